@@ -1,0 +1,35 @@
+# Front doors: `make test` and `make run` (see README.md).
+JOBS ?= $(shell nproc)
+ASAN_DIR := build/asan
+RELEASE_DIR := build/release
+BENCH_DIR := build/bench
+FUZZ_DIR := build/fuzz
+
+.PHONY: deps test run bench fuzz clean
+
+deps:
+	@tools/install-deps
+
+test: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGELVARO_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	tools/run-game $(RELEASE_DIR)
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGELVARO_TESTS=OFF -DGELVARO_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	$(BENCH_DIR)/bench/gelvaro_bench
+
+fuzz:
+	@tools/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGELVARO_TESTS=OFF -DGELVARO_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	tools/run-fuzz $(FUZZ_DIR)
+
+clean:
+	rm -rf build

@@ -1,0 +1,44 @@
+// Least director: each frame runs the periodic tasks and counts; the match ends
+// after GELVARO_MATCH_FRAMES frames (default 40, one second). No world is simulated yet.
+#include "cmn/ai/director.h"
+
+#include <cstdlib>
+
+#include "host/system.h"
+#include "platform/print.h"
+#include "platform/synctask.h"
+#include "platform/timer.h"
+
+uint16_t g_MatchOver = 0;
+
+namespace {
+
+constexpr int kDefaultMatchFrames = 40;
+constexpr int kFrameMilliseconds = 25;
+
+int directorState = 0;
+int framesRun = 0;
+
+int matchFrames() {
+  const char* text = host::environment("GELVARO_MATCH_FRAMES");
+  int frames = text ? std::atoi(text) : kDefaultMatchFrames;
+  return frames > 0 ? frames : kDefaultMatchFrames;
+}
+
+}  // namespace
+
+void DIR_GameFrame() {
+  SYNCTASK_run(0);
+  ++framesRun;
+  PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
+  if (framesRun >= matchFrames()) g_MatchOver = 2;
+  SLEEP_ms(kFrameMilliseconds);
+}
+
+void DIR_ShutdownMatch() { PRINT_print(PRINT_GENERAL, "DIR_ShutdownMatch - after %d frames\n", framesRun); }
+
+void DIR_SetState(int state) { directorState = state; }
+
+int DIR_GetState() { return directorState; }
+
+int DIR_FrameCount() { return framesRun; }

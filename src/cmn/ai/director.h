@@ -1,0 +1,14 @@
+#pragma once
+// The match director: the frame step, the match shut-down and the match-over word.
+
+#include <cstdint>
+
+// Non-zero ends the match loop (the match flow and the in-game menus set 2).
+extern uint16_t g_MatchOver;
+
+void DIR_GameFrame();
+void DIR_ShutdownMatch();
+void DIR_SetState(int state);
+int DIR_GetState();
+// Frames run since the match started.
+int DIR_FrameCount();

@@ -1,0 +1,53 @@
+// Least database manager: answers the open and pack-and-close events by its
+// state alone; there is no table database yet.
+#include "cmn/db_/db_manager.h"
+
+#include <new>
+
+#include "platform/event_manager.h"
+#include "platform/print.h"
+
+namespace {
+
+dbManager* manager = nullptr;
+bool globalsCreated = false;
+
+void onEvent(EventNode* event) {
+  if (!manager) return;
+  if (event->type == DB_EVENT_OPEN)
+    manager->Open();
+  else if (event->type == DB_EVENT_PACK_AND_CLOSE)
+    manager->PackAndClose();
+}
+
+}  // namespace
+
+dbManager* dbManager::Get() { return manager; }
+
+void dbManager::Open() {
+  open = true;
+  PRINT_print(PRINT_GENERAL, "dbManager - database open\n");
+}
+
+void dbManager::PackAndClose() {
+  open = false;
+  PRINT_print(PRINT_GENERAL, "dbManager - database packed and closed\n");
+}
+
+void dbManager_CreateGlobals() { globalsCreated = true; }
+
+void dbManager_Create() {
+  if (manager) return;
+  manager = new (std::nothrow) dbManager;
+  if (manager && EVMGR_get()) EVMGR_get()->AddHandler(onEvent, 5);
+}
+
+void dbManager_Destroy() {
+  if (!manager) return;
+  manager->PackAndClose();
+  if (EVMGR_get()) EVMGR_get()->RemoveHandler(onEvent);
+  delete manager;
+  manager = nullptr;
+}
+
+void dbManager_DestroyGlobals() { globalsCreated = false; }

@@ -1,0 +1,58 @@
+// Least render facade: the device is a record of the host's display modes;
+// nothing is drawn yet.
+#include "lib/cmn/render_qxgl/render.h"
+
+#include <vector>
+
+#include "host/system.h"
+#include "platform/print.h"
+
+namespace {
+
+constexpr int kColourBits = 16;
+
+struct Device {
+  bool exists = false;
+  bool fullScreen = false;
+  bool frameOpen = false;
+  std::vector<host::DisplayMode> modes;
+};
+
+Device device;
+
+}  // namespace
+
+bool CRender::CreateDevice(bool fullScreen) {
+  if (device.exists) return true;
+  if (!host::system().graphicsAvailable()) {
+    PRINT_print(PRINT_GRAPHICS, "CRender::CreateDevice - no graphics device\n");
+    return false;
+  }
+  device.exists = true;
+  device.fullScreen = fullScreen;
+  device.modes = host::system().displayModes();
+  return true;
+}
+
+bool CRender::FindDisplayMode(int width, int height) {
+  if (!device.exists) return false;
+  for (const host::DisplayMode& mode : device.modes)
+    if (mode.width == width && mode.height == height && mode.bitsPerPixel == kColourBits) return true;
+  return false;
+}
+
+void CRender::Shutdown() { device = Device(); }
+
+bool CRender::Init(float, float, void*, bool, int) { return device.exists; }
+
+bool CRender::QueryCaps(int code) { return code == 0 && device.exists; }
+
+bool CRender::IsFrameOpen() { return device.frameOpen; }
+
+void CRender::BeginFrame(int) {
+  if (device.exists) device.frameOpen = true;
+}
+
+void CRender::EndFrame(int) { device.frameOpen = false; }
+
+bool CRender::HasDevice() { return device.exists; }

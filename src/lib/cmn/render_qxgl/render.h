@@ -1,0 +1,18 @@
+#pragma once
+// The game's render facade over the graphics library.
+
+class CRender {
+ public:
+  // Creates the device once; false when no device can be created.
+  static bool CreateDevice(bool fullScreen);
+  // True when the device offers a display mode of that size in the current colour format.
+  static bool FindDisplayMode(int width, int height);
+  // Releases the device; it can be created again.
+  static void Shutdown();
+  static bool Init(float width, float height, void* window, bool fullScreen, int flags);
+  static bool QueryCaps(int code);
+  static bool IsFrameOpen();
+  static void BeginFrame(int beginScene);
+  static void EndFrame(int endScene);
+  static bool HasDevice();
+};

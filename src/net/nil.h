@@ -1,0 +1,7 @@
+#pragma once
+// The network interface layer.
+
+// Starts the layer once.
+void NILStartUp();
+void NILShutDown();
+bool NILIsStarted();

@@ -1,0 +1,63 @@
+// Least match start: the render device and the director's state; the
+// initialisation sequence and input pacing are not run yet.
+#include "platform/game.h"
+
+#include <cstdio>
+
+#include "cmn/ai/director.h"
+#include "host/system.h"
+#include "lib/cmn/render_qxgl/render.h"
+#include "platform/display.h"
+#include "platform/exit_handlers.h"
+#include "platform/input.h"
+#include "platform/print.h"
+#include "platform/settings.h"
+#include "platform/synctask.h"
+#include "platform/timer.h"
+
+namespace {
+
+constexpr int kDirectorStartState = 4;
+
+// The graphics failure text by language; the Swedish and French texts put
+// their accented letters in through the format.
+void formatGraphicsFailure(char* text, size_t size, int language) {
+  switch (language) {
+    case 1: std::snprintf(text, size, "Initieringsproblem f%cr grafikkort.\n", 246); break;
+    case 2: std::snprintf(text, size, "Probleme beim Initialisieren der Grafik-Hardware.\n"); break;
+    case 3: std::snprintf(text, size, "Grafiikkalaitteen alustusongelma.\n"); break;
+    case 4: std::snprintf(text, size, "Probl%cme d'initialisation de la carte graphique.\n", 232); break;
+    default: std::snprintf(text, size, "Graphics Hardware initialization problem.\n"); break;
+  }
+}
+
+void waitForForeground() {
+  while (!hasmainwindow()) {
+    SYNCTASK_run(0);
+    SLEEP_ms(10);
+  }
+}
+
+}  // namespace
+
+void GAME_start() {
+  char failure[128];
+  formatGraphicsFailure(failure, sizeof(failure), g_Settings.language);
+  waitForForeground();
+  if (!CRender::CreateDevice(!g_DisplayInAWindow)) {
+    host::system().messageBox("Gelvaro", failure);
+    CRender::Shutdown();
+    exitprogram(1);
+  }
+  g_MatchOver = 0;
+  DIR_SetState(kDirectorStartState);
+  PRINT_print(PRINT_GENERAL, "GAME_start - the match begins\n");
+}
+
+void GAME_frame() { DIR_GameFrame(); }
+
+void GAME_end() {
+  DIR_ShutdownMatch();
+  while (INPUT_poll() != 0) {
+  }
+}

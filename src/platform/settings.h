@@ -1,0 +1,59 @@
+#pragma once
+// The user's options, held in one record: read at start-up, written back at the end.
+
+#include <cstdint>
+
+constexpr int SETTINGS_PATH = 260;
+constexpr int SETTINGS_URL = 100;
+
+struct SoundSettings {
+  int32_t dxSound, speakerMode, audioQuality, musicOn, musicVolume, soundOn, soundVolume,
+      rinkSpeechVolume, frontendSpeechVolume, crowdVolume, pbpVolume, organVolume, colour;
+  int32_t runtime[2];
+  int32_t ditties, menuTune[5], customMenuTunes, pbpSeed;
+};
+
+struct DetailSettings {
+  int32_t reflectionsEnable, iceTexture, names, indicatorDisplay, shotMeter, clock, momentum,
+      puckShadow, autoZoom, offplayArena, offplayPlayer, offplayScript, onplayArena, onplayPlayer,
+      lightingEnable, attributeIcon;
+};
+
+struct CameraSettings {
+  int32_t camera, reverseCam, breakAwayCam, onPlayCams;
+};
+
+struct SettingsRecord {
+  int32_t version;
+  int32_t installType;
+  int32_t language;  // 0 English, 1 Swedish, 2 German, 3 Finnish, 4 French
+  char installFolder[SETTINGS_PATH];
+  char gameFolder[SETTINGS_PATH];
+  SoundSettings sound;
+  int32_t gfxMode;    // resolution index
+  int32_t matchWord;  // 3 once a match starts
+  int32_t startWords[2];
+  DetailSettings details;
+  CameraSettings cameras;
+  char chatName[13];
+  int32_t protocol;
+  int32_t helpText;
+  int32_t tauntName;
+  char facesFolder[264];
+  int32_t ipPort;
+  char mainUrl[SETTINGS_URL];
+  char titleUrl[SETTINGS_URL];
+  char returnUrl[SETTINGS_URL];
+  char lastIp[SETTINGS_URL];
+  char lastPhone[SETTINGS_URL];
+};
+
+// The one settings record, and the two globals read beside it.
+extern SettingsRecord g_Settings;
+extern int32_t g_DisplayInAWindow;
+extern int32_t g_SoundDebugWord;
+
+// 0 when every value was present and valid, else the write-back's result.
+int SETTINGS_load(SettingsRecord* record);
+// Non-zero when at least one value was written.
+int SETTINGS_save(SettingsRecord* record);

@@ -1,0 +1,8 @@
+#pragma once
+// The replay manager.
+
+class ReplayManager {
+ public:
+  // Destroys the replay manager's parts; safe to call twice.
+  static void Shutdown();
+};
