@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/anim_part.h"
 #include "cmn/ai/director.h"
 #include "fake_system.h"
 #include "platform/exit_handlers.h"
@@ -179,6 +180,20 @@ TEST(FloatToInt, TruncatesTowardZero) {
   const Row rows[] = {{2.7f, 2}, {-2.7f, -2}, {0.5f, 0}, {-0.5f, 0}, {3.0f, 3}, {0.0f, 0}};
   for (const Row& row : rows) EXPECT_EQ(FloatToInt(row.value), row.result) << row.value;
   EXPECT_EQ(ReturnZero(), 0);
+}
+
+TEST(AnimPartAccessor, GivesPartsByIndexAndNullOutsideTheList) {
+  CAnimPart* parts[2] = {reinterpret_cast<CAnimPart*>(&parts[0]), reinterpret_cast<CAnimPart*>(&parts[1])};
+  CAnimPartList list;
+  list.count = 2;
+  list.parts = parts;
+  EXPECT_EQ(APP_getanimpart(0), nullptr);  // no global list yet
+  g_AnimPartList = &list;
+  EXPECT_EQ(APP_getanimpart(0), parts[0]);
+  EXPECT_EQ(APP_getanimpart(1), parts[1]);
+  EXPECT_EQ(APP_getanimpart(2), nullptr);
+  EXPECT_EQ(APP_getanimpart(-1), nullptr);
+  g_AnimPartList = nullptr;
 }
 
 }  // namespace
