@@ -1,6 +1,7 @@
 # Source folders, each built as one static library (see gelvaro_library).
 gelvaro_library(host)
 gelvaro_library(platform)
+gelvaro_library(tdb)
 gelvaro_library(sound)
 gelvaro_library(lib/cmn/render_qxgl)
 gelvaro_library(lib/cmn/feng)
