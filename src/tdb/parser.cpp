@@ -1,8 +1,9 @@
 // The parser of the statement language: one pass over the text that fills a
 // statement record, consuming the arguments in the order their placeholders
 // stand. Positions the grammar passes over are not checked; a text that breaks
-// the grammar is reported on the debug channel and leaves codes of -1 behind,
-// so the statement fails when it runs.
+// the grammar is reported on the debug channel and leaves codes of -1 behind
+// (a name position holding anything else is not consumed), so the statement
+// fails when it runs.
 #include <cstring>
 
 #include "platform/print.h"
@@ -269,7 +270,6 @@ class Parser {
       return code;
     }
     grammarBreak("a name");
-    if (kind() != TDB_TOKEN_END) advance();
     return TDB_NO_CODE;
   }
 
@@ -574,11 +574,14 @@ class Parser {
     return settle(bareOperand(left, disabled));
   }
 
-  // A bare operand standing alone becomes a node whose value is the operand.
+  // An operand without a comparison is not in the grammar: it becomes a comparison
+  // with an unknown field, which fails when the statement runs.
   Parsed settle(Parsed parsed) {
     if (!parsed.bare) return parsed;
     TdbExprNode* node = newNode();
+    node->op = TDB_OP_EQUAL;
     node->left = parsed.operand;
+    node->right = TDB_FieldOperand(0, TDB_NO_CODE);
     return nodeOf(node);
   }
 
