@@ -9,6 +9,7 @@
 #include "tdb/engine.h"
 #include "tdb/memory_hooks.h"
 #include "tdb/operators.h"
+#include "tdb/plan.h"
 #include "tdb/status.h"
 #include "tdb/table.h"
 
@@ -329,6 +330,57 @@ TdbOperand evaluate(const TdbExprNode* node, const TdbRowSet& rows, int depth) {
   return TDB_ApplyOperator(node->op, left, right, length);
 }
 
+constexpr int NO_TABLE = -1;
+constexpr int SEVERAL_TABLES = -2;
+
+// The one table whose fields a compiled tree reads, NO_TABLE or SEVERAL_TABLES.
+int tableOf(const TdbOperand& operand, int found) {
+  if (operand.kind == TDB_OPERAND_FIELD) {
+    const int table = int(operand.field.table);
+    return found == NO_TABLE || found == table ? table : SEVERAL_TABLES;
+  }
+  if (!isSubNode(operand.kind)) return found;
+  found = tableOf(operand.node->left, found);
+  return found == SEVERAL_TABLES ? found : tableOf(operand.node->right, found);
+}
+
+// Joins a compiled tree to a condition by "and".
+int attach(TdbExprNode** condition, TdbExprNode* node) {
+  if (!*condition) {
+    *condition = node;
+    return TDB_OK;
+  }
+  TdbExprNode* both = nullptr;
+  const int status = takeNode(&both);
+  if (status != TDB_OK) {
+    TDB_FreeCondition(node);
+    return status;
+  }
+  both->op = TDB_OP_AND;
+  both->left = TDB_NodeOperand(*condition);
+  both->right = TDB_NodeOperand(node);
+  *condition = both;
+  return TDB_OK;
+}
+
+int split(TdbPlan* plan, TdbExprNode* node, TdbExprNode** rest) {
+  if (TDB_OperatorRow(node->op) == TDB_OPROW_AND && isSubNode(node->left.kind) && isSubNode(node->right.kind)) {
+    TdbExprNode* left = node->left.node;
+    TdbExprNode* right = node->right.node;
+    giveBackNode(node);
+    const int status = split(plan, left, rest);
+    if (status != TDB_OK) {
+      TDB_FreeCondition(right);
+      return status;
+    }
+    return split(plan, right, rest);
+  }
+  const int table = tableOf(node->left, tableOf(node->right, NO_TABLE));
+  if (table >= 0 && table < plan->tableCount && plan->joinKinds[table] != TDB_JOIN_LEFT_OUTER)
+    return attach(&plan->conditions[table], node);
+  return attach(rest, node);
+}
+
 }  // namespace
 
 TdbOperand TDB_FieldOperand(TdbCode table, TdbCode field) {
@@ -387,6 +439,16 @@ int TDB_CompileCondition(const TdbExprNode* parsed, TdbExprNode** compiled,
   *compiled = nullptr;
   if (!parsed) return TDB_OK;
   return Compiler(tables, indexMode).Node(parsed, compiled, 0);
+}
+
+int TDB_CompileJoinCondition(TdbPlan* plan, const TdbExprNode* parsed, TdbExprNode** rest) {
+  *rest = nullptr;
+  TdbExprNode* compiled = nullptr;
+  const int status =
+      TDB_CompileCondition(parsed, &compiled, std::span(plan->tables, plan->tableCount), false);
+  if (status != TDB_OK || !compiled) return status;
+  if (plan->tableCount == 1) return attach(&plan->conditions[0], compiled);
+  return split(plan, compiled, rest);
 }
 
 int TDB_CopyCondition(const TdbExprNode* compiled, TdbExprNode** copy) { return copyTree(compiled, copy); }

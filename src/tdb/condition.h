@@ -13,6 +13,7 @@
 
 struct TdbTable;
 struct TdbExprNode;
+struct TdbPlan;
 
 enum TdbOperandKind : uint32_t {
   TDB_OPERAND_TEXT = 0,
@@ -137,6 +138,12 @@ struct TdbRowSet {
 // no room. On failure nothing stays allocated.
 int TDB_CompileCondition(const TdbExprNode* parsed, TdbExprNode** compiled,
                          std::span<TdbTable* const> tables, bool indexMode);
+// Compiles a condition against the tables of a plan and hands each "and"-ed
+// comparison that names fields of one table only to that table's condition
+// (joined to what it holds by "and"); the rest goes to *rest. With one table the
+// whole condition is that table's. Comparisons on a left-outer-joined table stay
+// in *rest, so that they filter combinations rather than the joined rows.
+int TDB_CompileJoinCondition(TdbPlan* plan, const TdbExprNode* parsed, TdbExprNode** rest);
 // A compiled copy of a compiled tree, texts duplicated.
 int TDB_CopyCondition(const TdbExprNode* compiled, TdbExprNode** copy);
 void TDB_FreeCondition(TdbExprNode* compiled);

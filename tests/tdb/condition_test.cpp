@@ -7,6 +7,7 @@
 #include "tdb/compare.h"
 #include "tdb/condition.h"
 #include "tdb/operators.h"
+#include "tdb/plan.h"
 #include "tdb_fixture.h"
 
 namespace {
@@ -187,6 +188,50 @@ TEST_F(TdbConditions, CopiesAreTheSameConditionWithTheirOwnTexts) {
   TDB_FreeCondition(compiled);
   TDB_FreeCondition(copy);
   TDB_FreeCondition(other);
+}
+
+TEST_F(TdbConditions, AJoinHandsSingleTableComparisonsToTheirTables) {
+  TdbTable* a = MakeTable(TDB_Code("AAAA"), {FieldSpec(2, TDB_Code("XXXX"), 8), FieldSpec(2, TDB_Code("KKKK"), 8)}, 2);
+  TdbTable* b = MakeTable(TDB_Code("BBBB"), {FieldSpec(2, TDB_Code("YYYY"), 8), FieldSpec(2, TDB_Code("KKKK"), 8)}, 2);
+  Insert(a, {IntValue(TDB_Code("XXXX"), 1), IntValue(TDB_Code("KKKK"), 1)});
+  Insert(b, {IntValue(TDB_Code("YYYY"), 2), IntValue(TDB_Code("KKKK"), 3)});
+  TdbStatement* statement = nullptr;
+  int32_t target = 0;
+  const TdbArg args[] = {&target};
+  ASSERT_EQ(TDB_ParseStatement("select 'AAAA'.'XXXX' into %d4 from 'AAAA' inner join 'BBBB' on 'AAAA'.'KKKK' = "
+                               "'BBBB'.'KKKK' where 'AAAA'.'XXXX' = 1 and 'BBBB'.'YYYY' = 2 and 'AAAA'.'KKKK' < "
+                               "'BBBB'.'YYYY' and 'BBBB'.'KKKK' > 0",
+                               args, &statement),
+            TDB_OK);
+  for (uint8_t outer : {TDB_JOIN_INNER, TDB_JOIN_LEFT_OUTER}) {
+    TdbPlan plan{};
+    plan.tableCount = 2;
+    plan.tables[0] = a;
+    plan.tables[1] = b;
+    plan.joinKinds[0] = TDB_JOIN_FIRST;
+    plan.joinKinds[1] = outer;
+    TdbExprNode* rest = nullptr;
+    ASSERT_EQ(TDB_CompileJoinCondition(&plan, statement->condition, &rest), TDB_OK);
+    ASSERT_NE(plan.conditions[0], nullptr);
+    EXPECT_EQ(plan.conditions[0]->op, TDB_OP_EQUAL);
+    const uint16_t rows[] = {0, 0};
+    const TdbRowSet both{std::span(plan.tables, 2), rows};
+    if (outer == TDB_JOIN_INNER) {
+      ASSERT_NE(plan.conditions[1], nullptr);
+      EXPECT_EQ(plan.conditions[1]->op, TDB_OP_AND);  // YYYY = 2 and KKKK > 0
+      EXPECT_TRUE(TDB_ConditionHolds(plan.conditions[1], both));
+      ASSERT_NE(rest, nullptr);
+      EXPECT_EQ(rest->op, TDB_OP_LESS);  // names both tables
+    } else {
+      EXPECT_EQ(plan.conditions[1], nullptr);
+      EXPECT_EQ(rest->op, TDB_OP_AND);
+    }
+    EXPECT_TRUE(TDB_ConditionHolds(rest, both));
+    const uint16_t missing[] = {0, TDB_ROW_NONE};
+    EXPECT_FALSE(TDB_ConditionHolds(rest, TdbRowSet{std::span(plan.tables, 2), missing}));
+    for (TdbExprNode* condition : {plan.conditions[0], plan.conditions[1], rest}) TDB_FreeCondition(condition);
+  }
+  TDB_FinishStatement(statement);
 }
 
 TEST(TdbConditionPool, AnExhaustedNodePoolFailsTheCompileAndKeepsNothing) {
