@@ -17,8 +17,8 @@ size_t textSpace(const TdbTable* table) {
 }
 
 size_t listSize(const TdbTable* table) {
-  const size_t bytes = (table->fieldCount + 1) * sizeof(TdbFieldValue) + textSpace(table);
-  return (bytes + alignof(TdbFieldValue) - 1) & ~(alignof(TdbFieldValue) - 1);
+  const size_t bytes = (table->fieldCount + 1) * sizeof(TdbValue) + textSpace(table);
+  return (bytes + alignof(TdbValue) - 1) & ~(alignof(TdbValue) - 1);
 }
 
 int allocateValueLists(TdbTable* table) {
@@ -26,19 +26,19 @@ int allocateValueLists(TdbTable* table) {
   void* block = nullptr;
   const int status = TDB_Allocate(table->slot->context, 2 * size, &block, "TDB_AddChangeCallback");
   if (status != TDB_OK) return status;
-  table->oldValues = static_cast<TdbFieldValue*>(block);
-  table->newValues = reinterpret_cast<TdbFieldValue*>(static_cast<uint8_t*>(block) + size);
+  table->oldValues = static_cast<TdbValue*>(block);
+  table->newValues = reinterpret_cast<TdbValue*>(static_cast<uint8_t*>(block) + size);
   table->valueListsSize = 2 * size;
   return TDB_OK;
 }
 
-void fillList(const TdbTable* table, uint16_t row, TdbFieldValue* list) {
+void fillList(const TdbTable* table, uint16_t row, TdbValue* list) {
   const uint8_t* record = table->Record(row);
   auto* text = reinterpret_cast<uint8_t*>(list + table->fieldCount + 1);
   for (uint8_t i = 0; i < table->fieldCount; ++i) {
     const TdbField& field = table->fields[i];
-    TdbFieldValue& value = list[i];
-    value = TdbFieldValue{};
+    TdbValue& value = list[i];
+    value = TdbValue{};
     value.fieldCode = field.code;
     if (field.type == TDB_FIELD_TEXT || field.type == TDB_FIELD_BINARY) {
       TDB_ReadBytes(record, field.bitOffset, field.width, text, field.width / 8 + 1);
@@ -48,7 +48,7 @@ void fillList(const TdbTable* table, uint16_t row, TdbFieldValue* list) {
       value.word = TDB_ReadBits(record, field.bitOffset, field.width, field.type == TDB_FIELD_SIGNED);
     }
   }
-  list[table->fieldCount] = TdbFieldValue{};
+  list[table->fieldCount] = TdbValue{};
   list[table->fieldCount].fieldCode = TDB_NO_CODE;
 }
 
@@ -90,8 +90,8 @@ void TDB_CaptureValues(TdbTable* table, uint16_t row, bool before) {
 }
 
 void TDB_NotifyChange(TdbTable* table, TdbChangeOperation operation) {
-  const TdbFieldValue* oldValues = operation == TDB_CHANGE_INSERT ? nullptr : table->oldValues;
-  const TdbFieldValue* newValues = operation == TDB_CHANGE_DELETE ? nullptr : table->newValues;
+  const TdbValue* oldValues = operation == TDB_CHANGE_INSERT ? nullptr : table->oldValues;
+  const TdbValue* newValues = operation == TDB_CHANGE_DELETE ? nullptr : table->newValues;
   for (TdbChangeCallback callback : table->callbacks)
     if (callback) callback(table->slot->id, table->code, operation, oldValues, newValues);
 }

@@ -11,7 +11,7 @@
 // One field's value in a list ended by an entry whose field code is -1. Numbers
 // and heap-text offsets stand in the word; text and binary fields point into the
 // list's own text space (texts with a zero byte after their width/8 bytes).
-struct TdbFieldValue {
+struct TdbValue {
   union {
     uint32_t word;
     const void* address = nullptr;

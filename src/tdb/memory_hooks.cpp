@@ -9,33 +9,33 @@
 
 namespace {
 
-int openNoContext(int32_t, uint32_t, void** context) {
+void closeNoContext(void*) {}
+
+TdbMemoryHooks installed = TDB_DefaultMemoryHooks();
+
+}  // namespace
+
+int TdbNullHook(int32_t, uint32_t, void** context) {
   *context = nullptr;
   return TDB_OK;
 }
 
-void closeNoContext(void*) {}
-
-int libraryAllocate(void*, size_t size, void** block) {
+int TdbAllocHook(void*, size_t size, void** block) {
   *block = std::malloc(size ? size : 1);
   return *block ? TDB_OK : TDB_NO_ROOM;
 }
 
-int libraryResize(void*, void* block, size_t, size_t newSize, void** resized) {
+int TdbReallocHook(void*, void* block, size_t, size_t newSize, void** resized) {
   void* moved = std::realloc(block, newSize ? newSize : 1);
   if (!moved) return TDB_NO_ROOM;
   *resized = moved;
   return TDB_OK;
 }
 
-void libraryRelease(void*, void* block, size_t) { std::free(block); }
+void TdbFreeHook(void*, void* block, size_t) { std::free(block); }
 
-TdbMemoryHooks installed = TDB_LibraryMemoryHooks();
-
-}  // namespace
-
-TdbMemoryHooks TDB_LibraryMemoryHooks() {
-  return {openNoContext, closeNoContext, libraryAllocate, libraryResize, libraryRelease};
+TdbMemoryHooks TDB_DefaultMemoryHooks() {
+  return {TdbNullHook, closeNoContext, TdbAllocHook, TdbReallocHook, TdbFreeHook};
 }
 
 int TDB_SetMemoryHooks(const TdbMemoryHooks& hooks) {

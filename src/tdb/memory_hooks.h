@@ -1,7 +1,6 @@
 #pragma once
 // The engine takes and gives back every block of memory through five hooks, so
-// the program decides where database memory lives. Until the database manager
-// installs hooks over the game heap, the C library's are used.
+// the program decides where database memory lives.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +17,16 @@ struct TdbMemoryHooks {
   void (*release)(void* context, void* block, size_t size);
 };
 
-// The hooks over the C library: no contexts, malloc, realloc and free.
-TdbMemoryHooks TDB_LibraryMemoryHooks();
+// The program's hooks: no memory contexts, and blocks from the C library until
+// the game heap exists to take them from.
+int TdbNullHook(int32_t slotId, uint32_t argument, void** context);
+int TdbAllocHook(void* context, size_t size, void** block);
+int TdbReallocHook(void* context, void* block, size_t oldSize, size_t newSize, void** resized);
+void TdbFreeHook(void* context, void* block, size_t size);
+TdbMemoryHooks TDB_DefaultMemoryHooks();
 
-// Installs hooks; only while the engine holds no memory (before TDB_Init or after
-// TDB_Shutdown), else 3.
+// Installs hooks (the default ones are in place at start); only while the engine
+// holds no memory (before TDB_Init or after TDB_Shutdown), else 3.
 int TDB_SetMemoryHooks(const TdbMemoryHooks& hooks);
 const TdbMemoryHooks& TDB_GetMemoryHooks();
 

@@ -650,6 +650,7 @@ int TDB_ParseStatement(std::string_view text, std::span<const TdbArg> arguments,
   }
   parsed->arguments = arguments;
   const int status = Parser(parsed).Run(text);
+  parsed->arguments = {};  // the caller's arguments do not outlive the call
   if (status != TDB_OK) {
     TDB_FinishStatement(parsed);
     return status;

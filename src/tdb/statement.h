@@ -56,7 +56,7 @@ struct TdbTableEntry {
 };
 
 struct TdbStatement {
-  std::span<const TdbArg> arguments;
+  std::span<const TdbArg> arguments;  // while it is parsed
   uint32_t nextArgument;
   int verb;  // the token kind of the statement's keyword, -1 for none
   uint8_t kind;

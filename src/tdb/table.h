@@ -11,7 +11,7 @@
 
 struct TdbSlot;
 struct TdbIndex;
-struct TdbFieldValue;
+struct TdbValue;
 
 enum TdbFieldType : uint32_t {
   TDB_FIELD_TEXT = 0,
@@ -48,8 +48,8 @@ static_assert(sizeof(TdbField) == 16, "field descriptors are four 32-bit words")
 // Called after a change with the slot id, table code, operation (0 insert,
 // 1 delete, 2 update) and the old and new field values (null where none).
 using TdbChangeCallback = void (*)(int32_t slotId, TdbCode table, int operation,
-                                   const TdbFieldValue* oldValues,
-                                   const TdbFieldValue* newValues);
+                                   const TdbValue* oldValues,
+                                   const TdbValue* newValues);
 
 constexpr uint16_t TDB_ROW_NONE = 0xFFFF;
 constexpr uint8_t TDB_FIELD_NONE = 255;
@@ -61,8 +61,8 @@ struct TdbTable {
   TdbTable* next;
   TdbIndex* firstIndex;
   // The old- and new-values lists of the change callbacks, one block.
-  TdbFieldValue* oldValues;
-  TdbFieldValue* newValues;
+  TdbValue* oldValues;
+  TdbValue* newValues;
   size_t valueListsSize;
   uint8_t* rows;
   uint8_t* heap;

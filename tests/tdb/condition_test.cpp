@@ -259,7 +259,7 @@ TEST(TdbConditionPool, AnExhaustedNodePoolFailsTheCompileAndKeepsNothing) {
   TDB_FreeCondition(second);
   TDB_Shutdown();
   EXPECT_TRUE(ledger.live.empty());
-  TDB_SetMemoryHooks(TDB_LibraryMemoryHooks());
+  TDB_SetMemoryHooks(TDB_DefaultMemoryHooks());
 }
 
 TdbOperand rangeOf(uint32_t lower, uint32_t upper) {

@@ -362,10 +362,10 @@ TEST(TdbEngine, InitFailsCleanlyWithoutRoomForItsPools) {
   EXPECT_TRUE(ledger.live.empty());
   ledger.allocationsLeft = -1;
   ASSERT_EQ(TDB_Init(nullptr), TDB_OK);
-  EXPECT_EQ(TDB_SetMemoryHooks(TDB_LibraryMemoryHooks()), TDB_BAD_ARGUMENT);  // not while running
+  EXPECT_EQ(TDB_SetMemoryHooks(TDB_DefaultMemoryHooks()), TDB_BAD_ARGUMENT);  // not while running
   TDB_Shutdown();
   EXPECT_TRUE(ledger.live.empty());
-  EXPECT_EQ(TDB_SetMemoryHooks(TDB_LibraryMemoryHooks()), TDB_OK);
+  EXPECT_EQ(TDB_SetMemoryHooks(TDB_DefaultMemoryHooks()), TDB_OK);
 }
 
 struct ChangeRecord {
@@ -375,8 +375,8 @@ struct ChangeRecord {
 };
 std::vector<ChangeRecord> changes;
 
-void recordChange(int32_t slotId, TdbCode table, int operation, const TdbFieldValue* oldValues,
-                  const TdbFieldValue* newValues) {
+void recordChange(int32_t slotId, TdbCode table, int operation, const TdbValue* oldValues,
+                  const TdbValue* newValues) {
   EXPECT_EQ(slotId, 1);
   EXPECT_EQ(table, TABLE);
   ChangeRecord change{operation, -1, -1, "", ""};
@@ -393,9 +393,9 @@ void recordChange(int32_t slotId, TdbCode table, int operation, const TdbFieldVa
   changes.push_back(change);
 }
 
-void otherCallback(int32_t, TdbCode, int, const TdbFieldValue*, const TdbFieldValue*) {}
-void thirdCallback(int32_t, TdbCode, int, const TdbFieldValue*, const TdbFieldValue*) {}
-void fourthCallback(int32_t, TdbCode, int, const TdbFieldValue*, const TdbFieldValue*) {}
+void otherCallback(int32_t, TdbCode, int, const TdbValue*, const TdbValue*) {}
+void thirdCallback(int32_t, TdbCode, int, const TdbValue*, const TdbValue*) {}
+void fourthCallback(int32_t, TdbCode, int, const TdbValue*, const TdbValue*) {}
 
 TEST_F(TdbStorage, ChangeCallbacksSeeTheValuesBeforeAndAfter) {
   TdbTable* table = MakeTable(TABLE, {FieldSpec(2, 200, 8), FieldSpec(0, 201, 32)}, 4);

@@ -32,7 +32,7 @@ struct MemoryLedger {
 inline MemoryLedger ledger;
 
 inline TdbMemoryHooks LedgerHooks() {
-  TdbMemoryHooks hooks = TDB_LibraryMemoryHooks();
+  TdbMemoryHooks hooks = TDB_DefaultMemoryHooks();
   hooks.allocate = [](void*, size_t size, void** block) {
     if (ledger.Refuse()) return int(TDB_NO_ROOM);
     *block = std::malloc(size ? size : 1);
@@ -94,7 +94,7 @@ class TdbTest : public ::testing::Test {
     TDB_Shutdown();
     EXPECT_TRUE(ledger.live.empty()) << ledger.live.size() << " blocks never given back";
     EXPECT_FALSE(ledger.sizeMismatch) << "a block was given back with another size";
-    TDB_SetMemoryHooks(TDB_LibraryMemoryHooks());
+    TDB_SetMemoryHooks(TDB_DefaultMemoryHooks());
   }
 
   static TdbTable* Table(TdbCode code) {
