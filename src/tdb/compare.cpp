@@ -25,6 +25,17 @@ bool TDB_IsNumberKind(uint32_t kind) {
   return kind == TDB_OPERAND_SIGNED || kind == TDB_OPERAND_UNSIGNED || kind == TDB_OPERAND_FLOAT;
 }
 
+bool TDB_OrderSatisfies(uint32_t row, int order) {
+  switch (row) {
+    case TDB_OPROW_LESS: return order < 0;
+    case TDB_OPROW_LESS_EQUAL: return order <= 0;
+    case TDB_OPROW_EQUAL: return order == 0;
+    case TDB_OPROW_GREATER: return order > 0;
+    case TDB_OPROW_GREATER_EQUAL: return order >= 0;
+    default: return order != 0;
+  }
+}
+
 float TDB_WordToFloat(uint32_t word) {
   float value;
   std::memcpy(&value, &word, 4);

@@ -11,6 +11,8 @@ int TDB_CompareText(const void* a, const void* b, size_t limit);
 int TDB_CompareBytes(const void* a, const void* b, size_t count);
 
 bool TDB_IsNumberKind(uint32_t kind);
+// Whether a three-way order satisfies a comparison row (< <= = > >= !=).
+bool TDB_OrderSatisfies(uint32_t row, int order);
 // Numbers of kinds 2 (signed), 3 (unsigned) and 4 (float). Two integers compare
 // as the left kind says (signed or unsigned); an integer against a float compares
 // their values; a NaN makes the result 0 and sets *unordered.

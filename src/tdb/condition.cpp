@@ -18,7 +18,6 @@ namespace {
 // Deeper trees are refused when compiled, which also bounds every evaluation.
 constexpr int MAX_DEPTH = 64;
 
-bool isSubNode(uint32_t kind) { return kind >= TDB_OPERAND_NODE && kind <= TDB_OPERAND_NODE_FLOAT; }
 bool isConstant(uint32_t kind) { return kind <= TDB_OPERAND_FLOAT; }
 bool isRange(uint32_t kind) { return kind >= TDB_OPERAND_RANGE && kind <= TDB_OPERAND_RANGE_LAST; }
 
@@ -41,7 +40,7 @@ void giveBackNode(TdbExprNode* node) { TDB_PoolGiveBack(&TDB_Engine().expression
 void freeOperand(TdbOperand& operand) {
   if (operand.kind == TDB_OPERAND_TEXT || operand.kind == TDB_OPERAND_BINARY)
     TDB_Release(TDB_Engine().context, const_cast<void*>(operand.address), copySize(operand));
-  else if (isSubNode(operand.kind))
+  else if (TDB_IsSubNode(operand.kind))
     TDB_FreeCondition(operand.node);
   operand = TdbOperand{};
 }
@@ -64,7 +63,7 @@ int copyTree(const TdbExprNode* source, TdbExprNode** copy);
 
 int copyOperand(const TdbOperand& in, TdbOperand* out) {
   if (in.kind == TDB_OPERAND_TEXT || in.kind == TDB_OPERAND_BINARY) return copyBytes(in, in.length, out);
-  if (isSubNode(in.kind)) {
+  if (TDB_IsSubNode(in.kind)) {
     *out = in;
     return copyTree(in.node, &out->node);
   }
@@ -89,17 +88,6 @@ int copyTree(const TdbExprNode* source, TdbExprNode** copy) {
   return TDB_OK;
 }
 
-uint32_t mirrored(uint32_t op) {
-  const uint32_t group = op & ~0xFFFFu;
-  switch (TDB_OperatorRow(op)) {
-    case TDB_OPROW_LESS: return group | TDB_OPROW_GREATER;
-    case TDB_OPROW_LESS_EQUAL: return group | TDB_OPROW_GREATER_EQUAL;
-    case TDB_OPROW_GREATER: return group | TDB_OPROW_LESS;
-    case TDB_OPROW_GREATER_EQUAL: return group | TDB_OPROW_LESS_EQUAL;
-    default: return op;
-  }
-}
-
 class Compiler {
  public:
   Compiler(std::span<TdbTable* const> tables, bool indexMode) : tables(tables), indexMode(indexMode) {}
@@ -107,7 +95,7 @@ class Compiler {
   int Node(const TdbExprNode* in, TdbExprNode** out, int depth) {
     *out = nullptr;
     if (depth > MAX_DEPTH) return refuse("nested too deeply");
-    if (indexMode && (isSubNode(in->left.kind) || isSubNode(in->right.kind)))
+    if (indexMode && (TDB_IsSubNode(in->left.kind) || TDB_IsSubNode(in->right.kind)))
       return refuse("an index condition holds a sub-node");
     TdbExprNode* node = nullptr;
     int status = takeNode(&node);
@@ -158,7 +146,7 @@ class Compiler {
       *out = in;
       return TDB_OK;
     }
-    if (isSubNode(in.kind) && in.node) {
+    if (TDB_IsSubNode(in.kind) && in.node) {
       TdbExprNode* sub = nullptr;
       const int status = Node(in.node, &sub, depth + 1);
       if (status != TDB_OK) return status;
@@ -215,7 +203,7 @@ class Compiler {
     if (!TDB_IsComparison(node->op)) return node;
     if (isConstant(node->left.kind) && node->right.kind == TDB_OPERAND_FIELD) {
       std::swap(node->left, node->right);
-      node->op = mirrored(node->op);
+      node->op = TDB_MirroredOperator(node->op);
     }
     if (node->left.kind == TDB_OPERAND_FIELD && FieldOf(node->left).type == TDB_FIELD_UNSIGNED &&
         node->right.kind == TDB_OPERAND_SIGNED) {
@@ -233,7 +221,7 @@ class Compiler {
   // "and" with one true side: the other side stands in its place. A true side
   // holds no memory (a number, nothing, or a sub-node that compiled to nothing).
   static TdbExprNode* keepSide(TdbExprNode* node, TdbOperand* side) {
-    if (isSubNode(side->kind)) {
+    if (TDB_IsSubNode(side->kind)) {
       TdbExprNode* kept = side->node;
       *side = TdbOperand{};
       TDB_FreeCondition(node);
@@ -262,7 +250,7 @@ bool sameOperand(const TdbOperand& a, const TdbOperand& b, uint32_t bTableShift)
     default:
       break;
   }
-  if (isSubNode(a.kind)) return TDB_SameCondition(a.node, b.node, bTableShift);
+  if (TDB_IsSubNode(a.kind)) return TDB_SameCondition(a.node, b.node, bTableShift);
   if (isRange(a.kind)) return a.range.lower == b.range.lower && a.range.upper == b.range.upper;
   return a.word == b.word;
 }
@@ -309,7 +297,7 @@ TdbOperand operandValue(const TdbOperand& operand, const TdbRowSet& rows, size_t
     default:
       break;
   }
-  if (!isSubNode(operand.kind)) return operand;
+  if (!TDB_IsSubNode(operand.kind)) return operand;
   const TdbOperand result = evaluate(operand.node, rows, depth + 1);
   const bool isText = result.kind == TDB_OPERAND_TEXT || result.kind == TDB_OPERAND_BINARY;
   if (operand.kind == TDB_OPERAND_NODE_FLOAT) {
@@ -339,7 +327,7 @@ int tableOf(const TdbOperand& operand, int found) {
     const int table = int(operand.field.table);
     return found == NO_TABLE || found == table ? table : SEVERAL_TABLES;
   }
-  if (!isSubNode(operand.kind)) return found;
+  if (!TDB_IsSubNode(operand.kind)) return found;
   found = tableOf(operand.node->left, found);
   return found == SEVERAL_TABLES ? found : tableOf(operand.node->right, found);
 }
@@ -364,7 +352,7 @@ int attach(TdbExprNode** condition, TdbExprNode* node) {
 }
 
 int split(TdbPlan* plan, TdbExprNode* node, TdbExprNode** rest) {
-  if (TDB_OperatorRow(node->op) == TDB_OPROW_AND && isSubNode(node->left.kind) && isSubNode(node->right.kind)) {
+  if (TDB_OperatorRow(node->op) == TDB_OPROW_AND && TDB_IsSubNode(node->left.kind) && TDB_IsSubNode(node->right.kind)) {
     TdbExprNode* left = node->left.node;
     TdbExprNode* right = node->right.node;
     giveBackNode(node);
@@ -390,26 +378,18 @@ TdbOperand TDB_FieldOperand(TdbCode table, TdbCode field) {
   return operand;
 }
 
-TdbOperand TDB_SignedOperand(int32_t value) {
+TdbOperand TDB_NumberOperand(uint32_t kind, uint32_t word) {
   TdbOperand operand;
-  operand.kind = TDB_OPERAND_SIGNED;
-  operand.word = uint32_t(value);
+  operand.kind = kind;
+  operand.word = word;
   return operand;
 }
 
-TdbOperand TDB_UnsignedOperand(uint32_t value) {
-  TdbOperand operand;
-  operand.kind = TDB_OPERAND_UNSIGNED;
-  operand.word = value;
-  return operand;
-}
+TdbOperand TDB_SignedOperand(int32_t value) { return TDB_NumberOperand(TDB_OPERAND_SIGNED, uint32_t(value)); }
 
-TdbOperand TDB_FloatOperand(float value) {
-  TdbOperand operand;
-  operand.kind = TDB_OPERAND_FLOAT;
-  operand.word = TDB_FloatToWord(value);
-  return operand;
-}
+TdbOperand TDB_UnsignedOperand(uint32_t value) { return TDB_NumberOperand(TDB_OPERAND_UNSIGNED, value); }
+
+TdbOperand TDB_FloatOperand(float value) { return TDB_NumberOperand(TDB_OPERAND_FLOAT, TDB_FloatToWord(value)); }
 
 TdbOperand TDB_TextOperand(const char* text) {
   TdbOperand operand;

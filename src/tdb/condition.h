@@ -109,6 +109,20 @@ constexpr bool TDB_IsComparison(uint32_t op) {
   return TDB_OperatorRow(op) >= TDB_OPROW_LESS && TDB_OperatorRow(op) <= TDB_OPROW_NOT_EQUAL;
 }
 
+constexpr bool TDB_IsSubNode(uint32_t kind) { return kind >= TDB_OPERAND_NODE && kind <= TDB_OPERAND_NODE_FLOAT; }
+
+// The comparison with its operands swapped: < and >, <= and >= trade places.
+constexpr uint32_t TDB_MirroredOperator(uint32_t op) {
+  const uint32_t group = op & ~0xFFFFu;
+  switch (TDB_OperatorRow(op)) {
+    case TDB_OPROW_LESS: return group | TDB_OPROW_GREATER;
+    case TDB_OPROW_LESS_EQUAL: return group | TDB_OPROW_GREATER_EQUAL;
+    case TDB_OPROW_GREATER: return group | TDB_OPROW_LESS;
+    case TDB_OPROW_GREATER_EQUAL: return group | TDB_OPROW_LESS_EQUAL;
+    default: return op;
+  }
+}
+
 struct TdbExprNode {
   TdbOperand left;
   TdbOperand right;
@@ -118,6 +132,8 @@ struct TdbExprNode {
 
 // Operand builders for prepared conditions (%E) and index conditions.
 TdbOperand TDB_FieldOperand(TdbCode table, TdbCode field);
+// A number of kind 2, 3 or 4 from its word.
+TdbOperand TDB_NumberOperand(uint32_t kind, uint32_t word);
 TdbOperand TDB_SignedOperand(int32_t value);
 TdbOperand TDB_UnsignedOperand(uint32_t value);
 TdbOperand TDB_FloatOperand(float value);

@@ -174,17 +174,6 @@ int seekOrder(const TdbIndex* index, const TdbIndexEntry* entry, const TdbOperan
   return order;
 }
 
-bool orderSatisfies(uint32_t row, int order) {
-  switch (row) {
-    case TDB_OPROW_LESS: return order < 0;
-    case TDB_OPROW_LESS_EQUAL: return order <= 0;
-    case TDB_OPROW_EQUAL: return order == 0;
-    case TDB_OPROW_GREATER: return order > 0;
-    case TDB_OPROW_GREATER_EQUAL: return order >= 0;
-    default: return true;
-  }
-}
-
 TdbIndex* findIndex(const TdbTable* table, TdbCode code) {
   for (TdbIndex* index = table->firstIndex; index; index = index->next)
     if (index->code == code && !index->temporary) return index;
@@ -492,5 +481,5 @@ bool TDB_IndexEntryInSeek(const TdbIndex* index, const TdbIndexEntry* entry, uin
   if (row < TDB_OPROW_LESS || row > TDB_OPROW_GREATER_EQUAL) return true;
   bool comparable = false;
   const int order = seekOrder(index, entry, value, &comparable);
-  return comparable && orderSatisfies(row, order);
+  return comparable && TDB_OrderSatisfies(row, order);
 }

@@ -8,14 +8,12 @@ namespace {
 
 constexpr uint32_t WHOLE_INDEX_SCAN = 65535;
 
-bool isSubNode(uint32_t kind) { return kind >= TDB_OPERAND_NODE && kind <= TDB_OPERAND_NODE_FLOAT; }
-
 // Whether an operand keeps one value while the table at place is scanned:
 // constants, fields of earlier tables, and expressions over them.
 bool fixedDuringScan(const TdbOperand& operand, uint8_t place) {
   if (operand.kind <= TDB_OPERAND_FLOAT) return true;
   if (operand.kind == TDB_OPERAND_FIELD) return operand.field.table < place;
-  if (!isSubNode(operand.kind)) return false;
+  if (!TDB_IsSubNode(operand.kind)) return false;
   const TdbExprNode* node = operand.node;
   return fixedDuringScan(node->left, place) &&
          (node->op == TDB_OP_NONE || fixedDuringScan(node->right, place));
@@ -26,23 +24,13 @@ bool isKeyField(const TdbOperand& operand, const TdbIndex* index, uint8_t place)
          operand.field.field == index->keys[0].position;
 }
 
-uint32_t mirrored(uint32_t op) {
-  switch (TDB_OperatorRow(op)) {
-    case TDB_OPROW_LESS: return TDB_OP_GREATER;
-    case TDB_OPROW_LESS_EQUAL: return TDB_OP_GREATER_EQUAL;
-    case TDB_OPROW_GREATER: return TDB_OP_LESS;
-    case TDB_OPROW_GREATER_EQUAL: return TDB_OP_LESS_EQUAL;
-    default: return TDB_OP_EQUAL;
-  }
-}
-
 // A comparison (<, <=, =, >, >=) on the index's first key, the condition itself
 // or under "and".
 bool findSeek(const TdbExprNode* node, const TdbIndex* index, uint8_t place, TdbSeek* seek) {
   const uint32_t row = TDB_OperatorRow(node->op);
   if (row == TDB_OPROW_AND) {
     for (const TdbOperand* side : {&node->left, &node->right})
-      if (isSubNode(side->kind) && findSeek(side->node, index, place, seek)) return true;
+      if (TDB_IsSubNode(side->kind) && findSeek(side->node, index, place, seek)) return true;
     return false;
   }
   if (row < TDB_OPROW_LESS || row > TDB_OPROW_GREATER_EQUAL) return false;
@@ -51,7 +39,7 @@ bool findSeek(const TdbExprNode* node, const TdbIndex* index, uint8_t place, Tdb
     return true;
   }
   if (isKeyField(node->right, index, place) && fixedDuringScan(node->left, place)) {
-    *seek = TdbSeek{mirrored(node->op), node->left};
+    *seek = TdbSeek{TDB_MirroredOperator(node->op), node->left};
     return true;
   }
   return false;
@@ -63,7 +51,7 @@ bool impliesIndexCondition(const TdbExprNode* node, const TdbExprNode* indexCond
   if (TDB_SameCondition(node, indexCondition, place)) return true;
   if (TDB_OperatorRow(node->op) != TDB_OPROW_AND) return false;
   for (const TdbOperand* side : {&node->left, &node->right})
-    if (isSubNode(side->kind) && impliesIndexCondition(side->node, indexCondition, place)) return true;
+    if (TDB_IsSubNode(side->kind) && impliesIndexCondition(side->node, indexCondition, place)) return true;
   return false;
 }
 

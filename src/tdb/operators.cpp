@@ -14,18 +14,6 @@ bool isByteKind(uint32_t kind) { return kind == TDB_OPERAND_TEXT || kind == TDB_
 
 const void* bytesOf(const TdbOperand& operand) { return operand.address ? operand.address : ""; }
 
-template <uint32_t Row>
-bool orderSatisfies(int order) {
-  switch (Row) {
-    case TDB_OPROW_LESS: return order < 0;
-    case TDB_OPROW_LESS_EQUAL: return order <= 0;
-    case TDB_OPROW_EQUAL: return order == 0;
-    case TDB_OPROW_GREATER: return order > 0;
-    case TDB_OPROW_GREATER_EQUAL: return order >= 0;
-    default: return order != 0;
-  }
-}
-
 void notInTable(const TdbOperand&, const TdbOperand&, size_t, TdbOperand* result) {
   *result = TDB_UnsignedOperand(0);
 }
@@ -35,14 +23,14 @@ void passOn(const TdbOperand& left, const TdbOperand&, size_t, TdbOperand* resul
 template <uint32_t Row>
 void compareText(const TdbOperand& left, const TdbOperand& right, size_t length, TdbOperand* result) {
   const bool holds = isByteKind(right.kind) &&
-                     orderSatisfies<Row>(TDB_CompareText(bytesOf(left), bytesOf(right), length));
+                     TDB_OrderSatisfies(Row, TDB_CompareText(bytesOf(left), bytesOf(right), length));
   *result = TDB_UnsignedOperand(holds);
 }
 
 template <uint32_t Row>
 void compareBinary(const TdbOperand& left, const TdbOperand& right, size_t length, TdbOperand* result) {
   const bool holds = isByteKind(right.kind) && length != SIZE_MAX &&
-                     orderSatisfies<Row>(TDB_CompareBytes(bytesOf(left), bytesOf(right), length));
+                     TDB_OrderSatisfies(Row, TDB_CompareBytes(bytesOf(left), bytesOf(right), length));
   *result = TDB_UnsignedOperand(holds);
 }
 
@@ -58,7 +46,7 @@ void compareNumber(const TdbOperand& left, const TdbOperand& right, size_t, TdbO
     } else {
       bool unordered = false;
       const int order = TDB_CompareNumbers(left.kind, left.word, right.kind, right.word, &unordered);
-      holds = unordered ? Row == TDB_OPROW_NOT_EQUAL : orderSatisfies<Row>(order);
+      holds = unordered ? Row == TDB_OPROW_NOT_EQUAL : TDB_OrderSatisfies(Row, order);
     }
   }
   *result = TDB_UnsignedOperand(holds);
@@ -105,13 +93,6 @@ uint32_t rightWordAs(uint32_t kind, const TdbOperand& right) {
   return kind == TDB_OPERAND_SIGNED ? uint32_t(TDB_TruncateToInt(value)) : TDB_TruncateToWord(value);
 }
 
-TdbOperand number(uint32_t kind, uint32_t word) {
-  TdbOperand out;
-  out.kind = kind;
-  out.word = word;
-  return out;
-}
-
 template <uint32_t Row>
 void integerArithmetic(const TdbOperand& left, const TdbOperand& right, size_t, TdbOperand* result) {
   const bool isSigned = left.kind == TDB_OPERAND_SIGNED;
@@ -120,24 +101,24 @@ void integerArithmetic(const TdbOperand& left, const TdbOperand& right, size_t, 
   const int64_t wideB = isSigned ? int64_t(int32_t(b)) : int64_t(b);
   const uint32_t kind = left.kind;
   switch (Row) {
-    case TDB_OPROW_ADD: *result = number(kind, a + b); break;
-    case TDB_OPROW_SUBTRACT: *result = number(kind, a - b); break;
-    case TDB_OPROW_MULTIPLY: *result = number(kind, a * b); break;
-    case TDB_OPROW_DIVIDE: *result = number(kind, b == 0 ? 0 : uint32_t(wideA / wideB)); break;
+    case TDB_OPROW_ADD: *result = TDB_NumberOperand(kind, a + b); break;
+    case TDB_OPROW_SUBTRACT: *result = TDB_NumberOperand(kind, a - b); break;
+    case TDB_OPROW_MULTIPLY: *result = TDB_NumberOperand(kind, a * b); break;
+    case TDB_OPROW_DIVIDE: *result = TDB_NumberOperand(kind, b == 0 ? 0 : uint32_t(wideA / wideB)); break;
     case TDB_OPROW_PERCENT_OF:
-      *result = number(kind, isSigned ? uint32_t(wideA * wideB / 100) : uint32_t(uint64_t(a) * b / 100));
+      *result = TDB_NumberOperand(kind, isSigned ? uint32_t(wideA * wideB / 100) : uint32_t(uint64_t(a) * b / 100));
       break;
-    case TDB_OPROW_MINIMUM: *result = number(kind, wideA <= wideB ? a : b); break;
-    case TDB_OPROW_MAXIMUM: *result = number(kind, wideA >= wideB ? a : b); break;
-    case TDB_OPROW_BIT_AND: *result = number(TDB_OPERAND_UNSIGNED, a & b); break;
-    case TDB_OPROW_BIT_OR: *result = number(TDB_OPERAND_UNSIGNED, a | b); break;
-    case TDB_OPROW_BIT_XOR: *result = number(TDB_OPERAND_UNSIGNED, a ^ b); break;
-    case TDB_OPROW_BIT_NOT: *result = number(TDB_OPERAND_UNSIGNED, ~a); break;
+    case TDB_OPROW_MINIMUM: *result = TDB_NumberOperand(kind, wideA <= wideB ? a : b); break;
+    case TDB_OPROW_MAXIMUM: *result = TDB_NumberOperand(kind, wideA >= wideB ? a : b); break;
+    case TDB_OPROW_BIT_AND: *result = TDB_NumberOperand(TDB_OPERAND_UNSIGNED, a & b); break;
+    case TDB_OPROW_BIT_OR: *result = TDB_NumberOperand(TDB_OPERAND_UNSIGNED, a | b); break;
+    case TDB_OPROW_BIT_XOR: *result = TDB_NumberOperand(TDB_OPERAND_UNSIGNED, a ^ b); break;
+    case TDB_OPROW_BIT_NOT: *result = TDB_NumberOperand(TDB_OPERAND_UNSIGNED, ~a); break;
     case TDB_OPROW_RATIO:
       *result = TDB_FloatOperand(b == 0 ? 0.0f : float(wideA) / float(wideB));
       break;
     default:  // percentage
-      *result = number(TDB_OPERAND_UNSIGNED,
+      *result = TDB_NumberOperand(TDB_OPERAND_UNSIGNED,
                        b == 0 ? 0 : isSigned ? uint32_t(wideA * 100 / wideB) : uint32_t(uint64_t(a) * 100 / b));
       break;
   }

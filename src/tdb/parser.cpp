@@ -226,27 +226,16 @@ class Parser {
 
   // Entries from the pools; a spare record stands in once a pool is exhausted, the
   // statement then failing with 2.
-  TdbValueItem* newItem() {
-    TdbValueItem* item = TDB_TakeItem(&s);
-    if (item) return item;
-    fail(TDB_NO_ROOM, "no value item left");
-    spareItem = TdbValueItem{};
-    return &spareItem;
+  template <typename T>
+  T* orSpare(T* taken, T* spare, const char* why) {
+    if (taken) return taken;
+    fail(TDB_NO_ROOM, why);
+    *spare = T{};
+    return spare;
   }
-  TdbTarget* newTarget() {
-    TdbTarget* target = TDB_TakeTarget(&s);
-    if (target) return target;
-    fail(TDB_NO_ROOM, "no target left");
-    spareTarget = TdbTarget{};
-    return &spareTarget;
-  }
-  TdbExprNode* newNode() {
-    TdbExprNode* node = TDB_TakeNode(&s);
-    if (node) return node;
-    fail(TDB_NO_ROOM, "no condition node left");
-    spareNode = TdbExprNode{};
-    return &spareNode;
-  }
+  TdbValueItem* newItem() { return orSpare(TDB_TakeItem(&s), &spareItem, "no value item left"); }
+  TdbTarget* newTarget() { return orSpare(TDB_TakeTarget(&s), &spareTarget, "no target left"); }
+  TdbExprNode* newNode() { return orSpare(TDB_TakeNode(&s), &spareNode, "no condition node left"); }
   void addTable(TdbCode code, uint8_t joinKind, TdbExprNode* joinCondition) {
     if (TdbTableEntry* entry = TDB_TakeTableEntry(&s))
       *entry = TdbTableEntry{code, joinKind, joinCondition};

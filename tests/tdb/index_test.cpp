@@ -305,8 +305,9 @@ TEST_F(TdbIndexes, DroppingAnIndexThatACursorReadsWaitsForTheCursor) {
     read.push_back(ReadInt(table, entry->row, KEY));
   EXPECT_EQ(read, (std::vector<int32_t>{2, 3, 4, 9}));
   ASSERT_EQ(Create(INDEX, "index on 'TSET' order by 'EULV'"), TDB_OK);  // the code is free again
-  ASSERT_EQ(TDB_CloseCursorById(cursor->id), TDB_OK);
-  EXPECT_EQ(TDB_CloseCursorById(cursor->id), TDB_NO_CURSOR);
+  const uint32_t id = cursor->id;
+  ASSERT_EQ(TDB_CloseCursorById(id), TDB_OK);
+  EXPECT_EQ(TDB_CloseCursorById(id), TDB_NO_CURSOR);
   EXPECT_EQ(table->firstIndex, Find(INDEX));
   EXPECT_EQ(table->firstIndex->next, nullptr);
   EXPECT_EQ(TDB_DropTable(0, TABLE), TDB_OK);
