@@ -41,6 +41,10 @@ TdbStatement* statementAt(uint32_t place) {
 int TDB_CreateStatementPools(uint32_t statements, uint32_t items, uint32_t targets, uint32_t tables,
                              uint32_t nodes) {
   if (!statements || !items || !targets || !tables || !nodes) return TDB_BAD_ARGUMENT;
+  if (stacks[STATEMENTS].used) {
+    PRINT_print(PRINT_GENERAL, "TDB_CreateStatementPools - statements still in use\n");
+    return TDB_BAD_ARGUMENT;
+  }
   const uint32_t counts[STACKS] = {statements, items, targets, tables, nodes};
   const uint32_t sizes[STACKS] = {sizeof(TdbStatement), sizeof(TdbValueItem), sizeof(TdbTarget),
                                   sizeof(TdbTableEntry), sizeof(TdbExprNode)};

@@ -86,7 +86,8 @@ struct TdbStatement {
 };
 
 // Creates the five stack pools (the database manager gives 3, 127, 80, 6, 30):
-// 3 when a count is 0, 2 without memory. Pools already made are replaced.
+// 3 when a count is 0 or a statement is still in use, 2 without memory. Pools
+// already made are replaced.
 int TDB_CreateStatementPools(uint32_t statements, uint32_t items, uint32_t targets,
                              uint32_t tables, uint32_t nodes);
 // Gives the five blocks back through the free hook.

@@ -328,6 +328,7 @@ TEST_F(TdbParser, KeptStatementsHoldTheirEntriesUntilEveryOneAboveEnds) {
     ASSERT_EQ(TDB_ParseStatement("declare %c fastcursor for select 'TTTT'.'FFFF' into %d4 from 'TTTT'", args[i], &kept[i]), TDB_OK);
   }
   EXPECT_EQ(Status("delete from 'TTTT'"), TDB_NO_ROOM);  // three fastcursors leave no record
+  EXPECT_EQ(TDB_CreateStatementPools(3, 127, 80, 6, 30), TDB_BAD_ARGUMENT);
   TDB_FinishStatement(kept[0]);
   EXPECT_EQ(TDB_StatementsInUse(), 3u);
   TDB_FinishStatement(kept[2]);
