@@ -5,6 +5,7 @@
 
 #include "platform/math_constants.h"
 #include "platform/math_kernels.h"
+#include "platform/print.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void rotateColumns(const float* m, float t, int p, int q, float* out) {
 void MATH_start() {
   FPU_setmode();
   matrixProductHook = matrixProduct;
+  PRINT_print(PRINT_MATH, "MATH_start - MXCSR %04X\n", FPU_getmode());
 }
 
 MatrixProductHook MATH_matrixproducthook() { return matrixProductHook; }

@@ -26,13 +26,7 @@ __m128 broadcast(__m128 v) {
 }
 
 // ((x·row0 + y·row1) + z·row2) + w·row3: the plain forms' order, lane by lane.
-__m128 combine(__m128 x, __m128 y, __m128 z, const __m128* rows) {
-  __m128 sum = _mm_add_ps(_mm_mul_ps(x, rows[0]), _mm_mul_ps(y, rows[1]));
-  sum = _mm_add_ps(sum, _mm_mul_ps(z, rows[2]));
-  return _mm_add_ps(sum, rows[3]);
-}
-
-__m128 combine4(__m128 x, __m128 y, __m128 z, __m128 w, const __m128* rows) {
+__m128 combine(__m128 x, __m128 y, __m128 z, __m128 w, const __m128* rows) {
   __m128 sum = _mm_add_ps(_mm_mul_ps(x, rows[0]), _mm_mul_ps(y, rows[1]));
   sum = _mm_add_ps(sum, _mm_mul_ps(z, rows[2]));
   return _mm_add_ps(sum, _mm_mul_ps(w, rows[3]));
@@ -40,12 +34,6 @@ __m128 combine4(__m128 x, __m128 y, __m128 z, __m128 w, const __m128* rows) {
 
 void loadRows(const float* m, __m128* rows) {
   for (int r = 0; r < 4; ++r) rows[r] = _mm_loadu_ps(m + 4 * r);
-}
-
-void storePoint(__m128 value, Vector3& out) {
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, value);
-  out = {lanes[0], lanes[1], lanes[2]};
 }
 
 }  // namespace
@@ -67,44 +55,16 @@ void MatmulSse(const float* a, const float* b, float* out) {
   loadRows(b, rows);
   for (int r = 0; r < 4; ++r) {
     const __m128 row = _mm_loadu_ps(a + 4 * r);
-    _mm_storeu_ps(out + 4 * r, combine4(broadcast<0>(row), broadcast<1>(row), broadcast<2>(row),
+    _mm_storeu_ps(out + 4 * r, combine(broadcast<0>(row), broadcast<1>(row), broadcast<2>(row),
                                         broadcast<3>(row), rows));
   }
 }
 
-void TransformPointsPlain(const Vector3* points, const Matrix4& m, Vector3* out, int count) {
+void TransformPoints(const Vector3* points, const Matrix4& m, Vector3* out, int count) {
   int i = 0;
   for (; i + 4 <= count; i += 4)
     for (int k = 0; k < 4; ++k) out[i + k] = transformPoint(points[i + k], m);
   for (; i < count; ++i) out[i] = transformPoint(points[i], m);
-}
-
-// Four points are twelve floats: three loads and three stores a pass, all
-// loads before any store, so out may be points.
-void TransformPointsSse(const Vector3* points, const Matrix4& m, Vector3* out, int count) {
-  __m128 rows[4];
-  loadRows(m.m, rows);
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const float* in = &points[i].x;
-    const __m128 in0 = _mm_loadu_ps(in);      // p0x p0y p0z p1x
-    const __m128 in1 = _mm_loadu_ps(in + 4);  // p1y p1z p2x p2y
-    const __m128 in2 = _mm_loadu_ps(in + 8);  // p2z p3x p3y p3z
-    const __m128 r0 = combine(broadcast<0>(in0), broadcast<1>(in0), broadcast<2>(in0), rows);
-    const __m128 r1 = combine(broadcast<3>(in0), broadcast<0>(in1), broadcast<1>(in1), rows);
-    const __m128 r2 = combine(broadcast<2>(in1), broadcast<3>(in1), broadcast<0>(in2), rows);
-    const __m128 r3 = combine(broadcast<1>(in2), broadcast<2>(in2), broadcast<3>(in2), rows);
-    const __m128 r0zr1x = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 2, 2));
-    const __m128 r2zr3x = _mm_shuffle_ps(r2, r3, _MM_SHUFFLE(0, 0, 2, 2));
-    float* to = &out[i].x;
-    _mm_storeu_ps(to, _mm_shuffle_ps(r0, r0zr1x, _MM_SHUFFLE(2, 0, 1, 0)));
-    _mm_storeu_ps(to + 4, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 0, 2, 1)));
-    _mm_storeu_ps(to + 8, _mm_shuffle_ps(r2zr3x, r3, _MM_SHUFFLE(2, 1, 2, 0)));
-  }
-  for (; i < count; ++i) {
-    const Vector3& p = points[i];
-    storePoint(combine(_mm_set1_ps(p.x), _mm_set1_ps(p.y), _mm_set1_ps(p.z), rows), out[i]);
-  }
 }
 
 void TransformVectors4Plain(const Vector4* vectors, const Matrix4& m, Vector4* out, int count) {
@@ -119,7 +79,7 @@ void TransformVectors4Sse(const Vector4* vectors, const Matrix4& m, Vector4* out
   loadRows(m.m, rows);
   auto one = [&](int i) {
     const __m128 v = _mm_loadu_ps(&vectors[i].x);
-    _mm_storeu_ps(&out[i].x, combine4(broadcast<0>(v), broadcast<1>(v), broadcast<2>(v), broadcast<3>(v), rows));
+    _mm_storeu_ps(&out[i].x, combine(broadcast<0>(v), broadcast<1>(v), broadcast<2>(v), broadcast<3>(v), rows));
   };
   int i = 0;
   for (; i + 4 <= count; i += 4) {

@@ -170,10 +170,7 @@ const Vector3* Matrix4::TransformPoints(const Vector3* points, Vector3* out, int
     PRINT_print(PRINT_MATH, "Matrix4::TransformPoints - negative count %d\n", count);
     return points;
   }
-  if (FPU_hassse())
-    mathkernel::TransformPointsSse(points, *this, out, count);
-  else
-    mathkernel::TransformPointsPlain(points, *this, out, count);
+  mathkernel::TransformPoints(points, *this, out, count);
   return points + count;
 }
 

@@ -60,28 +60,17 @@ TEST(MathKernels, TransformFormsGiveTheSameBitsInPlaceOrNot) {
   for (int round = 0; round < kRounds; ++round) {
     const Matrix4 m = random.NextMatrix();
     const int count = round % 10;
-    Vector3 points[9];
-    Vector4 vectors[9];
-    for (int i = 0; i < count; ++i) {
-      points[i] = {random.Next(), random.Next(), random.Next()};
-      vectors[i] = {random.Next(), random.Next(), random.Next(), random.Next()};
-    }
-    Vector3 plain[10], sse[10];
-    const Vector3 guard = {1234.0f, 1234.0f, 1234.0f};
-    plain[count] = sse[count] = guard;
-    mathkernel::TransformPointsPlain(points, m, plain, count);
-    mathkernel::TransformPointsSse(points, m, sse, count);
-    ASSERT_EQ(0, std::memcmp(plain, sse, sizeof(Vector3) * (count + 1))) << round;
+    Vector4 vectors[10];
+    for (int i = 0; i < count; ++i) vectors[i] = {random.Next(), random.Next(), random.Next(), random.Next()};
+    const Vector4 guard = {1234.0f, 1234.0f, 1234.0f, 1234.0f};
+    Vector4 plain[10], sse[10];
+    sse[count] = guard;
+    mathkernel::TransformVectors4Plain(vectors, m, plain, count);
+    mathkernel::TransformVectors4Sse(vectors, m, sse, count);
+    ASSERT_EQ(0, std::memcmp(plain, sse, sizeof(Vector4) * count)) << round;
     ASSERT_EQ(0, std::memcmp(&sse[count], &guard, sizeof guard)) << "wrote past the end";
-    mathkernel::TransformPointsSse(points, m, points, count);
-    ASSERT_EQ(0, std::memcmp(plain, points, sizeof(Vector3) * count)) << round;
-
-    Vector4 plain4[9], sse4[9];
-    mathkernel::TransformVectors4Plain(vectors, m, plain4, count);
-    mathkernel::TransformVectors4Sse(vectors, m, sse4, count);
-    ASSERT_EQ(0, std::memcmp(plain4, sse4, sizeof(Vector4) * count)) << round;
     mathkernel::TransformVectors4Sse(vectors, m, vectors, count);
-    ASSERT_EQ(0, std::memcmp(plain4, vectors, sizeof(Vector4) * count)) << round;
+    ASSERT_EQ(0, std::memcmp(plain, vectors, sizeof(Vector4) * count)) << round;
   }
 }
 
