@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/math_constants.h"
 #include "platform/vecmath.h"
 #include "platform/math_test_support.h"
 
@@ -176,6 +177,28 @@ TEST(Math, MatrixColumnRoutines) {
   Matrix4 copy;
   MATH_copymatrix(p.m, copy.m);
   EXPECT_EQ(0, std::memcmp(&copy, &p, sizeof p));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MathConstants, HoldTheirValues) {
+  struct Case {
+    const char* name;
+    float value, expected;
+  };
+  const Case cases[] = {
+      {"2π", kTwoPi, 6.2831855f},           {"π", kPi, 3.1415927f},
+      {"π/2", kHalfPi, 1.5707964f},         {"180/π", kRadiansToDegrees, 57.29578f},
+      {"π/180", kDegreesToRadians, 0.017453292f}, {"4/π", kFourOverPi, 1.2732395f},
+      {"2/π", kTwoOverPi, 0.63661975f},     {"1/30", kOneThirtieth, 0.033333335f},
+      {"176/75", kMphToUnitsPerStep, 2.3466666f}, {"0.00001²", kEpsilon5Squared, 1e-10f},
+      {"0.0001²", kEpsilon4Squared, 1e-8f},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(c.value, c.expected) << c.name;
+  EXPECT_DOUBLE_EQ(kTwoPiDouble, 6.283185307179586);
+  EXPECT_DOUBLE_EQ(kHalfPiDouble, 1.5707963267948966);
 }
 
 }  // namespace
