@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "anim/anim_part.h"
 #include "cmn/ai/director.h"
 #include "cmn/ai/savegame.h"
 #include "cmn/db_/db_manager.h"
@@ -355,6 +356,8 @@ int FloatToInt(float x) {
 }
 
 int ReturnZero() { return 0; }
+
+CAnimPart* APP_getanimpart(int index) { return CAnimPartList::GetPart(g_AnimPartList, index); }
 
 int GameMain(int, char**) {
   step("time");

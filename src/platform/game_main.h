@@ -56,6 +56,10 @@ void SAVEGAME_scan(uint32_t kind);
 int FloatToInt(float x);
 int ReturnZero();
 
+class CAnimPart;
+// The animation part of that index in the global animation part list, or null.
+CAnimPart* APP_getanimpart(int index);
+
 // Receives the name of every step of the game main as it is taken (tests and tracing).
 using AppStepRecorder = void (*)(const char* step);
 void APP_setsteprecorder(AppStepRecorder recorder);
