@@ -3,6 +3,8 @@
 #include <cstring>
 #include <xmmintrin.h>
 
+#include "platform/cpu.h"
+
 uint32_t g_FpuControlWord = 0;
 
 namespace {
@@ -15,7 +17,8 @@ constexpr uint32_t kDefaultMxcsrMask = 0xFFBF;
 
 }  // namespace
 
-bool FPU_hassse() { return __builtin_cpu_supports("sse"); }
+// The processor flag, so that the ISSSE override reaches the math kernels too.
+bool FPU_hassse() { return isSSE != 0; }
 
 bool FPU_hasdaz() {
   alignas(16) unsigned char area[512] = {};

@@ -1,5 +1,7 @@
 #include "platform/math.h"
 
+#include "platform/cpu.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +15,7 @@ namespace {
 
 TEST(MathStart, SetsTheFloatingPointModeAndTheProductHook) {
   EXPECT_EQ(MATH_matrixproducthook(), nullptr);
+  CPU_detect();  // the platform start detects the processor before the math start
   MATH_start();
   constexpr uint32_t kExceptionFlags = 0x3F;
   EXPECT_EQ(FPU_getmode() & ~kExceptionFlags, FPU_hasdaz() ? FPU_MXCSR_FLUSH_DAZ : FPU_MXCSR_FLUSH);
