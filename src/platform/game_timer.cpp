@@ -83,13 +83,7 @@ void CGameTimer::Init() {
   interpolatedClock.SetRate(kUnitsPerSecond, kUnitsPerStep);
   frameClock.SetRate(kFrameRate, kFrameRate);
   realTimeClock.SetRate(0, 0);
-  simClock.SetTime(0);
-  realElapsedClock.SetTime(0);
-  interpolatedClock.SetTime(0);
-  markedTime = 0;
-  hold = 0;
-  stepStart = 0;
-  computeStepLength();
+  ResetSimTimers();
   speed = 1.0f;
   speedCallback = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "platform/exit_handlers.h"
 #include "platform/game_main.h"
 #include "platform/game_timer.h"
+#include "platform/lock_hold.h"
 #include "platform/print.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
@@ -12,17 +13,6 @@
 namespace {
 
 constexpr float kIntervalAtNormalSpeed = 33.3333f;
-
-class Hold {
- public:
-  explicit Hold(PlatformCS* cs) : cs(cs) { CS_enter(cs); }
-  ~Hold() { CS_leave(cs); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  PlatformCS* cs;
-};
 
 int next(int index) { return (index + 1) % INPUT_RING_FRAMES; }
 
@@ -58,14 +48,14 @@ void CInputRing::clear() {
 }
 
 void CInputRing::Start() {
-  Hold hold(&lock);
+  CSHold hold(&lock);
   if (running) return;
   clear();
   running = true;
 }
 
 void CInputRing::Stop() {
-  Hold hold(&lock);
+  CSHold hold(&lock);
   if (!running) return;
   running = false;
   clear();
@@ -77,7 +67,7 @@ void CInputRing::ResetPacing() {
 }
 
 void CInputRing::Sample(InputSampler fill, int32_t stamp) {
-  Hold hold(&lock);
+  CSHold hold(&lock);
   int n = next(written);
   if (n == read) return;
   if (running) std::memset(frames[n], 0, INPUT_FRAME_BYTES);

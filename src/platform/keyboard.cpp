@@ -9,6 +9,7 @@
 #include "platform/exit_handlers.h"
 #include "platform/input.h"
 #include "platform/input_device_io.h"
+#include "platform/lock_hold.h"
 #include "platform/window.h"
 
 namespace {
@@ -92,17 +93,17 @@ bool exitHandlerAdded = false;
 PollFunction pollFunction = pollConsole;
 
 void readKeys(uint8_t* keys) {
-  CS_enter(keyboardLock());
+  CSHold hold(keyboardLock());
   if (keyboardDevice) INPUT_readdevice(keyboardDevice.get(), keys, INPUT_STATE_BYTES);
-  CS_leave(keyboardLock());
 }
 
 void keyboardExitHandler() {
   pollFunction = pollConsole;
-  CS_enter(keyboardLock());
-  if (keyboardDevice) keyboardDevice->unacquire();
-  keyboardDevice.reset();
-  CS_leave(keyboardLock());
+  {
+    CSHold hold(keyboardLock());
+    if (keyboardDevice) keyboardDevice->unacquire();
+    keyboardDevice.reset();
+  }
   removeexithandler(keyboardExitHandler);
   exitHandlerAdded = false;
 }
@@ -114,9 +115,10 @@ void INPUT_start() {
   if (device && (device->setDataFormat(host::DEVICE_KEYBOARD) < 0 ||
                  device->setCooperativeLevel(false) < 0))
     device.reset();
-  CS_enter(keyboardLock());
-  keyboardDevice = std::move(device);
-  CS_leave(keyboardLock());
+  {
+    CSHold hold(keyboardLock());
+    keyboardDevice = std::move(device);
+  }
   if (!exitHandlerAdded) addexithandler(keyboardExitHandler);
   exitHandlerAdded = true;
   pollFunction = pollKeyRing;

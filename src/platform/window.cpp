@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/critical_section.h"
 #include "platform/input.h"
+#include "platform/lock_hold.h"
 #include "platform/print.h"
 #include "platform/thread.h"
 
@@ -42,17 +42,6 @@ Locks& locks() {
   return made;
 }
 
-class Hold {
- public:
-  explicit Hold(PlatformCS* cs) : cs(cs) { CS_enter(cs); }
-  ~Hold() { CS_leave(cs); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  PlatformCS* cs;
-};
-
 WindowState state = {800, 600, nullptr, nullptr, false, 0, 0, 0, false, 0};
 bool defaultsInstalled = false;
 HandlerEntry handlers[WINDOW_HANDLERS];
@@ -88,7 +77,7 @@ HandlerEntry* findHandler(uint32_t message) {
 }
 
 void pushKey(uint16_t keyCode, uint8_t scanCode) {
-  Hold hold(&locks().ring);
+  CSHold hold(&locks().ring);
   keyRing[ringHead] = {scanCode, keyCode};
   ringHead = (ringHead + 1) % KEY_RING_ENTRIES;
   if (ringCount == KEY_RING_ENTRIES)
@@ -104,7 +93,7 @@ void pushRepeated(uint16_t keyCode, intptr_t lParam) {
 }
 
 void emptyRing() {
-  Hold hold(&locks().ring);
+  CSHold hold(&locks().ring);
   ringHead = ringTail = ringCount = 0;
 }
 
@@ -144,7 +133,7 @@ uint16_t keyCodeOfVirtualKey(uintptr_t virtualKey) {
 // The clamped position becomes the current one; the system cursor follows
 // when the clamp moved it.
 void updateMouse(int x, int y, int buttons) {
-  Hold hold(&locks().window);
+  CSHold hold(&locks().window);
   int clampedX = std::min(std::max(x, mouse.xmin), mouse.xmax);
   int clampedY = std::min(std::max(y, mouse.ymin), mouse.ymax);
   mouse.buttons = buttons;
@@ -297,7 +286,7 @@ void setmainwindow(host::Window* window, host::Window* inputWindow, bool fullScr
     defaultsInstalled = true;
     installDefaultHandlers();
   }
-  Hold hold(&locks().window);
+  CSHold hold(&locks().window);
   state.mainWindow = window;
   state.inputWindow = inputWindow;
   state.fullScreen = fullScreen;
@@ -308,7 +297,7 @@ void setmainwindow(host::Window* window, host::Window* inputWindow, bool fullScr
 }
 
 void WINDOW_forgetmain() {
-  Hold hold(&locks().window);
+  CSHold hold(&locks().window);
   state.mainWindow = nullptr;
   state.inputWindow = nullptr;
   state.registered = false;
@@ -326,13 +315,13 @@ const WindowState& WINDOW_getstate() { return state; }
 void WINDOW_enabledispatch(bool enable) { state.dispatchEnabled = enable ? 1 : 0; }
 
 WindowHandler WINDOW_gethandler(uint32_t message) {
-  Hold hold(&locks().window);
+  CSHold hold(&locks().window);
   HandlerEntry* entry = findHandler(message);
   return entry ? entry->handler : nullptr;
 }
 
 int WINDOW_sethandler(uint32_t message, WindowHandler handler) {
-  Hold hold(&locks().window);
+  CSHold hold(&locks().window);
   HandlerEntry* entry = findHandler(message);
   if (handler) {
     if (entry) {
@@ -352,14 +341,14 @@ int WINDOW_sethandler(uint32_t message, WindowHandler handler) {
 bool WINDOW_callhandler(host::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam,
                         intptr_t* result) {
   if (!state.dispatchEnabled) return false;
-  Hold hold(&locks().window);
+  CSHold hold(&locks().window);
   HandlerEntry* entry = findHandler(message);
   if (!entry) return false;
   return entry->handler(&state, window, message, wParam, lParam, result) == 1;
 }
 
 uint32_t KEY_read() {
-  Hold hold(&locks().ring);
+  CSHold hold(&locks().ring);
   while (ringCount > 0) {
     KeyEntry entry = keyRing[ringTail];
     ringTail = (ringTail + 1) % KEY_RING_ENTRIES;
@@ -371,7 +360,7 @@ uint32_t KEY_read() {
 }
 
 uint32_t KEY_peek() {
-  Hold hold(&locks().ring);
+  CSHold hold(&locks().ring);
   while (ringCount > 0) {
     KeyEntry entry = keyRing[ringTail];
     uint32_t keyCode = entry.keyCode ? entry.keyCode : KEY_translate(entry.scanCode);
@@ -387,7 +376,7 @@ uint8_t KEY_isdown(int scanCode) {
 }
 
 void WINDOW_setinputparams(int xmin, int ymin, int xmax, int ymax) {
-  Hold hold(&locks().window);
+  CSHold hold(&locks().window);
   mouse.xmin = xmin;
   mouse.ymin = ymin;
   mouse.xmax = xmax;
@@ -398,7 +387,7 @@ void WINDOW_setinputparams(int xmin, int ymin, int xmax, int ymax) {
 void WINDOW_setmouse(int x, int y) {
   PLATFORM_lock(1);
   {
-    Hold hold(&locks().window);
+    CSHold hold(&locks().window);
     mouse.x = std::min(std::max(x, mouse.xmin), mouse.xmax);
     mouse.y = std::min(std::max(y, mouse.ymin), mouse.ymax);
     host::setCursorPosition(state.mainWindow, mouse.x, mouse.y);
@@ -408,7 +397,7 @@ void WINDOW_setmouse(int x, int y) {
 }
 
 void WINDOW_getmouse(int* buttons, int* x, int* y) {
-  Hold hold(&locks().window);
+  CSHold hold(&locks().window);
   if (buttons) *buttons = mouse.buttons;
   if (x) *x = mouse.x;
   if (y) *y = mouse.y;

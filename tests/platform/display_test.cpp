@@ -164,6 +164,23 @@ TEST_F(MainWindow, TheWheelReadsZeroOrOneWithTheFrontEndBounds) {
   EXPECT_EQ(wheel(), 0);
 }
 
+TEST(WindowedMainWindow, StaysUpWhenTheApplicationLosesTheForeground) {
+  host::ScriptedInputSystem devices;
+  host::setInputSystem(&devices);
+  g_DisplayInAWindow = 1;
+  ASSERT_EQ(APP_startdisplay(), 1);
+  APP_setwindowhandlers();
+  host::Window* window = WINDOW_getmainwindow();
+  EXPECT_FALSE(host::isFullScreen(window));
+  host::postMessage(window, WM_ACTIVATEAPP, 0, 0);
+  pumpEverything();
+  EXPECT_TRUE(APP_isactive()) << "only a full-screen game suspends its display";
+  EXPECT_FALSE(host::isMinimized(window));
+  EXPECT_FALSE(hasmainwindow()) << "the application is still in the background";
+  runexithandlers();
+  host::setInputSystem(nullptr);
+}
+
 TEST_F(MainWindow, ClosingAtExitForgetsTheWindow) {
   runexithandlers();
   EXPECT_FALSE(hasmainwindow());

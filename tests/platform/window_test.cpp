@@ -152,6 +152,31 @@ TEST_F(WindowLayer, DeactivationClearsTheKeyDownArrayAndTheActiveFlagFollowsTheA
   EXPECT_EQ(WINDOW_getstate().active, 1);
 }
 
+struct SystemCommandRow {
+  uint32_t message;
+  uintptr_t command;
+  bool fullScreen;
+  bool handled;
+};
+
+TEST(WindowDefaults, FullScreenSwallowsSystemCommandsButTheWindowCommandsAndWindowedPassesAll) {
+  const SystemCommandRow rows[] = {
+      {WM_SYSCOMMAND, SC_CLOSE, true, false},       {WM_SYSCOMMAND, SC_MINIMIZE, true, false},
+      {WM_SYSCOMMAND, SC_MAXIMIZE, true, false},    {WM_SYSCOMMAND, SC_RESTORE | 2, true, false},
+      {WM_SYSCOMMAND, SC_SCREENSAVE, true, true},   {WM_SYSCOMMAND, SC_KEYMENU, true, true},
+      {WM_SYSCOMMAND, SC_MONITORPOWER, true, true}, {WM_SYSCOMMAND, SC_SCREENSAVE, false, false},
+      {WM_ERASEBKGND, 0, true, true},               {WM_ERASEBKGND, 0, false, false},
+  };
+  WINDOW_enabledispatch(true);
+  for (const SystemCommandRow& row : rows) {
+    setmainwindow(nullptr, nullptr, row.fullScreen);
+    bool handled = false;
+    send(row.message, row.command, 0, &handled);
+    EXPECT_EQ(handled, row.handled) << std::hex << row.message << " " << row.command << " "
+                                    << (row.fullScreen ? "full screen" : "windowed");
+  }
+}
+
 struct MouseRow {
   int x;
   int y;
