@@ -45,7 +45,7 @@ CpuInfo info;
 bool bit(uint32_t value, int number) { return (value >> number) & 1; }
 
 // An override replaces a flag by the variable's integer value when it is set.
-void override(const char* variable, int32_t* flag) {
+void applyOverride(const char* variable, int32_t* flag) {
   const char* text = host::environment(variable);
   if (!text) return;
   long value = std::strtol(text, nullptr, 10);
@@ -108,11 +108,11 @@ void detectProcessor(host::Processor& processor) {
   readVendor(leaf0);
   if (leaf0.eax < 1) return;
   readFeatures(processor);
-  override("ISMMX", &isMMX);
-  override("ISK3D", &is3DNow);
-  override("ISSSE", &isSSE);
-  override("ISSSE2", &isSSE2);
-  override("ISMOVNT", &isMOVNT);
+  applyOverride("ISMMX", &isMMX);
+  applyOverride("ISK3D", &is3DNow);
+  applyOverride("ISSSE", &isSSE);
+  applyOverride("ISSSE2", &isSSE2);
+  applyOverride("ISMOVNT", &isMOVNT);
 }
 
 // Waits until the counter has moved at least by distance from start; gives up

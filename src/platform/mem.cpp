@@ -95,14 +95,14 @@ struct Fill {
 // Pieces of 1, 2, 4, ... bytes, each while enough bytes are left, until the
 // destination passes the alignment test.
 template <typename Cursor>
-void head(Cursor& c, uintptr_t alignMask) {
+[[gnu::always_inline]] inline void head(Cursor& c, uintptr_t alignMask) {
   for (int32_t size = 1; static_cast<uintptr_t>(size) <= alignMask; size <<= 1)
     if ((reinterpret_cast<uintptr_t>(c.to) & static_cast<uintptr_t>(size)) && c.left >= size) c.piece(size);
 }
 
 // The last 0 to 7 bytes: at most one 4-, one 2- and one 1-byte piece.
 template <typename Cursor>
-void tail(Cursor& c) {
+[[gnu::always_inline]] inline void tail(Cursor& c) {
   if (c.left & 4) c.piece(4);
   if (c.left & 2) c.piece(2);
   if (c.left & 1) c.piece(1);

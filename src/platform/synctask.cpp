@@ -49,11 +49,17 @@ int SYNCTASK_add(SyncTask task, int period, int delay) {
     period = 0;
   else if (period == 0)
     period = 1;
-  const int skip = addsInProgress.fetch_add(1);
+  int skip = addsInProgress.fetch_add(1);
   int chosen;
   for (;;) {
     bool isFree = false;
     chosen = chooseSlot(task, skip, &isFree);
+    // Passing over free slots only spreads registrations: a list with a free
+    // slot is never full.
+    if (chosen < 0 && skip > 0) {
+      skip = 0;
+      continue;
+    }
     if (chosen < 0) break;
     TaskSlot& slot = slots[chosen];
     if (isFree) {

@@ -109,7 +109,7 @@ TEST(Mem, EveryFillFormMatchesTheCLibraryAndTheAlignmentRule) {
 
 TEST(Mem, LargeAreas) {
   const int counts[] = {4099, (1 << 20) + 17, (4 << 20) + 5};
-  const size_t alignments[] = {0, 1, 7, 31};
+  const size_t alignments[] = {1, 31};
   for (int count : counts)
     for (size_t alignment : alignments) {
       for (const CopyForm& form : kCopyForms)

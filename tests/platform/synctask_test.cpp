@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "captured_errors.h"
@@ -99,6 +101,20 @@ TEST_F(SyncTaskTest, SeventeenthTaskIsRefusedAndAFreedSlotIsReused) {
   EXPECT_EQ(SYNCTASK_add(kTasks[16], -1, 0), 1);
   EXPECT_EQ(capturedErrors(), "");
   EXPECT_EQ(SYNCTASK_run(0), (0xFFFF & ~(1 << 3)) | (1 << 16));
+}
+
+TEST_F(SyncTaskTest, ConcurrentRegistrationsTakeSeparateSlots) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < SYNCTASK_SLOTS; ++i)
+    threads.emplace_back([i, &ready] {
+      ++ready;
+      while (ready < SYNCTASK_SLOTS) std::this_thread::yield();
+      SYNCTASK_add(kTasks[i], -1, 0);
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(capturedErrors(), "");
+  EXPECT_EQ(SYNCTASK_run(0), 0xFFFF) << "every task holds a slot of its own";
 }
 
 int waitingTaskEntries = 0;
