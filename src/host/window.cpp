@@ -266,10 +266,12 @@ void showWindow(Window* window, int command) {
     default:
       SDL_ShowWindow(window->sdl);
       SDL_RaiseWindow(window->sdl);
-      // Without a window system nothing else activates the application.
+      // Without a window system nothing else activates the application: the
+      // first show does, at once, as a window system activates a new window.
       if (!window->shown && videoIsHeadless()) {
-        post(window, WM_ACTIVATEAPP, 1, 0);
-        post(window, WM_ACTIVATE, WA_ACTIVE, 0);
+        window->shown = true;
+        sendMessage(window, WM_ACTIVATEAPP, 1, 0);
+        sendMessage(window, WM_ACTIVATE, WA_ACTIVE, 0);
         post(window, WM_PAINT, 0, 0);
       }
       window->shown = true;
