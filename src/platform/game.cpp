@@ -13,7 +13,7 @@
 #include "platform/print.h"
 #include "platform/settings.h"
 #include "platform/synctask.h"
-#include "platform/timer.h"
+#include "platform/thread.h"
 
 namespace {
 

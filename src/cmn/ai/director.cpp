@@ -7,7 +7,7 @@
 #include "host/system.h"
 #include "platform/print.h"
 #include "platform/synctask.h"
-#include "platform/timer.h"
+#include "platform/thread.h"
 
 uint16_t g_MatchOver = 0;
 
