@@ -1,11 +1,12 @@
 # Front doors: `make test` and `make run` (see README.md).
 JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
+TSAN_DIR := build/tsan
 RELEASE_DIR := build/release
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
 
-.PHONY: deps test run bench fuzz clean
+.PHONY: deps test tsan run bench fuzz clean
 
 deps:
 	@tools/install-deps
@@ -14,6 +15,13 @@ test: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The threaded tests under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	# Without address randomisation: ThreadSanitizer needs its fixed memory layout.
+	cd $(TSAN_DIR) && setarch "$$(uname -m)" -R ctest --output-on-failure -j $(JOBS)
 
 run: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGELVARO_TESTS=OFF

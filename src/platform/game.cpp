@@ -16,7 +16,7 @@
 #include "platform/print.h"
 #include "platform/settings.h"
 #include "platform/synctask.h"
-#include "platform/timer.h"
+#include "platform/thread.h"
 
 namespace {
 

@@ -39,6 +39,7 @@
 #include "platform/print.h"
 #include "platform/rand.h"
 #include "platform/settings.h"
+#include "platform/thread.h"
 #include "platform/timer.h"
 #include "replay/replay_manager.h"
 #include "sound/sound.h"

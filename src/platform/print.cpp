@@ -1,26 +1,34 @@
 #include "platform/print.h"
 
-#include <cctype>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "host/debugger.h"
 #include "host/system.h"
 #include "platform/exit_handlers.h"
+#include "platform/print_file.h"
 
 namespace {
 
 constexpr unsigned FLAG_ON = 1;
 constexpr unsigned FLAG_GROUP = 2;
+constexpr int kNamedChannels = 14;
+constexpr int kBuiltInDevices = 4;
 
+// Printing takes no lock: the flags and outputs are single words that any
+// thread reads while another switches them. Changes of names and the set-up
+// are serialised among themselves.
 struct Channel {
   const char* name;
-  unsigned flags;
+  std::atomic<unsigned> flags;
 };
 
 struct Device {
   const char* name;
-  PrintOutput output;
-  unsigned flags;
+  std::atomic<PrintOutput> output;
+  std::atomic<unsigned> flags;
 };
 
 void consoleOutput(int, const char* text) {
@@ -28,34 +36,36 @@ void consoleOutput(int, const char* text) {
   std::fflush(stdout);
 }
 
-// No debugger output exists yet: the debugger device writes nothing.
-void debuggerOutput(int, const char*) {}
+void debuggerOutput(int, const char* text) { host::debuggerOutput(text); }
 
-// No operation of the system opens a log file, so this device has nothing to write to.
-void fileLogOutput(int, const char*) {}
-
-constexpr Channel kDefaultChannels[] = {
-    {"all", FLAG_GROUP},      {"pelm", FLAG_GROUP},     {"alert", FLAG_GROUP},
-    {"general", FLAG_GROUP},  {"memory", FLAG_GROUP},   {"connection", FLAG_GROUP},
-    {"graphics", FLAG_GROUP}, {"file", FLAG_GROUP},     {"input", FLAG_GROUP},
-    {"system", FLAG_GROUP},   {"3d", FLAG_GROUP},       {"font", FLAG_GROUP},
-    {"codec", FLAG_GROUP},    {"math", FLAG_GROUP},
+constexpr const char* kChannelNames[kNamedChannels] = {
+    "all",      "pelm", "alert", "general", "memory", "connection", "graphics",
+    "file",     "input", "system", "3d",     "font",   "codec",      "math",
 };
 
 struct PrintState {
-  bool started = false;
+  std::atomic<bool> started{false};
+  std::recursive_mutex setup;
   Channel channels[PRINT_CHANNELS];
   Device devices[PRINT_DEVICES];
-  PrintErrorOutput errorOutput = nullptr;
+  std::atomic<PrintErrorOutput> errorOutput{nullptr};
 
   PrintState() {
-    for (int i = 0; i < PRINT_CHANNELS; ++i) channels[i] = {nullptr, 0};
-    int named = sizeof(kDefaultChannels) / sizeof(kDefaultChannels[0]);
-    for (int i = 0; i < named; ++i) channels[i] = kDefaultChannels[i];
-    for (auto& device : devices) device = {nullptr, nullptr, 0};
-    devices[PRINT_DEVICE_CONSOLE] = {"console", consoleOutput, 0};
-    devices[PRINT_DEVICE_DEBUGGER] = {"debugger", debuggerOutput, 0};
-    devices[PRINT_DEVICE_FILELOG] = {"file log", fileLogOutput, 0};
+    for (int i = 0; i < PRINT_CHANNELS; ++i) {
+      channels[i].name = i < kNamedChannels ? kChannelNames[i] : nullptr;
+      channels[i].flags = i < kNamedChannels ? FLAG_GROUP : 0;
+    }
+    for (Device& device : devices) {
+      device.name = nullptr;
+      device.output = nullptr;
+      device.flags = 0;
+    }
+    devices[PRINT_DEVICE_CONSOLE].name = "console";
+    devices[PRINT_DEVICE_CONSOLE].output = consoleOutput;
+    devices[PRINT_DEVICE_DEBUGGER].name = "debugger";
+    devices[PRINT_DEVICE_DEBUGGER].output = debuggerOutput;
+    devices[PRINT_DEVICE_FILELOG].name = "file log";
+    devices[PRINT_DEVICE_FILELOG].output = PRINTFILE_print;
   }
 };
 
@@ -70,6 +80,8 @@ int agreement(const char* name, const char* token) {
   return count;
 }
 
+// The entry whose name agrees longest with the token (the lower number of
+// equals), -1 when none agrees at all.
 template <typename Entry>
 int bestMatch(const Entry* entries, int count, const char* token) {
   int best = -1;
@@ -85,24 +97,27 @@ int bestMatch(const Entry* entries, int count, const char* token) {
   return best;
 }
 
+void setFlag(std::atomic<unsigned>& flags, bool on) {
+  if (on)
+    flags |= FLAG_ON;
+  else
+    flags &= ~FLAG_ON;
+}
+
 void switchChannel(int number, bool on) {
-  auto apply = [](Channel& channel, bool value) {
-    channel.flags = value ? (channel.flags | FLAG_ON) : (channel.flags & ~FLAG_ON);
-  };
   if (number == PRINT_ALL) {
-    for (auto& channel : state.channels) apply(channel, on);
+    for (Channel& channel : state.channels) setFlag(channel.flags, on);
   } else if (number == PRINT_PELM) {
-    for (auto& channel : state.channels)
-      if (channel.flags & FLAG_GROUP) apply(channel, on);
+    for (Channel& channel : state.channels)
+      if (channel.flags & FLAG_GROUP) setFlag(channel.flags, on);
   } else if (number > 0 && number < PRINT_CHANNELS) {
-    apply(state.channels[number], on);
+    setFlag(state.channels[number].flags, on);
   }
 }
 
 void switchDevice(int number, bool on) {
   if (number < 0 || number >= PRINT_DEVICES || !state.devices[number].output) return;
-  unsigned& flags = state.devices[number].flags;
-  flags = on ? (flags | FLAG_ON) : (flags & ~FLAG_ON);
+  setFlag(state.devices[number].flags, on);
 }
 
 // Applies an option list: tokens split at blanks and commas, "-" (and for
@@ -141,31 +156,42 @@ void applyDeviceEnvironment() {
   if (const char* list = host::environment("PRINT_DEVICE")) applyList(list, false);
 }
 
+void startOnce() {
+  if (!state.started) PRINT_init();
+}
+
 }  // namespace
 
 void PRINT_init() {
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   if (state.started) return;
-  for (auto& device : state.devices) device.flags &= ~FLAG_ON;
-  state.started = true;
-  for (auto& channel : state.channels) channel.flags &= ~FLAG_ON;
-  for (int i = 4; i < PRINT_DEVICES; ++i) state.devices[i] = {nullptr, nullptr, 0};
-  for (int i = 14; i < PRINT_CHANNELS; ++i) state.channels[i] = {nullptr, 0};
+  for (Device& device : state.devices) device.flags &= ~FLAG_ON;
+  for (Channel& channel : state.channels) channel.flags &= ~FLAG_ON;
+  for (int i = kBuiltInDevices; i < PRINT_DEVICES; ++i) {
+    state.devices[i].name = nullptr;
+    state.devices[i].output = nullptr;
+  }
+  for (int i = kNamedChannels; i < PRINT_CHANNELS; ++i) {
+    state.channels[i].name = nullptr;
+    state.channels[i].flags &= ~FLAG_GROUP;
+  }
   switchChannel(PRINT_ALERT, true);
   applyChannelEnvironment();
   if (state.devices[PRINT_DEVICE_CONSOLE].output) {
     switchDevice(PRINT_DEVICE_CONSOLE, true);
     applyDeviceEnvironment();
   }
+  state.started = true;
 }
 
 void PRINT_vprint(int channel, const char* format, va_list arguments) {
-  PRINT_init();
+  startOnce();
   if (channel < 0 || channel >= PRINT_CHANNELS || !(state.channels[channel].flags & FLAG_ON)) return;
-  char text[8192];
+  char text[PRINT_TEXT_BYTES];
   std::vsnprintf(text, sizeof(text), format, arguments);
-  for (int i = 0; i < PRINT_DEVICES; ++i) {
-    const Device& device = state.devices[i];
-    if ((device.flags & FLAG_ON) && device.output) device.output(channel, text);
+  for (Device& device : state.devices) {
+    PrintOutput output = device.output;
+    if ((device.flags & FLAG_ON) && output) output(channel, text);
   }
 }
 
@@ -184,93 +210,102 @@ void PRINT_alert(const char* format, ...) {
 }
 
 void PRINT_setchannel(int number, bool on) {
-  PRINT_init();
+  startOnce();
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   switchChannel(number, on);
   applyChannelEnvironment();
 }
 
 void PRINT_setdevice(int number, bool on) {
-  PRINT_init();
+  startOnce();
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   switchDevice(number, on);
   applyDeviceEnvironment();
 }
 
 void PRINT_setchannels(const char* list) {
-  PRINT_init();
+  startOnce();
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   applyList(list, true);
 }
 
 void PRINT_setdevices(const char* list) {
-  PRINT_init();
+  startOnce();
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   applyList(list, false);
 }
 
 bool PRINT_ischannel(int number) {
-  PRINT_init();
+  startOnce();
   return number >= 0 && number < PRINT_CHANNELS && (state.channels[number].flags & FLAG_ON);
 }
 
 bool PRINT_isdevice(int number) {
-  PRINT_init();
+  startOnce();
   return number >= 0 && number < PRINT_DEVICES && (state.devices[number].flags & FLAG_ON);
 }
 
 void PRINT_namechannel(int number, const char* name) {
-  PRINT_init();
+  startOnce();
   if (number < 0 || number >= PRINT_CHANNELS) return;
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   state.channels[number].name = name;
   applyChannelEnvironment();
 }
 
 void PRINT_installdevice(int number, const char* name, PrintOutput output) {
-  PRINT_init();
+  startOnce();
   if (number < 0 || number >= PRINT_DEVICES) return;
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   state.devices[number].name = name;
   state.devices[number].output = output;
   applyDeviceEnvironment();
 }
 
 int PRINT_todevice(int number, int channel, const char* text) {
-  PRINT_init();
-  if (number < 0 || number >= PRINT_DEVICES || !state.devices[number].output) return 0;
-  state.devices[number].output(channel, text);
+  startOnce();
+  if (number < 0 || number >= PRINT_DEVICES) return 0;
+  PrintOutput output = state.devices[number].output;
+  if (!output) return 0;
+  output(channel, text);
   return 1;
 }
 
 bool PRINT_reset() {
-  bool wasStarted = state.started;
-  state.started = false;
-  return wasStarted;
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
+  return state.started.exchange(false);
 }
 
 int PRINT_findchannel(const char* token) {
-  PRINT_init();
+  startOnce();
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   return bestMatch(state.channels, PRINT_CHANNELS, token);
 }
 
 int PRINT_finddevice(const char* token) {
-  PRINT_init();
+  startOnce();
+  std::lock_guard<std::recursive_mutex> lock(state.setup);
   return bestMatch(state.devices, PRINT_DEVICES, token);
 }
 
 void PRINT_seterroroutput(PrintErrorOutput output) { state.errorOutput = output; }
 
 void PRINT_error(const char* format, ...) {
-  char text[512] = "";
+  char text[PRINT_ERROR_BYTES] = "";
   if (format) {
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
   }
-  if (state.errorOutput)
-    state.errorOutput("%s", text);
+  if (PrintErrorOutput output = state.errorOutput)
+    output("%s", text);
   else
     PRINT_fatal("%s", text);
 }
 
 void PRINT_fatal(const char* format, ...) {
-  char text[512] = "";
+  char text[PRINT_ERROR_BYTES] = "";
   va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(text, sizeof(text), format, arguments);

@@ -26,6 +26,9 @@ enum PrintDevice { PRINT_DEVICE_CONSOLE = 1, PRINT_DEVICE_DEBUGGER = 2, PRINT_DE
 
 constexpr int PRINT_CHANNELS = 64;
 constexpr int PRINT_DEVICES = 8;
+// Printed texts are cut to these sizes, terminator included.
+constexpr int PRINT_TEXT_BYTES = 8192;
+constexpr int PRINT_ERROR_BYTES = 512;
 
 using PrintOutput = void (*)(int channel, const char* text);
 using PrintErrorOutput = void (*)(const char* format, ...);

@@ -11,7 +11,7 @@
 #include "platform/memory.h"
 #include "platform/print.h"
 #include "platform/synctask.h"
-#include "platform/timer.h"
+#include "platform/thread.h"
 
 uint16_t g_MatchOver = 0;
 

@@ -1,0 +1,47 @@
+#pragma once
+// The team object's tactic selections: the record decoded from the team's
+// 32-bit strategy word and the record in force, and the commands that change them.
+//
+// Strategy word: bits 0-2, 3-5, 6-8 and 9-11 the strategy fields of lines 0 to
+// 3 (line 4 takes line 0's), bits 15-17 the power-play field, bits 24-26 the
+// defence level and bits 27-29 the offence level (0 to 4 each).
+
+#include <cstdint>
+
+constexpr int COACH_LINES = 5;
+constexpr int COACH_MAX_LEVEL = 4;
+
+struct TacticsRecord {
+  uint8_t offenceLevel;
+  uint8_t defenceLevel;
+  int32_t lineStrategy[COACH_LINES];
+  int32_t powerPlayStrategy;
+};
+static_assert(sizeof(TacticsRecord) == 28);
+
+// Fills record from the strategy word.
+void TACTICS_Decode(uint32_t word, TacticsRecord* record);
+
+// Strategy commands: raise or lower the offence or the defence level.
+enum CoachStrategyCommand {
+  COACH_OFFENCE_UP = 0,
+  COACH_OFFENCE_DOWN = 1,
+  COACH_DEFENCE_UP = 2,
+  COACH_DEFENCE_DOWN = 3,
+};
+
+class Coach {
+ public:
+  // Decodes word into the team's tactics and puts the whole record in force.
+  void CopyTacticBytes(uint32_t word);
+  // Raises or lowers a level by one within 0 to 4, in both records; false, and
+  // nothing changed, for a command outside 0 to 3.
+  bool StrategyCommand(int command);
+
+  const TacticsRecord& Tactics() const { return tactics_; }
+  const TacticsRecord& ActiveTactics() const { return activeTactics_; }
+
+ private:
+  TacticsRecord activeTactics_{};
+  TacticsRecord tactics_{};
+};
