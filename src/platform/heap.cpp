@@ -149,9 +149,11 @@ HEAP_INTERNAL MemHeap* heapFor(uint32_t flags) {
   return slots[flags & MEM_HEAP_MASK];
 }
 
-// In sanitizer builds only the data of blocks in use is addressable.
-HEAP_INTERNAL void exposeBlock(MemBlockHeader* block) {
-  ASAN_POISON_MEMORY_REGION(block, block->next - addressOf(block));
+// In sanitizer builds only the data of blocks in use is addressable. Free
+// blocks stay poisoned as they are split and merged, so each operation
+// poisons no more than the span of the block it hands out or takes back.
+HEAP_INTERNAL void exposeBlock(MemBlockHeader* block, uintptr_t spanEnd) {
+  ASAN_POISON_MEMORY_REGION(block, spanEnd - addressOf(block));
   ASAN_UNPOISON_MEMORY_REGION(dataOf(block), block->size);
 }
 
@@ -195,7 +197,6 @@ HEAP_INTERNAL void makeFree(MemHeap* heap, MemBlockHeader* block, MemBlockHeader
   block->flags |= MEM_FREE;
   block->mark = MEM_MARK_FREE;
   linkFree(heap, block);
-  ASAN_POISON_MEMORY_REGION(block, block->size);
 }
 
 // A fresh free block carved from the rest of another one.
@@ -278,7 +279,7 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
   block->mark = MEM_MARK_NEW;
   block->flags = static_cast<uint16_t>(request.flags & ~(MEM_FREE | MEM_SENTINEL));
   block->size = request.size;
-  exposeBlock(block);
+  exposeBlock(block, block->next);
   return dataOf(block);
 }
 
@@ -288,6 +289,7 @@ HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
   MemBlockHeader* start = block;
   MemBlockHeader* previous = at(block->previous);
   MemBlockHeader* next = at(block->next);
+  ASAN_POISON_MEMORY_REGION(block, addressOf(next) - addressOf(block));
   block->mark = MEM_MARK_TAKEN;
   if (isFree(previous)) {
     unlinkFree(previous);
@@ -618,7 +620,7 @@ HEAP_INTERNAL void* MEM_resize(void* pointer, int32_t size) {
   uintptr_t candidate = alignUp(addressOf(data) + wanted + trailer, heap->alignment);
   int64_t rest = static_cast<int64_t>(addressOf(next)) - static_cast<int64_t>(candidate);
   if (rest > 0 && (rest & ~int64_t{15}) > kResizeSplitMinimum) newFreeBlock(heap, candidate, block, next);
-  exposeBlock(block);
+  exposeBlock(block, addressOf(next));
   leave(heap);
   return pointer;
 }

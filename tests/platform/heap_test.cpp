@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "error_capture.h"
+#include "captured_errors.h"
 #include "heap_check.h"
 #include "host/memory_map.h"
 
@@ -150,14 +150,14 @@ TEST_F(FreshHeap, ShrinkingSplitsOffOnlyMoreThan768Bytes) {
 }
 
 TEST_F(FreshHeap, BadResizeSizesAreRefusedAndLeaveTheBlock) {
-  ErrorCapture errors;
+  captureErrors();
   void* a = alloc(100);
   alloc(100);
   for (int32_t size : {-2, -100, INT_MIN}) {
     EXPECT_EQ(MEM_resize(a, size), nullptr) << size;
     EXPECT_EQ(MEM_size(a), 100);
   }
-  EXPECT_NE(errors.reports().find("MEM_resize"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("MEM_resize"), std::string::npos);
   EXPECT_EQ(MEM_resize(a, INT_MAX), a) << "an oversized request is cut to the room";
   EXPECT_EQ(MEM_size(a), 112);
   EXPECT_TRUE(heapIsSound(kSlot));
@@ -173,7 +173,7 @@ TEST_F(FreshHeap, SizesNearTwoGigabytesDoNotWrap) {
 }
 
 TEST_F(FreshHeap, DoubleFreesAndForeignPointersAreRefused) {
-  ErrorCapture errors;
+  captureErrors();
   void* a = alloc(32);
   void* b = alloc(32);
   alloc(32);
@@ -185,7 +185,7 @@ TEST_F(FreshHeap, DoubleFreesAndForeignPointersAreRefused) {
   EXPECT_FALSE(MEM_free(b)) << "b's header was merged into a's free block";
   EXPECT_FALSE(MEM_free(&local));
   EXPECT_FALSE(MEM_free(static_cast<char*>(memory) + 1000));
-  EXPECT_NE(errors.reports().find("MEM_free"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("MEM_free"), std::string::npos);
   EXPECT_TRUE(heapIsSound(kSlot));
 }
 
@@ -258,14 +258,14 @@ TEST(HeapSlots, AliasesAndUnusedSlots) {
 }
 
 TEST(HeapSlots, RefusesMemoryAboveTwoGigabytesAndBadAlignments) {
-  ErrorCapture errors;
+  captureErrors();
   alignas(16) static uint8_t buffer[1 << 16];
   EXPECT_EQ(MEM_createheap(42, "HIGHMEM", buffer, 1 << 16, 16, 16, 0, false, false, false), 0);
   void* memory = host::mapLowMemory(1 << 16);
   EXPECT_EQ(MEM_createheap(42, "ODD", memory, 1 << 16, 24, 16, 0, false, false, false), 0);
   EXPECT_EQ(MEM_createheap(42, "TINY", memory, 200, 16, 16, 0, false, false, false), 0);
   EXPECT_FALSE(MEM_heapexists(42));
-  EXPECT_NE(errors.reports().find("MEM_createheap"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("MEM_createheap"), std::string::npos);
 }
 
 TEST(HeapZero, EveryBlockAddressFitsIn31Bits) {
