@@ -8,6 +8,7 @@
 #include "host/memory_map.h"
 #include "platform/critical_section.h"
 #include "platform/exit_handlers.h"
+#include "platform/mem.h"
 #include "platform/print.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -614,7 +615,7 @@ HEAP_INTERNAL void* MEM_resize(void* pointer, int32_t size) {
   if (trailer > 0) {
     ASAN_UNPOISON_MEMORY_REGION(data + block->size, trailer);
     ASAN_UNPOISON_MEMORY_REGION(data + newSize, trailer);
-    std::memmove(data + newSize, data + block->size, static_cast<size_t>(trailer));
+    MEM_move(data + newSize, data + block->size, static_cast<int32_t>(trailer));
   }
   block->size = static_cast<int32_t>(newSize);
   uintptr_t candidate = alignUp(addressOf(data) + wanted + trailer, heap->alignment);
