@@ -158,78 +158,122 @@ HEAP_INTERNAL void exposeBlock(MemBlockHeader* block, uintptr_t spanEnd) {
   ASAN_UNPOISON_MEMORY_REGION(dataOf(block), block->size);
 }
 
-HEAP_INTERNAL void unlinkFree(MemBlockHeader* block) {
+// A place in the free list: the free blocks (or the list head) on either side.
+struct FreePlace {
+  uint32_t before;
+  uint32_t after;
+};
+
+// Takes a block off the free list; where it stood.
+HEAP_INTERNAL FreePlace unlinkFree(MemBlockHeader* block) {
   MemFreeLinks* own = links(block);
-  links(at(own->previous))->next = own->next;
-  links(at(own->next))->previous = own->previous;
+  FreePlace place{own->previous, own->next};
+  links(at(place.before))->next = place.after;
+  links(at(place.after))->previous = place.before;
+  return place;
 }
 
-// The free list is sorted by address; the walk starts from the nearer end.
-HEAP_INTERNAL void linkFree(MemHeap* heap, MemBlockHeader* block) {
+HEAP_INTERNAL void linkAt(MemBlockHeader* block, FreePlace place) {
+  links(block)->previous = place.before;
+  links(block)->next = place.after;
+  links(at(place.before))->next = word(block);
+  links(at(place.after))->previous = word(block);
+}
+
+// Where a new free block goes in the address-ordered free list: between the
+// nearest free blocks below and above it. Three walks look for them a step at
+// a time, along the address chain down and up from the block and along the
+// free list from its nearer end; the first to arrive decides.
+HEAP_INTERNAL FreePlace findPlace(MemHeap* heap, MemBlockHeader* block) {
   MemBlockHeader* listHead = head(heap);
   const uint32_t headWord = word(listHead);
   const uint32_t self = word(block);
   const uint32_t lowest = links(listHead)->next;
   const uint32_t highest = links(listHead)->previous;
-  uint32_t before = headWord;
-  uint32_t after = headWord;
-  if (lowest != headWord) {
-    if (self > lowest / 2 + highest / 2) {
-      before = highest;
-      while (before != headWord && before > self) before = links(at(before))->previous;
-      after = links(at(before))->next;
-    } else {
-      after = lowest;
-      while (after != headWord && after < self) after = links(at(after))->next;
-      before = links(at(after))->previous;
+  if (lowest == headWord) return {headWord, headWord};
+  const bool fromTop = self > lowest / 2 + highest / 2;
+  uint32_t listed = fromTop ? highest : lowest;
+  MemBlockHeader* down = at(block->previous);
+  MemBlockHeader* up = at(block->next);
+  uint32_t before;
+  for (;;) {
+    if (isFree(down)) {
+      before = word(down);
+      break;
     }
+    if (down == heap->base) {
+      before = headWord;
+      break;
+    }
+    if (isFree(up)) {
+      before = links(up)->previous;
+      break;
+    }
+    if (up == heap->top) {
+      before = highest;
+      break;
+    }
+    if (fromTop) {
+      if (listed == headWord || listed < self) {
+        before = listed;
+        break;
+      }
+      listed = links(at(listed))->previous;
+    } else {
+      if (listed == headWord || listed > self) {
+        before = links(at(listed))->previous;
+        break;
+      }
+      listed = links(at(listed))->next;
+    }
+    down = at(down->previous);
+    up = at(up->next);
   }
-  links(block)->previous = before;
-  links(block)->next = after;
-  links(at(before))->next = self;
-  links(at(after))->previous = self;
+  return {before, links(at(before))->next};
 }
 
-// Makes block a free block reaching up to next and puts it on the free list.
-HEAP_INTERNAL void makeFree(MemHeap* heap, MemBlockHeader* block, MemBlockHeader* next) {
+// Makes block a free block reaching up to next; the free list is the caller's.
+HEAP_INTERNAL void markFree(MemBlockHeader* block, MemBlockHeader* next) {
   block->next = word(next);
   next->previous = word(block);
   block->size = static_cast<int32_t>(addressOf(next) - addressOf(block));
   block->flags |= MEM_FREE;
   block->mark = MEM_MARK_FREE;
-  linkFree(heap, block);
 }
 
-// A fresh free block carved from the rest of another one.
-HEAP_INTERNAL MemBlockHeader* newFreeBlock(MemHeap* heap, uintptr_t address, MemBlockHeader* previous,
-                                           MemBlockHeader* next) {
+// A fresh free block between previous and next, at its place in the free list.
+HEAP_INTERNAL void newFreeBlock(MemHeap* heap, uintptr_t address, MemBlockHeader* previous, MemBlockHeader* next,
+                                const FreePlace* place) {
   MemBlockHeader* block = at(static_cast<uint32_t>(address));
   block->flags = static_cast<uint16_t>(heapIndex(heap));
   block->previous = word(previous);
   previous->next = word(block);
-  makeFree(heap, block, next);
-  return block;
+  markFree(block, next);
+  linkAt(block, place ? *place : findPlace(heap, block));
 }
 
 HEAP_INTERNAL MemBlockHeader* findFree(MemHeap* heap, int64_t needed, uint32_t flags) {
   MemBlockHeader* listHead = head(heap);
   const uint32_t headWord = word(listHead);
   const bool downward = flags & MEM_HIGH;
+  if (!(flags & MEM_LARGEST)) {
+    for (uint32_t current = downward ? links(listHead)->previous : links(listHead)->next; current != headWord;) {
+      MemBlockHeader* block = at(current);
+      if (block->size >= needed) return block;
+      current = downward ? links(block)->previous : links(block)->next;
+    }
+    return nullptr;
+  }
   MemBlockHeader* best = nullptr;
   int64_t bestRoom = -1;
-  for (MemBlockHeader* block = listHead;;) {
-    uint32_t current = downward ? links(block)->previous : links(block)->next;
-    if (current == headWord) break;
-    block = at(current);
-    if (!(flags & MEM_LARGEST)) {
-      if (block->size >= needed) return block;
-      continue;
-    }
+  for (uint32_t current = downward ? links(listHead)->previous : links(listHead)->next; current != headWord;) {
+    MemBlockHeader* block = at(current);
     int64_t room = int64_t{block->size} - MEM_HEADER_BYTES;
     if (room >= needed && room > bestRoom) {
       best = block;
       bestRoom = room;
     }
+    current = downward ? links(block)->previous : links(block)->next;
   }
   return best;
 }
@@ -244,8 +288,9 @@ struct Request {
 };
 
 // Takes a block for the request out of the free block found; the data pointer.
+// A remainder keeps the found block's place in the free list.
 HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request& request) {
-  unlinkFree(found);
+  const FreePlace place = unlinkFree(found);
   found->flags &= ~MEM_FREE;
   found->mark = MEM_MARK_TAKEN;
   MemBlockHeader* previous = at(found->previous);
@@ -260,7 +305,7 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
     block->previous = word(previous);
     previous->next = word(block);
     if (split) {
-      newFreeBlock(heap, alignUp(data + request.net, heap->alignment), block, next);
+      newFreeBlock(heap, alignUp(data + request.net, heap->alignment), block, next, &place);
     } else {
       block->next = word(next);
       next->previous = word(block);
@@ -271,7 +316,8 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
     block->next = word(next);
     next->previous = word(block);
     if (split) {
-      makeFree(heap, found, block);
+      markFree(found, block);
+      linkAt(found, place);
     } else {
       block->previous = word(previous);
       previous->next = word(block);
@@ -285,20 +331,26 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
 }
 
 // Frees a block in use, merging it with free neighbours and reclaiming the
-// alignment slack behind the block in use before it.
+// alignment slack behind the block in use before it. Merged with a neighbour,
+// the block takes the neighbour's place in the free list.
 HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
   MemBlockHeader* start = block;
   MemBlockHeader* previous = at(block->previous);
   MemBlockHeader* next = at(block->next);
   ASAN_POISON_MEMORY_REGION(block, addressOf(next) - addressOf(block));
   block->mark = MEM_MARK_TAKEN;
+  bool placed = false;
+  FreePlace place{};
   if (isFree(previous)) {
-    unlinkFree(previous);
+    place = unlinkFree(previous);
+    placed = true;
     previous->mark = MEM_MARK_TAKEN;
     start = previous;
   }
   if (isFree(next)) {
-    unlinkFree(next);
+    FreePlace nextPlace = unlinkFree(next);
+    place = {nextPlace.before, nextPlace.after};
+    placed = true;
     next->mark = MEM_MARK_TAKEN;
     next = at(next->next);
   }
@@ -314,7 +366,8 @@ HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
       start = moved;
     }
   }
-  makeFree(heap, start, next);
+  markFree(start, next);
+  linkAt(start, placed ? place : findPlace(heap, start));
 }
 
 bool isLowMemory(const void* memory, int64_t size) {
@@ -447,7 +500,8 @@ HEAP_INTERNAL int32_t MEM_createheap(uint32_t flags, const char* name, void* mem
   ASAN_POISON_MEMORY_REGION(heap + 1, base + size - addressOf(heap + 1));
   first->flags = static_cast<uint16_t>(flags & MEM_HEAP_MASK);
   first->previous = word(low);
-  makeFree(heap, first, top);
+  markFree(first, top);
+  linkAt(first, {word(listHead), word(listHead)});
   slots[flags & MEM_HEAP_MASK] = heap;
   return first->size;
 }
@@ -599,8 +653,11 @@ HEAP_INTERNAL void* MEM_resize(void* pointer, int32_t size) {
   }
   enter(heap);
   MemBlockHeader* next = at(block->next);
+  bool absorbed = false;
+  FreePlace place{};
   if (isFree(next)) {
-    unlinkFree(next);
+    place = unlinkFree(next);
+    absorbed = true;
     next->mark = MEM_MARK_TAKEN;
     next = at(next->next);
     block->next = word(next);
@@ -620,7 +677,7 @@ HEAP_INTERNAL void* MEM_resize(void* pointer, int32_t size) {
   block->size = static_cast<int32_t>(newSize);
   uintptr_t candidate = alignUp(addressOf(data) + wanted + trailer, heap->alignment);
   int64_t rest = static_cast<int64_t>(addressOf(next)) - static_cast<int64_t>(candidate);
-  if (rest > 0 && (rest & ~int64_t{15}) > kResizeSplitMinimum) newFreeBlock(heap, candidate, block, next);
+  if (rest > 0 && (rest & ~int64_t{15}) > kResizeSplitMinimum) newFreeBlock(heap, candidate, block, next, absorbed ? &place : nullptr);
   exposeBlock(block, addressOf(next));
   leave(heap);
   return pointer;
