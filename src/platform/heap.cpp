@@ -6,18 +6,11 @@
 #include <new>
 
 #include "host/memory_map.h"
+#include "host/sanitizers.h"
 #include "platform/critical_section.h"
 #include "platform/exit_handlers.h"
 #include "platform/mem.h"
 #include "platform/print.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GELVARO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GELVARO_ASAN 1
-#endif
-#endif
 
 #ifdef GELVARO_ASAN
 #include <sanitizer/asan_interface.h>
@@ -143,6 +136,10 @@ HEAP_INTERNAL void enter(MemHeap* heap) {
 
 HEAP_INTERNAL void leave(MemHeap* heap) {
   if (heap->locked) CS_leave(&heap->lock);
+}
+
+HEAP_INTERNAL MemHeap* slotHeap(int index) {
+  return index >= 0 && index < MEM_HEAP_SLOTS ? slots[index] : nullptr;
 }
 
 HEAP_INTERNAL MemHeap* heapFor(uint32_t flags) {
@@ -507,8 +504,8 @@ HEAP_INTERNAL int32_t MEM_createheap(uint32_t flags, const char* name, void* mem
 }
 
 HEAP_INTERNAL bool MEM_destroyheap(int index) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return false;
-  MemHeap* heap = slots[index];
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return false;
   if (heapIndex(heap) != index) {
     slots[index] = nullptr;
     return true;
@@ -536,15 +533,16 @@ HEAP_INTERNAL void MEM_shutdown() {
 }
 
 bool MEM_freeall(int index) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return false;
-  releaseTagged(slots[index], kEveryTag);
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return false;
+  releaseTagged(heap, kEveryTag);
   return true;
 }
 
 HEAP_INTERNAL int MEM_freetagged(int index, int tag) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return 0;
-  if (tag < 0 || tag >= MEM_HEAP_SLOTS) return 0;
-  return releaseTagged(slots[index], tag);
+  MemHeap* heap = slotHeap(index);
+  if (!heap || tag < 0 || tag >= MEM_HEAP_SLOTS) return 0;
+  return releaseTagged(heap, tag);
 }
 
 int MEM_unusedheap() {
@@ -564,12 +562,12 @@ bool MEM_aliasheap(int index, int target) {
   return true;
 }
 
-bool MEM_heapexists(int index) { return index >= 0 && index < MEM_HEAP_SLOTS && slots[index]; }
+bool MEM_heapexists(int index) { return slotHeap(index) != nullptr; }
 
 void MEM_setcallbacks(int index, MemCallback beforeAllocation, MemCallback afterAllocation,
                       MemCallback beforeFree, MemCallback afterFree) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return;
-  MemHeap* heap = slots[index];
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return;
   heap->beforeAllocation = beforeAllocation;
   heap->afterAllocation = afterAllocation;
   heap->beforeFree = beforeFree;
@@ -730,33 +728,37 @@ bool MEM_isheapmemory(const void* pointer) {
   return heapContaining(pointer) != nullptr;
 }
 
-HEAP_INTERNAL int32_t MEM_largestfree(uint32_t flags) {
+namespace {
+
+struct FreeFigures {
+  int32_t largest;  // the largest size field
+  int64_t total;    // the size fields less their headers
+};
+
+HEAP_INTERNAL FreeFigures freeFigures(uint32_t flags) {
+  FreeFigures figures{0, 0};
   MemHeap* heap = heapFor(flags);
-  if (!heap) return 0;
+  if (!heap) return figures;
   enter(heap);
-  int32_t largest = 0;
   MemBlockHeader* listHead = head(heap);
-  for (uint32_t current = links(listHead)->next; current != word(listHead); current = links(at(current))->next)
-    if (at(current)->size > largest) largest = at(current)->size;
+  for (uint32_t current = links(listHead)->next; current != word(listHead); current = links(at(current))->next) {
+    const int32_t size = at(current)->size;
+    if (size > figures.largest) figures.largest = size;
+    figures.total += size - MEM_HEADER_BYTES;
+  }
   leave(heap);
-  return largest;
+  return figures;
 }
 
-HEAP_INTERNAL int32_t MEM_totalfree(uint32_t flags) {
-  MemHeap* heap = heapFor(flags);
-  if (!heap) return 0;
-  enter(heap);
-  int64_t total = 0;
-  MemBlockHeader* listHead = head(heap);
-  for (uint32_t current = links(listHead)->next; current != word(listHead); current = links(at(current))->next)
-    total += at(current)->size - MEM_HEADER_BYTES;
-  leave(heap);
-  return static_cast<int32_t>(total);
-}
+}  // namespace
+
+int32_t MEM_largestfree(uint32_t flags) { return freeFigures(flags).largest; }
+
+int32_t MEM_totalfree(uint32_t flags) { return static_cast<int32_t>(freeFigures(flags).total); }
 
 HEAP_INTERNAL int MEM_snapshot(int index, MemBlockInfo* out, int capacity) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return 0;
-  MemHeap* heap = slots[index];
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return 0;
   enter(heap);
   int count = 0;
   MemBlockHeader* block = heap->base;
@@ -772,8 +774,8 @@ HEAP_INTERNAL int MEM_snapshot(int index, MemBlockInfo* out, int capacity) {
 }
 
 HEAP_INTERNAL int MEM_freesnapshot(int index, uintptr_t* out, int capacity) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return 0;
-  MemHeap* heap = slots[index];
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return 0;
   enter(heap);
   int count = 0;
   MemBlockHeader* listHead = head(heap);
