@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -286,8 +287,35 @@ TEST(HeapZero, EveryBlockAddressFitsIn31Bits) {
   EXPECT_TRUE(heapIsSound(0));
 }
 
+// The free block an allocation must come from, by the search rules: the
+// first block from the low end (from the high end with MEM_HIGH) whose size
+// field holds the request at any alignment; with MEM_LARGEST the block with
+// the most room, the first met winning a tie.
+MemBlockInfo expectedFreeBlock(int slot, int32_t size, uint32_t flags) {
+  const int64_t alignment = (flags & MEM_SECOND_ALIGN) ? 128 : 16;
+  const int64_t needed = std::max<int64_t>(size, 8) + alignment - 1 + 16;
+  std::vector<MemBlockInfo> free;
+  for (const MemBlockInfo& block : heapChain(slot))
+    if (block.flags & MEM_FREE) free.push_back(block);
+  if (flags & MEM_HIGH) std::reverse(free.begin(), free.end());
+  MemBlockInfo chosen{};
+  int64_t bestRoom = -1;
+  for (const MemBlockInfo& block : free) {
+    if (!(flags & MEM_LARGEST)) {
+      if (block.size >= needed) return block;
+      continue;
+    }
+    if (block.size - 16 >= needed && block.size - 16 > bestRoom) {
+      chosen = block;
+      bestRoom = block.size - 16;
+    }
+  }
+  return chosen;
+}
+
 // Allocations, frees and resizes drawn at random, each block filled with its
-// own byte; after every step the invariants hold and no block lost its bytes.
+// own byte; every allocation comes from the block the search rules name, and
+// after every step the invariants hold and no block lost its bytes.
 TEST_F(FreshHeap, RandomOperationsKeepTheInvariants) {
   struct Live {
     uint8_t* data;
@@ -306,8 +334,12 @@ TEST_F(FreshHeap, RandomOperationsKeepTheInvariants) {
     int action = static_cast<int>(random() % 10);
     if (live.empty() || action < 5) {
       int32_t size = static_cast<int32_t>(random() % 4 == 0 ? random() % 20000 : random() % 200);
-      auto* data = static_cast<uint8_t*>(alloc(size, kFlags[random() % 5]));
+      uint32_t flags = kFlags[random() % 5];
+      const MemBlockInfo source = expectedFreeBlock(kSlot, size, flags);
+      auto* data = static_cast<uint8_t*>(alloc(size, flags));
       ASSERT_NE(data, nullptr);
+      ASSERT_GE(address(data), source.header + 16) << "step " << step;
+      ASSERT_LE(address(data) + std::max(size, 8), source.header + source.size) << "step " << step;
       uint8_t fill = static_cast<uint8_t>(step);
       std::memset(data, fill, size);
       live.push_back({data, size, fill});
