@@ -66,8 +66,6 @@ constexpr int64_t kResizeAll = 0x40000000;
 constexpr uintptr_t kLowMemoryEnd = uintptr_t{1} << 31;
 constexpr int32_t kDefaultInitBytes = 0x4000000;
 
-}  // namespace
-
 // The heap record: the data of the heap's LOW sentinel. It lives only in
 // memory, so it keeps native pointers; its size replaces the 108 bytes of a
 // 32-bit record in the layout above.
@@ -82,14 +80,11 @@ struct MemHeap {
   uint32_t flags;
   bool locked;
   PlatformCS lock;
-  void* backing;
   MemCallback beforeAllocation;
   MemCallback afterAllocation;
   MemCallback beforeFree;
   MemCallback afterFree;
 };
-
-namespace {
 
 MemHeap* slots[MEM_HEAP_SLOTS];
 uint32_t defaultFlags;
@@ -442,9 +437,7 @@ int32_t MEM_init(int32_t size) {
   reservation = static_cast<uint8_t*>(memory);
   reservationBytes = size;
   addexithandler(MEM_shutdown);
-  int32_t freeBytes = MEM_createheap(0, "RAM", memory, size, 16, 128, 0, false, false, true);
-  if (freeBytes) slots[0]->backing = memory;
-  return freeBytes;
+  return MEM_createheap(0, "RAM", memory, size, 16, 128, 0, false, false, true);
 }
 
 int32_t MEM_initdefault() { return MEM_init(kDefaultInitBytes); }
