@@ -65,19 +65,24 @@ constexpr int32_t kMaximumOffset = 0xFFFFFF;
 constexpr int64_t kResizeAll = 0x40000000;
 constexpr uintptr_t kLowMemoryEnd = uintptr_t{1} << 31;
 constexpr int32_t kDefaultInitBytes = 0x4000000;
+// First-fit search hints by size class: class i holds sizes from 32 << 2i.
+constexpr int kSearchClasses = 13;
+constexpr int kSmallestClassBits = 5;
 
 // The heap record: the data of the heap's LOW sentinel. It lives only in
 // memory, so it keeps native pointers; its size replaces the 108 bytes of a
 // 32-bit record in the layout above.
 struct MemHeap {
   char name[8];
-  MemBlockHeader* base;
-  MemBlockHeader* top;
+  uint32_t top;  // the HIGH sentinel; LOW is the header in front of the record
   MemFreeHead freeHead;
   uint32_t alignment;
   uint32_t secondAlignment;
   uint32_t trailer;
   uint32_t flags;
+  // searchHints[i]: no free block below it has a size field of at least
+  // 32 << 2i (the list head stands for "none at all").
+  uint32_t searchHints[kSearchClasses];
   bool locked;
   PlatformCS lock;
   MemCallback beforeAllocation;
@@ -85,6 +90,9 @@ struct MemHeap {
   MemCallback beforeFree;
   MemCallback afterFree;
 };
+// The record fits where a 32-bit one of 108 bytes puts heap 0's first block:
+// at the first multiple of 128 above base + 172, base + 256.
+static_assert(MEM_HEADER_BYTES + sizeof(MemHeap) + kLowGap <= 256);
 
 MemHeap* slots[MEM_HEAP_SLOTS];
 uint32_t defaultFlags;
@@ -110,6 +118,19 @@ HEAP_INTERNAL MemBlockHeader* headerOf(const void* data) {
 HEAP_INTERNAL MemFreeLinks* links(MemBlockHeader* block) { return reinterpret_cast<MemFreeLinks*>(block + 1); }
 
 HEAP_INTERNAL MemBlockHeader* head(MemHeap* heap) { return &heap->freeHead.header; }
+
+HEAP_INTERNAL MemBlockHeader* lowOf(MemHeap* heap) { return reinterpret_cast<MemBlockHeader*>(heap) - 1; }
+
+HEAP_INTERNAL MemBlockHeader* topOf(MemHeap* heap) { return at(heap->top); }
+
+HEAP_INTERNAL int64_t classThreshold(int searchClass) { return int64_t{1} << (kSmallestClassBits + 2 * searchClass); }
+
+// The largest class whose threshold is at most size (0 for smaller sizes).
+HEAP_INTERNAL int searchClassOf(int64_t size) {
+  int searchClass = 0;
+  while (searchClass + 1 < kSearchClasses && classThreshold(searchClass + 1) <= size) ++searchClass;
+  return searchClass;
+}
 
 HEAP_INTERNAL uintptr_t alignUp(uintptr_t value, uintptr_t alignment) {
   return (value + alignment - 1) & ~(alignment - 1);
@@ -156,20 +177,30 @@ struct FreePlace {
   uint32_t after;
 };
 
-// Takes a block off the free list; where it stood.
-HEAP_INTERNAL FreePlace unlinkFree(MemBlockHeader* block) {
+// Takes a block off the free list; where it stood. A search hint that named
+// the block moves on to the next free block.
+HEAP_INTERNAL FreePlace unlinkFree(MemHeap* heap, MemBlockHeader* block) {
   MemFreeLinks* own = links(block);
   FreePlace place{own->previous, own->next};
   links(at(place.before))->next = place.after;
   links(at(place.after))->previous = place.before;
+  for (uint32_t& hint : heap->searchHints)
+    if (hint == word(block)) hint = place.after;
   return place;
 }
 
-HEAP_INTERNAL void linkAt(MemBlockHeader* block, FreePlace place) {
+// Puts a free block into the list at its place; it becomes the search hint of
+// every class its size reaches whose hint lies above it.
+HEAP_INTERNAL void linkAt(MemHeap* heap, MemBlockHeader* block, FreePlace place) {
   links(block)->previous = place.before;
   links(block)->next = place.after;
   links(at(place.before))->next = word(block);
   links(at(place.after))->previous = word(block);
+  const uint32_t headWord = word(head(heap));
+  for (int i = 0; i < kSearchClasses && classThreshold(i) <= block->size; ++i) {
+    uint32_t& hint = heap->searchHints[i];
+    if (hint == headWord || hint > word(block)) hint = word(block);
+  }
 }
 
 // Where a new free block goes in the address-ordered free list: between the
@@ -193,7 +224,7 @@ HEAP_INTERNAL FreePlace findPlace(MemHeap* heap, MemBlockHeader* block) {
       before = word(down);
       break;
     }
-    if (down == heap->base) {
+    if (down == lowOf(heap)) {
       before = headWord;
       break;
     }
@@ -201,7 +232,7 @@ HEAP_INTERNAL FreePlace findPlace(MemHeap* heap, MemBlockHeader* block) {
       before = links(up)->previous;
       break;
     }
-    if (up == heap->top) {
+    if (up == topOf(heap)) {
       before = highest;
       break;
     }
@@ -241,7 +272,7 @@ HEAP_INTERNAL void newFreeBlock(MemHeap* heap, uintptr_t address, MemBlockHeader
   block->previous = word(previous);
   previous->next = word(block);
   markFree(block, next);
-  linkAt(block, place ? *place : findPlace(heap, block));
+  linkAt(heap, block, place ? *place : findPlace(heap, block));
 }
 
 HEAP_INTERNAL MemBlockHeader* findFree(MemHeap* heap, int64_t needed, uint32_t flags) {
@@ -249,10 +280,20 @@ HEAP_INTERNAL MemBlockHeader* findFree(MemHeap* heap, int64_t needed, uint32_t f
   const uint32_t headWord = word(listHead);
   const bool downward = flags & MEM_HIGH;
   if (!(flags & MEM_LARGEST)) {
-    for (uint32_t current = downward ? links(listHead)->previous : links(listHead)->next; current != headWord;) {
+    if (!downward) {
+      // From the hint of the request's class on: nothing below it is large enough.
+      const int searchClass = searchClassOf(needed);
+      const int64_t threshold = classThreshold(searchClass);
+      uint32_t current = heap->searchHints[searchClass];
+      while (current != headWord && at(current)->size < threshold) current = links(at(current))->next;
+      heap->searchHints[searchClass] = current;
+      while (current != headWord && at(current)->size < needed) current = links(at(current))->next;
+      return current == headWord ? nullptr : at(current);
+    }
+    for (uint32_t current = links(listHead)->previous; current != headWord;) {
       MemBlockHeader* block = at(current);
       if (block->size >= needed) return block;
-      current = downward ? links(block)->previous : links(block)->next;
+      current = links(block)->previous;
     }
     return nullptr;
   }
@@ -282,7 +323,7 @@ struct Request {
 // Takes a block for the request out of the free block found; the data pointer.
 // A remainder keeps the found block's place in the free list.
 HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request& request) {
-  const FreePlace place = unlinkFree(found);
+  const FreePlace place = unlinkFree(heap, found);
   found->flags &= ~MEM_FREE;
   found->mark = MEM_MARK_TAKEN;
   MemBlockHeader* previous = at(found->previous);
@@ -309,7 +350,7 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
     next->previous = word(block);
     if (split) {
       markFree(found, block);
-      linkAt(found, place);
+      linkAt(heap, found, place);
     } else {
       block->previous = word(previous);
       previous->next = word(block);
@@ -334,13 +375,13 @@ HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
   bool placed = false;
   FreePlace place{};
   if (isFree(previous)) {
-    place = unlinkFree(previous);
+    place = unlinkFree(heap, previous);
     placed = true;
     previous->mark = MEM_MARK_TAKEN;
     start = previous;
   }
   if (isFree(next)) {
-    FreePlace nextPlace = unlinkFree(next);
+    FreePlace nextPlace = unlinkFree(heap, next);
     place = {nextPlace.before, nextPlace.after};
     placed = true;
     next->mark = MEM_MARK_TAKEN;
@@ -359,7 +400,7 @@ HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
     }
   }
   markFree(start, next);
-  linkAt(start, placed ? place : findPlace(heap, start));
+  linkAt(heap, start, placed ? place : findPlace(heap, start));
 }
 
 bool isLowMemory(const void* memory, int64_t size) {
@@ -370,7 +411,7 @@ bool isLowMemory(const void* memory, int64_t size) {
 HEAP_INTERNAL MemHeap* heapContaining(const void* pointer) {
   uintptr_t address = addressOf(pointer);
   for (MemHeap* heap : slots) {
-    if (heap && address >= addressOf(heap->base) && address < addressOf(heap->top)) return heap;
+    if (heap && address >= addressOf(lowOf(heap)) && address < addressOf(topOf(heap))) return heap;
   }
   return nullptr;
 }
@@ -385,7 +426,7 @@ HEAP_INTERNAL MemBlockHeader* blockInUse(const void* pointer, MemHeap** heapOut)
   MemBlockHeader* block = headerOf(pointer);
   if (block->mark != MEM_MARK_NEW || !inUse(block)) return nullptr;
   MemHeap* heap = slots[block->flags & MEM_HEAP_MASK];
-  if (!heap || address <= addressOf(heap->base) || address >= addressOf(heap->top)) return nullptr;
+  if (!heap || address <= addressOf(lowOf(heap)) || address >= addressOf(topOf(heap))) return nullptr;
   if (heapOut) *heapOut = heap;
   return block;
 }
@@ -399,8 +440,8 @@ constexpr int kEveryTag = -1;
 HEAP_INTERNAL int releaseTagged(MemHeap* heap, int tag) {
   int released = 0;
   enter(heap);
-  MemBlockHeader* block = at(heap->base->next);
-  while (block != heap->top) {
+  MemBlockHeader* block = at(lowOf(heap)->next);
+  while (block != topOf(heap)) {
     MemBlockHeader* next = at(block->next);
     if (inUse(block) && (tag == kEveryTag || (block->flags & MEM_HEAP_MASK) == static_cast<uint32_t>(tag))) {
       if (isFree(next)) next = at(next->next);
@@ -480,18 +521,18 @@ HEAP_INTERNAL int32_t MEM_createheap(uint32_t flags, const char* name, void* mem
   MemBlockHeader* top = at(static_cast<uint32_t>(high));
   *low = {MEM_MARK_SENTINEL, static_cast<uint16_t>(heapFlags | MEM_SENTINEL), sizeof(MemHeap), word(first), 0};
   *top = {MEM_MARK_SENTINEL, static_cast<uint16_t>(heapFlags | MEM_SENTINEL | MEM_HIGH), 0, 0, word(first)};
-  heap->base = low;
-  heap->top = top;
+  heap->top = word(top);
   MemBlockHeader* listHead = head(heap);
   *listHead = {MEM_MARK_SENTINEL, static_cast<uint16_t>(heapFlags | MEM_SENTINEL), 0x7FFFFFFF, 0, 0};
   links(listHead)->next = links(listHead)->previous = word(listHead);
+  for (uint32_t& hint : heap->searchHints) hint = word(listHead);
 
   ASAN_POISON_MEMORY_REGION(low, MEM_HEADER_BYTES);
   ASAN_POISON_MEMORY_REGION(heap + 1, base + size - addressOf(heap + 1));
   first->flags = static_cast<uint16_t>(flags & MEM_HEAP_MASK);
   first->previous = word(low);
   markFree(first, top);
-  linkAt(first, {word(listHead), word(listHead)});
+  linkAt(heap, first, {word(listHead), word(listHead)});
   slots[flags & MEM_HEAP_MASK] = heap;
   return first->size;
 }
@@ -513,7 +554,7 @@ HEAP_INTERNAL void MEM_shutdown() {
   if (MemHeap* ram = slots[0]) {
     int blocks = 0;
     int64_t bytes = 0;
-    for (MemBlockHeader* block = at(ram->base->next); block != ram->top; block = at(block->next)) {
+    for (MemBlockHeader* block = at(lowOf(ram)->next); block != topOf(ram); block = at(block->next)) {
       if (!inUse(block)) continue;
       ++blocks;
       bytes += block->size;
@@ -647,7 +688,7 @@ HEAP_INTERNAL void* MEM_resize(void* pointer, int32_t size) {
   bool absorbed = false;
   FreePlace place{};
   if (isFree(next)) {
-    place = unlinkFree(next);
+    place = unlinkFree(heap, next);
     absorbed = true;
     next->mark = MEM_MARK_TAKEN;
     next = at(next->next);
@@ -754,7 +795,7 @@ HEAP_INTERNAL int MEM_snapshot(int index, MemBlockInfo* out, int capacity) {
   if (!heap) return 0;
   enter(heap);
   int count = 0;
-  MemBlockHeader* block = heap->base;
+  MemBlockHeader* block = lowOf(heap);
   for (;;) {
     if (count < capacity)
       out[count] = {addressOf(block), block->mark, block->flags, block->size, block->next, block->previous};
