@@ -255,6 +255,15 @@ HEAP_INTERNAL FreePlace findPlace(MemHeap* heap, MemBlockHeader* block) {
   return {before, links(at(before))->next};
 }
 
+// Takes the free block next off the list to merge it into the block before
+// it: next moves on to the block after it. Where it stood in the list.
+HEAP_INTERNAL FreePlace absorbNext(MemHeap* heap, MemBlockHeader*& next) {
+  const FreePlace place = unlinkFree(heap, next);
+  next->mark = MEM_MARK_TAKEN;
+  next = at(next->next);
+  return place;
+}
+
 // Makes block a free block reaching up to next; the free list is the caller's.
 HEAP_INTERNAL void markFree(MemBlockHeader* block, MemBlockHeader* next) {
   block->next = word(next);
@@ -381,11 +390,8 @@ HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
     start = previous;
   }
   if (isFree(next)) {
-    FreePlace nextPlace = unlinkFree(heap, next);
-    place = {nextPlace.before, nextPlace.after};
+    place = absorbNext(heap, next);
     placed = true;
-    next->mark = MEM_MARK_TAKEN;
-    next = at(next->next);
   }
   MemBlockHeader* before = at(start->previous);
   if (inUse(before)) {
@@ -688,10 +694,8 @@ HEAP_INTERNAL void* MEM_resize(void* pointer, int32_t size) {
   bool absorbed = false;
   FreePlace place{};
   if (isFree(next)) {
-    place = unlinkFree(heap, next);
+    place = absorbNext(heap, next);
     absorbed = true;
-    next->mark = MEM_MARK_TAKEN;
-    next = at(next->next);
     block->next = word(next);
     next->previous = word(block);
   }
