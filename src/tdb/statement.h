@@ -39,6 +39,7 @@ struct TdbValueItem {
   TdbCode fieldCode;  // a code, or a position 0 to 127
   uint8_t fieldPosition;
   uint8_t aggregate;  // 0, or the token kind of count, min, max or sum
+  uint8_t tablePlace;  // the item's table in the statement's plan, once resolved
 };
 
 // The "into" target of an item, parallel to the items of a select or fetch.
