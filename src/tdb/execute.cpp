@@ -184,11 +184,7 @@ int deleteRows(TdbStatement* s, TdbResult* result) {
     ++deleted;
     TDB_PlanSkipFirstRow(plan);
   }
-  // With no live row left the rows are handed out from the start again.
-  if (deleted && table->LiveRows() == 0) {
-    table->rowsUsed = table->deletedRows = 0;
-    table->freeHead = TDB_ROW_NONE;
-  }
+  if (deleted) TDB_RestartEmptyTable(table);
   TDB_EndChange(table);
   result->rows = uint16_t(deleted);
   if (status != TDB_OK) return status;

@@ -11,6 +11,7 @@
 #include "tdb/engine.h"
 #include "tdb/index.h"
 #include "tdb/memory_hooks.h"
+#include "tdb/result_list.h"
 #include "tdb/status.h"
 #include "tdb/table.h"
 
@@ -217,4 +218,17 @@ int TDB_DeleteRow(TdbTable* table, uint16_t row) {
   TDB_MarkRowDeleted(table, row);
   TDB_NotifyChange(table, TDB_CHANGE_DELETE);
   return TDB_OK;
+}
+
+int TDB_DeleteEveryRow(TdbTable* table) {
+  int status = TDB_BeginChange(table);
+  if (status != TDB_OK) return status;
+  for (uint16_t row = 0; row < table->rowsUsed && status == TDB_OK; ++row) {
+    if (TDB_IsRowDeleted(table, row)) continue;
+    TDB_RemoveRowFromResultLists(table, row);
+    status = TDB_DeleteRow(table, row);
+  }
+  TDB_RestartEmptyTable(table);
+  TDB_EndChange(table);
+  return status;
 }

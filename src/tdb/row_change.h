@@ -27,3 +27,6 @@ int TDB_UpdateRowValues(TdbTable* table, uint16_t row, std::span<const TdbValueI
                         bool* written);
 // Removes the row's index entries and deletes it; 3 when the row is not live.
 int TDB_DeleteRow(TdbTable* table, uint16_t row);
+// Deletes every live row as a delete statement does (result lists and cursors
+// corrected, callbacks called) and restarts the emptied table; 49, 30.
+int TDB_DeleteEveryRow(TdbTable* table);
