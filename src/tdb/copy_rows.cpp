@@ -71,8 +71,8 @@ void copyField(const TdbTable* source, const TdbField& from, uint16_t row, uint8
   }
 }
 
-// TDB_CreateTableFromCursor: the new table holds the cursor's rows in its order.
-int createTableFromCursor(TdbStatement* s, TdbCursor* cursor, uint32_t* copied) {
+// The new table holds the cursor's rows in its order.
+int TDB_CreateTableFromCursor(TdbStatement* s, TdbCursor* cursor, uint32_t* copied) {
   *copied = 0;
   const std::span<TdbTable* const> tables =
       cursor->list ? std::span<TdbTable* const>(cursor->list->plan->tables, cursor->list->plan->tableCount)
@@ -152,7 +152,7 @@ int TDB_SelectIntoTable(TdbStatement* s, TdbResult* result) {
   if (status != TDB_OK) return status;
   scratch.cursorId = cursor->id;
   uint32_t copied = 0;
-  status = createTableFromCursor(s, cursor, &copied);
+  status = TDB_CreateTableFromCursor(s, cursor, &copied);
   TDB_CloseCursor(&scratch);
   if (status != TDB_OK) return status;
   result->rows = uint16_t(copied);
@@ -205,6 +205,8 @@ int TDB_InsertSelected(TdbStatement* s, TdbResult* result) {
     TDB_FreePlan(plan);
     return status;
   }
+  // TDB_CopyRows, a single table copied whole, ends with the status of a row an
+  // index refused; the general copy ends with 0.
   const bool plainCopy = plan->tableCount == 1 && !s->condition;
   int refused = TDB_OK;
   uint32_t added = 0;

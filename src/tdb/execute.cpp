@@ -29,7 +29,7 @@ class PlanHolder {
   TdbPlan* plan = nullptr;
 };
 
-int selectRow(TdbStatement* s, TdbResult* result) {
+int TDB_SelectRow(TdbStatement* s, TdbResult* result) {
   PlanHolder held;
   int status = TDB_BuildPlan(s->slot, tablesOf(s), s->condition, &held.plan);
   if (status == TDB_OK) status = TDB_ResolveItems(itemsOf(s), planTables(held.plan), "TDB_SelectRow");
@@ -70,7 +70,7 @@ void accumulate(const TdbValueItem& item, const TdbTable* table, uint16_t row, A
 }
 
 // Counts, minimums, maximums and sums over the matching combinations, all in one pass.
-int aggregateSelect(TdbStatement* s, TdbResult* result) {
+int TDB_Aggregate(TdbStatement* s, TdbResult* result) {
   PlanHolder held;
   int status = TDB_BuildPlan(s->slot, tablesOf(s), s->condition, &held.plan);
   if (status == TDB_OK) status = TDB_ResolveItems(itemsOf(s), planTables(held.plan), "TDB_Aggregate");
@@ -115,7 +115,7 @@ int targetTable(const TdbStatement* s, TdbTable** table) {
   return status;
 }
 
-int insertRow(TdbStatement* s, TdbResult* result) {
+int TDB_InsertRow(TdbStatement* s, TdbResult* result) {
   TdbTable* table = nullptr;
   int status = targetTable(s, &table);
   if (status != TDB_OK) return status;
@@ -141,7 +141,7 @@ bool updateMovesEntries(const TdbIndex* index, std::span<const TdbValueItem> val
   return false;
 }
 
-int updateRows(TdbStatement* s, TdbResult* result) {
+int TDB_UpdateRows(TdbStatement* s, TdbResult* result) {
   PlanHolder held;
   int status = TDB_BuildPlan(s->slot, tablesOf(s), s->condition, &held.plan);
   if (status != TDB_OK) return status;
@@ -169,7 +169,7 @@ int updateRows(TdbStatement* s, TdbResult* result) {
   return matched ? TDB_OK : TDB_NO_ROW;
 }
 
-int deleteRows(TdbStatement* s, TdbResult* result) {
+int TDB_DeleteRows(TdbStatement* s, TdbResult* result) {
   PlanHolder held;
   int status = TDB_BuildPlan(s->slot, tablesOf(s), s->condition, &held.plan);
   if (status != TDB_OK) return status;
@@ -191,7 +191,7 @@ int deleteRows(TdbStatement* s, TdbResult* result) {
   return deleted ? TDB_OK : TDB_NO_ROW;
 }
 
-int createIndex(TdbStatement* s) {
+int createIndexStatement(TdbStatement* s) {
   if (s->tableCount != 1) return TDB_NO_TABLE;
   return TDB_CreateIndex(s->slot, s->tables[0].code, s->indexCode, std::span(s->sortKeys, s->sortKeyCount),
                          s->condition, s->unique);
@@ -201,21 +201,21 @@ int run(TdbStatement* s, TdbResult* result) {
   switch (s->kind) {
     case TDB_STATEMENT_PLAIN:
       switch (s->verb) {
-        case TDB_TOKEN_SELECT: return selectRow(s, result);
-        case TDB_TOKEN_INSERT: return insertRow(s, result);
-        case TDB_TOKEN_UPDATE: return updateRows(s, result);
-        case TDB_TOKEN_DELETE: return deleteRows(s, result);
+        case TDB_TOKEN_SELECT: return TDB_SelectRow(s, result);
+        case TDB_TOKEN_INSERT: return TDB_InsertRow(s, result);
+        case TDB_TOKEN_UPDATE: return TDB_UpdateRows(s, result);
+        case TDB_TOKEN_DELETE: return TDB_DeleteRows(s, result);
         default: break;
       }
       break;
     case TDB_STATEMENT_DECLARE:
     case TDB_STATEMENT_FASTCURSOR: return TDB_OpenCursor(s, result);
-    case TDB_STATEMENT_CREATE_INDEX: return createIndex(s);
+    case TDB_STATEMENT_CREATE_INDEX: return createIndexStatement(s);
     case TDB_STATEMENT_SELECT_INTO_TABLE:
     case TDB_STATEMENT_DECLARE_INTO_TABLE: return TDB_SelectIntoTable(s, result);
     case TDB_STATEMENT_INSERT_ALL_SELECTED:
     case TDB_STATEMENT_INSERT_SELECTED: return TDB_InsertSelected(s, result);
-    case TDB_STATEMENT_AGGREGATE: return aggregateSelect(s, result);
+    case TDB_STATEMENT_AGGREGATE: return TDB_Aggregate(s, result);
     case TDB_STATEMENT_FETCH: return TDB_FetchStatement(s, result);
     default: break;
   }

@@ -90,22 +90,6 @@ class StreamSource : public TdbImageSource {
   TdbImageReader* reader;
 };
 
-TdbTableHeader decodeHeader(const uint8_t* bytes) {
-  TdbByteCursor cursor(bytes, 32);
-  TdbTableHeader header{};
-  header.flags = cursor.le32();
-  header.recordSize = cursor.le32();
-  header.deletedBit = cursor.le32();
-  header.heapSize = cursor.le32();
-  header.capacity = cursor.le16();
-  header.rowsUsed = cursor.le16();
-  header.deletedRows = cursor.le16();
-  header.freeHead = cursor.le16();
-  header.fieldCount = cursor.u8();
-  header.indexCount = cursor.u8();
-  return header;
-}
-
 bool dropsAll(const TdbSlot* slot) {
   for (const TdbTable* table = slot->firstTable; table; table = table->next)
     if (TDB_TableHasCursors(table)) return false;
@@ -121,7 +105,9 @@ int loadTable(TdbImageReader* reader, TdbSlot* slot, TdbCode code, int mode) {
   reader->tableCrc = TDB_Crc(reader->tableCrc, headerBytes, sizeof headerBytes);
   if ((status = readCheckWord(reader, reader->tableCrc, "table header check")) != TDB_OK) return status;
   reader->tableCrc = TDB_CRC_START;
-  const TdbTableHeader header = decodeHeader(headerBytes);
+  TdbByteCursor cursor(headerBytes, sizeof headerBytes);
+  TdbTableHeader header{};
+  TDB_DecodeTableHeader(cursor, true, &header);
 
   TdbTable* existing = TDB_FindTable(slot, code);
   if (existing && mode == TDB_LOAD_ADD) {
@@ -237,15 +223,6 @@ int memorySkip(TdbFileContext* context, uint32_t count) {
 
 int memorySpare(TdbFileContext*) { return TDB_OK; }
 
-// Gives a merged row back to the free list at once, without emptying the table.
-void pushFree(TdbTable* table, uint16_t row) {
-  uint8_t* record = table->Record(row);
-  TDB_WriteBits(record, table->deletedBit, 1, 1);
-  TDB_WriteBits(record, 0, 16, table->freeHead);
-  table->freeHead = row;
-  ++table->deletedRows;
-}
-
 int indexRow(TdbTable* table, uint16_t row) {
   for (TdbIndex* index = table->firstIndex; index; index = index->next) {
     const int status = TDB_AddIndexEntry(index, row);
@@ -310,11 +287,11 @@ int TDB_MergeTable(TdbTable* existing, const TdbTable* image) {
       if (status != TDB_OK) return status;
       std::memcpy(existing->Record(row), image->Record(from), recordSize);
       if (TDB_IsRowDeleted(existing, row)) {
-        pushFree(existing, row);
+        TDB_PushFreeRow(existing, row);
         continue;
       }
       if ((status = indexRow(existing, row)) != TDB_OK) {
-        pushFree(existing, row);
+        TDB_PushFreeRow(existing, row);
         return status;
       }
       ++taken;

@@ -91,7 +91,8 @@ struct TdbStatement {
 // already made are replaced.
 int TDB_CreateStatementPools(uint32_t statements, uint32_t items, uint32_t targets,
                              uint32_t tables, uint32_t nodes);
-// Gives the five blocks back through the free hook.
+// Gives the five blocks back through the free hook; fastcursors, whose
+// statements live in them, are closed first.
 void TDB_ReleaseStatementPools();
 
 // Parses a statement text into a record from the statement pools, consuming the

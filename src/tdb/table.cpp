@@ -284,14 +284,10 @@ int TDB_TakeRow(TdbTable* table, TdbRowTaking* taking) {
 }
 
 void TDB_GiveBackRow(TdbTable* table, const TdbRowTaking& taking) {
-  uint8_t* record = table->Record(taking.row);
   if (taking.fromFreeList) {
-    TDB_WriteBits(record, 0, 16, table->freeHead);
-    TDB_WriteBits(record, table->deletedBit, 1, 1);
-    table->freeHead = taking.row;
-    ++table->deletedRows;
+    TDB_PushFreeRow(table, taking.row);
   } else {
-    std::memset(record, 0, table->recordSize);
+    std::memset(table->Record(taking.row), 0, table->recordSize);
     --table->rowsUsed;
   }
   if (taking.storageTaken && table->LiveRows() == 0) TDB_EmptyTable(table);
@@ -311,12 +307,16 @@ int TDB_TakeMergeRow(TdbTable* table, uint16_t* row) {
   return TDB_OK;
 }
 
-void TDB_MarkRowDeleted(TdbTable* table, uint16_t row) {
+void TDB_PushFreeRow(TdbTable* table, uint16_t row) {
   uint8_t* record = table->Record(row);
   TDB_WriteBits(record, table->deletedBit, 1, 1);
   TDB_WriteBits(record, 0, 16, table->freeHead);
   table->freeHead = row;
   ++table->deletedRows;
+}
+
+void TDB_MarkRowDeleted(TdbTable* table, uint16_t row) {
+  TDB_PushFreeRow(table, row);
   table->flags |= TDB_FLAG_CHANGED;
   if ((table->flags & TDB_FLAG_ON_DEMAND) && table->deletedRows == table->rowsUsed)
     TDB_EmptyTable(table);

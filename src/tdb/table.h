@@ -127,6 +127,9 @@ int TDB_TakeRow(TdbTable* table, TdbRowTaking* taking);
 void TDB_GiveBackRow(TdbTable* table, const TdbRowTaking& taking);
 // Takes a row for merging image rows: the end first, then the free list.
 int TDB_TakeMergeRow(TdbTable* table, uint16_t* row);
+// Marks a row deleted and pushes it on the free list, nothing more (merges give
+// rows back so).
+void TDB_PushFreeRow(TdbTable* table, uint16_t row);
 // Marks a live row deleted and pushes it on the free list; an on-demand table
 // whose last row goes is emptied.
 void TDB_MarkRowDeleted(TdbTable* table, uint16_t row);

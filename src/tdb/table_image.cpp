@@ -251,6 +251,19 @@ int TDB_ReadImageTable(TdbImageSource& source, TdbSlot* slot, TdbCode code, cons
   return TDB_OK;
 }
 
+void TDB_DecodeTableHeader(TdbByteCursor& cursor, bool withHeapSize, TdbTableHeader* header) {
+  header->flags = cursor.le32();
+  header->recordSize = cursor.le32();
+  header->deletedBit = cursor.le32();
+  header->heapSize = withHeapSize ? cursor.le32() : 0;
+  header->capacity = cursor.le16();
+  header->rowsUsed = cursor.le16();
+  header->deletedRows = cursor.le16();
+  header->freeHead = cursor.le16();
+  header->fieldCount = cursor.u8();
+  header->indexCount = cursor.u8();
+}
+
 uint8_t TDB_ImageIndexCount(const TdbTable* table) {
   uint8_t count = 0;
   for (const TdbIndex* index = table->firstIndex; index; index = index->next)
@@ -322,15 +335,8 @@ int TDB_PutTableImage(int32_t slotId, TdbCode code, const void* image, size_t si
   TdbTableHeader header{};
   cursor.le32();
   cursor.le32();
-  header.flags = cursor.le32() & ~uint32_t(TDB_FLAG_NO_DATA);
-  header.recordSize = cursor.le32();
-  header.deletedBit = cursor.le32();
-  header.capacity = cursor.le16();
-  header.rowsUsed = cursor.le16();
-  header.deletedRows = cursor.le16();
-  header.freeHead = cursor.le16();
-  header.fieldCount = cursor.u8();
-  header.indexCount = cursor.u8();
+  TDB_DecodeTableHeader(cursor, false, &header);
+  header.flags &= ~uint32_t(TDB_FLAG_NO_DATA);
   cursor.le16();
   SpanSource source(cursor);
   if (!cursor.ok()) return refuse(source, code, "table image shorter than its header");

@@ -25,6 +25,7 @@
 struct TdbSlot;
 struct TdbTable;
 class TdbByteSink;
+class TdbByteCursor;
 
 // The fields of a table's header as an image holds them.
 struct TdbTableHeader {
@@ -44,6 +45,10 @@ constexpr size_t TDB_TABLE_IMAGE_HEADER = 32;
 constexpr size_t TDB_INDEX_NODE_BYTES = 40;
 // Blocks an image may ask for: rows and heap of one table.
 constexpr size_t TDB_MAX_IMAGE_BLOCK = 32u << 20;
+
+// Reads the header words from flags to the index count; the heap size stands
+// after the deleted-marker bit in image files only.
+void TDB_DecodeTableHeader(TdbByteCursor& cursor, bool withHeapSize, TdbTableHeader* header);
 
 // Where the body of an image table comes from: the stream of an image file
 // (whose reads feed the checks) or a table image in memory.

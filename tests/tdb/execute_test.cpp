@@ -84,7 +84,11 @@ TEST_F(TdbExecute, TargetsTakeTheWidthOfTheirPlaceholder) {
   EXPECT_EQ(asFloat, 300.0f);
   EXPECT_EQ(asDouble, -2.0);
   EXPECT_STREQ(name, "Fors");  // cut to the buffer, with its zero byte
+  // A %d1 value keeps its low byte too.
+  ASSERT_EQ(TDB_Execute(nullptr, "update 'TSOR' set 'MAET' = %d1", 300), TDB_OK);
   int32_t number = 0;
+  ASSERT_EQ(TDB_Execute(nullptr, "select 'MAET' into %d4 from 'TSOR'", &number), TDB_OK);
+  EXPECT_EQ(number, 44);
   EXPECT_EQ(TDB_Execute(nullptr, "select 'EMAN' into %d4 from 'TSOR'", &number), TDB_BAD_ARGUMENT);
   EXPECT_EQ(TDB_Execute(nullptr, "select 'SSSS' into %d4 from 'TSOR'", &number), TDB_NO_FIELD);
   EXPECT_EQ(TDB_Execute(nullptr, "select 'XDNI' into %d4 from 'XXXX'", &number), TDB_NO_TABLE);
@@ -200,6 +204,20 @@ TEST_F(TdbExecute, AHandleThatGoesAwayClosesItsCursor) {
   EXPECT_EQ(TDB_StatementsInUse(), 0u);
   EXPECT_EQ(Table(ROSTER)->firstIndex, nullptr);  // the temporary index went with it
   EXPECT_EQ(TDB_DropTable(0, ROSTER), TDB_OK);
+}
+
+TEST_F(TdbExecute, ReleasingTheStatementPoolsClosesFastcursors) {
+  Player(1, 0, 1, "x");
+  TdbCursorHandle fast, plain;
+  ASSERT_EQ(TDB_Execute(nullptr, "declare %c fastcursor for select * from 'TSOR' order by 'SREJ'", &fast), TDB_OK);
+  ASSERT_EQ(TDB_Execute(nullptr, "declare %c cursor for select * from 'TSOR'", &plain), TDB_OK);
+  TDB_ReleaseStatementPools();
+  EXPECT_EQ(fast.cursorId, 0u);
+  EXPECT_EQ(fast.keptStatement, nullptr);
+  EXPECT_NE(plain.cursorId, 0u);
+  ASSERT_EQ(TDB_CreateStatementPools(3, 127, 80, 6, 30), TDB_OK);
+  int32_t index = 0;
+  EXPECT_EQ(TDB_Execute(nullptr, "fetch from %c 'XDNI' into %d4", &plain, &index), TDB_OK);
 }
 
 TEST_F(TdbExecute, AnEmptyCursorIsStillOpen) {
