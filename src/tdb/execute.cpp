@@ -178,9 +178,7 @@ int TDB_DeleteRows(TdbStatement* s, TdbResult* result) {
   if ((status = TDB_BeginChange(table)) != TDB_OK) return status;
   uint32_t deleted = 0;
   while (table->LiveRows() && TDB_PlanNext(plan)) {
-    const uint16_t row = plan->rows[0];
-    TDB_RemoveRowFromResultLists(table, row);
-    if ((status = TDB_DeleteRow(table, row)) != TDB_OK) break;
+    if ((status = TDB_DeleteRow(table, plan->rows[0])) != TDB_OK) break;
     ++deleted;
     TDB_PlanSkipFirstRow(plan);
   }

@@ -118,7 +118,7 @@ int loadTable(TdbImageReader* reader, TdbSlot* slot, TdbCode code, int mode) {
   const bool merging = existing && (mode == TDB_LOAD_MERGE || mode == TDB_LOAD_EMPTY_AND_MERGE);
   StreamSource source(reader);
   TdbTable* table = nullptr;
-  if ((status = TDB_ReadImageTable(source, slot, code, header, true, !merging, &table)) != TDB_OK) return status;
+  if ((status = TDB_LoadTable(source, slot, code, header, true, !merging, &table)) != TDB_OK) return status;
   // The table is kept only once its body check holds.
   if ((status = readCheckWord(reader, reader->tableCrc, "table body check")) != TDB_OK) {
     TDB_FreeTable(table);

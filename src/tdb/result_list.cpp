@@ -197,3 +197,13 @@ void TDB_RefreshResultLists(const TdbTable* table) {
       cursor->listPosition = list->count ? list->count - 1 : TDB_LIST_NONE;
   }
 }
+
+void TDB_ForgetTableInResultLists(const TdbTable* table) {
+  for (TdbCursor* cursor = TDB_Engine().openCursors; cursor; cursor = cursor->next) {
+    TdbResultList* list = cursor->list;
+    if (!list || !TDB_ResultListReads(list, table)) continue;
+    list->count = 0;
+    list->changed = 1;
+    cursor->listPosition = TDB_LIST_NONE;
+  }
+}

@@ -36,6 +36,9 @@ bool TDB_ResultListReads(const TdbResultList* list, const TdbTable* table);
 // A deleted row leaves every open cursor's result list; cursors standing on a
 // combination that goes step back to the one before it.
 void TDB_RemoveRowFromResultLists(const TdbTable* table, uint16_t row);
+// A table whose rows all went (cleared or emptied) leaves every result list
+// that reads it; cursors on those lists stand before their first entry.
+void TDB_ForgetTableInResultLists(const TdbTable* table);
 // Runs the join of every open cursor's list that reads the table again; each
 // cursor stays on the same combination when it is still there.
 void TDB_RefreshResultLists(const TdbTable* table);

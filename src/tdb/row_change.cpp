@@ -215,6 +215,7 @@ int TDB_DeleteRow(TdbTable* table, uint16_t row) {
   if (!TDB_IsRowLive(table, row)) return TDB_BAD_ARGUMENT;
   TDB_CaptureValues(table, row, true);
   for (TdbIndex* index = table->firstIndex; index; index = index->next) TDB_RemoveRowEntry(index, row);
+  TDB_RemoveRowFromResultLists(table, row);
   TDB_MarkRowDeleted(table, row);
   TDB_NotifyChange(table, TDB_CHANGE_DELETE);
   return TDB_OK;
@@ -224,9 +225,7 @@ int TDB_DeleteEveryRow(TdbTable* table) {
   int status = TDB_BeginChange(table);
   if (status != TDB_OK) return status;
   for (uint16_t row = 0; row < table->rowsUsed && status == TDB_OK; ++row) {
-    if (TDB_IsRowDeleted(table, row)) continue;
-    TDB_RemoveRowFromResultLists(table, row);
-    status = TDB_DeleteRow(table, row);
+    if (!TDB_IsRowDeleted(table, row)) status = TDB_DeleteRow(table, row);
   }
   TDB_RestartEmptyTable(table);
   TDB_EndChange(table);

@@ -10,6 +10,7 @@
 #include "tdb/engine.h"
 #include "tdb/index.h"
 #include "tdb/memory_hooks.h"
+#include "tdb/result_list.h"
 #include "tdb/status.h"
 
 namespace {
@@ -342,6 +343,7 @@ int TDB_GrowTable(TdbTable* table, uint16_t rows) {
 
 void TDB_EmptyTable(TdbTable* table) {
   for (TdbIndex* index = table->firstIndex; index; index = index->next) TDB_EmptyIndex(index);
+  TDB_ForgetTableInResultLists(table);
   TDB_Release(table->slot->context, table->rows, rowBytes(table, table->capacity));
   table->rows = nullptr;
   table->capacity = table->rowsUsed = table->deletedRows = 0;

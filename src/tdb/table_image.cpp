@@ -199,7 +199,7 @@ class SpanSource : public TdbImageSource {
 
 }  // namespace
 
-int TDB_ReadImageTable(TdbImageSource& source, TdbSlot* slot, TdbCode code, const TdbTableHeader& header,
+int TDB_LoadTable(TdbImageSource& source, TdbSlot* slot, TdbCode code, const TdbTableHeader& header,
                        bool withHeap, bool buildIndexes, TdbTable** built) {
   *built = nullptr;
   int status = checkHeader(source, code, header);
@@ -341,7 +341,7 @@ int TDB_PutTableImage(int32_t slotId, TdbCode code, const void* image, size_t si
   SpanSource source(cursor);
   if (!cursor.ok()) return refuse(source, code, "table image shorter than its header");
   TdbTable* table = nullptr;
-  const int status = TDB_ReadImageTable(source, slot, code, header, false, true, &table);
+  const int status = TDB_LoadTable(source, slot, code, header, false, true, &table);
   if (status != TDB_OK) return status;
   TdbChangeCallback callbacks[TDB_CALLBACK_SLOTS] = {};
   if (existing) {

@@ -70,7 +70,7 @@ class TdbImageSource {
 // bit and free-list link is checked against the record size and the rows before
 // any row is read through it: 43 for what does not fit, 36 for a short source,
 // 2 without memory, an index build's status. On failure nothing stays allocated.
-int TDB_ReadImageTable(TdbImageSource& source, TdbSlot* slot, TdbCode code, const TdbTableHeader& header,
+int TDB_LoadTable(TdbImageSource& source, TdbSlot* slot, TdbCode code, const TdbTableHeader& header,
                        bool withHeap, bool buildIndexes, TdbTable** table);
 
 // Writes the definitions of the table's indexes that are not temporary.

@@ -29,7 +29,7 @@ int writeOne(const TdbTable* table, const TdbField& field, uint16_t row, const T
   const bool numberTarget = TDB_IsNumberTarget(target);
   const bool fieldIsNumber = field.type >= TDB_FIELD_SIGNED && field.type <= TDB_FIELD_FLOAT;
   if (numberTarget != fieldIsNumber) return kindMismatch(table, field);
-  if (row == TDB_ROW_NONE) {
+  if (row == TDB_ROW_NONE || row >= table->rowsUsed) {
     if (numberTarget) TDB_StoreNumber(target, TDB_OPERAND_UNSIGNED, 0);
     return TDB_OK;
   }

@@ -349,6 +349,49 @@ TEST_F(TdbExecute, JoinsPairRowsAndLeftOuterJoinsKeepRowsWithoutAPartner) {
   EXPECT_EQ(FetchAll(&handle), (std::vector<int32_t>{10, 13}));
 }
 
+TEST_F(TdbExecute, AJoinCursorFollowsUpdatesAndClears) {
+  Team(1, "Lions");
+  Team(2, "Bears");
+  Player(10, 1, 5, "a");
+  Player(11, 2, 6, "b");
+  Player(12, 2, 7, "c");
+  TdbCursorHandle handle;
+  ASSERT_EQ(TDB_Execute(nullptr,
+                        "declare %c cursor for select * from 'TSOR' inner join 'AETS' on 'AETS'.'XDNI' = 'TSOR'.'MAET' "
+                        "order by 'TSOR'.'SREJ'",
+                        &handle),
+            TDB_OK);
+  int32_t index = 0;
+  ASSERT_EQ(TDB_Execute(nullptr, "fetch from %c 'XDNI' into %d4", &handle, &index), TDB_OK);
+  EXPECT_EQ(index, 10);
+  // Player 12 moves to the front: the cursor stays on player 10 and reads on from there.
+  ASSERT_EQ(TDB_Execute(nullptr, "update 'TSOR' set 'SREJ' = 1 where 'XDNI' = 12"), TDB_OK);
+  EXPECT_EQ(FetchAll(&handle), (std::vector<int32_t>{11}));
+  ASSERT_EQ(TDB_ClearTable(0, TEAMS), TDB_OK);
+  handle.fetchCount = 0;
+  EXPECT_EQ(TDB_Execute(nullptr, "fetch from %c 'XDNI' into %d4", &handle, &index), TDB_PAST_LAST);
+}
+
+TEST_F(TdbExecute, CursorsPositionFromEitherEndAndStepBothWays) {
+  for (int32_t i : {1, 2, 3, 4}) Player(i, 0, i, "x");
+  for (const char* declare :
+       {"declare %c cursor for select * from 'TSOR'", "declare %c cursor for select * from 'TSOR' order by 'XDNI'"}) {
+    TdbCursorHandle handle;
+    ASSERT_EQ(TDB_Execute(nullptr, declare, &handle), TDB_OK);
+    TdbCursor* cursor = TDB_FindCursor(handle.cursorId);
+    auto current = [&] { return ReadInt(Table(ROSTER), TDB_CursorRow(cursor, 0), INDX); };
+    ASSERT_EQ(TDB_FetchCursor(cursor, TDB_FETCH_LAST, 1), TDB_OK) << declare;
+    EXPECT_EQ(current(), 3);
+    ASSERT_EQ(TDB_FetchCursor(cursor, TDB_FETCH_CURRENT, -2), TDB_OK);
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(TDB_FetchCursor(cursor, TDB_FETCH_CURRENT, -1), TDB_BEFORE_FIRST);
+    ASSERT_EQ(TDB_FetchCursor(cursor, TDB_FETCH_FIRST, 3), TDB_OK);
+    EXPECT_EQ(current(), 4);
+    EXPECT_EQ(TDB_FetchCursor(cursor, TDB_FETCH_CURRENT, 1), TDB_PAST_LAST);
+    EXPECT_EQ(TDB_FetchCursor(cursor, TDB_FETCH_FIRST, 4), TDB_PAST_LAST);
+  }
+}
+
 TEST_F(TdbExecute, SelectIntoATableCopiesTheRowsInCursorOrder) {
   Player(1, 1, 30, "a");
   Player(2, 2, 10, "b");
