@@ -134,7 +134,8 @@ int TDB_InsertRow(TdbStatement* s, TdbResult* result) {
 // Whether updating these fields can move the row's entry in the index, so that a
 // scan through the index could meet the row again or lose its place.
 bool updateMovesEntries(const TdbIndex* index, std::span<const TdbValueItem> values) {
-  if (!index || index->condition || (index->flags & TDB_INDEX_BYTE_KEYS)) return index != nullptr;
+  if (!index) return false;
+  if (index->condition || (index->flags & TDB_INDEX_BYTE_KEYS)) return true;
   for (uint8_t k = 0; k < index->keyCount; ++k)
     for (const TdbValueItem& value : values)
       if (index->keys[k].position == TDB_FindField(index->table, value.fieldCode)) return true;
