@@ -119,8 +119,14 @@ int TDB_InsertRow(TdbStatement* s, TdbResult* result) {
   TdbTable* table = nullptr;
   int status = targetTable(s, &table);
   if (status != TDB_OK) return status;
-  for (uint16_t i = 0; i < s->itemCount; ++i)
+  for (uint16_t i = 0; i < s->itemCount; ++i) {
     if (s->items[i].tableCode != table->code) return TDB_NO_TABLE;
+    if (TDB_FindField(table, s->items[i].fieldCode) == TDB_FIELD_NONE) {
+      PRINT_print(PRINT_GENERAL, "TDB_InsertRow - no field %s in table %s\n", TDB_CodeText(s->items[i].fieldCode).text,
+                  TDB_CodeText(table->code).text);
+      return TDB_NO_FIELD;
+    }
+  }
   if ((status = TDB_BeginChange(table)) != TDB_OK) return status;
   uint16_t row = TDB_ROW_NONE;
   status = TDB_InsertRowValues(table, itemsOf(s), &row);
