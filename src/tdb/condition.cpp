@@ -332,7 +332,6 @@ int tableOf(const TdbOperand& operand, int found) {
   return found == SEVERAL_TABLES ? found : tableOf(operand.node->right, found);
 }
 
-// Joins a compiled tree to a condition by "and".
 int attach(TdbExprNode** condition, TdbExprNode* node) {
   if (!*condition) {
     *condition = node;
@@ -430,6 +429,8 @@ int TDB_CompileJoinCondition(TdbPlan* plan, const TdbExprNode* parsed, TdbExprNo
   if (plan->tableCount == 1) return attach(&plan->conditions[0], compiled);
   return split(plan, compiled, rest);
 }
+
+int TDB_AndCondition(TdbExprNode** condition, TdbExprNode* node) { return attach(condition, node); }
 
 int TDB_CopyCondition(const TdbExprNode* compiled, TdbExprNode** copy) { return copyTree(compiled, copy); }
 

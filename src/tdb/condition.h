@@ -160,6 +160,9 @@ int TDB_CompileCondition(const TdbExprNode* parsed, TdbExprNode** compiled,
 // whole condition is that table's. Comparisons on a left-outer-joined table stay
 // in *rest, so that they filter combinations rather than the joined rows.
 int TDB_CompileJoinCondition(TdbPlan* plan, const TdbExprNode* parsed, TdbExprNode** rest);
+// Joins a compiled tree to a condition (none: the tree alone) by "and"; on
+// failure the tree is freed.
+int TDB_AndCondition(TdbExprNode** condition, TdbExprNode* node);
 // A compiled copy of a compiled tree, texts duplicated.
 int TDB_CopyCondition(const TdbExprNode* compiled, TdbExprNode** copy);
 void TDB_FreeCondition(TdbExprNode* compiled);

@@ -18,7 +18,7 @@ int hexDigit(char c) {
 }
 
 struct Keyword {
-  const char* word;
+  std::string_view word;
   int kind;
 };
 
@@ -41,7 +41,7 @@ constexpr Keyword KEYWORDS[] = {
 
 int TDB_KeywordKind(std::string_view word) {
   for (const Keyword& keyword : KEYWORDS)
-    if (std::strlen(keyword.word) == word.size() && word == keyword.word) return keyword.kind;
+    if (keyword.word.size() == word.size() && word == keyword.word) return keyword.kind;
   return TDB_TOKEN_WORD;
 }
 

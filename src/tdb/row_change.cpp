@@ -11,6 +11,7 @@
 #include "tdb/engine.h"
 #include "tdb/index.h"
 #include "tdb/memory_hooks.h"
+#include "tdb/result_list.h"
 #include "tdb/status.h"
 #include "tdb/table.h"
 
@@ -214,7 +215,19 @@ int TDB_DeleteRow(TdbTable* table, uint16_t row) {
   if (!TDB_IsRowLive(table, row)) return TDB_BAD_ARGUMENT;
   TDB_CaptureValues(table, row, true);
   for (TdbIndex* index = table->firstIndex; index; index = index->next) TDB_RemoveRowEntry(index, row);
+  TDB_RemoveRowFromResultLists(table, row);
   TDB_MarkRowDeleted(table, row);
   TDB_NotifyChange(table, TDB_CHANGE_DELETE);
   return TDB_OK;
+}
+
+int TDB_DeleteEveryRow(TdbTable* table) {
+  int status = TDB_BeginChange(table);
+  if (status != TDB_OK) return status;
+  for (uint16_t row = 0; row < table->rowsUsed && status == TDB_OK; ++row) {
+    if (!TDB_IsRowDeleted(table, row)) status = TDB_DeleteRow(table, row);
+  }
+  TDB_RestartEmptyTable(table);
+  TDB_EndChange(table);
+  return status;
 }

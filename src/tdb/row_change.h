@@ -25,5 +25,9 @@ int TDB_InsertRowValues(TdbTable* table, std::span<const TdbValueItem> values, u
 // changed. A new key that a unique index already holds (18) restores the row.
 int TDB_UpdateRowValues(TdbTable* table, uint16_t row, std::span<const TdbValueItem> values,
                         bool* written);
-// Removes the row's index entries and deletes it; 3 when the row is not live.
+// Removes the row's index entries and its combinations in result lists and
+// deletes it; 3 when the row is not live.
 int TDB_DeleteRow(TdbTable* table, uint16_t row);
+// Deletes every live row as a delete statement does (result lists and cursors
+// corrected, callbacks called) and restarts the emptied table; 49, 30.
+int TDB_DeleteEveryRow(TdbTable* table);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/print.h"
+#include "tdb/cursor.h"
 #include "tdb/engine.h"
 #include "tdb/memory_hooks.h"
 #include "tdb/status.h"
@@ -65,6 +66,12 @@ int TDB_CreateStatementPools(uint32_t statements, uint32_t items, uint32_t targe
 }
 
 void TDB_ReleaseStatementPools() {
+  // A fastcursor keeps its statement in these pools: its owner is ending, so the cursor closes.
+  for (TdbCursor* cursor = TDB_Engine().openCursors; cursor;) {
+    TdbCursor* next = cursor->next;
+    if (cursor->keptStatement) TDB_CloseCursorById(cursor->id);
+    cursor = next;
+  }
   for (Stack& stack : stacks) {
     TDB_Release(TDB_Engine().context, stack.base, size_t(stack.count) * stack.elementSize);
     stack = Stack{};

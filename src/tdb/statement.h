@@ -39,6 +39,7 @@ struct TdbValueItem {
   TdbCode fieldCode;  // a code, or a position 0 to 127
   uint8_t fieldPosition;
   uint8_t aggregate;  // 0, or the token kind of count, min, max or sum
+  uint8_t tablePlace;  // the item's table in the statement's plan, once resolved
 };
 
 // The "into" target of an item, parallel to the items of a select or fetch.
@@ -90,7 +91,8 @@ struct TdbStatement {
 // already made are replaced.
 int TDB_CreateStatementPools(uint32_t statements, uint32_t items, uint32_t targets,
                              uint32_t tables, uint32_t nodes);
-// Gives the five blocks back through the free hook.
+// Gives the five blocks back through the free hook; fastcursors, whose
+// statements live in them, are closed first.
 void TDB_ReleaseStatementPools();
 
 // Parses a statement text into a record from the statement pools, consuming the

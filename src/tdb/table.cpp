@@ -10,6 +10,7 @@
 #include "tdb/engine.h"
 #include "tdb/index.h"
 #include "tdb/memory_hooks.h"
+#include "tdb/result_list.h"
 #include "tdb/status.h"
 
 namespace {
@@ -87,6 +88,25 @@ TdbTable* TDB_FindTable(const TdbSlot* slot, TdbCode code) {
   for (TdbTable* table = slot ? slot->firstTable : nullptr; table; table = table->next)
     if (table->code == code) return table;
   return nullptr;
+}
+
+int TDB_AllocateTable(TdbSlot* slot, uint8_t fieldCount, TdbTable** table, const char* caller) {
+  void* block = nullptr;
+  const int status = TDB_Allocate(slot->context, tableBlockSize(fieldCount), &block, caller);
+  *table = static_cast<TdbTable*>(block);
+  if (status != TDB_OK) return status;
+  (*table)->slot = slot;
+  (*table)->fields = reinterpret_cast<TdbField*>(*table + 1);
+  (*table)->fieldCount = fieldCount;
+  (*table)->freeHead = TDB_ROW_NONE;
+  return TDB_OK;
+}
+
+void TDB_AppendTable(TdbTable* table) {
+  TdbTable** link = &table->slot->firstTable;
+  while (*link) link = &(*link)->next;
+  *link = table;
+  table->next = nullptr;
 }
 
 uint8_t TDB_FindField(const TdbTable* table, uint32_t reference) {
@@ -194,12 +214,8 @@ int TDB_NewTable(TdbSlot* slot, TdbCode code, std::span<const TdbField> specs, u
   if (TDB_FindTable(slot, code)) return TDB_TABLE_EXISTS;
 
   TdbTable* table = nullptr;
-  void* block = nullptr;
-  int status = TDB_Allocate(slot->context, tableBlockSize(uint8_t(count)), &block, "TDB_CreateTable");
+  int status = TDB_AllocateTable(slot, uint8_t(count), &table, "TDB_CreateTable");
   if (status != TDB_OK) return status;
-  table = static_cast<TdbTable*>(block);
-  table->fields = reinterpret_cast<TdbField*>(table + 1);
-  table->fieldCount = uint8_t(count);
   std::copy(specs.begin(), specs.begin() + count, table->fields);
   std::stable_sort(table->fields, table->fields + count,
                    [](const TdbField& a, const TdbField& b) { return a.code < b.code; });
@@ -208,7 +224,6 @@ int TDB_NewTable(TdbSlot* slot, TdbCode code, std::span<const TdbField> specs, u
     TDB_Release(slot->context, table, tableBlockSize(table->fieldCount));
     return TDB_BAD_ARGUMENT;
   }
-  table->slot = slot;
   table->code = code;
   table->recordSize = uint32_t(4 * (bits / 32 + 1));
   table->deletedBit = uint32_t(bits | 31);
@@ -216,6 +231,7 @@ int TDB_NewTable(TdbSlot* slot, TdbCode code, std::span<const TdbField> specs, u
   table->capacity = table->initialCapacity = capacity;
   table->freeHead = TDB_ROW_NONE;
   if (capacity) {
+    void* block = nullptr;
     status = TDB_Allocate(slot->context, rowBytes(table, capacity), &block, "TDB_CreateTable");
     if (status != TDB_OK) {
       TDB_Release(slot->context, table, tableBlockSize(table->fieldCount));
@@ -223,9 +239,7 @@ int TDB_NewTable(TdbSlot* slot, TdbCode code, std::span<const TdbField> specs, u
     }
     table->rows = static_cast<uint8_t*>(block);
   }
-  TdbTable** link = &slot->firstTable;
-  while (*link) link = &(*link)->next;
-  *link = table;
+  TDB_AppendTable(table);
   *created = table;
   return TDB_OK;
 }
@@ -271,14 +285,10 @@ int TDB_TakeRow(TdbTable* table, TdbRowTaking* taking) {
 }
 
 void TDB_GiveBackRow(TdbTable* table, const TdbRowTaking& taking) {
-  uint8_t* record = table->Record(taking.row);
   if (taking.fromFreeList) {
-    TDB_WriteBits(record, 0, 16, table->freeHead);
-    TDB_WriteBits(record, table->deletedBit, 1, 1);
-    table->freeHead = taking.row;
-    ++table->deletedRows;
+    TDB_PushFreeRow(table, taking.row);
   } else {
-    std::memset(record, 0, table->recordSize);
+    std::memset(table->Record(taking.row), 0, table->recordSize);
     --table->rowsUsed;
   }
   if (taking.storageTaken && table->LiveRows() == 0) TDB_EmptyTable(table);
@@ -298,15 +308,25 @@ int TDB_TakeMergeRow(TdbTable* table, uint16_t* row) {
   return TDB_OK;
 }
 
-void TDB_MarkRowDeleted(TdbTable* table, uint16_t row) {
+void TDB_PushFreeRow(TdbTable* table, uint16_t row) {
   uint8_t* record = table->Record(row);
   TDB_WriteBits(record, table->deletedBit, 1, 1);
   TDB_WriteBits(record, 0, 16, table->freeHead);
   table->freeHead = row;
   ++table->deletedRows;
+}
+
+void TDB_MarkRowDeleted(TdbTable* table, uint16_t row) {
+  TDB_PushFreeRow(table, row);
   table->flags |= TDB_FLAG_CHANGED;
   if ((table->flags & TDB_FLAG_ON_DEMAND) && table->deletedRows == table->rowsUsed)
     TDB_EmptyTable(table);
+}
+
+void TDB_RestartEmptyTable(TdbTable* table) {
+  if (table->LiveRows() != 0) return;
+  table->rowsUsed = table->deletedRows = 0;
+  table->freeHead = TDB_ROW_NONE;
 }
 
 int TDB_GrowTable(TdbTable* table, uint16_t rows) {
@@ -323,6 +343,7 @@ int TDB_GrowTable(TdbTable* table, uint16_t rows) {
 
 void TDB_EmptyTable(TdbTable* table) {
   for (TdbIndex* index = table->firstIndex; index; index = index->next) TDB_EmptyIndex(index);
+  TDB_ForgetTableInResultLists(table);
   TDB_Release(table->slot->context, table->rows, rowBytes(table, table->capacity));
   table->rows = nullptr;
   table->capacity = table->rowsUsed = table->deletedRows = 0;

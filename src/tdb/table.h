@@ -93,6 +93,11 @@ struct TdbRowTaking {
 };
 
 TdbTable* TDB_FindTable(const TdbSlot* slot, TdbCode code);
+// A zeroed table record of the slot with room for its descriptors, not yet in
+// the slot's list (TDB_FreeTable gives it back).
+int TDB_AllocateTable(TdbSlot* slot, uint8_t fieldCount, TdbTable** table, const char* caller);
+// Appends the table at the end of its slot's list.
+void TDB_AppendTable(TdbTable* table);
 // A reference of 0 to 127 is a position; larger ones are codes. TDB_FIELD_NONE when absent.
 uint8_t TDB_FindField(const TdbTable* table, uint32_t reference);
 bool TDB_IsRowDeleted(const TdbTable* table, uint16_t row);
@@ -122,9 +127,16 @@ int TDB_TakeRow(TdbTable* table, TdbRowTaking* taking);
 void TDB_GiveBackRow(TdbTable* table, const TdbRowTaking& taking);
 // Takes a row for merging image rows: the end first, then the free list.
 int TDB_TakeMergeRow(TdbTable* table, uint16_t* row);
+// Marks a row deleted and pushes it on the free list, nothing more (merges give
+// rows back so).
+void TDB_PushFreeRow(TdbTable* table, uint16_t row);
 // Marks a live row deleted and pushes it on the free list; an on-demand table
 // whose last row goes is emptied.
 void TDB_MarkRowDeleted(TdbTable* table, uint16_t row);
+
+// A table left without live rows hands its rows out from the start again: rows
+// used and deleted rows 0, no free list; the storage stays.
+void TDB_RestartEmptyTable(TdbTable* table);
 
 // Grows the capacity keeping the rows; 3 when not larger, 49 read-only, 2 no room.
 int TDB_GrowTable(TdbTable* table, uint16_t rows);

@@ -1,0 +1,209 @@
+#include "tdb/result_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/print.h"
+#include "tdb/bits.h"
+#include "tdb/compare.h"
+#include "tdb/cursor.h"
+#include "tdb/engine.h"
+#include "tdb/memory_hooks.h"
+#include "tdb/plan.h"
+#include "tdb/status.h"
+#include "tdb/table.h"
+
+namespace {
+
+size_t tupleBytes(const TdbResultList* list, uint32_t count) { return size_t(count) * list->width * sizeof(uint16_t); }
+
+uint16_t* tupleAt(const TdbResultList* list, uint32_t position) { return list->tuples + size_t(position) * list->width; }
+
+int appendTuple(TdbResultList* list, const uint16_t* rows) {
+  if (list->count == list->capacity) {
+    const uint32_t grown = list->capacity ? list->capacity * 2 : 16;
+    void* block = nullptr;
+    const int status = TDB_Resize(TDB_Engine().context, list->tuples, tupleBytes(list, list->capacity),
+                                  tupleBytes(list, grown), &block, "TDB_CreateResultList");
+    if (status != TDB_OK) return status;
+    list->tuples = static_cast<uint16_t*>(block);
+    list->capacity = grown;
+  }
+  std::memcpy(tupleAt(list, list->count++), rows, list->width * sizeof(uint16_t));
+  return TDB_OK;
+}
+
+// One sort key of two combinations, the key's direction applied.
+int compareKey(const TdbResultList* list, int k, const uint16_t* a, const uint16_t* b) {
+  const uint8_t place = list->keyPlaces[k];
+  const TdbTable* table = list->plan->tables[place];
+  const TdbField& field = table->fields[list->keys[k].position];
+  const uint16_t rowA = a[place], rowB = b[place];
+  int order;
+  if (rowA == TDB_ROW_NONE || rowB == TDB_ROW_NONE) {
+    order = (rowA != TDB_ROW_NONE) - (rowB != TDB_ROW_NONE);
+  } else if (field.type == TDB_FIELD_TEXT) {
+    order = TDB_CompareText(table->Record(rowA) + field.bitOffset / 8, table->Record(rowB) + field.bitOffset / 8,
+                            field.width / 8);
+  } else if (field.type == TDB_FIELD_BINARY) {
+    order = TDB_CompareBytes(table->Record(rowA) + field.bitOffset / 8, table->Record(rowB) + field.bitOffset / 8,
+                             field.width / 8);
+  } else {
+    const bool isSigned = field.type == TDB_FIELD_SIGNED;
+    const uint32_t kind = field.type <= TDB_FIELD_FLOAT ? field.type : TDB_OPERAND_UNSIGNED;
+    bool unordered = false;
+    order = TDB_CompareNumbers(kind, TDB_ReadBits(table->Record(rowA), field.bitOffset, field.width, isSigned), kind,
+                               TDB_ReadBits(table->Record(rowB), field.bitOffset, field.width, isSigned), &unordered);
+  }
+  return list->keys[k].direction ? -order : order;
+}
+
+int sortTuples(TdbResultList* list) {
+  if (list->keyCount == 0 || list->count < 2) return TDB_OK;
+  uint32_t* order = nullptr;
+  uint16_t* sorted = nullptr;
+  int status = TDB_AllocateArray(TDB_Engine().context, list->count, &order, "TDB_CreateResultList");
+  if (status != TDB_OK) return status;
+  status = TDB_AllocateArray(TDB_Engine().context, size_t(list->count) * list->width, &sorted, "TDB_CreateResultList");
+  if (status != TDB_OK) {
+    TDB_Release(TDB_Engine().context, order, list->count * sizeof(uint32_t));
+    return status;
+  }
+  for (uint32_t i = 0; i < list->count; ++i) order[i] = i;
+  std::stable_sort(order, order + list->count, [list](uint32_t a, uint32_t b) {
+    for (int k = 0; k < list->keyCount; ++k) {
+      const int result = compareKey(list, k, tupleAt(list, a), tupleAt(list, b));
+      if (result) return result < 0;
+    }
+    return false;
+  });
+  for (uint32_t i = 0; i < list->count; ++i)
+    std::memcpy(sorted + size_t(i) * list->width, tupleAt(list, order[i]), list->width * sizeof(uint16_t));
+  std::memcpy(list->tuples, sorted, tupleBytes(list, list->count));
+  TDB_Release(TDB_Engine().context, order, list->count * sizeof(uint32_t));
+  TDB_Release(TDB_Engine().context, sorted, size_t(list->count) * list->width * sizeof(uint16_t));
+  return TDB_OK;
+}
+
+// Runs the join from the start into the list.
+int fill(TdbResultList* list) {
+  TdbPlan* plan = list->plan;
+  plan->started = false;
+  list->count = 0;
+  list->changed = 1;
+  while (TDB_PlanNext(plan)) {
+    const int status = appendTuple(list, plan->rows);
+    if (status != TDB_OK) return status;
+  }
+  return sortTuples(list);
+}
+
+uint32_t findTuple(const TdbResultList* list, const uint16_t* rows) {
+  for (uint32_t i = 0; i < list->count; ++i)
+    if (std::memcmp(tupleAt(list, i), rows, list->width * sizeof(uint16_t)) == 0) return i;
+  return TDB_LIST_NONE;
+}
+
+}  // namespace
+
+int TDB_CreateResultList(TdbPlan* plan, std::span<const TdbSortKey> keys, TdbResultList** created) {
+  *created = nullptr;
+  TdbResultList* list = nullptr;
+  int status = keys.size() > TDB_MAX_SORT_KEYS ? TDB_BAD_ARGUMENT : TDB_OK;
+  if (status == TDB_OK) status = TDB_AllocateArray(TDB_Engine().context, 1, &list, "TDB_CreateResultList");
+  if (status != TDB_OK) {
+    TDB_FreePlan(plan);
+    return status;
+  }
+  list->plan = plan;
+  list->width = plan->tableCount;
+  for (const TdbSortKey& key : keys) {
+    const int place = TDB_PlanPlace(plan, key.tableCode);
+    TdbSortKey resolved = key;
+    if (place < 0) {
+      PRINT_print(PRINT_GENERAL, "TDB_CreateResultList - sort key of table %s not in the join\n",
+                  TDB_CodeText(key.tableCode).text);
+      status = TDB_NO_TABLE;
+    } else if ((status = TDB_ResolveSortKeys(plan->tables[place], std::span(&resolved, 1))) == TDB_OK &&
+               plan->tables[place]->fields[resolved.position].type > TDB_FIELD_FLOAT) {
+      status = TDB_BAD_ARGUMENT;
+    }
+    if (status != TDB_OK) break;
+    list->keyPlaces[list->keyCount] = uint8_t(place);
+    list->keys[list->keyCount++] = resolved;
+  }
+  if (status == TDB_OK) status = fill(list);
+  if (status != TDB_OK) {
+    TDB_DestroyResultList(list);
+    return status;
+  }
+  *created = list;
+  return TDB_OK;
+}
+
+void TDB_DestroyResultList(TdbResultList* list) {
+  if (!list) return;
+  TDB_FreePlan(list->plan);
+  TDB_Release(TDB_Engine().context, list->tuples, tupleBytes(list, list->capacity));
+  TDB_Release(TDB_Engine().context, list, sizeof(TdbResultList));
+}
+
+const uint16_t* TDB_ResultTuple(const TdbResultList* list, uint32_t position) {
+  return position < list->count ? tupleAt(list, position) : nullptr;
+}
+
+bool TDB_ResultListReads(const TdbResultList* list, const TdbTable* table) {
+  const int place = TDB_PlanPlace(list->plan, table->code);
+  return place >= 0 && list->plan->tables[place] == table;
+}
+
+void TDB_RemoveRowFromResultLists(const TdbTable* table, uint16_t row) {
+  for (TdbCursor* cursor = TDB_Engine().openCursors; cursor; cursor = cursor->next) {
+    TdbResultList* list = cursor->list;
+    if (!list || !TDB_ResultListReads(list, table)) continue;
+    const int place = TDB_PlanPlace(list->plan, table->code);
+    const uint32_t standing = cursor->listPosition;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < list->count; ++i) {
+      if (tupleAt(list, i)[place] == row) {
+        if (i == standing) cursor->listPosition = kept ? kept - 1 : TDB_LIST_NONE;
+        continue;
+      }
+      if (i == standing) cursor->listPosition = kept;
+      if (kept != i) std::memcpy(tupleAt(list, kept), tupleAt(list, i), list->width * sizeof(uint16_t));
+      ++kept;
+    }
+    if (kept != list->count) list->changed = 1;
+    list->count = kept;
+  }
+}
+
+void TDB_RefreshResultLists(const TdbTable* table) {
+  for (TdbCursor* cursor = TDB_Engine().openCursors; cursor; cursor = cursor->next) {
+    TdbResultList* list = cursor->list;
+    if (!list || !TDB_ResultListReads(list, table)) continue;
+    uint16_t current[TDB_MAX_PLAN_TABLES];
+    const bool positioned = cursor->listPosition < list->count;
+    if (positioned) std::memcpy(current, tupleAt(list, cursor->listPosition), list->width * sizeof(uint16_t));
+    if (fill(list) != TDB_OK) {
+      PRINT_print(PRINT_GENERAL, "TDB_RefreshResultLists - the join of cursor %u could not be run again\n", cursor->id);
+      list->count = 0;
+    }
+    if (!positioned) continue;
+    const uint32_t found = findTuple(list, current);
+    if (found != TDB_LIST_NONE)
+      cursor->listPosition = found;
+    else if (cursor->listPosition >= list->count)
+      cursor->listPosition = list->count ? list->count - 1 : TDB_LIST_NONE;
+  }
+}
+
+void TDB_ForgetTableInResultLists(const TdbTable* table) {
+  for (TdbCursor* cursor = TDB_Engine().openCursors; cursor; cursor = cursor->next) {
+    TdbResultList* list = cursor->list;
+    if (!list || !TDB_ResultListReads(list, table)) continue;
+    list->count = 0;
+    list->changed = 1;
+    cursor->listPosition = TDB_LIST_NONE;
+  }
+}
