@@ -1,5 +1,6 @@
 # Source folders, each built as one static library (see gelvaro_library).
 gelvaro_library(host)
+include(src/host/sdl2.cmake)
 gelvaro_library(platform)
 gelvaro_library(sound)
 gelvaro_library(lib/cmn/render_qxgl)

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/video.h"
+#include "host/window.h"
+
 namespace host {
 namespace {
 
@@ -20,15 +23,11 @@ class RealSystem final : public System {
     return true;
   }
 
-  // Headless runs render off screen, so a device can always be made.
-  bool graphicsAvailable() override { return true; }
+  // Headless runs use the off-screen display, so only a video system that
+  // cannot start at all leaves the game without graphics.
+  bool graphicsAvailable() override { return startVideo(); }
 
-  // The fixed mode list of the off-screen display.
-  std::vector<DisplayMode> displayModes() override {
-    return {{640, 480, 16},  {800, 600, 16},   {1024, 768, 16},  {1280, 1024, 16},
-            {1600, 1200, 16}, {640, 480, 32},  {800, 600, 32},   {1024, 768, 32},
-            {1280, 1024, 32}, {1600, 1200, 32}};
-  }
+  std::vector<DisplayMode> displayModes() override { return listDisplayModes(); }
 
   void messageBox(const char* caption, const char* text) override {
     std::fprintf(stderr, "[%s] %s\n", caption, text);

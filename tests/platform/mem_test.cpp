@@ -30,16 +30,23 @@ const SetForm kSetForms[] = {{"plain", MEM_setplain},
                              {"sse", MEM_setsse},
                              {"movnt", MEM_setmovnt}};
 
-// A buffer 32-byte aligned at its start, with guard bytes around any area
-// written into it, filled with bytes that differ from each other.
+// A buffer whose working area starts 32-byte aligned, with guard bytes around
+// it. Contents and comparisons are relative to that start, so two buffers agree
+// whatever address alignment their storage happens to get.
 struct Buffer {
-  explicit Buffer(size_t size) : bytes(size + 2 * kGuard + 32) {
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + 7);
-  }
-  uint8_t* at(size_t offset) {
+  explicit Buffer(size_t size) : size(size), bytes(size + 2 * kGuard + 32) {
     uintptr_t base = reinterpret_cast<uintptr_t>(bytes.data()) + kGuard;
-    return reinterpret_cast<uint8_t*>((base + 31) & ~uintptr_t{31}) + offset;
+    origin = ((base + 31) & ~uintptr_t{31}) - reinterpret_cast<uintptr_t>(bytes.data());
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i - origin) * 131 + 7);
   }
+  uint8_t* at(size_t offset) { return bytes.data() + origin + offset; }
+  // The working area with its guards.
+  std::vector<uint8_t> window() const {
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(origin - kGuard),
+            bytes.begin() + static_cast<std::ptrdiff_t>(origin + size + kGuard)};
+  }
+  size_t size;
+  size_t origin;
   std::vector<uint8_t> bytes;
 };
 
@@ -72,7 +79,7 @@ bool copyAgrees(MemCopyRoutine copy, size_t destinationOffset, size_t sourceOffs
   for (size_t i = 0; i < source.bytes.size(); ++i) source.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   copy(ours.at(destinationOffset), source.at(sourceOffset), count);
   std::memcpy(theirs.at(destinationOffset), source.at(sourceOffset), count);
-  return ours.bytes == theirs.bytes;
+  return ours.window() == theirs.window();
 }
 
 bool fillAgrees(MemSetRoutine set, size_t offset, uint32_t pattern, int count) {
@@ -83,7 +90,7 @@ bool fillAgrees(MemSetRoutine set, size_t offset, uint32_t pattern, int count) {
     std::memset(expected.at(offset), byte, count);
   else
     referenceFill(expected.at(offset), pattern, count);
-  return ours.bytes == expected.bytes;
+  return ours.window() == expected.window();
 }
 
 TEST(Mem, EveryCopyFormMatchesTheCLibrary) {
@@ -146,16 +153,16 @@ TEST(Mem, NothingIsWrittenForZeroOrNegativeCounts) {
     for (const CopyForm& form : kCopyForms) {
       Buffer ours(8), untouched(8);
       form.copy(ours.at(1), source, count);
-      EXPECT_EQ(ours.bytes, untouched.bytes) << form.name << " " << count;
+      EXPECT_EQ(ours.window(), untouched.window()) << form.name << " " << count;
     }
     for (const SetForm& form : kSetForms) {
       Buffer ours(8), untouched(8);
       form.set(ours.at(1), 0xFFFFFFFF, count);
-      EXPECT_EQ(ours.bytes, untouched.bytes) << form.name << " " << count;
+      EXPECT_EQ(ours.window(), untouched.window()) << form.name << " " << count;
     }
     Buffer ours(8), untouched(8);
     MEM_move(ours.at(2), ours.at(0), count);
-    EXPECT_EQ(ours.bytes, untouched.bytes) << count;
+    EXPECT_EQ(ours.window(), untouched.window()) << count;
   }
 }
 
@@ -200,7 +207,7 @@ TEST(Mem, MoveHandlesOverlapInBothDirectionsWithEveryForm) {
         Buffer ours(400), theirs(400);
         MEM_move(ours.at(50 + shift), ours.at(50), count);
         std::memmove(theirs.at(50 + shift), theirs.at(50), count);
-        ASSERT_EQ(ours.bytes, theirs.bytes) << "shift " << shift << ", " << count << " bytes, flags "
+        ASSERT_EQ(ours.window(), theirs.window()) << "shift " << shift << ", " << count << " bytes, flags "
                                             << flags.movnt << flags.sse << flags.mmx;
       }
   }
