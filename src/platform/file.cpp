@@ -272,13 +272,15 @@ void perform(FileOp* op) {
   if (op->status == FILE_STATUS_FAILED) op->error = FILE_lasterror();
 }
 
-// The first pending operation the priority limit lets run, made current.
-FileOp* takeNext(FileDevice* device) {
+// The first pending operation the priority limit lets run, made current;
+// cancelled tells whether it was cancelled before it began.
+FileOp* takeNext(FileDevice* device, bool* cancelled) {
   LIST_lock(&device->pending);
   FileOp* op = reinterpret_cast<FileOp*>(device->pending.first);
   if (op && op->priority > device->priorityLimit.load()) op = nullptr;
   if (op) LIST_popfront(&device->pending);
   device->current = op;
+  *cancelled = op && (op->flags & kCancelled);
   LIST_unlock(&device->pending);
   return op;
 }
@@ -306,12 +308,13 @@ void FILE_devicethread(void* argument) {
   signalCompletion(device);
   PRINT_print(PRINT_FILE, "FILE_devicethread - device %d running\n", number);
   while (!fs.stopping) {
-    FileOp* op = takeNext(device);
+    bool cancelled;
+    FileOp* op = takeNext(device, &cancelled);
     if (!op) {
       EVENT_wait(&device->wake);
       continue;
     }
-    if (!(op->flags & kCancelled)) perform(op);
+    if (!cancelled) perform(op);
     completeOnDevice(device, op, true);
   }
   cancelPending(device);
@@ -802,7 +805,14 @@ T opField(uint32_t id, Field field) {
 }  // namespace
 
 int FILESYS_operror(uint32_t id) {
-  return opField<int>(id, [](const FileOp* op) { return op->error; });
+  FileDevice* device = deviceOf(id);
+  if (!device || !device->made) return 0;
+  LIST_lock(&device->pending);
+  FileOp* op;
+  // The error is known once the operation has finished.
+  int error = locate(device, id, &op) == Where::Completed ? op->error : 0;
+  LIST_unlock(&device->pending);
+  return error;
 }
 
 void* FILESYS_opuserdata(uint32_t id) {
