@@ -5,11 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "host/file_path.h"
 #include "platform/file.h"
@@ -23,6 +24,18 @@ bool release(void* block) {
   return true;
 }
 void ignoreErrors(const char*, ...) {}
+
+// A buffer from the C library (the game heap is smaller than the largest
+// file), its pages touched once so that no timing includes their first use.
+struct Buffer {
+  explicit Buffer(int64_t size) : data(static_cast<char*>(std::malloc(static_cast<size_t>(size)))) {
+    std::memset(data, 'x', static_cast<size_t>(size));
+  }
+  ~Buffer() { std::free(data); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  char* data;
+};
 
 // The scratch folder with a file of each size, and the running file system.
 class Files {
@@ -40,10 +53,12 @@ class Files {
     std::filesystem::remove_all(folder);
   }
   std::string path(int64_t size) {
-    std::filesystem::path file = folder / ("f" + std::to_string(size) + ".dat");
+    char name[32];
+    std::snprintf(name, sizeof(name), "f%lld.dat", static_cast<long long>(size));
+    std::filesystem::path file = folder / name;
     if (!std::filesystem::exists(file)) {
-      std::vector<char> bytes(static_cast<size_t>(size), 'x');
-      std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+      Buffer bytes(size);
+      std::ofstream(file, std::ios::binary).write(bytes.data, static_cast<std::streamsize>(size));
     }
     return file.string();
   }
@@ -72,10 +87,10 @@ void BM_QueuedLoad(benchmark::State& state) {
   const int64_t size = state.range(0);
   const int32_t piece = state.range(1) ? static_cast<int32_t>(state.range(1)) : static_cast<int32_t>(size);
   int32_t handle = openQueued(files().path(size));
-  std::vector<char> buffer(static_cast<size_t>(size));
+  Buffer buffer(size);
   for (auto _ : state) {
     for (int32_t done = 0; done < size;) {
-      uint32_t id = FILE_queueread(handle, done, buffer.data() + done, piece, 100, nullptr);
+      uint32_t id = FILE_queueread(handle, done, buffer.data + done, piece, 100, nullptr);
       FILESYS_waitop(id);
       int32_t moved = FILESYS_completeop(id);
       if (moved <= 0) break;
@@ -90,9 +105,9 @@ void BM_QueuedLoad(benchmark::State& state) {
 void BM_Pread(benchmark::State& state) {
   const int64_t size = state.range(0);
   int descriptor = open(files().path(size).c_str(), O_RDONLY);
-  std::vector<char> buffer(static_cast<size_t>(size));
+  Buffer buffer(size);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pread(descriptor, buffer.data(), static_cast<size_t>(size), 0));
+    benchmark::DoNotOptimize(pread(descriptor, buffer.data, static_cast<size_t>(size), 0));
     benchmark::ClobberMemory();
   }
   close(descriptor);
