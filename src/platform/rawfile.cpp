@@ -69,7 +69,7 @@ RawSlot* FILE_rawslot() {
   RawSlot* found = nullptr;
   for (int i = 0; i < table.count && !found; ++i) {
     RawSlot& slot = table.slots[i];
-    if (slot.inUse.load(std::memory_order_relaxed)) continue;
+    if (slot.inUse.load(std::memory_order_acquire)) continue;
     slot.drive = 0;
     slot.busy = 0;
     slot.descriptor = kNoDescriptor;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_fixture.h"
@@ -128,6 +129,30 @@ TEST_F(AsyncFileTest, TooManyRequestsAreRefused) {
   ASYNCFILE_init(4, 0);
   ASYNCFILE_init(4, 0);
   EXPECT_NE(errors.reports().find("ASYNCFILE_init - already initialized"), std::string::npos);
+}
+
+TEST_F(AsyncFileTest, ThreadsLoadOnSeveralDevicesAtOnce) {
+  const auto bytes = patternBytes(50000);
+  file("shared.dat", bytes);
+  const char* paths[] = {"shared.dat", "C:\\SHARED.DAT", "d:shared.dat"};
+  std::atomic<int> loaded{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        uint32_t request = 0;
+        while (!(request = ASYNCFILE_load(paths[(t + i) % 3], 0))) std::this_thread::yield();
+        void* data;
+        int32_t length;
+        if (ASYNCFILE_release(request, &data, &length) == 1 && length == 50000 &&
+            std::equal(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data)))
+          ++loaded;
+        MEM_free(data);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(loaded.load(), 40);
 }
 
 TEST_F(AsyncFileTest, ShutdownCancelsRequestsInFlight) {
