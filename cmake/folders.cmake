@@ -2,6 +2,7 @@
 gelvaro_library(host)
 include(src/host/sdl2.cmake)
 gelvaro_library(platform)
+gelvaro_library(tdb)
 gelvaro_library(sound)
 gelvaro_library(lib/cmn/render_qxgl)
 gelvaro_library(lib/cmn/feng)

@@ -6,17 +6,11 @@
 #include <new>
 
 #include "host/memory_map.h"
+#include "host/sanitizers.h"
 #include "platform/critical_section.h"
 #include "platform/exit_handlers.h"
+#include "platform/mem.h"
 #include "platform/print.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GELVARO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GELVARO_ASAN 1
-#endif
-#endif
 
 #ifdef GELVARO_ASAN
 #include <sanitizer/asan_interface.h>
@@ -71,31 +65,34 @@ constexpr int32_t kMaximumOffset = 0xFFFFFF;
 constexpr int64_t kResizeAll = 0x40000000;
 constexpr uintptr_t kLowMemoryEnd = uintptr_t{1} << 31;
 constexpr int32_t kDefaultInitBytes = 0x4000000;
-
-}  // namespace
+// First-fit search hints by size class: class i holds sizes from 32 << 2i.
+constexpr int kSearchClasses = 13;
+constexpr int kSmallestClassBits = 5;
 
 // The heap record: the data of the heap's LOW sentinel. It lives only in
 // memory, so it keeps native pointers; its size replaces the 108 bytes of a
 // 32-bit record in the layout above.
 struct MemHeap {
   char name[8];
-  MemBlockHeader* base;
-  MemBlockHeader* top;
+  uint32_t top;  // the HIGH sentinel; LOW is the header in front of the record
   MemFreeHead freeHead;
   uint32_t alignment;
   uint32_t secondAlignment;
   uint32_t trailer;
   uint32_t flags;
+  // searchHints[i]: no free block below it has a size field of at least
+  // 32 << 2i (the list head stands for "none at all").
+  uint32_t searchHints[kSearchClasses];
   bool locked;
   PlatformCS lock;
-  void* backing;
   MemCallback beforeAllocation;
   MemCallback afterAllocation;
   MemCallback beforeFree;
   MemCallback afterFree;
 };
-
-namespace {
+// The record fits where a 32-bit one of 108 bytes puts heap 0's first block:
+// at the first multiple of 128 above base + 172, base + 256.
+static_assert(MEM_HEADER_BYTES + sizeof(MemHeap) + kLowGap <= 256);
 
 MemHeap* slots[MEM_HEAP_SLOTS];
 uint32_t defaultFlags;
@@ -122,6 +119,19 @@ HEAP_INTERNAL MemFreeLinks* links(MemBlockHeader* block) { return reinterpret_ca
 
 HEAP_INTERNAL MemBlockHeader* head(MemHeap* heap) { return &heap->freeHead.header; }
 
+HEAP_INTERNAL MemBlockHeader* lowOf(MemHeap* heap) { return reinterpret_cast<MemBlockHeader*>(heap) - 1; }
+
+HEAP_INTERNAL MemBlockHeader* topOf(MemHeap* heap) { return at(heap->top); }
+
+HEAP_INTERNAL int64_t classThreshold(int searchClass) { return int64_t{1} << (kSmallestClassBits + 2 * searchClass); }
+
+// The largest class whose threshold is at most size (0 for smaller sizes).
+HEAP_INTERNAL int searchClassOf(int64_t size) {
+  int searchClass = 0;
+  while (searchClass + 1 < kSearchClasses && classThreshold(searchClass + 1) <= size) ++searchClass;
+  return searchClass;
+}
+
 HEAP_INTERNAL uintptr_t alignUp(uintptr_t value, uintptr_t alignment) {
   return (value + alignment - 1) & ~(alignment - 1);
 }
@@ -144,90 +154,168 @@ HEAP_INTERNAL void leave(MemHeap* heap) {
   if (heap->locked) CS_leave(&heap->lock);
 }
 
+HEAP_INTERNAL MemHeap* slotHeap(int index) {
+  return index >= 0 && index < MEM_HEAP_SLOTS ? slots[index] : nullptr;
+}
+
 HEAP_INTERNAL MemHeap* heapFor(uint32_t flags) {
   if (flags == 0) flags = defaultFlags;
   return slots[flags & MEM_HEAP_MASK];
 }
 
-// In sanitizer builds only the data of blocks in use is addressable.
-HEAP_INTERNAL void exposeBlock(MemBlockHeader* block) {
-  ASAN_POISON_MEMORY_REGION(block, block->next - addressOf(block));
+// In sanitizer builds only the data of blocks in use is addressable. Free
+// blocks stay poisoned as they are split and merged, so each operation
+// poisons no more than the span of the block it hands out or takes back.
+HEAP_INTERNAL void exposeBlock(MemBlockHeader* block, uintptr_t spanEnd) {
+  ASAN_POISON_MEMORY_REGION(block, spanEnd - addressOf(block));
   ASAN_UNPOISON_MEMORY_REGION(dataOf(block), block->size);
 }
 
-HEAP_INTERNAL void unlinkFree(MemBlockHeader* block) {
+// A place in the free list: the free blocks (or the list head) on either side.
+struct FreePlace {
+  uint32_t before;
+  uint32_t after;
+};
+
+// Takes a block off the free list; where it stood. A search hint that named
+// the block moves on to the next free block.
+HEAP_INTERNAL FreePlace unlinkFree(MemHeap* heap, MemBlockHeader* block) {
   MemFreeLinks* own = links(block);
-  links(at(own->previous))->next = own->next;
-  links(at(own->next))->previous = own->previous;
+  FreePlace place{own->previous, own->next};
+  links(at(place.before))->next = place.after;
+  links(at(place.after))->previous = place.before;
+  for (uint32_t& hint : heap->searchHints)
+    if (hint == word(block)) hint = place.after;
+  return place;
 }
 
-// The free list is sorted by address; the walk starts from the nearer end.
-HEAP_INTERNAL void linkFree(MemHeap* heap, MemBlockHeader* block) {
+// Puts a free block into the list at its place; it becomes the search hint of
+// every class its size reaches whose hint lies above it.
+HEAP_INTERNAL void linkAt(MemHeap* heap, MemBlockHeader* block, FreePlace place) {
+  links(block)->previous = place.before;
+  links(block)->next = place.after;
+  links(at(place.before))->next = word(block);
+  links(at(place.after))->previous = word(block);
+  const uint32_t headWord = word(head(heap));
+  for (int i = 0; i < kSearchClasses && classThreshold(i) <= block->size; ++i) {
+    uint32_t& hint = heap->searchHints[i];
+    if (hint == headWord || hint > word(block)) hint = word(block);
+  }
+}
+
+// Where a new free block goes in the address-ordered free list: between the
+// nearest free blocks below and above it. Three walks look for them a step at
+// a time, along the address chain down and up from the block and along the
+// free list from its nearer end; the first to arrive decides.
+HEAP_INTERNAL FreePlace findPlace(MemHeap* heap, MemBlockHeader* block) {
   MemBlockHeader* listHead = head(heap);
   const uint32_t headWord = word(listHead);
   const uint32_t self = word(block);
   const uint32_t lowest = links(listHead)->next;
   const uint32_t highest = links(listHead)->previous;
-  uint32_t before = headWord;
-  uint32_t after = headWord;
-  if (lowest != headWord) {
-    if (self > lowest / 2 + highest / 2) {
-      before = highest;
-      while (before != headWord && before > self) before = links(at(before))->previous;
-      after = links(at(before))->next;
-    } else {
-      after = lowest;
-      while (after != headWord && after < self) after = links(at(after))->next;
-      before = links(at(after))->previous;
+  if (lowest == headWord) return {headWord, headWord};
+  const bool fromTop = self > lowest / 2 + highest / 2;
+  uint32_t listed = fromTop ? highest : lowest;
+  MemBlockHeader* down = at(block->previous);
+  MemBlockHeader* up = at(block->next);
+  uint32_t before;
+  for (;;) {
+    if (isFree(down)) {
+      before = word(down);
+      break;
     }
+    if (down == lowOf(heap)) {
+      before = headWord;
+      break;
+    }
+    if (isFree(up)) {
+      before = links(up)->previous;
+      break;
+    }
+    if (up == topOf(heap)) {
+      before = highest;
+      break;
+    }
+    if (fromTop) {
+      if (listed == headWord || listed < self) {
+        before = listed;
+        break;
+      }
+      listed = links(at(listed))->previous;
+    } else {
+      if (listed == headWord || listed > self) {
+        before = links(at(listed))->previous;
+        break;
+      }
+      listed = links(at(listed))->next;
+    }
+    down = at(down->previous);
+    up = at(up->next);
   }
-  links(block)->previous = before;
-  links(block)->next = after;
-  links(at(before))->next = self;
-  links(at(after))->previous = self;
+  return {before, links(at(before))->next};
 }
 
-// Makes block a free block reaching up to next and puts it on the free list.
-HEAP_INTERNAL void makeFree(MemHeap* heap, MemBlockHeader* block, MemBlockHeader* next) {
+// Takes the free block next off the list to merge it into the block before
+// it: next moves on to the block after it. Where it stood in the list.
+HEAP_INTERNAL FreePlace absorbNext(MemHeap* heap, MemBlockHeader*& next) {
+  const FreePlace place = unlinkFree(heap, next);
+  next->mark = MEM_MARK_TAKEN;
+  next = at(next->next);
+  return place;
+}
+
+// Makes block a free block reaching up to next; the free list is the caller's.
+HEAP_INTERNAL void markFree(MemBlockHeader* block, MemBlockHeader* next) {
   block->next = word(next);
   next->previous = word(block);
   block->size = static_cast<int32_t>(addressOf(next) - addressOf(block));
   block->flags |= MEM_FREE;
   block->mark = MEM_MARK_FREE;
-  linkFree(heap, block);
-  ASAN_POISON_MEMORY_REGION(block, block->size);
 }
 
-// A fresh free block carved from the rest of another one.
-HEAP_INTERNAL MemBlockHeader* newFreeBlock(MemHeap* heap, uintptr_t address, MemBlockHeader* previous,
-                                           MemBlockHeader* next) {
+// A fresh free block between previous and next, at its place in the free list.
+HEAP_INTERNAL void newFreeBlock(MemHeap* heap, uintptr_t address, MemBlockHeader* previous, MemBlockHeader* next,
+                                const FreePlace* place) {
   MemBlockHeader* block = at(static_cast<uint32_t>(address));
   block->flags = static_cast<uint16_t>(heapIndex(heap));
   block->previous = word(previous);
   previous->next = word(block);
-  makeFree(heap, block, next);
-  return block;
+  markFree(block, next);
+  linkAt(heap, block, place ? *place : findPlace(heap, block));
 }
 
 HEAP_INTERNAL MemBlockHeader* findFree(MemHeap* heap, int64_t needed, uint32_t flags) {
   MemBlockHeader* listHead = head(heap);
   const uint32_t headWord = word(listHead);
   const bool downward = flags & MEM_HIGH;
+  if (!(flags & MEM_LARGEST)) {
+    if (!downward) {
+      // From the hint of the request's class on: nothing below it is large enough.
+      const int searchClass = searchClassOf(needed);
+      const int64_t threshold = classThreshold(searchClass);
+      uint32_t current = heap->searchHints[searchClass];
+      while (current != headWord && at(current)->size < threshold) current = links(at(current))->next;
+      heap->searchHints[searchClass] = current;
+      while (current != headWord && at(current)->size < needed) current = links(at(current))->next;
+      return current == headWord ? nullptr : at(current);
+    }
+    for (uint32_t current = links(listHead)->previous; current != headWord;) {
+      MemBlockHeader* block = at(current);
+      if (block->size >= needed) return block;
+      current = links(block)->previous;
+    }
+    return nullptr;
+  }
   MemBlockHeader* best = nullptr;
   int64_t bestRoom = -1;
-  for (MemBlockHeader* block = listHead;;) {
-    uint32_t current = downward ? links(block)->previous : links(block)->next;
-    if (current == headWord) break;
-    block = at(current);
-    if (!(flags & MEM_LARGEST)) {
-      if (block->size >= needed) return block;
-      continue;
-    }
+  for (uint32_t current = downward ? links(listHead)->previous : links(listHead)->next; current != headWord;) {
+    MemBlockHeader* block = at(current);
     int64_t room = int64_t{block->size} - MEM_HEADER_BYTES;
     if (room >= needed && room > bestRoom) {
       best = block;
       bestRoom = room;
     }
+    current = downward ? links(block)->previous : links(block)->next;
   }
   return best;
 }
@@ -242,8 +330,9 @@ struct Request {
 };
 
 // Takes a block for the request out of the free block found; the data pointer.
+// A remainder keeps the found block's place in the free list.
 HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request& request) {
-  unlinkFree(found);
+  const FreePlace place = unlinkFree(heap, found);
   found->flags &= ~MEM_FREE;
   found->mark = MEM_MARK_TAKEN;
   MemBlockHeader* previous = at(found->previous);
@@ -258,7 +347,7 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
     block->previous = word(previous);
     previous->next = word(block);
     if (split) {
-      newFreeBlock(heap, alignUp(data + request.net, heap->alignment), block, next);
+      newFreeBlock(heap, alignUp(data + request.net, heap->alignment), block, next, &place);
     } else {
       block->next = word(next);
       next->previous = word(block);
@@ -269,7 +358,8 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
     block->next = word(next);
     next->previous = word(block);
     if (split) {
-      makeFree(heap, found, block);
+      markFree(found, block);
+      linkAt(heap, found, place);
     } else {
       block->previous = word(previous);
       previous->next = word(block);
@@ -278,26 +368,30 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
   block->mark = MEM_MARK_NEW;
   block->flags = static_cast<uint16_t>(request.flags & ~(MEM_FREE | MEM_SENTINEL));
   block->size = request.size;
-  exposeBlock(block);
+  exposeBlock(block, block->next);
   return dataOf(block);
 }
 
 // Frees a block in use, merging it with free neighbours and reclaiming the
-// alignment slack behind the block in use before it.
+// alignment slack behind the block in use before it. Merged with a neighbour,
+// the block takes the neighbour's place in the free list.
 HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
   MemBlockHeader* start = block;
   MemBlockHeader* previous = at(block->previous);
   MemBlockHeader* next = at(block->next);
+  ASAN_POISON_MEMORY_REGION(block, addressOf(next) - addressOf(block));
   block->mark = MEM_MARK_TAKEN;
+  bool placed = false;
+  FreePlace place{};
   if (isFree(previous)) {
-    unlinkFree(previous);
+    place = unlinkFree(heap, previous);
+    placed = true;
     previous->mark = MEM_MARK_TAKEN;
     start = previous;
   }
   if (isFree(next)) {
-    unlinkFree(next);
-    next->mark = MEM_MARK_TAKEN;
-    next = at(next->next);
+    place = absorbNext(heap, next);
+    placed = true;
   }
   MemBlockHeader* before = at(start->previous);
   if (inUse(before)) {
@@ -311,7 +405,8 @@ HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
       start = moved;
     }
   }
-  makeFree(heap, start, next);
+  markFree(start, next);
+  linkAt(heap, start, placed ? place : findPlace(heap, start));
 }
 
 bool isLowMemory(const void* memory, int64_t size) {
@@ -322,7 +417,7 @@ bool isLowMemory(const void* memory, int64_t size) {
 HEAP_INTERNAL MemHeap* heapContaining(const void* pointer) {
   uintptr_t address = addressOf(pointer);
   for (MemHeap* heap : slots) {
-    if (heap && address >= addressOf(heap->base) && address < addressOf(heap->top)) return heap;
+    if (heap && address >= addressOf(lowOf(heap)) && address < addressOf(topOf(heap))) return heap;
   }
   return nullptr;
 }
@@ -337,7 +432,7 @@ HEAP_INTERNAL MemBlockHeader* blockInUse(const void* pointer, MemHeap** heapOut)
   MemBlockHeader* block = headerOf(pointer);
   if (block->mark != MEM_MARK_NEW || !inUse(block)) return nullptr;
   MemHeap* heap = slots[block->flags & MEM_HEAP_MASK];
-  if (!heap || address <= addressOf(heap->base) || address >= addressOf(heap->top)) return nullptr;
+  if (!heap || address <= addressOf(lowOf(heap)) || address >= addressOf(topOf(heap))) return nullptr;
   if (heapOut) *heapOut = heap;
   return block;
 }
@@ -351,8 +446,8 @@ constexpr int kEveryTag = -1;
 HEAP_INTERNAL int releaseTagged(MemHeap* heap, int tag) {
   int released = 0;
   enter(heap);
-  MemBlockHeader* block = at(heap->base->next);
-  while (block != heap->top) {
+  MemBlockHeader* block = at(lowOf(heap)->next);
+  while (block != topOf(heap)) {
     MemBlockHeader* next = at(block->next);
     if (inUse(block) && (tag == kEveryTag || (block->flags & MEM_HEAP_MASK) == static_cast<uint32_t>(tag))) {
       if (isFree(next)) next = at(next->next);
@@ -389,9 +484,7 @@ int32_t MEM_init(int32_t size) {
   reservation = static_cast<uint8_t*>(memory);
   reservationBytes = size;
   addexithandler(MEM_shutdown);
-  int32_t freeBytes = MEM_createheap(0, "RAM", memory, size, 16, 128, 0, false, false, true);
-  if (freeBytes) slots[0]->backing = memory;
-  return freeBytes;
+  return MEM_createheap(0, "RAM", memory, size, 16, 128, 0, false, false, true);
 }
 
 int32_t MEM_initdefault() { return MEM_init(kDefaultInitBytes); }
@@ -434,24 +527,25 @@ HEAP_INTERNAL int32_t MEM_createheap(uint32_t flags, const char* name, void* mem
   MemBlockHeader* top = at(static_cast<uint32_t>(high));
   *low = {MEM_MARK_SENTINEL, static_cast<uint16_t>(heapFlags | MEM_SENTINEL), sizeof(MemHeap), word(first), 0};
   *top = {MEM_MARK_SENTINEL, static_cast<uint16_t>(heapFlags | MEM_SENTINEL | MEM_HIGH), 0, 0, word(first)};
-  heap->base = low;
-  heap->top = top;
+  heap->top = word(top);
   MemBlockHeader* listHead = head(heap);
   *listHead = {MEM_MARK_SENTINEL, static_cast<uint16_t>(heapFlags | MEM_SENTINEL), 0x7FFFFFFF, 0, 0};
   links(listHead)->next = links(listHead)->previous = word(listHead);
+  for (uint32_t& hint : heap->searchHints) hint = word(listHead);
 
   ASAN_POISON_MEMORY_REGION(low, MEM_HEADER_BYTES);
   ASAN_POISON_MEMORY_REGION(heap + 1, base + size - addressOf(heap + 1));
   first->flags = static_cast<uint16_t>(flags & MEM_HEAP_MASK);
   first->previous = word(low);
-  makeFree(heap, first, top);
+  markFree(first, top);
+  linkAt(heap, first, {word(listHead), word(listHead)});
   slots[flags & MEM_HEAP_MASK] = heap;
   return first->size;
 }
 
 HEAP_INTERNAL bool MEM_destroyheap(int index) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return false;
-  MemHeap* heap = slots[index];
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return false;
   if (heapIndex(heap) != index) {
     slots[index] = nullptr;
     return true;
@@ -466,7 +560,7 @@ HEAP_INTERNAL void MEM_shutdown() {
   if (MemHeap* ram = slots[0]) {
     int blocks = 0;
     int64_t bytes = 0;
-    for (MemBlockHeader* block = at(ram->base->next); block != ram->top; block = at(block->next)) {
+    for (MemBlockHeader* block = at(lowOf(ram)->next); block != topOf(ram); block = at(block->next)) {
       if (!inUse(block)) continue;
       ++blocks;
       bytes += block->size;
@@ -479,15 +573,16 @@ HEAP_INTERNAL void MEM_shutdown() {
 }
 
 bool MEM_freeall(int index) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return false;
-  releaseTagged(slots[index], kEveryTag);
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return false;
+  releaseTagged(heap, kEveryTag);
   return true;
 }
 
 HEAP_INTERNAL int MEM_freetagged(int index, int tag) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return 0;
-  if (tag < 0 || tag >= MEM_HEAP_SLOTS) return 0;
-  return releaseTagged(slots[index], tag);
+  MemHeap* heap = slotHeap(index);
+  if (!heap || tag < 0 || tag >= MEM_HEAP_SLOTS) return 0;
+  return releaseTagged(heap, tag);
 }
 
 int MEM_unusedheap() {
@@ -507,12 +602,12 @@ bool MEM_aliasheap(int index, int target) {
   return true;
 }
 
-bool MEM_heapexists(int index) { return index >= 0 && index < MEM_HEAP_SLOTS && slots[index]; }
+bool MEM_heapexists(int index) { return slotHeap(index) != nullptr; }
 
 void MEM_setcallbacks(int index, MemCallback beforeAllocation, MemCallback afterAllocation,
                       MemCallback beforeFree, MemCallback afterFree) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return;
-  MemHeap* heap = slots[index];
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return;
   heap->beforeAllocation = beforeAllocation;
   heap->afterAllocation = afterAllocation;
   heap->beforeFree = beforeFree;
@@ -596,10 +691,11 @@ HEAP_INTERNAL void* MEM_resize(void* pointer, int32_t size) {
   }
   enter(heap);
   MemBlockHeader* next = at(block->next);
+  bool absorbed = false;
+  FreePlace place{};
   if (isFree(next)) {
-    unlinkFree(next);
-    next->mark = MEM_MARK_TAKEN;
-    next = at(next->next);
+    place = absorbNext(heap, next);
+    absorbed = true;
     block->next = word(next);
     next->previous = word(block);
   }
@@ -612,13 +708,13 @@ HEAP_INTERNAL void* MEM_resize(void* pointer, int32_t size) {
   if (trailer > 0) {
     ASAN_UNPOISON_MEMORY_REGION(data + block->size, trailer);
     ASAN_UNPOISON_MEMORY_REGION(data + newSize, trailer);
-    std::memmove(data + newSize, data + block->size, static_cast<size_t>(trailer));
+    MEM_move(data + newSize, data + block->size, static_cast<int32_t>(trailer));
   }
   block->size = static_cast<int32_t>(newSize);
   uintptr_t candidate = alignUp(addressOf(data) + wanted + trailer, heap->alignment);
   int64_t rest = static_cast<int64_t>(addressOf(next)) - static_cast<int64_t>(candidate);
-  if (rest > 0 && (rest & ~int64_t{15}) > kResizeSplitMinimum) newFreeBlock(heap, candidate, block, next);
-  exposeBlock(block);
+  if (rest > 0 && (rest & ~int64_t{15}) > kResizeSplitMinimum) newFreeBlock(heap, candidate, block, next, absorbed ? &place : nullptr);
+  exposeBlock(block, addressOf(next));
   leave(heap);
   return pointer;
 }
@@ -670,36 +766,40 @@ bool MEM_isheapmemory(const void* pointer) {
   return heapContaining(pointer) != nullptr;
 }
 
-HEAP_INTERNAL int32_t MEM_largestfree(uint32_t flags) {
+namespace {
+
+struct FreeFigures {
+  int32_t largest;  // the largest size field
+  int64_t total;    // the size fields less their headers
+};
+
+HEAP_INTERNAL FreeFigures freeFigures(uint32_t flags) {
+  FreeFigures figures{0, 0};
   MemHeap* heap = heapFor(flags);
-  if (!heap) return 0;
+  if (!heap) return figures;
   enter(heap);
-  int32_t largest = 0;
   MemBlockHeader* listHead = head(heap);
-  for (uint32_t current = links(listHead)->next; current != word(listHead); current = links(at(current))->next)
-    if (at(current)->size > largest) largest = at(current)->size;
+  for (uint32_t current = links(listHead)->next; current != word(listHead); current = links(at(current))->next) {
+    const int32_t size = at(current)->size;
+    if (size > figures.largest) figures.largest = size;
+    figures.total += size - MEM_HEADER_BYTES;
+  }
   leave(heap);
-  return largest;
+  return figures;
 }
 
-HEAP_INTERNAL int32_t MEM_totalfree(uint32_t flags) {
-  MemHeap* heap = heapFor(flags);
-  if (!heap) return 0;
-  enter(heap);
-  int64_t total = 0;
-  MemBlockHeader* listHead = head(heap);
-  for (uint32_t current = links(listHead)->next; current != word(listHead); current = links(at(current))->next)
-    total += at(current)->size - MEM_HEADER_BYTES;
-  leave(heap);
-  return static_cast<int32_t>(total);
-}
+}  // namespace
+
+int32_t MEM_largestfree(uint32_t flags) { return freeFigures(flags).largest; }
+
+int32_t MEM_totalfree(uint32_t flags) { return static_cast<int32_t>(freeFigures(flags).total); }
 
 HEAP_INTERNAL int MEM_snapshot(int index, MemBlockInfo* out, int capacity) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return 0;
-  MemHeap* heap = slots[index];
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return 0;
   enter(heap);
   int count = 0;
-  MemBlockHeader* block = heap->base;
+  MemBlockHeader* block = lowOf(heap);
   for (;;) {
     if (count < capacity)
       out[count] = {addressOf(block), block->mark, block->flags, block->size, block->next, block->previous};
@@ -712,8 +812,8 @@ HEAP_INTERNAL int MEM_snapshot(int index, MemBlockInfo* out, int capacity) {
 }
 
 HEAP_INTERNAL int MEM_freesnapshot(int index, uintptr_t* out, int capacity) {
-  if (index < 0 || index >= MEM_HEAP_SLOTS || !slots[index]) return 0;
-  MemHeap* heap = slots[index];
+  MemHeap* heap = slotHeap(index);
+  if (!heap) return 0;
   enter(heap);
   int count = 0;
   MemBlockHeader* listHead = head(heap);

@@ -45,10 +45,10 @@ using MemCallback = void (*)(MemCallRecord* record);
 // Called when no block fits; 1 makes the allocation search again.
 using MemFailureHook = int (*)(int zero, int32_t size, uint32_t flags);
 
-// Reserves size bytes in the low 2 GB (once per process; a later call after
-// MEM_shutdown reuses the reservation) and makes heap 0 over them: alignment
-// 16, second alignment 128, locked. Registers MEM_shutdown as an exit
-// handler. The size field of the heap's free block, or 0 on failure.
+// Reserves size bytes in the low 2 GB (once per process: a second call is
+// refused and reported) and makes heap 0 over them: alignment 16, second
+// alignment 128, locked. Registers MEM_shutdown as an exit handler. The size
+// field of the heap's free block, or 0 on failure.
 int32_t MEM_init(int32_t size);
 // MEM_init with 0x4000000 bytes.
 int32_t MEM_initdefault();

@@ -6,16 +6,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "host/sanitizers.h"
 #include "platform/heap.h"
 #include "platform/memory.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GELVARO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GELVARO_ASAN 1
-#endif
-#endif
 
 #ifdef GELVARO_ASAN
 #include <sanitizer/common_interface_defs.h>

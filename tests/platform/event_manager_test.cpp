@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "error_capture.h"
+#include "captured_errors.h"
 #include "platform/heap.h"
 #include "platform/memory.h"
 
@@ -80,7 +80,7 @@ TEST(EventManager, APostDuringADrainWaitsForTheNextDrain) {
 }
 
 TEST(EventManager, QueuedDataReachesTheHandlersUpToSixtyBytes) {
-  ErrorCapture errors;
+  captureErrors();
   EventManager manager(32, 0);
   manager.AddHandler(handler<'A'>, 5);
   uint8_t bytes[61];
@@ -91,7 +91,7 @@ TEST(EventManager, QueuedDataReachesTheHandlersUpToSixtyBytes) {
   EventNode* tooLong = manager.PostEvent(8, false);
   EXPECT_TRUE(tooLong->SetData(bytes, 3));
   EXPECT_FALSE(tooLong->SetData(bytes, 61));
-  EXPECT_NE(errors.reports().find("EventNode::SetData"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("EventNode::SetData"), std::string::npos);
   received.clear();
   manager.ProcessEvents();
   ASSERT_EQ(received.size(), 2u);
@@ -102,11 +102,11 @@ TEST(EventManager, QueuedDataReachesTheHandlersUpToSixtyBytes) {
 }
 
 TEST(EventManager, AFullQueueRefusesThePostUntilTheNextDrain) {
-  ErrorCapture errors;
+  captureErrors();
   EventManager manager(32, 0);
   for (int i = 0; i < 32; ++i) EXPECT_NE(manager.PostEvent(static_cast<uint16_t>(i), false), nullptr) << i;
   EXPECT_EQ(manager.PostEvent(32, false), nullptr);
-  EXPECT_NE(errors.reports().find("EventManager::PostEvent"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("EventManager::PostEvent"), std::string::npos);
   EXPECT_EQ(manager.QueuedCount(), 32);
   manager.AddHandler(handler<'A'>, 5);
   calls.clear();

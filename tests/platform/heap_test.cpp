@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "error_capture.h"
+#include "captured_errors.h"
 #include "heap_check.h"
 #include "host/memory_map.h"
 
@@ -150,14 +151,14 @@ TEST_F(FreshHeap, ShrinkingSplitsOffOnlyMoreThan768Bytes) {
 }
 
 TEST_F(FreshHeap, BadResizeSizesAreRefusedAndLeaveTheBlock) {
-  ErrorCapture errors;
+  captureErrors();
   void* a = alloc(100);
   alloc(100);
   for (int32_t size : {-2, -100, INT_MIN}) {
     EXPECT_EQ(MEM_resize(a, size), nullptr) << size;
     EXPECT_EQ(MEM_size(a), 100);
   }
-  EXPECT_NE(errors.reports().find("MEM_resize"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("MEM_resize"), std::string::npos);
   EXPECT_EQ(MEM_resize(a, INT_MAX), a) << "an oversized request is cut to the room";
   EXPECT_EQ(MEM_size(a), 112);
   EXPECT_TRUE(heapIsSound(kSlot));
@@ -173,7 +174,7 @@ TEST_F(FreshHeap, SizesNearTwoGigabytesDoNotWrap) {
 }
 
 TEST_F(FreshHeap, DoubleFreesAndForeignPointersAreRefused) {
-  ErrorCapture errors;
+  captureErrors();
   void* a = alloc(32);
   void* b = alloc(32);
   alloc(32);
@@ -185,7 +186,7 @@ TEST_F(FreshHeap, DoubleFreesAndForeignPointersAreRefused) {
   EXPECT_FALSE(MEM_free(b)) << "b's header was merged into a's free block";
   EXPECT_FALSE(MEM_free(&local));
   EXPECT_FALSE(MEM_free(static_cast<char*>(memory) + 1000));
-  EXPECT_NE(errors.reports().find("MEM_free"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("MEM_free"), std::string::npos);
   EXPECT_TRUE(heapIsSound(kSlot));
 }
 
@@ -258,14 +259,14 @@ TEST(HeapSlots, AliasesAndUnusedSlots) {
 }
 
 TEST(HeapSlots, RefusesMemoryAboveTwoGigabytesAndBadAlignments) {
-  ErrorCapture errors;
+  captureErrors();
   alignas(16) static uint8_t buffer[1 << 16];
   EXPECT_EQ(MEM_createheap(42, "HIGHMEM", buffer, 1 << 16, 16, 16, 0, false, false, false), 0);
   void* memory = host::mapLowMemory(1 << 16);
   EXPECT_EQ(MEM_createheap(42, "ODD", memory, 1 << 16, 24, 16, 0, false, false, false), 0);
   EXPECT_EQ(MEM_createheap(42, "TINY", memory, 200, 16, 16, 0, false, false, false), 0);
   EXPECT_FALSE(MEM_heapexists(42));
-  EXPECT_NE(errors.reports().find("MEM_createheap"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("MEM_createheap"), std::string::npos);
 }
 
 TEST(HeapZero, EveryBlockAddressFitsIn31Bits) {
@@ -286,8 +287,35 @@ TEST(HeapZero, EveryBlockAddressFitsIn31Bits) {
   EXPECT_TRUE(heapIsSound(0));
 }
 
+// The free block an allocation must come from, by the search rules: the
+// first block from the low end (from the high end with MEM_HIGH) whose size
+// field holds the request at any alignment; with MEM_LARGEST the block with
+// the most room, the first met winning a tie.
+MemBlockInfo expectedFreeBlock(int slot, int32_t size, uint32_t flags) {
+  const int64_t alignment = (flags & MEM_SECOND_ALIGN) ? 128 : 16;
+  const int64_t needed = std::max<int64_t>(size, 8) + alignment - 1 + 16;
+  std::vector<MemBlockInfo> free;
+  for (const MemBlockInfo& block : heapChain(slot))
+    if (block.flags & MEM_FREE) free.push_back(block);
+  if (flags & MEM_HIGH) std::reverse(free.begin(), free.end());
+  MemBlockInfo chosen{};
+  int64_t bestRoom = -1;
+  for (const MemBlockInfo& block : free) {
+    if (!(flags & MEM_LARGEST)) {
+      if (block.size >= needed) return block;
+      continue;
+    }
+    if (block.size - 16 >= needed && block.size - 16 > bestRoom) {
+      chosen = block;
+      bestRoom = block.size - 16;
+    }
+  }
+  return chosen;
+}
+
 // Allocations, frees and resizes drawn at random, each block filled with its
-// own byte; after every step the invariants hold and no block lost its bytes.
+// own byte; every allocation comes from the block the search rules name, and
+// after every step the invariants hold and no block lost its bytes.
 TEST_F(FreshHeap, RandomOperationsKeepTheInvariants) {
   struct Live {
     uint8_t* data;
@@ -306,8 +334,12 @@ TEST_F(FreshHeap, RandomOperationsKeepTheInvariants) {
     int action = static_cast<int>(random() % 10);
     if (live.empty() || action < 5) {
       int32_t size = static_cast<int32_t>(random() % 4 == 0 ? random() % 20000 : random() % 200);
-      auto* data = static_cast<uint8_t*>(alloc(size, kFlags[random() % 5]));
+      uint32_t flags = kFlags[random() % 5];
+      const MemBlockInfo source = expectedFreeBlock(kSlot, size, flags);
+      auto* data = static_cast<uint8_t*>(alloc(size, flags));
       ASSERT_NE(data, nullptr);
+      ASSERT_GE(address(data), source.header + 16) << "step " << step;
+      ASSERT_LE(address(data) + std::max(size, 8), source.header + source.size) << "step " << step;
       uint8_t fill = static_cast<uint8_t>(step);
       std::memset(data, fill, size);
       live.push_back({data, size, fill});

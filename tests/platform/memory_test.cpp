@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "error_capture.h"
+#include "captured_errors.h"
 #include "heap_check.h"
 #include "platform/heap.h"
 
@@ -52,20 +52,20 @@ TEST(MemorySystem, PoolFlagsDirectNewAndAreOredIntoTaggedAllocations) {
 }
 
 TEST(MemorySystem, PoolStackRefusesAPushBeyondEightAndAPopOfNothing) {
-  ErrorCapture errors;
+  captureErrors();
   ASSERT_TRUE(CNSMem::Init());
   // The start pushed one entry and Init a second: six more fit. The flags
   // all name heap 0, where the test framework's own allocations go meanwhile.
   const uint32_t pushed[] = {MEM_HIGH, MEM_SECOND_ALIGN, MEM_HIGH | MEM_SECOND_ALIGN, MEM_LARGEST, 0, MEM_HIGH};
   for (uint32_t flags : pushed) NSMEM_pushpool(flags);
-  EXPECT_TRUE(errors.reports().empty());
+  EXPECT_TRUE(capturedErrors().empty());
   NSMEM_pushpool(MEM_LARGEST);
-  EXPECT_NE(errors.reports().find("NSMEM_pushpool"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("NSMEM_pushpool"), std::string::npos);
   EXPECT_EQ(NSMEM_toppool(), MEM_HIGH);
   for (int i = 0; i < 8; ++i) NSMEM_poppool();
   EXPECT_EQ(NSMEM_toppool(), 0u);
   NSMEM_poppool();
-  EXPECT_NE(errors.reports().find("NSMEM_poppool"), std::string::npos);
+  EXPECT_NE(capturedErrors().find("NSMEM_poppool"), std::string::npos);
 }
 
 TEST(MemorySystem, SourceTagsNameTheLastPathComponent) {

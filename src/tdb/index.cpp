@@ -1,0 +1,485 @@
+#include "tdb/index.h"
+
+#include "platform/print.h"
+#include "tdb/bits.h"
+#include "tdb/compare.h"
+#include "tdb/condition.h"
+#include "tdb/cursor.h"
+#include "tdb/engine.h"
+#include "tdb/memory_hooks.h"
+#include "tdb/status.h"
+#include "tdb/table.h"
+
+namespace {
+
+constexpr uint16_t RED = 1;
+constexpr uint16_t BLACK = 0;
+constexpr int MAX_KEYS = 255;
+
+size_t recordSize(uint8_t keyCount) { return sizeof(TdbIndex) + keyCount * sizeof(TdbIndexKey); }
+
+const TdbField& fieldOf(const TdbIndexKey& key) { return key.table->fields[key.position]; }
+
+uint32_t keyKind(const TdbIndexKey& key) {
+  if (key.position == TDB_KEY_ROW_NUMBER) return TDB_OPERAND_UNSIGNED;
+  const uint32_t type = fieldOf(key).type;
+  return type <= TDB_FIELD_FLOAT ? type : TDB_OPERAND_UNSIGNED;
+}
+
+const uint8_t* keyBytes(const TdbIndexKey& key, uint16_t row) {
+  return key.table->Record(row) + fieldOf(key).bitOffset / 8;
+}
+
+// One key of two entries in index order (the key's direction applied).
+int compareKey(const TdbIndexKey& key, uint32_t a, uint16_t aRow, uint32_t b, uint16_t bRow) {
+  int order;
+  switch (keyKind(key)) {
+    case TDB_OPERAND_TEXT:
+      order = TDB_CompareText(keyBytes(key, aRow), keyBytes(key, bRow), fieldOf(key).width / 8);
+      break;
+    case TDB_OPERAND_BINARY:
+      order = TDB_CompareBytes(keyBytes(key, aRow), keyBytes(key, bRow), fieldOf(key).width / 8);
+      break;
+    default: {
+      bool unordered = false;
+      order = TDB_CompareNumbers(keyKind(key), a, keyKind(key), b, &unordered);
+      break;
+    }
+  }
+  return key.ascending ? order : -order;
+}
+
+int compareKeys(const TdbIndex* index, const uint32_t* a, uint16_t aRow, const uint32_t* b, uint16_t bRow) {
+  for (uint8_t k = 0; k < index->keyCount; ++k) {
+    const int order = compareKey(index->keys[k], a[k], aRow, b[k], bRow);
+    if (order) return order;
+  }
+  return 0;
+}
+
+void setChild(TdbIndex* index, TdbIndexEntry* parent, TdbIndexEntry* old, TdbIndexEntry* replacement) {
+  if (!parent)
+    index->root = replacement;
+  else if (parent->left == old)
+    parent->left = replacement;
+  else
+    parent->right = replacement;
+  if (replacement) replacement->parent = parent;
+}
+
+void rotateLeft(TdbIndex* index, TdbIndexEntry* x) {
+  TdbIndexEntry* y = x->right;
+  x->right = y->left;
+  if (y->left) y->left->parent = x;
+  setChild(index, x->parent, x, y);
+  y->left = x;
+  x->parent = y;
+}
+
+void rotateRight(TdbIndex* index, TdbIndexEntry* x) {
+  TdbIndexEntry* y = x->left;
+  x->left = y->right;
+  if (y->right) y->right->parent = x;
+  setChild(index, x->parent, x, y);
+  y->right = x;
+  x->parent = y;
+}
+
+bool isRed(const TdbIndexEntry* entry) { return entry && entry->colour == RED; }
+
+void insertFixup(TdbIndex* index, TdbIndexEntry* z) {
+  while (isRed(z->parent) && z->parent->parent) {
+    TdbIndexEntry* grand = z->parent->parent;
+    if (z->parent == grand->left) {
+      TdbIndexEntry* uncle = grand->right;
+      if (isRed(uncle)) {
+        z->parent->colour = uncle->colour = BLACK;
+        grand->colour = RED;
+        z = grand;
+        continue;
+      }
+      if (z == z->parent->right) {
+        z = z->parent;
+        rotateLeft(index, z);
+      }
+      z->parent->colour = BLACK;
+      z->parent->parent->colour = RED;
+      rotateRight(index, z->parent->parent);
+    } else {
+      TdbIndexEntry* uncle = grand->left;
+      if (isRed(uncle)) {
+        z->parent->colour = uncle->colour = BLACK;
+        grand->colour = RED;
+        z = grand;
+        continue;
+      }
+      if (z == z->parent->left) {
+        z = z->parent;
+        rotateRight(index, z);
+      }
+      z->parent->colour = BLACK;
+      z->parent->parent->colour = RED;
+      rotateLeft(index, z->parent->parent);
+    }
+  }
+  index->root->colour = BLACK;
+}
+
+TdbIndexEntry* rightMost(TdbIndexEntry* entry) {
+  while (entry->right) entry = entry->right;
+  return entry;
+}
+
+TdbIndexEntry* leftMost(TdbIndexEntry* entry) {
+  while (entry->left) entry = entry->left;
+  return entry;
+}
+
+// The first entry in index order for which holds() is true, holds() being false
+// for a leading run of entries and true after it.
+template <typename Holds>
+TdbIndexEntry* firstWhere(const TdbIndex* index, Holds holds) {
+  TdbIndexEntry* found = nullptr;
+  for (TdbIndexEntry* node = index->root; node;) {
+    if (holds(node)) {
+      found = node;
+      node = node->right;
+    } else {
+      node = node->left;
+    }
+  }
+  return found;
+}
+
+// The first key of an entry against a seek value, before the key's direction;
+// *comparable is false for values of another type and unordered floats.
+int seekOrder(const TdbIndex* index, const TdbIndexEntry* entry, const TdbOperand& value, bool* comparable) {
+  const TdbIndexKey& key = index->keys[0];
+  const uint32_t kind = keyKind(key);
+  const bool valueIsBytes = value.kind == TDB_OPERAND_TEXT || value.kind == TDB_OPERAND_BINARY;
+  if (kind == TDB_OPERAND_TEXT || kind == TDB_OPERAND_BINARY) {
+    *comparable = valueIsBytes && value.address;
+    if (!*comparable) return 0;
+    size_t limit = fieldOf(key).width / 8;
+    const size_t valueBytes = value.kind == TDB_OPERAND_TEXT ? size_t(value.length) + 1 : value.length;
+    if (valueBytes < limit) limit = valueBytes;
+    return kind == TDB_OPERAND_TEXT ? TDB_CompareText(keyBytes(key, entry->row), value.address, limit)
+                                    : TDB_CompareBytes(keyBytes(key, entry->row), value.address, limit);
+  }
+  *comparable = TDB_IsNumberKind(value.kind);
+  if (!*comparable) return 0;
+  bool unordered = false;
+  const int order = TDB_CompareNumbers(kind, entry->Keys()[0], value.kind, value.word, &unordered);
+  *comparable = !unordered;
+  return order;
+}
+
+TdbIndex* findIndex(const TdbTable* table, TdbCode code) {
+  for (TdbIndex* index = table->firstIndex; index; index = index->next)
+    if (index->code == code && !index->temporary) return index;
+  return nullptr;
+}
+
+}  // namespace
+
+int TDB_ResolveSortKeys(const TdbTable* table, std::span<TdbSortKey> keys) {
+  for (TdbSortKey& key : keys) {
+    if (key.tableCode != 0 && key.tableCode != table->code) {
+      PRINT_print(PRINT_GENERAL, "TDB_ResolveSortKeys - key of table %s on table %s\n",
+                  TDB_CodeText(key.tableCode).text, TDB_CodeText(table->code).text);
+      return TDB_NO_TABLE;
+    }
+    key.position = TDB_FindField(table, key.fieldCode);
+    if (key.position == TDB_FIELD_NONE) {
+      PRINT_print(PRINT_GENERAL, "TDB_ResolveSortKeys - no field %s in table %s\n",
+                  TDB_CodeText(key.fieldCode).text, TDB_CodeText(table->code).text);
+      return TDB_NO_FIELD;
+    }
+  }
+  return TDB_OK;
+}
+
+int TDB_NewIndex(TdbTable* table, TdbCode code, std::span<const TdbKeySpec> keys, TdbExprNode* condition,
+                 bool unique, TdbIndex** created) {
+  *created = nullptr;
+  int status = TDB_OK;
+  if (keys.empty() || keys.size() > MAX_KEYS) status = TDB_BAD_ARGUMENT;
+  for (const TdbKeySpec& key : keys)
+    if (key.position >= table->fieldCount && key.position != TDB_KEY_ROW_NUMBER) status = TDB_NO_FIELD;
+  TdbIndex* index = nullptr;
+  const uint8_t keyCount = uint8_t(keys.size());
+  const bool fromPool = keyCount <= 2;
+  if (status == TDB_OK) {
+    void* record = nullptr;
+    status = fromPool ? TDB_PoolTake(&TDB_Engine().indexes, &record)
+                      : TDB_Allocate(table->slot->context, recordSize(keyCount), &record, "TDB_CreateIndex");
+    index = static_cast<TdbIndex*>(record);
+  }
+  if (status != TDB_OK) {
+    TDB_FreeCondition(condition);
+    return status;
+  }
+  index->table = table;
+  index->condition = condition;
+  index->code = code;
+  index->flags = fromPool ? TDB_INDEX_FROM_POOL : 0;
+  index->duplicates = !unique;
+  index->keyCount = keyCount;
+  index->keys = reinterpret_cast<TdbIndexKey*>(index + 1);
+  for (uint8_t k = 0; k < keyCount; ++k) {
+    index->keys[k] = TdbIndexKey{table, keys[k].position, keys[k].ascending};
+    if (keys[k].position != TDB_KEY_ROW_NUMBER && fieldOf(index->keys[k]).type <= TDB_FIELD_BINARY)
+      index->flags |= TDB_INDEX_BYTE_KEYS;
+  }
+  const uint32_t entrySize = uint32_t(sizeof(TdbIndexEntry) + 4 * keyCount);
+  const uint32_t initial = (condition ? table->capacity / 4u : table->capacity) + 5u;
+  status = TDB_PoolCreate(&index->entries, table->slot->context, entrySize, initial, 100);
+  if (status != TDB_OK) {
+    TDB_DestroyIndex(index);
+    return status;
+  }
+  *created = index;
+  return TDB_OK;
+}
+
+int TDB_IndexAllRows(TdbIndex* index) {
+  const TdbTable* table = index->table;
+  for (uint16_t row = 0; row < table->rowsUsed; ++row) {
+    if (TDB_IsRowDeleted(table, row)) continue;
+    const int status = TDB_AddIndexEntry(index, row);
+    if (status != TDB_OK) return status;
+  }
+  return TDB_OK;
+}
+
+void TDB_LinkIndex(TdbIndex* index) {
+  TdbIndex** link = &index->table->firstIndex;
+  while (*link) link = &(*link)->next;
+  *link = index;
+  index->next = nullptr;
+}
+
+void TDB_DestroyIndex(TdbIndex* index) {
+  TdbTable* table = index->table;
+  for (TdbIndex** link = &table->firstIndex; *link; link = &(*link)->next)
+    if (*link == index) {
+      *link = index->next;
+      break;
+    }
+  TDB_PoolDestroy(&index->entries);
+  TDB_FreeCondition(index->condition);
+  if (index->flags & TDB_INDEX_FROM_POOL)
+    TDB_PoolGiveBack(&TDB_Engine().indexes, index);
+  else
+    TDB_Release(table->slot->context, index, recordSize(index->keyCount));
+}
+
+void TDB_EmptyIndex(TdbIndex* index) {
+  TDB_ResetCursorsOnIndex(index);
+  TDB_PoolReset(&index->entries);
+  index->root = nullptr;
+  index->entryCount = 0;
+  index->changed = 1;
+}
+
+int TDB_CreateIndex(int32_t slotId, TdbCode tableCode, TdbCode code, std::span<TdbSortKey> keys,
+                    const TdbExprNode* parsedCondition, bool unique) {
+  TdbTable* table = nullptr;
+  int status = TDB_LookupTable(slotId, tableCode, &table);
+  if (status != TDB_OK) return status;
+  if (code == 0 || keys.empty() || keys.size() > MAX_KEYS) return TDB_BAD_ARGUMENT;
+  if (findIndex(table, code)) return TDB_INDEX_EXISTS;
+  if ((status = TDB_ResolveSortKeys(table, keys)) != TDB_OK) return status;
+  TdbKeySpec specs[MAX_KEYS];
+  for (size_t k = 0; k < keys.size(); ++k) specs[k] = TdbKeySpec{keys[k].position, uint8_t(keys[k].direction == 0)};
+  TdbExprNode* condition = nullptr;
+  TdbTable* const tables[1] = {table};
+  if ((status = TDB_CompileCondition(parsedCondition, &condition, tables, true)) != TDB_OK) return status;
+  TdbIndex* index = nullptr;
+  status = TDB_NewIndex(table, code, std::span(specs, keys.size()), condition, unique, &index);
+  if (status == TDB_OK && (status = TDB_IndexAllRows(index)) != TDB_OK) TDB_DestroyIndex(index);
+  if (status != TDB_OK) return status;
+  TDB_LinkIndex(index);
+  return TDB_OK;
+}
+
+int TDB_DropIndex(int32_t slotId, TdbCode tableCode, TdbCode code) {
+  TdbTable* table = nullptr;
+  const int status = TDB_LookupTable(slotId, tableCode, &table);
+  if (status != TDB_OK) return status;
+  if (code == 0) return TDB_BAD_ARGUMENT;
+  TdbIndex* index = findIndex(table, code);
+  if (!index) return TDB_NO_INDEX;
+  if (index->useCount) {
+    index->temporary = 1;
+    index->code = 0;
+  } else {
+    TDB_DestroyIndex(index);
+  }
+  return TDB_OK;
+}
+
+int TDB_ListIndexes(int32_t slotId, TdbCode tableCode, TdbCode* codes, uint32_t* count) {
+  if (!count) return TDB_BAD_ARGUMENT;
+  TdbTable* table = nullptr;
+  const int status = TDB_LookupTable(slotId, tableCode, &table);
+  if (status != TDB_OK) return status;
+  uint32_t listed = 0;
+  for (const TdbIndex* index = table->firstIndex; index; index = index->next) {
+    if (index->temporary) continue;
+    if (codes && listed < *count) codes[listed] = index->code;
+    ++listed;
+  }
+  *count = listed;
+  return TDB_OK;
+}
+
+void TDB_FillKeys(const TdbIndex* index, uint16_t row, uint32_t* keys) {
+  const uint8_t* record = index->table->Record(row);
+  for (uint8_t k = 0; k < index->keyCount; ++k) {
+    const TdbIndexKey& key = index->keys[k];
+    if (key.position == TDB_KEY_ROW_NUMBER) {
+      keys[k] = row;
+      continue;
+    }
+    const TdbField& field = fieldOf(key);
+    keys[k] = field.type <= TDB_FIELD_BINARY
+                  ? 0
+                  : TDB_ReadBits(record, field.bitOffset, field.width, field.type == TDB_FIELD_SIGNED);
+  }
+}
+
+bool TDB_SameKeys(const TdbIndex* index, const uint32_t* keys, const TdbIndexEntry* entry) {
+  if (index->flags & TDB_INDEX_BYTE_KEYS) return false;
+  for (uint8_t k = 0; k < index->keyCount; ++k)
+    if (keys[k] != entry->Keys()[k]) return false;
+  return true;
+}
+
+int TDB_AddIndexEntry(TdbIndex* index, uint16_t row) {
+  if (index->condition && !TDB_RowSatisfies(index->condition, index->table, row)) return TDB_OK;
+  TdbIndexEntry* entry = nullptr;
+  const int status = TDB_PoolTake(&index->entries, &entry);
+  if (status != TDB_OK) return status;
+  entry->row = row;
+  entry->colour = RED;
+  TDB_FillKeys(index, row, entry->Keys());
+  if (!index->root) {
+    index->root = entry;
+  } else {
+    TdbIndexEntry* node = index->root;
+    for (;;) {
+      const int order = compareKeys(index, entry->Keys(), row, node->Keys(), node->row);
+      if (order == 0 && !index->duplicates) {
+        TDB_PoolGiveBack(&index->entries, entry);
+        return TDB_DUPLICATE_KEY;
+      }
+      // An equal entry goes to the higher side of the root and the lower side below it.
+      const bool higher = order == 0 ? node == index->root : order > 0;
+      TdbIndexEntry** child = higher ? &node->left : &node->right;
+      if (!*child) {
+        *child = entry;
+        entry->parent = node;
+        break;
+      }
+      node = *child;
+    }
+  }
+  insertFixup(index, entry);
+  index->changed = 1;
+  ++index->entryCount;
+  return TDB_OK;
+}
+
+void TDB_RemoveIndexEntry(TdbIndex* index, TdbIndexEntry* entry) {
+  if (!entry->left) {
+    setChild(index, entry->parent, entry, entry->right);
+  } else {
+    TdbIndexEntry* successor = rightMost(entry->left);
+    if (successor != entry->left) {
+      successor->parent->right = successor->left;
+      if (successor->left) successor->left->parent = successor->parent;
+      successor->left = entry->left;
+      entry->left->parent = successor;
+    }
+    successor->right = entry->right;
+    if (entry->right) entry->right->parent = successor;
+    setChild(index, entry->parent, entry, successor);
+    successor->colour = entry->colour;
+  }
+  TDB_PoolGiveBack(&index->entries, entry);
+  index->changed = 1;
+  --index->entryCount;
+}
+
+void TDB_RemoveRowEntry(TdbIndex* index, uint16_t row) {
+  TdbIndexEntry* entry = TDB_FindIndexEntry(index, row);
+  if (!entry) return;
+  TDB_MoveCursorsOffEntry(index, entry);
+  TDB_RemoveIndexEntry(index, entry);
+}
+
+TdbIndexEntry* TDB_FindIndexEntry(const TdbIndex* index, uint16_t row) {
+  uint32_t keys[MAX_KEYS];
+  TDB_FillKeys(index, row, keys);
+  TdbIndexEntry* entry = firstWhere(index, [&](const TdbIndexEntry* node) {
+    return compareKeys(index, node->Keys(), node->row, keys, row) >= 0;
+  });
+  for (; entry && compareKeys(index, entry->Keys(), entry->row, keys, row) == 0; entry = TDB_IndexNext(entry))
+    if (entry->row == row) return entry;
+  return nullptr;
+}
+
+TdbIndexEntry* TDB_IndexFirst(const TdbIndex* index) { return index->root ? rightMost(index->root) : nullptr; }
+
+TdbIndexEntry* TDB_IndexLast(const TdbIndex* index) { return index->root ? leftMost(index->root) : nullptr; }
+
+TdbIndexEntry* TDB_IndexNext(const TdbIndexEntry* entry) {
+  if (entry->left) return rightMost(entry->left);
+  while (entry->parent && entry == entry->parent->left) entry = entry->parent;
+  return entry->parent;
+}
+
+TdbIndexEntry* TDB_IndexPrevious(const TdbIndexEntry* entry) {
+  if (entry->right) return leftMost(entry->right);
+  while (entry->parent && entry == entry->parent->right) entry = entry->parent;
+  return entry->parent;
+}
+
+TdbIndexEntry* TDB_IndexSeek(const TdbIndex* index, uint32_t op, const TdbOperand& value) {
+  const uint32_t row = TDB_OperatorRow(op);
+  const bool ascending = index->keys[0].ascending;
+  // Index order against the value: negative before the entries equal to it.
+  auto indexOrder = [&](const TdbIndexEntry* entry, bool* comparable) {
+    const int order = seekOrder(index, entry, value, comparable);
+    return ascending ? order : -order;
+  };
+  auto firstFrom = [&](bool strictlyAfter) {
+    return firstWhere(index, [&](const TdbIndexEntry* entry) {
+      bool comparable = false;
+      const int order = indexOrder(entry, &comparable);
+      return comparable && (strictlyAfter ? order > 0 : order >= 0);
+    });
+  };
+  const bool below = row == TDB_OPROW_LESS || row == TDB_OPROW_LESS_EQUAL;
+  const bool above = row == TDB_OPROW_GREATER || row == TDB_OPROW_GREATER_EQUAL;
+  if (row == TDB_OPROW_EQUAL) {
+    TdbIndexEntry* entry = firstFrom(false);
+    return entry && TDB_IndexEntryInSeek(index, entry, op, value) ? entry : nullptr;
+  }
+  if ((below && ascending) || (above && !ascending)) {
+    TdbIndexEntry* entry = TDB_IndexFirst(index);
+    return entry && TDB_IndexEntryInSeek(index, entry, op, value) ? entry : nullptr;
+  }
+  if (below || above) return firstFrom(row == TDB_OPROW_LESS || row == TDB_OPROW_GREATER);
+  return TDB_IndexFirst(index);
+}
+
+bool TDB_IndexEntryInSeek(const TdbIndex* index, const TdbIndexEntry* entry, uint32_t op,
+                          const TdbOperand& value) {
+  const uint32_t row = TDB_OperatorRow(op);
+  if (row < TDB_OPROW_LESS || row > TDB_OPROW_GREATER_EQUAL) return true;
+  bool comparable = false;
+  const int order = seekOrder(index, entry, value, &comparable);
+  return comparable && TDB_OrderSatisfies(row, order);
+}

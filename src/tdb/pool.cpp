@@ -1,0 +1,89 @@
+#include "tdb/pool.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "tdb/memory_hooks.h"
+#include "tdb/status.h"
+
+namespace {
+
+// Each block starts with its link and its size, then the elements.
+struct BlockHeader {
+  void* next;
+  size_t size;
+};
+
+int addBlock(TdbPool* pool, uint32_t count) {
+  const size_t size = sizeof(BlockHeader) + size_t(count) * pool->elementSize;
+  void* raw = nullptr;
+  const int status = TDB_Allocate(pool->context, size, &raw, "TdbPool");
+  if (status != TDB_OK) return status;
+  auto* header = static_cast<BlockHeader*>(raw);
+  header->next = pool->firstBlock;
+  header->size = size;
+  pool->firstBlock = header;
+  pool->nextFresh = reinterpret_cast<unsigned char*>(header + 1);
+  pool->freshLeft = count;
+  return TDB_OK;
+}
+
+}  // namespace
+
+int TDB_PoolCreate(TdbPool* pool, void* context, uint32_t elementSize, uint32_t initialCount,
+                   uint32_t growCount) {
+  *pool = TdbPool{};
+  pool->context = context;
+  const uint32_t minimum = elementSize < sizeof(void*) ? uint32_t(sizeof(void*)) : elementSize;
+  pool->elementSize = (minimum + 7u) & ~7u;
+  pool->initialCount = initialCount;
+  pool->growCount = growCount;
+  return initialCount ? addBlock(pool, initialCount) : TDB_OK;
+}
+
+void TDB_PoolDestroy(TdbPool* pool) {
+  void* block = pool->firstBlock;
+  while (block) {
+    auto* header = static_cast<BlockHeader*>(block);
+    void* next = header->next;
+    TDB_Release(pool->context, header, header->size);
+    block = next;
+  }
+  pool->firstBlock = nullptr;
+  pool->freeHead = nullptr;
+  pool->nextFresh = nullptr;
+  pool->freshLeft = 0;
+}
+
+void TDB_PoolReset(TdbPool* pool) {
+  TDB_PoolDestroy(pool);
+  TDB_PoolCreate(pool, pool->context, pool->elementSize, pool->initialCount, pool->growCount);
+}
+
+int TDB_PoolTake(TdbPool* pool, void** element) {
+  *element = nullptr;
+  void* taken = pool->freeHead;
+  if (taken) {
+    std::memcpy(&pool->freeHead, taken, sizeof(void*));
+  } else {
+    if (pool->freshLeft == 0) {
+      uint32_t count = pool->growCount;
+      if (!pool->firstBlock && pool->initialCount) count = pool->initialCount;
+      if (count == 0) return TDB_NO_ROOM;
+      const int status = addBlock(pool, count);
+      if (status != TDB_OK) return status;
+    }
+    taken = pool->nextFresh;
+    pool->nextFresh += pool->elementSize;
+    --pool->freshLeft;
+  }
+  std::memset(taken, 0, pool->elementSize);
+  *element = taken;
+  return TDB_OK;
+}
+
+void TDB_PoolGiveBack(TdbPool* pool, void* element) {
+  if (!element) return;
+  std::memcpy(element, &pool->freeHead, sizeof(void*));
+  pool->freeHead = element;
+}

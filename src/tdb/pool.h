@@ -1,0 +1,36 @@
+#pragma once
+// Fixed-size element pools: blocks of elements taken from the memory hooks and
+// never given back before the pool is destroyed. Given-back elements form a free
+// list through their first word.
+
+#include <cstdint>
+
+struct TdbPool {
+  void* freeHead = nullptr;
+  void* firstBlock = nullptr;
+  unsigned char* nextFresh = nullptr;
+  void* context = nullptr;
+  uint32_t elementSize = 0;  // rounded up to a multiple of 8, pointers live in elements
+  uint32_t freshLeft = 0;    // fresh elements left in the newest block
+  uint32_t initialCount = 0;
+  uint32_t growCount = 0;
+};
+
+// Creates the pool and its first block of initialCount elements (none when 0).
+int TDB_PoolCreate(TdbPool* pool, void* context, uint32_t elementSize, uint32_t initialCount,
+                   uint32_t growCount);
+void TDB_PoolDestroy(TdbPool* pool);
+// Destroys and creates again with the same parameters. Without room for the first
+// block the pool stays empty and allocates on its next take.
+void TDB_PoolReset(TdbPool* pool);
+// A zeroed element; 2 when the pool is exhausted and cannot grow.
+int TDB_PoolTake(TdbPool* pool, void** element);
+void TDB_PoolGiveBack(TdbPool* pool, void* element);
+
+template <typename T>
+int TDB_PoolTake(TdbPool* pool, T** element) {
+  void* raw = nullptr;
+  const int status = TDB_PoolTake(pool, &raw);
+  *element = static_cast<T*>(raw);
+  return status;
+}
