@@ -447,11 +447,8 @@ std::string FILELOC_languagepath(const char* name) {
   std::string out = name ? name : "";
   size_t at = out.find('$');
   if (at == std::string::npos || g_Settings.language < 0 || g_Settings.language > 4) return out;
-  if (out.compare(at, 3, "$$$") == 0)
-    out.replace(at, 3, "ENG");
-  else
-    out.replace(at, 1, "E");
-  return out;
+  bool three = out.compare(at, 3, "$$$") == 0;
+  return out.substr(0, at) + (three ? "ENG" : "E") + out.substr(at + (three ? 3 : 1));
 }
 
 int32_t FILELOC_lastloadtime() { return lastLoad; }

@@ -191,7 +191,9 @@ TEST_F(FileApiTest, ArchiveMembersThroughArchivePaths) {
     int32_t length = -1;
     void* loaded = FILE_loadlenquiet(row.path, &length, 0);
     EXPECT_EQ(length, row.length) << row.path;
-    if (loaded) EXPECT_EQ(block(loaded, length), pattern(10)) << row.path;
+    if (loaded) {
+      EXPECT_EQ(block(loaded, length), pattern(10)) << row.path;
+    }
     MEM_free(loaded);
   }
   void* unpacked = FILE_loadpack("data.viv|two.bin", 0);
