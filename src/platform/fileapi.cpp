@@ -121,13 +121,17 @@ int32_t sizeOf(int32_t handle, int priority) {
 
 int device(const char* path) { return path ? FILE_device(path) : 0; }
 
+// Opens the request's file; a failure is reported under caller by the reporting forms.
+int32_t openRequest(const FileRequest* request, uint32_t openFlags, int priority, const char* caller) {
+  int32_t handle = openFile(request->path, openFlags, priority);
+  if (!handle && request->report) PRINT_error("%s - unable to open file %s\n", caller, request->path);
+  return handle;
+}
+
 void* FILE_sizeworker(int priority, void* user) {
   FileRequest* request = static_cast<FileRequest*>(user);
-  int32_t handle = openFile(request->path, FILE_READONLY, priority);
-  if (!handle) {
-    if (request->report) PRINT_error("FILE_size - unable to open file %s\n", request->path);
-    return nullptr;
-  }
+  int32_t handle = openRequest(request, FILE_READONLY, priority, "FILE_size");
+  if (!handle) return nullptr;
   request->result = sizeOf(handle, kQueuedPriority);
   closeFile(handle);
   return request;
@@ -135,11 +139,8 @@ void* FILE_sizeworker(int priority, void* user) {
 
 void* FILE_loadworker(int priority, void* user) {
   FileRequest* request = static_cast<FileRequest*>(user);
-  int32_t handle = openFile(request->path, FILE_READONLY, priority);
-  if (!handle) {
-    if (request->report) PRINT_error("FILE_load - unable to open file %s\n", request->path);
-    return nullptr;
-  }
+  int32_t handle = openRequest(request, FILE_READONLY, priority, "FILE_load");
+  if (!handle) return nullptr;
   int32_t size = sizeOf(handle, kQueuedPriority);
   void* block = FILESYS_alloc(request->path, size, request->flags & ~FILE_CACHE_FLAG);
   if (!block) {
@@ -161,11 +162,8 @@ void* FILE_loadworker(int priority, void* user) {
 
 void* FILE_loadintoworker(int priority, void* user) {
   FileRequest* request = static_cast<FileRequest*>(user);
-  int32_t handle = openFile(request->path, FILE_READONLY, priority);
-  if (!handle) {
-    if (request->report) PRINT_error("FILE_loadinto - unable to open file %s\n", request->path);
-    return nullptr;
-  }
+  int32_t handle = openRequest(request, FILE_READONLY, priority, "FILE_loadinto");
+  if (!handle) return nullptr;
   int32_t size = sizeOf(handle, kQueuedPriority);
   if (request->length > 0) size = std::min(size, request->length);
   request->result = FILE_transfer(false, handle, 0, request->buffer, size, kQueuedPriority);
@@ -175,11 +173,8 @@ void* FILE_loadintoworker(int priority, void* user) {
 
 void* FILE_saveworker(int priority, void* user) {
   FileRequest* request = static_cast<FileRequest*>(user);
-  int32_t handle = openFile(request->path, FILE_SAVE_FLAGS, priority);
-  if (!handle) {
-    if (request->report) PRINT_error("FILE_save - unable to open file %s\n", request->path);
-    return nullptr;
-  }
+  int32_t handle = openRequest(request, FILE_SAVE_FLAGS, priority, "FILE_save");
+  if (!handle) return nullptr;
   request->result = FILE_transfer(true, handle, 0, request->buffer, request->length, kQueuedPriority);
   closeFile(handle);
   if (request->result != request->length && request->report)
