@@ -8,9 +8,7 @@
 #include <new>
 #include <string>
 
-#include "host/debugger.h"
 #include "host/file.h"
-#include "host/folders.h"
 #include "platform/asyncfile.h"
 #include "platform/bigfile.h"
 #include "platform/critical_section.h"
@@ -272,13 +270,15 @@ void perform(FileOp* op) {
   if (op->status == FILE_STATUS_FAILED) op->error = FILE_lasterror();
 }
 
-// The first pending operation the priority limit lets run, made current.
-FileOp* takeNext(FileDevice* device) {
+// The first pending operation the priority limit lets run, made current;
+// cancelled tells whether it was cancelled before it began.
+FileOp* takeNext(FileDevice* device, bool* cancelled) {
   LIST_lock(&device->pending);
   FileOp* op = reinterpret_cast<FileOp*>(device->pending.first);
   if (op && op->priority > device->priorityLimit.load()) op = nullptr;
   if (op) LIST_popfront(&device->pending);
   device->current = op;
+  *cancelled = op && (op->flags & kCancelled);
   LIST_unlock(&device->pending);
   return op;
 }
@@ -306,12 +306,13 @@ void FILE_devicethread(void* argument) {
   signalCompletion(device);
   PRINT_print(PRINT_FILE, "FILE_devicethread - device %d running\n", number);
   while (!fs.stopping) {
-    FileOp* op = takeNext(device);
+    bool cancelled;
+    FileOp* op = takeNext(device, &cancelled);
     if (!op) {
       EVENT_wait(&device->wake);
       continue;
     }
-    if (!(op->flags & kCancelled)) perform(op);
+    if (!cancelled) perform(op);
     completeOnDevice(device, op, true);
   }
   cancelPending(device);
@@ -802,7 +803,14 @@ T opField(uint32_t id, Field field) {
 }  // namespace
 
 int FILESYS_operror(uint32_t id) {
-  return opField<int>(id, [](const FileOp* op) { return op->error; });
+  FileDevice* device = deviceOf(id);
+  if (!device || !device->made) return 0;
+  LIST_lock(&device->pending);
+  FileOp* op;
+  // The error is known once the operation has finished.
+  int error = locate(device, id, &op) == Where::Completed ? op->error : 0;
+  LIST_unlock(&device->pending);
+  return error;
 }
 
 void* FILESYS_opuserdata(uint32_t id) {
@@ -841,18 +849,6 @@ void* FILESYS_atomic(FileAtomicWorker worker, int number, int priority, void* us
   return result;
 }
 
-bool FILE_exists(const char* path, uint32_t openFlags, int32_t* size) {
-  *size = 0;
-  int32_t handle = path ? FILE_rawopenpath(path, openFlags, true) : 0;
-  if (!handle) return false;
-  uint32_t flags;
-  FILE_rawinfo(handle, &flags, size);
-  FILE_rawclose(handle);
-  return true;
-}
-
-int FILE_device(const char* path) { return FILE_pathdevice(path); }
-
 int32_t FILE_rawopenpath(const char* path, uint32_t openFlags, bool searchArchives) {
   int32_t handle = 0;
   if (!std::strchr(path, '|')) FILE_rawopen(path, openFlags, &handle);
@@ -862,43 +858,4 @@ int32_t FILE_rawopenpath(const char* path, uint32_t openFlags, bool searchArchiv
     host::setLastFileError(handle ? host::FILE_ERROR_NONE : (error ? error : host::FILE_ERROR_NOT_FOUND));
   }
   return handle;
-}
-
-bool setdirectory(const char* path) {
-  host::setLastFileError(host::FILE_ERROR_NONE);
-  if (path && host::setCurrentDirectory(path)) return true;
-  PRINT_error("setdirectory - FAILED ON '%s'\n", path ? path : "(null)");
-  return false;
-}
-
-int getdirectory(char* buffer) {
-  std::string folder = host::currentFolder();
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty() || folder.size() > FILE_DIRECTORY_TEXT) {
-    PRINT_error("getdirectory - FAILED TO FETCH, OR WAS TOO LONG (%d CHAR).\n", static_cast<int>(folder.size()));
-    buffer[0] = 0;
-    return 0;
-  }
-  std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-  return static_cast<int>(folder.size());
-}
-
-bool FILE_fullpathname(const char* path, char* buffer) { return FILE_fullpathcase(path, buffer, 260); }
-
-void SYS_errortext(int code) {
-  if (code == 0) code = FILE_lasterror();
-  std::string text = host::fileErrorText(code) + "\n";
-  host::debuggerOutput(text.c_str());
-}
-
-void FILE_mkdirs(char* path) {
-  for (char* at = path; *at; ++at) {
-    if (*at != '\\' && *at != '/') continue;
-    *at = '\\';
-    if (at == path || at[-1] == ':') continue;
-    *at = 0;
-    bool made = host::makeDirectory(path);
-    *at = '\\';
-    if (!made) SYS_errortext(0);
-  }
 }
