@@ -179,8 +179,7 @@ char* BIGF_namebyindex(const uint8_t* image, size_t imageSize, int n, char* out,
   out[0] = 0;
   Entry entry{};
   if (n < 0 || !findEntry(image, imageSize, nullptr, n, &entry)) return nullptr;
-  std::strncpy(out, entry.name, capacity - 1);
-  out[capacity - 1] = 0;
+  std::snprintf(out, capacity, "%s", entry.name);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -146,8 +147,7 @@ int32_t applyRule(const ValueRow& row, int32_t value) {
 }
 
 void copyText(char* out, size_t size, const char* text) {
-  std::strncpy(out, text, size - 1);
-  out[size - 1] = 0;
+  std::snprintf(out, size, "%s", text);
 }
 
 // Reads the text; a missing one keeps the default. The last byte is always a terminator.

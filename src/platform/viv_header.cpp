@@ -1,6 +1,7 @@
 #include "platform/viv_header.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -76,7 +77,7 @@ int VIVHeader::ParseDirectory(const uint8_t* directory, uint32_t length) {
     entry.size = in.be32();
     const char* name = in.cstring();
     if (!in.ok()) break;
-    std::strncpy(entry.name, name, kNameBytes - 1);
+    std::snprintf(entry.name, kNameBytes, "%s", name);
     entries[count++] = entry;
   }
   return count;
