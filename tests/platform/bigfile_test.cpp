@@ -84,10 +84,11 @@ TEST(BigFile, DirectoriesAreReadWithinTheImage) {
       EXPECT_LE(reinterpret_cast<const uint8_t*>(name) + 11, image.data() + cut);
     }
   }
-  // A header length beyond the image, an unterminated name, a zero offset width.
+  // A header length beyond the image (refused: the directory leaves the
+  // file), an unterminated name, a zero offset width.
   std::vector<uint8_t> hostile = image;
   hostile[12] = 0x7F;
-  EXPECT_NE(BIGF_find(hostile.data(), hostile.size(), "second.dat", 0, &offset, &size), nullptr);
+  EXPECT_EQ(BIGF_find(hostile.data(), hostile.size(), "second.dat", 0, &offset, &size), nullptr);
   std::vector<uint8_t> unterminated = bytesOf({0xC0, 0xFB, 0, 20, 0, 1, 0, 0, 0, 0, 0, 1, 'a', 'b'});
   EXPECT_EQ(BIGF_find(unterminated.data(), unterminated.size(), "ab", 0, &offset, &size), nullptr);
   std::vector<uint8_t> zeroWidth = image;
