@@ -1,11 +1,20 @@
-// Least event manager: the pool, the ordered handlers and the drain work; the
-// pool and the handler nodes come from the C library until the game heap exists.
 #include "platform/event_manager.h"
 
 #include <cstring>
 #include <new>
 
+#include "platform/heap.h"
+#include "platform/memory.h"
 #include "platform/print.h"
+
+namespace {
+
+constexpr uint16_t kGlobalCapacity = 32;
+constexpr char kPoolTag[] = "EventManager Constructor";
+
+EventManager* globalManager = nullptr;
+
+}  // namespace
 
 void EventNode::Init(uint16_t eventType) {
   next = previous = nullptr;
@@ -13,10 +22,14 @@ void EventNode::Init(uint16_t eventType) {
   length = 0;
 }
 
-void EventNode::SetData(const void* bytes, uint16_t count) {
-  if (count > sizeof(data)) count = sizeof(data);
+bool EventNode::SetData(const void* bytes, uint16_t count) {
+  if (count > kDataBytes) {
+    PRINT_error("EventNode::SetData - %u bytes for event %u, at most %u fit\n", count, type, kDataBytes);
+    return false;
+  }
   std::memcpy(data, bytes, count);
   length = count;
+  return true;
 }
 
 EventManager::EventManager(uint16_t initialCapacity, uint32_t flags) : poolFlags(flags) {
@@ -24,64 +37,93 @@ EventManager::EventManager(uint16_t initialCapacity, uint32_t flags) : poolFlags
 }
 
 EventManager::~EventManager() {
-  while (handlers) {
-    Handler* next = handlers->next;
-    delete handlers;
-    handlers = next;
+  queue = {};
+  while (handlers.first) {
+    Handler* handler = handlers.first;
+    Unlink(handler);
+    ::operator delete(handler);
   }
-  delete[] freeStack;
-  delete[] pool;
+  FreePool();
+}
+
+void EventManager::FreePool() {
+  ::operator delete(freeStack);
+  ::operator delete(pool);
+  freeStack = nullptr;
+  pool = nullptr;
 }
 
 void EventManager::SetCapacity(uint16_t count) {
-  delete[] freeStack;
-  delete[] pool;
+  FreePool();
   capacity = count;
-  freeStack = new (std::nothrow) uint16_t[count];
-  pool = new (std::nothrow) EventNode[count];
-  if (!freeStack || !pool) {
-    PRINT_error("EventManager::SetCapacity - out of memory\n");
-    delete[] freeStack;
-    delete[] pool;
-    freeStack = nullptr;
-    pool = nullptr;
-    capacity = 0;
+  inUse = 0;
+  if (count > 0) {
+    freeStack = static_cast<uint16_t*>(NSMEM_alloc(kPoolTag, count * sizeof(uint16_t), poolFlags));
+    pool = static_cast<EventNode*>(NSMEM_alloc(kPoolTag, count * sizeof(EventNode), poolFlags | MEM_SECOND_ALIGN));
+    if (!freeStack || !pool) {
+      PRINT_error("EventManager::SetCapacity - no room for %u events\n", count);
+      FreePool();
+      capacity = 0;
+    }
   }
   Reset();
 }
 
 void EventManager::Reset() {
-  queueCount = 0;
-  oldest = newest = nullptr;
+  queue = {};
   for (uint16_t i = 0; i < capacity; ++i) freeStack[i] = i;
   inUse = 0;
 }
 
 bool EventManager::AddHandler(EventCallback callback, uint32_t priority) {
-  Handler* node = new (std::nothrow) Handler{nullptr, priority, callback};
-  if (!node) return true;
-  Handler** link = &handlers;
-  while (*link && (*link)->priority <= priority) link = &(*link)->next;
+  auto* handler = static_cast<Handler*>(NSMEM_alloc("EventHandler", sizeof(Handler), poolFlags));
+  if (!handler) {
+    PRINT_error("EventManager::AddHandler - no room for a handler\n");
+    return false;
+  }
+  *handler = {nullptr, nullptr, priority, callback};
+  Handler* before = handlers.first;
+  while (before && before->priority <= priority) before = before->next;
   // No handler of greater priority: the new one goes first.
-  if (!*link) link = &handlers;
-  node->next = *link;
-  *link = node;
+  if (!before) before = handlers.first;
+  handler->next = before;
+  handler->previous = before ? before->previous : handlers.last;
+  if (handler->previous)
+    handler->previous->next = handler;
+  else
+    handlers.first = handler;
+  if (before)
+    before->previous = handler;
+  else
+    handlers.last = handler;
+  ++handlers.count;
   return true;
 }
 
+void EventManager::Unlink(Handler* handler) {
+  if (handler->previous)
+    handler->previous->next = handler->next;
+  else
+    handlers.first = handler->next;
+  if (handler->next)
+    handler->next->previous = handler->previous;
+  else
+    handlers.last = handler->previous;
+  --handlers.count;
+}
+
 void EventManager::RemoveHandler(EventCallback callback) {
-  for (Handler** link = &handlers; *link; link = &(*link)->next) {
-    if ((*link)->callback == callback) {
-      Handler* gone = *link;
-      *link = gone->next;
-      delete gone;
+  for (Handler* handler = handlers.first; handler; handler = handler->next) {
+    if (handler->callback == callback) {
+      Unlink(handler);
+      ::operator delete(handler);
       return;
     }
   }
 }
 
 void EventManager::Dispatch(EventNode* argument) {
-  for (Handler* handler = handlers; handler;) {
+  for (Handler* handler = handlers.first; handler;) {
     Handler* next = handler->next;
     handler->callback(argument);
     handler = next;
@@ -96,45 +138,51 @@ EventNode* EventManager::PostEvent(uint16_t type, bool immediate) {
     return nullptr;
   }
   if (inUse >= capacity) {
-    PRINT_error("EventManager::PostEvent - queue full, event %u dropped\n", type);
+    PRINT_error("EventManager::PostEvent - all %u events are queued, event %u refused\n", capacity, type);
     return nullptr;
   }
   EventNode* event = &pool[freeStack[inUse++]];
   event->Init(type);
-  event->previous = newest;
-  if (newest)
-    newest->next = event;
+  event->previous = queue.newest;
+  if (queue.newest)
+    queue.newest->next = event;
   else
-    oldest = event;
-  newest = event;
-  ++queueCount;
+    queue.oldest = event;
+  queue.newest = event;
+  ++queue.count;
   return event;
 }
 
 void EventManager::ProcessEvents() {
-  uint16_t count = queueCount;
-  if (count == 0) return;
-  // Copies, so that handlers may post into the fresh queue while these are delivered.
-  EventNode* copies = new (std::nothrow) EventNode[count];
-  if (!copies) {
-    PRINT_error("EventManager::ProcessEvents - out of memory\n");
-    return;
+  EventNode* copies = nullptr;
+  EventNode* lastCopy = nullptr;
+  for (EventNode* event = queue.oldest; event; event = event->next) {
+    auto* copy = new (std::nothrow) EventNode;
+    if (copy) {
+      copy->Init(event->type);
+      copy->SetData(event->data, event->length);
+      copy->previous = lastCopy;
+      if (lastCopy)
+        lastCopy->next = copy;
+      else
+        copies = copy;
+      lastCopy = copy;
+    } else {
+      PRINT_error("EventManager::ProcessEvents - no room to deliver event %u\n", event->type);
+    }
+    freeStack[--inUse] = static_cast<uint16_t>(event - pool);
   }
-  uint16_t taken = 0;
-  for (EventNode* event = oldest; event && taken < count; event = event->next) copies[taken++] = *event;
   Reset();
-  for (uint16_t i = 0; i < taken; ++i) Dispatch(&copies[i]);
-  delete[] copies;
+  while (copies) {
+    EventNode* copy = copies;
+    Dispatch(copy);
+    copies = copy->next;
+    delete copy;
+  }
 }
 
-namespace {
-
-EventManager* globalManager = nullptr;
-
-}  // namespace
-
 void EVMGR_create() {
-  if (!globalManager) globalManager = new (std::nothrow) EventManager(32, 8);
+  if (!globalManager) globalManager = new (std::nothrow) EventManager(kGlobalCapacity, MEMCAT_MENUS);
 }
 
 EventManager* EVMGR_get() { return globalManager; }

@@ -1,4 +1,5 @@
-// Least match start: the render device and the director's state; the
+// Least match start: the render device, the match's memory categories, the
+// event-callback dispatcher and the director's state; the rest of the
 // initialisation sequence and input pacing are not run yet.
 #include "platform/game.h"
 
@@ -8,8 +9,10 @@
 #include "host/system.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "platform/display.h"
+#include "platform/event_dispatcher.h"
 #include "platform/exit_handlers.h"
 #include "platform/input.h"
+#include "platform/memory.h"
 #include "platform/print.h"
 #include "platform/settings.h"
 #include "platform/synctask.h"
@@ -49,6 +52,9 @@ void GAME_start() {
     CRender::Shutdown();
     exitprogram(1);
   }
+  CNSMem::Get(2);
+  EVInit();
+  EVEnable();
   g_MatchOver = 0;
   DIR_SetState(kDirectorStartState);
   PRINT_print(PRINT_GENERAL, "GAME_start - the match begins\n");

@@ -1,10 +1,14 @@
-// Least director: each frame runs the periodic tasks and counts; the match ends
-// after GELVARO_MATCH_FRAMES frames (default 40, one second). No world is simulated yet.
+// Least director: each frame runs the periodic tasks, delivers the deferred
+// match events and counts; the match ends after GELVARO_MATCH_FRAMES frames
+// (default 40, one second). No world is simulated yet. The match shut-down
+// ends the event dispatcher and releases the match's memory categories.
 #include "cmn/ai/director.h"
 
 #include <cstdlib>
 
 #include "host/system.h"
+#include "platform/event_dispatcher.h"
+#include "platform/memory.h"
 #include "platform/print.h"
 #include "platform/synctask.h"
 #include "platform/thread.h"
@@ -29,13 +33,19 @@ int matchFrames() {
 
 void DIR_GameFrame() {
   SYNCTASK_run(0);
+  EVUpdate();
   ++framesRun;
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
   if (framesRun >= matchFrames()) g_MatchOver = 2;
   SLEEP_ms(kFrameMilliseconds);
 }
 
-void DIR_ShutdownMatch() { PRINT_print(PRINT_GENERAL, "DIR_ShutdownMatch - after %d frames\n", framesRun); }
+void DIR_ShutdownMatch() {
+  PRINT_print(PRINT_GENERAL, "DIR_ShutdownMatch - after %d frames\n", framesRun);
+  EVDisable();
+  EVShutdown();
+  CNSMem::Release(2);
+}
 
 void DIR_SetState(int state) { directorState = state; }
 
