@@ -1,8 +1,9 @@
 #pragma once
-// A bounded cursor over a span of bytes for the readers of outside input.
-// Every read is checked against the bytes left: one that does not fit takes
-// nothing, yields 0 or null and marks the cursor failed, so a reader may test
-// ok() once after a run of reads. Little-endian numbers through le16/le32.
+// A bounded reader over a span of bytes, used by every reader of outside
+// input (packed data, archives, settings files). Every read is checked
+// against the bytes left: a read that does not fit takes nothing, yields 0 or
+// null and marks the cursor failed, so a forgotten check cannot read past the
+// end, and a reader may test ok() once after a run of reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +12,18 @@
 class ByteCursor {
  public:
   ByteCursor() = default;
-  ByteCursor(const void* data, size_t size) : bytes(static_cast<const uint8_t*>(data)), length(data ? size : 0) {}
+  ByteCursor(const void* data, size_t size)
+      : bytes(static_cast<const uint8_t*>(data)), length(data ? size : 0) {}
 
   size_t size() const { return length; }
   size_t position() const { return at; }
   size_t remaining() const { return length - at; }
   bool ok() const { return !failed; }
   bool atEnd() const { return at == length; }
+  // Marks the cursor failed (a reader that found a value it refuses).
   void fail() { failed = true; }
 
+  // Moves to an absolute position; false (and failed) past the end.
   bool seek(size_t position) {
     if (position > length) return refuse();
     at = position;
@@ -41,28 +45,33 @@ class ByteCursor {
     at += count;
     return start;
   }
-  // The next count bytes without moving, or null.
+  // The next count bytes without moving, or null (the cursor stays sound).
   const uint8_t* peek(size_t count) const { return count <= remaining() ? bytes + at : nullptr; }
 
   uint8_t u8() {
     const uint8_t* p = take(1);
     return p ? p[0] : 0;
   }
-  uint16_t le16() {
-    const uint8_t* p = take(2);
-    return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
+  // A big-endian number of width 1..8 bytes; 0 for other widths.
+  uint64_t be(int width) {
+    if (width < 1 || width > 8) {
+      refuse();
+      return 0;
+    }
+    const uint8_t* p = take(static_cast<size_t>(width));
+    if (!p) return 0;
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value = value << 8 | p[i];
+    return value;
   }
-  uint32_t le32() {
-    const uint8_t* p = take(4);
-    return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                   static_cast<uint32_t>(p[3]) << 24
-             : 0;
-  }
+  uint32_t be16() { return static_cast<uint32_t>(be(2)); }
+  uint32_t be24() { return static_cast<uint32_t>(be(3)); }
+  uint32_t be32() { return static_cast<uint32_t>(be(4)); }
 
-  // A NUL-terminated text lying wholly in the span; the cursor moves past its
-  // terminator. Null (and failed) when no terminator is left.
+  // A NUL-terminated text that lies wholly in the span; the cursor moves past
+  // its terminator. Null (and failed) when no terminator is left.
   const char* cstring() {
-    const void* end = remaining() ? std::memchr(bytes + at, 0, remaining()) : nullptr;
+    const void* end = peek(0) ? std::memchr(bytes + at, 0, remaining()) : nullptr;
     if (!end) {
       refuse();
       return nullptr;

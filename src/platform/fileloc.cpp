@@ -1,8 +1,12 @@
-// Least file locations: the user folders only; the data location table, the
-// archives and the loads come with the file API.
+// Least file locations: the file system's start and the user folders; the
+// data location table, the archives and the loads come with the file API.
 #include "platform/fileloc.h"
 
+#include "host/file_path.h"
 #include "host/folders.h"
+#include "platform/asyncfile.h"
+#include "platform/file.h"
+#include "platform/heap.h"
 #include "platform/print.h"
 #include "platform/settings.h"
 
@@ -27,6 +31,12 @@ std::string FILELOC_makepath(int code, bool installSource) {
 }
 
 void FILELOC_start() {
+  // Paths from the data resolve under the game, install-source and user folders only.
+  host::setPathRoots(g_Settings.gameFolder, g_Settings.installType ? g_Settings.installFolder : "",
+                     FILELOC_userdir());
+  FILESYS_sethooks(MEM_alloc, MEM_free);
+  FILESYS_init(0, 0, 0);
+  ASYNCFILE_init(16, FILE_ALLOC_HIGH);
   for (int code : {1, FILELOC_USER}) {
     std::string folder = FILELOC_makepath(code, false);
     if (!host::makeFolders(folder)) PRINT_error("FILELOC_start - unable to create %s\n", folder.c_str());

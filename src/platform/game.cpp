@@ -1,5 +1,6 @@
 // Least match start: the render device, the match's memory categories, the
-// event-callback dispatcher and the director's state; the rest of the
+// event-callback dispatcher and the director's state, and one file of the data
+// set loaded in the background while the frames run; the rest of the
 // initialisation sequence and input pacing are not run yet.
 #include "platform/game.h"
 
@@ -8,6 +9,7 @@
 #include "cmn/ai/director.h"
 #include "host/system.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "platform/asyncload.h"
 #include "platform/display.h"
 #include "platform/event_dispatcher.h"
 #include "platform/exit_handlers.h"
@@ -21,6 +23,25 @@
 namespace {
 
 constexpr int kDirectorStartState = 4;
+constexpr const char* kBackgroundFile = "README.txt";
+constexpr int kBackgroundPriority = 150;
+
+AsyncLoadRequest* backgroundLoad = nullptr;
+int framesRun = 0;
+
+// Reports the background load once it has stopped, without waiting for it.
+void pollBackgroundLoad() {
+  if (!backgroundLoad) return;
+  int state = backgroundLoad->state.load(std::memory_order_acquire);
+  if (state != ASYNCLOAD_DONE && state != ASYNCLOAD_FAILED) return;
+  if (state == ASYNCLOAD_DONE)
+    PRINT_print(PRINT_FILE, "GAME_frame - %s loaded in the background (%d bytes) by frame %d\n", kBackgroundFile,
+                backgroundLoad->fileSize, framesRun);
+  else
+    PRINT_print(PRINT_FILE, "GAME_frame - %s could not be loaded\n", kBackgroundFile);
+  ASYNCLOAD_cancel(backgroundLoad);
+  backgroundLoad = nullptr;
+}
 
 // The graphics failure text by language; the Swedish and French texts put
 // their accented letters in through the format.
@@ -57,12 +78,19 @@ void GAME_start() {
   EVEnable();
   g_MatchOver = 0;
   DIR_SetState(kDirectorStartState);
+  backgroundLoad = ASYNCLOAD_start(&g_AsyncLoader, kBackgroundFile, 0, kBackgroundPriority);
   PRINT_print(PRINT_GENERAL, "GAME_start - the match begins\n");
 }
 
-void GAME_frame() { DIR_GameFrame(); }
+void GAME_frame() {
+  ++framesRun;
+  pollBackgroundLoad();
+  DIR_GameFrame();
+}
 
 void GAME_end() {
+  if (backgroundLoad) ASYNCLOAD_cancel(backgroundLoad);
+  backgroundLoad = nullptr;
   DIR_ShutdownMatch();
   while (INPUT_poll() != 0) {
   }

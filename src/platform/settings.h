@@ -53,7 +53,18 @@ extern SettingsRecord g_Settings;
 extern int32_t g_DisplayInAWindow;
 extern int32_t g_SoundDebugWord;
 
-// 0 when every value was present and valid, else the write-back's result.
+// Reads every value from the registry with its default and its clamp (a
+// fresh record each time); when any was missing or corrected, writes the
+// whole record back. 0 when every value was present and valid, else the
+// write-back's result.
 int SETTINGS_load(SettingsRecord* record);
-// Non-zero when at least one value was written.
+// Writes every value and stores the settings file; non-zero when the values
+// were written and stored.
 int SETTINGS_save(SettingsRecord* record);
+// The default of the four arena and player detail values for a processor
+// clock in Hz: 0 below 300 MHz, 255 above 1,400 MHz, linear between.
+int32_t SETTINGS_processordetail(uint32_t clockHz);
+
+// The camera setting's index and the camera type it selects.
+int CameraIndexToType(int index);
+int CameraTypeToIndex(int type);

@@ -1,13 +1,60 @@
 #include "platform/shape_pack.h"
 
+#include <cstdint>
+
+#include "platform/pack.h"
 #include "platform/print.h"
 
-// PENDING: the packed-data unpacker of the file branch.
-int64_t SHAPE_packedlength(const Shape*) { return 0; }
+namespace {
 
-Shape* SHAPE_unpackstream(const Shape* shape) {
-  PRINT_error("SHAPE_unpack - packed shape $%02x\n", shape->code());
-  return nullptr;
+int64_t align16(int64_t offset) { return (offset + 15) & ~int64_t{15}; }
+
+int64_t unpackedBytes(const Shape* shape) {
+  return SHAPE_imagebytes(shape->type(), shape->width, shape->height, shape->mips());
 }
 
-bool SHAPE_checkpacked(const Shape*, const uint8_t*, size_t) { return false; }
+// A stream of a checked shape ends at its end code: the walk and the
+// unpacker stop there whatever bound they are given.
+constexpr size_t kCheckedStream = INT32_MAX;
+
+}  // namespace
+
+bool SHAPE_checkpacked(const Shape* shape, const uint8_t* data, size_t available) {
+  // Shapes are packed with the 3-byte header: their pixels stay below 16 MB.
+  if (available < PACK_HEADER_SHORT || (data[0] != 0x10 && data[0] != 0x11)) {
+    PRINT_error("SHAPE_checkpacked - no packed header\n");
+    return false;
+  }
+  size_t length = 0;
+  uint32_t size = LZPACK_sizeraw(data, available, &length);
+  if (length == 0 || int64_t{size} != unpackedBytes(shape)) {
+    PRINT_error("SHAPE_checkpacked - packed stream of %u bytes for %lld bytes of pixels\n", size,
+                static_cast<long long>(unpackedBytes(shape)));
+    return false;
+  }
+  return true;
+}
+
+int64_t SHAPE_packedlength(const Shape* shape) {
+  size_t length = 0;
+  LZPACK_sizeraw(SHAPE_pixels(shape), kCheckedStream, &length);
+  return static_cast<int64_t>(length);
+}
+
+Shape* SHAPE_unpackstream(const Shape* shape) {
+  const int64_t data = unpackedBytes(shape);
+  Shape* result = SHAPE_allocate("SHAPE_unpack", "unShp", align16(16 + data) + SHAPE_attachmentsize(shape), 0);
+  if (!result) return nullptr;
+  *result = *shape;
+  result->codeNext = shape->type();
+  result->flags &= ~SHAPE_FLAG_DATA_OFFSET;
+  size_t consumed = 0;
+  if (int64_t{PACK_decode(SHAPE_pixels(result), static_cast<size_t>(data), SHAPE_pixels(shape), kCheckedStream,
+                          &consumed)} != data) {
+    PRINT_error("SHAPE_unpack - packed pixels of shape $%02x refused\n", shape->code());
+    SHAPE_free(result);
+    return nullptr;
+  }
+  SHAPE_copyattachments(result, 16 + data, shape);
+  return result;
+}
