@@ -640,6 +640,21 @@ void SHAPE_copyto(void* destination, const Shape* shape) {
 
 Shape* SHAPE_copy(const Shape* shape) { return copyWhole(shape, SHAPE_findlabel(shape), kSecondAlign, "SHAPE_copy"); }
 
+Shape* SHAPE_addlabel(const Shape* shape, const char* label) {
+  const int64_t chain = SHAPE_chainsize(shape);
+  const int64_t length = 5 + static_cast<int64_t>(std::strlen(label));
+  Shape* copy = SHAPE_allocate("SHAPE_addlabel", label, align16(chain) + length, kSecondAlign);
+  if (!copy) return nullptr;
+  SHAPE_copyto(copy, shape);
+  uint8_t* last = bytesOf(copy);
+  for (uint32_t next = copy->next(); next != 0; next = word32(last) >> 8) last += next;
+  uint8_t* block = bytesOf(copy) + align16(chain);
+  putWord32(block, SHAPE_BLOCK_LABEL);
+  std::memcpy(block + 4, label, static_cast<size_t>(length - 4));
+  setNext(last, block - last);
+  return copy;
+}
+
 Shape* SHAPE_swizzledcopy(const Shape* shape) {
   Shape* copy = copyWhole(shape, SHAPE_findlabel(shape), kSecondAlign, "SHAPE_swizzledcopy");
   if (!copy || shape->swizzled()) return copy;

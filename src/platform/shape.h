@@ -165,6 +165,9 @@ void SHAPE_copyto(void* destination, const Shape* shape);
 // first of them at offset start (rounded up to 16); links them to it.
 void SHAPE_copyattachments(Shape* destination, int64_t start, const Shape* source);
 
+// A copy with a 'p' label block added at the end of its chain.
+Shape* SHAPE_addlabel(const Shape* shape, const char* label);
+
 // A half-size copy ("halfsized"); a shape with mip levels loses its first level.
 Shape* SHAPE_halve(const Shape* shape);
 // A copy of the first level with levels mip levels after it ("mipped"),

@@ -112,11 +112,12 @@ Shape* SHAPE_converttype(const Shape* shape, int target, int alphaBit, int swizz
   Shape* owned = nullptr;
   const bool wasSwizzled = shape->swizzled();
   target &= 0xFF;
-  if ((shape->code() & SHAPE_PACKED) || SHAPE_isblockcompressed(shape->code())) {
-    owned = SHAPE_unpack(shape);
-    if (!owned) return nullptr;
-    if (owned->code() == target) return owned;
-    current = owned;
+  // A packed stream may hold blocks: both are expanded.
+  while ((current->code() & SHAPE_PACKED) || SHAPE_isblockcompressed(current->code())) {
+    Shape* unpacked = SHAPE_unpack(current);
+    replace(current, owned, unpacked);
+    if (!unpacked) return nullptr;
+    if (unpacked->code() == target) return owned;
   }
   if (current->swizzled()) {
     Shape* rows = SHAPE_unswizzledcopy(current);

@@ -21,7 +21,7 @@ constexpr size_t kCheckedStream = INT32_MAX;
 
 bool SHAPE_checkpacked(const Shape* shape, const uint8_t* data, size_t available) {
   // Shapes are packed with the 3-byte header: their pixels stay below 16 MB.
-  if (available < PACK_HEADER_SHORT || (data[0] != 0x10 && data[0] != 0x11)) {
+  if (available < PACK_HEADER_SHORT || (data[0] != 0x10 && data[0] != 0x11) || data[1] != 0xFB) {
     PRINT_error("SHAPE_checkpacked - no packed header\n");
     return false;
   }
@@ -56,5 +56,28 @@ Shape* SHAPE_unpackstream(const Shape* shape) {
     return nullptr;
   }
   SHAPE_copyattachments(result, 16 + data, shape);
+  return result;
+}
+
+Shape* SHAPE_packstream(const Shape* shape) {
+  const int64_t data = unpackedBytes(shape);
+  if ((shape->code() & SHAPE_PACKED) || data >= PACK_LONG_LENGTH) {
+    PRINT_error("SHAPE_packstream - shape $%02x of %lld bytes cannot be packed\n", shape->code(),
+                static_cast<long long>(data));
+    return nullptr;
+  }
+  const int64_t bound = static_cast<int64_t>(PACK_bound(static_cast<size_t>(data)));
+  Shape* result = SHAPE_allocate("SHAPE_packstream", "packed", align16(16 + bound) + SHAPE_attachmentsize(shape), 0);
+  if (!result) return nullptr;
+  *result = *shape;
+  result->codeNext = static_cast<uint32_t>(shape->code() | SHAPE_PACKED);
+  result->flags &= ~SHAPE_FLAG_DATA_OFFSET;
+  int32_t packed = PACK_pack(SHAPE_pixels(shape), static_cast<int32_t>(data), SHAPE_pixels(result), true);
+  if (packed <= 0) {
+    PRINT_error("SHAPE_packstream - packer refused\n");
+    SHAPE_free(result);
+    return nullptr;
+  }
+  SHAPE_copyattachments(result, 16 + packed, shape);
   return result;
 }
