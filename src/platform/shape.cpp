@@ -614,6 +614,7 @@ void SHAPE_copyattachments(Shape* destination, int64_t start, const Shape* sourc
     int64_t length = SHAPE_blocklength(header);
     int64_t at = align16(end);
     uint8_t* to = base + at;
+    MEM_clear(base + end, static_cast<int32_t>(at - end));
     if (SHAPE_ispalettecode(block[0])) {
       // Entries kept at an offset come inline behind the copied header.
       MEM_move(to, block, 16);

@@ -118,7 +118,7 @@ bool SHAPE_check(const uint8_t* image, size_t size, size_t offset, const char* c
   size_t block = offset;
   uint32_t next = reinterpret_cast<const Shape*>(image + offset)->next();
   while (next != 0) {
-    if (next % 4 != 0 || next > size - block) {
+    if (next % 4 != 0 || next > size - block || size - block - next < 4) {
       PRINT_error("%s - chain of the shape at offset %zu leaves the image\n", caller, offset);
       return false;
     }
@@ -183,8 +183,8 @@ int64_t FSH_write(const FshEntry* entries, int count, const char* directoryId, u
   int64_t size = align16(FSH_HEADER_BYTES + int64_t{count} * FSH_ENTRY_BYTES);
   std::vector<int64_t> offsets(static_cast<size_t>(count > 0 ? count : 0));
   for (int i = 0; i < count; ++i) {
-    offsets[i] = size;
-    size = align16(size + SHAPE_chainsize(entries[i].shape));
+    offsets[i] = align16(size);
+    size = offsets[i] + SHAPE_chainsize(entries[i].shape);
   }
   if (!out || capacity < size) return size;
   std::memset(out, 0, static_cast<size_t>(size));
