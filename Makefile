@@ -28,7 +28,8 @@ run: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	tools/run-game $(RELEASE_DIR)
 
-bench: deps
+bench:
+	@tools/install-deps bench
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGELVARO_TESTS=OFF -DGELVARO_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	$(BENCH_DIR)/bench/gelvaro_bench

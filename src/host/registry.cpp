@@ -219,7 +219,7 @@ bool RegistryStore::set(const std::string& key, const std::string& name, const R
 }
 
 std::string registryFile(RegistryHive hive) {
-  return hive == RegistryHive::CurrentUser ? userConfigFolder() + "settings.reg" : currentFolder() + "machine.reg";
+  return hive == RegistryHive::CurrentUser ? userConfigFolder() + "settings.reg" : currentFolder() + REGISTRY_MACHINE_FILE;
 }
 
 bool loadRegistryFile(const std::string& path, RegistryStore* store, std::vector<std::string>* problems) {

@@ -37,6 +37,9 @@ struct RegistryValue {
   std::vector<uint8_t> bytes;
 };
 
+// The machine's hive's file name, in the game folder.
+inline constexpr const char* REGISTRY_MACHINE_FILE = "machine.reg";
+
 // Limits of what the reader accepts.
 constexpr size_t REGISTRY_NAME_MAX = 255;
 constexpr size_t REGISTRY_DATA_MAX = 65536;

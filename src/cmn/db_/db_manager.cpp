@@ -1,10 +1,12 @@
 // Least database manager: answers the open and pack-and-close events by its
-// state alone; there is no table database yet.
+// state and preloads its two archives in turn; there is no table database yet.
 #include "cmn/db_/db_manager.h"
 
 #include <new>
 
 #include "platform/event_manager.h"
+#include "platform/fileloc.h"
+#include "platform/preloaded_archive.h"
 #include "platform/print.h"
 
 namespace {
@@ -25,7 +27,14 @@ void onEvent(EventNode* event) {
 dbManager* dbManager::Get() { return manager; }
 
 void dbManager::Open() {
+  if (open) return;
   open = true;
+  for (const char* archive : {"db/db.viv", "db/tuning.viv"}) {
+    FILELOC_preload(archive);
+    PRINT_print(PRINT_GENERAL, "dbManager - %s %s\n", archive,
+                FILELOC_preloaded(0).IsLoaded() ? "preloaded" : "not found");
+    FILELOC_purgepreload();
+  }
   PRINT_print(PRINT_GENERAL, "dbManager - database open\n");
 }
 
