@@ -4,6 +4,7 @@
 //   gelvaro-font build [--wide] DESCRIPTION OUTPUT.ffn
 //   gelvaro-font builtin OUTPUT.ffn
 //   gelvaro-font measure FILE.ffn TEXT
+//   gelvaro-font preview FILE.ffn|builtin TEXT OUTPUT.png   (the text drawn four times enlarged)
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,17 +19,38 @@ int usage() {
   std::fprintf(stderr,
                "usage: gelvaro-font build [--wide] DESCRIPTION OUTPUT.ffn\n"
                "       gelvaro-font builtin OUTPUT.ffn\n"
-               "       gelvaro-font measure FILE.ffn TEXT\n");
+               "       gelvaro-font measure FILE.ffn TEXT\n"
+               "       gelvaro-font preview FILE.ffn|builtin TEXT OUTPUT.png\n");
   return 2;
 }
 
-int measure(const std::string& path, const std::string& text) {
+constexpr int kPreviewScale = 4;
+
+// A checked font file in 4-byte aligned storage, as the reader needs.
+bool loadFont(const std::string& path, std::vector<uint32_t>* image) {
   std::vector<uint8_t> bytes;
-  if (!tools::readFile(path, &bytes)) return 1;
-  // The reader needs 4-byte aligned storage.
-  std::vector<uint32_t> image((bytes.size() + 3) / 4);
-  if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(image.data()));
-  if (!FONT_check(image.data(), bytes.size())) return 1;
+  if (!tools::readFile(path, &bytes)) return false;
+  image->assign((bytes.size() + 3) / 4, 0);
+  if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(image->data()));
+  return FONT_check(image->data(), bytes.size());
+}
+
+int preview(const std::string& path, const std::string& text, const std::string& output) {
+  std::vector<uint32_t> image;
+  Font* font = path == "builtin" ? FONT_builtin() : nullptr;
+  if (!font && loadFont(path, &image)) font = reinterpret_cast<Font*>(image.data());
+  if (!font) return 1;
+  std::string error;
+  if (!tools::renderText(font, text, kPreviewScale, output, error)) {
+    std::fprintf(stderr, "gelvaro-font: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int measure(const std::string& path, const std::string& text) {
+  std::vector<uint32_t> image;
+  if (!loadFont(path, &image)) return 1;
   float left, top, width, height;
   FONT_measure(reinterpret_cast<const Font*>(image.data()), text.c_str(), &left, &top, &width, &height);
   std::printf("%g %g %g %g\n", static_cast<double>(left), static_cast<double>(top), static_cast<double>(width),
@@ -48,6 +70,7 @@ int main(int argc, char** argv) {
     return tools::writeFile(args[1], std::vector<uint8_t>(bytes, bytes + font->size)) ? 0 : 1;
   }
   if (args.size() == 3 && args[0] == "measure") return measure(args[1], args[2]);
+  if (args.size() == 4 && args[0] == "preview") return preview(args[1], args[2], args[3]);
   if (args.empty() || args[0] != "build") return usage();
   args.erase(args.begin());
   const bool wide = !args.empty() && args[0] == "--wide";

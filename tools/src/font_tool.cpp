@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <png.h>
+
 #include "platform/font.h"
+#include "platform/shape_convert.h"
+#include "platform/surface.h"
 #include "text_source.h"
 
 namespace tools {
@@ -115,7 +119,63 @@ Shape* drawSheet(std::vector<Glyph>& glyphs) {
   return sheet;
 }
 
+// The drawing hook of renderText: each glyph's rectangle of the sheet,
+// already converted to 8888, blended onto the current surface.
+const Shape* sheet8888 = nullptr;
+
+void blendGlyph(Font* font, const uint8_t* record, float x, float y) {
+  const FontGlyph g = FONT_glyph(font, record);
+  if (g.width == 0 || g.height == 0) return;
+  Shape* glyph = SHAPE_create(g.width, g.height, 32, 0, 0, 0, 0, 0);
+  if (!glyph) return;
+  for (int row = 0; row < g.height; ++row)
+    std::memcpy(SHAPE_pixelat(glyph, 0, row, 0), SHAPE_pixelat(sheet8888, g.x, g.y + row, 0),
+                static_cast<size_t>(g.width) * 4);
+  SURFACE_blitshape1(glyph, static_cast<int>(x) + g.xOffset, static_cast<int>(y) + g.yOffset);
+  SHAPE_free(glyph);
+}
+
 }  // namespace
+
+bool renderText(Font* font, const std::string& text, int scale, const std::filesystem::path& png, std::string& error) {
+  float width = 0, height = 0;
+  FONT_measure(font, text.c_str(), nullptr, nullptr, &width, &height);
+  const int margin = 4;
+  const int w = static_cast<int>(width) + 2 * margin, h = static_cast<int>(height) + 2 * margin;
+  Shape* sheet = SHAPE_convert(FONT_sheet(font), SHAPE_8888);
+  Shape* canvas = SHAPE_create(w, h, 32, 0, 0, 0, 0, 0);
+  Shape* large = SHAPE_create(w * scale, h * scale, 32, 0, 0, 0, 0, 0);
+  Surface* small = canvas ? SURFACE_create(canvas, 0) : nullptr;
+  Surface* big = large ? SURFACE_create(large, 0) : nullptr;
+  bool drawn = sheet && small && big;
+  if (drawn) {
+    sheet8888 = sheet;
+    const FontHooks hooks = {blendGlyph, nullptr, nullptr, nullptr, nullptr};
+    FONT_sethooks(&hooks);
+    SURFACE_select(small);
+    SURFACE_fillclip(0xFF202040);
+    FONT_print(font, static_cast<float>(margin), static_cast<float>(margin), text.c_str());
+    FONT_sethooks(nullptr);
+    SURFACE_select(big);
+    SURFACE_drawshape(canvas, 0, 0, w * scale, h * scale);
+    SURFACE_deselect();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w * scale);
+    image.height = static_cast<png_uint_32>(h * scale);
+    image.format = PNG_FORMAT_BGRA;
+    drawn = png_image_write_to_file(&image, png.c_str(), 0, SHAPE_pixels(large), 0, nullptr) != 0;
+    if (!drawn) error = png.string() + ": " + image.message;
+  } else {
+    error = "the picture of the text cannot be made";
+  }
+  SURFACE_destroy(big);
+  SURFACE_destroy(small);
+  SHAPE_free(large);
+  SHAPE_free(canvas);
+  SHAPE_free(sheet);
+  return drawn;
+}
 
 bool buildFont(const std::filesystem::path& description, bool wide, std::vector<uint8_t>* out, std::string& error) {
   Description font;

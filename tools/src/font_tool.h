@@ -15,10 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/font.h"
+
 namespace tools {
 
 // The font block; wide selects 16-byte glyph records with their own kerning
 // lists. False with a message.
 bool buildFont(const std::filesystem::path& description, bool wide, std::vector<uint8_t>* out, std::string& error);
+
+// Prints a text with a font onto a software surface (white on dark blue,
+// enlarged scale times) and writes it as a PNG picture. False with a message.
+bool renderText(Font* font, const std::string& text, int scale, const std::filesystem::path& png, std::string& error);
 
 }  // namespace tools
