@@ -426,11 +426,9 @@ Shape* SHAPE_dxtpack(const Shape* shape, int mode, int) {
   if (type == SHAPE_DXT1) mode = DXT_MODE1;
   else if (type == SHAPE_DXT3) mode = DXT_MODE3;
   const int64_t data = SHAPE_imagebytes(type, source->width, source->height, source->mips());
-  Shape* result = SHAPE_allocate("SHAPE_dxtpack", "dxtpacked", ((16 + data + 15) & ~int64_t{15}) + SHAPE_attachmentsize(source), 0);
+  Shape* result = SHAPE_newfrom("SHAPE_dxtpack", "dxtpacked", source, data);
   if (result) {
-    *result = *source;
-    result->codeNext = type;
-    result->flags &= ~SHAPE_FLAG_DATA_OFFSET;
+    result->setType(type);
     const uint8_t* from = SHAPE_pixels(source);
     uint8_t* to = SHAPE_pixels(result);
     for (int level = 0; level < SHAPE_levelcount(source); ++level) {
@@ -440,7 +438,6 @@ Shape* SHAPE_dxtpack(const Shape* shape, int mode, int) {
       from += SHAPE_levelbytes(SHAPE_8888, w, h);
       to += SHAPE_levelbytes(type, w, h);
     }
-    SHAPE_copyattachments(result, 16 + data, source);
   }
   SHAPE_free(converted);
   return result;

@@ -63,8 +63,8 @@ struct FontGlyph {
   int advance;
   int xOffset;
   int yOffset;
-  int kerningCount;
-  int firstKerning;  // 16-byte form only
+  int kerningCount = 0;
+  int firstKerning = 0;  // 16-byte form only
 };
 
 // The hooks that draw; null entries are skipped.
@@ -116,27 +116,18 @@ const Shape* FONT_sheet(const Font* font);
 // otherwise). The image must start on a 4-byte boundary.
 bool FONT_check(const void* image, size_t size);
 
-// What FONT_write lays out.
-struct FontGlyphSpec {
-  int code;
-  int width;
-  int height;
-  int x;
-  int y;
-  int advance;
-  int xOffset;
-  int yOffset;
-};
+// What FONT_write lays out: glyphs (their kerning counts and first pairs
+// come from the kerning list) and kerning pairs.
 struct FontKerningSpec {
   int previous;
   int code;
   int adjustment;
 };
 struct FontSpec {
-  const FontGlyphSpec* glyphs;  // sorted by code
+  const FontGlyph* glyphs;  // sorted by code
   int glyphCount;
   const FontKerningSpec* kerning;
-  int kerningCount;
+  int kerningCount = 0;
   bool wideRecords;
   int spacing1;
   int spacing2;

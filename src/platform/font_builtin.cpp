@@ -146,7 +146,7 @@ bool build() {
   // Palette entry i: grey i x 17 with alpha i x 17, so that 0 is transparent and the ink opaque white.
   uint8_t* palette = const_cast<uint8_t*>(SHAPE_paletteentries(SHAPE_findblock(sheet)));
   for (int i = 0; i < 16; ++i) std::memset(palette + 4 * i, i * 17, 4);
-  FontGlyphSpec glyphs[kGlyphs];
+  FontGlyph glyphs[kGlyphs];
   for (int i = 0; i < kGlyphs; ++i) {
     const int x = i % kCellsPerRow * 8;
     const int y = i / kCellsPerRow * kCellHeight;

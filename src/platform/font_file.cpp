@@ -102,7 +102,7 @@ int64_t FONT_write(const FontSpec& spec, uint8_t* out, int64_t capacity) {
   std::vector<int> pairCount(static_cast<size_t>(spec.glyphCount > 0 ? spec.glyphCount : 0));
   std::vector<FontKerningSpec> pairs;
   for (int i = 0; fits && i < spec.glyphCount; ++i) {
-    const FontGlyphSpec& g = spec.glyphs[i];
+    const FontGlyph& g = spec.glyphs[i];
     const int advanceLimit = spec.wideRecords ? 32767 : 127;
     fits = g.code >= 0 && g.code <= 0xFFFF && (i == 0 || g.code > spec.glyphs[i - 1].code) && g.width >= 0 &&
            g.width <= 255 && g.height >= 0 && g.height <= 255 && g.x >= 0 && g.x <= 0xFFFF && g.y >= 0 &&
@@ -151,7 +151,7 @@ int64_t FONT_write(const FontSpec& spec, uint8_t* out, int64_t capacity) {
 
   int firstPair = 0;
   for (int i = 0; i < spec.glyphCount; ++i) {
-    const FontGlyphSpec& g = spec.glyphs[i];
+    const FontGlyph& g = spec.glyphs[i];
     uint8_t* r = out + glyphTable + int64_t{i} * recordSize;
     const uint16_t fields[3] = {static_cast<uint16_t>(g.code), static_cast<uint16_t>(g.x), static_cast<uint16_t>(g.y)};
     std::memcpy(r, &fields[0], 2);

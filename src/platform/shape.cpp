@@ -36,8 +36,6 @@ constexpr uint32_t kSecondAlign = 0x400;
 
 uint8_t* lookupTable = nullptr;
 
-int64_t align16(int64_t offset) { return (offset + 15) & ~int64_t{15}; }
-
 uint32_t word32(const uint8_t* p) {
   uint32_t value;
   std::memcpy(&value, p, 4);
@@ -226,15 +224,12 @@ HalveRow halveRowFor(int type) {
 Shape* dropFirstLevel(const Shape* shape) {
   int64_t skipped = SHAPE_levelbytes(shape->code(), shape->width, shape->height);
   int64_t data = SHAPE_datasize(shape) - skipped;
-  Shape* result = SHAPE_allocate("SHAPE_halve", "halfsized", align16(16 + data) + SHAPE_attachmentsize(shape), 0);
+  Shape* result = SHAPE_newfrom("SHAPE_halve", "halfsized", shape, data);
   if (!result) return nullptr;
-  *result = *shape;
-  result->flags = (shape->flags & ~SHAPE_FLAG_DATA_OFFSET & 0x0FFFFFFFu) |
-                  static_cast<uint32_t>(shape->mips() - 1) << SHAPE_MIP_SHIFT;
+  result->setMips(shape->mips() - 1);
   result->width = static_cast<int16_t>(SHAPE_levelside(shape->width, 1));
   result->height = static_cast<int16_t>(SHAPE_levelside(shape->height, 1));
   MEM_move(SHAPE_pixels(result), SHAPE_pixels(shape) + skipped, static_cast<int32_t>(data));
-  SHAPE_copyattachments(result, 16 + data, shape);
   return result;
 }
 
@@ -251,10 +246,8 @@ Shape* halveRowLayout(const Shape* shape) {
     return nullptr;
   }
   int64_t data = SHAPE_levelbytes(shape->code(), width, height);
-  Shape* result = SHAPE_allocate("SHAPE_halve", "halfsized", align16(16 + data) + SHAPE_attachmentsize(shape), 0);
+  Shape* result = SHAPE_newfrom("SHAPE_halve", "halfsized", shape, data);
   if (!result) return nullptr;
-  *result = *shape;
-  result->flags &= ~SHAPE_FLAG_DATA_OFFSET;
   result->width = static_cast<int16_t>(width);
   result->height = static_cast<int16_t>(height);
   const int64_t sourceRow = SHAPE_levelbytes(shape->code(), shape->width, 1);
@@ -263,7 +256,6 @@ Shape* halveRowLayout(const Shape* shape) {
   uint8_t* to = SHAPE_pixels(result);
   for (int y = 0; y < height; ++y)
     reduce(to + y * resultRow, from + 2 * y * sourceRow, from + (2 * y + 1) * sourceRow, width);
-  SHAPE_copyattachments(result, 16 + data, shape);
   return result;
 }
 
@@ -357,9 +349,10 @@ int64_t SHAPE_allocsize(int width, int height, int format, int paletteFormat, in
   int64_t size = 16 + pixels;
   uint8_t palette = SHAPE_palettetype(paletteFormat);
   int bits = SHAPE_typebits(SHAPE_typeforformat(format));
-  if (palette != 0 && bits <= 8) size = align16(size) + 16 + (bits == 4 ? 16 : 256) * SHAPE_paletteentrybytes(palette);
-  if (textLength > 0) size = align16(size) + 8 + textLength;
-  if (infoLength > 0) size = align16(size) + 16 + infoLength;
+  if (palette != 0 && bits <= 8)
+    size = SHAPE_blockstart(size) + 16 + (bits == 4 ? 16 : 256) * SHAPE_paletteentrybytes(palette);
+  if (textLength > 0) size = SHAPE_blockstart(size) + 8 + textLength;
+  if (infoLength > 0) size = SHAPE_blockstart(size) + 16 + infoLength;
   return size;
 }
 
@@ -390,7 +383,7 @@ Shape* SHAPE_create(int width, int height, int format, int paletteFormat, int mi
   if (!shape) return nullptr;
   MEM_clear(shape, static_cast<int32_t>(size));
   uint8_t type = SHAPE_typeforformat(format);
-  shape->codeNext = type;
+  shape->setType(type);
   shape->width = static_cast<int16_t>(width);
   shape->height = static_cast<int16_t>(height);
   shape->flags = static_cast<uint32_t>(mips) << SHAPE_MIP_SHIFT;
@@ -399,7 +392,7 @@ Shape* SHAPE_create(int width, int height, int format, int paletteFormat, int mi
   uint8_t* last = base;
   int64_t end = 16 + SHAPE_pixelbytes(width, height, mips, format);
   auto link = [&](uint8_t code, int64_t length) {
-    int64_t at = align16(end);
+    int64_t at = SHAPE_blockstart(end);
     setNext(last, (base + at) - last);
     last = base + at;
     putWord32(last, code);
@@ -593,7 +586,7 @@ int64_t SHAPE_blocklength(const Shape* block) {
 int64_t SHAPE_attachmentsize(const Shape* shape) {
   int64_t size = 0;
   forEachAttachment(shape, [&](const uint8_t* block) {
-    size = align16(size) + SHAPE_blocklength(reinterpret_cast<const Shape*>(block));
+    size = SHAPE_blockstart(size) + SHAPE_blocklength(reinterpret_cast<const Shape*>(block));
   });
   return size;
 }
@@ -601,7 +594,7 @@ int64_t SHAPE_attachmentsize(const Shape* shape) {
 int64_t SHAPE_chainsize(const Shape* shape) {
   int64_t image = 16 + SHAPE_datasize(shape);
   int64_t attachments = SHAPE_attachmentsize(shape);
-  return attachments ? align16(image) + attachments : image;
+  return attachments ? SHAPE_blockstart(image) + attachments : image;
 }
 
 void SHAPE_copyattachments(Shape* destination, int64_t start, const Shape* source) {
@@ -612,7 +605,7 @@ void SHAPE_copyattachments(Shape* destination, int64_t start, const Shape* sourc
   forEachAttachment(source, [&](const uint8_t* block) {
     const Shape* header = reinterpret_cast<const Shape*>(block);
     int64_t length = SHAPE_blocklength(header);
-    int64_t at = align16(end);
+    int64_t at = SHAPE_blockstart(end);
     uint8_t* to = base + at;
     MEM_clear(base + end, static_cast<int32_t>(at - end));
     if (SHAPE_ispalettecode(block[0])) {
@@ -630,6 +623,15 @@ void SHAPE_copyattachments(Shape* destination, int64_t start, const Shape* sourc
   });
 }
 
+Shape* SHAPE_newfrom(const char* caller, const char* tag, const Shape* source, int64_t dataBytes) {
+  Shape* result = SHAPE_allocate(caller, tag, SHAPE_blockstart(16 + dataBytes) + SHAPE_attachmentsize(source), 0);
+  if (!result) return nullptr;
+  *result = *source;
+  result->flags &= ~SHAPE_FLAG_DATA_OFFSET;
+  SHAPE_copyattachments(result, 16 + dataBytes, source);
+  return result;
+}
+
 void SHAPE_copyto(void* destination, const Shape* shape) {
   Shape* copy = static_cast<Shape*>(destination);
   int64_t data = SHAPE_datasize(shape);
@@ -644,12 +646,12 @@ Shape* SHAPE_copy(const Shape* shape) { return copyWhole(shape, SHAPE_findlabel(
 Shape* SHAPE_addlabel(const Shape* shape, const char* label) {
   const int64_t chain = SHAPE_chainsize(shape);
   const int64_t length = 5 + static_cast<int64_t>(std::strlen(label));
-  Shape* copy = SHAPE_allocate("SHAPE_addlabel", label, align16(chain) + length, kSecondAlign);
+  Shape* copy = SHAPE_allocate("SHAPE_addlabel", label, SHAPE_blockstart(chain) + length, kSecondAlign);
   if (!copy) return nullptr;
   SHAPE_copyto(copy, shape);
   uint8_t* last = bytesOf(copy);
   for (uint32_t next = copy->next(); next != 0; next = word32(last) >> 8) last += next;
-  uint8_t* block = bytesOf(copy) + align16(chain);
+  uint8_t* block = bytesOf(copy) + SHAPE_blockstart(chain);
   putWord32(block, SHAPE_BLOCK_LABEL);
   std::memcpy(block + 4, label, static_cast<size_t>(length - 4));
   setNext(last, block - last);
@@ -710,10 +712,9 @@ Shape* SHAPE_mip(const Shape* shape, int levels) {
   levels = std::clamp(levels, 0, std::min(SHAPE_MAX_MIPS, static_cast<int>(std::bit_width(static_cast<unsigned>(shorter))) - 1));
   const int code = shape->code();
   int64_t data = SHAPE_imagebytes(code, shape->width, shape->height, levels);
-  Shape* result = SHAPE_allocate("SHAPE_mip", "mipped", align16(16 + data) + SHAPE_attachmentsize(shape), 0);
+  Shape* result = SHAPE_newfrom("SHAPE_mip", "mipped", shape, data);
   if (!result) return nullptr;
-  *result = *shape;
-  result->flags = (shape->flags & ~SHAPE_FLAG_DATA_OFFSET & 0x0FFFFFFFu) | static_cast<uint32_t>(levels) << SHAPE_MIP_SHIFT;
+  result->setMips(levels);
   int64_t first = SHAPE_levelbytes(code, shape->width, shape->height);
   uint8_t* to = SHAPE_pixels(result);
   MEM_move(to, SHAPE_pixels(shape), static_cast<int32_t>(first));
@@ -737,7 +738,6 @@ Shape* SHAPE_mip(const Shape* shape, int levels) {
     return nullptr;
   }
   SHAPE_free(previous);
-  SHAPE_copyattachments(result, 16 + data, shape);
   return result;
 }
 

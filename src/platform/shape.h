@@ -73,6 +73,9 @@ struct Shape {
   uint32_t next() const { return codeNext >> 8; }
   int mips() const { return static_cast<int>(flags >> SHAPE_MIP_SHIFT); }
   bool swizzled() const { return (flags & SHAPE_FLAG_SWIZZLED) != 0; }
+  // Set the type code or the mip count, keeping the rest of their words.
+  void setType(int type) { codeNext = (codeNext & ~0xFFu) | static_cast<uint8_t>(type); }
+  void setMips(int count) { flags = (flags & 0x0FFFFFFFu) | static_cast<uint32_t>(count) << SHAPE_MIP_SHIFT; }
 };
 static_assert(sizeof(Shape) == 16, "shape header is 16 bytes");
 
@@ -179,6 +182,14 @@ Shape* SHAPE_mipall(const Shape* shape);
 // 10-14, green 5-9, blue 0-4); null when none is installed.
 void SHAPE_setlookuptable(uint8_t* table);
 const uint8_t* SHAPE_lookuptable();
+
+// The next 16-byte boundary, where a block of a chain starts.
+inline int64_t SHAPE_blockstart(int64_t offset) { return (offset + 15) & ~int64_t{15}; }
+
+// A new shape made from source: its header (pixel data behind it, the
+// attachment chain relinked) with dataBytes of pixel data, then source's
+// attachments. The caller fills the pixels and changes what differs.
+Shape* SHAPE_newfrom(const char* caller, const char* tag, const Shape* source, int64_t dataBytes);
 
 // New shape blocks: allocated aligned with offset 16, so that the pixel data
 // behind the header lies on the heap's default alignment. Null for a size

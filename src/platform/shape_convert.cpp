@@ -14,8 +14,6 @@ namespace {
 // No pair of the step table needs more than 5 steps.
 constexpr int kMaxSteps = 10;
 
-int64_t align16(int64_t offset) { return (offset + 15) & ~int64_t{15}; }
-
 // Block-compressed to 8888 ("undxt"): sides rounded up to multiples of 4.
 // Each level is decoded from the blocks the source level holds.
 Shape* decodeBlocks(const Shape* shape) {
@@ -29,13 +27,12 @@ Shape* decodeBlocks(const Shape* shape) {
     PRINT_error("SHAPE_unpack - %d x %d blocks exceed a shape's sides\n", width, height);
     return nullptr;
   }
-  Shape* result = SHAPE_allocate("SHAPE_unpack", "undxt", align16(16 + data) + SHAPE_attachmentsize(shape), 0);
+  Shape* result = SHAPE_newfrom("SHAPE_unpack", "undxt", shape, data);
   if (!result) return nullptr;
-  *result = *shape;
-  result->codeNext = SHAPE_8888;
+  result->setType(SHAPE_8888);
   result->width = static_cast<int16_t>(width);
   result->height = static_cast<int16_t>(height);
-  result->flags = (shape->flags & ~SHAPE_FLAG_DATA_OFFSET & 0x0FFFFFFFu) | static_cast<uint32_t>(levels - 1) << SHAPE_MIP_SHIFT;
+  result->setMips(levels - 1);
   MEM_clear(SHAPE_pixels(result), static_cast<int32_t>(data));
   const uint8_t* blocks = SHAPE_pixels(shape);
   uint8_t* to = SHAPE_pixels(result);
@@ -50,7 +47,6 @@ Shape* decodeBlocks(const Shape* shape) {
     blocks += SHAPE_levelbytes(code, sourceWidth, sourceHeight);
     to += SHAPE_levelbytes(SHAPE_8888, w, h);
   }
-  SHAPE_copyattachments(result, 16 + data, shape);
   return result;
 }
 
@@ -69,12 +65,10 @@ Shape* convertStep(const Shape* current, uint8_t next, RowConverter converter, c
   int64_t data = SHAPE_imagebytes(next, current->width, current->height, levels - 1);
   char tag[32];
   std::snprintf(tag, sizeof(tag), "%dto%d", SHAPE_typebits(code), SHAPE_typebits(next));
-  Shape* result = SHAPE_allocate("SHAPE_converttype", tag, align16(16 + data) + SHAPE_attachmentsize(current), 0);
+  Shape* result = SHAPE_newfrom("SHAPE_converttype", tag, current, data);
   if (!result) return nullptr;
-  *result = *current;
-  result->codeNext = next;
-  result->flags &= ~SHAPE_FLAG_DATA_OFFSET;
-  if (firstLevelOnly) result->flags &= 0x0FFFFFFFu;
+  result->setType(next);
+  if (firstLevelOnly) result->setMips(0);
   const uint8_t* from = SHAPE_pixels(current);
   uint8_t* to = SHAPE_pixels(result);
   for (int level = 0; level < levels; ++level) {
@@ -86,7 +80,6 @@ Shape* convertStep(const Shape* current, uint8_t next, RowConverter converter, c
     from += fromRow * h;
     to += toRow * h;
   }
-  SHAPE_copyattachments(result, 16 + data, current);
   return result;
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-int64_t align16(int64_t offset) { return (offset + 15) & ~int64_t{15}; }
-
 int64_t unpackedBytes(const Shape* shape) {
   return SHAPE_imagebytes(shape->type(), shape->width, shape->height, shape->mips());
 }
@@ -43,11 +41,9 @@ int64_t SHAPE_packedlength(const Shape* shape) {
 
 Shape* SHAPE_unpackstream(const Shape* shape) {
   const int64_t data = unpackedBytes(shape);
-  Shape* result = SHAPE_allocate("SHAPE_unpack", "unShp", align16(16 + data) + SHAPE_attachmentsize(shape), 0);
+  Shape* result = SHAPE_newfrom("SHAPE_unpack", "unShp", shape, data);
   if (!result) return nullptr;
-  *result = *shape;
-  result->codeNext = shape->type();
-  result->flags &= ~SHAPE_FLAG_DATA_OFFSET;
+  result->setType(shape->type());
   size_t consumed = 0;
   if (int64_t{PACK_decode(SHAPE_pixels(result), static_cast<size_t>(data), SHAPE_pixels(shape), kCheckedStream,
                           &consumed)} != data) {
@@ -55,7 +51,6 @@ Shape* SHAPE_unpackstream(const Shape* shape) {
     SHAPE_free(result);
     return nullptr;
   }
-  SHAPE_copyattachments(result, 16 + data, shape);
   return result;
 }
 
@@ -67,11 +62,10 @@ Shape* SHAPE_packstream(const Shape* shape) {
     return nullptr;
   }
   const int64_t bound = static_cast<int64_t>(PACK_bound(static_cast<size_t>(data)));
-  Shape* result = SHAPE_allocate("SHAPE_packstream", "packed", align16(16 + bound) + SHAPE_attachmentsize(shape), 0);
+  // Room for the longest stream; the attachments then move up behind the real one.
+  Shape* result = SHAPE_newfrom("SHAPE_packstream", "packed", shape, bound);
   if (!result) return nullptr;
-  *result = *shape;
-  result->codeNext = static_cast<uint32_t>(shape->code() | SHAPE_PACKED);
-  result->flags &= ~SHAPE_FLAG_DATA_OFFSET;
+  result->setType(shape->code() | SHAPE_PACKED);
   int32_t packed = PACK_pack(SHAPE_pixels(shape), static_cast<int32_t>(data), SHAPE_pixels(result), true);
   if (packed <= 0) {
     PRINT_error("SHAPE_packstream - packer refused\n");

@@ -8,13 +8,9 @@
 #include <random>
 
 #include "platform/shape_convert.h"
+#include "shape_support.h"
 
 namespace {
-
-uint32_t pixel8888(int a, int r, int g, int b) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-         static_cast<uint32_t>(b);
-}
 
 uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 

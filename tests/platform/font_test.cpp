@@ -163,7 +163,7 @@ TEST(Font, StartSelectsTheBuiltInFontUntilTheEnd) {
 // kerning of 'V' after 'A' and of 'A' after 'V'.
 std::vector<uint8_t> smallFont(bool wide) {
   Shape* sheet = SHAPE_create(32, 8, 4, 32, 0, 0, 0, 0);
-  const FontGlyphSpec glyphs[] = {{65, 6, 7, 0, 0, 7, 0, 1}, {86, 6, 7, 8, 0, 7, 1, 1}, {127, 5, 5, 16, 0, 6, 0, 2}};
+  const FontGlyph glyphs[] = {{65, 6, 7, 0, 0, 7, 0, 1}, {86, 6, 7, 8, 0, 7, 1, 1}, {127, 5, 5, 16, 0, 6, 0, 2}};
   const FontKerningSpec kerning[] = {{65, 86, -2}, {86, 65, -1}};
   FontSpec spec{glyphs, 3, kerning, 2, wide, 9, 3, 12, sheet, 0, 0};
   std::vector<uint8_t> image(static_cast<size_t>(FONT_write(spec, nullptr, 0)));
@@ -248,8 +248,8 @@ TEST(Font, RefusesTruncatedAndInconsistentBlocks) {
 TEST(Font, WriterRefusesWhatTheFormatCannotHold) {
   ErrorCapture errors;
   Shape* sheet = SHAPE_create(8, 8, 4, 32, 0, 0, 0, 0);
-  const FontGlyphSpec unsorted[] = {{66, 1, 1, 0, 0, 1, 0, 0}, {65, 1, 1, 0, 0, 1, 0, 0}};
-  const FontGlyphSpec farAdvance[] = {{65, 1, 1, 0, 0, 300, 0, 0}};
+  const FontGlyph unsorted[] = {{66, 1, 1, 0, 0, 1, 0, 0}, {65, 1, 1, 0, 0, 1, 0, 0}};
+  const FontGlyph farAdvance[] = {{65, 1, 1, 0, 0, 300, 0, 0}};
   FontSpec spec{unsorted, 2, nullptr, 0, false, 1, 0, 1, sheet, 0, 0};
   EXPECT_EQ(FONT_write(spec, nullptr, 0), 0);
   spec = {farAdvance, 1, nullptr, 0, false, 1, 0, 1, sheet, 0, 0};

@@ -6,17 +6,13 @@
 #include <string>
 
 #include "error_capture.h"
+#include "shape_support.h"
 #include "heap_check.h"
 #include "platform/dxt.h"
 #include "platform/pixel_convert.h"
 #include "platform/surface_palette.h"
 
 namespace {
-
-uint32_t pixel8888(int a, int r, int g, int b) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-         static_cast<uint32_t>(b);
-}
 
 // A small shape of any type of the conversion classes: the creatable format
 // nearest to it, retyped where no format number names it.
@@ -275,9 +271,7 @@ TEST(ShapeConvert, UnknownTypesAreReportedAndRefused) {
 }
 
 TEST(ShapeConvert, ToDxt5GivesDxt5WithItsAlpha) {
-  Shape* shape = shapeOfType(SHAPE_8888, 8, 4);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) SHAPE_setpixel(shape, x, y, 0, pixel8888(x * 32, 200, 100, 50));
+  Shape* shape = filledShape(8, 4, 32, [](int x, int) { return pixel8888(x * 32, 200, 100, 50); });
   Shape* packed = SHAPE_convert(shape, SHAPE_DXT5);
   ASSERT_NE(packed, nullptr);
   EXPECT_EQ(packed->code(), SHAPE_DXT5);
@@ -295,9 +289,7 @@ TEST(ShapeConvert, ToDxt5GivesDxt5WithItsAlpha) {
 }
 
 TEST(ShapeConvert, BlockCompressedSourcesUnpackToRoundedSides) {
-  Shape* shape = shapeOfType(SHAPE_8888, 6, 3);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 6; ++x) SHAPE_setpixel(shape, x, y, 0, pixel8888(255, 255, 255, 255));
+  Shape* shape = filledShape(6, 3, 32, [](int, int) { return 0xFFFFFFFFu; });
   Shape* packed = SHAPE_convert(shape, SHAPE_DXT1);
   ASSERT_NE(packed, nullptr);
   EXPECT_EQ(packed->code(), SHAPE_DXT1);

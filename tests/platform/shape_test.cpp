@@ -6,15 +6,11 @@
 #include <string>
 
 #include "error_capture.h"
+#include "shape_support.h"
 #include "heap_check.h"
 #include "platform/heap.h"
 
 namespace {
-
-uint32_t pixel8888(int a, int r, int g, int b) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-         static_cast<uint32_t>(b);
-}
 
 ptrdiff_t offsetIn(const Shape* shape, const void* at) {
   return static_cast<const uint8_t*>(at) - reinterpret_cast<const uint8_t*>(shape);
@@ -211,10 +207,8 @@ TEST(Shape, CopyKeepsPixelsAndAttachmentsAsTheyAre) {
 }
 
 TEST(Shape, SwizzledCopiesUseMortonOrderAndComeBack) {
-  Shape* shape = SHAPE_create(8, 2, 32, 0, 0, 0, 0, 0);
+  Shape* shape = filledShape(8, 2, 32, [](int x, int y) { return y * 8 + x; });
   ASSERT_NE(shape, nullptr);
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 8; ++x) SHAPE_setpixel(shape, x, y, 0, static_cast<uint32_t>(y * 8 + x));
   Shape* swizzled = SHAPE_swizzledcopy(shape);
   ASSERT_NE(swizzled, nullptr);
   EXPECT_TRUE(swizzled->swizzled());
@@ -233,10 +227,8 @@ TEST(Shape, SwizzledCopiesUseMortonOrderAndComeBack) {
 }
 
 TEST(Shape, HalvingAveragesChannelsAndDropsTheOddColumnAndRow) {
-  Shape* shape = SHAPE_create(5, 3, 32, 0, 0, 0, 0, 0);
+  Shape* shape = filledShape(5, 3, 32, [](int x, int y) { return pixel8888(255, x * 10, y * 20, 7); });
   ASSERT_NE(shape, nullptr);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 5; ++x) SHAPE_setpixel(shape, x, y, 0, pixel8888(255, x * 10, y * 20, 7));
   Shape* half = SHAPE_halve(shape);
   ASSERT_NE(half, nullptr);
   EXPECT_EQ(half->width, 2);
@@ -309,10 +301,8 @@ TEST(Shape, HalvingRefusesTypesWithoutARule) {
 }
 
 TEST(Shape, MipChainsHalveDownToTheShorterSide) {
-  Shape* shape = SHAPE_create(8, 4, 32, 32, 0, 0, 0, 0);
+  Shape* shape = filledShape(8, 4, 32, [](int x, int y) { return pixel8888(255, x * 8, y * 16, 0); });
   ASSERT_NE(shape, nullptr);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) SHAPE_setpixel(shape, x, y, 0, pixel8888(255, x * 8, y * 16, 0));
   Shape* mipped = SHAPE_mipall(shape);
   ASSERT_NE(mipped, nullptr);
   EXPECT_EQ(mipped->mips(), 2);
@@ -330,10 +320,8 @@ TEST(Shape, MipChainsHalveDownToTheShorterSide) {
 }
 
 TEST(Shape, MipChainOfASwizzledShapeStaysSwizzled) {
-  Shape* shape = SHAPE_create(4, 4, 32, 0, 0, 0, 0, 0);
+  Shape* shape = filledShape(4, 4, 32, [](int x, int y) { return pixel8888(255, x * 40, y * 40, 0); });
   ASSERT_NE(shape, nullptr);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) SHAPE_setpixel(shape, x, y, 0, pixel8888(255, x * 40, y * 40, 0));
   Shape* swizzled = SHAPE_swizzledcopy(shape);
   Shape* mipped = SHAPE_mipall(swizzled);
   Shape* plain = SHAPE_mipall(shape);

@@ -6,16 +6,12 @@
 #include <string>
 
 #include "error_capture.h"
+#include "shape_support.h"
 #include "heap_check.h"
 #include "platform/screen_format.h"
 #include "platform/surface_palette.h"
 
 namespace {
-
-uint32_t pixel8888(int a, int r, int g, int b) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-         static_cast<uint32_t>(b);
-}
 
 uint32_t storedAt(int x, int y) {
   const uint8_t* at = SURFACE_pixeladdress(x, y);
@@ -35,13 +31,6 @@ class SelectedSurface {
   ~SelectedSurface() { SURFACE_destroy(surface); }
   Surface* surface;
 };
-
-Shape* filledShape(int width, int height, int format, uint32_t (*value)(int x, int y)) {
-  Shape* shape = SHAPE_create(width, height, format, 0, 0, 0, 0, 0);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) SHAPE_setpixel(shape, x, y, 0, value(x, y));
-  return shape;
-}
 
 TEST(Surface, OpensAtTheDisplayDepthWithWholeByteRows) {
   APP_screenformat() = {640, 480, 16};

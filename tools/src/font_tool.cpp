@@ -17,7 +17,7 @@ namespace {
 constexpr int kSheetWidth = 256;
 
 struct Glyph {
-  FontGlyphSpec spec;
+  FontGlyph spec;
   std::vector<std::string> rows;
 };
 
@@ -185,7 +185,7 @@ bool buildFont(const std::filesystem::path& description, bool wide, std::vector<
     error = description.string() + ": the glyph sheet cannot be made";
     return false;
   }
-  std::vector<FontGlyphSpec> specs;
+  std::vector<FontGlyph> specs;
   for (const Glyph& g : font.glyphs) specs.push_back(g.spec);
   FontSpec spec{specs.data(), static_cast<int>(specs.size()), font.kerning.data(), static_cast<int>(font.kerning.size()),
                 wide, font.spacing1, font.spacing2, font.lineHeight, sheet, 0, 0};
