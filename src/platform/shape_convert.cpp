@@ -146,7 +146,8 @@ Shape* SHAPE_converttype(const Shape* shape, int target, int alphaBit, int swizz
     Shape* converted = convertStep(current, next, converter, palettes, mips == 0 && current->mips() > 0);
     replace(current, owned, converted);
     if (!converted) return nullptr;
-    if (next == classTarget) break;
+    // In the target's class every further step would only copy.
+    if (PIXEL_class(next) == toClass) break;
   }
   if (mips == 1 && !hadLevels) {
     Shape* mipped = SHAPE_mipall(current);
