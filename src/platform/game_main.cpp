@@ -37,6 +37,7 @@
 #include "platform/math.h"
 #include "platform/memory.h"
 #include "platform/print.h"
+#include "platform/screen_format.h"
 #include "platform/rand.h"
 #include "platform/settings.h"
 #include "platform/thread.h"
@@ -58,17 +59,10 @@ constexpr int kFrontEndWidth = 800;
 constexpr int kFrontEndHeight = 600;
 constexpr int kErrorReportBytes = 256;
 
-struct ScreenFormat {
-  int width;
-  int height;
-  int bitsPerPixel;
-};
-
 const int kResolutions[RESOLUTION_COUNT][2] = {
     {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
 
 bool resolutionAvailable[RESOLUTION_COUNT];
-ScreenFormat screenFormat;
 int platformTickRate;
 AppStepRecorder stepRecorder = nullptr;
 
@@ -389,7 +383,7 @@ int GameMain(int, char**) {
   ASYNCLOAD_init(&g_AsyncLoader);
   step("screen format");
   platformTickRate = kTickRate;
-  screenFormat = {640, 480, 16};
+  APP_screenformat() = {640, 480, 16};
   step("CRender::CreateDevice");
   if (!CRender::CreateDevice(!g_DisplayInAWindow)) NoGraphicsBox();
   for (int n = 0; n < RESOLUTION_COUNT; ++n) {

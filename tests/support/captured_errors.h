@@ -26,3 +26,14 @@ inline void captureErrors() {
   capturedErrors().clear();
   PRINT_seterroroutput(captureError);
 }
+
+// The collection for the life of one object; PRINT_fatal is the error output again afterwards.
+class ErrorCapture {
+ public:
+  ErrorCapture() { captureErrors(); }
+  ~ErrorCapture() { PRINT_seterroroutput(nullptr); }
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  const std::string& reports() const { return capturedErrors(); }
+};

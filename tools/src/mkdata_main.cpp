@@ -1,6 +1,8 @@
 // mkdata: builds the default data set from its text sources into a game
 // folder. Every source folder whose name ends in ".viv" becomes an archive
-// of its files (kind 2, members as they are); every other file is copied;
+// of its files (kind 2, members as they are); text pictures and font
+// descriptions become shape files and fonts (data_source.h); every other
+// file is copied;
 // the machine's settings (the installer's "Language") are written beside
 // them.
 //
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "archive_tool.h"
+#include "data_source.h"
 #include "host/registry.h"
 #include "platform/bigfile.h"
 #include "platform/registry.h"
@@ -46,6 +49,8 @@ bool copyTree(const fs::path& source, const fs::path& target) {
     bool ok = true;
     if (entry.is_directory())
       ok = isArchiveFolder(entry.path()) ? buildArchive(entry.path(), destination) : copyTree(entry.path(), destination);
+    else if (tools::isBuiltSource(entry.path()))
+      ok = tools::buildSource(entry.path(), target);
     else if (entry.is_regular_file())
       ok = fs::copy_file(entry.path(), destination, fs::copy_options::update_existing, error) || !error;
     if (!ok) return false;

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data_source.h"
+#include "font_tool.h"
+#include "picture_tool.h"
+#include "platform/font.h"
+#include "platform/shape_file.h"
+#include "temp_home.h"
+
+namespace {
+
+void writeText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Aligned storage for the readers.
+std::vector<uint32_t> aligned(const std::vector<uint8_t>& bytes) {
+  std::vector<uint32_t> words((bytes.size() + 3) / 4);
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(words.data()));
+  return words;
+}
+
+TEST(PictureTool, TextAndPngPicturesBecomeShapeFileEntries) {
+  TempHome home;
+  writeText("arrow.txt", "# two colours\ncolour . 0x00000000\ncolour # 0xFF102030\nrow .#.\nrow ###\n");
+  // A 2 x 1 PNG: red, then half-transparent blue.
+  const uint8_t rgba[8] = {255, 0, 0, 255, 0, 0, 255, 128};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 2;
+  image.height = 1;
+  image.format = PNG_FORMAT_RGBA;
+  ASSERT_TRUE(png_image_write_to_file(&image, "dots.png", 0, rgba, 0, nullptr));
+
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(tools::buildShapeFile({{"arrow", "arrow.txt"}, {"dots", "dots.png"}}, tools::ShapeOptions{}, &file, error))
+      << error;
+  std::vector<uint32_t> words = aligned(file);
+  ASSERT_TRUE(FSH_check(words.data(), file.size()));
+  const Shape* arrow = SHAPE_findbyname(words.data(), "arrow");
+  const Shape* dots = SHAPE_findbyname(words.data(), "dots");
+  ASSERT_TRUE(arrow && dots);
+  EXPECT_EQ(arrow->width, 3);
+  EXPECT_EQ(arrow->height, 2);
+  EXPECT_EQ(SHAPE_getpixel(arrow, 0, 0, 0), 0u);
+  EXPECT_EQ(SHAPE_getpixel(arrow, 1, 0, 0), 0xFF102030u);
+  EXPECT_EQ(SHAPE_getpixel(dots, 0, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(SHAPE_getpixel(dots, 1, 0, 0), 0x800000FFu);
+
+  tools::ShapeOptions options;
+  options.format = 16;
+  options.mips = true;
+  options.pack = true;
+  ASSERT_TRUE(tools::buildShapeFile({{"dots", "dots.png"}}, options, &file, error)) << error;
+  words = aligned(file);
+  ASSERT_TRUE(FSH_check(words.data(), file.size()));
+  EXPECT_EQ(FSH_entry(words.data(), 0)->code(), SHAPE_565 | SHAPE_PACKED);
+}
+
+TEST(PictureTool, RefusesBadPictures) {
+  TempHome home;
+  writeText("unknown.txt", "colour . 0x0\nrow .x.\n");
+  writeText("ragged.txt", "colour . 0x0\nrow ...\nrow ..\n");
+  writeText("empty.txt", "# nothing\n");
+  writeText("broken.png", "not a png");
+  const char* expected[][2] = {{"unknown.txt", "no colour for 'x'"},
+                               {"ragged.txt", "rows differ in length"},
+                               {"empty.txt", "no rows"},
+                               {"broken.png", "broken.png"},
+                               {"missing.txt", "cannot be read"}};
+  for (const auto& row : expected) {
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_FALSE(tools::buildShapeFile({{"x", row[0]}}, tools::ShapeOptions{}, &file, error)) << row[0];
+    EXPECT_NE(error.find(row[1]), std::string::npos) << error;
+  }
+}
+
+TEST(FontTool, DescriptionBecomesAFontThatMeasures) {
+  TempHome home;
+  writeText("small.txt",
+            "spacing 8 2\nheight 9\n"
+            "glyph A 5\nrow .#.\nrow #.#\nrow ###\n"
+            "glyph 86 5 0 1\nrow #.#\nrow .#.\n"
+            "kern A V -2\n");
+  for (bool wide : {false, true}) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(tools::buildFont("small.txt", wide, &bytes, error)) << error;
+    std::vector<uint32_t> words = aligned(bytes);
+    ASSERT_TRUE(FONT_check(words.data(), bytes.size()));
+    const Font* font = reinterpret_cast<const Font*>(words.data());
+    EXPECT_EQ(font->glyphCount, 2);
+    EXPECT_EQ(FONT_height(font), 9);
+    float left, top, width, height;
+    FONT_measure(font, "AV\nA", &left, &top, &width, &height);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(width, 5 - 2 + 3);  // V kerned 2 to the left, 3 wide
+    EXPECT_EQ(height, 10 + 3);    // the second line starts 8 + 2 lower
+  }
+}
+
+TEST(FontTool, MkdataBuildsPicturesAndFontsFromTheirSources) {
+  TempHome home;
+  writeText("cursor.fsh.txt", "colour # 0xFFFFFFFF\nrow ##\n");
+  writeText("digits.ffn.txt", "height 4\nglyph 1 2\nrow .#\nrow .#\n");
+  writeText("notes.txt", "copied as it is\n");
+  EXPECT_TRUE(tools::isBuiltSource("cursor.fsh.txt"));
+  EXPECT_TRUE(tools::isBuiltSource("digits.ffn.txt"));
+  EXPECT_FALSE(tools::isBuiltSource("notes.txt"));
+  std::filesystem::create_directories("out");
+  ASSERT_TRUE(tools::buildSource("cursor.fsh.txt", "out"));
+  ASSERT_TRUE(tools::buildSource("digits.ffn.txt", "out"));
+  EXPECT_TRUE(std::filesystem::exists("out/cursor.fsh"));
+  EXPECT_TRUE(std::filesystem::exists("out/digits.ffn"));
+  writeText("bad.ffn.txt", "glyph\n");
+  EXPECT_FALSE(tools::buildSource("bad.ffn.txt", "out"));
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// Sources of the data set that the shape and font tools build: a text
+// picture "NAME.fsh.txt" becomes the shape file "NAME.fsh" with one entry
+// named NAME; a font description "NAME.ffn.txt" becomes the font "NAME.ffn".
+
+#include <filesystem>
+
+namespace tools {
+
+bool isBuiltSource(const std::filesystem::path& path);
+// Builds the source into targetFolder; false (reported on stderr) on failure.
+bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder);
+
+}  // namespace tools

@@ -1,0 +1,142 @@
+#include "picture_tool.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/dxt.h"
+#include "platform/shape_convert.h"
+#include "platform/shape_file.h"
+#include "platform/shape_pack.h"
+#include "text_source.h"
+
+namespace tools {
+
+namespace {
+
+Shape* newShape(int width, int height, std::string& error, const std::filesystem::path& path) {
+  Shape* shape = SHAPE_create(width, height, 32, 0, 0, 0, 0, 0);
+  if (!shape)
+    error = path.string() + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) + " is refused";
+  return shape;
+}
+
+// Replaces a shape by the result of an operation on it.
+bool apply(Shape*& shape, Shape* result) {
+  SHAPE_free(shape);
+  shape = result;
+  return shape != nullptr;
+}
+
+Shape* makeEntry(const PictureEntry& entry, const ShapeOptions& options, std::string& error) {
+  Shape* shape = readPicture(entry.picture, error);
+  if (!shape) return nullptr;
+  bool made = (options.format == 32 || apply(shape, SHAPE_converttype(shape, SHAPE_typeforformat(options.format), 1, 0, -1))) &&
+              (!options.mips || apply(shape, SHAPE_mipall(shape))) &&
+              (!options.dxt || apply(shape, SHAPE_dxtpack(shape, options.dxt, 100))) &&
+              (!options.pack || apply(shape, SHAPE_packstream(shape))) &&
+              (entry.name.size() <= 4 || apply(shape, SHAPE_addlabel(shape, entry.name.c_str())));
+  if (!made) error = entry.picture.string() + ": the entry " + entry.name + " cannot be made";
+  return shape;
+}
+
+}  // namespace
+
+Shape* readPng(const std::filesystem::path& path, std::string& error) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    error = path.string() + ": " + image.message;
+    return nullptr;
+  }
+  // Blue, green, red, alpha bytes: the 8888 layout of a shape.
+  image.format = PNG_FORMAT_BGRA;
+  Shape* shape = newShape(static_cast<int>(image.width), static_cast<int>(image.height), error, path);
+  if (!shape) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  if (!png_image_finish_read(&image, nullptr, SHAPE_pixels(shape), 0, nullptr)) {
+    error = path.string() + ": " + image.message;
+    SHAPE_free(shape);
+    return nullptr;
+  }
+  return shape;
+}
+
+Shape* readTextPicture(const std::filesystem::path& path, std::string& error) {
+  std::vector<SourceLine> lines;
+  if (!readSource(path, lines, error)) return nullptr;
+  std::map<char, uint32_t> colours;
+  std::vector<std::string> rows;
+  for (const SourceLine& line : lines) {
+    const std::vector<std::string>& w = line.words;
+    long value = 0;
+    if (w[0] == "colour" && w.size() == 3 && w[1].size() == 1 && parseNumber(w[2], value)) {
+      colours[w[1][0]] = static_cast<uint32_t>(value);
+      continue;
+    }
+    if (w[0] != "row" || w.size() != 2) {
+      error = where(path, line, "expected 'colour CHARACTER VALUE' or 'row PIXELS'");
+      return nullptr;
+    }
+    auto unknown = std::find_if(w[1].begin(), w[1].end(), [&](char c) { return !colours.count(c); });
+    if (unknown != w[1].end()) {
+      error = where(path, line, std::string("no colour for '") + *unknown + "'");
+      return nullptr;
+    }
+    if (!rows.empty() && w[1].size() != rows[0].size()) {
+      error = where(path, line, "rows differ in length");
+      return nullptr;
+    }
+    rows.push_back(w[1]);
+  }
+  if (rows.empty()) {
+    error = path.string() + ": no rows";
+    return nullptr;
+  }
+  Shape* shape = newShape(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), error, path);
+  if (!shape) return nullptr;
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x)
+      SHAPE_setpixel(shape, static_cast<int>(x), static_cast<int>(y), 0, colours[rows[y][x]]);
+  return shape;
+}
+
+Shape* readPicture(const std::filesystem::path& path, std::string& error) {
+  return path.extension() == ".png" ? readPng(path, error) : readTextPicture(path, error);
+}
+
+bool buildShapeFile(const std::vector<PictureEntry>& entries, const ShapeOptions& options, std::vector<uint8_t>* out,
+                    std::string& error) {
+  if (SHAPE_typeforformat(options.format) == 0 || options.id.size() != 4) {
+    error = "format " + std::to_string(options.format) + " or identifier " + options.id + " refused";
+    return false;
+  }
+  std::vector<FshEntry> directory;
+  bool made = true;
+  for (const PictureEntry& entry : entries) {
+    Shape* shape = makeEntry(entry, options, error);
+    if (!shape || entry.name.empty()) {
+      if (entry.name.empty()) error = entry.picture.string() + ": an entry needs a name";
+      SHAPE_free(shape);
+      made = false;
+      break;
+    }
+    FshEntry named{{0, 0, 0, 0}, shape};
+    std::memcpy(named.name, entry.name.data(), std::min<size_t>(4, entry.name.size()));
+    directory.push_back(named);
+  }
+  if (made) {
+    const int count = static_cast<int>(directory.size());
+    out->resize(static_cast<size_t>(FSH_write(directory.data(), count, options.id.c_str(), nullptr, 0)));
+    FSH_write(directory.data(), count, options.id.c_str(), out->data(), static_cast<int64_t>(out->size()));
+  }
+  for (const FshEntry& entry : directory) SHAPE_free(const_cast<Shape*>(entry.shape));
+  return made;
+}
+
+}  // namespace tools
