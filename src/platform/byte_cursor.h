@@ -1,6 +1,7 @@
 #pragma once
 // A bounded reader over a span of bytes, used by every reader of outside
-// input (packed data, archives, settings files). Every read is checked
+// input (packed data, archives, settings files, shapes, fonts, database
+// images). Every read is checked
 // against the bytes left: a read that does not fit takes nothing, yields 0 or
 // null and marks the cursor failed, so a forgotten check cannot read past the
 // end, and a reader may test ok() once after a run of reads.
@@ -67,6 +68,24 @@ class ByteCursor {
   uint32_t be16() { return static_cast<uint32_t>(be(2)); }
   uint32_t be24() { return static_cast<uint32_t>(be(3)); }
   uint32_t be32() { return static_cast<uint32_t>(be(4)); }
+  // Little-endian numbers (the shape, font and database image formats).
+  uint16_t le16() {
+    const uint8_t* p = take(2);
+    return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
+  }
+  uint32_t le32() {
+    const uint8_t* p = take(4);
+    return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
+             : 0;
+  }
+  // Copies the next count bytes; false (and nothing copied) when fewer are left.
+  bool read(void* destination, size_t count) {
+    const uint8_t* p = take(count);
+    if (!p) return false;
+    if (count) std::memcpy(destination, p, count);
+    return true;
+  }
 
   // A NUL-terminated text that lies wholly in the span; the cursor moves past
   // its terminator. Null (and failed) when no terminator is left.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/byte_cursor_le.h"
+#include "platform/byte_cursor.h"
 #include "platform/font.h"
 #include "platform/print.h"
 #include "platform/shape_file.h"
@@ -33,7 +33,7 @@ bool checkKerning(ByteCursor& cursor, const Font* font, uint32_t total, const ch
     *problem = "kerning table outside the block";
     return false;
   }
-  uint32_t pairs = le32(cursor);
+  uint32_t pairs = cursor.le32();
   if (!cursor.ok() || pairs > (total - cursor.position()) / 4) {
     *problem = "kerning pairs run past the end";
     return false;

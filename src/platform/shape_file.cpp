@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/byte_cursor_le.h"
+#include "platform/byte_cursor.h"
 #include "platform/print.h"
 #include "platform/shape_pack.h"
 
@@ -36,7 +36,7 @@ bool dataRange(ByteCursor& cursor, size_t block, const Shape* header, int64_t le
   *start = block + 16;
   if (header->flags & SHAPE_FLAG_DATA_OFFSET) {
     if (!cursor.seek(block + 16)) return false;
-    uint32_t at = le32(cursor);
+    uint32_t at = cursor.le32();
     if (!cursor.ok()) return false;
     *start = block + at;
   }
@@ -132,8 +132,8 @@ bool SHAPE_check(const uint8_t* image, size_t size, size_t offset, const char* c
 bool FSH_check(const void* image, size_t size) {
   ByteCursor cursor(image, size);
   const uint8_t* magic = cursor.take(4);
-  uint32_t total = le32(cursor);
-  uint32_t count = le32(cursor);
+  uint32_t total = cursor.le32();
+  uint32_t count = cursor.le32();
   if (!cursor.ok() || std::memcmp(magic, kMagic, 4) != 0) {
     PRINT_error("FSH_check - not a shape file\n");
     return false;

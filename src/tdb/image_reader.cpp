@@ -16,7 +16,8 @@
 
 #include "platform/print.h"
 #include "tdb/bits.h"
-#include "tdb/byte_cursor.h"
+#include "platform/byte_cursor.h"
+#include "tdb/byte_sink.h"
 #include "tdb/crc.h"
 #include "tdb/cursor.h"
 #include "tdb/engine.h"
@@ -105,7 +106,7 @@ int loadTable(TdbImageReader* reader, TdbSlot* slot, TdbCode code, int mode) {
   reader->tableCrc = TDB_Crc(reader->tableCrc, headerBytes, sizeof headerBytes);
   if ((status = readCheckWord(reader, reader->tableCrc, "table header check")) != TDB_OK) return status;
   reader->tableCrc = TDB_CRC_START;
-  TdbByteCursor cursor(headerBytes, sizeof headerBytes);
+  ByteCursor cursor(headerBytes, sizeof headerBytes);
   TdbTableHeader header{};
   TDB_DecodeTableHeader(cursor, true, &header);
 
@@ -159,7 +160,7 @@ int readImage(TdbImageReader* reader, TdbSlot* slot, const TdbCode* codes, int m
   if (status == TDB_OK) status = readCheckWord(reader, reader->headerCrc, "directory check");
   reader->headerCrc = TDB_CRC_START;
   const uint64_t region = reader->position;
-  TdbByteCursor entries(directory, directoryBytes);
+  ByteCursor entries(directory, directoryBytes);
   auto entryCode = [&](uint32_t i) {
     TdbCode code;
     std::memcpy(&code, directory + size_t(i) * 8, 4);

@@ -4,7 +4,8 @@
 
 #include "platform/print.h"
 #include "tdb/bits.h"
-#include "tdb/byte_cursor.h"
+#include "platform/byte_cursor.h"
+#include "tdb/byte_sink.h"
 #include "tdb/change_callbacks.h"
 #include "tdb/condition.h"
 #include "tdb/cursor.h"
@@ -188,13 +189,13 @@ void writeOperandBytes(const TdbOperand& operand, TdbByteSink& sink) {
 // A source over a table image in memory.
 class SpanSource : public TdbImageSource {
  public:
-  explicit SpanSource(TdbByteCursor& cursor) : cursor(cursor) { name = "table image"; }
+  explicit SpanSource(ByteCursor& cursor) : cursor(cursor) { name = "table image"; }
   int Read(void* destination, size_t count) override { return cursor.read(destination, count) ? TDB_OK : TDB_SHORT_READ; }
   int SkipPadding(size_t count) override { return cursor.skip(count) ? TDB_OK : TDB_SHORT_READ; }
   size_t Position() const override { return cursor.position(); }
 
  private:
-  TdbByteCursor& cursor;
+  ByteCursor& cursor;
 };
 
 }  // namespace
@@ -251,7 +252,7 @@ int TDB_LoadTable(TdbImageSource& source, TdbSlot* slot, TdbCode code, const Tdb
   return TDB_OK;
 }
 
-void TDB_DecodeTableHeader(TdbByteCursor& cursor, bool withHeapSize, TdbTableHeader* header) {
+void TDB_DecodeTableHeader(ByteCursor& cursor, bool withHeapSize, TdbTableHeader* header) {
   header->flags = cursor.le32();
   header->recordSize = cursor.le32();
   header->deletedBit = cursor.le32();
@@ -331,7 +332,7 @@ int TDB_PutTableImage(int32_t slotId, TdbCode code, const void* image, size_t si
   TdbTable* existing = TDB_FindTable(slot, code);
   if (existing && !replace) return TDB_OK;
   if (existing && TDB_TableHasCursors(existing)) return TDB_TABLE_IN_USE;
-  TdbByteCursor cursor(image, size);
+  ByteCursor cursor(image, size);
   TdbTableHeader header{};
   cursor.le32();
   cursor.le32();

@@ -25,7 +25,7 @@
 struct TdbSlot;
 struct TdbTable;
 class TdbByteSink;
-class TdbByteCursor;
+class ByteCursor;
 
 // The fields of a table's header as an image holds them.
 struct TdbTableHeader {
@@ -48,7 +48,7 @@ constexpr size_t TDB_MAX_IMAGE_BLOCK = 32u << 20;
 
 // Reads the header words from flags to the index count; the heap size stands
 // after the deleted-marker bit in image files only.
-void TDB_DecodeTableHeader(TdbByteCursor& cursor, bool withHeapSize, TdbTableHeader* header);
+void TDB_DecodeTableHeader(ByteCursor& cursor, bool withHeapSize, TdbTableHeader* header);
 
 // Where the body of an image table comes from: the stream of an image file
 // (whose reads feed the checks) or a table image in memory.

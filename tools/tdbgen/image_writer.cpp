@@ -1,6 +1,6 @@
 #include "tdbgen/image_writer.h"
 
-#include "tdb/byte_cursor.h"
+#include "tdb/byte_sink.h"
 #include "tdb/crc.h"
 #include "tdb/engine.h"
 #include "tdb/table.h"
