@@ -171,9 +171,10 @@ void completeOnDevice(FileDevice* device, FileOp* op, bool wasCurrent) {
   LIST_unlock(&device->pending);
   if (callback) {
     callback(id, status, user);
-    // The callback may have completed and recycled the operation.
+    // The callback may have completed and recycled the operation (and another
+    // device may have taken it since): look it up by id, never through op.
     LIST_lock(&device->pending);
-    if (op->id == id) op->flags &= static_cast<uint8_t>(~kInCallback);
+    if (FileOp* still = findIn(&device->completed, id)) still->flags &= static_cast<uint8_t>(~kInCallback);
     LIST_unlock(&device->pending);
   }
   signalCompletion(device);
