@@ -27,7 +27,6 @@ constexpr const char* kBackgroundFile = "README.txt";
 constexpr int kBackgroundPriority = 150;
 
 AsyncLoadRequest* backgroundLoad = nullptr;
-int framesRun = 0;
 
 // Reports the background load once it has stopped, without waiting for it.
 void pollBackgroundLoad() {
@@ -36,7 +35,7 @@ void pollBackgroundLoad() {
   if (state != ASYNCLOAD_DONE && state != ASYNCLOAD_FAILED) return;
   if (state == ASYNCLOAD_DONE)
     PRINT_print(PRINT_FILE, "GAME_frame - %s loaded in the background (%d bytes) by frame %d\n", kBackgroundFile,
-                backgroundLoad->fileSize, framesRun);
+                backgroundLoad->fileSize, DIR_FrameCount());
   else
     PRINT_print(PRINT_FILE, "GAME_frame - %s could not be loaded\n", kBackgroundFile);
   ASYNCLOAD_cancel(backgroundLoad);
@@ -83,9 +82,8 @@ void GAME_start() {
 }
 
 void GAME_frame() {
-  ++framesRun;
-  pollBackgroundLoad();
   DIR_GameFrame();
+  pollBackgroundLoad();
 }
 
 void GAME_end() {

@@ -55,8 +55,6 @@ constexpr uint32_t kMinimumFreeKB = 102400;
 constexpr uint32_t kFreeDiskCapBytes = 0x7FFFFFFF;
 constexpr int kPlatformNT = 4;
 constexpr int kReportedWindowsVersion = 5 << 16 | 1;
-constexpr int kFrontEndWidth = 800;
-constexpr int kFrontEndHeight = 600;
 constexpr int kErrorReportBytes = 256;
 
 const int kResolutions[RESOLUTION_COUNT][2] = {

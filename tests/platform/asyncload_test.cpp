@@ -56,7 +56,7 @@ TEST_F(AsyncLoadTest, LoadsAWholeFile) {
 }
 
 TEST_F(AsyncLoadTest, ANameFoundOnlyUnderTheSecondFolderIsLoadedFromThere) {
-  writeBytes(home.root / "install" / "cd.dat", patternBytes(5000, 9));
+  writeFile(home.root / "install" / "cd.dat", patternBytes(5000, 9));
   AsyncLoadRequest* request = loadAndWait("cd.dat");
   ASSERT_EQ(request->state.load(), ASYNCLOAD_DONE);
   EXPECT_EQ(std::string(request->path), second + "cd.dat");

@@ -37,7 +37,7 @@ TEST_F(FileDirectCalls, TheCurrentDirectoryMovesAndExistenceIsCheckedAtOnce) {
   int32_t size = -1;
   EXPECT_FALSE(FILE_exists("missing.dat", FILE_READONLY, &size));
   EXPECT_EQ(size, 0);
-  writeBytes(fs::current_path() / "here.dat", patternBytes(12));
+  writeFile(fs::current_path() / "here.dat", patternBytes(12));
   EXPECT_TRUE(FILE_exists("HERE.DAT", FILE_READONLY, &size));
   EXPECT_EQ(size, 12);
 }

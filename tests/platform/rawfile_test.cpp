@@ -57,7 +57,7 @@ TEST_F(RawFileTest, OpenFlagsDecideCreationAndTruncation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags " << c.flags << (c.existed ? " existing" : " missing"));
     fs::remove("f.dat");
-    if (c.existed) writeBytes(fs::current_path() / "f.dat", patternBytes(10));
+    if (c.existed) writeFile(fs::current_path() / "f.dat", patternBytes(10));
     int32_t handle = 99;
     EXPECT_EQ(FILE_rawopen("f.dat", c.flags, &handle), c.result);
     if (c.sizeAfter < 0) {
@@ -75,13 +75,13 @@ TEST_F(RawFileTest, OpenFlagsDecideCreationAndTruncation) {
 }
 
 TEST_F(RawFileTest, ReadOnlyHandlesDoNotWriteAndEmptyFilesDoNotMap) {
-  writeBytes(fs::current_path() / "f.dat", patternBytes(10));
+  writeFile(fs::current_path() / "f.dat", patternBytes(10));
   int32_t handle;
   ASSERT_EQ(FILE_rawopen("f.dat", FILE_READONLY, &handle), 1);
   EXPECT_EQ(FILE_rawwrite(handle, "abc", 3), 0);
   FILE_rawclose(handle);
 
-  writeBytes(fs::current_path() / "empty.dat", {});
+  writeFile(fs::current_path() / "empty.dat", {});
   EXPECT_EQ(FILE_rawopen("empty.dat", FILE_READONLY | FILE_MAP, &handle), 0);
   ASSERT_LT(handle, 0) << "the file stays open when only the mapping failed";
   uint32_t flags;
@@ -127,7 +127,7 @@ TEST_F(RawFileTest, MemberHandlesReadWithinTheirBytes) {
 }
 
 TEST_F(RawFileTest, SeeksAreClampedToTheFile) {
-  writeBytes(fs::current_path() / "f.dat", patternBytes(50));
+  writeFile(fs::current_path() / "f.dat", patternBytes(50));
   const std::vector<uint8_t> data = patternBytes(100);
   int32_t disk;
   int32_t member;
@@ -147,7 +147,7 @@ TEST_F(RawFileTest, SeeksAreClampedToTheFile) {
 TEST_F(RawFileTest, AFullTableRefusesTheNextOpenAndKeepsItsHandles) {
   FILE_rawshutdown();
   init(2);
-  writeBytes(fs::current_path() / "f.dat", patternBytes(10));
+  writeFile(fs::current_path() / "f.dat", patternBytes(10));
   int32_t first;
   int32_t second;
   int32_t third = 99;
@@ -200,7 +200,7 @@ TEST_F(RawFileTest, PathHelpers) {
   EXPECT_EQ(FILE_driveletter("C:\\x"), 'C');
   EXPECT_EQ(FILE_driveletter("x.dat"), 'C') << "the game folder is drive C";
   EXPECT_EQ(FILE_driveletter("Q:\\x"), 0);
-  writeBytes(fs::current_path() / "Sub" / "File.dat", {});
+  writeFile(fs::current_path() / "Sub" / "File.dat", {});
   char full[260];
   ASSERT_TRUE(FILE_fullpathcase("SUB\\FILE.DAT", full, sizeof(full)));
   EXPECT_EQ(std::string(full), (fs::current_path() / "Sub" / "File.dat").string());

@@ -1,11 +1,18 @@
 #pragma once
-// Collects what platform calls report through PRINT_error.
+// Collects what platform calls report through PRINT_error, from any thread,
+// in the order the reports came.
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/print.h"
+
+inline std::mutex& capturedErrorsLock() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 inline std::string& capturedErrors() {
   static std::string text;
@@ -18,12 +25,16 @@ inline void captureError(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(text, sizeof(text), format, arguments);
   va_end(arguments);
+  std::lock_guard<std::mutex> hold(capturedErrorsLock());
   capturedErrors() += text;
 }
 
 // Sends PRINT_error to the collection, emptied.
 inline void captureErrors() {
-  capturedErrors().clear();
+  {
+    std::lock_guard<std::mutex> hold(capturedErrorsLock());
+    capturedErrors().clear();
+  }
   PRINT_seterroroutput(captureError);
 }
 
@@ -35,5 +46,12 @@ class ErrorCapture {
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
 
-  const std::string& reports() const { return capturedErrors(); }
+  std::string reports() const {
+    std::lock_guard<std::mutex> hold(capturedErrorsLock());
+    return capturedErrors();
+  }
+  void clear() {
+    std::lock_guard<std::mutex> hold(capturedErrorsLock());
+    capturedErrors().clear();
+  }
 };

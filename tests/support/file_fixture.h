@@ -19,48 +19,9 @@
 #include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/print.h"
+#include "archive_files.h"
+#include "captured_errors.h"
 #include "temp_home.h"
-
-// Error reports of every thread, in the order they came.
-class SharedErrors {
- public:
-  SharedErrors() {
-    std::lock_guard<std::mutex> hold(lock());
-    text().clear();
-    PRINT_seterroroutput(record);
-  }
-  ~SharedErrors() { PRINT_seterroroutput(nullptr); }
-  SharedErrors(const SharedErrors&) = delete;
-  SharedErrors& operator=(const SharedErrors&) = delete;
-
-  std::string reports() const {
-    std::lock_guard<std::mutex> hold(lock());
-    return text();
-  }
-  void clear() {
-    std::lock_guard<std::mutex> hold(lock());
-    text().clear();
-  }
-
- private:
-  static std::mutex& lock() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::string& text() {
-    static std::string reported;
-    return reported;
-  }
-  static void record(const char* format, ...) {
-    char line[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof(line), format, arguments);
-    va_end(arguments);
-    std::lock_guard<std::mutex> hold(lock());
-    text() += line;
-  }
-};
 
 inline std::vector<uint8_t> patternBytes(size_t size, uint8_t seed = 1) {
   std::vector<uint8_t> bytes(size);
@@ -68,31 +29,10 @@ inline std::vector<uint8_t> patternBytes(size_t size, uint8_t seed = 1) {
   return bytes;
 }
 
-inline void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A "BIGF" archive (4-byte big-endian offsets and sizes) holding the members in order.
-inline std::vector<uint8_t> makeArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
-  auto put32 = [](std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
-  };
-  size_t header = 16;
-  for (const auto& member : members) header += 8 + member.first.size() + 1;
-  std::vector<uint8_t> image(header);
-  std::memcpy(image.data(), "BIGF", 4);
-  put32(image, 8, static_cast<uint32_t>(members.size()));
-  put32(image, 12, static_cast<uint32_t>(header));
-  size_t entry = 16;
-  for (const auto& member : members) {
-    put32(image, entry, static_cast<uint32_t>(image.size()));
-    put32(image, entry + 4, static_cast<uint32_t>(member.second.size()));
-    std::memcpy(image.data() + entry + 8, member.first.c_str(), member.first.size() + 1);
-    entry += 8 + member.first.size() + 1;
-    image.insert(image.end(), member.second.begin(), member.second.end());
-  }
+// A "BIGF" archive holding the members in order.
+inline std::vector<uint8_t> makeArchive(const std::vector<BigfMember>& members) {
+  std::vector<uint8_t> image;
+  EXPECT_TRUE(BIGF_build({}, members, &image));
   return image;
 }
 
@@ -106,10 +46,10 @@ class FileSystemTest : public ::testing::Test {
 
   // A file under the scratch game folder (the current directory).
   std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
-    writeBytes(home.root / "game" / name, bytes);
+    writeFile(home.root / "game" / name, bytes);
     return name;
   }
 
   TempHome home;
-  SharedErrors errors;
+  ErrorCapture errors;
 };

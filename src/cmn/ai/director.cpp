@@ -23,10 +23,14 @@ constexpr int kFrameMilliseconds = 25;
 int directorState = 0;
 int framesRun = 0;
 
+// Read once per process, not once per frame.
 int matchFrames() {
-  const char* text = host::environment("GELVARO_MATCH_FRAMES");
-  int frames = text ? std::atoi(text) : kDefaultMatchFrames;
-  return frames > 0 ? frames : kDefaultMatchFrames;
+  static const int frames = [] {
+    const char* text = host::environment("GELVARO_MATCH_FRAMES");
+    int value = text ? std::atoi(text) : kDefaultMatchFrames;
+    return value > 0 ? value : kDefaultMatchFrames;
+  }();
+  return frames;
 }
 
 }  // namespace
