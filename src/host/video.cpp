@@ -3,15 +3,16 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "host/system.h"
 
 namespace host {
 namespace {
 
 bool hasDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = environment("DISPLAY");
+  const char* wayland = environment("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);
 }
 
