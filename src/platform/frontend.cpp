@@ -39,6 +39,8 @@ void FEHOST_destroy() {
 
 FrontEndHost* FEHOST_get() { return frontEndHost; }
 
+bool FEHOST_songinfochanged(const char*, const char*, const char*) { return false; }
+
 int FEHOST_runfrontend(bool) {
   frontEndHost->state = FEHOST_TITLE;
   raiseState(FEHOST_MAIN_MENU);

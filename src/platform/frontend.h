@@ -19,6 +19,8 @@ struct FrontEndHost {
 bool FEHOST_create();
 void FEHOST_destroy();
 FrontEndHost* FEHOST_get();
+// Hands the song texts to the front end's audio object; false without one.
+bool FEHOST_songinfochanged(const char* text1, const char* text2, const char* text3);
 // The whole phase: 1 when the user quit, 0 when a match is to start.
 int FEHOST_runfrontend(bool useTitle);
 

@@ -13,9 +13,9 @@ namespace {
 TEST(EnginePrefs, DefaultsWithTheSetUpAndTheEighthWordKept) {
   g_EnginePrefs[7] = 77;
   g_EnginePrefs[9] = 5;
-  g_GameSetup.teams[0].uniformId = 12;
-  g_GameSetup.teams[1].uniformId = 34;
-  g_GameSetup.value = -2;
+  g_GameSetup.data.teams[0].option8 = 12;
+  g_GameSetup.data.teams[1].option8 = 34;
+  g_GameSetup.data.option16 = -2;
   ENGINE_GetGamePrefs();
   const int32_t expected[ENGINE_PREFS_WORDS] = {4, 12, 34, -1, -1, -2, 1, 77, 0, 0, 0};
   for (int i = 0; i < ENGINE_PREFS_WORDS; ++i) EXPECT_EQ(g_EnginePrefs[i], expected[i]) << "word " << i + 1;
@@ -29,7 +29,7 @@ TEST(EnginePrefs, TheTwoBitOptionSetsTheNinthWord) {
   };
   const Row rows[] = {{0, 0}, {1, 1}, {2, 1}, {3, 0}};
   for (const Row& row : rows) {
-    g_GameSetup.teams[0].optionWord = row.option << 17 | 1 << 11;
+    g_GameSetup.data.rulesWord = row.option << 17 | 1 << 11;
     ENGINE_GetGamePrefs();
     EXPECT_EQ(g_EnginePrefs[8], row.ninth) << row.option;
   }

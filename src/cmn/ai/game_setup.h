@@ -1,30 +1,124 @@
 #pragma once
-// The match set-up: what the front end, the league or the network chose for the
-// match to play, and the engine preferences handed to the match at its start.
+// The game set-up block: the one record that describes the match to play
+// (GameData) followed by its running statistics (GameDynamicStats). It is
+// written whole into saved matches and highlight files, so its layout is
+// fixed to the byte; every offset below is from the start of the block,
+// little-endian, texts zero-terminated.
 
+#include <cstddef>
 #include <cstdint>
 
+// Start kinds of a match (the set-up's save kind).
+constexpr uint16_t GAMESETUP_NEW_MATCH = 0;
+constexpr uint16_t GAMESETUP_SAVED_MATCH = 1;
+constexpr uint16_t GAMESETUP_HIGHLIGHT = 2;
+
+constexpr int GAMESETUP_TEAM_PLAYERS = 20;
+constexpr int GAMESETUP_PLAYER_BYTES = 76;
+constexpr int GAMESETUP_LINE_BLOCK_BYTES = 65;
+constexpr int GAMESETUP_SLOTS_PER_SIDE = 6;
+constexpr int GAMESETUP_SLOTS = 2 * GAMESETUP_SLOTS_PER_SIDE;
+// Pads, owners and the slot state word: what a controller-assignment command carries.
+constexpr int GAMESETUP_CONTROLLER_BYTES = 28;
+constexpr int GAMESETUP_SLIDER_BYTES = 16;
+
+// Team record (1704 bytes).
 struct GameSetupTeam {
-  int32_t optionWord;  // bits 17-18: the two-bit option; bits 11 and 20: line flags
-  int32_t uniformId;
-  int32_t uniformSpare;
+  uint32_t flags;        // 0: bits 0-3 jersey set, 4-7 and 8-11 team options 7 and 6
+  int32_t teamId;        // 4
+  int32_t option1;       // 8
+  int32_t option8;       // 12
+  int32_t option9;       // 16
+  char fullName[28];     // 20
+  char abbreviation[8];  // 48
+  char name[22];         // 56
+  char secondName[20];   // 78
+  uint8_t reserved98[2];
+  // 100: lines and units as player indexes: forward lines, defence pairs,
+  // power-play and penalty-kill units, goalies (152), shootout lists.
+  uint8_t lines[68];
+  uint8_t players[GAMESETUP_TEAM_PLAYERS][GAMESETUP_PLAYER_BYTES];  // 168
+  uint32_t lineWordB;  // 1688
+  uint32_t lineWordA;  // 1692
+  uint8_t reserved1696[8];
+};
+static_assert(sizeof(GameSetupTeam) == 1704);
+static_assert(offsetof(GameSetupTeam, lines) == 100);
+static_assert(offsetof(GameSetupTeam, players) == 168);
+static_assert(offsetof(GameSetupTeam, lineWordB) == 1688);
+
+// GameData (3712 bytes): the set-up.
+struct GameData {
+  GameSetupTeam teams[2];  // 0 home, 1704 away
+  uint8_t reserved3408[4];
+  uint32_t sliders[4];  // 3412: 4-bit sliders
+  uint32_t savedFileTag;     // 3428
+  uint16_t savedDataFlag;    // 3432
+  uint16_t saveSlot;         // 3434
+  uint32_t savedFileNumber;  // 3436
+  char description[32];      // 3440
+  uint8_t reserved3472[10];
+  uint8_t localPlayerId;  // 3482
+  uint8_t gameType;       // 3483: 0 to 5
+  uint8_t gameMode;       // 3484: 0 to 9
+  uint8_t reserved3485[3];
+  uint32_t matchSeed;  // 3488
+  uint8_t reserved3492[6];
+  uint16_t saveKind;           // 3498: the start kind (new, saved match, highlight)
+  uint8_t networkSessionKind;  // 3500: non-zero suppresses the saved-match scan
+  uint8_t reserved3501[2];
+  uint8_t homeTeamChoice;  // 3503
+  uint8_t awayTeamChoice;  // 3504
+  uint8_t reserved3505[3];
+  uint32_t colours[12];      // 3508
+  uint8_t canSelectSide[2];  // 3556
+  uint8_t reserved3558[10];
+  uint32_t rulesWord;        // 3568: bits 17-18 the rink type (the two-bit option)
+  uint32_t teamSettings[2];  // 3572 home, 3576 away: the teams' option words
+  char arenaName[34];        // 3580
+  char cityName[20];         // 3614
+  uint8_t reserved3634[2];
+  float floatOption;        // 3636
+  int16_t option16;         // 3640: the set-up's 16-bit value
+  uint16_t cityPicture;     // 3642
+  uint8_t byteOptions[23];  // 3644
+  uint8_t reserved3667;
+  uint8_t slotPads[GAMESETUP_SLOTS];    // 3668: six per side, home first
+  uint8_t slotOwners[GAMESETUP_SLOTS];  // 3680
+  uint32_t slotState;                   // 3692
+  uint8_t slotControllers[GAMESETUP_SLOTS];  // 3696
+  uint32_t stateBlock;                       // 3708: memory only
+};
+static_assert(sizeof(GameData) == 3712);
+static_assert(offsetof(GameData, sliders) == 3412);
+static_assert(offsetof(GameData, gameType) == 3483);
+static_assert(offsetof(GameData, saveKind) == 3498);
+static_assert(offsetof(GameData, networkSessionKind) == 3500);
+static_assert(offsetof(GameData, rulesWord) == 3568);
+static_assert(offsetof(GameData, teamSettings) == 3572);
+static_assert(offsetof(GameData, option16) == 3640);
+static_assert(offsetof(GameData, slotPads) == 3668);
+static_assert(offsetof(GameData, slotControllers) == 3696);
+
+// GameDynamicStats (6452 bytes): the running statistics, kept as bytes until
+// the match statistics read and write them.
+struct GameDynamicStats {
+  uint8_t bytes[6452];
 };
 
-struct GameSetup {
-  uint16_t startKind;  // 0 a new match, 1 a saved match, 2 a highlight
-  uint8_t gameType;
-  uint8_t gameMode;
-  GameSetupTeam teams[2];
-  int16_t value;
+struct GameSetupBlock {
+  GameData data;
+  GameDynamicStats stats;
 };
+static_assert(sizeof(GameSetupBlock) == 10164);
 
 constexpr int ENGINE_PREFS_WORDS = 11;
 
-extern GameSetup g_GameSetup;
+extern GameSetupBlock g_GameSetup;
 // The engine preferences, words 1 to 11 at indexes 0 to 10.
 extern int32_t g_EnginePrefs[ENGINE_PREFS_WORDS];
 
-// True when the two-bit field in bits 17-18 of the set-up's option word holds 1 or 2.
+// True when the two-bit field in bits 17-18 of the set-up's rules word holds 1 or 2.
 bool GAMESETUP_TwoBitOption();
 // The set-up's signed 16-bit value, sign-extended.
 int32_t GAMESETUP_Value();

@@ -1,0 +1,48 @@
+#pragma once
+// The load screen's background: the pictures of the two loading pages, shown
+// while a match loads, and a periodic task that paces the load bar's redraws
+// to at most one every three seconds while the loading steps ask for them.
+
+#include <cstdint>
+
+namespace host {
+struct Window;
+}
+
+class CBackgroundCapture {
+ public:
+  // Creates the one object and its periodic task; false when it already existed.
+  static bool Create();
+  static CBackgroundCapture* Get();
+  // Destroys the object and removes its task; nothing when there is none.
+  static void Destroy();
+
+  // Sizes capture slot 0 or 1 from the window's client area (0 x 0, no
+  // picture, when the window is null or has no size).
+  void Capture(int slot, host::Window* window);
+  // Current slot 0, every request cleared, enabled, next update in three seconds.
+  void Reset();
+  // Asks the task for one paced update (the loading mark of the loading steps).
+  void RequestUpdate();
+  // Asks the task to stop; true once it has stopped (the loading is complete).
+  bool RequestStop();
+  // The periodic task's work; public for tests.
+  void OnTask();
+
+  float PictureWidth(int slot) const;
+  float PictureHeight(int slot) const;
+  int CurrentSlot() const { return currentSlot; }
+  bool IsStopped() const { return stopped; }
+
+ private:
+  CBackgroundCapture() = default;
+
+  float width[2] = {0, 0};
+  float height[2] = {0, 0};
+  int32_t currentSlot = 0;
+  bool enabled = false;
+  bool stopRequested = false;
+  bool updateRequested = false;
+  bool stopped = false;
+  uint32_t nextUpdate = 0;
+};
