@@ -1,5 +1,6 @@
 # Source folders, each built as one static library (see gelvaro_library).
 gelvaro_library(host)
+gelvaro_library(host/com)
 include(src/host/sdl2.cmake)
 gelvaro_library(platform)
 gelvaro_library(tdb)
@@ -17,3 +18,4 @@ gelvaro_library(replay)
 gelvaro_library(camera)
 gelvaro_library(net)
 gelvaro_library(audio)
+gelvaro_library(automation)
