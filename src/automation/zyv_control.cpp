@@ -24,7 +24,11 @@ HRESULT answerObject(IDispatch* object, Variant* result) {
   return S_OK;
 }
 
-HRESULT answerInt(HRESULT status, int32_t value, Variant* result) {
+// Answers what the getter reads.
+template <typename Getter>
+HRESULT answerInt(Getter getter, Variant* result) {
+  int32_t value = 0;
+  HRESULT status = getter(&value);
   if (SUCCEEDED(status)) resultInt(result, value);
   return status;
 }
@@ -137,13 +141,12 @@ const DispatchObject::Member CZYVControl::kMembers[] = {
      }},
     {"IsMainLoaded", kFirstId + 30, DISPATCH_METHOD,
      [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
-       int32_t loaded = 0;
-       return answerInt(control(self).IsMainLoaded(&loaded), loaded, result);
+       return answerInt([&](int32_t* loaded) { return control(self).IsMainLoaded(loaded); }, result);
      }},
     {"IsQXSOInstalled", kFirstId + 31, DISPATCH_METHOD,
      [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
-       int32_t installed = 0;
-       return answerInt(control(self).IsQXSOInstalled(&installed), installed, result);
+       return answerInt([&](int32_t* installed) { return control(self).IsQXSOInstalled(installed); },
+                        result);
      }},
 };
 

@@ -111,6 +111,8 @@ HRESULT create(InterfaceId id, void** object) {
 std::string onlineReportPath() { return userDataFolder() + "online_reports.log"; }
 
 HRESULT createOnlineClient(InterfaceId id, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
   if (!makeFolders(userDataFolder())) return E_FAIL;
   return create<OnlineClient>(id, object);
 }
