@@ -105,6 +105,13 @@ void CTaskScheduler::RemoveTask(TaskSlot* task) {
 }
 
 void CTaskScheduler::SetGroupMask(uint32_t mask) {
+  if (inTick)
+    requestedMask = mask;
+  else
+    ApplyGroupMask(mask);
+}
+
+void CTaskScheduler::ApplyGroupMask(uint32_t mask) {
   activeMask = requestedMask = mask;
   for (int bit = 0; bit < TASK_GROUPS; ++bit) {
     if (mask & (1u << bit)) {
@@ -129,11 +136,6 @@ void CTaskScheduler::SetGroupMask(uint32_t mask) {
     }
     task = following;
   }
-}
-
-void CTaskScheduler::RequestGroupMask(uint32_t mask) {
-  requestedMask = mask;
-  if (!inTick && requestedMask != activeMask) SetGroupMask(requestedMask);
 }
 
 void CTaskScheduler::Tick() {
@@ -161,7 +163,7 @@ void CTaskScheduler::Tick() {
       task = following;
     }
   }
-  if (requestedMask != activeMask) SetGroupMask(requestedMask);
+  if (requestedMask != activeMask) ApplyGroupMask(requestedMask);
   inTick = false;
 }
 

@@ -71,10 +71,9 @@ class CTaskScheduler {
   TaskSlot* AddTask(TaskCallback callback, const char* name, int32_t priority, uint32_t groupMask);
   // Inside a tick the task is unlinked once the tick's callbacks have run.
   void RemoveTask(TaskSlot* task);
-  // Applies a new active mask at once (not from a callback: use RequestGroupMask).
+  // Applies a new active mask; asked from a task's callback, the end of the
+  // tick applies it, so that the lists do not change under the tick.
   void SetGroupMask(uint32_t mask);
-  // The mask that the end of the current tick applies (at once outside a tick).
-  void RequestGroupMask(uint32_t mask);
   void Tick();
 
   void SetProfiling(bool on) { profiling = on; }
@@ -100,6 +99,7 @@ class CTaskScheduler {
     float sumOfSquares = 0;
   };
 
+  void ApplyGroupMask(uint32_t mask);
   void InsertByPriority(TaskSlot* task);
   void PushInactive(TaskSlot* task);
   void Unlink(TaskSlot* task);

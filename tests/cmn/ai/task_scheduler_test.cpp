@@ -120,9 +120,9 @@ TEST_F(Scheduler, AGroupMaskChangeMovesTasksBetweenTheListsInPriorityOrder) {
   scheduler.SetGroupMask(2);
   scheduler.Tick();
   EXPECT_EQ(ran, (std::vector<std::string>{"a", "always", "b"}));
-  // A change asked for inside a tick waits for its end.
+  // A change asked for by a task waits for the end of the tick.
   ran.clear();
-  scheduler.AddTask([](TaskSlot*, float, float) { CTaskScheduler::Get()->RequestGroupMask(1); }, "switch", 0, 2);
+  scheduler.AddTask([](TaskSlot*, float, float) { CTaskScheduler::Get()->SetGroupMask(1); }, "switch", 0, 2);
   scheduler.Tick();
   EXPECT_EQ(ran, (std::vector<std::string>{"a", "always", "b"}));
   EXPECT_EQ(scheduler.ActiveMask(), 1u);
