@@ -187,9 +187,8 @@ int WORDAPI_readtable(int t, int f) {
   char name[256];
   std::snprintf(name, sizeof(name), "%s.%s", kMemberNames[f], kExtensions[language]);
   size_t imageSize = wordFile ? static_cast<size_t>(MEM_size(wordFile)) : 0;
-  const uint8_t* data = BIGF_databyname(wordFile, imageSize, name, nullptr);
   uint32_t size = 0;
-  if (data) BIGF_databyname(wordFile, imageSize, name, &size);
+  const uint8_t* data = BIGF_databyname(wordFile, imageSize, name, &size);
   if (!data) {
     PRINT_print(PRINT_FILE, "WORDAPI_readtable - no member %s in %s\n", name, WORDAPI_WORDFILE);
     return 0;
