@@ -11,11 +11,18 @@
 #include "audio/song_info.h"
 #include "camera/camera_system.h"
 #include "cmn/ai/actor.h"
+#include "cmn/ai/ai_arena.h"
+#include "cmn/ai/ai_objects.h"
+#include "cmn/ai/choreo.h"
 #include "cmn/ai/director.h"
 #include "cmn/ai/director_init.h"
 #include "cmn/ai/event_broadcast.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/milestone.h"
 #include "cmn/fe/load_bar.h"
+#include "cmn/feng_support/overlay_manager.h"
+#include "cmn/feng_support/ugiman.h"
+#include "cmn/render_qxgl/crowd.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "fake_system.h"
 #include "fake_tick_source.h"
@@ -24,6 +31,7 @@
 #include "host/window.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "physics/physics_engine.h"
 #include "platform/display.h"
 #include "platform/exit_handlers.h"
 #include "platform/fileloc.h"
@@ -124,6 +132,7 @@ class GameStart : public ::testing::Test {
 };
 
 TEST_F(GameStart, RunsTheStepsInOrderWithFourForegroundWaitsAndPrintsALineForEach) {
+  int waitsBefore = GAME_foregroundwaits();
   testing::internal::CaptureStdout();
   GAME_start();
   std::string printed = testing::internal::GetCapturedStdout();
@@ -134,7 +143,7 @@ TEST_F(GameStart, RunsTheStepsInOrderWithFourForegroundWaitsAndPrintsALineForEac
     bool wait = std::find(kWaitSteps.begin(), kWaitSteps.end(), n) != kWaitSteps.end();
     EXPECT_EQ(recorded[n - 1].waited, wait) << "step " << n;
   }
-  EXPECT_EQ(GAME_foregroundwaits(), 1 + 4) << "GAME_start's own wait and the sequence's four";
+  EXPECT_EQ(GAME_foregroundwaits() - waitsBefore, 1 + 4) << "GAME_start's own wait and the sequence's four";
 
   // One line per step, in order, each tag padded with dots to 26 columns.
   size_t at = 0;
@@ -214,6 +223,16 @@ TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
   GameAudioState audio = AUDIO_GameState();
   EXPECT_TRUE(audio.gameAudio && audio.synctasks && audio.crowd && audio.miscAudio);
   EXPECT_FALSE(CLoadBarCircle::Exists()) << "the load bar goes when the loading is complete";
+  EXPECT_TRUE(Milestone_Exists());
+  EXPECT_EQ(g_RinkExtents.halfLength, 4800.0f);
+  EXPECT_TRUE(ACTOR_IsCollisionReady());
+  EXPECT_TRUE(ACTOR_IsInitialised());
+  EXPECT_TRUE(AI_ObjectsExist());
+  EXPECT_TRUE(tPhysicsEngine::IsInitialised());
+  EXPECT_TRUE(CHOREO_isinitialized());
+  EXPECT_TRUE(OverlayManagerExists());
+  EXPECT_TRUE(UGIMAN_IsInitialised());
+  EXPECT_TRUE(CrowdControl::IsInitialised());
   GAME_end();
 }
 

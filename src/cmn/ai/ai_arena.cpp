@@ -1,23 +1,23 @@
-// Least rink: one standard size whatever the rink type; no goal lines or
-// corner radii yet.
 #include "cmn/ai/ai_arena.h"
+
+#include "cmn/ai/game_setup.h"
+
+RinkExtents g_RinkExtents;
 
 namespace {
 
-// A 200 x 85 foot rink in inches.
-constexpr float kStandardHalfLength = 1200.0f;
-constexpr float kStandardHalfWidth = 510.0f;
-
-float halfLength = 0;
-float halfWidth = 0;
+constexpr float kBlueLine = 1316.0f;
+constexpr float kGoalLine = 4176.0f;
+constexpr float kHalfLength = 4800.0f;
+constexpr float kLength = 9600.0f;
+constexpr float kBigRinkWidth = 4800.0f;
+constexpr float kRinkWidth = 4080.0f;
 
 }  // namespace
 
 void AIARENA_SetRinkSize() {
-  halfLength = kStandardHalfLength;
-  halfWidth = kStandardHalfWidth;
+  bool big = GAMESETUP_TwoBitOption();
+  float width = big ? kBigRinkWidth : kRinkWidth;
+  g_RinkExtents = {static_cast<uint8_t>(big ? 1 : 0), 0.0f, kBlueLine, kGoalLine, kHalfLength, width * 0.5f, width,
+                   kLength};
 }
-
-float AIARENA_HalfLength() { return halfLength; }
-
-float AIARENA_HalfWidth() { return halfWidth; }
