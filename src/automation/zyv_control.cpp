@@ -8,6 +8,8 @@
 #include "automation/zyv_executor.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "platform/frontend.h"
+#include "platform/settings.h"
+#include "platform/wordapi.h"
 
 using namespace host::com;
 
@@ -106,6 +108,16 @@ const DispatchObject::Member CZYVControl::kMembers[] = {
        BSTR text = nullptr;
        HRESULT read = argText(params, 0, &text);
        return FAILED(read) ? read : control(self).put_BrowserState(text);
+     }},
+    {"ActiveLanguage", kFirstId + 16, DISPATCH_PROPERTYGET,
+     [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
+       return answerInt([&](int32_t* code) { return control(self).get_ActiveLanguage(code); }, result);
+     }},
+    {"ActiveLanguage", kFirstId + 16, DISPATCH_PROPERTYPUT,
+     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
+       int32_t code = 0;
+       HRESULT read = argInt(params, 0, &code);
+       return FAILED(read) ? read : control(self).put_ActiveLanguage(code);
      }},
     {"RestoreGameState", kFirstId + 19, DISPATCH_METHOD,
      [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
@@ -209,6 +221,21 @@ HRESULT CZYVControl::put_BrowserState(BSTR text) {
   char ansi[FEHOST_EVENTARG_BYTES];
   WideToAnsi(text, SysStringLen(text), ansi, sizeof(ansi));
   FEHOST_seteventarg(ansi);
+  return S_OK;
+}
+
+HRESULT CZYVControl::get_ActiveLanguage(int32_t* code) {
+  if (!code) return E_POINTER;
+  *code = WORDAPI_variant();
+  return S_OK;
+}
+
+// The code is not checked: the word tables fall back to their first language.
+HRESULT CZYVControl::put_ActiveLanguage(int32_t code) {
+  WORDAPI_setvariant(code);
+  g_Settings.language = code;
+  WORDAPI_setlanguage();
+  FEHOST_loadwords();
   return S_OK;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Least control object: the root of the automation objects that the front
-// end's pages call by name, with the page event tables and the named-event
-// dispatch, the members that move the front-end host's state, the browser
-// state text and the language; the skin, text-file, credits and localized-text
-// members and the league server are not there yet.
+// Least control object: no skin, text-file, credits, localized-text or online
+// game state members and no league server yet. The root of the automation
+// objects that the front end's pages call by name, with the page event tables
+// and the named-event dispatch, the members that move the front-end host's
+// state, the browser state text and the language.
 
 #include <cstdint>
 

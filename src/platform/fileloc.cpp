@@ -143,17 +143,18 @@ const char* const kDittyFolders[] = {"CUP_PRESENTATION", "END_OF_PERIOD", "FIGHT
                                      "GOAL_HOME", "PEN_AWAY", "PEN_HOME", "PLAYOFF_SERIES_WIN", "PUCK_OVER",
                                      "TIME_RUNNING_OUT"};
 
-CRealTimeClock& loadClock() {
-  static CRealTimeClock clock;
-  return clock;
-}
 int32_t lastLoad = 0;
 
 std::string currentArchive;
 int32_t currentArchiveId = 0;
-CPreloadedArchive preloaded[2];
+// Built by the first call, so that no static initialiser can meet them unbuilt.
+CPreloadedArchive (&preloaded())[2] {
+  static CPreloadedArchive archives[2];
+  return archives;
+}
 
-void noteLoad() { lastLoad = loadClock().Now(); }
+// The game timer's real-time clock, counting from the static construction.
+void noteLoad() { lastLoad = g_ZYVTimer.realTimeClock.Now(); }
 
 std::string baseFolder(int32_t base) {
   return base == 1 && g_Settings.installFolder[0] ? g_Settings.installFolder : g_Settings.gameFolder;
@@ -178,7 +179,7 @@ bool samePath(const std::string& a, const std::string& b) {
 }
 
 void* preloadedMember(const char* path, uint32_t flags) {
-  for (const CPreloadedArchive& archive : preloaded)
+  for (const CPreloadedArchive& archive : preloaded())
     if (void* block = archive.LoadMember(path, flags)) return block;
   return nullptr;
 }
@@ -191,7 +192,7 @@ void* loadWith(const char* path, uint32_t flags, LoadKind kind, int32_t* length)
   int32_t size = 0;
   void* block = nullptr;
   // A preloaded archive's member comes unpacked whatever the load.
-  for (const CPreloadedArchive& archive : preloaded) {
+  for (const CPreloadedArchive& archive : preloaded()) {
     uint32_t memberSize = 0;
     if (const uint8_t* data = archive.MemberData(path, &memberSize)) {
       block = FILELOC_copymember(data, memberSize, path, flags, 0, &size);
@@ -308,7 +309,6 @@ void FILELOC_start() {
     }
   }
   FILELOC_initfolders();
-  loadClock().Start();
   noteLoad();
 }
 
@@ -417,20 +417,20 @@ void FILELOC_setarchive(const char* name) {
 const std::string& FILELOC_currentarchive() { return currentArchive; }
 
 void FILELOC_preload(const char* path) {
-  if (!path || samePath(preloaded[1].Name(), path)) return;
-  preloaded[0].Load(path, 0);
+  if (!path || samePath(preloaded()[1].Name(), path)) return;
+  preloaded()[0].Load(path, 0);
 }
 
-void FILELOC_purgepreload() { preloaded[0].Free(); }
+void FILELOC_purgepreload() { preloaded()[0].Free(); }
 
-CPreloadedArchive& FILELOC_preloaded(int n) { return preloaded[n == 0 ? 0 : 1]; }
+CPreloadedArchive& FILELOC_preloaded(int n) { return preloaded()[n == 0 ? 0 : 1]; }
 
 char* FILELOC_loadtext(const char* member, const char* archive, uint32_t flags) {
   if (!member || !archive) return nullptr;
   char* text = nullptr;
   uint32_t size = 0;
-  if (preloaded[0].IsLoaded() && samePath(preloaded[0].Name(), archive)) {
-    const uint8_t* data = preloaded[0].MemberData(member, &size);
+  if (preloaded()[0].IsLoaded() && samePath(preloaded()[0].Name(), archive)) {
+    const uint8_t* data = preloaded()[0].MemberData(member, &size);
     text = static_cast<char*>(FILELOC_copymember(data, size, member, flags, kTextPadding, nullptr));
   } else {
     int32_t length = 0;

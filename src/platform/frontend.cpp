@@ -21,6 +21,7 @@
 #include "platform/synctask.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
+#include "platform/wordapi.h"
 #include "platform/window.h"
 
 using namespace host::com;
@@ -376,6 +377,9 @@ int FEHOST_runfrontend(bool useTitle) {
 
 void APP_startfrontend() {
   AUDIO_InitFrontEndAudio();
+  WORDAPI_create();
+  WORDAPI_setlanguage();
+  FEHOST_loadwords();
   taskScheduler = new (std::nothrow) CTaskScheduler(1);
   if (!taskScheduler) {
     PRINT_error("APP_startfrontend - no task scheduler\n");
@@ -393,6 +397,8 @@ void APP_endfrontend() {
     delete taskScheduler;
     taskScheduler = nullptr;
   }
+  WORDAPI_release();
+  WORDAPI_destroy();
   AUDIO_SetStreamVolume(1, 0, kFadeTicks);
   // Without a running timer the ticks never come: no fade to wait for.
   if (TIMER_getfrequency() > 0) {
@@ -412,6 +418,14 @@ bool APP_runfrontend(bool useTitle) {
   bool play = frontEndHost && FEHOST_runfrontend(useTitle) != 1;
   APP_endfrontend();
   return play;
+}
+
+void FEHOST_loadwords() {
+  WordTables* tables = WORDAPI_get();
+  WORDAPI_open(tables);
+  WORDAPI_loadtable(tables, 0, 0);
+  WORDAPI_loadtable(tables, 2, 3);
+  WORDAPI_close(tables);
 }
 
 BSTR AnsiToBstr(const char* text) { return AnsiToWide(text); }

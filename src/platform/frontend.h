@@ -73,6 +73,10 @@ void FEHOST_captureloadpages();
 // Closes the browser host and drops the control object.
 void FEHOST_close();
 
+// Loads the front end's word tables in the current language: table 0 from
+// the member "front", table 2 from "plat".
+void FEHOST_loadwords();
+
 // The shell around it: true when a match is to be played.
 bool APP_runfrontend(bool useTitle);
 void APP_startfrontend();

@@ -60,7 +60,9 @@ const char* CPreloadedArchive::Load(const char* path, uint32_t flags) {
 int CPreloadedArchive::Free() {
   name = kEmptyName;
   if (!image) return 0;
-  FILESYS_free(image);
+  // At the process's end the heap's exit handler may have ended the heap
+  // already; the image went with it, as operator delete would leave it.
+  if (!MEM_isheapmemory(image) || MEM_heapexists(0)) FILESYS_free(image);
   image = nullptr;
   imageSize = 0;
   return 1;

@@ -19,7 +19,8 @@ class CPreloadedArchive {
   // past the path's terminating NUL, so that callers can step through a list
   // of NUL-separated names.
   const char* Load(const char* path, uint32_t flags);
-  // Frees the image and resets the name; 0 when there was none.
+  // Frees the image (once; after the heap has shut down there is nothing
+  // left to free) and resets the name; 0 when there was none.
   int Free();
   // "\" in the name counts as "/".
   bool HasMember(const char* name) const;

@@ -1,10 +1,29 @@
 #pragma once
-// The replay manager.
+// The replay manager: its parts (recorder, player, storage) for the match,
+// the data providers that record into it, and its state word.
+
+#include <cstdint>
+
+constexpr int REPLAY_DATA_PROVIDERS = 16;
 
 class ReplayManager {
  public:
-  // Destroys the replay manager's parts; safe to call twice.
+  // Destroys the replay manager's parts and the auto-replay manager; safe to call twice.
   static void Shutdown();
   // The replay manager's state word: 1 during live play.
   static int State();
+  // Makes the manager ready for live play once its parts exist; false without them.
+  static bool Ready();
+  static bool IsReady();
+  static bool HasParts();
+  // The storage budget in bytes given to _InitLoop_Replay, 0 without parts.
+  static int32_t Budget();
+  // Registers a named provider of per-frame data with the recorder; false
+  // without parts, for a name already registered or when the list is full.
+  static bool RegisterDataProvider(const char* name);
+  static bool HasDataProvider(const char* name);
 };
+
+// Creates the replay manager's parts with a storage budget in bytes; the
+// second and third arguments are kept for the recorder.
+void _InitLoop_Replay(int32_t budget, int32_t reserved, float fraction);

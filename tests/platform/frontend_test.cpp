@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "archive_files.h"
 #include "automation/zyv_control.h"
+#include "captured_errors.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/task_scheduler.h"
 #include "host/browser_host.h"
@@ -17,9 +19,14 @@
 #include "host/window.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "platform/exit_handlers.h"
+#include "platform/file.h"
+#include "platform/fileloc.h"
+#include "platform/memory.h"
 #include "platform/settings.h"
 #include "platform/synctask.h"
+#include "platform/wordapi.h"
 #include "temp_home.h"
+#include "word_table.h"
 
 namespace {
 
@@ -214,6 +221,8 @@ class FrontEnd : public ::testing::Test {
   static bool contains(const std::string& entry) {
     return std::find(journal.begin(), journal.end(), entry) != journal.end();
   }
+
+  TempHome home;
 };
 
 TEST_F(FrontEnd, AQuitFromTheTitleStillSwitchesToTheMainBrowserAndTheFrontEndLoadedIsIgnored) {
@@ -296,17 +305,6 @@ TEST_F(FrontEnd, TheMainMenuShowsTheCursorAndFocusesThePage) {
   EXPECT_EQ(pageInTitle, kPageWindow);
   EXPECT_EQ(pageInMenu, kPageWindow);
   EXPECT_TRUE(contains("event FrontEndLoaded"));  // fired on the switch to the main browser
-}
-
-TEST_F(FrontEnd, AfterTheWholePhaseTheCursorIsHiddenAtMinusOneWhateverItWasBefore) {
-  for (int i = 0; i < 3; ++i) host::displayCursor(true);
-  pages = [](IDispatch* external, int state) {
-    if (state == FEHOST_TITLE) executeGame(external);
-    if (state == FEHOST_LOADING) callMethod(external, "LoadScreenLoaded", {});
-  };
-  g_GameSetup.data.gameMode = 9;
-  EXPECT_TRUE(APP_runfrontend(true));
-  EXPECT_EQ(cursorCount(), -1);
 }
 
 TEST_F(FrontEnd, TheLoadPagesFollowTheGameTypeAndMode) {
@@ -408,6 +406,70 @@ TEST_F(FrontEnd, TheOnlineComponentsAreHeldFromCreationAndTheirFlagFollows) {
   ASSERT_TRUE(FEHOST_create());
   EXPECT_EQ(FEHOST_get()->onlineService, 0);
   EXPECT_NE(FEHOST_getobject(), nullptr);
+}
+
+// The word file in the game folder of a scratch home.
+class FrontEndWords : public FrontEnd {
+ protected:
+  void SetUp() override {
+    FrontEnd::SetUp();
+    ASSERT_TRUE(NSMEM_ensureinit());
+    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
+    g_Settings.language = 0;
+    FILELOC_start();
+    auto member = [](const char* name, const char* first) {
+      return BigfMember{name, tools::packWords(tools::buildKeyedWords({{"FE_FIRST", first}}))};
+    };
+    writeArchive(home.root / "game" / "FE" / "local.viv",
+                 {member("front.eng", "English"), member("plat.eng", "eng plat"), member("front.ger", "Deutsch"),
+                  member("plat.ger", "ger plat")});
+  }
+  void TearDown() override {
+    WORDAPI_destroy();
+    FILE_shutdown();
+    FrontEnd::TearDown();
+    EXPECT_EQ(errors.reports(), "");
+  }
+
+  ErrorCapture errors;
+};
+
+TEST_F(FrontEndWords, TheFrontEndHoldsItsWordTablesWhileItRuns) {
+  APP_startfrontend();
+  ASSERT_NE(WORDAPI_get(), nullptr);
+  EXPECT_STREQ(WORDAPI_text(0, 0), "English");
+  EXPECT_STREQ(WORDAPI_text(2, 0), "eng plat");
+  EXPECT_STREQ(CTaskScheduler::Get()->FirstActive()->name, "TASKSCHEDULER");
+  APP_endfrontend();
+  EXPECT_EQ(WORDAPI_get(), nullptr);
+  EXPECT_STREQ(WORDAPI_text(0, 0), WORDAPI_MISSING);
+  EXPECT_EQ(CTaskScheduler::Get(), nullptr);
+}
+
+TEST_F(FrontEndWords, ThePagesSwitchTheLanguage) {
+  APP_startfrontend();
+  FEHOST_open(true);
+  CZYVControl* control = FEHOST_getcontrol();
+  ASSERT_EQ(putProperty(control, "ActiveLanguage", variantInt(2)), S_OK);
+  EXPECT_EQ(g_Settings.language, 2);
+  EXPECT_STREQ(WORDAPI_text(0, 0), "Deutsch");
+  EXPECT_STREQ(WORDAPI_text(2, 0), "ger plat");
+  Variant code;
+  ASSERT_EQ(getProperty(control, "activelanguage", &code), S_OK);
+  EXPECT_EQ(code.lVal, 2);
+  FEHOST_close();
+  APP_endfrontend();
+}
+
+TEST_F(FrontEndWords, AfterTheWholePhaseTheCursorIsHiddenAtMinusOneWhateverItWasBefore) {
+  for (int i = 0; i < 3; ++i) host::displayCursor(true);
+  pages = [](IDispatch* external, int state) {
+    if (state == FEHOST_TITLE) executeGame(external);
+    if (state == FEHOST_LOADING) callMethod(external, "LoadScreenLoaded", {});
+  };
+  g_GameSetup.data.gameMode = 9;
+  EXPECT_TRUE(APP_runfrontend(true));
+  EXPECT_EQ(cursorCount(), -1);
 }
 
 // Components whose last release is written to stderr, which the death test reads.

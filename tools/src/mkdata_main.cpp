@@ -1,6 +1,7 @@
 // mkdata: builds the default data set from its text sources into a game
 // folder. Every source folder whose name ends in ".viv" becomes an archive
-// of its files (kind 2, members as they are); text pictures and font
+// of its files (kind 2, members as they are, except word sources, which
+// become packed word tables: word_source.h); text pictures and font
 // descriptions become shape files and fonts (data_source.h); every other
 // file is copied;
 // the machine's settings (the installer's "Language") are written beside
@@ -15,6 +16,7 @@
 
 #include "archive_tool.h"
 #include "data_source.h"
+#include "word_source.h"
 #include "host/registry.h"
 #include "platform/bigfile.h"
 #include "platform/registry.h"
@@ -32,9 +34,10 @@ bool isArchiveFolder(const fs::path& path) {
 bool buildArchive(const fs::path& source, const fs::path& target) {
   std::vector<BigfMember> members;
   std::vector<uint8_t> image;
-  if (!tools::membersOf(source, false, &members) || !BIGF_build({}, members, &image) ||
-      !tools::writeFile(target, image)) {
-    std::fprintf(stderr, "mkdata: unable to build %s\n", target.c_str());
+  std::string error;
+  if (!tools::membersOf(source, false, &members) || !tools::buildWordMembers(source, members, error) ||
+      !BIGF_build({}, members, &image) || !tools::writeFile(target, image)) {
+    std::fprintf(stderr, "mkdata: unable to build %s%s%s\n", target.c_str(), error.empty() ? "" : ": ", error.c_str());
     return false;
   }
   std::printf("mkdata: %s (%zu members)\n", target.c_str(), members.size());

@@ -5,6 +5,7 @@
 
 GameSetupBlock g_GameSetup;
 int32_t g_EnginePrefs[ENGINE_PREFS_WORDS];
+EnginePrefsClocks g_EnginePrefsClocks;
 
 bool GAMESETUP_TwoBitOption() {
   uint32_t option = (g_GameSetup.data.rulesWord >> 17) & 3;

@@ -118,6 +118,17 @@ extern GameSetupBlock g_GameSetup;
 // The engine preferences, words 1 to 11 at indexes 0 to 10.
 extern int32_t g_EnginePrefs[ENGINE_PREFS_WORDS];
 
+class CClock;
+// Words 10 and 11 of the engine preferences: the game timer's interpolated and
+// real-elapsed clocks, given once the physics engine is up. They are kept
+// beside the record as native pointers (the record lives only in memory, and
+// a 32-bit word cannot hold an address here); indexes 9 and 10 stay 0.
+struct EnginePrefsClocks {
+  CClock* interpolated;
+  CClock* realElapsed;
+};
+extern EnginePrefsClocks g_EnginePrefsClocks;
+
 // True when the two-bit field in bits 17-18 of the set-up's rules word holds 1 or 2.
 bool GAMESETUP_TwoBitOption();
 // The set-up's signed 16-bit value, sign-extended.

@@ -1,5 +1,5 @@
-// Least render facade: the device is a record of the host's display modes;
-// nothing is drawn yet.
+// Least render facade: the device is a record of the host's display modes and
+// of the match's render start; nothing is drawn yet.
 #include "lib/cmn/render_qxgl/render.h"
 
 #include <vector>
@@ -15,6 +15,8 @@ struct Device {
   bool exists = false;
   bool fullScreen = false;
   bool frameOpen = false;
+  bool initialised = false;
+  RenderInitParams init = {0, 0, nullptr, false, 0};
   std::vector<host::DisplayMode> modes;
 };
 
@@ -43,7 +45,19 @@ bool CRender::FindDisplayMode(int width, int height) {
 
 void CRender::Shutdown() { device = Device(); }
 
-bool CRender::Init(float, float, void*, bool, int) { return device.exists; }
+bool CRender::Init(float width, float height, void* window, bool fullScreen, int flags) {
+  if (!device.exists) {
+    PRINT_print(PRINT_GRAPHICS, "CRender::Init - no device\n");
+    return false;
+  }
+  device.init = {width, height, window, fullScreen, flags};
+  device.initialised = true;
+  return true;
+}
+
+bool CRender::IsInitialised() { return device.initialised; }
+
+RenderInitParams CRender::InitParams() { return device.init; }
 
 bool CRender::QueryCaps(int code) { return code == 0 && device.exists; }
 

@@ -1,0 +1,28 @@
+// Least game audio: the start steps and the master level are kept; no sound
+// bank is loaded and nothing plays yet, so no periodic task is registered.
+#include "audio/game_audio.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxLevel = 100;
+
+GameAudioState state = {};
+int masterLevel = kMaxLevel;
+
+}  // namespace
+
+void AUDIO_InitGameAudio() { state.gameAudio = true; }
+
+void AUDIO_RegisterSynctasks() { state.synctasks = true; }
+
+void TOLV_CrowdInit() { state.crowd = true; }
+
+void AUDIO_InitMiscAudio() { state.miscAudio = true; }
+
+void AUDIO_SetMasterLevel(int level) { masterLevel = std::clamp(level, 0, kMaxLevel); }
+
+int AUDIO_MasterLevel() { return masterLevel; }
+
+GameAudioState AUDIO_GameState() { return state; }

@@ -1,0 +1,23 @@
+#pragma once
+// The match's audio: the in-game sound start, its periodic tasks, the crowd
+// and the master level.
+
+// Starts the in-game audio.
+void AUDIO_InitGameAudio();
+// Registers the audio's periodic tasks.
+void AUDIO_RegisterSynctasks();
+// Starts the crowd sound.
+void TOLV_CrowdInit();
+void AUDIO_InitMiscAudio();
+// The master level, 0 to 100 (values outside are clamped).
+void AUDIO_SetMasterLevel(int level);
+int AUDIO_MasterLevel();
+
+// What the match start has done, for the match and its tests.
+struct GameAudioState {
+  bool gameAudio;
+  bool synctasks;
+  bool crowd;
+  bool miscAudio;
+};
+GameAudioState AUDIO_GameState();

@@ -1,0 +1,27 @@
+// Least match world: the objects exist with their trajectory records; nothing
+// moves them yet.
+#include "cmn/ai/ai_objects.h"
+
+namespace {
+
+constexpr int kPuckObject = 0;
+constexpr int kFirstNetObject = 1;
+
+bool created = false;
+CTrajectory trajectories[AI_OBJECTS];
+
+}  // namespace
+
+void AI_InitObjects() {
+  for (int i = 0; i < AI_OBJECTS; ++i) trajectories[i].objectIndex = i;
+  created = true;
+}
+
+bool AI_ObjectsExist() { return created; }
+
+CTrajectory* AI_GetPuckTrajectory() { return created ? &trajectories[kPuckObject] : nullptr; }
+
+CTrajectory* AI_GetNetTrajectory(int net) {
+  if (!created || (net != 0 && net != 1)) return nullptr;
+  return &trajectories[kFirstNetObject + net];
+}

@@ -1,0 +1,124 @@
+// Least director set-up: DIR_Init only clears the gameplay-called flag and the
+// match-over word, DIR_Init2 only marks the director set up; no match world is
+// reset and no director script is loaded yet.
+#include "cmn/ai/director_init.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "audio/game_audio.h"
+#include "cmn/ai/ai_random.h"
+#include "cmn/ai/director.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/savegame.h"
+#include "cmn/fe/load_bar.h"
+#include "cmn/feng_support/ingame_menus.h"
+#include "lib/cmn/render_qxgl/background_capture.h"
+#include "net/comm.h"
+#include "platform/fileloc.h"
+#include "platform/game_main.h"
+#include "platform/game_timer.h"
+#include "platform/heap.h"
+#include "platform/synctask.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+
+int32_t g_GameModifiers[DIR_MODIFIERS];
+
+namespace {
+
+constexpr uint8_t kDisplayGameMode = 9;
+constexpr int kStartMenuMode = 1;
+constexpr int kSavedMatchMasterLevel = 100;
+constexpr int kWaitSleepMs = 10;
+
+bool gameplayCalled = false;
+bool pausePosted = false;
+bool initialised = false;
+bool initialised2 = false;
+int startMenuMode = 0;
+std::string savedGamePath;
+
+}  // namespace
+
+bool DIR_IsModifierOn(int n) { return n >= 0 && n < DIR_MODIFIERS && g_GameModifiers[n] != 0; }
+
+void CopyGameSettingWord() { g_AIRandomState = g_GameSetup.data.matchSeed; }
+
+void DIR_ClearGameplayCalled() { gameplayCalled = false; }
+
+bool DIR_IsGameplayCalled() { return gameplayCalled; }
+
+void DIR_ClearPausePosted() { pausePosted = false; }
+
+void DIR_SetPausePosted(bool posted) { pausePosted = posted; }
+
+bool DIR_IsPausePosted() { return pausePosted; }
+
+void DIR_PrintMemoryStats(const char* tag, int32_t startTime, int32_t freeBefore, int32_t) {
+  static const char kDots[] = "..........................";
+  static_assert(sizeof(kDots) == DIR_TAG_WIDTH + 1);
+  if (!tag) tag = "";
+  size_t shown = std::min<size_t>(std::strlen(tag), DIR_TAG_WIDTH - 1);
+  int32_t freeNow = MEM_totalfree(0);
+  int32_t largestNow = MEM_largestfree(0);
+  int32_t now = g_ZYVTimer.realTimeClock.Now();
+  std::printf("** %s%s\tUsed = %8d\tFree = %8d\tblock = %8d\ttime = %d\n", tag, kDots + shown,
+              freeBefore - freeNow, freeNow, largestNow, now - startTime);
+  std::fflush(stdout);
+  if (CZYVComm* comm = CZYVComm::Instance()) comm->Poll();
+}
+
+void DIR_PrepareSavedGames() {
+  const GameData& data = g_GameSetup.data;
+  savedGamePath.clear();
+  if (data.saveKind != GAMESETUP_NEW_MATCH) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "ZYVSG%03d.%s", data.saveSlot,
+                  data.saveKind == GAMESETUP_SAVED_MATCH ? "GAM" : "HLT");
+    savedGamePath = FILELOC_makepath(FILELOC_USER, false) + name;
+  }
+  if (data.saveKind == GAMESETUP_HIGHLIGHT) return;
+  if (data.networkSessionKind == 0) SAVEGAME_scan(SAVEGAME_TAG_GAME);
+  SAVEGAME_scan(SAVEGAME_TAG_HLIT);
+}
+
+const char* DIR_SavedGamePath() { return savedGamePath.c_str(); }
+
+void DIR_Init() {
+  gameplayCalled = false;
+  // The match reset: the match runs until the flow or the menus end it.
+  g_MatchOver = 0;
+  initialised = true;
+}
+
+void DIR_Init2() { initialised2 = true; }
+
+bool DIR_IsInitialised() { return initialised; }
+
+bool DIR_IsInitialised2() { return initialised2; }
+
+void DIR_WaitForLoadScreen() {
+  while (CBackgroundCapture* capture = CBackgroundCapture::Get()) {
+    if (capture->RequestStop()) break;
+    SYNCTASK_run(0);
+    SLEEP_ms(kWaitSleepMs);
+  }
+  CLoadBarCircle::Destroy();
+  CBackgroundCapture::Destroy();
+}
+
+void DIR_PostStartMenuMode() {
+  startMenuMode = 0;
+  const GameData& data = g_GameSetup.data;
+  if (data.saveKind == GAMESETUP_SAVED_MATCH) AUDIO_SetMasterLevel(kSavedMatchMasterLevel);
+  bool open = data.saveKind == GAMESETUP_HIGHLIGHT || data.saveKind == GAMESETUP_SAVED_MATCH ||
+              (!hasmainwindow() && data.gameMode != kDisplayGameMode);
+  if (!open) return;
+  GMPostMenuMode(kStartMenuMode);
+  startMenuMode = kStartMenuMode;
+}
+
+int DIR_StartMenuMode() { return startMenuMode; }

@@ -1,0 +1,57 @@
+#pragma once
+// The director's part of the match start: the steps of the initialisation
+// sequence it owns, the memory line printed after every step, the game
+// modifiers and the flags those steps keep.
+
+#include <cstdint>
+
+constexpr int DIR_MODIFIERS = 11;
+// A step's tag is padded with dots to this width (at least one dot).
+constexpr int DIR_TAG_WIDTH = 26;
+
+// Game-modifier flags, zero at program start; no operation of the game sets one.
+extern int32_t g_GameModifiers[DIR_MODIFIERS];
+// True when modifier n (0 to 10) is on; false outside the array.
+bool DIR_IsModifierOn(int n);
+
+// Copies the set-up's seed word into the gameplay random generator.
+void CopyGameSettingWord();
+
+void DIR_ClearGameplayCalled();
+bool DIR_IsGameplayCalled();
+// The frame step sets this flag when it has opened the pause menu because the
+// main window could not be drawn; the initialisation sequence clears it.
+void DIR_ClearPausePosted();
+void DIR_SetPausePosted(bool posted);
+bool DIR_IsPausePosted();
+
+// Prints "** tag....\tUsed = ...\tFree = ...\tblock = ...\ttime = ..." on the
+// standard output for one initialisation step, from the heap figures and the
+// real-time clock read before it, then polls the network comm object when one
+// exists. The largest block before the step is not printed.
+void DIR_PrintMemoryStats(const char* tag, int32_t startTime, int32_t freeBefore, int32_t largestBefore);
+
+// The saved-game step: for a saved match or a highlight, the path of its file
+// in the user folder; then the lists of saved matches (unless a highlight is
+// played or a network session is set up) and of highlights (unless a
+// highlight is played).
+void DIR_PrepareSavedGames();
+// The path formed by the last DIR_PrepareSavedGames ("" for a new match).
+const char* DIR_SavedGamePath();
+
+void DIR_Init();
+void DIR_Init2();
+bool DIR_IsInitialised();
+bool DIR_IsInitialised2();
+
+// Runs the periodic tasks and sleeps 10 ms until the load screen's background
+// capture reports done (at once when there is none), then destroys the load
+// bar and the capture.
+void DIR_WaitForLoadScreen();
+
+// Opens the in-game menu at the start (menu mode 1) for a highlight, for a
+// saved match (with the audio's master level at 100) and for a new match when
+// the game is not in the foreground and the game mode is not 9.
+void DIR_PostStartMenuMode();
+// The menu mode the last DIR_PostStartMenuMode posted, 0 when none.
+int DIR_StartMenuMode();

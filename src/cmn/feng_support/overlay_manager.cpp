@@ -1,0 +1,10 @@
+// Least overlay manager: created for the match; no overlay is drawn yet.
+#include "cmn/feng_support/overlay_manager.h"
+
+namespace {
+bool created = false;
+}
+
+void OverlayManagerInit() { created = true; }
+
+bool OverlayManagerExists() { return created; }
