@@ -27,9 +27,6 @@ class CZYVAudio final : public host::com::DispatchObject {
 
   host::com::HRESULT SetQXSOSongCallback(host::com::IDispatch* callback);
   host::com::HRESULT ClearQXSOSongCallback();
-  const std::string& Artist() const { return artist; }
-  const std::string& Title() const { return title; }
-  const std::string& Album() const { return album; }
 
  private:
   CZYVAudio();

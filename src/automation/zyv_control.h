@@ -46,9 +46,7 @@ class CZYVControl final : public host::com::DispatchObject {
   host::com::HRESULT IsQXSOInstalled(int32_t* installed);
 
   CZYVAudio* Audio() const { return audio; }
-  CZYVExecutorServer* ExecutorServer() const { return executorServer; }
   CZYVDevice* Device() const { return device; }
-  bool IsQuitting() const { return quitting; }
   int32_t ExpectedLoadPages() const { return expectedLoadPages; }
   int32_t LoadedLoadPages() const { return loadedLoadPages; }
 

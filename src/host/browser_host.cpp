@@ -31,7 +31,10 @@ class PageEvents final : public DispatchObject {
 
 class ScriptedBrowserHost final : public IBrowserHost {
  public:
-  explicit ScriptedBrowserHost(BrowserScript script) : script(script) { addPumpHook(&Pump, this); }
+  explicit ScriptedBrowserHost(BrowserScript script) : script(script), hooked(addPumpHook(&Pump, this)) {}
+
+  // Pages that cannot act from the message loop would never act.
+  bool Hooked() const { return hooked; }
 
   HRESULT QueryInterface(InterfaceId id, void** object) override {
     if (!object) return E_POINTER;
@@ -209,6 +212,7 @@ class ScriptedBrowserHost final : public IBrowserHost {
 
   uint32_t refCount = 1;
   BrowserScript script;
+  bool hooked;
   IDispatch* external = nullptr;
   PageEvents* events = nullptr;
   std::vector<Browser> browsers;
@@ -238,9 +242,11 @@ BrowserScript browserScriptFromEnvironment() {
 }
 
 HRESULT createScriptedBrowserHost(InterfaceId id, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
   auto* driver = new (std::nothrow) ScriptedBrowserHost(browserScriptFromEnvironment());
   if (!driver) return E_OUTOFMEMORY;
-  HRESULT result = driver->QueryInterface(id, object);
+  HRESULT result = driver->Hooked() ? driver->QueryInterface(id, object) : E_FAIL;
   driver->Release();
   return result;
 }

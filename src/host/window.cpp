@@ -38,20 +38,17 @@ struct PumpHookEntry {
   PumpHook hook;
   void* context;
 };
-std::vector<PumpHookEntry> pumpHooks;
+// A fixed table: the hooks outlive the heap of the program.
+constexpr int kPumpHooks = 8;
+PumpHookEntry pumpHooks[kPumpHooks] = {};
 bool inPumpHooks = false;
 
 // A hook may add or remove hooks, and may poll messages itself: it is not re-entered.
 void runPumpHooks() {
   if (inPumpHooks) return;
   inPumpHooks = true;
-  std::vector<PumpHookEntry> hooks = pumpHooks;
-  for (const PumpHookEntry& entry : hooks) {
-    bool stillThere = std::any_of(pumpHooks.begin(), pumpHooks.end(), [&](const PumpHookEntry& e) {
-      return e.hook == entry.hook && e.context == entry.context;
-    });
-    if (stillThere) entry.hook(entry.context);
-  }
+  for (const PumpHookEntry& entry : pumpHooks)
+    if (entry.hook) entry.hook(entry.context);
   inPumpHooks = false;
 }
 
@@ -372,12 +369,19 @@ void setFocusWindow(Window* window) {
 
 Window* childWindow(Window*) { return nullptr; }
 
-void addPumpHook(PumpHook hook, void* context) {
-  if (hook) pumpHooks.push_back({hook, context});
+bool addPumpHook(PumpHook hook, void* context) {
+  for (PumpHookEntry& entry : pumpHooks) {
+    if (!entry.hook) {
+      entry = {hook, context};
+      return hook != nullptr;
+    }
+  }
+  return false;
 }
 
 void removePumpHook(PumpHook hook, void* context) {
-  std::erase_if(pumpHooks, [&](const PumpHookEntry& e) { return e.hook == hook && e.context == context; });
+  for (PumpHookEntry& entry : pumpHooks)
+    if (entry.hook == hook && entry.context == context) entry = {};
 }
 
 bool peekMessage(WindowMessage* message) {

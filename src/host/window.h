@@ -77,8 +77,9 @@ Window* childWindow(Window* window);
 
 // Work served from the message loop, as an in-process component is served
 // on its thread: every hook runs whenever the message queue is polled.
+// Eight hooks at most; false when the table is full.
 using PumpHook = void (*)(void* context);
-void addPumpHook(PumpHook hook, void* context);
+bool addPumpHook(PumpHook hook, void* context);
 void removePumpHook(PumpHook hook, void* context);
 
 // Takes the next message (the window system's events first become messages);

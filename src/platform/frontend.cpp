@@ -250,6 +250,10 @@ bool FEHOST_songinfochanged(const char* text1, const char* text2, const char* te
 }
 
 void FEHOST_open(bool useTitle) {
+  if (!frontEndHost) {
+    PRINT_error("FEHOST_open - no front-end host\n");
+    return;
+  }
   frontEndHost->state = FEHOST_CREATED;
   frontEndHost->pageWindow = nullptr;
   hideCursor();
@@ -282,6 +286,7 @@ void FEHOST_open(bool useTitle) {
 }
 
 void FEHOST_findpagewindow() {
+  if (!frontEndHost) return;
   const char* name = nullptr;
   if (frontEndHost->state == FEHOST_TITLE) name = kTitleBrowser;
   if (frontEndHost->state == FEHOST_MAIN_MENU) name = kMainBrowser;
@@ -340,6 +345,10 @@ void FEHOST_close() {
 }
 
 int FEHOST_runfrontend(bool useTitle) {
+  if (!frontEndHost) {
+    PRINT_error("FEHOST_runfrontend - no front-end host\n");
+    return 1;
+  }
   FEHOST_open(useTitle);
   FEHOST_findpagewindow();
   while (state() == FEHOST_TITLE) {

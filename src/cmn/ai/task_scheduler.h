@@ -78,7 +78,6 @@ class CTaskScheduler {
 
   void SetProfiling(bool on) { profiling = on; }
   uint32_t ActiveMask() const { return activeMask; }
-  uint32_t TickCount() const { return tickCount; }
   int ActiveCount() const { return active.count; }
   int InactiveCount() const { return inactive.count; }
   TaskSlot* FirstActive() const { return active.head; }
@@ -145,8 +144,6 @@ class CWorkQueue {
   // deleted and the next one becomes current.
   void Step(float step);
   bool IsDone() const { return current >= size; }
-  int Size() const { return size; }
-  int Current() const { return current; }
 
   CWorkQueue* next = nullptr;
   CWorkQueue* previous = nullptr;

@@ -6,7 +6,6 @@
 // Everything here is used on the main thread only.
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace host::com {
 
