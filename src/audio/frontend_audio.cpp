@@ -1,29 +1,40 @@
 // Least front-end audio: no sound is played yet; the stream channels' volumes
-// and their ramps are kept, a tick at a time, by the periodic audio task.
+// and their ramps are kept, by the ticks that pass, by the periodic audio task.
 #include "audio/frontend_audio.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/print.h"
 #include "platform/synctask.h"
+#include "platform/timer.h"
 
 namespace {
 
 struct StreamChannel {
   int volume = 100;
+  int startVolume = 100;
   int target = 100;
-  int ticksLeft = 0;
+  uint32_t startTick = 0;
+  int rampTicks = 0;  // 0: no ramp running
 };
 
 StreamChannel channels[AUDIO_STREAM_CHANNELS];
 bool running = false;
 
-// Once a tick: each ramp moves its share of the way that remains.
+// The volume follows the ticks that have passed, however late the task runs.
 int audioTask(int, int) {
+  uint32_t now = TIMER_getticks();
   for (StreamChannel& channel : channels) {
-    if (channel.ticksLeft <= 0) continue;
-    channel.volume += (channel.target - channel.volume) / channel.ticksLeft;
-    if (--channel.ticksLeft == 0) channel.volume = channel.target;
+    if (channel.rampTicks <= 0) continue;
+    uint32_t elapsed = now - channel.startTick;
+    if (elapsed >= static_cast<uint32_t>(channel.rampTicks)) {
+      channel.volume = channel.target;
+      channel.rampTicks = 0;
+    } else {
+      channel.volume = channel.startVolume + (channel.target - channel.startVolume) *
+                                                 static_cast<int>(elapsed) / channel.rampTicks;
+    }
   }
   return 0;
 }
@@ -50,8 +61,10 @@ void AUDIO_SetStreamVolume(int channel, int volume, int rampTicks) {
   }
   StreamChannel& stream = channels[channel];
   stream.target = std::clamp(volume, 0, 100);
-  stream.ticksLeft = std::max(rampTicks, 0);
-  if (stream.ticksLeft == 0) stream.volume = stream.target;
+  stream.startVolume = stream.volume;
+  stream.startTick = TIMER_getticks();
+  stream.rampTicks = std::max(rampTicks, 0);
+  if (stream.rampTicks == 0) stream.volume = stream.target;
 }
 
 int AUDIO_GetStreamVolume(int channel) {

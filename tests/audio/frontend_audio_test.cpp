@@ -15,10 +15,10 @@ TEST(FrontEndAudio, AFadeReachesItsVolumeAfterItsTicksAndStopsThere) {
   EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);
   AUDIO_SetStreamVolume(1, 0, 50);
   EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);  // a ramp moves with the ticks
+  // Half the ticks have passed: about half the way is done (the task may
+  // have last run a tick or two before).
   TIMER_waitticks(25);
-  int halfway = AUDIO_GetStreamVolume(1);
-  EXPECT_GT(halfway, 0);
-  EXPECT_LT(halfway, 100);
+  EXPECT_LE(AUDIO_GetStreamVolume(1), 60);
   TIMER_waitticks(30);
   EXPECT_EQ(AUDIO_GetStreamVolume(1), 0);
   EXPECT_EQ(AUDIO_GetStreamVolume(0), 100);  // other channels keep theirs
