@@ -8,20 +8,11 @@
 
 #include "cmn/ai/game_clock.h"
 #include "cmn/ai/line_change.h"
-#include "host/memory_map.h"
 #include "platform/heap.h"
 #include "platform/print.h"
+#include "queue_heap.h"
 
 namespace {
-
-constexpr int kQueueHeap = 9;
-
-// The queue's buffers come from heap slot 9.
-void makeQueueHeap() {
-  static void* memory = host::mapLowMemory(1 << 20);
-  ASSERT_NE(memory, nullptr);
-  ASSERT_GT(MEM_createheap(kQueueHeap, "MENUS", memory, 1 << 20, 16, 128, 0, false, false, true), 0);
-}
 
 // Appends one chunk of length bytes; more sets bit 7.
 void addChunk(std::vector<uint8_t>* chain, int length, uint8_t flags, uint8_t kind, bool more) {
