@@ -133,9 +133,13 @@ void applyCommand(const uint8_t* chunk, int length) {
       if (!CLOCK_IsStopped() && !GAME_IsShootout()) LINECHG_SetLine(team, kind - CTRL_CMD_LINE1, 1);
       break;
     case CTRL_CMD_LINECHANGE: lineChangeRequest(team); break;
-    case 8: case 9: case 10: case 11:
-      MATCH_GetCoach(team).StrategyCommand(kStrategyOfKind[kind - CTRL_CMD_STRATEGY_FIRST]);
+    case 8: case 9: case 10: case 11: {
+      Coach& coach = MATCH_GetCoach(team);
+      coach.StrategyCommand(kStrategyOfKind[kind - CTRL_CMD_STRATEGY_FIRST]);
+      PRINT_print(PRINT_GENERAL, "CTRL_processframe - team %d plays offence %d, defence %d\n", team,
+                  coach.Tactics().offenceLevel, coach.Tactics().defenceLevel);
       break;
+    }
     case CTRL_CMD_MENU_REQUEST: {
       int32_t request = static_cast<int32_t>(readWord(payload));
       if (GAMEFLOW_IsAutoReplayShowing()) {
@@ -157,7 +161,10 @@ void applyCommand(const uint8_t* chunk, int length) {
       std::memcpy(&setup.teams[team].flags, payload, sizeof(uint32_t));
       break;
     case CTRL_CMD_RULES: std::memcpy(&setup.rulesWord, payload, sizeof(uint32_t)); break;
-    case CTRL_CMD_TEAM_OPTIONS: applyTeamOptions(team, readWord(payload)); break;
+    case CTRL_CMD_TEAM_OPTIONS:
+      applyTeamOptions(team, readWord(payload));
+      PRINT_print(PRINT_GENERAL, "CTRL_processframe - team %d option word %08X\n", team, setup.teamSettings[team]);
+      break;
     case CTRL_CMD_LINE_BLOCK:
       std::memcpy(setup.teams[team].lines, payload, GAMESETUP_LINE_BLOCK_BYTES);
       LINECHG_RebuildLines(team);
