@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kQueueTag = "CTRL Q";
 constexpr uint32_t kQueueHeapFlags = 9;
 constexpr int kQueueSlack = 4;
-constexpr int kLastKind = CTRL_CMD_SLIDERS;
 constexpr int kCountdownSteps = 2;
 
 // Team option word bits.
@@ -108,7 +107,7 @@ void callHook(InputHook hook, int value) {
   if (hook) hook(value);
 }
 
-// Kinds 15 and 17: the pending request is carried out two steps later.
+// Kinds 15 and 17: the frame step carries the pending request out two frames later.
 void beginCarryingOut(InputHook hook) {
   if (!state.pending) return;
   state.carrying = state.pending;

@@ -72,7 +72,7 @@ struct CtrlQueue {
   // A buffer of capacity + 4 bytes from the platform heap ("CTRL Q", heap
   // flags 9); false when there is none.
   static bool Init(CtrlQueue* queue, int capacity);
-  // Waits for the lock, frees the buffer.
+  // Waits for the lock, frees the buffer; the reader must have stopped reading.
   static void Free(CtrlQueue* queue);
   // 1 when the whole chain was stored, 0 when it does not fit or is malformed.
   static int Push(CtrlQueue* queue, const uint8_t* chain);
