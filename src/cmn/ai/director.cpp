@@ -3,12 +3,15 @@
 // request and runs one simulation step per input frame the pacing hands out
 // (the step applies the frame's controller commands; no world is simulated
 // yet); the match ends after GELVARO_MATCH_FRAMES frames (default 40, one
-// second). The match shut-down ends the event dispatcher and releases the
-// match's memory categories.
+// second). The match shut-down stops the input pacing and the menus' input,
+// saves the settings after a highlight, ends the event dispatcher and releases
+// the match's memory categories.
 #include "cmn/ai/director.h"
 
 #include <cstdlib>
 
+#include "cmn/ai/game_setup.h"
+#include "cmn/feng_support/ingame_menus.h"
 #include "host/system.h"
 #include "platform/ctrl.h"
 #include "platform/event_dispatcher.h"
@@ -16,6 +19,7 @@
 #include "platform/input_pace.h"
 #include "platform/memory.h"
 #include "platform/print.h"
+#include "platform/settings.h"
 #include "platform/synctask.h"
 #include "platform/thread.h"
 
@@ -61,6 +65,10 @@ void DIR_GameFrame() {
 
 void DIR_ShutdownMatch() {
   PRINT_print(PRINT_GENERAL, "DIR_ShutdownMatch - after %d frames\n", framesRun);
+  INPUTPACE_reset();
+  // The menus' command queue lives in the match's memory: it goes before that memory does.
+  GMShutdownMENU();
+  if (g_GameSetup.data.saveKind == GAMESETUP_HIGHLIGHT) SETTINGS_save(&g_Settings);
   EVDisable();
   EVShutdown();
   CNSMem::Release(2);
