@@ -1,6 +1,12 @@
-// Least network play: no comm object and no online session exist yet.
+// Least network play: no network session creates a comm object or an online session yet.
 #include "net/comm.h"
 
-CZYVComm* CZYVComm::Instance() { return nullptr; }
+namespace {
+CZYVComm* installedComm = nullptr;
+}
+
+CZYVComm* CZYVComm::Instance() { return installedComm; }
+
+void CZYVComm::Install(CZYVComm* comm) { installedComm = comm; }
 
 COnlineSession* COnlineSession::Instance() { return nullptr; }

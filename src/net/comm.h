@@ -8,6 +8,8 @@ class CZYVComm {
  public:
   // The comm object, or none when no network session exists.
   static CZYVComm* Instance();
+  // Makes comm the comm object (null: none); the network session sets it.
+  static void Install(CZYVComm* comm);
   virtual ~CZYVComm() = default;
   // Keeps the session alive; the loading steps call it after every step.
   virtual void Poll() = 0;

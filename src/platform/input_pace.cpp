@@ -16,8 +16,10 @@ constexpr float kIntervalAtNormalSpeed = 33.3333f;
 
 int next(int index) { return (index + 1) % INPUT_RING_FRAMES; }
 
+// A frame whose commands follow the controllers' head is as precious as one
+// that begins with a command: dropping it would lose them.
 bool carriesCommand(const uint8_t* frame) {
-  return (frame[INPUT_FRAME_FLAGS] & INPUT_FRAME_COMMANDS) != 0;
+  return (frame[INPUT_FRAME_FLAGS] & (INPUT_FRAME_COMMANDS | INPUT_FRAME_CHAINED)) != 0;
 }
 
 CInputRing ring;

@@ -18,9 +18,11 @@ constexpr int INPUTPACE_RESTART_TICKS = 2;
 constexpr int INPUTPACE_STALL_TICKS = 120;
 constexpr int INPUTPACE_SETTLING_FRAMES = 10;
 constexpr int INPUTPACE_DEFAULT_INTERVAL_MS = 33;
-// Byte 1 of a frame: flag bits 0-1 set when the frame carries a command.
+// Byte 1 of a frame: flag bits 0-1 set when the frame's first chunk is a
+// command; bit 7 set when command chunks follow the controllers' head chunk.
 constexpr int INPUT_FRAME_FLAGS = 1;
 constexpr uint8_t INPUT_FRAME_COMMANDS = 0x03;
+constexpr uint8_t INPUT_FRAME_CHAINED = 0x80;
 
 // Fills a frame from the controllers; called with (frame, 1).
 using InputSampler = void (*)(uint8_t* frame, int live);

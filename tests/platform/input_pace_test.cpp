@@ -86,6 +86,18 @@ TEST_F(InputRing, EarlyCommandFreeFramesAreDroppedWhileSettlingKeepingTheNewest)
   EXPECT_EQ(frame[INPUT_FRAME_FLAGS], 0x02);
 }
 
+TEST_F(InputRing, FramesWithCommandsAfterTheControllersHeadAreKeptWhileSettling) {
+  uint8_t frame[INPUT_FRAME_BYTES];
+  sample();
+  ASSERT_EQ(ring.NextFrame(frame, 0), 1);
+  sample(1, INPUT_FRAME_CHAINED);
+  sample(1);
+  EXPECT_EQ(ring.NextFrame(frame, 1), 0);
+  EXPECT_EQ(ring.Waiting(), 2);
+  ASSERT_EQ(ring.NextFrame(frame, 2), 1);
+  EXPECT_EQ(frame[INPUT_FRAME_FLAGS], INPUT_FRAME_CHAINED);
+}
+
 TEST_F(InputRing, OnceSettledEarlyFramesWait) {
   handOutTicks(0, 20);
   uint8_t frame[INPUT_FRAME_BYTES];

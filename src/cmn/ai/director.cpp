@@ -1,15 +1,25 @@
-// Least director: each frame runs the periodic tasks, delivers the deferred
-// match events and counts; the match ends after GELVARO_MATCH_FRAMES frames
-// (default 40, one second). No world is simulated yet. The match shut-down
-// ends the event dispatcher and releases the match's memory categories.
+// Least director: each frame restores the floating-point mode, runs the
+// periodic tasks, delivers the deferred match events, counts down the menu
+// request and runs one simulation step per input frame the pacing hands out
+// (the step applies the frame's controller commands; no world is simulated
+// yet); the match ends after GELVARO_MATCH_FRAMES frames (default 40, one
+// second). The match shut-down stops the input pacing and the menus' input,
+// saves the settings after a highlight, ends the event dispatcher and releases
+// the match's memory categories.
 #include "cmn/ai/director.h"
 
 #include <cstdlib>
 
+#include "cmn/ai/game_setup.h"
+#include "cmn/feng_support/ingame_menus.h"
 #include "host/system.h"
+#include "platform/ctrl.h"
 #include "platform/event_dispatcher.h"
+#include "platform/fpu.h"
+#include "platform/input_pace.h"
 #include "platform/memory.h"
 #include "platform/print.h"
+#include "platform/settings.h"
 #include "platform/synctask.h"
 #include "platform/thread.h"
 
@@ -22,6 +32,7 @@ constexpr int kFrameMilliseconds = 25;
 
 int directorState = 0;
 int framesRun = 0;
+int stepsRun = 0;
 
 // Read once per process, not once per frame.
 int matchFrames() {
@@ -36,8 +47,16 @@ int matchFrames() {
 }  // namespace
 
 void DIR_GameFrame() {
+  FPU_setmode();
   SYNCTASK_run(0);
   EVUpdate();
+  CTRL_countdownrequest();
+  uint8_t frame[INPUT_FRAME_BYTES];
+  while (g_InputPace.nextFrame(frame)) {
+    CTRL_setframe(frame);
+    CTRL_processframe();
+    ++stepsRun;
+  }
   ++framesRun;
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
   if (framesRun >= matchFrames()) g_MatchOver = 2;
@@ -46,6 +65,10 @@ void DIR_GameFrame() {
 
 void DIR_ShutdownMatch() {
   PRINT_print(PRINT_GENERAL, "DIR_ShutdownMatch - after %d frames\n", framesRun);
+  INPUTPACE_reset();
+  // The menus' command queue lives in the match's memory: it goes before that memory does.
+  GMShutdownMENU();
+  if (g_GameSetup.data.saveKind == GAMESETUP_HIGHLIGHT) SETTINGS_save(&g_Settings);
   EVDisable();
   EVShutdown();
   CNSMem::Release(2);
@@ -56,3 +79,5 @@ void DIR_SetState(int state) { directorState = state; }
 int DIR_GetState() { return directorState; }
 
 int DIR_FrameCount() { return framesRun; }
+
+int DIR_StepCount() { return stepsRun; }

@@ -12,3 +12,5 @@ void DIR_SetState(int state);
 int DIR_GetState();
 // Frames run since the match started.
 int DIR_FrameCount();
+// Simulation steps run since the match started (one per input frame).
+int DIR_StepCount();

@@ -1,6 +1,7 @@
-// Least director set-up: DIR_Init only clears the gameplay-called flag and the
-// match-over word, DIR_Init2 only marks the director set up; no match world is
-// reset and no director script is loaded yet.
+// Least director set-up: DIR_Init clears the gameplay-called flag and the
+// match-over word and resets the least match services (lines, flow, teams,
+// controller requests), DIR_Init2 only marks the director set up; no match
+// world is reset and no director script is loaded yet.
 #include "cmn/ai/director_init.h"
 
 #include <algorithm>
@@ -11,12 +12,16 @@
 #include "audio/game_audio.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/director.h"
+#include "cmn/ai/game_flow.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/line_change.h"
+#include "cmn/ai/match_teams.h"
 #include "cmn/ai/savegame.h"
 #include "cmn/fe/load_bar.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "net/comm.h"
+#include "platform/ctrl.h"
 #include "platform/fileloc.h"
 #include "platform/game_main.h"
 #include "platform/game_timer.h"
@@ -89,6 +94,11 @@ const char* DIR_SavedGamePath() { return savedGamePath.c_str(); }
 
 void DIR_Init() {
   gameplayCalled = false;
+  // A new match starts with fresh lines, flow, teams and controller requests.
+  CTRL_reset();
+  LINECHG_Reset();
+  GAMEFLOW_Reset();
+  MATCH_ResetTeams();
   // The match reset: the match runs until the flow or the menus end it.
   g_MatchOver = 0;
   initialised = true;

@@ -1,16 +1,197 @@
-// Least in-game menus: no menu is shown; the calls only keep what they were given.
+// Least in-game menus: no menu pages, side-menu pages, key events or pad
+// words are made yet; the menus' command input, their sampler and the state
+// the controller commands change are real.
 #include "cmn/feng_support/ingame_menus.h"
 
+#include <cstring>
+
+#include "cmn/ai/game_setup.h"
+#include "cmn/feng_support/pads.h"
+#include "cmn/feng_support/scripted_commands.h"
+#include "platform/critical_section.h"
+#include "platform/input.h"
+#include "platform/lock_hold.h"
+#include "platform/print.h"
+
 namespace {
-int postedMenuMode = 0;
+
+constexpr int kKeyboardState = 6;
+
+struct InputLock {
+  PlatformCS cs;
+  InputLock() { CS_init(&cs); }
+};
+
+// The sampler's critical section, shared with the controller assignment.
+PlatformCS* inputLock() {
+  static InputLock made;
+  return &made.cs;
 }
 
-void GMInitMENU() {}
+CtrlQueue commandQueue;
+uint8_t sampledKeys[INPUT_STATE_BYTES];
+uint8_t sideCounts[2] = {0, 0};
+bool sideMenuOpen[2] = {false, false};
+int menuMode = 0;
+int readyPlayer = -1;
+int restarts = 0;
 
-void GMApplyControllerSetup(int) {}
+// The offset of the last chunk of a chain already measured.
+int lastChunk(const uint8_t* chain) {
+  int offset = 0;
+  while (chain[offset + 1] & CHUNK_MORE) offset += chain[offset];
+  return offset;
+}
 
-void GMPostMenuMode(int mode) { postedMenuMode = mode; }
+// Copies queued chains into the frame's message area, linked into one chain
+// after the head; with remove clear only the first is copied and all stay queued.
+void attachChains(uint8_t* frame, bool remove) {
+  uint8_t* previousLast = frame;  // the head chunk
+  int offset = GM_FRAME_HEAD_BYTES;
+  while (INPUT_FRAME_BYTES - offset >= CHUNK_HEADER_BYTES) {
+    uint8_t* area = frame + offset;
+    if (!CtrlQueue::Peek(&commandQueue, area, INPUT_FRAME_BYTES - offset)) {
+      // A chain longer than the whole message area could never travel.
+      if (offset == GM_FRAME_HEAD_BYTES && CtrlQueue::Peek(&commandQueue, nullptr, 0)) {
+        PRINT_print(PRINT_INPUT, "GMSampleInputFrame - a chain longer than %d bytes is dropped\n",
+                    GM_MESSAGE_BYTES);
+        CtrlQueue::Take(&commandQueue);
+        continue;
+      }
+      return;
+    }
+    previousLast[1] |= CHUNK_MORE;
+    const int length = CHUNK_totallength(area, INPUT_FRAME_BYTES - offset);
+    previousLast = area + lastChunk(area);
+    offset += length;
+    if (!remove) return;
+    CtrlQueue::Take(&commandQueue);
+  }
+}
 
-void GMCloseSideMenu0(int) {}
+void onMenuRequest(int mode) {
+  menuMode = mode;
+  PRINT_print(PRINT_INPUT, "GMInitMENU - menu request %d\n", mode);
+}
 
-void GMCloseSideMenu1(int) {}
+// Resuming and restarting start the pacing again first: a menu may have stopped it.
+void onResume(int request) {
+  g_InputPace.start();
+  menuMode = 0;
+  PRINT_print(PRINT_INPUT, "GMInitMENU - resume after request %d\n", request);
+}
+
+void onPlayerReady(int player) { readyPlayer = player; }
+
+void onRestart(int request) {
+  g_InputPace.start();
+  menuMode = 0;
+  ++restarts;
+  PRINT_print(PRINT_INPUT, "GMInitMENU - restart after request %d\n", request);
+}
+
+void closeSideMenu(int side) {
+  if (sideMenuOpen[side]) PRINT_print(PRINT_INPUT, "GMCloseSideMenu%d - closed\n", side);
+  sideMenuOpen[side] = false;
+}
+
+}  // namespace
+
+void GMInitMENU() {
+  if (!commandQueue.buffer && !CtrlQueue::Init(&commandQueue, GM_COMMAND_QUEUE_BYTES))
+    PRINT_print(PRINT_INPUT, "GMInitMENU - no command queue: commands will not be posted\n");
+  sideMenuOpen[0] = sideMenuOpen[1] = false;
+  menuMode = 0;
+  readyPlayer = -1;
+  INPUTPACE_setsampler(GMSampleInputFrame);
+  INPUTPACE_setrequesthook(onMenuRequest);
+  INPUTPACE_setrequesthook1(onResume);
+  INPUTPACE_setpacehook(onPlayerReady);
+  INPUTPACE_setpacehook1(onRestart);
+  GMStartScriptedCommands();
+}
+
+void GMShutdownMENU() {
+  GMStopScriptedCommands();
+  INPUTPACE_setsampler(nullptr);
+  INPUTPACE_setrequesthook(nullptr);
+  INPUTPACE_setrequesthook1(nullptr);
+  INPUTPACE_setpacehook(nullptr);
+  INPUTPACE_setpacehook1(nullptr);
+  CSHold hold(inputLock());
+  if (commandQueue.buffer) CtrlQueue::Free(&commandQueue);
+}
+
+CtrlQueue* GMCommandQueue() { return &commandQueue; }
+
+int GMPostMenuAction(int side, int code, const void* payload, int length) {
+  if (length < 0 || length > GM_MESSAGE_BYTES - CHUNK_HEADER_BYTES || (length && !payload)) {
+    PRINT_print(PRINT_INPUT, "GMPostMenuAction - payload of %d bytes refused\n", length);
+    return 0;
+  }
+  uint8_t chain[GM_MESSAGE_BYTES];
+  chain[0] = static_cast<uint8_t>(length + CHUNK_HEADER_BYTES);
+  chain[1] = side == 1 ? 2 : 1;
+  chain[2] = static_cast<uint8_t>(code);
+  chain[3] = 0;
+  if (length) std::memcpy(chain + CHUNK_HEADER_BYTES, payload, static_cast<size_t>(length));
+  if (CtrlQueue::Push(&commandQueue, chain)) return 1;
+  PRINT_print(PRINT_INPUT, "GMPostMenuAction - command %d of side %d not queued\n", code, side);
+  return 0;
+}
+
+void GMPostMenuMode(int mode) {
+  const uint8_t value[4] = {static_cast<uint8_t>(mode), static_cast<uint8_t>(mode >> 8),
+                            static_cast<uint8_t>(mode >> 16), static_cast<uint8_t>(mode >> 24)};
+  GMPostMenuAction(0, CTRL_CMD_MENU_REQUEST, value, sizeof(value));
+}
+
+bool GMHasPendingMessage() { return CtrlQueue::Peek(&commandQueue, nullptr, 0) != nullptr; }
+
+void GMSampleInputFrame(uint8_t* frame, int take) {
+  CSHold hold(inputLock());
+  std::memset(frame, 0, INPUT_FRAME_BYTES);
+  frame[0] = GM_FRAME_HEAD_BYTES;
+  GMReadPads();
+  if (const void* keys = KEYBOARD_getstate(kKeyboardState)) std::memcpy(sampledKeys, keys, sizeof(sampledKeys));
+  // A frame the pacing does not keep must not swallow a command.
+  attachChains(frame, take && !INPUTPACE_isstopped());
+}
+
+void GMGetSampledKeys(uint8_t* keys) {
+  CSHold hold(inputLock());
+  std::memcpy(keys, sampledKeys, sizeof(sampledKeys));
+}
+
+void GMOpenSideMenu(int side) {
+  if (side == 0 || side == 1) sideMenuOpen[side] = true;
+}
+
+void GMCloseSideMenu0(int) { closeSideMenu(0); }
+
+void GMCloseSideMenu1(int) { closeSideMenu(1); }
+
+bool GMIsSideMenuOpen(int side) { return (side == 0 || side == 1) && sideMenuOpen[side]; }
+
+void GMApplyControllerSetup(int) {
+  CSHold hold(inputLock());
+  for (int side = 0; side < 2; ++side) {
+    sideCounts[side] = 0;
+    for (int slot = 0; slot < GAMESETUP_SLOTS_PER_SIDE; ++slot)
+      if (g_GameSetup.data.slotPads[side * GAMESETUP_SLOTS_PER_SIDE + slot]) ++sideCounts[side];
+  }
+}
+
+void GMGetSideCounts(int* side0, int* side1) {
+  CSHold hold(inputLock());
+  *side0 = sideCounts[0];
+  *side1 = sideCounts[1];
+}
+
+bool GMIsMenuActive() { return menuMode != 0; }
+
+int GMGetMenuMode() { return menuMode; }
+
+int GMGetReadyPlayer() { return readyPlayer; }
+
+int GMGetRestartCount() { return restarts; }

@@ -1,12 +1,58 @@
 #pragma once
-// The in-game menus as the match start and the controller commands see them.
+// The in-game menus' input side: the command queue through which the menus
+// post command chains, the controller sampler that the input thread runs to
+// fill each input frame, the hooks the controller commands call, and the
+// side menus and controller counts the commands change.
+//
+// Input frame (208 bytes): a 104-byte head chunk (length 104, flags bit 7
+// when command chains follow, the controllers' part) and, from offset 104,
+// the command chains taken from the queue, linked into one chain.
 
-// Installs the input pacing's controller sampler and the menus' four hooks.
+#include <cstdint>
+
+#include "platform/ctrl.h"
+
+constexpr int GM_FRAME_HEAD_BYTES = 104;
+constexpr int GM_MESSAGE_BYTES = INPUT_FRAME_BYTES - GM_FRAME_HEAD_BYTES;
+constexpr int GM_COMMAND_QUEUE_BYTES = 1024;
+
+// Makes the command queue (once), installs the controller sampler and the
+// four hooks into the input pacing, and the scripted command source when the
+// setting asks for one.
 void GMInitMENU();
-// Applies the set-up's controller assignment to the menus.
-void GMApplyControllerSetup(int flag);
-// Posts an in-game menu mode (1 opens the menu: the match starts paused).
+// Removes the sampler, the hooks and the scripted source and frees the queue.
+void GMShutdownMENU();
+// The one command queue of the menus.
+CtrlQueue* GMCommandQueue();
+// Posts a one-chunk chain (4-byte head: length, 2 for side 1 else 1, code, 0;
+// then the payload); 1 when queued, 0 when refused.
+int GMPostMenuAction(int side, int code, const void* payload, int length);
+// Posts the head (8, 1, 14, 0) and mode as a 32-bit little-endian value.
 void GMPostMenuMode(int mode);
-// Close team 0's or team 1's side menu.
+// True while the queue holds a chain.
+bool GMHasPendingMessage();
+
+// The controller sampler: clears the frame, reads the pads and the keyboard
+// and copies queued chains into the frame's message area (taking them when
+// take is set and the pacing keeps frames, else copying the first only).
+void GMSampleInputFrame(uint8_t* frame, int take);
+// Copies the keyboard state of the last sample (256 key bytes).
+void GMGetSampledKeys(uint8_t* keys);
+
+// Side menus (line changes) of side 0 and 1.
+void GMOpenSideMenu(int side);
 void GMCloseSideMenu0(int flag);
 void GMCloseSideMenu1(int flag);
+bool GMIsSideMenuOpen(int side);
+
+// Applies the set-up's controller assignment to the menus: the count of
+// controllers on each side.
+void GMApplyControllerSetup(int flag);
+void GMGetSideCounts(int* side0, int* side1);
+
+// The menu state the hooks keep: the requested mode (0: no menu up), the
+// player whose waiting ended last and the number of restarts.
+bool GMIsMenuActive();
+int GMGetMenuMode();
+int GMGetReadyPlayer();
+int GMGetRestartCount();

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "cmn/ai/director.h"
+#include "cmn/ai/game_clock.h"
+#include "cmn/ai/game_flow.h"
+#include "cmn/ai/line_change.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/feng_support/ingame_menus.h"
+#include "platform/cpu.h"
+#include "platform/ctrl.h"
+#include "platform/fpu.h"
+#include "platform/input_pace.h"
+
+namespace {
+
+std::deque<std::vector<uint8_t>> waitingFrames;
+
+int handOut(uint8_t* frame) {
+  if (waitingFrames.empty()) return 0;
+  std::memcpy(frame, waitingFrames.front().data(), INPUT_FRAME_BYTES);
+  waitingFrames.pop_front();
+  return 1;
+}
+void noStart() {}
+void noStop() {}
+int32_t noTime() { return 0; }
+
+// A frame with the controllers' head and one command of team 0 or 1.
+void queueFrame(int team, int kind) {
+  std::vector<uint8_t> frame(INPUT_FRAME_BYTES, 0);
+  frame[0] = GM_FRAME_HEAD_BYTES;
+  frame[1] = CHUNK_MORE;
+  frame[GM_FRAME_HEAD_BYTES] = CHUNK_HEADER_BYTES;
+  frame[GM_FRAME_HEAD_BYTES + 1] = team == 0 ? 1 : 2;
+  frame[GM_FRAME_HEAD_BYTES + 2] = static_cast<uint8_t>(kind);
+  waitingFrames.push_back(frame);
+}
+
+TEST(DirectorFrame, RunsOneStepPerInputFrameAndRestoresTheFloatingPointMode) {
+  CPU_detect();
+  INPUTPACE_install(noStart, noStop, handOut, noTime);
+  CLOCK_SetStopped(false);
+  queueFrame(0, 4);
+  queueFrame(1, 8);
+  _mm_setcsr(0x1F80);
+  DIR_GameFrame();
+  EXPECT_TRUE(FPU_getmode() == FPU_MXCSR_FLUSH || FPU_getmode() == FPU_MXCSR_FLUSH_DAZ);
+  EXPECT_EQ(DIR_StepCount(), 2);
+  EXPECT_EQ(DIR_FrameCount(), 1);
+  EXPECT_EQ(LINECHG_CurrentLine(0), 2);
+  EXPECT_EQ(MATCH_GetCoach(1).Tactics().offenceLevel, 1);
+  DIR_GameFrame();
+  EXPECT_EQ(DIR_StepCount(), 2) << "no frame, no step";
+  INPUTPACE_install();
+}
+
+TEST(DirectorFrame, CountsDownTheMenuRequestOncePerFrame) {
+  INPUTPACE_install(noStart, noStop, handOut, noTime);
+  CTRL_request(3);
+  queueFrame(0, CTRL_CMD_RESUME);
+  DIR_GameFrame();
+  DIR_GameFrame();
+  EXPECT_EQ(GAMEFLOW_MenuRequestsApplied(), 0);
+  DIR_GameFrame();
+  EXPECT_EQ(GAMEFLOW_MenuRequestsApplied(), 1);
+  EXPECT_EQ(GAMEFLOW_GetMenuRequest(), 3);
+  INPUTPACE_install();
+}
+
+}  // namespace
