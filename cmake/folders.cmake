@@ -1,5 +1,6 @@
 # Source folders, each built as one static library (see gelvaro_library).
 gelvaro_library(host)
+gelvaro_library(host/com)
 include(src/host/sdl2.cmake)
 gelvaro_library(platform)
 gelvaro_library(tdb)
@@ -22,3 +23,4 @@ gelvaro_library(geomlib)
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)
+gelvaro_library(automation)

@@ -32,6 +32,25 @@ std::deque<WindowMessage> queue;
 DisplayMode chosenMode = {0, 0, 0};
 uintptr_t mouseButtons = 0;
 uint8_t lastKeyScanCode = 0;
+int cursorCount = 0;
+
+struct PumpHookEntry {
+  PumpHook hook;
+  void* context;
+};
+// A fixed table: the hooks outlive the heap of the program.
+constexpr int kPumpHooks = 8;
+PumpHookEntry pumpHooks[kPumpHooks] = {};
+bool inPumpHooks = false;
+
+// A hook may add or remove hooks, and may poll messages itself: it is not re-entered.
+void runPumpHooks() {
+  if (inPumpHooks) return;
+  inPumpHooks = true;
+  for (const PumpHookEntry& entry : pumpHooks)
+    if (entry.hook) entry.hook(entry.context);
+  inPumpHooks = false;
+}
 
 int bitsOf(Uint32 format) { return static_cast<int>(SDL_BYTESPERPIXEL(format)) * 8; }
 
@@ -333,7 +352,40 @@ void setCursorPosition(Window* window, int x, int y) {
 
 void showCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
+int displayCursor(bool show) {
+  cursorCount += show ? 1 : -1;
+  SDL_ShowCursor(cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return cursorCount;
+}
+
+Window* focusWindow() {
+  SDL_Window* focused = SDL_GetKeyboardFocus();
+  return focused ? findWindow(focused) : nullptr;
+}
+
+void setFocusWindow(Window* window) {
+  if (isWindow(window)) SDL_SetWindowInputFocus(window->sdl);
+}
+
+Window* childWindow(Window*) { return nullptr; }
+
+bool addPumpHook(PumpHook hook, void* context) {
+  for (PumpHookEntry& entry : pumpHooks) {
+    if (!entry.hook) {
+      entry = {hook, context};
+      return hook != nullptr;
+    }
+  }
+  return false;
+}
+
+void removePumpHook(PumpHook hook, void* context) {
+  for (PumpHookEntry& entry : pumpHooks)
+    if (entry.hook == hook && entry.context == context) entry = {};
+}
+
 bool peekMessage(WindowMessage* message) {
+  runPumpHooks();
   if (queue.empty()) pumpEvents();
   if (queue.empty()) return false;
   *message = queue.front();

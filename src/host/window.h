@@ -63,6 +63,24 @@ bool getCursorPosition(Window* window, int* x, int* y);
 void setCursorPosition(Window* window, int x, int y);
 // Shows or hides the cursor shape over the game's windows.
 void showCursor(bool show);
+// The cursor's display count, as the system keeps it: show adds one, hide
+// takes one away, and the cursor shows while the count is 0 or more.
+// Returns the new count.
+int displayCursor(bool show);
+
+// The window holding the keyboard focus (null when none of ours does), and
+// moving the focus to a window.
+Window* focusWindow();
+void setFocusWindow(Window* window);
+// The first child of a window; the windows made here have none (null).
+Window* childWindow(Window* window);
+
+// Work served from the message loop, as an in-process component is served
+// on its thread: every hook runs whenever the message queue is polled.
+// Eight hooks at most; false when the table is full.
+using PumpHook = void (*)(void* context);
+bool addPumpHook(PumpHook hook, void* context);
+void removePumpHook(PumpHook hook, void* context);
 
 // Takes the next message (the window system's events first become messages);
 // false when none waits.

@@ -1,0 +1,75 @@
+#pragma once
+// Automation objects made from a table of members (name, dispatch id, the
+// invoke kinds it answers, a handler), and the callers' side: members called
+// by name, properties read and written by name as the pages' objects expect.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "host/com/com.h"
+
+namespace host::com {
+
+// A reference-counted automation object answering IUnknown, IDispatch and
+// its own interface id; it deletes itself on the last release.
+class DispatchObject : public IDispatch {
+ public:
+  struct Member {
+    const char* name;
+    DISPID id;
+    uint16_t kinds;  // DISPATCH_ bits it answers
+    HRESULT (*call)(DispatchObject& self, uint16_t kind, const DispParams& params, Variant* result);
+  };
+
+  HRESULT QueryInterface(InterfaceId id, void** object) override;
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  HRESULT GetTypeInfoCount(uint32_t* count) override;
+  HRESULT GetTypeInfo(uint32_t index, LCID locale, void** info) override;
+  HRESULT GetIDsOfNames(const char16_t* const* names, uint32_t count, LCID locale,
+                        DISPID* ids) override;
+  HRESULT Invoke(DISPID id, LCID locale, uint16_t flags, const DispParams* params,
+                 Variant* result) override;
+
+  uint32_t RefCount() const { return refCount; }
+
+ protected:
+  DispatchObject(InterfaceId ownInterface, const Member* members, size_t memberCount);
+  virtual ~DispatchObject() = default;
+
+ private:
+  InterfaceId ownInterface;
+  const Member* members;
+  size_t memberCount;
+  uint32_t refCount = 1;
+};
+
+// Argument readers for handlers: DISP_E_BADPARAMCOUNT when the argument is
+// missing, DISP_E_TYPEMISMATCH when it has another type. A number accepts
+// I4 and BOOL; a text accepts BSTR (borrowed) and empty (null); an object
+// accepts DISPATCH (borrowed) and empty or null (null).
+HRESULT argInt(const DispParams& params, uint32_t index, int32_t* value);
+HRESULT argText(const DispParams& params, uint32_t index, BSTR* text);
+HRESULT argObject(const DispParams& params, uint32_t index, IDispatch** object);
+// Results for handlers: result may be null (the caller wants none).
+void resultInt(Variant* result, int32_t value);
+// Takes ownership of text.
+void resultText(Variant* result, BSTR text);
+// Adds a reference for the result.
+void resultObject(Variant* result, IDispatch* object);
+
+// True when the UTF-16 name equals the ASCII name without regard to case.
+bool namesEqual(const char16_t* wide, const char* ascii);
+
+// The dispatch id of a member name; DISP_E_UNKNOWNNAME when the object lacks it.
+HRESULT dispatchIdOf(IDispatch* object, const char* name, LCID locale, DISPID* id);
+// Calls a method by name with the arguments (call order); result may be null.
+HRESULT callMethod(IDispatch* object, const char* name, std::initializer_list<Variant> args,
+                   Variant* result = nullptr, LCID locale = LOCALE_USER_DEFAULT);
+// Writes a property by name: objects by reference first, then by value.
+// DISP_E_UNKNOWNNAME when the object has no such property (callers skip it).
+HRESULT putProperty(IDispatch* object, const char* name, const Variant& value);
+HRESULT getProperty(IDispatch* object, const char* name, Variant* result);
+
+}  // namespace host::com

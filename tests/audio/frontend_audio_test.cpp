@@ -1,0 +1,47 @@
+#include "audio/frontend_audio.h"
+
+#include <gtest/gtest.h>
+
+#include "captured_errors.h"
+#include "platform/exit_handlers.h"
+#include "platform/timer.h"
+
+namespace {
+
+TEST(FrontEndAudio, AFadeReachesItsVolumeAfterItsTicksAndStopsThere) {
+  ASSERT_EQ(TIMER_init(120), 120);
+  ASSERT_TRUE(AUDIO_InitFrontEndAudio());
+  EXPECT_TRUE(AUDIO_FrontEndAudioRunning());
+  EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);
+  AUDIO_SetStreamVolume(1, 0, 50);
+  EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);  // a ramp moves with the ticks
+  // Half the ticks have passed: about half the way is done (the task may
+  // have last run a tick or two before).
+  TIMER_waitticks(25);
+  EXPECT_LE(AUDIO_GetStreamVolume(1), 60);
+  TIMER_waitticks(30);
+  EXPECT_EQ(AUDIO_GetStreamVolume(1), 0);
+  EXPECT_EQ(AUDIO_GetStreamVolume(0), 100);  // other channels keep theirs
+  AUDIO_ShutdownFrontEndAudio();
+  EXPECT_FALSE(AUDIO_FrontEndAudioRunning());
+  runexithandlers();
+}
+
+TEST(FrontEndAudio, VolumesAreClampedAndUnknownChannelsRefused) {
+  ErrorCapture errors;
+  struct Row {
+    int volume;
+    int kept;
+  };
+  const Row rows[] = {{150, 100}, {-5, 0}, {42, 42}};
+  for (const Row& row : rows) {
+    AUDIO_SetStreamVolume(2, row.volume, 0);
+    EXPECT_EQ(AUDIO_GetStreamVolume(2), row.kept) << row.volume;
+  }
+  AUDIO_SetStreamVolume(4, 10, 0);
+  AUDIO_SetStreamVolume(-1, 10, 0);
+  EXPECT_EQ(AUDIO_GetStreamVolume(4), -1);
+  EXPECT_EQ(capturedErrors(), "AUDIO_SetStreamVolume - no channel 4\nAUDIO_SetStreamVolume - no channel -1\n");
+}
+
+}  // namespace
