@@ -4,7 +4,8 @@
 // (the step applies the frame's controller commands; no world is simulated
 // yet); the match ends after GELVARO_MATCH_FRAMES frames (default 40, one
 // second). The match shut-down stops the input pacing and the menus' input,
-// saves the settings after a highlight, ends the event dispatcher and releases
+// saves the settings after a highlight, clears the front end's event text
+// after a saved match, ends the event dispatcher and releases
 // the match's memory categories.
 #include "cmn/ai/director.h"
 
@@ -16,6 +17,7 @@
 #include "platform/ctrl.h"
 #include "platform/event_dispatcher.h"
 #include "platform/fpu.h"
+#include "platform/frontend.h"
 #include "platform/input_pace.h"
 #include "platform/memory.h"
 #include "platform/print.h"
@@ -69,6 +71,7 @@ void DIR_ShutdownMatch() {
   // The menus' command queue lives in the match's memory: it goes before that memory does.
   GMShutdownMENU();
   if (g_GameSetup.data.saveKind == GAMESETUP_HIGHLIGHT) SETTINGS_save(&g_Settings);
+  if (g_GameSetup.data.saveKind == GAMESETUP_SAVED_MATCH) FEHOST_seteventarg("");
   EVDisable();
   EVShutdown();
   CNSMem::Release(2);
