@@ -37,14 +37,8 @@ class ScriptedBrowserHost final : public IBrowserHost {
   bool Hooked() const { return hooked; }
 
   HRESULT QueryInterface(InterfaceId id, void** object) override {
-    if (!object) return E_POINTER;
-    if (id == IID_IUnknown || id == IID_IDispatch || id == IID_IBrowserHost) {
-      *object = static_cast<IBrowserHost*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return answerInterface(static_cast<IBrowserHost*>(this), id, {IID_IUnknown, IID_IDispatch, IID_IBrowserHost},
+                           object);
   }
   uint32_t AddRef() override { return ++refCount; }
   uint32_t Release() override {

@@ -20,31 +20,14 @@ std::string sanitised(const char* text) {
   return line;
 }
 
-class Counted {
- public:
-  uint32_t addRef() { return ++refCount; }
-  bool release() { return --refCount == 0; }
-  uint32_t count() const { return refCount; }
-
- private:
-  uint32_t refCount = 1;
-};
-
 class OnlineClient final : public IOnlineClient {
  public:
   HRESULT QueryInterface(InterfaceId id, void** object) override {
-    if (!object) return E_POINTER;
-    if (id == IID_IUnknown || id == IID_IOnlineClient) {
-      *object = static_cast<IOnlineClient*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return answerInterface(static_cast<IOnlineClient*>(this), id, {IID_IUnknown, IID_IOnlineClient}, object);
   }
   uint32_t AddRef() override { return refs.addRef(); }
   uint32_t Release() override {
-    if (!refs.release()) return refs.count();
+    if (!refs.release()) return refs.value();
     delete this;
     return 0;
   }
@@ -70,31 +53,24 @@ class OnlineClient final : public IOnlineClient {
     return written ? S_OK : E_FAIL;
   }
 
-  Counted refs;
+  RefCount refs;
 };
 
 class OnlineCompanion final : public IUnknown {
  public:
   HRESULT QueryInterface(InterfaceId id, void** object) override {
-    if (!object) return E_POINTER;
-    if (id == IID_IUnknown) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return answerInterface(static_cast<IUnknown*>(this), id, {IID_IUnknown}, object);
   }
   uint32_t AddRef() override { return refs.addRef(); }
   uint32_t Release() override {
-    if (!refs.release()) return refs.count();
+    if (!refs.release()) return refs.value();
     delete this;
     return 0;
   }
 
  private:
   ~OnlineCompanion() = default;
-  Counted refs;
+  RefCount refs;
 };
 
 template <typename Object>

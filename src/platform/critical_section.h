@@ -23,3 +23,10 @@ bool CS_enter(PlatformCS* cs);
 bool CS_leave(PlatformCS* cs);
 // Ends the section and marks it dead.
 void CS_delete(PlatformCS* cs);
+
+// A section that is live from its construction: for sections made on first
+// use by a function-local static.
+struct MadeCS {
+  PlatformCS cs;
+  MadeCS() { CS_init(&cs); }
+};

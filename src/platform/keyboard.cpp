@@ -73,15 +73,10 @@ int pollConsole() { return host::consoleKey(); }
 
 int pollKeyRing() { return static_cast<int>(KEY_read() & 0xFFFF); }
 
-struct KeyboardLock {
-  PlatformCS cs;
-  KeyboardLock() { CS_init(&cs); }
-};
-
 // The key state is read by the main thread (translation) and by the input
 // thread's sampler; device reads are kept apart by this lock.
 PlatformCS* keyboardLock() {
-  static KeyboardLock made;
+  static MadeCS made;
   return &made.cs;
 }
 

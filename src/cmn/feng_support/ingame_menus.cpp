@@ -17,14 +17,9 @@ namespace {
 
 constexpr int kKeyboardState = 6;
 
-struct InputLock {
-  PlatformCS cs;
-  InputLock() { CS_init(&cs); }
-};
-
 // The sampler's critical section, shared with the controller assignment.
 PlatformCS* inputLock() {
-  static InputLock made;
+  static MadeCS made;
   return &made.cs;
 }
 

@@ -6,6 +6,7 @@
 // Everything here is used on the main thread only.
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace host::com {
 
@@ -132,6 +133,33 @@ class IDispatch : public IUnknown {
 
  protected:
   ~IDispatch() = default;
+};
+
+// The answer of QueryInterface for an object that offers its interfaces
+// through one pointer: a new reference to it when id is one of offered.
+template <typename Interface>
+HRESULT answerInterface(Interface* self, InterfaceId id, std::initializer_list<InterfaceId> offered,
+                        void** object) {
+  if (!object) return E_POINTER;
+  for (InterfaceId candidate : offered)
+    if (candidate == id) {
+      *object = self;
+      self->AddRef();
+      return S_OK;
+    }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+// A reference count that starts at one; release answers true at zero.
+class RefCount {
+ public:
+  uint32_t addRef() { return ++count; }
+  bool release() { return --count == 0; }
+  uint32_t value() const { return count; }
+
+ private:
+  uint32_t count = 1;
 };
 
 // Starts and ends the component library on the calling thread; counted.

@@ -22,14 +22,7 @@ DispatchObject::DispatchObject(InterfaceId ownInterface, const Member* members, 
     : ownInterface(ownInterface), members(members), memberCount(memberCount) {}
 
 HRESULT DispatchObject::QueryInterface(InterfaceId id, void** object) {
-  if (!object) return E_POINTER;
-  if (id == IID_IUnknown || id == IID_IDispatch || id == ownInterface) {
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
+  return answerInterface(static_cast<IDispatch*>(this), id, {IID_IUnknown, IID_IDispatch, ownInterface}, object);
 }
 
 uint32_t DispatchObject::AddRef() { return ++refCount; }
