@@ -8,6 +8,7 @@
 #include "automation/zyv_executor.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "platform/frontend.h"
+#include "platform/print.h"
 #include "platform/settings.h"
 #include "platform/wordapi.h"
 
@@ -300,5 +301,7 @@ void CZYVControl::FrontEndLoadedCheck() {
 
 void AUTOMATION_raisehoststate(int32_t state) {
   FrontEndHost* host = FEHOST_get();
-  if (host && host->state < state) host->state = state;
+  if (!host || host->state >= state) return;
+  PRINT_print(PRINT_GENERAL, "AUTOMATION_raisehoststate - front-end state %d to %d\n", host->state, state);
+  host->state = state;
 }

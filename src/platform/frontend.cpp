@@ -310,6 +310,8 @@ void FEHOST_showmain() {
 
 void FEHOST_showloadpages() {
   LoadPages pages = loadPagesOf(g_GameSetup.data.gameType, g_GameSetup.data.gameMode);
+  PRINT_print(PRINT_GENERAL, "FEHOST_showloadpages - game type %d, mode %d: %d load pages\n", g_GameSetup.data.gameType,
+              g_GameSetup.data.gameMode, pages.count);
   if (pages.count == 0) return;
   if (controlObject) controlObject->AnnounceLoadPages(pages.count);
   if (!components().browserHost) return;
