@@ -3,10 +3,13 @@
 
 namespace {
 CZYVComm* installedComm = nullptr;
+COnlineSession* installedSession = nullptr;
 }
 
 CZYVComm* CZYVComm::Instance() { return installedComm; }
 
 void CZYVComm::Install(CZYVComm* comm) { installedComm = comm; }
 
-COnlineSession* COnlineSession::Instance() { return nullptr; }
+COnlineSession* COnlineSession::Instance() { return installedSession; }
+
+void COnlineSession::Install(COnlineSession* session) { installedSession = session; }

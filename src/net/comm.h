@@ -25,6 +25,8 @@ class CZYVComm {
 class COnlineSession {
  public:
   static COnlineSession* Instance();
+  // Makes session the online session (null: none).
+  static void Install(COnlineSession* session);
   virtual ~COnlineSession() = default;
   virtual bool GetSideFlag() = 0;
   virtual void StartIdle() = 0;

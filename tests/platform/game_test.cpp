@@ -31,6 +31,7 @@
 #include "host/window.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "net/comm.h"
 #include "physics/physics_engine.h"
 #include "platform/display.h"
 #include "platform/exit_handlers.h"
@@ -465,6 +466,52 @@ TEST_F(GameStart, AFailingDeviceShowsTheLocalisedTextAndEndsThroughTheExitHandle
     ASSERT_EQ(APP_startdisplay(), 1);
   }
   g_Settings.language = 0;
+}
+
+// A network session as the loading steps see it: counts what they ask of it.
+struct RecordingComm final : CZYVComm {
+  bool connected = false;
+  int polls = 0;
+  int links = 0;
+  void Poll() override { ++polls; }
+  bool IsConnected() override { return connected; }
+  void GetMatchLink() override { ++links; }
+  bool TestOnlineFlags(int) override { return false; }
+  void OnTimeJump(int) override {}
+};
+
+struct RecordingSession final : COnlineSession {
+  bool sideFlag = false;
+  int idles = 0;
+  bool GetSideFlag() override { return sideFlag; }
+  void StartIdle() override { ++idles; }
+};
+
+TEST_F(GameStart, ANetworkSessionIsPolledAfterEveryStepAndLinkedAtTheLast) {
+  struct Row {
+    bool connected;
+    bool sideFlag;
+    int links;
+    int idles;
+  };
+  const Row rows[] = {{false, true, 0, 0}, {true, false, 1, 0}, {true, true, 1, 1}};
+  for (const Row& row : rows) {
+    RecordingComm comm;
+    RecordingSession session;
+    comm.connected = row.connected;
+    session.sideFlag = row.sideFlag;
+    CZYVComm::Install(&comm);
+    COnlineSession::Install(&session);
+    testing::internal::CaptureStdout();
+    GAME_initsequence();
+    testing::internal::GetCapturedStdout();
+    CZYVComm::Install(nullptr);
+    COnlineSession::Install(nullptr);
+    EXPECT_EQ(comm.polls, GAME_INIT_STEPS) << row.connected << row.sideFlag;
+    EXPECT_EQ(comm.links, row.links) << row.connected << row.sideFlag;
+    EXPECT_EQ(session.idles, row.idles) << row.connected << row.sideFlag;
+    GAME_end();
+  }
 }
 
 }  // namespace
