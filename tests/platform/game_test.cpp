@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/milestone.h"
 #include "cmn/fe/load_bar.h"
+#include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/ugiman.h"
 #include "cmn/render_qxgl/crowd.h"
@@ -261,11 +263,12 @@ TEST_F(GameStart, EachStartKindSetsItsModes) {
     int directorState;
     int masterLevel;
     const char* savedFile;
+    bool controllersApplied;
   };
   const Row rows[] = {
-      {GAMESETUP_NEW_MATCH, 0, 0, 0, 4, 30, ""},
-      {GAMESETUP_SAVED_MATCH, 0, 1, 0, 0, 100, "ZYVSG007.GAM"},
-      {GAMESETUP_HIGHLIGHT, 1, 1, 1, 0, 30, "ZYVSG007.HLT"},
+      {GAMESETUP_NEW_MATCH, 0, 0, 0, 4, 30, "", false},
+      {GAMESETUP_SAVED_MATCH, 0, 1, 0, 0, 100, "ZYVSG007.GAM", true},
+      {GAMESETUP_HIGHLIGHT, 1, 1, 1, 0, 30, "ZYVSG007.HLT", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.kind);
@@ -275,8 +278,20 @@ TEST_F(GameStart, EachStartKindSetsItsModes) {
     DIR_SetState(0);
     AUDIO_SetMasterLevel(30);
     int resetsBefore = GEOMLIB::GeomLib()->ResetCount();
+    // The menus know of no controller until the set-up's assignment is applied.
+    std::memset(g_GameSetup.data.slotPads, 0, sizeof(g_GameSetup.data.slotPads));
+    GMApplyControllerSetup(1);
+    g_GameSetup.data.slotPads[0] = 1;
+    g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 2;
+    g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE + 1] = 3;
 
     GAME_start();
+
+    int side0 = -1;
+    int side1 = -1;
+    GMGetSideCounts(&side0, &side1);
+    EXPECT_EQ(side0, row.controllersApplied ? 1 : 0);
+    EXPECT_EQ(side1, row.controllersApplied ? 2 : 0);
 
     EXPECT_EQ(APP_ishighlightmode(), row.highlight);
     EXPECT_EQ(DIR_StartMenuMode(), row.menuMode);
