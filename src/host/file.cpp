@@ -47,8 +47,9 @@ int openFile(const std::string& path, const FileOpenMode& mode) {
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return static_cast<int>(failed());
   struct stat info;
-  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-    lastError = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  bool known = fstat(descriptor, &info) == 0;
+  if (!known || S_ISDIR(info.st_mode)) {
+    lastError = known ? EISDIR : errno;
     close(descriptor);
     return -1;
   }

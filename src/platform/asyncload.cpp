@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/heap.h"
+#include "platform/lock_hold.h"
 #include "platform/memory.h"
 #include "platform/print.h"
 #include "platform/synctask.h"
@@ -22,17 +23,6 @@ bool stopped(int state) {
 
 bool cancelled(const AsyncLoadRequest* request) { return request->flags & ASYNCLOAD_CANCELLED; }
 
-class Held {
- public:
-  explicit Held(AsyncLoadRequest* request) : request(request) { CS_enter(&request->lock); }
-  ~Held() { CS_leave(&request->lock); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  AsyncLoadRequest* request;
-};
-
 void clearCounters(AsyncLoadRequest* request) {
   request->rawHandle = 0;
   request->op = 0;
@@ -45,7 +35,7 @@ void clearCounters(AsyncLoadRequest* request) {
 
 void ASYNCLOAD_resetclosed(uint32_t id, int, void* user) {
   AsyncLoadRequest* request = static_cast<AsyncLoadRequest*>(user);
-  Held held(request);
+  CSHold held(&request->lock);
   FILESYS_completeop(id);
   clearCounters(request);
   request->state.store(request->finalState, std::memory_order_release);
@@ -54,7 +44,7 @@ void ASYNCLOAD_resetclosed(uint32_t id, int, void* user) {
 // Frees the buffer and closes the file; the final state is taken once the
 // file is closed.
 void ASYNCLOAD_finish(AsyncLoadRequest* request, int finalState) {
-  Held held(request);
+  CSHold held(&request->lock);
   if (request->buffer && !(request->flags & ASYNCLOAD_CALLEROWNED)) MEM_free(request->buffer);
   request->buffer = nullptr;
   request->fileSize = 0;
@@ -107,7 +97,7 @@ void queueOpen(AsyncLoadRequest* request) {
 
 void ASYNCLOAD_existsagain(uint32_t id, int status, void* user) {
   AsyncLoadRequest* request = static_cast<AsyncLoadRequest*>(user);
-  Held held(request);
+  CSHold held(&request->lock);
   int32_t found;
   if (!stepGoesOn(request, id, status, &found)) return;
   if (status == FILE_STATUS_DONE && found)
@@ -118,7 +108,7 @@ void ASYNCLOAD_existsagain(uint32_t id, int status, void* user) {
 
 void ASYNCLOAD_existsdone(uint32_t id, int status, void* user) {
   AsyncLoadRequest* request = static_cast<AsyncLoadRequest*>(user);
-  Held held(request);
+  CSHold held(&request->lock);
   int32_t found;
   if (!stepGoesOn(request, id, status, &found)) return;
   if (status != FILE_STATUS_DONE) {
@@ -135,7 +125,7 @@ void ASYNCLOAD_existsdone(uint32_t id, int status, void* user) {
 
 void ASYNCLOAD_opened(uint32_t id, int status, void* user) {
   AsyncLoadRequest* request = static_cast<AsyncLoadRequest*>(user);
-  Held held(request);
+  CSHold held(&request->lock);
   int32_t handle = FILESYS_completeop(id);
   request->op = 0;
   request->rawHandle = handle;
@@ -157,7 +147,7 @@ void queueRead(AsyncLoadRequest* request) {
 
 void ASYNCLOAD_sizedone(uint32_t id, int status, void* user) {
   AsyncLoadRequest* request = static_cast<AsyncLoadRequest*>(user);
-  Held held(request);
+  CSHold held(&request->lock);
   int32_t size;
   if (!stepGoesOn(request, id, status, &size)) return;
   // ASYNCLOAD_allocbuffer: the whole file in one block of the request's heap.
@@ -174,7 +164,7 @@ void ASYNCLOAD_sizedone(uint32_t id, int status, void* user) {
 
 void ASYNCLOAD_readdone(uint32_t id, int status, void* user) {
   AsyncLoadRequest* request = static_cast<AsyncLoadRequest*>(user);
-  Held held(request);
+  CSHold held(&request->lock);
   int32_t bytes;
   if (!stepGoesOn(request, id, status, &bytes)) return;
   request->lastRead = bytes;
@@ -194,7 +184,7 @@ void ASYNCLOAD_readdone(uint32_t id, int status, void* user) {
 
 void ASYNCLOAD_closed(uint32_t id, int, void* user) {
   AsyncLoadRequest* request = static_cast<AsyncLoadRequest*>(user);
-  Held held(request);
+  CSHold held(&request->lock);
   FILESYS_completeop(id);
   request->op = 0;
   request->rawHandle = 0;
@@ -239,7 +229,7 @@ AsyncLoadRequest* ASYNCLOAD_start(AsyncLoader* loader, const char* name, uint32_
 
 void ASYNCLOAD_request(AsyncLoadRequest* request, const char* name, const std::string& firstFolder,
                        const std::string& secondFolder, int slot, uint32_t allocationFlags, int priority) {
-  Held held(request);
+  CSHold held(&request->lock);
   request->firstFolder = firstFolder;
   request->secondFolder = secondFolder;
   request->slot = slot;
@@ -280,7 +270,7 @@ void ASYNCLOAD_wait(AsyncLoadRequest* request) {
 }
 
 void ASYNCLOAD_cancel(AsyncLoadRequest* request) {
-  Held held(request);
+  CSHold held(&request->lock);
   request->flags |= ASYNCLOAD_CANCELLED;
   int state = request->state.load(std::memory_order_acquire);
   if (state == ASYNCLOAD_DONE || state == ASYNCLOAD_FAILED) ASYNCLOAD_finish(request, ASYNCLOAD_IDLE);

@@ -15,6 +15,7 @@
 #include "platform/event.h"
 #include "platform/exit_handlers.h"
 #include "platform/heap.h"
+#include "platform/lock_hold.h"
 #include "platform/print.h"
 #include "platform/synctask.h"
 #include "platform/thread.h"
@@ -86,7 +87,8 @@ FileSystem fs;
 
 size_t roundUp(size_t bytes) { return (bytes + 15) & ~size_t{15}; }
 
-int orDefault(int count) { return count > 0 ? count : 64; }
+int handlesOrDefault(int count) { return count > 0 ? count : FILE_DEFAULT_HANDLES; }
+int operationsOrDefault(int count) { return count > 0 ? count : FILE_DEFAULT_OPERATIONS; }
 
 FileDevice* deviceTable() { return fs.devices.load(std::memory_order_acquire); }
 
@@ -185,18 +187,11 @@ int32_t openArchiveMember(const char* path) {
   const char* bar = std::strchr(path, '|');
   std::string archivePart = bar ? std::string(path, static_cast<size_t>(bar - path)) : std::string();
   const char* member = bar ? bar + 1 : path;
-  for (char& c : archivePart)
-    if (c == '\\') c = '/';
   int32_t handle = 0;
   LIST_lock(&fs.archives);
   for (ListLink* e = fs.archives.first; e && !handle; e = e->next) {
     FileArchive* archive = reinterpret_cast<FileArchive*>(e);
-    if (!archivePart.empty()) {
-      std::string archivePath = archive->path;
-      for (char& c : archivePath)
-        if (c == '\\') c = '/';
-      if (FILE_namecompare(archivePath.c_str(), archivePart.c_str()) != 0) continue;
-    }
+    if (!archivePart.empty() && !FILE_samepath(archive->path, archivePart.c_str())) continue;
     uint32_t flags;
     int32_t archiveSize;
     uint32_t offset;
@@ -440,8 +435,8 @@ void FILESYS_sethooks(FileAllocHook allocate, FileFreeHook release) {
 }
 
 size_t FILESYS_memsize(int handles, int operations) {
-  return roundUp(sizeof(FileDevice) * FILE_DEVICES) + roundUp(sizeof(FileOp) * static_cast<size_t>(orDefault(operations))) +
-         FILE_rawtablesize(orDefault(handles));
+  return roundUp(sizeof(FileDevice) * FILE_DEVICES) + roundUp(sizeof(FileOp) * static_cast<size_t>(operationsOrDefault(operations))) +
+         FILE_rawtablesize(handlesOrDefault(handles));
 }
 
 bool FILESYS_init(int handles, int ignored, int operations) {
@@ -457,8 +452,8 @@ bool FILESYS_init(int handles, int ignored, int operations) {
 
 bool FILESYS_start(int handles, int, int operations, void* block) {
   PRINT_init();
-  handles = orDefault(handles);
-  operations = orDefault(operations);
+  handles = handlesOrDefault(handles);
+  operations = operationsOrDefault(operations);
   fs.stopping = false;
   fs.block = block;
   LIST_init(&fs.freeOps, nullptr, 0);
@@ -843,19 +838,17 @@ void* FILESYS_atomic(FileAtomicWorker worker, int number, int priority, void* us
   }
   if (!FILE_startdevice(number)) return nullptr;
   FileDevice* device = &devices[number];
-  CS_enter(&device->atomicLock);
+  CSHold hold(&device->atomicLock);
   int limit = device->priorityLimit;
   if (limit < priority) {
     PRINT_error("FILESYS_atomic - CALLED AT PRIORITY (%d) LOWER THAN CURRENT DEVICE PRIORITY (%d).\n", priority,
                 limit);
-    CS_leave(&device->atomicLock);
     return nullptr;
   }
   device->priorityLimit = priority;
   void* result = worker(priority, userData);
   device->priorityLimit = limit;
   EVENT_set(&device->wake);
-  CS_leave(&device->atomicLock);
   return result;
 }
 

@@ -43,9 +43,6 @@ constexpr int FILE_STATUS_CANCELLED = -1;
 constexpr int FILE_STATUS_FAILED = -2;
 constexpr int FILE_STATUS_UNKNOWN = -3;
 
-// The priority of the synchronous file calls, and of what they queue.
-constexpr int FILE_PRIORITY_SYNC = 100;
-constexpr int FILE_PRIORITY_SYNC_QUEUED = 99;
 // The priority limit of a device outside FILESYS_atomic.
 constexpr int FILE_PRIORITY_NONE = 255;
 

@@ -1,6 +1,5 @@
 #include "platform/fileloc.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -167,17 +166,6 @@ bool existsUnderGame(const std::string& relative) {
 
 bool hasAny(const char* text, const char* characters) { return std::strpbrk(text, characters) != nullptr; }
 
-// "/" and "\" count as equal, letters without case.
-bool samePath(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
-    char y = b[i] == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
-    if (x != y) return false;
-  }
-  return true;
-}
-
 void* preloadedMember(const char* path, uint32_t flags) {
   for (const CPreloadedArchive& archive : preloaded())
     if (void* block = archive.LoadMember(path, flags)) return block;
@@ -328,7 +316,7 @@ bool FILELOC_rowpath(std::string* out, int id) {
   }
   const FileLocation& archive = locations[row->location];
   std::string archivePath = baseFolder(row->base) + locations[archive.parent].name + "/" + archive.name;
-  if (!samePath(archivePath, currentArchive)) FILELOC_openarchive(archivePath.c_str());
+  if (!FILE_samepath(archivePath.c_str(), currentArchive.c_str())) FILELOC_openarchive(archivePath.c_str());
   *out = row->name;
   return true;
 }
@@ -417,7 +405,7 @@ void FILELOC_setarchive(const char* name) {
 const std::string& FILELOC_currentarchive() { return currentArchive; }
 
 void FILELOC_preload(const char* path) {
-  if (!path || samePath(preloaded()[1].Name(), path)) return;
+  if (!path || FILE_samepath(preloaded()[1].Name().c_str(), path)) return;
   preloaded()[0].Load(path, 0);
 }
 
@@ -429,7 +417,7 @@ char* FILELOC_loadtext(const char* member, const char* archive, uint32_t flags) 
   if (!member || !archive) return nullptr;
   char* text = nullptr;
   uint32_t size = 0;
-  if (preloaded()[0].IsLoaded() && samePath(preloaded()[0].Name(), archive)) {
+  if (preloaded()[0].IsLoaded() && FILE_samepath(preloaded()[0].Name().c_str(), archive)) {
     const uint8_t* data = preloaded()[0].MemberData(member, &size);
     text = static_cast<char*>(FILELOC_copymember(data, size, member, flags, kTextPadding, nullptr));
   } else {

@@ -1,10 +1,10 @@
 #include "platform/multiple_file_loader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "platform/bigfile.h"
@@ -20,6 +20,14 @@ constexpr uint32_t kTableFlags = MEM_HIGH | MEM_SECOND_ALIGN;
 
 void copyName(char* out, const char* name) {
   std::snprintf(out, CMultipleFileLoader::kPathBytes, "%s", name ? name : "");
+}
+
+// True when text begins with prefix, letters compared without case.
+bool beginsWith(const char* text, const char* prefix) {
+  for (; *prefix; ++text, ++prefix)
+    if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -175,12 +183,11 @@ void CMultipleFileLoader::ResolveGroup(int group) {
 void* CMultipleFileLoader::Find(const char* name, int32_t* size) {
   if (size) *size = 0;
   if (!name) return nullptr;
-  size_t length = std::strlen(name);
   Entry* found = nullptr;
   for (int pass = 0; pass < 2 && !found; ++pass) {
     for (int i = 0; i < requestsAdded && !found; ++i) {
       Entry& entry = requests[i];
-      if ((pass == 1 || entry.useCount == 0) && strncasecmp(entry.name, name, length) == 0) found = &entry;
+      if ((pass == 1 || entry.useCount == 0) && beginsWith(entry.name, name)) found = &entry;
     }
   }
   if (!found) return nullptr;

@@ -26,6 +26,46 @@ bool readHeader(ByteCursor& in, bool longForm, uint32_t* size) {
   return in.ok();
 }
 
+// One code of the stream: the literals that follow it, then a copy of
+// earlier output (none for a literal run or the end code).
+struct Code {
+  size_t literals = 0;
+  size_t copyLength = 0;
+  size_t offset = 0;
+  bool end = false;
+};
+
+// Reads a code's bytes (not its literals); the cursor fails when they run out.
+Code readCode(ByteCursor& in) {
+  Code code;
+  uint8_t b0 = in.u8();
+  if (b0 < 0x80) {
+    uint8_t b1 = in.u8();
+    code.literals = b0 & 3;
+    code.copyLength = ((b0 >> 2) & 7) + 3;
+    code.offset = ((b0 & 0x60u) << 3) + b1 + 1;
+  } else if (b0 < 0xC0) {
+    uint8_t b1 = in.u8();
+    uint8_t b2 = in.u8();
+    code.literals = b1 >> 6;
+    code.copyLength = (b0 & 0x3F) + 4;
+    code.offset = ((b1 & 0x3Fu) << 8) + b2 + 1;
+  } else if (b0 < 0xE0) {
+    uint8_t b1 = in.u8();
+    uint8_t b2 = in.u8();
+    uint8_t b3 = in.u8();
+    code.literals = b0 & 3;
+    code.copyLength = ((b0 & 0x0Cu) << 6) + b3 + 5;
+    code.offset = ((b0 & 0x10u) << 12) + (static_cast<size_t>(b1) << 8) + b2 + 1;
+  } else if (b0 < 0xFC) {
+    code.literals = ((b0 & 0x1Fu) + 1) * 4;
+  } else {
+    code.literals = b0 & 3;
+    code.end = true;
+  }
+  return code;
+}
+
 // Unpacks the stream at the cursor into out[0, expected). False for a stream
 // that runs past its bytes or the output, copies from before the output's
 // start, or ends at another length; the reason is reported under caller.
@@ -33,64 +73,36 @@ bool decodeStream(ByteCursor& in, uint8_t* out, size_t expected, const char* cal
   size_t written = 0;
   for (;;) {
     size_t codeAt = in.position();
-    uint8_t b0 = in.u8();
-    size_t literals;
-    size_t copyLength = 0;
-    size_t offset = 0;
-    bool end = false;
-    if (b0 < 0x80) {
-      uint8_t b1 = in.u8();
-      literals = b0 & 3;
-      copyLength = ((b0 >> 2) & 7) + 3;
-      offset = ((b0 & 0x60u) << 3) + b1 + 1;
-    } else if (b0 < 0xC0) {
-      uint8_t b1 = in.u8();
-      uint8_t b2 = in.u8();
-      literals = b1 >> 6;
-      copyLength = (b0 & 0x3F) + 4;
-      offset = ((b1 & 0x3Fu) << 8) + b2 + 1;
-    } else if (b0 < 0xE0) {
-      uint8_t b1 = in.u8();
-      uint8_t b2 = in.u8();
-      uint8_t b3 = in.u8();
-      literals = b0 & 3;
-      copyLength = ((b0 & 0x0Cu) << 6) + b3 + 5;
-      offset = ((b0 & 0x10u) << 12) + (static_cast<size_t>(b1) << 8) + b2 + 1;
-    } else if (b0 < 0xFC) {
-      literals = ((b0 & 0x1Fu) + 1) * 4;
-    } else {
-      literals = b0 & 3;
-      end = true;
-    }
-    const uint8_t* literalBytes = in.ok() ? in.take(literals) : nullptr;
+    const Code code = readCode(in);
+    const uint8_t* literalBytes = in.ok() ? in.take(code.literals) : nullptr;
     if (!literalBytes) {
       PRINT_error("%s - packed stream ends inside the code at byte %zu\n", caller, codeAt);
       return false;
     }
-    if (literals > expected - written || copyLength > expected - written - literals) {
+    if (code.literals > expected - written || code.copyLength > expected - written - code.literals) {
       PRINT_error("%s - code at byte %zu writes past the unpacked size %zu\n", caller, codeAt, expected);
       return false;
     }
-    if (literals) std::memcpy(out + written, literalBytes, literals);
-    written += literals;
-    if (end) {
+    if (code.literals) std::memcpy(out + written, literalBytes, code.literals);
+    written += code.literals;
+    if (code.end) {
       if (written == expected) return true;
       PRINT_error("%s - packed stream ends after %zu of %zu bytes\n", caller, written, expected);
       return false;
     }
-    if (offset > written) {
+    if (code.offset > written) {
       PRINT_error("%s - code at byte %zu copies from before the start\n", caller, codeAt);
       return false;
     }
     uint8_t* to = out + written;
-    const uint8_t* from = to - offset;
-    if (offset >= copyLength) {
-      std::memcpy(to, from, copyLength);
+    const uint8_t* from = to - code.offset;
+    if (code.offset >= code.copyLength) {
+      std::memcpy(to, from, code.copyLength);
     } else {
       // Overlapping: byte by byte from the lowest address, repeating the last offset bytes.
-      for (size_t i = 0; i < copyLength; ++i) to[i] = from[i];
+      for (size_t i = 0; i < code.copyLength; ++i) to[i] = from[i];
     }
-    written += copyLength;
+    written += code.copyLength;
   }
 }
 
@@ -359,28 +371,13 @@ uint32_t LZPACK_sizeraw(const void* packed, size_t packedSize, size_t* packedLen
   if (!readHeader(in, false, &size)) return 0;
   if (!packedLength) return size;
   for (;;) {
-    uint8_t b0 = in.u8();
-    size_t literals;
-    if (b0 < 0x80) {
-      in.skip(1);
-      literals = b0 & 3;
-    } else if (b0 < 0xC0) {
-      literals = in.u8() >> 6;
-      in.skip(1);
-    } else if (b0 < 0xE0) {
-      in.skip(3);
-      literals = b0 & 3;
-    } else if (b0 < 0xFC) {
-      literals = ((b0 & 0x1Fu) + 1) * 4;
-    } else {
-      literals = b0 & 3;
-    }
-    in.skip(literals);
+    const Code code = readCode(in);
+    in.skip(code.literals);
     if (!in.ok()) {
       PRINT_error("LZPACK_sizeraw - packed stream runs past its %zu bytes\n", packedSize);
       return 0;
     }
-    if (b0 >= 0xFC) break;
+    if (code.end) break;
   }
   *packedLength = in.position();
   return size;

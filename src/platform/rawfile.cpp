@@ -105,6 +105,7 @@ int32_t diskChunk(int descriptor) {
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 bool hasDrive(const char* path) {
   char letter = upper(path[0]);
@@ -379,10 +380,17 @@ int FILE_driveletter(const char* path) {
 }
 
 int FILE_namecompare(const char* a, const char* b) {
-  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
   for (;; ++a, ++b) {
     int difference = lower(static_cast<unsigned char>(*a)) - lower(static_cast<unsigned char>(*b));
     if (difference != 0 || *a == 0) return difference;
+  }
+}
+
+bool FILE_samepath(const char* a, const char* b) {
+  auto fold = [](char c) { return c == '\\' ? static_cast<unsigned char>('/') : lower(static_cast<unsigned char>(c)); };
+  for (;; ++a, ++b) {
+    if (fold(*a) != fold(*b)) return false;
+    if (*a == 0) return true;
   }
 }
 

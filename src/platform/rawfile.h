@@ -78,5 +78,8 @@ bool FILE_fullpathcase(const char* path, char* out, int length);
 int FILE_driveletter(const char* path);
 // Case-insensitive comparison (below 0, 0, above 0).
 int FILE_namecompare(const char* a, const char* b);
+// True when the paths are equal with "/" and "\" counted as one and letters
+// compared without case.
+bool FILE_samepath(const char* a, const char* b);
 // A big-endian number of n = 1..4 bytes; 0 for other n.
 uint32_t FILE_readbe(const uint8_t* bytes, int n);

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "platform/byte_cursor.h"
 #include "platform/fileapi.h"
 #include "platform/fileloc.h"
 #include "platform/heap.h"
-#include "platform/pack.h"
 #include "platform/preloaded_archive.h"
 #include "platform/print.h"
 #include "platform/rawfile.h"
@@ -22,7 +19,8 @@ constexpr int kHeaderBytes = 16;
 constexpr uint32_t kSmallestEntry = 9;
 constexpr uint32_t kOpenFlags = FILE_READONLY | FILE_SEQUENTIAL;
 
-int compareNames(const char* a, const char* b) { return strncasecmp(a, b, VIVHeader::kNameBytes); }
+// Entry names are cut to fit kNameBytes, so a comparison always ends within them.
+int compareNames(const char* a, const char* b) { return FILE_namecompare(a, b); }
 
 }  // namespace
 

@@ -19,7 +19,7 @@ class AsyncFileTest : public FileSystemTest {
     FileSystemTest::SetUp();
     ASYNCFILE_init(16, FILE_ALLOC_HIGH);
   }
-  // Queued operations and the device's wake-ups of the request so far.
+  // Returns once no operation of the request is outstanding.
   void waitDone(uint32_t request) {
     while (ASYNCFILE_isdone(request) == 0) std::this_thread::yield();
   }

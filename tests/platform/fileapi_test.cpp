@@ -2,24 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "captured_errors.h"
-#include "host/file_path.h"
+#include "file_fixture.h"
 #include "platform/bigfile.h"
 #include "platform/file.h"
 #include "platform/heap.h"
-#include "platform/memory.h"
 #include "platform/pack.h"
-#include "temp_home.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes pattern(size_t n) {
   Bytes bytes(n);
@@ -27,34 +20,7 @@ Bytes pattern(size_t n) {
   return bytes;
 }
 
-Bytes packed(const Bytes& source) {
-  Bytes out(PACK_bound(source.size()));
-  out.resize(static_cast<size_t>(PACK_pack(source.data(), static_cast<int32_t>(source.size()), out.data(), true)));
-  return out;
-}
-
-class FileApiTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(NSMEM_ensureinit());
-    host::setPathRoots("", "", "");
-    FILESYS_sethooks(MEM_alloc, MEM_free);
-    ASSERT_TRUE(FILESYS_init(0, 0, 0));
-    captureErrors();
-  }
-  void TearDown() override { FILE_shutdown(); }
-
-  void write(const std::string& name, const Bytes& bytes) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-  }
-  Bytes block(const void* data, int32_t length) {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    return Bytes(bytes, bytes + length);
-  }
-
-  TempHome home;
-};
+using FileApiTest = FileSystemTest;
 
 TEST_F(FileApiTest, SaveAndLoadRoundTripInPieces) {
   Bytes data = pattern(100000);  // thirteen 8 KB pieces
@@ -64,13 +30,13 @@ TEST_F(FileApiTest, SaveAndLoadRoundTripInPieces) {
   void* loaded = FILE_loadlen("round.bin", &length, 0);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(length, 100000);
-  EXPECT_EQ(block(loaded, length), data);
+  EXPECT_EQ(bytesAt(loaded, length), data);
   EXPECT_EQ(MEM_size(loaded), 100000);
   MEM_free(loaded);
 }
 
 TEST_F(FileApiTest, SaveReplacesALongerFile) {
-  write("replace.bin", pattern(5000));
+  file("replace.bin", pattern(5000));
   Bytes shorter = {1, 2, 3};
   ASSERT_TRUE(FILE_save("replace.bin", shorter.data(), 3));
   EXPECT_EQ(std::filesystem::file_size("replace.bin"), 3u);
@@ -89,7 +55,7 @@ TEST_F(FileApiTest, MissingFilesReportOnlyInTheReportingForms) {
 }
 
 TEST_F(FileApiTest, LoadIntoStopsAtTheBufferOrTheFile) {
-  write("into.bin", pattern(20000));
+  file("into.bin", pattern(20000));
   Bytes buffer(30000, 0xEE);
   EXPECT_EQ(FILE_loadinto("into.bin", buffer.data(), 9000), 9000);
   EXPECT_EQ(buffer[9000], 0xEE);
@@ -99,8 +65,8 @@ TEST_F(FileApiTest, LoadIntoStopsAtTheBufferOrTheFile) {
 }
 
 TEST_F(FileApiTest, LoadListIsTrueOnlyWhenEveryFileLoads) {
-  write("a.bin", Bytes{1});
-  write("b.bin", Bytes{2});
+  file("a.bin", Bytes{1});
+  file("b.bin", Bytes{2});
   const char* both[] = {"a.bin", "b.bin"};
   void* blocks[2] = {};
   EXPECT_TRUE(FILE_loadlistquiet(2, both, blocks, 0));
@@ -118,54 +84,54 @@ TEST_F(FileApiTest, LoadByHeader) {
   Bytes small;
   ASSERT_TRUE(BIGF_build({2}, {{"m", pattern(60)}}, &small));
   ASSERT_LT(small.size(), 120u);
-  write("small.viv", small);
+  file("small.viv", small);
   void* header = FILE_loadbyheader("small.viv", 0);
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(MEM_size(header), FILE_HEADER_BYTES);
-  EXPECT_EQ(block(header, static_cast<int32_t>(small.size())), small);
+  EXPECT_EQ(bytesAt(header, small.size()), small);
   MEM_free(header);
 
   std::vector<BigfMember> many;
   for (int i = 0; i < 200; ++i) many.push_back({"member_with_a_long_name_" + std::to_string(i), Bytes{1, 2}});
   Bytes large;
   ASSERT_TRUE(BIGF_build({2}, many, &large));
-  write("large.viv", large);
+  file("large.viv", large);
   uint32_t headerLength = BIGF_headersize(large.data(), large.size());
   ASSERT_GT(headerLength, static_cast<uint32_t>(FILE_HEADER_BYTES));
   header = FILE_loadbyheader("large.viv", 0);
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(MEM_size(header), static_cast<int32_t>(headerLength));
-  EXPECT_EQ(block(header, static_cast<int32_t>(headerLength)), Bytes(large.begin(), large.begin() + headerLength));
+  EXPECT_EQ(bytesAt(header, headerLength), Bytes(large.begin(), large.begin() + headerLength));
   uint32_t offset = 0;
   EXPECT_NE(BIGF_find(static_cast<uint8_t*>(header), headerLength, "MEMBER_WITH_A_LONG_NAME_199", 0, &offset, nullptr),
             nullptr);
   MEM_free(header);
 
-  write("plain.txt", pattern(5000));
+  file("plain.txt", pattern(5000));
   EXPECT_EQ(FILE_loadbyheader("plain.txt", 0), nullptr);
 }
 
 TEST_F(FileApiTest, LoadPackUnpacksOrHandsBackFromTheOtherEnd) {
   Bytes data = pattern(50000);
-  write("packed.bin", packed(data));
+  file("packed.bin", packedOf(data));
   EXPECT_EQ(FILE_unpacksize("packed.bin"), 50000u);
   void* unpacked = FILE_loadpack("packed.bin", 0);
   ASSERT_NE(unpacked, nullptr);
-  EXPECT_EQ(block(unpacked, 50000), data);
+  EXPECT_EQ(bytesAt(unpacked, 50000), data);
   EXPECT_EQ(MEM_flags(unpacked) & MEM_HIGH, 0u);
   MEM_free(unpacked);
 
-  write("plain.bin", data);
+  file("plain.bin", data);
   EXPECT_EQ(FILE_unpacksize("plain.bin"), 0u);
   void* plain = FILE_loadpack("plain.bin", 0);
   ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(block(plain, 50000), data);
+  EXPECT_EQ(bytesAt(plain, 50000), data);
   EXPECT_EQ(MEM_flags(plain) & MEM_HIGH, MEM_HIGH);
   MEM_free(plain);
 
-  Bytes corrupt = packed(data);
+  Bytes corrupt = packedOf(data);
   corrupt.resize(corrupt.size() / 2);
-  write("corrupt.bin", corrupt);
+  file("corrupt.bin", corrupt);
   EXPECT_EQ(FILE_loadpack("corrupt.bin", 0), nullptr);
   EXPECT_NE(capturedErrors().find("FILE_loadpack - unable to unpack file corrupt.bin"), std::string::npos);
 
@@ -176,8 +142,8 @@ TEST_F(FileApiTest, LoadPackUnpacksOrHandsBackFromTheOtherEnd) {
 
 TEST_F(FileApiTest, ArchiveMembersThroughArchivePaths) {
   Bytes archive;
-  ASSERT_TRUE(BIGF_build({2}, {{"gamedata/one.txt", pattern(10)}, {"two.bin", packed(pattern(3000))}}, &archive));
-  write("data.viv", archive);
+  ASSERT_TRUE(BIGF_build({2}, {{"gamedata/one.txt", pattern(10)}, {"two.bin", packedOf(pattern(3000))}}, &archive));
+  file("data.viv", archive);
   int32_t id = 0;
   ASSERT_TRUE(FILE_openbig("data.viv", 0, FILE_CALL_PRIORITY, &id));
   EXPECT_LT(id, 0);
@@ -192,13 +158,13 @@ TEST_F(FileApiTest, ArchiveMembersThroughArchivePaths) {
     void* loaded = FILE_loadlenquiet(row.path, &length, 0);
     EXPECT_EQ(length, row.length) << row.path;
     if (loaded) {
-      EXPECT_EQ(block(loaded, length), pattern(10)) << row.path;
+      EXPECT_EQ(bytesAt(loaded, length), pattern(10)) << row.path;
     }
     MEM_free(loaded);
   }
   void* unpacked = FILE_loadpack("data.viv|two.bin", 0);
   ASSERT_NE(unpacked, nullptr);
-  EXPECT_EQ(block(unpacked, 3000), pattern(3000));
+  EXPECT_EQ(bytesAt(unpacked, 3000), pattern(3000));
   MEM_free(unpacked);
   EXPECT_TRUE(FILE_closebig(id, FILE_CALL_PRIORITY));
   EXPECT_EQ(FILE_loadquiet("|gamedata/one.txt", 0), nullptr);
@@ -209,7 +175,7 @@ TEST_F(FileApiTest, MemberOutsideTheArchiveIsRefused) {
   Bytes archive;
   ASSERT_TRUE(BIGF_build({2}, {{"m", pattern(10)}}, &archive));
   archive[20 + 3] = 0xFF;  // the member's size runs past the archive's end
-  write("bad.viv", archive);
+  file("bad.viv", archive);
   int32_t id = 0;
   ASSERT_TRUE(FILE_openbig("bad.viv", 0, FILE_CALL_PRIORITY, &id));
   EXPECT_EQ(FILE_loadquiet("bad.viv|m", 0), nullptr);

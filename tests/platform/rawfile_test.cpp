@@ -206,6 +206,9 @@ TEST_F(RawFileTest, PathHelpers) {
   EXPECT_EQ(std::string(full), (fs::current_path() / "Sub" / "File.dat").string());
   EXPECT_LT(FILE_namecompare("abc", "ABD"), 0);
   EXPECT_EQ(FILE_namecompare("Name.VIV", "name.viv"), 0);
+  EXPECT_TRUE(FILE_samepath("GUI\\BG.VIV", "gui/bg.viv"));
+  EXPECT_FALSE(FILE_samepath("gui/bg.viv", "gui/bg.viv2"));
+  EXPECT_FALSE(FILE_samepath("gui/bg", "gui_bg"));
   const uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
   EXPECT_EQ(FILE_readbe(bytes, 3), 0x123456u);
   EXPECT_EQ(FILE_readbe(bytes, 5), 0u);

@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "archive_files.h"
 #include "captured_errors.h"
 #include "platform/bigfile.h"
 #include "platform/memory.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes build(const BigfLayout& layout, const std::vector<BigfMember>& members) {
   Bytes out;
@@ -21,7 +18,7 @@ Bytes build(const BigfLayout& layout, const std::vector<BigfMember>& members) {
 }
 
 const std::vector<BigfMember> kMembers = {
-    {"data/first.txt", textBytes("first member")},
+    {"data/first.txt", textOf("first member")},
     {"Second.BIN", Bytes{1, 2, 3, 4, 5}},
     {"empty", {}},
 };
@@ -82,7 +79,7 @@ TEST_F(VivTest, Kind3DigitSetsTheNumberWidths) {
 TEST_F(VivTest, TrailerEndsTheDirectoryWalk) {
   Bytes image = build({2, '4', 'V', 123}, kMembers);
   uint32_t header = BIGF_headersize(image.data(), image.size());
-  EXPECT_EQ(Bytes(image.begin() + header - 8, image.begin() + header - 4), textBytes("V123"));
+  EXPECT_EQ(Bytes(image.begin() + header - 8, image.begin() + header - 4), textOf("V123"));
   EXPECT_EQ(BIGF_version(image.data(), image.size()), 123);
   char name[32];
   EXPECT_STREQ(BIGF_namebyindex(image.data(), image.size(), 2, name, sizeof(name)), "empty");
@@ -140,7 +137,7 @@ TEST_F(VivTest, NumberReaders) {
 }
 
 TEST_F(VivTest, ImagesThatAreNotArchives) {
-  for (const Bytes& image : {Bytes{}, Bytes{'B', 'I', 'G'}, textBytes("not an archive at all"), Bytes{0xC0, 0xFB, 0}}) {
+  for (const Bytes& image : {Bytes{}, Bytes{'B', 'I', 'G'}, textOf("not an archive at all"), Bytes{0xC0, 0xFB, 0}}) {
     EXPECT_EQ(BIGF_type(image.data(), image.size()), 0);
     EXPECT_EQ(BIGF_headersize(image.data(), image.size()), 0u);
     EXPECT_EQ(BIGF_find(image.data(), image.size(), nullptr, 0, nullptr, nullptr), nullptr);

@@ -26,8 +26,11 @@ bool readSource(const std::filesystem::path& path, std::vector<SourceLine>& line
 
 bool parseNumber(const std::string& word, long& value) {
   if (word.empty()) return false;
+  // Base 10 unless "0x" follows the sign: a leading zero does not mean octal.
+  size_t sign = (word[0] == '-' || word[0] == '+') ? 1 : 0;
+  bool hex = word.size() > sign + 1 && word[sign] == '0' && (word[sign + 1] == 'x' || word[sign + 1] == 'X');
   char* end = nullptr;
-  value = std::strtol(word.c_str(), &end, 0);
+  value = std::strtol(word.c_str(), &end, hex ? 16 : 10);
   return *end == '\0';
 }
 
