@@ -83,21 +83,13 @@ class SdlKeyboard final : public SdlDevice {
   }
 };
 
-std::atomic<int32_t> wheelMoved{0};
-
-int countWheel(void*, SDL_Event* event) {
-  if (event->type == SDL_MOUSEWHEEL) {
-    int32_t notches = event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y : event->wheel.y;
-    wheelMoved += notches * 120;
-  }
-  return 1;
-}
-
+// Each mouse device counts the wheel for itself: the system mouse and the
+// device table's mouse are open at once, and neither takes the other's turns.
 class SdlMouse final : public SdlDevice {
  public:
-  SdlMouse() { SDL_AddEventWatch(countWheel, nullptr); }
+  SdlMouse() { SDL_AddEventWatch(countWheel, this); }
   ~SdlMouse() override {
-    SDL_DelEventWatch(countWheel, nullptr);
+    SDL_DelEventWatch(countWheel, this);
     if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
   }
   uint32_t type() override { return DEVICE_MOUSE | 0x0200; }
@@ -140,7 +132,16 @@ class SdlMouse final : public SdlDevice {
   }
 
  private:
+  static int countWheel(void* self, SDL_Event* event) {
+    if (event->type == SDL_MOUSEWHEEL) {
+      int32_t notches = event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event->wheel.y : event->wheel.y;
+      static_cast<SdlMouse*>(self)->wheelMoved += notches * 120;
+    }
+    return 1;
+  }
+
   bool relative = false;
+  std::atomic<int32_t> wheelMoved{0};
 };
 
 uint32_t povFromHat(Uint8 hat) {

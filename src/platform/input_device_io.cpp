@@ -27,6 +27,18 @@ void fillReleased(void* buffer, uint32_t size) {
     std::memcpy(state + host::JOYSTICK_POV_OFFSET + 4 * pov, &centred, 4);
 }
 
+// The first `wanted` of `slots` object offsets, `stride` bytes apart from
+// `base`, at which the device has an object.
+uint32_t objectMask(host::InputDevice* device, uint32_t base, uint32_t stride, int slots, int wanted) {
+  uint32_t mask = 0;
+  for (int j = 0, found = 0; j < slots && found < wanted; ++j)
+    if (device->hasObjectAt(base + stride * j)) {
+      mask |= 1u << j;
+      ++found;
+    }
+  return mask;
+}
+
 }  // namespace
 
 int32_t INPUT_readdevice(host::InputDevice* device, void* buffer, uint32_t size) {
@@ -60,20 +72,8 @@ int32_t INPUT_describe(host::InputDevice* device, InputDescription* record) {
   uint32_t buttonBase = kind == host::DEVICE_MOUSE      ? host::MOUSE_BUTTON_OFFSET
                         : kind == host::DEVICE_JOYSTICK ? host::JOYSTICK_BUTTON_OFFSET
                                                         : 0;
-  for (int j = 0, found = 0; buttonBase && j < 32 && found < caps.buttons; ++j)
-    if (device->hasObjectAt(buttonBase + j)) {
-      record->buttonMask |= 1u << j;
-      ++found;
-    }
-  for (int j = 0, found = 0; j < 8 && found < caps.axes; ++j)
-    if (device->hasObjectAt(4 * j)) {
-      record->axisMask |= 1u << j;
-      ++found;
-    }
-  for (int j = 0, found = 0; j < 4 && found < caps.povs; ++j)
-    if (device->hasObjectAt(host::JOYSTICK_POV_OFFSET + 4 * j)) {
-      record->povMask |= 1u << j;
-      ++found;
-    }
+  if (buttonBase) record->buttonMask = objectMask(device, buttonBase, 1, 32, caps.buttons);
+  record->axisMask = objectMask(device, 0, 4, 8, caps.axes);
+  record->povMask = objectMask(device, host::JOYSTICK_POV_OFFSET, 4, 4, caps.povs);
   return 0;
 }

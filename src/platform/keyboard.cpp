@@ -84,7 +84,6 @@ std::unique_ptr<host::InputDevice> keyboardDevice;
 uint8_t keyboardState[INPUT_STATE_BYTES];
 InputDescription keyboardDescription;
 bool capsLock = false;
-bool exitHandlerAdded = false;
 PollFunction pollFunction = pollConsole;
 
 void readKeys(uint8_t* keys) {
@@ -100,7 +99,6 @@ void keyboardExitHandler() {
     keyboardDevice.reset();
   }
   removeexithandler(keyboardExitHandler);
-  exitHandlerAdded = false;
 }
 
 }  // namespace
@@ -114,8 +112,7 @@ void INPUT_start() {
     CSHold hold(keyboardLock());
     keyboardDevice = std::move(device);
   }
-  if (!exitHandlerAdded) addexithandler(keyboardExitHandler);
-  exitHandlerAdded = true;
+  addexithandler(keyboardExitHandler);
   pollFunction = pollKeyRing;
 }
 

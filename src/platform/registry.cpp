@@ -32,10 +32,18 @@ Hive& hive(host::RegistryHive which) {
   return h;
 }
 
+// The named value under the selected key when it has the wanted type; the
+// caller holds the lock.
+const host::RegistryValue* findValue(host::RegistryHive which, const char* name,
+                                     host::RegistryValue::Type type) {
+  const host::RegistryValue* value = hive(which).store.find(selectedKey, name ? name : "");
+  return value && value->type == type ? value : nullptr;
+}
+
 int readString(host::RegistryHive which, char* out, const char* name, uint32_t* size) {
   std::lock_guard<std::mutex> guard(lock);
-  const host::RegistryValue* value = hive(which).store.find(selectedKey, name ? name : "");
-  if (!value || value->type != host::RegistryValue::Type::String || !out || !size) return 1;
+  const host::RegistryValue* value = findValue(which, name, host::RegistryValue::Type::String);
+  if (!value || !out || !size) return 1;
   size_t bytes = value->text.size() + 1;
   if (bytes > *size) return 1;
   std::memcpy(out, value->text.c_str(), bytes);
@@ -57,8 +65,9 @@ void REG_setkey(const char* path) {
 
 int REG_readdword(int32_t* out, const char* name) {
   std::lock_guard<std::mutex> guard(lock);
-  const host::RegistryValue* value = hive(host::RegistryHive::CurrentUser).store.find(selectedKey, name ? name : "");
-  if (!value || value->type != host::RegistryValue::Type::Dword || !out) return 1;
+  const host::RegistryValue* value =
+      findValue(host::RegistryHive::CurrentUser, name, host::RegistryValue::Type::Dword);
+  if (!value || !out) return 1;
   *out = static_cast<int32_t>(value->number);
   return 0;
 }

@@ -28,12 +28,8 @@ constexpr int kLeftShift = 0x2A;
 constexpr int kRightShift = 0x36;
 
 struct Locks {
-  PlatformCS window;
-  PlatformCS ring;
-  Locks() {
-    CS_init(&window);
-    CS_init(&ring);
-  }
+  MadeCS window;
+  MadeCS ring;
 };
 
 // Both locks are made on first use, from whichever thread comes first.
@@ -77,13 +73,29 @@ HandlerEntry* findHandler(uint32_t message) {
 }
 
 void pushKey(uint16_t keyCode, uint8_t scanCode) {
-  CSHold hold(&locks().ring);
+  CSHold hold(&locks().ring.cs);
   keyRing[ringHead] = {scanCode, keyCode};
   ringHead = (ringHead + 1) % KEY_RING_ENTRIES;
   if (ringCount == KEY_RING_ENTRIES)
     ringTail = (ringTail + 1) % KEY_RING_ENTRIES;
   else
     ++ringCount;
+}
+
+// The first entry of the ring that gives a key code, taken out when take is
+// set; entries before it that give none (Caps Lock) are dropped either way.
+uint32_t nextKey(bool take) {
+  CSHold hold(&locks().ring.cs);
+  while (ringCount > 0) {
+    KeyEntry entry = keyRing[ringTail];
+    uint32_t keyCode = entry.keyCode ? entry.keyCode : KEY_translate(entry.scanCode);
+    uint32_t key = keyCode ? keyCode | uint32_t{entry.scanCode} << kScanShift : 0;
+    if (key && !take) return key;
+    ringTail = (ringTail + 1) % KEY_RING_ENTRIES;
+    --ringCount;
+    if (key) return key;
+  }
+  return 0;
 }
 
 void pushRepeated(uint16_t keyCode, intptr_t lParam) {
@@ -93,7 +105,7 @@ void pushRepeated(uint16_t keyCode, intptr_t lParam) {
 }
 
 void emptyRing() {
-  CSHold hold(&locks().ring);
+  CSHold hold(&locks().ring.cs);
   ringHead = ringTail = ringCount = 0;
 }
 
@@ -133,7 +145,7 @@ uint16_t keyCodeOfVirtualKey(uintptr_t virtualKey) {
 // The clamped position becomes the current one; the system cursor follows
 // when the clamp moved it.
 void updateMouse(int x, int y, int buttons) {
-  CSHold hold(&locks().window);
+  CSHold hold(&locks().window.cs);
   int clampedX = std::min(std::max(x, mouse.xmin), mouse.xmax);
   int clampedY = std::min(std::max(y, mouse.ymin), mouse.ymax);
   mouse.buttons = buttons;
@@ -281,12 +293,11 @@ void installDefaultHandlers() {
 
 void setmainwindow(host::Window* window, host::Window* inputWindow, bool fullScreen) {
   PRINT_print(PRINT_SYSTEM, "setmainwindow\n");
-  locks();
   if (!defaultsInstalled) {
     defaultsInstalled = true;
     installDefaultHandlers();
   }
-  CSHold hold(&locks().window);
+  CSHold hold(&locks().window.cs);
   state.mainWindow = window;
   state.inputWindow = inputWindow;
   state.fullScreen = fullScreen;
@@ -297,7 +308,7 @@ void setmainwindow(host::Window* window, host::Window* inputWindow, bool fullScr
 }
 
 void WINDOW_forgetmain() {
-  CSHold hold(&locks().window);
+  CSHold hold(&locks().window.cs);
   state.mainWindow = nullptr;
   state.inputWindow = nullptr;
   state.registered = false;
@@ -315,13 +326,13 @@ const WindowState& WINDOW_getstate() { return state; }
 void WINDOW_enabledispatch(bool enable) { state.dispatchEnabled = enable ? 1 : 0; }
 
 WindowHandler WINDOW_gethandler(uint32_t message) {
-  CSHold hold(&locks().window);
+  CSHold hold(&locks().window.cs);
   HandlerEntry* entry = findHandler(message);
   return entry ? entry->handler : nullptr;
 }
 
 int WINDOW_sethandler(uint32_t message, WindowHandler handler) {
-  CSHold hold(&locks().window);
+  CSHold hold(&locks().window.cs);
   HandlerEntry* entry = findHandler(message);
   if (handler) {
     if (entry) {
@@ -341,42 +352,22 @@ int WINDOW_sethandler(uint32_t message, WindowHandler handler) {
 bool WINDOW_callhandler(host::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam,
                         intptr_t* result) {
   if (!state.dispatchEnabled) return false;
-  CSHold hold(&locks().window);
+  CSHold hold(&locks().window.cs);
   HandlerEntry* entry = findHandler(message);
   if (!entry) return false;
   return entry->handler(&state, window, message, wParam, lParam, result) == 1;
 }
 
-uint32_t KEY_read() {
-  CSHold hold(&locks().ring);
-  while (ringCount > 0) {
-    KeyEntry entry = keyRing[ringTail];
-    ringTail = (ringTail + 1) % KEY_RING_ENTRIES;
-    --ringCount;
-    uint32_t keyCode = entry.keyCode ? entry.keyCode : KEY_translate(entry.scanCode);
-    if (keyCode) return keyCode | uint32_t{entry.scanCode} << kScanShift;
-  }
-  return 0;
-}
+uint32_t KEY_read() { return nextKey(true); }
 
-uint32_t KEY_peek() {
-  CSHold hold(&locks().ring);
-  while (ringCount > 0) {
-    KeyEntry entry = keyRing[ringTail];
-    uint32_t keyCode = entry.keyCode ? entry.keyCode : KEY_translate(entry.scanCode);
-    if (keyCode) return keyCode | uint32_t{entry.scanCode} << kScanShift;
-    ringTail = (ringTail + 1) % KEY_RING_ENTRIES;
-    --ringCount;
-  }
-  return 0;
-}
+uint32_t KEY_peek() { return nextKey(false); }
 
 uint8_t KEY_isdown(int scanCode) {
   return (scanCode >= 0 && scanCode < KEY_DOWN_ENTRIES) ? keyDown[scanCode] : 0;
 }
 
 void WINDOW_setinputparams(int xmin, int ymin, int xmax, int ymax) {
-  CSHold hold(&locks().window);
+  CSHold hold(&locks().window.cs);
   mouse.xmin = xmin;
   mouse.ymin = ymin;
   mouse.xmax = xmax;
@@ -387,7 +378,7 @@ void WINDOW_setinputparams(int xmin, int ymin, int xmax, int ymax) {
 void WINDOW_setmouse(int x, int y) {
   PLATFORM_lock(1);
   {
-    CSHold hold(&locks().window);
+    CSHold hold(&locks().window.cs);
     mouse.x = std::min(std::max(x, mouse.xmin), mouse.xmax);
     mouse.y = std::min(std::max(y, mouse.ymin), mouse.ymax);
     host::setCursorPosition(state.mainWindow, mouse.x, mouse.y);
@@ -397,7 +388,7 @@ void WINDOW_setmouse(int x, int y) {
 }
 
 void WINDOW_getmouse(int* buttons, int* x, int* y) {
-  CSHold hold(&locks().window);
+  CSHold hold(&locks().window.cs);
   if (buttons) *buttons = mouse.buttons;
   if (x) *x = mouse.x;
   if (y) *y = mouse.y;

@@ -120,6 +120,12 @@ TEST_F(Devices, RingEntriesWithoutAKeyCodeAreTranslatedWhenRead) {
   EXPECT_EQ(INPUT_poll(), 0);
 }
 
+TEST_F(Devices, AControllerRefusingItsCooperativeLevelTakesNoSlot) {
+  machine.addJoystick("Refuses", {true, false, 2, 4, 0}).refuseCooperativeLevel(true);
+  ASSERT_TRUE(INPUT_init());
+  EXPECT_EQ(INPUT_getstate(0, INPUT_STATE_COUNT), 2);
+}
+
 TEST_F(Devices, TheTableListsMouseKeyboardAndControllersAndSkipsARefusedDevice) {
   machine.addJoystick("Refuses", {true, false, 2, 4, 0}).refuseDataFormat(true);
   machine.addJoystick("Pad", {true, true, 3, 10, 1});

@@ -10,6 +10,7 @@
 
 #include "captured_errors.h"
 #include "platform/print_file.h"
+#include "temp_home.h"
 
 namespace {
 
@@ -118,9 +119,7 @@ TEST(Print, FatalEndsTheProgramWithCodeOne) {
 }
 
 TEST(Print, TheLogFileIsOpenedOnlyOnRequest) {
-  char folder[] = "/tmp/gelvaro-print-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  setenv("XDG_DATA_HOME", folder, 1);
+  TempHome home;
   startWith("general", "-console,file");
   PRINT_print(PRINT_GENERAL, "before\n");
   ASSERT_TRUE(PRINTFILE_open("test.log"));
@@ -128,7 +127,7 @@ TEST(Print, TheLogFileIsOpenedOnlyOnRequest) {
   PRINT_print(PRINT_MEMORY, "hidden\n");
   PRINTFILE_close();
   PRINT_print(PRINT_GENERAL, "after\n");
-  std::ifstream file(std::string(folder) + "/gelvaro/test.log");
+  std::ifstream file(home.root / "data" / "gelvaro" / "test.log");
   std::stringstream text;
   text << file.rdbuf();
   EXPECT_EQ(text.str(), "line 1\n");
