@@ -195,7 +195,10 @@ int TDB_InsertSelected(TdbStatement* s, TdbResult* result) {
   } else {
     status = TDB_ResolveItems({s->items, s->itemCount}, {plan->tables, plan->tableCount}, "TDB_InsertSelected");
     for (uint16_t i = 0; i < s->itemCount && status == TDB_OK; ++i) {
-      if (count == TDB_MAX_FIELDS) status = TDB_TOO_MANY_FIELDS;
+      if (count == TDB_MAX_FIELDS) {
+        status = TDB_TOO_MANY_FIELDS;
+        break;
+      }
       columns[count] = Column{s->items[i].tablePlace, s->items[i].fieldPosition};
       codes[count++] = s->items[i].fieldCode;
     }
