@@ -220,7 +220,7 @@ bool CheckSlot(int32_t slotId, std::vector<std::string>* problems) {
         continue;
       }
       const TdbField& held = table->fields[position];
-      const bool heldText = held.type == TDB_FIELD_TEXT || held.type >= TDB_FIELD_HEAP_TEXT8;
+      const bool heldText = held.type == TDB_FIELD_TEXT || TDB_IsHeapTextType(held.type);
       if (wanted.type == TDB_FIELD_TEXT) {
         if (!heldText)
           problems->push_back(field + " is not a text");
