@@ -71,9 +71,7 @@ void copyField(const TdbTable* source, const TdbField& from, uint16_t row, uint8
 // The new table holds the cursor's rows in its order.
 int TDB_CreateTableFromCursor(TdbStatement* s, TdbCursor* cursor, uint32_t* copied) {
   *copied = 0;
-  const std::span<TdbTable* const> tables =
-      cursor->list ? std::span<TdbTable* const>(cursor->list->plan->tables, cursor->list->plan->tableCount)
-                   : std::span<TdbTable* const>(&cursor->table, 1);
+  const std::span<TdbTable* const> tables = TDB_CursorTables(cursor);
   Column columns[TDB_MAX_FIELDS];
   TdbField specs[TDB_MAX_FIELDS];
   uint8_t count = 0;
