@@ -4,7 +4,9 @@
 // little-endian, so the bytes in memory spell the name backwards: the code
 // written 'KSTL' in a statement is the table whose stored name reads LTSK.
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 using TdbCode = uint32_t;
 
@@ -19,6 +21,13 @@ constexpr TdbCode TDB_Code(const char (&written)[5]) {
 constexpr TdbCode TDB_StoredCode(const char (&stored)[5]) {
   return TdbCode(uint8_t(stored[0])) | (TdbCode(uint8_t(stored[1])) << 8) |
          (TdbCode(uint8_t(stored[2])) << 16) | (TdbCode(uint8_t(stored[3])) << 24);
+}
+// The same for a name read from text: its first four characters, a shorter one
+// padded with zero bytes.
+constexpr TdbCode TDB_StoredCode(std::string_view stored) {
+  TdbCode code = 0;
+  for (size_t i = 0; i < 4 && i < stored.size(); ++i) code |= TdbCode(uint8_t(stored[i])) << (8 * i);
+  return code;
 }
 
 // The stored spelling of a code for debug prints: four characters and a zero.

@@ -26,9 +26,6 @@ struct Column {
   uint8_t position;  // the source field
 };
 
-bool isNumber(uint32_t type) { return type >= TDB_FIELD_SIGNED && type <= TDB_FIELD_FLOAT; }
-bool isHeapText(uint32_t type) { return type >= TDB_FIELD_HEAP_TEXT8; }
-
 // The columns of a new table: every field of the source tables for *, else the
 // items; a field code met again is left out.
 int chooseColumns(TdbStatement* s, std::span<TdbTable* const> tables, Column* columns, TdbField* specs, uint8_t* count) {
@@ -38,8 +35,8 @@ int chooseColumns(TdbStatement* s, std::span<TdbTable* const> tables, Column* co
     for (uint8_t i = 0; i < *count; ++i)
       if (specs[i].code == field.code) return int(TDB_OK);
     if (*count == TDB_MAX_FIELDS) return int(TDB_TOO_MANY_FIELDS);
-    const uint32_t type = isHeapText(field.type) ? uint32_t(TDB_FIELD_TEXT) : field.type;
-    const uint32_t width = isHeapText(field.type) ? 8 * 256 : field.width;
+    const uint32_t type = TDB_IsHeapTextType(field.type) ? uint32_t(TDB_FIELD_TEXT) : field.type;
+    const uint32_t width = TDB_IsHeapTextType(field.type) ? 8 * 256 : field.width;
     specs[*count] = TdbField{type, 0xFFFFFFFFu, field.code, width};
     columns[(*count)++] = Column{place, position};
     return TDB_OK;
@@ -60,9 +57,9 @@ int chooseColumns(TdbStatement* s, std::span<TdbTable* const> tables, Column* co
 void copyField(const TdbTable* source, const TdbField& from, uint16_t row, uint8_t* record, const TdbField& to) {
   if (row == TDB_ROW_NONE) return;
   const uint8_t* in = source->Record(row);
-  if (isNumber(from.type)) {
+  if (TDB_IsNumberType(from.type)) {
     TDB_WriteBits(record, to.bitOffset, to.width, TDB_ReadBits(in, from.bitOffset, from.width, from.type == TDB_FIELD_SIGNED));
-  } else if (isHeapText(from.type)) {
+  } else if (TDB_IsHeapTextType(from.type)) {
     char text[256 + 1];
     TDB_ReadHeapText(source, from.type, TDB_ReadBits(in, from.bitOffset, 32, false), text, sizeof text);
     TDB_WriteBytes(record, to.bitOffset, to.width, text, std::strlen(text));
@@ -74,9 +71,7 @@ void copyField(const TdbTable* source, const TdbField& from, uint16_t row, uint8
 // The new table holds the cursor's rows in its order.
 int TDB_CreateTableFromCursor(TdbStatement* s, TdbCursor* cursor, uint32_t* copied) {
   *copied = 0;
-  const std::span<TdbTable* const> tables =
-      cursor->list ? std::span<TdbTable* const>(cursor->list->plan->tables, cursor->list->plan->tableCount)
-                   : std::span<TdbTable* const>(&cursor->table, 1);
+  const std::span<TdbTable* const> tables = TDB_CursorTables(cursor);
   Column columns[TDB_MAX_FIELDS];
   TdbField specs[TDB_MAX_FIELDS];
   uint8_t count = 0;
@@ -109,12 +104,12 @@ int TDB_CreateTableFromCursor(TdbStatement* s, TdbCursor* cursor, uint32_t* copi
 int fieldValue(const TdbTable* source, const TdbField& field, uint16_t row, char* scratch, size_t* scratchUsed,
                TdbOperand* value) {
   if (row == TDB_ROW_NONE) {  // the missing row of an outer join
-    *value = isNumber(field.type) ? TDB_UnsignedOperand(0) : TDB_BinaryOperand("", 0);
-    if (!isNumber(field.type) && field.type != TDB_FIELD_BINARY) value->kind = TDB_OPERAND_TEXT;
+    *value = TDB_IsNumberType(field.type) ? TDB_UnsignedOperand(0) : TDB_BinaryOperand("", 0);
+    if (!TDB_IsNumberType(field.type) && field.type != TDB_FIELD_BINARY) value->kind = TDB_OPERAND_TEXT;
     return TDB_OK;
   }
   const uint8_t* record = source->Record(row);
-  if (isNumber(field.type)) {
+  if (TDB_IsNumberType(field.type)) {
     *value = TDB_NumberOperand(field.type, TDB_ReadBits(record, field.bitOffset, field.width, field.type == TDB_FIELD_SIGNED));
     return TDB_OK;
   }
@@ -124,7 +119,7 @@ int fieldValue(const TdbTable* source, const TdbField& field, uint16_t row, char
   }
   const char* text = reinterpret_cast<const char*>(record + field.bitOffset / 8);
   size_t length = 0;
-  if (isHeapText(field.type)) {
+  if (TDB_IsHeapTextType(field.type)) {
     char* into = scratch + *scratchUsed;
     const int status = TDB_ReadHeapText(source, field.type, TDB_ReadBits(record, field.bitOffset, 32, false), into,
                                         COPY_SCRATCH - *scratchUsed);
@@ -195,7 +190,10 @@ int TDB_InsertSelected(TdbStatement* s, TdbResult* result) {
   } else {
     status = TDB_ResolveItems({s->items, s->itemCount}, {plan->tables, plan->tableCount}, "TDB_InsertSelected");
     for (uint16_t i = 0; i < s->itemCount && status == TDB_OK; ++i) {
-      if (count == TDB_MAX_FIELDS) status = TDB_TOO_MANY_FIELDS;
+      if (count == TDB_MAX_FIELDS) {
+        status = TDB_TOO_MANY_FIELDS;
+        break;
+      }
       columns[count] = Column{s->items[i].tablePlace, s->items[i].fieldPosition};
       codes[count++] = s->items[i].fieldCode;
     }

@@ -3,6 +3,7 @@
 #include "platform/print.h"
 #include "tdb/engine.h"
 #include "tdb/index.h"
+#include "tdb/plan.h"
 #include "tdb/result_list.h"
 #include "tdb/statement.h"
 #include "tdb/status.h"
@@ -267,6 +268,11 @@ int TDB_FetchCursor(TdbCursor* cursor, TdbFetchOrigin origin, int32_t steps) {
     default:
       return stepBy(cursor, steps);
   }
+}
+
+std::span<TdbTable* const> TDB_CursorTables(const TdbCursor* cursor) {
+  if (cursor->list) return {cursor->list->plan->tables, cursor->list->plan->tableCount};
+  return {&cursor->table, 1};
 }
 
 uint16_t TDB_CursorRow(const TdbCursor* cursor, int place) {

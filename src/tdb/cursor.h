@@ -6,6 +6,7 @@
 // are not dropped.
 
 #include <cstdint>
+#include <span>
 
 #include "tdb/code.h"
 
@@ -96,3 +97,5 @@ enum TdbFetchOrigin : uint8_t {
 int TDB_FetchCursor(TdbCursor* cursor, TdbFetchOrigin origin, int32_t steps);
 // The cursor's current row of the table at place (0 for single-table cursors).
 uint16_t TDB_CursorRow(const TdbCursor* cursor, int place);
+// The tables a cursor reads, in the order of its statement; places index them.
+std::span<TdbTable* const> TDB_CursorTables(const TdbCursor* cursor);

@@ -32,12 +32,6 @@ int openSingleTable(TdbPlan* plan, std::span<TdbSortKey> keys, TdbCursor** curso
   return status;
 }
 
-// The tables a cursor reads, in the order of its statement.
-std::span<TdbTable* const> cursorTables(const TdbCursor* cursor) {
-  if (cursor->list) return {cursor->list->plan->tables, cursor->list->plan->tableCount};
-  return {&cursor->table, 1};
-}
-
 }  // namespace
 
 int TDB_OpenCursorOver(TdbStatement* s, TdbCursorHandle* handle, TdbCursor** opened) {
@@ -103,7 +97,7 @@ int TDB_FetchStatement(TdbStatement* s, TdbResult* result) {
   }
   TdbStatement* source = handle->keptStatement ? handle->keptStatement : s;
   const std::span<TdbValueItem> items(source->items, source->itemCount);
-  const std::span<TdbTable* const> tables = cursorTables(cursor);
+  const std::span<TdbTable* const> tables = TDB_CursorTables(cursor);
   int status = TDB_ResolveItems(items, tables, "TDB_FetchCursor");
   if (status != TDB_OK) return status;
   const uint16_t wanted = ++handle->fetchCount;

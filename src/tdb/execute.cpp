@@ -81,7 +81,7 @@ int TDB_Aggregate(TdbStatement* s, TdbResult* result) {
     const TdbValueItem& item = s->items[i];
     if (item.fieldPosition == TDB_FIELD_NONE) continue;
     const uint32_t type = plan->tables[item.tablePlace]->fields[item.fieldPosition].type;
-    if (type < TDB_FIELD_SIGNED || type > TDB_FIELD_FLOAT) {
+    if (!TDB_IsNumberType(type)) {
       PRINT_print(PRINT_GENERAL, "TDB_Aggregate - aggregates over text and binary fields are not supported\n");
       return TDB_BAD_ARGUMENT;
     }

@@ -58,8 +58,7 @@ int readCheckWord(TdbImageReader* reader, uint32_t expected, const char* what) {
   uint8_t bytes[4];
   const int status = readDirect(reader, bytes, 4);
   if (status != TDB_OK) return status;
-  const uint32_t stored = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-  return stored == expected ? TDB_OK : refuse(*reader, what);
+  return ByteCursor(bytes, 4).le32() == expected ? TDB_OK : refuse(*reader, what);
 }
 
 int skipForward(TdbImageReader* reader, uint64_t count) {
@@ -146,8 +145,7 @@ int readImage(TdbImageReader* reader, TdbSlot* slot, const TdbCode* codes, int m
   if (header[2] != 0 || header[3] != 8 || header[4] != 0) return TDB_BAD_VERSION;
   uint8_t countBytes[4];
   if ((status = TDB_ReadChecked(reader, countBytes, 4)) != TDB_OK) return status;
-  const uint32_t count = uint32_t(countBytes[0]) | uint32_t(countBytes[1]) << 8 | uint32_t(countBytes[2]) << 16 |
-                         uint32_t(countBytes[3]) << 24;
+  const uint32_t count = ByteCursor(countBytes, 4).le32();
   if ((status = readCheckWord(reader, reader->headerCrc, "header check")) != TDB_OK) return status;
   if (count > MAX_TABLES) return refuse(*reader, "table count");
   reader->headerCrc = TDB_CRC_START;

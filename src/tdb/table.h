@@ -45,6 +45,11 @@ struct TdbField {
 };
 static_assert(sizeof(TdbField) == 16, "field descriptors are four 32-bit words");
 
+constexpr bool TDB_IsNumberType(uint32_t type) { return type >= TDB_FIELD_SIGNED && type <= TDB_FIELD_FLOAT; }
+constexpr bool TDB_IsHeapTextType(uint32_t type) {
+  return type >= TDB_FIELD_HEAP_TEXT8 && type <= TDB_FIELD_HEAP_TEXT32;
+}
+
 // Called after a change with the slot id, table code, operation (0 insert,
 // 1 delete, 2 update) and the old and new field values (null where none).
 using TdbChangeCallback = void (*)(int32_t slotId, TdbCode table, int operation,

@@ -81,7 +81,7 @@ bool freeListSound(const TdbTable* table) {
 uint32_t readWord(TdbImageSource& source, int* status) {
   uint8_t b[4] = {};
   if (*status == TDB_OK) *status = source.Read(b, 4);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return ByteCursor(b, 4).le32();
 }
 
 // One operand of a stored index condition as the parser would give it; a text or

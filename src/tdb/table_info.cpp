@@ -38,7 +38,7 @@ int TDB_DescribeFields(int32_t slotId, TdbCode code, TdbField* items, uint32_t* 
   if (status != TDB_OK) return status;
   for (uint32_t i = 0; items && i < table->fieldCount && i < *count; ++i) {
     const TdbField& field = table->fields[i];
-    items[i] = TdbField{field.type >= TDB_FIELD_HEAP_TEXT8 ? uint32_t(TDB_FIELD_TEXT) : field.type, 0xFFFFFFFFu,
+    items[i] = TdbField{TDB_IsHeapTextType(field.type) ? uint32_t(TDB_FIELD_TEXT) : field.type, 0xFFFFFFFFu,
                         field.code, field.width};
   }
   *count = table->fieldCount;

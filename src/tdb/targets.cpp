@@ -12,8 +12,6 @@
 
 namespace {
 
-bool isHeapText(uint32_t type) { return type >= TDB_FIELD_HEAP_TEXT8 && type <= TDB_FIELD_HEAP_TEXT32; }
-
 template <typename T>
 void store(void* address, T value) {
   std::memcpy(address, &value, sizeof value);
@@ -27,7 +25,7 @@ int kindMismatch(const TdbTable* table, const TdbField& field) {
 
 int writeOne(const TdbTable* table, const TdbField& field, uint16_t row, const TdbTarget& target) {
   const bool numberTarget = TDB_IsNumberTarget(target);
-  const bool fieldIsNumber = field.type >= TDB_FIELD_SIGNED && field.type <= TDB_FIELD_FLOAT;
+  const bool fieldIsNumber = TDB_IsNumberType(field.type);
   if (numberTarget != fieldIsNumber) return kindMismatch(table, field);
   if (row == TDB_ROW_NONE || row >= table->rowsUsed) {
     if (numberTarget) TDB_StoreNumber(target, TDB_OPERAND_UNSIGNED, 0);
@@ -40,7 +38,7 @@ int writeOne(const TdbTable* table, const TdbField& field, uint16_t row, const T
     return TDB_OK;
   }
   if (target.capacity == 0) return TDB_BAD_ARGUMENT;
-  if (isHeapText(field.type)) {
+  if (TDB_IsHeapTextType(field.type)) {
     if (target.kind != TDB_TOKEN_S) return kindMismatch(table, field);
     return TDB_ReadHeapText(table, field.type, TDB_ReadBits(record, field.bitOffset, 32, false),
                             static_cast<char*>(target.address), target.capacity);

@@ -429,6 +429,17 @@ TEST_F(TdbExecute, InsertOfSelectedRowsCopiesFieldsOfEqualCode) {
   EXPECT_EQ(result.rows, 1);
 }
 
+TEST_F(TdbExecute, InsertOfSelectedRowsRefusesMoreFieldsThanATableHolds) {
+  TDB_ReleaseStatementPools();
+  ASSERT_EQ(TDB_CreateStatementPools(3, 200, 80, 6, 30), TDB_OK);
+  Player(1, 1, 30, "Ann");
+  std::string text = "insert into 'AETS' 'XDNI'";
+  for (int i = 1; i < TDB_MAX_FIELDS + 1; ++i) text += " and 'XDNI'";
+  TdbResult result{};
+  EXPECT_EQ(TDB_Execute(&result, text + " select * from 'TSOR'"), TDB_TOO_MANY_FIELDS);
+  EXPECT_EQ(result.rows, 0);
+}
+
 TEST_F(TdbExecute, UseAndTheSlotStackRouteStatements) {
   ASSERT_EQ(TDB_OpenSlot(255, 0), TDB_OK);
   ASSERT_EQ(TDB_CreateTable(255, TDB_Code("HCSL"), std::vector{FieldSpec(TDB_FIELD_SIGNED, INDX, 32)}, 4), TDB_OK);

@@ -10,13 +10,20 @@ namespace tdbgen {
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
+// Appends what write puts into a TdbByteSink: a counting pass sizes the room,
+// the second pass fills it.
+template <typename Write>
+void append(std::vector<uint8_t>& out, Write write) {
+  TdbByteSink counting;
+  write(counting);
+  const size_t start = out.size();
+  out.resize(start + counting.size());
+  TdbByteSink sink(out.data() + start, counting.size());
+  write(sink);
 }
 
-void put16(std::vector<uint8_t>& out, uint16_t value) {
-  out.push_back(uint8_t(value));
-  out.push_back(uint8_t(value >> 8));
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+  append(out, [&](TdbByteSink& sink) { sink.le32(value); });
 }
 
 uint32_t crcOf(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
@@ -32,17 +39,19 @@ bool hasHeap(const TdbTable* table) { return table->flags & (TDB_FLAG_HEAP | TDB
 // The table's header, its check, its body and the body's check.
 void writeTable(const TdbTable* table, std::vector<uint8_t>& out) {
   const size_t start = out.size();
-  put32(out, table->flags & ~uint32_t(TDB_FLAG_BUSY));
-  put32(out, table->recordSize);
-  put32(out, table->deletedBit);
-  put32(out, hasHeap(table) ? table->heapSize : 0);
-  put16(out, carriesNoRows(table) ? table->initialCapacity : table->capacity);
-  put16(out, table->rowsUsed);
-  put16(out, table->deletedRows);
-  put16(out, table->freeHead);
-  out.push_back(table->fieldCount);
-  out.push_back(TDB_ImageIndexCount(table));
-  out.insert(out.end(), 6, 0);
+  append(out, [&](TdbByteSink& sink) {
+    sink.le32(table->flags & ~uint32_t(TDB_FLAG_BUSY));
+    sink.le32(table->recordSize);
+    sink.le32(table->deletedBit);
+    sink.le32(hasHeap(table) ? table->heapSize : 0);
+    sink.le16(carriesNoRows(table) ? table->initialCapacity : table->capacity);
+    sink.le16(table->rowsUsed);
+    sink.le16(table->deletedRows);
+    sink.le16(table->freeHead);
+    sink.u8(table->fieldCount);
+    sink.u8(TDB_ImageIndexCount(table));
+    sink.zeros(6);
+  });
   put32(out, crcOf(out, start, out.size()));
 
   const size_t body = out.size();
@@ -53,12 +62,7 @@ void writeTable(const TdbTable* table, std::vector<uint8_t>& out) {
     out.insert(out.end(), table->heap, table->heap + table->heapSize);
     if (table->heapSize % 8) out.insert(out.end(), 8 - table->heapSize % 8, 0);
   }
-  TdbByteSink counting;
-  TDB_WriteIndexDefinitions(table, counting);
-  const size_t definitions = out.size();
-  out.resize(definitions + counting.size());
-  TdbByteSink sink(out.data() + definitions, counting.size());
-  TDB_WriteIndexDefinitions(table, sink);
+  append(out, [&](TdbByteSink& sink) { TDB_WriteIndexDefinitions(table, sink); });
   put32(out, crcOf(out, body, out.size()));
 }
 

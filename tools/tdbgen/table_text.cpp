@@ -15,12 +15,6 @@ namespace tdbgen {
 
 namespace {
 
-TdbCode storedCode(std::string_view name) {
-  TdbCode code = 0;
-  for (size_t i = 0; i < 4 && i < name.size(); ++i) code |= TdbCode(uint8_t(name[i])) << (8 * i);
-  return code;
-}
-
 // Splits a line into words; a word in double quotes may hold blanks.
 bool splitWords(std::string_view line, std::vector<std::string>* words) {
   words->clear();
@@ -132,7 +126,7 @@ bool ParseTableText(std::string_view text, const std::string& file, TableText* t
 }
 
 bool BuildTable(int32_t slotId, const TableText& text, std::string* error) {
-  const dbCatalogueTable* entry = dbCatalogue_Find(storedCode(text.name));
+  const dbCatalogueTable* entry = dbCatalogue_Find(TDB_StoredCode(text.name));
   if (!entry) {
     *error = text.file + ": table " + text.name + " is not in the catalogue";
     return false;
@@ -144,7 +138,7 @@ bool BuildTable(int32_t slotId, const TableText& text, std::string* error) {
   }
   std::vector<const dbCatalogueField*> columns;
   for (const std::string& column : text.columns) {
-    const dbCatalogueField* field = dbCatalogue_FindField(*entry, storedCode(column));
+    const dbCatalogueField* field = dbCatalogue_FindField(*entry, TDB_StoredCode(column));
     if (!field || column.size() != 4) {
       *error = text.file + ": table " + text.name + " has no field " + column;
       return false;
@@ -164,8 +158,8 @@ bool BuildTable(int32_t slotId, const TableText& text, std::string* error) {
   for (const IndexText& index : text.indexes) {
     std::vector<TdbSortKey> keys;
     for (const auto& [field, descending] : index.keys)
-      keys.push_back(TdbSortKey{entry->code, storedCode(field), uint8_t(descending), TDB_FIELD_NONE});
-    const int made = TDB_CreateIndex(slotId, entry->code, storedCode(index.code), keys, nullptr, index.unique);
+      keys.push_back(TdbSortKey{entry->code, TDB_StoredCode(field), uint8_t(descending), TDB_FIELD_NONE});
+    const int made = TDB_CreateIndex(slotId, entry->code, TDB_StoredCode(index.code), keys, nullptr, index.unique);
     if (made != TDB_OK) {
       *error = text.file + ": index " + index.code + " refused (status " + std::to_string(made) + ")";
       return false;
@@ -226,7 +220,7 @@ bool CheckSlot(int32_t slotId, std::vector<std::string>* problems) {
         continue;
       }
       const TdbField& held = table->fields[position];
-      const bool heldText = held.type == TDB_FIELD_TEXT || held.type >= TDB_FIELD_HEAP_TEXT8;
+      const bool heldText = held.type == TDB_FIELD_TEXT || TDB_IsHeapTextType(held.type);
       if (wanted.type == TDB_FIELD_TEXT) {
         if (!heldText)
           problems->push_back(field + " is not a text");

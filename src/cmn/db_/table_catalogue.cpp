@@ -120,12 +120,6 @@ void copyName(char* out, std::string_view name) {
   std::memcpy(out, name.data(), name.size() < 4 ? name.size() : 4);
 }
 
-TdbCode storedCode(std::string_view name) {
-  TdbCode code = 0;
-  for (size_t i = 0; i < 4 && i < name.size(); ++i) code |= TdbCode(uint8_t(name[i])) << (8 * i);
-  return code;
-}
-
 Built build() {
   Built built;
   size_t at = 0;
@@ -137,7 +131,7 @@ Built build() {
     if (line.size() < 5) continue;
     dbCatalogueTable table{};
     copyName(table.name, line.substr(0, 4));
-    table.code = storedCode(line.substr(0, 4));
+    table.code = TDB_StoredCode(line.substr(0, 4));
     table.readWhole = line[4] == '*';
     std::vector<dbCatalogueField> fields;
     std::string_view rest = line.substr(5);
@@ -150,7 +144,7 @@ Built build() {
       dbCatalogueField field{};
       const std::string_view name = item.substr(0, 4);
       copyName(field.name, name);
-      field.code = storedCode(name);
+      field.code = TDB_StoredCode(name);
       // The widest of the widths given.
       std::string_view widths = item.substr(5);
       while (!widths.empty()) {

@@ -14,12 +14,6 @@ struct Expected {
   uint32_t width;
 };
 
-TdbCode stored(const char* name) {
-  TdbCode code = 0;
-  for (int i = 0; i < 4; ++i) code |= TdbCode(uint8_t(name[i])) << (8 * i);
-  return code;
-}
-
 // Values typed from the catalogue's own list.
 TEST(TdbCatalogue, FieldsHaveTheWidestWidthTheirStatementsMove) {
   const Expected cases[] = {
@@ -34,9 +28,9 @@ TEST(TdbCatalogue, FieldsHaveTheWidestWidthTheirStatementsMove) {
       {"LPRA", "PRAC", TDB_FIELD_TEXT, 8 * 368}, {"CTEA", "ABBR", TDB_FIELD_TEXT, 8 * 8},
   };
   for (const Expected& c : cases) {
-    const dbCatalogueTable* table = dbCatalogue_Find(stored(c.table));
+    const dbCatalogueTable* table = dbCatalogue_Find(TDB_StoredCode(c.table));
     ASSERT_NE(table, nullptr) << c.table;
-    const dbCatalogueField* field = dbCatalogue_FindField(*table, stored(c.field));
+    const dbCatalogueField* field = dbCatalogue_FindField(*table, TDB_StoredCode(c.field));
     ASSERT_NE(field, nullptr) << c.table << "." << c.field;
     EXPECT_EQ(field->type, c.type) << c.table << "." << c.field;
     EXPECT_EQ(field->width, c.width) << c.table << "." << c.field;
