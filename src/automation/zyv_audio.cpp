@@ -41,16 +41,8 @@ const DispatchObject::Member CZYVAudio::kMembers[] = {
        CZYVAudio& audio = AudioMembers::of(self);
        return AudioMembers::song(audio.album, audio.hasSong, result);
      }},
-    {"SetQXSOSongCallback", kFirstId + 55, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
-       IDispatch* callback = nullptr;
-       HRESULT read = argObject(params, 0, &callback);
-       return FAILED(read) ? read : AudioMembers::of(self).SetQXSOSongCallback(callback);
-     }},
-    {"ClearQXSOSongCallback", kFirstId + 56, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return AudioMembers::of(self).ClearQXSOSongCallback();
-     }},
+    {"SetQXSOSongCallback", kFirstId + 55, DISPATCH_METHOD, memberHandler<&CZYVAudio::SetQXSOSongCallback>},
+    {"ClearQXSOSongCallback", kFirstId + 56, DISPATCH_METHOD, memberHandler<&CZYVAudio::ClearQXSOSongCallback>},
 };
 
 CZYVAudio::CZYVAudio() : DispatchObject(IID_IZYVAudio, kMembers, std::size(kMembers)) {

@@ -27,15 +27,6 @@ HRESULT answerObject(IDispatch* object, Variant* result) {
   return S_OK;
 }
 
-// Answers what the getter reads.
-template <typename Getter>
-HRESULT answerInt(Getter getter, Variant* result) {
-  int32_t value = 0;
-  HRESULT status = getter(&value);
-  if (SUCCEEDED(status)) resultInt(result, value);
-  return status;
-}
-
 // Calls the named page function of a table when the table has it.
 bool callPageFunction(IDispatch* table, BSTR name) {
   if (!table) return false;
@@ -73,73 +64,23 @@ const DispatchObject::Member CZYVControl::kMembers[] = {
      [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
        return answerObject(control(self).device, result);
      }},
-    {"UtilityInterface", kFirstId + 4, DISPATCH_PROPERTYGET,
-     [](DispatchObject&, uint16_t, const DispParams&, Variant*) { return E_NOTIMPL; }},
-    {"CommInterface", kFirstId + 5, DISPATCH_PROPERTYGET,
-     [](DispatchObject&, uint16_t, const DispParams&, Variant*) { return E_NOTIMPL; }},
-    {"SetGlobalEventTable", kFirstId + 6, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
-       IDispatch* table = nullptr;
-       HRESULT read = argObject(params, 0, &table);
-       return FAILED(read) ? read : control(self).SetGlobalEventTable(table);
-     }},
+    {"UtilityInterface", kFirstId + 4, DISPATCH_PROPERTYGET, notImplemented},
+    {"CommInterface", kFirstId + 5, DISPATCH_PROPERTYGET, notImplemented},
+    {"SetGlobalEventTable", kFirstId + 6, DISPATCH_METHOD, memberHandler<&CZYVControl::SetGlobalEventTable>},
     {"RemoveGlobalEventTable", kFirstId + 7, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return control(self).RemoveGlobalEventTable();
-     }},
-    {"SetLocalEventTable", kFirstId + 8, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
-       IDispatch* table = nullptr;
-       HRESULT read = argObject(params, 0, &table);
-       return FAILED(read) ? read : control(self).SetLocalEventTable(table);
-     }},
-    {"RemoveLocalEventTable", kFirstId + 9, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return control(self).RemoveLocalEventTable();
-     }},
-    {"BrowserState", kFirstId + 10, DISPATCH_PROPERTYGET,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
-       BSTR text = nullptr;
-       HRESULT status = control(self).get_BrowserState(&text);
-       if (SUCCEEDED(status)) resultText(result, text);
-       return status;
-     }},
-    {"BrowserState", kFirstId + 10, DISPATCH_PROPERTYPUT,
-     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
-       BSTR text = nullptr;
-       HRESULT read = argText(params, 0, &text);
-       return FAILED(read) ? read : control(self).put_BrowserState(text);
-     }},
-    {"ActiveLanguage", kFirstId + 16, DISPATCH_PROPERTYGET,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
-       return answerInt([&](int32_t* code) { return control(self).get_ActiveLanguage(code); }, result);
-     }},
-    {"ActiveLanguage", kFirstId + 16, DISPATCH_PROPERTYPUT,
-     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
-       int32_t code = 0;
-       HRESULT read = argInt(params, 0, &code);
-       return FAILED(read) ? read : control(self).put_ActiveLanguage(code);
-     }},
-    {"RestoreGameState", kFirstId + 19, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return control(self).RestoreGameState();
-     }},
-    {"Quit", kFirstId + 20, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) { return control(self).Quit(); }},
-    {"DebugPrint", kFirstId + 21, DISPATCH_METHOD,
-     [](DispatchObject&, uint16_t, const DispParams&, Variant*) { return E_NOTIMPL; }},
-    {"TitleComplete", kFirstId + 22, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return control(self).TitleComplete();
-     }},
-    {"MainLoaded", kFirstId + 23, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return control(self).MainLoaded();
-     }},
-    {"LoadScreenLoaded", kFirstId + 24, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return control(self).LoadScreenLoaded();
-     }},
+     memberHandler<&CZYVControl::RemoveGlobalEventTable>},
+    {"SetLocalEventTable", kFirstId + 8, DISPATCH_METHOD, memberHandler<&CZYVControl::SetLocalEventTable>},
+    {"RemoveLocalEventTable", kFirstId + 9, DISPATCH_METHOD, memberHandler<&CZYVControl::RemoveLocalEventTable>},
+    {"BrowserState", kFirstId + 10, DISPATCH_PROPERTYGET, memberHandler<&CZYVControl::get_BrowserState>},
+    {"BrowserState", kFirstId + 10, DISPATCH_PROPERTYPUT, memberHandler<&CZYVControl::put_BrowserState>},
+    {"ActiveLanguage", kFirstId + 16, DISPATCH_PROPERTYGET, memberHandler<&CZYVControl::get_ActiveLanguage>},
+    {"ActiveLanguage", kFirstId + 16, DISPATCH_PROPERTYPUT, memberHandler<&CZYVControl::put_ActiveLanguage>},
+    {"RestoreGameState", kFirstId + 19, DISPATCH_METHOD, memberHandler<&CZYVControl::RestoreGameState>},
+    {"Quit", kFirstId + 20, DISPATCH_METHOD, memberHandler<&CZYVControl::Quit>},
+    {"DebugPrint", kFirstId + 21, DISPATCH_METHOD, notImplemented},
+    {"TitleComplete", kFirstId + 22, DISPATCH_METHOD, memberHandler<&CZYVControl::TitleComplete>},
+    {"MainLoaded", kFirstId + 23, DISPATCH_METHOD, memberHandler<&CZYVControl::MainLoaded>},
+    {"LoadScreenLoaded", kFirstId + 24, DISPATCH_METHOD, memberHandler<&CZYVControl::LoadScreenLoaded>},
     {"GetVersionNum", kFirstId + 26, DISPATCH_METHOD,
      [](DispatchObject&, uint16_t, const DispParams&, Variant* result) {
        BSTR text = AnsiToWide("version 1.01");
@@ -152,15 +93,8 @@ const DispatchObject::Member CZYVControl::kMembers[] = {
        resultInt(result, 0);
        return S_OK;
      }},
-    {"IsMainLoaded", kFirstId + 30, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
-       return answerInt([&](int32_t* loaded) { return control(self).IsMainLoaded(loaded); }, result);
-     }},
-    {"IsQXSOInstalled", kFirstId + 31, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
-       return answerInt([&](int32_t* installed) { return control(self).IsQXSOInstalled(installed); },
-                        result);
-     }},
+    {"IsMainLoaded", kFirstId + 30, DISPATCH_METHOD, memberHandler<&CZYVControl::IsMainLoaded>},
+    {"IsQXSOInstalled", kFirstId + 31, DISPATCH_METHOD, memberHandler<&CZYVControl::IsQXSOInstalled>},
 };
 
 CZYVControl::CZYVControl() : DispatchObject(IID_IZYVControl, kMembers, std::size(kMembers)) {}

@@ -13,12 +13,7 @@ constexpr DISPID kFirstId = 0x60020000;
 }
 
 const DispatchObject::Member CZYVDevice::kMembers[] = {
-    {"GetInputDevices", kFirstId, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
-       IDispatch* inputArray = nullptr;
-       HRESULT read = argObject(params, 0, &inputArray);
-       return FAILED(read) ? read : static_cast<CZYVDevice&>(self).GetInputDevices(inputArray);
-     }},
+    {"GetInputDevices", kFirstId, DISPATCH_METHOD, memberHandler<&CZYVDevice::GetInputDevices>},
 };
 
 CZYVDevice::CZYVDevice() : DispatchObject(IID_IZYVDevice, kMembers, std::size(kMembers)) {}

@@ -13,10 +13,7 @@ constexpr DISPID kFirstId = 0x60020000;
 }
 
 const DispatchObject::Member CZYVExecutor::kMembers[] = {
-    {"ExecuteGame", kFirstId, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return static_cast<CZYVExecutor&>(self).ExecuteGame();
-     }},
+    {"ExecuteGame", kFirstId, DISPATCH_METHOD, memberHandler<&CZYVExecutor::ExecuteGame>},
     {"GameStatInterface", kFirstId + 1, DISPATCH_PROPERTYGET,
      [](DispatchObject&, uint16_t, const DispParams&, Variant* result) {
        resultObject(result, nullptr);
@@ -34,16 +31,9 @@ HRESULT CZYVExecutor::ExecuteGame() {
 }
 
 const DispatchObject::Member CZYVExecutorServer::kMembers[] = {
-    {"LoadExecutor", kFirstId, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) {
-       return static_cast<CZYVExecutorServer&>(self).LoadExecutor();
-     }},
+    {"LoadExecutor", kFirstId, DISPATCH_METHOD, memberHandler<&CZYVExecutorServer::LoadExecutor>},
     {"LoadExecutorInternal", kFirstId + 1, DISPATCH_METHOD,
-     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
-       int32_t type = 0;
-       HRESULT read = argInt(params, 0, &type);
-       return FAILED(read) ? read : static_cast<CZYVExecutorServer&>(self).LoadExecutorInternal(type);
-     }},
+     memberHandler<&CZYVExecutorServer::LoadExecutorInternal>},
     {"ExecutorDispatch", kFirstId + 2, DISPATCH_PROPERTYGET,
      [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
        IDispatch* current = static_cast<CZYVExecutorServer&>(self).ExecutorDispatch();

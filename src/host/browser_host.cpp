@@ -99,13 +99,10 @@ class ScriptedBrowserHost final : public IBrowserHost {
   }
 
   HRESULT DestroyBrowser(BSTR name) override {
-    for (auto it = browsers.begin(); it != browsers.end(); ++it) {
-      if (it->name == std::u16string_view(name ? name : u"")) {
-        browsers.erase(it);
-        return S_OK;
-      }
-    }
-    return E_INVALIDARG;
+    Browser* browser = find(name);
+    if (!browser) return E_INVALIDARG;
+    browsers.erase(browsers.begin() + (browser - browsers.data()));
+    return S_OK;
   }
 
   // The scripted pages draw into no window.

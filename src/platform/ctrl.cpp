@@ -349,12 +349,7 @@ void CTRL_processframe() {
 }
 
 void CTRL_assignpads() {
-  const GameData& setup = g_GameSetup.data;
-  for (int team = 0; team < 2; ++team) {
-    state.humans[team] = 0;
-    for (int slot = 0; slot < GAMESETUP_SLOTS_PER_SIDE; ++slot)
-      if (setup.slotPads[team * GAMESETUP_SLOTS_PER_SIDE + slot]) ++state.humans[team];
-  }
+  for (int team = 0; team < 2; ++team) state.humans[team] = static_cast<uint8_t>(GAMESETUP_SidePadCount(team));
   uint32_t* words = g_GameSetup.data.teamSettings;
   if (state.humans[0] && !state.humans[1]) {
     followTeam(words[0], &words[1]);

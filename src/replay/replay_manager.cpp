@@ -17,8 +17,6 @@ struct ReplayParts {
   bool exist = false;
   bool ready = false;
   int32_t budget = 0;
-  int32_t reserved = 0;
-  float fraction = 0;
   int providerCount = 0;
   char providers[REPLAY_DATA_PROVIDERS][kProviderNameBytes] = {};
 };
@@ -27,12 +25,10 @@ ReplayParts parts;
 
 }  // namespace
 
-void _InitLoop_Replay(int32_t budget, int32_t reserved, float fraction) {
+void _InitLoop_Replay(int32_t budget, int32_t, float) {
   parts = ReplayParts();
   parts.exist = true;
   parts.budget = budget;
-  parts.reserved = reserved;
-  parts.fraction = fraction;
 }
 
 void ReplayManager::Shutdown() {

@@ -25,5 +25,5 @@ class ReplayManager {
 };
 
 // Creates the replay manager's parts with a storage budget in bytes; the
-// second and third arguments are kept for the recorder.
+// second and third arguments are the recorder's, unused until it exists.
 void _InitLoop_Replay(int32_t budget, int32_t reserved, float fraction);

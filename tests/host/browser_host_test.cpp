@@ -189,4 +189,13 @@ TEST_F(ScriptedBrowsers, BrowsersAreKnownByNameAndHaveNoWindow) {
   EXPECT_EQ(external->RefCount(), 1u);
 }
 
+TEST_F(ScriptedBrowsers, DestroyingFindsTheBrowserAsTheOtherCallsDo) {
+  start("match");
+  ASSERT_EQ(create(u""), S_OK);
+  EXPECT_EQ(browsers->DestroyBrowser(nullptr), E_INVALIDARG) << "no name names no browser";
+  EXPECT_EQ(show(u"", true), S_OK);
+  EXPECT_EQ(destroy(u""), S_OK);
+  EXPECT_EQ(show(u"", true), E_INVALIDARG);
+}
+
 }  // namespace

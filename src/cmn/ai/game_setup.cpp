@@ -19,3 +19,10 @@ void GAMESETUP_GetUniformIds(int team, int32_t* ids, int32_t* spare) {
   *ids = record.option8;
   *spare = record.option9;
 }
+
+int GAMESETUP_SidePadCount(int side) {
+  int count = 0;
+  for (int slot = 0; slot < GAMESETUP_SLOTS_PER_SIDE; ++slot)
+    if (g_GameSetup.data.slotPads[side * GAMESETUP_SLOTS_PER_SIDE + slot]) ++count;
+  return count;
+}

@@ -135,3 +135,5 @@ bool GAMESETUP_TwoBitOption();
 int32_t GAMESETUP_Value();
 // The uniform ids of team 0 or 1.
 void GAMESETUP_GetUniformIds(int team, int32_t* ids, int32_t* spare);
+// The number of side 0's or side 1's slots that have a pad.
+int GAMESETUP_SidePadCount(int side);

@@ -24,7 +24,6 @@ PlatformCS* inputLock() {
 }
 
 CtrlQueue commandQueue;
-uint8_t sampledKeys[INPUT_STATE_BYTES];
 uint8_t sideCounts[2] = {0, 0};
 bool sideMenuOpen[2] = {false, false};
 int menuMode = 0;
@@ -148,14 +147,9 @@ void GMSampleInputFrame(uint8_t* frame, int take) {
   std::memset(frame, 0, INPUT_FRAME_BYTES);
   frame[0] = GM_FRAME_HEAD_BYTES;
   GMReadPads();
-  if (const void* keys = KEYBOARD_getstate(kKeyboardState)) std::memcpy(sampledKeys, keys, sizeof(sampledKeys));
+  KEYBOARD_getstate(kKeyboardState);
   // A frame the pacing does not keep must not swallow a command.
   attachChains(frame, take && !INPUTPACE_isstopped());
-}
-
-void GMGetSampledKeys(uint8_t* keys) {
-  CSHold hold(inputLock());
-  std::memcpy(keys, sampledKeys, sizeof(sampledKeys));
 }
 
 void GMOpenSideMenu(int side) {
@@ -170,11 +164,7 @@ bool GMIsSideMenuOpen(int side) { return (side == 0 || side == 1) && sideMenuOpe
 
 void GMApplyControllerSetup(int) {
   CSHold hold(inputLock());
-  for (int side = 0; side < 2; ++side) {
-    sideCounts[side] = 0;
-    for (int slot = 0; slot < GAMESETUP_SLOTS_PER_SIDE; ++slot)
-      if (g_GameSetup.data.slotPads[side * GAMESETUP_SLOTS_PER_SIDE + slot]) ++sideCounts[side];
-  }
+  for (int side = 0; side < 2; ++side) sideCounts[side] = static_cast<uint8_t>(GAMESETUP_SidePadCount(side));
 }
 
 void GMGetSideCounts(int* side0, int* side1) {

@@ -36,8 +36,6 @@ bool GMHasPendingMessage();
 // and copies queued chains into the frame's message area (taking them when
 // take is set and the pacing keeps frames, else copying the first only).
 void GMSampleInputFrame(uint8_t* frame, int take);
-// Copies the keyboard state of the last sample (256 key bytes).
-void GMGetSampledKeys(uint8_t* keys);
 
 // Side menus (line changes) of side 0 and 1.
 void GMOpenSideMenu(int side);

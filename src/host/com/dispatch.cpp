@@ -128,6 +128,8 @@ void resultObject(Variant* result, IDispatch* object) {
   *result = variantObject(object);
 }
 
+HRESULT notImplemented(DispatchObject&, uint16_t, const DispParams&, Variant*) { return E_NOTIMPL; }
+
 bool namesEqual(const char16_t* wide, const char* ascii) {
   if (!wide || !ascii) return false;
   for (;; ++wide, ++ascii) {

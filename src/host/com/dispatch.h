@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 #include "host/com/com.h"
 
@@ -58,6 +59,50 @@ void resultInt(Variant* result, int32_t value);
 void resultText(Variant* result, BSTR text);
 // Adds a reference for the result.
 void resultObject(Variant* result, IDispatch* object);
+
+// A member handler made from one of the object's own methods, for the usual
+// shapes: no argument; one number, text or object argument; or a number or
+// text answered through an out pointer. Arguments are read as above and a
+// read failure is returned without calling the method.
+template <typename>
+struct MemberMethod;
+template <typename Object, typename... Args>
+struct MemberMethod<HRESULT (Object::*)(Args...)> {
+  using Owner = Object;
+};
+
+template <auto method>
+HRESULT memberHandler(DispatchObject& self, uint16_t, const DispParams& params, Variant* result) {
+  auto& object = static_cast<typename MemberMethod<decltype(method)>::Owner&>(self);
+  if constexpr (std::is_invocable_v<decltype(method), decltype(object)>) {
+    return (object.*method)();
+  } else if constexpr (std::is_invocable_v<decltype(method), decltype(object), int32_t*>) {
+    int32_t value = 0;
+    HRESULT status = (object.*method)(&value);
+    if (SUCCEEDED(status)) resultInt(result, value);
+    return status;
+  } else if constexpr (std::is_invocable_v<decltype(method), decltype(object), BSTR*>) {
+    BSTR text = nullptr;
+    HRESULT status = (object.*method)(&text);
+    if (SUCCEEDED(status)) resultText(result, text);
+    return status;
+  } else if constexpr (std::is_invocable_v<decltype(method), decltype(object), IDispatch*>) {
+    IDispatch* value = nullptr;
+    HRESULT read = argObject(params, 0, &value);
+    return FAILED(read) ? read : (object.*method)(value);
+  } else if constexpr (std::is_invocable_v<decltype(method), decltype(object), BSTR>) {
+    BSTR value = nullptr;
+    HRESULT read = argText(params, 0, &value);
+    return FAILED(read) ? read : (object.*method)(value);
+  } else {
+    int32_t value = 0;
+    HRESULT read = argInt(params, 0, &value);
+    return FAILED(read) ? read : (object.*method)(value);
+  }
+}
+
+// The handler of a member the object names but does not provide yet.
+HRESULT notImplemented(DispatchObject& self, uint16_t kind, const DispParams& params, Variant* result);
 
 // True when the UTF-16 name equals the ASCII name without regard to case.
 bool namesEqual(const char16_t* wide, const char* ascii);

@@ -58,6 +58,57 @@ Counter::Counter() : DispatchObject(0x1234, kMembers, std::size(kMembers)) {}
 
 std::u16string wide(BSTR text) { return std::u16string(text, SysStringLen(text)); }
 
+// An object whose members are made from its own methods, one of each shape.
+class Shapes final : public DispatchObject {
+ public:
+  static Shapes* Create() { return new Shapes(); }
+  HRESULT Touch() { return called(); }
+  HRESULT SetNumber(int32_t value) {
+    number = value;
+    return called();
+  }
+  HRESULT SetText(BSTR value) {
+    text.assign(value ? value : u"", SysStringLen(value));
+    return called();
+  }
+  HRESULT SetObject(IDispatch* value) {
+    object = value;
+    return called();
+  }
+  HRESULT GetNumber(int32_t* value) {
+    *value = number;
+    return number < 0 ? E_FAIL : S_OK;
+  }
+  HRESULT GetText(BSTR* value) {
+    *value = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+    return *value ? S_OK : E_OUTOFMEMORY;
+  }
+  int calls = 0;
+  int32_t number = 0;
+  std::u16string text;
+  IDispatch* object = nullptr;
+
+ private:
+  Shapes();
+  HRESULT called() {
+    ++calls;
+    return S_OK;
+  }
+  static const Member kMembers[];
+};
+
+const DispatchObject::Member Shapes::kMembers[] = {
+    {"Touch", 1, DISPATCH_METHOD, memberHandler<&Shapes::Touch>},
+    {"Number", 2, DISPATCH_PROPERTYGET, memberHandler<&Shapes::GetNumber>},
+    {"Number", 2, DISPATCH_PROPERTYPUT, memberHandler<&Shapes::SetNumber>},
+    {"Text", 3, DISPATCH_PROPERTYGET, memberHandler<&Shapes::GetText>},
+    {"Text", 3, DISPATCH_PROPERTYPUT, memberHandler<&Shapes::SetText>},
+    {"SetObject", 4, DISPATCH_METHOD, memberHandler<&Shapes::SetObject>},
+    {"Later", 5, DISPATCH_METHOD, notImplemented},
+};
+
+Shapes::Shapes() : DispatchObject(0x4321, kMembers, std::size(kMembers)) {}
+
 TEST(Bstr, KeepsItsLengthBeforeTheTextAndATerminatorAfterIt) {
   BSTR text = SysAllocString(u"puck");
   ASSERT_NE(text, nullptr);
@@ -128,6 +179,52 @@ TEST(Dispatch, MembersAreFoundByNameWithoutCaseAndCalledById) {
   EXPECT_EQ(putProperty(object, "Add", variantInt(1)), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(object->Invoke(99, 0, DISPATCH_METHOD, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
   object->Release();
+}
+
+TEST(Dispatch, HandlersMadeFromMethodsReadTheirArgumentAndAnswerTheirResult) {
+  Shapes* shapes = Shapes::Create();
+  EXPECT_EQ(callMethod(shapes, "Touch", {variantInt(9)}), S_OK) << "arguments of a method without any are ignored";
+  EXPECT_EQ(putProperty(shapes, "Number", variantBool(true)), S_OK);
+  EXPECT_EQ(shapes->number, 1);
+  BSTR text = SysAllocString(u"Away");
+  EXPECT_EQ(putProperty(shapes, "Text", variantText(text)), S_OK);
+  EXPECT_EQ(shapes->text, u"Away");
+  EXPECT_EQ(callMethod(shapes, "SetObject", {variantObject(shapes)}), S_OK);
+  EXPECT_EQ(shapes->object, static_cast<IDispatch*>(shapes));
+  EXPECT_EQ(shapes->calls, 4);
+
+  // A refused argument is answered without calling the method.
+  struct Row {
+    const char* name;
+    Variant argument;
+    HRESULT expected;
+  };
+  const Row rows[] = {{"Number", variantText(text), DISP_E_TYPEMISMATCH},
+                      {"Text", variantInt(1), DISP_E_TYPEMISMATCH},
+                      {"SetObject", variantInt(1), DISP_E_TYPEMISMATCH}};
+  for (const Row& row : rows) {
+    HRESULT answer = std::strcmp(row.name, "SetObject") == 0 ? callMethod(shapes, row.name, {row.argument})
+                                                             : putProperty(shapes, row.name, row.argument);
+    EXPECT_EQ(answer, row.expected) << row.name;
+  }
+  EXPECT_EQ(callMethod(shapes, "SetObject", {}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(shapes->calls, 4);
+  SysFreeString(text);
+
+  Variant read;
+  ASSERT_EQ(getProperty(shapes, "Number", &read), S_OK);
+  EXPECT_EQ(read.vt, VT_I4);
+  EXPECT_EQ(read.lVal, 1);
+  ASSERT_EQ(getProperty(shapes, "Text", &read), S_OK);
+  ASSERT_EQ(read.vt, VT_BSTR);
+  EXPECT_EQ(wide(read.bstrVal), u"Away");
+  VariantClear(&read);
+  // A failed getter leaves the result empty.
+  shapes->number = -1;
+  EXPECT_EQ(getProperty(shapes, "Number", &read), E_FAIL);
+  EXPECT_EQ(read.vt, VT_EMPTY);
+  EXPECT_EQ(callMethod(shapes, "Later", {}), E_NOTIMPL);
+  shapes->Release();
 }
 
 TEST(Dispatch, PropertiesAreWrittenAndReadByName) {

@@ -27,7 +27,8 @@ bool validSlot(int slot) { return slot == 0 || slot == 1; }
 bool CBackgroundCapture::Create() {
   if (capture) return false;
   capture = new (std::nothrow) CBackgroundCapture();
-  if (capture) SYNCTASK_add(backgroundCaptureTask, kTaskPeriodTicks, kTaskPeriodTicks);
+  if (!capture) return false;
+  SYNCTASK_add(backgroundCaptureTask, kTaskPeriodTicks, kTaskPeriodTicks);
   return true;
 }
 

@@ -11,7 +11,8 @@ struct Window;
 
 class CBackgroundCapture {
  public:
-  // Creates the one object and its periodic task; false when it already existed.
+  // Creates the one object and its periodic task; false when it already
+// existed or cannot be made.
   static bool Create();
   static CBackgroundCapture* Get();
   // Destroys the object and removes its task; nothing when there is none.
