@@ -93,22 +93,6 @@ LoadPages loadPagesOf(int gameType, int gameMode) {
 
 void eventManagerTaskCallback(TaskSlot*, float, float) { EVMGR_processall(); }
 
-// ShowCursor's count: hidden is exactly -1.
-void hideCursor() {
-  int count;
-  do count = host::displayCursor(false);
-  while (count >= 0);
-  while (count < -1) count = host::displayCursor(true);
-}
-
-// Shown is exactly 0.
-void showCursor() {
-  int count;
-  do count = host::displayCursor(true);
-  while (count < 0);
-  while (count > 0) count = host::displayCursor(false);
-}
-
 int state() { return frontEndHost ? frontEndHost->state : FEHOST_CREATED; }
 
 // Calls a browser-host operation with the browser's name as a BSTR.
@@ -256,7 +240,7 @@ void FEHOST_open(bool useTitle) {
   }
   frontEndHost->state = FEHOST_CREATED;
   frontEndHost->pageWindow = nullptr;
-  hideCursor();
+  WINDOW_hidecursor();
   controlObject = CZYVControl::Create();
   if (!controlObject) PRINT_error("FEHOST_open - no control object\n");
   OutsideComponents& held = components();
@@ -355,11 +339,11 @@ int FEHOST_runfrontend(bool useTitle) {
   FEHOST_findpagewindow();
   while (state() == FEHOST_TITLE) {
     SYNCTASK_run(0);
-    hideCursor();
+    WINDOW_hidecursor();
     SLEEP_ms(1);
     focusPage();
   }
-  showCursor();
+  WINDOW_showcursor();
   FEHOST_showmain();
   FEHOST_findpagewindow();
   while (state() == FEHOST_MAIN_MENU) {
@@ -381,7 +365,7 @@ int FEHOST_runfrontend(bool useTitle) {
   }
   FEHOST_captureloadpages();
   FEHOST_close();
-  hideCursor();
+  WINDOW_hidecursor();
   PRINT_print(PRINT_GENERAL, "FEHOST_runfrontend - the front end starts a match\n");
   return 0;
 }

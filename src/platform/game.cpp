@@ -24,7 +24,6 @@
 #include "cmn/render_qxgl/render_scene.h"
 #include "geomlib/geomlib.h"
 #include "host/system.h"
-#include "host/window.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "net/comm.h"
@@ -42,6 +41,7 @@
 #include "platform/settings.h"
 #include "platform/synctask.h"
 #include "platform/thread.h"
+#include "platform/window.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/replay_manager.h"
 
@@ -103,7 +103,7 @@ void noAction() {}
 
 void startLoadBar() {
   CLoadBarCircle::Start(173.6f, 27.2f, 318.4f, 282.8f, 1);
-  host::showCursor(false);
+  WINDOW_hidecursor();
 }
 
 void startPhysics() {

@@ -393,3 +393,19 @@ void WINDOW_getmouse(int* buttons, int* x, int* y) {
   if (x) *x = mouse.x;
   if (y) *y = mouse.y;
 }
+
+int WINDOW_hidecursor() {
+  int count;
+  do count = host::displayCursor(false);
+  while (count >= 0);
+  while (count < -1) count = host::displayCursor(true);
+  return count;
+}
+
+int WINDOW_showcursor() {
+  int count;
+  do count = host::displayCursor(true);
+  while (count < 0);
+  while (count > 0) count = host::displayCursor(false);
+  return count;
+}

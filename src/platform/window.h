@@ -71,3 +71,8 @@ void WINDOW_setinputparams(int xmin, int ymin, int xmax, int ymax);
 void WINDOW_setmouse(int x, int y);
 // Any out pointer may be null.
 void WINDOW_getmouse(int* buttons, int* x, int* y);
+
+// The cursor's display count brought to exactly -1 (hidden) or exactly 0
+// (shown), however often it was hidden or shown before; the count reached.
+int WINDOW_hidecursor();
+int WINDOW_showcursor();

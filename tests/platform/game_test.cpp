@@ -529,4 +529,19 @@ TEST_F(GameStart, ANetworkSessionIsPolledAfterEveryStepAndLinkedAtTheLast) {
   }
 }
 
+TEST_F(GameStart, TheLoadBarStepLeavesTheCursorHiddenAtCountMinusOne) {
+  for (int shown = 0; shown < 3; ++shown) host::displayCursor(true);
+  afterStep = [](const std::string& tag) {
+    if (tag != "CLoadBarCircle::Start") return;
+    // Showing once more reads the count the step left plus one.
+    EXPECT_EQ(host::displayCursor(true), 0);
+    host::displayCursor(false);
+  };
+  testing::internal::CaptureStdout();
+  GAME_initsequence();
+  testing::internal::GetCapturedStdout();
+  afterStep = nullptr;
+  GAME_end();
+}
+
 }  // namespace
