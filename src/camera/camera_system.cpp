@@ -1,5 +1,5 @@
-// Least camera set-up: the settings' choices and the coverage request are
-// kept; no camera moves and no behaviour runs yet.
+// Least camera set-up: the reverse flag follows the settings and the coverage
+// request is kept; no gameplay camera is chosen, none moves and no behaviour runs yet.
 #include "camera/camera_system.h"
 
 #include "camera/camera_manager.h"
@@ -7,19 +7,15 @@
 
 namespace {
 
-int gameplayCameraType = CAMERA_NONE;
 bool gameplayCoverage = false;
 KorundCameraSystem* behaviourSystem = nullptr;
 
 }  // namespace
 
 void CM_SetCamSettings() {
-  gameplayCameraType = CameraIndexToType(g_Settings.cameras.camera);
   bool reversed = (CM_GetCameraFlags(0) & CAMERA_REVERSE_FLAG) != 0;
   if (reversed != (g_Settings.cameras.reverseCam != 0)) CM_ToggleReverse(0);
 }
-
-int CM_GameplayCameraType() { return gameplayCameraType; }
 
 void CM_GameplayCoverage(int) { gameplayCoverage = true; }
 

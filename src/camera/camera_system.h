@@ -2,10 +2,8 @@
 // The match's camera set-up: the settings' camera choices, gameplay coverage
 // on camera row 0, and the camera behaviour system.
 
-// Takes the camera type and the reverse flag of camera 0 from the settings.
+// Takes the reverse flag of camera 0 from the settings.
 void CM_SetCamSettings();
-// The gameplay camera type the settings chose (-1 before CM_SetCamSettings).
-int CM_GameplayCameraType();
 // Puts camera row 0 on gameplay coverage with the flag given.
 void CM_GameplayCoverage(int flag);
 // True once camera row 0 is on gameplay coverage.

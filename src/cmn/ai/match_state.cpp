@@ -7,6 +7,4 @@ int period = 0;
 
 void GAME_SetPeriod(int value) { period = value; }
 
-int GAME_GetPeriod() { return period; }
-
 bool GAME_IsShootout() { return period == GAME_SHOOTOUT_PERIOD; }

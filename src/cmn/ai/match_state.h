@@ -4,6 +4,5 @@
 constexpr int GAME_SHOOTOUT_PERIOD = 255;
 
 void GAME_SetPeriod(int period);
-int GAME_GetPeriod();
 // True during a shootout.
 bool GAME_IsShootout();
