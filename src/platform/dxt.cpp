@@ -65,8 +65,6 @@ int transparentBlockIndex(const Channels& c, const Channels& c0, const Channels&
   return 0;
 }
 
-Channels paletteColour(int index, const Channels* palette) { return palette[index]; }
-
 // Chooses the end points and every record's index.
 ColourChoice chooseColours(const ColourRecord* records, int count, bool transparentBlock) {
   ColourChoice choice{};
@@ -139,7 +137,7 @@ ColourChoice chooseColours(const ColourRecord* records, int count, bool transpar
         int index = transparentBlock ? transparentBlockIndex(c, palette[0], palette[1], palette[2])
                                      : opaqueIndex(c, palette[0], palette[1], palette[2], palette[3]);
         indices[r] = static_cast<uint8_t>(index);
-        error += static_cast<uint32_t>(records[r].count) * weightedError(c, paletteColour(index, palette));
+        error += static_cast<uint32_t>(records[r].count) * weightedError(c, palette[index]);
       }
       if (error < bestError) {
         bestError = error;

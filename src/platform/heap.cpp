@@ -437,6 +437,14 @@ HEAP_INTERNAL MemBlockHeader* blockInUse(const void* pointer, MemHeap** heapOut)
   return block;
 }
 
+// release() between the heap's free callbacks, which see the block as it was.
+HEAP_INTERNAL void releaseWithCallbacks(MemHeap* heap, MemBlockHeader* block) {
+  MemCallRecord record{nullptr, block->size, 0, 0, block->flags, dataOf(block)};
+  if (heap->beforeFree) heap->beforeFree(&record);
+  release(heap, block);
+  if (heap->afterFree) heap->afterFree(&record);
+}
+
 constexpr int kEveryTag = -1;
 
 // Frees the blocks in use whose heap index is tag (every block for
@@ -451,10 +459,7 @@ HEAP_INTERNAL int releaseTagged(MemHeap* heap, int tag) {
     MemBlockHeader* next = at(block->next);
     if (inUse(block) && (tag == kEveryTag || (block->flags & MEM_HEAP_MASK) == static_cast<uint32_t>(tag))) {
       if (isFree(next)) next = at(next->next);
-      MemCallRecord record{nullptr, block->size, 0, 0, block->flags, dataOf(block)};
-      if (heap->beforeFree) heap->beforeFree(&record);
-      release(heap, block);
-      if (heap->afterFree) heap->afterFree(&record);
+      releaseWithCallbacks(heap, block);
       ++released;
     }
     block = next;
@@ -674,10 +679,7 @@ HEAP_INTERNAL bool MEM_free(void* pointer) {
     return false;
   }
   enter(heap);
-  MemCallRecord record{nullptr, block->size, 0, 0, block->flags, pointer};
-  if (heap->beforeFree) heap->beforeFree(&record);
-  release(heap, block);
-  if (heap->afterFree) heap->afterFree(&record);
+  releaseWithCallbacks(heap, block);
   leave(heap);
   return true;
 }

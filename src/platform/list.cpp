@@ -1,17 +1,8 @@
 #include "platform/list.h"
 
+#include "platform/lock_hold.h"
+
 namespace {
-
-class Held {
- public:
-  explicit Held(PlatformList* list) : list(list) { CS_enter(list->lock); }
-  ~Held() { CS_leave(list->lock); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  PlatformList* list;
-};
 
 ListKey keyOf(const PlatformList* list, const ListLink* element) { return list->key(element, list->keyValue); }
 
@@ -89,29 +80,29 @@ void LIST_destroy(PlatformList* list) {
 }
 
 void LIST_pushfront(PlatformList* list, ListLink* element) {
-  Held held(list);
+  CSHold held(list->lock);
   linkAfter(list, nullptr, element);
 }
 
 void LIST_pushback(PlatformList* list, ListLink* element) {
-  Held held(list);
+  CSHold held(list->lock);
   linkAfter(list, list->last, element);
 }
 
 ListLink* LIST_popfront(PlatformList* list) {
-  Held held(list);
+  CSHold held(list->lock);
   return unlinkAfter(list, nullptr);
 }
 
 ListLink* LIST_popback(PlatformList* list) {
-  Held held(list);
+  CSHold held(list->lock);
   ListLink* previous = nullptr;
   if (!findPrevious(list, [list](ListLink* e) { return e == list->last; }, &previous)) return nullptr;
   return unlinkAfter(list, previous);
 }
 
 void LIST_insertsorted(PlatformList* list, ListLink* element) {
-  Held held(list);
+  CSHold held(list->lock);
   ListKey key = keyOf(list, element);
   ListLink* previous = nullptr;
   if (!findPrevious(list, [list, key](ListLink* e) { return keyOf(list, e) >= key; }, &previous))
@@ -120,7 +111,7 @@ void LIST_insertsorted(PlatformList* list, ListLink* element) {
 }
 
 int LIST_remove(PlatformList* list, ListLink* element) {
-  Held held(list);
+  CSHold held(list->lock);
   return LIST_removeunlocked(list, element);
 }
 
@@ -132,14 +123,14 @@ int LIST_removeunlocked(PlatformList* list, ListLink* element) {
 }
 
 ListLink* LIST_find(PlatformList* list, ListVisitor predicate, uintptr_t value) {
-  Held held(list);
+  CSHold held(list->lock);
   for (ListLink* element = list->first; element; element = element->next)
     if (predicate(element, value)) return element;
   return nullptr;
 }
 
 ListLink* LIST_findremove(PlatformList* list, ListVisitor predicate, uintptr_t value) {
-  Held held(list);
+  CSHold held(list->lock);
   ListLink* previous = nullptr;
   if (!findPrevious(list, [predicate, value](ListLink* e) { return predicate(e, value) != 0; }, &previous))
     return nullptr;
@@ -164,21 +155,21 @@ bool findPreviousByKey(PlatformList* list, ListKey key, ListLink** previous) {
 }  // namespace
 
 ListLink* LIST_findkey(PlatformList* list, ListKey key) {
-  Held held(list);
+  CSHold held(list->lock);
   ListLink* previous = nullptr;
   if (!findPreviousByKey(list, key, &previous)) return nullptr;
   return previous ? previous->next : list->first;
 }
 
 ListLink* LIST_findremovekey(PlatformList* list, ListKey key) {
-  Held held(list);
+  CSHold held(list->lock);
   ListLink* previous = nullptr;
   if (!findPreviousByKey(list, key, &previous)) return nullptr;
   return unlinkAfter(list, previous);
 }
 
 ListLink* LIST_nth(PlatformList* list, int n) {
-  Held held(list);
+  CSHold held(list->lock);
   return LIST_nthunlocked(list, n);
 }
 
@@ -190,13 +181,13 @@ ListLink* LIST_nthunlocked(PlatformList* list, int n) {
 }
 
 ListLink* LIST_removenth(PlatformList* list, int n) {
-  Held held(list);
+  CSHold held(list->lock);
   if (n < 0 || static_cast<uint32_t>(n) >= list->count) return nullptr;
   return unlinkAfter(list, n == 0 ? nullptr : LIST_nthunlocked(list, n - 1));
 }
 
 ListLink* LIST_removeafter(PlatformList* list, ListLink* element, int n) {
-  Held held(list);
+  CSHold held(list->lock);
   if (n < 0) return nullptr;
   ListLink* previous = element;
   while (previous && n-- > 0) previous = previous->next;
@@ -205,7 +196,7 @@ ListLink* LIST_removeafter(PlatformList* list, ListLink* element, int n) {
 }
 
 int LIST_indexof(PlatformList* list, const ListLink* element) {
-  Held held(list);
+  CSHold held(list->lock);
   int index = 0;
   for (ListLink* e = list->first; e; e = e->next, ++index)
     if (e == element) return index;
@@ -213,12 +204,12 @@ int LIST_indexof(PlatformList* list, const ListLink* element) {
 }
 
 ListKey LIST_firstkey(PlatformList* list) {
-  Held held(list);
+  CSHold held(list->lock);
   return list->first ? keyOf(list, list->first) : LIST_NOKEY;
 }
 
 int LIST_foreach(PlatformList* list, ListVisitor visitor, uintptr_t value) {
-  Held held(list);
+  CSHold held(list->lock);
   return LIST_foreachunlocked(list, visitor, value);
 }
 
@@ -241,7 +232,7 @@ int LIST_foreachunlocked(PlatformList* list, ListVisitor visitor, uintptr_t valu
 }
 
 void LIST_sort(PlatformList* list, ListCompare compare) {
-  Held held(list);
+  CSHold held(list->lock);
   uint32_t rounds = list->count;
   for (uint32_t round = 0; round < rounds; ++round) {
     // The smallest of the elements not yet moved, which are the first count - round.

@@ -21,6 +21,12 @@ void scale3(const float* v, float factor, float* out) {
   out[2] = v[2] * factor;
 }
 
+// The first columns of the row (v0, v1, v2, w) times m; v may be out.
+void transform(const float* v, float w, const float* m, int columns, float* out) {
+  const float x = v[0], y = v[1], z = v[2];
+  for (int c = 0; c < columns; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + w * m[12 + c];
+}
+
 // Rotates columns (p, q) of every row: p' = p·c - q·s, q' = p·s + q·c.
 void rotateColumns(const float* m, float t, int p, int q, float* out) {
   float s, c;
@@ -52,24 +58,16 @@ void MATH_matmul(const float* a, const float* b, float* out) {
     mathkernel::MatmulPlain(a, b, out);
 }
 
-void MATH_transformpoint(const float* point, const float* m, float* out) {
-  const float x = point[0], y = point[1], z = point[2];
-  for (int c = 0; c < 3; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
-}
+void MATH_transformpoint(const float* point, const float* m, float* out) { transform(point, 1.0f, m, 3, out); }
 
-void MATH_transformpointh(const float* point, const float* m, float* out) {
-  const float x = point[0], y = point[1], z = point[2];
-  for (int c = 0; c < 4; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
-}
+void MATH_transformpointh(const float* point, const float* m, float* out) { transform(point, 1.0f, m, 4, out); }
 
 void MATH_transformvector(const float* vector4, const float* m, float* out) {
-  const float x = vector4[0], y = vector4[1], z = vector4[2], w = vector4[3];
-  for (int c = 0; c < 4; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + w * m[12 + c];
+  transform(vector4, vector4[3], m, 4, out);
 }
 
 void MATH_transformvector3(const float* vector4, const float* m, float* out) {
-  const float x = vector4[0], y = vector4[1], z = vector4[2], w = vector4[3];
-  for (int c = 0; c < 3; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + w * m[12 + c];
+  transform(vector4, vector4[3], m, 3, out);
 }
 
 void MATH_addarray(int count, const float* vectors, const float* v, float* out) {

@@ -106,6 +106,12 @@ bool checkAttachment(ByteCursor& cursor, const uint8_t* image, size_t block, con
 
 const uint8_t* bytesOf(const void* file) { return static_cast<const uint8_t*>(file); }
 
+const uint8_t* directoryEntry(const void* file, uint32_t index) {
+  return bytesOf(file) + FSH_HEADER_BYTES + size_t{index} * FSH_ENTRY_BYTES;
+}
+
+uint32_t entryOffset(const void* file, uint32_t index) { return word32At(directoryEntry(file, index) + 4); }
+
 }  // namespace
 
 bool SHAPE_check(const uint8_t* image, size_t size, size_t offset, const char* caller) {
@@ -147,8 +153,7 @@ bool FSH_check(const void* image, size_t size) {
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t offset = word32At(bytesOf(image) + FSH_HEADER_BYTES + i * FSH_ENTRY_BYTES + 4);
-    if (!SHAPE_check(bytesOf(image), total, offset, "FSH_check")) return false;
+    if (!SHAPE_check(bytesOf(image), total, entryOffset(image, i), "FSH_check")) return false;
   }
   return true;
 }
@@ -157,13 +162,12 @@ int FSH_count(const void* file) { return static_cast<int>(word32At(bytesOf(file)
 
 const Shape* FSH_entry(const void* file, int index) {
   if (index < 0 || index >= FSH_count(file)) return nullptr;
-  uint32_t offset = word32At(bytesOf(file) + FSH_HEADER_BYTES + index * FSH_ENTRY_BYTES + 4);
-  return reinterpret_cast<const Shape*>(bytesOf(file) + offset);
+  return reinterpret_cast<const Shape*>(bytesOf(file) + entryOffset(file, static_cast<uint32_t>(index)));
 }
 
 int SHAPE_entryname(const void* file, int index, char* out) {
   if (index < 0 || index >= FSH_count(file)) return 0;
-  std::memcpy(out, bytesOf(file) + FSH_HEADER_BYTES + index * FSH_ENTRY_BYTES, 4);
+  std::memcpy(out, directoryEntry(file, static_cast<uint32_t>(index)), 4);
   out[4] = '\0';
   return 1;
 }
