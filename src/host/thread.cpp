@@ -11,12 +11,22 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 
 namespace host {
 
 class Thread {
  public:
+  // Thread records live outside the game heap: the last reference may drop on
+  // the ending thread itself while its waiter goes on to shut that heap down.
+  static void* operator new(size_t size) {
+    if (void* block = std::malloc(size)) return block;
+    throw std::bad_alloc();
+  }
+  static void operator delete(void* block) { std::free(block); }
+
   std::atomic<int> references{1};
   std::atomic<uint32_t> tid{0};
   std::atomic<int> nice{0};
