@@ -1,7 +1,7 @@
 // The global event manager's per-frame cost: queued posts and one drain.
 #include <benchmark/benchmark.h>
 
-#include "platform/event_manager.h"
+#include "platform/events/event_manager.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "host/file_path.h"
-#include "platform/file.h"
-#include "platform/print.h"
+#include "host/files/file_path.h"
+#include "platform/files/file.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/heap.h"
-#include "platform/memory.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/math_kernels.h"
+#include "platform/math/math_kernels.h"
 
 namespace {
 

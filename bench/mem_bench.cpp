@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "platform/mem.h"
+#include "platform/runtime/cpu.h"
+#include "platform/runtime/mem.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
-#include "platform/pack.h"
+#include "platform/memory/memory.h"
+#include "platform/files/pack.h"
 
 namespace {
 

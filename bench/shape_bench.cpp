@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/dxt.h"
-#include "platform/pixel_convert.h"
-#include "platform/shape_convert.h"
-#include "platform/surface.h"
+#include "platform/image/dxt.h"
+#include "platform/image/pixel_convert.h"
+#include "platform/image/shape_convert.h"
+#include "platform/image/surface.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/timer.h"
+#include "platform/runtime/timer.h"
 
 namespace {
 

@@ -1,8 +1,24 @@
 # Source folders, each built as one static library (see gelvaro_library).
-gelvaro_library(host)
-gelvaro_library(host/com)
+# The platform layer and the host are grouped by service, one subfolder each
+# (docs/ARCHITECTURE.md has the map and what each may call).
+gelvaro_library(host/system)       # probes, boxes, exit, threads, tick source, folders, instance lock
+gelvaro_library(host/files)        # POSIX files, path translation, directory search, registry files
+gelvaro_library(host/window)       # SDL2 video, windows, window messages, key map
+gelvaro_library(host/input)        # SDL2 and scripted input devices
+gelvaro_library(host/components)   # browser host, online-service client, default components
+gelvaro_library(host/com)          # COM-shaped types: objects, dispatch, Variant, BSTR
 include(src/host/sdl2.cmake)
-gelvaro_library(platform)
+gelvaro_library(platform/runtime)  # print, exit handlers, processor, mem, locks, events, threads, timers, clocks
+gelvaro_library(platform/memory)   # game heap, memory categories, operator new
+gelvaro_library(platform/events)   # event manager, event-callback dispatcher
+gelvaro_library(platform/math)     # vectors, matrices, quaternions, kernels, trig tables, random
+gelvaro_library(platform/text)     # word tables, dates, strings, name hash, named values
+gelvaro_library(platform/files)    # file devices, raw handles, async loads, archives, file API, locations, packing
+gelvaro_library(platform/settings) # settings record, registry calls, engine preferences
+gelvaro_library(platform/image)    # shapes, pixel conversion, DXT, surfaces, fonts
+gelvaro_library(platform/window)   # window-message layer, main window and display, screen format
+gelvaro_library(platform/input)    # mouse, keyboard, device table, input pacing
+gelvaro_library(platform/app)      # game main, match start, front-end host, controller commands
 gelvaro_library(tdb)
 gelvaro_library(sound)
 gelvaro_library(lib/cmn/render_qxgl)

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/font.h"
-#include "platform/print.h"
+#include "platform/image/font.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

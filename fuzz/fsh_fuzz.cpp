@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dxt.h"
-#include "platform/print.h"
-#include "platform/shape_convert.h"
-#include "platform/shape_file.h"
-#include "platform/surface.h"
+#include "platform/image/dxt.h"
+#include "platform/runtime/print.h"
+#include "platform/image/shape_convert.h"
+#include "platform/image/shape_file.h"
+#include "platform/image/surface.h"
 
 namespace {
 

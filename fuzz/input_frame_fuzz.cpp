@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/memory_map.h"
-#include "platform/ctrl.h"
-#include "platform/heap.h"
+#include "host/system/memory_map.h"
+#include "platform/app/ctrl.h"
+#include "platform/memory/heap.h"
 
 namespace {
 

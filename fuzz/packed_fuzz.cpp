@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pack.h"
-#include "platform/print.h"
+#include "platform/files/pack.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

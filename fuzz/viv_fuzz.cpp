@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/bigfile.h"
-#include "platform/print.h"
+#include "platform/files/bigfile.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/memory.h"
-#include "platform/pack.h"
-#include "platform/print.h"
-#include "platform/wordapi.h"
+#include "platform/memory/memory.h"
+#include "platform/files/pack.h"
+#include "platform/runtime/print.h"
+#include "platform/text/wordapi.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_main.h"
+#include "platform/app/game_main.h"
 
 int main(int argc, char** argv) {
   std::string line;

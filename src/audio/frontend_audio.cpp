@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/print.h"
-#include "platform/synctask.h"
-#include "platform/timer.h"
+#include "platform/runtime/print.h"
+#include "platform/runtime/synctask.h"
+#include "platform/runtime/timer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "audio/song_info.h"
 
-#include "platform/frontend.h"
+#include "platform/app/frontend.h"
 
 namespace {
 int songMode = 0;

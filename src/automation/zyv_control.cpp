@@ -7,10 +7,10 @@
 #include "automation/zyv_device.h"
 #include "automation/zyv_executor.h"
 #include "cmn/gameinterface/executor_manager.h"
-#include "platform/frontend.h"
-#include "platform/print.h"
-#include "platform/settings.h"
-#include "platform/wordapi.h"
+#include "platform/app/frontend.h"
+#include "platform/runtime/print.h"
+#include "platform/settings/settings.h"
+#include "platform/text/wordapi.h"
 
 using namespace host::com;
 

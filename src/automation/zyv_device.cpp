@@ -4,7 +4,7 @@
 #include <iterator>
 #include <new>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 using namespace host::com;
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "automation/zyv_control.h"
-#include "platform/frontend.h"
+#include "platform/app/frontend.h"
 
 using namespace host::com;
 

@@ -3,7 +3,7 @@
 #include "camera/camera_system.h"
 
 #include "camera/camera_manager.h"
-#include "platform/settings.h"
+#include "platform/settings/settings.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-# The host library alone talks to SDL2 (window, display modes, input devices):
-# its headers stay private to src/host, its library reaches the executables
-# through the host library's link interface.
+# Only the host's window and input libraries talk to SDL2 (windows, display
+# modes, input devices): its headers stay private to them, and its library
+# reaches the executables through their link interface.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-target_link_libraries(gelvaro_host PRIVATE PkgConfig::SDL2)
+target_link_libraries(gelvaro_host_window PRIVATE PkgConfig::SDL2)
+target_link_libraries(gelvaro_host_input PRIVATE PkgConfig::SDL2)

@@ -2,7 +2,7 @@
 // exchanges values yet; the slot and the pair keep their state for when one does.
 #include "net/callback_slot.h"
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 namespace {
 CNetCallbackSlot::Callback slotCallback = nullptr;

@@ -4,10 +4,10 @@
 
 #include <new>
 
-#include "platform/game_timer.h"
-#include "platform/heap.h"
-#include "platform/memory.h"
-#include "platform/print.h"
+#include "platform/runtime/game_timer.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
+#include "platform/runtime/print.h"
 
 namespace {
 CAutoReplayManager* manager = nullptr;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "replay/auto_replay_manager.h"
 
 namespace {

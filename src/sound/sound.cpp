@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "host/system.h"
+#include "host/system/system.h"
 
 namespace {
 

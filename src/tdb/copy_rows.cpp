@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/bits.h"
 #include "tdb/cursor.h"
 #include "tdb/engine.h"

@@ -1,6 +1,6 @@
 #include "tdb/cursor.h"
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/engine.h"
 #include "tdb/index.h"
 #include "tdb/plan.h"

@@ -1,5 +1,5 @@
 // Declare and fetch: cursors opened over a select and read row by row.
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/cursor.h"
 #include "tdb/engine.h"
 #include "tdb/index.h"

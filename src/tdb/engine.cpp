@@ -1,6 +1,6 @@
 #include "tdb/engine.h"
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/condition.h"
 #include "tdb/cursor.h"
 #include "tdb/index.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/bits.h"
 #include "tdb/compare.h"
 #include "tdb/engine.h"

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/bits.h"
-#include "platform/byte_cursor.h"
+#include "platform/runtime/byte_cursor.h"
 #include "tdb/byte_sink.h"
 #include "tdb/crc.h"
 #include "tdb/cursor.h"

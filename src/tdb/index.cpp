@@ -1,6 +1,6 @@
 #include "tdb/index.h"
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/bits.h"
 #include "tdb/compare.h"
 #include "tdb/condition.h"

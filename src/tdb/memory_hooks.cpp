@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/engine.h"
 #include "tdb/status.h"
 

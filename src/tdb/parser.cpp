@@ -6,7 +6,7 @@
 // fails when it runs.
 #include <cstring>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/cursor.h"
 #include "tdb/plan.h"
 #include "tdb/statement.h"

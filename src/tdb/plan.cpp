@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/engine.h"
 #include "tdb/index.h"
 #include "tdb/index_choice.h"

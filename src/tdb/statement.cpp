@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/cursor.h"
 #include "tdb/engine.h"
 #include "tdb/memory_hooks.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 #include "tdb/bits.h"
-#include "platform/byte_cursor.h"
+#include "platform/runtime/byte_cursor.h"
 #include "tdb/byte_sink.h"
 #include "tdb/change_callbacks.h"
 #include "tdb/condition.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "captured_errors.h"
-#include "platform/exit_handlers.h"
-#include "platform/timer.h"
+#include "platform/runtime/exit_handlers.h"
+#include "platform/runtime/timer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "automation/zyv_executor.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "host/com/dispatch.h"
-#include "host/scripted_input.h"
-#include "platform/exit_handlers.h"
-#include "platform/frontend.h"
+#include "host/input/scripted_input.h"
+#include "platform/runtime/exit_handlers.h"
+#include "platform/app/frontend.h"
 #include "temp_home.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/game_timer.h"
+#include "platform/runtime/game_timer.h"
 #include "replay/auto_replay_manager.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bigfile.h"
-#include "platform/pack.h"
+#include "platform/files/bigfile.h"
+#include "platform/files/pack.h"
 
 using Bytes = std::vector<uint8_t>;
 

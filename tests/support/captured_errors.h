@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 inline std::mutex& capturedErrorsLock() {
   static std::mutex mutex;

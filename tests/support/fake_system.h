@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/system.h"
+#include "host/system/system.h"
 
 struct ProcessExit {
   int code;

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/tick_source.h"
-#include "platform/timer.h"
+#include "host/system/tick_source.h"
+#include "platform/runtime/timer.h"
 
 class FakeTickSource final : public host::TickSource {
  public:

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/memory.h"
-#include "platform/print.h"
+#include "platform/files/file.h"
+#include "platform/memory/memory.h"
+#include "platform/runtime/print.h"
 #include "archive_files.h"
 #include "captured_errors.h"
 #include "temp_home.h"

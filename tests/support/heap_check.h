@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/heap.h"
+#include "platform/memory/heap.h"
 
 struct HeapPicture {
   std::vector<MemBlockInfo> chain;

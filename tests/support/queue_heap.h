@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_map.h"
-#include "platform/heap.h"
+#include "host/system/memory_map.h"
+#include "platform/memory/heap.h"
 
 constexpr int kQueueHeap = 9;
 

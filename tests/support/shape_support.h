@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/shape.h"
+#include "platform/image/shape.h"
 
 inline uint32_t pixel8888(int a, int r, int g, int b) {
   return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |

@@ -8,8 +8,8 @@
 #include "data_source.h"
 #include "font_tool.h"
 #include "picture_tool.h"
-#include "platform/font.h"
-#include "platform/shape_file.h"
+#include "platform/image/font.h"
+#include "platform/image/shape_file.h"
 #include "temp_home.h"
 
 namespace {

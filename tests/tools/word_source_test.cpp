@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "archive_tool.h"
-#include "platform/name_hash.h"
-#include "platform/pack.h"
+#include "platform/text/name_hash.h"
+#include "platform/files/pack.h"
 #include "temp_home.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/memory.h"
-#include "platform/pack.h"
-#include "platform/print.h"
+#include "platform/memory/memory.h"
+#include "platform/files/pack.h"
+#include "platform/runtime/print.h"
 
 namespace tools {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bigfile.h"
+#include "platform/files/bigfile.h"
 
 namespace tools {
 

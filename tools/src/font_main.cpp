@@ -11,7 +11,7 @@
 
 #include "archive_tool.h"
 #include "font_tool.h"
-#include "platform/font.h"
+#include "platform/image/font.h"
 
 namespace {
 

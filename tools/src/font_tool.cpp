@@ -5,9 +5,9 @@
 
 #include <png.h>
 
-#include "platform/font.h"
-#include "platform/shape_convert.h"
-#include "platform/surface.h"
+#include "platform/image/font.h"
+#include "platform/image/shape_convert.h"
+#include "platform/image/surface.h"
 #include "text_source.h"
 
 namespace tools {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/image/font.h"
 
 namespace tools {
 

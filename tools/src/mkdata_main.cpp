@@ -17,9 +17,9 @@
 #include "archive_tool.h"
 #include "data_source.h"
 #include "word_source.h"
-#include "host/registry.h"
-#include "platform/bigfile.h"
-#include "platform/registry.h"
+#include "host/files/registry.h"
+#include "platform/files/bigfile.h"
+#include "platform/settings/registry.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <map>
 
-#include "platform/dxt.h"
-#include "platform/shape_convert.h"
-#include "platform/shape_file.h"
-#include "platform/shape_pack.h"
+#include "platform/image/dxt.h"
+#include "platform/image/shape_convert.h"
+#include "platform/image/shape_file.h"
+#include "platform/image/shape_pack.h"
 #include "text_source.h"
 
 namespace tools {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shape.h"
+#include "platform/image/shape.h"
 
 namespace tools {
 

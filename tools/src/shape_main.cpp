@@ -14,7 +14,7 @@
 
 #include "archive_tool.h"
 #include "picture_tool.h"
-#include "platform/shape_file.h"
+#include "platform/image/shape_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archive_tool.h"
-#include "platform/bigfile.h"
-#include "platform/pack.h"
+#include "platform/files/bigfile.h"
+#include "platform/files/pack.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bigfile.h"
+#include "platform/files/bigfile.h"
 #include "word_table.h"
 
 namespace tools {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/name_hash.h"
-#include "platform/pack.h"
-#include "platform/wordapi.h"
+#include "platform/text/name_hash.h"
+#include "platform/files/pack.h"
+#include "platform/text/wordapi.h"
 
 namespace tools {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The writer of the word file's members (the reader is platform/wordapi.cpp,
+// The writer of the word file's members (the reader is platform/text/wordapi.cpp,
 // whose top comment draws the layout): a keyed member holds 0xFEFEFEFE, the
 // word count, two zero words, the NameHash of every word's name, the byte
 // offset of every word's text, then the zero-terminated texts in word order;

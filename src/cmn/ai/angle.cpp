@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The angle of the match world: one float in radians kept in [0, 2π) after
 // every operation. A heading of 0 points along +z, π/2 along +x.
 
-#include "platform/math_constants.h"
+#include "platform/math/math_constants.h"
 
 class CAngle {
  public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

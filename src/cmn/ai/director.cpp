@@ -13,17 +13,17 @@
 
 #include "cmn/ai/game_setup.h"
 #include "cmn/feng_support/ingame_menus.h"
-#include "host/system.h"
-#include "platform/ctrl.h"
-#include "platform/event_dispatcher.h"
-#include "platform/fpu.h"
-#include "platform/frontend.h"
-#include "platform/input_pace.h"
-#include "platform/memory.h"
-#include "platform/print.h"
-#include "platform/settings.h"
-#include "platform/synctask.h"
-#include "platform/thread.h"
+#include "host/system/system.h"
+#include "platform/app/ctrl.h"
+#include "platform/events/event_dispatcher.h"
+#include "platform/runtime/fpu.h"
+#include "platform/app/frontend.h"
+#include "platform/input/input_pace.h"
+#include "platform/memory/memory.h"
+#include "platform/runtime/print.h"
+#include "platform/settings/settings.h"
+#include "platform/runtime/synctask.h"
+#include "platform/runtime/thread.h"
 
 uint16_t g_MatchOver = 0;
 

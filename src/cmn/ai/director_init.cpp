@@ -21,14 +21,14 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "net/comm.h"
-#include "platform/ctrl.h"
-#include "platform/fileloc.h"
-#include "platform/game_main.h"
-#include "platform/game_timer.h"
-#include "platform/heap.h"
-#include "platform/synctask.h"
-#include "platform/thread.h"
-#include "platform/window.h"
+#include "platform/app/ctrl.h"
+#include "platform/files/fileloc.h"
+#include "platform/app/game_main.h"
+#include "platform/runtime/game_timer.h"
+#include "platform/memory/heap.h"
+#include "platform/runtime/synctask.h"
+#include "platform/runtime/thread.h"
+#include "platform/window/window.h"
 
 int32_t g_GameModifiers[DIR_MODIFIERS];
 

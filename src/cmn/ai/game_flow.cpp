@@ -4,7 +4,7 @@
 
 #include "cmn/ai/director.h"
 #include "cmn/ai/match_state.h"
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 namespace {
 int32_t replayRequest = 0;

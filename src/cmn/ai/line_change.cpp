@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cmn/ai/game_setup.h"
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

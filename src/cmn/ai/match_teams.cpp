@@ -3,7 +3,7 @@
 #include "cmn/ai/match_teams.h"
 
 #include "cmn/ai/game_setup.h"
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 namespace {
 Coach coaches[2];

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 uint32_t SAVEGAME_read(const char* path, uint8_t* header) {
   std::FILE* file = std::fopen(path, "rb");

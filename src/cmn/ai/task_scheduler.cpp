@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <new>
 
-#include "platform/cpu.h"
-#include "platform/event_manager.h"
-#include "platform/print.h"
+#include "platform/runtime/cpu.h"
+#include "platform/events/event_manager.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

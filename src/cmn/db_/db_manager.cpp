@@ -4,10 +4,10 @@
 
 #include <new>
 
-#include "platform/event_manager.h"
-#include "platform/fileloc.h"
-#include "platform/preloaded_archive.h"
-#include "platform/print.h"
+#include "platform/events/event_manager.h"
+#include "platform/files/fileloc.h"
+#include "platform/files/preloaded_archive.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/feng_support/pads.h"
 #include "cmn/feng_support/scripted_commands.h"
-#include "platform/critical_section.h"
-#include "platform/input.h"
-#include "platform/lock_hold.h"
-#include "platform/print.h"
+#include "platform/runtime/critical_section.h"
+#include "platform/input/input.h"
+#include "platform/runtime/lock_hold.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

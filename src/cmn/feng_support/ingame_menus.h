@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/ctrl.h"
+#include "platform/app/ctrl.h"
 
 constexpr int GM_FRAME_HEAD_BYTES = 104;
 constexpr int GM_MESSAGE_BYTES = INPUT_FRAME_BYTES - GM_FRAME_HEAD_BYTES;

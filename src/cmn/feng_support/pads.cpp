@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "cmn/ai/director.h"
 #include "cmn/feng_support/ingame_menus.h"
-#include "host/system.h"
-#include "platform/print.h"
-#include "platform/synctask.h"
+#include "host/system/system.h"
+#include "platform/runtime/print.h"
+#include "platform/runtime/synctask.h"
 
 namespace {
 

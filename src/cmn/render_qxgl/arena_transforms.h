@@ -3,7 +3,7 @@
 // vectors, translation in row 3). The pieces of one half of the rink are
 // placed a second time with the half turn shifted by the rink's 4264 units.
 
-#include "platform/vecmath.h"
+#include "platform/math/vecmath.h"
 
 // (x, y, z) -> (-x, y, -z): a half turn about the vertical axis.
 extern const Matrix4 g_HalfTurnY;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/print.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "host/com/default_components.h"
+#include "host/components/default_components.h"
 
 namespace host::com {
 

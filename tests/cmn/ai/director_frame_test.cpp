@@ -11,10 +11,10 @@
 #include "cmn/ai/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/feng_support/ingame_menus.h"
-#include "platform/cpu.h"
-#include "platform/ctrl.h"
-#include "platform/fpu.h"
-#include "platform/input_pace.h"
+#include "platform/runtime/cpu.h"
+#include "platform/app/ctrl.h"
+#include "platform/runtime/fpu.h"
+#include "platform/input/input_pace.h"
 
 namespace {
 

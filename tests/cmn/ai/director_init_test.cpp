@@ -10,10 +10,10 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/savegame.h"
-#include "platform/fileloc.h"
-#include "platform/game_main.h"
-#include "platform/heap.h"
-#include "platform/memory.h"
+#include "platform/files/fileloc.h"
+#include "platform/app/game_main.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 #include "temp_home.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "captured_errors.h"
-#include "host/processor.h"
-#include "platform/event_manager.h"
-#include "platform/memory.h"
+#include "host/system/processor.h"
+#include "platform/events/event_manager.h"
+#include "platform/memory/memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmn/feng_support/scripted_commands.h"
-#include "platform/input_pace.h"
+#include "platform/input/input_pace.h"
 #include "queue_heap.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cmn/feng_support/ingame_menus.h"
-#include "platform/exit_handlers.h"
-#include "platform/input_pace.h"
-#include "platform/timer.h"
+#include "platform/runtime/exit_handlers.h"
+#include "platform/input/input_pace.h"
+#include "platform/runtime/timer.h"
 #include "queue_heap.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/date.h"
+#include "platform/text/date.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/browser_host.h"
+#include "host/components/browser_host.h"
 #include "host/com/dispatch.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <new>
 
-#include "host/window.h"
-#include "platform/synctask.h"
-#include "platform/timer.h"
+#include "host/window/window.h"
+#include "platform/runtime/synctask.h"
+#include "platform/runtime/timer.h"
 
 namespace {
 

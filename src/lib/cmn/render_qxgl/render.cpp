@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "host/system.h"
-#include "platform/print.h"
+#include "host/system/system.h"
+#include "platform/runtime/print.h"
 
 namespace {
 

@@ -1,0 +1,245 @@
+#include "host/components/browser_host.h"
+
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/com/dispatch.h"
+#include "host/system/system.h"
+#include "host/window/window.h"
+
+namespace host {
+
+namespace {
+
+using namespace com;
+
+class ScriptedBrowserHost;
+
+// The main page's event table: the functions the program calls by event name.
+class PageEvents final : public DispatchObject {
+ public:
+  explicit PageEvents(ScriptedBrowserHost* owner);
+  void Forget() { owner = nullptr; }
+
+ private:
+  static const Member kMembers[];
+  ScriptedBrowserHost* owner;
+};
+
+class ScriptedBrowserHost final : public IBrowserHost {
+ public:
+  explicit ScriptedBrowserHost(BrowserScript script) : script(script), hooked(addPumpHook(&Pump, this)) {}
+
+  // Pages that cannot act from the message loop would never act.
+  bool Hooked() const { return hooked; }
+
+  HRESULT QueryInterface(InterfaceId id, void** object) override {
+    return answerInterface(static_cast<IBrowserHost*>(this), id, {IID_IUnknown, IID_IDispatch, IID_IBrowserHost},
+                           object);
+  }
+  uint32_t AddRef() override { return ++refCount; }
+  uint32_t Release() override {
+    uint32_t left = --refCount;
+    if (left == 0) delete this;
+    return left;
+  }
+  // The host itself has no scriptable members.
+  HRESULT GetTypeInfoCount(uint32_t* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(uint32_t, LCID, void** info) override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(const char16_t* const*, uint32_t count, LCID, DISPID* ids) override {
+    for (uint32_t n = 0; ids && n < count; ++n) ids[n] = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT Invoke(DISPID, LCID, uint16_t, const DispParams*, Variant*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+  HRESULT SetExternal(IDispatch* object) override {
+    if (object) object->AddRef();
+    if (external) external->Release();
+    external = object;
+    return S_OK;
+  }
+
+  HRESULT Shutdown() override {
+    browsers.clear();
+    if (events) {
+      events->Forget();
+      events->Release();
+      events = nullptr;
+    }
+    return SetExternal(nullptr);
+  }
+
+  HRESULT CreateBrowser(BSTR name, BSTR address, Window*, int32_t, int32_t, int32_t width,
+                        int32_t height) override {
+    if (!name || !address || width < 0 || height < 0) return E_INVALIDARG;
+    if (find(name)) return E_FAIL;
+    browsers.push_back({std::u16string(name, SysStringLen(name)), false, false});
+    return S_OK;
+  }
+
+  HRESULT Unused() override { return E_NOTIMPL; }
+
+  HRESULT ShowBrowser(BSTR name, int32_t show) override {
+    Browser* browser = find(name);
+    if (!browser) return E_INVALIDARG;
+    browser->shown = show != 0;
+    return S_OK;
+  }
+
+  HRESULT DestroyBrowser(BSTR name) override {
+    Browser* browser = find(name);
+    if (!browser) return E_INVALIDARG;
+    browsers.erase(browsers.begin() + (browser - browsers.data()));
+    return S_OK;
+  }
+
+  // The scripted pages draw into no window.
+  HRESULT BrowserWindow(BSTR name, Window** window) override {
+    if (!window) return E_POINTER;
+    *window = nullptr;
+    return find(name) ? S_OK : E_INVALIDARG;
+  }
+
+  void OnFrontEndLoaded() { mainMenuShown = true; }
+
+ private:
+  struct Browser {
+    std::u16string name;
+    bool shown;
+    bool reported;  // the page has made its load-time call
+  };
+
+  ~ScriptedBrowserHost() {
+    removePumpHook(&Pump, this);
+    Shutdown();
+  }
+
+  Browser* find(BSTR name) {
+    if (!name) return nullptr;
+    for (Browser& browser : browsers)
+      if (browser.name == std::u16string_view(name, SysStringLen(name))) return &browser;
+    return nullptr;
+  }
+
+  void call(IDispatch* object, const char* name, std::initializer_list<Variant> args = {}) {
+    callMethod(object, name, args);
+  }
+
+  // One page action per pass of the message loop, as loading pages would.
+  static void Pump(void* context) {
+    auto* self = static_cast<ScriptedBrowserHost*>(context);
+    self->AddRef();
+    self->Step();
+    self->Release();
+  }
+
+  void Step() {
+    if (!external) return;
+    for (Browser& browser : browsers) {
+      if (browser.reported) continue;
+      if (browser.name == u"MainBrowser") {
+        browser.reported = true;
+        installEvents();
+        call(external, "MainLoaded");
+        return;
+      }
+      if (browser.name == u"TitleBrowser" && browser.shown) {
+        browser.reported = true;
+        call(external, script == BrowserScript::QuitFromTitle ? "Quit" : "TitleComplete");
+        return;
+      }
+      if (browser.name.starts_with(u"Load")) {
+        browser.reported = true;
+        call(external, "LoadScreenLoaded");
+        return;
+      }
+    }
+    if (mainMenuShown && !menuChoiceMade) {
+      menuChoiceMade = true;
+      if (script == BrowserScript::Match)
+        startExhibitionMatch();
+      else
+        call(external, "Quit");
+    }
+  }
+
+  void installEvents() {
+    if (events) return;
+    events = new (std::nothrow) PageEvents(this);
+    if (events) call(external, "SetGlobalEventTable", {variantObject(events)});
+  }
+
+  // The exhibition page's "play": load the executor, then execute the game.
+  void startExhibitionMatch() {
+    Variant server;
+    Variant executor;
+    VariantInit(&server);
+    VariantInit(&executor);
+    if (SUCCEEDED(getProperty(external, "ExecutorServerInterface", &server)) &&
+        server.vt == VT_DISPATCH && server.pdispVal) {
+      call(server.pdispVal, "LoadExecutorInternal", {variantInt(0)});
+      if (SUCCEEDED(getProperty(server.pdispVal, "ExecutorDispatch", &executor)) &&
+          executor.vt == VT_DISPATCH && executor.pdispVal) {
+        Variant none;
+        VariantInit(&none);
+        call(executor.pdispVal, "ExecuteGame", {none, none});
+      }
+    }
+    VariantClear(&executor);
+    VariantClear(&server);
+  }
+
+  uint32_t refCount = 1;
+  BrowserScript script;
+  bool hooked;
+  IDispatch* external = nullptr;
+  PageEvents* events = nullptr;
+  std::vector<Browser> browsers;
+  bool mainMenuShown = false;
+  bool menuChoiceMade = false;
+};
+
+const DispatchObject::Member PageEvents::kMembers[] = {
+    {"FrontEndLoaded", 1, DISPATCH_METHOD,
+     [](DispatchObject& self, uint16_t, const DispParams&, Variant*) -> HRESULT {
+       auto& page = static_cast<PageEvents&>(self);
+       if (page.owner) page.owner->OnFrontEndLoaded();
+       return S_OK;
+     }},
+};
+
+PageEvents::PageEvents(ScriptedBrowserHost* owner)
+    : DispatchObject(IID_IDispatch, kMembers, std::size(kMembers)), owner(owner) {}
+
+}  // namespace
+
+BrowserScript browserScriptFromEnvironment() {
+  const char* script = environment("GELVARO_FRONTEND");
+  if (script && std::strcmp(script, "quit") == 0) return BrowserScript::Quit;
+  if (script && std::strcmp(script, "quit-title") == 0) return BrowserScript::QuitFromTitle;
+  return BrowserScript::Match;
+}
+
+HRESULT createScriptedBrowserHost(InterfaceId id, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  auto* driver = new (std::nothrow) ScriptedBrowserHost(browserScriptFromEnvironment());
+  if (!driver) return E_OUTOFMEMORY;
+  HRESULT result = driver->Hooked() ? driver->QueryInterface(id, object) : E_FAIL;
+  driver->Release();
+  return result;
+}
+
+}  // namespace host

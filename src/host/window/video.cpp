@@ -1,0 +1,51 @@
+#include "host/window/video.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/system/system.h"
+
+namespace host {
+namespace {
+
+bool hasDisplay() {
+  const char* x11 = environment("DISPLAY");
+  const char* wayland = environment("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+bool startSubsystems(Uint32 flags, const char* caller) {
+  if (!hasDisplay()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+  // Joystick events must reach the game while its window is in the background.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if ((SDL_WasInit(flags) & flags) == flags) return true;
+  if (SDL_InitSubSystem(flags) != 0) {
+    std::fprintf(stderr, "%s - %s\n", caller, SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool startVideo() { return startSubsystems(SDL_INIT_VIDEO, "startVideo"); }
+
+bool startInputDevices() {
+  return startSubsystems(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER, "startInputDevices");
+}
+
+bool videoIsHeadless() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") == 0;
+}
+
+void stopVideo() {
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_VIDEO);
+}
+
+}  // namespace host

@@ -1,6 +1,0 @@
-#include "platform/screen_format.h"
-
-ScreenFormat& APP_screenformat() {
-  static ScreenFormat format;
-  return format;
-}

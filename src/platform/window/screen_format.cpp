@@ -1,0 +1,6 @@
+#include "platform/window/screen_format.h"
+
+ScreenFormat& APP_screenformat() {
+  static ScreenFormat format;
+  return format;
+}
