@@ -7,6 +7,7 @@ gelvaro_library(host/window)       # SDL2 video, windows, window messages, key m
 gelvaro_library(host/input)        # SDL2 and scripted input devices
 gelvaro_library(host/components)   # browser host, online-service client, default components
 gelvaro_library(host/com)          # COM-shaped types: objects, dispatch, Variant, BSTR
+gelvaro_library(host/net)          # POSIX sockets, never blocking, failures by kind
 include(src/host/sdl2.cmake)
 gelvaro_library(platform/runtime)  # print, exit handlers, processor, mem, locks, events, threads, timers, clocks
 gelvaro_library(platform/memory)   # game heap, memory categories, operator new
@@ -34,6 +35,10 @@ gelvaro_library(cmn/leaguelogic)
 gelvaro_library(replay)
 gelvaro_library(camera)
 gelvaro_library(net)
+gelvaro_library(net/socket)        # transport sockets, locks, idle thread, addresses
+gelvaro_library(net/modules)       # comm module record, TCP and SRP modules
+gelvaro_library(net/rudp)          # reliable UDP datagram module
+gelvaro_library(net/link)          # packet link: records, clock samples, keep-alives
 gelvaro_library(audio)
 gelvaro_library(geomlib)
 gelvaro_library(physics)

@@ -1,0 +1,68 @@
+#include "net/modules/comm_module.h"
+
+#include <cstring>
+
+#include "net/socket/address.h"
+#include "net/socket/sootwire.h"
+
+namespace sootwire {
+namespace {
+
+// Where "localhost" is resolved toward: this machine's address on its LAN.
+constexpr uint8_t kLanProbe[4] = {192, 168, 1, 1};
+constexpr uint16_t kLanProbePort = 79;
+
+}  // namespace
+
+uint32_t CommModule::Tick() { return SootwireTick(); }
+
+int CommModule::Resolve(const char* text, char* buffer, int size, char separator) {
+  (void)separator;
+  if (!buffer || size < 2 || !text) return kSootwireFailed;
+  std::strcpy(buffer, "*");
+  if (resolveBusy) return kSootwireBusy;
+  if (std::strcmp(text, "localhost") != 0) {
+    uint8_t address[4];
+    static constexpr uint8_t kNone[4] = {};
+    if (ParseDotted(address, text) != 0 || std::memcmp(address, kNone, 4) == 0) return 0;
+    size_t length = std::strlen(text);
+    // The text and a second terminator.
+    if (length + 2 > static_cast<size_t>(size)) return 0;
+    std::memcpy(buffer, text, length);
+    buffer[length] = buffer[length + 1] = '\0';
+    return 1;
+  }
+  if (size < 16) return 0;
+  SockAddr destination{};
+  destination.family = host::kNetFamilyInet;
+  std::memcpy(destination.address, kLanProbe, 4);
+  SetAddressPort(&destination, kLanProbePort);
+  SockAddr local{};
+  int length = kSockAddrLength;
+  LocalAddressFor(&local, &length, &destination, kSockAddrLength);
+  static constexpr uint8_t kNone[4] = {};
+  static constexpr uint8_t kLoopback[4] = {127, 0, 0, 1};
+  FormatDotted(std::memcmp(local.address, kNone, 4) == 0 ? kLoopback : local.address, buffer, size);
+  return 1;
+}
+
+void CommModule::RunNotify() {
+  if (notifyDepth != 0 || notifyReasons == 0) return;
+  int reasons = notifyReasons;
+  ++notifyDepth;
+  if (notify) notify(this, reasons);
+  --notifyDepth;
+  notifyReasons = 0;
+}
+
+void SlotRing::Allocate(int size, int count) {
+  delete[] buffer;
+  slotSize = size;
+  ringSize = size * count;
+  buffer = new uint8_t[static_cast<size_t>(ringSize)]();
+  write = read = 0;
+}
+
+SlotRing::~SlotRing() { delete[] buffer; }
+
+}  // namespace sootwire

@@ -1,0 +1,126 @@
+#pragma once
+// The transport's uniform module record: one medium (TCP, SRP, reliable UDP,
+// modem, serial) behind one set of operations, moving whole records through a
+// receive ring and a send ring of fixed slots and telling its user about
+// activity through one notify function.
+
+#include <atomic>
+#include <cstdint>
+
+#include "net/socket/sootwire_lock.h"
+
+namespace sootwire {
+
+class CommModule;
+struct SootwireLink;
+
+// Notify reasons.
+constexpr int kNotifyRecords = 1;
+constexpr int kNotifyInstalled = 2;
+constexpr int kNotifyTick = 4;
+
+// Status answers.
+constexpr int kStatusIdle = 1;
+constexpr int kStatusOpening = 2;
+constexpr int kStatusConnected = 3;
+constexpr int kStatusOther = 4;
+
+// Send flag: the record may be lost (modules that tell the two kinds apart).
+constexpr int kSendUnreliable = 1;
+
+using NotifyFunction = void (*)(CommModule* module, int reasons);
+using RecordHook = void (*)(CommModule* module, const void* data, int length, uint32_t time);
+
+class CommModule {
+ public:
+  virtual ~CommModule() = default;
+
+  // A new module of the same kind.
+  virtual CommModule* Construct(int maximumRecord, int receiveSlots, int sendSlots) = 0;
+  // Closes the module and frees it.
+  virtual void Destroy() = 0;
+  // A user-typed address as connectable text into buffer: 1 written, 0 left "*", -8 busy.
+  virtual int Resolve(const char* text, char* buffer, int size, char separator);
+  virtual void Unresolve() {}
+  virtual int Listen(const char* text) = 0;
+  virtual void Unlisten() = 0;
+  virtual int Connect(const char* text) = 0;
+  virtual void Unconnect() = 0;
+  virtual void Callback(NotifyFunction function) = 0;
+  virtual int Status() = 0;
+  virtual uint32_t Tick();
+  // Queues one record: the records queued (at least 1), 0 when full, -2 in the
+  // wrong state, -6 too long; length 0 answers the records queued plus 1.
+  virtual int Send(const void* data, int length, int flags) = 0;
+  // The oldest received record's length (copied, as far as size allows), or -7.
+  virtual int Peek(void* destination, int size, uint32_t* time) = 0;
+  // As Peek, then takes the record.
+  virtual int Recv(void* destination, int size, uint32_t* time) = 0;
+
+  RecordHook sendHook = nullptr;
+  RecordHook receiveHook = nullptr;
+  std::atomic<SootwireLink*> link{nullptr};
+  char tag[8] = {};
+  std::atomic<uint32_t> bytesSent{0};
+  std::atomic<uint32_t> bytesReceived{0};
+  std::atomic<uint32_t> packetsSent{0};
+  std::atomic<uint32_t> packetsReceived{0};
+
+ protected:
+  // The module lock and the notify state every module keeps.
+  SootwireLock lock;
+  int notifyDepth = 0;
+  int notifyReasons = 0;
+  NotifyFunction notify = nullptr;
+  bool resolveBusy = false;
+
+  // Calls the notify function with the pending reasons, never re-entered.
+  void RunNotify();
+};
+
+// A ring of fixed-size slots; one slot is never used so that full and empty differ.
+class SlotRing {
+ public:
+  void Allocate(int slotSize, int slotCount);
+  void Reset() { write = read = 0; }
+  int SlotSize() const { return slotSize; }
+  int Advance(int offset) const { return (offset + slotSize) % ringSize; }
+  int Back(int offset) const { return (offset - slotSize + ringSize) % ringSize; }
+  // Records between two offsets.
+  int Between(int from, int to) const { return ((to - from + ringSize) % ringSize) / slotSize; }
+  int Count() const { return Between(read, write); }
+  bool Full() const { return Advance(write) == read; }
+  bool Empty() const { return write == read; }
+  int Free() const { return ringSize / slotSize - 1 - Count(); }
+  uint8_t* At(int offset) { return buffer + offset; }
+
+  int write = 0;
+  int read = 0;
+
+ private:
+  int slotSize = 0;
+  int ringSize = 0;
+  uint8_t* buffer = nullptr;
+
+ public:
+  SlotRing() = default;
+  ~SlotRing();
+  SlotRing(const SlotRing&) = delete;
+  SlotRing& operator=(const SlotRing&) = delete;
+};
+
+// Little-endian words in slots and datagrams.
+inline void PutLE16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void PutLE32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+inline uint32_t GetLE16(const uint8_t* at) { return static_cast<uint32_t>(at[0] | at[1] << 8); }
+inline uint32_t GetLE32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
+}
+
+}  // namespace sootwire
