@@ -57,6 +57,7 @@ class FakeModule : public CommModule {
   void Unconnect() override {}
   void Callback(NotifyFunction function) override { installed = function; }
   int Status() override { return kStatusConnected; }
+  int StatusOf(int) const override { return kStatusConnected; }
   int Send(const void*, int length, int) override { return length == 0 ? 1 : 1; }
   int Peek(void*, int, uint32_t*) override { return kSootwireOther; }
   int Recv(void* destination, int size, uint32_t* time) override {

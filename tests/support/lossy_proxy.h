@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "net/modules/comm_module.h"
 #include "net_loopback.h"
 
 class LossyProxy {
@@ -79,3 +80,33 @@ class LossyProxy {
   Direction forward;
   Direction backward;
 };
+
+// Sends count records from client to listener through the proxy, the clock
+// moving 10 milliseconds a step and pass running the modules, for at most
+// 40000 steps; the records received, and whether each matched its place.
+template <typename Pass>
+std::pair<int, bool> carryThroughProxy(sootwire::CommModule* client, sootwire::CommModule* listener,
+                                       LossyProxy& proxy, TestClock& clock, int count, Pass pass) {
+  int sent = 0, received = 0;
+  bool inOrder = true;
+  for (int step = 0; step < 40000 && received < count; ++step) {
+    clock.advance(10);
+    if (client->Status() == sootwire::kStatusConnected)
+      while (sent < count) {
+        Bytes record = recordFor(sent);
+        if (client->Send(record.data(), static_cast<int>(record.size()), 0) <= 0) break;
+        ++sent;
+      }
+    pass();
+    proxy.pump();
+    pass();
+    proxy.pump();
+    uint8_t buffer[300];
+    int length;
+    while ((length = listener->Recv(buffer, sizeof buffer, nullptr)) >= 0) {
+      inOrder = inOrder && Bytes(buffer, buffer + length) == recordFor(received);
+      ++received;
+    }
+  }
+  return {received, inOrder};
+}

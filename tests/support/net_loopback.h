@@ -38,6 +38,9 @@ inline sootwire::SockAddr loopback(uint16_t port) {
   return address;
 }
 
+// A datagram module's connect text: any local port, the peer at 127.0.0.1:remote.
+inline std::string anyPortTo(uint16_t remote) { return "127.0.0.1:0:" + std::to_string(remote); }
+
 // Runs step until done answers true, at most 4000 times with a millisecond's
 // sleep between; true when done.
 template <typename Done, typename Step>

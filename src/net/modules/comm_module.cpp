@@ -46,6 +46,66 @@ int CommModule::Resolve(const char* text, char* buffer, int size, char separator
   return 1;
 }
 
+void CommModule::Callback(NotifyFunction function) {
+  LockHold hold(ModuleLock());
+  notify = function;
+  notifyReasons |= kNotifyInstalled;
+}
+
+int CommModule::Status() {
+  LockHold hold(ModuleLock());
+  return StatusOf(state);
+}
+
+int CommModule::State() {
+  LockHold hold(ModuleLock());
+  return state;
+}
+
+SockAddr CommModule::LocalAddress() {
+  LockHold hold(ModuleLock());
+  SockAddr address{};
+  int length = kSockAddrLength;
+  if (socket) SocketInfo(socket, FourCC("bind"), &address, &length);
+  return address;
+}
+
+int MapStatus(int state, int idle, int closed, int connecting, int listening, int connected) {
+  if (state == idle || state == closed) return kStatusIdle;
+  if (state == connecting || state == listening) return kStatusOpening;
+  return state == connected ? kStatusConnected : kStatusOther;
+}
+
+bool ParseDatagramConnect(const char* text, SockAddr* peer, uint32_t* localPort) {
+  uint32_t address = 0, port = 0, second = 0;
+  int parsed = ParseAddressText(&address, &port, &second, text);
+  if ((parsed & 3) != 3) return false;
+  ParseSocketAddress(peer, text);
+  SetAddressPort(peer, (parsed & 4) ? second : port);
+  *localPort = (parsed & 4) ? port : port + 1;
+  return true;
+}
+
+bool ParseDatagramListen(const char* text, uint32_t* localPort, SockAddr* peer) {
+  uint32_t address = 0, port = 0, second = 0;
+  int parsed = ParseAddressText(&address, &port, &second, text);
+  if (!(parsed & 2)) return false;
+  *localPort = port;
+  *peer = SockAddr{};
+  if (parsed & 1) {
+    ParseSocketAddress(peer, text);
+    SetAddressPort(peer, (parsed & 4) ? second : port + 1);
+  }
+  return true;
+}
+
+int BindPort(SootwireSocket* socket, uint32_t port) {
+  SockAddr local{};
+  local.family = host::kNetFamilyInet;
+  SetAddressPort(&local, port);
+  return SocketBind(socket, &local, kSockAddrLength);
+}
+
 void CommModule::RunNotify() {
   if (notifyDepth != 0 || notifyReasons == 0) return;
   int reasons = notifyReasons;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "net/socket/sootwire.h"
 #include "net/socket/sootwire_lock.h"
 
 namespace sootwire {
@@ -46,8 +47,10 @@ class CommModule {
   virtual void Unlisten() = 0;
   virtual int Connect(const char* text) = 0;
   virtual void Unconnect() = 0;
-  virtual void Callback(NotifyFunction function) = 0;
-  virtual int Status() = 0;
+  // Installs the notify function (null: none) and marks reason 2.
+  virtual void Callback(NotifyFunction function);
+  // 1 idle or closed, 2 connecting or listening, 3 connected, 4 anything else.
+  virtual int Status();
   virtual uint32_t Tick();
   // Queues one record: the records queued (at least 1), 0 when full, -2 in the
   // wrong state, -6 too long; length 0 answers the records queued plus 1.
@@ -66,7 +69,20 @@ class CommModule {
   std::atomic<uint32_t> packetsSent{0};
   std::atomic<uint32_t> packetsReceived{0};
 
+  // The module's own state number.
+  int State();
+  // The local address of the module's socket (zero without one).
+  SockAddr LocalAddress();
+
  protected:
+  // The lock that guards the module's state.
+  virtual SootwireLock* ModuleLock() { return &lock; }
+  // The Status answer for a state of the module's own numbering.
+  virtual int StatusOf(int moduleState) const = 0;
+
+  SootwireSocket* socket = nullptr;
+  SockAddr peer{};
+  int state = 0;
   // The module lock and the notify state every module keeps.
   SootwireLock lock;
   int notifyDepth = 0;
@@ -77,6 +93,21 @@ class CommModule {
   // Calls the notify function with the pending reasons, never re-entered.
   void RunNotify();
 };
+
+// Status answers for a module's numbering of its states.
+int MapStatus(int state, int idle, int closed, int connecting, int listening, int connected);
+
+// Texts of the datagram modules. Connect: "address:port[:port]" gives the
+// peer and the local port: without a second port the peer's port is the given
+// one and the local port the next; with it, local first and peer second.
+// False without an address and ":".
+bool ParseDatagramConnect(const char* text, SockAddr* peer, uint32_t* localPort);
+// Listen: "[address]:port[:port]" gives the local port and, when an address is
+// named, the peer at the second port or the local port + 1 (else the peer
+// stays zero). False without ":".
+bool ParseDatagramListen(const char* text, uint32_t* localPort, SockAddr* peer);
+// Binds the socket to port on every interface.
+int BindPort(SootwireSocket* socket, uint32_t port);
 
 // A ring of fixed-size slots; one slot is never used so that full and empty differ.
 class SlotRing {

@@ -22,11 +22,6 @@ constexpr int kDatagramsPerPass = 256;
 
 void idleCallback(SootwireSocket*, int, void* user) { static_cast<SrpModule*>(user)->Process(); }
 
-uint32_t stampOf(const SockAddr& source) {
-  return static_cast<uint32_t>(source.zero[0]) << 24 | static_cast<uint32_t>(source.zero[1]) << 16 |
-         static_cast<uint32_t>(source.zero[2]) << 8 | source.zero[3];
-}
-
 SockAddr withoutStamp(const SockAddr& address) {
   SockAddr clean = address;
   std::memset(clean.zero, 0, sizeof clean.zero);
@@ -86,28 +81,12 @@ void SrpModule::Close() {
 int SrpModule::Listen(const char* text) {
   LockHold hold(&lock);
   if (state != kIdle || socket) return kSootwireWrongState;
-  uint32_t address = 0;
   uint32_t port = 0;
-  uint32_t second = 0;
-  int parsed = ParseAddressText(&address, &port, &second, text);
-  if (!(parsed & 2)) return kSootwireBadAddress;
+  SockAddr named{};
+  if (!ParseDatagramListen(text, &port, &named)) return kSootwireBadAddress;
   Reset();
-  SootwireSocket* opened = SocketOpen(host::kNetFamilyInet, host::kNetDatagram, 0);
-  if (!opened) return kSootwireNoSocket;
-  SockAddr local{};
-  local.family = host::kNetFamilyInet;
-  SetAddressPort(&local, port);
-  if (SocketBind(opened, &local, kSockAddrLength) != 0) {
-    SocketClose(opened);
-    return kSootwireUnreachable;
-  }
-  socket = opened;
-  SocketSetIdle(socket, 2, kIdleIntervalMs, this, idleCallback);
-  peer = SockAddr{};
-  if (parsed & 1) {
-    ParseSocketAddress(&peer, text);
-    SetAddressPort(&peer, (parsed & 4) ? second : port + 1);
-  }
+  if (int result = Open(port); result != 0) return result;
+  peer = named;
   state = kListening;
   return 0;
 }
@@ -115,28 +94,25 @@ int SrpModule::Listen(const char* text) {
 int SrpModule::Connect(const char* text) {
   LockHold hold(&lock);
   if (state != kIdle || socket) return kSootwireWrongState;
-  uint32_t address = 0;
-  uint32_t port = 0;
-  uint32_t second = 0;
-  int parsed = ParseAddressText(&address, &port, &second, text);
-  if ((parsed & 3) != 3) return kSootwireBadAddress;
-  uint32_t remotePort = (parsed & 4) ? second : port;
-  uint32_t localPort = (parsed & 4) ? port : port + 1;
+  uint32_t localPort = 0;
+  SockAddr remote{};
+  if (!ParseDatagramConnect(text, &remote, &localPort)) return kSootwireBadAddress;
   Reset();
+  if (int result = Open(localPort); result != 0) return result;
+  peer = remote;
+  state = kConnecting;
+  return 0;
+}
+
+int SrpModule::Open(uint32_t port) {
   SootwireSocket* opened = SocketOpen(host::kNetFamilyInet, host::kNetDatagram, 0);
   if (!opened) return kSootwireNoSocket;
-  SockAddr local{};
-  local.family = host::kNetFamilyInet;
-  SetAddressPort(&local, localPort);
-  if (SocketBind(opened, &local, kSockAddrLength) != 0) {
+  if (BindPort(opened, port) != 0) {
     SocketClose(opened);
     return kSootwireUnreachable;
   }
   socket = opened;
-  ParseSocketAddress(&peer, text);
-  SetAddressPort(&peer, remotePort);
   SocketSetIdle(socket, 2, kIdleIntervalMs, this, idleCallback);
-  state = kConnecting;
   return 0;
 }
 
@@ -148,39 +124,8 @@ void SrpModule::Unlisten() {
 
 void SrpModule::Unconnect() { Unlisten(); }
 
-void SrpModule::Callback(NotifyFunction function) {
-  LockHold hold(&lock);
-  notify = function;
-  notifyReasons |= kNotifyInstalled;
-}
-
-int SrpModule::Status() {
-  LockHold hold(&lock);
-  switch (state) {
-    case kIdle:
-    case kClosed:
-      return kStatusIdle;
-    case kConnecting:
-    case kListening:
-      return kStatusOpening;
-    case kConnected:
-      return kStatusConnected;
-    default:
-      return kStatusOther;
-  }
-}
-
-int SrpModule::State() {
-  LockHold hold(&lock);
-  return state;
-}
-
-SockAddr SrpModule::LocalAddress() {
-  LockHold hold(&lock);
-  SockAddr address{};
-  int length = kSockAddrLength;
-  if (socket) SocketInfo(socket, FourCC("bind"), &address, &length);
-  return address;
+int SrpModule::StatusOf(int moduleState) const {
+  return MapStatus(moduleState, kIdle, kClosed, kConnecting, kListening, kConnected);
 }
 
 bool SrpModule::SendDatagram(uint8_t type, const void* payload, int length) {
@@ -280,7 +225,7 @@ void SrpModule::Dispatch(const uint8_t* datagram, int length, const SockAddr& so
     PRINT_print(PRINT_CONNECTION, "SrpModule::Dispatch - record of %d bytes is longer than a slot\n", length - 1);
     return;
   }
-  uint32_t time = stampOf(source);
+  uint32_t time = ReceiveStamp(source);
   if (type >= kSrpReliable) {
     if (receive.Full()) return;
     uint8_t acknowledgement = static_cast<uint8_t>(kSrpAcknowledge + sequence);

@@ -31,31 +31,27 @@ class SrpModule : public CommModule {
   void Unlisten() override;
   int Connect(const char* text) override;
   void Unconnect() override;
-  void Callback(NotifyFunction function) override;
-  int Status() override;
   int Send(const void* data, int length, int flags) override;
   int Peek(void* destination, int size, uint32_t* time) override;
   int Recv(void* destination, int size, uint32_t* time) override;
 
-  int State();
-  SockAddr LocalAddress();
   // One processing pass (the socket idle callback runs it every 100 milliseconds).
   void Process();
 
  private:
-  SrpModule() = default;
+  SrpModule() { state = kIdle; }
+  int StatusOf(int moduleState) const override;
   ~SrpModule() override;
   void Reset();
   void Close();
+  // Opens the module's datagram socket on the local port.
+  int Open(uint32_t port);
   bool SendDatagram(uint8_t type, const void* payload, int length);
   void Dispatch(const uint8_t* datagram, int length, const SockAddr& source);
   void Store(const uint8_t* datagram, int length, uint32_t time);
   void Retransmit();
   int Take(void* destination, int size, uint32_t* time, bool remove);
 
-  SootwireSocket* socket = nullptr;
-  SockAddr peer{};
-  int state = kIdle;
   SlotRing receive;
   SlotRing send;
   int lastReliableReceived = -1;

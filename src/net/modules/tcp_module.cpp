@@ -116,39 +116,8 @@ void TcpModule::Unlisten() {
 
 void TcpModule::Unconnect() { Unlisten(); }
 
-void TcpModule::Callback(NotifyFunction function) {
-  LockHold hold(&lock);
-  notify = function;
-  notifyReasons |= kNotifyInstalled;
-}
-
-int TcpModule::Status() {
-  LockHold hold(&lock);
-  switch (state) {
-    case kIdle:
-    case kClosed:
-      return kStatusIdle;
-    case kConnecting:
-    case kListening:
-      return kStatusOpening;
-    case kConnected:
-      return kStatusConnected;
-    default:
-      return kStatusOther;
-  }
-}
-
-int TcpModule::State() {
-  LockHold hold(&lock);
-  return state;
-}
-
-SockAddr TcpModule::LocalAddress() {
-  LockHold hold(&lock);
-  SockAddr address{};
-  int length = kSockAddrLength;
-  if (socket) SocketInfo(socket, FourCC("bind"), &address, &length);
-  return address;
+int TcpModule::StatusOf(int moduleState) const {
+  return MapStatus(moduleState, kIdle, kClosed, kConnecting, kListening, kConnected);
 }
 
 int TcpModule::Send(const void* data, int length, int) {

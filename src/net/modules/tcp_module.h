@@ -23,20 +23,16 @@ class TcpModule : public CommModule {
   void Unlisten() override;
   int Connect(const char* text) override;
   void Unconnect() override;
-  void Callback(NotifyFunction function) override;
-  int Status() override;
   int Send(const void* data, int length, int flags) override;
   int Peek(void* destination, int size, uint32_t* time) override;
   int Recv(void* destination, int size, uint32_t* time) override;
 
-  int State();
-  // The local address of the module's socket (tests read the port the OS gave).
-  SockAddr LocalAddress();
   // One processing pass (the socket idle callback runs it every 100 milliseconds).
   void Process();
 
  private:
-  TcpModule() = default;
+  TcpModule() { state = kIdle; }
+  int StatusOf(int moduleState) const override;
   ~TcpModule() override;
   void Reset();
   void Close();
@@ -45,9 +41,6 @@ class TcpModule : public CommModule {
   void SendSome();
   int Take(void* destination, int size, uint32_t* time, bool remove);
 
-  SootwireSocket* socket = nullptr;
-  SockAddr peer{};
-  int state = kIdle;
   SlotRing receive;
   SlotRing send;
   int receivedBytes = 0;  // of the record being read (length word included)

@@ -63,11 +63,6 @@ void writeSlot(uint8_t* at, const Slot& slot, const void* payload) {
   if (slot.length) std::memcpy(at + kSlotHeader, payload, slot.length);
 }
 
-uint32_t stampOf(const SockAddr& source) {
-  return static_cast<uint32_t>(source.zero[0]) << 24 | static_cast<uint32_t>(source.zero[1]) << 16 |
-         static_cast<uint32_t>(source.zero[2]) << 8 | source.zero[3];
-}
-
 // Compares family, port and address only (the padding carries the receive time).
 bool samePeer(const SockAddr& a, const SockAddr& b) { return CompareSocketAddress(&a, &b) == 0; }
 
@@ -145,13 +140,9 @@ void UdpModule::Reset() {
 }
 
 int UdpModule::Listen(const char* text) {
-  SockAddr named{};
-  uint32_t second = 0;
-  uint32_t address = 0;
   uint32_t port = 0;
-  int parsed = ParseAddressText(&address, &port, &second, text);
-  if (!(parsed & 2)) return kSootwireBadAddress;
-  ParseSocketAddress(&named, text);
+  SockAddr named{};
+  if (!ParseDatagramListen(text, &port, &named)) return kSootwireBadAddress;
   SootwireSocket* opened = SocketOpen(host::kNetFamilyInet, host::kNetDatagram, 0);
   if (!opened) return kSootwireNoSocket;
   LockHold hold(&listLock);
@@ -161,24 +152,14 @@ int UdpModule::Listen(const char* text) {
   }
   Reset();
   peer = SockAddr{};
-  SockAddr local{};
-  local.family = host::kNetFamilyInet;
-  SetAddressPort(&local, port);
   SootwireSocket* shared = nullptr;
-  if (port != 0) {
-    for (UdpModule* other = moduleList; other && !shared; other = other->next) {
-      if (other == this || !other->socket) continue;
-      SockAddr bound{};
-      int length = kSockAddrLength;
-      SocketInfo(other->socket, FourCC("bind"), &bound, &length);
-      if (samePeer(bound, local)) shared = other->socket;
-    }
-  }
+  for (UdpModule* other = moduleList; port != 0 && other && !shared; other = other->next)
+    if (other != this && other->socket && AddressPort(other->LocalAddress()) == port) shared = other->socket;
   if (shared) {
     SocketClose(opened);
     socket = shared;
   } else {
-    if (SocketBind(opened, &local, kSockAddrLength) != 0) {
+    if (BindPort(opened, port) != 0) {
       SocketClose(opened);
       state = kFailedBind;
       return kSootwireUnreachable;
@@ -186,33 +167,21 @@ int UdpModule::Listen(const char* text) {
     socket = opened;
     SocketSetIdle(socket, 2, kIdleIntervalMs, this, idleCallback);
   }
-  if (parsed & 1) {
-    peer = named;
-    SetAddressPort(&peer, (parsed & 4) ? second : port + 1);
-  }
+  peer = named;
   state = kBound;
   return 0;
 }
 
 int UdpModule::Connect(const char* text) {
-  uint32_t address = 0;
-  uint32_t port = 0;
-  uint32_t second = 0;
-  int parsed = ParseAddressText(&address, &port, &second, text);
-  if ((parsed & 3) != 3) return kSootwireBadAddress;
-  uint32_t remotePort = (parsed & 4) ? second : port;
-  uint32_t localPort = (parsed & 4) ? port : port + 1;
+  uint32_t localPort = 0;
+  SockAddr remote{};
+  if (!ParseDatagramConnect(text, &remote, &localPort)) return kSootwireBadAddress;
   SootwireSocket* opened = SocketOpen(host::kNetFamilyInet, host::kNetDatagram, 0);
   if (!opened) return kSootwireNoSocket;
-  SockAddr local{};
-  local.family = host::kNetFamilyInet;
-  SetAddressPort(&local, localPort);
-  if (SocketBind(opened, &local, kSockAddrLength) != 0) {
-    SetAddressPort(&local, 0);
-    if (SocketBind(opened, &local, kSockAddrLength) != 0) {
-      SocketClose(opened);
-      return kSootwireUnreachable;
-    }
+  // The given local port, else any.
+  if (BindPort(opened, localPort) != 0 && BindPort(opened, 0) != 0) {
+    SocketClose(opened);
+    return kSootwireUnreachable;
   }
   LockHold hold(&listLock);
   if (state != kIdle) {
@@ -220,8 +189,7 @@ int UdpModule::Connect(const char* text) {
     return kSootwireWrongState;
   }
   Reset();
-  ParseSocketAddress(&peer, text);
-  SetAddressPort(&peer, remotePort);
+  peer = remote;
   socket = opened;
   SocketSetIdle(socket, 2, kIdleIntervalMs, this, idleCallback);
   state = kConnecting;
@@ -237,39 +205,10 @@ void UdpModule::Unlisten() {
 
 void UdpModule::Unconnect() { Unlisten(); }
 
-void UdpModule::Callback(NotifyFunction function) {
-  LockHold hold(&listLock);
-  notify = function;
-  notifyReasons |= kNotifyInstalled;
-}
+SootwireLock* UdpModule::ModuleLock() { return &listLock; }
 
-int UdpModule::Status() {
-  LockHold hold(&listLock);
-  switch (state) {
-    case kIdle:
-    case kDisconnected:
-      return kStatusIdle;
-    case kConnecting:
-    case kBound:
-      return kStatusOpening;
-    case kConnected:
-      return kStatusConnected;
-    default:
-      return kStatusOther;
-  }
-}
-
-int UdpModule::State() {
-  LockHold hold(&listLock);
-  return state;
-}
-
-SockAddr UdpModule::LocalAddress() {
-  LockHold hold(&listLock);
-  SockAddr address{};
-  int length = kSockAddrLength;
-  if (socket) SocketInfo(socket, FourCC("bind"), &address, &length);
-  return address;
+int UdpModule::StatusOf(int moduleState) const {
+  return MapStatus(moduleState, kIdle, kDisconnected, kConnecting, kBound, kConnected);
 }
 
 SootwireSocket* UdpModule::Socket() {
@@ -518,7 +457,7 @@ void UdpModule::Dispatch(SootwireSocket* on, const uint8_t* data, int length, co
   uint32_t acknowledgement = GetLE32(data + 4);
   const uint8_t* payload = data + kUdpHeaderBytes;
   int payloadLength = length - kUdpHeaderBytes;
-  uint32_t time = stampOf(source);
+  uint32_t time = ReceiveStamp(source);
   bool taken = false;
   for (UdpModule* module = moduleList; module; module = module->next) {
     if (module->state == kBound || module->state == kDisconnected || module->socket != on ||

@@ -36,14 +36,10 @@ class UdpModule : public CommModule {
   void Unlisten() override;
   int Connect(const char* text) override;
   void Unconnect() override;
-  void Callback(NotifyFunction function) override;
-  int Status() override;
   int Send(const void* data, int length, int flags) override;
   int Peek(void* destination, int size, uint32_t* time) override;
   int Recv(void* destination, int size, uint32_t* time) override;
 
-  int State();
-  SockAddr LocalAddress();
   SootwireSocket* Socket();
   // One pass over every listed module: datagrams in, then periodic work.
   static void ListPass();
@@ -51,7 +47,9 @@ class UdpModule : public CommModule {
   static void DispatchDatagram(SootwireSocket* socket, const uint8_t* data, int length, const SockAddr& source);
 
  private:
-  UdpModule() = default;
+  UdpModule() { state = kIdle; }
+  SootwireLock* ModuleLock() override;
+  int StatusOf(int moduleState) const override;
   ~UdpModule() override;
 
   static void Pass();
@@ -74,9 +72,6 @@ class UdpModule : public CommModule {
   int Take(void* destination, int size, uint32_t* time, bool remove);
 
   UdpModule* next = nullptr;
-  SootwireSocket* socket = nullptr;
-  SockAddr peer{};
-  int state = kIdle;
   uint32_t identifier = 0;
   uint32_t previousIdentifier = 0;
   SlotRing receive;

@@ -33,6 +33,11 @@ inline uint32_t Swap32(uint32_t value) {
 inline uint16_t AddressPort(const SockAddr& address) {
   return static_cast<uint16_t>(address.port[0] << 8 | address.port[1]);
 }
+// The receive time a received datagram's source address carries.
+inline uint32_t ReceiveStamp(const SockAddr& source) {
+  return static_cast<uint32_t>(source.zero[0]) << 24 | static_cast<uint32_t>(source.zero[1]) << 16 |
+         static_cast<uint32_t>(source.zero[2]) << 8 | source.zero[3];
+}
 inline void SetAddressPort(SockAddr* address, uint32_t port) {
   address->port[0] = static_cast<uint8_t>(port >> 8);
   address->port[1] = static_cast<uint8_t>(port);

@@ -23,6 +23,7 @@ class FakeModule : public CommModule {
   void Unconnect() override { ++unconnects; }
   void Callback(NotifyFunction function) override { installed = function; }
   int Status() override { return kStatusConnected; }
+  int StatusOf(int) const override { return kStatusConnected; }
   uint32_t Tick() override { return testNow(); }
   int Send(const void* data, int length, int flags) override {
     if (length == 0) return queued + 1;

@@ -8,13 +8,11 @@ using namespace sootwire;
 
 namespace {
 
-std::string toPort(uint16_t remote) { return "127.0.0.1:0:" + std::to_string(remote); }
-
 // An SRP module connected to a raw peer that plays the other side by hand.
 struct SrpAgainstRaw {
   SrpAgainstRaw() {
     module = SrpModule::Create(254, 32, 32);
-    EXPECT_EQ(module->Connect(toPort(raw.port).c_str()), 0);
+    EXPECT_EQ(module->Connect(anyPortTo(raw.port).c_str()), 0);
     module->Process();
     Bytes request = raw.receive(&modulePort);
     EXPECT_EQ(request, Bytes{kSrpRequest});
@@ -119,30 +117,12 @@ TEST(SrpModule, CarriesEveryRecordOnceInOrderThroughALossyProxy) {
   ASSERT_EQ(listener->Listen(":0"), 0);
   LossyProxy proxy(AddressPort(listener->LocalAddress()), 36);
   SrpModule* client = SrpModule::Create(254, 32, 32);
-  ASSERT_EQ(client->Connect(toPort(proxy.frontPort()).c_str()), 0);
-  constexpr int kRecords = 120;
-  int sent = 0, received = 0;
-  bool inOrder = true;
-  for (int step = 0; step < 40000 && received < kRecords; ++step) {
-    clock.advance(10);
-    if (client->Status() == kStatusConnected)
-      while (sent < kRecords) {
-        Bytes record = recordFor(sent);
-        if (client->Send(record.data(), static_cast<int>(record.size()), 0) <= 0) break;
-        ++sent;
-      }
+  ASSERT_EQ(client->Connect(anyPortTo(proxy.frontPort()).c_str()), 0);
+  auto [received, inOrder] = carryThroughProxy(client, listener, proxy, clock, 120, [&] {
     client->Process();
-    proxy.pump();
     listener->Process();
-    proxy.pump();
-    uint8_t buffer[300];
-    int length;
-    while ((length = listener->Recv(buffer, sizeof buffer, nullptr)) >= 0) {
-      inOrder = inOrder && Bytes(buffer, buffer + length) == recordFor(received);
-      ++received;
-    }
-  }
-  EXPECT_EQ(received, kRecords);
+  });
+  EXPECT_EQ(received, 120);
   EXPECT_TRUE(inOrder);
   EXPECT_GT(proxy.dropped, 0);
   EXPECT_GT(proxy.duplicated, 0);

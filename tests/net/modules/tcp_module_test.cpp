@@ -32,6 +32,35 @@ struct TcpPair {
   TcpModule* client;
 };
 
+// A TCP module connected to a raw stream socket that plays the other side.
+struct TcpAgainstRaw {
+  TcpAgainstRaw() {
+    listener = SocketOpen(host::kNetFamilyInet, host::kNetStream, 0);
+    SockAddr local = loopback(0);
+    EXPECT_EQ(SocketBind(listener, &local, kSockAddrLength), 0);
+    EXPECT_EQ(SocketListen(listener, 1), 0);
+    int length = kSockAddrLength;
+    SocketInfo(listener, FourCC("bind"), &local, &length);
+    module = TcpModule::Create(254, 32, 32);
+    EXPECT_EQ(module->Connect(("127.0.0.1:" + std::to_string(AddressPort(local))).c_str()), 0);
+    runUntil([&] { return raw && module->State() == TcpModule::kConnected; },
+             [&] {
+               if (!raw) raw = SocketAccept(listener, nullptr, nullptr);
+               module->Process();
+             });
+    EXPECT_NE(raw, nullptr);
+  }
+  ~TcpAgainstRaw() {
+    module->Destroy();
+    if (raw) SocketClose(raw);
+    SocketClose(listener);
+    SocketIdlePass();
+  }
+  SootwireSocket* listener = nullptr;
+  SootwireSocket* raw = nullptr;
+  TcpModule* module = nullptr;
+};
+
 }  // namespace
 
 TEST(TcpModule, CarriesRecordsInOrderOverLoopback) {
@@ -80,20 +109,9 @@ TEST(TcpModule, RefusesToSendWhenNotConnected) {
 
 TEST(TcpModule, KeepAliveIsTwoZeroBytesThatThePeerNeverDelivers) {
   TestClock clock;
-  SootwireSocket* listener = SocketOpen(host::kNetFamilyInet, host::kNetStream, 0);
-  SockAddr local = loopback(0);
-  ASSERT_EQ(SocketBind(listener, &local, kSockAddrLength), 0);
-  ASSERT_EQ(SocketListen(listener, 1), 0);
-  int length = kSockAddrLength;
-  SocketInfo(listener, FourCC("bind"), &local, &length);
-  TcpModule* module = TcpModule::Create(254, 32, 32);
-  ASSERT_EQ(module->Connect(("127.0.0.1:" + std::to_string(AddressPort(local))).c_str()), 0);
-  SootwireSocket* raw = nullptr;
-  runUntil([&] { return raw && module->State() == TcpModule::kConnected; },
-           [&] {
-             if (!raw) raw = SocketAccept(listener, nullptr, nullptr);
-             module->Process();
-           });
+  TcpAgainstRaw t;
+  TcpModule* module = t.module;
+  SootwireSocket* raw = t.raw;
   ASSERT_NE(raw, nullptr);
   uint8_t buffer[16];
   // The first pass after connecting already found 5000 quiet milliseconds.
@@ -119,27 +137,13 @@ TEST(TcpModule, KeepAliveIsTwoZeroBytesThatThePeerNeverDelivers) {
   EXPECT_EQ(std::memcmp(record, "abc", 3), 0);
   host::sleepMs(20);
   EXPECT_EQ(module->Recv(record, sizeof record, nullptr), kSootwireOther) << "keep-alives are never delivered";
-  module->Destroy();
-  SocketClose(raw);
-  SocketClose(listener);
-  SocketIdlePass();
 }
 
 TEST(TcpModule, ARecordLongerThanItsSlotClosesTheConnection) {
-  SootwireSocket* listener = SocketOpen(host::kNetFamilyInet, host::kNetStream, 0);
-  SockAddr local = loopback(0);
-  ASSERT_EQ(SocketBind(listener, &local, kSockAddrLength), 0);
-  ASSERT_EQ(SocketListen(listener, 1), 0);
-  int length = kSockAddrLength;
-  SocketInfo(listener, FourCC("bind"), &local, &length);
-  TcpModule* module = TcpModule::Create(254, 32, 32);
-  ASSERT_EQ(module->Connect(("127.0.0.1:" + std::to_string(AddressPort(local))).c_str()), 0);
-  SootwireSocket* raw = nullptr;
-  runUntil([&] { return raw && module->State() == TcpModule::kConnected; },
-           [&] {
-             if (!raw) raw = SocketAccept(listener, nullptr, nullptr);
-             module->Process();
-           });
+  TcpAgainstRaw t;
+  TcpModule* module = t.module;
+  SootwireSocket* raw = t.raw;
+  ASSERT_NE(raw, nullptr);
   // The slot holds 264 - 6 = 258 payload bytes; 259 are announced.
   uint8_t stream[2 + 259] = {0x03, 0x01};
   ASSERT_EQ(SocketSend(raw, stream, sizeof stream, 0, nullptr, 0), static_cast<int>(sizeof stream));
@@ -147,10 +151,6 @@ TEST(TcpModule, ARecordLongerThanItsSlotClosesTheConnection) {
   EXPECT_EQ(module->State(), TcpModule::kClosed);
   EXPECT_EQ(module->Status(), kStatusIdle);
   EXPECT_EQ(module->Recv(stream, sizeof stream, nullptr), kSootwireOther);
-  module->Destroy();
-  SocketClose(raw);
-  SocketClose(listener);
-  SocketIdlePass();
 }
 
 TEST(CommModuleResolve, WritesDottedTextOrAStar) {

@@ -8,13 +8,11 @@ using namespace sootwire;
 
 namespace {
 
-std::string toPort(uint16_t remote) { return "127.0.0.1:0:" + std::to_string(remote); }
-
 // A "UDP " module connected to a raw peer that plays the other side by hand.
 struct UdpAgainstRaw {
   UdpAgainstRaw() {
     module = UdpModule::Create(254, 32, 32);
-    EXPECT_EQ(module->Connect(toPort(raw.port).c_str()), 0);
+    EXPECT_EQ(module->Connect(anyPortTo(raw.port).c_str()), 0);
     Bytes request = next();
     EXPECT_EQ(le32At(request, 0), kUdpRequest);
     identifier = le32At(request, 4);
@@ -223,30 +221,9 @@ TEST(UdpModule, CarriesEveryRecordOnceInOrderThroughALossyProxy) {
   ASSERT_EQ(listener->Listen(":0"), 0);
   LossyProxy proxy(AddressPort(listener->LocalAddress()), 111);
   UdpModule* client = UdpModule::Create(254, 32, 32);
-  ASSERT_EQ(client->Connect(toPort(proxy.frontPort()).c_str()), 0);
-  constexpr int kRecords = 400;
-  int sent = 0, received = 0;
-  bool inOrder = true;
-  for (int step = 0; step < 40000 && received < kRecords; ++step) {
-    clock.advance(10);
-    if (client->Status() == kStatusConnected)
-      while (sent < kRecords) {
-        Bytes record = recordFor(sent);
-        if (client->Send(record.data(), static_cast<int>(record.size()), 0) <= 0) break;
-        ++sent;
-      }
-    UdpModule::ListPass();
-    proxy.pump();
-    UdpModule::ListPass();
-    proxy.pump();
-    uint8_t buffer[300];
-    int length;
-    while ((length = listener->Recv(buffer, sizeof buffer, nullptr)) >= 0) {
-      inOrder = inOrder && Bytes(buffer, buffer + length) == recordFor(received);
-      ++received;
-    }
-  }
-  EXPECT_EQ(received, kRecords);
+  ASSERT_EQ(client->Connect(anyPortTo(proxy.frontPort()).c_str()), 0);
+  auto [received, inOrder] = carryThroughProxy(client, listener, proxy, clock, 400, [] { UdpModule::ListPass(); });
+  EXPECT_EQ(received, 400);
   EXPECT_TRUE(inOrder);
   EXPECT_GT(proxy.dropped, 0);
   EXPECT_GT(proxy.duplicated, 0);
