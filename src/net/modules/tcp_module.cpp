@@ -179,7 +179,6 @@ bool TcpModule::ReceiveSome() {
   lastReceive = Tick();
   if (length == 0) return true;
   receive.write = receive.Advance(receive.write);
-  bytesReceived.fetch_add(static_cast<uint32_t>(length), std::memory_order_relaxed);
   if (receiveHook) receiveHook(this, slot + kHeader, length, GetLE32(slot));
   notifyReasons |= kNotifyRecords;
   return true;

@@ -528,8 +528,9 @@ void UdpModule::Periodic() {
 }
 
 void UdpModule::Pass() {
-  // Datagrams in, one socket after another, until none is waiting.
-  uint8_t datagram[kUdpDatagramBytes];
+  // Datagrams in, one socket after another, until none is waiting; one byte
+  // more than a datagram may hold shows those that were cut short.
+  uint8_t datagram[kUdpDatagramBytes + 1];
   for (int count = 0; count < kDatagramsPerPass;) {
     bool any = false;
     for (UdpModule* module = moduleList; module && !any; module = module->next) {
@@ -540,7 +541,7 @@ void UdpModule::Pass() {
       if (seen) continue;
       SockAddr source{};
       int sourceLength = kSockAddrLength;
-      int got = SocketRecv(module->socket, datagram, kUdpDatagramBytes, 0, &source, &sourceLength);
+      int got = SocketRecv(module->socket, datagram, sizeof datagram, 0, &source, &sourceLength);
       if (got == 0 || got < -1) continue;
       any = true;
       ++count;

@@ -30,7 +30,10 @@ int LockTry(SootwireLock* lock) {
     return 1;
   }
   if (lock->busy.exchange(1) == 1) return 0;
-  lock->section.lock();
+  // Nobody holds the lock: the section is at most still being released by
+  // its last holder or tested by a waiter that will let go at once, so a try
+  // never waits on a holder (and never orders itself after other locks).
+  while (!lock->section.try_lock()) std::this_thread::yield();
   becomeOwner(lock);
   return 1;
 }
