@@ -2,11 +2,11 @@
 // written here: the same work on each side, a batch of 64-byte records sent,
 // echoed by the other end and checked byte for byte when they come back
 // (records per second), and one record's round trip (latency). The modules
-// run without the idle thread: the benchmark drives their passes itself.
+// run without the idle thread: the benchmark drives their passes itself. Both
+// sides keep the sockets' default options (Nagle's algorithm on).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -112,11 +112,8 @@ struct BlockingEcho {
     ::listen(listener, 1);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     client = ::socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
     int accepted = ::accept(listener, nullptr, nullptr);
-    ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     server = std::thread([accepted] {
       uint8_t buffer[4096];
       ssize_t got;

@@ -58,13 +58,14 @@ class FakeModule : public CommModule {
   void Callback(NotifyFunction function) override { installed = function; }
   int Status() override { return kStatusConnected; }
   int StatusOf(int) const override { return kStatusConnected; }
-  int Send(const void*, int length, int) override { return length == 0 ? 1 : 1; }
+  int Send(const void*, int, int) override { return 1; }
   int Peek(void*, int, uint32_t*) override { return kSootwireOther; }
   int Recv(void* destination, int size, uint32_t* time) override {
     if (inbound.empty()) return kSootwireOther;
     std::vector<uint8_t> message = std::move(inbound.front());
     inbound.pop_front();
-    std::memcpy(destination, message.data(), std::min<size_t>(static_cast<size_t>(size), message.size()));
+    if (!message.empty())
+      std::memcpy(destination, message.data(), std::min<size_t>(static_cast<size_t>(size), message.size()));
     if (time) *time = stamp += 37;
     return static_cast<int>(message.size());
   }
