@@ -232,3 +232,43 @@ TEST(UdpModule, CarriesEveryRecordOnceInOrderThroughALossyProxy) {
   listener->Destroy();
   SocketIdlePass();
 }
+
+TEST(UdpModule, DisconnectGoesBothWays) {
+  {
+    UdpAgainstRaw u;
+    u.module->Unconnect();
+    EXPECT_EQ(u.raw.receive(), le32Pair(kUdpDisconnect, u.identifier));
+    EXPECT_EQ(u.module->State(), UdpModule::kIdle);
+  }
+  {
+    UdpAgainstRaw u;
+    u.deliver(le32Pair(kUdpDisconnect, u.identifier));
+    EXPECT_EQ(u.module->State(), UdpModule::kDisconnected);
+    EXPECT_EQ(u.module->Status(), kStatusIdle);
+  }
+}
+
+TEST(UdpModule, TwoMinutesOfSilenceWhileSendingEndTheConnection) {
+  UdpAgainstRaw u;  // the accept counts as heard 1000 ms ago
+  u.clock.advance(118000);
+  u.send(10, 1);
+  u.clock.advance(1000);
+  UdpModule::ListPass();
+  EXPECT_EQ(u.module->State(), UdpModule::kConnected) << "the peer was last heard 120000 ms ago";
+  u.clock.advance(1);
+  UdpModule::ListPass();
+  EXPECT_EQ(u.module->State(), UdpModule::kDisconnected);
+}
+
+TEST(UdpModule, ListenersOnOnePortShareItsSocket) {
+  UdpModule* first = UdpModule::Create(254, 32, 32);
+  UdpModule* second = UdpModule::Create(254, 32, 32);
+  ASSERT_EQ(first->Listen(":0"), 0);
+  uint16_t port = AddressPort(first->LocalAddress());
+  ASSERT_EQ(second->Listen((":" + std::to_string(port)).c_str()), 0);
+  EXPECT_EQ(second->Socket(), first->Socket());
+  first->Destroy();
+  EXPECT_EQ(AddressPort(second->LocalAddress()), port) << "the socket stays open for the module still using it";
+  second->Destroy();
+  SocketIdlePass();
+}
