@@ -8,6 +8,7 @@
 #include "tdb/cursor.h"
 #include "tdb/execute.h"
 #include "tdb/index.h"
+#include "tdb/statement_cache.h"
 #include "tdb_fixture.h"
 
 namespace {
@@ -531,5 +532,34 @@ TEST_F(TdbExecute, ClosingASlotClosesJoinCursorsThatReadItsTables) {
   Player(11, 1, 6, "b");  // no list reads the dropped table any more
 }
 
+
+TEST_F(TdbExecute, KeptStatementsTakeTheirOwnArgumentsAndLiterals) {
+  const char* insert = "insert into 'TSOR' set 'EMAN' = [Kid] and 'XDNI' = %d4 and 'MAET' = %d4 and 'SREJ' = 7";
+  for (int32_t i : {1, 2, 3}) ASSERT_EQ(TDB_Execute(nullptr, insert, i, 10 * i), TDB_OK);
+  EXPECT_EQ(TDB_CachedStatements(), 1u);
+  const char* select = "select 'MAET' into %d4 and 'EMAN' into %s from 'TSOR' where ('XDNI' = %d4 or 'XDNI' = %d4) and 'SREJ' = 7";
+  for (int32_t i : {3, 1, 2}) {
+    int32_t team = 0;
+    char name[8] = "";
+    ASSERT_EQ(TDB_Execute(nullptr, select, &team, name, i, 99), TDB_OK);
+    EXPECT_EQ(team, 10 * i);
+    EXPECT_STREQ(name, "Kid");
+  }
+  int32_t team = 0;
+  EXPECT_EQ(TDB_Execute(nullptr, select, &team, "no buffer", 1, 99), TDB_BAD_ARGUMENT);  // types still checked
+  EXPECT_EQ(TDB_Execute(nullptr, select, &team), TDB_BAD_ARGUMENT);
+  // A text shaped by its arguments is parsed every time.
+  const uint32_t kept = TDB_CachedStatements();
+  for (TdbCode field : {INDX, TDB_NO_CODE}) {
+    TdbResult result{};
+    ASSERT_EQ(TDB_Execute(&result, "select 'MAET' into %d4 from 'TSOR' where %r4 = 2", &team, field), TDB_OK);
+    EXPECT_EQ(team, field == INDX ? 20 : 10);  // a disabled comparison matches the first row
+  }
+  EXPECT_EQ(TDB_CachedStatements(), kept);
+  // The cache is bounded.
+  for (int i = 0; i < 600; ++i)
+    TDB_Execute(nullptr, "select 'MAET' into %d4 from 'TSOR' where 'XDNI' = " + std::to_string(i), &team);
+  EXPECT_LE(TDB_CachedStatements(), 256u);
+}
 
 }  // namespace
