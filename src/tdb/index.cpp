@@ -429,6 +429,8 @@ void TDB_RebalanceAfterInsert(TdbIndexEntry** root, TdbIndexEntry* entry) { inse
 
 TdbIndexEntry* TDB_TreeFirst(TdbIndexEntry* root) { return root ? rightMost(root) : nullptr; }
 
+TdbIndexEntry* TDB_TreeHighest(TdbIndexEntry* root) { return root ? leftMost(root) : nullptr; }
+
 TdbIndexEntry* TDB_IndexFirst(const TdbIndex* index) { return index->root ? rightMost(index->root) : nullptr; }
 
 TdbIndexEntry* TDB_IndexLast(const TdbIndex* index) { return index->root ? leftMost(index->root) : nullptr; }

@@ -119,6 +119,10 @@ TdbIndexEntry* TDB_FindIndexEntry(const TdbIndex* index, uint16_t row);
 void TDB_FillKeys(const TdbIndex* index, uint16_t row, uint32_t* keys);
 bool TDB_SameKeys(const TdbIndex* index, const uint32_t* keys, const TdbIndexEntry* entry);
 
+// The first entry of a tree in index order (its right-most) and the last (its
+// left-most), or null.
+TdbIndexEntry* TDB_TreeFirst(TdbIndexEntry* root);
+TdbIndexEntry* TDB_TreeHighest(TdbIndexEntry* root);
 // Restores the red-black properties after a red entry was linked in.
 void TDB_RebalanceAfterInsert(TdbIndexEntry** root, TdbIndexEntry* entry);
 
@@ -132,6 +136,14 @@ int TDB_PlaceTreeEntry(TdbIndexEntry** root, TdbIndexEntry* entry, bool duplicat
   entry->colour = 1;  // red
   if (!*root) {
     *root = entry;
+  } else if (TdbIndexEntry* highest = TDB_TreeHighest(*root); order(entry, highest) > 0) {
+    // Above every entry: the descent would go left all the way (rows that come in
+    // key order take this path).
+    highest->left = entry;
+    entry->parent = highest;
+  } else if (TdbIndexEntry* lowest = TDB_TreeFirst(*root); order(entry, lowest) < 0) {
+    lowest->right = entry;
+    entry->parent = lowest;
   } else {
     TdbIndexEntry* node = *root;
     for (;;) {
@@ -150,8 +162,6 @@ int TDB_PlaceTreeEntry(TdbIndexEntry** root, TdbIndexEntry* entry, bool duplicat
   TDB_RebalanceAfterInsert(root, entry);
   return TDB_OK;
 }
-// The first entry of a tree in index order (its right-most), or null.
-TdbIndexEntry* TDB_TreeFirst(TdbIndexEntry* root);
 
 TdbIndexEntry* TDB_IndexFirst(const TdbIndex* index);
 TdbIndexEntry* TDB_IndexLast(const TdbIndex* index);

@@ -83,9 +83,9 @@ struct TdbStatement {
   char literals[TDB_LITERAL_SPACE];
   uint8_t literalsUsed;
   bool closed;
-  uint32_t marks[4];
+  uint32_t marks[4];  // used counts of the item, target, table and node stacks when taken
   // While set, the parser stores the placeholder kind that consumed each argument.
-  uint8_t* argumentKinds;  // used counts of the item, target, table and node stacks when taken
+  uint8_t* argumentKinds;
 };
 
 // Creates the five stack pools (the database manager gives 3, 127, 80, 6, 30):

@@ -46,10 +46,20 @@ struct Entry {
 Entry* slots = nullptr;
 uint32_t kept = 0;
 
+// A hash of the text taken eight bytes at a time.
 uint64_t hashOf(std::string_view text) {
-  uint64_t hash = 1469598103934665603ull;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
+  uint64_t hash = 1469598103934665603ull ^ text.size();
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + at, text.size() - at);
+  hash = (hash ^ tail) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 32);
 }
 
 bool shapedByArguments(std::string_view text) {
@@ -178,17 +188,22 @@ TdbStatement* TDB_StatementFromCache(std::string_view text, std::span<const TdbA
   TdbTarget* targets = s->targets;
   TdbTableEntry* tables = s->tables;
   TdbExprNode* nodes = s->nodes;
-  uint32_t marks[4];
-  std::memcpy(marks, s->marks, sizeof marks);
-  *s = kept;
-  s->items = items;
-  s->targets = targets;
-  s->tables = tables;
-  s->nodes = nodes;
-  std::memcpy(s->marks, marks, sizeof marks);
-  s->closed = false;
-  s->arguments = {};
-  s->argumentKinds = nullptr;
+  // The record as the parser left it, but for its entries (already taken) and
+  // its lexer (used only while parsing).
+  s->verb = kept.verb;
+  s->kind = kept.kind;
+  s->slot = kept.slot;
+  s->targetSlot = kept.targetSlot;
+  s->targetTable = kept.targetTable;
+  s->cursor = kept.cursor;
+  s->indexCode = kept.indexCode;
+  s->unique = kept.unique;
+  s->allFields = kept.allFields;
+  s->condition = kept.condition;
+  s->sortKeyCount = kept.sortKeyCount;
+  std::memcpy(s->sortKeys, kept.sortKeys, kept.sortKeyCount * sizeof(TdbSortKey));
+  s->literalsUsed = kept.literalsUsed;
+  std::memcpy(s->literals, kept.literals, kept.literalsUsed);
   std::memcpy(items, entry.items, kept.itemCount * sizeof(TdbValueItem));
   std::memcpy(targets, entry.targets, kept.targetCount * sizeof(TdbTarget));
   std::memcpy(tables, entry.tables, kept.tableCount * sizeof(TdbTableEntry));
