@@ -1,5 +1,6 @@
 #include "tdb/compare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,15 @@ int TDB_CompareBytes(const void* a, const void* b, size_t count) {
   if (count == 0) return 0;
   const int result = std::memcmp(a, b, count);
   return (result > 0) - (result < 0);
+}
+
+int TDB_CompareWithZeros(const void* bytes, size_t count, bool isText) {
+  if (!bytes || count == 0) return 0;
+  const auto* data = static_cast<const uint8_t*>(bytes);
+  if (isText) return data[0] != 0;
+  for (size_t i = 0; i < count; ++i)
+    if (data[i]) return 1;
+  return 0;
 }
 
 bool TDB_IsNumberKind(uint32_t kind) {
@@ -60,6 +70,15 @@ uint32_t TDB_TruncateToWord(double value) {
   if (value >= 9.2e18) return UINT32_MAX;
   if (value <= -9.2e18) return 0;
   return uint32_t(uint64_t(int64_t(value)));
+}
+
+uint32_t TDB_TruncateToField(double value, bool isSigned, uint32_t width) {
+  if (std::isnan(value) || width == 0) return 0;
+  if (width > 32) width = 32;
+  const double lowest = isSigned ? -std::ldexp(1.0, int(width) - 1) : 0.0;
+  const double highest = isSigned ? std::ldexp(1.0, int(width) - 1) - 1.0 : std::ldexp(1.0, int(width)) - 1.0;
+  const double clamped = std::trunc(std::clamp(value, lowest, highest));
+  return uint32_t(uint64_t(int64_t(clamped)));
 }
 
 double TDB_NumberValue(uint32_t kind, uint32_t word) {

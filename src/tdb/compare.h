@@ -10,6 +10,10 @@ int TDB_CompareText(const void* a, const void* b, size_t limit);
 // Unsigned bytes over count bytes.
 int TDB_CompareBytes(const void* a, const void* b, size_t count);
 
+// Text (stopping at a zero byte) or bytes against zeros of the same length: 0
+// when they hold nothing else (or for null), 1 when they are greater.
+int TDB_CompareWithZeros(const void* bytes, size_t count, bool isText);
+
 bool TDB_IsNumberKind(uint32_t kind);
 // Whether a three-way order satisfies a comparison row (< <= = > >= !=).
 bool TDB_OrderSatisfies(uint32_t row, int order);
@@ -25,5 +29,8 @@ uint32_t TDB_FloatToWord(float value);
 int32_t TDB_TruncateToInt(double value);
 // Truncation to an integer taken modulo 2^32 (NaN gives 0).
 uint32_t TDB_TruncateToWord(double value);
+// Truncation toward zero into a bit field of width 1 to 32, saturating at the
+// field's range (signed: two's complement; NaN gives 0); the field's bits.
+uint32_t TDB_TruncateToField(double value, bool isSigned, uint32_t width);
 // A number operand's value as a double.
 double TDB_NumberValue(uint32_t kind, uint32_t word);

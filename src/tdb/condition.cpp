@@ -208,7 +208,8 @@ class Compiler {
     if (node->left.kind == TDB_OPERAND_FIELD && FieldOf(node->left).type == TDB_FIELD_UNSIGNED &&
         node->right.kind == TDB_OPERAND_SIGNED) {
       node->right.kind = TDB_OPERAND_UNSIGNED;
-      if (row == TDB_OPROW_GREATER_EQUAL && node->right.word == 0) return drop(node);
+      // Read after the mirroring above: 0 >= U is U <= 0, which is not always true.
+      if (TDB_OperatorRow(node->op) == TDB_OPROW_GREATER_EQUAL && node->right.word == 0) return drop(node);
     }
     return node;
   }
@@ -262,24 +263,29 @@ bool valueHolds(const TdbOperand& value) {
   return value.word != 0;
 }
 
+// The bytes a text or binary field of a missing row compares as zeros.
+constexpr uint32_t TDB_MISSING_BYTES = 2048;
+
 TdbOperand fieldValue(const TdbFieldRef& ref, const TdbRowSet& rows, size_t* length, bool isLeft) {
   if (ref.table >= rows.tables.size()) return TDB_UnsignedOperand(0);
   const TdbTable* table = rows.tables[ref.table];
   const uint16_t row = rows.rows[ref.table];
-  if (row == TDB_ROW_NONE || row >= table->rowsUsed || ref.field >= table->fieldCount)
-    return TDB_UnsignedOperand(0);
+  if (ref.field >= table->fieldCount) return TDB_UnsignedOperand(0);
   const TdbField& field = table->fields[ref.field];
-  const uint8_t* record = table->Record(row);
+  // The missing row of an outer join reads as 0 of the field's own kind, so a
+  // signed comparison stays signed and a text reads as empty.
+  const bool missing = row == TDB_ROW_NONE || row >= table->rowsUsed;
   TdbOperand value;
   if (field.type == TDB_FIELD_TEXT || field.type == TDB_FIELD_BINARY) {
+    static const uint8_t zeros[TDB_MISSING_BYTES] = {};
     value.kind = field.type;
-    value.length = field.width / 8;
-    value.address = record + field.bitOffset / 8;
+    value.length = missing ? std::min<uint32_t>(field.width / 8, TDB_MISSING_BYTES) : field.width / 8;
+    value.address = missing ? zeros : table->Record(row) + field.bitOffset / 8;
     *length = isLeft ? value.length : std::min<size_t>(*length, value.length);
     return value;
   }
   value.kind = field.type <= TDB_FIELD_FLOAT ? field.type : TDB_OPERAND_UNSIGNED;
-  value.word = TDB_ReadBits(record, field.bitOffset, field.width, field.type == TDB_FIELD_SIGNED);
+  value.word = missing ? 0 : TDB_ReadBits(table->Record(row), field.bitOffset, field.width, field.type == TDB_FIELD_SIGNED);
   return value;
 }
 

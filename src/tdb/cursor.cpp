@@ -25,10 +25,7 @@ void closeCursor(TdbCursor* cursor) {
       *link = cursor->next;
       break;
     }
-  if (TdbIndex* index = cursor->index) {
-    if (index->useCount) --index->useCount;
-    if (index->temporary && index->useCount == 0) TDB_DestroyIndex(index);
-  }
+  TDB_EndIndexUse(cursor->index);
   TDB_DestroyResultList(cursor->list);
   if (cursor->keptStatement) TDB_FinishStatement(cursor->keptStatement);
   if (TdbCursorHandle* handle = cursor->handle) {
@@ -177,7 +174,7 @@ int TDB_NewCursor(TdbSlot* slot, TdbCursorType type, TdbTable* table, TdbIndex* 
   opened->index = index;
   opened->row = TDB_ROW_NONE;
   opened->listPosition = TDB_LIST_NONE;
-  if (index) ++index->useCount;
+  TDB_BeginIndexUse(index);
   engine.openCursors = opened;
   *cursor = opened;
   return TDB_OK;
@@ -207,12 +204,29 @@ int TDB_CloseCursor(TdbCursorHandle* handle) {
   return status;
 }
 
+namespace {
+
+// A join may read tables of several slots (tables sent elsewhere by the
+// current-slot stack): a cursor touches a slot through any of its tables.
+bool touchesSlot(const TdbCursor* cursor, const TdbSlot* slot) {
+  if (cursor->slot == slot) return true;
+  for (const TdbTable* table : TDB_CursorTables(cursor))
+    if (table && table->slot == slot) return true;
+  return false;
+}
+
+}  // namespace
+
 void TDB_CloseSlotCursors(TdbSlot* slot) {
-  TdbCursor* cursor = TDB_Engine().openCursors;
-  while (cursor) {
-    TdbCursor* next = cursor->next;
-    if (cursor->slot == slot) closeCursor(cursor);
-    cursor = next;
+  // Closing a cursor may close no other, but re-reading the list from its head
+  // after each close keeps the walk independent of that.
+  for (TdbCursor* cursor = TDB_Engine().openCursors; cursor;) {
+    if (touchesSlot(cursor, slot)) {
+      closeCursor(cursor);
+      cursor = TDB_Engine().openCursors;
+    } else {
+      cursor = cursor->next;
+    }
   }
 }
 

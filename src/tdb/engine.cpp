@@ -7,6 +7,7 @@
 #include "tdb/memory_hooks.h"
 #include "tdb/plan.h"
 #include "tdb/statement.h"
+#include "tdb/statement_cache.h"
 #include "tdb/status.h"
 #include "tdb/table.h"
 
@@ -66,6 +67,7 @@ void TDB_Shutdown() {
   if (!engine.running) return;
   while (engine.slots) TDB_CloseSlot(engine.slots->id);
   TDB_ReleaseStatementPools();
+  TDB_ClearStatementCache();
   destroyPools();
   TDB_GetMemoryHooks().closeContext(engine.context);
   engine = TdbEngine{};

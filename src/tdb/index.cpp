@@ -57,9 +57,9 @@ int compareKeys(const TdbIndex* index, const uint32_t* a, uint16_t aRow, const u
   return 0;
 }
 
-void setChild(TdbIndex* index, TdbIndexEntry* parent, TdbIndexEntry* old, TdbIndexEntry* replacement) {
+void setChild(TdbIndexEntry** root, TdbIndexEntry* parent, TdbIndexEntry* old, TdbIndexEntry* replacement) {
   if (!parent)
-    index->root = replacement;
+    *root = replacement;
   else if (parent->left == old)
     parent->left = replacement;
   else
@@ -67,27 +67,27 @@ void setChild(TdbIndex* index, TdbIndexEntry* parent, TdbIndexEntry* old, TdbInd
   if (replacement) replacement->parent = parent;
 }
 
-void rotateLeft(TdbIndex* index, TdbIndexEntry* x) {
+void rotateLeft(TdbIndexEntry** root, TdbIndexEntry* x) {
   TdbIndexEntry* y = x->right;
   x->right = y->left;
   if (y->left) y->left->parent = x;
-  setChild(index, x->parent, x, y);
+  setChild(root, x->parent, x, y);
   y->left = x;
   x->parent = y;
 }
 
-void rotateRight(TdbIndex* index, TdbIndexEntry* x) {
+void rotateRight(TdbIndexEntry** root, TdbIndexEntry* x) {
   TdbIndexEntry* y = x->left;
   x->left = y->right;
   if (y->right) y->right->parent = x;
-  setChild(index, x->parent, x, y);
+  setChild(root, x->parent, x, y);
   y->right = x;
   x->parent = y;
 }
 
 bool isRed(const TdbIndexEntry* entry) { return entry && entry->colour == RED; }
 
-void insertFixup(TdbIndex* index, TdbIndexEntry* z) {
+void insertFixup(TdbIndexEntry** root, TdbIndexEntry* z) {
   while (isRed(z->parent) && z->parent->parent) {
     TdbIndexEntry* grand = z->parent->parent;
     if (z->parent == grand->left) {
@@ -100,11 +100,11 @@ void insertFixup(TdbIndex* index, TdbIndexEntry* z) {
       }
       if (z == z->parent->right) {
         z = z->parent;
-        rotateLeft(index, z);
+        rotateLeft(root, z);
       }
       z->parent->colour = BLACK;
       z->parent->parent->colour = RED;
-      rotateRight(index, z->parent->parent);
+      rotateRight(root, z->parent->parent);
     } else {
       TdbIndexEntry* uncle = grand->left;
       if (isRed(uncle)) {
@@ -115,14 +115,14 @@ void insertFixup(TdbIndex* index, TdbIndexEntry* z) {
       }
       if (z == z->parent->left) {
         z = z->parent;
-        rotateRight(index, z);
+        rotateRight(root, z);
       }
       z->parent->colour = BLACK;
       z->parent->parent->colour = RED;
-      rotateLeft(index, z->parent->parent);
+      rotateLeft(root, z->parent->parent);
     }
   }
-  index->root->colour = BLACK;
+  (*root)->colour = BLACK;
 }
 
 TdbIndexEntry* rightMost(TdbIndexEntry* entry) {
@@ -274,6 +274,16 @@ void TDB_DestroyIndex(TdbIndex* index) {
     TDB_Release(table->slot->context, index, recordSize(index->keyCount));
 }
 
+void TDB_BeginIndexUse(TdbIndex* index) {
+  if (index) ++index->useCount;
+}
+
+void TDB_EndIndexUse(TdbIndex* index) {
+  if (!index) return;
+  if (index->useCount) --index->useCount;
+  if (index->temporary && index->useCount == 0) TDB_DestroyIndex(index);
+}
+
 void TDB_EmptyIndex(TdbIndex* index) {
   TDB_ResetCursorsOnIndex(index);
   TDB_PoolReset(&index->entries);
@@ -362,30 +372,15 @@ int TDB_AddIndexEntry(TdbIndex* index, uint16_t row) {
   const int status = TDB_PoolTake(&index->entries, &entry);
   if (status != TDB_OK) return status;
   entry->row = row;
-  entry->colour = RED;
   TDB_FillKeys(index, row, entry->Keys());
-  if (!index->root) {
-    index->root = entry;
-  } else {
-    TdbIndexEntry* node = index->root;
-    for (;;) {
-      const int order = compareKeys(index, entry->Keys(), row, node->Keys(), node->row);
-      if (order == 0 && !index->duplicates) {
-        TDB_PoolGiveBack(&index->entries, entry);
-        return TDB_DUPLICATE_KEY;
-      }
-      // An equal entry goes to the higher side of the root and the lower side below it.
-      const bool higher = order == 0 ? node == index->root : order > 0;
-      TdbIndexEntry** child = higher ? &node->left : &node->right;
-      if (!*child) {
-        *child = entry;
-        entry->parent = node;
-        break;
-      }
-      node = *child;
-    }
+  const int placed = TDB_PlaceTreeEntry(&index->root, entry, index->duplicates,
+                                        [index](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+                                          return compareKeys(index, a->Keys(), a->row, b->Keys(), b->row);
+                                        });
+  if (placed != TDB_OK) {
+    TDB_PoolGiveBack(&index->entries, entry);
+    return placed;
   }
-  insertFixup(index, entry);
   index->changed = 1;
   ++index->entryCount;
   return TDB_OK;
@@ -393,7 +388,7 @@ int TDB_AddIndexEntry(TdbIndex* index, uint16_t row) {
 
 void TDB_RemoveIndexEntry(TdbIndex* index, TdbIndexEntry* entry) {
   if (!entry->left) {
-    setChild(index, entry->parent, entry, entry->right);
+    setChild(&index->root, entry->parent, entry, entry->right);
   } else {
     TdbIndexEntry* successor = rightMost(entry->left);
     if (successor != entry->left) {
@@ -404,7 +399,7 @@ void TDB_RemoveIndexEntry(TdbIndex* index, TdbIndexEntry* entry) {
     }
     successor->right = entry->right;
     if (entry->right) entry->right->parent = successor;
-    setChild(index, entry->parent, entry, successor);
+    setChild(&index->root, entry->parent, entry, successor);
     successor->colour = entry->colour;
   }
   TDB_PoolGiveBack(&index->entries, entry);
@@ -429,6 +424,12 @@ TdbIndexEntry* TDB_FindIndexEntry(const TdbIndex* index, uint16_t row) {
     if (entry->row == row) return entry;
   return nullptr;
 }
+
+void TDB_RebalanceAfterInsert(TdbIndexEntry** root, TdbIndexEntry* entry) { insertFixup(root, entry); }
+
+TdbIndexEntry* TDB_TreeFirst(TdbIndexEntry* root) { return root ? rightMost(root) : nullptr; }
+
+TdbIndexEntry* TDB_TreeHighest(TdbIndexEntry* root) { return root ? leftMost(root) : nullptr; }
 
 TdbIndexEntry* TDB_IndexFirst(const TdbIndex* index) { return index->root ? rightMost(index->root) : nullptr; }
 

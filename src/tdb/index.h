@@ -9,6 +9,7 @@
 
 #include "tdb/code.h"
 #include "tdb/pool.h"
+#include "tdb/status.h"
 
 struct TdbTable;
 struct TdbExprNode;
@@ -48,7 +49,9 @@ struct TdbIndex {
   TdbPool entries;
   uint32_t entryCount;
   uint8_t flags;
-  uint8_t useCount;   // cursors reading through the index
+  // Cursors and join result lists reading through the index (wider than a byte:
+  // 255 cursors may each hold it, and a join may read it more than once).
+  uint16_t useCount;
   uint8_t changed;    // set when an entry is added or removed
   uint8_t temporary;  // built for a cursor, dropped with its last cursor
   TdbIndexEntry* root;
@@ -98,6 +101,10 @@ int TDB_IndexAllRows(TdbIndex* index);
 void TDB_LinkIndex(TdbIndex* index);
 // Unlinks (when linked) and frees the index, its entries and its condition.
 void TDB_DestroyIndex(TdbIndex* index);
+// A reader (a cursor or a join's result list) starts or stops reading through an
+// index (none does nothing); a temporary index left without readers is destroyed.
+void TDB_BeginIndexUse(TdbIndex* index);
+void TDB_EndIndexUse(TdbIndex* index);
 // Drops every entry; cursors on the index go back before its first entry.
 void TDB_EmptyIndex(TdbIndex* index);
 
@@ -111,6 +118,50 @@ void TDB_RemoveRowEntry(TdbIndex* index, uint16_t row);
 TdbIndexEntry* TDB_FindIndexEntry(const TdbIndex* index, uint16_t row);
 void TDB_FillKeys(const TdbIndex* index, uint16_t row, uint32_t* keys);
 bool TDB_SameKeys(const TdbIndex* index, const uint32_t* keys, const TdbIndexEntry* entry);
+
+// The first entry of a tree in index order (its right-most) and the last (its
+// left-most), or null.
+TdbIndexEntry* TDB_TreeFirst(TdbIndexEntry* root);
+TdbIndexEntry* TDB_TreeHighest(TdbIndexEntry* root);
+// Restores the red-black properties after a red entry was linked in.
+void TDB_RebalanceAfterInsert(TdbIndexEntry** root, TdbIndexEntry* entry);
+
+// The placement rule of index trees, for any tree of entries: lower entries go
+// right, higher ones left, an equal one to the higher side of the root and the
+// lower side below it (18 instead when duplicates are not allowed); then the
+// red-black rebalancing. order(a, b) compares two entries in index order.
+template <typename Order>
+int TDB_PlaceTreeEntry(TdbIndexEntry** root, TdbIndexEntry* entry, bool duplicates, Order order) {
+  entry->left = entry->right = entry->parent = nullptr;
+  entry->colour = 1;  // red
+  if (!*root) {
+    *root = entry;
+  } else if (TdbIndexEntry* highest = TDB_TreeHighest(*root); order(entry, highest) > 0) {
+    // Above every entry: the descent would go left all the way (rows that come in
+    // key order take this path).
+    highest->left = entry;
+    entry->parent = highest;
+  } else if (TdbIndexEntry* lowest = TDB_TreeFirst(*root); order(entry, lowest) < 0) {
+    lowest->right = entry;
+    entry->parent = lowest;
+  } else {
+    TdbIndexEntry* node = *root;
+    for (;;) {
+      const int compared = order(entry, node);
+      if (compared == 0 && !duplicates) return TDB_DUPLICATE_KEY;
+      const bool higher = compared == 0 ? node == *root : compared > 0;
+      TdbIndexEntry** child = higher ? &node->left : &node->right;
+      if (!*child) {
+        *child = entry;
+        entry->parent = node;
+        break;
+      }
+      node = *child;
+    }
+  }
+  TDB_RebalanceAfterInsert(root, entry);
+  return TDB_OK;
+}
 
 TdbIndexEntry* TDB_IndexFirst(const TdbIndex* index);
 TdbIndexEntry* TDB_IndexLast(const TdbIndex* index);

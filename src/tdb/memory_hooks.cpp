@@ -1,15 +1,35 @@
 #include "tdb/memory_hooks.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
 #include "tdb/engine.h"
 #include "tdb/status.h"
 
 namespace {
 
+constexpr const char* TDB_MEMORY_TAG = "Morvik Database";
+
 void closeNoContext(void*) {}
+
+int libraryAllocate(void*, size_t size, void** block) {
+  *block = std::malloc(size ? size : 1);
+  return *block ? TDB_OK : TDB_NO_ROOM;
+}
+
+int libraryResize(void*, void* block, size_t, size_t newSize, void** resized) {
+  void* moved = std::realloc(block, newSize ? newSize : 1);
+  if (!moved) return TDB_NO_ROOM;
+  *resized = moved;
+  return TDB_OK;
+}
+
+void libraryRelease(void*, void* block, size_t) { std::free(block); }
 
 TdbMemoryHooks installed = TDB_DefaultMemoryHooks();
 
@@ -21,21 +41,38 @@ int TdbNullHook(int32_t, uint32_t, void** context) {
 }
 
 int TdbAllocHook(void*, size_t size, void** block) {
-  *block = std::malloc(size ? size : 1);
+  *block = size > size_t(INT32_MAX) ? nullptr : MEM_alloc(TDB_MEMORY_TAG, int32_t(size ? size : 1), 0);
   return *block ? TDB_OK : TDB_NO_ROOM;
 }
 
-int TdbReallocHook(void*, void* block, size_t, size_t newSize, void** resized) {
-  void* moved = std::realloc(block, newSize ? newSize : 1);
-  if (!moved) return TDB_NO_ROOM;
+// The game heap resizes only in place; a block that must move is copied into a
+// new one, and the old block stays when there is no room for it.
+int TdbReallocHook(void* context, void* block, size_t oldSize, size_t newSize, void** resized) {
+  void* moved = nullptr;
+  const int status = TdbAllocHook(context, newSize, &moved);
+  if (status != TDB_OK) return status;
+  if (block) std::memcpy(moved, block, std::min(oldSize, newSize));
+  MEM_free(block);
   *resized = moved;
   return TDB_OK;
 }
 
-void TdbFreeHook(void*, void* block, size_t) { std::free(block); }
+void TdbFreeHook(void*, void* block, size_t) { MEM_free(block); }
+
+TdbMemoryHooks TDB_GameHeapMemoryHooks() {
+  return {TdbNullHook, closeNoContext, TdbAllocHook, TdbReallocHook, TdbFreeHook};
+}
+
+int TDB_UseGameHeap() {
+  if (!NSMEM_ensureinit()) {
+    PRINT_print(PRINT_GENERAL, "TDB_UseGameHeap - the game heap cannot be started\n");
+    return TDB_NO_ROOM;
+  }
+  return TDB_SetMemoryHooks(TDB_GameHeapMemoryHooks());
+}
 
 TdbMemoryHooks TDB_DefaultMemoryHooks() {
-  return {TdbNullHook, closeNoContext, TdbAllocHook, TdbReallocHook, TdbFreeHook};
+  return {TdbNullHook, closeNoContext, libraryAllocate, libraryResize, libraryRelease};
 }
 
 int TDB_SetMemoryHooks(const TdbMemoryHooks& hooks) {

@@ -17,12 +17,20 @@ struct TdbMemoryHooks {
   void (*release)(void* context, void* block, size_t size);
 };
 
-// The program's hooks: no memory contexts, and blocks from the C library until
-// the game heap exists to take them from.
+// The program's hooks: no memory contexts, and every block from the game heap
+// under the tag "Morvik Database" with flags 0 (status 2 when it has no room).
 int TdbNullHook(int32_t slotId, uint32_t argument, void** context);
 int TdbAllocHook(void* context, size_t size, void** block);
 int TdbReallocHook(void* context, void* block, size_t oldSize, size_t newSize, void** resized);
 void TdbFreeHook(void* context, void* block, size_t size);
+TdbMemoryHooks TDB_GameHeapMemoryHooks();
+// Starts the game heap when it is not running yet and installs the game-heap
+// hooks; called before TDB_Init. 0, 3 while the engine runs, 2 when the game
+// heap cannot be started.
+int TDB_UseGameHeap();
+
+// Hooks over the C library, in place at start: for the tools and tests that
+// run the engine without the game heap.
 TdbMemoryHooks TDB_DefaultMemoryHooks();
 
 // Installs hooks (the default ones are in place at start); only while the engine

@@ -10,6 +10,7 @@
 #include "tdb/cursor.h"
 #include "tdb/plan.h"
 #include "tdb/statement.h"
+#include "tdb/statement_cache.h"
 #include "tdb/status.h"
 #include "tdb/table.h"
 
@@ -65,6 +66,55 @@ Parsed bareOperand(const TdbOperand& operand, bool disabled) {
   parsed.operandDisabled = disabled;
   return parsed;
 }
+
+}  // namespace
+
+TdbOperand TDB_ArgumentOperand(int placeholder, const TdbArg& arg) {
+  using Type = TdbArg::Type;
+  switch (placeholder) {
+    case TDB_TOKEN_F4:
+    case TDB_TOKEN_F8:
+      return TDB_FloatOperand(float(arg.real));
+    case TDB_TOKEN_S: {
+      TdbOperand text = TDB_TextOperand("");
+      if (!arg.pointer) return text;
+      const auto* characters = static_cast<const char*>(arg.pointer);
+      text.address = characters;
+      if (arg.type == Type::Text) {
+        text.length = uint32_t(std::strlen(characters));
+      } else {
+        const void* end = std::memchr(characters, 0, arg.size);
+        text.length = uint32_t(end ? static_cast<const char*>(end) - characters : arg.size);
+      }
+      return text;
+    }
+    case TDB_TOKEN_B:
+      return TDB_BinaryOperand(arg.pointer, uint32_t(arg.size));
+    case TDB_TOKEN_D1: return TDB_SignedOperand(int8_t(arg.integer));
+    case TDB_TOKEN_D2: return TDB_SignedOperand(int16_t(arg.integer));
+    case TDB_TOKEN_D4: return TDB_SignedOperand(int32_t(uint32_t(arg.integer)));
+    case TDB_TOKEN_U1: return TDB_UnsignedOperand(uint8_t(arg.integer));
+    case TDB_TOKEN_U2: return TDB_UnsignedOperand(uint16_t(arg.integer));
+    default: return TDB_UnsignedOperand(uint32_t(arg.integer));
+  }
+}
+
+void TDB_ArgumentTarget(int placeholder, const TdbArg& arg, TdbTarget* target) {
+  uint32_t width = 0;
+  switch (placeholder) {
+    case TDB_TOKEN_D1: case TDB_TOKEN_U1: width = 8; break;
+    case TDB_TOKEN_D2: case TDB_TOKEN_U2: width = 16; break;
+    case TDB_TOKEN_D4: case TDB_TOKEN_U4: case TDB_TOKEN_F4: width = 32; break;
+    case TDB_TOKEN_F8: width = 64; break;
+    default: break;  // %s and %b: the buffer's size
+  }
+  target->address = const_cast<void*>(arg.pointer);
+  target->capacity = width ? width / 8 : arg.size;
+  target->kind = placeholder;
+  target->width = width ? width : uint32_t(arg.size * 8);
+}
+
+namespace {
 
 // A field reference as the parser read it.
 struct FieldName {
@@ -135,6 +185,7 @@ class Parser {
     const TdbArg& arg = s.arguments[s.nextArgument];
     for (TdbArg::Type type : wanted)
       if (arg.type == type) {
+        if (s.argumentKinds) s.argumentKinds[s.nextArgument] = uint8_t(placeholder);
         ++s.nextArgument;
         return &arg;
       }
@@ -151,42 +202,21 @@ class Parser {
 
   TdbOperand valueArgument(int placeholder) {
     using Type = TdbArg::Type;
+    const TdbArg* arg = nullptr;
     switch (placeholder) {
       case TDB_TOKEN_F4:
-      case TDB_TOKEN_F8: {
-        const TdbArg* arg = argument(placeholder, {Type::Double});
-        return TDB_FloatOperand(arg ? float(arg->real) : 0.0f);
-      }
-      case TDB_TOKEN_S: {
-        const TdbArg* arg = argument(placeholder, {Type::Text, Type::Buffer});
-        TdbOperand text = TDB_TextOperand("");
-        if (!arg || !arg->pointer) return text;
-        const auto* characters = static_cast<const char*>(arg->pointer);
-        text.address = characters;
-        if (arg->type == Type::Text) {
-          text.length = uint32_t(std::strlen(characters));
-        } else {
-          const void* end = std::memchr(characters, 0, arg->size);
-          text.length = uint32_t(end ? static_cast<const char*>(end) - characters : arg->size);
-        }
-        return text;
-      }
-      case TDB_TOKEN_B: {
-        const TdbArg* arg = argument(placeholder, {Type::Bytes, Type::Buffer});
-        return arg ? TDB_BinaryOperand(arg->pointer, uint32_t(arg->size)) : TDB_BinaryOperand("", 0);
-      }
-      default: {
-        const TdbArg* arg = argument(placeholder, {Type::Integer});
-        const int64_t value = arg ? arg->integer : 0;
-        switch (placeholder) {
-          case TDB_TOKEN_D1: return TDB_SignedOperand(int8_t(value));
-          case TDB_TOKEN_D2: return TDB_SignedOperand(int16_t(value));
-          case TDB_TOKEN_D4: return TDB_SignedOperand(int32_t(uint32_t(value)));
-          case TDB_TOKEN_U1: return TDB_UnsignedOperand(uint8_t(value));
-          case TDB_TOKEN_U2: return TDB_UnsignedOperand(uint16_t(value));
-          default: return TDB_UnsignedOperand(uint32_t(value));
-        }
-      }
+      case TDB_TOKEN_F8:
+        arg = argument(placeholder, {Type::Double});
+        return arg ? TDB_ArgumentOperand(placeholder, *arg) : TDB_FloatOperand(0.0f);
+      case TDB_TOKEN_S:
+        arg = argument(placeholder, {Type::Text, Type::Buffer});
+        return arg ? TDB_ArgumentOperand(placeholder, *arg) : TDB_TextOperand("");
+      case TDB_TOKEN_B:
+        arg = argument(placeholder, {Type::Bytes, Type::Buffer});
+        return arg ? TDB_ArgumentOperand(placeholder, *arg) : TDB_BinaryOperand("", 0);
+      default:
+        arg = argument(placeholder, {Type::Integer});
+        return TDB_ArgumentOperand(placeholder, arg ? *arg : TdbArg(0));
     }
   }
 
@@ -195,23 +225,16 @@ class Parser {
     struct Form {
       int placeholder;
       Type type;
-      uint32_t width;
     };
     static const Form forms[] = {
-        {TDB_TOKEN_D1, Type::Int8Target, 8},    {TDB_TOKEN_D2, Type::Int16Target, 16},
-        {TDB_TOKEN_D4, Type::Int32Target, 32},  {TDB_TOKEN_U1, Type::UInt8Target, 8},
-        {TDB_TOKEN_U2, Type::UInt16Target, 16}, {TDB_TOKEN_U4, Type::UInt32Target, 32},
-        {TDB_TOKEN_F4, Type::FloatTarget, 32},  {TDB_TOKEN_F8, Type::DoubleTarget, 64},
-        {TDB_TOKEN_S, Type::Buffer, 0},         {TDB_TOKEN_B, Type::Buffer, 0},
+        {TDB_TOKEN_D1, Type::Int8Target},    {TDB_TOKEN_D2, Type::Int16Target}, {TDB_TOKEN_D4, Type::Int32Target},
+        {TDB_TOKEN_U1, Type::UInt8Target},   {TDB_TOKEN_U2, Type::UInt16Target}, {TDB_TOKEN_U4, Type::UInt32Target},
+        {TDB_TOKEN_F4, Type::FloatTarget},   {TDB_TOKEN_F8, Type::DoubleTarget}, {TDB_TOKEN_S, Type::Buffer},
+        {TDB_TOKEN_B, Type::Buffer},
     };
     for (const Form& form : forms) {
       if (form.placeholder != kind()) continue;
-      if (const TdbArg* arg = argument(form.placeholder, {form.type})) {
-        target->address = const_cast<void*>(arg->pointer);
-        target->capacity = form.width ? form.width / 8 : arg->size;
-        target->kind = form.placeholder;
-        target->width = form.width ? form.width : uint32_t(arg->size * 8);
-      }
+      if (const TdbArg* arg = argument(form.placeholder, {form.type})) TDB_ArgumentTarget(form.placeholder, *arg, target);
       advance();
       return;
     }
@@ -630,7 +653,10 @@ class Parser {
 
 }  // namespace
 
-int TDB_ParseStatement(std::string_view text, std::span<const TdbArg> arguments, TdbStatement** statement) {
+namespace {
+
+int parseText(std::string_view text, std::span<const TdbArg> arguments, uint8_t* argumentKinds,
+              TdbStatement** statement) {
   *statement = nullptr;
   TdbStatement* parsed = TDB_StartStatement();
   if (!parsed) {
@@ -638,12 +664,28 @@ int TDB_ParseStatement(std::string_view text, std::span<const TdbArg> arguments,
     return TDB_NO_ROOM;
   }
   parsed->arguments = arguments;
+  parsed->argumentKinds = argumentKinds;
   const int status = Parser(parsed).Run(text);
   parsed->arguments = {};  // the caller's arguments do not outlive the call
+  parsed->argumentKinds = nullptr;
   if (status != TDB_OK) {
     TDB_FinishStatement(parsed);
     return status;
   }
   *statement = parsed;
   return TDB_OK;
+}
+
+}  // namespace
+
+int TDB_ParseStatement(std::string_view text, std::span<const TdbArg> arguments, TdbStatement** statement) {
+  if ((*statement = TDB_StatementFromCache(text, arguments))) return TDB_OK;
+  const int status = parseText(text, arguments, nullptr, statement);
+  if (status == TDB_OK) TDB_CacheStatement(text, arguments);
+  return status;
+}
+
+int TDB_ParseStatementRecording(std::string_view text, std::span<const TdbArg> arguments, uint8_t* argumentKinds,
+                                TdbStatement** statement) {
+  return parseText(text, arguments, argumentKinds, statement);
 }

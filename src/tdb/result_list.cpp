@@ -1,6 +1,5 @@
 #include "tdb/result_list.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/runtime/print.h"
@@ -33,54 +32,82 @@ int appendTuple(TdbResultList* list, const uint16_t* rows) {
   return TDB_OK;
 }
 
+// A key's bytes or number in one combination; the missing row of an outer join
+// has no bytes (it compares as zeros, an empty text) and the number 0, as
+// conditions read it.
+struct KeyValue {
+  const uint8_t* bytes;
+  uint32_t word;
+};
+
+KeyValue keyValue(const TdbTable* table, const TdbField& field, uint16_t row) {
+  if (row == TDB_ROW_NONE) return {nullptr, 0};
+  const uint8_t* record = table->Record(row);
+  if (field.type == TDB_FIELD_TEXT || field.type == TDB_FIELD_BINARY) return {record + field.bitOffset / 8, 0};
+  return {nullptr, TDB_ReadBits(record, field.bitOffset, field.width, field.type == TDB_FIELD_SIGNED)};
+}
+
 // One sort key of two combinations, the key's direction applied.
 int compareKey(const TdbResultList* list, int k, const uint16_t* a, const uint16_t* b) {
   const uint8_t place = list->keyPlaces[k];
   const TdbTable* table = list->plan->tables[place];
   const TdbField& field = table->fields[list->keys[k].position];
-  const uint16_t rowA = a[place], rowB = b[place];
+  const KeyValue valueA = keyValue(table, field, a[place]), valueB = keyValue(table, field, b[place]);
   int order;
-  if (rowA == TDB_ROW_NONE || rowB == TDB_ROW_NONE) {
-    order = (rowA != TDB_ROW_NONE) - (rowB != TDB_ROW_NONE);
-  } else if (field.type == TDB_FIELD_TEXT) {
-    order = TDB_CompareText(table->Record(rowA) + field.bitOffset / 8, table->Record(rowB) + field.bitOffset / 8,
-                            field.width / 8);
-  } else if (field.type == TDB_FIELD_BINARY) {
-    order = TDB_CompareBytes(table->Record(rowA) + field.bitOffset / 8, table->Record(rowB) + field.bitOffset / 8,
-                             field.width / 8);
+  if (field.type == TDB_FIELD_TEXT || field.type == TDB_FIELD_BINARY) {
+    const size_t length = field.width / 8;
+    if (!valueA.bytes || !valueB.bytes)
+      order = TDB_CompareWithZeros(valueA.bytes, length, field.type == TDB_FIELD_TEXT) -
+              TDB_CompareWithZeros(valueB.bytes, length, field.type == TDB_FIELD_TEXT);
+    else if (field.type == TDB_FIELD_TEXT)
+      order = TDB_CompareText(valueA.bytes, valueB.bytes, length);
+    else
+      order = TDB_CompareBytes(valueA.bytes, valueB.bytes, length);
   } else {
-    const bool isSigned = field.type == TDB_FIELD_SIGNED;
     const uint32_t kind = field.type <= TDB_FIELD_FLOAT ? field.type : TDB_OPERAND_UNSIGNED;
     bool unordered = false;
-    order = TDB_CompareNumbers(kind, TDB_ReadBits(table->Record(rowA), field.bitOffset, field.width, isSigned), kind,
-                               TDB_ReadBits(table->Record(rowB), field.bitOffset, field.width, isSigned), &unordered);
+    order = TDB_CompareNumbers(kind, valueA.word, kind, valueB.word, &unordered);
   }
   return list->keys[k].direction ? -order : order;
 }
 
+// Orders the combinations as an index with the sort keys would (duplicates
+// allowed): each is placed in a tree in scan order by the index placement rule,
+// so ties, and every combination of a list without keys, come in index order.
 int sortTuples(TdbResultList* list) {
-  if (list->keyCount == 0 || list->count < 2) return TDB_OK;
-  uint32_t* order = nullptr;
+  if (list->count < 2) return TDB_OK;
+  // A tree entry whose one key word is the combination's position, padded to
+  // keep the next entry aligned.
+  constexpr size_t entryBytes =
+      (sizeof(TdbIndexEntry) + sizeof(uint32_t) + alignof(TdbIndexEntry) - 1) / alignof(TdbIndexEntry) *
+      alignof(TdbIndexEntry);
+  uint8_t* entries = nullptr;
   uint16_t* sorted = nullptr;
-  int status = TDB_AllocateArray(TDB_Engine().context, list->count, &order, "TDB_CreateResultList");
+  int status = TDB_AllocateArray(TDB_Engine().context, list->count * entryBytes, &entries, "TDB_CreateResultList");
   if (status != TDB_OK) return status;
   status = TDB_AllocateArray(TDB_Engine().context, size_t(list->count) * list->width, &sorted, "TDB_CreateResultList");
   if (status != TDB_OK) {
-    TDB_Release(TDB_Engine().context, order, list->count * sizeof(uint32_t));
+    TDB_Release(TDB_Engine().context, entries, list->count * entryBytes);
     return status;
   }
-  for (uint32_t i = 0; i < list->count; ++i) order[i] = i;
-  std::stable_sort(order, order + list->count, [list](uint32_t a, uint32_t b) {
-    for (int k = 0; k < list->keyCount; ++k) {
-      const int result = compareKey(list, k, tupleAt(list, a), tupleAt(list, b));
-      if (result) return result < 0;
-    }
-    return false;
-  });
-  for (uint32_t i = 0; i < list->count; ++i)
-    std::memcpy(sorted + size_t(i) * list->width, tupleAt(list, order[i]), list->width * sizeof(uint16_t));
+  auto order = [list](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+    const uint16_t* tupleA = tupleAt(list, a->Keys()[0]);
+    const uint16_t* tupleB = tupleAt(list, b->Keys()[0]);
+    for (int k = 0; k < list->keyCount; ++k)
+      if (const int result = compareKey(list, k, tupleA, tupleB)) return result;
+    return 0;
+  };
+  TdbIndexEntry* root = nullptr;
+  for (uint32_t i = 0; i < list->count; ++i) {
+    auto* entry = reinterpret_cast<TdbIndexEntry*>(entries + i * entryBytes);
+    entry->Keys()[0] = i;
+    TDB_PlaceTreeEntry(&root, entry, true, order);
+  }
+  uint16_t* out = sorted;
+  for (const TdbIndexEntry* entry = TDB_TreeFirst(root); entry; entry = TDB_IndexNext(entry), out += list->width)
+    std::memcpy(out, tupleAt(list, entry->Keys()[0]), list->width * sizeof(uint16_t));
   std::memcpy(list->tuples, sorted, tupleBytes(list, list->count));
-  TDB_Release(TDB_Engine().context, order, list->count * sizeof(uint32_t));
+  TDB_Release(TDB_Engine().context, entries, list->count * entryBytes);
   TDB_Release(TDB_Engine().context, sorted, size_t(list->count) * list->width * sizeof(uint16_t));
   return TDB_OK;
 }
@@ -117,6 +144,9 @@ int TDB_CreateResultList(TdbPlan* plan, std::span<const TdbSortKey> keys, TdbRes
   }
   list->plan = plan;
   list->width = plan->tableCount;
+  // The list runs the plan again on every insert and update of its tables, so
+  // the plan's indexes must outlive a drop while the list exists.
+  for (uint8_t place = 0; place < plan->tableCount; ++place) TDB_BeginIndexUse(plan->indexes[place]);
   for (const TdbSortKey& key : keys) {
     const int place = TDB_PlanPlace(plan, key.tableCode);
     TdbSortKey resolved = key;
@@ -143,6 +173,7 @@ int TDB_CreateResultList(TdbPlan* plan, std::span<const TdbSortKey> keys, TdbRes
 
 void TDB_DestroyResultList(TdbResultList* list) {
   if (!list) return;
+  for (uint8_t place = 0; place < list->plan->tableCount; ++place) TDB_EndIndexUse(list->plan->indexes[place]);
   TDB_FreePlan(list->plan);
   TDB_Release(TDB_Engine().context, list->tuples, tupleBytes(list, list->capacity));
   TDB_Release(TDB_Engine().context, list, sizeof(TdbResultList));

@@ -1,8 +1,8 @@
 #pragma once
 // Result lists: the row combinations of a join that a cursor reads, one row
 // number per table (TDB_ROW_NONE for the missing row of a left outer join),
-// ordered by the cursor's sort keys (combinations with equal keys stay in scan
-// order). A list keeps its plan, so that inserts and updates of the tables it
+// ordered like an index over the cursor's sort keys (the missing row sorting
+// as 0 of its field's kind). A list keeps its plan, so that inserts and updates of the tables it
 // reads can run the join again; deletes take the combinations of the deleted
 // row out at once.
 

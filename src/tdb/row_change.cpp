@@ -83,8 +83,9 @@ uint32_t numberFor(const TdbField& field, const TdbOperand& value) {
   if (field.type == TDB_FIELD_FLOAT)
     return valueIsFloat ? value.word : TDB_FloatToWord(float(TDB_NumberValue(value.kind, value.word)));
   if (!valueIsFloat) return value.word;
-  const double number = TDB_WordToFloat(value.word);
-  return field.type == TDB_FIELD_SIGNED ? uint32_t(TDB_TruncateToInt(number)) : TDB_TruncateToWord(number);
+  // A float saturates at the field's range instead of wrapping: -1.5 into an
+  // unsigned field is 0, 70000.5 into 16 bits 65,535.
+  return TDB_TruncateToField(TDB_WordToFloat(value.word), field.type == TDB_FIELD_SIGNED, field.width);
 }
 
 void writeValue(const TdbField& field, uint8_t* record, const TdbOperand& value) {

@@ -111,6 +111,18 @@ TdbExprNode* TDB_TakeNode(TdbStatement* statement) {
   return node;
 }
 
+bool TDB_TakeEntries(TdbStatement* statement, uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes) {
+  const uint32_t counts[STACKS] = {0, items, targets, tables, nodes};
+  for (int i = ITEMS; i < STACKS; ++i)
+    if (stacks[i].used + counts[i] > stacks[i].count) return false;
+  for (int i = ITEMS; i < STACKS; ++i) stacks[i].used += counts[i];
+  statement->itemCount += items;
+  statement->targetCount += targets;
+  statement->tableCount += tables;
+  statement->nodeCount += nodes;
+  return true;
+}
+
 // Starts a statement record at the top of the statement stack; used by the parser.
 TdbStatement* TDB_StartStatement() {
   void* raw = push(stacks[STATEMENTS]);

@@ -84,6 +84,8 @@ struct TdbStatement {
   uint8_t literalsUsed;
   bool closed;
   uint32_t marks[4];  // used counts of the item, target, table and node stacks when taken
+  // While set, the parser stores the placeholder kind that consumed each argument.
+  uint8_t* argumentKinds;
 };
 
 // Creates the five stack pools (the database manager gives 3, 127, 80, 6, 30):
@@ -99,14 +101,28 @@ void TDB_ReleaseStatementPools();
 // arguments in the order their placeholders stand. 2 when a pool, the literal
 // space or the nesting depth runs out, 3 when an argument does not fit its
 // placeholder or the count differs. A text that breaks the grammar parses into
-// a statement whose codes are -1 and fails when it runs.
+// a statement whose codes are -1 and fails when it runs. A text parsed before
+// comes from the cache of parsed statements (statement_cache.h).
 int TDB_ParseStatement(std::string_view text, std::span<const TdbArg> arguments,
                        TdbStatement** statement);
+// TDB_ParseStatement without the cache of parsed statements, storing the
+// placeholder kind that consumed each argument in argumentKinds.
+int TDB_ParseStatementRecording(std::string_view text, std::span<const TdbArg> arguments, uint8_t* argumentKinds,
+                                TdbStatement** statement);
 // Ends a statement: marks it closed and gives back every closed statement at the
 // top of the stack with its entries.
 void TDB_FinishStatement(TdbStatement* statement);
 // The number of statement records in use.
 uint32_t TDB_StatementsInUse();
+
+// An argument's value as a value placeholder gives it, and the "into" target it
+// makes (the argument already checked against the placeholder).
+TdbOperand TDB_ArgumentOperand(int placeholder, const TdbArg& argument);
+void TDB_ArgumentTarget(int placeholder, const TdbArg& argument, TdbTarget* target);
+
+// Takes count entries of each pool for a statement at once (its entries stay
+// contiguous); false, taking none, when a pool has too few.
+bool TDB_TakeEntries(TdbStatement* statement, uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes);
 
 // Used by the parser: a fresh record at the top of the statement stack, and one
 // more entry at the top of a pool for the statement being parsed (its entries

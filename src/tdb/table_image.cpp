@@ -108,6 +108,13 @@ int readOperand(TdbImageSource& source, TdbTable* table, const uint32_t* words, 
     case TDB_OPERAND_FIELD:
       *operand = TDB_FieldOperand(table->code, value);
       return TDB_OK;
+    case TDB_OPERAND_RANGE:
+    case TDB_OPERAND_RANGE + 1:
+    case TDB_OPERAND_RANGE_LAST:
+      // The two value words: the upper bound, then the lower bound.
+      operand->kind = kind;
+      operand->range = TdbRange{value, words[3]};
+      return TDB_OK;
     case TDB_OPERAND_NONE:
       if (!isRight) break;
       *operand = TdbOperand{};
@@ -144,8 +151,8 @@ int readIndex(TdbImageSource& source, TdbTable* table, bool build) {
     uint32_t words[10];
     for (uint32_t& word : words) word = readWord(source, &status);
     if (status != TDB_OK) return status;
-    if (!TDB_IsComparison(words[8]) || (words[8] & ~0xFFFFu) != TDB_OP_COMPARISON)
-      return refuse(source, table->code, "index condition operator");
+    // Any operator of the operator table; its group bits are kept as they are.
+    if (TDB_OperatorRow(words[8]) >= TDB_OPERATOR_ROWS) return refuse(source, table->code, "index condition operator");
     if ((status = readOperand(source, table, words, false, leftBytes, &parsed.left)) != TDB_OK ||
         (status = readOperand(source, table, words + 4, true, rightBytes, &parsed.right)) != TDB_OK)
       return status;
@@ -176,6 +183,9 @@ void writeOperand(const TdbTable* table, const TdbOperand& operand, TdbByteSink&
   if (operand.kind == TDB_OPERAND_FIELD) {
     sink.le32(table->fields[operand.field.field].code);
     sink.le32(table->code);
+  } else if (operand.kind >= TDB_OPERAND_RANGE && operand.kind <= TDB_OPERAND_RANGE_LAST) {
+    sink.le32(operand.range.upper);
+    sink.le32(operand.range.lower);
   } else {
     sink.le32(bytes ? 0 : operand.word);
     sink.le32(0);

@@ -131,6 +131,18 @@ TEST_F(TdbConditions, UnsignedFieldsTakeSignedConstantsAsUnsigned) {
   EXPECT_EQ(Matching("'TSET'.'___U' > 100"), Rows{0});
 }
 
+TEST_F(TdbConditions, OnlyTheComparisonThatReadsAsFieldAtLeastZeroIsDropped) {
+  for (uint8_t value : {0, 3}) Insert(table, {IntValue(UNSIGNED, value)});
+  const struct {
+    const char* where;
+    Rows rows;
+  } cases[] = {
+      {"'TSET'.'___U' >= 0", {0, 1}}, {"0 <= 'TSET'.'___U'", {0, 1}}, {"0 >= 'TSET'.'___U'", {0}},
+      {"'TSET'.'___U' <= 0", {0}},    {"0 < 'TSET'.'___U'", {1}},     {"3 >= 'TSET'.'___U'", {0, 1}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Matching(c.where), c.rows) << c.where;
+}
+
 TEST_F(TdbConditions, DisabledComparisonsMatchUnderAndAndNotUnderOr) {
   for (int16_t value : {1, 2, 3}) Insert(table, {IntValue(SIGNED, value), IntValue(UNSIGNED, value * 10)});
   TdbExprNode* compiled = nullptr;
@@ -154,6 +166,21 @@ TEST_F(TdbConditions, AMissingOuterJoinRowReadsAsZero) {
   ASSERT_EQ(Compile("'TSET'.'___N' = [A]", {}, &compiled), TDB_OK);
   EXPECT_FALSE(TDB_ConditionHolds(compiled, TdbRowSet{tables, &missing}));
   TDB_FreeCondition(compiled);
+  // The 0 keeps the field's kind: a signed field's 0 is above -1, a text is empty.
+  const struct {
+    const char* where;
+    bool holds;
+  } cases[] = {
+      {"'TSET'.'___S' > -1", true},  {"'TSET'.'___S' < -1", false}, {"'TSET'.'___F' > -0.5", true},
+      {"'TSET'.'___N' = []", true},  {"'TSET'.'___N' < [A]", true},  {"'TSET'.'___B' = %b", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TdbArg> args;
+    if (std::string(c.where).find("%b") != std::string::npos) args.push_back(TdbBytes{"\0\0\0\0", 4});
+    ASSERT_EQ(Compile(c.where, args, &compiled), TDB_OK) << c.where;
+    EXPECT_EQ(TDB_ConditionHolds(compiled, TdbRowSet{tables, &missing}), c.holds) << c.where;
+    TDB_FreeCondition(compiled);
+  }
 }
 
 TEST_F(TdbConditions, CompilingRefusesWhatTheTablesDoNotHold) {

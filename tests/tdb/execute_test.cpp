@@ -8,6 +8,7 @@
 #include "tdb/cursor.h"
 #include "tdb/execute.h"
 #include "tdb/index.h"
+#include "tdb/statement_cache.h"
 #include "tdb_fixture.h"
 
 namespace {
@@ -349,6 +350,31 @@ TEST_F(TdbExecute, JoinsPairRowsAndLeftOuterJoinsKeepRowsWithoutAPartner) {
   EXPECT_EQ(FetchAll(&handle), (std::vector<int32_t>{10, 13}));
 }
 
+TEST_F(TdbExecute, JoinCursorsAreOrderedLikeAnIndexWithMissingRowsAsZero) {
+  Team(-5, "Lions");
+  Team(3, "Bears");
+  Player(10, 3, 1, "a");
+  Player(11, 9, 1, "b");  // no team 9: sorts as team 0
+  Player(12, -5, 1, "c");
+  const char* join = "declare %c cursor for select * from 'TSOR' left outer join 'AETS' on 'AETS'.'XDNI' = 'TSOR'.'MAET' ";
+  const struct {
+    const char* order;
+    std::vector<int32_t> read;
+  } cases[] = {
+      {"order by 'AETS'.'XDNI'", {12, 11, 10}},
+      {"order by 'AETS'.'XDNI' desc", {10, 11, 12}},
+      // Equal keys, and no keys at all, come as an index places them: the first
+      // found, then the newest, back to the second.
+      {"order by 'TSOR'.'SREJ'", {10, 12, 11}},
+      {"", {10, 12, 11}},
+  };
+  for (const auto& c : cases) {
+    TdbCursorHandle handle;
+    ASSERT_EQ(TDB_Execute(nullptr, std::string(join) + c.order, &handle), TDB_OK) << c.order;
+    EXPECT_EQ(FetchAll(&handle), c.read) << c.order;
+  }
+}
+
 TEST_F(TdbExecute, AJoinCursorFollowsUpdatesAndClears) {
   Team(1, "Lions");
   Team(2, "Bears");
@@ -455,6 +481,85 @@ TEST_F(TdbExecute, UseAndTheSlotStackRouteStatements) {
   ASSERT_EQ(TDB_PopCurrentSlot(), TDB_OK);
   EXPECT_EQ(TDB_GetCurrentSlot(), 1);
   EXPECT_EQ(TDB_Execute(nullptr, "use %r4 select 'XDNI' into %d4 from 'HCSL'", 9, &index), TDB_NO_SLOT);
+}
+
+TEST_F(TdbExecute, AnIndexDroppedUnderAJoinCursorLivesUntilTheCursorCloses) {
+  Team(1, "Lions");
+  Team(2, "Bears");
+  Player(10, 1, 5, "a");
+  Player(11, 2, 6, "b");
+  ASSERT_EQ(TDB_Execute(nullptr, "create %i unique index on 'AETS' order by 'XDNI'", TDB_Code("1001")), TDB_OK);
+  {
+    TdbCursorHandle handle;
+    ASSERT_EQ(TDB_Execute(nullptr,
+                          "declare %c cursor for select * from 'TSOR' inner join 'AETS' on 'AETS'.'XDNI' = 'TSOR'.'MAET' "
+                          "order by 'TSOR'.'XDNI'",
+                          &handle),
+              TDB_OK);
+    ASSERT_EQ(TDB_DropIndex(0, TEAMS, TDB_Code("1001")), TDB_OK);
+    uint32_t count = 8;
+    ASSERT_EQ(TDB_ListIndexes(0, TEAMS, nullptr, &count), TDB_OK);
+    EXPECT_EQ(count, 0u);
+    // The insert runs the join again through the dropped index.
+    Player(12, 2, 7, "c");
+    Team(3, "Owls");
+    EXPECT_EQ(FetchAll(&handle), (std::vector<int32_t>{10, 11, 12}));
+    EXPECT_NE(Table(TEAMS)->firstIndex, nullptr);
+  }
+  EXPECT_EQ(Table(TEAMS)->firstIndex, nullptr);  // gone with its last reader
+}
+
+TEST_F(TdbExecute, ClosingASlotClosesJoinCursorsThatReadItsTables) {
+  ASSERT_EQ(TDB_OpenSlot(255, 0), TDB_OK);
+  ASSERT_EQ(TDB_CreateTable(255, TDB_Code("HCSL"), std::vector{FieldSpec(TDB_FIELD_SIGNED, INDX, 32)}, 4), TDB_OK);
+  ASSERT_EQ(TDB_Execute(nullptr, "use %r4 insert into 'HCSL' set 'XDNI' = 1", 255), TDB_OK);
+  Player(10, 1, 5, "a");
+  const TdbCode codes[] = {TDB_Code("HCSL"), TDB_NO_CODE};
+  const int32_t slots[] = {255, -1};
+  ASSERT_EQ(TDB_PushCurrentSlot(1, codes, slots), TDB_OK);
+  TdbCursorHandle handle;
+  TdbResult result{};
+  ASSERT_EQ(TDB_Execute(&result,
+                        "declare %c cursor for select * from 'TSOR' inner join 'HCSL' on 'HCSL'.'XDNI' = 'TSOR'.'MAET'",
+                        &handle),
+            TDB_OK);
+  EXPECT_EQ(result.rows, 1);
+  ASSERT_EQ(TDB_PopCurrentSlot(), TDB_OK);
+  ASSERT_EQ(TDB_CloseSlot(255), TDB_OK);
+  EXPECT_EQ(handle.cursorId, 0u);
+  int32_t index = 0;
+  EXPECT_EQ(TDB_Execute(nullptr, "fetch from %c 'XDNI' into %d4", &handle, &index), TDB_NO_CURSOR);
+  Player(11, 1, 6, "b");  // no list reads the dropped table any more
+}
+
+
+TEST_F(TdbExecute, KeptStatementsTakeTheirOwnArgumentsAndLiterals) {
+  const char* insert = "insert into 'TSOR' set 'EMAN' = [Kid] and 'XDNI' = %d4 and 'MAET' = %d4 and 'SREJ' = 7";
+  for (int32_t i : {1, 2, 3}) ASSERT_EQ(TDB_Execute(nullptr, insert, i, 10 * i), TDB_OK);
+  EXPECT_EQ(TDB_CachedStatements(), 1u);
+  const char* select = "select 'MAET' into %d4 and 'EMAN' into %s from 'TSOR' where ('XDNI' = %d4 or 'XDNI' = %d4) and 'SREJ' = 7";
+  for (int32_t i : {3, 1, 2}) {
+    int32_t team = 0;
+    char name[8] = "";
+    ASSERT_EQ(TDB_Execute(nullptr, select, &team, name, i, 99), TDB_OK);
+    EXPECT_EQ(team, 10 * i);
+    EXPECT_STREQ(name, "Kid");
+  }
+  int32_t team = 0;
+  EXPECT_EQ(TDB_Execute(nullptr, select, &team, "no buffer", 1, 99), TDB_BAD_ARGUMENT);  // types still checked
+  EXPECT_EQ(TDB_Execute(nullptr, select, &team), TDB_BAD_ARGUMENT);
+  // A text shaped by its arguments is parsed every time.
+  const uint32_t kept = TDB_CachedStatements();
+  for (TdbCode field : {INDX, TDB_NO_CODE}) {
+    TdbResult result{};
+    ASSERT_EQ(TDB_Execute(&result, "select 'MAET' into %d4 from 'TSOR' where %r4 = 2", &team, field), TDB_OK);
+    EXPECT_EQ(team, field == INDX ? 20 : 10);  // a disabled comparison matches the first row
+  }
+  EXPECT_EQ(TDB_CachedStatements(), kept);
+  // The cache is bounded.
+  for (int i = 0; i < 600; ++i)
+    TDB_Execute(nullptr, "select 'MAET' into %d4 from 'TSOR' where 'XDNI' = " + std::to_string(i), &team);
+  EXPECT_LE(TDB_CachedStatements(), 256u);
 }
 
 }  // namespace

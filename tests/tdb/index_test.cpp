@@ -11,6 +11,7 @@
 #include "tdb/cursor.h"
 #include "tdb/index.h"
 #include "tdb/index_choice.h"
+#include "tdb/table_image.h"
 #include "tdb_fixture.h"
 
 namespace {
@@ -522,6 +523,40 @@ TEST_F(TdbIndexes, RandomChangesKeepEveryIndexEqualToASortOfTheTable) {
     ASSERT_TRUE(cursorOnTree) << "step " << step;
   }
   TDB_CloseCursorById(cursor->id);
+}
+
+TEST_F(TdbIndexes, IndexConditionsOfEveryOperatorTravelInTableImages) {
+  for (uint32_t value : {1u, 4u, 6u, 9u, 12u}) Row(int32_t(value), 0, "", value);
+  TdbExprNode between{}, bitAnd{}, notEqual{};
+  between.op = TDB_OP_COMPARISON | TDB_OPROW_BETWEEN;
+  between.left = TDB_FieldOperand(TABLE, VALUE);
+  between.right.kind = TDB_OPERAND_RANGE;
+  between.right.range = TdbRange{9, 4};
+  bitAnd.op = TDB_OPROW_BIT_AND;
+  bitAnd.left = TDB_FieldOperand(TABLE, VALUE);
+  bitAnd.right = TDB_UnsignedOperand(8);
+  notEqual.op = TDB_OP_NOT_EQUAL;
+  notEqual.left = TDB_FieldOperand(TABLE, VALUE);
+  notEqual.right = TDB_UnsignedOperand(6);
+  const struct {
+    const TdbExprNode* condition;
+    std::vector<uint16_t> rows;  // in index order
+  } cases[] = {{&between, {1, 2, 3}}, {&bitAnd, {3, 4}}, {&notEqual, {0, 1, 3, 4}}};
+  constexpr TdbCode COPY = TDB_Code("YPOC");
+  for (const auto& c : cases) {
+    ASSERT_EQ(Create(INDEX, "index on 'TSET' where %E order by 'EULV'", {c.condition}), TDB_OK);
+    ASSERT_EQ(Order(Find(INDEX)), c.rows);
+    uint32_t size = 0;
+    ASSERT_EQ(TDB_CopyTableImage(0, TABLE, nullptr, 0, &size), TDB_OK);
+    std::vector<uint8_t> image(size);
+    ASSERT_EQ(TDB_CopyTableImage(0, TABLE, image.data(), image.size(), &size), TDB_OK);
+    ASSERT_EQ(TDB_PutTableImage(0, COPY, image.data(), image.size(), true), TDB_OK);
+    const TdbIndex* copied = Table(COPY)->firstIndex;
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->condition->op, c.condition->op);
+    EXPECT_EQ(Order(copied), c.rows);
+    ASSERT_EQ(TDB_DropIndex(0, TABLE, INDEX), TDB_OK);
+  }
 }
 
 }  // namespace

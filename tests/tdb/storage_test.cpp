@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/memory/heap.h"
 #include "tdb/bits.h"
 #include "tdb/change_callbacks.h"
 #include "tdb/code.h"
+#include "tdb/execute.h"
 #include "tdb/pool.h"
 #include "tdb_fixture.h"
 
@@ -227,6 +230,26 @@ TEST_F(TdbStorage, ValuesAreConvertedToTheFieldsTypes) {
   EXPECT_EQ(table->LiveRows(), 1u);
 }
 
+TEST_F(TdbStorage, FloatsSaturateAtTheRangeOfIntegerFields) {
+  constexpr TdbCode U16 = 300, S8 = 301, U4 = 302, S32 = 303;
+  TdbTable* table = MakeTable(TABLE, {FieldSpec(3, U16, 16), FieldSpec(2, S8, 8), FieldSpec(3, U4, 4),
+                                      FieldSpec(2, S32, 32)}, 8);
+  const struct {
+    TdbCode field;
+    float value;
+    int32_t stored;
+  } cases[] = {
+      {U16, -1.5f, 0},     {U16, 70000.5f, 65535}, {U16, 12.9f, 12},     {S8, 200.7f, 127},
+      {S8, -300.0f, -128}, {S8, -7.9f, -7},        {U4, 99.0f, 15},      {S32, 3e9f, INT32_MAX},
+      {S32, -3e9f, INT32_MIN}, {U16, NAN, 0},
+  };
+  for (const auto& c : cases) {
+    const uint16_t row = Insert(table, {FloatValue(c.field, c.value)});
+    EXPECT_EQ(ReadInt(table, row, c.field), c.stored) << c.value;
+    ASSERT_EQ(TDB_DeleteRow(table, row), TDB_OK);
+  }
+}
+
 TEST_F(TdbStorage, AnUpdateWritesOnlyWhatDiffers) {
   TdbTable* table = MakeTable(TABLE, {FieldSpec(2, 200, 8), FieldSpec(2, 201, 8)}, 2);
   const uint16_t row = Insert(table, {IntValue(200, 1), IntValue(201, 2)});
@@ -365,6 +388,30 @@ TEST(TdbEngine, InitFailsCleanlyWithoutRoomForItsPools) {
   EXPECT_EQ(TDB_SetMemoryHooks(TDB_DefaultMemoryHooks()), TDB_BAD_ARGUMENT);  // not while running
   TDB_Shutdown();
   EXPECT_TRUE(ledger.live.empty());
+  EXPECT_EQ(TDB_SetMemoryHooks(TDB_DefaultMemoryHooks()), TDB_OK);
+}
+
+TEST(TdbEngine, TheGameHeapHoldsEveryBlockOfTheEngine) {
+  ASSERT_EQ(TDB_UseGameHeap(), TDB_OK);
+  const int32_t freeBefore = MEM_totalfree(0);
+  ASSERT_EQ(TDB_Init(nullptr), TDB_OK);
+  EXPECT_EQ(TDB_UseGameHeap(), TDB_BAD_ARGUMENT);  // not while running
+  ASSERT_EQ(TDB_OpenSlot(1, 0), TDB_OK);
+  ASSERT_EQ(TDB_PushCurrentSlot(1, nullptr, nullptr), TDB_OK);
+  ASSERT_EQ(TDB_CreateStatementPools(3, 127, 80, 6, 30), TDB_OK);
+  ASSERT_EQ(TDB_CreateTable(0, TABLE, std::vector{FieldSpec(3, 200, 32)}, 2), TDB_OK);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(TDB_ReserveRows(0, TABLE, uint16_t(3 + i)), TDB_OK);  // moves its rows
+  ASSERT_EQ(TDB_Execute(nullptr, "insert into 'TSET' set %r4 = 7", 200), TDB_OK);
+  TdbTable* table = nullptr;
+  ASSERT_EQ(TDB_LookupTable(0, TABLE, &table), TDB_OK);
+  EXPECT_TRUE(MEM_isheapmemory(table));
+  EXPECT_TRUE(MEM_isheapmemory(table->rows));
+  EXPECT_LT(MEM_totalfree(0), freeBefore);
+  int32_t value = 0;
+  ASSERT_EQ(TDB_Execute(nullptr, "select %r4 into %d4 from 'TSET'", 200, &value), TDB_OK);
+  EXPECT_EQ(value, 7);
+  TDB_Shutdown();
+  EXPECT_EQ(MEM_totalfree(0), freeBefore);  // every block given back
   EXPECT_EQ(TDB_SetMemoryHooks(TDB_DefaultMemoryHooks()), TDB_OK);
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+// Parsed statements kept by their text, so that a statement run again (a fetch
+// in a loop, the same insert for every row) is not lexed and parsed again. A
+// text is parsed once more with marker arguments to find where each argument
+// lands in the record (an item's value, a condition operand, an "into" target,
+// the cursor handle); a later run of the same text copies the kept record and
+// puts its own arguments there. Texts whose placeholders shape the statement
+// (%r4, %E, %S, %i) are never kept. The cache holds a bounded number of texts,
+// a newer text taking the place of an older one of the same hash.
+
+#include <span>
+#include <string_view>
+
+#include "tdb/args.h"
+
+struct TdbStatement;
+
+// The statement of a kept text with these arguments, or null when the text is
+// not kept or the arguments differ in number or type from the kept ones.
+TdbStatement* TDB_StatementFromCache(std::string_view text, std::span<const TdbArg> arguments);
+// Keeps a text that has just parsed without failure (nothing when it cannot be kept).
+void TDB_CacheStatement(std::string_view text, std::span<const TdbArg> arguments);
+// Gives back every kept text (when the engine shuts down).
+void TDB_ClearStatementCache();
+// The number of texts kept.
+uint32_t TDB_CachedStatements();
