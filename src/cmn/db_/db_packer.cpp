@@ -59,10 +59,8 @@ void releaseBlock() {
 std::span<const TdbCode> dbPacker_PackList() { return PACK_LIST.codes; }
 
 void dbPacker_Reset() {
-  packer.block = nullptr;
-  packer.blockSize = 0;
+  releaseBlock();
   packer.rawSize = 0;
-  packer.held = false;
 }
 
 bool dbPacker::HasBlock() { return packer.held; }

@@ -15,7 +15,7 @@
 // The 52 tables packed, in order (stored names).
 std::span<const TdbCode> dbPacker_PackList();
 
-// No block held.
+// No block held (one held is freed).
 void dbPacker_Reset();
 
 class dbPacker {

@@ -216,6 +216,35 @@ TEST_F(DbManager, TheDefaultRosterReloadMarksItsTables) {
   EXPECT_FALSE(dbTable_FindStored(TDB_StoredCode("OPTS"))->IsChanged());
 }
 
+TEST_F(DbManager, ARosterImportFromMemoryReplacesTheRostersUnmarked) {
+  WriteData(SMALL_SOURCE);
+  ASSERT_TRUE(StartManager()->Open());
+  tools::DatabaseSource source;
+  std::string error;
+  std::vector<BigfMember> images;
+  ASSERT_TRUE(tools::readDatabaseSource(SMALL_SOURCE, &source, &error));
+  ASSERT_TRUE(tools::buildDatabaseImages(source, &images, &error)) << error;
+  std::vector<uint8_t> roster;
+  for (const BigfMember& member : images)
+    if (member.name == "zyvrost.tdb") roster = member.data;
+  const uint16_t rosterRows = rows("ROST");
+  dbManager::Acquire();
+  TdbResult result{};
+  ASSERT_EQ(TDB_Execute(&result, "delete from 'TSOR'"), TDB_OK);
+  dbManager::Release();
+  dbTable_FindStored(TDB_StoredCode("ROST"))->ClearChanged();
+  // Cut short: refused, the rosters stay as they are.
+  captureDatabasePrints();
+  const dbImageRef cut{roster.data(), uint32_t(roster.size() / 3)};
+  post(DB_EVENT_IMPORT_ROSTER, &cut, sizeof cut);
+  EXPECT_EQ(rows("ROST"), 0);
+  EXPECT_NE(printed.find("dbManager::ImportTablesFromDb"), std::string::npos) << printed;
+  const dbImageRef whole{roster.data(), uint32_t(roster.size())};
+  post(DB_EVENT_IMPORT_ROSTER, &whole, sizeof whole);
+  EXPECT_EQ(rows("ROST"), rosterRows);
+  EXPECT_FALSE(dbTable_FindStored(TDB_StoredCode("ROST"))->IsChanged());
+}
+
 TEST_F(DbManager, TheFullDefaultDatabaseOpensPacksAndComesBack) {
   WriteData(DefaultSource());
   dbManager* manager = StartManager();
