@@ -100,7 +100,8 @@ TEST_F(WordSource, BadSourcesAreRefusedWithTheirLine) {
 // table 0, and the unit words are there.
 TEST(WordData, TheFrontTablesHoldTheMonthsWhereTheDatesLookForThem) {
   tools::start();
-  const fs::path folder = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "FE" / "local.viv";
+  // The source folder comes from the build: __FILE__ is relative under ccache's base_dir.
+  const fs::path folder = fs::path(GELVARO_DATA_DIR) / "FE" / "local.viv";
   std::vector<BigfMember> members;
   ASSERT_TRUE(tools::membersOf(folder, false, &members));
   std::string error;

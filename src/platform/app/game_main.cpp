@@ -197,6 +197,9 @@ void shutDown() {
   RENDERTUNE_destroy();
   step("EVMGR_post(5)");
   EVMGR_post(DB_EVENT_PACK_AND_CLOSE, false);
+  // Delivered here, while the database manager exists: after a match the
+  // queue holds its reopening (event 4) and then this pack and close.
+  EVMGR_processall();
   step("FILE_shutdown");
   FILE_shutdown();
   step("SETTINGS_save");

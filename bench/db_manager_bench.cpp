@@ -1,0 +1,204 @@
+// The database manager on the default data set: the open (the archive member
+// read, the image loaded, the tables registered, the tuning defaults filled
+// and the shipped tables cached) and the round trip of the 52 packed tables
+// before and after a match, beside zlib (level 1) and LZ4 packing and
+// unpacking the same table images. Each row reports MB/s of table bytes and
+// the packed size ("packed"); every side checks that its bytes come back.
+#include <benchmark/benchmark.h>
+#include <lz4.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmn/db_/db_manager.h"
+#include "cmn/db_/db_packer.h"
+#include "cmn/db_/db_table.h"
+#include "db_source.h"
+#include "platform/files/bigfile.h"
+#include "platform/files/file.h"
+#include "platform/files/fileloc.h"
+#include "platform/files/pack.h"
+#include "platform/memory/memory.h"
+#include "platform/settings/settings.h"
+#include "tdb/status.h"
+#include "tdb/table_image.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes archiveOf(const std::vector<BigfMember>& members) {
+  Bytes image;
+  BIGF_build({}, members, &image);
+  return image;
+}
+
+// A scratch game folder holding the default data's database and tuning texts,
+// and an open database manager.
+class DefaultDatabase {
+ public:
+  DefaultDatabase() {
+    char pattern[] = "/tmp/gelvaro-bench-db-XXXXXX";
+    folder = mkdtemp(pattern);
+    NSMEM_ensureinit();
+    std::ifstream in(std::string(GELVARO_DATA_DIR) + "/db/db.viv/gelvaro.dbgen");
+    std::stringstream source;
+    source << in.rdbuf();
+    tools::DatabaseSource parsed;
+    std::string error;
+    std::vector<BigfMember> images;
+    if (!tools::readDatabaseSource(source.str(), &parsed, &error) || !tools::buildDatabaseImages(parsed, &images, &error))
+      std::fprintf(stderr, "db_manager_bench: %s\n", error.c_str());
+    for (const BigfMember& member : images)
+      if (member.name == DB_SHIPPED_IMAGE) shippedBytes = member.data.size();
+    writeBytes(folder / "db" / "db.viv", archiveOf(images));
+    std::vector<BigfMember> texts;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GELVARO_DATA_DIR) + "/db/tuning.viv")) {
+      std::ifstream text(entry.path(), std::ios::binary);
+      texts.push_back({entry.path().filename().string(), Bytes(std::istreambuf_iterator<char>(text), {})});
+    }
+    writeBytes(folder / "db" / "tuning.viv", archiveOf(texts));
+    std::memset(&g_Settings, 0, sizeof(g_Settings));
+    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", folder.c_str());
+    std::snprintf(g_Settings.installFolder, SETTINGS_PATH, "%s/", folder.c_str());
+    g_Settings.installType = 1;
+    FILESYS_init(0, 0, 0);
+    FILELOC_start();
+    dbManager_CreateGlobals();
+    dbManager_Create();
+  }
+  ~DefaultDatabase() {
+    dbManager_Destroy();
+    dbManager_DestroyGlobals();
+    FILE_shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  // The table images of the pack list, one after another.
+  Bytes PackedTables() const {
+    Bytes raw;
+    for (TdbCode code : dbPacker_PackList()) {
+      uint32_t size = 0;
+      TDB_CopyTableImage(DB_SLOT_ID, code, nullptr, 0, &size);
+      const size_t at = raw.size();
+      raw.resize(at + size);
+      TDB_CopyTableImage(DB_SLOT_ID, code, raw.data() + at, size, &size);
+    }
+    return raw;
+  }
+
+  std::filesystem::path folder;
+  size_t shippedBytes = 0;
+};
+
+DefaultDatabase& database() {
+  static DefaultDatabase instance;
+  return instance;
+}
+
+void BM_DefaultDatabaseOpen_Gelvaro(benchmark::State& state) {
+  DefaultDatabase& db = database();
+  dbManager* manager = dbManager::Get();
+  for (auto _ : state) {
+    if (!manager->Open()) state.SkipWithError("the default database did not open");
+    state.PauseTiming();
+    // Closed again without keeping the packed tables: every open starts alike.
+    manager->PackAndClose();
+    dbPacker_Reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(db.shippedBytes));
+}
+BENCHMARK(BM_DefaultDatabaseOpen_Gelvaro)->Unit(benchmark::kMillisecond);
+
+void BM_TablesPackRoundTrip_Gelvaro(benchmark::State& state) {
+  DefaultDatabase& db = database();
+  dbManager* manager = dbManager::Get();
+  if (!manager->IsOpen()) manager->Open();
+  const Bytes before = db.PackedTables();
+  for (auto _ : state) {
+    if (!dbPacker::PackTables() || !dbPacker::UnpackTables()) state.SkipWithError("pack or unpack failed");
+  }
+  if (db.PackedTables() != before) state.SkipWithError("the tables did not come back equal");
+  dbPacker::PackTables();
+  state.counters["packed"] = double(dbPacker::BlockSize());
+  dbPacker::UnpackTables();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(before.size()));
+}
+BENCHMARK(BM_TablesPackRoundTrip_Gelvaro)->Unit(benchmark::kMillisecond);
+
+// The packers alone on the same bytes: pack, then unpack and compare.
+template <typename Pack, typename Unpack>
+void roundTrip(benchmark::State& state, Pack pack, Unpack unpack) {
+  DefaultDatabase& db = database();
+  if (!dbManager::Get()->IsOpen()) dbManager::Get()->Open();
+  const Bytes raw = db.PackedTables();
+  Bytes packed, back(raw.size());
+  for (auto _ : state) {
+    packed = pack(raw);
+    if (unpack(packed, back) != raw.size()) state.SkipWithError("unpack failed");
+  }
+  if (back != raw) state.SkipWithError("the bytes did not come back equal");
+  state.counters["packed"] = double(packed.size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(raw.size()));
+}
+
+void BM_TableBytesRoundTrip_Pack(benchmark::State& state) {
+  roundTrip(
+      state,
+      [](const Bytes& raw) {
+        Bytes out(PACK_bound(raw.size()));
+        out.resize(size_t(PACK_pack(raw.data(), int32_t(raw.size()), out.data(), true)));
+        return out;
+      },
+      [](const Bytes& packed, Bytes& out) { return size_t(PACK_unpackto(packed.data(), packed.size(), out.data(), out.size())); });
+}
+BENCHMARK(BM_TableBytesRoundTrip_Pack)->Unit(benchmark::kMillisecond);
+
+void BM_TableBytesRoundTrip_Zlib1(benchmark::State& state) {
+  roundTrip(
+      state,
+      [](const Bytes& raw) {
+        uLongf size = compressBound(uLong(raw.size()));
+        Bytes out(size);
+        compress2(out.data(), &size, raw.data(), uLong(raw.size()), 1);
+        out.resize(size);
+        return out;
+      },
+      [](const Bytes& packed, Bytes& out) {
+        uLongf size = uLongf(out.size());
+        return uncompress(out.data(), &size, packed.data(), uLong(packed.size())) == Z_OK ? size_t(size) : 0;
+      });
+}
+BENCHMARK(BM_TableBytesRoundTrip_Zlib1)->Unit(benchmark::kMillisecond);
+
+void BM_TableBytesRoundTrip_LZ4(benchmark::State& state) {
+  roundTrip(
+      state,
+      [](const Bytes& raw) {
+        Bytes out(size_t(LZ4_compressBound(int(raw.size()))));
+        out.resize(size_t(LZ4_compress_default(reinterpret_cast<const char*>(raw.data()),
+                                               reinterpret_cast<char*>(out.data()), int(raw.size()), int(out.size()))));
+        return out;
+      },
+      [](const Bytes& packed, Bytes& out) {
+        const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data()),
+                                             reinterpret_cast<char*>(out.data()), int(packed.size()), int(out.size()));
+        return size < 0 ? size_t(0) : size_t(size);
+      });
+}
+BENCHMARK(BM_TableBytesRoundTrip_LZ4)->Unit(benchmark::kMillisecond);
+
+}  // namespace

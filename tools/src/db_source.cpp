@@ -1,0 +1,502 @@
+#include "db_source.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <sstream>
+
+#include "cmn/db_/db_defaults.h"
+#include "cmn/db_/table_catalogue.h"
+#include "tdb/engine.h"
+#include "tdb/image.h"
+#include "tdb/status.h"
+#include "tdbgen/image_writer.h"
+#include "tdbgen/table_text.h"
+
+namespace tools {
+
+namespace {
+
+constexpr int32_t BUILD_SLOT = 0x6462;
+constexpr int32_t CHECK_SLOT = 0x6463;
+
+// The shipped database's tables that start empty, with the rows they must
+// make room for (created data, the league copies, the default tables).
+const std::map<std::string, uint32_t> EMPTY_CAPACITIES = {
+    {"CARE", 30},   {"CGAI", 100},  {"CPAI", 400},  {"CPBT", 500},  {"CTEA", 30},   {"FREE", 400},
+    {"OPTS", 1},    {"RULE", 4},    {"STAT", 1},    {"TWKS", 4},    {"UNLO", 1},    {"GMDA", 30},
+    {"GMHF", 10},   {"LARE", 128},  {"LAWA", 600},  {"LCAT", 30},   {"LCPT", 500},  {"LCTT", 30},
+    {"LDP_", 150},  {"LFRE", 400},  {"LGAI", 400},  {"LGPS", 2000}, {"LGST", 1300}, {"LNWS", 200},
+    {"LOPT", 1},    {"LPAI", 3000}, {"LPLA", 3500}, {"LPPS", 640},  {"LPSS", 1200}, {"LPRA", 1},
+    {"LRBT", 150},  {"LRGA", 30},   {"LRPA", 150},  {"LROS", 3000}, {"LRUL", 8},    {"LSCH", 1300},
+    {"LSTA", 64},   {"LTEA", 128},  {"LTPS", 200},  {"LTRA", 1},    {"LTSK", 64},   {"LTSS", 200},
+    {"LTST", 128},  {"LTWK", 8},
+};
+// Tables that only side databases hold.
+const char* const SIDE_TABLES[] = {"SAWA", "SCPG", "SCPP", "SCSG", "SCSP", "S3PT", "S3ST"};
+
+constexpr int DRAFT_PLAYERS = 60;
+constexpr int DRAFT_FIRST_ID = 3000;
+constexpr int HISTORY_YEARS = 2;
+
+// The generator's own deterministic sequence (a 32-bit LCG): the same data on
+// every machine and every build.
+class Draw {
+ public:
+  explicit Draw(uint32_t seed) : state(seed) {}
+  int Range(int low, int high) {  // low..high inclusive
+    state = state * 1664525u + 1013904223u;
+    return low + int((state >> 8) % uint32_t(high - low + 1));
+  }
+
+ private:
+  uint32_t state;
+};
+
+std::string num(long value) { return std::to_string(value); }
+
+struct Table {
+  tdbgen::TableText text;
+  Table(const char* name, std::vector<std::string> columns, uint32_t capacity = 0) {
+    text.name = name;
+    text.file = std::string(name) + " (generated)";
+    text.columns = std::move(columns);
+    text.capacity = capacity;
+  }
+  void Row(std::vector<std::string> values) {
+    text.rows.push_back(std::move(values));
+    text.rowLines.push_back(int(text.rows.size()));
+  }
+};
+
+enum Position { CENTRE = 0, LEFT_WING = 1, RIGHT_WING = 2, DEFENCE = 3, GOALIE = 4 };
+
+struct Player {
+  int id;
+  int team;  // -1 for the draft pool
+  int position;
+  int jersey;
+  int rank;  // order within the position on the team, best first
+};
+
+// Whether a player stands in a line slot: forwards by position and rank,
+// defencemen in pairs, goalies by rank; special units take the best.
+bool inSlot(const Player& p, std::string_view slot) {
+  const int f = p.rank;  // rank among the team's players of the same position
+  const char a = slot[0], b = slot[1];
+  const std::string_view role = slot.substr(2);
+  auto forward = [&](int line) {
+    if (role == "C_") return p.position == CENTRE && f == line;
+    if (role == "LW") return p.position == LEFT_WING && f == line;
+    if (role == "RW") return p.position == RIGHT_WING && f == line;
+    return false;
+  };
+  auto defence = [&](int pair) {
+    if (role == "LD") return p.position == DEFENCE && f == 2 * pair;
+    if (role == "RD") return p.position == DEFENCE && f == 2 * pair + 1;
+    return false;
+  };
+  if (a == 'L') return forward(b - '1') || defence(b - '1');
+  if (a == 'P' || a == '4' || a == 'K' || a == '3') return forward(b - '1') || defence(b - '1');
+  if (a == 'X') return p.position == CENTRE && f == b - '1' + 1;
+  if (a == 'G') return p.position == GOALIE && f == b - '1';
+  if (a == 'S') return p.position <= RIGHT_WING && f * 3 + p.position == b - '1';
+  if (a == 'H') return p.position == DEFENCE && f == b - '1';
+  return false;
+}
+
+std::vector<Player> makePlayers(const DatabaseSource& source) {
+  std::vector<Player> players;
+  for (const DatabaseTeam& team : source.teams) {
+    const int forwards = 14 + team.id % 3, defence = 7 + team.id % 2, goalies = 3;
+    int rank[5] = {};
+    bool jerseyTaken[100] = {};
+    Draw draw(0x5EED0000u + uint32_t(team.id));
+    auto add = [&](int position) {
+      int jersey = draw.Range(2, 98);
+      while (jerseyTaken[jersey]) jersey = jersey % 98 + 1;
+      jerseyTaken[jersey] = true;
+      players.push_back(Player{int(players.size()), team.id, position, jersey, rank[position]++});
+    };
+    for (int i = 0; i < forwards; ++i) add(i % 3 == 0 ? CENTRE : i % 3 == 1 ? LEFT_WING : RIGHT_WING);
+    for (int i = 0; i < defence; ++i) add(DEFENCE);
+    for (int i = 0; i < goalies; ++i) add(GOALIE);
+  }
+  for (int i = 0; i < DRAFT_PLAYERS; ++i)
+    players.push_back(Player{DRAFT_FIRST_ID + i, -1, i % 10 == 9 ? GOALIE : i % 4 == 3 ? DEFENCE : i % 3, 0, 0});
+  return players;
+}
+
+// Biography columns shared by SPBT and DPBT.
+void bioRow(Table& table, const DatabaseSource& source, const Player& p, bool shipped) {
+  Draw draw(0xB10u * 7919u + uint32_t(p.id));
+  const std::string& first = source.firstNames[size_t(draw.Range(0, int(source.firstNames.size()) - 1))];
+  const std::string& last = source.lastNames[size_t(draw.Range(0, int(source.lastNames.size()) - 1))];
+  const int place = draw.Range(0, int(source.places.size()) - 1);
+  const bool goalie = p.position == GOALIE;
+  std::vector<std::string> row = {
+      first, last, source.places[size_t(place)], num(place),
+      num(shipped ? draw.Range(30, 43) : 45),                       // YEAD: draft year - 1959
+      num(shipped ? draw.Range(1, 250) : 0),                        // POSD
+      num(shipped ? draw.Range(14, 26) : draw.Range(26, 27)),       // YEAR: birth year - 1959
+      num(draw.Range(1, 12)), num(draw.Range(1, 28)),               // MONT, DAY_
+      num(draw.Range(14, 24)), num(draw.Range(20, 80)),             // HEIG - 54, WEIG - 150
+      num(draw.Range(0, 1)), num(p.position),                       // HAND, POS_
+      num(p.id), num(p.id % 5000),                                  // ART_, AUDI
+      num(p.jersey),
+      num(goalie ? draw.Range(0, 1) : 0),                           // NECK
+      num(draw.Range(0, 5)),                                        // STIC
+      num(goalie ? 0 : draw.Range(0, 5)), num(goalie ? 0 : draw.Range(0, 5)),  // HBRA, SKAT
+      num(draw.Range(0, 3)),                                        // SKIN
+      num(goalie ? draw.Range(2, 3) : draw.Range(0, 1)),            // HELM
+  };
+  if (shipped) {
+    row.push_back(num(draw.Range(0, 9) == 0 ? 1 : 0));  // ROOK
+    row.push_back(num(p.rank < 2 ? 1 : 0));              // PORT
+  }
+  row.push_back(num(p.id));
+  table.Row(std::move(row));
+}
+
+std::vector<std::string> bioColumns(bool shipped) {
+  std::vector<std::string> columns = {"FNME", "LNME", "CITY", "STAT", "YEAD", "POSD", "YEAR", "MONT",
+                                      "DAY_", "HEIG", "WEIG", "HAND", "POS_", "ART_", "AUDI", "JERS",
+                                      "NECK", "STIC", "HBRA", "SKAT", "SKIN", "HELM"};
+  if (shipped) columns.insert(columns.end(), {"ROOK", "PORT"});
+  columns.push_back("INDX");
+  return columns;
+}
+
+const std::vector<std::string> SKATER_RATINGS = {"HERO", "SPEE", "ACCE", "AGIL", "BALA", "SHPW", "ACCU", "PASS",
+                                                 "DEKG", "FACE", "PENA", "SPBI", "PCBI", "AGGR", "CHKG", "ENDU",
+                                                 "TOUG", "PUCK", "INJU", "ODBI", "FIGH", "POTE"};
+const std::vector<std::string> GOALIE_RATINGS = {"SPEE", "AGIL", "SREC", "GSH_", "GSL_", "PADL", "SSH_",
+                                                 "SSL_", "5HOL", "REBC", "PASS", "CONS", "POKE", "ENDU",
+                                                 "INTE", "POSI", "FLOP", "STYL", "BRKA", "POTE"};
+
+void ratingRow(Table& table, const std::vector<std::string>& columns, const Player& p) {
+  Draw draw(0xA7u * 104729u + uint32_t(p.id));
+  const int base = p.team < 0 ? 45 : 60 - 3 * std::min(p.rank, 5);
+  std::vector<std::string> row;
+  for (size_t i = 0; i + 1 < columns.size(); ++i) row.push_back(num(std::min(99, base + draw.Range(0, 35))));
+  row.push_back(num(p.id));
+  table.Row(std::move(row));
+}
+
+std::vector<std::string> withIndex(std::vector<std::string> columns) {
+  columns.push_back("INDX");
+  return columns;
+}
+
+// A round robin of n teams (circle method), played on every second day from
+// 8 October: games rounds in turn until each team has played gamesPerTeam.
+void schedule(Table& table, int teams, int gamesPerTeam) {
+  const int n = teams + teams % 2;  // an odd field gets a bye
+  static const int MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int month = 9, day = 8, index = 0;
+  std::vector<int> played(size_t(n), 0);
+  // Rounds in turn until a whole cycle of rounds adds no game: every team has
+  // its games, or the last ones have no partner left.
+  for (int round = 0, idle = 0; idle < n - 1; ++round) {
+    const int r = round % (n - 1);
+    bool added = false;
+    for (int i = 0; i < n / 2; ++i) {
+      int home = i == 0 ? n - 1 : (r + i) % (n - 1);
+      int away = (r + n - 1 - i) % (n - 1);
+      if ((round / (n - 1) + i) % 2) std::swap(home, away);
+      if (home >= teams || away >= teams) continue;
+      if (played[size_t(home)] >= gamesPerTeam || played[size_t(away)] >= gamesPerTeam) continue;
+      ++played[size_t(home)];
+      ++played[size_t(away)];
+      table.Row({num(month), num(day), num(home), num(away), num(index++), "0", "0"});
+      added = true;
+    }
+    idle = added ? 0 : idle + 1;
+    if (!added) continue;
+    day += 2;
+    if (day > MONTH_DAYS[month]) {
+      day -= MONTH_DAYS[month];
+      month = (month + 1) % 12;
+    }
+  }
+}
+
+// Builds the tables in the build slot, writes the image and checks it as
+// "tdbgen --check" does.
+bool writeImage(const std::string& name, std::vector<Table>& tables, std::vector<BigfMember>* images,
+                std::string* error) {
+  TDB_CloseSlot(BUILD_SLOT);
+  TDB_CloseSlot(CHECK_SLOT);
+  if (TDB_OpenSlot(BUILD_SLOT, 0) != TDB_OK || TDB_OpenSlot(CHECK_SLOT, 0) != TDB_OK) {
+    *error = name + ": the table database did not start";
+    return false;
+  }
+  bool ok = true;
+  for (Table& table : tables)
+    if (!tdbgen::BuildTable(BUILD_SLOT, table.text, error)) ok = false;
+  std::vector<uint8_t> image;
+  if (ok) image = tdbgen::WriteImage(BUILD_SLOT);
+  if (ok) {
+    const TdbMemoryImage memory{image.data(), image.size()};
+    const TdbFileOps ops = TDB_MemoryFileOps(&memory);
+    const int status = TDB_LoadImage(CHECK_SLOT, name.c_str(), TDB_LOAD_REPLACE, &ops);
+    std::vector<std::string> problems;
+    if (status != TDB_OK) problems.push_back("does not load (status " + num(status) + ")");
+    else tdbgen::CheckSlot(CHECK_SLOT, &problems);
+    for (const std::string& problem : problems) *error += name + ": " + problem + "\n";
+    ok = problems.empty();
+  }
+  TDB_CloseSlot(BUILD_SLOT);
+  TDB_CloseSlot(CHECK_SLOT);
+  if (ok) images->push_back(BigfMember{name, std::move(image)});
+  return ok;
+}
+
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(line)};
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+bool isDatabaseSource(const std::string& memberName) {
+  return memberName.size() > 6 && memberName.compare(memberName.size() - 6, 6, ".dbgen") == 0;
+}
+
+bool readDatabaseSource(std::string_view text, DatabaseSource* source, std::string* error) {
+  int lineNumber = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++lineNumber;
+    const std::vector<std::string> list = words(line);
+    if (list.empty() || list[0][0] == '#') continue;
+    const std::string where = "line " + num(lineNumber) + ": ";
+    if (list[0] == "team") {
+      const size_t bar = line.find('|');
+      DatabaseTeam team;
+      std::istringstream head{std::string(line.substr(0, bar == std::string_view::npos ? 0 : bar))};
+      std::string keyword;
+      if (bar == std::string_view::npos || !(head >> keyword >> team.id >> team.abbreviation >> team.league)) {
+        *error = where + "expected: team ID ABBR LEAG CITY | NICKNAME";
+        return false;
+      }
+      std::string city;
+      std::getline(head, city);
+      team.city = trimmed(city);
+      team.nickname = trimmed(line.substr(bar + 1));
+      if (team.id != int(source->teams.size()) || team.city.empty() || team.nickname.empty() ||
+          team.city.size() > 15 || team.nickname.size() > 15 || team.abbreviation.size() > 7 || team.league < 0 ||
+          team.league > 8) {
+        *error = where + "team ids run from 0 in order; city and nickname 1-15, abbreviation 1-7 characters";
+        return false;
+      }
+      source->teams.push_back(team);
+    } else if (list[0] == "first" || list[0] == "last" || list[0] == "place") {
+      std::vector<std::string>& names =
+          list[0] == "first" ? source->firstNames : list[0] == "last" ? source->lastNames : source->places;
+      for (size_t i = 1; i < list.size(); ++i) {
+        if (list[i].size() > 15) {
+          *error = where + "name " + list[i] + " is longer than 15 characters";
+          return false;
+        }
+        names.push_back(list[i]);
+      }
+    } else {
+      *error = where + "unknown keyword " + list[0];
+      return false;
+    }
+  }
+  if (source->teams.empty() || source->firstNames.empty() || source->lastNames.empty() || source->places.empty()) {
+    *error = "the source needs teams, first and last names and places";
+    return false;
+  }
+  return true;
+}
+
+bool buildDatabaseImages(const DatabaseSource& source, std::vector<BigfMember>* images, std::string* error) {
+  if (!TDB_IsRunning() && TDB_Init(nullptr) != TDB_OK) {
+    *error = "the table database did not start";
+    return false;
+  }
+  const std::vector<Player> players = makePlayers(source);
+  const int teamCount = int(source.teams.size());
+  const int teamRoom = std::max(128, teamCount + 30);
+  const uint32_t playerRoom = uint32_t(players.size()) + 500;
+
+  std::vector<Table> shipped;
+  Table stea("STEA", {"INDX", "FNME", "ABBR", "SNME", "LEAG", "JRSY", "INAU", "ORIG", "ART_", "AUDI", "TRAD"});
+  Table team("TEAM", {"INDX", "ID__", "TBLE"}, uint32_t(teamRoom));
+  Table etst("ETST", {"OFF1", "OFF2", "OFF3", "OFF4", "DEFE", "PP__", "PK__", "FORE", "OPRE", "DPRE", "INDX"},
+             uint32_t(teamRoom));
+  Table sare("SARE", {"NAME", "CITY", "MAXA", "AVGA", "PUCK", "TRIM", "BADD", "LINE", "LOGO", "DOOR", "AD1_", "AD2_",
+                      "AD3_", "LOW_", "MED_", "HIGH", "STEP", "ROOF", "TRON", "CREA", "TYPE", "WALL", "RAIL",
+                      "ICON", "BAON", "ICE_", "PHOR", "GHOR", "CROW", "CAID", "ACID", "AAID", "INDX"});
+  Table aren("AREN", {"INDX", "ID__", "TBLE"}, uint32_t(teamRoom));
+  for (const DatabaseTeam& t : source.teams) {
+    Draw draw(0x7EA0u + uint32_t(t.id));
+    stea.Row({num(t.id), t.city, t.abbreviation, t.nickname, num(t.league),
+              num(draw.Range(0, 7)), num(draw.Range(1, 90)), num(draw.Range(0, 3)), num(t.id), num(t.id),
+              num(t.league == 0 ? 1 : 0)});
+    team.Row({num(t.id), num(t.id), "0"});
+    std::vector<std::string> strategy;
+    for (int i = 0; i < 10; ++i) strategy.push_back(num(draw.Range(0, 3)));
+    strategy.push_back(num(t.id));
+    etst.Row(strategy);
+    std::vector<std::string> arena = {t.city + " Arena", t.city, num(draw.Range(9000, 21000))};
+    for (int i = 0; i < 29; ++i) arena.push_back(num(draw.Range(0, 7)));
+    arena.push_back(num(t.id));
+    sare.Row(arena);
+    aren.Row({num(t.id), num(t.id), "0"});
+  }
+
+  Table spbt("SPBT", bioColumns(true));
+  Table dpbt("DPBT", bioColumns(false));
+  Table spai("SPAI", withIndex(SKATER_RATINGS)), dpai("DPAI", withIndex(SKATER_RATINGS));
+  Table sgai("SGAI", withIndex(GOALIE_RATINGS)), dgai("DGAI", withIndex(GOALIE_RATINGS));
+  Table play("PLAY", {"INDX", "TBLE", "ID__"}, playerRoom);
+  Table szyv("SZYV", {"INDX", "MONE", "YEAR"}, playerRoom);
+  std::vector<std::string> rosterColumns = {"TEAM", "INDX", "JERS", "DRES"};
+  rosterColumns.insert(rosterColumns.end(), DB_ROSTER_LINE_SLOTS, DB_ROSTER_LINE_SLOTS + 64);
+  rosterColumns.push_back("CAPT");
+  Table rost("ROST", rosterColumns, playerRoom);
+  for (const Player& p : players) {
+    const bool draft = p.team < 0;
+    bioRow(draft ? dpbt : spbt, source, p, !draft);
+    if (p.position == GOALIE)
+      ratingRow(draft ? dgai : sgai, withIndex(GOALIE_RATINGS), p);
+    else
+      ratingRow(draft ? dpai : spai, withIndex(SKATER_RATINGS), p);
+    if (draft) continue;
+    play.Row({num(p.id), "0", num(p.id)});
+    Draw draw(0xC0u * 31u + uint32_t(p.id));
+    szyv.Row({num(p.id), num(draw.Range(45, 900) * 1000), num(draw.Range(1, 5))});
+    const bool dressed = (p.position == GOALIE && p.rank < 2) || (p.position == DEFENCE && p.rank < 6) ||
+                         (p.position <= RIGHT_WING && p.rank < 4);
+    std::vector<std::string> row = {num(p.team), num(p.id), num(p.jersey), num(dressed ? 1 : 0)};
+    for (const char* slot : DB_ROSTER_LINE_SLOTS) row.push_back(num(inSlot(p, slot) ? 1 : 0));
+    const int captaincy = p.position == CENTRE && p.rank == 0 ? 1 : p.position == DEFENCE && p.rank == 0 ? 2 : 0;
+    row.push_back(num(captaincy));
+    rost.Row(row);
+  }
+  for (Table* table : {&stea, &team, &etst, &sare, &aren, &spbt, &dpbt, &spai, &dpai, &sgai, &dgai, &play, &szyv, &rost})
+    shipped.push_back(*table);
+  std::vector<std::string> named;
+  for (const Table& table : shipped) named.push_back(table.text.name);
+  for (const dbCatalogueTable& entry : dbCatalogue_Tables()) {
+    const std::string name = entry.name;
+    if (std::find(named.begin(), named.end(), name) != named.end()) continue;
+    if (std::find(std::begin(SIDE_TABLES), std::end(SIDE_TABLES), name) != std::end(SIDE_TABLES)) continue;
+    const auto capacity = EMPTY_CAPACITIES.find(name);
+    if (capacity == EMPTY_CAPACITIES.end()) {
+      *error = "no capacity for the shipped table " + name;
+      return false;
+    }
+    shipped.push_back(Table(entry.name, {}, capacity->second));
+  }
+  if (!writeImage("GelvaroPC.tdb", shipped, images, error)) return false;
+
+  // The default roster: the shipped rosters and an empty free-agent list.
+  std::vector<Table> roster = {rost, Table("FREE", {}, EMPTY_CAPACITIES.at("FREE"))};
+  if (!writeImage("zyvrost.tdb", roster, images, error)) return false;
+
+  // History statistics of the league's players and teams, two past seasons
+  // (years stored minus 1958).
+  Table scpg("SCPG", {"INDX", "YEAR", "MIN_", "GA__", "SA__", "PIM_", "GP__", "G___", "A___", "W___", "L___", "SO__"});
+  Table scsg("SCSG", {"INDX", "YEAR", "MIN_", "GA__", "SA__", "PIM_", "GP__", "G___", "A___", "W___", "L___", "T___",
+                      "SO__"});
+  Table scpp("SCPP", {"INDX", "YEAR", "PIM_", "GP__", "G___", "A___", "SHOT", "PPG_", "SHG_", "GWG_", "PLMN"});
+  Table scsp("SCSP", {"INDX", "YEAR", "PIM_", "GP__", "G___", "A___", "SHOT", "PPG_", "SHG_", "GWG_", "GTG_", "PLMN"});
+  const std::vector<std::string> teamHistory = {"INDX", "W___", "L___", "T___", "OTL_", "GF__", "GA__",
+                                                "PPT_", "PPGF", "PPGA", "TSH_", "SHGF", "SHGA"};
+  Table s3pt("S3PT", teamHistory), s3st("S3ST", teamHistory);
+  for (int year = 44 - HISTORY_YEARS + 1; year <= 44; ++year) {
+    for (const Player& p : players) {
+      if (p.team < 0 || source.teams[size_t(p.team)].league != 0) continue;
+      Draw draw(uint32_t(p.id) * 131u + uint32_t(year));
+      const int games = draw.Range(10, 82);
+      if (p.position == GOALIE) {
+        scsg.Row({num(p.id), num(year), num(games * 58), num(games * 3), num(games * 28), num(draw.Range(0, 20)),
+                  num(games), "0", num(draw.Range(0, 3)), num(games / 2), num(games / 3), num(games / 10),
+                  num(draw.Range(0, 6))});
+        scpg.Row({num(p.id), num(year), num(games * 6), num(games / 3), num(games * 3), "0", num(games / 10), "0",
+                  "0", num(games / 20), num(games / 20), "0"});
+      } else {
+        const int goals = draw.Range(0, 40);
+        scsp.Row({num(p.id), num(year), num(draw.Range(0, 120)), num(games), num(goals), num(draw.Range(0, 50)),
+                  num(goals * 6 + games), num(goals / 4), num(goals / 15), num(goals / 6), num(goals / 10),
+                  num(draw.Range(-20, 25))});
+        scpp.Row({num(p.id), num(year), num(draw.Range(0, 20)), num(games / 10), num(goals / 8),
+                  num(draw.Range(0, 8)), num(goals), num(goals / 20), "0", num(goals / 30), num(draw.Range(-5, 5))});
+      }
+    }
+  }
+  for (const DatabaseTeam& t : source.teams) {
+    if (t.league != 0) continue;
+    Draw draw(0x57A7u + uint32_t(t.id));
+    const int wins = draw.Range(20, 52);
+    s3st.Row({num(t.id), num(wins), num(72 - wins), num(draw.Range(0, 10)), num(draw.Range(0, 10)),
+              num(draw.Range(180, 300)), num(draw.Range(180, 300)), num(draw.Range(250, 400)), num(draw.Range(40, 80)),
+              num(draw.Range(40, 80)), num(draw.Range(250, 400)), num(draw.Range(2, 15)), num(draw.Range(2, 15))});
+    s3pt.Row({num(t.id), num(wins / 8), num(4), "0", "0", num(wins / 2), num(wins / 2), num(60), num(10), num(10),
+              num(60), "1", "1"});
+  }
+  std::vector<Table> stats = {scpg, scpp, scsg, scsp, s3pt, s3st};
+  if (!writeImage("zyvstats.tdb", stats, images, error)) return false;
+
+  std::vector<Table> awards = {Table("SAWA", {}, 1)};
+  if (!writeImage("zyvawards.tdb", awards, images, error)) return false;
+
+  // Schedules: the main league's by length, and the single-table leagues'.
+  int leagueTeams = 0;
+  for (const DatabaseTeam& t : source.teams) leagueTeams += t.league == 0;
+  const struct {
+    const char* file;
+    int teams;
+    int games;
+  } schedules[] = {{"zyvsch_s.tdb", leagueTeams, 29}, {"zyvsch_m.tdb", leagueTeams, 58},
+                   {"zyvsch_l.tdb", leagueTeams, 82}, {"zyvsch_2.tdb", leagueTeams, 41},
+                   {"zyv_sml.tdb", 13, 48},           {"zyv_elit.tdb", 12, 44},
+                   {"zyv_del.tdb", 14, 52}};
+  for (const auto& s : schedules) {
+    Table lsch("LSCH", {"MON_", "DAY_", "HOME", "AWAY", "INDX", "STAT", "ROUN"});
+    schedule(lsch, s.teams, s.games);
+    lsch.text.capacity = std::max<uint32_t>(EMPTY_CAPACITIES.at("LSCH"), uint32_t(lsch.text.rows.size()));
+    std::vector<Table> tables = {lsch};
+    if (!writeImage(s.file, tables, images, error)) return false;
+  }
+  return true;
+}
+
+bool buildDatabaseMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error) {
+  std::vector<BigfMember> built;
+  for (auto it = members.begin(); it != members.end();) {
+    if (!isDatabaseSource(it->name)) {
+      ++it;
+      continue;
+    }
+    DatabaseSource source;
+    const std::string text(it->data.begin(), it->data.end());
+    if (!readDatabaseSource(text, &source, &error) || !buildDatabaseImages(source, &built, &error)) {
+      error = (folder / it->name).string() + ": " + error;
+      return false;
+    }
+    it = members.erase(it);
+  }
+  members.insert(members.end(), built.begin(), built.end());
+  std::sort(members.begin(), members.end(), [](const BigfMember& a, const BigfMember& b) { return a.name < b.name; });
+  return true;
+}
+
+}  // namespace tools
