@@ -26,6 +26,7 @@ gelvaro_library(lib/cmn/render_qxgl)
 gelvaro_library(lib/cmn/feng)
 gelvaro_library(anim)
 gelvaro_library(cmn/ai)
+gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/render_qxgl)
 gelvaro_library(cmn/feng_support)

@@ -13,3 +13,13 @@ void CZYVComm::Install(CZYVComm* comm) { installedComm = comm; }
 COnlineSession* COnlineSession::Instance() { return installedSession; }
 
 void COnlineSession::Install(COnlineSession* session) { installedSession = session; }
+
+void CZYVComm::OpenExecutorPort(CExecutorLink*) {}
+
+bool CZYVComm::SendExecutorMessages(const uint8_t*, int) { return false; }
+
+void CZYVComm::RequestExecutorConfirm() {}
+
+void CZYVComm::AdvanceSetupStage() {}
+
+bool CZYVComm::MayChangeOtherTeam() { return false; }

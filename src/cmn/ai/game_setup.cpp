@@ -1,7 +1,8 @@
-// Least match set-up: the block with its layout, all zero until the front end,
-// the league or the network fill it; the uniform ids are the team records'
-// words at 12 and 16 until the team uniforms exist.
+// The match set-up block and its reset. Least: the uniform ids are the team
+// records' words at 12 and 16 until the team uniforms exist.
 #include "cmn/ai/game_setup.h"
+
+#include <cstring>
 
 GameSetupBlock g_GameSetup;
 int32_t g_EnginePrefs[ENGINE_PREFS_WORDS];
@@ -25,4 +26,20 @@ int GAMESETUP_SidePadCount(int side) {
   for (int slot = 0; slot < GAMESETUP_SLOTS_PER_SIDE; ++slot)
     if (g_GameSetup.data.slotPads[side * GAMESETUP_SLOTS_PER_SIDE + slot]) ++count;
   return count;
+}
+
+const uint32_t GAMESETUP_RESET_COLOURS[12] = {0xFFCC3333, 0xFF33FF33, 0xFF33FFFF, 0xFFCC33FF,
+                                              0xFFFFCC99, 0xFF666666, 0xFF0066FF, 0xFFFFFF00,
+                                              0xFFFF6600, 0xFFFF66CC, 0xFF669900, 0xFF666666};
+
+void GAMESETUP_Reset(GameSetupBlock* block) {
+  const uint32_t keptSlotState = block->data.slotState & GAMESETUP_SLOT_STATE_KEPT;
+  std::memset(block, 0, sizeof(*block));
+  GameData& data = block->data;
+  data.savedDataFlag = 1;
+  data.localPlayerId = 1;
+  std::memcpy(data.colours, GAMESETUP_RESET_COLOURS, sizeof(data.colours));
+  data.canSelectSide[0] = data.canSelectSide[1] = 1;
+  data.slotState = keptSlotState;
+  std::memset(data.slotControllers, GAMESETUP_NO_CONTROLLER, sizeof(data.slotControllers));
 }

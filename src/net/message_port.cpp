@@ -1,0 +1,97 @@
+#include "net/message_port.h"
+
+#include <cstring>
+
+#include "platform/runtime/print.h"
+
+namespace {
+
+// Reads one message at offset; the offset behind it, or -1 when it breaks the format.
+int readMessage(const uint8_t* block, int size, int offset, NetMessage* message) {
+  if (size - offset < 2) return -1;
+  message->kind = block[offset];
+  const int count = block[offset + 1];
+  if (count > NETMSG_MAX_VALUES) return -1;
+  offset += 2;
+  const int small = count < 2 ? count : 2;
+  const int large = count - small;
+  if (size - offset < small + 4 * large + 1) return -1;
+  message->count = count;
+  for (int i = 0; i < small; ++i) message->values[i] = block[offset++];
+  for (int i = 0; i < large; ++i, offset += 4)
+    message->values[small + i] = static_cast<int32_t>(uint32_t{block[offset]} | uint32_t{block[offset + 1]} << 8 |
+                                                      uint32_t{block[offset + 2]} << 16 |
+                                                      uint32_t{block[offset + 3]} << 24);
+  const int strings = block[offset++];
+  if (strings > NETMSG_MAX_STRINGS) return -1;
+  message->stringCount = strings;
+  for (int i = 0; i < strings; ++i) {
+    const void* end = std::memchr(block + offset, 0, static_cast<size_t>(size - offset));
+    if (!end) return -1;
+    message->strings[i] = reinterpret_cast<const char*>(block + offset);
+    offset = static_cast<int>(static_cast<const uint8_t*>(end) - block) + 1;
+  }
+  return offset;
+}
+
+}  // namespace
+
+int NETMSG_Encode(const NetMessage& message, uint8_t* out) {
+  if (message.count < 0 || message.count > NETMSG_MAX_VALUES || message.stringCount < 0 ||
+      message.stringCount > NETMSG_MAX_STRINGS) {
+    PRINT_print(PRINT_CONNECTION, "NETMSG_Encode - kind %d: %d values, %d strings refused\n", message.kind,
+                message.count, message.stringCount);
+    return -1;
+  }
+  int length = 0;
+  out[length++] = message.kind;
+  out[length++] = static_cast<uint8_t>(message.count);
+  for (int i = 0; i < message.count; ++i) {
+    const uint32_t value = static_cast<uint32_t>(message.values[i]);
+    if (i < 2) {
+      if (value > 255) {
+        PRINT_print(PRINT_CONNECTION, "NETMSG_Encode - kind %d: value %d does not fit a byte\n", message.kind,
+                    message.values[i]);
+        return -1;
+      }
+      out[length++] = static_cast<uint8_t>(value);
+      continue;
+    }
+    if (length + 4 > NETMSG_MAX_BYTES) return -1;
+    for (int b = 0; b < 4; ++b) out[length++] = static_cast<uint8_t>(value >> (8 * b));
+  }
+  if (length + 1 > NETMSG_MAX_BYTES) return -1;
+  out[length++] = static_cast<uint8_t>(message.stringCount);
+  for (int i = 0; i < message.stringCount; ++i) {
+    const char* text = message.strings[i] ? message.strings[i] : "";
+    const int bytes = static_cast<int>(std::strlen(text)) + 1;
+    if (length + bytes > NETMSG_MAX_BYTES) {
+      PRINT_print(PRINT_CONNECTION, "NETMSG_Encode - kind %d does not fit %d bytes\n", message.kind,
+                  NETMSG_MAX_BYTES);
+      return -1;
+    }
+    std::memcpy(out + length, text, static_cast<size_t>(bytes));
+    length += bytes;
+  }
+  return length;
+}
+
+bool NETMSG_Decode(const uint8_t* block, int size, NetMessageHandler handler, void* context) {
+  if (!block || size <= 0) {
+    PRINT_print(PRINT_CONNECTION, "NETMSG_Decode - empty block\n");
+    return false;
+  }
+  NetMessage message;
+  for (int offset = 0; offset < size;) {
+    offset = readMessage(block, size, offset, &message);
+    if (offset < 0) {
+      PRINT_print(PRINT_CONNECTION, "NETMSG_Decode - malformed message in a block of %d bytes, dropped\n", size);
+      return false;
+    }
+  }
+  for (int offset = 0; offset < size;) {
+    offset = readMessage(block, size, offset, &message);
+    handler(context, message);
+  }
+  return true;
+}
