@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sound/sound.h"
+#include "sound/core/sound.h"
+#include "sound/tovi/tovi.h"
 
 namespace {
 
