@@ -24,7 +24,7 @@ PlatformThread serviceThread;
 std::atomic<bool> runFlag{false};
 std::atomic<bool> aliveFlag{false};
 bool exitHandlerAdded = false;
-SndClock installedClock = nullptr;
+std::atomic<SndClock> installedClock{nullptr};
 
 uint32_t monotonicMs() {
   using namespace std::chrono;
@@ -66,7 +66,10 @@ int SND_devicecode(host::AudioOpenResult result) {
 
 void SND_setoutputclock(SndClock clock) { installedClock = clock; }
 
-uint32_t SND_outputclock() { return installedClock ? installedClock() : monotonicMs(); }
+uint32_t SND_outputclock() {
+  const SndClock clock = installedClock.load();
+  return clock ? clock() : monotonicMs();
+}
 
 uint32_t SND_bufferframes(int rate) { return static_cast<uint32_t>(rate) * 500 / 16000 * 16; }
 

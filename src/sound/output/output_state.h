@@ -23,7 +23,7 @@ struct SndOutput {
   uint32_t framesWritten;
   uint32_t framesUntilTick;
   // Control frames.
-  float controlAccumulator = 0.1f;
+  double controlAccumulator = 0.1;  // double: a float drifts off the every-tenth-tick rhythm of 100 ms
   int controlFrame;
   int lastControlFrame;
 };
