@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 
 #include "host/audio/audio_output.h"
 #include "platform/runtime/exit_handlers.h"
@@ -19,7 +20,12 @@ namespace {
 constexpr uint32_t kPassMs = 10;
 constexpr int32_t kLongestSleepMs = 200;
 
-std::unique_ptr<host::AudioDevice> device;
+// The output's objects are never destroyed (placed in static storage): a
+// process that ends without stopping the library leaves the service thread
+// running through the static destructors.
+alignas(std::unique_ptr<host::AudioDevice>) unsigned char deviceStorage[sizeof(std::unique_ptr<host::AudioDevice>)];
+std::unique_ptr<host::AudioDevice>& device = *new (deviceStorage) std::unique_ptr<host::AudioDevice>;
+alignas(SndOutput) unsigned char outputStorage[sizeof(SndOutput)];
 PlatformThread serviceThread;
 std::atomic<bool> runFlag{false};
 std::atomic<bool> aliveFlag{false};
@@ -52,7 +58,7 @@ void serviceLoop(void*) {
 
 }  // namespace
 
-SndOutput output;
+SndOutput& output = *new (outputStorage) SndOutput;
 
 int SND_devicecode(host::AudioOpenResult result) {
   switch (result) {

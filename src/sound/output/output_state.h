@@ -28,4 +28,4 @@ struct SndOutput {
   int lastControlFrame;
 };
 
-extern SndOutput output;
+extern SndOutput& output;
