@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "sound/core/sound.h"
-#include "sound/tovi/tovi.h"
 
 namespace {
 
