@@ -8,6 +8,7 @@ gelvaro_library(host/input)        # SDL2 and scripted input devices
 gelvaro_library(host/components)   # browser host, online-service client, default components
 gelvaro_library(host/com)          # COM-shaped types: objects, dispatch, Variant, BSTR
 gelvaro_library(host/net)          # POSIX sockets, never blocking, failures by kind
+gelvaro_library(host/audio)        # SDL2 audio output, the WAV-file sink
 include(src/host/sdl2.cmake)
 gelvaro_library(platform/runtime)  # print, exit handlers, processor, mem, locks, events, threads, timers, clocks
 gelvaro_library(platform/memory)   # game heap, memory categories, operator new
@@ -21,7 +22,12 @@ gelvaro_library(platform/window)   # window-message layer, main window and displ
 gelvaro_library(platform/input)    # mouse, keyboard, device table, input pacing
 gelvaro_library(platform/app)      # game main, match start, front-end host, controller commands
 gelvaro_library(tdb)
-gelvaro_library(sound)
+gelvaro_library(sound/core)        # library state, configuration, probe, heap, lock, hooks
+gelvaro_library(sound/voices)      # voice table, handles, stealing, groups, control tick, generator
+gelvaro_library(sound/output)      # output buffer, service thread, refill, ticks, notifications
+gelvaro_library(sound/mixer)       # voice drivers and the software mixer
+gelvaro_library(sound/tovi)        # the store of named entries and its mutex
+gelvaro_library(sound/setup)       # the game's start and stop of the library
 gelvaro_library(lib/cmn/render_qxgl)
 gelvaro_library(lib/cmn/feng)
 gelvaro_library(anim)

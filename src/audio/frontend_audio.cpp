@@ -1,5 +1,6 @@
-// Least front-end audio: no sound is played yet; the stream channels' volumes
-// and their ramps are kept, by the ticks that pass, by the periodic audio task.
+// Least front-end audio: the sound library runs, but no bank or stream is
+// loaded, so nothing plays yet; the stream channels' volumes and their ramps
+// are kept, by the ticks that pass, by the periodic audio task.
 #include "audio/frontend_audio.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 #include "platform/runtime/timer.h"
+#include "sound/setup/sound_setup.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ int audioTask(int, int) {
 
 bool AUDIO_InitFrontEndAudio() {
   if (running) return true;
+  if (!SND_startfrontend()) PRINT_print(PRINT_SYSTEM, "AUDIO_InitFrontEndAudio - the front end runs silent\n");
   running = SYNCTASK_add(audioTask, 0, 1) == 1;
   if (!running) PRINT_error("AUDIO_InitFrontEndAudio - no periodic task\n");
   return running;
@@ -51,6 +54,7 @@ bool AUDIO_InitFrontEndAudio() {
 void AUDIO_ShutdownFrontEndAudio() {
   if (!running) return;
   SYNCTASK_remove(audioTask);
+  SND_stopfrontend();
   running = false;
 }
 

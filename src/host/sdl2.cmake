@@ -1,7 +1,8 @@
-# Only the host's window and input libraries talk to SDL2 (windows, display
-# modes, input devices): its headers stay private to them, and its library
-# reaches the executables through their link interface.
+# Only the host's window, input and audio libraries talk to SDL2 (windows,
+# display modes, input devices, audio output): its headers stay private to
+# them, and its library reaches the executables through their link interface.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 target_link_libraries(gelvaro_host_window PRIVATE PkgConfig::SDL2)
 target_link_libraries(gelvaro_host_input PRIVATE PkgConfig::SDL2)
+target_link_libraries(gelvaro_host_audio PRIVATE PkgConfig::SDL2)

@@ -56,4 +56,10 @@ void exitProcess(int code) {
 
 const char* environment(const char* name) { return std::getenv(name); }
 
+bool displayPresent() {
+  const char* x11 = environment("DISPLAY");
+  const char* wayland = environment("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
 }  // namespace host

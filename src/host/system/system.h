@@ -45,5 +45,8 @@ void setSystem(System* replacement);
 
 // The value of an environment variable, or null.
 const char* environment(const char* name);
+// True when a display is named (DISPLAY or WAYLAND_DISPLAY): otherwise the
+// host runs headless, on SDL's off-screen video and dummy audio drivers.
+bool displayPresent();
 
 }  // namespace host

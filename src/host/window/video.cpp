@@ -10,14 +10,8 @@
 namespace host {
 namespace {
 
-bool hasDisplay() {
-  const char* x11 = environment("DISPLAY");
-  const char* wayland = environment("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
-}
-
 bool startSubsystems(Uint32 flags, const char* caller) {
-  if (!hasDisplay()) {
+  if (!displayPresent()) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   }

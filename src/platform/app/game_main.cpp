@@ -43,7 +43,7 @@
 #include "platform/runtime/thread.h"
 #include "platform/runtime/timer.h"
 #include "replay/replay_manager.h"
-#include "sound/sound.h"
+#include "sound/core/sound.h"
 
 SavedGameList<SAVEGAME_GAME_ENTRIES> g_SavedGames;
 SavedGameList<SAVEGAME_HLIT_ENTRIES> g_Highlights;

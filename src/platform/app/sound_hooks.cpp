@@ -2,7 +2,8 @@
 
 #include "platform/runtime/exit_handlers.h"
 #include "platform/runtime/synctask.h"
-#include "sound/sound.h"
+#include "sound/core/sound.h"
+#include "sound/tovi/tovi.h"
 
 namespace {
 

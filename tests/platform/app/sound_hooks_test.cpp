@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sound/sound.h"
+#include "sound/core/sound.h"
 
 namespace {
 

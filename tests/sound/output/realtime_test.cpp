@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/audio/audio_output.h"
+#include "host/audio/wav_sink.h"
+#include "sound/core/state.h"
+#include "sound/output/output.h"
+#include "temp_home.h"
+
+namespace {
+
+uint32_t read32(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+uint16_t read16(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+TEST(OutputInRealTime, OneSecondIntoTheWavSinkGivesOneSecondOfStereo) {
+  TempHome home;
+  const std::string path = (home.root / "one-second.wav").string();
+  std::unique_ptr<host::AudioSystem> sink = host::makeWavSink(path);
+  host::setAudioSystem(sink.get());
+  std::vector<uint8_t> heap(0x5F000);
+  SND_setheap(0, heap.data(), static_cast<uint32_t>(heap.size()));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(SND_init(0), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  SND_shutdown();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  host::setAudioSystem(nullptr);
+
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(read32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(read16(bytes, 20), 1) << "PCM";
+  EXPECT_EQ(read16(bytes, 22), 2) << "channels";
+  EXPECT_EQ(read32(bytes, 24), 44100u);
+  EXPECT_EQ(read32(bytes, 28), 44100u * 4);
+  EXPECT_EQ(read16(bytes, 32), 4);
+  EXPECT_EQ(read16(bytes, 34), 16);
+  EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+  const uint32_t frames = read32(bytes, 40) / 4;
+  EXPECT_EQ(read32(bytes, 40), bytes.size() - 44);
+  // The sink plays what the clock made due while the buffer played.
+  EXPECT_GE(frames, 44100u * 9 / 10);
+  EXPECT_LE(frames, static_cast<uint32_t>(44100 * seconds) + 441);
+  if (std::system("command -v sox >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("sox --i " + path + " >/dev/null").c_str()), 0);
+  }
+}
+
+TEST(OutputInRealTime, OnTheDummyDriverTheServiceThreadTicksEvery10Ms) {
+  std::vector<uint8_t> heap(0x5F000);
+  SND_setheap(0, heap.data(), static_cast<uint32_t>(heap.size()));
+  ASSERT_EQ(SND_init(0), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  SND_lock();
+  const uint32_t ticks = snd.tickStamp;
+  SND_unlock();
+  SND_shutdown();
+  // Ticks run ahead of the play cursor by the write-ahead, never behind by much.
+  EXPECT_GE(ticks, 30u);
+  EXPECT_LE(ticks, 100u);
+}
+
+}  // namespace
