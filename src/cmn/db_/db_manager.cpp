@@ -15,6 +15,7 @@
 #include "tdb/engine.h"
 #include "tdb/image.h"
 #include "tdb/index.h"
+#include "tdb/memory_hooks.h"
 #include "tdb/statement.h"
 #include "tdb/status.h"
 #include "tdb/table.h"
@@ -121,6 +122,11 @@ dbManager::dbManager() {
   dbCachedTable_Create();
   dbDefaults_Create();
   dbPacker_Reset();
+  // Every block of the engine comes from the game heap under the database's
+  // tag; the hooks change only while the engine is stopped (a second manager
+  // restarts it, as the engine's start would).
+  if (TDB_IsRunning()) TDB_Shutdown();
+  if (TDB_UseGameHeap() != TDB_OK) PRINT_print(PRINT_DATABASE, "dbManager - the engine keeps the C library's memory\n");
   TdbInitParams params;
   TDB_DefaultInitParams(&params);
   params.contextArgument = 0;

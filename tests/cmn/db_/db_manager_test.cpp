@@ -17,6 +17,7 @@
 #include "platform/text/named_value_list.h"
 #include "tdb/engine.h"
 #include "tdb/execute.h"
+#include "tdb/memory_hooks.h"
 #include "tdb/status.h"
 #include "tdb/table_image.h"
 
@@ -121,6 +122,13 @@ TEST_F(DbManager, PackThenOpenTwiceLeavesEveryPackedTableByteEqual) {
   }
   EXPECT_EQ(rows("LNWS"), 1);
   EXPECT_EQ(rows("CTEA"), 1);
+}
+
+TEST_F(DbManager, TheEngineTakesItsMemoryFromTheGameHeap) {
+  WriteData(SMALL_SOURCE);
+  ASSERT_TRUE(StartManager()->Open());
+  EXPECT_EQ(TDB_GetMemoryHooks().allocate, TDB_GameHeapMemoryHooks().allocate);
+  EXPECT_EQ(TDB_GetMemoryHooks().release, TDB_GameHeapMemoryHooks().release);
 }
 
 TEST_F(DbManager, AcquireAndReleaseBalance) {
