@@ -80,7 +80,8 @@ bool copyTree(const fs::path& source, const fs::path& target) {
       ok = copyFile(entry.path(), destination);
     if (!ok) return false;
   }
-  if (error) std::fprintf(stderr, "mkdata: unable to read the folder %s: %s\n", source.c_str(), error.message().c_str());
+  if (error)
+    std::fprintf(stderr, "mkdata: unable to read the folder %s: %s\n", source.c_str(), error.message().c_str());
   return !error;
 }
 
@@ -99,9 +100,11 @@ bool checkFolders(const fs::path& source, const fs::path& target) {
     std::fprintf(stderr, "mkdata: unable to resolve %s: %s\n", target.c_str(), error.message().c_str());
     return false;
   }
-  auto [sourceEnd, targetAt] = std::mismatch(realSource.begin(), realSource.end(), realTarget.begin(), realTarget.end());
-  if (sourceEnd == realSource.end()) {
-    std::fprintf(stderr, "mkdata: the game folder %s lies inside the source %s: it would copy itself; choose a folder outside it\n",
+  if (std::mismatch(realSource.begin(), realSource.end(), realTarget.begin(), realTarget.end()).first ==
+      realSource.end()) {
+    std::fprintf(stderr,
+                 "mkdata: the game folder %s lies inside the source %s: it would copy itself; choose a folder "
+                 "outside it\n",
                  target.c_str(), source.c_str());
     return false;
   }
