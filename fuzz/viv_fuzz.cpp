@@ -32,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BIGF_namebyindex(data, size, n, name, sizeof(name));
     BIGF_databyname(data, size, entry, nullptr);
   }
+  // A directory read whole holds exactly the entries that can be found by index.
+  const int64_t entries = BIGF_entries(data, size);
+  if (entries >= 0 && entries < 64) {
+    uint32_t offset;
+    uint32_t length;
+    for (int n = 0; n < entries; ++n)
+      if (!BIGF_find(data, size, nullptr, n, &offset, &length)) __builtin_trap();
+    if (BIGF_find(data, size, nullptr, static_cast<int>(entries), &offset, &length)) __builtin_trap();
+  }
   const uint8_t* found[3];
   BIGF_databynames(data, size, "a,B.viv,gamedata/x.fsh", found, 3);
   return 0;

@@ -38,8 +38,9 @@ TEST(ArchiveTool, FolderMembersAreNamedBelowTheFolderInOrder) {
   tools::start();
   TempHome home;
   const std::filesystem::path folder = home.root / "src";
-  ASSERT_TRUE(tools::writeFile(folder / "b.txt", {2}));
-  ASSERT_TRUE(tools::writeFile(folder / "a" / "z.bin", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  std::string error;
+  ASSERT_TRUE(tools::writeFile(folder / "b.txt", {2}, &error)) << error;
+  ASSERT_TRUE(tools::writeFile(folder / "a" / "z.bin", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, &error)) << error;
   std::vector<BigfMember> members;
   ASSERT_TRUE(tools::membersOf(folder, true, &members));
   ASSERT_EQ(members.size(), 2u);

@@ -71,7 +71,7 @@ TEST(PictureTool, RefusesBadPictures) {
                                {"ragged.txt", "rows differ in length"},
                                {"empty.txt", "no rows"},
                                {"broken.png", "broken.png"},
-                               {"missing.txt", "cannot be read"}};
+                               {"missing.txt", "missing.txt: not found"}};
   for (const auto& row : expected) {
     std::vector<uint8_t> file;
     std::string error;

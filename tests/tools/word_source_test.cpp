@@ -82,7 +82,7 @@ TEST_F(WordSource, BadSourcesAreRefusedWithTheirLine) {
       {"FE_OK\t\xc5\xa1\n", nullptr, "eng.words:1: text is not UTF-8 of Latin-1"},
       {"FE_OK\t\xc3\n", nullptr, "text is not UTF-8"},
       {"FE_OK\tOK\n", "FE_NEW\tNy\n", "key FE_NEW is not an English word"},
-      {nullptr, "FE_OK\tOK\n", "front.eng.words: cannot be read"},
+      {nullptr, "FE_OK\tOK\n", "front.eng.words: not found"},
   };
   for (const Row& row : rows) {
     fs::remove_all(folder);

@@ -1,9 +1,9 @@
 #include "archive_tool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 
 #include "platform/memory/memory.h"
 #include "platform/files/pack.h"
@@ -29,19 +29,8 @@ void start() {
   }
 }
 
-bool readFile(const std::filesystem::path& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
-}
-
-bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::error_code error;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+void passOverLink(const std::filesystem::path& link) {
+  std::fprintf(stderr, "%s: %s is a symbolic link: passed over\n", program_invocation_short_name, link.c_str());
 }
 
 std::vector<uint8_t> pack(const std::vector<uint8_t>& source, bool lz) {
@@ -54,22 +43,57 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& source, bool lz) {
   return out;
 }
 
-bool membersOf(const std::filesystem::path& folder, bool packMembers, std::vector<BigfMember>* out) {
-  std::error_code error;
+bool unpackIfPacked(const std::vector<uint8_t>& data, std::vector<uint8_t>* out, std::string* error) {
+  static_assert(kMaxExpansion == PACK_MAX_COPY / 4);
+  const uint32_t size = PACK_unpacksize(data.data(), data.size());
+  if (!size) {
+    *out = data;
+    return true;
+  }
+  if (size > data.size() * kMaxExpansion) {
+    *error = "declares " + std::to_string(size) + " unpacked bytes, more than " + std::to_string(data.size()) +
+             " packed bytes can hold";
+    return false;
+  }
+  out->assign(size, 0);
+  if (PACK_unpack(data.data(), data.size(), out->data(), out->size()) != size) {
+    *error = "the packed stream is refused";
+    return false;
+  }
+  return true;
+}
+
+bool membersOf(const std::filesystem::path& folder, bool packMembers, std::vector<BigfMember>* out,
+               std::string* error) {
+  std::error_code walkError;
   std::vector<std::filesystem::path> files;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-    if (it->is_regular_file()) files.push_back(it->path());
-  if (error) return false;
+  if (!std::filesystem::is_directory(folder, walkError)) {
+    if (error) *error = folder.string() + (walkError ? ": " + walkError.message() : ": not a folder");
+    return false;
+  }
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, walkError);
+       !walkError && it != std::filesystem::recursive_directory_iterator(); it.increment(walkError)) {
+    if (it->is_symlink())
+      passOverLink(it->path());
+    else if (it->is_regular_file())
+      files.push_back(it->path());
+  }
+  if (walkError) {
+    if (error) *error = folder.string() + ": " + walkError.message();
+    return false;
+  }
   std::sort(files.begin(), files.end());
   out->clear();
   for (const std::filesystem::path& file : files) {
     BigfMember member;
     member.name = file.lexically_relative(folder).generic_string();
-    if (!readFile(file, &member.data)) return false;
+    if (!readFile(file, &member.data, error)) return false;
     if (packMembers) {
       member.data = pack(member.data, false);
-      if (member.data.empty()) return false;
+      if (member.data.empty()) {
+        if (error) *error = file.string() + ": cannot be packed";
+        return false;
+      }
     }
     out->push_back(std::move(member));
   }
@@ -77,6 +101,12 @@ bool membersOf(const std::filesystem::path& folder, bool packMembers, std::vecto
 }
 
 std::optional<std::filesystem::path> memberPath(const std::filesystem::path& folder, const std::string& name) {
+  auto relative = memberName(name);
+  if (!relative) return std::nullopt;
+  return folder / *relative;
+}
+
+std::optional<std::filesystem::path> memberName(const std::string& name) {
   std::string text = name;
   std::replace(text.begin(), text.end(), '\\', '/');
   if (text.empty() || text[0] == '/' || text.find(':') != std::string::npos) return std::nullopt;
@@ -84,7 +114,7 @@ std::optional<std::filesystem::path> memberPath(const std::filesystem::path& fol
   for (const auto& part : relative)
     if (part == ".." || part.empty()) return std::nullopt;
   if (relative.empty() || relative == ".") return std::nullopt;
-  return folder / relative;
+  return relative;
 }
 
 }  // namespace tools

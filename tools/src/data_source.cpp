@@ -30,7 +30,7 @@ bool buildSource(const std::filesystem::path& path, const std::filesystem::path&
   std::string error;
   const bool built = endsWith(output, ".fsh") ? buildShapeFile({{name, path}}, ShapeOptions{}, &bytes, error)
                                               : buildFont(path, false, &bytes, error);
-  if (!built || !writeFile(targetFolder / output, bytes)) {
+  if (!built || !writeFile(targetFolder / output, bytes, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s: %s\n", (targetFolder / output).c_str(), error.c_str());
     return false;
   }

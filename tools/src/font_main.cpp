@@ -26,13 +26,25 @@ int usage() {
 
 constexpr int kPreviewScale = 4;
 
-// A checked font file in 4-byte aligned storage, as the reader needs.
+int fail(const std::string& message) {
+  std::fprintf(stderr, "gelvaro-font: %s\n", message.c_str());
+  return 1;
+}
+
+// A checked font file in 4-byte aligned storage, as the reader needs; false
+// (said on stderr) when it cannot be read or is not a font.
 bool loadFont(const std::string& path, std::vector<uint32_t>* image) {
   std::vector<uint8_t> bytes;
-  if (!tools::readFile(path, &bytes)) return false;
+  std::string error;
+  if (!tools::readFile(path, &bytes, &error)) {
+    fail(error);
+    return false;
+  }
   image->assign((bytes.size() + 3) / 4, 0);
   if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(image->data()));
-  return FONT_check(image->data(), bytes.size());
+  if (FONT_check(image->data(), bytes.size())) return true;
+  fail(path + ": not a font, or a damaged one");
+  return false;
 }
 
 int preview(const std::string& path, const std::string& text, const std::string& output) {
@@ -41,11 +53,7 @@ int preview(const std::string& path, const std::string& text, const std::string&
   if (!font && loadFont(path, &image)) font = reinterpret_cast<Font*>(image.data());
   if (!font) return 1;
   std::string error;
-  if (!tools::renderText(font, text, kPreviewScale, output, error)) {
-    std::fprintf(stderr, "gelvaro-font: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  return tools::renderText(font, text, kPreviewScale, output, error) ? 0 : fail(error);
 }
 
 int measure(const std::string& path, const std::string& text) {
@@ -65,9 +73,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "builtin") {
     const Font* font = FONT_builtin();
-    if (!font) return 1;
+    if (!font) return fail("the built-in font cannot be made");
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(font);
-    return tools::writeFile(args[1], std::vector<uint8_t>(bytes, bytes + font->size)) ? 0 : 1;
+    std::string error;
+    return tools::writeFile(args[1], std::vector<uint8_t>(bytes, bytes + font->size), &error) ? 0 : fail(error);
   }
   if (args.size() == 3 && args[0] == "measure") return measure(args[1], args[2]);
   if (args.size() == 4 && args[0] == "preview") return preview(args[1], args[2], args[3]);
@@ -78,9 +87,6 @@ int main(int argc, char** argv) {
   if (args.size() != 2) return usage();
   std::vector<uint8_t> font;
   std::string error;
-  if (!tools::buildFont(args[0], wide, &font, error)) {
-    std::fprintf(stderr, "gelvaro-font: %s\n", error.c_str());
-    return 1;
-  }
-  return tools::writeFile(args[1], font) ? 0 : 1;
+  if (!tools::buildFont(args[0], wide, &font, error)) return fail(error);
+  return tools::writeFile(args[1], font, &error) ? 0 : fail(error);
 }

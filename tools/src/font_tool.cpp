@@ -8,6 +8,7 @@
 #include "platform/image/font.h"
 #include "platform/image/shape_convert.h"
 #include "platform/image/surface.h"
+#include "checked_file.h"
 #include "text_source.h"
 
 namespace tools {
@@ -83,6 +84,10 @@ bool readDescription(const std::filesystem::path& path, Description& font, std::
       error = where(path, line, "not a description line");
       return false;
     }
+  }
+  if (font.glyphs.empty()) {
+    error = path.string() + ": no glyphs";
+    return false;
   }
   std::sort(font.glyphs.begin(), font.glyphs.end(),
             [](const Glyph& x, const Glyph& y) { return x.spec.code < y.spec.code; });
@@ -164,8 +169,15 @@ bool renderText(Font* font, const std::string& text, int scale, const std::files
     image.width = static_cast<png_uint_32>(w * scale);
     image.height = static_cast<png_uint_32>(h * scale);
     image.format = PNG_FORMAT_BGRA;
-    drawn = png_image_write_to_file(&image, png.c_str(), 0, SHAPE_pixels(large), 0, nullptr) != 0;
+    // Encoded in memory and written through the checked writer, never through a link.
+    png_alloc_size_t encodedSize = 0;
+    drawn = png_image_write_to_memory(&image, nullptr, &encodedSize, 0, SHAPE_pixels(large), 0, nullptr) != 0;
+    std::vector<uint8_t> encoded(encodedSize);
+    drawn = drawn && png_image_write_to_memory(&image, encoded.data(), &encodedSize, 0, SHAPE_pixels(large), 0,
+                                               nullptr) != 0;
     if (!drawn) error = png.string() + ": " + image.message;
+    encoded.resize(encodedSize);
+    drawn = drawn && writeFile(png, encoded, &error);
   } else {
     error = "the picture of the text cannot be made";
   }

@@ -6,9 +6,11 @@
 // descriptions become shape files and fonts (data_source.h); every other
 // file is copied;
 // the machine's settings (the installer's "Language") are written beside
-// them.
+// them. Symbolic links in the source are passed over, and a game folder
+// inside the source is refused.
 //
 //   mkdata SOURCE_FOLDER GAME_FOLDER
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -37,9 +39,9 @@ bool buildArchive(const fs::path& source, const fs::path& target) {
   std::vector<BigfMember> members;
   std::vector<uint8_t> image;
   std::string error;
-  if (!tools::membersOf(source, false, &members) || !tools::buildWordMembers(source, members, error) ||
+  if (!tools::membersOf(source, false, &members, &error) || !tools::buildWordMembers(source, members, error) ||
       !tools::buildDatabaseMembers(source, members, error) ||
-      !BIGF_build({}, members, &image) || !tools::writeFile(target, image)) {
+      !BIGF_build({}, members, &image) || !tools::writeFile(target, image, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s%s%s\n", target.c_str(), error.empty() ? "" : ": ", error.c_str());
     return false;
   }
@@ -47,21 +49,69 @@ bool buildArchive(const fs::path& source, const fs::path& target) {
   return true;
 }
 
+// Copies one file; the copy is written through the checked writer, never
+// through a link already in the target.
+bool copyFile(const fs::path& source, const fs::path& destination) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (tools::readFile(source, &bytes, &error) && tools::writeFile(destination, bytes, &error)) return true;
+  std::fprintf(stderr, "mkdata: unable to copy %s: %s\n", source.c_str(), error.c_str());
+  return false;
+}
+
+// Symbolic links in the source are passed over, never followed: a link to a
+// folder above would copy the tree into itself without end.
 bool copyTree(const fs::path& source, const fs::path& target) {
   std::error_code error;
   fs::create_directories(target, error);
-  for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
+  if (error) {
+    std::fprintf(stderr, "mkdata: unable to make %s: %s\n", target.c_str(), error.message().c_str());
+    return false;
+  }
+  fs::directory_iterator entries(source, error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
     fs::path destination = target / entry.path().filename();
     bool ok = true;
-    if (entry.is_directory())
+    if (entry.is_symlink())
+      tools::passOverLink(entry.path());
+    else if (entry.is_directory())
       ok = isArchiveFolder(entry.path()) ? buildArchive(entry.path(), destination) : copyTree(entry.path(), destination);
     else if (tools::isBuiltSource(entry.path()))
       ok = tools::buildSource(entry.path(), target);
     else if (entry.is_regular_file())
-      ok = fs::copy_file(entry.path(), destination, fs::copy_options::update_existing, error) || !error;
+      ok = copyFile(entry.path(), destination);
     if (!ok) return false;
   }
+  if (error)
+    std::fprintf(stderr, "mkdata: unable to read the folder %s: %s\n", source.c_str(), error.message().c_str());
   return !error;
+}
+
+// A source that is a readable folder, and a target that does not lie inside
+// it (the copy would then copy itself); false, said on stderr, otherwise.
+bool checkFolders(const fs::path& source, const fs::path& target) {
+  std::error_code error;
+  if (!fs::is_directory(source, error)) {
+    std::fprintf(stderr, "mkdata: the source %s %s\n", source.c_str(),
+                 fs::exists(source, error) ? "is not a folder" : "does not exist");
+    return false;
+  }
+  const fs::path realSource = fs::weakly_canonical(source, error);
+  const fs::path realTarget = error ? fs::path() : fs::weakly_canonical(target, error);
+  if (error) {
+    std::fprintf(stderr, "mkdata: unable to resolve %s: %s\n", target.c_str(), error.message().c_str());
+    return false;
+  }
+  if (std::mismatch(realSource.begin(), realSource.end(), realTarget.begin(), realTarget.end()).first ==
+      realSource.end()) {
+    std::fprintf(stderr,
+                 "mkdata: the game folder %s lies inside the source %s: it would copy itself; choose a folder "
+                 "outside it\n",
+                 target.c_str(), source.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -74,7 +124,7 @@ int main(int argc, char** argv) {
   tools::start();
   fs::path source = argv[1];
   fs::path target = argv[2];
-  if (!copyTree(source, target)) return 1;
+  if (!checkFolders(source, target) || !copyTree(source, target)) return 1;
   host::RegistryStore machine;
   host::RegistryValue language;
   language.text = "English";

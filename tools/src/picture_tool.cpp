@@ -10,6 +10,7 @@
 #include "platform/image/shape_convert.h"
 #include "platform/image/shape_file.h"
 #include "platform/image/shape_pack.h"
+#include "checked_file.h"
 #include "text_source.h"
 
 namespace tools {
@@ -48,7 +49,9 @@ Shape* readPng(const std::filesystem::path& path, std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  std::vector<uint8_t> bytes;
+  if (!readFile(path, &bytes, &error)) return nullptr;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     error = path.string() + ": " + image.message;
     return nullptr;
   }

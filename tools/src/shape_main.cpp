@@ -26,13 +26,19 @@ int usage() {
   return 2;
 }
 
+int fail(const std::string& message) {
+  std::fprintf(stderr, "gelvaro-shape: %s\n", message.c_str());
+  return 1;
+}
+
 int list(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!tools::readFile(path, &bytes)) return 1;
+  std::string error;
+  if (!tools::readFile(path, &bytes, &error)) return fail(error);
   // The reader needs 4-byte aligned storage.
   std::vector<uint32_t> image((bytes.size() + 3) / 4);
   if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(image.data()));
-  if (!FSH_check(image.data(), bytes.size())) return 1;
+  if (!FSH_check(image.data(), bytes.size())) return fail(path + ": not a shape file, or a damaged one");
   for (int i = 0; i < FSH_count(image.data()); ++i) {
     char name[5];
     SHAPE_entryname(image.data(), i, name);
@@ -78,9 +84,6 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> file;
   std::string error;
-  if (!tools::buildShapeFile(entries, options, &file, error)) {
-    std::fprintf(stderr, "gelvaro-shape: %s\n", error.c_str());
-    return 1;
-  }
-  return tools::writeFile(output, file) ? 0 : 1;
+  if (!tools::buildShapeFile(entries, options, &file, error)) return fail(error);
+  return tools::writeFile(output, file, &error) ? 0 : fail(error);
 }

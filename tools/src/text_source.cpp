@@ -1,17 +1,16 @@
 #include "text_source.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "checked_file.h"
 
 namespace tools {
 
 bool readSource(const std::filesystem::path& path, std::vector<SourceLine>& lines, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path.string() + ": cannot be read";
-    return false;
-  }
+  std::string whole;
+  if (!readFile(path, &whole, &error)) return false;
+  std::istringstream in(whole);
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
     if (!text.empty() && text.back() == '\r') text.pop_back();

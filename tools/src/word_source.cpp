@@ -1,9 +1,11 @@
 #include "word_source.h"
 
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
+
+#include "checked_file.h"
 
 namespace tools {
 
@@ -47,11 +49,9 @@ bool validKey(const std::string& key) {
 bool isWordSource(const std::string& memberName) { return endsWith(memberName, kExtension); }
 
 bool readWordSource(const std::filesystem::path& path, std::vector<Word>& words, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path.string() + ": cannot be read";
-    return false;
-  }
+  std::string whole;
+  if (!readFile(path, &whole, &error)) return false;
+  std::istringstream in(whole);
   words.clear();
   std::set<std::string> seen;
   std::string line;

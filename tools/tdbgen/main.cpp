@@ -4,11 +4,10 @@
 //   tdbgen --check IMAGE.tdb
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "checked_file.h"
 #include "tdb/engine.h"
 #include "tdb/image.h"
 #include "tdb/status.h"
@@ -20,11 +19,12 @@ namespace {
 constexpr int32_t BUILD_SLOT = 1;
 constexpr int32_t CHECK_SLOT = 2;
 
-bool readFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+// Reads a whole input through the tools' checked reader; false, said on stderr, otherwise.
+bool readInput(const std::string& path, std::string* bytes) {
+  std::string error;
+  if (tools::readFile(path, bytes, &error)) return true;
+  std::fprintf(stderr, "tdbgen: %s\n", error.c_str());
+  return false;
 }
 
 // Loads an image into the check slot and checks it against the catalogue.
@@ -46,10 +46,7 @@ int generate(const std::string& output, const std::vector<std::string>& inputs) 
   for (const std::string& input : inputs) {
     std::string text, error;
     tdbgen::TableText table;
-    if (!readFile(input, &text)) {
-      std::fprintf(stderr, "tdbgen: cannot read %s\n", input.c_str());
-      return 1;
-    }
+    if (!readInput(input, &text)) return 1;
     if (!tdbgen::ParseTableText(text, input, &table, &error) || !tdbgen::BuildTable(BUILD_SLOT, table, &error)) {
       std::fprintf(stderr, "tdbgen: %s\n", error.c_str());
       return 1;
@@ -71,7 +68,7 @@ int generate(const std::string& output, const std::vector<std::string>& inputs) 
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() < 2) {
+  if (args.size() < 2 || (args[0] == "--check" && args.size() != 2)) {
     std::fprintf(stderr, "usage: tdbgen OUTPUT.tdb TABLE.txt...\n       tdbgen --check IMAGE.tdb\n");
     return 2;
   }
@@ -82,7 +79,7 @@ int main(int argc, char** argv) {
   int result;
   if (args[0] == "--check") {
     std::string bytes;
-    result = readFile(args[1], &bytes) && checkImage(args[1], bytes) ? 0 : 1;
+    result = readInput(args[1], &bytes) && checkImage(args[1], bytes) ? 0 : 1;
   } else {
     result = generate(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
   }

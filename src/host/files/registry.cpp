@@ -1,10 +1,13 @@
 #include "host/files/registry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -238,26 +241,40 @@ bool loadRegistryFile(const std::string& path, RegistryStore* store, std::vector
   return true;
 }
 
-bool saveRegistryFile(const std::string& path, const RegistryStore& store) {
+bool saveRegistryFile(const std::string& path, const RegistryStore& store, std::string* problem) {
+  auto failed = [&](const std::string& why, int error) {
+    if (problem) *problem = error ? why + ": " + std::strerror(error) : why;
+    return false;
+  };
   size_t slash = path.rfind('/');
-  if (slash != std::string::npos && !makeFolders(path.substr(0, slash + 1))) return false;
-  std::string temporary = path + ".new";
-  int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (descriptor < 0) return false;
+  if (slash != std::string::npos && !makeFolders(path.substr(0, slash + 1)))
+    return failed("the folder " + path.substr(0, slash + 1) + " cannot be made", 0);
+  // A temporary name of this writer's own in the same folder: two writers
+  // never share one, and the rename stays within one file system.
+  std::string temporary = path + ".XXXXXX";
+  int descriptor = ::mkstemp(temporary.data());
+  if (descriptor < 0) return failed("no temporary file beside it", errno);
+  // Readable by others as before (mkstemp makes it private to the owner).
+  ::fchmod(descriptor, 0644);
   std::string text = store.format();
   size_t written = 0;
+  int error = 0;
   while (written < text.size()) {
     ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
     written += static_cast<size_t>(n);
   }
-  bool stored = written == text.size() && ::fsync(descriptor) == 0;
-  stored = ::close(descriptor) == 0 && stored;
-  if (!stored || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  if (!error && ::fsync(descriptor) != 0) error = errno;
+  if (::close(descriptor) != 0 && !error) error = errno;
+  if (!error && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  const char* step = error ? "not written" : "not renamed";
+  if (!error) error = errno;
+  ::unlink(temporary.c_str());
+  return failed(step, error);
 }
 
 }  // namespace host

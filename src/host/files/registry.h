@@ -74,8 +74,9 @@ std::string registryFile(RegistryHive hive);
 // larger than REGISTRY_FILE_MAX); what was passed over is described in
 // problems, one text a line. False when there was no file to read.
 bool loadRegistryFile(const std::string& path, RegistryStore* store, std::vector<std::string>* problems);
-// Stores the file atomically; false when it could not be written (the
-// previous file is then unchanged).
-bool saveRegistryFile(const std::string& path, const RegistryStore& store);
+// Stores the file atomically (a temporary file of its own in the same
+// folder, then renamed over it); false when it could not be written, with the
+// reason in problem when given (the previous file is then unchanged).
+bool saveRegistryFile(const std::string& path, const RegistryStore& store, std::string* problem = nullptr);
 
 }  // namespace host

@@ -5,8 +5,10 @@
 namespace host {
 
 // True when this process holds the lock of name (it is the only copy); false
-// when another process holds it. A lock file that cannot be made counts as held
-// by nobody, so the game still starts.
+// when another process holds it. The lock file lives in the runtime folder, or
+// in the settings folder when none can be made there; when neither can hold
+// one, that is said on stderr and the lock counts as held by nobody, so the
+// game still starts.
 bool acquireInstanceLock(const char* name);
 
 }  // namespace host

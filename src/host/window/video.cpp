@@ -4,11 +4,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/system/system.h"
 
 namespace host {
 namespace {
+
+std::string namedDisplay() {
+  const char* x11 = environment("DISPLAY");
+  const char* wayland = environment("WAYLAND_DISPLAY");
+  std::string named;
+  if (x11 && *x11) named = std::string("DISPLAY=") + x11;
+  if (wayland && *wayland) named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  return named;
+}
 
 bool startSubsystems(Uint32 flags, const char* caller) {
   if (!displayPresent()) {
@@ -22,6 +32,10 @@ bool startSubsystems(Uint32 flags, const char* caller) {
     std::fprintf(stderr, "%s - %s\n", caller, SDL_GetError());
     return false;
   }
+  // A display was named but none could be opened: SDL went on without one.
+  if ((flags & SDL_INIT_VIDEO) && displayPresent() && videoIsHeadless())
+    std::fprintf(stderr, "%s - no display could be opened (%s): the game runs headless\n", caller,
+                 namedDisplay().c_str());
   return true;
 }
 

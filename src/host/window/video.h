@@ -2,7 +2,9 @@
 // The host's video and input library (SDL2), started once per process and
 // shared by the window, the display modes and the input devices. Without a
 // display (DISPLAY and WAYLAND_DISPLAY unset) the off-screen video driver is
-// used, so a headless run never fails for want of a display.
+// used, so a headless run never fails for want of a display; when a display
+// is named but cannot be opened, SDL falls back to that driver and the start
+// says so on stderr.
 
 namespace host {
 

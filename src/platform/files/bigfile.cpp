@@ -68,21 +68,24 @@ struct Entry {
   uint64_t size;
 };
 
-// Walks the directory, calling visit(entry, index) until it returns true;
-// true when it did. A directory that leaves the image stops the walk.
+// How a walk of the directory ended.
+enum class Walk { Found, Ended, Broken };
+
+// Walks the directory, calling visit(entry, index) until it returns true
+// (Found). A directory that leaves the image stops the walk (Broken).
 template <class Visit>
-bool walk(const uint8_t* image, size_t imageSize, Visit visit) {
+Walk walk(const uint8_t* image, size_t imageSize, Visit visit) {
   Layout layout = layoutOf(image, imageSize);
-  if (layout.kind == 0) return false;
+  if (layout.kind == 0) return Walk::Broken;
   if (layout.offsetWidth < 1 || layout.offsetWidth > 8 || layout.sizeWidth < 1 || layout.sizeWidth > 8) {
     PRINT_print(PRINT_FILE, "BIGF_find - archive of kind %d with number widths %d and %d refused\n", layout.kind,
                 layout.offsetWidth, layout.sizeWidth);
-    return false;
+    return Walk::Broken;
   }
   if (layout.headerLength > imageSize || layout.headerLength < layout.directoryStart) {
     PRINT_print(PRINT_FILE, "BIGF_find - header of %llu bytes does not fit the %zu bytes of the image\n",
                 static_cast<unsigned long long>(layout.headerLength), imageSize);
-    return false;
+    return Walk::Broken;
   }
   size_t end = static_cast<size_t>(layout.headerLength);
   if (hasTrailer(image, end, layout.directoryStart)) end -= kTrailerBytes;
@@ -97,11 +100,11 @@ bool walk(const uint8_t* image, size_t imageSize, Visit visit) {
     entry.name = in.cstring();
     if (!in.ok()) {
       PRINT_print(PRINT_FILE, "BIGF_find - directory entry %d at byte %zu runs past the header\n", index, at);
-      return false;
+      return Walk::Broken;
     }
-    if (visit(entry, index)) return true;
+    if (visit(entry, index)) return Walk::Found;
   }
-  return false;
+  return Walk::Ended;
 }
 
 bool findEntry(const uint8_t* image, size_t imageSize, const char* name, int index, Entry* found) {
@@ -109,7 +112,7 @@ bool findEntry(const uint8_t* image, size_t imageSize, const char* name, int ind
     if (name ? BIGF_namecompare(entry.name, name) != 0 : n != index) return false;
     *found = entry;
     return true;
-  });
+  }) == Walk::Found;
 }
 
 // The entry's bytes when they lie wholly inside the image.
@@ -141,6 +144,15 @@ uint32_t BIGF_headersize(const uint8_t* image, size_t imageSize) {
 }
 
 uint32_t BIGF_count(const uint8_t* image, size_t imageSize) { return layoutOf(image, imageSize).count; }
+
+int64_t BIGF_entries(const uint8_t* image, size_t imageSize) {
+  int64_t entries = 0;
+  Walk end = walk(image, imageSize, [&](const Entry&, int) {
+    ++entries;
+    return false;
+  });
+  return end == Walk::Ended ? entries : -1;
+}
 
 const char* BIGF_find(const uint8_t* image, size_t imageSize, const char* name, int index, uint32_t* offset,
                       uint32_t* size) {

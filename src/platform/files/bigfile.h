@@ -30,6 +30,10 @@ int BIGF_type(const uint8_t* image, size_t imageSize);
 uint32_t BIGF_headersize(const uint8_t* image, size_t imageSize);
 // The count field; 0 when not an archive.
 uint32_t BIGF_count(const uint8_t* image, size_t imageSize);
+// The number of entries the directory really holds when it can be read
+// whole; -1 when it cannot (not an archive, header past the image, an entry
+// past the header), so that an unreadable directory is told from an empty one.
+int64_t BIGF_entries(const uint8_t* image, size_t imageSize);
 // With a name, the first entry whose name matches it without regard to case;
 // with a null name, entry number index. The entry's name inside the image,
 // with its offset and size (the low 32 bits of wider numbers); null, 0 and 0

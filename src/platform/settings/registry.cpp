@@ -1,5 +1,6 @@
 #include "platform/settings/registry.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -18,6 +19,8 @@ struct Hive {
 std::mutex lock;
 Hive hives[2];
 std::string selectedKey = REG_PRODUCT_KEY;
+// A failed store was said on stderr and no store has succeeded since.
+bool storeFailureSaid = false;
 
 Hive& hive(host::RegistryHive which) {
   Hive& h = hives[which == host::RegistryHive::CurrentUser ? 0 : 1];
@@ -101,8 +104,18 @@ int REG_flush() {
   Hive& user = hive(host::RegistryHive::CurrentUser);
   if (!user.store.hasKey(selectedKey)) return 0;
   std::string path = host::registryFile(host::RegistryHive::CurrentUser);
-  if (host::saveRegistryFile(path, user.store)) return 1;
-  PRINT_error("REG_flush - unable to store %s\n", path.c_str());
+  std::string problem;
+  if (host::saveRegistryFile(path, user.store, &problem)) {
+    storeFailureSaid = false;
+    return 1;
+  }
+  // Said on stderr, once until a store succeeds again: the game runs on with
+  // the settings it holds, and a fatal error report here would end it before
+  // its platform has started.
+  if (!storeFailureSaid)
+    std::fprintf(stderr, "REG_flush - unable to store %s (%s): the settings of this run are not kept\n",
+                 path.c_str(), problem.c_str());
+  storeFailureSaid = true;
   return 0;
 }
 
@@ -112,4 +125,5 @@ void REG_forget() {
     h.store.clear();
     h.loaded = false;
   }
+  storeFailureSaid = false;
 }

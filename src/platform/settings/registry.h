@@ -23,7 +23,8 @@ int REG_readstringlm(char* out, const char* name, uint32_t* size);
 int REG_writedword(const int32_t* value, const char* name);
 int REG_writestring(const char* text, const char* name);
 // Stores the current user's hive; 1 when the selected key exists and the
-// file was written.
+// file was written. A file that cannot be stored is said on stderr (once,
+// until a store succeeds again) and the run goes on with what it holds.
 int REG_flush();
 // Drops the hives held in memory, so the next call reads the files again.
 void REG_forget();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,16 @@ TEST(SingleInstance, ASecondCopyEndsAtOnceWithZero) {
   EXPECT_EQ(WinMain(nullptr, nullptr, line, 0), 0);
   EXPECT_TRUE(singleinstance("Gelvaro", false));
   EXPECT_FALSE(singleinstance("Other", false));
+}
+
+TEST(SingleInstance, AnUnusableRuntimeFolderFallsBackToTheSettingsFolder) {
+  TempHome home;
+  // The runtime folder's place is taken by a file: no lock file can be made there.
+  std::ofstream(home.root / "run") << "a file";
+  ASSERT_TRUE(host::acquireInstanceLock("Gelvaro"));
+  EXPECT_TRUE(std::filesystem::exists(home.root / "config" / "gelvaro" / "Gelvaro.lock"));
+  // A second copy finds the lock there and does not run.
+  EXPECT_FALSE(host::acquireInstanceLock("Gelvaro"));
 }
 
 std::vector<int> calls;

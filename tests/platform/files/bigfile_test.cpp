@@ -99,4 +99,24 @@ TEST(BigFile, DirectoriesAreReadWithinTheImage) {
   EXPECT_EQ(BIGF_find(nullptr, 0, "a", 0, &offset, &size), nullptr);
 }
 
+TEST(BigFile, AnUnreadableDirectoryIsToldFromAnEmptyOne) {
+  std::vector<uint8_t> image = makeArchive({{"first.dat", {1, 2, 3}}, {"second.dat", {4}}});
+  std::vector<uint8_t> hugeHeader = image;
+  for (int i = 12; i < 16; ++i) hugeHeader[static_cast<size_t>(i)] = 0xFF;
+  std::vector<uint8_t> unterminated = bytesOf({0xC0, 0xFB, 0, 20, 0, 1, 0, 0, 0, 0, 0, 1, 'a', 'b'});
+  std::vector<uint8_t> empty = makeArchive({});
+  struct Row {
+    const char* what;
+    const std::vector<uint8_t>& image;
+    int64_t entries;
+  };
+  const Row rows[] = {
+      {"two members", image, 2},           {"no members", empty, 0},
+      {"header past the image", hugeHeader, -1}, {"name without its end", unterminated, -1},
+  };
+  for (const Row& row : rows) EXPECT_EQ(BIGF_entries(row.image.data(), row.image.size()), row.entries) << row.what;
+  EXPECT_EQ(BIGF_entries(image.data(), 10), -1);
+  EXPECT_EQ(BIGF_entries(nullptr, 0), -1);
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +15,6 @@
 #include "platform/runtime/cpu.h"
 #include "platform/runtime/print.h"
 #include "platform/settings/registry.h"
-#include "captured_errors.h"
 #include "temp_home.h"
 
 namespace {
@@ -335,7 +338,14 @@ TEST_F(SettingsTest, SaveStoresWhatTheRecordHolds) {
   EXPECT_STREQ(again.lastIp, "10.0.0.\"7\"\\");
 }
 
-TEST_F(SettingsTest, FailedStoreKeepsThePreviousFileAndReportsIt) {
+// How often text occurs in said.
+size_t occurrences(const std::string& said, const std::string& text) {
+  size_t count = 0;
+  for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(SettingsTest, FailedStoreKeepsThePreviousFileAndSaysSoOnce) {
   SettingsRecord record;
   SETTINGS_load(&record);
   const std::string path = host::registryFile(RegistryHive::CurrentUser);
@@ -344,14 +354,61 @@ TEST_F(SettingsTest, FailedStoreKeepsThePreviousFileAndReportsIt) {
     std::ifstream in(path, std::ios::binary);
     before.assign(std::istreambuf_iterator<char>(in), {});
   }
-  // The temporary file's name is taken by a folder: the store cannot be made.
-  std::filesystem::create_directory(path + ".new");
+  // A file size limit stands in for a full disk (the tests may run as root,
+  // whom no folder permission stops).
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Room for what stderr's capture writes, not for a settings file.
+  rlimit tiny = saved;
+  tiny.rlim_cur = 512;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
   record.sound.musicVolume = 7;
-  captureErrors();
-  EXPECT_EQ(SETTINGS_save(&record), 0);
-  EXPECT_NE(capturedErrors().find("REG_flush - unable to store"), std::string::npos);
+  testing::internal::CaptureStderr();
+  const int first = SETTINGS_save(&record);
+  const int second = SETTINGS_save(&record);
+  const std::string said = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(occurrences(said, "REG_flush - unable to store " + path), 1u) << said;
+  EXPECT_NE(said.find("not written"), std::string::npos) << said;
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+  // No temporary file is left beside it.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    EXPECT_EQ(entry.path().filename(), "settings.reg");
+  // Once a store succeeds, a later failure is said again.
+  EXPECT_NE(SETTINGS_save(&record), 0);
+}
+
+TEST_F(SettingsTest, SettingsThatCannotBeStoredLeaveTheDefaultsAndTheRunGoesOn) {
+  // The settings folder's place is taken by a file: nothing can be stored.
+  // No error output is installed, so a fatal report would end this process.
+  std::filesystem::create_directories(home.root / "blocked");
+  std::ofstream(home.root / "blocked" / "gelvaro") << "a file";
+  setenv("XDG_CONFIG_HOME", (home.root / "blocked").c_str(), 1);
+  PRINT_seterroroutput(nullptr);
+  SettingsRecord record;
+  testing::internal::CaptureStderr();
+  // The load's result is its write-back's, which stored nothing.
+  EXPECT_EQ(SETTINGS_load(&record), 0);
+  SETTINGS_save(&record);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(occurrences(said, "REG_flush - unable to store"), 1u) << said;
+  EXPECT_EQ(record.version, 4);
+  EXPECT_EQ(record.sound.musicVolume, 100);
+}
+
+TEST_F(SettingsTest, AnotherWritersTemporaryFileDoesNotStopTheStore) {
+  SettingsRecord record;
+  SETTINGS_load(&record);
+  const std::string path = host::registryFile(RegistryHive::CurrentUser);
+  // The name a single shared temporary file once had, taken by a folder.
+  std::filesystem::create_directory(path + ".new");
+  record.sound.musicVolume = 7;
+  EXPECT_NE(SETTINGS_save(&record), 0);
+  EXPECT_EQ(storedNumber(storedUser(), kSound, "Music Volume"), 7u);
 }
 
 TEST(CameraMaps, IndexAndTypeBothWays) {

@@ -1,0 +1,36 @@
+#include "host/window/video.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+TEST(Video, ANamedDisplayThatCannotBeOpenedIsSaidAndTheRunGoesOnHeadless) {
+  unsetenv("WAYLAND_DISPLAY");
+  struct Row {
+    const char* display;  // null: unset
+    bool said;
+  };
+  // The named display first: without one, the off-screen driver is asked for
+  // by name, and that choice stays for the rest of the process.
+  const Row rows[] = {{":4711", true}, {nullptr, false}};  // no X server answers on :4711
+  for (const Row& row : rows) {
+    if (row.display)
+      setenv("DISPLAY", row.display, 1);
+    else
+      unsetenv("DISPLAY");
+    testing::internal::CaptureStderr();
+    const bool started = host::startVideo();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << said;
+    EXPECT_TRUE(host::videoIsHeadless());
+    EXPECT_EQ(said.find("no display could be opened (DISPLAY=:4711): the game runs headless") != std::string::npos,
+              row.said)
+        << said;
+    host::stopVideo();
+  }
+}
+
+}  // namespace
