@@ -1,6 +1,17 @@
-// The game heap against the C library's malloc on the same churn of mixed
-// sizes, and the cost of releasing a memory category by its size.
+// The game heap against the C library's malloc and mimalloc on the same churn
+// of mixed sizes, and the cost of releasing a memory category by its size.
+// Every block has its first and last byte written at allocation and checked
+// before its free, on every side alike.
+//
+// glibc moves its trim and mmap thresholds after large frees, so its speed
+// would depend on what ran before: both are fixed at their defaults before
+// any benchmark runs. mimalloc is loaded on its own (its library replaces
+// malloc when linked, which would change every other benchmark's peer).
+// jemalloc is not a peer here: Debian's build needs the initial-exec TLS
+// block, so it can only be linked in place of malloc for the whole program.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -37,31 +48,48 @@ const std::vector<Operation>& churn() {
   return operations;
 }
 
+const bool glibcThresholdsFixed = [] {
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  return true;
+}();
+
 template <typename Allocate, typename Free>
 void runChurn(benchmark::State& state, Allocate allocate, Free release) {
   const std::vector<Operation>& operations = churn();
   std::vector<void*> live(kLiveSlots, nullptr);
+  std::vector<int32_t> sizes(kLiveSlots, 0);
+  int64_t damaged = 0;
+  auto drop = [&](int slot) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(live[slot]);
+    damaged += bytes[0] != static_cast<uint8_t>(slot) || bytes[sizes[slot] - 1] != static_cast<uint8_t>(slot);
+    release(live[slot]);
+    live[slot] = nullptr;
+  };
   for (auto _ : state) {
     for (const Operation& operation : operations) {
-      void*& slot = live[operation.slot];
-      if (slot) {
-        release(slot);
-        slot = nullptr;
+      if (live[operation.slot]) {
+        drop(operation.slot);
       } else {
-        slot = allocate(operation.size);
-        benchmark::DoNotOptimize(slot);
+        auto* bytes = static_cast<uint8_t*>(allocate(operation.size));
+        if (!bytes) {
+          state.SkipWithError("allocation failed");
+          return;
+        }
+        bytes[0] = bytes[operation.size - 1] = static_cast<uint8_t>(operation.slot);
+        live[operation.slot] = bytes;
+        sizes[operation.slot] = operation.size;
       }
     }
-    for (void*& slot : live) {
-      release(slot);
-      slot = nullptr;
-    }
+    for (int slot = 0; slot < kLiveSlots; ++slot)
+      if (live[slot]) drop(slot);
   }
+  if (damaged) state.SkipWithError("a block lost its bytes");
   state.SetItemsProcessed(state.iterations() * kOperations);
 }
 
 // On heap 0, where the game's blocks live.
-void BM_ChurnGameHeap(benchmark::State& state) {
+void BM_Churn_GameHeap(benchmark::State& state) {
   if (!NSMEM_ensureinit()) {
     state.SkipWithError("no heap 0");
     return;
@@ -70,13 +98,29 @@ void BM_ChurnGameHeap(benchmark::State& state) {
       state, [](int32_t size) { return MEM_alloc("churn", size, MEMCAT_SYSTEM); },
       [](void* block) { MEM_free(block); });
 }
-BENCHMARK(BM_ChurnGameHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Churn_GameHeap)->Unit(benchmark::kMillisecond);
 
-void BM_ChurnMalloc(benchmark::State& state) {
+void BM_Churn_glibc_malloc(benchmark::State& state) {
+  benchmark::DoNotOptimize(glibcThresholdsFixed);
   runChurn(
       state, [](int32_t size) { return std::malloc(size); }, [](void* block) { std::free(block); });
 }
-BENCHMARK(BM_ChurnMalloc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Churn_glibc_malloc)->Unit(benchmark::kMillisecond);
+
+void BM_Churn_mimalloc(benchmark::State& state) {
+  static void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+  using Allocate = void* (*)(size_t);
+  using Free = void (*)(void*);
+  static auto allocate = library ? reinterpret_cast<Allocate>(dlsym(library, "mi_malloc")) : nullptr;
+  static auto release = library ? reinterpret_cast<Free>(dlsym(library, "mi_free")) : nullptr;
+  if (!allocate || !release) {
+    state.SkipWithError("libmimalloc.so.2 not loadable");
+    return;
+  }
+  runChurn(
+      state, [](int32_t size) { return allocate(static_cast<size_t>(size)); }, [](void* block) { release(block); });
+}
+BENCHMARK(BM_Churn_mimalloc)->Unit(benchmark::kMillisecond);
 
 // Fills category 9 ("MP_AI") with count blocks, each beside a block of heap 0
 // itself, as a match leaves it; the kept blocks go into kept.

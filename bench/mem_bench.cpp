@@ -1,9 +1,12 @@
-// MEM_copy and MEM_set against the C library's memcpy and memset, by size and
-// destination alignment. Each iteration times a batch of our calls and the
-// same batch of the library's; "vs_libc" is our time over theirs (below 1:
-// faster). The routines are chosen by this machine's processor flags.
+// MEM_copy, MEM_move and MEM_set against the C library's memcpy, memmove and
+// memset, by size and destination alignment. Each iteration times a batch of
+// our calls and the same batch of the library's, each into its own area;
+// "vs_libc" is our time over theirs (below 1: faster), and the two areas must
+// hold the same bytes afterwards. The routines are chosen by this machine's
+// processor flags.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -14,19 +17,28 @@
 namespace {
 
 constexpr size_t kBatchBytes = 1 << 22;
+// A move shifts its area up by this many bytes (plus the alignment), so
+// source and destination overlap as in a buffer that makes room.
+constexpr size_t kMoveShift = 8;
 
 void detectOnce() {
   static const uint32_t clock = CPU_detect();
   benchmark::DoNotOptimize(clock);
 }
 
-// A 4 KB-aligned area with room for the offset.
+// A 4 KB-aligned area with room for the offset and a shifted move, filled
+// with the same bytes from its aligned start in every instance.
 struct Area {
-  explicit Area(size_t size) : bytes(size + 8192, 1) {}
+  explicit Area(size_t size) : size(size), bytes(size + 8192, 1) {
+    for (size_t i = 0; i < window(); ++i) at(0)[i] = static_cast<uint8_t>(i * 131 + 7);
+  }
   uint8_t* at(size_t offset) {
     uintptr_t base = reinterpret_cast<uintptr_t>(bytes.data());
     return reinterpret_cast<uint8_t*>((base + 4095) & ~uintptr_t{4095}) + offset;
   }
+  size_t window() const { return size + 64; }
+  bool sameAs(Area& other) { return std::equal(at(0), at(0) + window(), other.at(0)); }
+  size_t size;
   std::vector<uint8_t> bytes;
 };
 
@@ -41,7 +53,7 @@ double secondsFor(Call call, int calls) {
 }
 
 template <typename Ours, typename Theirs>
-void compare(benchmark::State& state, Ours ours, Theirs theirs) {
+void compare(benchmark::State& state, Ours ours, Theirs theirs, Area& ourArea, Area& theirArea) {
   const size_t size = static_cast<size_t>(state.range(0));
   const int calls = static_cast<int>(size >= kBatchBytes ? 1 : kBatchBytes / size);
   double oursTotal = 0;
@@ -52,40 +64,53 @@ void compare(benchmark::State& state, Ours ours, Theirs theirs) {
     oursTotal += ourSeconds;
     state.SetIterationTime(ourSeconds);
   }
+  if (!ourArea.sameAs(theirArea)) state.SkipWithError("the library wrote other bytes");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * calls * static_cast<int64_t>(size));
   state.counters["vs_libc"] = theirsTotal > 0 ? oursTotal / theirsTotal : 0;
 }
 
-void BM_MEM_copy(benchmark::State& state) {
+void BM_MEM_copy_vs_libc_memcpy(benchmark::State& state) {
   detectOnce();
   const size_t size = static_cast<size_t>(state.range(0));
   const size_t alignment = static_cast<size_t>(state.range(1));
-  Area source(size), destination(size);
-  uint8_t* to = destination.at(alignment);
-  const uint8_t* from = source.at(0);
+  Area source(size), ours(size), theirs(size);
   const int32_t count = static_cast<int32_t>(size);
   compare(
-      state, [&] { MEM_copy(to, from, count); }, [&] { std::memcpy(to, from, size); });
+      state, [&] { MEM_copy(ours.at(alignment), source.at(0), count); },
+      [&] { std::memcpy(theirs.at(alignment), source.at(0), size); }, ours, theirs);
 }
 
-void BM_MEM_set(benchmark::State& state) {
+void BM_MEM_move_vs_libc_memmove(benchmark::State& state) {
   detectOnce();
   const size_t size = static_cast<size_t>(state.range(0));
   const size_t alignment = static_cast<size_t>(state.range(1));
-  Area destination(size);
-  uint8_t* to = destination.at(alignment);
+  Area ours(size), theirs(size);
+  const int32_t count = static_cast<int32_t>(size);
+  const size_t to = kMoveShift + alignment;
+  compare(
+      state, [&] { MEM_move(ours.at(to), ours.at(0), count); },
+      [&] { std::memmove(theirs.at(to), theirs.at(0), size); }, ours, theirs);
+}
+
+void BM_MEM_set_vs_libc_memset(benchmark::State& state) {
+  detectOnce();
+  const size_t size = static_cast<size_t>(state.range(0));
+  const size_t alignment = static_cast<size_t>(state.range(1));
+  Area ours(size), theirs(size);
   const int32_t count = static_cast<int32_t>(size);
   compare(
-      state, [&] { MEM_set(to, 0x5A5A5A5A, count); }, [&] { std::memset(to, 0x5A, size); });
+      state, [&] { MEM_set(ours.at(alignment), 0x5A5A5A5A, count); },
+      [&] { std::memset(theirs.at(alignment), 0x5A, size); }, ours, theirs);
 }
 
 void sizesAndAlignments(benchmark::internal::Benchmark* benchmark) {
-  for (int64_t size : {64, 1 << 10, 16 << 10, 256 << 10, 4 << 20, 16 << 20})
+  for (int64_t size : {16, 64, 1 << 10, 16 << 10, 256 << 10, 4 << 20, 16 << 20})
     for (int64_t alignment : {0, 1, 13}) benchmark->Args({size, alignment});
   benchmark->ArgNames({"bytes", "align"})->UseManualTime()->MinTime(0.2);
 }
 
-BENCHMARK(BM_MEM_copy)->Apply(sizesAndAlignments);
-BENCHMARK(BM_MEM_set)->Apply(sizesAndAlignments);
+BENCHMARK(BM_MEM_copy_vs_libc_memcpy)->Apply(sizesAndAlignments);
+BENCHMARK(BM_MEM_move_vs_libc_memmove)->Apply(sizesAndAlignments);
+BENCHMARK(BM_MEM_set_vs_libc_memset)->Apply(sizesAndAlignments);
 
 }  // namespace

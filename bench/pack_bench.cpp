@@ -1,10 +1,13 @@
-// Unpack speed and ratio of the two packers against zlib (level 6) and LZ4 on
-// the same inputs: a generated database image, text and a shape image. Each
-// row reports bytes per second of unpacked output and the packed size as a
-// fraction of the input ("ratio").
+// Pack and unpack speed and ratio of the two packers against zlib (level 6),
+// zstd (levels 1 and 3), LZ4 and LZ4HC on the same inputs: a generated
+// database image, text and a shape image. Each row reports bytes per second of
+// unpacked data and the packed size as a fraction of the input ("ratio");
+// every packed stream must unpack to its input.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
+#include <lz4hc.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <random>
@@ -71,7 +74,8 @@ const Bytes& input(int which) {
 
 const char* const kInputNames[] = {"database", "text", "shape"};
 
-enum Codec { kPack, kLzpack, kZlib, kLz4 };
+enum Codec { kPack, kLzpack, kZlib, kZstd1, kZstd3, kLz4, kLz4hc };
+const char* const kCodecNames[] = {"PACK", "LZPACK", "zlib-6", "zstd-1", "zstd-3", "LZ4", "LZ4HC"};
 
 Bytes compress(Codec codec, const Bytes& source) {
   Bytes out;
@@ -87,10 +91,18 @@ Bytes compress(Codec codec, const Bytes& source) {
     out.resize(size);
     compress2(out.data(), &size, source.data(), source.size(), 6);
     out.resize(size);
+  } else if (codec == kZstd1 || codec == kZstd3) {
+    out.resize(ZSTD_compressBound(source.size()));
+    size_t size = ZSTD_compress(out.data(), out.size(), source.data(), source.size(), codec == kZstd1 ? 1 : 3);
+    out.resize(ZSTD_isError(size) ? 0 : size);
   } else {
     out.resize(static_cast<size_t>(LZ4_compressBound(static_cast<int>(source.size()))));
-    int size = LZ4_compress_default(reinterpret_cast<const char*>(source.data()), reinterpret_cast<char*>(out.data()),
-                                    static_cast<int>(source.size()), static_cast<int>(out.size()));
+    const char* from = reinterpret_cast<const char*>(source.data());
+    char* to = reinterpret_cast<char*>(out.data());
+    int size = codec == kLz4hc ? LZ4_compress_HC(from, to, static_cast<int>(source.size()),
+                                                 static_cast<int>(out.size()), LZ4HC_CLEVEL_DEFAULT)
+                               : LZ4_compress_default(from, to, static_cast<int>(source.size()),
+                                                      static_cast<int>(out.size()));
     out.resize(static_cast<size_t>(size));
   }
   return out;
@@ -109,7 +121,13 @@ size_t decompress(Codec codec, const Bytes& packed, Bytes* out) {
       uncompress(out->data(), &size, packed.data(), packed.size());
       return size;
     }
+    case kZstd1:
+    case kZstd3: {
+      size_t size = ZSTD_decompress(out->data(), out->size(), packed.data(), packed.size());
+      return ZSTD_isError(size) ? 0 : size;
+    }
     case kLz4:
+    case kLz4hc:
       return static_cast<size_t>(LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data()),
                                                       reinterpret_cast<char*>(out->data()),
                                                       static_cast<int>(packed.size()), static_cast<int>(out->size())));
@@ -130,10 +148,29 @@ void BM_Unpack(benchmark::State& state) {
   if (out != source) state.SkipWithError("round trip differs");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
   state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(source.size());
-  static const char* const codecs[] = {"PACK", "LZPACK", "zlib-6", "LZ4"};
-  state.SetLabel(std::string(codecs[codec]) + " " + kInputNames[state.range(1)]);
+  state.SetLabel(std::string(kCodecNames[codec]) + " " + kInputNames[state.range(1)]);
 }
 
-BENCHMARK(BM_Unpack)->ArgsProduct({{kPack, kLzpack, kZlib, kLz4}, {0, 1, 2}});
+// Packing speed by bytes of input; the last stream packed is unpacked and checked.
+void BM_Pack(benchmark::State& state) {
+  Codec codec = static_cast<Codec>(state.range(0));
+  const Bytes& source = input(static_cast<int>(state.range(1)));
+  Bytes packed;
+  for (auto _ : state) {
+    packed = compress(codec, source);
+    benchmark::DoNotOptimize(packed.data());
+  }
+  Bytes out(source.size());
+  if (packed.empty() || decompress(codec, packed, &out) != source.size() || out != source)
+    state.SkipWithError("round trip differs");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+  state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(source.size());
+  state.SetLabel(std::string(kCodecNames[codec]) + " " + kInputNames[state.range(1)]);
+}
+
+const std::vector<int64_t> kAllCodecs = {kPack, kLzpack, kZlib, kZstd1, kZstd3, kLz4, kLz4hc};
+
+BENCHMARK(BM_Unpack)->ArgsProduct({kAllCodecs, {0, 1, 2}});
+BENCHMARK(BM_Pack)->ArgsProduct({kAllCodecs, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Shapes and surfaces: the row converters in Mpixel/s, whole conversions, a
-// 1024 x 1024 blend, and the DXT coder against libsquish (blocks/s and the
-// RMS error of a round trip on a synthetic texture).
+// 1024 x 1024 blend, and the DXT coder against libsquish in its cluster-fit
+// (slow, best) and range-fit (fast) modes: blocks/s beside the RMS error of a
+// round trip on a synthetic texture, so speed is read at equal quality.
 #include <benchmark/benchmark.h>
 #include <squish.h>
 
@@ -175,6 +176,14 @@ const Coder kSquish = {[](const uint32_t* p, int mode, uint8_t* b) {
                          squish::Decompress(rgba, b, squishFlags(mode));
                          fromRgba(rgba, p);
                        }};
+// libsquish's fast mode: the colour end points from the range of the block's
+// principal axis instead of the cluster search.
+const Coder kSquishRangeFit = {[](const uint32_t* p, int mode, uint8_t* b) {
+                                 uint8_t rgba[64];
+                                 toRgba(p, rgba);
+                                 squish::Compress(rgba, b, squishFlags(mode) | squish::kColourRangeFit);
+                               },
+                               kSquish.decode};
 
 // Root mean square error of the colour channels (and alpha apart) of a round trip.
 void roundTripError(const Coder& coder, int mode, const std::vector<uint32_t>& image, double* colour, double* alpha) {
@@ -234,10 +243,13 @@ void BM_DxtDecode(benchmark::State& state, const Coder* coder, int mode) {
 
 BENCHMARK_CAPTURE(BM_DxtEncode, ours_dxt1, &kOurs, DXT_MODE1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtEncode, squish_dxt1, &kSquish, DXT_MODE1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DxtEncode, squish_rangefit_dxt1, &kSquishRangeFit, DXT_MODE1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtEncode, ours_dxt3, &kOurs, DXT_MODE3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtEncode, squish_dxt3, &kSquish, DXT_MODE3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DxtEncode, squish_rangefit_dxt3, &kSquishRangeFit, DXT_MODE3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtEncode, ours_dxt5, &kOurs, DXT_MODE5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtEncode, squish_dxt5, &kSquish, DXT_MODE5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DxtEncode, squish_rangefit_dxt5, &kSquishRangeFit, DXT_MODE5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtDecode, ours_dxt1, &kOurs, DXT_MODE1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtDecode, squish_dxt1, &kSquish, DXT_MODE1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtDecode, ours_dxt5, &kOurs, DXT_MODE5)->Unit(benchmark::kMillisecond);

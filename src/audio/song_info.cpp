@@ -10,6 +10,6 @@ void CSongInfo::SetSongMode(int mode) { songMode = mode; }
 
 int CSongInfo::SongMode() { return songMode; }
 
-void CSongInfo::Update(const char* album, const char* song, const char* band) {
-  if (songMode == 0) FEHOST_songinfochanged(album, song, band);
+void CSongInfo::Update(const char* artist, const char* title, const char* album) {
+  if (songMode == 0) FEHOST_songinfochanged(artist, title, album);
 }

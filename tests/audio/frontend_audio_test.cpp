@@ -3,24 +3,34 @@
 #include <gtest/gtest.h>
 
 #include "captured_errors.h"
+#include "fake_tick_source.h"
+#include "platform/runtime/synctask.h"
 #include "platform/runtime/exit_handlers.h"
 #include "platform/runtime/timer.h"
 
 namespace {
 
 TEST(FrontEndAudio, AFadeReachesItsVolumeAfterItsTicksAndStopsThere) {
+  // Ticks are injected, so the ramp's steps are exact under any load.
+  FakeTickSource source;
   ASSERT_EQ(TIMER_init(120), 120);
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) source.tickOnce();
+    SYNCTASK_run(0);
+  };
   ASSERT_TRUE(AUDIO_InitFrontEndAudio());
   EXPECT_TRUE(AUDIO_FrontEndAudioRunning());
   EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);
   AUDIO_SetStreamVolume(1, 0, 50);
   EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);  // a ramp moves with the ticks
-  // Half the ticks have passed: about half the way is done (the task may
-  // have last run a tick or two before).
-  TIMER_waitticks(25);
-  EXPECT_LE(AUDIO_GetStreamVolume(1), 60);
-  TIMER_waitticks(30);
+  ticks(25);
+  EXPECT_EQ(AUDIO_GetStreamVolume(1), 50);
+  ticks(24);
+  EXPECT_EQ(AUDIO_GetStreamVolume(1), 2);
+  ticks(1);
   EXPECT_EQ(AUDIO_GetStreamVolume(1), 0);
+  ticks(10);
+  EXPECT_EQ(AUDIO_GetStreamVolume(1), 0) << "the ramp stops at its volume";
   EXPECT_EQ(AUDIO_GetStreamVolume(0), 100);  // other channels keep theirs
   AUDIO_ShutdownFrontEndAudio();
   EXPECT_FALSE(AUDIO_FrontEndAudioRunning());

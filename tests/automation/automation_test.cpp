@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/song_info.h"
 #include "automation/zyv_audio.h"
 #include "automation/zyv_control.h"
 #include "automation/zyv_device.h"
@@ -258,8 +259,9 @@ TEST_F(Automation, ANewSongReachesTheGettersAndTheSongCallback) {
   EXPECT_EQ(text.bstrVal, nullptr);  // no song yet
   ASSERT_EQ(callMethod(audio.pdispVal, "SetQXSOSongCallback", {variantObject(&callback)}), S_OK);
   EXPECT_EQ(CZYVAudio::Registered(), control->Audio());
-  control->Audio()->SetSongInfo("The Zambonis", "Ice Time", "Overtime");
-  control->Audio()->NotifySongCallback();
+  // The song display hands artist, title and album to the getters of those names.
+  CSongInfo::SetSongMode(0);
+  CSongInfo::Update("The Zambonis", "Ice Time", "Overtime");
 
   const char* getters[][2] = {{"GetSongArtist", "The Zambonis"}, {"GetSongTitle", "Ice Time"},
                               {"GetSongAlbum", "Overtime"}};

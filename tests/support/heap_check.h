@@ -59,6 +59,7 @@ inline ::testing::AssertionResult heapIsSound(int slot) {
     if (block.next != next.header || next.previous != block.header || next.header <= block.header)
       return ::testing::AssertionFailure() << "chain broken at 0x" << std::hex << block.header;
     if (next.header >= (uintptr_t{1} << 31)) return ::testing::AssertionFailure() << "header above 2^31";
+    if (next.header % 4 != 0) return ::testing::AssertionFailure() << "header off its 4-byte boundary";
     if (i == 0) continue;
     if (block.flags & MEM_SENTINEL) return ::testing::AssertionFailure() << "sentinel inside the chain";
     if (block.flags & MEM_FREE) {
@@ -69,7 +70,8 @@ inline ::testing::AssertionResult heapIsSound(int slot) {
       freeInChain.push_back(block.header);
     } else {
       if (block.mark != MEM_MARK_NEW) return ::testing::AssertionFailure() << "block in use without its mark";
-      uintptr_t end = block.header + MEM_HEADER_BYTES + std::max<int32_t>(block.size, 8);
+      // Bits 6-7 of a header in use count the pad bytes before its data.
+      uintptr_t end = block.header + MEM_HEADER_BYTES + ((block.flags >> 6) & 3) + std::max<int32_t>(block.size, 8);
       if (end > next.header) return ::testing::AssertionFailure() << "block overlaps the next header";
     }
   }

@@ -51,4 +51,10 @@ Processor& processor() { return *installed; }
 
 void setProcessor(Processor* replacement) { installed = replacement ? replacement : &realProcessor; }
 
+int64_t lastLevelCacheBytes() {
+  long bytes = sysconf(_SC_LEVEL3_CACHE_SIZE);
+  if (bytes <= 0) bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
+  return bytes > 0 ? bytes : 0;
+}
+
 }  // namespace host

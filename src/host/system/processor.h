@@ -36,6 +36,10 @@ class Processor {
   virtual uint64_t counterFrequency() = 0;
 };
 
+// Bytes of the machine's last-level data cache (level 3, else level 2) as the
+// system reports it; 0 when it reports none.
+int64_t lastLevelCacheBytes();
+
 // The installed processor (the real one unless a test installed another).
 Processor& processor();
 // Installs a processor; null puts the real one back.

@@ -1,6 +1,7 @@
 #include "platform/app/game_main.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -346,8 +347,13 @@ void SAVEGAME_scan(uint32_t kind) {
 }
 
 int FloatToInt(float x) {
-  constexpr float kBias = 0.499999f;
-  return static_cast<int>(std::nearbyint(x >= 0 ? x - kBias : x + kBias));
+  // Truncation toward zero. Subtracting 0.499999 in single precision lands
+  // whole numbers from 33 up on n - 0.5, which then round to even; values
+  // outside the integer range saturate, not a NaN, which gives 0.
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483648.0f) return INT_MAX;
+  if (x < -2147483648.0f) return INT_MIN;
+  return static_cast<int>(std::trunc(x));
 }
 
 int ReturnZero() { return 0; }
@@ -366,6 +372,8 @@ int GameMain(int, char**) {
   step("SETTINGS_load");
   g_DisplayInAWindow = 0;
   SETTINGS_load(&g_Settings);
+  g_Settings.startWords[0] = 1;
+  g_Settings.startWords[1] = 0;
   step("ASYNCLOAD_setfolders");
   ASYNCLOAD_setfolders(&g_AsyncLoader, g_Settings.gameFolder, g_Settings.installFolder);
   step("APP_freedisk");

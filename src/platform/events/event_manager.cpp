@@ -114,20 +114,40 @@ void EventManager::Unlink(Handler* handler) {
 
 void EventManager::RemoveHandler(EventCallback callback) {
   for (Handler* handler = handlers.first; handler; handler = handler->next) {
-    if (handler->callback == callback) {
+    if (handler->callback != callback) continue;
+    if (dispatching > 0) {
+      // A dispatch may be standing on this node or the one before it: mark
+      // it, and free it once the outermost dispatch has finished.
+      handler->callback = nullptr;
+      ++markedCount;
+    } else {
       Unlink(handler);
       ::operator delete(handler);
-      return;
     }
+    return;
   }
 }
 
-void EventManager::Dispatch(EventNode* argument) {
+void EventManager::SweepRemoved() {
   for (Handler* handler = handlers.first; handler;) {
     Handler* next = handler->next;
-    handler->callback(argument);
+    if (!handler->callback) {
+      Unlink(handler);
+      ::operator delete(handler);
+    }
     handler = next;
   }
+  markedCount = 0;
+}
+
+void EventManager::Dispatch(EventNode* argument) {
+  // Handlers may add and remove handlers, themselves included: removed ones
+  // stay linked (marked) until the sweep, so the next node is read after the
+  // call from a node that is still alive.
+  ++dispatching;
+  for (Handler* handler = handlers.first; handler; handler = handler->next)
+    if (handler->callback) handler->callback(argument);
+  if (--dispatching == 0 && markedCount > 0) SweepRemoved();
 }
 
 EventNode* EventManager::PostEvent(uint16_t type, bool immediate) {

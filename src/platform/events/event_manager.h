@@ -39,11 +39,12 @@ class EventManager {
   // A new handler goes before the first one of greater priority, or first
   // when none is greater. False (reported) when no node could be allocated.
   virtual bool AddHandler(EventCallback callback, uint32_t priority);
-  // Removes the first handler with the callback.
+  // Removes the first handler with the callback; during a dispatch it is no
+  // longer called and is freed when the dispatch ends.
   virtual void RemoveHandler(EventCallback callback);
   // Replaces the pool; called with an empty queue.
   virtual void SetCapacity(uint16_t count);
-  // Calls every handler in list order.
+  // Calls every handler in list order; handlers may add and remove handlers.
   virtual void Dispatch(EventNode* argument);
   virtual ~EventManager();
   // Immediate: every handler is called now and null comes back. Queued: the
@@ -53,7 +54,7 @@ class EventManager {
 
   uint16_t Capacity() const { return capacity; }
   uint16_t QueuedCount() const { return queue.count; }
-  uint32_t HandlerCount() const { return handlers.count; }
+  uint32_t HandlerCount() const { return handlers.count - markedCount; }
 
  private:
   struct Handler {
@@ -65,12 +66,16 @@ class EventManager {
 
   void FreePool();
   void Unlink(Handler* handler);
+  // Frees the handlers removed while a dispatch ran (their callback is null).
+  void SweepRemoved();
 
   uint16_t capacity = 0;
   uint16_t* freeStack = nullptr;
   EventNode* pool = nullptr;
   uint16_t inUse = 0;
   uint32_t poolFlags;
+  int dispatching = 0;
+  uint32_t markedCount = 0;
   struct {
     uint32_t count = 0;
     Handler* first = nullptr;

@@ -287,12 +287,14 @@ void* loadPackCall(const char* path, uint32_t flags, bool report) {
 void* FILE_unpackblock(void* block, int32_t length, uint32_t flags, const char* tag, int32_t* unpackedLength) {
   if (unpackedLength) *unpackedLength = 0;
   if (!block || length < 0) return nullptr;
-  uint32_t size = PACK_unpacksize(block, static_cast<size_t>(length));
-  if (size == 0) {
+  if (PACK_unpacksize(block, static_cast<size_t>(length)) == 0) {
     if (unpackedLength) *unpackedLength = length;
     return block;
   }
-  void* unpacked = size <= 0x7FFFFFFFu ? FILESYS_alloc(tag, static_cast<int32_t>(size), flags) : nullptr;
+  // Kinds with two size fields unpack to the second; related kinds the
+  // unpacker does not know give 0 and fail below.
+  uint32_t size = PACK_unpackedlength(block, static_cast<size_t>(length));
+  void* unpacked = size > 0 && size <= 0x7FFFFFFFu ? FILESYS_alloc(tag, static_cast<int32_t>(size), flags) : nullptr;
   bool done = unpacked && PACK_unpack(block, static_cast<size_t>(length), unpacked, size) == size;
   FILESYS_free(block);
   if (!done) {

@@ -286,7 +286,7 @@ void FILELOC_start() {
   for (int code = FILELOC_EMPTY; code < FILELOC_CODES; ++code) {
     FileLocation& location = locations[code];
     std::string relative = std::string(locations[location.parent].name) + "/" + location.name;
-    location.base = code > FILELOC_EMPTY && existsUnderGame(relative) ? 0 : 1;
+    location.base = existsUnderGame(relative) ? 0 : 1;
   }
   for (FileRow& row : rows()) {
     if (row.location >= FILELOC_EMPTY) {

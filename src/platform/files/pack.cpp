@@ -334,6 +334,14 @@ uint32_t PACK_unpacksize(const void* packed, size_t packedSize) {
 
 uint32_t PACK_size(const void* packed, size_t packedSize) { return PACK_unpacksize(packed, packedSize); }
 
+uint32_t PACK_unpackedlength(const void* packed, size_t packedSize) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(packed);
+  if (!packed || !unpackableKind(bytes, packedSize)) return 0;
+  ByteCursor in(packed, packedSize);
+  uint32_t size = 0;
+  return readHeader(in, (bytes[0] & 0x80) != 0, &size) ? size : 0;
+}
+
 uint32_t PACK_decode(void* destination, size_t destinationSize, const void* packed, size_t packedSize,
                      size_t* consumed) {
   bool longForm = packed && packedSize > 0 && (static_cast<const uint8_t*>(packed)[0] & 0x80);

@@ -38,6 +38,9 @@ size_t PACK_bound(size_t length);
 // the bytes are not such a header (kinds listed in pack.cpp).
 uint32_t PACK_unpacksize(const void* packed, size_t packedSize);
 uint32_t PACK_size(const void* packed, size_t packedSize);
+// The size PACK_unpack writes for kinds 0x10, 0x11, 0x90 and 0x91: the
+// header's last size field (PACK_unpacksize gives the first); 0 for other bytes.
+uint32_t PACK_unpackedlength(const void* packed, size_t packedSize);
 // Unpacks kinds 0x10, 0x11, 0x90 and 0x91 into destination; the unpacked
 // size, or 0 when the bytes are not of those kinds or are refused.
 uint32_t PACK_unpack(const void* packed, size_t packedSize, void* destination, size_t destinationSize);

@@ -82,6 +82,11 @@ bool FONT_check(const void* image, size_t size) {
   }
   if (!SHAPE_check(static_cast<const uint8_t*>(image), font->size, font->sheet, "FONT_check")) return false;
   const Shape* sheet = FONT_sheet(font);
+  // Glyph rectangles count pixels: a sheet must address single pixels.
+  if (!SHAPE_haspixels(sheet)) {
+    PRINT_error("FONT_check - glyph sheet of type $%02x has no single pixels\n", sheet->code());
+    return false;
+  }
   const uint8_t* table = static_cast<const uint8_t*>(image) + font->glyphTable;
   for (int i = 0; i < font->glyphCount; ++i) {
     FontGlyph g = FONT_glyph(font, table + i * recordSize);

@@ -474,8 +474,22 @@ int64_t SHAPE_bitoffset(const Shape* shape, int x, int y, int level) {
 }
 
 const uint8_t* SHAPE_pixelat(const Shape* shape, int x, int y, int level) {
+  // Packed data has no fixed place per pixel; block-compressed levels are
+  // addressed by 4x4 block, so the bounds count blocks too.
+  if (shape->code() & SHAPE_PACKED) return nullptr;
   if (level < 0 || level >= SHAPE_levelcount(shape) || x < 0 || y < 0) return nullptr;
+  int w = SHAPE_levelside(shape->width, level);
+  int h = SHAPE_levelside(shape->height, level);
+  if (SHAPE_isblockcompressed(shape->code())) {
+    w = (w + 3) / 4;
+    h = (h + 3) / 4;
+  }
+  if (x >= w || y >= h) return nullptr;
   return SHAPE_pixels(shape) + levelStart(shape, level) + SHAPE_bitoffset(shape, x, y, level) / 8;
+}
+
+bool SHAPE_haspixels(const Shape* shape) {
+  return !(shape->code() & SHAPE_PACKED) && !SHAPE_isblockcompressed(shape->code());
 }
 
 uint8_t* SHAPE_pixelat(Shape* shape, int x, int y, int level) {
@@ -483,10 +497,9 @@ uint8_t* SHAPE_pixelat(Shape* shape, int x, int y, int level) {
 }
 
 void SHAPE_setpixel(Shape* shape, int x, int y, int level, uint32_t value) {
-  if (level < 0 || level >= SHAPE_levelcount(shape)) return;
-  if (x < 0 || y < 0 || x >= SHAPE_levelside(shape->width, level) || y >= SHAPE_levelside(shape->height, level))
-    return;
+  if (!SHAPE_haspixels(shape)) return;
   uint8_t* at = SHAPE_pixelat(shape, x, y, level);
+  if (!at) return;
   switch (storageBitsOf(shape->code())) {
     case 4:
       if (SHAPE_bitoffset(shape, x, y, level) & 4)
@@ -503,10 +516,9 @@ void SHAPE_setpixel(Shape* shape, int x, int y, int level, uint32_t value) {
 }
 
 uint32_t SHAPE_getpixel(const Shape* shape, int x, int y, int level) {
-  if (level < 0 || level >= SHAPE_levelcount(shape)) return 0;
-  if (x < 0 || y < 0 || x >= SHAPE_levelside(shape->width, level) || y >= SHAPE_levelside(shape->height, level))
-    return 0;
+  if (!SHAPE_haspixels(shape)) return 0;
   const uint8_t* at = SHAPE_pixelat(shape, x, y, level);
+  if (!at) return 0;
   uint32_t value = 0;
   switch (storageBitsOf(shape->code())) {
     case 4: return (SHAPE_bitoffset(shape, x, y, level) & 4) ? *at >> 4 : *at & 0x0F;

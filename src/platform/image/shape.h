@@ -133,14 +133,20 @@ uint8_t* SHAPE_pixels(Shape* shape);
 const uint8_t* SHAPE_pixels(const Shape* shape);
 // Bytes of the pixel data of all levels (a packed shape: its packed stream).
 int64_t SHAPE_datasize(const Shape* shape);
-// The byte holding pixel (x, y) of a level (4x4 blocks for the block-compressed types).
+// The byte holding pixel (x, y) of a level (4x4 blocks for the block-compressed
+// types, counted in blocks); null outside the level or for a packed shape.
 uint8_t* SHAPE_pixelat(Shape* shape, int x, int y, int level);
 const uint8_t* SHAPE_pixelat(const Shape* shape, int x, int y, int level);
+// Whether single pixels can be read and written in place: not for packed or
+// block-compressed data.
+bool SHAPE_haspixels(const Shape* shape);
 // The bit offset of pixel (x, y) inside its level.
 int64_t SHAPE_bitoffset(const Shape* shape, int x, int y, int level);
-// Writes a pixel value; ignored outside the shape or beyond its levels.
+// Writes a pixel value; ignored outside the shape, beyond its levels, or on a
+// shape without single pixels (SHAPE_haspixels).
 void SHAPE_setpixel(Shape* shape, int x, int y, int level, uint32_t value);
-// Reads a pixel value as SHAPE_setpixel writes it; 0 outside the shape.
+// Reads a pixel value as SHAPE_setpixel writes it; 0 where SHAPE_setpixel
+// would ignore the write.
 uint32_t SHAPE_getpixel(const Shape* shape, int x, int y, int level);
 
 // Attachments: the first palette block (the header included), the text of

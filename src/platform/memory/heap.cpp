@@ -31,6 +31,9 @@
 //   end - T - 48    HIGH sentinel header (T = trailer bytes)
 // Headers hold their neighbours as 32-bit addresses: every heap lies in the
 // low 2 GB, which keeps the header at 16 bytes and the data 16-byte aligned.
+// Headers always sit on a 4-byte boundary: an alignment offset that leaves
+// the data off that boundary puts up to 3 pad bytes between the header and
+// the data, their count kept in the header's flag bits 6-7.
 
 namespace {
 
@@ -61,6 +64,9 @@ constexpr int32_t kHighGap = 48;
 constexpr int32_t kSplitSlack = 48;
 constexpr int32_t kResizeSplitMinimum = 768;
 constexpr int32_t kMinimumAlignment = 4;
+// Flag bits of a header in use that count the pad bytes in front of its data.
+constexpr uint16_t kPadMask = 0x00C0;
+constexpr int kPadShift = 6;
 constexpr int32_t kMaximumOffset = 0xFFFFFF;
 constexpr int64_t kResizeAll = 0x40000000;
 constexpr uintptr_t kLowMemoryEnd = uintptr_t{1} << 31;
@@ -109,10 +115,20 @@ HEAP_INTERNAL uintptr_t addressOf(const void* pointer) { return reinterpret_cast
 
 HEAP_INTERNAL uint32_t word(const void* pointer) { return static_cast<uint32_t>(addressOf(pointer)); }
 
-HEAP_INTERNAL uint8_t* dataOf(MemBlockHeader* block) { return reinterpret_cast<uint8_t*>(block + 1); }
+// Only blocks in use have pad bytes; the sentinels' flag words are the heap's.
+HEAP_INTERNAL int padOf(const MemBlockHeader* block) {
+  return block->flags & (MEM_FREE | MEM_SENTINEL) ? 0 : (block->flags & kPadMask) >> kPadShift;
+}
+
+HEAP_INTERNAL uint8_t* dataOf(MemBlockHeader* block) { return reinterpret_cast<uint8_t*>(block + 1) + padOf(block); }
 
 HEAP_INTERNAL MemBlockHeader* headerOf(const void* data) {
-  return reinterpret_cast<MemBlockHeader*>(addressOf(data) - sizeof(MemBlockHeader));
+  return reinterpret_cast<MemBlockHeader*>((addressOf(data) - sizeof(MemBlockHeader)) & ~uintptr_t{kMinimumAlignment - 1});
+}
+
+// Pad bytes between a header placed by headerOf and its data.
+HEAP_INTERNAL uint16_t padFlags(uintptr_t data) {
+  return static_cast<uint16_t>(((data - sizeof(MemBlockHeader)) & (kMinimumAlignment - 1)) << kPadShift);
 }
 
 HEAP_INTERNAL MemFreeLinks* links(MemBlockHeader* block) { return reinterpret_cast<MemFreeLinks*>(block + 1); }
@@ -269,7 +285,7 @@ HEAP_INTERNAL void markFree(MemBlockHeader* block, MemBlockHeader* next) {
   block->next = word(next);
   next->previous = word(block);
   block->size = static_cast<int32_t>(addressOf(next) - addressOf(block));
-  block->flags |= MEM_FREE;
+  block->flags = static_cast<uint16_t>((block->flags & ~kPadMask) | MEM_FREE);
   block->mark = MEM_MARK_FREE;
 }
 
@@ -341,8 +357,9 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
   const bool split = room - request.needed > int64_t{heap->alignment} - 1 + kSplitSlack;
   const intptr_t offset = request.offset;
   MemBlockHeader* block;
+  uintptr_t data;
   if (!(request.flags & MEM_HIGH)) {
-    uintptr_t data = alignUp(addressOf(found) + MEM_HEADER_BYTES + offset, request.alignment) - offset;
+    data = alignUp(addressOf(found) + MEM_HEADER_BYTES + offset, request.alignment) - offset;
     block = headerOf(reinterpret_cast<void*>(data));
     block->previous = word(previous);
     previous->next = word(block);
@@ -353,7 +370,7 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
       next->previous = word(block);
     }
   } else {
-    uintptr_t data = alignDown(addressOf(next) - request.net + offset, request.alignment) - offset;
+    data = alignDown(addressOf(next) - request.net + offset, request.alignment) - offset;
     block = headerOf(reinterpret_cast<void*>(data));
     block->next = word(next);
     next->previous = word(block);
@@ -366,7 +383,7 @@ HEAP_INTERNAL uint8_t* carve(MemHeap* heap, MemBlockHeader* found, const Request
     }
   }
   block->mark = MEM_MARK_NEW;
-  block->flags = static_cast<uint16_t>(request.flags & ~(MEM_FREE | MEM_SENTINEL));
+  block->flags = static_cast<uint16_t>((request.flags & ~(MEM_FREE | MEM_SENTINEL | kPadMask)) | padFlags(data));
   block->size = request.size;
   exposeBlock(block, block->next);
   return dataOf(block);
@@ -395,7 +412,8 @@ HEAP_INTERNAL void release(MemHeap* heap, MemBlockHeader* block) {
   }
   MemBlockHeader* before = at(start->previous);
   if (inUse(before)) {
-    int64_t used = std::max<int64_t>(int64_t{before->size} + heap->trailer, kMinimumData) + MEM_HEADER_BYTES;
+    int64_t used =
+        std::max<int64_t>(int64_t{before->size} + heap->trailer, kMinimumData) + MEM_HEADER_BYTES + padOf(before);
     uintptr_t reclaimed = addressOf(before) + alignUp(static_cast<uintptr_t>(used), heap->alignment);
     if (reclaimed < addressOf(start)) {
       MemBlockHeader* moved = at(static_cast<uint32_t>(reclaimed));
@@ -430,7 +448,7 @@ HEAP_INTERNAL MemBlockHeader* blockInUse(const void* pointer, MemHeap** heapOut)
                        address < addressOf(reservation) + reservationBytes;
   if (!inReservation && !heapContaining(pointer)) return nullptr;
   MemBlockHeader* block = headerOf(pointer);
-  if (block->mark != MEM_MARK_NEW || !inUse(block)) return nullptr;
+  if (block->mark != MEM_MARK_NEW || !inUse(block) || dataOf(block) != pointer) return nullptr;
   MemHeap* heap = slots[block->flags & MEM_HEAP_MASK];
   if (!heap || address <= addressOf(lowOf(heap)) || address >= addressOf(topOf(heap))) return nullptr;
   if (heapOut) *heapOut = heap;
@@ -439,7 +457,7 @@ HEAP_INTERNAL MemBlockHeader* blockInUse(const void* pointer, MemHeap** heapOut)
 
 // release() between the heap's free callbacks, which see the block as it was.
 HEAP_INTERNAL void releaseWithCallbacks(MemHeap* heap, MemBlockHeader* block) {
-  MemCallRecord record{nullptr, block->size, 0, 0, block->flags, dataOf(block)};
+  MemCallRecord record{nullptr, block->size, 0, 0, static_cast<uint16_t>(block->flags & ~kPadMask), dataOf(block)};
   if (heap->beforeFree) heap->beforeFree(&record);
   release(heap, block);
   if (heap->afterFree) heap->afterFree(&record);
@@ -519,7 +537,7 @@ HEAP_INTERNAL int32_t MEM_createheap(uint32_t flags, const char* name, void* mem
   }
   const uint32_t heapFlags = flags | (option2000 ? 0x2000u : 0u) | (option1000 ? 0x1000u : 0u);
   MemBlockHeader* low = at(word(memory));
-  MemHeap* heap = new (dataOf(low)) MemHeap{};
+  MemHeap* heap = new (low + 1) MemHeap{};
   std::strncpy(heap->name, name ? name : "", sizeof(heap->name) - 1);
   heap->alignment = static_cast<uint32_t>(alignment);
   heap->secondAlignment = static_cast<uint32_t>(secondAlignment);
@@ -728,7 +746,7 @@ HEAP_INTERNAL int32_t MEM_size(const void* pointer) {
 
 HEAP_INTERNAL uint16_t MEM_flags(const void* pointer) {
   MemBlockHeader* block = blockInUse(pointer, nullptr);
-  return block ? block->flags : 0;
+  return block ? static_cast<uint16_t>(block->flags & ~kPadMask) : 0;
 }
 
 void* MEM_end(void* pointer) { return static_cast<uint8_t*>(pointer) + MEM_size(pointer); }

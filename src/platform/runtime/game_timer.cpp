@@ -89,6 +89,8 @@ void CGameTimer::Init() {
 }
 
 void CGameTimer::ResetSimTimers() {
+  // Before Init the simulation clock has no rate to compute a step length from.
+  if (simClock.rateB == 0) return;
   simClock.SetTime(0);
   realElapsedClock.SetTime(0);
   interpolatedClock.SetTime(0);

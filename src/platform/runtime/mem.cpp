@@ -2,12 +2,45 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
 
+#include "host/system/processor.h"
 #include "platform/runtime/cpu.h"
 #include "platform/runtime/print.h"
 
 namespace {
+
+// Below the non-temporal threshold the processor-chosen routines give way to
+// the C library: non-temporal stores skip the cache, so they only pay for
+// areas that would not stay in it anyway, and the library's cached copy and
+// fill are faster at every smaller size. Measured on the development machine
+// (make bench), the 8-byte non-temporal copy still lost to the library by
+// 2-3x at 16 MB, inside its last-level cache: the threshold is that cache's
+// size, 32 MB where the system does not tell it.
+constexpr int64_t kUnknownCacheBytes = 32 << 20;
+
+int32_t nonTemporalBytes() {
+  int64_t cache = host::lastLevelCacheBytes();
+  if (cache <= 0) cache = kUnknownCacheBytes;
+  return static_cast<int32_t>(std::min<int64_t>(cache, INT32_MAX));
+}
+
+// 0 until first asked: the memory routines run during static start-up too.
+std::atomic<int32_t> nonTemporalThreshold{0};
+
+int32_t threshold() {
+  int32_t bytes = nonTemporalThreshold.load(std::memory_order_relaxed);
+  if (bytes == 0) {
+    bytes = nonTemporalBytes();
+    nonTemporalThreshold.store(bytes, std::memory_order_relaxed);
+  }
+  return bytes;
+}
+
+bool cached(int32_t count) { return count < threshold(); }
 
 constexpr uintptr_t kAlign4 = 3;
 constexpr uintptr_t kAlign8 = 7;
@@ -240,26 +273,88 @@ MemSetRoutine MEM_clearroutine() {
   return MEM_setplain;
 }
 
-void MEM_copy(void* destination, const void* source, int32_t count) {
-  MEM_copyroutine()(destination, source, count);
+namespace {
+
+bool nonTemporal(MemCopyRoutine routine) { return routine == MEM_copymovnt || routine == MEM_copysse; }
+bool nonTemporal(MemSetRoutine routine) { return routine == MEM_setmovnt || routine == MEM_setsse; }
+
+bool replicatedByte(uint32_t pattern) { return pattern == (pattern & 0xFF) * 0x01010101u; }
+
+// The bytes every fill routine writes, at cached speed: the head pieces up
+// to the first 4-aligned address, the pattern in phase from there (16-byte
+// stores, the last one overlapping the one before when the body allows), and
+// a tail of the low 16 bits and the low byte.
+void fillCached(void* destination, uint32_t pattern, int32_t count) {
+  if (replicatedByte(pattern)) {
+    std::memset(destination, static_cast<int>(pattern & 0xFF), static_cast<size_t>(count));
+    return;
+  }
+  if (count < 16) {
+    MEM_setplain(destination, pattern, count);
+    return;
+  }
+  Fill f = startFill(destination, pattern, count);
+  head(f, kAlign4);
+  const int32_t body = f.left & ~3;
+  const __m128i wide = _mm_set1_epi32(static_cast<int>(pattern));
+  int32_t at = 0;
+  for (; at + 64 <= body; at += 64)
+    for (int i = 0; i < 64; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(f.to + at + i), wide);
+  for (; at + 16 <= body; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(f.to + at), wide);
+  if (at < body && body >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(f.to + body - 16), wide);
+  } else {
+    for (; at < body; at += 4) store(f.to + at, pattern);
+  }
+  f.advance(body);
+  tail(f);
 }
 
-void MEM_move(void* destination, const void* source, int32_t count) {
+}  // namespace
+
+int32_t MEM_nontemporalbytes() { return threshold(); }
+
+void MEM_setnontemporalbytes(int32_t bytes) { nonTemporalThreshold = bytes > 0 ? bytes : 0; }
+
+void MEM_copyany(void* destination, const void* source, int32_t count) {
+  if (!validCount(count, "MEM_copy")) return;
+  MemCopyRoutine routine = cached(count) ? nullptr : MEM_copyroutine();
+  if (routine && nonTemporal(routine)) {
+    routine(destination, source, count);
+    return;
+  }
+  // The library's move also gives the forward copy's result for a
+  // destination below an overlapping source.
+  std::memmove(destination, source, static_cast<size_t>(count));
+}
+
+void MEM_moveany(void* destination, const void* source, int32_t count) {
   if (!validCount(count, "MEM_move")) return;
   const uintptr_t to = reinterpret_cast<uintptr_t>(destination);
   const uintptr_t from = reinterpret_cast<uintptr_t>(source);
   if (from < to && to < from + static_cast<uintptr_t>(count)) {
-    // The destination overlaps the end of the source: copy from the last byte down.
-    uint8_t* d = static_cast<uint8_t*>(destination);
-    const uint8_t* s = static_cast<const uint8_t*>(source);
-    for (int32_t i = count - 1; i >= 0; --i) d[i] = s[i];
+    // The destination overlaps the end of the source: the library copies
+    // from the last byte down.
+    std::memmove(destination, source, static_cast<size_t>(count));
   } else {
-    MEM_copy(destination, source, count);
+    MEM_copyany(destination, source, count);
   }
 }
 
-void MEM_set(void* destination, uint32_t pattern, int32_t count) {
-  MEM_setroutine()(destination, pattern, count);
+void MEM_setany(void* destination, uint32_t pattern, int32_t count) {
+  if (!validCount(count, "MEM_set")) return;
+  MemSetRoutine routine = cached(count) ? nullptr : MEM_setroutine();
+  if (routine && nonTemporal(routine))
+    routine(destination, pattern, count);
+  else
+    fillCached(destination, pattern, count);
 }
 
-void MEM_clear(void* destination, int32_t count) { MEM_clearroutine()(destination, 0, count); }
+void MEM_clearany(void* destination, int32_t count) {
+  if (!validCount(count, "MEM_clear")) return;
+  MemSetRoutine routine = cached(count) ? nullptr : MEM_clearroutine();
+  if (routine && nonTemporal(routine))
+    routine(destination, 0, count);
+  else
+    std::memset(destination, 0, static_cast<size_t>(count));
+}

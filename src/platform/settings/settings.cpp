@@ -13,6 +13,7 @@
 
 SettingsRecord g_Settings;
 int32_t g_DisplayInAWindow = 0;
+int32_t g_DisplayFlags = DISPLAY_FULLSCREEN;
 int32_t g_SoundDebugWord = 0;
 
 namespace {
@@ -253,6 +254,7 @@ int SETTINGS_load(SettingsRecord* record) {
   }
 
   if (REG_readdword(&g_DisplayInAWindow, "DisplayInAWindow") != 0) g_DisplayInAWindow = 0;
+  if (g_DisplayInAWindow != 0) g_DisplayFlags &= ~DISPLAY_FULLSCREEN;
   if (REG_readdword(&g_SoundDebugWord, "TOLVdebug") != 0) g_SoundDebugWord = 0;
 
   loader.readAll(REG_SOUND_KEY, kSoundRows);

@@ -32,7 +32,7 @@ struct SettingsRecord {
   SoundSettings sound;
   int32_t gfxMode;    // resolution index
   int32_t matchWord;  // 3 once a match starts
-  int32_t startWords[2];
+  int32_t startWords[2];  // 1 and 0, set by the game main at start-up
   DetailSettings details;
   CameraSettings cameras;
   char chatName[13];
@@ -48,10 +48,15 @@ struct SettingsRecord {
   char lastPhone[SETTINGS_URL];
 };
 
-// The one settings record, and the two globals read beside it.
+// Bit 0 of the display flags word: full screen.
+constexpr int32_t DISPLAY_FULLSCREEN = 1;
+
+// The one settings record, the two globals read beside it, and the display
+// flags word (full screen until the load finds "DisplayInAWindow" set).
 extern SettingsRecord g_Settings;
 extern int32_t g_DisplayInAWindow;
 extern int32_t g_SoundDebugWord;
+extern int32_t g_DisplayFlags;
 
 // Reads every value from the registry with its default and its clamp (a
 // fresh record each time); when any was missing or corrected, writes the

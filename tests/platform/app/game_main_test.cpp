@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "anim/anim_part.h"
+#include "platform/settings/settings.h"
 #include "cmn/ai/director.h"
 #include "fake_system.h"
 #include "platform/runtime/exit_handlers.h"
@@ -89,6 +91,9 @@ TEST_F(GameMainRun, QuitFromTheFrontEndShutsDownWithoutAMatch) {
   EXPECT_EQ(steps, concat({kStartUp, kShutDown}));
   EXPECT_TRUE(testHandlerRan);
   EXPECT_EQ(DIR_FrameCount(), 0);
+  // The two run-time words the start-up sets behind "GFX Mode".
+  EXPECT_EQ(g_Settings.startWords[0], 1);
+  EXPECT_EQ(g_Settings.startWords[1], 0);
 }
 
 TEST_F(GameMainRun, PlayAMatchRunsOneMoreFrameAfterTheMatchIsOver) {
@@ -177,8 +182,24 @@ TEST(FloatToInt, TruncatesTowardZero) {
     float value;
     int result;
   };
-  const Row rows[] = {{2.7f, 2}, {-2.7f, -2}, {0.5f, 0}, {-0.5f, 0}, {3.0f, 3}, {0.0f, 0}};
+  const Row rows[] = {{2.7f, 2},         {-2.7f, -2},       {0.5f, 0},           {-0.5f, 0},
+                      {3.0f, 3},         {0.0f, 0},         {0.999f, 0},         {-0.999f, 0},
+                      {32.0f, 32},       {33.0f, 33},       {35.0f, 35},         {-33.0f, -33},
+                      {-35.0f, -35},     {1001.0f, 1001},   {-1001.0f, -1001},   {33.5f, 33},
+                      {-33.5f, -33},     {1000.75f, 1000},  {-1000.75f, -1000},  {65535.9f, 65535},
+                      {8388607.5f, 8388607}, {-8388607.5f, -8388607}, {16777216.0f, 16777216},
+                      {-16777216.0f, -16777216}};
   for (const Row& row : rows) EXPECT_EQ(FloatToInt(row.value), row.result) << row.value;
+  // Every whole number up to 2^24 comes back as itself, of both signs, and
+  // just above it truncates back to it.
+  for (int n = 0; n <= (1 << 24); ++n) {
+    const float whole = static_cast<float>(n);
+    const float above = std::nextafter(whole, 2.0f * whole + 1.0f);
+    if (FloatToInt(whole) != n || FloatToInt(-whole) != -n || (n < (1 << 23) && FloatToInt(above) != n)) {
+      ADD_FAILURE() << "FloatToInt wrong at " << n;
+      break;
+    }
+  }
   EXPECT_EQ(ReturnZero(), 0);
 }
 

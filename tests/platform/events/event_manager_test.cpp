@@ -131,6 +131,60 @@ TEST(EventManager, EventsWithoutHandlersAndUnknownRemovalsChangeNothing) {
   EXPECT_EQ(calls, "A");
 }
 
+// Handlers that change the list they are called from.
+EventManager* changing = nullptr;
+void removeB(EventNode*) {
+  calls += 'a';
+  changing->RemoveHandler(handler<'B'>);
+}
+void removeSelf(EventNode*) {
+  calls += 'a';
+  changing->RemoveHandler(removeSelf);
+}
+void addD(EventNode*) {
+  calls += 'a';
+  changing->RemoveHandler(addD);
+  changing->AddHandler(handler<'D'>, 2);
+}
+void removeAll(EventNode*) {
+  calls += 'a';
+  changing->RemoveHandler(handler<'C'>);
+  changing->RemoveHandler(handler<'B'>);
+  changing->RemoveHandler(removeAll);
+}
+
+TEST(EventManager, HandlersMayRemoveAndAddHandlersWhileCalled) {
+  struct Case {
+    EventCallback first;
+    const char* firstPass;
+    const char* secondPass;
+    uint32_t countAfter;
+  };
+  const Case cases[] = {
+      {removeB, "aC", "aC", 2},       // its neighbour: never called again
+      {removeSelf, "aBC", "BC", 2},   // itself
+      {addD, "aBDC", "BDC", 3},       // itself, and a new one later in the list
+      {removeAll, "a", "", 0},        // everything
+  };
+  for (const Case& c : cases) {
+    EventManager manager(4, 0);
+    changing = &manager;
+    // Added from the highest priority down: the list runs first, B, C.
+    manager.AddHandler(handler<'C'>, 3);
+    manager.AddHandler(handler<'B'>, 2);
+    manager.AddHandler(c.first, 1);
+    calls.clear();
+    manager.PostEvent(1, true);
+    EXPECT_EQ(calls, c.firstPass) << c.firstPass;
+    EXPECT_EQ(manager.HandlerCount(), c.countAfter) << c.firstPass;
+    calls.clear();
+    manager.PostEvent(2, false);
+    manager.ProcessEvents();
+    EXPECT_EQ(calls, c.secondPass) << c.firstPass;
+  }
+  changing = nullptr;
+}
+
 TEST(EventManager, ThePoolAndHandlersLiveInTheManagersCategory) {
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(0);

@@ -140,6 +140,28 @@ TEST_F(FileApiTest, LoadPackUnpacksOrHandsBackFromTheOtherEnd) {
   EXPECT_EQ(buffer, Bytes(data.begin(), data.begin() + 100));
 }
 
+TEST_F(FileApiTest, LoadPackUnpacksKindsWithASkippedSizeField) {
+  const Bytes data = pattern(50000);
+  const Bytes packed = packedOf(data);
+  ASSERT_EQ(packed[0], 0x10);
+  const Bytes stream(packed.begin() + 5, packed.end());
+  // The first size field (7) is skipped; the second is the unpacked size.
+  Bytes short3 = {0x11, 0xFB, 0x00, 0x00, 0x07, packed[2], packed[3], packed[4]};
+  Bytes long4 = {0x91, 0xFB, 0x00, 0x00, 0x00, 0x07, 0x00, packed[2], packed[3], packed[4]};
+  for (Bytes* kind : {&short3, &long4}) {
+    kind->insert(kind->end(), stream.begin(), stream.end());
+    file("twofields.bin", *kind);
+    void* unpacked = FILE_loadpack("twofields.bin", 0);
+    ASSERT_NE(unpacked, nullptr) << std::hex << int{(*kind)[0]};
+    EXPECT_EQ(MEM_size(unpacked), 50000);
+    EXPECT_EQ(bytesAt(unpacked, 50000), data);
+    MEM_free(unpacked);
+    Bytes buffer(200);
+    EXPECT_EQ(FILE_loadpackat("twofields.bin", buffer.data(), 200), 200);
+    EXPECT_EQ(buffer, Bytes(data.begin(), data.begin() + 200));
+  }
+}
+
 TEST_F(FileApiTest, ArchiveMembersThroughArchivePaths) {
   Bytes archive;
   ASSERT_TRUE(BIGF_build({2}, {{"gamedata/one.txt", pattern(10)}, {"two.bin", packedOf(pattern(3000))}}, &archive));

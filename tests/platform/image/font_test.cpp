@@ -235,6 +235,7 @@ TEST(Font, RefusesTruncatedAndInconsistentBlocks) {
       {"kerning list", vRecord + 12, {0x05, 0x00}, "beyond the kerning table"},
       {"sheet", 28, {0x04, 0, 0, 0}, "FONT_check"},
       {"glyph outside the sheet", vRecord + 4, {30, 0}, "outside its 32 x 8 sheet"},
+      {"block-compressed sheet", font->sheet, {SHAPE_DXT1}, "no single pixels"},
       {"scale", 56, {infiniteBytes[0], infiniteBytes[1], infiniteBytes[2], infiniteBytes[3]}, "scales"},
   };
   for (const Case& c : cases) {

@@ -187,6 +187,37 @@ TEST(Shape, SetPixelWritesByDepthAndIgnoresOutsidePixels) {
   SHAPE_free(rgb);
 }
 
+TEST(Shape, PixelAccessRefusesBlockCompressedAndPackedData) {
+  // A 64 x 64 DXT1 level is 16 x 16 blocks of 8 bytes: 2,048 bytes.
+  const int64_t data = SHAPE_levelbytes(SHAPE_DXT1, 64, 64);
+  ASSERT_EQ(data, 2048);
+  Shape* dxt = SHAPE_allocate("test", "dxt", 16 + data, 0);
+  ASSERT_NE(dxt, nullptr);
+  std::memset(dxt, 0, static_cast<size_t>(16 + data));
+  dxt->codeNext = SHAPE_DXT1;
+  dxt->width = 64;
+  dxt->height = 64;
+  EXPECT_FALSE(SHAPE_haspixels(dxt));
+  EXPECT_EQ(SHAPE_pixelat(dxt, 15, 15, 0) - SHAPE_pixels(dxt), data - 8);  // the last block
+  EXPECT_EQ(SHAPE_pixelat(dxt, 16, 0, 0), nullptr);
+  EXPECT_EQ(SHAPE_pixelat(dxt, 0, 63, 0), nullptr);
+  for (int at : {0, 15, 63}) {
+    SHAPE_setpixel(dxt, at, at, 0, 0xFFFFFFFF);
+    EXPECT_EQ(SHAPE_getpixel(dxt, at, at, 0), 0u) << at;
+  }
+  for (int64_t i = 0; i < data; ++i) ASSERT_EQ(SHAPE_pixels(dxt)[i], 0) << i;
+  SHAPE_free(dxt);
+
+  Shape* packed = SHAPE_create(8, 8, 32, 0, 0, 0, 0, 0);
+  ASSERT_NE(packed, nullptr);
+  packed->setType(SHAPE_8888 | SHAPE_PACKED);
+  EXPECT_FALSE(SHAPE_haspixels(packed));
+  EXPECT_EQ(SHAPE_pixelat(packed, 0, 0, 0), nullptr);
+  SHAPE_setpixel(packed, 0, 0, 0, 0x12345678);
+  EXPECT_EQ(SHAPE_getpixel(packed, 0, 0, 0), 0u);
+  SHAPE_free(packed);
+}
+
 TEST(Shape, CopyKeepsPixelsAndAttachmentsAsTheyAre) {
   Shape* shape = SHAPE_create(4, 4, 8, 32, 0, 0, 6, 32);
   ASSERT_NE(shape, nullptr);

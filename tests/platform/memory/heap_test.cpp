@@ -103,6 +103,31 @@ TEST_F(FreshHeap, AlignmentsFollowTheFlagsAndTheRequest) {
   EXPECT_TRUE(heapIsSound(kSlot));
 }
 
+TEST_F(FreshHeap, AnyAlignmentOffsetAlignsTheDataAndKeepsTheHeaderAligned) {
+  captureErrors();
+  std::vector<void*> blocks;
+  for (uint32_t flags : {0u, MEM_HIGH})
+    for (int32_t alignment : {0, 4, 16, 64})
+      for (int32_t offset : {0, 1, 2, 3, 5, 6, 7, 13, 16}) {
+        auto* data = static_cast<uint8_t*>(MEM_allocaligned("test", 21, alignment, offset, kSlot | flags));
+        ASSERT_NE(data, nullptr) << alignment << " " << offset;
+        EXPECT_EQ((address(data) + offset) % static_cast<uint32_t>(alignment ? alignment : 16), 0u)
+            << alignment << " " << offset;
+        EXPECT_EQ(MEM_size(data), 21);
+        EXPECT_EQ(MEM_flags(data), kSlot | flags);
+        EXPECT_FALSE(MEM_free(data + 1)) << "inside the data is not a block";
+        std::memset(data, 0xA5, 21);
+        blocks.push_back(data);
+        ASSERT_TRUE(heapIsSound(kSlot)) << alignment << " " << offset;
+      }
+  // Freed in an order that merges with neighbours on both sides.
+  for (size_t i = 0; i < blocks.size(); i += 2) ASSERT_TRUE(MEM_free(blocks[i]));
+  ASSERT_TRUE(heapIsSound(kSlot));
+  for (size_t i = 1; i < blocks.size(); i += 2) ASSERT_TRUE(MEM_free(blocks[i]));
+  ASSERT_TRUE(heapIsSound(kSlot));
+  EXPECT_EQ(heapChain(kSlot).size(), 3u) << "everything merged back into one free block";
+}
+
 TEST_F(FreshHeap, FirstFitTakesTheLowestFitAndLargestTheBiggest) {
   void* a = alloc(200);
   alloc(16);

@@ -99,6 +99,19 @@ TEST_F(GameTimer, ASpeedChangeReachesTheCallback) {
   EXPECT_FLOAT_EQ(timer.speed, 2.0f);
 }
 
+TEST(GameTimerBeforeInit, ResetSimTimersLeavesEverythingAsItWas) {
+  CGameTimer timer;
+  timer.markedTime = 7;
+  timer.stepStart = 9;
+  timer.ResetSimTimers();
+  EXPECT_EQ(timer.stepLength, 0);
+  EXPECT_EQ(timer.markedTime, 7);
+  EXPECT_EQ(timer.stepStart, 9);
+  timer.Init();
+  EXPECT_EQ(timer.stepLength, 33);
+  EXPECT_EQ(timer.markedTime, 0);
+}
+
 TEST(RealTimeClock, CountsMillisecondsFromItsBaseAndRatesOfZeroMeanAThousand) {
   FakeTickSource source;
   CRealTimeClock clock;

@@ -193,6 +193,37 @@ TEST(Mem, FlagsChooseTheImplementation) {
   }
 }
 
+void clearAsFill(void* destination, uint32_t, int32_t count) { MEM_clear(destination, count); }
+
+// Below the threshold the calls go through the C library, from it on through
+// the non-temporal routines the flags choose: the bytes are the rule's either way.
+TEST(Mem, TheCallsWriteTheRulesBytesAtEverySizeUnderEveryFlag) {
+  EXPECT_GE(MEM_nontemporalbytes(), 1 << 20) << "at least a megabyte of cache";
+  MEM_setnontemporalbytes(64);
+  struct Flags {
+    int32_t movnt, sse, mmx;
+  };
+  const Flags flagSets[] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+  const int small[] = {1, 2, 3, 5, 15, 16, 17, 19, 63, 64, 65, 67, 300};
+  const int large[] = {4099, (1 << 20) + 17};
+  for (const Flags& flags : flagSets) {
+    isMOVNT = flags.movnt;
+    isSSE = flags.sse;
+    isMMX = flags.mmx;
+    auto check = [&](int count, size_t alignment) {
+      EXPECT_TRUE(copyAgrees(MEM_copy, alignment, (alignment * 7) % 32, count)) << count << " +" << alignment;
+      EXPECT_TRUE(copyAgrees(MEM_move, alignment, (alignment * 7) % 32, count)) << count << " +" << alignment;
+      for (uint32_t pattern : {0x5A5A5A5Au, 0x44332211u})
+        EXPECT_TRUE(fillAgrees(MEM_set, alignment, pattern, count)) << count << " +" << alignment;
+      EXPECT_TRUE(fillAgrees(clearAsFill, alignment, 0, count)) << count << " +" << alignment;
+    };
+    for (int count : small)
+      for (size_t alignment : {0, 1, 2, 3, 13}) check(count, alignment);
+    for (int count : large) check(count, 3);
+  }
+  MEM_setnontemporalbytes(0);
+}
+
 TEST(Mem, MoveHandlesOverlapInBothDirectionsWithEveryForm) {
   struct Flags {
     int32_t movnt, sse, mmx;

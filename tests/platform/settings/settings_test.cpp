@@ -202,6 +202,18 @@ TEST_F(SettingsTest, InstallSourceFolder) {
   }
 }
 
+TEST_F(SettingsTest, DisplayInAWindowClearsTheFullScreenBitOfTheDisplayFlags) {
+  g_DisplayFlags = DISPLAY_FULLSCREEN | 6;
+  loadWith(kProduct, "DisplayInAWindow", dword(0));
+  EXPECT_EQ(g_DisplayInAWindow, 0);
+  EXPECT_EQ(g_DisplayFlags, DISPLAY_FULLSCREEN | 6);
+  loadWith(kProduct, "DisplayInAWindow", dword(2));
+  EXPECT_EQ(g_DisplayInAWindow, 2);
+  EXPECT_EQ(g_DisplayFlags, 6) << "only bit 0 is cleared";
+  g_DisplayInAWindow = 0;
+  g_DisplayFlags = DISPLAY_FULLSCREEN;
+}
+
 TEST_F(SettingsTest, PortsBelow1024ReadAsZero) {
   EXPECT_EQ(loadWith(kProduct, "IP Port", dword(1023)).ipPort, 0);
   EXPECT_EQ(loadWith(kProduct, "IP Port", dword(1024)).ipPort, 1024);
