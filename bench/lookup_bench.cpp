@@ -16,7 +16,7 @@ namespace {
 constexpr int kMembers = 1000;
 
 std::string memberName(int i) {
-  char name[40];
+  char name[64];
   std::snprintf(name, sizeof(name), "gamedata/textures/member_%04d.fsh", i);
   return name;
 }

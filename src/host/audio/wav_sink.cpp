@@ -31,6 +31,7 @@ void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), 
 // The 44-byte header of a PCM WAV file holding dataBytes of samples.
 std::vector<uint8_t> wavHeader(int rate, int channels, uint32_t dataBytes) {
   std::vector<uint8_t> header;
+  header.reserve(44);
   const uint32_t blockBytes = static_cast<uint32_t>(channels) * 2;
   putTag(header, "RIFF");
   put32(header, 36 + dataBytes);

@@ -27,8 +27,9 @@ bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 // Copies at most Parser::kTextChars characters: a longer word is cut here,
 // never written past its record.
 void copyText(char* out, const char* text) {
-  std::strncpy(out, text, Parser::kTextChars);
-  out[Parser::kTextChars] = 0;
+  const size_t length = strnlen(text, Parser::kTextChars);
+  std::memcpy(out, text, length);
+  out[length] = 0;
 }
 
 }  // namespace
