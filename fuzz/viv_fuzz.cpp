@@ -26,8 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!entry) break;
     const uint8_t* member = BIGF_databyindex(data, size, n, &length);
     if (member) {
-      volatile uint8_t sink = 0;
-      for (uint32_t i = 0; i < length; i += 97) sink ^= member[i];
+      // Touch the member's bytes so a bad length reaches the address checker.
+      uint8_t sum = 0;
+      for (uint32_t i = 0; i < length; i += 97) sum = uint8_t(sum ^ member[i]);
+      volatile uint8_t sink = sum;
+      (void)sink;
     }
     BIGF_namebyindex(data, size, n, name, sizeof(name));
     BIGF_databyname(data, size, entry, nullptr);
