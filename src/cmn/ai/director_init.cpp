@@ -12,6 +12,7 @@
 #include "audio/game_audio.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/director.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/line_change.h"
@@ -98,6 +99,7 @@ void DIR_Init() {
   // The match state records start afresh, seeded from the set-up's match seed.
   GAME_ResetState();
   CopyGameSettingWord();
+  EVENTS_Init();
   // A new match starts with fresh lines, flow, teams and controller requests.
   CTRL_reset();
   LINECHG_Reset();

@@ -12,7 +12,7 @@
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/director.h"
 #include "cmn/ai/director_init.h"
-#include "cmn/ai/event_broadcast.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_clock.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/milestone.h"
