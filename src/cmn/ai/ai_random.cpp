@@ -1,6 +1,8 @@
 #include "cmn/ai/ai_random.h"
 
-uint32_t g_AIRandomState = 0;
+#include "cmn/ai/state/match_state.h"
+
+uint32_t& g_AIRandomState = g_AD.randomState;
 
 int32_t AI_Random(int32_t n, const char*, int) {
   g_AIRandomState = g_AIRandomState * 0xBB40E62Du + 1u;

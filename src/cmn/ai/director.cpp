@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "host/system/system.h"
@@ -68,6 +69,7 @@ void DIR_GameFrame() {
 void DIR_ShutdownMatch() {
   PRINT_print(PRINT_GENERAL, "DIR_ShutdownMatch - after %d frames\n", framesRun);
   INPUTPACE_reset();
+  EVENTS_Shutdown();
   // The menus' command queue lives in the match's memory: it goes before that memory does.
   GMShutdownMENU();
   if (g_GameSetup.data.saveKind == GAMESETUP_HIGHLIGHT) SETTINGS_save(&g_Settings);

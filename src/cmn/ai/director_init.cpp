@@ -12,11 +12,13 @@
 #include "audio/game_audio.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/director.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/savegame.h"
+#include "cmn/ai/state/match_state.h"
 #include "cmn/fe/load_bar.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
@@ -94,6 +96,10 @@ const char* DIR_SavedGamePath() { return savedGamePath.c_str(); }
 
 void DIR_Init() {
   gameplayCalled = false;
+  // The match state records start afresh, seeded from the set-up's match seed.
+  GAME_ResetState();
+  CopyGameSettingWord();
+  EVENTS_Init();
   // A new match starts with fresh lines, flow, teams and controller requests.
   CTRL_reset();
   LINECHG_Reset();

@@ -3,7 +3,7 @@
 #include "cmn/ai/game_flow.h"
 
 #include "cmn/ai/director.h"
-#include "cmn/ai/match_state.h"
+#include "cmn/ai/state/match_state.h"
 #include "platform/runtime/print.h"
 
 namespace {

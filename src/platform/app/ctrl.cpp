@@ -6,7 +6,7 @@
 #include "cmn/ai/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/line_change.h"
-#include "cmn/ai/match_state.h"
+#include "cmn/ai/state/match_state.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/sliders.h"
 #include "cmn/ai/user_assign.h"

@@ -12,12 +12,12 @@
 #include "audio/song_info.h"
 #include "camera/camera_system.h"
 #include "cmn/ai/actor.h"
-#include "cmn/ai/ai_arena.h"
+#include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/director.h"
 #include "cmn/ai/director_init.h"
-#include "cmn/ai/event_broadcast.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/milestone.h"
 #include "cmn/fe/load_bar.h"
@@ -166,7 +166,14 @@ TEST_F(GameStart, RunsTheStepsInOrderWithFourForegroundWaitsAndPrintsALineForEac
   EXPECT_TRUE(INPUTPACE_isstopped());
 }
 
+int audioEventKind = -1;
+bool audioEventPayloadNull = false;
+
 TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
+  EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, [](const GameEvent& event) {
+    audioEventKind = event.kind;
+    audioEventPayloadNull = event.payload == nullptr;
+  });
   g_GameSetup.data.teams[0].option8 = 11;
   g_GameSetup.data.teams[1].option8 = 22;
   GAME_start();
@@ -214,10 +221,9 @@ TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
   EXPECT_TRUE(scene.iceInitialised);
   EXPECT_EQ(scene.mode, 1);
 
-  GameEventRecord event = ZYVBC_LastEvent();
-  EXPECT_EQ(event.kind, 19);
-  EXPECT_EQ(event.a, -1);
-  EXPECT_EQ(event.d, -1);
+  EXPECT_EQ(audioEventKind, 19) << "the match start reaches the audio's listener";
+  EXPECT_TRUE(audioEventPayloadNull);
+  EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, nullptr);
   EXPECT_EQ(CSongInfo::SongMode(), 1);
   EXPECT_TRUE(CM_IsGameplayCoverage());
   EXPECT_NE(KorundCameraSystem::Get(), nullptr);

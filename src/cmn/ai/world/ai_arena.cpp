@@ -1,4 +1,4 @@
-#include "cmn/ai/ai_arena.h"
+#include "cmn/ai/world/ai_arena.h"
 
 #include "cmn/ai/game_setup.h"
 

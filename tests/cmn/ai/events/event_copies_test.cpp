@@ -1,4 +1,4 @@
-#include "cmn/ai/last_shot_event.h"
+#include "cmn/ai/events/event_copies.h"
 
 #include <gtest/gtest.h>
 
