@@ -6,12 +6,13 @@
 #include "cmn/league/league.h"
 #include "cmn/league/league_holder.h"
 #include "platform/events/event_manager.h"
+#include "cmn/db_/db_file_ops.h"
 #include "platform/runtime/print.h"
 
 LeagueReaderWriterMixin::LeagueReaderWriterMixin() {
   dbManager::Acquire();
   cursor = new (std::nothrow) TdbCursorHandle;
-  if (!cursor) PRINT_error("LeagueReaderWriterMixin - no room for the cursor\n");
+  if (!cursor) PRINT_print(PRINT_DATABASE, "LeagueReaderWriterMixin - no room for the cursor\n");
 }
 
 LeagueReaderWriterMixin::~LeagueReaderWriterMixin() {

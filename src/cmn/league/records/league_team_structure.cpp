@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "cmn/db_/db_file_ops.h"
 #include "platform/runtime/print.h"
 
 void LeagueTeamStructure::SetName(const char* newName) {
@@ -117,7 +118,7 @@ int32_t LeagueTeamStructure::GetSortedTeam(int index) const {
   int32_t ids[MAX_SORTED_TEAMS];
   int count = 0;
   if (CountTeams() > MAX_SORTED_TEAMS)
-    PRINT_error("LeagueTeamStructure::GetSortedTeam - more than %d teams, the rest are left out\n", MAX_SORTED_TEAMS);
+    PRINT_print(PRINT_DATABASE, "LeagueTeamStructure::GetSortedTeam - more than %d teams, the rest are left out\n", MAX_SORTED_TEAMS);
   CollectTeams(ids, &count, MAX_SORTED_TEAMS);
   for (int i = 0; i < count; ++i)
     for (int j = i + 1; j < count; ++j)

@@ -48,6 +48,14 @@ class RecordsTest : public DatabaseTest {
     ASSERT_EQ(TDB_Execute(&result, text, std::forward<Args>(args)...), TDB_OK) << text;
   }
 
+  // Runs a statement that may match no row.
+  template <typename... Args>
+  void RunOnAny(const char* text, Args&&... args) {
+    TdbResult result{};
+    const int status = TDB_Execute(&result, text, std::forward<Args>(args)...);
+    ASSERT_TRUE(status == TDB_OK || status == TDB_NO_ROW) << text;
+  }
+
   // Empties a table (statement codes, e.g. 'KSTL'); an empty table is fine.
   void Empty(const std::string& table) {
     TdbResult result{};
