@@ -55,44 +55,35 @@ bool readListedShipped(int32_t id, int32_t league, bool byLeague, LeagueTeamReco
 void readStrategy(int32_t index, LeagueTeamRecord* out) {
   using namespace LeagueStrategy;
   int32_t* s = out->strategy;
+  const char* text = League_IsActive()
+                         ? "select 'TSTL'.'1FFO' into %d4 and 'TSTL'.'2FFO' into %d4 and 'TSTL'.'3FFO' into %d4 and "
+                           "'TSTL'.'4FFO' into %d4 and 'TSTL'.'EFED' into %d4 and 'TSTL'.'__PP' into %d4 and "
+                           "'TSTL'.'__KP' into %d4 and 'TSTL'.'EROF' into %d4 and 'TSTL'.'ERPO' into %d4 and "
+                           "'TSTL'.'ERPD' into %d4 from 'TSTL' where 'TSTL'.'XDNI' = %d4\n"
+                         : "select 'TSTE'.'1FFO' into %d4 and 'TSTE'.'2FFO' into %d4 and 'TSTE'.'3FFO' into %d4 and "
+                           "'TSTE'.'4FFO' into %d4 and 'TSTE'.'EFED' into %d4 and 'TSTE'.'__PP' into %d4 and "
+                           "'TSTE'.'__KP' into %d4 and 'TSTE'.'EROF' into %d4 and 'TSTE'.'ERPO' into %d4 and "
+                           "'TSTE'.'ERPD' into %d4 from 'TSTE' where 'TSTE'.'XDNI' = %d4\n";
   TdbResult result{};
-  if (League_IsActive())
-    TDB_Execute(&result,
-                "select 'TSTL'.'1FFO' into %d4 and 'TSTL'.'2FFO' into %d4 and 'TSTL'.'3FFO' into %d4 and 'TSTL'.'4FFO' "
-                "into %d4 and 'TSTL'.'EFED' into %d4 and 'TSTL'.'__PP' into %d4 and 'TSTL'.'__KP' into %d4 and "
-                "'TSTL'.'EROF' into %d4 and 'TSTL'.'ERPO' into %d4 and 'TSTL'.'ERPD' into %d4 from 'TSTL' where "
-                "'TSTL'.'XDNI' = %d4\n",
-                &s[OFF1], &s[OFF2], &s[OFF3], &s[OFF4], &s[DEFE], &s[PP], &s[PK], &s[FORE], &s[OPRE], &s[DPRE], index);
-  else
-    TDB_Execute(&result,
-                "select 'TSTE'.'1FFO' into %d4 and 'TSTE'.'2FFO' into %d4 and 'TSTE'.'3FFO' into %d4 and 'TSTE'.'4FFO' "
-                "into %d4 and 'TSTE'.'EFED' into %d4 and 'TSTE'.'__PP' into %d4 and 'TSTE'.'__KP' into %d4 and "
-                "'TSTE'.'EROF' into %d4 and 'TSTE'.'ERPO' into %d4 and 'TSTE'.'ERPD' into %d4 from 'TSTE' where "
-                "'TSTE'.'XDNI' = %d4\n",
-                &s[OFF1], &s[OFF2], &s[OFF3], &s[OFF4], &s[DEFE], &s[PP], &s[PK], &s[FORE], &s[OPRE], &s[DPRE], index);
+  TDB_Execute(&result, text, &s[OFF1], &s[OFF2], &s[OFF3], &s[OFF4], &s[DEFE], &s[PP], &s[PK], &s[FORE], &s[OPRE],
+              &s[DPRE], index);
 }
 
 }  // namespace
 
 bool LeagueTeamInfo_ReadCreated(int32_t id, LeagueTeamRecord* out) {
+  const char* text =
+      League_IsActive()
+          ? "select 'TTCL'.'EMNF' into %s and 'TTCL'.'RBBA' into %s and 'TTCL'.'EMNS' into %s and 'TTCL'.'GAEL' into "
+            "%d1 and 'TTCL'.'_TRA' into %u1 and 'TTCL'.'KABH' into %d1 and 'TTCL'.'KABA' into %d1 and 'TTCL'.'IDUA' "
+            "into %u1 from 'TTCL' where 'TTCL'.'XDNI' = %d4\n"
+          : "select 'AETC'.'EMNF' into %s and 'AETC'.'RBBA' into %s and 'AETC'.'EMNS' into %s and 'AETC'.'GAEL' into "
+            "%d1 and 'AETC'.'_TRA' into %u1 and 'AETC'.'KABH' into %d1 and 'AETC'.'KABA' into %d1 and 'AETC'.'IDUA' "
+            "into %u1 from 'AETC' where 'AETC'.'XDNI' = %d4\n";
   TdbResult result{};
-  int status;
-  if (League_IsActive())
-    status = TDB_Execute(
-        &result,
-        "select 'TTCL'.'EMNF' into %s and 'TTCL'.'RBBA' into %s and 'TTCL'.'EMNS' into %s and 'TTCL'.'GAEL' into %d1 "
-        "and 'TTCL'.'_TRA' into %u1 and 'TTCL'.'KABH' into %d1 and 'TTCL'.'KABA' into %d1 and 'TTCL'.'IDUA' into %u1 "
-        "from 'TTCL' where 'TTCL'.'XDNI' = %d4\n",
-        out->fullName, out->abbreviation, out->shortName, signedByte(&out->league), &out->art,
-        signedByte(&out->homeColour), signedByte(&out->awayColour), &out->audi, id);
-  else
-    status = TDB_Execute(
-        &result,
-        "select 'AETC'.'EMNF' into %s and 'AETC'.'RBBA' into %s and 'AETC'.'EMNS' into %s and 'AETC'.'GAEL' into %d1 "
-        "and 'AETC'.'_TRA' into %u1 and 'AETC'.'KABH' into %d1 and 'AETC'.'KABA' into %d1 and 'AETC'.'IDUA' into %u1 "
-        "from 'AETC' where 'AETC'.'XDNI' = %d4\n",
-        out->fullName, out->abbreviation, out->shortName, signedByte(&out->league), &out->art,
-        signedByte(&out->homeColour), signedByte(&out->awayColour), &out->audi, id);
+  const int status = TDB_Execute(&result, text, out->fullName, out->abbreviation, out->shortName,
+                                 signedByte(&out->league), &out->art, signedByte(&out->homeColour),
+                                 signedByte(&out->awayColour), &out->audi, id);
   out->homeColour = uint8_t(out->homeColour + LEAGUE_COLOUR_OFFSET);
   out->awayColour = uint8_t(out->awayColour + LEAGUE_COLOUR_OFFSET);
   out->jersey = 2;

@@ -44,19 +44,17 @@ void LeagueTeamInfoWriter::WriteStrategy(const LeagueTeamRecord& record) {
   using namespace LeagueStrategy;
   const int32_t* s = record.strategy;
   const int32_t index = record.teamIndex;
+  const char* text =
+      League_IsActive()
+          ? "update 'TSTL' set 'TSTL'.'1FFO' = %d4 and 'TSTL'.'2FFO' = %d4 and 'TSTL'.'3FFO' = %d4 and 'TSTL'.'4FFO' = "
+            "%d4 and 'TSTL'.'EFED' = %d4 and 'TSTL'.'__PP' = %d4 and 'TSTL'.'__KP' = %d4 and 'TSTL'.'EROF' = %d4 and "
+            "'TSTL'.'ERPO' = %d4 and 'TSTL'.'ERPD' = %d4 where 'TSTL'.'XDNI' = %d4\n"
+          : "update 'TSTE' set 'TSTE'.'1FFO' = %d4 and 'TSTE'.'2FFO' = %d4 and 'TSTE'.'3FFO' = %d4 and 'TSTE'.'4FFO' = "
+            "%d4 and 'TSTE'.'EFED' = %d4 and 'TSTE'.'__PP' = %d4 and 'TSTE'.'__KP' = %d4 and 'TSTE'.'EROF' = %d4 and "
+            "'TSTE'.'ERPO' = %d4 and 'TSTE'.'ERPD' = %d4 where 'TSTE'.'XDNI' = %d4\n";
   TdbResult result{};
-  if (League_IsActive())
-    TDB_Execute(&result,
-                "update 'TSTL' set 'TSTL'.'1FFO' = %d4 and 'TSTL'.'2FFO' = %d4 and 'TSTL'.'3FFO' = %d4 and "
-                "'TSTL'.'4FFO' = %d4 and 'TSTL'.'EFED' = %d4 and 'TSTL'.'__PP' = %d4 and 'TSTL'.'__KP' = %d4 and "
-                "'TSTL'.'EROF' = %d4 and 'TSTL'.'ERPO' = %d4 and 'TSTL'.'ERPD' = %d4 where 'TSTL'.'XDNI' = %d4\n",
-                s[OFF1], s[OFF2], s[OFF3], s[OFF4], s[DEFE], s[PP], s[PK], s[FORE], s[OPRE], s[DPRE], index);
-  else
-    TDB_Execute(&result,
-                "update 'TSTE' set 'TSTE'.'1FFO' = %d4 and 'TSTE'.'2FFO' = %d4 and 'TSTE'.'3FFO' = %d4 and "
-                "'TSTE'.'4FFO' = %d4 and 'TSTE'.'EFED' = %d4 and 'TSTE'.'__PP' = %d4 and 'TSTE'.'__KP' = %d4 and "
-                "'TSTE'.'EROF' = %d4 and 'TSTE'.'ERPO' = %d4 and 'TSTE'.'ERPD' = %d4 where 'TSTE'.'XDNI' = %d4\n",
-                s[OFF1], s[OFF2], s[OFF3], s[OFF4], s[DEFE], s[PP], s[PK], s[FORE], s[OPRE], s[DPRE], index);
+  TDB_Execute(&result, text, s[OFF1], s[OFF2], s[OFF3], s[OFF4], s[DEFE], s[PP], s[PK], s[FORE], s[OPRE], s[DPRE],
+              index);
 }
 
 bool LeagueTeamInfoWriter::SetContField(int32_t index, int32_t value) {
