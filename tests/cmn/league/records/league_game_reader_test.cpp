@@ -100,3 +100,11 @@ TEST_F(LeagueGames, GameStatisticsFillTheirPlacesAndFlags) {
   EXPECT_FALSE(reader.ReadGameStats(4, &stats));
   EXPECT_EQ(stats.game + stats.home.values[0], 0);
 }
+
+TEST_F(LeagueGames, ThePracticePlanIsReadAsText) {
+  Empty("'ARPL'");
+  Run("insert into 'ARPL' set 'ARPL'.'CARP' = %s\n", "small medium long");
+  char plan[64] = "unchanged";
+  EXPECT_TRUE(League_ReadPracticeSetting(plan, sizeof plan));
+  EXPECT_STREQ(plan, "small medium long");
+}
