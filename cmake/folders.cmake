@@ -41,6 +41,7 @@ gelvaro_library(cmn/render_qxgl)
 gelvaro_library(cmn/feng_support)
 gelvaro_library(cmn/db_)
 gelvaro_library(cmn/league)
+gelvaro_library(cmn/league/records) # league readers and writers over the table database
 gelvaro_library(cmn/leaguelogic)
 gelvaro_library(replay)
 gelvaro_library(camera)

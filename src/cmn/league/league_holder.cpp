@@ -1,21 +1,17 @@
-// Least league holder: holds no league until the league records exist.
+// Least league holder: creates no league by type yet.
 #include "cmn/league/league_holder.h"
 
 #include <new>
 
 namespace {
 
-struct Holder {
-  League* league = nullptr;
-};
-
-Holder* holder = nullptr;
+LeagueHolder* holder = nullptr;
 
 }  // namespace
 
 bool League_CreateHolder() {
   if (holder) return false;
-  holder = new (std::nothrow) Holder;
+  holder = new (std::nothrow) LeagueHolder;
   return holder != nullptr;
 }
 
@@ -24,4 +20,4 @@ void League_DestroyHolder() {
   holder = nullptr;
 }
 
-League* League_GetCurrent() { return holder ? holder->league : nullptr; }
+LeagueHolder* League_GetCurrent() { return holder; }

@@ -1,0 +1,37 @@
+#include "cmn/league/records/league_reader_writer.h"
+
+#include <new>
+
+#include "cmn/db_/db_manager.h"
+#include "cmn/league/league.h"
+#include "cmn/league/league_holder.h"
+#include "platform/events/event_manager.h"
+#include "cmn/db_/db_file_ops.h"
+#include "platform/runtime/print.h"
+
+LeagueReaderWriterMixin::LeagueReaderWriterMixin() {
+  dbManager::Acquire();
+  cursor = new (std::nothrow) TdbCursorHandle;
+  if (!cursor) PRINT_print(PRINT_DATABASE, "LeagueReaderWriterMixin - no room for the cursor\n");
+}
+
+LeagueReaderWriterMixin::~LeagueReaderWriterMixin() {
+  delete cursor;
+  cursor = nullptr;
+  dbManager::Release();
+}
+
+void LeagueReaderWriterMixin::OpenHistoryStats() {
+  EVMGR_post(DB_EVENT_ACQUIRE_STATS, true);
+  historyOpen = true;
+}
+
+void LeagueReaderWriterMixin::CloseHistoryStats() {
+  EVMGR_post(DB_EVENT_RELEASE_STATS, true);
+  historyOpen = false;
+}
+
+bool League_IsActive() {
+  const LeagueHolder* holder = League_GetCurrent();
+  return holder && holder->league && holder->league->IsActiveLeague();
+}

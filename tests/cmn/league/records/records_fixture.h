@@ -1,0 +1,67 @@
+#pragma once
+// The default database opened by a manager, held for the test, with a fake
+// current league that a test can make a season mode or the created-data object.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cmn/db_/db_fixture.h"
+#include "cmn/league/league.h"
+#include "cmn/league/league_holder.h"
+#include "tdb/execute.h"
+#include "tdb/status.h"
+
+class FakeLeague : public League {
+ public:
+  explicit FakeLeague(bool active) : active(active) {}
+  bool IsActiveLeague() const override { return active; }
+  bool active;
+};
+
+class RecordsTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    WriteData(DefaultSource());
+    ASSERT_TRUE(StartManager()->Open());
+    ASSERT_TRUE(League_CreateHolder());
+    dbManager::Acquire();
+  }
+  void TearDown() override {
+    dbManager::Release();
+    League_GetCurrent()->league = nullptr;
+    League_DestroyHolder();
+    DatabaseTest::TearDown();
+  }
+  // Puts a season mode (true) or the created-data object (false) in the holder.
+  void EnterLeague(bool active = true) {
+    league.active = active;
+    League_GetCurrent()->league = &league;
+  }
+  void LeaveLeague() { League_GetCurrent()->league = nullptr; }
+
+  // Runs a statement that must succeed.
+  template <typename... Args>
+  void Run(const char* text, Args&&... args) {
+    TdbResult result{};
+    ASSERT_EQ(TDB_Execute(&result, text, std::forward<Args>(args)...), TDB_OK) << text;
+  }
+
+  // Runs a statement that may match no row.
+  template <typename... Args>
+  void RunOnAny(const char* text, Args&&... args) {
+    TdbResult result{};
+    const int status = TDB_Execute(&result, text, std::forward<Args>(args)...);
+    ASSERT_TRUE(status == TDB_OK || status == TDB_NO_ROW) << text;
+  }
+
+  // Empties a table (statement codes, e.g. 'KSTL'); an empty table is fine.
+  void Empty(const std::string& table) {
+    TdbResult result{};
+    const int status = TDB_Execute(&result, "delete from " + table + "\n");
+    ASSERT_TRUE(status == TDB_OK || status == TDB_NO_ROW) << table;
+  }
+
+  FakeLeague league{true};
+};
