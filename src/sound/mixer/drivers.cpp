@@ -7,6 +7,7 @@
 #include "sound/dsp/dsp.h"
 #include "sound/mixer/mixer.h"
 #include "sound/mixer/mixer_state.h"
+#include "sound/stretch/stretch.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ int MIX_setupsound(int voice, const MixSoundData& data) {
     d.features = SND_cpufeatures();
     d.codecRevision = data.formatRevision;
     if (SndUnit* source = SND_makesource(data.inMemory, data.format, d, &slot->position)) insert(*slot, slot->decoder, source);
+    if (data.stretchTable)
+      if (SndUnit* stretch = SND_makestretch(data.stretchTable, data.stretchTableSize, data.inMemory ? -1 : channelVoice))
+        insert(*slot, slot->timeStretch, stretch);
     if (MixDriverRecord* channelRecord = MIX_record(channelVoice)) channelRecord->rateFactor = record->rateFactor;
     slot->state = MIXSLOT_BUILT;
   }
@@ -110,6 +114,7 @@ int MIX_setupsound(int voice, const MixSoundData& data) {
   MIX_setdirection(voice);
   MIX_setlowpass(voice, data.lowpass);
   MIX_sethighpass(voice, data.highpass);
+  MIX_settimestretch(voice, master->timeStretch ? master->timeStretch : 4096);
   forChannels(voice, [](MixSlot& slot, int) {
     slot.state = MIXSLOT_PLAYING;
     std::memcpy(slot.current, slot.target, sizeof(slot.current));
@@ -233,7 +238,12 @@ void MIX_sethighpass(int voice, int cutoff) {
 }
 
 void MIX_settimestretch(int voice, int ratio) {
-  if (MixDriverRecord* record = MIX_record(voice)) record->timeStretch = ratio;
+  MixDriverRecord* record = MIX_record(voice);
+  if (!record) return;
+  record->timeStretch = ratio;
+  forChannels(voice, [&](MixSlot& slot, int) {
+    if (slot.timeStretch) SND_stretchratio(slot.timeStretch, ratio);
+  });
 }
 
 int MIX_position(int voice) {

@@ -59,6 +59,8 @@ struct MixSoundData {
   const void* loopData[SND_MAXCHANNELS];
   int lowpass;   // Hz; 0: none
   int highpass;  // Hz; 0: none
+  const uint8_t* stretchTable;  // null: no time-stretch
+  uint32_t stretchTableSize;
 };
 // Installs the software operations on the sound of master voice, builds and
 // starts a slot per channel; 0 or the negative result of a failed step.
