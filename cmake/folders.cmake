@@ -25,6 +25,9 @@ gelvaro_library(tdb)
 gelvaro_library(sound/core)        # library state, configuration, probe, heap, lock, hooks
 gelvaro_library(sound/voices)      # voice table, handles, stealing, groups, control tick, generator
 gelvaro_library(sound/output)      # output buffer, service thread, refill, ticks, notifications
+gelvaro_library(sound/units)       # processing units, source table, PCM sources, kernels
+gelvaro_library(sound/dsp)         # resampler, one-pole and nine-tap filters, sine, pan curve
+gelvaro_library(sound/stretch)     # time-stretch by segment splices
 gelvaro_library(sound/mixer)       # voice drivers and the software mixer
 gelvaro_library(sound/tovi)        # the store of named entries and its mutex
 gelvaro_library(sound/setup)       # the game's start and stop of the library

@@ -1,28 +1,40 @@
 #pragma once
-// The voice drivers and the software mixer as the core, the voices and the
-// output drive them: a driver record per voice, the operations by voice, the
-// effect buses' send scales and the mix of a region of the output.
+// The voice drivers and the software mixer: a driver record per voice, the
+// choice of a driver entry, the start of a software sound (a mixer slot per
+// channel with its chain of processing units), panning through the speaker
+// gain table and the down-mix layouts, gains and sends ramped over 16 frames,
+// click removal, the effect buses and the mix of a region of the output.
 
 #include <cstdint>
 
+#include "sound/units/units.h"
 #include "sound/voices/voices.h"
 
 // Mixer life: from the output's open (rate, output planes) to its close.
 int MIX_open(int rate, int planes);
 void MIX_close();
-// Mixes frames of all planes, interleaved, into out.
+// Mixes frames of all planes, interleaved in the output's order, into out.
 void MIX_mix(int16_t* out, int frames);
 
 // The speaker gain table (core start and stop) and the effect buses (core stop).
 void SND_buildspeakergains();
 void SND_freespeakergains();
+// The gain (0..255) of speaker at the index (azimuth / 256); 0 without a table.
+int SND_speakergain(int speaker, int index);
 void SND_reseteffectbuses();
 // A bus's send scale, 0..127.
 int MIX_sendscale(int bus);
+// Sets an effect bus (see the flags of the bus number and class); -10 when not running.
+int SND_seteffect(int flags, int scale, int enable, const void* description, int32_t parameter);
 
-// What the driver record of a voice holds now.
+// The driver flags a sound with these wishes plays with, or -9 when no
+// configured entry suits it.
+int SND_choosedriver(uint16_t wishes, int channels);
+
+// The driver record of a voice.
 struct MixDriverRecord {
   float speakerGains[SND_MAXCHANNELS];
+  float rateFactor;  // sample rate x 16 / output rate
   float gain;
   uint16_t pitch;
   uint16_t send;
@@ -34,6 +46,68 @@ struct MixDriverRecord {
 };
 const MixDriverRecord* MIX_driverrecord(int voice);
 
+// What the driver set-up needs of a new sound.
+struct MixSoundData {
+  int format;
+  bool inMemory;
+  int32_t sampleCount;
+  int32_t loopStart;
+  int32_t loopEnd;  // below 1: no loop
+  int sampleRate;
+  int formatRevision;
+  const void* data[SND_MAXCHANNELS];
+  const void* loopData[SND_MAXCHANNELS];
+  int lowpass;   // Hz; 0: none
+  int highpass;  // Hz; 0: none
+  const uint8_t* stretchTable;  // null: no time-stretch
+  uint32_t stretchTableSize;
+};
+// Installs the software operations on the sound of master voice, builds and
+// starts a slot per channel; 0 or the negative result of a failed step.
+int MIX_setupsound(int voice, const MixSoundData& data);
+
+// The mixer slot of a voice.
+enum MixSlotState : uint8_t { MIXSLOT_FREE = 0, MIXSLOT_BUILT = 1, MIXSLOT_PLAYING = 2 };
+struct MixSlot {
+  uint8_t state;
+  uint8_t gainsChanged;
+  float current[SND_MAXCHANNELS];
+  float target[SND_MAXCHANNELS];
+  float currentSend;
+  float targetSend;
+  float lastSample;
+  SndUnit* chain;
+  SndPositionFn position;
+  SndUnit* decoder;
+  SndUnit* timeStretch;
+  SndUnit* resampler;
+  SndUnit* reserved;
+  SndUnit* lowpass;
+  SndUnit* highpass;
+};
+const MixSlot* MIX_slot(int voice);
+// Slot units set by the voice controls (Hz or 16.16 as named).
+void SND_voicesetrate(int voice, uint32_t rate);
+void SND_voicesetlowpass(int voice, float fraction);
+void SND_voicesethighpass(int voice, int cutoff);
+// Adds a caller-defined unit to a slot's chain.
+struct SndUserUnit {
+  uint32_t size;
+  uint16_t priority;
+  void (*init)(SndUnit* unit, void* user, int channel);
+  void* user;
+  SndProcessFn process;
+  SndReleaseFn release;
+};
+int SND_adduserunit(int voice, int channel, const SndUserUnit& description);
+
+// The effect graph's hooks: the send buffer it reads, the post-mix call that
+// adds its output to the planes, and the idle counter the voices reset.
+float* MIX_sendbuffer();
+float* MIX_planebuffer(int plane);
+void MIX_setpostmix(void (*postMix)(int frames));
+extern uint32_t MIX_effectidle;
+
 // Operations of a sound's driver, by its master voice (the caller holds the lock).
 void MIX_stop(int voice);
 void MIX_applygain(int voice);
@@ -44,3 +118,4 @@ void MIX_setlowpass(int voice, int cutoff);
 void MIX_sethighpass(int voice, int cutoff);
 void MIX_settimestretch(int voice, int ratio);
 void MIX_setgains(int voice, const int8_t gains[SND_MAXCHANNELS][SND_MAXCHANNELS]);
+int MIX_position(int voice);

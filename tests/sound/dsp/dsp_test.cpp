@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "sound/dsp/dsp.h"
+#include "unit_feed.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+std::vector<float> ramp(int n) {
+  std::vector<float> v(n);
+  for (int i = 0; i < n; ++i) v[i] = static_cast<float>(std::sin(i * 0.21) * 20000.0 + i);
+  return v;
+}
+
+struct Resampled {
+  VectorSource source;
+  SndUnit* unit;
+  Resampled(std::vector<float> in, bool cubic, uint32_t rate) : source(std::move(in)) {
+    installMallocHooks();
+    unit = SND_makeresampler(cubic);
+    unit->inputA = &source.unit;
+    SND_resamplerrate(unit, rate);
+  }
+  ~Resampled() { SND_freeunit(unit); }
+};
+
+TEST(Resampler, RateOneCopiesTheInputAndHoldsLookAhead) {
+  for (bool cubic : {false, true}) {
+    const std::vector<float> in = ramp(1000);
+    Resampled r(in, cubic, SND_RATEONE);
+    const std::vector<float> out = pullAll(r.unit, 64, 5);
+    ASSERT_EQ(out.size(), 320u);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], in[i]) << "cubic " << cubic << " at " << i;
+    EXPECT_EQ(r.source.requests[0], cubic ? 67 : 68);
+    EXPECT_EQ(r.source.requests[1], 64);
+  }
+}
+
+// Reference: output k sits at input position k × rate / 65536.
+double linearAt(const std::vector<float>& in, double p) {
+  const size_t i = static_cast<size_t>(p);
+  const double f = p - i;
+  return in[i] + (in[i + 1] - static_cast<double>(in[i])) * f;
+}
+
+double catmullRomAt(const std::vector<float>& in, uint64_t fixed) {
+  const long i = static_cast<long>(fixed >> 16);
+  const double t = (fixed & 0xFFFF) * static_cast<double>(0.000015258f);
+  auto s = [&](long k) { return k < 0 ? 0.0 : static_cast<double>(in[k]); };
+  const double a = (3 * (s(i) - s(i + 1)) - s(i - 1) + s(i + 2)) / 2;
+  const double b = 2 * s(i + 1) + s(i - 1) - (5 * s(i) + s(i + 2)) / 2;
+  const double c = (s(i + 1) - s(i - 1)) / 2;
+  return ((a * t + b) * t + c) * t + s(i);
+}
+
+TEST(Resampler, InterpolatesAcrossBlocksAsTheReference) {
+  const uint32_t rates[] = {0x8000, 0x18000, 0x10001, 0x2A3C5, 0x40000};
+  for (uint32_t rate : rates) {
+    for (bool cubic : {false, true}) {
+      const std::vector<float> in = ramp(6000);
+      Resampled r(in, cubic, rate);
+      const std::vector<float> out = pullAll(r.unit, 100, 12);
+      ASSERT_EQ(out.size(), 1200u);
+      for (size_t k = 0; k < out.size(); ++k) {
+        const uint64_t fixed = static_cast<uint64_t>(rate) * k;
+        const double expect = cubic ? catmullRomAt(in, fixed) : linearAt(in, fixed / 65536.0);
+        ASSERT_NEAR(out[k], expect, 0.05) << "rate " << rate << " cubic " << cubic << " at " << k;
+      }
+    }
+  }
+}
+
+TEST(Resampler, RateAboveFourPlaysAsFour) {
+  const std::vector<float> in = ramp(3000);
+  Resampled r(in, false, 0x90000);
+  const std::vector<float> out = pullAll(r.unit, 50, 2);
+  for (size_t k = 0; k < out.size(); ++k) ASSERT_NEAR(out[k], in[4 * k], 1e-3);
+}
+
+TEST(Resampler, PassesTheEndOfItsInputBackAndClearsItsHistory) {
+  Resampled r(ramp(40), false, 0x18000);
+  std::vector<float> a(SND_SCRATCHFLOATS), b(SND_SCRATCHFLOATS);
+  EXPECT_EQ(r.unit->process(r.unit, 20, a.data(), b.data(), 0), 20);
+  EXPECT_EQ(r.unit->process(r.unit, 20, a.data(), b.data(), 0), 20);
+  EXPECT_EQ(r.unit->process(r.unit, 20, a.data(), b.data(), 0), -1);
+  const auto* state = reinterpret_cast<const SndResampler*>(r.unit);
+  EXPECT_EQ(state->primed, 1);
+  for (float s : state->saved) EXPECT_EQ(s, 0.0f);
+}
+
+TEST(Lowpass, FollowsTheOnePoleRecurrence) {
+  installMallocHooks();
+  const std::vector<float> in = ramp(300);
+  VectorSource source(in);
+  SndUnit* unit = SND_makelowpass();
+  unit->inputA = &source.unit;
+  // The voice's setting: 3000 Hz of 44100 as cutoff × 128 over rate × 256.
+  SND_lowpassset(unit, 3000 * 128, 44100 * 256, 256);
+  const std::vector<float> out = pullAll(unit, 100, 3);
+  const double w = 3000.0 / 44100.0;
+  double y = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    y = (1 - w) * y + w * in[i];
+    ASSERT_NEAR(out[i], y, 0.05) << i;
+  }
+  SND_freeunit(unit);
+}
+
+// The library's series in double: reduced by single-precision 2π while above it.
+double reduced(double x) {
+  while (x > 6.2831855) x -= 6.2831855;
+  return x;
+}
+double sinSeries(double x) {
+  x = reduced(x);
+  return x - std::pow(x, 3) * 0.16666667 + std::pow(x, 5) * 0.00833333 - std::pow(x, 7) * 0.0001984127 +
+         std::pow(x, 9) * 2.7557319e-6 - std::pow(x, 11) * 2.5052108e-8 + std::pow(x, 13) * 1.6059e-10;
+}
+double cosSeries(double x) {
+  x = reduced(x);
+  return 1 - x * x / 2 + std::pow(x, 4) * 0.041666668 - std::pow(x, 6) * 0.0013888889 + std::pow(x, 8) * 0.000024801588 -
+         std::pow(x, 10) * 2.755732e-7 + std::pow(x, 12) * 2.0876758e-9;
+}
+
+// The design in double: ideal taps, Hamming-like window, normalisation.
+std::vector<double> designTaps(int kind, double q, double r) {  // 0 low, 1 high, 2 band
+  if (kind != 0) q = std::min(q, 0.8);
+  double c[5];
+  const double cut = kind == 1 ? q : r;
+  c[4] = kind == 2 ? r - q : cut;
+  for (int k = 1; k <= 4; ++k)
+    c[4 - k] = kind == 2 ? 2 * cosSeries(k * kPi * (r + q) / 2) * sinSeries(k * kPi * (r - q) / 2) / (k * kPi)
+                         : sinSeries(k * kPi * cut) / (k * kPi);
+  for (int k = 0; k <= 4; ++k) c[k] *= 0.54 - 0.46 * cosSeries(k * kPi / 4);
+  if (kind == 1) {
+    for (double& t : c) t = -t;
+    c[4] += 1;
+  }
+  const double s = kind == 1 ? c[0] - c[1] + c[2] - c[3] + c[4] : c[0] + c[1] + c[2] + c[3] + c[4];
+  const double norm = std::fabs(2 * s - c[4]);
+  return {c[0] / norm, c[1] / norm, c[2] / norm, c[3] / norm, c[4] / norm};
+}
+
+TEST(NineTap, DesignsMatchTheReferenceAndTheImpulseResponseIsSymmetric) {
+  installMallocHooks();
+  struct Case {
+    int kind;
+    double q, r;
+  };
+  const Case cases[] = {{0, 0, 0.25}, {0, 0, 0.9}, {1, 0.1, 0}, {1, 0.95, 0}, {2, 0.1, 0.4}, {2, 0.3, 0.35}};
+  for (const Case& c : cases) {
+    std::vector<float> impulse(20, 0.0f);
+    impulse[0] = 1.0f;
+    VectorSource source(impulse);
+    SndUnit* unit = SND_makeninetap();
+    unit->inputA = &source.unit;
+    if (c.kind == 0) SND_fir_lowpassset(unit, static_cast<float>(c.r));
+    if (c.kind == 1) SND_highpassset(unit, static_cast<float>(c.q));
+    if (c.kind == 2) SND_bandpassset(unit, static_cast<float>(c.q), static_cast<float>(c.r));
+    const std::vector<double> taps = designTaps(c.kind, c.q, c.r);
+    const std::vector<float> out = pullAll(unit, 10, 2);
+    const int order[9] = {0, 1, 2, 3, 4, 3, 2, 1, 0};
+    for (int n = 0; n < 9; ++n) EXPECT_NEAR(out[n], taps[order[n]], 2e-5) << c.kind << " tap " << n;
+    for (int n = 9; n < 20; ++n) EXPECT_EQ(out[n], 0.0f);
+    // Unity gain at zero frequency (low, band) or at half the rate (high).
+    double gain = 0;
+    for (int n = 0; n < 9; ++n) gain += (c.kind == 1 && n % 2 ? -1 : 1) * taps[order[n]];
+    EXPECT_NEAR(std::fabs(gain), 1.0, 1e-9);
+    SND_freeunit(unit);
+  }
+}
+
+TEST(Trig, SineTableAndSeriesMatchTheReference) {
+  for (int a = 0; a < 1024; ++a) {
+    const int q = a >> 8 & 3, i = a & 255;
+    const double entryI = std::min(65535.0, std::floor(65536 * std::sin(i * kPi / 512)));
+    const double entryJ = std::min(65535.0, std::floor(65536 * std::sin((256 - i) * kPi / 512)));
+    const double expect = q == 0 ? entryI : q == 1 ? entryJ : q == 2 ? -entryI : -entryJ;
+    ASSERT_EQ(SND_sine(a), expect) << a;
+  }
+  for (double x = -1.0; x < 12.5; x += 0.01) {
+    const float xf = static_cast<float>(x);
+    ASSERT_NEAR(SND_sinseries(xf), sinSeries(xf), 1e-4) << x;
+    ASSERT_NEAR(SND_cosseries(xf), cosSeries(xf), 1e-4) << x;
+  }
+  // Close to the true functions over the first turn.
+  for (double x = 0; x < 3.2; x += 0.01) ASSERT_NEAR(SND_sinseries(static_cast<float>(x)), std::sin(x), 5e-5) << x;
+}
+
+TEST(Trig, DirectionVector) {
+  struct Case {
+    uint16_t azimuth;
+    int16_t elevation;
+    double x, y, z;
+  };
+  const Case cases[] = {{0, 0, 0, 0, 1}, {0x4000, 0, 1, 0, 0}, {0x8000, 0, 0, 0, -1}, {0, 0x4000, 0, 1, 0},
+                        {0x2000, 0, std::sqrt(0.5), 0, std::sqrt(0.5)}, {0, -0x4000, 0, -1, 0}};
+  for (const Case& c : cases) {
+    float v[3];
+    SND_direction(c.azimuth, c.elevation, v);
+    EXPECT_NEAR(v[0], c.x, 1e-4);
+    EXPECT_NEAR(v[1], c.y, 1e-4);
+    EXPECT_NEAR(v[2], c.z, 1e-4);
+  }
+}
+
+TEST(Trig, PanCurveRows) {
+  const int rows[][2] = {{0, -16384}, {16, -15132}, {32, -11579}, {48, -6266}, {63, -401}, {64, 0},
+                         {65, 408},   {80, 6360},   {96, 11723},  {112, 15246}, {127, 16383}};
+  for (const auto& row : rows) EXPECT_EQ(SND_pancurve(row[0]), row[1]) << row[0];
+  for (int pan = 1; pan < 128; ++pan) {
+    EXPECT_GT(SND_pancurve(pan), SND_pancurve(pan - 1));
+    const double shape = pan < 64 ? 16384 * std::sin(kPi * (pan - 64) / 128) : 16383 * std::sin(kPi * (pan - 64) / 126);
+    EXPECT_NEAR(SND_pancurve(pan), shape, 9) << pan;
+  }
+}
+
+}  // namespace

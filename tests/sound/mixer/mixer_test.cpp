@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "sound/core/state.h"
+#include "sound/dsp/dsp.h"
+#include "sound/mixer/mixer.h"
+#include "sound_fixture.h"
+
+namespace {
+
+// The library runs stereo at 44,100 Hz: speaker 0 (plane 0) at 0x4000 on the
+// right, speaker 1 at 0xC000 on the left; frames are written left, right.
+class Mixer : public SoundLibrary {
+ protected:
+  int start(const std::vector<int16_t>& pcm, int channels = 1, int32_t loopEnd = 0, int sampleRate = 44100) {
+    int32_t handle;
+    SndLockHold hold;
+    const int voice = SND_allocvoices(channels, 50, &handle, 0, snd.voiceCount);
+    EXPECT_GE(voice, 0);
+    snd.voices[voice].gain = 1.0f;
+    snd.voices[voice].effectivePitch = 4096;
+    MixSoundData data{};
+    data.format = 8;
+    data.inMemory = true;
+    data.sampleCount = static_cast<int32_t>(pcm.size());
+    data.loopEnd = loopEnd;
+    data.sampleRate = sampleRate;
+    for (int c = 0; c < channels; ++c) data.data[c] = pcm.data();
+    EXPECT_EQ(MIX_setupsound(voice, data), 0);
+    return voice;
+  }
+  // Mixes frames and returns the left and right samples.
+  std::vector<int16_t> mix(int frames) {
+    std::vector<int16_t> out(frames * 2);
+    SndLockHold hold;
+    MIX_mix(out.data(), frames);
+    return out;
+  }
+  static int rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
+};
+
+// Reference pan gain in double: the table's formula for two speakers.
+double stereoGain(int speaker, int index) {
+  const double d = index * 256.0, a0 = 0x4000, a1 = 0xC000;
+  double m;
+  int sinSpeaker;
+  if (d > a0 && d < a1) {
+    m = (d - a1) / (a0 - a1) * std::numbers::pi / 2;
+    sinSpeaker = 0;
+  } else {
+    const double h = a1 - 0xFFFF;
+    m = (d >= a1 ? (d - 0xFFFF) - h : d - h) / (a0 - h) * std::numbers::pi / 2;
+    sinSpeaker = 0;
+  }
+  const double g = speaker == sinSpeaker ? std::sin(m) : std::cos(m);
+  return std::floor(std::round(g * 65535) / 256);
+}
+
+TEST_F(Mixer, SpeakerGainTableFollowsTheSineLaw) {
+  EXPECT_EQ(SND_speakergain(0, 0), 181);
+  EXPECT_EQ(SND_speakergain(1, 0), 181);
+  EXPECT_EQ(SND_speakergain(0, 0x40), 255);
+  EXPECT_EQ(SND_speakergain(1, 0x40), 0);
+  EXPECT_EQ(SND_speakergain(1, 0xC0), 255);
+  for (int i = 0; i < 256; ++i)
+    for (int s = 0; s < 2; ++s) EXPECT_NEAR(SND_speakergain(s, i), stereoGain(s, i), 1) << s << " " << i;
+}
+
+TEST_F(Mixer, MonoSoundAtTheCentreMixesAt181Of255OnBothSides) {
+  const std::vector<int16_t> pcm(600, 1000);
+  const int voice = start(pcm);
+  const std::vector<int16_t> out = mix(300);
+  const int expect = rounded(1000.0 * 181 / 255);
+  for (int k = 0; k < 300; ++k) {
+    ASSERT_EQ(out[2 * k], expect) << k;
+    ASSERT_EQ(out[2 * k + 1], expect) << k;
+  }
+  EXPECT_EQ(MIX_position(voice), 304) << "the resampler reads four samples ahead";
+}
+
+TEST_F(Mixer, AzimuthQuarterTurnPlaysOnTheRightOnly) {
+  const std::vector<int16_t> pcm(600, 1000);
+  const int voice = start(pcm);
+  {
+    SndLockHold hold;
+    snd.voices[voice].azimuth = 0x4000;
+    MIX_setdirection(voice);
+  }
+  mix(16);  // the ramp
+  const std::vector<int16_t> out = mix(64);
+  for (int k = 0; k < 64; ++k) {
+    ASSERT_EQ(out[2 * k], 0);
+    ASSERT_EQ(out[2 * k + 1], 1000);
+  }
+}
+
+TEST_F(Mixer, GainChangeRampsOverSixteenFramesReaching16Of17) {
+  const std::vector<int16_t> pcm(600, 1000);
+  const int voice = start(pcm);
+  mix(32);
+  {
+    SndLockHold hold;
+    snd.voices[voice].gain = 0.25f;
+    MIX_applygain(voice);
+  }
+  const std::vector<int16_t> out = mix(32);
+  const double from = 181.0 / 255, to = 0.25 * 181 / 255;
+  for (int k = 0; k < 32; ++k) {
+    const double g = k < 16 ? from + (to - from) * (k + 1) / 17 : to;
+    ASSERT_NEAR(out[2 * k], 1000 * g, 0.5001) << k;
+  }
+}
+
+TEST_F(Mixer, StoppedSlotFadesItsLastValueOutAndReleasesTheVoice) {
+  const std::vector<int16_t> pcm(600, 1000);
+  const int voice = start(pcm);
+  mix(40);
+  {
+    SndLockHold hold;
+    MIX_stop(voice);
+  }
+  EXPECT_EQ(snd.voices[voice].state, SNDVOICE_FREE);
+  const std::vector<int16_t> out = mix(32);
+  const double last = 1000.0 * 181 / 255;
+  for (int k = 0; k < 32; ++k) {
+    const double expect = k < 16 ? last * (16 - k) / 17 : 0;
+    ASSERT_NEAR(out[2 * k], expect, 0.5001) << k;
+  }
+}
+
+TEST_F(Mixer, OneShotSoundEndsItsSlotAndFreesItsVoice) {
+  const std::vector<int16_t> pcm(100, 2000);
+  const int voice = start(pcm);
+  const std::vector<int16_t> out = mix(128);
+  EXPECT_EQ(out[2 * 99], rounded(2000.0 * 181 / 255));
+  EXPECT_EQ(out[2 * 100], 0);
+  EXPECT_EQ(MIX_slot(voice)->state, MIXSLOT_PLAYING);
+  mix(128);
+  EXPECT_EQ(MIX_slot(voice)->state, MIXSLOT_FREE);
+  EXPECT_EQ(snd.voices[voice].state, SNDVOICE_FREE);
+}
+
+TEST_F(Mixer, PitchBuildsAResamplerFromTheRateFactor) {
+  std::vector<int16_t> pcm(2000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(i * 10);
+  const int voice = start(pcm, 1, 0, 22050);
+  const auto* resampler = reinterpret_cast<const SndResampler*>(MIX_slot(voice)->resampler);
+  ASSERT_NE(resampler, nullptr);
+  EXPECT_EQ(resampler->rate, 0x8000u);  // 4096 × 22050 × 16 / 44100
+  {
+    SndLockHold hold;
+    MIX_setpitch(voice, 0xFFFF);
+  }
+  EXPECT_EQ(resampler->rate, 0x40000u) << "held at 4.0";
+}
+
+TEST_F(Mixer, FiltersComeAndGoWithTheirCutoffs) {
+  const std::vector<int16_t> pcm(600, 1000);
+  const int voice = start(pcm);
+  SndLockHold hold;
+  MIX_setlowpass(voice, 4000);
+  const auto* lowpass = reinterpret_cast<const SndLowpass*>(MIX_slot(voice)->lowpass);
+  ASSERT_NE(lowpass, nullptr);
+  // w = rint(44100 × 4000 / 22050) / 44100 = 8000 / 44100.
+  EXPECT_NEAR(lowpass->b, 8000.0 / 44100, 1e-6);
+  MIX_setlowpass(voice, 22050);
+  EXPECT_EQ(MIX_slot(voice)->lowpass, nullptr);
+  MIX_sethighpass(voice, 200);
+  ASSERT_NE(MIX_slot(voice)->highpass, nullptr);
+  EXPECT_NEAR(reinterpret_cast<const SndNineTap*>(MIX_slot(voice)->highpass)->q, 400.0 / 44100, 1e-7);
+  MIX_sethighpass(voice, 0);
+  EXPECT_EQ(MIX_slot(voice)->highpass, nullptr);
+  // The chain stays in priority order: low-pass, high-pass, resampler, source.
+  MIX_setlowpass(voice, 1000);
+  MIX_sethighpass(voice, 100);
+  std::vector<int> priorities;
+  for (const SndUnit* u = MIX_slot(voice)->chain; u; u = u->inputA) priorities.push_back(u->priority);
+  EXPECT_EQ(priorities, (std::vector<int>{40, 80, 160, 240}));
+}
+
+TEST_F(Mixer, SixChannelSoundFoldsOntoStereo) {
+  const std::vector<int16_t> pcm(600, 1000);
+  const int voice = start(pcm, 6);
+  // Down-mix case 3: front left and back left at 0xE000, centre at 0, front
+  // and back right at 0x2000, the sixth channel dropped.
+  const int expectIndex[5] = {0xE0, 0x00, 0x20, 0x20, 0xE0};
+  for (int c = 0; c < 6; ++c) {
+    const int channelVoice = c == 0 ? voice : snd.voices[voice].channelVoices[c];
+    const MixDriverRecord* record = MIX_driverrecord(channelVoice);
+    for (int s = 0; s < 2; ++s) {
+      const double expect = c == 5 ? 0.0 : stereoGain(s, expectIndex[c]) / 255;
+      EXPECT_NEAR(record->speakerGains[s], expect, 1.0 / 255) << c << " " << s;
+    }
+  }
+  EXPECT_GT(MIX_driverrecord(voice)->speakerGains[1], MIX_driverrecord(voice)->speakerGains[0]) << "front left";
+}
+
+TEST_F(Mixer, DriverChoiceWithTheSoftwareEntry) {
+  const struct {
+    uint16_t wishes;
+    int channels;
+    int result;
+  } cases[] = {{0, 1, 0x24}, {0x04, 2, 0x24}, {0x10, 1, -9}, {0x80, 1, -9}, {0x20, 1, 0x24}};
+  for (const auto& c : cases) EXPECT_EQ(SND_choosedriver(c.wishes, c.channels), c.result) << c.wishes;
+}
+
+TEST_F(Mixer, DisabledEffectZeroesEverySend) {
+  const std::vector<int16_t> pcm(600, 1000);
+  const int voice = start(pcm);
+  snd.voices[voice].sendLevel = 127;
+  snd.voices[voice].sendScale = 127;
+  EXPECT_EQ(SND_seteffect(0x10, 100, 1, nullptr, 0), 0);
+  EXPECT_GT(snd.voices[voice].effectiveSend, 0);
+  EXPECT_EQ(SND_seteffect(0x10, 100, 0, nullptr, 0), 0);
+  EXPECT_EQ(MIX_sendscale(0), 0);
+  EXPECT_EQ(snd.voices[voice].effectiveSend, 0);
+  EXPECT_EQ(MIX_slot(voice)->targetSend, 0.0f);
+}
+
+}  // namespace
