@@ -11,7 +11,6 @@ namespace {
 uint8_t* speakerTable = nullptr;  // 256 bytes per speaker
 int speakerCount = 0;
 
-constexpr float kAngleToRadians = 6.2831855f / 65536.0f;
 constexpr float kHalfPi = 1.5707964f;
 
 uint8_t stored(float g) { return static_cast<uint8_t>(static_cast<int>(std::lround(g * 65535.0f)) / 256); }

@@ -1,5 +1,6 @@
 #include "cmn/league/records/league_arena.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -181,8 +182,9 @@ void LeagueArenaInfoReader::ReadShippedArena(int32_t index, LeagueArenaRecord* o
   dbCachedTable* cache = dbCachedTable::Get();
   if (!cache || !cache->GetArena(index, &cached)) return;
   LeagueArenaRecord record{};
-  std::strncpy(record.name, cached.name, sizeof record.name - 1);
-  std::strncpy(record.city, cached.city, sizeof record.city - 1);
+  // Both texts are cut to leave the record's terminator in place.
+  std::memcpy(record.name, cached.name, strnlen(cached.name, std::min(sizeof record.name - 1, sizeof cached.name)));
+  std::memcpy(record.city, cached.city, strnlen(cached.city, std::min(sizeof record.city - 1, sizeof cached.city)));
   record.MAXA = cached.MAXA;
   record.AVGA = cached.AVGA;
   record.ACID = cached.ACID;
