@@ -1,0 +1,132 @@
+#include "cmn/league/records/league_rookie_info_reader.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cmn/db_/db_file_ops.h"
+#include "cmn/db_/db_table.h"
+#include "cmn/league/records/league_player_rating.h"
+#include "platform/runtime/print.h"
+#include "tdb/execute.h"
+#include "tdb/status.h"
+
+namespace {
+
+struct RatingColumn {
+  const char* code;
+  int position;
+};
+
+// LRPA in CPAI order, with the rating position each column fills.
+constexpr RatingColumn SKATER_COLUMNS[] = {
+    {"SPEE", 1},  {"ACCE", 2},  {"AGIL", 3},  {"BALA", 4},  {"SHPW", 5},  {"ACCU", 6},  {"PASS", 8},  {"DEKG", 9},
+    {"FACE", 10}, {"PENA", 11}, {"SPBI", 12}, {"PCBI", 13}, {"AGGR", 14}, {"CHKG", 15}, {"ENDU", 16}, {"TOUG", 17},
+    {"PUCK", 18}, {"INJU", 19}, {"ODBI", 22}, {"FIGH", 23}, {"POTE", 20}, {"HERO", 21}};
+constexpr RatingColumn GOALIE_COLUMNS[] = {
+    {"SPEE", 1},  {"AGIL", 2},  {"SREC", 4},  {"GSH_", 5},  {"GSL_", 6},  {"PADL", 7},  {"SSH_", 8},
+    {"SSL_", 9},  {"5HOL", 10}, {"REBC", 11}, {"PASS", 12}, {"CONS", 13}, {"POKE", 14}, {"ENDU", 15},
+    {"INTE", 16}, {"POSI", 17}, {"FLOP", 18}, {"STYL", 19}, {"BRKA", 20}, {"POTE", 3}};
+
+template <size_t N>
+std::string ratingSelect(const char* table, const RatingColumn (&columns)[N]) {
+  const std::string t = std::string("'") + table + "'.";
+  std::string text = "select ";
+  for (size_t i = 0; i < N; ++i)
+    text += (i ? " and " : "") + t + "'" + dbTable_Written(columns[i].code) + "' into %d1";
+  return text + " from '" + table + "' where " + t + "'XDNI' = %d4\n";
+}
+
+// The bio field list after "select " or "fetch from %c ".
+std::string bioFields() {
+  const std::string t = "'TBRL'.";
+  const struct {
+    const char* code;
+    const char* placeholder;
+  } fields[] = {{"INDX", "%d4"}, {"FNME", "%s"},  {"LNME", "%s"},  {"YEAD", "%d2"}, {"POSD", "%d2"},
+                {"YEAR", "%d2"}, {"MONT", "%d1"}, {"DAY_", "%d1"}, {"HEIG", "%d1"}, {"WEIG", "%d2"},
+                {"HAND", "%d1"}, {"POS_", "%d1"}, {"AUDI", "%d4"}, {"ART_", "%d4"}, {"STAT", "%d2"}};
+  std::string text;
+  for (size_t i = 0; i < std::size(fields); ++i)
+    text += (i ? " and " : "") + t + "'" + dbTable_Written(fields[i].code) + "' into " + fields[i].placeholder;
+  return text;
+}
+
+void addBioTargets(LeaguePlayerRecord* r, std::vector<TdbArg>* arguments) {
+  for (TdbArg argument :
+       {TdbArg(&r->playerIndex), TdbArg(r->firstName), TdbArg(r->lastName), TdbArg(&r->draftYear),
+        TdbArg(&r->draftRound), TdbArg(&r->birthYear), TdbArg(&r->birthMonth), TdbArg(&r->birthDay),
+        TdbArg(&r->height), TdbArg(&r->weight), TdbArg(&r->hand), TdbArg(&r->position), TdbArg(&r->audi),
+        TdbArg(&r->art), TdbArg(&r->birthPlace)})
+    arguments->push_back(argument);
+}
+
+// Ratings of rookie `index` by the record's position, then the overall.
+void readRatings(int32_t index, LeaguePlayerRecord* record) {
+  static const std::string skaterText = ratingSelect("APRL", SKATER_COLUMNS);
+  static const std::string goalieText = ratingSelect("AGRL", GOALIE_COLUMNS);
+  const bool goalie = record->position == LEAGUE_POSITION_GOALIE;
+  const RatingColumn* columns = goalie ? GOALIE_COLUMNS : SKATER_COLUMNS;
+  const size_t count = goalie ? std::size(GOALIE_COLUMNS) : std::size(SKATER_COLUMNS);
+  int8_t values[std::size(SKATER_COLUMNS)] = {};
+  std::vector<TdbArg> arguments;
+  for (size_t i = 0; i < count; ++i) arguments.push_back(TdbArg(&values[i]));
+  arguments.push_back(TdbArg(index));
+  TdbResult result{};
+  if (TDB_ExecuteArgs(&result, goalie ? goalieText : skaterText, arguments) == TDB_OK && result.rows > 0)
+    for (size_t i = 0; i < count; ++i) record->ratings[columns[i].position - 1] = uint8_t(values[i]);
+  record->overall = uint8_t(LeaguePlayer_ComputeOverall(*record));
+}
+
+}  // namespace
+
+LeagueRookieInfoReader::~LeagueRookieInfoReader() { delete[] records; }
+
+bool LeagueRookieInfoReader::ReadRookie(int32_t index, LeaguePlayerRecord* record) {
+  static const std::string text = "select " + bioFields() + " from 'TBRL' where 'TBRL'.'XDNI' = %d4\n";
+  std::vector<TdbArg> arguments;
+  addBioTargets(record, &arguments);
+  arguments.push_back(TdbArg(index));
+  TdbResult result{};
+  if (TDB_ExecuteArgs(&result, text, arguments) != TDB_OK || result.rows == 0) return false;
+  record->playerIndex = index;
+  record->birthCity[0] = '\0';
+  LeaguePlayer_ConvertStoredFields(LEAGUE_PLAYER_FROM_STORED, record);
+  readRatings(index, record);
+  return true;
+}
+
+void LeagueRookieInfoReader::ReadRookiesByPosition(int kind) {
+  count = 0;
+  if (!cursor) return;
+  static const std::string fetchText = "fetch from %c " + bioFields() + "\n";
+  const char* declare = kind == 1 ? "declare %c cursor for select * from 'TBRL' where 'TBRL'.'_SOP' != %d1\n"
+                                  : "declare %c cursor for select * from 'TBRL' where 'TBRL'.'_SOP' = %d1\n";
+  TdbResult result{};
+  const int rows = TDB_Execute(&result, declare, cursor, LEAGUE_POSITION_GOALIE) == TDB_OK ? result.rows : 0;
+  if (rows > 0) {
+    delete[] records;
+    records = new (std::nothrow) LeaguePlayerRecord[rows]();
+    if (!records)
+      PRINT_print(PRINT_DATABASE, "LeagueRookieInfoReader::ReadRookiesByPosition - no room for %d rookies\n", rows);
+  }
+  for (int row = 0; records && row < rows; ++row) {
+    LeaguePlayerRecord& r = records[row];
+    std::vector<TdbArg> arguments{TdbArg(cursor)};
+    addBioTargets(&r, &arguments);
+    if (TDB_ExecuteArgs(&result, fetchText, arguments) != TDB_OK) break;
+    r.source = 0;
+    r.birthCity[0] = '\0';
+    LeaguePlayer_ConvertStoredFields(LEAGUE_PLAYER_FROM_STORED, &r);
+    readRatings(r.playerIndex, &r);
+    r.helmetA = r.neck = r.skin = r.helmetB = 0;
+    r.rookie = 1;
+    r.reserved1 = 0;
+    r.conditionKind = 0;
+    r.conditionEnd = 0;
+    r.money = 0;
+    r.contractYears = 0;
+    count = row + 1;
+  }
+  TDB_CloseCursor(cursor);
+}

@@ -1,0 +1,85 @@
+#include "cmn/league/records/league_team_stats_reader.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmn/db_/db_table.h"
+#include "cmn/league/records/league_team_links.h"
+#include "tdb/execute.h"
+#include "tdb/status.h"
+
+namespace {
+
+constexpr int32_t FIRST_LEAGUE_YEAR = 2003;
+
+// Column codes in statement order (the league statement; history reads the
+// first twelve of the history list).
+constexpr const char* LEAGUE_COLUMNS[] = {"W___", "L___", "T___", "OTW_", "OTL_", "GF__", "GA__", "PPT_", "PPGF",
+                                          "SHGA", "TSH_", "PPGA", "SHGF", "HWIN", "HLOS", "HTIE", "AWIN", "ALOS",
+                                          "ATIE", "G0__", "G1__", "G2__", "G3__", "G4__", "G5__", "G6__", "G7__",
+                                          "G8__", "G9__", "WSTR", "LSTR", "LTST", "WTST", "LWST", "LLST", "LLTS",
+                                          "LWTS"};
+constexpr const char* HISTORY_COLUMNS[] = {"W___", "L___", "T___", "OTL_", "GF__", "GA__",
+                                           "PPT_", "PPGF", "PPGA", "TSH_", "SHGF", "SHGA"};
+
+std::string selectText(const char* table, const char* const* columns, size_t count, bool byYear) {
+  const std::string t = std::string("'") + table + "'.";
+  std::string text = "select ";
+  for (size_t i = 0; i < count; ++i) text += (i ? " and " : "") + t + "'" + dbTable_Written(columns[i]) + "' into %d4";
+  text += " from '" + std::string(table) + "' where " + t + "'XDNI' = %d4";
+  return text + (byYear ? " and " + t + "'RAEY' = %d4\n" : "\n");
+}
+
+void readLeague(int32_t team, int32_t year, int32_t kind, LeagueTeamStatsRecord* r) {
+  static const std::string texts[2] = {selectText("SSTL", LEAGUE_COLUMNS, std::size(LEAGUE_COLUMNS), true),
+                                       selectText("SPTL", LEAGUE_COLUMNS, std::size(LEAGUE_COLUMNS), true)};
+  int32_t lastTen[LeagueTeamStatsRecord::LAST_TEN];
+  for (int i = 0; i < LeagueTeamStatsRecord::LAST_TEN; ++i) lastTen[i] = int32_t(r->lastTen[i]);
+  std::vector<TdbArg> arguments;
+  for (int32_t* target : {&r->wins, &r->losses, &r->ties, &r->overtimeWins, &r->overtimeLosses, &r->goalsFor,
+                          &r->goalsAgainst, &r->powerPlays, &r->powerPlayGoalsFor, &r->shortHandedGoalsAgainst,
+                          &r->timesShortHanded, &r->powerPlayGoalsAgainst, &r->shortHandedGoalsFor, &r->homeWins,
+                          &r->homeLosses, &r->homeTies, &r->awayWins, &r->awayLosses, &r->awayTies})
+    arguments.push_back(TdbArg(target));
+  for (int32_t& value : lastTen) arguments.push_back(TdbArg(&value));
+  for (int32_t* target : {&r->winStreak, &r->lossStreak, &r->winlessStreak, &r->unbeatenStreak, &r->longestWinStreak,
+                          &r->longestLossStreak, &r->longestWinlessStreak, &r->longestUnbeatenStreak})
+    arguments.push_back(TdbArg(target));
+  arguments.push_back(TdbArg(team));
+  arguments.push_back(TdbArg(year - FIRST_LEAGUE_YEAR));
+  TdbResult result{};
+  TDB_ExecuteArgs(&result, texts[kind == 1 ? 1 : 0], arguments);
+  for (int i = 0; i < LeagueTeamStatsRecord::LAST_TEN; ++i) r->lastTen[i] = uint32_t(lastTen[i]);
+}
+
+void readHistory(int32_t team, int32_t kind, LeagueTeamStatsRecord* r) {
+  const LeagueTeamLink link = LeagueTeamLinks_Read(team);
+  if (link.tableKind != LEAGUE_TABLE_SHIPPED) return;
+  static const std::string texts[2] = {selectText("TS3S", HISTORY_COLUMNS, std::size(HISTORY_COLUMNS), false),
+                                       selectText("TP3S", HISTORY_COLUMNS, std::size(HISTORY_COLUMNS), false)};
+  TdbResult result{};
+  TDB_Execute(&result, texts[kind == 1 ? 1 : 0], &r->wins, &r->losses, &r->ties, &r->overtimeLosses, &r->goalsFor,
+              &r->goalsAgainst, &r->powerPlays, &r->powerPlayGoalsFor, &r->powerPlayGoalsAgainst,
+              &r->timesShortHanded, &r->shortHandedGoalsFor, &r->shortHandedGoalsAgainst, link.id);
+  r->homeWins = r->homeLosses = r->homeTies = r->awayWins = r->awayLosses = r->awayTies = 0;
+  r->overtimeWins = 0;
+  r->winStreak = r->lossStreak = r->winlessStreak = r->unbeatenStreak = 0;
+  r->longestWinStreak = r->longestLossStreak = r->longestWinlessStreak = r->longestUnbeatenStreak = 0;
+  std::memset(r->lastTen, 0, sizeof r->lastTen);
+  std::memset(r->working, 0, sizeof r->working);
+}
+
+}  // namespace
+
+void LeagueTeamStatsReader::Read(int32_t team, int32_t year, int32_t kind, LeagueTeamStatsRecord* out) {
+  if (year >= FIRST_LEAGUE_YEAR) {
+    readLeague(team, year, kind, out);
+    std::memset(out->working, 0, sizeof out->working);
+  } else {
+    readHistory(team, kind, out);
+  }
+  out->year = year;
+  out->kind = kind;
+  out->teamIndex = team;
+}
