@@ -22,7 +22,7 @@
 #include "cmn/feng_support/ugiman.h"
 #include "cmn/render_qxgl/crowd.h"
 #include "cmn/render_qxgl/render_scene.h"
-#include "geomlib/geomlib.h"
+#include "geomlib/core/geomlib.h"
 #include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -153,7 +153,7 @@ struct InitStep {
 
 const InitStep kInitSteps[GAME_INIT_STEPS] = {
     {"CNSMem::Get", false, [] { CNSMem::Get(2); }},
-    {"GEOMLIB::GeomLib()->Init", false, [] { GEOMLIB::GeomLib()->Init(kContactPool); }},
+    {"GEOMLIB::GeomLib()->Init", false, [] { GEOMLIB::GeomLib()->Init(GEOMLIB::MatchAllocator(), kContactPool); }},
     {"DIR_ClearGameplayCalled", false, DIR_ClearGameplayCalled},
     // The device made by GAME_start stays.
     {"CRender::Init", true, [] { CRender::CreateDevice(false); }},

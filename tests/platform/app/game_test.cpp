@@ -28,7 +28,7 @@
 #include "cmn/render_qxgl/render_scene.h"
 #include "fake_system.h"
 #include "fake_tick_source.h"
-#include "geomlib/geomlib.h"
+#include "geomlib/core/geomlib.h"
 #include "host/input/scripted_input.h"
 #include "host/window/window.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
@@ -111,6 +111,7 @@ class GameStart : public ::testing::Test {
     g_GameSetup = {};
     host::setInputSystem(&devices);
     ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);  // the start-up categories, among them the collision library's
     g_ZYVTimer.Init();
     FILELOC_start();
     ASSERT_EQ(APP_startdisplay(), 1);

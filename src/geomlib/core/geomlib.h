@@ -1,0 +1,122 @@
+#pragma once
+// The collision library object: its allocator, the pool of contact records,
+// the contact lists sorted by time and the two tables of test routines (the
+// library's geometric tests and the rigid-body engine's pair tests).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "geomlib/core/shape.h"
+#include "platform/math/vecmath.h"
+
+namespace GEOMLIB {
+
+// Where the library takes shapes and the contact pool from.
+class IAllocator {
+ public:
+  virtual ~IAllocator() = default;
+  // A block of size bytes, or null; tag says what it is for ("GEOMLIB::<class> new").
+  virtual void* Allocate(std::size_t size, const char* tag) = 0;
+  virtual void Free(void* block) = 0;
+};
+
+// The allocator handed to CGeomLib::Init, null before.
+IAllocator* Allocator();
+// The allocator of the "MP_GEOMLIB" memory category.
+IAllocator* MatchAllocator();
+
+// The depth of a contact whose test did not compute one.
+constexpr float kDepthNotComputed = -123456792.0f;
+
+class CContact {
+ public:
+  virtual ~CContact() = default;
+
+  CContact* next = nullptr;
+  CContact* previous = nullptr;
+  float time = 0.0f;  // in [0, 1] of the moving shape's motion; 0 when overlapping at the start
+  CGeomShape* shapeA = nullptr;
+  CGeomShape* shapeB = nullptr;
+  CPhysicsBody* bodyA = nullptr;
+  CPhysicsBody* bodyB = nullptr;
+  const CGeomMaterial* materialA = nullptr;
+  const CGeomMaterial* materialB = nullptr;
+  Vector3 point{};             // world, as a rule on the surface of B
+  Vector3 pointOnA{};          // the point of A deepest toward B
+  Vector3 pointOnB{};          // the point of B deepest toward A
+  Vector3 relativeVelocity{};  // velocity of body A minus that of body B
+  Vector4 plane{};             // unit normal from B toward A and d: n·p + d = 0
+  float depth = kDepthNotComputed;
+  float normalSpeed = 0.0f;
+};
+
+// Contacts sorted by time, earliest first; contacts with equal times keep the
+// order in which they were inserted.
+class CContactList {
+ public:
+  void Insert(CContact* contact);
+  // Unlinks the contact and returns it to the library's free list.
+  bool Remove(CContact* contact);
+  // Returns every contact to the library's free list at once.
+  void Release();
+  // Inserts every contact of other in time order and empties other.
+  void MoveFrom(CContactList& other);
+  // Returns every contact whose normal has a dot product of 0 or more with v.
+  void DropSeparating(const Vector3& v);
+
+  CContact* head = nullptr;
+  CContact* tail = nullptr;
+  int32_t count = 0;
+};
+
+using GeomTest = CContact* (*)(CGeomShape* a, CGeomShape* b, CContactList* list);
+using PairTest = CContact* (*)(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsBody* bodyA,
+                               CPhysicsBody* bodyB);
+
+class CGeomLib {
+ public:
+  // Stores the allocator, clears both tables, allocates n contacts and
+  // registers the geometric tests.
+  void Init(IAllocator* allocator, int n);
+  // Frees the pool and the library object; the next GeomLib() makes a new one.
+  void Shutdown();
+  // Takes back every contact at once; the next contact is the pool's first.
+  void ResetContacts();
+  // A contact record with bodies and materials cleared and no depth, or null
+  // when the pool is used up until the next reset.
+  CContact* NewContact();
+  // Puts a returned contact on the front of the free list.
+  void PushFree(CContact* contact);
+  // Appends a chain of count contacts to the end of the free list.
+  void AppendFree(CContact* first, CContact* last, int32_t count);
+
+  void ClearTests();
+  void SetGeomTest(int kindA, int kindB, GeomTest test);
+  void SetPairTest(int kindA, int kindB, PairTest test);
+  // The library's own geometric tests.
+  void RegisterGeomTests();
+
+  static GeomTest GeomTestFor(int kindA, int kindB);
+  static PairTest PairTestFor(int kindA, int kindB);
+
+  bool IsInitialised() const { return initialised; }
+  int ContactPool() const { return n; }
+  int ContactsInUse() const { return inUse; }
+  int ResetCount() const { return resets; }
+  CContact* PoolRecord(int index) const { return pool + index; }
+
+ private:
+  CContact* pool = nullptr;
+  int32_t n = 0;
+  CContact* cursor = nullptr;
+  int32_t inUse = 0;
+  CContact* freeHead = nullptr;
+  CContact* freeTail = nullptr;
+  bool initialised = false;
+  int resets = 0;
+};
+
+// The one library object, made on first use; null only when it could not be allocated.
+CGeomLib* GeomLib();
+
+}  // namespace GEOMLIB
