@@ -1,17 +1,12 @@
 #include "sound/fx/description.h"
 
+#include "platform/runtime/byte_cursor.h"
 #include "platform/runtime/print.h"
 #include "sound/core/state.h"
 
 namespace {
 
 constexpr int recordLengths[FX_KINDS] = {4, 8, 4, 4, 8, 8, 4, 8, 4, 4};
-
-uint32_t read32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-int16_t read16(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
 
 void put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(value >> (24 - 8 * i));
@@ -43,29 +38,35 @@ bool FX_read(const uint8_t* data, size_t size, FxDescription* description) {
     PRINT_print(SND_PRINT, "FX_read - %zu bytes, shorter than the header\n", size);
     return false;
   }
+  ByteCursor header(data, FX_HEADERBYTES);
+  ByteCursor body(data, size);
+  body.seek(FX_HEADERBYTES);
   FxDescription read;
-  read.version = data[2];
-  size_t at = FX_HEADERBYTES;
+  header.seek(2);
+  read.version = header.u8();
   for (int c = 0; c < FX_CONFIGURATIONS; ++c) {
-    const uint32_t units = read32(data + 8 + 4 * c);
-    const uint32_t connections = read32(data + 32 + 4 * c);
+    header.seek(8 + 4 * size_t(c));
+    const uint32_t units = header.be32();
+    header.seek(32 + 4 * size_t(c));
+    const uint32_t connections = header.be32();
     // Every record takes at least 4 bytes: a count beyond the bytes left is refused before any allocation.
-    if (units > FX_MAXUNITS || units > (size - at) / 4) {
+    if (units > FX_MAXUNITS || units > body.remaining() / 4) {
       PRINT_print(SND_PRINT, "FX_read - configuration %d: %u units do not fit\n", c + 1, units);
       return false;
     }
     FxSection& section = read.sections[c];
     section.units.resize(units);
     for (uint32_t u = 0; u < units; ++u) {
-      if (size - at < 4) {
+      const uint8_t* start = body.peek(4);
+      if (!start) {
         PRINT_print(SND_PRINT, "FX_read - configuration %d: unit %u truncated\n", c + 1, u);
         return false;
       }
       FxUnitRecord& unit = section.units[u];
-      unit.kind = data[at];
-      unit.outputCode = data[at + 1];
+      unit.kind = start[0];
+      unit.outputCode = start[1];
       const int length = FX_recordlength(unit.kind);
-      if (length == 0 || size - at < size_t(length)) {
+      if (length == 0 || !body.peek(size_t(length))) {
         PRINT_print(SND_PRINT, "FX_read - configuration %d: unit %u of kind %d bad or truncated\n", c + 1, u,
                     unit.kind);
         return false;
@@ -78,20 +79,21 @@ bool FX_read(const uint8_t* data, size_t size, FxDescription* description) {
                     unit.outputCode);
         return false;
       }
-      for (int p = 0; p < (length - 2) / 2; ++p) unit.parameter[p] = read16(data + at + 2 + 2 * p);
-      at += size_t(length);
+      body.skip(2);
+      for (int p = 0; p < (length - 2) / 2; ++p) unit.parameter[p] = static_cast<int16_t>(body.be16());
     }
-    if (connections > (size - at) / FX_CONNECTIONBYTES) {
+    if (connections > body.remaining() / FX_CONNECTIONBYTES) {
       PRINT_print(SND_PRINT, "FX_read - configuration %d: %u connections do not fit\n", c + 1, connections);
       return false;
     }
     section.connections.resize(connections);
-    for (uint32_t k = 0; k < connections; ++k, at += FX_CONNECTIONBYTES) {
+    for (uint32_t k = 0; k < connections; ++k) {
       FxConnection& link = section.connections[k];
-      link.source = read32(data + at);
-      link.destination = read32(data + at + 4);
-      link.sourceOutput = data[at + 8];
-      link.destinationInput = data[at + 9];
+      link.source = body.be32();
+      link.destination = body.be32();
+      link.sourceOutput = body.u8();
+      link.destinationInput = body.u8();
+      body.skip(FX_CONNECTIONBYTES - 10);
       if (link.source >= units || link.destination >= units || link.sourceOutput < 1 || link.sourceOutput > 2 ||
           link.destinationInput < 1 || link.destinationInput > 2) {
         PRINT_print(SND_PRINT, "FX_read - configuration %d: connection %u (%u.%d to %u.%d) is out of range\n",
