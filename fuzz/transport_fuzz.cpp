@@ -3,8 +3,9 @@
 // never read or write outside the bytes given or their slots.
 //
 // Input: a selector byte (even: datagrams to a connected "UDP " module; odd:
-// module messages to a packet link), then pieces of one length byte and that
-// many bytes each.
+// module messages to a packet link), then pieces of a 16-bit little-endian
+// length and that many bytes each (the seeds are written by the transport
+// tests from what the modules and the link send).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   bool datagrams = (data[0] & 1) == 0;
   std::vector<std::vector<uint8_t>> pieces;
-  for (size_t at = 1; at < size;) {
-    size_t length = data[at++];
-    length = std::min(length * 3, size - at);
+  for (size_t at = 1; at + 2 <= size;) {
+    size_t length = data[at] | static_cast<size_t>(data[at + 1]) << 8;
+    at += 2;
+    length = std::min(length, size - at);
     pieces.emplace_back(data + at, data + at + length);
     at += length;
   }

@@ -29,3 +29,15 @@ inline void ExpectFuzzSeed(const std::string& target, const std::string& name, c
   const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(stored, bytes) << path << " differs from what the writer makes now";
 }
+
+// The transport fuzz target's input: a selector byte, then each piece as a
+// 16-bit little-endian length and its bytes.
+inline std::vector<uint8_t> TransportFuzzInput(uint8_t selector, const std::vector<std::vector<uint8_t>>& pieces) {
+  std::vector<uint8_t> input{selector};
+  for (const std::vector<uint8_t>& piece : pieces) {
+    input.push_back(static_cast<uint8_t>(piece.size()));
+    input.push_back(static_cast<uint8_t>(piece.size() >> 8));
+    input.insert(input.end(), piece.begin(), piece.end());
+  }
+  return input;
+}

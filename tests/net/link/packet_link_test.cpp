@@ -5,6 +5,7 @@
 
 #include "net/link/packet_link.h"
 #include "net/modules/tcp_module.h"
+#include "fuzz_seed.h"
 #include "net_loopback.h"
 
 using namespace sootwire;
@@ -279,4 +280,29 @@ TEST(PacketLink, CarriesRecordsOverTcpOnLoopback) {
   LinkDestroy(sender);
   LinkDestroy(receiver);
   SocketIdlePass();
+}
+
+// The transport fuzz target's link seeds: the messages one link sends (an
+// echo, records with and without a sync block, an unreliable record) and the
+// other link's answers to them.
+TEST(PacketLink, FuzzSeedsAreWhatALinkSends) {
+  LinkFixture f;
+  sendRecord(f.linkA, kLinkEcho, {3, 0});
+  sendRecord(f.linkA, 5, {'a', 'b'});
+  f.clock.advance(300);
+  sendRecord(f.linkA, 5, {1, 2, 3, 4, 5});
+  sendRecord(f.linkA, kLinkUnreliable, {9});
+  std::vector<Bytes> sent;
+  for (const FakeModule::Sent& entry : f.a.sent) sent.push_back(entry.message);
+  ExpectFuzzSeed("transport", "link_records", TransportFuzzInput(1, sent));
+
+  f.clock.advance(40);
+  f.b.poke();
+  uint8_t records[4096];
+  while (LinkRecv(f.linkB, records, sizeof records) > 0) {
+  }
+  std::vector<Bytes> answers;
+  for (const FakeModule::Sent& entry : f.b.sent) answers.push_back(entry.message);
+  ASSERT_FALSE(answers.empty()) << "the echo is answered";
+  ExpectFuzzSeed("transport", "link_answers", TransportFuzzInput(1, answers));
 }

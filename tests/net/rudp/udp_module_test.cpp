@@ -2,6 +2,7 @@
 
 #include "lossy_proxy.h"
 #include "net/rudp/udp_module.h"
+#include "fuzz_seed.h"
 #include "net_loopback.h"
 
 using namespace sootwire;
@@ -271,4 +272,19 @@ TEST(UdpModule, ListenersOnOnePortShareItsSocket) {
   EXPECT_EQ(AddressPort(second->LocalAddress()), port) << "the socket stays open for the module still using it";
   second->Destroy();
   SocketIdlePass();
+}
+
+// The transport fuzz target's datagram seeds: what a connected module sends
+// for a few records, and the bundle of several records it sends at once.
+TEST(UdpModule, FuzzSeedsAreWhatAModuleSends) {
+  UdpAgainstRaw u;
+  std::vector<Bytes> datagrams;
+  u.send(20, 1);
+  datagrams.push_back(u.next());
+  u.send(3, 2);
+  u.send(200, 3);
+  datagrams.push_back(u.next());
+  for (Bytes more = u.raw.receiveNow(); !more.empty(); more = u.raw.receiveNow()) datagrams.push_back(more);
+  for (const Bytes& datagram : datagrams) ASSERT_FALSE(datagram.empty());
+  ExpectFuzzSeed("transport", "udp_records", TransportFuzzInput(0, datagrams));
 }
