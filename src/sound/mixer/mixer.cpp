@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sound/core/state.h"
+#include "sound/fx/graph.h"
 #include "sound/mixer/mixer_state.h"
 
 uint32_t MIX_effectidle = 0;
@@ -67,7 +68,10 @@ int mixRamp(MixSlot& slot, int frames) {
   if (result >= 1) {
     const float* samples = mixer.work[0];
     slot.lastSample = samples[ramp - 1];
-    if (mixer.sendInUse) addRamped(slot.currentSend, slot.targetSend, samples, mixer.send, ramp);
+    if (mixer.sendInUse && (slot.currentSend != 0.0f || slot.targetSend != 0.0f)) {
+      addRamped(slot.currentSend, slot.targetSend, samples, mixer.send, ramp);
+      MIX_effectidle = 0;
+    }
     for (int j = 0; j < mixer.planes; ++j) addRamped(slot.current[j], slot.target[j], samples, mixer.accumulation[j], ramp);
   }
   std::memcpy(slot.current, slot.target, sizeof(slot.current));
@@ -202,6 +206,7 @@ int MIX_open(int rate, int planes) {
 
 void MIX_close() {
   SndLockHold hold;
+  SND_graphstop();
   for (int voice = 0; voice < mixer.slotCount; ++voice) MIX_stopslot(voice);
   SND_free(mixer.block);
   std::memset(&mixer, 0, sizeof(mixer));

@@ -10,5 +10,3 @@ MixSlot* MIX_slotof(int voice);
 int MIX_channelvoice(int voice, int channel);
 // Stops a playing or built slot with click removal and frees its units.
 void MIX_stopslot(int voice);
-int MIX_outputrate();
-int MIX_planecount();

@@ -4,41 +4,14 @@
 #include <numbers>
 #include <vector>
 
-#include "sound/core/state.h"
+#include "mixer_fixture.h"
 #include "sound/dsp/dsp.h"
-#include "sound/mixer/mixer.h"
-#include "sound_fixture.h"
+#include "sound/fx/description.h"
 
 namespace {
 
-// The library runs stereo at 44,100 Hz: speaker 0 (plane 0) at 0x4000 on the
-// right, speaker 1 at 0xC000 on the left; frames are written left, right.
-class Mixer : public SoundLibrary {
+class Mixer : public MixerLibrary {
  protected:
-  int start(const std::vector<int16_t>& pcm, int channels = 1, int32_t loopEnd = 0, int sampleRate = 44100) {
-    int32_t handle;
-    SndLockHold hold;
-    const int voice = SND_allocvoices(channels, 50, &handle, 0, snd.voiceCount);
-    EXPECT_GE(voice, 0);
-    snd.voices[voice].gain = 1.0f;
-    snd.voices[voice].effectivePitch = 4096;
-    MixSoundData data{};
-    data.format = 8;
-    data.inMemory = true;
-    data.sampleCount = static_cast<int32_t>(pcm.size());
-    data.loopEnd = loopEnd;
-    data.sampleRate = sampleRate;
-    for (int c = 0; c < channels; ++c) data.data[c] = pcm.data();
-    EXPECT_EQ(MIX_setupsound(voice, data), 0);
-    return voice;
-  }
-  // Mixes frames and returns the left and right samples.
-  std::vector<int16_t> mix(int frames) {
-    std::vector<int16_t> out(frames * 2);
-    SndLockHold hold;
-    MIX_mix(out.data(), frames);
-    return out;
-  }
   static int rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
 };
 
@@ -212,9 +185,10 @@ TEST_F(Mixer, DisabledEffectZeroesEverySend) {
   const int voice = start(pcm);
   snd.voices[voice].sendLevel = 127;
   snd.voices[voice].sendScale = 127;
-  EXPECT_EQ(SND_seteffect(0x10, 100, 1, nullptr, 0), 0);
+  const std::vector<uint8_t> empty = FX_write(FxDescription{});
+  EXPECT_EQ(SND_seteffect(0x10, 100, 1, empty.data(), empty.size(), 0), 0);
   EXPECT_GT(snd.voices[voice].effectiveSend, 0);
-  EXPECT_EQ(SND_seteffect(0x10, 100, 0, nullptr, 0), 0);
+  EXPECT_EQ(SND_seteffect(0x10, 100, 0, nullptr, 0, 0), 0);
   EXPECT_EQ(MIX_sendscale(0), 0);
   EXPECT_EQ(snd.voices[voice].effectiveSend, 0);
   EXPECT_EQ(MIX_slot(voice)->targetSend, 0.0f);
