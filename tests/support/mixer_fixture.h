@@ -16,14 +16,21 @@
 
 class MixerLibrary : public SoundLibrary {
  protected:
-  // Starts 16-bit samples on a new voice at full gain; returns the voice.
-  int start(const std::vector<int16_t>& pcm, int channels = 1, int32_t loopEnd = 0, int sampleRate = 44100) {
+  // Voices for a sound of channels at full gain and pitch 1.0, not started;
+  // returns the master voice.
+  int allocate(int channels) {
     int32_t handle;
     SndLockHold hold;
     const int voice = SND_allocvoices(channels, 50, &handle, 0, snd.voiceCount);
     EXPECT_GE(voice, 0);
     snd.voices[voice].gain = 1.0f;
     snd.voices[voice].effectivePitch = 4096;
+    return voice;
+  }
+  // Starts 16-bit samples on a new voice at full gain; returns the voice.
+  int start(const std::vector<int16_t>& pcm, int channels = 1, int32_t loopEnd = 0, int sampleRate = 44100) {
+    SndLockHold hold;
+    const int voice = allocate(channels);
     MixSoundData data{};
     data.format = 8;
     data.inMemory = true;

@@ -84,6 +84,35 @@ struct MixSoundData {
 // starts a slot per channel; 0 or the negative result of a failed step.
 int MIX_setupsound(int voice, const MixSoundData& data);
 
+// A bank's sample record (a region of a patch) as its voice plays it: offsets
+// of each channel's data from the sample block, and of each channel's coded
+// loop body from the first channel's data.
+struct SndSampleRecord {
+  int format;
+  int formatRevision;
+  int channels;  // 1..6: the voices the caller allocated for it
+  int sampleRate;
+  int32_t sampleFrames;
+  int32_t loopStart;
+  int32_t loopEnd;  // below 1: no loop
+  uint32_t dataOffset[SND_MAXCHANNELS];
+  uint32_t loopOffset[SND_MAXCHANNELS];
+};
+// What the sound is started with besides its record.
+struct SndSampleVoiceArgs {
+  int lowpass;   // Hz; 0: none
+  int highpass;  // Hz; 0: none
+  const uint8_t* stretchTable;  // null: no time-stretch
+  uint32_t stretchTableSize;
+};
+// Starts the sound of a sample record on master voice (allocated with the
+// record's channel count) through the driver set-up, its data found in the
+// sample block at base of blockSize bytes. -8 when the record does not match
+// the voice or points outside the block (a 16- or 8-bit channel's frames
+// must lie wholly inside it); else the set-up's result.
+int SND_samplevoice(int voice, const SndSampleRecord& record, const uint8_t* base, uint32_t blockSize,
+                    const SndSampleVoiceArgs& args);
+
 // The mixer slot of a voice.
 enum MixSlotState : uint8_t { MIXSLOT_FREE = 0, MIXSLOT_BUILT = 1, MIXSLOT_PLAYING = 2 };
 struct MixSlot {
