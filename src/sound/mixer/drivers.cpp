@@ -151,7 +151,7 @@ void SND_voicesetrate(int voice, uint32_t rate) {
   if (!slot) return;
   if (rate > SND_MAXRATE) rate = SND_MAXRATE;
   if (!slot->resampler) {
-    SndUnit* unit = SND_makeresampler(snd.config.settings.filterQuality >= 50);
+    SndUnit* unit = SND_makeresampler(snd.config.settings.filterQuality >= 50, MIX_kernelfeatures());
     if (!unit) return;
     insert(*slot, slot->resampler, unit);
   }

@@ -20,6 +20,7 @@ struct Mixer {
   int slotCount;
   int planes;
   bool interleave;
+  uint32_t features;  // the kernels' choice
   void* block;  // every buffer below lies in it, 64-byte aligned
   MixDriverRecord* records;
   MixSlot* slots;
@@ -200,6 +201,7 @@ int MIX_open(int rate, int planes) {
   uint32_t features = SND_cpufeatures();
   if (!snd.config.settings.useSse) features &= ~SNDCPU_SSE;
   SND_selectkernels(features);
+  mixer.features = features;
   SND_layoutdefaults();
   return 0;
 }
@@ -253,4 +255,5 @@ void MIX_setpostmix(void (*postMix)(int frames)) {
 }
 
 int MIX_outputrate() { return mixer.rate; }
+uint32_t MIX_kernelfeatures() { return mixer.features; }
 int MIX_planecount() { return mixer.planes; }
