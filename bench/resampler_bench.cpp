@@ -1,6 +1,6 @@
 // The voice resampler against libsamplerate on the same input and ratio
-// (44,100 Hz to 32,000 Hz of a 440 Hz tone): our linear kernel beside
-// SRC_LINEAR, our cubic kernel beside SRC_SINC_FASTEST (libsamplerate has no
+// (44,100 Hz to 32,000 Hz of a 440 Hz tone): our linear kernels (plain and
+// streaming-SIMD) beside SRC_LINEAR, our cubic kernels beside SRC_SINC_FASTEST (libsamplerate has no
 // cubic; its fastest band-limited converter is the next step up in quality).
 // Both sides are checked: the output count and the tone's level.
 #include <benchmark/benchmark.h>
@@ -54,12 +54,12 @@ void checkLevel(benchmark::State& state, const float* v, size_t n) {
   if (std::fabs(rms(v, n) - expect) > expect * 0.02) state.SkipWithError("the tone's level changed");
 }
 
-template <bool Cubic>
+template <bool Cubic, uint32_t Features>
 void BM_ResampleGelvaro(benchmark::State& state) {
   SND_dspsetalloc([](uint32_t size) -> void* { return std::malloc(size); });
   SND_dspsetfree([](void* memory) { std::free(memory); });
   ToneSource source;
-  SndUnit* resampler = SND_makeresampler(Cubic);
+  SndUnit* resampler = SND_makeresampler(Cubic, Features);
   resampler->inputA = &source.unit;
   SND_resamplerrate(resampler, static_cast<uint32_t>(std::lround(65536.0 * kInRate / kOutRate)));
   std::vector<float> scratch(SND_SCRATCHFLOATS), output(SND_SCRATCHFLOATS);
@@ -102,9 +102,11 @@ void BM_ResampleLibsamplerate(benchmark::State& state) {
   src_delete(src);
 }
 
-BENCHMARK(BM_ResampleGelvaro<false>)->Name("Resample/Linear/Gelvaro");
+BENCHMARK(BM_ResampleGelvaro<false, SNDCPU_BASE>)->Name("Resample/Linear/Gelvaro");
+BENCHMARK(BM_ResampleGelvaro<false, SNDCPU_BASE | SNDCPU_SSE>)->Name("Resample/Linear/GelvaroSse");
 BENCHMARK(BM_ResampleLibsamplerate)->Name("Resample/Linear/Libsamplerate")->Arg(SRC_LINEAR);
-BENCHMARK(BM_ResampleGelvaro<true>)->Name("Resample/Cubic/Gelvaro");
+BENCHMARK(BM_ResampleGelvaro<true, SNDCPU_BASE>)->Name("Resample/Cubic/Gelvaro");
+BENCHMARK(BM_ResampleGelvaro<true, SNDCPU_BASE | SNDCPU_SSE>)->Name("Resample/Cubic/GelvaroSse");
 BENCHMARK(BM_ResampleLibsamplerate)->Name("Resample/Cubic/LibsamplerateSincFastest")->Arg(SRC_SINC_FASTEST);
 
 }  // namespace

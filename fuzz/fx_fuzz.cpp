@@ -1,5 +1,7 @@
 // The effect description reader and the graph built from it on any bytes:
-// whatever is accepted builds, runs a few blocks and frees without faults.
+// whatever is accepted builds, runs a few blocks and frees without faults,
+// and no graph holds more delay line than the cap, whatever it asks for.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -13,12 +15,28 @@ namespace {
 
 void ignore(const char*, ...) {}
 
+// The DSP allocator on malloc, counting the bytes held.
+size_t held = 0;
+void* countedAlloc(uint32_t bytes) {
+  auto* block = static_cast<size_t*>(std::malloc(bytes + sizeof(max_align_t)));
+  if (!block) return nullptr;
+  *block = bytes;
+  held += bytes;
+  return reinterpret_cast<uint8_t*>(block) + sizeof(max_align_t);
+}
+void countedFree(void* memory) {
+  if (!memory) return;
+  auto* block = reinterpret_cast<size_t*>(static_cast<uint8_t*>(memory) - sizeof(max_align_t));
+  held -= *block;
+  std::free(block);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PRINT_seterroroutput(ignore);
-  SND_dspsetalloc([](uint32_t bytes) { return std::malloc(bytes); });
-  SND_dspsetfree([](void* memory) { std::free(memory); });
+  SND_dspsetalloc(countedAlloc);
+  SND_dspsetfree(countedFree);
   FxDescription description;
   const bool read = FX_read(data, size, &description);
   if (read) {
@@ -27,13 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FxDescription second;
     if (!FX_read(again.data(), again.size(), &second)) __builtin_trap();
   }
-  // Delay lines run to megabytes each: descriptions with many stay unbuilt.
-  if (read)
-    for (const FxSection& section : description.sections) {
-      int delays = 0;
-      for (const FxUnitRecord& unit : section.units) delays += unit.kind == FXKIND_ALLPASS;
-      if (delays > 32) return 0;
-    }
   const int channels = size > 0 ? 1 + data[0] % 6 : 2;
   // Refused bytes never build (a read description may still be refused for a loop).
   if (FX_graphbuild(22050, channels, data, size) && !read) __builtin_trap();
@@ -43,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<float> send(SND_BLOCKFRAMES, 100.0f);
   uint32_t idle = 0;
   for (int block = 0; block < 3; ++block) FX_graphprocess(SND_BLOCKFRAMES - block, send.data(), pointers, &idle);
+  // Delay lines within the cap, units (at most 1024, under 100 bytes each) and their work buffers.
+  if (held > FX_MAXDELAYBYTES + (1u << 20)) __builtin_trap();
   FX_graphfree();
+  if (held != 0) __builtin_trap();
   return 0;
 }

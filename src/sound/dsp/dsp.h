@@ -24,14 +24,20 @@ struct SndResampler {
   float saved[4];
 };
 
-// A resampler unit (priority 160), cubic or linear.
-SndUnit* SND_makeresampler(bool cubic);
+// A resampler unit (priority 160), cubic or linear, with the kernels the
+// processor features choose (streaming-SIMD for SNDCPU_SSE without 3DNow!).
+SndUnit* SND_makeresampler(bool cubic, uint32_t features);
 // Sets the rate, clamped to 4.0.
 void SND_resamplerrate(SndUnit* unit, uint32_t rate);
 // The kernels: count outputs from window starting at *index with the 32-bit
 // *fraction, leaving where the next output would be.
 void SND_resamplelinear(const float* window, int count, uint32_t rate, int* index, uint32_t* fraction, float* output);
 void SND_resamplecubic(const float* window, int count, uint32_t rate, int* index, uint32_t* fraction, float* output);
+// The same kernels on four lanes at a time, giving the same bits.
+void SND_resamplelinear_sse(const float* window, int count, uint32_t rate, int* index, uint32_t* fraction,
+                            float* output);
+void SND_resamplecubic_sse(const float* window, int count, uint32_t rate, int* index, uint32_t* fraction,
+                           float* output);
 
 struct SndLowpass {
   SndUnit unit;

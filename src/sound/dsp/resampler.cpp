@@ -88,7 +88,7 @@ void SND_resamplecubic(const float* s, int count, uint32_t rate, int* index, uin
   *fraction = static_cast<uint32_t>(position & 0xFFFF) << 16;
 }
 
-SndUnit* SND_makeresampler(bool cubic) {
+SndUnit* SND_makeresampler(bool cubic, uint32_t features) {
   auto* self = static_cast<SndResampler*>(SND_dspalloc(sizeof(SndResampler)));
   if (!self) return nullptr;
   std::memset(self, 0, sizeof(*self));
@@ -96,7 +96,12 @@ SndUnit* SND_makeresampler(bool cubic) {
   self->unit.priority = SNDPRI_RESAMPLER;
   self->rate = SND_RATEONE;
   self->history = cubic ? 1 : 0;
-  self->kernel = cubic ? SND_resamplecubic : SND_resamplelinear;
+  // This system has no 3DNow! kernels: a processor reporting it takes the plain ones.
+  const bool sse = (features & SNDCPU_SSE) && !(features & SNDCPU_3DNOW);
+  if (cubic)
+    self->kernel = sse ? SND_resamplecubic_sse : SND_resamplecubic;
+  else
+    self->kernel = sse ? SND_resamplelinear_sse : SND_resamplelinear;
   return &self->unit;
 }
 

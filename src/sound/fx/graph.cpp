@@ -11,7 +11,6 @@
 #include "sound/fx/description.h"
 #include "sound/fx/fxunits.h"
 #include "sound/mixer/mixer.h"
-#include "sound/mixer/mixer_state.h"
 
 namespace {
 
@@ -169,6 +168,15 @@ bool FX_graphbuild(int rate, int channels, const uint8_t* data, size_t size) {
   graph.channels = channels;
   graph.configuration = j;
   const FxSection& section = description.sections[j - 1];
+  uint64_t delayBytes = 0;
+  for (const FxUnitRecord& record : section.units)
+    if (record.kind == FXKIND_ALLPASS) delayBytes += sizeof(float) * uint64_t(FX_allpasslength(record.parameter[1], rate));
+  if (delayBytes > FX_MAXDELAYBYTES) {
+    PRINT_print(SND_PRINT, "FX_graphbuild - delay lines of %llu bytes in configuration %d, more than %u\n",
+                static_cast<unsigned long long>(delayBytes), j, FX_MAXDELAYBYTES);
+    FX_graphfree();
+    return false;
+  }
   for (const FxUnitRecord& record : section.units) {
     SndUnit* unit = makeUnit(record, rate);
     if (!unit) {
@@ -253,3 +261,18 @@ void SND_graphstop() {
 }
 
 void SND_graphfree() { FX_graphfree(); }
+
+int SND_effectupdate(int effectClass) {
+  const MixEffectBus* bus = MIX_effectbus(effectClass);
+  // Hardware voices are not configured: their reverb presets have nothing to set.
+  if (!bus || effectClass != SNDFX_SOFTWARE) return 0;
+  if (!bus->enable) {
+    SND_graphstop();
+    return 0;
+  }
+  if (!SND_graphbuild(MIX_outputrate(), static_cast<const uint8_t*>(bus->description), bus->descriptionSize)) {
+    PRINT_print(SND_PRINT, "SND_effectupdate - the effect description was refused; no environment effect runs\n");
+    return SNDERR_NOTAVAILABLE;
+  }
+  return 0;
+}

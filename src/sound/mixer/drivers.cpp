@@ -2,23 +2,19 @@
 // a sound and the effect buses.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "sound/core/state.h"
 #include "sound/dsp/dsp.h"
+#include "sound/fx/graph.h"
 #include "sound/mixer/mixer.h"
 #include "sound/mixer/mixer_state.h"
 #include "sound/stretch/stretch.h"
 
 namespace {
 
-struct EffectBus {
-  uint16_t enable;
-  uint8_t sendScale;
-  const void* description;
-  int32_t parameter;
-};
-EffectBus softwareBuses[1];
-EffectBus hardwareBuses[1];
+MixEffectBus softwareBuses[1];
+MixEffectBus hardwareBuses[1];
 
 // Calls apply(slot, channel voice) for every channel of the sound of voice.
 template <typename Apply>
@@ -155,7 +151,7 @@ void SND_voicesetrate(int voice, uint32_t rate) {
   if (!slot) return;
   if (rate > SND_MAXRATE) rate = SND_MAXRATE;
   if (!slot->resampler) {
-    SndUnit* unit = SND_makeresampler(snd.config.settings.filterQuality >= 50);
+    SndUnit* unit = SND_makeresampler(snd.config.settings.filterQuality >= 50, MIX_kernelfeatures());
     if (!unit) return;
     insert(*slot, slot->resampler, unit);
   }
@@ -273,25 +269,34 @@ void SND_reseteffectbuses() {
 
 int MIX_sendscale(int bus) { return bus == 0 ? softwareBuses[0].sendScale : 0; }
 
-int SND_seteffect(int flags, int scale, int enable, const void* description, int32_t parameter) {
+const MixEffectBus* MIX_effectbus(int effectClass) {
+  return effectClass == SNDFX_SOFTWARE ? &softwareBuses[0] : (effectClass == SNDFX_HARDWARE ? &hardwareBuses[0] : nullptr);
+}
+
+int SND_seteffect(int flags, int scale, int enable, const void* description, size_t descriptionSize,
+                  int32_t parameter) {
   if (!snd.running) return SNDERR_NOTRUNNING;
   const int bus = flags & ~0x1F8;
   if (bus != 0) return SNDERR_BADHANDLE;
-  const bool software = (flags & 0x10) || !(flags & 0x80);
-  const bool hardware = (flags & 0x80) || !(flags & 0x10);
+  const bool software = (flags & SNDFX_SOFTWARE) || !(flags & SNDFX_HARDWARE);
+  const bool hardware = (flags & SNDFX_HARDWARE) || !(flags & SNDFX_SOFTWARE);
   SndLockHold hold;
-  const uint8_t sendScale = static_cast<uint8_t>(enable ? (scale < 0 ? 0 : (scale > 127 ? 127 : scale)) : 0);
-  EffectBus* selected[2] = {software ? &softwareBuses[bus] : nullptr, hardware ? &hardwareBuses[bus] : nullptr};
-  for (EffectBus* record : selected) {
-    if (!record) continue;
-    record->enable = static_cast<uint16_t>(enable);
-    record->description = description;
-    record->parameter = parameter;
-    record->sendScale = sendScale;
+  int result = 0;
+  for (const int effectClass : {SNDFX_SOFTWARE, SNDFX_HARDWARE}) {
+    if (!(effectClass == SNDFX_SOFTWARE ? software : hardware)) continue;
+    MixEffectBus& record = effectClass == SNDFX_SOFTWARE ? softwareBuses[bus] : hardwareBuses[bus];
+    record.enable = static_cast<uint16_t>(enable);
+    record.description = description;
+    record.descriptionSize = description ? descriptionSize : 0;
+    record.parameter = parameter;
+    if (const int updated = SND_effectupdate(effectClass); updated < 0) result = updated;
   }
+  const uint8_t sendScale = static_cast<uint8_t>(enable ? (scale < 0 ? 0 : (scale > 127 ? 127 : scale)) : 0);
+  if (software) softwareBuses[bus].sendScale = sendScale;
+  if (hardware) hardwareBuses[bus].sendScale = sendScale;
   for (int voice = 0; voice < snd.voiceCount; ++voice) {
     const SndVoice& v = snd.voices[voice];
     if (v.state == SNDVOICE_PLAYING && v.handle >= 0) SND_applysend(voice);
   }
-  return 0;
+  return result;
 }

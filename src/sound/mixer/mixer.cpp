@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sound/core/state.h"
+#include "sound/fx/graph.h"
 #include "sound/mixer/mixer_state.h"
 
 uint32_t MIX_effectidle = 0;
@@ -19,6 +20,7 @@ struct Mixer {
   int slotCount;
   int planes;
   bool interleave;
+  uint32_t features;  // the kernels' choice
   void* block;  // every buffer below lies in it, 64-byte aligned
   MixDriverRecord* records;
   MixSlot* slots;
@@ -67,7 +69,10 @@ int mixRamp(MixSlot& slot, int frames) {
   if (result >= 1) {
     const float* samples = mixer.work[0];
     slot.lastSample = samples[ramp - 1];
-    if (mixer.sendInUse) addRamped(slot.currentSend, slot.targetSend, samples, mixer.send, ramp);
+    if (mixer.sendInUse && (slot.currentSend != 0.0f || slot.targetSend != 0.0f)) {
+      addRamped(slot.currentSend, slot.targetSend, samples, mixer.send, ramp);
+      MIX_effectidle = 0;
+    }
     for (int j = 0; j < mixer.planes; ++j) addRamped(slot.current[j], slot.target[j], samples, mixer.accumulation[j], ramp);
   }
   std::memcpy(slot.current, slot.target, sizeof(slot.current));
@@ -196,12 +201,14 @@ int MIX_open(int rate, int planes) {
   uint32_t features = SND_cpufeatures();
   if (!snd.config.settings.useSse) features &= ~SNDCPU_SSE;
   SND_selectkernels(features);
+  mixer.features = features;
   SND_layoutdefaults();
   return 0;
 }
 
 void MIX_close() {
   SndLockHold hold;
+  SND_graphstop();
   for (int voice = 0; voice < mixer.slotCount; ++voice) MIX_stopslot(voice);
   SND_free(mixer.block);
   std::memset(&mixer, 0, sizeof(mixer));
@@ -248,4 +255,5 @@ void MIX_setpostmix(void (*postMix)(int frames)) {
 }
 
 int MIX_outputrate() { return mixer.rate; }
+uint32_t MIX_kernelfeatures() { return mixer.features; }
 int MIX_planecount() { return mixer.planes; }

@@ -5,6 +5,7 @@
 // gain table and the down-mix layouts, gains and sends ramped over 16 frames,
 // click removal, the effect buses and the mix of a region of the output.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sound/units/units.h"
@@ -24,8 +25,25 @@ int SND_speakergain(int speaker, int index);
 void SND_reseteffectbuses();
 // A bus's send scale, 0..127.
 int MIX_sendscale(int bus);
-// Sets an effect bus (see the flags of the bus number and class); -10 when not running.
-int SND_seteffect(int flags, int scale, int enable, const void* description, int32_t parameter);
+
+// Effect buses. The flags name the bus in their low bits and the class:
+// 0x10 the software environment, 0x80 the hardware reverb, neither both.
+constexpr int SNDFX_SOFTWARE = 0x10;
+constexpr int SNDFX_HARDWARE = 0x80;
+struct MixEffectBus {
+  uint16_t enable;
+  uint8_t sendScale;
+  const void* description;
+  size_t descriptionSize;  // bytes of the description; it is never read beyond them
+  int32_t parameter;
+};
+// The record of bus 0 of a class (SNDFX_SOFTWARE or SNDFX_HARDWARE).
+const MixEffectBus* MIX_effectbus(int effectClass);
+// Sets an effect bus and rebuilds its effect; -10 when not running, -8 for
+// another bus than 0, -5 when the software effect's description was refused
+// (the bus and the sends are set all the same, and no graph runs).
+int SND_seteffect(int flags, int scale, int enable, const void* description, size_t descriptionSize,
+                  int32_t parameter);
 
 // The driver flags a sound with these wishes plays with, or -9 when no
 // configured entry suits it.
@@ -66,6 +84,35 @@ struct MixSoundData {
 // starts a slot per channel; 0 or the negative result of a failed step.
 int MIX_setupsound(int voice, const MixSoundData& data);
 
+// A bank's sample record (a region of a patch) as its voice plays it: offsets
+// of each channel's data from the sample block, and of each channel's coded
+// loop body from the first channel's data.
+struct SndSampleRecord {
+  int format;
+  int formatRevision;
+  int channels;  // 1..6: the voices the caller allocated for it
+  int sampleRate;
+  int32_t sampleFrames;
+  int32_t loopStart;
+  int32_t loopEnd;  // below 1: no loop
+  uint32_t dataOffset[SND_MAXCHANNELS];
+  uint32_t loopOffset[SND_MAXCHANNELS];
+};
+// What the sound is started with besides its record.
+struct SndSampleVoiceArgs {
+  int lowpass;   // Hz; 0: none
+  int highpass;  // Hz; 0: none
+  const uint8_t* stretchTable;  // null: no time-stretch
+  uint32_t stretchTableSize;
+};
+// Starts the sound of a sample record on master voice (allocated with the
+// record's channel count) through the driver set-up, its data found in the
+// sample block at base of blockSize bytes. -8 when the record does not match
+// the voice or points outside the block (a 16- or 8-bit channel's frames
+// must lie wholly inside it); else the set-up's result.
+int SND_samplevoice(int voice, const SndSampleRecord& record, const uint8_t* base, uint32_t blockSize,
+                    const SndSampleVoiceArgs& args);
+
 // The mixer slot of a voice.
 enum MixSlotState : uint8_t { MIXSLOT_FREE = 0, MIXSLOT_BUILT = 1, MIXSLOT_PLAYING = 2 };
 struct MixSlot {
@@ -101,8 +148,13 @@ struct SndUserUnit {
 };
 int SND_adduserunit(int voice, int channel, const SndUserUnit& description);
 
-// The effect graph's hooks: the send buffer it reads, the post-mix call that
-// adds its output to the planes, and the idle counter the voices reset.
+// What the effect graph works on: the output's rate and planes (0 while the
+// mixer is closed), the send buffer the voices feed, each plane's
+// accumulation buffer (null beyond the planes), the post-mix call that adds
+// the graph's output to the planes (null: none; the send is fed only while
+// one is set), and the idle counter the voices' sends reset.
+int MIX_outputrate();
+int MIX_planecount();
 float* MIX_sendbuffer();
 float* MIX_planebuffer(int plane);
 void MIX_setpostmix(void (*postMix)(int frames));

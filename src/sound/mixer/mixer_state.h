@@ -10,5 +10,5 @@ MixSlot* MIX_slotof(int voice);
 int MIX_channelvoice(int voice, int channel);
 // Stops a playing or built slot with click removal and frees its units.
 void MIX_stopslot(int voice);
-int MIX_outputrate();
-int MIX_planecount();
+// The processor features the kernels were chosen from at the mixer's open.
+uint32_t MIX_kernelfeatures();

@@ -82,6 +82,8 @@ int stretchProcess(SndUnit* unit, int count, float* scratch, float* output, int 
     input += tail;
   }
   const int need = input - s->held;
+  // A streamed voice waits for its stream to hold the whole input rather than splice a partial block.
+  if (s->streamVoice >= 0 && need > 0 && SND_streamheld(s->streamVoice) < need) return 0;
   if (s->remaining == 0 && s->waiting == 0) {
     // Nothing left: the input's own end (or silence) is passed on.
     const int result = SND_pull(unit, count, output, scratch);

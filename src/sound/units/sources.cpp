@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "sound/units/units.h"
+#include "sound/voices/voices.h"
 
 namespace {
 
@@ -99,22 +100,32 @@ struct PcmStreamed {
   const void* block;
   int32_t blockSamples;
   int32_t position;
-  int32_t voice;
+  int32_t master;  // names the stream channel
   int32_t unreported;
   int32_t is16Bit;
+  int32_t channel;  // the voice's place among the sound's channels
   int32_t played;
 };
 
+// The master voice and sub-channel of a voice (the voice itself and 0 when
+// it is not in the voice table).
+void streamOf(int voice, int32_t* master, int32_t* channel) {
+  const int m = SND_voicemaster(voice);
+  const int c = SND_voicechannel(voice);
+  *master = m < 0 ? voice : m;
+  *channel = c < 0 ? 0 : c;
+}
+
 int streamedProcess(SndUnit* unit, int count, float*, float* output, int) {
   auto* self = reinterpret_cast<PcmStreamed*>(unit);
-  if (self->unreported > 0 && streamFeed) streamFeed->consumed(self->voice, self->unreported);
+  if (self->unreported > 0 && streamFeed) streamFeed->consumed(self->master, self->channel, self->unreported);
   self->unreported = 0;
   int done = 0;
   while (done < count) {
     if (self->position >= self->blockSamples) {
       const void* data = nullptr;
       int samples = 0;
-      if (!streamFeed || !streamFeed->nextBlock(self->voice, &data, &samples) || samples <= 0) {
+      if (!streamFeed || !streamFeed->nextBlock(self->master, self->channel, &data, &samples) || samples <= 0) {
         if (done > 0) std::memset(output + done, 0, sizeof(float) * (count - done));
         break;
       }
@@ -141,7 +152,7 @@ SndPositionFn streamedInit(SndUnit* unit, const SndSourceDescription& d) {
   self->block = nullptr;
   self->blockSamples = 0;
   self->position = 0;
-  self->voice = d.voice;
+  streamOf(d.voice, &self->master, &self->channel);
   self->unreported = 0;
   self->is16Bit = d.is16Bit;
   self->played = 0;
@@ -210,3 +221,12 @@ int SND_getposition(const SndUnit* unit) {
 }
 
 void SND_setstreamfeed(const SndStreamFeed* feed) { streamFeed = feed; }
+
+int SND_streamheld(int voice) {
+  if (!streamFeed || !streamFeed->held) return 0;
+  int32_t master;
+  int32_t channel;
+  streamOf(voice, &master, &channel);
+  const int held = streamFeed->held(master, channel);
+  return held > 0 ? held : 0;
+}

@@ -86,14 +86,22 @@ int SND_getposition(const SndUnit* unit);
 // Releases a unit (its release operation, then its memory).
 void SND_freeunit(SndUnit* unit);
 
-// Where streamed PCM sources take their blocks (the stream channels install it).
+// Where streamed sources take their blocks: the stream channel whose voice
+// is the sound's master voice, by sub-channel (the voice's place among the
+// sound's channels, 0 for the master). The stream channels install it; with
+// none installed a streamed source produces nothing.
 struct SndStreamFeed {
-  // The next block for the voice's channel; false when none is queued.
-  bool (*nextBlock)(int voice, const void** data, int* samples);
-  // Samples of the voice's channel played since the last report.
-  void (*consumed)(int voice, int samples);
+  // The next block of the sub-channel; false when none is queued.
+  bool (*nextBlock)(int master, int channel, const void** data, int* samples);
+  // Samples of the sub-channel produced since the last report (reported at
+  // the start of the source's next pull).
+  void (*consumed)(int master, int channel, int samples);
+  // Samples the channel holds for the sub-channel and has not had reported.
+  int (*held)(int master, int channel);
 };
 void SND_setstreamfeed(const SndStreamFeed* feed);
+// Samples the stream of a streamed voice holds for it (0 without a feed).
+int SND_streamheld(int voice);
 
 // Allocator hooks of the processing layer.
 using SndDspAllocFn = void* (*)(uint32_t size);

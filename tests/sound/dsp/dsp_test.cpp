@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -22,7 +24,7 @@ struct Resampled {
   SndUnit* unit;
   Resampled(std::vector<float> in, bool cubic, uint32_t rate) : source(std::move(in)) {
     installMallocHooks();
-    unit = SND_makeresampler(cubic);
+    unit = SND_makeresampler(cubic, SNDCPU_BASE);
     unit->inputA = &source.unit;
     SND_resamplerrate(unit, rate);
   }
@@ -72,6 +74,48 @@ TEST(Resampler, InterpolatesAcrossBlocksAsTheReference) {
         ASSERT_NEAR(out[k], expect, 0.05) << "rate " << rate << " cubic " << cubic << " at " << k;
       }
     }
+  }
+}
+
+TEST(Resampler, StreamingSimdKernelsGiveThePlainKernelsBits) {
+  // Rates with and without a fraction, from a quarter to the limit, over
+  // counts that leave every tail length; the window is wide enough for 4.0.
+  std::vector<float> window(4 * 1031 + 8);
+  for (size_t i = 0; i < window.size(); ++i) window[i] = static_cast<float>(std::sin(i * 0.37) * 30000.0 / (1 + i % 7));
+  using Kernel = void (*)(const float*, int, uint32_t, int*, uint32_t*, float*);
+  const struct {
+    Kernel plain, simd;
+    int start;
+  } kernels[] = {{SND_resamplelinear, SND_resamplelinear_sse, 0}, {SND_resamplecubic, SND_resamplecubic_sse, 1}};
+  for (const auto& kernel : kernels)
+    for (uint32_t rate : {0x4000u, 0x8000u, 0x10001u, 0x1FFFFu, 0x2A3C5u, 0x40000u})
+      for (int count : {1, 4, 255, 1030}) {
+        std::vector<float> plain(count), simd(count);
+        int plainIndex = kernel.start, simdIndex = kernel.start;
+        uint32_t plainFraction = 0x9E370000u, simdFraction = 0x9E370000u;
+        kernel.plain(window.data(), count, rate, &plainIndex, &plainFraction, plain.data());
+        kernel.simd(window.data(), count, rate, &simdIndex, &simdFraction, simd.data());
+        ASSERT_EQ(simdIndex, plainIndex) << rate << " " << count;
+        ASSERT_EQ(simdFraction, plainFraction) << rate << " " << count;
+        for (int k = 0; k < count; ++k)
+          ASSERT_EQ(std::bit_cast<uint32_t>(simd[k]), std::bit_cast<uint32_t>(plain[k])) << rate << " " << count << " " << k;
+      }
+}
+
+TEST(Resampler, KernelsFollowTheProcessorFeatures) {
+  installMallocHooks();
+  const struct {
+    bool cubic;
+    uint32_t features;
+    SndResampleKernel kernel;
+  } cases[] = {{false, SNDCPU_BASE, SND_resamplelinear},
+               {false, SNDCPU_BASE | SNDCPU_SSE, SND_resamplelinear_sse},
+               {true, SNDCPU_BASE | SNDCPU_SSE, SND_resamplecubic_sse},
+               {true, SNDCPU_BASE | SNDCPU_SSE | SNDCPU_3DNOW, SND_resamplecubic}};
+  for (const auto& c : cases) {
+    SndUnit* unit = SND_makeresampler(c.cubic, c.features);
+    EXPECT_EQ(reinterpret_cast<SndResampler*>(unit)->kernel, c.kernel) << c.cubic << " " << c.features;
+    SND_freeunit(unit);
   }
 }
 

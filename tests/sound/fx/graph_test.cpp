@@ -139,6 +139,27 @@ TEST_F(FxGraph, HostileDescriptionLeavesNoGraph) {
   EXPECT_FALSE(FX_graphactive());
 }
 
+TEST_F(FxGraph, DelayLinesBeyondTheCapAreRefusedBeforeAllocation) {
+  // A 10 s all-pass at 44100 Hz: 16 x 27581 floats, about 1.7 MB; two fit in
+  // the 4 MiB of one graph, three do not. The longest line one record can ask
+  // for (32767 ms) does not fit alone.
+  const auto chain = [](int delays, int16_t milliseconds) {
+    FxDescription d;
+    d.sections[0].units = {{FXKIND_INPUT, 0, {}}};
+    for (int k = 0; k < delays; ++k) {
+      d.sections[0].units.push_back({FXKIND_ALLPASS, static_cast<uint8_t>(k + 1 == delays), {200, milliseconds, 0}});
+      d.sections[0].connections.push_back({uint32_t(k), uint32_t(k + 1), 1, 1});
+    }
+    return d;
+  };
+  EXPECT_EQ(FX_allpasslength(10000, 44100), 16 * 27581);
+  EXPECT_TRUE(build(chain(2, 10000), 1));
+  EXPECT_FALSE(build(chain(3, 10000), 1));
+  EXPECT_FALSE(FX_graphactive());
+  EXPECT_FALSE(build(chain(1, 32767), 1));
+  EXPECT_TRUE(build(chain(1, 32767), 1, 22050)) << "half the rate, half the line";
+}
+
 TEST_F(FxGraph, LoopsAreRefusedAndUnconnectedUnitsPullSilence) {
   FxDescription loop = monoGain();
   loop.sections[0].units.push_back({FXKIND_ONEPOLE, 0, {0, 4000, 256}});

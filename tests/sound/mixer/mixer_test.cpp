@@ -1,45 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
-#include "sound/core/state.h"
+#include "mixer_fixture.h"
 #include "sound/dsp/dsp.h"
-#include "sound/mixer/mixer.h"
-#include "sound_fixture.h"
+#include "sound/fx/description.h"
 
 namespace {
 
-// The library runs stereo at 44,100 Hz: speaker 0 (plane 0) at 0x4000 on the
-// right, speaker 1 at 0xC000 on the left; frames are written left, right.
-class Mixer : public SoundLibrary {
+class Mixer : public MixerLibrary {
  protected:
-  int start(const std::vector<int16_t>& pcm, int channels = 1, int32_t loopEnd = 0, int sampleRate = 44100) {
-    int32_t handle;
-    SndLockHold hold;
-    const int voice = SND_allocvoices(channels, 50, &handle, 0, snd.voiceCount);
-    EXPECT_GE(voice, 0);
-    snd.voices[voice].gain = 1.0f;
-    snd.voices[voice].effectivePitch = 4096;
-    MixSoundData data{};
-    data.format = 8;
-    data.inMemory = true;
-    data.sampleCount = static_cast<int32_t>(pcm.size());
-    data.loopEnd = loopEnd;
-    data.sampleRate = sampleRate;
-    for (int c = 0; c < channels; ++c) data.data[c] = pcm.data();
-    EXPECT_EQ(MIX_setupsound(voice, data), 0);
+  static int rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
+  // A stereo pair placed hard left (channel 0) and hard right (channel 1).
+  int allocateWidePair() {
+    const int voice = allocate(2);
+    snd.voices[voice].channelDirections[0] = 0xC000;
+    snd.voices[voice].channelDirections[1] = 0x4000;
     return voice;
   }
-  // Mixes frames and returns the left and right samples.
-  std::vector<int16_t> mix(int frames) {
-    std::vector<int16_t> out(frames * 2);
-    SndLockHold hold;
-    MIX_mix(out.data(), frames);
-    return out;
-  }
-  static int rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
 };
 
 // Reference pan gain in double: the table's formula for two speakers.
@@ -212,12 +194,97 @@ TEST_F(Mixer, DisabledEffectZeroesEverySend) {
   const int voice = start(pcm);
   snd.voices[voice].sendLevel = 127;
   snd.voices[voice].sendScale = 127;
-  EXPECT_EQ(SND_seteffect(0x10, 100, 1, nullptr, 0), 0);
+  const std::vector<uint8_t> empty = FX_write(FxDescription{});
+  EXPECT_EQ(SND_seteffect(0x10, 100, 1, empty.data(), empty.size(), 0), 0);
   EXPECT_GT(snd.voices[voice].effectiveSend, 0);
-  EXPECT_EQ(SND_seteffect(0x10, 100, 0, nullptr, 0), 0);
+  EXPECT_EQ(SND_seteffect(0x10, 100, 0, nullptr, 0, 0), 0);
   EXPECT_EQ(MIX_sendscale(0), 0);
   EXPECT_EQ(snd.voices[voice].effectiveSend, 0);
   EXPECT_EQ(MIX_slot(voice)->targetSend, 0.0f);
+}
+
+TEST_F(Mixer, SampleVoicePlaysEachChannelFromItsOffsetInTheBlock) {
+  // Two 16-bit channels of 100 frames in a block of 456 bytes: 1000 at 0, -500 at 256.
+  std::vector<uint8_t> block(456, 0);
+  for (int k = 0; k < 100; ++k) {
+    const int16_t left = 1000, right = -500;
+    std::memcpy(&block[2 * k], &left, 2);
+    std::memcpy(&block[256 + 2 * k], &right, 2);
+  }
+  SndSampleRecord record{};
+  record.format = 8;
+  record.channels = 2;
+  record.sampleRate = 44100;
+  record.sampleFrames = 100;
+  record.dataOffset[1] = 256;
+  SndLockHold hold;
+  const int voice = allocateWidePair();
+  const struct {
+    const char* what;
+    void (*spoil)(SndSampleRecord&);
+  } refused[] = {
+      {"second channel one byte past the block", [](SndSampleRecord& r) { r.dataOffset[1] = 257; }},
+      {"first channel's frames over the second's end", [](SndSampleRecord& r) { r.sampleFrames = 229; }},
+      {"offset beyond the block", [](SndSampleRecord& r) { r.dataOffset[0] = 0xFFFFFFF0u; }},
+      {"loop body beyond the block", [](SndSampleRecord& r) { r.loopEnd = 50, r.loopOffset[1] = 457; }},
+      {"channel count not the voice's", [](SndSampleRecord& r) { r.channels = 1; }},
+  };
+  for (const auto& c : refused) {
+    SndSampleRecord bad = record;
+    c.spoil(bad);
+    EXPECT_EQ(SND_samplevoice(voice, bad, block.data(), static_cast<uint32_t>(block.size()), {}), SNDERR_BADHANDLE)
+        << c.what;
+    EXPECT_EQ(MIX_slot(voice)->state, MIXSLOT_FREE) << c.what;
+  }
+  ASSERT_EQ(SND_samplevoice(voice, record, block.data(), static_cast<uint32_t>(block.size()), {}), 0);
+  const std::vector<int16_t> out = mix(64);
+  for (int k = 0; k < 64; ++k) {
+    ASSERT_EQ(out[2 * k], 1000) << k;
+    ASSERT_EQ(out[2 * k + 1], -500) << k;
+  }
+}
+
+// A stream feed for two sub-channels: one block each of 64 samples, 1000 on
+// channel 0 and -500 on channel 1, recording who asked and what was reported.
+struct TwoChannelFeed {
+  static inline std::vector<std::pair<int, int>> asked;
+  static inline int reported[2];
+  static inline bool given[2];
+  static inline std::vector<int16_t> blocks[2] = {std::vector<int16_t>(64, 1000), std::vector<int16_t>(64, -500)};
+  static constexpr SndStreamFeed feed = {
+      [](int master, int channel, const void** data, int* samples) {
+        asked.push_back({master, channel});
+        if (channel > 1 || given[channel]) return false;
+        given[channel] = true;
+        *data = blocks[channel].data();
+        *samples = 64;
+        return true;
+      },
+      [](int, int channel, int samples) { reported[channel] += samples; },
+      [](int, int channel) { return given[channel] ? 0 : 64; }};
+};
+
+TEST_F(Mixer, StreamedSoundTakesEachChannelsBlocksFromItsStreamByPlace) {
+  TwoChannelFeed::asked.clear();
+  SND_setstreamfeed(&TwoChannelFeed::feed);
+  SndLockHold hold;
+  const int voice = allocateWidePair();
+  MixSoundData data{};
+  data.format = 8;
+  data.inMemory = false;
+  data.sampleRate = 44100;
+  ASSERT_EQ(MIX_setupsound(voice, data), 0);
+  const std::vector<int16_t> first = mix(32);
+  EXPECT_EQ(first[2 * 31], 1000);
+  EXPECT_EQ(first[2 * 31 + 1], -500);
+  EXPECT_EQ(TwoChannelFeed::asked, (std::vector<std::pair<int, int>>{{voice, 0}, {voice, 1}}));
+  // The block runs dry in the second mix; the third pull reports its last samples and produces none.
+  mix(32);
+  mix(32);
+  EXPECT_EQ(TwoChannelFeed::reported[0], 64);
+  EXPECT_EQ(TwoChannelFeed::reported[1], 64);
+  EXPECT_EQ(MIX_slot(voice)->state, MIXSLOT_PLAYING) << "a dry stream waits";
+  SND_setstreamfeed(nullptr);
 }
 
 }  // namespace

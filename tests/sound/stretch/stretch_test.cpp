@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "sound/stretch/stretch.h"
@@ -115,6 +116,42 @@ TEST(Stretch, RefusesABadTable) {
   const uint8_t zeroSegment[6] = {0, 0, 0, 0, 1, 0};
   EXPECT_EQ(SND_makestretch(zeroSegment, 6, -1), nullptr);
   EXPECT_EQ(SND_makestretch(zeroSegment, 5, -1), nullptr);
+}
+
+// A stream that holds as many samples as a test says, for voice 3 (no
+// library runs: the voice is its own master, sub-channel 0).
+struct HeldFeed {
+  static inline int held = 0;
+  static inline std::vector<std::pair<int, int>> asked;
+  static constexpr SndStreamFeed feed = {[](int, int, const void**, int*) { return false; }, [](int, int, int) {},
+                                         [](int master, int channel) {
+                                           asked.push_back({master, channel});
+                                           return held;
+                                         }};
+};
+
+TEST(Stretch, StreamedVoiceWaitsForItsStreamToHoldTheWholeInput) {
+  installMallocHooks();
+  const std::vector<float> in = signal(2000);
+  const std::vector<uint8_t> t = table(20, 2000, 50, 4);
+  VectorSource source(in);
+  SndUnit* unit = SND_makestretch(t.data(), static_cast<uint32_t>(t.size()), 3);
+  unit->inputA = &source.unit;
+  std::vector<float> scratch(SND_SCRATCHFLOATS), output(SND_SCRATCHFLOATS);
+  const auto pull = [&] { return unit->process(unit, 100, scratch.data(), output.data(), 0); };
+  EXPECT_EQ(pull(), 0) << "no stream feed: nothing is held";
+  SND_setstreamfeed(&HeldFeed::feed);
+  // At ratio 1.0 a block of 100 takes three segments of 40: 120 samples.
+  HeldFeed::held = 119;
+  EXPECT_EQ(pull(), 0);
+  EXPECT_TRUE(source.requests.empty()) << "nothing pulled";
+  EXPECT_EQ(HeldFeed::asked.back(), (std::pair<int, int>{3, 0}));
+  HeldFeed::held = 120;
+  ASSERT_EQ(pull(), 100);
+  EXPECT_EQ(source.requests, (std::vector<int>{120}));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(output[i], in[i]) << i;
+  SND_setstreamfeed(nullptr);
+  SND_freeunit(unit);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(Units, StreamedSourceTakesBlocksAndReportsWhatItPlayed) {
   blocks = {{1, 2, 3}, {4, 5}};
   reported = 0;
   static const SndStreamFeed feed = {
-      [](int, const void** data, int* samples) {
+      [](int, int, const void** data, int* samples) {
         if (blocks.empty()) return false;
         static std::vector<int16_t> current;
         current = blocks.front();
@@ -105,7 +105,7 @@ TEST_F(Units, StreamedSourceTakesBlocksAndReportsWhatItPlayed) {
         *samples = static_cast<int>(current.size());
         return true;
       },
-      [](int, int samples) { reported += samples; }};
+      [](int, int, int samples) { reported += samples; }, nullptr};
   SND_setstreamfeed(&feed);
   SndUnit* source = make(8, nullptr, 0, 0, 0, false);
   ASSERT_NE(source, nullptr);
