@@ -183,6 +183,21 @@ TEST_F(SymbolPoolTest, AFullTableThatCouldNotGrowGrowsAtTheNextInsert) {
   }
 }
 
+// A capacity of 0 would leave no home slot to take a name's hash modulo.
+TEST_F(SymbolPoolTest, ACapacityBelowOneCountsAsOne) {
+  for (int32_t capacity : {0, -5}) {
+    QXGL::SetSymbolPoolCapacity(capacity);
+    EXPECT_EQ(QXGL::GetSymbolPoolCapacity(), 1);
+    SymbolPool pool;
+    pool.Add("first", Address(1));
+    pool.Add("second", Address(2));
+    bool found = false;
+    EXPECT_EQ(pool.Find("first", found), Address(1));
+    EXPECT_EQ(pool.Find("second", found), Address(2));
+    EXPECT_EQ(pool.Capacity(), 4);
+  }
+}
+
 TEST_F(SymbolPoolTest, TheGlobalPoolTakesTheCapacitySetBeforeItsFirstInsert) {
   QXGL::SetSymbolPoolCapacity(1024);
   QXGL::AddGlobalSymbol("gIdentity", Address(0x40));
