@@ -9,6 +9,7 @@ gelvaro_library(host/components)   # browser host, online-service client, defaul
 gelvaro_library(host/com)          # COM-shaped types: objects, dispatch, Variant, BSTR
 gelvaro_library(host/net)          # POSIX sockets, never blocking, failures by kind
 gelvaro_library(host/audio)        # SDL2 audio output, the WAV-file sink
+gelvaro_library(host/d3d8)         # the Direct3D-8-shaped object (least: one adapter, no devices)
 include(src/host/sdl2.cmake)
 gelvaro_library(platform/runtime)  # print, exit handlers, processor, mem, locks, events, threads, timers, clocks
 gelvaro_library(platform/memory)   # game heap, memory categories, operator new
@@ -57,6 +58,9 @@ gelvaro_library(net/link)          # packet link: records, clock samples, keep-a
 gelvaro_library(audio)
 gelvaro_library(geomlib/math)      # matrix and quaternion helpers
 gelvaro_library(geomlib/core)      # library object, allocator, contact pool and lists, test tables
+gelvaro_library(qxgl/core)         # library hooks (allocation, free, print), symbol pools, run-time type tables
+gelvaro_library(qxgl/device)       # device object, render contexts, render-method constants
+gelvaro_library(qxgl/caps)         # capability record and query
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)
