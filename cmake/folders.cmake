@@ -58,6 +58,7 @@ gelvaro_library(audio)
 gelvaro_library(geomlib/math)      # matrix and quaternion helpers
 gelvaro_library(geomlib/core)      # library object, allocator, contact pool and lists, test tables
 gelvaro_library(qxgl/core)         # library hooks (allocation, free, print), symbol pools, run-time type tables
+gelvaro_library(qxgl/loader)       # data modules: the relocatable ELF loader and its module list
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)
