@@ -246,8 +246,8 @@ void DynamicLoader::RunDestructors() {
 
 bool DynamicLoader::GetAddr(const char* type, const char* name, void** address) const {
   *address = nullptr;
-  if (!name || !type) return false;
-  if (module) {
+  if (!name || !type || !module) return false;
+  {
     for (int32_t i = module->buckets[QXGL::ElfHash(name) & 0xFF]; i != -1; i = module->chain[i]) {
       if (i < 0 || i >= module->symbolCount) {
         Print(0, "DynamicLoader::GetAddr() -- INTERNAL ERROR: Bad i value %d (chain size %d)!\n", i,
@@ -307,4 +307,14 @@ void DynamicLoader::AddPatchAddress(void* address) {
     patchCapacity = static_cast<int32_t>(capacity);
   }
   patches[patchCount++] = address;
+}
+
+uint32_t DynamicLoader::BytesAt(const void* address) const {
+  const auto* at = static_cast<const uint8_t*>(address);
+  for (uint32_t i = 0; module && i < module->sectionCount; ++i) {
+    const QXGL::ModuleSection& section = module->sections[i];
+    if (section.writable && at >= section.data && at < section.data + section.size)
+      return static_cast<uint32_t>(section.data + section.size - at);
+  }
+  return 0;
 }

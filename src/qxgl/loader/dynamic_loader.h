@@ -55,6 +55,9 @@ class DynamicLoader {
   bool FindSymbol(const char* type, int32_t* cursor, Symbol* out) const;
   bool GetSymbolAddress(const char* type, int32_t* cursor, void** address) const;
   void AddPatchAddress(void* address);
+  // The bytes from address to the end of the module data section that holds
+  // it, 0 when none does: a constructor checks that its record fits.
+  uint32_t BytesAt(const void* address) const;
 
   Status GetStatus() const { return status; }
   int32_t SymbolCount() const { return module ? module->symbolCount : 0; }

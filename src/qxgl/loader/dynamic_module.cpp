@@ -121,6 +121,23 @@ void MarkWritable(ModuleSection* sections, uint32_t count, int32_t symtab, int32
   }
 }
 
+// The loader writes the symbol table (bound imports) and the string table
+// (typed names) after the checks: neither may overlap the other or a
+// relocation table, or a write would change what was checked.
+bool CheckTablesApart(const ModuleSection* sections, uint32_t count, int32_t symtab, int32_t strtab) {
+  for (int32_t written : {symtab, strtab}) {
+    if (written < 0) continue;
+    for (uint32_t j = 0; j < count; ++j) {
+      const bool table = static_cast<int32_t>(j) == symtab || static_cast<int32_t>(j) == strtab ||
+                         (sections[j].type == SHT_REL && sections[j].size >= kRelocationBytes);
+      if (table && static_cast<int32_t>(j) != written && Overlaps(sections[written], sections[j]))
+        return Refuse("sections %u and %u overlap, and the loader writes section %u.", static_cast<uint32_t>(written),
+                      j, static_cast<uint32_t>(written));
+    }
+  }
+  return true;
+}
+
 // Checks the relocation sections against the symbol table and their targets.
 bool CheckRelocations(const ModuleSection* sections, uint32_t count, int32_t symtab) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -270,7 +287,13 @@ DynamicModule* dlopen(DynamicLoader* loader, const ModuleImage& image, ResolveCa
   }
   if (sound) {
     MarkWritable(sections, sectionCount, symtab, strtab);
-    sound = CheckRelocations(sections, sectionCount, symtab);
+    sound = CheckTablesApart(sections, sectionCount, symtab, strtab) && CheckRelocations(sections, sectionCount, symtab);
+  }
+  if (sound && symbolCount) {
+    module->chain = static_cast<int32_t*>(Alloc(symbolCount * sizeof(int32_t), "QXGL::dynamic symbols"));
+    module->defined = static_cast<uint8_t*>(Alloc(symbolCount, "QXGL::dynamic symbols 2"));
+    module->symbolCount = static_cast<int32_t>(symbolCount);  // the sizes FreeRecord frees with
+    if (!module->chain || !module->defined) sound = Refuse("no room for the index of %u symbols.", symbolCount);
   }
   if (!sound) {
     FreeRecord(module);
@@ -296,15 +319,6 @@ DynamicModule* dlopen(DynamicLoader* loader, const ModuleImage& image, ResolveCa
 
   // The name index: later symbols first in each chain.
   for (int32_t& bucket : module->buckets) bucket = -1;
-  if (symbolCount) {
-    module->chain = static_cast<int32_t*>(Alloc(symbolCount * sizeof(int32_t), "QXGL::dynamic symbols"));
-    module->defined = static_cast<uint8_t*>(Alloc(symbolCount, "QXGL::dynamic symbols 2"));
-    if (!module->chain || !module->defined) {
-      Print(0, "dlopen: no room for the index of %u symbols.\n", symbolCount);
-      FreeRecord(module);
-      return nullptr;
-    }
-  }
   for (int32_t i = 0; i < module->symbolCount; ++i) {
     int32_t& bucket = module->buckets[ElfHash(SymbolName(*module, i)) & 0xFF];
     module->chain[i] = bucket;

@@ -234,6 +234,10 @@ object b Model
   ASSERT_TRUE(loader.GetSymbolAddress("QXGL::TAR", &cursor, &address));
   EXPECT_EQ(address, image.at(".data", 4));
   EXPECT_FALSE(loader.GetSymbolAddress("QXGL::TAR", &cursor, &address));
+  // Constructors check that their record fits before the section's end (16 bytes, padded).
+  EXPECT_EQ(loader.BytesAt(image.at(".data", 4)), 12u);
+  EXPECT_EQ(loader.BytesAt(image.at(".data", 16)), 0u);
+  EXPECT_EQ(loader.BytesAt(image.at(".symtab")), 0u);
 }
 
 TEST_F(LoaderTest, ThePatchListStartsAt64AndDoublesKeepingItsEntries) {

@@ -65,6 +65,12 @@ TEST(HostileModule, EachMalformedImageIsRefusedUntouched) {
       {"relocated data over the string table",
        [](ModuleImageBytes& m) { m.patchSection(m.sectionIndex(".data"), 16, m.section(".strtab").offset); },
        "no data section clear of the tables"},
+      {"symbol table over a relocation table, which binding would rewrite",
+       [](ModuleImageBytes& m) { m.patchSection(m.sectionIndex(".symtab"), 16, m.section(".rel.data").offset); },
+       "overlap, and the loader writes section"},
+      {"string table over the symbol table, which the name rewrite would change",
+       [](ModuleImageBytes& m) { m.patchSection(m.sectionIndex(".strtab"), 16, m.section(".symtab").offset + 16); },
+       "overlap, and the loader writes section"},
       {"relocations through another symbol table",
        [](ModuleImageBytes& m) { m.patchSection(m.sectionIndex(".rel.data"), 24, 1); }, "not the symbol table"},
   };
@@ -120,6 +126,27 @@ TEST(HostileModule, NoSymbolTableIsReportedAndLoadsEmpty) {
   EXPECT_EQ(ledger.printed, "dlopen: Failed to find a symbol table. Aborting\n");
   EXPECT_EQ(loader.GetStatus(), DynamicLoader::Status::kIncomplete);
   EXPECT_EQ(loader.SymbolCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The module record, the section table and the two index arrays: when any
+// allocation fails, the module is refused untouched and nothing stays held.
+TEST(HostileModule, NoRoomForTheIndexRefusesTheModuleUntouched) {
+  for (int allowed = 0; allowed < 4; ++allowed) {
+    LibraryLedger ledger;
+    ModuleImageBytes image = BuildModule(kModule);
+    const std::vector<uint8_t> before = image.bytes;
+    ledger.failAfter = allowed;
+    {
+      DynamicLoader loader(image.data(), image.size(), nullptr);
+      EXPECT_EQ(loader.GetStatus(), DynamicLoader::Status::kRefused) << allowed;
+    }
+    EXPECT_TRUE(image.bytes == before) << allowed;
+    EXPECT_TRUE(ledger.live.empty()) << allowed;
+  }
 }
 
 }  // namespace
