@@ -207,6 +207,7 @@ void DynamicLoader::Construct(int32_t index, bool renderMethods, int32_t capacit
 }
 
 void DynamicLoader::CreateRuntimeObjects() {
+  if (objects) return;  // constructed once; RunDestructors releases them
   objectCount = 0;
   int32_t capacity = 0;
   for (int32_t i = 0; i < SymbolCount(); ++i) {

@@ -277,6 +277,7 @@ TEST_F(LoaderTest, ASplitModuleLoadsFromTwoBlocksAndDefersItsResolve) {
     EXPECT_TRUE(types.events.empty());
     loader.Resolve();
     loader.Resolve();
+    loader.CreateRuntimeObjects();  // once only, however often it is called
     std::memcpy(&word, second.data() + dataOffset + 12, 4);
     EXPECT_EQ(word, Address32(poolObject.get()));
     std::memcpy(&word, second.data() + dataOffset + 4, 4);
