@@ -61,6 +61,7 @@ gelvaro_library(geomlib/core)      # library object, allocator, contact pool and
 gelvaro_library(qxgl/core)         # library hooks (allocation, free, print), symbol pools, run-time type tables
 gelvaro_library(qxgl/device)       # device object, render contexts, render-method constants
 gelvaro_library(qxgl/caps)         # capability record and query
+gelvaro_library(qxgl/loader)       # data modules: the relocatable ELF loader and its module list
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)
