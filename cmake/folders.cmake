@@ -58,6 +58,7 @@ gelvaro_library(audio)
 gelvaro_library(geomlib/math)      # matrix and quaternion helpers
 gelvaro_library(geomlib/core)      # library object, allocator, contact pool and lists, test tables
 gelvaro_library(geomlib/shapes)    # the shape classes and the geometry image reader
+gelvaro_library(geomlib/intersect) # the geometric tests of shape pairs, closest points, the quad helpers
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)
