@@ -159,6 +159,29 @@ TEST_F(ShapeTests, ASweepStartingInsideAConeTouchesAtTimeZero) {
   EXPECT_TRUE(std::isfinite(contact->plane.x) && std::isfinite(contact->plane.w));
 }
 
+TEST_F(ShapeTests, AnUncappedConeEndIsAFlatDiscWithARim) {
+  // Base disc of radius 2 at the origin, facing -y; from y = -10 up, radius 1.
+  const SweepCase cases[] = {
+      {"flat end", nullptr, {0.5f, -10, 0}, {0, 1, 0}, 1, 20, 9.0f / 20, {0, -1, 0}, {0.5f, 0, 0}, 11},
+      // Half a unit beyond the rim: touches (2, 0, 0) when the centre is sqrt(0.75) below it.
+      {"rim", nullptr, {2.5f, -10, 0}, {0, 1, 0}, 1, 20, (10 - std::sqrt(0.75f)) / 20, {0.5f, -std::sqrt(0.75f), 0},
+       {2, 0, 0}, 0},
+  };
+  for (const SweepCase& c : cases) {
+    ShapePtr shape = coneAt({0, 0, 0}, {0, 1, 0}, 10, 2, 4);
+    CGeomCone* cone = static_cast<CGeomCone*>(shape.get());
+    cone->baseCapStyle = 0;
+    cone->SyncCaps();
+    cone->Transform(g_IdentityMatrix4, true);
+    ShapePtr ray = rayAt(c.origin, c.direction, c.radius, c.length);
+    CContactList list;
+    CContact* contact = CGeomShape::Intersect(ray.get(), cone, &list);
+    ASSERT_NE(contact, nullptr) << c.what;
+    EXPECT_NEAR(contact->time, c.time, 1e-5f) << c.what;
+    expectPlane(contact, c.normal, c.point, c.what);
+  }
+}
+
 // A square face in the plane z = 0, (0, 0) to (10, 10), facing +z.
 const char kSquare[] = "mesh floor test { vertex 0 0 0 vertex 10 0 0 vertex 10 10 0 vertex 0 10 0 face test 0 1 2 3 }";
 
@@ -186,6 +209,10 @@ TEST_F(MeshTests, SweptSpheresAgainstFacesEdgesAndCorners) {
        {0.5f, 0, std::sqrt(0.75f)}, {10, 5, 0}, 0},
       // Beyond the corner (10, 10): sqrt(0.5) across, so sqrt(0.5) above it.
       {"corner", nullptr, {10.5f, 10.5f, 10}, {0, 0, -1}, 1, 20, (10 - h) / 20, {0.5f, 0.5f, h}, {10, 10, 0}, 0},
+      // Starting over the edge (0.5 across, 0.5 up): already overlapping, so time 0; the
+      // normal is taken where the sphere leaves the edge point, 0.5 + sqrt(0.75) down.
+      {"starting over the edge", nullptr, {10.5f, 5, 0.5f}, {0, 0, -1}, 1, 20, 0, {0.5f, 0, -std::sqrt(0.75f)},
+       {10, 5, 0}, 0},
       {"behind the face", nullptr, {5, 5, -2}, {0, 0, 1}, 1, 20, kNone, {}, {}, 0},
       {"ending in front", nullptr, {5, 5, 10}, {0, 0, -1}, 1, 8, kNone, {}, {}, 0},
       {"beside the face", nullptr, {12, 5, 10}, {0, 0, -1}, 1, 20, kNone, {}, {}, 0},
