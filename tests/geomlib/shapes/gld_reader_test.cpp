@@ -9,6 +9,7 @@
 #include "geom_fixture.h"
 #include "geomlib/shapes/gld_image.h"
 #include "geomlib/shapes/shapes.h"
+#include "gldgen/geometry_members.h"
 
 namespace {
 
@@ -398,6 +399,26 @@ TEST(GldgenText, RefusesBadDescriptionsNamingTheLine) {
     EXPECT_FALSE(gldgen::Compile(text, &image, &error)) << text;
     EXPECT_EQ(error, message) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeometryMembers, SourcesBecomeImagesAndOtherMembersStay) {
+  const std::string cone = "cone c test base 0 0 0 axis 0 1 0 length 1 radii 1 1";
+  std::vector<BigfMember> members = {{"net.gld.txt", {cone.begin(), cone.end()}}, {"notes.txt", {'x'}}};
+  std::string error;
+  ASSERT_TRUE(gldgen::BuildGeometryMembers("geomlib.viv", members, error)) << error;
+  EXPECT_EQ(members[0].name, "net.gld");
+  EXPECT_EQ(members[0].data, compileGld(cone));
+  EXPECT_EQ(members[1].name, "notes.txt");
+  EXPECT_EQ(members[1].data, std::vector<uint8_t>{'x'});
+
+  const std::string bad = "cone c test base 0 0";
+  std::vector<BigfMember> broken = {{"stick.gld.txt", {bad.begin(), bad.end()}}};
+  EXPECT_FALSE(gldgen::BuildGeometryMembers("geomlib.viv", broken, error));
+  EXPECT_EQ(error, "geomlib.viv/stick.gld.txt: line 1: missing a number");
 }
 
 }  // namespace
