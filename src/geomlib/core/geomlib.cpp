@@ -153,9 +153,6 @@ void CGeomLib::SetPairTest(int kindA, int kindB, PairTest test) {
   g_pairTests[tableIndex(kindA, kindB)] = test ? test : NoPairTest;
 }
 
-// The shape tests come with the shape classes; until then every pair yields no contact.
-void CGeomLib::RegisterGeomTests() {}
-
 GeomTest CGeomLib::GeomTestFor(int kindA, int kindB) {
   return inTable(kindA, kindB) ? g_geomTests[tableIndex(kindA, kindB)] : NoGeomTest;
 }

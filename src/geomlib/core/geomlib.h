@@ -69,6 +69,11 @@ class CContactList {
   int32_t count = 0;
 };
 
+// Turns a name of a geometry image into a value: kind 0 a bone name into a
+// bone index (value), kind 1 a material name into a material, kind 2 a shape
+// name into the shape's id (value). True on success.
+using ResolveName = bool (*)(int kind, const char* name, int32_t* value, const CGeomMaterial** material);
+
 using GeomTest = CContact* (*)(CGeomShape* a, CGeomShape* b, CContactList* list);
 using PairTest = CContact* (*)(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsBody* bodyA,
                                CPhysicsBody* bodyB);
@@ -89,6 +94,14 @@ class CGeomLib {
   void PushFree(CContact* contact);
   // Appends a chain of count contacts to the end of the free list.
   void AppendFree(CContact* first, CContact* last, int32_t count);
+
+  // Reads a geometry image of size bytes in place and returns its root shape,
+  // or null. The image must lie in the game heap (addresses below 4 GB), stay
+  // loaded while its shapes live, and is read once: a second read, and an
+  // image with any offset, count or record out of order, is refused with a
+  // debug print and left as it was.
+  CGeomShape* LoadImage(void* image, std::size_t size, bool allowCopies, ResolveName resolve);
+  ResolveName Resolver() const { return resolve; }
 
   void ClearTests();
   void SetGeomTest(int kindA, int kindB, GeomTest test);
@@ -112,6 +125,7 @@ class CGeomLib {
   int32_t inUse = 0;
   CContact* freeHead = nullptr;
   CContact* freeTail = nullptr;
+  ResolveName resolve = nullptr;
   bool initialised = false;
   int resets = 0;
 };

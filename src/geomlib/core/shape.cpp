@@ -20,9 +20,13 @@ bool BoxesOverlap(const Box& a, const Box& b) {
   return true;
 }
 
-void* CGeomShape::operator new(std::size_t size, const char* tag) {
+void* AllocateShape(std::size_t size, const char* tag) {
   IAllocator* allocator = Allocator();
-  void* block = allocator ? allocator->Allocate(size, tag) : nullptr;
+  return allocator ? allocator->Allocate(size, tag) : nullptr;
+}
+
+void* CGeomShape::operator new(std::size_t size, const char* tag) {
+  void* block = AllocateShape(size, tag);
   if (!block) throw std::bad_alloc();
   return block;
 }

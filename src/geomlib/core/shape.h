@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "platform/math/vecmath.h"
 
@@ -85,5 +86,16 @@ class CGeomShape {
 
 // The material of shapes that were given none: all fields zero.
 const CGeomMaterial* DefaultMaterial();
+
+// A block for a shape from the library's allocator, or null.
+void* AllocateShape(std::size_t size, const char* tag);
+
+// Makes a shape through the library's allocator; null when there is no room
+// (or no allocator). Deleting it frees it through the allocator.
+template <typename T>
+T* MakeShape(const char* tag) {
+  void* block = AllocateShape(sizeof(T), tag);
+  return block ? ::new (block) T() : nullptr;
+}
 
 }  // namespace GEOMLIB

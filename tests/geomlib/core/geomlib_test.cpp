@@ -217,6 +217,7 @@ CContact* recordPair(CGeomShape* a, CGeomShape* b, CContactList*, CPhysicsBody* 
 TEST_F(GeomLibTest, DispatchRejectsCheaplyPreparesOnceAndNeverSwaps) {
   calls.clear();
   CountingShape sphere(KIND_SPHERE), box(KIND_OBB);
+  GeomLib()->ClearTests();  // only the recording test, not the library's own
   GeomLib()->SetGeomTest(KIND_SPHERE, KIND_OBB, recordGeom);
   CContactList list;
 
@@ -246,6 +247,7 @@ TEST_F(GeomLibTest, DispatchRejectsCheaplyPreparesOnceAndNeverSwaps) {
 TEST_F(GeomLibTest, PairTableIsSeparateAndPassesTheBodies) {
   calls.clear();
   CountingShape ray(KIND_RAY), mesh(KIND_MESH);
+  GeomLib()->ClearTests();  // only the recording test, not the library's own
   GeomLib()->SetPairTest(KIND_RAY, KIND_MESH, recordPair);
   CContactList list;
   EXPECT_EQ(CGeomShape::Intersect(&ray, &mesh, &list), nullptr);

@@ -1,0 +1,176 @@
+// Swept spheres against a box and against a sphere: the collision library's
+// tests beside Bullet's continuous convex collision (GJK cast) on the same
+// shapes and sweeps. Before timing, every sweep's touch distance is checked
+// on both sides.
+#include <benchmark/benchmark.h>
+
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "geomlib/core/geomlib.h"
+#include "geomlib/intersect/shape_tests.h"
+#include "geomlib/shapes/shapes.h"
+
+namespace {
+
+using namespace GEOMLIB;
+
+constexpr float kRadius = 0.75f;
+constexpr float kLength = 40.0f;
+constexpr int kSweeps = 1024;
+
+struct HeapAllocator : IAllocator {
+  void* Allocate(std::size_t size, const char*) override { return ::operator new(size, std::nothrow); }
+  void Free(void* block) override { ::operator delete(block); }
+};
+
+struct Sweep {
+  Vector3 origin, direction;
+};
+
+// Sweeps from 20 away toward points near the origin, drawn from a fixed sequence.
+std::vector<Sweep> Sweeps() {
+  uint32_t state = 2024;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1 << 24) * 2.0f - 1.0f;
+  };
+  std::vector<Sweep> sweeps;
+  while (sweeps.size() < kSweeps) {
+    Vector3 from{next(), next(), next()};
+    if (from.Normalise() == 0.0f) continue;
+    from = from * 20.0f;
+    Vector3 toward = Vector3{next() * 4, next() * 4, next() * 4} - from;
+    toward.Normalise();
+    sweeps.push_back({from, toward});
+  }
+  return sweeps;
+}
+
+// A box of half extents (2, 1, 1.5) turned 30 degrees about z, at the origin.
+const float kCos = std::cos(0.5235988f), kSin = std::sin(0.5235988f);
+
+struct Ours {
+  Ours() {
+    GeomLib()->Init(&allocator, 8);
+    const Matrix4 m{{kCos, kSin, 0, 0, -kSin, kCos, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    box.SetBox(m, {2, 1, 1.5f});
+    box.Transform(g_IdentityMatrix4, true);
+    sphere.SetSphere({0, 0, 0}, 2);
+    sphere.Transform(g_IdentityMatrix4, true);
+    sphere.Transform(g_IdentityMatrix4, true);
+  }
+  ~Ours() { GeomLib()->Shutdown(); }
+  // The distance travelled to the touch, or -1.
+  float Touch(const Sweep& s, bool againstBox) {
+    ray.SetSegment({s.origin.x, s.origin.y, s.origin.z, 1}, {s.direction.x, s.direction.y, s.direction.z, 0}, kRadius,
+                   kLength);
+    ray.Transform(g_IdentityMatrix4, false);
+    ray.Prepare();
+    CContactList list;
+    CContact* contact = againstBox ? RayBox(&ray, &box, &list) : RaySphere(&ray, &sphere, &list);
+    float distance = -1.0f;
+    // The box test counts its time over radius + length.
+    if (contact) distance = contact->time * (againstBox ? kRadius + kLength : kLength);
+    GeomLib()->ResetContacts();
+    return distance;
+  }
+  HeapAllocator allocator;
+  CGeomOBB box;
+  CGeomSphere sphere;
+  CGeomRay ray;
+};
+
+struct Bullet {
+  explicit Bullet(float radius = kRadius) : box(btVector3(2, 1, 1.5f)), sphere(2), moving(radius) {
+    box.setMargin(0);  // keeps the outer extents: a sharp box
+    boxPlace.setIdentity();
+    boxPlace.setRotation(btQuaternion(btVector3(0, 0, 1), 0.5235988f));
+    spherePlace.setIdentity();
+  }
+  float Touch(const Sweep& s, bool againstBox) {
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(btVector3(s.origin.x, s.origin.y, s.origin.z));
+    const Vector3 end = s.origin + s.direction * kLength;
+    to.setOrigin(btVector3(end.x, end.y, end.z));
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btContinuousConvexCollision cast(&moving, againstBox ? static_cast<btConvexShape*>(&box) : &sphere, &simplex,
+                                     &depth);
+    btConvexCast::CastResult result;
+    const btTransform& place = againstBox ? boxPlace : spherePlace;
+    if (!cast.calcTimeOfImpact(from, to, place, place, result)) return -1.0f;
+    return float(result.m_fraction) * kLength;
+  }
+  btBoxShape box;
+  btSphereShape sphere;
+  btSphereShape moving;
+  btTransform boxPlace, spherePlace;
+};
+
+// Both sides must find the same touches before either is timed. Against a
+// sphere both are exact: the same distance within 0.01, grazing sweeps aside.
+// Against a box the library sweeps the box grown by the radius on each axis
+// (sharp where the exact shape is rounded): near edges and corners it may
+// touch earlier, never later than the exact sweep and never earlier than a
+// sphere of r sqrt 3 would. At most 1 % of the sweeps may graze differently.
+bool Agree(benchmark::State& state, bool againstBox) {
+  Ours ours;
+  Bullet bullet, bound(kRadius * std::sqrt(3.0f));
+  int hits = 0, grazes = 0;
+  for (const Sweep& s : Sweeps()) {
+    const float a = ours.Touch(s, againstBox);
+    const float b = bullet.Touch(s, againstBox);
+    const float earliest = againstBox ? bound.Touch(s, true) : b;
+    const bool oursHit = a >= 0.0f && a <= kLength;
+    if (oursHit != (b >= 0.0f) && !(againstBox && oursHit && earliest >= 0.0f)) {
+      ++grazes;
+      continue;
+    }
+    if (oursHit && b >= 0.0f && (a > b + 0.01f || a < earliest - 0.01f)) {
+      state.SkipWithError("the two sides disagree on a touch distance");
+      return false;
+    }
+    hits += oursHit;
+  }
+  if (grazes > kSweeps / 100) {
+    state.SkipWithError("the two sides disagree on whether sweeps touch");
+    return false;
+  }
+  state.counters["hits"] = hits;
+  state.counters["grazes"] = grazes;
+  return true;
+}
+
+template <typename Side>
+void BM_Sweep(benchmark::State& state, bool againstBox) {
+  if (!Agree(state, againstBox)) return;
+  const std::vector<Sweep> sweeps = Sweeps();
+  Side side;
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (const Sweep& s : sweeps) sum += side.Touch(s, againstBox);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kSweeps);
+}
+
+void BM_BoxGeomlib(benchmark::State& state) { BM_Sweep<Ours>(state, true); }
+void BM_BoxBullet(benchmark::State& state) { BM_Sweep<Bullet>(state, true); }
+void BM_SphereGeomlib(benchmark::State& state) { BM_Sweep<Ours>(state, false); }
+void BM_SphereBullet(benchmark::State& state) { BM_Sweep<Bullet>(state, false); }
+BENCHMARK(BM_BoxGeomlib)->Name("SweptSphereBox/Geomlib");
+BENCHMARK(BM_BoxBullet)->Name("SweptSphereBox/Bullet");
+BENCHMARK(BM_SphereGeomlib)->Name("SweptSphereSphere/Geomlib");
+BENCHMARK(BM_SphereBullet)->Name("SweptSphereSphere/Bullet");
+
+}  // namespace

@@ -1,0 +1,348 @@
+#include "gldgen/gld_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+namespace gldgen {
+
+namespace {
+
+struct Token {
+  std::string text;
+  int line;
+};
+
+class Parser {
+ public:
+  explicit Parser(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+      ++number;
+      line = line.substr(0, line.find('#'));
+      std::istringstream words(line);
+      std::string word;
+      while (words >> word) tokens.push_back({word, number});
+    }
+  }
+
+  std::unique_ptr<Node> Root(std::string* error) {
+    std::unique_ptr<Node> root = record();
+    if (root && at < tokens.size()) fail("text after the root record");
+    if (!message.empty()) {
+      *error = message;
+      return nullptr;
+    }
+    return root;
+  }
+
+ private:
+  bool fail(const std::string& what) {
+    if (message.empty()) {
+      int line = at < tokens.size() ? tokens[at].line : (tokens.empty() ? 0 : tokens.back().line);
+      message = "line " + std::to_string(line) + ": " + what;
+    }
+    return false;
+  }
+  bool more() const { return at < tokens.size(); }
+  std::string next(const char* what) {
+    if (!more()) {
+      fail(std::string("missing ") + what);
+      return {};
+    }
+    return tokens[at++].text;
+  }
+  bool expect(const char* word) {
+    if (more() && tokens[at].text == word) {
+      ++at;
+      return true;
+    }
+    return fail(std::string("expected \"") + word + "\"");
+  }
+  bool peek(const char* word) const { return more() && tokens[at].text == word; }
+  bool number(std::vector<float>& out) {
+    std::string text = next("a number");
+    if (!message.empty()) return false;
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != 0 || !std::isfinite(value)) return fail("\"" + text + "\" is not a number");
+    out.push_back(value);
+    return true;
+  }
+  bool numbers(std::vector<float>& out, int count) {
+    for (int i = 0; i < count; ++i)
+      if (!number(out)) return false;
+    return true;
+  }
+  bool index(std::vector<int>& out, size_t limit) {
+    std::string text = next("a vertex index");
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || value < 0 || size_t(value) >= limit)
+      return fail("\"" + text + "\" is not a vertex of the mesh");
+    out.push_back(int(value));
+    return true;
+  }
+
+  std::unique_ptr<Node> record() {
+    auto node = std::make_unique<Node>();
+    node->kind = next("a record");
+    if (node->kind == "record") {
+      node->code = next("a code");
+      if (node->code.size() != 4) fail("a code has four letters");
+    }
+    node->name = next("a name");
+    node->material = next("a material");
+    if (!message.empty()) return nullptr;
+    const std::string& kind = node->kind;
+    bool ok = true;
+    if (kind == "cone") {
+      ok = expect("base") && numbers(node->numbers, 3) && expect("axis") && numbers(node->numbers, 3) &&
+           expect("length") && numbers(node->numbers, 1) && expect("radii") && numbers(node->numbers, 2);
+    } else if (kind == "obb") {
+      if (peek("at")) {
+        ++at;
+        std::vector<float> t;
+        ok = numbers(t, 3);
+        if (ok) node->numbers = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t[0], t[1], t[2], 1};
+      } else {
+        ok = expect("matrix") && numbers(node->numbers, 16);
+      }
+      ok = ok && expect("half") && numbers(node->numbers, 3);
+      if (ok) ok = child(*node);
+    } else if (kind == "group" || kind == "skeleton") {
+      ok = expect("{");
+      while (ok && !peek("}")) {
+        if (kind == "skeleton") {
+          ok = expect("bone");
+          if (ok) node->bones.push_back(next("a bone name"));
+        }
+        ok = ok && message.empty() && child(*node);
+      }
+      ok = ok && expect("}");
+    } else if (kind == "spheres") {
+      ok = expect("{");
+      while (ok && !peek("}")) ok = expect("sphere") && numbers(node->numbers, 4);
+      ok = ok && expect("}");
+    } else if (kind == "spheremesh") {
+      ok = child(*node) && child(*node);
+      if (ok && (node->children[0]->kind != "spheres" ||
+                 (node->children[1]->kind != "mesh" && node->children[1]->kind != "hull")))
+        ok = fail("a sphere mesh holds spheres, then a mesh or hull");
+    } else if (kind == "mesh" || kind == "hull") {
+      ok = expect("{");
+      while (ok && peek("vertex")) {
+        ++at;
+        ok = numbers(node->vertices, 3);
+      }
+      while (ok && peek("face")) {
+        ++at;
+        Face face;
+        face.material = next("a face material");
+        while (ok && more() && tokens[at].text != "face" && tokens[at].text != "}")
+          ok = index(face.loop, node->vertices.size() / 3);
+        if (ok && face.loop.size() < 3) ok = fail("a face has at least three vertices");
+        node->faces.push_back(std::move(face));
+      }
+      ok = ok && expect("}");
+    } else if (kind != "record") {
+      ok = fail("unknown record \"" + kind + "\"");
+    }
+    if (!ok || !message.empty()) return nullptr;
+    return node;
+  }
+
+  bool child(Node& parent) {
+    std::unique_ptr<Node> node = record();
+    if (!node) return false;
+    parent.children.push_back(std::move(node));
+    return true;
+  }
+
+  std::vector<Token> tokens;
+  size_t at = 0;
+  std::string message;
+};
+
+struct V3 {
+  float x, y, z;
+};
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 unit(V3 a) {
+  float l = std::sqrt(dot(a, a));
+  return l > 0 ? V3{a.x / l, a.y / l, a.z / l} : a;
+}
+
+uint32_t codeOf(const char* code) {
+  return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
+         uint32_t(uint8_t(code[3]));
+}
+
+class Writer {
+ public:
+  std::vector<uint8_t> Image(const Node& root) {
+    bytes.assign(16, 0);
+    put(0, codeOf("GLD0"));
+    put(12, 16);
+    record(root);
+    put(8, uint32_t(bytes.size()));
+    bytes.insert(bytes.end(), strings.begin(), strings.end());
+    while (bytes.size() % 4) bytes.push_back(0);
+    return bytes;
+  }
+
+ private:
+  void put(size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+  }
+  void putFloat(size_t at, float value) {
+    uint32_t word;
+    std::memcpy(&word, &value, 4);
+    put(at, word);
+  }
+  void put16(size_t at, uint16_t value) {
+    bytes[at] = uint8_t(value);
+    bytes[at + 1] = uint8_t(value >> 8);
+  }
+  size_t grow(size_t count) {
+    size_t at = bytes.size();
+    bytes.resize(at + count, 0);
+    return at;
+  }
+  void align() {
+    while (bytes.size() % 4) bytes.push_back(0);
+  }
+  uint32_t name(const std::string& text) {
+    auto found = names.find(text);
+    if (found != names.end()) return found->second;
+    uint32_t offset = uint32_t(strings.size());
+    strings.insert(strings.end(), text.begin(), text.end());
+    strings.push_back(0);
+    names[text] = offset;
+    return offset;
+  }
+
+  size_t record(const Node& node) {
+    static const std::map<std::string, const char*> codes = {
+        {"cone", "CONE"}, {"obb", "OBB "},      {"group", "GGRP"},     {"skeleton", "SKEL"},
+        {"spheres", "SPHG"}, {"spheremesh", "SPHM"}, {"mesh", "MESH"}, {"hull", "HULL"}};
+    const size_t at = grow(16);
+    put(at, codeOf(node.kind == "record" ? node.code.c_str() : codes.at(node.kind)));
+    put(at + 4, name(node.name));
+    put(at + 8, name(node.material));
+    if (node.kind == "cone") {
+      const size_t data = grow(36);
+      for (size_t i = 0; i < 9; ++i) putFloat(data + 4 * i, node.numbers[i]);
+    } else if (node.kind == "obb") {
+      const size_t data = grow(80);
+      for (size_t i = 0; i < 19; ++i) putFloat(data + 4 * i, node.numbers[i]);
+      record(*node.children[0]);
+    } else if (node.kind == "group" || node.kind == "skeleton") {
+      const size_t entry = node.kind == "skeleton" ? 8 : 4;
+      const size_t list = grow(4 + entry * node.children.size());
+      put(list, uint32_t(node.children.size()));
+      for (size_t i = 0; i < node.children.size(); ++i) {
+        const size_t child = record(*node.children[i]);
+        put(list + 4 + entry * i, uint32_t(child - at));
+        if (entry == 8) put(list + 8 + entry * i, name(node.bones[i]));
+      }
+    } else if (node.kind == "spheres") {
+      const size_t count = node.numbers.size() / 4;
+      const size_t data = grow(12 + 16 * count);
+      put(data + 4, uint32_t(count));
+      for (size_t i = 0; i < node.numbers.size(); ++i) putFloat(data + 12 + 4 * i, node.numbers[i]);
+    } else if (node.kind == "spheremesh") {
+      const size_t data = grow(12);
+      put(data + 4, uint32_t(record(*node.children[0]) - at));
+      put(data + 8, uint32_t(record(*node.children[1]) - at));
+    } else if (node.kind == "mesh" || node.kind == "hull") {
+      mesh(node, at);
+    }
+    return at;
+  }
+
+  void mesh(const Node& node, size_t at) {
+    const size_t data = grow(36);
+    auto vertex = [&](int i) { return V3{node.vertices[3 * i], node.vertices[3 * i + 1], node.vertices[3 * i + 2]}; };
+    const size_t vertexCount = node.vertices.size() / 3;
+    put(data + 4, uint32_t(vertexCount));
+    put(data + 8, uint32_t(bytes.size() - at));
+    const size_t vertices = grow(12 * vertexCount);
+    for (size_t i = 0; i < node.vertices.size(); ++i) putFloat(vertices + 4 * i, node.vertices[i]);
+    put(data + 12, uint32_t(node.faces.size()));
+    put(data + 16, uint32_t(bytes.size() - at));
+    const size_t faces = grow(40 * node.faces.size());
+    // Index arrays: the loops one after another; each edge plane index follows
+    // its face's own plane in the plane array.
+    std::vector<float> planes;
+    std::vector<uint16_t> loopIndices, edgeIndices;
+    for (size_t f = 0; f < node.faces.size(); ++f) {
+      const Face& face = node.faces[f];
+      const size_t record = faces + 40 * f;
+      const size_t n = face.loop.size();
+      V3 normal = unit(cross(vertex(face.loop[1]) - vertex(face.loop[0]), vertex(face.loop[2]) - vertex(face.loop[0])));
+      V3 centre{0, 0, 0};
+      float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+      for (int i : face.loop) {
+        V3 v = vertex(i);
+        centre = {centre.x + v.x / n, centre.y + v.y / n, centre.z + v.z / n};
+        const float c[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) {
+          box[a] = std::fmin(box[a], c[a]);
+          box[3 + a] = std::fmax(box[3 + a], c[a]);
+        }
+      }
+      for (int i = 0; i < 6; ++i) putFloat(record + 4 * i, box[i]);
+      put(record + 24, name(face.material));
+      put(record + 28, uint32_t(loopIndices.size()));
+      put(record + 32, uint32_t(edgeIndices.size()));
+      put16(record + 36, uint16_t(planes.size() / 4));
+      put16(record + 38, uint16_t(n));
+      const V3 v0 = vertex(face.loop[0]);
+      planes.insert(planes.end(), {normal.x, normal.y, normal.z, -dot(normal, v0)});
+      for (size_t i = 0; i < n; ++i) {
+        const V3 a = vertex(face.loop[i]);
+        const V3 b = vertex(face.loop[(i + 1) % n]);
+        V3 out = unit(cross(b - a, normal));
+        if (dot(out, centre - a) > 0) out = {-out.x, -out.y, -out.z};
+        loopIndices.push_back(uint16_t(face.loop[i]));
+        edgeIndices.push_back(uint16_t(planes.size() / 4));
+        planes.insert(planes.end(), {out.x, out.y, out.z, -dot(out, a)});
+      }
+    }
+    put(data + 20, uint32_t(bytes.size() - at));
+    for (uint16_t i : loopIndices) put16(grow(2), i);
+    align();
+    put(data + 24, uint32_t(bytes.size() - at));
+    for (uint16_t i : edgeIndices) put16(grow(2), i);
+    align();
+    put(data + 28, uint32_t(planes.size() / 4));
+    put(data + 32, uint32_t(bytes.size() - at));
+    const size_t planeBytes = grow(4 * planes.size());
+    for (size_t i = 0; i < planes.size(); ++i) putFloat(planeBytes + 4 * i, planes[i]);
+  }
+
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> strings;
+  std::map<std::string, uint32_t> names;
+};
+
+}  // namespace
+
+std::unique_ptr<Node> Parse(const std::string& text, std::string* error) { return Parser(text).Root(error); }
+
+std::vector<uint8_t> Write(const Node& root) { return Writer().Image(root); }
+
+bool Compile(const std::string& text, std::vector<uint8_t>* image, std::string* error) {
+  std::unique_ptr<Node> root = Parse(text, error);
+  if (!root) return false;
+  *image = Write(*root);
+  return true;
+}
+
+}  // namespace gldgen
