@@ -41,6 +41,7 @@ gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block
 gelvaro_library(cmn/ai/state)     # state streams, the desync text, the match state records
 gelvaro_library(cmn/ai/world)     # world vectors, attack frames, rink measures
 gelvaro_library(cmn/ai/events)    # game events, the broadcaster, the payload copies
+gelvaro_library(cmn/ai/flow)      # game clock, game flow, stoppages, rink-line rules and goals
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/render_qxgl)
 gelvaro_library(cmn/feng_support)

@@ -41,6 +41,14 @@ class Coach {
   const TacticsRecord& Tactics() const { return tactics_; }
   const TacticsRecord& ActiveTactics() const { return activeTactics_; }
 
+  // The live score and the shootout goals of the match.
+  int16_t score = 0;
+  int16_t shootoutGoals = 0;
+  // Skaters on the ice, goalie excluded (5 at full strength).
+  uint8_t skatersOnIce = 5;
+  // Handle of the team's last puck toucher, -1 none.
+  int32_t lastPuckToucher = -1;
+
  private:
   TacticsRecord activeTactics_{};
   TacticsRecord tactics_{};

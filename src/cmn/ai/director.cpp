@@ -1,8 +1,8 @@
 // Least director: each frame restores the floating-point mode, runs the
 // periodic tasks, delivers the deferred match events, counts down the menu
 // request and runs one simulation step per input frame the pacing hands out
-// (the step applies the frame's controller commands; no world is simulated
-// yet); the match ends after GELVARO_MATCH_FRAMES frames (default 40, one
+// (the step applies the frame's controller commands and runs the AI frame's
+// clock, faceoff, game flow and rules; no players or puck move yet); the match ends after GELVARO_MATCH_FRAMES frames (default 40, one
 // second). The match shut-down stops the input pacing and the menus' input,
 // saves the settings after a highlight, clears the front end's event text
 // after a saved match, ends the event dispatcher and releases
@@ -12,6 +12,14 @@
 #include <cstdlib>
 
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/faceoff.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/flow/rules.h"
+#include "cmn/ai/flow/stoppage.h"
+#include "cmn/ai/skaters.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/whistle.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "host/system/system.h"
@@ -58,12 +66,33 @@ void DIR_GameFrame() {
   while (g_InputPace.nextFrame(frame)) {
     CTRL_setframe(frame);
     CTRL_processframe();
+    DIR_UpdateWorld();
     ++stepsRun;
   }
   ++framesRun;
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
   if (framesRun >= matchFrames()) g_MatchOver = 2;
   SLEEP_ms(kFrameMilliseconds);
+}
+
+void DIR_UpdateWorld() {
+  Milestone_Service();
+  DIR_AIFrame();
+}
+
+void DIR_AIFrame() {
+  ++g_AD.aiFrame;
+  if (GAMEFLOW_IsPlayLive()) CLOCK_Tick();
+  FACEOFF_Update();
+  GAMEFLOW_Update();
+  DIR_UpdateEvents();
+  RULES_Update();
+}
+
+void DIR_UpdateEvents() {
+  if (GAMEFLOW_IsPlayLive() && CLOCK_IsZero() && !GAME_IsShootout()) {
+    GAMEFLOW_RequestWhistle(-1, STOP_PERIOD_END, 0);
+  }
 }
 
 void DIR_ShutdownMatch() {

@@ -7,6 +7,13 @@
 extern uint16_t g_MatchOver;
 
 void DIR_GameFrame();
+// The simulation step: the snapshot requests, then the AI frame.
+void DIR_UpdateWorld();
+// The AI frame: the clock while play is live, the referee's faceoff, the game
+// flow, the event upkeep and the rink-line rules.
+void DIR_AIFrame();
+// At 0:00 outside a shootout, requests the period-end whistle.
+void DIR_UpdateEvents();
 void DIR_ShutdownMatch();
 void DIR_SetState(int state);
 int DIR_GetState();

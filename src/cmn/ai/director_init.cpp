@@ -13,7 +13,8 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/director.h"
 #include "cmn/ai/events/game_events.h"
-#include "cmn/ai/game_flow.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/line_change.h"
 #include "cmn/ai/match_teams.h"
@@ -105,6 +106,8 @@ void DIR_Init() {
   LINECHG_Reset();
   GAMEFLOW_Reset();
   MATCH_ResetTeams();
+  RULES_ResetWorld();
+  GAMEFLOW_StartMatch();
   // The match reset: the match runs until the flow or the menus end it.
   g_MatchOver = 0;
   initialised = true;

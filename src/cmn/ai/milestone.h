@@ -5,3 +5,10 @@
 // Creates the manager for the match (once; a second call keeps it).
 void Milestone_Create();
 bool Milestone_Exists();
+
+void Milestone_TakeSnapshot();
+int Milestone_SnapshotCount();
+// Back to the latest snapshot, and what a restore does at a period end: the
+// next period begins or the shootout is set up.
+void Milestone_RestoreLatest();
+void Milestone_RestoreInitial();

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "cmn/ai/game_clock.h"
-#include "cmn/ai/game_flow.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/line_change.h"
 #include "cmn/ai/state/match_state.h"

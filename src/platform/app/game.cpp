@@ -13,7 +13,7 @@
 #include "cmn/ai/director.h"
 #include "cmn/ai/director_init.h"
 #include "cmn/ai/events/game_events.h"
-#include "cmn/ai/game_clock.h"
+#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/milestone.h"
 #include "cmn/fe/load_bar.h"

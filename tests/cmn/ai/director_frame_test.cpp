@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cmn/ai/director.h"
-#include "cmn/ai/game_clock.h"
-#include "cmn/ai/game_flow.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/feng_support/ingame_menus.h"
@@ -68,7 +68,7 @@ TEST(DirectorFrame, CountsDownTheMenuRequestOncePerFrame) {
   EXPECT_EQ(GAMEFLOW_MenuRequestsApplied(), 0);
   DIR_GameFrame();
   EXPECT_EQ(GAMEFLOW_MenuRequestsApplied(), 1);
-  EXPECT_EQ(GAMEFLOW_GetMenuRequest(), 3);
+  EXPECT_EQ(GAMEFLOW_GetAppliedMenuRequest(), 3);
   INPUTPACE_install();
 }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "cmn/ai/director.h"
-#include "cmn/ai/game_clock.h"
+#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/line_change.h"
 #include "cmn/ai/match_teams.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cmn/ai/director.h"
-#include "cmn/ai/game_clock.h"
-#include "cmn/ai/game_flow.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/line_change.h"
 #include "cmn/ai/state/match_state.h"
@@ -119,7 +119,11 @@ TEST_F(Commands, Kind7PullsOrReturnsTheGoalieAndSetsBit11WhilePlayGoesOn) {
     EXPECT_TRUE(LINECHG_GoalieInNet(team));
     EXPECT_EQ(optionWord(team) & 0x800, 0u);
   }
-  g_MatchOver = 2;
+  // The third period ends with the home team ahead: the match is over.
+  g_AD.period = 2;
+  g_AD.secondsLeft = 0;
+  g_AD.tickCountdown = 0;
+  MATCH_GetCoach(0).score = 1;
   run(0, CTRL_CMD_LINECHANGE);
   EXPECT_TRUE(LINECHG_GoalieInNet(0)) << "no change once the match is over";
   EXPECT_EQ(LINECHG_MessagesShown(0), 2);
@@ -197,7 +201,7 @@ TEST_F(Commands, Kinds15And17CarryOutThePendingRequestTwoFramesLater) {
       EXPECT_EQ(GAMEFLOW_MenuRequestsApplied(), applied);
       CTRL_countdownrequest();
       EXPECT_EQ(GAMEFLOW_MenuRequestsApplied(), ++applied);
-      EXPECT_EQ(GAMEFLOW_GetMenuRequest(), 3);
+      EXPECT_EQ(GAMEFLOW_GetAppliedMenuRequest(), 3);
       EXPECT_FALSE(CTRL_requestpending());
       run(team, kind);
       EXPECT_EQ(hookCalls.size(), 1u) << "the request was carried out already";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cmn/ai/game_clock.h"
+#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/line_change.h"
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"

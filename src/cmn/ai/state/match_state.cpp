@@ -134,7 +134,7 @@ void GAME_ResetState() {
   g_PlayGlob.fightValue[0] = -1;
   g_PlayGlob.fightValue[1] = -1;
   g_Possession = &g_PlayGlob;
-  g_PlayRules = g_PlayGlob.rules;
+  g_PlayRules = reinterpret_cast<uint8_t*>(&g_PlayGlob.rules);
   g_PlayFight = g_PlayGlob.fight;
   g_PlayShot = g_PlayGlob.shot;
   g_PlayPuckRelease = g_PlayGlob.puckRelease;

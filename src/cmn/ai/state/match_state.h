@@ -85,11 +85,31 @@ struct PuckAttackPoints {
 };
 static_assert(sizeof(PuckAttackPoints) == 28);
 
+// The rink-line rules' record: the pending stoppage and the rules state.
+struct RulesBlock {
+  uint8_t lastTouchTeam;
+  uint8_t offsideCandidate;
+  uint8_t zoneMark[2];       // 0, 1 released behind the centre line, 2 released deep
+  uint8_t icingState;        // 0 none, 1 potential, 2 icing
+  uint8_t twoLineState;      // 0 none, 1 a pass left the own zone, 2 receivers past centre
+  uint8_t twoLineReceivers;  // a bit per role slot
+  uint8_t pendingWhistle;    // 0 none, 1 at the next check, 2 + team delayed
+  uint8_t pendingCause;
+  uint8_t signals;           // bit 0 icing shown, bit 1 offside shown
+  uint8_t shootoutTouches;
+  uint8_t shootoutLooseFrames;
+  uint32_t releasePoint;     // offset in PLAY_GLOB of the release team's puck point, 0 none
+  int32_t pendingTeam;       // team of the pending whistle, -1 none
+  int32_t lastTouchTeamWord;
+  int32_t offsidePlayer;     // -1 none
+};
+static_assert(sizeof(RulesBlock) == 28);
+
 struct PLAY_GLOB {
   uint32_t carrier;          // skater record of the puck carrier, 0 loose
   uint32_t previousCarrier;
   PuckAttackPoints attack;
-  uint8_t rules[28];         // the pending stoppage and the rules state
+  RulesBlock rules;
   uint8_t fight[8];          // first byte: the fight state
   uint8_t director[20];
   int32_t fightValue[2];     // -1 after reset

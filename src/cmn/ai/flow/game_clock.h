@@ -1,0 +1,59 @@
+#pragma once
+// The game clock: seconds left in the period and, within each second, a
+// countdown of clock ticks, one tick per AI frame of live play. A game second
+// lasts clock speed + 5 ticks, 21 in overtime and during power plays, 29 in
+// the last minute from the third period on; the clock announces its minutes,
+// the last two minutes' seconds and every second boundary as game events.
+
+#include <cstdint>
+
+constexpr int CLOCK_REGULATION_SECONDS = 1200;
+constexpr int CLOCK_SHORT_OVERTIME_SECONDS = 300;
+constexpr int CLOCK_FROZEN_TICKS = 1650;
+
+// The replay copy of the clock (8 bytes), submitted each recorded frame.
+struct ClockReplayRecord {
+  int16_t secondsLeft;
+  int16_t ticks;
+  int16_t periodLength;
+  uint8_t padding[2];
+};
+static_assert(sizeof(ClockReplayRecord) == 8);
+
+// Clears the replay copy; the clock stands stopped until play begins.
+void CLOCK_Init();
+// The per-frame clock step while play is live.
+void CLOCK_Tick();
+int CLOCK_GetTicksPerSecond();
+int CLOCK_GetSeconds();
+int CLOCK_GetTicks();
+int CLOCK_GetTenths();
+// Percent of the current second shown on the clock display.
+int CLOCK_GetSecondFraction();
+// True when the clock reads exactly 0:00 (no seconds and no ticks left).
+bool CLOCK_IsZero();
+// Sets the period clock: seconds left and tick countdown 0.
+void CLOCK_SetSeconds(int seconds);
+int CLOCK_GetPeriod();
+
+// The full length of a period in seconds: 1200, and 300 in overtime (period
+// 3) under the overtime modes 2, 3 and 4. Every reader of the period length
+// (period start, replay copy, line choice, period-started test) asks here.
+int CLOCK_PeriodLength(int period, int tieBreak);
+// The current period's length under the match's overtime mode.
+int CLOCK_GetPeriodLength();
+
+// The period progress handed to the render scene (flag 1: 0:00 reads 0).
+void CLOCK_UpdatePeriodProgress(int flag);
+bool CLOCK_IsStopped();
+void CLOCK_SetStopped(bool stopped);
+// True when a game second lasts 21 ticks or more.
+bool CLOCK_IsSlowPace();
+
+// The replay data provider's callbacks and the replay screen's values.
+void CLOCK_RecordReplay(ClockReplayRecord* out);
+void CLOCK_PlaybackReplay(const ClockReplayRecord& record);
+const ClockReplayRecord& CLOCK_ReplayCopy();
+int CLOCK_GetReplayMinutes();
+int CLOCK_GetReplaySecondsOfMinute();
+int CLOCK_GetReplaySecondFraction();

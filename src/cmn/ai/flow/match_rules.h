@@ -1,0 +1,17 @@
+#pragma once
+// The match's rules as the set-up block's rules word holds them.
+
+#include <cstdint>
+
+#include "cmn/ai/game_setup.h"
+
+inline uint32_t RULESWORD_Field(int shift, uint32_t mask) { return (g_GameSetup.data.rulesWord >> shift) & mask; }
+// The clock-speed setting, 0 to 15 (bits 2-5).
+inline int RULESWORD_ClockSpeed() { return static_cast<int>(RULESWORD_Field(2, 15)); }
+inline bool RULESWORD_Offsides() { return RULESWORD_Field(9, 1) != 0; }
+inline bool RULESWORD_Icing() { return RULESWORD_Field(10, 1) != 0; }
+inline bool RULESWORD_TwoLinePass() { return RULESWORD_Field(11, 1) != 0; }
+// TieBreak, the overtime mode 0 to 7 (bits 19-21).
+inline int RULESWORD_TieBreak() { return static_cast<int>(RULESWORD_Field(19, 7)); }
+// RefType 0 to 3 (bits 25-26).
+inline int RULESWORD_RefType() { return static_cast<int>(RULESWORD_Field(25, 3)); }
