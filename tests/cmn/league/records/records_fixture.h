@@ -23,7 +23,7 @@ class RecordsTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    WriteData(DefaultSource());
+    WriteData(Source());
     ASSERT_TRUE(StartManager()->Open());
     ASSERT_TRUE(League_CreateHolder());
     dbManager::Acquire();
@@ -34,6 +34,10 @@ class RecordsTest : public DatabaseTest {
     League_DestroyHolder();
     DatabaseTest::TearDown();
   }
+  // The generator source of the database; the default data's unless a test
+  // needs players of its own making.
+  virtual std::string Source() { return DefaultSource(); }
+
   // Puts a season mode (true) or the created-data object (false) in the holder.
   void EnterLeague(bool active = true) {
     league.active = active;
