@@ -76,9 +76,8 @@ void copyText(char* target, size_t capacity, const char* source, size_t length) 
   target[n] = '\0';
 }
 
-}  // namespace
-
-void LeaguePlayer_FillFromShippedBio(const dbBioRecord& bio, LeaguePlayerRecord* r) {
+// Unpacks a cached shipped bio row into the record, in stored values.
+void fillFromShippedBio(const dbBioRecord& bio, LeaguePlayerRecord* r) {
   copyText(r->firstName, sizeof r->firstName, bio.firstName, sizeof bio.firstName);
   copyText(r->lastName, sizeof r->lastName, bio.lastName, SHIPPED_NAME_LENGTH);
   copyText(r->birthCity, sizeof r->birthCity, bio.city, SHIPPED_CITY_LENGTH);
@@ -104,6 +103,8 @@ void LeaguePlayer_FillFromShippedBio(const dbBioRecord& bio, LeaguePlayerRecord*
   r->rookie = int8_t(dbBio_Get(bio, dbBio::ROOK));
   r->port = int8_t(dbBio_Get(bio, dbBio::PORT));
 }
+
+}  // namespace
 
 int32_t LeaguePlayerInfoReader::GetListedIndex(int32_t i) const {
   return i >= 0 && i < listedCount ? listed[size_t(i)] : -1;
@@ -187,7 +188,7 @@ bool LeaguePlayerInfoReader::ReadShippedBio(int32_t id, LeaguePlayerRecord* reco
   const dbCachedTable* cache = dbCachedTable::Get();
   dbBioRecord bio{};
   if (!cache || !cache->GetBio(id, &bio)) return false;
-  LeaguePlayer_FillFromShippedBio(bio, record);
+  fillFromShippedBio(bio, record);
   return true;
 }
 
@@ -229,7 +230,7 @@ void readShippedRatings(LeaguePlayerInfoReader* reader, int32_t id, LeaguePlayer
 }
 
 // The overall, the link's values and the index, then real values.
-void finishRead(const LeaguePlayerLink& link, int32_t index, int32_t rookie, LeaguePlayerRecord* r) {
+void finishRead(const LeaguePlayerLink& link, int32_t index, LeaguePlayerRecord* r) {
   r->overall = uint8_t(LeaguePlayer_ComputeOverall(*r));
   r->source = int8_t(link.tableKind);
   for (int i = 0; i < 4; ++i) r->modifiers[i] = int8_t(link.modifiers[i]);
@@ -238,7 +239,6 @@ void finishRead(const LeaguePlayerLink& link, int32_t index, int32_t rookie, Lea
   r->conditionEnd = int16_t(link.conditionEnd);
   r->money = link.money;
   r->contractYears = int8_t(link.contractYears);
-  r->rookie = int8_t(rookie);
   r->playerIndex = index;
   r->reserved1 = 0;
   r->reserved2[0] = r->reserved2[1] = 0;
@@ -256,6 +256,7 @@ void LeaguePlayerInfoReader::ReadPlayer(int32_t index, LeaguePlayerRecord* recor
 
 void LeaguePlayerInfoReader::ReadPlayerShipped(int32_t index, LeaguePlayerRecord* record) {
   const LeaguePlayerLink link = LeaguePlayerLinks_ReadShipped(index);
+  record->rookie = 0;  // a shipped bio brings its own flag
   if (link.tableKind == LEAGUE_TABLE_SHIPPED)
     ReadShippedBio(link.id, record);
   else if (link.tableKind == LEAGUE_TABLE_CREATED)
@@ -264,7 +265,7 @@ void LeaguePlayerInfoReader::ReadPlayerShipped(int32_t index, LeaguePlayerRecord
     readShippedRatings(this, link.id, record);
   else
     readCreatedRatings(false, link.id, record);
-  finishRead(link, index, 0, record);
+  finishRead(link, index, record);
 }
 
 void LeaguePlayerInfoReader::ReadPlayerLeague(int32_t index, LeaguePlayerRecord* record) {
@@ -276,7 +277,8 @@ void LeaguePlayerInfoReader::ReadPlayerLeague(int32_t index, LeaguePlayerRecord*
     if (link.tableKind == LEAGUE_TABLE_SHIPPED) ReadShippedBio(link.id, record);
     readShippedRatings(this, link.id, record);
   }
-  finishRead(link, index, link.rookie, record);
+  record->rookie = int8_t(link.rookie);
+  finishRead(link, index, record);
 }
 
 bool LeaguePlayerInfoReader::FindPlayerIdByName(const char* first, const char* last, LeaguePlayerRecord* record) {

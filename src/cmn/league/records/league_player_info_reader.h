@@ -11,8 +11,6 @@
 #include "cmn/league/records/league_player_record.h"
 #include "cmn/league/records/league_reader_writer.h"
 
-struct dbBioRecord;
-
 // Kind 1 of the lists: created players only; any other kind: all players.
 constexpr int LEAGUE_PLAYERS_CREATED = 1;
 
@@ -64,6 +62,3 @@ class LeaguePlayerInfoReader : public LeagueReaderWriterMixin {
   std::vector<int32_t> moneyIndex;
   int32_t moneyCount = 0;
 };
-
-// Unpacks a cached shipped bio row into the record, in stored values.
-void LeaguePlayer_FillFromShippedBio(const dbBioRecord& bio, LeaguePlayerRecord* record);

@@ -85,6 +85,7 @@ TEST_F(LeaguePlayerInfo, AShippedPlayerFromTheCache) {
   EXPECT_EQ(shipped.height, int(dbBio_Get(bio, dbBio::HEIG)) + 54);
   EXPECT_EQ(shipped.position, int(dbBio_Get(bio, dbBio::POS_)));
   EXPECT_EQ(shipped.source, 0);
+  EXPECT_EQ(shipped.rookie, int(dbBio_Get(bio, dbBio::ROOK)));
   EXPECT_EQ(shipped.playerIndex, index);
   EXPECT_EQ(shipped.overall, LeaguePlayer_ComputeOverall(shipped));
   int sum = 0;
@@ -105,6 +106,7 @@ TEST_F(LeaguePlayerInfo, AShippedPlayerFromTheCache) {
   EXPECT_EQ(std::memcmp(league.ratings, shipped.ratings, sizeof league.ratings), 0);
   EXPECT_EQ(league.overall, shipped.overall);
   EXPECT_EQ(league.money, 1200000);
+  EXPECT_EQ(league.rookie, 1);  // the link's flag
   EXPECT_EQ(league.playerIndex, 31);
 }
 
