@@ -49,6 +49,23 @@ TEST_F(LeaguePlayerInfo, ACreatedPlayerOutsideALeague) {
   EXPECT_EQ(record.modifiers[0], 0);
 }
 
+TEST_F(LeaguePlayerInfo, ACreatedGoalieTakesGoalieRatings) {
+  InsertPlay(4003, 1, 9);
+  InsertCreatedBio("TBPC", 9, "Gus", "Keeper", "Ilsby", LEAGUE_POSITION_GOALIE);
+  Run("insert into 'IAGC' set 'IAGC'.'XDNI' = %d4 and 'IAGC'.'EEPS' = %d1 and 'IAGC'.'ETOP' = %d1 and "
+      "'IAGC'.'AKRB' = %d1\n",
+      9, 60, 33, 27);
+  LeaguePlayerInfoReader reader;
+  LeaguePlayerRecord record{};
+  reader.ReadPlayer(4003, &record);
+  EXPECT_EQ(record.position, LEAGUE_POSITION_GOALIE);
+  EXPECT_EQ(record.Rating(GoalieRating::SPEE), 10);
+  EXPECT_EQ(record.Rating(GoalieRating::POTE), 33);
+  EXPECT_EQ(record.Rating(GoalieRating::BRKA), 27);
+  // SPEE alone counts: 10 x 2/27 + 0.5 = 1.24
+  EXPECT_EQ(record.overall, 1);
+}
+
 TEST_F(LeaguePlayerInfo, ACreatedLeaguePlayerTakesRatingsByLeagueIndexAndTheContract) {
   EnterLeague();
   Empty("'ALPL'");
@@ -84,6 +101,10 @@ TEST_F(LeaguePlayerInfo, AShippedPlayerFromTheCache) {
   EXPECT_EQ(shipped.weight, int(dbBio_Get(bio, dbBio::WEIG)) + 150);
   EXPECT_EQ(shipped.height, int(dbBio_Get(bio, dbBio::HEIG)) + 54);
   EXPECT_EQ(shipped.position, int(dbBio_Get(bio, dbBio::POS_)));
+  EXPECT_EQ(shipped.jersey, int(dbBio_Get(bio, dbBio::JERS)));
+  EXPECT_EQ(shipped.birthPlace, int(dbBio_Get(bio, dbBio::STAT)));
+  EXPECT_EQ(shipped.art, int(dbBio_Get(bio, dbBio::ART_)));
+  EXPECT_EQ(shipped.audi, int(dbBio_Get(bio, dbBio::AUDI)));
   EXPECT_EQ(shipped.source, 0);
   EXPECT_EQ(shipped.rookie, int(dbBio_Get(bio, dbBio::ROOK)));
   EXPECT_EQ(shipped.playerIndex, index);
