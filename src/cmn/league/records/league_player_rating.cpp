@@ -1,5 +1,9 @@
 #include "cmn/league/records/league_player_rating.h"
 
+#include <algorithm>
+
+#include "cmn/leaguelogic/player_rating_adjustment.h"
+
 namespace {
 
 constexpr float GOALIE_FACTOR = 0.07407407f;   // 2/27
@@ -126,6 +130,13 @@ int LeaguePlayer_ComputeOverall(const LeaguePlayerRecord& r) {
 }
 
 int LeaguePlayer_GetOverall(const LeaguePlayerRecord& record) { return record.overall; }
+
+int LeaguePlayer_ComputeAdjustedRating(const LeaguePlayerRecord& record) {
+  const int adjusted = record.overall + PlayerRating_PositionAdjustment(record.position, 0, record.modifiers[0],
+                                                                        record.modifiers[1], record.modifiers[2],
+                                                                        record.modifiers[3]);
+  return std::clamp(adjusted, 0, MAX_RATING);
+}
 
 int32_t LeaguePlayer_ComputeSalary(const LeaguePlayerRecord& record) {
   const int x = record.overall;

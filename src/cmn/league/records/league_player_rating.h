@@ -1,7 +1,8 @@
 #pragma once
 // Player arithmetic on the player record: the overall rating from the
-// individual ratings, the salary an overall commands, and the birth-place
-// table that turns a STAT code into a word-table key.
+// individual ratings, the adjusted rating with the modifiers, the salary an
+// overall commands, and the birth-place table that turns a STAT code into a
+// word-table key.
 
 #include <cstdint>
 
@@ -13,6 +14,8 @@ constexpr int LEAGUE_BIRTH_PLACE_COUNT = 84;
 int LeaguePlayer_ComputeOverall(const LeaguePlayerRecord& record);
 // The record's stored overall byte.
 int LeaguePlayer_GetOverall(const LeaguePlayerRecord& record);
+// The overall byte plus the modifiers' overall adjustment, held to 0..49.
+int LeaguePlayer_ComputeAdjustedRating(const LeaguePlayerRecord& record);
 // 300000 at overall 0, 1200000 at 30, 12000000 at 49.
 int32_t LeaguePlayer_ComputeSalary(const LeaguePlayerRecord& record);
 

@@ -6,36 +6,13 @@
 
 #include "cmn/db_/db_file_ops.h"
 #include "cmn/db_/db_table.h"
+#include "cmn/league/records/league_player_columns.h"
 #include "cmn/league/records/league_player_rating.h"
 #include "platform/runtime/print.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
 namespace {
-
-struct RatingColumn {
-  const char* code;
-  int position;
-};
-
-// LRPA in CPAI order, with the rating position each column fills.
-constexpr RatingColumn SKATER_COLUMNS[] = {
-    {"SPEE", 1},  {"ACCE", 2},  {"AGIL", 3},  {"BALA", 4},  {"SHPW", 5},  {"ACCU", 6},  {"PASS", 8},  {"DEKG", 9},
-    {"FACE", 10}, {"PENA", 11}, {"SPBI", 12}, {"PCBI", 13}, {"AGGR", 14}, {"CHKG", 15}, {"ENDU", 16}, {"TOUG", 17},
-    {"PUCK", 18}, {"INJU", 19}, {"ODBI", 22}, {"FIGH", 23}, {"POTE", 20}, {"HERO", 21}};
-constexpr RatingColumn GOALIE_COLUMNS[] = {
-    {"SPEE", 1},  {"AGIL", 2},  {"SREC", 4},  {"GSH_", 5},  {"GSL_", 6},  {"PADL", 7},  {"SSH_", 8},
-    {"SSL_", 9},  {"5HOL", 10}, {"REBC", 11}, {"PASS", 12}, {"CONS", 13}, {"POKE", 14}, {"ENDU", 15},
-    {"INTE", 16}, {"POSI", 17}, {"FLOP", 18}, {"STYL", 19}, {"BRKA", 20}, {"POTE", 3}};
-
-template <size_t N>
-std::string ratingSelect(const char* table, const RatingColumn (&columns)[N]) {
-  const std::string t = std::string("'") + table + "'.";
-  std::string text = "select ";
-  for (size_t i = 0; i < N; ++i)
-    text += (i ? " and " : "") + t + "'" + dbTable_Written(columns[i].code) + "' into %d1";
-  return text + " from '" + table + "' where " + t + "'XDNI' = %d4\n";
-}
 
 // The bio field list after "select " or "fetch from %c ".
 std::string bioFields() {
@@ -63,18 +40,9 @@ void addBioTargets(LeaguePlayerRecord* r, std::vector<TdbArg>* arguments) {
 
 // Ratings of rookie `index` by the record's position, then the overall.
 void readRatings(int32_t index, LeaguePlayerRecord* record) {
-  static const std::string skaterText = ratingSelect("APRL", SKATER_COLUMNS);
-  static const std::string goalieText = ratingSelect("AGRL", GOALIE_COLUMNS);
-  const bool goalie = record->position == LEAGUE_POSITION_GOALIE;
-  const RatingColumn* columns = goalie ? GOALIE_COLUMNS : SKATER_COLUMNS;
-  const size_t count = goalie ? std::size(GOALIE_COLUMNS) : std::size(SKATER_COLUMNS);
-  int8_t values[std::size(SKATER_COLUMNS)] = {};
-  std::vector<TdbArg> arguments;
-  for (size_t i = 0; i < count; ++i) arguments.push_back(TdbArg(&values[i]));
-  arguments.push_back(TdbArg(index));
-  TdbResult result{};
-  if (TDB_ExecuteArgs(&result, goalie ? goalieText : skaterText, arguments) == TDB_OK && result.rows > 0)
-    for (size_t i = 0; i < count; ++i) record->ratings[columns[i].position - 1] = uint8_t(values[i]);
+  static const std::string skaterText = LeaguePlayer_RatingSelect("APRL", false);
+  static const std::string goalieText = LeaguePlayer_RatingSelect("AGRL", true);
+  LeaguePlayer_ReadRatingRow(record->position == LEAGUE_POSITION_GOALIE ? goalieText : skaterText, index, record);
   record->overall = uint8_t(LeaguePlayer_ComputeOverall(*record));
 }
 

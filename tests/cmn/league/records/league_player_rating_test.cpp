@@ -61,3 +61,29 @@ TEST(LeaguePlayerRating, BirthPlaces) {
   EXPECT_STREQ(LeaguePlayer_BirthPlaceKeyByIndex(84), "CP_COUNTRY_ALASKA");
   EXPECT_STREQ(LeaguePlayer_BirthPlaceKeyByIndex(-1), "CP_COUNTRY_ALASKA");
 }
+
+TEST(LeaguePlayerRating, AdjustedRatingStaysWithinTheScale) {
+  const struct {
+    int position, overall;
+    int8_t m1, m2, m3, m4;
+    int expected;
+  } cases[] = {
+      {1, 30, 3, 3, 3, 3, 30},            // no change: (0 + 0 + 0 - 6) / 14 truncates to 0
+      {1, 45, 7, 7, 7, 0, 49},            // 45 + 18 held at 49
+      {1, 5, 0, 0, 0, 7, 0},              // 5 - 9 held at 0
+      {1, 20, 7, 0, 0, 0, 22},            // skater weights: 28 / 14
+      {LEAGUE_POSITION_GOALIE, 20, 7, 0, 0, 0, 20},  // goalie weights: 8 / 13
+      {1, 0, -128, -128, -128, 127, 0},   // stored bytes outside 0..7
+      {1, 49, 127, 127, 127, -128, 49},
+  };
+  for (const auto& c : cases) {
+    LeaguePlayerRecord record{};
+    record.position = int8_t(c.position);
+    record.overall = uint8_t(c.overall);
+    record.modifiers[0] = c.m1;
+    record.modifiers[1] = c.m2;
+    record.modifiers[2] = c.m3;
+    record.modifiers[3] = c.m4;
+    EXPECT_EQ(LeaguePlayer_ComputeAdjustedRating(record), c.expected) << c.position << " " << c.overall;
+  }
+}

@@ -57,3 +57,45 @@ TEST_F(LeagueTeamStatsReading, ACreatedTeamBefore2003KeepsTheCallersCounts) {
   EXPECT_EQ(record.kind, 0);
   EXPECT_EQ(record.teamIndex, 6);
 }
+
+TEST_F(LeagueTeamStatsReading, AShippedTeamBefore2003ReadsItsHistoryRowWhateverTheYear) {
+  Post(DB_EVENT_ACQUIRE_STATS);
+  Empty("'TS3S'");
+  Empty("'TP3S'");
+  Empty("'MAET'");
+  Run("insert into 'MAET' set 'MAET'.'XDNI' = %d4 and 'MAET'.'ELBT' = %d4 and 'MAET'.'__DI' = %d4\n", 6, 0, 11);
+  Run("insert into 'TS3S' set 'TS3S'.'XDNI' = %d4 and 'TS3S'.'___W' = %d4 and 'TS3S'.'_LTO' = %d4 and "
+      "'TS3S'.'AGHS' = %d4 and 'TS3S'.'_HST' = %d4\n",
+      11, 40, 3, 2, 300);
+  Run("insert into 'TP3S' set 'TP3S'.'XDNI' = %d4 and 'TP3S'.'___W' = %d4\n", 11, 9);
+  LeagueTeamStatsReader reader;
+  LeagueTeamStatsRecord record{};
+  record.Reset();
+  record.winStreak = 3;
+  record.longestUnbeatenStreak = 4;
+  record.homeWins = 5;
+  record.overtimeWins = 2;
+  record.lastTen[0] = LEAGUE_RESULT_WIN;
+  record.working[0] = 50;
+  reader.Read(6, 1990, 0, &record);
+  EXPECT_EQ(record.wins, 40);
+  EXPECT_EQ(record.overtimeLosses, 3);
+  EXPECT_EQ(record.shortHandedGoalsAgainst, 2);
+  EXPECT_EQ(record.timesShortHanded, 300);
+  EXPECT_EQ(record.winStreak, 0);
+  EXPECT_EQ(record.longestUnbeatenStreak, 0);
+  EXPECT_EQ(record.homeWins, 0);
+  EXPECT_EQ(record.overtimeWins, 0);
+  EXPECT_EQ(record.lastTen[0], 0u);
+  EXPECT_EQ(record.working[0], 0);
+  EXPECT_EQ(record.year, 1990);
+  EXPECT_EQ(record.kind, 0);
+  EXPECT_EQ(record.teamIndex, 6);
+
+  LeagueTeamStatsRecord playoffs{};
+  playoffs.Reset();
+  reader.Read(6, 2002, 1, &playoffs);
+  EXPECT_EQ(playoffs.wins, 9);
+  EXPECT_EQ(playoffs.kind, 1);
+  Post(DB_EVENT_RELEASE_STATS);
+}

@@ -70,6 +70,8 @@ TEST(LeagueTeamStats, PointsAndPercentages) {
 
   LeagueStandings_SetPointValues(3, 1, 2, 1);
   EXPECT_EQ(record.GetPoints(), 30 + 3 + 1 + 2);
+  LeagueStandings_SetPointValues(0, 1, 2, 1);  // no points for a win: no percentage, no division by zero
+  EXPECT_FLOAT_EQ(record.GetPointsPercentage(), 0.0f);
   LeagueStandings_SetPointValues(2, 1, 2, 1);
 
   const LeagueTeamStatsRecord none = cleared();

@@ -9,6 +9,7 @@
 #include "cmn/db_/db_fixture.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_holder.h"
+#include "platform/events/event_manager.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
@@ -23,7 +24,7 @@ class RecordsTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    WriteData(DefaultSource());
+    WriteData(Source());
     ASSERT_TRUE(StartManager()->Open());
     ASSERT_TRUE(League_CreateHolder());
     dbManager::Acquire();
@@ -34,6 +35,18 @@ class RecordsTest : public DatabaseTest {
     League_DestroyHolder();
     DatabaseTest::TearDown();
   }
+  // The generator source of the database; the default data's unless a test
+  // needs players of its own making.
+  virtual std::string Source() { return DefaultSource(); }
+
+  // Hands the manager a database event as the global event manager would (the
+  // tests run without one), e.g. the history statistics' acquire and release.
+  void Post(int type) {
+    EventNode event{};
+    event.Init(uint16_t(type));
+    dbManager::OnEvent(&event);
+  }
+
   // Puts a season mode (true) or the created-data object (false) in the holder.
   void EnterLeague(bool active = true) {
     league.active = active;

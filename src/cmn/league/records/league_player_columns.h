@@ -1,0 +1,19 @@
+#pragma once
+// The rating rows every player family stores alike (CPAI, LPAI, LRPA for
+// skaters; CGAI, LGAI, LRGA for goalies): one statement per table that
+// selects the columns in their stored order into the record's rating
+// positions.
+
+#include <cstdint>
+#include <string>
+
+#include "cmn/league/records/league_player_record.h"
+
+// "select ... from 'TABLE' where 'TABLE'.'XDNI' = %d4" over the skater or goalie
+// rating columns of a table given in statement form ('IAPC' for CPAI).
+std::string LeaguePlayer_RatingSelect(const char* table, bool goalie);
+
+// Runs a rating select for player `index` and, when a row is found, stores
+// its values in the record's ratings by the record's position (goalie or
+// skater). False when no row was found; the ratings are then untouched.
+bool LeaguePlayer_ReadRatingRow(const std::string& select, int32_t index, LeaguePlayerRecord* record);
