@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "geomlib/core/ptr32.h"
+#include "platform/memory/ptr32.h"
 #include "geomlib/core/shape.h"
 
 namespace GEOMLIB {

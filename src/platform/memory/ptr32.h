@@ -1,7 +1,8 @@
 #pragma once
 // An address held in a 32-bit word, for records whose layout is fixed and
-// that live in the game heap below 2 GB (geometry images). Set refuses an
-// address that does not fit.
+// that live in the game heap below 2 GB (geometry images, relocated modules,
+// banks): the one wrapper every such record uses. Set refuses an address that
+// does not fit.
 
 #include <cstdint>
 
