@@ -25,10 +25,11 @@ Stack stacks[STACKS];
 
 void* top(Stack& stack) { return stack.base + size_t(stack.used) * stack.elementSize; }
 
-void* push(Stack& stack) {
+// The next element of a stack, zeroed unless the caller constructs it whole.
+void* push(Stack& stack, bool clear = true) {
   if (stack.used >= stack.count) return nullptr;
   void* element = top(stack);
-  std::memset(element, 0, stack.elementSize);
+  if (clear) std::memset(element, 0, stack.elementSize);
   ++stack.used;
   return element;
 }
@@ -125,7 +126,7 @@ bool TDB_TakeEntries(TdbStatement* statement, uint16_t items, uint16_t targets, 
 
 // Starts a statement record at the top of the statement stack; used by the parser.
 TdbStatement* TDB_StartStatement() {
-  void* raw = push(stacks[STATEMENTS]);
+  void* raw = push(stacks[STATEMENTS], false);
   if (!raw) return nullptr;
   auto* statement = new (raw) TdbStatement{};
   statement->verb = -1;
