@@ -412,7 +412,13 @@ int TDB_AddIndexEntry(TdbIndex* index, uint16_t row) {
   const int status = TDB_PoolTake(&index->entries, &entry);
   if (status != TDB_OK) return status;
   entry->row = row;
-  TDB_FillKeys(index, row, entry->Keys());
+  const TdbIndexKey& first = index->keys[0];
+  if (index->keyCount == 1 && first.position != TDB_KEY_ROW_NUMBER && first.kind >= TDB_OPERAND_SIGNED) {
+    const TdbField& field = fieldOf(first);
+    entry->Keys()[0] = TDB_ReadBits(index->table->Record(row), field.bitOffset, field.width, field.type == TDB_FIELD_SIGNED);
+  } else {
+    TDB_FillKeys(index, row, entry->Keys());
+  }
   const int placed = placeEntry(index, entry);
   if (placed != TDB_OK) {
     TDB_PoolGiveBack(&index->entries, entry);

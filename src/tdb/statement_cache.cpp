@@ -204,7 +204,7 @@ TdbStatement* TDB_StatementFromCache(std::string_view text, std::span<const TdbA
   const Entry& entry = *found;
   for (uint32_t i = 0; i < entry.argumentCount; ++i)
     if (arguments[i].type != entry.types[i]) return nullptr;
-  TdbStatement* s = TDB_StartStatement();
+  TdbStatement* s = TDB_StartStatement(false);
   if (!s) return nullptr;
   const TdbStatement& kept = entry.record;
   if (!TDB_TakeEntries(s, kept.itemCount, kept.targetCount, kept.tableCount, kept.nodeCount)) {
