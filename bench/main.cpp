@@ -1,6 +1,7 @@
 // The benchmarks' main: Google Benchmark's console output, then for every
 // workload run on the table database and on SQLite (names "Workload/Tdb",
-// "Workload/SqlitePrepared", "Workload/SqliteParsed") the ratio of the times.
+// "Workload/SqlitePrepared", "Workload/SqliteParsed", "Workload/SqliteChecked")
+// the ratio of the times.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,15 +27,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
     bool header = false;
     for (const auto& [workload, engines] : times) {
       const auto tdb = engines.find("Tdb");
-      const auto prepared = engines.find("SqlitePrepared");
-      const auto parsed = engines.find("SqliteParsed");
-      if (tdb == engines.end() || prepared == engines.end() || parsed == engines.end()) continue;
+      if (tdb == engines.end() || engines.size() < 2) continue;
       if (!header) {
-        std::printf("\nTable database time / SQLite time (below 1: the table database is faster)\n");
-        std::printf("%-40s %18s %18s\n", "workload", "vs prepared", "vs parsed each call");
+        std::printf("\nTable database time / SQLite time (below 1: the table database is faster; -: no such run)\n");
+        std::printf("%-40s %18s %18s %18s\n", "workload", "vs prepared", "vs parsed each call", "vs checked image");
         header = true;
       }
-      std::printf("%-40s %18.2f %18.2f\n", workload.c_str(), tdb->second / prepared->second, tdb->second / parsed->second);
+      std::printf("%-40s", workload.c_str());
+      for (const char* peer : {"SqlitePrepared", "SqliteParsed", "SqliteChecked"}) {
+        const auto found = engines.find(peer);
+        if (found == engines.end())
+          std::printf(" %18s", "-");
+        else
+          std::printf(" %18.2f", tdb->second / found->second);
+      }
+      std::printf("\n");
     }
   }
 

@@ -430,9 +430,20 @@ LEAGUE_WORKLOAD(CursorWalk);
 LEAGUE_WORKLOAD(UnindexedOrder);
 LEAGUE_WORKLOAD(Join);
 
-// Whole databases from memory: the table database reads a ".tdb" image of the
-// league through its image reader; SQLite opens a serialized image of the same
-// league. Both then count the schedule.
+// Whole databases from memory, up to the first indexed query: the table
+// database reads a ".tdb" image of the league through its image reader, which
+// checks every CRC and builds every index (the format stores index definitions,
+// not their entries); SQLite opens a serialized image of the same league, whose
+// pages already hold its indexes, and reads its schema at the first query. Both
+// then count a team's home games through the index on the home team. A third
+// run checks the SQLite image with "pragma quick_check" before the query, the
+// nearest SQLite has to the table database's checks of an image it cannot trust.
+int64_t homeGames(int team) {
+  int64_t count = 0;
+  for (int i = 0; i < GAMES; ++i) count += gameHome(i) == team;
+  return count;
+}
+
 void LoadImage_Tdb(benchmark::State& state) {
   std::vector<uint8_t> image;
   {
@@ -447,15 +458,15 @@ void LoadImage_Tdb(benchmark::State& state) {
     TDB_OpenSlot(7, 0);
     const int status = TDB_LoadImage(7, "league.tdb", TDB_LOAD_REPLACE, &ops);
     int32_t games = 0;
-    TDB_Execute(nullptr, "use %r4 select count(*) into %d4 from 'HCSL'", 7, &games);
+    TDB_Execute(nullptr, "use %r4 select count(*) into %d4 from 'HCSL' where 'EMOH' = %d4", 7, &games, 5);
     TDB_CloseSlot(7);
-    if (!check(state, status == 0 && games == GAMES, "the image did not load")) break;
+    if (!check(state, status == 0 && games == homeGames(5), "the image did not load")) break;
   }
   TDB_Shutdown();
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
 }
 
-void LoadImage_Sqlite(benchmark::State& state) {
+void LoadImage_Sqlite(benchmark::State& state, bool checked) {
   sqlite3_int64 size = 0;
   unsigned char* serialized = nullptr;
   {
@@ -468,19 +479,28 @@ void LoadImage_Sqlite(benchmark::State& state) {
     auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
     std::memcpy(copy, serialized, size_t(size));
     sqlite3_deserialize(db, "main", copy, size, size, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    bool sound = true;
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "select count(*) from sched", -1, &statement, nullptr);
+    if (checked) {
+      sqlite3_prepare_v2(db, "pragma quick_check", -1, &statement, nullptr);
+      sound = sqlite3_step(statement) == SQLITE_ROW &&
+              std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
+      sqlite3_finalize(statement);
+    }
+    sqlite3_prepare_v2(db, "select count(*) from sched where home = ?", -1, &statement, nullptr);
+    sqlite3_bind_int(statement, 1, 5);
     const int64_t games = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    if (!check(state, games == GAMES, "the image did not load")) break;
+    if (!check(state, sound && games == homeGames(5), "the image did not load")) break;
   }
   sqlite3_free(serialized);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
 BENCHMARK(LoadImage_Tdb)->Name("LeagueLoadImage/Tdb");
-BENCHMARK(LoadImage_Sqlite)->Name("LeagueLoadImage/SqlitePrepared");
+BENCHMARK_CAPTURE(LoadImage_Sqlite, plain, false)->Name("LeagueLoadImage/SqlitePrepared");
+BENCHMARK_CAPTURE(LoadImage_Sqlite, checked, true)->Name("LeagueLoadImage/SqliteChecked");
 
 // A table moved to another database: the schedule copied out as a table image
 // and put back into a second slot (indexes rebuilt), against SQLite copying the
@@ -569,7 +589,9 @@ void PackedNames_Sqlite(benchmark::State& state, bool keep) {
   for (auto _ : state) {
     sqlite3_stmt* statement = sql.Begin();
     size_t read = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) read += size_t(sqlite3_column_bytes(statement, 0));
+    // The text itself is read, as the table database's side reads its copy.
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      read += std::strlen(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     sql.End();
     if (!check(state, read == letters, "wrong names")) break;
   }

@@ -17,16 +17,6 @@ bool crossesWord(uint32_t bitOffset, uint32_t width) { return (bitOffset % 32) +
 
 }  // namespace
 
-uint32_t TDB_ReadBits(const uint8_t* record, uint32_t bitOffset, uint32_t width, bool isSigned) {
-  const uint8_t* first = record + 4 * (bitOffset / 32);
-  uint64_t both = loadWord(first);
-  if (crossesWord(bitOffset, width)) both |= uint64_t(loadWord(first + 4)) << 32;
-  const uint32_t up = 64 - (bitOffset % 32) - width;
-  const uint64_t raised = both << up;
-  if (isSigned) return uint32_t(int64_t(raised) >> (64 - width));
-  return uint32_t(raised >> (64 - width));
-}
-
 void TDB_WriteBits(uint8_t* record, uint32_t bitOffset, uint32_t width, uint32_t value) {
   uint8_t* first = record + 4 * (bitOffset / 32);
   const bool crosses = crossesWord(bitOffset, width);

@@ -6,6 +6,9 @@
 
 #include "tdb/condition.h"
 
+static_assert(TDB_OPERAND_SIGNED == 2 && TDB_OPERAND_UNSIGNED == 3 && TDB_OPERAND_FLOAT == 4,
+              "TDB_IsNumberKind reads kinds 2 to 4 as numbers");
+
 int TDB_CompareText(const void* a, const void* b, size_t limit) {
   const auto* left = static_cast<const uint8_t*>(a);
   const auto* right = static_cast<const uint8_t*>(b);
@@ -31,10 +34,6 @@ int TDB_CompareWithZeros(const void* bytes, size_t count, bool isText) {
   return 0;
 }
 
-bool TDB_IsNumberKind(uint32_t kind) {
-  return kind == TDB_OPERAND_SIGNED || kind == TDB_OPERAND_UNSIGNED || kind == TDB_OPERAND_FLOAT;
-}
-
 bool TDB_OrderSatisfies(uint32_t row, int order) {
   switch (row) {
     case TDB_OPROW_LESS: return order < 0;
@@ -44,18 +43,6 @@ bool TDB_OrderSatisfies(uint32_t row, int order) {
     case TDB_OPROW_GREATER_EQUAL: return order >= 0;
     default: return order != 0;
   }
-}
-
-float TDB_WordToFloat(uint32_t word) {
-  float value;
-  std::memcpy(&value, &word, 4);
-  return value;
-}
-
-uint32_t TDB_FloatToWord(float value) {
-  uint32_t word;
-  std::memcpy(&word, &value, 4);
-  return word;
 }
 
 int32_t TDB_TruncateToInt(double value) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Unsigned characters up to limit bytes, stopping at a zero byte.
 int TDB_CompareText(const void* a, const void* b, size_t limit);
@@ -14,7 +15,8 @@ int TDB_CompareBytes(const void* a, const void* b, size_t count);
 // when they hold nothing else (or for null), 1 when they are greater.
 int TDB_CompareWithZeros(const void* bytes, size_t count, bool isText);
 
-bool TDB_IsNumberKind(uint32_t kind);
+// Kinds 2 (signed), 3 (unsigned) and 4 (float), as TdbOperandKind numbers them.
+inline bool TDB_IsNumberKind(uint32_t kind) { return kind >= 2 && kind <= 4; }
 // Whether a three-way order satisfies a comparison row (< <= = > >= !=).
 bool TDB_OrderSatisfies(uint32_t row, int order);
 // Numbers of kinds 2 (signed), 3 (unsigned) and 4 (float). Two integers compare
@@ -23,8 +25,16 @@ bool TDB_OrderSatisfies(uint32_t row, int order);
 int TDB_CompareNumbers(uint32_t leftKind, uint32_t leftWord, uint32_t rightKind,
                        uint32_t rightWord, bool* unordered);
 
-float TDB_WordToFloat(uint32_t word);
-uint32_t TDB_FloatToWord(float value);
+inline float TDB_WordToFloat(uint32_t word) {
+  float value;
+  std::memcpy(&value, &word, 4);
+  return value;
+}
+inline uint32_t TDB_FloatToWord(float value) {
+  uint32_t word;
+  std::memcpy(&word, &value, 4);
+  return word;
+}
 // Truncation toward zero that saturates instead of overflowing (NaN gives 0).
 int32_t TDB_TruncateToInt(double value);
 // Truncation to an integer taken modulo 2^32 (NaN gives 0).

@@ -1,28 +1,109 @@
 #include "tdb/crc.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TDB_CRC_FOLDING 1
+#endif
 
 namespace {
 
-// The 256-entry table, built on first use.
-const std::array<uint32_t, 256>& table() {
-  static const std::array<uint32_t, 256> built = [] {
-    std::array<uint32_t, 256> entries{};
+constexpr uint64_t POLYNOMIAL = 0x104C11DB7ull;  // with its x^32 term
+
+// Eight 256-entry tables, built on first use: the first is the classic one
+// (the register after one byte); table k advances a byte by k more zero bytes,
+// so eight bytes are folded into the register with eight look-ups at once.
+using Tables = std::array<std::array<uint32_t, 256>, 8>;
+
+const Tables& tables() {
+  static const Tables built = [] {
+    Tables entries{};
     for (uint32_t byte = 0; byte < 256; ++byte) {
       uint32_t value = byte << 24;
-      for (int bit = 0; bit < 8; ++bit) value = (value & 0x80000000u) ? (value << 1) ^ 0x04C11DB7u : value << 1;
-      entries[byte] = value;
+      for (int bit = 0; bit < 8; ++bit) value = (value & 0x80000000u) ? (value << 1) ^ uint32_t(POLYNOMIAL) : value << 1;
+      entries[0][byte] = value;
     }
+    for (size_t k = 1; k < entries.size(); ++k)
+      for (uint32_t byte = 0; byte < 256; ++byte) {
+        const uint32_t before = entries[k - 1][byte];
+        entries[k][byte] = (before << 8) ^ entries[0][before >> 24];
+      }
     return entries;
   }();
   return built;
 }
 
+uint32_t tableCrc(uint32_t crc, const uint8_t* bytes, size_t size) {
+  const Tables& t = tables();
+  for (; size >= 8; size -= 8, bytes += 8) {
+    const uint32_t high = crc ^ (uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
+    crc = t[7][high >> 24] ^ t[6][(high >> 16) & 0xFF] ^ t[5][(high >> 8) & 0xFF] ^ t[4][high & 0xFF] ^
+          t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+  }
+  for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ t[0][(crc >> 24) ^ bytes[i]];
+  return crc;
+}
+
+#ifdef TDB_CRC_FOLDING
+
+// x^n modulo the polynomial, bit i holding the coefficient of x^i.
+constexpr uint64_t powerOfX(int n) {
+  uint64_t value = 1;
+  for (int i = 0; i < n; ++i) {
+    value <<= 1;
+    if (value & (1ull << 32)) value ^= POLYNOMIAL;
+  }
+  return value;
+}
+
+constexpr uint64_t X128 = powerOfX(128);
+constexpr uint64_t X192 = powerOfX(192);
+
+uint64_t bigEndian64(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return __builtin_bswap64(word);
+}
+
+// Long runs with carry-less multiplication: the bytes read so far are kept as a
+// 128-bit polynomial congruent to them modulo the CRC polynomial (the first
+// byte's top bit the highest coefficient), and each next 16 bytes fold it
+// forward by x^128. What is left is then run through the tables from a zero
+// register: the same remainder, so the same register as a byte-wise run.
+__attribute__((target("pclmul,sse2"))) uint32_t foldingCrc(uint32_t crc, const uint8_t* bytes, size_t size) {
+  const __m128i keys = _mm_set_epi64x(int64_t(X192), int64_t(X128));
+  // The register stands for its value added to the first four bytes.
+  __m128i folded = _mm_set_epi64x(int64_t(bigEndian64(bytes) ^ (uint64_t(crc) << 32)), int64_t(bigEndian64(bytes + 8)));
+  size_t at = 16;
+  for (; at + 16 <= size; at += 16) {
+    const __m128i next = _mm_set_epi64x(int64_t(bigEndian64(bytes + at)), int64_t(bigEndian64(bytes + at + 8)));
+    folded = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(folded, keys, 0x11), _mm_clmulepi64_si128(folded, keys, 0x00)),
+                           next);
+  }
+  uint64_t halves[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), folded);
+  uint8_t left[16];
+  const uint64_t high = __builtin_bswap64(halves[1]), low = __builtin_bswap64(halves[0]);
+  std::memcpy(left, &high, 8);
+  std::memcpy(left + 8, &low, 8);
+  return tableCrc(tableCrc(0, left, sizeof left), bytes + at, size - at);
+}
+
+bool canFold() {
+  static const bool supported = __builtin_cpu_supports("pclmul");
+  return supported;
+}
+
+#endif
+
 }  // namespace
 
 uint32_t TDB_Crc(uint32_t crc, const void* data, size_t size) {
-  const auto& entries = table();
   const auto* bytes = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ entries[(crc >> 24) ^ bytes[i]];
-  return crc;
+#ifdef TDB_CRC_FOLDING
+  if (size >= 64 && canFold()) return foldingCrc(crc, bytes, size);
+#endif
+  return tableCrc(crc, bytes, size);
 }

@@ -63,11 +63,32 @@ int TDB_Init(const TdbInitParams* params) {
   return TDB_OK;
 }
 
+int TDB_TakeScratch(size_t size, void** block) {
+  if (size > engine.scratchSize) {
+    TDB_Release(engine.context, engine.scratch, engine.scratchSize);
+    engine.scratch = nullptr;
+    engine.scratchSize = 0;
+    const int status = TDB_AllocateUncleared(engine.context, size, &engine.scratch, "TDB_TakeScratch");
+    if (status != TDB_OK) return status;
+    engine.scratchSize = size;
+  }
+  *block = engine.scratch;
+  return TDB_OK;
+}
+
+void TDB_EndScratch() {
+  if (engine.scratchSize <= TDB_KEPT_SCRATCH) return;
+  TDB_Release(engine.context, engine.scratch, engine.scratchSize);
+  engine.scratch = nullptr;
+  engine.scratchSize = 0;
+}
+
 void TDB_Shutdown() {
   if (!engine.running) return;
   while (engine.slots) TDB_CloseSlot(engine.slots->id);
   TDB_ReleaseStatementPools();
   TDB_ClearStatementCache();
+  TDB_Release(engine.context, engine.scratch, engine.scratchSize);
   destroyPools();
   TDB_GetMemoryHooks().closeContext(engine.context);
   engine = TdbEngine{};

@@ -47,10 +47,20 @@ struct TdbEngine {
   TdbPool plans;
   TdbPool indexes;
   TdbCursor* openCursors;  // newest first
+  // Working space of the join sorts, kept between statements so that a list
+  // sorted again reuses its pages (blocks up to TDB_KEPT_SCRATCH bytes).
+  void* scratch;
+  size_t scratchSize;
 };
+
+constexpr size_t TDB_KEPT_SCRATCH = 1 << 20;
 
 TdbEngine& TDB_Engine();
 bool TDB_IsRunning();
+// A working block of at least size bytes, uncleared, until TDB_EndScratch; 2
+// without room. One user at a time.
+int TDB_TakeScratch(size_t size, void** block);
+void TDB_EndScratch();
 
 TdbInitParams* TDB_DefaultInitParams(TdbInitParams* params);
 // Empties the slot list and the stack, opens the engine's memory context and

@@ -42,13 +42,16 @@ enum TdbLoadMode : int {
 struct TdbImageReader {
   uint32_t headerCrc;
   uint32_t tableCrc;
+  // Past the directory only the table register is checked again, so only it runs.
+  bool inTables;
   const TdbFileOps* ops;
   uint64_t position;
   TdbFileContext context;
   const char* name;
 };
 
-// Reads exactly count bytes (36 when fewer arrive) and feeds them to both checks.
+// Reads exactly count bytes (36 when fewer arrive) and feeds them to the checks:
+// the header register until the directory check, the table register after it.
 int TDB_ReadChecked(TdbImageReader* reader, void* destination, uint32_t count);
 
 // Loads every table of the image into an open slot (5 for an unknown one).

@@ -157,6 +157,7 @@ int readImage(TdbImageReader* reader, TdbSlot* slot, const TdbCode* codes, int m
   if (count) status = TDB_ReadChecked(reader, directory, uint32_t(directoryBytes));
   if (status == TDB_OK) status = readCheckWord(reader, reader->headerCrc, "directory check");
   reader->headerCrc = TDB_CRC_START;
+  reader->inTables = true;
   const uint64_t region = reader->position;
   ByteCursor entries(directory, directoryBytes);
   auto entryCode = [&](uint32_t i) {
@@ -248,8 +249,10 @@ int indexRowsFrom(TdbTable* table, uint16_t first) {
 int TDB_ReadChecked(TdbImageReader* reader, void* destination, uint32_t count) {
   const int status = readDirect(reader, destination, count);
   if (status != TDB_OK) return status;
-  reader->headerCrc = TDB_Crc(reader->headerCrc, destination, count);
-  reader->tableCrc = TDB_Crc(reader->tableCrc, destination, count);
+  if (reader->inTables)
+    reader->tableCrc = TDB_Crc(reader->tableCrc, destination, count);
+  else
+    reader->headerCrc = TDB_Crc(reader->headerCrc, destination, count);
   return TDB_OK;
 }
 

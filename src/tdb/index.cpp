@@ -30,29 +30,30 @@ const uint8_t* keyBytes(const TdbIndexKey& key, uint16_t row) {
   return key.table->Record(row) + fieldOf(key).bitOffset / 8;
 }
 
-// One key of two entries in index order (the key's direction applied).
-int compareKey(const TdbIndexKey& key, uint32_t a, uint16_t aRow, uint32_t b, uint16_t bRow) {
-  int order;
-  switch (keyKind(key)) {
-    case TDB_OPERAND_TEXT:
-      order = TDB_CompareText(keyBytes(key, aRow), keyBytes(key, bRow), fieldOf(key).width / 8);
-      break;
-    case TDB_OPERAND_BINARY:
-      order = TDB_CompareBytes(keyBytes(key, aRow), keyBytes(key, bRow), fieldOf(key).width / 8);
-      break;
-    default: {
-      bool unordered = false;
-      order = TDB_CompareNumbers(keyKind(key), a, keyKind(key), b, &unordered);
-      break;
-    }
-  }
-  return key.ascending ? order : -order;
+int compareByteKey(const TdbIndexKey& key, uint16_t aRow, uint16_t bRow) {
+  const size_t width = fieldOf(key).width / 8;
+  return key.kind == TDB_OPERAND_TEXT ? TDB_CompareText(keyBytes(key, aRow), keyBytes(key, bRow), width)
+                                      : TDB_CompareBytes(keyBytes(key, aRow), keyBytes(key, bRow), width);
 }
 
+template <typename T>
+int threeWay(T a, T b) {
+  return (a > b) - (a < b);
+}
+
+// Two key lists in index order (each key's direction applied). Numbers compare
+// as their kind does (unordered floats equal); text and binary keys in the rows.
 int compareKeys(const TdbIndex* index, const uint32_t* a, uint16_t aRow, const uint32_t* b, uint16_t bRow) {
   for (uint8_t k = 0; k < index->keyCount; ++k) {
-    const int order = compareKey(index->keys[k], a[k], aRow, b[k], bRow);
-    if (order) return order;
+    const TdbIndexKey& key = index->keys[k];
+    int order;
+    switch (key.kind) {
+      case TDB_OPERAND_SIGNED: order = threeWay(int32_t(a[k]), int32_t(b[k])); break;
+      case TDB_OPERAND_UNSIGNED: order = threeWay(a[k], b[k]); break;
+      case TDB_OPERAND_FLOAT: order = threeWay(TDB_WordToFloat(a[k]), TDB_WordToFloat(b[k])); break;
+      default: order = compareByteKey(key, aRow, bRow); break;
+    }
+    if (order) return key.ascending ? order : -order;
   }
   return 0;
 }
@@ -223,13 +224,16 @@ int TDB_NewIndex(TdbTable* table, TdbCode code, std::span<const TdbKeySpec> keys
   index->condition = condition;
   index->code = code;
   index->flags = fromPool ? TDB_INDEX_FROM_POOL : 0;
+  index->ends = TdbTreeEnds{};
   index->duplicates = !unique;
   index->keyCount = keyCount;
   index->keys = reinterpret_cast<TdbIndexKey*>(index + 1);
   for (uint8_t k = 0; k < keyCount; ++k) {
-    index->keys[k] = TdbIndexKey{table, keys[k].position, keys[k].ascending};
+    index->keys[k] = TdbIndexKey{table, keys[k].position, keys[k].ascending, 0};
+    index->keys[k].kind = uint8_t(keyKind(index->keys[k]));
     if (keys[k].position != TDB_KEY_ROW_NUMBER && fieldOf(index->keys[k]).type <= TDB_FIELD_BINARY)
       index->flags |= TDB_INDEX_BYTE_KEYS;
+    if (index->keys[k].kind == TDB_OPERAND_FLOAT) index->ends.usable = false;
   }
   const uint32_t entrySize = uint32_t(sizeof(TdbIndexEntry) + 4 * keyCount);
   const uint32_t initial = (condition ? table->capacity / 4u : table->capacity) + 5u;
@@ -288,6 +292,7 @@ void TDB_EmptyIndex(TdbIndex* index) {
   TDB_ResetCursorsOnIndex(index);
   TDB_PoolReset(&index->entries);
   index->root = nullptr;
+  index->ends.lowest = index->ends.highest = nullptr;
   index->entryCount = 0;
   index->changed = 1;
 }
@@ -366,17 +371,55 @@ bool TDB_SameKeys(const TdbIndex* index, const uint32_t* keys, const TdbIndexEnt
   return true;
 }
 
+namespace {
+
+template <typename Order>
+int placeEntry(TdbIndex* index, TdbIndexEntry* entry, Order order) {
+  return TDB_PlaceTreeEntry(&index->root, entry, index->duplicates, order, &index->ends);
+}
+
+// An index of one number key (most indexes) compares its entries' key words
+// inline; any other goes through compareKeys.
+int placeEntry(TdbIndex* index, TdbIndexEntry* entry) {
+  if (index->keyCount == 1) {
+    const int direction = index->keys[0].ascending ? 1 : -1;
+    switch (index->keys[0].kind) {
+      case TDB_OPERAND_SIGNED:
+        return placeEntry(index, entry, [direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+          return direction * threeWay(int32_t(a->Keys()[0]), int32_t(b->Keys()[0]));
+        });
+      case TDB_OPERAND_UNSIGNED:
+        return placeEntry(index, entry, [direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+          return direction * threeWay(a->Keys()[0], b->Keys()[0]);
+        });
+      case TDB_OPERAND_FLOAT:
+        return placeEntry(index, entry, [direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+          return direction * threeWay(TDB_WordToFloat(a->Keys()[0]), TDB_WordToFloat(b->Keys()[0]));
+        });
+      default: break;
+    }
+  }
+  return placeEntry(index, entry, [index](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+    return compareKeys(index, a->Keys(), a->row, b->Keys(), b->row);
+  });
+}
+
+}  // namespace
+
 int TDB_AddIndexEntry(TdbIndex* index, uint16_t row) {
   if (index->condition && !TDB_RowSatisfies(index->condition, index->table, row)) return TDB_OK;
   TdbIndexEntry* entry = nullptr;
   const int status = TDB_PoolTake(&index->entries, &entry);
   if (status != TDB_OK) return status;
   entry->row = row;
-  TDB_FillKeys(index, row, entry->Keys());
-  const int placed = TDB_PlaceTreeEntry(&index->root, entry, index->duplicates,
-                                        [index](const TdbIndexEntry* a, const TdbIndexEntry* b) {
-                                          return compareKeys(index, a->Keys(), a->row, b->Keys(), b->row);
-                                        });
+  const TdbIndexKey& first = index->keys[0];
+  if (index->keyCount == 1 && first.position != TDB_KEY_ROW_NUMBER && first.kind >= TDB_OPERAND_SIGNED) {
+    const TdbField& field = fieldOf(first);
+    entry->Keys()[0] = TDB_ReadBits(index->table->Record(row), field.bitOffset, field.width, field.type == TDB_FIELD_SIGNED);
+  } else {
+    TDB_FillKeys(index, row, entry->Keys());
+  }
+  const int placed = placeEntry(index, entry);
   if (placed != TDB_OK) {
     TDB_PoolGiveBack(&index->entries, entry);
     return placed;
@@ -387,6 +430,8 @@ int TDB_AddIndexEntry(TdbIndex* index, uint16_t row) {
 }
 
 void TDB_RemoveIndexEntry(TdbIndex* index, TdbIndexEntry* entry) {
+  if (entry == index->ends.lowest) index->ends.lowest = nullptr;
+  if (entry == index->ends.highest) index->ends.highest = nullptr;
   if (!entry->left) {
     setChild(&index->root, entry->parent, entry, entry->right);
   } else {

@@ -21,6 +21,7 @@ struct TdbIndexKey {
   TdbTable* table;
   uint8_t position;   // field position, or TDB_KEY_ROW_NUMBER
   uint8_t ascending;  // 1 ascending, 0 descending
+  uint8_t kind;       // how the key compares: a TdbOperandKind of 0 to 4
 };
 
 // An entry: tree links, colour, row, then one 32-bit key value per key (numbers
@@ -34,6 +35,16 @@ struct TdbIndexEntry {
 
   uint32_t* Keys() { return reinterpret_cast<uint32_t*>(this + 1); }
   const uint32_t* Keys() const { return reinterpret_cast<const uint32_t*>(this + 1); }
+};
+
+// The first and last entries of a tree in index order, when known, so that an
+// entry placed beyond either is linked beside it without walking to it. Only
+// for orders where "above the last" means above every entry: not for float keys,
+// whose unordered values compare equal to everything.
+struct TdbTreeEnds {
+  TdbIndexEntry* lowest = nullptr;
+  TdbIndexEntry* highest = nullptr;
+  bool usable = true;
 };
 
 enum TdbIndexFlag : uint8_t {
@@ -55,6 +66,7 @@ struct TdbIndex {
   uint8_t changed;    // set when an entry is added or removed
   uint8_t temporary;  // built for a cursor, dropped with its last cursor
   TdbIndexEntry* root;
+  TdbTreeEnds ends;  // the first and last entries, when known
   uint8_t duplicates;  // 0 for a unique index
   uint8_t keyCount;
   TdbIndexKey* keys;  // stored after the index in its record
@@ -129,21 +141,30 @@ void TDB_RebalanceAfterInsert(TdbIndexEntry** root, TdbIndexEntry* entry);
 // The placement rule of index trees, for any tree of entries: lower entries go
 // right, higher ones left, an equal one to the higher side of the root and the
 // lower side below it (18 instead when duplicates are not allowed); then the
-// red-black rebalancing. order(a, b) compares two entries in index order.
+// red-black rebalancing. order(a, b) compares two entries in index order. ends
+// holds the tree's first and last entries (null members: not known) and is kept.
 template <typename Order>
-int TDB_PlaceTreeEntry(TdbIndexEntry** root, TdbIndexEntry* entry, bool duplicates, Order order) {
+int TDB_PlaceTreeEntry(TdbIndexEntry** root, TdbIndexEntry* entry, bool duplicates, Order order, TdbTreeEnds* ends) {
   entry->left = entry->right = entry->parent = nullptr;
   entry->colour = 1;  // red
   if (!*root) {
     *root = entry;
-  } else if (TdbIndexEntry* highest = TDB_TreeHighest(*root); order(entry, highest) > 0) {
+    ends->lowest = ends->highest = entry;
+    TDB_RebalanceAfterInsert(root, entry);
+    return TDB_OK;
+  }
+  if (ends->usable && !ends->highest) ends->highest = TDB_TreeHighest(*root);
+  if (ends->usable && !ends->lowest) ends->lowest = TDB_TreeFirst(*root);
+  if (ends->usable && order(entry, ends->highest) > 0) {
     // Above every entry: the descent would go left all the way (rows that come in
     // key order take this path).
-    highest->left = entry;
-    entry->parent = highest;
-  } else if (TdbIndexEntry* lowest = TDB_TreeFirst(*root); order(entry, lowest) < 0) {
-    lowest->right = entry;
-    entry->parent = lowest;
+    ends->highest->left = entry;
+    entry->parent = ends->highest;
+    ends->highest = entry;
+  } else if (ends->usable && order(entry, ends->lowest) < 0) {
+    ends->lowest->right = entry;
+    entry->parent = ends->lowest;
+    ends->lowest = entry;
   } else {
     TdbIndexEntry* node = *root;
     for (;;) {
@@ -154,6 +175,9 @@ int TDB_PlaceTreeEntry(TdbIndexEntry** root, TdbIndexEntry* entry, bool duplicat
       if (!*child) {
         *child = entry;
         entry->parent = node;
+        // An entry equal to an end may land beyond it.
+        if (node == ends->highest && higher) ends->highest = entry;
+        if (node == ends->lowest && !higher) ends->lowest = entry;
         break;
       }
       node = *child;

@@ -87,7 +87,7 @@ int TDB_SetMemoryHooks(const TdbMemoryHooks& hooks) {
 
 const TdbMemoryHooks& TDB_GetMemoryHooks() { return installed; }
 
-int TDB_Allocate(void* context, size_t size, void** block, const char* caller) {
+int TDB_AllocateUncleared(void* context, size_t size, void** block, const char* caller) {
   *block = nullptr;
   void* fresh = nullptr;
   const int status = installed.allocate(context, size, &fresh);
@@ -95,9 +95,14 @@ int TDB_Allocate(void* context, size_t size, void** block, const char* caller) {
     PRINT_print(PRINT_GENERAL, "%s - no room for %zu bytes\n", caller, size);
     return status != TDB_OK ? status : TDB_NO_ROOM;
   }
-  std::memset(fresh, 0, size);
   *block = fresh;
   return TDB_OK;
+}
+
+int TDB_Allocate(void* context, size_t size, void** block, const char* caller) {
+  const int status = TDB_AllocateUncleared(context, size, block, caller);
+  if (status == TDB_OK) std::memset(*block, 0, size);
+  return status;
 }
 
 int TDB_Resize(void* context, void* block, size_t oldSize, size_t newSize, void** resized,

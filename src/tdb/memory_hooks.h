@@ -41,6 +41,8 @@ const TdbMemoryHooks& TDB_GetMemoryHooks();
 // The engine's own calls of the hooks. Blocks come back zeroed; a failure prints
 // the caller's name on the debug channel.
 int TDB_Allocate(void* context, size_t size, void** block, const char* caller);
+// TDB_Allocate for a block whose every byte the caller writes before reading it.
+int TDB_AllocateUncleared(void* context, size_t size, void** block, const char* caller);
 int TDB_Resize(void* context, void* block, size_t oldSize, size_t newSize, void** resized,
                const char* caller);
 void TDB_Release(void* context, void* block, size_t size);

@@ -17,7 +17,8 @@ struct BlockHeader {
 int addBlock(TdbPool* pool, uint32_t count) {
   const size_t size = sizeof(BlockHeader) + size_t(count) * pool->elementSize;
   void* raw = nullptr;
-  const int status = TDB_Allocate(pool->context, size, &raw, "TdbPool");
+  // Elements are zeroed as they are taken.
+  const int status = TDB_AllocateUncleared(pool->context, size, &raw, "TdbPool");
   if (status != TDB_OK) return status;
   auto* header = static_cast<BlockHeader*>(raw);
   header->next = pool->firstBlock;

@@ -81,15 +81,14 @@ int sortTuples(TdbResultList* list) {
   constexpr size_t entryBytes =
       (sizeof(TdbIndexEntry) + sizeof(uint32_t) + alignof(TdbIndexEntry) - 1) / alignof(TdbIndexEntry) *
       alignof(TdbIndexEntry);
-  uint8_t* entries = nullptr;
-  uint16_t* sorted = nullptr;
-  int status = TDB_AllocateArray(TDB_Engine().context, list->count * entryBytes, &entries, "TDB_CreateResultList");
+  // The tree's entries and the sorted copy, both written whole before they are
+  // read, in the engine's working space.
+  const size_t entrySpace = list->count * entryBytes;
+  void* scratch = nullptr;
+  const int status = TDB_TakeScratch(entrySpace + tupleBytes(list, list->count), &scratch);
   if (status != TDB_OK) return status;
-  status = TDB_AllocateArray(TDB_Engine().context, size_t(list->count) * list->width, &sorted, "TDB_CreateResultList");
-  if (status != TDB_OK) {
-    TDB_Release(TDB_Engine().context, entries, list->count * entryBytes);
-    return status;
-  }
+  auto* entries = static_cast<uint8_t*>(scratch);
+  auto* sorted = reinterpret_cast<uint16_t*>(entries + entrySpace);
   auto order = [list](const TdbIndexEntry* a, const TdbIndexEntry* b) {
     const uint16_t* tupleA = tupleAt(list, a->Keys()[0]);
     const uint16_t* tupleB = tupleAt(list, b->Keys()[0]);
@@ -98,17 +97,20 @@ int sortTuples(TdbResultList* list) {
     return 0;
   };
   TdbIndexEntry* root = nullptr;
+  TdbTreeEnds ends;
+  for (int k = 0; k < list->keyCount; ++k)
+    if (list->plan->tables[list->keyPlaces[k]]->fields[list->keys[k].position].type == TDB_FIELD_FLOAT) ends.usable = false;
   for (uint32_t i = 0; i < list->count; ++i) {
     auto* entry = reinterpret_cast<TdbIndexEntry*>(entries + i * entryBytes);
+    entry->row = 0;
     entry->Keys()[0] = i;
-    TDB_PlaceTreeEntry(&root, entry, true, order);
+    TDB_PlaceTreeEntry(&root, entry, true, order, &ends);
   }
   uint16_t* out = sorted;
   for (const TdbIndexEntry* entry = TDB_TreeFirst(root); entry; entry = TDB_IndexNext(entry), out += list->width)
     std::memcpy(out, tupleAt(list, entry->Keys()[0]), list->width * sizeof(uint16_t));
   std::memcpy(list->tuples, sorted, tupleBytes(list, list->count));
-  TDB_Release(TDB_Engine().context, entries, list->count * entryBytes);
-  TDB_Release(TDB_Engine().context, sorted, size_t(list->count) * list->width * sizeof(uint16_t));
+  TDB_EndScratch();
   return TDB_OK;
 }
 

@@ -25,10 +25,11 @@ Stack stacks[STACKS];
 
 void* top(Stack& stack) { return stack.base + size_t(stack.used) * stack.elementSize; }
 
-void* push(Stack& stack) {
+// The next element of a stack, zeroed unless the caller constructs it whole.
+void* push(Stack& stack, bool clear = true) {
   if (stack.used >= stack.count) return nullptr;
   void* element = top(stack);
-  std::memset(element, 0, stack.elementSize);
+  if (clear) std::memset(element, 0, stack.elementSize);
   ++stack.used;
   return element;
 }
@@ -123,21 +124,41 @@ bool TDB_TakeEntries(TdbStatement* statement, uint16_t items, uint16_t targets, 
   return true;
 }
 
-// Starts a statement record at the top of the statement stack; used by the parser.
-TdbStatement* TDB_StartStatement() {
-  void* raw = push(stacks[STATEMENTS]);
+// Starts a statement record at the top of the statement stack. Every field is
+// set here but the sort keys, the lexer and the literal space, which a record
+// copied from a kept one fills only as far as its counts say.
+TdbStatement* TDB_StartStatement(bool clearAll) {
+  void* raw = push(stacks[STATEMENTS], false);
   if (!raw) return nullptr;
-  auto* statement = new (raw) TdbStatement{};
+  auto* statement = clearAll ? new (raw) TdbStatement{} : new (raw) TdbStatement;
+  statement->arguments = {};
+  statement->nextArgument = 0;
   statement->verb = -1;
+  statement->kind = 0;
+  statement->slot = 0;
+  statement->targetSlot = 0;
   statement->targetTable = TDB_NO_CODE;
+  statement->cursor = nullptr;
+  statement->indexCode = 0;
+  statement->unique = false;
+  statement->allFields = false;
   statement->items = static_cast<TdbValueItem*>(top(stacks[ITEMS]));
+  statement->itemCount = 0;
   statement->targets = static_cast<TdbTarget*>(top(stacks[TARGETS]));
+  statement->targetCount = 0;
   statement->tables = static_cast<TdbTableEntry*>(top(stacks[TABLES]));
+  statement->tableCount = 0;
   statement->nodes = static_cast<TdbExprNode*>(top(stacks[NODES]));
+  statement->nodeCount = 0;
+  statement->condition = nullptr;
+  statement->sortKeyCount = 0;
+  statement->literalsUsed = 0;
+  statement->closed = false;
   statement->marks[0] = stacks[ITEMS].used;
   statement->marks[1] = stacks[TARGETS].used;
   statement->marks[2] = stacks[TABLES].used;
   statement->marks[3] = stacks[NODES].used;
+  statement->argumentKinds = nullptr;
   return statement;
 }
 

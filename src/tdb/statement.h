@@ -124,10 +124,12 @@ void TDB_ArgumentTarget(int placeholder, const TdbArg& argument, TdbTarget* targ
 // contiguous); false, taking none, when a pool has too few.
 bool TDB_TakeEntries(TdbStatement* statement, uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes);
 
-// Used by the parser: a fresh record at the top of the statement stack, and one
+// Used by the parser: a fresh record at the top of the statement stack (the
+// cache of parsed statements leaves its sort keys, lexer and literal space
+// uncleared, filling them as far as the kept record's counts say), and one
 // more entry at the top of a pool for the statement being parsed (its entries
 // stay contiguous). Null when the pool is exhausted.
-TdbStatement* TDB_StartStatement();
+TdbStatement* TDB_StartStatement(bool clearAll = true);
 TdbValueItem* TDB_TakeItem(TdbStatement* statement);
 TdbTarget* TDB_TakeTarget(TdbStatement* statement);
 TdbTableEntry* TDB_TakeTableEntry(TdbStatement* statement);

@@ -46,6 +46,20 @@ struct Entry {
 Entry* slots = nullptr;
 uint32_t kept = 0;
 
+// Texts found lately by the address the caller passed them at (statement texts
+// are mostly literals): a repeated text is found without hashing it, its bytes
+// still compared with the kept text's.
+constexpr uint32_t RECENT = 64;
+struct Recent {
+  const char* data;
+  const Entry* entry;
+};
+Recent recent[RECENT];
+
+uint32_t recentPlace(const char* data) {
+  return uint32_t((reinterpret_cast<uintptr_t>(data) * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 // A hash of the text taken eight bytes at a time.
 uint64_t hashOf(std::string_view text) {
   uint64_t hash = 1469598103934665603ull ^ text.size();
@@ -169,15 +183,28 @@ TdbExprNode* movedNode(TdbExprNode* node, const Entry& entry, TdbStatement* s) {
 
 }  // namespace
 
-TdbStatement* TDB_StatementFromCache(std::string_view text, std::span<const TdbArg> arguments) {
-  if (!slots) return nullptr;
+namespace {
+
+const Entry* findEntry(std::string_view text) {
+  Recent& seen = recent[recentPlace(text.data())];
+  if (seen.entry && seen.data == text.data() && seen.entry->block && seen.entry->text == text) return seen.entry;
   const uint64_t hash = hashOf(text);
   const Entry& entry = slots[hash % SLOTS];
-  if (!entry.block || entry.hash != hash || entry.text != text || entry.argumentCount != arguments.size())
-    return nullptr;
+  if (!entry.block || entry.hash != hash || entry.text != text) return nullptr;
+  seen = Recent{text.data(), &entry};
+  return &entry;
+}
+
+}  // namespace
+
+TdbStatement* TDB_StatementFromCache(std::string_view text, std::span<const TdbArg> arguments) {
+  if (!slots) return nullptr;
+  const Entry* found = findEntry(text);
+  if (!found || found->argumentCount != arguments.size()) return nullptr;
+  const Entry& entry = *found;
   for (uint32_t i = 0; i < entry.argumentCount; ++i)
     if (arguments[i].type != entry.types[i]) return nullptr;
-  TdbStatement* s = TDB_StartStatement();
+  TdbStatement* s = TDB_StartStatement(false);
   if (!s) return nullptr;
   const TdbStatement& kept = entry.record;
   if (!TDB_TakeEntries(s, kept.itemCount, kept.targetCount, kept.tableCount, kept.nodeCount)) {
@@ -286,6 +313,7 @@ void TDB_ClearStatementCache() {
   TDB_Release(TDB_Engine().context, slots, SLOTS * sizeof(Entry));
   slots = nullptr;
   kept = 0;
+  for (Recent& seen : recent) seen = Recent{};
 }
 
 uint32_t TDB_CachedStatements() { return kept; }

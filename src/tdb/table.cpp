@@ -125,10 +125,6 @@ uint8_t TDB_FindField(const TdbTable* table, uint32_t reference) {
   return TDB_FIELD_NONE;
 }
 
-bool TDB_IsRowDeleted(const TdbTable* table, uint16_t row) {
-  return TDB_ReadBits(table->Record(row), table->deletedBit, 1, false) != 0;
-}
-
 bool TDB_IsRowLive(const TdbTable* table, uint16_t row) {
   return row < table->rowsUsed && !TDB_IsRowDeleted(table, row);
 }

@@ -105,7 +105,10 @@ int TDB_AllocateTable(TdbSlot* slot, uint8_t fieldCount, TdbTable** table, const
 void TDB_AppendTable(TdbTable* table);
 // A reference of 0 to 127 is a position; larger ones are codes. TDB_FIELD_NONE when absent.
 uint8_t TDB_FindField(const TdbTable* table, uint32_t reference);
-bool TDB_IsRowDeleted(const TdbTable* table, uint16_t row);
+// The row's deleted-marker bit (bit n of a record is bit n mod 8 of byte n div 8).
+inline bool TDB_IsRowDeleted(const TdbTable* table, uint16_t row) {
+  return (table->Record(row)[table->deletedBit / 8] >> (table->deletedBit % 8)) & 1;
+}
 // Below the high-water mark and not deleted.
 bool TDB_IsRowLive(const TdbTable* table, uint16_t row);
 

@@ -242,7 +242,9 @@ int TDB_LoadTable(TdbImageSource& source, TdbSlot* slot, TdbCode code, const Tdb
   }
   if (table->capacity) {
     void* rows = nullptr;
-    if ((status = TDB_Allocate(slot->context, size_t(table->capacity) * table->recordSize, &rows, "TDB_LoadTable")) != TDB_OK)
+    // Read over whole; a short read frees the table.
+    if ((status = TDB_AllocateUncleared(slot->context, size_t(table->capacity) * table->recordSize, &rows,
+                                        "TDB_LoadTable")) != TDB_OK)
       return fail(status);
     table->rows = static_cast<uint8_t*>(rows);
     if ((status = source.Read(table->rows, size_t(table->capacity) * table->recordSize)) != TDB_OK) return fail(status);
@@ -250,7 +252,8 @@ int TDB_LoadTable(TdbImageSource& source, TdbSlot* slot, TdbCode code, const Tdb
   if (!freeListSound(table)) return fail(refuse(source, code, "free list"));
   if (withHeap && (header.flags & (TDB_FLAG_HEAP | TDB_FLAG_COMPRESSED)) && header.heapSize) {
     void* heap = nullptr;
-    if ((status = TDB_Allocate(slot->context, header.heapSize, &heap, "TDB_LoadTable")) != TDB_OK) return fail(status);
+    if ((status = TDB_AllocateUncleared(slot->context, header.heapSize, &heap, "TDB_LoadTable")) != TDB_OK)
+      return fail(status);
     table->heap = static_cast<uint8_t*>(heap);
     table->heapSize = header.heapSize;
     if ((status = source.Read(table->heap, header.heapSize)) != TDB_OK) return fail(status);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -560,6 +561,20 @@ TEST_F(TdbExecute, KeptStatementsTakeTheirOwnArgumentsAndLiterals) {
   for (int i = 0; i < 600; ++i)
     TDB_Execute(nullptr, "select 'MAET' into %d4 from 'TSOR' where 'XDNI' = " + std::to_string(i), &team);
   EXPECT_LE(TDB_CachedStatements(), 256u);
+}
+
+TEST_F(TdbExecute, ABufferReusedForAnotherTextRunsTheTextItNowHolds) {
+  // Kept texts are looked up by the address they came at first: a caller's
+  // buffer that holds a new text must run that text, not the one kept for it.
+  for (int32_t i : {1, 2}) Player(i, 10 * i, i, "x");
+  char text[96];
+  int32_t team = 0;
+  for (int round = 0; round < 2; ++round)
+    for (int32_t wanted : {1, 2}) {
+      std::snprintf(text, sizeof text, "select 'MAET' into %%d4 from 'TSOR' where 'XDNI' = %d", wanted);
+      ASSERT_EQ(TDB_Execute(nullptr, std::string_view(text), &team), TDB_OK);
+      EXPECT_EQ(team, 10 * wanted) << text;
+    }
 }
 
 }  // namespace

@@ -109,6 +109,26 @@ TEST(TdbCrc, IsCrc32Mpeg2) {
   EXPECT_EQ(TDB_Crc(TDB_CRC_START, "", 0), 0xFFFFFFFFu);
 }
 
+TEST(TdbCrc, AnyLengthAndAnySplitGiveTheBitwiseRegister) {
+  // Sixteen or eight bytes at a time, a tail byte by byte, and a register
+  // carried between calls: every length and split against the register run one
+  // bit at a time.
+  auto bitwise = [](uint32_t crc, const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      crc ^= uint32_t(bytes[i]) << 24;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+  };
+  uint8_t bytes[150];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(i * 167 + 13);
+  for (size_t size = 0; size <= sizeof bytes; ++size)
+    for (size_t split = 0; split <= size; ++split)
+      ASSERT_EQ(TDB_Crc(TDB_Crc(TDB_CRC_START, bytes, split), bytes + split, size - split),
+                bitwise(TDB_CRC_START, bytes, size))
+          << size << " split at " << split;
+}
+
 TEST_F(TdbImages, AnImageLoadsWithItsRowsFreeListAndIndexes) {
   Standard();
   const std::vector<uint8_t> bytes = tdbgen::WriteImage(SOURCE);
