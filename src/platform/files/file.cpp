@@ -1,12 +1,14 @@
 #include "platform/files/file.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "host/files/file.h"
 #include "platform/files/asyncfile.h"
@@ -63,11 +65,16 @@ struct FileDevice {
   PlatformCS atomicLock;
   std::atomic<int> priorityLimit{FILE_PRIORITY_NONE};
   uint32_t sequence = 1;
+  // Bumped with every set of the wake event: the worker watches it for a
+  // moment before it sleeps, so that work queued right after the last
+  // operation (the next piece of a load) starts without a thread wake-up.
+  std::atomic<uint64_t> wakes{0};
   // The completion signal: a count of finished operations that waiters watch,
-  // so that no finish between a waiter's test and its sleep goes unseen.
+  // so that no finish between a waiter's test and its sleep goes unseen. It
+  // changes under the lock; waiters read it without the lock while they spin.
   std::mutex completionLock;
   std::condition_variable completionChanged;
-  uint64_t completions = 0;
+  std::atomic<uint64_t> completions{0};
 };
 
 struct FileSystem {
@@ -129,22 +136,57 @@ Where locate(FileDevice* device, uint32_t id, FileOp** op) {
 
 int reportedStatus(const FileOp* op) { return (op->flags & kCancelled) ? FILE_STATUS_CANCELLED : op->status; }
 
+// How long a waiter, and an idle worker, watch for the other side before
+// they sleep. A queued read of a cached file finishes within tens of
+// microseconds, less than two thread wake-ups take on a busy machine: a short
+// watch turns a round trip into a few shared-memory reads. Longer operations
+// pay one wake-up, as before.
+constexpr std::chrono::microseconds kWaiterWatch{100};
+constexpr std::chrono::microseconds kWorkerWatch{50};
+
+// Past this part of a watch the watcher yields the processor between looks,
+// so that on a machine with more threads than cores its watch does not hold
+// back the thread it waits for.
+constexpr std::chrono::microseconds kBusyWatch{10};
+
+// True when the counter moves past seen within the watch.
+bool watchFor(const std::atomic<uint64_t>& counter, uint64_t seen, std::chrono::microseconds watch) {
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (counter.load(std::memory_order_acquire) != seen) return true;
+      __builtin_ia32_pause();
+    }
+    auto spent = std::chrono::steady_clock::now() - start;
+    if (spent >= watch) return counter.load(std::memory_order_acquire) != seen;
+    if (spent >= kBusyWatch) std::this_thread::yield();
+  }
+}
+
+void wakeDevice(FileDevice* device) {
+  device->wakes.fetch_add(1, std::memory_order_release);
+  EVENT_set(&device->wake);
+}
+
 void signalCompletion(FileDevice* device) {
   {
     std::lock_guard<std::mutex> lock(device->completionLock);
-    ++device->completions;
+    device->completions.fetch_add(1, std::memory_order_release);
   }
   device->completionChanged.notify_all();
 }
 
-uint64_t completionCount(FileDevice* device) {
-  std::lock_guard<std::mutex> lock(device->completionLock);
-  return device->completions;
-}
+uint64_t completionCount(FileDevice* device) { return device->completions.load(std::memory_order_acquire); }
 
-void waitForCompletionAfter(FileDevice* device, uint64_t seen) {
+// Waits until an operation finishes after seen; with a limit, at most that long.
+void waitForCompletionAfter(FileDevice* device, uint64_t seen, const std::chrono::milliseconds* limit = nullptr) {
+  if (watchFor(device->completions, seen, kWaiterWatch)) return;
   std::unique_lock<std::mutex> lock(device->completionLock);
-  device->completionChanged.wait(lock, [&] { return device->completions != seen; });
+  auto moved = [&] { return device->completions.load(std::memory_order_relaxed) != seen; };
+  if (limit)
+    device->completionChanged.wait_for(lock, *limit, moved);
+  else
+    device->completionChanged.wait(lock, moved);
 }
 
 void releaseOp(FileOp* op) {
@@ -311,9 +353,12 @@ void FILE_devicethread(void* argument) {
   PRINT_print(PRINT_FILE, "FILE_devicethread - device %d running\n", number);
   while (!fs.stopping) {
     bool cancelled;
+    uint64_t wakes = device->wakes.load(std::memory_order_acquire);
     FileOp* op = takeNext(device, &cancelled);
     if (!op) {
-      EVENT_wait(&device->wake);
+      // Work queued during the watch leaves the event set: the next wait
+      // returns at once and finds nothing, which costs one loop.
+      if (!watchFor(device->wakes, wakes, kWorkerWatch)) EVENT_wait(&device->wake);
       continue;
     }
     if (!cancelled) perform(op);
@@ -357,7 +402,7 @@ void stopFileSystem() {
     LIST_lock(&device->pending);
     if (device->current && device->current->type == FILEOP_READ) FILE_rawcancel(device->current->handle);
     LIST_unlock(&device->pending);
-    EVENT_set(&device->wake);
+    wakeDevice(device);
   }
   for (int n = 0; n < FILE_DEVICES; ++n) {
     FileDevice* device = &devices[n];
@@ -551,7 +596,7 @@ uint32_t FILE_queueop(FileOp* op) {
   }
   uint32_t id = op->id;
   LIST_insertsorted(&device->pending, &op->link);
-  EVENT_set(&device->wake);
+  wakeDevice(device);
   return id;
 }
 
@@ -648,7 +693,7 @@ uint32_t FILE_queuecustom(uint32_t id, int priority) {
   }
   LIST_unlock(&device->pending);
   if (!pending) return 0;
-  EVENT_set(&device->wake);
+  wakeDevice(device);
   return id;
 }
 
@@ -678,8 +723,11 @@ int FILESYS_waitop(uint32_t id) {
     LIST_unlock(&device->pending);
     if (where != Where::Current && where != Where::Pending && !callbackRunning) break;
     if (mainThread) {
+      // The periodic tasks run at least every millisecond; the wait between
+      // them ends as soon as an operation of the device finishes.
       SYNCTASK_run(0);
-      SLEEP_ms(1);
+      constexpr std::chrono::milliseconds kTaskPeriod{1};
+      waitForCompletionAfter(device, seen, &kTaskPeriod);
     } else {
       waitForCompletionAfter(device, seen);
     }
@@ -848,7 +896,7 @@ void* FILESYS_atomic(FileAtomicWorker worker, int number, int priority, void* us
   device->priorityLimit = priority;
   void* result = worker(priority, userData);
   device->priorityLimit = limit;
-  EVENT_set(&device->wake);
+  wakeDevice(device);
   return result;
 }
 
