@@ -1,5 +1,7 @@
 #include "platform/image/dxt.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
@@ -82,57 +84,78 @@ void pairPalette(const ColourRecord& first, const ColourRecord& second, bool tra
   }
 }
 
-// The records four to a vector, one lane each, for the pair search: every
-// pair is scored over the records at once. Lanes of transparent records and
-// lanes past the last record weigh 0.
-using Lanes = int32_t __attribute__((vector_size(16)));
+// The records eight to a vector, one 16-bit lane each, for the pair search:
+// every pair is scored over the records at once. 565 channels, their
+// differences, distances and squares all fit 16 bits; a multiply-add of
+// each record's squares with its weights gives 32-bit sums. Lanes of
+// transparent records and lanes past the last record weigh 0.
+using Lanes = int16_t __attribute__((vector_size(16)));
+using Sums = int32_t __attribute__((vector_size(16)));
 
 struct RecordLanes {
-  Lanes red[4], green[4], blue[4], weight[4];
-  int groups;
+  Lanes red[2], green[2], blue[2];
+  // Per record the pair (4 x count, count), four records to a vector: the
+  // weights of red plus blue squared and of green squared in a sixteenth of
+  // the error.
+  Lanes weight[4];
+  int groups;  // vectors of eight records in use
 };
 
 RecordLanes lanesOf(const ColourRecord* records, int count) {
   RecordLanes lanes{};
-  lanes.groups = (count + 3) / 4;
+  lanes.groups = (count + 7) / 8;
   for (int r = 0; r < count; ++r) {
-    lanes.red[r / 4][r % 4] = records[r].red;
-    lanes.green[r / 4][r % 4] = records[r].green;
-    lanes.blue[r / 4][r % 4] = records[r].blue;
-    lanes.weight[r / 4][r % 4] = records[r].transparent ? 0 : records[r].count;
+    lanes.red[r / 8][r % 8] = static_cast<int16_t>(records[r].red);
+    lanes.green[r / 8][r % 8] = static_cast<int16_t>(records[r].green);
+    lanes.blue[r / 8][r % 8] = static_cast<int16_t>(records[r].blue);
+    const int16_t weight = records[r].transparent ? 0 : static_cast<int16_t>(records[r].count);
+    lanes.weight[r / 4][2 * (r % 4)] = static_cast<int16_t>(4 * weight);
+    lanes.weight[r / 4][2 * (r % 4) + 1] = weight;
   }
   return lanes;
 }
 
 Lanes absolute(Lanes x) { return x < 0 ? -x : x; }
 
+// Products of neighbouring lanes, summed in pairs to 32 bits.
+Sums multiplyAdd(Lanes a, Lanes b) { return (Sums)_mm_madd_epi16((__m128i)a, (__m128i)b); }
+
 // The summed error of a pair with each record at the index the scalar rules
 // (opaqueIndex, transparentBlockIndex) give it: the squared distance to that
 // colour with red and blue differences x 8 and green x 4, times the count.
 uint32_t pairError(const RecordLanes& lanes, const Channels* palette, bool transparentBlock) {
-  Lanes total = {0, 0, 0, 0};
+  Sums total = {0, 0, 0, 0};
   for (int g = 0; g < lanes.groups; ++g) {
-    Lanes dr[4], dg[4], db[4], distance[4], error[4];
+    Lanes dr[4], dg[4], db[4], distance[4];
     for (int k = 0; k < 4; ++k) {
-      dr[k] = lanes.red[g] - palette[k].red;
-      dg[k] = lanes.green[g] - palette[k].green;
-      db[k] = lanes.blue[g] - palette[k].blue;
+      dr[k] = lanes.red[g] - static_cast<int16_t>(palette[k].red);
+      dg[k] = lanes.green[g] - static_cast<int16_t>(palette[k].green);
+      db[k] = lanes.blue[g] - static_cast<int16_t>(palette[k].blue);
       distance[k] = absolute(dr[k]) + absolute(dg[k]) + absolute(db[k]);
-      error[k] = 64 * dr[k] * dr[k] + 16 * dg[k] * dg[k] + 64 * db[k] * db[k];
     }
-    Lanes chosen;
-    if (transparentBlock)
-      chosen = (distance[2] < distance[0] && distance[2] < distance[1]) ? error[2]
-               : distance[1] < distance[0]                             ? error[1]
-                                                                       : error[0];
-    else
-      chosen = distance[0] <= distance[2]   ? error[0]
-               : distance[2] < distance[3] ? error[2]
-               : distance[3] < distance[1] ? error[3]
-                                           : error[1];
-    total += chosen * lanes.weight[g];
+    // Each lane's chosen colour as a mask per index; the differences to it.
+    Lanes pick[4];
+    if (transparentBlock) {
+      pick[2] = distance[2] < distance[0] && distance[2] < distance[1];
+      pick[1] = ~pick[2] & (distance[1] < distance[0]);
+      pick[0] = ~pick[2] & ~pick[1];
+      pick[3] = Lanes{};
+    } else {
+      pick[0] = distance[0] <= distance[2];
+      pick[2] = ~pick[0] & (distance[2] < distance[3]);
+      pick[3] = ~pick[0] & ~pick[2] & (distance[3] < distance[1]);
+      pick[1] = ~pick[0] & ~pick[2] & ~pick[3];
+    }
+    Lanes r = (dr[0] & pick[0]) | (dr[1] & pick[1]) | (dr[2] & pick[2]) | (dr[3] & pick[3]);
+    Lanes gr = (dg[0] & pick[0]) | (dg[1] & pick[1]) | (dg[2] & pick[2]) | (dg[3] & pick[3]);
+    Lanes b = (db[0] & pick[0]) | (db[1] & pick[1]) | (db[2] & pick[2]) | (db[3] & pick[3]);
+    // A sixteenth of the weighted square: 4 x (red^2 + blue^2) + green^2.
+    Lanes redBlue = r * r + b * b, green = gr * gr;
+    Lanes low = __builtin_shufflevector(redBlue, green, 0, 8, 1, 9, 2, 10, 3, 11);
+    Lanes high = __builtin_shufflevector(redBlue, green, 4, 12, 5, 13, 6, 14, 7, 15);
+    total += multiplyAdd(low, lanes.weight[2 * g]) + multiplyAdd(high, lanes.weight[2 * g + 1]);
   }
-  return static_cast<uint32_t>(total[0] + total[1] + total[2] + total[3]);
+  return 16 * static_cast<uint32_t>(total[0] + total[1] + total[2] + total[3]);
 }
 
 // Chooses the end points and every record's index.
