@@ -136,31 +136,47 @@ Where locate(FileDevice* device, uint32_t id, FileOp** op) {
 
 int reportedStatus(const FileOp* op) { return (op->flags & kCancelled) ? FILE_STATUS_CANCELLED : op->status; }
 
-// How long a waiter, and an idle worker, watch for the other side before
-// they sleep. A queued read of a cached file finishes within tens of
-// microseconds, less than two thread wake-ups take on a busy machine: a short
-// watch turns a round trip into a few shared-memory reads. Longer operations
-// pay one wake-up, as before.
-constexpr std::chrono::microseconds kWaiterWatch{100};
-constexpr std::chrono::microseconds kWorkerWatch{50};
+// A waiter, and a worker that has run out of work, watch the other side's
+// counter for a moment before they sleep: a queued read of a cached file
+// finishes within microseconds, less than a thread wake-up takes, and the
+// next piece of a load is queued as soon as the last one is seen. A waiter
+// watches about twice the time its operation should take when that is short
+// (a transfer moves some 25 KB a microsecond from the page cache); a worker
+// watches 20 microseconds, yielding the processor between looks: it runs
+// above normal priority and would otherwise keep the thread it waits for
+// off a shared core. A watch ends early when its thread was held off the
+// processor: on a machine with more threads than cores, watching would only
+// take turns from the thread it waits for.
+constexpr std::chrono::microseconds kWorkerWatch{20};
+constexpr std::chrono::microseconds kLongestWatch{100};
+constexpr std::chrono::microseconds kOperationSetUp{5};
+constexpr int32_t kCachedBytesPerMicrosecond = 25000;
+constexpr std::chrono::microseconds kHeldOff{20};
 
-// Past this part of a watch the watcher yields the processor between looks,
-// so that on a machine with more threads than cores its watch does not hold
-// back the thread it waits for.
-constexpr std::chrono::microseconds kBusyWatch{10};
+// The watch for a waiter on an operation; 0 when it should sleep at once.
+std::chrono::microseconds waiterWatch(const FileOp* op) {
+  int32_t bytes = op->type == FILEOP_READ || op->type == FILEOP_WRITE ? op->count : 0;
+  std::chrono::microseconds expected = kOperationSetUp + std::chrono::microseconds(bytes / kCachedBytesPerMicrosecond);
+  return 2 * expected > kLongestWatch ? std::chrono::microseconds{0} : 2 * expected;
+}
 
 // True when the counter moves past seen within the watch.
-bool watchFor(const std::atomic<uint64_t>& counter, uint64_t seen, std::chrono::microseconds watch) {
+bool watchFor(const std::atomic<uint64_t>& counter, uint64_t seen, std::chrono::microseconds watch, bool yielding) {
   auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
+  auto last = start;
+  while (watch.count() > 0) {
+    for (int i = 0; i < (yielding ? 1 : 64); ++i) {
       if (counter.load(std::memory_order_acquire) != seen) return true;
-      __builtin_ia32_pause();
+      if (yielding)
+        std::this_thread::yield();
+      else
+        __builtin_ia32_pause();
     }
-    auto spent = std::chrono::steady_clock::now() - start;
-    if (spent >= watch) return counter.load(std::memory_order_acquire) != seen;
-    if (spent >= kBusyWatch) std::this_thread::yield();
+    auto now = std::chrono::steady_clock::now();
+    if (now - start >= watch || now - last >= kHeldOff) break;
+    last = now;
   }
+  return counter.load(std::memory_order_acquire) != seen;
 }
 
 void wakeDevice(FileDevice* device) {
@@ -178,9 +194,11 @@ void signalCompletion(FileDevice* device) {
 
 uint64_t completionCount(FileDevice* device) { return device->completions.load(std::memory_order_acquire); }
 
-// Waits until an operation finishes after seen; with a limit, at most that long.
-void waitForCompletionAfter(FileDevice* device, uint64_t seen, const std::chrono::milliseconds* limit = nullptr) {
-  if (watchFor(device->completions, seen, kWaiterWatch)) return;
+// Waits until an operation finishes after seen, watching first for the given
+// time; with a limit, at most that long.
+void waitForCompletionAfter(FileDevice* device, uint64_t seen, std::chrono::microseconds watch,
+                            const std::chrono::milliseconds* limit = nullptr) {
+  if (watchFor(device->completions, seen, watch, false)) return;
   std::unique_lock<std::mutex> lock(device->completionLock);
   auto moved = [&] { return device->completions.load(std::memory_order_relaxed) != seen; };
   if (limit)
@@ -358,7 +376,7 @@ void FILE_devicethread(void* argument) {
     if (!op) {
       // Work queued during the watch leaves the event set: the next wait
       // returns at once and finds nothing, which costs one loop.
-      if (!watchFor(device->wakes, wakes, kWorkerWatch)) EVENT_wait(&device->wake);
+      if (!watchFor(device->wakes, wakes, kWorkerWatch, true)) EVENT_wait(&device->wake);
       continue;
     }
     if (!cancelled) perform(op);
@@ -538,7 +556,7 @@ bool FILE_startdevice(int number) {
     makeDevice(device);
     uint64_t seen = completionCount(device);
     if (THREAD_startdevice(&device->thread, FILE_devicethread, device, 0, 0, THREAD_ABOVE_NORMAL)) {
-      waitForCompletionAfter(device, seen);
+      waitForCompletionAfter(device, seen, std::chrono::microseconds{0});
       started = true;
     } else {
       PRINT_error("FILE_startdevice - FAILED TO START THREAD FOR FILE SYSTEM DEVICE.\n");
@@ -720,6 +738,7 @@ int FILESYS_waitop(uint32_t id) {
     FileOp* op;
     Where where = locate(device, id, &op);
     bool callbackRunning = where == Where::Completed && (op->flags & kInCallback);
+    std::chrono::microseconds watch = where == Where::Unknown ? std::chrono::microseconds{0} : waiterWatch(op);
     LIST_unlock(&device->pending);
     if (where != Where::Current && where != Where::Pending && !callbackRunning) break;
     if (mainThread) {
@@ -727,9 +746,9 @@ int FILESYS_waitop(uint32_t id) {
       // them ends as soon as an operation of the device finishes.
       SYNCTASK_run(0);
       constexpr std::chrono::milliseconds kTaskPeriod{1};
-      waitForCompletionAfter(device, seen, &kTaskPeriod);
+      waitForCompletionAfter(device, seen, watch, &kTaskPeriod);
     } else {
-      waitForCompletionAfter(device, seen);
+      waitForCompletionAfter(device, seen, watch);
     }
   }
   return FILESYS_opstatus(id);
