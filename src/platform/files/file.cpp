@@ -36,6 +36,7 @@ struct FileOp {
   FileOpCallback callback;
   int32_t parameter;  // open flags, file offset, size or existence result
   int32_t count;      // bytes asked, then moved; the new length for set end
+  int32_t asked;      // bytes asked by a transfer: waiters read it while it runs
   void* buffer;       // buffer, path or archive record
 };
 
@@ -155,7 +156,7 @@ constexpr std::chrono::microseconds kHeldOff{20};
 
 // The watch for a waiter on an operation; 0 when it should sleep at once.
 std::chrono::microseconds waiterWatch(const FileOp* op) {
-  int32_t bytes = op->type == FILEOP_READ || op->type == FILEOP_WRITE ? op->count : 0;
+  int32_t bytes = op->type == FILEOP_READ || op->type == FILEOP_WRITE ? op->asked : 0;
   std::chrono::microseconds expected = kOperationSetUp + std::chrono::microseconds(bytes / kCachedBytesPerMicrosecond);
   return 2 * expected > kLongestWatch ? std::chrono::microseconds{0} : 2 * expected;
 }
@@ -483,6 +484,7 @@ uint32_t queueOnHandle(int type, int32_t handle, int32_t parameter, void* buffer
   op->parameter = parameter;
   op->buffer = buffer;
   op->count = count;
+  op->asked = count;
   return FILE_queueop(op);
 }
 
@@ -594,6 +596,7 @@ FileOp* FILE_allocateop(int type, int priority, void* user, int number) {
   op->callback = nullptr;
   op->parameter = 0;
   op->count = 0;
+  op->asked = 0;
   op->buffer = nullptr;
   op->type = static_cast<uint8_t>(type);
   op->priority = static_cast<uint8_t>(priority);
