@@ -8,7 +8,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "host/files/file.h"
 #include "platform/files/asyncfile.h"
@@ -66,10 +65,6 @@ struct FileDevice {
   PlatformCS atomicLock;
   std::atomic<int> priorityLimit{FILE_PRIORITY_NONE};
   uint32_t sequence = 1;
-  // Bumped with every set of the wake event: the worker watches it for a
-  // moment before it sleeps, so that work queued right after the last
-  // operation (the next piece of a load) starts without a thread wake-up.
-  std::atomic<uint64_t> wakes{0};
   // The completion signal: a count of finished operations that waiters watch,
   // so that no finish between a waiter's test and its sleep goes unseen. It
   // changes under the lock; waiters read it without the lock while they spin.
@@ -137,22 +132,19 @@ Where locate(FileDevice* device, uint32_t id, FileOp** op) {
 
 int reportedStatus(const FileOp* op) { return (op->flags & kCancelled) ? FILE_STATUS_CANCELLED : op->status; }
 
-// A waiter, and a worker that has run out of work, watch the other side's
-// counter for a moment before they sleep: a queued read of a cached file
-// finishes within microseconds, less than a thread wake-up takes, and the
-// next piece of a load is queued as soon as the last one is seen. A waiter
-// watches about twice the time its operation should take when that is short
-// (a transfer moves some 25 KB a microsecond from the page cache); a worker
-// watches 20 microseconds, yielding the processor between looks: it runs
-// above normal priority and would otherwise keep the thread it waits for
-// off a shared core. A watch ends early when its thread was held off the
-// processor: on a machine with more threads than cores, watching would only
-// take turns from the thread it waits for.
-constexpr std::chrono::microseconds kWorkerWatch{20};
-constexpr std::chrono::microseconds kLongestWatch{100};
+// A waiter on a short operation watches the completion counter for a moment
+// before it sleeps: a queued read of a few pages of a cached file finishes
+// within microseconds, less than a thread wake-up takes. It watches about
+// twice the time the operation should take (a transfer moves some 25 KB a
+// microsecond from the page cache), and not at all for longer operations.
+// The watch ends early when its thread was held off the processor. Longer
+// watches, and a device thread watching for its next operation, were tried:
+// on a machine with more threads than cores they made every round trip
+// slower, taking turns from the very thread they waited for.
+constexpr std::chrono::microseconds kLongestWatch{25};
 constexpr std::chrono::microseconds kOperationSetUp{5};
 constexpr int32_t kCachedBytesPerMicrosecond = 25000;
-constexpr std::chrono::microseconds kHeldOff{20};
+constexpr std::chrono::microseconds kHeldOff{10};
 
 // The watch for a waiter on an operation; 0 when it should sleep at once.
 std::chrono::microseconds waiterWatch(const FileOp* op) {
@@ -162,27 +154,19 @@ std::chrono::microseconds waiterWatch(const FileOp* op) {
 }
 
 // True when the counter moves past seen within the watch.
-bool watchFor(const std::atomic<uint64_t>& counter, uint64_t seen, std::chrono::microseconds watch, bool yielding) {
+bool watchFor(const std::atomic<uint64_t>& counter, uint64_t seen, std::chrono::microseconds watch) {
   auto start = std::chrono::steady_clock::now();
   auto last = start;
   while (watch.count() > 0) {
-    for (int i = 0; i < (yielding ? 1 : 64); ++i) {
+    for (int i = 0; i < 64; ++i) {
       if (counter.load(std::memory_order_acquire) != seen) return true;
-      if (yielding)
-        std::this_thread::yield();
-      else
-        __builtin_ia32_pause();
+      __builtin_ia32_pause();
     }
     auto now = std::chrono::steady_clock::now();
     if (now - start >= watch || now - last >= kHeldOff) break;
     last = now;
   }
   return counter.load(std::memory_order_acquire) != seen;
-}
-
-void wakeDevice(FileDevice* device) {
-  device->wakes.fetch_add(1, std::memory_order_release);
-  EVENT_set(&device->wake);
 }
 
 void signalCompletion(FileDevice* device) {
@@ -199,7 +183,7 @@ uint64_t completionCount(FileDevice* device) { return device->completions.load(s
 // time; with a limit, at most that long.
 void waitForCompletionAfter(FileDevice* device, uint64_t seen, std::chrono::microseconds watch,
                             const std::chrono::milliseconds* limit = nullptr) {
-  if (watchFor(device->completions, seen, watch, false)) return;
+  if (watchFor(device->completions, seen, watch)) return;
   std::unique_lock<std::mutex> lock(device->completionLock);
   auto moved = [&] { return device->completions.load(std::memory_order_relaxed) != seen; };
   if (limit)
@@ -372,12 +356,9 @@ void FILE_devicethread(void* argument) {
   PRINT_print(PRINT_FILE, "FILE_devicethread - device %d running\n", number);
   while (!fs.stopping) {
     bool cancelled;
-    uint64_t wakes = device->wakes.load(std::memory_order_acquire);
     FileOp* op = takeNext(device, &cancelled);
     if (!op) {
-      // Work queued during the watch leaves the event set: the next wait
-      // returns at once and finds nothing, which costs one loop.
-      if (!watchFor(device->wakes, wakes, kWorkerWatch, true)) EVENT_wait(&device->wake);
+      EVENT_wait(&device->wake);
       continue;
     }
     if (!cancelled) perform(op);
@@ -421,7 +402,7 @@ void stopFileSystem() {
     LIST_lock(&device->pending);
     if (device->current && device->current->type == FILEOP_READ) FILE_rawcancel(device->current->handle);
     LIST_unlock(&device->pending);
-    wakeDevice(device);
+    EVENT_set(&device->wake);
   }
   for (int n = 0; n < FILE_DEVICES; ++n) {
     FileDevice* device = &devices[n];
@@ -617,7 +598,7 @@ uint32_t FILE_queueop(FileOp* op) {
   }
   uint32_t id = op->id;
   LIST_insertsorted(&device->pending, &op->link);
-  wakeDevice(device);
+  EVENT_set(&device->wake);
   return id;
 }
 
@@ -714,7 +695,7 @@ uint32_t FILE_queuecustom(uint32_t id, int priority) {
   }
   LIST_unlock(&device->pending);
   if (!pending) return 0;
-  wakeDevice(device);
+  EVENT_set(&device->wake);
   return id;
 }
 
@@ -918,7 +899,7 @@ void* FILESYS_atomic(FileAtomicWorker worker, int number, int priority, void* us
   device->priorityLimit = priority;
   void* result = worker(priority, userData);
   device->priorityLimit = limit;
-  wakeDevice(device);
+  EVENT_set(&device->wake);
   return result;
 }
 
