@@ -200,31 +200,48 @@ void releaseOp(FileOp* op) {
   LIST_pushback(&fs.freeOps, &op->link);
 }
 
+// A finished operation and the callback it is owed.
+struct Finished {
+  FileOpCallback callback;
+  uint32_t id;
+  int status;
+  void* user;
+};
+
+// Moves a finished operation to the completed list, under the device's lock
+// that the caller holds, and marks its callback as called when one is owed.
+Finished moveToCompleted(FileDevice* device, FileOp* op, bool wasCurrent) {
+  if (!wasCurrent) LIST_removeunlocked(&device->pending, &op->link);
+  LIST_pushfront(&device->completed, &op->link);
+  if (wasCurrent) device->current = nullptr;
+  Finished finished{nullptr, op->id, reportedStatus(op), op->user};
+  if ((op->flags & kHasCallback) && !(op->flags & kCalled)) {
+    op->flags |= kCalled | kInCallback;
+    finished.callback = op->callback;
+  }
+  return finished;
+}
+
+// Calls the owed callback outside the lock, then tells the waiters.
+void announce(FileDevice* device, const Finished& finished) {
+  if (finished.callback) {
+    finished.callback(finished.id, finished.status, finished.user);
+    // The callback may have completed and recycled the operation (and another
+    // device may have taken it since): look it up by id, never through op.
+    LIST_lock(&device->pending);
+    if (FileOp* still = findIn(&device->completed, finished.id)) still->flags &= static_cast<uint8_t>(~kInCallback);
+    LIST_unlock(&device->pending);
+  }
+  signalCompletion(device);
+}
+
 // A finished operation goes to the completed list; its callback, when one is
 // installed, is called once, outside the lock.
 void completeOnDevice(FileDevice* device, FileOp* op, bool wasCurrent) {
   LIST_lock(&device->pending);
-  if (!wasCurrent) LIST_removeunlocked(&device->pending, &op->link);
-  LIST_pushfront(&device->completed, &op->link);
-  if (wasCurrent) device->current = nullptr;
-  FileOpCallback callback = nullptr;
-  if ((op->flags & kHasCallback) && !(op->flags & kCalled)) {
-    op->flags |= kCalled | kInCallback;
-    callback = op->callback;
-  }
-  uint32_t id = op->id;
-  int status = reportedStatus(op);
-  void* user = op->user;
+  Finished finished = moveToCompleted(device, op, wasCurrent);
   LIST_unlock(&device->pending);
-  if (callback) {
-    callback(id, status, user);
-    // The callback may have completed and recycled the operation (and another
-    // device may have taken it since): look it up by id, never through op.
-    LIST_lock(&device->pending);
-    if (FileOp* still = findIn(&device->completed, id)) still->flags &= static_cast<uint8_t>(~kInCallback);
-    LIST_unlock(&device->pending);
-  }
-  signalCompletion(device);
+  announce(device, finished);
 }
 
 // The member of an open archive that the path names, as a member handle.
@@ -832,14 +849,19 @@ int FILESYS_cancelop(uint32_t id) {
   bool cancellable = (where == Where::Current || where == Where::Pending) &&
                      op->type != FILEOP_CLOSE && op->type != FILEOP_SETEND && op->type != FILEOP_DELETE &&
                      op->type != FILEOP_CLOSEBIG;
+  // A pending operation moves to the completed list before the lock is let
+  // go: once free, the device thread could take it and complete it too.
+  bool moved = cancellable && where == Where::Pending;
+  Finished finished{};
   if (cancellable) {
     op->flags |= kCancelled;
     if (where == Where::Current && (op->type == FILEOP_READ || op->type == FILEOP_WRITE))
       FILE_rawcancel(op->handle);
-    if (where == Where::Pending && (op->type == FILEOP_READ || op->type == FILEOP_WRITE)) op->count = 0;
+    if (moved && (op->type == FILEOP_READ || op->type == FILEOP_WRITE)) op->count = 0;
+    if (moved) finished = moveToCompleted(device, op, false);
   }
   LIST_unlock(&device->pending);
-  if (cancellable && where == Where::Pending) completeOnDevice(device, op, false);
+  if (moved) announce(device, finished);
   return cancellable ? 1 : 0;
 }
 
