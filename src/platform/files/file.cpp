@@ -134,14 +134,20 @@ int reportedStatus(const FileOp* op) { return (op->flags & kCancelled) ? FILE_ST
 
 // A waiter on a short operation watches the completion counter for a moment
 // before it sleeps: a queued read of a few pages of a cached file finishes
-// within microseconds, less than a thread wake-up takes. It watches about
-// twice the time the operation should take (a transfer moves some 25 KB a
-// microsecond from the page cache), and not at all for longer operations.
+// within microseconds, less than a thread wake-up takes. An operation is
+// short when twice its expected time (a transfer moves some 25 KB a
+// microsecond from the page cache) stays within 25 microseconds; its waiter
+// watches 40, the device thread's own wake-up included. Longer operations
+// are not watched.
 // The watch ends early when its thread was held off the processor. Longer
 // watches, and a device thread watching for its next operation, were tried:
 // on a machine with more threads than cores they made every round trip
 // slower, taking turns from the very thread they waited for.
-constexpr std::chrono::microseconds kLongestWatch{25};
+// Twice the expected time of the longest operation that is watched.
+constexpr std::chrono::microseconds kShortOperation{25};
+// What a short operation's waiter watches: the operation's time and the
+// device thread's own wake-up.
+constexpr std::chrono::microseconds kShortWatch{40};
 constexpr std::chrono::microseconds kOperationSetUp{5};
 constexpr int32_t kCachedBytesPerMicrosecond = 25000;
 constexpr std::chrono::microseconds kHeldOff{10};
@@ -150,7 +156,7 @@ constexpr std::chrono::microseconds kHeldOff{10};
 std::chrono::microseconds waiterWatch(const FileOp* op) {
   int32_t bytes = op->type == FILEOP_READ || op->type == FILEOP_WRITE ? op->asked : 0;
   std::chrono::microseconds expected = kOperationSetUp + std::chrono::microseconds(bytes / kCachedBytesPerMicrosecond);
-  return 2 * expected > kLongestWatch ? std::chrono::microseconds{0} : 2 * expected;
+  return 2 * expected > kShortOperation ? std::chrono::microseconds{0} : kShortWatch;
 }
 
 // True when the counter moves past seen within the watch.
