@@ -1,10 +1,12 @@
-// Whole-file loads through a device queue against one plain pread of the same
-// file into the same buffer, and the rate of small queued reads. The files
-// live in a scratch folder (the page cache holds them after the first pass).
+// Loads through a device queue against plain preads of the same file into the
+// same buffer: whole files, 128 KB pieces and single 512-byte reads. The files
+// live in a scratch folder (the page cache holds them after the first pass);
+// every load is checked against the file's bytes after its timing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +27,15 @@ bool release(void* block) {
 }
 void ignoreErrors(const char*, ...) {}
 
+// The byte at a file offset: a pattern that a misplaced piece would break.
+char patternAt(int64_t offset) { return static_cast<char>((offset * 7) ^ (offset >> 9)); }
+
 // A buffer from the C library (the game heap is smaller than the largest
-// file), its pages touched once so that no timing includes their first use.
+// file), its pages touched once so that no timing includes their first use
+// (with bytes other than 0: the kernel may take back pages that hold zeros).
 struct Buffer {
   explicit Buffer(int64_t size) : data(static_cast<char*>(std::malloc(static_cast<size_t>(size)))) {
-    std::memset(data, 'x', static_cast<size_t>(size));
+    std::memset(data, 0xEE, static_cast<size_t>(size));
   }
   ~Buffer() { std::free(data); }
   Buffer(const Buffer&) = delete;
@@ -58,6 +64,7 @@ class Files {
     std::filesystem::path file = folder / name;
     if (!std::filesystem::exists(file)) {
       Buffer bytes(size);
+      for (int64_t i = 0; i < size; ++i) bytes.data[i] = patternAt(i);
       std::ofstream(file, std::ios::binary).write(bytes.data, static_cast<std::streamsize>(size));
     }
     return file.string();
@@ -82,14 +89,27 @@ void closeQueued(int32_t handle) {
   FILESYS_completeop(id);
 }
 
+// True when count bytes from the offset hold the file's pattern.
+bool holdsPattern(const char* bytes, int64_t offset, int64_t count) {
+  for (int64_t i = 0; i < count; ++i)
+    if (bytes[i] != patternAt(offset + i)) return false;
+  return true;
+}
+
+void checkLoad(benchmark::State& state, const Buffer& buffer, int64_t loaded, int64_t size) {
+  if (loaded != size || !holdsPattern(buffer.data, 0, size)) state.SkipWithError("the load missed bytes of the file");
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
 // Arguments: file size, piece size (0: the whole file in one operation).
 void BM_QueuedLoad(benchmark::State& state) {
   const int64_t size = state.range(0);
   const int32_t piece = state.range(1) ? static_cast<int32_t>(state.range(1)) : static_cast<int32_t>(size);
   int32_t handle = openQueued(files().path(size));
   Buffer buffer(size);
+  int32_t done = 0;
   for (auto _ : state) {
-    for (int32_t done = 0; done < size;) {
+    for (done = 0; done < size;) {
       uint32_t id = FILE_queueread(handle, done, buffer.data + done, piece, 100, nullptr);
       FILESYS_waitop(id);
       int32_t moved = FILESYS_completeop(id);
@@ -99,46 +119,77 @@ void BM_QueuedLoad(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   closeQueued(handle);
-  state.SetBytesProcessed(state.iterations() * size);
+  checkLoad(state, buffer, done, size);
 }
 
+// The same loads with pread on the calling thread.
 void BM_Pread(benchmark::State& state) {
   const int64_t size = state.range(0);
+  const int64_t piece = state.range(1) ? state.range(1) : size;
   int descriptor = open(files().path(size).c_str(), O_RDONLY);
   Buffer buffer(size);
+  int64_t done = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pread(descriptor, buffer.data, static_cast<size_t>(size), 0));
+    for (done = 0; done < size;) {
+      ssize_t moved = pread(descriptor, buffer.data + done, static_cast<size_t>(std::min(piece, size - done)), done);
+      if (moved <= 0) break;
+      done += moved;
+    }
     benchmark::ClobberMemory();
   }
   close(descriptor);
-  state.SetBytesProcessed(state.iterations() * size);
+  checkLoad(state, buffer, done, size);
 }
+
+constexpr int64_t kSmallFile = 1 << 20;
+constexpr int32_t kSmallRead = 512;
 
 // One queued 512-byte read, waited for: the round trip through a device thread.
 void BM_SmallQueuedReads(benchmark::State& state) {
-  int32_t handle = openQueued(files().path(1 << 20));
-  char buffer[512];
-  int32_t offset = 0;
+  int32_t handle = openQueued(files().path(kSmallFile));
+  char buffer[kSmallRead];
+  int32_t offset = 0, last = 0, moved = 0;
   for (auto _ : state) {
-    uint32_t id = FILE_queueread(handle, offset, buffer, 512, 100, nullptr);
+    uint32_t id = FILE_queueread(handle, offset, buffer, kSmallRead, 100, nullptr);
     FILESYS_waitop(id);
-    benchmark::DoNotOptimize(FILESYS_completeop(id));
-    offset = (offset + 4096) & ((1 << 20) - 1);
+    moved = FILESYS_completeop(id);
+    benchmark::DoNotOptimize(moved);
+    last = offset;
+    offset = (offset + 4096) & (kSmallFile - 1);
   }
   closeQueued(handle);
+  if (moved != kSmallRead || !holdsPattern(buffer, last, kSmallRead)) state.SkipWithError("the read missed bytes");
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One plain 512-byte pread at the same offsets.
+void BM_SmallPreads(benchmark::State& state) {
+  int descriptor = open(files().path(kSmallFile).c_str(), O_RDONLY);
+  char buffer[kSmallRead];
+  int32_t offset = 0, last = 0;
+  ssize_t moved = 0;
+  for (auto _ : state) {
+    moved = pread(descriptor, buffer, kSmallRead, offset);
+    benchmark::DoNotOptimize(moved);
+    last = offset;
+    offset = (offset + 4096) & (kSmallFile - 1);
+  }
+  close(descriptor);
+  if (moved != kSmallRead || !holdsPattern(buffer, last, kSmallRead)) state.SkipWithError("the read missed bytes");
   state.SetItemsProcessed(state.iterations());
 }
 
 constexpr int64_t kMegabyte = 1 << 20;
 
-BENCHMARK(BM_QueuedLoad)
-    ->Args({kMegabyte, 0})
-    ->Args({kMegabyte, 0x20000})
-    ->Args({100 * kMegabyte, 0})
-    ->Args({100 * kMegabyte, 0x20000})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(BM_Pread)->Arg(kMegabyte)->Arg(100 * kMegabyte)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void loadSizes(benchmark::internal::Benchmark* bench) {
+  for (int64_t size : {kMegabyte, 100 * kMegabyte})
+    for (int64_t piece : {int64_t{0}, int64_t{0x20000}}) bench->Args({size, piece});
+  bench->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+BENCHMARK(BM_QueuedLoad)->Apply(loadSizes);
+BENCHMARK(BM_Pread)->Apply(loadSizes);
 BENCHMARK(BM_SmallQueuedReads)->UseRealTime();
+BENCHMARK(BM_SmallPreads)->UseRealTime();
 
 }  // namespace

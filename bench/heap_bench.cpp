@@ -1,52 +1,29 @@
-// The game heap against the C library's malloc and mimalloc on the same churn
-// of mixed sizes, and the cost of releasing a memory category by its size.
-// Every block has its first and last byte written at allocation and checked
-// before its free, on every side alike.
+// The game heap against the C library's malloc, mimalloc and jemalloc on the
+// same churn of mixed sizes (heap_churn.h), and the cost of releasing a memory
+// category by its size. Every block has its first and last byte written at
+// allocation and checked before its free, on every side alike.
 //
 // glibc moves its trim and mmap thresholds after large frees, so its speed
 // would depend on what ran before: both are fixed at their defaults before
 // any benchmark runs. mimalloc is loaded on its own (its library replaces
 // malloc when linked, which would change every other benchmark's peer).
-// jemalloc is not a peer here: Debian's build needs the initial-exec TLS
-// block, so it can only be linked in place of malloc for the whole program.
+// Debian's jemalloc needs the initial-exec TLS block and cannot be loaded
+// beside glibc's malloc: its churn runs in a child program linked with it
+// (peers/heap_churn_jemalloc.cpp), which times each pass and checks its blocks.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <malloc.h>
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <string>
 #include <vector>
 
+#include "heap_churn.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 
 namespace {
-
-constexpr int kOperations = 1000000;
-constexpr int kLiveSlots = 1024;
-
-// One operation on a slot of the live set: free what it holds, or allocate
-// size bytes into it. Sizes are spread evenly over the powers of two from
-// 16 bytes to 64 KB.
-struct Operation {
-  int slot;
-  int32_t size;
-};
-
-const std::vector<Operation>& churn() {
-  static const std::vector<Operation> operations = [] {
-    std::mt19937 random(2024);
-    std::uniform_real_distribution<double> exponent(4.0, 16.0);
-    std::vector<Operation> list;
-    list.reserve(kOperations);
-    for (int i = 0; i < kOperations; ++i)
-      list.push_back({static_cast<int>(random() % kLiveSlots),
-                      static_cast<int32_t>(std::pow(2.0, exponent(random)))});
-    return list;
-  }();
-  return operations;
-}
 
 const bool glibcThresholdsFixed = [] {
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
@@ -56,36 +33,15 @@ const bool glibcThresholdsFixed = [] {
 
 template <typename Allocate, typename Free>
 void runChurn(benchmark::State& state, Allocate allocate, Free release) {
-  const std::vector<Operation>& operations = churn();
-  std::vector<void*> live(kLiveSlots, nullptr);
-  std::vector<int32_t> sizes(kLiveSlots, 0);
-  int64_t damaged = 0;
-  auto drop = [&](int slot) {
-    const uint8_t* bytes = static_cast<const uint8_t*>(live[slot]);
-    damaged += bytes[0] != static_cast<uint8_t>(slot) || bytes[sizes[slot] - 1] != static_cast<uint8_t>(slot);
-    release(live[slot]);
-    live[slot] = nullptr;
-  };
+  churn::Slots slots;
+  churn::Outcome outcome;
   for (auto _ : state) {
-    for (const Operation& operation : operations) {
-      if (live[operation.slot]) {
-        drop(operation.slot);
-      } else {
-        auto* bytes = static_cast<uint8_t*>(allocate(operation.size));
-        if (!bytes) {
-          state.SkipWithError("allocation failed");
-          return;
-        }
-        bytes[0] = bytes[operation.size - 1] = static_cast<uint8_t>(operation.slot);
-        live[operation.slot] = bytes;
-        sizes[operation.slot] = operation.size;
-      }
-    }
-    for (int slot = 0; slot < kLiveSlots; ++slot)
-      if (live[slot]) drop(slot);
+    outcome = churn::pass(slots, allocate, release);
+    if (!outcome.allocated) break;
   }
-  if (damaged) state.SkipWithError("a block lost its bytes");
-  state.SetItemsProcessed(state.iterations() * kOperations);
+  if (!outcome.allocated) state.SkipWithError("allocation failed");
+  if (outcome.damaged) state.SkipWithError("a block lost its bytes");
+  state.SetItemsProcessed(state.iterations() * churn::kOperations);
 }
 
 // On heap 0, where the game's blocks live.
@@ -121,6 +77,33 @@ void BM_Churn_mimalloc(benchmark::State& state) {
       state, [](int32_t size) { return allocate(static_cast<size_t>(size)); }, [](void* block) { release(block); });
 }
 BENCHMARK(BM_Churn_mimalloc)->Unit(benchmark::kMillisecond);
+
+// The child program's passes, timed by the child: one run of the child gives
+// every iteration's time, so its start-up is never counted.
+constexpr int kJemallocPasses = 10;
+
+void BM_Churn_jemalloc(benchmark::State& state) {
+  std::string command = std::string(GELVARO_HEAP_PEER) + " " + std::to_string(kJemallocPasses);
+  FILE* child = popen(command.c_str(), "r");
+  char line[256] = {};
+  std::vector<double> seconds;
+  std::string version;
+  if (child && std::fgets(line, sizeof(line), child)) {
+    version = line;
+    while (std::fgets(line, sizeof(line), child)) seconds.push_back(std::strtod(line, nullptr));
+  }
+  const int status = child ? pclose(child) : -1;
+  if (status != 0 || seconds.size() != kJemallocPasses) {
+    state.SkipWithError("the jemalloc churn program failed");
+    return;
+  }
+  size_t pass = 0;
+  for (auto _ : state) state.SetIterationTime(seconds[pass++]);
+  state.SetItemsProcessed(state.iterations() * churn::kOperations);
+  if (!version.empty() && version.back() == '\n') version.pop_back();
+  state.SetLabel("jemalloc " + version.substr(0, version.find('-')));
+}
+BENCHMARK(BM_Churn_jemalloc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kJemallocPasses);
 
 // Fills category 9 ("MP_AI") with count blocks, each beside a block of heap 0
 // itself, as a match leaves it; the kept blocks go into kept.

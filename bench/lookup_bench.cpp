@@ -1,13 +1,17 @@
 // Lookups the frame and the loaders make often: a member of a .viv archive by
-// name (found near the start, near the end, and missing), and a command kind
-// in an input frame's command chain. Each result is checked before timing.
+// name (found near the start, near the end, and missing), a command kind in
+// an input frame's command chain, and the commands of a frame applied. Each
+// result is checked. The chain walks have no library peer: the chain is the
+// game's own format.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "cmn/ai/game_setup.h"
 #include "platform/app/ctrl.h"
 #include "platform/files/bigfile.h"
 
@@ -76,5 +80,33 @@ void BM_CHUNK_find(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * chunks);
 }
 BENCHMARK(BM_CHUNK_find)->Arg(1)->Arg(16);
+
+// A step's frame applied: one chunk without a command (most steps), or a
+// chain of rule-word commands, the last one's word kept.
+void BM_CTRL_processframe(benchmark::State& state) {
+  const int commands = static_cast<int>(state.range(0));
+  constexpr uint8_t kRuleChunk = CHUNK_HEADER_BYTES + 4;
+  uint8_t frame[INPUT_FRAME_BYTES] = {CHUNK_HEADER_BYTES, 0, 0, 0};
+  for (int i = 0; i < commands; ++i) {
+    uint8_t* chunk = frame + i * kRuleChunk;
+    chunk[0] = kRuleChunk;
+    chunk[1] = static_cast<uint8_t>(CHUNK_TEAM0 | (i + 1 < commands ? CHUNK_MORE : 0));
+    chunk[2] = CTRL_CMD_RULES;
+    chunk[3] = 0;
+    const uint32_t word = 0x01000000u + static_cast<uint32_t>(i);
+    std::memcpy(chunk + CHUNK_HEADER_BYTES, &word, sizeof(word));
+  }
+  g_GameSetup.data.rulesWord = 0;
+  CTRL_setframe(frame);
+  for (auto _ : state) {
+    CTRL_processframe();
+    benchmark::ClobberMemory();
+  }
+  const uint32_t expected = commands ? 0x01000000u + static_cast<uint32_t>(commands - 1) : 0;
+  if (g_GameSetup.data.rulesWord != expected) state.SkipWithError("the frame's commands were not applied");
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(std::to_string(commands) + " commands");
+}
+BENCHMARK(BM_CTRL_processframe)->Arg(0)->Arg(16);
 
 }  // namespace

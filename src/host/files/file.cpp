@@ -75,6 +75,22 @@ int64_t writeFile(int descriptor, const void* buffer, size_t count) {
   return done < 0 ? failed() : done;
 }
 
+int64_t readFileAt(int descriptor, void* buffer, size_t count, int64_t offset) {
+  ssize_t done;
+  do {
+    done = pread(descriptor, buffer, count, offset);
+  } while (done < 0 && errno == EINTR);
+  return done < 0 ? failed() : done;
+}
+
+int64_t writeFileAt(int descriptor, const void* buffer, size_t count, int64_t offset) {
+  ssize_t done;
+  do {
+    done = pwrite(descriptor, buffer, count, offset);
+  } while (done < 0 && errno == EINTR);
+  return done < 0 ? failed() : done;
+}
+
 int64_t seekFile(int descriptor, int64_t offset) {
   off_t position = lseek(descriptor, offset, SEEK_SET);
   return position < 0 ? failed() : position;

@@ -41,6 +41,10 @@ void closeFile(int descriptor);
 // Interrupted calls are repeated.
 int64_t readFile(int descriptor, void* buffer, size_t count);
 int64_t writeFile(int descriptor, const void* buffer, size_t count);
+// The same at a file offset, without moving the file position: one system
+// call where a seek and a transfer take two.
+int64_t readFileAt(int descriptor, void* buffer, size_t count, int64_t offset);
+int64_t writeFileAt(int descriptor, const void* buffer, size_t count, int64_t offset);
 // The new file position, or -1.
 int64_t seekFile(int descriptor, int64_t offset);
 // The current file position, or -1.

@@ -1,6 +1,7 @@
 #include "platform/files/file.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,7 @@ struct FileOp {
   FileOpCallback callback;
   int32_t parameter;  // open flags, file offset, size or existence result
   int32_t count;      // bytes asked, then moved; the new length for set end
+  int32_t asked;      // bytes asked by a transfer: waiters read it while it runs
   void* buffer;       // buffer, path or archive record
 };
 
@@ -64,10 +66,11 @@ struct FileDevice {
   std::atomic<int> priorityLimit{FILE_PRIORITY_NONE};
   uint32_t sequence = 1;
   // The completion signal: a count of finished operations that waiters watch,
-  // so that no finish between a waiter's test and its sleep goes unseen.
+  // so that no finish between a waiter's test and its sleep goes unseen. It
+  // changes under the lock; waiters read it without the lock while they spin.
   std::mutex completionLock;
   std::condition_variable completionChanged;
-  uint64_t completions = 0;
+  std::atomic<uint64_t> completions{0};
 };
 
 struct FileSystem {
@@ -129,22 +132,70 @@ Where locate(FileDevice* device, uint32_t id, FileOp** op) {
 
 int reportedStatus(const FileOp* op) { return (op->flags & kCancelled) ? FILE_STATUS_CANCELLED : op->status; }
 
+// A waiter on a short operation watches the completion counter for a moment
+// before it sleeps: a queued read of a few pages of a cached file finishes
+// within microseconds, less than a thread wake-up takes. An operation is
+// short when twice its expected time (a transfer moves some 25 KB a
+// microsecond from the page cache) stays within 25 microseconds; its waiter
+// watches 40, the device thread's own wake-up included. Longer operations
+// are not watched.
+// The watch ends early when its thread was held off the processor. Longer
+// watches, and a device thread watching for its next operation, were tried:
+// on a machine with more threads than cores they made every round trip
+// slower, taking turns from the very thread they waited for.
+// Twice the expected time of the longest operation that is watched.
+constexpr std::chrono::microseconds kShortOperation{25};
+// What a short operation's waiter watches: the operation's time and the
+// device thread's own wake-up.
+constexpr std::chrono::microseconds kShortWatch{40};
+constexpr std::chrono::microseconds kOperationSetUp{5};
+constexpr int32_t kCachedBytesPerMicrosecond = 25000;
+constexpr std::chrono::microseconds kHeldOff{10};
+
+// The watch for a waiter on an operation; 0 when it should sleep at once.
+std::chrono::microseconds waiterWatch(const FileOp* op) {
+  int32_t bytes = op->type == FILEOP_READ || op->type == FILEOP_WRITE ? op->asked : 0;
+  std::chrono::microseconds expected = kOperationSetUp + std::chrono::microseconds(bytes / kCachedBytesPerMicrosecond);
+  return 2 * expected > kShortOperation ? std::chrono::microseconds{0} : kShortWatch;
+}
+
+// True when the counter moves past seen within the watch.
+bool watchFor(const std::atomic<uint64_t>& counter, uint64_t seen, std::chrono::microseconds watch) {
+  auto start = std::chrono::steady_clock::now();
+  auto last = start;
+  while (watch.count() > 0) {
+    for (int i = 0; i < 64; ++i) {
+      if (counter.load(std::memory_order_acquire) != seen) return true;
+      __builtin_ia32_pause();
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now - start >= watch || now - last >= kHeldOff) break;
+    last = now;
+  }
+  return counter.load(std::memory_order_acquire) != seen;
+}
+
 void signalCompletion(FileDevice* device) {
   {
     std::lock_guard<std::mutex> lock(device->completionLock);
-    ++device->completions;
+    device->completions.fetch_add(1, std::memory_order_release);
   }
   device->completionChanged.notify_all();
 }
 
-uint64_t completionCount(FileDevice* device) {
-  std::lock_guard<std::mutex> lock(device->completionLock);
-  return device->completions;
-}
+uint64_t completionCount(FileDevice* device) { return device->completions.load(std::memory_order_acquire); }
 
-void waitForCompletionAfter(FileDevice* device, uint64_t seen) {
+// Waits until an operation finishes after seen, watching first for the given
+// time; with a limit, at most that long.
+void waitForCompletionAfter(FileDevice* device, uint64_t seen, std::chrono::microseconds watch,
+                            const std::chrono::milliseconds* limit = nullptr) {
+  if (watchFor(device->completions, seen, watch)) return;
   std::unique_lock<std::mutex> lock(device->completionLock);
-  device->completionChanged.wait(lock, [&] { return device->completions != seen; });
+  auto moved = [&] { return device->completions.load(std::memory_order_relaxed) != seen; };
+  if (limit)
+    device->completionChanged.wait_for(lock, *limit, moved);
+  else
+    device->completionChanged.wait(lock, moved);
 }
 
 void releaseOp(FileOp* op) {
@@ -155,31 +206,48 @@ void releaseOp(FileOp* op) {
   LIST_pushback(&fs.freeOps, &op->link);
 }
 
+// A finished operation and the callback it is owed.
+struct Finished {
+  FileOpCallback callback;
+  uint32_t id;
+  int status;
+  void* user;
+};
+
+// Moves a finished operation to the completed list, under the device's lock
+// that the caller holds, and marks its callback as called when one is owed.
+Finished moveToCompleted(FileDevice* device, FileOp* op, bool wasCurrent) {
+  if (!wasCurrent) LIST_removeunlocked(&device->pending, &op->link);
+  LIST_pushfront(&device->completed, &op->link);
+  if (wasCurrent) device->current = nullptr;
+  Finished finished{nullptr, op->id, reportedStatus(op), op->user};
+  if ((op->flags & kHasCallback) && !(op->flags & kCalled)) {
+    op->flags |= kCalled | kInCallback;
+    finished.callback = op->callback;
+  }
+  return finished;
+}
+
+// Calls the owed callback outside the lock, then tells the waiters.
+void announce(FileDevice* device, const Finished& finished) {
+  if (finished.callback) {
+    finished.callback(finished.id, finished.status, finished.user);
+    // The callback may have completed and recycled the operation (and another
+    // device may have taken it since): look it up by id, never through op.
+    LIST_lock(&device->pending);
+    if (FileOp* still = findIn(&device->completed, finished.id)) still->flags &= static_cast<uint8_t>(~kInCallback);
+    LIST_unlock(&device->pending);
+  }
+  signalCompletion(device);
+}
+
 // A finished operation goes to the completed list; its callback, when one is
 // installed, is called once, outside the lock.
 void completeOnDevice(FileDevice* device, FileOp* op, bool wasCurrent) {
   LIST_lock(&device->pending);
-  if (!wasCurrent) LIST_removeunlocked(&device->pending, &op->link);
-  LIST_pushfront(&device->completed, &op->link);
-  if (wasCurrent) device->current = nullptr;
-  FileOpCallback callback = nullptr;
-  if ((op->flags & kHasCallback) && !(op->flags & kCalled)) {
-    op->flags |= kCalled | kInCallback;
-    callback = op->callback;
-  }
-  uint32_t id = op->id;
-  int status = reportedStatus(op);
-  void* user = op->user;
+  Finished finished = moveToCompleted(device, op, wasCurrent);
   LIST_unlock(&device->pending);
-  if (callback) {
-    callback(id, status, user);
-    // The callback may have completed and recycled the operation (and another
-    // device may have taken it since): look it up by id, never through op.
-    LIST_lock(&device->pending);
-    if (FileOp* still = findIn(&device->completed, id)) still->flags &= static_cast<uint8_t>(~kInCallback);
-    LIST_unlock(&device->pending);
-  }
-  signalCompletion(device);
+  announce(device, finished);
 }
 
 // The member of an open archive that the path names, as a member handle.
@@ -420,6 +488,7 @@ uint32_t queueOnHandle(int type, int32_t handle, int32_t parameter, void* buffer
   op->parameter = parameter;
   op->buffer = buffer;
   op->count = count;
+  op->asked = count;
   return FILE_queueop(op);
 }
 
@@ -493,7 +562,7 @@ bool FILE_startdevice(int number) {
     makeDevice(device);
     uint64_t seen = completionCount(device);
     if (THREAD_startdevice(&device->thread, FILE_devicethread, device, 0, 0, THREAD_ABOVE_NORMAL)) {
-      waitForCompletionAfter(device, seen);
+      waitForCompletionAfter(device, seen, std::chrono::microseconds{0});
       started = true;
     } else {
       PRINT_error("FILE_startdevice - FAILED TO START THREAD FOR FILE SYSTEM DEVICE.\n");
@@ -531,6 +600,7 @@ FileOp* FILE_allocateop(int type, int priority, void* user, int number) {
   op->callback = nullptr;
   op->parameter = 0;
   op->count = 0;
+  op->asked = 0;
   op->buffer = nullptr;
   op->type = static_cast<uint8_t>(type);
   op->priority = static_cast<uint8_t>(priority);
@@ -675,13 +745,17 @@ int FILESYS_waitop(uint32_t id) {
     FileOp* op;
     Where where = locate(device, id, &op);
     bool callbackRunning = where == Where::Completed && (op->flags & kInCallback);
+    std::chrono::microseconds watch = where == Where::Unknown ? std::chrono::microseconds{0} : waiterWatch(op);
     LIST_unlock(&device->pending);
     if (where != Where::Current && where != Where::Pending && !callbackRunning) break;
     if (mainThread) {
+      // The periodic tasks run at least every millisecond; the wait between
+      // them ends as soon as an operation of the device finishes.
       SYNCTASK_run(0);
-      SLEEP_ms(1);
+      constexpr std::chrono::milliseconds kTaskPeriod{1};
+      waitForCompletionAfter(device, seen, watch, &kTaskPeriod);
     } else {
-      waitForCompletionAfter(device, seen);
+      waitForCompletionAfter(device, seen, watch);
     }
   }
   return FILESYS_opstatus(id);
@@ -781,14 +855,19 @@ int FILESYS_cancelop(uint32_t id) {
   bool cancellable = (where == Where::Current || where == Where::Pending) &&
                      op->type != FILEOP_CLOSE && op->type != FILEOP_SETEND && op->type != FILEOP_DELETE &&
                      op->type != FILEOP_CLOSEBIG;
+  // A pending operation moves to the completed list before the lock is let
+  // go: once free, the device thread could take it and complete it too.
+  bool moved = cancellable && where == Where::Pending;
+  Finished finished{};
   if (cancellable) {
     op->flags |= kCancelled;
     if (where == Where::Current && (op->type == FILEOP_READ || op->type == FILEOP_WRITE))
       FILE_rawcancel(op->handle);
-    if (where == Where::Pending && (op->type == FILEOP_READ || op->type == FILEOP_WRITE)) op->count = 0;
+    if (moved && (op->type == FILEOP_READ || op->type == FILEOP_WRITE)) op->count = 0;
+    if (moved) finished = moveToCompleted(device, op, false);
   }
   LIST_unlock(&device->pending);
-  if (cancellable && where == Where::Pending) completeOnDevice(device, op, false);
+  if (moved) announce(device, finished);
   return cancellable ? 1 : 0;
 }
 

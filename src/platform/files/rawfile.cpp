@@ -199,7 +199,9 @@ namespace {
 
 // Moves count bytes from the slot's position on in pieces of its chunk size:
 // copies for mapped data (yielding the processor after each), system calls
-// for a disk file (a transfer that is not ready is tried again after 1 ms).
+// at the position for a disk file (a transfer that is not ready is tried
+// again after 1 ms). The slot's position is the disk file's position: the
+// system's own file pointer is moved only where a call needs it (set end).
 // A read stops early when its busy flag is cleared. The bytes moved, 0 after
 // a system error.
 int32_t transfer(RawSlot* slot, uint8_t* callerBytes, int32_t count, bool reading) {
@@ -213,8 +215,8 @@ int32_t transfer(RawSlot* slot, uint8_t* callerBytes, int32_t count, bool readin
       std::memcpy(reading ? caller : mapped, reading ? mapped : caller, static_cast<size_t>(piece));
       SLEEP_ms(0);
     } else {
-      moved = reading ? host::readFile(slot->descriptor, caller, static_cast<size_t>(piece))
-                      : host::writeFile(slot->descriptor, caller, static_cast<size_t>(piece));
+      moved = reading ? host::readFileAt(slot->descriptor, caller, static_cast<size_t>(piece), slot->position)
+                      : host::writeFileAt(slot->descriptor, caller, static_cast<size_t>(piece), slot->position);
       if (moved < 0 && host::lastFileError() == host::FILE_ERROR_AGAIN) {
         SLEEP_ms(1);
         continue;
@@ -257,22 +259,18 @@ int FILE_rawseek(int32_t handle, int32_t offset) {
   RawSlot* slot = validSlot(handle);
   if (!slot) return 0;
   slot->position = std::clamp(offset, 0, slot->size);
-  if (!slot->data && slot->descriptor != kNoDescriptor) host::seekFile(slot->descriptor, slot->position);
   return 1;
 }
 
 int32_t FILE_rawtell(int32_t handle) {
   RawSlot* slot = validSlot(handle);
-  if (!slot) return 0;
-  if (slot->data || slot->descriptor == kNoDescriptor) return slot->position;
-  int64_t position = host::tellFile(slot->descriptor);
-  return position < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX));
+  return slot ? slot->position : 0;
 }
 
 int FILE_rawsetend(int32_t handle, int32_t length) {
   RawSlot* slot = validSlot(handle);
   if (!slot || slot->data || slot->descriptor == kNoDescriptor) return 0;
-  if (!host::truncateAtPosition(slot->descriptor)) return 0;
+  if (host::seekFile(slot->descriptor, slot->position) < 0 || !host::truncateAtPosition(slot->descriptor)) return 0;
   int64_t end = host::tellFile(slot->descriptor);
   slot->size = static_cast<int32_t>(std::max<int64_t>(end, 0));
   FILE_rawseek(handle, length);

@@ -1,5 +1,7 @@
 #include "platform/image/dxt.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
@@ -32,14 +34,6 @@ int manhattan(const Channels& a, const Channels& b) {
   return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
 }
 
-// Squared distance in 8-bit units: red and blue differences x 8, green x 4.
-uint32_t weightedError(const Channels& a, const Channels& b) {
-  int dr = (a.red - b.red) * 8;
-  int dg = (a.green - b.green) * 4;
-  int db = (a.blue - b.blue) * 8;
-  return static_cast<uint32_t>(dr * dr + dg * dg + db * db);
-}
-
 int value565(const Channels& c) { return c.red << 11 | c.green << 5 | c.blue; }
 
 struct ColourChoice {
@@ -63,6 +57,105 @@ int transparentBlockIndex(const Channels& c, const Channels& c0, const Channels&
   if (dm < d0 && dm < d1) return 2;
   if (d1 < d0) return 1;
   return 0;
+}
+
+// The four colours of an end-point pair: a four-colour block takes the
+// larger record first and the thirds between; a block with transparency
+// takes the smaller first, the half way colour and black (its transparent
+// entry).
+void pairPalette(const ColourRecord& first, const ColourRecord& second, bool transparentBlock, Channels* palette) {
+  const ColourRecord& larger = first.value() > second.value() ? first : second;
+  const ColourRecord& smaller = first.value() > second.value() ? second : first;
+  if (!transparentBlock) {
+    Channels c0 = channelsOf(larger);
+    Channels c1 = channelsOf(smaller);
+    auto third = [](int x0, int x1) { return (87380 * x0 + 43690 * x1 + 21845) >> 17; };
+    palette[0] = c0;
+    palette[1] = c1;
+    palette[2] = {third(c0.red, c1.red), third(c0.green, c1.green), third(c0.blue, c1.blue)};
+    palette[3] = {third(c1.red, c0.red), third(c1.green, c0.green), third(c1.blue, c0.blue)};
+  } else {
+    Channels c0 = channelsOf(smaller);
+    Channels c1 = channelsOf(larger);
+    palette[0] = c0;
+    palette[1] = c1;
+    palette[2] = {(c0.red + c1.red) >> 1, (c0.green + c1.green) >> 1, (c0.blue + c1.blue) >> 1};
+    palette[3] = {0, 0, 0};
+  }
+}
+
+// The records eight to a vector, one 16-bit lane each, for the pair search:
+// every pair is scored over the records at once. 565 channels, their
+// differences, distances and squares all fit 16 bits; a multiply-add of
+// each record's squares with its weights gives 32-bit sums. Lanes of
+// transparent records and lanes past the last record weigh 0.
+using Lanes = int16_t __attribute__((vector_size(16)));
+using Sums = int32_t __attribute__((vector_size(16)));
+
+struct RecordLanes {
+  Lanes red[2], green[2], blue[2];
+  // Per record the pair (4 x count, count), four records to a vector: the
+  // weights of red plus blue squared and of green squared in a sixteenth of
+  // the error.
+  Lanes weight[4];
+  int groups;  // vectors of eight records in use
+};
+
+RecordLanes lanesOf(const ColourRecord* records, int count) {
+  RecordLanes lanes{};
+  lanes.groups = (count + 7) / 8;
+  for (int r = 0; r < count; ++r) {
+    lanes.red[r / 8][r % 8] = static_cast<int16_t>(records[r].red);
+    lanes.green[r / 8][r % 8] = static_cast<int16_t>(records[r].green);
+    lanes.blue[r / 8][r % 8] = static_cast<int16_t>(records[r].blue);
+    const int16_t weight = records[r].transparent ? 0 : static_cast<int16_t>(records[r].count);
+    lanes.weight[r / 4][2 * (r % 4)] = static_cast<int16_t>(4 * weight);
+    lanes.weight[r / 4][2 * (r % 4) + 1] = weight;
+  }
+  return lanes;
+}
+
+Lanes absolute(Lanes x) { return x < 0 ? -x : x; }
+
+// Products of neighbouring lanes, summed in pairs to 32 bits.
+Sums multiplyAdd(Lanes a, Lanes b) { return (Sums)_mm_madd_epi16((__m128i)a, (__m128i)b); }
+
+// The summed error of a pair with each record at the index the scalar rules
+// (opaqueIndex, transparentBlockIndex) give it: the squared distance to that
+// colour with red and blue differences x 8 and green x 4, times the count.
+uint32_t pairError(const RecordLanes& lanes, const Channels* palette, bool transparentBlock) {
+  Sums total = {0, 0, 0, 0};
+  for (int g = 0; g < lanes.groups; ++g) {
+    Lanes dr[4], dg[4], db[4], distance[4];
+    for (int k = 0; k < 4; ++k) {
+      dr[k] = lanes.red[g] - static_cast<int16_t>(palette[k].red);
+      dg[k] = lanes.green[g] - static_cast<int16_t>(palette[k].green);
+      db[k] = lanes.blue[g] - static_cast<int16_t>(palette[k].blue);
+      distance[k] = absolute(dr[k]) + absolute(dg[k]) + absolute(db[k]);
+    }
+    // Each lane's chosen colour as a mask per index; the differences to it.
+    Lanes pick[4];
+    if (transparentBlock) {
+      pick[2] = distance[2] < distance[0] && distance[2] < distance[1];
+      pick[1] = ~pick[2] & (distance[1] < distance[0]);
+      pick[0] = ~pick[2] & ~pick[1];
+      pick[3] = Lanes{};
+    } else {
+      pick[0] = distance[0] <= distance[2];
+      pick[2] = ~pick[0] & (distance[2] < distance[3]);
+      pick[3] = ~pick[0] & ~pick[2] & (distance[3] < distance[1]);
+      pick[1] = ~pick[0] & ~pick[2] & ~pick[3];
+    }
+    Lanes r = (dr[0] & pick[0]) | (dr[1] & pick[1]) | (dr[2] & pick[2]) | (dr[3] & pick[3]);
+    Lanes gr = (dg[0] & pick[0]) | (dg[1] & pick[1]) | (dg[2] & pick[2]) | (dg[3] & pick[3]);
+    Lanes b = (db[0] & pick[0]) | (db[1] & pick[1]) | (db[2] & pick[2]) | (db[3] & pick[3]);
+    // A sixteenth of the weighted square: 4 x (red^2 + blue^2) + green^2.
+    Lanes redBlue = r * r + b * b, green = gr * gr;
+    Lanes low = __builtin_shufflevector(redBlue, green, 0, 8, 1, 9, 2, 10, 3, 11);
+    Lanes high = __builtin_shufflevector(redBlue, green, 4, 12, 5, 13, 6, 14, 7, 15);
+    total += multiplyAdd(low, lanes.weight[2 * g]) + multiplyAdd(high, lanes.weight[2 * g + 1]);
+  }
+  return 16 * static_cast<uint32_t>(total[0] + total[1] + total[2] + total[3]);
 }
 
 // Chooses the end points and every record's index.
@@ -102,50 +195,31 @@ ColourChoice chooseColours(const ColourRecord* records, int count, bool transpar
     choice.recordIndex[1] = aFirst ? 1 : 0;
     return choice;
   }
+  // Every pair of opaque records is tried; the first with the least error wins.
+  const RecordLanes lanes = lanesOf(records, count);
   uint32_t bestError = 0xFFFFFFFF;
+  Channels best[4] = {};
   for (int i = 0; i < count; ++i) {
     if (records[i].transparent) continue;
     for (int j = i + 1; j < count; ++j) {
       if (records[j].transparent) continue;
-      const ColourRecord& larger = records[i].value() > records[j].value() ? records[i] : records[j];
-      const ColourRecord& smaller = records[i].value() > records[j].value() ? records[j] : records[i];
       Channels palette[4];
-      if (!transparentBlock) {
-        Channels c0 = channelsOf(larger);
-        Channels c1 = channelsOf(smaller);
-        auto third = [](int x0, int x1) { return (87380 * x0 + 43690 * x1 + 21845) >> 17; };
-        palette[0] = c0;
-        palette[1] = c1;
-        palette[2] = {third(c0.red, c1.red), third(c0.green, c1.green), third(c0.blue, c1.blue)};
-        palette[3] = {third(c1.red, c0.red), third(c1.green, c0.green), third(c1.blue, c0.blue)};
-      } else {
-        Channels c0 = channelsOf(smaller);
-        Channels c1 = channelsOf(larger);
-        palette[0] = c0;
-        palette[1] = c1;
-        palette[2] = {(c0.red + c1.red) >> 1, (c0.green + c1.green) >> 1, (c0.blue + c1.blue) >> 1};
-        palette[3] = {0, 0, 0};
-      }
-      uint8_t indices[16];
-      uint32_t error = 0;
-      for (int r = 0; r < count; ++r) {
-        if (records[r].transparent) {
-          indices[r] = 3;
-          continue;
-        }
-        Channels c = channelsOf(records[r]);
-        int index = transparentBlock ? transparentBlockIndex(c, palette[0], palette[1], palette[2])
-                                     : opaqueIndex(c, palette[0], palette[1], palette[2], palette[3]);
-        indices[r] = static_cast<uint8_t>(index);
-        error += static_cast<uint32_t>(records[r].count) * weightedError(c, palette[index]);
-      }
+      pairPalette(records[i], records[j], transparentBlock, palette);
+      uint32_t error = pairError(lanes, palette, transparentBlock);
       if (error < bestError) {
         bestError = error;
-        choice.colour0 = static_cast<uint16_t>(value565(palette[0]));
-        choice.colour1 = static_cast<uint16_t>(value565(palette[1]));
-        std::memcpy(choice.recordIndex, indices, sizeof(indices));
+        std::copy(palette, palette + 4, best);
       }
     }
+  }
+  choice.colour0 = static_cast<uint16_t>(value565(best[0]));
+  choice.colour1 = static_cast<uint16_t>(value565(best[1]));
+  for (int r = 0; r < count; ++r) {
+    Channels c = channelsOf(records[r]);
+    int index = records[r].transparent ? 3
+                : transparentBlock    ? transparentBlockIndex(c, best[0], best[1], best[2])
+                                      : opaqueIndex(c, best[0], best[1], best[2], best[3]);
+    choice.recordIndex[r] = static_cast<uint8_t>(index);
   }
   return choice;
 }

@@ -6,6 +6,12 @@ namespace {
 
 constexpr uint32_t kLiveTag = 0x53437363;  // "csCS"
 
+// Tries to take the lock this many times, pausing between tries, before the
+// thread sleeps on it: sections guard a few list operations, so a holder on
+// another core leaves within a microsecond or two, sooner than a sleeping
+// thread is woken again.
+constexpr int kSpinTries = 256;
+
 bool isLive(const PlatformCS* cs, const char* operation) {
   if (cs && cs->tag == kLiveTag) return true;
   PRINT_alert("%s - critical section %p is not initialised\n", operation, static_cast<const void*>(cs));
@@ -21,6 +27,10 @@ int CS_init(PlatformCS* cs) {
 
 bool CS_enter(PlatformCS* cs) {
   if (!isLive(cs, "CS_enter")) return false;
+  for (int i = 0; i < kSpinTries; ++i) {
+    if (cs->mutex.try_lock()) return true;
+    __builtin_ia32_pause();
+  }
   cs->mutex.lock();
   return true;
 }

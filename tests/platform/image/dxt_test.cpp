@@ -201,6 +201,69 @@ TEST(Dxt, RoundTripErrorOfRandomGradientBlocksIsBounded) {
   }
 }
 
+// A fixed stream of blocks of every kind the encoder meets: all colours
+// distinct, a few colours repeated, noisy gradients, near-equal 565 colours,
+// transparent mixes around the one-bit threshold, and partly covered blocks.
+class BlockStream {
+ public:
+  uint32_t next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+  int alpha() {
+    static const int choices[] = {0, 0x5F, 0x60, 0xFF, 0x80, 0x10};
+    return below(3) == 0 ? below(256) : choices[below(6)];
+  }
+  void block(int kind, uint32_t* pixels) {
+    uint32_t palette[4];
+    for (uint32_t& c : palette) c = next();
+    int from[4] = {below(256), below(256), below(256), below(256)};
+    int to[4] = {below(256), below(256), below(256), below(256)};
+    for (int i = 0; i < 16; ++i) {
+      switch (kind) {
+        case 0: pixels[i] = next(); break;
+        case 1: pixels[i] = (palette[below(3)] & 0x00FFFFFF) | static_cast<uint32_t>(alpha()) << 24; break;
+        case 2: {
+          int c[4];
+          for (int k = 0; k < 4; ++k) c[k] = std::clamp(from[k] + (to[k] - from[k]) * i / 15 + below(13) - 6, 0, 255);
+          pixels[i] = pixel8888(c[0], c[1], c[2], c[3]);
+          break;
+        }
+        case 3: pixels[i] = pixel8888(alpha(), 100 + below(12), 60 + below(8), 200 + below(12)); break;
+        default: pixels[i] = below(4) == 0 ? static_cast<uint32_t>(alpha()) << 24 : palette[0] | 0xFF000000u; break;
+      }
+    }
+  }
+
+ private:
+  uint64_t state = 0x5EED;
+};
+
+// FNV-1a over every block's bytes.
+uint64_t digestOfEncodings(int mode) {
+  BlockStream stream;
+  uint64_t digest = 0xCBF29CE484222325ull;
+  for (int n = 0; n < 4000; ++n) {
+    uint32_t pixels[16];
+    stream.block(n % 5, pixels);
+    int width = n % 7 < 4 ? 4 : 1 + n % 4;
+    int height = n % 11 < 8 ? 4 : 1 + n % 3;
+    uint8_t out[16];
+    DXT_encodeblock(pixels, width, height, mode, out);
+    for (int i = 0; i < DXT_blockbytes(mode); ++i) digest = (digest ^ out[i]) * 0x100000001B3ull;
+  }
+  return digest;
+}
+
+// The encoder's output is part of the stored data: any change to its search
+// must leave every block's bytes as they were when these digests were taken.
+TEST(Dxt, EncoderOutputMatchesTheReferenceEncodings) {
+  EXPECT_EQ(digestOfEncodings(DXT_MODE1), 0x23D93CA9121488A6ull);
+  EXPECT_EQ(digestOfEncodings(DXT_MODE3), 0xB82A1EC9C09F7A03ull);
+  EXPECT_EQ(digestOfEncodings(DXT_MODE5), 0x5EAAC97660625E13ull);
+}
+
 TEST(Dxt, PackChoosesTheTypeByModeAndKeepsLevels) {
   Shape* shape = SHAPE_create(8, 8, 32, 0, 3, 0, 0, 0);
   ASSERT_NE(shape, nullptr);
