@@ -82,8 +82,10 @@ void timerThread() {
   TimerState& t = timer();
   EVENT_wait(&t.wake);
   while (t.active) {
-    ++t.ticks;
+    // The task clock moves first: whoever sees the new tick count finds the
+    // periodic tasks of that tick already due.
     ++t.taskClock;
+    ++t.ticks;
     for (auto& slot : t.tickFunctions)
       if (TimerTickFunction function = slot.load()) function();
     EVENT_wait(&t.wake);
