@@ -20,24 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "qxgl/loader/relocation.h"
+
 namespace modgen {
 
-// MIPS relocation numbers.
-enum RelocationType : uint8_t {
-  R_MIPS_NONE = 0,
-  R_MIPS_16 = 1,
-  R_MIPS_32 = 2,
-  R_MIPS_REL32 = 3,
-  R_MIPS_26 = 4,
-  R_MIPS_HI16 = 5,
-  R_MIPS_LO16 = 6,
-  R_MIPS_GPREL16 = 7,
-  R_MIPS_LITERAL = 8,
-  R_MIPS_GOT16 = 9,
-  R_MIPS_PC16 = 10,
-  R_MIPS_CALL16 = 11,
-  R_MIPS_GPREL32 = 12,
-};
+// MIPS relocation numbers: the loader's own, so writer and loader never disagree
+// (the tests still check the writer's output with readelf).
+using RelocationType = QXGL::MipsRelocation;
+using enum QXGL::MipsRelocation;
 
 // ELF symbol types (the low four bits of st_info).
 enum SymbolKind : uint8_t { STT_NOTYPE = 0, STT_OBJECT = 1, STT_FUNC = 2, STT_SECTION = 3 };

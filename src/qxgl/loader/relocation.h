@@ -16,6 +16,8 @@ enum MipsRelocation : uint8_t {
   R_MIPS_GPREL16 = 7,
   R_MIPS_LITERAL = 8,
   R_MIPS_GOT16 = 9,
+  R_MIPS_PC16 = 10,    // never in data modules: reported and left alone
+  R_MIPS_CALL16 = 11,  // never in data modules: reported and left alone
   R_MIPS_GPREL32 = 12,
 };
 

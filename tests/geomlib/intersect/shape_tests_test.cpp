@@ -378,7 +378,7 @@ TEST_F(ShapeTests, ConesMeetWhenTheirAxesComeWithinTheSumOfTheirRadiiThere) {
   EXPECT_EQ(CGeomShape::Intersect(cone.get(), sphere.get(), &list), nullptr);
 }
 
-// The table of tests, typed from the specification: . none; b ray-box,
+// The table of tests, typed by hand: . none; b ray-box,
 // p ray-sphere, c ray-cone, m ray-mesh, B box-box, q box-sphere, k box-cone,
 // C cone-cone, e sphere-cone (empty); w a swapped entry; G group-any,
 // g any-group, S skeleton-any, s any-skeleton.
