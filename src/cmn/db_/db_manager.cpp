@@ -318,6 +318,8 @@ void dbManager::ReleaseStatsDb() {
   for (TdbCode stored : HISTORY_LIST) TDB_DropTable(DB_SLOT_ID, stored);
 }
 
+int32_t dbManager::StatsIndexCount() { return state.statsIndexCount; }
+
 void dbManager::BeginStatsIndexes() {
   if (state.statsIndexCount == 0)
     for (const StatsIndex& entry : STATS_INDEX_LIST)

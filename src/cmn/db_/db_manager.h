@@ -51,6 +51,8 @@ class dbManager {
   static void Acquire();
   static void Release();
   static int32_t UseCount();
+  // Above 0 while the stats indexes (events 109 and 110) are made.
+  static int32_t StatsIndexCount();
   // 0 for a table the slot does not hold (stored codes).
   static uint16_t GetTableCapacity(TdbCode code);
   static uint16_t GetTableRecordCount(TdbCode code);

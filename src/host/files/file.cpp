@@ -139,6 +139,22 @@ bool deleteFile(const char* path) {
   return true;
 }
 
+bool replaceFile(const char* from, const char* to) {
+  std::string source, target;
+  if (!resolvePath(from, &source) || !resolvePath(to, &target)) return false;
+  const int descriptor = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return failed() == 0;
+  const bool synced = ::fsync(descriptor) == 0;
+  const int error = errno;
+  ::close(descriptor);
+  if (!synced) {
+    errno = error;
+    return failed() == 0;
+  }
+  if (::rename(source.c_str(), target.c_str()) != 0) return failed() == 0;
+  return true;
+}
+
 bool setCurrentDirectory(const char* path) {
   std::string resolved;
   if (!resolvePath(path, &resolved)) return false;

@@ -63,6 +63,10 @@ void unmapFile(void* data, size_t size);
 // Deletes a file named in the data's form (translated here); false with the
 // last error set.
 bool deleteFile(const char* path);
+// Flushes the file `from` to the disk and renames it over `to` (both named in
+// the data's form, translated here), so `to` holds either its old bytes or
+// all of the new ones; false with the last error set.
+bool replaceFile(const char* from, const char* to);
 // Changes the process's current directory (translated here); false with the
 // last error set.
 bool setCurrentDirectory(const char* path);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/files/file.h"
 #include "platform/files/bigfile.h"
 #include "platform/files/file.h"
 #include "platform/memory/heap.h"
@@ -398,3 +399,10 @@ bool FILE_deletequeued(const char* path, int priority) {
 }
 
 bool FILE_existsdefault(const char* path) { return FILE_existsqueued(path, FILE_CALL_PRIORITY); }
+
+bool FILE_replace(const char* temporaryPath, const char* path) {
+  if (!temporaryPath || !path) return false;
+  if (host::replaceFile(temporaryPath, path)) return true;
+  PRINT_error("FILE_replace - %s not renamed over %s\n", temporaryPath, path);
+  return false;
+}

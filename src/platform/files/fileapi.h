@@ -70,3 +70,7 @@ bool FILE_closebig(int32_t archiveId, int priority);
 bool FILE_existsqueued(const char* path, int priority);
 bool FILE_deletequeued(const char* path, int priority);
 bool FILE_existsdefault(const char* path);
+// Makes a finished temporary file the file at path: flushes it to the disk
+// and renames it over path, so path keeps its old bytes until the new ones
+// are whole. False (path untouched) when it could not.
+bool FILE_replace(const char* temporaryPath, const char* path);
