@@ -16,14 +16,9 @@ constexpr int32_t FIRST_LEAGUE_YEAR = 2003;
 constexpr int32_t HISTORY_YEAR_BASE = 1958;
 constexpr int32_t SECONDS_PER_MINUTE = 60;
 
-using Field = int32_t LeaguePlayerStats::*;
 using S = LeaguePlayerStats;
 
-struct StatColumn {
-  const char* code;
-  Field field;
-  int32_t scale = 1;
-};
+using StatColumn = LeaguePlayerStatColumn;
 
 // League columns in statement order; F001 holds minutes.
 const StatColumn SKATER_LEAGUE[] = {
@@ -75,10 +70,7 @@ const StatColumn GOALIE_HISTORY[] = {
 
 enum class Rows { ByYear, UpToYear, All };
 
-std::span<const StatColumn> leagueColumns(int position) {
-  if (position == LEAGUE_STATS_SKATER) return SKATER_LEAGUE;
-  return GOALIE_LEAGUE;
-}
+std::span<const StatColumn> leagueColumns(int position) { return LeaguePlayerStats_LeagueColumns(position); }
 
 std::span<const StatColumn> historyColumns(int position, int kind) {
   const std::span<const StatColumn> all =
@@ -166,6 +158,11 @@ void stamp(int32_t player, int32_t year, int kind, LeaguePlayerStats* out) {
 }
 
 }  // namespace
+
+std::span<const LeaguePlayerStatColumn> LeaguePlayerStats_LeagueColumns(int position) {
+  if (position == LEAGUE_STATS_SKATER) return SKATER_LEAGUE;
+  return GOALIE_LEAGUE;
+}
 
 bool LeaguePlayerStatsReader::Read(int32_t player, int32_t year, LeaguePlayerStats* out, int position, int kind) {
   bool found = false;

@@ -6,6 +6,7 @@
 // LGPS have their own small reader.
 
 #include <cstdint>
+#include <span>
 
 #include "cmn/league/records/league_player_stats.h"
 #include "cmn/league/records/league_reader_writer.h"
@@ -13,6 +14,17 @@
 // Position kinds of the statistics readers.
 constexpr int LEAGUE_STATS_GOALIE = 0;
 constexpr int LEAGUE_STATS_SKATER = 1;
+
+// One column of LPSS and LPPS and the record member it holds; the stored
+// value is the member divided by scale (F001 holds minutes, the record seconds).
+struct LeaguePlayerStatColumn {
+  const char* code;
+  int32_t LeaguePlayerStats::* field;
+  int32_t scale = 1;
+};
+// The league statistics columns of a position kind in statement order, shared
+// by the reader and the writer so that a written row reads back the same.
+std::span<const LeaguePlayerStatColumn> LeaguePlayerStats_LeagueColumns(int position);
 
 class LeaguePlayerStatsReader : public LeagueReaderWriterMixin {
  public:

@@ -13,13 +13,7 @@ namespace {
 
 constexpr int32_t FIRST_LEAGUE_YEAR = 2003;
 
-// Column codes in statement order (the league statement; history reads the
-// first twelve of the history list).
-constexpr const char* LEAGUE_COLUMNS[] = {"W___", "L___", "T___", "OTW_", "OTL_", "GF__", "GA__", "PPT_", "PPGF",
-                                          "SHGA", "TSH_", "PPGA", "SHGF", "HWIN", "HLOS", "HTIE", "AWIN", "ALOS",
-                                          "ATIE", "G0__", "G1__", "G2__", "G3__", "G4__", "G5__", "G6__", "G7__",
-                                          "G8__", "G9__", "WSTR", "LSTR", "LTST", "WTST", "LWST", "LLST", "LLTS",
-                                          "LWTS"};
+// History reads the first twelve of its own list.
 constexpr const char* HISTORY_COLUMNS[] = {"W___", "L___", "T___", "OTL_", "GF__", "GA__",
                                            "PPT_", "PPGF", "PPGA", "TSH_", "SHGF", "SHGA"};
 
@@ -32,25 +26,17 @@ std::string selectText(const char* table, const char* const* columns, size_t cou
 }
 
 void readLeague(int32_t team, int32_t year, int32_t kind, LeagueTeamStatsRecord* r) {
-  static const std::string texts[2] = {selectText("SSTL", LEAGUE_COLUMNS, std::size(LEAGUE_COLUMNS), true),
-                                       selectText("SPTL", LEAGUE_COLUMNS, std::size(LEAGUE_COLUMNS), true)};
-  int32_t lastTen[LeagueTeamStatsRecord::LAST_TEN];
-  for (int i = 0; i < LeagueTeamStatsRecord::LAST_TEN; ++i) lastTen[i] = int32_t(r->lastTen[i]);
+  static const std::string texts[2] = {
+      selectText("SSTL", LEAGUE_STANDINGS_COLUMN_CODES, LEAGUE_STANDINGS_COLUMNS, true),
+      selectText("SPTL", LEAGUE_STANDINGS_COLUMN_CODES, LEAGUE_STANDINGS_COLUMNS, true)};
+  int32_t* values[LEAGUE_STANDINGS_COLUMNS];
+  LeagueTeamStats_ColumnValues(r, values);
   std::vector<TdbArg> arguments;
-  for (int32_t* target : {&r->wins, &r->losses, &r->ties, &r->overtimeWins, &r->overtimeLosses, &r->goalsFor,
-                          &r->goalsAgainst, &r->powerPlays, &r->powerPlayGoalsFor, &r->shortHandedGoalsAgainst,
-                          &r->timesShortHanded, &r->powerPlayGoalsAgainst, &r->shortHandedGoalsFor, &r->homeWins,
-                          &r->homeLosses, &r->homeTies, &r->awayWins, &r->awayLosses, &r->awayTies})
-    arguments.push_back(TdbArg(target));
-  for (int32_t& value : lastTen) arguments.push_back(TdbArg(&value));
-  for (int32_t* target : {&r->winStreak, &r->lossStreak, &r->winlessStreak, &r->unbeatenStreak, &r->longestWinStreak,
-                          &r->longestLossStreak, &r->longestWinlessStreak, &r->longestUnbeatenStreak})
-    arguments.push_back(TdbArg(target));
+  for (int32_t* target : values) arguments.push_back(TdbArg(target));
   arguments.push_back(TdbArg(team));
   arguments.push_back(TdbArg(year - FIRST_LEAGUE_YEAR));
   TdbResult result{};
   TDB_ExecuteArgs(&result, texts[kind == 1 ? 1 : 0], arguments);
-  for (int i = 0; i < LeagueTeamStatsRecord::LAST_TEN; ++i) r->lastTen[i] = uint32_t(lastTen[i]);
 }
 
 void readHistory(int32_t team, int32_t kind, LeagueTeamStatsRecord* r) {
@@ -71,6 +57,25 @@ void readHistory(int32_t team, int32_t kind, LeagueTeamStatsRecord* r) {
 }
 
 }  // namespace
+
+const char* const LEAGUE_STANDINGS_COLUMN_CODES[LEAGUE_STANDINGS_COLUMNS] = {
+    "W___", "L___", "T___", "OTW_", "OTL_", "GF__", "GA__", "PPT_", "PPGF", "SHGA", "TSH_", "PPGA", "SHGF",
+    "HWIN", "HLOS", "HTIE", "AWIN", "ALOS", "ATIE", "G0__", "G1__", "G2__", "G3__", "G4__", "G5__", "G6__",
+    "G7__", "G8__", "G9__", "WSTR", "LSTR", "LTST", "WTST", "LWST", "LLST", "LLTS", "LWTS"};
+
+void LeagueTeamStats_ColumnValues(LeagueTeamStatsRecord* r, int32_t* values[LEAGUE_STANDINGS_COLUMNS]) {
+  int n = 0;
+  for (int32_t* member : {&r->wins, &r->losses, &r->ties, &r->overtimeWins, &r->overtimeLosses, &r->goalsFor,
+                          &r->goalsAgainst, &r->powerPlays, &r->powerPlayGoalsFor, &r->shortHandedGoalsAgainst,
+                          &r->timesShortHanded, &r->powerPlayGoalsAgainst, &r->shortHandedGoalsFor, &r->homeWins,
+                          &r->homeLosses, &r->homeTies, &r->awayWins, &r->awayLosses, &r->awayTies})
+    values[n++] = member;
+  // The last ten results are unsigned codes stored as 32-bit values.
+  for (uint32_t& code : r->lastTen) values[n++] = reinterpret_cast<int32_t*>(&code);
+  for (int32_t* member : {&r->winStreak, &r->lossStreak, &r->winlessStreak, &r->unbeatenStreak, &r->longestWinStreak,
+                          &r->longestLossStreak, &r->longestWinlessStreak, &r->longestUnbeatenStreak})
+    values[n++] = member;
+}
 
 void LeagueTeamStatsReader::Read(int32_t team, int32_t year, int32_t kind, LeagueTeamStatsRecord* out) {
   if (year >= FIRST_LEAGUE_YEAR) {

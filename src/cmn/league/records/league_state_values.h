@@ -1,0 +1,33 @@
+#pragma once
+// The league's numbered state values: one LSTA row per state type (the key),
+// holding a 32-bit value.
+
+#include <cstdint>
+
+#include "cmn/league/records/league_reader_writer.h"
+
+// State types the league records read and write themselves.
+enum LeagueStateType : int {
+  LEAGUE_STATE_DAY = 0,
+  LEAGUE_STATE_PLAYOFF_ROUND = 1,
+  LEAGUE_STATE_VALUE_2 = 2,
+  LEAGUE_STATE_SEASON_YEAR = 19,
+  LEAGUE_STATE_HIGHEST_MONEY = 22,
+  LEAGUE_STATE_SERIES_LENGTH = 25,
+  LEAGUE_STATE_CPU_TRADES = 27,
+  LEAGUE_STATE_NEXT_PLAYER = 32,
+};
+
+class LeagueStateValueReader {
+ public:
+  virtual ~LeagueStateValueReader() = default;
+  // True with the value when the type has a row; otherwise value is left as
+  // it was (callers set their default first).
+  bool Read(int type, int32_t* value);
+};
+
+class LeagueStateValueWriter : public LeagueReaderWriterMixin {
+ public:
+  // Replaces the type's row; the insert's status.
+  int Write(int type, int32_t value);
+};
