@@ -1,10 +1,111 @@
 #pragma once
-// Least league object: only the answers the readers and writers ask of the
-// current league; no date, news, team selection, loading or saving yet.
+// The league object: the base of every season mode. It carries the league's
+// calendar position (its date interface), its news, its team selection, and
+// the operations that load, save and close a league; the season modes derive
+// from it and provide the schedule, the calendar actions and the league file.
 
-class League {
+#include <cstdint>
+#include <string>
+
+class CWorkQueue;
+class LeagueNews;
+
+constexpr int32_t LEAGUE_FIRST_SEASON_YEAR = 2003;
+
+// The league's calendar position: season year (the year the season starts
+// in), current day and last day (16-bit day numbers of the calendar date
+// helpers, months counted from 0) and the calendar kind of the league type.
+class LeagueDateInterface {
  public:
-  virtual ~League() = default;
+  LeagueDateInterface();
+  virtual ~LeagueDateInterface() = default;
+
+  // Queues a day's tasks on a task list.
+  virtual void QueueDayTasks(uint16_t date, CWorkQueue* list) = 0;
+  virtual void OnDayStart(uint16_t date, CWorkQueue* list) = 0;
+  virtual void GenerateSchedule() = 0;
+  // Generates the schedule and calendar of the season whose first game falls
+  // in the calendar year given; may add tasks to the list.
+  virtual void GenerateScheduleAndCalendar(int32_t year, CWorkQueue* list) = 0;
+  virtual int32_t GetCalendarKind() = 0;
+
+  // The day of schedule row 0: its month and day in the season year, or the
+  // year after for months 0 to 7 (January to August).
+  void GetFirstGameDay(uint16_t* day);
+  // State 0 = current day, state 19 = season year.
+  void SaveDate();
+  // Reads them back (a missing day keeps the current day, a missing year
+  // gives 2003); the last day is 6 October of the year after the first game.
+  void LoadDate();
+  // The current day becomes the first game's day.
+  void Reset();
+  // Reset, then the season's schedule and calendar and the first day's tasks,
+  // run to completion on a task list of 8 places; false without memory.
+  bool Initialise();
+
+  int32_t calendarKind = 1;
+  int32_t daysInYear = 0;
+  int32_t seasonYear = LEAGUE_FIRST_SEASON_YEAR;
+  uint16_t currentDay = 0;
+  uint16_t lastDay = 0;
+};
+
+constexpr int LEAGUE_MAX_TEAMS = 30;
+
+class League : public LeagueDateInterface {
+ public:
+  League();
+  ~League() override;
+  League(const League&) = delete;
+  League& operator=(const League&) = delete;
+
+  // The league type 1 to 8.
+  virtual int32_t GetLeagueType() const = 0;
   // True for every season mode; the created-data object answers false.
   virtual bool IsActiveLeague() const { return true; }
+  // The league itself; none for the created-data object.
+  virtual League* AsSeason() { return this; }
+  virtual bool IsFranchise() const { return false; }
+  virtual League* AsFranchise() { return nullptr; }
+
+  // Takes the name, then Load; true on success.
+  virtual bool LoadLeague(const char* name);
+  virtual bool SaveLeague() { return Save(); }
+  virtual void Shutdown() { Close(); }
+  // The league file, then the state kept in the tables.
+  virtual bool Load();
+  // The state into the tables, then the league file.
+  virtual bool Save();
+  virtual void Close() {}
+  // Date, playoff round (state 1), state value 2 and news into their tables.
+  virtual bool SaveState();
+  virtual bool LoadState();
+  // The league file named by the league's name; true on success.
+  virtual bool LoadLeagueFile() = 0;
+  virtual bool SaveLeagueFile() = 0;
+  // The calendar handler: a calendar period type active on a day.
+  virtual void OnCalendarEvent(int32_t periodType) = 0;
+  // Simulates a scheduled game by its index; true when it was played.
+  virtual bool SimulateGame(int32_t game);
+
+  // The games of the day, then the calendar periods active on it.
+  void QueueDayTasks(uint16_t date, CWorkQueue* list) override;
+
+  // True when team is one of the first team-count entries and user-controlled.
+  bool IsUserTeam(int32_t team) const;
+  virtual bool IsComputerTeam(int32_t team) const { return !IsUserTeam(team); }
+
+  const std::string& Name() const { return name; }
+  void SetName(const char* text) { name = text ? text : ""; }
+  LeagueNews* News() { return news; }
+
+  int32_t stateValue2 = 0;
+  int32_t playoffRound = -1;
+  int32_t teamCount = 0;
+  int32_t teams[LEAGUE_MAX_TEAMS] = {};
+  int32_t computerFlags[LEAGUE_MAX_TEAMS] = {};
+
+ private:
+  LeagueNews* news = nullptr;
+  std::string name;
 };

@@ -1,11 +1,27 @@
 #pragma once
-// The current-league holder.
+// The current league: the process-wide holder of at most one league object,
+// and the creation of a league object by league type.
 
-class League;
+#include <cstdint>
+#include <string>
+
+#include "cmn/league/league.h"
 
 // The process-wide cell of the current league; its content is the league or none.
 struct LeagueHolder {
   League* league = nullptr;
+};
+
+// League types of League_Create.
+enum LeagueType : int32_t {
+  LEAGUE_TYPE_CREATED_DATA = 1,
+  LEAGUE_TYPE_TWO_CONFERENCES = 2,
+  LEAGUE_TYPE_SEASON = 3,
+  LEAGUE_TYPE_FRANCHISE = 4,
+  LEAGUE_TYPE_TOURNAMENT = 5,
+  LEAGUE_TYPE_6 = 6,
+  LEAGUE_TYPE_7 = 7,
+  LEAGUE_TYPE_8 = 8,
 };
 
 // Creates the empty holder; false when one exists.
@@ -14,3 +30,38 @@ bool League_CreateHolder();
 void League_DestroyHolder();
 // The holder cell, or null before it is created.
 LeagueHolder* League_GetCurrent();
+
+// Creates the league object of a type 1 to 8 into the holder and returns it
+// (none, the holder empty, without memory). Any other type creates nothing and
+// leaves the holder as it was. A league already held is overwritten, not
+// destroyed: callers destroy the current league first.
+League* League_Create(LeagueHolder* holder, int32_t type);
+// League_Create, then LoadLeague of the held league; false when none is held.
+bool League_CreateAndLoad(LeagueHolder* holder, int32_t type, const char* name);
+// Shuts the held league down and deletes it; false when none is held.
+bool League_DestroyCurrent(LeagueHolder* holder);
+// The held league when it is a season mode, else none.
+League* League_GetActiveSeason(LeagueHolder* holder);
+// The held franchise season, else none.
+League* League_GetFranchise(LeagueHolder* holder);
+
+// The user's created data outside any league: it holds only a file name and
+// loads and saves the exhibition file.
+class LeagueCreatedData : public League {
+ public:
+  // Posts database event 22 (the general managers' defaults) at once.
+  LeagueCreatedData();
+  int32_t GetLeagueType() const override { return LEAGUE_TYPE_CREATED_DATA; }
+  bool IsActiveLeague() const override { return false; }
+  League* AsSeason() override { return nullptr; }
+  // Only the exhibition file: no date, state or news.
+  bool Load() override { return LoadLeagueFile(); }
+  bool Save() override { return SaveLeagueFile(); }
+  bool LoadLeagueFile() override;
+  bool SaveLeagueFile() override;
+  void OnCalendarEvent(int32_t) override {}
+  void OnDayStart(uint16_t, CWorkQueue*) override {}
+  void GenerateSchedule() override {}
+  void GenerateScheduleAndCalendar(int32_t, CWorkQueue*) override {}
+  int32_t GetCalendarKind() override { return 1; }
+};

@@ -22,7 +22,7 @@ class StatsWriting : public RecordsTest {
     TdbCursorHandle cursor{};
     TDB_Execute(&result, std::string("declare %c cursor for select * from '") + table + "'\n", &cursor);
     const int rows = result.rows;
-    TDB_Execute(&result, "close %c\n", &cursor);
+    TDB_CloseCursor(&cursor);
     return rows;
   }
 };

@@ -4,18 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "cmn/db_/db_fixture.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_holder.h"
+#include "cmn/leaguelogic/season_modes.h"
 #include "platform/events/event_manager.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
-class FakeLeague : public League {
+class FakeLeague : public LeagueSeasonMode {
  public:
-  explicit FakeLeague(bool active) : active(active) {}
+  explicit FakeLeague(bool active) : LeagueSeasonMode(LEAGUE_TYPE_SEASON), active(active) {}
   bool IsActiveLeague() const override { return active; }
   bool active;
 };
@@ -28,10 +30,13 @@ class RecordsTest : public DatabaseTest {
     ASSERT_TRUE(StartManager()->Open());
     ASSERT_TRUE(League_CreateHolder());
     dbManager::Acquire();
+    // The league holds the manager through its news while it lives.
+    league = std::make_unique<FakeLeague>(true);
   }
   void TearDown() override {
-    dbManager::Release();
     League_GetCurrent()->league = nullptr;
+    league.reset();
+    dbManager::Release();
     League_DestroyHolder();
     DatabaseTest::TearDown();
   }
@@ -49,8 +54,8 @@ class RecordsTest : public DatabaseTest {
 
   // Puts a season mode (true) or the created-data object (false) in the holder.
   void EnterLeague(bool active = true) {
-    league.active = active;
-    League_GetCurrent()->league = &league;
+    league->active = active;
+    League_GetCurrent()->league = league.get();
   }
   void LeaveLeague() { League_GetCurrent()->league = nullptr; }
 
@@ -76,5 +81,5 @@ class RecordsTest : public DatabaseTest {
     ASSERT_TRUE(status == TDB_OK || status == TDB_NO_ROW) << table;
   }
 
-  FakeLeague league{true};
+  std::unique_ptr<FakeLeague> league;
 };
