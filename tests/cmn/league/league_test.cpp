@@ -12,7 +12,9 @@
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_stats_writers.h"
 #include "cmn/league/records/records_fixture.h"
+#include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
+#include "platform/memory/memory.h"
 #include "platform/text/date.h"
 
 namespace {
@@ -193,6 +195,24 @@ TEST_F(Holder, CreatesTheLeagueObjectOfEachType) {
   }
   EXPECT_EQ(League_GetActiveSeason(holder), nullptr);
   EXPECT_FALSE(League_CreateHolder());
+}
+
+std::vector<int> posted;
+void recordEvent(EventNode* event) { posted.push_back(event->type); }
+
+TEST_F(Holder, TheCreatedDataObjectAsksForTheManagersDefaultsAtOnce) {
+  ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);
+  EVMGR_create();
+  EVMGR_get()->AddHandler(recordEvent, 0);
+  posted.clear();
+  League_Create(League_GetCurrent(), LEAGUE_TYPE_SEASON);
+  League_DestroyCurrent(League_GetCurrent());
+  EXPECT_TRUE(posted.empty());
+  League_Create(League_GetCurrent(), LEAGUE_TYPE_CREATED_DATA);
+  EXPECT_EQ(posted, std::vector<int>{22});
+  League_DestroyCurrent(League_GetCurrent());
+  EVMGR_destroy();
 }
 
 TEST_F(Holder, ASeasonSavedToItsFileLoadsBackIntoANewLeague) {
