@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/files/bigfile.h"
+#include "platform/files/fcache.h"
 #include "platform/files/file.h"
 #include "platform/memory/heap.h"
 #include "platform/files/pack.h"
@@ -157,6 +158,9 @@ void* FILE_loadworker(int priority, void* user) {
   }
   request->buffer = block;
   request->result = size;
+  // Asked for, a file from disk (not an archive member) is also copied to the disk cache.
+  if ((request->flags & FILE_CACHE_FLAG) && FCACHE_enabled() && !std::strchr(request->path, '|'))
+    CacheDataFile(request->path, block, size, FCACHE_COPY_PRIORITY);
   return block;
 }
 
