@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -22,7 +23,7 @@ struct CacheState {
   FileSysSettings settings{sizeof(FileSysSettings), nullptr, nullptr, nullptr, 0, nullptr, 0, 0};
   std::string folder;
   std::string sourceRoot;
-  bool enabled = false;
+  std::atomic<bool> enabled{false};  // read by raw opens on every device thread
   std::vector<uint8_t> index;  // empty: no index
   bool dirty = false;
 };
@@ -220,7 +221,7 @@ bool FCACHE_enabled() { return state().enabled; }
 
 int FCACHE_lookup(const char* path) {
   CacheState& cache = state();
-  if (!path || isAbsolute(path)) return 0;
+  if (!path || !cache.enabled || isAbsolute(path)) return 0;
   std::lock_guard<std::mutex> hold(cache.lock);
   if (!cache.enabled || cache.index.empty()) return 0;
   bool found = false;

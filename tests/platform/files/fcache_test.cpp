@@ -11,6 +11,7 @@
 
 #include "fake_system.h"
 #include "file_fixture.h"
+#include "fuzz_seed.h"
 #include "host/files/file_path.h"
 #include "host/system/folders.h"
 #include "platform/files/fileapi.h"
@@ -155,6 +156,7 @@ TEST_F(DiskCache, TheIndexIsSortedAndSurvivesARestart) {
   EXPECT_STREQ(reinterpret_cast<const char*>(image.data() + FCACHE_HEADER), "A.dat");
   EXPECT_STREQ(reinterpret_cast<const char*>(image.data() + FCACHE_HEADER + 2 * FCACHE_ENTRY), "c.dat");
   EXPECT_TRUE(FCACHE_checkindex(image.data(), image.size()));
+  ExpectFuzzSeed("fcache_index", "three_entries", image);
   FCACHE_shutdown();
   EXPECT_EQ(FCACHE_lookup("b.dat"), 0);  // off
   Configure(1000);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "fuzz_seed.h"
 #include "host/files/file_path.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
@@ -250,4 +251,15 @@ TEST_F(UserLog, AProfileOutsideTheFileIsNotWritten) {
     EXPECT_EQ(USERLOG_write(record), 1) << number;
   }
   EXPECT_EQ(readBytes(path()), before);
+}
+
+TEST_F(UserLog, FuzzSeedsComeFromTheWriter) {
+  ASSERT_TRUE(USERLOG_create(USERLOG_DEFAULT_PROFILES));
+  ExpectFuzzSeed("userlog", "default", readBytes(path()));
+  UserLogRecord record{};
+  ASSERT_TRUE(USERLOG_read(2, &record));
+  record.keys[0] = 30;
+  std::snprintf(record.name, sizeof record.name, "Written");
+  ASSERT_EQ(USERLOG_write(record), 0);
+  ExpectFuzzSeed("userlog", "written", readBytes(path()));
 }
