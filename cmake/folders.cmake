@@ -21,6 +21,7 @@ gelvaro_library(platform/settings) # settings record, registry calls, engine pre
 gelvaro_library(platform/image)    # shapes, pixel conversion, DXT, surfaces, fonts
 gelvaro_library(platform/window)   # window-message layer, main window and display, screen format
 gelvaro_library(platform/input)    # mouse, keyboard, device table, input pacing
+gelvaro_library(platform/profiles) # the user profiles file, whole-file replacement
 gelvaro_library(platform/app)      # game main, match start, front-end host, controller commands
 gelvaro_library(tdb)
 gelvaro_library(sound/core)        # library state, configuration, probe, heap, lock, hooks

@@ -6,6 +6,7 @@
 
 #include "host/files/file.h"
 #include "platform/files/bigfile.h"
+#include "platform/files/fcache.h"
 #include "platform/files/file.h"
 #include "platform/memory/heap.h"
 #include "platform/files/pack.h"
@@ -158,6 +159,9 @@ void* FILE_loadworker(int priority, void* user) {
   }
   request->buffer = block;
   request->result = size;
+  // Asked for, a file from disk (not an archive member) is also copied to the disk cache.
+  if ((request->flags & FILE_CACHE_FLAG) && FCACHE_enabled() && !std::strchr(request->path, '|'))
+    CacheDataFile(request->path, block, size, FCACHE_COPY_PRIORITY);
   return block;
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/files/file.h"
 #include "host/files/file_path.h"
+#include "platform/files/fcache.h"
 #include "host/system/system.h"
 #include "platform/runtime/critical_section.h"
 #include "platform/runtime/thread.h"
@@ -150,6 +151,12 @@ int FILE_rawopen(const char* path, uint32_t flags, int32_t* handle) {
     return 0;
   }
   slot->flags = flags;
+  // A complete copy in the disk cache is opened in place of the file.
+  std::string cached;
+  if (!(flags & FILE_NOCACHE) && FCACHE_lookup(path)) {
+    cached = FCACHE_cachedpath(path);
+    path = cached.c_str();
+  }
   slot->drive = static_cast<uint8_t>(FILE_pathdevice(path));
   std::string resolved;
   int descriptor = kNoDescriptor;
