@@ -112,6 +112,33 @@ TEST_F(Engine, BodiesWithoutCallbacksIntegrateTheirMotion) {
   EXPECT_EQ(frozen->Position().x, 5.0f) << "a frozen body keeps its place through the commits";
 }
 
+// A body spinning freely keeps its energy: sub-steps grow to 1/30 s and it
+// turns by the angle of its angular velocity. A torque that pumps energy in
+// makes every step fail the energy check: sub-steps shrink to 1/600 s.
+TEST_F(Engine, TheSubStepFollowsTheRotationalEnergy) {
+  const float quarterTurn = 1.5707964f;
+  CPhysicsBody spinning;
+  spinning.Current().angularMomentum = {0, quarterTurn, 0, 0};
+  spinning.Derive(spinning.current);
+  spinning.Integrate(1.0f);
+  spinning.CommitTrial();
+  EXPECT_EQ(spinning.subStep, CPhysicsBody::kMaxSubStep);
+  const Matrix4& r = spinning.Current().rotation;
+  EXPECT_NEAR(r(0, 0) + r(1, 1) + r(2, 2), 1.0f, 1e-3f) << "a quarter turn: trace 1 + 2 cos 90";
+  EXPECT_NEAR(r(1, 1), 1.0f, 1e-5f) << "about y";
+  const tBodyQuat& q = spinning.Current().orientation;
+  EXPECT_NEAR(q.s * q.s + q.x * q.x + q.y * q.y + q.z * q.z, 1.0f, 1e-5f);
+
+  CPhysicsBody pumped;
+  pumped.Current().angularMomentum = {0, 1, 0, 0};
+  pumped.Derive(pumped.current);
+  pumped.force = [](CPhysicsBodyBase* body, int state) {
+    static_cast<CPhysicsBody*>(body)->State(state).torque = {0, 1000, 0, 0};
+  };
+  pumped.Integrate(0.1f);
+  EXPECT_EQ(pumped.subStep, CPhysicsBody::kMinSubStep);
+}
+
 // Two grouped bodies whose bounding spheres overlap share an island; a third
 // far away gets one of its own.
 TEST_F(Engine, OverlappingBoundsMakeOneIsland) {
