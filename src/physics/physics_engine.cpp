@@ -6,6 +6,7 @@
 #include "physics/physics_engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -369,8 +370,7 @@ void tPhysicsEngine::Init() {
   e.t0 = 0.0f;
   e.t1 = e.dt = 1.0f / 60.0f;
   for (BodyList* list : {&e.statics, &e.solos, &e.grouped}) {
-    list->clear();
-    list->shrink_to_fit();
+    destroyBodies(*list);  // bodies a previous match left behind
     list->reserve(1);
   }
   SetTypeTables(1);
@@ -474,6 +474,9 @@ tContactPair* tPhysicsEngine::GetContactPair(uintptr_t a, uintptr_t b) {
     return nullptr;
   }
   e.pairFree.Unlink(record);
+  // Nothing of the record's previous pair stays: its box-test cache is cleared too.
+  std::memset(record->rotation, 0, sizeof record->rotation);
+  record->distance = 0.0f;
   record->keyA = a;
   record->keyB = b;
   record->cachedAxis = -1;

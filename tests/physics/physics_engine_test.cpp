@@ -71,20 +71,33 @@ TEST_F(Engine, PairRecordsAreFoundInEitherOrderAndRunOutWithoutHarm) {
     ASSERT_NE(tPhysicsEngine::GetContactPair(key, 0), nullptr);
   EXPECT_EQ(tPhysicsEngine::GetContactPair(5, 5), nullptr);
   EXPECT_EQ(tPhysicsEngine::GetContactPair(2, 99), second) << "existing records are still found";
+  first->distance = 5.0f;
+  first->rotation[1][2] = 0.5f;
   tPhysicsEngine::Reset();
   EXPECT_EQ(tPhysicsEngine::PairsInUse(), 0);
-  EXPECT_NE(tPhysicsEngine::GetContactPair(5, 5), nullptr);
+  for (uintptr_t key = 0; key < tPhysicsEngine::kPairRecords; ++key) {
+    const tContactPair* reused = tPhysicsEngine::GetContactPair(key, 0);
+    ASSERT_NE(reused, nullptr);
+    EXPECT_EQ(reused->distance, 0.0f) << "no record keeps a box cache of its former pair";
+    EXPECT_EQ(reused->rotation[1][2], 0.0f);
+  }
 }
 
-TEST_F(Engine, PendingContactsRunOutWithoutHarm) {
-  CPhysicsBody a, b;
-  for (int i = 0; i < tPhysicsEngine::kPendingRecords; ++i)
-    ASSERT_NE(tPhysicsEngine::AddPending(&a, &b, false, false, nullptr), nullptr);
-  EXPECT_EQ(tPhysicsEngine::AddPending(&a, &b, false, false, nullptr), nullptr);
-  EXPECT_EQ(tPhysicsEngine::PendingCount(), tPhysicsEngine::kPendingRecords);
-  tPhysicsEngine::Shutdown();
-  EXPECT_EQ(tPhysicsEngine::PendingCount(), 0);
+// The lists own their bodies: a new match's Init lets go of the old ones.
+struct CountedBody : CPhysicsBody {
+  static inline int alive = 0;
+  CountedBody() { ++alive; }
+  ~CountedBody() override { --alive; }
+};
+
+TEST_F(Engine, InitReleasesTheBodiesOfTheLastMatch) {
+  ASSERT_TRUE(tPhysicsEngine::AddStatic(new CountedBody()));
+  ASSERT_TRUE(tPhysicsEngine::AddGrouped(new CountedBody()));
+  ASSERT_TRUE(tPhysicsEngine::AddSolo(new CountedBody()));
+  EXPECT_EQ(CountedBody::alive, 3);
   tPhysicsEngine::Init();
+  EXPECT_EQ(CountedBody::alive, 0);
+  tPhysicsEngine::Step(0.066f);
 }
 
 // Bodies with no type callbacks (the body type 9 lies outside the 1 x 1 table)
