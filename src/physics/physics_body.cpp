@@ -217,9 +217,8 @@ const GEOMLIB::CGeomMaterial* PuckMaterial() {
 }
 
 CPuckBody::CPuckBody() : shape(&ray) {
-  ray.SetSegment({0, 0, 0, 1}, {0, 0, 1, 1}, kRadius, 0.001f);
+  ray.radius = kRadius;
   ray.material = PuckMaterial();
-  ray.name = "Puck";
 }
 
 void CPuckBody::SetContactFrame(const Vector3& start, const Vector3& end) {
