@@ -182,6 +182,27 @@ TEST_F(PairTests, TheRegisteredPairsFollowTheTable) {
       EXPECT_EQ(CGeomLib::PairTestFor(a, b) != none, rows[a][b] == 'x') << a << ", " << b;
 }
 
+// With the library's contact pool used up the sweep finds what the pool can
+// hold, and the response and the release stay sound.
+TEST_F(PairTests, AUsedUpContactPoolGivesFewerContactsAndNoFault) {
+  GeomLib()->Init(&allocator, 1);
+  tPhysicsEngine::RegisterPairTests();
+  CGeomShape* walls = load("group g Boards { "
+                           "mesh m Boards { vertex 100 -50 -50 vertex 100 -50 50 vertex 100 50 50 vertex 100 50 -50 "
+                           "face Boards 0 1 2 3 } "
+                           "cone c NetBar base 150 0 0 axis 0 1 0 length 50 radii 10 10 }");
+  ASSERT_NE(walls, nullptr);
+  CPuckBody puck;
+  puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
+  EXPECT_TRUE(puck.CollideShape(walls));
+  EXPECT_EQ(puck.contacts.count, 1);
+  puck.ResolveContacts(false, 0.0f);
+  EXPECT_LT(puck.Velocity().x, 0.0f);
+  EXPECT_EQ(GeomLib()->ContactsInUse(), 0);
+  puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
+  EXPECT_TRUE(puck.CollideShape(walls)) << "the released contact serves again";
+}
+
 std::string readText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
