@@ -5,7 +5,13 @@
 namespace QXGLAnim {
 namespace {
 
-void*& NextOf(void* block) { return *static_cast<void**>(block); }
+// Free blocks are linked through their first bytes; sized blocks are only 4-byte aligned.
+void* NextOf(const void* block) {
+  void* next;
+  std::memcpy(&next, block, sizeof next);
+  return next;
+}
+void SetNext(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
 
 }  // namespace
 
@@ -65,7 +71,7 @@ void Pool::Free(void* block) {
   if (!block) return;
   uint32_t sizeClass;
   std::memcpy(&sizeClass, static_cast<uint8_t*>(block) - 4, 4);
-  NextOf(block) = sizedLists[sizeClass % kSizeClasses];
+  SetNext(block, sizedLists[sizeClass % kSizeClasses]);
   sizedLists[sizeClass % kSizeClasses] = block;
 }
 
@@ -77,7 +83,7 @@ void* Pool::AllocObject(uint32_t type) {
     if (padding && !Carve(padding)) return nullptr;
     uint8_t* carved = Carve(kObjectSizes[type]);
     if (!carved) return nullptr;
-    NextOf(carved) = nullptr;
+    SetNext(carved, nullptr);
     objectLists[type] = carved;
   }
   void* block = objectLists[type];
@@ -87,7 +93,7 @@ void* Pool::AllocObject(uint32_t type) {
 
 void Pool::FreeObject(uint32_t type, void* block) {
   if (!block || type >= kTypeCount) return;
-  NextOf(block) = objectLists[type];
+  SetNext(block, objectLists[type]);
   objectLists[type] = block;
 }
 

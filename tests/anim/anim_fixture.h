@@ -1,0 +1,68 @@
+#pragma once
+// Animation blocks for the tests: encoded by modgen's animation encoders (or
+// written by hand for golden values), placed in game-heap memory below 4 GB
+// as loaded modules are, with bounds over exactly their bytes; a pool; poses.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "anim/channels/stream_engine.h"
+#include "anim/pool/pool.h"
+#include "modgen/anim_encoder.h"
+
+struct PlacedBlock {
+  std::vector<uint64_t> storage;  // 8-byte aligned
+  uint8_t* block = nullptr;
+  uint32_t size = 0;
+
+  explicit PlacedBlock(const modgen::anim::Block& encoded, uint32_t cut = 0) {
+    storage.resize(encoded.bytes.size() / 8 + 2);
+    uint8_t* at = reinterpret_cast<uint8_t*>(storage.data());
+    EXPECT_LE(reinterpret_cast<uintptr_t>(at) + storage.size() * 8, uintptr_t{0xFFFFFFFF});
+    block = modgen::anim::Place(encoded, at);
+    size = static_cast<uint32_t>(encoded.bytes.size()) - cut;
+  }
+  QXGLAnim::SpanBounds Bounds() const { return QXGLAnim::SpanBounds(block, size); }
+  void Set16(uint32_t offset, uint16_t value) { std::memcpy(block + offset, &value, 2); }
+  void Set32(uint32_t offset, uint32_t value) { std::memcpy(block + offset, &value, 4); }
+};
+
+// A hand-written block from 16-bit words (little-endian).
+inline modgen::anim::Block HandBlock(std::initializer_list<uint16_t> halves) {
+  modgen::anim::Block block;
+  for (uint16_t half : halves) {
+    block.bytes.push_back(static_cast<uint8_t>(half));
+    block.bytes.push_back(static_cast<uint8_t>(half >> 8));
+  }
+  return block;
+}
+
+struct TestPose {
+  std::vector<float> floats;
+  explicit TestPose(int bones, float fill = -99.0f) : floats(static_cast<size_t>(bones) * 12, fill) {}
+  QXGLAnim::Pose pose() { return {floats.data(), static_cast<int32_t>(floats.size() / 12)}; }
+  float* bone(int b) { return floats.data() + 12 * b; }
+  float* rotation(int b) { return bone(b) + 4; }
+  float* translation(int b) { return bone(b) + 8; }
+};
+
+class AnimTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pool.Create(200000)); }
+  void TearDown() override { QXGLAnim::BackwardDeltaStepping = 1; }
+
+  QXGLAnim::AnimObject* Make(const PlacedBlock& placed) {
+    const QXGLAnim::SpanBounds bounds = placed.Bounds();
+    QXGLAnim::AnimObject* object = pool.CreateFromData(placed.block, &bounds);
+    EXPECT_NE(object, nullptr);
+    return object;
+  }
+  bool Refused(const PlacedBlock& placed) {
+    const QXGLAnim::SpanBounds bounds = placed.Bounds();
+    return pool.CreateFromData(placed.block, &bounds) == nullptr;
+  }
+
+  QXGLAnim::Pool pool;
+};
