@@ -336,7 +336,8 @@ Block AngleTrack(uint16_t frames, int step, bool looping, const std::vector<floa
   out.u16(0);
   const int stepBit = step >= 8 ? 6 : step >= 4 ? 5 : step >= 2 ? 4 : 3;
   out.u8((looping ? 2u : 0u) | 1u << stepBit);
-  out.u8(2);
+  out.u8(2);  // samples at 10 + 2
+  out.u16(0);
   for (float d : degrees) out.u8(Quantise(d, -180.0f, 180.0f, 255));
   return out.block;
 }
