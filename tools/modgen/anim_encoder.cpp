@@ -358,7 +358,8 @@ Block StateTrack(uint16_t duration, const std::vector<uint16_t>& descriptors, co
       if (kind <= 2) {
         const int bits = 1 << kind;
         if (bytes.size() <= at) bytes.resize(at + 1);
-        bytes[at] |= static_cast<uint8_t>((value & ((1u << bits) - 1)) << (8 - position - bits));
+        // A field that would cross into the next byte cannot be read back (the reader refuses it).
+        if (position + bits <= 8) bytes[at] |= static_cast<uint8_t>((value & ((1u << bits) - 1)) << (8 - position - bits));
         position += bits;
       } else if (kind <= 5) {
         const size_t count = size_t{1} << (kind - 3);
