@@ -66,3 +66,39 @@ class AnimTest : public testing::Test {
 
   QXGLAnim::Pool pool;
 };
+
+// The pose an object writes at a time (unwritten floats stay -99).
+inline std::vector<float> Sampled(QXGLAnim::AnimObject* object, float time, int bones,
+                                  const QXGLAnim::BoneMask* mask = nullptr) {
+  TestPose pose(bones);
+  EXPECT_TRUE(object->Sample(time, pose.pose(), mask)) << time;
+  return pose.floats;
+}
+
+// Sampling one object along a walk of times (forward, backward, jumps) gives
+// what a fresh object gives at each time, which decodes forward from the
+// block key: with backward stepping and without.
+inline void ExpectWalkMatchesFresh(QXGLAnim::Pool& pool, const PlacedBlock& placed, int bones, int keys,
+                                   float tolerance) {
+  std::vector<float> times;
+  for (int k = 0; k < keys; ++k) times.insert(times.end(), {float(k), k + 0.5f});
+  for (int k = keys - 1; k >= 0; --k) times.insert(times.end(), {float(k), k - 0.25f});
+  for (float t : {5.0f, 2.0f, 17.0f, 3.0f, 9.5f, 8.25f, 8.0f, 7.0f, 6.0f, 15.5f, 15.0f, 14.0f, 1.0f})
+    if (t < keys) times.push_back(t);
+  const QXGLAnim::SpanBounds bounds = placed.Bounds();
+  for (uint8_t backward : {1, 0}) {
+    QXGLAnim::BackwardDeltaStepping = backward;
+    QXGLAnim::AnimObject* walker = pool.CreateFromData(placed.block, &bounds);
+    ASSERT_NE(walker, nullptr);
+    for (float t : times) {
+      QXGLAnim::AnimObject* fresh = pool.CreateFromData(placed.block, &bounds);
+      const std::vector<float> expected = Sampled(fresh, t, bones);
+      pool.DestroyObject(fresh);
+      const std::vector<float> got = Sampled(walker, t, bones);
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i], expected[i], tolerance) << "time " << t << " float " << i << " backward " << int(backward);
+    }
+    pool.DestroyObject(walker);
+  }
+  QXGLAnim::BackwardDeltaStepping = 1;
+}

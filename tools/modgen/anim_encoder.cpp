@@ -30,6 +30,10 @@ class Writer {
     return at;
   }
   void address(size_t field) { set32(field, static_cast<uint32_t>(size())); }
+  // The field stays 0: a null address, not relocated.
+  void nullAddress(size_t field) {
+    std::erase(block.addressFields, static_cast<uint32_t>(field));
+  }
   void set32(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) block.bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
   }
@@ -87,7 +91,10 @@ void WriteBlocks(Writer& out, int shift, const std::vector<std::vector<std::vect
 }
 
 void WriteFrames(Writer& out, size_t field, const StreamSource& source) {
-  if (source.frames.empty()) return;
+  if (source.frames.empty()) {
+    out.nullAddress(field);
+    return;
+  }
   out.align(2);
   out.address(field);
   for (uint16_t frame : source.frames) out.u16(frame);
