@@ -15,16 +15,18 @@
 struct PlacedBlock {
   std::vector<uint64_t> storage;  // 8-byte aligned
   uint8_t* block = nullptr;
-  uint32_t size = 0;
+  uint8_t* first = nullptr;  // the placed bytes begin here (before block for types with object room)
+  uint32_t size = 0;         // of the placed bytes
 
   explicit PlacedBlock(const modgen::anim::Block& encoded, uint32_t cut = 0) {
     storage.resize(encoded.bytes.size() / 8 + 2);
     uint8_t* at = reinterpret_cast<uint8_t*>(storage.data());
     EXPECT_LE(reinterpret_cast<uintptr_t>(at) + storage.size() * 8, uintptr_t{0xFFFFFFFF});
+    first = at;
     block = modgen::anim::Place(encoded, at);
     size = static_cast<uint32_t>(encoded.bytes.size()) - cut;
   }
-  QXGLAnim::SpanBounds Bounds() const { return QXGLAnim::SpanBounds(block, size); }
+  QXGLAnim::SpanBounds Bounds() const { return QXGLAnim::SpanBounds(first, size); }
   void Set16(uint32_t offset, uint16_t value) { std::memcpy(block + offset, &value, 2); }
   void Set32(uint32_t offset, uint32_t value) { std::memcpy(block + offset, &value, 4); }
 };
