@@ -116,17 +116,10 @@ bool QuantisedStream::Prepare() {
   if (constants) return true;
   const int32_t width = components == 1 ? 1 : 4;
   const int32_t tracks = std::max(layout.tracks, 1);
-  constants = static_cast<float*>(pool->Alloc(16 * components * tracks));
-  buffers[0] = static_cast<float*>(pool->Alloc(4 * width * tracks));
-  buffers[1] = static_cast<float*>(pool->Alloc(4 * width * tracks));
-  if (!constants || !buffers[0] || !buffers[1]) {
-    QXGL::Print(0, "QuantisedStream::Prepare - no room for the decode buffers of %d tracks\n", layout.tracks);
-    pool->Free(constants);
-    pool->Free(buffers[0]);
-    pool->Free(buffers[1]);
-    constants = buffers[0] = buffers[1] = nullptr;
+  if (!AllocBuffers(pool, {{&constants, 16 * components * tracks}, {&buffers[0], 4 * width * tracks},
+                           {&buffers[1], 4 * width * tracks}},
+                    "QuantisedStream::Prepare"))
     return false;
-  }
   const int c = components;
   for (int32_t track = 0; track < layout.tracks; ++track) {
     const uint8_t* record = records + track * 12 * c;

@@ -70,6 +70,21 @@ uint64_t StreamLayout::Bytes(int32_t keys, int32_t shift, uint64_t absBytesAll, 
   return bytes;
 }
 
+bool AllocBuffers(Pool* pool, std::initializer_list<std::pair<float**, int32_t>> buffers, const char* who) {
+  bool all = true;
+  for (const auto& [buffer, bytes] : buffers) {
+    *buffer = static_cast<float*>(pool->Alloc(bytes));
+    all = all && *buffer;
+  }
+  if (all) return true;
+  QXGL::Print(0, "%s - no room for the decode buffers\n", who);
+  for (const auto& [buffer, bytes] : buffers) {
+    pool->Free(*buffer);
+    *buffer = nullptr;
+  }
+  return false;
+}
+
 void StreamCursor::NoteMask(const BoneMask* mask) {
   if (!mask) {
     if (masked) Invalidate();

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "anim/pool/anim_object.h"
 #include "anim/pool/pool.h"
@@ -97,6 +99,10 @@ void NextKey(const Codec& codec, const StreamLayout& layout, int32_t key, int32_
   }
   codec.Finish(track, following, layout, next);
 }
+
+// Takes every buffer (address and bytes) from the pool, or none: on a
+// failure the ones taken go back, each is null, and who is named in a message.
+bool AllocBuffers(Pool* pool, std::initializer_list<std::pair<float**, int32_t>> buffers, const char* who);
 
 // The decode state of the streams that keep a next-key buffer and remember masks.
 struct StreamCursor {

@@ -34,12 +34,18 @@ void RebuildW(float* q, bool negative) {
   }
 }
 
-struct XyzCodec {
+// Each track writes the rotation of its bone.
+struct BoneTracks {
   static constexpr int kWidth = 4;
-  const uint8_t* records;
   const uint8_t* bones;
 
   bool Selected(int32_t track, const BoneMask* mask) const { return BoneMask_Test(mask, bones[track]); }
+  void Finish(int32_t, int32_t, const StreamLayout&, float*) const {}
+};
+
+struct XyzCodec : BoneTracks {
+  const uint8_t* records;
+
   static void LoadKey(const uint8_t* key, float* v) {
     v[0] = static_cast<float>(Read16(key) >> 1) * 2.0f / 32767.0f - 1.0f;
     v[1] = Unit16(Read16(key + 2));
@@ -60,12 +66,9 @@ struct XyzCodec {
 };
 
 // Decoded track records: minimum x, y, z, w, then range x, y, z, w.
-struct QuatCodec {
-  static constexpr int kWidth = 4;
+struct QuatCodec : BoneTracks {
   const float* constants;
-  const uint8_t* bones;
 
-  bool Selected(int32_t track, const BoneMask* mask) const { return BoneMask_Test(mask, bones[track]); }
   static void LoadKey(const uint8_t* key, float* v) {
     const uint32_t u0 = Read16(key), u1 = Read16(key + 2), u2 = Read16(key + 4);
     v[0] = static_cast<float>(u0 >> 4) * 2.0f / 4095.0f - 1.0f;
@@ -80,16 +83,12 @@ struct QuatCodec {
     const uint32_t w = (row[0] & 3u) << 4 | (row[1] & 3u) << 2 | (row[2] & 3u);
     v[3] += sign * (static_cast<float>(w) * c[7] / 63.0f + c[3]);
   }
-  void Finish(int32_t, int32_t, const StreamLayout&, float*) const {}
 };
 
 // The animated axis component and w of one track.
-struct AxisCodec {
-  static constexpr int kWidth = 4;
+struct AxisCodec : BoneTracks {
   const uint8_t* records;
-  const uint8_t* bones;
 
-  bool Selected(int32_t track, const BoneMask* mask) const { return BoneMask_Test(mask, bones[track]); }
   void Load(int32_t, const uint8_t* key, float* v) const {
     v[0] = static_cast<float>(key[0]) * 2.0f / 255.0f - 1.0f;
     v[1] = static_cast<float>(key[1]) * 2.0f / 255.0f - 1.0f;
@@ -99,7 +98,6 @@ struct AxisCodec {
     v[0] += sign * (static_cast<float>(row[0] >> 4) * Span16(Read16(record + 8)) / 15.0f + Unit16(Read16(record + 4)));
     v[1] += sign * (static_cast<float>(row[0] & 15) * Span16(Read16(record + 10)) / 15.0f + Unit16(Read16(record + 6)));
   }
-  void Finish(int32_t, int32_t, const StreamLayout&, float*) const {}
 };
 
 }  // namespace
@@ -198,7 +196,7 @@ bool QuatXyzStream::SampleMasked(float time, const BoneMask* mask, const Pose& p
     if (!values) return false;
     current = -1;
   }
-  const XyzCodec codec{records, bones};
+  const XyzCodec codec{{bones}, records};
   float fraction;
   const int32_t key = keys.Find(time, current, &fraction);
   DecodeKey(codec, layout, key, &current, values, mask);
@@ -249,7 +247,7 @@ void QuatStream::SetData(const uint8_t* block) {
 
 bool QuatStream::Sample(float time, const Pose& pose, const BoneMask* mask) {
   if (!Writable(pose) || !values) return false;
-  const QuatCodec codec{values, bones};
+  const QuatCodec codec{{bones}, values};
   cursor.NoteMask(mask);
   float fraction;
   const int32_t key = keys.Find(time, cursor.current, &fraction);
@@ -287,17 +285,9 @@ bool QuatStream::Sample(float time, const Pose& pose, const BoneMask* mask) {
 bool AxisRotStream::Prepare() {
   if (values) return true;
   const int32_t tracks = std::max(layout.tracks, 1);
-  values = static_cast<float*>(pool->Alloc(16 * tracks));
-  extra[0] = static_cast<float*>(pool->Alloc(16 * tracks));
-  extra[1] = static_cast<float*>(pool->Alloc(16 * tracks));
-  if (!values || !extra[0] || !extra[1]) {
-    QXGL::Print(0, "AxisRotStream::Prepare - no room for the decode buffers of %d tracks\n", layout.tracks);
-    pool->Free(values);
-    pool->Free(extra[0]);
-    pool->Free(extra[1]);
-    values = extra[0] = extra[1] = nullptr;
+  if (!AllocBuffers(pool, {{&values, 16 * tracks}, {&extra[0], 16 * tracks}, {&extra[1], 16 * tracks}},
+                    "AxisRotStream::Prepare"))
     return false;
-  }
   const float pi = 3.14159265f;
   const float twoPi = pi - -pi;
   for (int32_t track = 0; track < layout.tracks; ++track) {
@@ -330,7 +320,7 @@ bool AxisRotStream::Sample(float time, const Pose& pose, const BoneMask* mask) {
 
 bool AxisRotStream::SampleMasked(float time, const BoneMask* mask, const Pose& pose) {
   if (!Writable(pose) || !Prepare()) return false;
-  const AxisCodec codec{records, bones};
+  const AxisCodec codec{{bones}, records};
   float fraction;
   const int32_t key = keys.Find(time, current, &fraction);
   DecodeKey(codec, layout, key, &current, values, mask);
