@@ -104,3 +104,16 @@ inline void ExpectWalkMatchesFresh(QXGLAnim::Pool& pool, const PlacedBlock& plac
   }
   QXGLAnim::BackwardDeltaStepping = 1;
 }
+
+// The animation block fuzz target's input for a block: its address fields, a
+// selector (bit 0 fix-up, bit 1 masks, bit 2 the block starts 24 bytes in), the bytes.
+inline std::vector<uint8_t> AnimFuzzInput(const modgen::anim::Block& block, uint8_t selector) {
+  std::vector<uint8_t> input{static_cast<uint8_t>(block.addressFields.size())};
+  for (uint32_t field : block.addressFields) {
+    input.push_back(static_cast<uint8_t>(field));
+    input.push_back(static_cast<uint8_t>(field >> 8));
+  }
+  input.push_back(static_cast<uint8_t>(selector | (block.start == 24 ? 4 : 0)));
+  input.insert(input.end(), block.bytes.begin(), block.bytes.end());
+  return input;
+}
