@@ -84,6 +84,11 @@ bool QuantisedStream::Check(const uint8_t* block, const DataBounds& bounds) {
 }
 
 void QuantisedStream::SetData(const uint8_t* block) {
+  // Buffers are sized by the track count: a new block gets its own on its first sample.
+  pool->Free(constants);
+  pool->Free(buffers[0]);
+  pool->Free(buffers[1]);
+  constants = buffers[0] = buffers[1] = nullptr;
   data = block;
   const int c = components;
   keys.count = Read16(block + 12);

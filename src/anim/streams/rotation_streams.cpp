@@ -140,6 +140,11 @@ bool RotationStream::Check(const uint8_t* block, const DataBounds& bounds) {
 }
 
 void RotationStream::Locate(const uint8_t* block) {
+  // Buffers are sized by the track count: a new block gets its own.
+  pool->Free(values);
+  pool->Free(extra[0]);
+  pool->Free(extra[1]);
+  values = extra[0] = extra[1] = nullptr;
   data = block;
   const uint32_t type = Read16(block);
   const bool axis = type == kAxisRotStream;
@@ -226,12 +231,10 @@ bool QuatXyzStream::SampleMasked(float time, const BoneMask* mask, const Pose& p
 void QuatStream::SetData(const uint8_t* block) {
   Locate(block);
   cursor.Invalidate();
+  values = static_cast<float*>(pool->Alloc(64 * std::max(layout.tracks, 1)));
   if (!values) {
-    values = static_cast<float*>(pool->Alloc(64 * std::max(layout.tracks, 1)));
-    if (!values) {
-      QXGL::Print(0, "QuatStream::SetData - no room for the decode buffers of %d tracks\n", layout.tracks);
-      return;
-    }
+    QXGL::Print(0, "QuatStream::SetData - no room for the decode buffers of %d tracks\n", layout.tracks);
+    return;
   }
   float* constants = values;
   cursor.currentValues = values + 8 * layout.tracks;

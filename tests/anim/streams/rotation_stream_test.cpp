@@ -228,3 +228,23 @@ TEST_F(RotationStreamTest, HostileStreamsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rebinding an object to a block of more tracks gives it buffers of the new size.
+TEST_F(RotationStreamTest, RebindingToALargerBlockTakesNewBuffers) {
+  const FixedAxes source;
+  std::vector<std::vector<Quaternion>> one(source.keys);
+  for (int k = 0; k < source.keys; ++k) one[k] = {source.values[k][0]};
+  for (int type : {17, 18}) {
+    PlacedBlock small(enc::QuatStream(type, {3, {}}, {0}, one));
+    PlacedBlock large(enc::QuatStream(type, {3, {}}, {0, 2, 5}, source.values));
+    QXGLAnim::AnimObject* stream = Make(small);
+    Sampled(stream, 3.5f, 6);
+    stream->SetData(large.block);
+    QXGLAnim::AnimObject* fresh = Make(large);
+    EXPECT_EQ(Sampled(stream, 4.5f, 6), Sampled(fresh, 4.5f, 6)) << type;
+  }
+}
+
+}  // namespace
