@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "anim/pool/pool.h"
+#include "qxgl/core/library_hooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QXGLAnim::Pool pool;
   static bool started = false;
   if (!started) {
+    QXGL::SetPrintLevel(-1);  // refusals are expected here by the thousand
     if (!pool.Create(1 << 20)) return 0;
     started = true;
   }
