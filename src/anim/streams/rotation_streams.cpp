@@ -43,8 +43,10 @@ struct BoneTracks {
   void Finish(int32_t, int32_t, const StreamLayout&, float*) const {}
 };
 
+// Decoded track records: per track the minimums x, y, z and the steps x, y, z (4 floats each).
 struct XyzCodec : BoneTracks {
-  const uint8_t* records;
+  const float* minimums;
+  const float* steps;
 
   static void LoadKey(const uint8_t* key, float* v) {
     v[0] = static_cast<float>(Read16(key) >> 1) * 2.0f / 32767.0f - 1.0f;
@@ -53,10 +55,11 @@ struct XyzCodec : BoneTracks {
   }
   void Load(int32_t, const uint8_t* key, float* v) const { LoadKey(key, v); }
   void Step(int32_t track, const uint8_t* row, float* v, float sign) const {
-    const uint8_t* record = records + 12 * track;
-    v[0] += sign * (static_cast<float>(row[0] >> 1) * Span16(Read16(record + 6)) / 127.0f + Unit16(Read16(record)));
-    v[1] += sign * (static_cast<float>(row[1]) * Span16(Read16(record + 8)) / 255.0f + Unit16(Read16(record + 2)));
-    v[2] += sign * (static_cast<float>(row[2]) * Span16(Read16(record + 10)) / 255.0f + Unit16(Read16(record + 4)));
+    const float* minimum = minimums + 4 * track;
+    const float* step = steps + 4 * track;
+    v[0] += sign * (static_cast<float>(row[0] >> 1) * step[0] + minimum[0]);
+    v[1] += sign * (static_cast<float>(row[1]) * step[1] + minimum[1]);
+    v[2] += sign * (static_cast<float>(row[2]) * step[2] + minimum[2]);
   }
   void Finish(int32_t track, int32_t key, const StreamLayout& layout, float* v) const {
     const int32_t position = layout.Position(key);
@@ -65,7 +68,7 @@ struct XyzCodec : BoneTracks {
   }
 };
 
-// Decoded track records: minimum x, y, z, w, then range x, y, z, w.
+// Decoded track records: minimum x, y, z, w, then step (range / 63) x, y, z, w.
 struct QuatCodec : BoneTracks {
   const float* constants;
 
@@ -79,24 +82,25 @@ struct QuatCodec : BoneTracks {
   void Load(int32_t, const uint8_t* key, float* v) const { LoadKey(key, v); }
   void Step(int32_t track, const uint8_t* row, float* v, float sign) const {
     const float* c = constants + 8 * track;
-    for (int i = 0; i < 3; ++i) v[i] += sign * (static_cast<float>(row[i] >> 2) * c[4 + i] / 63.0f + c[i]);
+    for (int i = 0; i < 3; ++i) v[i] += sign * (static_cast<float>(row[i] >> 2) * c[4 + i] + c[i]);
     const uint32_t w = (row[0] & 3u) << 4 | (row[1] & 3u) << 2 | (row[2] & 3u);
-    v[3] += sign * (static_cast<float>(w) * c[7] / 63.0f + c[3]);
+    v[3] += sign * (static_cast<float>(w) * c[7] + c[3]);
   }
 };
 
-// The animated axis component and w of one track.
+// The animated axis component and w of one track; decoded track records:
+// delta lows L0, L1, then steps D0/15, D1/15.
 struct AxisCodec : BoneTracks {
-  const uint8_t* records;
+  const float* constants;
 
   void Load(int32_t, const uint8_t* key, float* v) const {
     v[0] = static_cast<float>(key[0]) * 2.0f / 255.0f - 1.0f;
     v[1] = static_cast<float>(key[1]) * 2.0f / 255.0f - 1.0f;
   }
   void Step(int32_t track, const uint8_t* row, float* v, float sign) const {
-    const uint8_t* record = records + 14 * track;
-    v[0] += sign * (static_cast<float>(row[0] >> 4) * Span16(Read16(record + 8)) / 15.0f + Unit16(Read16(record + 4)));
-    v[1] += sign * (static_cast<float>(row[0] & 15) * Span16(Read16(record + 10)) / 15.0f + Unit16(Read16(record + 6)));
+    const float* c = constants + 4 * track;
+    v[0] += sign * (static_cast<float>(row[0] >> 4) * c[2] + c[0]);
+    v[1] += sign * (static_cast<float>(row[0] & 15) * c[3] + c[1]);
   }
 };
 
@@ -104,8 +108,7 @@ struct AxisCodec : BoneTracks {
 
 RotationStream::~RotationStream() {
   pool->Free(values);
-  pool->Free(extra[0]);
-  pool->Free(extra[1]);
+  for (float* buffer : extra) pool->Free(buffer);
 }
 
 bool RotationStream::Check(const uint8_t* block, const DataBounds& bounds) {
@@ -142,9 +145,11 @@ bool RotationStream::Check(const uint8_t* block, const DataBounds& bounds) {
 void RotationStream::Locate(const uint8_t* block) {
   // Buffers are sized by the track count: a new block gets its own.
   pool->Free(values);
-  pool->Free(extra[0]);
-  pool->Free(extra[1]);
-  values = extra[0] = extra[1] = nullptr;
+  values = nullptr;
+  for (float*& buffer : extra) {
+    pool->Free(buffer);
+    buffer = nullptr;
+  }
   data = block;
   const uint32_t type = Read16(block);
   const bool axis = type == kAxisRotStream;
@@ -195,13 +200,8 @@ bool QuatXyzStream::Sample(float time, const Pose& pose, const BoneMask* mask) {
 }
 
 bool QuatXyzStream::SampleMasked(float time, const BoneMask* mask, const Pose& pose) {
-  if (!Writable(pose)) return false;
-  if (!values) {
-    values = static_cast<float*>(pool->Alloc(16 * std::max(layout.tracks, 1)));
-    if (!values) return false;
-    current = -1;
-  }
-  const XyzCodec codec{{bones}, records};
+  if (!Writable(pose) || !Prepare()) return false;
+  const XyzCodec codec{{bones}, extra[0], extra[1]};
   float fraction;
   const int32_t key = keys.Find(time, current, &fraction);
   DecodeKey(codec, layout, key, &current, values, mask);
@@ -228,6 +228,23 @@ bool QuatXyzStream::SampleMasked(float time, const BoneMask* mask, const Pose& p
   return true;
 }
 
+bool QuatXyzStream::Prepare() {
+  if (values) return true;
+  const int32_t tracks = std::max(layout.tracks, 1);
+  if (!AllocBuffers(pool, {{&values, 16 * tracks}, {&extra[0], 16 * tracks}, {&extra[1], 16 * tracks}},
+                    "QuatXyzStream::Prepare"))
+    return false;
+  for (int32_t track = 0; track < layout.tracks; ++track) {
+    const uint8_t* record = records + 12 * track;
+    for (int i = 0; i < 3; ++i) {
+      extra[0][4 * track + i] = Unit16(Read16(record + 2 * i));
+      extra[1][4 * track + i] = Span16(Read16(record + 6 + 2 * i)) / (i == 0 ? 127.0f : 255.0f);
+    }
+  }
+  current = -1;
+  return true;
+}
+
 void QuatStream::SetData(const uint8_t* block) {
   Locate(block);
   cursor.Invalidate();
@@ -243,7 +260,7 @@ void QuatStream::SetData(const uint8_t* block) {
     const uint8_t* record = records + 16 * track;
     for (int i = 0; i < 4; ++i) {
       constants[8 * track + i] = Unit16(Read16(record + 2 * i));
-      constants[8 * track + 4 + i] = Span16(Read16(record + 8 + 2 * i));
+      constants[8 * track + 4 + i] = Span16(Read16(record + 8 + 2 * i)) / 63.0f;
     }
   }
 }
@@ -288,7 +305,8 @@ bool QuatStream::Sample(float time, const Pose& pose, const BoneMask* mask) {
 bool AxisRotStream::Prepare() {
   if (values) return true;
   const int32_t tracks = std::max(layout.tracks, 1);
-  if (!AllocBuffers(pool, {{&values, 16 * tracks}, {&extra[0], 16 * tracks}, {&extra[1], 16 * tracks}},
+  if (!AllocBuffers(pool, {{&values, 16 * tracks}, {&extra[0], 16 * tracks}, {&extra[1], 16 * tracks},
+                           {&extra[2], 16 * tracks}},
                     "AxisRotStream::Prepare"))
     return false;
   const float pi = 3.14159265f;
@@ -299,6 +317,11 @@ bool AxisRotStream::Prepare() {
     const float a1 = static_cast<float>(Read16(record + 2)) * twoPi / 65535.0f - pi;
     float* pre = extra[0] + 4 * track;
     float* post = extra[1] + 4 * track;
+    float* constants = extra[2] + 4 * track;
+    constants[0] = Unit16(Read16(record + 4));
+    constants[1] = Unit16(Read16(record + 6));
+    constants[2] = Span16(Read16(record + 8)) / 15.0f;
+    constants[3] = Span16(Read16(record + 10)) / 15.0f;
     static constexpr float kIdentity[4] = {0, 0, 0, 1};
     switch (std::min<uint32_t>(Read16(record + 12), 2)) {
       case 0:
@@ -323,7 +346,7 @@ bool AxisRotStream::Sample(float time, const Pose& pose, const BoneMask* mask) {
 
 bool AxisRotStream::SampleMasked(float time, const BoneMask* mask, const Pose& pose) {
   if (!Writable(pose) || !Prepare()) return false;
-  const AxisCodec codec{{bones}, records};
+  const AxisCodec codec{{bones}, extra[2]};
   float fraction;
   const int32_t key = keys.Find(time, current, &fraction);
   DecodeKey(codec, layout, key, &current, values, mask);

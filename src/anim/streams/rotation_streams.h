@@ -49,7 +49,7 @@ class RotationStream : public AnimObject {
   int32_t bonesWritten = 0;
   int32_t current = -1;
   float* values = nullptr;
-  float* extra[2] = {};
+  float* extra[3] = {};  // per type: decoded track constants, fixed rotations
 };
 
 class QuatXyzStream : public RotationStream {
@@ -57,6 +57,9 @@ class QuatXyzStream : public RotationStream {
   explicit QuatXyzStream(Pool* pool) : RotationStream(kQuatXyzStream, pool) {}
   bool Sample(float time, const Pose& pose, const BoneMask* mask) override;
   bool SampleMasked(float time, const BoneMask* mask, const Pose& pose);
+
+ private:
+  bool Prepare();
 };
 
 class QuatStream : public RotationStream {
