@@ -208,18 +208,13 @@ void Check(benchmark::State& state, Workload& w) {
   }
 }
 
-void BM_AnimPose_Gelvaro(benchmark::State& state) {
-  Workload& w = Load(static_cast<int>(state.range(0)));
-  for (QXGLAnim::AnimObject* object : w.objects) {
-    if (!object) {
-      state.SkipWithError("a block was refused");
-      return;
-    }
-  }
+// Plays the workload forward at half a frame a pose, wrapping at its end.
+template <typename Sampler>
+void PlayPoses(benchmark::State& state, Workload& w, Sampler sample) {
   std::vector<float> pose(kBones * 12);
   float time = 0;
   for (auto _ : state) {
-    SampleGelvaro(w, time, pose);
+    sample(w, time, pose);
     benchmark::DoNotOptimize(pose.data());
     time += 0.5f;
     if (time > kKeys - 1) time = 0;
@@ -228,18 +223,19 @@ void BM_AnimPose_Gelvaro(benchmark::State& state) {
   Check(state, w);
 }
 
-void BM_AnimPose_PlainLerp(benchmark::State& state) {
+void BM_AnimPose_Gelvaro(benchmark::State& state) {
   Workload& w = Load(static_cast<int>(state.range(0)));
-  std::vector<float> pose(kBones * 12);
-  float time = 0;
-  for (auto _ : state) {
-    SamplePlain(w, time, pose);
-    benchmark::DoNotOptimize(pose.data());
-    time += 0.5f;
-    if (time > kKeys - 1) time = 0;
+  for (QXGLAnim::AnimObject* object : w.objects) {
+    if (!object) {
+      state.SkipWithError("a block was refused");
+      return;
+    }
   }
-  state.SetItemsProcessed(state.iterations());
-  Check(state, w);
+  PlayPoses(state, w, SampleGelvaro);
+}
+
+void BM_AnimPose_PlainLerp(benchmark::State& state) {
+  PlayPoses(state, Load(static_cast<int>(state.range(0))), SamplePlain);
 }
 
 void ChannelTypes(benchmark::internal::Benchmark* b) {
