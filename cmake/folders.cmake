@@ -37,6 +37,11 @@ gelvaro_library(sound/setup)       # the game's start and stop of the library
 gelvaro_library(lib/cmn/render_qxgl)
 gelvaro_library(lib/cmn/feng)
 gelvaro_library(anim)
+gelvaro_library(anim/pool)         # the animation pool, the object base, bone masks
+gelvaro_library(anim/pose)         # skeleton records, pose operations, quaternion helpers
+gelvaro_library(anim/channels)     # key frames, float tracks, angle and state tracks, scalar and vector streams
+gelvaro_library(anim/streams)      # the quantised rotation streams
+gelvaro_library(anim/objects)      # the factory, least object types, the library's start and the bank type
 gelvaro_library(cmn/ai)
 gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block
 gelvaro_library(cmn/ai/state)     # state streams, the desync text, the match state records

@@ -1,0 +1,80 @@
+#pragma once
+// Encoders of animation data blocks and bank records, so that every
+// animation fixture is made by the project: key frames, float tracks, angle
+// and state tracks, scalar and vector streams, and the three quantised
+// rotation streams. Streams are quantised closed-loop: each delta is chosen
+// against the value the decoder will have reached, so errors do not drift.
+//
+// A block's 32-bit address fields hold offsets into its own bytes until it is
+// placed: Place copies it to its final address and adds that address to them;
+// AddBankModule writes the blocks into a module section with relocations.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modgen/module_writer.h"
+
+namespace modgen::anim {
+
+struct Block {
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> addressFields;  // offsets of 32-bit fields holding offsets into bytes
+  uint32_t start = 0;                   // offset of the type word (types 22 and 23 keep room in front)
+};
+
+// Copies the block to at (which must lie below 4 GB) and relocates its address fields.
+// Returns the address of the block's type word.
+uint8_t* Place(const Block& block, uint8_t* at);
+
+// Key frames: per bone the signature codes (0 quaternion, 1 Euler degrees, 2
+// translation); per frame the floats in list order.
+Block KeyFrameAnim(const std::vector<std::vector<uint32_t>>& codes, const std::vector<std::vector<float>>& frames);
+// Per frame one float per destination index.
+Block FloatTrackSet(const std::vector<uint16_t>& indexes, const std::vector<std::vector<float>>& frames);
+// Samples in degrees for frames 0, step, 2·step ...; (frames - 1) / step + 2 of them.
+Block AngleTrack(uint16_t frames, int step, bool looping, const std::vector<float>& degrees);
+
+struct StateKey {
+  float time;
+  std::vector<uint32_t> fields;  // one value per descriptor
+};
+Block StateTrack(uint16_t duration, const std::vector<uint16_t>& descriptors, const std::vector<StateKey>& keys);
+
+// A stream's keys: values[key][track] (one float for scalar streams, three
+// for vector streams, a quaternion x, y, z, w for rotation streams).
+struct StreamSource {
+  int shift = 3;                   // 2^shift keys a block
+  std::vector<uint16_t> frames;    // frames of keys 1.. (empty: key k at frame k)
+};
+Block ScalarStream(const StreamSource& source, const std::vector<uint16_t>& indexes,
+                   const std::vector<std::vector<float>>& values, const std::vector<uint16_t>& constantIndexes = {},
+                   const std::vector<float>& constantValues = {});
+Block VectorStream(const StreamSource& source, const std::vector<uint16_t>& indexes,
+                   const std::vector<std::vector<std::array<float, 3>>>& values,
+                   const std::vector<uint16_t>& constantIndexes = {},
+                   const std::vector<std::array<float, 3>>& constantValues = {});
+using Quaternion = std::array<float, 4>;
+// type 17 or 18.
+Block QuatStream(int type, const StreamSource& source, const std::vector<uint8_t>& bones,
+                 const std::vector<std::vector<Quaternion>>& values, const std::vector<uint8_t>& constantBones = {},
+                 const std::vector<Quaternion>& constantValues = {});
+
+// One track of an axis rotation stream: fixed angles a0, a1 (radians) around
+// an animated angle (radians per key) on the mode's axis (0 x, 1 y, 2 z).
+struct AxisTrack {
+  uint8_t bone = 0;
+  int mode = 0;
+  float a0 = 0, a1 = 0;
+  std::vector<float> angles;
+};
+Block AxisRotStream(const StreamSource& source, const std::vector<AxisTrack>& tracks);
+
+// Adds a section holding the blocks and an "AnimationBank" record named
+// bankName (animation names sorted with their blocks) to the module.
+void AddBankModule(Module* module, const std::string& section, const std::string& bankName,
+                   const std::vector<std::pair<std::string, Block>>& animations);
+
+}  // namespace modgen::anim
