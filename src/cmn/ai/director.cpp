@@ -17,7 +17,9 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/flow/stoppage.h"
-#include "cmn/ai/skaters.h"
+#include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/practice/practice.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle.h"
 #include "cmn/ai/game_setup.h"
@@ -55,6 +57,24 @@ int matchFrames() {
   return frames;
 }
 
+// The players' own per-frame update, as far as it exists: while play is live
+// each player in position counts his frames on the ice and his four-frame
+// counter, and works off energy.
+void updatePlayers() {
+  const bool live = GAMEFLOW_IsPlayLive();
+  for (int team = 0; team < 2; ++team) {
+    for (int handle = SKATER_FirstInPosition(team); handle >= 0;) {
+      Skater* record = SKATER_Get(handle);
+      if (live) {
+        ++record->framesOnIce;
+        record->fourFrameCounter = (record->fourFrameCounter + 1) % 4;
+      }
+      LINECHG_DrainEnergy(record);
+      handle = record->next;
+    }
+  }
+}
+
 }  // namespace
 
 void DIR_GameFrame() {
@@ -83,10 +103,15 @@ void DIR_UpdateWorld() {
 void DIR_AIFrame() {
   ++g_AD.aiFrame;
   if (GAMEFLOW_IsPlayLive()) CLOCK_Tick();
+  PRACTICE_Update();
+  SKATER_UpdateOnIce();
+  updatePlayers();
+  LINECHG_UpdateEnergy();
   FACEOFF_Update();
   GAMEFLOW_Update();
   DIR_UpdateEvents();
   RULES_Update();
+  SKATER_UpdateDecisions();
 }
 
 void DIR_UpdateEvents() {
@@ -98,6 +123,7 @@ void DIR_UpdateEvents() {
 void DIR_ShutdownMatch() {
   PRINT_print(PRINT_GENERAL, "DIR_ShutdownMatch - after %d frames\n", framesRun);
   INPUTPACE_reset();
+  PRACTICE_Destroy();
   EVENTS_Shutdown();
   // The menus' command queue lives in the match's memory: it goes before that memory does.
   GMShutdownMENU();

@@ -16,7 +16,10 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/line_change.h"
+#include "cmn/ai/actor.h"
+#include "cmn/ai/practice/practice.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/savegame.h"
 #include "cmn/ai/state/match_state.h"
@@ -103,11 +106,15 @@ void DIR_Init() {
   EVENTS_Init();
   // A new match starts with fresh lines, flow, teams and controller requests.
   CTRL_reset();
-  LINECHG_Reset();
   GAMEFLOW_Reset();
   MATCH_ResetTeams();
+  ACTOR_ResetSlots();
+  SLIDERS_Apply(g_GameSetup.data.sliders);
+  SKATER_ResetWorld();
+  PRACTICE_Create();
   RULES_ResetWorld();
   GAMEFLOW_StartMatch();
+  PRACTICE_UpdateEnabled();
   // The match reset: the match runs until the flow or the menus end it.
   g_MatchOver = 0;
   initialised = true;

@@ -8,7 +8,7 @@
 #include "cmn/ai/director.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
-#include "cmn/ai/line_change.h"
+#include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "platform/runtime/cpu.h"
