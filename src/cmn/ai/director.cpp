@@ -2,8 +2,12 @@
 // periodic tasks, delivers the deferred match events, counts down the menu
 // request and runs one simulation step per input frame the pacing hands out
 // (the step applies the frame's controller commands and runs the AI frame's
-// clock, faceoff, game flow and rules; no players or puck move yet); the match ends after GELVARO_MATCH_FRAMES frames (default 40, one
-// second). The match shut-down stops the input pacing and the menus' input,
+// clock, the player upkeep, faceoff, game flow and rules; no players or puck
+// move yet). The intermission menu has no page yet: the AI frame answers it
+// with continue at once. The match ends when the game flow reaches its
+// match-over state (the end-of-match menu has no page either), or at the
+// latest after GELVARO_MATCH_FRAMES frames (default 216000, 90 minutes), a
+// safety limit. The match shut-down stops the input pacing and the menus' input,
 // saves the settings after a highlight, clears the front end's event text
 // after a saved match, ends the event dispatcher and releases
 // the match's memory categories.
@@ -40,7 +44,8 @@ uint16_t g_MatchOver = 0;
 
 namespace {
 
-constexpr int kDefaultMatchFrames = 40;
+constexpr int kDefaultMatchFrames = 216000;
+constexpr int kContinue = 2;
 constexpr int kFrameMilliseconds = 25;
 
 int directorState = 0;
@@ -75,6 +80,17 @@ void updatePlayers() {
   }
 }
 
+// The game flow ends the match; the frame count is only a safety limit.
+void checkMatchEnd() {
+  if (GAMEFLOW_GetState() == GAMEFLOW_MATCH_OVER_STATE) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the match is over after %d frames\n", framesRun);
+    g_MatchOver = 2;
+  } else if (framesRun >= matchFrames()) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - safety limit of %d frames reached\n", framesRun);
+    g_MatchOver = 2;
+  }
+}
+
 }  // namespace
 
 void DIR_GameFrame() {
@@ -91,7 +107,7 @@ void DIR_GameFrame() {
   }
   ++framesRun;
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
-  if (framesRun >= matchFrames()) g_MatchOver = 2;
+  if (g_MatchOver == 0) checkMatchEnd();
   SLEEP_ms(kFrameMilliseconds);
 }
 
@@ -109,6 +125,7 @@ void DIR_AIFrame() {
   LINECHG_UpdateEnergy();
   FACEOFF_Update();
   GAMEFLOW_Update();
+  if (g_GameFlow.intermissionState == 1) GAMEFLOW_ResumeAfterIntermission(kContinue);
   DIR_UpdateEvents();
   RULES_Update();
   SKATER_UpdateDecisions();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/fe/load_bar.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "net/comm.h"
 #include "platform/app/ctrl.h"
@@ -51,6 +53,17 @@ bool initialised = false;
 bool initialised2 = false;
 int startMenuMode = 0;
 std::string savedGamePath;
+
+// GELVARO_PERIOD_SECONDS: a run setting that shortens every period to at
+// most that many game seconds (unset or 0: full periods). Read once per process.
+int periodSecondsSetting() {
+  static const int seconds = [] {
+    const char* text = host::environment("GELVARO_PERIOD_SECONDS");
+    int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : 0;
+  }();
+  return seconds;
+}
 
 }  // namespace
 
@@ -111,6 +124,7 @@ void DIR_Init() {
   ACTOR_ResetSlots();
   SLIDERS_Apply(g_GameSetup.data.sliders);
   SKATER_ResetWorld();
+  SKATER_SetPeriodLimit(periodSecondsSetting());
   PRACTICE_Create();
   RULES_ResetWorld();
   GAMEFLOW_StartMatch();

@@ -33,6 +33,7 @@ bool listsDirty = false;
 int carrier = -1;
 int attackingTeam = -1;
 int firstInPosition[2] = {-1, -1};
+int periodLimit = 0;
 
 const GameSetupPlayer& setupEntry(int handle) {
   return g_GameSetup.data.teams[handle / SKATER_TEAM_PLAYERS].players[handle % SKATER_TEAM_PLAYERS];
@@ -250,12 +251,15 @@ void GAMEFLOW_BeginPeriod() {
   }
   ++g_AD.periodCount;
   ZYVBC_BroadcastEvent(14, g_AD.period, g_AD.periodCount, -1, -1);
-  CLOCK_SetSeconds(CLOCK_GetPeriodLength());
+  const int length = CLOCK_GetPeriodLength();
+  CLOCK_SetSeconds(periodLimit > 0 && periodLimit < length ? periodLimit : length);
   bool endsStay = g_AD.period == 0 || (g_AD.period == kOvertimePeriod && RULESWORD_TieBreak() != 0);
   if (!endsStay) g_AD.endsFlag ^= 1;
   SKATER_SetPlayerEnds();
   for (RoleRecord& role : roles) clearOrder(&role);
 }
+
+void SKATER_SetPeriodLimit(int seconds) { periodLimit = seconds > 0 ? seconds : 0; }
 
 bool SKATER_MayLeaveIce(const Skater* record) {
   if (!record || !record->role) return false;

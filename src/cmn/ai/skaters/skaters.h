@@ -146,6 +146,9 @@ void SKATER_SetPlayerEnds();
 // set to the period's length, the teams change ends where they should, the
 // players' ends are set and every order cleared.
 void GAMEFLOW_BeginPeriod();
+// A run setting outside the match rules: periods begin with at most this many
+// seconds on the clock (0, the default: their full length).
+void SKATER_SetPeriodLimit(int seconds);
 
 bool SKATER_MayLeaveIce(const Skater* record);
 
