@@ -1,5 +1,7 @@
 #include "cmn/ai/practice/practice.h"
 
+#include <algorithm>
+
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/fight.h"
 #include "cmn/ai/match_commands.h"
@@ -105,8 +107,14 @@ void PRACTICE_Create() {
   if (session) return;
   session = new Session{};
   for (int& time : session->lastShown) time = -1;
+  // A restart makes a new session under the same broadcaster: the listener
+  // is registered once.
   if (EventBroadcaster* broadcaster = EVENTS_Broadcaster())
-    for (int kind : kListenedKinds) broadcaster->AddListener(kind, onGameEvent, -1);
+    for (int kind : kListenedKinds) {
+      const auto listeners = broadcaster->Listeners(kind);
+      if (std::find(listeners.begin(), listeners.end(), onGameEvent) == listeners.end())
+        broadcaster->AddListener(kind, onGameEvent, -1);
+    }
   session->listening = true;
   for (int slot = 0; slot < PRACTICE_LESSONS; ++slot) session->lessons[slot] = factory(slot);
 }
