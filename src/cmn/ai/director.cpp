@@ -3,7 +3,7 @@
 // request and runs one simulation step per input frame the pacing hands out
 // (the step applies the frame's controller commands and runs the AI frame's
 // clock, the player upkeep, faceoff, game flow and rules; no players or puck
-// move yet). The intermission menu has no page yet: the AI frame answers it
+// move yet). The intermission menu has no page yet: the frame step answers it
 // with continue at once. The match ends when the game flow reaches its
 // match-over state (the end-of-match menu has no page either), or at the
 // latest after GELVARO_MATCH_FRAMES frames (default 216000, 90 minutes), a
@@ -105,6 +105,11 @@ void DIR_GameFrame() {
     DIR_UpdateWorld();
     ++stepsRun;
   }
+  // The intermission menu has no page yet: it is answered with continue.
+  if (g_GameFlow.intermissionState == 1) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
+    GAMEFLOW_ResumeAfterIntermission(kContinue);
+  }
   ++framesRun;
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
   if (g_MatchOver == 0) checkMatchEnd();
@@ -125,7 +130,6 @@ void DIR_AIFrame() {
   LINECHG_UpdateEnergy();
   FACEOFF_Update();
   GAMEFLOW_Update();
-  if (g_GameFlow.intermissionState == 1) GAMEFLOW_ResumeAfterIntermission(kContinue);
   DIR_UpdateEvents();
   RULES_Update();
   SKATER_UpdateDecisions();
