@@ -48,6 +48,10 @@ gelvaro_library(cmn/ai/state)     # state streams, the desync text, the match st
 gelvaro_library(cmn/ai/world)     # world vectors, attack frames, rink measures
 gelvaro_library(cmn/ai/events)    # game events, the broadcaster, the payload copies
 gelvaro_library(cmn/ai/flow)      # game clock, game flow, stoppages, rink-line rules and goals
+gelvaro_library(cmn/ai/skaters)   # skater and role records, period start, per-step upkeep, regions
+gelvaro_library(cmn/ai/lines)     # energy, line building, choice and setting, goalie pull, shootout set-up
+gelvaro_library(cmn/ai/sliders)   # gameplay sliders and the tuning record
+gelvaro_library(cmn/ai/practice)  # the practice tips session
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/render_qxgl)
 gelvaro_library(cmn/feng_support)

@@ -49,6 +49,18 @@ class Coach {
   // Handle of the team's last puck toucher, -1 none.
   int32_t lastPuckToucher = -1;
 
+  // The five line records (seven handles each, -1 none) copied in when a
+  // line is set, the change counter an announced change clears, hero mode.
+  int32_t lines[COACH_LINES][7] = {{-1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1},
+                                   {-1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1},
+                                   {-1, -1, -1, -1, -1, -1, -1}};
+  uint16_t changeCounter = 0;
+  bool heroMode = false;
+  // The position table (0 goalie, 1 to 5 skaters, 6 extra attacker) and the
+  // defensive coverage places, skater handles, -1 empty.
+  int32_t positions[7] = {-1, -1, -1, -1, -1, -1, -1};
+  int32_t coverage[7] = {-1, -1, -1, -1, -1, -1, -1};
+
  private:
   TacticsRecord activeTactics_{};
   TacticsRecord tactics_{};

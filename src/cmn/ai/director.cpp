@@ -2,8 +2,12 @@
 // periodic tasks, delivers the deferred match events, counts down the menu
 // request and runs one simulation step per input frame the pacing hands out
 // (the step applies the frame's controller commands and runs the AI frame's
-// clock, faceoff, game flow and rules; no players or puck move yet); the match ends after GELVARO_MATCH_FRAMES frames (default 40, one
-// second). The match shut-down stops the input pacing and the menus' input,
+// clock, the player upkeep, faceoff, game flow and rules; no players or puck
+// move yet). The intermission menu has no page yet: the frame step answers it
+// with continue at once. The match ends when the game flow reaches its
+// match-over state (the end-of-match menu has no page either), or at the
+// latest after GELVARO_MATCH_FRAMES frames (default 216000, 90 minutes), a
+// safety limit. The match shut-down stops the input pacing and the menus' input,
 // saves the settings after a highlight, clears the front end's event text
 // after a saved match, ends the event dispatcher and releases
 // the match's memory categories.
@@ -17,7 +21,9 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/flow/stoppage.h"
-#include "cmn/ai/skaters.h"
+#include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/practice/practice.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle.h"
 #include "cmn/ai/game_setup.h"
@@ -38,7 +44,8 @@ uint16_t g_MatchOver = 0;
 
 namespace {
 
-constexpr int kDefaultMatchFrames = 40;
+constexpr int kDefaultMatchFrames = 216000;
+constexpr int kContinue = 2;
 constexpr int kFrameMilliseconds = 25;
 
 int directorState = 0;
@@ -55,6 +62,35 @@ int matchFrames() {
   return frames;
 }
 
+// The players' own per-frame update, as far as it exists: while play is live
+// each player in position counts his frames on the ice and his four-frame
+// counter, and works off energy.
+void updatePlayers() {
+  const bool live = GAMEFLOW_IsPlayLive();
+  for (int team = 0; team < 2; ++team) {
+    for (int handle = SKATER_FirstInPosition(team); handle >= 0;) {
+      Skater* record = SKATER_Get(handle);
+      if (live) {
+        ++record->framesOnIce;
+        record->fourFrameCounter = (record->fourFrameCounter + 1) % 4;
+      }
+      LINECHG_DrainEnergy(record);
+      handle = record->next;
+    }
+  }
+}
+
+// The game flow ends the match; the frame count is only a safety limit.
+void checkMatchEnd() {
+  if (GAMEFLOW_GetState() == GAMEFLOW_MATCH_OVER_STATE) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the match is over after %d frames\n", framesRun);
+    g_MatchOver = 2;
+  } else if (framesRun >= matchFrames()) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - safety limit of %d frames reached\n", framesRun);
+    g_MatchOver = 2;
+  }
+}
+
 }  // namespace
 
 void DIR_GameFrame() {
@@ -69,9 +105,14 @@ void DIR_GameFrame() {
     DIR_UpdateWorld();
     ++stepsRun;
   }
+  // The intermission menu has no page yet: it is answered with continue.
+  if (g_GameFlow.intermissionState == 1) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
+    GAMEFLOW_ResumeAfterIntermission(kContinue);
+  }
   ++framesRun;
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
-  if (framesRun >= matchFrames()) g_MatchOver = 2;
+  if (g_MatchOver == 0) checkMatchEnd();
   SLEEP_ms(kFrameMilliseconds);
 }
 
@@ -83,10 +124,15 @@ void DIR_UpdateWorld() {
 void DIR_AIFrame() {
   ++g_AD.aiFrame;
   if (GAMEFLOW_IsPlayLive()) CLOCK_Tick();
+  PRACTICE_Update();
+  SKATER_UpdateOnIce();
+  updatePlayers();
+  LINECHG_UpdateEnergy();
   FACEOFF_Update();
   GAMEFLOW_Update();
   DIR_UpdateEvents();
   RULES_Update();
+  SKATER_UpdateDecisions();
 }
 
 void DIR_UpdateEvents() {
@@ -98,6 +144,7 @@ void DIR_UpdateEvents() {
 void DIR_ShutdownMatch() {
   PRINT_print(PRINT_GENERAL, "DIR_ShutdownMatch - after %d frames\n", framesRun);
   INPUTPACE_reset();
+  PRACTICE_Destroy();
   EVENTS_Shutdown();
   // The menus' command queue lives in the match's memory: it goes before that memory does.
   GMShutdownMENU();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,12 +17,16 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/line_change.h"
+#include "cmn/ai/actor.h"
+#include "cmn/ai/practice/practice.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/savegame.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/fe/load_bar.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "net/comm.h"
 #include "platform/app/ctrl.h"
@@ -48,6 +53,17 @@ bool initialised = false;
 bool initialised2 = false;
 int startMenuMode = 0;
 std::string savedGamePath;
+
+// GELVARO_PERIOD_SECONDS: a run setting that shortens every period to at
+// most that many game seconds (unset or 0: full periods). Read once per process.
+int periodSecondsSetting() {
+  static const int seconds = [] {
+    const char* text = host::environment("GELVARO_PERIOD_SECONDS");
+    int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : 0;
+  }();
+  return seconds;
+}
 
 }  // namespace
 
@@ -103,11 +119,16 @@ void DIR_Init() {
   EVENTS_Init();
   // A new match starts with fresh lines, flow, teams and controller requests.
   CTRL_reset();
-  LINECHG_Reset();
   GAMEFLOW_Reset();
   MATCH_ResetTeams();
+  ACTOR_ResetSlots();
+  SLIDERS_Apply(g_GameSetup.data.sliders);
+  SKATER_ResetWorld();
+  SKATER_SetPeriodLimit(periodSecondsSetting());
+  PRACTICE_Create();
   RULES_ResetWorld();
   GAMEFLOW_StartMatch();
+  PRACTICE_UpdateEnabled();
   // The match reset: the match runs until the flow or the menus end it.
   g_MatchOver = 0;
   initialised = true;

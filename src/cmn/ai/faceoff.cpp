@@ -6,7 +6,7 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
-#include "cmn/ai/skaters.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 
 namespace {

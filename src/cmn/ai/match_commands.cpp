@@ -8,6 +8,7 @@
 
 namespace {
 uint8_t state[MATCHCMD_BYTES] = {};
+constexpr int kTips = 12;
 constexpr int kClockFreeze = 16;
 constexpr int kEndRequested = 17;
 constexpr int kEndReached = 18;
@@ -26,6 +27,10 @@ void CMatchCommands::SetClockFrozen(bool frozen) {
   state[kClockFreeze] = frozen ? 1 : 0;
   if (!frozen) g_AD.tickCountdown = 0;
 }
+
+void CMatchCommands::SetTipsOn(bool on) { state[kTips] = on ? 1 : 0; }
+
+bool CMatchCommands::TipsOn() { return state[kTips] != 0; }
 
 void CMatchCommands::RequestEndAtNextGoal() { state[kEndRequested] = 1; }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The match-command state (20 bytes): what the match commands of the input
-// frames set for the rest of the match. Byte 16 freezes the clock; byte 17
-// asks to end the match at the next goal and byte 18 records that goal.
+// frames set for the rest of the match. Byte 12 holds the practice tips' on
+// flag; byte 16 freezes the clock; byte 17 asks to end the match at the next
+// goal and byte 18 records that goal.
 
 #include <cstdint>
 
@@ -16,6 +17,8 @@ class CMatchCommands {
   // Clearing the freeze sets the clock's tick countdown to 0.
   static void SetClockFrozen(bool frozen);
   static void RequestEndAtNextGoal();
+  static void SetTipsOn(bool on);
+  static bool TipsOn();
   // Both end-at-next-goal bytes set: the match ends at the period-end check.
   static bool EndAtNextGoalReached();
 };

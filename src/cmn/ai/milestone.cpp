@@ -10,7 +10,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/skaters.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 
 namespace {

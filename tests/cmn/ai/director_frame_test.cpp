@@ -8,7 +8,7 @@
 #include "cmn/ai/director.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
-#include "cmn/ai/line_change.h"
+#include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "platform/runtime/cpu.h"
@@ -69,6 +69,25 @@ TEST(DirectorFrame, CountsDownTheMenuRequestOncePerFrame) {
   DIR_GameFrame();
   EXPECT_EQ(GAMEFLOW_MenuRequestsApplied(), 1);
   EXPECT_EQ(GAMEFLOW_GetAppliedMenuRequest(), 3);
+  INPUTPACE_install();
+}
+
+// The game flow ends the match: its match-over state ends the loop, and an
+// intermission menu, whose page does not exist yet, is answered with continue.
+TEST(DirectorFrame, TheFlowsMatchOverEndsTheLoopAndTheIntermissionIsAnswered) {
+  INPUTPACE_install(noStart, noStop, handOut, noTime);
+  g_MatchOver = 0;
+  g_GameFlow.intermissionState = 1;
+  g_GameFlow.intermissionLatch = 1;
+  DIR_GameFrame();
+  EXPECT_EQ(g_GameFlow.intermissionLatch, 0);
+  EXPECT_EQ(g_GameFlow.intermissionState, 2);
+  EXPECT_EQ(g_MatchOver, 0);
+  GAMEFLOW_SetState(GAMEFLOW_MATCH_OVER_STATE);
+  DIR_GameFrame();
+  EXPECT_EQ(g_MatchOver, 2);
+  g_MatchOver = 0;
+  GAMEFLOW_Reset();
   INPUTPACE_install();
 }
 

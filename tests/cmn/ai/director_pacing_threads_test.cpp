@@ -7,7 +7,7 @@
 #include "cmn/ai/director.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/line_change.h"
+#include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/scripted_commands.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cmn/ai/flow/game_clock.h"
-#include "cmn/ai/line_change.h"
+#include "cmn/ai/lines/line_change.h"
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"
 #include "queue_heap.h"

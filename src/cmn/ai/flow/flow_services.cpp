@@ -4,7 +4,9 @@
 #include "cmn/ai/fight.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/line_change.h"
+#include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/practice/practice.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/storyteller2/story_teller.h"
@@ -35,13 +37,20 @@ void FlowServices::AudioSetMasterLevel(int level) { AUDIO_SetMasterLevel(level);
 
 bool FlowServices::FightIsActive() { return FIGHT_IsActive(); }
 
-// The line changes choose no line yet: the team keeps its current line (line
-// 0 before the first). Setting a line closes that side's menu.
 void FlowServices::LinechgSelectAndSetLine(int team) {
-  int line = LINECHG_CurrentLine(team);
-  LINECHG_SetLine(team, line < 0 ? 0 : line, 0);
+  LINECHG_SetLine(team, LINECHG_SelectLine(team), 0);
   GAMEFLOW_CloseSideMenu(team);
 }
+
+void FlowServices::PracticeOnStoppage() { PRACTICE_OnStoppage(); }
+
+void FlowServices::SkaterUpdateHeroMode() { SKATER_UpdateHeroMode(); }
+
+void FlowServices::SkaterClearAttackingTeam() { SKATER_ClearAttackingTeam(); }
+
+void FlowServices::ShootoutSetupAttempt(int attempt) { GAMEFLOW_SetupShootoutAttempt(attempt); }
+
+void FlowServices::LinechgSetupPenaltyShot() { LINECHG_SetupPenaltyShot(); }
 
 // Counted in AI frames of 25 ms, so that every peer times the menus alike.
 uint32_t FlowServices::TimerMilliseconds() { return static_cast<uint32_t>(g_AD.aiFrame) * kStepMilliseconds; }

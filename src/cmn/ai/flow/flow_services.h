@@ -108,12 +108,12 @@ class FlowServices {
   virtual void FightSetState(int /*state*/) {}
   virtual void LineupReduceForOvertime() {}
   virtual void CoachUpdateGoaliePull(int /*team*/) {}
-  virtual void PracticeOnStoppage() {}
-  virtual void SkaterUpdateHeroMode() {}
-  virtual void SkaterClearAttackingTeam() {}
+  virtual void PracticeOnStoppage();
+  virtual void SkaterUpdateHeroMode();
+  virtual void SkaterClearAttackingTeam();
   virtual void SkaterPenaltyShotHelper() {}
-  virtual void ShootoutSetupAttempt(int /*attempt*/) {}
-  virtual void LinechgSetupPenaltyShot() {}
+  virtual void ShootoutSetupAttempt(int attempt);
+  virtual void LinechgSetupPenaltyShot();
   // LINECHG_SelectLine with 1, then LINECHG_SetLine.
   virtual void LinechgSelectAndSetLine(int team);
 

@@ -14,7 +14,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/shootout_board.h"
-#include "cmn/ai/skaters.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"

@@ -16,7 +16,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/match_teams.h"
-#include "cmn/ai/skaters.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
 

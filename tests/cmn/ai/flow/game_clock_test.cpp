@@ -1,6 +1,6 @@
 #include "cmn/ai/flow/game_clock.h"
 
-#include "cmn/ai/skaters.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "flow_fixture.h"
 
 namespace {

@@ -1,37 +1,25 @@
-// Least skater upkeep: the period start and the snapshot requests only; no
-// skater or role records, so the players' ends and orders are not set.
-#include "cmn/ai/skaters.h"
-
-#include "cmn/ai/events/game_events.h"
-#include "cmn/ai/flow/game_clock.h"
-#include "cmn/ai/flow/match_rules.h"
-#include "cmn/ai/game_setup.h"
+// The requests to the match-state snapshot manager, carried out at the start
+// of each simulation step. The network input synchronisation that a connected
+// session ticks here does not exist yet.
 #include "cmn/ai/milestone.h"
-#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/skaters/skaters.h"
 
 namespace {
-constexpr int kOvertimePeriod = 3;
 bool snapshotRequested = false;
+// 0 idle, 1 restore the latest snapshot, 5 the match-start one, 2 and 3 the
+// steps of a network resynchronisation (advancing to 3 and then 4).
 int restoreState = 0;
 }  // namespace
-
-void GAMEFLOW_BeginPeriod() {
-  if (g_AD.period < kOvertimePeriod) {
-    ++g_AD.period;
-    if (g_AD.period == kOvertimePeriod) g_GameSetup.stats.overtimeReached = 1;
-  }
-  ++g_AD.periodCount;
-  ZYVBC_BroadcastEvent(14, g_AD.period, g_AD.periodCount, -1, -1);
-  CLOCK_SetSeconds(CLOCK_GetPeriodLength());
-  bool endsStay = g_AD.period == 0 || (g_AD.period == kOvertimePeriod && RULESWORD_TieBreak() != 0);
-  if (!endsStay) g_AD.endsFlag ^= 1;
-}
 
 void MILESTONE_RequestSnapshot() { snapshotRequested = true; }
 
 void MILESTONE_RequestRestore() { restoreState = 1; }
 
 void MILESTONE_RequestInitialRestore() { restoreState = 5; }
+
+void MILESTONE_RequestResync() { restoreState = 2; }
+
+int MILESTONE_RestoreState() { return restoreState; }
 
 bool MILESTONE_IsRestorePending() { return restoreState == 1; }
 

@@ -1,0 +1,227 @@
+#include "cmn/ai/practice/practice.h"
+
+#include <algorithm>
+
+#include "cmn/ai/events/game_events.h"
+#include "cmn/ai/fight.h"
+#include "cmn/ai/match_commands.h"
+#include "cmn/ai/sliders/sliders.h"
+#include "cmn/ai/state/match_state.h"
+#include "platform/app/ctrl.h"
+#include "platform/math/rand.h"
+
+namespace {
+
+constexpr int kPeriodSeconds = 1200;
+constexpr int kLastTimedSecond = 1140;
+constexpr int kListenedKinds[] = {14, 11, 25};
+
+// The lessons until the match world brings its own: they never ask to show.
+class IdleLesson : public CPracticeLesson {
+ public:
+  explicit IdleLesson(int slot) : slot_(slot) {}
+  int State() override { return 1; }
+  bool AvailableForStoppage() override { return false; }
+  int StoppageValue() override { return -1; }
+  bool IsOn() override { return false; }
+  bool ShowStoppageItem(int) override { return false; }
+  void Trigger() override {}
+  void ResetFields() override {}
+  int Id() override { return slot_ % PRACTICE_LESSON_IDS; }
+  int Spacing() override { return 0; }
+
+ private:
+  int slot_;
+};
+
+CPracticeLesson* idleLesson(int slot) { return new IdleLesson(slot); }
+
+struct Session {
+  bool on = false;
+  int nextTipTime = 0;
+  int lastShown[PRACTICE_LESSON_IDS];
+  bool listening = false;
+  CPracticeLesson* current = nullptr;
+  int currentKind = 0;
+  CPracticeLesson* waiting = nullptr;
+  int waitingKind = 0;
+  CPracticeLesson* lessons[PRACTICE_LESSONS] = {};
+};
+
+Session* session = nullptr;
+PracticeLessonFactory factory = idleLesson;
+int lessonState = 0;
+
+void makeCurrent(CPracticeLesson* lesson, int kind) {
+  session->current = lesson;
+  session->currentKind = kind;
+  lesson->showing = 1;
+}
+
+bool validId(int id) { return id >= 0 && id < PRACTICE_LESSON_IDS; }
+
+void trigger(int slot) {
+  if (CPracticeLesson* lesson = session->lessons[slot]) lesson->Trigger();
+}
+
+// A foul record's type in its first word and its flag in its second.
+void onFoul(const int32_t* values) {
+  if (!values || values[1] != 0) return;
+  switch (values[0]) {
+    case 1: trigger(2); break;
+    case 2: trigger(3); trigger(4); break;
+    case 3: trigger(5); break;
+    case 4: trigger(6); break;
+    default: break;
+  }
+}
+
+void onPeriodStart(const int32_t* values) {
+  if (!values) return;
+  const int count = values[1];
+  const int first = count == 0 ? 0 : count == 1 ? 7 : count == 2 ? 11 : -1;
+  const int last = count == 0 ? 1 : count == 1 ? 10 : count == 2 ? 14 : -2;
+  for (int slot = first; slot >= 0 && slot <= last; ++slot) trigger(slot);
+  session->waiting = nullptr;
+}
+
+void onGameEvent(const GameEvent& event) {
+  if (!session || !session->listening) return;
+  const auto* values = static_cast<const int32_t*>(event.payload);
+  switch (event.kind) {
+    case 11: onFoul(values); break;
+    case 14: onPeriodStart(values); break;
+    case 25:
+      for (CPracticeLesson* lesson : session->lessons)
+        if (lesson) lesson->ResetFields();
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void PRACTICE_SetLessonFactory(PracticeLessonFactory lessons) { factory = lessons ? lessons : idleLesson; }
+
+void PRACTICE_Create() {
+  if (session) return;
+  session = new Session{};
+  for (int& time : session->lastShown) time = -1;
+  // A restart makes a new session under the same broadcaster: the listener
+  // is registered once.
+  if (EventBroadcaster* broadcaster = EVENTS_Broadcaster())
+    for (int kind : kListenedKinds) {
+      const auto listeners = broadcaster->Listeners(kind);
+      if (std::find(listeners.begin(), listeners.end(), onGameEvent) == listeners.end())
+        broadcaster->AddListener(kind, onGameEvent, -1);
+    }
+  session->listening = true;
+  for (int slot = 0; slot < PRACTICE_LESSONS; ++slot) session->lessons[slot] = factory(slot);
+}
+
+// The broadcaster keeps no way to take a listener out: the session stops
+// listening instead, and its handler ignores what still arrives.
+void PRACTICE_Destroy() {
+  if (!session) return;
+  session->listening = false;
+  for (CPracticeLesson*& lesson : session->lessons) {
+    delete lesson;
+    lesson = nullptr;
+  }
+  delete session;
+  session = nullptr;
+}
+
+bool PRACTICE_Exists() { return session != nullptr; }
+
+bool PRACTICE_UpdateEnabled() {
+  if (!session) return false;
+  const bool on = SLIDERS_Level() == 0 && CTRL_padside(0) + CTRL_padside(1) <= 2;
+  if (on != session->on) CMatchCommands::SetTipsOn(on);
+  session->on = on;
+  return on;
+}
+
+int PRACTICE_GetElapsedTime() { return (g_AD.periodCount + 1) * kPeriodSeconds - g_AD.secondsLeft; }
+
+bool PRACTICE_TryTimedTip(CPracticeLesson* lesson) {
+  if (!session || !lesson) return false;
+  const int elapsed = PRACTICE_GetElapsedTime();
+  if (elapsed % kPeriodSeconds > kLastTimedSecond || FIGHT_IsActive() || session->current) return false;
+  // The commentary stream's channel 0 never plays yet: it does not hold a tip back.
+  if (elapsed < session->nextTipTime) return false;
+  makeCurrent(lesson, TIP_TIMED);
+  return true;
+}
+
+bool PRACTICE_QueueTip(CPracticeLesson* lesson) {
+  if (!session || !lesson) return false;
+  if (!session->current) {
+    makeCurrent(lesson, TIP_QUEUED);
+    return true;
+  }
+  if (session->waiting) return false;
+  session->waiting = lesson;
+  session->waitingKind = TIP_QUEUED;
+  return true;
+}
+
+void PRACTICE_ShowStoppageTip(CPracticeLesson* lesson) {
+  if (session && lesson && !session->current) makeCurrent(lesson, TIP_STOPPAGE);
+}
+
+int PRACTICE_GetLastShown(int id) { return session && validId(id) ? session->lastShown[id] : -1; }
+
+void PRACTICE_Update() {
+  if (!session || FIGHT_IsActive() || !session->on || !session->current) return;
+  const int state = session->current->State();
+  if (state == 0) return;
+  if (session->currentKind == TIP_TIMED && state == 1) {
+    const int elapsed = PRACTICE_GetElapsedTime();
+    session->nextTipTime = elapsed + session->current->Spacing();
+    const int id = session->current->Id();
+    if (validId(id)) session->lastShown[id] = elapsed;
+  }
+  if (session->waiting) {
+    makeCurrent(session->waiting, session->waitingKind);
+    session->waiting = nullptr;
+  } else {
+    session->current = nullptr;
+  }
+}
+
+void PRACTICE_OnStoppage() {
+  if (!session || !session->on || PRACTICE_IsLessonActive()) return;
+  int count = 0;
+  for (CPracticeLesson* lesson : session->lessons)
+    if (lesson && lesson->AvailableForStoppage()) ++count;
+  if (count == 0) return;
+  int chosen = static_cast<int>(RAND_next() % static_cast<uint32_t>(count));
+  for (CPracticeLesson* lesson : session->lessons) {
+    if (!lesson || !lesson->AvailableForStoppage() || chosen-- != 0) continue;
+    const int value = lesson->StoppageValue();
+    if (lesson->IsOn() && CMatchCommands::TipsOn() && value >= 0 && lesson->ShowStoppageItem(value))
+      PRACTICE_ShowStoppageTip(lesson);
+    return;
+  }
+}
+
+bool PRACTICE_IsLessonActive() { return lessonState >= 1 && lessonState <= 3; }
+
+void PRACTICE_SetLessonState(int state) { lessonState = state; }
+
+CPracticeLesson* PRACTICE_Lesson(int slot) {
+  return session && slot >= 0 && slot < PRACTICE_LESSONS ? session->lessons[slot] : nullptr;
+}
+
+CPracticeLesson* PRACTICE_Current(int* kind) {
+  if (kind) *kind = session ? session->currentKind : 0;
+  return session ? session->current : nullptr;
+}
+
+CPracticeLesson* PRACTICE_Waiting(int* kind) {
+  if (kind) *kind = session ? session->waitingKind : 0;
+  return session ? session->waiting : nullptr;
+}
+
+int PRACTICE_NextTipTime() { return session ? session->nextTipTime : 0; }

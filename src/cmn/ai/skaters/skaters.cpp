@@ -1,0 +1,386 @@
+#include "cmn/ai/skaters/skaters.h"
+
+#include <algorithm>
+
+#include "cmn/ai/actor.h"
+#include "cmn/ai/events/game_events.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/flow/match_rules.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/sliders/sliders.h"
+#include "cmn/ai/state/match_state.h"
+
+namespace {
+
+constexpr int kOvertimePeriod = 3;
+constexpr int kRefereeAttribute = 10;
+constexpr int kRatingBias = 50;
+constexpr int kHeroRating = 2;
+constexpr int kHeroOptionRating = 3;
+constexpr int kLateSeconds = 600;
+constexpr uint32_t kHeroBit = 1u << 18;
+// The shot curves' kinds in the order the role record keeps them.
+constexpr int kCurveKinds[3] = {1, 3, 2};
+
+Skater skaters[SKATER_COUNT];
+RoleRecord roles[SKATER_COUNT];
+PlayerObjectState objects[SKATER_COUNT];
+bool created = false;
+bool listsDirty = false;
+int carrier = -1;
+int attackingTeam = -1;
+int firstInPosition[2] = {-1, -1};
+int periodLimit = 0;
+
+const GameSetupPlayer& setupEntry(int handle) {
+  return g_GameSetup.data.teams[handle / SKATER_TEAM_PLAYERS].players[handle % SKATER_TEAM_PLAYERS];
+}
+
+// Rating kind n (0 to 16) of a set-up entry's first rating view.
+int setupRating(const GameSetupPlayer& entry, int n) {
+  struct Field {
+    int word, shift, bits;
+  };
+  static constexpr Field kFields[SKATER_RATINGS] = {
+      {0, 0, 10},  {0, 10, 10}, {0, 20, 6},  {0, 26, 6},  {1, 0, 6},  {1, 6, 6},  {1, 12, 6},
+      {1, 18, 6},  {1, 24, 6},  {1, 30, 2},  {2, 0, 6},   {2, 6, 6},  {2, 12, 6}, {2, 18, 6},
+      {2, 24, 4},  {2, 28, 4},  {3, 0, 6}};
+  const Field& f = kFields[n];
+  return static_cast<int>((entry.ratings[f.word] >> f.shift) & ((1u << f.bits) - 1));
+}
+
+void recomputeRatings(Skater* record) {
+  for (int n = 0; n < SKATER_RATINGS; ++n) {
+    int adjustment = n < SKATER_ADJUSTMENTS ? static_cast<int8_t>(record->adjustments[n]) : 0;
+    record->ratings[n] = static_cast<uint8_t>(std::clamp(record->baseRatings[n] + adjustment, 0, 255));
+  }
+}
+
+bool leading(int team) {
+  return MATCH_GetCoach(team).score > MATCH_GetCoach(1 - team).score;
+}
+
+bool lateInMatch() {
+  return (g_AD.period == 2 && CLOCK_GetSeconds() < kLateSeconds) || g_AD.period == kOvertimePeriod;
+}
+
+bool heroModeHolds(int team) {
+  if (RULESWORD_Field(13, 3) == 0) return false;
+  uint8_t mode = g_GameSetup.data.gameMode;
+  return (mode >= 5 && mode <= 8) || (!leading(team) && lateInMatch());
+}
+
+bool inRect(float x, float z, float x0, float x1, float z0, float z1) {
+  return x >= x0 && x <= x1 && z >= z0 && z <= z1;
+}
+
+void clearOrder(RoleRecord* role) {
+  role->order = ORDER_NONE;
+  role->orderChanged = true;
+}
+
+}  // namespace
+
+Skater* SKATER_Get(int handle) { return handle >= 0 && handle < SKATER_COUNT ? &skaters[handle] : nullptr; }
+
+RoleRecord* SKATER_GetRole(int handle) { return handle >= 0 && handle < SKATER_COUNT ? &roles[handle] : nullptr; }
+
+PlayerObjectState* SKATER_GetObject(int handle) {
+  return handle >= 0 && handle < SKATER_COUNT ? &objects[handle] : nullptr;
+}
+
+bool SKATER_IsGoalie(int handle) {
+  return handle >= 0 && handle < SKATER_PLAYERS && handle % SKATER_TEAM_PLAYERS >= 18;
+}
+
+int SKATER_TeamOf(int handle) {
+  return handle >= 0 && handle < SKATER_PLAYERS ? handle / SKATER_TEAM_PLAYERS : -1;
+}
+
+void SKATER_CreateAll() {
+  for (int handle = 0; handle < SKATER_COUNT; ++handle) SKATER_InitForHandle(&skaters[handle], handle);
+  created = true;
+}
+
+void SKATER_DestroyAll() {
+  for (int handle = 0; handle < SKATER_COUNT; ++handle) {
+    skaters[handle] = Skater{};
+    roles[handle] = RoleRecord{};
+    objects[handle] = PlayerObjectState{};
+  }
+  created = false;
+}
+
+void SKATER_InitForHandle(Skater* record, int handle) {
+  *record = Skater{};
+  RoleRecord* role = &roles[handle];
+  *role = RoleRecord{};
+  objects[handle] = PlayerObjectState{};
+  record->object = &objects[handle];
+  record->role = role;
+  role->skater = record;
+  role->object = record->object;
+  record->handle = handle;
+  record->presence = 1;
+  if (handle == SKATER_REFEREE) {
+    record->attribute = kRefereeAttribute;
+    return;
+  }
+  record->team = handle / SKATER_TEAM_PLAYERS;
+  record->otherTeam = 1 - record->team;
+  const GameSetupPlayer& entry = setupEntry(handle);
+  record->attribute = static_cast<int32_t>((entry.flags >> 14) & 0x3F);
+}
+
+void PLAYER_SetupRatings() {
+  for (int handle = 0; handle < SKATER_PLAYERS; ++handle) {
+    Skater& record = skaters[handle];
+    const GameSetupPlayer& entry = setupEntry(handle);
+    for (int n = 0; n < SKATER_RATINGS; ++n)
+      record.baseRatings[n] = static_cast<uint8_t>(std::min(setupRating(entry, n) + kRatingBias, 255));
+    std::fill(std::begin(record.adjustments), std::end(record.adjustments), 0);
+    recomputeRatings(&record);
+    record.heroAttribute = (entry.word & kHeroBit) != 0 ? 1 : 0;
+    SKATER_BuildShotCurves(record.role);
+  }
+}
+
+void PLAYER_AdjustRatingByte(Skater* record, int index, bool set, int value) {
+  if (!record || index < 0 || index >= SKATER_ADJUSTMENTS) return;
+  int8_t now = static_cast<int8_t>(record->adjustments[index]);
+  record->adjustments[index] = static_cast<uint8_t>(set ? value : now + value);
+  recomputeRatings(record);
+}
+
+int PLAYER_GetRating(const Skater* record, int index, bool base) {
+  if (!record || index < 0 || index >= SKATER_RATINGS) return 0;
+  return base ? record->baseRatings[index] : record->ratings[index];
+}
+
+void SKATER_BuildShotCurves(RoleRecord* role) {
+  if (!role || !role->skater) return;
+  const float g = static_cast<float>(PLAYER_GetRating(role->skater, 5) + PLAYER_GetRating(role->skater, 4)) * 0.005f;
+  const float power = SLIDERS_GetTuning(145);
+  struct Shape {
+    int target, start, span;
+  };
+  // By the kinds 1, 3, 2 of the record's order.
+  static constexpr Shape kShapes[3] = {{150, 153, 148}, {152, 155, 148}, {151, 154, 149}};
+  for (int i = 0; i < 3; ++i) {
+    const float target = power * SLIDERS_GetTuning(kShapes[i].target);
+    const float start = SLIDERS_GetTuning(kShapes[i].start);
+    const float span = SLIDERS_GetTuning(kShapes[i].span);
+    ShotCurve& curve = role->curves[i];
+    curve = ShotCurve{};
+    if (span == 0) continue;
+    curve.c[1] = g * (target - start) / span;
+    curve.c[0] = g * target - curve.c[1] * span;
+  }
+}
+
+const ShotCurve* SKATER_GetShotCurve(const RoleRecord* role, int kind) {
+  if (!role) return nullptr;
+  for (int i = 0; i < 3; ++i)
+    if (kCurveKinds[i] == kind) return &role->curves[i];
+  return nullptr;
+}
+
+float SKATER_EvalShotCurve(const RoleRecord* role, float t, int kind) {
+  const ShotCurve* curve = SKATER_GetShotCurve(role, kind);
+  if (!curve) return 0;
+  return curve->c[0] + t * (curve->c[1] + t * (curve->c[2] + t * curve->c[3]));
+}
+
+void SKATER_ResetWorld() {
+  int restore = MILESTONE_RestoreState();
+  if (restore == 1 || restore == 5) MILESTONE_ResetRequests();
+  SKATER_CreateAll();
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team) = Coach{};
+  PLAYER_SetupRatings();
+  // Both starting goalies back in net and the first line set.
+  LINECHG_Reset();
+  for (int team = 0; team < 2; ++team) LINECHG_SetLine(team, 0, 0);
+  carrier = -1;
+  g_PlayGlob.carrier = 0;
+  g_PlayGlob.previousCarrier = 0;
+  attackingTeam = -1;
+  g_PlayGlob.attack.attackingTeam = -1;
+  listsDirty = true;
+}
+
+void SKATER_SetCarrier(Skater* record) {
+  if (!record) return;
+  carrier = record->handle;
+  if (record->team >= 0) SKATER_SetAttackingTeam(record->team);
+}
+
+void SKATER_ReleasePuck() { carrier = -1; }
+
+Skater* SKATER_GetCarrier() { return SKATER_Get(carrier); }
+
+void SKATER_SetAttackingTeam(int team) {
+  if (team != 0 && team != 1) return;
+  attackingTeam = team;
+  g_PlayGlob.attack.attackingTeam = static_cast<int8_t>(team);
+}
+
+void SKATER_ClearAttackingTeam() {
+  attackingTeam = -1;
+  g_PlayGlob.attack.attackingTeam = -1;
+}
+
+int SKATER_GetAttackingTeam() { return attackingTeam; }
+
+void SKATER_SetPlayerEnds() {
+  for (int handle = 0; handle < SKATER_PLAYERS; ++handle) {
+    bool endFlag = (g_AD.endsFlag != 0) == (handle < SKATER_TEAM_PLAYERS);
+    objects[handle].endFlag = endFlag;
+    // A player whose end flag is set sees the rink through frame A; his role
+    // record looks at the puck in frame B, and the reverse.
+    roles[handle].puckPoint = endFlag ? 1 : 0;
+  }
+}
+
+void GAMEFLOW_BeginPeriod() {
+  if (g_AD.period < kOvertimePeriod) {
+    ++g_AD.period;
+    if (g_AD.period == kOvertimePeriod) g_GameSetup.stats.overtimeReached = 1;
+  }
+  ++g_AD.periodCount;
+  ZYVBC_BroadcastEvent(14, g_AD.period, g_AD.periodCount, -1, -1);
+  const int length = CLOCK_GetPeriodLength();
+  CLOCK_SetSeconds(periodLimit > 0 && periodLimit < length ? periodLimit : length);
+  bool endsStay = g_AD.period == 0 || (g_AD.period == kOvertimePeriod && RULESWORD_TieBreak() != 0);
+  if (!endsStay) g_AD.endsFlag ^= 1;
+  SKATER_SetPlayerEnds();
+  for (RoleRecord& role : roles) clearOrder(&role);
+}
+
+void SKATER_SetPeriodLimit(int seconds) { periodLimit = seconds > 0 ? seconds : 0; }
+
+bool SKATER_MayLeaveIce(const Skater* record) {
+  if (!record || !record->role) return false;
+  const bool playStopped = !GAMEFLOW_IsPlayLive();
+  if (SKATER_IsGoalie(record->handle)) {
+    if (playStopped) return true;
+    const bool delayedWhistle = g_PlayGlob.rules.pendingWhistle >= 2;
+    if (!delayedWhistle && LINECHG_GoalieInNet(record->team)) return false;
+    return !(record->object->userAction || record->object->state == 9);
+  }
+  if (record->role->role == ROLE_EXTRA_ATTACKER || playStopped || record->injured) return true;
+  // The team AI's offence and defence leave-ice checks are not built yet:
+  // every skater may leave.
+  return true;
+}
+
+void SKATER_UpdateHeroMode() {
+  for (int team = 0; team < 2; ++team) {
+    Coach& coach = MATCH_GetCoach(team);
+    bool on = heroModeHolds(team);
+    if (on == coach.heroMode) continue;
+    coach.heroMode = on;
+    for (int i = 0; i < SKATER_TEAM_PLAYERS; ++i) {
+      Skater& record = skaters[team * SKATER_TEAM_PLAYERS + i];
+      if (record.heroAttribute) PLAYER_AdjustRatingByte(&record, kHeroRating, true, on ? 1 : 0);
+    }
+  }
+}
+
+bool SKATER_IsHeroMode(int team) { return (team == 0 || team == 1) && MATCH_GetCoach(team).heroMode; }
+
+bool SKATER_IsHeroLate(int team) { return SKATER_IsHeroMode(team) && !leading(team) && lateInMatch(); }
+
+bool SKATER_IsHeroPlayer(const Skater* record) {
+  if (!record) return false;
+  if (record->heroAttribute && SKATER_IsHeroMode(record->team)) return true;
+  return record->adjustments[kHeroOptionRating] != 0;
+}
+
+void SKATER_MarkListsDirty() { listsDirty = true; }
+
+void SKATER_RebuildLists() {
+  listsDirty = false;
+  for (int team = 0; team < 2; ++team) {
+    Coach& coach = MATCH_GetCoach(team);
+    std::fill(std::begin(coach.positions), std::end(coach.positions), -1);
+  }
+  for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
+    int role = ROLE_NONE;
+    int handle = ACTOR_GetSlot(slot, &role);
+    int team = SKATER_TeamOf(handle);
+    if (team < 0 || role < 0 || role > ROLE_EXTRA_ATTACKER) continue;
+    MATCH_GetCoach(team).positions[role] = handle;
+    skaters[handle].presence = 2;
+    roles[handle].role = static_cast<uint8_t>(role);
+    clearOrder(&roles[handle]);
+  }
+  for (int team = 0; team < 2; ++team) {
+    Coach& coach = MATCH_GetCoach(team);
+    // Players who left the position table leave the coverage table too.
+    for (int32_t& place : coach.coverage)
+      if (place >= 0 && std::find(std::begin(coach.positions), std::end(coach.positions), place) == std::end(coach.positions))
+        place = -1;
+    for (int position = 0; position < 7; ++position) {
+      int handle = coach.positions[position];
+      if (handle < 0 || std::find(std::begin(coach.coverage), std::end(coach.coverage), handle) != std::end(coach.coverage))
+        continue;
+      int place = -1;
+      if (position == ROLE_GOALIE || position == ROLE_EXTRA_ATTACKER) {
+        place = position;
+      } else {
+        for (int p = 1; p <= 5 && place < 0; ++p)
+          if (coach.coverage[p] < 0) place = p;
+      }
+      if (place < 0) continue;
+      coach.coverage[place] = handle;
+      roles[handle].coveragePlace = static_cast<uint8_t>(place);
+    }
+    firstInPosition[team] = -1;
+    for (int position = 6; position >= 0; --position) {
+      int handle = coach.positions[position];
+      if (handle < 0 || skaters[handle].presence != 2) continue;
+      skaters[handle].next = firstInPosition[team];
+      firstInPosition[team] = handle;
+    }
+  }
+  roles[SKATER_REFEREE].skater = &skaters[SKATER_REFEREE];
+  roles[SKATER_REFEREE].object = &objects[SKATER_REFEREE];
+}
+
+int SKATER_FirstInPosition(int team) { return team == 0 || team == 1 ? firstInPosition[team] : -1; }
+
+void SKATER_UpdateOnIce() {
+  if (CLOCK_GetTicks() == 0 && GAMEFLOW_IsPlayLive()) ZYVBC_BroadcastEvent(80, -1, -1, -1, -1);
+  if (ACTOR_UpdateSlots()) listsDirty = true;
+  if (listsDirty) SKATER_RebuildLists();
+}
+
+void SKATER_UpdateDecisions() {
+  for (int handle = 0; handle < SKATER_PLAYERS; ++handle) objects[handle].predictionMode = skaters[handle].presence == 2 ? 0 : 1;
+}
+
+// Rectangles are x from, x to; z from, z to; their edges belong to them.
+uint32_t SKATER_ClassifyRegion(float x, float z) {
+  if (inRect(x, z, -960, 960, 3216, 4176) || inRect(x, z, -480, 480, 4176, 4320)) return 2;
+  if (inRect(x, z, -288, 288, 4272, 4800) || inRect(x, z, -288, 288, -4800, -4272)) return 0x8000;
+  if (inRect(x, z, -2400, 2400, 4176, 4800)) return 1;
+  if (inRect(x, z, -960, 960, 2496, 3216)) return 4;
+  if (inRect(x, z, -1584, 1584, 2496, 4176)) return 8;
+  if (inRect(x, z, -1344, 1344, 1776, 2496)) return 32;
+  if (inRect(x, z, -2400, 2400, 2256, 4176)) return 16;
+  if (inRect(x, z, -2400, 2400, 1296, 2256)) return 64;
+  if (inRect(x, z, -1056, 1056, 0, 576)) return 8192;
+  if (inRect(x, z, -1056, 1056, 576, 1296)) return 0x4000;
+  constexpr float kBlueLine = 1316;
+  constexpr float kDepth = 22 * 48;
+  constexpr float kGoalLine = 4176;
+  if (z > 0) return 128;
+  if (z > -kBlueLine) return 256;
+  if (z > -kBlueLine - kDepth) return 1024;
+  if (inRect(x, z, -1056, 1056, -kGoalLine, -2736)) return 4096;
+  if (z > -kGoalLine) return 0x200;
+  return 0x800;
+}

@@ -1,0 +1,186 @@
+#pragma once
+// Skater records and role records: one per match-world person, the 40 dressed
+// players (handles 0-19 team 0, 20-39 team 1; 18, 19, 38 and 39 the goalies)
+// and the referee (handle 40). A skater record ties the person to his team,
+// his on-ice bookkeeping, his ratings and his energy; his role record holds
+// where he is in his attack frame, his order, his role and his shot curves.
+// Also here: the period start, the possession and attacking-team upkeep,
+// hero mode, the per-step upkeep, the rink-region classification and the
+// requests to the match-state snapshot manager.
+
+#include <cstdint>
+
+constexpr int SKATER_PLAYERS = 40;
+constexpr int SKATER_COUNT = 41;
+constexpr int SKATER_REFEREE = 40;
+constexpr int SKATER_TEAM_PLAYERS = 20;
+constexpr int SKATER_RATINGS = 17;
+constexpr int SKATER_ADJUSTMENTS = 11;
+constexpr int SKATER_ENDURANCE_RATING = 12;
+constexpr int32_t SKATER_FULL_ENERGY = 4096;
+
+// Move orders of a role record.
+enum SkaterOrder { ORDER_NONE = 0, ORDER_TO_BENCH = 1, ORDER_OFF_REMOVED = 2, ORDER_INJURED_OFF = 3 };
+// Roles: 0 goalie, 1 and 2 defence, 3 to 5 forwards, 6 extra attacker, 255 none.
+constexpr uint8_t ROLE_GOALIE = 0;
+constexpr uint8_t ROLE_EXTRA_ATTACKER = 6;
+constexpr uint8_t ROLE_NONE = 255;
+
+// The player object's state that these records read (its kind, the
+// tactician's action code, its state, whether a user action runs, the end
+// flag); the player objects of the match world keep it up.
+struct PlayerObjectState {
+  int32_t kind = 0;
+  int32_t action = 0;
+  int32_t state = 0;
+  bool userAction = false;
+  bool endFlag = false;
+  // A user steers the player and his controller holds the burst button.
+  bool userBurst = false;
+  // 0 in position, 1 predicted, 2 and 3 for the puck and net objects.
+  int32_t predictionMode = 0;
+};
+
+// A cubic c0 + t (c1 + t (c2 + t c3)); c2 and c3 stay 0.
+struct ShotCurve {
+  float c[4];
+};
+
+struct Skater;
+
+struct RoleRecord {
+  // The puck point of the frame opposite to the player's own: 0 point A, 1 point B.
+  int32_t puckPoint = 0;
+  Skater* skater = nullptr;
+  PlayerObjectState* object = nullptr;
+  int32_t order = ORDER_NONE;
+  bool orderChanged = false;
+  int32_t targets[3] = {-1, -1, -1};
+  int32_t previousTargets[3] = {-1, -1, -1};
+  float ownX = 0, ownZ = 0, opponentX = 0, opponentZ = 0;
+  uint8_t role = ROLE_NONE;
+  uint8_t coveragePlace = ROLE_NONE;
+  uint8_t faceoffPosition = 0;
+  uint8_t innerMask = 0;
+  uint8_t outerMask = 0;
+  float values[2] = {0, 0};
+  // Kinds 1, 3 and 2 in this order.
+  ShotCurve curves[3] = {};
+};
+
+struct Skater {
+  PlayerObjectState* object = nullptr;
+  int32_t team = -1;       // own team 0 or 1, -1 for the referee
+  int32_t otherTeam = -1;
+  RoleRecord* role = nullptr;
+  int32_t next = -1;       // next player in the team's in-position list (handle)
+  int32_t link = -1;
+  int32_t counter = 0;
+  int32_t presence = 0;    // 1 at set-up, 0 after a restart, 2 in position on the ice
+  int32_t attribute = 0;   // 6 bits of the set-up entry; 10 for the referee
+  int32_t value48 = 0;
+  int32_t penaltyCount = 0;  // 255 marks a player to be reset
+  int32_t handle = -1;
+  int32_t values60[2] = {0, 0};
+  int32_t heroAttribute = 0;
+  int32_t shiftState = 0;
+  int32_t placementStatus = 0;
+  int32_t values80[2] = {0, 0};
+  int32_t injured = 0;
+  int32_t values92[6] = {};
+  bool flag116 = false;
+  float value120 = 0;
+  uint8_t ratings[SKATER_RATINGS] = {};      // current ratings
+  uint8_t baseRatings[SKATER_RATINGS] = {};
+  uint8_t adjustments[SKATER_ADJUSTMENTS] = {};
+  uint8_t byte169 = 0;
+  uint8_t byte170 = 0;
+  int32_t energy = SKATER_FULL_ENERGY;
+  int32_t fourFrameCounter = 0;  // 1, 2, 3, 0 while on the ice during play
+  int32_t framesOnIce = 0;
+  bool flag256 = false;
+};
+
+// The record of a handle 0 to 40; null for any other handle.
+Skater* SKATER_Get(int handle);
+RoleRecord* SKATER_GetRole(int handle);
+PlayerObjectState* SKATER_GetObject(int handle);
+bool SKATER_IsGoalie(int handle);
+// Team 0 or 1 of a player handle, -1 for the referee or none.
+int SKATER_TeamOf(int handle);
+
+void SKATER_CreateAll();
+void SKATER_DestroyAll();
+// Clears the record and binds it to the handle: teams, role record and
+// object, energy 4096, presence 1, the set-up entry's attribute and hero bit.
+void SKATER_InitForHandle(Skater* record, int handle);
+// The match-start reset of every record, the teams, the goalies in net and
+// the ratings; no carrier and no attacking team.
+void SKATER_ResetWorld();
+
+// The ratings from the players' set-up entries (base + 50, copied as the
+// current ratings, adjustments cleared), then the shot curves.
+void PLAYER_SetupRatings();
+// Sets (set flag) or adds to adjustment byte index 0 to 10, then recomputes
+// the current ratings from base and adjustments.
+void PLAYER_AdjustRatingByte(Skater* record, int index, bool set, int value);
+// Current (or with base, the base) rating 0 to 16; 0 for no record or index.
+int PLAYER_GetRating(const Skater* record, int index, bool base = false);
+
+void SKATER_BuildShotCurves(RoleRecord* role);
+// Kind 1, 2 or 3; null for any other kind.
+const ShotCurve* SKATER_GetShotCurve(const RoleRecord* role, int kind);
+float SKATER_EvalShotCurve(const RoleRecord* role, float t, int kind);
+
+// Possession and the attacking team.
+void SKATER_SetCarrier(Skater* record);
+void SKATER_ReleasePuck();
+Skater* SKATER_GetCarrier();
+void SKATER_SetAttackingTeam(int team);
+void SKATER_ClearAttackingTeam();
+int SKATER_GetAttackingTeam();
+
+// Every player's end flag and every role record's opposite-frame puck point.
+void SKATER_SetPlayerEnds();
+// The next period: period and period count advance (event 14), the clock is
+// set to the period's length, the teams change ends where they should, the
+// players' ends are set and every order cleared.
+void GAMEFLOW_BeginPeriod();
+// A run setting outside the match rules: periods begin with at most this many
+// seconds on the clock (0, the default: their full length).
+void SKATER_SetPeriodLimit(int seconds);
+
+bool SKATER_MayLeaveIce(const Skater* record);
+
+// Hero mode of both teams by the UseHero setting, the game mode, the score and the clock.
+void SKATER_UpdateHeroMode();
+bool SKATER_IsHeroMode(int team);
+bool SKATER_IsHeroLate(int team);
+bool SKATER_IsHeroPlayer(const Skater* record);
+
+// The per-step upkeep of the AI frame.
+void SKATER_UpdateOnIce();
+void SKATER_UpdateDecisions();
+// Marks the on-ice lists for rebuilding at the next step; rebuilds them now.
+void SKATER_MarkListsDirty();
+void SKATER_RebuildLists();
+// The team's in-position list: the first handle, following Skater::next; -1 none.
+int SKATER_FirstInPosition(int team);
+
+// Region flags of a point in a player's own attack frame.
+uint32_t SKATER_ClassifyRegion(float x, float z);
+
+// Snapshot requests, carried out by Milestone_Service at the start of the
+// next simulation step.
+void MILESTONE_RequestSnapshot();
+void MILESTONE_RequestRestore();
+bool MILESTONE_IsRestorePending();
+bool MILESTONE_IsSnapshotRequested();
+// Restore state 5: back to the match-start snapshot.
+void MILESTONE_RequestInitialRestore();
+// States 2 and 3: a network resynchronisation, advanced a step at a time.
+void MILESTONE_RequestResync();
+int MILESTONE_RestoreState();
+void Milestone_Service();
+// Match start: no request.
+void MILESTONE_ResetRequests();

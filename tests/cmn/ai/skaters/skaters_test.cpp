@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include "cmn/ai/actor.h"
+#include "cmn/ai/events/game_events.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/sliders/sliders.h"
+#include "cmn/ai/state/match_state.h"
+
+namespace {
+
+class Skaters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GAMESETUP_Reset(&g_GameSetup);
+    GAME_ResetState();
+    GAMEFLOW_Reset();
+    MATCH_ResetTeams();
+    ACTOR_ResetSlots();
+    EVENTS_Init();
+    SLIDERS_Apply(g_GameSetup.data.sliders);
+    SKATER_ResetWorld();
+    SKATER_SetPeriodLimit(0);
+  }
+  void TearDown() override {
+    EVENTS_Shutdown();
+    g_GameFlow.state = GAMEFLOW_NONE;
+    SKATER_SetPeriodLimit(0);
+  }
+  static void setTieBreak(uint32_t mode) { g_GameSetup.data.rulesWord = mode << 19; }
+};
+
+TEST_F(Skaters, HandlesTeamsAndGoalies) {
+  for (int handle = 0; handle < SKATER_COUNT; ++handle) {
+    const Skater* record = SKATER_Get(handle);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->handle, handle);
+    EXPECT_EQ(record->energy, 4096);
+    EXPECT_EQ(record->presence, 1);
+    EXPECT_EQ(record->role, SKATER_GetRole(handle));
+    EXPECT_EQ(record->role->skater, record);
+    const bool goalie = handle == 18 || handle == 19 || handle == 38 || handle == 39;
+    EXPECT_EQ(SKATER_IsGoalie(handle), goalie) << handle;
+    EXPECT_EQ(record->team, handle < 20 ? 0 : handle < 40 ? 1 : -1) << handle;
+    EXPECT_EQ(record->otherTeam, handle < 20 ? 1 : handle < 40 ? 0 : -1) << handle;
+  }
+  EXPECT_EQ(SKATER_Get(40)->attribute, 10);
+  EXPECT_EQ(SKATER_Get(41), nullptr);
+  EXPECT_EQ(SKATER_Get(-1), nullptr);
+  EXPECT_EQ(SKATER_TeamOf(40), -1);
+}
+
+TEST_F(Skaters, TheSetupEntryGivesTheAttributeRatingsAndHeroBit) {
+  GameSetupPlayer& entry = g_GameSetup.data.teams[1].players[3];
+  entry.flags = 0x2Au << 14;
+  entry.word = 1u << 18;
+  entry.ratings[0] = 70 | 5u << 10;         // ratings 0 and 1
+  entry.ratings[1] = 12 | 30u << 6;         // ratings 4 and 5
+  entry.ratings[2] = 40u << 12;             // rating 12, the endurance
+  SKATER_ResetWorld();
+  const Skater* record = SKATER_Get(23);
+  EXPECT_EQ(record->attribute, 0x2A);
+  EXPECT_EQ(record->heroAttribute, 1);
+  EXPECT_EQ(PLAYER_GetRating(record, 0), 120);
+  EXPECT_EQ(PLAYER_GetRating(record, 1), 55);
+  EXPECT_EQ(PLAYER_GetRating(record, 4), 62);
+  EXPECT_EQ(PLAYER_GetRating(record, 5), 80);
+  EXPECT_EQ(record->ratings[SKATER_ENDURANCE_RATING], 90);
+  EXPECT_EQ(PLAYER_GetRating(record, 17), 0);
+}
+
+// The three shot curves run from g x start at t = 0 to g x target at t = 9,
+// g = (rating 5 + rating 4) x 0.005; targets 100, 110 and 91 times ShotPower.
+TEST_F(Skaters, ShotCurvesRunFromStartToTarget) {
+  RoleRecord* role = SKATER_GetRole(5);
+  role->skater->ratings[4] = 80;
+  role->skater->ratings[5] = 120;
+  SKATER_BuildShotCurves(role);
+  const float g = 1.0f;
+  const float power = 0.88f;
+  const struct {
+    int kind;
+    float start, target;
+  } kinds[] = {{1, 75, 100}, {2, 78, 110}, {3, 71, 91}};
+  for (const auto& k : kinds) {
+    EXPECT_NEAR(SKATER_EvalShotCurve(role, 0, k.kind), g * k.start, 1e-3) << k.kind;
+    EXPECT_NEAR(SKATER_EvalShotCurve(role, 9, k.kind), g * power * k.target, 1e-3) << k.kind;
+    EXPECT_EQ(SKATER_GetShotCurve(role, k.kind)->c[2], 0);
+  }
+  EXPECT_EQ(SKATER_GetShotCurve(role, 4), nullptr);
+  EXPECT_EQ(SKATER_GetShotCurve(role, 0), nullptr);
+}
+
+// Period starts under the overtime modes. The period length comes from the
+// clock's one overtime rule: 300 seconds only under modes 2, 3 and 4.
+TEST_F(Skaters, BeginPeriodAcrossOvertimeModes) {
+  const struct {
+    uint32_t mode;
+    int seconds;
+    bool endsFlip;
+  } cases[] = {{0, 1200, true}, {1, 1200, false}, {2, 300, false}, {3, 300, false}, {4, 300, false}, {5, 1200, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    setTieBreak(c.mode);
+    g_AD.period = 2;
+    g_AD.periodCount = 2;
+    g_AD.endsFlag = 0;
+    g_GameSetup.stats.overtimeReached = 0;
+    SKATER_GetRole(7)->order = ORDER_TO_BENCH;
+    GAMEFLOW_BeginPeriod();
+    EXPECT_EQ(g_AD.period, 3);
+    EXPECT_EQ(g_AD.periodCount, 3);
+    EXPECT_EQ(g_GameSetup.stats.overtimeReached, 1);
+    EXPECT_EQ(CLOCK_GetSeconds(), c.seconds);
+    EXPECT_EQ(g_AD.endsFlag, c.endsFlip ? 1 : 0);
+    EXPECT_EQ(SKATER_GetRole(7)->order, ORDER_NONE);
+    EXPECT_TRUE(SKATER_GetRole(7)->orderChanged);
+  }
+  setTieBreak(0);
+  g_AD.period = 3;
+  GAMEFLOW_BeginPeriod();
+  EXPECT_EQ(g_AD.period, 3) << "overtime follows overtime";
+  g_AD.period = -1;
+  g_AD.endsFlag = 0;
+  GAMEFLOW_BeginPeriod();
+  EXPECT_EQ(g_AD.period, 0);
+  EXPECT_EQ(g_AD.endsFlag, 0) << "period 0 keeps the ends";
+}
+
+TEST_F(Skaters, PlayerEndsFollowTheMatchEndFlag) {
+  for (uint8_t ends : {0, 1}) {
+    g_AD.endsFlag = ends;
+    SKATER_SetPlayerEnds();
+    for (int handle : {0, 19, 20, 39}) {
+      const bool expected = (handle < 20) == (ends == 1);
+      EXPECT_EQ(SKATER_GetObject(handle)->endFlag, expected) << handle;
+      EXPECT_EQ(SKATER_GetRole(handle)->puckPoint, expected ? 1 : 0) << "the opposite frame's puck point";
+    }
+  }
+}
+
+TEST_F(Skaters, APeriodLimitShortensThePeriodsOnly) {
+  SKATER_SetPeriodLimit(10);
+  g_AD.period = 0;
+  GAMEFLOW_BeginPeriod();
+  EXPECT_EQ(CLOCK_GetSeconds(), 10);
+  SKATER_SetPeriodLimit(5000);
+  GAMEFLOW_BeginPeriod();
+  EXPECT_EQ(CLOCK_GetSeconds(), 1200);
+}
+
+TEST_F(Skaters, RegionClassification) {
+  const struct {
+    float x, z;
+    uint32_t flags;
+  } cases[] = {
+      {0, 4200, 2},         {0, 3216, 2},        {960, 3500, 2},      {0, 4500, 0x8000},  {288, 4800, 0x8000},
+      {0, -4500, 0x8000},   {2000, 4500, 1},     {400, 4250, 2},      {0, 3000, 4},       {1200, 3000, 8},
+      {1300, 2000, 32},     {2000, 3000, 16},    {2000, 2000, 64},    {0, 300, 8192},     {0, 1000, 0x4000},
+      {2000, 100, 128},     {0, -1, 256},        {0, -1316, 1024},     {0, -2000, 1024},   {0, -2372, 0x200},
+      {0, -3000, 4096},     {1500, -3000, 0x200}, {0, -4200, 0x800},  {2000, -4500, 0x800},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SKATER_ClassifyRegion(c.x, c.z), c.flags) << c.x << ", " << c.z;
+}
+
+TEST_F(Skaters, AGoalieLeavesOnlyWithPlayStoppedOrADelayedWhistle) {
+  const Skater* goalie = SKATER_Get(18);
+  EXPECT_TRUE(SKATER_MayLeaveIce(goalie)) << "play stopped";
+  g_GameFlow.state = GAMEFLOW_LIVE;
+  EXPECT_FALSE(SKATER_MayLeaveIce(goalie)) << "in net, no delayed whistle";
+  g_PlayGlob.rules.pendingWhistle = 2;
+  EXPECT_TRUE(SKATER_MayLeaveIce(goalie)) << "a delayed penalty is signalled";
+  SKATER_GetObject(18)->userAction = true;
+  EXPECT_FALSE(SKATER_MayLeaveIce(goalie)) << "busy with a user action";
+  g_PlayGlob.rules.pendingWhistle = 0;
+  SKATER_GetObject(18)->userAction = false;
+  g_GameFlow.state = GAMEFLOW_NONE;
+  LINECHG_ChangeLines(0, 0);
+  g_GameFlow.state = GAMEFLOW_LIVE;
+  EXPECT_TRUE(SKATER_MayLeaveIce(goalie)) << "the net is empty";
+  EXPECT_FALSE(SKATER_MayLeaveIce(nullptr));
+}
+
+TEST_F(Skaters, HeroModeFollowsTheSettingScoreAndClock) {
+  g_GameSetup.data.teams[0].players[4].word = 1u << 18;
+  SKATER_ResetWorld();
+  g_GameSetup.data.rulesWord = 1u << 13;
+  g_AD.period = 2;
+  CLOCK_SetSeconds(700);
+  SKATER_UpdateHeroMode();
+  EXPECT_FALSE(SKATER_IsHeroMode(0)) << "over 600 seconds left";
+  CLOCK_SetSeconds(599);
+  MATCH_GetCoach(1).score = 1;
+  SKATER_UpdateHeroMode();
+  EXPECT_TRUE(SKATER_IsHeroMode(0));
+  EXPECT_FALSE(SKATER_IsHeroMode(1)) << "leading";
+  EXPECT_TRUE(SKATER_IsHeroLate(0));
+  EXPECT_EQ(SKATER_Get(4)->adjustments[2], 1);
+  EXPECT_TRUE(SKATER_IsHeroPlayer(SKATER_Get(4)));
+  EXPECT_FALSE(SKATER_IsHeroPlayer(SKATER_Get(5)));
+  MATCH_GetCoach(0).score = 1;  // tied: not leading, still on
+  SKATER_UpdateHeroMode();
+  EXPECT_TRUE(SKATER_IsHeroMode(1));
+  g_GameSetup.data.rulesWord = 0;
+  SKATER_UpdateHeroMode();
+  EXPECT_FALSE(SKATER_IsHeroMode(0));
+  EXPECT_EQ(SKATER_Get(4)->adjustments[2], 0);
+  g_GameSetup.data.rulesWord = 1u << 13;
+  g_GameSetup.data.gameMode = 6;
+  g_AD.period = 0;
+  SKATER_UpdateHeroMode();
+  EXPECT_TRUE(SKATER_IsHeroMode(0)) << "game modes 5 to 8";
+  EXPECT_FALSE(SKATER_IsHeroLate(0));
+}
+
+// Players who take on-ice slots are put into their team's position table,
+// coverage table and in-position list at the next step.
+TEST_F(Skaters, TakenSlotsRebuildTheOnIceLists) {
+  CLOCK_SetStopped(false);
+  for (int team = 0; team < 2; ++team) LINECHG_SetLine(team, 0, 0);
+  SKATER_UpdateOnIce();
+  for (int team = 0; team < 2; ++team) {
+    const Coach& coach = MATCH_GetCoach(team);
+    for (int slot = 0; slot < 6; ++slot) {
+      const int handle = ACTOR_GetSlot(team * 6 + slot);
+      ASSERT_GE(handle, 0);
+      EXPECT_EQ(coach.positions[slot], handle);
+      EXPECT_EQ(coach.coverage[slot], handle);
+      EXPECT_EQ(SKATER_GetRole(handle)->role, slot);
+      EXPECT_EQ(SKATER_GetRole(handle)->coveragePlace, slot);
+      EXPECT_EQ(SKATER_Get(handle)->presence, 2);
+    }
+    int count = 0;
+    int previousPosition = -1;
+    for (int handle = SKATER_FirstInPosition(team); handle >= 0; handle = SKATER_Get(handle)->next) {
+      EXPECT_GT(SKATER_GetRole(handle)->role, previousPosition) << "position order";
+      previousPosition = SKATER_GetRole(handle)->role;
+      ++count;
+    }
+    EXPECT_EQ(count, 6);
+  }
+}
+
+TEST_F(Skaters, PossessionAndTheAttackingTeam) {
+  SKATER_SetCarrier(SKATER_Get(25));
+  EXPECT_EQ(SKATER_GetCarrier(), SKATER_Get(25));
+  EXPECT_EQ(SKATER_GetAttackingTeam(), 1);
+  EXPECT_EQ(g_PlayGlob.attack.attackingTeam, 1);
+  SKATER_ReleasePuck();
+  EXPECT_EQ(SKATER_GetCarrier(), nullptr);
+  EXPECT_EQ(SKATER_GetAttackingTeam(), 1) << "the attack stays with the team";
+  SKATER_ClearAttackingTeam();
+  EXPECT_EQ(SKATER_GetAttackingTeam(), -1);
+  SKATER_SetAttackingTeam(2);
+  EXPECT_EQ(SKATER_GetAttackingTeam(), -1);
+}
+
+TEST_F(Skaters, MilestoneRequestsAdvanceTheResynchronisation) {
+  MILESTONE_ResetRequests();
+  MILESTONE_RequestResync();
+  EXPECT_EQ(MILESTONE_RestoreState(), 2);
+  Milestone_Service();
+  EXPECT_EQ(MILESTONE_RestoreState(), 3);
+  Milestone_Service();
+  EXPECT_EQ(MILESTONE_RestoreState(), 4);
+  Milestone_Service();
+  EXPECT_EQ(MILESTONE_RestoreState(), 4);
+  MILESTONE_RequestRestore();
+  EXPECT_TRUE(MILESTONE_IsRestorePending());
+  SKATER_ResetWorld();
+  EXPECT_FALSE(MILESTONE_IsRestorePending()) << "the match-start reset drops a pending restore";
+}
+
+}  // namespace
