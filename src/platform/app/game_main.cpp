@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "anim/anim_part.h"
+#include "anim/pose/pose_math.h"
 #include "cmn/ai/director.h"
 #include "cmn/ai/savegame.h"
 #include "cmn/db_/db_manager.h"
@@ -321,6 +322,7 @@ void APP_startplatform() {
   step("MATH_start");
   CPU_detect();
   MATH_start();
+  QXGLAnim::MatrixMultiply = MATH_matrixproducthook();
   step("FPU_setprecision");
   FPU_setprecision();
   step("APP_osversion");

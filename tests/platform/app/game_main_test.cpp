@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "anim/anim_part.h"
+#include "anim/pose/pose_math.h"
 #include "platform/settings/settings.h"
 #include "cmn/ai/director.h"
 #include "fake_system.h"
+#include "platform/math/math.h"
 #include "platform/runtime/exit_handlers.h"
 #include "temp_home.h"
 
@@ -94,6 +96,9 @@ TEST_F(GameMainRun, QuitFromTheFrontEndShutsDownWithoutAMatch) {
   // The two run-time words the start-up sets behind "GFX Mode".
   EXPECT_EQ(g_Settings.startWords[0], 1);
   EXPECT_EQ(g_Settings.startWords[1], 0);
+  // The animation library multiplies through the platform's matrix product.
+  EXPECT_EQ(QXGLAnim::MatrixMultiply, MATH_matrixproducthook());
+  EXPECT_NE(QXGLAnim::MatrixMultiply, &QXGLAnim::DefaultMatrixMultiply);
 }
 
 TEST_F(GameMainRun, PlayAMatchRunsOneMoreFrameAfterTheMatchIsOver) {
