@@ -189,4 +189,10 @@ Direct3D* Direct3DCreate8(uint32_t sdkVersion);
 using Direct3DCreateFunction = Direct3D* (*)(uint32_t sdkVersion);
 void SetDirect3DCreateFunction(Direct3DCreateFunction function);
 
+// Where the device's debug lines go: its creation, resets, losses and the
+// calls it refuses for a reason worth telling. Standard error until set;
+// null puts it back.
+using DebugOutput = void (*)(const char* text);
+void SetDebugOutput(DebugOutput output);
+
 }  // namespace D3D8

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/d3d8/direct3d.h"
+
 namespace D3D8 {
 
 class GlContext {
@@ -32,9 +34,7 @@ struct GlDriverInfo {
 };
 GlDriverInfo ProbeGlDriver();
 
-// Where the device's debug lines go (device creation, resets, losses).
-using DebugOutput = void (*)(const char* text);
-void SetDebugOutput(DebugOutput output);
+// A line on the device's debug output (direct3d.h), prefixed "d3d8: ".
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace D3D8
