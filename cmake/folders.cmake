@@ -65,6 +65,7 @@ gelvaro_library(qxgl/core)         # library hooks (allocation, free, print), sy
 gelvaro_library(qxgl/device)       # device object, render contexts, render-method constants
 gelvaro_library(qxgl/caps)         # capability record and query
 gelvaro_library(qxgl/loader)       # data modules: the relocatable ELF loader and its module list
+gelvaro_library(qxgl/math)         # irradiance sets and the matrix helpers
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)
