@@ -101,8 +101,15 @@ void VertexBuffer::OnLost() {
   buffer = nullptr;
 }
 
-void VertexBuffer::OnRestore() {
+// The remade device may process vertices differently.
+void VertexBuffer::Remake() {
+  usage &= ~D3DUSAGE_SOFTWAREPROCESSING;
+  if (!HasHardwareTransform() && !HasHardwareVertexShaders()) usage |= D3DUSAGE_SOFTWAREPROCESSING;
   Make(length, D3DPOOL_DEFAULT);
+}
+
+void VertexBuffer::OnRestore() {
+  Remake();
   if (data) CopyInto(buffer, 0, data, dataSize, 0);
 }
 
@@ -172,7 +179,7 @@ void MultiFrameVertexBuffer::OnLost() {
 }
 
 void MultiFrameVertexBuffer::OnRestore() {
-  Make(length, D3DPOOL_DEFAULT);
+  Remake();
   for (int32_t s = 0; s < slotCount; ++s) slots[s].dirty = true;
 }
 
@@ -355,6 +362,13 @@ void BufferManager::Destroy() {
 bool BufferManager::IsInitialised() { return Manager().initialised; }
 
 void BufferManager::OnLostDevice() {
+  // The device lets go of the buffers it still has bound, or it could not reset.
+  if (D3D8::Device* device = GetD3DDevice()) {
+    const CapsRecord* caps = CurrentCaps();
+    const uint32_t streams = caps && caps->caps.MaxStreams ? caps->caps.MaxStreams : 1;
+    for (uint32_t stream = 0; stream < streams; ++stream) device->SetStreamSource(stream, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+  }
   for (VertexBuffer* buffer : Manager().vertexBuffers)
     if (buffer) buffer->OnLost();
   for (IndexBuffer* buffer : Manager().indexBuffers)

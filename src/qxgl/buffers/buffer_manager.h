@@ -41,6 +41,10 @@ class VertexBuffer {
 
   // Makes a Direct3D buffer of this length and usage in the pool.
   bool Make(uint32_t bytes, uint32_t pool);
+
+ protected:
+  // Makes the Direct3D buffer again at its length for the device's processing.
+  void Remake();
 };
 
 class MultiFrameVertexBuffer final : public VertexBuffer {
