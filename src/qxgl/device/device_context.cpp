@@ -89,6 +89,16 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
   return host::defaultWindowProcedure(window, message, wParam, lParam);
 }
 
+// Destroys the window the library made; the platform forgets it as its main window.
+void DestroyOwnWindow() {
+  LibraryState& library = Library();
+  const bool main = WINDOW_getmainwindow() == library.window;
+  host::destroyWindow(library.window);
+  if (main) WINDOW_forgetmain();
+  library.window = nullptr;
+  library.libraryMadeWindow = false;
+}
+
 bool IsOutside(int32_t mode) {
   return mode == DeviceContext::kOutsideFullScreen || mode == DeviceContext::kOutsideWindowed;
 }
@@ -123,9 +133,7 @@ DeviceContext::~DeviceContext() {
     Print(1, "QXGL::DeviceContext::~DeviceContext - device released\n");
   }
   if (library.classRegistered && library.libraryMadeWindow && library.window) {
-    host::destroyWindow(library.window);
-    library.window = nullptr;
-    library.libraryMadeWindow = false;
+    DestroyOwnWindow();
     library.classRegistered = false;
   }
 }
@@ -367,10 +375,7 @@ void DeviceContext::ForgetWindowOnModeChange() {
   if (windowMode == previousWindowMode) return;
   LibraryState& library = Library();
   // An outside window is never destroyed.
-  if (library.window && !IsOutside(previousWindowMode) && library.libraryMadeWindow) {
-    host::destroyWindow(library.window);
-    library.libraryMadeWindow = false;
-  }
+  if (library.window && !IsOutside(previousWindowMode) && library.libraryMadeWindow) DestroyOwnWindow();
   library.window = nullptr;
   previousWindowMode = windowMode;
 }

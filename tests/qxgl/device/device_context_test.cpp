@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/window/window.h"
+#include "platform/window/window.h"
 #include "qxgl/buffers/buffer_manager.h"
 #include "qxgl/caps/caps.h"
 #include "qxgl/device/device.h"
@@ -187,6 +188,7 @@ TEST_F(DeviceContextTest, SwitchingFromFullScreenToADesktopWindowMakesANewWindow
   ASSERT_EQ(context->Open(), 1);
   ASSERT_TRUE(host::isWindow(QXGL::GetDeviceWindow()));
   EXPECT_FALSE(host::isFullScreen(QXGL::GetDeviceWindow()));
+  EXPECT_EQ(WINDOW_getmainwindow(), QXGL::GetDeviceWindow());
   int width = 0, height = 0;
   host::getClientSize(QXGL::GetDeviceWindow(), &width, &height);
   EXPECT_EQ(width, 320);
@@ -360,6 +362,7 @@ TEST_F(DeviceContextTest, DestroyingTheContextReleasesTheDeviceAndItsWindow) {
   context = nullptr;
   EXPECT_EQ(QXGL::GetD3DDevice(), nullptr);
   EXPECT_FALSE(host::isWindow(window));
+  EXPECT_EQ(WINDOW_getmainwindow(), nullptr);
   EXPECT_EQ(Log().liveResources, 0);
   EXPECT_FALSE(QXGL::BufferManager::IsInitialised());
 }
