@@ -56,6 +56,7 @@ struct LibraryState {
   PresentParameters present{};
   D3D8::Device* device = nullptr;
   uint32_t frameCounter = 0;
+  int32_t screenWidth = 0, screenHeight = 0;  // of the last open
   bool libraryMadeWindow = false;
   bool classRegistered = false;
   int32_t softwareVertexProcessing = kUnknown;
@@ -113,6 +114,8 @@ D3D8::Device* GetD3DDevice() { return Library().device; }
 host::Window* GetDeviceWindow() { return Library().window; }
 const PresentParameters& GetPresentParameters() { return Library().present; }
 uint32_t GetFrameCounter() { return Library().frameCounter; }
+int32_t GetScreenWidth() { return Library().screenWidth; }
+int32_t GetScreenHeight() { return Library().screenHeight; }
 
 DeviceContext::DeviceContext(Device* owner)
     : RenderContext(kWindowContext, owner),
@@ -361,6 +364,8 @@ int DeviceContext::Open() {
   QueryCaps();
   WriteStartingStates();
   WriteLights();
+  library.screenWidth = width;
+  library.screenHeight = height;
   library.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   SLEEP_ms(0);
   if (library.device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) OnLostDevice();

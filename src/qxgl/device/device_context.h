@@ -180,5 +180,8 @@ host::Window* GetDeviceWindow();
 const D3D8::PresentParameters& GetPresentParameters();
 // Frames presented since the last open or reset.
 uint32_t GetFrameCounter();
+// The screen size in pixels the last open published.
+int32_t GetScreenWidth();
+int32_t GetScreenHeight();
 
 }  // namespace QXGL

@@ -233,6 +233,8 @@ TEST_F(DeviceContextTest, OpenWritesTheStartingStatesAndClearsToOpaqueBlack) {
   EXPECT_EQ(Log().clears.back(), 0xFF000000u);
   EXPECT_TRUE(QXGL::BufferManager::IsInitialised());
   EXPECT_EQ(QXGL::GetFrameCounter(), 0u);
+  EXPECT_EQ(QXGL::GetScreenWidth(), 320);
+  EXPECT_EQ(QXGL::GetScreenHeight(), 240);
 }
 
 TEST_F(DeviceContextTest, TableFogIsWrittenOnlyWhereTheDeviceHasIt) {
