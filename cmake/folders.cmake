@@ -10,6 +10,7 @@ gelvaro_library(host/com)          # COM-shaped types: objects, dispatch, Varian
 gelvaro_library(host/net)          # POSIX sockets, never blocking, failures by kind
 gelvaro_library(host/audio)        # SDL2 audio output, the WAV-file sink
 gelvaro_library(host/d3d8)         # the Direct3D-8-shaped object and device, drawn with OpenGL
+include(src/host/d3d8/d3d8.cmake)
 include(src/host/sdl2.cmake)
 gelvaro_library(platform/runtime)  # print, exit handlers, processor, mem, locks, events, threads, timers, clocks
 gelvaro_library(platform/memory)   # game heap, memory categories, operator new

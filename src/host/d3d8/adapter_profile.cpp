@@ -1,7 +1,9 @@
 #include "host/d3d8/adapter_profile.h"
 
 #include <memory>
+#include <string>
 
+#include "host/d3d8/gl_context.h"
 #include "host/d3d8/host_device.h"
 #include "host/window/window.h"
 
@@ -57,9 +59,19 @@ Caps DrawingCaps(uint32_t maxTextureSize) {
   return caps;
 }
 
+// The PCI vendor of a driver that names its maker; 0 for software rasterisers.
+uint32_t VendorId(const std::string& vendor) {
+  if (vendor.find("NVIDIA") != std::string::npos) return 0x10DE;
+  if (vendor.find("ATI") != std::string::npos || vendor.find("AMD") != std::string::npos) return 0x1002;
+  if (vendor.find("Intel") != std::string::npos) return 0x8086;
+  return 0;
+}
+
 AdapterProfile MakeHostProfile() {
+  const GlDriverInfo driver = ProbeGlDriver();
   AdapterProfile profile;
-  profile.description = "OpenGL";
+  profile.description = driver.renderer.empty() ? "OpenGL (no context)" : driver.renderer;
+  profile.vendorId = VendorId(driver.vendor);
   const host::DisplayMode desktop = host::desktopDisplayMode();
   profile.currentMode = {static_cast<uint32_t>(desktop.width), static_cast<uint32_t>(desktop.height), 60,
                          DisplayFormatForBits(desktop.bitsPerPixel)};
@@ -70,11 +82,13 @@ AdapterProfile MakeHostProfile() {
                              {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8},
                              {D3DFMT_R5G6B5, D3DFMT_R5G6B5}};
   profile.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-                            D3DFMT_A4R4G4B4, D3DFMT_A8,       D3DFMT_L8,     D3DFMT_A8L8,     D3DFMT_DXT1,
-                            D3DFMT_DXT2,     D3DFMT_DXT3,     D3DFMT_DXT4,   D3DFMT_DXT5};
+                            D3DFMT_A4R4G4B4, D3DFMT_A8,       D3DFMT_L8,     D3DFMT_A8L8};
+  if (driver.s3tc)
+    profile.textureFormats.insert(profile.textureFormats.end(),
+                                  {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5});
   profile.renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
   profile.depthStencilFormats = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D32};
-  profile.caps = DrawingCaps(4096);
+  profile.caps = DrawingCaps(static_cast<uint32_t>(driver.maxTextureSize));
   return profile;
 }
 

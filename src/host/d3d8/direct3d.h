@@ -174,8 +174,10 @@ class Direct3D : public Unknown {
   virtual Result CheckDepthStencilMatch(uint32_t adapter, DeviceType type, Format adapterFormat,
                                         Format renderTargetFormat, Format depthStencilFormat);
   virtual Result GetDeviceCaps(uint32_t adapter, DeviceType type, Caps* caps);
-  // One device at a time per object: a second CreateDevice while the first
-  // lives gives D3DERR_NOTAVAILABLE.
+  // Each device draws with its own OpenGL context; D3DERR_NOTAVAILABLE when
+  // none can be made, D3DERR_INVALIDCALL for a presentation the adapter does
+  // not offer. A windowed presentation with width or height 0 takes the
+  // window's client size.
   virtual Result CreateDevice(uint32_t adapter, DeviceType type, host::Window* focusWindow, uint32_t behaviorFlags,
                               PresentParameters* parameters, Device** device);
 };
@@ -186,5 +188,11 @@ Direct3D* Direct3DCreate8(uint32_t sdkVersion);
 // Tests put their own object maker in place; null puts the host's back.
 using Direct3DCreateFunction = Direct3D* (*)(uint32_t sdkVersion);
 void SetDirect3DCreateFunction(Direct3DCreateFunction function);
+
+// Where the device's debug lines go: its creation, resets, losses and the
+// calls it refuses for a reason worth telling. Standard error until set;
+// null puts it back.
+using DebugOutput = void (*)(const char* text);
+void SetDebugOutput(DebugOutput output);
 
 }  // namespace D3D8

@@ -11,8 +11,8 @@ namespace D3D8 {
 const AdapterProfile& ActiveAdapterProfile();
 
 // Makes the device of owner (which it keeps referenced) for the presentation;
-// D3DERR_NOTAVAILABLE when owner already has a live device or no GL context
-// can be made, D3DERR_INVALIDCALL for parameters the profile refuses.
+// D3DERR_NOTAVAILABLE when no GL context can be made, D3DERR_INVALIDCALL for
+// parameters the profile refuses.
 Result CreateHostDevice(Direct3D* owner, const AdapterProfile& profile, const CreationParameters& creation,
                         PresentParameters* parameters, Device** device);
 
