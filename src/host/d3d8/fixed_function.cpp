@@ -171,15 +171,13 @@ Matrix Multiply(const Matrix& a, const Matrix& b) {
   return r;
 }
 
-void SetColour(GLuint program, const char* name, Color colour) {
-  glUniform4f(glGetUniformLocation(program, name), static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
+void SetColour(GLint location, Color colour) {
+  glUniform4f(location, static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
               static_cast<float>(colour >> 8 & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
               static_cast<float>(colour >> 24) / 255.0f);
 }
 
-void SetValue(GLuint program, const char* name, const ColorValue& value) {
-  glUniform4f(glGetUniformLocation(program, name), value.r, value.g, value.b, value.a);
-}
+void SetValue(GLint location, const ColorValue& value) { glUniform4f(location, value.r, value.g, value.b, value.a); }
 
 uint32_t TexCoordFloats(uint32_t fvf, int set) {
   switch (fvf >> (16 + 2 * set) & 3) {
@@ -312,49 +310,57 @@ bool FixedFunctionProgram::Build() {
     return false;
   }
   glUseProgram(program);
-  glUniform1i(glGetUniformLocation(program, "uTexture0"), 0);
-  glUniform1i(glGetUniformLocation(program, "uTexture1"), 1);
+  glUniform1i(Location("uTexture0"), 0);
+  glUniform1i(Location("uTexture1"), 1);
   return true;
 }
 
 void FixedFunctionProgram::Destroy() {
   if (program) glDeleteProgram(program);
   program = 0;
+  locations.clear();
+}
+
+int32_t FixedFunctionProgram::Location(const char* name) {
+  const auto found = locations.find(name);
+  if (found != locations.end()) return found->second;
+  const GLint location = glGetUniformLocation(program, name);
+  locations.emplace(name, location);
+  return location;
 }
 
 void FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state) {
-  const GLuint p = program;
-  glUseProgram(p);
+  glUseProgram(program);
   const uint32_t* rs = state.renderStates;
   const Matrix worldViewProj = Multiply(Multiply(state.world, state.view), state.projection);
-  glUniformMatrix4fv(glGetUniformLocation(p, "uWorldViewProj"), 1, GL_FALSE, &worldViewProj.m[0][0]);
-  glUniformMatrix4fv(glGetUniformLocation(p, "uWorld"), 1, GL_FALSE, &state.world.m[0][0]);
-  glUniform1i(glGetUniformLocation(p, "uPretransformed"), layout.pretransformed);
-  glUniform4f(glGetUniformLocation(p, "uViewport"), static_cast<float>(state.viewport.X),
+  glUniformMatrix4fv(Location("uWorldViewProj"), 1, GL_FALSE, &worldViewProj.m[0][0]);
+  glUniformMatrix4fv(Location("uWorld"), 1, GL_FALSE, &state.world.m[0][0]);
+  glUniform1i(Location("uPretransformed"), layout.pretransformed);
+  glUniform4f(Location("uViewport"), static_cast<float>(state.viewport.X),
               static_cast<float>(state.viewport.Y), static_cast<float>(state.viewport.Width),
               static_cast<float>(state.viewport.Height));
-  glUniform1i(glGetUniformLocation(p, "uHasNormal"), layout.normal >= 0);
-  glUniform1i(glGetUniformLocation(p, "uHasDiffuse"), layout.diffuse >= 0);
-  glUniform1i(glGetUniformLocation(p, "uHasSpecular"), layout.specular >= 0);
-  glUniform1i(glGetUniformLocation(p, "uLighting"), rs[D3DRS_LIGHTING] != 0);
-  glUniform1i(glGetUniformLocation(p, "uColorVertex"), rs[D3DRS_COLORVERTEX] != 0);
-  SetColour(p, "uAmbient", rs[D3DRS_AMBIENT]);
-  SetValue(p, "uMatDiffuse", state.material.Diffuse);
-  SetValue(p, "uMatAmbient", state.material.Ambient);
-  SetValue(p, "uMatEmissive", state.material.Emissive);
-  glUniform1i(glGetUniformLocation(p, "uDiffuseSource"), static_cast<GLint>(rs[D3DRS_DIFFUSEMATERIALSOURCE]));
-  glUniform1i(glGetUniformLocation(p, "uAmbientSource"), static_cast<GLint>(rs[D3DRS_AMBIENTMATERIALSOURCE]));
-  glUniform1i(glGetUniformLocation(p, "uEmissiveSource"), static_cast<GLint>(rs[D3DRS_EMISSIVEMATERIALSOURCE]));
-  glUniform1i(glGetUniformLocation(p, "uLightCount"), static_cast<GLint>(state.lightCount));
+  glUniform1i(Location("uHasNormal"), layout.normal >= 0);
+  glUniform1i(Location("uHasDiffuse"), layout.diffuse >= 0);
+  glUniform1i(Location("uHasSpecular"), layout.specular >= 0);
+  glUniform1i(Location("uLighting"), rs[D3DRS_LIGHTING] != 0);
+  glUniform1i(Location("uColorVertex"), rs[D3DRS_COLORVERTEX] != 0);
+  SetColour(Location("uAmbient"), rs[D3DRS_AMBIENT]);
+  SetValue(Location("uMatDiffuse"), state.material.Diffuse);
+  SetValue(Location("uMatAmbient"), state.material.Ambient);
+  SetValue(Location("uMatEmissive"), state.material.Emissive);
+  glUniform1i(Location("uDiffuseSource"), static_cast<GLint>(rs[D3DRS_DIFFUSEMATERIALSOURCE]));
+  glUniform1i(Location("uAmbientSource"), static_cast<GLint>(rs[D3DRS_AMBIENTMATERIALSOURCE]));
+  glUniform1i(Location("uEmissiveSource"), static_cast<GLint>(rs[D3DRS_EMISSIVEMATERIALSOURCE]));
+  glUniform1i(Location("uLightCount"), static_cast<GLint>(state.lightCount));
   for (uint32_t i = 0; i < state.lightCount; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "uLightDiffuse[%u]", i);
-    SetValue(p, name, state.lights[i].Diffuse);
+    SetValue(Location(name), state.lights[i].Diffuse);
     std::snprintf(name, sizeof name, "uLightAmbient[%u]", i);
-    SetValue(p, name, state.lights[i].Ambient);
+    SetValue(Location(name), state.lights[i].Ambient);
     std::snprintf(name, sizeof name, "uLightDirection[%u]", i);
     const Vector& d = state.lights[i].Direction;
-    glUniform3f(glGetUniformLocation(p, name), d.x, d.y, d.z);
+    glUniform3f(Location(name), d.x, d.y, d.z);
   }
   GLint colourOp[2], colourArg1[2], colourArg2[2], alphaOp[2], alphaArg1[2], alphaArg2[2], index[2], hasTexture[2];
   for (int s = 0; s < 2; ++s) {
@@ -368,19 +374,19 @@ void FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
     index[s] = static_cast<GLint>(ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
     hasTexture[s] = state.stageHasTexture[s];
   }
-  glUniform1iv(glGetUniformLocation(p, "uColorOp"), 2, colourOp);
-  glUniform1iv(glGetUniformLocation(p, "uColorArg1"), 2, colourArg1);
-  glUniform1iv(glGetUniformLocation(p, "uColorArg2"), 2, colourArg2);
-  glUniform1iv(glGetUniformLocation(p, "uAlphaOp"), 2, alphaOp);
-  glUniform1iv(glGetUniformLocation(p, "uAlphaArg1"), 2, alphaArg1);
-  glUniform1iv(glGetUniformLocation(p, "uAlphaArg2"), 2, alphaArg2);
-  glUniform1iv(glGetUniformLocation(p, "uTexCoordIndex"), 2, index);
-  glUniform1iv(glGetUniformLocation(p, "uHasTexture"), 2, hasTexture);
-  SetColour(p, "uTextureFactor", rs[D3DRS_TEXTUREFACTOR]);
-  glUniform1i(glGetUniformLocation(p, "uSpecularEnable"), rs[D3DRS_SPECULARENABLE] != 0);
-  glUniform1i(glGetUniformLocation(p, "uAlphaFunc"),
+  glUniform1iv(Location("uColorOp"), 2, colourOp);
+  glUniform1iv(Location("uColorArg1"), 2, colourArg1);
+  glUniform1iv(Location("uColorArg2"), 2, colourArg2);
+  glUniform1iv(Location("uAlphaOp"), 2, alphaOp);
+  glUniform1iv(Location("uAlphaArg1"), 2, alphaArg1);
+  glUniform1iv(Location("uAlphaArg2"), 2, alphaArg2);
+  glUniform1iv(Location("uTexCoordIndex"), 2, index);
+  glUniform1iv(Location("uHasTexture"), 2, hasTexture);
+  SetColour(Location("uTextureFactor"), rs[D3DRS_TEXTUREFACTOR]);
+  glUniform1i(Location("uSpecularEnable"), rs[D3DRS_SPECULARENABLE] != 0);
+  glUniform1i(Location("uAlphaFunc"),
               rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : static_cast<GLint>(D3DCMP_ALWAYS));
-  glUniform1f(glGetUniformLocation(p, "uAlphaRef"), static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+  glUniform1f(Location("uAlphaRef"), static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
 }
 
 }  // namespace D3D8

@@ -5,6 +5,8 @@
 // operations, then alpha-tests. The device fills its uniforms before a draw.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "host/d3d8/types.h"
 
@@ -51,7 +53,10 @@ class FixedFunctionProgram {
   bool Built() const { return program != 0; }
 
  private:
+  // The uniform's location, asked of OpenGL once per name.
+  int32_t Location(const char* name);
   uint32_t program = 0;
+  std::unordered_map<std::string, int32_t> locations;
 };
 
 }  // namespace D3D8

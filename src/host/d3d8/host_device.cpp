@@ -323,10 +323,12 @@ HostDevice::~HostDevice() {
     glDeleteBuffers(1, &streamingVertices);
     glDeleteBuffers(1, &streamingIndices);
   }
-  if (backBuffer) backBuffer->Release();
+  if (backBuffer) {
+    backBuffer->Release();
+    DebugPrint("device released\n");
+  }
   if (autoDepthStencil) autoDepthStencil->Release();
   core->gl.reset();
-  DebugPrint("device released\n");
   owner->Release();
 }
 
