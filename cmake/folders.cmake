@@ -74,8 +74,10 @@ gelvaro_library(geomlib/shapes)    # the shape classes and the geometry image re
 gelvaro_library(geomlib/intersect) # the geometric tests of shape pairs, closest points, the quad helpers
 gelvaro_library(qxgl/core)         # library hooks (allocation, free, print), symbol pools, run-time type tables
 gelvaro_library(qxgl/device)       # device object, render contexts, render-method constants
-gelvaro_library(qxgl/caps)         # capability record and query
+gelvaro_library(qxgl/caps)         # capability survey, the adapter table of corrections
 gelvaro_library(qxgl/loader)       # data modules: the relocatable ELF loader and its module list
+gelvaro_library(qxgl/math)         # irradiance sets and the matrix helpers
+gelvaro_library(qxgl/buffers)      # vertex and index buffers and shaders kept across device loss
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)

@@ -281,6 +281,11 @@ void GAME_initsequence() {
 void GAME_frame() {
   if (frameHook) frameHook();
   DIR_GameFrame();
+  // Until the hockey scene draws its viewports, each frame presents the cleared back buffer.
+  if (CRender::IsInitialised()) {
+    CRender::BeginFrame(1);
+    CRender::EndFrame(1);
+  }
 }
 
 void GAME_end() {

@@ -139,7 +139,9 @@ void SymbolPool::Destroy() {
 }
 
 SymbolPool& GlobalSymbolPool() {
-  static SymbolPool pool;
+  // Never destroyed: at process exit its blocks go with the game heap, which
+  // the exit handlers may already have released.
+  static SymbolPool& pool = *new SymbolPool;
   return pool;
 }
 

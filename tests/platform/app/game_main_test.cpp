@@ -13,6 +13,7 @@
 #include "platform/settings/settings.h"
 #include "cmn/ai/director.h"
 #include "fake_system.h"
+#include "host/d3d8/adapter_profile.h"
 #include "platform/math/math.h"
 #include "platform/runtime/exit_handlers.h"
 #include "temp_home.h"
@@ -144,10 +145,17 @@ TEST_F(GameMainRun, NoGraphicsRunsTheExitHandlersAndEndsWithCodeOne) {
   EXPECT_EQ(machine.boxes[0].rfind("Gelvaro: Your 3D accelerator card", 0), 0u);
 }
 
+// The adapter's modes in the render device's colour depth (32 bits) count.
 TEST_F(GameMainRun, StartUpRecordsWhichResolutionsTheDeviceOffers) {
-  machine.modes = {{640, 480, 16}, {800, 600, 16}, {1024, 768, 32}, {1280, 1024, 16}};
+  D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
+  profile.modes = {{640, 480, 60, D3D8::D3DFMT_X8R8G8B8},
+                   {800, 600, 75, D3D8::D3DFMT_A8R8G8B8},
+                   {1024, 768, 60, D3D8::D3DFMT_R5G6B5},
+                   {1280, 1024, 60, D3D8::D3DFMT_X8R8G8B8}};
+  D3D8::InstallAdapterProfile(profile);
   setenv("GELVARO_FRONTEND", "quit", 1);
   run();
+  D3D8::RemoveAdapterProfile();
   const bool expected[RESOLUTION_COUNT] = {true, true, false, true, false};
   for (int n = 0; n < RESOLUTION_COUNT; ++n) EXPECT_EQ(ResolutionAvailable(n), expected[n]) << n;
 }

@@ -10,6 +10,7 @@
 #include "qxgl/core/runtime_types.h"
 #include "qxgl/core/symbol_pool.h"
 #include "qxgl/device/render_method_constants.h"
+#include "qxgl/fake_d3d8.h"
 #include "qxgl/library_ledger.h"
 
 namespace {
@@ -18,41 +19,25 @@ using QXGL::Device;
 using QXGL::RenderContext;
 using QXGL::TextureRenderContext;
 
-// A Direct3D object that counts its references and may name no adapter.
-class FakeDirect3D final : public D3D8::Direct3D {
- public:
-  static FakeDirect3D*& Last() {
-    static FakeDirect3D* last = nullptr;
-    return last;
-  }
-  static uint32_t& Adapters() {
-    static uint32_t adapters = 1;
-    return adapters;
-  }
-  static Direct3D* Create(uint32_t sdkVersion) {
-    EXPECT_EQ(sdkVersion, 220u);
-    Last() = new FakeDirect3D;
-    return Last();
-  }
-  static Direct3D* Fail(uint32_t) { return nullptr; }
+using qxgltest::FakeDirect3D;
+using qxgltest::Log;
 
-  uint32_t AddRef() override { return ++references; }
-  uint32_t Release() override { return --references; }
-  uint32_t GetAdapterCount() override { return Adapters(); }
-  uint32_t references = 1;
-};
+// Refuses to make a Direct3D object.
+D3D8::Direct3D* NoDirect3D(uint32_t) { return nullptr; }
 
 class DeviceTest : public testing::Test {
  protected:
-  void SetUp() override { D3D8::SetDirect3DCreateFunction(FakeDirect3D::Create); }
+  void SetUp() override {
+    D3D8::InstallAdapterProfile(qxgltest::StandardProfile());
+    D3D8::SetDirect3DCreateFunction(FakeDirect3D::Create);
+  }
   void TearDown() override {
     device.Shutdown();
     EXPECT_TRUE(ledger.live.empty()) << ledger.live.size() << " blocks left, the first tagged "
                                      << ledger.live.begin()->second.tag;
     D3D8::SetDirect3DCreateFunction(nullptr);
-    FakeDirect3D::Adapters() = 1;
-    delete FakeDirect3D::Last();
-    FakeDirect3D::Last() = nullptr;
+    D3D8::RemoveAdapterProfile();
+    Log().adapters = 1;
   }
   LibraryLedger ledger;
   Device device;
@@ -109,6 +94,7 @@ TEST_F(DeviceTest, InitPublishesTheRenderMethodConstantsWithTheirStartingContent
 }
 
 TEST(DeviceMemory, TheConstantsThatModulesAddressLieBelow2GB) {
+  D3D8::InstallAdapterProfile(qxgltest::StandardProfile());
   D3D8::SetDirect3DCreateFunction(FakeDirect3D::Create);
   Device device;
   ASSERT_TRUE(device.Init());
@@ -118,20 +104,19 @@ TEST(DeviceMemory, TheConstantsThatModulesAddressLieBelow2GB) {
   EXPECT_LT(reinterpret_cast<uintptr_t>(block), uintptr_t{1} << 31);
   device.Shutdown();
   D3D8::SetDirect3DCreateFunction(nullptr);
-  delete FakeDirect3D::Last();
-  FakeDirect3D::Last() = nullptr;
+  D3D8::RemoveAdapterProfile();
 }
 
 TEST_F(DeviceTest, InitFailsWithoutADirect3DObjectOrACapabilityRecord) {
-  D3D8::SetDirect3DCreateFunction(FakeDirect3D::Fail);
+  D3D8::SetDirect3DCreateFunction(NoDirect3D);
   EXPECT_FALSE(device.Init());
   EXPECT_NE(ledger.printed.find("Direct3DCreate8"), std::string::npos);
   device.Shutdown();
   D3D8::SetDirect3DCreateFunction(FakeDirect3D::Create);
-  FakeDirect3D::Adapters() = 0;
+  Log().adapters = 0;
   EXPECT_FALSE(device.Init());
   EXPECT_EQ(QXGL::QueryCaps(), nullptr);
-  FakeDirect3D::Adapters() = 1;
+  Log().adapters = 1;
   ASSERT_NE(QXGL::QueryCaps(), nullptr);
   EXPECT_EQ(QXGL::QueryCaps()->valid, 1);
 }
@@ -165,9 +150,8 @@ TEST_F(DeviceTest, ShutdownEmptiesThePoolsAndTheTablesAndReleasesEverything) {
   EXPECT_EQ(device.GetCurrentContext(), nullptr);
   EXPECT_EQ(device.GetActiveContext(), nullptr);
   EXPECT_EQ(device.GetDirect3D(), nullptr);
-  EXPECT_EQ(FakeDirect3D::Last()->references, 0u);
+  EXPECT_EQ(Log().liveDirect3D, 0);
   EXPECT_TRUE(ledger.live.empty());
-  delete FakeDirect3D::Last();
   EXPECT_TRUE(device.Init());  // and it starts again
 }
 

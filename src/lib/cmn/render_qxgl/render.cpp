@@ -1,72 +1,183 @@
-// Least render facade: the device is a record of the host's display modes and
-// of the match's render start; nothing is drawn yet.
+// Render facade, first part: the graphics library's device and window
+// context, the display mode, frames and the lost-device callbacks. Textures,
+// render objects, viewports, fonts, render states and the render-method
+// module come with their own services; until the viewports clear their
+// rectangles, each frame clears the whole back buffer to black.
 #include "lib/cmn/render_qxgl/render.h"
 
-#include <vector>
+#include <new>
 
+#include "host/d3d8/direct3d.h"
 #include "host/system/system.h"
 #include "platform/runtime/print.h"
+#include "platform/runtime/synctask.h"
+#include "platform/runtime/thread.h"
+#include "qxgl/caps/caps.h"
+#include "qxgl/core/library_hooks.h"
+#include "qxgl/device/device.h"
+#include "qxgl/device/device_context.h"
 
 namespace {
 
-constexpr int kColourBits = 16;
+constexpr int32_t kBufferSlots = 10000;
+constexpr int kDisplayTestLimitWidth = 1280;
+constexpr int kDisplayTestLimitHeight = 1024;
+constexpr uint32_t kLargeModeVideoMemory = 41943040;
 
-struct Device {
-  bool exists = false;
-  bool fullScreen = false;
-  bool frameOpen = false;
+struct RenderState {
+  QXGL::Device* device = nullptr;
+  QXGL::DeviceContext* context = nullptr;
   bool initialised = false;
+  bool frameOpen = false;
+  bool drawingAllowed = true;
+  uint8_t frameGeneration = 0;
+  int32_t colourDepth = 32;
+  int32_t depthBits = 32;
+  float depthClearMax = 0.0f;
   RenderInitParams init = {0, 0, nullptr, false, 0};
-  std::vector<host::DisplayMode> modes;
 };
 
-Device device;
+RenderState render;
+
+void IgnoreResetFailure() {}
 
 }  // namespace
 
-bool CRender::CreateDevice(bool fullScreen) {
-  if (device.exists) return true;
+bool CRender::CreateDevice(bool primaryCaps) {
+  if (render.device) return true;
   if (!host::system().graphicsAvailable()) {
     PRINT_print(PRINT_GRAPHICS, "CRender::CreateDevice - no graphics device\n");
     return false;
   }
-  device.exists = true;
-  device.fullScreen = fullScreen;
-  device.modes = host::system().displayModes();
+  render.device = new (std::nothrow) QXGL::Device;
+  if (!render.device) return false;
+  if (!primaryCaps) render.device->UseAlternateCaps();
+  render.device->SetVertexBufferSlots(kBufferSlots);
+  render.device->SetIndexBufferSlots(kBufferSlots);
+  QXGL::SetPrintLevel(0);
+  render.context = nullptr;
+  if (!render.device->Init()) {
+    PRINT_print(PRINT_GRAPHICS, "CRender::CreateDevice - the graphics library found no usable device\n");
+    Shutdown();
+    return false;
+  }
   return true;
 }
 
 bool CRender::FindDisplayMode(int width, int height) {
-  if (!device.exists) return false;
-  for (const host::DisplayMode& mode : device.modes)
-    if (mode.width == width && mode.height == height && mode.bitsPerPixel == kColourBits) return true;
+  const QXGL::CapsRecord* caps = QXGL::CurrentCaps();
+  if (!render.device || !caps || !caps->valid) return false;
+  if ((width > kDisplayTestLimitWidth || height > kDisplayTestLimitHeight) &&
+      QXGL::GetVideoMemory() <= kLargeModeVideoMemory)
+    return false;
+  for (const QXGL::CapsDisplayMode& mode : caps->modes)
+    if (mode.used && mode.width == static_cast<uint32_t>(width) && mode.height == static_cast<uint32_t>(height) &&
+        QXGL::DeviceContext::FormatBits(mode.format) == render.colourDepth)
+      return true;
   return false;
 }
 
-void CRender::Shutdown() { device = Device(); }
+void CRender::Shutdown() {
+  if (render.device) {
+    if (render.context) render.device->DeleteContext(render.context);
+    render.device->Shutdown();
+    delete render.device;
+  }
+  render = RenderState();
+}
+
+bool CRender::ApplyDisplayMode() {
+  QXGL::DeviceContext* context = render.context;
+  auto open = [&] {
+    context->SetColourDepth(render.colourDepth);
+    context->SetDepthBits(render.depthBits);
+    return context->Open() != 0;
+  };
+  if (open()) return true;
+  if (render.depthBits == 32) {
+    render.depthBits = 16;
+    if (open()) return true;
+  }
+  if (render.colourDepth != 32) return false;
+  render.colourDepth = 16;
+  return open();
+}
 
 bool CRender::Init(float width, float height, void* window, bool fullScreen, int flags) {
-  if (!device.exists) {
+  if (!render.device) {
     PRINT_print(PRINT_GRAPHICS, "CRender::Init - no device\n");
     return false;
   }
-  device.init = {width, height, window, fullScreen, flags};
-  device.initialised = true;
-  return true;
+  if (!render.initialised) render.context = render.device->CreateContext();
+  QXGL::DeviceContext* context = render.context;
+  if (!context) return false;
+  context->SetResetFailed(IgnoreResetFailure);
+  context->SetLostDeviceWait(OnDeviceLost);
+  context->SetDeviceRestored(OnDeviceRestored);
+  if (window) {
+    context->SetOutsideWindow(static_cast<host::Window*>(window));
+    context->SetWindowMode(fullScreen ? QXGL::DeviceContext::kOutsideFullScreen
+                                      : QXGL::DeviceContext::kOutsideWindowed);
+  } else {
+    context->SetWindowMode(fullScreen ? QXGL::DeviceContext::kOwnFullScreen
+                                      : QXGL::DeviceContext::kOwnDesktopWindow);
+  }
+  render.frameOpen = false;
+  render.init = {width, height, window, fullScreen, flags};
+  context->SetSize(width, height);
+  context->SetWaitVSync(false);
+  const bool opened = ApplyDisplayMode();
+  if (!opened) PRINT_print(PRINT_GRAPHICS, "CRender::Init - the display mode cannot be set\n");
+  switch (render.depthBits) {
+    case 32: render.depthClearMax = 4294967296.0f; break;
+    case 24: render.depthClearMax = 16777215.0f; break;
+    case 16: render.depthClearMax = 65535.0f; break;
+    default: break;
+  }
+  render.initialised = true;
+  return opened;
 }
 
-bool CRender::IsInitialised() { return device.initialised; }
+bool CRender::IsInitialised() { return render.initialised; }
 
-RenderInitParams CRender::InitParams() { return device.init; }
+RenderInitParams CRender::InitParams() { return render.init; }
 
-bool CRender::QueryCaps(int code) { return code == 0 && device.exists; }
+bool CRender::QueryCaps(int code) { return code == 0 && render.device; }
 
-bool CRender::IsFrameOpen() { return device.frameOpen; }
+bool CRender::IsFrameOpen() { return render.frameOpen; }
 
-void CRender::BeginFrame(int) {
-  if (device.exists) device.frameOpen = true;
+void CRender::BeginFrame(int pump) {
+  if (!render.device) return;
+  render.frameOpen = true;
+  if (!render.context) return;
+  if (pump) render.context->PumpMessages();
+  D3D8::Device* device = QXGL::GetD3DDevice();
+  if (device && render.drawingAllowed)
+    device->Clear(0, nullptr, D3D8::D3DCLEAR_TARGET | D3D8::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
 }
 
-void CRender::EndFrame(int) { device.frameOpen = false; }
+void CRender::EndFrame(int present) {
+  if (present && render.context && QXGL::GetD3DDevice()) render.context->Present();
+  render.frameOpen = false;
+}
 
-bool CRender::HasDevice() { return device.exists; }
+bool CRender::HasDevice() { return render.device != nullptr; }
+
+QXGL::Device* CRender::GetDevice() { return render.device; }
+
+float CRender::GetDepthClearMax() { return render.depthClearMax; }
+
+void CRender::OnDeviceLost() {
+  SYNCTASK_run(0);
+  SLEEP_ms(1);
+  render.drawingAllowed = false;
+}
+
+void CRender::OnDeviceRestored() {
+  ++render.frameGeneration;
+  render.drawingAllowed = true;
+}
+
+bool CRender::IsDrawingAllowed() { return render.drawingAllowed; }
+
+uint8_t CRender::GetFrameGeneration() { return render.frameGeneration; }
