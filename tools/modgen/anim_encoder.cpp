@@ -173,7 +173,6 @@ void QuantisedStreamBody(Writer& out, const StreamSource& source, const std::vec
 
 // Rotation streams share the header and the block layout; the codec is the type's.
 struct XyzCoder {
-  static constexpr size_t kRecordBytes = 12;
   std::array<DeltaCode, 3> codes;
 
   static void Absolute(const Quaternion& q, std::vector<uint8_t>& out, Quaternion& reached) {
@@ -200,7 +199,6 @@ struct XyzCoder {
 };
 
 struct Quat12Coder {
-  static constexpr size_t kRecordBytes = 16;
   std::array<DeltaCode, 4> codes;
 
   static void Absolute(const Quaternion& q, std::vector<uint8_t>& out, Quaternion& reached) {
