@@ -1,14 +1,17 @@
 #include "host/d3d8/host_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "host/d3d8/fixed_function.h"
 #include "host/d3d8/gl.h"
 #include "host/d3d8/resources.h"
+#include "host/window/video.h"
 #include "host/window/window.h"
 
 namespace D3D8 {
@@ -267,6 +270,9 @@ class HostDevice final : public Counted<Device> {
   // the fixed-function pipeline cannot draw it.
   bool CurrentLayout(VertexLayout* layout);
   Result CheckDraw(PrimitiveType type, uint32_t primitiveCount, uint32_t* vertices);
+  // Shows the back buffer in the device window when a display exists, paced
+  // by the presentation interval.
+  void ShowFrame();
 
   Direct3D* owner;
   const AdapterProfile& profile;
@@ -276,6 +282,8 @@ class HostDevice final : public Counted<Device> {
   Cooperation cooperation = Cooperation::kOperational;
   uint32_t lostAnswers = 0, failingResets = 0;
   bool inScene = false;
+  std::vector<uint8_t> frame;
+  std::chrono::steady_clock::time_point nextFrame{};
 
   HostSurface* backBuffer = nullptr;
   HostSurface* autoDepthStencil = nullptr;
@@ -575,7 +583,39 @@ Result HostDevice::Present(const Rect* source, const Rect* destination, host::Wi
   if (cooperation != Cooperation::kOperational) return D3DERR_DEVICELOST;
   if (inScene) return D3DERR_INVALIDCALL;
   if (core->MakeCurrent()) glFlush();
+  ShowFrame();
   return D3D_OK;
+}
+
+void HostDevice::ShowFrame() {
+  host::Window* window = present.hDeviceWindow ? present.hDeviceWindow : creation.hFocusWindow;
+  if (!host::isWindow(window) || host::videoIsHeadless()) return;
+  int32_t pitch = 0;
+  const bool wide = FormatBitsPerPixel(backBuffer->Desc().Format) == 32;
+  if (!backBuffer->ReadPixels(&frame, &pitch) ||
+      !host::presentPixels(window, frame.data(), static_cast<int>(present.BackBufferWidth),
+                           static_cast<int>(present.BackBufferHeight), pitch,
+                           wide ? host::FrameFormat::kXrgb8888 : host::FrameFormat::kRgb565))
+    return;
+  // The window surface has no vertical sync of its own: the interval is kept
+  // by waiting out that many refreshes of the display since the last frame.
+  // Windowed devices and the default interval wait one refresh.
+  const uint32_t interval = present.Windowed ? D3DPRESENT_INTERVAL_DEFAULT : present.FullScreen_PresentationInterval;
+  if (interval == D3DPRESENT_INTERVAL_IMMEDIATE) return;
+  const uint32_t refreshes = interval == D3DPRESENT_INTERVAL_TWO     ? 2
+                             : interval == D3DPRESENT_INTERVAL_THREE ? 3
+                             : interval == D3DPRESENT_INTERVAL_FOUR  ? 4
+                                                                     : 1;
+  const uint32_t hertz = present.FullScreen_RefreshRateInHz ? present.FullScreen_RefreshRateInHz
+                         : profile.currentMode.RefreshRate ? profile.currentMode.RefreshRate
+                                                           : 60;
+  const auto now = std::chrono::steady_clock::now();
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(refreshes) / hertz));
+  // A frame that came late starts the count afresh rather than hurrying the next ones.
+  if (nextFrame < now) nextFrame = now;
+  std::this_thread::sleep_until(nextFrame);
+  nextFrame += period;
 }
 
 Result HostDevice::GetBackBuffer(uint32_t index, uint32_t type, Surface** surface) {

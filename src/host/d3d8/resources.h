@@ -101,10 +101,11 @@ class HostSurface final : public Counted<Surface> {
   bool HasStencil() const;
   // Attaches the surface to the bound draw framebuffer (colour or depth-stencil).
   void Attach();
+  // Reads the pixels back in the format's memory layout, top row first.
+  bool ReadPixels(std::vector<uint8_t>* out, int32_t* pitch);
 
  private:
   ~HostSurface() override;
-  bool ReadPixels(std::vector<uint8_t>* out, int32_t* pitch);
   void WritePixels();
   CoreRef core;
   Kind kind;

@@ -331,6 +331,38 @@ void invalidateWindow(Window* window) {
   if (isWindow(window)) post(window, WM_PAINT, 0, 0);
 }
 
+// The frame goes through the window's own surface rather than a renderer:
+// that works on every window as created here (no OpenGL flag, no second
+// context beside the render device's) and on the off-screen driver alike.
+// Pacing to the display is left to the caller. The off-screen display shows
+// nothing (its window surfaces would start Mesa's rasteriser for no one).
+bool presentPixels(Window* window, const void* pixels, int width, int height, int pitch,
+                   FrameFormat format) {
+  if (!isWindow(window)) {
+    SDL_Log("presentPixels - no such window");
+    return false;
+  }
+  if (videoIsHeadless()) {
+    SDL_Log("presentPixels - no display to show frames on");
+    return false;
+  }
+  const bool wide = format == FrameFormat::kXrgb8888;
+  if (!pixels || width <= 0 || height <= 0 || pitch < width * (wide ? 4 : 2)) {
+    SDL_Log("presentPixels - bad frame %dx%d, pitch %d", width, height, pitch);
+    return false;
+  }
+  SDL_Surface* target = SDL_GetWindowSurface(window->sdl);
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<void*>(pixels), width, height, wide ? 32 : 16, pitch,
+      wide ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565);
+  bool shown = target && frame && SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE) == 0 &&
+               SDL_BlitScaled(frame, nullptr, target, nullptr) == 0 &&
+               SDL_UpdateWindowSurface(window->sdl) == 0;
+  if (!shown) SDL_Log("presentPixels - %s", SDL_GetError());
+  SDL_FreeSurface(frame);
+  return shown;
+}
+
 bool getCursorPosition(Window* window, int* x, int* y) {
   if (!isWindow(window)) return false;
   if (SDL_GetMouseFocus() == window->sdl) {

@@ -57,6 +57,16 @@ bool getClientOrigin(Window* window, int* x, int* y);
 // Queues a WM_PAINT for the window.
 void invalidateWindow(Window* window);
 
+// The pixel layouts a frame may come in, as 32-bit or 16-bit words in the
+// machine's order; an alpha channel is ignored.
+enum class FrameFormat { kXrgb8888, kRgb565 };
+// Copies a frame of width x height pixels, rows top first and pitch bytes
+// apart, into the window's client area, scaled to its size, and shows it.
+// False (with a debug line) when the window is gone, the video is headless
+// or the copy fails.
+bool presentPixels(Window* window, const void* pixels, int width, int height, int pitch,
+                   FrameFormat format);
+
 // The cursor in client coordinates of the window; false when unknown.
 bool getCursorPosition(Window* window, int* x, int* y);
 // Moves the system cursor to client coordinates of the window.
