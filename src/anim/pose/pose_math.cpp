@@ -2,19 +2,12 @@
 
 #include <cmath>
 
+#include "platform/math/math_constants.h"
+#include "platform/math/math_kernels.h"
+
 namespace QXGLAnim {
 
-void DefaultMatrixMultiply(float* out, const float* a, const float* b) {
-  float product[16];
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += b[row * 4 + k] * a[k * 4 + column];
-      product[row * 4 + column] = sum;
-    }
-  }
-  for (int i = 0; i < 16; ++i) out[i] = product[i];
-}
+void DefaultMatrixMultiply(float* out, const float* a, const float* b) { mathkernel::MatmulPlain(b, a, out); }
 
 MatrixMultiplyHook MatrixMultiply = DefaultMatrixMultiply;
 
@@ -70,7 +63,7 @@ void EULER_ToQuatRadians(float x, float y, float z, float* out) {
 }
 
 void EULER_ToQuat(const float* degrees, float* out) {
-  const float toRadians = 3.14159265f * (1.0f / 180.0f);
+  const float toRadians = kDegreesToRadians;
   EULER_ToQuatRadians(degrees[0] * toRadians, degrees[1] * toRadians, degrees[2] * toRadians, out);
 }
 

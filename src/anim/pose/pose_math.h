@@ -3,11 +3,14 @@
 // Quaternions are four floats x, y, z, w; matrices 16 floats, row-major, with
 // points as row vectors and the translation in the last row.
 
+#include "platform/math/math.h"
+
 namespace QXGLAnim {
 
-// Writes b × a into out (out may be a or b). The platform replaces it with its
-// own product; the default is a plain single-precision product.
-using MatrixMultiplyHook = void (*)(float* out, const float* a, const float* b);
+// Writes b × a into out (out may be a or b): the platform's product hook
+// shape. The platform replaces it with its own product; the default is a
+// plain single-precision product.
+using MatrixMultiplyHook = MatrixProductHook;
 extern MatrixMultiplyHook MatrixMultiply;
 void DefaultMatrixMultiply(float* out, const float* a, const float* b);
 

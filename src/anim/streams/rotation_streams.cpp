@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "anim/pose/pose_math.h"
+#include "platform/math/math_constants.h"
 #include "qxgl/core/library_hooks.h"
 
 namespace QXGLAnim {
@@ -183,8 +184,6 @@ bool RotationStream::Writable(const Pose& pose) const {
   return false;
 }
 
-bool RotationStream::Sample(float, const Pose&, const BoneMask*) { return false; }
-
 void RotationStream::Evaluate(float, float time, const Target& target) {
   Sample(time, Pose{static_cast<float*>(target.memory), static_cast<int32_t>(target.bytes / kBoneRecordBytes)}, nullptr);
 }
@@ -195,11 +194,6 @@ bool RotationStream::GetDuration(float* frames) const {
 }
 
 bool QuatXyzStream::Sample(float time, const Pose& pose, const BoneMask* mask) {
-  if (mask) return SampleMasked(time, mask, pose);
-  return SampleMasked(time, nullptr, pose);
-}
-
-bool QuatXyzStream::SampleMasked(float time, const BoneMask* mask, const Pose& pose) {
   if (!Writable(pose) || !Prepare()) return false;
   const XyzCodec codec{{bones}, extra[0], extra[1]};
   float fraction;
@@ -309,8 +303,8 @@ bool AxisRotStream::Prepare() {
                            {&extra[2], 16 * tracks}},
                     "AxisRotStream::Prepare"))
     return false;
-  const float pi = 3.14159265f;
-  const float twoPi = pi - -pi;
+  const float pi = kPi;
+  const float twoPi = kTwoPi;
   for (int32_t track = 0; track < layout.tracks; ++track) {
     const uint8_t* record = records + 14 * track;
     const float a0 = static_cast<float>(Read16(record)) * twoPi / 65535.0f - pi;
@@ -342,9 +336,7 @@ bool AxisRotStream::Prepare() {
   return true;
 }
 
-bool AxisRotStream::Sample(float time, const Pose& pose, const BoneMask* mask) { return SampleMasked(time, mask, pose); }
-
-bool AxisRotStream::SampleMasked(float time, const BoneMask* mask, const Pose& pose) {
+bool AxisRotStream::Sample(float time, const Pose& pose, const BoneMask* mask) {
   if (!Writable(pose) || !Prepare()) return false;
   const AxisCodec codec{{bones}, extra[2]};
   float fraction;

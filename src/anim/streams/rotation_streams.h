@@ -32,7 +32,6 @@ class RotationStream : public AnimObject {
   void SetData(const uint8_t* block) override;
   void Evaluate(float previous, float time, const Target& target) override;
   bool GetDuration(float* frames) const override;
-  bool Sample(float time, const Pose& pose, const BoneMask* mask) override;
 
  protected:
   bool Writable(const Pose& pose) const;
@@ -56,7 +55,6 @@ class QuatXyzStream : public RotationStream {
  public:
   explicit QuatXyzStream(Pool* pool) : RotationStream(kQuatXyzStream, pool) {}
   bool Sample(float time, const Pose& pose, const BoneMask* mask) override;
-  bool SampleMasked(float time, const BoneMask* mask, const Pose& pose);
 
  private:
   bool Prepare();
@@ -76,7 +74,6 @@ class AxisRotStream : public RotationStream {
  public:
   explicit AxisRotStream(Pool* pool) : RotationStream(kAxisRotStream, pool) {}
   bool Sample(float time, const Pose& pose, const BoneMask* mask) override;
-  bool SampleMasked(float time, const BoneMask* mask, const Pose& pose);
 
  private:
   bool Prepare();

@@ -73,8 +73,8 @@ void updatePlayers() {
       if (live) {
         ++record->framesOnIce;
         record->fourFrameCounter = (record->fourFrameCounter + 1) % 4;
+        LINECHG_DrainEnergy(record);
       }
-      LINECHG_DrainEnergy(record);
       handle = record->next;
     }
   }

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "cmn/league/records/league_state_values.h"
+
 class CWorkQueue;
 class LeagueNews;
-
-constexpr int32_t LEAGUE_FIRST_SEASON_YEAR = 2003;
 
 // The league's calendar position: season year (the year the season starts
 // in), current day and last day (16-bit day numbers of the calendar date

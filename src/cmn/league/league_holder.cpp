@@ -30,6 +30,8 @@ LeagueHolder* League_GetCurrent() { return holder; }
 
 League* League_Create(LeagueHolder* cell, int32_t type) {
   if (!cell || type < LEAGUE_TYPE_CREATED_DATA || type > LEAGUE_TYPE_8) return nullptr;
+  // The holder keeps one league: a league still held is shut down, not leaked.
+  League_DestroyCurrent(cell);
   if (type == LEAGUE_TYPE_CREATED_DATA)
     cell->league = new (std::nothrow) LeagueCreatedData;
   else

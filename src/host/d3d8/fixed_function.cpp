@@ -310,57 +310,66 @@ bool FixedFunctionProgram::Build() {
     return false;
   }
   glUseProgram(program);
-  glUniform1i(Location("uTexture0"), 0);
-  glUniform1i(Location("uTexture1"), 1);
+  FindLocations();
+  glUniform1i(locations[kTexture0], 0);
+  glUniform1i(locations[kTexture1], 1);
   return true;
 }
 
 void FixedFunctionProgram::Destroy() {
   if (program) glDeleteProgram(program);
   program = 0;
-  locations.clear();
 }
 
-int32_t FixedFunctionProgram::Location(const char* name) {
-  const auto found = locations.find(name);
-  if (found != locations.end()) return found->second;
-  const GLint location = glGetUniformLocation(program, name);
-  locations.emplace(name, location);
-  return location;
+void FixedFunctionProgram::FindLocations() {
+  // In the order of the Uniform enumeration.
+  static const char* const kNames[kUniformCount] = {
+      "uTexture0", "uTexture1", "uWorldViewProj", "uWorld", "uPretransformed", "uViewport",
+      "uHasNormal", "uHasDiffuse", "uHasSpecular", "uLighting", "uColorVertex", "uAmbient",
+      "uMatDiffuse", "uMatAmbient", "uMatEmissive", "uDiffuseSource", "uAmbientSource",
+      "uEmissiveSource", "uLightCount", "uColorOp", "uColorArg1", "uColorArg2", "uAlphaOp",
+      "uAlphaArg1", "uAlphaArg2", "uTexCoordIndex", "uHasTexture", "uTextureFactor", "uSpecularEnable",
+      "uAlphaFunc", "uAlphaRef"};
+  for (int u = 0; u < kUniformCount; ++u) locations[u] = glGetUniformLocation(program, kNames[u]);
+  for (uint32_t i = 0; i < kLights; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "uLightDiffuse[%u]", i);
+    lightDiffuse[i] = glGetUniformLocation(program, name);
+    std::snprintf(name, sizeof name, "uLightAmbient[%u]", i);
+    lightAmbient[i] = glGetUniformLocation(program, name);
+    std::snprintf(name, sizeof name, "uLightDirection[%u]", i);
+    lightDirection[i] = glGetUniformLocation(program, name);
+  }
 }
 
 void FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state) {
   glUseProgram(program);
   const uint32_t* rs = state.renderStates;
   const Matrix worldViewProj = Multiply(Multiply(state.world, state.view), state.projection);
-  glUniformMatrix4fv(Location("uWorldViewProj"), 1, GL_FALSE, &worldViewProj.m[0][0]);
-  glUniformMatrix4fv(Location("uWorld"), 1, GL_FALSE, &state.world.m[0][0]);
-  glUniform1i(Location("uPretransformed"), layout.pretransformed);
-  glUniform4f(Location("uViewport"), static_cast<float>(state.viewport.X),
+  glUniformMatrix4fv(locations[kWorldViewProj], 1, GL_FALSE, &worldViewProj.m[0][0]);
+  glUniformMatrix4fv(locations[kWorld], 1, GL_FALSE, &state.world.m[0][0]);
+  glUniform1i(locations[kPretransformed], layout.pretransformed);
+  glUniform4f(locations[kViewport], static_cast<float>(state.viewport.X),
               static_cast<float>(state.viewport.Y), static_cast<float>(state.viewport.Width),
               static_cast<float>(state.viewport.Height));
-  glUniform1i(Location("uHasNormal"), layout.normal >= 0);
-  glUniform1i(Location("uHasDiffuse"), layout.diffuse >= 0);
-  glUniform1i(Location("uHasSpecular"), layout.specular >= 0);
-  glUniform1i(Location("uLighting"), rs[D3DRS_LIGHTING] != 0);
-  glUniform1i(Location("uColorVertex"), rs[D3DRS_COLORVERTEX] != 0);
-  SetColour(Location("uAmbient"), rs[D3DRS_AMBIENT]);
-  SetValue(Location("uMatDiffuse"), state.material.Diffuse);
-  SetValue(Location("uMatAmbient"), state.material.Ambient);
-  SetValue(Location("uMatEmissive"), state.material.Emissive);
-  glUniform1i(Location("uDiffuseSource"), static_cast<GLint>(rs[D3DRS_DIFFUSEMATERIALSOURCE]));
-  glUniform1i(Location("uAmbientSource"), static_cast<GLint>(rs[D3DRS_AMBIENTMATERIALSOURCE]));
-  glUniform1i(Location("uEmissiveSource"), static_cast<GLint>(rs[D3DRS_EMISSIVEMATERIALSOURCE]));
-  glUniform1i(Location("uLightCount"), static_cast<GLint>(state.lightCount));
-  for (uint32_t i = 0; i < state.lightCount; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "uLightDiffuse[%u]", i);
-    SetValue(Location(name), state.lights[i].Diffuse);
-    std::snprintf(name, sizeof name, "uLightAmbient[%u]", i);
-    SetValue(Location(name), state.lights[i].Ambient);
-    std::snprintf(name, sizeof name, "uLightDirection[%u]", i);
+  glUniform1i(locations[kHasNormal], layout.normal >= 0);
+  glUniform1i(locations[kHasDiffuse], layout.diffuse >= 0);
+  glUniform1i(locations[kHasSpecular], layout.specular >= 0);
+  glUniform1i(locations[kLighting], rs[D3DRS_LIGHTING] != 0);
+  glUniform1i(locations[kColorVertex], rs[D3DRS_COLORVERTEX] != 0);
+  SetColour(locations[kAmbient], rs[D3DRS_AMBIENT]);
+  SetValue(locations[kMatDiffuse], state.material.Diffuse);
+  SetValue(locations[kMatAmbient], state.material.Ambient);
+  SetValue(locations[kMatEmissive], state.material.Emissive);
+  glUniform1i(locations[kDiffuseSource], static_cast<GLint>(rs[D3DRS_DIFFUSEMATERIALSOURCE]));
+  glUniform1i(locations[kAmbientSource], static_cast<GLint>(rs[D3DRS_AMBIENTMATERIALSOURCE]));
+  glUniform1i(locations[kEmissiveSource], static_cast<GLint>(rs[D3DRS_EMISSIVEMATERIALSOURCE]));
+  glUniform1i(locations[kLightCount], static_cast<GLint>(state.lightCount));
+  for (uint32_t i = 0; i < state.lightCount && i < kLights; ++i) {
+    SetValue(lightDiffuse[i], state.lights[i].Diffuse);
+    SetValue(lightAmbient[i], state.lights[i].Ambient);
     const Vector& d = state.lights[i].Direction;
-    glUniform3f(Location(name), d.x, d.y, d.z);
+    glUniform3f(lightDirection[i], d.x, d.y, d.z);
   }
   GLint colourOp[2], colourArg1[2], colourArg2[2], alphaOp[2], alphaArg1[2], alphaArg2[2], index[2], hasTexture[2];
   for (int s = 0; s < 2; ++s) {
@@ -374,19 +383,19 @@ void FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
     index[s] = static_cast<GLint>(ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
     hasTexture[s] = state.stageHasTexture[s];
   }
-  glUniform1iv(Location("uColorOp"), 2, colourOp);
-  glUniform1iv(Location("uColorArg1"), 2, colourArg1);
-  glUniform1iv(Location("uColorArg2"), 2, colourArg2);
-  glUniform1iv(Location("uAlphaOp"), 2, alphaOp);
-  glUniform1iv(Location("uAlphaArg1"), 2, alphaArg1);
-  glUniform1iv(Location("uAlphaArg2"), 2, alphaArg2);
-  glUniform1iv(Location("uTexCoordIndex"), 2, index);
-  glUniform1iv(Location("uHasTexture"), 2, hasTexture);
-  SetColour(Location("uTextureFactor"), rs[D3DRS_TEXTUREFACTOR]);
-  glUniform1i(Location("uSpecularEnable"), rs[D3DRS_SPECULARENABLE] != 0);
-  glUniform1i(Location("uAlphaFunc"),
+  glUniform1iv(locations[kColorOp], 2, colourOp);
+  glUniform1iv(locations[kColorArg1], 2, colourArg1);
+  glUniform1iv(locations[kColorArg2], 2, colourArg2);
+  glUniform1iv(locations[kAlphaOp], 2, alphaOp);
+  glUniform1iv(locations[kAlphaArg1], 2, alphaArg1);
+  glUniform1iv(locations[kAlphaArg2], 2, alphaArg2);
+  glUniform1iv(locations[kTexCoordIndex], 2, index);
+  glUniform1iv(locations[kHasTexture], 2, hasTexture);
+  SetColour(locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
+  glUniform1i(locations[kSpecularEnable], rs[D3DRS_SPECULARENABLE] != 0);
+  glUniform1i(locations[kAlphaFunc],
               rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : static_cast<GLint>(D3DCMP_ALWAYS));
-  glUniform1f(Location("uAlphaRef"), static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+  glUniform1f(locations[kAlphaRef], static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
 }
 
 }  // namespace D3D8

@@ -5,8 +5,6 @@
 // operations, then alpha-tests. The device fills its uniforms before a draw.
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 
 #include "host/d3d8/types.h"
 
@@ -53,10 +51,21 @@ class FixedFunctionProgram {
   bool Built() const { return program != 0; }
 
  private:
-  // The uniform's location, asked of OpenGL once per name.
-  int32_t Location(const char* name);
+  // The program's uniforms, their locations asked of OpenGL once at build.
+  enum Uniform : int {
+    kTexture0, kTexture1, kWorldViewProj, kWorld, kPretransformed, kViewport, kHasNormal,
+    kHasDiffuse, kHasSpecular, kLighting, kColorVertex, kAmbient, kMatDiffuse, kMatAmbient,
+    kMatEmissive, kDiffuseSource, kAmbientSource, kEmissiveSource, kLightCount, kColorOp,
+    kColorArg1, kColorArg2, kAlphaOp, kAlphaArg1, kAlphaArg2, kTexCoordIndex, kHasTexture,
+    kTextureFactor, kSpecularEnable, kAlphaFunc, kAlphaRef, kUniformCount
+  };
+  static constexpr uint32_t kLights = 8;
+  void FindLocations();
   uint32_t program = 0;
-  std::unordered_map<std::string, int32_t> locations;
+  int32_t locations[kUniformCount] = {};
+  int32_t lightDiffuse[kLights] = {};
+  int32_t lightAmbient[kLights] = {};
+  int32_t lightDirection[kLights] = {};
 };
 
 }  // namespace D3D8

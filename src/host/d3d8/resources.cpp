@@ -199,7 +199,7 @@ bool HostSurface::ReadPixels(std::vector<uint8_t>* out, int32_t* pitch) {
   if (!GlFormatOf(desc.Format, &gl) || gl.blockBytes || !core->MakeCurrent()) return false;
   const uint32_t bytesPerPixel = FormatBitsPerPixel(desc.Format) / 8;
   *pitch = static_cast<int32_t>(desc.Width * bytesPerPixel);
-  out->assign(static_cast<size_t>(desc.Width) * desc.Height * bytesPerPixel, 0);
+  out->resize(static_cast<size_t>(desc.Width) * desc.Height * bytesPerPixel);
   GLint previous = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
   GLuint framebuffer = 0;

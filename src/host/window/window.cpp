@@ -342,13 +342,13 @@ bool presentPixels(Window* window, const void* pixels, int width, int height, in
     SDL_Log("presentPixels - no such window");
     return false;
   }
-  if (videoIsHeadless()) {
-    SDL_Log("presentPixels - no display to show frames on");
-    return false;
-  }
   const bool wide = format == FrameFormat::kXrgb8888;
   if (!pixels || width <= 0 || height <= 0 || pitch < width * (wide ? 4 : 2)) {
     SDL_Log("presentPixels - bad frame %dx%d, pitch %d", width, height, pitch);
+    return false;
+  }
+  if (videoIsHeadless()) {
+    SDL_Log("presentPixels - no display to show frames on");
     return false;
   }
   SDL_Surface* target = SDL_GetWindowSurface(window->sdl);

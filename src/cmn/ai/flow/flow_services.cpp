@@ -3,8 +3,8 @@
 #include "audio/game_audio.h"
 #include "cmn/ai/fight.h"
 #include "cmn/ai/flow/game_flow.h"
-#include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/lines/line_settings.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int kStepMilliseconds = 25;
-constexpr uint32_t kManualLineChange = 1;
+constexpr int kManualLineChange = 1;
 
 FlowServices defaults;
 FlowServices* installed = nullptr;
@@ -29,8 +29,7 @@ void FlowServices::MenuOpenSideMenu(int side) { GMOpenSideMenu(side); }
 void FlowServices::MenuPostMode(int mode) { GMPostMenuMode(mode); }
 
 bool FlowServices::SideIsManual(int side) {
-  uint32_t lineChange = (g_GameSetup.data.teamSettings[side == 1 ? 1 : 0] >> 8) & 3;
-  return CTRL_padside(side) > 0 && lineChange == kManualLineChange;
+  return CTRL_padside(side) > 0 && LINES_LineChangeSetting(side) == kManualLineChange;
 }
 
 void FlowServices::AudioSetMasterLevel(int level) { AUDIO_SetMasterLevel(level); }

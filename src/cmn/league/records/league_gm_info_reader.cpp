@@ -1,5 +1,6 @@
 #include "cmn/league/records/league_gm_info_reader.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -126,10 +127,10 @@ void LeagueGMInfoReader::ReadSorted(int order) {
   }
   TDB_CloseCursor(cursor);
   if (order != LEAGUE_GM_ORDER_BY_UPGRADES) return;
-  // A bubble sort keeps the row order of equal sums.
-  for (int32_t i = 0; i + 1 < count; ++i)
-    for (int32_t j = 0; j + 1 < count - i; ++j)
-      if (upgradeSum(records[j]) < upgradeSum(records[j + 1])) std::swap(records[j], records[j + 1]);
+  // Equal sums keep their row order.
+  std::stable_sort(records, records + count, [](const LeagueGMRecord& a, const LeagueGMRecord& b) {
+    return upgradeSum(a) > upgradeSum(b);
+  });
 }
 
 void LeagueGMInfoReader::GetRecord(int32_t n, LeagueGMRecord* record) const {

@@ -6,13 +6,13 @@
 
 #include "cmn/db_/db_table.h"
 #include "cmn/league/records/league_player_links.h"
+#include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_links.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
 namespace {
 
-constexpr int32_t FIRST_LEAGUE_YEAR = 2003;
 constexpr int32_t HISTORY_YEAR_BASE = 1958;
 constexpr int32_t SECONDS_PER_MINUTE = 60;
 
@@ -167,7 +167,7 @@ std::span<const LeaguePlayerStatColumn> LeaguePlayerStats_LeagueColumns(int posi
 bool LeaguePlayerStatsReader::Read(int32_t player, int32_t year, LeaguePlayerStats* out, int position, int kind) {
   bool found = false;
   if (known(position, kind)) {
-    if (year < FIRST_LEAGUE_YEAR) {
+    if (year < LEAGUE_FIRST_SEASON_YEAR) {
       const LeaguePlayerLink link = LeaguePlayerLinks_Read(player);
       if (link.tableKind == LEAGUE_TABLE_SHIPPED) {
         const int32_t keys[] = {link.id, year - HISTORY_YEAR_BASE};
@@ -176,7 +176,7 @@ bool LeaguePlayerStatsReader::Read(int32_t player, int32_t year, LeaguePlayerSta
         zeroHistoryGaps(position, kind, out);
       }
     } else {
-      const int32_t keys[] = {player, year - FIRST_LEAGUE_YEAR};
+      const int32_t keys[] = {player, year - LEAGUE_FIRST_SEASON_YEAR};
       found = runColumns(texts().league[0][position][kind], leagueColumns(position), false, keys, out) == TDB_OK;
     }
   }
@@ -193,10 +193,10 @@ void LeaguePlayerStatsReader::ReadCareer(int32_t player, int32_t year, LeaguePla
       runColumns(texts().history[1][position][kind], historyColumns(position, kind), true, keys, out);
       zeroHistoryGaps(position, kind, out);
     }
-    if (year >= FIRST_LEAGUE_YEAR) {
+    if (year >= LEAGUE_FIRST_SEASON_YEAR) {
       LeaguePlayerStats league{};
       league.Reset();
-      const int32_t keys[] = {player, year - FIRST_LEAGUE_YEAR};
+      const int32_t keys[] = {player, year - LEAGUE_FIRST_SEASON_YEAR};
       runColumns(texts().league[1][position][kind], leagueColumns(position), true, keys, &league);
       out->Add(league);
     }

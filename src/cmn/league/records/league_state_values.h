@@ -6,6 +6,10 @@
 
 #include "cmn/league/records/league_reader_writer.h"
 
+// The first season of a league: league statistics rows are keyed by the year
+// minus this one.
+constexpr int32_t LEAGUE_FIRST_SEASON_YEAR = 2003;
+
 // State types the league records read and write themselves.
 enum LeagueStateType : int {
   LEAGUE_STATE_DAY = 0,

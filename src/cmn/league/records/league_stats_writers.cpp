@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "cmn/db_/db_table.h"
+#include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_stats_reader.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
 namespace {
-
-constexpr int32_t FIRST_LEAGUE_YEAR = 2003;
 
 // "update 'T' set c1 = %d4 and ... where INDX = %d4 and YEAR = %d4" and the
 // matching insert, over columns in stored form of a table in statement form.
@@ -34,7 +33,7 @@ RowTexts rowTexts(const char* table, const Codes& codes) {
 // The update of the row of (index, year); the insert when it changed no row.
 int writeRow(const RowTexts& texts, std::vector<TdbArg> values, int32_t index, int32_t year) {
   values.push_back(TdbArg(index));
-  values.push_back(TdbArg(year - FIRST_LEAGUE_YEAR));
+  values.push_back(TdbArg(year - LEAGUE_FIRST_SEASON_YEAR));
   TdbResult result{};
   const int status = TDB_ExecuteArgs(&result, texts.update, values);
   if ((status == TDB_OK || status == TDB_NO_ROW) && result.rows == 0)
@@ -59,7 +58,7 @@ int LeagueStandingsWriter::Write(const LeagueTeamStatsRecord& record) {
 namespace {
 
 int writeStandings(bool playoffs, const LeagueTeamStatsRecord& record) {
-  if (record.year < FIRST_LEAGUE_YEAR) return TDB_OK;
+  if (record.year < LEAGUE_FIRST_SEASON_YEAR) return TDB_OK;
   static const RowTexts season = rowTexts("SSTL", LEAGUE_STANDINGS_COLUMN_CODES);
   static const RowTexts playoffRows = rowTexts("SPTL", LEAGUE_STANDINGS_COLUMN_CODES);
   LeagueTeamStatsRecord copy = record;
@@ -77,7 +76,7 @@ int LeagueStandingsWriter::WriteSeasonRow(const LeagueTeamStatsRecord& record) {
 int LeagueStandingsWriter::WritePlayoffRow(const LeagueTeamStatsRecord& record) { return writeStandings(true, record); }
 
 int LeaguePlayerStatsWriter::Write(const LeaguePlayerStats& record, int position) {
-  if (record.year < FIRST_LEAGUE_YEAR) return TDB_OK;
+  if (record.year < LEAGUE_FIRST_SEASON_YEAR) return TDB_OK;
   if ((position != LEAGUE_STATS_GOALIE && position != LEAGUE_STATS_SKATER) || (record.kind != 0 && record.kind != 1))
     return TDB_OK;
   static const RowTexts texts[2][2] = {

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "cmn/db_/db_table.h"
+#include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_links.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
 namespace {
-
-constexpr int32_t FIRST_LEAGUE_YEAR = 2003;
 
 // History reads the first twelve of its own list.
 constexpr const char* HISTORY_COLUMNS[] = {"W___", "L___", "T___", "OTL_", "GF__", "GA__",
@@ -34,7 +33,7 @@ void readLeague(int32_t team, int32_t year, int32_t kind, LeagueTeamStatsRecord*
   std::vector<TdbArg> arguments;
   for (int32_t* target : values) arguments.push_back(TdbArg(target));
   arguments.push_back(TdbArg(team));
-  arguments.push_back(TdbArg(year - FIRST_LEAGUE_YEAR));
+  arguments.push_back(TdbArg(year - LEAGUE_FIRST_SEASON_YEAR));
   TdbResult result{};
   TDB_ExecuteArgs(&result, texts[kind == 1 ? 1 : 0], arguments);
 }
@@ -78,7 +77,7 @@ void LeagueTeamStats_ColumnValues(LeagueTeamStatsRecord* r, int32_t* values[LEAG
 }
 
 void LeagueTeamStatsReader::Read(int32_t team, int32_t year, int32_t kind, LeagueTeamStatsRecord* out) {
-  if (year >= FIRST_LEAGUE_YEAR) {
+  if (year >= LEAGUE_FIRST_SEASON_YEAR) {
     readLeague(team, year, kind, out);
     std::memset(out->working, 0, sizeof out->working);
   } else {
