@@ -164,8 +164,16 @@ void BM_Sweep(benchmark::State& state, bool againstBox) {
   state.SetItemsProcessed(state.iterations() * kSweeps);
 }
 
-void BM_BoxGeomlib(benchmark::State& state) { BM_Sweep<Ours>(state, true); }
-void BM_BoxBullet(benchmark::State& state) { BM_Sweep<Bullet>(state, true); }
+// Not the same work: ours is a slab test against the box grown by the radius
+// (sharp edges), Bullet's an exact cast against the rounded box.
+void BM_BoxGeomlib(benchmark::State& state) {
+  BM_Sweep<Ours>(state, true);
+  state.SetLabel("grown-box slab test");
+}
+void BM_BoxBullet(benchmark::State& state) {
+  BM_Sweep<Bullet>(state, true);
+  state.SetLabel("exact rounded-box cast");
+}
 void BM_SphereGeomlib(benchmark::State& state) { BM_Sweep<Ours>(state, false); }
 void BM_SphereBullet(benchmark::State& state) { BM_Sweep<Bullet>(state, false); }
 BENCHMARK(BM_BoxGeomlib)->Name("SweptSphereBox/Geomlib");

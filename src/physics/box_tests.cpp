@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "geomlib/shapes/shape_math.h"
+
 namespace {
 
 constexpr int kOrientedAxes = 15;
@@ -13,7 +15,6 @@ constexpr int kAlignedAxes = 3;
 const tCollideBox& boxA(const tContactPair* pair) { return *reinterpret_cast<const tCollideBox*>(pair->keyA); }
 const tCollideBox& boxB(const tContactPair* pair) { return *reinterpret_cast<const tCollideBox*>(pair->keyB); }
 
-Vector3 xyz(const Vector4& v) { return {v.x, v.y, v.z}; }
 float component(const Vector4& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 float component(const Vector3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 
@@ -66,7 +67,7 @@ int COLLIDE_BoxSweep(const Vector3& motion, tContactPair* pair, bool quick) {
   if (!quick)
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) pair->rotation[i][j] = Dot(a.axis[i], b.axis[j]);
-  const Vector3 offset = xyz(b.centre) - xyz(a.centre);
+  const Vector3 offset = GEOMLIB::XYZ(b.centre) - GEOMLIB::XYZ(a.centre);
   const Vector3 t{Dot(offset, a.axis[0]), Dot(offset, a.axis[1]), Dot(offset, a.axis[2])};
   const Vector3 m{Dot(motion, a.axis[0]), Dot(motion, a.axis[1]), Dot(motion, a.axis[2])};
   const int start = startAxis(pair, kOrientedAxes);
@@ -114,7 +115,7 @@ void COLLIDE_BoxNormal(Vector4& normal, float& distance, const tContactPair* pai
       distance /= length;
     }
   }
-  if (Dot(xyz(b.centre) - xyz(a.centre), n) < 0.0f) n = n * -1.0f;
+  if (Dot(GEOMLIB::XYZ(b.centre) - GEOMLIB::XYZ(a.centre), n) < 0.0f) n = n * -1.0f;
   normal = {n.x, n.y, n.z, 0.0f};
 }
 

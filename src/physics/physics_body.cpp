@@ -7,14 +7,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "geomlib/shapes/shape_math.h"
+
 namespace {
 
 constexpr float kEnergyRatio = 1.001f;
 constexpr float kEnergyGain = 0.001f;
 constexpr float kIntervalEnd = 0.00001f;
 
-Vector3 xyz(const Vector4& v) { return {v.x, v.y, v.z}; }
-Vector4 vector4(const Vector3& v, float w) { return {v.x, v.y, v.z, w}; }
 
 Vector4 addScaled(const Vector4& a, const Vector4& b, float s) {
   return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s};
@@ -55,7 +55,7 @@ void product3(const Matrix4& a, const Matrix4& b, const Matrix4& c, Matrix4& out
     for (int j = 0; j < 3; ++j) out(i, j) = ab(i, 0) * c(0, j) + ab(i, 1) * c(1, j) + ab(i, 2) * c(2, j);
 }
 
-float energy(const tBodyState& s) { return Dot(xyz(s.angularMomentum), xyz(s.angularVelocity)); }
+float energy(const tBodyState& s) { return Dot(GEOMLIB::XYZ(s.angularMomentum), GEOMLIB::XYZ(s.angularVelocity)); }
 
 const GEOMLIB::CGeomMaterial* orDefault(const GEOMLIB::CGeomMaterial* material) {
   return material ? material : GEOMLIB::DefaultMaterial();
@@ -74,8 +74,8 @@ CPhysicsBody::CPhysicsBody() {
   }
 }
 
-Vector3 CPhysicsBody::Position() const { return xyz(Current().position); }
-Vector3 CPhysicsBody::Velocity() const { return xyz(Current().velocity); }
+Vector3 CPhysicsBody::Position() const { return GEOMLIB::XYZ(Current().position); }
+Vector3 CPhysicsBody::Velocity() const { return GEOMLIB::XYZ(Current().velocity); }
 
 void CPhysicsBody::Derivative(int index) {
   tBodyState& s = states[index];
@@ -87,7 +87,7 @@ void CPhysicsBody::Derivative(int index) {
 void CPhysicsBody::Derive(int index) {
   tBodyState& s = states[index];
   s.velocity = {s.momentum.x * inverseMass, s.momentum.y * inverseMass, s.momentum.z * inverseMass, 0.0f};
-  s.speed = std::sqrt(Dot(xyz(s.velocity), xyz(s.velocity)));
+  s.speed = std::sqrt(Dot(GEOMLIB::XYZ(s.velocity), GEOMLIB::XYZ(s.velocity)));
   quatNormalise(s.orientation);
   rotationOf(s.orientation, s.rotation);
   Matrix4 transposed;
@@ -158,13 +158,13 @@ void CPhysicsBody::UpdateBound() {
 }
 
 void CPhysicsBody::SetPositionAll(const Vector3& p) {
-  for (tBodyState& s : states) s.position = vector4(p, 1.0f);
+  for (tBodyState& s : states) s.position = GEOMLIB::AsPoint(p);
 }
 
 void CPhysicsBody::SetVelocity(const Vector3& v) {
   tBodyState& s = Current();
-  s.velocity = vector4(v, 0.0f);
-  s.momentum = vector4(v * mass, 0.0f);
+  s.velocity = GEOMLIB::AsVector(v);
+  s.momentum = GEOMLIB::AsVector(v * mass);
   s.speed = std::sqrt(Dot(v, v));
 }
 
@@ -234,7 +234,7 @@ void CPuckBody::UpdateSweep() {
   Vector3 d = Position() - startPosition;
   SetVelocity(d);
   const float length = d.Normalise();
-  ray.SetSegment(vector4(startPosition, 1.0f), vector4(d, 1.0f), ray.radius, length > 0.0f ? length : 0.001f);
+  ray.SetSegment(GEOMLIB::AsPoint(startPosition), GEOMLIB::AsPoint(d), ray.radius, length > 0.0f ? length : 0.001f);
   ray.Transform(g_IdentityMatrix4, true);
   sweepValid = 1;
 }
@@ -249,11 +249,11 @@ bool CPuckBody::CollideShape(GEOMLIB::CGeomShape* target) {
 
 void ContactSetRelativeVelocity(GEOMLIB::CContact& contact, const Vector3& velocity) {
   contact.relativeVelocity = velocity;
-  contact.normalSpeed = Dot(xyz(contact.plane), velocity);
+  contact.normalSpeed = Dot(GEOMLIB::XYZ(contact.plane), velocity);
 }
 
 Vector3 ContactResponse(const GEOMLIB::CContact& contact, bool scaleByTime, float minFactor) {
-  const Vector3 n = xyz(contact.plane);
+  const Vector3 n = GEOMLIB::XYZ(contact.plane);
   const Vector3 vr = contact.relativeVelocity;
   const float vn = Dot(n, vr);
   const Vector3 tangential = vr - n * vn;

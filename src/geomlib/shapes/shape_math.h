@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geomlib/core/shape.h"
+#include "geomlib/math/matrix_helpers.h"
 #include "platform/math/vecmath.h"
 
 namespace GEOMLIB {
@@ -15,9 +16,9 @@ inline Vector4 AsVector(const Vector3& v) { return {v.x, v.y, v.z, 0.0f}; }
 inline float Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
 
 inline Vector3 TransformPoint(const Matrix4& m, const Vector3& p) {
-  return {m(0, 0) * p.x + m(1, 0) * p.y + m(2, 0) * p.z + m(3, 0),
-          m(0, 1) * p.x + m(1, 1) * p.y + m(2, 1) * p.z + m(3, 1),
-          m(0, 2) * p.x + m(1, 2) * p.y + m(2, 2) * p.z + m(3, 2)};
+  Vector3 out;
+  MATRIX4_TransformPoint(out, m, p);
+  return out;
 }
 inline Vector3 TransformVector(const Matrix4& m, const Vector3& v) {
   return {m(0, 0) * v.x + m(1, 0) * v.y + m(2, 0) * v.z, m(0, 1) * v.x + m(1, 1) * v.y + m(2, 1) * v.z,

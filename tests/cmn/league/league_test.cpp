@@ -14,6 +14,7 @@
 #include "cmn/league/records/records_fixture.h"
 #include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
+#include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/text/date.h"
 
@@ -195,6 +196,20 @@ TEST_F(Holder, CreatesTheLeagueObjectOfEachType) {
   }
   EXPECT_EQ(League_GetActiveSeason(holder), nullptr);
   EXPECT_FALSE(League_CreateHolder());
+}
+
+TEST_F(Holder, MakingALeagueShutsDownTheOneStillHeld) {
+  LeagueHolder* holder = League_GetCurrent();
+  ASSERT_NE(League_Create(holder, LEAGUE_TYPE_SEASON), nullptr);
+  League_DestroyCurrent(holder);
+  const int32_t freeBefore = MEM_totalfree(0);
+  ASSERT_NE(League_Create(holder, LEAGUE_TYPE_SEASON), nullptr);
+  League* next = League_Create(holder, LEAGUE_TYPE_SEASON);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(holder->league, next);
+  EXPECT_TRUE(League_DestroyCurrent(holder));
+  // Nothing of the first season is left behind on the heap.
+  EXPECT_EQ(MEM_totalfree(0), freeBefore);
 }
 
 std::vector<int> posted;

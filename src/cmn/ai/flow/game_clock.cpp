@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kOvertimePeriod = 3;
 constexpr int kLastMinuteTicks = 29;
 constexpr int kSlowTicks = 21;
 constexpr int kBaseTicks = 5;
@@ -20,6 +19,14 @@ constexpr int kAnnouncedSeconds = 120;
 ClockReplayRecord replayCopy{};
 
 bool refCountsUp() { return RULESWORD_RefType() == 1; }
+
+// Hundredths of the second shown for a tick countdown, counted up when the
+// referee type counts up.
+int secondFraction(int ticks) {
+  const int perSecond = CLOCK_GetTicksPerSecond();
+  if (refCountsUp() && ticks != 0) ticks = perSecond - ticks;
+  return ticks * 100 / perSecond;
+}
 
 }  // namespace
 
@@ -31,7 +38,7 @@ void CLOCK_Init() {
 int CLOCK_GetTicksPerSecond() {
   if (CMatchCommands::ClockFrozen()) return CLOCK_FROZEN_TICKS;
   if (g_AD.period >= 2 && g_AD.secondsLeft < 60) return kLastMinuteTicks;
-  if (g_AD.period == kOvertimePeriod) return kSlowTicks;
+  if (g_AD.period == CLOCK_OVERTIME_PERIOD) return kSlowTicks;
   if (MATCH_GetCoach(0).skatersOnIce != MATCH_GetCoach(1).skatersOnIce) return kSlowTicks;
   return RULESWORD_ClockSpeed() + kBaseTicks;
 }
@@ -58,12 +65,7 @@ int CLOCK_GetTicks() { return g_AD.tickCountdown; }
 
 int CLOCK_GetTenths() { return g_AD.tickCountdown * 10 / CLOCK_GetTicksPerSecond(); }
 
-int CLOCK_GetSecondFraction() {
-  int perSecond = CLOCK_GetTicksPerSecond();
-  int ticks = g_AD.tickCountdown;
-  if (refCountsUp() && ticks != 0) ticks = perSecond - ticks;
-  return ticks * 100 / perSecond;
-}
+int CLOCK_GetSecondFraction() { return secondFraction(g_AD.tickCountdown); }
 
 bool CLOCK_IsZero() { return g_AD.secondsLeft == 0 && g_AD.tickCountdown == 0; }
 
@@ -75,7 +77,7 @@ void CLOCK_SetSeconds(int seconds) {
 int CLOCK_GetPeriod() { return g_AD.period; }
 
 int CLOCK_PeriodLength(int period, int tieBreak) {
-  bool shortOvertime = period == kOvertimePeriod && tieBreak >= 2 && tieBreak <= 4;
+  bool shortOvertime = period == CLOCK_OVERTIME_PERIOD && tieBreak >= 2 && tieBreak <= 4;
   return shortOvertime ? CLOCK_SHORT_OVERTIME_SECONDS : CLOCK_REGULATION_SECONDS;
 }
 
@@ -123,9 +125,4 @@ int CLOCK_GetReplayMinutes() { return replayShownSeconds(false) / 60; }
 
 int CLOCK_GetReplaySecondsOfMinute() { return replayShownSeconds(true) % 60; }
 
-int CLOCK_GetReplaySecondFraction() {
-  int perSecond = CLOCK_GetTicksPerSecond();
-  int ticks = replayCopy.ticks;
-  if (refCountsUp() && ticks != 0) ticks = perSecond - ticks;
-  return ticks * 100 / perSecond;
-}
+int CLOCK_GetReplaySecondFraction() { return secondFraction(replayCopy.ticks); }

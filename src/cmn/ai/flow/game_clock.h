@@ -9,6 +9,7 @@
 
 constexpr int CLOCK_REGULATION_SECONDS = 1200;
 constexpr int CLOCK_SHORT_OVERTIME_SECONDS = 300;
+constexpr int CLOCK_OVERTIME_PERIOD = 3;  // the period number of overtime
 constexpr int CLOCK_FROZEN_TICKS = 1650;
 
 // The replay copy of the clock (8 bytes), submitted each recorded frame.

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kOvertimePeriod = 3;
 constexpr int kRefereeAttribute = 10;
 constexpr int kRatingBias = 50;
 constexpr int kHeroRating = 2;
@@ -64,7 +63,7 @@ bool leading(int team) {
 }
 
 bool lateInMatch() {
-  return (g_AD.period == 2 && CLOCK_GetSeconds() < kLateSeconds) || g_AD.period == kOvertimePeriod;
+  return (g_AD.period == 2 && CLOCK_GetSeconds() < kLateSeconds) || g_AD.period == CLOCK_OVERTIME_PERIOD;
 }
 
 bool heroModeHolds(int team) {
@@ -245,15 +244,15 @@ void SKATER_SetPlayerEnds() {
 }
 
 void GAMEFLOW_BeginPeriod() {
-  if (g_AD.period < kOvertimePeriod) {
+  if (g_AD.period < CLOCK_OVERTIME_PERIOD) {
     ++g_AD.period;
-    if (g_AD.period == kOvertimePeriod) g_GameSetup.stats.overtimeReached = 1;
+    if (g_AD.period == CLOCK_OVERTIME_PERIOD) g_GameSetup.stats.overtimeReached = 1;
   }
   ++g_AD.periodCount;
   ZYVBC_BroadcastEvent(14, g_AD.period, g_AD.periodCount, -1, -1);
   const int length = CLOCK_GetPeriodLength();
   CLOCK_SetSeconds(periodLimit > 0 && periodLimit < length ? periodLimit : length);
-  bool endsStay = g_AD.period == 0 || (g_AD.period == kOvertimePeriod && RULESWORD_TieBreak() != 0);
+  bool endsStay = g_AD.period == 0 || (g_AD.period == CLOCK_OVERTIME_PERIOD && RULESWORD_TieBreak() != 0);
   if (!endsStay) g_AD.endsFlag ^= 1;
   SKATER_SetPlayerEnds();
   for (RoleRecord& role : roles) clearOrder(&role);
