@@ -342,6 +342,28 @@ void perform(FileOp* op) {
   if (op->status == FILE_STATUS_FAILED) op->error = FILE_lasterror();
 }
 
+// True when the waiter may perform its operation itself, under the device's
+// lock that the caller holds: the device is idle and the operation is the one
+// its thread would take next, so the order is the same; the thread's wake-up
+// (tens of microseconds, more than a cached read of a megabyte) is saved.
+// Operations with a callback stay with the device thread, and the main thread
+// takes only short ones, so that its periodic tasks keep running.
+bool mayRunOnWaiter(const FileDevice* device, const FileOp* op, bool mainThread) {
+  return !device->current && device->pending.first == &op->link && !(op->flags & (kCancelled | kHasCallback)) &&
+         op->priority <= device->priorityLimit.load() && !fs.stopping &&
+         (!mainThread || waiterWatch(op).count() > 0);
+}
+
+// Performs a pending operation on the waiter's thread as the device thread
+// would; the caller holds the device's lock, which this releases.
+void runOnWaiter(FileDevice* device, FileOp* op) {
+  LIST_removeunlocked(&device->pending, &op->link);
+  device->current = op;
+  LIST_unlock(&device->pending);
+  perform(op);
+  completeOnDevice(device, op, true);
+}
+
 // The first pending operation the priority limit lets run, made current;
 // cancelled tells whether it was cancelled before it began.
 FileOp* takeNext(FileDevice* device, bool* cancelled) {
@@ -744,6 +766,10 @@ int FILESYS_waitop(uint32_t id) {
     LIST_lock(&device->pending);
     FileOp* op;
     Where where = locate(device, id, &op);
+    if (where == Where::Pending && mayRunOnWaiter(device, op, mainThread)) {
+      runOnWaiter(device, op);
+      continue;
+    }
     bool callbackRunning = where == Where::Completed && (op->flags & kInCallback);
     std::chrono::microseconds watch = where == Where::Unknown ? std::chrono::microseconds{0} : waiterWatch(op);
     LIST_unlock(&device->pending);

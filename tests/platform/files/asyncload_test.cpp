@@ -30,6 +30,7 @@ class AsyncLoadTest : public FileSystemTest {
     ASYNCLOAD_shutdown(&loader);
     FileSystemTest::TearDown();
     ASYNCLOAD_destroy(&loader);
+    host::setPathRoots("", "", "");
   }
   AsyncLoadRequest* loadAndWait(const char* name) {
     AsyncLoadRequest* request = ASYNCLOAD_start(&loader, name, 0, 150);

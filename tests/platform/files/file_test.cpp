@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -171,6 +172,96 @@ TEST_F(FileTest, ReadsAndWritesThroughTheQueue) {
   EXPECT_EQ(FILESYS_waitop(id), FILE_STATUS_FAILED);
   EXPECT_NE(FILESYS_operror(id), 0);
   EXPECT_EQ(FILESYS_completeop(id), 0);
+}
+
+// Holds the device thread inside a callback until released (or 5 s pass).
+struct DeviceHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+  bool timedOut = false;
+
+  static void callback(uint32_t, int, void* user) {
+    auto* hold = static_cast<DeviceHold*>(user);
+    std::unique_lock<std::mutex> guard(hold->lock);
+    hold->entered = true;
+    hold->changed.notify_all();
+    hold->timedOut = !hold->changed.wait_for(guard, std::chrono::seconds(5), [hold] { return hold->released; });
+  }
+  // The operation is queued under an atomic call that keeps it pending until
+  // its callback is installed.
+  void holdDevice() {
+    FILESYS_atomic(
+        [](int, void* data) -> void* {
+          auto* hold = static_cast<DeviceHold*>(data);
+          hold->syncId = FILE_queuesync(0, 100, hold);
+          FILESYS_callbackop(hold->syncId, callback);
+          return nullptr;
+        },
+        0, 50, this);
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [this] { return entered; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      released = true;
+    }
+    changed.notify_all();
+    FILESYS_waitop(syncId);
+    FILESYS_completeop(syncId);
+  }
+  uint32_t syncId = 0;
+};
+
+int32_t openScratch(const char* name) {
+  uint32_t id = FILE_queueopen(name, FILE_CREATE | FILE_TRUNCATE, 100, nullptr);
+  FILESYS_waitop(id);
+  return FILESYS_completeop(id);
+}
+
+TEST_F(FileTest, AWaiterRunsItsOperationWhenTheDeviceIsIdleAndItIsNext) {
+  int32_t handle = openScratch("Next.Dat");
+  ASSERT_LT(handle, 0);
+  DeviceHold hold;
+  hold.holdDevice();
+  const char bytes[] = "next";
+  uint32_t id = FILE_queuewrite(handle, 0, bytes, 4, 100, nullptr);
+  EXPECT_EQ(FILESYS_waitop(id), FILE_STATUS_DONE) << "done while the device thread is held";
+  EXPECT_EQ(FILESYS_completeop(id), 4);
+  hold.release();
+  EXPECT_FALSE(hold.timedOut);
+  id = FILE_queueclose(handle, 100, nullptr);
+  FILESYS_waitop(id);
+  FILESYS_completeop(id);
+}
+
+TEST_F(FileTest, AWaiterNeverOvertakesEarlierOperations) {
+  int32_t handle = openScratch("Order.Dat");
+  ASSERT_LT(handle, 0);
+  DeviceHold hold;
+  hold.holdDevice();
+  uint32_t first = FILE_queuewrite(handle, 0, "AAAA", 4, 100, nullptr);
+  uint32_t second = FILE_queuewrite(handle, 0, "BBBB", 4, 100, nullptr);
+  std::atomic<int> secondStatus{-9};
+  std::thread waiter([&] { secondStatus = FILESYS_waitop(second); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(FILESYS_opstatus(second), FILE_STATUS_PENDING) << "the later write waits behind the first";
+  hold.release();
+  waiter.join();
+  EXPECT_EQ(secondStatus, FILE_STATUS_DONE);
+  FILESYS_waitop(first);
+  FILESYS_completeop(first);
+  FILESYS_completeop(second);
+  char back[4] = {};
+  uint32_t id = FILE_queueread(handle, 0, back, 4, 100, nullptr);
+  FILESYS_waitop(id);
+  EXPECT_EQ(FILESYS_completeop(id), 4);
+  EXPECT_EQ(std::string(back, 4), "BBBB");
+  id = FILE_queueclose(handle, 100, nullptr);
+  FILESYS_waitop(id);
+  FILESYS_completeop(id);
 }
 
 TEST_F(FileTest, CancellingAPendingReadCallsBackWithMinusOne) {
