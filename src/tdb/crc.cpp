@@ -58,8 +58,6 @@ constexpr uint64_t powerOfX(int n) {
   return value;
 }
 
-constexpr uint64_t X128 = powerOfX(128);
-constexpr uint64_t X192 = powerOfX(192);
 
 uint64_t bigEndian64(const uint8_t* bytes) {
   uint64_t word;
@@ -67,21 +65,39 @@ uint64_t bigEndian64(const uint8_t* bytes) {
   return __builtin_bswap64(word);
 }
 
+// Sixteen bytes as a 128-bit polynomial, the first byte's top bit highest.
+__attribute__((target("pclmul,sse2"))) __m128i block(const uint8_t* bytes) {
+  return _mm_set_epi64x(int64_t(bigEndian64(bytes)), int64_t(bigEndian64(bytes + 8)));
+}
+
+// The value times x^n, as 96 bits congruent to it: keys hold x^(n+64) high
+// and x^n low, both reduced.
+__attribute__((target("pclmul,sse2"))) __m128i shifted(__m128i value, __m128i keys) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(value, keys, 0x11), _mm_clmulepi64_si128(value, keys, 0x00));
+}
+
+__m128i keysFor(int n) { return _mm_set_epi64x(int64_t(powerOfX(n + 64)), int64_t(powerOfX(n))); }
+
 // Long runs with carry-less multiplication: the bytes read so far are kept as a
 // 128-bit polynomial congruent to them modulo the CRC polynomial (the first
 // byte's top bit the highest coefficient), and each next 16 bytes fold it
-// forward by x^128. What is left is then run through the tables from a zero
+// forward by x^128. Runs of 128 bytes or more are first folded in four lanes
+// 64 bytes apart (four independent multiplications in flight), which are then
+// brought together. What is left is run through the tables from a zero
 // register: the same remainder, so the same register as a byte-wise run.
 __attribute__((target("pclmul,sse2"))) uint32_t foldingCrc(uint32_t crc, const uint8_t* bytes, size_t size) {
-  const __m128i keys = _mm_set_epi64x(int64_t(X192), int64_t(X128));
+  static const __m128i by128 = keysFor(128), by256 = keysFor(256), by384 = keysFor(384), by512 = keysFor(512);
   // The register stands for its value added to the first four bytes.
-  __m128i folded = _mm_set_epi64x(int64_t(bigEndian64(bytes) ^ (uint64_t(crc) << 32)), int64_t(bigEndian64(bytes + 8)));
+  __m128i folded = _mm_xor_si128(block(bytes), _mm_set_epi64x(int64_t(uint64_t(crc) << 32), 0));
   size_t at = 16;
-  for (; at + 16 <= size; at += 16) {
-    const __m128i next = _mm_set_epi64x(int64_t(bigEndian64(bytes + at)), int64_t(bigEndian64(bytes + at + 8)));
-    folded = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(folded, keys, 0x11), _mm_clmulepi64_si128(folded, keys, 0x00)),
-                           next);
+  if (size >= 128) {
+    __m128i lanes[4] = {folded, block(bytes + 16), block(bytes + 32), block(bytes + 48)};
+    for (at = 64; at + 64 <= size; at += 64)
+      for (int lane = 0; lane < 4; ++lane) lanes[lane] = _mm_xor_si128(shifted(lanes[lane], by512), block(bytes + at + 16 * lane));
+    folded = _mm_xor_si128(_mm_xor_si128(shifted(lanes[0], by384), shifted(lanes[1], by256)),
+                           _mm_xor_si128(shifted(lanes[2], by128), lanes[3]));
   }
+  for (; at + 16 <= size; at += 16) folded = _mm_xor_si128(shifted(folded, by128), block(bytes + at));
   uint64_t halves[2];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), folded);
   uint8_t left[16];

@@ -110,9 +110,9 @@ TEST(TdbCrc, IsCrc32Mpeg2) {
 }
 
 TEST(TdbCrc, AnyLengthAndAnySplitGiveTheBitwiseRegister) {
-  // Sixteen or eight bytes at a time, a tail byte by byte, and a register
-  // carried between calls: every length and split against the register run one
-  // bit at a time.
+  // Four lanes of 64 bytes, sixteen or eight bytes at a time, a tail byte by
+  // byte, and a register carried between calls: every length and split against
+  // the register run one bit at a time.
   auto bitwise = [](uint32_t crc, const uint8_t* bytes, size_t size) {
     for (size_t i = 0; i < size; ++i) {
       crc ^= uint32_t(bytes[i]) << 24;
@@ -120,7 +120,7 @@ TEST(TdbCrc, AnyLengthAndAnySplitGiveTheBitwiseRegister) {
     }
     return crc;
   };
-  uint8_t bytes[150];
+  uint8_t bytes[300];
   for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(i * 167 + 13);
   for (size_t size = 0; size <= sizeof bytes; ++size)
     for (size_t split = 0; split <= size; ++split)
