@@ -91,6 +91,14 @@ class League : public LeagueDateInterface {
   // The games of the day, then the calendar periods active on it.
   void QueueDayTasks(uint16_t date, CWorkQueue* list) override;
 
+  // State 3 from the computer flags of the team entries (bit i for a
+  // user-controlled entry i), and back: a missing state makes every entry a
+  // computer team.
+  void SaveUserTeamMask();
+  void LoadUserTeamMask();
+  // The value of the season's current calendar period (none: 0).
+  virtual int32_t GetCurrentPeriodValue() { return 0; }
+
   // True when team is one of the first team-count entries and user-controlled.
   bool IsUserTeam(int32_t team) const;
   virtual bool IsComputerTeam(int32_t team) const { return !IsUserTeam(team); }

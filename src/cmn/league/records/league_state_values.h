@@ -15,6 +15,7 @@ enum LeagueStateType : int {
   LEAGUE_STATE_DAY = 0,
   LEAGUE_STATE_PLAYOFF_ROUND = 1,
   LEAGUE_STATE_VALUE_2 = 2,
+  LEAGUE_STATE_USER_TEAMS = 3,  // bit i set: team entry i is user-controlled
   LEAGUE_STATE_SEASON_YEAR = 19,
   LEAGUE_STATE_HIGHEST_MONEY = 22,
   LEAGUE_STATE_SERIES_LENGTH = 25,

@@ -1,0 +1,8 @@
+#pragma once
+// Fills a new league's players: the shipped free agents, or every player of
+// the league team table and every created player, each entered as a league
+// player (with a contract when asked) and listed as a free agent.
+
+// createdOnly skips the shipped free agents (source table 0).
+void LeagueSeason_ProcessFreeAgents(bool createdOnly, bool withContracts);
+void LeagueSeason_PoolAllPlayers(bool withContracts);

@@ -1,0 +1,13 @@
+#pragma once
+// Writes a rookie generated for the draft: his LRBT bio row and his LRPA
+// (skater) or LRGA (goalie) ratings row, under the next free rookie index.
+
+#include "cmn/league/records/league_player_record.h"
+#include "cmn/league/records/league_reader_writer.h"
+
+class LeagueRookieWriter : public LeagueReaderWriterMixin {
+ public:
+  // Converts the record to its stored values in place; true when the
+  // ratings row was added.
+  bool InsertRookie(LeaguePlayerRecord* record);
+};

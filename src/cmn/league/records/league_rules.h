@@ -1,0 +1,43 @@
+#pragma once
+// The game rules (13 levels, one RULE/LRUL row) and the gameplay tweaks (31
+// levels in each of four level sets, TWKS/LTWK rows by LEVE) moved between
+// their encoded row texts and a settings value holder. Inside a league the
+// league copies are read and written (created on first write); outside one
+// the shipped rows are read and updated but never created.
+
+#include <cstdint>
+
+#include "cmn/league/records/league_reader_writer.h"
+
+class CZYVValueHolder;
+
+// Readers and writers take a manager reference of their own for their life.
+class LeagueRulesTweaksBase : public LeagueReaderWriterMixin {
+ public:
+  LeagueRulesTweaksBase();
+  ~LeagueRulesTweaksBase() override;
+};
+
+class LeagueRulesReader : public LeagueRulesTweaksBase {
+ public:
+  // A missing row decodes as an empty text; the holder is written either way.
+  void ReadLevels(CZYVValueHolder* holder);
+  void ReadDefaultLevels(CZYVValueHolder* holder);
+};
+
+class LeagueRulesWriter : public LeagueRulesTweaksBase {
+ public:
+  bool WriteLevels(const CZYVValueHolder* holder);
+};
+
+class LeagueTweaksReader : public LeagueRulesTweaksBase {
+ public:
+  // Level set 0 to 3.
+  void ReadLevels(int levelSet, CZYVValueHolder* holder);
+  void ReadDefaultLevels(int levelSet, CZYVValueHolder* holder);
+};
+
+class LeagueTweaksWriter : public LeagueRulesTweaksBase {
+ public:
+  bool WriteLevels(int levelSet, const CZYVValueHolder* holder);
+};
