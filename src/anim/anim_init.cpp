@@ -4,13 +4,8 @@
 #include "anim/anim_init.h"
 
 namespace {
-int maxBones = 0;
 AnimSetup setup = {};
 }  // namespace
-
-void CSkeleton::InitMaxBones(int count) { maxBones = count; }
-
-int CSkeleton::MaxBones() { return maxBones; }
 
 void InitZYVSkeletons(const char*) { setup.skeletonsInitialised = true; }
 

@@ -4,14 +4,9 @@
 
 #include <string>
 
-class CClock;
+#include "anim/skeleton/skeleton.h"
 
-class CSkeleton {
- public:
-  // The largest bone count a skeleton may have.
-  static void InitMaxBones(int count);
-  static int MaxBones();
-};
+class CClock;
 
 // Loads the match's skeletons (null: the default file).
 void InitZYVSkeletons(const char* fileName);
