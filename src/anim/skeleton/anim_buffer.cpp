@@ -11,13 +11,16 @@ constexpr int32_t kPoseRecordBytes = 48;
 
 QXGLAnimationBufferState buffer;
 
-// Frees both blocks and withdraws the symbol; the reference count stays.
+// Frees both blocks and withdraws the symbol; the reference count stays. A
+// maximum no longer describes a block once it is gone: the next reserve sizes
+// the buffer anew.
 void FreeBlocks() {
   MEM_free(buffer.skinBuffer);
   MEM_free(buffer.defaultSQT);
   buffer.skinBuffer = nullptr;
   buffer.defaultSQT = nullptr;
   QXGL::RemoveGlobalSymbol(kAnimationBufferSymbol);
+  buffer.maxBoneCount = 0;
 }
 
 }  // namespace
@@ -37,7 +40,6 @@ int QXGLAnimationBuffer_Reserve(int32_t n) {
       return 1;
     }
     FreeBlocks();
-    buffer.maxBoneCount = 0;
   }
   buffer.boneCount = n;
   if (n <= 0 || n > INT32_MAX / kMatrixBytes) return 0;
@@ -69,7 +71,6 @@ void QXGLAnimationBuffer_Shutdown(int onlyIfUnreferenced) {
   if (onlyIfUnreferenced && --buffer.referenceCount > 0) return;
   FreeBlocks();
   buffer.boneCount = 0;
-  buffer.maxBoneCount = 0;
 }
 
 int QXGLAnimationBuffer_InitMaxBones(int32_t n) {

@@ -28,7 +28,8 @@ int32_t QXGLAnimationBuffer_Capacity();
 
 // Takes one reference and makes room for n bones; 1 when a buffer exists afterwards.
 int QXGLAnimationBuffer_Reserve(int32_t n);
-// With a maximum fixed and a buffer: drops one reference, freeing the buffer at 0 or below.
+// With a maximum fixed and a buffer: drops one reference, freeing the buffer at
+// 0 or below. Freeing forgets the maximum.
 void QXGLAnimationBuffer_Release();
 // Drops one reference and frees the buffer at 0 or below, whatever the maximum
 // (what a skeleton's release does).

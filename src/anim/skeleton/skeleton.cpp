@@ -65,13 +65,13 @@ void CSkeleton::BindSkeletonSymbol() {
     bound = 0;
     return;
   }
+  skeletonName = symbol.name;
   if (!QXGLAnim::Skeleton::Check(symbol.address, ModuleBounds(module))) {
     QXGL::Print(0, "CSkeleton::BindSkeletonSymbol - skeleton %s is not sound; left unbound\n", symbol.name);
     record = nullptr;
     bound = 0;
     return;
   }
-  skeletonName = symbol.name;
   const auto* found = static_cast<const QXGLAnim::Skeleton*>(symbol.address);
   QXGLAnimationBuffer_Reserve(found->boneCount);
   holdsReference = 1;
@@ -118,15 +118,16 @@ void CSkeleton::SetFlag(int part, int flag, int value) const {
 
 int CSkeleton::FindBone(const char* boneName) const {
   if (!module) return kNoModule;
+  if (!skeletonName) return kNoBone;
   char key[kBoneKeyChars + 1];
-  const size_t nameLength = skeletonName ? std::strlen(skeletonName) : 0;
+  const size_t nameLength = std::strlen(skeletonName);
   const size_t boneLength = boneName ? std::strlen(boneName) : 0;
   if (nameLength + 1 + boneLength > kBoneKeyChars) {
-    QXGL::Print(0, "CSkeleton::FindBone - key %s.%s is longer than %d characters\n",
-                skeletonName ? skeletonName : "", boneName ? boneName : "", kBoneKeyChars);
+    QXGL::Print(0, "CSkeleton::FindBone - key %s.%s is longer than %d characters\n", skeletonName,
+                boneName ? boneName : "", kBoneKeyChars);
     return kNoBone;
   }
-  std::memcpy(key, skeletonName ? skeletonName : "", nameLength);
+  std::memcpy(key, skeletonName, nameLength);
   key[nameLength] = '.';
   std::memcpy(key + nameLength + 1, boneName ? boneName : "", boneLength);
   key[nameLength + 1 + boneLength] = '\0';

@@ -57,7 +57,7 @@ class CSkeleton {
   int QueryFlag(int part, int flag) const;
   void SetFlag(int part, int flag, int value) const;
   // The bone's index; kNoModule without a module, kNoBone when the module has
-  // no such "Bone" symbol or the key would exceed kBoneKeyChars.
+  // no "Skeleton" symbol, no such "Bone" symbol, or the key would exceed kBoneKeyChars.
   int FindBone(const char* boneName) const;
   // Drops the buffer reference, closes an owned module and clears everything.
   void Release();

@@ -1,0 +1,30 @@
+#pragma once
+// Skeleton modules: one section holding a skeleton record (named, of type
+// "Skeleton") and, for every bone, a 32-bit word with its index under the
+// "Bone" symbol "skeleton.bone", as the game looks bones up by name.
+//
+// Bones rest unrotated at unit scale: a bone's rest frame is its parent's
+// moved by its translation, and its bind matrix moves the rest position back
+// to the origin.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "modgen/module_writer.h"
+
+namespace modgen::anim {
+
+struct SkeletonBoneSource {
+  std::string name;
+  std::string parent;  // empty for a root; a bone listed before this one
+  std::string mirror;  // the left-right counterpart; empty on the middle line
+  std::array<float, 3> translation{};
+};
+
+// Adds the section; false with a message for a parent or mirror that is not
+// listed (a parent must come first), a repeated name or more than 256 bones.
+bool AddSkeletonModule(Module* module, const std::string& section, const std::string& skeletonName,
+                       const std::vector<SkeletonBoneSource>& bones, std::string* error);
+
+}  // namespace modgen::anim
