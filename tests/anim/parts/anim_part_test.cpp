@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/parts/anim_part_list.h"
+#include "anim/parts/prop_skeleton.h"
 #include "anim/pose/pose_math.h"
 #include "anim/pose/skeleton.h"
 #include "cmn/render_qxgl/render_scene.h"
@@ -273,7 +274,8 @@ TEST_F(PartsTest, ARigidPropFollowsItsParentBoneAndOffset) {
   CAnimPartList bodies;
   bodies.Create(&body, 1);
   CAnimPart* parent = bodies.GetPart(0);
-  CSkeleton propSkeleton;  // no module, no record
+  CPropSkeleton propSkeleton;  // no module, no record
+  propSkeleton.Bind("stick");
   struct PropList : CAnimPartList {
     CAnimPart* NewPart() override { return new CAnimPropPart(); }
   } props;
@@ -292,6 +294,19 @@ TEST_F(PartsTest, ARigidPropFollowsItsParentBoneAndOffset) {
   const float expected[3] = {-10, 100, 6};
   for (int axis = 0; axis < 3; ++axis) EXPECT_FLOAT_EQ(skin[12 + axis], expected[axis]);
   EXPECT_EQ(prop->GetPose(CSkeleton::kAdvance, 0), nullptr);
+}
+
+TEST_F(PartsTest, APropSkeletonHoldsOneBufferReferenceUntilDestroyed) {
+  const int before = QXGLAnimationBuffer_State().referenceCount;
+  {
+    CPropSkeleton prop;
+    prop.Bind("stick");
+    prop.Bind("stick");
+    EXPECT_STREQ(prop.PropName(), "stick");
+    EXPECT_EQ(QXGLAnimationBuffer_State().referenceCount, before + 1);
+    EXPECT_EQ(prop.FindBone("blade"), CSkeleton::kNoModule);
+  }
+  EXPECT_EQ(QXGLAnimationBuffer_State().referenceCount, before);
 }
 
 int handlerCalls = 0;

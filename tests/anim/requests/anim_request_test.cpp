@@ -427,6 +427,26 @@ TEST_F(RequestsTest, ThePlayerSkeletonBlendsRotationsFromBoneTwoAndFourTranslati
   player.Release();
 }
 
+TEST_F(RequestsTest, ABlendWindowPutsAnItemPartWayIntoItsBlend) {
+  CBlendAnimRequest* request = Blend();
+  const Clip clip{30, 0};
+  request->Set(&clip, 0, kItemLoop, 1.0f, 0.0f, nullptr);
+  request->Start();
+  CAnimQueueItem* item = request->head;
+  EXPECT_FLOAT_EQ(item->BlendProgress(0), 0.0f);  // not blending in
+  item->SetBlendWindow(0.25f, 8.0f);
+  EXPECT_EQ(item->blendEndTick - item->blendStartTick, 8 * kTicks);
+  EXPECT_FLOAT_EQ(item->BlendProgress(0), 0.25f);
+  second.Advance(2 * kTicks);
+  EXPECT_FLOAT_EQ(item->BlendProgress(1), 0.5f);  // the second clock runs ahead
+  EXPECT_FLOAT_EQ(item->BlendProgress(0), 0.25f);
+  first.Advance(20 * kTicks);
+  EXPECT_FLOAT_EQ(item->BlendProgress(0), 1.0f);
+  item->SetBlendWindow(0.5f, 0.0f);
+  EXPECT_EQ(item->blendStartTick, -1);
+  EXPECT_EQ(item->blendEndTick, -1);
+}
+
 TEST_F(RequestsTest, AnEmptyPoolStartsNothingAndAnItemIsNeverReturnedTwice) {
   std::vector<CAnimQueueItem*> taken;
   for (int i = 0; i < kItems; ++i) taken.push_back(pool.Take());
