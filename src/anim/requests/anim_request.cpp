@@ -107,7 +107,7 @@ void CAnimRequest::PoseEvaluated() {
 }
 
 void CAnimRequest::EvalSQT(int evaluationFlag) {
-  if (!part) return;
+  if (!part || !part->sqtPose) return;
   if (!head || head->Finished()) {
     part->sqtStamp = 0.0f;
     return;
@@ -257,7 +257,7 @@ void CBlendAnimRequest::BlendInto(float* older, float weight) {
 }
 
 void CBlendAnimRequest::EvalSQT(int evaluationFlag) {
-  if (!part) return;
+  if (!part || !part->sqtPose) return;
   if (!head || head->Finished()) {
     part->sqtStamp = 0.0f;
     if (evaluationFlag != 0 || !head) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "anim/parts/anim_part_list.h"
@@ -238,6 +239,30 @@ TEST_F(PartsTest, AnAttachedFaceFindsTheListedParentBonesFirstLastListedFirst) {
       EXPECT_NEAR(skin[slot * 16 + axis * 4 + 3], moves[slot][axis], 1e-4f) << "slot " << slot << " axis " << axis;
   // The face's root now sits on the head.
   EXPECT_NEAR(facePart->BonePose(0)[9], 133.0f, 1e-4f);
+}
+
+// 48 bones after three listed ones do not fit the 50 of the shared buffer.
+TEST_F(PartsTest, SkinningThatWouldOverrunTheSharedBufferGivesNothing) {
+  std::vector<Bone> chain = {{"b0", "", "", {0, 1, 0}}};
+  for (int i = 1; i < 48; ++i) chain.push_back({"b" + std::to_string(i), i % 8 ? "b" + std::to_string(i - 1) : "", "", {0, 1, 0}});
+  HeapImage image(SkeletonModule("Long", chain));
+  CSkeleton longSkeleton;
+  longSkeleton.Load(image.block, -1);
+  CAnimPartList bodies;
+  bodies.Create(&body, 1);
+  struct AttachedList : CAnimPartList {
+    CAnimPart* NewPart() override { return new CAnimAttachedPart(); }
+  } longs;
+  longs.Create(&longSkeleton, 1);
+  CAnimAttachment* attachment = longs.GetPart(0)->attachment;
+  attachment->SetParent(bodies.GetPart(0), kHead);
+  attachment->AddListedBone(kHead);
+  attachment->AddListedBone(2);
+  EXPECT_NE(longSkeleton.GetBoneMatrices(0, CSkeleton::kSkinMatrices, 0), nullptr);  // 2 + 48
+  attachment->AddListedBone(1);
+  EXPECT_EQ(longSkeleton.GetBoneMatrices(0, CSkeleton::kSkinMatrices, 0), nullptr);  // 3 + 48
+  longs.Clear();
+  longSkeleton.Release();
 }
 
 TEST_F(PartsTest, AttachedRootsInheritScaleAndKeepTheirPlaceWithoutAParentMatrix) {
