@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 
 namespace modgen::anim {
 namespace {
@@ -76,6 +77,60 @@ bool AddSkeletonModule(Module* module, const std::string& section, const std::st
   for (size_t i = 0; i < bones.size(); ++i)
     module->symbols.push_back(Symbol{skeletonName + "." + bones[i].name, "Bone", true, sectionIndex,
                                      static_cast<uint32_t>(indexStart + 4 * i)});
+  return true;
+}
+
+bool ParseSkeletonText(std::string_view text, const std::string& source, std::string* name,
+                       std::vector<SkeletonBoneSource>* bones, std::string* error) {
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  int number = 0;
+  name->clear();
+  bones->clear();
+  auto fail = [&](const std::string& message) {
+    *error = source + ":" + std::to_string(number) + ": " + message;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string keyword;
+    if (!(words >> keyword)) continue;
+    if (keyword == "skeleton") {
+      if (!name->empty() || !(words >> *name)) return fail("one skeleton name, before the bones");
+    } else if (keyword == "bone") {
+      if (name->empty()) return fail("a bone before the skeleton's name");
+      SkeletonBoneSource bone;
+      if (!(words >> bone.name >> bone.parent >> bone.mirror >> bone.translation[0] >> bone.translation[1] >>
+            bone.translation[2]))
+        return fail("expected: bone NAME PARENT MIRROR X Y Z");
+      if (bone.parent == "-") bone.parent.clear();
+      if (bone.mirror == "-") bone.mirror.clear();
+      bones->push_back(std::move(bone));
+    } else {
+      return fail("unknown statement " + keyword);
+    }
+    std::string extra;
+    if (words >> extra) return fail("unexpected " + extra);
+  }
+  if (name->empty()) return fail("no skeleton");
+  return true;
+}
+
+bool BuildSkeletonModule(std::string_view text, const std::string& source, std::vector<uint8_t>* bytes,
+                         std::string* error) {
+  std::string name;
+  std::vector<SkeletonBoneSource> bones;
+  Module module;
+  Written written;
+  if (!ParseSkeletonText(text, source, &name, &bones, error)) return false;
+  if (!AddSkeletonModule(&module, ".data", name, bones, error)) {
+    *error = source + ": " + *error;
+    return false;
+  }
+  if (!writeModule(module, &written, error)) return false;
+  *bytes = std::move(written.bytes);
   return true;
 }
 

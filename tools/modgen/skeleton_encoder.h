@@ -8,7 +8,9 @@
 // to the origin.
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modgen/module_writer.h"
@@ -26,5 +28,17 @@ struct SkeletonBoneSource {
 // listed (a parent must come first), a repeated name or more than 256 bones.
 bool AddSkeletonModule(Module* module, const std::string& section, const std::string& skeletonName,
                        const std::vector<SkeletonBoneSource>& bones, std::string* error);
+
+// A skeleton described as text, one statement a line, '#' starting a comment:
+//
+//   skeleton NAME                        the skeleton's name (once, first)
+//   bone NAME PARENT MIRROR X Y Z        PARENT and MIRROR are bone names or "-"
+//
+// Reads it; false with a message naming the source and line.
+bool ParseSkeletonText(std::string_view text, const std::string& source, std::string* name,
+                       std::vector<SkeletonBoneSource>* bones, std::string* error);
+// The whole module file of a skeleton text (its section ".data").
+bool BuildSkeletonModule(std::string_view text, const std::string& source, std::vector<uint8_t>* bytes,
+                         std::string* error);
 
 }  // namespace modgen::anim
