@@ -129,7 +129,7 @@ void CAnimQueueItem::Start(CAnimRequest* by) {
   userValue = by->userValue;
   userValue2 = by->userValue2;
   rate = by->rate;
-  frame = std::max(by->startFrame, 0.0f);
+  frame = by->startFrame > 0.0f ? by->startFrame : 0.0f;
   clock = by->clock ? by->clock : (set ? set->defaultClock : nullptr);
   clock2 = by->clock2 ? by->clock2 : (set ? set->defaultSecondClock : nullptr);
   startTick = ANIM_ClockNow(clock);
@@ -190,7 +190,9 @@ void CAnimQueueItem::Advance() {
     }
   } else {
     const uint32_t startedAs = starts;
-    for (float at = frame; at < f; at += 1.0f) {
+    // Counted in whole steps: a float counter stops growing past 2^24.
+    const float from = frame;
+    for (int64_t step = 0; from + static_cast<float>(step) < f; ++step) {
       if (!(flags & kItemFrozen)) {
         frame = looping ? Wrapped(frame + 1.0f, endFrame) : std::min(frame + 1.0f, endFrame);
         lastFrame = frame;
