@@ -360,6 +360,24 @@ TEST_F(RequestsTest, AQueueHoldsAtMostFourItemsAndABlendOfZeroDropsTheOlderOnes)
   EXPECT_EQ(pool.freeCount, kItems - 1);
 }
 
+TEST_F(RequestsTest, ABlendWithThePoolExhaustedMakesRoomFromItsOwnQueue) {
+  CBlendAnimRequest* request = Blend();
+  const Clip clip{30, 0};
+  const void* list[] = {&clip};
+  for (int start = 0; start < 2; ++start) {
+    request->Play(list, 1, start, kItemLoop, 1.0f, 0.0f, 100.0f, nullptr);
+    request->Start();
+  }
+  std::vector<CAnimQueueItem*> others;
+  while (pool.freeCount > 0) others.push_back(pool.Take());
+  request->Play(list, 1, 7, kItemLoop, 1.0f, 0.0f, 100.0f, nullptr);
+  EXPECT_EQ(request->Start(), 1);
+  ASSERT_EQ(request->QueueLength(), 2);
+  EXPECT_EQ(request->head->userValue, 7);
+  EXPECT_EQ(request->head->next->userValue, 1);
+  for (CAnimQueueItem* item : others) pool.Return(item);
+}
+
 TEST_F(RequestsTest, ABlendedFigureThatDidNotMoveIsNotSampledAgain) {
   CBlendAnimRequest* request = Blend();
   const Clip a{30, 0};
