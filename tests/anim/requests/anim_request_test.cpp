@@ -68,6 +68,13 @@ struct BlendManager : CAnimRequestManager {
   CAnimRequest* NewRequest() override { return new CBlendAnimRequest(); }
 };
 
+// Starts a looping clip in front of the queue, blended in over that many frames.
+int Queue(CBlendAnimRequest* request, const Clip& clip, int32_t user, float blendFrames) {
+  request->Set(&clip, user, kItemLoop, 1.0f, 0.0f, nullptr);
+  request->blendLength = blendFrames;
+  return request->Start();
+}
+
 std::vector<float> callbackFrames;
 void RecordFrame(CAnimQueueItem* item) { callbackFrames.push_back(item->frame); }
 
@@ -343,10 +350,8 @@ TEST_F(RequestsTest, ACrossFadeMovesFromTheOlderToTheNewerPose) {
 TEST_F(RequestsTest, AQueueHoldsAtMostFourItemsAndABlendOfZeroDropsTheOlderOnes) {
   CBlendAnimRequest* request = Blend();
   const Clip clip{30, 0};
-  const void* list[] = {&clip};
   for (int start = 0; start < 5; ++start) {
-    request->Play(list, 1, start, kItemLoop, 1.0f, 0.0f, 100.0f, nullptr);
-    request->Start();
+    Queue(request, clip, start, 100.0f);
     Step(request, 1);
   }
   EXPECT_EQ(request->QueueLength(), 4);
@@ -363,15 +368,10 @@ TEST_F(RequestsTest, AQueueHoldsAtMostFourItemsAndABlendOfZeroDropsTheOlderOnes)
 TEST_F(RequestsTest, ABlendWithThePoolExhaustedMakesRoomFromItsOwnQueue) {
   CBlendAnimRequest* request = Blend();
   const Clip clip{30, 0};
-  const void* list[] = {&clip};
-  for (int start = 0; start < 2; ++start) {
-    request->Play(list, 1, start, kItemLoop, 1.0f, 0.0f, 100.0f, nullptr);
-    request->Start();
-  }
+  for (int start = 0; start < 2; ++start) Queue(request, clip, start, 100.0f);
   std::vector<CAnimQueueItem*> others;
   while (pool.freeCount > 0) others.push_back(pool.Take());
-  request->Play(list, 1, 7, kItemLoop, 1.0f, 0.0f, 100.0f, nullptr);
-  EXPECT_EQ(request->Start(), 1);
+  EXPECT_EQ(Queue(request, clip, 7, 100.0f), 1);
   ASSERT_EQ(request->QueueLength(), 2);
   EXPECT_EQ(request->head->userValue, 7);
   EXPECT_EQ(request->head->next->userValue, 1);
@@ -382,11 +382,8 @@ TEST_F(RequestsTest, ABlendedFigureThatDidNotMoveIsNotSampledAgain) {
   CBlendAnimRequest* request = Blend();
   const Clip a{30, 0};
   const Clip b{30, 100};
-  request->Set(&a, 1, kItemLoop, 1.0f, 0.0f, nullptr);
-  request->Start();
-  const void* list[] = {&b};
-  request->Play(list, 1, 2, kItemLoop, 1.0f, 0.0f, 10.0f, nullptr);
-  request->Start();
+  Queue(request, a, 1, 0.0f);
+  Queue(request, b, 2, 10.0f);
   second.Advance(kTicks / 2);
   request->EvalSQT(1);
   EXPECT_EQ(samples, 2);
@@ -424,11 +421,8 @@ TEST_F(RequestsTest, ThePlayerSkeletonBlendsRotationsFromBoneTwoAndFourTranslati
 
   const Clip a{30, 0};
   const Clip b{30, 100, true};
-  request->Set(&a, 1, kItemLoop, 1.0f, 0.0f, nullptr);
-  request->Start();
-  const void* list[] = {&b};
-  request->Play(list, 1, 2, kItemLoop, 1.0f, 0.0f, 10.0f, nullptr);
-  request->Start();
+  Queue(request, a, 1, 0.0f);
+  Queue(request, b, 2, 10.0f);
   Step(request, 5);  // halfway: A at 5, B at 105
   request->EvalSQT(0);
   CAnimPart* part = players.GetPart(0);
