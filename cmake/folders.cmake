@@ -42,6 +42,9 @@ gelvaro_library(anim/pool)         # the animation pool, the object base, bone m
 gelvaro_library(anim/pose)         # skeleton records, pose operations, quaternion helpers
 gelvaro_library(anim/channels)     # key frames, float tracks, angle and state tracks, scalar and vector streams
 gelvaro_library(anim/streams)      # the quantised rotation streams
+gelvaro_library(anim/skeleton)     # skeletons over data modules, the shared animation buffer
+gelvaro_library(anim/parts)        # animation parts and part lists, attachments, props
+gelvaro_library(anim/requests)     # animation requests, queued items and their pool, cross-fades
 gelvaro_library(anim/objects)      # the factory, least object types, the library's start and the bank type
 gelvaro_library(cmn/ai)
 gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block

@@ -1,18 +1,11 @@
-// Least animation start: keeps what it is given; no skeleton, bank or part is
-// loaded or built yet (the data set holds no animation data), so the bank
+// Least animation start: keeps what it is given; no bank or part is loaded
+// or built yet (the data set holds no animation data), so the bank
 // loads answer false.
 #include "anim/anim_init.h"
 
 namespace {
-int maxBones = 0;
 AnimSetup setup = {};
 }  // namespace
-
-void CSkeleton::InitMaxBones(int count) { maxBones = count; }
-
-int CSkeleton::MaxBones() { return maxBones; }
-
-void InitZYVSkeletons(const char*) { setup.skeletonsInitialised = true; }
 
 void InitZYVAnim(CClock* simulationClock, CClock* interpolatedClock) {
   setup.simulationClock = simulationClock;

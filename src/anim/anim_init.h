@@ -4,17 +4,11 @@
 
 #include <string>
 
+#include "anim/skeleton/player_skeleton.h"
+#include "anim/skeleton/skeleton.h"
+
 class CClock;
 
-class CSkeleton {
- public:
-  // The largest bone count a skeleton may have.
-  static void InitMaxBones(int count);
-  static int MaxBones();
-};
-
-// Loads the match's skeletons (null: the default file).
-void InitZYVSkeletons(const char* fileName);
 // Starts the animation library on the simulation clock and the interpolated clock.
 void InitZYVAnim(CClock* simulationClock, CClock* interpolatedClock);
 // Loads the player animation banks from the object file and its index file.
@@ -26,7 +20,6 @@ bool LoadHandAnimBanks();
 
 // What the calls above were given, for the match and its tests.
 struct AnimSetup {
-  bool skeletonsInitialised;
   CClock* simulationClock;
   CClock* interpolatedClock;
   std::string playerBankFile;

@@ -6,30 +6,41 @@
 
 #include "archive_tool.h"
 #include "font_tool.h"
+#include "modgen/skeleton_encoder.h"
 #include "picture_tool.h"
 
 namespace tools {
 
 namespace {
 
+constexpr const char* kSkeletonSource = ".skeleton.txt";
+
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A skeleton description becomes the data module NAME.o.
+bool buildSkeleton(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  return readFile(path, &text, error) && modgen::anim::BuildSkeletonModule(text, path.string(), bytes, error);
 }
 
 }  // namespace
 
 bool isBuiltSource(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
-  return endsWith(name, ".fsh.txt") || endsWith(name, ".ffn.txt");
+  return endsWith(name, ".fsh.txt") || endsWith(name, ".ffn.txt") || endsWith(name, kSkeletonSource);
 }
 
 bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder) {
-  const std::string output = path.stem().string();  // NAME.fsh or NAME.ffn
+  const bool skeleton = endsWith(path.filename().string(), kSkeletonSource);
   const std::string name = path.stem().stem().string();
+  const std::string output = skeleton ? name + ".o" : path.stem().string();  // NAME.o, NAME.fsh or NAME.ffn
   std::vector<uint8_t> bytes;
   std::string error;
-  const bool built = endsWith(output, ".fsh") ? buildShapeFile({{name, path}}, ShapeOptions{}, &bytes, error)
-                                              : buildFont(path, false, &bytes, error);
+  const bool built = skeleton                  ? buildSkeleton(path, &bytes, &error)
+                     : endsWith(output, ".fsh") ? buildShapeFile({{name, path}}, ShapeOptions{}, &bytes, error)
+                                                : buildFont(path, false, &bytes, error);
   if (!built || !writeFile(targetFolder / output, bytes, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s: %s\n", (targetFolder / output).c_str(), error.c_str());
     return false;

@@ -1,7 +1,9 @@
 #pragma once
 // Sources of the data set that the shape and font tools build: a text
 // picture "NAME.fsh.txt" becomes the shape file "NAME.fsh" with one entry
-// named NAME; a font description "NAME.ffn.txt" becomes the font "NAME.ffn".
+// named NAME; a font description "NAME.ffn.txt" becomes the font "NAME.ffn";
+// a skeleton description "NAME.skeleton.txt" (modgen's skeleton text) becomes
+// the data module "NAME.o".
 
 #include <filesystem>
 

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -152,6 +154,8 @@ void DIR_ShutdownMatch() {
   if (g_GameSetup.data.saveKind == GAMESETUP_SAVED_MATCH) FEHOST_seteventarg("");
   EVDisable();
   EVShutdown();
+  SKEL_ReleaseAll();
+  QXGLAnimationBuffer_Release();
   CNSMem::Release(2);
 }
 

@@ -42,4 +42,6 @@ void ICInit() { scene.iceInitialised = true; }
 
 void RENDER_Mode(int mode) { scene.mode = mode; }
 
+uint8_t RENDER_GlobalScaleOverride = 0;
+
 const RenderSceneState& RENDER_state() { return scene; }

@@ -22,6 +22,10 @@ void RMLoad();
 void ICInit();
 void RENDER_Mode(int mode);
 
+// 1 while free animation parts take the global scale and girth (the scene's
+// event handling sets it), else 0.
+extern uint8_t RENDER_GlobalScaleOverride;
+
 // What the scene was given, for the match and its tests.
 struct RenderSceneState {
   bool preInitialised;

@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "anim/anim_part.h"
+#include "anim/parts/anim_part_list.h"
 #include "anim/pose/pose_math.h"
 #include "cmn/ai/director.h"
 #include "cmn/ai/savegame.h"

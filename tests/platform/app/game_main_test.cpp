@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/anim_part.h"
+#include "anim/parts/anim_part_list.h"
 #include "anim/pose/pose_math.h"
 #include "platform/settings/settings.h"
 #include "cmn/ai/director.h"
@@ -228,6 +228,8 @@ TEST(AnimPartAccessor, GivesPartsByIndexAndNullOutsideTheList) {
   EXPECT_EQ(APP_getanimpart(2), nullptr);
   EXPECT_EQ(APP_getanimpart(-1), nullptr);
   g_AnimPartList = nullptr;
+  list.parts = nullptr;  // the stand-ins are not the list's to destroy
+  list.count = 0;
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "anim/anim_init.h"
+#include "anim/skeleton/anim_buffer.h"
 #include "audio/game_audio.h"
 #include "audio/song_info.h"
 #include "camera/camera_system.h"
@@ -33,6 +36,7 @@
 #include "host/window/window.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "modgen/skeleton_encoder.h"
 #include "net/comm.h"
 #include "physics/physics_engine.h"
 #include "platform/window/display.h"
@@ -114,6 +118,7 @@ class GameStart : public ::testing::Test {
     CNSMem::Get(0);  // the start-up categories, among them the collision library's
     g_ZYVTimer.Init();
     FILELOC_start();
+    WritePlayerSkeleton();
     ASSERT_EQ(APP_startdisplay(), 1);
     ASSERT_TRUE(hasmainwindow());
     GAME_setsteprecorder(recordStep);
@@ -122,6 +127,19 @@ class GameStart : public ::testing::Test {
     GAME_setsteprecorder(nullptr);
     runexithandlers();
     host::setInputSystem(nullptr);
+  }
+
+  // The match start reads the player skeleton from the game folder.
+  void WritePlayerSkeleton() {
+    modgen::Module module;
+    modgen::Written written;
+    std::string error;
+    ASSERT_TRUE(modgen::anim::AddSkeletonModule(&module, ".data", "player",
+                                                {{"origin", "", "", {}}, {"stickHeel", "origin", "", {}}}, &error));
+    ASSERT_TRUE(modgen::writeModule(module, &written, &error)) << error;
+    std::filesystem::create_directories(home.root / "game" / "gamedata");
+    std::ofstream(home.root / "game" / "gamedata" / "skel.o", std::ios::binary)
+        .write(reinterpret_cast<const char*>(written.bytes.data()), static_cast<std::streamsize>(written.bytes.size()));
   }
 
   std::vector<std::string> tags() const {
@@ -191,7 +209,9 @@ TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
 
   EXPECT_EQ(CSkeleton::MaxBones(), 50);
   const AnimSetup& anim = ANIM_setup();
-  EXPECT_TRUE(anim.skeletonsInitialised);
+  ASSERT_NE(SKEL_PlayerSkeleton(), nullptr);
+  EXPECT_EQ(SKEL_PlayerSkeleton()->FindBone("stickHeel"), 1);
+  EXPECT_EQ(SKEL_CachedBones(), 1);
   EXPECT_EQ(anim.simulationClock, &g_ZYVTimer.simClock);
   EXPECT_EQ(anim.interpolatedClock, &g_ZYVTimer.interpolatedClock);
   EXPECT_EQ(anim.playerBankFile, "gamedata/anims.o");
@@ -244,6 +264,8 @@ TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
   EXPECT_TRUE(UGIMAN_IsInitialised());
   EXPECT_TRUE(CrowdControl::IsInitialised());
   GAME_end();
+  EXPECT_EQ(SKEL_PlayerSkeleton(), nullptr) << "the match end releases the player skeleton";
+  EXPECT_EQ(QXGLAnimationBuffer_State().skinBuffer, nullptr) << "and the shared buffer's last reference";
 }
 
 TEST_F(GameStart, TheLoadBarStartsInItsBoxOnceSetUp) {
