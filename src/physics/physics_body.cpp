@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geomlib/names/collision_names.h"
 #include "geomlib/shapes/shape_math.h"
 
 namespace {
@@ -211,10 +212,7 @@ void CPhysicsBody::ResolveContacts(bool scaleByTime, float minFactor) {
 
 // The puck.
 
-const GEOMLIB::CGeomMaterial* PuckMaterial() {
-  static const GEOMLIB::CGeomMaterial puck = {"Puck", 1.0f, 1.0f};
-  return &puck;
-}
+const GEOMLIB::CGeomMaterial* PuckMaterial() { return COLLIDE_Material(kMaterialPuck); }
 
 CPuckBody::CPuckBody() : shape(&ray) {
   ray.radius = kRadius;

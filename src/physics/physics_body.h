@@ -107,7 +107,7 @@ class CPuckBody : public CPhysicsBody {
   int32_t puckFlags = 0;
 };
 
-// The collision material of the puck ("Puck": friction 1, restitution 1).
+// The collision material of the puck: "Puck" of the match's material table.
 const GEOMLIB::CGeomMaterial* PuckMaterial();
 
 // Speeds at or below this bounce fully and slide without friction.

@@ -290,7 +290,7 @@ class ImageBuild {
       skeleton->worldBox = EmptyBox();
       for (int32_t i = 0; i < skeleton->count; ++i) {
         CGeomShape* child = skeleton->bones[i].shape;
-        if (!child) continue;
+        if (!child || !child->enabled) continue;
         child->Transform(g_IdentityMatrix4, true);
         Grow(skeleton->worldBox, child->worldBox);
       }
@@ -355,7 +355,15 @@ class ImageBuild {
       resolveName(0, at(base, 24 + 8 * i), &bone, nullptr);
       CGeomShape* child = Shape(reinterpret_cast<GldRecord*>(base + at(base, 20 + 8 * i)));
       shape->bones[i] = {child, bone};
-      if (child) child->parent = shape;
+      if (!child) continue;
+      child->parent = shape;
+      // A bone the skeleton does not have never moves its shape: left at the
+      // origin it would collide there, so it takes part in no test.
+      if (bone < 0 || bone >= kSkeletonBones) {
+        child->enabled = 0;
+        PRINT_print(PRINT_3D, "GEOMLIB::CGeomLib::ReadShape: bone \"%s\" of \"%s\" is unknown; its shape is disabled\n",
+                    strings + at(base, 24 + 8 * i), child->name);
+      }
     }
     return shape;
   }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "anim/skeleton/anim_buffer.h"
+#include "fuzz_seed.h"
 #include "qxgl/core/symbol_pool.h"
 #include "skeleton_fixture.h"
 
@@ -162,6 +165,19 @@ TEST_F(SkeletonTest, TwoSkeletonsShareTheBufferUntilTheLastIsReleased) {
   EXPECT_NE(QXGLAnimationBuffer_State().skinBuffer, nullptr);
   other.Release();
   EXPECT_EQ(QXGLAnimationBuffer_State().skinBuffer, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkeletonFuzzSeedTest, TheDataSetSkeletonSeedsTheSkeletonModuleTarget) {
+  std::ifstream source(GELVARO_DATA_DIR "/gamedata/skel.skeleton.txt");
+  const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(modgen::anim::BuildSkeletonModule(text, "skel.skeleton.txt", &bytes, &error)) << error;
+  ExpectFuzzSeed("skeleton_module", "player.o", bytes);
 }
 
 }  // namespace

@@ -128,13 +128,16 @@ TEST_F(GldReaderTest, ReadsEveryRecordKindWithNamesMaterialsIdsAndParents) {
 
 TEST_F(GldReaderTest, ASkeletonStoresTheBoneIndexOfEachName) {
   GldImage image(compileGld("skeleton body test { bone head cone c test base 0 0 0 axis 1 0 0 length 1 radii 1 1 "
-                            "bone nobone spheres blob test { sphere 0 0 0 1 } }"));
+                            "bone nobone spheres blob test { sphere 0 -10 0 1 } }"));
   CGeomSkeleton* skeleton = static_cast<CGeomSkeleton*>(GeomLib()->LoadImage(image.data, image.size, true, resolveName));
   ASSERT_NE(skeleton, nullptr);
   ASSERT_EQ(skeleton->count, 2);
   EXPECT_EQ(skeleton->bones[0].bone, 3);
   EXPECT_EQ(skeleton->bones[1].bone, -1) << "an unknown bone is stored as the callback gave it";
   EXPECT_EQ(skeleton->bones[1].shape->parent, skeleton);
+  EXPECT_EQ(skeleton->bones[0].shape->enabled, 1);
+  EXPECT_EQ(skeleton->bones[1].shape->enabled, 0) << "a shape on an unknown bone takes part in no test";
+  EXPECT_FLOAT_EQ(skeleton->worldBox.min[1], -1.0f) << "nor in the skeleton's box (the blob's reaches y = -11)";
   EXPECT_TRUE(skeleton->prepared);
   EXPECT_EQ(allocator.count("GEOMLIB::CGeomSkeletonBone new[]"), 1);
   DestroyShape(skeleton);
