@@ -48,3 +48,18 @@ bool LeaguePlayer_ReadRatingRow(const std::string& select, int32_t index, League
   for (size_t i = 0; i < count; ++i) record->ratings[columns[i].position - 1] = uint8_t(values[i]);
   return true;
 }
+
+int LeaguePlayer_InsertRatingRow(const char* table, const LeaguePlayerRecord& record, int32_t index) {
+  const bool goalie = record.position == LEAGUE_POSITION_GOALIE;
+  const RatingColumn* columns = goalie ? GOALIE_COLUMNS : SKATER_COLUMNS;
+  const size_t count = goalie ? std::size(GOALIE_COLUMNS) : std::size(SKATER_COLUMNS);
+  const std::string t = std::string("'") + table + "'.";
+  std::string text = std::string("insert into '") + table + "' set " + t + "'XDNI' = %d4";
+  std::vector<TdbArg> arguments{TdbArg(index)};
+  for (size_t i = 0; i < count; ++i) {
+    text += " and " + t + "'" + dbTable_Written(columns[i].code) + "' = %d1";
+    arguments.push_back(TdbArg(int8_t(record.ratings[columns[i].position - 1])));
+  }
+  TdbResult result{};
+  return TDB_ExecuteArgs(&result, text + "\n", arguments);
+}

@@ -17,3 +17,8 @@ std::string LeaguePlayer_RatingSelect(const char* table, bool goalie);
 // its values in the record's ratings by the record's position (goalie or
 // skater). False when no row was found; the ratings are then untouched.
 bool LeaguePlayer_ReadRatingRow(const std::string& select, int32_t index, LeaguePlayerRecord* record);
+
+// "insert into 'TABLE' set" INDX and the rating columns of the record's kind
+// (goalie or skater), each from the rating position the select fills, for a
+// table in statement form ('IAPL' for LPAI); the statement's status.
+int LeaguePlayer_InsertRatingRow(const char* table, const LeaguePlayerRecord& record, int32_t index);

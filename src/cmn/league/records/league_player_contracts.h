@@ -70,11 +70,6 @@ class LeaguePlayerContractWriter : public LeagueReaderWriterMixin {
  private:
   bool InsertCreatedBio(const LeaguePlayerRecord& record, int32_t index);
 
-  int32_t shippedCount = 0;
   int32_t nextIndex = 0;
   bool changed = false;
 };
-
-// Writes a player's rating row of INDX and the rating columns of his kind
-// into a ratings table (written codes: LPAI, LGAI, LRPA, LRGA); the status.
-int LeaguePlayer_InsertRatings(const char* writtenTable, const LeaguePlayerRecord& record, int32_t index);
