@@ -193,3 +193,67 @@ TEST_F(Condition, RestLastsTwoDaysOrTwoToFour) {
 }
 
 }  // namespace
+
+namespace {
+
+class ConditionEnd : public Condition {
+ protected:
+  void SetUp() override {
+    Condition::SetUp();
+    Empty("'ALPL'");
+  }
+  void Player(int32_t index, int32_t kind, int32_t endDay) {
+    Run("insert into 'ALPL' set 'ALPL'.'__DI' = %d4 and 'ALPL'.'ELBT' = %d4 and 'ALPL'.'PYTI' = %d4 and "
+        "'ALPL'.'NELI' = %d2 and 'ALPL'.'XDNI' = %d4\n",
+        index, 0, kind, int16_t(endDay), index);
+  }
+  std::pair<int32_t, uint16_t> Stored(int32_t index) {
+    int32_t kind = -1, endDay = -1;
+    Run("select 'ALPL'.'PYTI' into %d4 and 'ALPL'.'NELI' into %d4 from 'ALPL' where 'ALPL'.'XDNI' = %d4\n", &kind,
+        &endDay, index);
+    return {kind, uint16_t(endDay)};
+  }
+};
+
+TEST_F(ConditionEnd, ConditionsWhoseDayHasComeEndAndLongInjuriesLeaveThePlayerRecovering) {
+  struct Case {
+    int32_t index, kind, endOffset, kindAfter;
+  };
+  // Day numbers of 2004 lie above 32767: stored in 16 bits they must still compare as days.
+  const Case cases[] = {{1, 1, 0, 0}, {2, 6, -3, 0}, {3, 8, 0, 5}, {4, 2, 1, 2}, {5, 0, 0, 0}, {6, 3, -1, 0}};
+  for (const Case& c : cases) Player(c.index, c.kind, TODAY + c.endOffset);
+  LeagueCondition_EndExpired(TODAY);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const auto [kind, endDay] = Stored(c.index);
+    EXPECT_EQ(kind, c.kindAfter);
+    if (c.kindAfter == 0 && c.kind != 0) EXPECT_EQ(endDay, 0);
+    if (c.kindAfter == LEAGUE_CONDITION_RECOVERING) {
+      EXPECT_GE(endDay, TODAY + 1);
+      EXPECT_LE(endDay, TODAY + 4);
+    }
+  }
+  LeagueCondition_EndExpired(TODAY + 4);
+  EXPECT_EQ(Stored(3).first, 0) << "then free";
+  EXPECT_EQ(Stored(4).first, 0);
+}
+
+TEST_F(ConditionEnd, NothingEndsOutsideALeague) {
+  Player(1, 1, TODAY);
+  LeaveLeague();
+  LeagueCondition_EndExpired(TODAY);
+  EnterLeague();
+  EXPECT_EQ(Stored(1).first, 1);
+}
+
+TEST_F(ConditionEnd, AChangedConditionIsStoredInThePlayersRow) {
+  Player(7, 0, 0);
+  skater()[15] = 1;
+  skater()[16] = 4;
+  LeagueContract condition;
+  ASSERT_TRUE(Apply(&condition));
+  EXPECT_EQ(Stored(7).first, 7);
+  EXPECT_EQ(Stored(7).second, uint16_t(LeagueCondition_EndDay(condition)));
+}
+
+}  // namespace
