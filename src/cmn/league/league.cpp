@@ -93,7 +93,7 @@ League::League() : news(new (std::nothrow) LeagueNews) {
 League::~League() { delete news; }
 
 bool League::LoadLeague(const char* leagueName) {
-  SetName(leagueName);
+  if (leagueName) SetName(leagueName);
   return Load();
 }
 

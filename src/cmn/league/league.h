@@ -11,6 +11,7 @@
 
 class CWorkQueue;
 class IGameExecutor;
+class ILeagueMatchSetUp;
 class LeagueNews;
 class NamedValueList;
 struct LeagueSettings;
@@ -72,7 +73,7 @@ class League : public LeagueDateInterface {
   virtual bool IsFranchise() const { return false; }
   virtual League* AsFranchise() { return nullptr; }
 
-  // Takes the name, then Load; true on success.
+  // Takes the name when one is given, then Load; true on success.
   virtual bool LoadLeague(const char* name);
   virtual bool SaveLeague() { return Save(); }
   virtual void Shutdown() { Close(); }
@@ -135,6 +136,11 @@ class League : public LeagueDateInterface {
   // Sets the executor's match up from a schedule row.
   virtual void SetUpMatchFromSchedule(IGameExecutor* executor, int32_t game);
   virtual void PostMatchToSetUp(IGameExecutor*, bool) {}
+  // Hands the league's figures of the season year to a league game's set-up:
+  // players' year and career statistics of the phase's kind, the leading
+  // scorers, the standings values of this year and the last.
+  void FillMatchContext(ILeagueMatchSetUp* setUp);
+  virtual void AfterMatchContext(ILeagueMatchSetUp*) {}
   // A condition kind outside 0 to 6 adds a condition news item; 0 to 6 removes
   // the player's first one.
   void PostConditionNews(uint16_t date, int32_t team, int32_t player, int32_t kind, int32_t days);

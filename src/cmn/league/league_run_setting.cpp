@@ -10,6 +10,7 @@
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/leaguelogic/season_modes.h"
 #include "host/system/system.h"
+#include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
 #include "platform/runtime/print.h"
 
@@ -77,6 +78,8 @@ bool League_PlayRunSetting(const char* name) {
   if (!name || !name[0]) return false;
   LeagueHolder* holder = League_GetCurrent();
   if (!holder) return false;
+  // The queued database events first: after a match the database opens again (event 4).
+  EVMGR_processall();
   const int32_t fileType = LeagueSeason_FileType(LEAGUE_TYPE_SEASON);
   const std::string folder = FILELOC_makepath(FILELOC_DB, false);
   League_DestroyCurrent(holder);

@@ -8,6 +8,6 @@
 constexpr const char* LEAGUE_RUN_SETTING = "GELVARO_LEAGUE";
 
 // Does the above for the league named by the variable, or for name when given
-// (tests); false when none is named or the league could not be made, loaded,
+// (tests), once the queued events are delivered; false when none is named or the league could not be made, loaded,
 // played or saved. The league is destroyed again in any case.
 bool League_PlayRunSetting(const char* name = nullptr);

@@ -437,9 +437,6 @@ int GameMain(int, char**) {
   EVMGR_post(DB_EVENT_OPEN, false);
   step("APP_runfrontend");
   if (APP_runfrontend(true)) runMatch();
-  step("League_PlayRunSetting");
-  // The database opens (event 4) before the run setting's league uses it.
-  EVMGR_processall();
   League_PlayRunSetting();
   shutDown();
   step("exit");

@@ -162,7 +162,9 @@ TEST_F(Condition, GoaliesRestAfterEveryFewFullHours) {
     season.goalieSeconds = c.hours * 3600 + 59;
     LeagueContract condition{};
     ASSERT_EQ(LeagueCondition_GoalieRest(&game, 0, 0, season, TODAY, &condition), c.rests);
-    if (c.rests) EXPECT_EQ(LeagueCondition_Kind(condition), LEAGUE_CONDITION_RESTING);
+    if (c.rests) {
+      EXPECT_EQ(LeagueCondition_Kind(condition), LEAGUE_CONDITION_RESTING);
+    }
   }
   game.stats.goalie[0][0][0] = 0;
   LeaguePlayerStats season{};
@@ -227,7 +229,9 @@ TEST_F(ConditionEnd, ConditionsWhoseDayHasComeEndAndLongInjuriesLeaveThePlayerRe
     SCOPED_TRACE(c.index);
     const auto [kind, endDay] = Stored(c.index);
     EXPECT_EQ(kind, c.kindAfter);
-    if (c.kindAfter == 0 && c.kind != 0) EXPECT_EQ(endDay, 0);
+    if (c.kindAfter == 0 && c.kind != 0) {
+      EXPECT_EQ(endDay, 0);
+    }
     if (c.kindAfter == LEAGUE_CONDITION_RECOVERING) {
       EXPECT_GE(endDay, TODAY + 1);
       EXPECT_LE(endDay, TODAY + 4);
@@ -254,6 +258,19 @@ TEST_F(ConditionEnd, AChangedConditionIsStoredInThePlayersRow) {
   ASSERT_TRUE(Apply(&condition));
   EXPECT_EQ(Stored(7).first, 7);
   EXPECT_EQ(Stored(7).second, uint16_t(LeagueCondition_EndDay(condition)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConditionEnd, TheRegularSeasonsDailyPeriodEndsConditions) {
+  Player(1, LEAGUE_CONDITION_ILL, TODAY);
+  league->currentDay = TODAY;
+  league->OnCalendarEvent(13);
+  EXPECT_EQ(Stored(1).first, LEAGUE_CONDITION_ILL);
+  league->OnCalendarEvent(14);
+  EXPECT_EQ(Stored(1).first, LEAGUE_CONDITION_NONE);
 }
 
 }  // namespace
