@@ -10,6 +10,8 @@
 #include "cmn/league/records/league_stats_writers.h"
 #include "cmn/league/records/records_fixture.h"
 #include "cmn/leaguelogic/stats_query.h"
+#include "platform/events/event_manager.h"
+#include "platform/memory/memory.h"
 
 namespace {
 
@@ -205,6 +207,35 @@ TEST_F(ContextCreator, InThePlayoffsTheLeaderIsChosenByTheRegularSeason) {
   EXPECT_EQ(MarkedSlot(0), 1);
   EXPECT_EQ(setUp.SkaterValue(0, 0, 0, 3), 5);  // the playoff figures are shown
   EXPECT_EQ(setUp.SkaterValue(0, 1, 0, 3), 1);
+}
+
+std::vector<int> g_posted;
+void RecordEvent(EventNode* event) { g_posted.push_back(event->type); }
+
+TEST_F(ContextCreator, TheHistoryDatabaseIsHeldForOldYearsAndForCareers) {
+  struct Case {
+    int32_t year;
+    bool career;
+    std::vector<int> events;  // 10 attach, 11 release
+  };
+  const Case cases[] = {{2003, false, {10, 11}}, {2004, false, {}}, {2004, true, {10, 11}}};
+  ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);
+  EVMGR_create();
+  ASSERT_NE(EVMGR_get(), nullptr);
+  EVMGR_get()->AddHandler(RecordEvent, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year * 2 + c.career);
+    g_posted.clear();
+    LeagueContextCreator creator(&setUp, c.year, 0, 0);
+    if (c.career)
+      creator.FillPlayerCareerStats();
+    else
+      creator.FillPlayerYearStats();
+    EXPECT_EQ(g_posted, c.events);
+  }
+  EVMGR_get()->RemoveHandler(RecordEvent);
+  EVMGR_destroy();
 }
 
 // Query rows: team 10 (side 0), team 20 (side 1), team 30; column c of team

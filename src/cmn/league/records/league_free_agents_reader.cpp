@@ -69,5 +69,3 @@ bool LeagueFreeAgentsReader::IsFreeAgent(int32_t id) {
       TDB_Execute(&result, "select 'EERF'.'XDNI' into %d4 from 'EERF' where 'EERF'.'XDNI' = %d4\n", &found, id);
   return status == TDB_OK && result.rows > 0;
 }
-
-LeaguePlayerMoveNotifier::~LeaguePlayerMoveNotifier() { delete[] list; }

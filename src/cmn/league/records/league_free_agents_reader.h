@@ -30,13 +30,8 @@ class LeagueFreeAgentsReader : public LeagueReaderWriterMixin {
 };
 
 // Made by the general-manager logic around every signing and release; it
-// holds a list buffer and changes nothing.
+// changes nothing.
 class LeaguePlayerMoveNotifier : public LeagueReaderWriterMixin {
  public:
-  ~LeaguePlayerMoveNotifier() override;
   bool Notify() { return false; }
-
- private:
-  int32_t* list = nullptr;
-  int32_t listCount = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "cmn/db_/db_manager.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_links.h"
 #include "cmn/league/records/league_state_values.h"
@@ -233,6 +234,22 @@ TEST_F(PlayerContracts, ACreatedPlayerAddedByStateValue32) {
   EXPECT_EQ(LeagueValue("ELBT", 40), 1);
   EXPECT_EQ(State(LEAGUE_STATE_NEXT_PLAYER), 41);
   EXPECT_EQ(CountRows("IAGL"), 1);
+}
+
+TEST_F(PlayerContracts, AFullCreatedBioTableStopsTheEntryBeforeAnyRow) {
+  const uint16_t capacity = dbManager::GetTableCapacity(TDB_StoredCode("LCPT"));
+  ASSERT_GT(capacity, 0);
+  for (int32_t i = 0; i < capacity; ++i) Run("insert into 'TPCL' set 'TPCL'.'XDNI' = %d4\n", 1000 + i);
+  LeagueStateValueWriter().Write(LEAGUE_STATE_NEXT_PLAYER, 40);
+  LeaguePlayerRecord record = CreatedPlayer(1, false);
+  LeaguePlayerContractWriter writer;
+  EXPECT_FALSE(writer.InsertLeaguePlayer(&record, 40, 40, true));
+  EXPECT_FALSE(writer.AddCreatedPlayer(&record));
+  EXPECT_EQ(CountRows("ALPL"), 0);
+  EXPECT_EQ(CountRows("IAPL"), 0);
+  EXPECT_EQ(State(LEAGUE_STATE_NEXT_PLAYER), 40);
+  // A shipped player needs no created rows.
+  EXPECT_TRUE(writer.InsertLeaguePlayer(&record, 41, FirstShippedId(), false));
 }
 
 class MoneyHistory : public PlayerContracts {
