@@ -33,6 +33,9 @@ class IGameExecutor {
   virtual IGameStats* GetStats() = 0;
   virtual IGameStrings* GetStrings() = 0;
   virtual IGameResults* GetResults() = 0;
+  // The schedule row of the league game set up in the executor; -1 when none.
+  virtual int32_t GetGameIndex() { return -1; }
+  virtual void SetGameIndex(int32_t) {}
   virtual ~IGameExecutor() = default;
 };
 
@@ -171,6 +174,8 @@ class CGameExecutor : public IGameExecutor,
   IGameStats* GetStats() override { return &stats; }
   IGameStrings* GetStrings() override { return this; }
   IGameResults* GetResults() override { return &results; }
+  int32_t GetGameIndex() override { return gameIndex; }
+  void SetGameIndex(int32_t game) override { gameIndex = game; }
 
   int32_t GetRuleOption(int type) override;
   void SetRuleOption(int type, int32_t value) override;
@@ -216,6 +221,7 @@ class CGameExecutor : public IGameExecutor,
  private:
   uint8_t ready = 1;
   int32_t ownValue = 0;  // team option kind 10
+  int32_t gameIndex = -1;
   IGameStats stats;
   IGameResults results;
 };

@@ -4,11 +4,14 @@
 
 #include "cmn/ai/task_scheduler.h"
 #include "cmn/db_/db_file_ops.h"
+#include "cmn/db_/db_manager.h"
 #include "cmn/league/league_news.h"
 #include "cmn/league/league_sim.h"
 #include "cmn/league/league_tasks.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_state_values.h"
+#include "cmn/leaguelogic/trade_brain.h"
+#include "platform/events/event_manager.h"
 #include "platform/runtime/print.h"
 #include "platform/text/date.h"
 #include "tdb/status.h"
@@ -90,39 +93,59 @@ League::League() : news(new (std::nothrow) LeagueNews) {
 League::~League() { delete news; }
 
 bool League::LoadLeague(const char* leagueName) {
-  SetName(leagueName);
+  if (leagueName) SetName(leagueName);
   return Load();
 }
 
-bool League::Load() { return LoadLeagueFile() && LoadState(); }
+bool League::Load() {
+  bool loaded = LoadLeagueFile();
+  if (loaded) loaded = !news || news->Load();
+  if (loaded) loaded = LoadState();
+  if (loaded) loaded = FinishLoad();
+  EVMGR_post(DB_EVENT_BEGIN_STATS_INDEXES, true);
+  TradeBrain_Get();
+  return loaded;
+}
 
-bool League::Save() { return SaveState() && SaveLeagueFile(); }
+bool League::Save() {
+  if (news && !news->Save()) return false;
+  return SaveState() && PrepareSave() && SaveLeagueFile();
+}
+
+void League::Close() {
+  EVMGR_post(DB_EVENT_END_STATS_INDEXES, true);
+  TradeBrain_Destroy();
+  if (dbManager* manager = dbManager::Get()) manager->ClearMode();
+}
 
 bool League::SaveState() {
   SaveDate();
   LeagueStateValueWriter writer;
-  const bool written = writer.Write(LEAGUE_STATE_PLAYOFF_ROUND, playoffRound) == TDB_OK &&
-                       writer.Write(LEAGUE_STATE_VALUE_2, stateValue2) == TDB_OK;
-  return written && (!news || news->Save());
+  writer.Write(LEAGUE_STATE_TEAM_COUNT, teamCount);
+  SaveUserTeamMask();
+  writer.Write(LEAGUE_STATE_PLAYOFF_ROUND, playoffRound);
+  writer.Write(LEAGUE_STATE_VALUE_2, stateValue2);
+  return true;
 }
 
 bool League::LoadState() {
   LoadDate();
   LeagueStateValueReader reader;
+  int32_t stored = 0;
+  reader.Read(LEAGUE_STATE_TEAM_COUNT, &stored);
+  teamCount = 0;
+  for (int32_t i = 0; i < stored && teamCount < LEAGUE_MAX_TEAMS; ++i) {
+    teams[teamCount] = i;
+    computerFlags[teamCount] = 1;
+    ++teamCount;
+  }
+  LoadUserTeamMask();
   reader.Read(LEAGUE_STATE_PLAYOFF_ROUND, &playoffRound);
   reader.Read(LEAGUE_STATE_VALUE_2, &stateValue2);
-  return !news || news->Load();
+  return true;
 }
 
-bool League::SimulateGame(int32_t game) {
-  LeagueGameRecord row;
-  if (!LeagueGameReader().ReadGame(game, &row)) return false;
-  LeagueScheduledGame scheduled;
-  scheduled.homeTeam = row.home;
-  scheduled.awayTeam = row.away;
-  scheduled.seed = uint32_t(game);
-  return League_SimulateGame(&scheduled);
-}
+bool League::SimulateGame(int32_t game) { return League_SimulateGame(this, game); }
 
 void League::QueueDayTasks(uint16_t date, CWorkQueue* list) {
   if (!list) return;

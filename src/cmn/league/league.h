@@ -10,7 +10,12 @@
 #include "cmn/league/records/league_state_values.h"
 
 class CWorkQueue;
+class IGameExecutor;
+class ILeagueMatchSetUp;
 class LeagueNews;
+class NamedValueList;
+struct LeagueSettings;
+struct LeagueTeamSelection;
 
 // The league's calendar position: season year (the year the season starts
 // in), current day and last day (16-bit day numbers of the calendar date
@@ -68,17 +73,22 @@ class League : public LeagueDateInterface {
   virtual bool IsFranchise() const { return false; }
   virtual League* AsFranchise() { return nullptr; }
 
-  // Takes the name, then Load; true on success.
+  // Takes the name when one is given, then Load; true on success.
   virtual bool LoadLeague(const char* name);
   virtual bool SaveLeague() { return Save(); }
   virtual void Shutdown() { Close(); }
-  // The league file, then the state kept in the tables.
+  // The league file, its news, its state and FinishLoad, stopping at the first
+  // false; the statistics indexes and the trade brain are made in any case.
   virtual bool Load();
-  // The state into the tables, then the league file.
+  // News, state, PrepareSave and the league file, stopping at the first false.
   virtual bool Save();
-  virtual void Close() {}
-  // Date, playoff round (state 1), state value 2 and news into their tables.
+  // Drops the statistics indexes, the trade brain and the manager's league mode.
+  virtual void Close();
+  // Date (states 0, 19), team count (23), user teams (3), playoff round (1)
+  // and state value 2; true.
   virtual bool SaveState();
+  // Reads them back: the first state-23 entries (at most 30) as computer teams
+  // 0, 1, ..., then the user-team mask; missing values keep their defaults.
   virtual bool LoadState();
   // The league file named by the league's name; true on success.
   virtual bool LoadLeagueFile() = 0;
@@ -98,6 +108,42 @@ class League : public LeagueDateInterface {
   void LoadUserTeamMask();
   // The value of the season's current calendar period (none: 0).
   virtual int32_t GetCurrentPeriodValue() { return 0; }
+
+  // A new league in the database from its settings, saved and loaded back under
+  // the name (none keeps the league's name); true.
+  bool CreateFromSettings(const char* leagueName, const LeagueSettings& settings);
+  // The new league's table choices for the database manager.
+  virtual void CollectNewLeagueTables(NamedValueList* list, const LeagueSettings& settings);
+  // The season mode's own set-up from the settings.
+  virtual void SetUpSeason(const LeagueSettings&) {}
+  virtual bool ManagesContracts() const { return false; }
+  virtual bool FinishLoad() { return true; }
+  virtual bool PrepareSave() { return true; }
+  // The league teams 0 .. n-1 from the selected teams and their shipped rosters.
+  void SetUpTeamsFromRosters(const LeagueTeamSelection& selection);
+  // The league teams and players from the league team table.
+  void SetUpTeamsFromCustomRosters(const LeagueTeamSelection& selection);
+  // Team and player statistics kinds: 0 season, 1 playoffs; another playoff
+  // round leaves both as they were.
+  void GetStatsKinds(int32_t* teamKind, int32_t* playerKind) const;
+
+  // Folds a played game into the standings, statistics, per-game rows,
+  // conditions and news once; AfterGameRecorded follows whenever the game's
+  // statistics are valid.
+  void RecordGameResult(IGameExecutor* executor);
+  virtual void RecordPlayedGame(IGameExecutor* executor) { RecordGameResult(executor); }
+  virtual void AfterGameRecorded(IGameExecutor*) {}
+  // Sets the executor's match up from a schedule row.
+  virtual void SetUpMatchFromSchedule(IGameExecutor* executor, int32_t game);
+  virtual void PostMatchToSetUp(IGameExecutor*, bool) {}
+  // Hands the league's figures of the season year to a league game's set-up:
+  // players' year and career statistics of the phase's kind, the leading
+  // scorers, the standings values of this year and the last.
+  void FillMatchContext(ILeagueMatchSetUp* setUp);
+  virtual void AfterMatchContext(ILeagueMatchSetUp*) {}
+  // A condition kind outside 0 to 6 adds a condition news item; 0 to 6 removes
+  // the player's first one.
+  void PostConditionNews(uint16_t date, int32_t team, int32_t player, int32_t kind, int32_t days);
 
   // True when team is one of the first team-count entries and user-controlled.
   bool IsUserTeam(int32_t team) const;

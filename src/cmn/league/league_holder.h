@@ -57,6 +57,8 @@ class LeagueCreatedData : public League {
   // Only the exhibition file: no date, state or news.
   bool Load() override { return LoadLeagueFile(); }
   bool Save() override { return SaveLeagueFile(); }
+  // It never built the statistics indexes or a trade brain.
+  void Close() override {}
   bool LoadLeagueFile() override;
   bool SaveLeagueFile() override;
   void OnCalendarEvent(int32_t) override {}

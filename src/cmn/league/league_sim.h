@@ -1,19 +1,11 @@
 #pragma once
-// The league's quick simulation of one scheduled game through a
-// quick-simulation executor.
+// The simulation of one scheduled league game through a league executor.
 
 #include <cstdint>
 
-struct LeagueScheduledGame {
-  int32_t homeTeam = 0;  // team ids
-  int32_t awayTeam = 0;
-  uint32_t seed = 0;
-  // Filled by the simulation.
-  int32_t homeGoals = 0;
-  int32_t awayGoals = 0;
-};
+class League;
 
-// Creates a quick-simulation executor, fills the set-up block for the game
-// through it, simulates the game, reads the score back and destroys the
-// executor; false when no executor could be had.
-bool League_SimulateGame(LeagueScheduledGame* game);
+// Creates the league executor, sets the match up from the schedule row, runs
+// it, posts it to the set-up, records the result in the league and destroys
+// the executor; false without an executor manager or an executor.
+bool League_SimulateGame(League* league, int32_t index);

@@ -16,7 +16,8 @@ class LeagueSeasonMode : public League {
   League* AsFranchise() override { return IsFranchise() ? this : nullptr; }
   bool LoadLeagueFile() override;
   bool SaveLeagueFile() override;
-  void OnCalendarEvent(int32_t) override {}
+  // Period 14 (the regular season's days) ends the conditions whose day has come.
+  void OnCalendarEvent(int32_t periodType) override;
   void OnDayStart(uint16_t date, CWorkQueue* list) override { QueueDayTasks(date, list); }
   void GenerateSchedule() override {}
   void GenerateScheduleAndCalendar(int32_t, CWorkQueue*) override {}

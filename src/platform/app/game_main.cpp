@@ -19,6 +19,7 @@
 #include "cmn/feng_support/pads.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/league/league_holder.h"
+#include "cmn/league/league_run_setting.h"
 #include "cmn/render_qxgl/render_tune.h"
 #include "host/system/system.h"
 #include "lib/cmn/feng/fengine.h"
@@ -436,6 +437,7 @@ int GameMain(int, char**) {
   EVMGR_post(DB_EVENT_OPEN, false);
   step("APP_runfrontend");
   if (APP_runfrontend(true)) runMatch();
+  League_PlayRunSetting();
   shutDown();
   step("exit");
   return 0;

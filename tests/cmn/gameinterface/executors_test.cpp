@@ -11,7 +11,6 @@
 #include "cmn/gameinterface/executor_proxy.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/gameinterface/team_names.h"
-#include "cmn/league/league_sim.h"
 #include "platform/events/event_manager.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -221,22 +220,6 @@ TEST_F(Manager, ReplacingAnExecutorFreesTheOneHeld) {
   manager->CreateExecutor(1);
   manager->DestroyExecutor();
   EXPECT_EQ(MEM_totalfree(MEMCAT_GAME_EXECUTOR), freeBefore);
-}
-
-TEST_F(Manager, TheLeagueSimulatesAGameThroughAQuickSimulationExecutor) {
-  manager->CreateExecutor(2);
-  std::memset(&g_GameSetup, 0, sizeof(g_GameSetup));
-  g_GameSetup.stats.teamStats[0][2] = 4;  // goals stay as the least simulation leaves them
-  LeagueScheduledGame game;
-  game.homeTeam = 7;
-  game.awayTeam = 11;
-  game.seed = 99;
-  ASSERT_TRUE(League_SimulateGame(&game));
-  EXPECT_EQ(manager->GetExecutor(), nullptr) << "the quick-simulation executor is destroyed";
-  EXPECT_EQ(g_GameSetup.data.teams[0].teamId, 7);
-  EXPECT_EQ(g_GameSetup.data.teams[1].teamId, 11);
-  EXPECT_EQ(g_GameSetup.data.matchSeed, 99u);
-  EXPECT_EQ(game.homeGoals, 0) << "the block was reset for the game";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_stats_writers.h"
 #include "cmn/league/records/records_fixture.h"
+#include "cmn/leaguelogic/trade_brain.h"
 #include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
@@ -99,16 +100,18 @@ TEST_F(LeagueObject, TheDateIsSavedAsStateValuesAndLoadedBack) {
   EXPECT_EQ(fresh.seasonYear, 2003);
 }
 
-TEST_F(LeagueObject, StateAndNewsRoundTripThroughTheTables) {
+TEST_F(LeagueObject, StateRoundTripsThroughTheTables) {
   Schedule(0, 9, 8);
   RecordingSeason saved;
   saved.playoffRound = 3;
   saved.stateValue2 = 17;
   saved.seasonYear = 2005;
-  LeagueNewsItem item{};
-  item.type = LEAGUE_NEWS_GAME_RESULT;
-  item.values[0] = 12;
-  saved.News()->Add(item);
+  saved.teamCount = 3;
+  const int32_t flags[3] = {1, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    saved.teams[i] = 10 + i;
+    saved.computerFlags[i] = flags[i];
+  }
   ASSERT_TRUE(saved.SaveState());
   RecordingSeason loaded;
   EXPECT_EQ(loaded.playoffRound, -1);
@@ -116,8 +119,37 @@ TEST_F(LeagueObject, StateAndNewsRoundTripThroughTheTables) {
   EXPECT_EQ(loaded.playoffRound, 3);
   EXPECT_EQ(loaded.stateValue2, 17);
   EXPECT_EQ(loaded.seasonYear, 2005);
-  ASSERT_EQ(loaded.News()->Count(), 1);
-  EXPECT_EQ(loaded.News()->GetItem(0)->values[0], 12);
+  // The league's teams are its team rows 0, 1, 2; each keeps its user flag.
+  ASSERT_EQ(loaded.teamCount, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(loaded.teams[i], i);
+    EXPECT_EQ(loaded.computerFlags[i], flags[i]) << i;
+  }
+}
+
+TEST_F(LeagueObject, AStoredTeamCountAbove30LoadsThirtyEntries) {
+  LeagueStateValueWriter().Write(LEAGUE_STATE_TEAM_COUNT, 33);
+  LeagueStateValueWriter().Write(LEAGUE_STATE_USER_TEAMS, int32_t(1u << 29 | 1u << 2));
+  RecordingSeason loaded;
+  ASSERT_TRUE(loaded.LoadState());
+  ASSERT_EQ(loaded.teamCount, 30);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(loaded.computerFlags[i], i == 2 || i == 29 ? 0 : 1) << i;
+  EXPECT_EQ(loaded.teams[29], 29);
+}
+
+TEST_F(LeagueObject, StatsKindsFollowThePlayoffRound) {
+  struct Case {
+    int32_t round, kind;  // -9: both left as they were
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{4, 1}, Case{-1, -9}, Case{5, -9}}) {
+    SCOPED_TRACE(c.round);
+    RecordingSeason season;
+    season.playoffRound = c.round;
+    int32_t team = -9, player = -9;
+    season.GetStatsKinds(&team, &player);
+    EXPECT_EQ(team, c.kind);
+    EXPECT_EQ(player, c.kind);
+  }
 }
 
 TEST_F(LeagueObject, UserTeamsAreTheCountedEntriesWithoutTheComputerFlag) {
@@ -223,7 +255,8 @@ TEST_F(Holder, TheCreatedDataObjectAsksForTheManagersDefaultsAtOnce) {
   posted.clear();
   League_Create(League_GetCurrent(), LEAGUE_TYPE_SEASON);
   League_DestroyCurrent(League_GetCurrent());
-  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(posted, std::vector<int>{110}) << "closing a season drops the statistics indexes";
+  posted.clear();
   League_Create(League_GetCurrent(), LEAGUE_TYPE_CREATED_DATA);
   EXPECT_EQ(posted, std::vector<int>{22});
   League_DestroyCurrent(League_GetCurrent());
@@ -239,6 +272,10 @@ TEST_F(Holder, ASeasonSavedToItsFileLoadsBackIntoANewLeague) {
   league->SetName("Autumn");
   league->playoffRound = 2;
   league->seasonYear = 2008;
+  LeagueNewsItem item{};
+  item.type = LEAGUE_NEWS_GAME_RESULT;
+  item.values[0] = 12;
+  league->News()->Add(item);
   ASSERT_TRUE(league->SaveLeague());
   EXPECT_TRUE(std::filesystem::exists(FILELOC_makepath(FILELOC_DB, false) + "Autumn.sea"));
   ASSERT_TRUE(League_DestroyCurrent(holder));
@@ -247,7 +284,11 @@ TEST_F(Holder, ASeasonSavedToItsFileLoadsBackIntoANewLeague) {
   ASSERT_TRUE(League_CreateAndLoad(holder, LEAGUE_TYPE_SEASON, "Autumn"));
   EXPECT_EQ(holder->league->playoffRound, 2);
   EXPECT_EQ(holder->league->seasonYear, 2008);
+  ASSERT_EQ(holder->league->News()->Count(), 1);
+  EXPECT_EQ(holder->league->News()->GetItem(0)->values[0], 12);
+  EXPECT_NE(TradeBrain_Peek(), nullptr) << "a loaded league has its trade brain";
   ASSERT_TRUE(League_DestroyCurrent(holder));
+  EXPECT_EQ(TradeBrain_Peek(), nullptr) << "closing the league drops it";
   EXPECT_FALSE(League_CreateAndLoad(holder, LEAGUE_TYPE_SEASON, "Nowhere"));
   League_DestroyCurrent(holder);
   EXPECT_FALSE(League_CreateAndLoad(holder, 0, "Autumn"));

@@ -41,13 +41,21 @@ LeagueRosterInfoReader::~LeagueRosterInfoReader() {
 }
 
 bool LeagueRosterInfoReader::ReadRoster(int32_t team, LeagueTeamRoster* target) {
+  return ReadRosterOf(League_IsActive(), team, target);
+}
+
+bool LeagueRosterInfoReader::ReadShippedRoster(int32_t team, LeagueTeamRoster* target) {
+  return ReadRosterOf(false, team, target);
+}
+
+bool LeagueRosterInfoReader::ReadRosterOf(bool league, int32_t team, LeagueTeamRoster* target) {
   rowCount = 0;
   roster = target;
   if (!cursor || !roster) return false;
   static const std::string texts[2][2] = {{rosterDeclare("TSOR", "<"), rosterDeclare("TSOR", "=")},
                                           {rosterDeclare("SORL", "<"), rosterDeclare("SORL", "=")}};
   const int32_t selection = roster->selection;
-  const std::string& text = texts[League_IsActive() ? 1 : 0][selection > 1 ? 0 : 1];
+  const std::string& text = texts[league ? 1 : 0][selection > 1 ? 0 : 1];
   std::vector<TdbArg> arguments;
   arguments.push_back(TdbArg(cursor));
   arguments.push_back(TdbArg(&staging.index));

@@ -45,6 +45,8 @@ class LeagueRosterInfoReader : public LeagueReaderWriterMixin {
 
   // True when at least one row was read.
   bool ReadRoster(int32_t team, LeagueTeamRoster* roster);
+  // From ROST whether or not a league is active (a new league's rosters).
+  bool ReadShippedRoster(int32_t team, LeagueTeamRoster* roster);
   int32_t FindTeamOfPlayer(int32_t player);
   void ReadAllRosterLinks();
   int32_t GetTeamOfPlayerFromLinks(int32_t player) const;
@@ -58,6 +60,8 @@ class LeagueRosterInfoReader : public LeagueReaderWriterMixin {
   int32_t RowCount() const { return rowCount; }
 
  private:
+  bool ReadRosterOf(bool league, int32_t team, LeagueTeamRoster* roster);
+
   struct Staging {
     int16_t index;
     int8_t jersey;

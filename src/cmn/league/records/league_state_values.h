@@ -18,8 +18,11 @@ enum LeagueStateType : int {
   LEAGUE_STATE_USER_TEAMS = 3,  // bit i set: team entry i is user-controlled
   LEAGUE_STATE_SEASON_YEAR = 19,
   LEAGUE_STATE_HIGHEST_MONEY = 22,
+  LEAGUE_STATE_TEAM_COUNT = 23,
   LEAGUE_STATE_SERIES_LENGTH = 25,
+  LEAGUE_STATE_SETTING_26 = 26,  // from a new league's settings
   LEAGUE_STATE_CPU_TRADES = 27,
+  LEAGUE_STATE_SETTING_30 = 30,  // from a new league's settings
   LEAGUE_STATE_NEXT_PLAYER = 32,
 };
 

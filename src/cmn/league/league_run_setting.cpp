@@ -1,0 +1,110 @@
+#include "cmn/league/league_run_setting.h"
+
+#include <string>
+
+#include "cmn/db_/db_league_file.h"
+#include "cmn/league/league_holder.h"
+#include "cmn/league/league_settings.h"
+#include "cmn/league/league_sim.h"
+#include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_team_info_reader.h"
+#include "cmn/leaguelogic/season_modes.h"
+#include "host/system/system.h"
+#include "platform/events/event_manager.h"
+#include "platform/files/fileloc.h"
+#include "platform/runtime/print.h"
+
+namespace {
+
+constexpr int32_t DEFAULT_LEAGUE = 0;
+constexpr int32_t USER_TEAM_ENTRY = 0;
+
+// The teams of the default league, the first one the user's.
+LeagueSettings defaultSettings() {
+  LeagueSettings settings;
+  LeagueTeamInfoReader teams;
+  teams.ReadAllTeams(DEFAULT_LEAGUE, true);
+  LeagueTeamSelection& selection = settings.selection;
+  for (int32_t i = 0; i < teams.Count() && selection.count < LEAGUE_MAX_TEAMS; ++i) {
+    LeagueTeamRecord team{};
+    teams.GetTeamRecord(i, &team);
+    selection.teams[selection.count] = team.teamIndex;
+    selection.computerFlags[selection.count] = selection.count == USER_TEAM_ENTRY ? 0 : 1;
+    ++selection.count;
+  }
+  settings.rosterSource = LEAGUE_ROSTERS_SHIPPED;
+  return settings;
+}
+
+// The first scheduled game without its team statistics row, or -1.
+int32_t nextGame() {
+  LeagueGameReader games;
+  games.ReadAllGames();
+  for (int32_t i = 0; i < games.Count(); ++i) {
+    LeagueGameRecord game;
+    LeagueGameStats stats{};
+    if (games.GetGame(i, &game) && !games.ReadGameStats(game.index, &stats)) return game.index;
+  }
+  return -1;
+}
+
+bool play(League* league, const char* name) {
+  const int32_t game = nextGame();
+  if (game < 0) {
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" has no game left to play\n", name);
+    return false;
+  }
+  if (!league->SimulateGame(game)) {
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - game %d could not be played\n", int(game));
+    return false;
+  }
+  LeagueGameRecord row;
+  LeagueGameStats stats{};
+  LeagueGameReader reader;
+  if (!reader.ReadGame(game, &row) || !reader.ReadGameStats(game, &stats)) {
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - game %d was played but not recorded\n", int(game));
+    return false;
+  }
+  PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - game %d recorded: team %d %d, team %d %d\n", int(game),
+              int(row.home), int(stats.home.values[LeagueStatBlock::SCORE]), int(row.away),
+              int(stats.away.values[LeagueStatBlock::SCORE]));
+  return true;
+}
+
+}  // namespace
+
+bool League_PlayRunSetting(const char* name) {
+  if (!name) name = host::environment(LEAGUE_RUN_SETTING);
+  if (!name || !name[0]) return false;
+  LeagueHolder* holder = League_GetCurrent();
+  if (!holder) return false;
+  // The queued database events first: after a match the database opens again (event 4).
+  EVMGR_processall();
+  const int32_t fileType = LeagueSeason_FileType(LEAGUE_TYPE_SEASON);
+  const std::string folder = FILELOC_makepath(FILELOC_DB, false);
+  League_DestroyCurrent(holder);
+
+  bool ok = false;
+  if (dbLeagueFile().IsMissing(fileType, name)) {
+    // The shipped teams are read before a league makes its own tables current.
+    const LeagueSettings settings = defaultSettings();
+    League* league = League_Create(holder, LEAGUE_TYPE_SEASON);
+    if (league) {
+      league->CreateFromSettings(name, settings);
+      ok = !dbLeagueFile().IsMissing(fileType, name);
+      PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" made with %d teams\n", name,
+                  int(league->teamCount));
+    }
+  } else {
+    ok = League_CreateAndLoad(holder, LEAGUE_TYPE_SEASON, name);
+    if (ok)
+      PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" loaded with %d teams\n", name,
+                  int(holder->league->teamCount));
+  }
+  if (!ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" could not be made or loaded\n", name);
+  ok = ok && play(holder->league, name);
+  ok = ok && holder->league->SaveLeague();
+  if (ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" saved in %s\n", name, folder.c_str());
+  League_DestroyCurrent(holder);
+  return ok;
+}

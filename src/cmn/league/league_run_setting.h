@@ -1,0 +1,13 @@
+#pragma once
+// The run setting GELVARO_LEAGUE: a season league of that name in the user
+// folder plays its next game at the end of a run. The first run makes the
+// league from the default teams, later runs load it; each run simulates the
+// first scheduled game not yet recorded, records it and saves the league.
+
+// The variable's name.
+constexpr const char* LEAGUE_RUN_SETTING = "GELVARO_LEAGUE";
+
+// Does the above for the league named by the variable, or for name when given
+// (tests), once the queued events are delivered; false when none is named or the league could not be made, loaded,
+// played or saved. The league is destroyed again in any case.
+bool League_PlayRunSetting(const char* name = nullptr);

@@ -1,0 +1,31 @@
+#pragma once
+// The record a new league is made from: the teams chosen (indexes into the
+// shipped or created team table, each with its computer flag), the rule
+// levels, where the rosters come from and three values the league keeps.
+
+#include <cstdint>
+
+#include "automation/zyv_value_holder.h"
+#include "cmn/league/league.h"
+
+struct LeagueTeamSelection {
+  int32_t count = 0;
+  int32_t teams[LEAGUE_MAX_TEAMS] = {};
+  int32_t computerFlags[LEAGUE_MAX_TEAMS] = {};
+};
+
+enum LeagueRosterSource : int32_t {
+  LEAGUE_ROSTERS_SHIPPED = 0,
+  LEAGUE_ROSTERS_ROSTER_DB = 1,  // the shipped rosters after the roster database is loaded
+  LEAGUE_ROSTERS_CUSTOM = 2,     // the league logic's league team table
+};
+
+struct LeagueSettings {
+  LeagueTeamSelection selection;
+  CZYVValueHolder ruleLevels;
+  int32_t rosterSource = LEAGUE_ROSTERS_SHIPPED;
+  // Kept as league state values 30, 26 and 27.
+  int32_t state30 = 0;
+  int32_t state26 = 0;
+  int32_t state27 = 0;
+};
