@@ -178,6 +178,10 @@ class DeviceContext final : public RenderContext {
 D3D8::Device* GetD3DDevice();
 host::Window* GetDeviceWindow();
 const D3D8::PresentParameters& GetPresentParameters();
+// The library's z-write shadow (-1 unknown), shared by the context's z-write
+// setter and the state blocks.
+int32_t GetZWriteShadow();
+void SetZWriteShadow(int32_t value);
 // Frames presented since the last open or reset.
 uint32_t GetFrameCounter();
 // The screen size in pixels the last open published.
