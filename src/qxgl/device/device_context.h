@@ -74,6 +74,15 @@ class DeviceContext final : public RenderContext {
   uint32_t GetFogTableMode() const { return fogTableMode; }
   uint32_t GetFogVertexMode() const { return fogVertexMode; }
   float GetFogDensity() const { return fogDensity; }
+  // Stores the fog that every technique set-up reads.
+  void SetFog(bool enable, uint32_t tableMode, uint32_t vertexMode, float start, float end, float density) {
+    fogEnable = enable;
+    fogTableMode = tableMode;
+    fogVertexMode = vertexMode;
+    fogStart = start;
+    fogEnd = end;
+    fogDensity = density;
+  }
 
   // Render states written at once (only stored without a device).
   void SetDither(bool enable);
