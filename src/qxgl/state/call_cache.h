@@ -2,7 +2,9 @@
 // The call cache's globals, shared by the cached calls, the texture-stage
 // blocks and the technique set-up (not for use outside this folder).
 
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "host/d3d8/types.h"
 #include "qxgl/state/device_cache.h"
@@ -53,5 +55,16 @@ DeviceContext* CurrentWindowContext();
 
 // Writes a render state to the current device (nothing without one).
 void WriteRenderState(D3D8::RenderStateType state, uint32_t value);
+
+// Records value in the cached copy and writes the state only when they differ.
+template <typename T>
+void WriteIfChanged(T& cached, T value, D3D8::RenderStateType state) {
+  if (cached == value) return;
+  cached = value;
+  if constexpr (std::is_floating_point_v<T>)
+    WriteRenderState(state, std::bit_cast<uint32_t>(value));
+  else
+    WriteRenderState(state, static_cast<uint32_t>(value));
+}
 
 }  // namespace QXGL

@@ -1,7 +1,5 @@
 #include "qxgl/state/device_cache.h"
 
-#include <bit>
-
 #include "host/d3d8/direct3d.h"
 #include "qxgl/buffers/buffer_manager.h"
 #include "qxgl/device/device.h"
@@ -103,18 +101,10 @@ void ApplyIndices() {
     device->SetIndices(cache.indexBuffer ? cache.indexBuffer->buffer : nullptr, cache.baseVertexIndex);
 }
 
-void SetTextureFactor(Color colour) {
-  CallCache& cache = TheCallCache();
-  if (cache.textureFactor == colour) return;
-  cache.textureFactor = colour;
-  WriteRenderState(D3DRS_TEXTUREFACTOR, colour);
-}
+void SetTextureFactor(Color colour) { WriteIfChanged(TheCallCache().textureFactor, colour, D3DRS_TEXTUREFACTOR); }
 
 void SetLighting(bool enable) {
-  CallCache& cache = TheCallCache();
-  if (cache.lighting == enable) return;
-  cache.lighting = enable;
-  WriteRenderState(D3DRS_LIGHTING, enable);
+  WriteIfChanged(TheCallCache().lighting, static_cast<uint8_t>(enable), D3DRS_LIGHTING);
 }
 
 bool GetLighting() { return TheCallCache().lighting; }
@@ -126,47 +116,19 @@ CachedFog GetCachedFog() {
   return {cache.fogEnable != 0, cache.fogVertexMode, cache.fogTableMode, cache.fogStart, cache.fogEnd};
 }
 
-void SetAmbient(Color colour) {
-  CallCache& cache = TheCallCache();
-  if (cache.ambient == colour) return;
-  cache.ambient = colour;
-  WriteRenderState(D3DRS_AMBIENT, colour);
-}
+void SetAmbient(Color colour) { WriteIfChanged(TheCallCache().ambient, colour, D3DRS_AMBIENT); }
 
 void SetFogEnable(bool enable) {
-  CallCache& cache = TheCallCache();
-  if (cache.fogEnable == enable) return;
-  cache.fogEnable = enable;
-  WriteRenderState(D3DRS_FOGENABLE, enable);
+  WriteIfChanged(TheCallCache().fogEnable, static_cast<uint8_t>(enable), D3DRS_FOGENABLE);
 }
 
-void SetFogVertexMode(uint32_t mode) {
-  CallCache& cache = TheCallCache();
-  if (cache.fogVertexMode == mode) return;
-  cache.fogVertexMode = mode;
-  WriteRenderState(D3DRS_FOGVERTEXMODE, mode);
-}
+void SetFogVertexMode(uint32_t mode) { WriteIfChanged(TheCallCache().fogVertexMode, mode, D3DRS_FOGVERTEXMODE); }
 
-void SetFogTableMode(uint32_t mode) {
-  CallCache& cache = TheCallCache();
-  if (cache.fogTableMode == mode) return;
-  cache.fogTableMode = mode;
-  WriteRenderState(D3DRS_FOGTABLEMODE, mode);
-}
+void SetFogTableMode(uint32_t mode) { WriteIfChanged(TheCallCache().fogTableMode, mode, D3DRS_FOGTABLEMODE); }
 
-void SetFogStart(float start) {
-  CallCache& cache = TheCallCache();
-  if (cache.fogStart == start) return;
-  cache.fogStart = start;
-  WriteRenderState(D3DRS_FOGSTART, std::bit_cast<uint32_t>(start));
-}
+void SetFogStart(float start) { WriteIfChanged(TheCallCache().fogStart, start, D3DRS_FOGSTART); }
 
-void SetFogEnd(float end) {
-  CallCache& cache = TheCallCache();
-  if (cache.fogEnd == end) return;
-  cache.fogEnd = end;
-  WriteRenderState(D3DRS_FOGEND, std::bit_cast<uint32_t>(end));
-}
+void SetFogEnd(float end) { WriteIfChanged(TheCallCache().fogEnd, end, D3DRS_FOGEND); }
 
 void SetCurrentPrimitiveType(PrimitiveType type) { TheCallCache().primitiveType = type; }
 

@@ -36,13 +36,6 @@ Shadows& TheShadows() {
   return shadows;
 }
 
-// Records value in the shadow and writes the state when they differ.
-void WriteIfChanged(int32_t& shadow, int32_t value, RenderStateType state) {
-  if (shadow == value) return;
-  shadow = value;
-  WriteRenderState(state, static_cast<uint32_t>(value));
-}
-
 struct BlendModeEntry {
   int32_t source, destination, operation;
 };
@@ -126,7 +119,7 @@ bool GeoPrimState::Apply() const {
     WriteRenderState(D3DRS_SRCBLEND, static_cast<uint32_t>(sourceBlend));
     WriteRenderState(D3DRS_DESTBLEND, static_cast<uint32_t>(destinationBlend));
   }
-  WriteIfChanged(shadows.alphaTestEnable, alphaTestEnable, D3DRS_ALPHATESTENABLE);
+  WriteIfChanged(shadows.alphaTestEnable, static_cast<int32_t>(alphaTestEnable), D3DRS_ALPHATESTENABLE);
   WriteIfChanged(shadows.alphaReference, alphaCompareValue, D3DRS_ALPHAREF);
   WriteIfChanged(shadows.alphaFunction, alphaTestMethod, D3DRS_ALPHAFUNC);
   if (shadows.transparency != transparencyMethod) {
