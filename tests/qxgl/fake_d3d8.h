@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,17 @@ namespace qxgltest {
 
 using namespace D3D8;
 
+// A device call other than a render state, with up to three of its numbers.
+struct FakeDeviceCall {
+  std::string name;
+  uint32_t a = 0, b = 0, c = 0;
+  bool operator==(const FakeDeviceCall&) const = default;
+};
+
 struct FakeDeviceLog {
   std::vector<std::pair<RenderStateType, uint32_t>> states;
+  std::vector<FakeDeviceCall> calls;
+  std::vector<Light> lights;  // as SetLight gave them
   std::vector<Color> clears;
   int creates = 0, resets = 0, presents = 0;
   uint32_t behaviour = 0;
@@ -175,7 +185,11 @@ class FakeDevice final : public Device {
   Result GetViewport(Viewport*) override { return D3D_OK; }
   Result SetMaterial(const Material*) override { return D3D_OK; }
   Result GetMaterial(Material*) override { return D3D_OK; }
-  Result SetLight(uint32_t, const Light*) override { return D3D_OK; }
+  Result SetLight(uint32_t index, const Light* light) override {
+    Log().calls.push_back({"SetLight", index});
+    Log().lights.push_back(*light);
+    return D3D_OK;
+  }
   Result GetLight(uint32_t, Light*) override { return D3D_OK; }
   Result LightEnable(uint32_t, int32_t) override { return D3D_OK; }
   Result GetLightEnable(uint32_t, int32_t*) override { return D3D_OK; }
@@ -184,15 +198,31 @@ class FakeDevice final : public Device {
     return D3D_OK;
   }
   Result GetRenderState(RenderStateType, uint32_t*) override { return D3D_OK; }
-  Result SetTexture(uint32_t, BaseTexture*) override { return D3D_OK; }
+  Result SetTexture(uint32_t stage, BaseTexture* texture) override {
+    Log().calls.push_back({"SetTexture", stage, texture != nullptr});
+    return D3D_OK;
+  }
   Result GetTexture(uint32_t, BaseTexture**) override { return D3D_OK; }
-  Result SetTextureStageState(uint32_t, TextureStageStateType, uint32_t) override { return D3D_OK; }
+  Result SetTextureStageState(uint32_t stage, TextureStageStateType type, uint32_t value) override {
+    Log().calls.push_back({"SetTextureStageState", stage, type, value});
+    return D3D_OK;
+  }
   Result GetTextureStageState(uint32_t, TextureStageStateType, uint32_t*) override { return D3D_OK; }
-  Result DrawPrimitive(PrimitiveType, uint32_t, uint32_t) override { return D3D_OK; }
-  Result DrawIndexedPrimitive(PrimitiveType, uint32_t, uint32_t, uint32_t, uint32_t) override { return D3D_OK; }
-  Result DrawPrimitiveUP(PrimitiveType, uint32_t, const void*, uint32_t) override { return D3D_OK; }
-  Result DrawIndexedPrimitiveUP(PrimitiveType, uint32_t, uint32_t, uint32_t, const void*, Format, const void*,
-                                uint32_t) override {
+  Result DrawPrimitive(PrimitiveType type, uint32_t start, uint32_t count) override {
+    Log().calls.push_back({"DrawPrimitive", type, start, count});
+    return D3D_OK;
+  }
+  Result DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, uint32_t, uint32_t count) override {
+    Log().calls.push_back({"DrawIndexedPrimitive", type, count});
+    return D3D_OK;
+  }
+  Result DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void*, uint32_t stride) override {
+    Log().calls.push_back({"DrawPrimitiveUP", type, count, stride});
+    return D3D_OK;
+  }
+  Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t, uint32_t vertices, uint32_t count, const void*,
+                                Format, const void*, uint32_t) override {
+    Log().calls.push_back({"DrawIndexedPrimitiveUP", type, vertices, count});
     return D3D_OK;
   }
   Result CreateVertexShader(const uint32_t*, const uint32_t*, uint32_t* handle, uint32_t) override {
@@ -200,7 +230,10 @@ class FakeDevice final : public Device {
     *handle = nextHandle += 2;
     return D3D_OK;
   }
-  Result SetVertexShader(uint32_t) override { return D3D_OK; }
+  Result SetVertexShader(uint32_t handle) override {
+    Log().calls.push_back({"SetVertexShader", handle});
+    return D3D_OK;
+  }
   Result GetVertexShader(uint32_t*) override { return D3D_OK; }
   Result DeleteVertexShader(uint32_t) override { return --Log().liveShaders, D3D_OK; }
   Result SetVertexShaderConstant(uint32_t, const void*, uint32_t) override { return D3D_OK; }
@@ -209,12 +242,21 @@ class FakeDevice final : public Device {
     *handle = nextHandle += 2;
     return D3D_OK;
   }
-  Result SetPixelShader(uint32_t) override { return D3D_OK; }
+  Result SetPixelShader(uint32_t handle) override {
+    Log().calls.push_back({"SetPixelShader", handle});
+    return D3D_OK;
+  }
   Result GetPixelShader(uint32_t*) override { return D3D_OK; }
   Result DeletePixelShader(uint32_t) override { return --Log().liveShaders, D3D_OK; }
   Result SetPixelShaderConstant(uint32_t, const void*, uint32_t) override { return D3D_OK; }
-  Result SetStreamSource(uint32_t, VertexBuffer*, uint32_t) override { return D3D_OK; }
-  Result SetIndices(IndexBuffer*, uint32_t) override { return D3D_OK; }
+  Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override {
+    Log().calls.push_back({"SetStreamSource", stream, buffer != nullptr, stride});
+    return D3D_OK;
+  }
+  Result SetIndices(IndexBuffer* buffer, uint32_t base) override {
+    Log().calls.push_back({"SetIndices", buffer != nullptr, base});
+    return D3D_OK;
+  }
 
  private:
   Direct3D* owner;

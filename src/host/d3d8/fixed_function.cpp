@@ -1,7 +1,10 @@
 #include "host/d3d8/fixed_function.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/d3d8/gl.h"
 #include "host/d3d8/gl_context.h"
@@ -9,143 +12,214 @@
 namespace D3D8 {
 namespace {
 
-// Attribute locations shared by the program and the device's vertex set-up.
-const char kVertexShader[] = R"(#version 330 core
+// Attribute locations shared by the programs and the device's vertex set-up:
+// position 0, normal 1, diffuse 2, specular 3, coordinate sets 4 to 11.
+// The vertex program's choices come as #define lines before it.
+const char kVertexShader[] = R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec4 aSpecular;
-layout(location = 4) in vec4 aTex0;
-layout(location = 5) in vec4 aTex1;
-uniform mat4 uWorldViewProj;
-uniform mat4 uWorld;
-uniform bool uPretransformed;
+layout(location = 4) in vec4 aTex[8];
+uniform mat4 uWorldViewProj, uWorld, uWorldView;
 uniform vec4 uViewport;
-uniform bool uHasNormal, uHasDiffuse, uHasSpecular;
-uniform bool uLighting, uColorVertex;
 uniform vec4 uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive;
-uniform int uDiffuseSource, uAmbientSource, uEmissiveSource;
-uniform int uLightCount;
 uniform vec4 uLightDiffuse[8], uLightAmbient[8];
 uniform vec3 uLightDirection[8];
+uniform vec4 uFogRange;  // start, end, density
 out vec4 vDiffuse;
 out vec4 vSpecular;
-out vec2 vTex[2];
+out vec4 vTex[8];
+out float vFog;       // the fog factor of vertex fog
+out float vEyeDepth;  // the eye distance of table fog on W
 
 vec4 materialSource(int source, vec4 material) {
-  if (!uColorVertex) return material;
-  if (source == 1 && uHasDiffuse) return aDiffuse;
-  if (source == 2 && uHasSpecular) return aSpecular;
+  if (COLOR_VERTEX == 0) return material;
+  if (source == 1 && HAS_DIFFUSE == 1) return aDiffuse;
+  if (source == 2 && HAS_SPECULAR == 1) return aSpecular;
   return material;
 }
 
+float fogFactor(int mode, float d) {
+  if (mode == 1) return exp(-d * uFogRange.z);
+  if (mode == 2) return exp(-(d * uFogRange.z) * (d * uFogRange.z));
+  return (uFogRange.y - d) / (uFogRange.y - uFogRange.x);
+}
+
 void main() {
-  if (uPretransformed) {
-    // Screen pixels whose centres lie on whole coordinates; rows count down.
-    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
-    vec2 ndc = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
-    gl_Position = vec4(ndc, aPosition.z * 2.0 - 1.0, 1.0) * w;
-  } else {
-    vec4 p = uWorldViewProj * vec4(aPosition.xyz, 1.0);
-    p.y = -p.y;                     // row 0 of every target is the top
-    p.xy += p.w / uViewport.zw;     // pixel centres on whole coordinates
-    p.z = p.z * 2.0 - p.w;          // depth 0..1
-    gl_Position = p;
+#if PRETRANSFORMED
+  // Screen pixels whose centres lie on whole coordinates; rows count down.
+  float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+  vec2 ndc = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
+  gl_Position = vec4(ndc, aPosition.z * 2.0 - 1.0, 1.0) * w;
+  vEyeDepth = w;
+#else
+  vec4 p = uWorldViewProj * vec4(aPosition.xyz, 1.0);
+  vEyeDepth = p.w;
+  p.y = -p.y;                     // row 0 of every target is the top
+  p.xy += p.w / uViewport.zw;     // pixel centres on whole coordinates
+  p.z = p.z * 2.0 - p.w;          // depth 0..1
+  gl_Position = p;
+#endif
+  vDiffuse = HAS_DIFFUSE == 1 ? aDiffuse : vec4(1.0);
+  vSpecular = HAS_SPECULAR == 1 ? aSpecular : vec4(0.0);
+#if LIGHTING && !PRETRANSFORMED
+  vec4 diffuse = materialSource(DIFFUSE_SOURCE, uMatDiffuse);
+  vec4 ambient = materialSource(AMBIENT_SOURCE, uMatAmbient);
+  vec4 emissive = materialSource(EMISSIVE_SOURCE, uMatEmissive);
+  vec3 lit = uAmbient.rgb * ambient.rgb + emissive.rgb;
+  vec3 n = HAS_NORMAL == 1 ? normalize(mat3(uWorld) * aNormal) : vec3(0.0);
+  for (int i = 0; i < LIGHTS; ++i) {
+    lit += uLightAmbient[i].rgb * ambient.rgb;
+    if (HAS_NORMAL == 1) lit += uLightDiffuse[i].rgb * diffuse.rgb * max(dot(n, -uLightDirection[i]), 0.0);
   }
-  vDiffuse = uHasDiffuse ? aDiffuse : vec4(1.0);
-  vSpecular = uHasSpecular ? aSpecular : vec4(0.0);
-  if (uLighting && !uPretransformed) {
-    vec4 diffuse = materialSource(uDiffuseSource, uMatDiffuse);
-    vec4 ambient = materialSource(uAmbientSource, uMatAmbient);
-    vec4 emissive = materialSource(uEmissiveSource, uMatEmissive);
-    vec3 lit = uAmbient.rgb * ambient.rgb + emissive.rgb;
-    vec3 n = uHasNormal ? normalize(mat3(uWorld) * aNormal) : vec3(0.0);
-    for (int i = 0; i < uLightCount; ++i) {
-      lit += uLightAmbient[i].rgb * ambient.rgb;
-      if (uHasNormal) lit += uLightDiffuse[i].rgb * diffuse.rgb * max(dot(n, -uLightDirection[i]), 0.0);
-    }
-    vDiffuse = vec4(clamp(lit, 0.0, 1.0), diffuse.a);
-    vSpecular = vec4(0.0);
-  }
-  vTex[0] = aTex0.xy;
-  vTex[1] = aTex1.xy;
+  vDiffuse = vec4(clamp(lit, 0.0, 1.0), diffuse.a);
+  vSpecular = vec4(0.0, 0.0, 0.0, vSpecular.a);
+#endif
+#if FOG_KIND == 1
+  vFog = clamp(fogFactor(FOG_MODE, abs((uWorldView * vec4(aPosition.xyz, 1.0)).z)), 0.0, 1.0);
+#elif FOG_KIND == 2
+  vFog = HAS_SPECULAR == 1 ? aSpecular.a : 1.0;
+#else
+  vFog = 1.0;
+#endif
+  for (int i = 0; i < 8; ++i) vTex[i] = aTex[i];
 }
 )";
 
-const char kFragmentShader[] = R"(#version 330 core
+// The fragment program's head; the stages come generated after it, then the tail.
+const char kFragmentHead[] = R"(
 in vec4 vDiffuse;
 in vec4 vSpecular;
-in vec2 vTex[2];
-uniform int uColorOp[2], uColorArg1[2], uColorArg2[2];
-uniform int uAlphaOp[2], uAlphaArg1[2], uAlphaArg2[2];
-uniform int uTexCoordIndex[2];
-uniform bool uHasTexture[2];
-uniform sampler2D uTexture0, uTexture1;
+in vec4 vTex[8];
+in float vFog;
+in float vEyeDepth;
+uniform sampler2D uTexture0, uTexture1, uTexture2, uTexture3, uTexture4, uTexture5, uTexture6, uTexture7;
 uniform vec4 uTextureFactor;
-uniform bool uSpecularEnable;
-uniform int uAlphaFunc;
 uniform float uAlphaRef;
+uniform vec4 uFogColour;
+uniform vec4 uFogRange;
 out vec4 fragColor;
 
-vec4 argument(int a, vec4 current, vec4 tex) {
-  int source = a & 15;
-  vec4 v = source == 0 ? vDiffuse : source == 2 ? tex : source == 3 ? uTextureFactor
-         : source == 4 ? vSpecular : current;
-  if ((a & 0x10) != 0) v = 1.0 - v;
-  if ((a & 0x20) != 0) v = vec4(v.a);
-  return v;
-}
-
-vec4 operation(int op, vec4 a1, vec4 a2, vec4 current, vec4 tex) {
-  if (op == 2) return a1;
-  if (op == 3) return a2;
-  if (op == 4) return a1 * a2;
-  if (op == 5) return a1 * a2 * 2.0;
-  if (op == 6) return a1 * a2 * 4.0;
-  if (op == 7) return a1 + a2;
-  if (op == 8) return a1 + a2 - 0.5;
-  if (op == 9) return (a1 + a2 - 0.5) * 2.0;
-  if (op == 10) return a1 - a2;
-  if (op == 12) return mix(a2, a1, vDiffuse.a);
-  if (op == 13) return mix(a2, a1, tex.a);
-  return current;
-}
-
-vec4 stage(int i, vec4 current, vec4 tex) {
-  vec4 colour = operation(uColorOp[i], argument(uColorArg1[i], current, tex),
-                          argument(uColorArg2[i], current, tex), current, tex);
-  vec4 alpha = uAlphaOp[i] == 1 ? current
-             : operation(uAlphaOp[i], argument(uAlphaArg1[i], current, tex),
-                         argument(uAlphaArg2[i], current, tex), current, tex);
-  return clamp(vec4(colour.rgb, alpha.a), 0.0, 1.0);
-}
-
-bool passes(int func, float a, float ref) {
-  if (func == 1) return false;
-  if (func == 2) return a < ref;
-  if (func == 3) return a == ref;
-  if (func == 4) return a <= ref;
-  if (func == 5) return a > ref;
-  if (func == 6) return a != ref;
-  if (func == 7) return a >= ref;
-  return true;
+float fogFactor(int mode, float d) {
+  if (mode == 1) return exp(-d * uFogRange.z);
+  if (mode == 2) return exp(-(d * uFogRange.z) * (d * uFogRange.z));
+  return (uFogRange.y - d) / (uFogRange.y - uFogRange.x);
 }
 
 void main() {
   vec4 current = vDiffuse;
-  if (uColorOp[0] != 1) {
-    vec4 tex = uHasTexture[0] ? texture(uTexture0, vTex[uTexCoordIndex[0] & 1]) : vec4(1.0);
-    current = stage(0, current, tex);
-    if (uColorOp[1] != 1) {
-      tex = uHasTexture[1] ? texture(uTexture1, vTex[uTexCoordIndex[1] & 1]) : vec4(1.0);
-      current = stage(1, current, tex);
-    }
-  }
-  if (uSpecularEnable) current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);
-  if (!passes(uAlphaFunc, floor(current.a * 255.0 + 0.5), uAlphaRef)) discard;
+  vec4 temp = vec4(0.0);
+  vec4 tex;
+)";
+
+const char kFragmentTail[] = R"(
+#if SPECULAR_ENABLE
+  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);
+#endif
+#if FOG_KIND == 1 || FOG_KIND == 2
+  current.rgb = mix(uFogColour.rgb, current.rgb, vFog);
+#elif FOG_KIND == 3
+  current.rgb = mix(uFogColour.rgb, current.rgb, clamp(fogFactor(FOG_MODE, gl_FragCoord.z), 0.0, 1.0));
+#elif FOG_KIND == 4
+  current.rgb = mix(uFogColour.rgb, current.rgb, clamp(fogFactor(FOG_MODE, vEyeDepth), 0.0, 1.0));
+#endif
+  float a = floor(current.a * 255.0 + 0.5);
+  if (!(ALPHA_PASSES)) discard;
   fragColor = current;
 }
 )";
+
+// The key's fixed fields, then kStageFields for each stage in use.
+enum KeyField : uint32_t {
+  kPretransformed, kHasNormal, kHasDiffuse, kHasSpecular, kLighting, kLightCount, kColorVertex, kDiffuseSource,
+  kAmbientSource, kEmissiveSource, kSpecularEnable, kAlphaFunction, kFogKind, kFogMode, kStagesInUse, kFixedFields
+};
+enum StageField : uint32_t {
+  kColorOp, kColorArg0, kColorArg1, kColorArg2, kAlphaOp, kAlphaArg0, kAlphaArg1, kAlphaArg2, kResultArg,
+  kCoordinateSet, kHasTexture, kStageFields
+};
+enum FogKind : uint32_t { kNoFog, kVertexFog, kSpecularFog, kTableFogOnZ, kTableFogOnW };
+
+// The GLSL of a stage argument (source and modifiers).
+std::string Argument(uint32_t argument, bool alpha) {
+  static const char* const kSources[] = {"vDiffuse", "current", "tex", "uTextureFactor", "vSpecular", "temp"};
+  const uint32_t source = argument & D3DTA_SELECTMASK;
+  std::string value = source < std::size(kSources) ? kSources[source] : "current";
+  if (argument & D3DTA_COMPLEMENT) value = "(vec4(1.0) - " + value + ")";
+  if ((argument & D3DTA_ALPHAREPLICATE) && !alpha) value = "vec4(" + value + ".a)";
+  return value;
+}
+
+// The GLSL of a stage operation over a0, a1 and a2; empty for one that
+// keeps the current value.
+std::string Operation(uint32_t op) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: return "a1";
+    case D3DTOP_SELECTARG2: return "a2";
+    case D3DTOP_MODULATE: return "a1 * a2";
+    case D3DTOP_MODULATE2X: return "a1 * a2 * 2.0";
+    case D3DTOP_MODULATE4X: return "a1 * a2 * 4.0";
+    case D3DTOP_ADD: return "a1 + a2";
+    case D3DTOP_ADDSIGNED: return "a1 + a2 - 0.5";
+    case D3DTOP_ADDSIGNED2X: return "(a1 + a2 - 0.5) * 2.0";
+    case D3DTOP_SUBTRACT: return "a1 - a2";
+    case 11: return "a1 + a2 - a1 * a2";  // add smooth
+    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(a2, a1, vDiffuse.a)";
+    case D3DTOP_BLENDTEXTUREALPHA: return "mix(a2, a1, tex.a)";
+    case 14: return "mix(a2, a1, uTextureFactor.a)";  // blend factor alpha
+    case 15: return "a1 + a2 * (1.0 - tex.a)";       // blend premultiplied texture alpha
+    case 16: return "mix(a2, a1, current.a)";        // blend current alpha
+    case 18: return "a1 + a1.a * a2";                // modulate alpha, add colour
+    case 19: return "a1 * a2 + a1.a";                // modulate colour, add alpha
+    case 20: return "(1.0 - a1.a) * a2 + a1";        // modulate inverse alpha, add colour
+    case 21: return "(vec4(1.0) - a1) * a2 + a1.a";  // modulate inverse colour, add alpha
+    case 24: return "vec4(4.0 * dot(a1.rgb - 0.5, a2.rgb - 0.5))";  // dot product
+    case D3DTOP_MULTIPLYADD: return "a0 + a1 * a2";
+    case D3DTOP_LERP: return "mix(a2, a1, a0)";
+    default: return "";
+  }
+}
+
+// The GLSL of one texture stage.
+std::string StageSource(uint32_t stage, const uint32_t* fields) {
+  const std::string n = std::to_string(stage);
+  std::string source = "  tex = ";
+  source += fields[kHasTexture] ? "texture(uTexture" + n + ", vTex[" + std::to_string(fields[kCoordinateSet]) + "].xy)"
+                                : std::string("vec4(1.0)");
+  source += ";\n  {\n    vec4 result = current;\n";
+  const std::string colour = Operation(fields[kColorOp]);
+  if (!colour.empty()) {
+    source += "    { vec4 a0 = " + Argument(fields[kColorArg0], false) + ", a1 = " + Argument(fields[kColorArg1], false) +
+              ", a2 = " + Argument(fields[kColorArg2], false) + "; result.rgb = (" + colour + ").rgb; }\n";
+  }
+  const std::string alpha = Operation(fields[kAlphaOp]);
+  if (!alpha.empty()) {
+    source += "    { vec4 a0 = " + Argument(fields[kAlphaArg0], true) + ", a1 = " + Argument(fields[kAlphaArg1], true) +
+              ", a2 = " + Argument(fields[kAlphaArg2], true) + "; result.a = (" + alpha + ").a; }\n";
+  }
+  source += std::string("    ") + (fields[kResultArg] == D3DTA_TEMP ? "temp" : "current") +
+            " = clamp(result, 0.0, 1.0);\n  }\n";
+  return source;
+}
+
+// The alpha test as a GLSL condition on a (0 to 255) and uAlphaRef.
+const char* AlphaCondition(uint32_t function) {
+  switch (function) {
+    case D3DCMP_NEVER: return "false";
+    case D3DCMP_LESS: return "a < uAlphaRef";
+    case D3DCMP_EQUAL: return "a == uAlphaRef";
+    case D3DCMP_LESSEQUAL: return "a <= uAlphaRef";
+    case D3DCMP_GREATER: return "a > uAlphaRef";
+    case D3DCMP_NOTEQUAL: return "a != uAlphaRef";
+    case D3DCMP_GREATEREQUAL: return "a >= uAlphaRef";
+    default: return "true";
+  }
+}
+
+std::string Define(const char* name, uint32_t value) {
+  return std::string("#define ") + name + " " + std::to_string(value) + "\n";
+}
 
 GLuint Compile(GLenum kind, const char* source) {
   GLuint shader = glCreateShader(kind);
@@ -223,10 +297,8 @@ bool LayoutFromFvf(uint32_t fvf, VertexLayout* layout, uint32_t* vertexSize) {
   if (sets > 8) return false;
   for (uint32_t set = 0; set < sets; ++set) {
     const uint32_t floats = TexCoordFloats(fvf, static_cast<int>(set));
-    if (set < 2) {
-      layout->texCoord[set] = static_cast<int32_t>(offset);
-      layout->texCoordSize[set] = floats;
-    }
+    layout->texCoord[set] = static_cast<int32_t>(offset);
+    layout->texCoordSize[set] = floats;
     offset += 4 * floats;
   }
   *vertexSize = offset;
@@ -269,7 +341,7 @@ bool LayoutFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, Vert
             layout->diffuse = at;
           } else if (reg == 6 && type == 4) {
             layout->specular = at;
-          } else if ((reg == 7 || reg == 8) && type <= 3) {
+          } else if (reg >= 7 && reg < 7 + VertexLayout::kTexCoordSets && type <= 3) {
             layout->texCoord[reg - 7] = at;
             layout->texCoordSize[reg - 7] = type + 1;
           }
@@ -287,115 +359,166 @@ bool LayoutFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, Vert
 }
 
 bool FixedFunctionProgram::Build() {
-  GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  VertexLayout layout;
+  uint32_t size = 0;
+  LayoutFromFvf(D3DFVF_XYZRHW | D3DFVF_DIFFUSE, &layout, &size);
+  uint32_t renderStates[kRenderStateCount] = {};
+  renderStates[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+  uint32_t stageStates[kMaxTextureStages][kTextureStageStateCount] = {};
+  for (auto& stage : stageStates) stage[D3DTSS_COLOROP] = D3DTOP_DISABLE;
+  FixedFunctionState state{};
+  state.renderStates = renderStates;
+  state.stageStates = stageStates;
+  Program program;
+  const Key key = MakeKey(layout, state);
+  if (!Make(key, &program)) return false;
+  programs.emplace(key, program);
+  return true;
+}
+
+void FixedFunctionProgram::Destroy() {
+  for (const auto& [key, program] : programs) glDeleteProgram(program.name);
+  programs.clear();
+}
+
+FixedFunctionProgram::Key FixedFunctionProgram::MakeKey(const VertexLayout& layout, const FixedFunctionState& state) {
+  const uint32_t* rs = state.renderStates;
+  Key key(kFixedFields, 0);
+  key[kPretransformed] = layout.pretransformed;
+  key[kHasNormal] = layout.normal >= 0;
+  key[kHasDiffuse] = layout.diffuse >= 0;
+  key[kHasSpecular] = layout.specular >= 0;
+  key[kLighting] = rs[D3DRS_LIGHTING] != 0 && !layout.pretransformed;
+  if (key[kLighting]) {
+    key[kLightCount] = std::min(state.lightCount, kLights);
+    key[kColorVertex] = rs[D3DRS_COLORVERTEX] != 0;
+    key[kDiffuseSource] = rs[D3DRS_DIFFUSEMATERIALSOURCE] & 3;
+    key[kAmbientSource] = rs[D3DRS_AMBIENTMATERIALSOURCE] & 3;
+    key[kEmissiveSource] = rs[D3DRS_EMISSIVEMATERIALSOURCE] & 3;
+  }
+  key[kSpecularEnable] = rs[D3DRS_SPECULARENABLE] != 0;
+  key[kAlphaFunction] = rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS;
+  if (rs[D3DRS_FOGENABLE]) {
+    // Table fog wins over vertex fog; with neither the vertex's specular
+    // alpha is the fog factor. Table fog runs on eye distance where the
+    // device can and the projection is a perspective one.
+    const bool perspective = state.projection.m[2][3] != 0.0f;
+    if (rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
+      key[kFogKind] = state.eyeDistanceFog && (perspective || layout.pretransformed) ? kTableFogOnW : kTableFogOnZ;
+      key[kFogMode] = rs[D3DRS_FOGTABLEMODE];
+    } else if (rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE && !layout.pretransformed) {
+      key[kFogKind] = kVertexFog;
+      key[kFogMode] = rs[D3DRS_FOGVERTEXMODE];
+    } else {
+      key[kFogKind] = kSpecularFog;
+    }
+  }
+  for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+    const uint32_t* ts = state.stageStates[stage];
+    if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+    ++key[kStagesInUse];
+    key.insert(key.end(), {ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG0], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
+                           ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG0], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2],
+                           ts[D3DTSS_RESULTARG], (ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF) % VertexLayout::kTexCoordSets,
+                           state.stageHasTexture[stage]});
+  }
+  return key;
+}
+
+bool FixedFunctionProgram::Make(const Key& key, Program* program) {
+  std::string defines = "#version 330 core\n";
+  defines += Define("PRETRANSFORMED", key[kPretransformed]) + Define("HAS_NORMAL", key[kHasNormal]) +
+             Define("HAS_DIFFUSE", key[kHasDiffuse]) + Define("HAS_SPECULAR", key[kHasSpecular]) +
+             Define("LIGHTING", key[kLighting]) + Define("LIGHTS", key[kLightCount]) +
+             Define("COLOR_VERTEX", key[kColorVertex]) + Define("DIFFUSE_SOURCE", key[kDiffuseSource]) +
+             Define("AMBIENT_SOURCE", key[kAmbientSource]) + Define("EMISSIVE_SOURCE", key[kEmissiveSource]) +
+             Define("SPECULAR_ENABLE", key[kSpecularEnable]) + Define("FOG_KIND", key[kFogKind]) +
+             Define("FOG_MODE", key[kFogMode]) + "#define ALPHA_PASSES " + AlphaCondition(key[kAlphaFunction]) + "\n";
+  const std::string vertexSource = defines + kVertexShader;
+  std::string fragmentSource = defines + kFragmentHead;
+  for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
+    fragmentSource += StageSource(stage, &key[kFixedFields + stage * kStageFields]);
+  fragmentSource += kFragmentTail;
+  GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource.c_str());
+  GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource.c_str());
   if (!vertex || !fragment) {
     if (vertex) glDeleteShader(vertex);
     if (fragment) glDeleteShader(fragment);
     return false;
   }
-  program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glLinkProgram(program);
+  const GLuint name = glCreateProgram();
+  glAttachShader(name, vertex);
+  glAttachShader(name, fragment);
+  glLinkProgram(name);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
   GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(name, GL_LINK_STATUS, &ok);
   if (!ok) {
     char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    DebugPrint("FixedFunctionProgram::Build: program does not link: %s\n", log);
-    Destroy();
+    glGetProgramInfoLog(name, sizeof log, nullptr, log);
+    DebugPrint("FixedFunctionProgram: program does not link: %s\n", log);
+    glDeleteProgram(name);
     return false;
   }
-  glUseProgram(program);
-  FindLocations();
-  glUniform1i(locations[kTexture0], 0);
-  glUniform1i(locations[kTexture1], 1);
+  program->name = name;
+  // In the order of the Uniform enumeration.
+  static const char* const kNames[kUniformCount] = {
+      "uWorldViewProj", "uWorld",        "uWorldView", "uViewport", "uAmbient",  "uMatDiffuse",
+      "uMatAmbient",    "uMatEmissive",  "uTextureFactor", "uAlphaRef", "uFogColour", "uFogRange"};
+  for (int u = 0; u < kUniformCount; ++u) program->locations[u] = glGetUniformLocation(name, kNames[u]);
+  for (uint32_t i = 0; i < kLights; ++i) {
+    char uniform[32];
+    std::snprintf(uniform, sizeof uniform, "uLightDiffuse[%u]", i);
+    program->lightDiffuse[i] = glGetUniformLocation(name, uniform);
+    std::snprintf(uniform, sizeof uniform, "uLightAmbient[%u]", i);
+    program->lightAmbient[i] = glGetUniformLocation(name, uniform);
+    std::snprintf(uniform, sizeof uniform, "uLightDirection[%u]", i);
+    program->lightDirection[i] = glGetUniformLocation(name, uniform);
+  }
+  glUseProgram(name);
+  for (GLint unit = 0; unit < static_cast<GLint>(kMaxTextureStages); ++unit) {
+    const std::string sampler = "uTexture" + std::to_string(unit);
+    glUniform1i(glGetUniformLocation(name, sampler.c_str()), unit);
+  }
   return true;
 }
 
-void FixedFunctionProgram::Destroy() {
-  if (program) glDeleteProgram(program);
-  program = 0;
-}
-
-void FixedFunctionProgram::FindLocations() {
-  // In the order of the Uniform enumeration.
-  static const char* const kNames[kUniformCount] = {
-      "uTexture0", "uTexture1", "uWorldViewProj", "uWorld", "uPretransformed", "uViewport",
-      "uHasNormal", "uHasDiffuse", "uHasSpecular", "uLighting", "uColorVertex", "uAmbient",
-      "uMatDiffuse", "uMatAmbient", "uMatEmissive", "uDiffuseSource", "uAmbientSource",
-      "uEmissiveSource", "uLightCount", "uColorOp", "uColorArg1", "uColorArg2", "uAlphaOp",
-      "uAlphaArg1", "uAlphaArg2", "uTexCoordIndex", "uHasTexture", "uTextureFactor", "uSpecularEnable",
-      "uAlphaFunc", "uAlphaRef"};
-  for (int u = 0; u < kUniformCount; ++u) locations[u] = glGetUniformLocation(program, kNames[u]);
-  for (uint32_t i = 0; i < kLights; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "uLightDiffuse[%u]", i);
-    lightDiffuse[i] = glGetUniformLocation(program, name);
-    std::snprintf(name, sizeof name, "uLightAmbient[%u]", i);
-    lightAmbient[i] = glGetUniformLocation(program, name);
-    std::snprintf(name, sizeof name, "uLightDirection[%u]", i);
-    lightDirection[i] = glGetUniformLocation(program, name);
+bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state) {
+  const Key key = MakeKey(layout, state);
+  auto found = programs.find(key);
+  if (found == programs.end()) {
+    Program made;
+    if (!Make(key, &made)) return false;
+    found = programs.emplace(key, made).first;
   }
-}
-
-void FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state) {
-  glUseProgram(program);
+  const Program& program = found->second;
+  const int32_t* locations = program.locations;
+  glUseProgram(program.name);
   const uint32_t* rs = state.renderStates;
-  const Matrix worldViewProj = Multiply(Multiply(state.world, state.view), state.projection);
+  const Matrix worldView = Multiply(state.world, state.view);
+  const Matrix worldViewProj = Multiply(worldView, state.projection);
   glUniformMatrix4fv(locations[kWorldViewProj], 1, GL_FALSE, &worldViewProj.m[0][0]);
   glUniformMatrix4fv(locations[kWorld], 1, GL_FALSE, &state.world.m[0][0]);
-  glUniform1i(locations[kPretransformed], layout.pretransformed);
-  glUniform4f(locations[kViewport], static_cast<float>(state.viewport.X),
-              static_cast<float>(state.viewport.Y), static_cast<float>(state.viewport.Width),
-              static_cast<float>(state.viewport.Height));
-  glUniform1i(locations[kHasNormal], layout.normal >= 0);
-  glUniform1i(locations[kHasDiffuse], layout.diffuse >= 0);
-  glUniform1i(locations[kHasSpecular], layout.specular >= 0);
-  glUniform1i(locations[kLighting], rs[D3DRS_LIGHTING] != 0);
-  glUniform1i(locations[kColorVertex], rs[D3DRS_COLORVERTEX] != 0);
+  glUniformMatrix4fv(locations[kWorldView], 1, GL_FALSE, &worldView.m[0][0]);
+  glUniform4f(locations[kViewport], static_cast<float>(state.viewport.X), static_cast<float>(state.viewport.Y),
+              static_cast<float>(state.viewport.Width), static_cast<float>(state.viewport.Height));
   SetColour(locations[kAmbient], rs[D3DRS_AMBIENT]);
   SetValue(locations[kMatDiffuse], state.material.Diffuse);
   SetValue(locations[kMatAmbient], state.material.Ambient);
   SetValue(locations[kMatEmissive], state.material.Emissive);
-  glUniform1i(locations[kDiffuseSource], static_cast<GLint>(rs[D3DRS_DIFFUSEMATERIALSOURCE]));
-  glUniform1i(locations[kAmbientSource], static_cast<GLint>(rs[D3DRS_AMBIENTMATERIALSOURCE]));
-  glUniform1i(locations[kEmissiveSource], static_cast<GLint>(rs[D3DRS_EMISSIVEMATERIALSOURCE]));
-  glUniform1i(locations[kLightCount], static_cast<GLint>(state.lightCount));
   for (uint32_t i = 0; i < state.lightCount && i < kLights; ++i) {
-    SetValue(lightDiffuse[i], state.lights[i].Diffuse);
-    SetValue(lightAmbient[i], state.lights[i].Ambient);
+    SetValue(program.lightDiffuse[i], state.lights[i].Diffuse);
+    SetValue(program.lightAmbient[i], state.lights[i].Ambient);
     const Vector& d = state.lights[i].Direction;
-    glUniform3f(lightDirection[i], d.x, d.y, d.z);
+    glUniform3f(program.lightDirection[i], d.x, d.y, d.z);
   }
-  GLint colourOp[2], colourArg1[2], colourArg2[2], alphaOp[2], alphaArg1[2], alphaArg2[2], index[2], hasTexture[2];
-  for (int s = 0; s < 2; ++s) {
-    const uint32_t* ts = state.stageStates[s];
-    colourOp[s] = static_cast<GLint>(ts[D3DTSS_COLOROP]);
-    colourArg1[s] = static_cast<GLint>(ts[D3DTSS_COLORARG1]);
-    colourArg2[s] = static_cast<GLint>(ts[D3DTSS_COLORARG2]);
-    alphaOp[s] = static_cast<GLint>(ts[D3DTSS_ALPHAOP]);
-    alphaArg1[s] = static_cast<GLint>(ts[D3DTSS_ALPHAARG1]);
-    alphaArg2[s] = static_cast<GLint>(ts[D3DTSS_ALPHAARG2]);
-    index[s] = static_cast<GLint>(ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
-    hasTexture[s] = state.stageHasTexture[s];
-  }
-  glUniform1iv(locations[kColorOp], 2, colourOp);
-  glUniform1iv(locations[kColorArg1], 2, colourArg1);
-  glUniform1iv(locations[kColorArg2], 2, colourArg2);
-  glUniform1iv(locations[kAlphaOp], 2, alphaOp);
-  glUniform1iv(locations[kAlphaArg1], 2, alphaArg1);
-  glUniform1iv(locations[kAlphaArg2], 2, alphaArg2);
-  glUniform1iv(locations[kTexCoordIndex], 2, index);
-  glUniform1iv(locations[kHasTexture], 2, hasTexture);
   SetColour(locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
-  glUniform1i(locations[kSpecularEnable], rs[D3DRS_SPECULARENABLE] != 0);
-  glUniform1i(locations[kAlphaFunc],
-              rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : static_cast<GLint>(D3DCMP_ALWAYS));
   glUniform1f(locations[kAlphaRef], static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+  SetColour(locations[kFogColour], rs[D3DRS_FOGCOLOR]);
+  glUniform4f(locations[kFogRange], std::bit_cast<float>(rs[D3DRS_FOGSTART]), std::bit_cast<float>(rs[D3DRS_FOGEND]),
+              std::bit_cast<float>(rs[D3DRS_FOGDENSITY]), 0.0f);
+  return true;
 }
 
 }  // namespace D3D8

@@ -1,10 +1,16 @@
 #pragma once
-// The fixed-function pipeline on OpenGL: one GLSL program that transforms
-// (or takes pre-transformed) vertices, lights them with directional lights
-// and the material, and combines two texture stages with the stage
-// operations, then alpha-tests. The device fills its uniforms before a draw.
+// The fixed-function pipeline on OpenGL: GLSL programs generated for each
+// combination of the states that shape them (vertex layout, lighting, the
+// operations and arguments of up to 8 texture stages, alpha test, fog) and
+// kept for reuse. A program transforms (or takes pre-transformed) vertices,
+// lights them with up to 8 directional lights and the material, combines the
+// texture stages, adds specular, fogs and alpha-tests. The device fills the
+// uniforms before a draw.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "host/d3d8/types.h"
 
@@ -16,8 +22,9 @@ struct VertexLayout {
   uint32_t positionSize = 3;  // floats: 3, or 4 for pre-transformed (x, y, z, 1/w)
   bool pretransformed = false;
   int32_t normal = -1, diffuse = -1, specular = -1;
-  int32_t texCoord[2] = {-1, -1};
-  uint32_t texCoordSize[2] = {2, 2};  // floats
+  static constexpr uint32_t kTexCoordSets = 8;
+  int32_t texCoord[kTexCoordSets] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  uint32_t texCoordSize[kTexCoordSets] = {2, 2, 2, 2, 2, 2, 2, 2};  // floats
 };
 
 // The layout of a flexible vertex format; false for codes without a position.
@@ -30,9 +37,10 @@ bool LayoutFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, Vert
 
 // What one draw needs of the device's state.
 struct FixedFunctionState {
-  const uint32_t* renderStates;                   // kRenderStateCount values
+  const uint32_t* renderStates;                            // kRenderStateCount values
   const uint32_t (*stageStates)[kTextureStageStateCount];  // kMaxTextureStages stages
-  bool stageHasTexture[2];
+  bool stageHasTexture[kMaxTextureStages];
+  bool eyeDistanceFog;  // the device fogs on eye distance (W fog)
   Matrix world, view, projection;
   Viewport viewport;
   Material material;
@@ -42,30 +50,35 @@ struct FixedFunctionState {
 
 class FixedFunctionProgram {
  public:
-  // Compiles and links on the current context; false (with a debug line) on failure.
+  // Builds the program of the default states on the current context to see
+  // that this OpenGL can; false (with a debug line) when it cannot.
   bool Build();
-  // Deletes the program (the context must be current).
+  // Deletes every program made (the context must be current).
   void Destroy();
-  // Uses the program and sets every uniform for the layout and state.
-  void Apply(const VertexLayout& layout, const FixedFunctionState& state);
-  bool Built() const { return program != 0; }
+  // Uses the program for the layout and states, made on first use, and sets
+  // its uniforms; false (nothing used) when it does not compile.
+  bool Apply(const VertexLayout& layout, const FixedFunctionState& state);
+  // Programs made so far.
+  size_t ProgramCount() const { return programs.size(); }
 
  private:
-  // The program's uniforms, their locations asked of OpenGL once at build.
   enum Uniform : int {
-    kTexture0, kTexture1, kWorldViewProj, kWorld, kPretransformed, kViewport, kHasNormal,
-    kHasDiffuse, kHasSpecular, kLighting, kColorVertex, kAmbient, kMatDiffuse, kMatAmbient,
-    kMatEmissive, kDiffuseSource, kAmbientSource, kEmissiveSource, kLightCount, kColorOp,
-    kColorArg1, kColorArg2, kAlphaOp, kAlphaArg1, kAlphaArg2, kTexCoordIndex, kHasTexture,
-    kTextureFactor, kSpecularEnable, kAlphaFunc, kAlphaRef, kUniformCount
+    kWorldViewProj, kWorld, kWorldView, kViewport, kAmbient, kMatDiffuse, kMatAmbient, kMatEmissive,
+    kTextureFactor, kAlphaRef, kFogColour, kFogRange, kUniformCount
   };
   static constexpr uint32_t kLights = 8;
-  void FindLocations();
-  uint32_t program = 0;
-  int32_t locations[kUniformCount] = {};
-  int32_t lightDiffuse[kLights] = {};
-  int32_t lightAmbient[kLights] = {};
-  int32_t lightDirection[kLights] = {};
+  struct Program {
+    uint32_t name = 0;
+    int32_t locations[kUniformCount] = {};
+    int32_t lightDiffuse[kLights] = {};
+    int32_t lightAmbient[kLights] = {};
+    int32_t lightDirection[kLights] = {};
+  };
+  // The states that shape a program, as numbers.
+  using Key = std::vector<uint32_t>;
+  static Key MakeKey(const VertexLayout& layout, const FixedFunctionState& state);
+  static bool Make(const Key& key, Program* program);
+  std::map<Key, Program> programs;
 };
 
 }  // namespace D3D8

@@ -264,7 +264,8 @@ class HostDevice final : public Counted<Device> {
   void DefaultStates();
   void DropBindings();
   void BindTargets();
-  void ApplyDrawState(const VertexLayout& layout);
+  // Sets up OpenGL for a draw; false when no program can draw it.
+  bool ApplyDrawState(const VertexLayout& layout);
   void SetVertexAttributes(const VertexLayout& layout, uint32_t stride, uintptr_t base);
   // The layout of the current vertex shader; false (with a debug line) when
   // the fixed-function pipeline cannot draw it.
@@ -902,7 +903,7 @@ Result HostDevice::CheckDraw(PrimitiveType type, uint32_t primitiveCount, uint32
   return D3D_OK;
 }
 
-void HostDevice::ApplyDrawState(const VertexLayout& layout) {
+bool HostDevice::ApplyDrawState(const VertexLayout& layout) {
   const uint32_t* rs = renderStates;
   BindTargets();
   glViewport(static_cast<GLint>(viewport.X), static_cast<GLint>(viewport.Y), static_cast<GLsizei>(viewport.Width),
@@ -951,7 +952,8 @@ void HostDevice::ApplyDrawState(const VertexLayout& layout) {
   FixedFunctionState state{};
   state.renderStates = renderStates;
   state.stageStates = stageStates;
-  for (uint32_t s = 0; s < 2; ++s) {
+  state.eyeDistanceFog = (profile.caps.RasterCaps & D3DPRASTERCAPS_WFOG) != 0;
+  for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
     glActiveTexture(GL_TEXTURE0 + s);
     auto* texture = static_cast<HostTexture*>(static_cast<Texture*>(textures[s]));
     state.stageHasTexture[s] = texture != nullptr;
@@ -983,7 +985,7 @@ void HostDevice::ApplyDrawState(const VertexLayout& layout) {
     if (!slot.enabled || slot.light.Type != D3DLIGHT_DIRECTIONAL || state.lightCount >= 8) continue;
     state.lights[state.lightCount++] = slot.light;
   }
-  program.Apply(layout, state);
+  return program.Apply(layout, state);
 }
 
 void HostDevice::SetVertexAttributes(const VertexLayout& layout, uint32_t stride, uintptr_t base) {
@@ -996,14 +998,16 @@ void HostDevice::SetVertexAttributes(const VertexLayout& layout, uint32_t stride
     GLboolean normalised;
     float fallback[4];
   };
-  const Element elements[] = {
+  constexpr uint32_t kFixedElements = 4;
+  Element elements[kFixedElements + VertexLayout::kTexCoordSets] = {
       {0, layout.position, static_cast<GLint>(layout.positionSize), GL_FLOAT, GL_FALSE, {0, 0, 0, 1}},
       {1, layout.normal, 3, GL_FLOAT, GL_FALSE, {0, 0, 0, 0}},
       {2, layout.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, {1, 1, 1, 1}},
       {3, layout.specular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, {0, 0, 0, 0}},
-      {4, layout.texCoord[0], static_cast<GLint>(layout.texCoordSize[0]), GL_FLOAT, GL_FALSE, {0, 0, 0, 1}},
-      {5, layout.texCoord[1], static_cast<GLint>(layout.texCoordSize[1]), GL_FLOAT, GL_FALSE, {0, 0, 0, 1}},
   };
+  for (uint32_t set = 0; set < VertexLayout::kTexCoordSets; ++set)
+    elements[kFixedElements + set] = {kFixedElements + set, layout.texCoord[set],
+                                      static_cast<GLint>(layout.texCoordSize[set]), GL_FLOAT, GL_FALSE, {0, 0, 0, 1}};
   for (const Element& e : elements) {
     if (e.offset < 0) {
       glDisableVertexAttribArray(e.location);
@@ -1028,7 +1032,7 @@ Result HostDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
   }
   VertexLayout layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
-  ApplyDrawState(layout);
+  if (!ApplyDrawState(layout)) return D3D_OK;
   stream->Bind(GL_ARRAY_BUFFER);
   SetVertexAttributes(layout, streamStride, 0);
   glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));
@@ -1074,7 +1078,7 @@ Result HostDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, 
   }
   VertexLayout layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
-  ApplyDrawState(layout);
+  if (!ApplyDrawState(layout)) return D3D_OK;
   glBindVertexArray(vertexArray);
   stream->Bind(GL_ARRAY_BUFFER);
   SetVertexAttributes(layout, streamStride, 0);
@@ -1094,7 +1098,7 @@ Result HostDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, 
   if (!vertices || stride == 0) return D3DERR_INVALIDCALL;
   VertexLayout layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
-  ApplyDrawState(layout);
+  if (!ApplyDrawState(layout)) return D3D_OK;
   glBindVertexArray(vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, streamingVertices);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices, GL_STREAM_DRAW);
@@ -1118,7 +1122,7 @@ Result HostDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
     return D3DERR_INVALIDCALL;
   VertexLayout layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
-  ApplyDrawState(layout);
+  if (!ApplyDrawState(layout)) return D3D_OK;
   glBindVertexArray(vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, streamingVertices);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(minIndex + numVertices) * stride, vertices, GL_STREAM_DRAW);

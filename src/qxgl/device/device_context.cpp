@@ -12,6 +12,9 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device.h"
+#include "qxgl/state/device_cache.h"
+#include "qxgl/state/geo_prim_state.h"
+#include "qxgl/state/texture_stage_block.h"
 
 namespace QXGL {
 
@@ -22,10 +25,7 @@ namespace {
 constexpr uint32_t kMaxLights = 16;
 constexpr uint32_t kLitLights = 3;
 constexpr int32_t kUnknown = -1;
-// The state cache's starting values, written at open and reset: lighting
-// off, no ambient colour, a material whose ambient is the library's.
-constexpr uint32_t kCacheLighting = 0;
-constexpr uint32_t kCacheAmbient = 0;
+// The material's ambient, written at open and reset.
 constexpr float kMaterialAmbient = 1.0f;
 
 // Colour formats by depth, in the order they are tried.
@@ -114,6 +114,8 @@ D3D8::Device* GetD3DDevice() { return Library().device; }
 host::Window* GetDeviceWindow() { return Library().window; }
 const PresentParameters& GetPresentParameters() { return Library().present; }
 uint32_t GetFrameCounter() { return Library().frameCounter; }
+int32_t GetZWriteShadow() { return Library().zWrite; }
+void SetZWriteShadow(int32_t value) { Library().zWrite = value; }
 int32_t GetScreenWidth() { return Library().screenWidth; }
 int32_t GetScreenHeight() { return Library().screenHeight; }
 
@@ -209,6 +211,7 @@ void DeviceContext::SetColourWriteEnable(uint32_t mask) {
 void DeviceContext::SetSoftwareVertexProcessing(bool software) {
   LibraryState& library = Library();
   if (!library.device || library.softwareVertexProcessing == static_cast<int32_t>(software)) return;
+  ResetDeviceCaches();
   library.softwareVertexProcessing = software;
   library.device->SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, software);
 }
@@ -575,14 +578,16 @@ void DeviceContext::WriteStartingStates() {
       {D3DRS_ALPHABLENDENABLE, 1},        {D3DRS_ZENABLE, depthTest},
   };
   for (const auto& entry : kStates) WriteState(entry.state, entry.value);
-  // The context's fog, then the state cache's (the same until the cache
-  // keeps its own), each mode only where the device has that fog.
-  for (int pass = 0; pass < 2; ++pass) {
-    WriteState(D3DRS_FOGENABLE, fogEnable);
-    if (raster & D3DPRASTERCAPS_FOGTABLE) WriteState(D3DRS_FOGTABLEMODE, fogTableMode);
-    if (raster & D3DPRASTERCAPS_FOGVERTEX) WriteState(D3DRS_FOGVERTEXMODE, fogVertexMode);
-    WriteState(D3DRS_FOGSTART, FloatBits(fogStart));
-    WriteState(D3DRS_FOGEND, FloatBits(fogEnd));
+  // The context's fog, then the state cache's, each mode only where the
+  // device has that fog.
+  const CachedFog cached = GetCachedFog();
+  const CachedFog fogs[2] = {{fogEnable != 0, fogVertexMode, fogTableMode, fogStart, fogEnd}, cached};
+  for (const CachedFog& fog : fogs) {
+    WriteState(D3DRS_FOGENABLE, fog.enable);
+    if (raster & D3DPRASTERCAPS_FOGTABLE) WriteState(D3DRS_FOGTABLEMODE, fog.tableMode);
+    if (raster & D3DPRASTERCAPS_FOGVERTEX) WriteState(D3DRS_FOGVERTEXMODE, fog.vertexMode);
+    WriteState(D3DRS_FOGSTART, FloatBits(fog.start));
+    WriteState(D3DRS_FOGEND, FloatBits(fog.end));
   }
   WriteState(D3DRS_FOGDENSITY, FloatBits(fogDensity));
   WriteState(D3DRS_FOGCOLOR, 0xFFFFFFFFu);
@@ -593,9 +598,9 @@ void DeviceContext::WriteLights() {
   D3D8::Device* device = Library().device;
   const CapsRecord* caps = CurrentCaps();
   const uint32_t lights = std::min(caps ? caps->caps.MaxActiveLights : 0u, kMaxLights);
-  WriteState(D3DRS_LIGHTING, kCacheLighting);
+  WriteState(D3DRS_LIGHTING, GetLighting());
   for (uint32_t k = 0; k < lights; ++k) device->LightEnable(k, k < kLitLights);
-  WriteState(D3DRS_AMBIENT, kCacheAmbient);
+  WriteState(D3DRS_AMBIENT, GetAmbient());
   Material material{};
   material.Ambient = {kMaterialAmbient, kMaterialAmbient, kMaterialAmbient, kMaterialAmbient};
   device->SetMaterial(&material);
@@ -603,7 +608,11 @@ void DeviceContext::WriteLights() {
 
 void DeviceContext::ResetShadows() {
   LibraryState& library = Library();
-  library.zWrite = kUnknown;
+  ForgetStageTextures();
+  ResetGeoPrimStateShadows();
+  ResetDeviceCaches();
+  ResetTextureStageStates();
+  ClearPixelShader();
   library.softwareVertexProcessing = kUnknown;
   library.frameCounter = 0;
 }

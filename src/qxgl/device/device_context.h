@@ -74,6 +74,15 @@ class DeviceContext final : public RenderContext {
   uint32_t GetFogTableMode() const { return fogTableMode; }
   uint32_t GetFogVertexMode() const { return fogVertexMode; }
   float GetFogDensity() const { return fogDensity; }
+  // Stores the fog that every technique set-up reads.
+  void SetFog(bool enable, uint32_t tableMode, uint32_t vertexMode, float start, float end, float density) {
+    fogEnable = enable;
+    fogTableMode = tableMode;
+    fogVertexMode = vertexMode;
+    fogStart = start;
+    fogEnd = end;
+    fogDensity = density;
+  }
 
   // Render states written at once (only stored without a device).
   void SetDither(bool enable);
@@ -178,6 +187,10 @@ class DeviceContext final : public RenderContext {
 D3D8::Device* GetD3DDevice();
 host::Window* GetDeviceWindow();
 const D3D8::PresentParameters& GetPresentParameters();
+// The library's z-write shadow (-1 unknown), shared by the context's z-write
+// setter and the state blocks.
+int32_t GetZWriteShadow();
+void SetZWriteShadow(int32_t value);
 // Frames presented since the last open or reset.
 uint32_t GetFrameCounter();
 // The screen size in pixels the last open published.

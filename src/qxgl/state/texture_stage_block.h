@@ -1,0 +1,43 @@
+#pragma once
+// Texture-stage states in blocks: 17 states for each of 8 stages, applied by
+// comparing with the library's cache of what the device holds, so only
+// changed states reach the device. The block's layout is also a data format
+// (effect descriptions carry whole blocks of 548 bytes).
+
+#include <cstdint>
+
+namespace QXGL {
+
+struct TextureStageBlock {
+  // The states in the order of the block's arrays.
+  enum State : uint32_t {
+    kColorOp, kColorArg0, kColorArg1, kColorArg2, kAlphaOp, kAlphaArg0, kAlphaArg1, kAlphaArg2, kResultArg,
+    kBumpEnvMat00, kBumpEnvMat01, kBumpEnvMat10, kBumpEnvMat11, kTexCoordIndex, kBumpEnvLScale,
+    kBumpEnvLOffset, kTextureTransformFlags, kStateCount
+  };
+  // The device's number of each state, in block order.
+  static const uint32_t kDeviceStates[kStateCount];
+
+  // The defaults: stage 0 modulates texture with current colour and selects
+  // texture alpha; later stages are disabled and read their own coordinates.
+  TextureStageBlock();
+
+  // Writes each state of stages 0 to the highest stage that differs from the
+  // cache, then disables later stages the cache shows enabled; nothing while a
+  // pixel shader is set. A stage that selects the diffuse colour alone
+  // unbinds its texture.
+  void Apply() const;
+  // Writes every state of every stage the device can blend and, for the
+  // stages beyond, colour and alpha disable and the coordinate index; the
+  // cache takes every value.
+  void ApplyAll() const;
+
+  uint32_t states[kStateCount][8];
+  uint32_t highestStage;
+};
+static_assert(sizeof(TextureStageBlock) == 548);
+
+// The cache back to the defaults with highest stage 0, written whole.
+void ResetTextureStageStates();
+
+}  // namespace QXGL
