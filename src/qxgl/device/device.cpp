@@ -10,6 +10,7 @@
 #include "qxgl/core/runtime_types.h"
 #include "qxgl/core/symbol_pool.h"
 #include "qxgl/device/render_method_constants.h"
+#include "qxgl/textures/tar_constructors.h"
 
 namespace QXGL {
 namespace {
@@ -60,6 +61,7 @@ bool Device::Init() {
   initialised = true;
   MATRIX4_SetIdentity(identityMatrix);
   globalDevice = this;
+  RegisterTARTypes();
   if (!AddRenderMethodConstants()) return false;
   direct3D = D3D8::Direct3DCreate8(D3D8::kSdkVersion);
   if (!direct3D) {

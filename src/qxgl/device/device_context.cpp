@@ -12,6 +12,7 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device.h"
+#include "qxgl/textures/tar.h"
 
 namespace QXGL {
 
@@ -531,6 +532,7 @@ Result DeviceContext::ResetAttempt() {
 Result DeviceContext::Reset() {
   LibraryState& library = Library();
   BufferManager::OnLostDevice();
+  ReleaseDeviceTextures();
   ReleaseSurfaces();
   ReleaseVertexShaders();
   ReleasePixelShaders();
@@ -554,6 +556,7 @@ Result DeviceContext::Reset() {
   if (library.window) host::showWindow(library.window, SW_RESTORE);
   SurveyLiveDevice();
   BufferManager::OnResetDevice();
+  RestoreDeviceTextures();
   KeepSurfaces();
   RestoreVertexShaders();
   RestorePixelShaders();
@@ -606,6 +609,7 @@ void DeviceContext::ResetShadows() {
   library.zWrite = kUnknown;
   library.softwareVertexProcessing = kUnknown;
   library.frameCounter = 0;
+  ResetTextureStageShadows();
 }
 
 // Frames.
