@@ -83,8 +83,9 @@ class TexturedQuad : public TextureDevice, public testing::WithParamInterface<Pi
 
 TEST_P(TexturedQuad, ShowsTheSourcePictureWithinATolerance) {
   const uint8_t type = GetParam().type;
-  std::vector<uint32_t> file = BuildShapeFile(
-      {{"quad", type, kSide, kSide, Pixels(type), 0, type == 0x7B ? QuadrantPalette() : std::vector<uint8_t>{}}});
+  EntrySpec entry = MakeEntry("quad", type, kSide, kSide, Pixels(type));
+  if (type == 0x7B) entry.palette = QuadrantPalette();
+  std::vector<uint32_t> file = BuildShapeFile({entry});
   ASSERT_TRUE(FSH_check(file.data(), file.size() * 4));
   QXGL::TAR tar;
   tar.Release();

@@ -32,6 +32,17 @@ struct EntrySpec {
   uint16_t infoLength = 0;       // its length word (0 means 64)
 };
 
+// An entry with an information attachment and no palette.
+inline EntrySpec MakeEntry(const char* name, uint8_t type, int width, int height, std::vector<uint8_t> pixels) {
+  EntrySpec entry;
+  entry.name = name;
+  entry.type = type;
+  entry.width = width;
+  entry.height = height;
+  entry.pixels = std::move(pixels);
+  return entry;
+}
+
 inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) { std::memcpy(&out[at], &value, 4); }
 inline void Put16(std::vector<uint8_t>& out, size_t at, uint16_t value) { std::memcpy(&out[at], &value, 2); }
 inline size_t Align16(size_t offset) { return (offset + 15) & ~size_t{15}; }
