@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "qxgl/textures/fail_shape.h"
+#include "qxgl/textures/shape_container.h"
+#include "qxgl/textures/tar_shared.h"
 #include "texture_fixture.h"
 
 namespace texture_test {
@@ -114,6 +116,28 @@ INSTANTIATE_TEST_SUITE_P(
                     PixelCase{"DXT1Decoded", 0x60, false}, PixelCase{"DXT3Decoded", 0x61, false},
                     PixelCase{"DXT5Decoded", 0x62, false}),
     [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextureDevice, AChangedPaletteShowsAfterItIsReloaded) {
+  EntrySpec entry = MakeEntry("pal8", 0x7B, kSide, kSide, Pixels(0x7B));
+  entry.palette = QuadrantPalette();
+  std::vector<uint32_t> file = BuildShapeFile({entry});
+  Shape* shape = Entry(file, 0);
+  QXGL::TAR tar;
+  tar.Release();
+  tar.InitFromShape(shape);
+  DrawQuad(tar);
+  EXPECT_EQ(ReadBack()[16 * kSize + 16], 0xFF0000u);
+  // The top-left quadrant's entry (10) becomes yellow in the shape's own memory.
+  auto* palette = const_cast<uint8_t*>(SHAPE_paletteentries(QXGL::FindShapePalette(shape)));
+  const uint8_t yellow[4] = {0, 255, 255, 255};
+  std::memcpy(palette + 10 * 4, yellow, 4);
+  const int32_t before = tar.SharedRecord()->paletteNumber;
+  tar.ReloadPalette();
+  EXPECT_NE(tar.SharedRecord()->paletteNumber, before) << "a new number for every upload";
+  DrawQuad(tar);
+  EXPECT_EQ(ReadBack()[16 * kSize + 16], 0xFFFF00u);
+  tar.Release();
+}
 
 TEST_F(TextureDevice, AMissingShapeShowsTheMagentaAndBlackFailPicture) {
   QXGL::TAR tar;

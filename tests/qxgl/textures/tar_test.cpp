@@ -92,6 +92,32 @@ TEST_F(Textures, TwoTARsOverOneEntryShareOneTextureUntilBothAreReleased) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(InfoContent(file)), 4), "USED");
 }
 
+TEST_F(Textures, SharingFromAnotherTARAndMakingOneOfItsOwnLeaveTheEntryAlone) {
+  std::vector<uint32_t> file = BuildShapeFile({Solid("ice0"), Solid("ice1")});
+  std::vector<uint32_t> memoryA, memoryB;
+  QXGL::TAR& a = *Raw(memoryA);
+  QXGL::TAR& b = *Raw(memoryB);
+  a.InitFromShape(Entry(file, 0));
+  b.InitFromShape(Entry(file, 1));
+  const QXGL::TARPrivate::Shared* second = b.SharedRecord();
+  b.addressU = QXGL::kMirror;
+  b.ShareFrom(a);
+  EXPECT_EQ(b.GetTexture(), a.GetTexture());
+  EXPECT_EQ(a.SharedRecord()->count, 2);
+  EXPECT_EQ(second->count, 0) << "the record it left";
+  EXPECT_EQ(b.addressU, QXGL::kMirror);
+
+  QXGL::TAR* own = QXGL::TAR::CreateFromShape(Entry(file, 0));
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own->GetTexture(), nullptr);
+  EXPECT_NE(own->GetTexture(), a.GetTexture());
+  EXPECT_TRUE(own->SharedRecord()->flags & QXGL::TARPrivate::kLibraryAllocated);
+  EXPECT_EQ(a.SharedRecord()->count, 2);
+  QXGL::TAR::Delete(own);
+  a.Release();
+  b.Release();
+}
+
 TEST_F(Textures, AnEntryWithoutInformationShowsTheFailPictureUntilMovedThere) {
   std::vector<uint32_t> file = BuildShapeFile({Solid("bare", 0x78, false)});
   std::vector<uint32_t> memory;
