@@ -83,6 +83,7 @@ gelvaro_library(qxgl/loader)       # data modules: the relocatable ELF loader an
 gelvaro_library(qxgl/math)         # irradiance sets and the matrix helpers
 gelvaro_library(qxgl/buffers)      # vertex and index buffers and shaders kept across device loss
 gelvaro_library(qxgl/state)        # device call cache, texture-stage blocks, technique set-up, state blocks, parameter text
+gelvaro_library(qxgl/textures)     # texture objects over shape entries, render and depth targets, the fallback shape
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)

@@ -81,11 +81,13 @@ AdapterProfile MakeHostProfile() {
   profile.fullScreenPairs = {{D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8},
                              {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8},
                              {D3DFMT_R5G6B5, D3DFMT_R5G6B5}};
+  // DXT textures are offered whether or not the driver has S3TC: without it
+  // they are decoded at upload.
   profile.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-                            D3DFMT_A4R4G4B4, D3DFMT_A8,       D3DFMT_L8,     D3DFMT_A8L8};
-  if (driver.s3tc)
-    profile.textureFormats.insert(profile.textureFormats.end(),
-                                  {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5});
+                            D3DFMT_A4R4G4B4, D3DFMT_A8,       D3DFMT_L8,     D3DFMT_A8L8,     D3DFMT_R8G8B8,
+                            D3DFMT_P8,       D3DFMT_V8U8,     D3DFMT_DXT1,   D3DFMT_DXT2,     D3DFMT_DXT3,
+                            D3DFMT_DXT4,     D3DFMT_DXT5};
+  profile.compressedUpload = driver.s3tc;
   profile.renderTargetFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
   profile.depthStencilFormats = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D32};
   profile.caps = DrawingCaps(static_cast<uint32_t>(driver.maxTextureSize));

@@ -29,6 +29,9 @@ struct AdapterProfile {
   // although both formats are accepted on their own.
   std::vector<std::pair<Format, Format>> depthStencilMismatches;
   Caps caps{};                                      // PresentationIntervals included
+  // DXT textures go to OpenGL still compressed; false (a driver without S3TC)
+  // decodes them to 8888 at upload.
+  bool compressedUpload = true;
 };
 
 // The adapter the host really has: its identity and limits from the OpenGL

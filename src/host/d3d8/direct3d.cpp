@@ -9,6 +9,11 @@
 
 namespace D3D8 {
 
+Result Device::SetPaletteEntries(uint32_t, const PaletteEntry*) { return D3DERR_INVALIDCALL; }
+Result Device::GetPaletteEntries(uint32_t, PaletteEntry*) { return D3DERR_INVALIDCALL; }
+Result Device::SetCurrentTexturePalette(uint32_t) { return D3DERR_INVALIDCALL; }
+Result Device::GetCurrentTexturePalette(uint32_t*) { return D3DERR_INVALIDCALL; }
+
 Result Direct3D::GetAdapterIdentifier(uint32_t, uint32_t, AdapterIdentifier*) { return D3DERR_NOTAVAILABLE; }
 uint32_t Direct3D::GetAdapterModeCount(uint32_t) { return 0; }
 Result Direct3D::EnumAdapterModes(uint32_t, uint32_t, DisplayMode*) { return D3DERR_NOTAVAILABLE; }

@@ -155,6 +155,14 @@ class Device : public Unknown {
   virtual Result SetPixelShaderConstant(uint32_t reg, const void* data, uint32_t count) = 0;
   virtual Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) = 0;
   virtual Result SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex) = 0;
+
+  // Texture palettes: 256 entries kept under a number; P8 textures are drawn
+  // through the current one (none until set: they draw black). The base
+  // answers D3DERR_INVALIDCALL, for stand-ins without palettes.
+  virtual Result SetPaletteEntries(uint32_t number, const PaletteEntry* entries);
+  virtual Result GetPaletteEntries(uint32_t number, PaletteEntry* entries);
+  virtual Result SetCurrentTexturePalette(uint32_t number);
+  virtual Result GetCurrentTexturePalette(uint32_t* number);
 };
 
 // The adapter questions and the device maker. The unanswered calls of this

@@ -251,6 +251,14 @@ class HostDevice final : public Counted<Device> {
   Result SetPixelShaderConstant(uint32_t reg, const void* data, uint32_t count) override;
   Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t stride) override;
   Result SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex) override;
+  Result SetPaletteEntries(uint32_t number, const PaletteEntry* entries) override;
+  Result GetPaletteEntries(uint32_t number, PaletteEntry* entries) override;
+  Result SetCurrentTexturePalette(uint32_t number) override;
+  Result GetCurrentTexturePalette(uint32_t* number) override {
+    if (!number) return D3DERR_INVALIDCALL;
+    *number = core->currentPalette;
+    return D3D_OK;
+  }
 
   void Lose(uint32_t answers, uint32_t failures);
 
@@ -1203,6 +1211,27 @@ Result HostDevice::SetIndices(IndexBuffer* buffer, uint32_t base) {
   return D3D_OK;
 }
 
+Result HostDevice::SetPaletteEntries(uint32_t number, const PaletteEntry* entries) {
+  if (!entries) return D3DERR_INVALIDCALL;
+  std::copy(entries, entries + kPaletteEntries, core->palettes[number].begin());
+  if (number == core->currentPalette) ++core->paletteChanges;
+  return D3D_OK;
+}
+
+Result HostDevice::GetPaletteEntries(uint32_t number, PaletteEntry* entries) {
+  const auto found = core->palettes.find(number);
+  if (!entries || found == core->palettes.end()) return D3DERR_INVALIDCALL;
+  std::copy(found->second.begin(), found->second.end(), entries);
+  return D3D_OK;
+}
+
+Result HostDevice::SetCurrentTexturePalette(uint32_t number) {
+  if (!core->palettes.count(number)) return D3DERR_INVALIDCALL;
+  if (number != core->currentPalette) ++core->paletteChanges;
+  core->currentPalette = number;
+  return D3D_OK;
+}
+
 }  // namespace
 
 Result CreateHostDevice(Direct3D* owner, const AdapterProfile& profile, const CreationParameters& creation,
@@ -1212,6 +1241,7 @@ Result CreateHostDevice(Direct3D* owner, const AdapterProfile& profile, const Cr
                                                         D3DCREATE_MIXED_VERTEXPROCESSING);
   if (processing == 0 || (processing & (processing - 1)) != 0) return D3DERR_INVALIDCALL;
   auto core = std::make_shared<DeviceCore>();
+  core->compressedUpload = profile.compressedUpload;
   core->gl.reset(GlContext::Create());
   if (!core->gl) return D3DERR_NOTAVAILABLE;
   auto* made = new HostDevice(owner, profile, creation, core);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/d3d8/dxt_decode.h"
 #include "host/d3d8/gl.h"
 
 namespace D3D8 {
@@ -27,7 +28,7 @@ void LevelShape(Format format, uint32_t width, uint32_t height, uint32_t* pitch,
     *pitch = std::max(1u, (width + 3) / 4) * gl.blockBytes;
     *rows = std::max(1u, (height + 3) / 4);
   } else {
-    *pitch = width * (FormatBitsPerPixel(format) / 8);
+    *pitch = width * ((FormatBitsPerPixel(format) + 7) / 8);
     *rows = height;
   }
 }
@@ -44,8 +45,9 @@ void ApplySwizzle(const GlFormat& gl) {
 bool GlFormatOf(Format format, GlFormat* out) {
   const GLint rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
   const GLint rgbOne[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ONE};
-  auto set = [&](GLenum internal, GLenum fmt, GLenum type, const GLint* swizzle, uint32_t block = 0) {
-    *out = {internal, fmt, type, {swizzle[0], swizzle[1], swizzle[2], swizzle[3]}, block};
+  auto set = [&](GLenum internal, GLenum fmt, GLenum type, const GLint* swizzle, uint32_t block = 0,
+                 bool paletted = false) {
+    *out = {internal, fmt, type, {swizzle[0], swizzle[1], swizzle[2], swizzle[3]}, block, paletted};
     return true;
   };
   switch (format) {
@@ -55,6 +57,12 @@ bool GlFormatOf(Format format, GlFormat* out) {
     case D3DFMT_A1R5G5B5: return set(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgba);
     case D3DFMT_X1R5G5B5: return set(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgbOne);
     case D3DFMT_A4R4G4B4: return set(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, rgba);
+    case D3DFMT_R8G8B8: return set(GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, rgbOne);
+    case D3DFMT_P8: return set(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, rgba, 0, true);
+    case D3DFMT_V8U8: {
+      const GLint signedPair[4] = {GL_RED, GL_GREEN, GL_ONE, GL_ONE};
+      return set(GL_RG8_SNORM, GL_RG, GL_BYTE, signedPair);
+    }
     case D3DFMT_A8: {
       const GLint alpha[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
       return set(GL_R8, GL_RED, GL_UNSIGNED_BYTE, alpha);
@@ -74,6 +82,11 @@ bool GlFormatOf(Format format, GlFormat* out) {
     case D3DFMT_DXT5: return set(kCompressedDxt5, 0, 0, rgba, 16);
     default: return false;
   }
+}
+
+const PaletteEntry* DeviceCore::CurrentPalette() const {
+  const auto found = palettes.find(currentPalette);
+  return found == palettes.end() ? nullptr : found->second.data();
 }
 
 bool RectInside(const Rect* rect, uint32_t width, uint32_t height) {
@@ -324,22 +337,45 @@ Result HostTexture::UnlockRect(uint32_t level) {
   return D3D_OK;
 }
 
+const uint8_t* HostTexture::UploadBytes(const GlFormat& gl, const Level& level,
+                                        std::vector<uint8_t>* expanded) const {
+  if (!gl.paletted && !gl.blockBytes) return level.bytes.data();
+  expanded->assign(size_t{level.width} * level.height * 4, 0);
+  if (gl.blockBytes) {
+    DecodeDxtLevel(format, level.bytes.data(), level.width, level.height, expanded->data());
+    return expanded->data();
+  }
+  const PaletteEntry* palette = core->CurrentPalette();
+  if (!palette) return expanded->data();  // no palette yet: black
+  for (size_t y = 0; y < level.height; ++y)
+    for (size_t x = 0; x < level.width; ++x)
+      std::memcpy(expanded->data() + (y * level.width + x) * 4, &palette[level.bytes[y * level.pitch + x]], 4);
+  return expanded->data();
+}
+
 uint32_t HostTexture::Bind() {
   if (!name) glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
-  if (!dirty) return name;
-  dirty = false;
   GlFormat gl{};
   if (!GlFormatOf(format, &gl)) return name;
+  if (gl.paletted && expandedWithPalette != core->paletteChanges) dirty = true;
+  if (!dirty) return name;
+  dirty = false;
+  expandedWithPalette = core->paletteChanges;
+  const bool decode = gl.paletted || (gl.blockBytes && !core->compressedUpload);
   ApplySwizzle(gl);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  std::vector<uint8_t> expanded;
   for (size_t i = 0; i < levels.size(); ++i) {
     const Level& l = levels[i];
     const auto w = static_cast<GLsizei>(l.width), h = static_cast<GLsizei>(l.height);
     if (IsRenderTarget())
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(gl.internalFormat), w, h, 0, GL_BGRA,
                    GL_UNSIGNED_BYTE, nullptr);
+    else if (decode)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   UploadBytes(gl, l, &expanded));
     else if (gl.blockBytes)
       glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), gl.internalFormat, w, h, 0,
                              static_cast<GLsizei>(l.bytes.size()), l.bytes.data());

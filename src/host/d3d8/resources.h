@@ -3,6 +3,8 @@
 // (what Lock hands out) and copy them to OpenGL objects when a draw needs
 // them; render targets and depth-stencil surfaces live only in OpenGL.
 
+#include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,7 +20,16 @@ struct DeviceCore {
   std::unique_ptr<GlContext> gl;
   Device* device = nullptr;
   uint32_t defaultPoolResources = 0;  // Reset refuses while any is alive
+  bool compressedUpload = true;       // DXT to OpenGL as blocks (else decoded)
+  // Texture palettes by number and the current one; paletteChanges counts
+  // every change of what the current palette holds, so P8 textures know when
+  // to expand their indices again.
+  std::map<uint32_t, std::array<PaletteEntry, kPaletteEntries>> palettes;
+  uint32_t currentPalette = 0;
+  uint32_t paletteChanges = 0;
   bool MakeCurrent() const { return gl && gl->MakeCurrent(); }
+  // The current palette's entries, null when it was never set.
+  const PaletteEntry* CurrentPalette() const;
 };
 using CoreRef = std::shared_ptr<DeviceCore>;
 
@@ -27,6 +38,7 @@ struct GlFormat {
   uint32_t internalFormat, format, type;
   int32_t swizzle[4];
   uint32_t blockBytes;  // compressed formats: bytes of a 4 x 4 block; 0 otherwise
+  bool paletted;        // P8: indices expanded through the current palette to 8888
 };
 bool GlFormatOf(Format format, GlFormat* out);
 
@@ -147,12 +159,16 @@ class HostTexture final : public Counted<Texture> {
   ~HostTexture() override;
   CoreRef core;
   uint32_t usage;
+  // The level as OpenGL takes it: P8 indices through the current palette and,
+  // on a driver without S3TC, DXT blocks decoded, both to 8888 in expanded.
+  const uint8_t* UploadBytes(const GlFormat& gl, const Level& level, std::vector<uint8_t>* expanded) const;
   Format format;
   Pool pool;
   std::vector<Level> levels;
   std::vector<uint8_t> levelLocked;
   uint32_t name = 0;
   bool dirty = true;
+  uint32_t expandedWithPalette = 0;  // the core's paletteChanges at the last expansion
 };
 
 // Checks a lock rectangle against a width and height (null: the whole).

@@ -477,6 +477,13 @@ struct LockedRect {
   void* pBits;
 };
 
+// One entry of a 256-entry texture palette; the flags byte is the alpha.
+struct PaletteEntry {
+  uint8_t peRed, peGreen, peBlue, peFlags;
+};
+static_assert(sizeof(PaletteEntry) == 4);
+constexpr uint32_t kPaletteEntries = 256;
+
 // The device's capabilities: 53 words in this order (the graphics library
 // copies the record whole).
 struct Caps {

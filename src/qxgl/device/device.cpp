@@ -11,6 +11,7 @@
 #include "qxgl/core/symbol_pool.h"
 #include "qxgl/device/render_method_constants.h"
 #include "qxgl/state/geo_prim_state.h"
+#include "qxgl/textures/tar_constructors.h"
 
 namespace QXGL {
 namespace {
@@ -62,6 +63,7 @@ bool Device::Init() {
   MATRIX4_SetIdentity(identityMatrix);
   globalDevice = this;
   if (!RegisterGeoPrimStateType()) Print(0, "QXGL::Device::Init - the state-block type could not be registered\n");
+  RegisterTARTypes();
   if (!AddRenderMethodConstants()) return false;
   direct3D = D3D8::Direct3DCreate8(D3D8::kSdkVersion);
   if (!direct3D) {

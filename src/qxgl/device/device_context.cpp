@@ -15,6 +15,7 @@
 #include "qxgl/state/device_cache.h"
 #include "qxgl/state/geo_prim_state.h"
 #include "qxgl/state/texture_stage_block.h"
+#include "qxgl/textures/tar.h"
 
 namespace QXGL {
 
@@ -534,6 +535,7 @@ Result DeviceContext::ResetAttempt() {
 Result DeviceContext::Reset() {
   LibraryState& library = Library();
   BufferManager::OnLostDevice();
+  ReleaseDeviceTextures();
   ReleaseSurfaces();
   ReleaseVertexShaders();
   ReleasePixelShaders();
@@ -557,6 +559,7 @@ Result DeviceContext::Reset() {
   if (library.window) host::showWindow(library.window, SW_RESTORE);
   SurveyLiveDevice();
   BufferManager::OnResetDevice();
+  RestoreDeviceTextures();
   KeepSurfaces();
   RestoreVertexShaders();
   RestorePixelShaders();
@@ -608,7 +611,7 @@ void DeviceContext::WriteLights() {
 
 void DeviceContext::ResetShadows() {
   LibraryState& library = Library();
-  ForgetStageTextures();
+  ResetTextureStageShadows();
   ResetGeoPrimStateShadows();
   ResetDeviceCaches();
   ResetTextureStageStates();

@@ -9,7 +9,6 @@
 
 #include "host/d3d8/direct3d.h"
 #include "host/system/system.h"
-#include "platform/runtime/exit_handlers.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 #include "platform/runtime/thread.h"
@@ -42,10 +41,6 @@ RenderState render;
 
 void IgnoreResetFailure() {}
 
-// The device's tables live in the game heap: a device still up at exit is
-// shut down before the heap goes.
-void ShutDownAtExit() { CRender::Shutdown(); }
-
 }  // namespace
 
 bool CRender::CreateDevice(bool primaryCaps) {
@@ -56,7 +51,6 @@ bool CRender::CreateDevice(bool primaryCaps) {
   }
   render.device = new (std::nothrow) QXGL::Device;
   if (!render.device) return false;
-  addexithandler(ShutDownAtExit);
   if (!primaryCaps) render.device->UseAlternateCaps();
   render.device->SetVertexBufferSlots(kBufferSlots);
   render.device->SetIndexBufferSlots(kBufferSlots);
@@ -84,7 +78,6 @@ bool CRender::FindDisplayMode(int width, int height) {
 }
 
 void CRender::Shutdown() {
-  removeexithandler(ShutDownAtExit);
   if (render.device) {
     if (render.context) render.device->DeleteContext(render.context);
     render.device->Shutdown();
