@@ -8,6 +8,7 @@
 #include "qxgl/buffers/buffer_manager.h"
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
+#include "qxgl/back_buffer.h"
 
 namespace {
 
@@ -30,21 +31,7 @@ class DevicePixels : public testing::Test {
   void TearDown() override { device.Shutdown(); }
 
   // The back buffer as 0xAARRGGBB words, row by row.
-  std::vector<uint32_t> ReadBack() {
-    std::vector<uint32_t> pixels;
-    Surface* backBuffer = nullptr;
-    if (Failed(QXGL::GetD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) return pixels;
-    LockedRect locked{};
-    if (Succeeded(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      for (int y = 0; y < kSize; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
-        pixels.insert(pixels.end(), row, row + kSize);
-      }
-      backBuffer->UnlockRect();
-    }
-    backBuffer->Release();
-    return pixels;
-  }
+  std::vector<uint32_t> ReadBack() { return ReadLibraryBackBuffer(kSize); }
 
   static constexpr int kSize = 64;
   QXGL::Device device;

@@ -14,6 +14,7 @@
 #include "platform/image/shape_file.h"
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
+#include "qxgl/back_buffer.h"
 #include "qxgl/textures/tar.h"
 
 namespace texture_test {
@@ -117,18 +118,8 @@ class TextureDevice : public testing::Test {
 
   // The back buffer as 0xRRGGBB words, row by row.
   std::vector<uint32_t> ReadBack() {
-    std::vector<uint32_t> pixels;
-    Surface* backBuffer = nullptr;
-    if (Failed(QXGL::GetD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) return pixels;
-    LockedRect locked{};
-    if (Succeeded(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      for (int y = 0; y < kSize; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
-        for (int x = 0; x < kSize; ++x) pixels.push_back(row[x] & 0xFFFFFFu);
-      }
-      backBuffer->UnlockRect();
-    }
-    backBuffer->Release();
+    std::vector<uint32_t> pixels = ReadLibraryBackBuffer(kSize);
+    for (uint32_t& pixel : pixels) pixel &= 0xFFFFFFu;
     return pixels;
   }
 

@@ -1,0 +1,26 @@
+#pragma once
+// The graphics library's back buffer read back for pixel tests.
+
+#include <cstdint>
+#include <vector>
+
+#include "host/d3d8/direct3d.h"
+#include "qxgl/device/device_context.h"
+
+// The top-left size × size pixels of the back buffer as 0xAARRGGBB words, row
+// by row; empty when it cannot be read.
+inline std::vector<uint32_t> ReadLibraryBackBuffer(int size) {
+  std::vector<uint32_t> pixels;
+  D3D8::Surface* backBuffer = nullptr;
+  if (D3D8::Failed(QXGL::GetD3DDevice()->GetBackBuffer(0, D3D8::D3DBACKBUFFER_TYPE_MONO, &backBuffer))) return pixels;
+  D3D8::LockedRect locked{};
+  if (D3D8::Succeeded(backBuffer->LockRect(&locked, nullptr, D3D8::D3DLOCK_READONLY))) {
+    for (int y = 0; y < size; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
+      pixels.insert(pixels.end(), row, row + size);
+    }
+    backBuffer->UnlockRect();
+  }
+  backBuffer->Release();
+  return pixels;
+}
