@@ -12,5 +12,5 @@ class RosterLineBuilder {
   void ReleaseRoster();
 
  private:
-  int32_t team;
+  [[maybe_unused]] int32_t team;  // the team whose lines are built
 };
