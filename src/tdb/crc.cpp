@@ -76,7 +76,12 @@ __attribute__((target("pclmul,sse2"))) __m128i shifted(__m128i value, __m128i ke
   return _mm_xor_si128(_mm_clmulepi64_si128(value, keys, 0x11), _mm_clmulepi64_si128(value, keys, 0x00));
 }
 
-__m128i keysFor(int n) { return _mm_set_epi64x(int64_t(powerOfX(n + 64)), int64_t(powerOfX(n))); }
+// The keys of x^n: x^(n+64) high, x^n low, both reduced at compile time.
+template <int n>
+__attribute__((target("sse2"))) __m128i keysFor() {
+  constexpr uint64_t high = powerOfX(n + 64), low = powerOfX(n);
+  return _mm_set_epi64x(int64_t(high), int64_t(low));
+}
 
 // Long runs with carry-less multiplication: the bytes read so far are kept as a
 // 128-bit polynomial congruent to them modulo the CRC polynomial (the first
@@ -86,7 +91,7 @@ __m128i keysFor(int n) { return _mm_set_epi64x(int64_t(powerOfX(n + 64)), int64_
 // brought together. What is left is run through the tables from a zero
 // register: the same remainder, so the same register as a byte-wise run.
 __attribute__((target("pclmul,sse2"))) uint32_t foldingCrc(uint32_t crc, const uint8_t* bytes, size_t size) {
-  static const __m128i by128 = keysFor(128), by256 = keysFor(256), by384 = keysFor(384), by512 = keysFor(512);
+  const __m128i by128 = keysFor<128>(), by256 = keysFor<256>(), by384 = keysFor<384>(), by512 = keysFor<512>();
   // The register stands for its value added to the first four bytes.
   __m128i folded = _mm_xor_si128(block(bytes), _mm_set_epi64x(int64_t(uint64_t(crc) << 32), 0));
   size_t at = 16;

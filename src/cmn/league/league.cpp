@@ -1,5 +1,6 @@
 #include "cmn/league/league.h"
 
+#include <algorithm>
 #include <new>
 
 #include "cmn/ai/task_scheduler.h"
@@ -121,11 +122,18 @@ void League::Close() {
 bool League::SaveState() {
   SaveDate();
   LeagueStateValueWriter writer;
-  writer.Write(LEAGUE_STATE_TEAM_COUNT, teamCount);
+  bool written = writer.Write(LEAGUE_STATE_TEAM_COUNT, teamCount) == TDB_OK;
   SaveUserTeamMask();
-  writer.Write(LEAGUE_STATE_PLAYOFF_ROUND, playoffRound);
-  writer.Write(LEAGUE_STATE_VALUE_2, stateValue2);
-  return true;
+  written = writer.Write(LEAGUE_STATE_PLAYOFF_ROUND, playoffRound) == TDB_OK && written;
+  return writer.Write(LEAGUE_STATE_VALUE_2, stateValue2) == TDB_OK && written;
+}
+
+void League::SetTeamEntries(int32_t count, const int32_t* flags, int32_t flagCount) {
+  teamCount = std::clamp(count, 0, int32_t(LEAGUE_MAX_TEAMS));
+  for (int32_t i = 0; i < teamCount; ++i) {
+    teams[i] = i;
+    computerFlags[i] = i < flagCount ? flags[i] : 1;
+  }
 }
 
 bool League::LoadState() {
@@ -133,12 +141,7 @@ bool League::LoadState() {
   LeagueStateValueReader reader;
   int32_t stored = 0;
   reader.Read(LEAGUE_STATE_TEAM_COUNT, &stored);
-  teamCount = 0;
-  for (int32_t i = 0; i < stored && teamCount < LEAGUE_MAX_TEAMS; ++i) {
-    teams[teamCount] = i;
-    computerFlags[teamCount] = 1;
-    ++teamCount;
-  }
+  SetTeamEntries(stored, nullptr, 0);
   LoadUserTeamMask();
   reader.Read(LEAGUE_STATE_PLAYOFF_ROUND, &playoffRound);
   reader.Read(LEAGUE_STATE_VALUE_2, &stateValue2);

@@ -160,6 +160,11 @@ class League : public LeagueDateInterface {
   int32_t computerFlags[LEAGUE_MAX_TEAMS] = {};
 
  private:
+  // Team entries 0 .. count-1 (at most LEAGUE_MAX_TEAMS), each its own team;
+  // the first flagCount take their computer flags from flags, the rest are
+  // computer teams.
+  void SetTeamEntries(int32_t count, const int32_t* flags, int32_t flagCount);
+
   LeagueNews* news = nullptr;
   std::string name;
 };

@@ -141,11 +141,7 @@ void League::SetUpTeamsFromRosters(const LeagueTeamSelection& selection) {
     }
     setUp.rosterWriter.WriteRoster(i, roster);
   }
-  teamCount = n;
-  for (int32_t i = 0; i < n; ++i) {
-    teams[i] = i;
-    computerFlags[i] = selection.computerFlags[i];
-  }
+  SetTeamEntries(n, selection.computerFlags, n);
 }
 
 void League::SetUpTeamsFromCustomRosters(const LeagueTeamSelection& selection) {
@@ -174,13 +170,8 @@ void League::SetUpTeamsFromCustomRosters(const LeagueTeamSelection& selection) {
       setUp.rosterWriter.WriteRoster(t, roster);
     }
   }
-  const int32_t n = count < LEAGUE_MAX_TEAMS ? count : LEAGUE_MAX_TEAMS;
-  teamCount = n;
-  for (int32_t i = 0; i < n; ++i) {
-    teams[i] = i;
-    computerFlags[i] = i < selected ? selection.computerFlags[i] : 1;
-  }
-  for (int32_t i = 0; i < n; ++i) {
+  SetTeamEntries(count, selection.computerFlags, selected);
+  for (int32_t i = 0; i < teamCount; ++i) {
     RosterLineBuilder builder(i);
     builder.Reset();
     builder.BuildLines();

@@ -3,19 +3,11 @@
 #include "cmn/league/league.h"
 #include "cmn/league/league_context_creator.h"
 
-namespace {
-
-// 0 in the regular season, 1 in playoff rounds 1 to 4, 2 otherwise.
-int32_t phaseKind(int32_t playoffRound) {
-  if (playoffRound == 0) return 0;
-  return playoffRound >= 1 && playoffRound <= 4 ? 1 : 2;
-}
-
-}  // namespace
-
 void League::FillMatchContext(ILeagueMatchSetUp* setUp) {
-  const int32_t kind = phaseKind(playoffRound);
-  LeagueContextCreator context(setUp, seasonYear, kind, kind);
+  // The phase's kind: another playoff round than 1 to 4 reads kind 2.
+  int32_t kind = 2, playerKind = 2;
+  GetStatsKinds(&kind, &playerKind);
+  LeagueContextCreator context(setUp, seasonYear, kind, playerKind);
   context.FillPlayerYearStats();
   context.FillPlayerCareerStats();
   context.FillTeamValues();

@@ -487,12 +487,15 @@ bool FixedFunctionProgram::Make(const Key& key, Program* program) {
 bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state) {
   const Key key = MakeKey(layout, state);
   auto found = programs.find(key);
+  // A combination whose program failed to build is kept as name 0, so it is
+  // not built again at every draw.
   if (found == programs.end()) {
     Program made;
-    if (!Make(key, &made)) return false;
+    if (!Make(key, &made)) made = Program{};
     found = programs.emplace(key, made).first;
   }
   const Program& program = found->second;
+  if (!program.name) return false;
   const int32_t* locations = program.locations;
   glUseProgram(program.name);
   const uint32_t* rs = state.renderStates;

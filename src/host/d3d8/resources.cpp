@@ -356,10 +356,10 @@ const uint8_t* HostTexture::UploadBytes(const GlFormat& gl, const Level& level,
 uint32_t HostTexture::Bind() {
   if (!name) glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
+  if (format == D3DFMT_P8 && expandedWithPalette != core->paletteChanges) dirty = true;
+  if (!dirty) return name;
   GlFormat gl{};
   if (!GlFormatOf(format, &gl)) return name;
-  if (gl.paletted && expandedWithPalette != core->paletteChanges) dirty = true;
-  if (!dirty) return name;
   dirty = false;
   expandedWithPalette = core->paletteChanges;
   const bool decode = gl.paletted || (gl.blockBytes && !core->compressedUpload);

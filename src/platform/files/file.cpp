@@ -342,6 +342,13 @@ void perform(FileOp* op) {
   if (op->status == FILE_STATUS_FAILED) op->error = FILE_lasterror();
 }
 
+// Takes a pending operation off the queue as the one being performed; the
+// caller holds the device's lock.
+void makeCurrent(FileDevice* device, FileOp* op) {
+  LIST_removeunlocked(&device->pending, &op->link);
+  device->current = op;
+}
+
 // True when the waiter may perform its operation itself, under the device's
 // lock that the caller holds: the device is idle and the operation is the one
 // its thread would take next, so the order is the same; the thread's wake-up
@@ -357,8 +364,7 @@ bool mayRunOnWaiter(const FileDevice* device, const FileOp* op, bool mainThread)
 // Performs a pending operation on the waiter's thread as the device thread
 // would; the caller holds the device's lock, which this releases.
 void runOnWaiter(FileDevice* device, FileOp* op) {
-  LIST_removeunlocked(&device->pending, &op->link);
-  device->current = op;
+  makeCurrent(device, op);
   LIST_unlock(&device->pending);
   perform(op);
   completeOnDevice(device, op, true);
@@ -370,8 +376,10 @@ FileOp* takeNext(FileDevice* device, bool* cancelled) {
   LIST_lock(&device->pending);
   FileOp* op = reinterpret_cast<FileOp*>(device->pending.first);
   if (op && op->priority > device->priorityLimit.load()) op = nullptr;
-  if (op) LIST_popfront(&device->pending);
-  device->current = op;
+  if (op)
+    makeCurrent(device, op);
+  else
+    device->current = nullptr;
   *cancelled = op && (op->flags & kCancelled);
   LIST_unlock(&device->pending);
   return op;
