@@ -1,21 +1,18 @@
 #include "modgen/skeleton_encoder.h"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <sstream>
 
+#include "anim/pose/skeleton.h"
+
 namespace modgen::anim {
 namespace {
 
-constexpr size_t kHeaderBytes = 16;
-constexpr size_t kBoneBytes = 112;
+constexpr size_t kHeaderBytes = sizeof(QXGLAnim::Skeleton);
+constexpr size_t kBoneBytes = sizeof(QXGLAnim::SkeletonBone);
 constexpr size_t kMaxBones = 256;
-
-void PutWord(std::vector<uint8_t>& data, size_t at, const void* value) { std::memcpy(&data[at], value, 4); }
-
-void PutFloat(std::vector<uint8_t>& data, size_t at, float value) { PutWord(data, at, &value); }
-
-void PutInt(std::vector<uint8_t>& data, size_t at, int32_t value) { PutWord(data, at, &value); }
 
 }  // namespace
 
@@ -36,7 +33,8 @@ bool AddSkeletonModule(Module* module, const std::string& section, const std::st
   Section out;
   out.name = section;
   out.data.assign(indexStart + 4 * bones.size(), 0);
-  PutInt(out.data, 8, static_cast<int32_t>(bones.size()));
+  const auto boneCount = static_cast<int32_t>(bones.size());
+  std::memcpy(&out.data[offsetof(QXGLAnim::Skeleton, boneCount)], &boneCount, sizeof boneCount);
   std::vector<std::array<float, 3>> rest(bones.size());
   for (size_t i = 0; i < bones.size(); ++i) {
     const SkeletonBoneSource& bone = bones[i];
@@ -60,16 +58,14 @@ bool AddSkeletonModule(Module* module, const std::string& section, const std::st
     }
     for (int axis = 0; axis < 3; ++axis)
       rest[i][axis] = bone.translation[axis] + (parent >= 0 ? rest[parent][axis] : 0.0f);
-    const size_t at = kHeaderBytes + i * kBoneBytes;
-    for (int axis = 0; axis < 3; ++axis) PutFloat(out.data, at + 4 * axis, 1.0f);  // scale
-    PutInt(out.data, at + 12, parent);
-    PutFloat(out.data, at + 28, 1.0f);  // rotation w
-    for (int axis = 0; axis < 3; ++axis) PutFloat(out.data, at + 32 + 4 * axis, bone.translation[axis]);
-    PutInt(out.data, at + 44, mirror);
-    const size_t bind = at + 48;
-    for (int d = 0; d < 4; ++d) PutFloat(out.data, bind + 4 * (d * 5), 1.0f);
-    for (int axis = 0; axis < 3; ++axis) PutFloat(out.data, bind + 4 * (12 + axis), -rest[i][axis]);
-    PutInt(out.data, indexStart + 4 * i, static_cast<int32_t>(i));
+    // A rest pose without rotation; the bind matrix undoes the rest position.
+    QXGLAnim::SkeletonBone record{{1.0f, 1.0f, 1.0f}, parent, {0.0f, 0.0f, 0.0f, 1.0f}, {}, mirror, {}};
+    for (int axis = 0; axis < 3; ++axis) record.translation[axis] = bone.translation[axis];
+    for (int d = 0; d < 4; ++d) record.bind[d * 5] = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) record.bind[12 + axis] = -rest[i][axis];
+    std::memcpy(&out.data[kHeaderBytes + i * kBoneBytes], &record, kBoneBytes);
+    const auto boneIndex = static_cast<int32_t>(i);
+    std::memcpy(&out.data[indexStart + 4 * i], &boneIndex, sizeof boneIndex);
   }
   const int sectionIndex = static_cast<int>(module->sections.size());
   module->sections.push_back(std::move(out));
