@@ -123,15 +123,10 @@ void CAnimPart::ReleaseBlocks() {
 }
 
 int CAnimPart::Init(CSkeleton* skeletonToUse, CAnimPartList* owner, int partIndex) {
-  ReleaseBlocks();
-  attachment = nullptr;
-  changeCounter = -1;
-  flags &= ~(kPartFlagGeneral0 | kPartFlagGeneral1 | kPartFlagMirrored);
+  Free();
   skeleton = skeletonToUse;
   list = owner;
   index = partIndex;
-  boneCount = 0;
-  sqtSize = 0;
   matrixStamp = -2.0f;
   const QXGLAnim::Skeleton* record = Record();
   if (!record) {
