@@ -75,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char name[5];
   for (int i = 0; SHAPE_entryname(image.data(), i, name); ++i) {
     SHAPE_findbyname(image.data(), name);
-    exercise(FSH_entry(image.data(), i));
-    textureSide(const_cast<Shape*>(FSH_entry(image.data(), i)));
+    Shape* entry = const_cast<Shape*>(FSH_entry(image.data(), i));
+    exercise(entry);
+    textureSide(entry);
   }
   return 0;
 }

@@ -8,11 +8,6 @@ namespace QXGL {
 
 namespace {
 
-struct NamedValue {
-  const char* name;
-  int32_t value;
-};
-
 constexpr int32_t kNoSuchPrimitive = -1;
 
 const NamedValue kStateNames[] = {
@@ -45,31 +40,6 @@ const NamedValue kPCStateNames[] = {
 };
 
 bool IsSeparator(char c) { return c == ',' || c == ';' || c == '='; }
-
-// The family prefix of a name: up to and including its first "_".
-size_t PrefixLength(const char* name) {
-  const char* underscore = std::strchr(name, '_');
-  return underscore ? static_cast<size_t>(underscore - name) + 1 : 0;
-}
-
-// Looks the text up by family prefix, then whole; false when either fails.
-template <size_t n>
-bool LookUp(const NamedValue (&table)[n], const char* text, int32_t* value) {
-  if (!text) return false;
-  bool familyKnown = false;
-  for (const NamedValue& entry : table) {
-    const size_t prefix = PrefixLength(entry.name);
-    familyKnown |= std::strncmp(entry.name, text, prefix) == 0;
-  }
-  if (!familyKnown) return false;
-  for (const NamedValue& entry : table) {
-    if (std::strcmp(entry.name, text) == 0) {
-      *value = entry.value;
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -109,14 +79,14 @@ void ParamList::Free() {
 
 int32_t ParseStateName(const char* text) {
   int32_t value = 0;
-  if (LookUp(kStateNames, text, &value)) return value;
+  if (LookUpName(kStateNames, text, &value)) return value;
   Print(0, "INTERNAL ERROR: Invalid GeoPrimState function parameter '%s'\n", text ? text : "");
   return 0;
 }
 
 int32_t ParsePCStateName(const char* text) {
   int32_t value = 0;
-  if (LookUp(kPCStateNames, text, &value)) return value;
+  if (LookUpName(kPCStateNames, text, &value)) return value;
   Print(0, "INTERNAL ERROR: Invalid GeoPrimState value %s\n", text ? text : "");
   return 0;
 }

@@ -4,7 +4,9 @@
 // objects with it. Also the symbolic names of state values that its
 // arguments use.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,25 @@ class ParamList {
   std::vector<char> copy;
   std::vector<ParamStatement> statements;
 };
+
+// A symbolic name and its value, for the tables of symbolic names.
+struct NamedValue {
+  const char* name;
+  int32_t value;
+};
+
+// The value of the entry whose name is the text exactly; false when none is.
+template <size_t n>
+bool LookUpName(const NamedValue (&table)[n], const char* text, int32_t* value) {
+  if (!text) return false;
+  for (const NamedValue& entry : table) {
+    if (std::strcmp(entry.name, text) == 0) {
+      *value = entry.value;
+      return true;
+    }
+  }
+  return false;
+}
 
 // The value of a symbolic state-block name ("QXGL::PT_TRIANGLELIST" and its
 // families, one shared table); an unknown text prints an internal error and

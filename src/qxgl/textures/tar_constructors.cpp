@@ -27,18 +27,12 @@ constexpr size_t kNameOffset = 4;
 constexpr size_t kUWrapOffset = 28;
 constexpr size_t kVWrapOffset = 32;
 
-struct NamedValue {
-  const char* name;
-  int32_t value;
-};
-
 constexpr NamedValue kParameters[] = {
     {"QXGL::CM_CLAMP", 3},          {"QXGL::CM_WRAP", 1},         {"QXGL::CM_MIRROR", 2},
     {"QXGL::FM_POINT", 1},          {"QXGL::FM_BILINEAR", 2},     {"QXGL::FM_ANISOTROPIC", 3},
     {"QXGL::FM_QUINCUNX", -1},      {"QXGL::FM_GAUSSIANCUBIC", 5}, {"QXGL::MMM_OFF", 0},
     {"QXGL::MMM_NEAREST", 1},       {"QXGL::MMM_LINEAR", 2},
 };
-constexpr const char* kParameterPrefixes[] = {"QXGL::CM_", "QXGL::FM_", "QXGL::MMM_"};
 
 constexpr NamedValue kValues[] = {
     {"QXGL::STAGE_ONE", 0},        {"QXGL::STAGE_TWO", 1},      {"QXGL::STAGE_THREE", 2},
@@ -46,22 +40,6 @@ constexpr NamedValue kValues[] = {
     {"QXGL::PCCM_CLAMP", 3},       {"QXGL::PCCM_WRAP", 1},      {"QXGL::PCCM_MIRROR", 2},
     {"QXGL::PCCM_BORDER", 4},      {"QXGL::PCCM_CLAMPTOEDGE", 5},
 };
-constexpr const char* kValuePrefixes[] = {"QXGL::STAGE_", "QXGL::PCCM_"};
-
-template <size_t Names, size_t Prefixes>
-bool Lookup(const char* text, const NamedValue (&table)[Names], const char* const (&prefixes)[Prefixes],
-            int32_t* value) {
-  for (const char* prefix : prefixes) {
-    if (std::strncmp(text, prefix, std::strlen(prefix)) != 0) continue;
-    for (const NamedValue& entry : table) {
-      if (std::strcmp(text, entry.name) == 0) {
-        *value = entry.value;
-        return true;
-      }
-    }
-  }
-  return false;
-}
 
 // "shape_" and the first four characters of name.
 std::string ShapeSymbol(const char* name) { return "shape_" + std::string(name, strnlen(name, 4)); }
@@ -112,14 +90,14 @@ void ApplyStatement(TAR& tar, const ParamStatement& statement, const DynamicLoad
 
 int32_t ParseTARParameter(const char* text) {
   int32_t value = 0;
-  if (!Lookup(text, kParameters, kParameterPrefixes, &value))
+  if (!LookUpName(kParameters, text, &value))
     Print(0, "INTERNAL ERROR: Invalid TAR api function parameter '%s'\n", text);
   return value;
 }
 
 int32_t ParseTARValue(const char* text) {
   int32_t value = 0;
-  if (!Lookup(text, kValues, kValuePrefixes, &value)) Print(0, "INTERNAL ERROR: Invalid TAR value %s\n", text);
+  if (!LookUpName(kValues, text, &value)) Print(0, "INTERNAL ERROR: Invalid TAR value %s\n", text);
   return value;
 }
 
