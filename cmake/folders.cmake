@@ -45,7 +45,8 @@ gelvaro_library(anim/streams)      # the quantised rotation streams
 gelvaro_library(anim/skeleton)     # skeletons over data modules, the shared animation buffer
 gelvaro_library(anim/parts)        # animation parts and part lists, attachments, props
 gelvaro_library(anim/requests)     # animation requests, queued items and their pool, cross-fades
-gelvaro_library(anim/objects)      # the factory, least object types, the library's start and the bank type
+gelvaro_library(anim/objects)      # the factory, least object types, the library's start, bank records, event names and tracks
+gelvaro_library(anim/banks)        # the game's banks, index files, animation event handlers, the match's banks
 gelvaro_library(cmn/ai)
 gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block
 gelvaro_library(cmn/ai/state)     # state streams, the desync text, the match state records
