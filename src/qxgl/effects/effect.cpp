@@ -141,22 +141,20 @@ class DescriptionReader {
           return Refuse("state-block field offset out of range");
         break;
       case ETTStateAssignment::kVertexShader: {
-        const uint32_t length = Word();
-        const uint32_t* function = cursor.ok() ? Words(length) : nullptr;
-        if (!cursor.ok()) return Refuse("vertex shader past the end");
+        uint32_t length = 0;
+        const uint32_t* function = nullptr;
+        if (!ReadShader(length, function)) return false;
         if (length == 0) break;
-        if (!HasWord(function, length, kShaderEnd)) return Refuse("vertex shader without its end token");
         if (!HasWord(declaration, declarationLength, D3D8::D3DVSD_END))
           return Refuse("vertex shader over a declaration without its end token");
         if (building) a.object = VertexShaderObject::Create(declaration, function, length);
         break;
       }
       case ETTStateAssignment::kPixelShader: {
-        const uint32_t length = Word();
-        const uint32_t* function = cursor.ok() ? Words(length) : nullptr;
-        if (!cursor.ok()) return Refuse("pixel shader past the end");
+        uint32_t length = 0;
+        const uint32_t* function = nullptr;
+        if (!ReadShader(length, function)) return false;
         if (length == 0) break;
-        if (!HasWord(function, length, kShaderEnd)) return Refuse("pixel shader without its end token");
         a.unusable = (function[0] & 0xFFFF) > (caps.PixelShaderVersion & 0xFFFF) || adapter == kNoPixelShaderAdapter;
         if (building && !a.unusable) a.object = PixelShaderObject::Create(function);
         break;
@@ -176,6 +174,15 @@ class DescriptionReader {
       return Refuse("assignment past the end");
     }
     if (out) *out = a;
+    return true;
+  }
+
+  // A shader's length and function words, which must hold its end token.
+  bool ReadShader(uint32_t& length, const uint32_t*& function) {
+    length = Word();
+    function = cursor.ok() ? Words(length) : nullptr;
+    if (!cursor.ok()) return Refuse("shader past the end");
+    if (length && !HasWord(function, length, kShaderEnd)) return Refuse("shader without its end token");
     return true;
   }
 
