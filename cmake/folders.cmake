@@ -85,6 +85,8 @@ gelvaro_library(qxgl/math)         # irradiance sets and the matrix helpers
 gelvaro_library(qxgl/buffers)      # vertex and index buffers and shaders kept across device loss
 gelvaro_library(qxgl/state)        # device call cache, texture-stage blocks, technique set-up, state blocks, parameter text
 gelvaro_library(qxgl/textures)     # texture objects over shape entries, render and depth targets, the fallback shape
+gelvaro_library(qxgl/effects)      # effect objects with their validation and selection, the viewport matrices, view clipping
+gelvaro_library(qxgl/views)        # views: viewport clipping, projection, nesting, sphere culling
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)

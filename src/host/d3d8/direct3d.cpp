@@ -13,6 +13,13 @@ Result Device::SetPaletteEntries(uint32_t, const PaletteEntry*) { return D3DERR_
 Result Device::GetPaletteEntries(uint32_t, PaletteEntry*) { return D3DERR_INVALIDCALL; }
 Result Device::SetCurrentTexturePalette(uint32_t) { return D3DERR_INVALIDCALL; }
 Result Device::GetCurrentTexturePalette(uint32_t*) { return D3DERR_INVALIDCALL; }
+Result Device::ValidateDevice(uint32_t* passes) {
+  if (!passes) return D3DERR_INVALIDCALL;
+  const Result cooperation = TestCooperativeLevel();
+  if (cooperation != D3D_OK) return cooperation;
+  *passes = 1;
+  return D3D_OK;
+}
 
 Result Direct3D::GetAdapterIdentifier(uint32_t, uint32_t, AdapterIdentifier*) { return D3DERR_NOTAVAILABLE; }
 uint32_t Direct3D::GetAdapterModeCount(uint32_t) { return 0; }

@@ -163,6 +163,11 @@ class Device : public Unknown {
   virtual Result GetPaletteEntries(uint32_t number, PaletteEntry* entries);
   virtual Result SetCurrentTexturePalette(uint32_t number);
   virtual Result GetCurrentTexturePalette(uint32_t* number);
+
+  // Whether the device can draw with its current states in one pass: the
+  // lost state while the device is lost, else D3D_OK with one pass (the
+  // OpenGL device draws every state combination the caps offer in one pass).
+  virtual Result ValidateDevice(uint32_t* passes);
 };
 
 // The adapter questions and the device maker. The unanswered calls of this

@@ -10,6 +10,7 @@
 #include "qxgl/core/runtime_types.h"
 #include "qxgl/core/symbol_pool.h"
 #include "qxgl/device/render_method_constants.h"
+#include "qxgl/effects/viewport.h"
 #include "qxgl/state/geo_prim_state.h"
 #include "qxgl/textures/tar_constructors.h"
 
@@ -65,6 +66,7 @@ bool Device::Init() {
   if (!RegisterGeoPrimStateType()) Print(0, "QXGL::Device::Init - the state-block type could not be registered\n");
   RegisterTARTypes();
   if (!AddRenderMethodConstants()) return false;
+  if (!ViewPort::InitMatrices()) return false;
   direct3D = D3D8::Direct3DCreate8(D3D8::kSdkVersion);
   if (!direct3D) {
     Print(0, "QXGL::Device::Init - Direct3DCreate8 failed\n");
@@ -79,6 +81,7 @@ bool Device::Init() {
 
 void Device::Shutdown() {
   RemoveRenderMethodConstants();
+  ViewPort::RemoveMatrices();
   GlobalSymbolPool().Destroy();
   DestroyRuntimeTypes(ModuleObjectTypeTable());
   DestroyRuntimeTypes(RuntimeAllocTypeTable());

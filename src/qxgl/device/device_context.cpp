@@ -209,6 +209,10 @@ void DeviceContext::SetColourWriteEnable(uint32_t mask) {
     WriteState(D3DRS_COLORWRITEENABLE, colourWriteMask);
 }
 
+void DeviceContext::BindRenderTarget() {
+  if (Library().device && backBuffer) Library().device->SetRenderTarget(backBuffer, depthStencil);
+}
+
 void DeviceContext::SetSoftwareVertexProcessing(bool software) {
   LibraryState& library = Library();
   if (!library.device || library.softwareVertexProcessing == static_cast<int32_t>(software)) return;

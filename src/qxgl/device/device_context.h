@@ -45,7 +45,11 @@ class DeviceContext final : public RenderContext {
   int PumpMessages();
   // Presents the back buffer; a lost device is waited out and reset here.
   void Present();
+  // Waits out a lost device and resets it, as Present does.
+  void RecoverLostDevice() { OnLostDevice(); }
   void GetSize(float& width, float& height) const override;
+  // The back buffer with the depth-stencil surface.
+  void BindRenderTarget() override;
 
   // Settings, read at the next open or reset.
   void SetSize(float width, float height);

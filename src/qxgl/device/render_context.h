@@ -8,14 +8,27 @@
 namespace QXGL {
 
 class Device;
+class View;
 
 class RenderContext {
  public:
   enum Kind : int32_t { kWindowContext = 0, kTextureRenderContext = 1 };
 
-  virtual ~RenderContext() = default;
+  // Destroys the context's views.
+  virtual ~RenderContext();
   // Width and height in pixels.
   virtual void GetSize(float& width, float& height) const = 0;
+
+  // A new view of this context at the head of its view list.
+  View* CreateView();
+  // Unlinks and deletes the view; the current view becomes none when it was it.
+  void DestroyView(View* view);
+  View* GetCurrentView() const { return currentView; }
+  void SetCurrentView(View* view) { currentView = view; }
+  View* FirstView() const { return views; }
+  // Makes the context's colour and depth surfaces the device's render
+  // target; nothing for a context without surfaces of its own.
+  virtual void BindRenderTarget() {}
 
   Kind GetKind() const { return kind; }
   Device* GetOwner() const { return owner; }
@@ -28,6 +41,8 @@ class RenderContext {
  private:
   Kind kind;
   Device* owner;
+  View* currentView = nullptr;
+  View* views = nullptr;
 };
 
 // A context that draws into a colour texture (and a depth texture).
