@@ -1,17 +1,32 @@
-// Least season modes: league type, league file, the day's tasks and the end of conditions only; no schedule generation, other calendar actions, settings or structures yet.
+// Least season modes: no schedule generation, settings, standings-seeded playoffs or calendar actions beyond conditions, playoffs and awards yet.
 #include "cmn/leaguelogic/season_modes.h"
 
 #include <new>
 
+#include "cmn/db_/db_file_ops.h"
 #include "cmn/db_/db_league_file.h"
 #include "cmn/league/league_condition.h"
+#include "cmn/league/league_holder.h"
+#include "cmn/league/league_playoffs.h"
+#include "cmn/league/league_season_calendar.h"
+#include "cmn/league/league_structures.h"
+#include "cmn/league/records/league_awards_writer.h"
+#include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_schedule_writers.h"
+#include "cmn/league/records/league_team_structure.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
 // League file types by league type 2 to 8.
 constexpr int32_t FILE_TYPES[7] = {4, 1, 5, 3, 6, 7, 8};
-// The calendar period of the regular season's days.
+// Calendar periods the modes act on.
+constexpr int32_t PLAYOFFS_START_PERIOD = 8;
 constexpr int32_t CONDITION_PERIOD = 14;
+// Playoff rounds of the two families; past the final the round is this.
+constexpr int32_t MAIN_FIRST_ROUND = 1;
+constexpr int32_t LAST_ROUND = 4;
+constexpr int32_t SEASON_OVER = LAST_ROUND + 1;
 
 }  // namespace
 
@@ -19,8 +34,96 @@ int32_t LeagueSeason_FileType(int32_t leagueType) {
   return leagueType >= 2 && leagueType <= 8 ? FILE_TYPES[leagueType - 2] : -1;
 }
 
+LeagueSeasonMode::LeagueSeasonMode(int32_t type) : type(type) {
+  if (type == LEAGUE_TYPE_SEASON || type == LEAGUE_TYPE_FRANCHISE) {
+    layout.reset(new (std::nothrow) LeagueSeasonCommon);
+  } else {
+    layout.reset(new (std::nothrow) LeagueSeasonStructureHolder);
+    LeagueTeamStructure tree;
+    League_BuildStructureForType(0, type, &tree, nullptr);
+    if (layout) layout->SetStructure(tree);
+  }
+  if (SingleTable())
+    tablePlayoffs.reset(new (std::nothrow) LeaguePlayoffStructures(Layout() ? Layout()->Name() : nullptr));
+  else
+    mainPlayoffs.reset(new (std::nothrow) LeagueSeasonStructures);
+  if (!layout || (!tablePlayoffs && !mainPlayoffs))
+    PRINT_print(PRINT_DATABASE, "LeagueSeasonMode - no room for the layout or the playoffs\n");
+}
+
+LeagueSeasonMode::~LeagueSeasonMode() = default;
+
+const LeagueTeamStructure* LeagueSeasonMode::Layout() const { return layout ? layout->Structure() : nullptr; }
+
+void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
+  playoffRound = 0;
+  if (LeagueGameReader().CountGames() == 0) {
+    PRINT_print(PRINT_DATABASE, "LeagueSeasonMode::GenerateScheduleAndCalendar - the league has no schedule\n");
+    return;
+  }
+  if (SingleTable()) {
+    LeagueSeasonStructureHolder::BuildCalendar(currentDay);
+    return;
+  }
+  LeagueSeasonCommon::ClearPlayoffGames(currentDay);
+  LeagueGameReader games;
+  const uint16_t regularSeasonEnd = uint16_t(League_DayAfterLastGame(&games, nullptr, currentDay) - 1);
+  LeagueSeasonCommon::BuildCalendar(currentDay, regularSeasonEnd, year);
+}
+
+bool LeagueSeasonMode::InPlayoffs() const { return playoffRound >= MAIN_FIRST_ROUND && playoffRound <= LAST_ROUND; }
+
+void LeagueSeasonMode::StartPlayoffs() {
+  if (tablePlayoffs && Layout()) {
+    tablePlayoffs->StartPlayoffs(currentDay, seasonYear, *Layout());
+    playoffRound = LeaguePlayoffStructures::FIRST_ROUND;
+  } else if (mainPlayoffs) {
+    // Round 1 keeps the two-group layout's own order until standings seed it;
+    // the tournament's pools are its two groups.
+    const LeagueTeamStructure* pools = type == LEAGUE_TYPE_TOURNAMENT ? Layout() : nullptr;
+    const LeagueTeamStructure first(pools ? *pools : *mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
+    mainPlayoffs->StartPlayoffs(currentDay, first);
+    playoffRound = MAIN_FIRST_ROUND;
+  }
+}
+
+void LeagueSeasonMode::AdvancePlayoffs() {
+  if (!InPlayoffs()) return;
+  const bool finished = tablePlayoffs ? tablePlayoffs->AdvanceRound(currentDay, playoffRound)
+                                      : mainPlayoffs && mainPlayoffs->AdvanceRound(currentDay, playoffRound);
+  if (!finished) return;
+  const bool running = tablePlayoffs ? tablePlayoffs->PlayoffsRunning() : mainPlayoffs->PlayoffsRunning();
+  if (running && playoffRound < LAST_ROUND) {
+    ++playoffRound;
+    return;
+  }
+  playoffRound = SEASON_OVER;
+  LeagueSeason_WriteTeamAwards(seasonYear);
+  if (type != LEAGUE_TYPE_TWO_CONFERENCES) LeagueSeason_WritePlayerAwards(seasonYear);
+}
+
 void LeagueSeasonMode::OnCalendarEvent(int32_t periodType) {
   if (periodType == CONDITION_PERIOD) LeagueCondition_EndExpired(currentDay);
+  if (periodType == PLAYOFFS_START_PERIOD && playoffRound == 0) StartPlayoffs();
+  if (periodType == LEAGUE_PLAYOFF_PERIOD) AdvancePlayoffs();
+}
+
+bool LeagueSeasonMode::FinishLoad() {
+  if (!InPlayoffs()) return true;
+  if (tablePlayoffs) tablePlayoffs->ReadStateValues();
+  if (mainPlayoffs) {
+    // The names come from a fresh layout.
+    LeagueSeasonStructures fresh;
+    mainPlayoffs->ReadStateValues(*fresh.GetStructure(MAIN_FIRST_ROUND));
+  }
+  return true;
+}
+
+bool LeagueSeasonMode::PrepareSave() {
+  if (!InPlayoffs()) return true;
+  if (tablePlayoffs) tablePlayoffs->WriteStateValues();
+  if (mainPlayoffs) mainPlayoffs->WriteStateValues();
+  return true;
 }
 
 bool LeagueSeasonMode::IsFranchise() const { return type == 4; }

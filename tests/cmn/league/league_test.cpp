@@ -27,6 +27,8 @@ uint16_t day(int year, int month, int dayOfMonth) { return DATE_fromymd(nullptr,
 class RecordingSeason : public LeagueSeasonMode {
  public:
   RecordingSeason() : LeagueSeasonMode(LEAGUE_TYPE_SEASON) {}
+  // The tests write the calendar periods themselves.
+  void GenerateScheduleAndCalendar(int32_t, CWorkQueue*) override {}
   void OnCalendarEvent(int32_t type) override { periods.push_back(type); }
   bool SimulateGame(int32_t game) override {
     games.push_back(game);

@@ -10,8 +10,10 @@
 #include "cmn/db_/db_fixture.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_holder.h"
+#include "cmn/league/records/league_schedule_writers.h"
 #include "cmn/leaguelogic/season_modes.h"
 #include "platform/events/event_manager.h"
+#include "platform/text/date.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
@@ -79,6 +81,28 @@ class RecordsTest : public DatabaseTest {
     TdbResult result{};
     const int status = TDB_Execute(&result, "delete from " + table + "\n");
     ASSERT_TRUE(status == TDB_OK || status == TDB_NO_ROW) << table;
+  }
+
+  // The rows of a table (statement codes).
+  static int32_t CountRows(const std::string& table) {
+    TdbCursorHandle cursor;
+    TdbResult result{};
+    TDB_Execute(&result, "declare %c cursor for select * from " + table + "\n", &cursor);
+    TDB_CloseCursor(&cursor);
+    return result.rows;
+  }
+
+  // Appends a game on a day to the schedule.
+  static void ScheduleGame(uint16_t day, int32_t home, int32_t away, int32_t round = 0) {
+    int month = 0, dayOfMonth = 0;
+    DATE_toymd(day, nullptr, &month, &dayOfMonth, nullptr);
+    LeagueGameRecord game;
+    game.month = month;
+    game.day = dayOfMonth;
+    game.home = home;
+    game.away = away;
+    game.round = round;
+    ASSERT_TRUE(LeagueGameWriter().InsertGame(game));
   }
 
   std::unique_ptr<FakeLeague> league;

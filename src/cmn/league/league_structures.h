@@ -1,0 +1,36 @@
+#pragma once
+// The team layouts and default rule levels by league type: the single-table
+// leagues 6, 7 and 8 and the tournament (type 5) here, types 2 to 4 from the
+// season classes of the league logic.
+
+#include <cstdint>
+
+class CZYVValueHolder;
+class LeagueTeamStructure;
+struct LeagueTeamSelection;
+
+// Appends a team id with flag 1 while the selection (when given) holds fewer
+// than 30 teams.
+void LeagueStructure_AddToSelection(LeagueTeamSelection* selection, int32_t team);
+
+// Each builds its layout into the root (when given) and appends its team ids
+// to the selection (when given). Only the tournament uses the team count: 8
+// and 16 have fixed pools, 0 or above 16 means 16, and any other count splits
+// the positions into even ("POOL_A") and odd ("POOL_B").
+void LeagueStructure_BuildType8(int32_t teamCount, LeagueTeamStructure* root, LeagueTeamSelection* selection);
+void LeagueStructure_BuildType7(int32_t teamCount, LeagueTeamStructure* root, LeagueTeamSelection* selection);
+void LeagueStructure_BuildType6(int32_t teamCount, LeagueTeamStructure* root, LeagueTeamSelection* selection);
+void LeagueStructure_BuildTournament(int32_t teamCount, LeagueTeamStructure* root, LeagueTeamSelection* selection);
+
+// The 13 rule levels, level i at the rules reader's place for it.
+void LeagueRules_ReadDefaults(CZYVValueHolder* levels);
+void LeagueRules_SetLevel(CZYVValueHolder* levels, int level, int32_t value);
+// The defaults, then the single-table leagues' own levels.
+void LeagueRules_SetDefaultsType8(CZYVValueHolder* levels);
+void LeagueRules_SetDefaultsType7(CZYVValueHolder* levels);
+void LeagueRules_SetDefaultsType6(CZYVValueHolder* levels);
+
+// By league type 2 to 8; any other type does nothing.
+void League_BuildStructureForType(int32_t teamCount, int32_t type, LeagueTeamStructure* structure,
+                                  LeagueTeamSelection* selection);
+void League_SetDefaultRulesForType(int32_t type, CZYVValueHolder* levels);
