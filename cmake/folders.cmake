@@ -46,6 +46,7 @@ gelvaro_library(anim/skeleton)     # skeletons over data modules, the shared ani
 gelvaro_library(anim/parts)        # animation parts and part lists, attachments, props
 gelvaro_library(anim/requests)     # animation requests, queued items and their pool, cross-fades
 gelvaro_library(anim/objects)      # the factory, least object types, the library's start and the bank type
+gelvaro_library(anim/trajectory)   # trajectories and their controllers
 gelvaro_library(cmn/ai)
 gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block
 gelvaro_library(cmn/ai/state)     # state streams, the desync text, the match state records
