@@ -47,6 +47,7 @@ gelvaro_library(anim/parts)        # animation parts and part lists, attachments
 gelvaro_library(anim/requests)     # animation requests, queued items and their pool, cross-fades
 gelvaro_library(anim/objects)      # the factory, least object types, the library's start and the bank type
 gelvaro_library(anim/trajectory)   # trajectories and their controllers
+gelvaro_library(anim/player)       # player parts: feet and stick corrections, the skin cache; player requests
 gelvaro_library(cmn/ai)
 gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block
 gelvaro_library(cmn/ai/state)     # state streams, the desync text, the match state records
