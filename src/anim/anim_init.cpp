@@ -1,6 +1,4 @@
-// Least animation start: keeps what it is given; no bank or part is loaded
-// or built yet (the data set holds no animation data), so the bank
-// loads answer false.
+// Least animation start: keeps what it is given; no part is built yet.
 #include "anim/anim_init.h"
 
 namespace {
@@ -12,24 +10,8 @@ void InitZYVAnim(CClock* simulationClock, CClock* interpolatedClock) {
   setup.interpolatedClock = interpolatedClock;
 }
 
-bool LoadPlayerBanks(const char* objectFile, const char* indexFile) {
-  setup.playerBankFile = objectFile ? objectFile : "";
-  setup.playerIndexFile = indexFile ? indexFile : "";
-  return false;
-}
-
 void InitBodyPartSkeletons(int flag) { setup.bodyPartSkeletonsFlag = flag; }
 
 void InitBodyAnimParts(int count) { setup.bodyAnimParts = count; }
-
-bool LoadFacialExprBanks() {
-  setup.facialBanksAsked = true;
-  return false;
-}
-
-bool LoadHandAnimBanks() {
-  setup.handBanksAsked = true;
-  return false;
-}
 
 const AnimSetup& ANIM_setup() { return setup; }

@@ -1,5 +1,6 @@
 #include "anim/objects/animation_bank.h"
 
+#include <cstring>
 #include <new>
 
 #include "qxgl/core/library_hooks.h"
@@ -23,9 +24,93 @@ class LoaderBounds : public DataBounds {
 
 void ReleaseBank(void*) {}
 
+// The one built-in property-name entry: "FPS", id 1 (its name is matched by
+// text; the entry's name word is not an address in the library's data).
+const uint8_t kBuiltinFps[kPropertyNameBytes] = {0, 0, 0, 0, 0, 0, 6, 0, 1, 0, kFpsPropertyId, 0};
+
+// The binary search of every sorted name array: the index of name, or -1.
+template <typename NameAt>
+int32_t SearchSorted(int32_t count, const char* name, NameAt nameAt) {
+  int32_t low = 0;
+  int32_t high = count - 1;
+  while (low <= high) {
+    const int32_t middle = low + (high - low) / 2;
+    const int order = CompareNames(name, nameAt(middle));
+    if (order == 0) return middle;
+    if (order > 0) low = middle + 1;
+    else high = middle - 1;
+  }
+  return -1;
+}
+
+// The name at an address within the bounds, terminated; null otherwise.
+const char* BoundedName(const uint8_t* at, const DataBounds& bounds) {
+  const uint32_t room = bounds.BytesAt(at);
+  if (!room || !std::memchr(at, 0, room)) return nullptr;
+  return reinterpret_cast<const char*>(at);
+}
+
+// Checks a table of count names, each an address at entries + i * stride.
+bool CheckNames(const uint8_t* entries, uint32_t count, uint32_t stride, const DataBounds& bounds,
+                const char* what, const char* symbolName) {
+  const char* previous = nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* name = BoundedName(ReadPointer(entries + i * stride), bounds);
+    if (!name) {
+      QXGL::Print(0, "AnimationBank_Check - %s %u of bank %s lies outside the module or has no terminator\n", what,
+                  i, symbolName);
+      return false;
+    }
+    if (previous && CompareNames(previous, name) >= 0) {
+      QXGL::Print(0, "AnimationBank_Check - %s %u (%s) of bank %s is out of order\n", what, i, name, symbolName);
+      return false;
+    }
+    previous = name;
+  }
+  return true;
+}
+
 }  // namespace
 
 Pool* ThePool() { return pool; }
+
+int CompareNames(const char* a, const char* b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x && *x == *y) ++x, ++y;
+  return *x - *y;
+}
+
+bool AnimationBank_Check(const void* bank, const DataBounds& bounds, const char* symbolName) {
+  const char* label = symbolName ? symbolName : "";
+  const uint8_t* record = static_cast<const uint8_t*>(bank);
+  if (bounds.BytesAt(record) < kBankRecordBytes) {
+    QXGL::Print(0, "AnimationBank_Check - bank %s does not fit in its section\n", label);
+    return false;
+  }
+  const uint32_t count = Read32(record + 4);
+  const uint8_t* blocks = ReadPointer(record + 12);
+  const uint8_t* names = ReadPointer(record + 16);
+  if (count > INT32_MAX / 4 || (count && (bounds.BytesAt(blocks) / 4 < count || bounds.BytesAt(names) / 4 < count))) {
+    QXGL::Print(0, "AnimationBank_Check - the %u entries of bank %s lie outside the module\n", count, label);
+    return false;
+  }
+  if (!CheckNames(names, count, 4, bounds, "name", label)) return false;
+  const uint8_t* properties = ReadPointer(record + 8);
+  if (!properties) return true;
+  if (bounds.BytesAt(properties) < 4) {
+    QXGL::Print(0, "AnimationBank_Check - the property names of bank %s lie outside the module\n", label);
+    return false;
+  }
+  const uint32_t propertyCount = Read32(properties);
+  if (propertyCount > INT32_MAX / kPropertyNameBytes ||
+      (bounds.BytesAt(properties) - 4) / kPropertyNameBytes < propertyCount) {
+    QXGL::Print(0, "AnimationBank_Check - the %u property names of bank %s lie outside the module\n", propertyCount,
+                label);
+    return false;
+  }
+  return CheckNames(properties + 4, propertyCount, kPropertyNameBytes, bounds, "property name", label);
+}
 
 }  // namespace QXGLAnim
 
@@ -60,21 +145,99 @@ void AnimationBank_Construct(void* bank, DynamicLoader* loader, const char* symb
   using namespace QXGLAnim;
   if (!pool || !loader) return;
   const LoaderBounds bounds(loader);
-  const uint8_t* record = static_cast<const uint8_t*>(bank);
-  if (bounds.BytesAt(record) < 16) {
-    QXGL::Print(0, "AnimationBank_Construct - bank %s does not fit in its section\n", symbolName ? symbolName : "");
+  uint8_t* record = static_cast<uint8_t*>(bank);
+  if (!AnimationBank_Check(record, bounds, symbolName)) {
+    QXGL::Print(0, "AnimationBank_Construct - bank %s refused; it is left empty\n", symbolName ? symbolName : "");
+    if (bounds.BytesAt(record) >= kBankRecordBytes) {
+      std::memset(record + 4, 0, 8);
+    }
     return;
   }
   const uint32_t count = Read32(record + 4);
   const uint8_t* blocks = ReadPointer(record + 12);
-  if (count && bounds.BytesAt(blocks) / 4 < count) {
-    QXGL::Print(0, "AnimationBank_Construct - the %u blocks of bank %s lie outside the module\n", count,
-                symbolName ? symbolName : "");
-    return;
-  }
   for (uint32_t i = count; i-- > 0;) {
     void* block = const_cast<uint8_t*>(ReadPointer(blocks + 4 * i));
     if (!pool->FixUpData(block, bounds))
       QXGL::Print(0, "AnimationBank_Construct - block %u of bank %s refused\n", i, symbolName ? symbolName : "");
   }
+}
+
+int32_t AnimBank_GetCount(const void* bank) {
+  return bank ? static_cast<int32_t>(QXGLAnim::Read32(static_cast<const uint8_t*>(bank) + 4)) : 0;
+}
+
+int32_t AnimBank_FindIndex(const void* bank, const char* name) {
+  using namespace QXGLAnim;
+  if (!bank || !name) return -1;
+  const uint8_t* names = ReadPointer(static_cast<const uint8_t*>(bank) + 16);
+  return SearchSorted(AnimBank_GetCount(bank), name,
+                      [names](int32_t i) { return reinterpret_cast<const char*>(ReadPointer(names + 4 * i)); });
+}
+
+const void* AnimBank_GetData(const void* bank, int32_t index) {
+  using namespace QXGLAnim;
+  if (!bank || index < 0 || index >= AnimBank_GetCount(bank)) return nullptr;
+  return ReadPointer(ReadPointer(static_cast<const uint8_t*>(bank) + 12) + 4 * index);
+}
+
+const char* AnimBank_GetName(const void* bank, int32_t index) {
+  using namespace QXGLAnim;
+  if (!bank || index < 0 || index >= AnimBank_GetCount(bank)) return nullptr;
+  return reinterpret_cast<const char*>(ReadPointer(ReadPointer(static_cast<const uint8_t*>(bank) + 16) + 4 * index));
+}
+
+const void* AnimBank_FindData(const void* bank, const char* name) {
+  return AnimBank_GetData(bank, AnimBank_FindIndex(bank, name));
+}
+
+const void* AnimBank_GetPropertyNames(const void* bank) {
+  return bank ? QXGLAnim::ReadPointer(static_cast<const uint8_t*>(bank) + 8) : nullptr;
+}
+
+const uint8_t* PropertyNames_FindBuiltin(const char* name) {
+  using namespace QXGLAnim;
+  if (!name) return nullptr;
+  return SearchSorted(1, name, [](int32_t) { return "FPS"; }) == 0 ? kBuiltinFps : nullptr;
+}
+
+const uint8_t* PropertyNames_Find(const void* table, const char* name) {
+  using namespace QXGLAnim;
+  if (const uint8_t* builtin = PropertyNames_FindBuiltin(name)) return builtin;
+  if (!table || !name) return nullptr;
+  const uint8_t* entries = static_cast<const uint8_t*>(table) + 4;
+  const int32_t at = SearchSorted(static_cast<int32_t>(Read32(static_cast<const uint8_t*>(table))), name,
+                                  [entries](int32_t i) {
+                                    return reinterpret_cast<const char*>(ReadPointer(entries + i * kPropertyNameBytes));
+                                  });
+  return at < 0 ? nullptr : entries + at * kPropertyNameBytes;
+}
+
+bool PropertyNames_GetId(const void* table, const char* name, uint16_t* id) {
+  const uint8_t* entry = PropertyNames_Find(table, name);
+  if (!entry) return false;
+  if (id) *id = QXGLAnim::Read16(entry + 10);
+  return true;
+}
+
+const uint8_t* PropertyTable_Find(const void* table, uint16_t id) {
+  using namespace QXGLAnim;
+  if (!table) return nullptr;
+  const uint8_t* entries = static_cast<const uint8_t*>(table) + 4;
+  int32_t low = 0;
+  int32_t high = static_cast<int32_t>(Read32(static_cast<const uint8_t*>(table))) - 1;
+  while (low <= high) {
+    const int32_t middle = low + (high - low) / 2;
+    const uint16_t at = Read16(entries + middle * kPropertyBytes);
+    if (at == id) return entries + middle * kPropertyBytes;
+    if (id > at) low = middle + 1;
+    else high = middle - 1;
+  }
+  return nullptr;
+}
+
+bool PropertyTable_Get(const void* table, uint16_t id, int32_t* value) {
+  const uint8_t* entry = PropertyTable_Find(table, id);
+  if (!entry) return false;
+  if (value) *value = static_cast<int32_t>(QXGLAnim::Read32(entry + 4));
+  return true;
 }

@@ -1,9 +1,16 @@
 #pragma once
 // The animation library's start and stop: the pool, and the run-time type
 // "AnimationBank" through which the module loader prepares every bank record
-// of a module as it loads.
-//   bank record: offset 4 animation count n; offset 12 the 32-bit address of
-//   n addresses of data blocks (the rest is the banks' own).
+// of a module as it loads; and the lookups of a bank record.
+//
+// Bank record (32-bit words; addresses are 32-bit values, modules live below 4 GB):
+//   +0  not read            +4  animation count n
+//   +8  property-name table +12 n addresses of data blocks
+//   +16 n addresses of zero-terminated names, ascending by unsigned bytes
+// Property-name table: a 32-bit count, then 12-byte entries ascending by name:
+//   +0 name address, +4/+6/+8 three 16-bit words not read, +10 16-bit id.
+// Property table (inside a data block): a 32-bit count, then 8-byte entries
+//   ascending by id: 16-bit id, 16 bits not read, 32-bit value.
 
 #include <cstdint>
 
@@ -16,12 +23,52 @@ namespace QXGLAnim {
 // The library's pool, null before AnimationBank_RegisterType.
 Pool* ThePool();
 
+constexpr uint32_t kBankRecordBytes = 20;
+constexpr uint32_t kPropertyNameBytes = 12;
+constexpr uint32_t kPropertyBytes = 8;
+// The built-in property "FPS".
+constexpr uint16_t kFpsPropertyId = 1;
+
+// The order of every name search: unsigned bytes up to the first difference
+// or the terminator; below, equal to or above 0.
+int CompareNames(const char* a, const char* b);
+
+// True when the record, its tables and every name lie within the bounds, each
+// name terminated and the names strictly ascending; otherwise false with a
+// message naming what was wrong. The data blocks are the pool's to check.
+bool AnimationBank_Check(const void* bank, const DataBounds& bounds, const char* symbolName);
+
 }  // namespace QXGLAnim
 
 // Makes the pool of that many bytes and registers "AnimationBank"; false when
 // either failed (nothing kept).
 bool AnimationBank_RegisterType(int32_t poolSize);
 void AnimationBank_UnregisterType();
-// Fixes up every data block of the bank, the last first; blocks or tables
-// outside the module's sections are refused with a message.
+// Checks the record and fixes up every data block of the bank, the last
+// first. A record that fails its check is emptied (count and property-name
+// table 0), so that every lookup answers "absent"; blocks outside the
+// module's sections are refused with a message.
 void AnimationBank_Construct(void* bank, DynamicLoader* loader, const char* symbolName);
+
+// The lookups of a bank record (one the module loader has constructed).
+int32_t AnimBank_GetCount(const void* bank);
+// The index of the name, or -1.
+int32_t AnimBank_FindIndex(const void* bank, const char* name);
+// The data block or the name of index i; null outside the bank.
+const void* AnimBank_GetData(const void* bank, int32_t index);
+const char* AnimBank_GetName(const void* bank, int32_t index);
+// The data block of the name; null when absent.
+const void* AnimBank_FindData(const void* bank, const char* name);
+// The bank's property-name table, null when it has none.
+const void* AnimBank_GetPropertyNames(const void* bank);
+
+// The 12-byte entry of the name: the built-in table first, then the bank's;
+// null when absent (a null table searches the built-in one alone).
+const uint8_t* PropertyNames_Find(const void* table, const char* name);
+const uint8_t* PropertyNames_FindBuiltin(const char* name);
+// Stores the entry's id and answers true; false leaves id untouched.
+bool PropertyNames_GetId(const void* table, const char* name, uint16_t* id);
+// The 8-byte entry of the id, or null.
+const uint8_t* PropertyTable_Find(const void* table, uint16_t id);
+// Stores the entry's value and answers true; false leaves value untouched.
+bool PropertyTable_Get(const void* table, uint16_t id, int32_t* value);

@@ -6,6 +6,7 @@
 #include "anim/channels/keyframe_anim.h"
 #include "anim/channels/quantised_stream.h"
 #include "anim/channels/state_track.h"
+#include "anim/objects/event_track.h"
 #include "anim/objects/least_objects.h"
 #include "anim/pool/pool.h"
 #include "anim/streams/rotation_streams.h"
@@ -21,6 +22,7 @@ static_assert(sizeof(LeastAnim) == kRoomBytes);
 constexpr uint32_t SizeOf(uint32_t type) {
   switch (type) {
     case kKeyFrameAnim: return sizeof(KeyFrameAnim);
+    case kEventTrack: return sizeof(EventTrack);
     case kFloatTrackSet: return sizeof(FloatTrackSet);
     case kAngleTrack: return sizeof(AngleTrack);
     case kStateTrack: return sizeof(StateTrack);
@@ -70,7 +72,7 @@ bool CheckBlock(const uint8_t* block, const DataBounds& bounds) {
     case kScalarStream: return QuantisedStream::Check(block, bounds);
     case kShortQuatAnim:
     case kShortVecTrack: return CheckRoom(block, bounds);
-    case kEventTrack:
+    case kEventTrack: return EventTrack::Check(block, bounds);
     case kDeltaFrameScalar:
     case kDeltaFrameQuat:
     case kDeltaKeyScalar:
@@ -87,6 +89,7 @@ AnimObject* Pool::CreateByType(uint32_t type) {
   if (!block) return nullptr;
   switch (type) {
     case kKeyFrameAnim: return new (block) KeyFrameAnim();
+    case kEventTrack: return new (block) EventTrack();
     case kFloatTrackSet: return new (block) FloatTrackSet();
     case kAngleTrack: return new (block) AngleTrack();
     case kStateTrack: return new (block) StateTrack();

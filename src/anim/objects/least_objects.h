@@ -1,5 +1,5 @@
 #pragma once
-// Least animation objects: event tracks, the container, locomotion, delta and
+// Least animation objects: the container, locomotion, delta and
 // 16-bit key types carry only the base's fields and operations (no events
 // fired, no children, no decoding) until their own services land.
 
@@ -14,7 +14,7 @@ class LeastAnim : public AnimObject {
 
 // The types that are least objects for now.
 inline bool IsLeastType(uint32_t type) {
-  return type == kEventTrack || (type >= kTimeWrapAnim && type <= kDeltaKeyQuat) || type == kCompositeAnim ||
+  return (type >= kTimeWrapAnim && type <= kDeltaKeyQuat) || type == kCompositeAnim ||
          type == kShortQuatAnim || type == kShortVecTrack;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 
+#include "anim/banks/player_banks.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/events/game_events.h"
@@ -154,6 +155,9 @@ void DIR_ShutdownMatch() {
   if (g_GameSetup.data.saveKind == GAMESETUP_SAVED_MATCH) FEHOST_seteventarg("");
   EVDisable();
   EVShutdown();
+  UnloadHandAnimBanks();
+  UnloadFacialExprBanks();
+  UnloadPlayerBanks();
   SKEL_ReleaseAll();
   QXGLAnimationBuffer_Release();
   CNSMem::Release(2);

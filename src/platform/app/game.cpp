@@ -204,8 +204,8 @@ const InitStep kInitSteps[GAME_INIT_STEPS] = {
     {"ACTOR_Initialise", false, ACTOR_Initialise},
     {"InitBodyPartSkeletons", false, [] { InitBodyPartSkeletons(1); }},
     {"InitBodyAnimParts", false, [] { InitBodyAnimParts(kBodyAnimParts); }},
-    {"LoadFacialExprBanks", false, [] { LoadFacialExprBanks(); }},
-    {"LoadHandAnimBanks", false, [] { LoadHandAnimBanks(); }},
+    {"LoadFacialExprBanks", false, [] { LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"); }},
+    {"LoadHandAnimBanks", false, [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
     {"RMLoad", true, RMLoad},
     {"_InitLoop_Loading", false,
      [] {

@@ -214,8 +214,6 @@ TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
   EXPECT_EQ(SKEL_CachedBones(), 1);
   EXPECT_EQ(anim.simulationClock, &g_ZYVTimer.simClock);
   EXPECT_EQ(anim.interpolatedClock, &g_ZYVTimer.interpolatedClock);
-  EXPECT_EQ(anim.playerBankFile, "gamedata/anims.o");
-  EXPECT_EQ(anim.playerIndexFile, "gamedata/zyv.map");
   EXPECT_EQ(anim.bodyPartSkeletonsFlag, 1);
   EXPECT_EQ(anim.bodyAnimParts, 65);
 
