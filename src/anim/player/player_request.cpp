@@ -3,9 +3,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "anim/banks/anim_events.h"
+#include "anim/banks/player_banks.h"
 #include "anim/channels/stream_engine.h"
+#include "anim/objects/animation_bank.h"
 #include "anim/parts/anim_part.h"
 #include "anim/parts/anim_part_list.h"
+#include "anim/player/bank_bounds.h"
 #include "anim/player/player_part.h"
 #include "anim/pose/skeleton.h"
 #include "anim/skeleton/anim_buffer.h"
@@ -36,10 +40,6 @@ struct PlayerManager {
     pool.Clear();
   }
 };
-// Waiting for the bank side: no property table is read, no event handler exists yet.
-bool PropertyTable_Get(const void*, uint16_t, int32_t*) { return false; }
-void* const* ANIM_EventHandlers() { return nullptr; }
-
 PlayerManager* managerA = nullptr;
 PlayerManager* managerB = nullptr;
 
@@ -54,10 +54,14 @@ StateField Field(const CPlayerAnimItem* item, const T* member, int32_t type) {
   return {type, 3, static_cast<int32_t>(offset), static_cast<int32_t>(sizeof(T))};
 }
 
+// The player items' animations lie in the player bank's module, whenever it is loaded.
+const CurrentBankBounds playerBankBounds(ANIM_GetPlayerBank);
+
 PlayerManager* CreateManager(PlayerManager*& slot, int count, CAnimPartList* list, CClock* clock, CClock* clock2) {
   delete slot;
   slot = new PlayerManager();
   slot->pool.Create(kPlayerItemsPerManager, clock, clock2);
+  slot->pool.SetObjectSource(nullptr, &playerBankBounds);
   slot->manager.Create(count, &slot->pool, list);
   return slot;
 }
@@ -235,7 +239,7 @@ void CPlayerAnimItem::Advance() {
 
 void CPlayerAnimItem::FireEvents(float from, float to) {
   if (!eventObject) return;
-  void* const* handlers = ANIM_EventHandlers();
+  void* const* handlers = ANIM_GetEventHandlers();
   if (!handlers) return;
   if (from < to) {
     eventObject->FireEvents(from, to, handlers, nullptr);

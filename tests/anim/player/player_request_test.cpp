@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "anim/banks/anim_events.h"
 #include "anim/channels/stream_engine.h"
 #include "anim/player/player_fixture.h"
 #include "cmn/ai/state/state_stream.h"
@@ -20,7 +23,11 @@ struct Clip {
   float frames;
   float speed;
   Vector4 rotation{0.0f, 0.0f, 0.0f, 1.0f};
+  const void* properties = nullptr;
 };
+
+// The ranges an event track was asked to fire.
+std::vector<std::pair<float, float>> fired;
 
 class FakeAnim : public QXGLAnim::AnimObject {
  public:
@@ -39,6 +46,12 @@ class FakeAnim : public QXGLAnim::AnimObject {
       record[8] = record[9] = 0.0f;
       record[10] = clip->speed * time;
     }
+    return true;
+  }
+  const void* GetProperties() const override { return clip->properties; }
+  bool FireEvents(float previous, float time, void* const* handlers, void*) override {
+    EXPECT_NE(handlers, nullptr);
+    fired.emplace_back(previous, time);
     return true;
   }
 
@@ -167,6 +180,49 @@ TEST_F(PlayerRequestTest, WithoutARootTrackTheItemReportsNoMotion) {
   EXPECT_EQ(item->rootObject, nullptr);
   Step(2);
   EXPECT_EQ(item->speed, 0.0f);
+}
+
+TEST_F(PlayerRequestTest, ALoopingItemFiresTheKeysPastTheEndThenFromTheStartWhenItWraps) {
+  ANIM_EventTable_Init();
+  fired.clear();
+  const Clip body{6.0f, 0.0f};
+  const Clip none{6.0f, 0.0f};
+  const Clip events{6.0f, 0.0f};
+  animations[0] = &body;
+  animations[1] = &none;
+  animations[2] = &events;
+  request->Play(animations, 3, 0, kItemLoop, 1.0f, 0.0f, 0.0f, nullptr);
+  request->Start();
+  ASSERT_NE(static_cast<CPlayerAnimItem*>(request->head)->eventObject, nullptr);
+  Step(3);
+  Step(3);  // 6 wraps to 1 of the 5-frame loop
+  request->Advance();  // standing still: nothing
+  const std::vector<std::pair<float, float>> want = {{0.0f, 3.0f}, {3.0f, 6.0f}, {0.0f, 1.0f}};
+  EXPECT_EQ(fired, want);
+  ANIM_EventTable_Shutdown();
+}
+
+TEST_F(PlayerRequestTest, TheZyvFlagsPropertySetsOrClearsTheHeadItemsFlag) {
+  // Property tables: count, then (id, unused, value) sorted by id.
+  const uint32_t on[] = {2, 1, 30, 7, 0x3};
+  const uint32_t off[] = {1, 7, 0x2};
+  const uint32_t absent[] = {1, 1, 30};
+  struct Row {
+    const void* table;
+    uint32_t before;
+    uint32_t after;
+  };
+  ANIM_SetZyvFlagsId(7);
+  for (const Row& row : {Row{on, 0, kItemZyvFlag}, Row{off, kItemZyvFlag, 0}, Row{absent, kItemZyvFlag, kItemZyvFlag},
+                         Row{absent, 0, 0}}) {
+    Clip body{20.0f, 0.0f};
+    body.properties = row.table;
+    animations[0] = &body;
+    request->Play(animations, 1, 0, row.before, 1.0f, 0.0f, 0.0f, nullptr);
+    request->Start();
+    EXPECT_EQ(request->head->flags & kItemZyvFlag, row.after) << row.before;
+  }
+  ANIM_SetZyvFlagsId(0);
 }
 
 TEST_F(PlayerRequestTest, RequestsFindTheNeckAndHeadBones) {
