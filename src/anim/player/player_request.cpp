@@ -17,6 +17,7 @@
 #include "cmn/ai/angle.h"
 #include "cmn/ai/state/state_stream.h"
 #include "net/comm.h"
+#include "platform/events/event_dispatcher.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -241,6 +242,8 @@ void CPlayerAnimItem::FireEvents(float from, float to) {
   if (!eventObject) return;
   void* const* handlers = ANIM_GetEventHandlers();
   if (!handlers) return;
+  // The handlers learn the figure from the dispatcher's context.
+  if (request) EVSetContext(request->index, request->part);
   if (from < to) {
     eventObject->FireEvents(from, to, handlers, nullptr);
   } else if (from > to && (flags & kItemLoop)) {

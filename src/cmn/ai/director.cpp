@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 
+#include "anim/anim_init.h"
 #include "anim/banks/player_banks.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "anim/skeleton/player_skeleton.h"
@@ -153,6 +154,8 @@ void DIR_ShutdownMatch() {
   GMShutdownMENU();
   if (g_GameSetup.data.saveKind == GAMESETUP_HIGHLIGHT) SETTINGS_save(&g_Settings);
   if (g_GameSetup.data.saveKind == GAMESETUP_SAVED_MATCH) FEHOST_seteventarg("");
+  // Faces and hands take their event handlers away while the dispatcher lives.
+  ANIM_ShutdownMatch();
   EVDisable();
   EVShutdown();
   UnloadHandAnimBanks();

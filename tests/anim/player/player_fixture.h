@@ -13,7 +13,7 @@ using PlayerBone = modgen::anim::SkeletonBoneSource;
 
 enum PlayerBoneIndex {
   kOrigin, kHips, kLUpleg, kLtUpleg, kLLoleg, kLFoot, kRUpleg, kRtUpleg, kRLoleg, kRFoot,
-  kLHand, kRHand, kStickRot, kStickHeel, kNeck, kHead, kPlayerBones
+  kLHand, kRHand, kStickRot, kStickHeel, kNeck, kHead, kUpback, kPlayerBones
 };
 
 // Left foot at height 1.5, right foot at 5; hands at (0, 100, 0) and (30, 100, 0);
@@ -35,6 +35,7 @@ inline const std::vector<PlayerBone> kPlayerBonesSource = {
     {"stickHeel", "origin", "", {0, 90, 0}},
     {"neck", "origin", "", {0, 140, 0}},
     {"head", "neck", "", {0, 10, 0}},
+    {"upback", "origin", "", {0, 120, 0}},
 };
 
 class PlayerTest : public SkeletonTest {
