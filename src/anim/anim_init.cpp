@@ -18,5 +18,4 @@ void ANIM_ShutdownMatch() {
   ANIM_DestroyPlayerManagerB();
   ANIM_DestroyPlayerManagerA();
   ANIM_DestroyPlayerPartList();
-  ANIM_HeapShutdown();
 }

@@ -14,6 +14,7 @@ class CClock;
 // Starts the animation library and makes the player figures over the player
 // skeleton, with managers A and B on the simulation and interpolated clocks.
 void InitZYVAnim(CClock* simulationClock, CClock* interpolatedClock);
-// Releases what InitZYVAnim and the face and hand steps made, the faces and
-// hands first; the banks and the player skeleton are released by their own steps.
+// Releases the figures, requests, faces and hands that the start steps made,
+// the faces and hands first. The banks are unloaded afterwards, and the
+// library's pool (ANIM_HeapShutdown) goes after them.
 void ANIM_ShutdownMatch();
