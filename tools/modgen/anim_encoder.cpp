@@ -485,10 +485,32 @@ Block AxisRotStream(const StreamSource& source, const std::vector<AxisTrack>& tr
   return out.block;
 }
 
+Block EventTrack(const std::vector<EventKey>& keys) {
+  Writer out(1);
+  out.u32(static_cast<uint32_t>(keys.size()));
+  for (const EventKey& key : keys) {
+    out.block.imports.emplace_back(static_cast<uint32_t>(out.size()), key.event);
+    out.u32(0);
+    out.f32(key.time);
+    out.f32(key.value);
+    out.u32(key.extra);
+  }
+  return out.block;
+}
+
 void AddBankModule(Module* module, const std::string& section, const std::string& bankName,
-                   const std::vector<std::pair<std::string, Block>>& animations) {
+                   const std::vector<std::pair<std::string, Block>>& animations,
+                   const std::vector<PropertyName>& properties) {
+  // Names ascending by unsigned bytes, as the library's search compares them.
+  auto byBytes = [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  };
   std::vector<std::pair<std::string, Block>> sorted = animations;
-  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) { return byBytes(a.first, b.first); });
+  std::vector<PropertyName> names = properties;
+  std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return byBytes(a.name, b.name); });
   const size_t sectionIndex = module->sections.size();
   module->sections.push_back(Section{section, 1, 3, {}, {}});
   Section& data = module->sections.back();
@@ -502,7 +524,19 @@ void AddBankModule(Module* module, const std::string& section, const std::string
   auto align = [&](size_t n) {
     while (data.data.size() % n) data.data.push_back(0);
   };
-  std::vector<uint32_t> blockAt, nameAt;
+  auto imported = [&](const std::string& name) {
+    for (size_t i = 0; i < module->symbols.size(); ++i)
+      if (module->symbols[i].section < 0 && module->symbols[i].name == name) return i;
+    module->symbols.push_back(Symbol{name, "", true, -1, 0, STT_NOTYPE});
+    return module->symbols.size() - 1;
+  };
+  auto putName = [&](const std::string& name) {
+    const auto at = static_cast<uint32_t>(data.data.size());
+    data.data.insert(data.data.end(), name.begin(), name.end());
+    data.data.push_back(0);
+    return at;
+  };
+  std::vector<uint32_t> blockAt, nameAt, propertyNameAt;
   for (const auto& [name, block] : sorted) {
     align(8);
     const uint32_t at = static_cast<uint32_t>(data.data.size());
@@ -514,22 +548,31 @@ void AddBankModule(Module* module, const std::string& section, const std::string
       std::memcpy(data.data.data() + at + field, &offset, 4);
       data.relocations.push_back(Relocation{at + field, R_MIPS_32, SymbolRef{true, sectionIndex}});
     }
+    for (const auto& [field, symbol] : block.imports)
+      data.relocations.push_back(Relocation{at + field, R_MIPS_32, SymbolRef{false, imported(symbol)}});
     blockAt.push_back(at + block.start);
   }
-  for (const auto& [name, block] : sorted) {
-    nameAt.push_back(static_cast<uint32_t>(data.data.size()));
-    data.data.insert(data.data.end(), name.begin(), name.end());
-    data.data.push_back(0);
-  }
+  for (const auto& [name, block] : sorted) nameAt.push_back(putName(name));
+  for (const PropertyName& property : names) propertyNameAt.push_back(putName(property.name));
   align(4);
   const uint32_t blockTable = static_cast<uint32_t>(data.data.size());
   for (uint32_t at : blockAt) relocated(at);
   const uint32_t nameTable = static_cast<uint32_t>(data.data.size());
   for (uint32_t at : nameAt) relocated(at);
+  const uint32_t propertyTable = static_cast<uint32_t>(data.data.size());
+  if (!names.empty()) {
+    put32(static_cast<uint32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+      relocated(propertyNameAt[i]);
+      put32(0);
+      put32(static_cast<uint32_t>(names[i].id) << 16);
+    }
+  }
   const uint32_t record = static_cast<uint32_t>(data.data.size());
   put32(0);
   put32(static_cast<uint32_t>(sorted.size()));
-  put32(0);
+  if (names.empty()) put32(0);
+  else relocated(propertyTable);
   relocated(blockTable);
   relocated(nameTable);
   module->symbols.push_back(Symbol{bankName, "AnimationBank", true, static_cast<int>(sectionIndex), record, STT_OBJECT});

@@ -23,6 +23,9 @@ struct Block {
   std::vector<uint8_t> bytes;
   std::vector<uint32_t> addressFields;  // offsets of 32-bit fields holding offsets into bytes
   uint32_t start = 0;                   // offset of the type word (types 22 and 23 keep room in front)
+  // 32-bit fields the module loader fills with the value of an imported
+  // symbol (an event key's "event." name); Place leaves them as they are.
+  std::vector<std::pair<uint32_t, std::string>> imports;
 };
 
 // Copies the block to at (which must lie below 4 GB) and relocates its address fields.
@@ -72,9 +75,28 @@ struct AxisTrack {
 };
 Block AxisRotStream(const StreamSource& source, const std::vector<AxisTrack>& tracks);
 
+// An event track's key: the event's full name ("event.SFX"), the time in
+// frames and the handler's two words (the first a float value).
+struct EventKey {
+  std::string event;
+  float time = 0;
+  float value = 0;
+  uint32_t extra = 0;
+};
+// Keys in the order given (ascending by time); each key's id field imports its event name.
+Block EventTrack(const std::vector<EventKey>& keys);
+
+// An entry of a bank's property-name table.
+struct PropertyName {
+  std::string name;
+  uint16_t id = 0;
+};
+
 // Adds a section holding the blocks and an "AnimationBank" record named
-// bankName (animation names sorted with their blocks) to the module.
+// bankName (animation names sorted with their blocks, and the property names
+// sorted, none giving a null table) to the module.
 void AddBankModule(Module* module, const std::string& section, const std::string& bankName,
-                   const std::vector<std::pair<std::string, Block>>& animations);
+                   const std::vector<std::pair<std::string, Block>>& animations,
+                   const std::vector<PropertyName>& properties = {});
 
 }  // namespace modgen::anim

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "anim/pose/skeleton.h"
+#include "modgen/statement_text.h"
 
 namespace modgen::anim {
 namespace {
@@ -78,39 +79,29 @@ bool AddSkeletonModule(Module* module, const std::string& section, const std::st
 
 bool ParseSkeletonText(std::string_view text, const std::string& source, std::string* name,
                        std::vector<SkeletonBoneSource>* bones, std::string* error) {
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  int number = 0;
+  StatementText lines(text, source, error);
+  std::string keyword;
+  std::istringstream words;
   name->clear();
   bones->clear();
-  auto fail = [&](const std::string& message) {
-    *error = source + ":" + std::to_string(number) + ": " + message;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    std::string keyword;
-    if (!(words >> keyword)) continue;
+  while (lines.Next(&keyword, &words)) {
     if (keyword == "skeleton") {
-      if (!name->empty() || !(words >> *name)) return fail("one skeleton name, before the bones");
+      if (!name->empty() || !(words >> *name)) return lines.Fail("one skeleton name, before the bones");
     } else if (keyword == "bone") {
-      if (name->empty()) return fail("a bone before the skeleton's name");
+      if (name->empty()) return lines.Fail("a bone before the skeleton's name");
       SkeletonBoneSource bone;
       if (!(words >> bone.name >> bone.parent >> bone.mirror >> bone.translation[0] >> bone.translation[1] >>
             bone.translation[2]))
-        return fail("expected: bone NAME PARENT MIRROR X Y Z");
+        return lines.Fail("expected: bone NAME PARENT MIRROR X Y Z");
       if (bone.parent == "-") bone.parent.clear();
       if (bone.mirror == "-") bone.mirror.clear();
       bones->push_back(std::move(bone));
     } else {
-      return fail("unknown statement " + keyword);
+      return lines.Fail("unknown statement " + keyword);
     }
-    std::string extra;
-    if (words >> extra) return fail("unexpected " + extra);
+    if (!lines.End(words)) return false;
   }
-  if (name->empty()) return fail("no skeleton");
+  if (name->empty()) return lines.Fail("no skeleton");
   return true;
 }
 

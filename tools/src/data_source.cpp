@@ -6,6 +6,7 @@
 
 #include "archive_tool.h"
 #include "font_tool.h"
+#include "modgen/bank_source.h"
 #include "modgen/skeleton_encoder.h"
 #include "picture_tool.h"
 
@@ -14,6 +15,8 @@ namespace tools {
 namespace {
 
 constexpr const char* kSkeletonSource = ".skeleton.txt";
+constexpr const char* kBankSource = ".bank.txt";
+constexpr const char* kIndexSource = ".map.txt";
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -25,20 +28,45 @@ bool buildSkeleton(const std::filesystem::path& path, std::vector<uint8_t>* byte
   return readFile(path, &text, error) && modgen::anim::BuildSkeletonModule(text, path.string(), bytes, error);
 }
 
+// An animation bank text becomes the data module NAME.o; the skeleton it
+// names is a plain file name in the bank text's own folder.
+bool buildBank(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  const auto readSkeleton = [&path](const std::string& file, std::string* out, std::string* readError) {
+    if (file.empty() || file.find_first_of("/\\") != std::string::npos || file == "." || file == "..") {
+      *readError = "not a file name of the bank's folder";
+      return false;
+    }
+    return readFile(path.parent_path() / file, out, readError);
+  };
+  return readFile(path, &text, error) && modgen::anim::BuildBankModule(text, path.string(), readSkeleton, bytes, error);
+}
+
+bool buildIndex(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  return readFile(path, &text, error) && modgen::anim::BuildIndexFile(text, path.string(), bytes, error);
+}
+
 }  // namespace
 
 bool isBuiltSource(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
-  return endsWith(name, ".fsh.txt") || endsWith(name, ".ffn.txt") || endsWith(name, kSkeletonSource);
+  return endsWith(name, ".fsh.txt") || endsWith(name, ".ffn.txt") || endsWith(name, kSkeletonSource) ||
+         endsWith(name, kBankSource) || endsWith(name, kIndexSource);
 }
 
 bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder) {
-  const bool skeleton = endsWith(path.filename().string(), kSkeletonSource);
+  const std::string file = path.filename().string();
+  const bool skeleton = endsWith(file, kSkeletonSource);
+  const bool bank = endsWith(file, kBankSource);
   const std::string name = path.stem().stem().string();
-  const std::string output = skeleton ? name + ".o" : path.stem().string();  // NAME.o, NAME.fsh or NAME.ffn
+  // NAME.o, or NAME.fsh, NAME.ffn, NAME.map
+  const std::string output = skeleton || bank ? name + ".o" : path.stem().string();
   std::vector<uint8_t> bytes;
   std::string error;
   const bool built = skeleton                  ? buildSkeleton(path, &bytes, &error)
+                     : bank                     ? buildBank(path, &bytes, &error)
+                     : endsWith(file, kIndexSource) ? buildIndex(path, &bytes, &error)
                      : endsWith(output, ".fsh") ? buildShapeFile({{name, path}}, ShapeOptions{}, &bytes, error)
                                                 : buildFont(path, false, &bytes, error);
   if (!built || !writeFile(targetFolder / output, bytes, &error)) {

@@ -3,7 +3,9 @@
 // picture "NAME.fsh.txt" becomes the shape file "NAME.fsh" with one entry
 // named NAME; a font description "NAME.ffn.txt" becomes the font "NAME.ffn";
 // a skeleton description "NAME.skeleton.txt" (modgen's skeleton text) becomes
-// the data module "NAME.o".
+// the data module "NAME.o"; an animation bank "NAME.bank.txt" (modgen's bank
+// text, naming a skeleton text of its own folder) the module "NAME.o"; an
+// index text "NAME.map.txt" the index file "NAME.map".
 
 #include <filesystem>
 

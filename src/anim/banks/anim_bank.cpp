@@ -216,9 +216,12 @@ void CAnimBank::ScanModule() {
     return;
   }
   if (slotCount < records) Resize(records);
+  const QXGLAnim::ModuleBounds bounds(module);
   for (int32_t cursor = 0; module->FindSymbol("AnimationBank", &cursor, &symbol);) {
     addingName = symbol.name;
-    Add(symbol.address, cursor);
+    // The record is checked here too: the library's run-time type may not be registered.
+    if (QXGLAnim::AnimationBank_Check(symbol.address, bounds, symbol.name)) Add(symbol.address, cursor);
+    else PRINT_alert("CAnimBank::ScanModule - bank %s refused\n", symbol.name);
   }
   addingName = nullptr;
 }

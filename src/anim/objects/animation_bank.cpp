@@ -13,15 +13,6 @@ namespace {
 Pool* pool = nullptr;
 void* reservedByte = nullptr;
 
-class LoaderBounds : public DataBounds {
- public:
-  explicit LoaderBounds(const DynamicLoader* loader) : loader(loader) {}
-  uint32_t BytesAt(const void* address) const override { return loader->BytesAt(address); }
-
- private:
-  const DynamicLoader* loader;
-};
-
 void ReleaseBank(void*) {}
 
 // The one built-in property-name entry: "FPS", id 1 (its name is matched by
@@ -73,6 +64,8 @@ bool CheckNames(const uint8_t* entries, uint32_t count, uint32_t stride, const D
 }  // namespace
 
 Pool* ThePool() { return pool; }
+
+uint32_t ModuleBounds::BytesAt(const void* address) const { return loader ? loader->BytesAt(address) : 0; }
 
 int CompareNames(const char* a, const char* b) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);
@@ -144,7 +137,7 @@ void AnimationBank_UnregisterType() {
 void AnimationBank_Construct(void* bank, DynamicLoader* loader, const char* symbolName) {
   using namespace QXGLAnim;
   if (!pool || !loader) return;
-  const LoaderBounds bounds(loader);
+  const ModuleBounds bounds(loader);
   uint8_t* record = static_cast<uint8_t*>(bank);
   if (!AnimationBank_Check(record, bounds, symbolName)) {
     QXGL::Print(0, "AnimationBank_Construct - bank %s refused; it is left empty\n", symbolName ? symbolName : "");

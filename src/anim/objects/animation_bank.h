@@ -29,6 +29,16 @@ constexpr uint32_t kPropertyBytes = 8;
 // The built-in property "FPS".
 constexpr uint16_t kFpsPropertyId = 1;
 
+// What a checker may read of a loaded module: its data sections.
+class ModuleBounds : public DataBounds {
+ public:
+  explicit ModuleBounds(const DynamicLoader* loader) : loader(loader) {}
+  uint32_t BytesAt(const void* address) const override;
+
+ private:
+  const DynamicLoader* loader;
+};
+
 // The order of every name search: unsigned bytes up to the first difference
 // or the terminator; below, equal to or above 0.
 int CompareNames(const char* a, const char* b);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "anim/objects/animation_bank.h"
 #include "anim/pose/skeleton.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "platform/memory/heap.h"
@@ -11,16 +12,6 @@
 #include "qxgl/loader/dynamic_loader.h"
 
 namespace {
-
-// What the record checker may read: the loaded module's data sections.
-class ModuleBounds : public QXGLAnim::DataBounds {
- public:
-  explicit ModuleBounds(const DynamicLoader* loader) : loader(loader) {}
-  uint32_t BytesAt(const void* address) const override { return loader->BytesAt(address); }
-
- private:
-  const DynamicLoader* loader;
-};
 
 void DestroyModule(DynamicLoader* module) {
   module->~DynamicLoader();
@@ -66,7 +57,7 @@ void CSkeleton::BindSkeletonSymbol() {
     return;
   }
   skeletonName = symbol.name;
-  if (!QXGLAnim::Skeleton::Check(symbol.address, ModuleBounds(module))) {
+  if (!QXGLAnim::Skeleton::Check(symbol.address, QXGLAnim::ModuleBounds(module))) {
     QXGL::Print(0, "CSkeleton::BindSkeletonSymbol - skeleton %s is not sound; left unbound\n", symbol.name);
     record = nullptr;
     bound = 0;

@@ -1,0 +1,183 @@
+#include "anim/banks/player_banks.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "anim/banks/anim_bank.h"
+#include "anim/banks/anim_events.h"
+#include "anim/objects/animation_bank.h"
+#include "anim/objects/event_track.h"
+#include "file_fixture.h"
+#include "fuzz_seed.h"
+#include "modgen/bank_source.h"
+#include "platform/events/event_dispatcher.h"
+#include "qxgl/loader/dynamic_loader.h"
+
+namespace {
+
+std::string DataText(const std::string& name) {
+  std::ifstream source(GELVARO_DATA_DIR "/gamedata/" + name);
+  return std::string((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+}
+
+// The data set's banks and indexes, built as mkdata builds them, in the scratch game folder.
+void WriteDataSetBanks(const std::filesystem::path& gameFolder) {
+  const auto readSkeleton = [](const std::string& file, std::string* text, std::string* error) {
+    *text = DataText(file);
+    *error = "empty";
+    return !text->empty();
+  };
+  std::filesystem::create_directories(gameFolder / "gamedata");
+  for (const char* name : {"anims", "faceexpr", "handanim"}) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    const std::string text = DataText(std::string(name) + ".bank.txt");
+    ASSERT_FALSE(text.empty()) << name;
+    ASSERT_TRUE(modgen::anim::BuildBankModule(text, name, readSkeleton, &bytes, &error)) << error;
+    writeFile(gameFolder / "gamedata" / (std::string(name) + ".o"), bytes);
+  }
+  for (const char* name : {"zyv", "faceexpr", "handanim"}) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(modgen::anim::BuildIndexFile(DataText(std::string(name) + ".map.txt"), name, &bytes, &error)) << error;
+    writeFile(gameFolder / "gamedata" / (std::string(name) + ".map"), bytes);
+  }
+}
+
+class PlayerBanksTest : public FileSystemTest {
+ protected:
+  void SetUp() override {
+    FileSystemTest::SetUp();
+    ASSERT_TRUE(AnimationBank_RegisterType(400000));
+    WriteDataSetBanks(home.root / "game");
+  }
+  void TearDown() override {
+    UnloadHandAnimBanks();
+    UnloadFacialExprBanks();
+    UnloadPlayerBanks();
+    ANIM_EventTable_Shutdown();
+    AnimationBank_UnregisterType();
+    FileSystemTest::TearDown();
+  }
+  // Every block makes an object of the library; key frames pose a figure of bones bones.
+  static void ExpectPlayable(CAnimBank* bank, const void* block, int bones) {
+    ASSERT_NE(block, nullptr);
+    const QXGLAnim::ModuleBounds bounds(bank->Module());
+    QXGLAnim::Pool& pool = *QXGLAnim::ThePool();
+    QXGLAnim::AnimObject* object = pool.CreateFromData(block, &bounds);
+    ASSERT_NE(object, nullptr);
+    if (object->Type() == QXGLAnim::kKeyFrameAnim) {
+      std::vector<float> pose(static_cast<size_t>(bones) * 12, 0.0f);
+      EXPECT_TRUE(object->Sample(1.5f, {pose.data(), bones}, nullptr));
+    } else {
+      EXPECT_EQ(object->Type(), QXGLAnim::kEventTrack);
+    }
+    pool.DestroyObject(object);
+  }
+};
+
+TEST_F(PlayerBanksTest, TheDataSetsBanksResolveEveryEntryWithTheirVariants) {
+  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  ASSERT_TRUE(LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"));
+  ASSERT_TRUE(LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"));
+  EXPECT_EQ(ANIM_GetPlayerFlagsId(), 2);
+  CAnimBank* player = ANIM_GetPlayerBank();
+  ASSERT_EQ(player->ResolvedCount(), kPlayerIndexEntries);
+  int moves = 0;
+  std::set<const void*> seen;
+  for (int32_t i = 0; i < kPlayerIndexEntries; ++i) {
+    const void* const* triple = ANIM_GetBoneOffset(i);
+    ASSERT_NE(triple, nullptr) << i;
+    EXPECT_EQ(ANIM_GetPlayerAnim(i), triple[0]);
+    for (int v = 0; v < 3; ++v) EXPECT_NE(triple[v], nullptr) << i << " " << v;
+    if (triple[1] != triple[0]) {
+      // A move: body, root motion and events are three animations.
+      ++moves;
+      EXPECT_NE(triple[2], triple[1]) << i;
+      EXPECT_EQ(QXGLAnim::Read16(static_cast<const uint8_t*>(triple[2])), QXGLAnim::kEventTrack) << i;
+    }
+    for (int v = 0; v < 3; ++v)
+      if (seen.insert(triple[v]).second) ExpectPlayable(player, triple[v], 24);
+  }
+  EXPECT_EQ(moves, 7);  // skate, glide, shot, pass, check, goalie stance and save
+  EXPECT_EQ(ANIM_GetPlayerAnim(kPlayerIndexEntries), nullptr);
+  EXPECT_EQ(ANIM_GetBoneOffset(-1), nullptr);
+  for (int32_t i = 0; i < kFaceExprIndexEntries; ++i) {
+    ASSERT_NE(ANIM_GetFaceExprAnim(i), nullptr);
+    ExpectPlayable(ANIM_GetFaceExprBank(), *ANIM_GetFaceExprAnim(i), 3);
+  }
+  for (int32_t i = 0; i < kHandAnimIndexEntries; ++i) {
+    ASSERT_NE(ANIM_GetHandAnim(i), nullptr);
+    ExpectPlayable(ANIM_GetHandAnimBank(), *ANIM_GetHandAnim(i), 5);
+  }
+  EXPECT_EQ(ANIM_GetFaceExprAnim(kFaceExprIndexEntries), nullptr);
+  EXPECT_EQ(ANIM_GetHandAnim(kHandAnimIndexEntries), nullptr);
+}
+
+std::vector<std::pair<EVArg, EVArg>>* aiEvents = nullptr;
+void CatchAi(EVArg, EVArg, EVArg c, EVArg d) { aiEvents->push_back({c, d}); }
+
+TEST_F(PlayerBanksTest, TheShotsReleaseKeySendsItsAiEvent) {
+  std::vector<std::pair<EVArg, EVArg>> received;
+  aiEvents = &received;
+  EVInit();
+  EVAddHandler(6, CatchAi);
+  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  const void* const* shot = ANIM_GetBoneOffset(2);
+  ASSERT_NE(shot, nullptr);
+  QXGLAnim::EventTrack track;
+  track.SetData(static_cast<const uint8_t*>(shot[2]));
+  track.FireEvents(0, 23, ANIM_GetEventHandlers(), nullptr);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], (std::pair<EVArg, EVArg>{1, 3}));
+  EVShutdown();
+  aiEvents = nullptr;
+}
+
+TEST_F(PlayerBanksTest, MissingOrShortFilesAreAnErrorAndTheBankAnswersNone) {
+  EXPECT_FALSE(LoadPlayerBanks("gamedata/none.o", "gamedata/zyv.map"));
+  EXPECT_EQ(ANIM_GetPlayerAnim(0), nullptr);
+  EXPECT_EQ(ANIM_GetPlayerFlagsId(), 0);
+  EXPECT_FALSE(LoadPlayerBanks("gamedata/anims.o", "gamedata/none.map"));
+  EXPECT_EQ(ANIM_GetPlayerAnim(0), nullptr);
+  // The face index (13 entries) read as the player index (647) is too short.
+  EXPECT_FALSE(LoadPlayerBanks("gamedata/anims.o", "gamedata/faceexpr.map"));
+  EXPECT_EQ(ANIM_GetBoneOffset(0), nullptr);
+  // Without an index the bank loads and resolves nothing.
+  EXPECT_TRUE(LoadHandAnimBanks("gamedata/handanim.o", nullptr));
+  EXPECT_EQ(ANIM_GetHandAnim(0), nullptr);
+  UnloadHandAnimBanks();
+  EXPECT_EQ(ANIM_GetHandAnimBank(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The bank fuzz target's input: a 16-bit index length, the index, the module.
+std::vector<uint8_t> BankFuzzInput(const std::filesystem::path& index, const std::filesystem::path& module) {
+  std::vector<uint8_t> input(2);
+  for (const auto& path : {index, module}) {
+    std::ifstream in(path, std::ios::binary);
+    input.insert(input.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (input.size() > 2 && path == index) {
+      input[0] = static_cast<uint8_t>(input.size() - 2);
+      input[1] = static_cast<uint8_t>((input.size() - 2) >> 8);
+    }
+  }
+  return input;
+}
+
+// The bank fuzz target starts from the data set's face and hand banks with their indexes.
+TEST_F(PlayerBanksTest, FuzzSeedsAreTheDataSetsBanks) {
+  const std::filesystem::path folder = home.root / "game" / "gamedata";
+  ExpectFuzzSeed("anim_bank", "faceexpr", BankFuzzInput(folder / "faceexpr.map", folder / "faceexpr.o"));
+  ExpectFuzzSeed("anim_bank", "handanim", BankFuzzInput(folder / "handanim.map", folder / "handanim.o"));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "modgen/bank_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "anim/channels/keyframe_anim.h"
+#include "anim/objects/animation_bank.h"
+#include "qxgl/loader/dynamic_loader.h"
+
+namespace {
+
+using modgen::anim::BuildBankModule;
+using modgen::anim::BuildIndexFile;
+
+bool NoSkeleton(const std::string&, std::string*, std::string* error) {
+  *error = "no skeletons here";
+  return false;
+}
+
+bool TwoBoneSkeleton(const std::string& file, std::string* text, std::string*) {
+  *text = "skeleton fig\nbone root - - 0 0 0\nbone arm root - 1 0 0\n";
+  return file == "fig.txt";
+}
+
+TEST(BankTextTest, CurvesBecomeKeyFramesAndKeysAnEventTrack) {
+  const char* text =
+      "bank moves  # the record\nskeleton fig.txt\nproperty zyvflags 2\n"
+      "anim wave 5\ncurve arm rz sine 90 4 0 10\ncurve arm tx ramp 0 8\ncurve root ty const 3\n"
+      "events wave_e\nkey 1 AI 65539\nkey 3 SFX 2\n";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildBankModule(text, "m", TwoBoneSkeleton, &bytes, &error)) << error;
+  DynamicLoader loader(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                       [](const char* name, bool& found) -> void* {
+                         found = std::strncmp(name, "event.", 6) == 0;
+                         return reinterpret_cast<void*>(std::strlen(name));
+                       });
+  ASSERT_EQ(loader.GetStatus(), DynamicLoader::Status::kLoaded);
+  void* bank = nullptr;
+  ASSERT_TRUE(loader.GetAddr("AnimationBank", "moves", &bank));
+  ASSERT_EQ(AnimBank_GetCount(bank), 2);
+  uint16_t id = 0;
+  EXPECT_TRUE(PropertyNames_GetId(AnimBank_GetPropertyNames(bank), "zyvflags", &id));
+  EXPECT_EQ(id, 2);
+  // Key frames: bone 0 a translation, bone 1 Euler angles then a translation; frame f at 4 floats a bone.
+  const auto* wave = static_cast<const uint8_t*>(AnimBank_FindData(bank, "wave"));
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(QXGLAnim::Read16(wave), QXGLAnim::kKeyFrameAnim);
+  EXPECT_EQ(QXGLAnim::Read32(wave + 8), 9u);  // floats a frame
+  EXPECT_EQ(QXGLAnim::Read32(wave + 12), 5u);
+  const uint32_t sectionWords = QXGLAnim::Read32(wave + 4);
+  const uint8_t* frames = wave + 16 + 8 * sectionWords;
+  const float expected[2][9] = {{0, 3, 0, 0, 0, 10, 0, 0, 0}, {0, 3, 0, 0, 0, 100, 2, 0, 0}};
+  for (int f = 0; f < 2; ++f)
+    for (int v = 0; v < 9; ++v) EXPECT_NEAR(QXGLAnim::ReadFloat(frames + 4 * (9 * f + v)), expected[f][v], 1e-4) << f << v;
+  // Event keys: the id field holds the imported name's value (its length here).
+  const auto* events = static_cast<const uint8_t*>(AnimBank_FindData(bank, "wave_e"));
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(QXGLAnim::Read16(events), QXGLAnim::kEventTrack);
+  EXPECT_EQ(QXGLAnim::Read32(events + 4), 2u);
+  EXPECT_EQ(QXGLAnim::Read32(events + 8), std::strlen("event.AI"));
+  EXPECT_EQ(QXGLAnim::ReadFloat(events + 12), 1.0f);
+  EXPECT_EQ(QXGLAnim::ReadFloat(events + 16), 65539.0f);
+  EXPECT_EQ(QXGLAnim::Read32(events + 24), std::strlen("event.SFX"));
+}
+
+TEST(BankTextTest, FaultsNameTheSourceAndLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } rows[] = {
+      {"anim a 3\n", "f:1: anim before the bank's name"},
+      {"bank b\nbones 2\ncurve 0 rx const 1\n", "f:3: a curve outside an animation"},
+      {"bank b\nbones 2\nanim a 3\ncurve 2 rx const 1\n", "f:4: no bone 2"},
+      {"bank b\nbones 2\nanim a 3\ncurve 1 qx const 1\n", "f:4: unknown channel qx"},
+      {"bank b\nbones 2\nanim a 3\ncurve 1 rx sine 1 0 0 0\n", "f:4: expected: sine AMPLITUDE PERIOD PHASE OFFSET (period above 0)"},
+      {"bank b\nbones 2\nanim a 3\ncurve 1 rx const 1\ncurve 1 rx const 2\n", "f:5: channel rx of bone 1 has a curve already"},
+      {"bank b\nbones 2\nanim a 0\n", "f:3: expected: anim NAME FRAMES (1 to 10000)"},
+      {"bank b\nbones 2\nanim a 3\nanim a 3\n", "f:4: animation a listed twice"},
+      {"bank b\nevents e\nkey 5 AI 1\nkey 4 AI 1\n", "f:4: keys must ascend by time"},
+      {"bank b\nkey 5 AI 1\n", "f:2: a key outside an event track"},
+      {"bank b\nskeleton x.txt\n", "f:2: skeleton x.txt: no skeletons here"},
+      {"bank b\nbones 300\n", "f:2: expected once: bones N (1 to 256)"},
+      {"bank b\nproperty p 70000\n", "f:2: expected: property NAME ID"},
+      {"# nothing\n", "f:1: no bank"},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(BuildBankModule(row.text, "f", NoSkeleton, &bytes, &error)) << row.text;
+    EXPECT_EQ(error, row.message) << row.text;
+  }
+}
+
+TEST(IndexTextTest, EntriesAreNamedOrFilledAndTwentyFourBytesEach) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildIndexFile("entries 4\nentry 2 skate_r\nentry 0 abcdefghijklmnopqrstuvwx\nfill idle\n", "i", &bytes,
+                             &error))
+      << error;
+  ASSERT_EQ(bytes.size(), 96u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[0]), 24), "abcdefghijklmnopqrstuvwx");
+  EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[24]), "idle");
+  EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[48]), "skate_r");
+  EXPECT_EQ(bytes[48 + 23], 0);
+  const struct {
+    const char* text;
+    const char* message;
+  } rows[] = {
+      {"entry 0 a\n", "i:1: entry before the number of entries"},
+      {"entries 2\nentry 2 a\n", "i:2: expected: entry I NAME, I below the count"},
+      {"entries 2\nentry 0 abcdefghijklmnopqrstuvwxy\n", "i:2: name abcdefghijklmnopqrstuvwxy is longer than 24 characters"},
+      {"entries 2\nentry 0 a\nentry 0 b\n", "i:3: entry 0 named twice"},
+      {"entries 99999999\n", "i:1: expected once, first: entries N (0 to 65536)"},
+      {"", "i:0: no entries"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_FALSE(BuildIndexFile(row.text, "i", &bytes, &error)) << row.text;
+    EXPECT_EQ(error, row.message) << row.text;
+  }
+}
+
+}  // namespace

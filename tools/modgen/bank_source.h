@@ -1,0 +1,47 @@
+#pragma once
+// Animation banks and their index files from text, one statement a line,
+// '#' starting a comment. A bank text:
+//
+//   bank NAME                     the "AnimationBank" record's name (once, first)
+//   skeleton FILE                 the skeleton text whose bone names curves use
+//   bones N                       or: a figure of N bones named by number
+//   property NAME ID              an entry of the property-name table
+//   anim NAME FRAMES              a key-frame animation of FRAMES frames (0 .. FRAMES-1)
+//   curve BONE CHANNEL FORM ...   a curve of the animation above; CHANNEL is
+//                                 rx ry rz (Euler degrees) or tx ty tz; FORM:
+//                                   const V
+//                                   sine AMPLITUDE PERIOD PHASE OFFSET   (period and phase in frames)
+//                                   ramp FROM TO                         (linear over the frames)
+//   events NAME                   an event track
+//   key TIME EVENT VALUE          a key of the track above: EVENT without the
+//                                 "event." prefix, VALUE the float its handler reads
+//
+// A bone with rotation curves is written as Euler angles, one with
+// translation curves as a translation; channels without a curve hold 0.
+//
+// An index text:
+//
+//   entries N                     the number of 24-byte entries (once, first)
+//   entry I NAME                  entry I holds NAME (24 characters at most)
+//   fill NAME                     every entry not named holds NAME
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modgen::anim {
+
+// Reads the text of a skeleton file the bank names; false with a message.
+using SkeletonReader = std::function<bool(const std::string& file, std::string* text, std::string* error)>;
+
+// The whole module file of a bank text (its section ".data"); false with a
+// message naming the source and line.
+bool BuildBankModule(std::string_view text, const std::string& source, const SkeletonReader& readSkeleton,
+                     std::vector<uint8_t>* bytes, std::string* error);
+// The index file of an index text.
+bool BuildIndexFile(std::string_view text, const std::string& source, std::vector<uint8_t>* bytes,
+                    std::string* error);
+
+}  // namespace modgen::anim

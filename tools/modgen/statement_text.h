@@ -1,0 +1,45 @@
+#pragma once
+// The line reader of modgen's texts: one statement a line, '#' starting a
+// comment, blank lines skipped; faults name the source and line.
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace modgen {
+
+class StatementText {
+ public:
+  StatementText(std::string_view text, const std::string& source, std::string* error)
+      : lines(std::string(text)), source(source), error(error) {}
+
+  // The next statement's keyword, its other words left in words; false at the end.
+  bool Next(std::string* keyword, std::istringstream* words) {
+    std::string line;
+    while (std::getline(lines, line)) {
+      ++number;
+      words->clear();
+      words->str(line.substr(0, line.find('#')));
+      if (*words >> *keyword) return true;
+    }
+    return false;
+  }
+  // False, with "source:line: message" as the error.
+  bool Fail(const std::string& message) {
+    *error = source + ":" + std::to_string(number) + ": " + message;
+    return false;
+  }
+  // True when the statement has no words left; otherwise a fault.
+  bool End(std::istringstream& words) {
+    std::string extra;
+    return !(words >> extra) || Fail("unexpected " + extra);
+  }
+
+ private:
+  std::istringstream lines;
+  const std::string& source;
+  std::string* error;
+  int number = 0;
+};
+
+}  // namespace modgen
