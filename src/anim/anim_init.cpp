@@ -1,17 +1,21 @@
-// Least animation start: keeps what it is given; no part is built yet.
 #include "anim/anim_init.h"
 
-namespace {
-AnimSetup setup = {};
-}  // namespace
+#include "anim/player/player_part.h"
+#include "anim/player/player_request.h"
+#include "anim/skeleton/anim_buffer.h"
+#include "platform/runtime/print.h"
 
 void InitZYVAnim(CClock* simulationClock, CClock* interpolatedClock) {
-  setup.simulationClock = simulationClock;
-  setup.interpolatedClock = interpolatedClock;
+  if (!ANIM_HeapInit()) PRINT_print(PRINT_GENERAL, "InitZYVAnim - the animation library did not start\n");
+  CPlayerAnimPartList* list = ANIM_CreatePlayerPartList(SKEL_PlayerSkeleton(), kPlayerFigures);
+  ANIM_CreatePlayerManagerA(kManagerARequests, list, simulationClock, interpolatedClock);
+  ANIM_CreatePlayerManagerB(kManagerBRequests, list, simulationClock, interpolatedClock);
 }
 
-void InitBodyPartSkeletons(int flag) { setup.bodyPartSkeletonsFlag = flag; }
-
-void InitBodyAnimParts(int count) { setup.bodyAnimParts = count; }
-
-const AnimSetup& ANIM_setup() { return setup; }
+void ANIM_ShutdownMatch() {
+  ANIM_DestroyBodyAnimParts();
+  ANIM_FreeBodyPartSkeletons();
+  ANIM_DestroyPlayerManagerB();
+  ANIM_DestroyPlayerManagerA();
+  ANIM_DestroyPlayerPartList();
+}

@@ -1,25 +1,20 @@
 #pragma once
-// The animation library's start for a match: skeletons, clocks and the
-// animation banks of the players' bodies, faces and hands.
-
-#include <string>
+// The animation library's start and stop for a match: the library's pool,
+// the player figures with their trajectories and request managers, the
+// faces and hands, and the animation banks of the players' bodies, faces
+// and hands.
 
 #include "anim/banks/player_banks.h"
+#include "anim/player/body_parts.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "anim/skeleton/skeleton.h"
 
 class CClock;
 
-// Starts the animation library on the simulation clock and the interpolated clock.
+// Starts the animation library and makes the player figures over the player
+// skeleton, with managers A and B on the simulation and interpolated clocks.
 void InitZYVAnim(CClock* simulationClock, CClock* interpolatedClock);
-void InitBodyPartSkeletons(int flag);
-void InitBodyAnimParts(int count);
-
-// What the calls above were given, for the match and its tests.
-struct AnimSetup {
-  CClock* simulationClock;
-  CClock* interpolatedClock;
-  int bodyPartSkeletonsFlag;
-  int bodyAnimParts;
-};
-const AnimSetup& ANIM_setup();
+// Releases the figures, requests, faces and hands that the start steps made,
+// the faces and hands first. The banks are unloaded afterwards, and the
+// library's pool (ANIM_HeapShutdown) goes after them.
+void ANIM_ShutdownMatch();

@@ -2,6 +2,7 @@
 
 #include "anim/banks/anim_bank.h"
 #include "anim/objects/animation_bank.h"
+#include "anim/player/player_request.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"
@@ -66,6 +67,7 @@ bool LoadPlayerBanks(const char* modulePath, const char* indexPath) {
   if (const CAnimBankSlot* first = bank->SlotAt(0))
     PropertyNames_GetId(first->GetPropertyNames(), "zyvflags", &bank->zyvFlagsId);
   playerFlagsId = bank->zyvFlagsId;
+  ANIM_SetZyvFlagsId(playerFlagsId);
   return loaded;
 }
 

@@ -13,7 +13,7 @@ CTrajectory trajectories[AI_OBJECTS];
 }  // namespace
 
 void AI_InitObjects() {
-  for (int i = 0; i < AI_OBJECTS; ++i) trajectories[i].objectIndex = i;
+  for (CTrajectory& trajectory : trajectories) trajectory.Reset();
   created = true;
 }
 

@@ -2,12 +2,9 @@
 // The objects of the match world (players, puck, nets) and the trajectories
 // the render scene follows.
 
-constexpr int AI_OBJECTS = 47;
+#include "anim/trajectory/trajectory.h"
 
-// The motion record of one object that the scene binds to its model.
-struct CTrajectory {
-  int objectIndex;
-};
+constexpr int AI_OBJECTS = 47;
 
 // Creates the objects of the match world.
 void AI_InitObjects();

@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 
+#include "anim/anim_init.h"
 #include "anim/banks/player_banks.h"
+#include "anim/player/player_part.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/events/game_events.h"
@@ -114,6 +116,8 @@ void DIR_GameFrame() {
     GAMEFLOW_ResumeAfterIntermission(kContinue);
   }
   ++framesRun;
+  // Figures under scripted control are skinned afresh every frame.
+  if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
   if (g_MatchOver == 0) checkMatchEnd();
   SLEEP_ms(kFrameMilliseconds);
@@ -153,11 +157,14 @@ void DIR_ShutdownMatch() {
   GMShutdownMENU();
   if (g_GameSetup.data.saveKind == GAMESETUP_HIGHLIGHT) SETTINGS_save(&g_Settings);
   if (g_GameSetup.data.saveKind == GAMESETUP_SAVED_MATCH) FEHOST_seteventarg("");
+  // Faces and hands take their event handlers away while the dispatcher lives.
+  ANIM_ShutdownMatch();
   EVDisable();
   EVShutdown();
   UnloadHandAnimBanks();
   UnloadFacialExprBanks();
   UnloadPlayerBanks();
+  ANIM_HeapShutdown();
   SKEL_ReleaseAll();
   QXGLAnimationBuffer_Release();
   CNSMem::Release(2);

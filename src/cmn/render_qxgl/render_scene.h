@@ -7,7 +7,7 @@
 
 #include "cmn/ai/game_setup.h"
 
-struct CTrajectory;
+class CTrajectory;
 
 // First and second stage of the scene's start, from the engine preferences.
 void RENDER_PreInit(const int32_t* enginePrefs);

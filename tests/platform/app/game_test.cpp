@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "anim/anim_init.h"
+#include "anim/player/player_part.h"
+#include "anim/player/player_request.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "audio/game_audio.h"
 #include "audio/song_info.h"
@@ -208,14 +210,17 @@ TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
   EXPECT_EQ(render.flags, 0);
 
   EXPECT_EQ(CSkeleton::MaxBones(), 50);
-  const AnimSetup& anim = ANIM_setup();
   ASSERT_NE(SKEL_PlayerSkeleton(), nullptr);
   EXPECT_EQ(SKEL_PlayerSkeleton()->FindBone("stickHeel"), 1);
   EXPECT_EQ(SKEL_CachedBones(), 1);
-  EXPECT_EQ(anim.simulationClock, &g_ZYVTimer.simClock);
-  EXPECT_EQ(anim.interpolatedClock, &g_ZYVTimer.interpolatedClock);
-  EXPECT_EQ(anim.bodyPartSkeletonsFlag, 1);
-  EXPECT_EQ(anim.bodyAnimParts, 65);
+  const CPlayerAnimPartList* figures = ANIM_GetPlayerPartList();
+  ASSERT_NE(figures, nullptr);
+  EXPECT_EQ(figures->count, 65);
+  EXPECT_EQ(figures->skeleton, SKEL_PlayerSkeleton());
+  ASSERT_NE(ANIM_GetPlayerRequestManagerA(), nullptr);
+  EXPECT_EQ(figures->poseHandlerUser, ANIM_GetPlayerRequestManagerA()) << "manager A drives live play";
+  EXPECT_EQ(ANIM_GetPlayerItemPool(1)->defaultClock, &g_ZYVTimer.simClock);
+  EXPECT_EQ(ANIM_GetPlayerItemPool(1)->defaultSecondClock, &g_ZYVTimer.interpolatedClock);
 
   EXPECT_EQ(ReplayManager::Budget(), 0x200000);
   EXPECT_TRUE(ReplayManager::HasDataProvider("Crowd"));

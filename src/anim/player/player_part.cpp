@@ -1,0 +1,319 @@
+#include "anim/player/player_part.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "anim/parts/anim_part.h"
+#include "anim/pose/skeleton.h"
+#include "anim/requests/anim_request.h"
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/skeleton.h"
+#include "anim/trajectory/trajectory.h"
+#include "cmn/render_qxgl/ice_effects.h"
+#include "platform/math/vecmath.h"
+#include "platform/memory/heap.h"
+#include "platform/runtime/print.h"
+
+namespace {
+
+constexpr int kMatrixFloats = 16;
+constexpr int kMatrixBytes = 64;
+constexpr uint32_t kSkinCacheHeapFlags = 1025;
+
+// The ice lies at this height; a skate point below it lifts the leg.
+constexpr float kIceHeight = 2.0f;
+// How much of the lift each leg bone takes: upper leg, twist, lower leg, foot.
+constexpr float kLegLift[4] = {0.4f, 0.4f, 0.7f, 1.0f};
+// The toe and heel points in the foot's frame.
+constexpr Vector3 kToePoint{42.7f, 0.0f, 0.0f};
+constexpr Vector3 kHeelPoint{9.146f, 24.052f, 1.012f};
+constexpr const char* kLegBoneNames[2][4] = {{"lUpleg", "ltUpleg", "lLoleg", "lFoot"},
+                                             {"rUpleg", "rtUpleg", "rLoleg", "rFoot"}};
+// The grip lies this far along a hand's first axis (times the part's scale).
+constexpr float kGripReach = 12.0f;
+// The other hand counts as on the stick closer than this to the stick line.
+constexpr int kHandOnStick = 25;
+
+const Matrix4& AsMatrix(const float* m) { return *reinterpret_cast<const Matrix4*>(m); }
+
+Vector3 PointIn(const float* frame, const Vector3& offset) {
+  Vector3 out;
+  AsMatrix(frame).TransformPoint(out, offset);
+  return out;
+}
+
+Vector3 TranslationOf(const float* m) { return {m[12], m[13], m[14]}; }
+
+CPlayerAnimPartList* playerList = nullptr;
+CTrajectory* trajectories[kPlayerFigures] = {};
+
+}  // namespace
+
+// ---- part ----
+
+CPlayerAnimPart::~CPlayerAnimPart() {
+  if (cacheEntry && cacheEntry->owner == this) {
+    cacheEntry->owner = nullptr;
+    cacheEntry->stamp = kSkinCacheEmpty;
+  }
+}
+
+void CPlayerAnimPart::SetFlags(bool enabled, bool latched) {
+  stickAlignEnabled = enabled ? 1 : 0;
+  stickAlignLatched = latched ? 1 : 0;
+}
+
+int CPlayerAnimPart::GetFlag(int kind) {
+  return kind == kFlagControlMode ? controlMode : CAnimPart::GetFlag(kind);
+}
+
+void CPlayerAnimPart::SetFlag(int kind, int value) {
+  if (kind == kFlagControlMode)
+    controlMode = value;
+  else
+    CAnimPart::SetFlag(kind, value);
+}
+
+const CPlayerAnimPart::Bones& CPlayerAnimPart::PlayerBones() {
+  if (bones.skeleton == skeleton) return bones;
+  bones.skeleton = skeleton;
+  auto find = [this](const char* name) { return skeleton ? skeleton->FindBone(name) : CSkeleton::kNoBone; };
+  for (int side = 0; side < 2; ++side)
+    for (int i = 0; i < 4; ++i) bones.legs[side][i] = find(kLegBoneNames[side][i]);
+  bones.lHand = find("lHand");
+  bones.rHand = find("rHand");
+  bones.stickRot = find("stick_rot");
+  bones.stickHeel = find("stickHeel");
+  return bones;
+}
+
+float* CPlayerAnimPart::Global(int bone) const {
+  if (!globalMatrices || bone < 0 || bone >= boneCount) return nullptr;
+  return globalMatrices + bone * kMatrixFloats;
+}
+
+void CPlayerAnimPart::ClampFeet() {
+  const Bones& b = PlayerBones();
+  for (const auto& leg : b.legs) {
+    const float* foot = Global(leg[3]);
+    if (!foot) continue;
+    const float lowest = std::min(PointIn(foot, kToePoint).y, PointIn(foot, kHeelPoint).y);
+    if (!(lowest < kIceHeight)) continue;
+    const float lift = kIceHeight - lowest;
+    for (int i = 0; i < 4; ++i)
+      if (float* m = Global(leg[i])) m[13] += kLegLift[i] * lift;
+  }
+}
+
+bool CPlayerAnimPart::HandNearStick(const float* otherHand, const float* heel) const {
+  Vector3 along{-heel[0], -heel[1], -heel[2]};
+  if (along.Normalise() == 0.0f) return false;
+  const Vector3 offset = TranslationOf(otherHand) - TranslationOf(heel);
+  const Vector3 across = offset - along * Dot(offset, along);
+  const float distance = std::sqrt(Dot(across, across));
+  return static_cast<int>(distance) < kHandOnStick;
+}
+
+void CPlayerAnimPart::AlignStick() {
+  if (!stickAlignEnabled) return;
+  const Bones& b = PlayerBones();
+  const bool mirrored = IsMirrored();
+  const float* top = Global(mirrored ? b.rHand : b.lHand);
+  const float* other = Global(mirrored ? b.lHand : b.rHand);
+  float* stick = Global(b.stickRot);
+  float* heel = Global(b.stickHeel);
+  if (!top || !other || !stick || !heel) return;
+  if (!stickAlignLatched) {
+    if (!HandNearStick(other, heel)) return;
+    stickAlignLatched = 1;
+  }
+  const Vector3 reach{kGripReach * scale, 0.0f, 0.0f};
+  const Vector3 g1 = PointIn(top, reach);
+  Vector3 r = PointIn(other, reach) - g1;
+  r.Normalise();
+  Vector3 f = Cross(r, Vector3{stick[4], stick[5], stick[6]});
+  f.Normalise();
+  const Vector3 u = Cross(f, r);
+  const Vector3 d = TranslationOf(heel) - TranslationOf(stick);
+  const float length = std::sqrt(Dot(d, d));
+  const Vector3 rows[3] = {r * scale, u * scale, f * scale};
+  for (int row = 0; row < 3; ++row) {
+    stick[4 * row] = rows[row].x;
+    stick[4 * row + 1] = rows[row].y;
+    stick[4 * row + 2] = rows[row].z;
+    stick[4 * row + 3] = 0.0f;
+  }
+  stick[12] = g1.x;
+  stick[13] = g1.y;
+  stick[14] = g1.z;
+  stick[15] = 1.0f;
+  std::memcpy(heel, stick, kMatrixBytes);
+  const Vector3 end = g1 + r * length;
+  heel[12] = end.x;
+  heel[13] = end.y;
+  heel[14] = end.z;
+}
+
+void CPlayerAnimPart::ApplyCorrections() {
+  ClampFeet();
+  ICEFX_UpdatePlayerPart(this);
+  AlignStick();
+}
+
+float* CPlayerAnimPart::GetPose(int kind, int argument) {
+  if (!sqtPose) return CAnimPart::GetPose(kind, argument);
+  CPlayerAnimPartList* owner = static_cast<CPlayerAnimPartList*>(list);
+  float* shared = QXGLAnimationBuffer_State().skinBuffer;
+  switch (kind) {
+    case CSkeleton::kGlobalMatrices:
+      if (sqtStamp == matrixStamp) return globalMatrices;
+      GetGlobalMatrices(argument);
+      if (argument == 1) ApplyCorrections();
+      return globalMatrices;
+    case CSkeleton::kCachedSkin:
+      if (!owner || !owner->AcquireCacheEntry(this) || !shared) return CAnimPart::GetPose(kind, argument);
+      if (cacheEntry->stamp != matrixStamp && cacheEntry->matrices) {
+        std::memcpy(cacheEntry->matrices, shared, static_cast<size_t>(boneCount) * kMatrixBytes);
+        cacheEntry->stamp = matrixStamp;
+      }
+      return shared;
+    case CSkeleton::kSkinMatrices: {
+      if (!shared || boneCount > QXGLAnimationBuffer_Capacity()) {
+        PRINT_print(PRINT_GENERAL, "CPlayerAnimPart::GetPose - %d matrices do not fit the shared buffer\n", boneCount);
+        return nullptr;
+      }
+      if (sqtStamp >= 0.0f && sqtStamp == matrixStamp && cacheEntry && cacheEntry->matrices &&
+          cacheEntry->stamp == matrixStamp) {
+        std::memcpy(shared, cacheEntry->matrices, static_cast<size_t>(boneCount) * kMatrixBytes);
+        return shared;
+      }
+      if (sqtStamp != matrixStamp) {
+        UpdateRoot(argument);
+        UpdateGlobals();
+        if (argument == 1) ApplyCorrections();
+      }
+      Record()->SkinMatrices(globalMatrices, shared, nullptr);
+      return shared;
+    }
+    default: return CAnimPart::GetPose(kind, argument);
+  }
+}
+
+float* CPlayerAnimPart::GetPoseFrontEnd(int kind, int argument) {
+  if (!sqtPose) return CAnimPart::GetPose(kind, argument);
+  switch (kind) {
+    case CSkeleton::kSkinMatrices: {
+      controlMode = kControlSkateMarks;
+      UpdateRoot(argument);
+      if (sqtStamp != matrixStamp) UpdateGlobals();
+      ICEFX_UpdatePlayerPart(this);
+      float* shared = QXGLAnimationBuffer_State().skinBuffer;
+      if (!shared || boneCount > QXGLAnimationBuffer_Capacity()) return nullptr;
+      Record()->SkinMatrices(globalMatrices, shared, nullptr);
+      return shared;
+    }
+    case CSkeleton::kGlobalMatrices:
+      GetGlobalMatrices(argument);
+      ICEFX_UpdatePlayerPart(this);
+      return globalMatrices;
+    default: return CAnimPart::GetPose(kind, argument);
+  }
+}
+
+// ---- list and skin cache ----
+
+CPlayerAnimPartList::~CPlayerAnimPartList() {
+  FreeSkinCache();
+  Clear();
+}
+
+CAnimPart* CPlayerAnimPartList::NewPart() { return new CPlayerAnimPart(); }
+
+void CPlayerAnimPartList::FreeSkinCache() {
+  for (int i = 0; i < entryCount; ++i) {
+    if (entries[i].owner) entries[i].owner->cacheEntry = nullptr;
+    if (entries[i].matrices) MEM_free(entries[i].matrices);
+  }
+  delete[] entries;
+  entries = nullptr;
+  entryCount = 0;
+}
+
+void CPlayerAnimPartList::CreateSkinCache(int count) {
+  FreeSkinCache();
+  const CAnimPart* first = GetPart(0);
+  const int32_t bones = first ? first->boneCount : 0;
+  if (count <= 0 || bones <= 0) {
+    PRINT_print(PRINT_GENERAL, "CPlayerAnimPartList::CreateSkinCache - no entries (%d asked, part 0 has %d bones)\n",
+                count, bones);
+    return;
+  }
+  entries = new CSkinCacheEntry[count];
+  entryCount = count;
+  for (int i = 0; i < count; ++i) {
+    entries[i].matrices = static_cast<float*>(MEM_alloc("SkinCash", bones * kMatrixBytes, kSkinCacheHeapFlags));
+    if (!entries[i].matrices) {
+      PRINT_print(PRINT_GENERAL, "CPlayerAnimPartList::CreateSkinCache - no room for entry %d\n", i);
+      FreeSkinCache();
+      return;
+    }
+  }
+}
+
+int CPlayerAnimPartList::AcquireCacheEntry(CPlayerAnimPart* part) {
+  if (entryCount <= 0 || !part) return 0;
+  if (!part->cacheEntry) {
+    CSkinCacheEntry* chosen = nullptr;
+    for (int i = 0; i < entryCount && !chosen; ++i)
+      if (!entries[i].owner) chosen = &entries[i];
+    if (!chosen) {
+      chosen = &entries[0];
+      for (int i = 1; i < entryCount; ++i)
+        if (entries[i].lastUse < chosen->lastUse) chosen = &entries[i];
+    }
+    if (chosen->owner) chosen->owner->cacheEntry = nullptr;
+    chosen->owner = part;
+    chosen->stamp = kSkinCacheEmpty;
+    part->cacheEntry = chosen;
+  }
+  part->cacheEntry->lastUse = ++useCounter;
+  return 1;
+}
+
+void CPlayerAnimPartList::InvalidateCache() {
+  for (int i = 0; i < count; ++i) {
+    CPlayerAnimPart* part = static_cast<CPlayerAnimPart*>(parts[i]);
+    if (part && part->controlMode != kControlNormal && part->cacheEntry) part->cacheEntry->stamp = kSkinCacheEmpty;
+  }
+}
+
+// ---- the match's player figures ----
+
+void ANIM_DestroyPlayerPartList() {
+  for (CTrajectory*& trajectory : trajectories) {
+    delete trajectory;
+    trajectory = nullptr;
+  }
+  if (g_AnimPartList == playerList) g_AnimPartList = nullptr;
+  delete playerList;
+  playerList = nullptr;
+}
+
+CPlayerAnimPartList* ANIM_CreatePlayerPartList(CSkeleton* skeleton, int count) {
+  ANIM_DestroyPlayerPartList();
+  playerList = new CPlayerAnimPartList();
+  playerList->Create(skeleton, count);
+  playerList->CreateSkinCache(kSkinCacheEntries);
+  const int figures = std::clamp(count, 0, kPlayerFigures);
+  if (figures < count)
+    PRINT_print(PRINT_GENERAL, "ANIM_CreatePlayerPartList - room for %d trajectories, %d asked\n", kPlayerFigures, count);
+  for (int i = 0; i < figures; ++i) trajectories[i] = new CTrajectory();
+  CBlendAnimRequest::FindBlendBones(skeleton);
+  g_AnimPartList = playerList;
+  return playerList;
+}
+
+CPlayerAnimPartList* ANIM_GetPlayerPartList() { return playerList; }
+
+CTrajectory* ANIM_GetPlayerTrajectory(int i) { return i >= 0 && i < kPlayerFigures ? trajectories[i] : nullptr; }
