@@ -8,6 +8,7 @@
 
 #include "host/d3d8/gl.h"
 #include "host/d3d8/gl_context.h"
+#include "host/d3d8/gl_program.h"
 
 namespace D3D8 {
 namespace {
@@ -133,7 +134,8 @@ const char kFragmentTail[] = R"(
 // The key's fixed fields, then kStageFields for each stage in use.
 enum KeyField : uint32_t {
   kPretransformed, kHasNormal, kHasDiffuse, kHasSpecular, kLighting, kLightCount, kColorVertex, kDiffuseSource,
-  kAmbientSource, kEmissiveSource, kSpecularEnable, kAlphaFunction, kFogKind, kFogMode, kStagesInUse, kFixedFields
+  kAmbientSource, kEmissiveSource, kSpecularEnable, kAlphaFunction, kFogKind, kFogMode, kVertexShaderHandle,
+  kStagesInUse, kFixedFields
 };
 enum StageField : uint32_t {
   kColorOp, kColorArg0, kColorArg1, kColorArg2, kAlphaOp, kAlphaArg0, kAlphaArg1, kAlphaArg2, kResultArg,
@@ -221,34 +223,12 @@ std::string Define(const char* name, uint32_t value) {
   return std::string("#define ") + name + " " + std::to_string(value) + "\n";
 }
 
-GLuint Compile(GLenum kind, const char* source) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    DebugPrint("FixedFunctionProgram::Build: shader does not compile: %s\n", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 Matrix Multiply(const Matrix& a, const Matrix& b) {
   Matrix r{};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
       for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
   return r;
-}
-
-void SetColour(GLint location, Color colour) {
-  glUniform4f(location, static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
-              static_cast<float>(colour >> 8 & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
-              static_cast<float>(colour >> 24) / 255.0f);
 }
 
 void SetValue(GLint location, const ColorValue& value) { glUniform4f(location, value.r, value.g, value.b, value.a); }
@@ -371,7 +351,7 @@ bool FixedFunctionProgram::Build() {
   state.stageStates = stageStates;
   Program program;
   const Key key = MakeKey(layout, state);
-  if (!Make(key, &program)) return false;
+  if (!Make(key, 0, &program)) return false;
   programs.emplace(key, program);
   return true;
 }
@@ -425,7 +405,7 @@ FixedFunctionProgram::Key FixedFunctionProgram::MakeKey(const VertexLayout& layo
   return key;
 }
 
-bool FixedFunctionProgram::Make(const Key& key, Program* program) {
+bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* program) {
   std::string defines = "#version 330 core\n";
   defines += Define("PRETRANSFORMED", key[kPretransformed]) + Define("HAS_NORMAL", key[kHasNormal]) +
              Define("HAS_DIFFUSE", key[kHasDiffuse]) + Define("HAS_SPECULAR", key[kHasSpecular]) +
@@ -439,10 +419,10 @@ bool FixedFunctionProgram::Make(const Key& key, Program* program) {
   for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
     fragmentSource += StageSource(stage, &key[kFixedFields + stage * kStageFields]);
   fragmentSource += kFragmentTail;
-  GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource.c_str());
-  GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource.c_str());
+  GLuint vertex = vertexShader ? vertexShader : CompileStage(GL_VERTEX_SHADER, vertexSource.c_str(), "FixedFunctionProgram::Build");
+  GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource.c_str(), "FixedFunctionProgram::Build");
   if (!vertex || !fragment) {
-    if (vertex) glDeleteShader(vertex);
+    if (vertex && !vertexShader) glDeleteShader(vertex);
     if (fragment) glDeleteShader(fragment);
     return false;
   }
@@ -450,7 +430,12 @@ bool FixedFunctionProgram::Make(const Key& key, Program* program) {
   glAttachShader(name, vertex);
   glAttachShader(name, fragment);
   glLinkProgram(name);
-  glDeleteShader(vertex);
+  // A vertex shader's stage belongs to its shader object, which keeps it.
+  if (vertexShader) {
+    glDetachShader(name, vertex);
+  } else {
+    glDeleteShader(vertex);
+  }
   glDeleteShader(fragment);
   GLint ok = 0;
   glGetProgramiv(name, GL_LINK_STATUS, &ok);
@@ -484,14 +469,27 @@ bool FixedFunctionProgram::Make(const Key& key, Program* program) {
   return true;
 }
 
-bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state) {
-  const Key key = MakeKey(layout, state);
+void FixedFunctionProgram::ForgetVertexShader(uint32_t vertexShaderHandle) {
+  for (auto it = programs.begin(); it != programs.end();) {
+    if (it->first[kVertexShaderHandle] == vertexShaderHandle) {
+      glDeleteProgram(it->second.name);
+      it = programs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state, uint32_t vertexShader,
+                                 uint32_t vertexShaderHandle) {
+  Key key = MakeKey(layout, state);
+  key[kVertexShaderHandle] = vertexShader ? vertexShaderHandle : 0;
   auto found = programs.find(key);
   // A combination whose program failed to build is kept as name 0, so it is
   // not built again at every draw.
   if (found == programs.end()) {
     Program made;
-    if (!Make(key, &made)) made = Program{};
+    if (!Make(key, vertexShader, &made)) made = Program{};
     found = programs.emplace(key, made).first;
   }
   const Program& program = found->second;
@@ -506,7 +504,7 @@ bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
   glUniformMatrix4fv(locations[kWorldView], 1, GL_FALSE, &worldView.m[0][0]);
   glUniform4f(locations[kViewport], static_cast<float>(state.viewport.X), static_cast<float>(state.viewport.Y),
               static_cast<float>(state.viewport.Width), static_cast<float>(state.viewport.Height));
-  SetColour(locations[kAmbient], rs[D3DRS_AMBIENT]);
+  SetColourUniform(locations[kAmbient], rs[D3DRS_AMBIENT]);
   SetValue(locations[kMatDiffuse], state.material.Diffuse);
   SetValue(locations[kMatAmbient], state.material.Ambient);
   SetValue(locations[kMatEmissive], state.material.Emissive);
@@ -516,9 +514,9 @@ bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
     const Vector& d = state.lights[i].Direction;
     glUniform3f(program.lightDirection[i], d.x, d.y, d.z);
   }
-  SetColour(locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
+  SetColourUniform(locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
   glUniform1f(locations[kAlphaRef], static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
-  SetColour(locations[kFogColour], rs[D3DRS_FOGCOLOR]);
+  SetColourUniform(locations[kFogColour], rs[D3DRS_FOGCOLOR]);
   glUniform4f(locations[kFogRange], std::bit_cast<float>(rs[D3DRS_FOGSTART]), std::bit_cast<float>(rs[D3DRS_FOGEND]),
               std::bit_cast<float>(rs[D3DRS_FOGDENSITY]), 0.0f);
   return true;
