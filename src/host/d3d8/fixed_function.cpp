@@ -483,7 +483,11 @@ void FixedFunctionProgram::ForgetVertexShader(uint32_t vertexShaderHandle) {
 bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state, uint32_t vertexShader,
                                  uint32_t vertexShaderHandle) {
   Key key = MakeKey(layout, state);
-  key[kVertexShaderHandle] = vertexShader ? vertexShaderHandle : 0;
+  if (vertexShader) {
+    // The vertex stage is the shader's: the fields that shape the generated one do not count.
+    std::fill(key.begin() + kPretransformed, key.begin() + kSpecularEnable, 0u);
+    key[kVertexShaderHandle] = vertexShaderHandle;
+  }
   auto found = programs.find(key);
   // A combination whose program failed to build is kept as name 0, so it is
   // not built again at every draw.

@@ -50,7 +50,10 @@ bool ShaderInputsFromDeclaration(const uint32_t* declaration, uint32_t maxTokens
       case 4: {  // constants: count four-float values from a register on
         const uint32_t count = token >> 25 & 0xF;
         const uint32_t reg = token & 0x7F;
-        if (count * 4 >= maxTokens - i) break;  // runs past the limit: no end token follows
+        if (count * 4 >= maxTokens - i) {
+          DebugPrint("ShaderInputsFromDeclaration: constants at token %u run past the end\n", i);
+          return false;
+        }
         for (uint32_t c = 0; c < count; ++c) {
           std::vector<float> values(4);
           for (uint32_t k = 0; k < 4; ++k) values[k] = std::bit_cast<float>(declaration[i + 1 + 4 * c + k]);

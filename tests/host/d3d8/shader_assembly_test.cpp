@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_seed.h"
 #include "host/d3d8/shader_tokens.h"
 #include "host/d3d8/shader_translator.h"
 #include "modgen/shader_assembler.h"
@@ -172,6 +173,32 @@ TEST(ShaderTranslator, DefinedConstantsAreBakedAndOthersComeFromUniforms) {
   EXPECT_NE(translation.glsl.find("uPC[2]"), std::string::npos);
   EXPECT_EQ(translation.glsl.find("uPC[1]"), std::string::npos);
   EXPECT_EQ(translation.stagesSampled, 1u);
+}
+
+TEST(ShaderTranslator, FuzzSeedsAreAssembledShaders) {
+  const struct {
+    const char* name;
+    const char* text;
+  } seeds[] = {
+      {"vertex-transform-colour.tokens",
+       "vs.1.1\ndef c90, 1, 0.5, 0, 1\nmov a0.x, v1.x\nm4x4 oPos, v0, c[a0.x + 4]\ndp3 r0, v3, c90\n"
+       "mov oD0, r0\nmov oT0.xy, v7\nmov oFog.x, c90.y\n"},
+      {"pixel-1.1-textures.tokens",
+       "ps.1.1\ndef c0, 0.5, 0.5, 1, 1\ntex t0\ntexbem t1, t0\ntexm3x2pad t2, t0_bx2\ntexm3x2tex t3, t0_bx2\n"
+       "mul_x2 r0.rgb, t1, v0\n+mov r0.a, c0\ncnd r0, r0.a, r0, t3\n"},
+      {"pixel-1.4-phases.tokens",
+       "ps.1.4\ntexld r0, t0\ntexcrd r1.rgb, t1_dz\nbem r2.rg, r1, r0\nphase\ntexld r3, r2\n"
+       "cmp r0, r3, r0, c1\n"},
+  };
+  for (const auto& seed : seeds) {
+    const std::vector<uint32_t> tokens = Assembled(seed.text);
+    std::string error;
+    EXPECT_TRUE(Translates(tokens, &error)) << seed.name << ": " << error;
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : tokens)
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+    ExpectFuzzSeed("shader_tokens", seed.name, bytes);
+  }
 }
 
 }  // namespace

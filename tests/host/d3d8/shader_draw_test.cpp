@@ -134,6 +134,39 @@ TEST_F(ShaderPair, VertexShaderWithoutPixelShaderUsesTheTextureStages) {
   EXPECT_TRUE(Near(Pixel(pixels, 6, 10), 0xFF808000u)) << std::hex << Pixel(pixels, 6, 10);
 }
 
+TEST_F(ShaderPair, PixelShaderSamplesTheTextureOfTheStageItNames) {
+  // Texture coordinates from the position through defined constants; stage 1
+  // is sampled at coordinate set 0.
+  Make(R"(
+vs.1.1
+def c4, 0.5, -0.5, 0, 0
+def c5, 0.5, 0.5, 0, 0
+dp4 oPos.x, v0, c0
+dp4 oPos.y, v0, c1
+dp4 oPos.z, v0, c2
+dp4 oPos.w, v0, c3
+mad oT0.xy, v0, c4, c5
+mov oD0, v5
+)",
+       R"(
+ps.1.4
+texld r1, t0
+mul r0, r1, v0
+)");
+  SetTransform(device, 0.0f);
+  // 2 x 2 texels: left column white, right column green.
+  Texture* texture = MakeColumnsTexture(0xFFFFFFFFu, 0xFF00FF00u);
+  ASSERT_EQ(device->SetTexture(1, texture), D3D_OK);
+  std::vector<ShaderVertex> whole = LeftHalf(0xFF808080u);
+  for (ShaderVertex& v : whole) v.x = v.x * 2.0f + 1.0f;  // -1..0 becomes -1..1
+  Draw(whole);
+  const std::vector<uint32_t> pixels = ReadBack();
+  EXPECT_TRUE(Near(Pixel(pixels, 4, 10), 0xFF808080u)) << std::hex << Pixel(pixels, 4, 10);
+  EXPECT_TRUE(Near(Pixel(pixels, 28, 10), 0xFF008000u)) << std::hex << Pixel(pixels, 28, 10);
+  ASSERT_EQ(device->SetTexture(1, nullptr), D3D_OK);
+  texture->Release();
+}
+
 // A hand-made stream: version, then the words given, then (unless told not
 // to) the end token.
 std::vector<uint32_t> Stream(uint32_t version, std::vector<uint32_t> words, bool end = true) {
