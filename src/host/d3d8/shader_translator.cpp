@@ -24,7 +24,8 @@ float rsqScalar(float x) { x = abs(x); return x == 1.0 ? 1.0 : (x == 0.0 ? kFltM
 float logScalar(float x) { x = abs(x); return x == 0.0 ? -kFltMax : log2(x); }
 vec4 litVector(vec4 s) {
   float power = clamp(s.w, -128.0, 128.0);
-  return vec4(1.0, max(s.x, 0.0), s.x > 0.0 && s.y > 0.0 ? pow(s.y, power) : 0.0, 1.0);
+  float specular = s.y > 0.0 ? pow(s.y, power) : (power == 0.0 ? 1.0 : 0.0);
+  return vec4(1.0, max(s.x, 0.0), s.x > 0.0 ? specular : 0.0, 1.0);
 }
 vec4 exppVector(float w) { float f = floor(w); return vec4(exp2(f), w - f, exp2(w), 1.0); }
 vec4 logpVector(float w) {

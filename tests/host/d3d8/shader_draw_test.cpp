@@ -167,6 +167,32 @@ mul r0, r1, v0
   texture->Release();
 }
 
+TEST_F(ShaderDrawing, RelativeReadsFindDeclaredAndSetConstants) {
+  // The declaration loads c20 (blue) when the shader is set; a0.x comes from c21.
+  const uint32_t declaration[] = {0x20000000u, 0x40000000u | 2u << 16 | 0u, 0x40000000u | 4u << 16 | 5u,
+                                  0x80000000u | 1u << 25 | 20u, 0, 0, 0x3F800000u, 0x3F800000u, D3DVSD_END};
+  const std::vector<uint32_t> tokens = Assemble(std::string(kTransformAndColour) + "mov a0.x, c21.x\nmov oD0, c[a0.x + 19]\n");
+  uint32_t shader = 0;
+  ASSERT_EQ(device->CreateVertexShader(declaration, tokens.data(), &shader, 0), D3D_OK);
+  ASSERT_EQ(device->SetVertexShader(shader), D3D_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0), D3D_OK);
+  SetTransform(device, 0.0f);
+  const float one[4] = {1.5f, 0, 0, 0}, two[4] = {2, 0, 0, 0};
+  ASSERT_EQ(device->SetVertexShaderConstant(21, one, 1), D3D_OK);  // a0.x = floor(1.5): c20
+  const std::vector<ShaderVertex> left = LeftHalf(0xFF00FF00u);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, left.data(), sizeof(ShaderVertex)), D3D_OK);
+  SetTransform(device, 1.0f);
+  ASSERT_EQ(device->SetVertexShaderConstant(21, two, 1), D3D_OK);  // c21 itself: (2, 0, 0, 0), red once clamped
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, left.data(), sizeof(ShaderVertex)), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  const std::vector<uint32_t> pixels = ReadBack();
+  EXPECT_TRUE(Near(Pixel(pixels, 6, 10), 0xFF0000FFu)) << std::hex << Pixel(pixels, 6, 10);
+  EXPECT_TRUE(Near(Pixel(pixels, 26, 10), 0xFFFF0000u)) << std::hex << Pixel(pixels, 26, 10);
+  EXPECT_EQ(device->DeleteVertexShader(shader), D3D_OK);
+}
+
 // A hand-made stream: version, then the words given, then (unless told not
 // to) the end token.
 std::vector<uint32_t> Stream(uint32_t version, std::vector<uint32_t> words, bool end = true) {
