@@ -101,7 +101,8 @@ class Assembler {
     }
     version_ = 0x100 | minor;
     versioned_ = true;
-    tokens_->push_back(ShaderVersion(kind_ == kForVertex ? kVertexShaderVersionKind : kPixelShaderVersionKind, 1, minor));
+    tokens_->push_back(
+        ShaderVersion(kind_ == kForVertex ? kVertexShaderVersionKind : kPixelShaderVersionKind, 1, minor));
     return true;
   }
 
@@ -143,7 +144,8 @@ class Assembler {
     const std::vector<std::string> operands = rest.empty() ? std::vector<std::string>{} : splitOperands(rest);
     const size_t wanted = info->destinations + info->sources + (info->opcode == kOpDef ? 4 : 0);
     if (operands.size() != wanted)
-      return fail("'" + name + "' takes " + std::to_string(wanted) + " operands, not " + std::to_string(operands.size()));
+      return fail("'" + name + "' takes " + std::to_string(wanted) + " operands, not " +
+                  std::to_string(operands.size()));
     tokens_->push_back(instruction | info->opcode);
     size_t next = 0;
     if (info->destinations) {
@@ -210,9 +212,9 @@ class Assembler {
       const char* prefix;
       uint32_t type;
       uint8_t kinds;
-    } kNumbered[] = {{"od", kRegAttrOut, kForVertex}, {"ot", kRegTexCrdOut, kForVertex}, {"r", kRegTemp, kForVertex | kForPixel},
-                     {"v", kRegInput, kForVertex | kForPixel}, {"c", kRegConst, kForVertex | kForPixel},
-                     {"t", kRegTexture, kForPixel}};
+    } kNumbered[] = {{"od", kRegAttrOut, kForVertex},          {"ot", kRegTexCrdOut, kForVertex},
+                     {"r", kRegTemp, kForVertex | kForPixel},  {"v", kRegInput, kForVertex | kForPixel},
+                     {"c", kRegConst, kForVertex | kForPixel}, {"t", kRegTexture, kForPixel}};
     for (const auto& numbered : kNumbered) {
       if (!lower.starts_with(numbered.prefix) || !(numbered.kinds & kind_)) continue;
       if (wholeNumber(std::string_view(lower).substr(std::strlen(numbered.prefix)), number)) {

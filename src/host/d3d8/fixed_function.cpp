@@ -9,6 +9,7 @@
 #include "host/d3d8/gl.h"
 #include "host/d3d8/gl_context.h"
 #include "host/d3d8/gl_program.h"
+#include "host/d3d8/shader_program.h"
 
 namespace D3D8 {
 namespace {
@@ -288,54 +289,28 @@ bool LayoutFromFvf(uint32_t fvf, VertexLayout* layout, uint32_t* vertexSize) {
 bool LayoutFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, VertexLayout* layout,
                            uint32_t* tokenCount) {
   *layout = VertexLayout{};
-  static const uint32_t kTypeSize[] = {4, 8, 12, 16, 4, 4, 4, 8};
-  uint32_t stream = 0, offset = 0;
-  for (uint32_t i = 0; i < maxTokens; ++i) {
-    const uint32_t token = declaration[i];
-    if (token == D3DVSD_END) {
-      *tokenCount = i + 1;
-      return layout->position >= 0;
-    }
-    switch (token >> 29) {
-      case 0: break;  // no operation
-      case 1:         // stream selector
-        stream = token & 0xF;
-        offset = 0;
-        break;
-      case 2: {  // stream data: a register load or a skip
-        if (token & 0x10000000) {
-          offset += 4 * (token >> 16 & 0xF);
-          break;
-        }
-        const uint32_t type = token >> 16 & 0xF;
-        const uint32_t reg = token & 0x1F;
-        if (type > 7) return false;
-        if (stream == 0) {
-          const auto at = static_cast<int32_t>(offset);
-          if (reg == 0 && (type == 2 || type == 3)) {
-            layout->position = at;
-            layout->positionSize = type == 3 ? 4 : 3;
-          } else if (reg == 3 && type == 2) {
-            layout->normal = at;
-          } else if (reg == 5 && type == 4) {
-            layout->diffuse = at;
-          } else if (reg == 6 && type == 4) {
-            layout->specular = at;
-          } else if (reg >= 7 && reg < 7 + VertexLayout::kTexCoordSets && type <= 3) {
-            layout->texCoord[reg - 7] = at;
-            layout->texCoordSize[reg - 7] = type + 1;
-          }
-        }
-        offset += kTypeSize[type];
-        break;
-      }
-      case 4:  // constants: count four-word values follow
-        i += 4 * (token >> 25 & 0xF);
-        break;
-      default: return false;
+  ShaderInputs inputs;
+  if (!ShaderInputsFromDeclaration(declaration, maxTokens, &inputs, tokenCount)) return false;
+  // The registers the fixed-function pipeline reads, each with its own data type.
+  for (uint32_t reg = 0; reg < kVertexShaderInputCount; ++reg) {
+    const int32_t at = inputs.registers[reg].offset;
+    const uint32_t type = inputs.registers[reg].type;
+    if (at < 0) continue;
+    if (reg == 0 && (type == kDeclFloat3 || type == kDeclFloat4)) {
+      layout->position = at;
+      layout->positionSize = type == kDeclFloat4 ? 4 : 3;
+    } else if (reg == 3 && type == kDeclFloat3) {
+      layout->normal = at;
+    } else if (reg == 5 && type == kDeclColour) {
+      layout->diffuse = at;
+    } else if (reg == 6 && type == kDeclColour) {
+      layout->specular = at;
+    } else if (reg >= 7 && reg < 7 + VertexLayout::kTexCoordSets && type <= kDeclFloat4) {
+      layout->texCoord[reg - 7] = at;
+      layout->texCoordSize[reg - 7] = type + 1;
     }
   }
-  return false;
+  return layout->position >= 0;
 }
 
 bool FixedFunctionProgram::Build() {
@@ -419,33 +394,19 @@ bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* 
   for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
     fragmentSource += StageSource(stage, &key[kFixedFields + stage * kStageFields]);
   fragmentSource += kFragmentTail;
-  GLuint vertex = vertexShader ? vertexShader : CompileStage(GL_VERTEX_SHADER, vertexSource.c_str(), "FixedFunctionProgram::Build");
-  GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource.c_str(), "FixedFunctionProgram::Build");
+  const char* const caller = "FixedFunctionProgram::Build";
+  GLuint vertex = vertexShader ? vertexShader : CompileStage(GL_VERTEX_SHADER, vertexSource.c_str(), caller);
+  GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource.c_str(), caller);
   if (!vertex || !fragment) {
     if (vertex && !vertexShader) glDeleteShader(vertex);
     if (fragment) glDeleteShader(fragment);
     return false;
   }
-  const GLuint name = glCreateProgram();
-  glAttachShader(name, vertex);
-  glAttachShader(name, fragment);
-  glLinkProgram(name);
+  const GLuint name = LinkStages(vertex, fragment, caller);
   // A vertex shader's stage belongs to its shader object, which keeps it.
-  if (vertexShader) {
-    glDetachShader(name, vertex);
-  } else {
-    glDeleteShader(vertex);
-  }
+  if (!vertexShader) glDeleteShader(vertex);
   glDeleteShader(fragment);
-  GLint ok = 0;
-  glGetProgramiv(name, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(name, sizeof log, nullptr, log);
-    DebugPrint("FixedFunctionProgram: program does not link: %s\n", log);
-    glDeleteProgram(name);
-    return false;
-  }
+  if (!name) return false;
   program->name = name;
   // In the order of the Uniform enumeration.
   static const char* const kNames[kUniformCount] = {
@@ -460,11 +421,6 @@ bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* 
     program->lightAmbient[i] = glGetUniformLocation(name, uniform);
     std::snprintf(uniform, sizeof uniform, "uLightDirection[%u]", i);
     program->lightDirection[i] = glGetUniformLocation(name, uniform);
-  }
-  glUseProgram(name);
-  for (GLint unit = 0; unit < static_cast<GLint>(kMaxTextureStages); ++unit) {
-    const std::string sampler = "uTexture" + std::to_string(unit);
-    glUniform1i(glGetUniformLocation(name, sampler.c_str()), unit);
   }
   return true;
 }

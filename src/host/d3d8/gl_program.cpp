@@ -1,5 +1,7 @@
 #include "host/d3d8/gl_program.h"
 
+#include <string>
+
 #include "host/d3d8/gl_context.h"
 
 namespace D3D8 {
@@ -18,6 +20,30 @@ GLuint CompileStage(GLenum kind, const char* source, const char* caller) {
     return 0;
   }
   return shader;
+}
+
+GLuint LinkStages(GLuint first, GLuint second, const char* caller) {
+  const GLuint name = glCreateProgram();
+  glAttachShader(name, first);
+  glAttachShader(name, second);
+  glLinkProgram(name);
+  glDetachShader(name, first);
+  glDetachShader(name, second);
+  GLint ok = 0;
+  glGetProgramiv(name, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(name, sizeof log, nullptr, log);
+    DebugPrint("%s: program does not link: %s\n", caller, log);
+    glDeleteProgram(name);
+    return 0;
+  }
+  glUseProgram(name);
+  for (GLint unit = 0; unit < static_cast<GLint>(kMaxTextureStages); ++unit) {
+    const std::string sampler = "uTexture" + std::to_string(unit);
+    glUniform1i(glGetUniformLocation(name, sampler.c_str()), unit);
+  }
+  return name;
 }
 
 void SetColourUniform(GLint location, Color colour) {

@@ -1004,7 +1004,8 @@ bool HostDevice::ApplyDrawState(const DrawInputs& inputs) {
     state.lights[state.lightCount++] = slot.light;
   }
   if (!inputs.shader) {
-    if (pixelShader && !pixelShaderNoticePrinted) DebugPrint("Draw: a pixel shader is not drawn with a vertex format\n");
+    if (pixelShader && !pixelShaderNoticePrinted)
+      DebugPrint("Draw: a pixel shader is not drawn with a vertex format\n");
     pixelShaderNoticePrinted = pixelShaderNoticePrinted || pixelShader;
     return program.Apply(inputs.layout, state);
   }

@@ -1,7 +1,6 @@
 #include "host/d3d8/shader_program.h"
 
 #include <bit>
-#include <string>
 
 #include "host/d3d8/gl.h"
 #include "host/d3d8/gl_context.h"
@@ -121,21 +120,9 @@ bool ShaderPrograms::Use(uint32_t vertexShader, uint32_t pixelShader, const Shad
     const auto vertex = shaders.find({false, vertexShader});
     const auto pixel = shaders.find({true, pixelShader});
     if (vertex != shaders.end() && pixel != shaders.end()) {
-      const GLuint name = glCreateProgram();
-      glAttachShader(name, vertex->second);
-      glAttachShader(name, pixel->second);
-      glLinkProgram(name);
-      glDetachShader(name, vertex->second);
-      glDetachShader(name, pixel->second);
-      GLint ok = 0;
-      glGetProgramiv(name, GL_LINK_STATUS, &ok);
-      if (ok) {
+      const GLuint name = LinkStages(vertex->second, pixel->second, "ShaderPrograms::Use");
+      if (name) {
         made.name = name;
-        glUseProgram(name);
-        for (GLint unit = 0; unit < static_cast<GLint>(kMaxTextureStages); ++unit) {
-          const std::string sampler = "uTexture" + std::to_string(unit);
-          glUniform1i(glGetUniformLocation(name, sampler.c_str()), unit);
-        }
         made.pixelConstants = glGetUniformLocation(name, "uPC");
         made.bump = glGetUniformLocation(name, "uBump");
         made.bumpLuminance = glGetUniformLocation(name, "uBumpLuminance");
@@ -143,11 +130,6 @@ bool ShaderPrograms::Use(uint32_t vertexShader, uint32_t pixelShader, const Shad
         made.alphaRef = glGetUniformLocation(name, "uAlphaRef");
         made.fogEnable = glGetUniformLocation(name, "uFogEnable");
         made.fogColour = glGetUniformLocation(name, "uFogColour");
-      } else {
-        char log[1024] = {};
-        glGetProgramInfoLog(name, sizeof log, nullptr, log);
-        DebugPrint("ShaderPrograms::Use: shaders 0x%X and 0x%X do not link: %s\n", vertexShader, pixelShader, log);
-        glDeleteProgram(name);
       }
     }
     found = programs.emplace(std::make_pair(vertexShader, pixelShader), made).first;

@@ -67,8 +67,8 @@ class ShaderPrograms {
  private:
   struct Program {
     uint32_t name = 0;
-    int32_t vertexConstants = -1, viewport = -1, pixelConstants = -1, bump = -1, bumpLuminance = -1, alphaFunc = -1,
-            alphaRef = -1, fogEnable = -1, fogColour = -1;
+    int32_t pixelConstants = -1, bump = -1, bumpLuminance = -1, alphaFunc = -1, alphaRef = -1, fogEnable = -1,
+            fogColour = -1;
   };
   std::map<std::pair<bool, uint32_t>, uint32_t> shaders;  // (pixel, handle) -> GL shader
   std::map<std::pair<uint32_t, uint32_t>, Program> programs;

@@ -173,7 +173,8 @@ class Translator {
         position += words;
         continue;
       }
-      if (token & kShaderParameter) return Fail("word %zu (0x%08X) is an operand where an instruction belongs", at, token);
+      if (token & kShaderParameter)
+        return Fail("word %zu (0x%08X) is an operand where an instruction belongs", at, token);
       if (!Instruction(token, at)) return false;
     }
     if (position != tokens.size()) return Fail("%zu words follow the end token", tokens.size() - position);
@@ -388,13 +389,17 @@ class Translator {
       case kOpExp: Write(d, "vec4(exp2((" + src[0] + ").w))"); return true;
       case kOpLog: Write(d, "vec4(logScalar((" + src[0] + ").w))"); return true;
       case kOpLit: Write(d, "litVector(" + src[0] + ")"); return true;
-      case kOpDst: Write(d, "vec4(1.0, (" + src[0] + ").y * (" + src[1] + ").y, (" + src[0] + ").z, (" + src[1] + ").w)"); return true;
+      case kOpDst:
+        Write(d, "vec4(1.0, (" + src[0] + ").y * (" + src[1] + ").y, (" + src[0] + ").z, (" + src[1] + ").w)");
+        return true;
       case kOpLrp: Write(d, "mix(" + src[2] + ", " + src[1] + ", " + src[0] + ")"); return true;
       case kOpFrc: Write(d, "fract(" + src[0] + ")"); return true;
       case kOpExpp: Write(d, "exppVector((" + src[0] + ").w)"); return true;
       case kOpLogp: Write(d, "logpVector((" + src[0] + ").w)"); return true;
       case kOpCnd: Write(d, "mix(" + src[2] + ", " + src[1] + ", greaterThan(" + src[0] + ", vec4(0.5)))"); return true;
-      case kOpCmp: Write(d, "mix(" + src[2] + ", " + src[1] + ", greaterThanEqual(" + src[0] + ", vec4(0.0)))"); return true;
+      case kOpCmp:
+        Write(d, "mix(" + src[2] + ", " + src[1] + ", greaterThanEqual(" + src[0] + ", vec4(0.0)))");
+        return true;
       case kOpBem:
         Write(d, Format("vec4((%s).xy + (%s).x * uBump[%u].xy + (%s).y * uBump[%u].zw, 0.0, 0.0)", src[0].c_str(),
                         src[1].c_str(), d.number, src[1].c_str(), d.number));
@@ -424,7 +429,8 @@ class Translator {
     const uint32_t limit = rows.type == kRegTemp    ? kMaxTemps
                            : rows.type == kRegInput ? kVertexShaderInputCount
                                                     : limits.vertexConstants;
-    if (rows.number + count > limit) return Fail("matrix rows from register %u at word %zu run out of range", rows.number, at);
+    if (rows.number + count > limit)
+      return Fail("matrix rows from register %u at word %zu run out of range", rows.number, at);
     const std::string v = Source(vector);
     std::string value = "vec4(";
     for (uint32_t row = 0; row < 4; ++row) {
@@ -507,8 +513,9 @@ class Translator {
         if (opcode == kOpTexM3x2Depth) {
           depth = true;
           FlushWrites();
-          body += Format("  { float w = dot(%s.xyz, (%s).xyz); fragDepth = w == 0.0 ? 1.0 : clamp(pad%u / w, 0.0, 1.0); }\n",
-                         tc.c_str(), src[0].c_str(), n - 1);
+          body += Format(
+              "  { float w = dot(%s.xyz, (%s).xyz); fragDepth = w == 0.0 ? 1.0 : clamp(pad%u / w, 0.0, 1.0); }\n",
+              tc.c_str(), src[0].c_str(), n - 1);
           return true;
         }
         Write(d, Format("texture(%s, vec2(pad%u, dot(%s.xyz, (%s).xyz)))", Sampler(n).c_str(), n - 1, tc.c_str(),

@@ -171,7 +171,8 @@ TEST_F(ShaderDrawing, RelativeReadsFindDeclaredAndSetConstants) {
   // The declaration loads c20 (blue) when the shader is set; a0.x comes from c21.
   const uint32_t declaration[] = {0x20000000u, 0x40000000u | 2u << 16 | 0u, 0x40000000u | 4u << 16 | 5u,
                                   0x80000000u | 1u << 25 | 20u, 0, 0, 0x3F800000u, 0x3F800000u, D3DVSD_END};
-  const std::vector<uint32_t> tokens = Assemble(std::string(kTransformAndColour) + "mov a0.x, c21.x\nmov oD0, c[a0.x + 19]\n");
+  const std::vector<uint32_t> tokens =
+      Assemble(std::string(kTransformAndColour) + "mov a0.x, c21.x\nmov oD0, c[a0.x + 19]\n");
   uint32_t shader = 0;
   ASSERT_EQ(device->CreateVertexShader(declaration, tokens.data(), &shader, 0), D3D_OK);
   ASSERT_EQ(device->SetVertexShader(shader), D3D_OK);
