@@ -6,6 +6,8 @@
 
 #include "archive_tool.h"
 #include "font_tool.h"
+#include "modgen/module_text.h"
+#include "modgen/module_writer.h"
 #include "modgen/skeleton_encoder.h"
 #include "picture_tool.h"
 
@@ -14,6 +16,7 @@ namespace tools {
 namespace {
 
 constexpr const char* kSkeletonSource = ".skeleton.txt";
+constexpr const char* kModuleSource = ".module.txt";
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -25,20 +28,35 @@ bool buildSkeleton(const std::filesystem::path& path, std::vector<uint8_t>* byte
   return readFile(path, &text, error) && modgen::anim::BuildSkeletonModule(text, path.string(), bytes, error);
 }
 
+// A module description (modgen's text, render-method programs included) becomes NAME.o.
+bool buildModule(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  modgen::Module module;
+  modgen::Written written;
+  if (!readFile(path, &text, error) || !modgen::parseModuleText(text, path.string(), &module, error) ||
+      !modgen::writeModule(module, &written, error))
+    return false;
+  *bytes = std::move(written.bytes);
+  return true;
+}
+
 }  // namespace
 
 bool isBuiltSource(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
-  return endsWith(name, ".fsh.txt") || endsWith(name, ".ffn.txt") || endsWith(name, kSkeletonSource);
+  return endsWith(name, ".fsh.txt") || endsWith(name, ".ffn.txt") || endsWith(name, kSkeletonSource) ||
+         endsWith(name, kModuleSource);
 }
 
 bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder) {
   const bool skeleton = endsWith(path.filename().string(), kSkeletonSource);
+  const bool module = endsWith(path.filename().string(), kModuleSource);
   const std::string name = path.stem().stem().string();
-  const std::string output = skeleton ? name + ".o" : path.stem().string();  // NAME.o, NAME.fsh or NAME.ffn
+  const std::string output = skeleton || module ? name + ".o" : path.stem().string();  // NAME.o, NAME.fsh or NAME.ffn
   std::vector<uint8_t> bytes;
   std::string error;
-  const bool built = skeleton                  ? buildSkeleton(path, &bytes, &error)
+  const bool built = module                    ? buildModule(path, &bytes, &error)
+                     : skeleton                ? buildSkeleton(path, &bytes, &error)
                      : endsWith(output, ".fsh") ? buildShapeFile({{name, path}}, ShapeOptions{}, &bytes, error)
                                                 : buildFont(path, false, &bytes, error);
   if (!built || !writeFile(targetFolder / output, bytes, &error)) {
