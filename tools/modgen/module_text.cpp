@@ -1,7 +1,5 @@
 #include "modgen/module_text.h"
 
-#include "modgen/pcode_assembler.h"
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +7,9 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "modgen/pcode_assembler.h"
+#include "modgen/shader_assembler.h"
 
 namespace modgen {
 namespace {
@@ -40,10 +41,19 @@ class Parser {
       size_t end = text.find('\n', start);
       if (end == std::string_view::npos) end = text.size();
       ++line_;
-      std::vector<std::string> words;
-      if (!split(text.substr(start, end - start), &words)) return false;
-      if (!words.empty() && !statement(words)) return false;
+      const std::string_view lineText = text.substr(start, end - start);
       start = end + 1;
+      if (shaderLine_ > 0) {
+        if (!shaderText(lineText)) return false;
+        continue;
+      }
+      std::vector<std::string> words;
+      if (!split(lineText, &words)) return false;
+      if (!words.empty() && !statement(words)) return false;
+    }
+    if (shaderLine_ > 0) {
+      line_ = shaderLine_;
+      return fail("shader has no end line");
     }
     if (pcode_) return fail("a pcode program has no endpcode line");
     return resolve();
@@ -114,6 +124,29 @@ class Parser {
         i = end;
       }
     }
+    return true;
+  }
+
+  // A line inside a shader block: collected up to "end", then assembled.
+  bool shaderText(std::string_view lineText) {
+    std::vector<std::string> words;
+    const size_t comment = lineText.find_first_of(";#");
+    if (!split(lineText.substr(0, comment), &words)) return false;
+    if (words.size() != 1 || words[0] != "end") {
+      shader_ += std::string(lineText.substr(0, lineText.find('#'))) + "\n";
+      return true;
+    }
+    std::vector<uint32_t> tokens;
+    std::string error;
+    const int endLine = line_;
+    line_ = shaderLine_;
+    shaderLine_ = 0;
+    if (!assembleShader(shader_, &tokens, &error)) return fail("shader " + error);
+    line_ = endLine;
+    Section* section = current();
+    if (!section) return false;
+    append(section, tokens.size(), 4);
+    for (uint32_t token : tokens) append(section, token, 4);
     return true;
   }
 
@@ -279,6 +312,12 @@ class Parser {
       while (key == "align" && section->data.size() % static_cast<size_t>(count)) section->data.push_back(0);
       return true;
     }
+    if (key == "shader") {
+      if (!values.empty()) return fail("shader wants its text on the lines below, up to an end line");
+      shaderLine_ = line_;
+      shader_.clear();
+      return true;
+    }
     if (key == "reloc") {
       if (values.size() < 2 || values.size() > 3) return fail("reloc wants a kind, a symbol and an optional value");
       int64_t type = 0;
@@ -324,6 +363,8 @@ class Parser {
   int section_ = -1;
   std::vector<Pending> pending_;
   std::optional<PcodeAssembler> pcode_;
+  int shaderLine_ = 0;  // the line of an open shader block's statement
+  std::string shader_;
 };
 
 }  // namespace

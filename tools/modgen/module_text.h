@@ -20,6 +20,9 @@
 //   pcode ARGUMENT...         a render-method program up to "endpcode" (see pcode_assembler.h)
 //   runtime TYPE TEXT         the import "RUNTIME_ALLOC::TEXT" of TYPE: an object the loader makes
 //                             from the parameter text TEXT
+//   shader                    the lines below, up to a line "end", are shader assembly
+//                             (shader_assembler.h); writes the word count N, then the N
+//                             token words (as effects store a shader after its kind word)
 //
 // SYMBOL is a symbol's NAME (without its type), an import's full name, or a data
 // section's name (its section symbol). A name may be used before its definition.

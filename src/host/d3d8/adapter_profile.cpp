@@ -56,6 +56,10 @@ Caps DrawingCaps(uint32_t maxTextureSize) {
   caps.MaxStreams = 1;
   caps.MaxStreamStride = 255;
   caps.MaxPixelShaderValue = 1.0f;
+  // The shader models the device translates to GLSL.
+  caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
+  caps.MaxVertexShaderConst = 96;
+  caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
   return caps;
 }
 

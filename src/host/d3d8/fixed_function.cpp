@@ -8,6 +8,8 @@
 
 #include "host/d3d8/gl.h"
 #include "host/d3d8/gl_context.h"
+#include "host/d3d8/gl_program.h"
+#include "host/d3d8/shader_program.h"
 
 namespace D3D8 {
 namespace {
@@ -133,7 +135,8 @@ const char kFragmentTail[] = R"(
 // The key's fixed fields, then kStageFields for each stage in use.
 enum KeyField : uint32_t {
   kPretransformed, kHasNormal, kHasDiffuse, kHasSpecular, kLighting, kLightCount, kColorVertex, kDiffuseSource,
-  kAmbientSource, kEmissiveSource, kSpecularEnable, kAlphaFunction, kFogKind, kFogMode, kStagesInUse, kFixedFields
+  kAmbientSource, kEmissiveSource, kSpecularEnable, kAlphaFunction, kFogKind, kFogMode, kVertexShaderHandle,
+  kStagesInUse, kFixedFields
 };
 enum StageField : uint32_t {
   kColorOp, kColorArg0, kColorArg1, kColorArg2, kAlphaOp, kAlphaArg0, kAlphaArg1, kAlphaArg2, kResultArg,
@@ -221,34 +224,12 @@ std::string Define(const char* name, uint32_t value) {
   return std::string("#define ") + name + " " + std::to_string(value) + "\n";
 }
 
-GLuint Compile(GLenum kind, const char* source) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    DebugPrint("FixedFunctionProgram::Build: shader does not compile: %s\n", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 Matrix Multiply(const Matrix& a, const Matrix& b) {
   Matrix r{};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
       for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
   return r;
-}
-
-void SetColour(GLint location, Color colour) {
-  glUniform4f(location, static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
-              static_cast<float>(colour >> 8 & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
-              static_cast<float>(colour >> 24) / 255.0f);
 }
 
 void SetValue(GLint location, const ColorValue& value) { glUniform4f(location, value.r, value.g, value.b, value.a); }
@@ -308,54 +289,28 @@ bool LayoutFromFvf(uint32_t fvf, VertexLayout* layout, uint32_t* vertexSize) {
 bool LayoutFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, VertexLayout* layout,
                            uint32_t* tokenCount) {
   *layout = VertexLayout{};
-  static const uint32_t kTypeSize[] = {4, 8, 12, 16, 4, 4, 4, 8};
-  uint32_t stream = 0, offset = 0;
-  for (uint32_t i = 0; i < maxTokens; ++i) {
-    const uint32_t token = declaration[i];
-    if (token == D3DVSD_END) {
-      *tokenCount = i + 1;
-      return layout->position >= 0;
-    }
-    switch (token >> 29) {
-      case 0: break;  // no operation
-      case 1:         // stream selector
-        stream = token & 0xF;
-        offset = 0;
-        break;
-      case 2: {  // stream data: a register load or a skip
-        if (token & 0x10000000) {
-          offset += 4 * (token >> 16 & 0xF);
-          break;
-        }
-        const uint32_t type = token >> 16 & 0xF;
-        const uint32_t reg = token & 0x1F;
-        if (type > 7) return false;
-        if (stream == 0) {
-          const auto at = static_cast<int32_t>(offset);
-          if (reg == 0 && (type == 2 || type == 3)) {
-            layout->position = at;
-            layout->positionSize = type == 3 ? 4 : 3;
-          } else if (reg == 3 && type == 2) {
-            layout->normal = at;
-          } else if (reg == 5 && type == 4) {
-            layout->diffuse = at;
-          } else if (reg == 6 && type == 4) {
-            layout->specular = at;
-          } else if (reg >= 7 && reg < 7 + VertexLayout::kTexCoordSets && type <= 3) {
-            layout->texCoord[reg - 7] = at;
-            layout->texCoordSize[reg - 7] = type + 1;
-          }
-        }
-        offset += kTypeSize[type];
-        break;
-      }
-      case 4:  // constants: count four-word values follow
-        i += 4 * (token >> 25 & 0xF);
-        break;
-      default: return false;
+  ShaderInputs inputs;
+  if (!ShaderInputsFromDeclaration(declaration, maxTokens, &inputs, tokenCount)) return false;
+  // The registers the fixed-function pipeline reads, each with its own data type.
+  for (uint32_t reg = 0; reg < kVertexShaderInputCount; ++reg) {
+    const int32_t at = inputs.registers[reg].offset;
+    const uint32_t type = inputs.registers[reg].type;
+    if (at < 0) continue;
+    if (reg == 0 && (type == kDeclFloat3 || type == kDeclFloat4)) {
+      layout->position = at;
+      layout->positionSize = type == kDeclFloat4 ? 4 : 3;
+    } else if (reg == 3 && type == kDeclFloat3) {
+      layout->normal = at;
+    } else if (reg == 5 && type == kDeclColour) {
+      layout->diffuse = at;
+    } else if (reg == 6 && type == kDeclColour) {
+      layout->specular = at;
+    } else if (reg >= 7 && reg < 7 + VertexLayout::kTexCoordSets && type <= kDeclFloat4) {
+      layout->texCoord[reg - 7] = at;
+      layout->texCoordSize[reg - 7] = type + 1;
     }
   }
-  return false;
+  return layout->position >= 0;
 }
 
 bool FixedFunctionProgram::Build() {
@@ -371,7 +326,7 @@ bool FixedFunctionProgram::Build() {
   state.stageStates = stageStates;
   Program program;
   const Key key = MakeKey(layout, state);
-  if (!Make(key, &program)) return false;
+  if (!Make(key, 0, &program)) return false;
   programs.emplace(key, program);
   return true;
 }
@@ -425,7 +380,7 @@ FixedFunctionProgram::Key FixedFunctionProgram::MakeKey(const VertexLayout& layo
   return key;
 }
 
-bool FixedFunctionProgram::Make(const Key& key, Program* program) {
+bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* program) {
   std::string defines = "#version 330 core\n";
   defines += Define("PRETRANSFORMED", key[kPretransformed]) + Define("HAS_NORMAL", key[kHasNormal]) +
              Define("HAS_DIFFUSE", key[kHasDiffuse]) + Define("HAS_SPECULAR", key[kHasSpecular]) +
@@ -439,28 +394,19 @@ bool FixedFunctionProgram::Make(const Key& key, Program* program) {
   for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
     fragmentSource += StageSource(stage, &key[kFixedFields + stage * kStageFields]);
   fragmentSource += kFragmentTail;
-  GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource.c_str());
-  GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource.c_str());
+  const char* const caller = "FixedFunctionProgram::Build";
+  GLuint vertex = vertexShader ? vertexShader : CompileStage(GL_VERTEX_SHADER, vertexSource.c_str(), caller);
+  GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource.c_str(), caller);
   if (!vertex || !fragment) {
-    if (vertex) glDeleteShader(vertex);
+    if (vertex && !vertexShader) glDeleteShader(vertex);
     if (fragment) glDeleteShader(fragment);
     return false;
   }
-  const GLuint name = glCreateProgram();
-  glAttachShader(name, vertex);
-  glAttachShader(name, fragment);
-  glLinkProgram(name);
-  glDeleteShader(vertex);
+  const GLuint name = LinkStages(vertex, fragment, caller);
+  // A vertex shader's stage belongs to its shader object, which keeps it.
+  if (!vertexShader) glDeleteShader(vertex);
   glDeleteShader(fragment);
-  GLint ok = 0;
-  glGetProgramiv(name, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(name, sizeof log, nullptr, log);
-    DebugPrint("FixedFunctionProgram: program does not link: %s\n", log);
-    glDeleteProgram(name);
-    return false;
-  }
+  if (!name) return false;
   program->name = name;
   // In the order of the Uniform enumeration.
   static const char* const kNames[kUniformCount] = {
@@ -476,22 +422,34 @@ bool FixedFunctionProgram::Make(const Key& key, Program* program) {
     std::snprintf(uniform, sizeof uniform, "uLightDirection[%u]", i);
     program->lightDirection[i] = glGetUniformLocation(name, uniform);
   }
-  glUseProgram(name);
-  for (GLint unit = 0; unit < static_cast<GLint>(kMaxTextureStages); ++unit) {
-    const std::string sampler = "uTexture" + std::to_string(unit);
-    glUniform1i(glGetUniformLocation(name, sampler.c_str()), unit);
-  }
   return true;
 }
 
-bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state) {
-  const Key key = MakeKey(layout, state);
+void FixedFunctionProgram::ForgetVertexShader(uint32_t vertexShaderHandle) {
+  for (auto it = programs.begin(); it != programs.end();) {
+    if (it->first[kVertexShaderHandle] == vertexShaderHandle) {
+      glDeleteProgram(it->second.name);
+      it = programs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state, uint32_t vertexShader,
+                                 uint32_t vertexShaderHandle) {
+  Key key = MakeKey(layout, state);
+  if (vertexShader) {
+    // The vertex stage is the shader's: the fields that shape the generated one do not count.
+    std::fill(key.begin() + kPretransformed, key.begin() + kSpecularEnable, 0u);
+    key[kVertexShaderHandle] = vertexShaderHandle;
+  }
   auto found = programs.find(key);
   // A combination whose program failed to build is kept as name 0, so it is
   // not built again at every draw.
   if (found == programs.end()) {
     Program made;
-    if (!Make(key, &made)) made = Program{};
+    if (!Make(key, vertexShader, &made)) made = Program{};
     found = programs.emplace(key, made).first;
   }
   const Program& program = found->second;
@@ -506,7 +464,7 @@ bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
   glUniformMatrix4fv(locations[kWorldView], 1, GL_FALSE, &worldView.m[0][0]);
   glUniform4f(locations[kViewport], static_cast<float>(state.viewport.X), static_cast<float>(state.viewport.Y),
               static_cast<float>(state.viewport.Width), static_cast<float>(state.viewport.Height));
-  SetColour(locations[kAmbient], rs[D3DRS_AMBIENT]);
+  SetColourUniform(locations[kAmbient], rs[D3DRS_AMBIENT]);
   SetValue(locations[kMatDiffuse], state.material.Diffuse);
   SetValue(locations[kMatAmbient], state.material.Ambient);
   SetValue(locations[kMatEmissive], state.material.Emissive);
@@ -516,9 +474,9 @@ bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
     const Vector& d = state.lights[i].Direction;
     glUniform3f(program.lightDirection[i], d.x, d.y, d.z);
   }
-  SetColour(locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
+  SetColourUniform(locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
   glUniform1f(locations[kAlphaRef], static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
-  SetColour(locations[kFogColour], rs[D3DRS_FOGCOLOR]);
+  SetColourUniform(locations[kFogColour], rs[D3DRS_FOGCOLOR]);
   glUniform4f(locations[kFogRange], std::bit_cast<float>(rs[D3DRS_FOGSTART]), std::bit_cast<float>(rs[D3DRS_FOGEND]),
               std::bit_cast<float>(rs[D3DRS_FOGDENSITY]), 0.0f);
   return true;

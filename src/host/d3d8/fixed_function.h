@@ -56,8 +56,13 @@ class FixedFunctionProgram {
   // Deletes every program made (the context must be current).
   void Destroy();
   // Uses the program for the layout and states, made on first use, and sets
-  // its uniforms; false (nothing used) when it does not compile.
-  bool Apply(const VertexLayout& layout, const FixedFunctionState& state);
+  // its uniforms; false (nothing used) when it does not compile. With a
+  // vertex shader (a compiled GL vertex stage and its device handle) the
+  // program is that stage and the fixed-function fragment stage.
+  bool Apply(const VertexLayout& layout, const FixedFunctionState& state, uint32_t vertexShader = 0,
+             uint32_t vertexShaderHandle = 0);
+  // Deletes the programs made with a vertex shader.
+  void ForgetVertexShader(uint32_t vertexShaderHandle);
   // Programs made so far.
   size_t ProgramCount() const { return programs.size(); }
 
@@ -77,7 +82,7 @@ class FixedFunctionProgram {
   // The states that shape a program, as numbers.
   using Key = std::vector<uint32_t>;
   static Key MakeKey(const VertexLayout& layout, const FixedFunctionState& state);
-  static bool Make(const Key& key, Program* program);
+  static bool Make(const Key& key, uint32_t vertexShader, Program* program);
   std::map<Key, Program> programs;
 };
 

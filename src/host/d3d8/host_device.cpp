@@ -11,6 +11,9 @@
 #include "host/d3d8/fixed_function.h"
 #include "host/d3d8/gl.h"
 #include "host/d3d8/resources.h"
+#include "host/d3d8/shader_program.h"
+#include "host/d3d8/shader_tokens.h"
+#include "host/d3d8/shader_translator.h"
 #include "host/window/video.h"
 #include "host/window/window.h"
 
@@ -23,7 +26,6 @@ constexpr uint32_t kVertexShaderConstants = 96;
 constexpr uint32_t kPixelShaderConstants = 8;
 constexpr uint32_t kMaxShaderTokens = 0x10000;
 constexpr uint32_t kFirstShaderHandle = 0x10001;  // above every vertex format code
-constexpr uint32_t kShaderEndToken = 0x0000FFFF;
 
 uint32_t FloatBits(float value) {
   uint32_t bits;
@@ -110,13 +112,13 @@ GLenum PrimitiveMode(PrimitiveType type) {
 // none within the limit or the first token is not a version of the kind.
 bool CopyShaderTokens(const uint32_t* function, uint32_t versionKind, std::vector<uint32_t>* out) {
   if ((function[0] & 0xFFFF0000u) != versionKind) return false;
-  for (uint32_t i = 0; i < kMaxShaderTokens; ++i) {
-    if (function[i] == kShaderEndToken) {
-      out->assign(function, function + i + 1);
-      return true;
-    }
+  const uint32_t length = ShaderTokenLength(function, kMaxShaderTokens);
+  if (length == 0) {
+    DebugPrint("CopyShaderTokens: no end token within %u words\n", kMaxShaderTokens);
+    return false;
   }
-  return false;
+  out->assign(function, function + length);
+  return true;
 }
 
 // Copies count four-float registers from reg on into a table of size registers.
@@ -137,7 +139,15 @@ Result DeleteShader(Table& table, uint32_t handle, uint32_t* current) {
 
 struct VertexShaderRecord {
   std::vector<uint32_t> declaration, function;
+  VertexLayout layout;  // a declaration without a function: the fixed-function pipeline's inputs
+  ShaderInputs inputs;  // with a function: the translated program's
+};
+
+// What a draw feeds its program: the fixed-function pipeline's vertex
+// elements, or a translated vertex shader's input registers.
+struct DrawInputs {
   VertexLayout layout;
+  const ShaderInputs* shader = nullptr;
 };
 
 class HostDevice final : public Counted<Device> {
@@ -273,12 +283,13 @@ class HostDevice final : public Counted<Device> {
   void DropBindings();
   void BindTargets();
   // Sets up OpenGL for a draw; false when no program can draw it.
-  bool ApplyDrawState(const VertexLayout& layout);
-  void SetVertexAttributes(const VertexLayout& layout, uint32_t stride, uintptr_t base);
-  // The layout of the current vertex shader; false (with a debug line) when
-  // the fixed-function pipeline cannot draw it.
-  bool CurrentLayout(VertexLayout* layout);
+  bool ApplyDrawState(const DrawInputs& inputs);
+  void SetVertexAttributes(const DrawInputs& inputs, uint32_t stride, uintptr_t base);
+  void SetShaderAttributes(const ShaderInputs& inputs, uint32_t stride, uintptr_t base);
+  // The inputs of the current vertex shader; false when it cannot be drawn.
+  bool CurrentLayout(DrawInputs* inputs);
   Result CheckDraw(PrimitiveType type, uint32_t primitiveCount, uint32_t* vertices);
+  bool MakeShader(const char* caller, const std::vector<uint32_t>& tokens, uint32_t handle);
   // Shows the back buffer in the device window when a display exists, paced
   // by the presentation interval.
   void ShowFrame();
@@ -322,7 +333,8 @@ class HostDevice final : public Counted<Device> {
   std::map<uint32_t, std::vector<uint32_t>> pixelShaders;
   float vertexConstants[kVertexShaderConstants][4] = {};
   float pixelConstants[kPixelShaderConstants][4] = {};
-  bool programmableNoticePrinted = false;
+  bool pixelShaderNoticePrinted = false;
+  ShaderPrograms shaderPrograms;
 
   GLuint framebuffer = 0, vertexArray = 0, streamingVertices = 0, streamingIndices = 0;
   FixedFunctionProgram program;
@@ -335,6 +347,7 @@ HostDevice::~HostDevice() {
   core->device = nullptr;
   if (core->MakeCurrent()) {
     program.Destroy();
+    shaderPrograms.Destroy();
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteBuffers(1, &streamingVertices);
@@ -888,19 +901,16 @@ Result HostDevice::GetTextureStageState(uint32_t stage, TextureStageStateType ty
   return D3D_OK;
 }
 
-bool HostDevice::CurrentLayout(VertexLayout* layout) {
+bool HostDevice::CurrentLayout(DrawInputs* inputs) {
+  inputs->shader = nullptr;
   if (vertexShader < kFirstShaderHandle) {
     uint32_t size = 0;
-    return LayoutFromFvf(vertexShader, layout, &size);
+    return LayoutFromFvf(vertexShader, &inputs->layout, &size);
   }
   const auto found = vertexShaders.find(vertexShader);
   if (found == vertexShaders.end()) return false;
-  if (!found->second.function.empty()) {
-    if (!programmableNoticePrinted) DebugPrint("Draw: programmable vertex shaders are not drawn\n");
-    programmableNoticePrinted = true;
-    return false;
-  }
-  *layout = found->second.layout;
+  if (!found->second.function.empty()) inputs->shader = &found->second.inputs;
+  inputs->layout = found->second.layout;
   return true;
 }
 
@@ -911,7 +921,7 @@ Result HostDevice::CheckDraw(PrimitiveType type, uint32_t primitiveCount, uint32
   return D3D_OK;
 }
 
-bool HostDevice::ApplyDrawState(const VertexLayout& layout) {
+bool HostDevice::ApplyDrawState(const DrawInputs& inputs) {
   const uint32_t* rs = renderStates;
   BindTargets();
   glViewport(static_cast<GLint>(viewport.X), static_cast<GLint>(viewport.Y), static_cast<GLsizei>(viewport.Width),
@@ -993,11 +1003,54 @@ bool HostDevice::ApplyDrawState(const VertexLayout& layout) {
     if (!slot.enabled || slot.light.Type != D3DLIGHT_DIRECTIONAL || state.lightCount >= 8) continue;
     state.lights[state.lightCount++] = slot.light;
   }
-  return program.Apply(layout, state);
+  if (!inputs.shader) {
+    if (pixelShader && !pixelShaderNoticePrinted)
+      DebugPrint("Draw: a pixel shader is not drawn with a vertex format\n");
+    pixelShaderNoticePrinted = pixelShaderNoticePrinted || pixelShader;
+    return program.Apply(inputs.layout, state);
+  }
+  const ShaderDrawState shaderState{vertexConstants, kVertexShaderConstants, pixelConstants, renderStates,
+                                    stageStates, viewport};
+  if (pixelShader) return shaderPrograms.Use(vertexShader, pixelShader, shaderState);
+  // Without a pixel shader the fixed-function stages colour the translated vertices.
+  if (!program.Apply(VertexLayout{}, state, shaderPrograms.ShaderName(vertexShader), vertexShader)) return false;
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  ShaderPrograms::SetVertexUniforms(static_cast<uint32_t>(current), shaderState);
+  return true;
 }
 
-void HostDevice::SetVertexAttributes(const VertexLayout& layout, uint32_t stride, uintptr_t base) {
+void HostDevice::SetShaderAttributes(const ShaderInputs& inputs, uint32_t stride, uintptr_t base) {
+  struct GlType {
+    GLint size;
+    GLenum type;
+    GLboolean normalised;
+  };
+  static const GlType kTypes[kDeclTypeCount] = {{1, GL_FLOAT, GL_FALSE}, {2, GL_FLOAT, GL_FALSE},
+                                                {3, GL_FLOAT, GL_FALSE}, {4, GL_FLOAT, GL_FALSE},
+                                                {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE}, {4, GL_UNSIGNED_BYTE, GL_FALSE},
+                                                {2, GL_SHORT, GL_FALSE}, {4, GL_SHORT, GL_FALSE}};
+  for (uint32_t reg = 0; reg < kVertexShaderInputCount; ++reg) {
+    const ShaderInputs::Input& input = inputs.registers[reg];
+    if (input.offset < 0) {
+      glDisableVertexAttribArray(reg);
+      glVertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
+      continue;
+    }
+    const GlType& t = kTypes[input.type];
+    glEnableVertexAttribArray(reg);
+    glVertexAttribPointer(reg, t.size, t.type, t.normalised, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(base + static_cast<uintptr_t>(input.offset)));
+  }
+}
+
+void HostDevice::SetVertexAttributes(const DrawInputs& inputs, uint32_t stride, uintptr_t base) {
   glBindVertexArray(vertexArray);
+  if (inputs.shader) {
+    SetShaderAttributes(*inputs.shader, stride, base);
+    return;
+  }
+  const VertexLayout& layout = inputs.layout;
   struct Element {
     GLuint location;
     int32_t offset;
@@ -1038,7 +1091,7 @@ Result HostDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
     DebugPrint("DrawPrimitive: vertices %u + %u outside the stream\n", startVertex, vertices);
     return D3DERR_INVALIDCALL;
   }
-  VertexLayout layout;
+  DrawInputs layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
   if (!ApplyDrawState(layout)) return D3D_OK;
   stream->Bind(GL_ARRAY_BUFFER);
@@ -1084,7 +1137,7 @@ Result HostDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, 
     DebugPrint("DrawIndexedPrimitive: vertex %llu outside the stream\n", static_cast<unsigned long long>(largest));
     return D3DERR_INVALIDCALL;
   }
-  VertexLayout layout;
+  DrawInputs layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
   if (!ApplyDrawState(layout)) return D3D_OK;
   glBindVertexArray(vertexArray);
@@ -1104,7 +1157,7 @@ Result HostDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, 
   const Result checked = CheckDraw(type, primitiveCount, &count);
   if (checked != D3D_OK) return checked;
   if (!vertices || stride == 0) return D3DERR_INVALIDCALL;
-  VertexLayout layout;
+  DrawInputs layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
   if (!ApplyDrawState(layout)) return D3D_OK;
   glBindVertexArray(vertexArray);
@@ -1128,7 +1181,7 @@ Result HostDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
   const auto* data = static_cast<const uint8_t*>(indexData);
   if (static_cast<uint64_t>(LargestIndex(data, indexFormat, 0, count)) >= static_cast<uint64_t>(minIndex) + numVertices)
     return D3DERR_INVALIDCALL;
-  VertexLayout layout;
+  DrawInputs layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
   if (!ApplyDrawState(layout)) return D3D_OK;
   glBindVertexArray(vertexArray);
@@ -1142,14 +1195,39 @@ Result HostDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
   return D3D_OK;
 }
 
+// Translates a shader's tokens and compiles the result under the handle it
+// will get; false (with a debug line naming the caller) when either fails.
+bool HostDevice::MakeShader(const char* caller, const std::vector<uint32_t>& tokens, uint32_t handle) {
+  ShaderLimits limits;
+  limits.vertexConstants = kVertexShaderConstants;
+  limits.pixelValueRange = profile.caps.MaxPixelShaderValue > 0 ? profile.caps.MaxPixelShaderValue : 1.0f;
+  ShaderTranslation translation;
+  std::string error;
+  if (!TranslateShader(tokens, limits, &translation, &error)) {
+    DebugPrint("%s: %s\n", caller, error.c_str());
+    return false;
+  }
+  if (!core->MakeCurrent() || !shaderPrograms.Add(handle, translation)) {
+    DebugPrint("%s: the translated shader does not compile\n", caller);
+    return false;
+  }
+  return true;
+}
+
 Result HostDevice::CreateVertexShader(const uint32_t* declaration, const uint32_t* function, uint32_t* handle,
                                       uint32_t usage) {
   if (!declaration || !handle || (usage & ~D3DUSAGE_SOFTWAREPROCESSING)) return D3DERR_INVALIDCALL;
   VertexShaderRecord record;
   uint32_t tokens = 0;
-  if (!LayoutFromDeclaration(declaration, kMaxShaderTokens, &record.layout, &tokens)) return D3DERR_INVALIDCALL;
+  if (function) {
+    if (!ShaderInputsFromDeclaration(declaration, kMaxShaderTokens, &record.inputs, &tokens) ||
+        !CopyShaderTokens(function, kVertexShaderVersionKind, &record.function) ||
+        !MakeShader("CreateVertexShader", record.function, nextVertexShader))
+      return D3DERR_INVALIDCALL;
+  } else if (!LayoutFromDeclaration(declaration, kMaxShaderTokens, &record.layout, &tokens)) {
+    return D3DERR_INVALIDCALL;
+  }
   record.declaration.assign(declaration, declaration + tokens);
-  if (function && !CopyShaderTokens(function, 0xFFFE0000u, &record.function)) return D3DERR_INVALIDCALL;
   *handle = nextVertexShader;
   nextVertexShader += 2;
   vertexShaders.emplace(*handle, std::move(record));
@@ -1161,10 +1239,22 @@ Result HostDevice::SetVertexShader(uint32_t handle) {
                                    : (handle & D3DFVF_POSITION_MASK) == 0 || handle > 0xFFFF)
     return D3DERR_INVALIDCALL;
   vertexShader = handle;
+  // The declaration's constants are loaded as the shader is set.
+  if (handle >= kFirstShaderHandle) {
+    for (const auto& [reg, values] : vertexShaders.at(handle).inputs.constants)
+      if (reg < kVertexShaderConstants) std::copy(values.begin(), values.end(), vertexConstants[reg]);
+  }
   return D3D_OK;
 }
 
-Result HostDevice::DeleteVertexShader(uint32_t handle) { return DeleteShader(vertexShaders, handle, &vertexShader); }
+Result HostDevice::DeleteVertexShader(uint32_t handle) {
+  const Result result = DeleteShader(vertexShaders, handle, &vertexShader);
+  if (result == D3D_OK && core->MakeCurrent()) {
+    shaderPrograms.Remove(handle, false);
+    program.ForgetVertexShader(handle);
+  }
+  return result;
+}
 
 Result HostDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) {
   return StoreConstants(vertexConstants, reg, data, count);
@@ -1173,7 +1263,9 @@ Result HostDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint3
 Result HostDevice::CreatePixelShader(const uint32_t* function, uint32_t* handle) {
   if (!function || !handle) return D3DERR_INVALIDCALL;
   std::vector<uint32_t> tokens;
-  if (!CopyShaderTokens(function, 0xFFFF0000u, &tokens)) return D3DERR_INVALIDCALL;
+  if (!CopyShaderTokens(function, kPixelShaderVersionKind, &tokens) ||
+      !MakeShader("CreatePixelShader", tokens, nextPixelShader))
+    return D3DERR_INVALIDCALL;
   *handle = nextPixelShader;
   nextPixelShader += 2;
   pixelShaders.emplace(*handle, std::move(tokens));
@@ -1186,7 +1278,11 @@ Result HostDevice::SetPixelShader(uint32_t handle) {
   return D3D_OK;
 }
 
-Result HostDevice::DeletePixelShader(uint32_t handle) { return DeleteShader(pixelShaders, handle, &pixelShader); }
+Result HostDevice::DeletePixelShader(uint32_t handle) {
+  const Result result = DeleteShader(pixelShaders, handle, &pixelShader);
+  if (result == D3D_OK && core->MakeCurrent()) shaderPrograms.Remove(handle, true);
+  return result;
+}
 
 Result HostDevice::SetPixelShaderConstant(uint32_t reg, const void* data, uint32_t count) {
   return StoreConstants(pixelConstants, reg, data, count);

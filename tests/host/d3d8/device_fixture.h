@@ -121,6 +121,18 @@ class DeviceFixture : public testing::Test {
     return buffer;
   }
 
+  // A 2 x 2 A8R8G8B8 texture whose left column is left and right column right.
+  Texture* MakeColumnsTexture(uint32_t left, uint32_t right) {
+    Texture* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    LockedRect locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const uint32_t texels[2] = {left, right};
+    for (int row = 0; row < 2; ++row) std::memcpy(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch, texels, 8);
+    EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+    return texture;
+  }
+
   Direct3D* direct3D = nullptr;
   Device* device = nullptr;
 };

@@ -164,13 +164,7 @@ struct TexturedVertex {
 
 TEST_F(Drawing, TextureStageZeroModulatesTheDiffuseColourWithTheTexture) {
   // 2 x 2 texels: left column white, right column green; top and bottom alike.
-  Texture* texture = nullptr;
-  ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
-  LockedRect locked{};
-  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-  const uint32_t texels[2] = {0xFFFFFFFFu, 0xFF00FF00u};
-  for (int row = 0; row < 2; ++row) std::memcpy(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch, texels, 8);
-  ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+  Texture* texture = MakeColumnsTexture(0xFFFFFFFFu, 0xFF00FF00u);
 
   const float w = kWidth, h = kHeight;
   const uint32_t half = 0xFF808080u;

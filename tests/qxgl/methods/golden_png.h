@@ -63,11 +63,13 @@ inline bool SimilarPictures(const std::vector<uint32_t>& a, const std::vector<ui
 }
 
 // Empty when the picture matches its golden (or the golden was rewritten);
-// otherwise what went wrong.
-inline std::string CompareWithGolden(const std::string& name, const std::vector<uint32_t>& pixels, int size) {
+// otherwise what went wrong. A picture that only checks against another's
+// golden passes writes false.
+inline std::string CompareWithGolden(const std::string& name, const std::vector<uint32_t>& pixels, int size,
+                                     bool writes = true) {
   const std::string path = GoldenPath(name);
   const char* update = std::getenv("GELVARO_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1")
+  if (writes && update && std::string(update) == "1")
     return WritePng(path, pixels, size, size) ? "" : "cannot write " + path;
   std::vector<uint32_t> golden;
   int width = 0, height = 0;

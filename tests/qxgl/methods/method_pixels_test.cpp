@@ -12,6 +12,7 @@
 #include "qxgl/back_buffer.h"
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
+#include "qxgl/effects/effect.h"
 #include "qxgl/methods/golden_png.h"
 #include "qxgl/methods/method_fixture.h"
 #include "qxgl/state/geo_prim_state.h"
@@ -73,18 +74,11 @@ Matrix4 Identity() {
   return identity;
 }
 
-// The host's device with a profile that has no vertex shaders (so every
-// method runs its fixed-function technique) or the host's own.
+// The host's own device: the built-in methods pick their shader
+// techniques, their variants without vertex shaders the fixed-function ones.
 class MethodPixels : public testing::Test {
  protected:
-  virtual bool FixedFunctionOnly() const { return true; }
   void SetUp() override {
-    if (FixedFunctionOnly()) {
-      AdapterProfile profile = HostAdapterProfile();
-      profile.caps.VertexShaderVersion = 0;
-      profile.caps.PixelShaderVersion = 0;
-      InstallAdapterProfile(profile);
-    }
     ASSERT_TRUE(device.Init());
     context = device.CreateContext();
     context->SetSize(kSize, kSize);
@@ -105,7 +99,6 @@ class MethodPixels : public testing::Test {
     if (texture) QXGL::TAR::Delete(texture);
     device.Shutdown();
     if (checker) SHAPE_free(checker);
-    RemoveAdapterProfile();
   }
 
   // The built-in method of that name with its vertex shaders dropped, so
@@ -217,6 +210,23 @@ TEST_F(MethodPixels, TextureBlurDrawsTheMeshAsTheGoldenShows) {
   const std::vector<uint32_t> pixels = Draw(method->method.get(), arguments);
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
   EXPECT_EQ(goldentest::CompareWithGolden("texture_blur", pixels, kSize), "");
+}
+
+// The built-in methods run their shader techniques (vertex shaders of the
+// 1.1 model, translated by the device) and give the fixed-function pictures.
+TEST_F(MethodPixels, ShaderTechniquesGiveTheFixedFunctionPictures) {
+  for (const char* name : {"Gouraud", "Texture"}) {
+    QXGL::RenderMethod* method = QXGL::RenderMethod::FindBuiltIn(name);
+    ASSERT_NE(method, nullptr);
+    ASSERT_EQ(method->Effect()->GetSelectedTechniqueIndex(0), 0) << name << " picks its shader technique";
+    const bool gouraud = std::string(name) == "Gouraud";
+    const Mesh mesh(gouraud ? 4 : 6, gouraud ? 0 : 1);
+    Arguments arguments(gouraud ? 8 : 9);
+    if (gouraud) GouraudArguments(arguments, mesh, model, identity, state);
+    else TextureArguments(arguments, mesh, model, identity, state, texture);
+    const std::vector<uint32_t> pixels = Draw(method, arguments);
+    EXPECT_EQ(goldentest::CompareWithGolden(gouraud ? "gouraud" : "texture", pixels, kSize, false), "") << name;
+  }
 }
 
 TEST(GoldenPictures, ToleranceAllowsEdgesButNotAWrongPicture) {

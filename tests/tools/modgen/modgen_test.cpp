@@ -188,6 +188,8 @@ TEST(ModuleText, ReportsTheLineOfEachMistake) {
       {"section .data\nstring \"open\n", "t:2: a quoted text has no closing quote"},
       {"section .data\nreloc sideways a\n", "t:2: 'sideways' is not a number that fits"},
       {"runtime QXGL::TAR\n", "t:1: runtime wants a type and a parameter text"},
+      {"section .data\nword 1\nshader\nvs.1.1\nfoo r0\nend\n", "t:3: shader line 2: unknown instruction 'foo'"},
+      {"section .data\nshader\nps.1.1\n", "t:2: shader has no end line"},
   };
   for (const Case& c : cases) {
     modgen::Module module;
@@ -208,6 +210,21 @@ TEST(ModuleText, SymbolsWithSignsInTheirNamesAndAddends) {
   const uint8_t expected[16] = {0, 0, 0, 0, 3, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
   EXPECT_EQ(std::vector<uint8_t>(section.data.begin(), section.data.end()), std::vector<uint8_t>(expected, expected + 16));
   EXPECT_EQ(section.relocations[3].symbol.index, 1u);
+}
+
+TEST(ModuleText, AShaderBlockWritesItsWordCountAndTokens) {
+  modgen::Module module;
+  std::string error;
+  ASSERT_TRUE(modgen::parseModuleText("section d\nword 7\nshader   # a pixel shader\n  ps.1.1  ; its version\n"
+                                      "  mov r0, v0  # the colour\nend\nword 9\n",
+                                      "t", &module, &error))
+      << error;
+  // 7, then N = 5 and ps.1.1, mov, r0, v0, end, then 9.
+  const uint32_t words[] = {7, 5, 0xFFFF0101u, 1, 0x800F0000u, 0x90E40000u, 0x0000FFFFu, 9};
+  std::vector<uint8_t> expected;
+  for (uint32_t word : words)
+    for (int shift = 0; shift < 32; shift += 8) expected.push_back(static_cast<uint8_t>(word >> shift));
+  EXPECT_EQ(module.sections[0].data, expected);
 }
 
 }  // namespace

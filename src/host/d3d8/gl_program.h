@@ -1,0 +1,23 @@
+#pragma once
+// Helpers shared by the device's GL programs (fixed-function and translated).
+
+#include <cstdint>
+
+#include "host/d3d8/gl.h"
+#include "host/d3d8/types.h"
+
+namespace D3D8 {
+
+// A compiled shader stage; 0, with a debug line naming the caller and the
+// compiler's log, when it does not compile.
+GLuint CompileStage(GLenum kind, const char* source, const char* caller);
+
+// A program linked from two stages (which stay the caller's), in use, with
+// each "uTextureN" sampler on texture unit N; 0, with a debug line naming
+// the caller and the linker's log, when it does not link.
+GLuint LinkStages(GLuint first, GLuint second, const char* caller);
+
+// Sets a vec4 uniform to a packed colour's red, green, blue and alpha.
+void SetColourUniform(GLint location, Color colour);
+
+}  // namespace D3D8
