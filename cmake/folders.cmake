@@ -90,6 +90,7 @@ gelvaro_library(qxgl/state)        # device call cache, texture-stage blocks, te
 gelvaro_library(qxgl/textures)     # texture objects over shape entries, render and depth targets, the fallback shape
 gelvaro_library(qxgl/effects)      # effect objects with their validation and selection, the viewport matrices, view clipping
 gelvaro_library(qxgl/views)        # views: viewport clipping, projection, nesting, sphere culling
+gelvaro_library(qxgl/methods)      # render methods: records, the PCode reader and interpreter, the built-in methods, streams
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "modgen/pcode_assembler.h"
 #include "modgen/shader_assembler.h"
 
 namespace modgen {
@@ -53,10 +55,26 @@ class Parser {
       line_ = shaderLine_;
       return fail("shader has no end line");
     }
+    if (pcode_) return fail("a pcode program has no endpcode line");
     return resolve();
   }
 
  private:
+  // A render-method program's lines go to the assembler; endpcode writes its words.
+  bool pcodeLine(const std::vector<std::string>& words) {
+    std::string problem;
+    if (words[0] != "endpcode") return pcode_->Line(words, &problem) || fail(problem);
+    if (words.size() != 1) return fail("endpcode wants nothing after it");
+    if (!pcode_->Finish(&problem)) return fail(problem);
+    const std::vector<PcodeWord> program = pcode_->Words();
+    pcode_.reset();
+    for (const PcodeWord& item : program) {
+      if (item.symbol.empty()) append(current(), item.value, 4);
+      else if (!word(item.symbol)) return false;
+    }
+    return true;
+  }
+
   bool fail(const std::string& what) {
     *error_ = source_ + ":" + std::to_string(line_) + ": " + what;
     return false;
@@ -215,6 +233,12 @@ class Parser {
 
   bool statement(const std::vector<std::string>& words) {
     const std::string& key = words[0];
+    if (pcode_) return pcodeLine(words);
+    if (key == "pcode") {
+      if (!current()) return false;
+      pcode_.emplace(std::vector<std::string>(words.begin() + 1, words.end()));
+      return true;
+    }
     if (key == "section") {
       if (words.size() != 2 || words[1].empty()) return fail("section wants one name");
       for (size_t s = 0; s < module_->sections.size(); ++s) {
@@ -338,6 +362,7 @@ class Parser {
   int line_ = 0;
   int section_ = -1;
   std::vector<Pending> pending_;
+  std::optional<PcodeAssembler> pcode_;
   int shaderLine_ = 0;  // the line of an open shader block's statement
   std::string shader_;
 };

@@ -17,6 +17,7 @@
 //                             SYMBOL; KIND is a number or a name (32, hi16, lo16, 26, gprel16,
 //                             gprel32, literal, got16, none, 16, rel32, pc16, call16)
 //   import NAME [TYPE]        an undefined symbol, found at load in other modules or the program
+//   pcode ARGUMENT...         a render-method program up to "endpcode" (see pcode_assembler.h)
 //   runtime TYPE TEXT         the import "RUNTIME_ALLOC::TEXT" of TYPE: an object the loader makes
 //                             from the parameter text TEXT
 //   shader                    the lines below, up to a line "end", are shader assembly

@@ -431,6 +431,8 @@ VertexShaderObject* VertexShaderObject::Create(const uint32_t* declaration, cons
   const size_t declarationLength = DeclarationLength(declaration);
   for (VertexShaderObject* other = Manager().vertexShaders; other; other = other->next) {
     if (other->fixedFunction || other->functionLength != functionLength) continue;
+    // Declarations of other lengths differ; comparing them would read past the shorter.
+    if (DeclarationLength(other->declaration) != declarationLength) continue;
     if (std::memcmp(other->declaration, declaration, declarationLength * sizeof *declaration) != 0) continue;
     const bool sameFunction = (!other->function && !function) ||
                               (other->function && function &&

@@ -11,6 +11,7 @@
 #include "qxgl/core/symbol_pool.h"
 #include "qxgl/device/render_method_constants.h"
 #include "qxgl/effects/viewport.h"
+#include "qxgl/methods/render_method.h"
 #include "qxgl/state/geo_prim_state.h"
 #include "qxgl/textures/tar_constructors.h"
 
@@ -65,6 +66,7 @@ bool Device::Init() {
   globalDevice = this;
   if (!RegisterGeoPrimStateType()) Print(0, "QXGL::Device::Init - the state-block type could not be registered\n");
   RegisterTARTypes();
+  RenderMethod::RegisterType();
   if (!AddRenderMethodConstants()) return false;
   if (!ViewPort::InitMatrices()) return false;
   direct3D = D3D8::Direct3DCreate8(D3D8::kSdkVersion);

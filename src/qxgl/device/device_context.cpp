@@ -12,6 +12,7 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device.h"
+#include "qxgl/methods/render_method.h"
 #include "qxgl/state/device_cache.h"
 #include "qxgl/state/geo_prim_state.h"
 #include "qxgl/state/texture_stage_block.h"
@@ -130,6 +131,7 @@ DeviceContext::~DeviceContext() {
   LibraryState& library = Library();
   // Only a context that has opened owns what the library holds.
   if (firstOpen) return;
+  RenderMethod::UnbindBuiltIns();
   ReleaseSurfaces();
   BufferManager::Destroy();
   DestroyShaderStore();
@@ -377,10 +379,12 @@ int DeviceContext::Open() {
   library.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   SLEEP_ms(0);
   if (library.device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) OnLostDevice();
+  const bool first = firstOpen != 0;
   firstOpen = 0;
   if (library.libraryMadeWindow) WINDOW_setinputparams(0, 0, width, height);
   BufferManager(GetOwner()->GetVertexBufferSlots(), GetOwner()->GetIndexBufferSlots());
   ResetShadows();
+  if (first) RenderMethod::BindBuiltIns();
   return 1;
 }
 

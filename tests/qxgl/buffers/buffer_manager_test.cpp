@@ -159,6 +159,7 @@ TEST_F(BufferManagerTest, BuffersWithoutHardwareProcessingAskForSoftwareProcessi
 }
 
 TEST_F(BufferManagerTest, IdenticalVertexShadersShareOneHandle) {
+  const int held = Log().liveShaders;  // the built-in render methods' shaders
   const uint32_t declaration[] = {0x20000000, 0x40020000, D3DVSD_END};
   const uint32_t function[] = {0xFFFE0101, 0x00000001, 0x0000FFFF};
   const uint32_t otherFunction[] = {0xFFFE0101, 0x00000002, 0x0000FFFF};
@@ -169,23 +170,24 @@ TEST_F(BufferManagerTest, IdenticalVertexShadersShareOneHandle) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(first->references, 2);
   EXPECT_NE(other->handle, first->handle);
-  EXPECT_EQ(Log().liveShaders, 2);
+  EXPECT_EQ(Log().liveShaders, held + 2);
   LoseAndReset();
-  EXPECT_EQ(Log().liveShaders, 2);
+  EXPECT_EQ(Log().liveShaders, held + 2);
   EXPECT_NE(first->handle, 0u);
   first->Release();
-  EXPECT_EQ(Log().liveShaders, 2);
+  EXPECT_EQ(Log().liveShaders, held + 2);
   second->Release();
   other->Release();
-  EXPECT_EQ(Log().liveShaders, 0);
+  EXPECT_EQ(Log().liveShaders, held);
 }
 
 TEST_F(BufferManagerTest, FixedFunctionShadersAndPixelShadersAreCounted) {
+  const int held = Log().liveShaders;  // the built-in render methods' shaders
   QXGL::VertexShaderObject* a = QXGL::VertexShaderObject::CreateFixed(D3DFVF_XYZ | D3DFVF_DIFFUSE);
   QXGL::VertexShaderObject* b = QXGL::VertexShaderObject::CreateFixed(D3DFVF_XYZ | D3DFVF_DIFFUSE);
   EXPECT_EQ(a, b);
   EXPECT_EQ(a->handle, D3DFVF_XYZ | D3DFVF_DIFFUSE);
-  EXPECT_EQ(Log().liveShaders, 0);
+  EXPECT_EQ(Log().liveShaders, held);
   a->Release();
   b->Release();
   const uint32_t function[] = {0xFFFF0101, 0x0000FFFF};
@@ -193,12 +195,12 @@ TEST_F(BufferManagerTest, FixedFunctionShadersAndPixelShadersAreCounted) {
   QXGL::PixelShaderObject* none = QXGL::PixelShaderObject::Create(nullptr);
   ASSERT_NE(pixel, nullptr);
   EXPECT_EQ(none->handle, 0u);
-  EXPECT_EQ(Log().liveShaders, 1);
+  EXPECT_EQ(Log().liveShaders, held + 1);
   LoseAndReset();
-  EXPECT_EQ(Log().liveShaders, 1);
+  EXPECT_EQ(Log().liveShaders, held + 1);
   pixel->Release();
   none->Release();
-  EXPECT_EQ(Log().liveShaders, 0);
+  EXPECT_EQ(Log().liveShaders, held);
 }
 
 }  // namespace

@@ -307,6 +307,7 @@ TEST_F(DeviceContextTest, ALostDeviceIsWaitedOutResetAndItsBuffersRefilled) {
   QXGL::IndexBuffer* indexBuffer = QXGL::CreateStaticIndexBuffer(6, indices, D3DUSAGE_WRITEONLY, true);
   const uint32_t shaderDeclaration[] = {0x20000000, D3DVSD_END};
   const uint32_t shaderFunction[] = {0xFFFE0101, 0x0000FFFF};
+  const int held = Log().liveShaders;  // the built-in render methods' shaders
   QXGL::VertexShaderObject* shader = QXGL::VertexShaderObject::Create(shaderDeclaration, shaderFunction, 2);
   ASSERT_NE(shader, nullptr);
   context->Present();
@@ -329,12 +330,12 @@ TEST_F(DeviceContextTest, ALostDeviceIsWaitedOutResetAndItsBuffersRefilled) {
   auto* restoredIndices = static_cast<qxgltest::FakeIndexBuffer*>(indexBuffer->buffer);
   EXPECT_EQ(std::memcmp(restoredIndices->bytes.data(), indices, 6), 0);
   EXPECT_NE(shader->handle, 0u);
-  EXPECT_EQ(Log().liveShaders, 1);
+  EXPECT_EQ(Log().liveShaders, held + 1);
   QXGL::ReleaseVertexBuffer(vertexBuffer, 0);
   QXGL::ReleaseIndexBuffer(indexBuffer);
   shader->Release();
   EXPECT_EQ(vertexBuffer, nullptr);
-  EXPECT_EQ(Log().liveShaders, 0);
+  EXPECT_EQ(Log().liveShaders, held);
 }
 
 TEST_F(DeviceContextTest, AResetThatFailsCallsTheResetFailedCallback) {

@@ -22,6 +22,8 @@ class StateTest : public testing::Test {
     profile.caps.MaxTextureBlendStages = 4;
     return profile;
   }
+  // False: the context is made but left for the test to open.
+  virtual bool OpensContext() const { return true; }
   void SetUp() override {
     Log() = {};
     InstallAdapterProfile(Profile());
@@ -31,6 +33,7 @@ class StateTest : public testing::Test {
     context = device.CreateContext();
     context->SetSize(64, 64);
     context->SetWindowMode(QXGL::DeviceContext::kOwnDesktopWindow);
+    if (!OpensContext()) return;
     ASSERT_EQ(context->Open(), 1);
     ClearLogs();
   }
