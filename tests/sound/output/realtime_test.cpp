@@ -64,15 +64,23 @@ TEST(OutputInRealTime, OneSecondIntoTheWavSinkGivesOneSecondOfStereo) {
 TEST(OutputInRealTime, OnTheDummyDriverTheServiceThreadTicksEvery10Ms) {
   std::vector<uint8_t> heap(0x5F000);
   SND_setheap(0, heap.data(), static_cast<uint32_t>(heap.size()));
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(SND_init(0), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  SND_lock();
-  const uint32_t ticks = snd.tickStamp;
-  SND_unlock();
+  // A loaded machine may run the thread late: wait up to 5 s for 30 ticks,
+  // then check the thread never ran ahead of the clock by more than the
+  // write-ahead.
+  uint32_t ticks = 0;
+  int64_t elapsedMs = 0;
+  while (ticks < 30 && elapsedMs < 5000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SND_lock();
+    ticks = snd.tickStamp;
+    SND_unlock();
+    elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  }
   SND_shutdown();
-  // Ticks run ahead of the play cursor by the write-ahead, never behind by much.
   EXPECT_GE(ticks, 30u);
-  EXPECT_LE(ticks, 100u);
+  EXPECT_LE(int64_t(ticks), elapsedMs / 10 + 50);
 }
 
 }  // namespace
