@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     KeyedBank_Free(&index);
     bank.Unload();
+    ANIM_EventTable_Shutdown();
   }
   MEM_free(entries);
   return 0;

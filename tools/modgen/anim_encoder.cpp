@@ -501,16 +501,12 @@ Block EventTrack(const std::vector<EventKey>& keys) {
 void AddBankModule(Module* module, const std::string& section, const std::string& bankName,
                    const std::vector<std::pair<std::string, Block>>& animations,
                    const std::vector<PropertyName>& properties) {
-  // Names ascending by unsigned bytes, as the library's search compares them.
-  auto byBytes = [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
-  };
+  // Names ascending by unsigned bytes, as the library's search compares them
+  // (std::string's order compares its characters as unsigned char).
   std::vector<std::pair<std::string, Block>> sorted = animations;
-  std::sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) { return byBytes(a.first, b.first); });
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<PropertyName> names = properties;
-  std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return byBytes(a.name, b.name); });
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   const size_t sectionIndex = module->sections.size();
   module->sections.push_back(Section{section, 1, 3, {}, {}});
   Section& data = module->sections.back();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "anim/banks/keyed_bank.h"
 #include "modgen/anim_encoder.h"
 #include "modgen/skeleton_encoder.h"
 #include "modgen/statement_text.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kMaxFrames = 10000;
 constexpr int kMaxBones = 256;
-constexpr int kIndexEntryBytes = 24;
 constexpr int kMaxIndexEntries = 65536;
 constexpr const char* kChannels[6] = {"rx", "ry", "rz", "tx", "ty", "tz"};
 

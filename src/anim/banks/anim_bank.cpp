@@ -155,8 +155,8 @@ void CAnimBank::ResolveVariants(KeyedBank* index) {
 }
 
 const void* CAnimBank::GetResolved(int32_t i) const {
-  if (!resolved || i < 0 || i >= resolvedCount) return nullptr;
-  return resolved[static_cast<size_t>(i) * resolvedStride];
+  const void* const* entry = GetResolvedEntry(i);
+  return entry ? *entry : nullptr;
 }
 
 const void* const* CAnimBank::GetResolvedEntry(int32_t i) const {
@@ -235,7 +235,6 @@ void CAnimBank::SetSingle(CAnimBankSlot* slot) {
 }
 
 void CAnimBank::Unload() {
-  ANIM_EventTable_Shutdown();
   if (keys)
     for (int32_t i = 0; i < slotCount; ++i) keys[i] = -1;
   FreeResolved();

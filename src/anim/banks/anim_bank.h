@@ -16,16 +16,15 @@ class DynamicLoader;
 class CAnimBankSlot {
  public:
   CAnimBankSlot() = default;
-  virtual void SetBank(const void* record) { bank = record; }
-  virtual int32_t GetCount() const;
+  void SetBank(const void* record) { bank = record; }
+  int32_t GetCount() const;
   // The data block of the name, null when absent.
-  virtual const void* FindByName(const char* name) const;
-  virtual const void* GetAnim(int32_t i) const;
+  const void* FindByName(const char* name) const;
+  const void* GetAnim(int32_t i) const;
   // The name of animation i.
-  virtual const char* GetSecond(int32_t i) const;
-  virtual int32_t FindIndex(const char* name) const;
-  virtual const void* GetPropertyNames() const;
-  virtual ~CAnimBankSlot() = default;
+  const char* GetSecond(int32_t i) const;
+  int32_t FindIndex(const char* name) const;
+  const void* GetPropertyNames() const;
   const void* Bank() const { return bank; }
 
  private:
@@ -36,27 +35,27 @@ class CAnimBank {
  public:
   // An empty bank: no slots, no module, nothing resolved.
   CAnimBank() = default;
-  // Clears the bank (the event handlers stay: Unload destroys them).
+  // Clears the bank (the event handlers stay).
   virtual ~CAnimBank();
   CAnimBank(const CAnimBank&) = delete;
   CAnimBank& operator=(const CAnimBank&) = delete;
 
   // Frees slots and keys; for n >= 1 makes n empty slots with keys -1.
-  virtual void Resize(int32_t n);
+  void Resize(int32_t n);
   // Frees slots (unless borrowed), keys and the resolved table; closes the module.
-  virtual void Clear();
+  void Clear();
   // 0 without slots, with the key present or no free key; else the first free
   // position takes the key and its slot the record: 1.
-  virtual int Add(const void* record, int32_t key);
+  int Add(const void* record, int32_t key);
   // Frees the key's position (its slot keeps the record); 1 when found.
-  virtual int Remove(int32_t key);
-  virtual int32_t GetCount() const { return slotCount; }
+  int Remove(int32_t key);
+  int32_t GetCount() const { return slotCount; }
   // The slot of the key, null otherwise.
-  virtual CAnimBankSlot* Find(int32_t key);
+  CAnimBankSlot* Find(int32_t key);
   // Replaces the resolved table with one pointer per index entry: the first
   // slot, in slot order, that has the name, else null.
   virtual void Resolve(KeyedBank* index);
-  virtual void FreeResolved();
+  void FreeResolved();
 
   // Loads the module file (packed: through the unpacking load) and scans it;
   // false with a message when the file is missing or the module refused.
@@ -69,8 +68,8 @@ class CAnimBank {
   void ScanModule();
   // Clears the bank and uses the caller's slot as its only one.
   void SetSingle(CAnimBankSlot* slot);
-  // Destroys the event handlers, frees the keys and the resolved table, and
-  // closes the module.
+  // Frees the keys and the resolved table and closes the module. The event
+  // handlers stay: the banks loaded with them share them.
   void Unload();
   void CloseModule();
 
@@ -117,12 +116,10 @@ class CFirstSlotAnimBank : public CAnimBank {
   void Resolve(KeyedBank* index) override { ResolveFirst(index); }
 };
 
-// The player bank: three name variants per entry, and the id of the
-// property "zyvflags" (0 when the bank has none).
+// The player bank: three name variants per entry.
 class CPlayerAnimBank : public CAnimBank {
  public:
   void Resolve(KeyedBank* index) override { ResolveVariants(index); }
-  uint16_t zyvFlagsId = 0;
 };
 
 // An empty bank.

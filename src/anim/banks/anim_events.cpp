@@ -29,33 +29,22 @@ using QXGLAnim::kEventHandlerSlots;
 constexpr int32_t kRegistryGrowth = 50;
 static_assert(kAnimEventNames == kEventHandlerSlots);
 
-// Sends the game event of its kind with the key's value, then passes the key on.
+// Sends the game event of its kind with the key's value.
 class KindHandler : public EventHandler {
  public:
-  void Handle(float now, const uint8_t* key, void* context) override {
+  void Handle(float, const uint8_t* key, void*) override {
     int32_t high = 0;
     int32_t low = 0;
     ANIM_SplitEventValue(QXGLAnim::ReadFloat(key + 8), &high, &low);
     EVSendWithContext(kind, high, low);
-    if (chain) chain->Handle(now, key, context);
   }
   int kind = 0;
-  EventHandler* chain = nullptr;
 };
 
-// Only passes the key on.
-class DefaultHandler : public EventHandler {
- public:
-  void Handle(float now, const uint8_t* key, void* context) override {
-    if (chain) chain->Handle(now, key, context);
-  }
-  EventHandler* chain = nullptr;
-};
-
+// An id without a handler in the table fires nothing ("event.Phase").
 struct EventTables {
   QXGLAnim::EventNameTable names{0, kRegistryGrowth};
   KindHandler handlers[kEventHandlerSlots];
-  DefaultHandler fallback;
   void* table[kEventHandlerSlots] = {};
 };
 
@@ -92,7 +81,7 @@ int32_t ANIM_MapEventName(const char* name, bool& found) {
     } else if (known.kind >= 0) {
       tables->handlers[id].kind = known.kind;
     } else {
-      tables->table[id] = &tables->fallback;
+      tables->table[id] = nullptr;
     }
     found = true;
     return id;

@@ -1,6 +1,7 @@
 #include "anim/banks/player_banks.h"
 
 #include "anim/banks/anim_bank.h"
+#include "anim/banks/anim_events.h"
 #include "anim/objects/animation_bank.h"
 #include "anim/player/player_request.h"
 #include "platform/files/fileloc.h"
@@ -21,14 +22,17 @@ MatchBank face;
 MatchBank hand;
 uint16_t playerFlagsId = 0;
 
+// Releases the bank; the event handlers, shared by the three banks (their
+// modules hold the event ids), go with the last of them.
 void Unload(MatchBank& held) {
-  if (held.bank) held.bank->Unload();
+  if (!held.bank) return;
+  held.bank->Unload();
   KeyedBank_Free(&held.index);
   MEM_free(held.indexImage);
   held.indexImage = nullptr;
-  if (held.bank) held.bank->Clear();
   delete held.bank;
   held.bank = nullptr;
+  if (!player.bank && !face.bank && !hand.bank) ANIM_EventTable_Shutdown();
 }
 
 // Loads the module into the bank and, with an index path, reads and resolves
@@ -65,8 +69,7 @@ bool LoadPlayerBanks(const char* modulePath, const char* indexPath) {
   auto* bank = new CPlayerAnimBank();
   const bool loaded = Load(player, bank, modulePath, indexPath, kPlayerIndexEntries, "LoadPlayerBanks");
   if (const CAnimBankSlot* first = bank->SlotAt(0))
-    PropertyNames_GetId(first->GetPropertyNames(), "zyvflags", &bank->zyvFlagsId);
-  playerFlagsId = bank->zyvFlagsId;
+    PropertyNames_GetId(first->GetPropertyNames(), "zyvflags", &playerFlagsId);
   ANIM_SetZyvFlagsId(playerFlagsId);
   return loaded;
 }
@@ -84,6 +87,7 @@ bool LoadHandAnimBanks(const char* modulePath, const char* indexPath) {
 void UnloadPlayerBanks() {
   Unload(player);
   playerFlagsId = 0;
+  ANIM_SetZyvFlagsId(0);
 }
 
 void UnloadFacialExprBanks() { Unload(face); }

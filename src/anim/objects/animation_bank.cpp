@@ -19,19 +19,10 @@ void ReleaseBank(void*) {}
 // text; the entry's name word is not an address in the library's data).
 const uint8_t kBuiltinFps[kPropertyNameBytes] = {0, 0, 0, 0, 0, 0, 6, 0, 1, 0, kFpsPropertyId, 0};
 
-// The binary search of every sorted name array: the index of name, or -1.
+// The index of name in a sorted array of count names, negative when absent.
 template <typename NameAt>
-int32_t SearchSorted(int32_t count, const char* name, NameAt nameAt) {
-  int32_t low = 0;
-  int32_t high = count - 1;
-  while (low <= high) {
-    const int32_t middle = low + (high - low) / 2;
-    const int order = CompareNames(name, nameAt(middle));
-    if (order == 0) return middle;
-    if (order > 0) low = middle + 1;
-    else high = middle - 1;
-  }
-  return -1;
+int32_t SearchNames(int32_t count, const char* name, NameAt nameAt) {
+  return SearchSorted(count, [&](int32_t i) { return CompareNames(name, nameAt(i)); });
 }
 
 // The name at an address within the bounds, terminated; null otherwise.
@@ -163,8 +154,9 @@ int32_t AnimBank_FindIndex(const void* bank, const char* name) {
   using namespace QXGLAnim;
   if (!bank || !name) return -1;
   const uint8_t* names = ReadPointer(static_cast<const uint8_t*>(bank) + 16);
-  return SearchSorted(AnimBank_GetCount(bank), name,
-                      [names](int32_t i) { return reinterpret_cast<const char*>(ReadPointer(names + 4 * i)); });
+  const int32_t at = SearchNames(AnimBank_GetCount(bank), name,
+                                 [names](int32_t i) { return reinterpret_cast<const char*>(ReadPointer(names + 4 * i)); });
+  return at < 0 ? -1 : at;
 }
 
 const void* AnimBank_GetData(const void* bank, int32_t index) {
@@ -190,7 +182,7 @@ const void* AnimBank_GetPropertyNames(const void* bank) {
 const uint8_t* PropertyNames_FindBuiltin(const char* name) {
   using namespace QXGLAnim;
   if (!name) return nullptr;
-  return SearchSorted(1, name, [](int32_t) { return "FPS"; }) == 0 ? kBuiltinFps : nullptr;
+  return CompareNames(name, "FPS") == 0 ? kBuiltinFps : nullptr;
 }
 
 const uint8_t* PropertyNames_Find(const void* table, const char* name) {
@@ -198,10 +190,10 @@ const uint8_t* PropertyNames_Find(const void* table, const char* name) {
   if (const uint8_t* builtin = PropertyNames_FindBuiltin(name)) return builtin;
   if (!table || !name) return nullptr;
   const uint8_t* entries = static_cast<const uint8_t*>(table) + 4;
-  const int32_t at = SearchSorted(static_cast<int32_t>(Read32(static_cast<const uint8_t*>(table))), name,
-                                  [entries](int32_t i) {
-                                    return reinterpret_cast<const char*>(ReadPointer(entries + i * kPropertyNameBytes));
-                                  });
+  const int32_t at = SearchNames(static_cast<int32_t>(Read32(static_cast<const uint8_t*>(table))), name,
+                                 [entries](int32_t i) {
+                                   return reinterpret_cast<const char*>(ReadPointer(entries + i * kPropertyNameBytes));
+                                 });
   return at < 0 ? nullptr : entries + at * kPropertyNameBytes;
 }
 
@@ -216,16 +208,9 @@ const uint8_t* PropertyTable_Find(const void* table, uint16_t id) {
   using namespace QXGLAnim;
   if (!table) return nullptr;
   const uint8_t* entries = static_cast<const uint8_t*>(table) + 4;
-  int32_t low = 0;
-  int32_t high = static_cast<int32_t>(Read32(static_cast<const uint8_t*>(table))) - 1;
-  while (low <= high) {
-    const int32_t middle = low + (high - low) / 2;
-    const uint16_t at = Read16(entries + middle * kPropertyBytes);
-    if (at == id) return entries + middle * kPropertyBytes;
-    if (id > at) low = middle + 1;
-    else high = middle - 1;
-  }
-  return nullptr;
+  const int32_t at = SearchSorted(static_cast<int32_t>(Read32(static_cast<const uint8_t*>(table))),
+                                  [entries, id](int32_t i) { return id - Read16(entries + i * kPropertyBytes); });
+  return at < 0 ? nullptr : entries + at * kPropertyBytes;
 }
 
 bool PropertyTable_Get(const void* table, uint16_t id, int32_t* value) {

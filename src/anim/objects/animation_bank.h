@@ -43,6 +43,23 @@ class ModuleBounds : public DataBounds {
 // or the terminator; below, equal to or above 0.
 int CompareNames(const char* a, const char* b);
 
+// The binary search of every sorted table: order(i) is below, equal to or
+// above 0 as the sought key sorts before, at or after element i of the count
+// ascending elements. The index found, else -(insertion point) - 1.
+template <typename Order>
+int32_t SearchSorted(int32_t count, Order order) {
+  int32_t low = 0;
+  int32_t high = count - 1;
+  while (low <= high) {
+    const int32_t middle = low + (high - low) / 2;
+    const int found = order(middle);
+    if (found == 0) return middle;
+    if (found > 0) low = middle + 1;
+    else high = middle - 1;
+  }
+  return -low - 1;
+}
+
 // True when the record, its tables and every name lie within the bounds, each
 // name terminated and the names strictly ascending; otherwise false with a
 // message naming what was wrong. The data blocks are the pool's to check.

@@ -28,20 +28,9 @@ EventNameTable::EventNameTable(int32_t capacity, int32_t growth) : capacity(0), 
 }
 
 int32_t EventNameTable::Find(const char* name, int32_t* position) const {
-  int32_t low = 0;
-  int32_t high = count - 1;
-  while (low <= high) {
-    const int32_t middle = low + (high - low) / 2;
-    const int order = CompareNames(name, mapping[middle].name);
-    if (order == 0) {
-      if (position) *position = middle;
-      return mapping[middle].id;
-    }
-    if (order > 0) low = middle + 1;
-    else high = middle - 1;
-  }
-  if (position) *position = low;
-  return -1;
+  const int32_t at = SearchSorted(count, [&](int32_t i) { return CompareNames(name, mapping[i].name); });
+  if (position) *position = at < 0 ? -at - 1 : at;
+  return at < 0 ? -1 : mapping[at].id;
 }
 
 bool EventNameTable::Grow() {

@@ -260,7 +260,7 @@ TEST_F(AnimBankTest, EventKeysOfALoadedTrackReachTheirGameEvents) {
   EXPECT_EQ(received[0].event, 0);
   EXPECT_EQ(received[0].c, 0);
   EXPECT_EQ(received[0].d, 12);
-  // "event.Phase" has the default handler: nothing is sent.
+  // "event.Phase" has no handler: nothing is sent.
   EXPECT_EQ(received[1].event, 6);
   EXPECT_EQ(received[1].c, 1);
   EXPECT_EQ(received[1].d, 3);

@@ -119,24 +119,44 @@ TEST_F(PlayerBanksTest, TheDataSetsBanksResolveEveryEntryWithTheirVariants) {
   EXPECT_EQ(ANIM_GetHandAnim(kHandAnimIndexEntries), nullptr);
 }
 
-std::vector<std::pair<EVArg, EVArg>>* aiEvents = nullptr;
+using AiEvents = std::vector<std::pair<EVArg, EVArg>>;
+AiEvents* aiEvents = nullptr;
 void CatchAi(EVArg, EVArg, EVArg c, EVArg d) { aiEvents->push_back({c, d}); }
 
-TEST_F(PlayerBanksTest, TheShotsReleaseKeySendsItsAiEvent) {
-  std::vector<std::pair<EVArg, EVArg>> received;
+// The AI game events (kind 6) that the loaded shot's event track (player entry 2) sends.
+AiEvents ShotAiEvents() {
+  AiEvents received;
+  const void* const* shot = ANIM_GetBoneOffset(2);
+  EXPECT_NE(shot, nullptr);
+  if (!shot) return received;
   aiEvents = &received;
   EVInit();
   EVAddHandler(6, CatchAi);
-  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
-  const void* const* shot = ANIM_GetBoneOffset(2);
-  ASSERT_NE(shot, nullptr);
   QXGLAnim::EventTrack track;
   track.SetData(static_cast<const uint8_t*>(shot[2]));
   track.FireEvents(0, 23, ANIM_GetEventHandlers(), nullptr);
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0], (std::pair<EVArg, EVArg>{1, 3}));
   EVShutdown();
   aiEvents = nullptr;
+  return received;
+}
+
+TEST_F(PlayerBanksTest, TheShotsReleaseKeySendsItsAiEvent) {
+  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  EXPECT_EQ(ShotAiEvents(), (AiEvents{{1, 3}}));
+}
+
+// The banks share the event ids: reloading the face bank keeps the player
+// bank's keys on their own game event kind; the last unload frees the handlers.
+TEST_F(PlayerBanksTest, ReloadingOneBankKeepsTheOthersEvents) {
+  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  ASSERT_TRUE(LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"));
+  UnloadFacialExprBanks();
+  ASSERT_TRUE(LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"));
+  EXPECT_EQ(ShotAiEvents(), (AiEvents{{1, 3}}));
+  UnloadPlayerBanks();
+  EXPECT_NE(ANIM_GetEventHandlers(), nullptr);
+  UnloadFacialExprBanks();
+  EXPECT_EQ(ANIM_GetEventHandlers(), nullptr);
 }
 
 TEST_F(PlayerBanksTest, MissingOrShortFilesAreAnErrorAndTheBankAnswersNone) {
