@@ -24,23 +24,17 @@ void SetIdentity(float* matrix) {
   matrix[0] = matrix[5] = matrix[10] = matrix[15] = 1.0f;
 }
 
-float RowLength(const float* matrix, int row) {
-  const float* r = matrix + 4 * row;
-  return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-}
-
 // Root rotation from the matrix (its axis rows normalised first when asked),
 // root translation from its last row.
 void PlaceRoot(const float* matrix, bool normaliseAxes, float* root) {
-  Matrix4 axes;
-  std::memcpy(axes.m, matrix, sizeof(axes.m));
-  for (int row = 0; normaliseAxes && row < 3; ++row) {
-    const float length = RowLength(matrix, row);
-    if (length > 0.0f)
-      for (int c = 0; c < 3; ++c) axes(row, c) /= length;
-  }
   Vector4 rotation;
-  rotation.FromMatrix4(axes);
+  if (normaliseAxes) {
+    rotation = ANIM_RotationOfScaled(matrix);
+  } else {
+    Matrix4 axes;
+    std::memcpy(axes.m, matrix, sizeof(axes.m));
+    rotation.FromMatrix4(axes);
+  }
   root[4] = rotation.x;
   root[5] = rotation.y;
   root[6] = rotation.z;
@@ -56,6 +50,24 @@ void FreeBlock(float*& block) {
 }
 
 }  // namespace
+
+float ANIM_RowLength(const float* matrix, int row) {
+  const float* r = matrix + 4 * row;
+  return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+}
+
+Vector4 ANIM_RotationOfScaled(const float* matrix) {
+  Matrix4 axes;
+  std::memcpy(axes.m, matrix, sizeof(axes.m));
+  for (int row = 0; row < 3; ++row) {
+    const float length = ANIM_RowLength(matrix, row);
+    if (length > 0.0f)
+      for (int c = 0; c < 3; ++c) axes(row, c) /= length;
+  }
+  Vector4 rotation;
+  rotation.FromMatrix4(axes);
+  return rotation;
+}
 
 void CAnimAttachment::Reset() {
   BoneMask_SetAll(&mask, false);
@@ -258,7 +270,7 @@ void CAnimPart::UpdateRoot(int argument) {
     if (parent) ANIMPART_UpdateParent(parent, argument);
     const float* parentMatrix = attachment->parentBoneMatrix;
     if (parent && attachment->inheritScale && parentMatrix) {
-      for (int axis = 0; axis < 3; ++axis) root[axis] = RowLength(parentMatrix, axis) * scale;
+      for (int axis = 0; axis < 3; ++axis) root[axis] = ANIM_RowLength(parentMatrix, axis) * scale;
     } else if (scale != 1.0f) {
       root[0] = root[1] = root[2] = scale;
     }

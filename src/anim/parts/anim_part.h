@@ -11,6 +11,7 @@
 
 #include "anim/pool/bone_mask.h"
 #include "anim/skeleton/skeleton.h"
+#include "platform/math/vecmath.h"
 
 class CAnimPart;
 class CAnimPartList;
@@ -145,6 +146,12 @@ class CAnimPropPart : public CAnimPart {
 // Brings a parent part's global matrices up to date through its list's pose
 // handler, as a pose query of kind 1 would.
 void ANIMPART_UpdateParent(CAnimPart* parent, int argument);
+
+// The length of axis row 0, 1 or 2 of a 4×4 matrix (its scale along that axis).
+float ANIM_RowLength(const float* matrix, int row);
+// The rotation of a 4×4 matrix whose axis rows may be scaled: each non-zero
+// row is normalised before the quaternion is taken.
+Vector4 ANIM_RotationOfScaled(const float* matrix);
 
 // The scene's switch: while on, free parts take the global scale and girth.
 constexpr float kGlobalOverrideScale = 1.0588236f;

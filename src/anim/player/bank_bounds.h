@@ -4,8 +4,8 @@
 // released while the pools live).
 
 #include "anim/banks/anim_bank.h"
+#include "anim/objects/animation_bank.h"
 #include "anim/pool/anim_object.h"
-#include "qxgl/loader/dynamic_loader.h"
 
 class CurrentBankBounds : public QXGLAnim::DataBounds {
  public:
@@ -13,8 +13,7 @@ class CurrentBankBounds : public QXGLAnim::DataBounds {
   explicit CurrentBankBounds(BankGetter bank) : bank(bank) {}
   uint32_t BytesAt(const void* address) const override {
     const CAnimBank* current = bank();
-    const DynamicLoader* module = current ? current->Module() : nullptr;
-    return module ? module->BytesAt(address) : 0;
+    return QXGLAnim::ModuleBounds(current ? current->Module() : nullptr).BytesAt(address);
   }
 
  private:

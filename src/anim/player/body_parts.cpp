@@ -1,5 +1,6 @@
 #include "anim/player/body_parts.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "anim/banks/player_banks.h"
@@ -64,12 +65,6 @@ const void* faceAnimations[kLastBodyPartFigure + 1] = {};
 const CurrentBankBounds faceBankBounds(ANIM_GetFaceExprBank);
 const CurrentBankBounds handBankBounds(ANIM_GetHandAnimBank);
 
-bool Contains(const int32_t* first, const int32_t* last, int32_t value) {
-  for (; first != last; ++first)
-    if (*first == value) return true;
-  return false;
-}
-
 // Loops the bank entry on the request, when the entry holds an animation.
 void Loop(CBlendAnimRequest* request, const void* const* entry, int figure) {
   if (!request || !entry || !*entry) return;
@@ -80,7 +75,8 @@ void Loop(CBlendAnimRequest* request, const void* const* entry, int figure) {
 void OnHandEvent(BodyPartKind kind, EVArg figure, EVArg high, EVArg low) {
   const bool right = kind == kBodyPartRightHand;
   const int32_t* halves = right ? kRightHandHalves : kLeftHandHalves;
-  if (!Contains(halves, halves + std::size(kLeftHandHalves), static_cast<int32_t>(high))) return;
+  const int32_t* halvesEnd = halves + std::size(kLeftHandHalves);
+  if (std::find(halves, halvesEnd, static_cast<int32_t>(high)) == halvesEnd) return;
   const int32_t key = high == (right ? kRightGripHalf : kLeftGripHalf) ? kStickGripKey : static_cast<int32_t>(low);
   const int32_t entry = ANIM_HandEntry(key, right);
   if (entry == 0) return;

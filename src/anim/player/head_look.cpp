@@ -23,23 +23,6 @@ int headTracking = 1;
 
 Matrix4& AsMatrix(float* m) { return *reinterpret_cast<Matrix4*>(m); }
 
-float RowLength(const float* m, int row) {
-  return std::sqrt(m[4 * row] * m[4 * row] + m[4 * row + 1] * m[4 * row + 1] + m[4 * row + 2] * m[4 * row + 2]);
-}
-
-// The rotation of a matrix whose axis rows may be scaled.
-Vector4 RotationOf(const float* m) {
-  Matrix4 axes = *reinterpret_cast<const Matrix4*>(m);
-  for (int row = 0; row < 3; ++row) {
-    const float length = RowLength(m, row);
-    if (length > 0.0f)
-      for (int c = 0; c < 3; ++c) axes(row, c) /= length;
-  }
-  Vector4 q;
-  q.FromMatrix4(axes);
-  return q;
-}
-
 }  // namespace
 
 void ANIM_SetPlayerAnimPaused(int on) { headTracking = on; }
@@ -75,7 +58,7 @@ float* CHeadLook::Bone(int bone) const {
   return globals + 16 * bone;
 }
 
-Vector4 CHeadLook::AnimatedHead() const { return RotationOf(Bone(headBone)); }
+Vector4 CHeadLook::AnimatedHead() const { return ANIM_RotationOfScaled(Bone(headBone)); }
 
 void CHeadLook::Update(CAnimPart* forPart, float time) {
   part = forPart;
@@ -88,7 +71,7 @@ void CHeadLook::Update(CAnimPart* forPart, float time) {
     snap = 1;
   }
   // The head's size as animated, before its rows are rewritten.
-  float size = RowLength(head, 0);
+  float size = ANIM_RowLength(head, 0);
   if (mode == kHeadLookOff || reset || !headTracking) {
     current = AnimatedHead();
     reset = 0;
@@ -102,7 +85,7 @@ void CHeadLook::Update(CAnimPart* forPart, float time) {
   if (bigHead) size *= 2.0f;
   if (!RENDER_GlobalScaleOverride) size *= headScale;
   for (int row = 0; row < 3; ++row) {
-    const float length = RowLength(head, row);
+    const float length = ANIM_RowLength(head, row);
     if (length > 0.0f)
       for (int c = 0; c < 3; ++c) head[4 * row + c] *= size / length;
   }
@@ -150,7 +133,7 @@ void CHeadLook::UpdateRotation() {
     EulerAngles{pitch, yaw, 0.0f, kHeadEulerOrder}.ToMatrix(turn);
     Matrix4 placed;
     turn.Multiply(placed, AsMatrix(Bone(neckBone)));
-    wanted = RotationOf(placed.m);
+    wanted = ANIM_RotationOfScaled(placed.m);
   }
   const float c = followRate * framesSinceUpdate * kFollowPerFrame;
   if (!snap && c <= 1.0f && lastTime >= 0.0f)

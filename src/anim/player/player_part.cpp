@@ -183,8 +183,7 @@ float* CPlayerAnimPart::GetPose(int kind, int argument) {
         PRINT_print(PRINT_GENERAL, "CPlayerAnimPart::GetPose - %d matrices do not fit the shared buffer\n", boneCount);
         return nullptr;
       }
-      if (sqtStamp >= 0.0f && sqtStamp == matrixStamp && cacheEntry && cacheEntry->matrices &&
-          cacheEntry->stamp == matrixStamp) {
+      if (SkinCached()) {
         std::memcpy(shared, cacheEntry->matrices, static_cast<size_t>(boneCount) * kMatrixBytes);
         return shared;
       }
@@ -198,6 +197,11 @@ float* CPlayerAnimPart::GetPose(int kind, int argument) {
     }
     default: return CAnimPart::GetPose(kind, argument);
   }
+}
+
+bool CPlayerAnimPart::SkinCached() const {
+  return sqtStamp >= 0.0f && sqtStamp == matrixStamp && cacheEntry && cacheEntry->matrices &&
+         cacheEntry->stamp == matrixStamp;
 }
 
 float* CPlayerAnimPart::GetPoseFrontEnd(int kind, int argument) {

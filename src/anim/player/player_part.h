@@ -61,6 +61,9 @@ class CPlayerAnimPart : public CAnimPart {
   bool HandNearStick(const float* otherHand, const float* heel) const;
   // The corrections of an evaluation at render time: feet, skate marks, stick.
   void ApplyCorrections();
+  // The skin cache holds this pose: the pose is evaluated and unchanged since
+  // it was built, and the part's entry holds matrices of that build.
+  bool SkinCached() const;
 
   int32_t controlMode = kControlNormal;
   CSkinCacheEntry* cacheEntry = nullptr;

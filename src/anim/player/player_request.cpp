@@ -14,17 +14,17 @@
 #include "anim/pose/skeleton.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "anim/skeleton/skeleton.h"
-#include "cmn/ai/angle.h"
 #include "cmn/ai/state/state_stream.h"
 #include "net/comm.h"
 #include "platform/events/event_dispatcher.h"
+#include "platform/math/angle.h"
 #include "platform/runtime/print.h"
 
 namespace {
 
 // Root-motion sampling: the velocity is read over this many frames.
 constexpr float kRootSpan = 0.3f;
-constexpr float kRootPerSpan = 3.3333333f;
+constexpr float kRootPerSpan = 1.0f / kRootSpan;
 // The velocity counts as a heading beyond this size in y or z.
 constexpr float kHeadingThreshold = 0.01f;
 constexpr int kRootBone = 1;
@@ -261,6 +261,7 @@ void ANIM_SetZyvFlagsId(uint16_t id) {
 
 void CPlayerAnimRequest::Init(int requestIndex, CAnimPoseSet* itemPool, CAnimPart* forPart) {
   CAnimRequest::Init(requestIndex, itemPool, forPart);
+  playerPart = dynamic_cast<CPlayerAnimPart*>(forPart);
   CSkeleton* skeleton = forPart ? forPart->skeleton : nullptr;
   headLook.Init(skeleton ? skeleton->FindBone("neck") : -1, skeleton ? skeleton->FindBone("head") : -1);
 }
@@ -284,12 +285,7 @@ int CPlayerAnimRequestManager::PoseHandler(int requestIndex, int kind, int argum
   CPlayerAnimRequest* request = static_cast<CPlayerAnimRequest*>(GetRequest(requestIndex));
   if (!request) return 0;
   CAnimPart* part = request->part;
-  if (kind == CSkeleton::kSkinMatrices && part) {
-    const CPlayerAnimPart* player = dynamic_cast<const CPlayerAnimPart*>(part);
-    const CSkinCacheEntry* entry = player ? player->cacheEntry : nullptr;
-    if (entry && part->sqtStamp >= 0.0f && part->sqtStamp == part->matrixStamp && entry->stamp == part->matrixStamp)
-      return 0;
-  }
+  if (kind == CSkeleton::kSkinMatrices && request->playerPart && request->playerPart->SkinCached()) return 0;
   const int result = CAnimRequestManager::PoseHandler(requestIndex, kind, argument);
   CAnimQueueItem* head = request->head;
   if (head && part && (kind == CSkeleton::kSkinMatrices || kind == CSkeleton::kGlobalMatrices) && argument == 1 &&

@@ -11,6 +11,7 @@
 #include "anim/player/head_look.h"
 #include "anim/requests/anim_request.h"
 
+class CPlayerAnimPart;
 struct CStateBlock;
 
 // Item flags of the player items.
@@ -75,6 +76,8 @@ class CPlayerAnimRequest : public CBlendAnimRequest {
   int Start() override;
 
   CHeadLook headLook;
+  // The request's part as a player figure (null for another kind of part).
+  CPlayerAnimPart* playerPart = nullptr;
 };
 
 class CPlayerAnimRequestManager : public CAnimRequestManager {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim/pose/pose_math.h"
 #include "platform/memory/heap.h"
 #include "platform/runtime/game_timer.h"
 
@@ -19,9 +20,11 @@ float SignedTurn(CAngle angle) { return angle.Value() > kPi ? angle.Value() - kT
 
 // normalise(q + factor·(ω ⊗ q)), ω a pure quaternion.
 Vector4 Integrated(const Vector4& q, const Vector3& omega, float factor) {
-  const Vector4 w{omega.x, omega.y, omega.z, 0.0f};
-  const Vector4 d{w.w * q.x + w.x * q.w + w.y * q.z - w.z * q.y, w.w * q.y - w.x * q.z + w.y * q.w + w.z * q.x,
-                  w.w * q.z + w.x * q.y - w.y * q.x + w.z * q.w, w.w * q.w - w.x * q.x - w.y * q.y - w.z * q.z};
+  const float w[4] = {omega.x, omega.y, omega.z, 0.0f};
+  const float p[4] = {q.x, q.y, q.z, q.w};
+  float product[4];
+  QUAT_Multiply(w, p, product);
+  const Vector4 d{product[0], product[1], product[2], product[3]};
   Vector4 out{q.x + factor * d.x, q.y + factor * d.y, q.z + factor * d.z, q.w + factor * d.w};
   QUAT_Normalise(out);
   return out;

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cmn/ai/angle.h"
+#include "platform/math/angle.h"
 #include "platform/math/vecmath.h"
 
 class CClock;

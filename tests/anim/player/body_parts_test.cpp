@@ -126,8 +126,10 @@ TEST_F(BodyPartsTest, APartWithoutItsSkeletonGetsNoListManagerOrHandlers) {
   EXPECT_EQ(ANIM_GetBodyPartRequest(kBodyPartRightHand, 0), nullptr);
   ASSERT_NE(ANIM_GetFaceRequest(2), nullptr);
   EXPECT_EQ(ANIM_GetFaceRequest(3), nullptr);
-  // The face handlers answer on events 3 and 4: a second add with the key replaces in place.
-  EXPECT_TRUE(EVAddKeyedHandler(kFaceExprKey, kFaceExprEvent, ANIM_OnFaceExprEvent));
+  // Removing a keyed handler succeeds only where one was installed.
+  EXPECT_TRUE(EVAddKeyedHandler(kFaceExprKey, kFaceExprEvent, nullptr));
+  EXPECT_TRUE(EVAddKeyedHandler(kLeftHandKey, kHandEvent, nullptr));
+  EXPECT_FALSE(EVAddKeyedHandler(kRightHandKey, kHandEvent, nullptr));
 }
 
 TEST_F(BodyPartsTest, FacesHangOnTheHeadWithUpbackNeckAndHeadSkinnedFirst) {

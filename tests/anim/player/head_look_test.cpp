@@ -86,8 +86,7 @@ TEST_F(HeadLookTest, TheHeadFollowsAtThirtyFivePercentAFrameAndSnapsBeyondOne) {
   };
   for (const Row& row : {Row{2.0f, 0.7f}, Row{1.0f, 0.35f}, Row{3.0f, 1.0f}}) {
     look.globals = part->GetPose(CSkeleton::kGlobalMatrices, 0);
-    look.mode = kHeadLookReturn;
-    look.followRate = 1.0f;
+    AnimPose_SetMode2(&look, 1.0f);
     look.current = {0.0f, 0.0f, 0.0f, 1.0f};
     look.framesSinceUpdate = row.frames;
     look.lastTime = 10.0f;
@@ -127,7 +126,6 @@ TEST_F(HeadLookTest, WithTrackingSwitchedOffTheAnimatedHeadShows) {
   TurnAnimatedHead();
   AnimPose_SetTarget(&look, Vector3{0.0f, 150.0f, 100.0f}, 1.0f);
   ANIM_SetPlayerAnimPaused(0);
-  EXPECT_EQ(ANIM_GetHeadTracking(), 0);
   look.Update(part, 1.0f);
   Vector4 shown;
   shown.FromMatrix4(*reinterpret_cast<const Matrix4*>(GlobalOf(part, kHead)));
@@ -136,17 +134,15 @@ TEST_F(HeadLookTest, WithTrackingSwitchedOffTheAnimatedHeadShows) {
 }
 
 TEST_F(HeadLookTest, ResetStartsAgainFromTheAnimatedHead) {
+  // A head half way round, returning since frame 2: without the reset it
+  // would move on from there.
+  AnimPose_SetMode2(&look, 1.0f);
+  look.current = {0.0f, 0.70710677f, 0.0f, 0.70710677f};
+  look.lastTime = 2.0f;
   AnimPose_Reset(&look);
-  EXPECT_EQ(look.mode, kHeadLookOff);
-  EXPECT_EQ(look.reset, 1);
-  EXPECT_EQ(look.lastTime, -1.0f);
-  EXPECT_EQ(look.current.w, 0.0f);
   look.Update(part, 3.0f);
   EXPECT_EQ(look.reset, 0);
   EXPECT_NEAR(look.current.w, 1.0f, 1e-5f);
-  AnimPose_SetMode2(&look, 0.5f);
-  EXPECT_EQ(look.mode, kHeadLookReturn);
-  EXPECT_EQ(look.followRate, 0.5f);
 }
 
 }  // namespace

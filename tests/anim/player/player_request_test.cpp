@@ -250,6 +250,7 @@ TEST_F(PlayerRequestTest, ItemsWriteTheirDesyncRecord) {
   const Clip body{20.0f, 0.0f};
   const Clip root{20.0f, 4.0f};
   CPlayerAnimItem* item = Play(body, root, 0);
+  Step(2);  // the root has moved: its z stands apart from the zero fields beside it
   CDesyncChecker checker(4096, 1);
   item->DumpState(&checker);
   EXPECT_FALSE(checker.Refused());
@@ -257,7 +258,7 @@ TEST_F(PlayerRequestTest, ItemsWriteTheirDesyncRecord) {
   EXPECT_EQ(checker.Cursor(), 12 * 4);
   float rootZ = 0.0f;
   std::memcpy(&rootZ, checker.Data() + 7 * 4, 4);
-  EXPECT_EQ(rootZ, item->rootPosition.z);
+  EXPECT_NEAR(rootZ, 8.0f, 1e-4f);
 }
 
 TEST(PlayerManagers, ManagerADrivesTheListAndBWaits) {

@@ -1,4 +1,4 @@
-#include "cmn/ai/angle.h"
+#include "platform/math/angle.h"
 
 #include <cmath>
 
