@@ -92,14 +92,15 @@ class Assembler {
         !std::isdigit(static_cast<unsigned char>(t[5])))
       return fail("'" + text + "' is not a shader version");
     const uint32_t minor = static_cast<uint32_t>(t[5] - '0');
-    if (t.starts_with("vs") && minor <= 1) {
+    if (t.starts_with("vs")) {
       kind_ = kForVertex;
-    } else if (t.starts_with("ps") && minor <= 4) {
+    } else if (t.starts_with("ps")) {
       kind_ = kForPixel;
     } else {
       return fail("'" + text + "' is not a shader version");
     }
     version_ = 0x100 | minor;
+    if (!ShaderVersionKnown(kind_, version_)) return fail("'" + text + "' is not a shader version");
     versioned_ = true;
     tokens_->push_back(
         ShaderVersion(kind_ == kForVertex ? kVertexShaderVersionKind : kPixelShaderVersionKind, 1, minor));
@@ -138,8 +139,7 @@ class Assembler {
     }
     const ShaderInstructionInfo* info = FindShaderInstruction(name);
     if (!info) return fail("unknown instruction '" + name + "'");
-    if (!(info->kinds & kind_) ||
-        (kind_ == kForPixel && (version_ < info->firstPixelVersion || version_ > info->lastPixelVersion)))
+    if (!ShaderInstructionAllowed(*info, kind_, version_))
       return fail("'" + name + "' is not an instruction of this shader version");
     const std::vector<std::string> operands = rest.empty() ? std::vector<std::string>{} : splitOperands(rest);
     const size_t wanted = info->destinations + info->sources + (info->opcode == kOpDef ? 4 : 0);
@@ -150,7 +150,7 @@ class Assembler {
     size_t next = 0;
     if (info->destinations) {
       uint32_t word;
-      if (!destination(operands[next++], modifier, shift, &word)) return false;
+      if (!destination(operands[next++], modifier, shift, info->opcode == kOpDef, &word)) return false;
       tokens_->push_back(word);
     } else if (modifier || shift) {
       return fail("'" + name + "' has no destination to modify");
@@ -225,7 +225,15 @@ class Assembler {
     return fail("'" + text + "' is not a register");
   }
 
-  bool destination(const std::string& text, uint32_t modifier, uint32_t shift, uint32_t* word) {
+  // The register's number must be one the shader may use that way.
+  bool usable(const std::string& text, uint32_t type, uint32_t number, bool destination, bool defining) {
+    const uint32_t count = ShaderRegisterCount(kind_, version_, type, destination, defining);
+    if (count == 0) return fail("'" + text + "' cannot be " + (destination ? "written" : "read") + " here");
+    if (number >= count) return fail("'" + text + "' is out of range");
+    return true;
+  }
+
+  bool destination(const std::string& text, uint32_t modifier, uint32_t shift, bool defining, uint32_t* word) {
     const size_t dot = text.find('.', text.find(']') == std::string::npos ? 0 : text.find(']'));
     uint32_t mask = 0xF;
     if (dot != std::string::npos) {
@@ -243,6 +251,7 @@ class Assembler {
     bool relative;
     if (!registerOf(trim(text.substr(0, dot)), &type, &number, &relative)) return false;
     if (relative) return fail("'" + text + "' cannot be written");
+    if (!usable(text, type, number, true, defining)) return false;
     *word = ShaderDestination(type, number, mask, modifier, shift);
     return true;
   }
@@ -289,6 +298,7 @@ class Assembler {
     uint32_t type, number;
     bool relative;
     if (!registerOf(trim(text), &type, &number, &relative)) return false;
+    if (!usable(written, type, number, false, false)) return false;
     *word = ShaderSource(type, number, swizzle, modifier, relative);
     return true;
   }

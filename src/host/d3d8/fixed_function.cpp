@@ -389,13 +389,13 @@ bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* 
              Define("AMBIENT_SOURCE", key[kAmbientSource]) + Define("EMISSIVE_SOURCE", key[kEmissiveSource]) +
              Define("SPECULAR_ENABLE", key[kSpecularEnable]) + Define("FOG_KIND", key[kFogKind]) +
              Define("FOG_MODE", key[kFogMode]) + "#define ALPHA_PASSES " + AlphaCondition(key[kAlphaFunction]) + "\n";
-  const std::string vertexSource = defines + kVertexShader;
   std::string fragmentSource = defines + kFragmentHead;
   for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
     fragmentSource += StageSource(stage, &key[kFixedFields + stage * kStageFields]);
   fragmentSource += kFragmentTail;
   const char* const caller = "FixedFunctionProgram::Build";
-  GLuint vertex = vertexShader ? vertexShader : CompileStage(GL_VERTEX_SHADER, vertexSource.c_str(), caller);
+  GLuint vertex = vertexShader;
+  if (!vertex) vertex = CompileStage(GL_VERTEX_SHADER, (defines + kVertexShader).c_str(), caller);
   GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource.c_str(), caller);
   if (!vertex || !fragment) {
     if (vertex && !vertexShader) glDeleteShader(vertex);
@@ -411,7 +411,7 @@ bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* 
   // In the order of the Uniform enumeration.
   static const char* const kNames[kUniformCount] = {
       "uWorldViewProj", "uWorld",        "uWorldView", "uViewport", "uAmbient",  "uMatDiffuse",
-      "uMatAmbient",    "uMatEmissive",  "uTextureFactor", "uAlphaRef", "uFogColour", "uFogRange"};
+      "uMatAmbient",    "uMatEmissive",  "uTextureFactor", "uAlphaRef", "uFogColour", "uFogRange", "uC"};
   for (int u = 0; u < kUniformCount; ++u) program->locations[u] = glGetUniformLocation(name, kNames[u]);
   for (uint32_t i = 0; i < kLights; ++i) {
     char uniform[32];
@@ -479,6 +479,9 @@ bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
   SetColourUniform(locations[kFogColour], rs[D3DRS_FOGCOLOR]);
   glUniform4f(locations[kFogRange], std::bit_cast<float>(rs[D3DRS_FOGSTART]), std::bit_cast<float>(rs[D3DRS_FOGEND]),
               std::bit_cast<float>(rs[D3DRS_FOGDENSITY]), 0.0f);
+  if (locations[kVertexConstants] >= 0 && state.vertexConstants)
+    glUniform4fv(locations[kVertexConstants], static_cast<GLsizei>(state.vertexConstantCount),
+                 &state.vertexConstants[0][0]);
   return true;
 }
 

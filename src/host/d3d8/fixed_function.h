@@ -46,6 +46,9 @@ struct FixedFunctionState {
   Material material;
   uint32_t lightCount;
   Light lights[8];
+  // With a translated vertex stage: its constants ("uC").
+  const float (*vertexConstants)[4] = nullptr;
+  uint32_t vertexConstantCount = 0;
 };
 
 class FixedFunctionProgram {
@@ -69,7 +72,7 @@ class FixedFunctionProgram {
  private:
   enum Uniform : int {
     kWorldViewProj, kWorld, kWorldView, kViewport, kAmbient, kMatDiffuse, kMatAmbient, kMatEmissive,
-    kTextureFactor, kAlphaRef, kFogColour, kFogRange, kUniformCount
+    kTextureFactor, kAlphaRef, kFogColour, kFogRange, kVertexConstants, kUniformCount
   };
   static constexpr uint32_t kLights = 8;
   struct Program {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -23,7 +25,6 @@ namespace {
 constexpr uint32_t kMaxResourceBytes = 0x10000000;  // larger asks: out of video memory
 constexpr uint32_t kAvailableTextureMemory = 0x10000000;
 constexpr uint32_t kVertexShaderConstants = 96;
-constexpr uint32_t kPixelShaderConstants = 8;
 constexpr uint32_t kMaxShaderTokens = 0x10000;
 constexpr uint32_t kFirstShaderHandle = 0x10001;  // above every vertex format code
 
@@ -108,17 +109,13 @@ GLenum PrimitiveMode(PrimitiveType type) {
   return kModes[type];
 }
 
-// Reads a token array up to and including its end token; false when there is
-// none within the limit or the first token is not a version of the kind.
-bool CopyShaderTokens(const uint32_t* function, uint32_t versionKind, std::vector<uint32_t>* out) {
-  if ((function[0] & 0xFFFF0000u) != versionKind) return false;
+// The words of a token array up to and including its end token; 0 when
+// there is none within the limit or the first token is not a version of the kind.
+uint32_t ShaderTokenCount(const uint32_t* function, uint32_t versionKind) {
+  if ((function[0] & 0xFFFF0000u) != versionKind) return 0;
   const uint32_t length = ShaderTokenLength(function, kMaxShaderTokens);
-  if (length == 0) {
-    DebugPrint("CopyShaderTokens: no end token within %u words\n", kMaxShaderTokens);
-    return false;
-  }
-  out->assign(function, function + length);
-  return true;
+  if (length == 0) DebugPrint("ShaderTokenCount: no end token within %u words\n", kMaxShaderTokens);
+  return length;
 }
 
 // Copies count four-float registers from reg on into a table of size registers.
@@ -138,9 +135,10 @@ Result DeleteShader(Table& table, uint32_t handle, uint32_t* current) {
 }
 
 struct VertexShaderRecord {
-  std::vector<uint32_t> declaration, function;
-  VertexLayout layout;  // a declaration without a function: the fixed-function pipeline's inputs
-  ShaderInputs inputs;  // with a function: the translated program's
+  std::vector<uint32_t> declaration;
+  bool translated = false;  // made with a function
+  VertexLayout layout;      // without a function: the fixed-function pipeline's inputs
+  ShaderInputs inputs;      // with a function: the translated program's
 };
 
 // What a draw feeds its program: the fixed-function pipeline's vertex
@@ -289,7 +287,7 @@ class HostDevice final : public Counted<Device> {
   // The inputs of the current vertex shader; false when it cannot be drawn.
   bool CurrentLayout(DrawInputs* inputs);
   Result CheckDraw(PrimitiveType type, uint32_t primitiveCount, uint32_t* vertices);
-  bool MakeShader(const char* caller, const std::vector<uint32_t>& tokens, uint32_t handle);
+  bool MakeShader(const char* caller, std::span<const uint32_t> tokens, uint32_t handle);
   // Shows the back buffer in the device window when a display exists, paced
   // by the presentation interval.
   void ShowFrame();
@@ -330,9 +328,9 @@ class HostDevice final : public Counted<Device> {
   uint32_t vertexShader = 0, pixelShader = 0;
   uint32_t nextVertexShader = kFirstShaderHandle, nextPixelShader = kFirstShaderHandle;
   std::map<uint32_t, VertexShaderRecord> vertexShaders;
-  std::map<uint32_t, std::vector<uint32_t>> pixelShaders;
+  std::set<uint32_t> pixelShaders;
   float vertexConstants[kVertexShaderConstants][4] = {};
-  float pixelConstants[kPixelShaderConstants][4] = {};
+  float pixelConstants[kPixelShaderConstantCount][4] = {};
   bool pixelShaderNoticePrinted = false;
   ShaderPrograms shaderPrograms;
 
@@ -909,7 +907,7 @@ bool HostDevice::CurrentLayout(DrawInputs* inputs) {
   }
   const auto found = vertexShaders.find(vertexShader);
   if (found == vertexShaders.end()) return false;
-  if (!found->second.function.empty()) inputs->shader = &found->second.inputs;
+  if (found->second.translated) inputs->shader = &found->second.inputs;
   inputs->layout = found->second.layout;
   return true;
 }
@@ -1013,11 +1011,9 @@ bool HostDevice::ApplyDrawState(const DrawInputs& inputs) {
                                     stageStates, viewport};
   if (pixelShader) return shaderPrograms.Use(vertexShader, pixelShader, shaderState);
   // Without a pixel shader the fixed-function stages colour the translated vertices.
-  if (!program.Apply(VertexLayout{}, state, shaderPrograms.ShaderName(vertexShader), vertexShader)) return false;
-  GLint current = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-  ShaderPrograms::SetVertexUniforms(static_cast<uint32_t>(current), shaderState);
-  return true;
+  state.vertexConstants = vertexConstants;
+  state.vertexConstantCount = kVertexShaderConstants;
+  return program.Apply(VertexLayout{}, state, shaderPrograms.ShaderName(vertexShader), vertexShader);
 }
 
 void HostDevice::SetShaderAttributes(const ShaderInputs& inputs, uint32_t stride, uintptr_t base) {
@@ -1197,10 +1193,10 @@ Result HostDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
 
 // Translates a shader's tokens and compiles the result under the handle it
 // will get; false (with a debug line naming the caller) when either fails.
-bool HostDevice::MakeShader(const char* caller, const std::vector<uint32_t>& tokens, uint32_t handle) {
+bool HostDevice::MakeShader(const char* caller, std::span<const uint32_t> tokens, uint32_t handle) {
   ShaderLimits limits;
   limits.vertexConstants = kVertexShaderConstants;
-  limits.pixelValueRange = profile.caps.MaxPixelShaderValue > 0 ? profile.caps.MaxPixelShaderValue : 1.0f;
+  limits.pixelValueRange = profile.caps.MaxPixelShaderValue;
   ShaderTranslation translation;
   std::string error;
   if (!TranslateShader(tokens, limits, &translation, &error)) {
@@ -1220,10 +1216,11 @@ Result HostDevice::CreateVertexShader(const uint32_t* declaration, const uint32_
   VertexShaderRecord record;
   uint32_t tokens = 0;
   if (function) {
-    if (!ShaderInputsFromDeclaration(declaration, kMaxShaderTokens, &record.inputs, &tokens) ||
-        !CopyShaderTokens(function, kVertexShaderVersionKind, &record.function) ||
-        !MakeShader("CreateVertexShader", record.function, nextVertexShader))
+    const uint32_t length = ShaderTokenCount(function, kVertexShaderVersionKind);
+    if (!ShaderInputsFromDeclaration(declaration, kMaxShaderTokens, &record.inputs, &tokens) || length == 0 ||
+        !MakeShader("CreateVertexShader", {function, length}, nextVertexShader))
       return D3DERR_INVALIDCALL;
+    record.translated = true;
   } else if (!LayoutFromDeclaration(declaration, kMaxShaderTokens, &record.layout, &tokens)) {
     return D3DERR_INVALIDCALL;
   }
@@ -1262,13 +1259,12 @@ Result HostDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint3
 
 Result HostDevice::CreatePixelShader(const uint32_t* function, uint32_t* handle) {
   if (!function || !handle) return D3DERR_INVALIDCALL;
-  std::vector<uint32_t> tokens;
-  if (!CopyShaderTokens(function, kPixelShaderVersionKind, &tokens) ||
-      !MakeShader("CreatePixelShader", tokens, nextPixelShader))
+  const uint32_t length = ShaderTokenCount(function, kPixelShaderVersionKind);
+  if (length == 0 || !MakeShader("CreatePixelShader", {function, length}, nextPixelShader))
     return D3DERR_INVALIDCALL;
   *handle = nextPixelShader;
   nextPixelShader += 2;
-  pixelShaders.emplace(*handle, std::move(tokens));
+  pixelShaders.insert(*handle);
   return D3D_OK;
 }
 

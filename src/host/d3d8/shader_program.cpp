@@ -7,11 +7,6 @@
 #include "host/d3d8/gl_program.h"
 
 namespace D3D8 {
-namespace {
-
-constexpr uint32_t kDeclarationEnd = 0xFFFFFFFFu;
-
-}  // namespace
 
 bool ShaderInputsFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, ShaderInputs* inputs,
                                  uint32_t* tokenCount) {
@@ -20,7 +15,7 @@ bool ShaderInputsFromDeclaration(const uint32_t* declaration, uint32_t maxTokens
   uint32_t stream = 0, offset = 0;
   for (uint32_t i = 0; i < maxTokens; ++i) {
     const uint32_t token = declaration[i];
-    if (token == kDeclarationEnd) {
+    if (token == D3DVSD_END) {
       *tokenCount = i + 1;
       return true;
     }
@@ -105,14 +100,6 @@ uint32_t ShaderPrograms::ShaderName(uint32_t handle) const {
   return found == shaders.end() ? 0 : found->second;
 }
 
-void ShaderPrograms::SetVertexUniforms(uint32_t program, const ShaderDrawState& state) {
-  glUniform4fv(glGetUniformLocation(program, "uC"), static_cast<GLsizei>(state.vertexConstantCount),
-               &state.vertexConstants[0][0]);
-  glUniform4f(glGetUniformLocation(program, "uViewport"), static_cast<float>(state.viewport.X),
-              static_cast<float>(state.viewport.Y), static_cast<float>(state.viewport.Width),
-              static_cast<float>(state.viewport.Height));
-}
-
 bool ShaderPrograms::Use(uint32_t vertexShader, uint32_t pixelShader, const ShaderDrawState& state) {
   auto found = programs.find({vertexShader, pixelShader});
   if (found == programs.end()) {
@@ -123,6 +110,8 @@ bool ShaderPrograms::Use(uint32_t vertexShader, uint32_t pixelShader, const Shad
       const GLuint name = LinkStages(vertex->second, pixel->second, "ShaderPrograms::Use");
       if (name) {
         made.name = name;
+        made.vertexConstants = glGetUniformLocation(name, "uC");
+        made.viewport = glGetUniformLocation(name, "uViewport");
         made.pixelConstants = glGetUniformLocation(name, "uPC");
         made.bump = glGetUniformLocation(name, "uBump");
         made.bumpLuminance = glGetUniformLocation(name, "uBumpLuminance");
@@ -137,7 +126,10 @@ bool ShaderPrograms::Use(uint32_t vertexShader, uint32_t pixelShader, const Shad
   const Program& program = found->second;
   if (!program.name) return false;
   glUseProgram(program.name);
-  SetVertexUniforms(program.name, state);
+  glUniform4fv(program.vertexConstants, static_cast<GLsizei>(state.vertexConstantCount),
+               &state.vertexConstants[0][0]);
+  glUniform4f(program.viewport, static_cast<float>(state.viewport.X), static_cast<float>(state.viewport.Y),
+              static_cast<float>(state.viewport.Width), static_cast<float>(state.viewport.Height));
   glUniform4fv(program.pixelConstants, static_cast<GLsizei>(kPixelShaderConstantCount), &state.pixelConstants[0][0]);
   float bump[kMaxTextureStages][4], luminance[kMaxTextureStages][2];
   for (uint32_t s = 0; s < kMaxTextureStages; ++s) {

@@ -60,14 +60,12 @@ class ShaderPrograms {
   uint32_t ShaderName(uint32_t handle) const;
   // Uses the program of the pair and sets its uniforms; false when it does not link.
   bool Use(uint32_t vertexShader, uint32_t pixelShader, const ShaderDrawState& state);
-  // Sets the vertex constants and viewport of the program in use.
-  static void SetVertexUniforms(uint32_t program, const ShaderDrawState& state);
   size_t ProgramCount() const { return programs.size(); }
 
  private:
   struct Program {
     uint32_t name = 0;
-    int32_t pixelConstants = -1, bump = -1, bumpLuminance = -1, alphaFunc = -1, alphaRef = -1, fogEnable = -1,
+    int32_t vertexConstants = -1, viewport = -1, pixelConstants = -1, bump = -1, bumpLuminance = -1, alphaFunc = -1, alphaRef = -1, fogEnable = -1,
             fogColour = -1;
   };
   std::map<std::pair<bool, uint32_t>, uint32_t> shaders;  // (pixel, handle) -> GL shader

@@ -132,14 +132,23 @@ inline constexpr ShaderInstructionInfo kShaderInstructions[] = {
     {kOpPhase, "phase", 0, 0, kForPixel, 0x104, 0x104},
 };
 
-// The instruction an opcode means in a shader of the kind (kForVertex or
-// kForPixel) and version (major << 8 | minor); null when it has none there.
+// Whether a shader of the kind (kForVertex or kForPixel; both: any version
+// of either) and version (major << 8 | minor) may use the instruction.
+constexpr bool ShaderInstructionAllowed(const ShaderInstructionInfo& info, uint8_t kind, uint32_t version) {
+  if (!(info.kinds & kind)) return false;
+  return kind != kForPixel || (version >= info.firstPixelVersion && version <= info.lastPixelVersion);
+}
+
+// The versions taken: vertex shaders 1.0 and 1.1, pixel shaders 1.0 to 1.4.
+constexpr bool ShaderVersionKnown(uint8_t kind, uint32_t version) {
+  return kind == kForPixel ? version >= 0x100 && version <= 0x104 : version == 0x100 || version == 0x101;
+}
+
+// The instruction an opcode means in a shader of the kind and version; null
+// when it has none there.
 constexpr const ShaderInstructionInfo* FindShaderInstruction(uint32_t opcode, uint8_t kind, uint32_t version) {
-  for (const ShaderInstructionInfo& info : kShaderInstructions) {
-    if (info.opcode != opcode || !(info.kinds & kind)) continue;
-    if (kind == kForPixel && (version < info.firstPixelVersion || version > info.lastPixelVersion)) continue;
-    return &info;
-  }
+  for (const ShaderInstructionInfo& info : kShaderInstructions)
+    if (info.opcode == opcode && ShaderInstructionAllowed(info, kind, version)) return &info;
   return nullptr;
 }
 
@@ -148,6 +157,38 @@ constexpr const ShaderInstructionInfo* FindShaderInstruction(std::string_view na
   for (const ShaderInstructionInfo& info : kShaderInstructions)
     if (name == info.name) return &info;
   return nullptr;
+}
+
+constexpr uint32_t kVertexShaderTemps = 12;
+constexpr uint32_t kVertexShaderInputCount = 16;
+constexpr uint32_t kVertexShaderTexCoordOutputs = 8;
+constexpr uint32_t kPixelShaderConstantCount = 8;
+
+// How many registers of a type a shader of the kind and version may write
+// (destination) or read; 0 when it may not use the type that way. defining:
+// the destination of def, which names a constant.
+constexpr uint32_t ShaderRegisterCount(uint8_t kind, uint32_t version, uint32_t type, bool destination,
+                                       bool defining, uint32_t vertexConstants = 96) {
+  if (kind == kForPixel) {
+    const bool v14 = version == 0x104;
+    switch (type) {
+      case kRegTemp: return v14 ? 6 : 2;
+      case kRegInput: return destination ? 0 : 2;
+      case kRegConst: return destination && !defining ? 0 : kPixelShaderConstantCount;
+      case kRegTexture: return destination && v14 ? 0 : v14 ? 6 : 4;
+      default: return 0;
+    }
+  }
+  switch (type) {
+    case kRegTemp: return kVertexShaderTemps;
+    case kRegInput: return destination ? 0 : kVertexShaderInputCount;
+    case kRegConst: return destination && !defining ? 0 : vertexConstants;
+    case kRegAddress: return destination ? 1 : 0;
+    case kRegRastOut: return destination ? 3 : 0;
+    case kRegAttrOut: return destination ? 2 : 0;
+    case kRegTexCrdOut: return destination ? kVertexShaderTexCoordOutputs : 0;
+    default: return 0;
+  }
 }
 
 constexpr uint32_t ShaderDestination(uint32_t type, uint32_t number, uint32_t mask = 0xF, uint32_t modifier = 0,

@@ -13,9 +13,6 @@
 namespace D3D8 {
 namespace {
 
-constexpr uint32_t kMaxTemps = 12;
-constexpr uint32_t kTexCoordOutputs = 8;
-
 // Helpers of every stage: the scalar instructions on the component they take.
 const char kHelpers[] = R"(
 const float kFltMax = 3.402823466e38;
@@ -157,11 +154,11 @@ class Translator {
       return Fail("0x%08X is not a version token", version);
     }
     shaderVersion = version & 0xFFFF;
-    const bool known = pixel ? shaderVersion >= 0x100 && shaderVersion <= 0x104
-                             : shaderVersion == 0x100 || shaderVersion == 0x101;
-    if (!known) return Fail("%s shader version %u.%u is not translated", pixel ? "pixel" : "vertex",
-                            shaderVersion >> 8, shaderVersion & 0xFF);
-    kind = pixel ? kForPixel : kForVertex;
+    if (!ShaderVersionKnown(Kind(), shaderVersion))
+      return Fail("%s shader version %u.%u is not translated", pixel ? "pixel" : "vertex", shaderVersion >> 8,
+                  shaderVersion & 0xFF);
+    out->pixel = pixel;
+    out->version = shaderVersion;
     for (;;) {
       const size_t at = position;
       uint32_t token;
@@ -229,34 +226,18 @@ class Translator {
   }
 
   bool CheckRegister(const Operand& o, bool destination, size_t at) {
-    uint32_t count = 0;
-    const char* name = "?";
-    if (pixel) {
-      const bool v14 = shaderVersion == 0x104;
-      switch (o.type) {
-        case kRegTemp: count = v14 ? 6 : 2, name = "r"; break;
-        case kRegInput: count = destination ? 0 : 2, name = "v"; break;
-        case kRegConst: count = destination && !defining ? 0 : kPixelShaderConstantCount, name = "c"; break;
-        case kRegTexture: count = destination && v14 ? 0 : v14 ? 6 : 4, name = "t"; break;
-        default: break;
-      }
-    } else {
-      switch (o.type) {
-        case kRegTemp: count = kMaxTemps, name = "r"; break;
-        case kRegInput: count = destination ? 0 : kVertexShaderInputCount, name = "v"; break;
-        case kRegConst: count = destination && !defining ? 0 : limits.vertexConstants, name = "c"; break;
-        case kRegAddress: count = destination ? 1 : 0, name = "a"; break;
-        case kRegRastOut: count = destination ? 3 : 0, name = "oPos/oFog/oPts"; break;
-        case kRegAttrOut: count = destination ? 2 : 0, name = "oD"; break;
-        case kRegTexCrdOut: count = destination ? kTexCoordOutputs : 0, name = "oT"; break;
-        default: break;
-      }
-    }
+    const uint32_t count =
+        ShaderRegisterCount(Kind(), shaderVersion, o.type, destination, defining, limits.vertexConstants);
     if (count == 0)
       return Fail("register type %u at word %zu cannot be %s here", o.type, at, destination ? "written" : "read");
+    static const char* const kVertexNames[] = {"r", "v", "c", "a", "oPos/oFog/oPts", "oD", "oT"};
+    static const char* const kPixelNames[] = {"r", "v", "c", "t"};
+    const char* const name = pixel ? kPixelNames[o.type] : kVertexNames[o.type];
     if (o.number >= count) return Fail("register %s%u at word %zu is out of range", name, o.number, at);
     return true;
   }
+
+  uint8_t Kind() const { return pixel ? kForPixel : kForVertex; }
 
   // The GLSL of a register read without swizzle or modifier.
   std::string Register(uint32_t type, uint32_t number, bool relative) {
@@ -351,7 +332,7 @@ class Translator {
 
   bool Instruction(uint32_t token, size_t at) {
     const uint32_t opcode = token & kShaderOpcodeMask;
-    const ShaderInstructionInfo* info = FindShaderInstruction(opcode, kind, shaderVersion);
+    const ShaderInstructionInfo* info = FindShaderInstruction(opcode, Kind(), shaderVersion);
     if (!info) {
       const ShaderInstructionInfo* other = FindShaderInstruction(opcode, kForVertex | kForPixel, 0x104);
       return Fail("opcode %u%s%s at word %zu is not an instruction of %s shader %u.%u", opcode, other ? " " : "",
@@ -406,7 +387,7 @@ class Translator {
         return true;
       default: break;
     }
-    if (matrix) return Matrix(opcode, d, s[0], s[1], at);
+    if (matrix) return Matrix(opcode, d, src[0], s[1], at);
     return Texture(opcode, d, s, src, at);
   }
 
@@ -422,16 +403,15 @@ class Translator {
     return true;
   }
 
-  bool Matrix(uint32_t opcode, const Operand& d, const Operand& vector, const Operand& rows, size_t at) {
+  // v: the GLSL of the vector (the first source).
+  bool Matrix(uint32_t opcode, const Operand& d, const std::string& v, const Operand& rows, size_t at) {
     static const uint32_t kRows[] = {4, 3, 4, 3, 2};
     const uint32_t count = kRows[opcode - kOpM4x4];
     const bool four = opcode == kOpM4x4 || opcode == kOpM4x3;
-    const uint32_t limit = rows.type == kRegTemp    ? kMaxTemps
-                           : rows.type == kRegInput ? kVertexShaderInputCount
-                                                    : limits.vertexConstants;
+    const uint32_t limit =
+        ShaderRegisterCount(kForVertex, shaderVersion, rows.type, false, false, limits.vertexConstants);
     if (rows.number + count > limit)
       return Fail("matrix rows from register %u at word %zu run out of range", rows.number, at);
-    const std::string v = Source(vector);
     std::string value = "vec4(";
     for (uint32_t row = 0; row < 4; ++row) {
       if (row < count) {
@@ -580,7 +560,6 @@ class Translator {
   std::string* error;
   size_t position = 0;
   bool pixel = false;
-  uint8_t kind = kForVertex;
   uint32_t shaderVersion = 0;
   std::string body;
   std::vector<std::string> pending;  // writes held back for a co-issued partner
@@ -619,8 +598,6 @@ bool TranslateShader(std::span<const uint32_t> tokens, const ShaderLimits& limit
     *out = ShaderTranslation{};
     return false;
   }
-  out->pixel = (tokens[0] & 0xFFFF0000u) == kPixelShaderVersionKind;
-  out->version = tokens[0] & 0xFFFF;
   return true;
 }
 

@@ -23,6 +23,8 @@
 #include <span>
 #include <string>
 
+#include "host/d3d8/shader_tokens.h"
+
 namespace D3D8 {
 
 struct ShaderLimits {
@@ -37,9 +39,6 @@ struct ShaderTranslation {
   uint32_t inputsRead = 0;    // vertex: bit N: vN is read
   uint32_t stagesSampled = 0; // pixel: bit N: stage N's texture is sampled
 };
-
-constexpr uint32_t kPixelShaderConstantCount = 8;
-constexpr uint32_t kVertexShaderInputCount = 16;
 
 // The words of a stream given without its length, up to and including its
 // end token, found by walking its instructions (a def's floats or a

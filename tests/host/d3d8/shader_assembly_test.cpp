@@ -94,6 +94,11 @@ TEST(ShaderAssembler, ShaderStatementsNeedTheirShaderAndVersion) {
       {"vs.1.1\nmov_x9 r0, v0\n", "unknown result modifier"},
       {"ps.1.1\nmov r0, v0_foo\n", "unknown source modifier"},
       {"vs.1.1\n+mov r0, v0\n", "co-issue"},
+      // Register numbers beyond the shader's registers would spill into the other bits of the word.
+      {"vs.1.1\nmov r0, c8192\n", "'c8192' is out of range"},
+      {"vs.1.1\nmov r0, c96\n", "'c96' is out of range"},
+      {"ps.1.1\nmov r2, v0\n", "'r2' is out of range"},
+      {"vs.1.1\nmov v0, r0\n", "'v0' cannot be written"},
       {"", "no version"},
   };
   for (const Bad& bad : cases) {
