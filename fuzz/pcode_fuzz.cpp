@@ -32,11 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QXGL::PCode::ProgramShape shape;
   if (!QXGL::PCode::CheckProgram(words.get(), static_cast<uint32_t>(count), arguments, "fuzz", &shape)) return 0;
   if (shape.words > count) __builtin_trap();
-  uint32_t visited = 0;
+  const uint32_t* end = words.get() + shape.words;
   for (int32_t technique = 0; technique < shape.techniques; ++technique) {
     uint32_t* start = const_cast<uint32_t*>(QXGL::PCode::FindTechniqueProgram(words.get(), technique));
     if (QXGL::PCode::CodeOf(*start) != QXGL::PCode::kTechniqueSetUp) __builtin_trap();
-    QXGL::PCode::ForEachInstruction(start, [&](uint32_t* instruction) { visited += *instruction & 1; });
+    QXGL::PCode::ForEachInstruction(start, [&](uint32_t* instruction) {
+      if (instruction < words.get() || instruction >= end) __builtin_trap();
+    });
   }
-  return static_cast<int>(visited & 0);
+  return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "modgen/pcode_assembler.h"
@@ -66,9 +67,9 @@ class Parser {
     if (words[0] != "endpcode") return pcode_->Line(words, &problem) || fail(problem);
     if (words.size() != 1) return fail("endpcode wants nothing after it");
     if (!pcode_->Finish(&problem)) return fail(problem);
-    const std::vector<PcodeWord> program = pcode_->Words();
+    const PcodeAssembler assembler = std::move(*pcode_);
     pcode_.reset();
-    for (const PcodeWord& item : program) {
+    for (const PcodeWord& item : assembler.Words()) {
       if (item.symbol.empty()) append(current(), item.value, 4);
       else if (!word(item.symbol)) return false;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "qxgl/methods/address_word.h"
 #include "qxgl/methods/pcode.h"
 
 namespace modgen {
@@ -11,9 +12,6 @@ namespace modgen {
 namespace {
 
 using namespace QXGL::PCode;
-
-constexpr uint32_t kUnfilled = 0xFFFFFFFFu;
-constexpr uint32_t kUnusedArgument = 0xFFFFFFFEu;
 
 bool Number(const std::string& text, uint32_t* value) {
   if (text.empty()) return false;
@@ -116,7 +114,7 @@ bool PcodeAssembler::Line(const std::vector<std::string>& words, std::string* er
     }
     inTechnique_ = true;
     position_ = 0;
-    return Emit(kTechniqueSetUp, {Word(flag), Word(kUnfilled)}, false, "", false, error);
+    return Emit(kTechniqueSetUp, {Word(flag), Word(QXGL::kUnfilledWord)}, false, "", false, error);
   }
   if (key == "passblock") {
     static const std::map<std::string, uint32_t> kinds = {
@@ -216,7 +214,7 @@ bool PcodeAssembler::Instruction(const std::vector<std::string>& words, std::str
   }
   if (key == "stream" || key == "argstream") {
     if (!wants(5, "a stream, a stride, a format and an argument") || !numbers(1, 3)) return false;
-    for (uint32_t value : {kUnfilled, kUnfilled, 0u, 0u, 0u, 0u}) operands.push_back(Word(value));
+    for (uint32_t value : {QXGL::kUnfilledWord, QXGL::kUnfilledWord, 0u, 0u, 0u, 0u}) operands.push_back(Word(value));
     if (key == "stream") return Emit(kDynamicStream, operands, true, words[4], false, error);
     uint32_t index = 0;
     if (!ArgumentIndex(words[4], &index, error)) return false;
@@ -225,7 +223,7 @@ bool PcodeAssembler::Instruction(const std::vector<std::string>& words, std::str
   }
   if (key == "indices") {
     return wants(2, "the argument it reads") &&
-           Emit(kDynamicIndices, {Word(2), Word(kUnfilled), Word(0)}, true, words[1], false, error);
+           Emit(kDynamicIndices, {Word(2), Word(QXGL::kUnfilledWord), Word(0)}, true, words[1], false, error);
   }
   // Data operands: a number or a symbol.
   const auto data = [&](const std::string& text) {
@@ -235,7 +233,7 @@ bool PcodeAssembler::Instruction(const std::vector<std::string>& words, std::str
   if (key == "staticstream") {
     if (!wants(7, "a stream, a stride, a format, data, a vertex count and an instance count") || !numbers(1, 3))
       return false;
-    operands.push_back(Word(kUnfilled));
+    operands.push_back(Word(QXGL::kUnfilledWord));
     operands.push_back(Word(0));
     data(words[4]);
     if (!numbers(5, 2)) return false;
@@ -244,7 +242,7 @@ bool PcodeAssembler::Instruction(const std::vector<std::string>& words, std::str
   }
   if (key == "staticindices") {
     if (!wants(3, "data and an index count")) return false;
-    operands = {Word(2), Word(0), Word(kUnfilled)};
+    operands = {Word(2), Word(0), Word(QXGL::kUnfilledWord)};
     data(words[1]);
     if (!numbers(2, 1)) return false;
     return Emit(kStaticIndices, operands, false, "", false, error);

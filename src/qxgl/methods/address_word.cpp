@@ -14,7 +14,6 @@ constexpr uint32_t kMaxRegistered = 0x7FFFFFFEu;
 struct Registry {
   std::vector<const void*> addresses;  // index = number - 1; null when free
   std::vector<uint32_t> freeNumbers;
-  int32_t held = 0;
 };
 
 Registry& TheRegistry() {
@@ -40,7 +39,6 @@ uint32_t AddressWord(const void* address) {
     Print(0, "QXGL::AddressWord - no room for another address\n");
     return kUnfilledWord;
   }
-  ++registry.held;
   return kRegisteredBit | number;
 }
 
@@ -60,12 +58,14 @@ void ForgetAddressWord(uint32_t& word, uint32_t value) {
     if (number > 0 && number <= registry.addresses.size() && registry.addresses[number - 1]) {
       registry.addresses[number - 1] = nullptr;
       registry.freeNumbers.push_back(number);
-      --registry.held;
     }
   }
   word = value;
 }
 
-int32_t RegisteredAddressCount() { return TheRegistry().held; }
+int32_t RegisteredAddressCount() {
+  const Registry& registry = TheRegistry();
+  return static_cast<int32_t>(registry.addresses.size() - registry.freeNumbers.size());
+}
 
 }  // namespace QXGL

@@ -5,8 +5,11 @@
 // when the first device comes up.
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
+#include "qxgl/effects/effect_writer.h"
+#include "qxgl/methods/address_word.h"
 #include "qxgl/methods/method_lists.h"
 #include "qxgl/methods/pcode.h"
 #include "qxgl/methods/render_method.h"
@@ -17,8 +20,6 @@ namespace {
 
 using namespace PCode;
 
-constexpr uint32_t kUnfilled = 0xFFFFFFFFu;
-constexpr uint32_t kUnused = 0xFFFFFFFEu;
 
 // Words behind a word holding their size in bytes.
 class SizedWords {
@@ -42,14 +43,14 @@ std::vector<uint32_t> Op(uint32_t code, std::initializer_list<uint32_t> operands
 }
 
 std::vector<uint32_t> Stream(uint32_t stream, uint32_t stride, uint32_t format) {
-  return Op(kDynamicStream, {stream, stride, format, kUnfilled, kUnfilled, 0, 0, 0, 0});
+  return Op(kDynamicStream, {stream, stride, format, kUnfilledWord, kUnfilledWord, 0, 0, 0, 0});
 }
 
 std::vector<uint32_t> ArgumentStreamOp(uint32_t stride, uint32_t format, uint32_t argument) {
-  return Op(kArgumentStream, {0, stride, format, kUnfilled, kUnfilled, 0, 0, 0, 0, argument});
+  return Op(kArgumentStream, {0, stride, format, kUnfilledWord, kUnfilledWord, 0, 0, 0, 0, argument});
 }
 
-std::vector<uint32_t> Indices() { return Op(kDynamicIndices, {2, kUnfilled, 0}); }
+std::vector<uint32_t> Indices() { return Op(kDynamicIndices, {2, kUnfilledWord, 0}); }
 
 // A pass block of code whose segments are given.
 std::vector<uint32_t> PassBlock(uint32_t code, std::initializer_list<std::vector<uint32_t>> segments) {
@@ -113,38 +114,31 @@ constexpr uint32_t Reg(uint32_t reg, uint32_t type) { return 0x40000000u | type 
 constexpr uint32_t kEnd = 0xFFFFFFFFu;
 }  // namespace Declaration
 
-// The assignments of one pass: the texture binding 0 on stage 0 when
-// textured, and the three further assignments every pass holds.
-std::vector<uint32_t> Pass(bool textured) {
-  std::vector<uint32_t> words{0, textured ? 1u : 0u, 0, 0};
-  if (textured) words.insert(words.end(), {3, 0, 0});
-  words.insert(words.end(), {0, 0, 0});
-  return words;
-}
+// One technique of a built-in effect: a vertex shader, or with none a
+// fixed-function vertex format, and one pass that binds texture binding 0 on
+// stage 0 when textured.
+struct EffectTechnique {
+  std::vector<uint32_t> shader;
+  uint32_t format = 0;
+  bool textured = false;
+};
 
-std::vector<uint32_t> ShaderTechnique(uint32_t slot, const std::vector<uint32_t>& tokens, bool textured) {
-  std::vector<uint32_t> words{0, slot, 1, 0, 6, static_cast<uint32_t>(tokens.size())};
-  words.insert(words.end(), tokens.begin(), tokens.end());
-  words.push_back(1);
-  const std::vector<uint32_t> pass = Pass(textured);
-  words.insert(words.end(), pass.begin(), pass.end());
-  return words;
-}
+EffectTechnique ShaderTechnique(std::vector<uint32_t> tokens, bool textured) { return {std::move(tokens), 0, textured}; }
 
-std::vector<uint32_t> FixedTechnique(uint32_t slot, uint32_t format, bool textured) {
-  std::vector<uint32_t> words{0, slot, 1, 0, 8, 1, format, 1};
-  const std::vector<uint32_t> pass = Pass(textured);
-  words.insert(words.end(), pass.begin(), pass.end());
-  return words;
-}
+EffectTechnique FixedTechnique(uint32_t format, bool textured) { return {{}, format, textured}; }
 
-std::vector<uint32_t> Description(std::initializer_list<uint32_t> declaration,
-                                  std::initializer_list<std::vector<uint32_t>> techniques) {
-  std::vector<uint32_t> words{1, 0, static_cast<uint32_t>(declaration.size())};
-  words.insert(words.end(), declaration);
-  words.push_back(static_cast<uint32_t>(techniques.size()));
-  for (const std::vector<uint32_t>& technique : techniques) words.insert(words.end(), technique.begin(), technique.end());
-  return words;
+std::vector<uint32_t> Description(std::vector<uint32_t> declaration, std::initializer_list<EffectTechnique> techniques) {
+  EffectWriter writer(1, std::move(declaration));
+  for (const EffectTechnique& technique : techniques) {
+    writer.Technique(0);
+    if (technique.shader.empty())
+      writer.FixedVertexFormat(technique.format);
+    else
+      writer.VertexShader(technique.shader);
+    writer.Pass();
+    if (technique.textured) writer.BindTexture(0, 0);
+  }
+  return writer.Words();
 }
 
 // One built-in method with the blocks it points at.
@@ -179,37 +173,37 @@ constexpr uint32_t kPositionColourTexture = 0x142;  // and one texture set
 constexpr uint32_t kPositionColourTwoSets = 0x242;  // and two
 
 std::vector<uint32_t> SingleDrawTextureTechnique() {
-  return Join({Op(kTechniqueSetUp, {0, kUnfilled}), Op(kNop), Op(kVertexMatrix, {0}), Op(kStateBlock),
+  return Join({Op(kTechniqueSetUp, {0, kUnfilledWord}), Op(kNop), Op(kVertexMatrix, {0}), Op(kStateBlock),
                Op(kTexture, {0, 0}), Stream(0, 16, 0), Stream(1, 4, 0), Stream(2, 8, 0), Ending(Op(kDraw, {0}))});
 }
 
 std::vector<uint32_t> GouraudFixed() {
-  return Join({Op(kTechniqueSetUp, {1, kUnfilled}), Op(kNop), Op(kNop), Op(kNop), Op(kNop), Op(kNop),
+  return Join({Op(kTechniqueSetUp, {1, kUnfilledWord}), Op(kNop), Op(kNop), Op(kNop), Op(kNop), Op(kNop),
                Op(kStateBlock33), Op(kNop), Indices(),
                Ending(PassBlock(kPassDrawIndexed, {Join({ArgumentStreamOp(16, kPositionColour, 6),
                                                          Op(kWorldTransform, {2}), Op(kViewTransform, {3}),
                                                          Op(kProjectionTransform, {4})}),
-                                                   Op(kLighting, {kUnused, 0})}))});
+                                                   Op(kLighting, {kUnusedArgument, 0})}))});
 }
 
 std::vector<uint32_t> TextureShader() {
-  return Join({Op(kTechniqueSetUp, {0, kUnfilled}), Op(kNop), Op(kVertexMatrix35, {0}), Op(kStateBlock33),
+  return Join({Op(kTechniqueSetUp, {0, kUnfilledWord}), Op(kNop), Op(kVertexMatrix35, {0}), Op(kStateBlock33),
                Op(kTexture32, {0, 0}), Op(kVertexMatrix35, {4}), Op(kVertexMatrix35, {8}), Op(kVertexMatrix35, {12}),
                Stream(0, 24, kPositionColourTexture), Indices(), Ending(Op(kDrawIndexed, {0}))});
 }
 
 std::vector<uint32_t> TextureFixed() {
-  return Join({Op(kTechniqueSetUp, {1, kUnfilled}), Op(kNop), Op(kNop), Op(kStateBlock33), Op(kTexture32, {0, 0}),
+  return Join({Op(kTechniqueSetUp, {1, kUnfilledWord}), Op(kNop), Op(kNop), Op(kStateBlock33), Op(kTexture32, {0, 0}),
                Op(kNop), Op(kNop), Op(kNop), Op(kNop), Indices(),
                Ending(PassBlock(kPassDrawIndexed, {Join({ArgumentStreamOp(24, kPositionColourTexture, 7),
                                                          Op(kWorldTransform, {4}), Op(kViewTransform, {5}),
                                                          Op(kProjectionTransform, {6})}),
-                                                   Op(kLighting, {kUnused, 0})}))});
+                                                   Op(kLighting, {kUnusedArgument, 0})}))});
 }
 
 std::vector<uint32_t> TextureBlurTechnique(bool fixedFunction) {
   const auto constant = [&](std::vector<uint32_t> words) { return fixedFunction ? Op(kNop) : words; };
-  return Join({Op(kTechniqueSetUp, {fixedFunction ? 1u : 0u, kUnfilled}), Op(kNop), Op(kStateBlock33),
+  return Join({Op(kTechniqueSetUp, {fixedFunction ? 1u : 0u, kUnfilledWord}), Op(kNop), Op(kStateBlock33),
                Op(kTexture, {0, 0}), constant(Op(kVertexMatrix35, {0})), constant(Op(kVertexConstants31, {4, 4})),
                constant(Op(kVertexConstants31, {5, 4})), constant(Op(kVertexMatrix35, {6})),
                constant(Op(kVertexMatrix35, {10})), constant(Op(kVertexMatrix35, {14})),
@@ -225,29 +219,29 @@ BuiltIn singleDrawTexture(
     "SingleDrawTexture", {"Parameters", "MVPMatrix", "State", "Texture", "Coordinates", "Colours", "STQ"},
     SingleDrawTextureTechnique(), {SingleDrawTextureTechnique()},
     Description({Stream(0), Reg(0, kFloat4), Stream(1), Reg(5, kColour), Stream(2), Reg(7, kFloat2), kEnd},
-                {ShaderTechnique(0, Shader::Transform(1, false), true),
-                 ShaderTechnique(0, Shader::Transform(1, false), true)}));
+                {ShaderTechnique(Shader::Transform(1, false), true),
+                 ShaderTechnique(Shader::Transform(1, false), true)}));
 
 BuiltIn gouraud("Gouraud",
                 {"Parameters", "MVPMatrix", "ModelMatrix", "ViewMatrix", "ProjectionMatrix", "State",
                  "InterleavedVertices", "Indices"},
-                Join({Op(kTechniqueSetUp, {0, kUnfilled}), Op(kNop), Op(kVertexMatrix35, {0}),
+                Join({Op(kTechniqueSetUp, {0, kUnfilledWord}), Op(kNop), Op(kVertexMatrix35, {0}),
                       Op(kVertexMatrix35, {4}), Op(kVertexMatrix35, {8}), Op(kVertexMatrix35, {12}),
                       Op(kStateBlock33), Stream(0, 16, kPositionColour), Indices(), Ending(Op(kDrawIndexed, {0}))}),
                 {GouraudFixed()},
                 Description({Stream(0), Reg(0, kFloat3), Reg(5, kColour), kEnd},
-                            {ShaderTechnique(0, Shader::Transform(0, false), false),
-                             FixedTechnique(0, kPositionColour, false)}));
+                            {ShaderTechnique(Shader::Transform(0, false), false),
+                             FixedTechnique(kPositionColour, false)}));
 
 BuiltIn texture("Texture",
                 {"Parameters", "MVPMatrix", "State", "Texture", "ModelMatrix", "ViewMatrix", "ProjectionMatrix",
                  "InterleavedVertices", "Indices"},
                 TextureShader(), {TextureFixed(), TextureShader(), TextureFixed()},
                 Description({Stream(0), Reg(0, kFloat3), Reg(5, kColour), Reg(7, kFloat2), kEnd},
-                            {ShaderTechnique(0, Shader::Transform(1, false), true),
-                             FixedTechnique(0, kPositionColourTexture, true),
-                             ShaderTechnique(0, Shader::Transform(1, false), true),
-                             FixedTechnique(0, kPositionColourTexture, true)}));
+                            {ShaderTechnique(Shader::Transform(1, false), true),
+                             FixedTechnique(kPositionColourTexture, true),
+                             ShaderTechnique(Shader::Transform(1, false), true),
+                             FixedTechnique(kPositionColourTexture, true)}));
 
 BuiltIn textureBlur("TextureBlur",
                     {"Parameters", "State", "Texture", "MVPMatrix", "BlurOffset03", "BlurOffset12", "BlurMatrix0",
@@ -255,8 +249,8 @@ BuiltIn textureBlur("TextureBlur",
                      "InterleavedVertices", "Indices"},
                     TextureBlurTechnique(false), {TextureBlurTechnique(true)},
                     Description({Stream(0), Reg(0, kFloat3), Reg(5, kColour), Reg(7, kFloat2), Reg(8, kFloat2), kEnd},
-                                {ShaderTechnique(0, Shader::Transform(0, true), true),
-                                 FixedTechnique(0, kPositionColourTwoSets, true)}));
+                                {ShaderTechnique(Shader::Transform(0, true), true),
+                                 FixedTechnique(kPositionColourTwoSets, true)}));
 
 }  // namespace
 

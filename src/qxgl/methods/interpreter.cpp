@@ -2,6 +2,7 @@
 // each working on the run registers alone. The programs were read whole when
 // their method was bound (pcode.cpp), so a handler trusts its operands.
 #include <cmath>
+#include <cstring>
 
 #include "host/d3d8/direct3d.h"
 #include "qxgl/buffers/buffer_manager.h"
@@ -9,6 +10,7 @@
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
 #include "qxgl/effects/effect.h"
+#include "qxgl/math/matrix_helpers.h"
 #include "qxgl/methods/method_streams.h"
 #include "qxgl/methods/pcode.h"
 #include "qxgl/methods/render_method.h"
@@ -40,32 +42,22 @@ void* CurrentData() { return registers.argument->data.get(); }
 
 void* ArgumentData(uint32_t index) { return registers.base[index].data.get(); }
 
-// The 4 x 4 matrix at data, transposed (a shader reads columns as registers).
-void Transpose(const float* data, float* out) {
-  for (int row = 0; row < 4; ++row)
-    for (int column = 0; column < 4; ++column) out[column * 4 + row] = data[row * 4 + column];
-}
-
 void Nothing() {}
 
 void VertexConstants() {
   if (const void* data = CurrentData()) SetVertexShaderConstant(Operand(1), data, Operand(2) / 4);
 }
 
-void VertexMatrix() {
-  const auto* data = static_cast<const float*>(CurrentData());
+// The 4 x 4 matrix of the current argument, transposed (a shader reads
+// columns as registers), into four constants from the operand's register.
+template <void (*SetConstants)(uint32_t, const void*, uint32_t)>
+void ShaderMatrix() {
+  const void* data = CurrentData();
   if (!data) return;
-  float transposed[16];
-  Transpose(data, transposed);
-  SetVertexShaderConstant(Operand(1), transposed, 4);
-}
-
-void PixelMatrix() {
-  const auto* data = static_cast<const float*>(CurrentData());
-  if (!data) return;
-  float transposed[16];
-  Transpose(data, transposed);
-  SetPixelShaderConstant(Operand(1), transposed, 4);
+  Matrix4 transposed;
+  std::memcpy(transposed.m, data, sizeof transposed.m);
+  TransposeMatrix(transposed);
+  SetConstants(Operand(1), transposed.m, 4);
 }
 
 void PixelConstants() {
@@ -115,7 +107,7 @@ void DynamicIndices() {
 
 void Lighting() {
   const uint32_t index = Operand(1);
-  const auto* block = index < 0xFFFFFFFEu ? static_cast<const float*>(ArgumentData(index)) : nullptr;
+  const auto* block = index < PCode::kUnusedArgument ? static_cast<const float*>(ArgumentData(index)) : nullptr;
   if (block) SetLightBlock(block, Operand(2) != 0);
   else SetLighting(false);
 }
@@ -231,9 +223,9 @@ constexpr Handler MakeHandler(uint32_t code) {
     case 31:
     case 46: return VertexConstants;
     case 12:
-    case 35: return VertexMatrix;
+    case 35: return ShaderMatrix<SetVertexShaderConstant>;
     case 70:
-    case 71: return PixelMatrix;
+    case 71: return ShaderMatrix<SetPixelShaderConstant>;
     case 72:
     case 73: return PixelConstants;
     case 10:

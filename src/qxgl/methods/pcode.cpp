@@ -6,7 +6,6 @@ namespace QXGL::PCode {
 
 namespace {
 
-constexpr uint32_t kUnusedArgument = 0xFFFFFFFEu;  // -2
 constexpr uint32_t kStreams = 16;
 constexpr uint32_t kStages = 8;
 
@@ -199,7 +198,7 @@ const uint32_t* FindTechniqueProgram(const uint32_t* program, int32_t technique)
     if (IsDraw(CodeOf(*at))) {
       at += LengthOf(*at);
       ++found;
-      at += *at ? LengthOf(*at) : 1;
+      ++at;  // the technique's zero word
     } else {
       at += LengthOf(*at);
     }

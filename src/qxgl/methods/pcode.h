@@ -20,6 +20,9 @@ namespace QXGL::PCode {
 
 constexpr uint32_t kHandlerCount = 78;
 
+// An argument index that names no argument (-2): the instruction runs without one.
+constexpr uint32_t kUnusedArgument = 0xFFFFFFFEu;
+
 enum Code : uint32_t {
   kNop = 1,
   kVertexConstants = 2,

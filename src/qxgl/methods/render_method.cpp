@@ -43,6 +43,13 @@ void Unlink(RenderMethod*& head, RenderMethod* method) {
 
 // Words of a block made for a method without a module: the word before it
 // holds its size in bytes.
+// Clears the buffer words of every technique of a program, so that binding
+// makes buffers of its own.
+void ClearProgramBufferWords(uint32_t* program, int32_t techniques) {
+  for (int32_t technique = 0; technique < techniques; ++technique)
+    ClearBufferWords(const_cast<uint32_t*>(PCode::FindTechniqueProgram(program, technique)));
+}
+
 uint32_t SizedWords(const void* block) {
   if (!block) return 0;
   return static_cast<const uint32_t*>(block)[-1] / 4;
@@ -173,10 +180,7 @@ bool RenderMethod::FillTechniques(RenderMethod* method, DynamicLoader* patchModu
   }
   const uint32_t limit = method->copy ? SizedWords(program) : WordsAt(owner, program);
   if (!PCode::CheckProgram(program, limit, arguments, name, &shape)) return false;
-  if (patchModule) {
-    for (int32_t technique = 0; technique < shape.techniques; ++technique)
-      ClearBufferWords(const_cast<uint32_t*>(PCode::FindTechniqueProgram(program, technique)));
-  }
+  if (patchModule) ClearProgramBufferWords(program, shape.techniques);
   if (method->streamBlock && method->streamBlock.get() != program) {
     Print(0, "QXGL::RenderMethod::Bind - the stream block of '%s' is not its program; no static streams\n", name);
     method->streamBlock.Clear();
@@ -271,10 +275,7 @@ void RenderMethod::CopyFromParent() {
       std::memcpy(block + 1, source, size_t{shape.words} * 4);
       program.Set(block + 1);
       // The parent's buffers stay the parent's: the copy makes its own.
-      for (int32_t technique = 0; technique < shape.techniques; ++technique) {
-        uint32_t* start = const_cast<uint32_t*>(PCode::FindTechniqueProgram(block + 1, technique));
-        ClearBufferWords(start);
-      }
+      ClearProgramBufferWords(block + 1, shape.techniques);
     }
   }
   if (from->streamBlock && from->streamBlock.get() == from->program.get()) streamBlock.Set(program.get());
@@ -283,20 +284,10 @@ void RenderMethod::CopyFromParent() {
 }
 
 void RenderMethod::ReleaseCopy() {
-  ReleaseStreams(this);
-  if (Word32<uint32_t>* table = techniqueTable.get()) {
-    const int32_t slots = SlotCount();
-    for (int32_t slot = 0; slot < slots; ++slot) table[slot].Clear();
-    uint32_t* block = reinterpret_cast<uint32_t*>(table) - 1;
-    Free(block, block[0]);
-  }
-  techniqueTable.Clear();
-  BoundMethods().erase(this);
+  Unbind(this);
   uint32_t* block = program.get() - 1;
   program.Clear();
   Free(block, size_t{block[0]} + 4);
-  effectObject.Clear();
-  ForgetRunState();
 }
 
 }  // namespace QXGL

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "qxgl/effects/effect_writer.h"
+#include "qxgl/effects/effect.h"
 #include "qxgl/methods/address_word.h"
 #include "qxgl/methods/pcode.h"
 #include "qxgl/methods/render_method.h"
+#include "qxgl/state/texture_stage_block.h"
 
 namespace methodtest {
 
@@ -24,12 +27,12 @@ inline uint32_t H(uint32_t code, uint32_t length) { return QXGL::PCode::Header(c
 // passes[i] passes, each with no assignments of its own.
 inline std::vector<uint32_t> EffectDescription(uint32_t slots, std::initializer_list<uint32_t> techniqueSlots,
                                                uint32_t passes = 1) {
-  std::vector<uint32_t> words{slots, 0, 0, static_cast<uint32_t>(techniqueSlots.size())};
+  QXGL::EffectWriter writer(slots, {});
   for (uint32_t slot : techniqueSlots) {
-    words.insert(words.end(), {0, slot, 0, 0, passes});
-    for (uint32_t pass = 0; pass < passes; ++pass) words.insert(words.end(), {0, 0, 0, 0, 0, 0, 0});
+    writer.Technique(slot);
+    for (uint32_t pass = 0; pass < passes; ++pass) writer.Pass();
   }
-  return words;
+  return writer.Words();
 }
 
 // A method over copies of the words given; bound and run by the test.
@@ -91,7 +94,9 @@ namespace methodtest {
 
 // A copy of an effect description whose vertex shaders are dropped (kind 6
 // with no function): a device then has no shader technique to pick, and
-// every slot falls back to its fixed-function technique.
+// every slot falls back to its fixed-function technique. An adapter without
+// vertex shaders would not do it: validation there runs with software vertex
+// processing, under which a shader technique stays valid.
 inline std::vector<uint32_t> WithoutVertexShaders(const uint32_t* description, size_t words) {
   std::vector<uint32_t> out;
   size_t at = 0;
@@ -100,15 +105,16 @@ inline std::vector<uint32_t> WithoutVertexShaders(const uint32_t* description, s
   };
   const auto assignments = [&](size_t count) {
     for (size_t i = 0; i < count && at < words; ++i) {
+      using Kind = QXGL::ETTStateAssignment;
       const uint32_t kind = description[at];
-      if (kind == 3 || kind == 5) {
+      if (kind == Kind::kTextureBinding || kind == Kind::kStateField) {
         copy(3);
-      } else if (kind == 4) {
-        copy(138);
-      } else if (kind == 6) {
-        out.insert(out.end(), {6, 0});
+      } else if (kind == Kind::kTextureStageBlock) {
+        copy(1 + sizeof(QXGL::TextureStageBlock) / 4);
+      } else if (kind == Kind::kVertexShader) {
+        out.insert(out.end(), {Kind::kVertexShader, 0});
         at += 2 + description[at + 1];
-      } else if (kind == 7 || kind == 8) {
+      } else if (kind == Kind::kPixelShader || kind == Kind::kFixedVertexFormat) {
         copy(2 + description[at + 1]);
       } else {
         copy(1);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "host/d3d8/adapter_profile.h"
 #include "host/d3d8/direct3d.h"
 #include "platform/math/vecmath.h"
 #include "qxgl/back_buffer.h"

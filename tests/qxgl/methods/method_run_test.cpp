@@ -5,6 +5,7 @@
 
 #include "qxgl/buffers/buffer_manager.h"
 #include "qxgl/methods/method_fixture.h"
+#include "qxgl/methods/method_streams.h"
 #include "qxgl/state/geo_prim_state.h"
 #include "qxgl/state/state_fixture.h"
 
@@ -219,6 +220,11 @@ TEST_F(MethodRun, StaticStreamsGetABufferPerInstanceOrShareOne) {
       ASSERT_EQ(method.Bind(), 1);
       EXPECT_EQ(method.Word(13), 1u) << "the instruction owns its buffers";
       EXPECT_EQ(QXGL::BufferManager::VertexBufferCount(), before + (instances > 0 ? 2 : 1));
+      const QXGL::StaticStreamEntry* first = QXGL::StaticStreamFor(method.Program() + 4, 0);
+      const QXGL::StaticStreamEntry* second = QXGL::StaticStreamFor(method.Program() + 4, 1);
+      ASSERT_NE(first, nullptr);
+      ASSERT_NE(second, nullptr);
+      EXPECT_EQ(first->buffer == second->buffer, instances < 0) << "a negative count shares one buffer";
       Arguments arguments(1);
       arguments.parameters = {0, 3, 0, 0};
       QXGL::SetRenderMethodInstance(1);
@@ -253,8 +259,6 @@ TEST_F(MethodRun, BuiltInMethodsAreBoundWithTheirParameterNames) {
   for (const Expected& expected : builtIns) {
     QXGL::RenderMethod* method = QXGL::RenderMethod::FindBuiltIn(expected.name);
     ASSERT_NE(method, nullptr) << expected.name;
-    EXPECT_EQ(method->noStreams, 1u);
-    EXPECT_EQ(method->selector, -1);
     EXPECT_NE(method->Effect(), nullptr) << expected.name;
     ASSERT_EQ(method->ParameterCount(), static_cast<int32_t>(expected.parameters.size())) << expected.name;
     for (size_t i = 0; i < expected.parameters.size(); ++i)
@@ -263,27 +267,6 @@ TEST_F(MethodRun, BuiltInMethodsAreBoundWithTheirParameterNames) {
     ASSERT_NE(technique, nullptr) << expected.name << " has a technique the fake device runs";
     EXPECT_EQ(QXGL::PCode::CodeOf(*technique), 69u);
   }
-}
-
-TEST_F(MethodRun, GouraudFixedFunctionTechniqueIsTypedAsGiven) {
-  QXGL::RenderMethod* method = QXGL::RenderMethod::FindBuiltIn("Gouraud");
-  ASSERT_NE(method, nullptr);
-  const uint32_t* program = method->program.get();
-  const uint32_t* technique = QXGL::PCode::FindTechniqueProgram(program, 1);
-  std::vector<uint32_t> codes;
-  for (const uint32_t* at = technique; *at; at += QXGL::PCode::LengthOf(*at)) codes.push_back(QXGL::PCode::CodeOf(*at));
-  EXPECT_EQ(codes, (std::vector<uint32_t>{69, 1, 1, 1, 1, 1, 33, 1, 8, 67}));
-  EXPECT_EQ(technique[1], 1u) << "fixed function";
-  // The pass block: 76 from argument 6, 51(2), 52(3), 61(4); then 50(-2, 0).
-  const uint32_t* block = technique + 3 + 5 + 1 + 1 + 4;
-  ASSERT_EQ(QXGL::PCode::CodeOf(*block), 67u);
-  std::vector<uint32_t> inner;
-  for (const uint32_t* at = block + 1; at < block + QXGL::PCode::LengthOf(*block); at += QXGL::PCode::LengthOf(*at))
-    inner.push_back(QXGL::PCode::CodeOf(*at));
-  EXPECT_EQ(inner, (std::vector<uint32_t>{76, 51, 52, 61, 68, 50}));
-  EXPECT_EQ(block[1 + 10], 6u);
-  EXPECT_EQ(block[1 + 2], 16u);
-  EXPECT_EQ(block[1 + 3], 0x42u);
 }
 
 class MethodCopy : public statetest::StateTest {

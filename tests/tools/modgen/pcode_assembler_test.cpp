@@ -9,11 +9,9 @@
 #include "fuzz_seed.h"
 #include "modgen/module_text.h"
 #include "qxgl/methods/pcode.h"
+#include "qxgl/methods/render_method.h"
 
 namespace {
-
-using QXGL::PCode::Header;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 std::vector<std::string> Split(const std::string& line) {
   std::istringstream stream(line);
@@ -37,7 +35,8 @@ bool Assemble(const std::string& arguments, const std::vector<std::string>& line
 const char* kGouraudArguments =
     "Parameters MVPMatrix ModelMatrix ViewMatrix ProjectionMatrix State InterleavedVertices Indices";
 
-// Both techniques of the built-in "Gouraud" as text.
+// Both techniques of the built-in "Gouraud" as text: the one test text of
+// that program, checked against the built-in's own words.
 const std::vector<std::string> kGouraud = {
     "technique 0", "nop", "vsmatrix 0 MVPMatrix", "vsmatrix 4 ModelMatrix", "vsmatrix 8 ViewMatrix",
     "vsmatrix 12 ProjectionMatrix", "state State", "stream 0 16 0x42 InterleavedVertices", "indices Indices",
@@ -46,23 +45,16 @@ const std::vector<std::string> kGouraud = {
     "passblock drawindexed", "argstream 0 16 0x42 InterleavedVertices", "world ModelMatrix", "view ViewMatrix",
     "projection ProjectionMatrix", "nextpass", "lighting none off", "endpass"};
 
-TEST(PcodeAssembler, WritesTheWordsOfATechniqueAsTyped) {
+TEST(PcodeAssembler, WritesTheWordsOfTheBuiltInGouraudProgram) {
   std::vector<uint32_t> words;
   std::string error;
   ASSERT_TRUE(Assemble(kGouraudArguments, kGouraud, &words, &error)) << error;
-  // Technique 0: 69(0,-1); 1; 35(0); 35(4); 35(8); 35(12); 33; 5 stream 0 stride 16 format 0x42; 8; 48.
-  const std::vector<uint32_t> first = {Header(69, 3), 0, kNone, Header(1, 1), Header(35, 2), 0, Header(35, 2), 4,
-                                       Header(35, 2), 8, Header(35, 2), 12, Header(33, 1),
-                                       Header(5, 10), 0, 16, 0x42, kNone, kNone, 0, 0, 0, 0,
-                                       Header(8, 4), 2, kNone, 0, Header(48, 2), 0, 0};
-  ASSERT_GE(words.size(), first.size());
-  EXPECT_EQ(std::vector<uint32_t>(words.begin(), words.begin() + static_cast<long>(first.size())), first);
-  // Technique 1's pass block: 76 from argument 6, 51(2), 52(3), 61(4) | 50(-2, 0); its zero; the final zero.
-  const std::vector<uint32_t> block = {Header(67, 22), Header(76, 11), 0, 16, 0x42, kNone, kNone, 0, 0, 0, 0, 6,
-                                       Header(51, 2), 2, Header(52, 2), 3, Header(61, 2), 4, Header(68, 1),
-                                       Header(50, 3), 0xFFFFFFFEu, 0, 0};
-  EXPECT_EQ(std::vector<uint32_t>(words.end() - static_cast<long>(block.size()) - 1, words.end() - 1), block);
-  EXPECT_EQ(words.back(), 0u);
+  // The built-in method's program, typed instruction by instruction, unbound here.
+  const QXGL::RenderMethod* gouraud = QXGL::RenderMethod::FindBuiltIn("Gouraud");
+  ASSERT_NE(gouraud, nullptr);
+  const uint32_t* program = gouraud->program.get();
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(words, std::vector<uint32_t>(program, program + program[-1] / 4));
   QXGL::PCode::ProgramShape shape;
   EXPECT_TRUE(QXGL::PCode::CheckProgram(words.data(), static_cast<uint32_t>(words.size()), 8, "gouraud", &shape));
   EXPECT_EQ(shape.techniques, 2);
