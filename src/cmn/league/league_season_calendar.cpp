@@ -72,7 +72,7 @@ void LeagueSeasonCommon::BuildCalendar(uint16_t S, uint16_t E, int32_t year) {
   // 25 February after the season start; a fixed year would leave it behind
   // every season after the first.
   const int next = year + 1;
-  const uint16_t february25 = dayOf(yearOf(S) + 1, FEBRUARY, 25);
+  const uint16_t february25 = dayOf(next, FEBRUARY, 25);
   const uint16_t march22 = dayOf(next, MARCH, 22);
   struct Period {
     int32_t type;

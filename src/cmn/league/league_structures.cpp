@@ -17,15 +17,8 @@ constexpr int32_t SELECTED = 1;
 // One node of the positions 0 .. count-1 with the ids first .. first + count - 1.
 void buildSingleTable(const char* name, int32_t firstId, int32_t count, LeagueTeamStructure* root,
                       LeagueTeamSelection* selection) {
-  int32_t positions[LEAGUE_MAX_TEAMS] = {};
-  for (int32_t i = 0; i < count; ++i) {
-    positions[i] = i;
-    LeagueStructure_AddToSelection(selection, firstId + i);
-  }
-  if (!root) return;
-  root->Clear();
-  root->SetName(name);
-  root->SetTeams(count, positions);
+  const LeagueTeamStructure node = LeagueStructure_RangeNode(name, 0, firstId, count, selection);
+  if (root) *root = node;
 }
 
 // The single-table leagues' levels 0 to 12; -1 keeps the default, and level
@@ -44,6 +37,19 @@ void LeagueStructure_AddToSelection(LeagueTeamSelection* selection, int32_t team
   selection->teams[selection->count] = team;
   selection->computerFlags[selection->count] = SELECTED;
   ++selection->count;
+}
+
+LeagueTeamStructure LeagueStructure_RangeNode(const char* name, int32_t firstPosition, int32_t firstId, int32_t count,
+                                              LeagueTeamSelection* selection) {
+  LeagueTeamStructure node;
+  node.SetName(name);
+  int32_t positions[LEAGUE_MAX_TEAMS] = {};
+  for (int32_t i = 0; i < count; ++i) {
+    positions[i] = firstPosition + i;
+    LeagueStructure_AddToSelection(selection, firstId + i);
+  }
+  node.SetTeams(count, positions);
+  return node;
 }
 
 void LeagueStructure_BuildType8(int32_t, LeagueTeamStructure* root, LeagueTeamSelection* selection) {
@@ -108,8 +114,8 @@ void League_BuildStructureForType(int32_t teamCount, int32_t type, LeagueTeamStr
                                   LeagueTeamSelection* selection) {
   switch (type) {
     case LEAGUE_TYPE_TWO_CONFERENCES: LeagueSeasonType2_BuildStructure(teamCount, structure, selection); break;
-    case LEAGUE_TYPE_SEASON: LeagueZYVSeason_BuildStructure(teamCount, structure, selection); break;
-    case LEAGUE_TYPE_FRANCHISE: LeagueZYVFranchiseSeason_BuildStructure(teamCount, structure, selection); break;
+    case LEAGUE_TYPE_SEASON:
+    case LEAGUE_TYPE_FRANCHISE: LeagueZYVSeason_BuildStructure(teamCount, structure, selection); break;
     case LEAGUE_TYPE_TOURNAMENT: LeagueStructure_BuildTournament(teamCount, structure, selection); break;
     case LEAGUE_TYPE_6: LeagueStructure_BuildType6(teamCount, structure, selection); break;
     case LEAGUE_TYPE_7: LeagueStructure_BuildType7(teamCount, structure, selection); break;
@@ -121,9 +127,10 @@ void League_BuildStructureForType(int32_t teamCount, int32_t type, LeagueTeamStr
 void League_SetDefaultRulesForType(int32_t type, CZYVValueHolder* levels) {
   switch (type) {
     case LEAGUE_TYPE_TWO_CONFERENCES: LeagueSeasonType2_SetDefaultRules(levels); break;
-    case LEAGUE_TYPE_SEASON: LeagueZYVSeason_SetDefaultRules(levels); break;
-    case LEAGUE_TYPE_FRANCHISE: LeagueZYVFranchiseSeason_SetDefaultRules(levels); break;
-    case LEAGUE_TYPE_TOURNAMENT: LeagueSeasonType5_SetDefaultRules(levels); break;
+    // The main league, the franchise and the tournament keep the defaults.
+    case LEAGUE_TYPE_SEASON:
+    case LEAGUE_TYPE_FRANCHISE:
+    case LEAGUE_TYPE_TOURNAMENT: LeagueRules_ReadDefaults(levels); break;
     case LEAGUE_TYPE_6: LeagueRules_SetDefaultsType6(levels); break;
     case LEAGUE_TYPE_7: LeagueRules_SetDefaultsType7(levels); break;
     case LEAGUE_TYPE_8: LeagueRules_SetDefaultsType8(levels); break;

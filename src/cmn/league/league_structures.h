@@ -13,6 +13,11 @@ struct LeagueTeamSelection;
 // than 30 teams.
 void LeagueStructure_AddToSelection(LeagueTeamSelection* selection, int32_t team);
 
+// A node holding count consecutive positions from firstPosition; the team ids
+// firstId .. firstId + count - 1 are appended to the selection.
+LeagueTeamStructure LeagueStructure_RangeNode(const char* name, int32_t firstPosition, int32_t firstId, int32_t count,
+                                              LeagueTeamSelection* selection);
+
 // Each builds its layout into the root (when given) and appends its team ids
 // to the selection (when given). Only the tournament uses the team count: 8
 // and 16 have fixed pools, 0 or above 16 means 16, and any other count splits

@@ -49,11 +49,12 @@ void ScheduleBrain::ScheduleSeries(uint16_t* day, int32_t seriesLength, const in
                                    const LeagueTeamStructure& round, int32_t roundNumber) {
   if (!day || seriesLength <= 0) return;
   const int32_t games = seriesLength < SERIES_PATTERN_GAMES ? seriesLength : SERIES_PATTERN_GAMES;
+  const std::vector<Pair> pairs = pairsOf(round);
   LeagueGameWriter writer;
   for (int32_t g = 0; g < games; ++g) {
     int month = 0, dayOfMonth = 0;
     DATE_toymd(uint16_t(*day + g), nullptr, &month, &dayOfMonth, nullptr);
-    for (const Pair& pair : pairsOf(round)) {
+    for (const Pair& pair : pairs) {
       LeagueGameRecord game;
       game.month = month;
       game.day = dayOfMonth;
@@ -72,7 +73,7 @@ bool ScheduleBrain::SeriesCheck(int32_t teamA, int32_t teamB, int32_t round, int
   const int32_t needed = seriesLength / 2 + 1;
   int32_t a = 0, b = 0;
   LeagueGameReader games;
-  games.ReadAllGames();
+  games.FindSeriesGames(teamA, round);
   for (int32_t i = 0; i < games.Count() && a < needed && b < needed; ++i) {
     const LeagueGameRecord& game = games.Games()[i];
     const bool series = (game.home == teamA && game.away == teamB) || (game.home == teamB && game.away == teamA);

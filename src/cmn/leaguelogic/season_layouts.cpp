@@ -1,4 +1,4 @@
-// Least layouts and rules: plain conference and division trees over the main league's team ids 0 to 29, and no rule level of types 3 to 5 changed from the defaults yet.
+// Least layouts and rules: plain conference and division trees over the main league's team ids 0 to 29, and no own rule levels for types 3 to 5 yet (they keep the defaults).
 #include "cmn/leaguelogic/season_layouts.h"
 
 #include "cmn/league/league_settings.h"
@@ -15,18 +15,9 @@ constexpr int32_t TYPE2_GROUP_TEAMS = 8;
 constexpr int TYPE2_LEVEL = 10;
 constexpr int32_t TYPE2_LEVEL_VALUE = 3;
 
-// A node of consecutive positions first .. first + count - 1, whose ids are
-// the positions themselves, appended to the selection.
+// A node of consecutive positions whose ids are the positions themselves.
 LeagueTeamStructure positionsNode(const char* name, int32_t first, int32_t count, LeagueTeamSelection* selection) {
-  LeagueTeamStructure node;
-  node.SetName(name);
-  int32_t positions[LEAGUE_MAX_TEAMS] = {};
-  for (int32_t i = 0; i < count; ++i) {
-    positions[i] = first + i;
-    LeagueStructure_AddToSelection(selection, first + i);
-  }
-  node.SetTeams(count, positions);
-  return node;
+  return LeagueStructure_RangeNode(name, first, first, count, selection);
 }
 
 }  // namespace
@@ -59,18 +50,8 @@ void LeagueZYVSeason_BuildStructure(int32_t, LeagueTeamStructure* root, LeagueTe
   root->SetChildren(MAIN_CONFERENCES, conferences);
 }
 
-void LeagueZYVFranchiseSeason_BuildStructure(int32_t teamCount, LeagueTeamStructure* root,
-                                             LeagueTeamSelection* selection) {
-  LeagueZYVSeason_BuildStructure(teamCount, root, selection);
-}
-
 void LeagueSeasonType2_SetDefaultRules(CZYVValueHolder* levels) {
   LeagueRules_ReadDefaults(levels);
   LeagueRules_SetLevel(levels, TYPE2_LEVEL, TYPE2_LEVEL_VALUE);
 }
 
-void LeagueZYVSeason_SetDefaultRules(CZYVValueHolder* levels) { LeagueRules_ReadDefaults(levels); }
-
-void LeagueZYVFranchiseSeason_SetDefaultRules(CZYVValueHolder* levels) { LeagueRules_ReadDefaults(levels); }
-
-void LeagueSeasonType5_SetDefaultRules(CZYVValueHolder* levels) { LeagueRules_ReadDefaults(levels); }

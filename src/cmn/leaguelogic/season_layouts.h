@@ -1,6 +1,6 @@
 #pragma once
 // The team layouts of league types 2, 3 and 4 and the default rule levels of
-// league types 2 to 5.
+// league type 2 (types 3 to 5 keep the rule defaults).
 
 #include <cstdint>
 
@@ -14,11 +14,6 @@ struct LeagueTeamSelection;
 void LeagueSeasonType2_BuildStructure(int32_t teamCount, LeagueTeamStructure* root, LeagueTeamSelection* selection);
 // The main league layout, also that of league type 4.
 void LeagueZYVSeason_BuildStructure(int32_t teamCount, LeagueTeamStructure* root, LeagueTeamSelection* selection);
-void LeagueZYVFranchiseSeason_BuildStructure(int32_t teamCount, LeagueTeamStructure* root,
-                                             LeagueTeamSelection* selection);
 
 // The rule defaults, then the type's own levels.
 void LeagueSeasonType2_SetDefaultRules(CZYVValueHolder* levels);
-void LeagueZYVSeason_SetDefaultRules(CZYVValueHolder* levels);
-void LeagueZYVFranchiseSeason_SetDefaultRules(CZYVValueHolder* levels);
-void LeagueSeasonType5_SetDefaultRules(CZYVValueHolder* levels);

@@ -35,29 +35,19 @@ int32_t LeagueSeason_FileType(int32_t leagueType) {
 }
 
 LeagueSeasonMode::LeagueSeasonMode(int32_t type) : type(type) {
-  if (type == LEAGUE_TYPE_SEASON || type == LEAGUE_TYPE_FRANCHISE) {
-    layout.reset(new (std::nothrow) LeagueSeasonCommon);
-  } else {
-    layout.reset(new (std::nothrow) LeagueSeasonStructureHolder);
-    LeagueTeamStructure tree;
-    League_BuildStructureForType(0, type, &tree, nullptr);
-    if (layout) layout->SetStructure(tree);
-  }
+  League_BuildStructureForType(0, type, &layout, nullptr);
   if (SingleTable())
-    tablePlayoffs.reset(new (std::nothrow) LeaguePlayoffStructures(Layout() ? Layout()->Name() : nullptr));
+    tablePlayoffs.reset(new (std::nothrow) LeaguePlayoffStructures(layout.Name()));
   else
     mainPlayoffs.reset(new (std::nothrow) LeagueSeasonStructures);
-  if (!layout || (!tablePlayoffs && !mainPlayoffs))
-    PRINT_print(PRINT_DATABASE, "LeagueSeasonMode - no room for the layout or the playoffs\n");
+  if (!tablePlayoffs && !mainPlayoffs) PRINT_print(PRINT_DATABASE, "LeagueSeasonMode - no room for the playoffs\n");
 }
 
 LeagueSeasonMode::~LeagueSeasonMode() = default;
 
-const LeagueTeamStructure* LeagueSeasonMode::Layout() const { return layout ? layout->Structure() : nullptr; }
-
 void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
   playoffRound = 0;
-  if (LeagueGameReader().CountGames() == 0) {
+  if (LeagueGameReader().CountGames() <= 0) {
     PRINT_print(PRINT_DATABASE, "LeagueSeasonMode::GenerateScheduleAndCalendar - the league has no schedule\n");
     return;
   }
@@ -74,14 +64,14 @@ void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
 bool LeagueSeasonMode::InPlayoffs() const { return playoffRound >= MAIN_FIRST_ROUND && playoffRound <= LAST_ROUND; }
 
 void LeagueSeasonMode::StartPlayoffs() {
-  if (tablePlayoffs && Layout()) {
-    tablePlayoffs->StartPlayoffs(currentDay, seasonYear, *Layout());
+  if (tablePlayoffs) {
+    tablePlayoffs->StartPlayoffs(currentDay, seasonYear, layout);
     playoffRound = LeaguePlayoffStructures::FIRST_ROUND;
   } else if (mainPlayoffs) {
     // Round 1 keeps the two-group layout's own order until standings seed it;
     // the tournament's pools are its two groups.
-    const LeagueTeamStructure* pools = type == LEAGUE_TYPE_TOURNAMENT ? Layout() : nullptr;
-    const LeagueTeamStructure first(pools ? *pools : *mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
+    const LeagueTeamStructure first(type == LEAGUE_TYPE_TOURNAMENT ? layout
+                                                                   : *mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
     mainPlayoffs->StartPlayoffs(currentDay, first);
     playoffRound = MAIN_FIRST_ROUND;
   }
@@ -111,11 +101,7 @@ void LeagueSeasonMode::OnCalendarEvent(int32_t periodType) {
 bool LeagueSeasonMode::FinishLoad() {
   if (!InPlayoffs()) return true;
   if (tablePlayoffs) tablePlayoffs->ReadStateValues();
-  if (mainPlayoffs) {
-    // The names come from a fresh layout.
-    LeagueSeasonStructures fresh;
-    mainPlayoffs->ReadStateValues(*fresh.GetStructure(MAIN_FIRST_ROUND));
-  }
+  if (mainPlayoffs) mainPlayoffs->ReadStateValues(*mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
   return true;
 }
 

@@ -5,9 +5,8 @@
 #include <memory>
 
 #include "cmn/league/league.h"
+#include "cmn/league/records/league_team_structure.h"
 
-class LeagueSeasonStructureOwner;
-class LeagueTeamStructure;
 class LeagueSeasonStructures;
 class LeaguePlayoffStructures;
 
@@ -36,8 +35,8 @@ class LeagueSeasonMode : public League {
   bool FinishLoad() override;
   bool PrepareSave() override;
 
-  // The league's team layout; null without memory.
-  const LeagueTeamStructure* Layout() const;
+  // The league's team layout.
+  const LeagueTeamStructure* Layout() const { return &layout; }
   // The playoff family of the type (single-table types 6 to 8, or the main one).
   LeagueSeasonStructures* MainPlayoffs() { return mainPlayoffs.get(); }
   LeaguePlayoffStructures* TablePlayoffs() { return tablePlayoffs.get(); }
@@ -49,7 +48,7 @@ class LeagueSeasonMode : public League {
   void AdvancePlayoffs();
 
   int32_t type;
-  std::unique_ptr<LeagueSeasonStructureOwner> layout;
+  LeagueTeamStructure layout;
   std::unique_ptr<LeagueSeasonStructures> mainPlayoffs;
   std::unique_ptr<LeaguePlayoffStructures> tablePlayoffs;
 };

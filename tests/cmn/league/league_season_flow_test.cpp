@@ -108,7 +108,7 @@ TEST_F(SeasonModes, ASeasonPlaysThroughItsCalendarToTheAwards) {
     ASSERT_TRUE(LeagueGameReader().ReadGame(2, &first));
     EXPECT_EQ(first.home, c.firstHome);
     EXPECT_EQ(first.away, c.firstAway);
-    EXPECT_EQ(CountRows("'AWAL'"), 18);
+    EXPECT_EQ(CountRows("AWAL"), 18);
     League_GetCurrent()->league = nullptr;
   }
 }

@@ -1,7 +1,6 @@
 #include "cmn/league/records/league_awards_writer.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "cmn/db_/db_file_ops.h"
@@ -13,6 +12,7 @@
 namespace {
 
 constexpr int LABEL_VALUE_CHARS = 4;
+static_assert(LEAGUE_AWARD_LABEL_CHARS - LABEL_VALUE_CHARS <= AWARD_NAME_CHARS);
 
 LeagueTeamAwardRecord teamRecordOf(const AwardCandidate& candidate) {
   LeagueTeamAwardRecord record;
@@ -24,9 +24,9 @@ LeagueTeamAwardRecord teamRecordOf(const AwardCandidate& candidate) {
 LeaguePlayerAwardRecord playerRecordOf(const AwardCandidate& candidate) {
   LeaguePlayerAwardRecord record;
   record.team = candidate.team;
-  char name[AWARD_NAME_CHARS + 1] = {};
-  std::memcpy(name, candidate.name, AWARD_NAME_CHARS);
-  LeagueAward_MakeLabel(candidate.secondValue, name, record.label);
+  // The label takes fewer characters of the name than it holds, so a name
+  // filling its array without an ending zero is read within its bounds.
+  LeagueAward_MakeLabel(candidate.secondValue, candidate.name, record.label);
   record.playerKey = candidate.playerKey;
   return record;
 }

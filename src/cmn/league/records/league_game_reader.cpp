@@ -69,9 +69,9 @@ bool LeagueGameReader::ReadGame(int32_t index, LeagueGameRecord* out) {
 }
 
 int32_t LeagueGameReader::CountGames() {
-  if (!cursor) return 0;
+  if (!cursor) return -1;
   const int rows = declare("declare %c cursor for select * from 'HCSL'\n", cursor);
-  TDB_CloseCursor(cursor);
+  if (TDB_CloseCursor(cursor) != TDB_OK) return -1;
   return rows;
 }
 

@@ -62,6 +62,7 @@ class LeagueGameReader : public LeagueReaderWriterMixin {
 
   // False, out untouched, when the game has no row.
   bool ReadGame(int32_t index, LeagueGameRecord* out);
+  // The schedule's row count; -1 when the counting cursor cannot be closed.
   int32_t CountGames();
   // The searches: each replaces the games of the last search when it finds any.
   void FindGamesOnDate(int32_t day, int32_t month);

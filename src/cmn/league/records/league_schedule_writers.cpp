@@ -16,14 +16,12 @@ int LeagueCalendarWriter::WritePeriod(int32_t start, int32_t end, int32_t type) 
 }
 
 bool LeagueGameWriter::InsertGame(const LeagueGameRecord& record) {
-  if (!cursor) return false;
-  TdbResult result{};
-  TDB_Execute(&result, "declare %c cursor for select * from 'HCSL'\n", cursor);
-  const int32_t rows = result.status == TDB_OK ? result.rows : 0;
-  if (TDB_CloseCursor(cursor) != TDB_OK) {
+  const int32_t rows = LeagueGameReader().CountGames();
+  if (rows < 0) {
     PRINT_print(PRINT_DATABASE, "LeagueGameWriter::InsertGame - the schedule's rows could not be counted\n");
     return false;
   }
+  TdbResult result{};
   TDB_Execute(&result,
               "insert into 'HCSL' set 'HCSL'.'_NOM' = %d4 and 'HCSL'.'_YAD' = %d4 and 'HCSL'.'EMOH' = %d4 and "
               "'HCSL'.'YAWA' = %d4 and 'HCSL'.'TATS' = %d4 and 'HCSL'.'NUOR' = %d4 and 'HCSL'.'XDNI' = %d4\n",

@@ -28,6 +28,21 @@ class NumberedAwardBrain : public AwardBrain {
 
 AwardBrain* makeNumbered() { return new NumberedAwardBrain; }
 
+// Every slot's name fills its whole array, with no ending zero.
+class FullNameAwardBrain : public AwardBrain {
+ public:
+  void ChooseTeamAwards(int32_t) override {}
+  void ChoosePlayerAwards(int32_t) override {
+    for (AwardCandidate& slot : slots) {
+      slot.playerKey = 1;
+      slot.secondValue = 7;
+      std::memset(slot.name, 'N', sizeof slot.name);
+    }
+  }
+};
+
+AwardBrain* makeFullName() { return new FullNameAwardBrain; }
+
 struct AwardRow {
   int32_t team, year;
   std::string player, key;
@@ -136,4 +151,15 @@ TEST_F(LeagueAwards, TheSeasonRoutinesWriteEachAwardFromItsSlot) {
       EXPECT_EQ(row.player, label);
     }
   }
+}
+
+TEST_F(LeagueAwards, ANameFillingItsWholeFieldIsCutInTheLabel) {
+  AwardBrain_SetFactory(makeFullName);
+  LeagueSeason_WritePlayerAwards(2004);
+  const auto found = rows();
+  ASSERT_EQ(found.count(4), 1u);
+  // The stored text is as long as the column allows.
+  const std::string& player = found.find(4)->second.player;
+  ASSERT_GT(player.size(), 4u);
+  EXPECT_EQ(player, "7   " + std::string(player.size() - 4, 'N'));
 }

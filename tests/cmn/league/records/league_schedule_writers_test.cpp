@@ -29,7 +29,7 @@ TEST_F(LeagueScheduleWriters, WritingAPeriodTwiceKeepsTheSecondRange) {
   LeagueCalendarWriter writer;
   EXPECT_EQ(writer.WritePeriod(100, 120, 14), TDB_OK);
   EXPECT_EQ(writer.WritePeriod(40000, 40100, 14 + 256), TDB_OK);  // only the type's low byte counts
-  EXPECT_EQ(CountRows("'KSTL'"), 1);
+  EXPECT_EQ(CountRows("KSTL"), 1);
   uint16_t start = 0, end = 0;
   ASSERT_TRUE(LeaguePeriodReader().ReadPeriod(14, &start, &end));
   EXPECT_EQ(start, 40000);  // unsigned days survive the signed column
@@ -73,7 +73,7 @@ TEST_F(LeagueScheduleWriters, UpdatesAndDeletesByIndexAndReportsMissingGames) {
   EXPECT_FALSE(writer.DeleteGame(changed));
   changed.index = 0;
   EXPECT_TRUE(writer.DeleteGame(changed));
-  EXPECT_EQ(CountRows("'HCSL'"), 1);
+  EXPECT_EQ(CountRows("HCSL"), 1);
 }
 
 TEST_F(LeagueScheduleWriters, TheDayAfterTheLastGameFollowsTheSeasonStart) {

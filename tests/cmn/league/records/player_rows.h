@@ -52,12 +52,6 @@ class PlayerRowsTest : public RecordsTest {
         "'ALPL'.'KOOR' = %d4 and 'ALPL'.'RAEY' = %d4\n",
         index, kind, id, 7, 7, 7, 0, 5, 120000, condition, conditionEnd, 1, 2);
   }
-  int32_t CountRows(const char* table) {
-    int32_t count = 0;
-    TdbResult result{};
-    TDB_Execute(&result, OnTable("select count(*) into %d4 from '@'\n", table), &count);
-    return count;
-  }
   // The id of the first shipped player in the biography cache.
   int32_t FirstShippedId() {
     dbBioRecord bio{};

@@ -83,11 +83,11 @@ class RecordsTest : public DatabaseTest {
     ASSERT_TRUE(status == TDB_OK || status == TDB_NO_ROW) << table;
   }
 
-  // The rows of a table (statement codes).
+  // The rows of a table (its statement code without quotes, e.g. KSTL).
   static int32_t CountRows(const std::string& table) {
     TdbCursorHandle cursor;
     TdbResult result{};
-    TDB_Execute(&result, "declare %c cursor for select * from " + table + "\n", &cursor);
+    TDB_Execute(&result, "declare %c cursor for select * from '" + table + "'\n", &cursor);
     TDB_CloseCursor(&cursor);
     return result.rows;
   }
