@@ -46,7 +46,7 @@ class DeviceContext final : public RenderContext {
   // Presents the back buffer; a lost device is waited out and reset here.
   void Present();
   // Waits out a lost device and resets it, as Present does.
-  void RecoverLostDevice() { OnLostDevice(); }
+  void OnLostDevice();
   void GetSize(float& width, float& height) const override;
   // The back buffer with the depth-stencil surface.
   void BindRenderTarget() override;
@@ -137,7 +137,6 @@ class DeviceContext final : public RenderContext {
   void WriteStartingStates();
   void WriteLights();
   void ResetShadows();
-  void OnLostDevice();
   void WriteState(D3D8::RenderStateType state, uint32_t value);
 
   D3D8::Format displayFormat = 0;

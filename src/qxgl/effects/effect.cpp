@@ -78,8 +78,9 @@ bool HasWord(const uint32_t* words, uint32_t count, uint32_t word) {
 }
 
 // Reads a description word by word. A first pass (building false) only
-// checks every count and length against the words there are; the second
-// builds the objects from a description the first pass accepted.
+// checks every count and length against the words there are, allocating
+// nothing and making no objects; the second builds the objects from a
+// description the first pass accepted.
 class DescriptionReader {
  public:
   DescriptionReader(const uint32_t* words, std::size_t count, bool building, const D3D8::Caps& caps,
@@ -169,12 +170,8 @@ class DescriptionReader {
       }
       default: break;
     }
-    if (!cursor.ok()) {
-      if (out) *out = a;
-      return Refuse("assignment past the end");
-    }
     if (out) *out = a;
-    return true;
+    return cursor.ok() || Refuse("assignment past the end");
   }
 
   // A shader's length and function words, which must hold its end token.
@@ -192,8 +189,9 @@ class DescriptionReader {
 };
 
 // Reads the counts of a technique's or pass's assignments and the
-// assignments themselves into a new array (building) or just past them.
-bool ReadAssignmentBlock(DescriptionReader& reader, uint32_t extra, int32_t& count, ETTStateAssignment*& out,
+// assignments themselves: into a new array given through out when building,
+// otherwise only checked and stepped over (out null).
+bool ReadAssignmentBlock(DescriptionReader& reader, uint32_t extra, int32_t* count, ETTStateAssignment** out,
                          const char* tag, bool skipWordBetween) {
   const uint64_t a = reader.Word();
   const uint64_t b = reader.Word();
@@ -201,39 +199,47 @@ bool ReadAssignmentBlock(DescriptionReader& reader, uint32_t extra, int32_t& cou
   if (!reader.cursor.ok()) return reader.Refuse("assignment counts past the end");
   const uint64_t total = a + b + extra;
   if (!reader.CountFits(total, 1)) return reader.Refuse("assignment count past the end");
-  count = static_cast<int32_t>(total);
-  out = nullptr;
   ETTStateAssignment* array = nullptr;
-  if (count > 0) {
-    array = AllocArray<ETTStateAssignment>(count, tag);
+  if (out && total > 0) {
+    array = AllocArray<ETTStateAssignment>(static_cast<int32_t>(total), tag);
     if (!array) return reader.Refuse("no room for the assignments");
+    *out = array;
+    *count = static_cast<int32_t>(total);
   }
-  out = array;
   return reader.ReadAssignments(array, static_cast<uint32_t>(total));
 }
 
-bool ReadPass(DescriptionReader& reader, ETTPass& pass) {
+// A pass record; pass is null when only checking.
+bool ReadPass(DescriptionReader& reader, ETTPass* pass) {
   reader.Word();  // not read
-  return ReadAssignmentBlock(reader, 3, pass.mAssignmentCount, pass.mpStateAssignments,
-                             "ETTPass::mpStateAssignments", true);
+  return ReadAssignmentBlock(reader, 3, pass ? &pass->mAssignmentCount : nullptr,
+                             pass ? &pass->mpStateAssignments : nullptr, "ETTPass::mpStateAssignments", true);
 }
 
-bool ReadTechnique(DescriptionReader& reader, ETTTechnique& technique) {
+// A technique record; technique is null when only checking.
+bool ReadTechnique(DescriptionReader& reader, ETTTechnique* technique) {
   reader.Word();  // not read
-  technique.mSlot = static_cast<int32_t>(reader.Word());
-  if (!ReadAssignmentBlock(reader, 0, technique.mAssignmentCount, technique.mpStateAssignments,
-                           "ETTTechnique::mpStateAssignments", false))
+  const int32_t slot = static_cast<int32_t>(reader.Word());
+  if (technique) technique->mSlot = slot;
+  if (!ReadAssignmentBlock(reader, 0, technique ? &technique->mAssignmentCount : nullptr,
+                           technique ? &technique->mpStateAssignments : nullptr, "ETTTechnique::mpStateAssignments",
+                           false))
     return false;
   const uint32_t passes = reader.Word();
   if (!reader.cursor.ok()) return reader.Refuse("pass count past the end");
   // A pass is at least 4 words and 3 assignments.
   if (!reader.CountFits(passes, 7)) return reader.Refuse("pass count past the end");
+  if (!technique) {
+    for (uint32_t i = 0; i < passes; ++i)
+      if (!ReadPass(reader, nullptr)) return false;
+    return true;
+  }
   if (passes == 0) return true;
-  technique.mpPasses = AllocArray<ETTPass>(static_cast<int32_t>(passes), "ETTTechnique::mpPasses");
-  if (!technique.mpPasses) return reader.Refuse("no room for the passes");
-  technique.mPassCount = static_cast<int32_t>(passes);
+  technique->mpPasses = AllocArray<ETTPass>(static_cast<int32_t>(passes), "ETTTechnique::mpPasses");
+  if (!technique->mpPasses) return reader.Refuse("no room for the passes");
+  technique->mPassCount = static_cast<int32_t>(passes);
   for (uint32_t i = 0; i < passes; ++i)
-    if (!ReadPass(reader, technique.mpPasses[i])) return false;
+    if (!ReadPass(reader, &technique->mpPasses[i])) return false;
   return true;
 }
 
@@ -275,7 +281,7 @@ bool DeviceAcceptsPass(const ETTTechnique& technique, const ETTPass& pass, const
     Device* owner = GetDevice();
     RenderContext* current = owner ? owner->GetCurrentContext() : nullptr;
     if (current && current->GetKind() == RenderContext::kWindowContext)
-      static_cast<DeviceContext*>(current)->RecoverLostDevice();
+      static_cast<DeviceContext*>(current)->OnLostDevice();
     result = device->ValidateDevice(&passes);
   }
   return result == D3D8::D3D_OK && passes == 1;
@@ -356,10 +362,8 @@ ETTObject::ETTObject(const uint32_t* description, std::size_t words) {
       check.Refuse("technique count past the end");
       return;
     }
-    for (uint32_t t = 0; t < techniques; ++t) {
-      ETTTechnique scratch;
-      if (!ReadTechnique(check, scratch)) return;
-    }
+    for (uint32_t t = 0; t < techniques; ++t)
+      if (!ReadTechnique(check, nullptr)) return;
   }
 
   DescriptionReader reader(description, words, true, caps, context.adapter);
@@ -397,9 +401,13 @@ ETTObject::ETTObject(const uint32_t* description, std::size_t words) {
                         (caps.VertexShaderVersion >> 8 & 0xFF) < 1;
   DeviceContext::SetSoftwareVertexProcessing(software);
   TAR* fallback = GetD3DDevice() ? TAR::CreateFromShape(FailShape()) : nullptr;
+  // A shader left bound by earlier drawing must not count as the first
+  // technique's own.
+  ClearPixelShader();
   for (int32_t t = 0; t < mTechniqueCount; ++t) {
-    ReadTechnique(reader, mpTechniques[t]);
-    mpTechniqueValid[t] = TechniqueIsValid(mpTechniques[t], context, fallback) ? 1 : 0;
+    // A technique left partly built (no room) is never valid.
+    const bool whole = ReadTechnique(reader, &mpTechniques[t]);
+    mpTechniqueValid[t] = whole && TechniqueIsValid(mpTechniques[t], context, fallback) ? 1 : 0;
     ResetAfterValidation(caps);
   }
   if (fallback) TAR::Delete(fallback);

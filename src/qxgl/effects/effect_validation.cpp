@@ -9,9 +9,6 @@
 namespace QXGL {
 namespace {
 
-// The device can take a temporary register as an argument or a result.
-constexpr uint32_t kTempArgumentCap = 0x400;
-constexpr uint32_t kLastTextureOperation = 26;
 // Adapters whose first and second arguments cannot be the texture factor.
 constexpr uint32_t kNoFactorArgumentFirst = 0x10025041, kNoFactorArgumentLast = 0x100250FE;
 
@@ -32,7 +29,7 @@ uint32_t Select(uint32_t argument) { return argument & D3D8::D3DTA_SELECTMASK; }
 bool TextureStageBlockIsValid(const TextureStageBlock& block, const EffectValidationContext& context) {
   const D3D8::Caps& caps = context.caps;
   if (block.highestStage >= caps.MaxTextureBlendStages || block.highestStage >= kStageCount) return false;
-  const bool tempArguments = caps.PrimitiveMiscCaps & kTempArgumentCap;
+  const bool tempArguments = caps.PrimitiveMiscCaps & D3D8::D3DPMISCCAPS_TSSARGTEMP;
   const bool threeArguments =
       HasNumberedCap(caps.TextureOpCaps, D3D8::D3DTOP_MULTIPLYADD) || HasNumberedCap(caps.TextureOpCaps, D3D8::D3DTOP_LERP);
   const bool noFactor = context.adapter >= kNoFactorArgumentFirst && context.adapter <= kNoFactorArgumentLast;
@@ -41,7 +38,7 @@ bool TextureStageBlockIsValid(const TextureStageBlock& block, const EffectValida
     auto state = [&](S::State s) { return block.states[s][stage]; };
     for (S::State op : {S::kColorOp, S::kAlphaOp}) {
       const uint32_t operation = state(op);
-      if (operation < 1 || operation > kLastTextureOperation || !HasNumberedCap(caps.TextureOpCaps, operation))
+      if (operation < 1 || operation > D3D8::D3DTOP_LERP || !HasNumberedCap(caps.TextureOpCaps, operation))
         return false;
     }
     for (S::State arg0 : {S::kColorArg0, S::kAlphaArg0})

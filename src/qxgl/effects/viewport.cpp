@@ -93,6 +93,16 @@ void SetModelMatrix(const Matrix4& model) {
   model.Multiply(m.modelViewProjection, m.viewProjection);
 }
 
+void ComputeSideAngles(float fieldOfView, float aspect, const float fractions[4], float angles[4][2]) {
+  const float t = std::tan(fieldOfView * 0.008726646f);
+  const float slopes[4] = {-t * fractions[ClipData::kLeft], t * fractions[ClipData::kRight],
+                           t * fractions[ClipData::kTop] / aspect, -t * fractions[ClipData::kBottom] / aspect};
+  for (int side = 0; side < 4; ++side) {
+    angles[side][0] = slopes[side];
+    angles[side][1] = std::cos(std::atan(slopes[side]));
+  }
+}
+
 bool ComputeClipData(ClipData& data) {
   const View* view = GetCurrentView();
   if (!view) {
@@ -100,8 +110,8 @@ bool ComputeClipData(ClipData& data) {
     return false;
   }
   ClipView parameters{};
-  view->GetViewport(parameters.x, parameters.y, parameters.width, parameters.height, parameters.nearDistance,
-                    parameters.farDistance);
+  float minZ = 0.0f, maxZ = 0.0f;
+  view->GetViewport(parameters.x, parameters.y, parameters.width, parameters.height, minZ, maxZ);
   view->GetProjectionParameters(parameters.fieldOfView, parameters.aspect, parameters.nearDistance,
                                 parameters.farDistance);
   view->GetOwner()->GetSize(parameters.screenWidth, parameters.screenHeight);
@@ -129,17 +139,7 @@ void ComputeClipData(ClipData& data, const ClipView& view) {
     for (int side = 0; side < 4; ++side) fraction[side] = 1.0f;
   }
 
-  const float t = std::tan(view.fieldOfView * 0.008726646f);
-  const float angles[4] = {
-      std::atan(-t * fraction[ClipData::kLeft]),
-      std::atan(t * fraction[ClipData::kRight]),
-      std::atan(t * fraction[ClipData::kTop] / view.aspect),
-      std::atan(-t * fraction[ClipData::kBottom] / view.aspect),
-  };
-  for (int side = 0; side < 4; ++side) {
-    data.sideAngles[side][0] = std::tan(angles[side]);
-    data.sideAngles[side][1] = std::cos(angles[side]);
-  }
+  ComputeSideAngles(view.fieldOfView, view.aspect, fraction, data.sideAngles);
 
   // Corners top-left, top-right, bottom-right, bottom-left of the near and
   // the far rectangle; the far one is the near one pushed out along the same

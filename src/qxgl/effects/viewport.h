@@ -64,6 +64,11 @@ struct ClipView {
   float screenWidth, screenHeight;
 };
 
+// Per side (left, right, top, bottom) of a perspective of the field of view
+// (degrees) and aspect ratio, each side's half-extent scaled by its fraction:
+// the tangent of the side's angle (a slope of x or y over z), then its cosine.
+void ComputeSideAngles(float fieldOfView, float aspect, const float fractions[4], float angles[4][2]);
+
 // Fills the clip data from the current view of the current context; false
 // (data untouched) when there is none.
 bool ComputeClipData(ClipData& data);

@@ -101,13 +101,7 @@ void View::SetPerspective(float fov, float aspectRatio, float nearZ, float farZ)
   nearDistance = nearZ;
   farDistance = farZ;
   kind = kPerspective;
-  const float t = std::tan(f / 2.0f);
-  const float slopes[4] = {-t * edgeFractions[0], t * edgeFractions[1], t * edgeFractions[2] / aspectRatio,
-                           -t * edgeFractions[3] / aspectRatio};
-  for (int side = 0; side < 4; ++side) {
-    sidePlanes[side][0] = slopes[side];
-    sidePlanes[side][1] = std::cos(std::atan(slopes[side]));
-  }
+  ViewPort::ComputeSideAngles(fov, aspectRatio, edgeFractions, sidePlanes);
 }
 
 void View::SetOrthographic(float nearZ, float farZ) {
@@ -167,8 +161,8 @@ void View::Begin() {
 }
 
 void View::Publish() {
-  view.Multiply(viewProjection, projection);
   ViewPort::SetViewMatrices(view, projection);
+  viewProjection = ViewPort::CurrentMatrices().viewProjection;
   RenderMethodConstants* constants = GetRenderMethodConstants();
   if (!constants) return;
   const float width = static_cast<float>(viewport.Width), height = static_cast<float>(viewport.Height);

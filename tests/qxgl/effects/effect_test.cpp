@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "qxgl/buffers/buffer_manager.h"
 #include "qxgl/effects/effect_fixture.h"
 #include "qxgl/effects/effect_validation.h"
+#include "qxgl/library_ledger.h"
+#include "qxgl/state/device_cache.h"
 #include "qxgl/state/geo_prim_state.h"
 #include "qxgl/state/texture_stage_block.h"
 #include "qxgl/textures/tar.h"
@@ -103,6 +108,71 @@ TEST_F(EffectTest, EveryPixelShaderIsUnusableOnTheAdapterWithoutWorkingPixelShad
   EXPECT_EQ(effect.GetSelectedTechniqueIndex(0), 1);
 }
 
+TEST_F(EffectTest, APixelShaderLeftBoundBeforeTheBuildDoesNotFailTheFirstTechnique) {
+  AdapterProfile card = ShaderCard();
+  card.vendorId = 0x1039;
+  card.deviceId = 0x0330;
+  Open(card);
+  // Already in the validation's vertex processing, so nothing resets the device caches.
+  QXGL::DeviceContext::SetSoftwareVertexProcessing(true);
+  QXGL::PixelShaderObject* leftOver = QXGL::PixelShaderObject::Create(kPixelShader11.data());
+  ASSERT_NE(leftOver, nullptr);
+  QXGL::SetPixelShader(leftOver);
+  const std::vector<uint32_t> words =
+      EffectWriter(1, kDeclaration).Technique(0).FixedVertexFormat(kFormat).Pass().Words();
+  {
+    ETTObject effect = Build(words);
+    EXPECT_TRUE(effect.IsTechniqueValid(0));
+    EXPECT_EQ(effect.GetSelectedTechniqueIndex(0), 0);
+  }
+  leftOver->Release();
+}
+
+// The description is checked whole before it is built, and only the build
+// allocates: one array per technique's and pass's assignments, one for the passes.
+TEST_F(EffectTest, BuildingAllocatesEachArrayOnce) {
+  Open(ShaderCard());
+  LibraryLedger ledger;
+  {
+    ETTObject effect = Build(ShaderWithFallback());
+    ASSERT_TRUE(effect.IsBuilt());
+    auto count = [&](const std::string& tag) { return std::count(ledger.tags.begin(), ledger.tags.end(), tag); };
+    EXPECT_EQ(count("ETTTechnique::mpStateAssignments"), 2);
+    EXPECT_EQ(count("ETTTechnique::mpPasses"), 2);
+    EXPECT_EQ(count("ETTPass::mpStateAssignments"), 2);
+    EXPECT_EQ(count("ETTObject::mpTechniques"), 1);
+  }
+  EXPECT_TRUE(ledger.live.empty());
+}
+
+// Every allocation of a build failing in turn: a technique counts as valid
+// only when it was built whole, and nothing is left behind.
+TEST_F(EffectTest, ATechniqueLeftPartlyBuiltIsNeverValid) {
+  Open(ShaderCard());
+  const std::vector<uint32_t> words = ShaderWithFallback();
+  int allocations = 0;
+  {
+    LibraryLedger ledger;
+    ETTObject effect = Build(words);
+    allocations = ledger.allocations;
+  }
+  for (int allowed = 0; allowed < allocations; ++allowed) {
+    LibraryLedger ledger;
+    ledger.failAfter = allowed;
+    {
+      ETTObject effect = Build(words);
+      for (int32_t t = 0; t < effect.GetTechniqueCount(); ++t) {
+        if (!effect.IsTechniqueValid(t)) continue;
+        const QXGL::ETTTechnique* technique = effect.GetTechnique(t);
+        EXPECT_EQ(technique->mAssignmentCount, 1) << allowed << " technique " << t;
+        ASSERT_EQ(technique->mPassCount, 1) << allowed << " technique " << t;
+        EXPECT_EQ(technique->mpPasses[0].mAssignmentCount, 3) << allowed << " technique " << t;
+      }
+    }
+    EXPECT_TRUE(ledger.live.empty()) << allowed;
+  }
+}
+
 // Slot 0's techniques bind a stage the card does not have.
 TEST_F(EffectTest, ASlotWithoutAValidTechniqueTakesTheNextValidOneEvenOfTheNextSlot) {
   Open(ShaderCard());
@@ -188,8 +258,11 @@ TEST_F(EffectTest, ATextureBindingTakesTheAssignmentsStage) {
   uint32_t passes = 0;
   effect.Begin(passes, nullptr);
   EXPECT_EQ(texture->stage, 2);
+  // Once the run's bindings are cleared the assignment binds nothing.
   QXGL::ClearTextureBindings();
-  EXPECT_EQ(QXGL::GetTextureBinding(1), nullptr);
+  texture->stage = 0;
+  effect.Begin(passes, nullptr);
+  EXPECT_EQ(texture->stage, 0);
   QXGL::TAR::Delete(texture);
 }
 

@@ -13,7 +13,6 @@ using QXGL::EffectValidationContext;
 using QXGL::TextureStageBlock;
 using S = TextureStageBlock;
 
-constexpr uint32_t kTempArgumentCap = 0x400;
 // Compare capability bits: bit (function - 1).
 constexpr uint32_t kLessEqualCap = 0x8, kGreaterCap = 0x10;
 
@@ -66,7 +65,7 @@ TEST(TextureStageBlockValidation, FollowsTheCardsOperationsAndArguments) {
       {"the temporary register with its cap",
        [](auto& b, auto& c) {
          b.states[S::kColorArg1][0] = D3DTA_TEMP;
-         c.caps.PrimitiveMiscCaps = kTempArgumentCap;
+         c.caps.PrimitiveMiscCaps = D3DPMISCCAPS_TSSARGTEMP;
        },
        true},
       {"a result into the temporary register without the cap",

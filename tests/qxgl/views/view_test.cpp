@@ -222,6 +222,24 @@ TEST_F(ViewTest, AnOrthographicViewOnlyCullsByDepth) {
   view->End();
 }
 
+TEST_F(ViewTest, ClipDataOfTheCurrentViewTakesItsRectangleAndProjection) {
+  using QXGL::ViewPort::ClipData;
+  ClipData fromView{};
+  EXPECT_FALSE(QXGL::ViewPort::ComputeClipData(fromView));  // no view begun
+  view->SetViewport(40, 20, 400, 300, 0.25f, 0.75f);
+  view->SetPerspective(60.0f, 1.5f, 2.0f, 300.0f);
+  view->Begin();
+  ASSERT_TRUE(QXGL::ViewPort::ComputeClipData(fromView));
+  view->End();
+  ClipData expected{};
+  QXGL::ViewPort::ComputeClipData(expected, {40, 20, 400, 300, 2.0f, 300.0f, 60.0f, 1.5f, 640, 480});
+  const float* got = &fromView.sideAngles[0][0];
+  const float* want = &expected.sideAngles[0][0];
+  for (size_t i = 0; i < sizeof(ClipData) / sizeof(float); ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+  // The far plane lies at the view's far distance, not at its depth range.
+  EXPECT_NEAR(fromView.planes[ClipData::kFarPlane].d, 300.0f, 1e-3f);
+}
+
 TEST_F(ViewTest, DestroyingTheCurrentViewLeavesNone) {
   View* other = context->CreateView();
   EXPECT_EQ(context->FirstView(), other);
