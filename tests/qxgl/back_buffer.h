@@ -1,11 +1,25 @@
 #pragma once
-// The graphics library's back buffer read back for pixel tests.
+// The graphics library's window context opened and its back buffer read back
+// for pixel tests.
 
 #include <cstdint>
 #include <vector>
 
 #include "host/d3d8/direct3d.h"
+#include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
+
+// A size × size window context of its own on the desktop, 32-bit colour and a
+// 16-bit depth buffer, opened on an initialised device; null when it fails.
+inline QXGL::DeviceContext* OpenLibraryContext(QXGL::Device& device, int size) {
+  QXGL::DeviceContext* context = device.CreateContext();
+  if (!context) return nullptr;
+  context->SetSize(size, size);
+  context->SetColourDepth(32);
+  context->SetDepthBits(16);
+  context->SetWindowMode(QXGL::DeviceContext::kOwnDesktopWindow);
+  return context->Open() == 1 ? context : nullptr;
+}
 
 // The top-left size × size pixels of the back buffer as 0xAARRGGBB words, row
 // by row; empty when it cannot be read.

@@ -114,7 +114,7 @@ class PlayerRequestTest : public PlayerTest {
   const void* animations[3] = {};
 };
 
-// Root rotation with x part 0.5: a = √2·0.5, A = 2·asin(a) = π/2.
+// Root rotation whose x component is 0.5: a = √2·0.5, A = 2·asin(a) = π/2.
 const Vector4 kRootTurn{0.5f, 0.0f, 0.0f, 0.8660254f};
 
 TEST_F(PlayerRequestTest, RootMotionReadsVelocitySpeedAndAnglesFromTheRootTrack) {

@@ -21,12 +21,8 @@ class DevicePixels : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device.Init());
-    context = device.CreateContext();
-    context->SetSize(kSize, kSize);
-    context->SetColourDepth(32);
-    context->SetDepthBits(16);
-    context->SetWindowMode(QXGL::DeviceContext::kOwnDesktopWindow);
-    ASSERT_EQ(context->Open(), 1);
+    context = OpenLibraryContext(device, kSize);
+    ASSERT_NE(context, nullptr);
   }
   void TearDown() override { device.Shutdown(); }
 

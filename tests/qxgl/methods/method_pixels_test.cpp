@@ -79,12 +79,8 @@ class MethodPixels : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device.Init());
-    context = device.CreateContext();
-    context->SetSize(kSize, kSize);
-    context->SetColourDepth(32);
-    context->SetDepthBits(16);
-    context->SetWindowMode(QXGL::DeviceContext::kOwnDesktopWindow);
-    ASSERT_EQ(context->Open(), 1);
+    context = OpenLibraryContext(device, kSize);
+    ASSERT_NE(context, nullptr);
     checker = filledShape(8, 8, 32, [](int x, int y) {
       return (x / 2 + y / 2) % 2 ? pixel8888(255, 240, 240, 240) : pixel8888(255, 30, 60, 200);
     });

@@ -104,12 +104,8 @@ class TextureDevice : public testing::Test {
   void SetUp() override { Open(); }
   void Open() {
     ASSERT_TRUE(device.Init());
-    context = device.CreateContext();
-    context->SetSize(kSize, kSize);
-    context->SetColourDepth(32);
-    context->SetDepthBits(16);
-    context->SetWindowMode(QXGL::DeviceContext::kOwnDesktopWindow);
-    ASSERT_EQ(context->Open(), 1);
+    context = OpenLibraryContext(device, kSize);
+    ASSERT_NE(context, nullptr);
   }
   void TearDown() override {
     device.Shutdown();
