@@ -58,10 +58,13 @@ struct FileDevice {
   std::atomic<bool> running{false};
   bool made = false;  // lists, events and lock exist
   PlatformThread thread{};
-  FileOp* current = nullptr;
+  FileOp* current = nullptr;  // set by the device thread or by a waiter running its own operation
   PlatformList pending;
   PlatformList completed;  // shares the pending queue's lock
   PlatformEvent wake;
+  // True while the device thread will look at its queue again unsignalled:
+  // queueing signals the wake event only while this is false.
+  std::atomic<bool> awake{true};
   PlatformCS atomicLock;
   std::atomic<int> priorityLimit{FILE_PRIORITY_NONE};
   uint32_t sequence = 1;
@@ -242,13 +245,19 @@ void announce(FileDevice* device, const Finished& finished) {
 }
 
 // A finished operation goes to the completed list; its callback, when one is
-// installed, is called once, outside the lock.
-void completeOnDevice(FileDevice* device, FileOp* op, bool wasCurrent) {
+// installed, is called once, outside the lock. True when operations remain
+// queued behind it.
+bool completeOnDevice(FileDevice* device, FileOp* op, bool wasCurrent) {
   LIST_lock(&device->pending);
   Finished finished = moveToCompleted(device, op, wasCurrent);
+  bool more = device->pending.first != nullptr;
   LIST_unlock(&device->pending);
   announce(device, finished);
+  return more;
 }
+
+// Makes the device thread look at its queue now, lingering or asleep.
+void wakeDevice(FileDevice* device) { EVENT_set(&device->wake); }
 
 // The member of an open archive that the path names, as a member handle.
 int32_t openArchiveMember(const char* path) {
@@ -362,24 +371,23 @@ bool mayRunOnWaiter(const FileDevice* device, const FileOp* op, bool mainThread)
 }
 
 // Performs a pending operation on the waiter's thread as the device thread
-// would; the caller holds the device's lock, which this releases.
+// would; the caller holds the device's lock, which this releases. The device
+// thread takes nothing while it runs, and is woken for what queued meanwhile.
 void runOnWaiter(FileDevice* device, FileOp* op) {
   makeCurrent(device, op);
   LIST_unlock(&device->pending);
   perform(op);
-  completeOnDevice(device, op, true);
+  if (completeOnDevice(device, op, true)) wakeDevice(device);
 }
 
-// The first pending operation the priority limit lets run, made current;
-// cancelled tells whether it was cancelled before it began.
+// The first pending operation the priority limit lets run, made current, or
+// none while a waiter runs one; cancelled tells whether it was cancelled
+// before it began.
 FileOp* takeNext(FileDevice* device, bool* cancelled) {
   LIST_lock(&device->pending);
-  FileOp* op = reinterpret_cast<FileOp*>(device->pending.first);
+  FileOp* op = device->current ? nullptr : reinterpret_cast<FileOp*>(device->pending.first);
   if (op && op->priority > device->priorityLimit.load()) op = nullptr;
-  if (op)
-    makeCurrent(device, op);
-  else
-    device->current = nullptr;
+  if (op) makeCurrent(device, op);
   *cancelled = op && (op->flags & kCancelled);
   LIST_unlock(&device->pending);
   return op;
@@ -401,21 +409,40 @@ void cancelPending(FileDevice* device) {
   }
 }
 
+// After its last operation the device thread lingers, looking at its queue
+// every nap, before it sleeps until signalled: operations queued in a burst
+// then cost no thread wake-up each (a few microseconds, and a thread that
+// races the waiter running its own operation).
+constexpr std::chrono::microseconds kLinger{2000};
+constexpr std::chrono::microseconds kNap{100};
+
 void FILE_devicethread(void* argument) {
   FileDevice* device = static_cast<FileDevice*>(argument);
   int number = deviceNumber(device);
   device->running = true;
   signalCompletion(device);
   PRINT_print(PRINT_FILE, "FILE_devicethread - device %d running\n", number);
+  auto lastWork = std::chrono::steady_clock::now();
   while (!fs.stopping) {
     bool cancelled;
     FileOp* op = takeNext(device, &cancelled);
-    if (!op) {
+    if (op) {
+      device->awake.store(true, std::memory_order_relaxed);
+      if (!cancelled) perform(op);
+      completeOnDevice(device, op, true);
+      lastWork = std::chrono::steady_clock::now();
+    } else if (!device->awake.load()) {
+      // Nothing was queued after the flag fell, or it was signalled.
       EVENT_wait(&device->wake);
-      continue;
+      device->awake.store(true);
+      lastWork = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - lastWork < kLinger) {
+      EVENT_waitfor(&device->wake, kNap);
+    } else {
+      // The queue is looked at once more after the flag falls: what was
+      // queued before it fell went unsignalled.
+      device->awake.store(false);
     }
-    if (!cancelled) perform(op);
-    completeOnDevice(device, op, true);
   }
   cancelPending(device);
   PRINT_print(PRINT_FILE, "FILE_devicethread - device %d stopped\n", number);
@@ -455,7 +482,7 @@ void stopFileSystem() {
     LIST_lock(&device->pending);
     if (device->current && device->current->type == FILEOP_READ) FILE_rawcancel(device->current->handle);
     LIST_unlock(&device->pending);
-    EVENT_set(&device->wake);
+    wakeDevice(device);
   }
   for (int n = 0; n < FILE_DEVICES; ++n) {
     FileDevice* device = &devices[n];
@@ -651,7 +678,7 @@ uint32_t FILE_queueop(FileOp* op) {
   }
   uint32_t id = op->id;
   LIST_insertsorted(&device->pending, &op->link);
-  EVENT_set(&device->wake);
+  if (!device->awake.load()) wakeDevice(device);
   return id;
 }
 
@@ -748,7 +775,7 @@ uint32_t FILE_queuecustom(uint32_t id, int priority) {
   }
   LIST_unlock(&device->pending);
   if (!pending) return 0;
-  EVENT_set(&device->wake);
+  wakeDevice(device);
   return id;
 }
 
@@ -781,6 +808,8 @@ int FILESYS_waitop(uint32_t id) {
     bool callbackRunning = where == Where::Completed && (op->flags & kInCallback);
     std::chrono::microseconds watch = where == Where::Unknown ? std::chrono::microseconds{0} : waiterWatch(op);
     LIST_unlock(&device->pending);
+    // The device thread runs what the waiter may not, at once.
+    if (where == Where::Pending) wakeDevice(device);
     if (where != Where::Current && where != Where::Pending && !callbackRunning) break;
     if (mainThread) {
       // The periodic tasks run at least every millisecond; the wait between
@@ -874,6 +903,8 @@ void FILESYS_callbackop(uint32_t id, FileOpCallback callback) {
     user = op->user;
   }
   LIST_unlock(&device->pending);
+  // An operation with a callback is the device thread's to run, at once.
+  if (where == Where::Pending) wakeDevice(device);
   if (where == Where::Unknown) PRINT_error("FILESYS_callbackop - UNKNOWN FILEOP.\n");
   // Called outside the lock: a callback that queues the next operation takes
   // the free list's lock, which is never taken inside a device's lock.
@@ -961,7 +992,7 @@ void* FILESYS_atomic(FileAtomicWorker worker, int number, int priority, void* us
   device->priorityLimit = priority;
   void* result = worker(priority, userData);
   device->priorityLimit = limit;
-  EVENT_set(&device->wake);
+  wakeDevice(device);
   return result;
 }
 

@@ -30,7 +30,7 @@ bool take(PlatformEvent* event) {
 }
 
 // Waits until signalled or closed, at most until the deadline when one is given.
-bool waitUntil(PlatformEvent* event, const char* operation, const std::chrono::milliseconds* limit) {
+bool waitUntil(PlatformEvent* event, const char* operation, const std::chrono::microseconds* limit) {
   std::unique_lock<std::mutex> lock(event->mutex);
   if (!event->created) return reportMissing(operation, event);
   auto settled = [event] { return event->signalled || !event->created; };
@@ -78,8 +78,12 @@ bool EVENT_wait(PlatformEvent* event) { return waitUntil(event, "EVENT_wait", nu
 bool EVENT_waitticks(PlatformEvent* event, int ticks) {
   int frequency = TIMER_getfrequency();
   long long ms = (frequency > 0 && ticks > 0) ? static_cast<long long>(ticks) * 1000 / frequency : 0;
-  std::chrono::milliseconds limit(ms);
+  std::chrono::microseconds limit = std::chrono::milliseconds(ms);
   return waitUntil(event, "EVENT_waitticks", &limit);
+}
+
+bool EVENT_waitfor(PlatformEvent* event, std::chrono::microseconds limit) {
+  return waitUntil(event, "EVENT_waitfor", &limit);
 }
 
 void EVENT_close(PlatformEvent* event) {

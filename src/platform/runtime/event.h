@@ -3,6 +3,7 @@
 // waiter per signal and resets itself; a manual-reset event stays signalled
 // and wakes every waiter until it is reset.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -30,5 +31,7 @@ bool EVENT_wait(PlatformEvent* event);
 // Waits up to ticks x 1000 / timer frequency milliseconds (not at all while
 // the timer is stopped); true when signalled.
 bool EVENT_waitticks(PlatformEvent* event, int ticks);
+// Waits up to the given time, whatever the timer does; true when signalled.
+bool EVENT_waitfor(PlatformEvent* event, std::chrono::microseconds limit);
 // Ends the event; waiters return false.
 void EVENT_close(PlatformEvent* event);

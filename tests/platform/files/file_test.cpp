@@ -1,6 +1,9 @@
 #include "platform/files/file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -262,6 +265,51 @@ TEST_F(FileTest, AWaiterNeverOvertakesEarlierOperations) {
   id = FILE_queueclose(handle, 100, nullptr);
   FILESYS_waitop(id);
   FILESYS_completeop(id);
+}
+
+// A waiter's own operation that blocks (opening a pipe nobody writes to yet)
+// keeps the device thread off the queue until it ends: operations run one at
+// a time, in order, whoever runs them.
+TEST_F(FileTest, NothingRunsBesideAWaitersOwnOperation) {
+  ASSERT_EQ(mkfifo("Pipe.Dat", 0600), 0);
+  DeviceHold hold;
+  hold.holdDevice();
+  uint32_t open = FILE_queueopen("Pipe.Dat", FILE_READONLY, 100, nullptr);
+  std::atomic<int> openStatus{-9};
+  std::thread waiter([&] { openStatus = FILESYS_waitop(open); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  hold.release();
+  std::pair<Record*, int> tag{&record, 1};
+  uint32_t later = queueTagged(100, &tag);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(FILESYS_opstatus(open), FILE_STATUS_PENDING) << "the open still runs";
+  EXPECT_EQ(FILESYS_opstatus(later), FILE_STATUS_PENDING) << "the later operation waits behind it";
+  int writer = ::open("Pipe.Dat", O_WRONLY);
+  waiter.join();
+  EXPECT_EQ(openStatus, FILE_STATUS_DONE);
+  EXPECT_EQ(FILESYS_waitop(later), FILE_STATUS_DONE);
+  EXPECT_EQ(record.order, std::vector<int>{1});
+  FILESYS_completeop(later);
+  int32_t handle = FILESYS_completeop(open);
+  uint32_t id = FILE_queueclose(handle, 100, nullptr);
+  FILESYS_waitop(id);
+  FILESYS_completeop(id);
+  ::close(writer);
+}
+
+// Operations nobody waits for and without a callback still run: while the
+// device thread lingers after work and after it has gone to sleep.
+TEST_F(FileTest, AnOperationNobodyWaitsForRunsOnItsOwn) {
+  for (int pause : {0, 20}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    uint32_t id = FILE_queuesync(0, 100, nullptr);
+    ASSERT_NE(id, 0u);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (FILESYS_opstatus(id) == FILE_STATUS_PENDING && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(FILESYS_opstatus(id), FILE_STATUS_DONE) << "after a pause of " << pause << " ms";
+    FILESYS_completeop(id);
+  }
 }
 
 TEST_F(FileTest, CancellingAPendingReadCallsBackWithMinusOne) {
