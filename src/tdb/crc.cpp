@@ -59,20 +59,16 @@ constexpr uint64_t powerOfX(int n) {
 }
 
 
-uint64_t bigEndian64(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return __builtin_bswap64(word);
-}
-
-// Sixteen bytes as a 128-bit polynomial, the first byte's top bit highest.
-__attribute__((target("pclmul,sse2"))) __m128i block(const uint8_t* bytes) {
-  return _mm_set_epi64x(int64_t(bigEndian64(bytes)), int64_t(bigEndian64(bytes + 8)));
+// Sixteen bytes as a 128-bit polynomial, the first byte's top bit highest: the
+// bytes reversed in the register, without a trip through general registers.
+__attribute__((target("pclmul,ssse3"))) __m128i block(const uint8_t* bytes) {
+  const __m128i reversed = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), reversed);
 }
 
 // The value times x^n, as 96 bits congruent to it: keys hold x^(n+64) high
 // and x^n low, both reduced.
-__attribute__((target("pclmul,sse2"))) __m128i shifted(__m128i value, __m128i keys) {
+__attribute__((target("pclmul,ssse3"))) __m128i shifted(__m128i value, __m128i keys) {
   return _mm_xor_si128(_mm_clmulepi64_si128(value, keys, 0x11), _mm_clmulepi64_si128(value, keys, 0x00));
 }
 
@@ -90,7 +86,7 @@ __attribute__((target("sse2"))) __m128i keysFor() {
 // 64 bytes apart (four independent multiplications in flight), which are then
 // brought together. What is left is run through the tables from a zero
 // register: the same remainder, so the same register as a byte-wise run.
-__attribute__((target("pclmul,sse2"))) uint32_t foldingCrc(uint32_t crc, const uint8_t* bytes, size_t size) {
+__attribute__((target("pclmul,ssse3"))) uint32_t foldingCrc(uint32_t crc, const uint8_t* bytes, size_t size) {
   const __m128i by128 = keysFor<128>(), by256 = keysFor<256>(), by384 = keysFor<384>(), by512 = keysFor<512>();
   // The register stands for its value added to the first four bytes.
   __m128i folded = _mm_xor_si128(block(bytes), _mm_set_epi64x(int64_t(uint64_t(crc) << 32), 0));
@@ -113,7 +109,7 @@ __attribute__((target("pclmul,sse2"))) uint32_t foldingCrc(uint32_t crc, const u
 }
 
 bool canFold() {
-  static const bool supported = __builtin_cpu_supports("pclmul");
+  static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
   return supported;
 }
 
