@@ -129,6 +129,33 @@ void insertFixup(TdbIndexEntry** root, TdbIndexEntry* z) {
   (*root)->colour = BLACK;
 }
 
+// insertFixup for an entry linked at an end of the tree: below the left-most
+// entry (higher = true) or the right-most. Every ancestor of an end stands on the
+// same side of its parent, so the generic case analysis reduces to the uncle's
+// colour; the recolouring and rotations are the generic ones.
+template <bool higher>
+void insertFixupAtEnd(TdbIndexEntry** root, TdbIndexEntry* z) {
+  while (isRed(z->parent) && z->parent->parent) {
+    TdbIndexEntry* parent = z->parent;
+    TdbIndexEntry* grand = parent->parent;
+    TdbIndexEntry* uncle = higher ? grand->right : grand->left;
+    if (isRed(uncle)) {
+      parent->colour = uncle->colour = BLACK;
+      grand->colour = RED;
+      z = grand;
+      continue;
+    }
+    parent->colour = BLACK;
+    grand->colour = RED;
+    if (higher)
+      rotateRight(root, grand);
+    else
+      rotateLeft(root, grand);
+    break;
+  }
+  (*root)->colour = BLACK;
+}
+
 TdbIndexEntry* rightMost(TdbIndexEntry* entry) {
   while (entry->right) entry = entry->right;
   return entry;
@@ -238,7 +265,7 @@ int TDB_NewIndex(TdbTable* table, TdbCode code, std::span<const TdbKeySpec> keys
       index->flags |= TDB_INDEX_BYTE_KEYS;
     if (index->keys[k].kind == TDB_OPERAND_FLOAT) index->ends.usable = false;
   }
-  const uint32_t entrySize = uint32_t(sizeof(TdbIndexEntry) + 4 * keyCount);
+  const uint32_t entrySize = uint32_t(TDB_IndexEntrySize(keyCount));
   const uint32_t initial = (condition ? table->capacity / 4u : table->capacity) + 5u;
   status = TDB_PoolCreate(&index->entries, table->slot->context, entrySize, initial, 100);
   if (status != TDB_OK) {
@@ -489,8 +516,9 @@ int indexAllRowsOfNumberKey(TdbIndex* index, Order order) {
     if (TDB_IsRowDeleted(table, row)) continue;
     if (index->condition && !TDB_RowSatisfies(index->condition, table, row)) continue;
     TdbIndexEntry* entry = nullptr;
-    const int status = TDB_PoolTake(&index->entries, &entry);
+    const int status = TDB_PoolTakeUncleared(&index->entries, &entry);
     if (status != TDB_OK) return status;
+    entry->left = entry->right = entry->parent = nullptr;
     entry->row = row;
     const uint32_t value = byRow ? row : TDB_ReadBits(table->Record(row), field.bitOffset, field.width, isSigned);
     entry->Keys()[0] = value;
@@ -590,6 +618,10 @@ TdbIndexEntry* TDB_FindIndexEntry(const TdbIndex* index, uint16_t row) {
 }
 
 void TDB_RebalanceAfterInsert(TdbIndexEntry** root, TdbIndexEntry* entry) { insertFixup(root, entry); }
+
+void TDB_RebalanceAtHighest(TdbIndexEntry** root, TdbIndexEntry* entry) { insertFixupAtEnd<true>(root, entry); }
+
+void TDB_RebalanceAtLowest(TdbIndexEntry** root, TdbIndexEntry* entry) { insertFixupAtEnd<false>(root, entry); }
 
 TdbIndexEntry* TDB_TreeFirst(TdbIndexEntry* root) { return root ? rightMost(root) : nullptr; }
 
