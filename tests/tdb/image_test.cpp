@@ -131,6 +131,27 @@ TEST(TdbCrc, AnyLengthAndAnySplitGiveTheBitwiseRegister) {
           << size << " split at " << split;
 }
 
+TEST(TdbCrc, LongRunsGiveTheBitwiseRegister) {
+  // Runs long enough for the widest folding (256 bytes a step), every length to
+  // a few steps past it, whole and split, against the register run bit by bit.
+  std::vector<uint8_t> bytes(1300);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 89 + (i >> 5) + 7);
+  std::vector<uint32_t> expected{TDB_CRC_START};
+  for (uint8_t byte : bytes) {
+    uint32_t crc = expected.back() ^ uint32_t(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    expected.push_back(crc);
+  }
+  for (size_t size = 0; size <= bytes.size(); ++size) {
+    ASSERT_EQ(TDB_Crc(TDB_CRC_START, bytes.data(), size), expected[size]) << size;
+    for (size_t split : {size_t(1), size_t(17), size / 3}) {
+      if (split > size) continue;
+      ASSERT_EQ(TDB_Crc(TDB_Crc(TDB_CRC_START, bytes.data(), split), bytes.data() + split, size - split), expected[size])
+          << size << " split at " << split;
+    }
+  }
+}
+
 TEST_F(TdbImages, AnImageLoadsWithItsRowsFreeListAndIndexes) {
   Standard();
   const std::vector<uint8_t> bytes = tdbgen::WriteImage(SOURCE);
