@@ -61,70 +61,55 @@ int compareKeys(const TdbIndex* index, const uint32_t* a, uint16_t aRow, const u
   return 0;
 }
 
+// A child by side: 0 the left (higher), 1 the right (lower). The rebalancing
+// picks sides by value rather than by branch: which side a parent stands on is
+// as good as random, and selected addresses cost no mispredicted jumps.
+TdbIndexEntry*& child(TdbIndexEntry* entry, int side) { return side ? entry->right : entry->left; }
+
 void setChild(TdbIndexEntry** root, TdbIndexEntry* parent, TdbIndexEntry* old, TdbIndexEntry* replacement) {
   if (!parent)
     *root = replacement;
-  else if (parent->left == old)
-    parent->left = replacement;
   else
-    parent->right = replacement;
+    child(parent, parent->left != old) = replacement;
   if (replacement) replacement->parent = parent;
 }
 
-void rotateLeft(TdbIndexEntry** root, TdbIndexEntry* x) {
-  TdbIndexEntry* y = x->right;
-  x->right = y->left;
-  if (y->left) y->left->parent = x;
+// Rotates x down to the side given (0: left, x's right child comes up).
+void rotate(TdbIndexEntry** root, TdbIndexEntry* x, int down) {
+  TdbIndexEntry* y = child(x, 1 - down);
+  TdbIndexEntry* moved = child(y, down);
+  child(x, 1 - down) = moved;
+  if (moved) moved->parent = x;
   setChild(root, x->parent, x, y);
-  y->left = x;
+  child(y, down) = x;
   x->parent = y;
 }
 
-void rotateRight(TdbIndexEntry** root, TdbIndexEntry* x) {
-  TdbIndexEntry* y = x->left;
-  x->left = y->right;
-  if (y->right) y->right->parent = x;
-  setChild(root, x->parent, x, y);
-  y->right = x;
-  x->parent = y;
-}
+void rotateLeft(TdbIndexEntry** root, TdbIndexEntry* x) { rotate(root, x, 0); }
+
+void rotateRight(TdbIndexEntry** root, TdbIndexEntry* x) { rotate(root, x, 1); }
 
 bool isRed(const TdbIndexEntry* entry) { return entry && entry->colour == RED; }
 
 void insertFixup(TdbIndexEntry** root, TdbIndexEntry* z) {
   while (isRed(z->parent) && z->parent->parent) {
-    TdbIndexEntry* grand = z->parent->parent;
-    if (z->parent == grand->left) {
-      TdbIndexEntry* uncle = grand->right;
-      if (isRed(uncle)) {
-        z->parent->colour = uncle->colour = BLACK;
-        grand->colour = RED;
-        z = grand;
-        continue;
-      }
-      if (z == z->parent->right) {
-        z = z->parent;
-        rotateLeft(root, z);
-      }
-      z->parent->colour = BLACK;
-      z->parent->parent->colour = RED;
-      rotateRight(root, z->parent->parent);
-    } else {
-      TdbIndexEntry* uncle = grand->left;
-      if (isRed(uncle)) {
-        z->parent->colour = uncle->colour = BLACK;
-        grand->colour = RED;
-        z = grand;
-        continue;
-      }
-      if (z == z->parent->left) {
-        z = z->parent;
-        rotateRight(root, z);
-      }
-      z->parent->colour = BLACK;
-      z->parent->parent->colour = RED;
-      rotateLeft(root, z->parent->parent);
+    TdbIndexEntry* parent = z->parent;
+    TdbIndexEntry* grand = parent->parent;
+    const int side = parent != grand->left;
+    TdbIndexEntry* uncle = child(grand, 1 - side);
+    if (isRed(uncle)) {
+      parent->colour = uncle->colour = BLACK;
+      grand->colour = RED;
+      z = grand;
+      continue;
     }
+    if (z == child(parent, 1 - side)) {
+      z = parent;
+      rotate(root, z, side);
+    }
+    z->parent->colour = BLACK;
+    z->parent->parent->colour = RED;
+    rotate(root, z->parent->parent, 1 - side);
   }
   (*root)->colour = BLACK;
 }

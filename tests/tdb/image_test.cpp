@@ -189,6 +189,17 @@ void expectSameTree(const TdbIndexEntry* built, const TdbIndexEntry* reference, 
   expectSameTree(built->right, reference->right, built, keyCount, where + "R");
 }
 
+// The black entries on every path down from an entry, or -1 when two paths
+// differ or a red entry has a red child.
+int blackHeight(const TdbIndexEntry* entry) {
+  if (!entry) return 0;
+  const int left = blackHeight(entry->left), right = blackHeight(entry->right);
+  const bool redPair = entry->colour == 1 && ((entry->left && entry->left->colour == 1) ||
+                                               (entry->right && entry->right->colour == 1));
+  if (left < 0 || left != right || redPair) return -1;
+  return left + (entry->colour == 0);
+}
+
 TEST_F(TdbImages, LoadedIndexesHaveTheTreesOfAddingTheRowsOneByOne) {
   // Equal keys land by the tree's shape at each insert (below the root: before
   // the older equal entries; at the root: after it), so a faster build must
@@ -252,6 +263,8 @@ TEST_F(TdbImages, LoadedIndexesHaveTheTreesOfAddingTheRowsOneByOne) {
       const std::string where = definitions[checked];
       EXPECT_EQ(built->entryCount, reference->entryCount) << where;
       expectSameTree(built->root, reference->root, nullptr, built->keyCount, where + " ");
+      EXPECT_GE(blackHeight(built->root), 0) << where;
+      EXPECT_TRUE(!built->root || built->root->colour == 0) << where;
       EXPECT_EQ(built->ends.lowest ? built->ends.lowest->row : -1, reference->ends.lowest ? reference->ends.lowest->row : -1)
           << where;
       EXPECT_EQ(built->ends.highest ? built->ends.highest->row : -1,
