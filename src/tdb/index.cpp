@@ -61,9 +61,8 @@ int compareKeys(const TdbIndex* index, const uint32_t* a, uint16_t aRow, const u
   return 0;
 }
 
-// A child by side: 0 the left (higher), 1 the right (lower). The rebalancing
-// picks sides by value rather than by branch: which side a parent stands on is
-// as good as random, and selected addresses cost no mispredicted jumps.
+// A child by side: 0 the left (higher), 1 the right (lower), so that the
+// rebalancing is one code path for both mirror cases.
 TdbIndexEntry*& child(TdbIndexEntry* entry, int side) { return side ? entry->right : entry->left; }
 
 void setChild(TdbIndexEntry** root, TdbIndexEntry* parent, TdbIndexEntry* old, TdbIndexEntry* replacement) {
@@ -417,11 +416,12 @@ int placeEntry(TdbIndex* index, TdbIndexEntry* entry) {
 
 // The lowest entry in index order of each key value placed so far, for a build
 // of one integer key with duplicates allowed. Such a tree always holds its equal
-// keys together, and a new entry equal to a non-root node lands just below the
-// lowest of its equals: in the one free child slot between that entry and its
-// predecessor. So the descent is needed only for a value not seen before (or
-// not kept here once the table is full); an entry equal to the root goes next
-// above it. A fixed table on the stack: nothing to allocate, nothing to fail.
+// keys together in index order; while the root's key differs, the descent takes
+// a new entry just below the lowest of its equals (in the one free child slot
+// between that entry and its predecessor), and an entry equal to the root goes
+// next above it. So the descent is needed only for a value not seen before, or
+// not kept here once this table of values is half full. A fixed table on the
+// stack: nothing to allocate, nothing to fail.
 class LowestOfKey {
  public:
   explicit LowestOfKey(uint32_t rows) {
