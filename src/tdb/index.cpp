@@ -1,5 +1,8 @@
 #include "tdb/index.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "platform/runtime/print.h"
 #include "tdb/bits.h"
 #include "tdb/compare.h"
@@ -58,70 +61,81 @@ int compareKeys(const TdbIndex* index, const uint32_t* a, uint16_t aRow, const u
   return 0;
 }
 
+// A child by side: 0 the left (higher), 1 the right (lower), so that the
+// rebalancing is one code path for both mirror cases.
+TdbIndexEntry*& child(TdbIndexEntry* entry, int side) { return side ? entry->right : entry->left; }
+
 void setChild(TdbIndexEntry** root, TdbIndexEntry* parent, TdbIndexEntry* old, TdbIndexEntry* replacement) {
   if (!parent)
     *root = replacement;
-  else if (parent->left == old)
-    parent->left = replacement;
   else
-    parent->right = replacement;
+    child(parent, parent->left != old) = replacement;
   if (replacement) replacement->parent = parent;
 }
 
-void rotateLeft(TdbIndexEntry** root, TdbIndexEntry* x) {
-  TdbIndexEntry* y = x->right;
-  x->right = y->left;
-  if (y->left) y->left->parent = x;
+// Rotates x down to the side given (0: left, x's right child comes up).
+void rotate(TdbIndexEntry** root, TdbIndexEntry* x, int down) {
+  TdbIndexEntry* y = child(x, 1 - down);
+  TdbIndexEntry* moved = child(y, down);
+  child(x, 1 - down) = moved;
+  if (moved) moved->parent = x;
   setChild(root, x->parent, x, y);
-  y->left = x;
+  child(y, down) = x;
   x->parent = y;
 }
 
-void rotateRight(TdbIndexEntry** root, TdbIndexEntry* x) {
-  TdbIndexEntry* y = x->left;
-  x->left = y->right;
-  if (y->right) y->right->parent = x;
-  setChild(root, x->parent, x, y);
-  y->right = x;
-  x->parent = y;
-}
+void rotateLeft(TdbIndexEntry** root, TdbIndexEntry* x) { rotate(root, x, 0); }
+
+void rotateRight(TdbIndexEntry** root, TdbIndexEntry* x) { rotate(root, x, 1); }
 
 bool isRed(const TdbIndexEntry* entry) { return entry && entry->colour == RED; }
 
 void insertFixup(TdbIndexEntry** root, TdbIndexEntry* z) {
   while (isRed(z->parent) && z->parent->parent) {
-    TdbIndexEntry* grand = z->parent->parent;
-    if (z->parent == grand->left) {
-      TdbIndexEntry* uncle = grand->right;
-      if (isRed(uncle)) {
-        z->parent->colour = uncle->colour = BLACK;
-        grand->colour = RED;
-        z = grand;
-        continue;
-      }
-      if (z == z->parent->right) {
-        z = z->parent;
-        rotateLeft(root, z);
-      }
-      z->parent->colour = BLACK;
-      z->parent->parent->colour = RED;
-      rotateRight(root, z->parent->parent);
-    } else {
-      TdbIndexEntry* uncle = grand->left;
-      if (isRed(uncle)) {
-        z->parent->colour = uncle->colour = BLACK;
-        grand->colour = RED;
-        z = grand;
-        continue;
-      }
-      if (z == z->parent->left) {
-        z = z->parent;
-        rotateRight(root, z);
-      }
-      z->parent->colour = BLACK;
-      z->parent->parent->colour = RED;
-      rotateLeft(root, z->parent->parent);
+    TdbIndexEntry* parent = z->parent;
+    TdbIndexEntry* grand = parent->parent;
+    const int side = parent != grand->left;
+    TdbIndexEntry* uncle = child(grand, 1 - side);
+    if (isRed(uncle)) {
+      parent->colour = uncle->colour = BLACK;
+      grand->colour = RED;
+      z = grand;
+      continue;
     }
+    if (z == child(parent, 1 - side)) {
+      z = parent;
+      rotate(root, z, side);
+    }
+    z->parent->colour = BLACK;
+    z->parent->parent->colour = RED;
+    rotate(root, z->parent->parent, 1 - side);
+  }
+  (*root)->colour = BLACK;
+}
+
+// insertFixup for an entry linked at an end of the tree: below the left-most
+// entry (higher = true) or the right-most. Every ancestor of an end stands on the
+// same side of its parent, so the generic case analysis reduces to the uncle's
+// colour; the recolouring and rotations are the generic ones.
+template <bool higher>
+void insertFixupAtEnd(TdbIndexEntry** root, TdbIndexEntry* z) {
+  while (isRed(z->parent) && z->parent->parent) {
+    TdbIndexEntry* parent = z->parent;
+    TdbIndexEntry* grand = parent->parent;
+    TdbIndexEntry* uncle = higher ? grand->right : grand->left;
+    if (isRed(uncle)) {
+      parent->colour = uncle->colour = BLACK;
+      grand->colour = RED;
+      z = grand;
+      continue;
+    }
+    parent->colour = BLACK;
+    grand->colour = RED;
+    if (higher)
+      rotateRight(root, grand);
+    else
+      rotateLeft(root, grand);
+    break;
   }
   (*root)->colour = BLACK;
 }
@@ -235,7 +249,7 @@ int TDB_NewIndex(TdbTable* table, TdbCode code, std::span<const TdbKeySpec> keys
       index->flags |= TDB_INDEX_BYTE_KEYS;
     if (index->keys[k].kind == TDB_OPERAND_FLOAT) index->ends.usable = false;
   }
-  const uint32_t entrySize = uint32_t(sizeof(TdbIndexEntry) + 4 * keyCount);
+  const uint32_t entrySize = uint32_t(TDB_IndexEntrySize(keyCount));
   const uint32_t initial = (condition ? table->capacity / 4u : table->capacity) + 5u;
   status = TDB_PoolCreate(&index->entries, table->slot->context, entrySize, initial, 100);
   if (status != TDB_OK) {
@@ -243,16 +257,6 @@ int TDB_NewIndex(TdbTable* table, TdbCode code, std::span<const TdbKeySpec> keys
     return status;
   }
   *created = index;
-  return TDB_OK;
-}
-
-int TDB_IndexAllRows(TdbIndex* index) {
-  const TdbTable* table = index->table;
-  for (uint16_t row = 0; row < table->rowsUsed; ++row) {
-    if (TDB_IsRowDeleted(table, row)) continue;
-    const int status = TDB_AddIndexEntry(index, row);
-    if (status != TDB_OK) return status;
-  }
   return TDB_OK;
 }
 
@@ -373,38 +377,166 @@ bool TDB_SameKeys(const TdbIndex* index, const uint32_t* keys, const TdbIndexEnt
 
 namespace {
 
-template <typename Order>
-int placeEntry(TdbIndex* index, TdbIndexEntry* entry, Order order) {
-  return TDB_PlaceTreeEntry(&index->root, entry, index->duplicates, order, &index->ends);
+// Calls use(order) with the entry order of an index of one number key (most
+// indexes), which compares the entries' key words inline; false for any other.
+template <typename Use>
+bool withNumberKeyOrder(const TdbIndex* index, Use use) {
+  if (index->keyCount != 1) return false;
+  const int direction = index->keys[0].ascending ? 1 : -1;
+  switch (index->keys[0].kind) {
+    case TDB_OPERAND_SIGNED:
+      use([direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+        return direction * threeWay(int32_t(a->Keys()[0]), int32_t(b->Keys()[0]));
+      });
+      return true;
+    case TDB_OPERAND_UNSIGNED:
+      use([direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+        return direction * threeWay(a->Keys()[0], b->Keys()[0]);
+      });
+      return true;
+    case TDB_OPERAND_FLOAT:
+      use([direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+        return direction * threeWay(TDB_WordToFloat(a->Keys()[0]), TDB_WordToFloat(b->Keys()[0]));
+      });
+      return true;
+    default: return false;
+  }
 }
 
-// An index of one number key (most indexes) compares its entries' key words
-// inline; any other goes through compareKeys.
 int placeEntry(TdbIndex* index, TdbIndexEntry* entry) {
-  if (index->keyCount == 1) {
-    const int direction = index->keys[0].ascending ? 1 : -1;
-    switch (index->keys[0].kind) {
-      case TDB_OPERAND_SIGNED:
-        return placeEntry(index, entry, [direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
-          return direction * threeWay(int32_t(a->Keys()[0]), int32_t(b->Keys()[0]));
-        });
-      case TDB_OPERAND_UNSIGNED:
-        return placeEntry(index, entry, [direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
-          return direction * threeWay(a->Keys()[0], b->Keys()[0]);
-        });
-      case TDB_OPERAND_FLOAT:
-        return placeEntry(index, entry, [direction](const TdbIndexEntry* a, const TdbIndexEntry* b) {
-          return direction * threeWay(TDB_WordToFloat(a->Keys()[0]), TDB_WordToFloat(b->Keys()[0]));
-        });
-      default: break;
+  int status = TDB_OK;
+  const bool placed = withNumberKeyOrder(index, [&](auto order) {
+    status = TDB_PlaceTreeEntry(&index->root, entry, index->duplicates, order, &index->ends);
+  });
+  if (placed) return status;
+  return TDB_PlaceTreeEntry(&index->root, entry, index->duplicates, [index](const TdbIndexEntry* a, const TdbIndexEntry* b) {
+    return compareKeys(index, a->Keys(), a->row, b->Keys(), b->row);
+  }, &index->ends);
+}
+
+// The lowest entry in index order of each key value placed so far, for a build
+// of one integer key with duplicates allowed. Such a tree always holds its equal
+// keys together in index order; while the root's key differs, the descent takes
+// a new entry just below the lowest of its equals (in the one free child slot
+// between that entry and its predecessor), and an entry equal to the root goes
+// next above it. So the descent is needed only for a value not seen before, or
+// not kept here once this table of values is half full. A fixed table on the
+// stack: nothing to allocate, nothing to fail.
+class LowestOfKey {
+ public:
+  explicit LowestOfKey(uint32_t rows) {
+    while (size < SLOTS && size < 2 * rows) size *= 2;
+    std::fill(slots, slots + size, Slot{});
+  }
+
+  // The lowest entry of the value, or null when it is not kept.
+  TdbIndexEntry** Find(uint32_t key) {
+    for (uint32_t at = hash(key);; at = (at + 1) & (size - 1)) {
+      if (!slots[at].lowest) return nullptr;
+      if (slots[at].key == key) return &slots[at].lowest;
     }
   }
-  return placeEntry(index, entry, [index](const TdbIndexEntry* a, const TdbIndexEntry* b) {
-    return compareKeys(index, a->Keys(), a->row, b->Keys(), b->row);
-  });
+
+  // Keeps a value seen for the first time while at most half the slots are used.
+  void Add(uint32_t key, TdbIndexEntry* lowest) {
+    if (2 * (count + 1) > size) return;
+    uint32_t at = hash(key);
+    while (slots[at].lowest) at = (at + 1) & (size - 1);
+    slots[at] = Slot{key, lowest};
+    ++count;
+  }
+
+ private:
+  static constexpr uint32_t SLOTS = 512;
+  struct Slot {
+    uint32_t key = 0;
+    TdbIndexEntry* lowest = nullptr;
+  };
+
+  uint32_t hash(uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - std::countr_zero(size)); }
+
+  Slot slots[SLOTS];
+  uint32_t size = 16;
+  uint32_t count = 0;
+};
+
+// Links an entry below a parent whose child slot on that side is free, keeps the
+// tree's ends, and rebalances.
+void linkEntry(TdbIndex* index, TdbIndexEntry* parent, bool higher, TdbIndexEntry* entry) {
+  (higher ? parent->left : parent->right) = entry;
+  entry->parent = parent;
+  if (higher && parent == index->ends.highest) index->ends.highest = entry;
+  if (!higher && parent == index->ends.lowest) index->ends.lowest = entry;
+  insertFixup(&index->root, entry);
+}
+
+// Places an entry whose key value the tree holds already, where the descent
+// would: next above an equal root, else just below the lowest of its equals.
+void placeEqual(TdbIndex* index, TdbIndexEntry* entry, TdbIndexEntry** lowest) {
+  TdbIndexEntry* root = index->root;
+  if (root->Keys()[0] == entry->Keys()[0]) {
+    if (!root->left) return linkEntry(index, root, true, entry);
+    return linkEntry(index, rightMost(root->left), false, entry);
+  }
+  TdbIndexEntry* next = *lowest;
+  *lowest = entry;
+  if (!next->right) return linkEntry(index, next, false, entry);
+  linkEntry(index, leftMost(next->right), true, entry);
+}
+
+// TDB_IndexAllRows for an index of one number key, with its order inline. The
+// lowest entries of equal keys serve only an integer key of an index that was
+// empty and allows duplicates (a float key may be unordered, equal to every
+// value).
+template <typename Order>
+int indexAllRowsOfNumberKey(TdbIndex* index, Order order) {
+  TdbTable* table = index->table;
+  const TdbIndexKey& key = index->keys[0];
+  const bool byRow = key.position == TDB_KEY_ROW_NUMBER;
+  const TdbField field = byRow ? TdbField{} : fieldOf(key);
+  const bool isSigned = field.type == TDB_FIELD_SIGNED;
+  const bool equalsKept = index->duplicates && !index->root && !byRow && key.kind != TDB_OPERAND_FLOAT;
+  LowestOfKey lowestOf(equalsKept ? table->rowsUsed : 0);
+  for (uint16_t row = 0; row < table->rowsUsed; ++row) {
+    if (TDB_IsRowDeleted(table, row)) continue;
+    if (index->condition && !TDB_RowSatisfies(index->condition, table, row)) continue;
+    TdbIndexEntry* entry = nullptr;
+    const int status = TDB_PoolTakeUncleared(&index->entries, &entry);
+    if (status != TDB_OK) return status;
+    entry->left = entry->right = entry->parent = nullptr;
+    entry->row = row;
+    const uint32_t value = byRow ? row : TDB_ReadBits(table->Record(row), field.bitOffset, field.width, isSigned);
+    entry->Keys()[0] = value;
+    TdbIndexEntry** lowest = equalsKept && index->root ? lowestOf.Find(value) : nullptr;
+    if (lowest || (equalsKept && index->root && index->root->Keys()[0] == value)) {
+      entry->colour = RED;
+      placeEqual(index, entry, lowest);
+    } else {
+      const int placed = TDB_PlaceTreeEntry(&index->root, entry, index->duplicates, order, &index->ends);
+      if (placed != TDB_OK) {
+        TDB_PoolGiveBack(&index->entries, entry);
+        return placed;
+      }
+      if (equalsKept) lowestOf.Add(value, entry);
+    }
+    index->changed = 1;
+    ++index->entryCount;
+  }
+  return TDB_OK;
 }
 
 }  // namespace
+
+int TDB_IndexAllRows(TdbIndex* index) {
+  int status = TDB_OK;
+  if (withNumberKeyOrder(index, [&](auto order) { status = indexAllRowsOfNumberKey(index, order); })) return status;
+  const TdbTable* table = index->table;
+  for (uint16_t row = 0; row < table->rowsUsed; ++row) {
+    if (TDB_IsRowDeleted(table, row)) continue;
+    if ((status = TDB_AddIndexEntry(index, row)) != TDB_OK) return status;
+  }
+  return TDB_OK;
+}
 
 int TDB_AddIndexEntry(TdbIndex* index, uint16_t row) {
   if (index->condition && !TDB_RowSatisfies(index->condition, index->table, row)) return TDB_OK;
@@ -471,6 +603,10 @@ TdbIndexEntry* TDB_FindIndexEntry(const TdbIndex* index, uint16_t row) {
 }
 
 void TDB_RebalanceAfterInsert(TdbIndexEntry** root, TdbIndexEntry* entry) { insertFixup(root, entry); }
+
+void TDB_RebalanceAtHighest(TdbIndexEntry** root, TdbIndexEntry* entry) { insertFixupAtEnd<true>(root, entry); }
+
+void TDB_RebalanceAtLowest(TdbIndexEntry** root, TdbIndexEntry* entry) { insertFixupAtEnd<false>(root, entry); }
 
 TdbIndexEntry* TDB_TreeFirst(TdbIndexEntry* root) { return root ? rightMost(root) : nullptr; }
 

@@ -4,6 +4,7 @@
 // order (lowest first) runs from the right-most entry through predecessors.
 // Every insert, delete and update keeps the indexes of its table current.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -25,7 +26,8 @@ struct TdbIndexKey {
 };
 
 // An entry: tree links, colour, row, then one 32-bit key value per key (numbers
-// and row numbers; text and binary keys are compared in place in the row).
+// and row numbers; text and binary keys are compared in place in the row). The
+// keys start right after the row, so an entry of one key fills 32 bytes.
 struct TdbIndexEntry {
   TdbIndexEntry* left;
   TdbIndexEntry* right;
@@ -33,9 +35,19 @@ struct TdbIndexEntry {
   uint16_t colour;  // 1 red, 0 black
   uint16_t row;
 
-  uint32_t* Keys() { return reinterpret_cast<uint32_t*>(this + 1); }
-  const uint32_t* Keys() const { return reinterpret_cast<const uint32_t*>(this + 1); }
+  static constexpr size_t KEYS_AT = 3 * sizeof(TdbIndexEntry*) + 2 * sizeof(uint16_t);
+  uint32_t* Keys() { return reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(this) + KEYS_AT); }
+  const uint32_t* Keys() const {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const unsigned char*>(this) + KEYS_AT);
+  }
 };
+
+// The bytes of an entry of keyCount keys, up to the next entry's alignment.
+constexpr size_t TDB_IndexEntrySize(size_t keyCount) {
+  const size_t bytes = TdbIndexEntry::KEYS_AT + 4 * keyCount;
+  return (bytes + alignof(TdbIndexEntry) - 1) / alignof(TdbIndexEntry) * alignof(TdbIndexEntry);
+}
+static_assert(TDB_IndexEntrySize(1) == sizeof(TdbIndexEntry), "one key fills the padding after the row");
 
 // The first and last entries of a tree in index order, when known, so that an
 // entry placed beyond either is linked beside it without walking to it. Only
@@ -137,6 +149,10 @@ TdbIndexEntry* TDB_TreeFirst(TdbIndexEntry* root);
 TdbIndexEntry* TDB_TreeHighest(TdbIndexEntry* root);
 // Restores the red-black properties after a red entry was linked in.
 void TDB_RebalanceAfterInsert(TdbIndexEntry** root, TdbIndexEntry* entry);
+// The same for an entry just linked as the new left-most (highest) or right-most
+// (lowest) entry, quicker: rows that come in key order are linked there.
+void TDB_RebalanceAtHighest(TdbIndexEntry** root, TdbIndexEntry* entry);
+void TDB_RebalanceAtLowest(TdbIndexEntry** root, TdbIndexEntry* entry);
 
 // The placement rule of index trees, for any tree of entries: lower entries go
 // right, higher ones left, an equal one to the higher side of the root and the
@@ -161,27 +177,31 @@ int TDB_PlaceTreeEntry(TdbIndexEntry** root, TdbIndexEntry* entry, bool duplicat
     ends->highest->left = entry;
     entry->parent = ends->highest;
     ends->highest = entry;
-  } else if (ends->usable && order(entry, ends->lowest) < 0) {
+    TDB_RebalanceAtHighest(root, entry);
+    return TDB_OK;
+  }
+  if (ends->usable && order(entry, ends->lowest) < 0) {
     ends->lowest->right = entry;
     entry->parent = ends->lowest;
     ends->lowest = entry;
-  } else {
-    TdbIndexEntry* node = *root;
-    for (;;) {
-      const int compared = order(entry, node);
-      if (compared == 0 && !duplicates) return TDB_DUPLICATE_KEY;
-      const bool higher = compared == 0 ? node == *root : compared > 0;
-      TdbIndexEntry** child = higher ? &node->left : &node->right;
-      if (!*child) {
-        *child = entry;
-        entry->parent = node;
-        // An entry equal to an end may land beyond it.
-        if (node == ends->highest && higher) ends->highest = entry;
-        if (node == ends->lowest && !higher) ends->lowest = entry;
-        break;
-      }
-      node = *child;
+    TDB_RebalanceAtLowest(root, entry);
+    return TDB_OK;
+  }
+  TdbIndexEntry* node = *root;
+  for (;;) {
+    const int compared = order(entry, node);
+    if (compared == 0 && !duplicates) return TDB_DUPLICATE_KEY;
+    const bool higher = compared == 0 ? node == *root : compared > 0;
+    TdbIndexEntry** child = higher ? &node->left : &node->right;
+    if (!*child) {
+      *child = entry;
+      entry->parent = node;
+      // An entry equal to an end may land beyond it.
+      if (node == ends->highest && higher) ends->highest = entry;
+      if (node == ends->lowest && !higher) ends->lowest = entry;
+      break;
     }
+    node = *child;
   }
   TDB_RebalanceAfterInsert(root, entry);
   return TDB_OK;

@@ -61,26 +61,16 @@ void TDB_PoolReset(TdbPool* pool) {
   TDB_PoolCreate(pool, pool->context, pool->elementSize, pool->initialCount, pool->growCount);
 }
 
+int TDB_PoolAddBlock(TdbPool* pool) {
+  uint32_t count = pool->growCount;
+  if (!pool->firstBlock && pool->initialCount) count = pool->initialCount;
+  return count ? addBlock(pool, count) : TDB_NO_ROOM;
+}
+
 int TDB_PoolTake(TdbPool* pool, void** element) {
-  *element = nullptr;
-  void* taken = pool->freeHead;
-  if (taken) {
-    std::memcpy(&pool->freeHead, taken, sizeof(void*));
-  } else {
-    if (pool->freshLeft == 0) {
-      uint32_t count = pool->growCount;
-      if (!pool->firstBlock && pool->initialCount) count = pool->initialCount;
-      if (count == 0) return TDB_NO_ROOM;
-      const int status = addBlock(pool, count);
-      if (status != TDB_OK) return status;
-    }
-    taken = pool->nextFresh;
-    pool->nextFresh += pool->elementSize;
-    --pool->freshLeft;
-  }
-  std::memset(taken, 0, pool->elementSize);
-  *element = taken;
-  return TDB_OK;
+  const int status = TDB_PoolTakeUncleared(pool, element);
+  if (status == TDB_OK) std::memset(*element, 0, pool->elementSize);
+  return status;
 }
 
 void TDB_PoolGiveBack(TdbPool* pool, void* element) {

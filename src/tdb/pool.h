@@ -4,6 +4,9 @@
 // list through their first word.
 
 #include <cstdint>
+#include <cstring>
+
+#include "tdb/status.h"
 
 struct TdbPool {
   void* freeHead = nullptr;
@@ -26,11 +29,43 @@ void TDB_PoolReset(TdbPool* pool);
 // A zeroed element; 2 when the pool is exhausted and cannot grow.
 int TDB_PoolTake(TdbPool* pool, void** element);
 void TDB_PoolGiveBack(TdbPool* pool, void* element);
+// Adds the next block once the newest is used up; 2 when the pool cannot grow.
+int TDB_PoolAddBlock(TdbPool* pool);
+
+// An element with whatever bytes it holds, for a caller that writes every one
+// of them; inline for loops that take thousands (index builds).
+inline int TDB_PoolTakeUncleared(TdbPool* pool, void** element) {
+  void* taken = pool->freeHead;
+  if (taken) {
+    std::memcpy(&pool->freeHead, taken, sizeof(void*));
+  } else {
+    if (pool->freshLeft == 0) {
+      const int status = TDB_PoolAddBlock(pool);
+      if (status != TDB_OK) {
+        *element = nullptr;
+        return status;
+      }
+    }
+    taken = pool->nextFresh;
+    pool->nextFresh += pool->elementSize;
+    --pool->freshLeft;
+  }
+  *element = taken;
+  return TDB_OK;
+}
 
 template <typename T>
 int TDB_PoolTake(TdbPool* pool, T** element) {
   void* raw = nullptr;
   const int status = TDB_PoolTake(pool, &raw);
+  *element = static_cast<T*>(raw);
+  return status;
+}
+
+template <typename T>
+int TDB_PoolTakeUncleared(TdbPool* pool, T** element) {
+  void* raw = nullptr;
+  const int status = TDB_PoolTakeUncleared(pool, &raw);
   *element = static_cast<T*>(raw);
   return status;
 }

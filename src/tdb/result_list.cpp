@@ -76,11 +76,8 @@ int compareKey(const TdbResultList* list, int k, const uint16_t* a, const uint16
 // so ties, and every combination of a list without keys, come in index order.
 int sortTuples(TdbResultList* list) {
   if (list->count < 2) return TDB_OK;
-  // A tree entry whose one key word is the combination's position, padded to
-  // keep the next entry aligned.
-  constexpr size_t entryBytes =
-      (sizeof(TdbIndexEntry) + sizeof(uint32_t) + alignof(TdbIndexEntry) - 1) / alignof(TdbIndexEntry) *
-      alignof(TdbIndexEntry);
+  // A tree entry whose one key word is the combination's position.
+  constexpr size_t entryBytes = TDB_IndexEntrySize(1);
   // The tree's entries and the sorted copy, both written whole before they are
   // read, in the engine's working space.
   const size_t entrySpace = list->count * entryBytes;

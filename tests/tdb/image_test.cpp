@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,27 @@ TEST(TdbCrc, AnyLengthAndAnySplitGiveTheBitwiseRegister) {
           << size << " split at " << split;
 }
 
+TEST(TdbCrc, LongRunsGiveTheBitwiseRegister) {
+  // Runs long enough for the widest folding (256 bytes a step), every length to
+  // a few steps past it, whole and split, against the register run bit by bit.
+  std::vector<uint8_t> bytes(1300);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 89 + (i >> 5) + 7);
+  std::vector<uint32_t> expected{TDB_CRC_START};
+  for (uint8_t byte : bytes) {
+    uint32_t crc = expected.back() ^ uint32_t(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    expected.push_back(crc);
+  }
+  for (size_t size = 0; size <= bytes.size(); ++size) {
+    ASSERT_EQ(TDB_Crc(TDB_CRC_START, bytes.data(), size), expected[size]) << size;
+    for (size_t split : {size_t(1), size_t(17), size / 3}) {
+      if (split > size) continue;
+      ASSERT_EQ(TDB_Crc(TDB_Crc(TDB_CRC_START, bytes.data(), split), bytes.data() + split, size - split), expected[size])
+          << size << " split at " << split;
+    }
+  }
+}
+
 TEST_F(TdbImages, AnImageLoadsWithItsRowsFreeListAndIndexes) {
   Standard();
   const std::vector<uint8_t> bytes = tdbgen::WriteImage(SOURCE);
@@ -150,6 +173,131 @@ TEST_F(TdbImages, AnImageLoadsWithItsRowsFreeListAndIndexes) {
   EXPECT_EQ(result.rows, 2);
   EXPECT_EQ(TDB_FindCursor(handle.cursorId)->type, TDB_CURSOR_INDEX);
   EXPECT_EQ(TDB_Execute(nullptr, "insert into 'TSET' set '_YEK' = 30"), TDB_DUPLICATE_KEY);
+}
+
+// Two trees alike node by node: rows, key words, colours, links, and the ends
+// that later inserts start from.
+void expectSameTree(const TdbIndexEntry* built, const TdbIndexEntry* reference, const TdbIndexEntry* parent,
+                    uint8_t keyCount, const std::string& where) {
+  ASSERT_EQ(built == nullptr, reference == nullptr) << where;
+  if (!built) return;
+  ASSERT_EQ(built->row, reference->row) << where;
+  ASSERT_EQ(built->colour, reference->colour) << where;
+  ASSERT_EQ(built->parent, parent) << where;
+  for (uint8_t k = 0; k < keyCount; ++k) ASSERT_EQ(built->Keys()[k], reference->Keys()[k]) << where;
+  expectSameTree(built->left, reference->left, built, keyCount, where + "L");
+  expectSameTree(built->right, reference->right, built, keyCount, where + "R");
+}
+
+// The black entries on every path down from an entry, or -1 when two paths
+// differ or a red entry has a red child.
+int blackHeight(const TdbIndexEntry* entry) {
+  if (!entry) return 0;
+  const int left = blackHeight(entry->left), right = blackHeight(entry->right);
+  const bool redPair = entry->colour == 1 && ((entry->left && entry->left->colour == 1) ||
+                                               (entry->right && entry->right->colour == 1));
+  if (left < 0 || left != right || redPair) return -1;
+  return left + (entry->colour == 0);
+}
+
+TEST_F(TdbImages, LoadedIndexesHaveTheTreesOfAddingTheRowsOneByOne) {
+  // Equal keys land by the tree's shape at each insert (below the root: before
+  // the older equal entries; at the root: after it), so a faster build must
+  // give the very tree that adding the live rows one at a time in row order gives.
+  constexpr TdbCode UNSIGNED = TDB_Code("SNSU"), REAL = TDB_Code("TLFR"), ID = TDB_Code("__DI");
+  const char* const definitions[] = {
+      "index on %r4 order by '_YEK'",
+      "index on %r4 order by '_YEK' desc",
+      "index on %r4 order by 'SNSU' desc",
+      "index on %r4 order by 'TLFR'",
+      "index on %r4 order by 'EMAN'",
+      "index on %r4 order by '_YEK' and 'SNSU' desc",
+      "index on %r4 where 'SNSU' = 1 order by '_YEK'",
+      "unique index on %r4 order by '__DI'",
+      "unique index on %r4 order by '__DI' desc",
+  };
+  const char* const names[] = {"", "a", "ab", "b", "zz"};
+  const float reals[] = {-2.5f, 0.0f, 1.0f, 7.25f, std::numeric_limits<float>::quiet_NaN()};
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<TdbField> fields = {FieldSpec(TDB_FIELD_SIGNED, KEY, 7), FieldSpec(TDB_FIELD_UNSIGNED, UNSIGNED, 3),
+                                          FieldSpec(TDB_FIELD_FLOAT, REAL, 32), FieldSpec(TDB_FIELD_TEXT, NAME, 24),
+                                          FieldSpec(TDB_FIELD_UNSIGNED, ID, 16)};
+    ASSERT_EQ(TDB_CreateTable(SOURCE, TABLE, fields, 600), TDB_OK);
+    TdbTable* source = nullptr;
+    TDB_LookupTable(SOURCE, TABLE, &source);
+    std::mt19937 random(seed);
+    // Seed 1 keeps a few keys only, seed 4 many; ids come shuffled or in order.
+    const uint32_t spread = seed == 1 ? 3 : seed == 4 ? 60 : 9;
+    const uint32_t rows = 200 + random() % 400;
+    for (uint32_t i = 0; i < rows; ++i) {
+      const uint32_t id = seed % 2 ? (i * 7919u) % 65521u : i;
+      Insert(source, {IntValue(KEY, int32_t(random() % spread) - int32_t(spread / 2)),
+                      IntValue(UNSIGNED, int32_t(random() % 5)), FloatValue(REAL, reals[random() % 5]),
+                      TextValue(NAME, names[random() % 5]), IntValue(ID, int32_t(id))});
+    }
+    for (uint32_t i = 0; i < rows / 8; ++i) TDB_DeleteRow(source, uint16_t(random() % rows));
+    for (size_t d = 0; d < std::size(definitions); ++d)
+      ASSERT_EQ(TDB_Execute(nullptr, (std::string("use %r4 create %i ") + definitions[d]).c_str(), SOURCE,
+                            TDB_Code("1000") + int32_t(d), TABLE),
+                TDB_OK)
+          << definitions[d];
+    ASSERT_EQ(Load(tdbgen::WriteImage(SOURCE)), TDB_OK);
+    TdbTable* table = Table(TABLE);
+    ASSERT_NE(table, nullptr);
+    size_t checked = 0;
+    for (TdbIndex* built = table->firstIndex; built; built = built->next, ++checked) {
+      TdbKeySpec keys[2];
+      for (uint8_t k = 0; k < built->keyCount; ++k) keys[k] = TdbKeySpec{built->keys[k].position, built->keys[k].ascending};
+      TdbExprNode* condition = nullptr;
+      if (built->condition) {
+        ASSERT_EQ(TDB_CopyCondition(built->condition, &condition), TDB_OK);
+      }
+      TdbIndex* reference = nullptr;
+      ASSERT_EQ(TDB_NewIndex(table, 0, std::span(keys, built->keyCount), condition, !built->duplicates, &reference),
+                TDB_OK);
+      for (uint16_t row = 0; row < table->rowsUsed; ++row)
+        if (TDB_IsRowLive(table, row)) {
+          ASSERT_EQ(TDB_AddIndexEntry(reference, row), TDB_OK);
+        }
+      const std::string where = definitions[checked];
+      EXPECT_EQ(built->entryCount, reference->entryCount) << where;
+      expectSameTree(built->root, reference->root, nullptr, built->keyCount, where + " ");
+      EXPECT_GE(blackHeight(built->root), 0) << where;
+      EXPECT_TRUE(!built->root || built->root->colour == 0) << where;
+      EXPECT_EQ(built->ends.lowest ? built->ends.lowest->row : -1, reference->ends.lowest ? reference->ends.lowest->row : -1)
+          << where;
+      EXPECT_EQ(built->ends.highest ? built->ends.highest->row : -1,
+                reference->ends.highest ? reference->ends.highest->row : -1)
+          << where;
+      TDB_DestroyIndex(reference);
+    }
+    EXPECT_EQ(checked, std::size(definitions));
+    ASSERT_EQ(TDB_DropTable(SOURCE, TABLE), TDB_OK);
+  }
+}
+
+TEST_F(TdbImages, AUniqueIndexOverEqualKeysRefusesTheTable) {
+  // The image's one index is made unique after the fact: the duplicate is met
+  // at the root (rows 0 and 1) or below it (rows 5 and 9), and either way the
+  // table is refused with nothing left allocated.
+  for (int root : {1, 0}) {
+    TdbTable* source = SourceTable(TABLE, 16);
+    for (int32_t i = 0; i < 10; ++i)
+      Insert(source, {IntValue(KEY, root ? (i < 2 ? 5 : 10 + i) : (i == 5 || i == 9 ? 3 : 20 + i))});
+    ASSERT_EQ(TDB_Execute(nullptr, "use %r4 create %i index on %r4 order by '_YEK'", SOURCE, TDB_Code("1001"), TABLE),
+              TDB_OK);
+    std::vector<uint8_t> bytes = tdbgen::WriteImage(SOURCE);
+    // The definition's last word is its one key's direction; its duplicates byte
+    // stands 11 bytes before it.
+    const size_t duplicates = bytes.size() - 4 - 16 + 5;
+    ASSERT_EQ(bytes[duplicates], 1);
+    bytes[duplicates] = 0;
+    reseal(bytes);
+    EXPECT_EQ(Load(bytes), TDB_DUPLICATE_KEY) << root;
+    EXPECT_EQ(Table(TABLE), nullptr);
+    ASSERT_EQ(TDB_DropTable(SOURCE, TABLE), TDB_OK);
+  }
 }
 
 TEST_F(TdbImages, HeaderFaultsAreFoundBeforeTheTables) {
