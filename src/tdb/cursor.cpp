@@ -169,6 +169,7 @@ int TDB_NewCursor(TdbSlot* slot, TdbCursorType type, TdbTable* table, TdbIndex* 
   opened->slot = slot;
   opened->next = engine.openCursors;
   opened->id = id;
+  opened->serial = ++engine.cursorsOpened;
   opened->type = type;
   opened->table = table;
   opened->index = index;

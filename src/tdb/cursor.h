@@ -60,6 +60,7 @@ struct TdbCursor {
   // The position was moved onto an entry not yet read (its entry went and none
   // preceded it): the next step stays on it.
   bool unread;
+  uint64_t serial;  // unique among the cursors opened since the engine started
   TdbCursorHandle* handle;      // cleared when the cursor closes
   TdbStatement* keptStatement;  // a fastcursor's statement, finished when the cursor closes
 };

@@ -88,20 +88,33 @@ int TDB_OpenCursor(TdbStatement* s, TdbResult* result) {
 }
 
 int TDB_FetchStatement(TdbStatement* s, TdbResult* result) {
-  TdbCursorHandle* handle = s->cursor;
+  return TDB_FetchInto(s->cursor, {s->items, s->itemCount}, {s->targets, s->targetCount}, nullptr, result);
+}
+
+int TDB_FetchInto(TdbCursorHandle* handle, std::span<TdbValueItem> items, std::span<const TdbTarget> targets,
+                  uint64_t* resolvedFor, TdbResult* result) {
   if (!handle) return TDB_BAD_ARGUMENT;
   TdbCursor* cursor = TDB_FindCursor(handle->cursorId);
   if (!cursor) {
     PRINT_print(PRINT_GENERAL, "TDB_FetchCursor - no open cursor %u\n", handle->cursorId);
     return TDB_NO_CURSOR;
   }
-  TdbStatement* source = handle->keptStatement ? handle->keptStatement : s;
-  const std::span<TdbValueItem> items(source->items, source->itemCount);
+  if (const TdbStatement* kept = handle->keptStatement) {
+    items = {kept->items, kept->itemCount};
+    targets = {kept->targets, kept->targetCount};
+    resolvedFor = nullptr;
+  }
   const std::span<TdbTable* const> tables = TDB_CursorTables(cursor);
-  int status = TDB_ResolveItems(items, tables, "TDB_FetchCursor");
-  if (status != TDB_OK) return status;
+  // A cursor's tables stay while it is open, so items resolved for it stay resolved.
+  if (!resolvedFor || *resolvedFor != cursor->serial) {
+    if (resolvedFor) *resolvedFor = 0;
+    const int status = TDB_ResolveItems(items, tables, "TDB_FetchCursor");
+    if (status != TDB_OK) return status;
+    if (resolvedFor) *resolvedFor = cursor->serial;
+  }
   const uint16_t wanted = ++handle->fetchCount;
   // The row after the one fetched last is one step on; any other is counted from the first.
+  int status;
   if (wanted > 1 && cursor->fetched + 1 == wanted)
     status = TDB_FetchCursor(cursor, TDB_FETCH_CURRENT, 1);
   else
@@ -113,7 +126,7 @@ int TDB_FetchStatement(TdbStatement* s, TdbResult* result) {
   cursor->fetched = wanted;
   uint16_t rows[TDB_MAX_PLAN_TABLES];
   for (size_t place = 0; place < tables.size(); ++place) rows[place] = TDB_CursorRow(cursor, int(place));
-  status = TDB_WriteTargets(items, {source->targets, source->targetCount}, tables, rows);
+  status = TDB_WriteTargets(items, targets, tables, rows);
   if (status == TDB_OK) result->rows = 1;
   return status;
 }

@@ -47,6 +47,7 @@ struct TdbEngine {
   TdbPool plans;
   TdbPool indexes;
   TdbCursor* openCursors;  // newest first
+  uint64_t cursorsOpened;
   // Working space of the join sorts, kept between statements so that a list
   // sorted again reuses its pages (blocks up to TDB_KEPT_SCRATCH bytes).
   void* scratch;

@@ -11,6 +11,7 @@
 #include "tdb/result_list.h"
 #include "tdb/row_change.h"
 #include "tdb/statement.h"
+#include "tdb/statement_cache.h"
 #include "tdb/statement_kinds.h"
 #include "tdb/status.h"
 #include "tdb/table.h"
@@ -237,6 +238,13 @@ int TDB_ExecuteArgs(TdbResult* result, std::string_view text, std::span<const Td
   if (!TDB_IsRunning()) {
     PRINT_print(PRINT_GENERAL, "TDB_Execute - the engine is not running\n");
     return result->status = TDB_NO_SLOT;
+  }
+  // A fetch run before runs from its kept text, without a statement record.
+  TdbTarget fetchTargets[TDB_MAX_CACHED_FETCH_TARGETS];
+  TdbCachedFetch fetch;
+  if (TDB_FetchFromCache(text, arguments, fetchTargets, &fetch)) {
+    const int status = TDB_FetchInto(fetch.cursor, fetch.items, fetch.targets, fetch.resolvedFor, result);
+    return result->status = status;
   }
   TdbStatement* statement = nullptr;
   int status = TDB_ParseStatement(text, arguments, &statement);

@@ -112,6 +112,13 @@ TdbExprNode* TDB_TakeNode(TdbStatement* statement) {
   return node;
 }
 
+bool TDB_HasRoomFor(uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes) {
+  const uint32_t counts[STACKS] = {1, items, targets, tables, nodes};
+  for (int i = STATEMENTS; i < STACKS; ++i)
+    if (stacks[i].used + counts[i] > stacks[i].count) return false;
+  return true;
+}
+
 bool TDB_TakeEntries(TdbStatement* statement, uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes) {
   const uint32_t counts[STACKS] = {0, items, targets, tables, nodes};
   for (int i = ITEMS; i < STACKS; ++i)

@@ -123,6 +123,9 @@ void TDB_ArgumentTarget(int placeholder, const TdbArg& argument, TdbTarget* targ
 // Takes count entries of each pool for a statement at once (its entries stay
 // contiguous); false, taking none, when a pool has too few.
 bool TDB_TakeEntries(TdbStatement* statement, uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes);
+// Whether a statement record and count entries of each pool are free, so that a
+// statement of these counts could start.
+bool TDB_HasRoomFor(uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes);
 
 // Used by the parser: a fresh record at the top of the statement stack (the
 // cache of parsed statements leaves its sort keys, lexer and literal space

@@ -41,6 +41,10 @@ struct Entry {
   Binding bindings[MAX_ARGUMENTS];
   TdbArg::Type types[MAX_ARGUMENTS];
   uint32_t argumentCount;
+  // A fetch whose arguments are only its cursor and targets: it runs from the
+  // entry itself, its items resolved in place for the cursor of this serial.
+  bool fetchOnly;
+  uint64_t resolvedFor;
 };
 
 Entry* slots = nullptr;
@@ -195,15 +199,50 @@ const Entry* findEntry(std::string_view text) {
   return &entry;
 }
 
+// The kept entry of a text whose arguments match the kept ones in number and type.
+Entry* matchingEntry(std::string_view text, std::span<const TdbArg> arguments) {
+  if (!slots) return nullptr;
+  Entry* entry = const_cast<Entry*>(findEntry(text));
+  if (!entry || entry->argumentCount != arguments.size()) return nullptr;
+  for (uint32_t i = 0; i < entry->argumentCount; ++i)
+    if (arguments[i].type != entry->types[i]) return nullptr;
+  return entry;
+}
+
+bool onlyCursorAndTargets(const Entry& entry) {
+  if (entry.record.kind != TDB_STATEMENT_FETCH || entry.record.targetCount > TDB_MAX_CACHED_FETCH_TARGETS) return false;
+  for (uint32_t i = 0; i < entry.argumentCount; ++i)
+    if (entry.bindings[i].place != CURSOR && entry.bindings[i].place != TARGET) return false;
+  return true;
+}
+
 }  // namespace
 
+bool TDB_FetchFromCache(std::string_view text, std::span<const TdbArg> arguments,
+                        std::span<TdbTarget, TDB_MAX_CACHED_FETCH_TARGETS> space, TdbCachedFetch* fetch) {
+  Entry* entry = matchingEntry(text, arguments);
+  if (!entry || !entry->fetchOnly) return false;
+  const TdbStatement& kept = entry->record;
+  if (!TDB_HasRoomFor(kept.itemCount, kept.targetCount, kept.tableCount, kept.nodeCount)) return false;
+  std::memcpy(space.data(), entry->targets, kept.targetCount * sizeof(TdbTarget));
+  fetch->cursor = kept.cursor;
+  for (uint32_t i = 0; i < entry->argumentCount; ++i) {
+    const Binding& binding = entry->bindings[i];
+    if (binding.place == CURSOR)
+      fetch->cursor = static_cast<TdbCursorHandle*>(const_cast<void*>(arguments[i].pointer));
+    else
+      TDB_ArgumentTarget(binding.placeholder, arguments[i], &space[binding.index]);
+  }
+  fetch->items = std::span(entry->items, kept.itemCount);
+  fetch->targets = std::span(space.data(), kept.targetCount);
+  fetch->resolvedFor = &entry->resolvedFor;
+  return true;
+}
+
 TdbStatement* TDB_StatementFromCache(std::string_view text, std::span<const TdbArg> arguments) {
-  if (!slots) return nullptr;
-  const Entry* found = findEntry(text);
-  if (!found || found->argumentCount != arguments.size()) return nullptr;
+  const Entry* found = matchingEntry(text, arguments);
+  if (!found) return nullptr;
   const Entry& entry = *found;
-  for (uint32_t i = 0; i < entry.argumentCount; ++i)
-    if (arguments[i].type != entry.types[i]) return nullptr;
   TdbStatement* s = TDB_StartStatement(false);
   if (!s) return nullptr;
   const TdbStatement& kept = entry.record;
@@ -298,6 +337,7 @@ void TDB_CacheStatement(std::string_view text, std::span<const TdbArg> arguments
       fresh.record.lexer = TdbLexer{};
       fresh.oldNodes = reinterpret_cast<uintptr_t>(parsed->nodes);
       fresh.oldLiterals = reinterpret_cast<uintptr_t>(parsed->literals);
+      fresh.fetchOnly = onlyCursorAndTargets(fresh);
       Entry& slot = slots[fresh.hash % SLOTS];
       releaseEntry(slot);
       slot = fresh;

@@ -563,6 +563,66 @@ TEST_F(TdbExecute, KeptStatementsTakeTheirOwnArgumentsAndLiterals) {
   EXPECT_LE(TDB_CachedStatements(), 256u);
 }
 
+TEST_F(TdbExecute, AKeptFetchTextReadsTheTableOfEachCursorItRunsOn) {
+  // The same text fetches by field code from cursors over tables that hold the
+  // field at other positions, or not at all.
+  Player(1, 5, 9, "Ann");
+  Player(2, 5, 8, "Bob");
+  Player(3, 5, 7, "Cy");
+  Team(2, "Reds");
+  Team(3, "Blues");
+  TdbCursorHandle roster, teams;
+  ASSERT_EQ(TDB_Execute(nullptr, "declare %c cursor for select * from 'TSOR'", &roster), TDB_OK);
+  ASSERT_EQ(TDB_Execute(nullptr, "declare %c cursor for select * from 'AETS'", &teams), TDB_OK);
+  const char* byName = "fetch from %c 'EMAN' into %s";
+  const char* byJersey = "fetch from %c 'SREJ' into %d4";
+  // Both texts kept before the cursors read them.
+  TdbCursorHandle none;
+  char name[16] = "";
+  int32_t jersey = 0;
+  ASSERT_EQ(TDB_Execute(nullptr, byName, &none, name), TDB_NO_CURSOR);
+  ASSERT_EQ(TDB_Execute(nullptr, byJersey, &none, &jersey), TDB_NO_CURSOR);
+  struct Step {
+    TdbCursorHandle* handle;
+    const char* text;
+    int status;
+    const char* name;
+    int32_t jersey;
+  };
+  const Step steps[] = {
+      {&roster, byName, TDB_OK, "Ann", 0},   {&teams, byName, TDB_OK, "Reds", 0},
+      {&roster, byJersey, TDB_OK, "", 8},    {&teams, byJersey, TDB_NO_FIELD, "", 0},
+      {&teams, byName, TDB_OK, "Blues", 0},  {&roster, byJersey, TDB_OK, "", 7},
+      {&teams, byName, TDB_PAST_LAST, "", 0},
+  };
+  for (const Step& step : steps) {
+    name[0] = 0;
+    jersey = 0;
+    const int status = step.text == byName ? TDB_Execute(nullptr, step.text, step.handle, name)
+                                           : TDB_Execute(nullptr, step.text, step.handle, &jersey);
+    EXPECT_EQ(status, step.status) << step.text;
+    if (status != TDB_OK) continue;
+    EXPECT_STREQ(name, step.name);
+    EXPECT_EQ(jersey, step.jersey);
+  }
+}
+
+TEST_F(TdbExecute, AKeptFetchFailsLikeAParsedOneWithoutAStatementRecord) {
+  Player(1, 0, 1, "x");
+  TdbCursorHandle plain;
+  ASSERT_EQ(TDB_Execute(nullptr, "declare %c cursor for select * from 'TSOR'", &plain), TDB_OK);
+  int32_t index = 0;
+  ASSERT_EQ(TDB_Execute(nullptr, "fetch from %c 'XDNI' into %d4", &plain, &index), TDB_OK);
+  TdbCursorHandle fast[3];
+  int32_t values[3] = {};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(TDB_Execute(nullptr, "declare %c fastcursor for select 'XDNI' into %d4 from 'TSOR'", &fast[i], &values[i]),
+              TDB_OK);
+  EXPECT_EQ(TDB_Execute(nullptr, "fetch from %c 'XDNI' into %d4", &plain, &index), TDB_NO_ROOM);
+  ASSERT_EQ(TDB_CloseCursor(&fast[2]), TDB_OK);
+  EXPECT_EQ(TDB_Execute(nullptr, "fetch from %c 'XDNI' into %d4", &plain, &index), TDB_PAST_LAST);
+}
+
 TEST_F(TdbExecute, ABufferReusedForAnotherTextRunsTheTextItNowHolds) {
   // Kept texts are looked up by the address they came at first: a caller's
   // buffer that holds a new text must run that text, not the one kept for it.
