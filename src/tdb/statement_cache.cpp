@@ -220,6 +220,9 @@ bool onlyCursorAndTargets(const Entry& entry) {
 
 bool TDB_FetchFromCache(std::string_view text, std::span<const TdbArg> arguments,
                         std::span<TdbTarget, TDB_MAX_CACHED_FETCH_TARGETS> space, TdbCachedFetch* fetch) {
+  // Other statements leave at their first letter, so that they are looked up once only.
+  const size_t first = text.find_first_not_of(" \t\n\f\r");
+  if (first == std::string_view::npos || (text[first] | 0x20) != 'f') return false;
   Entry* entry = matchingEntry(text, arguments);
   if (!entry || !entry->fetchOnly) return false;
   const TdbStatement& kept = entry->record;
