@@ -45,6 +45,15 @@ inline AdapterProfile FixedFunctionCard() {
   return profile;
 }
 
+// The shader card with the vendor and device ids of the adapter whose pixel
+// shaders do not work.
+inline AdapterProfile NoWorkingPixelShaderCard() {
+  AdapterProfile profile = ShaderCard();
+  profile.vendorId = 0x1039;
+  profile.deviceId = 0x0330;
+  return profile;
+}
+
 class EffectTest : public testing::Test {
  protected:
   // Each test opens the device on the card it needs.

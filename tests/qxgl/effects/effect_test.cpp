@@ -99,20 +99,14 @@ TEST_F(EffectTest, APixelShaderAboveTheCardsVersionIsUnusable) {
 }
 
 TEST_F(EffectTest, EveryPixelShaderIsUnusableOnTheAdapterWithoutWorkingPixelShaders) {
-  AdapterProfile card = ShaderCard();
-  card.vendorId = 0x1039;
-  card.deviceId = 0x0330;
-  Open(card);
+  Open(NoWorkingPixelShaderCard());
   ETTObject effect = Build(ShaderWithFallback());
   EXPECT_FALSE(effect.IsTechniqueValid(0));
   EXPECT_EQ(effect.GetSelectedTechniqueIndex(0), 1);
 }
 
 TEST_F(EffectTest, APixelShaderLeftBoundBeforeTheBuildDoesNotFailTheFirstTechnique) {
-  AdapterProfile card = ShaderCard();
-  card.vendorId = 0x1039;
-  card.deviceId = 0x0330;
-  Open(card);
+  Open(NoWorkingPixelShaderCard());
   // Already in the validation's vertex processing, so nothing resets the device caches.
   QXGL::DeviceContext::SetSoftwareVertexProcessing(true);
   QXGL::PixelShaderObject* leftOver = QXGL::PixelShaderObject::Create(kPixelShader11.data());
