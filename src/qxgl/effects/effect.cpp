@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <new>
 
 #include "host/d3d8/direct3d.h"
 #include "platform/runtime/byte_cursor.h"
 #include "qxgl/buffers/buffer_manager.h"
 #include "qxgl/caps/caps.h"
+#include "qxgl/caps/vendor_quirks.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
@@ -30,9 +30,6 @@ constexpr uint32_t kMaxSlots = 256;
 // GeoPrimState as a description addresses it: 17 words.
 constexpr uint32_t kStateFieldBytes = 17 * 4;
 
-// Adapters that validate with software vertex processing.
-constexpr uint32_t kSoftwareValidationAdapters[] = {0x104A0010, 0x10024C57, 0x10025157,
-                                                    0x10390330, 0x10DE0171, 0x53339102};
 constexpr uint32_t kNoPixelShaderAdapter = 0x10390330;
 
 TAR* textureBindings[kTextureBindingCount] = {};
@@ -396,9 +393,8 @@ ETTObject::ETTObject(const uint32_t* description, std::size_t words) {
   }
   mTechniqueCount = techniques;
 
-  const bool software = HasWord(kSoftwareValidationAdapters, std::size(kSoftwareValidationAdapters),
-                                context.adapter) ||
-                        (caps.VertexShaderVersion >> 8 & 0xFF) < 1;
+  // Adapters whose vertex shaders do not work validate with software vertex processing.
+  const bool software = HasBrokenVertexShaders(context.adapter) || (caps.VertexShaderVersion >> 8 & 0xFF) < 1;
   DeviceContext::SetSoftwareVertexProcessing(software);
   TAR* fallback = GetD3DDevice() ? TAR::CreateFromShape(FailShape()) : nullptr;
   // A shader left bound by earlier drawing must not count as the first
