@@ -11,6 +11,7 @@
 
 #include "modgen/pcode_assembler.h"
 #include "modgen/shader_assembler.h"
+#include "modgen/statement_text.h"
 
 namespace modgen {
 namespace {
@@ -153,12 +154,7 @@ class Parser {
 
   bool number(const std::string& word, int64_t low, int64_t high, int64_t* value) {
     if (word.empty()) return fail("a number is missing");
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(word.c_str(), &end, 0);
-    if (errno || *end || parsed < low || parsed > high) return fail("'" + word + "' is not a number that fits");
-    *value = parsed;
-    return true;
+    return ParseInteger(word, low, high, value) || fail("'" + word + "' is not a number that fits");
   }
 
   Section* current() {

@@ -1,9 +1,9 @@
 #include "modgen/pcode_assembler.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <map>
 
+#include "modgen/statement_text.h"
 #include "qxgl/methods/address_word.h"
 #include "qxgl/methods/pcode.h"
 
@@ -13,12 +13,10 @@ namespace {
 
 using namespace QXGL::PCode;
 
+// A word's value, signed or unsigned.
 bool Number(const std::string& text, uint32_t* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long parsed = std::strtoll(text.c_str(), &end, 0);
-  if (errno || *end || parsed < INT32_MIN || parsed > UINT32_MAX) return false;
+  int64_t parsed;
+  if (!ParseInteger(text, INT32_MIN, UINT32_MAX, &parsed)) return false;
   *value = static_cast<uint32_t>(parsed);
   return true;
 }

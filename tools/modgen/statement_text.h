@@ -2,11 +2,26 @@
 // The line reader of modgen's texts: one statement a line, '#' starting a
 // comment, blank lines skipped; faults name the source and line.
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 namespace modgen {
+
+// A whole number as the texts write it (decimal, 0x hex, leading-0 octal)
+// within [low, high]; false for anything else.
+inline bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(text.c_str(), &end, 0);
+  if (errno || *end || parsed < low || parsed > high) return false;
+  *value = parsed;
+  return true;
+}
 
 class StatementText {
  public:
