@@ -2,24 +2,17 @@
 // argument count, the rest the program's words. The reader accepts or
 // refuses the program; an accepted one is walked technique by technique as
 // binding and the interpreter walk it, without reading a word outside it.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include "qxgl/core/library_hooks.h"
+#include "quiet_prints.h"
 #include "qxgl/methods/pcode.h"
-
-namespace {
-
-int Quiet(const char*, va_list) { return 0; }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    QXGL::SetPrintFunction(Quiet);
+    fuzzing::QuietPrints();
     return true;
   }();
   (void)ready;

@@ -8,19 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "quiet_prints.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/effects/effect.h"
 #include "qxgl/state/geo_prim_state.h"
 
-namespace {
-
-int Quiet(const char*, va_list) { return 0; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    QXGL::SetPrintFunction(Quiet);
+    fuzzing::QuietPrints();
     QXGL::SetPrintLevel(0);
     return true;
   }();
