@@ -117,3 +117,19 @@ inline std::vector<uint8_t> AnimFuzzInput(const modgen::anim::Block& block, uint
   input.insert(input.end(), block.bytes.begin(), block.bytes.end());
   return input;
 }
+
+// An item pool of kind Set whose animation objects are test fakes: each
+// animation pointer is a Clip, made into an Anim; live counts the objects.
+template <class Set, class Anim, class Clip>
+class CountingPoseSet : public Set {
+ public:
+  QXGLAnim::AnimObject* CreateObject(const void* animation) override {
+    ++live;
+    return new Anim(static_cast<const Clip*>(animation));
+  }
+  void DestroyObject(QXGLAnim::AnimObject* object) override {
+    --live;
+    delete object;
+  }
+  int live = 0;
+};

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/anim_fixture.h"
 #include "anim/banks/anim_events.h"
 #include "anim/channels/stream_engine.h"
 #include "anim/player/player_fixture.h"
@@ -59,18 +60,7 @@ class FakeAnim : public QXGLAnim::AnimObject {
   const Clip* clip;
 };
 
-class FakePlayerSet : public CPlayerAnimPoseSet {
- public:
-  QXGLAnim::AnimObject* CreateObject(const void* animation) override {
-    ++live;
-    return new FakeAnim(static_cast<const Clip*>(animation));
-  }
-  void DestroyObject(QXGLAnim::AnimObject* object) override {
-    --live;
-    delete object;
-  }
-  int live = 0;
-};
+using FakePlayerSet = CountingPoseSet<CPlayerAnimPoseSet, FakeAnim, Clip>;
 
 class PlayerRequestTest : public PlayerTest {
  protected:

@@ -51,18 +51,7 @@ class FakeAnim : public QXGLAnim::AnimObject {
   const Clip* clip;
 };
 
-class FakeSet : public CAnimPoseSet {
- public:
-  QXGLAnim::AnimObject* CreateObject(const void* animation) override {
-    ++live;
-    return new FakeAnim(static_cast<const Clip*>(animation));
-  }
-  void DestroyObject(QXGLAnim::AnimObject* object) override {
-    --live;
-    delete object;
-  }
-  int live = 0;
-};
+using FakeSet = CountingPoseSet<CAnimPoseSet, FakeAnim, Clip>;
 
 struct BlendManager : CAnimRequestManager {
   CAnimRequest* NewRequest() override { return new CBlendAnimRequest(); }
