@@ -17,19 +17,18 @@
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
-#include "qxgl/core/library_hooks.h"
 #include "qxgl/loader/dynamic_loader.h"
+#include "quiet_prints.h"
 
 namespace {
 
-int Quiet(const char*, va_list) { return 0; }
 void QuietError(const char*, ...) {}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    QXGL::SetPrintFunction(Quiet);
+    fuzzing::QuietPrints();
     PRINT_seterroroutput(QuietError);
     NSMEM_ensureinit();
     EVInit();

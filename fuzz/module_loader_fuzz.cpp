@@ -8,14 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "qxgl/core/library_hooks.h"
 #include "qxgl/core/runtime_types.h"
 #include "qxgl/core/symbol_pool.h"
 #include "qxgl/loader/dynamic_loader.h"
+#include "quiet_prints.h"
 
 namespace {
-
-int Quiet(const char*, va_list) { return 0; }
 
 // Addresses the loader binds must lie below 4 GB: a game-heap word.
 uint32_t* const poolWord = new uint32_t(0);
@@ -59,7 +57,7 @@ void Exercise(DynamicLoader& loader) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    QXGL::SetPrintFunction(Quiet);
+    fuzzing::QuietPrints();
     QXGL::SetPrintLevel(0);
     for (const char* type : {"RenderMethod", "Model", "QXGL::TAR"})
       QXGL::RegisterRuntimeType(QXGL::ModuleObjectTypeTable(), type, Construct, Release);

@@ -11,18 +11,12 @@
 #include "anim/skeleton/skeleton.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
-#include "qxgl/core/library_hooks.h"
 #include "qxgl/loader/dynamic_loader.h"
-
-namespace {
-
-int Quiet(const char*, va_list) { return 0; }
-
-}  // namespace
+#include "quiet_prints.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    QXGL::SetPrintFunction(Quiet);
+    fuzzing::QuietPrints();
     NSMEM_ensureinit();
     return MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
   }();
