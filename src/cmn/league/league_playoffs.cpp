@@ -1,6 +1,7 @@
 #include "cmn/league/league_playoffs.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_structures.h"
@@ -14,6 +15,13 @@ namespace {
 
 constexpr int32_t SERIES_LENGTHS[4] = {1, 3, 5, 7};
 constexpr int32_t RANKED_TEAMS = 8;
+
+// The main family's rounds 1 to 4 in state values: the first value's type and
+// the teams of each of the two groups.
+constexpr struct {
+  int32_t firstType, teamsPerGroup;
+} MAIN_ROUND_STATES[] = {{10, 8}, {14, 4}, {16, 2}, {17, 1}};
+static_assert(std::size(MAIN_ROUND_STATES) == LeagueSeasonStructures::ROUNDS);
 
 int32_t readState(int type) {
   int32_t value = 0;
@@ -170,17 +178,12 @@ int32_t LeagueSeasonStructures::RoundToPeriodType(int32_t round) {
 }
 
 void LeagueSeasonStructures::WriteStateValues() const {
-  LeaguePlayoff_WriteStructure(trees[0], 10);
-  LeaguePlayoff_WriteStructure(trees[1], 14);
-  LeaguePlayoff_WriteStructure(trees[2], 16);
-  LeaguePlayoff_WriteStructure(trees[3], 17);
+  for (int32_t i = 0; i < ROUNDS; ++i) LeaguePlayoff_WriteStructure(trees[i], MAIN_ROUND_STATES[i].firstType);
 }
 
 void LeagueSeasonStructures::ReadStateValues(const LeagueTeamStructure& templ) {
-  LeaguePlayoff_ReadStructure(templ, &trees[0], 10, 8);
-  LeaguePlayoff_ReadStructure(templ, &trees[1], 14, 4);
-  LeaguePlayoff_ReadStructure(templ, &trees[2], 16, 2);
-  LeaguePlayoff_ReadStructure(templ, &trees[3], 17, 1);
+  for (int32_t i = 0; i < ROUNDS; ++i)
+    LeaguePlayoff_ReadStructure(templ, &trees[i], MAIN_ROUND_STATES[i].firstType, MAIN_ROUND_STATES[i].teamsPerGroup);
 }
 
 void LeagueSeasonStructures::StartPlayoffs(uint16_t day, const LeagueTeamStructure& structure) {

@@ -26,6 +26,12 @@ int yearOf(uint16_t day) {
 // A day of the month counted from 1, as the calendar is written.
 uint16_t dayOf(int year, int month, int day) { return DATE_fromymd(nullptr, year, month, day - 1); }
 
+// The day after the schedule's last game (see League_DayAfterLastGame).
+uint16_t dayAfterLastGame(uint16_t seasonStart) {
+  LeagueGameReader games;
+  return League_DayAfterLastGame(&games, nullptr, seasonStart);
+}
+
 }  // namespace
 
 LeagueSeasonStructureOwner::~LeagueSeasonStructureOwner() { delete structure; }
@@ -33,7 +39,7 @@ LeagueSeasonStructureOwner::~LeagueSeasonStructureOwner() { delete structure; }
 void LeagueSeasonStructureOwner::SetStructure(const LeagueTeamStructure& node) {
   LeagueTeamStructure* copy = node.Clone();
   if (!copy) {
-    PRINT_print(PRINT_DATABASE, "LeagueSeasonCommon::SetStructure - no room for the tree\n");
+    PRINT_print(PRINT_DATABASE, "LeagueSeasonStructureOwner::SetStructure - no room for the tree\n");
     return;
   }
   delete structure;
@@ -64,11 +70,16 @@ void LeagueSeasonCommon::ClearPlayoffGames(uint16_t seasonStart) {
 
 void LeagueSeasonCommon::BuildCalendar(uint16_t S, uint16_t E, int32_t year) {
   ClearPlayoffGames(S);
-  uint16_t L = 0;
-  {
-    LeagueGameReader games;
-    League_DayAfterLastGame(&games, &L, S);
-  }
+  WritePeriods(S, E, dayAfterLastGame(S), year);
+}
+
+void LeagueSeasonCommon::BuildCalendar(uint16_t S, int32_t year) {
+  ClearPlayoffGames(S);
+  const uint16_t L = dayAfterLastGame(S);
+  WritePeriods(S, uint16_t(L - 1), L, year);
+}
+
+void LeagueSeasonCommon::WritePeriods(uint16_t S, uint16_t E, uint16_t L, int32_t year) {
   // 25 February after the season start; a fixed year would leave it behind
   // every season after the first.
   const int next = year + 1;
@@ -101,11 +112,7 @@ void LeagueSeasonCommon::BuildCalendar(uint16_t S, uint16_t E, int32_t year) {
 }
 
 void LeagueSeasonStructureHolder::BuildCalendar(uint16_t S) {
-  uint16_t L = 0;
-  {
-    LeagueGameReader games;
-    League_DayAfterLastGame(&games, &L, S);
-  }
+  const uint16_t L = dayAfterLastGame(S);
   // The end of January after the season start, for the same reason.
   const uint16_t january31 = dayOf(yearOf(S) + 1, JANUARY, 31);
   LeagueCalendarWriter writer;

@@ -35,6 +35,13 @@ class LeagueSeasonCommon : public LeagueSeasonStructureOwner {
   // Clears the playoff games, then writes the season's calendar periods
   // (league days; year is the season's year).
   static void BuildCalendar(uint16_t seasonStart, uint16_t regularSeasonEnd, int32_t year);
+  // The same with the regular season ending on the day of the schedule's last
+  // game once the playoff games are cleared.
+  static void BuildCalendar(uint16_t seasonStart, int32_t year);
+
+ private:
+  // The periods, L being the day after the schedule's last game.
+  static void WritePeriods(uint16_t seasonStart, uint16_t regularSeasonEnd, uint16_t dayAfterLastGame, int32_t year);
 };
 
 // League types 6, 7 and 8: no tree until one is set.

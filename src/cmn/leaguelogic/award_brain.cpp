@@ -10,6 +10,12 @@ namespace {
 
 constexpr int TEAM_SLOTS[] = {0, 2, 3, 9};
 
+bool isTeamSlot(int slot) {
+  for (int team : TEAM_SLOTS)
+    if (slot == team) return true;
+  return false;
+}
+
 AwardBrain* makeLeast() { return new (std::nothrow) AwardBrain; }
 
 AwardBrainFactory maker = makeLeast;
@@ -37,7 +43,7 @@ void AwardBrain::ChooseTeamAwards(int32_t year) {
 
 void AwardBrain::ChoosePlayerAwards(int32_t) {
   for (int slot = 0; slot < AWARD_SLOTS; ++slot)
-    if (slot != 0 && slot != 2 && slot != 3 && slot != 9) slots[slot] = AwardCandidate{};
+    if (!isTeamSlot(slot)) slots[slot] = AwardCandidate{};
 }
 
 const AwardCandidate& AwardBrain::Candidate(int slot) const { return slots[slot >= 0 && slot < AWARD_SLOTS ? slot : 0]; }

@@ -12,7 +12,6 @@
 #include "cmn/league/league_structures.h"
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
-#include "cmn/league/records/league_schedule_writers.h"
 #include "cmn/league/records/league_team_structure.h"
 #include "platform/runtime/print.h"
 
@@ -55,10 +54,7 @@ void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
     LeagueSeasonStructureHolder::BuildCalendar(currentDay);
     return;
   }
-  LeagueSeasonCommon::ClearPlayoffGames(currentDay);
-  LeagueGameReader games;
-  const uint16_t regularSeasonEnd = uint16_t(League_DayAfterLastGame(&games, nullptr, currentDay) - 1);
-  LeagueSeasonCommon::BuildCalendar(currentDay, regularSeasonEnd, year);
+  LeagueSeasonCommon::BuildCalendar(currentDay, year);
 }
 
 bool LeagueSeasonMode::InPlayoffs() const { return playoffRound >= MAIN_FIRST_ROUND && playoffRound <= LAST_ROUND; }

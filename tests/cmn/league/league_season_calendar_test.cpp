@@ -84,6 +84,21 @@ TEST_F(LeagueSeasonCalendar, ALaterSeasonsCalendarMovesWithIt) {
   EXPECT_EQ(found.at(14), std::make_pair(S, E));
 }
 
+// Without a given end the regular season ends on its last game once the
+// playoff games left in the schedule are gone.
+TEST_F(LeagueSeasonCalendar, TheRegularSeasonEndsOnItsLastGameWithoutThePlayoffs) {
+  const uint16_t S = date(2005, 10, 5), last = date(2006, 4, 1);
+  ScheduleGame(S, 1, 2, 0);
+  ScheduleGame(last, 1, 2, 0);
+  ScheduleGame(date(2006, 4, 20), 1, 2, 1);
+  LeagueSeasonCommon::BuildCalendar(S, 2005);
+  EXPECT_EQ(LeagueGameReader().CountGames(), 2);
+  const Periods found = periods();
+  EXPECT_EQ(found.at(14), std::make_pair(S, last));
+  EXPECT_EQ(found.at(8), std::make_pair(uint16_t(last + 1), uint16_t(last + 1)));
+  EXPECT_EQ(found.at(18).first, uint16_t(last - 1));
+}
+
 TEST_F(LeagueSeasonCalendar, PlayoffGamesGoOutsideTheFirstSeasonOnly) {
   for (int year : {2003, 2004}) {
     SCOPED_TRACE(year);
