@@ -16,11 +16,6 @@ namespace tools {
 
 namespace {
 
-constexpr const char* kSkeletonSource = ".skeleton.txt";
-constexpr const char* kBankSource = ".bank.txt";
-constexpr const char* kIndexSource = ".map.txt";
-constexpr const char* kModuleSource = ".module.txt";
-
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -62,35 +57,49 @@ bool buildModule(const std::filesystem::path& path, std::vector<uint8_t>* bytes,
   return true;
 }
 
-}  // namespace
-
-bool isBuiltSource(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  return endsWith(name, ".fsh.txt") || endsWith(name, ".ffn.txt") || endsWith(name, kSkeletonSource) ||
-         endsWith(name, kBankSource) || endsWith(name, kIndexSource) || endsWith(name, kModuleSource);
+bool buildShape(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  return buildShapeFile({{path.stem().stem().string(), path}}, ShapeOptions{}, bytes, *error);
 }
 
+bool buildFontSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  return buildFont(path, false, bytes, *error);
+}
+
+// Each kind of source: its file name's end, what it becomes ("NAME" + ending)
+// and its builder.
+struct SourceKind {
+  const char* suffix;
+  const char* output;
+  bool (*build)(const std::filesystem::path&, std::vector<uint8_t>*, std::string*);
+};
+
+constexpr SourceKind kSourceKinds[] = {
+    {".fsh.txt", ".fsh", buildShape},           {".ffn.txt", ".ffn", buildFontSource},
+    {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
+    {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
+};
+
+const SourceKind* kindOf(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  for (const SourceKind& kind : kSourceKinds)
+    if (endsWith(name, kind.suffix)) return &kind;
+  return nullptr;
+}
+
+}  // namespace
+
+bool isBuiltSource(const std::filesystem::path& path) { return kindOf(path) != nullptr; }
+
 bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder) {
-  const std::string file = path.filename().string();
-  const bool skeleton = endsWith(file, kSkeletonSource);
-  const bool bank = endsWith(file, kBankSource);
-  const bool module = endsWith(file, kModuleSource);
-  const std::string name = path.stem().stem().string();
-  // NAME.o, or NAME.fsh, NAME.ffn, NAME.map
-  const std::string output = skeleton || bank || module ? name + ".o" : path.stem().string();
+  const SourceKind* kind = kindOf(path);
+  const std::filesystem::path target = targetFolder / (path.stem().stem().string() + (kind ? kind->output : ""));
   std::vector<uint8_t> bytes;
-  std::string error;
-  const bool built = module                    ? buildModule(path, &bytes, &error)
-                     : skeleton                ? buildSkeleton(path, &bytes, &error)
-                     : bank                     ? buildBank(path, &bytes, &error)
-                     : endsWith(file, kIndexSource) ? buildIndex(path, &bytes, &error)
-                     : endsWith(output, ".fsh") ? buildShapeFile({{name, path}}, ShapeOptions{}, &bytes, error)
-                                                : buildFont(path, false, &bytes, error);
-  if (!built || !writeFile(targetFolder / output, bytes, &error)) {
-    std::fprintf(stderr, "mkdata: unable to build %s: %s\n", (targetFolder / output).c_str(), error.c_str());
+  std::string error = kind ? "" : "not a source mkdata builds";
+  if (!kind || !kind->build(path, &bytes, &error) || !writeFile(target, bytes, &error)) {
+    std::fprintf(stderr, "mkdata: unable to build %s: %s\n", target.c_str(), error.c_str());
     return false;
   }
-  std::printf("mkdata: %s\n", (targetFolder / output).c_str());
+  std::printf("mkdata: %s\n", target.c_str());
   return true;
 }
 

@@ -5,7 +5,8 @@
 // a skeleton description "NAME.skeleton.txt" (modgen's skeleton text) becomes
 // the data module "NAME.o"; an animation bank "NAME.bank.txt" (modgen's bank
 // text, naming a skeleton text of its own folder) the module "NAME.o"; an
-// index text "NAME.map.txt" the index file "NAME.map".
+// index text "NAME.map.txt" the index file "NAME.map"; a module description
+// "NAME.module.txt" (modgen's module text) the module "NAME.o".
 
 #include <filesystem>
 
