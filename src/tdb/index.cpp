@@ -10,6 +10,7 @@
 #include "tdb/cursor.h"
 #include "tdb/engine.h"
 #include "tdb/memory_hooks.h"
+#include "tdb/ordered_run.h"
 #include "tdb/status.h"
 #include "tdb/table.h"
 
@@ -91,9 +92,9 @@ void rotateRight(TdbIndexEntry** root, TdbIndexEntry* x) { rotate(root, x, 1); }
 bool isRed(const TdbIndexEntry* entry) { return entry && entry->colour == RED; }
 
 void insertFixup(TdbIndexEntry** root, TdbIndexEntry* z) {
-  while (isRed(z->parent) && z->parent->parent) {
-    TdbIndexEntry* parent = z->parent;
+  for (TdbIndexEntry* parent = z->parent; parent && parent->colour == RED; parent = z->parent) {
     TdbIndexEntry* grand = parent->parent;
+    if (!grand) break;
     const int side = parent != grand->left;
     TdbIndexEntry* uncle = child(grand, 1 - side);
     if (isRed(uncle)) {
@@ -103,12 +104,13 @@ void insertFixup(TdbIndexEntry** root, TdbIndexEntry* z) {
       continue;
     }
     if (z == child(parent, 1 - side)) {
-      z = parent;
-      rotate(root, z, side);
+      rotate(root, parent, side);
+      parent = z;
     }
-    z->parent->colour = BLACK;
-    z->parent->parent->colour = RED;
-    rotate(root, z->parent->parent, 1 - side);
+    parent->colour = BLACK;
+    grand->colour = RED;
+    rotate(root, grand, 1 - side);
+    break;
   }
   (*root)->colour = BLACK;
 }
@@ -484,45 +486,94 @@ void placeEqual(TdbIndex* index, TdbIndexEntry* entry, TdbIndexEntry** lowest) {
   linkEntry(index, leftMost(next->right), true, entry);
 }
 
+// The live rows an index of one number key holds, in row order, each as an
+// entry taken from the index's pool with its row and key filled in.
+class KeyedRows {
+ public:
+  explicit KeyedRows(TdbIndex* index)
+      : index(index),
+        table(index->table),
+        byRow(index->keys[0].position == TDB_KEY_ROW_NUMBER),
+        field(byRow ? TdbField{} : fieldOf(index->keys[0])),
+        isSigned(field.type == TDB_FIELD_SIGNED),
+        deletedByte(table->deletedBit / 8),
+        deletedShift(table->deletedBit % 8) {}
+
+  // The next row's entry in *entry, or null after the last row; 2 when the
+  // pool cannot grow.
+  int Next(TdbIndexEntry** entry) {
+    *entry = nullptr;
+    const TdbExprNode* condition = index->condition;
+    const uint16_t rowsUsed = table->rowsUsed;
+    for (; row < rowsUsed; ++row) {
+      const uint8_t* record = table->Record(row);
+      if ((record[deletedByte] >> deletedShift) & 1) continue;
+      if (condition && !TDB_RowSatisfies(condition, table, row)) continue;
+      const int status = TDB_PoolTakeUncleared(&index->entries, entry);
+      if (status != TDB_OK) return status;
+      (*entry)->row = row;
+      (*entry)->Keys()[0] = byRow ? row : TDB_ReadBits(record, field.bitOffset, field.width, isSigned);
+      ++row;
+      return TDB_OK;
+    }
+    return TDB_OK;
+  }
+
+ private:
+  TdbIndex* index;
+  TdbTable* table;
+  const bool byRow;
+  const TdbField field;
+  const bool isSigned;
+  const uint32_t deletedByte;
+  const uint32_t deletedShift;
+  uint16_t row = 0;
+};
+
 // TDB_IndexAllRows for an index of one number key, with its order inline. The
 // lowest entries of equal keys serve only an integer key of an index that was
 // empty and allows duplicates (a float key may be unordered, equal to every
 // value).
 template <typename Order>
 int indexAllRowsOfNumberKey(TdbIndex* index, Order order) {
-  TdbTable* table = index->table;
   const TdbIndexKey& key = index->keys[0];
-  const bool byRow = key.position == TDB_KEY_ROW_NUMBER;
-  const TdbField field = byRow ? TdbField{} : fieldOf(key);
-  const bool isSigned = field.type == TDB_FIELD_SIGNED;
-  const bool equalsKept = index->duplicates && !index->root && !byRow && key.kind != TDB_OPERAND_FLOAT;
-  LowestOfKey lowestOf(equalsKept ? table->rowsUsed : 0);
-  for (uint16_t row = 0; row < table->rowsUsed; ++row) {
-    if (TDB_IsRowDeleted(table, row)) continue;
-    if (index->condition && !TDB_RowSatisfies(index->condition, table, row)) continue;
-    TdbIndexEntry* entry = nullptr;
-    const int status = TDB_PoolTakeUncleared(&index->entries, &entry);
-    if (status != TDB_OK) return status;
+  const bool equalsKept =
+      index->duplicates && !index->root && key.position != TDB_KEY_ROW_NUMBER && key.kind != TDB_OPERAND_FLOAT;
+  LowestOfKey lowestOf(equalsKept ? index->table->rowsUsed : 0);
+  KeyedRows rows(index);
+  TdbIndexEntry* entry = nullptr;
+  int status = rows.Next(&entry);
+  uint32_t added = 0;
+  // Rows in key order from the start build their part of the tree at once.
+  if (!index->root) {
+    TdbOrderedRun run;
+    for (; status == TDB_OK && entry && run.Extends(entry, order); status = rows.Next(&entry)) {
+      run.Append(entry, order);
+      if (equalsKept) lowestOf.Add(entry->Keys()[0], entry);
+    }
+    added = run.Count();
+    run.Build(&index->root, &index->ends);
+  }
+  for (; status == TDB_OK && entry; status = rows.Next(&entry)) {
     entry->left = entry->right = entry->parent = nullptr;
-    entry->row = row;
-    const uint32_t value = byRow ? row : TDB_ReadBits(table->Record(row), field.bitOffset, field.width, isSigned);
-    entry->Keys()[0] = value;
-    TdbIndexEntry** lowest = equalsKept && index->root ? lowestOf.Find(value) : nullptr;
-    if (lowest || (equalsKept && index->root && index->root->Keys()[0] == value)) {
+    const uint32_t value = entry->Keys()[0];
+    TdbIndexEntry** lowest = equalsKept ? lowestOf.Find(value) : nullptr;
+    if (lowest || (equalsKept && index->root->Keys()[0] == value)) {
       entry->colour = RED;
       placeEqual(index, entry, lowest);
     } else {
-      const int placed = TDB_PlaceTreeEntry(&index->root, entry, index->duplicates, order, &index->ends);
-      if (placed != TDB_OK) {
+      status = TDB_PlaceTreeEntry(&index->root, entry, index->duplicates, order, &index->ends);
+      if (status != TDB_OK) {
         TDB_PoolGiveBack(&index->entries, entry);
-        return placed;
+        break;
       }
       if (equalsKept) lowestOf.Add(value, entry);
     }
-    index->changed = 1;
-    ++index->entryCount;
+    ++added;
   }
-  return TDB_OK;
+  if (added) index->changed = 1;
+  index->entryCount += added;
+  return status;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tdb/index.h"
 #include "tdb/memory_hooks.h"
 #include "tdb/table_image.h"
+#include "index_trees.h"
 #include "tdb_fixture.h"
 #include "tdbgen/image_writer.h"
 
@@ -175,31 +176,6 @@ TEST_F(TdbImages, AnImageLoadsWithItsRowsFreeListAndIndexes) {
   EXPECT_EQ(TDB_Execute(nullptr, "insert into 'TSET' set '_YEK' = 30"), TDB_DUPLICATE_KEY);
 }
 
-// Two trees alike node by node: rows, key words, colours, links, and the ends
-// that later inserts start from.
-void expectSameTree(const TdbIndexEntry* built, const TdbIndexEntry* reference, const TdbIndexEntry* parent,
-                    uint8_t keyCount, const std::string& where) {
-  ASSERT_EQ(built == nullptr, reference == nullptr) << where;
-  if (!built) return;
-  ASSERT_EQ(built->row, reference->row) << where;
-  ASSERT_EQ(built->colour, reference->colour) << where;
-  ASSERT_EQ(built->parent, parent) << where;
-  for (uint8_t k = 0; k < keyCount; ++k) ASSERT_EQ(built->Keys()[k], reference->Keys()[k]) << where;
-  expectSameTree(built->left, reference->left, built, keyCount, where + "L");
-  expectSameTree(built->right, reference->right, built, keyCount, where + "R");
-}
-
-// The black entries on every path down from an entry, or -1 when two paths
-// differ or a red entry has a red child.
-int blackHeight(const TdbIndexEntry* entry) {
-  if (!entry) return 0;
-  const int left = blackHeight(entry->left), right = blackHeight(entry->right);
-  const bool redPair = entry->colour == 1 && ((entry->left && entry->left->colour == 1) ||
-                                               (entry->right && entry->right->colour == 1));
-  if (left < 0 || left != right || redPair) return -1;
-  return left + (entry->colour == 0);
-}
-
 TEST_F(TdbImages, LoadedIndexesHaveTheTreesOfAddingTheRowsOneByOne) {
   // Equal keys land by the tree's shape at each insert (below the root: before
   // the older equal entries; at the root: after it), so a faster build must
@@ -246,32 +222,8 @@ TEST_F(TdbImages, LoadedIndexesHaveTheTreesOfAddingTheRowsOneByOne) {
     TdbTable* table = Table(TABLE);
     ASSERT_NE(table, nullptr);
     size_t checked = 0;
-    for (TdbIndex* built = table->firstIndex; built; built = built->next, ++checked) {
-      TdbKeySpec keys[2];
-      for (uint8_t k = 0; k < built->keyCount; ++k) keys[k] = TdbKeySpec{built->keys[k].position, built->keys[k].ascending};
-      TdbExprNode* condition = nullptr;
-      if (built->condition) {
-        ASSERT_EQ(TDB_CopyCondition(built->condition, &condition), TDB_OK);
-      }
-      TdbIndex* reference = nullptr;
-      ASSERT_EQ(TDB_NewIndex(table, 0, std::span(keys, built->keyCount), condition, !built->duplicates, &reference),
-                TDB_OK);
-      for (uint16_t row = 0; row < table->rowsUsed; ++row)
-        if (TDB_IsRowLive(table, row)) {
-          ASSERT_EQ(TDB_AddIndexEntry(reference, row), TDB_OK);
-        }
-      const std::string where = definitions[checked];
-      EXPECT_EQ(built->entryCount, reference->entryCount) << where;
-      expectSameTree(built->root, reference->root, nullptr, built->keyCount, where + " ");
-      EXPECT_GE(blackHeight(built->root), 0) << where;
-      EXPECT_TRUE(!built->root || built->root->colour == 0) << where;
-      EXPECT_EQ(built->ends.lowest ? built->ends.lowest->row : -1, reference->ends.lowest ? reference->ends.lowest->row : -1)
-          << where;
-      EXPECT_EQ(built->ends.highest ? built->ends.highest->row : -1,
-                reference->ends.highest ? reference->ends.highest->row : -1)
-          << where;
-      TDB_DestroyIndex(reference);
-    }
+    for (TdbIndex* built = table->firstIndex; built; built = built->next, ++checked)
+      ExpectTreeOfAddingRowsOneByOne(built, definitions[checked]);
     EXPECT_EQ(checked, std::size(definitions));
     ASSERT_EQ(TDB_DropTable(SOURCE, TABLE), TDB_OK);
   }

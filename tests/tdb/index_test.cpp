@@ -11,7 +11,9 @@
 #include "tdb/cursor.h"
 #include "tdb/index.h"
 #include "tdb/index_choice.h"
+#include "tdb/row_change.h"
 #include "tdb/table_image.h"
+#include "index_trees.h"
 #include "tdb_fixture.h"
 
 namespace {
@@ -556,6 +558,36 @@ TEST_F(TdbIndexes, IndexConditionsOfEveryOperatorTravelInTableImages) {
     EXPECT_EQ(copied->condition->op, c.condition->op);
     EXPECT_EQ(Order(copied), c.rows);
     ASSERT_EQ(TDB_DropIndex(0, TABLE, INDEX), TDB_OK);
+  }
+}
+
+TEST_F(TdbIndexes, RowsInKeyOrderBuildTheTreeOfAddingThemOneByOne) {
+  // Rows that come in key order are linked at once in the shape their count
+  // alone decides: every count to 1,100 in rising and in falling order, and the
+  // counts where the largest table's tree gains a level.
+  auto expectBuiltAsOneByOne = [](TdbTable* table, const std::string& where) {
+    for (uint8_t ascending : {1, 0}) {
+      const TdbKeySpec key{TDB_FindField(table, VALUE), ascending};
+      TdbIndex* built = nullptr;
+      ASSERT_EQ(TDB_NewIndex(table, 0, std::span(&key, 1), nullptr, false, &built), TDB_OK);
+      EXPECT_EQ(TDB_IndexAllRows(built), TDB_OK);
+      ExpectTreeOfAddingRowsOneByOne(built, where + (ascending ? " rows, rising" : " rows, falling"));
+      TDB_DestroyIndex(built);
+    }
+  };
+  TdbTable* small = MakeTable(TDB_Code("LMSO"), {FieldSpec(3, VALUE, 16)}, 1100);
+  for (int32_t count = 1; count <= 1100 && !HasFailure(); ++count) {
+    Insert(small, {IntValue(VALUE, count)});
+    expectBuiltAsOneByOne(small, std::to_string(count));
+  }
+  TdbTable* large = MakeTable(TDB_Code("EGRL"), {FieldSpec(3, VALUE, 16)}, 65535);
+  while (large->rowsUsed < 65535) Insert(large, {IntValue(VALUE, large->rowsUsed + 1)});
+  expectBuiltAsOneByOne(large, "65535");
+  // 49,150 rows are the fewest whose tree has fifteen black levels.
+  for (uint16_t row = 65534; row >= 49151; --row) ASSERT_EQ(TDB_DeleteRow(large, row), TDB_OK);
+  for (uint16_t count : {49151, 49150, 49149}) {
+    expectBuiltAsOneByOne(large, std::to_string(count));
+    ASSERT_EQ(TDB_DeleteRow(large, uint16_t(count - 1)), TDB_OK);
   }
 }
 
