@@ -20,11 +20,6 @@
 
 namespace {
 
-void* allocate(const char*, int32_t size, uint32_t) { return std::malloc(static_cast<size_t>(size)); }
-bool release(void* block) {
-  std::free(block);
-  return true;
-}
 void ignoreErrors(const char*, ...) {}
 
 // The byte at a file offset: a pattern that a misplaced piece would break.
@@ -43,7 +38,9 @@ struct Buffer {
   char* data;
 };
 
-// The scratch folder with a file of each size, and the running file system.
+// The scratch folder with a file of each size, and the running file system
+// (with its own allocation hooks: another benchmark may have started it first,
+// and blocks must go back through the hooks that made them).
 class Files {
  public:
   Files() {
@@ -51,7 +48,6 @@ class Files {
     folder = mkdtemp(pattern);
     host::setPathRoots(folder.string(), "", "");
     PRINT_seterroroutput(ignoreErrors);
-    FILESYS_sethooks(allocate, release);
     FILESYS_init(0, 0, 0);
   }
   ~Files() {

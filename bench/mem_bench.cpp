@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "platform/runtime/cpu.h"
 #include "platform/runtime/mem.h"
@@ -27,19 +29,26 @@ void detectOnce() {
 }
 
 // A 4 KB-aligned area with room for the offset and a shifted move, filled
-// with the same bytes from its aligned start in every instance.
+// with the same bytes from its aligned start in every instance. Its bytes come
+// from the C library: once another benchmark has started the game heap,
+// operator new serves from that heap, which has no room for three 16 MB areas.
 struct Area {
-  explicit Area(size_t size) : size(size), bytes(size + 8192, 1) {
+  explicit Area(size_t size) : size(size), bytes(static_cast<uint8_t*>(std::malloc(size + 8192))) {
+    if (!bytes) throw std::bad_alloc();
+    std::memset(bytes.get(), 1, size + 8192);
     for (size_t i = 0; i < window(); ++i) at(0)[i] = static_cast<uint8_t>(i * 131 + 7);
   }
   uint8_t* at(size_t offset) {
-    uintptr_t base = reinterpret_cast<uintptr_t>(bytes.data());
+    uintptr_t base = reinterpret_cast<uintptr_t>(bytes.get());
     return reinterpret_cast<uint8_t*>((base + 4095) & ~uintptr_t{4095}) + offset;
   }
   size_t window() const { return size + 64; }
   bool sameAs(Area& other) { return std::equal(at(0), at(0) + window(), other.at(0)); }
+  struct FreeBytes {
+    void operator()(uint8_t* block) const { std::free(block); }
+  };
   size_t size;
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t, FreeBytes> bytes;
 };
 
 template <typename Call>
