@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint16_t RED = 1;
-constexpr uint16_t BLACK = 0;
 constexpr int MAX_KEYS = 255;
 
 size_t recordSize(uint8_t keyCount) { return sizeof(TdbIndex) + keyCount * sizeof(TdbIndexKey); }
@@ -62,57 +60,49 @@ int compareKeys(const TdbIndex* index, const uint32_t* a, uint16_t aRow, const u
   return 0;
 }
 
-// A child by side: 0 the left (higher), 1 the right (lower), so that the
-// rebalancing is one code path for both mirror cases.
-TdbIndexEntry*& child(TdbIndexEntry* entry, int side) { return side ? entry->right : entry->left; }
-
 void setChild(TdbIndexEntry** root, TdbIndexEntry* parent, TdbIndexEntry* old, TdbIndexEntry* replacement) {
   if (!parent)
     *root = replacement;
   else
-    child(parent, parent->left != old) = replacement;
+    TDB_Child(parent, parent->left != old) = replacement;
   if (replacement) replacement->parent = parent;
 }
 
 // Rotates x down to the side given (0: left, x's right child comes up).
 void rotate(TdbIndexEntry** root, TdbIndexEntry* x, int down) {
-  TdbIndexEntry* y = child(x, 1 - down);
-  TdbIndexEntry* moved = child(y, down);
-  child(x, 1 - down) = moved;
+  TdbIndexEntry* y = TDB_Child(x, 1 - down);
+  TdbIndexEntry* moved = TDB_Child(y, down);
+  TDB_Child(x, 1 - down) = moved;
   if (moved) moved->parent = x;
   setChild(root, x->parent, x, y);
-  child(y, down) = x;
+  TDB_Child(y, down) = x;
   x->parent = y;
 }
 
-void rotateLeft(TdbIndexEntry** root, TdbIndexEntry* x) { rotate(root, x, 0); }
-
-void rotateRight(TdbIndexEntry** root, TdbIndexEntry* x) { rotate(root, x, 1); }
-
-bool isRed(const TdbIndexEntry* entry) { return entry && entry->colour == RED; }
+bool isRed(const TdbIndexEntry* entry) { return entry && entry->colour == TDB_RED; }
 
 void insertFixup(TdbIndexEntry** root, TdbIndexEntry* z) {
-  for (TdbIndexEntry* parent = z->parent; parent && parent->colour == RED; parent = z->parent) {
+  for (TdbIndexEntry* parent = z->parent; parent && parent->colour == TDB_RED; parent = z->parent) {
     TdbIndexEntry* grand = parent->parent;
     if (!grand) break;
     const int side = parent != grand->left;
-    TdbIndexEntry* uncle = child(grand, 1 - side);
+    TdbIndexEntry* uncle = TDB_Child(grand, 1 - side);
     if (isRed(uncle)) {
-      parent->colour = uncle->colour = BLACK;
-      grand->colour = RED;
+      parent->colour = uncle->colour = TDB_BLACK;
+      grand->colour = TDB_RED;
       z = grand;
       continue;
     }
-    if (z == child(parent, 1 - side)) {
+    if (z == TDB_Child(parent, 1 - side)) {
       rotate(root, parent, side);
       parent = z;
     }
-    parent->colour = BLACK;
-    grand->colour = RED;
+    parent->colour = TDB_BLACK;
+    grand->colour = TDB_RED;
     rotate(root, grand, 1 - side);
     break;
   }
-  (*root)->colour = BLACK;
+  (*root)->colour = TDB_BLACK;
 }
 
 // insertFixup for an entry linked at an end of the tree: below the left-most
@@ -124,22 +114,19 @@ void insertFixupAtEnd(TdbIndexEntry** root, TdbIndexEntry* z) {
   while (isRed(z->parent) && z->parent->parent) {
     TdbIndexEntry* parent = z->parent;
     TdbIndexEntry* grand = parent->parent;
-    TdbIndexEntry* uncle = higher ? grand->right : grand->left;
+    TdbIndexEntry* uncle = TDB_Child(grand, higher);
     if (isRed(uncle)) {
-      parent->colour = uncle->colour = BLACK;
-      grand->colour = RED;
+      parent->colour = uncle->colour = TDB_BLACK;
+      grand->colour = TDB_RED;
       z = grand;
       continue;
     }
-    parent->colour = BLACK;
-    grand->colour = RED;
-    if (higher)
-      rotateRight(root, grand);
-    else
-      rotateLeft(root, grand);
+    parent->colour = TDB_BLACK;
+    grand->colour = TDB_RED;
+    rotate(root, grand, higher);
     break;
   }
-  (*root)->colour = BLACK;
+  (*root)->colour = TDB_BLACK;
 }
 
 TdbIndexEntry* rightMost(TdbIndexEntry* entry) {
@@ -559,7 +546,7 @@ int indexAllRowsOfNumberKey(TdbIndex* index, Order order) {
     const uint32_t value = entry->Keys()[0];
     TdbIndexEntry** lowest = equalsKept ? lowestOf.Find(value) : nullptr;
     if (lowest || (equalsKept && index->root->Keys()[0] == value)) {
-      entry->colour = RED;
+      entry->colour = TDB_RED;
       placeEqual(index, entry, lowest);
     } else {
       status = TDB_PlaceTreeEntry(&index->root, entry, index->duplicates, order, &index->ends);

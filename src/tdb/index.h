@@ -42,6 +42,14 @@ struct TdbIndexEntry {
   }
 };
 
+// An entry's colours.
+constexpr uint16_t TDB_BLACK = 0;
+constexpr uint16_t TDB_RED = 1;
+
+// A child by side: 0 the left (higher), 1 the right (lower), so that tree code
+// is one path for both mirror cases.
+inline TdbIndexEntry*& TDB_Child(TdbIndexEntry* entry, int side) { return side ? entry->right : entry->left; }
+
 // The bytes of an entry of keyCount keys, up to the next entry's alignment.
 constexpr size_t TDB_IndexEntrySize(size_t keyCount) {
   const size_t bytes = TdbIndexEntry::KEYS_AT + 4 * keyCount;
@@ -162,7 +170,7 @@ void TDB_RebalanceAtLowest(TdbIndexEntry** root, TdbIndexEntry* entry);
 template <typename Order>
 int TDB_PlaceTreeEntry(TdbIndexEntry** root, TdbIndexEntry* entry, bool duplicates, Order order, TdbTreeEnds* ends) {
   entry->left = entry->right = entry->parent = nullptr;
-  entry->colour = 1;  // red
+  entry->colour = TDB_RED;
   if (!*root) {
     *root = entry;
     ends->lowest = ends->highest = entry;

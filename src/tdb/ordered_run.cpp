@@ -4,13 +4,8 @@
 
 namespace {
 
-constexpr uint16_t RED = 1;
-constexpr uint16_t BLACK = 0;
-
-TdbIndexEntry*& child(TdbIndexEntry* entry, bool right) { return right ? entry->right : entry->left; }
-
 void hang(TdbIndexEntry* parent, TdbIndexEntry* subtree, bool right) {
-  child(parent, right) = subtree;
+  TDB_Child(parent, right) = subtree;
   if (subtree) subtree->parent = parent;
 }
 
@@ -32,7 +27,7 @@ class RunLinker {
   // A complete all-black subtree of the given height (2^height - 1 entries).
   TdbIndexEntry* Perfect(int height) {
     if (height == 0) return nullptr;
-    return Topped(height - 1, BLACK);
+    return Topped(height - 1, TDB_BLACK);
   }
 
   // An entry of the colour over two complete all-black subtrees of the height.
@@ -88,11 +83,11 @@ void TdbOrderedRun::Build(TdbIndexEntry** root, TdbTreeEnds* ends) {
   };
   for (int level = top; level >= 0; --level) {
     const uint32_t multiple = level == top ? (m >> top) - 2 : 2 + ((m >> level) & 1);
-    TdbIndexEntry* below = multiple == 3 ? linker.Topped(level, RED) : linker.Perfect(level);
-    extendEdge(linker.Over(below, BLACK));
-    if (multiple >= 2) extendEdge(linker.Over(linker.Perfect(level), RED));
+    TdbIndexEntry* below = multiple == 3 ? linker.Topped(level, TDB_RED) : linker.Perfect(level);
+    extendEdge(linker.Over(below, TDB_BLACK));
+    if (multiple >= 2) extendEdge(linker.Over(linker.Perfect(level), TDB_RED));
   }
-  child(edge, !rising) = nullptr;
+  TDB_Child(edge, !rising) = nullptr;
   ends->lowest = rising ? first : last;
   ends->highest = rising ? last : first;
   first = last = nullptr;

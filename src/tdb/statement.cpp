@@ -38,6 +38,13 @@ TdbStatement* statementAt(uint32_t place) {
   return reinterpret_cast<TdbStatement*>(stacks[STATEMENTS].base + size_t(place) * stacks[STATEMENTS].elementSize);
 }
 
+// Whether every stack has room for its count more entries.
+bool stacksHaveRoom(const uint32_t (&counts)[STACKS]) {
+  for (int i = 0; i < STACKS; ++i)
+    if (stacks[i].used + counts[i] > stacks[i].count) return false;
+  return true;
+}
+
 }  // namespace
 
 int TDB_CreateStatementPools(uint32_t statements, uint32_t items, uint32_t targets, uint32_t tables,
@@ -113,16 +120,12 @@ TdbExprNode* TDB_TakeNode(TdbStatement* statement) {
 }
 
 bool TDB_HasRoomFor(uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes) {
-  const uint32_t counts[STACKS] = {1, items, targets, tables, nodes};
-  for (int i = STATEMENTS; i < STACKS; ++i)
-    if (stacks[i].used + counts[i] > stacks[i].count) return false;
-  return true;
+  return stacksHaveRoom({1, items, targets, tables, nodes});
 }
 
 bool TDB_TakeEntries(TdbStatement* statement, uint16_t items, uint16_t targets, uint8_t tables, uint16_t nodes) {
   const uint32_t counts[STACKS] = {0, items, targets, tables, nodes};
-  for (int i = ITEMS; i < STACKS; ++i)
-    if (stacks[i].used + counts[i] > stacks[i].count) return false;
+  if (!stacksHaveRoom(counts)) return false;
   for (int i = ITEMS; i < STACKS; ++i) stacks[i].used += counts[i];
   statement->itemCount += items;
   statement->targetCount += targets;

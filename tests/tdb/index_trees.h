@@ -32,10 +32,10 @@ inline void ExpectSameTree(const TdbIndexEntry* built, const TdbIndexEntry* refe
 inline int BlackHeight(const TdbIndexEntry* entry) {
   if (!entry) return 0;
   const int left = BlackHeight(entry->left), right = BlackHeight(entry->right);
-  const bool redPair = entry->colour == 1 && ((entry->left && entry->left->colour == 1) ||
-                                               (entry->right && entry->right->colour == 1));
+  const bool redPair = entry->colour == TDB_RED && ((entry->left && entry->left->colour == TDB_RED) ||
+                                                     (entry->right && entry->right->colour == TDB_RED));
   if (left < 0 || left != right || redPair) return -1;
-  return left + (entry->colour == 0);
+  return left + (entry->colour == TDB_BLACK);
 }
 
 // The built index against a new index of the same keys and condition that adds
@@ -61,7 +61,7 @@ inline void ExpectTreeOfAddingRowsOneByOne(const TdbIndex* built, const std::str
   std::string path = where + " ";
   ExpectSameTree(built->root, reference->root, nullptr, built->keyCount, path);
   EXPECT_GE(BlackHeight(built->root), 0) << where;
-  EXPECT_TRUE(!built->root || built->root->colour == 0) << where;
+  EXPECT_TRUE(!built->root || built->root->colour == TDB_BLACK) << where;
   EXPECT_EQ(built->ends.lowest ? built->ends.lowest->row : -1, reference->ends.lowest ? reference->ends.lowest->row : -1)
       << where;
   EXPECT_EQ(built->ends.highest ? built->ends.highest->row : -1,
