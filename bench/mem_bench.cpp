@@ -28,20 +28,24 @@ void detectOnce() {
   benchmark::DoNotOptimize(clock);
 }
 
-// A 4 KB-aligned area with room for the offset and a shifted move, filled
-// with the same bytes from its aligned start in every instance. Its bytes come
-// from the C library: once another benchmark has started the game heap,
-// operator new serves from that heap, which has no room for three 16 MB areas.
+// An area with room for the offset and a shifted move, filled with the same
+// bytes from its start in every instance. Areas start on 64 KB boundaries, so
+// that ours and the library's sit at the same address bits and neither gains
+// from where it landed. Their bytes come from the C library: once another
+// benchmark has started the game heap, operator new serves from that heap,
+// which has no room for three 16 MB areas.
+constexpr size_t kAreaAlignment = size_t{1} << 16;
+
 struct Area {
-  explicit Area(size_t size) : size(size), bytes(static_cast<uint8_t*>(std::malloc(size + 8192))) {
+  explicit Area(size_t size)
+      : size(size),
+        bytes(static_cast<uint8_t*>(std::aligned_alloc(kAreaAlignment, roundedBytes(size)))) {
     if (!bytes) throw std::bad_alloc();
-    std::memset(bytes.get(), 1, size + 8192);
+    std::memset(bytes.get(), 1, roundedBytes(size));
     for (size_t i = 0; i < window(); ++i) at(0)[i] = static_cast<uint8_t>(i * 131 + 7);
   }
-  uint8_t* at(size_t offset) {
-    uintptr_t base = reinterpret_cast<uintptr_t>(bytes.get());
-    return reinterpret_cast<uint8_t*>((base + 4095) & ~uintptr_t{4095}) + offset;
-  }
+  static size_t roundedBytes(size_t size) { return (size + 4096 + kAreaAlignment - 1) / kAreaAlignment * kAreaAlignment; }
+  uint8_t* at(size_t offset) { return bytes.get() + offset; }
   size_t window() const { return size + 64; }
   bool sameAs(Area& other) { return std::equal(at(0), at(0) + window(), other.at(0)); }
   struct FreeBytes {
