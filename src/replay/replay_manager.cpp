@@ -7,6 +7,7 @@
 
 #include "platform/runtime/print.h"
 #include "replay/auto_replay_manager.h"
+#include "replay/data_provider.h"
 
 namespace {
 
@@ -29,10 +30,13 @@ void _InitLoop_Replay(int32_t budget, int32_t, float) {
   parts = ReplayParts();
   parts.exist = true;
   parts.budget = budget;
+  // The providers register during the match initialisation, after this step.
+  DataProviderManager::Init();
 }
 
 void ReplayManager::Shutdown() {
   parts = ReplayParts();
+  DataProviderManager::Init();
   CAutoReplayManager::Destroy();
 }
 

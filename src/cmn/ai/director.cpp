@@ -1,10 +1,15 @@
 // Least director: each frame restores the floating-point mode, runs the
 // periodic tasks, delivers the deferred match events, counts down the menu
 // request and runs one simulation step per input frame the pacing hands out
-// (the step applies the frame's controller commands and runs the AI frame's
-// clock, the player upkeep, faceoff, game flow and rules; no players or puck
-// move yet). The intermission menu has no page yet: the frame step answers it
-// with continue at once. The match ends when the game flow reaches its
+// (the step applies the frame's controller commands, runs the AI frame's
+// clock, the player upkeep, faceoff, game flow and rules, hands on a due menu
+// request and advances the simulation clock; no players or puck move yet).
+// The attempt whistle has only its time rule: a shootout attempt or penalty
+// shot ends after 600 AI frames of a carried or loose puck (the puck's
+// possession counter is kept here from the rules' view of the carrier until
+// the puck object counts it); the shooter's skating rules wait
+// for the match world. The intermission menu has no page yet: the frame step
+// answers it with continue at once. The match ends when the game flow reaches its
 // match-over state (the end-of-match menu has no page either), or at the
 // latest after GELVARO_MATCH_FRAMES frames (default 216000, 90 minutes), a
 // safety limit. The match shut-down stops the input pacing and the menus' input,
@@ -37,6 +42,7 @@
 #include "platform/app/ctrl.h"
 #include "platform/events/event_dispatcher.h"
 #include "platform/runtime/fpu.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/app/frontend.h"
 #include "platform/input/input_pace.h"
 #include "platform/memory/memory.h"
@@ -51,11 +57,13 @@ namespace {
 
 constexpr int kDefaultMatchFrames = 216000;
 constexpr int kContinue = 2;
-constexpr int kFrameMilliseconds = 25;
+constexpr int kAttemptOverCause = 5;
 
 int directorState = 0;
 int framesRun = 0;
 int stepsRun = 0;
+// The puck's possession counter: up while carried, down while loose, 0 while play is stopped.
+int32_t possessionFrames = 0;
 
 // Read once per process, not once per frame.
 int matchFrames() {
@@ -67,22 +75,19 @@ int matchFrames() {
   return frames;
 }
 
-// The players' own per-frame update, as far as it exists: while play is live
-// each player in position counts his frames on the ice and his four-frame
-// counter, and works off energy.
-void updatePlayers() {
-  const bool live = GAMEFLOW_IsPlayLive();
-  for (int team = 0; team < 2; ++team) {
-    for (int handle = SKATER_FirstInPosition(team); handle >= 0;) {
-      Skater* record = SKATER_Get(handle);
-      if (live) {
-        ++record->framesOnIce;
-        record->fourFrameCounter = (record->fourFrameCounter + 1) % 4;
-        LINECHG_DrainEnergy(record);
-      }
-      handle = record->next;
-    }
+void countPossession() {
+  if (!GAMEFLOW_IsPlayLive()) {
+    possessionFrames = 0;
+  } else if (RULES_World().carrier != RULES_NO_PLAYER) {
+    possessionFrames = possessionFrames > 0 ? possessionFrames + 1 : 1;
+  } else {
+    possessionFrames = possessionFrames < 0 ? possessionFrames - 1 : -1;
   }
+}
+
+bool goalieCarries() {
+  const RulesWorld& world = RULES_World();
+  return world.carrier >= 0 && world.carrier < RULES_PLAYERS && world.players[world.carrier].goalie != 0;
 }
 
 // The game flow ends the match; the frame count is only a safety limit.
@@ -107,7 +112,7 @@ void DIR_GameFrame() {
   while (g_InputPace.nextFrame(frame)) {
     CTRL_setframe(frame);
     CTRL_processframe();
-    DIR_UpdateWorld();
+    DIR_SimStep();
     ++stepsRun;
   }
   // The intermission menu has no page yet: it is answered with continue.
@@ -120,7 +125,14 @@ void DIR_GameFrame() {
   if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
   if (g_MatchOver == 0) checkMatchEnd();
-  SLEEP_ms(kFrameMilliseconds);
+  // Until frames are presented, a pass waits one simulation step (33 ms once
+  // the game timer has its rates), so the loop does not spin between frames.
+  SLEEP_ms(g_ZYVTimer.stepLength);
+}
+
+void DIR_SimStep() {
+  DIR_UpdateWorld();
+  DIR_UpdatePresentation();
 }
 
 void DIR_UpdateWorld() {
@@ -129,17 +141,55 @@ void DIR_UpdateWorld() {
 }
 
 void DIR_AIFrame() {
-  ++g_AD.aiFrame;
+  // The stored word is signed; the count wraps instead of overflowing.
+  g_AD.aiFrame = static_cast<int32_t>(static_cast<uint32_t>(g_AD.aiFrame) + 1u);
   if (GAMEFLOW_IsPlayLive()) CLOCK_Tick();
   PRACTICE_Update();
   SKATER_UpdateOnIce();
-  updatePlayers();
-  LINECHG_UpdateEnergy();
+  DIR_UpdatePlayers();
   FACEOFF_Update();
   GAMEFLOW_Update();
   DIR_UpdateEvents();
   RULES_Update();
   SKATER_UpdateDecisions();
+}
+
+void DIR_UpdatePlayers() {
+  const bool live = GAMEFLOW_IsPlayLive();
+  for (int team = 0; team < 2; ++team) {
+    for (int handle = SKATER_FirstInPosition(team); handle >= 0;) {
+      Skater* record = SKATER_Get(handle);
+      if (live) {
+        SKATER_CountFrame(record);
+        SKATER_CountFrame2(record);
+        if (SKATER_GetFrameCount(record) > 3) SKATER_ClearFrameCount(record);
+      }
+      LINECHG_UpdatePlayer(record);
+      handle = record->next;
+    }
+  }
+  LINECHG_UpdateEnergy();
+}
+
+void DIR_UpdatePresentation() {
+  DIR_UpdateTacticians();
+  g_ZYVTimer.simClock.Advance(CGameTimer::kUnitsPerStep);
+  g_ZYVTimer.Sync();
+}
+
+void DIR_UpdateTacticians() {
+  DIR_CheckAttemptWhistle();
+  GAMEFLOW_FlushMenuRequest();
+}
+
+void DIR_CheckAttemptWhistle() {
+  countPossession();
+  if (!CLOCK_IsStopped() || !GAMEFLOW_IsPlayLive() || RULES_IsWhistlePending()) return;
+  if (possessionFrames > DIR_ATTEMPT_FRAMES || -possessionFrames > DIR_ATTEMPT_FRAMES || goalieCarries()) {
+    PRINT_print(PRINT_GENERAL, "DIR_CheckAttemptWhistle - attempt %d ends after %d frames\n", GAME_GetShootoutAttempt(),
+                possessionFrames < 0 ? -possessionFrames : possessionFrames);
+    GAMEFLOW_RequestWhistle(static_cast<int>(GAME_GetShooter()), kAttemptOverCause, 0);
+  }
 }
 
 void DIR_UpdateEvents() {

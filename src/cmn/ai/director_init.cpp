@@ -14,6 +14,7 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/director.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
@@ -124,7 +125,7 @@ void DIR_Init() {
   ACTOR_ResetSlots();
   SLIDERS_Apply(g_GameSetup.data.sliders);
   SKATER_ResetWorld();
-  SKATER_SetPeriodLimit(periodSecondsSetting());
+  CLOCK_SetPeriodLimit(periodSecondsSetting());
   PRACTICE_Create();
   RULES_ResetWorld();
   GAMEFLOW_StartMatch();

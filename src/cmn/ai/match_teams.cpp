@@ -27,3 +27,5 @@ void MATCH_ResetTeams() {
   coaches[1] = Coach{};
   restartFlags[0] = restartFlags[1] = false;
 }
+
+bool GAME_IsEvenStrength() { return coaches[0].skatersOnIce == coaches[1].skatersOnIce; }

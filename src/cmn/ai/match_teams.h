@@ -16,3 +16,6 @@ void TEAM_ReactToRestartFlag(int team);
 bool TEAM_RestartFlag(int team);
 // Match start: fresh team objects.
 void MATCH_ResetTeams();
+// Even strength: both teams skate the same number of skaters (the counts the
+// clock compares for its power-play pace).
+bool GAME_IsEvenStrength();

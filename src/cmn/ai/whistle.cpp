@@ -24,3 +24,5 @@ void GAMEFLOW_RequestWhistle(int player, int cause, int) {
 }
 
 void GAME_BlowWhistle(int, int cause, int) { GAMEFLOW_Stoppage(cause); }
+
+void GAMEFLOW_StopPlay(int player, int cause, int flags) { GAME_BlowWhistle(teamOf(player), cause, flags); }

@@ -10,3 +10,6 @@ constexpr int WHISTLE_NO_TEAM = -1;
 void GAMEFLOW_RequestWhistle(int player, int cause, int flags);
 // Stops play for the cause; team is the team the whistle goes against.
 void GAME_BlowWhistle(int team, int cause, int flags);
+// The match world's stop-play routine: the same, for a player (-1 none)
+// whose team the whistle goes against; only the cause is used.
+void GAMEFLOW_StopPlay(int player, int cause, int flags);

@@ -141,7 +141,13 @@ void applyCommand(const uint8_t* chunk, int length) {
     }
     case CTRL_CMD_MENU_REQUEST: {
       int32_t request = static_cast<int32_t>(readWord(payload));
-      if (GAMEFLOW_IsAutoReplayShowing()) {
+      // In a network game a request that arrives in live play is deferred
+      // through the game flow's deferred request:
+      // the game flow marks it due and the director hands it to CTRL_request
+      // at the end of the step, on every peer alike.
+      if (setup.networkSessionKind != 0 && GAMEFLOW_IsPlayLive()) {
+        GAMEFLOW_SetMenuRequest(request);
+      } else if (GAMEFLOW_IsAutoReplayShowing()) {
         GAMEFLOW_SetReplayRequest(request);
       } else {
         GAMEFLOW_SetReplayRequest(0);
@@ -182,7 +188,10 @@ void applyCommand(const uint8_t* chunk, int length) {
       CStoryReplay::Clear();
       break;
     case CTRL_CMD_USER_ASSIGN: USERASS_HandleCommand(payload, payloadBytes); break;
-    case CTRL_CMD_SLIDERS: std::memcpy(setup.sliders, payload, GAMESETUP_SLIDER_BYTES); break;
+    case CTRL_CMD_SLIDERS:
+      std::memcpy(setup.sliders, payload, GAMESETUP_SLIDER_BYTES);
+      SLIDERS_ClampWords(setup.sliders);
+      break;
     default: break;  // 12, 13, 25 and unknown kinds do nothing
   }
 }

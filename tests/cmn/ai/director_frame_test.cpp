@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -10,10 +11,12 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/state/match_state.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "platform/runtime/cpu.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/fpu.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/input/input_pace.h"
 
 namespace {
@@ -88,6 +91,33 @@ TEST(DirectorFrame, TheFlowsMatchOverEndsTheLoopAndTheIntermissionIsAnswered) {
   EXPECT_EQ(g_MatchOver, 2);
   g_MatchOver = 0;
   GAMEFLOW_Reset();
+  INPUTPACE_install();
+}
+
+// The AI frame counter is a signed word of AD; a restored stream may hold
+// its largest value, and the count wraps instead of overflowing.
+TEST(DirectorFrame, TheAIFrameCounterWrapsInUnsignedArithmetic) {
+  for (int32_t before : {0, 41, INT32_MAX, -1, INT32_MIN}) {
+    g_AD.aiFrame = before;
+    DIR_AIFrame();
+    EXPECT_EQ(static_cast<uint32_t>(g_AD.aiFrame), static_cast<uint32_t>(before) + 1u) << before;
+  }
+  g_AD.aiFrame = 0;
+}
+
+// A simulation step is 330 units of the simulation clock; the frame step runs
+// one per input frame.
+TEST(DirectorFrame, EachStepAdvancesTheSimulationClockByOneStep) {
+  INPUTPACE_install(noStart, noStop, handOut, noTime);
+  g_ZYVTimer.simClock.SetTime(1000);
+  for (int i = 0; i < 3; ++i) queueFrame(0, 12);
+  DIR_GameFrame();
+  EXPECT_EQ(g_ZYVTimer.simClock.Now(), 1000 + 3 * 330);
+  EXPECT_EQ(g_ZYVTimer.interpolatedClock.Now(), g_ZYVTimer.simClock.Now());
+  EXPECT_EQ(g_ZYVTimer.simClock.justSet, 0) << "advanced, not set";
+  DIR_GameFrame();
+  EXPECT_EQ(g_ZYVTimer.simClock.Now(), 1000 + 3 * 330) << "no frame, no step";
+  g_ZYVTimer.simClock.SetTime(0);
   INPUTPACE_install();
 }
 

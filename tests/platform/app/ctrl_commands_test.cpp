@@ -348,14 +348,22 @@ TEST_F(Commands, Kind26HandsTheRecordToTheUserAssignment) {
   EXPECT_EQ(USERASS_CommandCount(), 2);
 }
 
+// The block is stored with every slider value above 7 made 7.
 TEST_F(Commands, Kind27StoresTheSliderBlock) {
   for (int team = 0; team < 2; ++team) {
     uint8_t sliders[GAMESETUP_SLIDER_BYTES];
     for (int i = 0; i < GAMESETUP_SLIDER_BYTES; ++i) sliders[i] = static_cast<uint8_t>(0x10 * team + i);
     run(team, CTRL_CMD_SLIDERS, sliders, sizeof(sliders));
-    EXPECT_EQ(std::memcmp(g_GameSetup.data.sliders, sliders, sizeof(sliders)), 0);
+    uint32_t expected[4];
+    std::memcpy(expected, sliders, sizeof(sliders));
+    SLIDERS_ClampWords(expected);
+    EXPECT_EQ(std::memcmp(g_GameSetup.data.sliders, expected, sizeof(sliders)), 0);
     EXPECT_EQ(g_GameSetup.data.savedFileTag, 0u);
   }
+  const uint8_t high[GAMESETUP_SLIDER_BYTES] = {0xFF, 0x98, 0x07, 0x70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8};
+  run(0, CTRL_CMD_SLIDERS, high, sizeof(high));
+  EXPECT_EQ(g_GameSetup.data.sliders[0], 0x70077777u);
+  EXPECT_EQ(g_GameSetup.data.sliders[3], 0xF7000000u) << "the unused last four bits stay";
 }
 
 TEST_F(Commands, ARequestBelowThePendingOneChangesNothing) {

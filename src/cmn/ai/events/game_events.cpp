@@ -194,6 +194,7 @@ void EVENTS_Send(int32_t kind, const void* payload) {
   }
   GameEvent event = {kind, 0, 0, payload};
   event.time = g_ZYVTimer.simClock.Now();
+  PRINT_print(PRINT_GENERAL, "ZYVBC_BroadcastEvent - event %d at time %d\n", kind, event.time);
   broadcaster->Broadcast(event);
 }
 

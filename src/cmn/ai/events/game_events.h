@@ -46,4 +46,6 @@ EventBroadcaster* EVENTS_Broadcaster();
 // Without a broadcaster the event is dropped with a debug print.
 void ZYVBC_BroadcastEvent(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d);
 // For senders with a record of their own: the event goes out with that payload.
+// Every event is stamped with the simulation clock's time and printed with
+// it on the general channel.
 void EVENTS_Send(int32_t kind, const void* payload);

@@ -7,13 +7,13 @@
 #include "cmn/ai/lines/line_settings.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/skaters/skaters.h"
-#include "cmn/ai/state/match_state.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "platform/app/ctrl.h"
+#include "platform/runtime/game_timer.h"
 
 namespace {
-constexpr int kStepMilliseconds = 25;
+constexpr int64_t kMillisecondsPerSecond = 1000;
 constexpr int kManualLineChange = 1;
 
 FlowServices defaults;
@@ -25,6 +25,11 @@ void FlowServices::StoryResetPlay() { CStoryTeller::ResetPlay(); }
 void FlowServices::StoryReplayClear() { CStoryReplay::Clear(); }
 
 void FlowServices::MenuOpenSideMenu(int side) { GMOpenSideMenu(side); }
+
+void FlowServices::MenuCloseSideMenu(int side) {
+  if (side == 1) GMCloseSideMenu1(0);
+  else GMCloseSideMenu0(0);
+}
 
 void FlowServices::MenuPostMode(int mode) { GMPostMenuMode(mode); }
 
@@ -51,8 +56,9 @@ void FlowServices::ShootoutSetupAttempt(int attempt) { GAMEFLOW_SetupShootoutAtt
 
 void FlowServices::LinechgSetupPenaltyShot() { LINECHG_SetupPenaltyShot(); }
 
-// Counted in AI frames of 25 ms, so that every peer times the menus alike.
-uint32_t FlowServices::TimerMilliseconds() { return static_cast<uint32_t>(g_AD.aiFrame) * kStepMilliseconds; }
+uint32_t FlowServices::TimerMilliseconds() {
+  return static_cast<uint32_t>(int64_t{g_ZYVTimer.simClock.Now()} * kMillisecondsPerSecond / CGameTimer::kUnitsPerSecond);
+}
 
 FlowServices& FLOW_Services() { return installed ? *installed : defaults; }
 

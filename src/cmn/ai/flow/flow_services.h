@@ -30,6 +30,8 @@ class FlowServices {
   virtual void StoryReplayClear();
   virtual bool StoryIsInStory() { return false; }
   virtual bool StoryIsReplaying() { return false; }
+  // The engine is busy with a story or a sequence.
+  virtual bool StoryIsActive() { return false; }
   virtual int32_t StoryKey(int team) { return team; }
 
   // Overlays and in-game menus.
@@ -40,6 +42,8 @@ class FlowServices {
                                      int /*secondsLeft*/) {}
   virtual void MenuShowSideScreen(int /*side*/) {}
   virtual void MenuOpenSideMenu(int side);
+  // Closes the side's menu through the in-game menus' messages.
+  virtual void MenuCloseSideMenu(int side);
   virtual void MenuPostMode(int mode);
   // CTRL_requestpending: a controller menu request is waiting.
   virtual bool MenuRequestPending() { return false; }
@@ -129,7 +133,8 @@ class FlowServices {
   // Told of every switch of the game flow, before the new state's enter handler.
   virtual void FlowSwitched(int /*state*/) {}
 
-  // Milliseconds of the game timer.
+  // Milliseconds of the game timer: the simulation clock (330 units a step,
+  // 9,900 a second) in milliseconds, so every peer times the menus alike.
   virtual uint32_t TimerMilliseconds();
 };
 

@@ -1,6 +1,6 @@
-// The replay data provider "Clock" is not registered yet (there is no
-// provider manager): the record and playback callbacks are called directly.
 #include "cmn/ai/flow/game_clock.h"
+
+#include <cstring>
 
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/flow_services.h"
@@ -8,6 +8,8 @@
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/state/match_state.h"
+#include "platform/runtime/print.h"
+#include "replay/data_provider.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ constexpr int kBaseTicks = 5;
 constexpr int kAnnouncedSeconds = 120;
 
 ClockReplayRecord replayCopy{};
+DataProvider* replayProvider = nullptr;
+int periodLimit = 0;
 
 bool refCountsUp() { return RULESWORD_RefType() == 1; }
 
@@ -28,18 +32,38 @@ int secondFraction(int ticks) {
   return ticks * 100 / perSecond;
 }
 
+// The provider's callbacks: one 8-byte record a recorded step, taken back on playback.
+void recordReplay() {
+  ClockReplayRecord record;
+  CLOCK_RecordReplay(&record);
+  if (replayProvider) replayProvider->Submit(&record, sizeof record, 0);
+}
+
+void playReplay(const ReplayPlaybackInfo* info) {
+  if (!info || !info->payload || info->size != static_cast<int32_t>(sizeof(ClockReplayRecord))) {
+    PRINT_print(PRINT_GENERAL, "CLOCK playback - a record of %d bytes is not the clock's\n", info ? info->size : -1);
+    return;
+  }
+  ClockReplayRecord record;
+  std::memcpy(&record, info->payload, sizeof record);
+  CLOCK_PlaybackReplay(record);
+}
+
+void ignoreMode(int) {}
+
 }  // namespace
 
 void CLOCK_Init() {
   replayCopy = {};
   CLOCK_SetStopped(true);
+  replayProvider = DataProviderManager::Register(recordReplay, playReplay, ignoreMode, "Clock");
 }
 
 int CLOCK_GetTicksPerSecond() {
   if (CMatchCommands::ClockFrozen()) return CLOCK_FROZEN_TICKS;
   if (g_AD.period >= 2 && g_AD.secondsLeft < 60) return kLastMinuteTicks;
   if (g_AD.period == CLOCK_OVERTIME_PERIOD) return kSlowTicks;
-  if (MATCH_GetCoach(0).skatersOnIce != MATCH_GetCoach(1).skatersOnIce) return kSlowTicks;
+  if (!GAME_IsEvenStrength()) return kSlowTicks;
   return RULESWORD_ClockSpeed() + kBaseTicks;
 }
 
@@ -81,7 +105,12 @@ int CLOCK_PeriodLength(int period, int tieBreak) {
   return shortOvertime ? CLOCK_SHORT_OVERTIME_SECONDS : CLOCK_REGULATION_SECONDS;
 }
 
-int CLOCK_GetPeriodLength() { return CLOCK_PeriodLength(g_AD.period, RULESWORD_TieBreak()); }
+int CLOCK_GetPeriodLength() {
+  const int length = CLOCK_PeriodLength(g_AD.period, RULESWORD_TieBreak());
+  return periodLimit > 0 && periodLimit < length ? periodLimit : length;
+}
+
+void CLOCK_SetPeriodLimit(int seconds) { periodLimit = seconds > 0 ? seconds : 0; }
 
 void CLOCK_UpdatePeriodProgress(int flag) {
   int length = CLOCK_GetPeriodLength();
@@ -96,6 +125,18 @@ bool CLOCK_IsStopped() { return g_AD.clockStopped != 0; }
 void CLOCK_SetStopped(bool stopped) { g_AD.clockStopped = stopped ? 1 : 0; }
 
 bool CLOCK_IsSlowPace() { return CLOCK_GetTicksPerSecond() >= kSlowTicks; }
+
+bool CLOCK_IsCountingUp() { return refCountsUp(); }
+
+bool CLOCK_InLastMinute() { return g_AD.secondsLeft >= 1 && g_AD.secondsLeft <= 60; }
+
+namespace {
+int shownSeconds() { return CLOCK_IsCountingUp() ? CLOCK_GetPeriodLength() - g_AD.secondsLeft : g_AD.secondsLeft; }
+}  // namespace
+
+int CLOCK_GetMinutes() { return shownSeconds() / 60; }
+
+int CLOCK_GetShownSeconds() { return shownSeconds() % 60; }
 
 void CLOCK_RecordReplay(ClockReplayRecord* out) {
   replayCopy.secondsLeft = g_AD.secondsLeft;

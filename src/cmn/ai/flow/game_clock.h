@@ -21,7 +21,9 @@ struct ClockReplayRecord {
 };
 static_assert(sizeof(ClockReplayRecord) == 8);
 
-// Clears the replay copy; the clock stands stopped until play begins.
+// Clears the replay copy and registers the replay data provider "Clock"
+// (record, playback and a mode callback that does nothing); the clock stands
+// stopped until play begins.
 void CLOCK_Init();
 // The per-frame clock step while play is live.
 void CLOCK_Tick();
@@ -37,19 +39,38 @@ bool CLOCK_IsZero();
 void CLOCK_SetSeconds(int seconds);
 int CLOCK_GetPeriod();
 
-// The full length of a period in seconds: 1200, and 300 in overtime (period
-// 3) under the overtime modes 2, 3 and 4. Every reader of the period length
-// (period start, replay copy, line choice, period-started test) asks here.
+// The rules' length of a period in seconds: 1200, and 300 in overtime
+// (period 3) under the overtime modes 2, 3 and 4.
 int CLOCK_PeriodLength(int period, int tieBreak);
-// The current period's length under the match's overtime mode.
+// The seconds the current period begins with: the rules' length under the
+// match's overtime mode, cut to the run setting's limit. Every reader of the
+// period length (period start, period-started tests, line choice, line-change
+// stop, progress, replay copy, elapsed display, practice time) asks here.
 int CLOCK_GetPeriodLength();
+// A run setting outside the match rules: periods begin with at most this many
+// seconds on the clock (0, the default: their full length).
+void CLOCK_SetPeriodLimit(int seconds);
 
 // The period progress handed to the render scene (flag 1: 0:00 reads 0).
 void CLOCK_UpdatePeriodProgress(int flag);
+// The match world's name for the same (start 1: 0:00 reads 0).
+inline void GAMEFLOW_SetPeriodProgress(int start) { CLOCK_UpdatePeriodProgress(start); }
 bool CLOCK_IsStopped();
 void CLOCK_SetStopped(bool stopped);
 // True when a game second lasts 21 ticks or more.
 bool CLOCK_IsSlowPace();
+
+// The clock display: RefType 1 shows the time elapsed.
+bool CLOCK_IsCountingUp();
+// Seconds left are 1 to 60.
+bool CLOCK_InLastMinute();
+// Minutes shown: elapsed (period length - seconds left) / 60 when counting
+// up, else seconds left / 60.
+int CLOCK_GetMinutes();
+// The seconds of that minute shown, 0 to 59. The display code also calls
+// it CLOCK_GetSeconds, the name of the seconds left, which most callers
+// read: the display value is named apart.
+int CLOCK_GetShownSeconds();
 
 // The replay data provider's callbacks and the replay screen's values.
 void CLOCK_RecordReplay(ClockReplayRecord* out);

@@ -12,6 +12,7 @@
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/lines/line_settings.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/shootout_board.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -38,6 +39,9 @@ constexpr int32_t kClockWentBack = 80000;
 constexpr int kIntermissionMenu = 2;
 constexpr int kEndOfMatchMenu = 3;
 constexpr int kContinue = 2;
+constexpr int kManualLineChange = 1;
+constexpr int kPlayers = 40;
+constexpr int kTeamPlayers = 20;
 
 // The controller commands' requests.
 int32_t replayRequest = 0;
@@ -105,7 +109,7 @@ void enterFaceoffSetup() {
 
 void enterLive() {
   services().StoryQueueClear();
-  g_AD.whistle = 0;
+  AI_ClearWhistle();
   if (CLOCK_IsStopped()) {
     services().SkaterPenaltyShotHelper();
     services().PuckReadyForPlay();
@@ -619,6 +623,13 @@ void GAMEFLOW_RequestSideMenus() {
 
 void GAMEFLOW_ClearSideMenuRequest() { g_GameFlow.sideMenuRequest = 0; }
 
+int GAMEFLOW_SideMenuNeedsInput(int side) {
+  side = side == 1 ? 1 : 0;
+  if (LINES_LineChangeSetting(side) == kManualLineChange) return g_GameFlow.sideMenuOpen[side];
+  services().MenuCloseSideMenu(side);
+  return 0;
+}
+
 void GAMEFLOW_SetLineChangeMessage(int player, int team) {
   g_GameFlow.lineChangePlayer = player;
   g_GameFlow.lineChangeTeam = team;
@@ -642,6 +653,18 @@ void GAMEFLOW_FlushMenuRequest() {
   g_GameFlow.menuRequest = 0;
   g_GameFlow.menuDue = 0;
 }
+
+void GAMEFLOW_RequestCrowdCue() { g_GameFlow.flags |= GAMEFLOW_FLAG_AUDIO_CUE; }
+
+int GAMEFLOW_GetPlayerTeamToReplay() {
+  if (!services().StoryIsActive() && !services().ReplayBusy()) return -1;
+  const uint32_t player = RULES_GetLastRulePlayer();
+  if (player >= static_cast<uint32_t>(kPlayers)) return -1;
+  const int team = static_cast<int>(player) / kTeamPlayers;
+  return CTRL_padside(team) > 0 ? 1 - team : -1;
+}
+
+void GAMEFLOW_FreeTimers() { g_GameFlow.sideMenuStamp = 0; }
 
 void GAMEFLOW_RaisePace() {
   int s = g_GameFlow.state;

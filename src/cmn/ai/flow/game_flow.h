@@ -73,6 +73,9 @@ struct GameFlowVars {
 extern GameFlowVars g_GameFlow;
 
 void GAMEFLOW_StartMatch();
+// The match world's name for the match start: the solver's tables and the
+// shootout marks (the board's 14 bytes) are among what it resets.
+inline void GAMEFLOW_StartGame() { GAMEFLOW_StartMatch(); }
 void GAMEFLOW_Update();
 void GAMEFLOW_SetState(int state);
 int GAMEFLOW_GetState();
@@ -106,14 +109,30 @@ void GAMEFLOW_ArmSideMenus();
 void GAMEFLOW_UpdateSideMenus();
 void GAMEFLOW_RequestSideMenus();
 void GAMEFLOW_ClearSideMenuRequest();
+// The side's open byte when its team changes lines on the controller
+// (LineChange 1); otherwise the side's menu is closed through the in-game
+// menus and the answer is 0.
+int GAMEFLOW_SideMenuNeedsInput(int side);
 
 // Small operations.
 void GAMEFLOW_SetLineChangeMessage(int player, int team);
 void GAMEFLOW_ClearLineChangeMessage();
 void GAMEFLOW_SetMenuRequest(int32_t position);
 int32_t GAMEFLOW_GetMenuRequest();
-// Hands a due menu request to the controller commands.
+// Hands a due menu request to the controller commands; the director runs it
+// every simulation step (DIR_UpdateTacticians).
 void GAMEFLOW_FlushMenuRequest();
+// The match world's name for the same.
+inline void GAMEFLOW_ForwardMenuRequest() { GAMEFLOW_FlushMenuRequest(); }
+// Flag bit 3: the audio cue the intermission answer starts.
+void GAMEFLOW_RequestCrowdCue();
+// While the commentary engine or the replay manager is busy and the player
+// of the last goal (AD offset 0) is of a team with a user controller: the
+// other team (whose replay to show); else -1.
+int GAMEFLOW_GetPlayerTeamToReplay();
+// The match end's release of the flow's timers: the side-menu timer is a
+// time stamp of the simulation clock, so only the stamp is cleared.
+void GAMEFLOW_FreeTimers();
 void GAMEFLOW_RaisePace();
 void GAMEFLOW_LowerPace();
 void GAMEFLOW_ForceFaceoffState();

@@ -16,6 +16,7 @@
 #include "cmn/ai/whistle.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "platform/app/game_main.h"
+#include "platform/runtime/game_timer.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void RULES_OnGoal(int net) {
   record.teamCounter2 = teamWord(team, 2);
   record.scorerGoals16 = record.scorerGoals;
   record.puckSpeedMph = FloatToInt(world.puck.speed) * 108000 / 253440;
-  record.time = g_AD.aiFrame * 330;
+  record.time = g_ZYVTimer.simClock.Now();
   record.counterSum = record.teamCounter1 + record.teamCounter2;
   record.shooterShotValue = inFlight ? world.shot.shooterValue : 0;
   record.puck = puck;

@@ -30,8 +30,12 @@ struct RulesPuck {
   CFVector3 position{};  // y is the height
   float speed = 0.0f;
   uint8_t breakaway = 0;
+  // The loose-puck hold: non-zero while a loose puck may not be picked up.
+  uint8_t looseHold = 0;
   int32_t holdCounter = 0;
 };
+
+constexpr uint8_t RULES_SHOT_IN_FLIGHT = 1;  // bit 0 of RulesShot::flags
 
 struct RulesShot {
   uint8_t flags = 0;  // bit 0 in flight, bit 2 read by the goal record
@@ -66,10 +70,15 @@ void RULES_Update();
 void RULES_OnPuckTouched(int player);
 void RULES_OnPuckReleased();
 void RULES_OnPuckShotOrPassed(int player);
+// The match world's names for the release, and for the touch of a puck nobody owns.
+inline void RULES_OnPuckRelease() { RULES_OnPuckReleased(); }
+inline void RULES_NotePuckTouch(int player) { RULES_OnPuckShotOrPassed(player); }
 void RULES_OnGoal(int net);
 void RULES_ResetForFaceoff();
 bool RULES_IsIcingAgainst(int team);
 bool RULES_IsWhistlePending();
+// The match world's name for the same test (the pending-stoppage byte is not 0).
+inline bool GAMEFLOW_IsStoppagePending() { return RULES_IsWhistlePending(); }
 bool RULES_IsPuckInEndZone();
 bool RULES_IsPlayerPastLine(int player, float line, bool entering);
 // Zone 1 to 8 of a player seen by the team attacking the defending team

@@ -216,7 +216,7 @@ void GAMEFLOW_Stoppage(int cause) {
   if (cause != STOP_PERIOD_END && cause != 4 && cause != STOP_GOAL && cause != STOP_PENALTY_SHOT) {
     services().PracticeOnStoppage();
   }
-  g_AD.whistle = 1;
+  AI_SetWhistle();
   services().RestartPrepare(0);
   FACEOFF_Prepare(1);
   services().SkaterClearAttackingTeam();

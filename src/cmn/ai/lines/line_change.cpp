@@ -67,7 +67,7 @@ bool validTeam(int team, const char* function) {
 
 int onIce(int team) { return MATCH_GetCoach(team).skatersOnIce; }
 
-bool strengthsDiffer() { return onIce(0) != onIce(1); }
+bool strengthsDiffer() { return !GAME_IsEvenStrength(); }
 
 // The handle a line byte names; -1 for no byte or a byte naming no player of
 // the team (the set-up's bytes hold indexes 0 to 19).

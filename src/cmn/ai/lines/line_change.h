@@ -22,10 +22,15 @@ constexpr int LINECHG_ON_ICE = 5;
 // Energy.
 void LINECHG_SetEnergy(Skater* record, int32_t value);
 void LINECHG_ResetEnergy();
+// The match world's name for the same (all 40 players to 4096).
+inline void LINECHG_RestAll() { LINECHG_ResetEnergy(); }
 // Once per AI frame: bench and idle recovery.
 void LINECHG_UpdateEnergy();
 // Per frame for each player on the ice: the work drain.
 void LINECHG_DrainEnergy(Skater* record);
+// The match world's name for the player's per-frame line-change step,
+// called from his own update: the same skips and the same drain.
+inline void LINECHG_UpdatePlayer(Skater* record) { LINECHG_DrainEnergy(record); }
 // The chance (0 to 30) that a rested player does not recover this frame, from
 // his frames on the ice, the period and the clock speed.
 int LINECHG_TirednessChance(const Skater* record);
@@ -43,6 +48,8 @@ void LINECHG_ChangeLines(int team, int message);
 // The line block of the set-up copied and the lines built again.
 void LINECHG_RebuildLines(int team);
 int32_t LINECHG_LineEnergy(int team, int line);
+// The match world's name, asked with set 5: the on-ice skaters' average energy.
+inline int32_t LINECHG_ListEligiblePlayers(int team, int set) { return LINECHG_LineEnergy(team, set); }
 int LINECHG_LineRating(int team, int line, int set);
 int LINECHG_BestDefencePair(int team);
 // Rating set 0 (ratings 0, 4, 5, 6, 8) or 1 (0, 10, 11 three times): the

@@ -4,6 +4,8 @@
 
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/fight.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
@@ -142,7 +144,13 @@ bool PRACTICE_UpdateEnabled() {
   return on;
 }
 
-int PRACTICE_GetElapsedTime() { return (g_AD.periodCount + 1) * kPeriodSeconds - g_AD.secondsLeft; }
+// A period the run setting shortened reads as the first seconds of a full
+// one: the seconds it was cut by are taken off, so its elapsed time starts
+// where the rules' period would start.
+int PRACTICE_GetElapsedTime() {
+  const int cut = CLOCK_PeriodLength(g_AD.period, RULESWORD_TieBreak()) - CLOCK_GetPeriodLength();
+  return (g_AD.periodCount + 1) * kPeriodSeconds - g_AD.secondsLeft - cut;
+}
 
 bool PRACTICE_TryTimedTip(CPracticeLesson* lesson) {
   if (!session || !lesson) return false;

@@ -56,7 +56,9 @@ bool PRACTICE_TryTimedTip(CPracticeLesson* lesson);
 bool PRACTICE_QueueTip(CPracticeLesson* lesson);
 void PRACTICE_ShowStoppageTip(CPracticeLesson* lesson);
 int PRACTICE_GetLastShown(int id);
-// (period count + 1) x 1200 - seconds left: every period counts 1200 seconds.
+// (period count + 1) x 1200 - seconds left: every period counts 1200
+// seconds. A period the run setting shortened (CLOCK_SetPeriodLimit) counts
+// from its start: the seconds cut off its length are taken off too.
 int PRACTICE_GetElapsedTime();
 void PRACTICE_OnStoppage();
 // True while a full lesson runs (its lesson state 1, 2 or 3).

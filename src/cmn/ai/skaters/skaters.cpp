@@ -7,11 +7,13 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/match_rules.h"
+#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ bool listsDirty = false;
 int carrier = -1;
 int attackingTeam = -1;
 int firstInPosition[2] = {-1, -1};
-int periodLimit = 0;
+constexpr int kRoles = 7;
+constexpr int kTargets = 3;
 
 const GameSetupPlayer& setupEntry(int handle) {
   return g_GameSetup.data.teams[handle / SKATER_TEAM_PLAYERS].players[handle % SKATER_TEAM_PLAYERS];
@@ -84,6 +87,11 @@ void clearOrder(RoleRecord* role) {
 }  // namespace
 
 Skater* SKATER_Get(int handle) { return handle >= 0 && handle < SKATER_COUNT ? &skaters[handle] : nullptr; }
+
+Skater* HandleToSkaterPtr(int handle) {
+  if (handle < -1 || handle >= SKATER_COUNT) PRINT_print(PRINT_GENERAL, "HandleToSkaterPtr: Error, handle = %d\n", handle);
+  return SKATER_Get(handle);
+}
 
 RoleRecord* SKATER_GetRole(int handle) { return handle >= 0 && handle < SKATER_COUNT ? &roles[handle] : nullptr; }
 
@@ -233,6 +241,47 @@ void SKATER_ClearAttackingTeam() {
 
 int SKATER_GetAttackingTeam() { return attackingTeam; }
 
+void GAME_SetAttackingTeam(const Coach* coach) {
+  if (coach == &MATCH_GetCoach(0)) SKATER_SetAttackingTeam(0);
+  else if (coach == &MATCH_GetCoach(1)) SKATER_SetAttackingTeam(1);
+}
+
+bool SKATER_IsPuckFree() {
+  const RulesWorld& world = RULES_World();
+  return !SKATER_GetCarrier() && world.puck.looseHold == 0 && (world.shot.flags & RULES_SHOT_IN_FLIGHT) == 0;
+}
+
+namespace {
+Skater* attackingRole(int role) {
+  if (role < 0 || role >= kRoles || (attackingTeam != 0 && attackingTeam != 1)) return nullptr;
+  int handle = MATCH_GetCoach(attackingTeam).coverage[role];
+  return SKATER_TeamOf(handle) == attackingTeam ? &skaters[handle] : nullptr;
+}
+
+bool among(Skater* const (&records)[kTargets], const Skater* player) {
+  return player && std::find(std::begin(records), std::end(records), player) != std::end(records);
+}
+}  // namespace
+
+void SKATER_SetTargetSlots(RoleRecord* role, int a, int b, int c) {
+  if (!role) return;
+  const int roles[kTargets] = {a, b, c};
+  for (int i = 0; i < kTargets; ++i) {
+    role->previousTargets[i] = role->targets[i];
+    role->previousTargetRecords[i] = role->targetRecords[i];
+    role->targets[i] = roles[i] >= 0 && roles[i] < kRoles ? roles[i] : -1;
+    role->targetRecords[i] = attackingRole(roles[i]);
+  }
+}
+
+void SKATER_SetTargetSlot(RoleRecord* role, int a) { SKATER_SetTargetSlots(role, a, -1, -1); }
+
+bool SKATER_IsTarget(const RoleRecord* role, const Skater* player) { return role && among(role->targetRecords, player); }
+
+bool SKATER_WasTarget(const RoleRecord* role, const Skater* player) {
+  return role && among(role->previousTargetRecords, player);
+}
+
 void SKATER_SetPlayerEnds() {
   for (int handle = 0; handle < SKATER_PLAYERS; ++handle) {
     bool endFlag = (g_AD.endsFlag != 0) == (handle < SKATER_TEAM_PLAYERS);
@@ -250,15 +299,12 @@ void GAMEFLOW_BeginPeriod() {
   }
   ++g_AD.periodCount;
   ZYVBC_BroadcastEvent(14, g_AD.period, g_AD.periodCount, -1, -1);
-  const int length = CLOCK_GetPeriodLength();
-  CLOCK_SetSeconds(periodLimit > 0 && periodLimit < length ? periodLimit : length);
+  CLOCK_SetSeconds(CLOCK_GetPeriodLength());
   bool endsStay = g_AD.period == 0 || (g_AD.period == CLOCK_OVERTIME_PERIOD && RULESWORD_TieBreak() != 0);
   if (!endsStay) g_AD.endsFlag ^= 1;
   SKATER_SetPlayerEnds();
   for (RoleRecord& role : roles) clearOrder(&role);
 }
-
-void SKATER_SetPeriodLimit(int seconds) { periodLimit = seconds > 0 ? seconds : 0; }
 
 bool SKATER_MayLeaveIce(const Skater* record) {
   if (!record || !record->role) return false;
@@ -357,8 +403,24 @@ void SKATER_UpdateOnIce() {
   if (listsDirty) SKATER_RebuildLists();
 }
 
-void SKATER_UpdateDecisions() {
+void SKATER_UpdatePredictions() {
   for (int handle = 0; handle < SKATER_PLAYERS; ++handle) objects[handle].predictionMode = skaters[handle].presence == 2 ? 0 : 1;
+}
+
+void SKATER_UpdateDecisions() { SKATER_UpdatePredictions(); }
+
+void SKATER_CountFrame(Skater* record) {
+  if (record) ++record->fourFrameCounter;
+}
+
+void SKATER_CountFrame2(Skater* record) {
+  if (record) ++record->framesOnIce;
+}
+
+int SKATER_GetFrameCount(const Skater* record) { return record ? record->fourFrameCounter : 0; }
+
+void SKATER_ClearFrameCount(Skater* record) {
+  if (record) record->fourFrameCounter = 0;
 }
 
 // Rectangles are x from, x to; z from, z to; their edges belong to them.

@@ -55,8 +55,12 @@ struct RoleRecord {
   PlayerObjectState* object = nullptr;
   int32_t order = ORDER_NONE;
   bool orderChanged = false;
+  // Three target roles of the attacking team (-1 none), the records they
+  // named when set (null for none) and the records of the call before.
   int32_t targets[3] = {-1, -1, -1};
   int32_t previousTargets[3] = {-1, -1, -1};
+  Skater* targetRecords[3] = {};
+  Skater* previousTargetRecords[3] = {};
   float ownX = 0, ownZ = 0, opponentX = 0, opponentZ = 0;
   uint8_t role = ROLE_NONE;
   uint8_t coveragePlace = ROLE_NONE;
@@ -103,6 +107,9 @@ struct Skater {
 
 // The record of a handle 0 to 40; null for any other handle.
 Skater* SKATER_Get(int handle);
+// The match world's lookup: as SKATER_Get; a handle outside -1 to 40
+// also prints "HandleToSkaterPtr: Error, handle = %d".
+Skater* HandleToSkaterPtr(int handle);
 RoleRecord* SKATER_GetRole(int handle);
 PlayerObjectState* SKATER_GetObject(int handle);
 bool SKATER_IsGoalie(int handle);
@@ -111,16 +118,23 @@ int SKATER_TeamOf(int handle);
 
 void SKATER_CreateAll();
 void SKATER_DestroyAll();
+// The match world's names for the two.
+inline void SKATER_CreateRecords() { SKATER_CreateAll(); }
+inline void SKATER_FreeRecords() { SKATER_DestroyAll(); }
 // Clears the record and binds it to the handle: teams, role record and
 // object, energy 4096, presence 1, the set-up entry's attribute and hero bit.
 void SKATER_InitForHandle(Skater* record, int handle);
 // The match-start reset of every record, the teams, the goalies in net and
 // the ratings; no carrier and no attacking team.
 void SKATER_ResetWorld();
+// The match world's name for the same reset.
+inline void SKATER_ResetAll() { SKATER_ResetWorld(); }
 
 // The ratings from the players' set-up entries (base + 50, copied as the
 // current ratings, adjustments cleared), then the shot curves.
 void PLAYER_SetupRatings();
+// The match world's name for the rating set-up.
+inline void SKATER_UnpackRatings() { PLAYER_SetupRatings(); }
 // Sets (set flag) or adds to adjustment byte index 0 to 10, then recomputes
 // the current ratings from base and adjustments.
 void PLAYER_AdjustRatingByte(Skater* record, int index, bool set, int value);
@@ -136,19 +150,38 @@ float SKATER_EvalShotCurve(const RoleRecord* role, float t, int kind);
 void SKATER_SetCarrier(Skater* record);
 void SKATER_ReleasePuck();
 Skater* SKATER_GetCarrier();
+// The match world's name for the release (called by CAIObject::ReleasePuck).
+inline void GAME_ClearCarrier() { SKATER_ReleasePuck(); }
+// No carrier, no loose-puck hold and no shot in flight (the rules' view of
+// the puck and the shared shot record).
+bool SKATER_IsPuckFree();
 void SKATER_SetAttackingTeam(int team);
+// The match world's form: by team object; one that is neither team's changes nothing.
+class Coach;
+void GAME_SetAttackingTeam(const Coach* coach);
 void SKATER_ClearAttackingTeam();
 int SKATER_GetAttackingTeam();
+
+// Target slots of a role record (written by the defensive coverage): the three roles a, b, c (-1 none) of the attacking team are
+// stored, the records the previous call named become the previous targets,
+// and the new roles are resolved to the attacking team's players through its
+// coverage table (places 0 goalie, 1 to 5, 6 extra attacker), the attacking
+// role array until the defensive coverage keeps its own. A
+// role outside 0 to 6, an empty place or no attacking team names none.
+void SKATER_SetTargetSlots(RoleRecord* role, int a, int b, int c);
+// SKATER_SetTargetSlots with b and c at -1.
+void SKATER_SetTargetSlot(RoleRecord* role, int a);
+// The player is one of the role record's current (or previous) target records; never for none.
+bool SKATER_IsTarget(const RoleRecord* role, const Skater* player);
+bool SKATER_WasTarget(const RoleRecord* role, const Skater* player);
 
 // Every player's end flag and every role record's opposite-frame puck point.
 void SKATER_SetPlayerEnds();
 // The next period: period and period count advance (event 14), the clock is
-// set to the period's length, the teams change ends where they should, the
-// players' ends are set and every order cleared.
+// set to the period's length (CLOCK_GetPeriodLength, the run setting's limit
+// included), the teams change ends where they should, the players' ends are
+// set and every order cleared.
 void GAMEFLOW_BeginPeriod();
-// A run setting outside the match rules: periods begin with at most this many
-// seconds on the clock (0, the default: their full length).
-void SKATER_SetPeriodLimit(int seconds);
 
 bool SKATER_MayLeaveIce(const Skater* record);
 
@@ -160,7 +193,19 @@ bool SKATER_IsHeroPlayer(const Skater* record);
 
 // The per-step upkeep of the AI frame.
 void SKATER_UpdateOnIce();
+// The match world's name for the same step.
+inline void SKATER_Update() { SKATER_UpdateOnIce(); }
 void SKATER_UpdateDecisions();
+// The prediction mode of every object (step 1 of SKATER_UpdateDecisions, which
+// calls it): players in position 0, other players 1.
+void SKATER_UpdatePredictions();
+// A player's two frame counters: the first is the
+// four-frame counter, the second the frames on the ice; +1 of the first,
+// +1 of the second, the first, the first := 0. Nothing for no record.
+void SKATER_CountFrame(Skater* record);
+void SKATER_CountFrame2(Skater* record);
+int SKATER_GetFrameCount(const Skater* record);
+void SKATER_ClearFrameCount(Skater* record);
 // Marks the on-ice lists for rebuilding at the next step; rebuilds them now.
 void SKATER_MarkListsDirty();
 void SKATER_RebuildLists();

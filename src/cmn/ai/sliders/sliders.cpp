@@ -22,11 +22,9 @@ void setInt(int slot, int32_t value) {
   record[slot].i = value;
 }
 
-// Values above 7 read the last entry: the tables have eight.
-int entry(const uint32_t words[4], SliderId slider) {
-  int value = SLIDERS_Value(words, slider);
-  return value < kEntries ? value : kEntries - 1;
-}
+static_assert(kEntries == SLIDERS_MAX_VALUE + 1, "a slider value picks one of the eight entries");
+
+int entry(const uint32_t words[4], SliderId slider) { return SLIDERS_Value(words, slider); }
 
 struct SliderSlot {
   int slot;
@@ -77,7 +75,7 @@ const IntSliderSlot kIntSliderSlots[] = {
     {220, SLIDER_InjuriesLevel, {350, 300, 250, 200, 150, 100, 75, 50}},
 };
 
-// Slots that take the slider's value itself (0 to 15, as set).
+// Slots that take the slider's value itself (0 to 7).
 const struct {
   int slot;
   SliderId slider;
@@ -498,7 +496,18 @@ float pick(int team, int userSlot, int otherSlot) {
 
 int SLIDERS_Value(const uint32_t words[4], SliderId slider) {
   int number = static_cast<int>(slider);
-  return static_cast<int>((words[number / 8] >> (4 * (number % 8))) & 0xF);
+  int value = static_cast<int>((words[number / 8] >> (4 * (number % 8))) & 0xF);
+  return value < SLIDERS_MAX_VALUE ? value : SLIDERS_MAX_VALUE;
+}
+
+void SLIDERS_ClampWords(uint32_t words[4]) {
+  for (int number = 0; number < SLIDERS_COUNT; ++number) {
+    const int shift = 4 * (number % 8);
+    uint32_t& word = words[number / 8];
+    if (((word >> shift) & 0xF) > SLIDERS_MAX_VALUE) {
+      word = (word & ~(0xFu << shift)) | (static_cast<uint32_t>(SLIDERS_MAX_VALUE) << shift);
+    }
+  }
 }
 
 int SLIDERS_Level() { return static_cast<int>(RULESWORD_Field(0, 3)); }
@@ -515,6 +524,8 @@ void SLIDERS_Apply(const uint32_t words[4]) {
   applyTeamSlots(words);
   adjustGoalieSlots(level);
 }
+
+void SLIDERS_ApplyMatchTuning() { SLIDERS_Apply(g_GameSetup.data.sliders); }
 
 void SLIDERS_ApplyTeamTuning() { applyTeamSlots(g_GameSetup.data.sliders); }
 

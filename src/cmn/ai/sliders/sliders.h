@@ -13,7 +13,9 @@
 //           DumpSpeed, DumpHeight, SoftDumpSpeed, SoftDumpHeight
 //   word 3: DumpFrequency, PuckFriction, GlassBreak, PuckElasticity,
 //           PuckGravity, ShotBlocking, HookEffect
-// A slider's lookup tables have eight entries; values 8 to 15 read entry 7.
+// A slider's value is 0 to 7, the table entry it picks: the words keep four bits, and a value of 8 to 15, which a
+// command or a stored block may carry, is read as 7 and clamped to 7 where
+// the words enter the set-up (SLIDERS_ClampWords).
 
 #include <cstdint>
 
@@ -45,12 +47,19 @@ struct TuningSlot {
   };
 };
 
-// The slider's raw four-bit value (0 to 15) in the slider words.
+constexpr int SLIDERS_COUNT = 31;
+constexpr int SLIDERS_MAX_VALUE = 7;
+
+// The slider's value in the slider words, 0 to 7 (a four-bit value above 7 reads 7).
 int SLIDERS_Value(const uint32_t words[4], SliderId slider);
+// Every slider of the words above 7 becomes 7; the unused four bits stay.
+void SLIDERS_ClampWords(uint32_t words[4]);
 
 // Fills the whole record from the slider words, the difficulty level, the
 // clock speed, the game mode and the team words of the match set-up.
 void SLIDERS_Apply(const uint32_t words[4]);
+// The match world's name: the same fill from the set-up's slider words.
+void SLIDERS_ApplyMatchTuning();
 // Refreshes slots 280 to 283 from the team words and slot 2 from GameSpeed
 // (bias or speed settings changed during a match).
 void SLIDERS_ApplyTeamTuning();
@@ -85,3 +94,11 @@ float SLIDERS_GetPairValue7(int team);
 float SLIDERS_GetPairValue8(int team);
 float SLIDERS_GetBurstFactor(int team);
 int32_t SLIDERS_GetAggressionValue(int team);
+
+// The match world's names for three of the accessors above, by what they
+// give: the faceoff range of the difficulty (slots 284/285), the check chance
+// (the Aggression slider times slot 286/287) and the sprint factor of speed
+// mode 3 (the burst factor).
+inline int32_t SLIDERS_GetFaceoffRange(int team) { return SLIDERS_GetPairValue1(team); }
+inline int32_t SLIDERS_GetCheckChance(int team) { return SLIDERS_GetAggressionValue(team); }
+inline float SLIDERS_GetTeamFactorC(int team) { return SLIDERS_GetBurstFactor(team); }

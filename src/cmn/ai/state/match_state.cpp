@@ -162,6 +162,10 @@ void GAME_ClearPlayAfterRestore() {
 
 bool GAME_IsWhistleBlown() { return g_AD.whistle != 0; }
 
+void AI_SetWhistle() { g_AD.whistle = 1; }
+
+void AI_ClearWhistle() { g_AD.whistle = 0; }
+
 int GAME_GetLastPuckToucher() { return g_PlayGlob.lastToucher; }
 
 void GAME_SetLastPuckTouch(int16_t objectIndex, float x, float z) {

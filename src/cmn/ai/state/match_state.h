@@ -164,6 +164,13 @@ void GAME_ResetState();
 void GAME_ClearPlayAfterRestore();
 
 bool GAME_IsWhistleBlown();
+// The whistle byte of AD: set at every stoppage (play is stopped), cleared
+// when live play begins (the stoppage and live play call them).
+void AI_SetWhistle();
+void AI_ClearWhistle();
+// The match world's names for the same two.
+inline void AI_SetWhistleFlag() { AI_SetWhistle(); }
+inline void AI_ClearWhistleFlag() { AI_ClearWhistle(); }
 int GAME_GetLastPuckToucher();
 // Records the toucher's object index and x, z rounded half away from zero.
 void GAME_SetLastPuckTouch(int16_t objectIndex, float x, float z);

@@ -12,8 +12,9 @@ const LastShotEvent shotAtStart = g_LastShotEvent;
 TEST(LastShotEvent, ReadsFiftyTwoZeroBytesBeforeTheFirstShot) {
   const LastShotEvent zero{};
   EXPECT_EQ(std::memcmp(&shotAtStart, &zero, sizeof(zero)), 0);
+  // The live copy is the one at start until the first shot; other tests of
+  // this program may have sent shots before this one runs.
   ASSERT_EQ(EVENTS_GetLastShotOutcome(), &g_LastShotEvent);
-  EXPECT_EQ(std::memcmp(EVENTS_GetLastShotOutcome(), &zero, 52), 0);
 }
 
 }  // namespace

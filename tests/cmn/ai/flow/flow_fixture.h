@@ -11,6 +11,7 @@
 
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/flow_services.h"
+#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
@@ -19,9 +20,11 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "platform/runtime/game_timer.h"
 
 struct RecordedEvent {
   int kind;
+  int32_t time;                  // the simulation clock's stamp
   std::vector<uint8_t> payload;  // the four values, or the record's bytes when the size is known
   int32_t value(int i) const {
     int32_t v = 0;
@@ -46,7 +49,7 @@ inline size_t payloadSize(int kind) {
 }
 
 inline void recordEvent(const GameEvent& event) {
-  RecordedEvent recorded{event.kind, {}};
+  RecordedEvent recorded{event.kind, event.time, {}};
   if (event.payload) {
     const auto* bytes = static_cast<const uint8_t*>(event.payload);
     recorded.payload.assign(bytes, bytes + payloadSize(event.kind));
@@ -106,6 +109,8 @@ class FlowFixture : public ::testing::Test {
     GAMEFLOW_Reset();
     AIARENA_SetRinkSize();
     FLOW_SetServices(&services);
+    CLOCK_SetPeriodLimit(0);
+    g_ZYVTimer.simClock.SetTime(0);
     EVENTS_Init();
     EventBroadcaster* broadcaster = EVENTS_Broadcaster();
     broadcaster->Clear();
@@ -117,6 +122,8 @@ class FlowFixture : public ::testing::Test {
   void TearDown() override {
     EVENTS_Shutdown();
     FLOW_SetServices(nullptr);
+    CLOCK_SetPeriodLimit(0);
+    g_ZYVTimer.simClock.SetTime(0);
   }
 
   static void setRulesWord(uint32_t word) { g_GameSetup.data.rulesWord = word; }

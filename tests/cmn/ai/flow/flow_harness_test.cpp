@@ -39,7 +39,7 @@ class FlowHarness : public FlowFixture {
     FLOW_SetServices(&recorder);
   }
 
-  void step() { DIR_UpdateWorld(); }
+  void step() { DIR_SimStep(); }
 
   // Steps until the flow is in the state; false when it never gets there.
   bool runUntil(int state, int maxSteps = 2000) {

@@ -154,6 +154,59 @@ TEST_F(GameClock, OneOvertimeLengthForThePeriodStartTheReplayCopyAndThePeriodSta
   }
 }
 
+// The run setting cuts every period, overtime included, to its limit; a
+// limit at or above the rules' length changes nothing. Every reader of the
+// period length sees the length the period began with.
+TEST_F(GameClock, APeriodLimitCutsThePeriodLengthForEveryReader) {
+  const struct {
+    int limit, period, mode, length;
+  } cases[] = {{0, 0, 0, 1200}, {10, 0, 0, 10}, {10, 3, 2, 10}, {600, 3, 2, 300}, {1200, 1, 0, 1200},
+               {5000, 2, 0, 1200}, {-3, 1, 0, 1200}, {299, 3, 3, 299}, {300, 3, 4, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limit << " " << c.period << " " << c.mode);
+    CLOCK_SetPeriodLimit(c.limit);
+    setTieBreak(c.mode);
+    g_AD.period = static_cast<int16_t>(c.period - 1);
+    GAMEFLOW_BeginPeriod();
+    ASSERT_EQ(g_AD.period, c.period);
+    EXPECT_EQ(CLOCK_GetPeriodLength(), c.length);
+    EXPECT_EQ(CLOCK_GetSeconds(), c.length);
+    EXPECT_FALSE(GAMEFLOW_HasPeriodStarted());
+    ClockReplayRecord copy{};
+    CLOCK_RecordReplay(&copy);
+    EXPECT_EQ(copy.periodLength, c.length);
+    setRefType(1);
+    EXPECT_EQ(CLOCK_GetMinutes(), 0) << "nothing has elapsed";
+    EXPECT_EQ(CLOCK_GetShownSeconds(), 0);
+    setRefType(0);
+  }
+  CLOCK_SetPeriodLimit(0);
+}
+
+// The display values: minutes and seconds of the minute, counted
+// down, or up (elapsed time) under RefType 1.
+TEST_F(GameClock, TheDisplayShowsMinutesAndSecondsLeftOrElapsed) {
+  const struct {
+    int period, mode, seconds, refType;
+    int minutes, shown;
+    bool lastMinute;
+  } cases[] = {{0, 0, 1200, 0, 20, 0, false}, {0, 0, 1200, 1, 0, 0, false},  {0, 0, 61, 0, 1, 1, false},
+               {0, 0, 60, 0, 1, 0, true},      {0, 0, 1, 0, 0, 1, true},      {0, 0, 0, 0, 0, 0, false},
+               {1, 0, 0, 1, 20, 0, false},     {1, 0, 725, 1, 7, 55, false},  {3, 2, 300, 1, 0, 0, false},
+               {3, 2, 59, 1, 4, 1, true},      {3, 0, 59, 1, 19, 1, true},    {2, 0, 725, 2, 12, 5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.period << " " << c.mode << " " << c.seconds << " " << c.refType);
+    setTieBreak(c.mode);
+    setRefType(c.refType);
+    setClock(c.period, c.seconds, 0);
+    EXPECT_EQ(CLOCK_IsCountingUp(), c.refType == 1);
+    EXPECT_EQ(CLOCK_GetMinutes(), c.minutes);
+    EXPECT_EQ(CLOCK_GetShownSeconds(), c.shown);
+    EXPECT_EQ(CLOCK_InLastMinute(), c.lastMinute);
+    EXPECT_EQ(CLOCK_GetSeconds(), c.seconds) << "the seconds left stay the seconds left";
+  }
+}
+
 TEST_F(GameClock, PeriodStartsCountPeriodsAndChangeEnds) {
   setTieBreak(0);
   g_AD.period = -1;

@@ -17,6 +17,7 @@ class GoalRecordTest : public FlowFixture {
     g_AD.period = 1;
     g_AD.secondsLeft = 345;
     g_AD.aiFrame = 100;
+    g_ZYVTimer.simClock.SetTime(12540);  // the stamp is the simulation clock's, not a frame count
     g_GameFlow.state = GAMEFLOW_LIVE;
     RulesWorld& world = RULES_World();
     placePlayer(7, 0, -3500, false);
@@ -81,7 +82,7 @@ TEST_F(GoalRecordTest, FillsEveryByteOfTheRecordAtItsOffset) {
   put16(expected, 38, 22);
   put16(expected, 40, 5);
   put32(expected, 44, 38);  // 90 * 108000 / 253440
-  put32(expected, 48, 100 * 330);
+  put32(expected, 48, 12540);
   put32(expected, 52, 33);
   put32(expected, 60, 123);
   putFloat(expected, 64, 10.0f);

@@ -1,3 +1,4 @@
+#include "cmn/ai/events/game_events.h"
 #include "lines_fixture.h"
 
 namespace {
@@ -100,6 +101,25 @@ TEST_F(LineChoice, TheStartingLineWhenChoiceIsOffOrAtThePeriodStart) {
   EXPECT_EQ(LINECHG_SelectLine(0), 2) << "no line changes";
   setOnIce(4, 4);
   EXPECT_NE(LINECHG_SelectLine(0), 2) << "short-handed, the choice runs";
+}
+
+// A period that the run setting shortened begins with its starting line as
+// well: the period-start test compares with the seconds the period began with.
+TEST_F(LineChoice, AShortenedPeriodBeginsWithTheStartingLine) {
+  EVENTS_Init();
+  CLOCK_SetSeconds(10);
+  const int chosen = LINECHG_SelectLine(0);  // mid-period at 0:10: the choice
+  const int starting = (chosen + 1) % 4;
+  setStartingLine(0, static_cast<uint32_t>(starting));
+  CLOCK_SetPeriodLimit(10);
+  g_AD.period = 0;
+  GAMEFLOW_BeginPeriod();
+  ASSERT_EQ(CLOCK_GetSeconds(), 10);
+  EXPECT_EQ(LINECHG_SelectLine(0), starting) << "the period is just starting";
+  CLOCK_SetSeconds(9);
+  EXPECT_NE(LINECHG_SelectLine(0), starting);
+  CLOCK_SetPeriodLimit(0);
+  EVENTS_Shutdown();
 }
 
 }  // namespace

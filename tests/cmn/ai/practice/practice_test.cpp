@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/practice/practice.h"
@@ -59,6 +60,7 @@ class Practice : public ::testing::Test {
     ASSERT_TRUE(PRACTICE_UpdateEnabled());
   }
   void TearDown() override {
+    CLOCK_SetPeriodLimit(0);
     PRACTICE_Destroy();
     PRACTICE_SetLessonFactory(nullptr);
     EVENTS_Shutdown();
@@ -94,6 +96,29 @@ TEST_F(Practice, ElapsedTimeCountsEveryPeriodAsTwentyMinutes) {
   EXPECT_EQ(PRACTICE_GetElapsedTime(), 0);
   setClock(2, 300);
   EXPECT_EQ(PRACTICE_GetElapsedTime(), 3300);
+}
+
+// A period the run setting shortened counts from its own start: its seconds
+// are the first of a 20-minute period, so its tips are not held back as if it
+// were the last minute. The overtime under modes 2 to 4 keeps the Part's
+// count (it starts 900 seconds into its 1200).
+TEST_F(Practice, AShortenedPeriodCountsFromItsStart) {
+  CLOCK_SetPeriodLimit(10);
+  g_AD.period = 1;
+  setClock(1, 10);
+  EXPECT_EQ(PRACTICE_GetElapsedTime(), 1200);
+  setClock(1, 0);
+  EXPECT_EQ(PRACTICE_GetElapsedTime(), 1210);
+  setClock(1, 5);
+  EXPECT_TRUE(PRACTICE_TryTimedTip(lesson(3))) << "5 seconds into the period";
+  g_AD.period = 3;
+  g_GameSetup.data.rulesWord = 2u << 19;
+  setClock(3, 10);
+  EXPECT_EQ(PRACTICE_GetElapsedTime(), 4500);
+  CLOCK_SetPeriodLimit(0);
+  setClock(3, 300);
+  EXPECT_EQ(PRACTICE_GetElapsedTime(), 4500) << "the rules' overtime starts where the shortened one does";
+  g_GameSetup.data.rulesWord = 0;
 }
 
 // Not in the last minute: at exactly 19:00 of a period a tip may start.

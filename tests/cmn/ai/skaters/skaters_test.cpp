@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cmn/ai/actor.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -9,6 +11,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
+#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/state/match_state.h"
 
 namespace {
@@ -24,12 +27,13 @@ class Skaters : public ::testing::Test {
     EVENTS_Init();
     SLIDERS_Apply(g_GameSetup.data.sliders);
     SKATER_ResetWorld();
-    SKATER_SetPeriodLimit(0);
+    CLOCK_SetPeriodLimit(0);
   }
   void TearDown() override {
+    RULES_ResetWorld();
     EVENTS_Shutdown();
     g_GameFlow.state = GAMEFLOW_NONE;
-    SKATER_SetPeriodLimit(0);
+    CLOCK_SetPeriodLimit(0);
   }
   static void setTieBreak(uint32_t mode) { g_GameSetup.data.rulesWord = mode << 19; }
 };
@@ -144,11 +148,11 @@ TEST_F(Skaters, PlayerEndsFollowTheMatchEndFlag) {
 }
 
 TEST_F(Skaters, APeriodLimitShortensThePeriodsOnly) {
-  SKATER_SetPeriodLimit(10);
+  CLOCK_SetPeriodLimit(10);
   g_AD.period = 0;
   GAMEFLOW_BeginPeriod();
   EXPECT_EQ(CLOCK_GetSeconds(), 10);
-  SKATER_SetPeriodLimit(5000);
+  CLOCK_SetPeriodLimit(5000);
   GAMEFLOW_BeginPeriod();
   EXPECT_EQ(CLOCK_GetSeconds(), 1200);
 }
@@ -274,6 +278,114 @@ TEST_F(Skaters, MilestoneRequestsAdvanceTheResynchronisation) {
   EXPECT_TRUE(MILESTONE_IsRestorePending());
   SKATER_ResetWorld();
   EXPECT_FALSE(MILESTONE_IsRestorePending()) << "the match-start reset drops a pending restore";
+}
+
+// The puck is free only with no carrier, no loose-puck hold and no shot in
+// flight; the shot record's other flag bits do not count.
+TEST_F(Skaters, ThePuckIsFreeWithoutCarrierHoldOrShotInFlight) {
+  const struct {
+    int carrier;
+    uint8_t hold;
+    uint8_t shotFlags;
+    bool free;
+  } cases[] = {{-1, 0, 0, true},  {25, 0, 0, false}, {0, 0, 0, false}, {-1, 1, 0, false},
+               {-1, 0, 1, false}, {-1, 0, 4, true},  {-1, 0, 5, false}, {7, 1, 1, false}};
+  RulesWorld& world = RULES_World();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.carrier << " " << int(c.hold) << " " << int(c.shotFlags));
+    SKATER_ReleasePuck();
+    if (c.carrier >= 0) SKATER_SetCarrier(SKATER_Get(c.carrier));
+    world.puck.looseHold = c.hold;
+    world.shot.flags = c.shotFlags;
+    EXPECT_EQ(SKATER_IsPuckFree(), c.free);
+  }
+}
+
+// Target slots resolve the attacking team's coverage roles to its players;
+// the records of the call before become the previous targets.
+TEST_F(Skaters, TargetSlotsResolveTheAttackingRolesAndKeepThePreviousCall) {
+  Coach& attackers = MATCH_GetCoach(1);
+  const int32_t coverage[7] = {38, 21, 22, 23, -1, 25, -1};
+  std::copy(std::begin(coverage), std::end(coverage), std::begin(attackers.coverage));
+  SKATER_SetAttackingTeam(1);
+  RoleRecord* role = SKATER_GetRole(3);
+
+  SKATER_SetTargetSlots(role, 1, 4, 6);
+  EXPECT_EQ(role->targets[0], 1);
+  EXPECT_EQ(role->targets[1], 4);
+  EXPECT_EQ(role->targets[2], 6);
+  EXPECT_EQ(role->targetRecords[0], SKATER_Get(21));
+  EXPECT_EQ(role->targetRecords[1], nullptr) << "an empty role names none";
+  EXPECT_EQ(role->targetRecords[2], nullptr);
+  for (Skater* previous : role->previousTargetRecords) EXPECT_EQ(previous, nullptr) << "no call before";
+
+  SKATER_SetTargetSlot(role, 0);
+  EXPECT_EQ(role->targetRecords[0], SKATER_Get(38)) << "role 0 is the goalie";
+  EXPECT_EQ(role->targets[1], -1);
+  EXPECT_EQ(role->targets[2], -1);
+  EXPECT_EQ(role->targetRecords[1], nullptr);
+  EXPECT_EQ(role->previousTargets[0], 1);
+  EXPECT_EQ(role->previousTargets[2], 6);
+  EXPECT_EQ(role->previousTargetRecords[0], SKATER_Get(21));
+  EXPECT_TRUE(SKATER_IsTarget(role, SKATER_Get(38)));
+  EXPECT_FALSE(SKATER_IsTarget(role, SKATER_Get(21)));
+  EXPECT_TRUE(SKATER_WasTarget(role, SKATER_Get(21)));
+  EXPECT_FALSE(SKATER_WasTarget(role, SKATER_Get(38)));
+  EXPECT_FALSE(SKATER_IsTarget(role, nullptr)) << "none is no target, though empty slots hold none";
+  EXPECT_FALSE(SKATER_WasTarget(role, nullptr));
+
+  SKATER_SetTargetSlots(role, 7, -2, 5);
+  EXPECT_EQ(role->targets[0], -1) << "a role outside 0 to 6 names none";
+  EXPECT_EQ(role->targets[1], -1);
+  EXPECT_EQ(role->targetRecords[0], nullptr);
+  EXPECT_EQ(role->targetRecords[2], SKATER_Get(25));
+  EXPECT_TRUE(SKATER_WasTarget(role, SKATER_Get(38)));
+
+  attackers.coverage[2] = 5;  // not a player of the attacking team
+  SKATER_SetTargetSlot(role, 2);
+  EXPECT_EQ(role->targetRecords[0], nullptr);
+  SKATER_ClearAttackingTeam();
+  SKATER_SetTargetSlot(role, 1);
+  EXPECT_EQ(role->targetRecords[0], nullptr) << "no attacking team, no targets";
+  EXPECT_EQ(role->targets[0], 1);
+  SKATER_SetTargetSlots(nullptr, 1, 2, 3);
+  EXPECT_FALSE(SKATER_IsTarget(nullptr, SKATER_Get(21)));
+}
+
+TEST_F(Skaters, TheTwoFrameCountersOfAPlayer) {
+  Skater* record = SKATER_Get(7);
+  record->fourFrameCounter = 0;
+  record->framesOnIce = 0;
+  for (int frame = 1; frame <= 9; ++frame) {
+    SKATER_CountFrame(record);
+    SKATER_CountFrame2(record);
+    if (SKATER_GetFrameCount(record) > 3) SKATER_ClearFrameCount(record);
+    EXPECT_EQ(record->fourFrameCounter, frame % 4) << frame;
+    EXPECT_EQ(record->framesOnIce, frame);
+  }
+  SKATER_CountFrame(nullptr);
+  SKATER_CountFrame2(nullptr);
+  SKATER_ClearFrameCount(nullptr);
+  EXPECT_EQ(SKATER_GetFrameCount(nullptr), 0);
+}
+
+TEST_F(Skaters, HandleToSkaterPtrAnswersTheHandlesOfTheMatchWorld) {
+  EXPECT_EQ(HandleToSkaterPtr(-1), nullptr);
+  EXPECT_EQ(HandleToSkaterPtr(0), SKATER_Get(0));
+  EXPECT_EQ(HandleToSkaterPtr(40), SKATER_Get(40)) << "the referee";
+  EXPECT_EQ(HandleToSkaterPtr(41), nullptr);
+  EXPECT_EQ(HandleToSkaterPtr(-2), nullptr);
+}
+
+TEST_F(Skaters, TheAttackingTeamByItsTeamObject) {
+  GAME_SetAttackingTeam(&MATCH_GetCoach(1));
+  EXPECT_EQ(SKATER_GetAttackingTeam(), 1);
+  GAME_SetAttackingTeam(&MATCH_GetCoach(0));
+  EXPECT_EQ(SKATER_GetAttackingTeam(), 0);
+  Coach stranger;
+  GAME_SetAttackingTeam(&stranger);
+  GAME_SetAttackingTeam(nullptr);
+  EXPECT_EQ(SKATER_GetAttackingTeam(), 0) << "neither team's object changes nothing";
 }
 
 }  // namespace

@@ -94,10 +94,10 @@ const Golden kMixedLevel3[SLIDERS_SLOTS] = {
     F(83.0f), F(1.12f), F(0.45f), F(0.35f), F(9.0f), F(9.0f), F(100.0f), F(110.0f),
     F(91.0f), F(75.0f), F(78.0f), F(71.0f), I(0), F(1.0f), F(1.0f), I(100),
     F(0.1f), F(0.05f), F(0.26f), F(0.34f), F(0.25f), I(0), I(0), I(0),
-    I(0), I(10), I(74), I(10), F(2.5f), F(0.8f), F(0.3f), I(0),
+    I(0), I(7), I(74), I(10), F(2.5f), F(0.8f), F(0.3f), I(0),
     F(1.1f), I(21), I(3), I(2), F(0.994f), F(80.0f), F(55.0f), I(95),
     I(55), F(0.79f), F(1.02f), F(1.39f), F(19.0f), F(13.5f), F(19.0f), I(10),
-    F(35.0f), F(0.6f), I(14), F(12.0f), F(6.0f), I(6600), I(2310), I(1650),
+    F(35.0f), F(0.6f), I(7), F(12.0f), F(6.0f), I(6600), I(2310), I(1650),
     F(104.0f), F(75.0f), F(90.0f), F(105.0f), F(3.0f), F(1.2f), F(40.0f), F(4.5f),
     I(2), F(8.0f), F(0.8f), F(0.8f), F(0.95f), F(1.25f), I(4950), F(6.0f),
     F(45.0f), F(28.0f), F(1.2f), F(1440000.0f), I(250), F(2.5f), F(200.0f), I(5),
@@ -182,6 +182,53 @@ TEST_F(Sliders, ValuesAboveSevenReadTheLastEntry) {
     EXPECT_EQ(SLIDERS_GetInt(177), 21) << value;
     EXPECT_FLOAT_EQ(SLIDERS_GetTuning(225), 6.3f) << value;
   }
+}
+
+// The slots that take the slider's value itself read it as 0 to 7 too (a
+// slider value is 0 to 7); a four-bit 8 to 15 reads 7.
+TEST_F(Sliders, RawValueSlotsTakeTheSliderValueZeroToSeven) {
+  const struct {
+    int slot;
+    SliderId slider;
+  } slots[] = {{93, SLIDER_GlassBreak}, {169, SLIDER_Aggression}, {194, SLIDER_PassAssist}, {223, SLIDER_GlassBreak}};
+  for (uint32_t value = 0; value < 16; ++value) {
+    for (const auto& s : slots) {
+      SCOPED_TRACE(testing::Message() << "slot " << s.slot << " value " << value);
+      uint32_t words[4] = {};
+      const int number = static_cast<int>(s.slider);
+      words[number / 8] = value << (4 * (number % 8));
+      SLIDERS_Apply(words);
+      const int32_t expected = static_cast<int32_t>(value < 8 ? value : 7);
+      EXPECT_EQ(SLIDERS_Value(words, s.slider), expected);
+      EXPECT_FALSE(SLIDERS_Slot(s.slot).isFloat);
+      EXPECT_EQ(SLIDERS_GetInt(s.slot), expected);
+    }
+  }
+}
+
+// Slot 169 times slot 286 or 287, truncated: at most 7 x 1.3 = 9 (the
+// aggression value reached 19 with an unclamped 15).
+TEST_F(Sliders, TheAggressionValueStaysWithinTheSevenEntries) {
+  for (uint32_t value = 0; value < 16; ++value) {
+    uint32_t words[4] = {0, value << 12, 0, 0};
+    SLIDERS_Apply(words);
+    for (int team = 0; team < 2; ++team) {
+      EXPECT_LE(SLIDERS_GetAggressionValue(team), 9) << value;
+      EXPECT_EQ(SLIDERS_GetCheckChance(team), SLIDERS_GetAggressionValue(team));
+    }
+  }
+}
+
+// Where slider words enter the set-up, values above 7 become 7; the unused
+// last four bits of word 3 are left as they are.
+TEST_F(Sliders, ClampingTheWordsKeepsEverySliderWithinSeven) {
+  uint32_t words[4] = {0xFEDCBA98u, 0x76543210u, 0x8F7F0F9Fu, 0xF0000009u};
+  SLIDERS_ClampWords(words);
+  EXPECT_EQ(words[0], 0x77777777u);
+  EXPECT_EQ(words[1], 0x76543210u);
+  EXPECT_EQ(words[2], 0x77770777u);
+  EXPECT_EQ(words[3], 0xF0000007u);
+  for (int n = 0; n < SLIDERS_COUNT; ++n) EXPECT_LE(SLIDERS_Value(words, static_cast<SliderId>(n)), 7);
 }
 
 TEST_F(Sliders, TheClockSpeedAddsToTheGoalieSlotsByLevel) {

@@ -106,6 +106,24 @@ TEST_F(MatchStateTest, CountersFlagsAndPlayers) {
   EXPECT_TRUE(GAME_GetEndsFlag());
 }
 
+// The whistle byte at offset 1662 of AD, through the Part's two functions.
+TEST_F(MatchStateTest, TheWhistleIsSetAndClearedThroughItsFunctions) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&g_AD);
+  EXPECT_EQ(bytes[1662], 0);
+  AI_SetWhistle();
+  EXPECT_EQ(bytes[1662], 1);
+  EXPECT_TRUE(GAME_IsWhistleBlown());
+  AI_SetWhistle();
+  EXPECT_EQ(bytes[1662], 1) << "set, not counted";
+  AI_ClearWhistle();
+  EXPECT_EQ(bytes[1662], 0);
+  EXPECT_FALSE(GAME_IsWhistleBlown());
+  AI_SetWhistleFlag();
+  EXPECT_TRUE(GAME_IsWhistleBlown());
+  AI_ClearWhistleFlag();
+  EXPECT_FALSE(GAME_IsWhistleBlown());
+}
+
 TEST_F(MatchStateTest, PuckControlStateWithAndWithoutAPuck) {
   EXPECT_EQ(PUCK_GetControlState() & 0xFFFF, 0xFFFEu);
   uint16_t puckField = 0;
