@@ -225,7 +225,7 @@ void shutDown() {
   EVMGR_destroy();
   step("ReplayManager::Shutdown");
   ReplayManager::Shutdown();
-  FEngine::Shutdown();
+  FEngine::Get().Shutdown();
   step("CNSMem::Release");
   CNSMem::Release(1);
   CNSMem::Release(0);
@@ -307,7 +307,7 @@ void NoGraphicsBox() {
 
 void APP_exithandler() {
   ReplayManager::Shutdown();
-  FEngine::Shutdown();
+  FEngine::Get().Shutdown();
 }
 
 void APP_startplatform() {
