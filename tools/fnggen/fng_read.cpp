@@ -116,6 +116,7 @@ bool ImageReader::script(View run, uint32_t kind, FngScript* out) {
   if (!items(run, 4, &records)) return fail("script record past its chunk");
   FngTrack* track = nullptr;
   uint32_t runningBytes = 0;
+  uint32_t declaredTracks = 0;
   for (const Item& r : records) {
     const View& b = r.body;
     if (r.tag == tag2("Sn")) {
@@ -125,6 +126,7 @@ bool ImageReader::script(View run, uint32_t kind, FngScript* out) {
       out->id = b.u32(0);
       out->length = b.u32(4);
       out->flags = b.u32(8);
+      declaredTracks = b.u32(12);
     } else if (r.tag == tag2("Sc")) {
       if (!word(b, &out->following, "\"Sc\"")) return false;
     } else if (r.tag == tag2("FI")) {
@@ -173,7 +175,9 @@ bool ImageReader::script(View run, uint32_t kind, FngScript* out) {
       return fail("unknown script record");
     }
   }
-  return true;
+  uint32_t defined = 0;
+  for (const FngTrack& t : out->tracks) defined += t.byIndex ? 0 : 1;
+  return defined == declaredTracks || fail("\"Sh\" track count differs from its \"FI\" records");
 }
 
 bool ImageReader::objectData(View run, FngObject* out) {
