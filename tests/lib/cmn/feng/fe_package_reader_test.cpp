@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "fake_feng_host.h"
+#include "fuzz_seed.h"
 #include "fng_fixtures.h"
 #include "lib/cmn/feng/fe_package_reader.h"
 #include "lib/cmn/feng/fengine.h"
@@ -445,6 +446,77 @@ TEST_F(FEPackageReaderTest, RefusesLibraryIdentityUnderThreeCharactersAndObjects
   Put32(image, sh + 4, 0x1234);  // the script's id is no longer "Init"
   image[At(image, "Sn", 2) + 4] = 'X';
   EXPECT_EQ(Load(image), nullptr);
+}
+
+// The fuzz target's input: the package's length, the package, the library.
+std::vector<uint8_t> FuzzInput(const std::vector<uint8_t>& package, const std::vector<uint8_t>& library = {}) {
+  std::vector<uint8_t> input;
+  Add32(input, static_cast<uint32_t>(package.size()));
+  Add(input, package);
+  Add(input, library);
+  return input;
+}
+
+TEST(FEPackageReaderFuzzSeeds, AreWhatTheWriterMakesNow) {
+  const std::vector<uint8_t> library = Write(LibraryPackage("lib.fng"));
+  ExpectFuzzSeed("fng", "hand-made", FuzzInput(HandMadePackage()));
+  ExpectFuzzSeed("fng", "every-chunk", FuzzInput(Write(RichPackage()), library));
+  ExpectFuzzSeed("fng", "library", FuzzInput(library));
+  FngPackage kinds;
+  kinds.name = "kinds.fng";
+  kinds.buttons = 2;
+  kinds.objects.push_back(Group(50, "Group", 1.0f));
+  for (uint32_t kind = 1; kind <= 12; ++kind) {
+    if (kind == 5) continue;
+    FngObject o = Image(kind, "Kind" + std::to_string(kind), 1.0f + static_cast<float>(kind));
+    o.kind = kind;
+    o.parent = 50;
+    o.flags = kind < 3 ? 0x10000000 : 0;
+    if (kind == 2) {
+      o.props.resize(17);
+      o.label = "LABEL";
+      o.labelHash = 7;
+      o.capacity = 12;
+      o.text = u"Wide";
+      o.layout = std::array<uint32_t, 3>{1, 2, 3};
+    } else if (kind != 1 && kind != 9 && kind != 10) {
+      o.props.resize(17);
+    }
+    if (kind == 1 || kind == 9 || kind == 10) o.image = kind;
+    FngScript init = Script("Init", 60, kind % 2);
+    FngTrack track;
+    track.byIndex = kind == 3;
+    track.type = kind == 3 ? 4 : 6;
+    track.propertyIndex = 2;
+    track.offset = kind == 3 ? 7 : 0;
+    track.interpolation = static_cast<uint8_t>(kind % 5);
+    track.timeMode = static_cast<uint8_t>(kind % 3);
+    track.length = 60;
+    track.keys = {Key(0, {0, 0, 0, 0}), Key(0, {1, 2, 3, 255}), Key(30, {9, 8, 7, 255})};
+    init.tracks.push_back(track);
+    init.events = {{0x11111111, 0, 10}, {0x22222222, -4, 20}, {0x1B3909AA, static_cast<int32_t>(kind), 30}};
+    init.following = kind == 4 ? fnggen::FngHash("Next") : 0;
+    o.scripts.push_back(init);
+    o.scripts.push_back(Script("Next", 40, 0));
+    o.responses.push_back({0x11111111, {{768, init.id, std::nullopt, 0}, {0, fnggen::FngHash("Next"), std::nullopt, 0},
+                                        {1280, 0, std::nullopt, 0}, {1, 0x33333333, std::nullopt, -4}, {1281, 0, std::nullopt, 0},
+                                        {704, 0, std::nullopt, 0}, {516, 0, "kinds.fng", 0}}});
+    kinds.objects.push_back(o);
+  }
+  kinds.packageResponses.push_back({0x22222222, {{3, 0x44444444, std::nullopt, 0}, {262, 0, std::nullopt, 0}}});
+  kinds.targets.push_back({0x11111111, {1, 2, 3, 99}});
+  ExpectFuzzSeed("fng", "every-kind", FuzzInput(Write(kinds)));
+  FakeFEngHost host;
+  FEngine engine;
+  engine.host = &host;
+  const std::vector<uint8_t> image = Write(kinds);
+  FEPackage* loaded = engine.LoadPackage(image.data(), image.size(), false);
+  ASSERT_NE(loaded, nullptr) << "the seed reaches the engine";
+  EXPECT_EQ(loaded->buttonMap.count, 2u);
+  delete loaded;
+  std::vector<uint8_t> truncated = Write(RichPackage());
+  truncated.resize(truncated.size() / 2);
+  ExpectFuzzSeed("fng", "truncated", FuzzInput(truncated, library));
 }
 
 }  // namespace
