@@ -361,6 +361,8 @@ int FloatToInt(float x) {
 
 int ReturnZero() { return 0; }
 
+void DoNothing() {}
+
 CAnimPart* APP_getanimpart(int index) { return CAnimPartList::GetPart(g_AnimPartList, index); }
 
 int GameMain(int, char**) {
