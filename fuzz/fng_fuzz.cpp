@@ -7,13 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/cmn/feng/fe_pool.h"
-#include "lib/cmn/feng/fengine.h"
+#include "lib/cmn/feng/fe_null_host.h"
 #include "platform/memory/memory.h"
 
 namespace {
 
-class FuzzHost : public FEngCallbackInterface {
+class FuzzHost : public FEngNullHost {
  public:
   std::vector<uint8_t> library;
   void* LoadPackageData(const char*, uint32_t* size, bool* freeImage) override {
@@ -29,31 +28,9 @@ class FuzzHost : public FEngCallbackInterface {
     }
     return true;
   }
-  void ReleaseResources(FEPackage*, uint32_t, FEResourceRequest*) override {}
-  void OnPackageLoaded(FEPackage*) override {}
-  bool OnPackageUnloading(FEPackage*) override { return true; }
-  bool CanReleaseLibrary(FEPackage*) override { return true; }
-  void OnGameMessage(uint32_t, FEObject*, uint32_t, FEPackage*) override {}
-  void OnGameNotify(uint32_t, FEObject*, uint32_t, FEPackage*) override {}
-  void BeginPackageDraw(FEPackage*) override {}
-  void EndPackageDraw(FEPackage*) override {}
-  void UpdateTransform(uint16_t, FEObject*) override {}
-  bool GetTransform(uint16_t, float*) override { return false; }
   void DrawObjects(const FEDrawEntry* list, uint32_t count) override {
-    for (uint32_t i = 0; i < count; ++i) sink ^= list[i].object->id;
+    for (uint32_t i = 0; i < count; ++i) sink = sink ^ list[i].object->id;
   }
-  void Unused13() override {}
-  void Unused14() override {}
-  void GetIdentity(float*) override {}
-  uint32_t GetPadButtons(uint32_t) override { return 0; }
-  void GetMouseState(FEMouseInfo* state) override { *state = FEMouseInfo{}; }
-  int HitTest(float, float, FEObject*) override { return 0; }
-  bool ClaimsTarget(FEObject*, uint32_t, uint32_t) override { return false; }
-  void Unused20() override {}
-  void TraceMessageQueued(uint32_t, FEObject*, FEPackage*, FEMessageTarget, uint32_t) override {}
-  void TraceMessageDispatched(uint32_t, FEMessageTarget, FEObject*, FEPackage*, uint32_t) override {}
-  void TraceFrameBegin() override {}
-  void TraceFrameEnd() override {}
   volatile uint32_t sink = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/cmn/feng/fe_package_reader.h"
 #include "lib/cmn/feng/fe_pool.h"
 #include "platform/text/name_hash.h"
 
@@ -272,7 +273,7 @@ FEObject* FEGroup::CloneWithChildren(bool shareKeys) const {
   return copy;
 }
 
-FEObject* FECreateObject(uint32_t kind, uint32_t blockSize) {
+FEObject* FEPackageReader::CreateObject(uint32_t kind, uint32_t blockSize) {
   FEObject* object = nullptr;
   switch (kind) {
     case 0: return nullptr;

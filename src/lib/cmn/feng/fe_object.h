@@ -141,9 +141,6 @@ class FEGroup : public FEObject {
   FEList children;
 };
 
-// The object of a kind (an unknown kind gives a plain object; kind 0 none),
-// with a zeroed property block of blockSize bytes.
-FEObject* FECreateObject(uint32_t kind, uint32_t blockSize);
 
 // Depth-first (the group before its children) over a list of objects.
 FEObject* FEFindObjectById(const FEList& objects, uint32_t id);

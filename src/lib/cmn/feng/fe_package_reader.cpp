@@ -373,7 +373,7 @@ bool Reader::ReadObjectData(Span payload) {
       if (kind == 0) return true;
       uint32_t size = 0;
       if (!KindBlockSize(kind, &size)) return false;
-      objectOwner.reset(FECreateObject(kind, size));
+      objectOwner.reset(FEPackageReader::CreateObject(kind, size));
       object = objectOwner.get();
       return true;
     }

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+#include <cstdint>
+
+class FEObject;
 class FEPackage;
 class FEngine;
 class FEngCallbackInterface;
@@ -15,4 +18,7 @@ class FEPackageReader {
   // the engine's library list.
   static FEPackage* Load(const void* image, size_t size, FEngCallbackInterface* host, FEngine* engine,
                          bool keepObjectNames, bool keepScriptNames, bool asLibrary);
+  // The object of a kind (an unknown kind gives a plain object; kind 0 none)
+  // with a zeroed property block of blockSize bytes.
+  static FEObject* CreateObject(uint32_t kind, uint32_t blockSize);
 };

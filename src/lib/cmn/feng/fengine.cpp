@@ -173,30 +173,23 @@ void FEngine::PurgeMessages(const FEPackage* package) {
   }
 }
 
-void FEngine::SendMessage(uint32_t id, FEObject* sender, FEPackage* package, int32_t target, uint32_t mask) {
+void FEngine::Queue(uint32_t id, FEObject* sender, FEPackage* package, FEMessageTarget target, uint32_t mask) {
   auto* message = new FEMessage;
   message->sender = sender;
-  message->target.code = target;
+  message->target = target;
   message->package = package;
   message->messageId = id;
   message->mask = mask;
   messages.Append(message);
-  if (tracing && host) host->TraceMessageQueued(id, sender, package, message->target, mask);
+  if (tracing && host) host->TraceMessageQueued(id, sender, package, target, mask);
+}
+
+void FEngine::SendMessage(uint32_t id, FEObject* sender, FEPackage* package, int32_t target, uint32_t mask) {
+  Queue(id, sender, package, FEMessageTarget{target, nullptr}, mask);
 }
 
 void FEngine::SendMessageTo(uint32_t id, FEObject* sender, FEPackage* package, FEObject* target, uint32_t mask) {
-  if (!target) {
-    SendMessage(id, sender, package, 0, mask);
-    return;
-  }
-  auto* message = new FEMessage;
-  message->sender = sender;
-  message->target.object = target;
-  message->package = package;
-  message->messageId = id;
-  message->mask = mask;
-  messages.Append(message);
-  if (tracing && host) host->TraceMessageQueued(id, sender, package, message->target, mask);
+  Queue(id, sender, package, FEMessageTarget{0, target}, mask);
 }
 
 void FEngine::Update(int32_t elapsed) {

@@ -111,6 +111,7 @@ class FEngine {
   }
 
   void SendMessage(uint32_t id, FEObject* sender, FEPackage* package, int32_t target, uint32_t mask);
+  // To an object (none: to every package, as target 0).
   void SendMessageTo(uint32_t id, FEObject* sender, FEPackage* package, FEObject* target, uint32_t mask);
   void Update(int32_t elapsed);
   void Render();
@@ -124,6 +125,9 @@ class FEngine {
   void ProcessPackageOps();
   void QueuePackageOp(uint32_t operation, const char* name, uint32_t mask, FEPackage* issuer);
   void SaveFocus(uint32_t packageHash, uint32_t objectId);
+  // Sorts the draw list's drawCount entries by ascending depth, stably, by
+  // the radix of the depths' bits (every depth drawn is above 0).
+  void SortDrawList();
 
   // The change-keeping mask of the step in progress: all ones when no draw
   // happened since the previous step.
@@ -162,6 +166,7 @@ class FEngine {
   uint32_t reading[2 * (FENGINE_MAX_LIBRARY_DEPTH + 1)] = {};
 
  private:
+  void Queue(uint32_t id, FEObject* sender, FEPackage* package, FEMessageTarget target, uint32_t mask);
   void DeliverToPackage(FEPackage* package, uint32_t id, uint32_t mask);
   void Deliver(FEMessage* message);
   void ReleaseLibraryRefs(FEPackage* package);
@@ -169,7 +174,6 @@ class FEngine {
   void PurgeMessages(const FEPackage* package);
   void WalkObjects(FEPackage* package, const FEList& objects, const Matrix4& matrix, uint16_t transformId,
                    uint16_t* counter);
-  void SortDrawList();
   // Ends the update or draw of a package, deleting it when it was closed meanwhile.
   void FinishWalkStep(FEPackage* package);
 

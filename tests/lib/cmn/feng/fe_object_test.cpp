@@ -4,6 +4,7 @@
 
 #include "fng_fixtures.h"
 #include "lib/cmn/feng/fe_object.h"
+#include "lib/cmn/feng/fe_package_reader.h"
 #include "lib/cmn/feng/fe_pool.h"
 #include "platform/text/name_hash.h"
 
@@ -35,7 +36,7 @@ TEST(FEObjectTest, ColourPacksClampedChannelsAlphaFirst) {
 }
 
 FEObject* ImageWithPositionTrack() {
-  FEObject* o = FECreateObject(FE_IMAGE, 84);
+  FEObject* o = FEPackageReader::CreateObject(FE_IMAGE, 84);
   auto* s = new FEScript;
   s->SetScriptName("Init");
   s->AllocateTracks(1);
@@ -145,8 +146,8 @@ TEST(FEObjectTest, CloneCopiesResponsesScriptsAndSharesOrCopiesKeys) {
 }
 
 TEST(FEObjectTest, GroupsCloneWithoutChildrenUnlessAsked) {
-  auto* group = static_cast<FEGroup*>(FECreateObject(FE_GROUP, 68));
-  group->children.Append(FECreateObject(FE_STRING, 68));
+  auto* group = static_cast<FEGroup*>(FEPackageReader::CreateObject(FE_GROUP, 68));
+  group->children.Append(FEPackageReader::CreateObject(FE_STRING, 68));
   FEObject* bare = group->Clone(true);
   EXPECT_EQ(dynamic_cast<FEGroup*>(bare)->children.count, 0u);
   FEObject* full = group->CloneWithChildren(false);

@@ -276,6 +276,28 @@ FngPackage RichPackage() {
 
 size_t At(const std::vector<uint8_t>& b, const char* tag, size_t n = 4) { return Find(b, Tag(tag, n)); }
 
+// The rich package loads; patched, it is refused, and the pooled records in
+// use are as before once the libraries are gone (those read during the
+// failed load stay listed until then).
+void ExpectRefused(const std::function<void(FakeFEngHost&, std::vector<uint8_t>&)>& patch,
+                   std::optional<bool> libraryStays) {
+  FakeFEngHost host;
+  host.images["lib.fng"] = Write(LibraryPackage("lib.fng"));
+  FEngine engine;
+  engine.host = &host;
+  std::vector<uint8_t> image = Write(RichPackage());
+  FEPackage* sound = engine.LoadPackage(image.data(), image.size(), false);
+  ASSERT_NE(sound, nullptr);
+  delete sound;
+  engine.libraries.DeleteAll();
+  const PoolCounts before;
+  patch(host, image);
+  EXPECT_EQ(engine.LoadPackage(image.data(), image.size(), false), nullptr);
+  if (libraryStays) EXPECT_EQ(engine.libraries.count, *libraryStays ? 1u : 0u);
+  engine.libraries.DeleteAll();
+  EXPECT_EQ(PoolCounts{}, before);
+}
+
 TEST_F(FEPackageReaderTest, RefusesEachFailureOfTheFormatWithNothingLeftAllocated) {
   const std::vector<Refusal> rows = {
       {"wrong magic", [](FakeFEngHost&, std::vector<uint8_t>& b) { b[3] = 0xE8; }},
@@ -291,22 +313,7 @@ TEST_F(FEPackageReaderTest, RefusesEachFailureOfTheFormatWithNothingLeftAllocate
   };
   for (const Refusal& row : rows) {
     SCOPED_TRACE(row.what);
-    FakeFEngHost rowHost;
-    rowHost.images["lib.fng"] = Write(LibraryPackage("lib.fng"));
-    FEngine rowEngine;
-    rowEngine.host = &rowHost;
-    std::vector<uint8_t> image = Write(RichPackage());
-    FEPackage* sound = rowEngine.LoadPackage(image.data(), image.size(), false);
-    ASSERT_NE(sound, nullptr);
-    delete sound;
-    rowEngine.libraries.DeleteAll();
-    const PoolCounts before;
-    row.patch(rowHost, image);
-    EXPECT_EQ(rowEngine.LoadPackage(image.data(), image.size(), false), nullptr);
-    // Libraries read during the failed load stay listed.
-    EXPECT_EQ(rowEngine.libraries.count, row.usesLibrary ? 1u : 0u);
-    rowEngine.libraries.DeleteAll();
-    EXPECT_EQ(PoolCounts{}, before);
+    ExpectRefused(row.patch, row.usesLibrary);
   }
 }
 
@@ -344,20 +351,7 @@ TEST_F(FEPackageReaderTest, RefusesHostileImagesWithoutReadingOutsideThem) {
   };
   for (const auto& [what, patch] : rows) {
     SCOPED_TRACE(what);
-    FakeFEngHost rowHost;
-    rowHost.images["lib.fng"] = Write(LibraryPackage("lib.fng"));
-    FEngine rowEngine;
-    rowEngine.host = &rowHost;
-    std::vector<uint8_t> image = Write(RichPackage());
-    FEPackage* sound = rowEngine.LoadPackage(image.data(), image.size(), false);
-    ASSERT_NE(sound, nullptr);
-    delete sound;
-    rowEngine.libraries.DeleteAll();
-    const PoolCounts before;
-    patch(image);
-    EXPECT_EQ(rowEngine.LoadPackage(image.data(), image.size(), false), nullptr);
-    rowEngine.libraries.DeleteAll();
-    EXPECT_EQ(PoolCounts{}, before);
+    ExpectRefused([&](FakeFEngHost&, std::vector<uint8_t>& image) { patch(image); }, std::nullopt);
   }
 }
 

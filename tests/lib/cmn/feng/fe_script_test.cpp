@@ -5,6 +5,7 @@
 
 #include "fake_feng_host.h"
 #include "lib/cmn/feng/fe_package.h"
+#include "lib/cmn/feng/fe_package_reader.h"
 #include "lib/cmn/feng/fengine.h"
 
 namespace {
@@ -17,7 +18,7 @@ class FEScriptTest : public ::testing::Test {
     engine.host = &host;
     package.SetName("script.fng");
     package.flags = FEPKG_RUNNING;
-    object = FECreateObject(FE_IMAGE, 84);
+    object = FEPackageReader::CreateObject(FE_IMAGE, 84);
     object->id = 1;
     object->Floats(0)[3] = 0;
     int32_t alpha = 255;
