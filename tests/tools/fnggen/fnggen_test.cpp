@@ -7,6 +7,9 @@
 #include "fake_feng_host.h"
 #include "fnggen/fng_package.h"
 #include "lib/cmn/feng/fengine.h"
+#include "platform/files/bigfile.h"
+#include "temp_home.h"
+#include "tools/tool_runner.h"
 
 namespace {
 
@@ -101,6 +104,30 @@ TEST(FngGenTest, ReadRefusesImagesItDidNotWrite) {
   EXPECT_TRUE(fnggen::FngRead(image, &read, &error));
   image[image.size() - 1] ^= 0xFF;
   EXPECT_FALSE(fnggen::FngRead(image, &read, &error));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FngGenTest, ToolWritesASourceAndDumpsAnArchiveMember) {
+  TempHome home;
+  const fs::path source = fs::path(GELVARO_DATA_DIR) / "fe" / "test.viv" / "two.fng.txt";
+  const ToolRun written = runTool(GELVARO_FNGGEN, source.string() + " two.fng");
+  ASSERT_EQ(written.exitCode, 0) << written.errors;
+  const std::vector<uint8_t> image = readBytes("two.fng");
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BIGF_build({}, {{"two.fng", image}}, &archive));
+  writeBytes("test.viv", archive);
+  const ToolRun dumped = runTool(GELVARO_FNGGEN, "--dump test.viv:two.fng");
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.errors;
+  fnggen::FngPackage read;
+  std::string error;
+  ASSERT_TRUE(fnggen::FngRead(image, &read, &error)) << error;
+  EXPECT_EQ(fileText("tool.out"), fnggen::FngPrint(read));
+  EXPECT_NE(fileText("tool.out").find("object 2 String \"Start\""), std::string::npos);
+  EXPECT_EQ(runTool(GELVARO_FNGGEN, "--dump test.viv:none.fng").exitCode, 1);
+  EXPECT_EQ(runTool(GELVARO_FNGGEN, "--dump test.viv").exitCode, 1);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ void FEPackage::UpdateObject(FEObject* object, int32_t step) {
   else clearThroughMask(bits, FEOBJ_NEEDS_DRAW, mask);
 
   FEScript* script = object->current;
+  bool restingUnmoved = false;
   if (script) {
     const int32_t t0 = script->time;
     const int64_t length = script->length;
@@ -111,24 +112,24 @@ void FEPackage::UpdateObject(FEObject* object, int32_t step) {
         object->ApplyScriptBase();
       }
     }
-    const bool restingUnmoved = t0 == script->time && int64_t{script->time} == int64_t{script->length} + 1;
+    restingUnmoved = t0 == script->time && int64_t{script->time} == int64_t{script->length} + 1;
     const bool skip = restingUnmoved && !(bits & FEOBJ_CHANGED) && isRunning;
     if (!skip) EvaluateTracks(object, script);
-    if (object->kind == FE_GROUP) {
-      if (auto* group = dynamic_cast<FEGroup*>(object)) {
-        for (FEObject* child = FEFirst<FEObject>(group->children); child;) {
-          FEObject* next = FENext(child);
-          UpdateObject(child, step);
-          child = next;
-        }
-      }
-    } else if (object->kind == FE_MOVIE) {
-      if (auto* movie = dynamic_cast<FEMovie*>(object); movie && isRunning) movie->playTime += static_cast<uint32_t>(step);
-    }
-    const bool movieStopped = object->kind == FE_MOVIE && !isRunning;
-    if (!movieStopped && isRunning && restingUnmoved && !(bits & FEOBJ_CHANGED))
-      clearThroughMask(bits, FEOBJ_COLOR_RUNNING | FEOBJ_TRACKS_RUNNING, mask);
   }
+  if (object->kind == FE_GROUP) {
+    if (auto* group = dynamic_cast<FEGroup*>(object)) {
+      for (FEObject* child = FEFirst<FEObject>(group->children); child;) {
+        FEObject* next = FENext(child);
+        UpdateObject(child, step);
+        child = next;
+      }
+    }
+  } else if (object->kind == FE_MOVIE) {
+    if (auto* movie = dynamic_cast<FEMovie*>(object); movie && isRunning) movie->playTime += static_cast<uint32_t>(step);
+  }
+  const bool movieStopped = object->kind == FE_MOVIE && !isRunning;
+  if (!movieStopped && isRunning && restingUnmoved && !(bits & FEOBJ_CHANGED))
+    clearThroughMask(bits, FEOBJ_COLOR_RUNNING | FEOBJ_TRACKS_RUNNING, mask);
   clearThroughMask(bits, FEOBJ_CHANGED, mask);
   markNeedsDraw(bits);
 }
