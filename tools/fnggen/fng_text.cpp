@@ -527,7 +527,13 @@ std::string FngPrint(const FngPackage& p) {
       if (s.name.empty() || s.id != FngHash(s.name)) out << " id " << hex(s.id);
       out << " length " << s.length;
       if (s.flags) out << " flags " << s.flags;
-      if (s.following) out << " next " << hex(s.following);
+      if (s.following) {
+        // By name when it is one of the object's named scripts.
+        std::string next = hex(s.following);
+        for (const FngScript& other : o.scripts)
+          if (!other.name.empty() && other.id == s.following && FngHash(other.name) == other.id) next = quote(other.name);
+        out << " next " << next;
+      }
       out << "\n";
       for (const FngTrack& tr : s.tracks) {
         uint32_t index = 0;
