@@ -514,22 +514,30 @@ void FEngine::WalkObjects(FEPackage* package, const FEList& objects, const Matri
 }
 
 void FEngine::SortDrawList() {
+  // One pass counts all four bytes; a byte that every depth shares orders
+  // nothing, so its pass is left out.
+  uint32_t counts[4][256] = {};
+  for (uint32_t i = 0; i < drawCount; ++i) {
+    const uint32_t key = floatBits(drawList[i].depth);
+    for (int b = 0; b < 4; ++b) ++counts[b][key >> (8 * b) & 0xFF];
+  }
   FEDrawEntry* from = drawList;
   FEDrawEntry* to = sortBuffer;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t counts[256] = {};
-    for (uint32_t i = 0; i < drawCount; ++i) ++counts[floatBits(from[i].depth) >> shift & 0xFF];
+  for (int b = 0; b < 4; ++b) {
+    const int shift = 8 * b;
+    if (counts[b][floatBits(from[0].depth) >> shift & 0xFF] == drawCount) continue;
     uint32_t start = 0;
-    for (uint32_t& count : counts) {
+    for (uint32_t& count : counts[b]) {
       const uint32_t n = count;
       count = start;
       start += n;
     }
-    for (uint32_t i = 0; i < drawCount; ++i) to[counts[floatBits(from[i].depth) >> shift & 0xFF]++] = from[i];
+    for (uint32_t i = 0; i < drawCount; ++i) to[counts[b][floatBits(from[i].depth) >> shift & 0xFF]++] = from[i];
     FEDrawEntry* swap = from;
     from = to;
     to = swap;
   }
+  if (from != drawList) std::memcpy(drawList, from, sizeof(FEDrawEntry) * drawCount);
 }
 
 void FEngine::SetRunning(bool on) {
