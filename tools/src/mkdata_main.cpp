@@ -3,7 +3,8 @@
 // of its files (kind 2, members as they are, except word sources, which
 // become packed word tables: word_source.h; database sources become the
 // database images: db_source.h; geometry sources become geometry images:
-// gldgen/geometry_members.h); text pictures and font
+// gldgen/geometry_members.h; package sources become packages:
+// fnggen/package_members.h); text pictures and font
 // descriptions become shape files and fonts (data_source.h); every other
 // file is copied;
 // the machine's settings (the installer's "Language") are written beside
@@ -21,6 +22,7 @@
 #include "archive_tool.h"
 #include "data_source.h"
 #include "db_source.h"
+#include "fnggen/package_members.h"
 #include "gldgen/geometry_members.h"
 #include "word_source.h"
 #include "host/files/registry.h"
@@ -43,6 +45,7 @@ bool buildArchive(const fs::path& source, const fs::path& target) {
   std::string error;
   if (!tools::membersOf(source, false, &members, &error) || !tools::buildWordMembers(source, members, error) ||
       !tools::buildDatabaseMembers(source, members, error) || !gldgen::BuildGeometryMembers(source, members, error) ||
+      !fnggen::BuildPackageMembers(source, members, error) ||
       !BIGF_build({}, members, &image) || !tools::writeFile(target, image, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s%s%s\n", target.c_str(), error.empty() ? "" : ": ", error.c_str());
     return false;

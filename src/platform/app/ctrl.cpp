@@ -347,6 +347,12 @@ const uint8_t* CtrlQueue::Peek(CtrlQueue* queue, uint8_t* buffer, int size) {
 
 const uint8_t* CtrlQueue::Take(CtrlQueue* queue) { return readChain(queue, nullptr, 0, true, "CtrlQueue::Take"); }
 
+int CtrlQueue::NextSize(CtrlQueue* queue) {
+  int32_t read = 0;
+  int length = 0;
+  return nextChain(queue, &read, &length, "CtrlQueue::NextSize") ? length : 0;
+}
+
 void CTRL_setframe(const uint8_t* frame) { std::memcpy(state.frame, frame, INPUT_FRAME_BYTES); }
 
 const uint8_t* CTRL_currentframe() { return state.frame; }

@@ -83,6 +83,8 @@ struct CtrlQueue {
   static const uint8_t* Peek(CtrlQueue* queue, uint8_t* buffer, int size);
   // Removes the next chain without copying it; its address, null when empty.
   static const uint8_t* Take(CtrlQueue* queue);
+  // The size of the next chain, 0 when the queue is empty.
+  static int NextSize(CtrlQueue* queue);
 };
 
 // The input frame the current simulation step applies (copied).

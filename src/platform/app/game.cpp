@@ -290,6 +290,8 @@ void GAME_frame() {
   }
 }
 
+bool GAME_modeis4() { return g_GameSetup.data.gameMode == 4; }
+
 void GAME_end() {
   if (!INPUTPACE_isstopped()) g_InputPace.stop();
   DIR_ShutdownMatch();

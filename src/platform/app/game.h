@@ -16,6 +16,8 @@ void GAME_initsequence();
 void GAME_frame();
 // Stops the input pacing when it runs, shuts the match down and drains the input devices.
 void GAME_end();
+// True when the set-up's game mode is 4, in which the in-game menus do nothing.
+bool GAME_modeis4();
 
 // The highlight-mode flag: set while a highlight is played; read by the in-game menus.
 void APP_sethighlightmode(uint8_t flag);

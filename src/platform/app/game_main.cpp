@@ -225,7 +225,7 @@ void shutDown() {
   EVMGR_destroy();
   step("ReplayManager::Shutdown");
   ReplayManager::Shutdown();
-  FEngine::Shutdown();
+  FEngine::Get().Shutdown();
   step("CNSMem::Release");
   CNSMem::Release(1);
   CNSMem::Release(0);
@@ -307,7 +307,7 @@ void NoGraphicsBox() {
 
 void APP_exithandler() {
   ReplayManager::Shutdown();
-  FEngine::Shutdown();
+  FEngine::Get().Shutdown();
 }
 
 void APP_startplatform() {
@@ -360,6 +360,8 @@ int FloatToInt(float x) {
 }
 
 int ReturnZero() { return 0; }
+
+void DoNothing() {}
 
 CAnimPart* APP_getanimpart(int index) { return CAnimPartList::GetPart(g_AnimPartList, index); }
 

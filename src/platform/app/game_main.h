@@ -55,6 +55,8 @@ void SAVEGAME_scan(uint32_t kind);
 // Truncates toward zero through the rounding of the processor (2.7 gives 2, -2.7 gives -2).
 int FloatToInt(float x);
 int ReturnZero();
+// An empty stub the voices' control tick calls once a tick.
+void DoNothing();
 
 class CAnimPart;
 // The animation part of that index in the global animation part list, or null.

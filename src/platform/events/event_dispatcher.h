@@ -15,6 +15,18 @@ constexpr int EV_RING_SLOTS = 20;
 // The key of handlers added without one.
 constexpr int32_t EV_NO_KEY = -1;
 
+// The events game audio listens to: state codes of the fight and director
+// code (codes 9 and 10 drive the door sound), presentation codes 0-5 of the
+// screen transitions and the renderer, ceremony codes, and the sound tags of
+// the animation and script players (the acting player's handle as context,
+// his position or none, the tag's sound id and extra value).
+enum EVDispatcherEvents : int {
+  EV_STATE_CODES = 1,
+  EV_PRESENTATION = 10,
+  EV_CEREMONY = 12,
+  EV_SOUND_TAG = 15,
+};
+
 using EVArg = intptr_t;
 using EVHandler = void (*)(EVArg a, EVArg b, EVArg c, EVArg d);
 

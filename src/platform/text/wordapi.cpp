@@ -262,6 +262,8 @@ int WORDAPI_variant() { return activeLanguage != -1 ? activeLanguage : g_Setting
 
 int WORDAPI_language() { return languageIndex; }
 
+int LanguageIndex() { return languageIndex; }
+
 const char* WORDAPI_text(int t, int i) {
   const Slot* slot = rowSlot(t);
   if (!slot || i < 0) return WORDAPI_MISSING;

@@ -67,6 +67,8 @@ void WORDAPI_selectlanguage(int index);
 void WORDAPI_setvariant(int v);
 int WORDAPI_variant();
 int WORDAPI_language();
+// The active language's index (0 English, 1 Swedish, 2 German, 3 Finnish, 4 French).
+int LanguageIndex();
 
 // Lookup in the active language's row.
 const char* WORDAPI_text(int t, int i);

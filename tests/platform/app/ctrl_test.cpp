@@ -182,8 +182,10 @@ TEST_F(Queue, OfCapacity64Holding10To50RefusesA20ByteChainAndTakesA14ByteOneAtTh
   uint8_t out[64];
   EXPECT_EQ(CtrlQueue::Pop(&queue, out, sizeof(out)), queue.buffer + 10);
   EXPECT_EQ(std::memcmp(out, held.data(), held.size()), 0);
+  EXPECT_EQ(CtrlQueue::NextSize(&queue), 14);
   EXPECT_EQ(CtrlQueue::Pop(&queue, out, sizeof(out)), queue.buffer + 50);
   EXPECT_EQ(std::memcmp(out, fourteen.data(), fourteen.size()), 0);
+  EXPECT_EQ(CtrlQueue::NextSize(&queue), 0);
   EXPECT_EQ(CtrlQueue::Pop(&queue, out, sizeof(out)), nullptr);
 }
 
@@ -195,6 +197,7 @@ TEST_F(Queue, AChainThatDoesNotFitAtTheEndWrapsBehindAZeroMark) {
   EXPECT_EQ(queue.buffer[40], 0);
   EXPECT_EQ(queue.write.load(), 30);
   uint8_t out[30];
+  EXPECT_EQ(CtrlQueue::NextSize(&queue), 30);
   EXPECT_EQ(CtrlQueue::Peek(&queue, out, sizeof(out)), queue.buffer);
   EXPECT_EQ(CtrlQueue::Pop(&queue, out, sizeof(out)), queue.buffer);
   EXPECT_EQ(std::memcmp(out, thirty.data(), thirty.size()), 0);

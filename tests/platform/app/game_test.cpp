@@ -577,3 +577,11 @@ TEST_F(GameStart, TheLoadBarStepLeavesTheCursorHiddenAtCountMinusOne) {
 }
 
 }  // namespace
+
+TEST(GameMode, IsFourOnlyForTheSetUpsModeFour) {
+  for (uint8_t mode : {0, 3, 4, 5, 9}) {
+    g_GameSetup.data.gameMode = mode;
+    EXPECT_EQ(GAME_modeis4(), mode == 4) << int{mode};
+  }
+  g_GameSetup.data.gameMode = 0;
+}

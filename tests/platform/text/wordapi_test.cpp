@@ -266,6 +266,7 @@ TEST_F(WordApiTest, SelectingALanguageReloadsTheRememberedTables) {
   WORDAPI_selectlanguage(2);
   EXPECT_EQ(g_Settings.language, 2);
   EXPECT_EQ(WORDAPI_language(), 2);
+  EXPECT_EQ(LanguageIndex(), 2);
   EXPECT_EQ(WORDAPI_variant(), 2);
   EXPECT_FALSE(tables->inUse);
   EXPECT_STREQ(WORDAPI_text(0, 0), "Deutsch");
@@ -274,6 +275,7 @@ TEST_F(WordApiTest, SelectingALanguageReloadsTheRememberedTables) {
 
   WORDAPI_selectlanguage(17);
   EXPECT_EQ(g_Settings.language, 0) << "an index out of range selects English";
+  EXPECT_EQ(LanguageIndex(), 0);
   EXPECT_STREQ(WORDAPI_text(0, 0), "English");
 }
 
