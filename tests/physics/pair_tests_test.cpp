@@ -171,6 +171,39 @@ TEST_F(PairTests, ThePuckMeetsABoxItselfAndASphereTheMeshInsideIt) {
   list.Release();
 }
 
+// A sphere that barely moved sweeps straight down over its tiny motion, for
+// the cone as for the mesh: 0.0002 from a bar's side, 45 degrees up, after a
+// drift of 0.0005 along the bar, it comes down onto the bar (about 0.00028 of
+// fall, at 0.57 of its motion).
+TEST_F(PairTests, AStillSphereSweepsDownOntoACone) {
+  for (const char* bar : {"cone c NetBar base -50 10 0 axis 1 0 0 length 100 radii 10 10",
+                          "cone c NetBar base -50 10 0 axis 1 0 0 length 100 radii 9 11"}) {
+    CGeomShape* cone = load(bar);
+    ASSERT_NE(cone, nullptr);
+    // The bar's radius at x = 0 is 10, the sphere's 3; across a slope k a gap
+    // of 0.0002 from the surface is 0.0002 sqrt(1 + k²) of radius.
+    const double k = static_cast<CGeomCone*>(cone)->slope, secant = std::sqrt(1.0 + k * k);
+    const double a = (10.0 + 3.0002 * secant) / std::sqrt(2.0), touching = 10.0 + 3.0 * secant;
+    const double fall = a - std::sqrt(touching * touching - a * a);
+    CGeomSphere* sphere = MakeShape<CGeomSphere>("GEOMLIB::CGeomSphere new[]");
+    shapes.emplace_back(sphere, DestroyShape);
+    sphere->SetSphere({0, float(10 + a), float(a)}, 3);
+    sphere->Transform(g_IdentityMatrix4, true);
+    Matrix4 drift = g_IdentityMatrix4;
+    drift(3, 0) = 0.0005f;
+    sphere->Transform(drift, true);
+    CPhysicsBody body;
+    CContactList list;
+    ASSERT_NE(CGeomShape::Collide(sphere, cone, &list, &body, nullptr), nullptr) << bar;
+    EXPECT_EQ(sphere->motion.y, -1.0f) << "the motion itself turns down";
+    EXPECT_NEAR(list.head->time, fall / 0.0005, 0.05) << bar;
+    EXPECT_NEAR(list.head->plane.y, std::sqrt(0.5f), 0.02f) << bar;
+    EXPECT_NEAR(list.head->plane.z, std::sqrt(0.5f), 0.02f) << bar;
+    EXPECT_EQ(list.head->shapeA, &sphere->sweep);
+    list.Release();
+  }
+}
+
 // Which pairs of kinds have a pair test, as the table gives them ('x').
 TEST_F(PairTests, TheRegisteredPairsFollowTheTable) {
   const char* rows[kShapeKinds] = {
