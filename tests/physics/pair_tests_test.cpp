@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -287,6 +289,70 @@ TEST_F(PairTests, APuckFiredAt200UnitsAStepNeverTunnelsThroughTheNet) {
     }
   }
   EXPECT_GE(bounces, shots) << "every shot meets the net";
+}
+
+// Pucks shot from inside the default net at 1,000 to 3,000 units a step,
+// grazing its edges and corners (the top back corner among them), over a
+// dozen seeds: none ever ends a step behind a face of the net's mesh.
+TEST_F(PairTests, GrazingShotsFromInsideNeverLeaveTheNet) {
+  CGeomShape* net = load(readText(std::string(GELVARO_DATA_DIR) + "/geomlib/geomlib.viv/net.gld.txt"));
+  ASSERT_NE(net, nullptr);
+  const CGeomGroup* group = static_cast<CGeomGroup*>(net);
+  const CGeomMesh* inside = nullptr;
+  for (int i = 0; i < group->count; ++i)
+    if (group->children[i] && std::string(group->children[i]->name) == "_insidenet")
+      inside = static_cast<CGeomMesh*>(group->children[i]);
+  ASSERT_NE(inside, nullptr);
+  const MeshData& mesh = *inside->data;
+  // How far a point lies in front of the nearest face (the faces look into the net).
+  auto clearance = [&](const Vector3& p) {
+    float least = 1e30f;
+    for (int i = 0; i < mesh.faceCount; ++i) {
+      const Vector4& plane = inside->planes[mesh.faces[i].plane];
+      least = std::min(least, plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w);
+    }
+    return least;
+  };
+  auto vertex = [&](int i) {
+    const MeshVertex& v = inside->vertices[i];
+    return Vector3{v.x, v.y, v.z};
+  };
+  int shots = 0, escapes = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 random(seed);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    for (int shot = 0; shot < 250; ++shot) {
+      Vector3 at;
+      do at = {uniform(-140, 140), uniform(8, 185), uniform(-170, -10)};
+      while (clearance(at) < 2 * CPuckBody::kRadius);
+      // At a point of an edge of a face, up to two radii off it.
+      const MeshFace& face = mesh.faces[random() % mesh.faceCount];
+      const int edge = int(random() % face.count);
+      const Vector3 a = vertex(face.loop[edge]), b = vertex(face.loop[(edge + 1) % face.count]);
+      const Vector3 target = a + (b - a) * uniform(0, 1) +
+                             Vector3{uniform(-12, 12), uniform(-12, 12), uniform(-12, 12)};
+      Vector3 velocity = target - at;
+      velocity = velocity * (uniform(1000, 3000) / std::sqrt(Dot(velocity, velocity)));
+      CPuckBody puck;
+      for (int step = 0; step < 20 && at.z < 0; ++step) {
+        puck.SetContactFrame(at, at + velocity);
+        puck.CollideShape(net);
+        puck.ResolveContacts(false, 0.0f);
+        puck.ApplyCorrection();
+        at = puck.Position();
+        velocity = puck.Velocity();
+        GeomLib()->ResetContacts();
+        if (at.z < -CPuckBody::kRadius && clearance(at) < -CPuckBody::kRadius) {
+          ++escapes;
+          ADD_FAILURE() << "seed " << seed << " shot " << shot << " left the net at " << at.x << ", " << at.y
+                        << ", " << at.z;
+          break;
+        }
+      }
+      ++shots;
+    }
+  }
+  EXPECT_EQ(escapes, 0) << "of " << shots << " shots";
 }
 
 }  // namespace
