@@ -75,6 +75,20 @@ struct GldObb {
   uint32_t unused;
 };
 
+// The head of a GGRP or SKEL record; its entries follow: a child record
+// offset each, with a bone name offset after it in a skeleton.
+struct GldList {
+  GldRecord record;
+  uint32_t count;
+};
+
+struct GldSphereMesh {
+  GldRecord record;
+  uint32_t unused;
+  uint32_t sphereGroup;  // record offsets from this record
+  uint32_t mesh;
+};
+
 struct GldSphere {
   float x, y, z, radius;
 };
@@ -122,6 +136,8 @@ static_assert(sizeof(GldHeader) == 16);
 static_assert(sizeof(GldRecord) == 16);
 static_assert(sizeof(GldCone) == 52);
 static_assert(sizeof(GldObb) == 96);
+static_assert(sizeof(GldList) == 20);
+static_assert(sizeof(GldSphereMesh) == 28);
 static_assert(sizeof(GldSphere) == 16);
 static_assert(sizeof(SphereGroupData) == 12);
 static_assert(sizeof(MeshFace) == 40);

@@ -404,6 +404,23 @@ TEST(GldgenText, RefusesBadDescriptionsNamingTheLine) {
   }
 }
 
+// A face collides on one plane: a corner more than 0.01 off it is refused,
+// naming the face, its mesh and how far off it lies; within 0.01 it is kept.
+TEST(GldgenText, RefusesWarpedFaces) {
+  auto quad = [](float lift) {
+    return "mesh m t {\n vertex 0 0 0 vertex 100 0 0 vertex 100 100 " + std::to_string(lift) +
+           " vertex 0 100 0\n face t 0 1 2\n face t 0 1 2 3 }";
+  };
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(gldgen::Compile(quad(0.04f), &image, &error)) << error;  // each corner 0.01 off the mean plane
+  EXPECT_FALSE(gldgen::Compile(quad(8.0f), &image, &error));
+  EXPECT_EQ(error.rfind("line 4: face 1 of \"m\" is not flat: a corner lies 1.99", 0), 0u) << error;
+  EXPECT_NE(error.find("(at most 0.01)"), std::string::npos) << error;
+  EXPECT_FALSE(gldgen::Compile("mesh m t { vertex 0 0 0 vertex 1 1 1 vertex 2 2 2 face t 0 1 2 }", &image, &error));
+  EXPECT_EQ(error, "line 1: face 0 of \"m\" has no area");
+}
+
 }  // namespace
 
 namespace {
