@@ -201,7 +201,7 @@ class Parser {
         if (ok) ok = flat(*node, face, line);
         node->faces.push_back(std::move(face));
       }
-      ok = ok && expect("}");
+      ok = ok && expect("}") && numbered(*node);
     } else if (kind != "record") {
       ok = fail("unknown record \"" + kind + "\"");
     }
@@ -223,6 +223,15 @@ class Parser {
     if (most <= kMostWarp) return true;
     what << "is not flat: a corner lies " << most << " off its plane (at most " << kMostWarp << ")";
     return refuse(what.str());
+  }
+
+  // Faces number their vertices in 16 bits and their planes in signed 16 bits.
+  bool numbered(const Node& mesh) {
+    size_t planes = 0;
+    for (const Face& face : mesh.faces) planes += 1 + face.loop.size();
+    if (mesh.vertices.size() / 3 > 65536) return fail("a mesh has more than 65536 vertices");
+    if (planes > 32768) return fail("a mesh's faces need more than 32768 planes (a face and its edges take one each)");
+    return true;
   }
 
   bool child(Node& parent) {

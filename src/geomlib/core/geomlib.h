@@ -102,6 +102,8 @@ class CGeomLib {
   // debug print and left as it was.
   CGeomShape* LoadImage(void* image, std::size_t size, bool allowCopies, ResolveName resolve);
   ResolveName Resolver() const { return resolve; }
+  // How many bytes the last LoadImage's check examined.
+  uint64_t ImageCheckWork() const { return checkWork; }
 
   void ClearTests();
   void SetGeomTest(int kindA, int kindB, GeomTest test);
@@ -128,6 +130,7 @@ class CGeomLib {
   ResolveName resolve = nullptr;
   bool initialised = false;
   int resets = 0;
+  uint64_t checkWork = 0;
 };
 
 // The one library object, made on first use; null only when it could not be allocated.

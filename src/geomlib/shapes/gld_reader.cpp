@@ -30,7 +30,10 @@ uint32_t g_materialCount = 0;
 class ImageCheck {
  public:
   ImageCheck(const uint8_t* image, size_t size)
-      : cursor(image, size), bytes(image), claims(size, kFree), visited(size / 4 + 1, false) {}
+      : cursor(image, size), bytes(image), claims(size, kFree), named(size, false), visited(size / 4 + 1, false) {}
+
+  // How many bytes the check has examined: linear in the image's size.
+  uint64_t Work() const { return work; }
 
   bool Header(uint32_t* strings, uint32_t* root) {
     cursor.seek(0);
@@ -106,6 +109,7 @@ class ImageCheck {
                   static_cast<unsigned long long>(offset), static_cast<unsigned long long>(length));
       return false;
     }
+    work += length;
     for (uint64_t i = offset; i < offset + length; ++i) {
       if (claims[i] == kWritten || (how == kWritten && claims[i] != kFree)) {
         PRINT_print(PRINT_3D, "GEOMLIB::CGeomLib::LoadImage: %s overlaps other data at offset %llu\n", what,
@@ -117,12 +121,19 @@ class ImageCheck {
     return true;
   }
 
+  // Each byte of the names is checked once, however many records share a
+  // name: a name that runs into one already checked ends where that one does.
   bool String(uint32_t name, uint64_t where) {
     const uint64_t start = uint64_t(stringBlock) + name;
     if (start >= claims.size()) return fail("a name outside the image", where);
-    const void* end = std::memchr(bytes + start, 0, claims.size() - start);
-    if (!end) return fail("a name without its terminator", where);
-    return claim(start, uint64_t(static_cast<const uint8_t*>(end) - bytes) - start + 1, kRead, "a name");
+    uint64_t end = start;
+    while (end < claims.size() && !named[end] && bytes[end] != 0) ++end;
+    work += end - start;
+    if (end == claims.size()) return fail("a name without its terminator", where);
+    if (!named[end]) ++end;  // its terminator
+    if (!claim(start, end - start, kRead, "a name")) return false;
+    for (uint64_t i = start; i < end; ++i) named[i] = true;
+    return true;
   }
 
   uint32_t word(uint64_t offset) {
@@ -216,8 +227,10 @@ class ImageCheck {
   ByteCursor cursor;
   const uint8_t* bytes;
   std::vector<uint8_t> claims;
+  std::vector<bool> named;    // bytes of names already checked, terminators included
   std::vector<bool> visited;  // by record offset / 4
   uint32_t stringBlock = 0;
+  uint64_t work = 0;
 };
 
 // The second pass over a checked image: rewrites it and makes the shapes.
@@ -443,7 +456,9 @@ CGeomShape* CGeomLib::LoadImage(void* image, std::size_t size, bool allowCopies,
   }
   uint32_t strings = 0, root = 0, code = 0;
   ImageCheck check(bytes, size);
-  if (!check.Header(&strings, &root) || !check.Record(root, 0, &code)) return nullptr;
+  const bool sound = check.Header(&strings, &root) && check.Record(root, 0, &code);
+  checkWork = check.Work();
+  if (!sound) return nullptr;
 
   resolve = resolver;
   GldHeader* header = reinterpret_cast<GldHeader*>(bytes);
