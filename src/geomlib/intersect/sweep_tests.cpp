@@ -408,7 +408,7 @@ CContact* RayMesh(CGeomShape* a, CGeomShape* b, CContactList* list) {
     contact->pointOnA = TransformPoint(mesh->world, contact->pointOnA * s);
   }
   list->MoveFrom(found);
-  return list->count > before ? list->head : nullptr;
+  return list->HeadIfGrown(before);
 }
 
 }  // namespace GEOMLIB

@@ -16,7 +16,8 @@
 //
 // An image is read in place: offsets become addresses, held in 32-bit words
 // (the image lives in the game heap below 2 GB). A face's material becomes a
-// material slot number (materials may live anywhere).
+// material slot number of the library object's table (materials may live
+// anywhere).
 
 #include <cstdint>
 
@@ -100,7 +101,8 @@ struct SphereGroupData {
   Ptr32<const GldSphere> spheres;
 };
 
-// A slot of the library's material table, where faces keep their material.
+// A slot of the library object's material table, where faces keep their
+// material (CGeomLib::MaterialSlot).
 struct MaterialRef {
   const CGeomMaterial* get() const;
   uint32_t slot;
@@ -144,8 +146,5 @@ static_assert(sizeof(MeshFace) == 40);
 static_assert(sizeof(MeshVertex) == 12);
 static_assert(sizeof(MeshData) == 36);
 
-// The slot of a material in the library's table (interned by address; slot 0
-// is the default material, also given when the table is full).
-uint32_t MaterialSlot(const CGeomMaterial* material);
 
 }  // namespace GEOMLIB

@@ -21,10 +21,6 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr int kMaxFaceEdges = 64;
-constexpr int kMaterialSlots = 256;
-
-const CGeomMaterial* g_materials[kMaterialSlots];
-uint32_t g_materialCount = 0;
 
 // The first pass: checks without changing a byte.
 class ImageCheck {
@@ -236,8 +232,8 @@ class ImageCheck {
 // The second pass over a checked image: rewrites it and makes the shapes.
 class ImageBuild {
  public:
-  ImageBuild(const char* strings, bool allowCopies, ResolveName resolve)
-      : strings(strings), allowCopies(allowCopies), resolve(resolve) {}
+  ImageBuild(CGeomLib* library, const char* strings, bool allowCopies, ResolveName resolve)
+      : library(library), strings(strings), allowCopies(allowCopies), resolve(resolve) {}
 
   CGeomShape* Shape(GldRecord* record) {
     const CGeomMaterial* material = DefaultMaterial();
@@ -416,7 +412,7 @@ class ImageBuild {
       const CGeomMaterial* material = DefaultMaterial();
       int32_t value = 0;
       resolveName(1, face.material.slot, &value, &material);
-      face.material.slot = MaterialSlot(hull ? material : ownMaterial);
+      face.material.slot = library->MaterialSlot(hull ? material : ownMaterial);
       face.loop.Set(data->vertexIndices.get() + face.loop.word);
       face.edges.Set(data->planeIndices.get() + face.edges.word);
     }
@@ -425,6 +421,7 @@ class ImageBuild {
     return shape;
   }
 
+  CGeomLib* library;
   const char* strings;
   bool allowCopies;
   ResolveName resolve;
@@ -432,20 +429,10 @@ class ImageBuild {
 
 }  // namespace
 
-uint32_t MaterialSlot(const CGeomMaterial* material) {
-  if (g_materialCount == 0) g_materials[g_materialCount++] = DefaultMaterial();
-  for (uint32_t i = 0; i < g_materialCount; ++i)
-    if (g_materials[i] == material) return i;
-  if (g_materialCount == kMaterialSlots) {
-    PRINT_print(PRINT_3D, "GEOMLIB::MaterialSlot: more than %d materials; \"%.15s\" reads as the default\n",
-                kMaterialSlots, material->name);
-    return 0;
-  }
-  g_materials[g_materialCount] = material;
-  return g_materialCount++;
+const CGeomMaterial* MaterialRef::get() const {
+  const CGeomLib* library = GeomLib();
+  return library ? library->SlotMaterial(slot) : DefaultMaterial();
 }
-
-const CGeomMaterial* MaterialRef::get() const { return slot < g_materialCount ? g_materials[slot] : DefaultMaterial(); }
 
 CGeomShape* CGeomLib::LoadImage(void* image, std::size_t size, bool allowCopies, ResolveName resolver) {
   uint8_t* bytes = static_cast<uint8_t*>(image);
@@ -465,7 +452,7 @@ CGeomShape* CGeomLib::LoadImage(void* image, std::size_t size, bool allowCopies,
   header->strings.Set(reinterpret_cast<const char*>(bytes + strings));
   header->root.Set(reinterpret_cast<GldRecord*>(bytes + root));
   header->state = kGldRead;
-  ImageBuild build(header->strings.get(), allowCopies, resolver);
+  ImageBuild build(this, header->strings.get(), allowCopies, resolver);
   return build.Shape(header->root.get());
 }
 
