@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geomlib/intersect/shape_tests.h"
 #include "geomlib/math/matrix_helpers.h"
 #include "geomlib/names/collision_names.h"
 #include "geomlib/shapes/shape_math.h"
@@ -191,8 +192,19 @@ void CPhysicsBody::ResolveContacts(bool scaleByTime, float minFactor) {
   if (!contacts.head) return;
   const Vector3 velocity = Velocity();
   contacts.DropSeparating(velocity);
-  if (GEOMLIB::CContact* first = contacts.head) {
-    AccumulateCorrection(Position() - startPosition, -(1.0f - first->time));
+  // The earliest touch along the puck's motion (the list's times differ in
+  // meaning between tests).
+  GEOMLIB::CContact* first = nullptr;
+  float firstTime = 0.0f;
+  for (GEOMLIB::CContact* contact = contacts.head; contact; contact = contact->next) {
+    const float time = GEOMLIB::ContactMotionFraction(*contact);
+    if (!first || time < firstTime) {
+      first = contact;
+      firstTime = time;
+    }
+  }
+  if (first) {
+    AccumulateCorrection(Position() - startPosition, -(1.0f - firstTime));
     ContactSetRelativeVelocity(*first, velocity);
     SetVelocity(ContactResponse(*first, scaleByTime, minFactor));
   }
@@ -245,7 +257,7 @@ Vector3 ContactResponse(const GEOMLIB::CContact& contact, bool scaleByTime, floa
   const float vn = Dot(n, vr);
   const Vector3 tangential = vr - n * vn;
   const float vt = std::sqrt(Dot(tangential, tangential));
-  const float h = scaleByTime ? minFactor + (1.0f - minFactor) * contact.time : 1.0f;
+  const float h = scaleByTime ? minFactor + (1.0f - minFactor) * GEOMLIB::ContactMotionFraction(contact) : 1.0f;
   const GEOMLIB::CGeomMaterial* a = orDefault(contact.materialA);
   const GEOMLIB::CGeomMaterial* b = orDefault(contact.materialB);
   float restitution = 1.0f;

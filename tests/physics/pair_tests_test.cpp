@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geomlib/intersect/shape_tests.h"
 #include "geomlib/shapes/shapes.h"
 #include "physics/pair_tests.h"
 #include "physics/physics_body.h"
@@ -58,21 +59,23 @@ class PairTests : public PhysicsFixture {
 };
 
 // The puck fired along +x at 200 units a step from the origin at the height
-// of its radius. Expected values by hand: the touch where the puck's centre
-// stops (a box's time counts over radius + length), the bounce with the
-// product of the restitutions (the puck's is 1).
+// of its radius. Expected values by hand: the time (a box's counts over
+// radius + length), where the puck's centre stops (at the touch, whatever the
+// time's meaning), the bounce with the product of the restitutions (the
+// puck's is 1).
 TEST_F(PairTests, ThePuckSweepsIntoBoxesConesAndMeshesAndBounces) {
   const struct {
     const char* what;
     const char* gld;
     float time;
+    float stop;
     float bounced;  // x velocity after the bounce
   } cases[] = {
-      {"box", "obb b Boards at 100 6 0 half 10 10 10 record NONE n Boards", 84.0f / 206.0f, -160.0f},
-      {"cone", "cone c NetBar base 100 0 0 axis 0 1 0 length 50 radii 10 10", 84.0f / 200.0f, -70.0f},
+      {"box", "obb b Boards at 100 6 0 half 10 10 10 record NONE n Boards", 84.0f / 206.0f, 84.0f, -160.0f},
+      {"cone", "cone c NetBar base 100 0 0 axis 0 1 0 length 50 radii 10 10", 84.0f / 200.0f, 84.0f, -70.0f},
       {"mesh", "mesh m Boards { vertex 100 -50 -50 vertex 100 -50 50 vertex 100 50 50 vertex 100 50 -50 "
                "face Boards 0 1 2 3 }",
-       94.0f / 200.0f, -160.0f},
+       94.0f / 200.0f, 94.0f, -160.0f},
   };
   for (const auto& c : cases) {
     CGeomShape* target = load(c.gld);
@@ -91,9 +94,29 @@ TEST_F(PairTests, ThePuckSweepsIntoBoxesConesAndMeshesAndBounces) {
     puck.ResolveContacts(false, 0.0f);
     puck.ApplyCorrection();
     EXPECT_NEAR(puck.Velocity().x, c.bounced, 1e-3f) << c.what;
-    EXPECT_NEAR(puck.Position().x, 200.0f * c.time, 1e-3f) << c.what;
+    EXPECT_NEAR(puck.Position().x, c.stop, 1e-3f) << c.what;
     EXPECT_EQ(GeomLib()->ContactsInUse(), 0) << c.what;
   }
+}
+
+// A wall whose face the puck touches at x = 84 and a box it would touch at
+// 85.5: the box's time over radius + length (85.5 / 206) is the smaller, but
+// the wall comes first along the motion, and the wall is answered.
+TEST_F(PairTests, TheEarliestTouchAlongTheMotionIsAnsweredWhateverTheTest) {
+  CGeomShape* both = load("group g Boards { "
+                          "obb b Boards at 101.5 6 0 half 10 10 10 record NONE n Boards "
+                          "mesh m NetMesh { vertex 90 -50 -50 vertex 90 -50 50 vertex 90 50 50 vertex 90 50 -50 "
+                          "face NetMesh 0 1 2 3 } }");
+  ASSERT_NE(both, nullptr);
+  CPuckBody puck;
+  puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
+  ASSERT_TRUE(puck.CollideShape(both));
+  ASSERT_EQ(puck.contacts.head->shapeB->kind, KIND_OBB) << "the list sorts by the tests' own times";
+  EXPECT_NEAR(ContactMotionFraction(*puck.contacts.head), 85.5f / 200.0f, 1e-5f);
+  puck.ResolveContacts(false, 0.0f);
+  puck.ApplyCorrection();
+  EXPECT_NEAR(puck.Position().x, 84.0f, 1e-3f);
+  EXPECT_NEAR(puck.Velocity().x, -200.0f * 0.06f, 1e-3f) << "the net mesh's restitution";
 }
 
 TEST_F(PairTests, ContactsInBodyFormArePlacedRelativeToTheirBodies) {

@@ -35,7 +35,7 @@ class CContact {
 
   CContact* next = nullptr;
   CContact* previous = nullptr;
-  float time = 0.0f;  // in [0, 1] of the moving shape's motion; 0 when overlapping at the start
+  float time = 0.0f;  // when the shapes touch; its meaning per test is in intersect/shape_tests.h
   CGeomShape* shapeA = nullptr;
   CGeomShape* shapeB = nullptr;
   CPhysicsBody* bodyA = nullptr;
