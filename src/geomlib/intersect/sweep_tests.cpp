@@ -108,16 +108,18 @@ CContact* RayBox(CGeomShape* a, CGeomShape* b, CContactList* list) {
     const float offset = Dot(axis, centre - sweep.origin);
     const float grown = sweep.radius + half[i];
     if (along * along > 1e-10f) {
-      float near = (offset - grown) / along;
-      float far = (offset + grown) / along;
+      const float inverse = 1.0f / along;
       // Moving along the axis enters through its negative face.
-      const float sign = along > 0.0f ? -1.0f : 1.0f;
-      if (near > far) std::swap(near, far);
+      const bool forward = along > 0.0f;
+      const float near = (offset + (forward ? -grown : grown)) * inverse;
+      const float far = (offset + (forward ? grown : -grown)) * inverse;
       if (near > entry) {
         entry = near;
-        entryNormal = axis * sign;
+        entryNormal = forward ? axis * -1.0f : axis;
       }
       if (far < exit) exit = far;
+      // The later axes only narrow the window further.
+      if (entry > exit || exit < 0.0f) return nullptr;
     } else if (std::fabs(offset) > grown) {
       return nullptr;
     }

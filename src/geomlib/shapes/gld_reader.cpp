@@ -6,6 +6,7 @@
 // the second pass rewrites that overlaps other data; only an image that passes
 // is rewritten in place and made into shapes.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "geomlib/core/geomlib.h"
@@ -427,6 +428,21 @@ class ImageBuild {
   ResolveName resolve;
 };
 
+// The first pass over a whole image; false when it is refused or there is
+// no room for the check's own tables.
+bool checkImage(const uint8_t* bytes, std::size_t size, uint32_t* strings, uint32_t* root, uint64_t* work) {
+  try {
+    ImageCheck check(bytes, size);
+    uint32_t code = 0;
+    const bool sound = check.Header(strings, root) && check.Record(*root, 0, &code);
+    *work = check.Work();
+    return sound;
+  } catch (const std::bad_alloc&) {
+    PRINT_print(PRINT_3D, "GEOMLIB::CGeomLib::LoadImage: no room to check an image of %zu bytes\n", size);
+    return false;
+  }
+}
+
 }  // namespace
 
 const CGeomMaterial* MaterialRef::get() const {
@@ -441,11 +457,8 @@ CGeomShape* CGeomLib::LoadImage(void* image, std::size_t size, bool allowCopies,
     PRINT_print(PRINT_3D, "GEOMLIB::CGeomLib::LoadImage: the image must lie 4-aligned in the game heap\n");
     return nullptr;
   }
-  uint32_t strings = 0, root = 0, code = 0;
-  ImageCheck check(bytes, size);
-  const bool sound = check.Header(&strings, &root) && check.Record(root, 0, &code);
-  checkWork = check.Work();
-  if (!sound) return nullptr;
+  uint32_t strings = 0, root = 0;
+  if (!checkImage(bytes, size, &strings, &root, &checkWork)) return nullptr;
 
   resolve = resolver;
   GldHeader* header = reinterpret_cast<GldHeader*>(bytes);
