@@ -1,7 +1,10 @@
 // Swept spheres against a box and against a sphere: the collision library's
 // tests beside Bullet's continuous convex collision (GJK cast) on the same
-// shapes and sweeps. Before timing, every sweep's touch distance is checked
-// on both sides.
+// shapes and sweeps, and like for like beside Bullet's exact ray tests on the
+// shapes grown by the sweep's radius (its ray test against a sphere, its
+// btRayAabb against the box in the box's frame). Before timing, every sweep's
+// touch distance is checked on both sides. Last, the geometry image check
+// over an image whose 8,000 faces share one long name.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -9,14 +12,19 @@
 #include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <btBulletCollisionCommon.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "geomlib/core/geomlib.h"
 #include "geomlib/intersect/shape_tests.h"
 #include "geomlib/shapes/shapes.h"
+#include "gldgen/gld_writer.h"
 
 namespace {
 
@@ -180,5 +188,159 @@ BENCHMARK(BM_BoxGeomlib)->Name("SweptSphereBox/Geomlib");
 BENCHMARK(BM_BoxBullet)->Name("SweptSphereBox/Bullet");
 BENCHMARK(BM_SphereGeomlib)->Name("SweptSphereSphere/Geomlib");
 BENCHMARK(BM_SphereBullet)->Name("SweptSphereSphere/Bullet");
+
+// Like for like: the same exact touch by the same kind of test, over sweeps
+// placed beforehand on both sides. The swept sphere against a sphere is a ray
+// against the sphere grown by the radius (Bullet's ray test of one collision
+// object); against the box, a ray against the box grown by the radius in the
+// box's frame (Bullet's btRayAabb).
+struct OursPlaced {
+  explicit OursPlaced(const std::vector<Sweep>& sweeps) : rays(sweeps.size()) {
+    for (size_t i = 0; i < sweeps.size(); ++i) {
+      const Sweep& s = sweeps[i];
+      rays[i].SetSegment({s.origin.x, s.origin.y, s.origin.z, 1}, {s.direction.x, s.direction.y, s.direction.z, 0},
+                         kRadius, kLength);
+      rays[i].Transform(g_IdentityMatrix4, false);
+      rays[i].Prepare();
+    }
+  }
+  float Touch(size_t i, bool againstBox) {
+    CContactList list;
+    CContact* contact = againstBox ? RayBox(&rays[i], &shapes.box, &list) : RaySphere(&rays[i], &shapes.sphere, &list);
+    float distance = -1.0f;
+    if (contact) distance = ContactMotionFraction(*contact) * kLength;
+    GeomLib()->ResetContacts();
+    return distance;
+  }
+  Ours shapes;
+  std::vector<CGeomRay> rays;
+};
+
+struct BulletGrown {
+  explicit BulletGrown(const std::vector<Sweep>& sweeps) : sweeps(sweeps), grownSphere(2 + kRadius) {
+    place.setIdentity();
+    sphereObject.setCollisionShape(&grownSphere);
+    sphereObject.setWorldTransform(place);
+  }
+  float Touch(size_t i, bool againstBox) {
+    const Sweep& s = sweeps[i];
+    const Vector3 end = s.origin + s.direction * kLength;
+    if (againstBox) {
+      // Into the box's frame: its axes are (cos, sin, 0), (-sin, cos, 0), (0, 0, 1).
+      const btVector3 from(kCos * s.origin.x + kSin * s.origin.y, -kSin * s.origin.x + kCos * s.origin.y, s.origin.z);
+      const btVector3 to(kCos * end.x + kSin * end.y, -kSin * end.x + kCos * end.y, end.z);
+      const btVector3 grown(2 + kRadius, 1 + kRadius, 1.5f + kRadius);
+      btScalar fraction = 1;
+      btVector3 normal;
+      if (!btRayAabb(from, to, -grown, grown, fraction, normal)) return -1.0f;
+      return float(fraction) * kLength;
+    }
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(btVector3(s.origin.x, s.origin.y, s.origin.z));
+    to.setOrigin(btVector3(end.x, end.y, end.z));
+    btCollisionWorld::ClosestRayResultCallback hit(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::rayTestSingle(from, to, &sphereObject, &grownSphere, place, hit);
+    return hit.hasHit() ? float(hit.m_closestHitFraction) * kLength : -1.0f;
+  }
+  std::vector<Sweep> sweeps;
+  btSphereShape grownSphere;
+  btCollisionObject sphereObject;
+  btTransform place;
+};
+
+// Both sides answer the same question: the same touches within 0.01, and at
+// most 1 % of the sweeps grazing differently.
+bool AgreeGrown(benchmark::State& state, bool againstBox) {
+  const std::vector<Sweep> sweeps = Sweeps();
+  OursPlaced ours(sweeps);
+  BulletGrown bullet(sweeps);
+  int hits = 0, grazes = 0;
+  for (size_t i = 0; i < sweeps.size(); ++i) {
+    const float a = ours.Touch(i, againstBox);
+    const float b = bullet.Touch(i, againstBox);
+    const bool oursHit = a >= 0.0f && a <= kLength, theirsHit = b >= 0.0f;
+    if (oursHit != theirsHit) {
+      ++grazes;
+      continue;
+    }
+    if (oursHit && std::fabs(a - b) > 0.01f) {
+      state.SkipWithError("the two sides disagree on a touch distance");
+      return false;
+    }
+    hits += oursHit;
+  }
+  if (grazes > kSweeps / 100) {
+    state.SkipWithError("the two sides disagree on whether sweeps touch");
+    return false;
+  }
+  state.counters["hits"] = hits;
+  state.counters["grazes"] = grazes;
+  return true;
+}
+
+template <typename Side>
+void BM_SweepGrown(benchmark::State& state, bool againstBox) {
+  if (!AgreeGrown(state, againstBox)) return;
+  const std::vector<Sweep> sweeps = Sweeps();
+  Side side(sweeps);
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (size_t i = 0; i < sweeps.size(); ++i) sum += side.Touch(i, againstBox);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kSweeps);
+}
+
+void BM_GrownBoxGeomlib(benchmark::State& state) { BM_SweepGrown<OursPlaced>(state, true); }
+void BM_GrownBoxBullet(benchmark::State& state) { BM_SweepGrown<BulletGrown>(state, true); }
+void BM_GrownSphereGeomlib(benchmark::State& state) { BM_SweepGrown<OursPlaced>(state, false); }
+void BM_GrownSphereBullet(benchmark::State& state) { BM_SweepGrown<BulletGrown>(state, false); }
+BENCHMARK(BM_GrownBoxGeomlib)->Name("SweptSphereBoxAsGrownBoxRay/Geomlib");
+BENCHMARK(BM_GrownBoxBullet)->Name("SweptSphereBoxAsGrownBoxRay/BulletRayAabb");
+BENCHMARK(BM_GrownSphereGeomlib)->Name("SweptSphereSphereAsGrownSphereRay/Geomlib");
+BENCHMARK(BM_GrownSphereBullet)->Name("SweptSphereSphereAsGrownSphereRay/BulletRayTest");
+
+// The check and read of a 2 MB image whose 8,000 faces share one 1.5 MB
+// name: linear in the image's size (a figure without a peer: no other reader
+// knows the format).
+void BM_ImageSharedNames(benchmark::State& state) {
+  std::string text = "mesh " + std::string(1536 * 1024, 'n') + " m { vertex 0 0 0 vertex 1 0 0 vertex 0 1 0";
+  for (int f = 0; f < 8000; ++f) text += " face m 0 1 2";
+  text += " }";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!gldgen::Compile(text, &bytes, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  // Every face's material names the mesh's own long name.
+  auto word = [&](size_t at) { uint32_t w; std::memcpy(&w, &bytes[at], 4); return w; };
+  const size_t root = word(12);
+  const uint32_t name = word(root + 4);
+  const size_t faces = root + word(root + 32);
+  for (int f = 0; f < 8000; ++f) std::memcpy(&bytes[faces + 40 * f + 24], &name, 4);
+  HeapAllocator allocator;
+  GeomLib()->Init(&allocator, 8);
+  uint8_t* image = static_cast<uint8_t*>(::operator new(bytes.size()));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(image, bytes.data(), bytes.size());
+    state.ResumeTiming();
+    CGeomShape* shape = GeomLib()->LoadImage(image, bytes.size(), true, nullptr);
+    if (!shape) {
+      state.SkipWithError("the image was refused");
+      break;
+    }
+    state.PauseTiming();
+    DestroyShape(shape);
+    state.ResumeTiming();
+  }
+  ::operator delete(image);
+  GeomLib()->Shutdown();
+  state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+BENCHMARK(BM_ImageSharedNames)->Name("GldImageCheck/SharedNames")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     started = true;
   }
   // The image in the game heap, below 2 GB, as the game loads it.
-  uint8_t* image = static_cast<uint8_t*>(::operator new(size ? size : 1));
+  uint8_t* image = static_cast<uint8_t*>(::operator new(size ? size : 1, std::nothrow));
+  if (!image) return 0;  // the game heap is shared with the fuzzer's own corpus
   if (size) std::memcpy(image, data, size);
   GEOMLIB::CGeomShape* shape = GEOMLIB::GeomLib()->LoadImage(image, size, true, resolve);
   if (shape) {

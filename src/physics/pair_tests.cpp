@@ -68,14 +68,12 @@ CContact* leaf(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsBody* b
 
 CGeomShape* asIs(CGeomShape* shape) { return shape; }
 
-CContact* grown(CContactList* list, int32_t before) { return list->count > before ? list->head : nullptr; }
-
 CContact* childrenOfA(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsBody* bodyA, CPhysicsBody* bodyB) {
   const CGeomGroup* group = static_cast<const CGeomGroup*>(a);
   const int32_t before = list->count;
   for (int32_t i = group->count - 1; i >= 0; --i)
     if (group->children[i]) CGeomShape::Collide(group->children[i], b, list, bodyA, bodyB);
-  return grown(list, before);
+  return list->HeadIfGrown(before);
 }
 
 CContact* childrenOfB(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsBody* bodyA, CPhysicsBody* bodyB) {
@@ -87,7 +85,7 @@ CContact* bonesOfA(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsBod
   const int32_t before = list->count;
   for (int32_t i = skeleton->count - 1; i >= 0; --i)
     if (skeleton->bones[i].shape) CGeomShape::Collide(skeleton->bones[i].shape, b, list, bodyA, bodyB);
-  return grown(list, before);
+  return list->HeadIfGrown(before);
 }
 
 CContact* bonesOfB(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsBody* bodyA, CPhysicsBody* bodyB) {
@@ -98,7 +96,7 @@ CContact* spheresOfA(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsB
   CGeomSphereGroup* group = static_cast<CGeomSphereGroup*>(a);
   const int32_t before = list->count;
   for (int32_t i = 0; i < group->count; ++i) CGeomShape::Collide(&group->spheres[i], b, list, bodyA, bodyB);
-  return grown(list, before);
+  return list->HeadIfGrown(before);
 }
 
 CContact* spheresOfB(CGeomShape* a, CGeomShape* b, CContactList* list, CPhysicsBody* bodyA, CPhysicsBody* bodyB) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "geomlib/intersect/shape_tests.h"
+#include "geomlib/math/matrix_helpers.h"
 #include "geomlib/names/collision_names.h"
 #include "geomlib/shapes/shape_math.h"
 
@@ -24,27 +26,9 @@ tBodyQuat addScaled(const tBodyQuat& a, const tBodyQuat& b, float s) {
   return {a.s + b.s * s, a.x + b.x * s, a.y + b.y * s, a.z + b.z * s};
 }
 
-// The Hamilton product a b, scalar parts first.
-tBodyQuat quatMultiply(const tBodyQuat& a, const tBodyQuat& b) {
-  return {a.s * b.s - a.x * b.x - a.y * b.y - a.z * b.z, a.s * b.x + a.x * b.s + a.y * b.z - a.z * b.y,
-          a.s * b.y - a.x * b.z + a.y * b.s + a.z * b.x, a.s * b.z + a.x * b.y - a.y * b.x + a.z * b.s};
-}
-
-// Unchanged when its length is not above 0.00001.
-void quatNormalise(tBodyQuat& q) {
-  const float length = std::sqrt(q.s * q.s + q.x * q.x + q.y * q.y + q.z * q.z);
-  if (length <= 0.00001f) return;
-  q = {q.s / length, q.x / length, q.y / length, q.z / length};
-}
-
-// The rotation of a unit quaternion, rows as the matrix helpers lay them out.
-void rotationOf(const tBodyQuat& q, Matrix4& m) {
-  const float x = q.x, y = q.y, z = q.z, w = q.s;
-  m.Set(1 - 2 * (y * y + z * z), 2 * x * y + 2 * z * w, 2 * x * z - 2 * y * w, 0,  //
-        2 * x * y - 2 * z * w, 1 - 2 * (x * x + z * z), 2 * y * z + 2 * x * w, 0,  //
-        2 * x * z + 2 * y * w, 2 * y * z - 2 * x * w, 1 - 2 * (x * x + y * y), 0,  //
-        0, 0, 0, 1);
-}
+// The body keeps its quaternion scalar first; the platform's helpers take x, y, z, w.
+Vector4 asXYZW(const tBodyQuat& q) { return {q.x, q.y, q.z, q.s}; }
+tBodyQuat asBody(const Vector4& q) { return {q.w, q.x, q.y, q.z}; }
 
 // out = a b c as matrices (3 x 3 parts; the rest of out is the identity's).
 void product3(const Matrix4& a, const Matrix4& b, const Matrix4& c, Matrix4& out) {
@@ -82,15 +66,21 @@ void CPhysicsBody::Derivative(int index) {
   tBodyState& s = states[index];
   if (force) force(this, index);
   const Vector4& w = s.angularVelocity;
-  s.orientationRate = quatMultiply(s.orientation, {0.0f, -0.5f * w.x, -0.5f * w.y, -0.5f * w.z});
+  const Vector4 orientation = asXYZW(s.orientation);
+  const float half[4] = {-0.5f * w.x, -0.5f * w.y, -0.5f * w.z, 0.0f};
+  Vector4 rate;
+  QUAT_Multiply(&orientation.x, half, &rate.x);
+  s.orientationRate = asBody(rate);
 }
 
 void CPhysicsBody::Derive(int index) {
   tBodyState& s = states[index];
   s.velocity = {s.momentum.x * inverseMass, s.momentum.y * inverseMass, s.momentum.z * inverseMass, 0.0f};
   s.speed = std::sqrt(Dot(GEOMLIB::XYZ(s.velocity), GEOMLIB::XYZ(s.velocity)));
-  quatNormalise(s.orientation);
-  rotationOf(s.orientation, s.rotation);
+  Vector4 orientation = asXYZW(s.orientation);
+  QUAT_Normalise(orientation);
+  s.orientation = asBody(orientation);
+  MATRIX4_FromQuaternion(orientation, s.rotation);
   Matrix4 transposed;
   transposed.Transpose(s.rotation);
   product3(s.rotation, inverseInertia, transposed, s.worldInverseInertia);
@@ -202,8 +192,19 @@ void CPhysicsBody::ResolveContacts(bool scaleByTime, float minFactor) {
   if (!contacts.head) return;
   const Vector3 velocity = Velocity();
   contacts.DropSeparating(velocity);
-  if (GEOMLIB::CContact* first = contacts.head) {
-    AccumulateCorrection(Position() - startPosition, -(1.0f - first->time));
+  // The earliest touch along the puck's motion (the list's times differ in
+  // meaning between tests).
+  GEOMLIB::CContact* first = nullptr;
+  float firstTime = 0.0f;
+  for (GEOMLIB::CContact* contact = contacts.head; contact; contact = contact->next) {
+    const float time = GEOMLIB::ContactMotionFraction(*contact);
+    if (!first || time < firstTime) {
+      first = contact;
+      firstTime = time;
+    }
+  }
+  if (first) {
+    AccumulateCorrection(Position() - startPosition, -(1.0f - firstTime));
     ContactSetRelativeVelocity(*first, velocity);
     SetVelocity(ContactResponse(*first, scaleByTime, minFactor));
   }
@@ -256,7 +257,7 @@ Vector3 ContactResponse(const GEOMLIB::CContact& contact, bool scaleByTime, floa
   const float vn = Dot(n, vr);
   const Vector3 tangential = vr - n * vn;
   const float vt = std::sqrt(Dot(tangential, tangential));
-  const float h = scaleByTime ? minFactor + (1.0f - minFactor) * contact.time : 1.0f;
+  const float h = scaleByTime ? minFactor + (1.0f - minFactor) * GEOMLIB::ContactMotionFraction(contact) : 1.0f;
   const GEOMLIB::CGeomMaterial* a = orDefault(contact.materialA);
   const GEOMLIB::CGeomMaterial* b = orDefault(contact.materialB);
   float restitution = 1.0f;

@@ -10,50 +10,13 @@
 #include <new>
 #include <vector>
 
+#include "platform/runtime/intrusive_list.h"
 #include "platform/runtime/print.h"
 
 namespace {
 
-// A doubly linked list of pool records with count, head and tail.
-template <typename Record>
-struct RecordList {
-  Record* head = nullptr;
-  Record* tail = nullptr;
-  int32_t count = 0;
-
-  void PushBack(Record* record) {
-    record->next = nullptr;
-    record->previous = tail;
-    if (tail) tail->next = record;
-    else head = record;
-    tail = record;
-    ++count;
-  }
-  void PushFront(Record* record) {
-    record->previous = nullptr;
-    record->next = head;
-    if (head) head->previous = record;
-    else tail = record;
-    head = record;
-    ++count;
-  }
-  void Unlink(Record* record) {
-    if (record->previous) record->previous->next = record->next;
-    else head = record->next;
-    if (record->next) record->next->previous = record->previous;
-    else tail = record->previous;
-    record->next = record->previous = nullptr;
-    --count;
-  }
-  Record* PopFront() {
-    Record* record = head;
-    if (record) Unlink(record);
-    return record;
-  }
-};
-
-using PendingList = RecordList<tPendingContact>;
-using PairList = RecordList<tContactPair>;
+using PendingList = IntrusiveList<tPendingContact>;
+using PairList = IntrusiveList<tContactPair>;
 
 using BodyList = std::vector<CPhysicsBodyBase*>;
 

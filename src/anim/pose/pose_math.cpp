@@ -41,17 +41,6 @@ void QUAT_NlerpPlain(float t, const float* a, const float* b, float* out) {
   for (int i = 0; i < 4; ++i) out[i] = q[i];
 }
 
-void QUAT_Multiply(const float* a, const float* b, float* out) {
-  const float x = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
-  const float y = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
-  const float z = a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3];
-  const float w = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-  out[3] = w;
-}
-
 void EULER_ToQuatRadians(float x, float y, float z, float* out) {
   const float a = x * 0.5f, b = y * 0.5f, c = z * 0.5f;
   const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b);

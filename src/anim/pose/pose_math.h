@@ -4,6 +4,7 @@
 // points as row vectors and the translation in the last row.
 
 #include "platform/math/math.h"
+#include "platform/math/vecmath.h"  // QUAT_Multiply
 
 namespace QXGLAnim {
 
@@ -21,8 +22,6 @@ void DefaultMatrixMultiply(float* out, const float* a, const float* b);
 void QUAT_Nlerp(float t, const float* a, const float* b, float* out);
 // a + t·(b − a), normalised, without the sign test.
 void QUAT_NlerpPlain(float t, const float* a, const float* b, float* out);
-// a ⊗ b (Hamilton product: b applied first). out may be a or b.
-void QUAT_Multiply(const float* a, const float* b, float* out);
 // Euler angles in radians, x applied first, then y, then z.
 void EULER_ToQuatRadians(float x, float y, float z, float* out);
 // The same with the angles in degrees.

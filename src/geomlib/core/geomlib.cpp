@@ -70,7 +70,8 @@ void CGeomLib::Init(IAllocator* allocator, int count) {
   }
   cursor = pool;
   inUse = 0;
-  freeHead = freeTail = nullptr;
+  freeList.Clear();
+  materialCount = 0;
   initialised = true;
   RegisterGeomTests();
 }
@@ -92,17 +93,13 @@ void CGeomLib::Shutdown() {
 void CGeomLib::ResetContacts() {
   cursor = pool;
   inUse = 0;
-  freeHead = freeTail = nullptr;
+  freeList.Clear();
   ++resets;
 }
 
 CContact* CGeomLib::NewContact() {
-  CContact* contact = freeHead;
-  if (contact) {
-    freeHead = contact->next;
-    if (freeHead) freeHead->previous = nullptr;
-    else freeTail = nullptr;
-  } else {
+  CContact* contact = freeList.PopFront();
+  if (!contact) {
     if (!pool || cursor == pool + n) return nullptr;
     contact = cursor++;
   }
@@ -115,21 +112,30 @@ CContact* CGeomLib::NewContact() {
 }
 
 void CGeomLib::PushFree(CContact* contact) {
-  contact->previous = nullptr;
-  contact->next = freeHead;
-  if (freeHead) freeHead->previous = contact;
-  else freeTail = contact;
-  freeHead = contact;
+  freeList.PushFront(contact);
   --inUse;
 }
 
-void CGeomLib::AppendFree(CContact* first, CContact* last, int32_t count) {
-  first->previous = freeTail;
-  last->next = nullptr;
-  if (freeTail) freeTail->next = first;
-  else freeHead = first;
-  freeTail = last;
-  inUse -= count;
+void CGeomLib::AppendFree(IntrusiveList<CContact>& list) {
+  inUse -= list.count;
+  freeList.Append(list);
+}
+
+uint32_t CGeomLib::MaterialSlot(const CGeomMaterial* material) {
+  if (materialCount == 0) materials[materialCount++] = DefaultMaterial();
+  for (uint32_t i = 0; i < materialCount; ++i)
+    if (materials[i] == material) return i;
+  if (materialCount == kMaterialSlots) {
+    PRINT_print(PRINT_3D, "GEOMLIB::CGeomLib::MaterialSlot: no room for a material beyond %u; \"%.15s\" refused\n",
+                kMaterialSlots, material->name);
+    return 0;
+  }
+  materials[materialCount] = material;
+  return materialCount++;
+}
+
+const CGeomMaterial* CGeomLib::SlotMaterial(uint32_t slot) const {
+  return slot < materialCount ? materials[slot] : DefaultMaterial();
 }
 
 void CGeomLib::ClearTests() {
@@ -176,30 +182,21 @@ CGeomLib* GeomLib() {
 void CContactList::Insert(CContact* contact) {
   CContact* after = tail;
   while (after && after->time > contact->time) after = after->previous;
-  contact->previous = after;
-  contact->next = after ? after->next : head;
-  if (contact->next) contact->next->previous = contact;
-  else tail = contact;
-  if (after) after->next = contact;
-  else head = contact;
-  ++count;
+  InsertAfter(after, contact);
 }
 
 bool CContactList::Remove(CContact* contact) {
-  if (contact->previous) contact->previous->next = contact->next;
-  else head = contact->next;
-  if (contact->next) contact->next->previous = contact->previous;
-  else tail = contact->previous;
-  --count;
+  Unlink(contact);
   if (CGeomLib* library = GeomLib()) library->PushFree(contact);
   return true;
 }
 
 void CContactList::Release() {
   if (!head) return;
-  if (CGeomLib* library = GeomLib()) library->AppendFree(head, tail, count);
-  head = tail = nullptr;
-  count = 0;
+  if (CGeomLib* library = GeomLib())
+    library->AppendFree(*this);
+  else
+    Clear();
 }
 
 void CContactList::MoveFrom(CContactList& other) {
@@ -210,8 +207,7 @@ void CContactList::MoveFrom(CContactList& other) {
     Insert(contact);
     contact = next;
   }
-  other.head = other.tail = nullptr;
-  other.count = 0;
+  other.Clear();
 }
 
 void CContactList::DropSeparating(const Vector3& v) {

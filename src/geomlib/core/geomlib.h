@@ -8,6 +8,7 @@
 
 #include "geomlib/core/shape.h"
 #include "platform/math/vecmath.h"
+#include "platform/runtime/intrusive_list.h"
 
 namespace GEOMLIB {
 
@@ -34,7 +35,7 @@ class CContact {
 
   CContact* next = nullptr;
   CContact* previous = nullptr;
-  float time = 0.0f;  // in [0, 1] of the moving shape's motion; 0 when overlapping at the start
+  float time = 0.0f;  // when the shapes touch; its meaning per test is in intersect/shape_tests.h
   CGeomShape* shapeA = nullptr;
   CGeomShape* shapeB = nullptr;
   CPhysicsBody* bodyA = nullptr;
@@ -52,7 +53,7 @@ class CContact {
 
 // Contacts sorted by time, earliest first; contacts with equal times keep the
 // order in which they were inserted.
-class CContactList {
+class CContactList : public IntrusiveList<CContact> {
  public:
   void Insert(CContact* contact);
   // Unlinks the contact and returns it to the library's free list.
@@ -63,10 +64,9 @@ class CContactList {
   void MoveFrom(CContactList& other);
   // Returns every contact whose normal has a dot product of 0 or more with v.
   void DropSeparating(const Vector3& v);
-
-  CContact* head = nullptr;
-  CContact* tail = nullptr;
-  int32_t count = 0;
+  // The head when the list holds more than `before` contacts, else null: what
+  // a test over several shapes returns.
+  CContact* HeadIfGrown(int32_t before) const { return count > before ? head : nullptr; }
 };
 
 // Turns a name of a geometry image into a value: kind 0 a bone name into a
@@ -92,8 +92,8 @@ class CGeomLib {
   CContact* NewContact();
   // Puts a returned contact on the front of the free list.
   void PushFree(CContact* contact);
-  // Appends a chain of count contacts to the end of the free list.
-  void AppendFree(CContact* first, CContact* last, int32_t count);
+  // Moves a whole list to the end of the free list.
+  void AppendFree(IntrusiveList<CContact>& list);
 
   // Reads a geometry image of size bytes in place and returns its root shape,
   // or null. The image must lie in the game heap (addresses below 4 GB), stay
@@ -102,6 +102,17 @@ class CGeomLib {
   // debug print and left as it was.
   CGeomShape* LoadImage(void* image, std::size_t size, bool allowCopies, ResolveName resolve);
   ResolveName Resolver() const { return resolve; }
+  // The slot of a material in the table where mesh faces keep theirs (slot 0
+  // the default material). The table holds kMaterialSlots materials until
+  // the next Init: a material beyond them is refused with a debug print and
+  // gets slot 0.
+  uint32_t MaterialSlot(const CGeomMaterial* material);
+  // The material of a slot; the default one for a slot not in the table.
+  const CGeomMaterial* SlotMaterial(uint32_t slot) const;
+  static constexpr uint32_t kMaterialSlots = 256;
+
+  // How many bytes the last LoadImage's check examined.
+  uint64_t ImageCheckWork() const { return checkWork; }
 
   void ClearTests();
   void SetGeomTest(int kindA, int kindB, GeomTest test);
@@ -123,11 +134,13 @@ class CGeomLib {
   int32_t n = 0;
   CContact* cursor = nullptr;
   int32_t inUse = 0;
-  CContact* freeHead = nullptr;
-  CContact* freeTail = nullptr;
+  IntrusiveList<CContact> freeList;  // its count is not kept: inUse counts
   ResolveName resolve = nullptr;
   bool initialised = false;
   int resets = 0;
+  uint64_t checkWork = 0;
+  const CGeomMaterial* materials[kMaterialSlots] = {};
+  uint32_t materialCount = 0;
 };
 
 // The one library object, made on first use; null only when it could not be allocated.

@@ -1,6 +1,7 @@
 #include "geomlib/intersect/geometry_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "geomlib/shapes/shape_math.h"
@@ -92,6 +93,58 @@ int GEOMLIB_SweepSpherePointLine(const Vector3& point, const Vector3& path, cons
   const Vector3 w = origin - point;
   if (Dot(w, w) <= radius * radius) return 0;
   return GEOMLIB_SweepSpherePoint(point, path, origin, radius * radius, out, outT) == 1 ? 1 : 0;
+}
+
+int GEOMLIB_SweepSphereSegment(const Vector3& a, const Vector3& b, const Vector3& path, const Vector3& origin,
+                               float radius, Vector3& out, float& outT) {
+  using D3 = std::array<double, 3>;
+  auto dot = [](const D3& u, const D3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+  const D3 start{a.x, a.y, a.z};
+  const D3 edge{double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+  const D3 d{path.x, path.y, path.z};
+  const D3 m{double(origin.x) - a.x, double(origin.y) - a.y, double(origin.z) - a.z};
+  const double r2 = double(radius) * radius;
+  const double edge2 = dot(edge, edge);
+  // The segment's point nearest the centre after travelling t.
+  auto nearest = [&](double t, double& s) {
+    const D3 c{m[0] + d[0] * t, m[1] + d[1] * t, m[2] + d[2] * t};
+    s = edge2 > 0.0 ? std::clamp(dot(c, edge) / edge2, 0.0, 1.0) : 0.0;
+    const D3 gap{c[0] - edge[0] * s, c[1] - edge[1] * s, c[2] - edge[2] * s};
+    return dot(gap, gap);
+  };
+  auto answer = [&](double t, int result) {
+    double s;
+    nearest(t, s);
+    out = {float(start[0] + edge[0] * s), float(start[1] + edge[1] * s), float(start[2] + edge[2] * s)};
+    outT = float(t);
+    return result;
+  };
+  double s;
+  if (nearest(0.0, s) <= r2) return answer(0.0, 2);
+  double best = -1.0;
+  // The side of the capsule: the line's cylinder, where it lies between the ends.
+  if (edge2 > 0.0) {
+    const double me = dot(m, edge) / edge2, de = dot(d, edge) / edge2;
+    const D3 mPerp{m[0] - edge[0] * me, m[1] - edge[1] * me, m[2] - edge[2] * me};
+    const D3 dPerp{d[0] - edge[0] * de, d[1] - edge[1] * de, d[2] - edge[2] * de};
+    const double qa = dot(dPerp, dPerp), qb = dot(mPerp, dPerp), qc = dot(mPerp, mPerp) - r2;
+    const double delta = qb * qb - qa * qc;
+    if (qa > 0.0 && delta >= 0.0) {
+      const double t = (-qb - std::sqrt(delta)) / qa;
+      const double along = me + de * t;
+      if (t >= 0.0 && along >= 0.0 && along <= 1.0) best = t;
+    }
+  }
+  // The spheres at the ends.
+  for (const D3& end : {D3{0.0, 0.0, 0.0}, edge}) {
+    const D3 w{m[0] - end[0], m[1] - end[1], m[2] - end[2]};
+    const double half = dot(w, d), c = dot(w, w) - r2;
+    const double delta = half * half - c;
+    if (delta < 0.0) continue;
+    const double t = -half - std::sqrt(delta);
+    if (t >= 0.0 && (best < 0.0 || t < best)) best = t;
+  }
+  return best < 0.0 ? 0 : answer(best, 1);
 }
 
 void GEOMLIB_TransformPlane(Vector4& out, const Matrix4& matrix, const Vector4& plane) {

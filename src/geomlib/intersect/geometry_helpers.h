@@ -23,6 +23,13 @@ int GEOMLIB_SweepSpherePoint(const Vector3& point, const Vector3& path, const Ve
 // The same, but a sphere that starts within r of the point misses; 1 on a hit.
 int GEOMLIB_SweepSpherePointLine(const Vector3& point, const Vector3& path, const Vector3& origin, float radius,
                                  Vector3& out, float& outT);
+// When a sphere of radius r leaving origin along the unit direction path
+// first touches the segment ab (a capsule test, solved in double precision):
+// 0 a miss, 1 the sphere starts clear of the segment (the entry distance), 2
+// it starts over it (distance 0). outT is the distance, out the segment's
+// point nearest the sphere's centre then.
+int GEOMLIB_SweepSphereSegment(const Vector3& a, const Vector3& b, const Vector3& path, const Vector3& origin,
+                               float radius, Vector3& out, float& outT);
 // The plane taken through a rigid placement.
 void GEOMLIB_TransformPlane(Vector4& out, const Matrix4& matrix, const Vector4& plane);
 

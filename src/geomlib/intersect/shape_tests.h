@@ -2,6 +2,17 @@
 // The library's geometric tests of shape pairs. Each test(A, B, list) inserts
 // the contacts it finds into list and returns the one it added (tests over
 // several children or faces: the list's head), or null.
+//
+// What a contact's time holds, by test:
+//   ray-sphere, ray-cone, ray-mesh (and the sphere's sweep against a cone or
+//     a mesh): the distance travelled to the touch over the sweep's length,
+//     in [0, 1]; 0 when the shapes overlap at the start;
+//   ray-box: the distance to the touch over radius + length (the box is
+//     grown by the radius), so it runs short of the sweep's fraction;
+//   box-cone: the fraction along the box's capsule, not a time;
+//   box-box, box-sphere: 0;
+//   cone-cone: an overlap measure, (rA + rB)² less the squared distance.
+// ContactMotionFraction gives every contact the first meaning.
 
 #include "geomlib/core/geomlib.h"
 
@@ -20,6 +31,12 @@ CContact* GroupAny(CGeomShape* group, CGeomShape* other, CContactList* list);
 CContact* AnyGroup(CGeomShape* other, CGeomShape* group, CContactList* list);
 CContact* SkeletonAny(CGeomShape* skeleton, CGeomShape* other, CContactList* list);
 CContact* AnySkeleton(CGeomShape* other, CGeomShape* skeleton, CContactList* list);
+
+// How far along the sweep a contact's touch lies, in [0, 1], whatever its
+// test: the ray-box time converted, 0 for the tests of shapes at rest (no
+// ray on either side), the time itself otherwise and for contacts without
+// shapes.
+float ContactMotionFraction(const CContact& contact);
 
 // A contact from the pool for shapes a and b with their materials, or null
 // when the pool is used up.

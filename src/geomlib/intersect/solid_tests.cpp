@@ -110,18 +110,12 @@ CContact* ConeCone(CGeomShape* a, CGeomShape* b, CContactList* list) {
 
 CContact* SphereCone(CGeomShape*, CGeomShape*, CContactList*) { return nullptr; }
 
-namespace {
-
-CContact* grown(CContactList* list, int32_t before) { return list->count > before ? list->head : nullptr; }
-
-}  // namespace
-
 CContact* GroupAny(CGeomShape* a, CGeomShape* b, CContactList* list) {
   const CGeomGroup* group = static_cast<const CGeomGroup*>(a);
   const int32_t before = list->count;
   for (int32_t i = group->count - 1; i >= 0; --i)
     if (group->children[i]) CGeomShape::Intersect(group->children[i], b, list);
-  return grown(list, before);
+  return list->HeadIfGrown(before);
 }
 
 CContact* AnyGroup(CGeomShape* a, CGeomShape* b, CContactList* list) {
@@ -133,7 +127,7 @@ CContact* AnyGroup(CGeomShape* a, CGeomShape* b, CContactList* list) {
     CGeomShape::Intersect(child, a, list);
     CGeomShape::Intersect(a, child, list);
   }
-  return grown(list, before);
+  return list->HeadIfGrown(before);
 }
 
 CContact* SkeletonAny(CGeomShape* a, CGeomShape* b, CContactList* list) {
@@ -141,7 +135,7 @@ CContact* SkeletonAny(CGeomShape* a, CGeomShape* b, CContactList* list) {
   const int32_t before = list->count;
   for (int32_t i = skeleton->count - 1; i >= 0; --i)
     if (skeleton->bones[i].shape) CGeomShape::Intersect(skeleton->bones[i].shape, b, list);
-  return grown(list, before);
+  return list->HeadIfGrown(before);
 }
 
 CContact* AnySkeleton(CGeomShape* a, CGeomShape* b, CContactList* list) {
@@ -149,7 +143,7 @@ CContact* AnySkeleton(CGeomShape* a, CGeomShape* b, CContactList* list) {
   const int32_t before = list->count;
   for (int32_t i = skeleton->count - 1; i >= 0; --i)
     if (skeleton->bones[i].shape) CGeomShape::Intersect(a, skeleton->bones[i].shape, list);
-  return grown(list, before);
+  return list->HeadIfGrown(before);
 }
 
 namespace {

@@ -77,6 +77,19 @@ CContact* sweepSphere(CGeomShape* a, CGeomShape* b, const Sweep& sweep, const Ve
 
 }  // namespace
 
+float ContactMotionFraction(const CContact& contact) {
+  const CGeomShape* a = contact.shapeA;
+  const CGeomShape* b = contact.shapeB;
+  if (!a || !b) return contact.time;
+  const CGeomShape* swept = a->kind == KIND_RAY ? a : b->kind == KIND_RAY ? b : nullptr;
+  if (!swept) return 0.0f;
+  const CGeomShape* other = swept == a ? b : a;
+  if (other->kind != KIND_OBB) return contact.time;
+  const CGeomRay* ray = static_cast<const CGeomRay*>(swept);
+  if (ray->length <= 0.0f) return 0.0f;
+  return std::fmin(contact.time * (ray->radius + ray->length) / ray->length, 1.0f);
+}
+
 CContact* RaySphere(CGeomShape* a, CGeomShape* b, CContactList* list) {
   const CGeomSphere* sphere = static_cast<const CGeomSphere*>(b);
   return sweepSphere(a, b, Sweep(*static_cast<CGeomRay*>(a)), XYZ(sphere->worldCentre), sphere->radius, list);
@@ -95,16 +108,18 @@ CContact* RayBox(CGeomShape* a, CGeomShape* b, CContactList* list) {
     const float offset = Dot(axis, centre - sweep.origin);
     const float grown = sweep.radius + half[i];
     if (along * along > 1e-10f) {
-      float near = (offset - grown) / along;
-      float far = (offset + grown) / along;
+      const float inverse = 1.0f / along;
       // Moving along the axis enters through its negative face.
-      const float sign = along > 0.0f ? -1.0f : 1.0f;
-      if (near > far) std::swap(near, far);
+      const bool forward = along > 0.0f;
+      const float near = (offset + (forward ? -grown : grown)) * inverse;
+      const float far = (offset + (forward ? grown : -grown)) * inverse;
       if (near > entry) {
         entry = near;
-        entryNormal = axis * sign;
+        entryNormal = forward ? axis * -1.0f : axis;
       }
       if (far < exit) exit = far;
+      // The later axes only narrow the window further.
+      if (entry > exit || exit < 0.0f) return nullptr;
     } else if (std::fabs(offset) > grown) {
       return nullptr;
     }
@@ -197,83 +212,67 @@ CContact* coneEnd(CGeomShape* a, CGeomCone* cone, const Sweep& sweep, bool base,
                  list);
 }
 
-// The side of a cylinder (equal radii) grown by the sweep's radius.
-bool cylinderSide(const CGeomCone& cone, const Sweep& sweep, float& distance, Vector3& normal) {
-  const Vector3 axis = XYZ(cone.worldAxis);
-  const float grown = cone.r0 + sweep.radius;
-  const Vector3 w = sweep.origin - XYZ(cone.worldBase);
-  const Vector3 wPerp = w - axis * Dot(w, axis);
-  const Vector3 dPerp = sweep.direction - axis * Dot(sweep.direction, axis);
-  const float a = Dot(dPerp, dPerp);
-  const float b = Dot(dPerp, wPerp);
-  const float c = Dot(wPerp, wPerp) - grown * grown;
-  if (c <= 0.0f) {
-    distance = 0.0f;
-  } else {
-    if (a < 0.00001f) return false;
-    const float discriminant = b * b - a * c;
-    if (discriminant < 0.0f) return false;
-    distance = (-b - std::sqrt(discriminant)) / a;
-    if (distance < 0.0f || distance > sweep.length) return false;
-  }
-  normal = wPerp + dPerp * distance;
-  if (normal.Normalise() == 0.0f) normal = backward(sweep);
-  return true;
-}
-
-// The side of the cone grown by the sweep's radius: the cone of the same half
-// angle whose apex lies r / sin back from the apex, opening the same way.
+// The side of the cone grown by the sweep's radius, as radius against height
+// from the base: rho = r0 + r·sqrt(1 + k²) + k·h, the same slope k. Solved
+// relative to the base in double precision, so that a nearly cylindrical
+// cone, whose apex lies far away, keeps its precision; a cylinder is the case
+// k = 0. Only the cone's own half counts (a radius of 0 or more).
 bool coneSide(const CGeomCone& cone, const Sweep& sweep, float& distance, Vector3& normal) {
-  const Vector3 u = XYZ(cone.opening);
-  const Vector3 apex = XYZ(cone.apex) - u * (sweep.radius / cone.sine);
-  const Vector3 w = sweep.origin - apex;
-  const Vector3& d = sweep.direction;
-  const float du = Dot(d, u);
-  const float wu = Dot(w, u);
-  const float cos2 = cone.cosineSquared;
-  const float a = du * du - cos2 * Dot(d, d);
-  const float b = du * wu - cos2 * Dot(d, w);
-  const float c = wu * wu - cos2 * Dot(w, w);
-  if (wu < 0.0f && du <= 0.0f) return false;
-  bool found = false;
-  if (wu > 0.0f && wu * wu >= cos2 * Dot(w, w)) {
-    distance = 0.0f;
-    found = true;
-  } else if (std::fabs(a) < 0.00001f) {
-    if (std::fabs(b) < 0.00001f) {
-      if (std::fabs(c) >= 0.00001f) return false;
-      distance = 0.0f;  // along the surface
-      found = true;
-    } else {
-      distance = -c / (2.0f * b);
-      found = du < 0.0f ? distance <= -wu / du : distance >= -wu / du;
-    }
-  } else {
-    const float delta = b * b - a * c;
-    if (delta < 0.0f) return false;
-    const float root = std::sqrt(delta);
-    float roots[2] = {(-b - root) / a, (-b + root) / a};
-    if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
-    if (roots[1] < 0.0f) return false;
-    for (float t : roots) {
-      // Only the cone's own half, beyond the apex plane.
-      const bool ownHalf = du < 0.0f ? t <= -wu / du : du > 0.0f ? t >= -wu / du : wu >= 0.0f;
-      if (t >= 0.0f && ownHalf) {
-        distance = t;
-        found = true;
-        break;
-      }
-    }
+  const double k = cone.slope;
+  const double secant = std::sqrt(1.0 + k * k);
+  const double grown = double(cone.r0) + double(sweep.radius) * secant;
+  const double axis[3] = {cone.worldAxis.x, cone.worldAxis.y, cone.worldAxis.z};
+  const double w[3] = {double(sweep.origin.x) - cone.worldBase.x, double(sweep.origin.y) - cone.worldBase.y,
+                       double(sweep.origin.z) - cone.worldBase.z};
+  const double d[3] = {sweep.direction.x, sweep.direction.y, sweep.direction.z};
+  const double wh = w[0] * axis[0] + w[1] * axis[1] + w[2] * axis[2];
+  const double dh = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+  double wPerp[3], dPerp[3];
+  for (int i = 0; i < 3; ++i) {
+    wPerp[i] = w[i] - axis[i] * wh;
+    dPerp[i] = d[i] - axis[i] * dh;
   }
-  if (!found || distance > sweep.length) return false;
-  distance = std::fmax(distance, 0.0f);
-  const Vector3 v = sweep.at(distance) - apex;
-  Vector3 radial = v - u * Dot(v, u);
-  if (radial.Normalise() == 0.0f) {
-    normal = u * -1.0f;
+  auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  // f(t) = |wPerp + t dPerp|² - (grown + k (wh + t dh))², inside where f <= 0 on the own half.
+  const double rim0 = grown + k * wh;
+  const double a = dot(dPerp, dPerp) - k * k * dh * dh;
+  const double b = dot(wPerp, dPerp) - k * dh * rim0;
+  const double c = dot(wPerp, wPerp) - rim0 * rim0;
+  auto ownHalf = [&](double t) { return rim0 + k * dh * t >= 0.0; };
+  double found = -1.0;
+  if (c <= 0.0 && rim0 >= 0.0) {
+    found = 0.0;
+  } else {
+    double roots[2];
+    int count = 0;
+    if (std::fabs(a) < 1e-12) {
+      if (std::fabs(b) < 1e-12) return false;
+      roots[count++] = -c / (2.0 * b);
+    } else {
+      const double delta = b * b - a * c;
+      if (delta < 0.0) return false;
+      const double root = std::sqrt(delta);
+      roots[0] = (-b - root) / a;
+      roots[1] = (-b + root) / a;
+      if (roots[0] > roots[1]) std::swap(roots[0], roots[1]);
+      count = 2;
+    }
+    // The first root where the centre comes in (f falling) on the own half.
+    for (int i = 0; i < count && found < 0.0; ++i)
+      if (roots[i] >= 0.0 && a * roots[i] + b <= 0.0 && ownHalf(roots[i])) found = roots[i];
+    if (found < 0.0) return false;
+  }
+  if (found > sweep.length) return false;
+  distance = float(found);
+  double radial[3];
+  for (int i = 0; i < 3; ++i) radial[i] = wPerp[i] + dPerp[i] * found;
+  const double rho = std::sqrt(dot(radial, radial));
+  if (rho == 0.0) {
+    normal = backward(sweep);
     return true;
   }
-  normal = radial * cone.cosine - u * cone.sine;
+  normal = {float((radial[0] / rho - k * axis[0]) / secant), float((radial[1] / rho - k * axis[1]) / secant),
+            float((radial[2] / rho - k * axis[2]) / secant)};
   return true;
 }
 
@@ -305,8 +304,7 @@ CContact* RayCone(CGeomShape* a, CGeomShape* b, CContactList* list) {
 
   float distance;
   Vector3 n;
-  if (!(cone->IsCylinder() ? cylinderSide(*cone, sweep, distance, n) : coneSide(*cone, sweep, distance, n)))
-    return nullptr;
+  if (!coneSide(*cone, sweep, distance, n)) return nullptr;
   const Vector3 centre = sweep.at(distance);
   // The side counts only between the two end planes.
   const float along = PlaneValue(cone->basePlane, centre);
@@ -339,18 +337,27 @@ CContact* sweepFace(CGeomShape* a, CGeomShape* b, const CGeomMesh& mesh, const M
     const MeshVertex& p = v[face.loop[i % face.count]];
     return Vector3{p.x, p.y, p.z};
   };
-  for (int i = 0; i < face.count; ++i) {
-    if (PlaneValue(mesh.planes[face.edges[i]], touch) <= 0.0001f) continue;
-    const float next = i + 1 < face.count ? PlaneValue(mesh.planes[face.edges[i + 1]], touch) : -kFar;
+  bool inside = true;
+  for (int i = 0; i < face.count && inside; ++i) inside = PlaneValue(mesh.planes[face.edges[i]], touch) <= 0.0001f;
+  if (!inside) {
+    // The sphere reaches the plane outside the polygon, so it first touches the
+    // polygon on its boundary (perhaps further along, where the sweep crosses
+    // in): the earliest touch of the edges as capsules.
     Vector3 q;
-    if (next < 0.0001f)
-      GEOMLIB_ClosestPointOnSegment(touch, vertex(i), vertex(i + 1), q);
-    else
-      GEOMLIB_ClosestPointOnCorner(touch, vertex(i), vertex(i + 1), vertex(i + 2), q);
-    Vector3 start;
-    float distance;
-    const int result = GEOMLIB_SweepSpherePoint(q, sweep.direction, sweep.origin, r * r, start, distance);
-    if (result == 0 || (result == 1 && distance >= sweep.length)) return nullptr;
+    float distance = 0.0f;
+    int result = 0;
+    for (int i = 0; i < face.count; ++i) {
+      Vector3 edgePoint;
+      float edgeDistance;
+      const int edgeResult =
+          GEOMLIB_SweepSphereSegment(vertex(i), vertex(i + 1), sweep.direction, sweep.origin, r, edgePoint, edgeDistance);
+      if (edgeResult != 0 && (result == 0 || edgeDistance < distance)) {
+        result = edgeResult;
+        distance = edgeDistance;
+        q = edgePoint;
+      }
+    }
+    if (result == 0 || distance > sweep.length) return nullptr;
     CContact* contact = NewContactFor(a, b);
     if (!contact) return nullptr;
     Vector3 normal = sweep.at(distance) - q;
@@ -358,8 +365,7 @@ CContact* sweepFace(CGeomShape* a, CGeomShape* b, const CGeomMesh& mesh, const M
     contact->point = q;
     contact->pointOnA = q - sweep.direction * distance;
     contact->plane = PlaneThrough(q, normal);
-    // A sphere that starts over the edge already overlaps it.
-    contact->time = result == 1 ? distance * sweep.invLength : 0.0f;
+    contact->time = distance * sweep.invLength;
     contact->depth = 0.0f;
     contact->materialB = face.material.get();
     list->Insert(contact);
@@ -417,7 +423,7 @@ CContact* RayMesh(CGeomShape* a, CGeomShape* b, CContactList* list) {
     contact->pointOnA = TransformPoint(mesh->world, contact->pointOnA * s);
   }
   list->MoveFrom(found);
-  return list->count > before ? list->head : nullptr;
+  return list->HeadIfGrown(before);
 }
 
 }  // namespace GEOMLIB

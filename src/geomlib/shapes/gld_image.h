@@ -16,7 +16,8 @@
 //
 // An image is read in place: offsets become addresses, held in 32-bit words
 // (the image lives in the game heap below 2 GB). A face's material becomes a
-// material slot number (materials may live anywhere).
+// material slot number of the library object's table (materials may live
+// anywhere).
 
 #include <cstdint>
 
@@ -75,6 +76,20 @@ struct GldObb {
   uint32_t unused;
 };
 
+// The head of a GGRP or SKEL record; its entries follow: a child record
+// offset each, with a bone name offset after it in a skeleton.
+struct GldList {
+  GldRecord record;
+  uint32_t count;
+};
+
+struct GldSphereMesh {
+  GldRecord record;
+  uint32_t unused;
+  uint32_t sphereGroup;  // record offsets from this record
+  uint32_t mesh;
+};
+
 struct GldSphere {
   float x, y, z, radius;
 };
@@ -86,7 +101,8 @@ struct SphereGroupData {
   Ptr32<const GldSphere> spheres;
 };
 
-// A slot of the library's material table, where faces keep their material.
+// A slot of the library object's material table, where faces keep their
+// material (CGeomLib::MaterialSlot).
 struct MaterialRef {
   const CGeomMaterial* get() const;
   uint32_t slot;
@@ -122,14 +138,13 @@ static_assert(sizeof(GldHeader) == 16);
 static_assert(sizeof(GldRecord) == 16);
 static_assert(sizeof(GldCone) == 52);
 static_assert(sizeof(GldObb) == 96);
+static_assert(sizeof(GldList) == 20);
+static_assert(sizeof(GldSphereMesh) == 28);
 static_assert(sizeof(GldSphere) == 16);
 static_assert(sizeof(SphereGroupData) == 12);
 static_assert(sizeof(MeshFace) == 40);
 static_assert(sizeof(MeshVertex) == 12);
 static_assert(sizeof(MeshData) == 36);
 
-// The slot of a material in the library's table (interned by address; slot 0
-// is the default material, also given when the table is full).
-uint32_t MaterialSlot(const CGeomMaterial* material);
 
 }  // namespace GEOMLIB

@@ -6,6 +6,7 @@
 // the second pass rewrites that overlaps other data; only an image that passes
 // is rewritten in place and made into shapes.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "geomlib/core/geomlib.h"
@@ -21,16 +22,15 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr int kMaxFaceEdges = 64;
-constexpr int kMaterialSlots = 256;
-
-const CGeomMaterial* g_materials[kMaterialSlots];
-uint32_t g_materialCount = 0;
 
 // The first pass: checks without changing a byte.
 class ImageCheck {
  public:
   ImageCheck(const uint8_t* image, size_t size)
-      : cursor(image, size), bytes(image), claims(size, kFree), visited(size / 4 + 1, false) {}
+      : cursor(image, size), bytes(image), claims(size, kFree), named(size, false), visited(size / 4 + 1, false) {}
+
+  // How many bytes the check has examined: linear in the image's size.
+  uint64_t Work() const { return work; }
 
   bool Header(uint32_t* strings, uint32_t* root) {
     cursor.seek(0);
@@ -106,6 +106,7 @@ class ImageCheck {
                   static_cast<unsigned long long>(offset), static_cast<unsigned long long>(length));
       return false;
     }
+    work += length;
     for (uint64_t i = offset; i < offset + length; ++i) {
       if (claims[i] == kWritten || (how == kWritten && claims[i] != kFree)) {
         PRINT_print(PRINT_3D, "GEOMLIB::CGeomLib::LoadImage: %s overlaps other data at offset %llu\n", what,
@@ -117,12 +118,19 @@ class ImageCheck {
     return true;
   }
 
+  // Each byte of the names is checked once, however many records share a
+  // name: a name that runs into one already checked ends where that one does.
   bool String(uint32_t name, uint64_t where) {
     const uint64_t start = uint64_t(stringBlock) + name;
     if (start >= claims.size()) return fail("a name outside the image", where);
-    const void* end = std::memchr(bytes + start, 0, claims.size() - start);
-    if (!end) return fail("a name without its terminator", where);
-    return claim(start, uint64_t(static_cast<const uint8_t*>(end) - bytes) - start + 1, kRead, "a name");
+    uint64_t end = start;
+    while (end < claims.size() && !named[end] && bytes[end] != 0) ++end;
+    work += end - start;
+    if (end == claims.size()) return fail("a name without its terminator", where);
+    if (!named[end]) ++end;  // its terminator
+    if (!claim(start, end - start, kRead, "a name")) return false;
+    for (uint64_t i = start; i < end; ++i) named[i] = true;
+    return true;
   }
 
   uint32_t word(uint64_t offset) {
@@ -216,15 +224,17 @@ class ImageCheck {
   ByteCursor cursor;
   const uint8_t* bytes;
   std::vector<uint8_t> claims;
+  std::vector<bool> named;    // bytes of names already checked, terminators included
   std::vector<bool> visited;  // by record offset / 4
   uint32_t stringBlock = 0;
+  uint64_t work = 0;
 };
 
 // The second pass over a checked image: rewrites it and makes the shapes.
 class ImageBuild {
  public:
-  ImageBuild(const char* strings, bool allowCopies, ResolveName resolve)
-      : strings(strings), allowCopies(allowCopies), resolve(resolve) {}
+  ImageBuild(CGeomLib* library, const char* strings, bool allowCopies, ResolveName resolve)
+      : library(library), strings(strings), allowCopies(allowCopies), resolve(resolve) {}
 
   CGeomShape* Shape(GldRecord* record) {
     const CGeomMaterial* material = DefaultMaterial();
@@ -403,7 +413,7 @@ class ImageBuild {
       const CGeomMaterial* material = DefaultMaterial();
       int32_t value = 0;
       resolveName(1, face.material.slot, &value, &material);
-      face.material.slot = MaterialSlot(hull ? material : ownMaterial);
+      face.material.slot = library->MaterialSlot(hull ? material : ownMaterial);
       face.loop.Set(data->vertexIndices.get() + face.loop.word);
       face.edges.Set(data->planeIndices.get() + face.edges.word);
     }
@@ -412,27 +422,33 @@ class ImageBuild {
     return shape;
   }
 
+  CGeomLib* library;
   const char* strings;
   bool allowCopies;
   ResolveName resolve;
 };
 
-}  // namespace
-
-uint32_t MaterialSlot(const CGeomMaterial* material) {
-  if (g_materialCount == 0) g_materials[g_materialCount++] = DefaultMaterial();
-  for (uint32_t i = 0; i < g_materialCount; ++i)
-    if (g_materials[i] == material) return i;
-  if (g_materialCount == kMaterialSlots) {
-    PRINT_print(PRINT_3D, "GEOMLIB::MaterialSlot: more than %d materials; \"%.15s\" reads as the default\n",
-                kMaterialSlots, material->name);
-    return 0;
+// The first pass over a whole image; false when it is refused or there is
+// no room for the check's own tables.
+bool checkImage(const uint8_t* bytes, std::size_t size, uint32_t* strings, uint32_t* root, uint64_t* work) {
+  try {
+    ImageCheck check(bytes, size);
+    uint32_t code = 0;
+    const bool sound = check.Header(strings, root) && check.Record(*root, 0, &code);
+    *work = check.Work();
+    return sound;
+  } catch (const std::bad_alloc&) {
+    PRINT_print(PRINT_3D, "GEOMLIB::CGeomLib::LoadImage: no room to check an image of %zu bytes\n", size);
+    return false;
   }
-  g_materials[g_materialCount] = material;
-  return g_materialCount++;
 }
 
-const CGeomMaterial* MaterialRef::get() const { return slot < g_materialCount ? g_materials[slot] : DefaultMaterial(); }
+}  // namespace
+
+const CGeomMaterial* MaterialRef::get() const {
+  const CGeomLib* library = GeomLib();
+  return library ? library->SlotMaterial(slot) : DefaultMaterial();
+}
 
 CGeomShape* CGeomLib::LoadImage(void* image, std::size_t size, bool allowCopies, ResolveName resolver) {
   uint8_t* bytes = static_cast<uint8_t*>(image);
@@ -441,16 +457,15 @@ CGeomShape* CGeomLib::LoadImage(void* image, std::size_t size, bool allowCopies,
     PRINT_print(PRINT_3D, "GEOMLIB::CGeomLib::LoadImage: the image must lie 4-aligned in the game heap\n");
     return nullptr;
   }
-  uint32_t strings = 0, root = 0, code = 0;
-  ImageCheck check(bytes, size);
-  if (!check.Header(&strings, &root) || !check.Record(root, 0, &code)) return nullptr;
+  uint32_t strings = 0, root = 0;
+  if (!checkImage(bytes, size, &strings, &root, &checkWork)) return nullptr;
 
   resolve = resolver;
   GldHeader* header = reinterpret_cast<GldHeader*>(bytes);
   header->strings.Set(reinterpret_cast<const char*>(bytes + strings));
   header->root.Set(reinterpret_cast<GldRecord*>(bytes + root));
   header->state = kGldRead;
-  ImageBuild build(header->strings.get(), allowCopies, resolver);
+  ImageBuild build(this, header->strings.get(), allowCopies, resolver);
   return build.Shape(header->root.get());
 }
 

@@ -59,10 +59,10 @@ void CGeomSphere::SetSphere(const Vector3& centre, float r) {
 }
 
 void CGeomSphere::Prepare() {
-  Vector4 direction = motion;
-  // A sphere that has not moved still sweeps: straight down over its tiny motion.
-  if (motionLength < 0.001f) direction = {0.0f, -1.0f, 0.0f, 1.0f};
-  sweep.SetSegment(previousCentre, {direction.x, direction.y, direction.z, 0.0f}, radius, motionLength);
+  // A sphere that has not moved still sweeps: straight down over its tiny
+  // motion. The motion itself turns down, since the pair tests sweep it again.
+  if (motionLength < 0.001f) motion = {0.0f, -1.0f, 0.0f, 1.0f};
+  sweep.SetSegment(previousCentre, {motion.x, motion.y, motion.z, 0.0f}, radius, motionLength);
   sweep.material = material;
   sweep.Transform(g_IdentityMatrix4, true);
   sweep.Prepare();
@@ -150,13 +150,11 @@ void CGeomCone::Transform(const Matrix4& m, bool keepHistory) {
     const float hypotenuse = std::sqrt(1.0f + slope * slope);
     cosine = 1.0f / hypotenuse;
     sine = std::fabs(slope) / hypotenuse;
-    opening = slope > 0.0f ? worldAxis : AsVector(a * -1.0f);
   } else {
     invSlope = 0.0f;
     apexDistance = 0.0f;
     cosine = 1.0f;
     sine = 0.0f;
-    opening = worldAxis;
   }
   cosineSquared = cosine * cosine;
   sineSquared = sine * sine;

@@ -70,8 +70,6 @@ class CGeomCone : public CGeomShape {
 
   bool BaseCapped() const { return baseCapStyle == kCapped; }
   bool TipCapped() const { return tipCapStyle == kCapped; }
-  // True when the two radii are equal: a cylinder, with no apex.
-  bool IsCylinder() const { return slope == 0.0f; }
 
   CGeomSphere baseCap;
   CGeomSphere tipCap;
@@ -84,9 +82,6 @@ class CGeomCone : public CGeomShape {
   Vector4 worldBase{0, 0, 0, 1};
   Vector4 worldTip{0, 0, 0, 1};
   Vector4 worldAxis{0, 0, 1, 0};
-  // The direction in which the cone widens from its apex: the axis when the
-  // tip is the wider end, else its opposite.
-  Vector4 opening{0, 0, 1, 0};
   Vector4 apex{0, 0, 0, 1};
   Vector4 basePlane{};  // normal -axis through the base
   Vector4 tipPlane{};   // normal +axis through the tip

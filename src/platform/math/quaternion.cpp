@@ -37,6 +37,17 @@ void QUAT_Normalise(Vector4& q) {
   q = {q.x / length, q.y / length, q.z / length, q.w / length};
 }
 
+void QUAT_Multiply(const float* a, const float* b, float* out) {
+  const float x = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
+  const float y = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
+  const float z = a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3];
+  const float w = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+  out[3] = w;
+}
+
 void Vector4::ToMatrix3(Matrix3& out) const {
   float r[9];
   rotationOf(*this, r);

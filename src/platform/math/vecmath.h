@@ -77,6 +77,9 @@ struct Vector4 {
 
 // Normalises a quaternion in place when its length is above 0.00001.
 void QUAT_Normalise(Vector4& q);
+// a ⊗ b of quaternions of four floats x, y, z, w (Hamilton product: b applied
+// first). out may be a or b.
+void QUAT_Multiply(const float* a, const float* b, float* out);
 
 struct Plane : Vector4 {
   // Normal (nx, ny, nz) normalised, through point (px, py, pz).

@@ -277,4 +277,21 @@ TEST(GeomLibLifetime, ShutdownFreesThePoolAndTheNextCallMakesAFreshLibrary) {
   fresh->Shutdown();
 }
 
+// Faces keep their materials by slot in the library object's table of 256,
+// slot 0 the default: the 257th material is refused and reads as the
+// default, and the next Init starts an empty table (no slot outlives a match).
+TEST_F(GeomLibTest, TheMaterialTableHolds256AndEmptiesAtInit) {
+  static CGeomMaterial materials[256];
+  CGeomLib* library = GeomLib();
+  for (uint32_t i = 0; i < 255; ++i) EXPECT_EQ(library->MaterialSlot(&materials[i]), i + 1);
+  EXPECT_EQ(library->MaterialSlot(&materials[3]), 4u) << "a material keeps its slot";
+  EXPECT_EQ(library->MaterialSlot(DefaultMaterial()), 0u);
+  EXPECT_EQ(library->MaterialSlot(&materials[255]), 0u) << "the 257th is refused";
+  EXPECT_EQ(library->SlotMaterial(4), &materials[3]);
+  EXPECT_EQ(library->SlotMaterial(256), DefaultMaterial());
+  library->Init(&allocator, 4);
+  EXPECT_EQ(library->SlotMaterial(4), DefaultMaterial()) << "the table empties at Init";
+  EXPECT_EQ(library->MaterialSlot(&materials[255]), 1u);
+}
+
 }  // namespace

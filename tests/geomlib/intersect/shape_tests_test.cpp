@@ -210,9 +210,8 @@ TEST_F(MeshTests, SweptSpheresAgainstFacesEdgesAndCorners) {
       // Beyond the corner (10, 10): sqrt(0.5) across, so sqrt(0.5) above it.
       {"corner", nullptr, {10.5f, 10.5f, 10}, {0, 0, -1}, 1, 20, (10 - h) / 20, {0.5f, 0.5f, h}, {10, 10, 0}, 0},
       // Starting over the edge (0.5 across, 0.5 up): already overlapping, so time 0; the
-      // normal is taken where the sphere leaves the edge point, 0.5 + sqrt(0.75) down.
-      {"starting over the edge", nullptr, {10.5f, 5, 0.5f}, {0, 0, -1}, 1, 20, 0, {0.5f, 0, -std::sqrt(0.75f)},
-       {10, 5, 0}, 0},
+      // normal runs from the edge point to the centre there, pushing the sphere out.
+      {"starting over the edge", nullptr, {10.5f, 5, 0.5f}, {0, 0, -1}, 1, 20, 0, {h, 0, h}, {10, 5, 0}, 0},
       {"behind the face", nullptr, {5, 5, -2}, {0, 0, 1}, 1, 20, kNone, {}, {}, 0},
       {"ending in front", nullptr, {5, 5, 10}, {0, 0, -1}, 1, 8, kNone, {}, {}, 0},
       {"beside the face", nullptr, {12, 5, 10}, {0, 0, -1}, 1, 20, kNone, {}, {}, 0},

@@ -404,6 +404,71 @@ TEST(GldgenText, RefusesBadDescriptionsNamingTheLine) {
   }
 }
 
+// 8,000 faces (as many as the face planes' 16-bit numbers allow) whose
+// material names are one name of 1.5 MB, and then 8,000 names starting
+// inside it: the check examines each byte of the names once, so its work
+// stays within a few times the image's size.
+TEST_F(GldReaderTest, NamesSharedByManyFacesAreCheckedOnce) {
+  constexpr int kFaces = 8000;
+  const std::string longName(1536 * 1024, 'n');
+  std::string text = "mesh " + longName + " m { vertex 0 0 0 vertex 1 0 0 vertex 0 1 0";
+  for (int f = 0; f < kFaces; ++f) text += " face m 0 1 2";
+  text += " }";
+  const std::vector<uint8_t> written = compileGld(text);
+  auto word = [](const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+  };
+  auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(value >> (8 * i));
+  };
+  const size_t root = word(written, 12);
+  const uint32_t name = word(written, root + 4);
+  const size_t faces = root + word(written, root + 32);
+  ASSERT_EQ(word(written, root + 28), uint32_t(kFaces));
+  for (uint32_t step : {0u, 1u}) {
+    std::vector<uint8_t> bytes = written;
+    for (int f = 0; f < kFaces; ++f) put(bytes, faces + 40 * f + 24, name + step * f);
+    GldImage image(bytes);
+    CGeomShape* shape = GeomLib()->LoadImage(image.data, image.size, true, nullptr);
+    ASSERT_NE(shape, nullptr) << "step " << step;
+    EXPECT_GT(image.size, 2000000u);
+    EXPECT_LT(GeomLib()->ImageCheckWork(), 3 * image.size) << "step " << step;
+    DestroyShape(shape);
+  }
+}
+
+// A face numbers its own plane in signed 16 bits: a mesh whose faces and
+// edges need more planes is refused rather than written with wrapped numbers.
+TEST(GldgenText, RefusesMeshesWithMorePlanesThanFacesCanNumber) {
+  auto mesh = [](int faces) {
+    std::string text = "mesh m t { vertex 0 0 0 vertex 1 0 0 vertex 0 1 0";
+    for (int f = 0; f < faces; ++f) text += " face t 0 1 2";
+    return text + " }";
+  };
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(gldgen::Compile(mesh(8192), &image, &error)) << error;  // 32768 planes
+  EXPECT_FALSE(gldgen::Compile(mesh(8193), &image, &error));
+  EXPECT_EQ(error, "line 1: a mesh's faces need more than 32768 planes (a face and its edges take one each)");
+}
+
+// A face collides on one plane: a corner more than 0.01 off it is refused,
+// naming the face, its mesh and how far off it lies; within 0.01 it is kept.
+TEST(GldgenText, RefusesWarpedFaces) {
+  auto quad = [](float lift) {
+    return "mesh m t {\n vertex 0 0 0 vertex 100 0 0 vertex 100 100 " + std::to_string(lift) +
+           " vertex 0 100 0\n face t 0 1 2\n face t 0 1 2 3 }";
+  };
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(gldgen::Compile(quad(0.04f), &image, &error)) << error;  // each corner 0.01 off the mean plane
+  EXPECT_FALSE(gldgen::Compile(quad(8.0f), &image, &error));
+  EXPECT_EQ(error.rfind("line 4: face 1 of \"m\" is not flat: a corner lies 1.99", 0), 0u) << error;
+  EXPECT_NE(error.find("(at most 0.01)"), std::string::npos) << error;
+  EXPECT_FALSE(gldgen::Compile("mesh m t { vertex 0 0 0 vertex 1 1 1 vertex 2 2 2 face t 0 1 2 }", &image, &error));
+  EXPECT_EQ(error, "line 1: face 0 of \"m\" has no area");
+}
+
 }  // namespace
 
 namespace {
