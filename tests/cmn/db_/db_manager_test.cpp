@@ -269,7 +269,9 @@ TEST_F(DbManager, TheFullDefaultDatabaseOpensPacksAndComesBack) {
     TDB_CloseCursor(&cursor);
     dbManager::Release();
   }
+  captureDatabasePrints();
   ASSERT_TRUE(manager->PackAndClose());
+  EXPECT_NE(printed.find("packed 52 tables"), std::string::npos) << printed;
   ASSERT_TRUE(manager->Open());
   EXPECT_EQ(rows("GMDA"), 30);
 }
