@@ -139,49 +139,59 @@ void BM_TablesPackRoundTrip_Gelvaro(benchmark::State& state) {
 }
 BENCHMARK(BM_TablesPackRoundTrip_Gelvaro)->Unit(benchmark::kMillisecond);
 
-// The packers alone on the same bytes: pack, then unpack and compare.
+// The packers alone on the same bytes: pack, then unpack and compare. With
+// packOnly the unpacking runs untimed (still compared every time).
 template <typename Pack, typename Unpack>
-void roundTrip(benchmark::State& state, Pack pack, Unpack unpack) {
+void roundTrip(benchmark::State& state, Pack pack, Unpack unpack, bool packOnly = false) {
   DefaultDatabase& db = database();
   if (!dbManager::Get()->IsOpen()) dbManager::Get()->Open();
   const Bytes raw = db.PackedTables();
   Bytes packed, back(raw.size());
   for (auto _ : state) {
     packed = pack(raw);
+    if (packOnly) state.PauseTiming();
     if (unpack(packed, back) != raw.size()) state.SkipWithError("unpack failed");
+    if (packOnly) {
+      if (back != raw) state.SkipWithError("the bytes did not come back equal");
+      state.ResumeTiming();
+    }
   }
   if (back != raw) state.SkipWithError("the bytes did not come back equal");
   state.counters["packed"] = double(packed.size());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(raw.size()));
 }
 
-void BM_TableBytesRoundTrip_Pack(benchmark::State& state) {
-  roundTrip(
-      state,
-      [](const Bytes& raw) {
-        Bytes out(PACK_bound(raw.size()));
-        out.resize(size_t(PACK_pack(raw.data(), int32_t(raw.size()), out.data(), true)));
-        return out;
-      },
-      [](const Bytes& packed, Bytes& out) { return size_t(PACK_unpackto(packed.data(), packed.size(), out.data(), out.size())); });
+Bytes packWithPack(const Bytes& raw) {
+  Bytes out(PACK_bound(raw.size()));
+  out.resize(size_t(PACK_pack(raw.data(), int32_t(raw.size()), out.data(), true)));
+  return out;
 }
+size_t unpackWithPack(const Bytes& packed, Bytes& out) {
+  return size_t(PACK_unpackto(packed.data(), packed.size(), out.data(), out.size()));
+}
+Bytes packWithZlib1(const Bytes& raw) {
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes out(size);
+  compress2(out.data(), &size, raw.data(), uLong(raw.size()), 1);
+  out.resize(size);
+  return out;
+}
+size_t unpackWithZlib(const Bytes& packed, Bytes& out) {
+  uLongf size = uLongf(out.size());
+  return uncompress(out.data(), &size, packed.data(), uLong(packed.size())) == Z_OK ? size_t(size) : 0;
+}
+
+// Packing alone, the cost of closing the database before a match.
+void BM_TableBytesPackOnly_Pack(benchmark::State& state) { roundTrip(state, packWithPack, unpackWithPack, true); }
+BENCHMARK(BM_TableBytesPackOnly_Pack)->Unit(benchmark::kMillisecond);
+
+void BM_TableBytesPackOnly_Zlib1(benchmark::State& state) { roundTrip(state, packWithZlib1, unpackWithZlib, true); }
+BENCHMARK(BM_TableBytesPackOnly_Zlib1)->Unit(benchmark::kMillisecond);
+
+void BM_TableBytesRoundTrip_Pack(benchmark::State& state) { roundTrip(state, packWithPack, unpackWithPack); }
 BENCHMARK(BM_TableBytesRoundTrip_Pack)->Unit(benchmark::kMillisecond);
 
-void BM_TableBytesRoundTrip_Zlib1(benchmark::State& state) {
-  roundTrip(
-      state,
-      [](const Bytes& raw) {
-        uLongf size = compressBound(uLong(raw.size()));
-        Bytes out(size);
-        compress2(out.data(), &size, raw.data(), uLong(raw.size()), 1);
-        out.resize(size);
-        return out;
-      },
-      [](const Bytes& packed, Bytes& out) {
-        uLongf size = uLongf(out.size());
-        return uncompress(out.data(), &size, packed.data(), uLong(packed.size())) == Z_OK ? size_t(size) : 0;
-      });
-}
+void BM_TableBytesRoundTrip_Zlib1(benchmark::State& state) { roundTrip(state, packWithZlib1, unpackWithZlib); }
 BENCHMARK(BM_TableBytesRoundTrip_Zlib1)->Unit(benchmark::kMillisecond);
 
 void BM_TableBytesRoundTrip_LZ4(benchmark::State& state) {

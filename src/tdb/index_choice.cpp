@@ -24,13 +24,25 @@ bool isKeyField(const TdbOperand& operand, const TdbIndex* index, uint8_t place)
          operand.field.field == index->keys[0].position;
 }
 
+// Whether a comparison whose key stands on the right may seek in the key's
+// order. The comparison runs in its left operand's kind; the seek runs in the
+// key's, so they agree only for a field of the key's own type (constants on
+// the left were moved to the right when the condition was compiled).
+bool mirrorKeepsOrder(const TdbOperand& left, const TdbIndex* index, std::span<TdbTable* const> tables) {
+  if (left.kind != TDB_OPERAND_FIELD || left.field.table >= tables.size()) return false;
+  const TdbTable* other = tables[left.field.table];
+  if (!other || left.field.field >= other->fieldCount) return false;
+  return other->fields[left.field.field].type == index->table->fields[index->keys[0].position].type;
+}
+
 // A comparison (<, <=, =, >, >=) on the index's first key, the condition itself
 // or under "and".
-bool findSeek(const TdbExprNode* node, const TdbIndex* index, uint8_t place, TdbSeek* seek) {
+bool findSeek(const TdbExprNode* node, const TdbIndex* index, uint8_t place, std::span<TdbTable* const> tables,
+              TdbSeek* seek) {
   const uint32_t row = TDB_OperatorRow(node->op);
   if (row == TDB_OPROW_AND) {
     for (const TdbOperand* side : {&node->left, &node->right})
-      if (TDB_IsSubNode(side->kind) && findSeek(side->node, index, place, seek)) return true;
+      if (TDB_IsSubNode(side->kind) && findSeek(side->node, index, place, tables, seek)) return true;
     return false;
   }
   if (row < TDB_OPROW_LESS || row > TDB_OPROW_GREATER_EQUAL) return false;
@@ -38,7 +50,8 @@ bool findSeek(const TdbExprNode* node, const TdbIndex* index, uint8_t place, Tdb
     *seek = TdbSeek{TDB_OP_COMPARISON | row, node->right};
     return true;
   }
-  if (isKeyField(node->right, index, place) && fixedDuringScan(node->left, place)) {
+  if (isKeyField(node->right, index, place) && fixedDuringScan(node->left, place) &&
+      mirrorKeepsOrder(node->left, index, tables)) {
     *seek = TdbSeek{TDB_MirroredOperator(node->op), node->left};
     return true;
   }
@@ -67,14 +80,14 @@ bool sortKeysLead(const TdbIndex* index, std::span<const TdbSortKey> sortKeys) {
 }  // namespace
 
 uint32_t TDB_IndexCost(const TdbIndex* index, uint8_t place, const TdbExprNode* condition,
-                       std::span<const TdbSortKey> sortKeys, TdbSeek* seek) {
+                       std::span<const TdbSortKey> sortKeys, TdbSeek* seek, std::span<TdbTable* const> tables) {
   *seek = TdbSeek{};
   if (!condition && sortKeys.empty()) return TDB_INDEX_UNUSABLE;
   const bool exactlyItsCondition = index->condition && TDB_SameCondition(condition, index->condition, place);
   if (index->condition && !exactlyItsCondition &&
       !(condition && impliesIndexCondition(condition, index->condition, place)))
     return TDB_INDEX_UNUSABLE;
-  if (condition && findSeek(condition, index, place, seek)) return index->duplicates ? index->entryCount : 2;
+  if (condition && findSeek(condition, index, place, tables, seek)) return index->duplicates ? index->entryCount : 2;
   const uint32_t liveRows = index->table->LiveRows();
   if (index->condition && !exactlyItsCondition && index->entryCount <= liveRows / 2)
     return index->entryCount + WHOLE_INDEX_SCAN;
@@ -86,12 +99,12 @@ uint32_t TDB_IndexCost(const TdbIndex* index, uint8_t place, const TdbExprNode* 
 }
 
 bool TDB_ChooseIndex(const TdbTable* table, uint8_t place, const TdbExprNode* condition,
-                     std::span<const TdbSortKey> sortKeys, TdbIndexChoice* choice) {
+                     std::span<const TdbSortKey> sortKeys, TdbIndexChoice* choice, std::span<TdbTable* const> tables) {
   *choice = TdbIndexChoice{};
   for (TdbIndex* index = table->firstIndex; index; index = index->next) {
     if (index->temporary) continue;
     TdbSeek seek;
-    const uint32_t cost = TDB_IndexCost(index, place, condition, sortKeys, &seek);
+    const uint32_t cost = TDB_IndexCost(index, place, condition, sortKeys, &seek, tables);
     if (cost < choice->cost) *choice = TdbIndexChoice{index, cost, seek};
     if (cost == 0) break;
   }

@@ -24,12 +24,15 @@ struct TdbIndexChoice {
 // The cost of reading a table through an index, the table standing at place in
 // its statement's list. condition is the table's compiled condition (or its join
 // condition) and may be none; sortKeys (resolved) are a cursor's. A usable
-// comparison on the index's first key becomes *seek.
+// comparison on the index's first key becomes *seek. tables are the
+// statement's: a comparison with the key on the right seeks only when its left
+// is a field of the key's type (the bounds may be left to the scan).
 uint32_t TDB_IndexCost(const TdbIndex* index, uint8_t place, const TdbExprNode* condition,
-                       std::span<const TdbSortKey> sortKeys, TdbSeek* seek);
+                       std::span<const TdbSortKey> sortKeys, TdbSeek* seek, std::span<TdbTable* const> tables = {});
 // The cheapest usable index of the table; false when none is usable.
 bool TDB_ChooseIndex(const TdbTable* table, uint8_t place, const TdbExprNode* condition,
-                     std::span<const TdbSortKey> sortKeys, TdbIndexChoice* choice);
+                     std::span<const TdbSortKey> sortKeys, TdbIndexChoice* choice,
+                     std::span<TdbTable* const> tables = {});
 // Builds a temporary index for a cursor over one table: keyed by the sort keys
 // (the row number without them), holding the rows that satisfy a copy of the
 // cursor's condition, filled through the choice's seek when it has one, else

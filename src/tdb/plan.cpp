@@ -126,7 +126,7 @@ int TDB_BuildPlan(int32_t slotId, std::span<const TdbTableEntry> tables, const T
   }
   for (uint8_t i = 0; i < plan->tableCount; ++i) {
     TdbIndexChoice choice;
-    if (TDB_ChooseIndex(plan->tables[i], i, plan->conditions[i], {}, &choice)) {
+    if (TDB_ChooseIndex(plan->tables[i], i, plan->conditions[i], {}, &choice, all)) {
       plan->indexes[i] = choice.index;
       plan->seeks[i] = choice.seek;
     }

@@ -4,7 +4,7 @@
 // comparing constants as unsigned, text constants compared over at most the
 // field's width, floats saturating into integer fields, the missing row of an
 // outer join reading as 0 of its field's kind). Results, row counts and statuses
-// must agree. GELVARO_TDB_DIFF_STATEMENTS raises the number of statements and
+// must agree, and a join's rows must not depend on the indexes the tables have. GELVARO_TDB_DIFF_STATEMENTS raises the number of statements and
 // GELVARO_TDB_DIFF_SEED picks another seed.
 
 #include <gtest/gtest.h>
@@ -545,6 +545,88 @@ class TdbDifferential : public TdbTest {
     EXPECT_EQ(TDB_CloseCursor(&handle), TDB_OK);
   }
 
+  // One number field of every live row of a table: id and the field's 32 bits.
+  std::vector<std::pair<uint32_t, uint32_t>> FieldColumn(int t, Kind kind) {
+    std::vector<std::pair<uint32_t, uint32_t>> column;
+    TdbCursorHandle handle;
+    TdbResult result{};
+    if (TDB_Execute(&result, std::string("declare %c cursor for select * from '") + TABLE_CODES[t] + "'", &handle) !=
+        TDB_OK)
+      return column;
+    uint32_t id = 0, value = 0;
+    const std::string fetch = "fetch from %c " + EngineField(t, ID) + " into %u4 and " + EngineField(t, kind) +
+                              (kind == ID || kind == UNSIGNED ? " into %u4" : " into %d4");
+    for (;;) {
+      const int status = kind == ID || kind == UNSIGNED
+                             ? TDB_Execute(&result, fetch, &handle, &id, &value)
+                             : TDB_Execute(&result, fetch, &handle, &id, reinterpret_cast<int32_t*>(&value));
+      if (status != TDB_OK) break;
+      column.push_back({id, value});
+    }
+    TDB_CloseCursor(&handle);
+    return column;
+  }
+
+  // The "a/b" id pairs a join cursor reads, sorted.
+  std::vector<std::string> JoinRows(const std::string& engine, uint32_t idLimit) {
+    TdbCursorHandle handle;
+    TdbResult result{};
+    std::vector<std::string> rows;
+    const int status = TDB_Execute(&result, engine, &handle, idLimit);
+    EXPECT_TRUE(status == TDB_OK || status == TDB_NO_ROW) << engine;
+    if (status != TDB_OK) return rows;
+    uint32_t a = 0, b = 0;
+    while (TDB_Execute(&result, "fetch from %c 'TABA'.'FID_' into %u4 and 'TABB'.'FID_' into %u4", &handle, &a, &b) ==
+           TDB_OK)
+      rows.push_back(std::to_string(a) + "/" + std::to_string(b));
+    TDB_CloseCursor(&handle);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  // A join on a comparison of number fields of any two kinds runs in its left
+  // field's kind, whatever indexes the tables have: the rows read with the
+  // tables' indexes, and with an index on each compared field, match a model
+  // that compares every pair that way.
+  void JoinAcrossKinds() {
+    const Kind numbers[] = {ID, SIGNED, UNSIGNED, KEY};
+    const Kind kinds[2] = {numbers[Pick(4)], numbers[Pick(4)]};
+    const int op = Pick(5);
+    const int leftTable = Pick(2);
+    const std::string engine = "declare %c cursor for select * from 'TABA' inner join 'TABB' on " +
+                               EngineField(leftTable, kinds[leftTable]) + " " + OPERATORS[op] + " " +
+                               EngineField(1 - leftTable, kinds[1 - leftTable]) + " where 'TABA'.'FID_' < %u4";
+    const auto columnA = FieldColumn(0, kinds[0]);
+    const auto columnB = FieldColumn(1, kinds[1]);
+    // Up to 40 rows of the first table, whatever ids the live rows have.
+    std::vector<uint32_t> ids;
+    for (const auto& row : columnA) ids.push_back(row.first);
+    std::sort(ids.begin(), ids.end());
+    const uint32_t idLimit = ids.empty() ? 1 : ids[size_t(Pick(int(std::min<size_t>(ids.size(), 40))))] + 1;
+    const bool leftUnsigned = kinds[leftTable] == ID || kinds[leftTable] == UNSIGNED;
+    std::vector<std::string> expected;
+    for (const auto& [aId, aValue] : columnA) {
+      if (aId >= idLimit) continue;
+      for (const auto& [bId, bValue] : columnB) {
+        const uint32_t left = leftTable == 0 ? aValue : bValue, right = leftTable == 0 ? bValue : aValue;
+        const int order = leftUnsigned ? (left > right) - (left < right)
+                                       : (int32_t(left) > int32_t(right)) - (int32_t(left) < int32_t(right));
+        const bool holds[5] = {order < 0, order <= 0, order == 0, order > 0, order >= 0};
+        if (holds[op]) expected.push_back(std::to_string(aId) + "/" + std::to_string(bId));
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(JoinRows(engine, idLimit), expected) << engine << " with the tables' indexes";
+    for (int t = 0; t < 2; ++t) {
+      const TdbCode code = TDB_Code("J000");
+      const std::string text = std::string("create %i index on '") + TABLE_CODES[t] + "' order by " +
+                               EngineField(t, kinds[t]) + (Pick(2) ? " desc" : "");
+      ASSERT_EQ(TDB_Execute(nullptr, text, int32_t(code)), TDB_OK) << text;
+      EXPECT_EQ(JoinRows(engine, idLimit), expected) << engine << " with " << text;
+      ASSERT_EQ(TDB_DropIndex(0, TDB_Code(TABLE_CODES[t]), code), TDB_OK);
+    }
+  }
+
   void ChangeIndexes(int t) {
     const TdbCode table = TDB_Code(TABLE_CODES[t]);
     uint32_t count = 0;
@@ -591,7 +673,8 @@ TEST_F(TdbDifferential, TheEngineAgreesWithSqliteOnRandomStatements) {
       case 6: case 7: case 8: SelectOne(t); break;
       case 9: case 10: Aggregate(t); break;
       case 11: case 12: case 13: case 14: CursorWalk(false); break;
-      case 15: case 16: case 17: CursorWalk(true); break;
+      case 15: case 16: CursorWalk(true); break;
+      case 17: JoinAcrossKinds(); break;
       default: ChangeIndexes(t); break;
     }
   }

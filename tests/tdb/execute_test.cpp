@@ -637,4 +637,43 @@ TEST_F(TdbExecute, ABufferReusedForAnotherTextRunsTheTextItNowHolds) {
     }
 }
 
+// A join's comparison runs in its left field's kind; an index on the right
+// field must not change the rows (it orders them in its own kind).
+TEST_F(TdbExecute, AJoinAcrossSignednessGivesTheSameRowsWithAnIndexOnEitherSide) {
+  MakeTable(TDB_Code("AAAA"), {FieldSpec(TDB_FIELD_UNSIGNED, TDB_Code("UN03"), 3)}, 4);
+  MakeTable(TDB_Code("BBBB"), {FieldSpec(TDB_FIELD_SIGNED, TDB_Code("KEY1"), 16)}, 4);
+  ASSERT_EQ(TDB_Execute(nullptr, "insert into 'AAAA' set 'UN03' = %d4", 2), TDB_OK);
+  for (int32_t key : {-1, 5}) ASSERT_EQ(TDB_Execute(nullptr, "insert into 'BBBB' set 'KEY1' = %d4", key), TDB_OK);
+  const struct {
+    const char* on;
+    int32_t rows;  // unsigned: -1 is 0xFFFFFFFF; signed: 2 is above -1
+  } cases[] = {
+      {"'AAAA'.'UN03' <= 'BBBB'.'KEY1'", 2},
+      {"'BBBB'.'KEY1' >= 'AAAA'.'UN03'", 1},
+      {"'AAAA'.'UN03' > 'BBBB'.'KEY1'", 0},
+      {"'BBBB'.'KEY1' < 'AAAA'.'UN03'", 1},
+  };
+  const char* const indexes[] = {nullptr, "create %i index on 'BBBB' order by 'BBBB'.'KEY1'",
+                                 "create %i index on 'BBBB' order by 'BBBB'.'KEY1' desc",
+                                 "create %i index on 'AAAA' order by 'AAAA'.'UN03'"};
+  for (const char* index : indexes) {
+    if (index) {
+      ASSERT_EQ(TDB_Execute(nullptr, index, int32_t(TDB_Code("I001"))), TDB_OK) << index;
+    }
+    for (const auto& c : cases) {
+      TdbCursorHandle handle;
+      TdbResult result{};
+      const std::string text = std::string("declare %c cursor for select * from 'AAAA' inner join 'BBBB' on ") + c.on;
+      const int status = TDB_Execute(&result, text, &handle);
+      EXPECT_EQ(status, c.rows ? TDB_OK : TDB_NO_ROW) << text << (index ? index : "");
+      EXPECT_EQ(result.rows, c.rows) << text << " " << (index ? index : "no index");
+      if (status == TDB_OK) TDB_CloseCursor(&handle);
+    }
+    if (index) {
+      const TdbCode table = std::string(index).find("'BBBB'") != std::string::npos ? TDB_Code("BBBB") : TDB_Code("AAAA");
+      ASSERT_EQ(TDB_DropIndex(0, table, TDB_Code("I001")), TDB_OK);
+    }
+  }
+}
+
 }  // namespace

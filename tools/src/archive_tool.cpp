@@ -38,7 +38,7 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& source, bool lz) {
   std::vector<uint8_t> out(PACK_bound(source.size()));
   int32_t length = static_cast<int32_t>(source.size());
   int32_t size = lz ? LZPACK_writeheader(source.data(), length, out.data())
-                    : PACK_pack(source.data(), length, out.data(), true);
+                    : PACK_packsmall(source.data(), length, out.data(), true);
   out.resize(static_cast<size_t>(std::max(size, 0)));
   return out;
 }

@@ -7,9 +7,12 @@
 
 #include "cmn/db_/db_defaults.h"
 #include "cmn/db_/table_catalogue.h"
+#include "cmn/league/records/league_state_values.h"
+#include "platform/text/date.h"
 #include "tdb/engine.h"
 #include "tdb/image.h"
 #include "tdb/status.h"
+#include "tdb/table.h"
 #include "tdbgen/image_writer.h"
 #include "tdbgen/table_text.h"
 
@@ -19,6 +22,9 @@ namespace {
 
 constexpr int32_t BUILD_SLOT = 0x6462;
 constexpr int32_t CHECK_SLOT = 0x6463;
+constexpr int32_t READ_SLOT = 0x6464;
+// Schedule months 0 to 7 fall in the calendar year after the season's start.
+constexpr int SEASON_FIRST_MONTH = 8;
 
 // The shipped database's tables that start empty, with the rows they must
 // make room for (created data, the league copies, the default tables).
@@ -190,10 +196,12 @@ std::vector<std::string> withIndex(std::vector<std::string> columns) {
 
 // A round robin of n teams (circle method), played on every second day from
 // 8 October: games rounds in turn until each team has played gamesPerTeam.
-void schedule(Table& table, int teams, int gamesPerTeam) {
+// The fixed team changes sides every round and the other pairs every cycle,
+// so every team's home and away games stay within one of each other.
+std::vector<ScheduleGame> roundRobin(int teams, int gamesPerTeam) {
   const int n = teams + teams % 2;  // an odd field gets a bye
-  static const int MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int month = 9, day = 8, index = 0;
+  int month = SCHEDULE_FIRST_MONTH, day = SCHEDULE_FIRST_DAY;
+  std::vector<ScheduleGame> games;
   std::vector<int> played(size_t(n), 0);
   // Rounds in turn until a whole cycle of rounds adds no game: every team has
   // its games, or the last ones have no partner left.
@@ -203,22 +211,29 @@ void schedule(Table& table, int teams, int gamesPerTeam) {
     for (int i = 0; i < n / 2; ++i) {
       int home = i == 0 ? n - 1 : (r + i) % (n - 1);
       int away = (r + n - 1 - i) % (n - 1);
-      if ((round / (n - 1) + i) % 2) std::swap(home, away);
+      if (i == 0 ? round % 2 : (round / (n - 1) + i) % 2) std::swap(home, away);
       if (home >= teams || away >= teams) continue;
       if (played[size_t(home)] >= gamesPerTeam || played[size_t(away)] >= gamesPerTeam) continue;
       ++played[size_t(home)];
       ++played[size_t(away)];
-      table.Row({num(month), num(day), num(home), num(away), num(index++), "0", "0"});
+      games.push_back({month, day, home, away});
       added = true;
     }
     idle = added ? 0 : idle + 1;
     if (!added) continue;
     day += 2;
-    if (day > MONTH_DAYS[month]) {
-      day -= MONTH_DAYS[month];
+    if (day >= scheduleMonthDays(month)) {
+      day -= scheduleMonthDays(month);
       month = (month + 1) % 12;
     }
   }
+  return games;
+}
+
+void schedule(Table& table, int teams, int gamesPerTeam) {
+  int index = 0;
+  for (const ScheduleGame& g : roundRobin(teams, gamesPerTeam))
+    table.Row({num(g.month), num(g.day), num(g.home), num(g.away), num(index++), "0", "0"});
 }
 
 // Builds the tables in the build slot, writes the image and checks it as
@@ -458,24 +473,111 @@ bool buildDatabaseImages(const DatabaseSource& source, std::vector<BigfMember>* 
   std::vector<Table> awards = {Table("SAWA", {}, 1)};
   if (!writeImage("zyvawards.tdb", awards, images, error)) return false;
 
-  // Schedules: the main league's by length, and the single-table leagues'.
-  int leagueTeams = 0;
-  for (const DatabaseTeam& t : source.teams) leagueTeams += t.league == 0;
-  const struct {
-    const char* file;
-    int teams;
-    int games;
-  } schedules[] = {{"zyvsch_s.tdb", leagueTeams, 29}, {"zyvsch_m.tdb", leagueTeams, 58},
-                   {"zyvsch_l.tdb", leagueTeams, 82}, {"zyvsch_2.tdb", leagueTeams, 41},
-                   {"zyv_sml.tdb", 13, 48},           {"zyv_elit.tdb", 12, 44},
-                   {"zyv_del.tdb", 14, 52}};
-  for (const auto& s : schedules) {
+  // Every schedule is checked in a season whose February has 29 days and in
+  // one whose February has 28.
+  for (const ScheduleSpec& s : shippedSchedules(source)) {
     Table lsch("LSCH", {"MON_", "DAY_", "HOME", "AWAY", "INDX", "STAT", "ROUN"});
-    schedule(lsch, s.teams, s.games);
+    schedule(lsch, s.teams, s.gamesPerTeam);
     lsch.text.capacity = std::max<uint32_t>(EMPTY_CAPACITIES.at("LSCH"), uint32_t(lsch.text.rows.size()));
     std::vector<Table> tables = {lsch};
     if (!writeImage(s.file, tables, images, error)) return false;
+    std::vector<ScheduleGame> games;
+    for (int year : {LEAGUE_FIRST_SEASON_YEAR, LEAGUE_FIRST_SEASON_YEAR + 1}) {
+      if (!readScheduleImage(images->back().data, &games, error) ||
+          !checkSchedule(games, s.teams, s.gamesPerTeam, year, error)) {
+        *error = std::string(s.file) + ": " + *error;
+        return false;
+      }
+    }
   }
+  return true;
+}
+
+std::vector<ScheduleSpec> shippedSchedules(const DatabaseSource& source) {
+  int leagueTeams = 0;
+  for (const DatabaseTeam& t : source.teams) leagueTeams += t.league == 0;
+  return {{"zyvsch_s.tdb", leagueTeams, 29}, {"zyvsch_m.tdb", leagueTeams, 58}, {"zyvsch_l.tdb", leagueTeams, 82},
+          {"zyvsch_2.tdb", leagueTeams, 41}, {"zyv_sml.tdb", 13, 48},           {"zyv_elit.tdb", 12, 44},
+          {"zyv_del.tdb", 14, 52}};
+}
+
+int scheduleMonthDays(int month) { return DATE_daysbefore(month + 1, 0) - DATE_daysbefore(month, 0); }
+
+bool checkSchedule(const std::vector<ScheduleGame>& games, int teams, int gamesPerTeam, int seasonYear,
+                   std::string* error) {
+  std::vector<int> home(size_t(teams), 0), away(size_t(teams), 0);
+  std::map<std::pair<int, int>, std::vector<bool>> playing;  // (month, day): teams on the day
+  for (size_t i = 0; i < games.size(); ++i) {
+    const ScheduleGame& g = games[i];
+    const std::string game = "game " + num(long(i)) + " ";
+    const int year = g.month < SEASON_FIRST_MONTH ? seasonYear + 1 : seasonYear;
+    int backYear = 0, backMonth = -1, backDay = -1;
+    if (g.month >= 0 && g.month < 12 && g.day >= 0)
+      DATE_toymd(DATE_fromymd(nullptr, year, g.month, g.day), &backYear, &backMonth, &backDay, nullptr);
+    if (backYear != year || backMonth != g.month || backDay != g.day) {
+      *error = game + "is on month " + num(g.month) + " day " + num(g.day) + ", no day of the season " +
+               num(seasonYear);
+      return false;
+    }
+    if (g.home < 0 || g.home >= teams || g.away < 0 || g.away >= teams || g.home == g.away) {
+      *error = game + "pairs teams " + num(g.home) + " and " + num(g.away);
+      return false;
+    }
+    std::vector<bool>& day = playing[{g.month, g.day}];
+    day.resize(size_t(teams), false);
+    for (int team : {g.home, g.away}) {
+      if (day[size_t(team)]) {
+        *error = game + "is team " + num(team) + "'s second game on month " + num(g.month) + " day " + num(g.day);
+        return false;
+      }
+      day[size_t(team)] = true;
+    }
+    ++home[size_t(g.home)];
+    ++away[size_t(g.away)];
+  }
+  // With an odd number of team games in all, one team is a game short.
+  int shortTeams = (teams * gamesPerTeam) % 2;
+  for (int t = 0; t < teams; ++t) {
+    const int h = home[size_t(t)], a = away[size_t(t)];
+    const bool shortOne = h + a == gamesPerTeam - 1 && shortTeams-- > 0;
+    if ((h + a != gamesPerTeam && !shortOne) || h - a > 1 || a - h > 1) {
+      *error = "team " + num(t) + " plays " + num(h) + " home and " + num(a) + " away games of " + num(gamesPerTeam);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool readScheduleImage(const std::vector<uint8_t>& image, std::vector<ScheduleGame>* games, std::string* error) {
+  games->clear();
+  TDB_CloseSlot(READ_SLOT);
+  const TdbMemoryImage memory{image.data(), image.size()};
+  const TdbFileOps ops = TDB_MemoryFileOps(&memory);
+  TdbTable* table = nullptr;
+  int status = TDB_OpenSlot(READ_SLOT, 0);
+  if (status == TDB_OK) status = TDB_LoadImage(READ_SLOT, "schedule", TDB_LOAD_REPLACE, &ops);
+  if (status == TDB_OK) status = TDB_LookupTable(READ_SLOT, TDB_StoredCode("LSCH"), &table);
+  const char* const names[] = {"INDX", "MON_", "DAY_", "HOME", "AWAY"};
+  uint8_t fields[5] = {};
+  for (int f = 0; status == TDB_OK && f < 5; ++f) {
+    fields[f] = TDB_FindField(table, TDB_StoredCode(std::string_view(names[f])));
+    if (fields[f] == TDB_FIELD_NONE) status = TDB_NO_FIELD;
+  }
+  std::vector<std::pair<int32_t, ScheduleGame>> rows;
+  for (uint16_t row = 0; status == TDB_OK && row < table->rowsUsed; ++row) {
+    if (!TDB_IsRowLive(table, row)) continue;
+    int32_t values[5] = {};
+    for (int f = 0; status == TDB_OK && f < 5; ++f)
+      status = TDB_ReadField(table, table->fields[fields[f]], table->Record(row), &values[f], sizeof values[f]);
+    rows.push_back({values[0], ScheduleGame{values[1], values[2], values[3], values[4]}});
+  }
+  TDB_CloseSlot(READ_SLOT);
+  if (status != TDB_OK) {
+    *error = "the schedule table does not read (status " + num(status) + ")";
+    return false;
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& row : rows) games->push_back(row.second);
   return true;
 }
 

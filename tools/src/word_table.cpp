@@ -43,7 +43,7 @@ std::vector<uint8_t> buildUnkeyedWords(const std::vector<std::string>& texts) { 
 std::vector<uint8_t> packWords(const std::vector<uint8_t>& block) {
   if (block.empty() || block.size() > 0x7FFFFFFF) return {};
   std::vector<uint8_t> out(PACK_bound(block.size()));
-  int32_t size = PACK_pack(block.data(), static_cast<int32_t>(block.size()), out.data(), true);
+  int32_t size = PACK_packsmall(block.data(), static_cast<int32_t>(block.size()), out.data(), true);
   out.resize(static_cast<size_t>(std::max(size, 0)));
   return out;
 }

@@ -334,11 +334,9 @@ void dbDefaults::LoadPracticeDefaults(int team, bool firstYearLeap, bool secondY
       plan[d] = 0;
     }
   });
-  char text[DB_PLAN_DAYS + 1];
-  std::memcpy(text, plan, DB_PLAN_DAYS);
-  text[DB_PLAN_DAYS] = 0;
+  // Byte-counted: rest and game days are 0, which would end a text.
   report("LoadPracticeDefaults",
-         TDB_Execute(&result, "insert into 'ARPL' set 'ARPL'.'CARP' = %s\n", TdbBuffer{text, sizeof text}));
+         TDB_Execute(&result, "insert into 'ARPL' set 'ARPL'.'CARP' = %b\n", TdbBytes{plan, DB_PLAN_DAYS}));
   dbManager::Release();
 }
 

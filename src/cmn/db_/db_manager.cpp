@@ -199,9 +199,8 @@ bool dbManager::PackAndClose() {
   state.open = false;
   if (dbCachedTable* cache = dbCachedTable::Get())
     for (int type : CACHE_TYPES) cache->Free(type);
-  const int tables = dbTable_Count();
   const bool closed = Close();
-  PRINT_print(PRINT_DATABASE, "dbManager - packed %d tables (%u bytes into %u) and closed\n", tables,
+  PRINT_print(PRINT_DATABASE, "dbManager - packed %u tables (%u bytes into %u) and closed\n", dbPacker::TableCount(),
               dbPacker::RawSize(), dbPacker::BlockSize());
   return closed;
 }

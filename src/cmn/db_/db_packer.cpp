@@ -66,6 +66,7 @@ void dbPacker_Reset() {
 bool dbPacker::HasBlock() { return packer.held; }
 uint32_t dbPacker::BlockSize() { return packer.held ? packer.blockSize : 0; }
 uint32_t dbPacker::RawSize() { return packer.rawSize; }
+uint32_t dbPacker::TableCount() { return packer.held ? uint32_t(PACK_COUNT) : 0; }
 std::span<uint8_t> dbPacker::BlockBytes() { return {packer.block, packer.held ? packer.blockSize : 0}; }
 
 bool dbPacker::PackTables() {

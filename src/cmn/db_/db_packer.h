@@ -32,6 +32,8 @@ class dbPacker {
   static uint32_t BlockSize();
   // The unpacked bytes of the last pack.
   static uint32_t RawSize();
+  // The tables in the held block (0 without one).
+  static uint32_t TableCount();
   // Test access: the held block's bytes (to damage them).
   static std::span<uint8_t> BlockBytes();
 };

@@ -125,6 +125,7 @@ bool League::SaveState() {
   bool written = writer.Write(LEAGUE_STATE_TEAM_COUNT, teamCount) == TDB_OK;
   SaveUserTeamMask();
   written = writer.Write(LEAGUE_STATE_PLAYOFF_ROUND, playoffRound) == TDB_OK && written;
+  written = writer.Write(LEAGUE_STATE_SCHEDULE_LENGTH, scheduleLength) == TDB_OK && written;
   return writer.Write(LEAGUE_STATE_VALUE_2, stateValue2) == TDB_OK && written;
 }
 
@@ -145,6 +146,7 @@ bool League::LoadState() {
   LoadUserTeamMask();
   reader.Read(LEAGUE_STATE_PLAYOFF_ROUND, &playoffRound);
   reader.Read(LEAGUE_STATE_VALUE_2, &stateValue2);
+  reader.Read(LEAGUE_STATE_SCHEDULE_LENGTH, &scheduleLength);
   return true;
 }
 

@@ -56,6 +56,8 @@ class LeagueDateInterface {
 };
 
 constexpr int LEAGUE_MAX_TEAMS = 30;
+// Games a team plays in a regular season unless its settings say otherwise.
+constexpr int32_t LEAGUE_DEFAULT_SCHEDULE_LENGTH = 82;
 
 class League : public LeagueDateInterface {
  public:
@@ -84,8 +86,8 @@ class League : public LeagueDateInterface {
   virtual bool Save();
   // Drops the statistics indexes, the trade brain and the manager's league mode.
   virtual void Close();
-  // Date (states 0, 19), team count (23), user teams (3), playoff round (1)
-  // and state value 2; true.
+  // Date (states 0, 19), team count (23), user teams (3), playoff round (1),
+  // state value 2 and schedule length (24); true.
   virtual bool SaveState();
   // Reads them back: the first state-23 entries (at most 30) as computer teams
   // 0, 1, ..., then the user-team mask; missing values keep their defaults.
@@ -112,8 +114,19 @@ class League : public LeagueDateInterface {
   // A new league in the database from its settings, saved and loaded back under
   // the name (none keeps the league's name); true.
   bool CreateFromSettings(const char* leagueName, const LeagueSettings& settings);
-  // The new league's table choices for the database manager.
+  // The new league's table choices for the database manager: the schedule
+  // length and user team from the settings, then WriteSettings.
   virtual void CollectNewLeagueTables(NamedValueList* list, const LeagueSettings& settings);
+  // The league's database settings: "MODE" (DatabaseMode), "SCHEDULE LENGTH"
+  // and "USER TEAM".
+  virtual void WriteSettings(NamedValueList* list) const;
+  // Reads "SCHEDULE LENGTH" and "USER TEAM" back; a missing one keeps its value.
+  virtual void ReadSettings(const NamedValueList& list);
+  // The database's league mode of the league type (1: a season of the main
+  // league's teams with its schedule by length).
+  virtual int32_t DatabaseMode() const { return 1; }
+  // The schedule length the league plays, from its settings.
+  virtual int32_t ScheduleLengthFor(const LeagueSettings& settings) const;
   // The season mode's own set-up from the settings.
   virtual void SetUpSeason(const LeagueSettings&) {}
   virtual bool ManagesContracts() const { return false; }
@@ -155,6 +168,10 @@ class League : public LeagueDateInterface {
 
   int32_t stateValue2 = 0;
   int32_t playoffRound = -1;
+  // Games a team plays in the regular season (league state 24) and the first
+  // user-controlled team entry at creation.
+  int32_t scheduleLength = LEAGUE_DEFAULT_SCHEDULE_LENGTH;
+  int32_t userTeam = 0;
   int32_t teamCount = 0;
   int32_t teams[LEAGUE_MAX_TEAMS] = {};
   int32_t computerFlags[LEAGUE_MAX_TEAMS] = {};

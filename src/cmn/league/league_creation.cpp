@@ -2,6 +2,7 @@
 // players and arenas, its season, rules, tweaks and calendar, saved and
 // loaded back.
 
+#include <iterator>
 #include <memory>
 
 #include "automation/zyv_value_holder.h"
@@ -70,9 +71,30 @@ struct TeamSetUp {
 
 }  // namespace
 
-void League::CollectNewLeagueTables(NamedValueList* list, const LeagueSettings&) {
-  // A plain season: its schedule, no general managers or practice plans.
-  list->SetInt("MODE", 1);
+int32_t League::ScheduleLengthFor(const LeagueSettings& settings) const {
+  const int32_t index = settings.scheduleLengthIndex;
+  return index >= 0 && index < int32_t(std::size(LEAGUE_SCHEDULE_LENGTHS)) ? LEAGUE_SCHEDULE_LENGTHS[index]
+                                                                           : LEAGUE_DEFAULT_SCHEDULE_LENGTH;
+}
+
+void League::CollectNewLeagueTables(NamedValueList* list, const LeagueSettings& settings) {
+  scheduleLength = ScheduleLengthFor(settings);
+  userTeam = 0;
+  const int32_t n = selectedCount(settings.selection);
+  for (int32_t i = n - 1; i >= 0; --i)
+    if (settings.selection.computerFlags[i] == 0) userTeam = i;
+  WriteSettings(list);
+}
+
+void League::WriteSettings(NamedValueList* list) const {
+  list->SetInt("MODE", DatabaseMode());
+  list->SetInt("SCHEDULE LENGTH", scheduleLength);
+  list->SetInt("USER TEAM", userTeam);
+}
+
+void League::ReadSettings(const NamedValueList& list) {
+  list.GetInt("SCHEDULE LENGTH", &scheduleLength);
+  list.GetInt("USER TEAM", &userTeam);
 }
 
 bool League::CreateFromSettings(const char* leagueName, const LeagueSettings& settings) {

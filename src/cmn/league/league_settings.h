@@ -1,7 +1,8 @@
 #pragma once
 // The record a new league is made from: the teams chosen (indexes into the
-// shipped or created team table, each with its computer flag), the rule
-// levels, where the rosters come from and three values the league keeps.
+// shipped or created team table, each with its computer flag), the schedule
+// length, the rule levels, where the rosters come from and three values the
+// league keeps.
 
 #include <cstdint>
 
@@ -20,8 +21,13 @@ enum LeagueRosterSource : int32_t {
   LEAGUE_ROSTERS_CUSTOM = 2,     // the league logic's league team table
 };
 
+// The schedule lengths a new league may choose, by index.
+constexpr int32_t LEAGUE_SCHEDULE_LENGTHS[3] = {29, 58, 82};
+
 struct LeagueSettings {
   LeagueTeamSelection selection;
+  // Index into LEAGUE_SCHEDULE_LENGTHS; another value plays 82 games.
+  int32_t scheduleLengthIndex = 2;
   CZYVValueHolder ruleLevels;
   int32_t rosterSource = LEAGUE_ROSTERS_SHIPPED;
   // Kept as league state values 30, 26 and 27.

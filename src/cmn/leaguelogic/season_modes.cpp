@@ -1,4 +1,4 @@
-// Least season modes: no schedule generation, settings, standings-seeded playoffs or calendar actions beyond conditions, playoffs and awards yet.
+// Least season modes: no schedule generation, standings-seeded playoffs or calendar actions beyond conditions, playoffs and awards yet.
 #include "cmn/leaguelogic/season_modes.h"
 
 #include <new>
@@ -7,6 +7,7 @@
 #include "cmn/db_/db_league_file.h"
 #include "cmn/league/league_condition.h"
 #include "cmn/league/league_holder.h"
+#include "cmn/league/league_settings.h"
 #include "cmn/league/league_playoffs.h"
 #include "cmn/league/league_season_calendar.h"
 #include "cmn/league/league_structures.h"
@@ -17,8 +18,11 @@
 
 namespace {
 
-// League file types by league type 2 to 8.
+// League file types, database modes and fixed schedule lengths (0: the
+// settings' length) by league type 2 to 8.
 constexpr int32_t FILE_TYPES[7] = {4, 1, 5, 3, 6, 7, 8};
+constexpr int32_t DATABASE_MODES[7] = {6, 1, 2, 7, 4, 3, 5};
+constexpr int32_t SCHEDULE_LENGTHS[7] = {0, 0, 82, 0, 50, 56, 52};
 // Calendar periods the modes act on.
 constexpr int32_t PLAYOFFS_START_PERIOD = 8;
 constexpr int32_t CONDITION_PERIOD = 14;
@@ -43,6 +47,13 @@ LeagueSeasonMode::LeagueSeasonMode(int32_t type) : type(type) {
 }
 
 LeagueSeasonMode::~LeagueSeasonMode() = default;
+
+int32_t LeagueSeasonMode::DatabaseMode() const { return type >= 2 && type <= 8 ? DATABASE_MODES[type - 2] : 0; }
+
+int32_t LeagueSeasonMode::ScheduleLengthFor(const LeagueSettings& settings) const {
+  const int32_t fixed = type >= 2 && type <= 8 ? SCHEDULE_LENGTHS[type - 2] : 0;
+  return fixed ? fixed : League::ScheduleLengthFor(settings);
+}
 
 void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
   playoffRound = 0;

@@ -20,6 +20,11 @@ class LeagueSeasonMode : public League {
   int32_t GetLeagueType() const override { return type; }
   bool IsFranchise() const override;
   League* AsFranchise() override { return IsFranchise() ? this : nullptr; }
+  // The database's league mode and the schedule length of the type: the main
+  // season plays its settings' length, the franchise 82 games, the
+  // single-table types their own schedules.
+  int32_t DatabaseMode() const override;
+  int32_t ScheduleLengthFor(const LeagueSettings& settings) const override;
   bool LoadLeagueFile() override;
   bool SaveLeagueFile() override;
   // Period 14 (the regular season's days) ends the conditions whose day has

@@ -407,6 +407,6 @@ bool FILE_existsdefault(const char* path) { return FILE_existsqueued(path, FILE_
 bool FILE_replace(const char* temporaryPath, const char* path) {
   if (!temporaryPath || !path) return false;
   if (host::replaceFile(temporaryPath, path)) return true;
-  PRINT_error("FILE_replace - %s not renamed over %s\n", temporaryPath, path);
+  PRINT_print(PRINT_FILE, "FILE_replace - %s not renamed over %s\n", temporaryPath, path);
   return false;
 }

@@ -1,6 +1,8 @@
 #include "platform/files/pack.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstring>
 
 #include "platform/runtime/byte_cursor.h"
@@ -210,7 +212,13 @@ class StreamWriter {
   size_t pending = 0;
 };
 
-// What distinguishes the two packers' match searches.
+// What distinguishes the packers' match searches. PACK_pack looks at most at
+// chainLimit candidates, stops at a match of niceLength and defers a match
+// by one byte when the next position gives a better one (lazy matching):
+// the table images the database packs before a match are mostly repeated
+// records and zeros, where an unbounded chain walk costs much and gains
+// little. PACK_encode and LZPACK walk their whole chain and take the first
+// best match: slower, and smaller on text and pictures (the data tools).
 struct SearchRules {
   const char* caller;
   uint32_t heads;
@@ -218,10 +226,20 @@ struct SearchRules {
   size_t walkMinimum;    // the walk runs while this many bytes remain
   size_t tailLiterals;   // bytes at the end that a match never covers
   size_t matchMinimum;   // a match is looked for only while this many remain
-  uint32_t (*hash)(const uint8_t* s, size_t p, size_t length);
+  int chainLimit;        // candidates looked at for one position
+  int niceLength;        // a match this long ends the search
+  bool lazy;
   int32_t* (*allocate)(const char* tag, size_t count);
   void (*release)(int32_t* table);
 };
+
+constexpr uint32_t kFastHashBits = 16;
+
+// Three bytes, multiplied and cut to the table's bits.
+uint32_t fastHash(const uint8_t* s, size_t p, size_t) {
+  const uint32_t v = uint32_t(s[p]) | uint32_t(s[p + 1]) << 8 | uint32_t(s[p + 2]) << 16;
+  return (v * 2654435761u) >> (32 - kFastHashBits);
+}
 
 uint32_t packHash(const uint8_t* s, size_t p, size_t) {
   uint32_t h = ((~static_cast<uint32_t>(s[p + 2])) & 0xFF) | (static_cast<uint32_t>(s[p]) << 16);
@@ -244,9 +262,23 @@ int32_t* lzpackTable(const char* tag, size_t count) {
 }
 void releaseTable(int32_t* table) { MEM_free(table); }
 
-const SearchRules kPackRules = {"PACK_encode", 7331,  16384, 4, 4, 8, packHash, packTable, releaseTable};
-const SearchRules kLzpackRules = {"LZPACK_pack", 65536, 131072, 1, 0, 1, lzpackHash, lzpackTable, releaseTable};
+const SearchRules kPackFastRules = {"PACK_pack", 1u << kFastHashBits, 16384, 4, 4, 8, 32, 128, true,
+                                    packTable,   releaseTable};
+const SearchRules kPackRules = {"PACK_encode", 7331, 16384, 4, 4, 8, INT32_MAX, PACK_MAX_COPY, false,
+                                packTable,     releaseTable};
+const SearchRules kLzpackRules = {"LZPACK_pack", 65536, 131072, 1, 0, 1, INT32_MAX, PACK_MAX_COPY, false,
+                                  lzpackTable,   releaseTable};
 
+// A match: its length, code size and distance (0: none).
+struct Match {
+  int length = 2;
+  int code = 2;
+  size_t distance = 0;
+  int Gain() const { return length - code; }
+};
+
+// The hash is a template argument: it runs for every position.
+template <uint32_t (*hash)(const uint8_t* s, size_t p, size_t length)>
 int32_t encode(const SearchRules& rules, const void* sourceBytes, int32_t length, void* destination, int window,
                bool insertFirstOnly) {
   if (length < 0 || (length > 0 && !sourceBytes)) {
@@ -266,46 +298,59 @@ int32_t encode(const SearchRules& rules, const void* sourceBytes, int32_t length
   const size_t end = static_cast<size_t>(length);
   const size_t linkMask = rules.links - 1;
   const size_t reach = static_cast<size_t>(std::clamp<int64_t>(window, 1, rules.links)) - 1;
-  auto link = [&](size_t p) {
-    uint32_t h = rules.hash(s, p, end);
-    links[p & linkMask] = heads[h];
-    heads[h] = static_cast<int32_t>(p);
+  // Positions below linkedTo are in the search tables.
+  size_t linkedTo = 0;
+  auto linkUpTo = [&](size_t upTo) {
+    for (; linkedTo < upTo; ++linkedTo) {
+      const uint32_t h = hash(s, linkedTo, end);
+      links[linkedTo & linkMask] = heads[h];
+      heads[h] = static_cast<int32_t>(linkedTo);
+    }
+  };
+  // The best match at p among the earlier positions linked.
+  auto search = [&](size_t p) {
+    Match best;
+    const size_t remaining = end - p;
+    if (remaining < rules.matchMinimum) return best;
+    const int limit = static_cast<int>(std::min<size_t>(remaining - rules.tailLiterals, PACK_MAX_COPY));
+    int chain = rules.chainLimit;
+    for (int32_t candidate = heads[hash(s, p, end)];
+         candidate >= 0 && p - static_cast<size_t>(candidate) <= reach && chain-- > 0;
+         candidate = links[static_cast<size_t>(candidate) & linkMask]) {
+      const uint8_t* earlier = s + candidate;
+      if (best.length < limit && earlier[best.length] != s[p + static_cast<size_t>(best.length)]) continue;
+      const int matched = PACK_matchlength(earlier, s + p, limit);
+      const size_t distance = p - static_cast<size_t>(candidate);
+      const int code = codeSize(distance, matched);
+      if (matched - code > best.Gain()) best = Match{matched, code, distance};
+      if (matched >= rules.niceLength) break;
+    }
+    return best;
   };
 
   StreamWriter writer(s, static_cast<uint8_t*>(destination));
   size_t p = 0;
   while (end - p >= rules.walkMinimum && p < end) {
-    size_t remaining = end - p;
-    int bestLength = 2;
-    int bestCode = 2;
-    size_t bestDistance = 0;
-    if (remaining >= rules.matchMinimum) {
-      int limit = static_cast<int>(std::min<size_t>(remaining - rules.tailLiterals, PACK_MAX_COPY));
-      for (int32_t candidate = heads[rules.hash(s, p, end)];
-           candidate >= 0 && p - static_cast<size_t>(candidate) <= reach;
-           candidate = links[static_cast<size_t>(candidate) & linkMask]) {
-        const uint8_t* earlier = s + candidate;
-        if (bestLength < limit && earlier[bestLength] != s[p + static_cast<size_t>(bestLength)]) continue;
-        int matched = PACK_matchlength(earlier, s + p, limit);
-        size_t distance = p - static_cast<size_t>(candidate);
-        int code = codeSize(distance, matched);
-        if (matched - code > bestLength - bestCode) {
-          bestLength = matched;
-          bestCode = code;
-          bestDistance = distance;
-        }
-        if (matched > PACK_MAX_COPY - 1) break;
-      }
+    linkUpTo(p);
+    Match best = search(p);
+    if (!best.distance) {
+      ++p;
+      continue;
     }
-    if (bestDistance) {
-      writer.match(p, bestLength, bestDistance);
-      size_t linked = insertFirstOnly ? 1 : static_cast<size_t>(bestLength);
-      for (size_t i = 0; i < linked; ++i) link(p + i);
-      p += static_cast<size_t>(bestLength);
-    } else {
-      link(p);
+    // A literal first costs one byte more: the next match must gain more than that.
+    while (rules.lazy && best.length < rules.niceLength && end - (p + 1) >= rules.walkMinimum) {
+      linkUpTo(p + 1);
+      const Match next = search(p + 1);
+      if (!next.distance || next.Gain() <= best.Gain() + 1) break;
+      best = next;
       ++p;
     }
+    writer.match(p, best.length, best.distance);
+    if (insertFirstOnly) {
+      linkUpTo(p + 1);
+      linkedTo = p + static_cast<size_t>(best.length);
+    }
+    p += static_cast<size_t>(best.length);
   }
   writer.finish(end);
   rules.release(heads);
@@ -392,28 +437,46 @@ uint32_t LZPACK_sizeraw(const void* packed, size_t packedSize, size_t* packedLen
 }
 
 int32_t PACK_encode(const void* source, int32_t length, void* destination, int window, bool insertFirstOnly) {
-  return encode(kPackRules, source, length, destination, window, insertFirstOnly);
+  return encode<packHash>(kPackRules, source, length, destination, window, insertFirstOnly);
 }
 
 int32_t LZPACK_pack(const void* source, int32_t length, void* destination, int window, bool insertFirstOnly) {
-  return encode(kLzpackRules, source, length, destination, window, insertFirstOnly);
+  return encode<lzpackHash>(kLzpackRules, source, length, destination, window, insertFirstOnly);
 }
 
-int32_t PACK_packheader(void* destination, int32_t length, const void* source) {
-  uint8_t* out = static_cast<uint8_t*>(destination);
-  bool longForm = length >= PACK_LONG_LENGTH;
-  int header = longForm ? PACK_HEADER_LONG : PACK_HEADER_SHORT;
+namespace {
+
+// The header of PACK_packheader (nothing without a destination); its size.
+int writeHeader(uint8_t* out, int32_t length) {
+  const bool longForm = length >= PACK_LONG_LENGTH;
+  const int header = longForm ? PACK_HEADER_LONG : PACK_HEADER_SHORT;
   if (out) {
     out[0] = longForm ? 0x90 : 0x10;
     out[1] = kMagic;
     PACK_writebe(static_cast<uint32_t>(length), header - 2, out + 2);
   }
-  int32_t stream = PACK_encode(source, length, out ? out + header : nullptr, PACK_WINDOW, false);
+  return header;
+}
+
+}  // namespace
+
+int32_t PACK_packheader(void* destination, int32_t length, const void* source) {
+  uint8_t* out = static_cast<uint8_t*>(destination);
+  const int header = writeHeader(out, length);
+  const int32_t stream =
+      encode<fastHash>(kPackFastRules, source, length, out ? out + header : nullptr, PACK_WINDOW, false);
   return stream ? header + stream : 0;
 }
 
 int32_t PACK_pack(const void* source, int32_t length, void* destination, bool write) {
   return PACK_packheader(write ? destination : nullptr, length, source);
+}
+
+int32_t PACK_packsmall(const void* source, int32_t length, void* destination, bool write) {
+  uint8_t* out = write ? static_cast<uint8_t*>(destination) : nullptr;
+  const int header = writeHeader(out, length);
+  const int32_t stream = PACK_encode(source, length, out ? out + header : nullptr, PACK_WINDOW, false);
+  return stream ? header + stream : 0;
 }
 
 int32_t LZPACK_writeheader(const void* source, int32_t length, void* destination) {
@@ -437,8 +500,16 @@ void PACK_writebe(uint32_t value, int n, void* out) {
   }
 }
 
+// Eight bytes at a time: the first that differs is the lowest set byte of x ^ y.
+static_assert(std::endian::native == std::endian::little);
 int PACK_matchlength(const uint8_t* a, const uint8_t* b, int limit) {
   int n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + std::countr_zero(x ^ y) / 8;
+  }
   while (n < limit && a[n] == b[n]) ++n;
   return n;
 }

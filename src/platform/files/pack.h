@@ -12,6 +12,8 @@
 //
 // Two packers write the same stream: PACK (window 16383, the general one)
 // and LZPACK (window 131071, highlights and network set-up messages).
+// PACK_pack bounds its match search and matches lazily; PACK_packsmall,
+// PACK_encode and LZPACK walk whole hash chains (pack.cpp).
 // Unpacking is bounded by both the packed bytes and the destination: a
 // stream that runs past either, copies from before the output's start or
 // ends at another length than its header declares is refused (0, reported).
@@ -64,11 +66,15 @@ uint32_t LZPACK_sizeraw(const void* packed, size_t packedSize, size_t* packedLen
 // that writes nothing; the packed size, 0 when the tables cannot be had.
 int32_t PACK_pack(const void* source, int32_t length, void* destination, bool write);
 // 0x10 0xFB and a 3-byte length below PACK_LONG_LENGTH, else 0x90 0xFB and a
-// 4-byte length; then the stream (nothing is written for a null
-// destination). The header size plus the stream size, 0 when the tables
-// cannot be had.
+// 4-byte length; then the stream with the bounded, lazy search (nothing is
+// written for a null destination). The header size plus the stream size, 0
+// when the tables cannot be had.
 int32_t PACK_packheader(void* destination, int32_t length, const void* source);
-// The stream alone; its size, or 0 when the tables cannot be had. The window
+// PACK_pack's header and format with PACK_encode's whole-chain search: slower,
+// smaller on text and pictures; for the data tools.
+int32_t PACK_packsmall(const void* source, int32_t length, void* destination, bool write);
+// The stream alone, searching whole hash chains; its size, or 0 when the
+// tables cannot be had. The window
 // is cut to the packer's own (PACK_WINDOW, LZPACK_WINDOW); insertFirstOnly
 // links only the first position of each match into the search tables.
 int32_t PACK_encode(const void* source, int32_t length, void* destination, int window, bool insertFirstOnly);

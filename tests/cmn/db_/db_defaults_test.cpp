@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cmn/db_/db_file_ops.h"
 #include "cmn/db_/db_manager.h"
@@ -103,10 +104,13 @@ TEST_F(DbDefaults, HostileTuningTextsAreCutAndReported) {
   tuning["gmHallOfFame.txt"] = "one: \"" + std::string(400, 'L') + "\" \"F\"\n";
   tuning["gmDefaults.txt"] = "ana: 1 2 3\n";
   PRINT_setchannel(PRINT_GENERAL, true);
+  // The defaults live for the run: an earlier open may have set them.
+  int32_t before[DB_RULE_COUNT];
+  dbDefaults_GetRuleDefaults(before);
   Open(tuning);
   int32_t rules[DB_RULE_COUNT];
   dbDefaults_GetRuleDefaults(rules);
-  EXPECT_EQ(rules[0], 0);  // the missing value keeps the default
+  EXPECT_EQ(rules[0], before[0]);  // the missing value keeps the default
   EXPECT_EQ(rules[1], 7);
   char name[64] = {};
   dbManager::Acquire();
@@ -154,6 +158,32 @@ TEST_F(DbDefaults, ThePracticePlanFollowsTheDrawsAndTheSpareDays) {
   for (int d = 0; d < 11; ++d) EXPECT_EQ(plan[274 + d], expected[d]) << "day " << 274 + d;
   EXPECT_EQ(plan[357], 255);  // blocked days outside the season stay marked
   dbDefaults_SetRandom(nullptr);
+}
+
+// The stored plan as the league reads it: every day byte, the 0s included.
+std::vector<uint8_t> storedPlan() {
+  uint8_t text[DB_PLAN_DAYS + 2] = {};
+  dbManager::Acquire();
+  TdbResult result{};
+  EXPECT_EQ(TDB_Execute(&result, "select 'ARPL'.'CARP' into %s from 'ARPL'\n", TdbBuffer{text, sizeof text}), TDB_OK);
+  dbManager::Release();
+  return std::vector<uint8_t>(text, text + DB_PLAN_DAYS);
+}
+
+TEST_F(DbDefaults, TheBuiltPlanIsStoredWholeAndSurvivesPackingAndReopening) {
+  Open();
+  // The plan's first byte (1 January) is 0, as is every game and rest day.
+  schedule({{9, 1}, {9, 30}, {10, 20}});
+  dbDefaults::Get()->LoadPracticeDefaults(0, false, false);
+  const std::vector<uint8_t> built(dbDefaults_LastPlan(), dbDefaults_LastPlan() + DB_PLAN_DAYS);
+  int practices = 0;
+  for (uint8_t day : built) practices += day != 0;
+  EXPECT_GT(practices, 0);
+  EXPECT_EQ(storedPlan(), built);
+  dbManager* manager = dbManager::Get();
+  ASSERT_TRUE(manager->PackAndClose());
+  ASSERT_TRUE(manager->Open());
+  EXPECT_EQ(storedPlan(), built);
 }
 
 TEST_F(DbDefaults, FewFreeDaysGiveNoRestAndAbsentCountsAreForty) {

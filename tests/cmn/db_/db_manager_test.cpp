@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cmn/db_/db_table.h"
 #include "db_fixture.h"
 #include "platform/events/event_manager.h"
+#include "platform/files/pack.h"
 #include "platform/runtime/print.h"
 #include "platform/text/named_value_list.h"
 #include "tdb/engine.h"
@@ -269,7 +271,14 @@ TEST_F(DbManager, TheFullDefaultDatabaseOpensPacksAndComesBack) {
     TDB_CloseCursor(&cursor);
     dbManager::Release();
   }
+  captureDatabasePrints();
   ASSERT_TRUE(manager->PackAndClose());
+  EXPECT_NE(printed.find("packed 52 tables"), std::string::npos) << printed;
+  // The bounded search packs the tables no larger than the whole-chain one.
+  const std::span<uint8_t> block = dbPacker::BlockBytes();
+  std::vector<uint8_t> raw(dbPacker::RawSize());
+  ASSERT_EQ(PACK_unpack(block.data(), block.size(), raw.data(), raw.size()), raw.size());
+  EXPECT_LE(block.size(), size_t(PACK_packsmall(raw.data(), int32_t(raw.size()), nullptr, false)));
   ASSERT_TRUE(manager->Open());
   EXPECT_EQ(rows("GMDA"), 30);
 }

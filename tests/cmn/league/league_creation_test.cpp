@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "cmn/league/league_holder.h"
@@ -13,9 +14,11 @@
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/records_fixture.h"
 #include "cmn/leaguelogic/league_team_table.h"
+#include "cmn/leaguelogic/season_modes.h"
 #include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
+#include "platform/text/named_value_list.h"
 
 namespace {
 
@@ -160,6 +163,72 @@ TEST_F(Creation, ASeasonOfTheDefaultTeamsIsMadeSavedAndLoadedBackTheSame) {
     LeagueStateValueWriter().Write(LEAGUE_STATE_TEAM_COUNT, 0);
     ASSERT_TRUE(League_CreateAndLoad(holder, LEAGUE_TYPE_SEASON, "Created"));
     EXPECT_TRUE(View(holder->league) == made);
+    ASSERT_TRUE(League_DestroyCurrent(holder));
+  }
+}
+
+TEST_F(Creation, TheSettingsNameTheModeScheduleLengthAndUserTeamOfEachType) {
+  const struct {
+    int32_t type;
+    int32_t lengthIndex;
+    int mode, length;
+  } cases[] = {
+      {LEAGUE_TYPE_SEASON, 0, 1, 29}, {LEAGUE_TYPE_SEASON, 1, 1, 58}, {LEAGUE_TYPE_SEASON, 2, 1, 82},
+      {LEAGUE_TYPE_SEASON, 7, 1, 82}, {LEAGUE_TYPE_FRANCHISE, 0, 2, 82}, {LEAGUE_TYPE_TWO_CONFERENCES, 1, 6, 58},
+      {LEAGUE_TYPE_TOURNAMENT, 2, 7, 82}, {LEAGUE_TYPE_6, 0, 4, 50}, {LEAGUE_TYPE_7, 0, 3, 56},
+      {LEAGUE_TYPE_8, 0, 5, 52},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.lengthIndex);
+    settings.scheduleLengthIndex = c.lengthIndex;
+    std::unique_ptr<League> league(LeagueSeason_Create(c.type));
+    ASSERT_NE(league, nullptr);
+    NamedValueList list;
+    league->CollectNewLeagueTables(&list, settings);
+    int mode = 0, length = 0, user = -1;
+    EXPECT_TRUE(list.GetInt("MODE", &mode));
+    EXPECT_TRUE(list.GetInt("SCHEDULE LENGTH", &length));
+    EXPECT_TRUE(list.GetInt("USER TEAM", &user));
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(length, c.length);
+    EXPECT_EQ(user, USER_TEAM);
+    // Read back into a league of defaults.
+    std::unique_ptr<League> other(LeagueSeason_Create(c.type));
+    ASSERT_NE(other, nullptr);
+    other->ReadSettings(list);
+    EXPECT_EQ(other->scheduleLength, c.length);
+    EXPECT_EQ(other->userTeam, USER_TEAM);
+    list.Free();
+  }
+}
+
+TEST_F(Creation, ShortAndMediumLeaguesAreMadeSavedAndLoadedWithTheirOwnSchedules) {
+  const struct {
+    int32_t index;
+    int32_t length;
+    const char* name;
+  } cases[] = {{0, 29, "Short"}, {1, 58, "Medium"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    settings.scheduleLengthIndex = c.index;
+    LeagueHolder* holder = League_GetCurrent();
+    League* league = League_Create(holder, LEAGUE_TYPE_SEASON);
+    ASSERT_NE(league, nullptr);
+    ASSERT_TRUE(league->CreateFromSettings(c.name, settings));
+    EXPECT_EQ(CountRows("HCSL"), TEAMS * c.length / 2);
+    EXPECT_EQ(league->scheduleLength, c.length);
+    ASSERT_TRUE(League_DestroyCurrent(holder));
+
+    // Another league's schedule in the tables; the load brings back its own.
+    NamedValueList other;
+    other.SetInt("MODE", 1);
+    other.SetInt("SCHEDULE LENGTH", 82);
+    dbManager::Get()->CreateLeagueTables(other);
+    other.Free();
+    ASSERT_EQ(CountRows("HCSL"), TEAMS * 82 / 2);
+    ASSERT_TRUE(League_CreateAndLoad(holder, LEAGUE_TYPE_SEASON, c.name));
+    EXPECT_EQ(CountRows("HCSL"), TEAMS * c.length / 2);
+    EXPECT_EQ(holder->league->scheduleLength, c.length);
     ASSERT_TRUE(League_DestroyCurrent(holder));
   }
 }

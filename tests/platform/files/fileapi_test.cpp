@@ -42,6 +42,20 @@ TEST_F(FileApiTest, SaveReplacesALongerFile) {
   EXPECT_EQ(std::filesystem::file_size("replace.bin"), 3u);
 }
 
+// A failed rename is an error return with a debug print, never the error
+// output (fatal where none is installed).
+TEST_F(FileApiTest, ReplaceRenamesAFinishedFileOrReturnsFalse) {
+  file("kept.bin", pattern(10));
+  EXPECT_FALSE(FILE_replace("absent.tmp", "kept.bin"));
+  EXPECT_EQ(capturedErrors(), "");
+  EXPECT_EQ(std::filesystem::file_size("kept.bin"), 10u);
+  file("new.tmp", pattern(3));
+  EXPECT_TRUE(FILE_replace("new.tmp", "kept.bin"));
+  EXPECT_EQ(std::filesystem::file_size("kept.bin"), 3u);
+  EXPECT_FALSE(std::filesystem::exists("new.tmp"));
+  EXPECT_FALSE(FILE_replace(nullptr, "kept.bin"));
+}
+
 TEST_F(FileApiTest, MissingFilesReportOnlyInTheReportingForms) {
   EXPECT_EQ(FILE_loadquiet("missing.bin", 0), nullptr);
   EXPECT_EQ(FILE_sizequiet("missing.bin"), 0);

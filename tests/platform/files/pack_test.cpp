@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -63,10 +64,14 @@ struct Packed {
 
 // Packs into a buffer of the bound with a guard pattern after it, checking
 // that nothing lies past the reported size.
-Packed packWith(bool lzpack, const Bytes& source) {
+enum Packer { FAST, LZ, SMALL };
+
+Packed packWith(Packer packer, const Bytes& source) {
   Bytes buffer(PACK_bound(source.size()) + 64, 0xA5);
-  int32_t size = lzpack ? LZPACK_writeheader(source.data(), static_cast<int32_t>(source.size()), buffer.data())
-                        : PACK_pack(source.data(), static_cast<int32_t>(source.size()), buffer.data(), true);
+  const int32_t length = static_cast<int32_t>(source.size());
+  int32_t size = packer == LZ      ? LZPACK_writeheader(source.data(), length, buffer.data())
+                 : packer == SMALL ? PACK_packsmall(source.data(), length, buffer.data(), true)
+                                   : PACK_pack(source.data(), length, buffer.data(), true);
   EXPECT_GT(size, 0);
   EXPECT_LE(static_cast<size_t>(size), PACK_bound(source.size()));
   for (size_t i = static_cast<size_t>(size); i < buffer.size(); ++i) {
@@ -142,22 +147,23 @@ TEST_F(PackTest, ShortSourcesAreLiteralsAndTheEndCode) {
 
 TEST_F(PackTest, CountingRunReportsTheWrittenSize) {
   for (const Bytes& source : {wordBytes(50000, 1), randomBytes(3000, 2), farRepeat()}) {
-    int32_t counted = PACK_pack(source.data(), static_cast<int32_t>(source.size()), nullptr, false);
-    EXPECT_EQ(counted, packWith(false, source).reported);
+    const int32_t length = static_cast<int32_t>(source.size());
+    EXPECT_EQ(PACK_pack(source.data(), length, nullptr, false), packWith(FAST, source).reported);
+    EXPECT_EQ(PACK_packsmall(source.data(), length, nullptr, false), packWith(SMALL, source).reported);
   }
 }
 
 TEST_F(PackTest, SixteenMegabytesTakeTheLongHeader) {
   // One large buffer at a time: they all come from the game heap.
   const int32_t length = 16777216;
-  Bytes packed = packWith(false, Bytes(static_cast<size_t>(length), 0)).bytes;
+  Bytes packed = packWith(FAST, Bytes(static_cast<size_t>(length), 0)).bytes;
   EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 6), (Bytes{0x90, 0xFB, 0x01, 0x00, 0x00, 0x00}));
   {
     Bytes out;
     EXPECT_EQ(unpackExact(packed, &out), static_cast<uint32_t>(length));
     EXPECT_EQ(std::count(out.begin(), out.end(), 0), length);
   }
-  packed = packWith(false, Bytes(static_cast<size_t>(length - 1), 0)).bytes;
+  packed = packWith(FAST, Bytes(static_cast<size_t>(length - 1), 0)).bytes;
   EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 5), (Bytes{0x10, 0xFB, 0xFF, 0xFF, 0xFF}));
 }
 
@@ -192,22 +198,52 @@ std::vector<RoundTripCase> roundTripCases() {
 
 TEST_F(PackTest, PackRoundTrips) {
   for (const RoundTripCase& c : roundTripCases()) {
-    SCOPED_TRACE(c.name);
-    Packed packed = packWith(false, c.source);
+    for (Packer packer : {FAST, SMALL}) {
+      SCOPED_TRACE(std::string(c.name) + (packer == SMALL ? " whole-chain search" : " bounded search"));
+      Packed packed = packWith(packer, c.source);
+      Bytes out;
+      EXPECT_EQ(unpackExact(packed.bytes, &out), c.source.size());
+      EXPECT_EQ(out, c.source);
+      size_t consumed = 0;
+      out.assign(c.source.size(), 0);
+      PACK_decode(out.data(), out.size(), packed.bytes.data(), packed.bytes.size(), &consumed);
+      EXPECT_EQ(consumed, packed.bytes.size());
+    }
+  }
+}
+
+// Both searches on table-like records with zero runs: the whole-chain one is
+// PACK_encode's stream behind PACK_pack's header, and both come back.
+TEST_F(PackTest, TheWholeChainSearchIsTheEncodersStreamBehindTheHeader) {
+  std::mt19937 generator(21);
+  static const char* const names[] = {"Ashgrove", "Blackwater", "Corrow", "Dunmere"};
+  Bytes records;
+  for (int row = 0; row < 6000; ++row) {
+    uint8_t record[40] = {};
+    std::snprintf(reinterpret_cast<char*>(record), 12, "%s", names[generator() % 4]);
+    for (int i = 12; i < 24; ++i) record[i] = static_cast<uint8_t>(generator() % 50);
+    record[24] = static_cast<uint8_t>(row);
+    record[25] = static_cast<uint8_t>(row >> 8);
+    records.insert(records.end(), record, record + 40);
+    if (row % 500 == 0) records.insert(records.end(), 3000, 0);
+  }
+  const Packed fast = packWith(FAST, records), small = packWith(SMALL, records);
+  Bytes stream(PACK_bound(records.size()));
+  const int32_t streamSize =
+      PACK_encode(records.data(), static_cast<int32_t>(records.size()), stream.data(), PACK_WINDOW, false);
+  ASSERT_EQ(streamSize + PACK_HEADER_SHORT, small.reported);
+  EXPECT_TRUE(std::equal(stream.begin(), stream.begin() + streamSize, small.bytes.begin() + PACK_HEADER_SHORT));
+  for (const Packed* packed : {&fast, &small}) {
     Bytes out;
-    EXPECT_EQ(unpackExact(packed.bytes, &out), c.source.size());
-    EXPECT_EQ(out, c.source);
-    size_t consumed = 0;
-    out.assign(c.source.size(), 0);
-    PACK_decode(out.data(), out.size(), packed.bytes.data(), packed.bytes.size(), &consumed);
-    EXPECT_EQ(consumed, packed.bytes.size());
+    EXPECT_EQ(unpackExact(packed->bytes, &out), records.size());
+    EXPECT_EQ(out, records);
   }
 }
 
 TEST_F(PackTest, LzpackRoundTrips) {
   for (const RoundTripCase& c : roundTripCases()) {
     SCOPED_TRACE(c.name);
-    Packed packed = packWith(true, c.source);
+    Packed packed = packWith(LZ, c.source);
     Bytes out(c.source.size());
     size_t consumed = 0;
     EXPECT_EQ(LZPACK_unpack(packed.bytes.data(), packed.bytes.size(), &consumed, out.data(), out.size()),
@@ -226,8 +262,8 @@ TEST_F(PackTest, LzpackWindowReachesFartherThanPack) {
   Bytes source = randomBytes(60000, 5);
   Bytes copy = source;
   source.insert(source.end(), copy.begin(), copy.end());
-  EXPECT_LT(packWith(true, source).reported, 70000);
-  EXPECT_GT(packWith(false, source).reported, 120000);
+  EXPECT_LT(packWith(LZ, source).reported, 70000);
+  EXPECT_GT(packWith(FAST, source).reported, 120000);
 }
 
 TEST_F(PackTest, LzpackSizeReadsEitherPlace) {
@@ -241,8 +277,8 @@ TEST_F(PackTest, LzpackSizeReadsEitherPlace) {
 
 TEST_F(PackTest, EveryTruncationIsRefused) {
   Bytes source = wordBytes(3000, 6);
-  Packed packed = packWith(false, source);
-  const Bytes lzpacked = packWith(true, source).bytes;
+  Packed packed = packWith(FAST, source);
+  const Bytes lzpacked = packWith(LZ, source).bytes;
   for (size_t cut = 0; cut < packed.bytes.size(); ++cut) {
     Bytes truncated(packed.bytes.begin(), packed.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
     Bytes out(source.size());
@@ -279,7 +315,7 @@ TEST_F(PackTest, MalformedStreamsAreRefused) {
 
 TEST_F(PackTest, CorruptedStreamsNeverOverrun) {
   Bytes source = wordBytes(20000, 8);
-  Packed packed = packWith(false, source);
+  Packed packed = packWith(FAST, source);
   std::mt19937 generator(9);
   for (int trial = 0; trial < 300; ++trial) {
     Bytes corrupt = packed.bytes;

@@ -57,8 +57,11 @@ constexpr int32_t WEIGHT_OFFSET = 150;
 constexpr int32_t COLOUR_OFFSET = 100;
 constexpr int8_t HELM_PLAIN = 0, HELM_VISOR = 1, HELM_GOALIE = 2, HELM_CAGE = 3;
 
+// 'TABL'.'CODE' in statement spelling, from two stored codes of four characters.
 std::string columnRef(const char* table, const char* code) {
-  return "'" + dbTable_Written(table) + "'.'" + dbTable_Written(code) + "'";
+  const char text[] = {'\'', table[3], table[2], table[1], table[0], '\'', '.', '\'',
+                       code[3],  code[2],  code[1],  code[0],  '\''};
+  return std::string(text, sizeof text);
 }
 
 // "insert into T set c = p and ... and INDX = %d4" or "update T set c = p and
