@@ -106,7 +106,7 @@ int MIX_setupsound(int voice, const MixSoundData& data) {
     slot->state = MIXSLOT_BUILT;
   }
   MIX_setpitch(voice, master->effectivePitch ? master->effectivePitch : 4096);
-  MIX_applygain(voice);
+  SND_applygain(voice);
   MIX_setdirection(voice);
   MIX_setlowpass(voice, data.lowpass);
   MIX_sethighpass(voice, data.highpass);

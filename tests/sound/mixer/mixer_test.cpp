@@ -244,6 +244,30 @@ TEST_F(Mixer, SampleVoicePlaysEachChannelFromItsOffsetInTheBlock) {
   }
 }
 
+// A sound started through the library's own calls sounds at once, at the
+// gain of its volume factors (here a velocity of 64 of 127), with no fade or
+// envelope step needed first.
+TEST_F(Mixer, ASampleStartedOnFreshVoicesSoundsAtItsVolumeAtOnce) {
+  const std::vector<int16_t> pcm(200, 1000);
+  SndSampleRecord record{};
+  record.format = 8;
+  record.channels = 1;
+  record.sampleRate = 44100;
+  record.sampleFrames = 200;
+  SndLockHold hold;
+  int32_t handle;
+  const int voice = SND_allocvoices(1, 50, &handle, 0, snd.voiceCount);
+  ASSERT_GE(voice, 0);
+  snd.voices[voice].velocityVolume = 64;
+  ASSERT_EQ(SND_samplevoice(voice, record, reinterpret_cast<const uint8_t*>(pcm.data()), 400, {}), 0);
+  const std::vector<int16_t> out = mix(64);
+  const int expect = rounded(1000.0 * 64 / 127 * 181 / 255);
+  for (int k = 0; k < 64; ++k) {
+    ASSERT_EQ(out[2 * k], expect) << k;
+    ASSERT_EQ(out[2 * k + 1], expect) << k;
+  }
+}
+
 // A stream feed for two sub-channels: one block each of 64 samples, 1000 on
 // channel 0 and -500 on channel 1, recording who asked and what was reported.
 struct TwoChannelFeed {

@@ -13,6 +13,7 @@
 #include "host/audio/wav_sink.h"
 #include "sound/core/state.h"
 #include "sound/output/output.h"
+#include "sound_reload.h"
 #include "temp_home.h"
 
 namespace {
@@ -25,6 +26,7 @@ uint16_t read16(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 TEST(OutputInRealTime, OneSecondIntoTheWavSinkGivesOneSecondOfStereo) {
+  reloadSoundLibrary();
   TempHome home;
   const std::string path = (home.root / "one-second.wav").string();
   std::unique_ptr<host::AudioSystem> sink = host::makeWavSink(path);
@@ -62,6 +64,7 @@ TEST(OutputInRealTime, OneSecondIntoTheWavSinkGivesOneSecondOfStereo) {
 }
 
 TEST(OutputInRealTime, OnTheDummyDriverTheServiceThreadTicksEvery10Ms) {
+  reloadSoundLibrary();
   std::vector<uint8_t> heap(0x5F000);
   SND_setheap(0, heap.data(), static_cast<uint32_t>(heap.size()));
   const auto start = std::chrono::steady_clock::now();

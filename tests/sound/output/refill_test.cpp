@@ -7,6 +7,7 @@
 #include "fake_audio.h"
 #include "sound/core/state.h"
 #include "sound/output/output.h"
+#include "sound_reload.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr uint32_t kBytesPerFrame = 4;
 class Output : public ::testing::Test {
  protected:
   void start(float controlPeriodMs) {
+    reloadSoundLibrary();
     SND_setoutputclock(fakeClock);
     ASSERT_EQ(SND_setheap(0, heap.data(), static_cast<uint32_t>(heap.size())), 0);
     SndConfig config;
@@ -160,6 +162,7 @@ void recordTick(void*) {
 
 TEST_F(Output, TicksFall432Or448FramesApartAndStayWithin15FramesOfTheClock) {
   start(10);  // a control frame at every tick
+  tickFrames.clear();
   SndControlNode node{nullptr, nullptr, recordTick, nullptr};
   SND_addcontrollast(&node);
   for (uint32_t i = 0; tickFrames.size() < 101; ++i) pass(i * 441 % kFrames);
@@ -204,6 +207,7 @@ void third(void*) { order.push_back(3); }
 
 TEST_F(Output, ControlListenersRunInListOrder) {
   start(10);
+  order.clear();
   SndControlNode a{nullptr, nullptr, first, nullptr};
   SndControlNode b{nullptr, nullptr, second, nullptr};
   SndControlNode c{nullptr, nullptr, third, nullptr};
@@ -235,11 +239,14 @@ void queueFromTheMix(void*) {
 
 TEST_F(Output, NotificationsAreDeliveredInOrderAfterEachMixedPiece) {
   start(10);
+  delivered.clear();
+  queuedAtTick = 0;
   SND_setnotifycallbacks(3, consumed, packetDone);
   SndControlNode node{nullptr, nullptr, queueFromTheMix, nullptr};
   SND_addcontrollast(&node);
   pass(0);
   SND_removecontrol(&node);
+  SND_setnotifycallbacks(3, nullptr, nullptr);
   ASSERT_EQ(queuedAtTick, 5);
   ASSERT_EQ(delivered.size(), 10u);
   EXPECT_EQ(delivered[0], (std::vector<int>{0, 3, 100}));
