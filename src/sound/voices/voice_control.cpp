@@ -287,6 +287,23 @@ int SND_setvoicegains(int32_t handle, const int8_t gains[SND_MAXCHANNELS][SND_MA
   return hardware ? SNDERR_DRIVER : result;
 }
 
+int SND_setvoiceunit(int32_t handle, const SndUserUnit* description) {
+  if (!description) {
+    PRINT_print(SND_PRINT, "SND_setvoiceunit - no unit description\n");
+    return SNDERR_BADHANDLE;
+  }
+  int failure = 0;
+  const int result = SND_formasters(handle, [&](int index) {
+    if (!(snd.voices[index].driverFlags & SNDDRV_SOFTWARE)) {
+      failure = SNDERR_DRIVER;
+      return false;
+    }
+    failure = MIX_adduserunit(index, *description);
+    return failure == 0;
+  });
+  return failure < 0 ? failure : result;
+}
+
 int SND_setvoiceenvelope(int32_t handle, const SndEnvelopeSegment* segments, int count) {
   if (count < 1 || count > 255 || !segments) return SNDERR_BADHANDLE;
   return SND_formasters(handle, [&](int index) {
