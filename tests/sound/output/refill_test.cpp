@@ -138,6 +138,17 @@ TEST_F(Output, ALostBufferIsRestoredAndAStoppedOneRestartedWithoutWriting) {
   EXPECT_EQ(buffer->locked.size(), 1u);
 }
 
+TEST_F(Output, ALatePassWritesItsLongerLeadAtOnce) {
+  start(-1);
+  pass(0);  // the first window closes: 10 ms
+  pass(441, 60);
+  // (60 + 30) ms ahead of frame 441 already in this pass, in whole blocks.
+  EXPECT_EQ(writeCursor(), (441u + 3969) / 16 * 16);
+  EXPECT_FLOAT_EQ(SND_outputstate().latencyMs, 60);
+  pass(882, 400);
+  EXPECT_EQ(writeCursor(), (882u + 3969) / 16 * 16) << "an outlier raises nothing";
+}
+
 TEST_F(Output, AnIntervalAbove300MsCountsAsTheLargestNormalOne) {
   start(-1);
   pass(0, 10);  // the first window closes at once: 10 ms
