@@ -105,7 +105,6 @@ class WavBuffer final : public LoopingBuffer {
     while (!stop_) {
       next += kPeriod;
       std::this_thread::sleep_until(next);
-      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_);
       const uint64_t due = framesDue();
       if (due <= framesWritten_) continue;
       frames.resize((due - framesWritten_) * blockBytes_);

@@ -39,8 +39,9 @@ constexpr int kTimeCriticalNice = -15;
 
 // Records the nice value (-20 highest to 19 lowest) wanted for a thread and
 // applies it; false when the process may not (the wish stays recorded). At
-// kTimeCriticalNice or above the thread also runs at the lowest real-time
-// priority where the process may (it goes back to the ordinary policy below).
+// kTimeCriticalNice or a lower value the thread also runs at the lowest
+// real-time priority where the process may (any higher value puts it back on
+// the ordinary policy).
 bool setThreadNice(Thread* thread, int nice);
 // The same for the calling thread, whatever made it.
 bool setCurrentThreadNice(int nice);
