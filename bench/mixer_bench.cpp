@@ -20,7 +20,6 @@
 
 #include "host/audio/audio_output.h"
 #include "sound/core/sound.h"
-#include "sound/core/state.h"
 #include "sound/mixer/mixer.h"
 
 namespace {
@@ -28,6 +27,7 @@ namespace {
 constexpr int kSampleRate = 22050;
 constexpr int kOutputRate = 44100;
 constexpr int kAmplitude = 200;  // 128 voices in phase stay below full scale
+constexpr int kVoices = 128;
 
 // One second of a 441 Hz tone: 50 samples a cycle, so it loops seamlessly.
 const std::vector<int16_t>& tone() {
@@ -96,7 +96,7 @@ class RunningLibrary {
     host::setAudioSystem(&audio);
     SndConfig config;
     SND_getconfig(&config);
-    config.settings.softwareVoices = 128;
+    config.settings.softwareVoices = kVoices;
     config.settings.outputRate = kOutputRate;
     config.settings.speakers = 2;
     config.settings.filterQuality = cubic ? 50 : 25;
@@ -111,26 +111,26 @@ class RunningLibrary {
     record.loopStart = 0;
     record.loopEnd = kSampleRate - 1;
     const auto* block = reinterpret_cast<const uint8_t*>(tone().data());
-    SndLockHold hold;
+    SND_lock();
     for (int n = 0; ok && n < voices; ++n) {
       int32_t handle;
-      const int voice = SND_allocvoices(1, 50, &handle, 0, snd.voiceCount);
+      const int voice = SND_allocvoices(1, 50, &handle, 0, kVoices);
       if (voice < 0) {
         ok = false;
         break;
       }
-      snd.voices[voice].gain = 1.0f;
-      snd.voices[voice].effectivePitch = 4096;
       ok = SND_samplevoice(voice, record, block, kSampleRate * 2, {}) == 0;
     }
+    SND_unlock();
   }
   ~RunningLibrary() {
     SND_shutdown();
     host::setAudioSystem(nullptr);
   }
   void mix(int16_t* out, int frames) {
-    SndLockHold hold;
+    SND_lock();
     MIX_mix(out, frames);
+    SND_unlock();
   }
   bool ok = false;
 

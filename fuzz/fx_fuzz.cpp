@@ -1,6 +1,9 @@
 // The effect description reader and the graph built from it on any bytes:
 // whatever is accepted builds, runs a few blocks and frees without faults,
-// and no graph holds more delay line than the cap, whatever it asks for.
+// no graph holds more delay line than the cap, whatever it asks for, and
+// what a graph adds to the channels is always a finite number.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 6; ++i) pointers[i] = planes[i].data();
   std::vector<float> send(SND_BLOCKFRAMES, 100.0f);
   uint32_t idle = 0;
-  for (int block = 0; block < 3; ++block) FX_graphprocess(SND_BLOCKFRAMES - block, send.data(), pointers, &idle);
+  for (int block = 0; block < 3; ++block) {
+    std::fill(send.begin(), send.end(), block == 1 ? -30000.0f : 100.0f);
+    FX_graphprocess(SND_BLOCKFRAMES - block, send.data(), pointers, &idle);
+  }
+  for (const std::vector<float>& plane : planes)
+    for (float sample : plane)
+      if (!std::isfinite(sample)) __builtin_trap();
   // Delay lines within the cap, units (at most 1024, under 100 bytes each) and their work buffers.
   if (held > FX_MAXDELAYBYTES + (1u << 20)) __builtin_trap();
   FX_graphfree();

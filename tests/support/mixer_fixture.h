@@ -16,15 +16,13 @@
 
 class MixerLibrary : public SoundLibrary {
  protected:
-  // Voices for a sound of channels at full gain and pitch 1.0, not started;
-  // returns the master voice.
+  // Voices for a sound of channels, not started, at full volume and pitch 1.0
+  // as their allocation leaves them; returns the master voice.
   int allocate(int channels) {
     int32_t handle;
     SndLockHold hold;
     const int voice = SND_allocvoices(channels, 50, &handle, 0, snd.voiceCount);
     EXPECT_GE(voice, 0);
-    snd.voices[voice].gain = 1.0f;
-    snd.voices[voice].effectivePitch = 4096;
     return voice;
   }
   // Starts 16-bit samples on a new voice at full gain; returns the voice.

@@ -10,12 +10,14 @@
 
 #include "fake_audio.h"
 #include "sound/core/sound.h"
+#include "sound_reload.h"
 
 class SoundLibrary : public ::testing::Test {
  protected:
   static constexpr uint32_t kHeapBytes = 0x5F000;
 
   void SetUp() override {
+    reloadSoundLibrary();
     ASSERT_EQ(SND_setheap(0, heap.data(), kHeapBytes), 0);
     ASSERT_EQ(SND_init(0), 0);
   }

@@ -17,11 +17,15 @@ uint32_t LoopingBuffer::playCursor() {
 
 uint8_t* LoopingBuffer::lock(uint32_t offset, uint32_t count) {
   if (offset > memory_.size() || count > memory_.size() - offset) return nullptr;
-  mutex_.lock();
-  return memory_.data() + offset;
+  pending_.resize(count);
+  pendingOffset_ = offset;
+  return pending_.data();
 }
 
-void LoopingBuffer::unlock() { mutex_.unlock(); }
+void LoopingBuffer::unlock() {
+  std::lock_guard hold(mutex_);
+  std::memcpy(memory_.data() + pendingOffset_, pending_.data(), pending_.size());
+}
 
 void LoopingBuffer::startPlaying() {
   std::lock_guard hold(mutex_);

@@ -6,6 +6,7 @@
 
 #include "host/audio/looping_buffer.h"
 #include "host/system/system.h"
+#include "host/system/thread.h"
 
 namespace host {
 namespace {
@@ -29,7 +30,7 @@ class SdlBuffer final : public LoopingBuffer {
     wanted.channels = static_cast<Uint8>(channels);
     wanted.samples = kCallbackFrames;
     wanted.callback = [](void* self, Uint8* stream, int length) {
-      static_cast<SdlBuffer*>(self)->take(stream, static_cast<uint32_t>(length));
+      static_cast<SdlBuffer*>(self)->play(stream, static_cast<uint32_t>(length));
     };
     wanted.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
@@ -44,7 +45,18 @@ class SdlBuffer final : public LoopingBuffer {
   }
 
  private:
+  // On SDL's audio thread: the first call raises it to the priority of the
+  // thread that writes the buffer (when the process may).
+  void play(Uint8* stream, uint32_t length) {
+    if (!raised_) {
+      setCurrentThreadNice(kTimeCriticalNice);
+      raised_ = true;
+    }
+    take(stream, length);
+  }
+
   SDL_AudioDeviceID device_ = 0;
+  bool raised_ = false;  // SDL's audio thread's alone
 };
 
 class SdlDevice final : public AudioDevice {

@@ -1,5 +1,7 @@
 #include "host/audio/wav_sink.h"
 
+#include <sys/prctl.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "host/audio/looping_buffer.h"
+#include "host/system/thread.h"
 
 namespace host {
 namespace {
@@ -56,7 +59,8 @@ class WavBuffer final : public LoopingBuffer {
         file_(file),
         rate_(rate),
         blockBytes_(static_cast<uint32_t>(channels) * 2),
-        channels_(channels) {}
+        channels_(channels),
+        frames_(frames) {}
 
   ~WavBuffer() override {
     stop_ = true;
@@ -69,23 +73,39 @@ class WavBuffer final : public LoopingBuffer {
 
   bool play() override {
     if (!player_.joinable()) {
+      start_ = Clock::now();
+      started_.store(true, std::memory_order_release);
       startPlaying();
       player_ = std::thread([this] { run(); });
     }
     return true;
   }
 
+  // As a sound card's: where the clock has brought playing since the start,
+  // whenever the thread that copies the frames into the file last ran. That
+  // thread follows behind it and copies what was written there.
+  uint32_t playCursor() override {
+    if (!started_.load(std::memory_order_acquire)) return 0;
+    return static_cast<uint32_t>(framesDue() % frames_) * blockBytes_;
+  }
+
  private:
-  // Takes the frames the clock has made due since the start, every period.
+  uint64_t framesDue() const {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_);
+    return static_cast<uint64_t>(elapsed.count()) * static_cast<uint64_t>(rate_) / 1000000;
+  }
+
+  // Copies the frames the clock has made due into the file, every period, at
+  // the priority of the thread that writes them (when the process may).
   void run() {
-    const Clock::time_point start = Clock::now();
-    Clock::time_point next = start;
+    setCurrentThreadNice(kTimeCriticalNice);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    Clock::time_point next = start_;
     std::vector<uint8_t> frames;
     while (!stop_) {
       next += kPeriod;
       std::this_thread::sleep_until(next);
-      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-      const uint64_t due = static_cast<uint64_t>(elapsed.count()) * static_cast<uint64_t>(rate_) / 1000000;
+      const uint64_t due = framesDue();
       if (due <= framesWritten_) continue;
       frames.resize((due - framesWritten_) * blockBytes_);
       take(frames.data(), static_cast<uint32_t>(frames.size()));
@@ -101,6 +121,9 @@ class WavBuffer final : public LoopingBuffer {
   const int rate_;
   const uint32_t blockBytes_;
   const int channels_;
+  const uint32_t frames_;
+  Clock::time_point start_;  // set before started_, read after it
+  std::atomic<bool> started_{false};
   std::thread player_;
   std::atomic<bool> stop_{false};
   uint64_t framesWritten_ = 0;  // the player's alone while it runs

@@ -76,8 +76,16 @@ void* threadMain(void* raw) {
   return nullptr;
 }
 
+// Time-critical threads also take the lowest real-time priority (round robin)
+// where the process may: above every ordinary thread, as a time-critical
+// thread is on other systems, however busy the machine. The nice value
+// stays the fallback.
 bool applyNice(uint32_t tid, int nice) {
-  return setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0;
+  const bool niced = setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0;
+  sched_param param{};
+  param.sched_priority = nice <= kTimeCriticalNice ? sched_get_priority_min(SCHED_RR) : 0;
+  sched_setscheduler(static_cast<pid_t>(tid), nice <= kTimeCriticalNice ? SCHED_RR : SCHED_OTHER, &param);
+  return niced;
 }
 
 }  // namespace

@@ -33,8 +33,15 @@ bool threadHasEnded(Thread* thread);
 // true when it has ended.
 bool waitThreadEnd(Thread* thread, int ms);
 
+// The nice value of time-critical threads: the sound library's service thread
+// and the audio devices' threads that play what it writes.
+constexpr int kTimeCriticalNice = -15;
+
 // Records the nice value (-20 highest to 19 lowest) wanted for a thread and
-// applies it; false when the process may not (the wish stays recorded).
+// applies it; false when the process may not (the wish stays recorded). At
+// kTimeCriticalNice or a lower value the thread also runs at the lowest
+// real-time priority where the process may (any higher value puts it back on
+// the ordinary policy).
 bool setThreadNice(Thread* thread, int nice);
 // The same for the calling thread, whatever made it.
 bool setCurrentThreadNice(int nice);

@@ -36,7 +36,7 @@ void lockWithSection(int take) {
 
 int niceFor(int code) {
   switch (code) {
-    case THREAD_TIME_CRITICAL: return -15;
+    case THREAD_TIME_CRITICAL: return host::kTimeCriticalNice;
     case THREAD_HIGHEST: return -10;
     case THREAD_ABOVE_NORMAL: return -5;
     case THREAD_BELOW_NORMAL: return 5;

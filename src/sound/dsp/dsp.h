@@ -56,7 +56,9 @@ struct SndNineTap {
   float r;
 };
 SndUnit* SND_makeninetap();
-// Designs from cutoffs as fractions of half the sampling rate.
+// Designs from cutoffs as fractions of half the sampling rate, with unit
+// gain at 0 Hz (low-pass), at half the rate (high-pass) or at the centre of
+// the band (band-pass).
 void SND_highpassset(SndUnit* unit, float q);
 void SND_fir_lowpassset(SndUnit* unit, float r);
 void SND_bandpassset(SndUnit* unit, float q, float r);

@@ -1,12 +1,11 @@
 // The one-pole low-pass and the nine-tap windowed-sinc filters.
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "sound/dsp/dsp.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 int lowpassProcess(SndUnit* unit, int count, float* scratch, float* output, int) {
   const int result = SND_pull(unit, count, output, scratch);
@@ -37,23 +36,36 @@ int ninetapProcess(SndUnit* unit, int count, float* scratch, float* output, int)
   return count;
 }
 
-// Windows the ideal taps, and normalises by |2 S - c4|.
-void finishDesign(SndNineTap* self, bool highpass) {
-  float* c = self->c;
-  for (int k = 0; k <= 4; ++k) c[k] *= 0.54f - 0.46f * SND_cosseries(static_cast<float>(k) * kPi / 4.0f);
-  if (highpass) {
-    for (int k = 0; k <= 4; ++k) c[k] = -c[k];
-    c[4] += 1.0f;
-  }
-  const float sum = highpass ? c[0] - c[1] + c[2] - c[3] + c[4] : c[0] + c[1] + c[2] + c[3] + c[4];
-  const float norm = std::fabs(2.0f * sum - c[4]);
-  if (norm > 0.0f)
-    for (int k = 0; k <= 4; ++k) c[k] /= norm;
+// The designs work in double precision with exact sines and cosines (the
+// library's series stray by over 0.5 near 2 pi, where k pi r lands for the
+// outer taps) and store single-precision taps.
+using Taps = double[5];  // [4] the centre tap, [0] the outermost
+
+// The filter's gain at w radians a sample: c4 + 2 sum of c(4-k) cos(k w).
+double response(const Taps& c, double w) {
+  double gain = c[4];
+  for (int k = 1; k <= 4; ++k) gain += 2.0 * c[4 - k] * std::cos(k * w);
+  return gain;
 }
 
-void idealLowpass(float* c, float r) {
+// Ideal low-pass taps for a cutoff r (a fraction of half the rate).
+void idealLowpass(Taps& c, double r) {
   c[4] = r;
-  for (int k = 1; k <= 4; ++k) c[4 - k] = SND_sinseries(k * kPi * r) / (k * kPi);
+  for (int k = 1; k <= 4; ++k) c[4 - k] = std::sin(k * std::numbers::pi * r) / (k * std::numbers::pi);
+}
+
+// Windows the ideal taps (0.08 at the outermost, 1 at the centre), for the
+// high-pass takes the complement, and scales the taps to unit gain at
+// unityAt radians a sample (0 for the low-pass, pi for the high-pass, the
+// pass band's centre for the band-pass).
+void finishDesign(SndNineTap* self, Taps& c, bool highpass, double unityAt) {
+  for (int k = 0; k <= 4; ++k) c[k] *= 0.54 - 0.46 * std::cos(k * std::numbers::pi / 4.0);
+  if (highpass) {
+    for (int k = 0; k <= 4; ++k) c[k] = -c[k];
+    c[4] += 1.0;
+  }
+  const double gain = std::fabs(response(c, unityAt));
+  for (int k = 0; k <= 4; ++k) self->c[k] = static_cast<float>(gain > 0.0 ? c[k] / gain : c[k]);
 }
 
 }  // namespace
@@ -87,15 +99,17 @@ void SND_highpassset(SndUnit* unit, float q) {
   auto* self = reinterpret_cast<SndNineTap*>(unit);
   if (q > 0.8f) q = 0.8f;
   self->q = q;
-  idealLowpass(self->c, q);
-  finishDesign(self, true);
+  Taps c;
+  idealLowpass(c, q);
+  finishDesign(self, c, true, std::numbers::pi);
 }
 
 void SND_fir_lowpassset(SndUnit* unit, float r) {
   auto* self = reinterpret_cast<SndNineTap*>(unit);
   self->r = r;
-  idealLowpass(self->c, r);
-  finishDesign(self, false);
+  Taps c;
+  idealLowpass(c, r);
+  finishDesign(self, c, false, 0.0);
 }
 
 void SND_bandpassset(SndUnit* unit, float q, float r) {
@@ -103,9 +117,13 @@ void SND_bandpassset(SndUnit* unit, float q, float r) {
   if (q > 0.8f) q = 0.8f;
   self->q = q;
   self->r = r;
-  float* c = self->c;
-  c[4] = r - q;
+  const double pi = std::numbers::pi;
+  Taps c;
+  c[4] = static_cast<double>(r) - q;
   for (int k = 1; k <= 4; ++k)
-    c[4 - k] = 2.0f * SND_cosseries(k * kPi * (r + q) / 2.0f) * SND_sinseries(k * kPi * (r - q) / 2.0f) / (k * kPi);
-  finishDesign(self, false);
+    c[4 - k] = 2.0 * std::cos(k * pi * (static_cast<double>(r) + q) / 2.0) *
+               std::sin(k * pi * (static_cast<double>(r) - q) / 2.0) / (k * pi);
+  // Unit gain at the centre of the pass band: at 0 Hz a band-pass has next to
+  // no gain, and scaling it to 1 there would raise the pass band manyfold.
+  finishDesign(self, c, false, pi * (static_cast<double>(r) + q) / 2.0);
 }

@@ -1,5 +1,6 @@
 #include "sound/fx/graph.h"
 
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -14,8 +15,13 @@
 
 namespace {
 
+// A graph whose output leaves this range (or is not a number) has run away:
+// far beyond the 16-bit scale, it would drown every channel it is added to.
+constexpr float kOutputLimit = 1e9f;
+
 struct Graph {
   bool active = false;
+  bool runaway = false;  // its output ran out of range: silent until built again
   int channels = 0;
   int configuration = 0;  // j, 1..6
   std::vector<SndUnit*> units;
@@ -96,6 +102,28 @@ SndUnit* makeUnit(const FxUnitRecord& record, int rate) {
   }
 }
 
+// True when a recursive unit's design keeps its state bounded: the one-pole's
+// feedback below 1 in size (or no input reaching it), the resonator's poles
+// inside the unit circle (or passing through). Other kinds hold no feedback
+// above 1: the all-pass's code is masked to 0..255 (at most 1).
+bool runsStable(const FxUnitRecord& record, const SndUnit* unit) {
+  if (record.kind == FXKIND_ONEPOLE) {
+    const auto* self = reinterpret_cast<const SndLowpass*>(unit);
+    return self->b == 0.0f || std::fabs(self->a) < 1.0f;
+  }
+  if (record.kind == FXKIND_RESONATOR) {
+    const auto* self = reinterpret_cast<const FxResonator*>(unit);
+    return self->passThrough || (self->b2 < 1.0f && std::fabs(self->b1) < 1.0f + self->b2);
+  }
+  return true;
+}
+
+bool inRange(const float* samples, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!(std::fabs(samples[i]) <= kOutputLimit)) return false;
+  return true;
+}
+
 // True when following inputs from some unit comes back to it (a pull would never end).
 bool hasCycle(const std::vector<SndUnit*>& units) {
   std::unordered_map<const SndUnit*, int> state;  // 1 on the path, 2 done
@@ -147,6 +175,7 @@ void FX_graphfree() {
   std::memset(graph.slots, 0, sizeof(graph.slots));
   graph.input = nullptr;
   graph.active = false;
+  graph.runaway = false;
   graph.configuration = 0;
   graph.channels = 0;
 }
@@ -185,6 +214,12 @@ bool FX_graphbuild(int rate, int channels, const uint8_t* data, size_t size) {
       return false;
     }
     graph.units.push_back(unit);
+    if (!runsStable(record, unit)) {
+      PRINT_print(SND_PRINT, "FX_graphbuild - configuration %d: unit %zu (kind %d, parameters %d %d %d) is unstable\n", j,
+                  graph.units.size() - 1, record.kind, record.parameter[0], record.parameter[1], record.parameter[2]);
+      FX_graphfree();
+      return false;
+    }
     int first;
     int second;
     FX_outputcodes(record, description.version, &first, &second);
@@ -221,7 +256,10 @@ void FX_graphprocess(int count, float* send, float* const* planes, uint32_t* idl
   if (!graph.active || count <= 0) return;
   if (count > SND_BLOCKFRAMES) count = SND_BLOCKFRAMES;
   if (*idle < FX_IDLEBLOCKS) ++*idle;
-  if (*idle >= FX_IDLEBLOCKS || graph.units.empty()) return;
+  if (*idle >= FX_IDLEBLOCKS || graph.units.empty() || graph.runaway) {
+    std::memset(send, 0, sizeof(float) * count);
+    return;
+  }
   if (graph.input) FX_inputfrom(graph.input, send, count);
   uint32_t served = 0;
   for (int i = 0; i < graph.channels; ++i) {
@@ -230,6 +268,12 @@ void FX_graphprocess(int count, float* send, float* const* planes, uint32_t* idl
     const uint32_t targets = (1u << i) | FX_copies(graph.configuration, graph.channels, i);
     served |= targets;
     if (!unit || unit->process(unit, count, graph.scratch, graph.output, i + 1) <= 0) continue;
+    if (!inRange(graph.output, count)) {
+      PRINT_print(SND_PRINT, "FX_graphprocess - the graph's output for channel %d ran out of range; "
+                  "the effect is silent until it is built again\n", i);
+      graph.runaway = true;
+      break;
+    }
     for (int k = 0; k < graph.channels; ++k)
       if (targets & (1u << k)) SND_mixadd(count, 1.0f, graph.output, planes[k]);
   }

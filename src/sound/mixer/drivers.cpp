@@ -81,6 +81,9 @@ int MIX_setupsound(int voice, const MixSoundData& data) {
   SndVoice* master = SND_voice(voice);
   MixDriverRecord* record = MIX_record(voice);
   if (!master || !record) return SNDERR_BADHANDLE;
+  // A sound set up without a driver choice of its own plays on the software
+  // entry, the one this system configures; the voice operations then treat it so.
+  if (master->driverFlags == 0) master->driverFlags = SNDDRV_SOFTWAREVOICE;
   const int rate = MIX_outputrate();
   record->rateFactor = rate > 0 ? static_cast<float>(data.sampleRate) * 16.0f / static_cast<float>(rate) : 0.0f;
   const int channels = master->channelCount < 1 ? 1 : master->channelCount;
@@ -106,7 +109,7 @@ int MIX_setupsound(int voice, const MixSoundData& data) {
     slot->state = MIXSLOT_BUILT;
   }
   MIX_setpitch(voice, master->effectivePitch ? master->effectivePitch : 4096);
-  MIX_applygain(voice);
+  SND_applygain(voice);
   MIX_setdirection(voice);
   MIX_setlowpass(voice, data.lowpass);
   MIX_sethighpass(voice, data.highpass);
@@ -245,6 +248,16 @@ void MIX_settimestretch(int voice, int ratio) {
 int MIX_position(int voice) {
   const MixSlot* slot = MIX_slotof(voice);
   return slot && slot->decoder && slot->position ? slot->position(slot->decoder) : -1;
+}
+
+int MIX_adduserunit(int voice, const SndUserUnit& description) {
+  int result = 0;
+  int channel = 0;
+  forChannels(voice, [&](MixSlot&, int channelVoice) {
+    if (result == 0) result = SND_adduserunit(channelVoice, channel, description);
+    ++channel;
+  });
+  return result;
 }
 
 int SND_adduserunit(int voice, int channel, const SndUserUnit& description) {

@@ -170,4 +170,6 @@ void MIX_setlowpass(int voice, int cutoff);
 void MIX_sethighpass(int voice, int cutoff);
 void MIX_settimestretch(int voice, int ratio);
 void MIX_setgains(int voice, const int8_t gains[SND_MAXCHANNELS][SND_MAXCHANNELS]);
+// Adds a unit of the description to every channel's chain; 0 or the first failure.
+int MIX_adduserunit(int voice, const SndUserUnit& description);
 int MIX_position(int voice);

@@ -108,16 +108,21 @@ bool writeFrames(uint32_t first, uint32_t frames) {
   return true;
 }
 
+// A pass interval beyond the window's largest becomes the window's largest
+// and the estimate (an outlier above 300 ms never does).
+void raiseToInterval(uint32_t intervalMs) {
+  if (intervalMs > kOutlierMs || intervalMs <= output.windowMaxMs) return;
+  output.windowMaxMs = static_cast<uint16_t>(intervalMs);
+  output.latencyMs = static_cast<float>(intervalMs);
+}
+
 void updateLatency(uint32_t intervalMs) {
   if (intervalMs > kOutlierMs) {
     intervalMs = output.largestSeenMs;
   } else if (intervalMs > output.largestSeenMs) {
     output.largestSeenMs = intervalMs;
   }
-  if (intervalMs > output.windowMaxMs) {
-    output.windowMaxMs = static_cast<uint16_t>(intervalMs);
-    output.latencyMs = static_cast<float>(intervalMs);
-  }
+  raiseToInterval(intervalMs);
   output.windowCountdown -= 1;
   if (output.windowCountdown <= 0) {
     if (output.largestSeenMs < output.windowMaxMs) output.windowMaxMs = static_cast<uint16_t>(output.largestSeenMs);
@@ -140,6 +145,10 @@ void SND_refill(uint32_t previousPassStartMs) {
     buffer.play();
     return;
   }
+  // A late pass raises the write-ahead before it writes: the lead it lost is
+  // made up in this pass, not only from the next one on.
+  raiseToInterval(SND_outputclock() - previousPassStartMs);
+  if (output.latencyMs > kLatencyCeilingMs) output.latencyMs = kLatencyCeilingMs;
   const uint32_t playFrame = buffer.playCursor() / output.blockBytes;
   const uint32_t ahead = static_cast<uint32_t>((output.latencyMs + kExtraAheadMs) * 0.001f * output.rate);
   uint32_t target = roundDown16(playFrame + ahead);

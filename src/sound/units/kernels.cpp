@@ -62,6 +62,11 @@ void SND_interleave(int frames, int channels, const int* order, const int16_t* p
 void SND_floatto16(int count, const float* source, int16_t* destination) {
   for (int i = 0; i < count; ++i) {
     const float r = std::nearbyint(source[i]);  // the default mode rounds ties to even
-    destination[i] = r >= 32767.0f ? 32767 : (r <= -32768.0f ? -32768 : static_cast<int16_t>(r));
+    if (r >= 32767.0f)
+      destination[i] = 32767;
+    else if (r <= -32768.0f)
+      destination[i] = -32768;
+    else  // not a number fails both comparisons and has no integer: silence
+      destination[i] = r == r ? static_cast<int16_t>(r) : 0;
   }
 }

@@ -124,7 +124,7 @@ void SND_selectkernels(uint32_t features);
 void SND_pcm8tofloat(int count, const int8_t* source, float* destination);
 // Frame k, channel j = plane order[j] sample k; planes lie frames apart.
 void SND_interleave(int frames, int channels, const int* order, const int16_t* planes, int16_t* destination);
-// Rounds to nearest (ties to even) and saturates to 16 bits.
+// Rounds to nearest (ties to even) and saturates to 16 bits; not a number gives 0.
 void SND_floatto16(int count, const float* source, int16_t* destination);
 // The float to 16-bit converter: pulls its input, writes 16-bit samples to
 // the buffer it was created for.

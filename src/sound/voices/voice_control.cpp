@@ -49,6 +49,12 @@ int pitchCents(const SndVoice& voice) {
   return cents;
 }
 
+// Ticks of an envelope segment: a negative duration holds its level, and a
+// segment of 0 ticks counts as 1 (its step is taken in one tick).
+int32_t segmentTicks(const SndEnvelopeSegment& segment) {
+  return segment.durationTicks < 0 ? SND_HOLDTICKS : std::max(segment.durationTicks, 1);
+}
+
 void stopSound(int index) {
   const int32_t handle = snd.voices[index].handle;
   if (handle >= 0) SND_stopvoice(handle);
@@ -93,7 +99,7 @@ bool tickVoice(int index) {
       return false;
     }
     const SndEnvelopeSegment& segment = voice.envelope[voice.envelopeSegment];
-    voice.envelopeTicksLeft = segment.durationTicks < 0 ? SND_HOLDTICKS : segment.durationTicks;
+    voice.envelopeTicksLeft = segmentTicks(segment);
     voice.envelopeStep = (segment.level * kLevelOne - voice.envelopeLevel) / voice.envelopeTicksLeft;
   }
   if (gainDue) {
@@ -281,6 +287,23 @@ int SND_setvoicegains(int32_t handle, const int8_t gains[SND_MAXCHANNELS][SND_MA
   return hardware ? SNDERR_DRIVER : result;
 }
 
+int SND_setvoiceunit(int32_t handle, const SndUserUnit* description) {
+  if (!description) {
+    PRINT_print(SND_PRINT, "SND_setvoiceunit - no unit description\n");
+    return SNDERR_BADHANDLE;
+  }
+  int failure = 0;
+  const int result = SND_formasters(handle, [&](int index) {
+    if (!(snd.voices[index].driverFlags & SNDDRV_SOFTWARE)) {
+      failure = SNDERR_DRIVER;
+      return false;
+    }
+    failure = MIX_adduserunit(index, *description);
+    return failure == 0;
+  });
+  return failure < 0 ? failure : result;
+}
+
 int SND_setvoiceenvelope(int32_t handle, const SndEnvelopeSegment* segments, int count) {
   if (count < 1 || count > 255 || !segments) return SNDERR_BADHANDLE;
   return SND_formasters(handle, [&](int index) {
@@ -288,7 +311,7 @@ int SND_setvoiceenvelope(int32_t handle, const SndEnvelopeSegment* segments, int
     voice.envelope = segments;
     voice.envelopeSegmentCount = static_cast<uint8_t>(count);
     voice.envelopeSegment = 0;
-    voice.envelopeTicksLeft = segments[0].durationTicks < 0 ? SND_HOLDTICKS : std::max(segments[0].durationTicks, 1);
+    voice.envelopeTicksLeft = segmentTicks(segments[0]);
     voice.envelopeStep = (segments[0].level * kLevelOne - voice.envelopeLevel) / voice.envelopeTicksLeft;
     return true;
   });

@@ -74,7 +74,9 @@ SndVoice* SND_createvoices(int count) {
   auto* voices = static_cast<SndVoice*>(SND_alloc(static_cast<uint32_t>(count * sizeof(SndVoice))));
   if (!voices) return nullptr;
   for (int i = 0; i < count; ++i) voices[i] = SndVoice{};
+  // A new table starts the handles' generations and the group ids afresh.
   generation = 0;
+  lastGroup = 0;
   return voices;
 }
 

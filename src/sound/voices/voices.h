@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct SndUserUnit;
+
 constexpr int SND_MAXCHANNELS = 6;
 constexpr uint8_t SND_NEVERSTOLEN = 100;  // priorities above are never stolen
 constexpr int32_t SND_HOLDTICKS = 0x7FFFFFFF;
@@ -90,6 +92,10 @@ int SND_setvoicehighpass(int32_t handle, int cutoff);
 int SND_setvoicedry(int32_t handle, int level);
 int SND_setvoicetimestretch(int32_t handle, int ratio);
 int SND_setvoicegains(int32_t handle, const int8_t gains[SND_MAXCHANNELS][SND_MAXCHANNELS]);
+// Software voices only (-7 otherwise): adds a unit made from the description
+// (mixer.h) to the chain of every channel of the sound; -9 when memory for
+// one ran out.
+int SND_setvoiceunit(int32_t handle, const SndUserUnit* description);
 int SND_stopallvoices();
 // Starts an envelope on the sound's voices from its first segment.
 int SND_setvoiceenvelope(int32_t handle, const SndEnvelopeSegment* segments, int count);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -52,6 +53,38 @@ TEST(WavSink, PlaysTheBufferFromItsStartRoundAndRound) {
     ASSERT_EQ(sample, static_cast<int16_t>(i % 160)) << i;
   }
   EXPECT_LT(cursor, 320u);
+}
+
+// The writer fills a block of its own between lock and unlock: the play
+// cursor, which moves with the clock as a sound card's does, can be read
+// meanwhile, and what the writer wrote arrives whole at unlock.
+TEST(WavSink, TheCursorFollowsTheClockWhileTheWriterHoldsABlock) {
+  TempHome home;
+  const std::filesystem::path path = home.root / "held.wav";
+  auto system = host::makeWavSink(path.string());
+  std::unique_ptr<host::AudioDevice> device;
+  ASSERT_EQ(system->openDevice(&device), host::AudioOpenResult::ok);
+  auto buffer = device->createBuffer(44100, 1, 44100);  // one second, mono
+  ASSERT_NE(buffer, nullptr);
+  buffer->play();
+  auto* samples = reinterpret_cast<int16_t*>(buffer->lock(2 * 22050, 2 * 100));
+  ASSERT_NE(samples, nullptr);
+  for (int i = 0; i < 100; ++i) samples[i] = 7;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto cursor = std::async(std::launch::async, [&] { return buffer->playCursor(); });
+  ASSERT_EQ(cursor.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+      << "the cursor waits for the writer";
+  buffer->unlock();
+  EXPECT_GE(cursor.get(), 2u * 44100 * 40 / 1000) << "40 ms of the 50 have played at least";
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  buffer.reset();
+  const std::vector<uint8_t> bytes = readAll(path);
+  ASSERT_GE(bytes.size(), 44u + 2 * 22150);
+  for (int i = 0; i < 100; ++i) {
+    int16_t sample;
+    std::memcpy(&sample, bytes.data() + 44 + 2 * (22050 + i), 2);
+    ASSERT_EQ(sample, 7) << i;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ void hookC() { calls.push_back(3); }
 
 TEST(SoundLifecycle, SetHeapRefusesAFlagAndKeepsTheBlockGivenBefore) {
   FakeAudioSystem audio;
+  reloadSoundLibrary();
   std::vector<uint8_t> first(0x10000);
   std::vector<uint8_t> second(0x10000);
   ASSERT_EQ(SND_setheap(0, first.data(), 0x10000), 0);
@@ -30,12 +31,14 @@ TEST(SoundLifecycle, SetHeapRefusesAFlagAndKeepsTheBlockGivenBefore) {
 
 TEST(SoundLifecycle, InitWithoutAHeapFails) {
   FakeAudioSystem audio;
+  reloadSoundLibrary();
   EXPECT_EQ(SND_init(0), -9);
   EXPECT_FALSE(SND_running());
 }
 
 TEST(SoundLifecycle, AnOutputThatCannotOpenLeavesTheLibraryStopped) {
   FakeAudioSystem audio;
+  reloadSoundLibrary();
   audio.bufferFails = true;
   std::vector<uint8_t> heap(0x10000);
   SND_setheap(0, heap.data(), 0x10000);
@@ -46,6 +49,7 @@ TEST(SoundLifecycle, AnOutputThatCannotOpenLeavesTheLibraryStopped) {
 
 TEST(SoundLifecycle, SelectedLayoutsGiveTheirSpeakers) {
   FakeAudioSystem audio;
+  reloadSoundLibrary();
   std::vector<uint8_t> heap(0x10000);
   const struct {
     int slot, speakers, lowFrequency, bytesPerFrame;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fake_audio.h"
+#include "sound_reload.h"
 #include "sound/core/sound.h"
 
 namespace {
@@ -26,6 +27,7 @@ class Probe : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(Probe, AnswersTheDriverCheckForEachLayout) {
   const ProbeCase& c = GetParam();
   FakeAudioSystem audio;
+  reloadSoundLibrary();
   audio.result = c.open;
   audio.channels = c.channels;
   for (int slot = 0; slot < SND_LAYOUTS; ++slot) {
@@ -52,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Probe, RunsOncePerProcess) {
   FakeAudioSystem audio;
+  reloadSoundLibrary();
   int available = 0;
   EXPECT_EQ(SND_drivercheck(1, &available), 0);
   audio.result = host::AudioOpenResult::noDriver;
@@ -61,6 +64,7 @@ TEST(Probe, RunsOncePerProcess) {
 
 TEST(Probe, WithoutADeviceNoLayoutCanBeSelectedAndInitFails) {
   FakeAudioSystem audio;
+  reloadSoundLibrary();
   audio.result = host::AudioOpenResult::noDriver;
   int available = 1;
   EXPECT_EQ(SND_drivercheck(1, &available), -10);
@@ -74,6 +78,7 @@ TEST(Probe, WithoutADeviceNoLayoutCanBeSelectedAndInitFails) {
 
 TEST(Probe, DefaultsOfTheSettablePart) {
   FakeAudioSystem audio;
+  reloadSoundLibrary();
   SndConfig config;
   ASSERT_EQ(SND_getconfig(&config), 0);
   const SndSettings& s = config.settings;

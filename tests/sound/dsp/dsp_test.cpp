@@ -2,8 +2,13 @@
 
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "sound/dsp/dsp.h"
@@ -171,51 +176,139 @@ double cosSeries(double x) {
          std::pow(x, 10) * 2.755732e-7 + std::pow(x, 12) * 2.0876758e-9;
 }
 
-// The design in double: ideal taps, Hamming-like window, normalisation.
+// The design in double with exact trigonometry: ideal taps, Hamming window,
+// unit gain at 0 Hz (low), half the rate (high) or the band's centre (band).
 std::vector<double> designTaps(int kind, double q, double r) {  // 0 low, 1 high, 2 band
   if (kind != 0) q = std::min(q, 0.8);
   double c[5];
   const double cut = kind == 1 ? q : r;
   c[4] = kind == 2 ? r - q : cut;
   for (int k = 1; k <= 4; ++k)
-    c[4 - k] = kind == 2 ? 2 * cosSeries(k * kPi * (r + q) / 2) * sinSeries(k * kPi * (r - q) / 2) / (k * kPi)
-                         : sinSeries(k * kPi * cut) / (k * kPi);
-  for (int k = 0; k <= 4; ++k) c[k] *= 0.54 - 0.46 * cosSeries(k * kPi / 4);
+    c[4 - k] = kind == 2 ? 2 * std::cos(k * kPi * (r + q) / 2) * std::sin(k * kPi * (r - q) / 2) / (k * kPi)
+                         : std::sin(k * kPi * cut) / (k * kPi);
+  for (int k = 0; k <= 4; ++k) c[k] *= 0.54 - 0.46 * std::cos(k * kPi / 4);
   if (kind == 1) {
     for (double& t : c) t = -t;
     c[4] += 1;
   }
-  const double s = kind == 1 ? c[0] - c[1] + c[2] - c[3] + c[4] : c[0] + c[1] + c[2] + c[3] + c[4];
-  const double norm = std::fabs(2 * s - c[4]);
-  return {c[0] / norm, c[1] / norm, c[2] / norm, c[3] / norm, c[4] / norm};
+  const double unityAt = kind == 0 ? 0 : kind == 1 ? kPi : kPi * (r + q) / 2;
+  double gain = c[4];
+  for (int k = 1; k <= 4; ++k) gain += 2 * c[4 - k] * std::cos(k * unityAt);
+  return {c[0] / std::fabs(gain), c[1] / std::fabs(gain), c[2] / std::fabs(gain), c[3] / std::fabs(gain),
+          c[4] / std::fabs(gain)};
+}
+
+// The nine taps a design gives to an impulse.
+std::vector<float> impulseResponse(int kind, float q, float r) {
+  installMallocHooks();
+  std::vector<float> impulse(20, 0.0f);
+  impulse[0] = 1.0f;
+  VectorSource source(impulse);
+  SndUnit* unit = SND_makeninetap();
+  unit->inputA = &source.unit;
+  if (kind == 0) SND_fir_lowpassset(unit, r);
+  if (kind == 1) SND_highpassset(unit, q);
+  if (kind == 2) SND_bandpassset(unit, q, r);
+  std::vector<float> out = pullAll(unit, 10, 2);
+  SND_freeunit(unit);
+  return out;
 }
 
 TEST(NineTap, DesignsMatchTheReferenceAndTheImpulseResponseIsSymmetric) {
-  installMallocHooks();
   struct Case {
     int kind;
     double q, r;
   };
   const Case cases[] = {{0, 0, 0.25}, {0, 0, 0.9}, {1, 0.1, 0}, {1, 0.95, 0}, {2, 0.1, 0.4}, {2, 0.3, 0.35}};
   for (const Case& c : cases) {
-    std::vector<float> impulse(20, 0.0f);
-    impulse[0] = 1.0f;
-    VectorSource source(impulse);
-    SndUnit* unit = SND_makeninetap();
-    unit->inputA = &source.unit;
-    if (c.kind == 0) SND_fir_lowpassset(unit, static_cast<float>(c.r));
-    if (c.kind == 1) SND_highpassset(unit, static_cast<float>(c.q));
-    if (c.kind == 2) SND_bandpassset(unit, static_cast<float>(c.q), static_cast<float>(c.r));
     const std::vector<double> taps = designTaps(c.kind, c.q, c.r);
-    const std::vector<float> out = pullAll(unit, 10, 2);
+    const std::vector<float> out = impulseResponse(c.kind, static_cast<float>(c.q), static_cast<float>(c.r));
     const int order[9] = {0, 1, 2, 3, 4, 3, 2, 1, 0};
     for (int n = 0; n < 9; ++n) EXPECT_NEAR(out[n], taps[order[n]], 2e-5) << c.kind << " tap " << n;
     for (int n = 9; n < 20; ++n) EXPECT_EQ(out[n], 0.0f);
-    // Unity gain at zero frequency (low, band) or at half the rate (high).
-    double gain = 0;
-    for (int n = 0; n < 9; ++n) gain += (c.kind == 1 && n % 2 ? -1 : 1) * taps[order[n]];
-    EXPECT_NEAR(std::fabs(gain), 1.0, 1e-9);
-    SND_freeunit(unit);
+  }
+}
+
+// numpy's design of the same filters: its own sinc and Hamming window (the
+// band-pass as the difference of two low-passes), scaled to unit gain at 0 Hz,
+// half the rate or the band's centre; printed as the magnitude response at 65
+// frequencies from 0 to half the rate, one line per case "kind,q,r".
+constexpr const char* kNumpyDesigns = R"(import sys
+import numpy as np
+n = np.arange(-4, 5)
+window = np.hamming(9)
+frequencies = np.linspace(0, np.pi, 65)
+for case in sys.argv[1:]:
+    kind, q, r = case.split(",")
+    q, r = float(q), float(r)
+    if kind == "0":
+        h, unity = r * np.sinc(r * n) * window, 0.0
+    elif kind == "1":
+        h, unity = -(q * np.sinc(q * n) * window), np.pi
+        h[4] += 1
+    else:
+        h, unity = (r * np.sinc(r * n) - q * np.sinc(q * n)) * window, np.pi * (q + r) / 2
+    h = h / abs(np.sum(h * np.exp(-1j * unity * n)))
+    print(" ".join(repr(float(v)) for v in np.abs(np.exp(-1j * np.outer(frequencies, n)) @ h)))
+)";
+
+// Runs the script on the cases; one line of output per case.
+std::vector<std::vector<double>> numpyResponses(const std::vector<std::string>& cases) {
+  const std::string script = ::testing::TempDir() + "nine_tap_designs.py";
+  std::FILE* file = std::fopen(script.c_str(), "w");
+  if (!file) return {};
+  std::fputs(kNumpyDesigns, file);
+  std::fclose(file);
+  // Debian's interpreter, the one its python3-numpy package serves.
+  std::string command = "/usr/bin/python3 " + script;
+  for (const std::string& c : cases) command += " " + c;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::vector<std::vector<double>> lines;
+  std::string text;
+  for (int ch; (ch = std::fgetc(pipe)) != EOF;) text += static_cast<char>(ch);
+  pclose(pipe);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream values(line);
+    lines.emplace_back(std::istream_iterator<double>(values), std::istream_iterator<double>());
+  }
+  return lines;
+}
+
+TEST(NineTap, ResponsesMatchNumpysDesignsWithinATenthOfADecibel) {
+  struct Case {
+    int kind;
+    float q, r;
+  };
+  const Case cases[] = {
+      {0, 0, 0.05f},     {0, 0, 0.1f},      {0, 0, 0.25f},     {0, 0, 0.5f},     {0, 0, 0.75f},
+      {0, 0, 0.9f},      {0, 0, 0.99f},     {1, 0.05f, 0},     {1, 0.2f, 0},     {1, 0.5f, 0},
+      {1, 0.8f, 0},      {2, 0.05f, 0.15f}, {2, 0.1f, 0.3f},   {2, 0.1f, 0.4f},  {2, 0.2f, 0.5f},
+      {2, 0.3f, 0.35f},  {2, 0.4f, 0.9f},   {2, 0.6f, 0.95f},
+  };
+  std::vector<std::string> arguments;
+  for (const Case& c : cases) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d,%.9g,%.9g", c.kind, c.q, c.r);
+    arguments.push_back(text);
+  }
+  const std::vector<std::vector<double>> reference = numpyResponses(arguments);
+  ASSERT_EQ(reference.size(), std::size(cases)) << "python3 with numpy is needed (tools/install-deps)";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::vector<float> taps = impulseResponse(c.kind, c.q, c.r);
+    ASSERT_EQ(reference[i].size(), 65u) << arguments[i];
+    for (int f = 0; f <= 64; ++f) {
+      const double w = kPi * f / 64;
+      std::complex<double> sum = 0;
+      for (int n = 0; n < 9; ++n) sum += static_cast<double>(taps[n]) * std::polar(1.0, -w * n);
+      const double ours = std::abs(sum), theirs = reference[i][f];
+      if (theirs >= 1e-3)
+        EXPECT_NEAR(20 * std::log10(ours / theirs), 0.0, 0.1) << arguments[i] << " at " << f << "/64";
+      else
+        EXPECT_NEAR(ours, theirs, 1e-4) << arguments[i] << " at " << f << "/64";
+    }
   }
 }
 

@@ -120,6 +120,28 @@ TEST_F(Effect, GraphCallsOnTheRunningMixer) {
   ASSERT_TRUE(SND_graphbuild(MIX_outputrate(), fx.data(), fx.size()));
 }
 
+// Twenty gains of 128 run the send out of any range: the effect falls silent
+// and the dry part of the same voice plays on unchanged.
+TEST_F(Effect, ARunawayGraphLeavesTheDryVoicesPlaying) {
+  const int voice = startSendOnly();
+  {
+    SndLockHold hold;
+    snd.voices[voice].dryLevel = 127;
+    MIX_applygain(voice);
+  }
+  const std::vector<int16_t> dry = settled();
+  ASSERT_NE(dry[0], 0);
+  FxDescription d;
+  d.sections[0].units = {{FXKIND_INPUT, 0, {}}};
+  for (uint32_t k = 1; k <= 20; ++k) {
+    d.sections[0].units.push_back({FXKIND_GAIN, static_cast<uint8_t>(k == 20), {32767, 0, 0}});
+    d.sections[0].connections.push_back({k - 1, k, 1, 1});
+  }
+  const std::vector<uint8_t> fx = FX_write(d);
+  ASSERT_EQ(SND_seteffect(SNDFX_SOFTWARE, 127, 1, fx.data(), fx.size(), 0), 0);
+  for (int block = 0; block < 4; ++block) EXPECT_EQ(settled(), dry) << block;
+}
+
 TEST_F(Effect, ShutdownStopsTheGraph) {
   const std::vector<uint8_t> fx = monoGain(256);
   ASSERT_EQ(SND_seteffect(SNDFX_SOFTWARE, 127, 1, fx.data(), fx.size(), 0), 0);

@@ -175,6 +175,61 @@ TEST_F(FxGraph, LoopsAreRefusedAndUnconnectedUnitsPullSilence) {
   for (float s : planes[0]) EXPECT_EQ(s, 0.0f);
 }
 
+// Recursive units whose design would run to infinity are refused at the
+// build; their stable neighbours build.
+TEST_F(FxGraph, UnstableUnitsAreRefused) {
+  struct Case {
+    const char* what;
+    FxUnitRecord unit;
+    bool builds;
+  };
+  const Case cases[] = {
+      {"resonator, bandwidth 200 Hz", {FXKIND_RESONATOR, 1, {1000, 200, 256}}, true},
+      {"resonator, negative bandwidth", {FXKIND_RESONATOR, 1, {1000, -200, 256}}, false},
+      {"resonator, bandwidth -1 Hz", {FXKIND_RESONATOR, 1, {5000, -1, 256}}, false},
+      {"resonator outside its range passes through", {FXKIND_RESONATOR, 1, {30000, -200, 256}}, true},
+      {"one-pole at 4000 Hz, unity gain", {FXKIND_ONEPOLE, 1, {0, 4000, 256}}, true},
+      {"one-pole at 0 Hz feeds nothing back", {FXKIND_ONEPOLE, 1, {0, 0, 256}}, true},
+      {"one-pole with gain 300 at 100 Hz", {FXKIND_ONEPOLE, 1, {0, 100, 300}}, false},
+      {"one-pole with a cutoff above the rate", {FXKIND_ONEPOLE, 1, {0, 30000, 256}}, false},
+      {"one-pole with a negative cutoff", {FXKIND_ONEPOLE, 1, {0, -100, 256}}, false},
+  };
+  for (const Case& c : cases) {
+    FxDescription d;
+    d.sections[0].units = {{FXKIND_INPUT, 0, {}}, c.unit};
+    d.sections[0].connections = {{0, 1, 1, 1}};
+    EXPECT_EQ(build(d, 1, 22050), c.builds) << c.what;
+    EXPECT_EQ(FX_graphactive(), c.builds) << c.what;
+    if (!c.builds) continue;
+    // A built unit's answer to a loud block stays finite.
+    idle = 0;
+    const auto planes = run(std::vector<float>(256, 30000.0f), 1);
+    for (float sample : planes[0]) ASSERT_TRUE(std::isfinite(sample)) << c.what;
+  }
+}
+
+// A stable graph can still multiply its input beyond any sense (twenty gains
+// of 128): its output is dropped and the graph stays silent until built again.
+TEST_F(FxGraph, ARunawayGraphFallsSilentUntilBuiltAgain) {
+  FxDescription d;
+  d.sections[0].units = {{FXKIND_INPUT, 0, {}}};
+  for (uint32_t k = 1; k <= 20; ++k) {
+    d.sections[0].units.push_back({FXKIND_GAIN, static_cast<uint8_t>(k == 20), {32767, 0, 0}});
+    d.sections[0].connections.push_back({k - 1, k, 1, 1});
+  }
+  ASSERT_TRUE(build(d, 2));
+  for (int block = 0; block < 3; ++block) {
+    idle = 0;
+    const auto planes = run(ramp(64), 2);
+    for (const auto& plane : planes)
+      for (float sample : plane) ASSERT_EQ(sample, 0.0f) << block;
+    for (float sample : send) ASSERT_EQ(sample, 0.0f) << "the send is used up all the same";
+  }
+  ASSERT_TRUE(build(monoGain(), 2));
+  idle = 0;
+  EXPECT_EQ(run(ramp(4), 2)[1], (std::vector<float>{-25.0f, -6.5f, 12.0f, -20.0f}));
+}
+
 TEST_F(FxGraph, InputPulledTwiceInABlockGivesSilenceTheSecondTime) {
   // input feeds both inputs of a sum: the second pull would read past the block.
   FxDescription d;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mixer_fixture.h"
+#include "sound/mixer/mixer_state.h"
 #include "sound/dsp/dsp.h"
 #include "sound/fx/description.h"
 
@@ -242,6 +243,72 @@ TEST_F(Mixer, SampleVoicePlaysEachChannelFromItsOffsetInTheBlock) {
     ASSERT_EQ(out[2 * k], 1000) << k;
     ASSERT_EQ(out[2 * k + 1], -500) << k;
   }
+}
+
+// A sound started through the library's own calls sounds at once, at the
+// gain of its volume factors (here a velocity of 64 of 127), with no fade or
+// envelope step needed first.
+TEST_F(Mixer, ASampleStartedOnFreshVoicesSoundsAtItsVolumeAtOnce) {
+  const std::vector<int16_t> pcm(200, 1000);
+  SndSampleRecord record{};
+  record.format = 8;
+  record.channels = 1;
+  record.sampleRate = 44100;
+  record.sampleFrames = 200;
+  SndLockHold hold;
+  int32_t handle;
+  const int voice = SND_allocvoices(1, 50, &handle, 0, snd.voiceCount);
+  ASSERT_GE(voice, 0);
+  snd.voices[voice].velocityVolume = 64;
+  ASSERT_EQ(SND_samplevoice(voice, record, reinterpret_cast<const uint8_t*>(pcm.data()), 400, {}), 0);
+  const std::vector<int16_t> out = mix(64);
+  const int expect = rounded(1000.0 * 64 / 127 * 181 / 255);
+  for (int k = 0; k < 64; ++k) {
+    ASSERT_EQ(out[2 * k], expect) << k;
+    ASSERT_EQ(out[2 * k + 1], expect) << k;
+  }
+}
+
+// A caller's unit that doubles what it pulls and remembers the channel it was made for.
+struct Doubler {
+  SndUnit unit;
+  int channel;
+  static inline std::vector<int> made;
+  static void init(SndUnit* unit, void*, int channel) {
+    reinterpret_cast<Doubler*>(unit)->channel = channel;
+    made.push_back(channel);
+  }
+  static int process(SndUnit* unit, int count, float* scratch, float* output, int) {
+    const int result = SND_pull(unit, count, scratch, output);
+    for (int i = 0; i < result; ++i) output[i] *= 2.0f;
+    return result;
+  }
+};
+
+TEST_F(Mixer, AVoiceUnitJoinsTheChainOfEveryChannel) {
+  const std::vector<int16_t> pcm(600, 400);
+  Doubler::made.clear();
+  const SndUserUnit doubler{sizeof(Doubler), 30, Doubler::init, nullptr, Doubler::process, nullptr};
+  const int voice = start(pcm, 2);
+  const int32_t handle = snd.voices[voice].handle;
+  EXPECT_EQ(SND_setvoiceunit(handle, &doubler), voice);
+  EXPECT_EQ(Doubler::made, (std::vector<int>{0, 1}));
+  for (int c = 0; c < 2; ++c) {
+    const MixSlot* slot = MIX_slot(MIX_channelvoice(voice, c));
+    EXPECT_EQ(slot->chain->process, Doubler::process) << "priority 30 comes first, at the output end";
+  }
+  const std::vector<int16_t> out = mix(64);
+  // Both channels at the centre, each doubled.
+  const int expect = rounded(2 * 800.0 * 181 / 255);
+  for (int k = 0; k < 64; ++k) {
+    ASSERT_EQ(out[2 * k], expect) << k;
+    ASSERT_EQ(out[2 * k + 1], expect) << k;
+  }
+  EXPECT_EQ(SND_setvoiceunit(handle + 256, &doubler), SNDERR_BADHANDLE);
+  EXPECT_EQ(SND_setvoiceunit(handle, nullptr), SNDERR_BADHANDLE);
+  snd.voices[voice].driverFlags = 0x31;  // a hardware voice
+  EXPECT_EQ(SND_setvoiceunit(handle, &doubler), SNDERR_DRIVER);
+  EXPECT_EQ(Doubler::made.size(), 2u);
 }
 
 // A stream feed for two sub-channels: one block each of 64 samples, 1000 on

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -12,7 +14,9 @@
 #include "host/audio/audio_output.h"
 #include "host/audio/wav_sink.h"
 #include "sound/core/state.h"
+#include "sound/mixer/mixer.h"
 #include "sound/output/output.h"
+#include "sound_reload.h"
 #include "temp_home.h"
 
 namespace {
@@ -25,6 +29,7 @@ uint16_t read16(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 TEST(OutputInRealTime, OneSecondIntoTheWavSinkGivesOneSecondOfStereo) {
+  reloadSoundLibrary();
   TempHome home;
   const std::string path = (home.root / "one-second.wav").string();
   std::unique_ptr<host::AudioSystem> sink = host::makeWavSink(path);
@@ -62,6 +67,7 @@ TEST(OutputInRealTime, OneSecondIntoTheWavSinkGivesOneSecondOfStereo) {
 }
 
 TEST(OutputInRealTime, OnTheDummyDriverTheServiceThreadTicksEvery10Ms) {
+  reloadSoundLibrary();
   std::vector<uint8_t> heap(0x5F000);
   SND_setheap(0, heap.data(), static_cast<uint32_t>(heap.size()));
   const auto start = std::chrono::steady_clock::now();
@@ -81,6 +87,73 @@ TEST(OutputInRealTime, OnTheDummyDriverTheServiceThreadTicksEvery10Ms) {
   SND_shutdown();
   EXPECT_GE(ticks, 30u);
   EXPECT_LE(int64_t(ticks), elapsedMs / 10 + 50);
+}
+
+// A stress test, not a timed one: a steady tone through the WAV sink while
+// as many busy threads as the machine has cores compete with the library's
+// threads. Every frame of two seconds of the file must continue the tone: a
+// frame the sink played before the library wrote it (stale or unwritten
+// buffer) breaks it.
+TEST(OutputInRealTime, AToneStaysContinuousWhileEveryCoreIsBusy) {
+  reloadSoundLibrary();
+  TempHome home;
+  const std::string path = (home.root / "tone.wav").string();
+  std::unique_ptr<host::AudioSystem> sink = host::makeWavSink(path);
+  host::setAudioSystem(sink.get());
+  std::vector<uint8_t> heap(0x5F000);
+  SND_setheap(0, heap.data(), static_cast<uint32_t>(heap.size()));
+  ASSERT_EQ(SND_init(0), 0);
+  // 441 Hz, 100 samples a cycle, looping seamlessly; it starts at its peak.
+  constexpr int kCycle = 100;
+  std::vector<int16_t> tone(44100);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<int16_t>(std::lround(8000 * std::cos(2 * 3.14159265358979 * static_cast<double>(i) / kCycle)));
+  SndSampleRecord record{};
+  record.format = 8;
+  record.channels = 1;
+  record.sampleRate = 44100;
+  record.sampleFrames = static_cast<int32_t>(tone.size());
+  record.loopEnd = record.sampleFrames - 1;
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> loaders;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+    loaders.emplace_back([&busy] {
+      volatile uint64_t spin = 0;
+      while (busy.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  {
+    SndLockHold hold;
+    int32_t handle;
+    const int voice = SND_allocvoices(1, 50, &handle, 0, snd.voiceCount);
+    ASSERT_GE(voice, 0);
+    ASSERT_EQ(SND_samplevoice(voice, record, reinterpret_cast<const uint8_t*>(tone.data()),
+                              static_cast<uint32_t>(tone.size() * 2), {}), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  SND_shutdown();
+  busy = false;
+  for (std::thread& loader : loaders) loader.join();
+  host::setAudioSystem(nullptr);
+
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_GE(bytes.size(), 44u);
+  const size_t frames = (bytes.size() - 44) / 4;
+  auto left = [&](size_t frame) { return static_cast<int16_t>(read16(bytes, 44 + 4 * frame)); };
+  size_t first = 0;
+  while (first < frames && left(first) == 0) ++first;
+  ASSERT_GE(frames, first + 88200) << "two seconds of tone were played";
+  // A mono sound at the centre: 181/255 of the tone on each side.
+  int broken = 0;
+  size_t firstBreak = 0;
+  for (size_t k = 0; k < 88200; ++k) {
+    const double expect = tone[k % kCycle] * 181.0 / 255;
+    if (std::fabs(left(first + k) - expect) > 1.5 && broken++ == 0) firstBreak = k;
+  }
+  std::string around;
+  for (size_t k = firstBreak; k < firstBreak + 8 && k < 88200; ++k)
+    around += " " + std::to_string(left(first + k)) + "/" + std::to_string(std::lround(tone[k % kCycle] * 181.0 / 255));
+  EXPECT_EQ(broken, 0) << "frames off the tone, the first " << firstBreak << " frames in (played/expected):" << around;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fake_audio.h"
 #include "sound/core/state.h"
 #include "sound/output/output.h"
+#include "sound_reload.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr uint32_t kBytesPerFrame = 4;
 class Output : public ::testing::Test {
  protected:
   void start(float controlPeriodMs) {
+    reloadSoundLibrary();
     SND_setoutputclock(fakeClock);
     ASSERT_EQ(SND_setheap(0, heap.data(), static_cast<uint32_t>(heap.size())), 0);
     SndConfig config;
@@ -136,6 +138,17 @@ TEST_F(Output, ALostBufferIsRestoredAndAStoppedOneRestartedWithoutWriting) {
   EXPECT_EQ(buffer->locked.size(), 1u);
 }
 
+TEST_F(Output, ALatePassWritesItsLongerLeadAtOnce) {
+  start(-1);
+  pass(0);  // the first window closes: 10 ms
+  pass(441, 60);
+  // (60 + 30) ms ahead of frame 441 already in this pass, in whole blocks.
+  EXPECT_EQ(writeCursor(), (441u + 3969) / 16 * 16);
+  EXPECT_FLOAT_EQ(SND_outputstate().latencyMs, 60);
+  pass(882, 400);
+  EXPECT_EQ(writeCursor(), (882u + 3969) / 16 * 16) << "an outlier raises nothing";
+}
+
 TEST_F(Output, AnIntervalAbove300MsCountsAsTheLargestNormalOne) {
   start(-1);
   pass(0, 10);  // the first window closes at once: 10 ms
@@ -160,6 +173,7 @@ void recordTick(void*) {
 
 TEST_F(Output, TicksFall432Or448FramesApartAndStayWithin15FramesOfTheClock) {
   start(10);  // a control frame at every tick
+  tickFrames.clear();
   SndControlNode node{nullptr, nullptr, recordTick, nullptr};
   SND_addcontrollast(&node);
   for (uint32_t i = 0; tickFrames.size() < 101; ++i) pass(i * 441 % kFrames);
@@ -204,6 +218,7 @@ void third(void*) { order.push_back(3); }
 
 TEST_F(Output, ControlListenersRunInListOrder) {
   start(10);
+  order.clear();
   SndControlNode a{nullptr, nullptr, first, nullptr};
   SndControlNode b{nullptr, nullptr, second, nullptr};
   SndControlNode c{nullptr, nullptr, third, nullptr};
@@ -235,11 +250,14 @@ void queueFromTheMix(void*) {
 
 TEST_F(Output, NotificationsAreDeliveredInOrderAfterEachMixedPiece) {
   start(10);
+  delivered.clear();
+  queuedAtTick = 0;
   SND_setnotifycallbacks(3, consumed, packetDone);
   SndControlNode node{nullptr, nullptr, queueFromTheMix, nullptr};
   SND_addcontrollast(&node);
   pass(0);
   SND_removecontrol(&node);
+  SND_setnotifycallbacks(3, nullptr, nullptr);
   ASSERT_EQ(queuedAtTick, 5);
   ASSERT_EQ(delivered.size(), 10u);
   EXPECT_EQ(delivered[0], (std::vector<int>{0, 3, 100}));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "sound/units/units.h"
@@ -122,13 +123,15 @@ TEST_F(Units, StreamedSourceTakesBlocksAndReportsWhatItPlayed) {
   SND_freeunit(source);
 }
 
-TEST(Kernels, ConverterRoundsTiesToEvenAndSaturates) {
+TEST(Kernels, ConverterRoundsTiesToEvenSaturatesAndSilencesNotANumber) {
   struct Case {
     float in;
     int16_t out;
   };
   const Case cases[] = {{32767.5f, 32767}, {-32768.4f, -32768}, {100000.0f, 32767}, {-100000.0f, -32768},
-                        {2.5f, 2},         {3.5f, 4},           {-2.5f, -2},        {0.49f, 0}};
+                        {2.5f, 2},         {3.5f, 4},           {-2.5f, -2},        {0.49f, 0},
+                        {std::numeric_limits<float>::quiet_NaN(), 0},   {-std::numeric_limits<float>::quiet_NaN(), 0},
+                        {std::numeric_limits<float>::infinity(), 32767}, {-std::numeric_limits<float>::infinity(), -32768}};
   for (const Case& c : cases) {
     int16_t got = 0;
     SND_floatto16(1, &c.in, &got);

@@ -224,6 +224,21 @@ TEST_F(Voices, AnEnvelopeStepsThroughItsSegmentsAndEndsTheSound) {
   EXPECT_EQ(voice(index).state, SNDVOICE_FREE) << "the last segment's last tick stops the sound";
 }
 
+TEST_F(Voices, ASegmentOf0TicksTakesItsStepInOneTick) {
+  int32_t handle;
+  const int index = SND_allocvoices(1, 50, &handle, 0, 32);
+  const SndEnvelopeSegment segments[] = {{0, 20}, {0, 100}, {3, 40}};
+  SND_setvoiceenvelope(handle, segments, 3);
+  tick();
+  EXPECT_EQ(voice(index).envelopeLevel, 20 << 16);
+  tick();
+  EXPECT_EQ(voice(index).envelopeLevel, 100 << 16);
+  EXPECT_EQ(voice(index).envelopeTicksLeft, 3);
+  tick(3);
+  EXPECT_EQ(voice(index).envelopeLevel, 40 << 16);
+  EXPECT_EQ(voice(index).state, SNDVOICE_FREE);
+}
+
 TEST_F(Voices, ANegativeDurationHoldsTheEnvelopeLevel) {
   int32_t handle;
   const int index = SND_allocvoices(1, 50, &handle, 0, 32);
