@@ -96,9 +96,12 @@ UdpModule* UdpModule::Create(int maximumRecord, int receiveSlots, int sendSlots)
     return nullptr;
   }
   auto* module = new UdpModule;
+  if (!module) return nullptr;
+  if (!AllocateRings(&module->receive, &module->send, slot, receiveSlots, sendSlots, "UdpModule::Create")) {
+    delete module;
+    return nullptr;
+  }
   std::strcpy(module->tag, "UDP ");
-  module->receive.Allocate(slot, receiveSlots);
-  module->send.Allocate(slot, sendSlots);
   if (listMembers == 0) LockInit(&listLock);
   LockHold hold(&listLock);
   ++listMembers;
