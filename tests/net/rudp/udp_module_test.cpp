@@ -373,7 +373,9 @@ TEST(UdpModule, ListenersOnOnePortShareItsSocket) {
   UdpModule* second = UdpModule::Create(254, 32, 32);
   ASSERT_EQ(first->Listen(":0"), 0);
   uint16_t port = AddressPort(first->LocalAddress());
-  ASSERT_EQ(second->Listen((":" + std::to_string(port)).c_str()), 0);
+  std::string samePort = ":";
+  samePort += std::to_string(port);
+  ASSERT_EQ(second->Listen(samePort.c_str()), 0);
   EXPECT_EQ(second->Socket(), first->Socket());
   first->Destroy();
   EXPECT_EQ(AddressPort(second->LocalAddress()), port) << "the socket stays open for the module still using it";
