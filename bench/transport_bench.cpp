@@ -1,18 +1,23 @@
-// The transport's comm modules on loopback beside a plain blocking TCP echo
-// written here: the same work on each side, a batch of 64-byte records sent,
-// echoed by the other end and checked byte for byte when they come back
-// (records per second), and one record's round trip (latency). The modules
-// run without the idle thread: the benchmark drives their passes itself. Both
-// sides keep the sockets' default options (Nagle's algorithm on).
+// The transport's comm modules on loopback beside plain TCP written here, the
+// same work on each side: 64-byte records sent one way and checked byte for
+// byte where they arrive (records per second); a batch echoed by the other
+// end and checked when it comes back; one record's round trip (latency). The
+// modules run without the idle thread: the benchmark drives their passes
+// itself. The plain peer is as fast as TCP allows for this traffic: Nagle's
+// algorithm off, and seven records a write, as the datagram module bundles
+// seven 64-byte records a datagram.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/modules/tcp_module.h"
 #include "net/rudp/udp_module.h"
@@ -23,6 +28,10 @@ using namespace sootwire;
 namespace {
 
 constexpr int kRecordBytes = 64;
+// Records a plain TCP write carries: as many as a datagram of the module.
+constexpr int kRecordsPerWrite = 7;
+// The plain peer's frame, as the TCP module frames a record: a 16-bit length, then the record.
+constexpr int kFrameBytes = 2 + kRecordBytes;
 
 void fillRecord(uint8_t* record, int index) {
   for (int i = 0; i < kRecordBytes; ++i) record[i] = static_cast<uint8_t>(index * 13 + i);
@@ -90,19 +99,44 @@ bool echoThroughModules(ModulePair* pair, int count) {
   return back == count;
 }
 
+// Sends count records one way; the far end takes and checks them in order.
+bool oneWayThroughModules(ModulePair* pair, int count) {
+  int sent = 0, arrived = 0;
+  uint8_t record[kRecordBytes], buffer[300];
+  for (long spins = 0; arrived < count && spins < 10000000; ++spins) {
+    for (; sent < count; ++sent) {
+      fillRecord(record, sent);
+      if (pair->near->Send(record, kRecordBytes, 0) <= 0) break;
+    }
+    pair->pass(pair);
+    int length;
+    while ((length = pair->far->Recv(buffer, sizeof buffer, nullptr)) >= 0) {
+      fillRecord(record, arrived);
+      if (length != kRecordBytes || std::memcmp(buffer, record, kRecordBytes) != 0) return false;
+      ++arrived;
+    }
+  }
+  return arrived == count;
+}
+
 void destroy(ModulePair* pair) {
   pair->near->Destroy();
   pair->far->Destroy();
   SocketIdlePass();
 }
 
-// The plain peer: blocking TCP with a thread that echoes what it reads.
-struct BlockingEcho {
-  int client = -1;
-  int listener = -1;
-  std::thread server;
+void noDelay(int socket) {
+  int on = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
-  BlockingEcho() {
+// A connected pair of plain TCP sockets on loopback, Nagle's algorithm off.
+struct TcpSockets {
+  int client = -1;
+  int accepted = -1;
+  int listener = -1;
+
+  TcpSockets() {
     listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -113,7 +147,81 @@ struct BlockingEcho {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     client = ::socket(AF_INET, SOCK_STREAM, 0);
     ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int accepted = ::accept(listener, nullptr, nullptr);
+    accepted = ::accept(listener, nullptr, nullptr);
+    noDelay(client);
+    noDelay(accepted);
+  }
+  ~TcpSockets() {
+    if (client >= 0) ::close(client);
+    if (accepted >= 0) ::close(accepted);
+    ::close(listener);
+  }
+  TcpSockets(const TcpSockets&) = delete;
+  TcpSockets& operator=(const TcpSockets&) = delete;
+};
+
+// Frames records first .. first + count - 1 into out.
+void frameRecords(std::vector<uint8_t>* out, int first, int count) {
+  out->resize(static_cast<size_t>(count) * kFrameBytes);
+  for (int i = 0; i < count; ++i) {
+    uint8_t* frame = out->data() + static_cast<size_t>(i) * kFrameBytes;
+    frame[0] = kRecordBytes;
+    frame[1] = 0;
+    fillRecord(frame + 2, first + i);
+  }
+}
+
+// The plain peer one way, in one thread as the modules run: both sockets
+// never block; a batch of seven framed records a write, and the reader takes
+// what has arrived and checks every frame.
+struct PlainOneWay {
+  TcpSockets tcp;
+
+  PlainOneWay() {
+    ::fcntl(tcp.client, F_SETFL, ::fcntl(tcp.client, F_GETFL) | O_NONBLOCK);
+    ::fcntl(tcp.accepted, F_SETFL, ::fcntl(tcp.accepted, F_GETFL) | O_NONBLOCK);
+  }
+  bool send(int count) {
+    std::vector<uint8_t> batch;
+    size_t written = 0;
+    int sent = 0, arrived = 0;
+    uint8_t in[16384];
+    size_t have = 0;
+    uint8_t record[kRecordBytes];
+    for (long spins = 0; arrived < count && spins < 100000000; ++spins) {
+      if (written == batch.size() && sent < count) {
+        int n = std::min(kRecordsPerWrite, count - sent);
+        frameRecords(&batch, sent, n);
+        written = 0;
+        sent += n;
+      }
+      if (written < batch.size()) {
+        ssize_t put = ::write(tcp.client, batch.data() + written, batch.size() - written);
+        if (put > 0) written += static_cast<size_t>(put);
+      }
+      ssize_t got = ::read(tcp.accepted, in + have, sizeof in - have);
+      if (got <= 0) continue;
+      have += static_cast<size_t>(got);
+      size_t at = 0;
+      for (; have - at >= kFrameBytes; at += kFrameBytes, ++arrived) {
+        fillRecord(record, arrived);
+        if (in[at] != kRecordBytes || in[at + 1] != 0 || std::memcmp(in + at + 2, record, kRecordBytes) != 0)
+          return false;
+      }
+      std::memmove(in, in + at, have - at);
+      have -= at;
+    }
+    return arrived == count;
+  }
+};
+
+// The plain peer echoing: blocking TCP with a thread that echoes what it reads.
+struct BlockingEcho {
+  TcpSockets tcp;
+  std::thread server;
+
+  BlockingEcho() {
+    int accepted = tcp.accepted;
     server = std::thread([accepted] {
       uint8_t buffer[4096];
       ssize_t got;
@@ -123,33 +231,29 @@ struct BlockingEcho {
           if (put <= 0) break;
           at += put;
         }
-      ::close(accepted);
     });
   }
   ~BlockingEcho() {
-    ::shutdown(client, SHUT_RDWR);
-    ::close(client);
+    ::shutdown(tcp.client, SHUT_RDWR);
     server.join();
-    ::close(listener);
   }
   bool readAll(uint8_t* into, size_t length) {
     for (size_t at = 0; at < length;) {
-      ssize_t got = ::read(client, into + at, length - at);
+      ssize_t got = ::read(tcp.client, into + at, length - at);
       if (got <= 0) return false;
       at += static_cast<size_t>(got);
     }
     return true;
   }
-  // The same framing as the TCP module: a 16-bit length, then the record.
+  // Batches of 64 records, written seven a write, read back and checked.
   bool echo(int count) {
-    uint8_t frame[2 + kRecordBytes];
-    frame[0] = kRecordBytes;
-    frame[1] = 0;
+    uint8_t frame[kFrameBytes];
+    std::vector<uint8_t> writes;
     for (int done = 0; done < count;) {
       int batch = std::min(count - done, 64);
-      for (int i = 0; i < batch; ++i) {
-        fillRecord(frame + 2, done + i);
-        if (::write(client, frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) return false;
+      for (int i = 0; i < batch; i += kRecordsPerWrite) {
+        frameRecords(&writes, done + i, std::min(kRecordsPerWrite, batch - i));
+        if (::write(tcp.client, writes.data(), writes.size()) != static_cast<ssize_t>(writes.size())) return false;
       }
       uint8_t record[kRecordBytes];
       for (int i = 0; i < batch; ++i) {
@@ -173,6 +277,24 @@ void moduleEcho(benchmark::State& state) {
   destroy(&pair);
 }
 
+template <ModulePair (*make)()>
+void moduleOneWay(benchmark::State& state) {
+  ModulePair pair = make();
+  int count = static_cast<int>(state.range(0));
+  for (auto _ : state)
+    if (!oneWayThroughModules(&pair, count)) state.SkipWithError("records lost or changed");
+  state.SetItemsProcessed(state.iterations() * count);
+  destroy(&pair);
+}
+
+void plainOneWay(benchmark::State& state) {
+  PlainOneWay plain;
+  int count = static_cast<int>(state.range(0));
+  for (auto _ : state)
+    if (!plain.send(count)) state.SkipWithError("records lost or changed");
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 void blockingEcho(benchmark::State& state) {
   BlockingEcho echo;
   int count = static_cast<int>(state.range(0));
@@ -183,7 +305,11 @@ void blockingEcho(benchmark::State& state) {
 
 }  // namespace
 
+// Records per second one way: 10000 records.
+BENCHMARK(moduleOneWay<makeTcp>)->Name("TransportOneWay/SootwireTcp")->Arg(10000)->UseRealTime();
+BENCHMARK(moduleOneWay<makeUdp>)->Name("TransportOneWay/SootwireUdp")->Arg(10000)->UseRealTime();
+BENCHMARK(plainOneWay)->Name("TransportOneWay/PlainTcp")->Arg(10000)->UseRealTime();
 // Records per second: 1000 records echoed; round trip: one record.
 BENCHMARK(moduleEcho<makeTcp>)->Name("TransportEcho/SootwireTcp")->Arg(1000)->Arg(1)->UseRealTime();
 BENCHMARK(moduleEcho<makeUdp>)->Name("TransportEcho/SootwireUdp")->Arg(1000)->Arg(1)->UseRealTime();
-BENCHMARK(blockingEcho)->Name("TransportEcho/BlockingTcp")->Arg(1000)->Arg(1)->UseRealTime();
+BENCHMARK(blockingEcho)->Name("TransportEcho/PlainTcp")->Arg(1000)->Arg(1)->UseRealTime();

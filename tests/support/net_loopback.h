@@ -113,12 +113,12 @@ class RawPeer {
 };
 
 inline Bytes le32Pair(uint32_t first, uint32_t second, const Bytes& payload = {}) {
-  Bytes bytes(8);
+  Bytes bytes(8 + payload.size());
   for (int i = 0; i < 4; ++i) {
     bytes[i] = static_cast<uint8_t>(first >> (8 * i));
     bytes[4 + i] = static_cast<uint8_t>(second >> (8 * i));
   }
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  for (size_t i = 0; i < payload.size(); ++i) bytes[8 + i] = payload[i];
   return bytes;
 }
 inline uint32_t le32At(const Bytes& bytes, size_t at) {

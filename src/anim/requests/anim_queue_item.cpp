@@ -214,9 +214,13 @@ uint32_t CAnimQueueItem::QueueChecksum(CAnimQueueItem* head, int evaluationFlag)
   int32_t values[kChecksumValues];
   int count = 0;
   values[count++] = evaluationFlag;
-  for (CAnimQueueItem* item = head; item && count + 2 <= kChecksumValues; item = item->next) {
+  // A blending item's weight moves the pose even while every frame stands
+  // still (held or one-frame poses): it is part of the value.
+  for (CAnimQueueItem* item = head; item && count + 3 <= kChecksumValues; item = item->next) {
     values[count++] = item->userValue;
     values[count++] = ANIM_ToTicks(static_cast<double>(item->CurrentFrame(evaluationFlag)) * 65536.0);
+    if (item->blendEndTick > 0)
+      values[count++] = ANIM_ToTicks(static_cast<double>(item->BlendProgress(evaluationFlag)) * 65536.0);
   }
   return CRC32_compute(values, count * static_cast<int32_t>(sizeof(int32_t)));
 }

@@ -69,7 +69,8 @@ class CAnimQueueItem {
   // Puts the item the fraction of the way into a blend of that many frames.
   void SetBlendWindow(float fraction, float lengthInFrames);
   // The check value of the queue from head: the flag, then each item's user
-  // value and its current frame in 1/65536 frames (at most 64 values).
+  // value, its current frame in 1/65536 frames and, while it blends in, its
+  // blend progress in 1/65536 (at most 64 values).
   static uint32_t QueueChecksum(CAnimQueueItem* head, int evaluationFlag);
 
   bool Finished() const { return (flags & kItemFinished) != 0; }

@@ -142,7 +142,11 @@ void CAnimRequest::ClearQueue() {
 
 void CAnimRequest::ReturnAfter(CAnimQueueItem* item) {
   CAnimQueueItem* keep = item ? item : head;
-  while (keep && keep->next) pool->Return(keep->next);
+  if (!keep || !keep->next) return;
+  while (keep->next) pool->Return(keep->next);
+  // The part's pose was a blend with the items just returned, not a sample of
+  // the queue that is left: the next evaluation samples again.
+  if (part) part->sqtStamp = -1.0f;
 }
 
 int CAnimRequest::QueueLength() const {

@@ -41,7 +41,10 @@ void QXGLAnimationBuffer_Shutdown(int onlyIfUnreferenced);
 // reference; the bone count stays. The reserve's result.
 int QXGLAnimationBuffer_InitMaxBones(int32_t n);
 
-// Starts the animation library with its 300000-byte pool; stops it.
-constexpr int32_t kAnimHeapBytes = 300000;
+// Starts the animation library with its pool; stops it. The pool holds the
+// peak of a full match (both player managers' items in four-item blends of
+// 34-track rotation streams with their root and event tracks, the faces' and
+// hands' items; 742,372 bytes with this library's objects) and a quarter more.
+constexpr int32_t kAnimHeapBytes = 960000;
 bool ANIM_HeapInit();
 void ANIM_HeapShutdown();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/nil_alloc.h"
 #include "platform/runtime/print.h"
 
 // Wire form of a record (one module message): payload; when the kind has bit
@@ -221,10 +222,16 @@ void moduleNotify(CommModule* module, int) {
 SootwireLink* LinkCreate(CommModule* module, bool ownsModule, int bufferSize) {
   if (!module) return nullptr;
   auto* link = new SootwireLink;
+  if (!link) return nullptr;
+  link->bufferSize = std::max(bufferSize, kMinimumBuffer);
+  link->buffer = static_cast<uint8_t*>(NILAlloc(kSootwireTag, link->bufferSize));
+  if (!link->buffer) {
+    delete link;
+    return nullptr;
+  }
+  std::memset(link->buffer, 0, static_cast<size_t>(link->bufferSize));
   link->module = module;
   link->ownsModule = ownsModule;
-  link->bufferSize = std::max(bufferSize, kMinimumBuffer);
-  link->buffer = new uint8_t[static_cast<size_t>(link->bufferSize)]();
   uint32_t now = module->Tick();
   link->lastSend = link->syncReceiveTime = link->syncSendTime = link->historyStart = now;
   link->lastReceive = link->lastSendActivity = link->lastReceiveActivity = now;
@@ -249,7 +256,7 @@ void LinkDestroy(SootwireLink* link) {
   }
   if (link->ownsModule) link->module->Destroy();
   LockDelete(&link->lock);
-  delete[] link->buffer;
+  NILFree(link->buffer);
   delete link;
 }
 

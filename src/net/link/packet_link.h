@@ -35,7 +35,7 @@ struct LinkHistorySlot {
 
 using LinkOwnerCallback = void (*)(void* data, int reason);
 
-struct SootwireLink {
+struct SootwireLink : SootwireRecord {
   CommModule* module = nullptr;
   bool ownsModule = false;
   uint32_t lastSend = 0;

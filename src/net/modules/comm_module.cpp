@@ -1,9 +1,12 @@
 #include "net/modules/comm_module.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "net/nil_alloc.h"
 #include "net/socket/address.h"
 #include "net/socket/sootwire.h"
+#include "platform/runtime/print.h"
 
 namespace sootwire {
 namespace {
@@ -115,14 +118,27 @@ void CommModule::RunNotify() {
   notifyReasons = 0;
 }
 
-void SlotRing::Allocate(int size, int count) {
-  delete[] buffer;
-  slotSize = size;
-  ringSize = size * count;
-  buffer = new uint8_t[static_cast<size_t>(ringSize)]();
+bool SlotRing::Allocate(int size, int count) {
+  NILFree(buffer);
+  buffer = nullptr;
   write = read = 0;
+  slotSize = size;
+  ringSize = size > 0 && count > 0 && size <= INT32_MAX / count ? size * count : 0;
+  if (ringSize > 0) buffer = static_cast<uint8_t*>(NILAlloc(kSootwireTag, ringSize));
+  if (!buffer) {
+    slotSize = ringSize = 0;
+    return false;
+  }
+  std::memset(buffer, 0, static_cast<size_t>(ringSize));
+  return true;
 }
 
-SlotRing::~SlotRing() { delete[] buffer; }
+SlotRing::~SlotRing() { NILFree(buffer); }
+
+bool AllocateRings(SlotRing* receive, SlotRing* send, int slotSize, int receiveSlots, int sendSlots, const char* who) {
+  if (receive->Allocate(slotSize, receiveSlots) && send->Allocate(slotSize, sendSlots)) return true;
+  PRINT_print(PRINT_CONNECTION, "%s - no room for %d and %d slots of %d bytes\n", who, receiveSlots, sendSlots, slotSize);
+  return false;
+}
 
 }  // namespace sootwire

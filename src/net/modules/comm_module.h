@@ -32,7 +32,7 @@ constexpr int kSendUnreliable = 1;
 using NotifyFunction = void (*)(CommModule* module, int reasons);
 using RecordHook = void (*)(CommModule* module, const void* data, int length, uint32_t time);
 
-class CommModule {
+class CommModule : public SootwireRecord {
  public:
   virtual ~CommModule() = default;
 
@@ -112,7 +112,8 @@ int BindPort(SootwireSocket* socket, uint32_t port);
 // A ring of fixed-size slots; one slot is never used so that full and empty differ.
 class SlotRing {
  public:
-  void Allocate(int slotSize, int slotCount);
+  // A counted "Sootwire" block of slotCount slots; false (reported) without room.
+  bool Allocate(int slotSize, int slotCount);
   void Reset() { write = read = 0; }
   int SlotSize() const { return slotSize; }
   int Advance(int offset) const { return (offset + slotSize) % ringSize; }
@@ -139,6 +140,9 @@ class SlotRing {
   SlotRing(const SlotRing&) = delete;
   SlotRing& operator=(const SlotRing&) = delete;
 };
+
+// A module's two rings; false (reported for who) when either finds no room.
+bool AllocateRings(SlotRing* receive, SlotRing* send, int slotSize, int receiveSlots, int sendSlots, const char* who);
 
 // Little-endian words in slots and datagrams.
 inline void PutLE16(uint8_t* at, uint32_t value) {

@@ -37,9 +37,12 @@ SrpModule* SrpModule::Create(int maximumRecord, int receiveSlots, int sendSlots)
     return nullptr;
   }
   auto* module = new SrpModule;
+  if (!module) return nullptr;
+  if (!AllocateRings(&module->receive, &module->send, slot, receiveSlots, sendSlots, "SrpModule::Create")) {
+    delete module;
+    return nullptr;
+  }
   std::strcpy(module->tag, "SRP");
-  module->receive.Allocate(slot, receiveSlots);
-  module->send.Allocate(slot, sendSlots);
   module->receiveSlots = receiveSlots;
   LockInit(&module->lock);
   return module;

@@ -30,9 +30,12 @@ TcpModule* TcpModule::Create(int maximumRecord, int receiveSlots, int sendSlots)
     return nullptr;
   }
   auto* module = new TcpModule;
+  if (!module) return nullptr;
+  if (!AllocateRings(&module->receive, &module->send, slot, receiveSlots, sendSlots, "TcpModule::Create")) {
+    delete module;
+    return nullptr;
+  }
   std::strcpy(module->tag, "TCP");
-  module->receive.Allocate(slot, receiveSlots);
-  module->send.Allocate(slot, sendSlots);
   LockInit(&module->lock);
   return module;
 }

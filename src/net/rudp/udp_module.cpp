@@ -35,8 +35,18 @@ constexpr uint32_t kSilenceMs = 120000;
 constexpr uint32_t kRecentSendMs = 2000;
 constexpr uint32_t kAcknowledgeDelayMs = 100;
 constexpr uint32_t kAcknowledgeIdleMs = 2500;
-constexpr int kAcknowledgeBytes = 2048;
+// The receiver acknowledges once half the sender's window has arrived: a
+// sender stops short of a full window, so a whole window never arrives
+// between two acknowledgements.
+constexpr int kAcknowledgeBytes = kWindowBytes / 2;
 constexpr int kDatagramsPerPass = 256;
+
+// What Transmit builds must fit its datagram buffer: a record alone, or a
+// packet budget's worth of records with their length bytes, or piggybacked
+// records within their own limit.
+static_assert(kPacketBudget <= kUdpMaximumRecord);
+static_assert(kPiggybackPayload <= kUdpMaximumRecord);
+static_assert(kUdpHeaderBytes + kUdpMaximumRecord <= kUdpDatagramBytes);
 
 UdpModule* moduleList = nullptr;
 SootwireLock listLock;
@@ -79,14 +89,19 @@ void idleCallback(SootwireSocket*, int, void*) {
 
 UdpModule* UdpModule::Create(int maximumRecord, int receiveSlots, int sendSlots) {
   int slot = (maximumRecord + 19) & 0x7FFC;
-  if (maximumRecord < 0 || slot <= kSlotHeader || receiveSlots < 2 || sendSlots < 2) {
-    PRINT_print(PRINT_CONNECTION, "UdpModule::Create - unusable sizes\n");
+  if (maximumRecord < 0 || maximumRecord > kUdpMaximumRecord || slot <= kSlotHeader ||
+      slot - kSlotHeader > kUdpMaximumRecord || receiveSlots < 2 || sendSlots < 2) {
+    PRINT_print(PRINT_CONNECTION, "UdpModule::Create - unusable sizes (records of %d bytes, at most %d)\n",
+                maximumRecord, kUdpMaximumRecord);
     return nullptr;
   }
   auto* module = new UdpModule;
+  if (!module) return nullptr;
+  if (!AllocateRings(&module->receive, &module->send, slot, receiveSlots, sendSlots, "UdpModule::Create")) {
+    delete module;
+    return nullptr;
+  }
   std::strcpy(module->tag, "UDP ");
-  module->receive.Allocate(slot, receiveSlots);
-  module->send.Allocate(slot, sendSlots);
   if (listMembers == 0) LockInit(&listLock);
   LockHold hold(&listLock);
   ++listMembers;
@@ -134,7 +149,7 @@ void UdpModule::Reset() {
   send.Reset();
   nextTransmit = 0;
   expected = nextSequence = kUdpFirstSequence;
-  acknowledgementSent = expected - 1;
+  acknowledgementSent = lastTransmitted = expected - 1;
   unacknowledgedBytes = 0;
   lastSend = lastPeer = Tick() - 5000;
 }
@@ -291,6 +306,7 @@ void UdpModule::Transmit() {
     int length = kUdpHeaderBytes;
     int newest = send.Back(nextTransmit);
     Slot head = readSlot(send.At(newest));
+    lastTransmitted = std::max(lastTransmitted, head.sequence);
     uint32_t extra = 0;
     for (int at = newest, n = 0; n < taken; ++n, at = send.Back(at)) {
       Slot slot = readSlot(send.At(at));
@@ -347,6 +363,13 @@ void UdpModule::Disconnect() {
 }
 
 void UdpModule::Release(uint32_t acknowledged) {
+  // Only what was transmitted can have been received: an acknowledgement past
+  // it is forged or corrupt, and would drop records the peer never saw.
+  if (acknowledged > lastTransmitted) {
+    PRINT_print(PRINT_CONNECTION, "UdpModule::Release - acknowledgement %u past the last record sent, %u\n",
+                acknowledged, lastTransmitted);
+    return;
+  }
   while (send.read != send.write && GetLE32(send.At(send.read) + 8) <= acknowledged) {
     if (nextTransmit == send.read) nextTransmit = send.Advance(nextTransmit);
     send.read = send.Advance(send.read);

@@ -22,12 +22,15 @@ constexpr uint32_t kUdpFirstSequence = 101;
 constexpr uint32_t kUdpBundleBase = 0x10000000;
 constexpr int kUdpDatagramBytes = 520;
 constexpr int kUdpHeaderBytes = 8;
+// The longest record a module carries: one record alone fills a datagram.
+constexpr int kUdpMaximumRecord = kUdpDatagramBytes - kUdpHeaderBytes;
 
 class UdpModule : public CommModule {
  public:
   enum : int { kFailedBind = 0, kIdle = 1, kConnecting = 2, kBound = 3, kConnected = 4, kDisconnected = 5 };
 
-  // The module (on the process's list), or null for sizes it cannot hold.
+  // The module (on the process's list), or null for sizes it cannot hold: a
+  // maximum record above kUdpMaximumRecord would not fit one datagram.
   static UdpModule* Create(int maximumRecord, int receiveSlots, int sendSlots);
 
   CommModule* Construct(int maximumRecord, int receiveSlots, int sendSlots) override;
@@ -83,6 +86,8 @@ class UdpModule : public CommModule {
   SlotRing send;
   int nextTransmit = 0;
   uint32_t nextSequence = kUdpFirstSequence;
+  // The highest sequence ever transmitted: no acknowledgement goes past it.
+  uint32_t lastTransmitted = kUdpFirstSequence - 1;
   uint32_t lastSend = 0;
   uint32_t lastPeer = 0;
   uint32_t lastPeriodicNotify = 0;

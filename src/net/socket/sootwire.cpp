@@ -1,5 +1,7 @@
 #include "net/socket/sootwire.h"
 
+#include "net/nil_alloc.h"
+
 #include <cstring>
 
 #include "host/system/thread.h"
@@ -205,6 +207,12 @@ void SocketIdlePass() {
   }
 }
 
+void* SootwireRecord::operator new(std::size_t size) noexcept {
+  return NILAlloc(kSootwireTag, static_cast<int32_t>(size));
+}
+
+void SootwireRecord::operator delete(void* block) noexcept { NILFree(block); }
+
 SootwireSocket* SocketOpen(uint16_t family, int type, int protocol) {
   int handle = host::netOpen(family, type, protocol);
   if (handle < 0) {
@@ -212,6 +220,10 @@ SootwireSocket* SocketOpen(uint16_t family, int type, int protocol) {
     return nullptr;
   }
   auto* record = new SootwireSocket;
+  if (!record) {
+    host::netClose(handle);
+    return nullptr;
+  }
   record->handle = handle;
   record->family = family;
   record->type = type;
@@ -258,6 +270,10 @@ SootwireSocket* SocketAccept(SootwireSocket* record, SockAddr* address, int* len
     *length = kSockAddrLength;
   }
   auto* accepted = new SootwireSocket;
+  if (!accepted) {
+    host::netClose(handle);
+    return nullptr;
+  }
   accepted->handle = handle;
   accepted->family = record->family;
   accepted->type = record->type;

@@ -5,6 +5,7 @@
 // it every 50 milliseconds.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/net/socket.h"
@@ -31,7 +32,14 @@ struct SootwireSocket;
 using SocketIdleCallback = void (*)(SootwireSocket* socket, int zero, void* user);
 constexpr uint32_t kIdleRunning = 0xFFFFFFFFu;
 
-struct SootwireSocket {
+// The base of every record the transport allocates: counted blocks of the
+// network layer tagged "Sootwire"; a failed allocation gives null.
+struct SootwireRecord {
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
+};
+
+struct SootwireSocket : SootwireRecord {
   SootwireSocket* next = nullptr;
   int handle = -1;
   uint16_t family = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -334,6 +335,46 @@ TEST_F(RequestsTest, ACrossFadeMovesFromTheOlderToTheNewerPose) {
   EXPECT_FLOAT_EQ(Shown(2), 110.0f);
   EXPECT_TRUE(callbackFrames.empty());
   EXPECT_EQ(pool.freeCount, kItems - 1);
+}
+
+// Poses whose frames stand still (one-frame poses, an item resting on its
+// hold) still cross-fade: only the blend weight moves, step by step, and the
+// newer pose shows once the older one is gone.
+TEST_F(RequestsTest, ACrossFadeBetweenPosesThatStandStillFollowsItsWeight) {
+  struct Case {
+    const char* name;
+    Clip older, newer;
+    uint32_t olderFlags, newerFlags;
+    int olderSteps;  // steps the older item plays before the blend starts
+    float olderShown;
+    float newerLast;  // the frame the newer item rests on
+  } cases[] = {
+      {"two one-frame poses", {1, 0}, {1, 100}, 0, 0, 0, 0.0f, 0.0f},
+      {"an older item on its hold", {10, 0}, {1, 100}, kItemHold, 0, 12, 8.0f, 0.0f},
+      {"a newer item that reaches its hold", {1, 0}, {4, 100}, 0, kItemHold, 0, 0.0f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    CBlendAnimRequest* request = Blend();
+    request->Set(&c.older, 1, c.olderFlags, 1.0f, 0.0f, nullptr);
+    request->Start();
+    for (int step = 0; step < c.olderSteps; ++step) Step(request, 1);
+    const void* list[] = {&c.newer};
+    request->Play(list, 1, 2, c.newerFlags, 1.0f, 0.0f, 10.0f, nullptr);
+    ASSERT_EQ(request->Start(), 1) << c.name;
+    for (int step = 0; step <= 12; ++step) {
+      if (step > 0) Step(request, 1);
+      const float weight = std::min(step, 10) / 10.0f;
+      const float newer = c.newer.base + std::min(static_cast<float>(step), c.newerLast);
+      for (int flag : {0, 1}) {
+        request->EvalSQT(flag);
+        EXPECT_NEAR(Shown(2), c.olderShown + weight * (newer - c.olderShown), 1e-3f)
+            << c.name << ", step " << step << ", flag " << flag;
+        EXPECT_NEAR(Shown(0), newer, 1e-3f) << c.name << ", step " << step;
+      }
+    }
+    EXPECT_EQ(request->QueueLength(), 1) << c.name;
+    blends.Clear();
+  }
 }
 
 TEST_F(RequestsTest, AQueueHoldsAtMostFourItemsAndABlendOfZeroDropsTheOlderOnes) {

@@ -42,11 +42,20 @@ inline std::vector<uint8_t> SkeletonModule(const std::string& name,
   return WriteModule(module);
 }
 
+// The shared bone buffer lives for the process and its shutdown keeps the
+// reference count: takes it back to no buffer, no bones and no reference.
+inline void ResetSharedAnimationBuffer() {
+  QXGLAnimationBuffer_Reserve(1);
+  while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
+  QXGLAnimationBuffer_Shutdown(1);
+}
+
 class SkeletonTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(NSMEM_ensureinit());
     MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    ResetSharedAnimationBuffer();
   }
-  void TearDown() override { QXGLAnimationBuffer_Shutdown(0); }
+  void TearDown() override { ResetSharedAnimationBuffer(); }
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "lossy_proxy.h"
 #include "net/rudp/udp_module.h"
 #include "fuzz_seed.h"
@@ -54,7 +57,111 @@ struct UdpAgainstRaw {
   uint16_t modulePort = 0;
 };
 
+// A datagram's records, oldest first, as (sequence, payload).
+std::vector<std::pair<uint32_t, Bytes>> recordsOf(const Bytes& datagram) {
+  std::vector<std::pair<uint32_t, Bytes>> records;
+  uint32_t word = le32At(datagram, 0);
+  if (word < kUdpFirstSequence) return records;
+  uint32_t extra = word > kUdpBundleBase ? word >> 28 : 0;
+  uint32_t newest = word > kUdpBundleBase ? word & 0x0FFFFFFFu : word;
+  size_t end = datagram.size();
+  for (uint32_t i = 0; i < extra; ++i) {
+    size_t length = datagram[end - 1];
+    end -= 1 + length;
+    records.emplace_back(newest - extra + i, Bytes(datagram.begin() + static_cast<long>(end),
+                                                   datagram.begin() + static_cast<long>(end + length)));
+  }
+  records.emplace_back(newest, Bytes(datagram.begin() + 8, datagram.begin() + static_cast<long>(end)));
+  return records;
+}
+
 }  // namespace
+
+TEST(UdpModule, AMaximumRecordBeyondOneDatagramIsRefused) {
+  struct Row {
+    int maximum;
+    bool made;
+  } rows[] = {{1000, false}, {kUdpMaximumRecord + 1, false}, {-1, false}, {kUdpMaximumRecord, true}, {1, true}};
+  for (const Row& row : rows) {
+    UdpModule* module = UdpModule::Create(row.maximum, 8, 8);
+    EXPECT_EQ(module != nullptr, row.made) << row.maximum;
+    if (module) module->Destroy();
+  }
+}
+
+TEST(UdpModule, ARecordOfTheLargestSizeTravelsAloneInOneDatagram) {
+  TestClock clock;
+  RawPeer raw;
+  UdpModule* module = UdpModule::Create(kUdpMaximumRecord, 8, 8);
+  ASSERT_EQ(module->Connect(anyPortTo(raw.port).c_str()), 0);
+  Bytes request = raw.receiveWhile([] { UdpModule::ListPass(); });
+  uint16_t port = AddressPort(module->LocalAddress());
+  raw.sendTo(port, le32Pair(kUdpAccept, le32At(request, 4)));
+  ASSERT_TRUE(runUntil([&] { return module->State() == UdpModule::kConnected; }, [] { UdpModule::ListPass(); }));
+  Bytes record(kUdpMaximumRecord, 0x5A);
+  EXPECT_EQ(module->Send(record.data(), kUdpMaximumRecord + 1, 0), kSootwireRefused);
+  EXPECT_EQ(module->Send(record.data(), kUdpMaximumRecord, 0), 1);
+  Bytes datagram = raw.receive();
+  ASSERT_EQ(datagram.size(), static_cast<size_t>(kUdpDatagramBytes));
+  EXPECT_EQ(le32At(datagram, 0), kUdpFirstSequence);
+  // And one the same size comes in.
+  raw.sendTo(port, le32Pair(kUdpFirstSequence, kUdpFirstSequence, record));
+  uint8_t buffer[kUdpMaximumRecord];
+  ASSERT_TRUE(runUntil([&] { return module->Peek(nullptr, 0, nullptr) >= 0; }, [] { UdpModule::ListPass(); }));
+  EXPECT_EQ(module->Recv(buffer, sizeof buffer, nullptr), kUdpMaximumRecord);
+  EXPECT_EQ(Bytes(buffer, buffer + kUdpMaximumRecord), record);
+  module->Destroy();
+  SocketIdlePass();
+}
+
+// Acknowledgements past what was sent (forged or corrupt) release nothing:
+// every queued record still reaches the peer, once and in order.
+TEST(UdpModule, AnAcknowledgementPastTheRecordsSentReleasesNothing) {
+  UdpAgainstRaw u;
+  std::vector<Bytes> sent;
+  for (int i = 0; i < 20; ++i) {
+    sent.push_back(Bytes(200, static_cast<uint8_t>(i)));
+    EXPECT_GE(u.module->Send(sent.back().data(), 200, 0), 1);
+  }
+  std::vector<Bytes> arrived;
+  uint32_t expected = kUdpFirstSequence;
+  auto collect = [&] {
+    for (Bytes datagram = u.raw.receiveNow(); !datagram.empty(); datagram = u.raw.receiveNow())
+      for (auto& [sequence, payload] : recordsOf(datagram))
+        if (sequence == expected && !payload.empty()) {
+          arrived.push_back(payload);
+          ++expected;
+        }
+  };
+  collect();
+  ASSERT_LT(arrived.size(), sent.size()) << "the window holds some records back";
+  u.deliver(le32Pair(kUdpFirstSequence, 0x0FFFFFFFu));  // an empty record carrying only an acknowledgement
+  u.deliver(le32Pair(kUdpResend, 0));
+  EXPECT_EQ(u.module->Send(nullptr, 0, 0), 20 + 1) << "all twenty still wait for acknowledgement";
+  for (int round = 0; round < 40 && arrived.size() < sent.size(); ++round) {
+    collect();
+    u.deliver(le32Pair(kUdpFirstSequence, expected - 1));
+    u.clock.advance(300);
+    UdpModule::ListPass();
+  }
+  EXPECT_EQ(arrived, sent);
+  u.deliver(le32Pair(kUdpFirstSequence, expected - 1));
+  EXPECT_EQ(u.module->Send(nullptr, 0, 0), 1);
+}
+
+// Half a window received draws an acknowledgement at once: a sender stops
+// short of a full window and would otherwise wait for the timer.
+TEST(UdpModule, HalfAWindowReceivedIsAcknowledgedAtOnce) {
+  UdpAgainstRaw u;
+  Bytes record(256, 1);
+  for (uint32_t sequence = kUdpFirstSequence; sequence < kUdpFirstSequence + 3; ++sequence)
+    u.deliver(le32Pair(sequence, kUdpFirstSequence - 1, record));
+  EXPECT_TRUE(u.raw.receiveNow().empty()) << "768 bytes wait for the timer";
+  u.deliver(le32Pair(kUdpFirstSequence + 3, kUdpFirstSequence - 1, record));
+  Bytes acknowledgement = u.raw.receive();
+  EXPECT_EQ(acknowledgement, le32Pair(kUdpFirstSequence, kUdpFirstSequence + 3));
+  EXPECT_EQ(u.received().size(), 4u);
+}
 
 TEST(UdpModule, AFullWindowHoldsNewRecordsUntil250QuietMillisecondsThenBundlesThem) {
   UdpAgainstRaw u;
@@ -266,7 +373,9 @@ TEST(UdpModule, ListenersOnOnePortShareItsSocket) {
   UdpModule* second = UdpModule::Create(254, 32, 32);
   ASSERT_EQ(first->Listen(":0"), 0);
   uint16_t port = AddressPort(first->LocalAddress());
-  ASSERT_EQ(second->Listen((":" + std::to_string(port)).c_str()), 0);
+  std::string samePort = ":";
+  samePort += std::to_string(port);
+  ASSERT_EQ(second->Listen(samePort.c_str()), 0);
   EXPECT_EQ(second->Socket(), first->Socket());
   first->Destroy();
   EXPECT_EQ(AddressPort(second->LocalAddress()), port) << "the socket stays open for the module still using it";

@@ -142,6 +142,9 @@ TEST(SootwireIdle, RemovedEntriesAreCompactedAndTheRestStillRun) {
   first = second = 0;
   IdleFunction countFirst = [](void*) { ++first; };
   IdleFunction countSecond = [](void*) { ++second; };
+  // The registry lives for the process: an entry removed by an earlier test
+  // (a shutdown's) is compacted away first.
+  IdlePass();
   int before = IdleCount();
   IdleAdd(countFirst, &first);
   IdleAdd(countSecond, &second);
