@@ -205,12 +205,7 @@ bool PropertyNames_GetId(const void* table, const char* name, uint16_t* id) {
 }
 
 const uint8_t* PropertyTable_Find(const void* table, uint16_t id) {
-  using namespace QXGLAnim;
-  if (!table) return nullptr;
-  const uint8_t* entries = static_cast<const uint8_t*>(table) + 4;
-  const int32_t at = SearchSorted(static_cast<int32_t>(Read32(static_cast<const uint8_t*>(table))),
-                                  [entries, id](int32_t i) { return id - Read16(entries + i * kPropertyBytes); });
-  return at < 0 ? nullptr : entries + at * kPropertyBytes;
+  return QXGLAnim::FindPropertyEntry(static_cast<const uint8_t*>(table), id);
 }
 
 bool PropertyTable_Get(const void* table, uint16_t id, int32_t* value) {

@@ -1,7 +1,7 @@
 #pragma once
-// Least animation objects: the container, locomotion, delta and
-// 16-bit key types carry only the base's fields and operations (no events
-// fired, no children, no decoding) until their own services land.
+// Least animation objects: the locomotion types (8 and 9) carry only the
+// base's fields and operations (no cycles blended, no direction) until their
+// own service lands.
 
 #include "anim/pool/anim_object.h"
 
@@ -11,11 +11,5 @@ class LeastAnim : public AnimObject {
  public:
   explicit LeastAnim(uint32_t type) : AnimObject(type) {}
 };
-
-// The types that are least objects for now.
-inline bool IsLeastType(uint32_t type) {
-  return (type >= kTimeWrapAnim && type <= kDeltaKeyQuat) || type == kCompositeAnim ||
-         type == kShortQuatAnim || type == kShortVecTrack;
-}
 
 }  // namespace QXGLAnim
