@@ -63,7 +63,7 @@ struct CheckBudget {
   int blocks = 0;
 
   bool Spend(const char* who) {
-    if (depth < kMaxNesting && ++blocks <= kMaxNestedBlocks) return true;
+    if (depth <= kMaxNesting && ++blocks <= kMaxNestedBlocks) return true;
     QXGL::Print(0, "%s - composites nested deeper than %d or past %d blocks\n", who, kMaxNesting, kMaxNestedBlocks);
     return false;
   }
