@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "anim/loco/loco_anims.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/core/runtime_types.h"
 #include "qxgl/loader/dynamic_loader.h"
@@ -117,6 +118,7 @@ bool AnimationBank_RegisterType(int32_t poolSize) {
 void AnimationBank_UnregisterType() {
   using namespace QXGLAnim;
   QXGL::UnregisterRuntimeType(QXGL::ModuleObjectTypeTable(), "AnimationBank");
+  ANIM_FreeScratchPoses();
   QXGL::Free(reservedByte, 1);
   reservedByte = nullptr;
   if (!pool) return;

@@ -12,7 +12,7 @@
 #include "anim/objects/composite_anim.h"
 #include "anim/objects/control_anims.h"
 #include "anim/objects/cross_fade_anim.h"
-#include "anim/objects/least_objects.h"
+#include "anim/loco/loco_anims.h"
 #include "anim/pool/pool.h"
 #include "anim/streams/rotation_streams.h"
 #include "qxgl/core/library_hooks.h"
@@ -30,6 +30,8 @@ constexpr uint32_t SizeOf(uint32_t type) {
     case kAnimGroup: return sizeof(AnimGroup);
     case kCrossFadeAnim: return sizeof(CrossFadeAnim);
     case kMirrorAnim: return sizeof(MirrorAnim);
+    case kLocoBlendAnim: return sizeof(LocoBlendAnim);
+    case kLocoCycleAnim: return sizeof(LocoCycleAnim);
     case kDeltaFrameScalar:
     case kDeltaFrameQuat:
     case kDeltaKeyScalar:
@@ -43,8 +45,7 @@ constexpr uint32_t SizeOf(uint32_t type) {
     case kVectorStream: return sizeof(VectorStream);
     case kScalarStream: return sizeof(ScalarStream);
     case kShortQuatAnim: return sizeof(ShortQuatAnim);
-    case kShortVecTrack: return sizeof(ShortVecTrack);
-    default: return sizeof(LeastAnim);
+    default: return sizeof(ShortVecTrack);
   }
 }
 
@@ -167,6 +168,8 @@ AnimObject* Pool::CreateByType(uint32_t type) {
     case kAnimGroup: return new (block) AnimGroup();
     case kCrossFadeAnim: return new (block) CrossFadeAnim();
     case kMirrorAnim: return new (block) MirrorAnim();
+    case kLocoBlendAnim: return new (block) LocoBlendAnim(this);
+    case kLocoCycleAnim: return new (block) LocoCycleAnim();
     case kDeltaFrameScalar:
     case kDeltaFrameQuat:
     case kDeltaKeyScalar:
@@ -180,8 +183,7 @@ AnimObject* Pool::CreateByType(uint32_t type) {
     case kVectorStream: return new (block) VectorStream(this);
     case kScalarStream: return new (block) ScalarStream(this);
     case kShortQuatAnim: return new (block) ShortQuatAnim(ShortTrack::Kept{});
-    case kShortVecTrack: return new (block) ShortVecTrack(ShortTrack::Kept{});
-    default: return new (block) LeastAnim(type);
+    default: return new (block) ShortVecTrack(ShortTrack::Kept{});
   }
 }
 
