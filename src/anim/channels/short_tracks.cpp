@@ -22,13 +22,16 @@ uint32_t VectorConstantsAt(const Shape& s) {
   return (VectorKeysAt(s) + 6 * static_cast<uint32_t>(s.keys * s.tracks) + 3) & ~3u;
 }
 
-// The common part of both checks: header, property table, frame numbers and the T + C entries of the index table.
+bool HeaderFits(const uint8_t* block, const DataBounds& bounds, const char* who) {
+  if (bounds.BytesAt(block) >= kHeaderBytes) return true;
+  QXGL::Print(0, "%s - the header does not fit\n", who);
+  return false;
+}
+
+// The common part of both checks once the header fits: property table, frame
+// numbers and the T + C entries of the index table.
 bool CheckCommon(const uint8_t* block, const DataBounds& bounds, const Shape& shape, uint32_t indexBytes,
                  const char* who) {
-  if (bounds.BytesAt(block) < kHeaderBytes) {
-    QXGL::Print(0, "%s - the header does not fit\n", who);
-    return false;
-  }
   if (!CheckPropertyTable(ReadPointer(block + 4), bounds)) {
     QXGL::Print(0, "%s - the property table lies outside the data\n", who);
     return false;
@@ -86,6 +89,7 @@ ShortTrack::KeyChoice ShortTrack::Choose(float time, int32_t keyCount, const uin
 }
 
 bool ShortVecTrack::Check(const uint8_t* block, const DataBounds& bounds) {
+  if (!HeaderFits(block, bounds, "ShortVecTrack::Check")) return false;
   const Shape shape = VectorShape(block);
   if (!CheckCommon(block, bounds, shape, 2, "ShortVecTrack::Check")) return false;
   const uint64_t end = VectorConstantsAt(shape) + 12ull * static_cast<uint64_t>(shape.constants);
@@ -151,6 +155,7 @@ bool ShortVecTrack::Sample(float time, const Pose& pose, const BoneMask* mask) {
 }
 
 bool ShortQuatAnim::Check(const uint8_t* block, const DataBounds& bounds) {
+  if (!HeaderFits(block, bounds, "ShortQuatAnim::Check")) return false;
   const Shape shape = QuatShape(block);
   if (!CheckCommon(block, bounds, shape, 1, "ShortQuatAnim::Check")) return false;
   const uint64_t end = kHeaderBytes + 8ull * static_cast<uint64_t>(shape.keys * shape.tracks + shape.constants);

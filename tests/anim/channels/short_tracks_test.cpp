@@ -138,6 +138,8 @@ TEST_F(ShortTrackTest, EncodedTracksDecodeWithinTheirBounds) {
   }
 }
 
+enc::Block vec0() { return enc::ShortVecTrack({{}, {8}, {}, {{{{1, 2, 3}}}}, {}, {}, {}}); }
+
 TEST_F(ShortTrackTest, HostileBlocksAreRefused) {
   const enc::Block quat = enc::ShortQuatAnim(Turning(4));
   struct Row {
@@ -176,6 +178,13 @@ TEST_F(ShortTrackTest, HostileBlocksAreRefused) {
     enc::Block vec = enc::ShortVecTrack({{}, {8}, {}, {{{{1, 2, 3}}}, {{{1, 2, 3}}}}, {}, {}, {}});
     PlacedBlock cut(vec, 4);
     EXPECT_TRUE(Refused(cut));
+  }
+  // A header cut short is refused before any of it is read, at fix-up too.
+  for (const enc::Block& block : {quat, vec0()}) {
+    PlacedBlock cut(block, static_cast<uint32_t>(block.bytes.size() - block.start - 10));
+    EXPECT_TRUE(Refused(cut));
+    const QXGLAnim::SpanBounds bounds = cut.Bounds();
+    EXPECT_FALSE(pool.FixUpData(cut.block, bounds));
   }
   // Without its room in front, a block has no object.
   const enc::Block vec = enc::ShortVecTrack({{}, {8}, {}, {{{{1, 2, 3}}}}, {}, {}, {}});
