@@ -112,6 +112,7 @@ void DeltaAnim::SetData(const uint8_t* block) {
 }
 
 bool DeltaAnim::Prepare(const Pose& pose) {
+  if (!data) return false;
   if (bonesWritten > pose.boneCount) {
     QXGL::Print(0, "DeltaAnim::Sample - the stream writes %d bones, the pose has %d\n", bonesWritten, pose.boneCount);
     return false;
@@ -229,6 +230,7 @@ bool DeltaAnim::EvaluateAt(float time, const Pose& pose) {
 }
 
 bool DeltaAnim::GetDuration(float* frames) const {
+  if (!data) return false;
   *frames = keyed ? keys.Duration() : static_cast<float>(keys.count);
   return true;
 }

@@ -71,6 +71,7 @@ ShortTrack::Kept ShortTrack::KeptIn(const uint8_t* room) {
 }
 
 bool ShortTrack::GetDuration(float* frames) const {
+  if (!data) return false;
   const Shape shape = type == kShortQuatAnim ? QuatShape(data) : VectorShape(data);
   const StreamKeys keys{shape.keys, ReadPointer(data + 8)};
   *frames = frameRate.Length(keys.Duration());
@@ -145,6 +146,7 @@ void ShortVecTrack::Write(const uint8_t* block, const KeyChoice& choice, const P
 }
 
 bool ShortVecTrack::Sample(float time, const Pose& pose, const BoneMask* mask) {
+  if (!data) return false;
   if (BonesWritten(data) > pose.boneCount) {
     QXGL::Print(0, "ShortVecTrack::Sample - the track writes %d bones, the pose has %d\n", BonesWritten(data),
                 pose.boneCount);
@@ -189,6 +191,7 @@ int32_t ShortQuatAnim::BonesWritten() const {
 }
 
 bool ShortQuatAnim::Sample(float time, const Pose& pose, const BoneMask* mask) {
+  if (!data) return false;
   if (BonesWritten() > pose.boneCount) {
     QXGL::Print(0, "ShortQuatAnim::Sample - the track writes %d bones, the pose has %d\n", BonesWritten(),
                 pose.boneCount);

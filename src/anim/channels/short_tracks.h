@@ -42,9 +42,9 @@ class ShortTrack : public AnimObject {
   };
   static Kept KeptIn(const uint8_t* room);
 
-  void SetUseFrameRate(bool on) override { frameRate.Switch(on, ReadPointer(data + 4)); }
+  void SetUseFrameRate(bool on) override { frameRate.Switch(on, data ? ReadPointer(data + 4) : nullptr); }
   bool GetDuration(float* frames) const override;
-  const void* GetProperties() const override { return ReadPointer(data + 4); }
+  const void* GetProperties() const override { return data ? ReadPointer(data + 4) : nullptr; }
   void Evaluate(float previous, float time, const Target& target) override;
 
  public:

@@ -38,6 +38,7 @@ AnimObject* CompositeAnim::ChildObject(uint32_t i) const {
 
 bool CompositeAnim::CreateChildren() const {
   if (children) return true;
+  if (!data) return false;
   const uint32_t count = ChildCount(data);
   uint8_t* made = static_cast<uint8_t*>(pool->Alloc(static_cast<int32_t>(count * sizeof(AnimObject*))));
   if (!made) return false;
@@ -87,6 +88,7 @@ void CompositeAnim::Evaluate(float previous, float time, const Target& target) {
 }
 
 bool CompositeAnim::GetDuration(float* frames) const {
+  if (!data) return false;
   *frames = frameRate.Length(static_cast<float>(Read16(data + 10)));
   return true;
 }

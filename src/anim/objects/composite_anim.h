@@ -27,7 +27,7 @@ class CompositeAnim : public AnimObject {
   static uint8_t* Child(uint8_t* block, uint32_t i) { return const_cast<uint8_t*>(ReadPointer(block + 12 + 4 * i)); }
 
   void SetData(const uint8_t* block) override;
-  void SetUseFrameRate(bool on) override { frameRate.Switch(on, ReadPointer(data + 4)); }
+  void SetUseFrameRate(bool on) override { frameRate.Switch(on, data ? ReadPointer(data + 4) : nullptr); }
   void Evaluate(float previous, float time, const Target& target) override;
   bool GetDuration(float* frames) const override;
   bool Sample(float time, const Pose& pose, const BoneMask* mask) override;
@@ -38,7 +38,7 @@ class CompositeAnim : public AnimObject {
   bool SampleRecord(float time, const Target& record) override;
   bool FindRecordTime(RecordTest test, void* context, float time, float* out) override;
   const void* CheckData() const override;
-  const void* GetProperties() const override { return ReadPointer(data + 4); }
+  const void* GetProperties() const override { return data ? ReadPointer(data + 4) : nullptr; }
 
  private:
   // The children's objects, made when first needed; false when they could not be.

@@ -178,4 +178,21 @@ TEST_F(CompositeTest, HostileCompositesAreRefusedWithoutReadingOutsideTheirData)
   EXPECT_TRUE(Refused(crowded));
 }
 
+TEST_F(CompositeTest, ObjectsMadeByTypeWithoutDataOrSettingsAnswerFalse) {
+  for (uint32_t type : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 22, 23}) {
+    QXGLAnim::AnimObject* object = pool.CreateByType(type);
+    ASSERT_NE(object, nullptr);
+    TestPose pose(2);
+    float duration = 0, x = 0, z = 0;
+    object->SetUseFrameRate(true);
+    object->Evaluate(0, 1, QXGLAnim::PoseTarget(pose.pose()));
+    EXPECT_FALSE(object->Sample(1, pose.pose(), nullptr)) << type;
+    EXPECT_FALSE(object->GetDuration(&duration)) << type;
+    EXPECT_FALSE(object->GetDirection(1, &x, &z)) << type;
+    EXPECT_EQ(object->GetProperties(), nullptr) << type;
+    EXPECT_EQ(pose.floats, TestPose(2).floats) << type;
+    pool.DestroyObject(object);
+  }
+}
+
 }  // namespace
