@@ -157,7 +157,6 @@ struct FrameRate {
 class AnimObject {
  public:
   explicit AnimObject(uint32_t type) : type(type) {}
-  AnimObject(uint32_t type, const uint8_t* block) : data(block), type(type) {}
   // Releases the type's working buffers (to the pool they came from).
   virtual ~AnimObject() = default;
   AnimObject(const AnimObject&) = delete;
