@@ -45,7 +45,8 @@ gelvaro_library(anim/streams)      # the quantised rotation streams
 gelvaro_library(anim/skeleton)     # skeletons over data modules, the shared animation buffer
 gelvaro_library(anim/parts)        # animation parts and part lists, attachments, props
 gelvaro_library(anim/requests)     # animation requests, queued items and their pool, cross-fades
-gelvaro_library(anim/objects)      # the factory, least object types, the library's start, bank records, event names and tracks
+gelvaro_library(anim/loco)         # locomotion cycles: blends kept in step, direction, turn alignment
+gelvaro_library(anim/objects)      # the factory, composite and control objects, the library's start, bank records, event names and tracks
 gelvaro_library(anim/banks)        # the game's banks, index files, animation event handlers, the match's banks
 gelvaro_library(anim/trajectory)   # trajectories and their controllers
 gelvaro_library(anim/player)       # player parts: feet and stick corrections, the skin cache; player requests

@@ -4,7 +4,8 @@
 //
 // Input: a count n, n 16-bit offsets of the block's 32-bit address fields
 // (they hold offsets into the block and are relocated to its address), a
-// selector byte (bit 0: fix the block up first; bit 1: sample with a mask),
+// selector byte (bit 0: fix the block up first; bit 1: sample with a mask;
+// bit 2: the block starts 24 bytes in; bit 3: the frame rate on),
 // then the block.
 #include <cmath>
 #include <cstddef>
@@ -53,8 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int bone = 0; bone < QXGLAnim::kMaxBones; bone += 3) BoneMask_Set(&mask, bone, true);
   const QXGLAnim::BoneMask* masks[2] = {nullptr, (selector & 2) ? &mask : nullptr};
   const float times[] = {-3.0f, 0.0f, 0.5f, 2.75f, 1.0f, 17.5f, 1e9f, -1e9f, std::numeric_limits<float>::quiet_NaN()};
+  // Types 15, 22 and 23 scale their times by the data's "FPS" factor.
+  object->SetUseFrameRate(selector & 8);
+  object->GetProperties();
+  object->CheckData();
+  float value, x, z;
   for (const QXGLAnim::BoneMask* m : masks) {
     for (float t : times) {
+      object->ValueAt(t, &value);
+      object->GetDirection(t, &x, &z);
+      object->EvaluateAt(t, {pose.data(), QXGLAnim::kMaxBones});
       object->Sample(t, {pose.data(), QXGLAnim::kMaxBones}, m);
       object->Evaluate(0, t, {pose.data(), static_cast<uint32_t>(pose.size() * 4)});
       object->SampleRecord(t, {pose.data(), 64});

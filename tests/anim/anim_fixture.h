@@ -10,6 +10,7 @@
 
 #include "anim/channels/stream_engine.h"
 #include "anim/pool/pool.h"
+#include "anim/pose/skeleton.h"
 #include "modgen/anim_encoder.h"
 
 struct PlacedBlock {
@@ -48,6 +49,29 @@ struct TestPose {
   float* bone(int b) { return floats.data() + 12 * b; }
   float* rotation(int b) { return bone(b) + 4; }
   float* translation(int b) { return bone(b) + 8; }
+};
+
+// A skeleton record in game-heap memory: a chain of bones at rest (unit
+// scale, no rotation, no translation), each its own mirror.
+struct FixtureSkeleton {
+  std::vector<uint64_t> storage;
+  explicit FixtureSkeleton(int count)
+      : storage((sizeof(QXGLAnim::Skeleton) + count * sizeof(QXGLAnim::SkeletonBone)) / 8 + 1) {
+    record().boneCount = count;
+    for (int i = 0; i < count; ++i) {
+      QXGLAnim::SkeletonBone& b = bone(i);
+      b.scale[0] = b.scale[1] = b.scale[2] = 1.0f;
+      b.parent = i - 1;
+      b.rotation[3] = 1.0f;
+      b.mirror = i;
+      for (int d = 0; d < 4; ++d) b.bind[d * 5] = 1.0f;
+    }
+  }
+  QXGLAnim::Skeleton& record() { return *reinterpret_cast<QXGLAnim::Skeleton*>(storage.data()); }
+  QXGLAnim::SkeletonBone& bone(int i) {
+    return reinterpret_cast<QXGLAnim::SkeletonBone*>(reinterpret_cast<uint8_t*>(storage.data()) +
+                                                     sizeof(QXGLAnim::Skeleton))[i];
+  }
 };
 
 class AnimTest : public testing::Test {

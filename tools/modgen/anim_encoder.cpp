@@ -290,7 +290,228 @@ void RotationBody(Writer& out, const StreamSource& source, const std::vector<uin
   WriteFrames(out, frameField, source);
 }
 
+// Appends a block's bytes on an 8-byte boundary, its address fields and
+// imports moved along; the offset of its type word.
+uint32_t Nest(Writer& out, const Block& inner) {
+  while (out.size() % 8) out.u8(0);
+  const uint32_t at = static_cast<uint32_t>(out.size());
+  out.block.bytes.insert(out.block.bytes.end(), inner.bytes.begin(), inner.bytes.end());
+  for (uint32_t field : inner.addressFields) {
+    out.set32(at + field, at + (inner.bytes[field] | inner.bytes[field + 1] << 8 | inner.bytes[field + 2] << 16 |
+                                 static_cast<uint32_t>(inner.bytes[field + 3]) << 24));
+    out.block.addressFields.push_back(at + field);
+  }
+  for (const auto& [field, symbol] : inner.imports) out.block.imports.emplace_back(at + field, symbol);
+  return at + inner.start;
+}
+
+// A property table (ascending ids) at the field's address, or a null field without properties.
+void WriteProperties(Writer& out, size_t field, std::vector<Property> properties) {
+  if (properties.empty()) {
+    out.nullAddress(field);
+    return;
+  }
+  std::sort(properties.begin(), properties.end(), [](const Property& a, const Property& b) { return a.id < b.id; });
+  out.align(4);
+  out.address(field);
+  out.u32(static_cast<uint32_t>(properties.size()));
+  for (const Property& property : properties) {
+    out.u16(property.id);
+    out.u16(0);
+    out.u32(static_cast<uint32_t>(property.value));
+  }
+}
+
+// 16-bit key frame numbers at the field's address, or a null field without them.
+void WriteKeyFrames(Writer& out, size_t field, const std::vector<uint16_t>& frames) {
+  WriteFrames(out, field, StreamSource{0, frames});
+}
+
+// The records and rows of a delta stream: per track an offset and scale such
+// that width-bit codes span the track's deltas with room for the closed loop
+// to catch up, and the initial value; each row's codes chosen against the
+// value the decoder reaches (the decoder's own float arithmetic).
+void WriteDeltaStream(Writer& out, int width, const std::vector<std::vector<float>>& values) {
+  const size_t keys = values.size(), tracks = keys ? values[0].size() : 0;
+  const uint32_t maxCode = width == 4 ? 15 : width == 8 ? 255 : 65535;
+  out.u16(static_cast<uint32_t>(tracks));
+  out.u8(static_cast<uint32_t>(width));
+  out.u8(0);
+  std::vector<float> offsets(tracks), scales(tracks);
+  for (size_t t = 0; t < tracks; ++t) {
+    float lo = 0, hi = 0;
+    for (size_t k = 1; k < keys; ++k) {
+      const float d = values[k][t] - values[k - 1][t];
+      lo = k == 1 ? d : std::min(lo, d), hi = k == 1 ? d : std::max(hi, d);
+    }
+    const float pad = (hi - lo) / static_cast<float>(maxCode);
+    offsets[t] = lo - pad;
+    scales[t] = (hi - lo + 2 * pad) / static_cast<float>(maxCode);
+    out.f32(offsets[t]);
+    out.f32(scales[t]);
+    out.f32(values[0][t]);
+  }
+  if (width != 4 && width != 8 && width != 16) return;
+  std::vector<float> reached(tracks);
+  for (size_t t = 0; t < tracks; ++t) reached[t] = values[0][t];
+  for (size_t k = 1; k < keys; ++k) {
+    std::vector<uint32_t> codes(tracks);
+    for (size_t t = 0; t < tracks; ++t) {
+      const float wanted = values[k][t] - reached[t] - offsets[t];
+      codes[t] = scales[t] > 0 ? static_cast<uint32_t>(std::clamp(std::round(wanted / scales[t]), 0.0f,
+                                                                   static_cast<float>(maxCode)))
+                               : 0;
+      reached[t] += static_cast<float>(codes[t]) * scales[t] + offsets[t];
+    }
+    if (width == 4) {
+      for (size_t t = 0; t < tracks; t += 2) out.u8(codes[t] | (t + 1 < tracks ? codes[t + 1] << 4 : 0));
+    } else {
+      for (uint32_t code : codes) width == 8 ? out.u8(code) : out.u16(code);
+    }
+  }
+}
+
+void WriteDeltaTail(Writer& out, size_t streamField, int width, const std::vector<uint16_t>& destinations,
+                    const std::vector<std::vector<float>>& values) {
+  for (uint16_t destination : destinations) out.u16(destination);
+  out.align(4);
+  out.address(streamField);
+  WriteDeltaStream(out, width, values);
+}
+
+// The 24-byte object room in front of a type-22 or type-23 block: the module
+// stores a key cursor of 0 and the frame rate off.
+Writer RoomWriter(uint16_t type) {
+  Writer out(0);
+  out.block.bytes.assign(24, 0);
+  out.block.start = 24;
+  out.u16(type);
+  out.u16(0);
+  return out;
+}
+
+void WriteShortVecTrack(Writer& out, const ShortVecSource& source) {
+  const size_t keys = source.values.size(), tracks = source.indexes.size();
+  const size_t propertyField = out.addressField();
+  const size_t frameField = out.addressField();
+  const size_t indexField = out.addressField();
+  out.u16(static_cast<uint32_t>(keys));
+  out.u8(static_cast<uint32_t>(tracks));
+  out.u8(static_cast<uint32_t>(source.constantIndexes.size()));
+  out.u32(0);
+  std::vector<std::array<float, 3>> scales = source.scales;
+  if (scales.empty()) {
+    scales.assign(tracks, {1, 1, 1});
+    for (size_t t = 0; t < tracks; ++t) {
+      for (size_t c = 0; c < 3; ++c) {
+        float largest = 0;
+        for (const auto& key : source.values) largest = std::max(largest, std::fabs(key[t][c]));
+        if (largest > 0) scales[t][c] = largest / 32767.0f;
+      }
+    }
+  }
+  for (size_t t = 0; t < tracks; ++t) {
+    for (int i = 0; i < 4; ++i) out.u32(0);
+    for (float scale : scales[t]) out.f32(scale);
+    out.u32(0);
+  }
+  for (const auto& key : source.values) {
+    for (size_t t = 0; t < tracks; ++t) {
+      for (size_t c = 0; c < 3; ++c) {
+        const float q = std::clamp(std::round(key[t][c] / scales[t][c]), -32768.0f, 32767.0f);
+        out.u16(static_cast<uint32_t>(static_cast<int32_t>(q)) & 0xFFFF);
+      }
+    }
+  }
+  out.align(4);
+  for (const auto& value : source.constantValues) {
+    for (float v : value) out.f32(v);
+  }
+  out.align(2);
+  out.address(indexField);
+  for (uint16_t index : source.indexes) out.u16(index);
+  for (uint16_t index : source.constantIndexes) out.u16(index);
+  WriteKeyFrames(out, frameField, source.frames);
+  WriteProperties(out, propertyField, source.properties);
+}
+
 }  // namespace
+
+Block DeltaFrameAnim(int type, int width, const std::vector<uint16_t>& destinations,
+                     const std::vector<std::vector<float>>& values) {
+  Writer out(static_cast<uint16_t>(type));
+  const size_t streamField = out.addressField();
+  out.u16(static_cast<uint32_t>(values.size()));
+  WriteDeltaTail(out, streamField, width, destinations, values);
+  return out.block;
+}
+
+Block DeltaKeyAnim(int type, int width, const std::vector<uint16_t>& frames, const std::vector<uint16_t>& destinations,
+                   const std::vector<std::vector<float>>& values) {
+  Writer out(static_cast<uint16_t>(type));
+  const size_t streamField = out.addressField();
+  const size_t frameField = out.addressField();
+  out.u16(static_cast<uint32_t>(values.size()));
+  for (uint16_t destination : destinations) out.u16(destination);
+  WriteKeyFrames(out, frameField, frames);
+  out.align(4);
+  out.address(streamField);
+  WriteDeltaStream(out, width, values);
+  return out.block;
+}
+
+Block CompositeAnim(uint16_t duration, const std::vector<Block>& children, const std::vector<Property>& properties) {
+  Writer out(15);
+  const size_t propertyField = out.addressField();
+  out.u16(static_cast<uint32_t>(children.size()));
+  out.u16(duration);
+  std::vector<size_t> childFields;
+  for (size_t i = 0; i < children.size(); ++i) childFields.push_back(out.addressField());
+  WriteProperties(out, propertyField, properties);
+  for (size_t i = 0; i < children.size(); ++i) out.set32(childFields[i], Nest(out, children[i]));
+  return out.block;
+}
+
+uint16_t ShortFloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  const uint32_t magnitude = std::min<uint32_t>(bits & 0x7FFFFFFF, 0x3FFFFFFF);
+  const uint32_t rounded = std::min<uint32_t>((magnitude + 0x4000) >> 15, 0x7FFF);
+  return static_cast<uint16_t>((bits >> 16 & 0x8000) | rounded);
+}
+
+Block ShortVecTrack(const ShortVecSource& source) {
+  Writer out = RoomWriter(23);
+  WriteShortVecTrack(out, source);
+  return out.block;
+}
+
+Block ShortQuatAnim(const ShortQuatSource& source) {
+  Writer out = RoomWriter(22);
+  const size_t keys = source.rotations.size(), tracks = source.bones.size();
+  const size_t propertyField = out.addressField();
+  const size_t frameField = out.addressField();
+  const size_t boneField = out.addressField();
+  const size_t vectorField = out.addressField();
+  out.u16(static_cast<uint32_t>(keys));
+  out.u8(static_cast<uint32_t>(tracks));
+  out.u8(static_cast<uint32_t>(source.constantBones.size()));
+  auto put = [&out](const Quaternion& q) {
+    for (float v : q) out.u16(ShortFloatBits(v));
+  };
+  for (const auto& key : source.rotations) {
+    for (const Quaternion& q : key) put(q);
+  }
+  for (const Quaternion& q : source.constantRotations) put(q);
+  out.address(boneField);
+  for (uint8_t bone : source.bones) out.u8(bone);
+  for (uint8_t bone : source.constantBones) out.u8(bone);
+  WriteKeyFrames(out, frameField, source.frames);
+  WriteProperties(out, propertyField, source.properties);
+  if (source.vectors) out.set32(vectorField, Nest(out, ShortVecTrack(*source.vectors)));
+  else out.nullAddress(vectorField);
+  return out.block;
+}
 
 uint8_t* Place(const Block& block, uint8_t* at) {
   std::memcpy(at, block.bytes.data(), block.bytes.size());

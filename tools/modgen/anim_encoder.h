@@ -86,6 +86,57 @@ struct EventKey {
 // Keys in the order given (ascending by time); each key's id field imports its event name.
 Block EventTrack(const std::vector<EventKey>& keys);
 
+// An entry of an animation's property table (types 15, 22, 23); id 1 is "FPS".
+struct Property {
+  uint16_t id = 0;
+  int32_t value = 0;
+};
+
+// Delta streams, quantised closed-loop to width-bit deltas (4, 8 or 16; any
+// other width writes no rows, so the decoder keeps the initial values):
+// values[key][track], tracks in destination order (four a destination, x, y,
+// z, w, for types 11 and 13). Types 10 and 11 have key k at frame k; types 12
+// and 13 have key 0 at frame 0 and the frames of keys 1.. given.
+Block DeltaFrameAnim(int type, int width, const std::vector<uint16_t>& destinations,
+                     const std::vector<std::vector<float>>& values);
+Block DeltaKeyAnim(int type, int width, const std::vector<uint16_t>& frames, const std::vector<uint16_t>& destinations,
+                   const std::vector<std::vector<float>>& values);
+
+// The channels of one animation with its duration and property table; each
+// child is placed inside the block on an 8-byte boundary.
+Block CompositeAnim(uint16_t duration, const std::vector<Block>& children, const std::vector<Property>& properties = {});
+
+// The 16-bit form of a float of magnitude below 2 (sign, 7 exponent bits, 8
+// mantissa bits), rounded to the nearest.
+uint16_t ShortFloatBits(float value);
+
+// A vector track of 16-bit keys (type 23): values[key][track] quantised by
+// each track's scale (empty scales: the largest magnitude of a component over
+// 32767, so every key fits).
+struct ShortVecSource {
+  std::vector<uint16_t> frames;  // frames of keys 1.. (empty: key k at frame k)
+  std::vector<uint16_t> indexes;
+  std::vector<std::array<float, 3>> scales;
+  std::vector<std::vector<std::array<float, 3>>> values;
+  std::vector<uint16_t> constantIndexes;
+  std::vector<std::array<float, 3>> constantValues;
+  std::vector<Property> properties;
+};
+Block ShortVecTrack(const ShortVecSource& source);
+
+// A rotation track of ShortFloat keys (type 22): rotations[key][track] of the
+// bones, and optionally a vector track written with the same keys.
+struct ShortQuatSource {
+  std::vector<uint16_t> frames;
+  std::vector<uint8_t> bones;
+  std::vector<std::vector<Quaternion>> rotations;
+  std::vector<uint8_t> constantBones;
+  std::vector<Quaternion> constantRotations;
+  std::vector<Property> properties;
+  std::optional<ShortVecSource> vectors;
+};
+Block ShortQuatAnim(const ShortQuatSource& source);
+
 // An entry of a bank's property-name table.
 struct PropertyName {
   std::string name;

@@ -34,11 +34,59 @@ struct Curve {
   }
 };
 
+// How an animation's curves are stored.
+enum class Format { kKeyFrames, kDelta4, kDelta8, kDelta16, kShort };
+constexpr std::pair<const char*, Format> kFormats[] = {{"keyframes", Format::kKeyFrames},
+                                                       {"delta4", Format::kDelta4},
+                                                       {"delta8", Format::kDelta8},
+                                                       {"delta16", Format::kDelta16},
+                                                       {"short", Format::kShort}};
+
 struct AnimSource {
   std::string name;
   int frames = 0;
   std::map<int, std::array<std::optional<Curve>, 6>> bones;  // bone -> channel curves
+  Format format = Format::kKeyFrames;
+  int fps = 0;  // above 0: the channels go in a composite with this "FPS" property
 };
+
+bool HasRotation(const std::array<std::optional<Curve>, 6>& curves) { return curves[0] || curves[1] || curves[2]; }
+bool HasTranslation(const std::array<std::optional<Curve>, 6>& curves) { return curves[3] || curves[4] || curves[5]; }
+
+// The quaternion of Euler angles in degrees (x applied first, then y, then z).
+Quaternion EulerQuaternion(float x, float y, float z) {
+  const float toHalfRadians = std::numbers::pi_v<float> / 360.0f;
+  const float a = x * toHalfRadians, b = y * toHalfRadians, c = z * toHalfRadians;
+  const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c), cc = std::cos(c);
+  return {sa * cb * cc - ca * sb * sc, ca * sb * cc + sa * cb * sc, ca * cb * sc - sa * sb * cc, ca * cb * cc + sa * sb * sc};
+}
+
+// Per frame, the rotations (as quaternions) of the bones with rotation
+// curves, and the translations of the bones with translation curves.
+struct Sampled {
+  std::vector<uint8_t> rotationBones;
+  std::vector<uint16_t> translationIndexes;  // float index of each translation
+  std::vector<std::vector<Quaternion>> rotations;
+  std::vector<std::vector<std::array<float, 3>>> translations;
+};
+Sampled SampleCurves(const AnimSource& anim) {
+  Sampled out;
+  for (const auto& [bone, curves] : anim.bones) {
+    if (HasRotation(curves)) out.rotationBones.push_back(static_cast<uint8_t>(bone));
+    if (HasTranslation(curves)) out.translationIndexes.push_back(static_cast<uint16_t>(12 * bone + 8));
+  }
+  for (int f = 0; f < anim.frames; ++f) {
+    out.rotations.emplace_back();
+    out.translations.emplace_back();
+    for (const auto& [bone, curves] : anim.bones) {
+      float v[6];
+      for (int c = 0; c < 6; ++c) v[c] = curves[c] ? curves[c]->At(f, anim.frames) : 0.0f;
+      if (HasRotation(curves)) out.rotations.back().push_back(EulerQuaternion(v[0], v[1], v[2]));
+      if (HasTranslation(curves)) out.translations.back().push_back({v[3], v[4], v[5]});
+    }
+  }
+  return out;
+}
 
 // Key frames of the curves: per bone with curves its Euler angles and/or translation.
 Block EncodeCurves(const AnimSource& anim, int boneCount) {
@@ -57,6 +105,65 @@ Block EncodeCurves(const AnimSource& anim, int boneCount) {
     }
   }
   return KeyFrameAnim(codes, frames);
+}
+
+// Delta streams: the rotations as quaternion tracks (type 11), the translations as floats (type 10).
+std::vector<Block> EncodeDeltas(const AnimSource& anim, int width) {
+  const Sampled sampled = SampleCurves(anim);
+  std::vector<Block> channels;
+  if (!sampled.rotationBones.empty()) {
+    std::vector<uint16_t> destinations;
+    for (uint8_t bone : sampled.rotationBones) destinations.push_back(static_cast<uint16_t>(12 * bone + 4));
+    std::vector<std::vector<float>> values;
+    for (const auto& frame : sampled.rotations) {
+      values.emplace_back();
+      for (const Quaternion& q : frame) values.back().insert(values.back().end(), q.begin(), q.end());
+    }
+    channels.push_back(DeltaFrameAnim(11, width, destinations, values));
+  }
+  if (!sampled.translationIndexes.empty()) {
+    std::vector<uint16_t> destinations;
+    for (uint16_t index : sampled.translationIndexes)
+      for (uint16_t c = 0; c < 3; ++c) destinations.push_back(static_cast<uint16_t>(index + c));
+    std::vector<std::vector<float>> values;
+    for (const auto& frame : sampled.translations) {
+      values.emplace_back();
+      for (const auto& t : frame) values.back().insert(values.back().end(), t.begin(), t.end());
+    }
+    channels.push_back(DeltaFrameAnim(10, width, destinations, values));
+  }
+  return channels;
+}
+
+// 16-bit keys: the rotations (type 22) carrying the translations, or the translations alone (type 23).
+Block EncodeShort(const AnimSource& anim) {
+  Sampled sampled = SampleCurves(anim);
+  ShortVecSource vectors;
+  vectors.indexes = sampled.translationIndexes;
+  vectors.values = std::move(sampled.translations);
+  if (sampled.rotationBones.empty()) return ShortVecTrack(vectors);
+  ShortQuatSource rotations;
+  rotations.bones = sampled.rotationBones;
+  rotations.rotations = std::move(sampled.rotations);
+  if (!vectors.indexes.empty()) rotations.vectors = std::move(vectors);
+  return ShortQuatAnim(rotations);
+}
+
+// The animation's block: its channels in the format chosen, in a composite
+// when there are several of them or a frame rate.
+Block EncodeAnimation(const AnimSource& anim, int boneCount) {
+  std::vector<Block> channels;
+  switch (anim.format) {
+    case Format::kKeyFrames: channels.push_back(EncodeCurves(anim, boneCount)); break;
+    case Format::kDelta4: channels = EncodeDeltas(anim, 4); break;
+    case Format::kDelta8: channels = EncodeDeltas(anim, 8); break;
+    case Format::kDelta16: channels = EncodeDeltas(anim, 16); break;
+    case Format::kShort: channels.push_back(EncodeShort(anim)); break;
+  }
+  if (channels.size() == 1 && anim.fps == 0) return channels[0];
+  std::vector<Property> properties;
+  if (anim.fps > 0) properties.push_back({1, anim.fps});
+  return CompositeAnim(static_cast<uint16_t>(anim.frames), channels, properties);
 }
 
 class BankParser {
@@ -108,6 +215,22 @@ class BankParser {
       return true;
     }
     if (keyword == "curve") return CurveStatement(words);
+    if (keyword == "format") {
+      std::string name;
+      if (!current || !(words >> name)) return Fail("expected after an anim: format keyframes|delta4|delta8|delta16|short");
+      for (const auto& [known, format] : kFormats) {
+        if (name == known) {
+          current->format = format;
+          return true;
+        }
+      }
+      return Fail("unknown format " + name);
+    }
+    if (keyword == "fps") {
+      if (!current || !(words >> current->fps) || current->fps < 1 || current->fps > 255)
+        return Fail("expected after an anim: fps N (1 to 255)");
+      return true;
+    }
     if (keyword == "events") {
       if (!Close()) return false;
       if (!(words >> trackName)) return Fail("expected: events NAME");
@@ -178,7 +301,9 @@ class BankParser {
   // Ends the animation or event track being read.
   bool Close() {
     if (current) {
-      if (!Add(current->name, EncodeCurves(*current, boneCount))) return false;
+      if (current->format != Format::kKeyFrames && current->bones.empty())
+        return Fail("animation " + current->name + " has no curves to store as " + FormatName(current->format));
+      if (!Add(current->name, EncodeAnimation(*current, boneCount))) return false;
       current.reset();
     }
     if (inTrack) {
@@ -187,6 +312,12 @@ class BankParser {
       inTrack = false;
     }
     return true;
+  }
+
+  static std::string FormatName(Format format) {
+    for (const auto& [name, known] : kFormats)
+      if (known == format) return name;
+    return "";
   }
 
   bool Add(const std::string& name, Block block) {

@@ -12,6 +12,12 @@
 //                                   const V
 //                                   sine AMPLITUDE PERIOD PHASE OFFSET   (period and phase in frames)
 //                                   ramp FROM TO                         (linear over the frames)
+//   format FORM                   how the animation above is stored: keyframes (the
+//                                 default), delta4, delta8 or delta16 (delta streams of
+//                                 rotations as quaternions and of translations), short
+//                                 (16-bit keys: rotations carrying the translations)
+//   fps N                         the animation above goes in a composite whose "FPS"
+//                                 property is N (1 to 255); several channels always do
 //   events NAME                   an event track
 //   key TIME EVENT VALUE          a key of the track above: EVENT without the
 //                                 "event." prefix, VALUE the float its handler reads

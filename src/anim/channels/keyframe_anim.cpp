@@ -216,7 +216,7 @@ bool KeyFrameAnim::Sample(float time, const Pose& pose, const BoneMask* mask) {
 }
 
 void KeyFrameAnim::Evaluate(float, float time, const Target& target) {
-  Sample(time, Pose{static_cast<float*>(target.memory), static_cast<int32_t>(target.bytes / kBoneRecordBytes)}, nullptr);
+  Sample(time, TargetPose(target), nullptr);
 }
 
 bool KeyFrameAnim::GetDuration(float* frames) const {

@@ -196,7 +196,7 @@ bool QuantisedStream::Sample(float time, const Pose& pose, const BoneMask* mask)
 }
 
 void QuantisedStream::Evaluate(float, float time, const Target& target) {
-  Sample(time, Pose{static_cast<float*>(target.memory), static_cast<int32_t>(target.bytes / kBoneRecordBytes)}, nullptr);
+  Sample(time, TargetPose(target), nullptr);
 }
 
 bool QuantisedStream::EvaluateAt(float time, const Pose& pose) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "anim/loco/loco_anims.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/core/runtime_types.h"
 #include "qxgl/loader/dynamic_loader.h"
@@ -117,6 +118,7 @@ bool AnimationBank_RegisterType(int32_t poolSize) {
 void AnimationBank_UnregisterType() {
   using namespace QXGLAnim;
   QXGL::UnregisterRuntimeType(QXGL::ModuleObjectTypeTable(), "AnimationBank");
+  ANIM_FreeScratchPoses();
   QXGL::Free(reservedByte, 1);
   reservedByte = nullptr;
   if (!pool) return;
@@ -205,12 +207,7 @@ bool PropertyNames_GetId(const void* table, const char* name, uint16_t* id) {
 }
 
 const uint8_t* PropertyTable_Find(const void* table, uint16_t id) {
-  using namespace QXGLAnim;
-  if (!table) return nullptr;
-  const uint8_t* entries = static_cast<const uint8_t*>(table) + 4;
-  const int32_t at = SearchSorted(static_cast<int32_t>(Read32(static_cast<const uint8_t*>(table))),
-                                  [entries, id](int32_t i) { return id - Read16(entries + i * kPropertyBytes); });
-  return at < 0 ? nullptr : entries + at * kPropertyBytes;
+  return QXGLAnim::FindPropertyEntry(static_cast<const uint8_t*>(table), id);
 }
 
 bool PropertyTable_Get(const void* table, uint16_t id, int32_t* value) {

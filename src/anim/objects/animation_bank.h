@@ -9,8 +9,7 @@
 //   +16 n addresses of zero-terminated names, ascending by unsigned bytes
 // Property-name table: a 32-bit count, then 12-byte entries ascending by name:
 //   +0 name address, +4/+6/+8 three 16-bit words not read, +10 16-bit id.
-// Property table (inside a data block): a 32-bit count, then 8-byte entries
-//   ascending by id: 16-bit id, 16 bits not read, 32-bit value.
+// Property tables inside data blocks: see anim/pool/anim_object.h.
 
 #include <cstdint>
 
@@ -25,9 +24,6 @@ Pool* ThePool();
 
 constexpr uint32_t kBankRecordBytes = 20;
 constexpr uint32_t kPropertyNameBytes = 12;
-constexpr uint32_t kPropertyBytes = 8;
-// The built-in property "FPS".
-constexpr uint16_t kFpsPropertyId = 1;
 
 // What a checker may read of a loaded module: its data sections.
 class ModuleBounds : public DataBounds {

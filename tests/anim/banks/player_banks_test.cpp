@@ -64,18 +64,17 @@ class PlayerBanksTest : public FileSystemTest {
     AnimationBank_UnregisterType();
     FileSystemTest::TearDown();
   }
-  // Every block makes an object of the library; key frames pose a figure of bones bones.
+  // Every block makes an object of the library; all but event tracks (key
+  // frames, delta streams, 16-bit keys, composites) pose a figure of bones bones.
   static void ExpectPlayable(CAnimBank* bank, const void* block, int bones) {
     ASSERT_NE(block, nullptr);
     const QXGLAnim::ModuleBounds bounds(bank->Module());
     QXGLAnim::Pool& pool = *QXGLAnim::ThePool();
     QXGLAnim::AnimObject* object = pool.CreateFromData(block, &bounds);
     ASSERT_NE(object, nullptr);
-    if (object->Type() == QXGLAnim::kKeyFrameAnim) {
+    if (object->Type() != QXGLAnim::kEventTrack) {
       std::vector<float> pose(static_cast<size_t>(bones) * 12, 0.0f);
-      EXPECT_TRUE(object->Sample(1.5f, {pose.data(), bones}, nullptr));
-    } else {
-      EXPECT_EQ(object->Type(), QXGLAnim::kEventTrack);
+      EXPECT_TRUE(object->Sample(1.5f, {pose.data(), bones}, nullptr)) << object->Type();
     }
     pool.DestroyObject(object);
   }

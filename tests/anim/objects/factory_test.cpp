@@ -12,15 +12,11 @@ namespace {
 
 namespace enc = modgen::anim;
 
-// A block of type 22 or 23 with its 24-byte object room in front.
+// A block of type 22 or 23 with its 24-byte object room in front, info word 7.
 enc::Block ShortBlock(uint16_t type) {
-  enc::Block block;
-  block.bytes.assign(24, 0);
-  for (uint16_t half : {type, uint16_t{7}, uint16_t{0}, uint16_t{0}}) {
-    block.bytes.push_back(static_cast<uint8_t>(half));
-    block.bytes.push_back(static_cast<uint8_t>(half >> 8));
-  }
-  block.start = 24;
+  enc::Block block = type == 22 ? enc::ShortQuatAnim({{}, {1}, {{{0, 0, 0, 1}}, {{0, 1, 0, 0}}}, {}, {}, {}, {}})
+                                : enc::ShortVecTrack({{}, {12}, {}, {{{{1, 2, 3}}}}, {}, {}, {}});
+  block.bytes[block.start + 2] = 7;
   return block;
 }
 

@@ -68,12 +68,70 @@ TEST(BankTextTest, CurvesBecomeKeyFramesAndKeysAnEventTrack) {
   EXPECT_EQ(QXGLAnim::Read32(events + 24), std::strlen("event.SFX"));
 }
 
+// The same curves stored in every format sample alike, each within its
+// format's error; a frame rate puts the channels in a composite.
+TEST(BankTextTest, FormatsStoreTheSameCurves) {
+  ASSERT_TRUE(AnimationBank_RegisterType(300000));
+  const std::string curves = "curve arm rz sine 90 8 0 10\ncurve arm rx ramp -30 40\ncurve arm tx ramp 0 8\ncurve root ty const 3\n";
+  const struct {
+    const char* name;
+    const char* statements;
+    uint16_t type;
+    float tolerance;
+  } rows[] = {{"a_keys", "", QXGLAnim::kKeyFrameAnim, 0},
+              {"b_delta4", "format delta4\n", QXGLAnim::kCompositeAnim, 0.05f},
+              {"c_delta8", "format delta8\n", QXGLAnim::kCompositeAnim, 4e-3f},
+              {"d_delta16", "format delta16\n", QXGLAnim::kCompositeAnim, 1e-4f},
+              {"e_short", "format short\n", QXGLAnim::kShortQuatAnim, 4e-3f},
+              {"f_fps", "format short\nfps 2\n", QXGLAnim::kCompositeAnim, 4e-3f}};
+  std::string text = "bank moves\nskeleton fig.txt\n";
+  for (const auto& row : rows) text += std::string("anim ") + row.name + " 9\n" + row.statements + curves;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildBankModule(text, "m", TwoBoneSkeleton, &bytes, &error)) << error;
+  {
+    DynamicLoader loader(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+    ASSERT_EQ(loader.GetStatus(), DynamicLoader::Status::kLoaded);
+    void* bank = nullptr;
+    ASSERT_TRUE(loader.GetAddr("AnimationBank", "moves", &bank));
+    const QXGLAnim::ModuleBounds bounds(&loader);
+    QXGLAnim::Pool& pool = *QXGLAnim::ThePool();
+    QXGLAnim::AnimObject* reference = pool.CreateFromData(AnimBank_FindData(bank, "a_keys"), &bounds);
+    ASSERT_NE(reference, nullptr);
+    for (const auto& row : rows) {
+      const auto* block = static_cast<const uint8_t*>(AnimBank_FindData(bank, row.name));
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(QXGLAnim::Read16(block), row.type) << row.name;
+      QXGLAnim::AnimObject* object = pool.CreateFromData(block, &bounds);
+      ASSERT_NE(object, nullptr) << row.name;
+      for (int f = 0; f < 9; ++f) {
+        std::vector<float> want(24, 0.0f), got(24, 0.0f);
+        ASSERT_TRUE(reference->Sample(static_cast<float>(f), {want.data(), 2}, nullptr));
+        ASSERT_TRUE(object->Sample(static_cast<float>(f), {got.data(), 2}, nullptr)) << row.name;
+        for (int i : {8, 9, 10, 16, 17, 18, 19, 20, 21, 22})
+          ASSERT_NEAR(got[i], want[i], row.tolerance) << row.name << " frame " << f << " float " << i;
+      }
+      object->SetUseFrameRate(true);
+      float duration = 0;
+      ASSERT_TRUE(object->GetDuration(&duration));
+      EXPECT_EQ(duration, std::string(row.name) == "f_fps" ? 4.5f : 9.0f) << row.name;
+      pool.DestroyObject(object);
+    }
+    pool.DestroyObject(reference);
+  }
+  AnimationBank_UnregisterType();
+}
+
 TEST(BankTextTest, FaultsNameTheSourceAndLine) {
   const struct {
     const char* text;
     const char* message;
   } rows[] = {
       {"anim a 3\n", "f:1: anim before the bank's name"},
+      {"bank b\nbones 2\nformat delta8\n", "f:3: expected after an anim: format keyframes|delta4|delta8|delta16|short"},
+      {"bank b\nbones 2\nanim a 3\nformat delta5\n", "f:4: unknown format delta5"},
+      {"bank b\nbones 2\nanim a 3\nfps 256\n", "f:4: expected after an anim: fps N (1 to 255)"},
+      {"bank b\nbones 2\nanim a 3\nformat short\n", "f:4: animation a has no curves to store as short"},
       {"bank b\nbones 2\ncurve 0 rx const 1\n", "f:3: a curve outside an animation"},
       {"bank b\nbones 2\nanim a 3\ncurve 2 rx const 1\n", "f:4: no bone 2"},
       {"bank b\nbones 2\nanim a 3\ncurve 1 qx const 1\n", "f:4: unknown channel qx"},
