@@ -5,7 +5,9 @@
 // doing what the device's fixed function does here (the texture's colour at
 // pixel centres on whole coordinates), so both produce the same pixels: each
 // run ends with a read-back whose checksum (alpha masked) is reported, and
-// the pair must agree. Frames per second are the items per second.
+// the pair must agree. Frames per second are the items per second. With a
+// display, the present of a cleared frame into a window (blit and swap,
+// immediate interval) is measured on its own.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #define GL_GLEXT_PROTOTYPES 1
@@ -17,6 +19,8 @@
 
 #include "host/d3d8/adapter_profile.h"
 #include "host/d3d8/direct3d.h"
+#include "host/window/video.h"
+#include "host/window/window.h"
 
 namespace {
 
@@ -137,7 +141,7 @@ void BM_Device_Gelvaro_D3D8(benchmark::State& state) {
   if (buffer) device->SetStreamSource(0, buffer, sizeof(Vertex));
   device->SetTexture(0, textures[0]);
   const auto quads = static_cast<uint32_t>(vertices.size() / 6);
-  for (auto _ : state) {
+  const auto frame = [&] {
     device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
     if (workload != kClear) {
       device->BeginScene();
@@ -152,7 +156,9 @@ void BM_Device_Gelvaro_D3D8(benchmark::State& state) {
       device->EndScene();
     }
     device->Present(nullptr, nullptr, nullptr, nullptr);
-  }
+  };
+  frame();  // programs compiled and buffers uploaded outside the timing
+  for (auto _ : state) frame();
   Surface* back = nullptr;
   device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
   LockedRect locked{};
@@ -284,7 +290,7 @@ void BM_Device_RawGL_EGL(benchmark::State& state) {
   const std::vector<Vertex> vertices = Geometry(workload);
   gl.Load(vertices);
   const auto quads = static_cast<GLint>(vertices.size() / 6);
-  for (auto _ : state) {
+  const auto frame = [&] {
     glClearColor(0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (workload == kOneDraw) {
@@ -296,11 +302,51 @@ void BM_Device_RawGL_EGL(benchmark::State& state) {
       }
     }
     glFlush();
-  }
+  };
+  frame();  // the program compiled by the driver outside the timing
+  for (auto _ : state) frame();
   state.counters["checksum"] = static_cast<double>(gl.ReadChecksum() % 1000000007u);
   state.SetItemsProcessed(state.iterations());
 }
 
+// A clear and present into a window of the display: the display path's cost.
+void BM_DevicePresentToWindow_Gelvaro_D3D8(benchmark::State& state) {
+  host::Window* window = host::startVideo() && !host::videoIsHeadless()
+                             ? host::createWindow("bench", 0, 0, kWidth, kHeight, false, nullptr)
+                             : nullptr;
+  if (!window) {
+    state.SkipWithError("no display");
+    return;
+  }
+  host::showWindow(window, 1);
+  InstallAdapterProfile(BenchProfile());
+  Direct3D* direct3D = Direct3DCreate8(kSdkVersion);
+  PresentParameters p{};
+  p.BackBufferWidth = kWidth;
+  p.BackBufferHeight = kHeight;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.BackBufferCount = 1;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.hDeviceWindow = window;
+  p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  Device* device = nullptr;
+  if (direct3D &&
+      direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device) == D3D_OK) {
+    for (auto _ : state) {
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations());
+    device->Release();
+  } else {
+    state.SkipWithError("no device");
+  }
+  if (direct3D) direct3D->Release();
+  RemoveAdapterProfile();
+  host::destroyWindow(window);
+}
+
+BENCHMARK(BM_DevicePresentToWindow_Gelvaro_D3D8)->UseRealTime();
 BENCHMARK(BM_Device_Gelvaro_D3D8)->ArgName("workload")->Arg(kClear)->Arg(kOneDraw)->Arg(kSwitching)->UseRealTime();
 BENCHMARK(BM_Device_RawGL_EGL)->ArgName("workload")->Arg(kClear)->Arg(kOneDraw)->Arg(kSwitching)->UseRealTime();
 
