@@ -6,3 +6,6 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 target_link_libraries(gelvaro_host_window PRIVATE PkgConfig::SDL2)
 target_link_libraries(gelvaro_host_input PRIVATE PkgConfig::SDL2)
 target_link_libraries(gelvaro_host_audio PRIVATE PkgConfig::SDL2)
+# The window layer keeps X errors from ending the process (Xlib's error handler).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(gelvaro_host_window PRIVATE PkgConfig::X11)

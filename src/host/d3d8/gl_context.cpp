@@ -2,12 +2,15 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "host/d3d8/gl.h"
+#include "host/window/window_gl.h"
 
 namespace D3D8 {
 namespace {
@@ -16,25 +19,53 @@ void StandardErrorOutput(const char* text) { std::fputs(text, stderr); }
 
 DebugOutput debugOutput = StandardErrorOutput;
 
-// The surfaceless display, initialised once per process and kept: Mesa keeps
-// its driver loaded to the end anyway.
+// The surfaceless display: initialised while any context of it lives, and
+// terminated with the last one, so that the driver's threads end with the
+// devices rather than at the exit of the process.
+EGLDisplay surfaceless = EGL_NO_DISPLAY;
+int liveContexts = 0;
+
+// Keeps the driver's libraries loaded once the display is terminated: Mesa
+// keeps allocations of its own to the end of the process, which the leak
+// checker must still find in a loaded library to pass them over, and the
+// next display starts faster.
+void PinDriverLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") || std::strstr(name, "libLLVM")))
+          dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 EGLDisplay Display() {
-  static EGLDisplay display = [] {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) {
-      DebugPrint("GlContext: EGL has no platform displays\n");
-      return EGL_NO_DISPLAY;
-    }
-    EGLDisplay made = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (made == EGL_NO_DISPLAY || !eglInitialize(made, &major, &minor)) {
-      DebugPrint("GlContext: no surfaceless EGL display (0x%x)\n", eglGetError());
-      return EGL_NO_DISPLAY;
-    }
-    return made;
-  }();
-  return display;
+  if (surfaceless != EGL_NO_DISPLAY) return surfaceless;
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) {
+    DebugPrint("GlContext: EGL has no platform displays\n");
+    return EGL_NO_DISPLAY;
+  }
+  EGLDisplay made = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLint major = 0, minor = 0;
+  if (made == EGL_NO_DISPLAY || !eglInitialize(made, &major, &minor)) {
+    DebugPrint("GlContext: no surfaceless EGL display (0x%x)\n", eglGetError());
+    return EGL_NO_DISPLAY;
+  }
+  PinDriverLibraries();
+  surfaceless = made;
+  return surfaceless;
+}
+
+// After the last context goes the display lets its driver go, and the
+// thread its EGL state unless a window's context is still current on it.
+void ReleaseDisplay() {
+  if (--liveContexts > 0 || surfaceless == EGL_NO_DISPLAY) return;
+  eglTerminate(surfaceless);
+  if (eglGetCurrentContext() == EGL_NO_CONTEXT) eglReleaseThread();
+  surfaceless = EGL_NO_DISPLAY;
 }
 
 }  // namespace
@@ -54,8 +85,10 @@ void DebugPrint(const char* format, ...) {
 GlContext* GlContext::Create() {
   EGLDisplay display = Display();
   if (display == EGL_NO_DISPLAY) return nullptr;
+  ++liveContexts;
   if (!eglBindAPI(EGL_OPENGL_API)) {
     DebugPrint("GlContext::Create: no desktop OpenGL through EGL\n");
+    ReleaseDisplay();
     return nullptr;
   }
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
@@ -68,9 +101,10 @@ GlContext* GlContext::Create() {
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) {
     DebugPrint("GlContext::Create: no OpenGL 3.3 core context (0x%x)\n", eglGetError());
+    ReleaseDisplay();
     return nullptr;
   }
-  GlContext* made = new GlContext(context);
+  GlContext* made = new GlContext(context, nullptr);
   if (!made->MakeCurrent()) {
     delete made;
     return nullptr;
@@ -78,18 +112,47 @@ GlContext* GlContext::Create() {
   return made;
 }
 
+GlContext* GlContext::CreateForWindow(host::Window* window) {
+  host::WindowGlContext* made = host::createWindowGlContext(window);
+  if (!made) return nullptr;
+  return new GlContext(host::nativeGlContext(made), made);
+}
+
 GlContext::~GlContext() {
-  EGLDisplay display = Display();
-  if (eglGetCurrentContext() == context) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(display, context);
+  if (window) {
+    host::destroyWindowGlContext(window);
+    return;
+  }
+  if (eglGetCurrentContext() == context) eglMakeCurrent(surfaceless, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(surfaceless, context);
+  ReleaseDisplay();
 }
 
 bool GlContext::MakeCurrent() {
   if (eglGetCurrentContext() == context) return true;
+  if (window) return host::makeWindowGlCurrent(window);
   if (eglMakeCurrent(Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return true;
   DebugPrint("GlContext::MakeCurrent: failed (0x%x)\n", eglGetError());
   return false;
 }
+
+bool GlContext::WindowSize(int* width, int* height) const {
+  if (!window || !host::windowGlSize(window, width, height)) return false;
+  // The surface's own size where EGL knows it: the window system may have
+  // given the window another size than the one asked for.
+  EGLDisplay display = eglGetCurrentDisplay();
+  EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  EGLint surfaceWidth = 0, surfaceHeight = 0;
+  if (eglGetCurrentContext() == context && surface != EGL_NO_SURFACE &&
+      eglQuerySurface(display, surface, EGL_WIDTH, &surfaceWidth) &&
+      eglQuerySurface(display, surface, EGL_HEIGHT, &surfaceHeight) && surfaceWidth > 0 && surfaceHeight > 0) {
+    *width = surfaceWidth;
+    *height = surfaceHeight;
+  }
+  return true;
+}
+
+bool GlContext::Show(int interval) { return window && host::swapWindowGl(window, interval); }
 
 GlDriverInfo ProbeGlDriver() {
   GlDriverInfo info;

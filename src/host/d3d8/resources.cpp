@@ -196,14 +196,14 @@ bool HostSurface::HasStencil() const {
   return desc.Format == D3DFMT_D24S8 || desc.Format == D3DFMT_D15S1 || desc.Format == D3DFMT_D24X4S4;
 }
 
-void HostSurface::Attach() {
+void HostSurface::Attach(uint32_t target) {
+  static_assert(kDrawFramebuffer == GL_DRAW_FRAMEBUFFER);
   if (kind == Kind::kDepthStencil) {
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, name);
+    glFramebufferRenderbuffer(target, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, name);
   } else if (kind == Kind::kColourTarget) {
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
   } else {
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->Bind(),
-                           static_cast<GLint>(level));
+    glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->Bind(), static_cast<GLint>(level));
   }
 }
 

@@ -94,6 +94,7 @@ class HostTexture;
 // surface, or one level of a texture.
 class HostSurface final : public Counted<Surface> {
  public:
+  static constexpr uint32_t kDrawFramebuffer = 0x8CA9;  // GL_DRAW_FRAMEBUFFER
   enum class Kind { kColourTarget, kDepthStencil, kTextureLevel };
   HostSurface(CoreRef core, Kind kind, const SurfaceDesc& desc, bool countsAsDefaultPool);
   HostSurface(CoreRef core, HostTexture* texture, uint32_t level);
@@ -111,8 +112,9 @@ class HostSurface final : public Counted<Surface> {
   const SurfaceDesc& Desc() const { return desc; }
   bool IsRenderTarget() const;
   bool HasStencil() const;
-  // Attaches the surface to the bound draw framebuffer (colour or depth-stencil).
-  void Attach();
+  // Attaches the surface to the framebuffer bound at target (the draw
+  // framebuffer unless told; colour or depth-stencil).
+  void Attach(uint32_t target = kDrawFramebuffer);
   // Reads the pixels back in the format's memory layout, top row first.
   bool ReadPixels(std::vector<uint8_t>* out, int32_t* pitch);
 

@@ -161,7 +161,7 @@ class Translator {
     out->version = shaderVersion;
     for (;;) {
       const size_t at = position;
-      uint32_t token;
+      uint32_t token = 0;
       if (!Next(&token)) return false;
       if (token == kShaderEndToken) break;
       if ((token & kShaderOpcodeMask) == kOpComment) {
@@ -196,7 +196,7 @@ class Translator {
   }
 
   bool ReadOperand(bool destination, Operand* operand) {
-    uint32_t word;
+    uint32_t word = 0;
     const size_t at = position;
     if (!Next(&word)) return false;
     if (!(word & kShaderParameter)) return Fail("word %zu (0x%08X) is not an operand", at, word);
@@ -395,7 +395,7 @@ class Translator {
     if (d.type != kRegConst) return Fail("def at word %zu does not name a constant", at);
     std::string literal = "vec4(";
     for (int i = 0; i < 4; ++i) {
-      uint32_t word;
+      uint32_t word = 0;
       if (!Next(&word)) return false;
       literal += FloatLiteral(word) + (i < 3 ? ", " : ")");
     }

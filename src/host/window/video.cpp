@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/system/system.h"
+#include "host/window/x11.h"
 
 namespace host {
 namespace {
@@ -27,11 +28,16 @@ bool startSubsystems(Uint32 flags, const char* caller) {
   }
   // Joystick events must reach the game while its window is in the background.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // Window surfaces get their OpenGL through EGL, as the render device's
+  // other contexts do: GLX beside a current EGL context fails on X11.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if ((SDL_WasInit(flags) & flags) == flags) return true;
   if (SDL_InitSubSystem(flags) != 0) {
     std::fprintf(stderr, "%s - %s\n", caller, SDL_GetError());
     return false;
   }
+  if (flags & SDL_INIT_VIDEO) installXErrorHandler();
   // A display was named but none could be opened: SDL went on without one.
   if ((flags & SDL_INIT_VIDEO) && displayPresent() && videoIsHeadless())
     std::fprintf(stderr, "%s - no display could be opened (%s): the game runs headless\n", caller,

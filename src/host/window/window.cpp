@@ -8,17 +8,10 @@
 #include "host/window/keymap.h"
 #include "host/window/video.h"
 #include "host/window/window_messages.h"
+#include "host/window/window_record.h"
+#include "host/window/x11.h"
 
 namespace host {
-
-struct Window {
-  SDL_Window* sdl;
-  WindowProcedure procedure;
-  bool fullScreen;
-  bool shown;
-  bool minimized;
-};
-
 namespace {
 
 // The off-screen display offers the game's resolutions in both depths.
@@ -200,6 +193,22 @@ void translateWheelEvent(const SDL_MouseWheelEvent& event) {
   post(window, WM_MOUSEWHEEL, wParam, MAKELPARAM(x, y));
 }
 
+// The window surface the render device draws into: OpenGL 3.3 core, 8-bit
+// colour channels, double-buffered; depth and stencil live in the device's
+// own targets.
+void setWindowGlAttributes() {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
 void pumpEvents() {
   if (windows.empty()) return;
   SDL_Event event;
@@ -231,12 +240,20 @@ Window* createWindow(const char* title, int x, int y, int width, int height, boo
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (fullScreen) flags |= SDL_WINDOW_BORDERLESS;
-  SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height, flags);
+  // With a display the render device draws into the window's own surface;
+  // a window that cannot have one is still made, without it.
+  SDL_Window* sdl = nullptr;
+  if (!videoIsHeadless()) {
+    setWindowGlAttributes();
+    sdl = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+    if (!sdl) SDL_Log("createWindow - no OpenGL surface: %s", SDL_GetError());
+  }
+  if (!sdl) sdl = SDL_CreateWindow(title, x, y, width, height, flags);
   if (!sdl) {
     SDL_Log("createWindow - %s", SDL_GetError());
     return nullptr;
   }
-  Window* window = new Window{sdl, procedure, fullScreen, false, false};
+  Window* window = new Window{sdl, procedure, fullScreen, false, false, nullptr};
   windows.push_back(window);
   if (chosenMode.width <= 0) chosenMode = desktopDisplayMode();
   applyDisplayMode(window);
@@ -249,6 +266,7 @@ void destroyWindow(Window* window) {
   sendMessage(window, WM_DESTROY, 0, 0);
   windows.erase(std::find(windows.begin(), windows.end(), window));
   std::erase_if(queue, [window](const WindowMessage& message) { return message.window == window; });
+  detachWindowGl(window);
   SDL_DestroyWindow(window->sdl);
   delete window;
 }
@@ -331,11 +349,12 @@ void invalidateWindow(Window* window) {
   if (isWindow(window)) post(window, WM_PAINT, 0, 0);
 }
 
-// The frame goes through the window's own surface rather than a renderer:
-// that works on every window as created here (no OpenGL flag, no second
-// context beside the render device's) and on the off-screen driver alike.
-// Pacing to the display is left to the caller. The off-screen display shows
-// nothing (its window surfaces would start Mesa's rasteriser for no one).
+// The frame goes through the window's own surface, copied by the video
+// driver without OpenGL (the video start turns framebuffer acceleration
+// off): a window that has no OpenGL surface of the render device's shows its
+// frames this way. Pacing to the display is left to the caller. The
+// off-screen display shows nothing (its window surfaces would start Mesa's
+// rasteriser for no one).
 bool presentPixels(Window* window, const void* pixels, int width, int height, int pitch,
                    FrameFormat format) {
   if (!isWindow(window)) {
@@ -361,6 +380,10 @@ bool presentPixels(Window* window, const void* pixels, int width, int height, in
   if (!shown) SDL_Log("presentPixels - %s", SDL_GetError());
   SDL_FreeSurface(frame);
   return shown;
+}
+
+bool captureWindow(Window* window, std::vector<uint32_t>* pixels, int* width, int* height) {
+  return isWindow(window) && !videoIsHeadless() && readXWindow(window->sdl, pixels, width, height);
 }
 
 bool getCursorPosition(Window* window, int* x, int* y) {

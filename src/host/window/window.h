@@ -67,6 +67,11 @@ enum class FrameFormat { kXrgb8888, kRgb565 };
 bool presentPixels(Window* window, const void* pixels, int width, int height, int pitch,
                    FrameFormat format);
 
+// What the display shows in the window's client area, as 0x00RRGGBB words,
+// rows top first; false headless, or where the video driver cannot read a
+// window back (only X11 can).
+bool captureWindow(Window* window, std::vector<uint32_t>* pixels, int* width, int* height);
+
 // The cursor in client coordinates of the window; false when unknown.
 bool getCursorPosition(Window* window, int* x, int* y);
 // Moves the system cursor to client coordinates of the window.

@@ -342,7 +342,7 @@ void ReleaseIndexBuffer(IndexBuffer*& buffer) {
 
 // The manager.
 
-BufferManager::BufferManager(int32_t vertexSlots, int32_t indexSlots) {
+void BufferManager::Init(int32_t vertexSlots, int32_t indexSlots) {
   ManagerState& manager = Manager();
   if (manager.initialised) return;
   manager.vertexBuffers.assign(vertexSlots > 0 ? vertexSlots : 0, nullptr);

@@ -97,8 +97,9 @@ class IndexBuffer {
 
 class BufferManager {
  public:
+  BufferManager() = delete;
   // Once only (later calls do nothing): the slot counts and their tables.
-  BufferManager(int32_t vertexSlots, int32_t indexSlots);
+  static void Init(int32_t vertexSlots, int32_t indexSlots);
   // Releases every registered buffer and frees the tables.
   static void Destroy();
   static bool IsInitialised();

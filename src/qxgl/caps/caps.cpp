@@ -80,6 +80,8 @@ const CapsRecord* QueryCaps() {
 
 const CapsRecord* CurrentCaps() { return State().current; }
 
+void ForgetCaps() { State() = CapsState{}; }
+
 bool IsCapsSurveyOpen() { return State().surveyOpen; }
 
 bool RetrieveCaps(bool windowed) {

@@ -47,6 +47,9 @@ struct CapsRecord {
 const CapsRecord* QueryCaps();
 // The record QueryCaps last answered (null before, or after a failure).
 const CapsRecord* CurrentCaps();
+// Forgets the record, both slots and the flags beside them, as at the start
+// of the run: the next QueryCaps surveys again (tests of several adapters).
+void ForgetCaps();
 // Fills the record through a throwaway device on a hidden window of the
 // windowed or the full-screen kind; false on failure.
 bool RetrieveCaps(bool windowed);

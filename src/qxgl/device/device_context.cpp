@@ -12,6 +12,8 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device.h"
+#include "qxgl/device/target_bindings.h"
+#include "qxgl/effects/effect.h"
 #include "qxgl/methods/render_method.h"
 #include "qxgl/state/device_cache.h"
 #include "qxgl/state/geo_prim_state.h"
@@ -371,6 +373,7 @@ int DeviceContext::Open() {
   }
   if (!ok) return 0;
   LibraryState& library = Library();
+  ClearTextureBindings();
   QueryCaps();
   WriteStartingStates();
   WriteLights();
@@ -382,7 +385,7 @@ int DeviceContext::Open() {
   const bool first = firstOpen != 0;
   firstOpen = 0;
   if (library.libraryMadeWindow) WINDOW_setinputparams(0, 0, width, height);
-  BufferManager(GetOwner()->GetVertexBufferSlots(), GetOwner()->GetIndexBufferSlots());
+  BufferManager::Init(GetOwner()->GetVertexBufferSlots(), GetOwner()->GetIndexBufferSlots());
   ResetShadows();
   if (first) RenderMethod::BindBuiltIns();
   return 1;
@@ -543,8 +546,9 @@ Result DeviceContext::ResetAttempt() {
 Result DeviceContext::Reset() {
   LibraryState& library = Library();
   BufferManager::OnLostDevice();
-  ReleaseDeviceTextures();
   ReleaseSurfaces();
+  ReleaseDeviceTextures();
+  ReleaseTargetSurfaces();
   ReleaseVertexShaders();
   ReleasePixelShaders();
   Result result = ResetAttempt();
@@ -564,13 +568,19 @@ Result DeviceContext::Reset() {
     }
   }
   Print(1, "QXGL::DeviceContext::Reset - device reset, %d x %d\n", width, height);
-  if (library.window) host::showWindow(library.window, SW_RESTORE);
+  if (library.window) {
+    host::setFocusWindow(library.window);
+    host::showWindow(library.window, SW_RESTORE);
+  }
+  host::showCursor(false);
   SurveyLiveDevice();
   BufferManager::OnResetDevice();
-  RestoreDeviceTextures();
   KeepSurfaces();
   RestoreVertexShaders();
   RestorePixelShaders();
+  RestoreDeviceTextures();
+  RestoreColourTargets();
+  RestoreDepthTargets();
   WriteLights();
   return D3D_OK;
 }

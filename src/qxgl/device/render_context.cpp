@@ -2,8 +2,13 @@
 
 #include <new>
 
+#include "host/d3d8/direct3d.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device.h"
+#include "qxgl/device/device_context.h"
+#include "qxgl/device/target_bindings.h"
+#include "qxgl/textures/tar.h"
+#include "qxgl/textures/tar_shared.h"
 #include "qxgl/views/view.h"
 
 namespace QXGL {
@@ -37,6 +42,51 @@ void RenderContext::DestroyView(View* view) {
     return;
   }
   if (view) Print(0, "QXGL::DeviceContext::DestroyView - not a view of this context\n");
+}
+
+TextureRenderContext::~TextureRenderContext() {
+  UnlinkTargetBindings(this);
+  SetColourSurface(nullptr);
+  SetDepthSurface(nullptr);
+}
+
+int TextureRenderContext::BindTargets(TAR* colour, TAR* depth) {
+  // A context sits once on each list: its earlier nodes go with its surfaces.
+  UnlinkTargetBindings(this);
+  SetColourSurface(nullptr);
+  SetDepthSurface(nullptr);
+  const TARPrivate::Shared* colourRecord = colour ? colour->SharedRecord() : nullptr;
+  width = colourRecord ? colourRecord->width : 0;
+  height = colourRecord ? colourRecord->height : 0;
+  colourBits = colourRecord ? colourRecord->bitsPerPixel : 0;
+  D3D8::Texture* texture = colour ? colour->GetTexture() : nullptr;
+  D3D8::Surface* surface = nullptr;
+  if (texture && D3D8::Succeeded(texture->GetSurfaceLevel(0, &surface))) {
+    SetColourSurface(surface);
+    surface->Release();
+  }
+  const TARPrivate::Shared* depthRecord = depth ? depth->SharedRecord() : nullptr;
+  SetDepthSurface(depth ? depth->GetDepthSurface() : nullptr);
+  depthBits = depthSurface && depthRecord ? depthRecord->bitsPerPixel : 0;
+  LinkTargetBindings(this, colour, depth);
+  return 1;
+}
+
+void TextureRenderContext::BindRenderTarget() {
+  D3D8::Device* device = GetD3DDevice();
+  if (device && renderTarget) device->SetRenderTarget(renderTarget, depthSurface);
+}
+
+void TextureRenderContext::SetColourSurface(D3D8::Surface* surface) {
+  if (surface) surface->AddRef();
+  if (renderTarget) renderTarget->Release();
+  renderTarget = surface;
+}
+
+void TextureRenderContext::SetDepthSurface(D3D8::Surface* surface) {
+  if (surface) surface->AddRef();
+  if (depthSurface) depthSurface->Release();
+  depthSurface = surface;
 }
 
 void TextureRenderContext::MakeCurrent() {

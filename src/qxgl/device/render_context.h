@@ -5,7 +5,13 @@
 
 #include <cstdint>
 
+namespace D3D8 {
+class Surface;
+}
+
 namespace QXGL {
+
+class TAR;
 
 class Device;
 class View;
@@ -49,6 +55,10 @@ class RenderContext {
 class TextureRenderContext final : public RenderContext {
  public:
   explicit TextureRenderContext(Device* owner) : RenderContext(kTextureRenderContext, owner) {}
+  // Leaves both binding lists and lets go of its surfaces.
+  ~TextureRenderContext() override;
+  TextureRenderContext(const TextureRenderContext&) = delete;
+  TextureRenderContext& operator=(const TextureRenderContext&) = delete;
 
   // Becomes the device's current texture context (and so the active one).
   void MakeCurrent();
@@ -57,10 +67,30 @@ class TextureRenderContext final : public RenderContext {
   void GetSize(float& width, float& height) const override;
   bool IsMadeCurrent() const { return madeCurrent; }
 
+  // Draws from now on into level 0 of the colour texture, with the depth
+  // texture's depth surface (none without a depth texture); takes the size
+  // and depths from their records and links the context on both binding
+  // lists in place of its earlier nodes. 1.
+  int BindTargets(TAR* colour, TAR* depth);
+  // The colour surface with the depth surface; nothing before BindTargets.
+  void BindRenderTarget() override;
+
+  int32_t GetColourBits() const { return colourBits; }
+  int32_t GetDepthBits() const { return depthBits; }
+  D3D8::Surface* GetRenderTargetSurface() const { return renderTarget; }
+  D3D8::Surface* GetDepthSurface() const { return depthSurface; }
+  // Holds surface (a reference of its own) in place of the one held; null lets go.
+  void SetColourSurface(D3D8::Surface* surface);
+  void SetDepthSurface(D3D8::Surface* surface);
+
  private:
   bool madeCurrent = false;
   int32_t width = 0;
   int32_t height = 0;
+  int32_t colourBits = 0;
+  int32_t depthBits = 0;
+  D3D8::Surface* renderTarget = nullptr;
+  D3D8::Surface* depthSurface = nullptr;
 };
 
 }  // namespace QXGL

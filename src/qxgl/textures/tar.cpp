@@ -13,6 +13,7 @@
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
+#include "qxgl/device/target_bindings.h"
 #include "qxgl/state/device_cache.h"
 #include "qxgl/textures/fail_shape.h"
 #include "qxgl/textures/shape_container.h"
@@ -338,6 +339,8 @@ void TAR::Release() {
 
 void TAR::Delete(TAR* tar) {
   if (!tar) return;
+  // No texture render context may keep drawing into it, nor find it at a reset.
+  DropTargetBindings(tar);
   tar->Release();
   Free(tar, sizeof(TAR));
 }

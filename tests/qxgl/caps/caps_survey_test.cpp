@@ -22,6 +22,7 @@ class CapsSurveyTest : public testing::Test {
     device.Shutdown();
     SetDirect3DCreateFunction(nullptr);
     RemoveAdapterProfile();
+    QXGL::ForgetCaps();
   }
   const QXGL::CapsRecord* Survey(const AdapterProfile& profile) {
     InstallAdapterProfile(profile);

@@ -26,6 +26,7 @@ class DeviceContextTest : public testing::Test {
     SetDirect3DCreateFunction(nullptr);
     RemoveAdapterProfile();
     if (outside) host::destroyWindow(outside);
+    QXGL::ForgetCaps();
   }
   // The device and a window context over the profile; the capability
   // survey opens a window of the windowed kind.
@@ -95,7 +96,7 @@ struct IntervalCase {
   uint32_t interval;
 };
 
-// One process per case: the capability record lives as long as the run.
+// The fixture forgets the capability record after each case.
 class PresentationInterval : public DeviceContextTest, public testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(PresentationInterval, FollowsVSyncAndTheCaps) {

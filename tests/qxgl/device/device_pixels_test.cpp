@@ -6,6 +6,7 @@
 #include "host/d3d8/adapter_profile.h"
 #include "host/d3d8/direct3d.h"
 #include "qxgl/buffers/buffer_manager.h"
+#include "qxgl/caps/caps.h"
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
 #include "qxgl/back_buffer.h"
@@ -24,7 +25,10 @@ class DevicePixels : public testing::Test {
     context = OpenLibraryContext(device, kSize);
     ASSERT_NE(context, nullptr);
   }
-  void TearDown() override { device.Shutdown(); }
+  void TearDown() override {
+    device.Shutdown();
+    QXGL::ForgetCaps();
+  }
 
   // The back buffer as 0xAARRGGBB words, row by row.
   std::vector<uint32_t> ReadBack() { return ReadLibraryBackBuffer(kSize); }

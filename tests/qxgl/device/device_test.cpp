@@ -38,6 +38,7 @@ class DeviceTest : public testing::Test {
     D3D8::SetDirect3DCreateFunction(nullptr);
     D3D8::RemoveAdapterProfile();
     Log().adapters = 1;
+    QXGL::ForgetCaps();
   }
   LibraryLedger ledger;
   Device device;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <string>
 
+#include "qxgl/caps/caps.h"
 #include "qxgl/device/device.h"
+#include "qxgl/state/call_cache.h"
 #include "qxgl/fake_d3d8.h"
 
 namespace statetest {
@@ -37,10 +39,14 @@ class StateTest : public testing::Test {
     ASSERT_EQ(context->Open(), 1);
     ClearLogs();
   }
+  // The call cache and the capability record outlive a device: each test
+  // starts from the run's first values.
   void TearDown() override {
     device.Shutdown();
     SetDirect3DCreateFunction(nullptr);
     RemoveAdapterProfile();
+    QXGL::TheCallCache() = QXGL::CallCache{};
+    QXGL::ForgetCaps();
   }
   static void ClearLogs() {
     Log().states.clear();
