@@ -5,6 +5,7 @@
 
 #include "lib/cmn/feng/fe_pool.h"
 #include "lib/cmn/feng/fe_types.h"
+#include "platform/math/vecmath.h"
 #include "platform/text/name_hash.h"
 
 namespace {
@@ -47,7 +48,7 @@ void combine(const FETrack& track, const uint8_t* q, const uint8_t* r, float f, 
     else if (f == 1.0f) std::memcpy(mixed, b, sizeof(mixed));
     else FEQuat_Slerp(a, b, f, mixed);
     float result[4];
-    FEQuat_Multiply(mixed, base, result);
+    QUAT_Multiply(mixed, base, result);
     std::memcpy(out, result, track.valueSize);
     return;
   }
@@ -243,7 +244,7 @@ void FETrack_Capture(FETrack& track, const uint8_t* current) {
     readFloats(current, value, 4);
     readFloats(track.base.value, base, 4);
     const float conjugate[4] = {-base[0], -base[1], -base[2], base[3]};
-    FEQuat_Multiply(value, conjugate, result);
+    QUAT_Multiply(value, conjugate, result);
     std::memcpy(first, result, sizeof(result));
   } else if (isIntegral(track.valueType)) {
     int32_t value[4], base[4];
@@ -258,17 +259,6 @@ void FETrack_Capture(FETrack& track, const uint8_t* current) {
     for (int i = 0; i < n; ++i) value[i] -= base[i];
     std::memcpy(first, value, sizeof(float) * n);
   }
-}
-
-void FEQuat_Multiply(const float a[4], const float b[4], float out[4]) {
-  const float x = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
-  const float y = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
-  const float z = a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3];
-  const float w = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-  out[3] = w;
 }
 
 void FEQuat_Slerp(const float q[4], const float r[4], float f, float out[4]) {

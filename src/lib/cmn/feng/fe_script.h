@@ -99,8 +99,7 @@ void FETrack_Evaluate(const FETrack& track, int32_t t, uint8_t* block);
 // (a rotation: current times the base's conjugate).
 void FETrack_Capture(FETrack& track, const uint8_t* current);
 
-// Hamilton product of quaternions (x, y, z, w) and the slerp the tracks use.
-void FEQuat_Multiply(const float a[4], const float b[4], float out[4]);
+// The slerp the tracks use, over quaternions (x, y, z, w).
 void FEQuat_Slerp(const float q[4], const float r[4], float f, float out[4]);
 
 // Pool counters (tests and benchmarks).
