@@ -51,14 +51,16 @@ TEST(DirectorFrame, RunsOneStepPerInputFrameAndRestoresTheFloatingPointMode) {
   queueFrame(0, 4);
   queueFrame(1, 8);
   _mm_setcsr(0x1F80);
+  // The counters run for the whole process: count from what earlier tests left.
+  const int stepsBefore = DIR_StepCount(), framesBefore = DIR_FrameCount();
   DIR_GameFrame();
   EXPECT_TRUE(FPU_getmode() == FPU_MXCSR_FLUSH || FPU_getmode() == FPU_MXCSR_FLUSH_DAZ);
-  EXPECT_EQ(DIR_StepCount(), 2);
-  EXPECT_EQ(DIR_FrameCount(), 1);
+  EXPECT_EQ(DIR_StepCount() - stepsBefore, 2);
+  EXPECT_EQ(DIR_FrameCount() - framesBefore, 1);
   EXPECT_EQ(LINECHG_CurrentLine(0), 2);
   EXPECT_EQ(MATCH_GetCoach(1).Tactics().offenceLevel, 1);
   DIR_GameFrame();
-  EXPECT_EQ(DIR_StepCount(), 2) << "no frame, no step";
+  EXPECT_EQ(DIR_StepCount() - stepsBefore, 2) << "no frame, no step";
   INPUTPACE_install();
 }
 
