@@ -1,0 +1,18 @@
+#pragma once
+// Sound programs: the templates a bank carries, their instances, and the
+// runner that gives every instance a control frame.
+
+#include <cstdint>
+
+struct SndBank;
+
+// Checks every template and program of a bank image of size bytes; false
+// (with a debug print) refuses the bank.
+bool SND_programscheck(const uint8_t* image, uint32_t size);
+// Makes a relocated bank's templates callable (under the lock).
+void SND_programsprepare(SndBank* bank);
+// Removes the templates' listeners and destroys their instances (under the lock).
+void SND_programsrelease(SndBank* bank);
+// The runner among the control listeners: added with the first bank, removed with the last.
+void SND_programsstartrunner();
+void SND_programsstoprunner();
