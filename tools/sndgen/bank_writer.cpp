@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sndgen/tvi_writer.h"
+
 namespace sndgen {
 
 namespace {
@@ -142,16 +144,119 @@ std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
   return out;
 }
 
-std::vector<uint8_t> WriteBank(const BankSource& bank) {
+namespace {
+
+struct Tables {
+  std::vector<uint32_t> pointers, routineRefs;
+  std::vector<BindingSource> bindings;
+};
+
+BindingSource bindingOf(uint32_t at, const NameRef& name, uint8_t kind) {
+  const uint16_t key = name.key >= 0 ? static_cast<uint16_t>(name.key) : DefaultKey(name.name);
+  return BindingSource{at, name.moduleId, key, name.name, kind};
+}
+
+void putHandle(std::vector<uint8_t>& out, size_t at) { put32(out, at + 4, 0xFFFFFFFDu); }
+
+// Lays the templates out at the end of out; their tables go to tables.
+void writeTemplates(std::vector<uint8_t>& out, const std::vector<TemplateSource>& templates, Tables* tables,
+                    std::vector<TemplatePlace>* places) {
+  std::vector<size_t> headers;
+  for (const TemplateSource& source : templates) {
+    headers.push_back(out.size());
+    out.resize(out.size() + 60 + 4 * (source.players.size() + source.callBlocks.size()), 0);
+  }
+  for (size_t t = 0; t < templates.size(); ++t) {
+    const TemplateSource& source = templates[t];
+    const size_t header = headers[t];
+    align4(out);
+    const size_t data = out.size();
+    out.resize(out.size() + source.size, 0);
+    const BindingOffsets blocks = BindingBlocks(source);
+    const uint32_t link = source.linkOffset ? source.linkOffset : source.size - 16;
+    putHandle(out, header + 4);
+    tables->bindings.push_back(bindingOf(static_cast<uint32_t>(header + 4), source.function, 1));
+    out[header + 30] = static_cast<uint8_t>(source.limit);
+    out[header + 31] = static_cast<uint8_t>(source.limit >> 8);
+    out[header + 32] = static_cast<uint8_t>(source.variables.size());
+    out[header + 34] = static_cast<uint8_t>(source.events.size());
+    out[header + 36] = static_cast<uint8_t>(source.players.size());
+    out[header + 37] = source.listensForPosts;
+    out[header + 38] = source.closingValues >= 0;
+    out[header + 39] = static_cast<uint8_t>(source.callBlocks.size());
+    put32(out, header + 44, static_cast<uint32_t>(data));
+    put32(out, header + 48, source.size);
+    put32(out, header + 52, link);
+    for (size_t v = 0; v < source.variables.size(); ++v) {
+      putHandle(out, data + blocks.variables[v]);
+      tables->bindings.push_back(bindingOf(static_cast<uint32_t>(data + blocks.variables[v]), source.variables[v], 0));
+    }
+    if (source.closingValues >= 0) out[data + blocks.closing + 16] = static_cast<uint8_t>(source.closingValues);
+    for (size_t e = 0; e < source.events.size(); ++e) {
+      putHandle(out, data + blocks.events[e]);
+      out[data + blocks.events[e] + 24] = source.events[e].second;
+      tables->bindings.push_back(bindingOf(static_cast<uint32_t>(data + blocks.events[e]), source.events[e].first, 2));
+    }
+    for (const auto& [at, value] : source.words) put32(out, data + at, static_cast<uint32_t>(value));
+    for (const HandleSource& handle : source.handles) {
+      putHandle(out, data + handle.offset);
+      tables->bindings.push_back(bindingOf(static_cast<uint32_t>(data + handle.offset), handle.name, handle.kind));
+    }
+    size_t slot = header + 60;
+    for (const PlayerSource& player : source.players) {
+      put32(out, slot, player.offset), slot += 4;
+      const size_t at = data + player.offset;
+      put32(out, at + 8, 0xFFFFFFFFu);
+      out[at + 14] = static_cast<uint8_t>(player.parameters.size());
+      out[at + 15] = player.report;
+      out[at + 16] = 0xFF;
+      for (size_t p = 0; p < player.parameters.size(); ++p) {
+        out[at + 28 + 12 * p] = player.parameters[p].number;
+        put32(out, at + 28 + 12 * p + 4, static_cast<uint32_t>(player.parameters[p].value));
+        put32(out, at + 28 + 12 * p + 8, static_cast<uint32_t>(player.parameters[p].value));
+      }
+    }
+    for (const uint32_t call : source.callBlocks) put32(out, slot, call), slot += 4;
+    const size_t program = out.size();
+    put32(out, header + 40, static_cast<uint32_t>(program));
+    append32(out, static_cast<uint32_t>(source.program.size()));
+    for (const Instruction& instruction : source.program) {
+      if (instruction.op == 1) tables->routineRefs.push_back(static_cast<uint32_t>(out.size() + 4));
+      out.push_back(instruction.op);
+      out.resize(out.size() + 3, 0);
+      append32(out, static_cast<uint32_t>(instruction.a));
+      append32(out, static_cast<uint32_t>(instruction.b));
+    }
+    for (const PlayerSource& player : source.players) {
+      put32(out, data + player.offset + 4, static_cast<uint32_t>(out.size()));
+      tables->pointers.push_back(static_cast<uint32_t>(data + player.offset + 4));
+      append32(out, static_cast<uint32_t>(player.candidates.size()));
+      for (const CandidateSource& candidate : player.candidates) {
+        out.push_back(candidate.kind);
+        out.push_back(candidate.priority);
+        out.resize(out.size() + 2, 0);
+        append32(out, static_cast<uint32_t>(candidate.value1));
+        append32(out, static_cast<uint32_t>(candidate.value2));
+      }
+    }
+    if (places) places->push_back({static_cast<uint32_t>(header), static_cast<uint32_t>(data), static_cast<uint32_t>(program)});
+  }
+}
+
+std::vector<uint8_t> writeBank(const BankSource& bank, std::vector<TemplatePlace>* places) {
   std::vector<uint8_t> out(kBankHeaderBytes, 0);
   std::memcpy(out.data(), "ABNK", 4);
-  out[10] = static_cast<uint8_t>(bank.templateCount);
-  out[11] = static_cast<uint8_t>(bank.templateCount >> 8);
+  const size_t templates = bank.templates.empty() ? bank.templateCount : bank.templates.size();
+  out[10] = static_cast<uint8_t>(templates);
+  out[11] = static_cast<uint8_t>(templates >> 8);
   out.insert(out.end(), bank.code.begin(), bank.code.end());
+  align4(out);
+  Tables tables{bank.pointers, bank.routineRefs, bank.bindings};
+  put32(out, 28, bank.templates.empty() ? bank.firstTemplate : static_cast<uint32_t>(out.size()));
+  writeTemplates(out, bank.templates, &tables, places);
   align4(out);
   put32(out, 20, bank.userWord);
   put32(out, 24, static_cast<uint32_t>(out.size()));
-  put32(out, 28, bank.firstTemplate);
   for (size_t b = 0; b < bank.blocks.size() && b < 2; ++b) {
     const std::vector<uint8_t> block = WriteSampleBlock(bank.blocks[b]);
     put32(out, 32 + 8 * b, static_cast<uint32_t>(out.size()));
@@ -163,14 +268,14 @@ std::vector<uint8_t> WriteBank(const BankSource& bank) {
     append32(out, static_cast<uint32_t>(offsets.size()));
     for (const uint32_t offset : offsets) append32(out, offset);
   };
-  table(48, bank.routineRefs);
-  table(52, bank.pointers);
+  table(48, tables.routineRefs);
+  table(52, tables.pointers);
   put32(out, 56, static_cast<uint32_t>(out.size()));
-  append32(out, static_cast<uint32_t>(bank.bindings.size()));
+  append32(out, static_cast<uint32_t>(tables.bindings.size()));
   const size_t entries = out.size();
-  out.resize(out.size() + 12 * bank.bindings.size());
-  for (size_t i = 0; i < bank.bindings.size(); ++i) {
-    const BindingSource& binding = bank.bindings[i];
+  out.resize(out.size() + 12 * tables.bindings.size());
+  for (size_t i = 0; i < tables.bindings.size(); ++i) {
+    const BindingSource& binding = tables.bindings[i];
     put32(out, entries + 12 * i, binding.handleOffset);
     put32(out, entries + 12 * i + 4, static_cast<uint32_t>(out.size()));
     out[entries + 12 * i + 8] = binding.kind;
@@ -180,6 +285,16 @@ std::vector<uint8_t> WriteBank(const BankSource& bank) {
     align4(out);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteBank(const BankSource& bank) { return writeBank(bank, nullptr); }
+
+std::vector<TemplatePlace> TemplatePlaces(const BankSource& bank) {
+  std::vector<TemplatePlace> places;
+  writeBank(bank, &places);
+  return places;
 }
 
 }  // namespace sndgen

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "sndgen/program_writer.h"
+
 namespace sndgen {
 
 // One sample: 16-bit PCM (format code 8) or 8-bit (9), one vector per channel.
@@ -54,7 +56,17 @@ struct BankSource {
   std::vector<uint32_t> routineRefs;  // offsets of routine-number words
   std::vector<BindingSource> bindings;
   std::vector<BlockSource> blocks;  // at most two
+  // Templates laid out after the code, with their instance data, programs
+  // and candidate lists; their bindings, pointers and routine references are
+  // added to the tables. Sets the template count and the first template.
+  std::vector<TemplateSource> templates;
 };
+
+// Where WriteBank put each template's parts (image offsets).
+struct TemplatePlace {
+  uint32_t header, data, program;
+};
+std::vector<TemplatePlace> TemplatePlaces(const BankSource& bank);
 
 constexpr uint32_t kBankHeaderBytes = 88;
 

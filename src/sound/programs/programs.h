@@ -16,3 +16,7 @@ void SND_programsrelease(SndBank* bank);
 // The runner among the control listeners: added with the first bank, removed with the last.
 void SND_programsstartrunner();
 void SND_programsstoprunner();
+// One runner pass (the control listener's work; tests and tools call it directly).
+void SND_runprograms();
+// Instances in the run list.
+int SND_liveinstances();

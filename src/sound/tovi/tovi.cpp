@@ -48,13 +48,33 @@ int32_t checkWord(const Entry& entry) {
   return static_cast<int32_t>(static_cast<uint32_t>(entry.key) | (static_cast<uint32_t>(entry.id) << 16));
 }
 
-// The handle check every operation starts with.
+enum class Table { kEvents, kFunctions, kVariables };
+
+// True when address is an entry of that table in a registered module: a
+// handle read from a program's memory is never trusted further.
+bool registeredEntry(const void* address, Table table) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  for (const ToviModule* module = store().modules; module; module = module->next.get()) {
+    uintptr_t start;
+    uint32_t count, bytes;
+    switch (table) {
+      case Table::kEvents: start = reinterpret_cast<uintptr_t>(module->events.get()), count = module->eventCount, bytes = sizeof(ToviEntry); break;
+      case Table::kFunctions: start = reinterpret_cast<uintptr_t>(module->functions.get()), count = module->functionCount, bytes = sizeof(ToviEntry); break;
+      default: start = reinterpret_cast<uintptr_t>(module->variables.get()), count = module->variableCount, bytes = sizeof(ToviVariableEntry); break;
+    }
+    if (at >= start && at < start + uint64_t{count} * bytes) return (at - start) % bytes == 0;
+  }
+  return false;
+}
+
+// The handle check every operation starts with. An entry that is no longer
+// in a registered module reads as stale.
 template <typename Entry>
-int checkHandle(ToviHandle* handle, Entry** out) {
+int checkHandle(ToviHandle* handle, Entry** out, Table table) {
   if (handle->check < 0) return handle->check;
   auto* entry = reinterpret_cast<Entry*>(handle->entry.get());
   if (!entry) return TOVI_NO_ENTRY;
-  if (checkWord(*entry) != handle->check) {
+  if (!registeredEntry(entry, table) || checkWord(*entry) != handle->check) {
     handle->entry.word = 0;
     handle->check = TOVI_UNBOUND;
     return TOVI_UNBOUND;
@@ -362,14 +382,14 @@ void* Tovi::NodeArgument(const ToviNode* node) { return nodeArgument(node); }
 int Tovi::AddEventListener(ToviHandle* handle, ToviNode* node) {
   Hold hold;
   ToviEntry* entry;
-  if (const int result = checkHandle(handle, &entry); result < 0) return result;
+  if (const int result = checkHandle(handle, &entry, Table::kEvents); result < 0) return result;
   return linkNode(entry->listeners, node, "Tovi::AddEventListener") ? 0 : TOVI_NO_ENTRY;
 }
 
 int Tovi::RemoveEventListener(ToviHandle* handle, ToviNode* node) {
   Hold hold;
   ToviEntry* entry;
-  if (const int result = checkHandle(handle, &entry); result < 0) return result;
+  if (const int result = checkHandle(handle, &entry, Table::kEvents); result < 0) return result;
   unlinkNode(entry->listeners, node);
   return 0;
 }
@@ -377,7 +397,7 @@ int Tovi::RemoveEventListener(ToviHandle* handle, ToviNode* node) {
 int Tovi::PostEvent(ToviHandle* handle, const int32_t* values) {
   Hold hold;
   ToviEntry* entry;
-  if (const int result = checkHandle(handle, &entry); result < 0) return result;
+  if (const int result = checkHandle(handle, &entry, Table::kEvents); result < 0) return result;
   const int called = walk(
       entry->listeners.get(),
       [values](ToviNode* node) { nodeFunction<ToviPostListener>(node)(values, nodeArgument(node)); },
@@ -388,17 +408,23 @@ int Tovi::PostEvent(ToviHandle* handle, const int32_t* values) {
 int Tovi::AddCallListener(ToviHandle* handle, ToviNode* node) {
   Hold hold;
   ToviEntry* entry;
-  if (const int result = checkHandle(handle, &entry); result < 0) return result;
+  if (const int result = checkHandle(handle, &entry, Table::kFunctions); result < 0) return result;
   return linkNode(entry->listeners, node, "Tovi::AddCallListener") ? 0 : TOVI_NO_ENTRY;
 }
 
-int Tovi::RemoveCallListener(ToviHandle* handle, ToviNode* node) { return RemoveEventListener(handle, node); }
+int Tovi::RemoveCallListener(ToviHandle* handle, ToviNode* node) {
+  Hold hold;
+  ToviEntry* entry;
+  if (const int result = checkHandle(handle, &entry, Table::kFunctions); result < 0) return result;
+  unlinkNode(entry->listeners, node);
+  return 0;
+}
 
 int Tovi::CallFunction(ToviHandle* handle, const int32_t* values, ToviCall** out) {
   Hold hold;
   *out = nullptr;
   ToviEntry* entry;
-  if (const int result = checkHandle(handle, &entry); result < 0) return result;
+  if (const int result = checkHandle(handle, &entry, Table::kFunctions); result < 0) return result;
   const ToviAllocator* allocator = store().allocator;
   if (!allocator) {
     PRINT_print(PRINT_SYSTEM, "Tovi::CallFunction - no allocator is set\n");
@@ -494,7 +520,7 @@ int Tovi::CallRefCount(const ToviCall* call, int32_t* out) {
 int Tovi::SetVariable(ToviHandle* handle, int32_t value) {
   Hold hold;
   ToviVariableEntry* variable;
-  if (const int result = checkHandle(handle, &variable); result < 0) return result;
+  if (const int result = checkHandle(handle, &variable, Table::kVariables); result < 0) return result;
   if (variable->value == value) return 0;
   variable->value = value;
   walk(
@@ -507,7 +533,7 @@ int Tovi::SetVariable(ToviHandle* handle, int32_t value) {
 int Tovi::AddObserver(ToviHandle* handle, ToviNode* node) {
   Hold hold;
   ToviVariableEntry* variable;
-  if (const int result = checkHandle(handle, &variable); result < 0) return result;
+  if (const int result = checkHandle(handle, &variable, Table::kVariables); result < 0) return result;
   if (!linkNode(variable->observers, node, "Tovi::AddObserver")) return TOVI_NO_ENTRY;
   nodeFunction<ToviObserver>(node)(&variable->value, nodeArgument(node));
   return 0;
@@ -516,7 +542,7 @@ int Tovi::AddObserver(ToviHandle* handle, ToviNode* node) {
 int Tovi::RemoveObserver(ToviHandle* handle, ToviNode* node) {
   Hold hold;
   ToviVariableEntry* variable;
-  if (const int result = checkHandle(handle, &variable); result < 0) return result;
+  if (const int result = checkHandle(handle, &variable, Table::kVariables); result < 0) return result;
   unlinkNode(variable->observers, node);
   return 0;
 }
@@ -524,7 +550,7 @@ int Tovi::RemoveObserver(ToviHandle* handle, ToviNode* node) {
 int Tovi::GetVariable(ToviHandle* handle, int32_t* out) {
   Hold hold;
   ToviVariableEntry* variable;
-  if (const int result = checkHandle(handle, &variable); result < 0) return result;
+  if (const int result = checkHandle(handle, &variable, Table::kVariables); result < 0) return result;
   *out = variable->value;
   return 0;
 }
