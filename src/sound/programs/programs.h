@@ -20,3 +20,10 @@ void SND_programsstoprunner();
 void SND_runprograms();
 // Instances in the run list.
 int SND_liveinstances();
+
+// The module descriptor (".A1C") of size bytes: binds every record's
+// function and flagged events and listens to the function's calls. -8 for a
+// descriptor that does not fit its size or while one is bound; else 0.
+int SND_bindmodule(void* descriptor, uint32_t size);
+// -4 when no descriptor is bound; else removes the listeners and forgets it: 0.
+int SND_unbindmodule();
