@@ -5,6 +5,7 @@
 
 #include "sndgen/descriptor_writer.h"
 #include "sound/programs/programs.h"
+#include "fuzz_seed.h"
 #include "tovi_fixture.h"
 
 namespace {
@@ -81,6 +82,14 @@ TEST_F(SoundProgramDescriptor, ADescriptorThatDoesNotFitItsSizeIsRefused) {
     EXPECT_EQ(std::memcmp(image.data(), bad.data(), bad.size()), 0);
   }
   EXPECT_EQ(SND_unbindmodule(), -4);
+}
+
+TEST(SoundProgramSeeds, TheDescriptorFuzzSeedIsWhatSndgenWrites) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(sndgen::CompileDescriptor(
+      "module 4 record Crowd begin CrowdBegin update CrowdLevel end CrowdEnd record Quiet end CrowdEnd", &bytes, &error));
+  ExpectFuzzSeed("descriptor", "sndgen-crowd.a1c", bytes);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bank_fixture.h"
+#include "fuzz_seed.h"
 #include "sndgen/bank_writer.h"
 #include "sound/core/state.h"
 #include "sound/programs/bytecode.h"
@@ -304,6 +305,22 @@ TEST_F(SoundProgramTest, ProgramsMayNotWriteTheirBindingBlocks) {
   bank.templates = {source};
   HeapImage image(sndgen::WriteBank(bank));
   EXPECT_EQ(SND_bankregister(image.data(), image.size(), "X", 0, inPlace), SNDERR_BADHANDLE);
+}
+
+TEST_F(SoundProgramTest, TheBankFuzzSeedsAreWhatSndgenWritesAndRegister) {
+  sndgen::BankSource bank = bankOf({sndgen::RegionSource{}});
+  bank.templates = {follower()};
+  ExpectFuzzSeed("bank", "sndgen-follower.abk", sndgen::WriteBank(bank));
+  EXPECT_GT(registerBank(sndgen::WriteBank(bank)), 0);
+  sndgen::TemplateSource player;
+  player.function = {"Go", kModule};
+  std::string error;
+  ASSERT_TRUE(sndgen::AssembleProgram("CALL 2 24\nSTORE 124\nCALL 27 100\nEND", &player.program, &error));
+  player.variables = {{"Pitch", kModule}};
+  player.players = {{100, {{0, 1, 0, 0}}, {{0, 4096}, {2, 0x7FFF}}, true}};
+  bank.templates = {player};
+  ExpectFuzzSeed("bank", "sndgen-note-player.abk", sndgen::WriteBank(bank));
+  EXPECT_GT(registerBank(sndgen::WriteBank(bank)), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_seed.h"
 #include "tovi_fixture.h"
 
 namespace {
@@ -322,6 +323,15 @@ TEST_F(ToviStoreTest, BadImagesAreRefusedAndLeftAsTheyWere) {
   EXPECT_EQ(Tovi::UnregisterModule(twice.data()), 0);
   EXPECT_EQ(Tovi::UnregisterModule(twice.data()), TOVI_BAD_IMAGE);
   Tovi::Unlock();
+}
+
+TEST(ToviSeeds, TheFuzzTargetsSeedsAreWhatSndgenWrites) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(sndgen::CompileTvi(kModuleA, &bytes, &error)) << error;
+  ExpectFuzzSeed("tvi", "sndgen-module-a.tvi", bytes);
+  ASSERT_TRUE(sndgen::CompileTvi("module 9757 function Sfx_MenuSelect key 0x29ED event Global_Pause", &bytes, &error));
+  ExpectFuzzSeed("tvi", "sndgen-given-keys.tvi", bytes);
 }
 
 }  // namespace
