@@ -103,9 +103,22 @@ void noteUpdate(Player& player) {
   }
 }
 
+// A note has ended when no voice of its sound plays, nor of its group while
+// the note's own (the group's leader) is held for the others.
+bool noteEnded(int32_t handle) {
+  if (SND_voicestale(handle) == 0) return false;
+  const SndVoice* voice = SND_voice(handle & 0xFF);
+  if (!voice || voice->handle != handle || voice->state != SNDVOICE_HELD || voice->group == 0) return true;
+  for (int v = 0; v < snd.voiceCount; ++v) {
+    const SndVoice& other = snd.voices[v];
+    if (other.group == voice->group && other.handle >= 0 && other.state == SNDVOICE_PLAYING) return false;
+  }
+  return true;
+}
+
 int32_t notePoll(Player& player) {
   const int32_t handle = player.object.handle;
-  if (SND_voicestale(handle) != 0) return -1;
+  if (noteEnded(handle)) return -1;
   for (int i = 0; i < player.object.parameterCount; ++i) {
     const int32_t value = player.block.get(entryAt(i) + 8);
     if (value == player.block.get(entryAt(i) + 4)) continue;
