@@ -278,6 +278,17 @@ void SND_programsstoprunner() {
 
 void SND_runprograms() { runFrame(nullptr); }
 
+void SND_deferprograms() { programs().deferred = true; }
+
+int SND_resumeprograms() {
+  Programs& state = programs();
+  state.deferred = false;
+  const int frames = state.deferredFrames;
+  state.deferredFrames = 0;
+  for (int frame = 0; frame < frames; ++frame) runFrame(nullptr);
+  return frames;
+}
+
 int SND_liveinstances() {
   int count = 0;
   for (SndInstance* instance = programs().runHead; instance; instance = instance->nextRun) ++count;

@@ -94,8 +94,16 @@ struct SndParameterEntry {
 };
 static_assert(sizeof(SndParameterEntry) == 12);
 
+// A variable binding block: the handle, the observer node and the value it keeps.
+struct SndVariableBlock {
+  ToviHandle handle;
+  ToviNode observer;
+  int32_t value;
+};
+static_assert(sizeof(SndVariableBlock) == 28);
+
 constexpr uint32_t kInstanceBindings = 24;
 constexpr uint32_t kPostBlockBytes = 20;
-constexpr uint32_t kVariableBlockBytes = 28;
+constexpr uint32_t kVariableBlockBytes = sizeof(SndVariableBlock);
 constexpr uint32_t kClosingBlockBytes = 20;  // then the values
 constexpr uint32_t kEventBlockBytes = 28;    // then the values

@@ -18,6 +18,10 @@ void SND_programsstartrunner();
 void SND_programsstoprunner();
 // One runner pass (the control listener's work; tests and tools call it directly).
 void SND_runprograms();
+// While deferred (the stream players' service), the runner only counts its
+// frames; resuming runs them, one pass each, and returns how many (under the lock).
+void SND_deferprograms();
+int SND_resumeprograms();
 // Instances in the run list.
 int SND_liveinstances();
 

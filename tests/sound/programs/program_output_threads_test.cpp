@@ -25,7 +25,8 @@
 namespace {
 
 // Two layers of one 441 Hz tone (a period of 50 samples at 22,050 Hz). The
-// program plays the note while Gate is 1 and gives Pitch to its pitch ratio.
+// program plays the note while Gate is 1 and gives Pitch to its pitch ratio;
+// another program loops forever and is stopped at its budget every frame.
 const char* kBank = R"(
 sample tone tone 441 frames 22050 rate 22050 amplitude 8000 loop
 patch
@@ -40,6 +41,12 @@ template Go module 9 limit 1 size 256
     COPY 48 136
     CALL 27 100
     END
+  end
+template Spin module 9 limit 1 size 256
+  program
+  loop:
+    CALL 22 100
+    JUMP loop
   end
 )";
 
@@ -65,7 +72,7 @@ class SoundProgramOutput : public ToviStore {};
 TEST_F(SoundProgramOutput, TheNoteFollowsItsPitchVariableAndStopsWhenItsGateCloses) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("gelvaro-program-" + std::to_string(::getpid()) + ".wav");
-  load("module 9 function Go variable Pitch value 4096 variable Gate value 1");
+  load("module 9 function Go function Spin variable Pitch value 4096 variable Gate value 1");
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(sndgen::CompileBank(kBank, &bytes, &error)) << error;
@@ -83,8 +90,11 @@ TEST_F(SoundProgramOutput, TheNoteFollowsItsPitchVariableAndStopsWhenItsGateClos
     ASSERT_EQ(SND_init(0), 0);
     const int key = SND_bankregister(bank.data(), bank.size(), "TEST.ABK", 0, inPlace);
     ASSERT_GT(key, 0);
-    ToviHandle go, pitch, gate;
+    ToviHandle go, spin, pitch, gate;
     ASSERT_EQ(Tovi::BindFunction(&go, request("Go", 9)), 0);
+    ASSERT_EQ(Tovi::BindFunction(&spin, request("Spin", 9)), 0);
+    ToviCall* spinning = nullptr;
+    ASSERT_EQ(Tovi::CallFunction(&spin, nullptr, &spinning), 0);
     ASSERT_EQ(Tovi::BindVariable(&pitch, request("Pitch", 9)), 0);
     ASSERT_EQ(Tovi::BindVariable(&gate, request("Gate", 9)), 0);
     const auto start = std::chrono::steady_clock::now();
@@ -96,6 +106,8 @@ TEST_F(SoundProgramOutput, TheNoteFollowsItsPitchVariableAndStopsWhenItsGateClos
     Tovi::SetVariable(&gate, 0);
     std::this_thread::sleep_until(start + std::chrono::milliseconds(1400));
     Tovi::ReleaseInstance(call);
+    Tovi::ReleaseInstance(spinning);
+    EXPECT_EQ(SND_liveinstances(), 2) << "the looping program still lives";
     EXPECT_EQ(SND_bankunregister(key), 0);
     SND_shutdown();
     host::setAudioSystem(nullptr);

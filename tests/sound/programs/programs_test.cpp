@@ -198,6 +198,22 @@ TEST_F(SoundProgramTest, AProgramFollowsAVariableAndDestroysItselfMidPass) {
   EXPECT_EQ(SND_bankunregister(key), 0);
 }
 
+TEST_F(SoundProgramTest, DeferredFramesAreCountedAndRunOnResuming) {
+  sndgen::TemplateSource source = follower();
+  const int key = registerTemplates({source});
+  ASSERT_GT(key, 0);
+  ToviCall* made = call();
+  Tovi::SetVariable(&pitch, 0);
+  SND_deferprograms();
+  SND_runprograms();
+  SND_runprograms();
+  EXPECT_EQ(SND_liveinstances(), 1) << "deferred: nothing ran";
+  EXPECT_EQ(SND_resumeprograms(), 2);
+  EXPECT_EQ(SND_liveinstances(), 0) << "the deferred frames ran";
+  EXPECT_EQ(SND_resumeprograms(), 0);
+  Tovi::ReleaseInstance(made);
+}
+
 TEST_F(SoundProgramTest, AProgramLoopingForeverStopsAtItsBudgetEveryFrame) {
   const int key = registerTemplates({templateOf("loop:\nCALL 22 100\nJUMP loop")});
   ASSERT_GT(key, 0);
