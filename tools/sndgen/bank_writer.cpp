@@ -1,5 +1,6 @@
 #include "sndgen/bank_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sndgen/tvi_writer.h"
@@ -244,12 +245,12 @@ void writeTemplates(std::vector<uint8_t>& out, const std::vector<TemplateSource>
 }
 
 std::vector<uint8_t> writeBank(const BankSource& bank, std::vector<TemplatePlace>* places) {
-  std::vector<uint8_t> out(kBankHeaderBytes, 0);
+  std::vector<uint8_t> out(kBankHeaderBytes + bank.code.size(), 0);
   std::memcpy(out.data(), "ABNK", 4);
+  std::copy(bank.code.begin(), bank.code.end(), out.begin() + kBankHeaderBytes);
   const size_t templates = bank.templates.empty() ? bank.templateCount : bank.templates.size();
   out[10] = static_cast<uint8_t>(templates);
   out[11] = static_cast<uint8_t>(templates >> 8);
-  out.insert(out.end(), bank.code.begin(), bank.code.end());
   align4(out);
   Tables tables{bank.pointers, bank.routineRefs, bank.bindings};
   put32(out, 28, bank.templates.empty() ? bank.firstTemplate : static_cast<uint32_t>(out.size()));

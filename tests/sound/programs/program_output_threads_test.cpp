@@ -3,7 +3,9 @@
 // thread calls the function and sets the variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,7 +106,7 @@ TEST_F(SoundProgramOutput, TheNoteFollowsItsPitchVariableAndStopsWhenItsGateClos
     Tovi::SetVariable(&pitch, 8192);  // an octave up
     std::this_thread::sleep_until(start + std::chrono::milliseconds(1000));
     Tovi::SetVariable(&gate, 0);
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(1400));
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1800));
     Tovi::ReleaseInstance(call);
     Tovi::ReleaseInstance(spinning);
     EXPECT_EQ(SND_liveinstances(), 2) << "the looping program still lives";
@@ -122,14 +124,21 @@ TEST_F(SoundProgramOutput, TheNoteFollowsItsPitchVariableAndStopsWhenItsGateClos
   std::memcpy(&rate, wav.data() + 24, 4);
   std::vector<int16_t> left((wav.size() - 44) / (2 * channels));
   for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], wav.data() + 44 + 2 * channels * i, 2);
-  ASSERT_GT(left.size(), static_cast<size_t>(1.3 * rate));
   const int r = static_cast<int>(rate);
-  // Each period crosses zero twice. The output runs up to a buffer ahead of
-  // the clock: the windows keep clear of the changes.
-  EXPECT_NEAR(crossingsPerSecond(left, r, 0.15, 0.35), 882, 30) << "441 Hz: the region's pitch";
-  EXPECT_NEAR(crossingsPerSecond(left, r, 0.75, 0.95), 1764, 50) << "882 Hz: pitch ratio 8192";
-  EXPECT_GT(peak(left, r, 0.15, 0.35), 2000);
-  EXPECT_EQ(peak(left, r, 1.25, 1.35), 0) << "the gate closed: the note stopped";
+  // The output writes up to a buffer ahead of its play cursor, by a margin
+  // that grows with the machine's load: times are taken from the note's onset.
+  auto loud = [](int16_t sample) { return std::abs(int{sample}) > 100; };
+  const auto first = std::find_if(left.begin(), left.end(), loud);
+  const auto last = std::find_if(left.rbegin(), left.rend(), loud);
+  ASSERT_NE(first, left.end()) << "the note was never heard";
+  const double onset = static_cast<double>(first - left.begin()) / r;
+  const double end = static_cast<double>(left.rend() - last) / r;
+  // Each period crosses zero twice; the windows keep clear of the changes.
+  EXPECT_NEAR(crossingsPerSecond(left, r, onset + 0.1, onset + 0.35), 882, 30) << "441 Hz: the region's pitch";
+  EXPECT_NEAR(crossingsPerSecond(left, r, onset + 0.7, onset + 0.9), 1764, 50) << "882 Hz: pitch ratio 8192";
+  EXPECT_GT(peak(left, r, onset + 0.1, onset + 0.35), 2000);
+  EXPECT_NEAR(end - onset, 1.0, 0.25) << "the gate closed a second after the call: the note stopped";
+  EXPECT_LT(end + 0.1, static_cast<double>(left.size()) / r) << "silence follows it";
 }
 
 }  // namespace
