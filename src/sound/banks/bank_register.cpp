@@ -2,6 +2,8 @@
 // blocks, programs), then slots, memory, the move and the relocation.
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/runtime/print.h"
 #include "sound/banks/banks.h"
@@ -20,11 +22,12 @@ uint32_t read32(const uint8_t* at) {
   return value;
 }
 
-// A table {count, entries of entryBytes} at offset, inside size bytes; 0 is an empty table.
+// A table {count, entries of entryBytes} at offset, after the header and
+// inside size bytes; 0 is an empty table.
 bool tableInside(const uint8_t* image, uint32_t size, uint32_t offset, uint32_t entryBytes, uint32_t* count) {
   *count = 0;
   if (offset == 0) return true;
-  if (uint64_t{offset} + 4 > size) return false;
+  if (offset < sizeof(SndBank) || uint64_t{offset} + 4 > size) return false;
   *count = read32(image + offset);
   return uint64_t{offset} + 4 + uint64_t{*count} * entryBytes <= size;
 }
@@ -52,7 +55,7 @@ bool bankValid(const uint8_t* image, uint32_t size) {
   if (!tableInside(image, size, bank->pointerTable, 4, &count)) return fail("the pointer table lies outside the image");
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = read32(image + bank->pointerTable + 4 + 4 * i);
-    if (uint64_t{at} + 4 > code || at % 4 || read32(image + at) >= code)
+    if (at < sizeof(SndBank) || uint64_t{at} + 4 > code || at % 4 || read32(image + at) >= code)
       return fail("a pointer lies outside the code-and-data part or points outside it");
   }
   if (!tableInside(image, size, bank->bindingTable, sizeof(SndBankBinding), &count))
@@ -60,9 +63,10 @@ bool bankValid(const uint8_t* image, uint32_t size) {
   for (uint32_t i = 0; i < count; ++i) {
     SndBankBinding binding;
     std::memcpy(&binding, image + bank->bindingTable + 4 + sizeof(SndBankBinding) * i, sizeof binding);
-    if (uint64_t{binding.handleOffset} + sizeof(ToviHandle) > code || binding.handleOffset % 4)
+    if (binding.handleOffset < sizeof(SndBank) || uint64_t{binding.handleOffset} + sizeof(ToviHandle) > code ||
+        binding.handleOffset % 4)
       return fail("a store handle lies outside the code-and-data part");
-    if (uint64_t{binding.nameOffset} + 4 >= size ||
+    if (binding.nameOffset < sizeof(SndBank) || uint64_t{binding.nameOffset} + 4 >= size ||
         !std::memchr(image + binding.nameOffset + 4, 0, size - binding.nameOffset - 4))
       return fail("a name record lies outside the image or has no end");
   }
@@ -128,24 +132,33 @@ int SND_bankrelocate(SndBank* bank, const uint8_t* given, const char* name, int3
   bank->next.Set(banks);
   if (banks) banks->previous.Set(bank);
   banks = bank;
+  // The tables and names are read before anything is written: in place, the
+  // pointer table's own words may lie in the tables.
+  std::vector<uint32_t> pointers(header->pointerTable ? read32(given + header->pointerTable) : 0);
+  for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = read32(given + header->pointerTable + 4 + 4 * i);
+  struct Binding {
+    SndBankBinding entry;
+    uint16_t ids[2];
+    std::string name;
+  };
+  std::vector<Binding> bindings(header->bindingTable ? read32(given + header->bindingTable) : 0);
+  for (size_t i = 0; i < bindings.size(); ++i) {
+    Binding& binding = bindings[i];
+    std::memcpy(&binding.entry, given + header->bindingTable + 4 + sizeof(SndBankBinding) * i, sizeof binding.entry);
+    std::memcpy(binding.ids, given + binding.entry.nameOffset, 4);
+    binding.name = reinterpret_cast<const char*>(given + binding.entry.nameOffset + 4);
+  }
   const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base));
-  uint32_t count = header->pointerTable ? read32(given + header->pointerTable) : 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t at = read32(given + header->pointerTable + 4 + 4 * i);
+  for (const uint32_t at : pointers) {
     const uint32_t word = read32(base + at) + address;
     std::memcpy(base + at, &word, 4);
   }
-  count = header->bindingTable ? read32(given + header->bindingTable) : 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    SndBankBinding binding;
-    std::memcpy(&binding, given + header->bindingTable + 4 + sizeof(SndBankBinding) * i, sizeof binding);
-    auto* handle = new (base + binding.handleOffset) ToviHandle{};
-    uint16_t ids[2];
-    std::memcpy(ids, given + binding.nameOffset, 4);
-    const ToviNameRequest request{reinterpret_cast<const char*>(given + binding.nameOffset + 4), ids[0], ids[1]};
-    if (binding.kind == 0)
+  for (const Binding& binding : bindings) {
+    auto* handle = new (base + binding.entry.handleOffset) ToviHandle{};
+    const ToviNameRequest request{binding.name.c_str(), binding.ids[0], binding.ids[1]};
+    if (binding.entry.kind == 0)
       Tovi::BindVariable(handle, request);
-    else if (binding.kind == 1)
+    else if (binding.entry.kind == 1)
       Tovi::BindFunction(handle, request);
     else
       Tovi::BindEvent(handle, request);

@@ -155,6 +155,9 @@ bool SndRegionReader::Next(SndRegion* region) {
     region->envelope = reinterpret_cast<const SndEnvelopeSegment*>(
         span(envelopeAt, envelopeOffset, uint64_t{8} * region->envelopeCount, alignof(SndEnvelopeSegment)));
     if (!region->envelope) return fail("the envelope lies outside the block or off its alignment");
+    for (int s = 0; s < region->envelopeCount; ++s) {
+      if (region->envelope[s].level < 0 || region->envelope[s].level > 127) return fail("an envelope level outside 0..127");
+    }
   }
   auto table = [&](uint32_t at, int32_t offset, int length, const int8_t** out) {
     if (length < 0 || length > 255) return false;

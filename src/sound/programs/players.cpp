@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int8_t kNoKind = -1;
 constexpr int8_t kEnded = -2;
 constexpr uint32_t kParameters = sizeof(SndPlayerObject);
 

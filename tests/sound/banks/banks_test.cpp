@@ -269,7 +269,20 @@ TEST_F(SoundBankTest, HostileImagesAreRefusedWhole) {
       {"loop start after loop end", tagValue(5, 50, tagValue(4, 60, good))},
       {"a patch outside the block", with(block + 20, 0x7FFFFFF0)},
   };
-  for (const Case& test : cases) {
+  RegionSource loud = region({});
+  loud.envelope = {{10, 200}};
+  const std::vector<uint8_t> envelope = sndgen::WriteBank(bankOf({loud}));
+  auto tables = [&](size_t field) {
+    std::vector<uint8_t> bytes = good;
+    const uint32_t inHeader = 60;
+    std::memcpy(&bytes[field], &inHeader, 4);
+    return bytes;
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"an envelope level above 127", envelope});
+  all.push_back({"a pointer table in the header", tables(52)});
+  all.push_back({"a binding table in the header", tables(56)});
+  for (const Case& test : all) {
     HeapImage image(test.bytes);
     EXPECT_EQ(SND_bankregister(image.data(), image.size(), "X", 0, inPlace), SNDERR_BADHANDLE) << test.what;
     EXPECT_EQ(std::memcmp(image.data(), test.bytes.data(), test.bytes.size()), 0) << test.what;
