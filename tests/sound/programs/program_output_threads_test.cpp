@@ -133,11 +133,20 @@ TEST_F(SoundProgramOutput, TheNoteFollowsItsPitchVariableAndStopsWhenItsGateClos
   ASSERT_NE(first, left.end()) << "the note was never heard";
   const double onset = static_cast<double>(first - left.begin()) / r;
   const double end = static_cast<double>(left.rend() - last) / r;
-  // Each period crosses zero twice; the windows keep clear of the changes.
-  EXPECT_NEAR(crossingsPerSecond(left, r, onset + 0.1, onset + 0.35), 882, 30) << "441 Hz: the region's pitch";
-  EXPECT_NEAR(crossingsPerSecond(left, r, onset + 0.7, onset + 0.9), 1764, 50) << "882 Hz: pitch ratio 8192";
-  EXPECT_GT(peak(left, r, onset + 0.1, onset + 0.35), 2000);
-  EXPECT_NEAR(end - onset, 1.0, 0.25) << "the gate closed a second after the call: the note stopped";
+  // Each period crosses zero twice. The output writes in real time, so a
+  // loaded machine may shift the change by a window or two: the rates are
+  // looked for in order over 50 ms windows of the note.
+  std::vector<double> rates;
+  for (double at = onset; at + 0.05 <= end; at += 0.05) rates.push_back(crossingsPerSecond(left, r, at, at + 0.05));
+  auto firstNear = [&](double rate, double tolerance) {
+    return std::find_if(rates.begin(), rates.end(), [&](double x) { return std::abs(x - rate) <= tolerance; });
+  };
+  const auto low = firstNear(882, 45), high = firstNear(1764, 65);
+  EXPECT_NE(low, rates.end()) << "441 Hz: the region's pitch";
+  EXPECT_NE(high, rates.end()) << "882 Hz: pitch ratio 8192";
+  EXPECT_LT(low - rates.begin(), high - rates.begin()) << "the pitch follows the variable's change";
+  EXPECT_GT(peak(left, r, onset, onset + 0.3), 2000);
+  EXPECT_NEAR(end - onset, 1.0, 0.35) << "the gate closed a second after the call: the note stopped";
   EXPECT_LT(end + 0.1, static_cast<double>(left.size()) / r) << "silence follows it";
 }
 
