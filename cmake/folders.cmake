@@ -34,6 +34,8 @@ gelvaro_library(sound/stretch)     # time-stretch by segment splices
 gelvaro_library(sound/mixer)       # voice drivers and the software mixer
 gelvaro_library(sound/fx)          # the environment effect graph and its description
 gelvaro_library(sound/tovi)        # the store of named entries and its mutex
+gelvaro_library(sound/banks)       # sound banks, bank slots and sample blocks, patch regions, notes
+gelvaro_library(sound/programs)    # program templates and instances, the runner, the bytecode, routines, players
 gelvaro_library(sound/setup)       # the game's start and stop of the library
 gelvaro_library(lib/cmn/render_qxgl)
 gelvaro_library(lib/cmn/feng)

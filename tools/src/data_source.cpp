@@ -11,6 +11,9 @@
 #include "modgen/module_writer.h"
 #include "modgen/skeleton_encoder.h"
 #include "picture_tool.h"
+#include "sndgen/bank_text.h"
+#include "sndgen/descriptor_writer.h"
+#include "sndgen/tvi_writer.h"
 
 namespace tools {
 
@@ -65,6 +68,13 @@ bool buildFontSource(const std::filesystem::path& path, std::vector<uint8_t>* by
   return buildFont(path, false, bytes, *error);
 }
 
+// Sound-interface modules, module descriptors and sound banks from sndgen's texts.
+template <bool (*Compile)(const std::string&, std::vector<uint8_t>*, std::string*)>
+bool buildSound(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  return readFile(path, &text, error) && Compile(text, bytes, error);
+}
+
 // Each kind of source: its file name's end, what it becomes ("NAME" + ending)
 // and its builder.
 struct SourceKind {
@@ -77,6 +87,8 @@ constexpr SourceKind kSourceKinds[] = {
     {".fsh.txt", ".fsh", buildShape},           {".ffn.txt", ".ffn", buildFontSource},
     {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
+    {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
+    {".abk.txt", ".ABK", buildSound<sndgen::CompileBank>},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {

@@ -3,14 +3,15 @@
 // the game heap (modules, private program copies, argument data) lies below
 // 2 GB and is stored as it is; a native object anywhere else (a buffer, an
 // effect object, a built-in program in the executable) is stored as a
-// registered number with the top bit set. 0 and -1 (a field still to be
-// filled) both read as no address. Main thread only.
+// registered number in the graphics library's own address-word registry.
 
 #include <cstdint>
 
+#include "platform/memory/address_word.h"
+
 namespace QXGL {
 
-constexpr uint32_t kUnfilledWord = 0xFFFFFFFFu;
+using ::kUnfilledWord;
 
 // The word for address: the address itself when it lies below 2 GB, else a
 // new registered number (0 for null; kUnfilledWord when the registry is full).

@@ -56,6 +56,10 @@ int SND_removeeventhook(SndEventHook hook) {
   return removeHook(snd.eventHooks, &snd.eventHookCount, hook);
 }
 
+void SND_sendsampleevent(const SndSampleEvent& event) {
+  for (int i = 0; i < snd.eventHookCount; ++i) snd.eventHooks[i](&event);
+}
+
 void SND_setconfigcallback(int slot, SndConfigCallback callback) {
   if (slot >= 0 && slot < SND_CONFIG_CALLBACKS) configCallbacks[slot] = callback;
 }

@@ -110,10 +110,23 @@ int SND_addservicehook(SndServiceHook hook);
 int SND_removeservicehook(SndServiceHook hook);
 void SND_runhooks();
 
-// Listeners of the sample events of the banks. At most six.
-using SndEventHook = void (*)(int event, int value);
+// Sample events of the banks and stream headers: kind 0 a region's event
+// block when its sample block is registered, 1 when a note starts the region,
+// 2 when the block is unregistered, 3 a stream header's block (with the
+// stream request's handle).
+enum SndSampleEventKind { SNDEVENT_REGISTERED = 0, SNDEVENT_NOTE = 1, SNDEVENT_UNREGISTERED = 2, SNDEVENT_STREAM = 3 };
+struct SndSampleEvent {
+  int32_t kind;
+  const uint8_t* data;
+  int32_t length;
+  int32_t handle;
+};
+// Their listeners, at most six, called under the lock on the thread that causes the event.
+using SndEventHook = void (*)(const SndSampleEvent* event);
 int SND_addeventhook(SndEventHook hook);
 int SND_removeeventhook(SndEventHook hook);
+// Calls every listener (the caller holds the lock).
+void SND_sendsampleevent(const SndSampleEvent& event);
 
 // The clean-up hooks of the modules, called by the core stop.
 enum SndShutdownHook { SNDHOOK_BANKS, SNDHOOK_STREAMPLAYERS, SNDHOOK_STREAMCHANNELS, SNDHOOK_SAMPLEBLOCKS, SNDHOOK_COUNT };

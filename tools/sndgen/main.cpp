@@ -1,0 +1,34 @@
+// sndgen: writes the sound library's files from their texts: sound-interface
+// modules (".TVI", tvi_writer.h), module descriptors (".A1C",
+// descriptor_writer.h) and sound banks (".ABK", bank_text.h).
+//
+//   sndgen tvi|a1c|abk TEXT OUTPUT
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "checked_file.h"
+#include "sndgen/bank_text.h"
+#include "sndgen/descriptor_writer.h"
+#include "sndgen/tvi_writer.h"
+
+int main(int argc, char** argv) {
+  using Compile = bool (*)(const std::string&, std::vector<uint8_t>*, std::string*);
+  Compile compile = nullptr;
+  if (argc == 4 && std::strcmp(argv[1], "tvi") == 0) compile = sndgen::CompileTvi;
+  if (argc == 4 && std::strcmp(argv[1], "a1c") == 0) compile = sndgen::CompileDescriptor;
+  if (argc == 4 && std::strcmp(argv[1], "abk") == 0) compile = sndgen::CompileBank;
+  if (!compile) {
+    std::fprintf(stderr, "usage: sndgen tvi|a1c|abk TEXT OUTPUT\n");
+    return 2;
+  }
+  std::string text, error;
+  std::vector<uint8_t> image;
+  if (!tools::readFile(argv[2], &text, &error) || !compile(text, &image, &error) ||
+      !tools::writeFile(argv[3], image, &error)) {
+    std::fprintf(stderr, "sndgen: %s: %s\n", argv[2], error.c_str());
+    return 1;
+  }
+  return 0;
+}
