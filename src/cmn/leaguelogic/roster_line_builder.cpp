@@ -197,9 +197,11 @@ int32_t RosterLineBuilder::FeaturedScore(int32_t pos) const {
   return std::max(sum, 0);
 }
 
-void RosterLineBuilder::UndressUnavailable() {
+bool RosterLineBuilder::UndressUnavailable() {
+  bool changed = false;
   for (int32_t pos = 0; pos < roster->GetPlayerCount(); ++pos)
-    if (!roster->IsAvailable(pos)) roster->SetDressed(pos, 0);
+    if (roster->IsDressed(pos) && !roster->IsAvailable(pos)) changed = roster->SetDressed(pos, 0) || changed;
+  return changed;
 }
 
 void RosterLineBuilder::PruneLines() {
@@ -228,7 +230,10 @@ void RosterLineBuilder::FillSkaters() {
     // Undressing every unslotted skater can leave too few: those are made
     // up below like any other shortfall.
     n = CountDressedSkaters();
-    if (n >= SKATERS_DRESSED) return;
+    if (n >= SKATERS_DRESSED) {
+      roster->SaveAndReload();
+      return;
+    }
   }
   candidateCount = 0;
   int32_t d = 0, f = 0;
@@ -530,7 +535,7 @@ void RosterLineBuilder::FillCaptains() {
 
 int32_t RosterLineBuilder::BuildLines() {
   if (!roster) return ROSTER_CHECK_EMPTY_SLOT;
-  UndressUnavailable();
+  const bool undressed = UndressUnavailable();
   PruneLines();
   // The saves of the dressing steps read the roster back in its stored order:
   // the line table follows its players by id.
@@ -546,7 +551,11 @@ int32_t RosterLineBuilder::BuildLines() {
       const int32_t pos = ids[kind][slot] < 0 ? -1 : roster->FindPositionById(ids[kind][slot]);
       lines[kind][slot] = pos < 0 ? LINE_EMPTY : pos;
     }
-  if (Validate() == ROSTER_CHECK_VALID) return ROSTER_CHECK_VALID;
+  if (Validate() == ROSTER_CHECK_VALID) {
+    // Undressing the unavailable is kept even when nothing else changes.
+    if (undressed) roster->SaveAndReload();
+    return ROSTER_CHECK_VALID;
+  }
   PruneLines();
   MakeCandidates();
   FillGoal();

@@ -72,8 +72,8 @@ class RosterLineBuilder {
   void FillCaptains();
 
  private:
-  // Step 1's undressing and the pruning of steps 1 and 5.
-  void UndressUnavailable();
+  // Step 1's undressing (whether anyone was undressed) and the pruning of steps 1 and 5.
+  bool UndressUnavailable();
   void PruneLines();
   void MakeCandidates();
   void CountUses(std::initializer_list<int32_t> kinds);
