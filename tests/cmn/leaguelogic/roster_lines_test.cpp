@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cmn/league/records/league_custom_team_writer.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
 #include "roster_fixture.h"
 
@@ -217,5 +218,46 @@ TEST_F(RosterLines, EveryDefaultTeamIsValidFromAReset) {
     RosterLineBuilder builder(team);
     builder.Reset();
     EXPECT_EQ(builder.BuildLines(), ROSTER_CHECK_VALID) << team;
+  }
+}
+
+TEST_F(RosterLines, AnExhibitionPrefersACreatedSkaterUpToNineteenPointsBehind) {
+  LeaveLeague();
+  LeaguePlayerEditRecord created{};
+  std::snprintf(created.lastName, sizeof created.lastName, "Made");
+  std::snprintf(created.firstName, sizeof created.firstName, "Self");
+  created.position = 1;
+  created.jersey = 99;
+  int32_t createdIndex = -1;
+  ASSERT_TRUE(LeagueCustomTeamWriter().InsertPlayer(created, &createdIndex));
+  for (const int32_t behind : {19, 20}) {
+    SCOPED_TRACE(behind);
+    RosterBrain brain(FIXTURE_TEAM);
+    ASSERT_EQ(brain.LeagueType(), 1);
+    const int32_t pos = brain.FindPositionById(createdIndex) >= 0 ? brain.FindPositionById(createdIndex)
+                                                                   : brain.GetPlayerCount();
+    if (pos == brain.GetPlayerCount()) {
+      ASSERT_TRUE(brain.AddPlayer(createdIndex));
+    }
+    ASSERT_TRUE(brain.IsCreatedPlayer(pos));
+    // One dressed forward less; every other forward is a shipped one `behind` points ahead.
+    RosterBlock* block = RosterBrain_FindCachedRoster(FIXTURE_TEAM);
+    RosterBrain_ReleaseBlock(FIXTURE_TEAM);
+    brain.SetDressed(pos, 0);
+    auto dressedSkaters = [&] {
+      int32_t n = 0;
+      for (int32_t p = 0; p < brain.GetPlayerCount(); ++p) n += brain.IsDressed(p) && brain.GetPosition(p) != 4;
+      return n;
+    };
+    for (int32_t p = 0; p < brain.GetPlayerCount() && dressedSkaters() > 17; ++p)
+      if (brain.GetPosition(p) < 3) brain.SetDressed(p, 0);
+    for (int32_t p = 0; p < brain.GetPlayerCount(); ++p)
+      if (brain.GetPosition(p) < 3) block->players[p].overall = uint8_t(p == pos ? 20 : 20 + behind);
+    {
+      RosterLineBuilder builder(FIXTURE_TEAM);
+      ASSERT_EQ(builder.CountDressedSkaters(), 17);
+      builder.FillSkaters();
+    }
+    EXPECT_EQ(brain.IsDressed(pos), behind < 20) << "created 20 + 21 against shipped " << 20 + behind << " + 1";
   }
 }
