@@ -578,8 +578,10 @@ bool RosterBrain::SavePlayersAndReload() {
 int32_t RosterBrain::ComputeMorale(int32_t pos) const {
   const LeaguePlayerRecord* r = Record(pos);
   if (!r) return 0;
-  // The morale model's value is 100 until it is given its team context.
-  const int32_t sum = MORALE_OFFSET + block->gm.mora;
+  // The morale model's value without its team context (recent results, ice
+  // time): 100 and the locker-room change.
+  const int32_t locker = std::clamp(block->gm.upgrades[UPGRADE_LOCKER_ROOM], 0, LEAGUE_UPGRADE_LEVELS - 1);
+  const int32_t sum = MORALE_OFFSET + LeagueTuning_MoraleModel().lockerModifiers[locker] + block->gm.mora;
   if (sum < MORALE_FLOOR) return -MORALE_FLOOR;
   if (sum <= MORALE_OFFSET) return sum - MORALE_OFFSET;
   return 0;
