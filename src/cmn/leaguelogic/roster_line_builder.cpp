@@ -78,7 +78,7 @@ bool threeOnFiveCentreOrder(const LineCandidate& a, const LineCandidate& b) {
 }  // namespace
 
 RosterLineBuilder::RosterLineBuilder(int32_t team)
-    : team(team), roster(new RosterBrain(team)), leagueType(RosterBrain_CurrentLeagueType()) {
+    : roster(new RosterBrain(team)), leagueType(RosterBrain_CurrentLeagueType()) {
   playerCount = roster->GetPlayerCount();
   LoadLines();
 }

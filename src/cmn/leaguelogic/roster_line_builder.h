@@ -90,7 +90,6 @@ class RosterLineBuilder {
   template <typename Score>
   void ScoreAll(Score score);
 
-  int32_t team;
   int32_t playerCount = 0;
   int32_t lines[LINE_KINDS][LINE_MAX_SLOTS];
   std::unique_ptr<RosterBrain> roster;
