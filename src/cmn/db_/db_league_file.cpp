@@ -412,6 +412,11 @@ bool dbLeagueFile::Stat(int type, const char* name, uint32_t* size) {
   return true;
 }
 
+bool dbLeagueFile::Modified(int type, const char* name, int64_t* seconds) {
+  if (!validType("dbLeagueFile::Modified", type) || !validName("dbLeagueFile::Modified", name)) return false;
+  return FILE_modifiedtime(filePath(type, name).c_str(), seconds);
+}
+
 bool dbLeagueFile_FindFirst(const char* pattern, char* outName, size_t capacity) {
   FILE_findclose(&search);
   search = FileFindRecord{};

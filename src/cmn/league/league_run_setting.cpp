@@ -8,7 +8,10 @@
 #include "cmn/league/league_sim.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_team_info_reader.h"
+#include "cmn/leaguelogic/league_file_manager.h"
+#include "cmn/leaguelogic/roster_line_builder.h"
 #include "cmn/leaguelogic/season_modes.h"
+#include "cmn/leaguelogic/team_ratings.h"
 #include "host/system/system.h"
 #include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
@@ -71,6 +74,24 @@ bool play(League* league, const char* name) {
   return true;
 }
 
+// Each team's lines are built and its seven ratings printed.
+void reportTeams(const League* league) {
+  for (int32_t team = 0; team < league->teamCount; ++team) {
+    RosterLineBuilder builder(team);
+    const int32_t code = builder.BuildLines();
+    builder.ReleaseRoster();
+    TeamRatings ratings;
+    ratings.Init(team);
+    ratings.Compute();
+    ratings.Release();
+    PRINT_print(PRINT_GENERAL,
+                "League_PlayRunSetting - team %d lines %d: offense %d, defence pairs %d, defense %d, power play %d, "
+                "penalty kill %d, goaltending %d, overall %d\n",
+                int(team), int(code), int(ratings.offense), int(ratings.defencePairs), int(ratings.defense),
+                int(ratings.powerPlay), int(ratings.penaltyKill), int(ratings.goaltending), int(ratings.overall));
+  }
+}
+
 }  // namespace
 
 bool League_PlayRunSetting(const char* name) {
@@ -80,7 +101,7 @@ bool League_PlayRunSetting(const char* name) {
   if (!holder) return false;
   // The queued database events first: after a match the database opens again (event 4).
   EVMGR_processall();
-  const int32_t fileType = LeagueSeason_FileType(LEAGUE_TYPE_SEASON);
+  const int32_t fileType = LeagueFileManager().MapLeagueType(LeagueFileManager_FileTypeOf(LEAGUE_TYPE_SEASON));
   const std::string folder = FILELOC_makepath(FILELOC_DB, false);
   League_DestroyCurrent(holder);
 
@@ -102,6 +123,7 @@ bool League_PlayRunSetting(const char* name) {
                   int(holder->league->teamCount));
   }
   if (!ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" could not be made or loaded\n", name);
+  if (ok) reportTeams(holder->league);
   ok = ok && play(holder->league, name);
   ok = ok && holder->league->SaveLeague();
   if (ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" saved in %s\n", name, folder.c_str());

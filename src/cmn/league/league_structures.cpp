@@ -127,10 +127,9 @@ void League_BuildStructureForType(int32_t teamCount, int32_t type, LeagueTeamStr
 void League_SetDefaultRulesForType(int32_t type, CZYVValueHolder* levels) {
   switch (type) {
     case LEAGUE_TYPE_TWO_CONFERENCES: LeagueSeasonType2_SetDefaultRules(levels); break;
-    // The main league, the franchise and the tournament keep the defaults.
-    case LEAGUE_TYPE_SEASON:
-    case LEAGUE_TYPE_FRANCHISE:
-    case LEAGUE_TYPE_TOURNAMENT: LeagueRules_ReadDefaults(levels); break;
+    case LEAGUE_TYPE_SEASON: LeagueZYVSeason_SetDefaultRules(levels); break;
+    case LEAGUE_TYPE_FRANCHISE: LeagueZYVFranchise_SetDefaultRules(levels); break;
+    case LEAGUE_TYPE_TOURNAMENT: LeagueTournament_SetDefaultRules(levels); break;
     case LEAGUE_TYPE_6: LeagueRules_SetDefaultsType6(levels); break;
     case LEAGUE_TYPE_7: LeagueRules_SetDefaultsType7(levels); break;
     case LEAGUE_TYPE_8: LeagueRules_SetDefaultsType8(levels); break;

@@ -1,7 +1,7 @@
 #pragma once
 // The team layouts and default rule levels by league type: the single-table
-// leagues 6, 7 and 8 and the tournament (type 5) here, types 2 to 4 from the
-// season classes of the league logic.
+// leagues 6, 7 and 8 and the tournament's layout here, the layouts of types 2
+// to 4 and the rule levels of types 2 to 5 from the league logic.
 
 #include <cstdint>
 

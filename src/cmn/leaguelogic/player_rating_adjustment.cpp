@@ -34,3 +34,15 @@ int32_t PlayerRating_PositionAdjustment(int32_t position, int32_t kind, int32_t 
   if (among(kind, {3, 4, 7, 15, 16})) return p2;
   return kind == 18 ? q3 : 0;
 }
+
+int32_t PlayerRating_StatusAdjustment(int32_t position, int32_t kind, int32_t status) {
+  if (position == GOALIE_POSITION) return status == 4 && kind != 4 ? -10 : 0;
+  if (status == 1 || status == 5) return among(kind, {8, 10, 16, 18}) ? 0 : -10;
+  if (status == 2 || status == 3) return among(kind, {4, 7, 16, 18}) ? 0 : (status == 2 ? 5 : -5);
+  return 0;
+}
+
+int32_t PlayerRating_GoalieLevelAdjustment(int32_t kind, int32_t level) {
+  if (kind == 4) return 0;
+  return level == 4 ? 10 : level == 5 ? -10 : 0;
+}

@@ -1,5 +1,6 @@
-// Least layouts and rules: plain conference and division trees over the main league's team ids 0 to 29, and no own rule levels for types 3 to 5 yet (they keep the defaults).
 #include "cmn/leaguelogic/season_layouts.h"
+
+#include <iterator>
 
 #include "cmn/league/league_settings.h"
 #include "cmn/league/league_structures.h"
@@ -7,51 +8,80 @@
 
 namespace {
 
-constexpr int32_t MAIN_CONFERENCES = 2;
-constexpr int32_t MAIN_DIVISIONS = 3;
-constexpr int32_t MAIN_DIVISION_TEAMS = 5;
-constexpr int32_t TYPE2_GROUP_TEAMS = 8;
-// Level 10 of league type 2.
-constexpr int TYPE2_LEVEL = 10;
-constexpr int32_t TYPE2_LEVEL_VALUE = 3;
+constexpr int32_t CONFERENCES = 2;
+constexpr int32_t DIVISIONS = 3;
+constexpr int32_t DIVISION_TEAMS = 5;
+constexpr int32_t MAIN_TEAMS = 30;
+constexpr int32_t CONFERENCE_TEAMS = 8;
+constexpr int32_t RULE_LEVELS = 13;
+// Rule level 1 keeps its default in every type.
+constexpr int32_t KEEP = -1;
 
-// A node of consecutive positions whose ids are the positions themselves.
-LeagueTeamStructure positionsNode(const char* name, int32_t first, int32_t count, LeagueTeamSelection* selection) {
-  return LeagueStructure_RangeNode(name, first, first, count, selection);
+constexpr const char* ROOT = "ZYV";
+constexpr const char* CONFERENCE_NAMES[CONFERENCES] = {"WESTERN_CONFERENCE", "EASTERN_CONFERENCE"};
+
+struct Division {
+  const char* name;
+  int32_t teams[DIVISION_TEAMS];
+};
+constexpr Division MAIN_DIVISIONS[CONFERENCES][DIVISIONS] = {
+    {{"NORTHWEST_DIVISION", {4, 7, 11, 14, 28}},
+     {"PACIFIC_DIVISION", {0, 9, 13, 22, 24}},
+     {"CENTRAL_DIVISION", {6, 8, 10, 16, 25}}},
+    {{"SOUTHEAST_DIVISION", {1, 5, 12, 26, 29}},
+     {"ATLANTIC_DIVISION", {17, 18, 19, 21, 23}},
+     {"NORTHEAST_DIVISION", {2, 3, 15, 20, 27}}}};
+
+constexpr int32_t PLAYOFF_CONFERENCES[CONFERENCES][CONFERENCE_TEAMS] = {{3, 4, 2, 14, 11, 6, 0, 5},
+                                                                        {9, 7, 12, 10, 13, 15, 1, 8}};
+constexpr int32_t PLAYOFF_TEAMS[] = {0, 2, 7, 9, 10, 11, 14, 17, 18, 20, 21, 25, 26, 27, 28, 29};
+
+// The rule levels 0..12 of each type; KEEP leaves the default.
+constexpr int32_t SEASON_LEVELS[RULE_LEVELS] = {2, KEEP, 2, 2, 1, 1, 1, 1, 0, 0, 3, 0, 0};
+constexpr int32_t FRANCHISE_LEVELS[RULE_LEVELS] = {2, KEEP, 2, 2, 1, 1, 1, 1, 0, 0, 3, 0, 1};
+constexpr int32_t TOURNAMENT_LEVELS[RULE_LEVELS] = {2, KEEP, 2, 0, 1, 1, 0, 1, 1, 1, 2, 0, 0};
+
+void setRoot(LeagueTeamStructure* root, const LeagueTeamStructure (&conferences)[CONFERENCES]) {
+  if (!root) return;
+  root->Clear();
+  root->SetName(ROOT);
+  root->SetChildren(CONFERENCES, conferences);
+}
+
+void setLevels(CZYVValueHolder* levels, const int32_t (&values)[RULE_LEVELS]) {
+  LeagueRules_ReadDefaults(levels);
+  for (int level = 0; level < RULE_LEVELS; ++level)
+    if (values[level] != KEEP) LeagueRules_SetLevel(levels, level, values[level]);
 }
 
 }  // namespace
 
 void LeagueSeasonType2_BuildStructure(int32_t, LeagueTeamStructure* root, LeagueTeamSelection* selection) {
-  const LeagueTeamStructure groups[2] = {positionsNode("CONFERENCE_1", 0, TYPE2_GROUP_TEAMS, selection),
-                                         positionsNode("CONFERENCE_2", TYPE2_GROUP_TEAMS, TYPE2_GROUP_TEAMS, selection)};
-  if (!root) return;
-  root->Clear();
-  root->SetName("LEAGUE");
-  root->SetChildren(2, groups);
+  LeagueTeamStructure conferences[CONFERENCES];
+  for (int32_t c = 0; c < CONFERENCES; ++c) {
+    conferences[c].SetName(CONFERENCE_NAMES[c]);
+    conferences[c].SetTeams(CONFERENCE_TEAMS, PLAYOFF_CONFERENCES[c]);
+  }
+  setRoot(root, conferences);
+  for (int32_t team : PLAYOFF_TEAMS) LeagueStructure_AddToSelection(selection, team);
 }
 
 void LeagueZYVSeason_BuildStructure(int32_t, LeagueTeamStructure* root, LeagueTeamSelection* selection) {
-  static constexpr const char* CONFERENCES[MAIN_CONFERENCES] = {"CONFERENCE_1", "CONFERENCE_2"};
-  static constexpr const char* DIVISIONS[MAIN_CONFERENCES][MAIN_DIVISIONS] = {
-      {"DIVISION_1", "DIVISION_2", "DIVISION_3"}, {"DIVISION_4", "DIVISION_5", "DIVISION_6"}};
-  LeagueTeamStructure conferences[MAIN_CONFERENCES];
-  for (int32_t c = 0; c < MAIN_CONFERENCES; ++c) {
-    LeagueTeamStructure divisions[MAIN_DIVISIONS];
-    for (int32_t d = 0; d < MAIN_DIVISIONS; ++d)
-      divisions[d] = positionsNode(DIVISIONS[c][d], (c * MAIN_DIVISIONS + d) * MAIN_DIVISION_TEAMS,
-                                   MAIN_DIVISION_TEAMS, selection);
-    conferences[c].SetName(CONFERENCES[c]);
-    conferences[c].SetChildren(MAIN_DIVISIONS, divisions);
+  LeagueTeamStructure conferences[CONFERENCES];
+  for (int32_t c = 0; c < CONFERENCES; ++c) {
+    LeagueTeamStructure divisions[DIVISIONS];
+    for (int32_t d = 0; d < DIVISIONS; ++d) {
+      divisions[d].SetName(MAIN_DIVISIONS[c][d].name);
+      divisions[d].SetTeams(DIVISION_TEAMS, MAIN_DIVISIONS[c][d].teams);
+    }
+    conferences[c].SetName(CONFERENCE_NAMES[c]);
+    conferences[c].SetChildren(DIVISIONS, divisions);
   }
-  if (!root) return;
-  root->Clear();
-  root->SetName("LEAGUE");
-  root->SetChildren(MAIN_CONFERENCES, conferences);
+  setRoot(root, conferences);
+  for (int32_t team = 0; team < MAIN_TEAMS; ++team) LeagueStructure_AddToSelection(selection, team);
 }
 
-void LeagueSeasonType2_SetDefaultRules(CZYVValueHolder* levels) {
-  LeagueRules_ReadDefaults(levels);
-  LeagueRules_SetLevel(levels, TYPE2_LEVEL, TYPE2_LEVEL_VALUE);
-}
-
+void LeagueSeasonType2_SetDefaultRules(CZYVValueHolder* levels) { setLevels(levels, SEASON_LEVELS); }
+void LeagueZYVSeason_SetDefaultRules(CZYVValueHolder* levels) { setLevels(levels, SEASON_LEVELS); }
+void LeagueZYVFranchise_SetDefaultRules(CZYVValueHolder* levels) { setLevels(levels, FRANCHISE_LEVELS); }
+void LeagueTournament_SetDefaultRules(CZYVValueHolder* levels) { setLevels(levels, TOURNAMENT_LEVELS); }

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "cmn/db_/db_file_ops.h"
-#include "cmn/db_/db_league_file.h"
 #include "cmn/league/league_condition.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_settings.h"
@@ -14,13 +13,13 @@
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_team_structure.h"
+#include "cmn/leaguelogic/league_file_manager.h"
 #include "platform/runtime/print.h"
 
 namespace {
 
-// League file types, database modes and fixed schedule lengths (0: the
-// settings' length) by league type 2 to 8.
-constexpr int32_t FILE_TYPES[7] = {4, 1, 5, 3, 6, 7, 8};
+// Database modes and fixed schedule lengths (0: the settings' length) by
+// league type 2 to 8.
 constexpr int32_t DATABASE_MODES[7] = {6, 1, 2, 7, 4, 3, 5};
 constexpr int32_t SCHEDULE_LENGTHS[7] = {0, 0, 82, 0, 50, 56, 52};
 // Calendar periods the modes act on.
@@ -32,10 +31,6 @@ constexpr int32_t LAST_ROUND = 4;
 constexpr int32_t SEASON_OVER = LAST_ROUND + 1;
 
 }  // namespace
-
-int32_t LeagueSeason_FileType(int32_t leagueType) {
-  return leagueType >= 2 && leagueType <= 8 ? FILE_TYPES[leagueType - 2] : -1;
-}
 
 LeagueSeasonMode::LeagueSeasonMode(int32_t type) : type(type) {
   League_BuildStructureForType(0, type, &layout, nullptr);
@@ -121,9 +116,13 @@ bool LeagueSeasonMode::PrepareSave() {
 
 bool LeagueSeasonMode::IsFranchise() const { return type == 4; }
 
-bool LeagueSeasonMode::LoadLeagueFile() { return dbLeagueFile().Load(LeagueSeason_FileType(type), Name().c_str()) == 0; }
+bool LeagueSeasonMode::LoadLeagueFile() {
+  return LeagueFileManager().LoadLeague(LeagueFileManager_FileTypeOf(type), Name().c_str()) == 0;
+}
 
-bool LeagueSeasonMode::SaveLeagueFile() { return dbLeagueFile().Save(LeagueSeason_FileType(type), Name().c_str()) == 0; }
+bool LeagueSeasonMode::SaveLeagueFile() {
+  return LeagueFileManager().SaveLeague(LeagueFileManager_FileTypeOf(type), Name().c_str(), 0) == 0;
+}
 
 League* LeagueSeason_Create(int32_t type) {
   if (type < 2 || type > 8) return nullptr;

@@ -10,9 +10,6 @@
 class LeagueSeasonStructures;
 class LeaguePlayoffStructures;
 
-// The league file type each season mode saves to.
-int32_t LeagueSeason_FileType(int32_t leagueType);
-
 class LeagueSeasonMode : public League {
  public:
   explicit LeagueSeasonMode(int32_t type);

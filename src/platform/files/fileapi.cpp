@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "host/files/file.h"
+#include "host/files/file_path.h"
 #include "platform/files/bigfile.h"
 #include "platform/files/fcache.h"
 #include "platform/files/file.h"
@@ -409,4 +413,15 @@ bool FILE_replace(const char* temporaryPath, const char* path) {
   if (host::replaceFile(temporaryPath, path)) return true;
   PRINT_print(PRINT_FILE, "FILE_replace - %s not renamed over %s\n", temporaryPath, path);
   return false;
+}
+
+bool FILE_modifiedtime(const char* path, int64_t* seconds) {
+  std::string resolved;
+  if (!seconds || !host::resolvePath(path, &resolved)) return false;
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(resolved, error);
+  if (error) return false;
+  const auto system = std::chrono::file_clock::to_sys(written);
+  *seconds = std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+  return true;
 }

@@ -74,3 +74,6 @@ bool FILE_existsdefault(const char* path);
 // and renames it over path, so path keeps its old bytes until the new ones
 // are whole. False (path untouched) when it could not.
 bool FILE_replace(const char* temporaryPath, const char* path);
+// The file's last modification in seconds since 1970 (UTC). False (seconds
+// untouched) when the file cannot be examined.
+bool FILE_modifiedtime(const char* path, int64_t* seconds);

@@ -233,7 +233,7 @@ TEST_F(Creation, ShortAndMediumLeaguesAreMadeSavedAndLoadedWithTheirOwnSchedules
   }
 }
 
-TEST_F(Creation, CustomRostersEnterTheTablesPlayersUndressed) {
+TEST_F(Creation, CustomRostersEnterTheTables) {
   LeagueTeamTable* table = LeagueTeamTable_Get();
   const std::vector<int32_t> first = ShippedRoster(0);
   table->AddTeam({UNKNOWN_ID, first[0], first[1]});
@@ -243,8 +243,9 @@ TEST_F(Creation, CustomRostersEnterTheTablesPlayersUndressed) {
   League* league = League_Create(League_GetCurrent(), LEAGUE_TYPE_SEASON);
   ASSERT_TRUE(league->CreateFromSettings("Small", settings));
   ASSERT_EQ(league->teamCount, 2);
+  // The rows enter undressed; the line builder then dresses whom it can.
   LeagueTeamRoster roster{};
-  roster.selection = 0;
+  roster.selection = 2;
   LeagueRosterInfoReader().ReadRoster(0, &roster);
   ASSERT_EQ(roster.playerCount, 2) << "the unknown id is passed over";
   EXPECT_EQ(LeaguePlayerLinks_ReadLeague(roster.playerIndex[0]).id, first[0]);

@@ -74,7 +74,8 @@ TEST_F(SeasonModes, ASeasonPlaysThroughItsCalendarToTheAwards) {
     int32_t firstHome, firstAway;  // the first playoff game
   } cases[] = {
       // Best of one: 8 + 4 + 2 + 1 games, each round two days after the last.
-      {3, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 18), 0, 7},
+      // Round 1 is the playoffs-only tree: the West's first (3) hosts its last (5).
+      {3, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 18), 3, 5},
       // The tournament's two pools of eight play as the two groups.
       {5, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 18), 2, 0},
       // Best of seven, every game needed with the home pattern: 4, 2 and 1
@@ -130,6 +131,6 @@ TEST_F(SeasonModes, APlayoffRoundInProgressIsSavedAndLoadedWithTheLeague) {
     ASSERT_EQ(read->CountTeams(), saved->CountTeams());
     for (int i = 0; i < saved->CountTeams(); ++i) EXPECT_EQ(read->GetTeamByIndex(i), saved->GetTeamByIndex(i));
   }
-  EXPECT_EQ(loaded.MainPlayoffs()->GetStructure(2)->GetTeamByIndex(4), 8);  // group 2's winners
+  EXPECT_EQ(loaded.MainPlayoffs()->GetStructure(2)->GetTeamByIndex(4), 9);  // the East's first winner
   League_GetCurrent()->league = nullptr;
 }

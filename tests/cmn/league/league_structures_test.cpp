@@ -116,19 +116,23 @@ TEST(LeagueStructures, TheMainLayoutsGroupTheMainLeagueTeams) {
   }
 }
 
-class LeagueDefaultRules : public RecordsTest {};
+class LeagueStructureRules : public RecordsTest {};
 
-TEST_F(LeagueDefaultRules, SingleTableLeaguesSetTheirOwnLevels) {
+TEST_F(LeagueStructureRules, EachTypeSetsItsOwnLevels) {
   int32_t defaults[DB_RULE_COUNT] = {};
   dbDefaults_GetRuleDefaults(defaults);
-  // Levels 0 to 12; -1 keeps the default.
+  // Levels 0 to 12 (positions 1 to 13); level 1 always keeps the default.
   const struct {
     int32_t type;
     int32_t levels[13];
   } cases[] = {
-      {8, {2, -1, 2, 0, 1, 1, 0, 1, 1, 1, 1, 0, 0}},
-      {7, {2, -1, 2, 0, 1, 1, 0, 1, 1, 1, 5, 0, 0}},
+      {2, {2, -1, 2, 2, 1, 1, 1, 1, 0, 0, 3, 0, 0}},
+      {3, {2, -1, 2, 2, 1, 1, 1, 1, 0, 0, 3, 0, 0}},
+      {4, {2, -1, 2, 2, 1, 1, 1, 1, 0, 0, 3, 0, 1}},
+      {5, {2, -1, 2, 0, 1, 1, 0, 1, 1, 1, 2, 0, 0}},
       {6, {2, -1, 2, 0, 1, 1, 0, 1, 1, 1, 2, 0, 0}},
+      {7, {2, -1, 2, 0, 1, 1, 0, 1, 1, 1, 5, 0, 0}},
+      {8, {2, -1, 2, 0, 1, 1, 0, 1, 1, 1, 1, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -138,19 +142,58 @@ TEST_F(LeagueDefaultRules, SingleTableLeaguesSetTheirOwnLevels) {
     for (int level = 0; level < 13; ++level)
       EXPECT_EQ(levels.Get(level), c.levels[level] < 0 ? defaults[level] : c.levels[level]) << level;
   }
-}
-
-TEST_F(LeagueDefaultRules, TheMainTypesStartFromTheDefaults) {
-  int32_t defaults[DB_RULE_COUNT] = {};
-  dbDefaults_GetRuleDefaults(defaults);
-  for (int32_t type : {2, 3, 4, 5}) {
-    SCOPED_TRACE(type);
-    CZYVValueHolder levels;
-    League_SetDefaultRulesForType(type, &levels);
-    for (int level = 0; level < 13; ++level)
-      EXPECT_EQ(levels.Get(level), type == 2 && level == 10 ? 3 : defaults[level]) << level;
-  }
   CZYVValueHolder untouched;
   League_SetDefaultRulesForType(9, &untouched);
   EXPECT_EQ(untouched.Get(0), 0);
+}
+
+TEST(LeagueStructures, TheMainTreeHoldsThirtyTeamsInSixDivisions) {
+  for (int32_t type : {3, 4}) {
+    LeagueTeamStructure root;
+    LeagueTeamSelection selection;
+    League_BuildStructureForType(0, type, &root, &selection);
+    EXPECT_STREQ(root.Name(), "ZYV");
+    EXPECT_EQ(root.CountTeams(), 30);
+    EXPECT_EQ(root.GetTeamByIndex(0), 4) << "the first team of the first division of the first conference";
+    EXPECT_EQ(root.GetTeamByIndex(29), 27);
+    ASSERT_EQ(root.ChildCount(), 2);
+    EXPECT_STREQ(root.Child(0)->Name(), "WESTERN_CONFERENCE");
+    EXPECT_STREQ(root.Child(1)->Name(), "EASTERN_CONFERENCE");
+    ASSERT_EQ(root.Child(1)->ChildCount(), 3);
+    EXPECT_STREQ(root.Child(1)->Child(1)->Name(), "ATLANTIC_DIVISION");
+    EXPECT_EQ(root.Child(1)->Child(1)->TeamCount(), 5);
+    EXPECT_EQ(root.Child(1)->Child(1)->GetTeamByIndex(0), 17);
+    ASSERT_EQ(selection.count, 30);
+    for (int32_t i = 0; i < 30; ++i) {
+      EXPECT_EQ(selection.teams[i], i);
+      EXPECT_EQ(selection.computerFlags[i], 1);
+    }
+  }
+}
+
+TEST(LeagueStructures, ATeamListStopsAtThirty) {
+  LeagueTeamSelection selection;
+  for (int32_t i = 0; i < 25; ++i) LeagueStructure_AddToSelection(&selection, 100 + i);
+  League_BuildStructureForType(0, 3, nullptr, &selection);
+  ASSERT_EQ(selection.count, 30);
+  EXPECT_EQ(selection.teams[24], 124);
+  for (int32_t i = 25; i < 30; ++i) EXPECT_EQ(selection.teams[i], i - 25) << "only the first five are taken";
+}
+
+TEST(LeagueStructures, ThePlayoffsOnlyTreeHasNoDivisions) {
+  LeagueTeamStructure root;
+  LeagueTeamSelection selection;
+  League_BuildStructureForType(0, 2, &root, &selection);
+  EXPECT_STREQ(root.Name(), "ZYV");
+  ASSERT_EQ(root.ChildCount(), 2);
+  const int32_t west[8] = {3, 4, 2, 14, 11, 6, 0, 5}, east[8] = {9, 7, 12, 10, 13, 15, 1, 8};
+  for (int c = 0; c < 2; ++c) {
+    const LeagueTeamStructure* conference = root.Child(c);
+    EXPECT_EQ(conference->ChildCount(), 0);
+    ASSERT_EQ(conference->TeamCount(), 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(conference->GetTeamByIndex(i), (c == 0 ? west : east)[i]);
+  }
+  const int32_t shipped[16] = {0, 2, 7, 9, 10, 11, 14, 17, 18, 20, 21, 25, 26, 27, 28, 29};
+  ASSERT_EQ(selection.count, 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(selection.teams[i], shipped[i]);
 }

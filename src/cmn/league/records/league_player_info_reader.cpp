@@ -240,8 +240,8 @@ void finishRead(const LeaguePlayerLink& link, int32_t index, LeaguePlayerRecord*
   r->money = link.money;
   r->contractYears = int8_t(link.contractYears);
   r->playerIndex = index;
-  r->reserved1 = 0;
-  r->reserved2[0] = r->reserved2[1] = 0;
+  r->featured = 0;
+  r->captainCopy = r->alternateCopy = 0;
   LeaguePlayer_ConvertStoredFields(LEAGUE_PLAYER_FROM_STORED, r);
 }
 

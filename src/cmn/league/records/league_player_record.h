@@ -52,9 +52,11 @@ struct LeaguePlayerRecord {
   int8_t skin;
   int8_t helmetB;
   int8_t rookie;
-  int8_t reserved1;
+  int8_t featured;  // set by the line builder for the best dressed skaters
   int8_t jersey;
-  int8_t reserved2[2];
+  // Filled only in copies made by RosterBrain::CopyPlayerInfo.
+  int8_t captainCopy;
+  int8_t alternateCopy;
   int8_t stick;   // STIC
   int8_t hbra;    // HBRA
   int8_t skates;  // SKAT
@@ -62,13 +64,22 @@ struct LeaguePlayerRecord {
   uint8_t ratings[LEAGUE_PLAYER_RATING_COUNT];  // ratings[0] is rating position 1
   int8_t modifiers[4];
   int8_t morale;
-  int8_t conditionKind;
-  int16_t conditionEnd;
+  int8_t conditionKind;   // status: 0..5 available, other values out
+  int16_t conditionEnd;   // status duration
   int32_t money;
   int8_t contractYears;
 
   // Rating by its 1-based position.
   int Rating(int position) const { return ratings[position - 1]; }
+  // Rating element 0..23: 0 the overall, 1..23 the ratings (0 outside).
+  int RatingElement(int element) const {
+    if (element == 0) return overall;
+    return element >= 1 && element <= LEAGUE_PLAYER_RATING_COUNT ? ratings[element - 1] : 0;
+  }
+  void SetRatingElement(int element, uint8_t value) {
+    if (element == 0) overall = value;
+    else if (element >= 1 && element <= LEAGUE_PLAYER_RATING_COUNT) ratings[element - 1] = value;
+  }
 };
 
 static_assert(sizeof(LeaguePlayerRecord) == 660);

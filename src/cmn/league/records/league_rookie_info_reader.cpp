@@ -89,7 +89,7 @@ void LeagueRookieInfoReader::ReadRookiesByPosition(int kind) {
     readRatings(r.playerIndex, &r);
     r.helmetA = r.neck = r.skin = r.helmetB = 0;
     r.rookie = 1;
-    r.reserved1 = 0;
+    r.featured = 0;
     r.conditionKind = 0;
     r.conditionEnd = 0;
     r.money = 0;
