@@ -176,9 +176,22 @@ void StdStableSort_DrawList_1024(benchmark::State& state) {
 }
 BENCHMARK(StdStableSort_DrawList_1024);
 
-// About 200 KB: 320 objects of 8 keys a track.
+// About 200 KB of objects with 8 keys a track: the count is measured from
+// the writer's own sizes so the image stays near 200 KB as the format grows.
+constexpr size_t kPackageBytes = 200 * 1024;
+
+int packageObjects() {
+  static const int count = [] {
+    // Past the first ten objects (those carry the events) every object is as big.
+    const size_t eleven = FngWrite(animated(11, 8)).size();
+    const size_t each = FngWrite(animated(12, 8)).size() - eleven;
+    return 11 + static_cast<int>((kPackageBytes - eleven + each / 2) / each);
+  }();
+  return count;
+}
+
 const std::vector<uint8_t>& packageImage() {
-  static const std::vector<uint8_t> image = FngWrite(animated(320, 8));
+  static const std::vector<uint8_t> image = FngWrite(animated(packageObjects(), 8));
   return image;
 }
 
@@ -195,7 +208,7 @@ void FEPackageReader_Load_200KB(benchmark::State& state) {
     FEPackage* package = engine.LoadPackage(image.data(), image.size(), false);
     countHeap(false);
     allocations = g_allocations;
-    if (!package || package->objects.count != 320) {
+    if (!package || package->objects.count != static_cast<uint32_t>(packageObjects())) {
       state.SkipWithError("the package was not read whole");
       break;
     }

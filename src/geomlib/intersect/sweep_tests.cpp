@@ -87,7 +87,8 @@ float ContactMotionFraction(const CContact& contact) {
   if (other->kind != KIND_OBB) return contact.time;
   const CGeomRay* ray = static_cast<const CGeomRay*>(swept);
   if (ray->length <= 0.0f) return 0.0f;
-  return std::fmin(contact.time * (ray->radius + ray->length) / ray->length, 1.0f);
+  const float fraction = contact.time * (ray->radius + ray->length) / ray->length;
+  return fraction < 1.0f ? fraction : 1.0f;  // as fmin: a NaN gives 1
 }
 
 CContact* RaySphere(CGeomShape* a, CGeomShape* b, CContactList* list) {
@@ -99,32 +100,36 @@ CContact* RayBox(CGeomShape* a, CGeomShape* b, CContactList* list) {
   const Sweep sweep(*static_cast<CGeomRay*>(a));
   const CGeomOBB* box = static_cast<const CGeomOBB*>(b);
   const float half[3] = {box->halfExtents.x, box->halfExtents.y, box->halfExtents.z};
-  const Vector3 centre = Translation(box->world);
+  const Vector3 toCentre = Translation(box->world) - sweep.origin;
+  // A slab test against the box grown by the radius, without branches on the
+  // sweep's direction: the window only narrows axis by axis, so one check
+  // after the three slabs answers as a check after each would.
   float entry = -kFar, exit = kFar;
-  Vector3 entryNormal{1.0f, 0.0f, 0.0f};
+  int entryAxis = -1;
+  bool entryForward = false, apart = false;
   for (int i = 0; i < 3; ++i) {
     const Vector3 axis = Row(box->world, i);
     const float along = Dot(axis, sweep.direction);
-    const float offset = Dot(axis, centre - sweep.origin);
+    const float offset = Dot(axis, toCentre);
     const float grown = sweep.radius + half[i];
     if (along * along > 1e-10f) {
       const float inverse = 1.0f / along;
       // Moving along the axis enters through its negative face.
       const bool forward = along > 0.0f;
-      const float near = (offset + (forward ? -grown : grown)) * inverse;
-      const float far = (offset + (forward ? grown : -grown)) * inverse;
-      if (near > entry) {
-        entry = near;
-        entryNormal = forward ? axis * -1.0f : axis;
-      }
-      if (far < exit) exit = far;
-      // The later axes only narrow the window further.
-      if (entry > exit || exit < 0.0f) return nullptr;
-    } else if (std::fabs(offset) > grown) {
-      return nullptr;
+      const float low = (offset - grown) * inverse, high = (offset + grown) * inverse;
+      const float near = forward ? low : high, far = forward ? high : low;
+      const bool later = near > entry;
+      entryAxis = later ? i : entryAxis;
+      entryForward = later ? forward : entryForward;
+      entry = later ? near : entry;
+      exit = far < exit ? far : exit;
+    } else {
+      apart |= std::fabs(offset) > grown;
     }
   }
-  if (entry > exit || exit < 0.0f) return nullptr;
+  if (apart || entry > exit || exit < 0.0f) return nullptr;
+  Vector3 entryNormal{1.0f, 0.0f, 0.0f};
+  if (entryAxis >= 0) entryNormal = entryForward ? Row(box->world, entryAxis) * -1.0f : Row(box->world, entryAxis);
   if (entry >= -sweep.radius) {
     if (entry < 0.0f || entry > sweep.radius + sweep.length) return nullptr;
     CContact* contact = NewContactFor(a, b);

@@ -173,16 +173,14 @@ bool HostDevice::ApplyDrawState(const DrawInputs& inputs) {
     }
     texture->Bind();
     const uint32_t* ts = stageStates[s];
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(ts[D3DTSS_ADDRESSU])));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(ts[D3DTSS_ADDRESSV])));
     const bool linearMin = ts[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
     const GLint minFilter = ts[D3DTSS_MIPFILTER] == D3DTEXF_NONE ? (linearMin ? GL_LINEAR : GL_NEAREST)
                             : ts[D3DTSS_MIPFILTER] == D3DTEXF_POINT
                                 ? (linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                                 : (linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                    ts[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    texture->ApplySampling({static_cast<int32_t>(AddressMode(ts[D3DTSS_ADDRESSU])),
+                            static_cast<int32_t>(AddressMode(ts[D3DTSS_ADDRESSV])), minFilter,
+                            ts[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST});
   }
   glActiveTexture(GL_TEXTURE0);
   const auto world = worlds.find(D3DTS_WORLD);

@@ -21,6 +21,7 @@ Result HostDevice::MakeSurfaces(const PresentParameters& p) {
   }
   renderTarget = backBuffer;
   renderTarget->AddRef();
+  attachedColour = attachedDepth = nullptr;
   depthStencil = autoDepthStencil;
   if (depthStencil) depthStencil->AddRef();
   present = p;
@@ -114,6 +115,7 @@ Result HostDevice::SetRenderTarget(Surface* newTarget, Surface* newDepth) {
   if (depthStencil) depthStencil->Release();
   renderTarget = target;
   depthStencil = depth;
+  attachedColour = attachedDepth = nullptr;
   viewport = {0, 0, target->Desc().Width, target->Desc().Height, 0.0f, 1.0f};
   return D3D_OK;
 }
@@ -132,6 +134,11 @@ Result HostDevice::EndScene() {
 
 void HostDevice::BindTargets() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  // Attaching again, even the same surfaces, has the driver finish the
+  // work queued so far: done only when the targets changed.
+  if (attachedColour == renderTarget && attachedDepth == depthStencil) return;
+  attachedColour = renderTarget;
+  attachedDepth = depthStencil;
   renderTarget->Attach();
   if (depthStencil)
     depthStencil->Attach();
@@ -159,6 +166,15 @@ Result HostDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, Colo
                           ((flags & D3DCLEAR_STENCIL) ? GL_STENCIL_BUFFER_BIT : 0u);
   const Rect whole{static_cast<int32_t>(viewport.X), static_cast<int32_t>(viewport.Y),
                    static_cast<int32_t>(viewport.X + viewport.Width), static_cast<int32_t>(viewport.Y + viewport.Height)};
+  // A clear of the whole target goes without the scissor: the driver clears
+  // whole tiles at once then.
+  const SurfaceDesc& target = renderTarget->Desc();
+  if (count == 0 && whole.left == 0 && whole.top == 0 && static_cast<uint32_t>(whole.right) == target.Width &&
+      static_cast<uint32_t>(whole.bottom) == target.Height) {
+    glDisable(GL_SCISSOR_TEST);
+    glClear(bits);
+    return D3D_OK;
+  }
   glEnable(GL_SCISSOR_TEST);
   for (uint32_t i = 0; i < std::max(count, 1u); ++i) {
     const Rect& r = count ? rects[i] : whole;

@@ -232,8 +232,6 @@ Matrix Multiply(const Matrix& a, const Matrix& b) {
   return r;
 }
 
-void SetValue(GLint location, const ColorValue& value) { glUniform4f(location, value.r, value.g, value.b, value.a); }
-
 uint32_t TexCoordFloats(uint32_t fvf, int set) {
   switch (fvf >> (16 + 2 * set) & 3) {
     case 1: return 3;
@@ -325,20 +323,23 @@ bool FixedFunctionProgram::Build() {
   state.renderStates = renderStates;
   state.stageStates = stageStates;
   Program program;
-  const Key key = MakeKey(layout, state);
+  MakeKey(layout, state, &key);
   if (!Make(key, 0, &program)) return false;
   programs.emplace(key, program);
   return true;
 }
 
 void FixedFunctionProgram::Destroy() {
-  for (const auto& [key, program] : programs) glDeleteProgram(program.name);
+  for (const auto& [made, program] : programs) glDeleteProgram(program.name);
   programs.clear();
+  lastKey.clear();
+  lastProgram = nullptr;
 }
 
-FixedFunctionProgram::Key FixedFunctionProgram::MakeKey(const VertexLayout& layout, const FixedFunctionState& state) {
+void FixedFunctionProgram::MakeKey(const VertexLayout& layout, const FixedFunctionState& state, Key* out) {
   const uint32_t* rs = state.renderStates;
-  Key key(kFixedFields, 0);
+  Key& key = *out;
+  key.assign(kFixedFields, 0);
   key[kPretransformed] = layout.pretransformed;
   key[kHasNormal] = layout.normal >= 0;
   key[kHasDiffuse] = layout.diffuse >= 0;
@@ -377,7 +378,6 @@ FixedFunctionProgram::Key FixedFunctionProgram::MakeKey(const VertexLayout& layo
                            ts[D3DTSS_RESULTARG], (ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF) % VertexLayout::kTexCoordSets,
                            state.stageHasTexture[stage]});
   }
-  return key;
 }
 
 bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* program) {
@@ -426,6 +426,8 @@ bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* 
 }
 
 void FixedFunctionProgram::ForgetVertexShader(uint32_t vertexShaderHandle) {
+  lastKey.clear();
+  lastProgram = nullptr;
   for (auto it = programs.begin(); it != programs.end();) {
     if (it->first[kVertexShaderHandle] == vertexShaderHandle) {
       glDeleteProgram(it->second.name);
@@ -436,53 +438,86 @@ void FixedFunctionProgram::ForgetVertexShader(uint32_t vertexShaderHandle) {
   }
 }
 
+void FixedFunctionProgram::SetUniform(Program& program, uint32_t slot, int32_t location, const float* values,
+                                      uint32_t count) {
+  const size_t bytes = count * sizeof(float);
+  if (program.known[slot] && std::memcmp(program.last[slot], values, bytes) == 0) return;
+  std::memcpy(program.last[slot], values, bytes);
+  program.known[slot] = true;
+  switch (count) {
+    case 1: glUniform1f(location, values[0]); break;
+    case 3: glUniform3f(location, values[0], values[1], values[2]); break;
+    case 4: glUniform4f(location, values[0], values[1], values[2], values[3]); break;
+    default: glUniformMatrix4fv(location, 1, GL_FALSE, values); break;
+  }
+}
+
 bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunctionState& state, uint32_t vertexShader,
                                  uint32_t vertexShaderHandle) {
-  Key key = MakeKey(layout, state);
+  MakeKey(layout, state, &key);
   if (vertexShader) {
     // The vertex stage is the shader's: the fields that shape the generated one do not count.
     std::fill(key.begin() + kPretransformed, key.begin() + kSpecularEnable, 0u);
     key[kVertexShaderHandle] = vertexShaderHandle;
   }
-  auto found = programs.find(key);
-  // A combination whose program failed to build is kept as name 0, so it is
-  // not built again at every draw.
-  if (found == programs.end()) {
-    Program made;
-    if (!Make(key, vertexShader, &made)) made = Program{};
-    found = programs.emplace(key, made).first;
+  if (!lastProgram || key != lastKey) {
+    auto found = programs.find(key);
+    // A combination whose program failed to build is kept as name 0, so it is
+    // not built again at every draw.
+    if (found == programs.end()) {
+      Program made;
+      if (!Make(key, vertexShader, &made)) made = Program{};
+      found = programs.emplace(key, made).first;
+    }
+    lastKey = key;
+    lastProgram = &found->second;
   }
-  const Program& program = found->second;
+  Program& program = *lastProgram;
   if (!program.name) return false;
   const int32_t* locations = program.locations;
   glUseProgram(program.name);
   const uint32_t* rs = state.renderStates;
   const Matrix worldView = Multiply(state.world, state.view);
   const Matrix worldViewProj = Multiply(worldView, state.projection);
-  glUniformMatrix4fv(locations[kWorldViewProj], 1, GL_FALSE, &worldViewProj.m[0][0]);
-  glUniformMatrix4fv(locations[kWorld], 1, GL_FALSE, &state.world.m[0][0]);
-  glUniformMatrix4fv(locations[kWorldView], 1, GL_FALSE, &worldView.m[0][0]);
-  glUniform4f(locations[kViewport], static_cast<float>(state.viewport.X), static_cast<float>(state.viewport.Y),
-              static_cast<float>(state.viewport.Width), static_cast<float>(state.viewport.Height));
-  SetColourUniform(locations[kAmbient], rs[D3DRS_AMBIENT]);
-  SetValue(locations[kMatDiffuse], state.material.Diffuse);
-  SetValue(locations[kMatAmbient], state.material.Ambient);
-  SetValue(locations[kMatEmissive], state.material.Emissive);
+  SetUniform(program, kWorldViewProj, locations[kWorldViewProj], &worldViewProj.m[0][0], 16);
+  SetUniform(program, kWorld, locations[kWorld], &state.world.m[0][0], 16);
+  SetUniform(program, kWorldView, locations[kWorldView], &worldView.m[0][0], 16);
+  const float viewport[4] = {static_cast<float>(state.viewport.X), static_cast<float>(state.viewport.Y),
+                             static_cast<float>(state.viewport.Width), static_cast<float>(state.viewport.Height)};
+  SetUniform(program, kViewport, locations[kViewport], viewport, 4);
+  SetColour(program, kAmbient, locations[kAmbient], rs[D3DRS_AMBIENT]);
+  SetColour(program, kMatDiffuse, locations[kMatDiffuse], state.material.Diffuse);
+  SetColour(program, kMatAmbient, locations[kMatAmbient], state.material.Ambient);
+  SetColour(program, kMatEmissive, locations[kMatEmissive], state.material.Emissive);
   for (uint32_t i = 0; i < state.lightCount && i < kLights; ++i) {
-    SetValue(program.lightDiffuse[i], state.lights[i].Diffuse);
-    SetValue(program.lightAmbient[i], state.lights[i].Ambient);
+    SetColour(program, kLightDiffuseSlot + i, program.lightDiffuse[i], state.lights[i].Diffuse);
+    SetColour(program, kLightAmbientSlot + i, program.lightAmbient[i], state.lights[i].Ambient);
     const Vector& d = state.lights[i].Direction;
-    glUniform3f(program.lightDirection[i], d.x, d.y, d.z);
+    const float direction[3] = {d.x, d.y, d.z};
+    SetUniform(program, kLightDirectionSlot + i, program.lightDirection[i], direction, 3);
   }
-  SetColourUniform(locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
-  glUniform1f(locations[kAlphaRef], static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
-  SetColourUniform(locations[kFogColour], rs[D3DRS_FOGCOLOR]);
-  glUniform4f(locations[kFogRange], std::bit_cast<float>(rs[D3DRS_FOGSTART]), std::bit_cast<float>(rs[D3DRS_FOGEND]),
-              std::bit_cast<float>(rs[D3DRS_FOGDENSITY]), 0.0f);
+  SetColour(program, kTextureFactor, locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
+  const float alphaRef = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
+  SetUniform(program, kAlphaRef, locations[kAlphaRef], &alphaRef, 1);
+  SetColour(program, kFogColour, locations[kFogColour], rs[D3DRS_FOGCOLOR]);
+  const float fogRange[4] = {std::bit_cast<float>(rs[D3DRS_FOGSTART]), std::bit_cast<float>(rs[D3DRS_FOGEND]),
+                             std::bit_cast<float>(rs[D3DRS_FOGDENSITY]), 0.0f};
+  SetUniform(program, kFogRange, locations[kFogRange], fogRange, 4);
   if (locations[kVertexConstants] >= 0 && state.vertexConstants)
     glUniform4fv(locations[kVertexConstants], static_cast<GLsizei>(state.vertexConstantCount),
                  &state.vertexConstants[0][0]);
   return true;
+}
+
+void FixedFunctionProgram::SetColour(Program& program, uint32_t slot, int32_t location, const ColorValue& colour) {
+  const float value[4] = {colour.r, colour.g, colour.b, colour.a};
+  SetUniform(program, slot, location, value, 4);
+}
+
+void FixedFunctionProgram::SetColour(Program& program, uint32_t slot, int32_t location, Color colour) {
+  float value[4];
+  ColourComponents(colour, value);
+  SetUniform(program, slot, location, value, 4);
 }
 
 }  // namespace D3D8

@@ -75,18 +75,33 @@ class FixedFunctionProgram {
     kTextureFactor, kAlphaRef, kFogColour, kFogRange, kVertexConstants, kUniformCount
   };
   static constexpr uint32_t kLights = 8;
+  // Uniform slots: the enumeration's, then each light's three.
+  static constexpr uint32_t kLightDiffuseSlot = kUniformCount, kLightAmbientSlot = kLightDiffuseSlot + kLights,
+                            kLightDirectionSlot = kLightAmbientSlot + kLights, kSlots = kLightDirectionSlot + kLights;
   struct Program {
     uint32_t name = 0;
     int32_t locations[kUniformCount] = {};
     int32_t lightDiffuse[kLights] = {};
     int32_t lightAmbient[kLights] = {};
     int32_t lightDirection[kLights] = {};
+    // What each slot was last given: a program keeps its uniforms, so an
+    // unchanged value is not sent again.
+    float last[kSlots][16] = {};
+    bool known[kSlots] = {};
   };
   // The states that shape a program, as numbers.
   using Key = std::vector<uint32_t>;
-  static Key MakeKey(const VertexLayout& layout, const FixedFunctionState& state);
+  static void MakeKey(const VertexLayout& layout, const FixedFunctionState& state, Key* key);
   static bool Make(const Key& key, uint32_t vertexShader, Program* program);
+  // Sends count floats to a slot's location unless the slot holds them already.
+  static void SetUniform(Program& program, uint32_t slot, int32_t location, const float* values, uint32_t count);
+  // The same for a colour as 0xAARRGGBB, sent as red, green, blue, alpha in 0..1.
+  static void SetColour(Program& program, uint32_t slot, int32_t location, Color colour);
+  static void SetColour(Program& program, uint32_t slot, int32_t location, const ColorValue& colour);
   std::map<Key, Program> programs;
+  // The last draw's key and program: consecutive draws mostly share them.
+  Key key, lastKey;
+  Program* lastProgram = nullptr;
 };
 
 }  // namespace D3D8

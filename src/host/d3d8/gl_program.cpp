@@ -46,10 +46,17 @@ GLuint LinkStages(GLuint first, GLuint second, const char* caller) {
   return name;
 }
 
+void ColourComponents(Color colour, float out[4]) {
+  out[0] = static_cast<float>(colour >> 16 & 0xFF) / 255.0f;
+  out[1] = static_cast<float>(colour >> 8 & 0xFF) / 255.0f;
+  out[2] = static_cast<float>(colour & 0xFF) / 255.0f;
+  out[3] = static_cast<float>(colour >> 24) / 255.0f;
+}
+
 void SetColourUniform(GLint location, Color colour) {
-  glUniform4f(location, static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
-              static_cast<float>(colour >> 8 & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
-              static_cast<float>(colour >> 24) / 255.0f);
+  float value[4];
+  ColourComponents(colour, value);
+  glUniform4fv(location, 1, value);
 }
 
 }  // namespace D3D8

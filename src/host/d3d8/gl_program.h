@@ -17,6 +17,8 @@ GLuint CompileStage(GLenum kind, const char* source, const char* caller);
 // the caller and the linker's log, when it does not link.
 GLuint LinkStages(GLuint first, GLuint second, const char* caller);
 
+// A packed colour's red, green, blue and alpha in 0..1.
+void ColourComponents(Color colour, float out[4]);
 // Sets a vec4 uniform to a packed colour's red, green, blue and alpha.
 void SetColourUniform(GLint location, Color colour);
 

@@ -117,6 +117,7 @@ Result HostDevice::Reset(PresentParameters* parameters) {
   renderTarget = nullptr;
   if (depthStencil) depthStencil->Release();
   depthStencil = nullptr;
+  attachedColour = attachedDepth = nullptr;
   const auto refuse = [this](const char* why) {
     cooperation = Cooperation::kNotReset;
     DebugPrint("Reset: refused, %s\n", why);

@@ -224,6 +224,10 @@ class HostDevice final : public Counted<Device> {
   HostSurface* autoDepthStencil = nullptr;
   HostSurface* renderTarget = nullptr;  // held
   HostSurface* depthStencil = nullptr;  // held, may be null
+  // What the draw framebuffer has attached: a held target cannot go away
+  // while attached, and every change of target clears this.
+  const HostSurface* attachedColour = nullptr;
+  const HostSurface* attachedDepth = nullptr;
 
   uint32_t renderStates[kRenderStateCount] = {};
   uint32_t stageStates[kMaxTextureStages][kTextureStageStateCount] = {};

@@ -353,8 +353,24 @@ const uint8_t* HostTexture::UploadBytes(const GlFormat& gl, const Level& level,
   return expanded->data();
 }
 
+void HostTexture::ApplySampling(const Sampling& wanted) {
+  const struct {
+    GLenum parameter;
+    int32_t Sampling::*field;
+  } kParameters[] = {{GL_TEXTURE_WRAP_S, &Sampling::wrapS},
+                     {GL_TEXTURE_WRAP_T, &Sampling::wrapT},
+                     {GL_TEXTURE_MIN_FILTER, &Sampling::minFilter},
+                     {GL_TEXTURE_MAG_FILTER, &Sampling::magFilter}};
+  for (const auto& p : kParameters)
+    if (wanted.*p.field != sampling.*p.field) glTexParameteri(GL_TEXTURE_2D, p.parameter, wanted.*p.field);
+  sampling = wanted;
+}
+
 uint32_t HostTexture::Bind() {
-  if (!name) glGenTextures(1, &name);
+  if (!name) {
+    glGenTextures(1, &name);
+    sampling = {-1, -1, -1, -1};
+  }
   glBindTexture(GL_TEXTURE_2D, name);
   if (format == D3DFMT_P8 && expandedWithPalette != core->paletteChanges) dirty = true;
   if (!dirty) return name;

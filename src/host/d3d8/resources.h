@@ -156,6 +156,13 @@ class HostTexture final : public Counted<Texture> {
   // Binds the OpenGL texture to the active unit, copying changed levels first.
   uint32_t Bind();
   void MarkDirty() { dirty = true; }
+  // How the texture is sampled (OpenGL wrap and filter values).
+  struct Sampling {
+    int32_t wrapS, wrapT, minFilter, magFilter;
+  };
+  // Gives the bound texture the sampling, each parameter only when it differs
+  // from what this texture was last given.
+  void ApplySampling(const Sampling& wanted);
 
  private:
   ~HostTexture() override;
@@ -170,6 +177,7 @@ class HostTexture final : public Counted<Texture> {
   std::vector<uint8_t> levelLocked;
   uint32_t name = 0;
   bool dirty = true;
+  Sampling sampling{-1, -1, -1, -1};  // none given yet
   uint32_t expandedWithPalette = 0;  // the core's paletteChanges at the last expansion
 };
 

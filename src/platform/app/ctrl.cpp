@@ -377,6 +377,8 @@ void CTRL_assignpads() {
 
 int CTRL_padside(int team) { return team == 0 || team == 1 ? state.humans[team] : 0; }
 
+bool ST2_IsUserSubject(int team) { return (team == 0 || team == 1) && GAMESETUP_SidePadCount(team) > 0; }
+
 bool CTRL_isassigned(int position) { return (position == 1 || position == 2) && state.humans[position - 1] > 0; }
 
 int CTRL_request(int request) {

@@ -99,6 +99,10 @@ void CTRL_assignpads();
 int CTRL_padside(int team);
 // True when team (position - 1) has a human controller (position 1 or 2).
 bool CTRL_isassigned(int position);
+// True when team 0 or 1 has a user's controller among the set-up's controller
+// positions, read from the set-up itself; the story engine ranks stories of
+// such a team's skaters, goalies and the team itself higher.
+bool ST2_IsUserSubject(int team);
 // Records an in-game menu request; the pending request as it was.
 int CTRL_request(int request);
 // True while a request is pending or counting down.

@@ -62,6 +62,7 @@ constexpr uint32_t kOptionBitCleared = 1u << 11;
 constexpr uint32_t kOptionBitSet = 1u << 20;
 
 uint8_t highlightMode = 0;
+uint8_t pointerFlag = 0;
 GameStepRecorder stepRecorder = nullptr;
 int foregroundWaits = 0;
 void (*frameHook)() = nullptr;
@@ -302,6 +303,10 @@ void GAME_end() {
 void APP_sethighlightmode(uint8_t flag) { highlightMode = flag; }
 
 uint8_t APP_ishighlightmode() { return highlightMode; }
+
+void APP_setpointerflag(uint8_t flag) { pointerFlag = flag; }
+
+uint8_t APP_pointerflag() { return pointerFlag; }
 
 void GAME_setsteprecorder(GameStepRecorder recorder) { stepRecorder = recorder; }
 

@@ -22,6 +22,10 @@ bool GAME_modeis4();
 // The highlight-mode flag: set while a highlight is played; read by the in-game menus.
 void APP_sethighlightmode(uint8_t flag);
 uint8_t APP_ishighlightmode();
+// The pointer flag: set while a mouse pointer is in use for the menus; the
+// replay panel puts every position into pointer menu mode when it is set.
+void APP_setpointerflag(uint8_t flag);
+uint8_t APP_pointerflag();
 
 // Receives each step of the sequence after it has run: its tag, and whether a
 // foreground wait came before it (tests and tracing).

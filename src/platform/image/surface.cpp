@@ -438,6 +438,34 @@ void SURFACE_setclip(int left, int top, int right, int bottom) {
   state.surface.clipBottom = limit(bottom, height);
 }
 
+bool SURFACE_setpixelformat(int depth) {
+  if (depth == 0) depth = APP_screenformat().bitsPerPixel != 0 ? APP_screenformat().bitsPerPixel : 16;
+  Surface format{};
+  if (!describe(format, SHAPE_typeforformat(depth), 1, 1)) {
+    PRINT_error("SURFACE_setpixelformat - unknown format %d\n", depth);
+    return false;
+  }
+  Surface& s = state.surface;
+  if (isAlive() && format.storageBits != s.storageBits) {
+    PRINT_error("SURFACE_setpixelformat - format %d stores %d bits, the current surface %d\n", depth,
+                format.storageBits, s.storageBits);
+    return false;
+  }
+  s.type = format.type;
+  s.bits = format.bits;
+  s.storageBits = format.storageBits;
+  s.bytesShift = format.bytesShift;
+  return true;
+}
+
+uint32_t SURFACE_setcolour(uint32_t colour) {
+  const uint32_t previous = state.blendColour;
+  state.blendColour = colour;
+  return previous;
+}
+
+uint32_t SURFACE_colour() { return state.blendColour; }
+
 uint32_t SURFACE_packcolour(uint32_t colour) {
   switch (formatOf(state.surface)) {
     case Format::Index8: return packAs<Format::Index8>(colour);

@@ -54,6 +54,15 @@ void SURFACE_setclip(int left, int top, int right, int bottom);
 // An 8888 colour as the current surface stores it, and back.
 uint32_t SURFACE_packcolour(uint32_t colour);
 uint32_t SURFACE_unpackcolour(uint32_t stored);
+// The pixel format the current-surface state packs and draws in, as a format
+// number (0: the display's depth). With no surface selected it only sets how
+// colours are packed; a selected surface keeps its pixels, so the new format
+// must store as many bits a pixel. False, and nothing changed, otherwise.
+bool SURFACE_setpixelformat(int depth);
+// The current 8888 drawing colour (the blend colour); the previous one.
+// Deselecting clears it.
+uint32_t SURFACE_setcolour(uint32_t colour);
+uint32_t SURFACE_colour();
 
 // Copies the shape's first level to (x, y).
 void SURFACE_blitshape(const Shape* shape, int x, int y);

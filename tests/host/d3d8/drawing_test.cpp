@@ -162,15 +162,18 @@ struct TexturedVertex {
   float u, v;
 };
 
+// Two triangles over the whole target in one colour, u from 0 to uRight.
+std::vector<TexturedVertex> WholeTargetQuad(uint32_t colour, float uRight) {
+  const float w = kWidth, h = kHeight;
+  return {{0, 0, 0, 1, colour, 0, 0},      {w, 0, 0, 1, colour, uRight, 0}, {0, h, 0, 1, colour, 0, 1},
+          {w, 0, 0, 1, colour, uRight, 0}, {w, h, 0, 1, colour, uRight, 1}, {0, h, 0, 1, colour, 0, 1}};
+}
+
 TEST_F(Drawing, TextureStageZeroModulatesTheDiffuseColourWithTheTexture) {
   // 2 x 2 texels: left column white, right column green; top and bottom alike.
   Texture* texture = MakeColumnsTexture(0xFFFFFFFFu, 0xFF00FF00u);
 
-  const float w = kWidth, h = kHeight;
-  const uint32_t half = 0xFF808080u;
-  const std::vector<TexturedVertex> quad = {{0, 0, 0, 1, half, 0, 0}, {w, 0, 0, 1, half, 1, 0},
-                                            {0, h, 0, 1, half, 0, 1}, {w, 0, 0, 1, half, 1, 0},
-                                            {w, h, 0, 1, half, 1, 1}, {0, h, 0, 1, half, 0, 1}};
+  const std::vector<TexturedVertex> quad = WholeTargetQuad(0xFF808080u, 1);
   ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
   ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
   ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -179,6 +182,30 @@ TEST_F(Drawing, TextureStageZeroModulatesTheDiffuseColourWithTheTexture) {
   const std::vector<uint32_t> pixels = ReadBack();
   EXPECT_TRUE(Near(pixels[10 * kWidth + 4], 0xFF808080u)) << std::hex << pixels[10 * kWidth + 4];
   EXPECT_TRUE(Near(pixels[10 * kWidth + kWidth - 4], 0xFF008000u)) << std::hex << pixels[10 * kWidth + kWidth - 4];
+  ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+  texture->Release();
+}
+
+// The address mode is the texture's sampling at each draw: switching it back
+// and forth on one texture shows in every draw, not only the first.
+TEST_F(Drawing, EachDrawSamplesTheSameTextureWithTheStagesCurrentAddressMode) {
+  Texture* texture = MakeColumnsTexture(0xFFFFFFFFu, 0xFF00FF00u);
+  // u runs from 0 to 2: at five eighths of the width it is 1.25.
+  const std::vector<TexturedVertex> quad = WholeTargetQuad(0xFFFFFFFFu, 2);
+  ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+  ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+  const int at = 10 * kWidth + kWidth * 5 / 8;
+  for (const uint32_t mode : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, mode);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(TexturedVertex)), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    const uint32_t expected = mode == D3DTADDRESS_WRAP ? 0xFFFFFFFFu : 0xFF00FF00u;
+    const std::vector<uint32_t> pixels = ReadBack();
+    EXPECT_TRUE(Near(pixels[at], expected)) << "mode " << mode << ": " << std::hex << pixels[at];
+  }
   ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
   texture->Release();
 }

@@ -5,18 +5,27 @@
 #include <memory>
 
 #include "host/d3d8/fixed_function.h"
+#include "host/d3d8/gl.h"
 #include "host/d3d8/gl_context.h"
 
 namespace {
 
 using namespace D3D8;
 
-TEST(FixedFunctionPrograms, OneProgramPerShapingStateCombination) {
-  std::unique_ptr<GlContext> context(GlContext::Create());
-  ASSERT_NE(context, nullptr);
-  ASSERT_TRUE(context->MakeCurrent());
+// A current context and the programs of the default states built on it.
+class FixedFunctionPrograms : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(context->MakeCurrent());
+    ASSERT_TRUE(programs.Build());
+  }
+  void TearDown() override { programs.Destroy(); }
+  std::unique_ptr<GlContext> context{GlContext::Create()};
   FixedFunctionProgram programs;
-  ASSERT_TRUE(programs.Build());
+};
+
+TEST_F(FixedFunctionPrograms, OneProgramPerShapingStateCombination) {
   EXPECT_EQ(programs.ProgramCount(), 1u);
 
   VertexLayout layout;
@@ -62,6 +71,46 @@ TEST(FixedFunctionPrograms, OneProgramPerShapingStateCombination) {
   EXPECT_EQ(programs.ProgramCount(), 6u);
   programs.Destroy();
   EXPECT_EQ(programs.ProgramCount(), 0u);
+}
+
+// Each program keeps its own uniforms, so a value is sent again to a
+// program that last had another, even when the previous draw's program
+// already had it.
+TEST_F(FixedFunctionPrograms, AValueChangedWhileAnotherProgramWasInUseReachesEachProgram) {
+  VertexLayout layout;
+  uint32_t size = 0;
+  ASSERT_TRUE(LayoutFromFvf(D3DFVF_XYZRHW | D3DFVF_DIFFUSE, &layout, &size));
+  uint32_t renderStates[kRenderStateCount] = {};
+  renderStates[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+  uint32_t stageStates[kMaxTextureStages][kTextureStageStateCount] = {};
+  for (auto& stage : stageStates) stage[D3DTSS_COLOROP] = D3DTOP_DISABLE;
+  stageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+  stageStates[0][D3DTSS_COLORARG1] = D3DTA_TFACTOR;
+  FixedFunctionState state{};
+  state.renderStates = renderStates;
+  state.stageStates = stageStates;
+  // The texture factor's red in the program in use.
+  const auto factorRed = [] {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    float value[4] = {};
+    glGetUniformfv(static_cast<GLuint>(program), glGetUniformLocation(static_cast<GLuint>(program), "uTextureFactor"),
+                   value);
+    return value[0];
+  };
+  const auto use = [&](uint32_t operation, uint32_t factor) {
+    stageStates[0][D3DTSS_COLOROP] = operation;
+    renderStates[D3DRS_TEXTUREFACTOR] = factor;
+    return programs.Apply(layout, state);
+  };
+  ASSERT_TRUE(use(D3DTOP_SELECTARG1, 0xFF000000u));
+  EXPECT_EQ(factorRed(), 0.0f);
+  ASSERT_TRUE(use(D3DTOP_ADD, 0xFFFF0000u));
+  EXPECT_EQ(factorRed(), 1.0f);
+  ASSERT_TRUE(use(D3DTOP_SELECTARG1, 0xFFFF0000u));
+  EXPECT_EQ(factorRed(), 1.0f) << "the first program still held red 0";
+  ASSERT_TRUE(use(D3DTOP_SELECTARG1, 0xFF000000u));
+  EXPECT_EQ(factorRed(), 0.0f);
 }
 
 }  // namespace

@@ -420,4 +420,18 @@ TEST_F(Commands, AssignPadsCountsEachTeamsPositionsAndSetsTheLineChangeBits) {
   EXPECT_EQ(CTRL_padside(2), 0);
 }
 
+TEST_F(Commands, UserSubjectsFollowTheSetUpsPositionsWithoutAnAssignment) {
+  std::memset(g_GameSetup.data.slotPads, 0, sizeof(g_GameSetup.data.slotPads));
+  CTRL_assignpads();
+  g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE + 5] = 4;  // the last position of side 1
+  g_GameSetup.data.slotOwners[0] = 3;                           // an owner is no position
+  EXPECT_FALSE(ST2_IsUserSubject(0));
+  EXPECT_TRUE(ST2_IsUserSubject(1));
+  EXPECT_EQ(CTRL_padside(1), 0) << "the counts wait for the next assignment";
+  g_GameSetup.data.slotPads[0] = 1;
+  EXPECT_TRUE(ST2_IsUserSubject(0));
+  EXPECT_FALSE(ST2_IsUserSubject(-1));
+  EXPECT_FALSE(ST2_IsUserSubject(2));
+}
+
 }  // namespace

@@ -585,3 +585,11 @@ TEST(GameMode, IsFourOnlyForTheSetUpsModeFour) {
   }
   g_GameSetup.data.gameMode = 0;
 }
+
+TEST(PointerFlag, StartsClearAndKeepsTheFlagByteItIsGiven) {
+  EXPECT_EQ(APP_pointerflag(), 0) << "no pointer is in use until the menus say so";
+  APP_setpointerflag(1);
+  EXPECT_EQ(APP_pointerflag(), 1);
+  APP_setpointerflag(0);
+  EXPECT_EQ(APP_pointerflag(), 0);
+}

@@ -126,6 +126,37 @@ TEST(Surface, PacksAndUnpacksColoursByFormat) {
   }
 }
 
+TEST(Surface, PixelFormatSetsThePackingAndKeepsASurfacesStorage) {
+  ErrorCapture errors;
+  SURFACE_deselect();
+  EXPECT_EQ(SURFACE_packcolour(0xFF804020), 0u) << "no surface, no format";
+  ASSERT_TRUE(SURFACE_setpixelformat(4444));
+  EXPECT_EQ(SURFACE_packcolour(pixel8888(0xFF, 0x80, 0x40, 0x20)), 0xF842u);
+  EXPECT_EQ(SURFACE_pixeladdress(0, 0), nullptr) << "a format alone is no surface to draw on";
+  APP_screenformat() = {640, 480, 32};
+  ASSERT_TRUE(SURFACE_setpixelformat(0));
+  EXPECT_EQ(SURFACE_current().type, SHAPE_8888);
+  EXPECT_FALSE(SURFACE_setpixelformat(12));
+  EXPECT_NE(errors.reports().find("SURFACE_setpixelformat"), std::string::npos);
+
+  SelectedSurface s(2, 1, 16);
+  ASSERT_TRUE(SURFACE_setpixelformat(4444));
+  SURFACE_fillclip(SURFACE_packcolour(pixel8888(0xFF, 0x80, 0x40, 0x20)));
+  EXPECT_EQ(storedAt(1, 0), 0xF842u);
+  EXPECT_FALSE(SURFACE_setpixelformat(32)) << "the pixels stay 16 bits wide";
+  EXPECT_EQ(SURFACE_current().type, SHAPE_4444);
+  EXPECT_EQ(s.surface->type, SHAPE_565) << "only the current copy changes";
+}
+
+TEST(Surface, ColourIsKeptUntilDeselected) {
+  SelectedSurface s(1, 1, 32);
+  EXPECT_EQ(SURFACE_setcolour(0xFF102030), 0u);
+  EXPECT_EQ(SURFACE_setcolour(0x80405060), 0xFF102030u);
+  EXPECT_EQ(SURFACE_colour(), 0x80405060u);
+  SURFACE_deselect();
+  EXPECT_EQ(SURFACE_colour(), 0u);
+}
+
 TEST(Surface, BlendsHalfAlphaOverWhite) {
   SelectedSurface s(2, 1, 32);
   SURFACE_fillrect(0, 0, 2, 1, 0xFFFFFFFF);

@@ -158,43 +158,37 @@ TEST_F(TextureDevice, WhatIsRenderedIntoARenderTargetIsSampledFromIt) {
   QXGL::TAR* target = QXGL::TAR::CreateRenderTarget(32, 32, 32);
   ASSERT_NE(target, nullptr);
   ASSERT_NE(target->GetTexture(), nullptr);
-  Device* d3d = QXGL::GetD3DDevice();
-  Surface* back = nullptr;
-  Surface* depth = nullptr;
-  Surface* level = nullptr;
-  d3d->GetRenderTarget(&back);
-  d3d->GetDepthStencilSurface(&depth);
-  ASSERT_EQ(target->GetTexture()->GetSurfaceLevel(0, &level), D3D_OK);
-  ASSERT_EQ(d3d->SetRenderTarget(level, nullptr), D3D_OK);
-  const Rect left{0, 0, 16, 32};
-  d3d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
-  d3d->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
-  ASSERT_EQ(d3d->SetRenderTarget(back, depth), D3D_OK);
-  level->Release();
-  back->Release();
-  depth->Release();
-
-  DrawQuad(*target);
-  const std::vector<uint32_t> pixels = ReadBack();
-  ASSERT_FALSE(pixels.empty());
+  const std::vector<uint32_t> pixels = RenderHalvesAndSample(*target);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
   EXPECT_EQ(pixels[32 * kSize + 10], 0xFF0000u);
   EXPECT_EQ(pixels[32 * kSize + 50], 0x00FF00u);
   QXGL::TAR::Delete(target);
 }
 
+// The reset releases both targets' device objects (else the device would
+// refuse it) and makes them again. The new texture may lie where the old one
+// lay, so it is proven by use: rendered into with the new depth surface and
+// sampled. A stale object in the game heap would stop the sanitizer build.
 TEST_F(TextureDevice, RenderAndDepthTargetsAreMadeAgainAfterAReset) {
   QXGL::TAR* colour = QXGL::TAR::CreateRenderTarget(16, 16, 32);
   QXGL::TAR* depth = QXGL::TAR::CreateDepthTarget(context, 16, 16, 16);
   ASSERT_NE(colour, nullptr);
   ASSERT_NE(depth, nullptr);
   EXPECT_NE(depth->GetDepthSurface(), nullptr);
-  Texture* before = colour->GetTexture();
   LoseDevice(QXGL::GetD3DDevice(), 1);
   context->Present();
   EXPECT_EQ(QXGL::GetD3DDevice()->TestCooperativeLevel(), D3D_OK) << "the targets must not hold up the reset";
-  EXPECT_NE(colour->GetTexture(), nullptr);
-  EXPECT_NE(colour->GetTexture(), before);
-  EXPECT_NE(depth->GetDepthSurface(), nullptr);
+  ASSERT_NE(colour->GetTexture(), nullptr);
+  ASSERT_NE(depth->GetDepthSurface(), nullptr);
+  SurfaceDesc desc{};
+  ASSERT_EQ(colour->GetTexture()->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 16u);
+  EXPECT_EQ(desc.Height, 16u);
+  EXPECT_EQ(desc.Usage & D3DUSAGE_RENDERTARGET, static_cast<uint32_t>(D3DUSAGE_RENDERTARGET));
+  const std::vector<uint32_t> pixels = RenderHalvesAndSample(*colour, depth->GetDepthSurface());
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  EXPECT_EQ(pixels[32 * kSize + 10], 0xFF0000u);
+  EXPECT_EQ(pixels[32 * kSize + 50], 0x00FF00u);
   QXGL::TAR::Delete(colour);
   QXGL::TAR::Delete(depth);
 }

@@ -147,6 +147,35 @@ class TextureDevice : public testing::Test {
     d3d->EndScene();
   }
 
+  // Clears the render target's left half red and its right half green
+  // (with depthSurface as its depth buffer when given), then draws the
+  // target's texture over the back buffer: the read-back, empty when the
+  // target would not take the render.
+  std::vector<uint32_t> RenderHalvesAndSample(QXGL::TAR& target, Surface* depthSurface = nullptr) {
+    Texture* texture = target.GetTexture();
+    if (!texture) return {};
+    SurfaceDesc desc{};
+    texture->GetLevelDesc(0, &desc);
+    Device* d3d = QXGL::GetD3DDevice();
+    Surface* back = nullptr;
+    Surface* depth = nullptr;
+    Surface* level = nullptr;
+    d3d->GetRenderTarget(&back);
+    d3d->GetDepthStencilSurface(&depth);
+    bool taken = texture->GetSurfaceLevel(0, &level) == D3D_OK && d3d->SetRenderTarget(level, depthSurface) == D3D_OK;
+    if (taken) {
+      const Rect left{0, 0, static_cast<int32_t>(desc.Width / 2), static_cast<int32_t>(desc.Height)};
+      d3d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+      d3d->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+      taken = d3d->SetRenderTarget(back, depth) == D3D_OK;
+    }
+    for (Surface* surface : {level, back, depth})
+      if (surface) surface->Release();
+    if (!taken) return {};
+    DrawQuad(target);
+    return ReadBack();
+  }
+
   QXGL::Device device;
   QXGL::DeviceContext* context = nullptr;
 };
