@@ -13,7 +13,7 @@
 
 #include "anim/parts/anim_part_list.h"
 #include "anim/pose/pose_math.h"
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/savegame.h"
 #include "cmn/db_/db_manager.h"
 #include "cmn/feng_support/pads.h"

@@ -1,4 +1,4 @@
-#include "cmn/ai/director_init.h"
+#include "cmn/ai/director/director_init.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,10 @@ TEST(DirPrintMemoryStats, PadsTheTagWithDotsToTwentySixColumnsAndAtLeastOne) {
 
 TEST(DirPrintMemoryStats, PrintsTheBytesUsedTheFreeBytesAndTheLargestBlockAfterTheStep) {
   ASSERT_TRUE(CNSMem::Init());
+  // An earlier test's exit handlers may have shut the game heap down.
+  if (MEM_largestfree(0) == 0) {
+    ASSERT_GT(MEM_initdefault(), 0);
+  }
   int32_t freeBefore = MEM_totalfree(0) + 1234;
   std::string line = printedLine("DIR_Init", freeBefore);
   int used = 0;
@@ -100,6 +104,8 @@ TEST(DirPrepareSavedGames, FormsThePathAndScansByStartKindAndNetworkSession) {
     EXPECT_EQ(g_SavedGames.count, row.gamesScanned ? 1 : -7);
     EXPECT_EQ(g_Highlights.count, row.highlightsScanned ? 1 : -7);
   }
+  // A network session byte left behind would put the frame step on network stepping.
+  g_GameSetup = {};
 }
 
 TEST(DirModifiers, AreOffUntilSetAndOutsideTheArray) {
