@@ -68,6 +68,7 @@ gelvaro_library(cmn/ai/teams)     # the two team objects and the team step
 gelvaro_library(cmn/ai/puck)      # puck predictor, receive records, friction term and possession counter
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
 gelvaro_library(cmn/ai/scripts)   # director scripts
+gelvaro_library(cmn/ai/setup)     # the match set-up file reader
 gelvaro_library(cmn/ai/actions)   # player actions: dekes, shooting, checks, collisions, two-player animations, momentum, goalie saves
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/render_qxgl)

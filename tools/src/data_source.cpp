@@ -11,6 +11,7 @@
 #include "modgen/module_writer.h"
 #include "modgen/skeleton_encoder.h"
 #include "picture_tool.h"
+#include "setupgen/setup_writer.h"
 
 namespace tools {
 
@@ -65,6 +66,16 @@ bool buildFontSource(const std::filesystem::path& path, std::vector<uint8_t>* by
   return buildFont(path, false, bytes, *error);
 }
 
+// A match set-up description becomes NAME.set; its players are named from the
+// default league's database source (db/db.viv/gelvaro.dbgen of the data folder).
+bool buildSetup(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string description;
+  std::string names;
+  const std::filesystem::path namesSource = path.parent_path().parent_path() / "db" / "db.viv" / "gelvaro.dbgen";
+  return readFile(path, &description, error) && readFile(namesSource, &names, error) &&
+         setupgen::BuildSetup(description, names, bytes, error);
+}
+
 // Each kind of source: its file name's end, what it becomes ("NAME" + ending)
 // and its builder.
 struct SourceKind {
@@ -77,6 +88,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".fsh.txt", ".fsh", buildShape},           {".ffn.txt", ".ffn", buildFontSource},
     {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
+    {".setup.txt", ".set", buildSetup},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {

@@ -155,10 +155,13 @@ void emptyHandler(EVArg, EVArg, EVArg, EVArg) {}
 void noNeighbour() {}
 
 // The reset of the game-state record keeps the ends flag set before it and
-// the random seed the match start copied in.
+// the random seed the match start copied in; the controller counts and the
+// flow's records start afresh with it, before the world reset starts the flow.
 void resetGameState() {
   uint8_t endsFlag = g_AD.endsFlag;
   GAME_ResetState();
+  CTRL_reset();
+  GAMEFLOW_Reset();
   g_AD.endsFlag = endsFlag;
   CopyGameSettingWord();
 }
@@ -205,11 +208,7 @@ const DirectorStep kStartMatchSteps[DIR_START_MATCH_STEPS] = {
     {"SLIDERS_ApplyMatchTuning", SLIDERS_ApplyMatchTuning},
     {"PCLD_CreatePairs", PCLD_CreatePairs},
     {"DIR_ResetAI", DIR_ResetAI},
-    {"CTRL_clearrequests",
-     [] {
-       CTRL_reset();
-       GAMEFLOW_Reset();
-     }},
+    {"CTRL_clearrequests", CTRL_clearrequests},
     {"CPuckReceive::Reset", CPuckReceive::Reset},
     {"GMSaveScreenshot", noNeighbour},
     {"APP_registercamerakeys", APP_registercamerakeys},

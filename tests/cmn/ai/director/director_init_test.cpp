@@ -45,10 +45,6 @@ TEST(DirPrintMemoryStats, PadsTheTagWithDotsToTwentySixColumnsAndAtLeastOne) {
 
 TEST(DirPrintMemoryStats, PrintsTheBytesUsedTheFreeBytesAndTheLargestBlockAfterTheStep) {
   ASSERT_TRUE(CNSMem::Init());
-  // An earlier test's exit handlers may have shut the game heap down.
-  if (MEM_largestfree(0) == 0) {
-    ASSERT_GT(MEM_initdefault(), 0);
-  }
   int32_t freeBefore = MEM_totalfree(0) + 1234;
   std::string line = printedLine("DIR_Init", freeBefore);
   int used = 0;

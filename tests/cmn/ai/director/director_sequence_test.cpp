@@ -79,6 +79,7 @@ TEST(DirectorSetUp, SetsTheEndsFlagKeepsTheSeedAndCopiesTheGoalieBias) {
   EXPECT_EQ(g_AD.directorStart[1], 3);
   EXPECT_EQ(g_Director.firstFrame, 1);
   EXPECT_EQ(g_MatchOver, 0);
+  EXPECT_EQ(GAMEFLOW_GetState(), GAMEFLOW_MATCH_START) << "the flow started by the world reset stays started";
   g_GameSetup = {};
 }
 
