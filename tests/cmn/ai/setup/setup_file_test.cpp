@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -189,6 +190,22 @@ TEST_F(SetupFile, LoadsTheNamedSetUpAndRefusesAMissingOne) {
   unsetenv(SETUPFILE_SETTING);
   EXPECT_FALSE(SETUPFILE_LoadForMatch(&g_GameSetup)) << "a match is set up already";
   std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The fuzz target's seeds are what the writer makes of the default descriptions.
+TEST(SetupFileSeeds, TheFuzzSeedsAreTheWritersOutput) {
+  const std::string corpus = std::string(GELVARO_DATA_DIR) + "/../fuzz/corpus/setup_file/";
+  EXPECT_EQ(readBytes(corpus + "exhibition.set"), build("exhibition.setup.txt"));
+  EXPECT_EQ(readBytes(corpus + "rough.set"), build("rough.setup.txt"));
 }
 
 }  // namespace
