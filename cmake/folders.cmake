@@ -63,6 +63,15 @@ gelvaro_library(cmn/ai/skaters)   # skater and role records, period start, per-s
 gelvaro_library(cmn/ai/lines)     # energy, line building, choice and setting, goalie pull, shootout set-up
 gelvaro_library(cmn/ai/sliders)   # gameplay sliders and the tuning record
 gelvaro_library(cmn/ai/practice)  # the practice tips session
+gelvaro_library(cmn/ai/director)  # match set-up, frame, AI frame and shut-down in their fixed order; scoreboard
+gelvaro_library(cmn/ai/fights)    # fights between players
+gelvaro_library(cmn/ai/tacticians) # tacticians and the locomotion pool
+gelvaro_library(cmn/ai/teams)     # the two team objects and the team step
+gelvaro_library(cmn/ai/puck)      # puck predictor, receive records, friction term and possession counter
+gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
+gelvaro_library(cmn/ai/scripts)   # director scripts
+gelvaro_library(cmn/ai/setup)     # the match set-up file reader
+gelvaro_library(cmn/ai/actions)   # player actions: dekes, shooting, checks, collisions, two-player animations, momentum, goalie saves
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/render_qxgl)
 gelvaro_library(cmn/feng_support)

@@ -14,6 +14,7 @@
 #include "sndgen/bank_text.h"
 #include "sndgen/descriptor_writer.h"
 #include "sndgen/tvi_writer.h"
+#include "setupgen/setup_writer.h"
 
 namespace tools {
 
@@ -75,6 +76,16 @@ bool buildSound(const std::filesystem::path& path, std::vector<uint8_t>* bytes, 
   return readFile(path, &text, error) && Compile(text, bytes, error);
 }
 
+// A match set-up description becomes NAME.set; its players are named from the
+// default league's database source (db/db.viv/gelvaro.dbgen of the data folder).
+bool buildSetup(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string description;
+  std::string names;
+  const std::filesystem::path namesSource = path.parent_path().parent_path() / "db" / "db.viv" / "gelvaro.dbgen";
+  return readFile(path, &description, error) && readFile(namesSource, &names, error) &&
+         setupgen::BuildSetup(description, names, bytes, error);
+}
+
 // Each kind of source: its file name's end, what it becomes ("NAME" + ending)
 // and its builder.
 struct SourceKind {
@@ -89,6 +100,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
     {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
     {".abk.txt", ".ABK", buildSound<sndgen::CompileBank>},
+    {".setup.txt", ".set", buildSetup},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {

@@ -79,3 +79,6 @@ void ACTOR_ResetSlots() {
   ACTOR_ClearDesiredSlots();
   for (SlotEntry& entry : current) entry = SlotEntry{};
 }
+
+// No actor has a collision body until the figures move.
+void ACTOR_UpdateCollisionGroups() {}

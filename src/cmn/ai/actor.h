@@ -30,3 +30,5 @@ int ACTOR_GetSlot(int slot, int* role = nullptr);
 // slot changed (the on-ice lists must be rebuilt).
 bool ACTOR_UpdateSlots();
 void ACTOR_ResetSlots();
+// The actors' collision groups, each AI frame.
+void ACTOR_UpdateCollisionGroups();

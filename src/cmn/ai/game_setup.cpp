@@ -43,3 +43,8 @@ void GAMESETUP_Reset(GameSetupBlock* block) {
   data.slotState = keptSlotState;
   std::memset(data.slotControllers, GAMESETUP_NO_CONTROLLER, sizeof(data.slotControllers));
 }
+
+uint32_t ROSTER_Word(const GameSetupPlayer& entry, int n) {
+  if (n < 0 || n >= ROSTER_WORDS) return 0;
+  return n < ROSTER_WORDS - 1 ? entry.ratings[n] : entry.word;
+}

@@ -43,6 +43,25 @@ static_assert(offsetof(GameSetupPlayer, lastName) == 32);
 static_assert(offsetof(GameSetupPlayer, ratings) == 48);
 static_assert(offsetof(GameSetupPlayer, word) == 68);
 
+// The roster-entry view every AI reader uses. The roster words W0 to W5 are
+// the entry's words at offsets 48, 52, 56, 60, 64 and 68 (the four rating
+// words, then the player word). W0 holds the height (bits 0-9, inches) and
+// the weight (bits 10-19, pounds); W5 the jersey (bits 1-7) and the hero bit
+// (18). The flags word at offset 0 keeps in its free bits 16-31 the injury
+// (bits 20-24 body part, 25-27 outcome), the handedness (30) and the
+// instigator mark (31).
+constexpr int ROSTER_WORDS = 6;
+// Word n (0 to 5), 0 outside.
+uint32_t ROSTER_Word(const GameSetupPlayer& entry, int n);
+inline int ROSTER_Height(const GameSetupPlayer& entry) { return static_cast<int>(entry.ratings[0] & 0x3FF); }
+inline int ROSTER_Weight(const GameSetupPlayer& entry) { return static_cast<int>((entry.ratings[0] >> 10) & 0x3FF); }
+inline int ROSTER_Jersey(const GameSetupPlayer& entry) { return static_cast<int>((entry.word >> 1) & 0x7F); }
+inline bool ROSTER_IsHero(const GameSetupPlayer& entry) { return ((entry.word >> 18) & 1) != 0; }
+inline int ROSTER_InjuryBodyPart(const GameSetupPlayer& entry) { return static_cast<int>((entry.flags >> 20) & 0x1F); }
+inline int ROSTER_InjuryOutcome(const GameSetupPlayer& entry) { return static_cast<int>((entry.flags >> 25) & 7); }
+inline int ROSTER_Handedness(const GameSetupPlayer& entry) { return static_cast<int>((entry.flags >> 30) & 1); }
+inline bool ROSTER_IsInstigator(const GameSetupPlayer& entry) { return ((entry.flags >> 31) & 1) != 0; }
+
 // Bit 19 of a player entry's word: another player of the team has the same last name.
 constexpr uint32_t GAMESETUP_DUPLICATE_NAME_BIT = 1u << 19;
 

@@ -3,7 +3,7 @@
 // end (next period or shootout set-up) and the faceoff state.
 #include "cmn/ai/milestone.h"
 
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/eventlog/event_log.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -21,6 +21,11 @@ int snapshots = 0;
 void Milestone_Create() { created = true; }
 
 bool Milestone_Exists() { return created; }
+
+void Milestone_Destroy() {
+  created = false;
+  snapshots = 0;
+}
 
 void Milestone_TakeSnapshot() { ++snapshots; }
 

@@ -5,6 +5,8 @@
 // Creates the manager for the match (once; a second call keeps it).
 void Milestone_Create();
 bool Milestone_Exists();
+// The snapshot manager goes at the match end.
+void Milestone_Destroy();
 
 void Milestone_TakeSnapshot();
 int Milestone_SnapshotCount();

@@ -10,6 +10,7 @@ namespace {
 uint8_t lastCommand[USERASS_COMMAND_BYTES];
 int lastSize = 0;
 int commands = 0;
+int32_t controllerWords[USERASS_CONTROLLER_SLOTS];
 }  // namespace
 
 bool USERASS_HandleCommand(const uint8_t* record, int size) {
@@ -33,4 +34,25 @@ int USERASS_CommandCount() { return commands; }
 void USERASS_Reset() {
   lastSize = 0;
   commands = 0;
+}
+
+void USERASS_Init() {
+  USERASS_Reset();
+  USERASS_ClearControllerWords();
+}
+
+void USERASS_UpdateSlots() {}
+
+void USERASS_Update() {}
+
+void USERASS_ClearControllerWords() {
+  for (int32_t& word : controllerWords) word = 0;
+}
+
+int32_t USERASS_ControllerWord(int slot) {
+  return slot >= 0 && slot < USERASS_CONTROLLER_SLOTS ? controllerWords[slot] : 0;
+}
+
+void USERASS_SetControllerWord(int slot, int32_t value) {
+  if (slot >= 0 && slot < USERASS_CONTROLLER_SLOTS) controllerWords[slot] = value;
 }

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "host/system/system.h"
 #include "platform/runtime/print.h"

@@ -10,8 +10,9 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/choreo.h"
-#include "cmn/ai/director.h"
-#include "cmn/ai/director_init.h"
+#include "cmn/ai/director/director.h"
+#include "cmn/ai/director/director_init.h"
+#include "cmn/ai/director/director_services.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
@@ -48,6 +49,8 @@
 namespace {
 
 constexpr int kDirectorStartState = 4;
+// A new match presents nothing during its first simulation steps.
+constexpr int kNewMatchPresentDelay = 4;
 constexpr int kForegroundSleepMs = 10;
 constexpr int kContactPool = 200;
 constexpr int kMaxBones = 50;
@@ -263,7 +266,10 @@ void GAME_start() {
   switch (startKind()) {
     case GAMESETUP_SAVED_MATCH: break;
     case GAMESETUP_HIGHLIGHT: GEOMLIB::GeomLib()->ResetContacts(); break;
-    default: DIR_SetState(kDirectorStartState); break;
+    default:
+      DIR_SetState(kDirectorStartState);
+      DIR_SetPresentDelay(kNewMatchPresentDelay);
+      break;
   }
   if (INPUTPACE_isstopped()) g_InputPace.start();
 }

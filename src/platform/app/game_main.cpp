@@ -13,7 +13,8 @@
 
 #include "anim/parts/anim_part_list.h"
 #include "anim/pose/pose_math.h"
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
+#include "cmn/ai/setup/setup_file.h"
 #include "cmn/ai/savegame.h"
 #include "cmn/db_/db_manager.h"
 #include "cmn/feng_support/pads.h"
@@ -173,6 +174,8 @@ void runMatch() {
   EVMGR_post(DB_EVENT_PACK_AND_CLOSE, false);
   step("CNSMem::Release(1)");
   CNSMem::Release(1);
+  // The headless start plays the set-up a run setting names, or the default exhibition.
+  SETUPFILE_LoadForMatch(&g_GameSetup);
   step("GAME_start");
   GAME_start();
   step("main loop");

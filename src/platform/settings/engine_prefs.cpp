@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "camera/camera_manager.h"
-#include "cmn/ai/fight.h"
+#include "cmn/ai/fights/fight.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/feng_support/key_table.h"
 #include "cmn/render_qxgl/render_options.h"

@@ -11,7 +11,7 @@
 #include "anim/parts/anim_part_list.h"
 #include "anim/pose/pose_math.h"
 #include "platform/settings/settings.h"
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "fake_system.h"
 #include "host/d3d8/adapter_profile.h"
 #include "platform/math/math.h"

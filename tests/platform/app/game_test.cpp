@@ -20,8 +20,10 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/choreo.h"
-#include "cmn/ai/director.h"
-#include "cmn/ai/director_init.h"
+#include "cmn/ai/director/director.h"
+#include "cmn/ai/director/director_init.h"
+#include "cmn/ai/director/director_steps.h"
+#include "physics/physics_engine.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/milestone.h"
@@ -429,6 +431,27 @@ TEST_F(GameStart, GameEndStopsPacingAndShutsTheMatchDownOnce) {
   // A second end with pacing stopped does not start or stop anything.
   GAME_end();
   EXPECT_TRUE(INPUTPACE_isstopped());
+}
+
+std::vector<std::string> shutdownSteps;
+
+// The match end in its 17 steps, DIR_EndMatch's frees in their order within the ninth.
+TEST_F(GameStart, TheMatchEndRunsItsStepsInTheirFixedOrder) {
+  GAME_start();
+  shutdownSteps.clear();
+  DIR_SetTrace([](const char* step) { shutdownSteps.push_back(step); });
+  GAME_end();
+  DIR_SetTrace(nullptr);
+  const std::vector<std::string> expected = {
+      "LISTENERS_WriteUserStats", "ReplayManager::Shutdown", "DEKETREE_Free", "LOCO_FreePool", "INPUTPACE_reset",
+      "CZYVComm::IsConnected", "SCRIPTS_Shutdown", "EVShutdown", "DIR_EndMatch", "PCLD_FreePairs",
+      "PRACTICE_Destroy", "LESSON_FreeNarrator", "SKATER_FreeRecords", "COACH_DestroyTeams", "FIGHT_Free",
+      "EVENTS_Shutdown", "SHOOT_FreeSetup", "GOALIESAVE_FreeTables", "SKEL_ReleaseAll", "Milestone_Destroy",
+      "DIR_WaitForMainWindow", "OverlaySystem::Destroy", "SETTINGS_save", "FEHOST_seteventarg",
+      "AI_ShutdownObjects", "tPhysicsEngine::Shutdown"};
+  EXPECT_EQ(shutdownSteps, expected);
+  EXPECT_EQ(expected.size(), static_cast<size_t>(DIR_SHUTDOWN_STEPS + DIR_END_MATCH_STEPS));
+  EXPECT_FALSE(tPhysicsEngine::IsInitialised());
 }
 
 int framesSeen = 0;

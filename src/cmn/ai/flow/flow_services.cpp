@@ -1,7 +1,9 @@
 #include "cmn/ai/flow/flow_services.h"
 
 #include "audio/game_audio.h"
-#include "cmn/ai/fight.h"
+#include "cmn/ai/director/director_init.h"
+#include "cmn/ai/director/director_services.h"
+#include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/lines/line_settings.h"
@@ -38,6 +40,20 @@ bool FlowServices::SideIsManual(int side) {
 }
 
 void FlowServices::AudioSetMasterLevel(int level) { AUDIO_SetMasterLevel(level); }
+
+void FlowServices::DirectorRefreshSituation() { DIR_RefreshSituation(); }
+
+void FlowServices::DirectorMarkAnimationReset() { DIR_MarkAnimationReset(); }
+
+void FlowServices::DirectorSetRestartValue(int value) { DIR_SetRestartValue(value); }
+
+void FlowServices::DirectorClearGameplayCalled() { DIR_ClearGameplayCalled(); }
+
+void FlowServices::DirectorResetStoppageObjects() { DIR_ResetStoppageObjects(); }
+
+void FlowServices::DirectorOnPeriodStart() { DIR_OnPeriodStart(); }
+
+void FlowServices::DirectorFocusFighters() { DIR_FocusFighters(); }
 
 bool FlowServices::FightIsActive() { return FIGHT_IsActive(); }
 

@@ -76,14 +76,14 @@ class FlowServices {
   virtual void ReplayRestart() {}
 
   // Director.
-  virtual void DirectorRefreshSituation() {}
-  virtual void DirectorMarkAnimationReset() {}
-  virtual void DirectorSetRestartValue(int /*value*/) {}
-  virtual void DirectorClearGameplayCalled() {}
-  virtual void DirectorResetStoppageObjects() {}
-  virtual void DirectorOnPeriodStart() {}
+  virtual void DirectorRefreshSituation();
+  virtual void DirectorMarkAnimationReset();
+  virtual void DirectorSetRestartValue(int value);
+  virtual void DirectorClearGameplayCalled();
+  virtual void DirectorResetStoppageObjects();
+  virtual void DirectorOnPeriodStart();
   virtual void DirectorUpdateScript() {}
-  virtual void DirectorFocusFighters() {}
+  virtual void DirectorFocusFighters();
 
   // Actors.
   virtual void ActorResetAllAnimation() {}

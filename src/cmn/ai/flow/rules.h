@@ -24,6 +24,8 @@ struct RulesPlayer {
   int32_t goalieState = 0;
   CFVector3 body{};
   CFVector3 skate[2]{};  // bones 5 and 6 of the skeleton, world positions
+  float heading = 0.0f;      // radians, 0 along +z, π/2 along +x
+  uint32_t controlWord = 0;  // the player object's control word
 };
 
 struct RulesPuck {
@@ -56,6 +58,8 @@ struct RulesWorld {
   float netZ[2] = {4176.0f, -4176.0f};
   RulesShot shot;
   uint8_t refereeSignal = 0;
+  // The pending stoppage's count of possession changes (a penalty shot or shootout attempt).
+  int32_t possessionChanges = 0;
   bool modifierNoOffside = false;
 };
 

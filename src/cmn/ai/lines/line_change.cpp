@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "cmn/ai/actor.h"
 #include "cmn/ai/events/game_events.h"
@@ -18,6 +19,19 @@
 #include "platform/runtime/print.h"
 
 namespace {
+
+// The players of a line record as the set-up names them: jersey, first and last name.
+std::string lineNames(int team, const int32_t* record) {
+  std::string names;
+  for (int slot = 0; slot < LINECHG_LINE_SLOTS; ++slot) {
+    if (record[slot] < 0) continue;
+    const GameSetupPlayer& entry = g_GameSetup.data.teams[team].players[record[slot] % GAMESETUP_TEAM_PLAYERS];
+    names += " #" + std::to_string(ROSTER_Jersey(entry)) + " " +
+             std::string(entry.firstName, strnlen(entry.firstName, sizeof entry.firstName)) + " " +
+             std::string(entry.lastName, strnlen(entry.lastName, sizeof entry.lastName));
+  }
+  return names;
+}
 
 constexpr int kNoByte = -1;
 constexpr int kEntries = 13;
@@ -316,7 +330,8 @@ void LINECHG_SetLine(int team, int line, int announce) {
     }
     GAMEFLOW_CloseSideMenu(team);
   }
-  PRINT_print(PRINT_GENERAL, "LINECHG_SetLine - team %d puts line %d on the ice\n", team, line);
+  PRINT_print(PRINT_GENERAL, "LINECHG_SetLine - team %d puts line %d on the ice:%s\n", team, line,
+              lineNames(team, lineRecords[team][line]).c_str());
   if (announce) {
     ZYVBC_BroadcastEvent(27, team, line, g_AD.period, CLOCK_GetSeconds());
     ZYVBC_BroadcastEvent(26, team, line, GAME_IsShootout() ? 1 : 0, GAMEFLOW_IsPlayLive() ? 1 : 0);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cmn/ai/events/game_events.h"
-#include "cmn/ai/fight.h"
+#include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/match_commands.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/stoppage.h"

@@ -3,7 +3,7 @@
 // through the director's step, and the clock's replay data provider.
 #include <cstring>
 
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/feng_support/ingame_menus.h"

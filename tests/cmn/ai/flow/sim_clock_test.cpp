@@ -1,7 +1,7 @@
 // The simulation clock advances one step (330 units, 330/9,900 s) after every
 // simulation step, and what reads it follows: the events' time stamps, the
 // goal record and the side-menu timer.
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "flow_fixture.h"
 

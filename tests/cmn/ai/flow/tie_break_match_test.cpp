@@ -7,7 +7,7 @@
 // death in overtime, a shootout of misses) gets one scripted goal.
 #include <functional>
 
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "flow_fixture.h"

@@ -1,4 +1,4 @@
-#include "cmn/ai/director_init.h"
+#include "cmn/ai/director/director_init.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,8 @@ TEST(DirPrepareSavedGames, FormsThePathAndScansByStartKindAndNetworkSession) {
     EXPECT_EQ(g_SavedGames.count, row.gamesScanned ? 1 : -7);
     EXPECT_EQ(g_Highlights.count, row.highlightsScanned ? 1 : -7);
   }
+  // A network session byte left behind would put the frame step on network stepping.
+  g_GameSetup = {};
 }
 
 TEST(DirModifiers, AreOffUntilSetAndOutsideTheArray) {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"

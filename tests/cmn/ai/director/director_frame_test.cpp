@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "cmn/ai/director.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/lines/line_change.h"
@@ -54,7 +54,9 @@ TEST(DirectorFrame, RunsOneStepPerInputFrameAndRestoresTheFloatingPointMode) {
   // The counters run for the whole process: count from what earlier tests left.
   const int stepsBefore = DIR_StepCount(), framesBefore = DIR_FrameCount();
   DIR_GameFrame();
-  EXPECT_TRUE(FPU_getmode() == FPU_MXCSR_FLUSH || FPU_getmode() == FPU_MXCSR_FLUSH_DAZ);
+  // The mode, not the exception flags the step's arithmetic leaves.
+  const uint32_t mode = FPU_getmode() & ~0x3Fu;
+  EXPECT_TRUE(mode == FPU_MXCSR_FLUSH || mode == FPU_MXCSR_FLUSH_DAZ);
   EXPECT_EQ(DIR_StepCount() - stepsBefore, 2);
   EXPECT_EQ(DIR_FrameCount() - framesBefore, 1);
   EXPECT_EQ(LINECHG_CurrentLine(0), 2);

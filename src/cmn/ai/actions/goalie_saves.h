@@ -1,0 +1,4 @@
+#pragma once
+// The goalie-save tables.
+
+void GOALIESAVE_FreeTables();

@@ -1,0 +1,4 @@
+#pragma once
+// The two-player animation tables.
+
+void TWOPLAYER_ResetTables();

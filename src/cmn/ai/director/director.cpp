@@ -1,0 +1,383 @@
+// The director's frame: each pass runs the simulation steps the input pacing
+// hands out, each step the world update (the AI frame in its fixed order)
+// then the presentation update. Until the hockey scene draws, a presented
+// pass prepares the figures and ends; the platform's frame presents the
+// cleared back buffer. The intermission menu has no page yet: the frame
+// answers it with continue at once. The match ends when the game flow reaches
+// its match-over state, or at the latest after GELVARO_MATCH_FRAMES frames
+// (default 216000, 90 minutes), a safety limit counted from the match set-up.
+#include "cmn/ai/director/director.h"
+
+#include <cstdlib>
+
+#include "anim/player/player_part.h"
+#include "anim/skeleton/player_skeleton.h"
+#include "cmn/ai/actions/collisions.h"
+#include "cmn/ai/actions/momentum.h"
+#include "cmn/ai/actions/shooting.h"
+#include "cmn/ai/actions/user_controls.h"
+#include "cmn/ai/actor.h"
+#include "cmn/ai/ai_objects.h"
+#include "cmn/ai/director/director_services.h"
+#include "cmn/ai/director/director_state.h"
+#include "cmn/ai/director/director_steps.h"
+#include "cmn/ai/events/game_events.h"
+#include "cmn/ai/fights/fight.h"
+#include "cmn/ai/flow/flow_services.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/flow/rules.h"
+#include "cmn/ai/flow/stoppage.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/practice/lessons.h"
+#include "cmn/ai/practice/practice.h"
+#include "cmn/ai/puck/puck.h"
+#include "cmn/ai/scripts/director_scripts.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/tacticians/tacticians.h"
+#include "cmn/ai/teams/teams.h"
+#include "cmn/ai/user_assign.h"
+#include "cmn/ai/whistle.h"
+#include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/attack_frame.h"
+#include "cmn/feng_support/ingame_menus.h"
+#include "geomlib/core/geomlib.h"
+#include "host/system/system.h"
+#include "physics/physics_engine.h"
+#include "platform/math/math_constants.h"
+#include "platform/app/ctrl.h"
+#include "platform/events/event_dispatcher.h"
+#include "platform/input/input_pace.h"
+#include "platform/runtime/fpu.h"
+#include "platform/runtime/game_timer.h"
+#include "platform/runtime/print.h"
+#include "platform/runtime/synctask.h"
+#include "platform/runtime/thread.h"
+
+uint16_t g_MatchOver = 0;
+DirectorState g_Director;
+
+namespace {
+
+constexpr int kDefaultMatchFrames = 216000;
+constexpr int kContinue = 2;
+constexpr int kAttemptOverCause = 5;
+constexpr int kClockExpiredEvent = 53;
+constexpr int kEventPayloadBytes = 16;
+// The exception flags of MXCSR record what happened, not the mode.
+constexpr uint32_t kMxcsrStatusFlags = 0x3F;
+constexpr int kOverlayClockEvent = 0;
+constexpr float kPredictorSteps = 61.0f;
+constexpr float kPhysicsStep = 0.066f;
+constexpr float kFrictionBase = -0.3f;
+constexpr float kFrictionRange = 0.1f;
+constexpr float kFrictionSeconds = 1200.0f;
+
+int directorState = 0;
+int framesRun = 0;
+int stepsRun = 0;
+
+// Read once per process, not once per frame.
+int matchFrames() {
+  static const int frames = [] {
+    const char* text = host::environment("GELVARO_MATCH_FRAMES");
+    int value = text ? std::atoi(text) : kDefaultMatchFrames;
+    return value > 0 ? value : kDefaultMatchFrames;
+  }();
+  return frames;
+}
+
+bool networkStepping() {
+  uint8_t mode = g_GameSetup.data.networkSessionKind;
+  return mode == 1 || mode == 2;
+}
+
+// Network peers compute alike only in single precision: a control word some
+// other component changed is put back.
+void assertPrecision() {
+  if ((FPU_getmode() & ~kMxcsrStatusFlags) != DIR_NetworkControlWord()) FPU_setmode();
+}
+
+const RulesPlayer* carrierPlayer() {
+  const RulesWorld& world = RULES_World();
+  return world.carrier >= 0 && world.carrier < RULES_PLAYERS ? &world.players[world.carrier] : nullptr;
+}
+
+// The shooter's coordinate toward the goal his side attacks.
+float shooterDepth(int shooter, int side) {
+  const RulesWorld& world = RULES_World();
+  if (shooter < 0 || shooter >= RULES_PLAYERS) return 0.0f;
+  float z = world.players[shooter].body.z;
+  return ATTACK_UsesFrameA(side) ? z : -z;
+}
+
+bool shooterTeamHasPuck(int shooter) {
+  int carrier = RULES_World().carrier;
+  return carrier >= 0 && shooter >= 0 && SKATER_TeamOf(carrier) == SKATER_TeamOf(shooter);
+}
+
+// The game flow ends the match; the frame count is only a safety limit.
+void checkMatchEnd() {
+  if (GAMEFLOW_GetState() == GAMEFLOW_MATCH_OVER_STATE) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the match is over after %d frames\n", framesRun);
+    g_MatchOver = 2;
+  } else if (framesRun >= matchFrames()) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - safety limit of %d frames reached\n", framesRun);
+    g_MatchOver = 2;
+  }
+}
+
+void storeAndStep() {
+  if (networkStepping()) assertPrecision();
+  DIR_SimStep();
+  ++stepsRun;
+  g_Director.frameTime = INPUTPACE_frametime();
+}
+
+void runInputSteps() {
+  uint8_t frame[INPUT_FRAME_BYTES];
+  while (g_InputPace.nextFrame(frame)) {
+    CTRL_setframe(frame);
+    CTRL_processframe();
+    storeAndStep();
+  }
+}
+
+void countFrame() {
+  g_AD.aiFrame = static_cast<int32_t>(static_cast<uint32_t>(g_AD.aiFrame) + 1u);
+}
+
+void updatePredictor() {
+  CFVector3 position{0, 0, 0}, velocity{0, 0, 0};
+  if (const CTrajectory* puck = AI_GetPuckTrajectory()) {
+    position = {puck->keys[0].x, puck->keys[0].y, puck->keys[0].z};
+    velocity = {puck->keys[1].x, puck->keys[1].y, puck->keys[1].z};
+  }
+  CPuckPredictor::Update(position, velocity, kPredictorSteps);
+}
+
+void tickClock() {
+  if (GAMEFLOW_IsPlayLive() && !g_Director.firstFrame) CLOCK_Tick();
+  else g_Director.firstFrame = 0;
+}
+
+void stepPhysics() {
+  if (tPhysicsEngine::IsInitialised()) tPhysicsEngine::Step(kPhysicsStep);
+}
+
+// A step whose neighbour (the crowd excitement of the arena) is not built yet.
+void noNeighbour() {}
+
+const DirectorStep kAIFrameSteps[DIR_AI_FRAME_STEPS] = {
+    {"AD.aiFrame", countFrame},
+    {"CPuckPredictor::Update", updatePredictor},
+    {"USER_CheckSkipRequest", USER_CheckSkipRequest},
+    {"USERASS_UpdateSlots", USERASS_UpdateSlots},
+    {"CLOCK_Tick", tickClock},
+    {"MOMENTUM_Update", MOMENTUM_Update},
+    {"PRACTICE_Update", PRACTICE_Update},
+    {"DIR_UpdateEvents", DIR_UpdateEvents},
+    {"FIGHT_Update", FIGHT_Update},
+    {"ACTOR_UpdateCollisionGroups", ACTOR_UpdateCollisionGroups},
+    {"tPhysicsEngine::Step", stepPhysics},
+    {"SKATER_Update", SKATER_UpdateOnIce},
+    {"DIR_UpdatePlayers", DIR_UpdatePlayers},
+    {"USERASS_Update", USERASS_Update},
+    {"GAMEFLOW_Update", GAMEFLOW_Update},
+    {"RULES_Update", RULES_Update},
+    {"TEAMS_EndFrame", TEAMS_EndFrame},
+    {"DIR_UpdateMoves", DIR_UpdateMoves},
+    {"CROWD_UpdateExcitement", noNeighbour},
+};
+
+}  // namespace
+
+uint32_t DIR_NetworkControlWord() { return FPU_hasdaz() ? FPU_MXCSR_FLUSH_DAZ : FPU_MXCSR_FLUSH; }
+
+void DIR_GameFrame() {
+  FPU_setmode();
+  SYNCTASK_run(0);
+  LESSON_NarratorStep();
+  CTRL_countdownrequest();
+  if (GMIsMenuActive()) {
+    g_Director.presentFlag = 1;
+    g_Director.presentDelay = 0;
+  }
+  SYNCTASK_run(0);
+  if (networkStepping()) DIR_NetSimSteps();
+  else runInputSteps();
+  // The intermission menu has no page yet: it is answered with continue.
+  if (g_GameFlow.intermissionState == 1) {
+    PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
+    GAMEFLOW_ResumeAfterIntermission(kContinue);
+  }
+  EVUpdate();
+  SYNCTASK_run(0);
+  ++framesRun;
+  PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
+  if (g_MatchOver == 0) checkMatchEnd();
+  if (g_Director.presentDelay <= 0 && g_Director.presentFlag) {
+    // Figures under scripted control are skinned afresh every presented frame.
+    if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
+    PCLD_PresentPairs();
+  }
+  // Until frames are presented, a pass waits one simulation step (33 ms once
+  // the game timer has its rates), so the loop does not spin between frames.
+  SLEEP_ms(g_ZYVTimer.stepLength);
+}
+
+void DIR_NetSimSteps() {
+  for (int step = 0; step < DIR_NET_STEPS_PER_PASS; ++step) {
+    uint8_t frame[INPUT_FRAME_BYTES];
+    if (g_InputPace.nextFrame(frame)) {
+      CTRL_setframe(frame);
+      CTRL_processframe();
+    }
+    storeAndStep();
+  }
+}
+
+void DIR_SimStep() {
+  DIR_UpdateWorld();
+  DIR_UpdatePresentation();
+}
+
+void DIR_UpdateWorld() {
+  Milestone_Service();
+  SKEL_SwapInstanceBuffers();
+  if (g_Director.firstFrame) DIR_StorePreviousKeys();
+  if (GEOMLIB::CGeomLib* library = GEOMLIB::GeomLib()) library->ResetContacts();
+  g_Director.presentFlag = 1;
+  if (g_Director.presentDelay > 0) --g_Director.presentDelay;
+  DIR_AIFrame();
+}
+
+void DIR_AIFrame() { DIR_RunSteps(kAIFrameSteps); }
+
+void DIR_UpdatePlayers() {
+  const bool stopped = !GAMEFLOW_IsPlayLive();
+  for (int team = 0; team < 2; ++team) {
+    for (int handle = SKATER_FirstInPosition(team); handle >= 0;) {
+      Skater* record = SKATER_Get(handle);
+      if (!stopped) {
+        SKATER_CountFrame(record);
+        SKATER_CountFrame2(record);
+        if (SKATER_GetFrameCount(record) > 3) SKATER_ClearFrameCount(record);
+      }
+      LINECHG_UpdatePlayer(record);
+      handle = record->next;
+    }
+  }
+  LINECHG_UpdateEnergy();
+}
+
+void DIR_UpdateEvents() {
+  if (GAMEFLOW_IsPlayLive() && CLOCK_IsZero() && !GAME_IsShootout()) {
+    DIR_BroadcastClockExpired();
+    GAMEFLOW_RequestWhistle(SKATER_FirstInPosition(0), STOP_PERIOD_END, 0);
+  }
+  float left = static_cast<float>(CLOCK_GetSeconds());
+  PUCK_SetFrictionTerm(kFrictionBase - kFrictionRange * (1.0f - left / kFrictionSeconds));
+}
+
+void DIR_BroadcastClockExpired() {
+  // The two payload bytes lead a zeroed block of the size every event copier may read.
+  uint8_t payload[kEventPayloadBytes] = {};
+  payload[0] = static_cast<uint8_t>(GAMEFLOW_GetPeriodEndOutcome(0));
+  payload[1] = static_cast<uint8_t>(g_AD.period);
+  EVENTS_Send(kClockExpiredEvent, payload);
+}
+
+void DIR_UpdatePresentation() {
+  DIR_UpdateTacticians();
+  g_ZYVTimer.simClock.Advance(CGameTimer::kUnitsPerStep);
+  g_ZYVTimer.Sync();
+  DIR_AdvanceControllers();
+}
+
+void DIR_UpdateTacticians() {
+  TACTICIAN_UpdateAll();
+  PUCK_CountPossession(GAMEFLOW_IsPlayLive(), RULES_World().carrier != RULES_NO_PLAYER);
+  PCLD_UpdatePairs();
+  DIR_CheckAttemptWhistle();
+  DIR_UpdateOverlays();
+  GAMEFLOW_FlushMenuRequest();
+  DIR_EvaluateControllers();
+}
+
+void DIR_UpdateOverlays() {
+  SCRIPTS_UpdateDisplay();
+  if (!g_Director.restoredPlay) return;
+  if (g_AD.tickCountdown == 0) DIR_UpdateScoreboard();
+  if (!GAMEFLOW_IsPlayLive()) return;
+  if (--g_Director.overlayCountdown <= 0) {
+    FLOW_Services().OverlayAddEvent(kOverlayClockEvent);
+    g_Director.overlayCountdown = DIR_OVERLAY_EVENT_STEPS;
+  }
+}
+
+int DIR_AttemptWhistleTrigger() {
+  const int shooter = static_cast<int>(GAME_GetShooter());
+  const int side = GAME_GetShooterSide();
+  const RulesPlayer* carrier = carrierPlayer();
+  const RulesWorld& world = RULES_World();
+  if (carrier && world.possessionChanges >= 2) return 1;
+  const bool shooterValid = shooter >= 0 && shooter < RULES_PLAYERS;
+  if (carrier && shooterValid && shooterTeamHasPuck(shooter) &&
+      !(world.players[shooter].controlWord & DIR_TURN_BACK_EXEMPT)) {
+    float depth = shooterDepth(shooter, side);
+    float heading = world.players[shooter].heading * kRadiansToDegrees;
+    bool turnsAway = side == 0 ? (heading < 60.0f || heading > 315.0f) : (heading > 135.0f && heading < 225.0f);
+    if (depth > g_RinkExtents.blueLine && depth < g_RinkExtents.goalLine && turnsAway) return 2;
+  }
+  if (carrier && shooterTeamHasPuck(shooter) && shooterDepth(shooter, side) > g_RinkExtents.goalLine) return 3;
+  int32_t held = PUCK_GetPossessionFrames();
+  if (held > DIR_ATTEMPT_FRAMES || -held > DIR_ATTEMPT_FRAMES || (carrier && carrier->goalie != 0)) return 4;
+  return 0;
+}
+
+void DIR_CheckAttemptWhistle() {
+  if (!CLOCK_IsStopped() || !GAMEFLOW_IsPlayLive() || RULES_IsWhistlePending()) return;
+  int trigger = DIR_AttemptWhistleTrigger();
+  if (trigger == 0) return;
+  int32_t held = PUCK_GetPossessionFrames();
+  PRINT_print(PRINT_GENERAL, "DIR_CheckAttemptWhistle - attempt %d ends (rule %d) after %d frames\n",
+              GAME_GetShootoutAttempt(), trigger, held < 0 ? -held : held);
+  GAMEFLOW_RequestWhistle(static_cast<int>(GAME_GetShooter()), kAttemptOverCause, 0);
+}
+
+void DIR_UpdateMoves() {
+  SHOT_RunMachines();
+  if (RULES_World().carrier != RULES_NO_PLAYER) DIR_UpdateCarrierMove();
+  else if (GAMEFLOW_IsPlayLive()) DIR_StartPuckMoves();
+}
+
+void DIR_UpdateCarrierMove() {}
+
+void DIR_StartPuckMoves() {}
+
+void DIR_StorePreviousKeys() {
+  for (int net = 0; net < 2; ++net) {
+    if (CTrajectory* trajectory = AI_GetNetTrajectory(net)) trajectory->StorePrevious();
+  }
+  if (CTrajectory* puck = AI_GetPuckTrajectory()) puck->StorePrevious();
+}
+
+void DIR_EvaluateControllers() {}
+
+void DIR_AdvanceControllers() {}
+
+void DIR_SetState(int state) { directorState = state; }
+
+int DIR_GetState() { return directorState; }
+
+int DIR_FrameCount() { return framesRun; }
+
+int DIR_StepCount() { return stepsRun; }
+
+void DIR_ResetCounters() {
+  framesRun = 0;
+  stepsRun = 0;
+}

@@ -1,0 +1,41 @@
+// Least puck services: the predictor extrapolates in a straight line and no
+// pass is ever pending until the puck object and the passes exist.
+#include "cmn/ai/puck/puck.h"
+
+namespace {
+CFVector3 predicted{0, 0, 0};
+float frictionTerm = 0.0f;
+int32_t possessionFrames = 0;
+}  // namespace
+
+void CPuckPredictor::Update(const CFVector3& position, const CFVector3& velocity, float horizon) {
+  CFVector3 travel;
+  CFVector3_Scale(&travel, velocity, horizon);
+  CFVector3_Add(&predicted, position, travel);
+}
+
+CFVector3 CPuckPredictor::PredictedPosition() { return predicted; }
+
+void CPuckReceive::Reset() {}
+
+int32_t CPuckReceive::PendingCount() { return 0; }
+
+void PUCK_SetFrictionTerm(float term) { frictionTerm = term; }
+
+float PUCK_GetFrictionTerm() { return frictionTerm; }
+
+void PUCK_CountPossession(bool playLive, bool carried) {
+  if (!playLive) {
+    possessionFrames = 0;
+  } else if (carried) {
+    possessionFrames = possessionFrames > 0 ? possessionFrames + 1 : 1;
+  } else {
+    possessionFrames = possessionFrames < 0 ? possessionFrames - 1 : -1;
+  }
+}
+
+int32_t PUCK_GetPossessionFrames() { return possessionFrames; }
+
+void PUCK_ResetPossession() { possessionFrames = 0; }
+
+int32_t PUCK_GetPickupDelay() { return 0; }

@@ -1,0 +1,24 @@
+#pragma once
+// Records the director's named steps as they run.
+
+#include <string>
+#include <vector>
+
+#include "cmn/ai/director/director_steps.h"
+
+inline std::vector<std::string>& tracedSteps() {
+  static std::vector<std::string> steps;
+  return steps;
+}
+
+class StepTrace {
+ public:
+  StepTrace() {
+    tracedSteps().clear();
+    DIR_SetTrace([](const char* step) { tracedSteps().push_back(step); });
+  }
+  ~StepTrace() { DIR_SetTrace(nullptr); }
+  StepTrace(const StepTrace&) = delete;
+  StepTrace& operator=(const StepTrace&) = delete;
+  const std::vector<std::string>& steps() const { return tracedSteps(); }
+};
