@@ -143,6 +143,14 @@ bool CheckOffsetRecords(ImageReader& reader, const SectionPlace& place, bool beh
   return true;
 }
 
+bool AlreadyRegistered(const uint8_t* image) {
+  const auto* record = reinterpret_cast<const CBehaviourLibrary*>(image + kLibraryRecordOffset);
+  if (record->header.word == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(image))) return true;
+  for (CBehaviourLibrary* library = OXAENGINE_GetRegistry()->libraries; library; library = library->next.get())
+    if (library->header.get() == image) return true;
+  return false;
+}
+
 bool CheckImage(uint8_t* image, size_t size, bool graphFile, CheckedImage& out) {
   out.image = image;
   out.size = size;
@@ -154,6 +162,8 @@ bool CheckImage(uint8_t* image, size_t size, bool graphFile, CheckedImage& out) 
   if (size < kSectionTableOffset || !reader.U16(12, &first) || !reader.U16(14, &last) || !reader.U32(16, &dataBase))
     return Refuse("a header past the end", 0);
   if (first > last) return Refuse("a library range that ends before it starts", 12);
+  // Its records would be patched twice, offsets read as addresses.
+  if (AlreadyRegistered(image)) return Refuse("an image registered before", 0);
   std::vector<Extent> extents;
   uint64_t entry = kSectionTableOffset;
   for (;; entry += 8) {
@@ -254,19 +264,7 @@ CBehaviourLibrary* ConstructLibrary(const CheckedImage& checked) {
   return library;
 }
 
-bool AlreadyRegistered(const uint8_t* image) {
-  const auto* record = reinterpret_cast<const CBehaviourLibrary*>(image + kLibraryRecordOffset);
-  if (record->header.word == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(image))) return true;
-  for (CBehaviourLibrary* library = OXAENGINE_GetRegistry()->libraries; library; library = library->next.get())
-    if (library->header.get() == image) return true;
-  return false;
-}
-
 CBehaviourLibrary* RegisterChecked(const CheckedImage& checked) {
-  if (AlreadyRegistered(checked.image)) {
-    Refuse("an image registered before", 0);
-    return nullptr;
-  }
   uint16_t first;
   std::memcpy(&first, checked.image + 12, sizeof first);
   if (CBehaviourLibrary* old = FindLibraryByNumber(first)) RemoveLibrary(old);
