@@ -37,7 +37,9 @@ class CompositeBehaviour : public IBehaviour {
   uint32_t Kind() const override { return kCompositeKind; }
 };
 
-CompositeBehaviour* theComposite = nullptr;
+// One object for the whole run: descriptors keep its word after the runtime stops.
+CompositeBehaviour theComposite;
+bool compositeCreated = false;
 
 void CompositeBehaviour::Activate(CBehaviourActivation* activation, int32_t input) {
   auto* instance = static_cast<CBehaviourGraphInstance*>(activation->privateData);
@@ -61,16 +63,13 @@ void CompositeBehaviour::Activate(CBehaviourActivation* activation, int32_t inpu
 
 const void* NullValue() { return theNullValue; }
 
-IBehaviour* CompositeHandler() { return theComposite; }
+IBehaviour* CompositeHandler() { return compositeCreated ? &theComposite : nullptr; }
 
-void CreateCompositeHandler() {
-  if (!theComposite) theComposite = new CompositeBehaviour;
-}
+IBehaviour* CompositeObject() { return &theComposite; }
 
-void DestroyCompositeHandler() {
-  delete theComposite;
-  theComposite = nullptr;
-}
+void CreateCompositeHandler() { compositeCreated = true; }
+
+void DestroyCompositeHandler() { compositeCreated = false; }
 
 void ResetEvaluationState() { theState = EvaluationState{}; }
 

@@ -67,6 +67,8 @@ class CBehaviourGraphInstance : public CBehaviourContainer, public IBehaviourCon
 
 // The composite handler: null outside OXAENGINE_InitRuntime .. ShutdownRuntime.
 IBehaviour* CompositeHandler();
+// The same object at any time (graph libraries keep it in their descriptors).
+IBehaviour* CompositeObject();
 void CreateCompositeHandler();
 void DestroyCompositeHandler();
 // Starts the evaluation state afresh (a new ring).

@@ -51,11 +51,14 @@ T* Record(const EngineWord<EngineWord<T>>& table, int32_t index) {
 
 }  // namespace
 
+// Static handlers get one registered word each for the run.
 uint32_t HandlerWord(const void* handler) {
   static const uint32_t behaviourWord = QXGL::AddressWord(&theUnregisteredBehaviour);
   static const uint32_t functionWord = QXGL::AddressWord(&theUnregisteredFunction);
+  static const uint32_t compositeWord = QXGL::AddressWord(CompositeObject());
   if (handler == &theUnregisteredBehaviour) return behaviourWord;
   if (handler == &theUnregisteredFunction) return functionWord;
+  if (handler == CompositeObject()) return compositeWord;
   return QXGL::AddressWord(handler);
 }
 
