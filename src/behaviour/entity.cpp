@@ -14,15 +14,8 @@ namespace {
 constexpr uint32_t kReadEntityId = 0xc00000;
 constexpr uint32_t kDriveEntityId = 0xc10000;
 
-uint32_t InputWord(CBehaviourActivation* activation, int32_t input) {
-  const void* value = activation->context->GetInput(activation, input);
-  uint32_t word = 0;
-  if (value) std::memcpy(&word, value, sizeof word);
-  return word;
-}
-
 CEntityInstance* InputEntity(CBehaviourActivation* activation) {
-  return static_cast<CEntityInstance*>(FindHandle(InputWord(activation, 0), HandleKind::kEntity));
+  return static_cast<CEntityInstance*>(FindHandle(activation->InputWord(0), HandleKind::kEntity));
 }
 
 class ReadEntity : public IBehaviour {
@@ -77,7 +70,7 @@ class DriveEntity : public IBehaviour {
     auto* driver = static_cast<DriveEntityDriver*>(block);
     if (first) {
       driver = new (block) DriveEntityDriver;
-      driver->priority = static_cast<int32_t>(InputWord(activation, 1));
+      driver->priority = static_cast<int32_t>(activation->InputWord(1));
       driver->activation = activation;
     }
     if (input != 0) {

@@ -16,13 +16,6 @@ constexpr uint32_t kReceiveEventId = 0x1010000;
 
 alignas(4) uint8_t theEventBuffer[kEventBufferBytes];
 
-uint32_t InputWord(CBehaviourActivation* activation, int32_t input) {
-  const void* value = activation->context->GetInput(activation, input);
-  uint32_t word = 0;
-  if (value) std::memcpy(&word, value, sizeof word);
-  return word;
-}
-
 uint32_t ParameterBytes(const CEventTypeDesc& event) {
   uint64_t total = 0;
   for (uint32_t i = 0; i < event.parameterCount; ++i) total += event.ParameterSizes()[i];
@@ -32,8 +25,8 @@ uint32_t ParameterBytes(const CEventTypeDesc& event) {
 class SendEvent : public IBehaviour {
  public:
   void Activate(CBehaviourActivation* activation, int32_t) override {
-    auto* channel = static_cast<CEventChannel*>(FindHandle(InputWord(activation, 0), HandleKind::kChannel));
-    const uint32_t id = InputWord(activation, 1);
+    auto* channel = static_cast<CEventChannel*>(FindHandle(activation->InputWord(0), HandleKind::kChannel));
+    const uint32_t id = activation->InputWord(1);
     const CEventTypeDesc* event = FindEvent(id);
     if (!channel || !event || activation->context->ExtraInputValues(activation) != event->parameterCount) return;
     if (ParameterBytes(*event) > static_cast<uint32_t>(kEventParameterBytes)) {
@@ -115,8 +108,8 @@ class ReceiveEvent : public IBehaviour {
       if (listening) activation->context->FireOutput(activation, input);
       return;
     }
-    state->listener.eventId = InputWord(activation, 1);
-    const uint32_t handle = InputWord(activation, 0);
+    state->listener.eventId = activation->InputWord(1);
+    const uint32_t handle = activation->InputWord(0);
     auto* channel = static_cast<CEventChannel*>(FindHandle(handle, HandleKind::kChannel));
     if (!channel) {
       activation->active = state->current != nullptr;

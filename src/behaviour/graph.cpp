@@ -297,21 +297,21 @@ int32_t CBehaviourGraphInstance::SetOutput(CBehaviourActivation* activation, int
   return static_cast<int32_t>(size);
 }
 
-int32_t CBehaviourGraphInstance::ExtraEventInputs(CBehaviourActivation* activation) {
+int32_t CBehaviourGraphInstance::ExtraCount(CBehaviourActivation* activation, uint8_t CGraphNode::*count) const {
   const CGraphNode* node = NodeOf(activation);
-  return node ? node->extraEventInputs : 0;
+  return node ? node->*count : 0;
+}
+int32_t CBehaviourGraphInstance::ExtraEventInputs(CBehaviourActivation* activation) {
+  return ExtraCount(activation, &CGraphNode::extraEventInputs);
 }
 int32_t CBehaviourGraphInstance::ExtraEventOutputs(CBehaviourActivation* activation) {
-  const CGraphNode* node = NodeOf(activation);
-  return node ? node->extraEventOutputs : 0;
+  return ExtraCount(activation, &CGraphNode::extraEventOutputs);
 }
 int32_t CBehaviourGraphInstance::ExtraInputValues(CBehaviourActivation* activation) {
-  const CGraphNode* node = NodeOf(activation);
-  return node ? node->extraInputValues : 0;
+  return ExtraCount(activation, &CGraphNode::extraInputValues);
 }
 int32_t CBehaviourGraphInstance::ExtraOutputValues(CBehaviourActivation* activation) {
-  const CGraphNode* node = NodeOf(activation);
-  return node ? node->extraOutputValues : 0;
+  return ExtraCount(activation, &CGraphNode::extraOutputValues);
 }
 
 uint32_t NodeValueSize(CBehaviourActivation* activation, bool output, uint32_t index) {

@@ -63,6 +63,7 @@ class CBehaviourGraphInstance : public CBehaviourContainer, public IBehaviourCon
   const void* EvaluateExpression(uint32_t index);
   void ClearCache();
   CGraphNode* NodeOf(const CBehaviourActivation* activation) const;
+  int32_t ExtraCount(CBehaviourActivation* activation, uint8_t CGraphNode::*count) const;
 };
 
 // The composite handler: null outside OXAENGINE_InitRuntime .. ShutdownRuntime.

@@ -49,6 +49,15 @@ T* Record(const EngineWord<EngineWord<T>>& table, int32_t index) {
   return table.get()[index].get();
 }
 
+// The first record of a library's table whose full id matches.
+template <typename T>
+T* FindIn(CBehaviourLibrary* library, EngineWord<EngineWord<T>> CBehaviourLibrary::*table,
+          int32_t CBehaviourLibrary::*count, uint32_t id) {
+  for (int32_t i = 0; library && i < library->*count; ++i)
+    if (Record(library->*table, i)->id == id) return Record(library->*table, i);
+  return nullptr;
+}
+
 }  // namespace
 
 // Static handlers get one registered word each for the run.
@@ -83,23 +92,13 @@ uint16_t CBehaviourLibrary::Last() const {
 }
 
 void CBehaviourLibrary::RegisterBehaviour(uint32_t id, IBehaviour* handler) {
-  for (int32_t i = 0; i < behaviourCount; ++i) {
-    CBehaviourDesc* desc = Record(behaviours, i);
-    if (desc->id == id) {
-      desc->handler.PutWord(HandlerWord(handler));
-      return;
-    }
-  }
+  if (CBehaviourDesc* desc = FindIn(this, &CBehaviourLibrary::behaviours, &CBehaviourLibrary::behaviourCount, id))
+    desc->handler.PutWord(HandlerWord(handler));
 }
 
 void CBehaviourLibrary::RegisterFunction(uint32_t id, IBehaviourFunction* handler) {
-  for (int32_t i = 0; i < functionCount; ++i) {
-    CFunctionDesc* desc = Record(functions, i);
-    if (desc->id == id) {
-      desc->handler.PutWord(HandlerWord(handler));
-      return;
-    }
-  }
+  if (CFunctionDesc* desc = FindIn(this, &CBehaviourLibrary::functions, &CBehaviourLibrary::functionCount, id))
+    desc->handler.PutWord(HandlerWord(handler));
 }
 
 void CBehaviourLibrary::SetDefaultBehaviour(IBehaviour* handler) {
@@ -168,31 +167,19 @@ CBehaviourLibrary* FindLibraryByNumber(uint16_t number) {
 CBehaviourLibrary* FindLibraryById(uint32_t id) { return FindLibraryByNumber(ElementNumber(id)); }
 
 CEntityTypeDesc* FindEntityType(uint32_t id) {
-  CBehaviourLibrary* library = FindLibraryById(id);
-  for (int32_t i = 0; library && i < library->entityTypeCount; ++i)
-    if (Record(library->entityTypes, i)->id == id) return Record(library->entityTypes, i);
-  return nullptr;
+  return FindIn(FindLibraryById(id), &CBehaviourLibrary::entityTypes, &CBehaviourLibrary::entityTypeCount, id);
 }
 
 CEventTypeDesc* FindEvent(uint32_t id) {
-  CBehaviourLibrary* library = FindLibraryById(id);
-  for (int32_t i = 0; library && i < library->eventCount; ++i)
-    if (Record(library->events, i)->id == id) return Record(library->events, i);
-  return nullptr;
+  return FindIn(FindLibraryById(id), &CBehaviourLibrary::events, &CBehaviourLibrary::eventCount, id);
 }
 
 CBehaviourDesc* FindBehaviour(uint32_t id) {
-  CBehaviourLibrary* library = FindLibraryById(id);
-  for (int32_t i = 0; library && i < library->behaviourCount; ++i)
-    if (Record(library->behaviours, i)->id == id) return Record(library->behaviours, i);
-  return nullptr;
+  return FindIn(FindLibraryById(id), &CBehaviourLibrary::behaviours, &CBehaviourLibrary::behaviourCount, id);
 }
 
 CFunctionDesc* FindFunction(uint32_t id) {
-  CBehaviourLibrary* library = FindLibraryById(id);
-  for (int32_t i = 0; library && i < library->functionCount; ++i)
-    if (Record(library->functions, i)->id == id) return Record(library->functions, i);
-  return nullptr;
+  return FindIn(FindLibraryById(id), &CBehaviourLibrary::functions, &CBehaviourLibrary::functionCount, id);
 }
 
 void OXAENGINE_Init(const OXAENGINE_Config& config) {

@@ -1,5 +1,6 @@
 #include "behaviour/runtime.h"
 
+#include <cstring>
 #include <new>
 
 #include "behaviour/entity.h"
@@ -13,6 +14,13 @@ void* CBehaviourActivation::AllocPrivate(int32_t size) {
   privateData = pool->Allocate();
   if (privateData) privateSize = size;
   return privateData;
+}
+
+uint32_t CBehaviourActivation::InputWord(int32_t input) {
+  const void* value = context->GetInput(this, input);
+  uint32_t word = 0;
+  if (value) std::memcpy(&word, value, sizeof word);
+  return word;
 }
 
 void CBehaviourActivation::Destroy() {

@@ -20,6 +20,8 @@ class CBehaviourActivation {
   // has, when it has one; null for 0 or more than 768 bytes or an empty pool.
   void* AllocPrivate(int32_t size);
   IBehaviour* Handler() const { return descriptor ? descriptor->handler.get() : nullptr; }
+  // The first 32 bits of input value `input` through the context (0 for none).
+  uint32_t InputWord(int32_t input);
 
   CBehaviourContainer* container = nullptr;
   IBehaviourContext* context = nullptr;

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,14 @@ class RecordingContext : public CBehaviourContextBase {
   std::vector<int32_t> fired;
   std::vector<std::pair<int32_t, int32_t>> outputs;
 };
+
+// A source of the default data's behaviour folder.
+inline std::string DataSource(const char* name) {
+  std::ifstream in(std::string(GELVARO_DATA_DIR) + "/behaviour/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 inline int32_t ReadInt(const void* value) {
   int32_t v;

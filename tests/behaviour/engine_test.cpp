@@ -1,17 +1,7 @@
-#include <fstream>
-#include <sstream>
-
 #include "behaviour_fixture.h"
 #include "behaviour/entity.h"
 
 namespace {
-
-std::string DataSource(const char* name) {
-  std::ifstream in(std::string(GELVARO_DATA_DIR) + "/behaviour/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // demo.bhv's natives. The latch holds (stays active), so the counter's graph lives on.
 class Latch : public IBehaviour {

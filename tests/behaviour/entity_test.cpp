@@ -1,18 +1,8 @@
-#include <fstream>
-#include <sstream>
-
 #include "behaviour_fixture.h"
 #include "behaviour/entity.h"
 #include "behaviour/events.h"
 
 namespace {
-
-std::string DataSource(const char* name) {
-  std::ifstream in(std::string(GELVARO_DATA_DIR) + "/behaviour/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 constexpr uint32_t kEntityType = 0x4b00001;   // attributes 1, 4, 2, 12
 constexpr uint32_t kPairType = 0x4b00002;     // attributes 4, 4

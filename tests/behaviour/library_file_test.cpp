@@ -1,6 +1,4 @@
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "behaviour_fixture.h"
 #include "behaviour/graph.h"
@@ -122,10 +120,7 @@ TEST_F(BehaviourFilesTest, AHandBuiltImageMatchesTheAssemblerAndLoadsItsFields) 
 }
 
 TEST_F(BehaviourFilesTest, PatchedRecordsPrintBackToTheSameImage) {
-  std::ifstream in(std::string(GELVARO_DATA_DIR) + "/behaviour/demo.bhv");
-  std::stringstream text;
-  text << in.rdbuf();
-  for (const std::string& source : {text.str(), PairGraphs(false)}) {
+  for (const std::string& source : {DataSource("demo.bhv"), PairGraphs(false)}) {
     const std::vector<uint8_t> original = Assemble(source, bhvasm::Output::kGraphFile);
     ASSERT_TRUE(LoadBytes(original, true));
     std::string printed;

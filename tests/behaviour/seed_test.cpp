@@ -1,6 +1,3 @@
-#include <fstream>
-#include <sstream>
-
 #include "behaviour_fixture.h"
 #include "fuzz_seed.h"
 
@@ -17,12 +14,9 @@ TEST(BehaviourFuzzSeeds, AreTheAssembledDefaultSources) {
                            Seed{"signals.bhv", "signals.mgd", bhvasm::Output::kGraphFile},
                            Seed{"entities.bhv", "entities.blb", bhvasm::Output::kLibrary},
                            Seed{"events.bhv", "events.blb", bhvasm::Output::kLibrary}}) {
-    std::ifstream in(std::string(GELVARO_DATA_DIR) + "/behaviour/" + seed.source);
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(bhvasm::Assemble(text.str(), seed.output, &bytes, &error)) << error;
+    ASSERT_TRUE(bhvasm::Assemble(DataSource(seed.source), seed.output, &bytes, &error)) << error;
     ExpectFuzzSeed("behaviour_library", seed.name, bytes);
   }
 }

@@ -443,6 +443,13 @@ class Bytes {
   }
   void append(const void* p, size_t n) { data.insert(data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
   void put32(size_t at, uint32_t v) { std::memcpy(&data[at], &v, 4); }
+  // The start of a behaviour, function, node or expression record: the
+  // reserved word, the id and 16 unread bytes.
+  void head(uint32_t id) {
+    u32(0);
+    u32(id);
+    zeros(16);
+  }
   void sizes(const std::vector<uint32_t>& values) {
     for (uint32_t v : values) u32(v);
   }
@@ -466,9 +473,7 @@ std::vector<uint8_t> GraphRecord(const GraphDecl& graph) {
   for (const NodeDecl& node : graph.nodes) {
     out.put32(entry, static_cast<uint32_t>(out.size()));
     entry += 4;
-    out.u32(0);
-    out.u32(node.id);
-    out.zeros(16);
+    out.head(node.id);
     out.u8(node.xevin);
     out.u8(node.xevout);
     out.u8(static_cast<uint8_t>(node.xin.size()));
@@ -483,9 +488,7 @@ std::vector<uint8_t> GraphRecord(const GraphDecl& graph) {
     out.put32(entry, static_cast<uint32_t>(out.size()));
     entry += 4;
     const auto extra = static_cast<uint32_t>(expr.references.size() - expr.fixed);
-    out.u32(0);
-    out.u32(expr.id);
-    out.zeros(16);
+    out.head(expr.id);
     out.u32(extra);
     out.zeros(8 + 4 * extra);
     for (const Word& w : expr.references) out.word(w);
@@ -537,9 +540,7 @@ std::vector<uint8_t> LibraryImage(const LibraryDecl& library, bool withGraphs) {
   if (!library.behaviours.empty())
     sections.push_back({kSectionBehaviours, offsets(library.behaviours.size(), [&](Bytes& out, size_t i) {
                           const BehaviourDecl& b = library.behaviours[i];
-                          out.u32(0);
-                          out.u32(b.id);
-                          out.zeros(16);
+                          out.head(b.id);
                           out.u16(b.eventInputs);
                           out.u16(b.eventOutputs);
                           out.u16(static_cast<uint16_t>(b.inputs.size()));
@@ -551,9 +552,7 @@ std::vector<uint8_t> LibraryImage(const LibraryDecl& library, bool withGraphs) {
   if (!library.functions.empty())
     sections.push_back({kSectionFunctions, offsets(library.functions.size(), [&](Bytes& out, size_t i) {
                           const FunctionDecl& f = library.functions[i];
-                          out.u32(0);
-                          out.u32(f.id);
-                          out.zeros(16);
+                          out.head(f.id);
                           out.u16(f.fixed);
                           out.u16(f.result);
                         })});
