@@ -167,7 +167,8 @@ void CBehaviourGraphInstance::ProcessEvents() {
       break;
     }
   }
-  bool anyActive = false;
+  // Events left over by the limit keep the graph alive for the next call.
+  bool anyActive = queueHead != nullptr;
   for (uint32_t i = 0; i < graph->nodeCount && !anyActive; ++i)
     anyActive = nodeSlots[i].activation && nodeSlots[i].activation->active;
   owner->active = anyActive;

@@ -160,6 +160,7 @@ TEST_F(BehaviourRuntimeTest, EventsThatFireEachOtherForeverRunAThousandACall) {
   Instance()->ProcessEvents();
   std::vector<std::string> ran = Activations();
   ASSERT_EQ(ran.size(), 1000u);
+  EXPECT_TRUE(slot->active);  // its waiting events keep it
   Instance()->ProcessEvents();
   ran = Activations();
   ASSERT_EQ(ran.size(), 2000u);
