@@ -53,6 +53,8 @@ void CompositeBehaviour::Activate(CBehaviourActivation* activation, int32_t inpu
     void* block = activation->AllocPrivate(static_cast<int32_t>(graph->instanceSize));
     if (!block) return;
     instance = CBehaviourGraphInstance::Build(block, graph, activation);
+    if (activation->container->magic == kGraphInstanceMagic)
+      static_cast<CBehaviourGraphInstance*>(activation->container)->childGraphs = true;
   }
   const CBehaviourDesc* descriptor = instance->graph->descriptor.get();
   if (input >= 0 && input < descriptor->eventInputs) instance->QueueAction(&instance->graph->inputActions.get()[input]);
@@ -144,7 +146,7 @@ void CBehaviourGraphInstance::ProcessEvents() {
   stale = true;
   int32_t executed = 0;
   for (;;) {
-    for (uint32_t i = 0; i < graph->nodeCount; ++i) {
+    for (uint32_t i = 0; childGraphs && i < graph->nodeCount; ++i) {
       CBehaviourActivation* activation = nodeSlots[i].activation;
       if (activation && activation->active && activation->privateData && activation->Handler()->Kind() == kCompositeKind)
         static_cast<CBehaviourGraphInstance*>(activation->privateData)->ProcessEvents();

@@ -55,6 +55,8 @@ class CBehaviourGraphInstance : public CBehaviourContainer, public IBehaviourCon
   bool stale = false;
   bool cached = false;
   uint32_t cacheEpoch = 0;
+  // Set once a node of this instance has started a child graph.
+  bool childGraphs = false;
 
  private:
   CBehaviourGraphInstance() = default;

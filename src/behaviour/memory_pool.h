@@ -29,7 +29,6 @@ class CMemoryPool {
 
  private:
   int32_t count = 0;
-  int32_t unused[2] = {0, 0};
   CMemoryPoolObject* freeList = nullptr;
   CMemoryPoolObject* usedList = nullptr;
   int32_t blockSize = 0;
@@ -60,7 +59,7 @@ class CCircularMemoryPool {
   int32_t offset = 0;
 };
 
-// Private data by size: the spec of sizes picks the pool (1-32 small, 33-160
+// Private data by size: the requested size picks the pool (1-32 small, 33-160
 // medium, 161-768 large); each block holds the 64-bit form of its contents.
 constexpr int32_t kSmallDataSize = 32;
 constexpr int32_t kMediumDataSize = 160;

@@ -1,25 +1,28 @@
 #include "bhv_disassembler.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 namespace bhvasm {
 namespace {
 
-std::string Hex(uint32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", id);
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[128];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
   return text;
 }
 
-std::string Raw(uint32_t kind, uint16_t a, uint16_t b) {
-  return "#" + std::to_string(kind) + "." + std::to_string(a) + "." + std::to_string(b);
-}
+std::string Raw(uint32_t kind, uint16_t a, uint16_t b) { return Format("#%u.%u.%u", kind, a, b); }
 
 std::string Sizes(const uint32_t* sizes, uint32_t count) {
   std::string text;
-  for (uint32_t i = 0; i < count; ++i) text += " " + std::to_string(sizes[i]);
+  for (uint32_t i = 0; i < count; ++i) text += Format(" %u", sizes[i]);
   return text;
 }
 
@@ -29,15 +32,15 @@ std::string Reference(const ValueReference& r) {
       if (r.a == 0 && r.b == 0) return "null";
       break;
     case kValueNodeOutput:
-      return "n" + std::to_string(r.a) + ":" + std::to_string(r.b);
+      return Format("n%u:%u", r.a, r.b);
     case kValueExpression:
-      if (r.b == 0) return "e" + std::to_string(r.a);
+      if (r.b == 0) return Format("e%u", r.a);
       break;
     case kValueGraphInput:
-      if (r.b == 0) return "$" + std::to_string(r.a);
+      if (r.b == 0) return Format("$%u", r.a);
       break;
     case kValueConstant:
-      if (r.b == 0) return "c" + std::to_string(r.a);
+      if (r.b == 0) return Format("c%u", r.a);
       break;
     default:
       break;
@@ -52,12 +55,12 @@ std::string Target(const BehaviourAction& action) {
       if (action.a == 0 && action.b == 0) return "";
       break;
     case kActionSendToNode:
-      return "n" + std::to_string(action.a) + " " + std::to_string(action.b);
+      return Format("n%u %u", action.a, action.b);
     case kActionFireOutput:
-      if (action.b == 0) return "fire " + std::to_string(action.a);
+      if (action.b == 0) return Format("fire %u", action.a);
       break;
     case kActionSetOutput:
-      if (action.b == 0) return "set " + std::to_string(action.a);
+      if (action.b == 0) return Format("set %u", action.a);
       break;
     default:
       break;
@@ -68,7 +71,7 @@ std::string Target(const BehaviourAction& action) {
 void DescribeGraph(const CBehaviourGraph& graph, std::string& out) {
   const CBehaviourDesc& d = *graph.descriptor.get();
   const auto* base = reinterpret_cast<const uint8_t*>(&graph);
-  out += "graph " + Hex(graph.id) + "\n";
+  out += Format("graph 0x%x\n", graph.id);
   std::vector<size_t> starts;
   for (uint32_t i = 0; i < graph.nodeCount; ++i) starts.push_back(reinterpret_cast<const uint8_t*>(graph.nodes.get()[i].get()) - base);
   for (uint32_t i = 0; i < graph.expressionCount; ++i)
@@ -78,9 +81,9 @@ void DescribeGraph(const CBehaviourGraph& graph, std::string& out) {
   std::sort(starts.begin(), starts.end());
   for (uint32_t i = 0; i < graph.nodeCount; ++i) {
     const CGraphNode& node = *graph.nodes.get()[i].get();
-    out += "  node n" + std::to_string(i) + " " + Hex(node.id);
-    if (node.extraEventInputs) out += " xevin " + std::to_string(node.extraEventInputs);
-    if (node.extraEventOutputs) out += " xevout " + std::to_string(node.extraEventOutputs);
+    out += Format("  node n%u 0x%x", i, node.id);
+    if (node.extraEventInputs) out += Format(" xevin %u", node.extraEventInputs);
+    if (node.extraEventOutputs) out += Format(" xevout %u", node.extraEventOutputs);
     if (node.extraInputValues) out += " xin" + Sizes(node.extraInputSizes.get(), node.extraInputValues);
     if (node.extraOutputValues) out += " xout" + Sizes(node.extraOutputSizes.get(), node.extraOutputValues);
     out += "\n";
@@ -88,56 +91,53 @@ void DescribeGraph(const CBehaviourGraph& graph, std::string& out) {
   for (uint32_t i = 0; i < graph.expressionCount; ++i) {
     const CGraphExpression& expression = *graph.expressions.get()[i].get();
     const CFunctionDesc* f = expression.descriptor.get();
-    out += "  expr e" + std::to_string(i) + " " + Hex(expression.id);
+    out += Format("  expr e%u 0x%x", i, expression.id);
     const uint32_t count = (f ? f->fixedArguments : 0u) + expression.extraArguments;
-    for (uint32_t k = 0; k < count; ++k) out += " " + Reference(expression.arguments.get()[k]);
+    for (uint32_t k = 0; k < count; ++k) {
+      out += ' ';
+      out += Reference(expression.arguments.get()[k]);
+    }
     out += "\n";
   }
   for (uint32_t i = 0; i < graph.constantCount; ++i) {
     const uint8_t* constant = graph.constants.get()[i].get();
     const size_t start = static_cast<size_t>(constant - base);
     const size_t end = *std::upper_bound(starts.begin(), starts.end(), start);
-    out += "  const c" + std::to_string(i) + " bytes";
-    char hex[4];
-    for (size_t k = start + kConstantValueOffset; k < end; ++k) {
-      std::snprintf(hex, sizeof hex, " %02x", base[k]);
-      out += hex;
-    }
+    out += Format("  const c%u bytes", i);
+    for (size_t k = start + kConstantValueOffset; k < end; ++k) out += Format(" %02x", base[k]);
     out += "\n";
   }
   for (uint32_t i = 0; i < d.eventInputs; ++i) {
     const std::string target = Target(graph.inputActions.get()[i]);
-    if (!target.empty()) out += "  input " + std::to_string(i) + " -> " + target + "\n";
+    if (!target.empty()) out += Format("  input %u -> ", i) + target + "\n";
   }
   for (uint32_t i = 0; i < graph.nodeCount; ++i) {
     const CGraphNode& node = *graph.nodes.get()[i].get();
     for (uint32_t k = 0; k < NodeEventOutputCount(node); ++k) {
       const std::string target = Target(node.outputActions.get()[k]);
-      if (!target.empty()) out += "  on n" + std::to_string(i) + " " + std::to_string(k) + " -> " + target + "\n";
+      if (!target.empty()) out += Format("  on n%u %u -> ", i, k) + target + "\n";
     }
     for (uint32_t k = 0; k < NodeInputCount(node); ++k) {
       const std::string reference = Reference(node.inputReferences.get()[k]);
-      if (reference != "null") out += "  value n" + std::to_string(i) + " " + std::to_string(k) + " = " + reference + "\n";
+      if (reference != "null") out += Format("  value n%u %u = ", i, k) + reference + "\n";
     }
   }
   for (uint32_t i = 0; i < d.outputValues; ++i) {
     const std::string reference = Reference(graph.outputReferences.get()[i]);
-    if (reference != "null") out += "  output " + std::to_string(i) + " = " + reference + "\n";
+    if (reference != "null") out += Format("  output %u = ", i) + reference + "\n";
   }
   out += "end\n";
 }
 
 std::string BehaviourLine(const CBehaviourDesc& b) {
-  std::string out = "behaviour b" + Hex(b.id).substr(2) + " " + Hex(b.id) + " events " + std::to_string(b.eventInputs) +
-                    " " + std::to_string(b.eventOutputs);
+  std::string out = Format("behaviour b%x 0x%x events %u %u", b.id, b.id, b.eventInputs, b.eventOutputs);
   if (b.inputValues) out += " in" + Sizes(b.inputSizes.get(), b.inputValues);
   if (b.outputValues) out += " out" + Sizes(b.outputSizes.get(), b.outputValues);
   return out + "\n";
 }
 
 std::string FunctionLine(const CFunctionDesc& f) {
-  return "function f" + Hex(f.id).substr(2) + " " + Hex(f.id) + " args " + std::to_string(f.fixedArguments) +
-         " result " + std::to_string(f.resultSize) + "\n";
+  return Format("function f%x 0x%x args %u result %u\n", f.id, f.id, f.fixedArguments, f.resultSize);
 }
 
 // The behaviours and functions of other libraries that the graphs use.
@@ -153,10 +153,10 @@ std::string Externs(const CBehaviourLibrary& library) {
     const CBehaviourGraph* graph = library.graphs.get()[g].get();
     for (uint32_t i = 0; graph && i < graph->nodeCount; ++i)
       if (const CBehaviourDesc* d = graph->nodes.get()[i]->descriptor.get(); d && outside(d->id))
-        out += "extern " + BehaviourLine(*d);
+        out += Format("extern ") + BehaviourLine(*d);
     for (uint32_t i = 0; graph && i < graph->expressionCount; ++i)
       if (const CFunctionDesc* f = graph->expressions.get()[i]->descriptor.get(); f && outside(f->id))
-        out += "extern " + FunctionLine(*f);
+        out += Format("extern ") + FunctionLine(*f);
   }
   return out;
 }
@@ -164,15 +164,14 @@ std::string Externs(const CBehaviourLibrary& library) {
 }  // namespace
 
 std::string DescribeLibrary(const CBehaviourLibrary& library) {
-  std::string out = Externs(library) + "library " + std::to_string(library.First()) + " " +
-                    std::to_string(library.Last()) + "\n";
+  std::string out = Externs(library) + Format("library %u %u\n", library.First(), library.Last());
   for (int32_t i = 0; i < library.entityTypeCount; ++i) {
     const CEntityTypeDesc& type = *library.entityTypes.get()[i].get();
-    out += "entity " + Hex(type.id) + Sizes(type.AttributeSizes(), type.attributeCount) + "\n";
+    out += Format("entity 0x%x", type.id) + Sizes(type.AttributeSizes(), type.attributeCount) + "\n";
   }
   for (int32_t i = 0; i < library.eventCount; ++i) {
     const CEventTypeDesc& event = *library.events.get()[i].get();
-    out += "event " + Hex(event.id) + Sizes(event.ParameterSizes(), event.parameterCount) + "\n";
+    out += Format("event 0x%x", event.id) + Sizes(event.ParameterSizes(), event.parameterCount) + "\n";
   }
   for (int32_t i = 0; i < library.behaviourCount; ++i) {
     out += BehaviourLine(*library.behaviours.get()[i].get());
