@@ -21,6 +21,7 @@ entity 0x4b00001 1 4 2 12
 entity 0x4b00002 4 4
 event 0x4b60000 253
 behaviour readmany 0x4b40000 events 1 1 in 4
+behaviour stray 0x4b50000 events 2 1
 behaviour read 0x4b00000 events 1 1 in 4 out 4 4
 behaviour drive 0x4b10000 events 2 1 in 4 4
 behaviour send 0x4b20000 events 1 1 in 4 4
@@ -37,6 +38,20 @@ graph readmany
   input 0 -> r 0
   value r 0 = $0
   on r 0 -> fire 0
+end
+graph stray
+  node d drive_entity xin 4 4
+  node s send_event xin 4 4
+  const entity int 0x7fff0005
+  const channel int 0x7fff0006
+  const event int 0x1010001
+  input 0 -> d 0
+  input 1 -> s 0
+  value d 0 = entity
+  value s 0 = channel
+  value s 1 = event
+  on d 0 -> fire 0
+  on s 0 -> fire 0
 end
 graph drive
   node d drive_entity xin 4 4
@@ -168,6 +183,10 @@ TEST_F(BehaviourEntityTest, DriveEntityWritesUntilStoppedAndIgnoresUnknownHandle
     root.Clear();
     pair = root.CreateEntityInstance(kPairType, false);
   }
+  Start(0x4b50000, 0);  // handles that are constants of the file
+  Start(0x4b50000, 1);
+  root.Update(0.025f);
+  EXPECT_TRUE(context.fired.empty());
   context.inputs[0] = pair->handle;
   Start(kDriveGraph);
   root.Update(0.025f);
