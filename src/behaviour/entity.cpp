@@ -33,8 +33,12 @@ class ReadEntity : public IBehaviour {
         return;
       }
     }
-    const uint32_t flag = entity->drivers ? 1 : 0;
-    activation->context->SetOutput(activation, 0, &flag);
+    // The flag's output may be declared wider than its 32 bits: the rest reads as 0.
+    const uint32_t flagSize = NodeValueSize(activation, true, 0);
+    if (flagSize != kUnknownValueSize && flagSize > static_cast<uint32_t>(kNullValueBytes)) return;
+    alignas(4) uint8_t flag[kNullValueBytes] = {};
+    flag[0] = entity->drivers ? 1 : 0;
+    activation->context->SetOutput(activation, 0, flag);
     for (int32_t i = 0; i < n; ++i) activation->context->SetOutput(activation, i + 1, entity->table[i]);
     activation->context->FireOutput(activation, 0);
   }
