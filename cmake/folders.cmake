@@ -81,6 +81,7 @@ gelvaro_library(cmn/league/records) # league readers and writers over the table 
 gelvaro_library(cmn/leaguelogic)
 gelvaro_library(replay)
 gelvaro_library(camera)
+gelvaro_library(behaviour)         # the behaviour engine: registry, pools, library files, runtime, entities, events
 gelvaro_library(net)
 gelvaro_library(net/socket)        # transport sockets, locks, idle thread, addresses
 gelvaro_library(net/modules)       # comm module record, TCP and SRP modules

@@ -4,7 +4,9 @@
 // become packed word tables: word_source.h; database sources become the
 // database images: db_source.h; geometry sources become geometry images:
 // gldgen/geometry_members.h; package sources become packages:
-// fnggen/package_members.h); text pictures and font
+// fnggen/package_members.h); behaviour sources (".bhv") become library
+// images (".blb"), or graph files (".mgd") when they hold graphs
+// (bhvasm/bhv_assembler.h); text pictures and font
 // descriptions become shape files and fonts (data_source.h); every other
 // file is copied;
 // the machine's settings (the installer's "Language") are written beside
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "archive_tool.h"
+#include "bhvasm/bhv_assembler.h"
 #include "data_source.h"
 #include "db_source.h"
 #include "fnggen/package_members.h"
@@ -64,6 +67,30 @@ bool copyFile(const fs::path& source, const fs::path& destination) {
   return false;
 }
 
+bool isBehaviourSource(const fs::path& path) { return path.extension() == ".bhv"; }
+
+// A source with graphs becomes a graph file, any other a library image.
+bool buildBehaviour(const fs::path& source, const fs::path& target) {
+  std::string text, error;
+  std::vector<uint8_t> bytes;
+  fs::path output = target / source.filename();
+  bool ok = tools::readFile(source, &text, &error);
+  if (ok) {
+    ok = bhvasm::Assemble(text, bhvasm::Output::kLibrary, &bytes, &error);
+    output.replace_extension(".blb");
+    if (!ok) {
+      ok = bhvasm::Assemble(text, bhvasm::Output::kGraphFile, &bytes, &error);
+      output.replace_extension(".mgd");
+    }
+  }
+  if (ok && tools::writeFile(output, bytes, &error)) {
+    std::printf("mkdata: %s\n", output.c_str());
+    return true;
+  }
+  std::fprintf(stderr, "mkdata: unable to build %s: %s\n", source.c_str(), error.c_str());
+  return false;
+}
+
 // Symbolic links in the source are passed over, never followed: a link to a
 // folder above would copy the tree into itself without end.
 bool copyTree(const fs::path& source, const fs::path& target) {
@@ -82,6 +109,8 @@ bool copyTree(const fs::path& source, const fs::path& target) {
       tools::passOverLink(entry.path());
     else if (entry.is_directory())
       ok = isArchiveFolder(entry.path()) ? buildArchive(entry.path(), destination) : copyTree(entry.path(), destination);
+    else if (entry.is_regular_file() && isBehaviourSource(entry.path()))
+      ok = buildBehaviour(entry.path(), target);
     else if (tools::isBuiltSource(entry.path()))
       ok = tools::buildSource(entry.path(), target);
     else if (entry.is_regular_file())

@@ -1,0 +1,72 @@
+// Behaviour library images and graph files: the loader must refuse or load
+// any bytes without reading or writing outside them, and every graph it
+// loads must run 50 steps without a fault. The input is tried both as a
+// library image and as a graph file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "behaviour/engine_host.h"
+#include "behaviour/graph.h"
+#include "behaviour/library_file.h"
+#include "behaviour/registry.h"
+#include "behaviour/runtime.h"
+
+namespace {
+
+class SilentHost : public IEngineHost {
+ public:
+  void Unused(int32_t, int32_t, int32_t) override {}
+  void Print(const char*) override {}
+  void* Allocate(int32_t size, const char*) override { return std::malloc(static_cast<size_t>(size)); }
+  void Free(void* block) override { std::free(block); }
+};
+
+// Runs every graph of every registered library for 50 steps.
+void RunGraphs() {
+  CBehaviourContainer root;
+  CBehaviourContextBase context;
+  std::vector<CBehaviourActivation*> slots;
+  slots.reserve(64);
+  for (CBehaviourLibrary* library = OXAENGINE_GetRegistry()->libraries; library; library = library->next.get())
+    for (int32_t i = 0; i < library->GraphCount() && slots.size() < 64; ++i) {
+      const CBehaviourGraph* graph = library->graphs.get()[i].get();
+      if (!graph) continue;
+      slots.push_back(nullptr);
+      const int32_t inputs = graph->descriptor->eventInputs;
+      for (int32_t input = 0; input < inputs && input < 4; ++input)
+        root.ActivateById(&slots.back(), graph->id, input, &context, 0);
+    }
+  for (int step = 0; step < 50; ++step) root.Update(0.025f);
+  root.Clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static SilentHost host;
+  OXAENGINE_SetHost(&host);
+  for (bool graphFile : {false, true}) {
+    // The image in the game heap, below 2 GB, as the game loads it.
+    auto* image = static_cast<uint8_t*>(::operator new(size ? size : 1, std::nothrow));
+    if (!image) return 0;
+    if (size) std::memcpy(image, data, size);
+    OXAENGINE_GetRegistry()->libraries = nullptr;
+    OXAENGINE_Init({15, 2, 15, 8, 3});
+    OXAENGINE_InitRuntime({40, 512});
+    // The natives register over whatever the file's libraries declare.
+    if (graphFile) OXAENGINE_LoadGraphs(image, size);
+    else OXAENGINE_RegisterLibraryImage(image, size);
+    OXAENGINE_InitLibraries();
+    RunGraphs();
+    OXAENGINE_ShutdownRuntime();
+    OXAENGINE_ShutdownLibraries();
+    OXAENGINE_GetRegistry()->libraries = nullptr;
+    ::operator delete(image);
+    OXAENGINE_Shutdown();
+  }
+  return 0;
+}
