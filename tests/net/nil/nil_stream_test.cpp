@@ -333,3 +333,35 @@ TEST(NilStream, GetLatencyAnswersZeroOutsideTheUserEntries) {
   EXPECT_EQ(session.session.GetLatency(&outside), 0u);
   EXPECT_EQ(session.session.GetLatency(nullptr), 0u);
 }
+
+namespace {
+
+struct Listening final : NILXSessionListener {
+  Listening(NILSession* session, bool leaves) : session(session), leaves(leaves) {}
+  void UserEvent(int32_t code, NILAddress* address) override {
+    events.push_back(code * 100 + address->id);
+    if (leaves && code == 1) session->RemoveListener(this);
+  }
+  NILSession* session;
+  bool leaves;
+  std::vector<int32_t> events;
+};
+
+}  // namespace
+
+// Listeners hear every present user when added; one that leaves while it is
+// told does not make the next one miss the event.
+TEST(NilStream, SessionListenersMayLeaveWhileTheyAreTold) {
+  NilTestSession session(3);
+  Listening first(&session.session, true), second(&session.session, false);
+  ASSERT_TRUE(session.session.AddListener(&first));
+  ASSERT_TRUE(session.session.AddListener(&second));
+  EXPECT_EQ(first.events, (std::vector<int32_t>{0, 1, 2}));
+  session.RemoveUser(2);
+  EXPECT_EQ(first.events.back(), 102);
+  EXPECT_EQ(second.events.back(), 102);
+  session.RemoveUser(1);
+  EXPECT_EQ(first.events.back(), 102) << "it left";
+  EXPECT_EQ(second.events.back(), 101);
+  session.session.RemoveListener(&second);
+}
