@@ -46,6 +46,9 @@ struct RunningLayer {
   RunningLayer() {
     setenv("GELVARO_NET_ROUTE_PROBE", "127.0.0.1", 1);
     NILStartUp();
+    // The route query's socket record is freed by the transport's next idle
+    // pass (every 50 ms): the allocation count is steady after it.
+    NILSleep(120);
   }
   ~RunningLayer() { NILShutDown(); }
 };

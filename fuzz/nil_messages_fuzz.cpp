@@ -1,5 +1,5 @@
 // Messages as hostile peers could send them into the host's chat and start
-// barrier streams: sender ids outside the barrier's bit set, pieces that
+// barrier streams and into a stream that gathers pieces: sender ids outside the barrier's bit set, pieces that
 // overrun their announced totals, refused types, texts longer than a chat
 // entry. Every message is bounded or dropped; afterwards every reader is
 // drained and the session closes with nothing left allocated.
@@ -24,6 +24,17 @@ struct Ignore final : NILXSyncCallback {
   void Done(int32_t) override {}
 };
 
+// Reads every message whole, in small pieces.
+struct Drain final : NILXStreamListener {
+  int32_t OnData(NILXStreamReader* reader) override {
+    uint8_t piece[48];
+    int32_t length = 0;
+    while (reader->Read(piece, sizeof(piece), &length)) {
+    }
+    return 0;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NILXUtilSyncServer barrier(&session.table, kBarrierChannel, 0, true);
     Ignore done;
     barrier.Begin(&done);
+    Drain drain;
+    auto* gathering = new NILXStream(5, 0, new NILXStreamBufferAlloc, 4, 1);
+    gathering->CreateReader(NILAll(), &drain);
     for (size_t at = 0; at + 8 <= size;) {
-      const bool toBarrier = data[at] & 1;
+      const int target = data[at] % 3;
       const auto sender = static_cast<int8_t>(data[at + 1]);
       const auto destinationId = static_cast<int8_t>(data[at + 2]);
       const auto type = static_cast<int8_t>(data[at + 3]);
@@ -49,8 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int user = static_cast<uint8_t>(sender) % 3 + 1;
       session.entries[user].address.id = sender;
       NILAddress* destination = destinationId == -1 ? NILAll() : &destinations[destinationId + 128];
-      session.Deliver(toBarrier ? kBarrierChannel : kChatChannel, user, destination, type, data + at,
-                      static_cast<int32_t>(length), total);
+      if (target == 2)
+        gathering->Send(&session.entries[user].address, destination, type, data + at, static_cast<int32_t>(length),
+                        total, nullptr);
+      else
+        session.Deliver(target == 1 ? kBarrierChannel : kChatChannel, user, destination, type, data + at,
+                        static_cast<int32_t>(length), total);
       session.entries[user].address.id = user;
       at += length;
     }
@@ -62,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (receive.stream->Queued() != 0) std::abort();
       }
     }
+    if (gathering->Queued() != 0) std::abort();
+    delete gathering;
     for (int i = 0; i < chat.MessageCount(); ++i)
       if (!chat.GetMessage(i)->text) std::abort();
   }

@@ -2,7 +2,8 @@
 // The nil_messages fuzz target's input: a series of messages as a peer's
 // connection would hand them to the host's streams, each
 //
-//   stream       1 byte: even the chat stream, odd the barrier stream
+//   stream       1 byte, modulo 3: 0 the chat stream, 1 the barrier stream,
+//                2 a stream that gathers pieces into allocated blocks
 //   sender id    1 byte, signed: the id the sender's address carries (the
 //                sending peer is user (id mod 3) + 1)
 //   destination  1 byte, signed: -1 is "All"

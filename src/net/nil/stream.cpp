@@ -63,6 +63,11 @@ int32_t NILXStream::Send(NILAddress* sender, NILAddress* destination, int32_t ty
   if (result == kStoreNoRoom) return block(kStoreNoRoom);
   if (result == kStoreElsewhere) return kStoreWhole;
   if (result != kStoreWhole) return result;
+  if (!stored && total > 0) {
+    PRINT_print(PRINT_CONNECTION, "NILXStream::Send - %d-byte message on channel %d kept no bytes: dropped\n", total,
+                channel);
+    return kStoreRefused;
+  }
   nodes[head] = {channel, sender, destination, type, stored, total, 0};
   head = (head + 1) % nodeCount;
   WakeReaders();
@@ -141,6 +146,10 @@ NILXStreamWriter* NILXStream::CreateWriter(NILAddress* sender) {
 
 int32_t NILXStream::Advance(int32_t index) {
   NILLockHold hold;
+  return AdvanceHeld(index);
+}
+
+int32_t NILXStream::AdvanceHeld(int32_t index) {
   if (Closed() || !Valid() || index == head) return index;
   ++nodes[index].consumed;
   ReleaseFromTail();
@@ -182,7 +191,7 @@ bool NILXStreamReader::Read(void* destination, int32_t size, int32_t* length) {
     *length = count;
   }
   if (offset < current->total) return true;
-  Next();
+  NextHeld();
   return false;
 }
 
@@ -190,17 +199,20 @@ bool NILXStreamReader::Read(void* destination, int32_t size, int32_t* length) {
 // the readers again: this reader is busy then, and finds that message itself.
 void NILXStreamReader::Next() {
   NILLockHold hold;
+  NextHeld();
+}
+
+void NILXStreamReader::NextHeld() {
   const bool wasBusy = busy;
   busy = true;
   offset = 0;
   current = nullptr;
-  readIndex = stream->Advance(readIndex);
+  readIndex = stream->AdvanceHeld(readIndex);
   Seek();
   busy = wasBusy;
 }
 
 void NILXStreamReader::Seek() {
-  NILLockHold hold;
   while (readIndex != stream->Head()) {
     const NILXStream::Node& node = stream->NodeAt(readIndex);
     if ((node.destination && node.destination->Matches(address)) || (address && address->Matches(node.destination))) {
@@ -208,7 +220,7 @@ void NILXStreamReader::Seek() {
       current = &node;
       return;
     }
-    readIndex = stream->Advance(readIndex);
+    readIndex = stream->AdvanceHeld(readIndex);
   }
   current = nullptr;
   offset = 0;
@@ -219,7 +231,6 @@ void NILXStreamReader::Seek() {
 // Messages sent while the listener runs (its own answers on a loopback) are
 // told by this same loop.
 void NILXStreamReader::Wake() {
-  NILLockHold hold;
   if (busy) return;
   busy = true;
   for (;;) {
@@ -229,7 +240,7 @@ void NILXStreamReader::Wake() {
     const int32_t answer = listener->OnData(this);
     const bool moved = !current || readIndex != index;
     if (answer == 0 && !moved)
-      Next();
+      NextHeld();
     else if (answer != 0 && !moved)
       break;
   }

@@ -116,6 +116,9 @@ class NILXStream : public NILCounted<NILXStream> {
   NILXStreamBuffer* Buffer() const { return buffer; }
 
  private:
+  friend class NILXStreamReader;
+  // These run with the NIL lock held.
+  int32_t AdvanceHeld(int32_t index);
   void WakeReaders();
   void ReleaseFromTail();
 
@@ -148,8 +151,6 @@ class NILXStreamReader : public NILCounted<NILXStreamReader> {
   bool Read(void* destination, int32_t size, int32_t* length);
   // Leaves the current message for the next one addressed to this reader.
   virtual void Next();
-  // Finds the next message for this reader and tells the listener.
-  void Wake();
 
   bool HasMessage() const { return current != nullptr; }
   // The current message's fields; only with HasMessage().
@@ -162,6 +163,10 @@ class NILXStreamReader : public NILCounted<NILXStreamReader> {
 
  private:
   friend class NILXStream;
+  // These run with the NIL lock held.
+  // Finds the next message for this reader and tells the listener.
+  void Wake();
+  void NextHeld();
   // Moves to the first message from the read index on that is for this reader.
   void Seek();
 

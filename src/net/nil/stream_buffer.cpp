@@ -51,12 +51,12 @@ void NILXStreamBufferFixedSize::Release(void*, int32_t) {
 NILXStreamBufferAlloc::~NILXStreamBufferAlloc() { NILFree(block); }
 
 int32_t NILXStreamBufferAlloc::Store(const void* data, int32_t length, int32_t total, void** stored) {
-  if (length <= 0 && !block) {
+  if (length <= 0 && total <= 0 && !block) {
     *stored = nullptr;
     return kStoreWhole;
   }
   if (!block) {
-    if (total < length) {
+    if (length < 0 || total < length) {
       PRINT_print(PRINT_CONNECTION, "NILXStreamBufferAlloc::Store - %d bytes of a %d-byte message refused\n", length,
                   total);
       return kStoreRefused;

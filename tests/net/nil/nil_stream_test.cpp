@@ -225,6 +225,22 @@ TEST(NilStream, PiecesThatDoNotFitTheirTotalAreDropped) {
   EXPECT_TRUE(printedLine("refused"));
 }
 
+// An empty first piece of a message that announces bytes keeps gathering: a
+// node never announces bytes it does not hold.
+TEST(NilStream, AnEmptyFirstPieceStartsGathering) {
+  const Counted before = live();
+  auto* stream = new NILXStream(1, 0, new NILXStreamBufferAlloc, 4, 1);
+  NILXStreamReader* reader = stream->CreateReader(NILAll());
+  EXPECT_EQ(stream->Send(&host, NILAll(), 1, nullptr, 0, 10, nullptr), kStorePiece);
+  EXPECT_FALSE(reader->HasMessage());
+  EXPECT_EQ(stream->Send(&host, NILAll(), 1, kBytes, 10, 10, nullptr), 0);
+  EXPECT_EQ(readWhole(reader), std::string(kBytes, 10));
+  EXPECT_EQ(stream->Send(&host, NILAll(), 1, nullptr, 0, 0, nullptr), 0) << "an empty message";
+  EXPECT_EQ(readWhole(reader), "");
+  delete stream;
+  EXPECT_EQ(live(), before);
+}
+
 TEST(NilStream, CopyingBuffersFreeWhatNoReaderPassed) {
   const Counted before = live();
   auto* stream = new NILXStream(1, 0, NILXStreamBufferAllocNoPartials::Shared(), 4, 1);
