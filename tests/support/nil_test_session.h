@@ -40,13 +40,17 @@ class NilTestSession {
         auto* in = new NILXStream(stream->Channel(), stream->Kind(), receiver.buffer,
                                   receiver.bufferCount > 0 ? receiver.bufferCount : 1, 1);
         if (receiver.owner) in->CreateReader(session->session.localAddress, receiver.owner);
-        receives[stream->Channel()] = {in};
+        receives[stream->Channel()] = {stream, in};
       }
       return carrier ? stream : nullptr;
     }
+    // Found by the stream: a closed stream no longer names its channel.
     void StreamClosed(NILXStream* stream, NILXStreamCreator*) override {
-      delete receives[stream->Channel()].stream;
-      receives[stream->Channel()] = {};
+      for (Receive& receive : receives) {
+        if (receive.outgoing != stream) continue;
+        delete receive.stream;
+        receive = {};
+      }
     }
     NILXStreamListener* Receiver() override { return this; }
     NILAddress* Address() override { return &session->entries[user].address; }
@@ -61,6 +65,7 @@ class NilTestSession {
     }
 
     struct Receive {
+      NILXStream* outgoing = nullptr;
       NILXStream* stream = nullptr;
     };
     Receive receives[kChannels];

@@ -118,12 +118,14 @@ NILXStreamWriter* OpenStream(NILXStreamTable* table, int32_t channel, int32_t ki
 
 void CloseStream(NILXStreamTable* table, NILXStream* stream) {
   NILLockHold hold;
-  if (!table || !stream || stream->Channel() <= 0 || stream->Channel() >= table->channelCount ||
-      table->channels[stream->Channel()].stream != stream) {
+  // Found by the table, not by the stream's channel: a closed stream has none.
+  int32_t channel = 1;
+  while (table && stream && channel < table->channelCount && table->channels[channel].stream != stream) ++channel;
+  if (!table || !stream || channel >= table->channelCount) {
     DebugBreakIfDebugged("CloseStream - the stream's channel is not open\n");
     return;
   }
-  NILXStreamTable::Channel& entry = table->channels[stream->Channel()];
+  NILXStreamTable::Channel& entry = table->channels[channel];
   NILXStreamCreator* creator = entry.creator;
   if (table->observer) {
     table->observer->DetachReaders(stream);

@@ -82,16 +82,28 @@ TEST(NilChat, AMessageLongerThanTheMaximumFillsSeveralEntries) {
 }
 
 TEST(NilChat, ASendAnswersFalseOnEveryStreamRefusal) {
-  NilTestSession lonely(1);
-  NILXUtilChat sendOnly(&lonely.table, kChatChannel, 0, 16, 0);
-  EXPECT_FALSE(sendOnly.SendText(NILAll(), 0, "nobody reads")) << "no readers";
+  const int32_t liveBefore = NILAllocCount.load();
+  {
+    NilTestSession lonely(1);
+    NILXUtilChat sendOnly(&lonely.table, kChatChannel, 0, 16, 0);
+    EXPECT_FALSE(sendOnly.SendText(NILAll(), 0, "nobody reads")) << "no readers";
 
-  NilTestSession session(2);
-  NILXUtilChat chat(&session.table, kChatChannel, 0, 16, 0);
-  EXPECT_FALSE(chat.SendText(NILAll(), 0, "longer than sixteen")) << "above the block size";
-  // The peer's reader sends at once; the queue of 8 never fills. Close it:
-  session.peer(1)->DetachReaders(session.channels[kChatChannel].stream);
-  EXPECT_FALSE(chat.SendText(NILAll(), 0, "hi")) << "no readers left";
+    NilTestSession session(2);
+    NILXUtilChat chat(&session.table, kChatChannel, 0, 16, 0);
+    EXPECT_FALSE(chat.SendText(NILAll(), 0, "longer than sixteen")) << "above the block size";
+    NILXStream* stream = session.channels[kChatChannel].stream;
+    // The peer's reader sends at once; one that never reads fills the queue of 8.
+    session.peer(1)->DetachReaders(stream);
+    EXPECT_FALSE(chat.SendText(NILAll(), 0, "hi")) << "no readers left";
+    NILXStreamReader* stuck = stream->CreateReader(session.address(1));
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(chat.SendText(NILAll(), 0, "hi")) << i;
+    EXPECT_FALSE(chat.SendText(NILAll(), 0, "hi")) << "queue full";
+    stuck->Next();
+    EXPECT_TRUE(chat.SendText(NILAll(), 0, "hi"));
+    stream->Close();
+    EXPECT_FALSE(chat.SendText(NILAll(), 0, "hi")) << "closed";
+  }
+  EXPECT_EQ(NILAllocCount.load(), liveBefore) << "a closed stream is still deleted with its chat";
 }
 
 TEST(NilChat, ATypeMinusFourFromAPeerIsDropped) {
