@@ -71,4 +71,8 @@ NILNetConfigSootwirePC::~NILNetConfigSootwirePC() {
   sootwire::SootwireShutDown();
 }
 
-void NILNetConfigSootwirePC::GetLocalAddressText(char* text) const { std::memcpy(text, localText, sizeof(localText)); }
+const char* NILNetConfigSootwirePC::GetLocalAddressText(char* text) const {
+  const size_t size = std::strlen(localText) + 1;
+  std::memcpy(text, localText, size);
+  return localText + size;
+}

@@ -36,8 +36,9 @@ class NILNetConfig {
   NILNetConfig();
   virtual ~NILNetConfig() = default;
   virtual uint32_t GetLocalAddress() const = 0;
-  // Copies the dotted text and its terminator into text (16 bytes).
-  virtual void GetLocalAddressText(char* text) const = 0;
+  // Copies the dotted text and its terminator into text (16 bytes); answers
+  // the position after the terminator in the stored text.
+  virtual const char* GetLocalAddressText(char* text) const = 0;
 
   // The first free slot takes it; a full table is refused (assertion). The
   // slot's index, or kConnections when refused.
@@ -75,7 +76,7 @@ class NILNetConfigSootwirePC final : public NILNetConfigSootwire, public NILCoun
   // Waits 40 ms for last sends, stops the transport, destroys the connections.
   ~NILNetConfigSootwirePC() override;
   uint32_t GetLocalAddress() const override { return localAddress; }
-  void GetLocalAddressText(char* text) const override;
+  const char* GetLocalAddressText(char* text) const override;
 
  private:
   char localText[16] = {};

@@ -29,7 +29,10 @@ struct ScriptedItem final : NILIdleItem {
 
 struct TableOnly final : NILNetConfig {
   uint32_t GetLocalAddress() const override { return 0; }
-  void GetLocalAddressText(char* text) const override { text[0] = 0; }
+  const char* GetLocalAddressText(char* text) const override {
+    text[0] = 0;
+    return nullptr;
+  }
 };
 
 struct NoConnection final : NILConnection {};
