@@ -1,5 +1,6 @@
 #include "host/system/debugger.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,10 @@ void debuggerOutput(const char* text) {
   if (!debuggerAttached()) return;
   std::fputs(text, stderr);
   std::fflush(stderr);
+}
+
+void debuggerBreak() {
+  if (debuggerAttached()) std::raise(SIGTRAP);
 }
 
 }  // namespace host

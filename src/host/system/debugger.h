@@ -10,5 +10,7 @@ bool debuggerAttached();
 bool statusShowsTracer(const char* statusText);
 // Writes text to the attached debugger's console; nothing when none is attached.
 void debuggerOutput(const char* text);
+// Stops in the attached debugger (a breakpoint trap); nothing when none is attached.
+void debuggerBreak();
 
 }  // namespace host

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "net/nil_alloc.h"
+#include "net/nil/nil_alloc.h"
 #include "platform/runtime/print.h"
 
 // Wire form of a record (one module message): payload; when the kind has bit

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "net/nil_alloc.h"
+#include "net/nil/nil_alloc.h"
 #include "net/socket/address.h"
 #include "net/socket/sootwire.h"
 #include "platform/runtime/print.h"

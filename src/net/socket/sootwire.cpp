@@ -1,6 +1,6 @@
 #include "net/socket/sootwire.h"
 
-#include "net/nil_alloc.h"
+#include "net/nil/nil_alloc.h"
 
 #include <cstring>
 

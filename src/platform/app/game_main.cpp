@@ -25,7 +25,7 @@
 #include "host/system/system.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/render_qxgl/render.h"
-#include "net/nil.h"
+#include "net/nil/nil.h"
 #include "platform/files/asyncload.h"
 #include "platform/runtime/cpu.h"
 #include "platform/window/display.h"

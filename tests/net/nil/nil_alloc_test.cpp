@@ -1,6 +1,6 @@
 // The network layer's counted allocation, and the transport's records counted
 // through it from creation to release.
-#include "net/nil_alloc.h"
+#include "net/nil/nil_alloc.h"
 
 #include <gtest/gtest.h>
 

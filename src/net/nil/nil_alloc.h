@@ -5,6 +5,7 @@
 // and the highest live bytes reached. The counters are statistics only.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The layer's allocation flags: the network category, second alignment.
@@ -20,5 +21,19 @@ extern std::atomic<int32_t> NILAllocPeakBytes;
 // is no room. Until the network category exists (tools, tests), the game
 // heap's system category serves.
 void* NILAlloc(const char* tag, int32_t size, uint32_t flags = kNILAllocFlags);
+// The pool flags of the layer's platform objects: the network category, or
+// the system category where the network one is not active.
+uint32_t NILPoolFlags();
 // Frees a block of NILAlloc (null: nothing), uncounting its usable size.
 void NILFree(void* block);
+
+// The allocation flags of the message copies kept by the allocating stream buffers.
+constexpr uint32_t kNILMessageAllocFlags = 0x500;
+
+// Base of every object of the layer: its blocks are counted under the tag
+// Derived::kTag, and a failed allocation makes new give null.
+template <class Derived>
+struct NILCounted {
+  static void* operator new(std::size_t size) noexcept { return NILAlloc(Derived::kTag, static_cast<int32_t>(size)); }
+  static void operator delete(void* block) noexcept { NILFree(block); }
+};

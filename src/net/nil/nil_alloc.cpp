@@ -1,4 +1,4 @@
-#include "net/nil_alloc.h"
+#include "net/nil/nil_alloc.h"
 
 #include <mutex>
 
@@ -17,6 +17,8 @@ namespace {
 std::mutex allocLock;
 
 }  // namespace
+
+uint32_t NILPoolFlags() { return CNSMem::IsCategoryActive(MEMCAT_NETWORK) ? MEMCAT_NETWORK : MEMCAT_SYSTEM; }
 
 void* NILAlloc(const char* tag, int32_t size, uint32_t flags) {
   if (!CNSMem::IsCategoryActive(MEMCAT_NETWORK)) flags = (flags & ~MEM_HEAP_MASK) | MEMCAT_SYSTEM;
