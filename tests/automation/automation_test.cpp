@@ -169,13 +169,13 @@ TEST_F(Automation, MainLoadedFirstWaitsForTheTitle) {
 
 TEST_F(Automation, TheAnnouncedLoadPagesMustAllReport) {
   FEHOST_get()->state = FEHOST_LOADING;
-  control->AnnounceLoadPages(2);
+  control->SetExpectedLoadPages(2);
   const int expected[] = {FEHOST_LOADING, FEHOST_MATCH, FEHOST_MATCH};
   for (int report : expected) {
     ASSERT_EQ(call("LoadScreenLoaded"), S_OK);
     EXPECT_EQ(state(), report);
   }
-  control->AnnounceLoadPages(1);
+  control->SetExpectedLoadPages(1);
   EXPECT_EQ(control->LoadedLoadPages(), 0);
 }
 

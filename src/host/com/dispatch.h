@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <type_traits>
 
 #include "host/com/com.h"
@@ -34,6 +35,8 @@ class DispatchObject : public IDispatch {
                  Variant* result) override;
 
   uint32_t RefCount() const { return refCount; }
+  // The member table the object answers from (checked against the type library).
+  std::span<const Member> MemberTable() const { return {members, memberCount}; }
 
  protected:
   DispatchObject(InterfaceId ownInterface, const Member* members, size_t memberCount);

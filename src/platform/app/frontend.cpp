@@ -297,7 +297,7 @@ void FEHOST_showloadpages() {
   PRINT_print(PRINT_GENERAL, "FEHOST_showloadpages - game type %d, mode %d: %d load pages\n", g_GameSetup.data.gameType,
               g_GameSetup.data.gameMode, pages.count);
   if (pages.count == 0) return;
-  if (controlObject) controlObject->AnnounceLoadPages(pages.count);
+  if (controlObject) controlObject->SetExpectedLoadPages(pages.count);
   if (!components().browserHost) return;
   createBrowser(kLoad1Browser, pageAddress(kKeyPlayersPage, false), false);
   if (pages.second) createBrowser(kLoad2Browser, pageAddress(pages.second, false), false);
