@@ -12,6 +12,7 @@
 #include "cmn/gameinterface/executor_manager.h"
 #include "host/com/dispatch.h"
 #include "host/input/scripted_input.h"
+#include "platform/memory/heap.h"
 #include "platform/runtime/exit_handlers.h"
 #include "platform/app/frontend.h"
 #include "temp_home.h"
@@ -299,6 +300,8 @@ TEST_F(Automation, TheDeviceListIsWrittenIntoThePageObject) {
   EXPECT_EQ(log, (std::vector<std::string>{"put devices.keyboard=1", "put devices.joystick1=1",
                                            "put devices.joystick1Name(Left Pad)"}));
   VariantClear(&device);
+  // The input devices' handlers only: the heap stays for the other tests of this program.
+  removeexithandler(MEM_shutdown);
   runexithandlers();
   host::setInputSystem(nullptr);
 }
