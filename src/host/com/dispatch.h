@@ -49,6 +49,24 @@ class DispatchObject : public IDispatch {
   uint32_t refCount = 1;
 };
 
+// The reference count and the empty type information of an IDispatch whose
+// members are found at run time (page objects, event tables, controls); it
+// deletes itself on the last release.
+class RuntimeDispatch : public IDispatch {
+ public:
+  uint32_t AddRef() override { return ++refCount; }
+  uint32_t Release() override;
+  HRESULT GetTypeInfoCount(uint32_t* count) override;
+  HRESULT GetTypeInfo(uint32_t index, LCID locale, void** info) override;
+
+ protected:
+  RuntimeDispatch() = default;
+  virtual ~RuntimeDispatch() = default;
+
+ private:
+  uint32_t refCount = 1;
+};
+
 // Argument readers for handlers: DISP_E_BADPARAMCOUNT when the argument is
 // missing, DISP_E_TYPEMISMATCH when it has another type. A number accepts
 // I4 and BOOL; a text accepts BSTR (borrowed) and empty (null); an object

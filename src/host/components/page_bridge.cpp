@@ -28,7 +28,19 @@ constexpr InterfaceId IID_PageBag = 0x50420001;
 
 // A page object: named properties the page declared, which the program
 // reads and writes by name; objects and arrays inside it are bags too.
-class PageBag final : public IDispatch {
+// Dispatch ids of names: position + 1 in a list the caller searches.
+template <typename Find>
+HRESULT idsOfNames(const char16_t* const* names, uint32_t count, DISPID* ids, Find find) {
+  if (!names || !ids) return E_POINTER;
+  HRESULT result = S_OK;
+  for (uint32_t n = 0; n < count; ++n) {
+    ids[n] = find(names[n]);
+    if (ids[n] == DISPID_UNKNOWN) result = DISP_E_UNKNOWNNAME;
+  }
+  return result;
+}
+
+class PageBag final : public RuntimeDispatch {
  public:
   static PageBag* Create(bool isArray) { return new (std::nothrow) PageBag(isArray); }
 
@@ -42,31 +54,12 @@ class PageBag final : public IDispatch {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  uint32_t AddRef() override { return ++refCount; }
-  uint32_t Release() override {
-    uint32_t left = --refCount;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT GetTypeInfoCount(uint32_t* count) override {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(uint32_t, LCID, void** info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
   HRESULT GetIDsOfNames(const char16_t* const* names, uint32_t count, LCID, DISPID* ids) override {
-    if (!names || !ids) return E_POINTER;
-    HRESULT result = S_OK;
-    for (uint32_t n = 0; n < count; ++n) {
-      ids[n] = DISPID_UNKNOWN;
+    return idsOfNames(names, count, ids, [&](const char16_t* name) {
       for (size_t p = 0; p < properties.size(); ++p)
-        if (namesEqual(names[n], properties[p].name.c_str())) ids[n] = static_cast<DISPID>(p + 1);
-      if (ids[n] == DISPID_UNKNOWN) result = DISP_E_UNKNOWNNAME;
-    }
-    return result;
+        if (namesEqual(name, properties[p].name.c_str())) return static_cast<DISPID>(p + 1);
+      return DISPID_UNKNOWN;
+    });
   }
   HRESULT Invoke(DISPID id, LCID, uint16_t flags, const DispParams* params, Variant* result) override {
     if (id < 1 || static_cast<size_t>(id) > properties.size()) return DISP_E_MEMBERNOTFOUND;
@@ -99,17 +92,16 @@ class PageBag final : public IDispatch {
 
  private:
   explicit PageBag(bool isArray) : isArray(isArray) {}
-  ~PageBag() {
+  ~PageBag() override {
     for (Property& property : properties) VariantClear(&property.value);
   }
-  uint32_t refCount = 1;
 };
 
 using EventQueue = std::deque<json>;
 
 // The page functions named after events: calling one queues the event for
 // the page (the queue outlives the session when the program keeps the table).
-class EventTable final : public IDispatch {
+class EventTable final : public RuntimeDispatch {
  public:
   static EventTable* Create(std::vector<std::string> names, std::shared_ptr<EventQueue> queue) {
     return new (std::nothrow) EventTable(std::move(names), std::move(queue));
@@ -117,39 +109,18 @@ class EventTable final : public IDispatch {
   HRESULT QueryInterface(InterfaceId id, void** object) override {
     return answerInterface(static_cast<IDispatch*>(this), id, {IID_IUnknown, IID_IDispatch}, object);
   }
-  uint32_t AddRef() override { return ++refCount; }
-  uint32_t Release() override {
-    uint32_t left = --refCount;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT GetTypeInfoCount(uint32_t* count) override {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(uint32_t, LCID, void** info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
   HRESULT GetIDsOfNames(const char16_t* const* names, uint32_t count, LCID, DISPID* ids) override {
-    if (!names || !ids) return E_POINTER;
-    HRESULT result = S_OK;
-    for (uint32_t n = 0; n < count; ++n) {
-      ids[n] = DISPID_UNKNOWN;
+    return idsOfNames(names, count, ids, [&](const char16_t* name) {
       for (size_t h = 0; h < handlers.size(); ++h)
-        if (namesEqual(names[n], handlers[h].c_str())) ids[n] = static_cast<DISPID>(h + 1);
-      if (ids[n] == DISPID_UNKNOWN) result = DISP_E_UNKNOWNNAME;
-    }
-    return result;
+        if (namesEqual(name, handlers[h].c_str())) return static_cast<DISPID>(h + 1);
+      return DISPID_UNKNOWN;
+    });
   }
   HRESULT Invoke(DISPID id, LCID, uint16_t flags, const DispParams* params, Variant*) override;
 
  private:
   EventTable(std::vector<std::string> names, std::shared_ptr<EventQueue> queue)
       : handlers(std::move(names)), queue(std::move(queue)) {}
-  ~EventTable() = default;
-  uint32_t refCount = 1;
   std::vector<std::string> handlers;
   std::shared_ptr<EventQueue> queue;
 };
