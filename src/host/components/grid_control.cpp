@@ -218,12 +218,15 @@ HRESULT GridControl::Save(const char* path) {
   std::string resolved;
   if (!path || !resolvePath(path, &resolved)) return E_INVALIDARG;
   std::string text;
-  for (size_t c = 0; c < columns.size(); ++c) text += (c ? "\t" : "") + savedText(columns[c].caption);
-  text += '\n';
-  for (const auto& row : rows) {
-    for (size_t c = 0; c < row.size(); ++c) text += (c ? "\t" : "") + savedText(row[c].text);
+  auto addLine = [&](size_t count, auto cellText) {
+    for (size_t c = 0; c < count; ++c) {
+      if (c) text += '\t';
+      text += savedText(cellText(c));
+    }
     text += '\n';
-  }
+  };
+  addLine(columns.size(), [&](size_t c) { return columns[c].caption; });
+  for (const auto& row : rows) addLine(row.size(), [&](size_t c) { return row[c].text; });
   std::string temporary = resolved + ".tmp";
   int file = openFile(temporary, {.write = true, .create = true, .truncate = true});
   if (file < 0) return E_FAIL;

@@ -168,12 +168,18 @@ void setComponentLog(ComponentLog log) { logSink = log; }
 
 void componentLog(const char* format, ...) {
   if (!logSink) return;
-  char line[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
+  va_list measure;
+  va_copy(measure, args);
+  int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length >= 0) {
+    std::string line(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(line.data(), line.size(), format, args);
+    logSink(line.c_str());
+  }
   va_end(args);
-  logSink(line);
 }
 
 struct PageBridge::Session {
