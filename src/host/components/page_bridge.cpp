@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -195,7 +196,24 @@ struct PageBridge::Session {
   std::shared_ptr<EventQueue> events = std::make_shared<EventQueue>();
   std::string refusal;  // why the request at hand is refused
 
+  // The page goes away with its objects: their properties are emptied first,
+  // so page objects that refer to each other (a cycle no count would free)
+  // are freed too.
   ~Session() {
+    std::vector<PageBag*> reached;
+    std::unordered_set<PageBag*> seen;
+    for (auto& [handle, entry] : handles)
+      if (PageBag* bag = entry.kind == Kind::Page ? asBag(entry.object) : nullptr; bag && seen.insert(bag).second)
+        reached.push_back(bag);
+    for (size_t n = 0; n < reached.size(); ++n)
+      for (PageBag::Property& property : reached[n]->properties)
+        if (PageBag* nested = property.value.vt == VT_DISPATCH ? asBag(property.value.pdispVal) : nullptr;
+            nested && seen.insert(nested).second)
+          reached.push_back(nested);
+    for (PageBag* bag : reached) bag->AddRef();
+    for (PageBag* bag : reached)
+      for (PageBag::Property& property : bag->properties) VariantClear(&property.value);
+    for (PageBag* bag : reached) bag->Release();
     for (auto& [handle, entry] : handles) entry.object->Release();
   }
 
@@ -373,12 +391,19 @@ struct PageBridge::Session {
     return true;
   }
 
+  // A bag held inside another one that has no handle of its own: its
+  // contents belong to the holder's.
+  PageBag* innerBag(const Variant& value) const {
+    PageBag* nested = value.vt == VT_DISPATCH ? asBag(value.pdispVal) : nullptr;
+    return nested && !handleOfObject.count(nested) ? nested : nullptr;
+  }
+
   json contentsOf(PageBag* bag, int depth) {
     bag->changed = false;
     json out = bag->isArray ? json::array() : json::object();
     for (PageBag::Property& property : bag->properties) {
       json value;
-      PageBag* nested = property.value.vt == VT_DISPATCH ? asBag(property.value.pdispVal) : nullptr;
+      PageBag* nested = innerBag(property.value);
       if (nested && depth < PAGEBRIDGE_MAX_NESTING) value = contentsOf(nested, depth + 1);
       else if (!nested && !resultOf(property.value, &value)) value = nullptr;
       if (bag->isArray) out.push_back(std::move(value));
@@ -387,11 +412,11 @@ struct PageBridge::Session {
     return out;
   }
 
-  static bool changedTree(PageBag* bag, int depth) {
+  bool changedTree(PageBag* bag, int depth) const {
     if (bag->changed) return true;
     if (depth >= PAGEBRIDGE_MAX_NESTING) return false;
     for (PageBag::Property& property : bag->properties) {
-      PageBag* nested = property.value.vt == VT_DISPATCH ? asBag(property.value.pdispVal) : nullptr;
+      PageBag* nested = innerBag(property.value);
       if (nested && changedTree(nested, depth + 1)) return true;
     }
     return false;

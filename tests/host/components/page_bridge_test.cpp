@@ -276,3 +276,23 @@ TEST(PageBridgeText, Utf8ConversionsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageBridgeTest, PageObjectsThatReferToEachOtherAreFreedWithTheirPage) {
+  {
+    PageBridge bridge(recorder);
+    bridge.Handle(R"({"op":"newObject","properties":{"other":null,"inner":{"back":null}}})");
+    bridge.Handle(R"({"op":"newObject","properties":{"other":null}})");
+    EXPECT_EQ(bridge.Handle(R"({"op":"put","handle":2,"name":"other","value":{"handle":3}})").find("error"),
+              std::string::npos);
+    bridge.Handle(R"({"op":"put","handle":3,"name":"other","value":{"handle":2}})");
+    bridge.Handle(R"({"op":"put","handle":2,"name":"other","value":{"handle":2}})");
+    // Read back: a page object holding an object of the page shows its handle.
+    EXPECT_EQ(bridge.Handle(R"({"op":"readObject","handle":3})"),
+              R"({"hresult":0,"result":{"other":{"handle":2}}})");
+  }
+  // LeakSanitizer reports the bags if the cycle outlived the session.
+}
+
+}  // namespace
