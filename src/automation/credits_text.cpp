@@ -45,6 +45,13 @@ bool CREDITS_membertext(const uint8_t* bytes, size_t size, std::string* text) {
     text->assign(reinterpret_cast<const char*>(bytes), size);
     return true;
   }
+  // Nothing is allocated on the header's word alone: no code makes more than
+  // PACK_MAX_COPY bytes from the four it takes.
+  if (static_cast<uint64_t>(unpacked) > static_cast<uint64_t>(size) * (PACK_MAX_COPY / 4 + 1)) {
+    PRINT_print(PRINT_GENERAL, "CREDITS_membertext - %zu packed bytes cannot make the %u the header says\n", size,
+                unpacked);
+    return false;
+  }
   std::vector<uint8_t> buffer(static_cast<size_t>(unpacked) + 1, 0);
   if (PACK_unpackto(bytes, size, buffer.data(), unpacked) != unpacked) {
     PRINT_print(PRINT_GENERAL, "CREDITS_membertext - packed member does not unpack to %u bytes\n", unpacked);

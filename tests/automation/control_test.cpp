@@ -139,6 +139,11 @@ TEST(ZyvControlCredits, TheMarkupIsRewrittenPatternByPattern) {
       {"", ""},
   };
   for (const Row& row : rows) EXPECT_EQ(CREDITS_rewrite(row.in), row.out) << row.in;
+  // A packed header that asks for far more than its bytes can make is refused
+  // before anything is allocated.
+  const uint8_t hostile[] = {0xc7, 0xfb, 0x35, 0xfb, 0x60, 0x05, 0x63, 0x73};
+  std::string refused = "kept";
+  EXPECT_FALSE(CREDITS_membertext(hostile, sizeof(hostile), &refused));
   EXPECT_EQ(CREDITS_membername(-1), nullptr);
   EXPECT_EQ(CREDITS_membername(7), nullptr);
   EXPECT_STREQ(CREDITS_membername(6), "credits_specialthanks.txt");
