@@ -28,9 +28,10 @@ class CZYVExecutorServer final : public host::com::DispatchObject {
   host::com::HRESULT LoadExecutorInternal(int32_t type);
   // The current executor with a new reference, or null.
   host::com::IDispatch* ExecutorDispatch();
+  CZYVExecutor* Executor() const { return executor; }
 
  private:
-  CZYVExecutorServer() ;
+  CZYVExecutorServer();
   ~CZYVExecutorServer() override;
   static const Member kMembers[];
 

@@ -12,6 +12,7 @@
 #include "cmn/gameinterface/executor_manager.h"
 #include "host/com/dispatch.h"
 #include "host/input/scripted_input.h"
+#include "platform/memory/heap.h"
 #include "platform/runtime/exit_handlers.h"
 #include "platform/app/frontend.h"
 #include "temp_home.h"
@@ -169,13 +170,13 @@ TEST_F(Automation, MainLoadedFirstWaitsForTheTitle) {
 
 TEST_F(Automation, TheAnnouncedLoadPagesMustAllReport) {
   FEHOST_get()->state = FEHOST_LOADING;
-  control->AnnounceLoadPages(2);
+  control->SetExpectedLoadPages(2);
   const int expected[] = {FEHOST_LOADING, FEHOST_MATCH, FEHOST_MATCH};
   for (int report : expected) {
     ASSERT_EQ(call("LoadScreenLoaded"), S_OK);
     EXPECT_EQ(state(), report);
   }
-  control->AnnounceLoadPages(1);
+  control->SetExpectedLoadPages(1);
   EXPECT_EQ(control->LoadedLoadPages(), 0);
 }
 
@@ -299,6 +300,8 @@ TEST_F(Automation, TheDeviceListIsWrittenIntoThePageObject) {
   EXPECT_EQ(log, (std::vector<std::string>{"put devices.keyboard=1", "put devices.joystick1=1",
                                            "put devices.joystick1Name(Left Pad)"}));
   VariantClear(&device);
+  // The input devices' handlers only: the heap stays for the other tests of this program.
+  removeexithandler(MEM_shutdown);
   runexithandlers();
   host::setInputSystem(nullptr);
 }

@@ -4,7 +4,7 @@
 // become packed word tables: word_source.h; database sources become the
 // database images: db_source.h; geometry sources become geometry images:
 // gldgen/geometry_members.h; package sources become packages:
-// fnggen/package_members.h); behaviour sources (".bhv") become library
+// fnggen/package_members.h; credits texts are packed); behaviour sources (".bhv") become library
 // images (".blb"), or graph files (".mgd") when they hold graphs
 // (bhvasm/bhv_assembler.h); text pictures and font
 // descriptions become shape files and fonts (data_source.h); every other
@@ -42,13 +42,29 @@ bool isArchiveFolder(const fs::path& path) {
   return extension == ".viv";
 }
 
+// The credits texts are stored packed, as the game reads them.
+bool packCreditsMembers(std::vector<BigfMember>& members, std::string& error) {
+  for (BigfMember& member : members) {
+    std::string name = member.name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.rfind("credits_", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) continue;
+    std::vector<uint8_t> packed = tools::pack(member.data, false);
+    if (packed.empty() && !member.data.empty()) {
+      error = "cannot pack " + member.name;
+      return false;
+    }
+    member.data = std::move(packed);
+  }
+  return true;
+}
+
 bool buildArchive(const fs::path& source, const fs::path& target) {
   std::vector<BigfMember> members;
   std::vector<uint8_t> image;
   std::string error;
   if (!tools::membersOf(source, false, &members, &error) || !tools::buildWordMembers(source, members, error) ||
       !tools::buildDatabaseMembers(source, members, error) || !gldgen::BuildGeometryMembers(source, members, error) ||
-      !fnggen::BuildPackageMembers(source, members, error) ||
+      !fnggen::BuildPackageMembers(source, members, error) || !packCreditsMembers(members, error) ||
       !BIGF_build({}, members, &image) || !tools::writeFile(target, image, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s%s%s\n", target.c_str(), error.empty() ? "" : ": ", error.c_str());
     return false;

@@ -184,4 +184,79 @@ uint32_t WideToAnsi(const char16_t* text, uint32_t count, char* out, uint32_t ca
   return written;
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at text[at], its length in *length;
+// -1 for bytes that are not a whole, shortest, valid sequence.
+int32_t utf8At(std::string_view text, size_t at, size_t* length) {
+  auto byte = [&](size_t n) { return static_cast<uint8_t>(text[at + n]); };
+  uint8_t first = byte(0);
+  size_t count = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3 : (first & 0xF8) == 0xF0 ? 4 : 0;
+  if (count == 0 || at + count > text.size()) return -1;
+  int32_t code = count == 1 ? first : first & (0x7F >> count);
+  for (size_t n = 1; n < count; ++n) {
+    if ((byte(n) & 0xC0) != 0x80) return -1;
+    code = (code << 6) | (byte(n) & 0x3F);
+  }
+  static const int32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kShortest[count] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return -1;
+  *length = count;
+  return code;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+  for (size_t at = 0, length = 0; at < text.size(); at += length)
+    if (utf8At(text, at, &length) < 0) return false;
+  return true;
+}
+
+std::string WideToUtf8(const char16_t* text, uint32_t count) {
+  std::string out;
+  for (uint32_t n = 0; text && n < count; ++n) {
+    uint32_t code = text[n];
+    if (code >= 0xD800 && code <= 0xDBFF && n + 1 < count && text[n + 1] >= 0xDC00 && text[n + 1] <= 0xDFFF)
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++n] - 0xDC00);
+    else if (code >= 0xD800 && code <= 0xDFFF)
+      code = 0xFFFD;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+BSTR Utf8ToWide(std::string_view text, bool* valid) {
+  std::u16string wide;
+  wide.reserve(text.size());
+  for (size_t at = 0, length = 0; at < text.size(); at += length) {
+    int32_t code = utf8At(text, at, &length);
+    if (code < 0) {
+      if (valid) *valid = false;
+      return nullptr;
+    }
+    if (code >= 0x10000) {
+      wide += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      wide += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      wide += static_cast<char16_t>(code);
+    }
+  }
+  if (valid) *valid = true;
+  return SysAllocStringLen(wide.data(), static_cast<uint32_t>(wide.size()));
+}
+
 }  // namespace host::com

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace host::com {
 
@@ -185,5 +187,12 @@ HRESULT CoCreateInstance(ClassId classId, InterfaceId id, void** object);
 BSTR AnsiToWide(const char* text);
 // Writes at most capacity bytes with the terminator; returns the length written.
 uint32_t WideToAnsi(const char16_t* text, uint32_t count, char* out, uint32_t capacity);
+
+// UTF-8 and UTF-16 (the pages' side of the JSON bridge). A lone surrogate
+// becomes U+FFFD; bytes that are not UTF-8 give null with *valid false.
+std::string WideToUtf8(const char16_t* text, uint32_t count);
+BSTR Utf8ToWide(std::string_view text, bool* valid);
+// True when the bytes are UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool IsUtf8(std::string_view text);
 
 }  // namespace host::com

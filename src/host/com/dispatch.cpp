@@ -84,6 +84,23 @@ HRESULT DispatchObject::Invoke(DISPID id, LCID, uint16_t flags, const DispParams
   return DISP_E_MEMBERNOTFOUND;
 }
 
+uint32_t RuntimeDispatch::Release() {
+  uint32_t left = --refCount;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT RuntimeDispatch::GetTypeInfoCount(uint32_t* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+HRESULT RuntimeDispatch::GetTypeInfo(uint32_t, LCID, void** info) {
+  if (info) *info = nullptr;
+  return E_NOTIMPL;
+}
+
 HRESULT argInt(const DispParams& params, uint32_t index, int32_t* value) {
   if (index >= params.count) return DISP_E_BADPARAMCOUNT;
   const Variant& arg = params.args[index];

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <type_traits>
 
 #include "host/com/com.h"
@@ -34,6 +35,8 @@ class DispatchObject : public IDispatch {
                  Variant* result) override;
 
   uint32_t RefCount() const { return refCount; }
+  // The member table the object answers from (checked against the type library).
+  std::span<const Member> MemberTable() const { return {members, memberCount}; }
 
  protected:
   DispatchObject(InterfaceId ownInterface, const Member* members, size_t memberCount);
@@ -43,6 +46,24 @@ class DispatchObject : public IDispatch {
   InterfaceId ownInterface;
   const Member* members;
   size_t memberCount;
+  uint32_t refCount = 1;
+};
+
+// The reference count and the empty type information of an IDispatch whose
+// members are found at run time (page objects, event tables, controls); it
+// deletes itself on the last release.
+class RuntimeDispatch : public IDispatch {
+ public:
+  uint32_t AddRef() override { return ++refCount; }
+  uint32_t Release() override;
+  HRESULT GetTypeInfoCount(uint32_t* count) override;
+  HRESULT GetTypeInfo(uint32_t index, LCID locale, void** info) override;
+
+ protected:
+  RuntimeDispatch() = default;
+  virtual ~RuntimeDispatch() = default;
+
+ private:
   uint32_t refCount = 1;
 };
 

@@ -2,11 +2,15 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "host/com/dispatch.h"
+#include "host/components/page_bridge.h"
+#include "host/files/file.h"
+#include "host/files/file_path.h"
 #include "host/system/system.h"
 #include "host/window/window.h"
 
@@ -31,7 +35,8 @@ class PageEvents final : public DispatchObject {
 
 class ScriptedBrowserHost final : public IBrowserHost {
  public:
-  explicit ScriptedBrowserHost(BrowserScript script) : script(script), hooked(addPumpHook(&Pump, this)) {}
+  ScriptedBrowserHost(BrowserScript script, std::string scriptFile)
+      : script(script), scriptFile(std::move(scriptFile)), hooked(addPumpHook(&Pump, this)) {}
 
   // Pages that cannot act from the message loop would never act.
   bool Hooked() const { return hooked; }
@@ -73,6 +78,7 @@ class ScriptedBrowserHost final : public IBrowserHost {
 
   HRESULT Shutdown() override {
     browsers.clear();
+    bridge.reset();
     if (events) {
       events->Forget();
       events->Release();
@@ -166,13 +172,34 @@ class ScriptedBrowserHost final : public IBrowserHost {
         return;
       }
     }
-    if (mainMenuShown && !menuChoiceMade) {
-      menuChoiceMade = true;
-      if (script == BrowserScript::Match)
-        startExhibitionMatch();
-      else
-        call(external, "Quit");
+    if (!mainMenuShown || menuChoiceMade) return;
+    if (script == BrowserScript::PageScript) {
+      stepPageScript();
+      return;
     }
+    menuChoiceMade = true;
+    if (script == BrowserScript::Match)
+      startExhibitionMatch();
+    else
+      call(external, "Quit");
+  }
+
+  // One request of the page script a pass; at its end, Quit unless it did.
+  void stepPageScript() {
+    if (!bridge) {
+      bridge = std::make_unique<PageBridge>(external);
+      if (!readPageScript(scriptFile, &scriptLines)) scriptLines.clear();
+    }
+    if (nextLine >= scriptLines.size()) {
+      // A second Quit changes nothing.
+      menuChoiceMade = true;
+      componentLog("page script: done\n");
+      call(external, "Quit");
+      return;
+    }
+    const std::string& request = scriptLines[nextLine++];
+    std::string reply = bridge->Handle(request);
+    componentLog("page script: %s\n  -> %s\n", request.c_str(), reply.c_str());
   }
 
   void installEvents() {
@@ -203,6 +230,10 @@ class ScriptedBrowserHost final : public IBrowserHost {
 
   uint32_t refCount = 1;
   BrowserScript script;
+  std::string scriptFile;
+  std::unique_ptr<PageBridge> bridge;
+  std::vector<std::string> scriptLines;
+  size_t nextLine = 0;
   bool hooked;
   IDispatch* external = nullptr;
   PageEvents* events = nullptr;
@@ -225,17 +256,53 @@ PageEvents::PageEvents(ScriptedBrowserHost* owner)
 
 }  // namespace
 
-BrowserScript browserScriptFromEnvironment() {
+BrowserScript browserScriptFromEnvironment(std::string* file) {
   const char* script = environment("GELVARO_FRONTEND");
   if (script && std::strcmp(script, "quit") == 0) return BrowserScript::Quit;
   if (script && std::strcmp(script, "quit-title") == 0) return BrowserScript::QuitFromTitle;
+  if (script && std::strncmp(script, "script:", 7) == 0) {
+    if (file) *file = script + 7;
+    return BrowserScript::PageScript;
+  }
   return BrowserScript::Match;
+}
+
+bool readPageScript(const std::string& file, std::vector<std::string>* lines) {
+  constexpr int64_t kMaxScript = 1 << 20;
+  lines->clear();
+  std::string resolved;
+  int descriptor = resolvePath(file.c_str(), &resolved) ? openFile(resolved, {}) : -1;
+  if (descriptor < 0) {
+    componentLog("readPageScript - cannot open the page script %s\n", file.c_str());
+    return false;
+  }
+  int64_t size = fileSize(descriptor);
+  std::string text(size > 0 && size <= kMaxScript ? static_cast<size_t>(size) : 0, '\0');
+  bool read = size >= 0 && size <= kMaxScript && readFileAt(descriptor, text.data(), text.size(), 0) == size;
+  closeFile(descriptor);
+  if (!read) {
+    componentLog("readPageScript - the page script %s cannot be read whole (at most 1 MiB)\n", file.c_str());
+    return false;
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] != '#') lines->push_back(line);
+    start = end + 1;
+  }
+  return true;
 }
 
 HRESULT createScriptedBrowserHost(InterfaceId id, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  auto* driver = new (std::nothrow) ScriptedBrowserHost(browserScriptFromEnvironment());
+  std::string scriptFile;
+  BrowserScript script = browserScriptFromEnvironment(&scriptFile);
+  auto* driver = new (std::nothrow) ScriptedBrowserHost(script, std::move(scriptFile));
   if (!driver) return E_OUTOFMEMORY;
   HRESULT result = driver->Hooked() ? driver->QueryInterface(id, object) : E_FAIL;
   driver->Release();

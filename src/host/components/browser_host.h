@@ -6,6 +6,8 @@
 // and tests); a driver serving the pages to a real browser is still to come.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "host/com/com.h"
 
@@ -40,11 +42,19 @@ class IBrowserHost : public com::IDispatch {
 };
 
 // What the scripted pages do: start an exhibition match (the default), quit
-// from the main menu, or quit while the title still shows.
-enum class BrowserScript { Match, Quit, QuitFromTitle };
+// from the main menu, quit while the title still shows, or, in the main menu,
+// send the page-bridge requests of a script file (one JSON request a line;
+// empty lines and lines starting with "#" are skipped), printing each with
+// its reply, then quit.
+enum class BrowserScript { Match, Quit, QuitFromTitle, PageScript };
 
-// From GELVARO_FRONTEND: "match", "quit" or "quit-title"; anything else is a match.
-BrowserScript browserScriptFromEnvironment();
+// From GELVARO_FRONTEND: "match", "quit", "quit-title" or "script:FILE" (the
+// file's path in *file when asked for); anything else is a match.
+BrowserScript browserScriptFromEnvironment(std::string* file = nullptr);
+
+// The requests of a page script: its lines without empty and comment lines;
+// false (printed) when the file cannot be read or is larger than 1 MiB.
+bool readPageScript(const std::string& file, std::vector<std::string>* lines);
 
 // The scripted driver, acting from the message loop (host::addPumpHook) as
 // pages loaded in its browsers would.

@@ -1,5 +1,6 @@
 #include "platform/app/frontend.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -12,6 +13,7 @@
 #include "cmn/ai/task_scheduler.h"
 #include "host/components/browser_host.h"
 #include "host/components/online_client.h"
+#include "host/components/page_bridge.h"
 #include "host/window/window.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "platform/events/event_manager.h"
@@ -27,6 +29,13 @@
 using namespace host::com;
 
 namespace {
+
+// The browser host's page bridge and page script print on the general channel.
+void printComponentLine(const char* line) {
+  constexpr size_t kPiece = PRINT_TEXT_BYTES - 1;
+  for (size_t length = std::strlen(line), at = 0; at < length; at += kPiece)
+    PRINT_print(PRINT_GENERAL, "%.*s", static_cast<int>(std::min(kPiece, length - at)), line + at);
+}
 
 // The outside components' interfaces. Whatever is still held when the
 // process ends is released then, companion first and browser host last; the
@@ -243,6 +252,7 @@ void FEHOST_open(bool useTitle) {
   WINDOW_hidecursor();
   controlObject = CZYVControl::Create();
   if (!controlObject) PRINT_error("FEHOST_open - no control object\n");
+  host::setComponentLog(printComponentLine);
   OutsideComponents& held = components();
   void* object = nullptr;
   if (FAILED(CoCreateInstance(host::CLSID_BrowserHost, host::IID_IBrowserHost, &object))) {
@@ -297,7 +307,7 @@ void FEHOST_showloadpages() {
   PRINT_print(PRINT_GENERAL, "FEHOST_showloadpages - game type %d, mode %d: %d load pages\n", g_GameSetup.data.gameType,
               g_GameSetup.data.gameMode, pages.count);
   if (pages.count == 0) return;
-  if (controlObject) controlObject->AnnounceLoadPages(pages.count);
+  if (controlObject) controlObject->SetExpectedLoadPages(pages.count);
   if (!components().browserHost) return;
   createBrowser(kLoad1Browser, pageAddress(kKeyPlayersPage, false), false);
   if (pages.second) createBrowser(kLoad2Browser, pageAddress(pages.second, false), false);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/com/dispatch.h"
+#include "host/components/page_bridge.h"
 #include "host/window/window.h"
+#include "temp_home.h"
 
 namespace {
 
@@ -196,6 +199,58 @@ TEST_F(ScriptedBrowsers, DestroyingFindsTheBrowserAsTheOtherCallsDo) {
   EXPECT_EQ(show(u"", true), S_OK);
   EXPECT_EQ(destroy(u""), S_OK);
   EXPECT_EQ(show(u"", true), E_INVALIDARG);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> logged;
+
+TEST_F(ScriptedBrowsers, APageScriptSendsItsRequestsOneAPassThenQuits) {
+  TempHome home;
+  {
+    std::ofstream script(home.root / "game" / "page.json");
+    script << "# a comment\n"
+           << "{\"op\":\"call\",\"handle\":1,\"name\":\"MainLoaded\"}\r\n"
+           << "\n"
+           << "{\"op\":\"call\",\"handle\":1,\"name\":\"NoSuchMember\"}\n"
+           << "{\"op\":\"get\",\"handle\":1,\"name\":\"ExecutorDispatch\"}\n";
+  }
+  logged.clear();
+  host::setComponentLog([](const char* line) { logged.push_back(line); });
+  start("script:page.json");
+  passes(5);
+  calls.clear();
+  openMainMenu();
+  passes(1);
+  EXPECT_EQ(calls, std::vector<std::string>{"MainLoaded"});
+  passes(10);
+  EXPECT_EQ(calls, (std::vector<std::string>{"MainLoaded", "ExecutorDispatch", "Quit"}));
+  ASSERT_EQ(logged.size(), 5u);
+  EXPECT_EQ(logged[0], "page script: {\"op\":\"call\",\"handle\":1,\"name\":\"MainLoaded\"}\n  -> "
+                       "{\"hresult\":0,\"result\":null}\n");
+  // A refused request is said twice: by the bridge, then with the script's line.
+  EXPECT_EQ(logged[1], "PageBridge::Handle - refused: the object has no member NoSuchMember\n");
+  EXPECT_NE(logged[2].find("{\"error\":\"the object has no member NoSuchMember\"}"), std::string::npos);
+  EXPECT_NE(logged[3].find("{\"handle\":1}"), std::string::npos);  // the fake is its own executor
+  EXPECT_EQ(logged[4], "page script: done\n");
+  host::setComponentLog(nullptr);
+}
+
+TEST_F(ScriptedBrowsers, AMissingPageScriptOnlyQuits) {
+  TempHome home;
+  logged.clear();
+  host::setComponentLog([](const char* line) { logged.push_back(line); });
+  start("script:../missing.json");
+  passes(5);
+  calls.clear();
+  openMainMenu();
+  passes(5);
+  EXPECT_EQ(calls, std::vector<std::string>{"Quit"});
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged[0].rfind("readPageScript - cannot open", 0), 0u);
+  host::setComponentLog(nullptr);
 }
 
 }  // namespace

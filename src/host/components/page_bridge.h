@@ -1,0 +1,62 @@
+#pragma once
+// The pages' JSON bridge to the automation objects, without its transport:
+// one session per page. A request is one JSON object {"op": ..., ...}:
+//   get      {handle, name}                 a property of an object
+//   put      {handle, name, value}          writes it (objects by reference first)
+//   call     {handle, name, args: [...]}    a method by name
+//   newObject {properties: {...}}           a page object: a property bag whose
+//                                           objects and arrays are bags too
+//   newEventTable {handlers: [names]}       the page functions named after events;
+//                                           the program calling one queues an event
+//   newGrid  {}                             a grid control
+//   readObject {handle}   readGrid {handle}
+//   sortGrid {handle, column, descending}   selectGrid {handle, row, column}
+//   release  {handle}
+// Handle 1 is the control object. Values are null, booleans, 32-bit integers,
+// texts and {"handle": n} for an object. A reply carries "result" and
+// "hresult", the page objects the request changed ("objects", by handle) and
+// the events queued for the page ("events": [{event, args}]); a refused
+// request gets {"error": text}. Every bound is checked before anything is
+// called.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/com/com.h"
+
+namespace host {
+
+constexpr size_t PAGEBRIDGE_MAX_BODY = 64 * 1024;
+constexpr int PAGEBRIDGE_MAX_NESTING = 16;
+constexpr size_t PAGEBRIDGE_MAX_ARGS = 16;
+constexpr size_t PAGEBRIDGE_MAX_NAME = 64;
+constexpr size_t PAGEBRIDGE_MAX_TEXT = 4096;  // characters
+constexpr size_t PAGEBRIDGE_MAX_HANDLES = 4096;
+
+// Where the bridge's refusals and the page script's results are printed;
+// null prints nothing (the default).
+using ComponentLog = void (*)(const char* line);
+void setComponentLog(ComponentLog log);
+void componentLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class PageBridge {
+ public:
+  // The session's handle 1 is control (one reference kept).
+  explicit PageBridge(com::IDispatch* control);
+  ~PageBridge();
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  // Answers one request; never fails otherwise.
+  std::string Handle(std::string_view request);
+  size_t LiveHandles() const;
+
+ private:
+  struct Session;
+  std::unique_ptr<Session> session;
+};
+
+}  // namespace host

@@ -1,0 +1,298 @@
+#include "host/components/page_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/com/dispatch.h"
+
+namespace {
+
+using namespace host;
+using namespace host::com;
+
+// The program's side as the pages see it: records every member it runs.
+class Recorder final : public DispatchObject {
+ public:
+  static Recorder* Create() { return new Recorder(); }
+  std::vector<std::string> calls;
+  IDispatch* held = nullptr;  // the last page object handed in
+
+ private:
+  Recorder();
+  ~Recorder() override {
+    if (held) held->Release();
+  }
+  static const Member kMembers[];
+};
+
+std::string narrow(BSTR text) { return WideToUtf8(text, SysStringLen(text)); }
+
+const DispatchObject::Member Recorder::kMembers[] = {
+    {"Echo", 1, DISPATCH_METHOD,
+     [](DispatchObject& self, uint16_t, const DispParams& params, Variant* result) {
+       auto& me = static_cast<Recorder&>(self);
+       me.calls.push_back("Echo/" + std::to_string(params.count));
+       if (params.count && result) VariantCopy(result, &params.args[0]);
+       return S_OK;
+     }},
+    {"Fill", 2, DISPATCH_METHOD,
+     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
+       auto& me = static_cast<Recorder&>(self);
+       me.calls.push_back("Fill");
+       IDispatch* page = nullptr;
+       HRESULT read = argObject(params, 0, &page);
+       if (FAILED(read) || !page) return read;
+       putProperty(page, "keyboard", variantInt(1));
+       BSTR name = SysAllocString(u"Left Pad \u00e9");
+       putProperty(page, "joystick1Name", variantText(name));
+       putProperty(page, "notDeclared", variantInt(5));
+       SysFreeString(name);
+       return S_OK;
+     }},
+    {"Keep", 3, DISPATCH_METHOD,
+     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
+       auto& me = static_cast<Recorder&>(self);
+       me.calls.push_back("Keep");
+       IDispatch* table = nullptr;
+       HRESULT read = argObject(params, 0, &table);
+       if (FAILED(read)) return read;
+       if (table) table->AddRef();
+       if (me.held) me.held->Release();
+       me.held = table;
+       return S_OK;
+     }},
+    {"Fire", 4, DISPATCH_METHOD,
+     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
+       auto& me = static_cast<Recorder&>(self);
+       me.calls.push_back("Fire");
+       BSTR name = nullptr;
+       HRESULT read = argText(params, 0, &name);
+       if (FAILED(read) || !me.held) return read;
+       callMethod(me.held, narrow(name).c_str(), {});
+       return S_OK;
+     }},
+    {"Value", 5, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT,
+     [](DispatchObject& self, uint16_t kind, const DispParams& params, Variant* result) {
+       auto& me = static_cast<Recorder&>(self);
+       me.calls.push_back(kind == DISPATCH_PROPERTYGET ? "get Value" : "put Value");
+       if (kind == DISPATCH_PROPERTYGET) resultInt(result, 42);
+       (void)params;
+       return S_OK;
+     }},
+    {"Self", 6, DISPATCH_PROPERTYGET,
+     [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
+       resultObject(result, &self);
+       return S_OK;
+     }},
+};
+
+Recorder::Recorder() : DispatchObject(IID_IDispatch, kMembers, std::size(kMembers)) {}
+
+class PageBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { recorder = Recorder::Create(); }
+  void TearDown() override { recorder->Release(); }
+  Recorder* recorder = nullptr;
+};
+
+std::string nested(int depth) {
+  std::string open;
+  std::string close;
+  for (int n = 0; n < depth; ++n) {
+    open += "[";
+    close += "]";
+  }
+  return open + "1" + close;
+}
+
+TEST_F(PageBridgeTest, HostileRequestsAreRefusedBeforeAnythingRuns) {
+  PageBridge bridge(recorder);
+  PageBridge other(recorder);
+  std::string grid = other.Handle(R"({"op":"newGrid"})");  // handle 2 of the other session
+  ASSERT_NE(grid.find("\"handle\":2"), std::string::npos);
+  std::string args17 = R"({"op":"call","handle":1,"name":"Echo","args":[)";
+  for (int n = 0; n < 17; ++n) args17 += (n ? ",1" : "1");
+  args17 += "]}";
+  const std::string longName(65, 'a');
+  const std::string longText(4097, 'x');
+  std::string nestedProperty = R"({"op":"newObject","properties":{"a":)";
+  for (int n = 0; n < 16; ++n) nestedProperty += "{\"a\":";
+  nestedProperty += "1" + std::string(17, '}') + "}";
+  const std::vector<std::string> requests = {
+      "",
+      "not json",
+      "[]",
+      R"({"op":"call","handle":1,"name":"Echo")",
+      R"({"handle":1,"name":"Echo"})",
+      R"({"op":"dance"})",
+      std::string(PAGEBRIDGE_MAX_BODY + 1, ' '),
+      R"({"op":"call","handle":1,"name":"Echo","args":)" + nested(16) + "}",
+      nestedProperty,
+      args17,
+      R"({"op":"call","handle":1,"name":")" + longName + R"("})",
+      R"({"op":"call","handle":1,"name":""})",
+      R"({"op":"call","handle":1,"name":"Echo;rm"})",
+      R"({"op":"call","handle":1,"name":7})",
+      R"({"op":"call","handle":1,"name":"Echo","args":[")" + longText + R"("]})",
+      "{\"op\":\"call\",\"handle\":1,\"name\":\"Echo\",\"args\":[\"\xff\"]}",
+      R"({"op":"call","handle":1,"name":"Echo","args":[2147483648]})",
+      R"({"op":"call","handle":1,"name":"Echo","args":[-2147483649]})",
+      R"({"op":"call","handle":1,"name":"Echo","args":[1.5]})",
+      R"({"op":"call","handle":1,"name":"Echo","args":[{"a":1}]})",
+      R"({"op":"call","handle":1,"name":"Echo","args":[[1]]})",
+      R"({"op":"call","handle":1,"name":"Echo","args":{"a":1}})",
+      R"({"op":"call","handle":"1","name":"Echo"})",
+      R"({"op":"call","handle":2,"name":"Echo"})",
+      R"({"op":"call","handle":1,"name":"Echo","args":[{"handle":2}]})",
+      R"({"op":"call","handle":1,"name":"Missing"})",
+      R"({"op":"put","handle":1,"name":"Value","value":[1]})",
+      R"({"op":"readObject","handle":1})",
+      R"({"op":"readGrid","handle":1})",
+      R"({"op":"release","handle":1})",
+      R"({"op":"release","handle":99})",
+      R"({"op":"newObject","properties":{"bad name":1}})",
+      R"({"op":"newObject","properties":[1]})",
+      R"({"op":"newEventTable","handlers":["Fine","no-dash"]})",
+      R"({"op":"sortGrid","handle":1,"column":0})",
+  };
+  for (const std::string& request : requests) {
+    std::string reply = bridge.Handle(request);
+    EXPECT_EQ(reply.rfind("{\"error\":", 0), 0u) << request.substr(0, 80) << " -> " << reply;
+  }
+  EXPECT_TRUE(recorder->calls.empty());
+  EXPECT_EQ(bridge.LiveHandles(), 1u);
+}
+
+TEST_F(PageBridgeTest, TheBoundsThemselvesAreAccepted) {
+  PageBridge bridge(recorder);
+  std::string args16 = R"({"op":"call","handle":1,"name":"Echo","args":[)";
+  for (int n = 0; n < 16; ++n) args16 += (n ? ",1" : "1");
+  args16 += "]}";
+  const std::string name64(64, 'a');
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {args16, R"({"hresult":0,"result":1})"},
+      {R"({"op":"call","handle":1,"name":"Echo","args":[")" + std::string(4096, 'x') + R"("]})", ""},
+      {R"({"op":"call","handle":1,"name":"echo","args":[2147483647]})", R"({"hresult":0,"result":2147483647})"},
+      {R"({"op":"call","handle":1,"name":"Echo","args":[-2147483648]})", R"({"hresult":0,"result":-2147483648})"},
+      {R"({"op":"call","handle":1,"name":"Echo","args":["J\u00e4rvi \ud83d\ude00"]})",
+       "{\"hresult\":0,\"result\":\"J\xc3\xa4rvi \xf0\x9f\x98\x80\"}"},
+      {R"({"op":"call","handle":1,"name":"Echo","args":[true]})", R"({"hresult":0,"result":true})"},
+      {R"({"op":"call","handle":1,"name":"Echo","args":[null]})", R"({"hresult":0,"result":null})"},
+      {R"({"op":"get","handle":1,"name":"Value"})", R"({"hresult":0,"result":42})"},
+      {R"({"op":"put","handle":1,"name":"Value","value":3})", R"({"hresult":0,"result":null})"},
+      {R"({"op":"get","handle":1,"name":"Self"})", R"({"hresult":0,"result":{"handle":1}})"},
+      {R"({"op":"newObject","properties":{"a":)" + nested(14) + "}}", R"({"hresult":0,"result":{"handle":2}})"},
+  };
+  for (const auto& [request, expected] : rows) {
+    std::string reply = bridge.Handle(request);
+    EXPECT_EQ(reply.find("error"), std::string::npos) << request.substr(0, 80) << " -> " << reply.substr(0, 200);
+    if (!expected.empty()) {
+      EXPECT_EQ(reply, expected) << request.substr(0, 80);
+    }
+  }
+  // 64-character names pass the check (the object has no such member).
+  EXPECT_NE(bridge.Handle(R"({"op":"call","handle":1,"name":")" + name64 + R"("})").find("has no member"),
+            std::string::npos);
+}
+
+TEST_F(PageBridgeTest, PageObjectsAreReadBackAfterTheCall) {
+  PageBridge bridge(recorder);
+  std::string made = bridge.Handle(
+      R"({"op":"newObject","properties":{"keyboard":0,"joystick1Name":"","list":[1,"two"],"inner":{"x":1}}})");
+  ASSERT_EQ(made, R"({"hresult":0,"result":{"handle":2}})");
+  std::string reply = bridge.Handle(R"({"op":"call","handle":1,"name":"Fill","args":[{"handle":2}]})");
+  EXPECT_EQ(reply,
+            "{\"hresult\":0,\"objects\":{\"2\":{\"inner\":{\"x\":1},\"joystick1Name\":\"Left Pad \xc3\xa9\","
+            "\"keyboard\":1,\"list\":[1,\"two\"]}},\"result\":null}");
+  // Read back again: nothing changed since, so no objects in the reply.
+  EXPECT_EQ(bridge.Handle(R"({"op":"readObject","handle":2})"),
+            "{\"hresult\":0,\"result\":{\"inner\":{\"x\":1},\"joystick1Name\":\"Left Pad \xc3\xa9\",\"keyboard\":1,"
+            "\"list\":[1,\"two\"]}}");
+  EXPECT_EQ(bridge.Handle(R"({"op":"release","handle":2})"), R"({"hresult":0,"result":null})");
+  EXPECT_EQ(bridge.Handle(R"({"op":"readObject","handle":2})").rfind("{\"error\":", 0), 0u);
+  EXPECT_EQ(recorder->calls, std::vector<std::string>{"Fill"});
+}
+
+TEST_F(PageBridgeTest, EventsAreQueuedForThePageInOrder) {
+  {
+    PageBridge bridge(recorder);
+    ASSERT_EQ(bridge.Handle(R"({"op":"newEventTable","handlers":["FrontEndLoaded","SongInfoChanged"]})"),
+              R"({"hresult":0,"result":{"handle":2}})");
+    bridge.Handle(R"({"op":"call","handle":1,"name":"Keep","args":[{"handle":2}]})");
+    bridge.Handle(R"({"op":"release","handle":2})");  // the program still holds it
+    EXPECT_EQ(bridge.Handle(R"({"op":"call","handle":1,"name":"Fire","args":["SongInfoChanged"]})"),
+              R"({"events":[{"args":[],"event":"SongInfoChanged"}],"hresult":0,"result":null})");
+    bridge.Handle(R"({"op":"call","handle":1,"name":"Fire","args":["Unknown"]})");
+    EXPECT_EQ(bridge.Handle(R"({"op":"call","handle":1,"name":"Fire","args":["frontendloaded"]})"),
+              R"({"events":[{"args":[],"event":"FrontEndLoaded"}],"hresult":0,"result":null})");
+  }
+  // The table outlives its session: the program may still call it.
+  EXPECT_EQ(callMethod(recorder->held, "FrontEndLoaded", {}), S_OK);
+}
+
+TEST_F(PageBridgeTest, GridsAreMadeSortedSelectedAndRead) {
+  PageBridge bridge(recorder);
+  ASSERT_EQ(bridge.Handle(R"({"op":"newGrid"})"), R"({"hresult":0,"result":{"handle":2}})");
+  EXPECT_EQ(bridge.Handle(R"({"op":"readGrid","handle":2})"),
+            R"({"hresult":0,"result":{"columns":[],"iconFolder":"","icons":{},"rows":[],"selection":[-1,-1],"sort":[-1,0]}})");
+  EXPECT_EQ(bridge.Handle(R"({"op":"sortGrid","handle":2,"column":0})").find("\"hresult\":-2147024809"),
+            1u);  // no such column
+  EXPECT_EQ(bridge.Handle(R"({"op":"selectGrid","handle":2,"row":-1,"column":-1})"), R"({"hresult":0,"result":null})");
+  EXPECT_EQ(bridge.Handle(R"({"op":"readObject","handle":2})").rfind("{\"error\":", 0), 0u);
+}
+
+TEST_F(PageBridgeTest, NoMoreThanTheHandleLimitLive) {
+  PageBridge bridge(recorder);
+  for (size_t n = 1; n < PAGEBRIDGE_MAX_HANDLES; ++n)
+    ASSERT_EQ(bridge.Handle(R"({"op":"newObject"})").find("error"), std::string::npos) << n;
+  EXPECT_EQ(bridge.LiveHandles(), PAGEBRIDGE_MAX_HANDLES);
+  EXPECT_EQ(bridge.Handle(R"({"op":"newGrid"})").rfind("{\"error\":", 0), 0u);
+  bridge.Handle(R"({"op":"release","handle":2})");
+  EXPECT_EQ(bridge.Handle(R"({"op":"newGrid"})").find("error"), std::string::npos);
+}
+
+TEST(PageBridgeText, Utf8ConversionsRoundTrip) {
+  const std::vector<std::string> valid = {"", "plain", "J\xc3\xa4rvi", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  for (const std::string& text : valid) {
+    bool ok = false;
+    BSTR wide = Utf8ToWide(text, &ok);
+    EXPECT_TRUE(ok) << text;
+    EXPECT_EQ(WideToUtf8(wide, SysStringLen(wide)), text);
+    SysFreeString(wide);
+    EXPECT_TRUE(IsUtf8(text));
+  }
+  const std::vector<std::string> invalid = {"\xff", "\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82",
+                                            "a\x80"};
+  for (const std::string& text : invalid) {
+    bool ok = true;
+    EXPECT_EQ(Utf8ToWide(text, &ok), nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(IsUtf8(text));
+  }
+  const char16_t lone[] = {u'a', 0xD800, u'b'};
+  EXPECT_EQ(WideToUtf8(lone, 3), "a\xef\xbf\xbd" "b");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageBridgeTest, PageObjectsThatReferToEachOtherAreFreedWithTheirPage) {
+  {
+    PageBridge bridge(recorder);
+    bridge.Handle(R"({"op":"newObject","properties":{"other":null,"inner":{"back":null}}})");
+    bridge.Handle(R"({"op":"newObject","properties":{"other":null}})");
+    EXPECT_EQ(bridge.Handle(R"({"op":"put","handle":2,"name":"other","value":{"handle":3}})").find("error"),
+              std::string::npos);
+    bridge.Handle(R"({"op":"put","handle":3,"name":"other","value":{"handle":2}})");
+    bridge.Handle(R"({"op":"put","handle":2,"name":"other","value":{"handle":2}})");
+    // Read back: a page object holding an object of the page shows its handle.
+    EXPECT_EQ(bridge.Handle(R"({"op":"readObject","handle":3})"),
+              R"({"hresult":0,"result":{"other":{"handle":2}}})");
+  }
+  // LeakSanitizer reports the bags if the cycle outlived the session.
+}
+
+}  // namespace
