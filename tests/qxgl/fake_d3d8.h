@@ -26,11 +26,25 @@ struct FakeDeviceCall {
   bool operator==(const FakeDeviceCall&) const = default;
 };
 
+// Vertices of count primitives of the type.
+inline uint32_t VerticesOf(PrimitiveType type, uint32_t count) {
+  switch (type) {
+    case D3DPT_LINELIST: return 2 * count;
+    case D3DPT_LINESTRIP: return count + 1;
+    case D3DPT_TRIANGLELIST: return 3 * count;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return count + 2;
+    default: return count;
+  }
+}
+
 struct FakeDeviceLog {
   std::vector<std::pair<RenderStateType, uint32_t>> states;
   std::vector<FakeDeviceCall> calls;
   std::vector<Light> lights;  // as SetLight gave them
   std::vector<Color> clears;
+  // The vertices of each user-memory draw, as bytes.
+  std::vector<std::vector<uint8_t>> userVertices;
   int creates = 0, resets = 0, presents = 0;
   uint32_t behaviour = 0;
   PresentParameters present{};
@@ -216,8 +230,10 @@ class FakeDevice final : public Device {
     Log().calls.push_back({"DrawIndexedPrimitive", type, count});
     return D3D_OK;
   }
-  Result DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void*, uint32_t stride) override {
+  Result DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) override {
     Log().calls.push_back({"DrawPrimitiveUP", type, count, stride});
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    Log().userVertices.emplace_back(bytes, bytes + size_t{VerticesOf(type, count)} * stride);
     return D3D_OK;
   }
   Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t, uint32_t vertices, uint32_t count, const void*,

@@ -296,6 +296,8 @@ void ForgetRunState() {
 
 void SetRenderMethodInstance(uint32_t instance) { registers.instance = instance; }
 
+void ClearIdentityViewProjection() { registers.identityViewProjection = false; }
+
 void RenderMethod::Run(ArgumentBlock* block) {
   ClearTextureBindings();
   if (!registers.state) registers.state = &DefaultState();

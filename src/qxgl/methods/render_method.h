@@ -109,5 +109,8 @@ static_assert(sizeof(RenderMethod) == 13 * 4, "a render method fills 13 words of
 // The instance the next runs draw (the model draw sets it for each instance):
 // it picks static-stream entries and texture bindings.
 void SetRenderMethodInstance(uint32_t instance);
+// Someone else set the view and projection: the next method that draws with
+// world alone sets the identity pair again.
+void ClearIdentityViewProjection();
 
 }  // namespace QXGL
