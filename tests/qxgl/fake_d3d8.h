@@ -45,6 +45,7 @@ struct FakeDeviceLog {
   std::vector<Color> clears;
   // The vertices of each user-memory draw, as bytes.
   std::vector<std::vector<uint8_t>> userVertices;
+  std::vector<Matrix> worlds;  // as SetTransform gave the world matrix
   int creates = 0, resets = 0, presents = 0;
   uint32_t behaviour = 0;
   PresentParameters present{};
@@ -193,7 +194,10 @@ class FakeDevice final : public Device {
     Log().clears.push_back(color);
     return D3D_OK;
   }
-  Result SetTransform(TransformStateType, const Matrix*) override { return D3D_OK; }
+  Result SetTransform(TransformStateType state, const Matrix* matrix) override {
+    if (state == D3DTS_WORLD && matrix) Log().worlds.push_back(*matrix);
+    return D3D_OK;
+  }
   Result GetTransform(TransformStateType, Matrix*) override { return D3D_OK; }
   Result SetViewport(const Viewport*) override { return D3D_OK; }
   Result GetViewport(Viewport*) override { return D3D_OK; }

@@ -25,7 +25,6 @@ class Batches : public StateTest {
     ASSERT_EQ(batch->Init(), 1);
     ASSERT_EQ(textured->Init(), 1);
     ClearLogs();
-    Log().userVertices.clear();
   }
   void TearDown() override {
     batch.reset();
@@ -90,7 +89,6 @@ TEST_F(Batches, AFullStoreIsDrawnAndStripsAndFansGoOnWithoutAGap) {
   };
   for (const FullStoreCase& c : cases) {
     ClearLogs();
-    Log().userVertices.clear();
     batch->SetPrimitiveType(c.type);
     AddNumbered(0, c.vertices);
     batch->Flush();
