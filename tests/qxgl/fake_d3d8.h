@@ -46,6 +46,7 @@ struct FakeDeviceLog {
   // The vertices of each user-memory draw, as bytes.
   std::vector<std::vector<uint8_t>> userVertices;
   std::vector<Matrix> worlds;  // as SetTransform gave the world matrix
+  std::vector<std::pair<uint32_t, uint32_t>> vertexConstants;  // (register, count) of each write
   int creates = 0, resets = 0, presents = 0;
   uint32_t behaviour = 0;
   PresentParameters present{};
@@ -256,7 +257,10 @@ class FakeDevice final : public Device {
   }
   Result GetVertexShader(uint32_t*) override { return D3D_OK; }
   Result DeleteVertexShader(uint32_t) override { return --Log().liveShaders, D3D_OK; }
-  Result SetVertexShaderConstant(uint32_t, const void*, uint32_t) override { return D3D_OK; }
+  Result SetVertexShaderConstant(uint32_t reg, const void*, uint32_t count) override {
+    Log().vertexConstants.emplace_back(reg, count);
+    return D3D_OK;
+  }
   Result CreatePixelShader(const uint32_t*, uint32_t* handle) override {
     ++Log().liveShaders;
     *handle = nextHandle += 2;

@@ -10,6 +10,7 @@
 #include "qxgl/methods/method_lists.h"
 #include "qxgl/methods/method_streams.h"
 #include "qxgl/methods/pcode.h"
+#include "qxgl/methods/skinning.h"
 #include "qxgl/methods/run_registers.h"
 
 namespace QXGL {
@@ -181,6 +182,8 @@ bool RenderMethod::FillTechniques(RenderMethod* method, DynamicLoader* patchModu
   const uint32_t limit = method->copy ? SizedWords(program) : WordsAt(owner, program);
   if (!PCode::CheckProgram(program, limit, arguments, name, &shape)) return false;
   if (patchModule) ClearProgramBufferWords(program, shape.techniques);
+  for (int32_t technique = 0; technique < shape.techniques; ++technique)
+    RewriteSkinningVariants(const_cast<uint32_t*>(PCode::FindTechniqueProgram(program, technique)));
   if (method->streamBlock && method->streamBlock.get() != program) {
     Print(0, "QXGL::RenderMethod::Bind - the stream block of '%s' is not its program; no static streams\n", name);
     method->streamBlock.Clear();
