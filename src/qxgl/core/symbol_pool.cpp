@@ -114,7 +114,7 @@ void* SymbolPool::Find(const char* name, bool& found) const {
 }
 
 bool SymbolPool::HoldsAddress(const void* address) const {
-  for (int32_t slot = 0; slot < capacity; ++slot)
+  for (int32_t slot = 0; table && slot < capacity; ++slot)
     if (table[slot] && table[slot]->address == address) return true;
   return false;
 }

@@ -205,6 +205,8 @@ bool RenderMethod::FillTechniques(RenderMethod* method, DynamicLoader* patchModu
   return true;
 }
 
+bool RenderMethod::IsBound(const RenderMethod* method) { return BoundMethods().count(method) != 0; }
+
 int32_t RenderMethod::Bind(RenderMethod* method, DynamicLoader* loader) {
   if (!BoundMethods().insert(method).second) Unbind(method);
   BoundMethods().insert(method);

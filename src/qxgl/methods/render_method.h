@@ -61,6 +61,8 @@ class RenderMethod {
   static int32_t Bind(RenderMethod* method, DynamicLoader* module);
   // The module-object release: static streams, effect object, technique table.
   static void Unbind(RenderMethod* method);
+  // True between Bind and Unbind: the record's words are the library's.
+  static bool IsBound(const RenderMethod* method);
   // Finishes a copy from its bound parent.
   void CopyFromParent();
 

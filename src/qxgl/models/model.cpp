@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/image/shape_file.h"
 #include "qxgl/core/library_hooks.h"
@@ -39,9 +40,19 @@ void ModelConstructor(void* object, DynamicLoader* module, const char*) {
   Model::Construct(static_cast<Model*>(object), module);
 }
 
-void ModelRelease(void*) {}
+void ModelRelease(void* object) { Model::Release(static_cast<Model*>(object)); }
+
+// The records the constructor accepted.
+std::unordered_set<const Model*>& AcceptedModels() {
+  static std::unordered_set<const Model*> accepted;
+  return accepted;
+}
 
 }  // namespace
+
+bool Model::Accepted() const { return AcceptedModels().count(this) != 0; }
+
+void Model::Release(Model* model) { AcceptedModels().erase(model); }
 
 void RunGeoprim(ArgumentBlock* geoprim) {
   if (auto* method = static_cast<RenderMethod*>(WordAddress(geoprim->reserved))) method->Run(geoprim);
@@ -54,13 +65,13 @@ void Model::RegisterType() {
 void Model::UnregisterType() { UnregisterRuntimeType(ModuleObjectTypeTable(), kTypeName); }
 
 void Model::Construct(Model* model, DynamicLoader* module) {
-  if (!module || module->BytesAt(model) < sizeof(Model)) {
+  if (!module || reinterpret_cast<uintptr_t>(model) % 4 != 0 || module->BytesAt(model) < sizeof(Model)) {
     Print(0, "QXGL::Model::Construct - the record is cut short by its module\n");
     return;
   }
-  model->checkWord = 0;
+  AcceptedModels().erase(model);
   if (!CheckModelRecord(*model, *module)) return;
-  model->checkWord = kAcceptedWord;
+  AcceptedModels().insert(model);
   model->frameStamp = GetFrameCounter() - 5;
   model->Bind();
 }

@@ -66,7 +66,9 @@ class Model {
   // Each group to the file's entry of its name (kept when there is none);
   // a null file moves every TAR to the "fail" shape.
   void SetShapesFromFile(const void* shapeFile);
-  bool Accepted() const { return checkWord == kAcceptedWord; }
+  // True when the constructor's check accepted this record (and it has not
+  // been released since): the library keeps the verdicts, not the module.
+  bool Accepted() const;
 
   // The module-object type "Model"; the device object registers it.
   static void RegisterType();
@@ -74,6 +76,8 @@ class Model {
   // The module-object constructor: checks the record and, when it passes,
   // stamps the frame counter minus 5 and binds the geoprims.
   static void Construct(Model* model, DynamicLoader* module);
+  // The module-object release: the record is no longer a model.
+  static void Release(Model* model);
 
   Word32<uint32_t> parameterTable;  // 16-byte entries
   uint32_t parameterCount;          // low 28 bits
@@ -97,12 +101,10 @@ class Model {
   uint32_t drawable;
   Word32<uint32_t> geoprimTable;  // bound word, then per part: count, geoprims
   Word32<uint32_t> assignments;   // count, then (address, value) pairs
-  uint32_t reserved;
-  uint32_t checkWord;  // the constructor's verdict (a word the format leaves unread)
+  uint32_t reserved[2];
   uint32_t frameStamp;
 
  private:
-  static constexpr uint32_t kAcceptedWord = 0x4B4F4D51u;
   void RenderTree(const Matrix4& matrix, int32_t depth);
   void Publish(const Matrix4& matrix) const;
   void RunGeoprims() const;

@@ -43,8 +43,9 @@ class RecordChecker {
     Print(0, "QXGL::Model::Construct - record at %p refused: %s\n", static_cast<const void*>(&model), reason);
     return false;
   }
+  // Word data: aligned to its words and whole inside the module.
   bool Inside(const void* address, uint64_t bytes) const {
-    return address && module.BytesAt(address) >= bytes;
+    return address && reinterpret_cast<uintptr_t>(address) % 4 == 0 && module.BytesAt(address) >= bytes;
   }
   bool Text(const char* text) const {
     const uint32_t room = text ? module.BytesAt(text) : 0;
@@ -85,10 +86,15 @@ class RecordChecker {
         const ArgumentBlock* geoprim = geoprims[g].get();
         if (!Inside(geoprim, 4)) return Fail(model, "geoprim %u of part %u lies outside the module", g, list);
         const auto* method = static_cast<const RenderMethod*>(WordAddress(geoprim->reserved));
-        if (std::find(methods.begin(), methods.end(), method) == methods.end())
+        if (std::find(methods.begin(), methods.end(), method) == methods.end() || !RenderMethod::IsBound(method))
           return Fail(model, "geoprim %u of part %u names no render method of the module", g, list);
-        const uint64_t bytes = 4 + uint64_t{static_cast<uint32_t>(std::max(method->ParameterCount(), 0))} * 8;
+        // Every run reads argument 0 ("Parameters"), whatever the method names.
+        const uint64_t bytes = 4 + uint64_t{static_cast<uint32_t>(std::max(method->ParameterCount(), 1))} * 8;
         if (!Inside(geoprim, bytes)) return Fail(model, "the arguments of geoprim %u of part %u run past the module", g, list);
+        // Every run reads the four words "Parameters" leads to.
+        const void* parameters = geoprim->arguments[0].data.get();
+        if (parameters && !Inside(parameters, sizeof(MethodParameters)))
+          return Fail(model, "the parameters of geoprim %u of part %u lie outside the module", g, list);
       }
       cursor += 1 + count;
     }
@@ -134,6 +140,7 @@ class RecordChecker {
       if (std::find(siblings.begin(), siblings.end(), child) != siblings.end())
         return Fail(parent, "a chain of children loops");
       siblings.push_back(child);
+      if (!Inside(child, sizeof(Model))) return Fail(parent, "a child at %p outside the module", child);
       if (!Check(*child, depth + 1)) return false;
     }
     return true;
