@@ -68,6 +68,7 @@ uint32_t WordsAt(const DynamicLoader* module, const void* block) {
 int32_t CountNames(const RenderMethod* method, const DynamicLoader* module) {
   const Word32<const char>* names = method->parameterNames.get();
   if (!names) return 0;
+  if (reinterpret_cast<uintptr_t>(names) % 4 != 0) return -1;
   const uint32_t limit = module ? module->BytesAt(names) / 4 : UINT32_MAX;
   for (uint32_t i = 0;; ++i) {
     if (i >= limit) return -1;

@@ -91,10 +91,16 @@ class RecordChecker {
         // Every run reads argument 0 ("Parameters"), whatever the method names.
         const uint64_t bytes = 4 + uint64_t{static_cast<uint32_t>(std::max(method->ParameterCount(), 1))} * 8;
         if (!Inside(geoprim, bytes)) return Fail(model, "the arguments of geoprim %u of part %u run past the module", g, list);
-        // Every run reads the four words "Parameters" leads to.
+        // Every run reads the four words "Parameters" leads to, and the
+        // technique selector's value when the method has one.
         const void* parameters = geoprim->arguments[0].data.get();
         if (parameters && !Inside(parameters, sizeof(MethodParameters)))
           return Fail(model, "the parameters of geoprim %u of part %u lie outside the module", g, list);
+        if (method->selector >= std::max(method->ParameterCount(), 1))
+          return Fail(model, "the method of geoprim %u of part %u selects by an argument it lacks", g, list);
+        const void* selector = method->selector >= 0 ? geoprim->arguments[method->selector].data.get() : nullptr;
+        if (selector && !Inside(selector, 2))
+          return Fail(model, "the technique selector of geoprim %u of part %u lies outside the module", g, list);
       }
       cursor += 1 + count;
     }
