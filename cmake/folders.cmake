@@ -105,6 +105,8 @@ gelvaro_library(qxgl/textures)     # texture objects over shape entries, render 
 gelvaro_library(qxgl/effects)      # effect objects with their validation and selection, the viewport matrices, view clipping
 gelvaro_library(qxgl/views)        # views: viewport clipping, projection, nesting, sphere culling
 gelvaro_library(qxgl/methods)      # render methods: records, the PCode reader and interpreter, the built-in methods, streams
+gelvaro_library(qxgl/batches)      # immediate primitive batches: coloured and textured vertices drawn from system memory
+gelvaro_library(qxgl/models)       # models of data modules with their checks, dynamic models and draw records
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)

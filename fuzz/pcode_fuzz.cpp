@@ -1,7 +1,8 @@
 // Render-method programs from any bytes: the first byte is the method's
 // argument count, the rest the program's words. The reader accepts or
 // refuses the program; an accepted one is walked technique by technique as
-// binding and the interpreter walk it, without reading a word outside it.
+// binding and the interpreter walk it (the skinning forms rewritten as at
+// binding), without reading a word outside it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "quiet_prints.h"
 #include "qxgl/methods/pcode.h"
+#include "qxgl/methods/skinning.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
@@ -29,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t technique = 0; technique < shape.techniques; ++technique) {
     uint32_t* start = const_cast<uint32_t*>(QXGL::PCode::FindTechniqueProgram(words.get(), technique));
     if (QXGL::PCode::CodeOf(*start) != QXGL::PCode::kTechniqueSetUp) __builtin_trap();
+    QXGL::RewriteSkinningVariants(start);
     QXGL::PCode::ForEachInstruction(start, [&](uint32_t* instruction) {
       if (instruction < words.get() || instruction >= end) __builtin_trap();
     });

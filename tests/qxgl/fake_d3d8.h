@@ -26,11 +26,27 @@ struct FakeDeviceCall {
   bool operator==(const FakeDeviceCall&) const = default;
 };
 
+// Vertices of count primitives of the type.
+inline uint32_t VerticesOf(PrimitiveType type, uint32_t count) {
+  switch (type) {
+    case D3DPT_LINELIST: return 2 * count;
+    case D3DPT_LINESTRIP: return count + 1;
+    case D3DPT_TRIANGLELIST: return 3 * count;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return count + 2;
+    default: return count;
+  }
+}
+
 struct FakeDeviceLog {
   std::vector<std::pair<RenderStateType, uint32_t>> states;
   std::vector<FakeDeviceCall> calls;
   std::vector<Light> lights;  // as SetLight gave them
   std::vector<Color> clears;
+  // The vertices of each user-memory draw, as bytes.
+  std::vector<std::vector<uint8_t>> userVertices;
+  std::vector<Matrix> worlds;  // as SetTransform gave the world matrix
+  std::vector<std::pair<uint32_t, uint32_t>> vertexConstants;  // (register, count) of each write
   int creates = 0, resets = 0, presents = 0;
   uint32_t behaviour = 0;
   PresentParameters present{};
@@ -179,7 +195,10 @@ class FakeDevice final : public Device {
     Log().clears.push_back(color);
     return D3D_OK;
   }
-  Result SetTransform(TransformStateType, const Matrix*) override { return D3D_OK; }
+  Result SetTransform(TransformStateType state, const Matrix* matrix) override {
+    if (state == D3DTS_WORLD && matrix) Log().worlds.push_back(*matrix);
+    return D3D_OK;
+  }
   Result GetTransform(TransformStateType, Matrix*) override { return D3D_OK; }
   Result SetViewport(const Viewport*) override { return D3D_OK; }
   Result GetViewport(Viewport*) override { return D3D_OK; }
@@ -216,8 +235,10 @@ class FakeDevice final : public Device {
     Log().calls.push_back({"DrawIndexedPrimitive", type, count});
     return D3D_OK;
   }
-  Result DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void*, uint32_t stride) override {
+  Result DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) override {
     Log().calls.push_back({"DrawPrimitiveUP", type, count, stride});
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    Log().userVertices.emplace_back(bytes, bytes + size_t{VerticesOf(type, count)} * stride);
     return D3D_OK;
   }
   Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t, uint32_t vertices, uint32_t count, const void*,
@@ -236,7 +257,10 @@ class FakeDevice final : public Device {
   }
   Result GetVertexShader(uint32_t*) override { return D3D_OK; }
   Result DeleteVertexShader(uint32_t) override { return --Log().liveShaders, D3D_OK; }
-  Result SetVertexShaderConstant(uint32_t, const void*, uint32_t) override { return D3D_OK; }
+  Result SetVertexShaderConstant(uint32_t reg, const void*, uint32_t count) override {
+    Log().vertexConstants.emplace_back(reg, count);
+    return D3D_OK;
+  }
   Result CreatePixelShader(const uint32_t*, uint32_t* handle) override {
     ++Log().liveShaders;
     *handle = nextHandle += 2;

@@ -53,7 +53,7 @@ Caps DrawingCaps(uint32_t maxTextureSize) {
   caps.MaxPointSize = 1.0f;
   caps.MaxPrimitiveCount = 0xFFFFF;
   caps.MaxVertexIndex = 0xFFFFFF;
-  caps.MaxStreams = 1;
+  caps.MaxStreams = 16;
   caps.MaxStreamStride = 255;
   caps.MaxPixelShaderValue = 1.0f;
   // The shader models the device translates to GLSL.

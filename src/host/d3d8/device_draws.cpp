@@ -93,6 +93,47 @@ uint32_t LargestIndex(const uint8_t* data, Format format, uint32_t first, uint32
 
 }  // namespace
 
+uint32_t DrawInputs::Streams() const {
+  uint32_t mask = 0;
+  if (shader) {
+    for (const ShaderInputs::Input& input : shader->registers)
+      if (input.offset >= 0) mask |= 1u << input.stream;
+    return mask;
+  }
+  const int32_t fixed[] = {layout.position, layout.normal, layout.diffuse, layout.specular};
+  for (uint32_t e = 0; e < VertexLayout::kElementCount; ++e) {
+    const int32_t offset = e < 4 ? fixed[e] : layout.texCoord[e - 4];
+    if (offset >= 0) mask |= 1u << layout.stream[e];
+  }
+  return mask;
+}
+
+uint32_t HostDevice::BindOtherStream(uint32_t stream) {
+  streams[stream]->Bind(GL_ARRAY_BUFFER);
+  return streamStrides[stream];
+}
+
+bool HostDevice::StreamsHold(const char* caller, const DrawInputs& inputs, uint64_t end, bool userStream0) const {
+  const uint32_t mask = inputs.Streams() & (userStream0 ? ~1u : ~0u);
+  for (uint32_t s = 0; s < kMaxStreams; ++s) {
+    if (!(mask >> s & 1)) continue;
+    if (!streams[s] || streamStrides[s] == 0) {
+      DebugPrint("%s: stream %u is read but has no vertex buffer\n", caller, s);
+      return false;
+    }
+    if (end * streamStrides[s] > streams[s]->Bytes().size()) {
+      DebugPrint("%s: vertex %llu outside stream %u\n", caller, static_cast<unsigned long long>(end - 1), s);
+      return false;
+    }
+  }
+  return true;
+}
+
+void HostDevice::UnsetUserMemoryBindings() {
+  SetStreamSource(0, nullptr, 0);
+  SetIndices(nullptr, 0);
+}
+
 bool HostDevice::CurrentLayout(DrawInputs* inputs) {
   inputs->shader = nullptr;
   if (vertexShader < kFirstShaderHandle) {
@@ -218,17 +259,24 @@ void HostDevice::SetShaderAttributes(const ShaderInputs& inputs, uint32_t stride
                                                 {3, GL_FLOAT, GL_FALSE}, {4, GL_FLOAT, GL_FALSE},
                                                 {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE}, {4, GL_UNSIGNED_BYTE, GL_FALSE},
                                                 {2, GL_SHORT, GL_FALSE}, {4, GL_SHORT, GL_FALSE}};
-  for (uint32_t reg = 0; reg < kVertexShaderInputCount; ++reg) {
-    const ShaderInputs::Input& input = inputs.registers[reg];
-    if (input.offset < 0) {
-      glDisableVertexAttribArray(reg);
-      glVertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
-      continue;
+  // Stream 0's registers first, while its buffer is bound; then the others.
+  for (uint32_t pass = 0; pass < 2; ++pass) {
+    for (uint32_t reg = 0; reg < kVertexShaderInputCount; ++reg) {
+      const ShaderInputs::Input& input = inputs.registers[reg];
+      if (input.offset < 0) {
+        if (pass == 0) {
+          glDisableVertexAttribArray(reg);
+          glVertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        continue;
+      }
+      if ((input.stream != 0) != (pass == 1)) continue;
+      const uint32_t at = pass == 0 ? stride : BindOtherStream(input.stream);
+      const GlType& t = kTypes[input.type];
+      glEnableVertexAttribArray(reg);
+      glVertexAttribPointer(reg, t.size, t.type, t.normalised, static_cast<GLsizei>(at),
+                            reinterpret_cast<const void*>((pass == 0 ? base : 0) + static_cast<uintptr_t>(input.offset)));
     }
-    const GlType& t = kTypes[input.type];
-    glEnableVertexAttribArray(reg);
-    glVertexAttribPointer(reg, t.size, t.type, t.normalised, static_cast<GLsizei>(stride),
-                          reinterpret_cast<const void*>(base + static_cast<uintptr_t>(input.offset)));
   }
 }
 
@@ -257,15 +305,23 @@ void HostDevice::SetVertexAttributes(const DrawInputs& inputs, uint32_t stride, 
   for (uint32_t set = 0; set < VertexLayout::kTexCoordSets; ++set)
     elements[kFixedElements + set] = {kFixedElements + set, layout.texCoord[set],
                                       static_cast<GLint>(layout.texCoordSize[set]), GL_FLOAT, GL_FALSE, {0, 0, 0, 1}};
-  for (const Element& e : elements) {
-    if (e.offset < 0) {
-      glDisableVertexAttribArray(e.location);
-      glVertexAttrib4fv(e.location, e.fallback);
-      continue;
+  // Stream 0's elements first, while its buffer is bound; then the others.
+  for (uint32_t pass = 0; pass < 2; ++pass) {
+    for (const Element& e : elements) {
+      if (e.offset < 0) {
+        if (pass == 0) {
+          glDisableVertexAttribArray(e.location);
+          glVertexAttrib4fv(e.location, e.fallback);
+        }
+        continue;
+      }
+      const uint32_t stream = layout.stream[e.location];
+      if ((stream != 0) != (pass == 1)) continue;
+      const uint32_t at = pass == 0 ? stride : BindOtherStream(stream);
+      glEnableVertexAttribArray(e.location);
+      glVertexAttribPointer(e.location, e.size, e.type, e.normalised, static_cast<GLsizei>(at),
+                            reinterpret_cast<const void*>((pass == 0 ? base : 0) + static_cast<uintptr_t>(e.offset)));
     }
-    glEnableVertexAttribArray(e.location);
-    glVertexAttribPointer(e.location, e.size, e.type, e.normalised, static_cast<GLsizei>(stride),
-                          reinterpret_cast<const void*>(base + static_cast<uintptr_t>(e.offset)));
   }
 }
 
@@ -273,17 +329,20 @@ Result HostDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
   uint32_t vertices = 0;
   const Result checked = CheckDraw(type, primitiveCount, &vertices);
   if (checked != D3D_OK) return checked;
-  if (!stream || streamStride == 0) return D3DERR_INVALIDCALL;
-  const uint64_t end = (static_cast<uint64_t>(startVertex) + vertices) * streamStride;
+  HostVertexBuffer* const stream = streams[0];
+  if (!stream || streamStrides[0] == 0) return D3DERR_INVALIDCALL;
+  const uint64_t end = (static_cast<uint64_t>(startVertex) + vertices) * streamStrides[0];
   if (end > stream->Bytes().size()) {
     DebugPrint("DrawPrimitive: vertices %u + %u outside the stream\n", startVertex, vertices);
     return D3DERR_INVALIDCALL;
   }
   DrawInputs layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
+  if (!StreamsHold("DrawPrimitive", layout, static_cast<uint64_t>(startVertex) + vertices, false))
+    return D3DERR_INVALIDCALL;
   if (!ApplyDrawState(layout)) return D3D_OK;
   stream->Bind(GL_ARRAY_BUFFER);
-  SetVertexAttributes(layout, streamStride, 0);
+  SetVertexAttributes(layout, streamStrides[0], 0);
   glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));
   return D3D_OK;
 }
@@ -293,6 +352,8 @@ Result HostDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, 
   uint32_t count = 0;
   const Result checked = CheckDraw(type, primitiveCount, &count);
   if (checked != D3D_OK) return checked;
+  HostVertexBuffer* const stream = streams[0];
+  const uint32_t streamStride = streamStrides[0];
   if (!stream || streamStride == 0 || !indices) return D3DERR_INVALIDCALL;
   IndexBufferDesc desc{};
   indices->GetDesc(&desc);
@@ -310,6 +371,7 @@ Result HostDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, 
   }
   DrawInputs layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
+  if (!StreamsHold("DrawIndexedPrimitive", layout, largest + 1, false)) return D3DERR_INVALIDCALL;
   if (!ApplyDrawState(layout)) return D3D_OK;
   glBindVertexArray(vertexArray);
   stream->Bind(GL_ARRAY_BUFFER);
@@ -329,13 +391,19 @@ Result HostDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, 
   if (checked != D3D_OK) return checked;
   if (!vertices || stride == 0) return D3DERR_INVALIDCALL;
   DrawInputs layout;
-  if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
-  if (!ApplyDrawState(layout)) return D3D_OK;
-  glBindVertexArray(vertexArray);
-  glBindBuffer(GL_ARRAY_BUFFER, streamingVertices);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices, GL_STREAM_DRAW);
-  SetVertexAttributes(layout, stride, 0);
-  glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+  if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) {
+    UnsetUserMemoryBindings();
+    return D3D_OK;
+  }
+  if (!StreamsHold("DrawPrimitiveUP", layout, count, true)) return D3DERR_INVALIDCALL;
+  if (ApplyDrawState(layout)) {
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, streamingVertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices, GL_STREAM_DRAW);
+    SetVertexAttributes(layout, stride, 0);
+    glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+  }
+  UnsetUserMemoryBindings();
   return D3D_OK;
 }
 
@@ -353,27 +421,35 @@ Result HostDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
   if (static_cast<uint64_t>(LargestIndex(data, indexFormat, 0, count)) >= static_cast<uint64_t>(minIndex) + numVertices)
     return D3DERR_INVALIDCALL;
   DrawInputs layout;
-  if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
-  if (!ApplyDrawState(layout)) return D3D_OK;
-  glBindVertexArray(vertexArray);
-  glBindBuffer(GL_ARRAY_BUFFER, streamingVertices);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(minIndex + numVertices) * stride, vertices, GL_STREAM_DRAW);
-  SetVertexAttributes(layout, stride, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamingIndices);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * indexSize, data, GL_STREAM_DRAW);
-  glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count),
-                 indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+  if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) {
+    UnsetUserMemoryBindings();
+    return D3D_OK;
+  }
+  if (!StreamsHold("DrawIndexedPrimitiveUP", layout, static_cast<uint64_t>(minIndex) + numVertices, true))
+    return D3DERR_INVALIDCALL;
+  if (ApplyDrawState(layout)) {
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, streamingVertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(minIndex + numVertices) * stride, vertices,
+                 GL_STREAM_DRAW);
+    SetVertexAttributes(layout, stride, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamingIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * indexSize, data, GL_STREAM_DRAW);
+    glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count),
+                   indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+  }
+  UnsetUserMemoryBindings();
   return D3D_OK;
 }
 
 Result HostDevice::SetStreamSource(uint32_t streamNumber, VertexBuffer* buffer, uint32_t stride) {
-  if (streamNumber >= std::max(1u, profile.caps.MaxStreams) || stride > profile.caps.MaxStreamStride ||
+  if (streamNumber >= std::clamp(profile.caps.MaxStreams, 1u, kMaxStreams) || stride > profile.caps.MaxStreamStride ||
       (buffer && stride == 0))
     return D3DERR_INVALIDCALL;
   if (buffer) buffer->AddRef();
-  if (stream) stream->Release();
-  stream = static_cast<HostVertexBuffer*>(buffer);
-  streamStride = stride;
+  if (streams[streamNumber]) streams[streamNumber]->Release();
+  streams[streamNumber] = static_cast<HostVertexBuffer*>(buffer);
+  streamStrides[streamNumber] = stride;
   return D3D_OK;
 }
 

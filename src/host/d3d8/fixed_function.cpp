@@ -293,19 +293,25 @@ bool LayoutFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, Vert
   for (uint32_t reg = 0; reg < kVertexShaderInputCount; ++reg) {
     const int32_t at = inputs.registers[reg].offset;
     const uint32_t type = inputs.registers[reg].type;
+    const auto stream = static_cast<uint8_t>(inputs.registers[reg].stream);
     if (at < 0) continue;
     if (reg == 0 && (type == kDeclFloat3 || type == kDeclFloat4)) {
       layout->position = at;
       layout->positionSize = type == kDeclFloat4 ? 4 : 3;
+      layout->stream[0] = stream;
     } else if (reg == 3 && type == kDeclFloat3) {
       layout->normal = at;
+      layout->stream[1] = stream;
     } else if (reg == 5 && type == kDeclColour) {
       layout->diffuse = at;
+      layout->stream[2] = stream;
     } else if (reg == 6 && type == kDeclColour) {
       layout->specular = at;
+      layout->stream[3] = stream;
     } else if (reg >= 7 && reg < 7 + VertexLayout::kTexCoordSets && type <= kDeclFloat4) {
       layout->texCoord[reg - 7] = at;
       layout->texCoordSize[reg - 7] = type + 1;
+      layout->stream[4 + reg - 7] = stream;
     }
   }
   return layout->position >= 0;

@@ -16,7 +16,7 @@
 
 namespace D3D8 {
 
-// Where each vertex element sits in one vertex of a stream (offset -1: absent).
+// Where each vertex element sits in one vertex of its stream (offset -1: absent).
 struct VertexLayout {
   int32_t position = -1;
   uint32_t positionSize = 3;  // floats: 3, or 4 for pre-transformed (x, y, z, 1/w)
@@ -25,13 +25,17 @@ struct VertexLayout {
   static constexpr uint32_t kTexCoordSets = 8;
   int32_t texCoord[kTexCoordSets] = {-1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t texCoordSize[kTexCoordSets] = {2, 2, 2, 2, 2, 2, 2, 2};  // floats
+  // The stream of each element: position, normal, diffuse, specular, then the
+  // texture coordinate sets. A vertex format reads stream 0 alone.
+  static constexpr uint32_t kElementCount = 4 + kTexCoordSets;
+  uint8_t stream[kElementCount] = {};
 };
 
 // The layout of a flexible vertex format; false for codes without a position.
 bool LayoutFromFvf(uint32_t fvf, VertexLayout* layout, uint32_t* vertexSize);
-// The layout of stream 0 in a vertex shader declaration (token array ending
-// with D3DVSD_END, at most maxTokens long); false when it is malformed or
-// has elements the fixed-function pipeline cannot take.
+// The layout of a vertex shader declaration without a function (token array
+// ending with D3DVSD_END, at most maxTokens long), each element in the stream
+// that the declaration names; false when it is malformed or has no position.
 bool LayoutFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, VertexLayout* layout,
                            uint32_t* tokenCount);
 

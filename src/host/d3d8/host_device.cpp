@@ -62,8 +62,10 @@ void HostDevice::DropBindings() {
     if (texture) texture->Release();
     texture = nullptr;
   }
-  if (stream) stream->Release();
-  stream = nullptr;
+  for (HostVertexBuffer*& stream : streams) {
+    if (stream) stream->Release();
+    stream = nullptr;
+  }
   if (indices) indices->Release();
   indices = nullptr;
 }

@@ -26,6 +26,7 @@ inline constexpr uint32_t kAvailableTextureMemory = 0x10000000;
 inline constexpr uint32_t kVertexShaderConstants = 96;
 inline constexpr uint32_t kMaxShaderTokens = 0x10000;
 inline constexpr uint32_t kFirstShaderHandle = 0x10001;  // above every vertex format code
+inline constexpr uint32_t kMaxStreams = 16;               // stream selectors of a declaration
 
 inline uint32_t FloatBits(float value) {
   uint32_t bits;
@@ -55,6 +56,8 @@ struct VertexShaderRecord {
 struct DrawInputs {
   VertexLayout layout;
   const ShaderInputs* shader = nullptr;
+  // One bit per stream the inputs read.
+  uint32_t Streams() const;
 };
 
 class HostDevice final : public Counted<Device> {
@@ -191,8 +194,19 @@ class HostDevice final : public Counted<Device> {
   void BindTargets();
   // Sets up OpenGL for a draw; false when no program can draw it.
   bool ApplyDrawState(const DrawInputs& inputs);
+  // Stream 0's vertices come from the buffer bound to GL_ARRAY_BUFFER with
+  // the stride given; the other streams' from their stream sources.
   void SetVertexAttributes(const DrawInputs& inputs, uint32_t stride, uintptr_t base);
   void SetShaderAttributes(const ShaderInputs& inputs, uint32_t stride, uintptr_t base);
+  // Binds the stream's buffer to GL_ARRAY_BUFFER for the attributes of one
+  // of the other streams; its stride.
+  uint32_t BindOtherStream(uint32_t stream);
+  // False (with a debug line naming the caller) when a stream the inputs read
+  // has no buffer or ends before vertex end; stream 0 is checked unless the
+  // caller's memory feeds it.
+  bool StreamsHold(const char* caller, const DrawInputs& inputs, uint64_t end, bool userStream0) const;
+  // A draw from the caller's memory leaves stream 0 and the index buffer unset.
+  void UnsetUserMemoryBindings();
   // The inputs of the current vertex shader; false when it cannot be drawn.
   bool CurrentLayout(DrawInputs* inputs);
   Result CheckDraw(PrimitiveType type, uint32_t primitiveCount, uint32_t* vertices);
@@ -242,8 +256,8 @@ class HostDevice final : public Counted<Device> {
   };
   std::map<uint32_t, LightSlot> lights;
   BaseTexture* textures[kMaxTextureStages] = {};  // held
-  HostVertexBuffer* stream = nullptr;              // held
-  uint32_t streamStride = 0;
+  HostVertexBuffer* streams[kMaxStreams] = {};  // held
+  uint32_t streamStrides[kMaxStreams] = {};
   HostIndexBuffer* indices = nullptr;  // held
   uint32_t baseVertexIndex = 0;
   uint32_t vertexShader = 0, pixelShader = 0;

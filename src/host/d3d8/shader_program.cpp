@@ -36,8 +36,7 @@ bool ShaderInputsFromDeclaration(const uint32_t* declaration, uint32_t maxTokens
           DebugPrint("ShaderInputsFromDeclaration: token %u loads register %u with type %u\n", i, reg, type);
           return false;
         }
-        // The device feeds stream 0 only; registers of other streams keep their default.
-        if (stream == 0) inputs->registers[reg] = {static_cast<int32_t>(offset), type};
+        inputs->registers[reg] = {static_cast<int32_t>(offset), type, stream};
         offset += kTypeSize[type];
         break;
       }

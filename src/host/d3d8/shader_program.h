@@ -24,8 +24,9 @@ enum DeclarationType : uint32_t {
 
 struct ShaderInputs {
   struct Input {
-    int32_t offset = -1;  // -1: not in stream 0's vertices
+    int32_t offset = -1;  // -1: not loaded from a stream
     uint32_t type = kDeclFloat4;
+    uint32_t stream = 0;
   };
   Input registers[kVertexShaderInputCount];
   // Constants the declaration loads when the shader is set: register, values.

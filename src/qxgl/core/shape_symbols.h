@@ -6,6 +6,13 @@
 
 namespace QXGL {
 
+// "shape_" and up to four characters.
+constexpr int kShapeSymbolBytes = 6 + 4 + 1;
+// The name of entry index of the file (at most four characters and the
+// terminator): its label when that is four characters or fewer, otherwise
+// its directory name without trailing blanks.
+void ShapeEntryName(const void* shapeFile, int index, char (&out)[5]);
+
 // For a shape file that passed FSH_check: adds a global symbol per entry,
 // unless the pool already holds that name.
 void AddShapeSymbols(const void* shapeFile);

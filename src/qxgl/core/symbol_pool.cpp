@@ -113,6 +113,12 @@ void* SymbolPool::Find(const char* name, bool& found) const {
   return found ? table[slot]->address : nullptr;
 }
 
+bool SymbolPool::HoldsAddress(const void* address) const {
+  for (int32_t slot = 0; table && slot < capacity; ++slot)
+    if (table[slot] && table[slot]->address == address) return true;
+  return false;
+}
+
 void SymbolPool::Remove(const char* name) {
   const int32_t slot = SlotOf(name);
   if (slot < 0) return;

@@ -30,6 +30,8 @@ class SymbolPool {
   // The address of the first entry met with exactly this name (found true),
   // or null with found false. Never allocates.
   void* Find(const char* name, bool& found) const;
+  // True when some entry maps to exactly this address.
+  bool HoldsAddress(const void* address) const;
   // Frees the first entry met with this name; nothing when it is absent.
   void Remove(const char* name);
   // Frees every entry; the table stays.

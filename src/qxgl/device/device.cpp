@@ -12,6 +12,7 @@
 #include "qxgl/device/render_method_constants.h"
 #include "qxgl/effects/viewport.h"
 #include "qxgl/methods/render_method.h"
+#include "qxgl/models/model.h"
 #include "qxgl/state/geo_prim_state.h"
 #include "qxgl/textures/tar_constructors.h"
 
@@ -67,6 +68,7 @@ bool Device::Init() {
   if (!RegisterGeoPrimStateType()) Print(0, "QXGL::Device::Init - the state-block type could not be registered\n");
   RegisterTARTypes();
   RenderMethod::RegisterType();
+  Model::RegisterType();
   if (!AddRenderMethodConstants()) return false;
   if (!ViewPort::InitMatrices()) return false;
   direct3D = D3D8::Direct3DCreate8(D3D8::kSdkVersion);

@@ -15,6 +15,7 @@
 #include "qxgl/methods/pcode.h"
 #include "qxgl/methods/render_method.h"
 #include "qxgl/methods/run_registers.h"
+#include "qxgl/methods/skinning.h"
 #include "qxgl/state/device_cache.h"
 #include "qxgl/state/geo_prim_state.h"
 #include "qxgl/state/technique.h"
@@ -254,6 +255,20 @@ constexpr Handler MakeHandler(uint32_t code) {
     case 62: return WorldOnly;
     case 77: return TextureFactor;
     case 69: return TechniqueSetUp;
+    case 28: return RunPaletteLayout;
+    case 19:
+    case 20:
+    case 21:
+    case 37:
+    case 38:
+    case 39: return RunPaletteConstants;
+    case 22:
+    case 23:
+    case 24:
+    case 40:
+    case 41:
+    case 42: return RunPaletteSoftware;
+    case 75: return RunSoftwareSkin;
     default: return code >= 53 && code <= 60 ? TextureTransform : Nothing;
   }
 }
@@ -295,6 +310,8 @@ void ForgetRunState() {
 }
 
 void SetRenderMethodInstance(uint32_t instance) { registers.instance = instance; }
+
+void ClearIdentityViewProjection() { registers.identityViewProjection = false; }
 
 void RenderMethod::Run(ArgumentBlock* block) {
   ClearTextureBindings();

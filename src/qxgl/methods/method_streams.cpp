@@ -10,6 +10,7 @@
 #include "qxgl/loader/dynamic_loader.h"
 #include "qxgl/methods/address_word.h"
 #include "qxgl/methods/pcode.h"
+#include "qxgl/methods/skinning.h"
 #include "qxgl/state/device_cache.h"
 
 namespace QXGL {
@@ -120,10 +121,21 @@ const StaticStreamEntry* StaticStreamFor(const uint32_t* instruction, uint32_t i
   return &table->entries[instance];
 }
 
+// True when the technique has a static vertex stream: its software
+// skinning writes one element only.
+bool HasStaticStream(uint32_t* technique) {
+  bool found = false;
+  PCode::ForEachInstruction(technique,
+                            [&](uint32_t* instruction) { found = found || CodeOf(*instruction) == PCode::kStaticStream; });
+  return found;
+}
+
 void PrepareStreams(uint32_t* technique, const DynamicLoader* module) {
   const bool fixedFunction = TechniqueIsFixedFunction(technique);
+  const bool singleElement = HasStaticStream(technique);
   PCode::ForEachInstruction(technique, [&](uint32_t* instruction) {
     const uint32_t code = CodeOf(*instruction);
+    if (code == PCode::kSoftwareSkin) PrepareSoftwareSkin(instruction, fixedFunction, singleElement, module);
     if (code == PCode::kStaticStream && Unfilled(instruction[kTable]))
       MakeStaticStream(instruction, fixedFunction, module);
     if (code == PCode::kStaticIndices && instruction[kIndexBuffer] == kUnfilledWord)
@@ -133,8 +145,10 @@ void PrepareStreams(uint32_t* technique, const DynamicLoader* module) {
 
 void ShareStreams(uint32_t* technique, uint32_t* first, const DynamicLoader* module) {
   const bool fixedFunction = TechniqueIsFixedFunction(technique);
+  const bool singleElement = HasStaticStream(technique);
   PCode::ForEachInstruction(technique, [&](uint32_t* instruction) {
     const uint32_t code = CodeOf(*instruction);
+    if (code == PCode::kSoftwareSkin) PrepareSoftwareSkin(instruction, fixedFunction, singleElement, module);
     if (code == PCode::kStaticStream && Unfilled(instruction[kTable])) {
       const uint32_t* source = FindInFirst(first, code, instruction[kStream]);
       const StaticStreamTable* table = source ? TableOf(source) : nullptr;
@@ -162,6 +176,7 @@ void ShareStreams(uint32_t* technique, uint32_t* first, const DynamicLoader* mod
 void ReleaseStreams(uint32_t* technique) {
   PCode::ForEachInstruction(technique, [](uint32_t* instruction) {
     const uint32_t code = CodeOf(*instruction);
+    if (code == PCode::kSoftwareSkin) ReleaseSoftwareSkin(instruction);
     if (code == PCode::kStaticStream) {
       StaticStreamTable* table = TableOf(instruction);
       if (table && instruction[kOwner]) FreeTable(table);
@@ -211,6 +226,7 @@ void ClearBufferWords(uint32_t* technique) {
         instruction[kCapacity] = kUnfilledWord;
         break;
       case PCode::kDynamicIndices: instruction[kDynamicIndexBuffer] = kUnfilledWord; break;
+      case PCode::kSoftwareSkin: ClearSoftwareSkinWords(instruction); break;
       default: break;
     }
   });

@@ -9,9 +9,10 @@ namespace {
 constexpr uint32_t kStreams = 16;
 constexpr uint32_t kStages = 8;
 
-bool IsSkinning(uint32_t code) {
-  return (code >= kSkinFirst && code <= kSkinLast) || code == kPaletteLayout || (code >= kSkin37 && code <= kSkin42) ||
-         code == kSoftwareSkin;
+constexpr uint32_t kPaletteMatrices = 129;
+
+bool IsPaletteBuild(uint32_t code) {
+  return (code >= kSkinFirst && code <= kSkinLast) || (code >= kSkin37 && code <= kSkin42);
 }
 
 // Checks one program's reading of the argument block and its operands.
@@ -68,7 +69,6 @@ class Reader {
     const uint32_t header = program[at];
     const uint32_t code = CodeOf(header), length = LengthOf(header);
     if (code >= kHandlerCount) return Refuse(at, "an unknown instruction");
-    if (IsSkinning(code)) return Refuse(at, "a skinning instruction, which this library does not run");
     if (length == 0) return Refuse(at, "an instruction of length 0");
     if (length < MinimumLength(code)) return Refuse(at, "an instruction shorter than its operands");
     if (length > end - at) return Refuse(at, "an instruction runs past its program or block");
@@ -91,7 +91,12 @@ class Reader {
         [[fallthrough]];
       case kStaticStream:
       case kDynamicStream:
+      case kSoftwareSkin:
         if (operand[0] >= kStreams) return Refuse(at, "a stream number past the device's streams");
+        break;
+      case kPaletteLayout:
+        if (uint64_t{operand[0]} + operand[1] + operand[2] > kPaletteMatrices)
+          return Refuse(at, "a palette layout of more entries than the palette holds");
         break;
       case kTexture:
       case kTexture32:
@@ -147,13 +152,15 @@ bool ReadsCurrentArgument(uint32_t code) {
     case kTexture:
     case kTexture32:
     case kDynamicStream:
-    case kDynamicIndices: return true;
-    default: return false;
+    case kDynamicIndices:
+    case kPaletteLayout: return true;
+    default: return IsPaletteBuild(code);
   }
 }
 
 uint32_t MinimumLength(uint32_t code) {
-  if (code >= kHandlerCount || IsSkinning(code)) return 0;
+  if (code >= kHandlerCount) return 0;
+  if (IsPaletteBuild(code)) return 3;
   switch (code) {
     case kVertexConstants:
     case kVertexConstants30:
@@ -179,6 +186,8 @@ uint32_t MinimumLength(uint32_t code) {
     case kArgumentStream: return 11;
     case kStaticIndices: return 6;
     case kDynamicIndices: return 3;
+    case kPaletteLayout: return 4;
+    case kSoftwareSkin: return 12;
     default: return code >= kTextureTransform0 && code <= kTextureTransform7 ? 2 : 1;
   }
 }

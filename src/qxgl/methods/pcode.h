@@ -94,7 +94,8 @@ struct ProgramShape {
 
 // Reads the program of at most limit words against a method of argumentCount
 // arguments. Refuses (false, a debug print naming the method) an unknown
-// instruction or one no program may hold, a zero length, an instruction or
+// instruction or one no program may hold, a palette layout of more entries
+// than the skinning palette's 129, a zero length, an instruction or
 // pass-block segment running past its program or block, an argument operand
 // past the argument block (by position or by index), a technique that does
 // not start with the set-up or that runs into the end without a draw and its

@@ -10,6 +10,7 @@
 #include "qxgl/methods/method_lists.h"
 #include "qxgl/methods/method_streams.h"
 #include "qxgl/methods/pcode.h"
+#include "qxgl/methods/skinning.h"
 #include "qxgl/methods/run_registers.h"
 
 namespace QXGL {
@@ -67,6 +68,7 @@ uint32_t WordsAt(const DynamicLoader* module, const void* block) {
 int32_t CountNames(const RenderMethod* method, const DynamicLoader* module) {
   const Word32<const char>* names = method->parameterNames.get();
   if (!names) return 0;
+  if (reinterpret_cast<uintptr_t>(names) % 4 != 0) return -1;
   const uint32_t limit = module ? module->BytesAt(names) / 4 : UINT32_MAX;
   for (uint32_t i = 0;; ++i) {
     if (i >= limit) return -1;
@@ -181,6 +183,8 @@ bool RenderMethod::FillTechniques(RenderMethod* method, DynamicLoader* patchModu
   const uint32_t limit = method->copy ? SizedWords(program) : WordsAt(owner, program);
   if (!PCode::CheckProgram(program, limit, arguments, name, &shape)) return false;
   if (patchModule) ClearProgramBufferWords(program, shape.techniques);
+  for (int32_t technique = 0; technique < shape.techniques; ++technique)
+    RewriteSkinningVariants(const_cast<uint32_t*>(PCode::FindTechniqueProgram(program, technique)));
   if (method->streamBlock && method->streamBlock.get() != program) {
     Print(0, "QXGL::RenderMethod::Bind - the stream block of '%s' is not its program; no static streams\n", name);
     method->streamBlock.Clear();
@@ -201,6 +205,8 @@ bool RenderMethod::FillTechniques(RenderMethod* method, DynamicLoader* patchModu
   }
   return true;
 }
+
+bool RenderMethod::IsBound(const RenderMethod* method) { return BoundMethods().count(method) != 0; }
 
 int32_t RenderMethod::Bind(RenderMethod* method, DynamicLoader* loader) {
   if (!BoundMethods().insert(method).second) Unbind(method);

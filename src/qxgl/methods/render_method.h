@@ -61,6 +61,8 @@ class RenderMethod {
   static int32_t Bind(RenderMethod* method, DynamicLoader* module);
   // The module-object release: static streams, effect object, technique table.
   static void Unbind(RenderMethod* method);
+  // True between Bind and Unbind: the record's words are the library's.
+  static bool IsBound(const RenderMethod* method);
   // Finishes a copy from its bound parent.
   void CopyFromParent();
 
@@ -109,5 +111,8 @@ static_assert(sizeof(RenderMethod) == 13 * 4, "a render method fills 13 words of
 // The instance the next runs draw (the model draw sets it for each instance):
 // it picks static-stream entries and texture bindings.
 void SetRenderMethodInstance(uint32_t instance);
+// Someone else set the view and projection: the next method that draws with
+// world alone sets the identity pair again.
+void ClearIdentityViewProjection();
 
 }  // namespace QXGL

@@ -22,11 +22,14 @@ D3D8::Device* DrawingDevice(Result* result) {
   return *result == D3D_OK ? device : nullptr;
 }
 
-// The device has no index buffer and no stream 0 after a user-memory draw.
+// The device has no index buffer and no stream 0 after a user-memory draw:
+// the next index pair and stream 0 given reach the device whatever they are.
 void ForgetUserMemoryBindings() {
   CallCache& cache = TheCallCache();
   cache.indexBuffer = nullptr;
   cache.baseVertexIndex = 0;
+  cache.givenIndexBuffer = kUnknownBuffer;
+  cache.givenBaseVertexIndex = -1;
   cache.streams[0] = nullptr;
 }
 
@@ -178,9 +181,6 @@ Result DrawIndexedPrimitiveUP(uint32_t minIndex, uint32_t vertexCount, const voi
   result = device->DrawIndexedPrimitiveUP(type, minIndex, vertexCount, PrimitiveCountFor(type, indexCount), indices,
                                           D3DFMT_INDEX16, vertices, stride);
   ForgetUserMemoryBindings();
-  CallCache& cache = TheCallCache();
-  cache.givenIndexBuffer = kUnknownBuffer;
-  cache.givenBaseVertexIndex = -1;
   return result;
 }
 

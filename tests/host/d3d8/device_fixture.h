@@ -34,7 +34,7 @@ inline AdapterProfile TestProfile() {
   profile.caps.MaxTextureWidth = 256;
   profile.caps.MaxTextureHeight = 256;
   profile.caps.MaxPrimitiveCount = 0xFFFF;
-  profile.caps.MaxStreams = 1;
+  profile.caps.MaxStreams = 16;
   profile.caps.MaxStreamStride = 255;
   profile.caps.MaxActiveLights = 8;
   return profile;

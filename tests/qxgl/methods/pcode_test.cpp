@@ -45,7 +45,11 @@ struct Hostile {
 TEST(PCodeReader, RefusesHostilePrograms) {
   const Hostile cases[] = {
       {"unknown instruction", {H(69, 3), 0, kNone, H(78, 1), H(48, 2), 0, 0, 0}, 2},
-      {"skinning instruction", {H(69, 3), 0, kNone, H(20, 4), 0, 0, 0, H(48, 2), 0, 0, 0}, 2},
+      {"palette layout past the palette", {H(69, 3), 0, kNone, H(1, 1), H(28, 4), 100, 20, 10, H(48, 2), 0, 0, 0}, 2},
+      {"software skinning past the streams",
+       {H(69, 3), 0, kNone, H(1, 1), H(75, 12), 16, 16, 2, 0, 0, 0, 0, 0, 0, 0, 0, H(48, 2), 0, 0, 0}, 2},
+      {"palette build reads past the argument block", {H(69, 3), 0, kNone, H(1, 1), H(19, 3), 0, 96, H(48, 2), 0, 0, 0}, 1},
+      {"palette build without its operands", {H(69, 3), 0, kNone, H(1, 1), H(22, 2), 0, H(48, 2), 0, 0, 0}, 2},
       {"reads past the argument block", {H(69, 3), 0, kNone, H(1, 1), H(35, 2), 0, H(48, 2), 0, 0, 0}, 1},
       {"argument index past the block", {H(69, 3), 0, kNone, H(1, 1), H(51, 2), 5, H(48, 2), 0, 0, 0}, 2},
       {"lighting index past the block", {H(69, 3), 0, kNone, H(50, 3), 2, 1, H(48, 2), 0, 0, 0}, 2},

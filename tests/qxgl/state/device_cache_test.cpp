@@ -90,6 +90,28 @@ TEST_F(DeviceCache, UserMemoryDrawsCountPrimitivesByTypeAndLeaveNoBindings) {
   QXGL::ReleaseVertexBuffer(vertices, 0);
 }
 
+TEST_F(DeviceCache, TheIndexPairGivenBeforeAUserMemoryDrawIsGivenAgainAfterIt) {
+  QXGL::IndexBuffer* indices = QXGL::CreateIndexBuffer(12, false, D3DUSAGE_WRITEONLY);
+  ASSERT_NE(indices, nullptr);
+  const float data[4 * 3] = {};
+  QXGL::SetCurrentPrimitiveType(D3DPT_TRIANGLELIST);
+  for (const char* draw : {"DrawPrimitiveUP", "DrawIndexedPrimitiveUP"}) {
+    QXGL::SetIndexBuffer(indices);
+    QXGL::ApplyIndices();
+    ClearLogs();
+    const uint16_t order[3] = {0, 1, 2};
+    if (std::string(draw) == "DrawPrimitiveUP") {
+      EXPECT_EQ(QXGL::DrawPrimitiveUP(3, data, 16), D3D_OK);
+    } else {
+      EXPECT_EQ(QXGL::DrawIndexedPrimitiveUP(0, 3, data, 16, 3, order), D3D_OK);
+    }
+    QXGL::SetIndexBuffer(indices);
+    QXGL::ApplyIndices();
+    EXPECT_EQ(CallsNamed("SetIndices"), 1u) << draw << ": the device lost its index buffer with the draw";
+  }
+  QXGL::ReleaseIndexBuffer(indices);
+}
+
 TEST_F(DeviceCache, ALostDeviceDrawsNothingIndexedOrFromUserMemory) {
   Log().lost = true;
   Log().lostAnswers = 100;

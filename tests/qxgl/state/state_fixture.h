@@ -52,6 +52,9 @@ class StateTest : public testing::Test {
     Log().states.clear();
     Log().calls.clear();
     Log().lights.clear();
+    Log().worlds.clear();
+    Log().userVertices.clear();
+    Log().vertexConstants.clear();
   }
   static size_t CallsNamed(const std::string& name) {
     return static_cast<size_t>(std::count_if(Log().calls.begin(), Log().calls.end(),
