@@ -293,7 +293,9 @@ void ExpectRefused(const std::function<void(FakeFEngHost&, std::vector<uint8_t>&
   const PoolCounts before;
   patch(host, image);
   EXPECT_EQ(engine.LoadPackage(image.data(), image.size(), false), nullptr);
-  if (libraryStays) EXPECT_EQ(engine.libraries.count, *libraryStays ? 1u : 0u);
+  if (libraryStays) {
+    EXPECT_EQ(engine.libraries.count, *libraryStays ? 1u : 0u);
+  }
   engine.libraries.DeleteAll();
   EXPECT_EQ(PoolCounts{}, before);
 }
