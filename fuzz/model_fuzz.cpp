@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t cursor = 0;
   void* address = nullptr;
   while (loader.GetSymbolAddress("Model", &cursor, &address)) {
+    if (reinterpret_cast<uintptr_t>(address) % alignof(QXGL::Model) != 0) continue;
     if (loader.BytesAt(address) < sizeof(QXGL::Model)) continue;
     auto* model = static_cast<QXGL::Model*>(address);
     if (!model->Accepted()) continue;

@@ -198,6 +198,10 @@ bool CheckProgram(const uint32_t* program, uint32_t limit, int32_t argumentCount
     Print(0, "QXGL::PCode::CheckProgram - render method '%s' has no program\n", name ? name : "");
     return false;
   }
+  if (reinterpret_cast<uintptr_t>(program) % alignof(uint32_t) != 0) {
+    Print(0, "QXGL::PCode::CheckProgram - the program of render method '%s' is not word-aligned\n", name ? name : "");
+    return false;
+  }
   return Reader(program, limit, argumentCount, name).Read(shape);
 }
 

@@ -301,6 +301,11 @@ void RenderMethod::ReleaseCopy() {
 namespace Constructors {
 
 void RenderMethodConstructor(void* object, DynamicLoader* loader, const char* symbolName) {
+  if (reinterpret_cast<uintptr_t>(object) % alignof(QXGL::RenderMethod) != 0) {
+    QXGL::Print(0, "Constructors::RenderMethodConstructor() -- ERROR: the record of '%s' is not word-aligned\n",
+                symbolName ? symbolName : "");
+    return;
+  }
   if (loader && loader->BytesAt(object) < sizeof(QXGL::RenderMethod)) {
     QXGL::Print(0, "Constructors::RenderMethodConstructor() -- ERROR: the record of '%s' is cut short\n",
                 symbolName ? symbolName : "");

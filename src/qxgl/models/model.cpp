@@ -54,8 +54,11 @@ bool Model::Accepted() const { return AcceptedModels().count(this) != 0; }
 
 void Model::Release(Model* model) { AcceptedModels().erase(model); }
 
+// A geoprim's method word was checked at construction, but module data may
+// change it since: only a bound method runs.
 void RunGeoprim(ArgumentBlock* geoprim) {
-  if (auto* method = static_cast<RenderMethod*>(WordAddress(geoprim->reserved))) method->Run(geoprim);
+  auto* method = static_cast<RenderMethod*>(WordAddress(geoprim->reserved));
+  if (method && RenderMethod::IsBound(method)) method->Run(geoprim);
 }
 
 void Model::RegisterType() {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "qxgl/core/library_hooks.h"
@@ -22,12 +23,28 @@ class RecordChecker {
   explicit RecordChecker(const DynamicLoader& module) : module(module) {
     int32_t cursor = 0;
     void* method = nullptr;
-    while (module.GetSymbolAddress("RenderMethod", &cursor, &method)) methods.push_back(method);
+    while (module.GetSymbolAddress("RenderMethod", &cursor, &method)) {
+      methods.push_back(method);
+      Guard(method, sizeof(RenderMethod));
+    }
+    cursor = 0;
+    void* model = nullptr;
+    while (module.GetSymbolAddress("Model", &cursor, &model)) Guard(model, sizeof(Model));
+  }
+
+  // Assignments run at every draw: one that lands on a record, table or
+  // argument block checked here would undo the check.
+  bool AssignmentsSpareTheRecords(const Model& model) const {
+    for (const uint8_t* target : targets)
+      for (const auto& [start, end] : guarded)
+        if (target < end && target + 4 > start) return Fail(model, "an assignment writes into a checked record or table");
+    return true;
   }
 
   bool Check(const Model& model, int32_t depth) {
     if (++records > kMaxRecordsChecked) return Fail(model, "more than %d records in its tree", kMaxRecordsChecked);
     if (!Inside(&model, sizeof(Model))) return Fail(model, "a record at %p outside the module", &model);
+    Guard(&model, sizeof(Model));
     return Parameters(model) && Parts(model) && Geoprims(model) && Textures(model) && Assignments(model) &&
            Chain(model, model.sameMatrixChildren.get(), depth) && Chain(model, model.localMatrixChildren.get(), depth) &&
            Chain(model, model.productChildren.get(), depth);
@@ -52,6 +69,10 @@ class RecordChecker {
     return room > 0 && std::memchr(text, 0, room) != nullptr;
   }
   static uint32_t Word(const uint32_t* at) { return *at; }
+  void Guard(const void* at, uint64_t bytes) {
+    const auto* start = static_cast<const uint8_t*>(at);
+    guarded.emplace_back(start, start + bytes);
+  }
 
   bool Parameters(const Model& model) {
     const uint32_t count = model.parameterCount & 0x0FFFFFFFu;
@@ -69,6 +90,8 @@ class RecordChecker {
       if (!Text(names[p].get())) return Fail(model, "the name of part %u is not a text of the module", p);
     if (!Inside(model.partRecords.get(), 4 + uint64_t{parts} * 4))
       return Fail(model, "the records of %u parts lie outside the module", parts);
+    Guard(names, uint64_t{parts} * 4);
+    Guard(model.partRecords.get(), 4 + uint64_t{parts} * 4);
     return true;
   }
 
@@ -81,6 +104,7 @@ class RecordChecker {
       if (!Inside(cursor, 4) || !Inside(cursor + 1, uint64_t{Word(cursor)} * 4))
         return Fail(model, "the geoprims of part %u lie outside the module", list);
       const uint32_t count = Word(cursor);
+      Guard(cursor, 4 + uint64_t{count} * 4);
       const auto* geoprims = reinterpret_cast<const Word32<ArgumentBlock>*>(cursor + 1);
       for (uint32_t g = 0; g < count; ++g) {
         const ArgumentBlock* geoprim = geoprims[g].get();
@@ -91,6 +115,7 @@ class RecordChecker {
         // Every run reads argument 0 ("Parameters"), whatever the method names.
         const uint64_t bytes = 4 + uint64_t{static_cast<uint32_t>(std::max(method->ParameterCount(), 1))} * 8;
         if (!Inside(geoprim, bytes)) return Fail(model, "the arguments of geoprim %u of part %u run past the module", g, list);
+        Guard(geoprim, bytes);
         // Every run reads the four words "Parameters" leads to, and the
         // technique selector's value when the method has one.
         const void* parameters = geoprim->arguments[0].data.get();
@@ -118,6 +143,7 @@ class RecordChecker {
       if (!Text(group->get()) || !Inside(cursor + 1, 4) || !Inside(cursor + 2, uint64_t{Word(cursor + 1)} * 4))
         return Fail(model, "a texture group lies outside the module");
       const uint32_t count = Word(cursor + 1);
+      Guard(cursor, 8 + uint64_t{count} * 4);
       const auto* tars = reinterpret_cast<const Word32<TAR>*>(cursor + 2);
       for (uint32_t t = 0; t < count; ++t)
         if (!Inside(tars[t].get(), tarBytes))
@@ -131,10 +157,12 @@ class RecordChecker {
     if (!list) return true;
     if (!Inside(list, 4) || !Inside(list + 1, uint64_t{Word(list)} * 8))
       return Fail(model, "the assignment list lies outside the module");
+    Guard(list, 4 + uint64_t{Word(list)} * 8);
     for (uint32_t a = 0; a < Word(list); ++a) {
       const void* address = WordAddress(list[1 + 2 * a]);
       if (!Inside(address, 4) && !(address && GlobalSymbolPool().HoldsAddress(address)))
         return Fail(model, "assignment %u writes neither the module nor a library variable", a);
+      if (Inside(address, 4)) targets.push_back(static_cast<const uint8_t*>(address));
     }
     return true;
   }
@@ -154,13 +182,16 @@ class RecordChecker {
 
   const DynamicLoader& module;
   std::vector<void*> methods;
+  std::vector<std::pair<const uint8_t*, const uint8_t*>> guarded;
+  std::vector<const uint8_t*> targets;
   int32_t records = 0;
 };
 
 }  // namespace
 
 bool CheckModelRecord(const Model& model, const DynamicLoader& module) {
-  return RecordChecker(module).Check(model, 0);
+  RecordChecker checker(module);
+  return checker.Check(model, 0) && checker.AssignmentsSpareTheRecords(model);
 }
 
 }  // namespace QXGL

@@ -99,6 +99,8 @@ bool checkProgram(const uint8_t* image, uint32_t code, uint32_t at, const SndTem
 bool checkTemplates(const uint8_t* image, const SndBank& bank, Checked* checked) {
   const uint32_t code = bank.codeSize;
   uint64_t at = bank.firstTemplate;
+  std::vector<Range> headers;
+  std::vector<Range> instanceData;
   for (int t = 0; t < bank.templateCount; ++t) {
     if (at % 4 || at + sizeof(SndTemplate) > code) return refuse("a template lies outside the code-and-data part", static_cast<uint32_t>(at));
     SndTemplate header;
@@ -106,15 +108,27 @@ bool checkTemplates(const uint8_t* image, const SndBank& bank, Checked* checked)
     const uint64_t end = at + sizeof(SndTemplate) + 4 * (uint64_t{header.playerCount} + header.callHandleCount);
     if (end > code) return refuse("a template's offsets run past the code-and-data part", static_cast<uint32_t>(at));
     checked->locked.push_back({at + 12, end});
+    headers.push_back({at, end});
     SndTemplateLayout layout;
     if (!layout.Read(image, code, reinterpret_cast<const SndTemplate*>(image + at)))
       return refuse("a template's instance layout does not fit", static_cast<uint32_t>(at));
     const uint64_t data = header.instanceData.word;
+    instanceData.push_back({data, data + layout.size});
     checked->bindingAreas.push_back({data + kInstanceBindings, data + layout.areaStart});
     for (const uint32_t block : layout.variableBlocks) checked->handleStarts.insert(data + block);
     for (const uint32_t block : layout.eventBlocks) checked->handleStarts.insert(data + block);
     if (!checkProgram(image, code, header.program.word, layout, checked)) return false;
     at = end;
+  }
+  // Registration writes into every template's instance data, so that data
+  // may hold no template and no program.
+  for (const Range& data : instanceData) {
+    for (const std::vector<Range>* kept : {&headers, &checked->locked}) {
+      for (const Range& range : *kept) {
+        if (range.overlaps(data.start, data.end - data.start))
+          return refuse("a template's instance data overlaps a template or a program", static_cast<uint32_t>(data.start));
+      }
+    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,17 @@ TEST(PCodeReader, RefusesHostilePrograms) {
     EXPECT_FALSE(Check(hostile.program, hostile.arguments)) << hostile.what;
     EXPECT_NE(ledger.printed.find("CheckProgram - render method 'test'"), std::string::npos) << hostile.what;
   }
+}
+
+TEST(PCodeReader, RefusesAProgramOffItsWords) {
+  const std::vector<uint32_t> words = OneTechnique();
+  std::vector<uint8_t> bytes(words.size() * 4 + 4);
+  std::memcpy(bytes.data() + 1, words.data(), words.size() * 4);
+  LibraryLedger ledger;
+  ProgramShape shape;
+  EXPECT_FALSE(CheckProgram(reinterpret_cast<const uint32_t*>(bytes.data() + 1), static_cast<uint32_t>(words.size()), 2,
+                            "test", &shape));
+  EXPECT_NE(ledger.printed.find("render method 'test' is not word-aligned"), std::string::npos);
 }
 
 TEST(PCodeReader, AcceptsUnusedLightingAndSegmentsThatAddressArguments) {

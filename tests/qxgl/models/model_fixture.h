@@ -129,6 +129,7 @@ class ModelTest : public statetest::StateTest {
     std::string text = kDrawMethod;
     for (const ModelText& model : models) text += model.Text();
     text += extra;
+    loader.reset();  // the old module's objects go before its image
     image = BuildModule(text);
     loader = std::make_unique<DynamicLoader>(image.data(), image.size(), nullptr);
     return loader->GetStatus() == DynamicLoader::Status::kLoaded;

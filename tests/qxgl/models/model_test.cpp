@@ -74,6 +74,17 @@ TEST_F(ModelTest, TheAssignmentListIsWrittenBeforeTheGeoprimsRun) {
   EXPECT_EQ(Drawn(), std::vector<uint32_t>{21});
 }
 
+TEST_F(ModelTest, AnAssignmentIntoACheckedRecordRefusesTheModel) {
+  // Over a geoprim's method word, the model's own record, its geoprim count, its render method.
+  for (const char* target : {"model_g0_0", "model", "model_geoprims+4", "Draw"}) {
+    ModelText model{.name = "model", .single = {3}, .assignments = "assign"};
+    ASSERT_TRUE(Load({model}, std::string("local assign\n  word 1 ") + target + " 0x100\n")) << target;
+    EXPECT_FALSE(Find("model")->Accepted()) << target;
+    Find("model")->Render(g_IdentityMatrix4);
+    EXPECT_TRUE(Drawn().empty()) << target;
+  }
+}
+
 TEST_F(ModelTest, AModelNotDrawableOrBehindACullingViewDrawsNothing) {
   ModelText model{.name = "model", .single = {3}};
   ModelText hidden{.name = "hidden", .single = {6}, .drawable = 0};

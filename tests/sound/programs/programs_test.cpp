@@ -2,6 +2,7 @@
 // by sndgen's writer.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "sndgen/bank_writer.h"
 #include "sound/core/state.h"
 #include "sound/programs/bytecode.h"
+#include "sound/programs/layouts.h"
 #include "sound/programs/programs.h"
 
 namespace {
@@ -265,6 +267,19 @@ TEST_F(SoundProgramTest, HostileProgramsRefuseTheirBankWhole) {
   HeapImage pointed(sndgen::WriteBank(bank));
   EXPECT_EQ(SND_bankregister(pointed.data(), pointed.size(), "X", 0, inPlace), SNDERR_BADHANDLE);
   EXPECT_EQ(SND_liveinstances(), 0);
+}
+
+TEST_F(SoundProgramTest, InstanceDataOverATemplateOrAProgramRefusesTheBank) {
+  sndgen::BankSource bank = bankOf({sndgen::RegionSource{}});
+  bank.templates = {templateOf("END")};
+  const sndgen::TemplatePlace place = sndgen::TemplatePlaces(bank)[0];
+  for (const uint32_t data : {place.header, place.program}) {
+    std::vector<uint8_t> bytes = sndgen::WriteBank(bank);
+    std::memcpy(bytes.data() + place.header + offsetof(SndTemplate, instanceData), &data, 4);
+    HeapImage image(bytes);
+    EXPECT_EQ(SND_bankregister(image.data(), image.size(), "X", 0, inPlace), SNDERR_BADHANDLE) << data;
+    EXPECT_EQ(std::memcmp(image.data(), bytes.data(), bytes.size()), 0) << data;
+  }
 }
 
 TEST_F(SoundProgramTest, ANotePlayerPlaysReleasesAndStopsAsItsStateInputSays) {
