@@ -71,7 +71,7 @@ class RecordChecker {
   static uint32_t Word(const uint32_t* at) { return *at; }
   void Guard(const void* at, uint64_t bytes) {
     const auto* start = static_cast<const uint8_t*>(at);
-    guarded.emplace_back(start, start + bytes);
+    if (start) guarded.emplace_back(start, start + bytes);
   }
 
   bool Parameters(const Model& model) {
