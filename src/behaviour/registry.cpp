@@ -60,15 +60,16 @@ T* FindIn(CBehaviourLibrary* library, EngineWord<EngineWord<T>> CBehaviourLibrar
 
 }  // namespace
 
-// Static handlers get one registered word each for the run.
+AddressWordRegistry& BehaviourAddressWords() {
+  static AddressWordRegistry registry("behaviour engine");
+  return registry;
+}
+
+// Static handlers keep one registered word each for the run.
 uint32_t HandlerWord(const void* handler) {
-  static const uint32_t behaviourWord = QXGL::AddressWord(&theUnregisteredBehaviour);
-  static const uint32_t functionWord = QXGL::AddressWord(&theUnregisteredFunction);
-  static const uint32_t compositeWord = QXGL::AddressWord(CompositeObject());
-  if (handler == &theUnregisteredBehaviour) return behaviourWord;
-  if (handler == &theUnregisteredFunction) return functionWord;
-  if (handler == CompositeObject()) return compositeWord;
-  return QXGL::AddressWord(handler);
+  if (handler == &theUnregisteredBehaviour || handler == &theUnregisteredFunction || handler == CompositeObject())
+    return BehaviourAddressWords().Intern(handler);
+  return BehaviourAddressWords().Word(handler);
 }
 
 IBehaviour* UnregisteredBehaviour() { return &theUnregisteredBehaviour; }
