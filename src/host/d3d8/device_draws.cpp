@@ -249,6 +249,27 @@ bool HostDevice::ApplyDrawState(const DrawInputs& inputs) {
   return program.Apply(VertexLayout{}, state, shaderPrograms.ShaderName(vertexShader), vertexShader);
 }
 
+void HostDevice::EnableInput(uint32_t location) {
+  const uint32_t bit = 1u << location;
+  knownConstants &= ~bit;
+  if (enabledInputs & bit) return;
+  glEnableVertexAttribArray(location);
+  enabledInputs |= bit;
+}
+
+void HostDevice::DisableInput(uint32_t location, const float constant[4]) {
+  const uint32_t bit = 1u << location;
+  if (enabledInputs & bit) {
+    glDisableVertexAttribArray(location);
+    enabledInputs &= ~bit;
+  }
+  if ((knownConstants & bit) && std::memcmp(inputConstants[location], constant, sizeof inputConstants[location]) == 0)
+    return;
+  glVertexAttrib4fv(location, constant);
+  std::memcpy(inputConstants[location], constant, sizeof inputConstants[location]);
+  knownConstants |= bit;
+}
+
 void HostDevice::SetShaderAttributes(const ShaderInputs& inputs, uint32_t stride, uintptr_t base) {
   struct GlType {
     GLint size;
@@ -264,16 +285,14 @@ void HostDevice::SetShaderAttributes(const ShaderInputs& inputs, uint32_t stride
     for (uint32_t reg = 0; reg < kVertexShaderInputCount; ++reg) {
       const ShaderInputs::Input& input = inputs.registers[reg];
       if (input.offset < 0) {
-        if (pass == 0) {
-          glDisableVertexAttribArray(reg);
-          glVertexAttrib4f(reg, 0.0f, 0.0f, 0.0f, 1.0f);
-        }
+        static const float kAbsent[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        if (pass == 0) DisableInput(reg, kAbsent);
         continue;
       }
       if ((input.stream != 0) != (pass == 1)) continue;
       const uint32_t at = pass == 0 ? stride : BindOtherStream(input.stream);
       const GlType& t = kTypes[input.type];
-      glEnableVertexAttribArray(reg);
+      EnableInput(reg);
       glVertexAttribPointer(reg, t.size, t.type, t.normalised, static_cast<GLsizei>(at),
                             reinterpret_cast<const void*>((pass == 0 ? base : 0) + static_cast<uintptr_t>(input.offset)));
     }
@@ -309,16 +328,13 @@ void HostDevice::SetVertexAttributes(const DrawInputs& inputs, uint32_t stride, 
   for (uint32_t pass = 0; pass < 2; ++pass) {
     for (const Element& e : elements) {
       if (e.offset < 0) {
-        if (pass == 0) {
-          glDisableVertexAttribArray(e.location);
-          glVertexAttrib4fv(e.location, e.fallback);
-        }
+        if (pass == 0) DisableInput(e.location, e.fallback);
         continue;
       }
       const uint32_t stream = layout.stream[e.location];
       if ((stream != 0) != (pass == 1)) continue;
       const uint32_t at = pass == 0 ? stride : BindOtherStream(stream);
-      glEnableVertexAttribArray(e.location);
+      EnableInput(e.location);
       glVertexAttribPointer(e.location, e.size, e.type, e.normalised, static_cast<GLsizei>(at),
                             reinterpret_cast<const void*>((pass == 0 ? base : 0) + static_cast<uintptr_t>(e.offset)));
     }

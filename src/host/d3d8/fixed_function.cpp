@@ -509,7 +509,8 @@ bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
   const float fogRange[4] = {std::bit_cast<float>(rs[D3DRS_FOGSTART]), std::bit_cast<float>(rs[D3DRS_FOGEND]),
                              std::bit_cast<float>(rs[D3DRS_FOGDENSITY]), 0.0f};
   SetUniform(program, kFogRange, locations[kFogRange], fogRange, 4);
-  if (locations[kVertexConstants] >= 0 && state.vertexConstants)
+  if (locations[kVertexConstants] >= 0 && state.vertexConstants &&
+      program.vertexConstants.Changed(&state.vertexConstants[0][0], state.vertexConstantCount * 4))
     glUniform4fv(locations[kVertexConstants], static_cast<GLsizei>(state.vertexConstantCount),
                  &state.vertexConstants[0][0]);
   return true;

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "host/d3d8/gl_program.h"
 #include "host/d3d8/types.h"
 
 namespace D3D8 {
@@ -92,6 +93,7 @@ class FixedFunctionProgram {
     // unchanged value is not sent again.
     float last[kSlots][16] = {};
     bool known[kSlots] = {};
+    UniformMemory vertexConstants;
   };
   // The states that shape a program, as numbers.
   using Key = std::vector<uint32_t>;

@@ -1,5 +1,7 @@
 #include "host/d3d8/gl_program.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 #include "host/d3d8/gl_context.h"
@@ -57,6 +59,14 @@ void SetColourUniform(GLint location, Color colour) {
   float value[4];
   ColourComponents(colour, value);
   glUniform4fv(location, 1, value);
+}
+
+bool UniformMemory::Changed(const float* values, size_t count) {
+  if (last.size() == count && std::equal(last.begin(), last.end(), values,
+                                         [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }))
+    return false;
+  last.assign(values, values + count);
+  return true;
 }
 
 }  // namespace D3D8

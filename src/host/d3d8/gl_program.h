@@ -1,7 +1,9 @@
 #pragma once
 // Helpers shared by the device's GL programs (fixed-function and translated).
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/d3d8/gl.h"
 #include "host/d3d8/types.h"
@@ -21,5 +23,17 @@ GLuint LinkStages(GLuint first, GLuint second, const char* caller);
 void ColourComponents(Color colour, float out[4]);
 // Sets a vec4 uniform to a packed colour's red, green, blue and alpha.
 void SetColourUniform(GLint location, Color colour);
+
+// What a program's uniform was last given: a program keeps its uniforms, so
+// a draw sends a value only when it differs from the one the program holds.
+class UniformMemory {
+ public:
+  // True (and the count values remembered) when they differ from what was
+  // remembered last, or nothing was.
+  bool Changed(const float* values, size_t count);
+
+ private:
+  std::vector<float> last;
+};
 
 }  // namespace D3D8

@@ -197,6 +197,8 @@ class HostDevice final : public Counted<Device> {
   // Stream 0's vertices come from the buffer bound to GL_ARRAY_BUFFER with
   // the stride given; the other streams' from their stream sources.
   void SetVertexAttributes(const DrawInputs& inputs, uint32_t stride, uintptr_t base);
+  void EnableInput(uint32_t location);
+  void DisableInput(uint32_t location, const float constant[4]);
   void SetShaderAttributes(const ShaderInputs& inputs, uint32_t stride, uintptr_t base);
   // Binds the stream's buffer to GL_ARRAY_BUFFER for the attributes of one
   // of the other streams; its stride.
@@ -272,6 +274,11 @@ class HostDevice final : public Counted<Device> {
   WindowCheck windowCheck;
 
   GLuint framebuffer = 0, presentFramebuffer = 0, vertexArray = 0, streamingVertices = 0, streamingIndices = 0;
+  // The vertex array's enabled inputs and the constant each disabled input
+  // was last given (a bit per input), so a draw only sends what changes. An
+  // input's constant is forgotten when its array is enabled.
+  uint32_t enabledInputs = 0, knownConstants = 0;
+  float inputConstants[kVertexShaderInputCount][4] = {};
   FixedFunctionProgram program;
 };
 

@@ -122,14 +122,18 @@ bool ShaderPrograms::Use(uint32_t vertexShader, uint32_t pixelShader, const Shad
     }
     found = programs.emplace(std::make_pair(vertexShader, pixelShader), made).first;
   }
-  const Program& program = found->second;
+  Program& program = found->second;
   if (!program.name) return false;
   glUseProgram(program.name);
-  glUniform4fv(program.vertexConstants, static_cast<GLsizei>(state.vertexConstantCount),
-               &state.vertexConstants[0][0]);
-  glUniform4f(program.viewport, static_cast<float>(state.viewport.X), static_cast<float>(state.viewport.Y),
-              static_cast<float>(state.viewport.Width), static_cast<float>(state.viewport.Height));
-  glUniform4fv(program.pixelConstants, static_cast<GLsizei>(kPixelShaderConstantCount), &state.pixelConstants[0][0]);
+  if (program.sent[kVertexConstantsSlot].Changed(&state.vertexConstants[0][0], state.vertexConstantCount * 4))
+    glUniform4fv(program.vertexConstants, static_cast<GLsizei>(state.vertexConstantCount),
+                 &state.vertexConstants[0][0]);
+  const float viewport[4] = {static_cast<float>(state.viewport.X), static_cast<float>(state.viewport.Y),
+                             static_cast<float>(state.viewport.Width), static_cast<float>(state.viewport.Height)};
+  if (program.sent[kViewportSlot].Changed(viewport, 4)) glUniform4fv(program.viewport, 1, viewport);
+  if (program.sent[kPixelConstantsSlot].Changed(&state.pixelConstants[0][0], kPixelShaderConstantCount * 4))
+    glUniform4fv(program.pixelConstants, static_cast<GLsizei>(kPixelShaderConstantCount),
+                 &state.pixelConstants[0][0]);
   float bump[kMaxTextureStages][4], luminance[kMaxTextureStages][2];
   for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
     const uint32_t* ts = state.stageStates[s];
@@ -137,13 +141,26 @@ bool ShaderPrograms::Use(uint32_t vertexShader, uint32_t pixelShader, const Shad
     luminance[s][0] = std::bit_cast<float>(ts[D3DTSS_BUMPENVLSCALE]);
     luminance[s][1] = std::bit_cast<float>(ts[D3DTSS_BUMPENVLOFFSET]);
   }
-  glUniform4fv(program.bump, static_cast<GLsizei>(kMaxTextureStages), &bump[0][0]);
-  glUniform2fv(program.bumpLuminance, static_cast<GLsizei>(kMaxTextureStages), &luminance[0][0]);
+  if (program.sent[kBumpSlot].Changed(&bump[0][0], kMaxTextureStages * 4))
+    glUniform4fv(program.bump, static_cast<GLsizei>(kMaxTextureStages), &bump[0][0]);
+  if (program.sent[kBumpLuminanceSlot].Changed(&luminance[0][0], kMaxTextureStages * 2))
+    glUniform2fv(program.bumpLuminance, static_cast<GLsizei>(kMaxTextureStages), &luminance[0][0]);
   const uint32_t* rs = state.renderStates;
-  glUniform1i(program.alphaFunc, static_cast<GLint>(rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS));
-  glUniform1f(program.alphaRef, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
-  glUniform1i(program.fogEnable, rs[D3DRS_FOGENABLE] ? 1 : 0);
-  SetColourUniform(program.fogColour, rs[D3DRS_FOGCOLOR]);
+  // The alpha function and the fog switch are integers, remembered as floats
+  // (small values, exact).
+  const float alpha[2] = {
+      static_cast<float>(rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : static_cast<uint32_t>(D3DCMP_ALWAYS)),
+      static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF)};
+  if (program.sent[kAlphaSlot].Changed(alpha, 2)) {
+    glUniform1i(program.alphaFunc, static_cast<GLint>(alpha[0]));
+    glUniform1f(program.alphaRef, alpha[1]);
+  }
+  float fog[5] = {rs[D3DRS_FOGENABLE] ? 1.0f : 0.0f};
+  ColourComponents(rs[D3DRS_FOGCOLOR], fog + 1);
+  if (program.sent[kFogSlot].Changed(fog, 5)) {
+    glUniform1i(program.fogEnable, rs[D3DRS_FOGENABLE] ? 1 : 0);
+    glUniform4fv(program.fogColour, 1, fog + 1);
+  }
   return true;
 }
 

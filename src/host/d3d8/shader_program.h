@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/d3d8/gl_program.h"
 #include "host/d3d8/shader_translator.h"
 #include "host/d3d8/types.h"
 
@@ -64,10 +65,14 @@ class ShaderPrograms {
   size_t ProgramCount() const { return programs.size(); }
 
  private:
+  // Uniform groups a draw sends together: each is sent only when it changed.
+  enum UniformSlot { kVertexConstantsSlot, kViewportSlot, kPixelConstantsSlot, kBumpSlot, kBumpLuminanceSlot,
+                     kAlphaSlot, kFogSlot, kUniformSlots };
   struct Program {
     uint32_t name = 0;
-    int32_t vertexConstants = -1, viewport = -1, pixelConstants = -1, bump = -1, bumpLuminance = -1, alphaFunc = -1, alphaRef = -1, fogEnable = -1,
-            fogColour = -1;
+    int32_t vertexConstants = -1, viewport = -1, pixelConstants = -1, bump = -1, bumpLuminance = -1, alphaFunc = -1,
+            alphaRef = -1, fogEnable = -1, fogColour = -1;
+    UniformMemory sent[kUniformSlots];
   };
   std::map<std::pair<bool, uint32_t>, uint32_t> shaders;  // (pixel, handle) -> GL shader
   std::map<std::pair<uint32_t, uint32_t>, Program> programs;

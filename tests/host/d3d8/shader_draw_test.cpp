@@ -119,6 +119,67 @@ mul r0, v0, c2
   EXPECT_TRUE(Near(Pixel(pixels, 26, 10), 0xFF008000u)) << std::hex << Pixel(pixels, 26, 10);
 }
 
+// Each program keeps the constants it was last given: one changed while
+// another program was drawing reaches the first at its next draw.
+TEST_F(ShaderPair, AConstantChangedUnderAnotherProgramReachesEachProgram) {
+  Make(kTransformAndColour, R"(
+ps.1.1
+mul r0, v0, c2
+)");
+  const std::vector<uint32_t> plain = Assemble("ps.1.1\nmov r0, c2\n");
+  uint32_t other = 0;
+  ASSERT_EQ(device->CreatePixelShader(plain.data(), &other), D3D_OK);
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+  SetTransform(device, 0.0f);
+  ASSERT_EQ(device->SetPixelShaderConstant(2, red, 1), D3D_OK);
+  Draw(LeftHalf(0xFFFFFFFFu));
+  ASSERT_EQ(device->SetPixelShader(other), D3D_OK);
+  ASSERT_EQ(device->SetPixelShaderConstant(2, green, 1), D3D_OK);
+  Draw(LeftHalf(0xFFFFFFFFu));
+  ASSERT_EQ(device->SetPixelShader(pixelShader), D3D_OK);
+  SetTransform(device, 1.0f);  // the right half, with the first program and green
+  Draw(LeftHalf(0xFFFFFFFFu));
+  const std::vector<uint32_t> pixels = ReadBack();
+  EXPECT_TRUE(Near(Pixel(pixels, 6, 10), 0xFF00FF00u)) << std::hex << Pixel(pixels, 6, 10);
+  EXPECT_TRUE(Near(Pixel(pixels, 26, 10), 0xFF00FF00u)) << std::hex << Pixel(pixels, 26, 10);
+  ASSERT_EQ(device->SetPixelShader(0), D3D_OK);
+  EXPECT_EQ(device->DeletePixelShader(other), D3D_OK);
+}
+
+// An input no stream feeds reads its constant, whatever the draw before fed
+// it: the vertex format's white diffuse, a shader's (0, 0, 0, 1).
+TEST_F(ShaderPair, InputsWithoutAStreamReadTheirConstantAfterDrawsThatFedThem) {
+  Make(std::string(kTransformAndColour) + "mov oD0, v2\n", "");
+  const uint32_t shader = vertexShader;
+  const ColouredVertex fed[] = {{0, 0, 0.5f, 1, 0xFFFF0000u}, {16, 0, 0.5f, 1, 0xFFFF0000u},
+                                {0, 24, 0.5f, 1, 0xFFFF0000u}};
+  struct Bare {
+    float x, y, z, rhw;
+  };
+  const Bare bare[] = {{16, 0, 0.5f, 1}, {32, 0, 0.5f, 1}, {16, 24, 0.5f, 1}};
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  for (int round = 0; round < 2; ++round) {
+    // Diffuse fed by the vertices, then the format's constant, then the
+    // shader's v2 from no stream.
+    ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, fed, sizeof(ColouredVertex)), D3D_OK);
+    ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, bare, sizeof(Bare)), D3D_OK);
+    ASSERT_EQ(device->SetVertexShader(shader), D3D_OK);
+    SetTransform(device, 0.0f);
+    const std::vector<ShaderVertex> top = {{-1, 1, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u},
+                                           {-1, 0.9f, 0.5f, 0xFF00FF00u}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, top.data(), sizeof(ShaderVertex)), D3D_OK);
+  }
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  const std::vector<uint32_t> pixels = ReadBack();
+  EXPECT_TRUE(Near(Pixel(pixels, 2, 12), 0xFFFF0000u)) << std::hex << Pixel(pixels, 2, 12);
+  EXPECT_TRUE(Near(Pixel(pixels, 17, 12), 0xFFFFFFFFu)) << std::hex << Pixel(pixels, 17, 12);
+  // The shader's strip across the top: black over the red and the white.
+  EXPECT_EQ(Pixel(pixels, 1, 0), 0xFF000000u) << std::hex << Pixel(pixels, 1, 0);
+  EXPECT_EQ(Pixel(pixels, 17, 0), 0xFF000000u) << std::hex << Pixel(pixels, 17, 0);
+}
+
 TEST_F(ShaderPair, VertexShaderWithoutPixelShaderUsesTheTextureStages) {
   Make(kTransformAndColour, "");
   SetTransform(device, 0.0f);
