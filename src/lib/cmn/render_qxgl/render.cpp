@@ -5,15 +5,19 @@
 // rectangles, each frame clears the whole back buffer to black.
 #include "lib/cmn/render_qxgl/render.h"
 
+#include <cmath>
 #include <new>
 
 #include "host/d3d8/direct3d.h"
 #include "host/system/system.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 #include "platform/runtime/thread.h"
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
+#include "qxgl/core/symbol_pool.h"
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
 
@@ -23,6 +27,10 @@ constexpr int32_t kBufferSlots = 10000;
 constexpr int kDisplayTestLimitWidth = 1280;
 constexpr int kDisplayTestLimitHeight = 1024;
 constexpr uint32_t kLargeModeVideoMemory = 41943040;
+constexpr int32_t kSymbolPoolCapacity = 1024;
+// Pool words of the library's blocks, OR-ed with 0x400 on every allocation.
+constexpr uint32_t kLibraryPoolWord = MEMCAT_QXGL | 0x400;
+constexpr int32_t kLightLimit = 256;
 
 struct RenderState {
   QXGL::Device* device = nullptr;
@@ -34,6 +42,9 @@ struct RenderState {
   int32_t colourDepth = 32;
   int32_t depthBits = 32;
   float depthClearMax = 0.0f;
+  int32_t frameParam = 0;
+  int32_t screenWidthPixels = 0;
+  int32_t screenHeightPixels = 0;
   RenderInitParams init = {0, 0, nullptr, false, 0};
 };
 
@@ -49,8 +60,15 @@ bool CRender::CreateDevice(bool primaryCaps) {
     PRINT_print(PRINT_GRAPHICS, "CRender::CreateDevice - no graphics device\n");
     return false;
   }
-  render.device = new (std::nothrow) QXGL::Device;
-  if (!render.device) return false;
+  QXGL::SetSymbolPoolCapacity(kSymbolPoolCapacity);
+  void* block = RenderAllocator().Allocate("Qxgl Device", sizeof(QXGL::Device), 0);
+  if (!block) {
+    PRINT_print(PRINT_GRAPHICS, "CRender::CreateDevice - no room for the device\n");
+    return false;
+  }
+  render.device = new (block) QXGL::Device;
+  QXGL::SetAllocFunction(LibAlloc);
+  QXGL::SetFreeFunction(LibFree);
   if (!primaryCaps) render.device->UseAlternateCaps();
   render.device->SetVertexBufferSlots(kBufferSlots);
   render.device->SetIndexBufferSlots(kBufferSlots);
@@ -81,7 +99,9 @@ void CRender::Shutdown() {
   if (render.device) {
     if (render.context) render.device->DeleteContext(render.context);
     render.device->Shutdown();
-    delete render.device;
+    render.device->~Device();
+    // Back to the allocator that counted it.
+    RENDER_HeapFree(render.device);
   }
   render = RenderState();
 }
@@ -124,6 +144,8 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
   }
   render.frameOpen = false;
   render.init = {width, height, window, fullScreen, flags};
+  render.screenWidthPixels = ToPixels(width);
+  render.screenHeightPixels = ToPixels(height);
   context->SetSize(width, height);
   context->SetWaitVSync(false);
   const bool opened = ApplyDisplayMode();
@@ -134,6 +156,7 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
     case 16: render.depthClearMax = 65535.0f; break;
     default: break;
   }
+  render.frameParam = -1;
   render.initialised = true;
   return opened;
 }
@@ -142,7 +165,52 @@ bool CRender::IsInitialised() { return render.initialised; }
 
 RenderInitParams CRender::InitParams() { return render.init; }
 
-bool CRender::QueryCaps(int code) { return code == 0 && render.device; }
+bool CRender::QueryCaps(int code) {
+  const QXGL::CapsRecord* caps = QXGL::CurrentCaps();
+  if (!caps || !caps->valid) return false;
+  const auto quirk = [caps](int bit) { return (caps->quirks >> bit & 1u) != 0; };
+  switch (code) {
+    case 0: return true;
+    case 1: return !quirk(0);
+    case 2: return quirk(1);
+    case 3: return quirk(2);
+    case 4:
+    case 5:
+    case 6:
+    case 7: return !quirk(code - 1);
+    case 8: return caps->caps.MaxActiveLights >= 1 && caps->caps.MaxActiveLights <= kLightLimit;
+    case 9: return QXGL::HasHardwareVertexShaders();
+    default: return false;
+  }
+}
+
+CRenderHeap* CRender::GetAllocator() { return &RenderAllocator(); }
+
+void* CRender::LibAlloc(int32_t size, const char* tag) {
+  if (size == 0) return nullptr;
+  return NSMEM_alloc(tag, size, kLibraryPoolWord);
+}
+
+void CRender::LibFree(void* block, int32_t) { MEM_free(block); }
+
+float CRender::GetScreenWidth() { return render.init.width; }
+
+float CRender::GetScreenHeight() { return render.init.height; }
+
+int CRender::GetScreenHeightPixels() { return render.screenHeightPixels; }
+
+int CRender::ToPixels(float value) {
+  const double v = value;
+  return static_cast<int>(std::nearbyint(v >= 0.0 ? v - 0.499999 : v + 0.499999));
+}
+
+void CRender::SetFrameParam(int32_t word) { render.frameParam = word; }
+
+int32_t CRender::GetFrameParam() { return render.frameParam; }
+
+void CRender::SetContextCallback(void (*callback)()) {
+  if (render.context) render.context->SetResetFailed(callback);
+}
 
 bool CRender::IsFrameOpen() { return render.frameOpen; }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "cmn/render_qxgl/render_allocator.h"
+
 namespace QXGL {
 class Device;
 }
@@ -35,6 +37,9 @@ class CRender {
   // True after a successful Init, until Shutdown.
   static bool IsInitialised();
   static RenderInitParams InitParams();
+  // Capability questions: false without a valid capability record; 0 true;
+  // 1-7 quirk bits (1 and 4-7 clear, 2 and 3 set); 8 active lights in 1..256;
+  // 9 hardware vertex shaders; other codes false.
   static bool QueryCaps(int code);
   static bool IsFrameOpen();
   // Opens a frame; pump: the window context handles waiting messages first.
@@ -45,6 +50,23 @@ class CRender {
   static QXGL::Device* GetDevice();
   // The largest value of the depth buffer.
   static float GetDepthClearMax();
+  // The render allocator every render object comes from.
+  static CRenderHeap* GetAllocator();
+  // The graphics library's allocation hooks: blocks of the library's pool
+  // word (size 0 gives null), freed whatever the size.
+  static void* LibAlloc(int32_t size, const char* tag);
+  static void LibFree(void* block, int32_t size);
+  // Screen size as Init was given it, and its height in whole pixels.
+  static float GetScreenWidth();
+  static float GetScreenHeight();
+  static int GetScreenHeightPixels();
+  // A pixel count from a float: truncation toward zero.
+  static int ToPixels(float value);
+  // Stored, never read back here.
+  static void SetFrameParam(int32_t word);
+  static int32_t GetFrameParam();
+  // Installs the window context's reset-failed callback.
+  static void SetContextCallback(void (*callback)());
   // The window context's callbacks: while the device is lost nothing draws;
   // each restore counts a new frame generation.
   static void OnDeviceLost();

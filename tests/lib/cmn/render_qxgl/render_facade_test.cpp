@@ -1,0 +1,116 @@
+#include "lib/cmn/render_qxgl/render.h"
+
+#include <gtest/gtest.h>
+
+#include "host/d3d8/device_fixture.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
+#include "qxgl/caps/caps.h"
+#include "qxgl/core/library_hooks.h"
+
+namespace {
+
+using namespace D3D8;
+
+class RenderFacade : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);  // the rendering and library categories among others
+  }
+  void TearDown() override {
+    CRender::Shutdown();
+    QXGL::SetAllocFunction(nullptr);
+    QXGL::SetFreeFunction(nullptr);
+    RemoveAdapterProfile();
+    QXGL::ForgetCaps();
+  }
+  bool Create(const AdapterProfile& profile) {
+    InstallAdapterProfile(profile);
+    return CRender::CreateDevice(false);
+  }
+};
+
+TEST_F(RenderFacade, FloatsBecomePixelCountsTowardZero) {
+  const struct {
+    float value;
+    int pixels;
+  } cases[] = {{799.9f, 799}, {-2.5f, -2}, {640.0f, 640}, {0.0f, 0}, {0.5f, 0}, {-0.9f, 0}, {-3.0f, -3}};
+  for (const auto& c : cases) EXPECT_EQ(CRender::ToPixels(c.value), c.pixels) << c.value;
+}
+
+TEST_F(RenderFacade, LibraryBlocksComeFromTheLibraryCategory) {
+  EXPECT_EQ(CRender::LibAlloc(0, "zero"), nullptr);
+  void* block = CRender::LibAlloc(64, "QXGL block");
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(MEM_flags(block) & MEM_HEAP_MASK, MEMCAT_QXGL);
+  EXPECT_EQ(MEM_size(block), 64);
+  CRender::LibFree(block, 12345);
+  EXPECT_EQ(MEM_size(block), 0);
+}
+
+TEST_F(RenderFacade, CapabilityQuestionsFollowTheRecordsQuirksAndLights) {
+  EXPECT_FALSE(CRender::QueryCaps(0)) << "no record yet";
+  struct Case {
+    uint16_t vendor, device;
+    uint32_t destBlend;  // 0: the profile's own
+    uint32_t lights;
+    bool answers[10];
+  };
+  const Case cases[] = {
+      // No quirks: codes 1 and 4-7 ask for clear bits.
+      {0x1234, 0x0001, 0, 8, {true, true, false, false, true, true, true, true, true, false}},
+      // Quirk bits 0, 1 and 6.
+      {0x5333, 0x9102, 0, 8, {true, false, true, false, true, true, true, false, true, false}},
+      // Bit 4 (no additive alpha blending) and no lights.
+      {0x1234, 0x0001, D3DPBLENDCAPS_ZERO, 0, {true, true, false, false, true, false, true, true, false, false}},
+      {0x1234, 0x0001, 0, 1, {true, true, false, false, true, true, true, true, true, false}},
+      {0x1234, 0x0001, 0, 256, {true, true, false, false, true, true, true, true, true, false}},
+      {0x1234, 0x0001, 0, 257, {true, true, false, false, true, true, true, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    AdapterProfile profile = d3d8_test::TestProfile();
+    profile.vendorId = c.vendor;
+    profile.deviceId = c.device;
+    profile.caps.SrcBlendCaps = D3DPBLENDCAPS_SRCALPHA;
+    profile.caps.DestBlendCaps = c.destBlend ? c.destBlend : D3DPBLENDCAPS_ONE;
+    profile.caps.MaxActiveLights = c.lights;
+    ASSERT_TRUE(Create(profile));
+    for (int code = 0; code < 10; ++code)
+      EXPECT_EQ(CRender::QueryCaps(code), c.answers[code]) << std::hex << c.vendor << ":" << c.device << " lights "
+                                                           << std::dec << c.lights << " code " << code;
+    EXPECT_FALSE(CRender::QueryCaps(10));
+    EXPECT_FALSE(CRender::QueryCaps(-1));
+    TearDown();
+  }
+}
+
+TEST_F(RenderFacade, TheDeviceComesFromTheRenderAllocatorOnceAndGoesBackAtShutdown) {
+  CRenderHeap* heap = CRender::GetAllocator();
+  const int32_t blocks = heap->BlockCount(), bytes = heap->BytesInUse();
+  ASSERT_TRUE(Create(d3d8_test::TestProfile()));
+  QXGL::Device* device = CRender::GetDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(heap->BlockCount(), blocks + 1);
+  EXPECT_EQ(MEM_flags(device) & MEM_HEAP_MASK, MEMCAT_RENDERING);
+  EXPECT_TRUE(CRender::CreateDevice(true));
+  EXPECT_EQ(CRender::GetDevice(), device);
+  EXPECT_EQ(heap->BlockCount(), blocks + 1);
+  CRender::Shutdown();
+  EXPECT_FALSE(CRender::HasDevice());
+  EXPECT_EQ(heap->BlockCount(), blocks);
+  EXPECT_EQ(heap->BytesInUse(), bytes);
+}
+
+TEST_F(RenderFacade, FrameParameterAndScreenSize) {
+  CRender::SetFrameParam(60);
+  EXPECT_EQ(CRender::GetFrameParam(), 60);
+  ASSERT_TRUE(Create(d3d8_test::TestProfile()));
+  CRender::Init(639.9f, 479.5f, nullptr, false, 0);
+  EXPECT_EQ(CRender::GetFrameParam(), -1);
+  EXPECT_EQ(CRender::GetScreenWidth(), 639.9f);
+  EXPECT_EQ(CRender::GetScreenHeight(), 479.5f);
+  EXPECT_EQ(CRender::GetScreenHeightPixels(), 479);
+}
+
+}  // namespace
