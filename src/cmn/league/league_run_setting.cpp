@@ -3,6 +3,8 @@
 #include <string>
 
 #include "cmn/db_/db_league_file.h"
+#include "cmn/gameinterface/game_executor.h"
+#include "cmn/league/league_game_view.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_settings.h"
 #include "cmn/league/league_sim.h"
@@ -51,13 +53,32 @@ int32_t nextGame() {
   return -1;
 }
 
+// The dressed players of both sides and the score of a game just played.
+void printGame(IGameExecutor* game) {
+  IGameTeams* teams = game->GetTeams();
+  for (int side = 0; side < 2; ++side) {
+    std::string names;
+    for (int entry = 0; entry < LEAGUE_GAME_SLOTS; ++entry) {
+      if (LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_INDEX, entry) < 0) continue;
+      if (!names.empty()) names += ", ";
+      names += std::to_string(teams->GetPlayerOption(side, 9, entry)) + " " + teams->GetPlayerText(side, 0, entry) +
+               " " + teams->GetPlayerText(side, 1, entry);
+    }
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - %s team %d dresses %s\n", side ? "away" : "home",
+                int(teams->GetTeamOption(side, 0)), names.c_str());
+  }
+  IGameStats* stats = game->GetStats();
+  PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - the match ends %d - %d\n", int(stats->GetTeamStat(0, LEAGUE_GAME_TEAM_GOALS)),
+              int(stats->GetTeamStat(1, LEAGUE_GAME_TEAM_GOALS)));
+}
+
 bool play(League* league, const char* name) {
   const int32_t game = nextGame();
   if (game < 0) {
     PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" has no game left to play\n", name);
     return false;
   }
-  if (!league->SimulateGame(game)) {
+  if (!League_SimulateGame(league, game, printGame)) {
     PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - game %d could not be played\n", int(game));
     return false;
   }

@@ -14,7 +14,7 @@ constexpr int32_t LEAGUE_FIRST_SEASON_YEAR = 2003;
 enum LeagueStateType : int {
   LEAGUE_STATE_DAY = 0,
   LEAGUE_STATE_PLAYOFF_ROUND = 1,
-  LEAGUE_STATE_VALUE_2 = 2,
+  LEAGUE_STATE_PHASE = 2,
   LEAGUE_STATE_USER_TEAMS = 3,  // bit i set: team entry i is user-controlled
   LEAGUE_STATE_SEASON_YEAR = 19,
   LEAGUE_STATE_HIGHEST_MONEY = 22,
