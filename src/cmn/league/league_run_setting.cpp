@@ -13,6 +13,8 @@
 #include "cmn/leaguelogic/league_file_manager.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
 #include "cmn/leaguelogic/season_modes.h"
+#include "cmn/leaguelogic/stats_query.h"
+#include "cmn/leaguelogic/stats_units.h"
 #include "cmn/leaguelogic/team_ratings.h"
 #include "host/system/system.h"
 #include "platform/events/event_manager.h"
@@ -113,6 +115,41 @@ void reportTeams(const League* league) {
   }
 }
 
+constexpr int32_t REPORTED_ROWS = 5;
+
+std::string cellText(const StatsQuery& query, int32_t row, int column) {
+  StatsCell cell;
+  return query.GetRow(row, column, &cell) && cell.type == STATS_CELL_TEXT ? cell.text : "";
+}
+
+std::string integerText(int32_t value) {
+  char text[STATS_TEXT_BYTES];
+  StatsBrain_FormatInteger(text, sizeof text, value);
+  return text[0] ? text : std::to_string(value);
+}
+
+// The top of the season's standings and its five leading scorers, in the
+// current language's units.
+void reportStatistics(const League* league) {
+  StatsQuery standings(STATS_QUERY_STANDINGS, league->seasonYear, 0);
+  standings.Sort(92, 1, 2);
+  for (int32_t row = 0; row < standings.GetRowCount() && row < REPORTED_ROWS; ++row)
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - standings %d: %s, %s games, %s points\n", int(row + 1),
+                cellText(standings, row, 84).c_str(), integerText(standings.Value(row, 86)).c_str(),
+                integerText(standings.Value(row, 92)).c_str());
+  StatsQuery scorers(STATS_QUERY_PLAYERS, league->seasonYear, 0);
+  scorers.Sort(49, 1, 2);
+  for (int32_t row = 0; row < scorers.GetRowCount() && row < REPORTED_ROWS; ++row) {
+    char height[STATS_TEXT_BYTES], weight[STATS_TEXT_BYTES];
+    StatsBrain_FormatHeight(height, sizeof height, scorers.Value(row, 6), true);
+    StatsBrain_FormatWeight(weight, sizeof weight, scorers.Value(row, 7));
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - scorer %d: %s (%s) %s goals, %s assists, %s points, %s, %s\n",
+                int(row + 1), cellText(scorers, row, 2).c_str(), cellText(scorers, row, 85).c_str(),
+                integerText(scorers.Value(row, 47)).c_str(), integerText(scorers.Value(row, 48)).c_str(),
+                integerText(scorers.Value(row, 49)).c_str(), height, weight);
+  }
+}
+
 }  // namespace
 
 bool League_PlayRunSetting(const char* name) {
@@ -146,6 +183,7 @@ bool League_PlayRunSetting(const char* name) {
   if (!ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" could not be made or loaded\n", name);
   if (ok) reportTeams(holder->league);
   ok = ok && play(holder->league, name);
+  if (ok) reportStatistics(holder->league);
   ok = ok && holder->league->SaveLeague();
   if (ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" saved in %s\n", name, folder.c_str());
   League_DestroyCurrent(holder);

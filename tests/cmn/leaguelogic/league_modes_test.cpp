@@ -130,8 +130,12 @@ TEST_F(LeagueModes, TheExhibitionDescribesItsFourKindsOfMatch) {
     EXPECT_EQ(descriptor.flag, 1);
     EXPECT_EQ(descriptor.competition, 1);
     EXPECT_EQ(descriptor.gameKind, c.gameKind);
-    if (c.zeroSeed) EXPECT_EQ(descriptor.seed, 0);
-    if (c.kind == 4) EXPECT_EQ(descriptor.seed, -7) << "another kind leaves the seed unset";
+    if (c.zeroSeed) {
+      EXPECT_EQ(descriptor.seed, 0);
+    }
+    if (c.kind == 4) {
+      EXPECT_EQ(descriptor.seed, -7) << "another kind leaves the seed unset";
+    }
   }
   LeagueStandings_SetPointValues(9, 9, 9, 9);
   exhibition.Load();
