@@ -58,6 +58,10 @@ void commonValues(const LeaguePlayerRecord& p, int32_t out[12]) {
 }
 
 void loadPlayer(IGameTeams* teams, int side, int32_t entry, const LeaguePlayerRecord& p) {
+  int32_t common[12];
+  commonValues(p, common);
+  for (int k = 0; k < 12; ++k) teams->SetPlayerOption(side, LeagueColumnMap::CommonAttributeToSetUp(k), entry, common[k]);
+  // The entry's own values last: they share slots with the common ones.
   teams->SetPlayerText(side, 0, entry, p.firstName);
   teams->SetPlayerText(side, 1, entry, p.lastName);
   teams->SetPlayerOption(side, LEAGUE_GAME_PLAYER_INDEX, entry, p.playerIndex);
@@ -66,9 +70,6 @@ void loadPlayer(IGameTeams* teams, int side, int32_t entry, const LeaguePlayerRe
   teams->SetPlayerOption(side, PLAYER_AUDIO, entry, p.audi);
   teams->SetPlayerOption(side, LEAGUE_GAME_PLAYER_POSITION, entry, LeagueColumnMap::PositionToSetUp(p.position));
   teams->SetPlayerOption(side, LEAGUE_GAME_PLAYER_CONDITION, entry, p.conditionKind);
-  int32_t common[12];
-  commonValues(p, common);
-  for (int k = 0; k < 12; ++k) teams->SetPlayerOption(side, LeagueColumnMap::CommonAttributeToSetUp(k), entry, common[k]);
   const bool goalie = p.position == LEAGUE_POSITION_GOALIE;
   const int ratings = goalie ? GOALIE_RATINGS : SKATER_RATINGS;
   for (int k = 0; k < ratings; ++k) {

@@ -20,6 +20,7 @@
 #include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
 #include "platform/runtime/print.h"
+#include "platform/text/wordapi.h"
 
 namespace {
 
@@ -129,8 +130,11 @@ std::string integerText(int32_t value) {
 }
 
 // The top of the season's standings and its five leading scorers, in the
-// current language's units.
+// current language's units; the front word table is loaded for the report
+// when no word tables are and the word file is there.
 void reportStatistics(const League* league) {
+  WordTables* words = WORDAPI_get() || FILELOC_existsquiet(WORDAPI_WORDFILE) <= 0 ? nullptr : WORDAPI_create();
+  if (words) WORDAPI_loadtable(words, 0, 0);
   StatsQuery standings(STATS_QUERY_STANDINGS, league->seasonYear, 0);
   standings.Sort(92, 1, 2);
   for (int32_t row = 0; row < standings.GetRowCount() && row < REPORTED_ROWS; ++row)
@@ -148,6 +152,7 @@ void reportStatistics(const League* league) {
                 integerText(scorers.Value(row, 47)).c_str(), integerText(scorers.Value(row, 48)).c_str(),
                 integerText(scorers.Value(row, 49)).c_str(), height, weight);
   }
+  if (words) WORDAPI_destroy();
 }
 
 }  // namespace

@@ -52,7 +52,20 @@ constexpr int32_t SHORT_SERIES = 5;
 constexpr int TEAM_STAT_GAMES_LEFT = 10;
 constexpr int TEAM_STAT_IN_ROUND = 12;
 constexpr int TEAM_STAT_RESULTS[4] = {1, 2, 3, 4};  // wins, losses, ties, overtime losses
+
+// A side's games so far: wins, losses, ties and overtime losses of the match's team statistics.
+int32_t gamesPlayed(IGameStats* stats, int side) {
+  int32_t played = 0;
+  for (int kind : TEAM_STAT_RESULTS) played += stats->GetTeamStat(side, kind);
+  return played;
+}
+
 constexpr int TEAM_ID = 0;
+// Type 7's rule: the 18 skaters' results of period 3, result 3, and player value 17.
+constexpr int TYPE7_SKATERS = 18;
+constexpr int TYPE7_PERIOD = 3;
+constexpr int TYPE7_RESULT = 3;
+constexpr int TYPE7_PLAYER_VALUE = 17;
 // Calendar periods the modes act on.
 constexpr int32_t PLAYOFFS_START_PERIOD = 8;
 constexpr int32_t CONDITION_PERIOD = 14;
@@ -141,10 +154,19 @@ void LeagueSeasonMode::GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescript
 
 void LeagueSeasonMode::SetGamesLeft(IGameExecutor* game, int32_t length) const {
   IGameStats* stats = game->GetStats();
+  for (int side = 0; side < 2; ++side) stats->SetTeamStat(side, TEAM_STAT_GAMES_LEFT, length - gamesPlayed(stats, side));
+}
+
+void LeagueSeasonMode::MarkType7Skater(IGameExecutor* game) const {
+  int32_t rule = 0;
+  if (!LeagueStateValueReader().Read(LEAGUE_STATE_TYPE7_RULE, &rule) || !rule) return;
   for (int side = 0; side < 2; ++side) {
-    int32_t played = 0;
-    for (int kind : TEAM_STAT_RESULTS) played += stats->GetTeamStat(side, kind);
-    stats->SetTeamStat(side, TEAM_STAT_GAMES_LEFT, length - played);
+    if (playoffRound == 0 && gamesPlayed(game->GetStats(), side) <= 2) continue;
+    for (int j = 0; j < TYPE7_SKATERS; ++j)
+      if (game->GetResults()->GetPeriodPlayerResult(side, j, TYPE7_PERIOD, TYPE7_RESULT) == 1) {
+        game->GetTeams()->SetPlayerOption(side, TYPE7_PLAYER_VALUE, j, 1);
+        break;
+      }
   }
 }
 
@@ -173,6 +195,7 @@ void LeagueSeasonMode::FinishGame(IGameExecutor* game) {
     case LEAGUE_TYPE_TOURNAMENT: break;
     default:
       if (!InPlayoffs()) SetGamesLeft(game, modeValues(type).scheduleLength);
+      if (type == LEAGUE_TYPE_7) MarkType7Skater(game);
   }
 }
 

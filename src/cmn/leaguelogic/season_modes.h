@@ -67,6 +67,10 @@ class LeagueSeasonMode : public League {
   // The point values from league state value 30 (the overtime-loss points).
   void SetPointValuesFromState() const;
   void SetGamesLeft(IGameExecutor* game, int32_t length) const;
+  // Type 7 with its creation rule: on each side that is in the playoffs or has
+  // played more than two games, the first of the 18 skaters the match's
+  // results mark in period 3 gets player value 17.
+  void MarkType7Skater(IGameExecutor* game) const;
   void CheckRound(IGameExecutor* game);
   bool InPlayoffs() const;
   void StartPlayoffs();

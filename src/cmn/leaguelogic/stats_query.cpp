@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "cmn/db_/db_file_ops.h"
 #include "cmn/league/league_holder.h"
@@ -124,9 +125,8 @@ bool StatsQuery_PlayerColumn(const StatsPlayerRow& row, int column, StatsCell* o
     case 0: setText(out, r.lastName); return true;
     case 1: setText(out, r.firstName); return true;
     case 2: {
-      char text[sizeof r.lastName + 4];
-      std::snprintf(text, sizeof text, "%c. %s", r.firstName[0], r.lastName);
-      setText(out, text);
+      const std::string initialled = std::string(1, r.firstName[0]) + ". " + r.lastName;
+      setText(out, initialled.c_str());
       return true;
     }
     case 3: setInt(out, r.jersey); return true;

@@ -151,7 +151,9 @@ void StatsBrain_FormatMoney(char* out, size_t capacity, int32_t amount, bool exa
   const bool millions = amount >= MONEY_IN_MILLIONS;
   StatsBrain_FormatNumber(number, sizeof number, millions ? float(amount) / MILLION : float(amount), 1);
   const std::string unit = millions ? " M" : "";
-  copy(out, capacity, suffixed ? number + unit + "$" : "$" + std::string(number) + unit);
+  std::string text = suffixed ? number : "$";
+  text += suffixed ? unit + "$" : std::string(number) + unit;
+  copy(out, capacity, text);
 }
 
 void StatsBrain_ComputeAge(int32_t* out, int32_t birthYear, int32_t birthMonth, int32_t birthDay, uint16_t date) {

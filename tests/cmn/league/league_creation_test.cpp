@@ -195,13 +195,19 @@ TEST_F(Creation, TheSettingsNameTheModeAndWhereTheTypeHasThemScheduleLengthAndUs
     EXPECT_EQ(list.GetInt("USER TEAM", &user), c.user);
     EXPECT_EQ(mode, c.mode);
     EXPECT_EQ(length, c.length);
-    if (c.user) EXPECT_EQ(user, USER_TEAM);
+    if (c.user) {
+      EXPECT_EQ(user, USER_TEAM);
+    }
     // Read back into a league of defaults.
     std::unique_ptr<League> other(LeagueSeason_Create(c.type));
     ASSERT_NE(other, nullptr);
     other->ReadSettings(list);
-    if (c.length >= 0) EXPECT_EQ(other->scheduleLength, c.length);
-    if (c.user) EXPECT_EQ(other->userTeam, USER_TEAM);
+    if (c.length >= 0) {
+      EXPECT_EQ(other->scheduleLength, c.length);
+    }
+    if (c.user) {
+      EXPECT_EQ(other->userTeam, USER_TEAM);
+    }
     list.Free();
   }
 }

@@ -394,3 +394,26 @@ TEST_F(LeagueModesMatch, TheRoundCheckLooksForTheTeamInTheRoundsFirstGroup) {
     EXPECT_EQ(executor.GetStats()->GetTeamStat(1, 12), 2);
   }
 }
+
+TEST_F(LeagueModesMatch, TypeSevenMarksTheFirstSkaterOfPeriodThreeWhenItsRuleIsSet) {
+  const struct {
+    int32_t rule, round, played;  // the home side's games so far
+    int32_t marked;               // the home entry that gets value 17, -1 none
+  } cases[] = {{1, 0, 3, 4}, {1, 0, 2, -1}, {1, 2, 0, 4}, {0, 2, 9, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rule << " " << c.round << " " << c.played);
+    executor.ResetSetup();
+    LeagueStateValueWriter().Write(LEAGUE_STATE_TYPE7_RULE, c.rule);
+    std::unique_ptr<League> mode = makeMode(LEAGUE_TYPE_7);
+    mode->playoffRound = c.round;
+    executor.GetStats()->SetTeamStat(0, 1, c.played);
+    IGameResults* results = executor.GetResults();
+    for (int j = 0; j < 18; ++j) results->SetPeriodPlayerResult(0, j, 3, 3, 0);
+    results->SetPeriodPlayerResult(0, 4, 3, 3, 1);
+    results->SetPeriodPlayerResult(0, 9, 3, 3, 1);
+    for (int j = 0; j < 18; ++j) executor.GetTeams()->SetPlayerOption(0, 17, j, 0);
+    mode->FinishGame(&executor);
+    for (int j = 0; j < 18; ++j)
+      EXPECT_EQ(executor.GetTeams()->GetPlayerOption(0, 17, j), j == c.marked ? 1 : 0) << j;
+  }
+}
