@@ -126,7 +126,7 @@ bool League::SaveState() {
   SaveUserTeamMask();
   written = writer.Write(LEAGUE_STATE_PLAYOFF_ROUND, playoffRound) == TDB_OK && written;
   written = writer.Write(LEAGUE_STATE_SCHEDULE_LENGTH, scheduleLength) == TDB_OK && written;
-  return writer.Write(LEAGUE_STATE_VALUE_2, stateValue2) == TDB_OK && written;
+  return writer.Write(LEAGUE_STATE_PHASE, phase) == TDB_OK && written;
 }
 
 void League::SetTeamEntries(int32_t count, const int32_t* flags, int32_t flagCount) {
@@ -145,7 +145,7 @@ bool League::LoadState() {
   SetTeamEntries(stored, nullptr, 0);
   LoadUserTeamMask();
   reader.Read(LEAGUE_STATE_PLAYOFF_ROUND, &playoffRound);
-  reader.Read(LEAGUE_STATE_VALUE_2, &stateValue2);
+  reader.Read(LEAGUE_STATE_PHASE, &phase);
   reader.Read(LEAGUE_STATE_SCHEDULE_LENGTH, &scheduleLength);
   return true;
 }

@@ -11,8 +11,11 @@
 
 class CWorkQueue;
 class IGameExecutor;
+class IGameSettings;
+class IGameTeams;
 class ILeagueMatchSetUp;
 class LeagueNews;
+class LeagueTeamStructure;
 class NamedValueList;
 struct LeagueSettings;
 struct LeagueTeamSelection;
@@ -56,6 +59,38 @@ class LeagueDateInterface {
 };
 
 constexpr int LEAGUE_MAX_TEAMS = 30;
+
+// What a schedule row gives a match: the two teams, the seed (the tick count
+// when it was asked), the mode's flag, its competition code and the game kind
+// (5 a regular-season game, 6 to 9 playoff rounds 1 to 4; 0 leaves the
+// match's kind unset).
+struct LeagueGameDescriptor {
+  int32_t home = 0;
+  int32_t away = 0;
+  int32_t seed = 0;
+  int32_t flag = 0;
+  int32_t competition = 0;
+  int32_t gameKind = 0;
+};
+
+// What a finished match's result is posted with: the home team, its arena's
+// flag (twice), the period value and the strength factor.
+struct LeagueTeamDescriptor {
+  int32_t homeTeam = 0;
+  int32_t arenaFlag = 0;
+  uint8_t arenaFlagCopy = 0;
+  int32_t periodValue = 0;
+  float strength = 1.0f;
+};
+
+// Season phases (league state value 2).
+enum LeaguePhase : int32_t {
+  LEAGUE_PHASE_NONE = 0,
+  LEAGUE_PHASE_REGULAR_SEASON = 1,
+  LEAGUE_PHASE_REGULAR_SEASON_OVER = 2,
+  LEAGUE_PHASE_PLAYOFFS = 3,
+  LEAGUE_PHASE_SEASON_OVER = 7,
+};
 // Games a team plays in a regular season unless its settings say otherwise.
 constexpr int32_t LEAGUE_DEFAULT_SCHEDULE_LENGTH = 82;
 
@@ -146,9 +181,40 @@ class League : public LeagueDateInterface {
   void RecordGameResult(IGameExecutor* executor);
   virtual void RecordPlayedGame(IGameExecutor* executor) { RecordGameResult(executor); }
   virtual void AfterGameRecorded(IGameExecutor*) {}
-  // Sets the executor's match up from a schedule row.
-  virtual void SetUpMatchFromSchedule(IGameExecutor* executor, int32_t game);
-  virtual void PostMatchToSetUp(IGameExecutor*, bool) {}
+  // The match set-up of a schedule row: the descriptor's values (0 row, 1
+  // seed, 2 competition, 3 game kind), the rules, team value 10 of both sides
+  // from the descriptor's flag, then each side's values and its team.
+  void SetUpGame(IGameExecutor* game, int32_t row);
+  virtual void GetGameDescriptor(int32_t row, LeagueGameDescriptor* out);
+  virtual void GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out);
+  // The 13 rule levels and the 31 tweak levels of the league into the match.
+  void ApplyRulesToGame(IGameSettings* settings);
+  // Team values 11 (arena kind above 1), 3, 12, 13 and 14 of a side.
+  virtual void SetUpGameTeam(IGameTeams* teams, int side, int32_t arenaKind);
+  // A side's team values, names and team numbers, its roster (skaters
+  // numbered from 0, goalies from 18, undressed players -1) and its lines;
+  // lines that do not pass the roster check are rebuilt first.
+  void LoadTeamIntoGame(IGameTeams* teams, int side, int32_t team);
+  // Takes a finished match back: strength factor, arena values (with stats),
+  // match settings 8 to 10, the game's statistics (with stats) and the
+  // goalie credit; the match's final status.
+  int32_t PostGameResult(IGameExecutor* game, bool withStats);
+  void RecordPlayedGameForward(IGameExecutor* game) { RecordPlayedGame(game); }
+  // The game's rows (RecordGameResult), then FinishGame.
+  void WriteGameStats(IGameExecutor* game);
+  // The mode's figures for a match just recorded (games left, round check).
+  virtual void FinishGame(IGameExecutor*) {}
+  // Games of a playoff series in a round; 0 where the mode plays none.
+  virtual int32_t GetSeriesLength(int32_t) const { return 0; }
+  // 0 the whole league, 1 to 4 the playoff rounds' trees; null without one.
+  virtual const LeagueTeamStructure* GetStructure(int32_t) { return nullptr; }
+  // Both 0 while the playoff round is 0, both 1 in rounds 1 to 4; any other
+  // round leaves them.
+  virtual void GetPlayoffFlags(int32_t* a, int32_t* b) const;
+  virtual bool HasFinances() const { return false; }
+  virtual int32_t GetSeasonCount() const { return 1; }
+  // The playoff series bookkeeping of a playoff match.
+  virtual void SetGameSeriesInfo(IGameExecutor*) {}
   // Hands the league's figures of the season year to a league game's set-up:
   // players' year and career statistics of the phase's kind, the leading
   // scorers, the standings values of this year and the last.
@@ -166,7 +232,8 @@ class League : public LeagueDateInterface {
   void SetName(const char* text) { name = text ? text : ""; }
   LeagueNews* News() { return news; }
 
-  int32_t stateValue2 = 0;
+  // League state value 2: a LeaguePhase.
+  int32_t phase = LEAGUE_PHASE_NONE;
   int32_t playoffRound = -1;
   // Games a team plays in the regular season (league state 24) and the first
   // user-controlled team entry at creation.

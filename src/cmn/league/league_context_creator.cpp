@@ -134,7 +134,7 @@ void LeagueContextCreator::FillTeamStandings(int32_t queryYear, int kind) {
   if (!query) return;
   const int32_t teams[SetUp::kSides] = {setUp->GetTeamId(0), setUp->GetTeamId(1)};
   for (int side = 0; side < SetUp::kSides; ++side) {
-    for (int32_t row = 0; row < query->RowCount(); ++row) {
+    for (int32_t row = 0; row < query->GetRowCount(); ++row) {
       if (query->Value(row, kTeamColumn) != teams[side]) continue;
       for (const ColumnPair& c : kTeamValues) setUp->SetTeamValue(side, kind, c.slot, query->Value(row, c.query));
       if (kind != SetUp::kValueYear) continue;
@@ -149,7 +149,7 @@ void LeagueContextCreator::FillTeamStandings(int32_t queryYear, int kind) {
   for (const ColumnPair& rank : kRanks) {
     query->Sort(rank.query, 1, 2);
     for (int side = 0; side < SetUp::kSides; ++side)
-      for (int32_t row = 0; row < query->RowCount(); ++row)
+      for (int32_t row = 0; row < query->GetRowCount(); ++row)
         if (query->Value(row, kTeamColumn) == teams[side]) setUp->SetTeamValue(side, kind, rank.slot, row + 1);
   }
 }

@@ -38,7 +38,7 @@ constexpr int32_t GAME_TIE = 2;
 constexpr int32_t DECISION_WIN = 1, DECISION_LOSS = 2, DECISION_TIE = 3;
 
 // Team values.
-constexpr int TEAM_GOALS = 0, TEAM_POWER_PLAYS = 5, TEAM_PP_GOALS = 6, TEAM_SH_GOALS = 7;
+constexpr int TEAM_GOALS = LEAGUE_GAME_TEAM_GOALS, TEAM_POWER_PLAYS = 5, TEAM_PP_GOALS = 6, TEAM_SH_GOALS = 7;
 constexpr int TEAM_WORKING_VALUES[] = {9, 19, 20, 21, 23};
 
 // Goalie values.

@@ -14,6 +14,8 @@ enum LeagueGamePlayerItem : int {
 };
 
 constexpr int32_t LEAGUE_GAME_GOALIE_POSITION = 5;
+// The match's team statistic of a side's goals.
+constexpr int LEAGUE_GAME_TEAM_GOALS = 0;
 constexpr int LEAGUE_GAME_SLOTS = 20;
 
 // Skater values of a dressed slot beyond the statistics columns.

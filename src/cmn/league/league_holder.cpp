@@ -4,7 +4,10 @@
 
 #include "cmn/db_/db_league_file.h"
 #include "cmn/db_/db_manager.h"
+#include "cmn/gameinterface/game_executor.h"
+#include "cmn/league/records/league_team_stats.h"
 #include "cmn/leaguelogic/season_modes.h"
+#include "platform/runtime/timer.h"
 #include "platform/events/event_manager.h"
 
 namespace {
@@ -12,6 +15,8 @@ namespace {
 LeagueHolder* holder = nullptr;
 
 constexpr int EXHIBITION_FILE = 0;
+constexpr int32_t EXHIBITION_HOME = 17;
+constexpr int32_t EXHIBITION_COMPETITION = 1;
 
 }  // namespace
 
@@ -33,7 +38,7 @@ League* League_Create(LeagueHolder* cell, int32_t type) {
   // The holder keeps one league: a league still held is shut down, not leaked.
   League_DestroyCurrent(cell);
   if (type == LEAGUE_TYPE_CREATED_DATA)
-    cell->league = new (std::nothrow) LeagueCreatedData;
+    cell->league = new (std::nothrow) LeagueExhibition;
   else
     cell->league = LeagueSeason_Create(type);
   return cell->league;
@@ -62,8 +67,31 @@ League* League_GetFranchise(LeagueHolder* cell) {
   return season && season->IsFranchise() ? season->AsFranchise() : nullptr;
 }
 
-LeagueCreatedData::LeagueCreatedData() { EVMGR_post(DB_EVENT_GM_DEFAULTS, true); }
+LeagueExhibition::LeagueExhibition() { EVMGR_post(DB_EVENT_GM_DEFAULTS, true); }
 
-bool LeagueCreatedData::LoadLeagueFile() { return dbLeagueFile().Load(EXHIBITION_FILE, Name().c_str()) == 0; }
+bool LeagueExhibition::LoadLeagueFile() { return dbLeagueFile().Load(EXHIBITION_FILE, Name().c_str()) == 0; }
 
-bool LeagueCreatedData::SaveLeagueFile() { return dbLeagueFile().Save(EXHIBITION_FILE, Name().c_str()) == 0; }
+bool LeagueExhibition::SaveLeagueFile() { return dbLeagueFile().Save(EXHIBITION_FILE, Name().c_str()) == 0; }
+
+bool LeagueExhibition::Load() {
+  LeagueStandings_SetPointValues(2, 1, 2, 1);
+  return LoadLeagueFile();
+}
+
+void LeagueExhibition::GetGameDescriptor(int32_t kind, LeagueGameDescriptor* out) {
+  out->home = EXHIBITION_HOME;
+  out->away = 0;
+  out->flag = 1;
+  out->competition = EXHIBITION_COMPETITION;
+  switch (kind) {
+    case 0: out->gameKind = 1, out->seed = int32_t(TIMER_getticks()); break;
+    case 1: out->gameKind = 2, out->seed = 0; break;
+    case 2: out->gameKind = 3, out->seed = 0; break;
+    case 3: out->gameKind = 10, out->seed = int32_t(TIMER_getticks()); break;
+    default: out->gameKind = 0;
+  }
+}
+
+void LeagueExhibition::SetUpGameTeam(IGameTeams* teams, int side, int32_t arenaKind) {
+  teams->SetTeamOption(side, 3, arenaKind != 0 ? 2 : 0);
+}

@@ -45,17 +45,24 @@ League* League_GetActiveSeason(LeagueHolder* holder);
 // The held franchise season, else none.
 League* League_GetFranchise(LeagueHolder* holder);
 
-// The user's created data outside any league: it holds only a file name and
+// The exhibition league of single matches: it holds only a file name and
 // loads and saves the exhibition file.
-class LeagueCreatedData : public League {
+class LeagueExhibition : public League {
  public:
   // Posts database event 22 (the general managers' defaults) at once.
-  LeagueCreatedData();
+  LeagueExhibition();
+  // Home team 17 and away team 0, flag 1, competition 1; kind 0 gives game
+  // kind 1 with the tick seed, 1 and 2 give 2 and 3 with seed 0, 3 gives 10
+  // with the tick seed, any other kind 0 and no seed.
+  void GetGameDescriptor(int32_t kind, LeagueGameDescriptor* out) override;
+  // Team value 3 is 2 in an arena of a kind other than 0.
+  void SetUpGameTeam(IGameTeams* teams, int side, int32_t arenaKind) override;
+  bool IsComputerTeam(int32_t) const override { return false; }
   int32_t GetLeagueType() const override { return LEAGUE_TYPE_CREATED_DATA; }
   bool IsActiveLeague() const override { return false; }
   League* AsSeason() override { return nullptr; }
-  // Only the exhibition file: no date, state or news.
-  bool Load() override { return LoadLeagueFile(); }
+  // Only the exhibition file (no date, state or news); the point values 2, 1, 2, 1.
+  bool Load() override;
   bool Save() override { return SaveLeagueFile(); }
   // It never built the statistics indexes or a trade brain.
   void Close() override {}

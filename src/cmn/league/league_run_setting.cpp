@@ -3,6 +3,8 @@
 #include <string>
 
 #include "cmn/db_/db_league_file.h"
+#include "cmn/gameinterface/game_executor.h"
+#include "cmn/league/league_game_view.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_settings.h"
 #include "cmn/league/league_sim.h"
@@ -11,11 +13,14 @@
 #include "cmn/leaguelogic/league_file_manager.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
 #include "cmn/leaguelogic/season_modes.h"
+#include "cmn/leaguelogic/stats_query.h"
+#include "cmn/leaguelogic/stats_units.h"
 #include "cmn/leaguelogic/team_ratings.h"
 #include "host/system/system.h"
 #include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
 #include "platform/runtime/print.h"
+#include "platform/text/wordapi.h"
 
 namespace {
 
@@ -51,13 +56,32 @@ int32_t nextGame() {
   return -1;
 }
 
+// The dressed players of both sides and the score of a game just played.
+void printGame(IGameExecutor* game) {
+  IGameTeams* teams = game->GetTeams();
+  for (int side = 0; side < 2; ++side) {
+    std::string names;
+    for (int entry = 0; entry < LEAGUE_GAME_SLOTS; ++entry) {
+      if (LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_INDEX, entry) < 0) continue;
+      if (!names.empty()) names += ", ";
+      names += std::to_string(teams->GetPlayerOption(side, 9, entry)) + " " + teams->GetPlayerText(side, 0, entry) +
+               " " + teams->GetPlayerText(side, 1, entry);
+    }
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - %s team %d dresses %s\n", side ? "away" : "home",
+                int(teams->GetTeamOption(side, 0)), names.c_str());
+  }
+  IGameStats* stats = game->GetStats();
+  PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - the match ends %d - %d\n", int(stats->GetTeamStat(0, LEAGUE_GAME_TEAM_GOALS)),
+              int(stats->GetTeamStat(1, LEAGUE_GAME_TEAM_GOALS)));
+}
+
 bool play(League* league, const char* name) {
   const int32_t game = nextGame();
   if (game < 0) {
     PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" has no game left to play\n", name);
     return false;
   }
-  if (!league->SimulateGame(game)) {
+  if (!League_SimulateGame(league, game, printGame)) {
     PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - game %d could not be played\n", int(game));
     return false;
   }
@@ -90,6 +114,45 @@ void reportTeams(const League* league) {
                 int(team), int(code), int(ratings.offense), int(ratings.defencePairs), int(ratings.defense),
                 int(ratings.powerPlay), int(ratings.penaltyKill), int(ratings.goaltending), int(ratings.overall));
   }
+}
+
+constexpr int32_t REPORTED_ROWS = 5;
+
+std::string cellText(const StatsQuery& query, int32_t row, int column) {
+  StatsCell cell;
+  return query.GetRow(row, column, &cell) && cell.type == STATS_CELL_TEXT ? cell.text : "";
+}
+
+std::string integerText(int32_t value) {
+  char text[STATS_TEXT_BYTES];
+  StatsBrain_FormatInteger(text, sizeof text, value);
+  return text[0] ? text : std::to_string(value);
+}
+
+// The top of the season's standings and its five leading scorers, in the
+// current language's units; the front word table is loaded for the report
+// when no word tables are and the word file is there.
+void reportStatistics(const League* league) {
+  WordTables* words = WORDAPI_get() || FILELOC_existsquiet(WORDAPI_WORDFILE) <= 0 ? nullptr : WORDAPI_create();
+  if (words) WORDAPI_loadtable(words, 0, 0);
+  StatsQuery standings(STATS_QUERY_STANDINGS, league->seasonYear, 0);
+  standings.Sort(92, 1, 2);
+  for (int32_t row = 0; row < standings.GetRowCount() && row < REPORTED_ROWS; ++row)
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - standings %d: %s, %s games, %s points\n", int(row + 1),
+                cellText(standings, row, 84).c_str(), integerText(standings.Value(row, 86)).c_str(),
+                integerText(standings.Value(row, 92)).c_str());
+  StatsQuery scorers(STATS_QUERY_PLAYERS, league->seasonYear, 0);
+  scorers.Sort(49, 1, 2);
+  for (int32_t row = 0; row < scorers.GetRowCount() && row < REPORTED_ROWS; ++row) {
+    char height[STATS_TEXT_BYTES], weight[STATS_TEXT_BYTES];
+    StatsBrain_FormatHeight(height, sizeof height, scorers.Value(row, 6), true);
+    StatsBrain_FormatWeight(weight, sizeof weight, scorers.Value(row, 7));
+    PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - scorer %d: %s (%s) %s goals, %s assists, %s points, %s, %s\n",
+                int(row + 1), cellText(scorers, row, 2).c_str(), cellText(scorers, row, 85).c_str(),
+                integerText(scorers.Value(row, 47)).c_str(), integerText(scorers.Value(row, 48)).c_str(),
+                integerText(scorers.Value(row, 49)).c_str(), height, weight);
+  }
+  if (words) WORDAPI_destroy();
 }
 
 }  // namespace
@@ -125,6 +188,7 @@ bool League_PlayRunSetting(const char* name) {
   if (!ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" could not be made or loaded\n", name);
   if (ok) reportTeams(holder->league);
   ok = ok && play(holder->league, name);
+  if (ok) reportStatistics(holder->league);
   ok = ok && holder->league->SaveLeague();
   if (ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" saved in %s\n", name, folder.c_str());
   League_DestroyCurrent(holder);

@@ -2,7 +2,9 @@
 // The run setting GELVARO_LEAGUE: a season league of that name in the user
 // folder plays its next game at the end of a run. The first run makes the
 // league from the default teams, later runs load it; each run simulates the
-// first scheduled game not yet recorded, records it and saves the league.
+// first scheduled game not yet recorded (naming both sides' dressed players
+// and the score), records it, prints the top of the standings and the five
+// leading scorers, and saves the league.
 
 // The variable's name.
 constexpr const char* LEAGUE_RUN_SETTING = "GELVARO_LEAGUE";

@@ -1,6 +1,7 @@
 #include "cmn/league/league_tasks.h"
 
 #include "cmn/league/league.h"
+#include "cmn/leaguelogic/roster_brain.h"
 #include "platform/text/date.h"
 
 LeagueSimGamesTask::LeagueSimGamesTask(League* league, uint16_t date) : league(league) {
@@ -14,7 +15,11 @@ int LeagueSimGamesTask::Step() {
   LeagueGameRecord game;
   games.GetGame(done, &game);
   LeagueGameStats stats{};
-  if (!games.ReadGameStats(game.index, &stats) && league) league->SimulateGame(game.index);
+  if (!games.ReadGameStats(game.index, &stats) && league) {
+    // Both rosters stay loaded while the game is set up, played and recorded.
+    const RosterBrain home(game.home), away(game.away);
+    league->SimulateGame(game.index);
+  }
   ++done;
   return 1;
 }

@@ -21,8 +21,8 @@ class LeagueTask : public CWorkItem {
   int Done() override { return Progress() >= 1.0f ? 1 : 0; }
 };
 
-// Simulates the date's unplayed games one per step; a game that already has a
-// statistics row is passed over.
+// Simulates the date's unplayed games one per step, with both teams' rosters
+// loaded; a game that already has a statistics row is passed over.
 class LeagueSimGamesTask : public LeagueTask {
  public:
   LeagueSimGamesTask(League* league, uint16_t date);

@@ -1,7 +1,11 @@
-// Least season modes: no schedule generation, standings-seeded playoffs or calendar actions beyond conditions, playoffs and awards yet.
 #include "cmn/leaguelogic/season_modes.h"
 
 #include <new>
+
+#include "platform/text/named_value_list.h"
+#include "cmn/gameinterface/game_executor.h"
+#include "cmn/league/records/league_state_values.h"
+#include "cmn/league/records/league_team_stats.h"
 
 #include "cmn/db_/db_file_ops.h"
 #include "cmn/league/league_condition.h"
@@ -18,10 +22,50 @@
 
 namespace {
 
-// Database modes and fixed schedule lengths (0: the settings' length) by
-// league type 2 to 8.
-constexpr int32_t DATABASE_MODES[7] = {6, 1, 2, 7, 4, 3, 5};
-constexpr int32_t SCHEDULE_LENGTHS[7] = {0, 0, 82, 0, 50, 56, 52};
+// The values of league types 2 to 8: the database's league mode ("MODE"),
+// the fixed schedule length (0: the settings' length), the descriptor's flag
+// and competition code, the points for a win after a load and whether the
+// constructor sets the point values.
+struct ModeValues {
+  int32_t databaseMode;
+  int32_t scheduleLength;
+  int32_t flag;
+  int32_t competition;
+  int32_t winPoints;
+  bool pointsAtConstruction;
+  int32_t overtimeLossPoints;  // at construction
+};
+constexpr ModeValues MODES[7] = {
+    {6, 0, 1, 2, 2, true, 1},  {1, 0, 1, 2, 2, true, 1},  {2, 82, 1, 2, 2, true, 1}, {7, 0, 0, 3, 2, true, 0},
+    {4, 50, 1, 4, 3, true, 1}, {3, 56, 1, 5, 3, false, 1}, {5, 52, 0, 6, 3, true, 1},
+};
+const ModeValues& modeValues(int32_t type) { return MODES[type >= 2 && type <= 8 ? type - 2 : 1]; }
+
+constexpr int32_t OVERTIME_WIN_POINTS = 2;
+constexpr int32_t TIE_POINTS = 1;
+// Game kinds: a regular-season game; playoff round r is this plus r.
+constexpr int32_t REGULAR_SEASON_GAME = 5;
+// Series lengths of rounds 2, 3 and 4 of types 7 and 8 (type 6 plays 7 each).
+constexpr int32_t SHORT_SERIES = 5;
+// Match team statistics the modes set: games left, and the round check's
+// answer (1 in the round's tree, 2 not).
+constexpr int TEAM_STAT_GAMES_LEFT = 10;
+constexpr int TEAM_STAT_IN_ROUND = 12;
+constexpr int TEAM_STAT_RESULTS[4] = {1, 2, 3, 4};  // wins, losses, ties, overtime losses
+
+// A side's games so far: wins, losses, ties and overtime losses of the match's team statistics.
+int32_t gamesPlayed(IGameStats* stats, int side) {
+  int32_t played = 0;
+  for (int kind : TEAM_STAT_RESULTS) played += stats->GetTeamStat(side, kind);
+  return played;
+}
+
+constexpr int TEAM_ID = 0;
+// Type 7's rule: the 18 skaters' results of period 3, result 3, and player value 17.
+constexpr int TYPE7_SKATERS = 18;
+constexpr int TYPE7_PERIOD = 3;
+constexpr int TYPE7_RESULT = 3;
+constexpr int TYPE7_PLAYER_VALUE = 17;
 // Calendar periods the modes act on.
 constexpr int32_t PLAYOFFS_START_PERIOD = 8;
 constexpr int32_t CONDITION_PERIOD = 14;
@@ -29,6 +73,7 @@ constexpr int32_t CONDITION_PERIOD = 14;
 constexpr int32_t MAIN_FIRST_ROUND = 1;
 constexpr int32_t LAST_ROUND = 4;
 constexpr int32_t SEASON_OVER = LAST_ROUND + 1;
+constexpr int32_t FRANCHISE_SEASONS = 20;
 
 }  // namespace
 
@@ -39,19 +84,162 @@ LeagueSeasonMode::LeagueSeasonMode(int32_t type) : type(type) {
   else
     mainPlayoffs.reset(new (std::nothrow) LeagueSeasonStructures);
   if (!tablePlayoffs && !mainPlayoffs) PRINT_print(PRINT_DATABASE, "LeagueSeasonMode - no room for the playoffs\n");
+  if (tablePlayoffs && type != LEAGUE_TYPE_6) {
+    tablePlayoffs->SetSeriesLength(1, SHORT_SERIES);
+    tablePlayoffs->SetSeriesLength(2, SHORT_SERIES);
+  }
+  const ModeValues& values = modeValues(type);
+  if (values.pointsAtConstruction)
+    LeagueStandings_SetPointValues(values.winPoints, values.overtimeLossPoints, OVERTIME_WIN_POINTS, TIE_POINTS);
 }
 
 LeagueSeasonMode::~LeagueSeasonMode() = default;
 
-int32_t LeagueSeasonMode::DatabaseMode() const { return type >= 2 && type <= 8 ? DATABASE_MODES[type - 2] : 0; }
+int32_t LeagueSeasonMode::DatabaseMode() const { return modeValues(type).databaseMode; }
 
 int32_t LeagueSeasonMode::ScheduleLengthFor(const LeagueSettings& settings) const {
-  const int32_t fixed = type >= 2 && type <= 8 ? SCHEDULE_LENGTHS[type - 2] : 0;
+  const int32_t fixed = modeValues(type).scheduleLength;
   return fixed ? fixed : League::ScheduleLengthFor(settings);
+}
+
+void LeagueSeasonMode::WriteSettings(NamedValueList* list) const {
+  list->SetInt("MODE", DatabaseMode());
+  if (type == LEAGUE_TYPE_SEASON || type == LEAGUE_TYPE_FRANCHISE) list->SetInt("SCHEDULE LENGTH", scheduleLength);
+  if (type == LEAGUE_TYPE_FRANCHISE) list->SetInt("USER TEAM", userTeam);
+}
+
+void LeagueSeasonMode::SetPointValuesFromState() const {
+  int32_t overtimeLoss = 1;
+  LeagueStateValueReader().Read(LEAGUE_STATE_SETTING_30, &overtimeLoss);
+  LeagueStandings_SetPointValues(modeValues(type).winPoints, overtimeLoss, OVERTIME_WIN_POINTS, TIE_POINTS);
+}
+
+void LeagueSeasonMode::GetGameDescriptor(int32_t row, LeagueGameDescriptor* out) {
+  League::GetGameDescriptor(row, out);
+  const ModeValues& values = modeValues(type);
+  out->flag = values.flag;
+  out->competition = values.competition;
+  const bool regular = phase == LEAGUE_PHASE_REGULAR_SEASON || phase == LEAGUE_PHASE_REGULAR_SEASON_OVER;
+  const bool playoffs = phase == LEAGUE_PHASE_PLAYOFFS;
+  out->gameKind = 0;
+  switch (type) {
+    case LEAGUE_TYPE_TWO_CONFERENCES:
+      if (InPlayoffs()) out->gameKind = REGULAR_SEASON_GAME + playoffRound;
+      break;
+    case LEAGUE_TYPE_TOURNAMENT:
+      if (playoffRound >= 0 && playoffRound <= LAST_ROUND) out->gameKind = REGULAR_SEASON_GAME + playoffRound;
+      break;
+    default: {
+      // The single-table types play rounds 2 to 4 only.
+      const int32_t firstRound = SingleTable() ? LeaguePlayoffStructures::FIRST_ROUND : MAIN_FIRST_ROUND;
+      if (regular) out->gameKind = REGULAR_SEASON_GAME;
+      if (playoffs && playoffRound >= firstRound && playoffRound <= LAST_ROUND)
+        out->gameKind = REGULAR_SEASON_GAME + playoffRound;
+    }
+  }
+}
+
+void LeagueSeasonMode::GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) {
+  if (type != LEAGUE_TYPE_TWO_CONFERENCES) {
+    League::GetTeamDescriptor(game, out);
+    return;
+  }
+  // The playoffs-only league reads no arena.
+  out->homeTeam = game->GetTeams()->GetTeamOption(0, TEAM_ID);
+  out->arenaFlag = 0;
+  out->arenaFlagCopy = 0;
+  out->strength = 1.0f;
+  LeagueStateValueReader().Read(LEAGUE_STATE_SETTING_26, &out->periodValue);
+}
+
+void LeagueSeasonMode::SetGamesLeft(IGameExecutor* game, int32_t length) const {
+  IGameStats* stats = game->GetStats();
+  for (int side = 0; side < 2; ++side) stats->SetTeamStat(side, TEAM_STAT_GAMES_LEFT, length - gamesPlayed(stats, side));
+}
+
+void LeagueSeasonMode::MarkType7Skater(IGameExecutor* game) const {
+  int32_t rule = 0;
+  if (!LeagueStateValueReader().Read(LEAGUE_STATE_TYPE7_RULE, &rule) || !rule) return;
+  for (int side = 0; side < 2; ++side) {
+    if (playoffRound == 0 && gamesPlayed(game->GetStats(), side) <= 2) continue;
+    for (int j = 0; j < TYPE7_SKATERS; ++j)
+      if (game->GetResults()->GetPeriodPlayerResult(side, j, TYPE7_PERIOD, TYPE7_RESULT) == 1) {
+        game->GetTeams()->SetPlayerOption(side, TYPE7_PLAYER_VALUE, j, 1);
+        break;
+      }
+  }
+}
+
+void LeagueSeasonMode::CheckRound(IGameExecutor* game) {
+  const LeagueTeamStructure* round = GetStructure(MAIN_FIRST_ROUND);
+  const LeagueTeamStructure* tree = round ? round->Child(0) : nullptr;
+  for (int side = 0; side < 2; ++side) {
+    const int32_t team = game->GetTeams()->GetTeamOption(side, TEAM_ID);
+    bool found = false;
+    for (int i = 0; tree && i < tree->CountTeams() && !found; ++i) found = tree->GetTeamByIndex(i) == team;
+    game->GetStats()->SetTeamStat(side, TEAM_STAT_IN_ROUND, found ? 1 : 2);
+  }
+}
+
+void LeagueSeasonMode::FinishGame(IGameExecutor* game) {
+  if (!game) return;
+  switch (type) {
+    case LEAGUE_TYPE_TWO_CONFERENCES: CheckRound(game); break;
+    case LEAGUE_TYPE_SEASON:
+    case LEAGUE_TYPE_FRANCHISE:
+      if (InPlayoffs())
+        CheckRound(game);
+      else
+        SetGamesLeft(game, type == LEAGUE_TYPE_FRANCHISE ? modeValues(type).scheduleLength : scheduleLength);
+      break;
+    case LEAGUE_TYPE_TOURNAMENT: break;
+    default:
+      if (!InPlayoffs()) SetGamesLeft(game, modeValues(type).scheduleLength);
+      if (type == LEAGUE_TYPE_7) MarkType7Skater(game);
+  }
+}
+
+int32_t LeagueSeasonMode::GetSeriesLength(int32_t round) const {
+  if (tablePlayoffs) return tablePlayoffs->GetSeriesLength(round);
+  if (type == LEAGUE_TYPE_TOURNAMENT) return 0;
+  int32_t format = 0;
+  LeagueStateValueReader().Read(LEAGUE_STATE_SERIES_LENGTH, &format);
+  return LeaguePlayoff_SeriesLength(format);
+}
+
+const LeagueTeamStructure* LeagueSeasonMode::GetStructure(int32_t index) {
+  const bool round = index >= MAIN_FIRST_ROUND && index <= LAST_ROUND;
+  if (index == 0 || (!round && type == LEAGUE_TYPE_TWO_CONFERENCES)) return &layout;
+  if (!round) return nullptr;
+  if (tablePlayoffs) return index >= LeaguePlayoffStructures::FIRST_ROUND ? tablePlayoffs->GetStructure(index) : nullptr;
+  return mainPlayoffs ? mainPlayoffs->GetStructure(index) : nullptr;
+}
+
+void LeagueSeasonMode::GetPlayoffFlags(int32_t* a, int32_t* b) const {
+  if (type == LEAGUE_TYPE_TOURNAMENT) {
+    *a = *b = 1;
+    return;
+  }
+  League::GetPlayoffFlags(a, b);
+}
+
+int32_t LeagueSeasonMode::GetSeasonCount() const { return IsFranchise() ? FRANCHISE_SEASONS : 1; }
+
+void LeagueSeasonMode::SetGameSeriesInfo(IGameExecutor* game) {
+  if (!game || playoffRound == 0) return;
+  IGameTeams* teams = game->GetTeams();
+  const int32_t home = teams->GetTeamOption(0, TEAM_ID), away = teams->GetTeamOption(1, TEAM_ID);
+  if (tablePlayoffs) tablePlayoffs->SeriesStatus(playoffRound, home, away);
+  if (mainPlayoffs) mainPlayoffs->SeriesStatus(playoffRound, home, away);
+}
+
+void LeagueZYVSeason::GenerateSchedule() {
+  PRINT_print(PRINT_DATABASE, "Generating the LeagueZYVSeason schedule \n");
 }
 
 void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
   playoffRound = 0;
+  phase = LEAGUE_PHASE_REGULAR_SEASON;
   if (LeagueGameReader().CountGames() <= 0) {
     PRINT_print(PRINT_DATABASE, "LeagueSeasonMode::GenerateScheduleAndCalendar - the league has no schedule\n");
     return;
@@ -66,6 +254,7 @@ void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
 bool LeagueSeasonMode::InPlayoffs() const { return playoffRound >= MAIN_FIRST_ROUND && playoffRound <= LAST_ROUND; }
 
 void LeagueSeasonMode::StartPlayoffs() {
+  phase = LEAGUE_PHASE_PLAYOFFS;
   if (tablePlayoffs) {
     tablePlayoffs->StartPlayoffs(currentDay, seasonYear, layout);
     playoffRound = LeaguePlayoffStructures::FIRST_ROUND;
@@ -90,6 +279,7 @@ void LeagueSeasonMode::AdvancePlayoffs() {
     return;
   }
   playoffRound = SEASON_OVER;
+  phase = LEAGUE_PHASE_SEASON_OVER;
   LeagueSeason_WriteTeamAwards(seasonYear);
   if (type != LEAGUE_TYPE_TWO_CONFERENCES) LeagueSeason_WritePlayerAwards(seasonYear);
 }
@@ -101,6 +291,7 @@ void LeagueSeasonMode::OnCalendarEvent(int32_t periodType) {
 }
 
 bool LeagueSeasonMode::FinishLoad() {
+  SetPointValuesFromState();
   if (!InPlayoffs()) return true;
   if (tablePlayoffs) tablePlayoffs->ReadStateValues();
   if (mainPlayoffs) mainPlayoffs->ReadStateValues(*mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
@@ -125,6 +316,14 @@ bool LeagueSeasonMode::SaveLeagueFile() {
 }
 
 League* LeagueSeason_Create(int32_t type) {
-  if (type < 2 || type > 8) return nullptr;
-  return new (std::nothrow) LeagueSeasonMode(type);
+  switch (type) {
+    case 2: return new (std::nothrow) LeagueSeasonType2;
+    case 3: return new (std::nothrow) LeagueZYVSeason;
+    case 4: return new (std::nothrow) LeagueZYVFranchiseSeason;
+    case 5: return new (std::nothrow) LeagueSeasonType5;
+    case 6: return new (std::nothrow) LeagueSeasonType6;
+    case 7: return new (std::nothrow) LeagueSeasonType7;
+    case 8: return new (std::nothrow) LeagueSeasonType8;
+    default: return nullptr;
+  }
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The season modes of league types 2 to 8 over the league object.
+// The season modes of league types 2 to 8 over the league object: what each
+// type writes for a new league, its point values, its match descriptors, its
+// playoff series and what it adds to a recorded match.
 
 #include <cstdint>
 #include <memory>
@@ -10,11 +12,28 @@
 class LeagueSeasonStructures;
 class LeaguePlayoffStructures;
 
+// The behaviour the seven modes share, chosen by league type; each mode below
+// is this with its type.
 class LeagueSeasonMode : public League {
  public:
+  // Builds the type's structure trees and sets its point values (type 7 has
+  // none until its state is read).
   explicit LeagueSeasonMode(int32_t type);
   ~LeagueSeasonMode() override;
   int32_t GetLeagueType() const override { return type; }
+  // "MODE", then "SCHEDULE LENGTH" (types 3 and 4) and "USER TEAM" (type 4).
+  void WriteSettings(NamedValueList* list) const override;
+  void GetGameDescriptor(int32_t row, LeagueGameDescriptor* out) override;
+  void GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) override;
+  // Games left (types 3, 4, 6, 7, 8 outside the playoffs) or the round check
+  // (type 2, types 3 and 4 in the playoffs).
+  void FinishGame(IGameExecutor* game) override;
+  int32_t GetSeriesLength(int32_t round) const override;
+  const LeagueTeamStructure* GetStructure(int32_t index) override;
+  void GetPlayoffFlags(int32_t* a, int32_t* b) const override;
+  bool HasFinances() const override { return IsFranchise(); }
+  int32_t GetSeasonCount() const override;
+  void SetGameSeriesInfo(IGameExecutor* game) override;
   bool IsFranchise() const override;
   League* AsFranchise() override { return IsFranchise() ? this : nullptr; }
   // The database's league mode and the schedule length of the type: the main
@@ -45,6 +64,14 @@ class LeagueSeasonMode : public League {
 
  private:
   bool SingleTable() const { return type >= 6; }
+  // The point values from league state value 30 (the overtime-loss points).
+  void SetPointValuesFromState() const;
+  void SetGamesLeft(IGameExecutor* game, int32_t length) const;
+  // Type 7 with its creation rule: on each side that is in the playoffs or has
+  // played more than two games, the first of the 18 skaters the match's
+  // results mark in period 3 gets player value 17.
+  void MarkType7Skater(IGameExecutor* game) const;
+  void CheckRound(IGameExecutor* game);
   bool InPlayoffs() const;
   void StartPlayoffs();
   void AdvancePlayoffs();
@@ -53,6 +80,36 @@ class LeagueSeasonMode : public League {
   LeagueTeamStructure layout;
   std::unique_ptr<LeagueSeasonStructures> mainPlayoffs;
   std::unique_ptr<LeaguePlayoffStructures> tablePlayoffs;
+};
+
+class LeagueSeasonType2 : public LeagueSeasonMode {
+ public:
+  LeagueSeasonType2() : LeagueSeasonMode(2) {}
+};
+class LeagueZYVSeason : public LeagueSeasonMode {
+ public:
+  LeagueZYVSeason() : LeagueSeasonMode(3) {}
+  void GenerateSchedule() override;
+};
+class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
+ public:
+  LeagueZYVFranchiseSeason() : LeagueSeasonMode(4) {}
+};
+class LeagueSeasonType5 : public LeagueSeasonMode {
+ public:
+  LeagueSeasonType5() : LeagueSeasonMode(5) {}
+};
+class LeagueSeasonType6 : public LeagueSeasonMode {
+ public:
+  LeagueSeasonType6() : LeagueSeasonMode(6) {}
+};
+class LeagueSeasonType7 : public LeagueSeasonMode {
+ public:
+  LeagueSeasonType7() : LeagueSeasonMode(7) {}
+};
+class LeagueSeasonType8 : public LeagueSeasonMode {
+ public:
+  LeagueSeasonType8() : LeagueSeasonMode(8) {}
 };
 
 // The season mode of a type 2 to 8; null for another type or without memory.

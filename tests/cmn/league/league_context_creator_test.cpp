@@ -27,7 +27,7 @@ QueryScript g_script;
 class ScriptedQuery : public StatsQuery {
  public:
   ScriptedQuery() : rows(g_script.rows) {}
-  int32_t RowCount() const override { return int32_t(rows.size()); }
+  int32_t GetRowCount() const override { return int32_t(rows.size()); }
   int32_t Value(int32_t row, int column) const override {
     const auto found = rows[size_t(row)].find(column);
     return found == rows[size_t(row)].end() ? 0 : found->second;

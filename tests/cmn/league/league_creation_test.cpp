@@ -167,16 +167,20 @@ TEST_F(Creation, ASeasonOfTheDefaultTeamsIsMadeSavedAndLoadedBackTheSame) {
   }
 }
 
-TEST_F(Creation, TheSettingsNameTheModeScheduleLengthAndUserTeamOfEachType) {
+TEST_F(Creation, TheSettingsNameTheModeAndWhereTheTypeHasThemScheduleLengthAndUserTeam) {
+  // Only the main season names its schedule length; the franchise plays 82
+  // games and names its user team too.
   const struct {
     int32_t type;
     int32_t lengthIndex;
-    int mode, length;
+    int mode, length;  // length -1: not written
+    bool user;
   } cases[] = {
-      {LEAGUE_TYPE_SEASON, 0, 1, 29}, {LEAGUE_TYPE_SEASON, 1, 1, 58}, {LEAGUE_TYPE_SEASON, 2, 1, 82},
-      {LEAGUE_TYPE_SEASON, 7, 1, 82}, {LEAGUE_TYPE_FRANCHISE, 0, 2, 82}, {LEAGUE_TYPE_TWO_CONFERENCES, 1, 6, 58},
-      {LEAGUE_TYPE_TOURNAMENT, 2, 7, 82}, {LEAGUE_TYPE_6, 0, 4, 50}, {LEAGUE_TYPE_7, 0, 3, 56},
-      {LEAGUE_TYPE_8, 0, 5, 52},
+      {LEAGUE_TYPE_SEASON, 0, 1, 29, false},      {LEAGUE_TYPE_SEASON, 1, 1, 58, false},
+      {LEAGUE_TYPE_SEASON, 2, 1, 82, false},      {LEAGUE_TYPE_SEASON, 7, 1, 82, false},
+      {LEAGUE_TYPE_FRANCHISE, 0, 2, 82, true},    {LEAGUE_TYPE_TWO_CONFERENCES, 1, 6, -1, false},
+      {LEAGUE_TYPE_TOURNAMENT, 2, 7, -1, false},  {LEAGUE_TYPE_6, 0, 4, -1, false},
+      {LEAGUE_TYPE_7, 0, 3, -1, false},           {LEAGUE_TYPE_8, 0, 5, -1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.lengthIndex);
@@ -185,19 +189,25 @@ TEST_F(Creation, TheSettingsNameTheModeScheduleLengthAndUserTeamOfEachType) {
     ASSERT_NE(league, nullptr);
     NamedValueList list;
     league->CollectNewLeagueTables(&list, settings);
-    int mode = 0, length = 0, user = -1;
+    int mode = 0, length = -1, user = -1;
     EXPECT_TRUE(list.GetInt("MODE", &mode));
-    EXPECT_TRUE(list.GetInt("SCHEDULE LENGTH", &length));
-    EXPECT_TRUE(list.GetInt("USER TEAM", &user));
+    EXPECT_EQ(list.GetInt("SCHEDULE LENGTH", &length), c.length >= 0);
+    EXPECT_EQ(list.GetInt("USER TEAM", &user), c.user);
     EXPECT_EQ(mode, c.mode);
     EXPECT_EQ(length, c.length);
-    EXPECT_EQ(user, USER_TEAM);
+    if (c.user) {
+      EXPECT_EQ(user, USER_TEAM);
+    }
     // Read back into a league of defaults.
     std::unique_ptr<League> other(LeagueSeason_Create(c.type));
     ASSERT_NE(other, nullptr);
     other->ReadSettings(list);
-    EXPECT_EQ(other->scheduleLength, c.length);
-    EXPECT_EQ(other->userTeam, USER_TEAM);
+    if (c.length >= 0) {
+      EXPECT_EQ(other->scheduleLength, c.length);
+    }
+    if (c.user) {
+      EXPECT_EQ(other->userTeam, USER_TEAM);
+    }
     list.Free();
   }
 }

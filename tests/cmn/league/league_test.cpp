@@ -106,7 +106,7 @@ TEST_F(LeagueObject, StateRoundTripsThroughTheTables) {
   Schedule(0, 9, 8);
   RecordingSeason saved;
   saved.playoffRound = 3;
-  saved.stateValue2 = 17;
+  saved.phase = 17;
   saved.seasonYear = 2005;
   saved.teamCount = 3;
   const int32_t flags[3] = {1, 0, 0};
@@ -119,7 +119,7 @@ TEST_F(LeagueObject, StateRoundTripsThroughTheTables) {
   EXPECT_EQ(loaded.playoffRound, -1);
   ASSERT_TRUE(loaded.LoadState());
   EXPECT_EQ(loaded.playoffRound, 3);
-  EXPECT_EQ(loaded.stateValue2, 17);
+  EXPECT_EQ(loaded.phase, 17);
   EXPECT_EQ(loaded.seasonYear, 2005);
   // The league's teams are its team rows 0, 1, 2; each keeps its user flag.
   ASSERT_EQ(loaded.teamCount, 3);

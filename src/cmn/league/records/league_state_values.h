@@ -14,7 +14,7 @@ constexpr int32_t LEAGUE_FIRST_SEASON_YEAR = 2003;
 enum LeagueStateType : int {
   LEAGUE_STATE_DAY = 0,
   LEAGUE_STATE_PLAYOFF_ROUND = 1,
-  LEAGUE_STATE_VALUE_2 = 2,
+  LEAGUE_STATE_PHASE = 2,
   LEAGUE_STATE_USER_TEAMS = 3,  // bit i set: team entry i is user-controlled
   LEAGUE_STATE_SEASON_YEAR = 19,
   LEAGUE_STATE_HIGHEST_MONEY = 22,
@@ -24,6 +24,7 @@ enum LeagueStateType : int {
   LEAGUE_STATE_SETTING_26 = 26,  // from a new league's settings
   LEAGUE_STATE_CPU_TRADES = 27,
   LEAGUE_STATE_SETTING_30 = 30,  // from a new league's settings
+  LEAGUE_STATE_TYPE7_RULE = 31,  // a creation setting of league type 7
   LEAGUE_STATE_NEXT_PLAYER = 32,
 };
 

@@ -18,6 +18,13 @@ void LeagueStandings_SetPointValues(int32_t win, int32_t overtimeLoss, int32_t o
   pointValues = PointValues{win, overtimeLoss, overtimeWin, tie};
 }
 
+void LeagueStandings_GetPointValues(int32_t out[4]) {
+  out[0] = pointValues.win;
+  out[1] = pointValues.overtimeLoss;
+  out[2] = pointValues.overtimeWin;
+  out[3] = pointValues.tie;
+}
+
 void LeagueTeamStatsRecord::Reset() {
   const int32_t shots = working[0], kept = working[1];
   std::memset(this, 0, sizeof *this);

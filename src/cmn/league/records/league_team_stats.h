@@ -16,6 +16,8 @@ enum LeagueResultCode : int32_t {
 // Points for a win, an overtime loss, an overtime win and a tie (2, 1, 2, 1
 // until a season mode sets its own).
 void LeagueStandings_SetPointValues(int32_t win, int32_t overtimeLoss, int32_t overtimeWin, int32_t tie);
+// The four values in the same order.
+void LeagueStandings_GetPointValues(int32_t out[4]);
 
 struct LeagueTeamStatsRecord {
   static constexpr int WORKING_COUNTERS = 7;
