@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -125,6 +126,33 @@ long netSend(int socket, const void* data, size_t length, int flags, const NetAd
   } else {
     sent = ::send(socket, data, length, posixFlags);
   }
+  return sent >= 0 ? static_cast<long>(sent) : failure();
+}
+
+int netSetReuseAddress(int socket) {
+  int on = 1;
+  return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 ? 0 : failure();
+}
+
+long netSendFrom(int socket, const void* data, size_t length, const NetAddress& to, const uint8_t source[4]) {
+  sockaddr_in posix = toPosix(to);
+  iovec piece{const_cast<void*>(data), length};
+  alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  msghdr message{};
+  message.msg_name = &posix;
+  message.msg_namelen = sizeof posix;
+  message.msg_iov = &piece;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = IPPROTO_IP;
+  header->cmsg_type = IP_PKTINFO;
+  header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+  in_pktinfo info{};
+  std::memcpy(&info.ipi_spec_dst, source, 4);
+  std::memcpy(CMSG_DATA(header), &info, sizeof info);
+  ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
   return sent >= 0 ? static_cast<long>(sent) : failure();
 }
 

@@ -54,6 +54,13 @@ long netSend(int socket, const void* data, size_t length, int flags, const NetAd
 // given, gets the datagram's source.
 long netRecv(int socket, void* buffer, size_t size, int flags, NetAddress* from);
 
+// Lets other sockets of this machine bind the same address and port (each
+// of them gets every broadcast datagram sent there).
+int netSetReuseAddress(int socket);
+// A datagram to `to` that leaves from the local address `source` (IP_PKTINFO),
+// whatever address the route would pick; bytes sent, or a NetError.
+long netSendFrom(int socket, const void* data, size_t length, const NetAddress& to, const uint8_t source[4]);
+
 // Sets the time-to-live of outgoing packets.
 int netSetTimeToLive(int socket, int ttl);
 int netPeerAddress(int socket, NetAddress* address);
