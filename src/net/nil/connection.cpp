@@ -106,6 +106,7 @@ bool NILConnectionSootwire::SendRecord(uint8_t subKind, const void* data, int32_
 
 void NILConnectionSootwire::MakeLink(CommModule* module) {
   link = LinkCreate(module, false, kLinkBufferBytes);
+  linkRecords = 0;
   state = kLinked;
   lastReceive = NILTime();
   if (!link) {
@@ -204,6 +205,8 @@ void NILConnectionSootwire::Tick() {
     int got = LinkRecv(link, receive, 1);
     ++received;
     if (got == 0 && link->module->Status() != kStatusConnected) got = kSootwireWrongState;
+    // The link's keep-alives come from the peer too: a quiet peer is not a silent one.
+    if (got >= 0 && TakeLinkRecords()) lastReceive = now;
     if (got == 0) return;
     if (got < 0) {
       std::printf("Hey, we got error %d from sootwire\n", got);
@@ -218,6 +221,17 @@ void NILConnectionSootwire::Tick() {
     receive[3] = 0;
     return Close();
   }
+}
+
+bool NILConnectionSootwire::TakeLinkRecords() {
+  uint32_t count;
+  {
+    LockHold hold(&link->lock);
+    count = link->receiveCount;
+  }
+  const bool more = count != linkRecords;
+  linkRecords = count;
+  return more;
 }
 
 void NILConnectionSootwire::Close() {

@@ -64,6 +64,8 @@ class NILConnectionSootwire final : public NILConnection, public NILCounted<NILC
   // Ends the link and reports by the state it had; may destroy this connection.
   void Close();
   void Register();
+  // True when the link took records (keep-alives included) since the last call.
+  bool TakeLinkRecords();
 
   NILNetConfig* config;
   ReceiveItem item{this};
@@ -73,6 +75,7 @@ class NILConnectionSootwire final : public NILConnection, public NILCounted<NILC
   int32_t lastLength = 0;
   uint32_t connectStart = 0;
   uint32_t lastReceive = 0;
+  uint32_t linkRecords = 0;
   int32_t state = kIdle;
   NILListenerOwner* acceptingOwner = nullptr;
 };

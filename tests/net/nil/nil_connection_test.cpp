@@ -1,0 +1,338 @@
+// Connections and listeners of the layer over real "UDP " links on loopback,
+// driven by hand: the transport's module pass, then the idle items at a NIL
+// clock the test moves 2 ms a step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "debug_breaks.h"
+#include "net/nil/connection.h"
+#include "net/nil/handshake.h"
+#include "net/nil/nil.h"
+#include "net/rudp/udp_module.h"
+#include "net_loopback.h"
+
+using namespace sootwire;
+
+namespace {
+
+uint32_t& nilNow() {
+  static uint32_t now = 0;
+  return now;
+}
+uint32_t nilClock() { return nilNow(); }
+
+struct TestConfig final : NILNetConfig {
+  uint32_t GetLocalAddress() const override { return 0x7F000001; }
+  const char* GetLocalAddressText(char* text) const override {
+    std::strcpy(text, "127.0.0.1");
+    return nullptr;
+  }
+  NILListener* CreateListener(const uint32_t* addresses, int32_t count) override {
+    return new NILListenerSootwire(this, addresses, count);
+  }
+  NILConnection* CreateConnection() override { return new NILConnectionSootwire(this); }
+  NILConnectionSootwire* First() {
+    for (NILConnection* connection : connections)
+      if (connection) return static_cast<NILConnectionSootwire*>(connection);
+    return nullptr;
+  }
+};
+
+// The same protocol tag at another version.
+struct OtherVersion final : NILHandshakeCheck {
+  static constexpr uint8_t kData[6] = {'G', 'V', 'N', 'I', 'L', 2};
+  bool Check(const void*, int32_t, const void**, int32_t*) override { return true; }
+  const void* Data() override { return kData; }
+  int32_t Length() override { return 6; }
+};
+
+struct Owner final : NILConnectionOwner, NILListenerOwner {
+  int32_t ConnectionEvent(int32_t code, const void* data, int32_t length) override {
+    events.push_back(code);
+    std::string bytes(static_cast<const char*>(data), data ? static_cast<size_t>(length) : 0);
+    if (code != 0) return 0;
+    offered.push_back(bytes);
+    if (refusals > 0) {
+      --refusals;
+      return 1;
+    }
+    received.push_back(bytes);
+    return 0;
+  }
+  bool NewConnection(NILConnection* connection) override {
+    accepted.push_back(connection);
+    connection->owner = this;
+    return true;
+  }
+  bool Has(int32_t code) const {
+    for (int32_t event : events)
+      if (event == code) return true;
+    return false;
+  }
+  std::vector<int32_t> events;
+  std::vector<std::string> offered;
+  std::vector<std::string> received;
+  std::vector<NILConnection*> accepted;
+  int refusals = 0;
+};
+
+// A link record of any kind and payload, straight onto a connection's link.
+void sendRaw(NILConnectionSootwire* from, uint8_t kind, const Bytes& payload) {
+  uint8_t record[kLinkRecordHeader + kLinkLongestRecord];
+  LinkPutRecord(record, kind, payload.data(), static_cast<int>(payload.size()));
+  ASSERT_GT(LinkSend(from->Link(), record, 1), 0);
+}
+
+class NilConnectionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    nilNow() = 1000;
+    NILSetClock(nilClock);
+    NILIdleTaskObject = &task;
+    RawPeer probe;
+    port = probe.port;
+  }
+  void TearDown() override {
+    delete listener;
+    serverConfig.DestroyConnections();
+    clientConfig.DestroyConnections();
+    SocketIdlePass();
+    NILIdleTaskObject = nullptr;
+    NILSetClock(nullptr);
+  }
+  void step() {
+    UdpModule::ListPass();
+    nilNow() += 2;
+    task.RunIdleItems(nilNow());
+  }
+  template <typename Done>
+  bool stepUntil(Done done) {
+    return runUntil(done, [&] { step(); });
+  }
+  void listen(const uint32_t* addresses = nullptr, int32_t count = 0) {
+    listener = serverConfig.CreateListener(addresses, count);
+    listener->owner = &serverOwner;
+    ASSERT_TRUE(listener->Listen(port));
+  }
+  void connect() {
+    client = static_cast<NILConnectionSootwire*>(clientConfig.CreateConnection());
+    client->owner = &clientOwner;
+    ASSERT_TRUE(client->Connect("127.0.0.1", port));
+  }
+  // Both sides connected with the program's handshake.
+  void linkPair() {
+    serverConfig.handshakeCheck = clientConfig.handshakeCheck = &protocol;
+    listen();
+    connect();
+    ASSERT_TRUE(stepUntil([&] { return client->State() == 3 && serverOwner.accepted.size() == 1; }));
+    server = static_cast<NILConnectionSootwire*>(serverOwner.accepted[0]);
+    ASSERT_EQ(server->State(), 3);
+  }
+
+  NILIdleTask task;
+  TestConfig serverConfig, clientConfig;
+  NILProtocolHandshake protocol;
+  Owner serverOwner, clientOwner;
+  NILListener* listener = nullptr;
+  NILConnectionSootwire* client = nullptr;
+  NILConnectionSootwire* server = nullptr;
+  uint16_t port = 0;
+};
+
+}  // namespace
+
+TEST_F(NilConnectionTest, WithTheProgramsHandshakeBothSidesConnect) {
+  linkPair();
+  EXPECT_EQ(clientOwner.events, std::vector<int32_t>{-1});
+  EXPECT_EQ(serverOwner.events, std::vector<int32_t>{-1});
+  EXPECT_EQ(client->MaxPayload(), 219);
+  ASSERT_TRUE(client->SendData("hello", 5));
+  ASSERT_TRUE(server->SendData("back", 4));
+  ASSERT_TRUE(stepUntil([&] { return serverOwner.received.size() == 1 && clientOwner.received.size() == 1; }));
+  EXPECT_EQ(serverOwner.received[0], "hello");
+  EXPECT_EQ(clientOwner.received[0], "back");
+}
+
+TEST_F(NilConnectionTest, AnotherVersionIsRefusedAndTheAcceptedSideDestroysItself) {
+  OtherVersion other;
+  serverConfig.handshakeCheck = &protocol;
+  clientConfig.handshakeCheck = &other;
+  listen();
+  connect();
+  ASSERT_TRUE(stepUntil([&] { return clientOwner.Has(-3); }));
+  EXPECT_TRUE(serverOwner.accepted.empty());
+  EXPECT_EQ(serverConfig.First(), nullptr) << "the refused connection is gone from the table";
+  EXPECT_EQ(client->State(), 0);
+}
+
+// Without a check the accepted side waits for the far side's handshake: an
+// empty one connects it, one with data is refused.
+TEST_F(NilConnectionTest, WithoutACheckOnlyAnEmptyHandshakeIsAccepted) {
+  struct Row {
+    Bytes payload;
+    bool accepted;
+  };
+  const Row rows[] = {{{3}, true}, {{3, 'x'}, false}};
+  for (const Row& row : rows) {
+    TearDown();
+    SetUp();
+    serverOwner = Owner{};
+    listener = nullptr;
+    listen();
+    connect();
+    ASSERT_TRUE(stepUntil([&] { return client->State() == 2 && serverConfig.First(); }));
+    NILConnectionSootwire* accepted = serverConfig.First();
+    for (int i = 0; i < 20; ++i) step();
+    EXPECT_EQ(accepted->State(), 2) << "nothing arrives without a handshake";
+    sendRaw(client, 5, row.payload);
+    ASSERT_TRUE(stepUntil([&] { return !serverOwner.accepted.empty() || !serverConfig.First(); }));
+    EXPECT_EQ(serverOwner.accepted.size(), row.accepted ? 1u : 0u) << row.payload.size();
+    EXPECT_EQ(serverConfig.First() != nullptr, row.accepted);
+  }
+}
+
+TEST_F(NilConnectionTest, SendDataCarriesUpTo219BytesOnlyWhenConnected) {
+  DebugBreakCapture breaks;
+  client = static_cast<NILConnectionSootwire*>(clientConfig.CreateConnection());
+  EXPECT_FALSE(client->SendData("x", 1)) << "idle";
+  clientConfig.DestroyConnections();
+  linkPair();
+  std::string longest(219, 'a');
+  longest[218] = 'z';
+  EXPECT_TRUE(client->SendData(longest.data(), 219));
+  EXPECT_FALSE(client->SendData(std::string(220, 'b').data(), 220));
+  EXPECT_EQ(debugBreaks().size(), 1u);
+  ASSERT_TRUE(stepUntil([&] { return serverOwner.received.size() == 1; }));
+  EXPECT_EQ(serverOwner.received[0], longest);
+}
+
+TEST_F(NilConnectionTest, ARefusedRecordIsOfferedAgainBeforeAnyNewOne) {
+  linkPair();
+  serverOwner.refusals = 1;
+  client->SendData("A", 1);
+  client->SendData("B", 1);
+  ASSERT_TRUE(stepUntil([&] { return serverOwner.received.size() == 2; }));
+  EXPECT_EQ(serverOwner.offered, (std::vector<std::string>{"A", "A", "B"}));
+}
+
+TEST_F(NilConnectionTest, SilenceLongerThanThirtySecondsCloses) {
+  linkPair();
+  client->SendData("x", 1);
+  ASSERT_TRUE(stepUntil([&] { return serverOwner.received.size() == 1; }));
+  const uint32_t heard = nilNow();
+  nilNow() = heard + 30000;
+  server->Tick();
+  EXPECT_EQ(server->State(), 3) << "exactly 30 s";
+  nilNow() = heard + 30001;
+  server->Tick();
+  EXPECT_EQ(server->State(), 0);
+  EXPECT_EQ(serverOwner.events.back(), -2);
+}
+
+TEST_F(NilConnectionTest, ADisconnectNoticeWhileConnectedGivesMinusTwo) {
+  linkPair();
+  client->Disconnect();
+  EXPECT_EQ(client->State(), 0);
+  ASSERT_TRUE(stepUntil([&] { return serverOwner.Has(-2); }));
+  EXPECT_EQ(server->State(), 0);
+  EXPECT_FALSE(clientOwner.Has(-2)) << "the side that disconnects is told nothing";
+}
+
+TEST_F(NilConnectionTest, AConnectThatNeverLinksFailsAfterThirtySeconds) {
+  connect();
+  const uint32_t start = nilNow();
+  for (int i = 0; i < 10; ++i) step();
+  nilNow() = start + 30000;
+  client->Tick();
+  EXPECT_EQ(client->State(), 1);
+  nilNow() = start + 30001;
+  client->Tick();
+  EXPECT_EQ(client->State(), 0);
+  EXPECT_EQ(clientOwner.events, std::vector<int32_t>{-4});
+}
+
+TEST_F(NilConnectionTest, SevenWaitingRecordsArriveSixInOneTickAndOneInTheNext) {
+  linkPair();
+  for (char c = '1'; c <= '7'; ++c) ASSERT_TRUE(client->SendData(&c, 1));
+  for (int i = 0; i < 200; ++i) {
+    UdpModule::ListPass();
+    host::sleepMs(1);
+  }
+  server->Tick();
+  EXPECT_EQ(serverOwner.received.size(), 6u);
+  server->Tick();
+  EXPECT_EQ(serverOwner.received, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+}
+
+// A record of another kind is dumped, header bytes only as far as it has them, and closes.
+TEST_F(NilConnectionTest, AForeignRecordKindClosesAfterTheDump) {
+  linkPair();
+  sendRaw(client, 9, {7, 8, 9});
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(stepUntil([&] { return serverOwner.Has(-2); }));
+  const std::string dump = testing::internal::GetCapturedStdout();
+  for (const char* line : {"Hey I got from sootwiresdk 1\n", "mReceivedPacket.head.kind != GAME_PACKET_USER 9\n",
+                           "length = 3\n", "streamid =8, fromid=9\n", "toid=-, type=-\n",
+                           "totalLength=- - - -, length=-\n"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
+}
+
+// Faults of the peer close the connection instead of asserting.
+TEST_F(NilConnectionTest, AnEmptyDataRecordOrALateHandshakeCloses) {
+  struct Row {
+    Bytes payload;
+  };
+  const Row rows[] = {{{0}}, {{3}}, {{3, 'G'}}};
+  for (const Row& row : rows) {
+    DebugBreakCapture breaks;
+    linkPair();
+    sendRaw(client, 5, row.payload);
+    ASSERT_TRUE(stepUntil([&] { return serverOwner.Has(-2); })) << row.payload.size();
+    EXPECT_TRUE(debugBreaks().empty());
+    TearDown();
+    SetUp();
+    serverOwner = Owner{};
+    clientOwner = Owner{};
+    listener = nullptr;
+  }
+}
+
+TEST_F(NilConnectionTest, TheAddressListListenerAcceptsOnEachLoopbackAddress) {
+  const uint32_t addresses[] = {0x7F000001, 0x7F000002};
+  serverConfig.handshakeCheck = clientConfig.handshakeCheck = &protocol;
+  listen(addresses, 2);
+  EXPECT_FALSE(listener->Listen(port)) << "listening already";
+  connect();
+  ASSERT_TRUE(stepUntil([&] { return client->State() == 3 && serverOwner.accepted.size() == 1; }));
+  auto* list = static_cast<NILListenerSootwire*>(listener);
+  EXPECT_TRUE(list->Listening());
+  listener->StopListening();
+  EXPECT_FALSE(list->Listening());
+  EXPECT_TRUE(listener->Listen(port)) << "again after stopping";
+}
+
+TEST_F(NilConnectionTest, ConnectRefusesAnAddressTextOfSixtyFourCharacters) {
+  client = static_cast<NILConnectionSootwire*>(clientConfig.CreateConnection());
+  client->owner = &clientOwner;
+  const std::string host58(58, 'h');  // and ":12345" makes 64
+  EXPECT_FALSE(client->Connect(host58.c_str(), 12345));
+  EXPECT_EQ(client->State(), 0);
+  EXPECT_TRUE(client->Connect(host58.substr(1).c_str(), 12345));
+  EXPECT_EQ(client->State(), 1);
+}
+
+TEST_F(NilConnectionTest, AListenerKeepsAcceptingAfterEachLink) {
+  serverConfig.handshakeCheck = clientConfig.handshakeCheck = &protocol;
+  listen();
+  connect();
+  NILConnectionSootwire* first = client;
+  ASSERT_TRUE(stepUntil([&] { return first->State() == 3 && serverOwner.accepted.size() == 1; }));
+  connect();
+  ASSERT_TRUE(stepUntil([&] { return client->State() == 3 && serverOwner.accepted.size() == 2; }));
+  first->SendData("one", 3);
+  client->SendData("two", 3);
+  ASSERT_TRUE(stepUntil([&] { return serverOwner.received.size() == 2; }));
+}
