@@ -85,6 +85,8 @@ int netOpen(uint16_t family, int type, int protocol) {
   if (type == kNetDatagram) {
     int on = 1;
     setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    // Each datagram tells the local address it arrived at, so replies leave from it.
+    setsockopt(socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
   }
   return socket;
 }
@@ -161,9 +163,25 @@ long netRecv(int socket, void* buffer, size_t size, int flags, NetAddress* from)
   ssize_t received;
   if (from) {
     sockaddr_storage posix{};
-    socklen_t length = sizeof posix;
-    received = ::recvfrom(socket, buffer, size, posixFlags, reinterpret_cast<sockaddr*>(&posix), &length);
-    if (received >= 0) fromPosix(posix, from);
+    iovec piece{buffer, size};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = &posix;
+    message.msg_namelen = sizeof posix;
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    received = ::recvmsg(socket, &message, posixFlags);
+    if (received >= 0) {
+      fromPosix(posix, from);
+      for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(header), sizeof info);
+        std::memcpy(from->zero + 4, &info.ipi_spec_dst, 4);
+      }
+    }
   } else {
     received = ::recv(socket, buffer, size, posixFlags);
   }
