@@ -2,12 +2,13 @@
 # Two chat processes on loopback find each other through the LAN advertiser
 # (broadcasts to 127.255.255.255 from 127.0.0.2 and 127.0.0.3), link, and
 # each prints the other's five lines and exits 0 with no live allocation.
-# Ports come from the process id so that parallel runs do not meet.
+# Ports come from the process id (below the ephemeral range) so that parallel
+# runs do not meet.
 set -u
 netchat="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-base=$(( 20000 + ($$ % 4000) * 4 ))
+base=$(( 20000 + ($$ % 3000) * 4 ))
 chat_port=$base
 advert_port=$(( base + 2 ))
 for name in A B; do

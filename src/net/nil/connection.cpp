@@ -71,10 +71,9 @@ bool NILConnectionSootwire::Connect(const char* host, int32_t port) {
 
 void NILConnectionSootwire::Disconnect() {
   NILLockHold hold;
-  if (state == kLinked || state == kConnected) {
-    SendRecord(kDisconnectNotice, nullptr, 0);
+  // The wait lets a notice the link took leave before the link goes.
+  if ((state == kLinked || state == kConnected) && SendRecord(kDisconnectNotice, nullptr, 0))
     for (int32_t wait = 0; wait < kDisconnectWaits; ++wait) NILSleep(kDisconnectWaitMs);
-  }
   if (racing) {
     LinkDestroy(link);
     GmUtilDestroy(racing);

@@ -36,7 +36,7 @@ uint32_t hostOrder(const uint8_t bytes[4]) {
 template <size_t N>
 void putText(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
-  if (text) std::strncpy(field, text, N - 1);
+  for (size_t i = 0; text && i + 1 < N && text[i]; ++i) field[i] = text[i];
 }
 
 bool sameNoCase(const char* a, const char* b) { return TextCompareNoCase(a, b) == 0; }

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "debug_breaks.h"
+#include "fuzz_seed.h"
+#include "net/nil/chat.h"
+#include "net/nil/session_connection.h"
 #include "nil_link_fixture.h"
+#include "scripted_module.h"
 
 using namespace sootwire;
 
@@ -202,4 +206,24 @@ TEST_F(NilConnectionTest, AListenerKeepsAcceptingAfterEachLink) {
   first->SendData("one", 3);
   client->SendData("two", 3);
   ASSERT_TRUE(stepUntil([&] { return serverOwner.received.size() == 2; }));
+}
+
+// The fuzz target's seed: what a guest's connection and session send to the
+// host after the handshake: the user name, a chat text, the disconnect notice.
+TEST(NilConnectionSeed, TheFuzzSeedIsWhatAConnectionAndItsSessionSend) {
+  TestConfig config;
+  ScriptedModule module;
+  auto* connection = new NILConnectionSootwire(&config, nullptr, GmUtilCreate(), &module);
+  {
+    NILConnectionSession session(connection, false, "Seed");
+    NILXUtilChat chat(session.Streams(), 3, 0, 80, 8);
+    module.inbound.push_back({NILConnectionSootwire::kHandshake, NILConnectionSootwire::kUserKind});
+    connection->Tick();
+    ASSERT_EQ(connection->State(), 3);
+    ASSERT_TRUE(chat.SendText(NILAll(), 0, "hello"));
+    connection->Disconnect();
+  }
+  ASSERT_EQ(module.sent.size(), 3u);
+  ExpectFuzzSeed("nil_connection", "name_chat_disconnect", TransportFuzzInput(3, module.sent));
+  config.DestroyConnections();
 }

@@ -67,9 +67,13 @@ class LanAdvertiserTest : public testing::Test {
   void TearDown() override {
     release();
     AdvertiserConfigure(nullptr);
+    closeSockets();
+    SocketIdlePass();
+  }
+  void closeSockets() {
     if (partner) SocketClose(partner);
     if (listener) SocketClose(listener);
-    SocketIdlePass();
+    partner = listener = nullptr;
   }
   void configure(const char* source) {
     AdvertiserSettings settings;
@@ -332,4 +336,19 @@ TEST(LanAdvertiserSeed, TheFuzzSeedsAreRecordsThisAdvertiserSends) {
     seed.insert(seed.end(), bytes.begin(), bytes.end());
   }
   ExpectFuzzSeed("lan_advert", "advertise_query_withdraw", seed);
+}
+
+// With the transport's idle thread the pass runs by itself, beside the main
+// thread's look-ups.
+TEST_F(LanAdvertiserTest, TheIdleThreadRunsThePassBesideTheMainThread) {
+  SootwireStartUp();
+  LanAdvertiser* advertiser = acquire(8);
+  ASSERT_EQ(Advertise(advertiser, "GmUtil", ":own", "", "t", 0), 0);
+  partnerSends(advert("GmUtil", ":4000", "t", 30, 77));
+  uint32_t local = 0;
+  EXPECT_TRUE(runUntil([&] { return FindAdvertisement(advertiser, "GmUtil", ":4000", &local, 0) == kPartner; }, [] {}));
+  EXPECT_EQ(local, kSelf);
+  release();
+  closeSockets();
+  SootwireShutDown();
 }
