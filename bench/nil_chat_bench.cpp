@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -104,8 +105,14 @@ struct SessionPair {
     }
     return false;
   }
+  // The module pass, then what the idle items run.
   void Pass() {
     sootwire::UdpModule::ListPass();
+    Ticks();
+  }
+  // The connections' ticks alone: their receives run the module pass when
+  // nothing is waiting, as between two passes of the idle thread.
+  void Ticks() {
     static_cast<NILListenerSootwire*>(listener)->Tick();
     for (NILConnection* connection : serverConfig.connections)
       if (connection) static_cast<NILConnectionSootwire*>(connection)->Tick();
@@ -141,7 +148,7 @@ void BM_ChatRoundTrip_NilSession(benchmark::State& state) {
     const std::vector<uint8_t> message = messageOf(size, ++round);
     const int before = pair.back.messages;
     pair.guestWriter->Send(pair.guest->Remote(), 0, message.data(), size);
-    while (pair.back.messages == before) pair.Pass();
+    while (pair.back.messages == before) pair.Ticks();
     if (pair.back.buffer != message) {
       state.SkipWithError("the echo differs");
       return;
@@ -216,12 +223,13 @@ void BM_DiscoveryLatency_LanAdvertiser(benchmark::State& state) {
     record.interval = 30;
     record.identifier[3] = static_cast<uint8_t>(++round);
     std::strcpy(record.kind, "GmUtil");
-    const std::string name = ":" + std::to_string(round);
-    std::strcpy(record.name, name.c_str());
+    char name[16];
+    std::snprintf(name, sizeof name, ":%d", round);
+    std::strcpy(record.name, name);
     std::strcpy(record.text, "TCP:~1:1024\tUDP:~1:1024");
     const auto start = std::chrono::steady_clock::now();
     SocketSendFrom(partner, &record, sizeof record, &to, partnerAddress);
-    while (FindAdvertisement(advertiser, "GmUtil", name.c_str(), nullptr, 0) == 0)
+    while (FindAdvertisement(advertiser, "GmUtil", name, nullptr, 0) == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     // The table holds 8: the found advertisement goes, as its withdrawal would make it.
