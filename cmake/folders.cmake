@@ -88,6 +88,7 @@ gelvaro_library(net/socket)        # transport sockets, locks, idle thread, addr
 gelvaro_library(net/modules)       # comm module record, TCP and SRP modules
 gelvaro_library(net/rudp)          # reliable UDP datagram module
 gelvaro_library(net/link)          # packet link: records, clock samples, keep-alives
+gelvaro_library(net/racing)        # connection racing, LAN advertiser
 gelvaro_library(audio)
 gelvaro_library(geomlib/math)      # matrix and quaternion helpers
 gelvaro_library(geomlib/core)      # library object, allocator, contact pool and lists, test tables

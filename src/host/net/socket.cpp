@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -84,6 +85,8 @@ int netOpen(uint16_t family, int type, int protocol) {
   if (type == kNetDatagram) {
     int on = 1;
     setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    // Each datagram tells the local address it arrived at, so replies leave from it.
+    setsockopt(socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
   }
   return socket;
 }
@@ -128,14 +131,57 @@ long netSend(int socket, const void* data, size_t length, int flags, const NetAd
   return sent >= 0 ? static_cast<long>(sent) : failure();
 }
 
+int netSetReuseAddress(int socket) {
+  int on = 1;
+  return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 ? 0 : failure();
+}
+
+long netSendFrom(int socket, const void* data, size_t length, const NetAddress& to, const uint8_t source[4]) {
+  sockaddr_in posix = toPosix(to);
+  iovec piece{const_cast<void*>(data), length};
+  alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  msghdr message{};
+  message.msg_name = &posix;
+  message.msg_namelen = sizeof posix;
+  message.msg_iov = &piece;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = IPPROTO_IP;
+  header->cmsg_type = IP_PKTINFO;
+  header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+  in_pktinfo info{};
+  std::memcpy(&info.ipi_spec_dst, source, 4);
+  std::memcpy(CMSG_DATA(header), &info, sizeof info);
+  ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+  return sent >= 0 ? static_cast<long>(sent) : failure();
+}
+
 long netRecv(int socket, void* buffer, size_t size, int flags, NetAddress* from) {
   int posixFlags = (flags & kNetPeek) ? MSG_PEEK : 0;
   ssize_t received;
   if (from) {
     sockaddr_storage posix{};
-    socklen_t length = sizeof posix;
-    received = ::recvfrom(socket, buffer, size, posixFlags, reinterpret_cast<sockaddr*>(&posix), &length);
-    if (received >= 0) fromPosix(posix, from);
+    iovec piece{buffer, size};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = &posix;
+    message.msg_namelen = sizeof posix;
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    received = ::recvmsg(socket, &message, posixFlags);
+    if (received >= 0) {
+      fromPosix(posix, from);
+      for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(header), sizeof info);
+        std::memcpy(from->zero + 4, &info.ipi_spec_dst, 4);
+      }
+    }
   } else {
     received = ::recv(socket, buffer, size, posixFlags);
   }

@@ -51,8 +51,16 @@ int netAccept(int socket, NetAddress* peer);
 // Bytes sent, or a NetError; with an address the datagram goes there.
 long netSend(int socket, const void* data, size_t length, int flags, const NetAddress* to);
 // Bytes received (0: the peer closed a stream), or a NetError; from, when
-// given, gets the datagram's source.
+// given, gets the datagram's source, with the local address the datagram
+// arrived at in its padding bytes 4 to 7 (zero when not known).
 long netRecv(int socket, void* buffer, size_t size, int flags, NetAddress* from);
+
+// Lets other sockets of this machine bind the same address and port (each
+// of them gets every broadcast datagram sent there).
+int netSetReuseAddress(int socket);
+// A datagram to `to` that leaves from the local address `source` (IP_PKTINFO),
+// whatever address the route would pick; bytes sent, or a NetError.
+long netSendFrom(int socket, const void* data, size_t length, const NetAddress& to, const uint8_t source[4]);
 
 // Sets the time-to-live of outgoing packets.
 int netSetTimeToLive(int socket, int ttl);

@@ -60,6 +60,7 @@ int32_t NILXUtilChat::OnData(NILXStreamReader* reader) {
       entry.sender = sender;
       entry.type = type;
       if (count < capacity) ++count;
+      ++written;
       nextIndex = (nextIndex + 1) % capacity;
     }
   }

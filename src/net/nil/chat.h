@@ -31,6 +31,8 @@ class NILXUtilChat final : public NILXStreamListener, public NILCounted<NILXUtil
   // Entry i, 0 the oldest; null (assertion) outside the entries kept.
   const Entry* GetMessage(int32_t i) const;
   int32_t MessageCount() const { return count; }
+  // Entries written since creation, the overwritten ones included.
+  int32_t WrittenCount() const { return written; }
 
  private:
   NILXStreamTable* table;
@@ -40,4 +42,5 @@ class NILXUtilChat final : public NILXStreamListener, public NILCounted<NILXUtil
   int32_t capacity;
   Entry* ring = nullptr;
   int32_t nextIndex = 0;
+  int32_t written = 0;
 };

@@ -66,8 +66,11 @@ NILNetConfigSootwirePC::NILNetConfigSootwirePC(const char* routeProbe) {
   FormatDottedAddress(localAddress, localText);
 }
 
+// The connections go before the transport: their links and modules still
+// use its sockets.
 NILNetConfigSootwirePC::~NILNetConfigSootwirePC() {
   for (int wait = 0; wait < 20; ++wait) NILSleep(2);
+  DestroyConnections();
   sootwire::SootwireShutDown();
 }
 

@@ -12,7 +12,7 @@ class NILConnection;
 class NILListener;
 class NILAddress;
 
-// Installed by a program that checks handshakes; nothing installs one yet.
+// Checks a received handshake and gives the one the connecting side sends.
 class NILHandshakeCheck {
  public:
   virtual bool Check(const void* data, int32_t length, const void** replyData, int32_t* replyLength) = 0;
@@ -23,10 +23,50 @@ class NILHandshakeCheck {
   ~NILHandshakeCheck() = default;
 };
 
-// A connection as the table sees it: destroyed with the configuration.
+// Receives a connection's events: -1 connected, 0 a data record (answer
+// non-zero to have it offered again next tick), -2 closed, -3 closed during
+// the handshake (data: the last record's payload), -4 connecting failed.
+class NILConnectionOwner {
+ public:
+  virtual int32_t ConnectionEvent(int32_t code, const void* data, int32_t length) = 0;
+
+ protected:
+  ~NILConnectionOwner() = default;
+};
+
+// A connection to one other machine; destroyed with the configuration.
 class NILConnection {
  public:
   virtual ~NILConnection() = default;
+  // Starts connecting to "host:port"; false for a text of 64 characters or more.
+  virtual bool Connect(const char* host, int32_t port) = 0;
+  virtual void Disconnect() = 0;
+  // One data record of 1 to MaxPayload() bytes; false when not connected.
+  virtual bool SendData(const void* data, int32_t length) = 0;
+  virtual int32_t MaxPayload() = 0;
+
+  NILConnectionOwner* owner = nullptr;
+};
+
+class NILListener;
+// Told of each accepted connection once its handshake completes; the answer
+// is the handshake's result.
+class NILListenerOwner {
+ public:
+  virtual bool NewConnection(NILConnection* connection) = 0;
+
+ protected:
+  ~NILListenerOwner() = default;
+};
+
+// Waits for incoming links on one port, on any address or on a list of them.
+class NILListener {
+ public:
+  virtual ~NILListener() = default;
+  virtual bool Listen(int32_t port) = 0;
+  virtual void StopListening() = 0;
+
+  NILListenerOwner* owner = nullptr;
 };
 
 class NILNetConfig {
@@ -47,6 +87,11 @@ class NILNetConfig {
   int RemoveConnection(NILConnection* connection);
   // Destroys every connection still listed.
   void DestroyConnections();
+  // A listener on every address (no addresses) or on the listed local
+  // addresses (host order); null when there is no room.
+  virtual NILListener* CreateListener(const uint32_t* addresses, int32_t count) = 0;
+  // A new idle connection, listed in the table; null when there is no room.
+  virtual NILConnection* CreateConnection() = 0;
 
   NILConnection* connections[kConnections] = {};
   int32_t timeoutSeconds = 30;
@@ -77,6 +122,8 @@ class NILNetConfigSootwirePC final : public NILNetConfigSootwire, public NILCoun
   ~NILNetConfigSootwirePC() override;
   uint32_t GetLocalAddress() const override { return localAddress; }
   const char* GetLocalAddressText(char* text) const override;
+  NILListener* CreateListener(const uint32_t* addresses, int32_t count) override;
+  NILConnection* CreateConnection() override;
 
  private:
   char localText[16] = {};

@@ -1,5 +1,6 @@
 #include "net/nil/nil.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "host/system/system.h"
@@ -122,7 +123,18 @@ void NILUnlock() {
   if (NILMutex) CS_leave(&NILMutex->section);
 }
 
-uint32_t NILTime() { return NILTimer ? static_cast<uint32_t>(NILTimer->clock.Now()) : 0; }
+namespace {
+
+std::atomic<uint32_t (*)()> injectedClock{nullptr};
+
+}  // namespace
+
+uint32_t NILTime() {
+  if (uint32_t (*clock)() = injectedClock.load()) return clock();
+  return NILTimer ? static_cast<uint32_t>(NILTimer->clock.Now()) : 0;
+}
+
+void NILSetClock(uint32_t (*clock)()) { injectedClock.store(clock); }
 
 int32_t NILTicksPerSecond() { return NILTimer ? NILTimer->clock.rateB : 1000; }
 

@@ -53,6 +53,8 @@ class NILLockHold {
 
 // Elapsed NIL milliseconds (0 without a timer); the clock's rate, 1000.
 uint32_t NILTime();
+// Tests: NILTime reads clock instead of the timer (null puts the timer back).
+void NILSetClock(uint32_t (*clock)());
 int32_t NILTicksPerSecond();
 // One run of the idle items under the NIL lock.
 void PollIdle();

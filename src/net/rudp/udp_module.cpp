@@ -145,6 +145,7 @@ void UdpModule::CloseSocket() {
 }
 
 void UdpModule::Reset() {
+  std::memset(replyFrom, 0, sizeof replyFrom);
   receive.Reset();
   send.Reset();
   nextTransmit = 0;
@@ -263,7 +264,9 @@ int UdpModule::Recv(void* destination, int size, uint32_t* time) { return Take(d
 
 bool UdpModule::SendDatagram(const uint8_t* datagram, int length) {
   if (!socket) return false;
-  int sent = SocketSend(socket, datagram, length, 0, &peer, kSockAddrLength);
+  static constexpr uint8_t kAnyAddress[4] = {};
+  int sent = std::memcmp(replyFrom, kAnyAddress, 4) != 0 ? SocketSendFrom(socket, datagram, length, &peer, replyFrom)
+                                                         : SocketSend(socket, datagram, length, 0, &peer, kSockAddrLength);
   if (sent <= 0) return false;
   lastSend = Tick();
   bytesSent.fetch_add(static_cast<uint32_t>(length), std::memory_order_relaxed);
@@ -501,6 +504,9 @@ void UdpModule::Dispatch(SootwireSocket* on, const uint8_t* data, int length, co
       if (module->state != kBound || module->socket != on) continue;
       module->peer = source;
       std::memset(module->peer.zero, 0, sizeof module->peer.zero);
+      // Replies leave from the address the request was sent to: a peer that
+      // named one of this machine's addresses expects its answers from there.
+      std::memcpy(module->replyFrom, ArrivalAddress(source), sizeof module->replyFrom);
       module->identifier = acknowledgement;
       module->lastPeer = module->Tick();
       module->state = kConnected;

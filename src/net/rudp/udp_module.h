@@ -76,6 +76,8 @@ class UdpModule : public CommModule {
 
   UdpModule* next = nullptr;
   uint32_t identifier = 0;
+  // The local address replies leave from (zero: the route's choice).
+  uint8_t replyFrom[4] = {};
   uint32_t previousIdentifier = 0;
   SlotRing receive;
   uint32_t expected = kUdpFirstSequence;

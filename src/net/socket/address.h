@@ -38,6 +38,8 @@ inline uint32_t ReceiveStamp(const SockAddr& source) {
   return static_cast<uint32_t>(source.zero[0]) << 24 | static_cast<uint32_t>(source.zero[1]) << 16 |
          static_cast<uint32_t>(source.zero[2]) << 8 | source.zero[3];
 }
+// The local address a received datagram arrived at (zero when not known).
+inline const uint8_t* ArrivalAddress(const SockAddr& source) { return source.zero + 4; }
 inline void SetAddressPort(SockAddr* address, uint32_t port) {
   address->port[0] = static_cast<uint8_t>(port >> 8);
   address->port[1] = static_cast<uint8_t>(port);

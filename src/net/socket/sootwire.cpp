@@ -300,6 +300,17 @@ int SocketSend(SootwireSocket* record, const void* data, int length, int flags, 
   return mapped(host::netSend(record->handle, bytes, static_cast<size_t>(length), flags, address));
 }
 
+int SocketSendFrom(SootwireSocket* record, const void* data, int length, const SockAddr* address,
+                   const uint8_t source[4]) {
+  if (!usable(record) || length < 0 || (length > 0 && !data) || !address || !source) return kSootwireOther;
+  return mapped(host::netSendFrom(record->handle, data, static_cast<size_t>(length), *address, source));
+}
+
+int SocketShareAddress(SootwireSocket* record) {
+  if (!usable(record)) return kSootwireOther;
+  return mapped(host::netSetReuseAddress(record->handle));
+}
+
 int SocketRecv(SootwireSocket* record, void* buffer, int size, int flags, SockAddr* address, int* addressLength) {
   if (!usable(record) || size < 0 || !buffer) return kSootwireOther;
   if (address && (!addressLength || *addressLength < kSockAddrLength)) return kSootwireOther;

@@ -85,6 +85,12 @@ int SocketListen(SootwireSocket* socket, int backlog);
 SootwireSocket* SocketAccept(SootwireSocket* socket, SockAddr* address, int* length);
 int SocketSend(SootwireSocket* socket, const void* data, int length, int flags, const SockAddr* address,
                int addressLength);
+// A datagram to address that leaves from the local address source, whatever
+// address the route would pick; the bytes sent or a transport result.
+int SocketSendFrom(SootwireSocket* socket, const void* data, int length, const SockAddr* address,
+                   const uint8_t source[4]);
+// Lets other sockets bind the same address and port (before SocketBind).
+int SocketShareAddress(SootwireSocket* socket);
 // Receive flag that swaps the answers -1 and 0.
 constexpr int kRecvSwapClosed = 0x20;
 int SocketRecv(SootwireSocket* socket, void* buffer, int size, int flags, SockAddr* address, int* addressLength);

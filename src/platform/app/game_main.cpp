@@ -25,6 +25,7 @@
 #include "host/system/system.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "net/nil/handshake.h"
 #include "net/nil/nil.h"
 #include "platform/files/asyncload.h"
 #include "platform/runtime/cpu.h"
@@ -436,6 +437,7 @@ int GameMain(int, char**) {
   g_ZYVTimer.Init();
   step("NILStartUp");
   NILStartUp();
+  NILInstallHandshakeCheck();
   step("CNSMem::Get(1)");
   CNSMem::Get(1);
   step("EVMGR_post(4)");

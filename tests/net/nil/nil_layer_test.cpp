@@ -33,9 +33,16 @@ struct TableOnly final : NILNetConfig {
     text[0] = 0;
     return nullptr;
   }
+  NILListener* CreateListener(const uint32_t*, int32_t) override { return nullptr; }
+  NILConnection* CreateConnection() override { return nullptr; }
 };
 
-struct NoConnection final : NILConnection {};
+struct NoConnection final : NILConnection {
+  bool Connect(const char*, int32_t) override { return false; }
+  void Disconnect() override {}
+  bool SendData(const void*, int32_t) override { return false; }
+  int32_t MaxPayload() override { return 0; }
+};
 
 }  // namespace
 

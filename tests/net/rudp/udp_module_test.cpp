@@ -397,3 +397,22 @@ TEST(UdpModule, FuzzSeedsAreWhatAModuleSends) {
   for (const Bytes& datagram : datagrams) ASSERT_FALSE(datagram.empty());
   ExpectFuzzSeed("transport", "udp_records", TransportFuzzInput(0, datagrams));
 }
+
+// A peer that names one of this machine's other addresses gets its answers
+// from that address, so it recognises them.
+TEST(UdpModule, AnAcceptedLinkAnswersFromTheAddressTheRequestWasSentTo) {
+  UdpModule* listener = UdpModule::Create(254, 32, 32);
+  UdpModule* client = UdpModule::Create(254, 32, 32);
+  ASSERT_EQ(listener->Listen(":0"), 0);
+  const uint16_t port = AddressPort(listener->LocalAddress());
+  ASSERT_EQ(client->Connect(("127.0.0.2:0:" + std::to_string(port)).c_str()), 0);
+  EXPECT_TRUE(runUntil([&] { return client->State() == UdpModule::kConnected; }, [] { UdpModule::ListPass(); }));
+  const uint8_t record[3] = {1, 2, 3};
+  EXPECT_GE(client->Send(record, 3, 0), 1);
+  uint8_t got[8] = {};
+  int length = -1;
+  EXPECT_TRUE(runUntil([&] { return (length = listener->Recv(got, sizeof got, nullptr)) == 3; }, [] {}));
+  client->Destroy();
+  listener->Destroy();
+  SocketIdlePass();
+}
