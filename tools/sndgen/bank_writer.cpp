@@ -48,6 +48,7 @@ void dataTag(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>&
 }
 
 constexpr uint8_t kDataTags[6] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
+constexpr uint8_t kSetupTags[6] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
 
 struct Fixup {
   size_t valueAt;
@@ -113,6 +114,8 @@ std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
         fixups.push_back({intTag(out, 0x20, 0), bytesOf(region.pitchTable)});
       }
       for (const auto& event : region.events) dataTag(out, 0x14, event);
+      for (size_t c = 0; c < region.setup.size() && c < 6; ++c)
+        if (!region.setup[c].empty()) dataTag(out, kSetupTags[c], region.setup[c]);
       out.push_back(0xFE);
     }
     out.push_back(0xFF);

@@ -26,6 +26,7 @@ struct RegionSource {
   std::vector<std::pair<int32_t, int32_t>> envelope;  // {duration in ticks, level}; count written too
   std::vector<int8_t> volumeTable, pitchTable;
   std::vector<std::vector<uint8_t>> events;
+  std::vector<std::vector<uint8_t>> setup;  // per channel (at most 6): set-up data for its decoder; empty: none
   int sample = -1;  // into the block's samples; -1: no sample tags
 };
 

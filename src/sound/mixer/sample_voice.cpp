@@ -51,6 +51,8 @@ int SND_samplevoice(int voice, const SndSampleRecord& record, const uint8_t* bas
     }
     data.data[c] = base + record.dataOffset[c];
     data.loopData[c] = record.loopEnd > 0 ? base + loopAt : nullptr;
+    data.setupData[c] = record.setupData[c];
+    data.setupLength[c] = record.setupLength[c];
   }
   return MIX_setupsound(voice, data);
 }

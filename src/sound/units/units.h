@@ -51,7 +51,8 @@ inline int SND_pull(SndUnit* unit, int count, float* scratch, float* output) {
 struct SndSourceDescription {
   const void* data;
   const void* loopData;  // coded formats: where the coded loop body begins
-  uint32_t unused;
+  const void* setupData;  // the channel's set-up data, not read by the sources here
+  uint32_t setupLength;
   int32_t sampleCount;
   int32_t loopStart;
   int32_t loopEnd;  // inclusive; 0 or less: no loop
