@@ -108,6 +108,8 @@ int MIX_setupsound(int voice, const MixSoundData& data) {
     d.loopData = data.loopData[c];
     d.setupData = data.setupData[c];
     d.setupLength = data.setupLength[c];
+    d.dataBytes = data.dataBytes[c];
+    d.loopBytes = data.loopBytes[c];
     d.sampleCount = data.sampleCount;
     d.loopStart = data.loopStart;
     d.loopEnd = data.loopEnd;

@@ -82,6 +82,8 @@ struct MixSoundData {
   const void* loopData[SND_MAXCHANNELS];
   const void* setupData[SND_MAXCHANNELS];  // handed to each channel's decoder
   uint16_t setupLength[SND_MAXCHANNELS];
+  uint32_t dataBytes[SND_MAXCHANNELS];  // coded formats: what may be read at data
+  uint32_t loopBytes[SND_MAXCHANNELS];  // and at loopData
   int lowpass;   // Hz; 0: none
   int highpass;  // Hz; 0: none
   const uint8_t* stretchTable;  // null: no time-stretch

@@ -53,6 +53,9 @@ int SND_samplevoice(int voice, const SndSampleRecord& record, const uint8_t* bas
     data.loopData[c] = record.loopEnd > 0 ? base + loopAt : nullptr;
     data.setupData[c] = record.setupData[c];
     data.setupLength[c] = record.setupLength[c];
+    // A coded channel reads no further than the end of its sample block.
+    data.dataBytes[c] = blockSize - record.dataOffset[c];
+    data.loopBytes[c] = record.loopEnd > 0 ? static_cast<uint32_t>(blockSize - loopAt) : 0;
   }
   return MIX_setupsound(voice, data);
 }
