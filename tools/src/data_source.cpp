@@ -11,6 +11,7 @@
 #include "modgen/module_writer.h"
 #include "modgen/skeleton_encoder.h"
 #include "picture_tool.h"
+#include "sndgen/asf_text.h"
 #include "sndgen/bank_text.h"
 #include "sndgen/descriptor_writer.h"
 #include "sndgen/tvi_writer.h"
@@ -106,7 +107,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
     {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
-    {".abk.txt", ".ABK", buildSoundBank},
+    {".abk.txt", ".ABK", buildSoundBank},       {".asf.txt", ".ASF", buildSound<sndgen::CompileAsf>},
     {".setup.txt", ".set", buildSetup},
 };
 

@@ -2,6 +2,8 @@
 // through the tag-list reader, the data decoded back.
 #include "sndgen/asf_writer.h"
 
+#include "sndgen/asf_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,6 +207,27 @@ TEST(SndgenAsf, StreamFuzzSeedsComeFromTheWriter) {
   const std::vector<uint8_t> gstrFile = sndgen::WriteAsf(gstr);
   second.insert(second.end(), gstrFile.begin(), gstrFile.end());
   ExpectFuzzSeed("stream", "sndgen-gstr.asf", second);
+}
+
+TEST(SndgenAsf, TheStreamTextNamesEachStreamsTones) {
+  std::vector<sndgen::StreamSource> streams;
+  std::string error;
+  ASSERT_TRUE(sndgen::ParseAsf("stream frames 56 tone 100 tone 200 amplitude 5\n"
+                               "stream format 8 rate 48000 gstr chunk 100 frames 10 tone 50",
+                               &streams, &error))
+      << error;
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].format, 10);
+  EXPECT_EQ(streams[0].channels.size(), 2u);
+  EXPECT_EQ(streams[0].channels[0], tone(56, 100)) << "amplitude 9000 unless given";
+  EXPECT_LE(std::abs(streams[0].channels[1][20]), 5);
+  EXPECT_TRUE(streams[1].gstr);
+  EXPECT_EQ(streams[1].rate, 48000);
+  EXPECT_EQ(streams[1].framesPerChunk, 100);
+  for (const char* bad : {"", "stream tone 100", "stream frames 10", "stream frames 10 tone 1 chunk 30",
+                          "stream frames 10 tone 1 tone 1 tone 1 tone 1 tone 1 tone 1 tone 1", "tone 5",
+                          "stream frames 10 tone 1 format 11"})
+    EXPECT_FALSE(sndgen::ParseAsf(bad, &streams, &error)) << bad;
 }
 
 }  // namespace
