@@ -238,7 +238,10 @@ bool parseNew(Buffer* b, Request& request) {
     if (at + size > b->fill) break;
     const bool end = tag == request.endTag;
     if (end) size = alignUp(b, at + size) - at;
-    const int number = readerFor(b, tag);
+    // The ring's own marker tags in the data would be taken for a wrap or a
+    // released piece by every walk of the ring: such chunks are dropped.
+    const bool reserved = tag == STRM_WRAPTAG || tag == STRM_RELEASEDTAG;
+    const int number = reserved ? -2 : readerFor(b, tag);
     {
       CSHold hold(&b->lock);
       if (number >= 1) {

@@ -213,6 +213,21 @@ TEST(StreamBuffer, ACorruptSizeEndsTheRequest) {
   }
 }
 
+TEST(StreamBuffer, ChunksCarryingTheRingsMarkerTagsAreDropped) {
+  Ring ring(8192);
+  std::vector<uint8_t> data;
+  putChunk(data, kData, 10, 1);
+  putChunk(data, STRM_WRAPTAG, 30, 2);
+  putChunk(data, STRM_RELEASEDTAG, 20, 3);
+  putChunk(data, kData, 12, 4);
+  putChunk(data, kEnd, 0, 0);
+  ASSERT_NE(STRM_addmemory(ring.reader, data.data(), static_cast<uint32_t>(data.size()), kEnd, 0), 0u);
+  std::vector<uint8_t> got;
+  EXPECT_EQ(drain(ring.reader, &got), 3);
+  EXPECT_EQ(got[18 + 8], 4) << "the second data chunk follows the first";
+  EXPECT_EQ(STRM_buffered(ring.reader), 0u);
+}
+
 TEST(StreamBuffer, RoutesAreSetOnlyWhileIdleAndTheLastStaysACatchAll) {
   Ring ring(8192, 4, 3, 2);
   ASSERT_NE(ring.reader, nullptr);
