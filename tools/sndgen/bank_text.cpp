@@ -1,10 +1,12 @@
 #include "sndgen/bank_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 
 #include "sndgen/text_tokens.h"
+#include "sndgen/wav_reader.h"
 
 namespace sndgen {
 
@@ -14,7 +16,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 class BankParser {
  public:
-  BankParser(const std::string& text, BankSource* out, std::string* error) : tokens_(text), out_(out), error_(error) {}
+  BankParser(const std::string& text, BankSource* out, std::string* error, const BankFileReader& readFile)
+      : tokens_(text), out_(out), error_(error), readFile_(readFile) {}
 
   bool Parse() {
     out_->blocks.assign(1, BlockSource{});
@@ -64,10 +67,39 @@ class BankParser {
     return true;
   }
 
+  void addSample(const std::string& name, const SampleSource& source) {
+    samples_[name] = static_cast<int>(block().samples.size());
+    block().samples.push_back(source);
+  }
+
+  // A sample read from a WAV file, looping whole or between two frames.
+  bool wavSample(const std::string& name) {
+    std::string file;
+    if (!tokens_.Next(&file)) return tokens_.Fail("a WAV sample's file is missing", error_);
+    if (!readFile_) return tokens_.Fail("no files may be read for \"" + file + "\"", error_);
+    std::vector<uint8_t> bytes;
+    SampleSource source;
+    std::string why;
+    if (!readFile_(file, &bytes, &why) || !ReadWav(bytes, &source, &why))
+      return tokens_.Fail(file + ": " + why, error_);
+    const auto frames = static_cast<int32_t>(source.channels[0].size());
+    if (option("loop")) {
+      std::string word;
+      source.loopStart = 0;
+      source.loopEnd = frames - 1;
+      if (tokens_.Peek(&word) && !word.empty() && word[0] >= '0' && word[0] <= '9' &&
+          (!number(&source.loopStart, 0, frames - 1) || !number(&source.loopEnd, source.loopStart, frames - 1)))
+        return false;
+    }
+    addSample(name, source);
+    return true;
+  }
+
   bool sample() {
     std::string name, kind;
-    if (!tokens_.Next(&name) || !tokens_.Next(&kind) || (kind != "tone" && kind != "noise"))
-      return tokens_.Fail("expected \"sample NAME tone|noise\"", error_);
+    if (!tokens_.Next(&name) || !tokens_.Next(&kind)) return tokens_.Fail("expected \"sample NAME KIND\"", error_);
+    if (kind == "wav") return wavSample(name);
+    if (kind != "tone" && kind != "noise") return tokens_.Fail("expected \"sample NAME tone|noise|wav\"", error_);
     double hz = 0;
     if (kind == "tone" && !tokens_.Real(&hz, error_)) return false;
     int32_t frames = 0, rate = 22050, amplitude = 12000, seed = 1;
@@ -103,8 +135,7 @@ class BankParser {
       source.channels[0][static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(value));
     }
     if (loop) source.loopStart = 0, source.loopEnd = frames - 1;
-    samples_[name] = static_cast<int>(block().samples.size());
-    block().samples.push_back(source);
+    addSample(name, source);
     return true;
   }
 
@@ -145,6 +176,12 @@ class BankParser {
         tokens_.Next(&word);
         if (!tokens_.Next(&word)) return tokens_.Fail("an event's text is missing", error_);
         region.events.emplace_back(word.begin(), word.end());
+      } else if (word == "setup") {
+        tokens_.Next(&word);
+        if (!number(&a, 1, 6)) return false;
+        if (!tokens_.Next(&word)) return tokens_.Fail("a channel's set-up text is missing", error_);
+        region.setup.resize(std::max<size_t>(region.setup.size(), static_cast<size_t>(a)));
+        region.setup[static_cast<size_t>(a - 1)].assign(word.begin(), word.end());
       } else {
         break;
       }
@@ -247,22 +284,41 @@ class BankParser {
   Tokens tokens_;
   BankSource* out_;
   std::string* error_;
+  const BankFileReader& readFile_;
   std::map<std::string, int> samples_;
   TemplateSource* current_ = nullptr;
 };
 
 }  // namespace
 
-bool ParseBank(const std::string& text, BankSource* out, std::string* error) {
+BankFileReader FolderReader(const std::filesystem::path& folder, WholeFileRead read) {
+  return [folder, read](const std::string& name, std::vector<uint8_t>* bytes, std::string* error) {
+    const std::filesystem::path relative(name);
+    bool climbs = relative.empty() || relative.is_absolute() || relative.has_root_name();
+    for (const auto& part : relative) climbs = climbs || part == "..";
+    if (climbs) {
+      *error = "\"" + name + "\" is not a file name below the text's folder";
+      return false;
+    }
+    return read(folder / relative, bytes, error);
+  };
+}
+
+bool ParseBank(const std::string& text, BankSource* out, std::string* error, const BankFileReader& readFile) {
   *out = BankSource{};
-  return BankParser(text, out, error).Parse();
+  return BankParser(text, out, error, readFile).Parse();
+}
+
+bool CompileBankWithFiles(const std::string& text, const BankFileReader& readFile, std::vector<uint8_t>* image,
+                          std::string* error) {
+  BankSource bank;
+  if (!ParseBank(text, &bank, error, readFile)) return false;
+  *image = WriteBank(bank);
+  return true;
 }
 
 bool CompileBank(const std::string& text, std::vector<uint8_t>* image, std::string* error) {
-  BankSource bank;
-  if (!ParseBank(text, &bank, error)) return false;
-  *image = WriteBank(bank);
-  return true;
+  return CompileBankWithFiles(text, nullptr, image, error);
 }
 
 }  // namespace sndgen

@@ -26,28 +26,8 @@ void align4(std::vector<uint8_t>& out) {
   while (out.size() % 4) out.push_back(0);
 }
 
-// Appends tag with a 4-byte big-endian value; returns the value's place.
-size_t intTag(std::vector<uint8_t>& out, uint8_t tag, int32_t value) {
-  out.push_back(tag);
-  out.push_back(4);
-  out.resize(out.size() + 4);
-  putBig32(out, out.size() - 4, value);
-  return out.size() - 4;
-}
-
-void dataTag(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& data) {
-  out.push_back(tag);
-  if (data.size() < 0xFF) {
-    out.push_back(static_cast<uint8_t>(data.size()));
-  } else {
-    out.push_back(0xFF);
-    out.resize(out.size() + 4);
-    putBig32(out, out.size() - 4, static_cast<int32_t>(data.size()));
-  }
-  out.insert(out.end(), data.begin(), data.end());
-}
-
 constexpr uint8_t kDataTags[6] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
+constexpr uint8_t kSetupTags[6] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
 
 struct Fixup {
   size_t valueAt;
@@ -61,6 +41,27 @@ struct SampleFixup {
 };
 
 }  // namespace
+
+// Appends tag with a 4-byte big-endian value; returns the value's place.
+size_t AppendIntTag(std::vector<uint8_t>& out, uint8_t tag, int32_t value) {
+  out.push_back(tag);
+  out.push_back(4);
+  out.resize(out.size() + 4);
+  putBig32(out, out.size() - 4, value);
+  return out.size() - 4;
+}
+
+void AppendDataTag(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& data) {
+  out.push_back(tag);
+  if (data.size() < 0xFF) {
+    out.push_back(static_cast<uint8_t>(data.size()));
+  } else {
+    out.push_back(0xFF);
+    out.resize(out.size() + 4);
+    putBig32(out, out.size() - 4, static_cast<int32_t>(data.size()));
+  }
+  out.insert(out.end(), data.begin(), data.end());
+}
 
 std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
   std::vector<uint8_t> out(20 + 4 * block.patches.size(), 0);
@@ -79,40 +80,42 @@ std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
       if (region.sample >= 0) {
         const SampleSource& sample = block.samples[static_cast<size_t>(region.sample)];
         const auto frames = static_cast<int32_t>(sample.channels.empty() ? 0 : sample.channels[0].size());
-        intTag(out, 0xA0, sample.format);
-        intTag(out, 0x82, static_cast<int32_t>(sample.channels.size()));
-        intTag(out, 0x84, sample.rate);
-        intTag(out, 0x85, frames);
-        intTag(out, 0x86, sample.loopStart);
-        intTag(out, 0x87, sample.loopEnd);
+        AppendIntTag(out, 0xA0, sample.format);
+        AppendIntTag(out, 0x82, static_cast<int32_t>(sample.channels.size()));
+        AppendIntTag(out, 0x84, sample.rate);
+        AppendIntTag(out, 0x85, frames);
+        AppendIntTag(out, 0x86, sample.loopStart);
+        AppendIntTag(out, 0x87, sample.loopEnd);
         for (size_t c = 0; c < sample.channels.size() && c < 6; ++c)
-          sampleFixups.push_back({intTag(out, kDataTags[c], 0), region.sample, static_cast<int>(c)});
+          sampleFixups.push_back({AppendIntTag(out, kDataTags[c], 0), region.sample, static_cast<int>(c)});
       }
-      for (const auto& [tag, value] : region.values) intTag(out, tag, value);
+      for (const auto& [tag, value] : region.values) AppendIntTag(out, tag, value);
       auto bytesOf = [](const std::vector<int8_t>& values) {
         return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(values.data()),
                                     reinterpret_cast<const uint8_t*>(values.data()) + values.size());
       };
-      if (!region.volumeCurve.empty()) fixups.push_back({intTag(out, 0x12, 0), bytesOf(region.volumeCurve)});
-      if (!region.bendCurve.empty()) fixups.push_back({intTag(out, 0x17, 0), bytesOf(region.bendCurve)});
+      if (!region.volumeCurve.empty()) fixups.push_back({AppendIntTag(out, 0x12, 0), bytesOf(region.volumeCurve)});
+      if (!region.bendCurve.empty()) fixups.push_back({AppendIntTag(out, 0x17, 0), bytesOf(region.bendCurve)});
       if (!region.envelope.empty()) {
-        intTag(out, 0x09, static_cast<int32_t>(region.envelope.size()));
+        AppendIntTag(out, 0x09, static_cast<int32_t>(region.envelope.size()));
         std::vector<uint8_t> segments(region.envelope.size() * 8);
         for (size_t s = 0; s < region.envelope.size(); ++s) {
           put32(segments, 8 * s, static_cast<uint32_t>(region.envelope[s].first));
           put32(segments, 8 * s + 4, static_cast<uint32_t>(region.envelope[s].second));
         }
-        fixups.push_back({intTag(out, 0x19, 0), segments});
+        fixups.push_back({AppendIntTag(out, 0x19, 0), segments});
       }
       if (!region.volumeTable.empty()) {
-        intTag(out, 0x1E, static_cast<int32_t>(region.volumeTable.size()));
-        fixups.push_back({intTag(out, 0x1D, 0), bytesOf(region.volumeTable)});
+        AppendIntTag(out, 0x1E, static_cast<int32_t>(region.volumeTable.size()));
+        fixups.push_back({AppendIntTag(out, 0x1D, 0), bytesOf(region.volumeTable)});
       }
       if (!region.pitchTable.empty()) {
-        intTag(out, 0x21, static_cast<int32_t>(region.pitchTable.size()));
-        fixups.push_back({intTag(out, 0x20, 0), bytesOf(region.pitchTable)});
+        AppendIntTag(out, 0x21, static_cast<int32_t>(region.pitchTable.size()));
+        fixups.push_back({AppendIntTag(out, 0x20, 0), bytesOf(region.pitchTable)});
       }
-      for (const auto& event : region.events) dataTag(out, 0x14, event);
+      for (const auto& event : region.events) AppendDataTag(out, 0x14, event);
+      for (size_t c = 0; c < region.setup.size() && c < 6; ++c)
+        if (!region.setup[c].empty()) AppendDataTag(out, kSetupTags[c], region.setup[c]);
       out.push_back(0xFE);
     }
     out.push_back(0xFF);

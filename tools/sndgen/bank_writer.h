@@ -2,6 +2,7 @@
 // sndgen's sound banks (".ABK"): sample blocks of patches and regions, and
 // the bank image around them (header, code-and-data part, the three tables).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@ struct RegionSource {
   std::vector<std::pair<int32_t, int32_t>> envelope;  // {duration in ticks, level}; count written too
   std::vector<int8_t> volumeTable, pitchTable;
   std::vector<std::vector<uint8_t>> events;
+  std::vector<std::vector<uint8_t>> setup;  // per channel (at most 6): set-up data for its decoder; empty: none
   int sample = -1;  // into the block's samples; -1: no sample tags
 };
 
@@ -69,6 +71,12 @@ struct TemplatePlace {
 std::vector<TemplatePlace> TemplatePlaces(const BankSource& bank);
 
 constexpr uint32_t kBankHeaderBytes = 88;
+
+// Tag-list entries: a tag with a 4-byte big-endian value (returns the value's
+// place), and a tag with a data value (a length byte, or 0xFF and a 4-byte
+// big-endian length).
+size_t AppendIntTag(std::vector<uint8_t>& out, uint8_t tag, int32_t value);
+void AppendDataTag(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& data);
 
 std::vector<uint8_t> WriteSampleBlock(const BlockSource& block);
 std::vector<uint8_t> WriteBank(const BankSource& bank);

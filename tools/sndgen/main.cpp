@@ -2,13 +2,16 @@
 // modules (".TVI", tvi_writer.h), module descriptors (".A1C",
 // descriptor_writer.h) and sound banks (".ABK", bank_text.h).
 //
-//   sndgen tvi|a1c|abk TEXT OUTPUT
+//   sndgen tvi|a1c|abk|asf TEXT OUTPUT
+// (".asf": stream files of generated tones, asf_text.h)
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "checked_file.h"
+#include "sndgen/asf_text.h"
 #include "sndgen/bank_text.h"
 #include "sndgen/descriptor_writer.h"
 #include "sndgen/tvi_writer.h"
@@ -18,15 +21,20 @@ int main(int argc, char** argv) {
   Compile compile = nullptr;
   if (argc == 4 && std::strcmp(argv[1], "tvi") == 0) compile = sndgen::CompileTvi;
   if (argc == 4 && std::strcmp(argv[1], "a1c") == 0) compile = sndgen::CompileDescriptor;
-  if (argc == 4 && std::strcmp(argv[1], "abk") == 0) compile = sndgen::CompileBank;
-  if (!compile) {
-    std::fprintf(stderr, "usage: sndgen tvi|a1c|abk TEXT OUTPUT\n");
+  if (argc == 4 && std::strcmp(argv[1], "asf") == 0) compile = sndgen::CompileAsf;
+  if (!compile && !(argc == 4 && std::strcmp(argv[1], "abk") == 0)) {
+    std::fprintf(stderr, "usage: sndgen tvi|a1c|abk|asf TEXT OUTPUT\n");
     return 2;
   }
   std::string text, error;
   std::vector<uint8_t> image;
-  if (!tools::readFile(argv[2], &text, &error) || !compile(text, &image, &error) ||
-      !tools::writeFile(argv[3], image, &error)) {
+  // A bank's WAV samples are read from the folder of its text.
+  const sndgen::BankFileReader readBelow =
+      sndgen::FolderReader(std::filesystem::path(argv[2]).parent_path(), tools::readFile);
+  const bool compiled = tools::readFile(argv[2], &text, &error) &&
+                        (compile ? compile(text, &image, &error)
+                                 : sndgen::CompileBankWithFiles(text, readBelow, &image, &error));
+  if (!compiled || !tools::writeFile(argv[3], image, &error)) {
     std::fprintf(stderr, "sndgen: %s: %s\n", argv[2], error.c_str());
     return 1;
   }

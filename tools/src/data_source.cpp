@@ -11,6 +11,7 @@
 #include "modgen/module_writer.h"
 #include "modgen/skeleton_encoder.h"
 #include "picture_tool.h"
+#include "sndgen/asf_text.h"
 #include "sndgen/bank_text.h"
 #include "sndgen/descriptor_writer.h"
 #include "sndgen/tvi_writer.h"
@@ -76,6 +77,13 @@ bool buildSound(const std::filesystem::path& path, std::vector<uint8_t>* bytes, 
   return readFile(path, &text, error) && Compile(text, bytes, error);
 }
 
+// A bank reads its WAV samples from beside its text.
+bool buildSoundBank(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  return readFile(path, &text, error) &&
+         sndgen::CompileBankWithFiles(text, sndgen::FolderReader(path.parent_path(), readFile), bytes, error);
+}
+
 // A match set-up description becomes NAME.set; its players are named from the
 // default league's database source (db/db.viv/gelvaro.dbgen of the data folder).
 bool buildSetup(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
@@ -99,7 +107,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
     {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
-    {".abk.txt", ".ABK", buildSound<sndgen::CompileBank>},
+    {".abk.txt", ".ABK", buildSoundBank},       {".asf.txt", ".ASF", buildSound<sndgen::CompileAsf>},
     {".setup.txt", ".set", buildSetup},
 };
 

@@ -19,16 +19,13 @@ const SndEnvelopeSegment kHoldEnvelope{SND_HOLDTICKS, 127};
 
 int clampInt(int value, int low, int high) { return std::min(std::max(value, low), high); }
 
-// Starts one region: its voices set up from the region and the parameters,
-// then the driver set-up; the sound's handle or a negative code.
-int startRegion(const SndRegion& region, int slot, int patch, const uint8_t* block, uint32_t blockSize,
-                const SndPlayParameters& parameters, int noteOffset) {
-  const int flags = SND_choosedriver(static_cast<uint16_t>(region.driverWishes), region.channels);
-  if (flags < 0) return SNDERR_NOFREE;
-  const int software = std::min<int>(snd.config.settings.softwareVoices, snd.voiceCount);
-  const bool hardware = (flags & SNDDRV_HARDWARE3D) != 0;
-  const int first = hardware ? software : 0;
-  const int end = hardware ? snd.voiceCount : software;
+// Starts one region on the driver entry of flags: its voices set up from the
+// region and the parameters, then the driver set-up; the sound's handle or a
+// negative code (the voices released again).
+int startOnEntry(int flags, const SndRegion& region, int slot, int patch, const uint8_t* block, uint32_t blockSize,
+                 const SndPlayParameters& parameters, int noteOffset) {
+  int first, end;
+  SND_drivervoices(flags, &first, &end);
   if (first >= end) return SNDERR_NOFREE;
   int32_t handle;
   const int master = SND_allocvoices(region.channels, clampInt(region.priority, 0, 255), &handle, first, end);
@@ -84,10 +81,24 @@ int startRegion(const SndRegion& region, int slot, int patch, const uint8_t* blo
   const int result = SND_samplevoice(master, SND_regionrecord(region), block, blockSize, args);
   if (result < 0) {
     SND_stopvoice(handle);
-    return SNDERR_NOFREE;
+    return result;
   }
   SND_applypitch(master);
   return handle;
+}
+
+// Starts one region on the first driver entry that suits its wishes and takes
+// it, trying the next entry when the voices or the set-up fail; -9 when none does.
+int startRegion(const SndRegion& region, int slot, int patch, const uint8_t* block, uint32_t blockSize,
+                const SndPlayParameters& parameters, int noteOffset) {
+  for (int entry = 0;; ++entry) {
+    const int flags = SND_choosedriver(static_cast<uint16_t>(region.driverWishes), region.channels, &entry);
+    if (flags < 0) return SNDERR_NOFREE;
+    const int handle = startOnEntry(flags, region, slot, patch, block, blockSize, parameters, noteOffset);
+    if (handle >= 0) return handle;
+    PRINT_print(SND_PRINT, "SND_playnote - driver entry %d could not start the region (%d); trying the next\n", entry,
+                handle);
+  }
 }
 
 }  // namespace

@@ -241,6 +241,8 @@ SndSampleRecord SND_regionrecord(const SndRegion& region) {
   for (int c = 0; c < SND_MAXCHANNELS; ++c) {
     record.dataOffset[c] = region.dataOffsets[c];
     record.loopOffset[c] = region.loopOffsets[c];
+    record.setupData[c] = region.setupData[c];
+    record.setupLength[c] = region.setupLengths[c];
   }
   return record;
 }

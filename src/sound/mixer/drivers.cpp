@@ -1,5 +1,6 @@
 // The driver operations of software voices, the driver choice, the start of
 // a sound and the effect buses.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -42,9 +43,9 @@ void drop(MixSlot& slot, SndUnit*& member) {
 
 }  // namespace
 
-int SND_choosedriver(uint16_t wishes, int channels) {
+int SND_choosedriver(uint16_t wishes, int channels, int* entry) {
   const SndSettings& s = snd.config.settings;
-  for (int e = 0; e < s.driverEntryCount && e < SND_MAXDRIVERENTRIES; ++e) {
+  for (int e = entry ? *entry : 0; e < s.driverEntryCount && e < SND_MAXDRIVERENTRIES; ++e) {
     const uint16_t f = s.driverEntries[e];
     const uint16_t kind = f & SNDDRV_KINDMASK;
     uint16_t result;
@@ -70,9 +71,19 @@ int SND_choosedriver(uint16_t wishes, int channels) {
       else
         continue;
     }
-    if (result != 0 && (channels == 1 || !(result & 0x80))) return result;
+    if (result != 0 && (channels == 1 || !(result & 0x80))) {
+      if (entry) *entry = e;
+      return result;
+    }
   }
   return SNDERR_NOFREE;
+}
+
+void SND_drivervoices(int flags, int* first, int* end) {
+  const int software = std::min<int>(snd.config.settings.softwareVoices, snd.voiceCount);
+  const bool hardware = (flags & SNDDRV_HARDWARE3D) != 0;
+  *first = hardware ? software : 0;
+  *end = hardware ? snd.voiceCount : software;
 }
 
 const MixDriverRecord* MIX_driverrecord(int voice) { return MIX_record(voice); }
@@ -95,6 +106,10 @@ int MIX_setupsound(int voice, const MixSoundData& data) {
     SndSourceDescription d{};
     d.data = data.data[c];
     d.loopData = data.loopData[c];
+    d.setupData = data.setupData[c];
+    d.setupLength = data.setupLength[c];
+    d.dataBytes = data.dataBytes[c];
+    d.loopBytes = data.loopBytes[c];
     d.sampleCount = data.sampleCount;
     d.loopStart = data.loopStart;
     d.loopEnd = data.loopEnd;

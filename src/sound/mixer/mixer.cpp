@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "sound/codecs/adpcm.h"
 #include "sound/core/state.h"
 #include "sound/fx/graph.h"
 #include "sound/mixer/mixer_state.h"
@@ -198,6 +199,7 @@ int MIX_open(int rate, int planes) {
   SND_clearsourcetable();
   SND_registerpcm8();
   SND_registerpcm16();
+  SND_registeradpcm();
   uint32_t features = SND_cpufeatures();
   if (!snd.config.settings.useSse) features &= ~SNDCPU_SSE;
   SND_selectkernels(features);

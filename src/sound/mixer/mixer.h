@@ -46,8 +46,13 @@ int SND_seteffect(int flags, int scale, int enable, const void* description, siz
                   int32_t parameter);
 
 // The driver flags a sound with these wishes plays with, or -9 when no
-// configured entry suits it.
-int SND_choosedriver(uint16_t wishes, int channels);
+// configured entry suits it. With entry given, the search starts at *entry
+// and *entry becomes the index of the entry used (so a caller whose start
+// failed tries the next one with *entry + 1).
+int SND_choosedriver(uint16_t wishes, int channels, int* entry = nullptr);
+// The voice index range [*first, *end) of the entry kind in driver flags:
+// hardware voices for a hardware kind, else the software voices.
+void SND_drivervoices(int flags, int* first, int* end);
 
 // The driver record of a voice.
 struct MixDriverRecord {
@@ -75,6 +80,10 @@ struct MixSoundData {
   int formatRevision;
   const void* data[SND_MAXCHANNELS];
   const void* loopData[SND_MAXCHANNELS];
+  const void* setupData[SND_MAXCHANNELS];  // handed to each channel's decoder
+  uint16_t setupLength[SND_MAXCHANNELS];
+  uint32_t dataBytes[SND_MAXCHANNELS];  // coded formats: what may be read at data
+  uint32_t loopBytes[SND_MAXCHANNELS];  // and at loopData
   int lowpass;   // Hz; 0: none
   int highpass;  // Hz; 0: none
   const uint8_t* stretchTable;  // null: no time-stretch
@@ -97,6 +106,8 @@ struct SndSampleRecord {
   int32_t loopEnd;  // below 1: no loop
   uint32_t dataOffset[SND_MAXCHANNELS];
   uint32_t loopOffset[SND_MAXCHANNELS];
+  const void* setupData[SND_MAXCHANNELS];  // each channel's set-up data for its decoder; null: none
+  uint16_t setupLength[SND_MAXCHANNELS];
 };
 // What the sound is started with besides its record.
 struct SndSampleVoiceArgs {

@@ -51,6 +51,11 @@ int SND_samplevoice(int voice, const SndSampleRecord& record, const uint8_t* bas
     }
     data.data[c] = base + record.dataOffset[c];
     data.loopData[c] = record.loopEnd > 0 ? base + loopAt : nullptr;
+    data.setupData[c] = record.setupData[c];
+    data.setupLength[c] = record.setupLength[c];
+    // A coded channel reads no further than the end of its sample block.
+    data.dataBytes[c] = blockSize - record.dataOffset[c];
+    data.loopBytes[c] = record.loopEnd > 0 ? static_cast<uint32_t>(blockSize - loopAt) : 0;
   }
   return MIX_setupsound(voice, data);
 }

@@ -107,15 +107,6 @@ struct PcmStreamed {
   int32_t played;
 };
 
-// The master voice and sub-channel of a voice (the voice itself and 0 when
-// it is not in the voice table).
-void streamOf(int voice, int32_t* master, int32_t* channel) {
-  const int m = SND_voicemaster(voice);
-  const int c = SND_voicechannel(voice);
-  *master = m < 0 ? voice : m;
-  *channel = c < 0 ? 0 : c;
-}
-
 int streamedProcess(SndUnit* unit, int count, float*, float* output, int) {
   auto* self = reinterpret_cast<PcmStreamed*>(unit);
   if (self->unreported > 0 && streamFeed) streamFeed->consumed(self->master, self->channel, self->unreported);
@@ -125,7 +116,9 @@ int streamedProcess(SndUnit* unit, int count, float*, float* output, int) {
     if (self->position >= self->blockSamples) {
       const void* data = nullptr;
       int samples = 0;
-      if (!streamFeed || !streamFeed->nextBlock(self->master, self->channel, &data, &samples) || samples <= 0) {
+      uint32_t bytes = 0;
+      if (!streamFeed || !streamFeed->nextBlock(self->master, self->channel, &data, &samples, &bytes) ||
+          samples <= 0) {
         if (done > 0) std::memset(output + done, 0, sizeof(float) * (count - done));
         break;
       }
@@ -152,7 +145,7 @@ SndPositionFn streamedInit(SndUnit* unit, const SndSourceDescription& d) {
   self->block = nullptr;
   self->blockSamples = 0;
   self->position = 0;
-  streamOf(d.voice, &self->master, &self->channel);
+  SND_streamof(d.voice, &self->master, &self->channel);
   self->unreported = 0;
   self->is16Bit = d.is16Bit;
   self->played = 0;
@@ -222,11 +215,20 @@ int SND_getposition(const SndUnit* unit) {
 
 void SND_setstreamfeed(const SndStreamFeed* feed) { streamFeed = feed; }
 
+const SndStreamFeed* SND_streamfeed() { return streamFeed; }
+
+void SND_streamof(int voice, int32_t* master, int32_t* channel) {
+  const int m = SND_voicemaster(voice);
+  const int c = SND_voicechannel(voice);
+  *master = m < 0 ? voice : m;
+  *channel = c < 0 ? 0 : c;
+}
+
 int SND_streamheld(int voice) {
   if (!streamFeed || !streamFeed->held) return 0;
   int32_t master;
   int32_t channel;
-  streamOf(voice, &master, &channel);
+  SND_streamof(voice, &master, &channel);
   const int held = streamFeed->held(master, channel);
   return held > 0 ? held : 0;
 }

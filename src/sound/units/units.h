@@ -51,7 +51,10 @@ inline int SND_pull(SndUnit* unit, int count, float* scratch, float* output) {
 struct SndSourceDescription {
   const void* data;
   const void* loopData;  // coded formats: where the coded loop body begins
-  uint32_t unused;
+  const void* setupData;  // the channel's set-up data, not read by the sources here
+  uint32_t setupLength;
+  uint32_t dataBytes;  // coded formats: the bytes that may be read at data
+  uint32_t loopBytes;  // and at loopData
   int32_t sampleCount;
   int32_t loopStart;
   int32_t loopEnd;  // inclusive; 0 or less: no loop
@@ -91,8 +94,9 @@ void SND_freeunit(SndUnit* unit);
 // sound's channels, 0 for the master). The stream channels install it; with
 // none installed a streamed source produces nothing.
 struct SndStreamFeed {
-  // The next block of the sub-channel; false when none is queued.
-  bool (*nextBlock)(int master, int channel, const void** data, int* samples);
+  // The next block of the sub-channel (its samples, and the bytes that may
+  // be read at data); false when none is queued.
+  bool (*nextBlock)(int master, int channel, const void** data, int* samples, uint32_t* bytes);
   // Samples of the sub-channel produced since the last report (reported at
   // the start of the source's next pull).
   void (*consumed)(int master, int channel, int samples);
@@ -100,6 +104,11 @@ struct SndStreamFeed {
   int (*held)(int master, int channel);
 };
 void SND_setstreamfeed(const SndStreamFeed* feed);
+// The installed feed, or null.
+const SndStreamFeed* SND_streamfeed();
+// The master voice and sub-channel that name a streamed voice's stream (the
+// voice itself and 0 when it is not in the voice table).
+void SND_streamof(int voice, int32_t* master, int32_t* channel);
 // Samples the stream of a streamed voice holds for it (0 without a feed).
 int SND_streamheld(int voice);
 

@@ -10,6 +10,7 @@
 #include "sound/banks/regions.h"
 #include "sound/core/state.h"
 #include "sound/voices/voices.h"
+#include "sound/units/units.h"
 
 namespace {
 
@@ -125,6 +126,61 @@ TEST_F(SoundBankTest, RegionsThatAllMissTheNoteGiveMinusNineAndNoVoice) {
   for (int v = 0; v < snd.voiceCount; ++v) EXPECT_EQ(snd.voices[v].state, SNDVOICE_FREE);
   EXPECT_EQ(SND_playnote(SND_bankfind(key)->slot1, 1, parameters), SNDERR_BADHANDLE) << "no such patch";
   EXPECT_EQ(SND_playnote(15, 0, parameters), SNDERR_BADHANDLE) << "an unused slot";
+}
+
+TEST_F(SoundBankTest, ARegionTriesTheNextDriverEntryWhenOneCannotStartIt) {
+  const int key = registerBank(sndgen::WriteBank(bankOf({region({})})));
+  ASSERT_GT(key, 0);
+  const int slot = SND_bankfind(key)->slot1;
+  SndSettings& settings = snd.config.settings;
+  const SndSettings kept = settings;
+  // A hardware entry first: this library has no hardware voices, so its voice
+  // range is empty and the software entry after it must take the region.
+  struct Case {
+    std::vector<uint16_t> entries;
+    int flags;  // the started voice's driver flags, or the note's result
+  } cases[] = {{{0x31, 0x24}, 0x24}, {{0x24}, 0x24}, {{0x31}, SNDERR_NOFREE}, {{0x31, 0x31}, SNDERR_NOFREE}};
+  for (const Case& test : cases) {
+    settings.driverEntryCount = static_cast<uint8_t>(test.entries.size());
+    for (size_t e = 0; e < test.entries.size(); ++e) settings.driverEntries[e] = test.entries[e];
+    const int handle = SND_playnote(slot, 0, parameters);
+    if (test.flags < 0) {
+      EXPECT_EQ(handle, test.flags) << test.entries.size();
+    } else {
+      ASSERT_GE(handle, 0) << test.entries.size();
+      EXPECT_EQ(masterOf(handle).driverFlags, test.flags);
+      SND_stopvoice(handle);
+    }
+    for (int v = 0; v < snd.voiceCount; ++v) EXPECT_EQ(snd.voices[v].state, SNDVOICE_FREE) << v;
+  }
+  settings = kept;
+}
+
+// The set-up data each channel's source was built with.
+std::vector<std::string> setupSeen;
+SndPositionFn recordSetup(SndUnit*, const SndSourceDescription& description) {
+  setupSeen.emplace_back(static_cast<const char*>(description.setupData), description.setupLength);
+  return nullptr;
+}
+
+TEST_F(SoundBankTest, EachChannelsSetupDataReachesItsDecoder) {
+  // Format code 4 has no decoder in this library: a recording row stands in.
+  const SndSourceEntry recording[3] = {{recordSetup, sizeof(SndUnit)}, {recordSetup, sizeof(SndUnit)},
+                                       {recordSetup, sizeof(SndUnit)}};
+  SND_setsourcerow(SND_formatkind(4), recording);
+  RegionSource coded = region({{0xA0, 4}});
+  coded.setup = {{'l', 'e', 'f', 't'}, {'r', 'i', 'g', 'h', 't', '!'}};
+  sndgen::BankSource bank = bankOf({coded});
+  bank.blocks[0].samples[0].channels.push_back(bank.blocks[0].samples[0].channels[0]);
+  const int key = registerBank(sndgen::WriteBank(bank));
+  ASSERT_GT(key, 0);
+  setupSeen.clear();
+  const int handle = SND_playnote(SND_bankfind(key)->slot1, 0, parameters);
+  const SndSourceEntry none[3] = {};
+  SND_setsourcerow(SND_formatkind(4), none);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(setupSeen, (std::vector<std::string>{"left", "right!"}));
+  SND_stopvoice(handle);
 }
 
 uint8_t* movedTo = nullptr;

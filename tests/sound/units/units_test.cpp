@@ -97,13 +97,14 @@ TEST_F(Units, StreamedSourceTakesBlocksAndReportsWhatItPlayed) {
   blocks = {{1, 2, 3}, {4, 5}};
   reported = 0;
   static const SndStreamFeed feed = {
-      [](int, int, const void** data, int* samples) {
+      [](int, int, const void** data, int* samples, uint32_t* bytes) {
         if (blocks.empty()) return false;
         static std::vector<int16_t> current;
         current = blocks.front();
         blocks.erase(blocks.begin());
         *data = current.data();
         *samples = static_cast<int>(current.size());
+        *bytes = static_cast<uint32_t>(2 * current.size());
         return true;
       },
       [](int, int, int samples) { reported += samples; }, nullptr};

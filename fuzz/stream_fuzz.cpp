@@ -1,0 +1,62 @@
+// Stream images of any bytes through the stream buffer: memory requests of
+// the image, parsed and routed into a small ring, taken and released in an
+// order the input chooses, with cancels, flushes and a second request. The
+// ring must hand out only whole chunks inside itself, and the buffered count
+// must match what the readers hold.
+//
+// Input: a control byte (bits 0-1: ring size 6144 + 2048 x n; bit 2: a second
+// request of the same image; bits 3-7: the seed of the take/release order),
+// then the image.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sound/streambuffer/stream_buffer.h"
+
+namespace {
+
+constexpr uint32_t kEnd = 0x6C454353u;  // "SCEl"
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  const uint8_t control = input[0];
+  const std::vector<uint8_t> image(input + 1, input + size);
+  const uint32_t data = 6144 + 2048u * (control & 3);
+  const uint32_t total = STRM_size(4, 2, 2) + data;
+  std::vector<uint8_t> memory(total + 64);
+  uint8_t* at = memory.data() + (64 - reinterpret_cast<uintptr_t>(memory.data()) % 64) % 64;
+  StrmReader* first = STRM_create(4, 2, 2, at, total);
+  if (!first) std::abort();
+  StrmReader* second = STRM_reader(first, 2);
+  // Chunks whose first tag byte is odd go to the second reader.
+  if (!STRM_setroute(first, 1, 0x1, 0x1, 2)) std::abort();
+  const uint8_t* source = image.empty() ? input : image.data();
+  const auto bytes = static_cast<uint32_t>(image.size());
+  const uint32_t a = STRM_addmemory(first, source, bytes, kEnd, 0);
+  const uint32_t b = (control & 4) ? STRM_addmemory(first, source, 0, kEnd, bytes) : 0;
+  uint32_t order = control >> 3 | 1u;
+  std::vector<uint8_t*> held;
+  for (int step = 0; step < 4000 && !(STRM_isidle(first) && STRM_isidle(second) && held.empty()); ++step) {
+    order = order * 1103515245u + 12345u;
+    const uint32_t choice = order >> 16;
+    StrmReader* reader = choice & 1 ? second : first;
+    if (choice % 97 == 0) STRM_cancel(first, choice & 2 ? a : b);
+    if (choice % 389 == 0) STRM_flush(first);
+    if (uint8_t* chunk = STRM_nextchunk(reader)) {
+      uint32_t chunkSize;
+      std::memcpy(&chunkSize, chunk + 4, 4);
+      if (chunk < at || chunkSize < 8 || chunk + chunkSize > at + total) std::abort();
+      held.push_back(chunk);
+    }
+    if (!held.empty() && (choice & 4 || held.size() > 3)) {
+      STRM_release(reader, held.front());
+      held.erase(held.begin());
+    }
+    if (STRM_buffered(first) > STRM_capacity(first)) std::abort();
+  }
+  STRM_close(first);
+  return 0;
+}
