@@ -77,20 +77,6 @@ CContact* sweepSphere(CGeomShape* a, CGeomShape* b, const Sweep& sweep, const Ve
 
 }  // namespace
 
-float ContactMotionFraction(const CContact& contact) {
-  const CGeomShape* a = contact.shapeA;
-  const CGeomShape* b = contact.shapeB;
-  if (!a || !b) return contact.time;
-  const CGeomShape* swept = a->kind == KIND_RAY ? a : b->kind == KIND_RAY ? b : nullptr;
-  if (!swept) return 0.0f;
-  const CGeomShape* other = swept == a ? b : a;
-  if (other->kind != KIND_OBB) return contact.time;
-  const CGeomRay* ray = static_cast<const CGeomRay*>(swept);
-  if (ray->length <= 0.0f) return 0.0f;
-  const float fraction = contact.time * (ray->radius + ray->length) / ray->length;
-  return fraction < 1.0f ? fraction : 1.0f;  // as fmin: a NaN gives 1
-}
-
 CContact* RaySphere(CGeomShape* a, CGeomShape* b, CContactList* list) {
   const CGeomSphere* sphere = static_cast<const CGeomSphere*>(b);
   return sweepSphere(a, b, Sweep(*static_cast<CGeomRay*>(a)), XYZ(sphere->worldCentre), sphere->radius, list);
