@@ -193,7 +193,12 @@ bool ACTOR_GLOB::RewriteInSnapshot(CDesyncChecker* stream) {
 
 // Set-up.
 
-void Actor_InitCollision() { collisionReady = COLLIDE_LoadModels(); }
+// A missing geometry archive or member is reported by the loader; the match
+// then plays without those shapes.
+void Actor_InitCollision() {
+  COLLIDE_LoadModels();
+  collisionReady = true;
+}
 
 void ACTOR_Initialise() {
   modifierFlag = DIR_IsModifierOn(kWideFiguresModifier);

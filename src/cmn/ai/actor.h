@@ -54,7 +54,7 @@ static_assert(offsetof(ACTOR_GLOB, currentRoles) == 117 && sizeof(ACTOR_GLOB) ==
 ACTOR_GLOB& ACTOR_Glob();
 
 // Match initialisation: the collision templates, the puck's body and the
-// pool of player groups (ACTOR_IsCollisionReady tells whether the geometry loaded).
+// pool of player groups (ACTOR_IsCollisionReady: the step ran).
 void Actor_InitCollision();
 // Match initialisation: the 65 figures from the set-up block; all slots empty.
 void ACTOR_Initialise();

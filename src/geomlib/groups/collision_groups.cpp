@@ -17,7 +17,8 @@ using namespace GEOMLIB;
 namespace {
 
 constexpr const char* kArchive = "geomlib/geomlib.viv";
-constexpr uint32_t kArchiveFlags = 6;
+// The default heap: heap 6 is not set up where the match loads its collision data.
+constexpr uint32_t kArchiveFlags = 0;
 constexpr const char* kTemplateMembers[COLLIDE_TEMPLATES] = {
     "player-body.gld", "player-stick.gld", "goalie-body.gld", "goalie-stick.gld", "goalie-lblocker.gld",
     "goalie-rblocker.gld"};
@@ -341,7 +342,7 @@ bool COLLIDE_LoadModels() {
   for (CGeomShape*& shape : models.trappers) replace(shape, nullptr);
   replace(models.net, nullptr);
   if (models.archive) MEM_free(models.archive);
-  models.archive = FILELOC_load(kArchive, kArchiveFlags);
+  models.archive = FILELOC_loadquiet(kArchive, kArchiveFlags);
   bool loaded = models.archive != nullptr;
   if (!loaded) PRINT_print(PRINT_3D, "COLLIDE_LoadModels: \"%s\" could not be loaded\n", kArchive);
   if (loaded) {
