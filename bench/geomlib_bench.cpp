@@ -219,6 +219,10 @@ struct OursPlaced {
 struct BulletGrown {
   explicit BulletGrown(const std::vector<Sweep>& sweeps) : sweeps(sweeps), grownSphere(2 + kRadius) {
     place.setIdentity();
+    btTransform boxPlace;
+    boxPlace.setIdentity();
+    boxPlace.setRotation(btQuaternion(btVector3(0, 0, 1), 0.5235988f));
+    intoBox = boxPlace.inverse();
     sphereObject.setCollisionShape(&grownSphere);
     sphereObject.setWorldTransform(place);
   }
@@ -226,9 +230,10 @@ struct BulletGrown {
     const Sweep& s = sweeps[i];
     const Vector3 end = s.origin + s.direction * kLength;
     if (againstBox) {
-      // Into the box's frame: its axes are (cos, sin, 0), (-sin, cos, 0), (0, 0, 1).
-      const btVector3 from(kCos * s.origin.x + kSin * s.origin.y, -kSin * s.origin.x + kCos * s.origin.y, s.origin.z);
-      const btVector3 to(kCos * end.x + kSin * end.y, -kSin * end.x + kCos * end.y, end.z);
+      // Into the box's frame through its whole placement, as the library
+      // takes any box: a general rotation, not the known turn about z.
+      const btVector3 from = intoBox(btVector3(s.origin.x, s.origin.y, s.origin.z));
+      const btVector3 to = intoBox(btVector3(end.x, end.y, end.z));
       const btVector3 grown(2 + kRadius, 1 + kRadius, 1.5f + kRadius);
       btScalar fraction = 1;
       btVector3 normal;
@@ -248,6 +253,7 @@ struct BulletGrown {
   btSphereShape grownSphere;
   btCollisionObject sphereObject;
   btTransform place;
+  btTransform intoBox;  // world to the box's frame
 };
 
 // Both sides answer the same question: the same touches within 0.01, and at

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "geomlib/core/geomlib.h"
+#include "geomlib/groups/collision_groups.h"
 #include "geomlib/shapes/shapes.h"
 #include "gldgen/gld_writer.h"
 #include "physics/physics_body.h"
@@ -197,12 +198,18 @@ std::vector<Sweep> Sweeps(const Scene& scene) {
 
 // The engine: the puck's body swept against the nine shapes, then answered.
 struct Ours {
-  Ours() : sweeps(Sweeps(scene)) {}
+  Ours() : sweeps(Sweeps(scene)) {
+    // Each shape as the match holds a net's: in a group of its own.
+    for (CGeomShape* root : scene.roots) {
+      groups.push_back(std::make_unique<CNetCollisionGroup>());
+      groups.back()->AddItem(root, false);
+    }
+  }
 
   // The distance to the first touch the puck moves into, or -1.
   float Touch(const Sweep& s) {
     puck.SetContactFrame(s.start, s.end);
-    for (CGeomShape* root : scene.roots) puck.CollideShape(root);
+    for (auto& group : groups) puck.CollideGroup(group.get());
     puck.contacts.DropSeparating(puck.Velocity());
     float distance = -1.0f;
     if (const CContact* first = puck.contacts.head)
@@ -213,7 +220,7 @@ struct Ours {
   }
   float Step(const Sweep& s) {
     puck.SetContactFrame(s.start, s.end);
-    for (CGeomShape* root : scene.roots) puck.CollideShape(root);
+    for (auto& group : groups) puck.CollideGroup(group.get());
     puck.ResolveContacts(false, 0.0f);
     puck.ApplyCorrection();
     GeomLib()->ResetContacts();
@@ -222,6 +229,7 @@ struct Ours {
 
   Scene scene;
   std::vector<Sweep> sweeps;
+  std::vector<std::unique_ptr<CNetCollisionGroup>> groups;
   CPuckBody puck;
 };
 

@@ -97,6 +97,7 @@ gelvaro_library(geomlib/core)      # library object, allocator, contact pool and
 gelvaro_library(geomlib/shapes)    # the shape classes and the geometry image reader
 gelvaro_library(geomlib/intersect) # the geometric tests of shape pairs, closest points, the quad helpers
 gelvaro_library(geomlib/names)     # the match's collision materials, shape names and name resolver
+gelvaro_library(geomlib/groups)    # player and net collision groups, the templates and pool, capsule tests
 gelvaro_library(qxgl/core)         # library hooks (allocation, free, print), symbol pools, run-time type tables
 gelvaro_library(qxgl/device)       # device object, render contexts, render-method constants
 gelvaro_library(qxgl/caps)         # capability survey, the adapter table of corrections

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geomlib/groups/collision_groups.h"
 #include "geomlib/intersect/shape_tests.h"
 #include "geomlib/math/matrix_helpers.h"
 #include "geomlib/names/collision_names.h"
@@ -238,10 +239,9 @@ void CPuckBody::UpdateSweep() {
   sweepValid = 1;
 }
 
-bool CPuckBody::CollideShape(GEOMLIB::CGeomShape* target) {
+bool CPuckBody::CollideGroup(CCollisionGroup* group) {
   UpdateSweep();
-  GEOMLIB::CGeomShape::Collide(&ray, target, testList, this, nullptr);
-  return testList->count > 0;
+  return COLLIDE_GroupCollide(group, &ray, testList, this);
 }
 
 // Contact response.

@@ -33,6 +33,8 @@ struct tBodyState {
 };
 static_assert(sizeof(tBodyState) == 72 * sizeof(float));
 
+class CCollisionGroup;
+
 class CPhysicsBody : public CPhysicsBodyBase {
  public:
   static constexpr int kBodyType = 9;
@@ -96,9 +98,9 @@ class CPuckBody : public CPhysicsBody {
   // above the ice; sets the velocity and the sweep.
   void SetContactFrame(const Vector3& start, const Vector3& end);
   void UpdateSweep();
-  // Sweeps against one shape tree through the pair tests into the test list;
-  // true when the list holds any contact.
-  bool CollideShape(GEOMLIB::CGeomShape* shape);
+  // Sweeps against every item of a collision group (brought up to date first)
+  // through the pair tests into the test list; true when the list holds any contact.
+  bool CollideGroup(CCollisionGroup* group);
 
   GEOMLIB::CGeomShape* shape;
   GEOMLIB::CGeomRay ray;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geomlib/groups/collision_groups.h"
 #include "geomlib/intersect/shape_tests.h"
 #include "geomlib/shapes/shapes.h"
 #include "physics/pair_tests.h"
@@ -18,6 +19,14 @@
 namespace {
 
 using namespace GEOMLIB;
+
+// The puck swept against one shape tree held in a net group, as the match
+// sweeps it against the nets' and players' groups.
+bool collideWith(CPuckBody& puck, CGeomShape* shape) {
+  CNetCollisionGroup group;
+  group.AddItem(shape, false);
+  return puck.CollideGroup(&group);
+}
 
 // The surfaces these tests use, with the friction and restitution the match gives them.
 const CGeomMaterial kMaterials[] = {
@@ -82,7 +91,7 @@ TEST_F(PairTests, ThePuckSweepsIntoBoxesConesAndMeshesAndBounces) {
     ASSERT_NE(target, nullptr);
     CPuckBody puck;
     puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
-    ASSERT_TRUE(puck.CollideShape(target)) << c.what;
+    ASSERT_TRUE(collideWith(puck, target)) << c.what;
     const CContact* first = puck.contacts.head;
     EXPECT_EQ(first->shapeA, &puck.ray) << c.what;
     EXPECT_EQ(first->bodyA, &puck) << c.what;
@@ -110,7 +119,7 @@ TEST_F(PairTests, TheEarliestTouchAlongTheMotionIsAnsweredWhateverTheTest) {
   ASSERT_NE(both, nullptr);
   CPuckBody puck;
   puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
-  ASSERT_TRUE(puck.CollideShape(both));
+  ASSERT_TRUE(collideWith(puck, both));
   ASSERT_EQ(puck.contacts.head->shapeB->kind, KIND_OBB) << "the list sorts by the tests' own times";
   EXPECT_NEAR(ContactMotionFraction(*puck.contacts.head), 85.5f / 200.0f, 1e-5f);
   puck.ResolveContacts(false, 0.0f);
@@ -124,7 +133,7 @@ TEST_F(PairTests, ContactsInBodyFormArePlacedRelativeToTheirBodies) {
                           "vertex 100 50 -50 face Boards 0 1 2 3 }");
   CPuckBody puck;
   puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
-  ASSERT_TRUE(puck.CollideShape(wall));
+  ASSERT_TRUE(collideWith(puck, wall));
   const CContact* c = puck.contacts.head;
   // Point A was the sweep's end less the radius along the normal: (206, 6, 0), now from (200, 6, 0).
   EXPECT_NEAR(c->pointOnA.x, 6.0f, 1e-4f);
@@ -150,7 +159,7 @@ TEST_F(PairTests, TheTableLeavesSpheresOutOfThePucksReachAndSphereGroupsApart) {
   CGeomShape* others = load("spheres t test { sphere 100 6 0 20 }");
   CPuckBody puck;
   puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
-  EXPECT_FALSE(puck.CollideShape(spheres)) << "a swept sphere has no pair test with a sphere";
+  EXPECT_FALSE(collideWith(puck, spheres)) << "a swept sphere has no pair test with a sphere";
   CContactList list;
   EXPECT_EQ(CGeomShape::Collide(spheres, others, &list, nullptr, nullptr), nullptr);
   EXPECT_EQ(list.count, 0);
@@ -175,7 +184,7 @@ TEST_F(PairTests, ThePuckMeetsABoxItselfAndASphereTheMeshInsideIt) {
   const CGeomOBB* box = static_cast<CGeomOBB*>(skeleton->bones[0].shape);
   CPuckBody puck;
   puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
-  ASSERT_TRUE(puck.CollideShape(group));
+  ASSERT_TRUE(collideWith(puck, group));
   EXPECT_EQ(puck.contacts.head->shapeB, box);
   EXPECT_EQ(puck.contacts.head->bodyA, &puck);
   puck.ClearContacts();
@@ -252,13 +261,13 @@ TEST_F(PairTests, AUsedUpContactPoolGivesFewerContactsAndNoFault) {
   ASSERT_NE(walls, nullptr);
   CPuckBody puck;
   puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
-  EXPECT_TRUE(puck.CollideShape(walls));
+  EXPECT_TRUE(collideWith(puck, walls));
   EXPECT_EQ(puck.contacts.count, 1);
   puck.ResolveContacts(false, 0.0f);
   EXPECT_LT(puck.Velocity().x, 0.0f);
   EXPECT_EQ(GeomLib()->ContactsInUse(), 0);
   puck.SetContactFrame({0, 6, 0}, {200, 6, 0});
-  EXPECT_TRUE(puck.CollideShape(walls)) << "the released contact serves again";
+  EXPECT_TRUE(collideWith(puck, walls)) << "the released contact serves again";
 }
 
 std::string readText(const std::string& path) {
@@ -297,7 +306,7 @@ TEST_F(PairTests, APuckFiredAt200UnitsAStepNeverTunnelsThroughTheNet) {
         velocity = velocity * (200.0f / std::sqrt(Dot(velocity, velocity)));
         for (int step = 0; step < 30; ++step) {
           puck.SetContactFrame(at, at + velocity);
-          if (puck.CollideShape(net)) ++bounces;
+          if (collideWith(puck, net)) ++bounces;
           puck.ResolveContacts(false, 0.0f);
           puck.ApplyCorrection();
           at = puck.Position();
@@ -359,7 +368,7 @@ TEST_F(PairTests, GrazingShotsFromInsideNeverLeaveTheNet) {
       CPuckBody puck;
       for (int step = 0; step < 20 && at.z < 0; ++step) {
         puck.SetContactFrame(at, at + velocity);
-        puck.CollideShape(net);
+        collideWith(puck, net);
         puck.ResolveContacts(false, 0.0f);
         puck.ApplyCorrection();
         at = puck.Position();

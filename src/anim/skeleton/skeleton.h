@@ -55,6 +55,7 @@ class CSkeleton {
   float* GetBoneMatrices(int part, int kind, int argument);
   // Through the flag callbacks; 0 and nothing without them.
   int QueryFlag(int part, int flag) const;
+  bool HasFlagQuery() const { return flagQueryCallback != nullptr; }
   void SetFlag(int part, int flag, int value) const;
   // The bone's index; kNoModule without a module, kNoBone when the module has
   // no "Skeleton" symbol, no such "Bone" symbol, or the key would exceed kBoneKeyChars.

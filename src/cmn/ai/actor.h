@@ -1,12 +1,108 @@
 #pragma once
-// The actors: the players' animated bodies as the match drives them.
+// The actors: who is on the ice (the 13 on-ice slots of ACTOR_GLOB, part of
+// the match state and its snapshots), the 65 figures of the match with their
+// names, sizes and looks, and the collision set-up of players and nets.
+
+#include <cstddef>
+#include <cstdint>
+
+class CDesyncChecker;
+struct CStateBlock;
+struct Skater;
 
 constexpr int ACTOR_PLAYERS = 40;
+constexpr int ACTOR_COUNT = 65;
+constexpr int ACTOR_REFEREE = 40;
+constexpr int ACTOR_SPARE_FIGURE = 41;
+constexpr int ACTOR_COACHES = 42;  // 42 team 0's coach, 43 team 1's
+constexpr int ACTOR_OFFICIALS_NUMBER = 69;
 
-// Sets up the players' collision shapes.
+// On-ice slots: 0 to 5 team 0 (slot 0 the goalie position), 6 to 11 team 1,
+// 12 spare. A desired slot names the player and the role that should take
+// the slot; the current slot who holds it.
+constexpr int ACTOR_SLOTS = 13;
+constexpr int ACTOR_TEAM_SLOTS = 6;
+
+// The slot tables inside the match state record. Players are skater-record
+// words (SKATER_Word, 0 none); roles 255 none.
+struct ACTOR_GLOB {
+  static constexpr int kDescriptors = 28;
+  static constexpr int32_t kSkaterHandleKind = 14;
+
+  uint32_t desired[ACTOR_SLOTS];
+  uint32_t current[ACTOR_SLOTS];
+  uint8_t desiredRoles[ACTOR_SLOTS];
+  uint8_t currentRoles[ACTOR_SLOTS];
+
+  // The record's state block built from its 28 descriptors (26 skater
+  // handles, then the two role tables as aggregates), once; null before.
+  static bool CreateStateBlock();
+  static void FreeStateBlock();
+  static CStateBlock* StateBlock();
+  // Writes, reads back or compares the record in the stream under the name
+  // "ACTOR_GLOB" (as the snapshot manager walks the match state).
+  bool DumpState(CDesyncChecker* stream);
+  // Writes the record again over its block of a stream that holds it
+  // (after a snapshot restore changed the slots in place).
+  bool RewriteInSnapshot(CDesyncChecker* stream);
+};
+// 130 bytes of fields, padded to a word.
+static_assert(offsetof(ACTOR_GLOB, current) == 52 && offsetof(ACTOR_GLOB, desiredRoles) == 104);
+static_assert(offsetof(ACTOR_GLOB, currentRoles) == 117 && sizeof(ACTOR_GLOB) == 132);
+
+// The match's one record (inside the match state record AD).
+ACTOR_GLOB& ACTOR_Glob();
+
+// Match initialisation: the collision templates, the puck's body and the
+// pool of player groups (ACTOR_IsCollisionReady: the step ran).
 void Actor_InitCollision();
-// Sets the actors up for the match.
+// Match initialisation: the 65 figures from the set-up block; all slots empty.
 void ACTOR_Initialise();
+
+// The record handed to the render scene for one figure.
+struct ActorSetupRecord {
+  char name[36];
+  uint8_t number;       // jersey number, 69 for officials and other figures
+  uint16_t appearance;  // appearance id of the render scene, 0 none
+  uint32_t zero;
+  float heightScale;
+  uint32_t teamWord;  // bit 0 goalie, bits 4-7 the team
+  uint8_t flags;      // bit 5 the random look flag
+  float widthScale;
+  uint8_t selector;  // two bits
+};
+
+// A figure: its set-up record and what the scene's character holds of it.
+struct ActorFigure {
+  ActorSetupRecord setup;
+  bool inUse;
+  float position[3];
+  float angle;
+  int32_t controllerMode;  // 0 play, 2 rest
+  float characterScale;
+  float headScale;
+  bool bigHead;
+  float animRequest;
+};
+const ActorFigure* ACTOR_Figure(int actor);
+// The actor manager's modifier flag (game modifier 4): widths doubled in the scene.
+bool ACTOR_ModifierFlag();
+
+// The figures' pseudo-random source (the runtime's 15-bit rand, 0..32767);
+// tests put a fixed sequence in its place, null puts it back.
+using ActorRandom = int (*)();
+void ACTOR_SetRandom(ActorRandom random);
+
+// The officials' appearance table (23) and the coaches' table by team id (0 to 94).
+constexpr int ACTOR_OFFICIAL_LOOKS = 23;
+constexpr int ACTOR_COACH_LOOKS = 95;
+uint16_t ACTOR_OfficialAppearance(int index);
+// Team ids of 95 and above (and below 0) get 5004.
+uint16_t ACTOR_CoachAppearance(int teamId);
+
+// Game modifier 6: the scorer's head grows by half at each goal, up to 3 times.
+void ACTOR_GrowHead(int handle);
+
 // The big-head switches: every player's big-head animation flag, and every
 // player's animation request value.
 void ACTOR_SetBigHeadMode(bool on);
@@ -16,12 +112,10 @@ float ACTOR_AnimRequest(int player);
 bool ACTOR_IsCollisionReady();
 bool ACTOR_IsInitialised();
 
-// On-ice slots: 0 to 5 team 0 (slot 0 the goalie position), 6 to 11 team 1,
-// 12 spare. A desired slot names the player (handle, -1 none) and the role
-// (255 none) that should take the slot.
-constexpr int ACTOR_SLOTS = 13;
-constexpr int ACTOR_TEAM_SLOTS = 6;
+// The slots by skater handle (-1 none).
 void ACTOR_SetDesiredSlot(int slot, int handle, int role);
+// The same by skater record (null none), in the match world's argument order.
+void ACTOR_SetDesiredSlot(Skater* record, int slot, int role);
 void ACTOR_ClearDesiredSlots();
 int ACTOR_GetDesiredSlot(int slot, int* role = nullptr);
 // The slot's current player and role.

@@ -8,9 +8,14 @@
 
 namespace GEOMLIB {
 
+namespace detail {
+CGeomLib* g_library = nullptr;
+}  // namespace detail
+
+using detail::g_library;
+
 namespace {
 
-CGeomLib* g_library = nullptr;
 IAllocator* g_allocator = nullptr;
 
 CContact* NoGeomTest(CGeomShape*, CGeomShape*, CContactList*) { return nullptr; }
@@ -97,20 +102,6 @@ void CGeomLib::ResetContacts() {
   ++resets;
 }
 
-CContact* CGeomLib::NewContact() {
-  CContact* contact = freeList.PopFront();
-  if (!contact) {
-    if (!pool || cursor == pool + n) return nullptr;
-    contact = cursor++;
-  }
-  contact->next = contact->previous = nullptr;
-  ++inUse;
-  contact->bodyA = contact->bodyB = nullptr;
-  contact->materialA = contact->materialB = nullptr;
-  contact->depth = kDepthNotComputed;
-  return contact;
-}
-
 void CGeomLib::PushFree(CContact* contact) {
   freeList.PushFront(contact);
   --inUse;
@@ -167,7 +158,7 @@ PairTest CGeomLib::PairTestFor(int kindA, int kindB) {
   return inTable(kindA, kindB) ? g_pairTests[tableIndex(kindA, kindB)] : NoPairTest;
 }
 
-CGeomLib* GeomLib() {
+CGeomLib* detail::MakeLibrary() {
   if (!g_library) {
     g_library = new (std::nothrow) CGeomLib();
     if (!g_library) return nullptr;
@@ -178,12 +169,6 @@ CGeomLib* GeomLib() {
 }
 
 // Contact lists.
-
-void CContactList::Insert(CContact* contact) {
-  CContact* after = tail;
-  while (after && after->time > contact->time) after = after->previous;
-  InsertAfter(after, contact);
-}
 
 bool CContactList::Remove(CContact* contact) {
   Unlink(contact);

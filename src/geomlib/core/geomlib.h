@@ -55,7 +55,12 @@ class CContact {
 // order in which they were inserted.
 class CContactList : public IntrusiveList<CContact> {
  public:
-  void Insert(CContact* contact);
+  // Walks back from the tail: a test's contacts mostly come in time order.
+  void Insert(CContact* contact) {
+    CContact* after = tail;
+    while (after && after->time > contact->time) after = after->previous;
+    InsertAfter(after, contact);
+  }
   // Unlinks the contact and returns it to the library's free list.
   bool Remove(CContact* contact);
   // Returns every contact to the library's free list at once.
@@ -88,8 +93,21 @@ class CGeomLib {
   // Takes back every contact at once; the next contact is the pool's first.
   void ResetContacts();
   // A contact record with bodies and materials cleared and no depth, or null
-  // when the pool is used up until the next reset.
-  CContact* NewContact();
+  // when the pool is used up until the next reset. Inline: every test that
+  // finds a touch takes one.
+  CContact* NewContact() {
+    CContact* contact = freeList.PopFront();
+    if (!contact) {
+      if (!pool || cursor == pool + n) return nullptr;
+      contact = cursor++;
+    }
+    contact->next = contact->previous = nullptr;
+    ++inUse;
+    contact->bodyA = contact->bodyB = nullptr;
+    contact->materialA = contact->materialB = nullptr;
+    contact->depth = kDepthNotComputed;
+    return contact;
+  }
   // Puts a returned contact on the front of the free list.
   void PushFree(CContact* contact);
   // Moves a whole list to the end of the free list.
@@ -143,7 +161,12 @@ class CGeomLib {
   uint32_t materialCount = 0;
 };
 
+namespace detail {
+extern CGeomLib* g_library;
+CGeomLib* MakeLibrary();
+}  // namespace detail
+
 // The one library object, made on first use; null only when it could not be allocated.
-CGeomLib* GeomLib();
+inline CGeomLib* GeomLib() { return detail::g_library ? detail::g_library : detail::MakeLibrary(); }
 
 }  // namespace GEOMLIB

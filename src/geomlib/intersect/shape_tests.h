@@ -15,6 +15,7 @@
 // ContactMotionFraction gives every contact the first meaning.
 
 #include "geomlib/core/geomlib.h"
+#include "geomlib/shapes/shapes.h"
 
 namespace GEOMLIB {
 
@@ -36,10 +37,32 @@ CContact* AnySkeleton(CGeomShape* other, CGeomShape* skeleton, CContactList* lis
 // test: the ray-box time converted, 0 for the tests of shapes at rest (no
 // ray on either side), the time itself otherwise and for contacts without
 // shapes.
-float ContactMotionFraction(const CContact& contact);
+// Inline, as the contact path of every sweep reads it.
+inline float ContactMotionFraction(const CContact& contact) {
+  const CGeomShape* a = contact.shapeA;
+  const CGeomShape* b = contact.shapeB;
+  if (!a || !b) return contact.time;
+  const CGeomShape* swept = a->kind == KIND_RAY ? a : b->kind == KIND_RAY ? b : nullptr;
+  if (!swept) return 0.0f;
+  const CGeomShape* other = swept == a ? b : a;
+  if (other->kind != KIND_OBB) return contact.time;
+  const CGeomRay* ray = static_cast<const CGeomRay*>(swept);
+  if (ray->length <= 0.0f) return 0.0f;
+  const float fraction = contact.time * (ray->radius + ray->length) / ray->length;
+  return fraction < 1.0f ? fraction : 1.0f;  // as fmin: a NaN gives 1
+}
 
 // A contact from the pool for shapes a and b with their materials, or null
 // when the pool is used up.
-CContact* NewContactFor(CGeomShape* a, CGeomShape* b);
+inline CContact* NewContactFor(CGeomShape* a, CGeomShape* b) {
+  CGeomLib* library = GeomLib();
+  CContact* contact = library ? library->NewContact() : nullptr;
+  if (!contact) return nullptr;
+  contact->shapeA = a;
+  contact->shapeB = b;
+  contact->materialA = a->material;
+  contact->materialB = b->material;
+  return contact;
+}
 
 }  // namespace GEOMLIB

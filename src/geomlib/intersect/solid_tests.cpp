@@ -9,17 +9,6 @@
 
 namespace GEOMLIB {
 
-CContact* NewContactFor(CGeomShape* a, CGeomShape* b) {
-  CGeomLib* library = GeomLib();
-  CContact* contact = library ? library->NewContact() : nullptr;
-  if (!contact) return nullptr;
-  contact->shapeA = a;
-  contact->shapeB = b;
-  contact->materialA = a->material;
-  contact->materialB = b->material;
-  return contact;
-}
-
 namespace {
 
 // A contact between two solids at the start of the step: no plane, no depth.

@@ -77,59 +77,20 @@ CContact* sweepSphere(CGeomShape* a, CGeomShape* b, const Sweep& sweep, const Ve
 
 }  // namespace
 
-float ContactMotionFraction(const CContact& contact) {
-  const CGeomShape* a = contact.shapeA;
-  const CGeomShape* b = contact.shapeB;
-  if (!a || !b) return contact.time;
-  const CGeomShape* swept = a->kind == KIND_RAY ? a : b->kind == KIND_RAY ? b : nullptr;
-  if (!swept) return 0.0f;
-  const CGeomShape* other = swept == a ? b : a;
-  if (other->kind != KIND_OBB) return contact.time;
-  const CGeomRay* ray = static_cast<const CGeomRay*>(swept);
-  if (ray->length <= 0.0f) return 0.0f;
-  const float fraction = contact.time * (ray->radius + ray->length) / ray->length;
-  return fraction < 1.0f ? fraction : 1.0f;  // as fmin: a NaN gives 1
-}
-
 CContact* RaySphere(CGeomShape* a, CGeomShape* b, CContactList* list) {
   const CGeomSphere* sphere = static_cast<const CGeomSphere*>(b);
   return sweepSphere(a, b, Sweep(*static_cast<CGeomRay*>(a)), XYZ(sphere->worldCentre), sphere->radius, list);
 }
 
-CContact* RayBox(CGeomShape* a, CGeomShape* b, CContactList* list) {
+namespace {
+
+// The box test's contacts, apart from its slabs so that a miss stays short.
+__attribute__((noinline)) CContact* boxContact(CGeomShape* a, CGeomShape* b, CContactList* list, float entry,
+                                               float exit, int entryAxis, bool entryForward) {
   const Sweep sweep(*static_cast<CGeomRay*>(a));
-  const CGeomOBB* box = static_cast<const CGeomOBB*>(b);
-  const float half[3] = {box->halfExtents.x, box->halfExtents.y, box->halfExtents.z};
-  const Vector3 toCentre = Translation(box->world) - sweep.origin;
-  // A slab test against the box grown by the radius, without branches on the
-  // sweep's direction: the window only narrows axis by axis, so one check
-  // after the three slabs answers as a check after each would.
-  float entry = -kFar, exit = kFar;
-  int entryAxis = -1;
-  bool entryForward = false, apart = false;
-  for (int i = 0; i < 3; ++i) {
-    const Vector3 axis = Row(box->world, i);
-    const float along = Dot(axis, sweep.direction);
-    const float offset = Dot(axis, toCentre);
-    const float grown = sweep.radius + half[i];
-    if (along * along > 1e-10f) {
-      const float inverse = 1.0f / along;
-      // Moving along the axis enters through its negative face.
-      const bool forward = along > 0.0f;
-      const float low = (offset - grown) * inverse, high = (offset + grown) * inverse;
-      const float near = forward ? low : high, far = forward ? high : low;
-      const bool later = near > entry;
-      entryAxis = later ? i : entryAxis;
-      entryForward = later ? forward : entryForward;
-      entry = later ? near : entry;
-      exit = far < exit ? far : exit;
-    } else {
-      apart |= std::fabs(offset) > grown;
-    }
-  }
-  if (apart || entry > exit || exit < 0.0f) return nullptr;
+  const Matrix4& world = static_cast<const CGeomOBB*>(b)->world;
   Vector3 entryNormal{1.0f, 0.0f, 0.0f};
-  if (entryAxis >= 0) entryNormal = entryForward ? Row(box->world, entryAxis) * -1.0f : Row(box->world, entryAxis);
+  if (entryAxis >= 0) entryNormal = entryForward ? Row(world, entryAxis) * -1.0f : Row(world, entryAxis);
   if (entry >= -sweep.radius) {
     if (entry < 0.0f || entry > sweep.radius + sweep.length) return nullptr;
     CContact* contact = NewContactFor(a, b);
@@ -151,6 +112,45 @@ CContact* RayBox(CGeomShape* a, CGeomShape* b, CContactList* list) {
   contact->time = 0.0f;
   list->Insert(contact);
   return contact;
+}
+
+}  // namespace
+
+CContact* RayBox(CGeomShape* a, CGeomShape* b, CContactList* list) {
+  const CGeomRay& ray = *static_cast<const CGeomRay*>(a);
+  const Matrix4& world = static_cast<const CGeomOBB*>(b)->world;
+  const Vector4& halfExtents = static_cast<const CGeomOBB*>(b)->halfExtents;
+  const float half[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+  const Vector3 direction = XYZ(ray.worldDirection);
+  const Vector3 toCentre = Translation(world) - XYZ(ray.worldOrigin);
+  // A slab test against the box grown by the radius, without branches on the
+  // sweep's direction: the window only narrows axis by axis, so one check
+  // after the three slabs answers as a check after each would.
+  float entry = -kFar, exit = kFar;
+  int entryAxis = -1;
+  bool entryForward = false, apart = false;
+  for (int i = 0; i < 3; ++i) {
+    const Vector3 axis = Row(world, i);
+    const float along = Dot(axis, direction);
+    const float offset = Dot(axis, toCentre);
+    const float grown = ray.radius + half[i];
+    if (along * along > 1e-10f) {
+      const float inverse = 1.0f / along;
+      // Moving along the axis enters through its negative face.
+      const bool forward = along > 0.0f;
+      const float low = (offset - grown) * inverse, high = (offset + grown) * inverse;
+      const float near = forward ? low : high, far = forward ? high : low;
+      const bool later = near > entry;
+      entryAxis = later ? i : entryAxis;
+      entryForward = later ? forward : entryForward;
+      entry = later ? near : entry;
+      exit = far < exit ? far : exit;
+    } else {
+      apart |= std::fabs(offset) > grown;
+    }
+  }
+  if (apart || entry > exit || exit < 0.0f || entry > ray.radius + ray.length) return nullptr;
+  return boxContact(a, b, list, entry, exit, entryAxis, entryForward);
 }
 
 namespace {

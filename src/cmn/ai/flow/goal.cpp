@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cmn/ai/actor.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -59,6 +60,7 @@ void RULES_OnGoal(int net) {
     GAMEFLOW_RequestWhistle(world.goalieInNet[team], STOP_SHOOTOUT_OVER, 1);
     return;
   }
+  ACTOR_GrowHead(scorer);  // only while game modifier 6 is on
   GAME_SetGoalPlayer(static_cast<uint32_t>(scorer));
   int goalie = world.goalieInNet[opponent];
   bool emptyNet = goalie < 0 || goalie >= RULES_PLAYERS || !world.players[goalie].goalie;

@@ -13,6 +13,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "platform/memory/address_word.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -91,6 +92,22 @@ Skater* SKATER_Get(int handle) { return handle >= 0 && handle < SKATER_COUNT ? &
 Skater* HandleToSkaterPtr(int handle) {
   if (handle < -1 || handle >= SKATER_COUNT) PRINT_print(PRINT_GENERAL, "HandleToSkaterPtr: Error, handle = %d\n", handle);
   return SKATER_Get(handle);
+}
+
+// The records live outside the game heap: their words are registered numbers.
+static AddressWordRegistry& skaterWords() {
+  static AddressWordRegistry registry("skater records");
+  return registry;
+}
+
+uint32_t SKATER_Word(const Skater* record) {
+  if (!record || record < skaters || record >= skaters + SKATER_COUNT) return 0;
+  return skaterWords().Intern(record);
+}
+
+Skater* SKATER_FromWord(uint32_t word) {
+  Skater* record = static_cast<Skater*>(skaterWords().Address(word));
+  return record && record >= skaters && record < skaters + SKATER_COUNT ? record : nullptr;
 }
 
 RoleRecord* SKATER_GetRole(int handle) { return handle >= 0 && handle < SKATER_COUNT ? &roles[handle] : nullptr; }

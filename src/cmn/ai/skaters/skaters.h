@@ -110,6 +110,10 @@ Skater* SKATER_Get(int handle);
 // The match world's lookup: as SKATER_Get; a handle outside -1 to 40
 // also prints "HandleToSkaterPtr: Error, handle = %d".
 Skater* HandleToSkaterPtr(int handle);
+// The 32-bit word that stands for a skater record in fixed-layout records
+// (0 for none), and back (null for 0 or any word that is no skater's).
+uint32_t SKATER_Word(const Skater* record);
+Skater* SKATER_FromWord(uint32_t word);
 RoleRecord* SKATER_GetRole(int handle);
 PlayerObjectState* SKATER_GetObject(int handle);
 bool SKATER_IsGoalie(int handle);

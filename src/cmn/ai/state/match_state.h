@@ -13,15 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cmn/ai/actor.h"
+
 class CDesyncChecker;
 struct CStateBlock;
 
 constexpr int GAME_SHOOTOUT_PERIOD = 255;
 
-// The actor globals; their own field list comes with the actors.
-struct ActorGlob {
-  uint8_t bytes[132];
-};
 
 struct AD {
   uint32_t goalPlayer;            // skater at the last goal (handle kind 14 in streams)
@@ -53,7 +51,7 @@ struct AD {
   uint8_t clockStopped;
   int8_t shooterSide;
   uint8_t fightCount;
-  ActorGlob actorGlob;
+  ACTOR_GLOB actorGlob;           // the on-ice slots; their own field list comes with the actors
   uint32_t actorGlobBlockWord;    // kept across the match-start reset
   uint32_t stateBlockWord;        // kept across the match-start reset
 
