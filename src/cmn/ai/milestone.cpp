@@ -1,9 +1,16 @@
 // Least snapshot manager: it takes no snapshot and restores no record yet; a
 // restore carries out only what follows the records' read-back: the period
-// end (next period or shootout set-up) and the faceoff state.
+// end (next period or shootout set-up) and the fix-up of the services that
+// exist, the director's restart among them.
 #include "cmn/ai/milestone.h"
 
+#include "anim/player/head_look.h"
+#include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/director/director.h"
+#include "cmn/ai/director/director_services.h"
+#include "cmn/ai/faceoff.h"
+#include "cmn/ai/lines/line_change.h"
+#include "physics/physics_engine.h"
 #include "cmn/ai/eventlog/event_log.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -52,7 +59,23 @@ void Milestone_RestoreLatest() {
   } else if (GAME_IsShootout()) {
     GAMEFLOW_StageShootoutAttempt();
   }
+  Milestone_FixUpAfterRestore();
+}
+
+// The flow is forced into its faceoff set-up before the director's restart,
+// whose hand-over then keeps the restored world rather than starting the flow.
+void Milestone_FixUpAfterRestore() {
+  SKEL_InvalidateInstances();
+  if (tPhysicsEngine::IsInitialised()) tPhysicsEngine::Reset();
+  if (!DIR_IsRestarting()) FLOW_Services().DirectorUpdateScript();
+  DIR_RefreshDisplay();
+  GAME_ClearPlayAfterRestore();
   GAMEFLOW_ForceFaceoffState();
+  if (CLOCK_IsStopped() && !GAME_IsShootout()) LINECHG_SetupPenaltyShot();
+  FACEOFF_Prepare(1);
+  DIR_Restart();
+  FACEOFF_SetActive();
+  ANIM_SetPlayerAnimPaused(1);
 }
 
 void Milestone_RestoreInitial() { Milestone_RestoreLatest(); }

@@ -14,3 +14,5 @@ int Milestone_SnapshotCount();
 // next period begins or the shootout is set up.
 void Milestone_RestoreLatest();
 void Milestone_RestoreInitial();
+// What a restore does after the records are read back, in its fixed order.
+void Milestone_FixUpAfterRestore();
