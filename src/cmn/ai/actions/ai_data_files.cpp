@@ -1,6 +1,7 @@
 #include "cmn/ai/actions/ai_data_files.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/files/file.h"
 #include "platform/files/fileloc.h"
@@ -23,7 +24,11 @@ bool AIDATA_LoadWords(int id, std::vector<int32_t>* words) {
     PRINT_print(PRINT_GENERAL, "AIDATA_LoadWords - no file system for \"%s\"\n", rowName(id));
     return false;
   }
-  void* block = FILELOC_loadrow(id, AIDATA_LOAD_FLAGS);
+  // A missing file leaves its tables empty: the load, which takes a missing
+  // file for a fatal error, is only asked for a file that is there.
+  std::string path;
+  bool member = FILELOC_rowpath(&path, id);
+  void* block = member || FILELOC_existsquiet(path.c_str()) > 0 ? FILELOC_loadrow(id, AIDATA_LOAD_FLAGS) : nullptr;
   if (!block) {
     PRINT_print(PRINT_GENERAL, "AIDATA_LoadWords - no data file %d \"%s\"\n", id, rowName(id));
     return false;
