@@ -96,8 +96,10 @@ bool rewritePart(int kind, CDesyncChecker* stream) {
   return kind == MILESTONE_ACTOR_GLOB ? rewriteActorGlobDefault(stream) : true;
 }
 
-// Every record of the snapshot, in its order, through the stream's mode.
-bool processAll(CDesyncChecker* stream) {
+}  // namespace
+
+bool Milestone_ProcessAll(CDesyncChecker* stream) {
+  if (!milestone || !stream) return false;
   bool ok = STATE_DumpObject(stream, "GameData", &g_GameSetup.data, &milestone->gameDataBlock) &&
             STATE_DumpObject(stream, "GameDynamicStats", &g_GameSetup.stats, &milestone->statsBlock) &&
             AD::Dump(stream) && dumpPart(MILESTONE_ACTOR_GLOB, stream);
@@ -106,6 +108,8 @@ bool processAll(CDesyncChecker* stream) {
   if (!ok) PRINT_print(PRINT_GENERAL, "Milestone_ProcessAll - the stream was refused at byte %d\n", stream->Cursor());
   return ok;
 }
+
+namespace {
 
 bool makeBlocks(Milestone* manager) {
   return CDesyncChecker::AddBlock(&manager->ownBlock, kOwnFields, std::size(kOwnFields)) &&
@@ -222,10 +226,10 @@ void Milestone_TakeSnapshot() {
     m.previousExists = true;
   }
   m.current->SetMode(CDesyncChecker::kWrite, nullptr);
-  processAll(m.current.get());
+  Milestone_ProcessAll(m.current.get());
   if (!m.initialTaken) {
     m.initial->SetMode(CDesyncChecker::kWrite, nullptr);
-    processAll(m.initial.get());
+    Milestone_ProcessAll(m.initial.get());
     m.initialTaken = true;
   }
   m.timeStamp = g_ZYVTimer.simClock.Now();
@@ -247,7 +251,7 @@ void Milestone_Restore(CDesyncChecker* stream) {
   // menu timers never fall back.
   if (g_GameSetup.data.networkSessionKind != 0) g_ZYVTimer.SetTime(milestone->timeStamp);
   stream->SetMode(CDesyncChecker::kRead, nullptr);
-  bool read = processAll(stream);
+  bool read = Milestone_ProcessAll(stream);
   PRINT_print(PRINT_GENERAL, "Milestone - snapshot restored: %d bytes%s\n", stream->Cursor(), read ? "" : " (refused)");
   if (!g_AD.whistle) GAMEFLOW_Stoppage(kStoppageCause);
   FLOW_Services().DirectorRefreshSituation();

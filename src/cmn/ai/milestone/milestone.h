@@ -22,6 +22,9 @@ bool Milestone_Exists();
 void Milestone_Destroy();
 
 void Milestone_TakeSnapshot();
+// Every record of the snapshot through the stream in its mode (write, read
+// back or compare); false when there is no manager or the stream refused.
+bool Milestone_ProcessAll(CDesyncChecker* stream);
 // Snapshots taken since the manager was created.
 int Milestone_SnapshotCount();
 bool Milestone_HasSnapshot();

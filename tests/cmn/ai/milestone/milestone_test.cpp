@@ -23,6 +23,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/state/state_stream.h"
 #include "file_fixture.h"
+#include "fuzz_seed.h"
 
 namespace {
 
@@ -98,6 +99,15 @@ TEST_F(MilestoneTest, ARestoreGivesBackEveryStreamedFieldByteForByte) {
   EXPECT_EQ(g_GameSetup.data.teams[1].lineWordA, 0x2007u);
   Milestone_TakeSnapshot();
   EXPECT_EQ(currentBytes(), first);
+}
+
+// The whole-match fuzz target's seed is a snapshot the manager writes.
+TEST_F(MilestoneTest, TheSnapshotFuzzSeedIsASnapshotOfTheMatch) {
+  changeEverything(3);
+  g_AD.period = 1;
+  g_AD.secondsLeft = 1140;
+  Milestone_TakeSnapshot();
+  ExpectFuzzSeed("match_snapshot", "played_match.bin", currentBytes());
 }
 
 TEST_F(MilestoneTest, RepeatedRestoresAlternateBetweenCurrentAndPreviousFromTheSeventh) {
