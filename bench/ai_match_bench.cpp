@@ -18,6 +18,7 @@
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/setup/setup_file.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "platform/memory/heap.h"
@@ -47,6 +48,7 @@ bool startExhibition() {
     return false;
   AIARENA_SetRinkSize();
   AI_InitObjects();
+  Milestone_Create();  // snapshots at every stoppage end, restores at every faceoff set-up, as in the game
   DIR_Init();
   return true;
 }

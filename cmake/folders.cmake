@@ -73,7 +73,8 @@ gelvaro_library(cmn/ai/puck)      # puck predictor, receive records, friction te
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
 gelvaro_library(cmn/ai/scripts)   # director scripts
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader
-gelvaro_library(cmn/ai/actions)   # player actions: dekes, shooting, checks, collisions, two-player animations, momentum, goalie saves
+gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, checks, collisions, two-player animations, momentum, goalie saves
+gelvaro_library(cmn/ai/milestone) # match-state snapshots, their restore and the saved match
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/render_qxgl)
 gelvaro_library(cmn/feng_support)

@@ -1,6 +1,10 @@
 #include "data_source.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,41 @@ bool buildSetup(const std::filesystem::path& path, std::vector<uint8_t>* bytes, 
          setupgen::BuildSetup(description, names, bytes, error);
 }
 
+// A word list "NAME.int32.txt" becomes the file NAME: its integers (decimal
+// or 0x hexadecimal, '#' starts a comment to the line's end) as little-endian
+// 32-bit words, as the match AI's numbered data files hold them.
+bool buildWords(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  if (!readFile(path, &text, error)) return false;
+  size_t line = 1;
+  for (size_t at = 0; at < text.size();) {
+    char c = text[at];
+    if (c == '#') {
+      while (at < text.size() && text[at] != '\n') ++at;
+      continue;
+    }
+    if (c == '\n') ++line;
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '#') ++end;
+    std::string token = text.substr(at, end - at);
+    char* stop = nullptr;
+    errno = 0;
+    long long value = std::strtoll(token.c_str(), &stop, 0);
+    if (errno != 0 || *stop != '\0' || value < INT32_MIN || value > UINT32_MAX) {
+      *error = "line " + std::to_string(line) + ": \"" + token + "\" is not a 32-bit integer";
+      return false;
+    }
+    uint32_t word = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes->push_back(static_cast<uint8_t>(word >> shift));
+    at = end;
+  }
+  return true;
+}
+
 // Each kind of source: its file name's end, what it becomes ("NAME" + ending)
 // and its builder.
 struct SourceKind {
@@ -108,7 +147,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
     {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
     {".abk.txt", ".ABK", buildSoundBank},       {".asf.txt", ".ASF", buildSound<sndgen::CompileAsf>},
-    {".setup.txt", ".set", buildSetup},
+    {".setup.txt", ".set", buildSetup},         {".int32.txt", "", buildWords},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {

@@ -8,7 +8,8 @@
 // index text "NAME.map.txt" the index file "NAME.map"; a module description
 // "NAME.module.txt" (modgen's module text) the module "NAME.o"; sndgen's
 // texts "NAME.tvi.txt", "NAME.a1c.txt" and "NAME.abk.txt" the sound-interface
-// module "NAME.TVI", the module descriptor "NAME.A1C" and the sound bank "NAME.ABK".
+// module "NAME.TVI", the module descriptor "NAME.A1C" and the sound bank "NAME.ABK"; a
+// word list "NAME.int32.txt" the file NAME of little-endian 32-bit words.
 
 #include <filesystem>
 

@@ -16,7 +16,7 @@
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/milestone.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/fe/load_bar.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_manager.h"

@@ -970,6 +970,8 @@ int FILESYS_opdevice(uint32_t id) {
   return opField<int>(id, [](const FileOp* op) { return static_cast<int>(op->id & kDeviceMask); });
 }
 
+bool FILESYS_isrunning() { return deviceTable() != nullptr; }
+
 void* FILESYS_atomic(FileAtomicWorker worker, int number, int priority, void* userData) {
   FileDevice* devices = deviceTable();
   if (!devices) {

@@ -79,6 +79,8 @@ size_t FILESYS_memsize(int handles, int operations);
 // a second call does nothing. False when the block cannot be had.
 bool FILESYS_init(int handles, int ignored, int operations);
 bool FILESYS_start(int handles, int ignored, int operations, void* block);
+// True while the file system runs (between its start and its shutdown).
+bool FILESYS_isrunning();
 // Ends the asynchronous requests, stops every device (what is still queued is
 // cancelled, each callback called once), closes the open archives and frees
 // the file system.

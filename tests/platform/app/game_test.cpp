@@ -26,7 +26,7 @@
 #include "physics/physics_engine.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/milestone.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/fe/load_bar.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_manager.h"

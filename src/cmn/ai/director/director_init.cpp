@@ -54,6 +54,7 @@
 #include "net/comm.h"
 #include "platform/app/ctrl.h"
 #include "platform/files/fileloc.h"
+#include "platform/math/runtime_rand.h"
 #include "platform/app/game_main.h"
 #include "platform/events/event_dispatcher.h"
 #include "platform/runtime/game_timer.h"
@@ -166,8 +167,11 @@ void resetGameState() {
   CopyGameSettingWord();
 }
 
+// The world reset starts the game flow, so it belongs to a match whose flow
+// has not started; a snapshot restore forces the flow into its faceoff set-up
+// before the hand-over, and there the restored world stays as read back.
 void resetWorldOrReferee() {
-  if (g_AD.period == 0) DIR_ResetWorld();
+  if (g_AD.period == 0 && g_GameFlow.state == GAMEFLOW_NONE) DIR_ResetWorld();
   else AI_SetRefereeActive();
 }
 
@@ -202,6 +206,7 @@ const DirectorStep kInitSteps[] = {
      }},
     {"EVAddKeyedHandler", [] { EVAddKeyedHandler(kEmptyHandlerKey, kEmptyHandlerEvent, emptyHandler); }},
     {"DIR_UpdateScoreboard", DIR_UpdateScoreboard},
+    {"RUNTIME_srand", [] { RUNTIME_srand(g_GameSetup.data.matchSeed); }},
 };
 
 const DirectorStep kStartMatchSteps[DIR_START_MATCH_STEPS] = {

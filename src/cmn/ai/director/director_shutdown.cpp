@@ -22,7 +22,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/listeners/listeners.h"
-#include "cmn/ai/milestone.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/practice/lessons.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/scripts/director_scripts.h"

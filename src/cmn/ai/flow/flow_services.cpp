@@ -1,6 +1,7 @@
 #include "cmn/ai/flow/flow_services.h"
 
 #include "audio/game_audio.h"
+#include "cmn/ai/actions/solver_data.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/fights/fight.h"
@@ -42,6 +43,8 @@ bool FlowServices::SideIsManual(int side) {
 void FlowServices::AudioSetMasterLevel(int level) { AUDIO_SetMasterLevel(level); }
 
 void FlowServices::DirectorRefreshSituation() { DIR_RefreshSituation(); }
+
+void FlowServices::SolverLoadAll() { SOLVER_Init(); }
 
 void FlowServices::DirectorMarkAnimationReset() { DIR_MarkAnimationReset(); }
 

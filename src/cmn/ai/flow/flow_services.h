@@ -94,7 +94,8 @@ class FlowServices {
   virtual void ActorResetStoppageAnimation(bool /*clockStopped*/) {}
 
   // Player actions and team logic.
-  virtual void SolverLoadAll() {}
+  // The animation solver's move files (SOLVER_Init).
+  virtual void SolverLoadAll();
   virtual void RestartPrepare(int /*cause*/) {}
   virtual void InjuryStartMatch() {}
   virtual void InjuryResetForFaceoff() {}

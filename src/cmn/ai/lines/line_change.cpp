@@ -13,6 +13,7 @@
 #include "cmn/ai/lines/line_settings.h"
 #include "cmn/ai/lines/line_sort.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "platform/app/game_main.h"
@@ -328,6 +329,8 @@ void LINECHG_SetLine(int team, int line, int announce) {
       int handle = record[slot];
       ACTOR_SetDesiredSlot(base + slot, handle, handle >= 0 ? slot : ROLE_NONE);
     }
+    // A change made while play is stopped is kept by the next restore.
+    Milestone_RefreshTeams();
     GAMEFLOW_CloseSideMenu(team);
   }
   PRINT_print(PRINT_GENERAL, "LINECHG_SetLine - team %d puts line %d on the ice:%s\n", team, line,

@@ -1,7 +1,7 @@
 // The requests to the match-state snapshot manager, carried out at the start
 // of each simulation step. The network input synchronisation that a connected
 // session ticks here does not exist yet.
-#include "cmn/ai/milestone.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/skaters/skaters.h"
 
 namespace {

@@ -75,14 +75,6 @@ bool adBlockMade = false;
 bool playBlockMade = false;
 uint16_t* puckControlField = nullptr;
 
-bool DumpRecord(CDesyncChecker* stream, const char* name, void* record, CStateBlock* block) {
-  if (!stream || !block) return false;
-  bool begun = stream->BeginObject(name, record);
-  bool processed = begun && stream->ProcessBlock(block);
-  bool ended = begun && stream->EndObject();
-  return processed && ended;
-}
-
 void LinkAttackPoints() {
   g_PlayGlob.attack.attackingPoint = offsetof(PLAY_GLOB, attack.pointA);
   g_PlayGlob.attack.defendingPoint = offsetof(PLAY_GLOB, attack.pointB);
@@ -103,7 +95,7 @@ void AD::FreeStateBlocks() {
 
 CStateBlock* AD::StateBlock() { return adBlockMade ? &adBlock : nullptr; }
 
-bool AD::Dump(CDesyncChecker* stream) { return DumpRecord(stream, "AD", &g_AD, StateBlock()); }
+bool AD::Dump(CDesyncChecker* stream) { return STATE_DumpObject(stream, "AD", &g_AD, StateBlock()); }
 
 bool PLAY_GLOB::CreateStateBlock() {
   if (!playBlockMade) playBlockMade = CDesyncChecker::AddBlock(&playBlock, kPlayFields, std::size(kPlayFields));
@@ -119,7 +111,7 @@ void PLAY_GLOB::FreeStateBlock() {
 CStateBlock* PLAY_GLOB::StateBlock() { return playBlockMade ? &playBlock : nullptr; }
 
 bool PLAY_GLOB::Dump(CDesyncChecker* stream) {
-  return DumpRecord(stream, "PLAY_GLOB", &g_PlayGlob, StateBlock());
+  return STATE_DumpObject(stream, "PLAY_GLOB", &g_PlayGlob, StateBlock());
 }
 
 void GAME_ResetState() {

@@ -480,3 +480,11 @@ int CDesyncChecker::ReadField(const CStateBlock* block, int32_t offset, void* de
   }
   return 0;
 }
+
+bool STATE_DumpObject(CDesyncChecker* stream, const char* name, void* object, CStateBlock* block) {
+  if (!stream || !block) return false;
+  bool begun = stream->BeginObject(name, object);
+  bool processed = begun && stream->ProcessBlock(block);
+  bool ended = begun && stream->EndObject();
+  return processed && ended;
+}

@@ -122,7 +122,7 @@ class CDesyncChecker {
   bool ProcessBlock(CStateBlock* block);
   // Writes the block again from object at its recorded start; cursor and base kept.
   bool RewriteBlock(CStateBlock* block, const void* object);
-  // Reads one field (by offset) from the recorded block into destination:
+  // Reads one field (by offset) from the recorded block into the record at destination:
   // 1 when found and read, else 0 and nothing changes.
   int ReadField(const CStateBlock* block, int32_t offset, void* destination);
 
@@ -157,3 +157,7 @@ class CDesyncChecker {
   int depth_ = 0;
   bool refused_ = false;
 };
+
+// One record as a named object of the stream: begin, its block, end; false
+// when the stream or block is missing or the stream refused any of it.
+bool STATE_DumpObject(CDesyncChecker* stream, const char* name, void* object, CStateBlock* block);

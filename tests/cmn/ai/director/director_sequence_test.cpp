@@ -14,6 +14,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "director_fixture.h"
 #include "platform/input/input_pace.h"
+#include "platform/math/runtime_rand.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<std::string> initTrace() {
   steps.insert(steps.end(), reset.begin(), reset.end());
   for (const char* step : {"CTRL_clearrequests", "CPuckReceive::Reset", "GMSaveScreenshot", "APP_registercamerakeys",
                            "PRACTICE_UpdateEnabled", "GAMEFLOW_SetPeriodProgress", "DIR_CopyGoalieBias",
-                           "DIR_ClearRestoredPlay", "EVAddKeyedHandler", "DIR_UpdateScoreboard"})
+                           "DIR_ClearRestoredPlay", "EVAddKeyedHandler", "DIR_UpdateScoreboard", "RUNTIME_srand"})
     steps.push_back(step);
   return steps;
 }
@@ -56,16 +57,42 @@ TEST(DirectorSetUp, InitRunsStartMatchResetAIAndResetWorldInTheirOrder) {
   EXPECT_EQ(kResetWorld.size(), static_cast<size_t>(DIR_RESET_WORLD_STEPS));
 }
 
-// A restored match past period 0 keeps its world: only the referee comes back.
-TEST(DirectorSetUp, ResetAIResetsTheWorldOnlyInPeriodZero) {
+// A restored match past period 0 keeps its world: only the referee comes
+// back. In period 0 the world is reset (and the flow started) only while the
+// flow has not started: a restore forces it into the faceoff set-up first.
+TEST(DirectorSetUp, RestoreWorldResetsTheWorldOnlyInPeriodZeroBeforeTheFlowStarts) {
   DIR_Init();
   g_AD.period = 1;
+  {
+    StepTrace trace;
+    DIR_RestoreWorld();
+    EXPECT_TRUE(trace.steps().empty());
+  }
+  g_AD.period = 0;
+  GAMEFLOW_ForceFaceoffState();
+  {
+    StepTrace trace;
+    DIR_RestoreWorld();
+    EXPECT_TRUE(trace.steps().empty());
+    EXPECT_EQ(g_GameFlow.state, GAMEFLOW_FACEOFF_SETUP);
+  }
+  g_GameFlow.state = GAMEFLOW_NONE;
   StepTrace trace;
   DIR_RestoreWorld();
-  EXPECT_TRUE(trace.steps().empty());
-  g_AD.period = 0;
-  DIR_RestoreWorld();
   EXPECT_EQ(trace.steps(), kResetWorld);
+}
+
+// The runtime generator of the director scripts starts from the set-up's seed.
+TEST(DirectorSetUp, InitSeedsTheRuntimeGeneratorFromTheSetUpSeed) {
+  g_GameSetup = {};
+  g_GameSetup.data.matchSeed = 1;
+  DIR_Init();
+  EXPECT_EQ(RUNTIME_rand(), 41);
+  g_GameSetup.data.matchSeed = 99;
+  DIR_Init();
+  int first = RUNTIME_rand();
+  DIR_Init();
+  EXPECT_EQ(RUNTIME_rand(), first);
 }
 
 TEST(DirectorSetUp, SetsTheEndsFlagKeepsTheSeedAndCopiesTheGoalieBias) {

@@ -17,6 +17,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
@@ -106,6 +107,8 @@ class FlowFixture : public ::testing::Test {
     RULES_ResetWorld();
     CMatchCommands::Reset();
     MILESTONE_ResetRequests();
+    // The flow snapshots the match at each stoppage end and restores it at the next faceoff set-up.
+    Milestone_Create();
     GAMEFLOW_Reset();
     AIARENA_SetRinkSize();
     FLOW_SetServices(&services);
@@ -120,11 +123,16 @@ class FlowFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    Milestone_Destroy();
     EVENTS_Shutdown();
     FLOW_SetServices(nullptr);
     CLOCK_SetPeriodLimit(0);
     g_ZYVTimer.simClock.SetTime(0);
   }
+
+  // A match played step by step starts as the director's set-up leaves it:
+  // the whistle flag set, so the match-start snapshot is one of a stoppage.
+  static void startAsTheDirectorDoes() { g_AD.whistle = 1; }
 
   static void setRulesWord(uint32_t word) { g_GameSetup.data.rulesWord = word; }
   static void setTieBreak(int mode) {

@@ -107,6 +107,7 @@ TEST_F(FlowHarness, PlaysAWholeMatchThroughOvertimeAndTheShootout) {
   MATCH_GetCoach(0).score = 1;
   MATCH_GetCoach(1).score = 1;
 
+  startAsTheDirectorDoes();
   GAMEFLOW_StartMatch();
   ASSERT_TRUE(runUntil(GAMEFLOW_LIVE));
   EXPECT_EQ(takeSwitches(), (std::vector<int>{0, 10, 1, 2, 3, 4}));
@@ -161,6 +162,7 @@ TEST_F(FlowHarness, PlaysAWholeMatchThroughOvertimeAndTheShootout) {
 
 TEST_F(FlowHarness, AGoalInOvertimeEndsTheMatchAtOnce) {
   setTieBreak(0);
+  startAsTheDirectorDoes();
   GAMEFLOW_StartMatch();
   ASSERT_TRUE(runUntil(GAMEFLOW_LIVE));
   g_AD.period = 3;
@@ -176,6 +178,7 @@ TEST_F(FlowHarness, AGoalInOvertimeEndsTheMatchAtOnce) {
 }
 
 TEST_F(FlowHarness, AFightOverNestsTheSwitchToThePresentation) {
+  startAsTheDirectorDoes();
   GAMEFLOW_StartMatch();
   ASSERT_TRUE(runUntil(GAMEFLOW_LIVE));
   recorder.sequenceDone = false;

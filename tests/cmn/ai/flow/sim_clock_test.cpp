@@ -16,6 +16,7 @@ class GameTimerServices : public ScriptedServices {
 };
 
 TEST_F(SimClock, EverySimulationStepAdvancesTheClockByOneStep) {
+  startAsTheDirectorDoes();
   GAMEFLOW_StartMatch();
   for (int i = 0; i < 300; ++i) DIR_SimStep();
   EXPECT_EQ(g_ZYVTimer.simClock.Now(), 99000);

@@ -110,6 +110,7 @@ TEST_P(TieBreakMatch, ATiedMatchReachesTheMatchOverState) {
       }
     };
   }
+  startAsTheDirectorDoes();
   GAMEFLOW_StartMatch();
   const int steps = playToMatchOver(script);
   ASSERT_GT(steps, 0) << "the match never reached the match-over state";

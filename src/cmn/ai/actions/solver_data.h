@@ -1,0 +1,33 @@
+#pragma once
+// The animation solver's move files, read when the game flow starts: shot
+// moves ("shoots.bin", data file 305, rows of 7 words), pickup moves
+// ("pickups.bin", 306, 4 words), the pickup table ("puckpick.bin", 307:
+// puck sector + 1, pickup animation, moving flag) and the one-timer table
+// ("onetimes.bin", 308: puck sector + 1, aim sector + 1, shot animation).
+// The move lists are unique by animation id, so a second load adds nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int SOLVER_SHOT_WORDS = 7;
+constexpr int SOLVER_PICKUP_WORDS = 4;
+constexpr int SOLVER_TABLE_WORDS = 3;
+constexpr int SOLVER_MAX_ROWS = 4096;
+constexpr int SOLVER_SECTORS = 8;
+
+struct SolverMoveFiles {
+  std::vector<int32_t> shots;    // unique by animation id (word 0), in file order
+  std::vector<int32_t> pickups;  // likewise
+  std::vector<int32_t> pickupTable;
+  std::vector<int32_t> oneTimerTable;
+};
+
+// Loads the four files in their order; true when all four were read.
+bool SOLVER_Init();
+const SolverMoveFiles& SOLVER_Files();
+void SOLVER_Clear();
+// Adds the rows of the four tables (the last two keep only the rows whose
+// sectors lie in 1..8 and whose animation names a move of the first two).
+void SOLVER_AddRows(const std::vector<int32_t>& shots, const std::vector<int32_t>& pickups,
+                    const std::vector<int32_t>& pickupTable, const std::vector<int32_t>& oneTimerTable);
