@@ -172,10 +172,14 @@ struct HttpFrontEnd::Server {
 
   bool sameServer(const char* value, bool withScheme) const {
     if (!value) return false;
-    const std::string suffix = ":" + std::to_string(port);
+    char suffix[8];
+    std::snprintf(suffix, sizeof(suffix), ":%u", static_cast<unsigned>(port));
     const char* const hosts[] = {"127.0.0.1", "localhost"};
-    for (const char* host : hosts)
-      if (std::string(withScheme ? "http://" : "") + host + suffix == value) return true;
+    for (const char* host : hosts) {
+      std::string expected = withScheme ? "http://" : "";
+      expected.append(host).append(suffix);
+      if (expected == value) return true;
+    }
     return false;
   }
 
