@@ -9,3 +9,6 @@ target_link_libraries(gelvaro_host_audio PRIVATE PkgConfig::SDL2)
 # The window layer keeps X errors from ending the process (Xlib's error handler).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(gelvaro_host_window PRIVATE PkgConfig::X11)
+# The browser front end's HTTP server on 127.0.0.1 (libmicrohttpd, driven from the message loop).
+pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
+target_link_libraries(gelvaro_host_components PRIVATE PkgConfig::MHD)

@@ -68,6 +68,24 @@ TEST_F(WordSource, OtherLanguagesTakeTheEnglishOrderAndFallBackToEnglish) {
                                                  {NameHash("MONTH_MARCH"), "M\xe4rz"}}));
 }
 
+TEST_F(WordSource, NumberLinesPlaceTheNextWordAndLeaveTheGapEmpty) {
+  writeText(folder / "front.eng.words", "FE_OK\tOK\n@3\nFE_LATE\tLate\n@4\nFE_NEXT\tNext\n");
+  writeText(folder / "front.fin.words", "FE_LATE\tMyöhään\n");
+  std::vector<BigfMember> members;
+  std::string error;
+  ASSERT_TRUE(build(members, error)) << error;
+  using Words = std::vector<std::pair<uint32_t, std::string>>;
+  const Words english{{NameHash("FE_OK"), "OK"},
+                      {NameHash("WORD_1"), ""},
+                      {NameHash("WORD_2"), ""},
+                      {NameHash("FE_LATE"), "Late"},
+                      {NameHash("FE_NEXT"), "Next"}};
+  Words finnish = english;
+  finnish[3].second = "My\xf6h\xe4\xe4n";
+  for (const BigfMember& member : members)
+    EXPECT_EQ(wordsOf(member), member.name == "front.eng" ? english : finnish) << member.name;
+}
+
 TEST_F(WordSource, BadSourcesAreRefusedWithTheirLine) {
   struct Row {
     const char* english;
@@ -83,6 +101,13 @@ TEST_F(WordSource, BadSourcesAreRefusedWithTheirLine) {
       {"FE_OK\t\xc3\n", nullptr, "text is not UTF-8"},
       {"FE_OK\tOK\n", "FE_NEW\tNy\n", "key FE_NEW is not an English word"},
       {nullptr, "FE_OK\tOK\n", "front.eng.words: not found"},
+      {"FE_OK\tOK\nFE_NO\tNo\n@1\n", nullptr, "eng.words:3: \"@1\" is not a word number from 2"},
+      {"@\n", nullptr, "eng.words:1: \"@\" is not a word number"},
+      {"@65536\n", nullptr, "is not a word number from 0 to 65535"},
+      {"@1x\n", nullptr, "is not a word number"},
+      {"@-1\n", nullptr, "is not a word number"},
+      {"WORD_1\tOne\n@3\n", nullptr, "eng.words:2: key WORD_1 repeats"},
+      {"FE_OK\tOK\n", "@2\n", "swe.words:1: only the English source numbers its words"},
   };
   for (const Row& row : rows) {
     fs::remove_all(folder);
@@ -122,6 +147,36 @@ TEST(WordData, TheFrontTablesHoldTheMonthsWhereTheDatesLookForThem) {
       for (const auto& word : words) found = found || word.first == NameHash(unit);
       EXPECT_TRUE(found) << member.name << " " << unit;
     }
+  }
+  EXPECT_EQ(fronts, 5);
+}
+
+// Every word the control object and its list and grid helpers read by number
+// holds a text in every language.
+TEST(WordData, TheWordsReadByNumberHoldTextsInEveryLanguage) {
+  tools::start();
+  const fs::path folder = fs::path(GELVARO_DATA_DIR) / "FE" / "local.viv";
+  std::vector<BigfMember> members;
+  ASSERT_TRUE(tools::membersOf(folder, false, &members));
+  std::string error;
+  ASSERT_TRUE(tools::buildWordMembers(folder, members, error)) << error;
+  std::vector<int> numbers = {35,   48,   76,   59,   60,   143,  144,  145,  146,  147,  148,  149,  1084, 1085,
+                              1665, 1712, 1714, 1715, 1716, 1717, 1724, 2065, 2066, 2067, 2087, 2295, 2939,
+                              2940, 2941, 2942, 2943, 2959, 2960, 4511};
+  for (int n = 1095; n <= 1110; ++n) numbers.push_back(n);
+  for (int n = 4600; n <= 4619; ++n) numbers.push_back(n);  // the browser pages' labels
+  int fronts = 0;
+  for (const BigfMember& member : members) {
+    if (member.name.rfind("front.", 0) != 0) continue;
+    ++fronts;
+    const auto words = wordsOf(member);
+    for (int n : numbers) {
+      ASSERT_LT(static_cast<size_t>(n), words.size()) << member.name;
+      EXPECT_FALSE(words[static_cast<size_t>(n)].second.empty()) << member.name << " word " << n;
+    }
+    // The team record line is a format of one text and one number.
+    EXPECT_NE(words[1665].second.find("%s"), std::string::npos) << member.name;
+    EXPECT_NE(words[1665].second.find("%d"), std::string::npos) << member.name;
   }
   EXPECT_EQ(fronts, 5);
 }

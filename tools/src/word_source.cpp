@@ -44,11 +44,23 @@ bool validKey(const std::string& key) {
   return true;
 }
 
+// A decimal word number up to kMaxWordNumber.
+bool parseWordNumber(const std::string& text, size_t& number) {
+  if (text.empty() || text.size() > 5) return false;
+  number = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    number = number * 10 + static_cast<size_t>(c - '0');
+  }
+  return number <= kMaxWordNumber;
+}
+
 }  // namespace
 
 bool isWordSource(const std::string& memberName) { return endsWith(memberName, kExtension); }
 
-bool readWordSource(const std::filesystem::path& path, std::vector<Word>& words, std::string& error) {
+bool readWordSource(const std::filesystem::path& path, std::vector<Word>& words, std::string& error,
+                    bool numbered) {
   std::string whole;
   if (!readFile(path, &whole, &error)) return false;
   std::istringstream in(whole);
@@ -59,6 +71,27 @@ bool readWordSource(const std::filesystem::path& path, std::vector<Word>& words,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const std::string where = path.string() + ":" + std::to_string(number) + ": ";
+    if (line[0] == '@') {
+      if (!numbered) {
+        error = where + "only the English source numbers its words";
+        return false;
+      }
+      size_t next = 0;
+      if (!parseWordNumber(line.substr(1), next) || next < words.size()) {
+        error = where + "\"" + line + "\" is not a word number from " + std::to_string(words.size()) + " to " +
+                std::to_string(kMaxWordNumber);
+        return false;
+      }
+      while (words.size() < next) {
+        Word gap{"WORD_" + std::to_string(words.size()), ""};
+        if (!seen.insert(gap.name).second) {
+          error = where + "key " + gap.name + " repeats";
+          return false;
+        }
+        words.push_back(std::move(gap));
+      }
+      continue;
+    }
     size_t tab = line.find('\t');
     if (tab == std::string::npos) {
       error = where + "no tab between the key and the text";
@@ -93,10 +126,11 @@ bool buildWordMembers(const std::filesystem::path& folder, std::vector<BigfMembe
       return false;
     }
     std::vector<Word> words;
-    if (!readWordSource(folder / (name.substr(0, dot) + "." + kEnglish + kExtension), words, error)) return false;
+    if (!readWordSource(folder / (name.substr(0, dot) + "." + kEnglish + kExtension), words, error, true))
+      return false;
     if (name.substr(dot + 1) != kEnglish) {
       std::vector<Word> translated;
-      if (!readWordSource(folder / member.name, translated, error)) return false;
+      if (!readWordSource(folder / member.name, translated, error, false)) return false;
       std::map<std::string, size_t> index;
       for (size_t i = 0; i < words.size(); ++i) index[words[i].name] = i;
       for (const Word& word : translated) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/com/dispatch.h"
+#include "host/components/browser_host_base.h"
 #include "host/components/page_bridge.h"
 #include "host/files/file.h"
 #include "host/files/file_path.h"
@@ -33,48 +34,13 @@ class PageEvents final : public DispatchObject {
   ScriptedBrowserHost* owner;
 };
 
-class ScriptedBrowserHost final : public IBrowserHost {
+class ScriptedBrowserHost final : public BrowserHostBase {
  public:
   ScriptedBrowserHost(BrowserScript script, std::string scriptFile)
       : script(script), scriptFile(std::move(scriptFile)), hooked(addPumpHook(&Pump, this)) {}
 
   // Pages that cannot act from the message loop would never act.
   bool Hooked() const { return hooked; }
-
-  HRESULT QueryInterface(InterfaceId id, void** object) override {
-    return answerInterface(static_cast<IBrowserHost*>(this), id, {IID_IUnknown, IID_IDispatch, IID_IBrowserHost},
-                           object);
-  }
-  uint32_t AddRef() override { return ++refCount; }
-  uint32_t Release() override {
-    uint32_t left = --refCount;
-    if (left == 0) delete this;
-    return left;
-  }
-  // The host itself has no scriptable members.
-  HRESULT GetTypeInfoCount(uint32_t* count) override {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(uint32_t, LCID, void** info) override {
-    if (info) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT GetIDsOfNames(const char16_t* const*, uint32_t count, LCID, DISPID* ids) override {
-    for (uint32_t n = 0; ids && n < count; ++n) ids[n] = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
-  }
-  HRESULT Invoke(DISPID, LCID, uint16_t, const DispParams*, Variant*) override {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-
-  HRESULT SetExternal(IDispatch* object) override {
-    if (object) object->AddRef();
-    if (external) external->Release();
-    external = object;
-    return S_OK;
-  }
 
   HRESULT Shutdown() override {
     browsers.clear();
@@ -87,56 +53,12 @@ class ScriptedBrowserHost final : public IBrowserHost {
     return SetExternal(nullptr);
   }
 
-  HRESULT CreateBrowser(BSTR name, BSTR address, Window*, int32_t, int32_t, int32_t width,
-                        int32_t height) override {
-    if (!name || !address || width < 0 || height < 0) return E_INVALIDARG;
-    if (find(name)) return E_FAIL;
-    browsers.push_back({std::u16string(name, SysStringLen(name)), false, false});
-    return S_OK;
-  }
-
-  HRESULT Unused() override { return E_NOTIMPL; }
-
-  HRESULT ShowBrowser(BSTR name, int32_t show) override {
-    Browser* browser = find(name);
-    if (!browser) return E_INVALIDARG;
-    browser->shown = show != 0;
-    return S_OK;
-  }
-
-  HRESULT DestroyBrowser(BSTR name) override {
-    Browser* browser = find(name);
-    if (!browser) return E_INVALIDARG;
-    browsers.erase(browsers.begin() + (browser - browsers.data()));
-    return S_OK;
-  }
-
-  // The scripted pages draw into no window.
-  HRESULT BrowserWindow(BSTR name, Window** window) override {
-    if (!window) return E_POINTER;
-    *window = nullptr;
-    return find(name) ? S_OK : E_INVALIDARG;
-  }
-
   void OnFrontEndLoaded() { mainMenuShown = true; }
 
  private:
-  struct Browser {
-    std::u16string name;
-    bool shown;
-    bool reported;  // the page has made its load-time call
-  };
-
-  ~ScriptedBrowserHost() {
+  ~ScriptedBrowserHost() override {
     removePumpHook(&Pump, this);
     Shutdown();
-  }
-
-  Browser* find(BSTR name) {
-    if (!name) return nullptr;
-    for (Browser& browser : browsers)
-      if (browser.name == std::u16string_view(name, SysStringLen(name))) return &browser;
-    return nullptr;
   }
 
   void call(IDispatch* object, const char* name, std::initializer_list<Variant> args = {}) {
@@ -228,16 +150,13 @@ class ScriptedBrowserHost final : public IBrowserHost {
     VariantClear(&server);
   }
 
-  uint32_t refCount = 1;
   BrowserScript script;
   std::string scriptFile;
   std::unique_ptr<PageBridge> bridge;
   std::vector<std::string> scriptLines;
   size_t nextLine = 0;
   bool hooked;
-  IDispatch* external = nullptr;
   PageEvents* events = nullptr;
-  std::vector<Browser> browsers;
   bool mainMenuShown = false;
   bool menuChoiceMade = false;
 };

@@ -3,7 +3,7 @@
 // the front end's pages, whose scripts reach the program through the
 // external object handed to the host. One interface, two drivers: the
 // scripted driver here plays the pages' calls with no windows (headless runs
-// and tests); a driver serving the pages to a real browser is still to come.
+// and tests); http_browser_host.h serves the pages to a real browser.
 
 #include <cstdint>
 #include <string>

@@ -595,13 +595,15 @@ struct PageBridge::Session {
       if (entry.kind == Kind::Page && changedTree(asBag(entry.object), 0))
         changed[std::to_string(handle)] = contentsOf(asBag(entry.object), 0);
     if (!changed.empty()) (*reply)["objects"] = std::move(changed);
-    if (!events->empty()) {
-      json queued = json::array();
-      for (json& event : *events) queued.push_back(std::move(event));
-      events->clear();
-      (*reply)["events"] = std::move(queued);
-    }
+    if (!events->empty()) (*reply)["events"] = takeEvents();
     return true;
+  }
+
+  json takeEvents() {
+    json queued = json::array();
+    for (json& event : *events) queued.push_back(std::move(event));
+    events->clear();
+    return queued;
   }
 };
 
@@ -615,6 +617,14 @@ PageBridge::PageBridge(IDispatch* control) : session(std::make_unique<Session>()
 PageBridge::~PageBridge() = default;
 
 size_t PageBridge::LiveHandles() const { return session->handles.size(); }
+
+bool PageBridge::HasEvents() const { return !session->events->empty(); }
+
+std::string PageBridge::TakeEvents() {
+  json reply = json::object();
+  reply["events"] = session->takeEvents();
+  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::string PageBridge::Handle(std::string_view request) {
   std::string refusal;

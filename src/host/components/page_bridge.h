@@ -52,6 +52,10 @@ class PageBridge {
 
   // Answers one request; never fails otherwise.
   std::string Handle(std::string_view request);
+  // Events queued since the last reply, for a page that waits for them:
+  // {"events": [...]}; HasEvents says whether any wait.
+  bool HasEvents() const;
+  std::string TakeEvents();
   size_t LiveHandles() const;
 
  private:

@@ -1,0 +1,438 @@
+#include "host/components/http_front_end.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include "host/components/page_bridge.h"
+#include "host/system/system.h"
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxFile = 4 * 1024 * 1024;
+constexpr const char* kPagePrefix = "/fe/";
+
+// The per-request state libmicrohttpd keeps for us between calls.
+struct Request {
+  bool tooLarge = false;  // the body passed its bound
+  bool waiting = false;   // an event request suspended until events come
+  bool resumed = false;
+  int page = 0;
+  std::string body;
+};
+
+struct PageSession {
+  explicit PageSession(com::IDispatch* control) : bridge(control) {}
+  PageBridge bridge;
+  MHD_Connection* waiting = nullptr;
+  Request* waitingRequest = nullptr;
+  Clock::time_point deadline{};
+  uint64_t order = 0;
+};
+
+const char* contentTypeOf(std::string_view name) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".html", "text/html; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"}, {".gif", "image/gif"},
+      {".png", "image/png"}, {".svg", "image/svg+xml"},
+      {".json", "application/json"}};
+  for (const auto& [extension, type] : kTypes)
+    if (name.size() > std::strlen(extension) && name.ends_with(extension)) return type;
+  return nullptr;
+}
+
+// A name inside the front-end folder: components of letters, digits, '_',
+// '-' and '.', none empty, "." or "..".
+bool safeRelativeName(std::string_view name) {
+  if (name.empty() || name.size() > 255) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    for (char c : part)
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+            c == '.'))
+        return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool equalInConstantTime(const std::string& a, const char* b) {
+  if (!b || a.empty() || std::strlen(b) != a.size()) return false;
+  unsigned char differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+std::string randomToken() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof(bytes)) {
+    ssize_t n = getrandom(bytes + got, sizeof(bytes) - got, 0);
+    if (n <= 0) return {};
+    got += static_cast<size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+MHD_Result countHeader(void* total, MHD_ValueKind, const char* key, const char* value) {
+  *static_cast<size_t*>(total) += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
+  return MHD_YES;
+}
+
+}  // namespace
+
+struct HttpFrontEnd::Server {
+  com::IDispatch* control = nullptr;
+  std::string folder;  // the front-end folder, resolved, ending in '/'
+  MHD_Daemon* daemon = nullptr;
+  uint16_t port = 0;
+  std::chrono::seconds pollTime{HTTPFRONTEND_POLL_SECONDS};
+  std::string token;
+  std::string shownPage = "zyv/title.html";
+  std::map<int, std::unique_ptr<PageSession>> pages;
+  int nextPage = 1;
+  uint64_t nextOrder = 0;
+  std::string farewell;  // set once the server is closing
+
+  ~Server() {
+    for (auto& [number, page] : pages) wake(*page);
+    if (daemon) MHD_stop_daemon(daemon);
+    pages.clear();
+    if (control) control->Release();
+  }
+
+  static MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, const char* method,
+                           const char*, const char* upload, size_t* uploadSize, void** state) {
+    return static_cast<Server*>(context)->answer(connection, url, method, upload, uploadSize, state);
+  }
+
+  static void Completed(void* context, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+    auto* request = static_cast<Request*>(*state);
+    if (!request) return;
+    static_cast<Server*>(context)->forgetWaiting(connection);
+    delete request;
+    *state = nullptr;
+  }
+
+  void forgetWaiting(MHD_Connection* connection) {
+    for (auto& [number, page] : pages)
+      if (page->waiting == connection) {
+        page->waiting = nullptr;
+        page->waitingRequest = nullptr;
+      }
+  }
+
+  MHD_Result send(MHD_Connection* connection, unsigned status, const std::string& body, const char* type,
+                  const char* location = nullptr, const std::string& cookie = {}) {
+    MHD_Response* response =
+        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response) return MHD_NO;
+    if (type) MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(response, "Content-Security-Policy", "default-src 'self'");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    if (location) MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, location);
+    if (!cookie.empty()) MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, cookie.c_str());
+    MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  MHD_Result refuse(MHD_Connection* connection, unsigned status, const char* why) {
+    componentLog("HttpFrontEnd::answer - refused (%u): %s\n", status, why);
+    return send(connection, status, std::string("{\"error\":\"") + why + "\"}", "application/json");
+  }
+
+  bool sameServer(const char* value, bool withScheme) const {
+    if (!value) return false;
+    char suffix[8];
+    std::snprintf(suffix, sizeof(suffix), ":%u", static_cast<unsigned>(port));
+    const char* const hosts[] = {"127.0.0.1", "localhost"};
+    for (const char* host : hosts) {
+      std::string expected = withScheme ? "http://" : "";
+      expected.append(host).append(suffix);
+      if (expected == value) return true;
+    }
+    return false;
+  }
+
+  // The headers every bridge and event request carries; the page's number.
+  const char* bridgeRefusal(MHD_Connection* connection, bool post, int* page) {
+    const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ORIGIN);
+    if (origin && !sameServer(origin, true)) return "foreign origin";
+    if (post) {
+      const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
+      if (!type || std::strncmp(type, "application/json", 16) != 0 || (type[16] != 0 && type[16] != ';'))
+        return "the body must be application/json";
+    }
+    if (!equalInConstantTime(token, MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Gelvaro-Token")))
+      return "no session token";
+    const char* number = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Gelvaro-Page");
+    char* end = nullptr;
+    long value = number ? std::strtol(number, &end, 10) : 0;
+    if (!number || *number == 0 || *end != 0 || value <= 0 || value >= nextPage || !pages.count(int(value)))
+      return "no such page";
+    *page = int(value);
+    return nullptr;
+  }
+
+  MHD_Result answer(MHD_Connection* connection, const char* url, const char* method, const char* upload,
+                    size_t* uploadSize, void** state) {
+    auto* request = static_cast<Request*>(*state);
+    if (!request) {
+      request = new (std::nothrow) Request;
+      if (!request) return MHD_NO;
+      *state = request;
+      return checkHeaders(connection, url, method, request);
+    }
+    if (*uploadSize > 0) {
+      if (request->body.size() + *uploadSize > HTTPFRONTEND_MAX_BODY) request->tooLarge = true;
+      else request->body.append(upload, *uploadSize);
+      *uploadSize = 0;
+      return MHD_YES;
+    }
+    if (request->tooLarge) return refuse(connection, MHD_HTTP_CONTENT_TOO_LARGE, "a body is at most 64 KiB");
+    if (request->waiting) return answerEvents(connection, request);
+    const std::string_view path(url);
+    if (std::strcmp(method, "POST") == 0 && path == "/bridge") return answerBridge(connection, request);
+    if (std::strcmp(method, "GET") == 0 && path == "/events") return answerEvents(connection, request);
+    if (std::strcmp(method, "GET") == 0 && path == "/") return answerStart(connection);
+    if (std::strcmp(method, "GET") == 0 && path.starts_with(kPagePrefix))
+      return answerFile(connection, path.substr(std::strlen(kPagePrefix)));
+    return refuse(connection, MHD_HTTP_NOT_FOUND, "no such address");
+  }
+
+  // Bounds and origin of every request before its body is read.
+  MHD_Result checkHeaders(MHD_Connection* connection, const char* url, const char* method, Request* request) {
+    size_t headers = std::strlen(url) + std::strlen(method) + 16;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, countHeader, &headers);
+    if (headers > HTTPFRONTEND_MAX_HEADERS)
+      return refuse(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "the header block is at most 8 KiB");
+    if (!sameServer(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST), false))
+      return refuse(connection, MHD_HTTP_FORBIDDEN, "foreign host");
+    if (MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
+      return refuse(connection, MHD_HTTP_LENGTH_REQUIRED, "a body is sent with its Content-Length");
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length) {
+      char* end = nullptr;
+      unsigned long long bytes = std::strtoull(length, &end, 10);
+      if (*length == 0 || *end != 0 || bytes > HTTPFRONTEND_MAX_BODY)
+        return refuse(connection, MHD_HTTP_CONTENT_TOO_LARGE, "a body is at most 64 KiB");
+    }
+    if (std::strcmp(url, "/bridge") == 0 || std::strcmp(url, "/events") == 0) {
+      const char* why = bridgeRefusal(connection, std::strcmp(url, "/bridge") == 0, &request->page);
+      if (why) return refuse(connection, MHD_HTTP_FORBIDDEN, why);
+    }
+    return MHD_YES;
+  }
+
+  MHD_Result answerStart(MHD_Connection* connection) {
+    std::string fresh = randomToken();
+    if (fresh.empty()) return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "no random token");
+    // A new tab session: the old pages stop being served.
+    for (auto& [number, page] : pages) wake(*page);
+    pages.clear();
+    token = fresh;
+    const std::string location = std::string(kPagePrefix) + shownPage;
+    return send(connection, MHD_HTTP_FOUND, "", "text/plain", location.c_str(),
+                "gelvaro_session=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+  }
+
+  MHD_Result answerFile(MHD_Connection* connection, std::string_view name) {
+    const char* type = contentTypeOf(name);
+    if (!safeRelativeName(name) || !type) return refuse(connection, MHD_HTTP_NOT_FOUND, "no such file");
+    char* resolved = realpath((folder + std::string(name)).c_str(), nullptr);
+    std::string path = resolved ? resolved : "";
+    std::free(resolved);
+    struct stat info {};
+    if (path.compare(0, folder.size(), folder) != 0 || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<size_t>(info.st_size) > kMaxFile)
+      return refuse(connection, MHD_HTTP_NOT_FOUND, "no such file");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string body = bytes.str();
+    if (name.ends_with(".html")) {
+      if (token.empty()) token = randomToken();
+      const int number = openPage();
+      const std::string meta = "<meta name=\"gelvaro-token\" content=\"" + token +
+                               "\"><meta name=\"gelvaro-page\" content=\"" + std::to_string(number) + "\">";
+      size_t head = body.find("<head>");
+      body.insert(head == std::string::npos ? 0 : head + 6, meta);
+    }
+    return send(connection, MHD_HTTP_OK, body, type);
+  }
+
+  // A bridge session for a page being served; the oldest goes past the bound.
+  int openPage() {
+    if (pages.size() >= HTTPFRONTEND_MAX_PAGES) {
+      auto oldest = pages.begin();
+      for (auto at = pages.begin(); at != pages.end(); ++at)
+        if (at->second->order < oldest->second->order) oldest = at;
+      wake(*oldest->second);
+      pages.erase(oldest);
+    }
+    const int number = nextPage++;
+    pages[number] = std::make_unique<PageSession>(control);
+    pages[number]->order = nextOrder++;
+    return number;
+  }
+
+  MHD_Result answerBridge(MHD_Connection* connection, Request* request) {
+    auto found = pages.find(request->page);
+    if (found == pages.end()) return refuse(connection, MHD_HTTP_FORBIDDEN, "no such page");
+    found->second->order = nextOrder++;
+    const std::string reply = found->second->bridge.Handle(request->body);
+    const bool refused = reply.starts_with("{\"error\"");
+    return send(connection, refused ? MHD_HTTP_BAD_REQUEST : MHD_HTTP_OK, reply, "application/json");
+  }
+
+  MHD_Result answerEvents(MHD_Connection* connection, Request* request) {
+    auto found = pages.find(request->page);
+    PageSession* page = found == pages.end() ? nullptr : found->second.get();
+    if (!farewell.empty() || !page || page->bridge.HasEvents() || request->resumed) {
+      if (page && page->waiting == connection) {
+        page->waiting = nullptr;
+        page->waitingRequest = nullptr;
+      }
+      std::string body = page ? page->bridge.TakeEvents() : std::string("{\"events\":[]}");
+      if (!farewell.empty()) body.insert(body.size() - 1, ",\"farewell\":\"" + farewell + "\"");
+      return send(connection, MHD_HTTP_OK, body, "application/json");
+    }
+    // One waiting request a page: a second replaces the first, answered empty.
+    wake(*page);
+    page->waiting = connection;
+    page->waitingRequest = request;
+    page->deadline = Clock::now() + pollTime;
+    request->waiting = true;
+    MHD_suspend_connection(connection);
+    return MHD_YES;
+  }
+
+  // Lets a suspended event request answer on the next run.
+  static void wake(PageSession& page) {
+    if (!page.waiting) return;
+    page.waitingRequest->resumed = true;
+    MHD_resume_connection(page.waiting);
+    page.waiting = nullptr;
+    page.waitingRequest = nullptr;
+  }
+
+  void poll() {
+    if (!daemon) return;
+    const Clock::time_point now = Clock::now();
+    for (auto& [number, page] : pages)
+      if (page->waiting && (page->bridge.HasEvents() || now >= page->deadline)) wake(*page);
+    MHD_run(daemon);
+  }
+};
+
+HttpFrontEnd::HttpFrontEnd(std::unique_ptr<Server> server) : server(std::move(server)) {}
+
+HttpFrontEnd::~HttpFrontEnd() = default;
+
+std::unique_ptr<HttpFrontEnd> HttpFrontEnd::Start(const std::string& folder, uint16_t port, int pollSeconds) {
+  auto server = std::make_unique<Server>();
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (!resolved) {
+    componentLog("HttpFrontEnd::Start - no front-end folder %s\n", folder.c_str());
+    return nullptr;
+  }
+  server->folder = std::string(resolved) + "/";
+  std::free(resolved);
+  server->pollTime = std::chrono::seconds(pollSeconds);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // 32 KiB of connection memory holds an 8 KiB header block and its parsing,
+  // so the bound is ours to answer.
+  server->daemon = MHD_start_daemon(
+      MHD_ALLOW_SUSPEND_RESUME, port, nullptr, nullptr, &Server::Answer, server.get(), MHD_OPTION_SOCK_ADDR,
+      reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_LIMIT, HTTPFRONTEND_MAX_CONNECTIONS,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(32 * 1024), MHD_OPTION_CONNECTION_TIMEOUT,
+      static_cast<unsigned>(pollSeconds + 30), MHD_OPTION_NOTIFY_COMPLETED, &Server::Completed, server.get(),
+      MHD_OPTION_END);
+  if (!server->daemon) {
+    componentLog("HttpFrontEnd::Start - cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
+    return nullptr;
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(server->daemon, MHD_DAEMON_INFO_BIND_PORT);
+  server->port = info ? info->port : port;
+  return std::unique_ptr<HttpFrontEnd>(new HttpFrontEnd(std::move(server)));
+}
+
+uint16_t HttpFrontEnd::Port() const { return server->port; }
+
+void HttpFrontEnd::SetControl(com::IDispatch* control) {
+  if (control) control->AddRef();
+  for (auto& [number, page] : server->pages) Server::wake(*page);
+  server->pages.clear();
+  if (server->control) server->control->Release();
+  server->control = control;
+}
+
+void HttpFrontEnd::Poll() { server->poll(); }
+
+void HttpFrontEnd::ShowPage(const std::string& page) { server->shownPage = page; }
+
+const std::string& HttpFrontEnd::Token() const { return server->token; }
+
+size_t HttpFrontEnd::Pages() const { return server->pages.size(); }
+
+void HttpFrontEnd::Close(const std::string& farewell) {
+  if (!server->daemon) return;
+  server->farewell = farewell.empty() ? "goodbye" : farewell;
+  for (auto& [number, page] : server->pages) Server::wake(*page);
+  // The answers leave on the next runs; a client that does not read them
+  // does not hold the program.
+  for (int run = 0; run < 20; ++run) {
+    MHD_run(server->daemon);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  MHD_stop_daemon(server->daemon);
+  server->daemon = nullptr;
+  server->pages.clear();
+}
+
+uint16_t httpFrontEndPort() {
+  const char* text = environment("GELVARO_HTTP_PORT");
+  if (!text || !*text) return HTTPFRONTEND_DEFAULT_PORT;
+  char* end = nullptr;
+  long port = std::strtol(text, &end, 10);
+  if (*end != 0 || port < 0 || port > 65535) {
+    componentLog("httpFrontEndPort - GELVARO_HTTP_PORT \"%s\" is no port: %u is used\n", text,
+                 static_cast<unsigned>(HTTPFRONTEND_DEFAULT_PORT));
+    return HTTPFRONTEND_DEFAULT_PORT;
+  }
+  return static_cast<uint16_t>(port);
+}
+
+}  // namespace host

@@ -1,0 +1,69 @@
+#pragma once
+// The front end served to a real browser: an HTTP/1.1 server on 127.0.0.1
+// (libmicrohttpd in its external-select mode, so it runs only when Poll is
+// called from the message loop and every automation call stays on the main
+// thread). Routes:
+//   GET  /          starts the tab's session (a random token in a cookie and
+//                   in every page served) and redirects to the shown page
+//   GET  /fe/NAME   a file of the front-end folder (html, css, js, gif, png,
+//                   svg, json; no "..", nothing outside the folder)
+//   POST /bridge    one page-bridge request (page_bridge.h), its JSON reply
+//   GET  /events    the page's queued events, at once or after 25 s
+// /bridge and /events need the Host and any Origin of this server, the
+// session's token in X-Gelvaro-Token and the page's number in X-Gelvaro-Page;
+// /bridge also a JSON Content-Type. Request line and headers are at most
+// 8 KiB, a body at most 64 KiB by Content-Length (no chunked bodies), and at
+// most 16 connections are open.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/com/com.h"
+
+namespace host {
+
+constexpr uint16_t HTTPFRONTEND_DEFAULT_PORT = 47810;
+constexpr size_t HTTPFRONTEND_MAX_HEADERS = 8 * 1024;
+constexpr size_t HTTPFRONTEND_MAX_BODY = 64 * 1024;
+constexpr unsigned HTTPFRONTEND_MAX_CONNECTIONS = 16;
+constexpr unsigned HTTPFRONTEND_MAX_PAGES = 16;
+constexpr int HTTPFRONTEND_POLL_SECONDS = 25;
+
+class HttpFrontEnd {
+ public:
+  // Listens on 127.0.0.1:port (0 takes a free port) and serves the files of
+  // folder. Null (printed) when the server cannot start.
+  static std::unique_ptr<HttpFrontEnd> Start(const std::string& folder, uint16_t port,
+                                             int pollSeconds = HTTPFRONTEND_POLL_SECONDS);
+  ~HttpFrontEnd();
+  HttpFrontEnd(const HttpFrontEnd&) = delete;
+  HttpFrontEnd& operator=(const HttpFrontEnd&) = delete;
+
+  uint16_t Port() const;
+  // The object the pages' sessions reach as handle 1 (one reference kept);
+  // the pages served before start new sessions.
+  void SetControl(com::IDispatch* control);
+  // Serves what is ready without waiting; answers waiting event requests
+  // whose page has events or whose time is up.
+  void Poll();
+  // The page "/" sends the tab to, a name inside the folder ("zyv/title.html").
+  void ShowPage(const std::string& page);
+  // Answers every waiting event request with {"events": [], "farewell": text},
+  // gives the answers a moment to leave, and stops serving.
+  void Close(const std::string& farewell);
+  // The session token (empty before "/" was served) and the live page sessions.
+  const std::string& Token() const;
+  size_t Pages() const;
+
+  struct Server;
+
+ private:
+  explicit HttpFrontEnd(std::unique_ptr<Server> server);
+  std::unique_ptr<Server> server;
+};
+
+// The port GELVARO_HTTP_PORT names (0 to 65535), else the default.
+uint16_t httpFrontEndPort();
+
+}  // namespace host

@@ -1,0 +1,81 @@
+// Starts the built game with the browser front end on a free port in a
+// temporary home, and headless Chromium through playwright-core.
+// GELVARO_BUILD_DIR names the build folder (its gelvaro and gamedata/).
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+
+export const BUILD_DIR = process.env.GELVARO_BUILD_DIR ?? "";
+export const CHROMIUM = process.env.GELVARO_CHROMIUM ?? "/usr/bin/chromium";
+export const SCREENSHOTS = join(BUILD_DIR, "browser");
+
+// Waits for a condition checked every 50 ms; throws after limit milliseconds.
+export async function waitFor(what, check, limit = 60000) {
+  const end = Date.now() + limit;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// The running game: its port, everything it printed, and its exit code.
+export async function startGame() {
+  const home = mkdtempSync(join(tmpdir(), "gelvaro-browser-"));
+  mkdirSync(join(home, "xdg"), { mode: 0o700 });
+  const game = {
+    output: "",
+    port: 0,
+    code: null,
+    exited: null,
+    home,
+  };
+  const child = spawn(join(BUILD_DIR, "gelvaro"), [], {
+    cwd: join(BUILD_DIR, "gamedata"),
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_RUNTIME_DIR: join(home, "xdg"),
+      DISPLAY: "",
+      WAYLAND_DISPLAY: "",
+      GELVARO_FRONTEND: "http",
+      GELVARO_HTTP_PORT: "0",
+      PRINT_CHANNEL: "general",
+      PRINT_DEVICE: "console",
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  game.process = child;
+  const collect = (chunk) => {
+    game.output += chunk.toString();
+  };
+  child.stdout.on("data", collect);
+  child.stderr.on("data", collect);
+  game.exited = new Promise((resolve) => child.on("exit", (code, signal) => {
+    game.code = code ?? signal;
+    resolve(game.code);
+  }));
+  const line = await waitFor("the front end's address", () =>
+    game.output.match(/front end at http:\/\/127\.0\.0\.1:(\d+)\//) || game.code !== null, 120000);
+  if (game.code !== null) throw new Error(`the game ended (${game.code}):\n${game.output}`);
+  game.port = Number(line[1]);
+  game.url = `http://127.0.0.1:${game.port}/`;
+  return game;
+}
+
+// Ends the game if it still runs and removes its home.
+export async function stopGame(game) {
+  if (!game) return;
+  if (game.code === null) {
+    game.process.kill("SIGKILL");
+    await game.exited;
+  }
+  rmSync(game.home, { recursive: true, force: true });
+}
+
+export async function launchBrowser() {
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"], timeout: 60000 });
+}

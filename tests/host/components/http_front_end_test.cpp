@@ -1,0 +1,379 @@
+#include "host/components/http_front_end.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/com/dispatch.h"
+#include "temp_home.h"
+
+namespace {
+
+using namespace host;
+using namespace host::com;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The game's side: echoes, keeps an event table and calls it when asked.
+class FakeControl final : public DispatchObject {
+ public:
+  static FakeControl* Create() { return new FakeControl(); }
+  void Fire(const char* name, int32_t arg) {
+    if (table) callMethod(table, name, {variantInt(arg)});
+  }
+  int calls = 0;
+
+ private:
+  FakeControl();
+  ~FakeControl() override {
+    if (table) table->Release();
+  }
+  static const Member kMembers[];
+  IDispatch* table = nullptr;
+};
+
+const DispatchObject::Member FakeControl::kMembers[] = {
+    {"Echo", 1, DISPATCH_METHOD,
+     [](DispatchObject& self, uint16_t, const DispParams& params, Variant* result) {
+       ++static_cast<FakeControl&>(self).calls;
+       if (params.count && result) VariantCopy(result, &params.args[0]);
+       return S_OK;
+     }},
+    {"SetGlobalEventTable", 2, DISPATCH_METHOD,
+     [](DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
+       auto& me = static_cast<FakeControl&>(self);
+       ++me.calls;
+       IDispatch* table = nullptr;
+       HRESULT read = argObject(params, 0, &table);
+       if (FAILED(read)) return read;
+       if (table) table->AddRef();
+       if (me.table) me.table->Release();
+       me.table = table;
+       return S_OK;
+     }},
+};
+
+FakeControl::FakeControl() : DispatchObject(IID_IDispatch, kMembers, std::size(kMembers)) {}
+
+struct Reply {
+  int status = 0;
+  std::string headers;
+  std::string body;
+};
+
+class HttpFrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = home.root / "fe";
+    fs::create_directories(folder / "zyv");
+    std::ofstream(folder / "zyv" / "title.html") << "<html><head><title>t</title></head><body>T</body></html>";
+    std::ofstream(folder / "zyv" / "app.js") << "export const a = 1;\n";
+    std::ofstream(folder / "zyv" / "notes.txt") << "not served";
+    std::ofstream(home.root / "secret.html") << "outside";
+    fs::create_symlink(home.root / "secret.html", folder / "zyv" / "link.html");
+    server = HttpFrontEnd::Start(folder.string(), 0, 1);
+    ASSERT_TRUE(server);
+    control = FakeControl::Create();
+    server->SetControl(control);
+    port = server->Port();
+    host = "127.0.0.1:" + std::to_string(port);
+  }
+  void TearDown() override {
+    server.reset();
+    if (control) control->Release();
+  }
+
+  int connectClient() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    return fd;
+  }
+
+  // Sends each piece with server passes between them, then reads count
+  // replies (or until the server closes or five seconds pass).
+  std::vector<Reply> exchange(const std::vector<std::string>& pieces, size_t count = 1, bool close = false) {
+    int fd = connectClient();
+    for (const std::string& piece : pieces) {
+      size_t sent = 0;
+      while (sent < piece.size()) {
+        ssize_t n = ::send(fd, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) sent += static_cast<size_t>(n);
+        else if (n < 0 && errno != EAGAIN) break;
+        server->Poll();
+      }
+      server->Poll();
+    }
+    if (close) {
+      ::close(fd);
+      for (int i = 0; i < 5; ++i) server->Poll();
+      return {};
+    }
+    std::string received;
+    std::vector<Reply> replies;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (replies.size() < count && Clock::now() < deadline) {
+      server->Poll();
+      char buffer[4096];
+      ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+      if (n == 0) break;
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+      parse(received, replies);
+    }
+    ::close(fd);
+    return replies;
+  }
+
+  static void parse(std::string& received, std::vector<Reply>& replies) {
+    for (;;) {
+      size_t end = received.find("\r\n\r\n");
+      if (end == std::string::npos) return;
+      Reply reply;
+      reply.headers = received.substr(0, end + 2);
+      reply.status = std::atoi(received.c_str() + 9);
+      size_t length = 0;
+      size_t at = reply.headers.find("Content-Length: ");
+      if (at != std::string::npos) length = std::stoul(reply.headers.substr(at + 16));
+      if (received.size() < end + 4 + length) return;
+      reply.body = received.substr(end + 4, length);
+      received.erase(0, end + 4 + length);
+      replies.push_back(reply);
+    }
+  }
+
+  Reply one(const std::string& request) {
+    auto replies = exchange({request});
+    return replies.empty() ? Reply{} : replies[0];
+  }
+
+  std::string get(const std::string& path, const std::string& extra = "") {
+    return "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra + "\r\n";
+  }
+
+  std::string bridge(const std::string& body, int page, const std::string& extra = "",
+                     const std::string& type = "application/json") {
+    return "POST /bridge HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: " + type + "\r\nX-Gelvaro-Token: " +
+           server->Token() + "\r\nX-Gelvaro-Page: " + std::to_string(page) + "\r\n" + extra +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+
+  std::string events(int page) {
+    return "GET /events HTTP/1.1\r\nHost: " + host + "\r\nX-Gelvaro-Token: " + server->Token() +
+           "\r\nX-Gelvaro-Page: " + std::to_string(page) + "\r\n\r\n";
+  }
+
+  // Serves a page; its number from the page's <meta>.
+  int openPage() {
+    Reply page = one(get("/fe/zyv/title.html"));
+    EXPECT_EQ(page.status, 200);
+    size_t at = page.body.find("name=\"gelvaro-page\" content=\"");
+    return at == std::string::npos ? 0 : std::atoi(page.body.c_str() + at + 29);
+  }
+
+  TempHome home;
+  fs::path folder;
+  std::unique_ptr<HttpFrontEnd> server;
+  FakeControl* control = nullptr;
+  uint16_t port = 0;
+  std::string host;
+};
+
+TEST_F(HttpFrontEndTest, TheStartRedirectsToTheShownPageWithTheSessionCookie) {
+  server->ShowPage("zyv/main.html");
+  Reply start = one(get("/"));
+  EXPECT_EQ(start.status, 302);
+  EXPECT_NE(start.headers.find("Location: /fe/zyv/main.html"), std::string::npos) << start.headers;
+  ASSERT_EQ(server->Token().size(), 32u);
+  EXPECT_NE(start.headers.find("gelvaro_session=" + server->Token() + "; Path=/; HttpOnly; SameSite=Strict"),
+            std::string::npos);
+  Reply page = one(get("/fe/zyv/title.html"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.headers.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
+  EXPECT_NE(page.headers.find("Cache-Control: no-store"), std::string::npos);
+  EXPECT_NE(page.headers.find("Content-Security-Policy: default-src 'self'"), std::string::npos);
+  EXPECT_NE(page.body.find("<head><meta name=\"gelvaro-token\" content=\"" + server->Token() + "\">"),
+            std::string::npos);
+  const std::string first = server->Token();
+  one(get("/"));
+  EXPECT_NE(server->Token(), first) << "a new visit starts a new session";
+}
+
+TEST_F(HttpFrontEndTest, RequestLinesAndHeadersAreCheckedBeforeAnythingIsServed) {
+  struct Row {
+    std::string request;
+    int status;  // 0: the connection closes unanswered
+  };
+  const Row rows[] = {
+      {get("/fe/zyv/app.js"), 200},
+      {"GET /fe/zyv/app.js HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) + "\r\n\r\n", 403},
+      {"GET /fe/zyv/app.js HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", 403},
+      {"GET /fe/zyv/app.js HTTP/1.1\r\n\r\n", 403},
+      {"GARBAGE\r\n\r\n", 0},
+      {"GET /fe/zyv/app.js HTTP/1.1\r\nHost " + host + "\r\n\r\n", 403},  // the line without a colon is no Host
+      {"GET /fe/zyv/app.js HTTP/7.0\r\nHost: " + host + "\r\n\r\n", 505},
+      {get("/fe/zyv/app.js", "X-Big: " + std::string(9 * 1024, 'a') + "\r\n"), 431},
+      {get("/fe/../secret.html"), 404},
+      {get("/fe/%2e%2e/secret.html"), 404},
+      {get("/fe/zyv/notes.txt"), 404},
+      {get("/fe/zyv/link.html"), 404},
+      {get("/fe//zyv/app.js"), 404},
+      {get("/fe/zyv/missing.js"), 404},
+      {get("/nowhere"), 404},
+      {"POST /bridge HTTP/1.1\r\nHost: " + host + "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 411},
+      {"POST /bridge HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 66560\r\n\r\n", 413},
+  };
+  for (const Row& row : rows) EXPECT_EQ(one(row.request).status, row.status) << row.request.substr(0, 80);
+}
+
+TEST_F(HttpFrontEndTest, KeepAliveServesTwoRequestsOfOneWrite) {
+  auto replies = exchange({get("/fe/zyv/app.js") + get("/fe/zyv/title.html")}, 2);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].body, "export const a = 1;\n");
+  EXPECT_NE(replies[0].headers.find("text/javascript"), std::string::npos);
+  EXPECT_NE(replies[1].body.find("<body>T</body>"), std::string::npos);
+}
+
+TEST_F(HttpFrontEndTest, ARequestSentOneByteAtATimeIsServed) {
+  std::vector<std::string> bytes;
+  for (char c : get("/fe/zyv/app.js")) bytes.emplace_back(1, c);
+  auto replies = exchange(bytes);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].status, 200);
+}
+
+TEST_F(HttpFrontEndTest, AClientLeavingMidBodyLeavesTheServerServing) {
+  one(get("/"));
+  const int page = openPage();
+  std::string request = bridge(R"({"op":"call","handle":1,"name":"Echo","args":[5]})", page);
+  exchange({request.substr(0, request.size() - 10)}, 0, true);
+  EXPECT_EQ(control->calls, 0);
+  Reply reply = one(request);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find("\"result\":5"), std::string::npos) << reply.body;
+}
+
+TEST_F(HttpFrontEndTest, BridgeCallsNeedTheSessionsHeaders) {
+  one(get("/"));
+  const int page = openPage();
+  const int other = openPage();
+  const std::string call = R"({"op":"call","handle":1,"name":"Echo","args":["hi"]})";
+  struct Row {
+    std::string request;
+    int status;
+  };
+  std::string wrongToken = bridge(call, page);
+  wrongToken.replace(wrongToken.find(server->Token()), 32, std::string(32, '0'));
+  std::string noToken = bridge(call, page);
+  noToken.replace(noToken.find("X-Gelvaro-Token"), 15, "X-Gelvaro-Other");
+  const Row rows[] = {
+      {bridge(call, page), 200},
+      {bridge(call, page, "Origin: http://" + host + "\r\n"), 200},
+      {bridge(call, page, "Origin: http://localhost:" + std::to_string(port) + "\r\n"), 200},
+      {bridge(call, page, "Origin: http://evil.example\r\n"), 403},
+      {wrongToken, 403},
+      {noToken, 403},
+      {bridge(call, page, "", "text/plain"), 403},
+      {bridge(call, page, "", "application/jsonp"), 403},
+      {bridge(call, 99), 403},
+      {bridge(call, 0), 403},
+      {bridge(std::string(17, '[') + std::string(17, ']'), page), 400},
+      {bridge(R"({"op":"readObject","handle":2})", page), 400},
+  };
+  const int before = control->calls;
+  for (const Row& row : rows) EXPECT_EQ(one(row.request).status, row.status) << row.request;
+  EXPECT_EQ(control->calls - before, 3) << "only the good calls reached the control";
+  // A page object of one page is no handle of another.
+  Reply made = one(bridge(R"({"op":"newObject","properties":{"a":1}})", other));
+  ASSERT_EQ(made.status, 200);
+  EXPECT_EQ(one(bridge(R"({"op":"readObject","handle":2})", other)).status, 200);
+  EXPECT_EQ(one(bridge(R"({"op":"readObject","handle":2})", page)).status, 400);
+}
+
+TEST_F(HttpFrontEndTest, EventsReachTheirOwnPageInOrderAndTheFarewellEndsThem) {
+  one(get("/"));
+  const int main = openPage();
+  const int other = openPage();
+  Reply table = one(bridge(R"({"op":"newEventTable","handlers":["FrontEndLoaded","Score"]})", main));
+  ASSERT_EQ(table.status, 200);
+  one(bridge(R"({"op":"call","handle":1,"name":"SetGlobalEventTable","args":[{"handle":2}]})", main));
+  // Fired while no event request waits: the next one takes them, in order.
+  control->Fire("FrontEndLoaded", 1);
+  control->Fire("Score", 2);
+  Reply first = one(events(main));
+  EXPECT_EQ(first.body, R"({"events":[{"args":[1],"event":"FrontEndLoaded"},{"args":[2],"event":"Score"}]})");
+  // The other page has none: its request waits out its second.
+  const auto start = Clock::now();
+  Reply none = one(events(other));
+  EXPECT_EQ(none.body, R"({"events":[]})");
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
+  // A waiting request is answered as soon as its page has an event.
+  int fd = connectClient();
+  const std::string waiting = events(main);
+  ASSERT_EQ(::send(fd, waiting.data(), waiting.size(), MSG_NOSIGNAL), static_cast<ssize_t>(waiting.size()));
+  for (int i = 0; i < 5; ++i) server->Poll();
+  control->Fire("Score", 3);
+  std::string received;
+  std::vector<Reply> replies;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+  while (replies.empty() && Clock::now() < deadline) {
+    server->Poll();
+    char buffer[1024];
+    ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n > 0) received.append(buffer, static_cast<size_t>(n));
+    parse(received, replies);
+  }
+  ::close(fd);
+  ASSERT_EQ(replies.size(), 1u) << "answered before the second was up";
+  EXPECT_EQ(replies[0].body, R"({"events":[{"args":[3],"event":"Score"}]})");
+  // Closing answers a waiting request with the farewell; nothing follows.
+  fd = connectClient();
+  ASSERT_EQ(::send(fd, waiting.data(), waiting.size(), MSG_NOSIGNAL), static_cast<ssize_t>(waiting.size()));
+  for (int i = 0; i < 5; ++i) server->Poll();
+  server->Close("goodbye");
+  received.clear();
+  replies.clear();
+  char buffer[1024];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  parse(received, replies);
+  ::close(fd);
+  ASSERT_EQ(replies.size(), 1u) << received;
+  EXPECT_EQ(replies[0].body, R"({"events":[],"farewell":"goodbye"})");
+  EXPECT_EQ(server->Pages(), 0u);
+}
+
+TEST(HttpFrontEndPort, ComesFromTheEnvironment) {
+  struct Row {
+    const char* value;
+    uint16_t port;
+  };
+  const Row rows[] = {{nullptr, 47810}, {"0", 0}, {"5000", 5000}, {"65536", 47810}, {"x1", 47810}, {"", 47810}};
+  for (const Row& row : rows) {
+    if (row.value) setenv("GELVARO_HTTP_PORT", row.value, 1);
+    else unsetenv("GELVARO_HTTP_PORT");
+    EXPECT_EQ(httpFrontEndPort(), row.port) << (row.value ? row.value : "unset");
+  }
+  unsetenv("GELVARO_HTTP_PORT");
+}
+
+TEST(HttpFrontEndStart, AMissingFolderOrABusyPortIsRefused) {
+  TempHome home;
+  EXPECT_FALSE(HttpFrontEnd::Start((home.root / "none").string(), 0));
+  auto first = HttpFrontEnd::Start(home.root.string(), 0);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(HttpFrontEnd::Start(home.root.string(), first->Port()));
+}
+
+}  // namespace
