@@ -163,4 +163,15 @@ class CRender {
   static void PopShaderSlot(int slot);
   // The top of a slot; null when it is empty.
   static void* GetShaderSlotTop(int slot);
+
+  // The stencil reference that marks shadow pixels (1 to 255, set to 1 at
+  // initialisation). Each operation does nothing unless the window context
+  // has stencil bits.
+  static uint8_t GetStencilRef();
+  // The next reference (after 255 comes 1) to the context, with mask 255.
+  static void NextStencilRef();
+  // Depth writes off and stencil on: a pixel drawn now takes the reference,
+  // and one that already holds it is not drawn again.
+  static void BeginStencilMask();
+  static void EndStencilMask();
 };

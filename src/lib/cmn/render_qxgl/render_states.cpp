@@ -43,6 +43,11 @@ constexpr int32_t kGouraud = 1;
 constexpr uint32_t kCullClockwise = 2;
 constexpr uint32_t kCullCounterClockwise = 3;
 
+// Stencil operations.
+constexpr uint32_t kStencilKeep = 1;
+constexpr uint32_t kStencilReplace = 3;
+constexpr uint32_t kStencilMaskAll = 255;
+
 constexpr int kSlotA = 0, kSlotB = 1, kSlotD = 3, kSlotF = 5, kSlotG = 6;
 
 constexpr int32_t kBaseRenderStates[CRender::kRenderStateCount] = {1, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0};
@@ -89,6 +94,7 @@ struct States {
   float envmapColour[4] = {};
   float reflectionParams[4] = {};
   float fixedZValue[4] = {};
+  uint8_t stencilRef = 1;
 };
 
 States states;
@@ -129,6 +135,12 @@ void StoreDirectionalLight(int n, const float direction[3], uint32_t colour) {
   light.colours.entries[light.colours.count] = colour;
   ++light.directions.count;
   ++light.colours.count;
+}
+
+// The window context when it has stencil bits, else null.
+QXGL::DeviceContext* StencilContext() {
+  QXGL::DeviceContext* context = QXGL::CurrentWindowContext();
+  return context && context->HasStencil() ? context : nullptr;
 }
 
 void FreeImmediateBlocks() {
@@ -443,9 +455,40 @@ void CRender::InitRenderStates() {
 
   PushShaderSlot(kSlotF, &states.irradiance[0].current);
   PushShaderSlot(kSlotG, &states.irradiance[1].current);
+  states.stencilRef = 1;
 }
 
 void CRender::ReleaseRenderStates() {
   for (int slot : {kSlotA, kSlotB, kSlotF, kSlotG}) PopShaderSlot(slot);
   FreeImmediateBlocks();
+}
+
+uint8_t CRender::GetStencilRef() { return states.stencilRef; }
+
+void CRender::NextStencilRef() {
+  QXGL::DeviceContext* context = StencilContext();
+  if (!context) return;
+  states.stencilRef = states.stencilRef == 255 ? 1 : states.stencilRef + 1;
+  context->SetStencilRef(states.stencilRef);
+  context->SetStencilMask(kStencilMaskAll);
+}
+
+void CRender::BeginStencilMask() {
+  QXGL::DeviceContext* context = StencilContext();
+  if (!context) return;
+  PushGameRenderState(0, 0);
+  context->SetStencilFunc(kCompareNotEqual);
+  context->SetStencilFail(kStencilKeep);
+  context->SetStencilZFail(kStencilKeep);
+  context->SetStencilPass(kStencilReplace);
+  context->SetStencilRef(states.stencilRef);
+  context->SetStencilMask(kStencilMaskAll);
+  context->SetStencilEnable(true);
+}
+
+void CRender::EndStencilMask() {
+  QXGL::DeviceContext* context = StencilContext();
+  if (!context) return;
+  context->SetStencilEnable(false);
+  PopGameRenderState(0);
 }

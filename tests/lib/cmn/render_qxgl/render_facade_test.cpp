@@ -8,6 +8,7 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device_context.h"
+#include "qxgl/state/call_cache.h"
 
 namespace {
 
@@ -144,6 +145,37 @@ TEST_F(RenderFacade, TheFirstInitSetsTheGameStatesAndEveryFrameAppliesThemAgain)
   CRender::Shutdown();
   EXPECT_EQ(CRender::GetImmediateState(false, false), nullptr);
   EXPECT_EQ(CRender::GetLightParameters(), nullptr);
+}
+
+TEST_F(RenderFacade, StencilReferencesSkipZeroAndTheMaskBracketsDepthWrites) {
+  ASSERT_TRUE(Create(d3d8_test::TestProfile()));
+  ASSERT_TRUE(CRender::Init(640, 480, nullptr, false, 0));
+  QXGL::CurrentWindowContext()->SetStencilBits(8);
+  ASSERT_TRUE(CRender::ApplyDisplayMode());
+  ASSERT_NE(QXGL::CurrentWindowContext()->HasStencil(), 0);
+  EXPECT_EQ(CRender::GetStencilRef(), 1);
+  for (int call = 1; call <= 255; ++call) {
+    CRender::NextStencilRef();
+    ASSERT_NE(CRender::GetStencilRef(), 0) << call;
+    ASSERT_EQ(DeviceState(D3DRS_STENCILREF), CRender::GetStencilRef()) << call;
+  }
+  EXPECT_EQ(CRender::GetStencilRef(), 1) << "255 steps come round to 1";
+  EXPECT_EQ(DeviceState(D3DRS_STENCILMASK), 255u);
+
+  CRender::NextStencilRef();
+  CRender::BeginStencilMask();
+  EXPECT_EQ(CRender::GetRenderState(0), 0);
+  EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), 0u);
+  EXPECT_EQ(DeviceState(D3DRS_STENCILENABLE), 1u);
+  EXPECT_EQ(DeviceState(D3DRS_STENCILFUNC), 6u);  // not-equal
+  EXPECT_EQ(DeviceState(D3DRS_STENCILFAIL), 1u);  // keep
+  EXPECT_EQ(DeviceState(D3DRS_STENCILZFAIL), 1u);
+  EXPECT_EQ(DeviceState(D3DRS_STENCILPASS), 3u);  // replace
+  EXPECT_EQ(DeviceState(D3DRS_STENCILREF), 2u);
+  CRender::EndStencilMask();
+  EXPECT_EQ(DeviceState(D3DRS_STENCILENABLE), 0u);
+  EXPECT_EQ(CRender::GetRenderState(0), 1);
+  EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), 1u);
 }
 
 }  // namespace

@@ -315,4 +315,14 @@ TEST_F(RenderStates, ImmediateStateTakesStripsAndTexturing) {
   EXPECT_EQ(block->primitiveType, 5);
 }
 
+TEST_F(RenderStates, StencilOperationsDoNothingWithoutAStencilBuffer) {
+  EXPECT_EQ(CRender::GetStencilRef(), 1);
+  CRender::NextStencilRef();
+  CRender::BeginStencilMask();
+  EXPECT_EQ(CRender::GetStencilRef(), 1);
+  EXPECT_EQ(CRender::GetRenderState(0), 1);
+  CRender::EndStencilMask();
+  EXPECT_EQ(CRender::GetRenderState(0), 1);
+}
+
 }  // namespace
