@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <tuple>
 
+#include "captured_prints.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "platform/memory/memory.h"
 #include "qxgl/math/irradiance.h"
@@ -262,9 +264,12 @@ TEST_F(RenderStates, IrradiancePushSetAndPopRestoreTheWholeSlot) {
 }
 
 TEST_F(RenderStates, APushOntoAFullStackIsRefusedAndChangesNothing) {
+  capturePrints(PRINT_GRAPHICS);
   // Render state 7: base plus three pushes.
   for (int value : {20, 30, 40}) CRender::PushGameRenderState(7, value);
+  EXPECT_EQ(capturedPrints(), "");
   CRender::PushGameRenderState(7, 50);
+  EXPECT_TRUE(printedLine("CRender::PushGameRenderState - the stack is full")) << capturedPrints();
   EXPECT_EQ(CRender::GetRenderState(7), 40);
   EXPECT_EQ(Immediate().alphaCompareValue, 40);
   for (int expected : {30, 20, 16, 16}) {
@@ -302,6 +307,9 @@ TEST_F(RenderStates, APushOntoAFullStackIsRefusedAndChangesNothing) {
     sets[i].entries[0][0] = static_cast<float>(i + 1);
   }
   for (const auto& set : sets) CRender::PushLight(3, set);
+  for (const char* function : {"CRender::PushStateValue", "CRender::PushDirectionalLight", "CRender::PushShaderSlot",
+                               "CRender::PushLight"})
+    EXPECT_TRUE(printedLine(std::string(function) + " - the stack is full")) << function;
   EXPECT_EQ(CRender::GetIrradianceSlot(3)->entries[0][0], 4.0f);
   for (int i = 0; i < 5; ++i) CRender::PopLight(3);
   EXPECT_EQ(CRender::GetIrradianceSlot(3)->entries[0][0], 0.5f);
