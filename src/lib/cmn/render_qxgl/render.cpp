@@ -1,8 +1,9 @@
 // Render facade, first part: the graphics library's device and window
-// context, the display mode, frames and the lost-device callbacks. Textures,
-// render objects, viewports, fonts, render states and the render-method
-// module come with their own services; until the viewports clear their
-// rectangles, each frame clears the whole back buffer to black.
+// context, the display mode, frames and the lost-device callbacks. The game
+// states live in render_states.cpp: the first Init sets them up and every
+// frame applies them again. Textures, render objects, viewports, fonts and the
+// render-method module come with their own services; until the viewports
+// clear their rectangles, each frame clears the whole back buffer to black.
 #include "lib/cmn/render_qxgl/render.h"
 
 #include <cmath>
@@ -96,6 +97,7 @@ bool CRender::FindDisplayMode(int width, int height) {
 }
 
 void CRender::Shutdown() {
+  if (render.initialised) ReleaseRenderStates();
   if (render.device) {
     if (render.context) render.device->DeleteContext(render.context);
     render.device->Shutdown();
@@ -157,7 +159,11 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
     default: break;
   }
   render.frameParam = -1;
-  render.initialised = true;
+  if (!render.initialised) {
+    render.initialised = true;
+    ResetShaderSlots();
+    InitRenderStates();
+  }
   return opened;
 }
 
@@ -219,6 +225,7 @@ void CRender::BeginFrame(int pump) {
   render.frameOpen = true;
   if (!render.context) return;
   if (pump) render.context->PumpMessages();
+  ApplyRenderStates();
   D3D8::Device* device = QXGL::GetD3DDevice();
   if (device && render.drawingAllowed)
     device->Clear(0, nullptr, D3D8::D3DCLEAR_TARGET | D3D8::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);

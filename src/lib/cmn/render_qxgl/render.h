@@ -7,7 +7,25 @@
 
 namespace QXGL {
 class Device;
-}
+class GeoPrimState;
+struct IrradianceSet;
+}  // namespace QXGL
+
+// The light-parameter block that goes with the immediate state block (and
+// that render models copy): the x, y and z of directional lights 0 to 3 (only
+// 0 to 2 are used), the colour of lights 0 to 2 (red, green, blue, 0) and the
+// ambient colour, every channel a byte / 255.
+struct LightParameters {
+  float x[4];
+  float y[4];
+  float z[4];
+  float colour[3][4];
+  float ambient[4];
+};
+static_assert(sizeof(LightParameters) == 112);
+
+// The process-wide shader-parameter blocks that data modules bind by name.
+enum class ShaderBlock { kColourScaleFactor, kShadowColour, kEnvmapColour, kReflectionParams, kFixedZValue };
 
 // What CRender::Init was given.
 struct RenderInitParams {
@@ -73,4 +91,87 @@ class CRender {
   static void OnDeviceRestored();
   static bool IsDrawingAllowed();
   static uint8_t GetFrameGeneration();
+
+  // Game render states, colour values, lights and shader-parameter slots
+  // (render_states.cpp). Every stack holds four entries: a push onto a full
+  // stack is refused with a debug print, a pop at the base entry does nothing.
+  static constexpr int kRenderStateCount = 11;
+  static constexpr int kColourValueCount = 4;
+  static constexpr int kDirectionalLightCount = 3;
+  static constexpr int kIrradianceSlotCount = 4;
+  static constexpr int kShaderSlotCount = 7;  // slots A to G
+  static constexpr int kStackDepth = 4;
+
+  // Creates the immediate blocks and gives every state, colour value, light
+  // and irradiance slot its initial value.
+  static void InitRenderStates();
+  // Empties the seven shader-parameter slots.
+  static void ResetShaderSlots();
+  // Pops the initial entries of slots A, B, F and G and frees the immediate blocks.
+  static void ReleaseRenderStates();
+  // Every render state back to its base value; every colour value's current
+  // colour becomes its base.
+  static void ApplyRenderStates();
+
+  // Applies a value of a game render state (0 to 10) without touching its stack.
+  static void SetRenderState(int state, int value);
+  static void PushGameRenderState(int state, int value);
+  static void PopGameRenderState(int state);
+  // The current value of a render state; 0 outside 0 to 10.
+  static int GetRenderState(int state);
+  // Game depth and blend values as the library's compare method and blend mode.
+  static int32_t DepthMethodFor(int value);
+  struct BlendSetting {
+    int32_t mode;
+    bool enable;
+  };
+  static BlendSetting BlendSettingFor(int value);
+  // Copies the current game states into a model's state block.
+  static void ApplyStatesToGeoPrim(QXGL::GeoPrimState* block);
+  // The immediate state block set to strips or lists and texturing on or off;
+  // null while it is absent.
+  static QXGL::GeoPrimState* GetImmediateState(bool strip, bool textured);
+  // The immediate light-parameter block; null while it is absent.
+  static LightParameters* GetLightParameters();
+
+  // Colour values 0 to 3 (0xAARRGGBB): 0 the ambient light, 1 "EnvmapColour",
+  // 2 "gShadowColour", 3 "ColourScaleFactor".
+  static void ApplyStateValue(int n, uint32_t colour);
+  static void PushStateValue(int n, uint32_t colour);
+  static void PopStateValue(int n);
+  // The current colour of a value; 0 outside 0 to 3.
+  static uint32_t GetStateValue(int n);
+  // Four floats ("gFixedZValue": one).
+  static float* GetShaderBlock(ShaderBlock block);
+
+  // Directional lights 0 to 2: direction x, y, z and colour.
+  static void SetDirectionalLight(int n, const float direction[3], uint32_t colour);
+  static void PushDirectionalLight(int n, const float direction[3], uint32_t colour);
+  static void PopDirectionalLight(int n);
+  // Lights 0 to 2 and the ambient colour of the immediate light block into
+  // block; the fourth light column stays.
+  static void CopyLightParameters(LightParameters* block);
+
+  // Irradiance slots 0 to 3, each with four saves.
+  static void SetLight(int n, const QXGL::IrradianceSet& block);
+  static void PushLight(int n, const QXGL::IrradianceSet& block);
+  static void PopLight(int n);
+  static QXGL::IrradianceSet* GetIrradianceSlot(int n);
+
+  // Shader-parameter slots 0 to 6 (A to G): what a data module binds when it loads.
+  static void PushShaderSlot(int slot, void* block);
+  static void PopShaderSlot(int slot);
+  // The top of a slot; null when it is empty.
+  static void* GetShaderSlotTop(int slot);
+
+  // The stencil reference that marks shadow pixels (1 to 255, set to 1 at
+  // initialisation). Each operation does nothing unless the window context
+  // has stencil bits.
+  static uint8_t GetStencilRef();
+  // The next reference (after 255 comes 1) to the context, with mask 255.
+  static void NextStencilRef();
+  // Depth writes off and stencil on: a pixel drawn now takes the reference,
+  // and one that already holds it is not drawn again.
+  static void BeginStencilMask();
+  static void EndStencilMask();
 };

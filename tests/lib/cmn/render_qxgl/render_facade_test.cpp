@@ -7,6 +7,8 @@
 #include "platform/memory/memory.h"
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
+#include "qxgl/device/device_context.h"
+#include "qxgl/state/call_cache.h"
 
 namespace {
 
@@ -111,6 +113,69 @@ TEST_F(RenderFacade, FrameParameterAndScreenSize) {
   EXPECT_EQ(CRender::GetScreenWidth(), 639.9f);
   EXPECT_EQ(CRender::GetScreenHeight(), 479.5f);
   EXPECT_EQ(CRender::GetScreenHeightPixels(), 479);
+}
+
+uint32_t DeviceState(RenderStateType state) {
+  uint32_t value = 0xDEADBEEF;
+  QXGL::GetD3DDevice()->GetRenderState(state, &value);
+  return value;
+}
+
+TEST_F(RenderFacade, TheFirstInitSetsTheGameStatesAndEveryFrameAppliesThemAgain) {
+  ASSERT_TRUE(Create(d3d8_test::TestProfile()));
+  ASSERT_TRUE(CRender::Init(640, 480, nullptr, false, 0));
+  ASSERT_NE(CRender::GetImmediateState(false, false), nullptr);
+  EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), 1u);
+  EXPECT_EQ(DeviceState(D3DRS_DITHERENABLE), 1u) << "state 10 at 0 dithers";
+
+  CRender::PushGameRenderState(0, 0);
+  CRender::PushGameRenderState(10, 1);
+  EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), 0u);
+  EXPECT_EQ(DeviceState(D3DRS_DITHERENABLE), 0u);
+  CRender::Init(800, 600, nullptr, false, 0);
+  EXPECT_EQ(CRender::GetRenderState(0), 0) << "a second Init keeps the pushed state";
+
+  CRender::BeginFrame(0);
+  EXPECT_EQ(CRender::GetRenderState(0), 1);
+  EXPECT_EQ(CRender::GetRenderState(10), 0);
+  EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), 1u);
+  EXPECT_EQ(DeviceState(D3DRS_DITHERENABLE), 1u);
+  CRender::EndFrame(0);
+
+  CRender::Shutdown();
+  EXPECT_EQ(CRender::GetImmediateState(false, false), nullptr);
+  EXPECT_EQ(CRender::GetLightParameters(), nullptr);
+}
+
+TEST_F(RenderFacade, StencilReferencesSkipZeroAndTheMaskBracketsDepthWrites) {
+  ASSERT_TRUE(Create(d3d8_test::TestProfile()));
+  ASSERT_TRUE(CRender::Init(640, 480, nullptr, false, 0));
+  QXGL::CurrentWindowContext()->SetStencilBits(8);
+  ASSERT_TRUE(CRender::ApplyDisplayMode());
+  ASSERT_NE(QXGL::CurrentWindowContext()->HasStencil(), 0);
+  EXPECT_EQ(CRender::GetStencilRef(), 1);
+  for (int call = 1; call <= 255; ++call) {
+    CRender::NextStencilRef();
+    ASSERT_NE(CRender::GetStencilRef(), 0) << call;
+    ASSERT_EQ(DeviceState(D3DRS_STENCILREF), CRender::GetStencilRef()) << call;
+  }
+  EXPECT_EQ(CRender::GetStencilRef(), 1) << "255 steps come round to 1";
+  EXPECT_EQ(DeviceState(D3DRS_STENCILMASK), 255u);
+
+  CRender::NextStencilRef();
+  CRender::BeginStencilMask();
+  EXPECT_EQ(CRender::GetRenderState(0), 0);
+  EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), 0u);
+  EXPECT_EQ(DeviceState(D3DRS_STENCILENABLE), 1u);
+  EXPECT_EQ(DeviceState(D3DRS_STENCILFUNC), 6u);  // not-equal
+  EXPECT_EQ(DeviceState(D3DRS_STENCILFAIL), 1u);  // keep
+  EXPECT_EQ(DeviceState(D3DRS_STENCILZFAIL), 1u);
+  EXPECT_EQ(DeviceState(D3DRS_STENCILPASS), 3u);  // replace
+  EXPECT_EQ(DeviceState(D3DRS_STENCILREF), 2u);
+  CRender::EndStencilMask();
+  EXPECT_EQ(DeviceState(D3DRS_STENCILENABLE), 0u);
+  EXPECT_EQ(CRender::GetRenderState(0), 1);
+  EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), 1u);
 }
 
 }  // namespace
