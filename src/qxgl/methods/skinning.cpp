@@ -333,13 +333,15 @@ void RunSoftwareSkin() {
   const auto* copy = static_cast<const uint8_t*>(WordAddress(instruction[kCopy]));
   if (!buffer || !copy) return;
   const uint32_t stream = instruction[kStream];
-  if (!GetPaletteRebuild()) {
+  const bool separate = static_cast<int32_t>(instruction[kInstances]) >= 0;
+  const uint32_t instance = separate ? registers.instance : 0;
+  // The element is reused while the palette stands, unless a device loss
+  // emptied it: then it is skinned again from the source.
+  if (!GetPaletteRebuild() && !buffer->Stale(static_cast<int32_t>(instance))) {
     registers.baseVertexIndex = instruction[kBaseVertex];
     SetStreamSource(stream, buffer);
     return;
   }
-  const bool separate = static_cast<int32_t>(instruction[kInstances]) >= 0;
-  const uint32_t instance = separate ? registers.instance : 0;
   if (instance >= InstanceSets(instruction)) {
     Print(1, "QXGL::RenderMethod::Run - software skinning has no vertices for instance %u\n", instance);
     return;
