@@ -376,7 +376,10 @@ class Writer {
           const std::string& shape = entry.shapes[std::min<size_t>(v, entry.shapes.size() - 1)];
           text += std::string("align 4\n") + (v == 0 ? "local " + label + "\n" : "") + "local " + label + "_" +
                   std::to_string(v) + " QXGL::TAR\n  zero " + std::to_string(kTarNameOffset) + "\n  byte";
-          for (size_t c = 0; c < 4; ++c) text += " " + std::to_string(c < shape.size() ? uint8_t(shape[c]) : 0);
+          for (size_t c = 0; c < 4; ++c) {
+            text += ' ';
+            text += std::to_string(c < shape.size() ? static_cast<uint8_t>(shape[c]) : 0);
+          }
           text += "\n  zero " + std::to_string(kTarRecordBytes - kTarNameOffset - 4) + "\n";
         }
       }
