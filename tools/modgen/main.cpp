@@ -1,4 +1,5 @@
-// modgen: writes a data module from its text description (see module_text.h).
+// modgen: writes a data module from its text description (see module_text.h),
+// or from a model text (a first statement "model", see model_encoder.h).
 //   modgen DESCRIPTION OUTPUT.o
 //   modgen --split DESCRIPTION FIRST SECOND   the two blocks of one module: FIRST holds
 //                                             the ELF header and tables, SECOND the data
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "checked_file.h"
+#include "modgen/model_encoder.h"
 #include "modgen/module_text.h"
 #include "modgen/module_writer.h"
 
@@ -40,7 +42,9 @@ int main(int argc, char** argv) {
 
   std::string text, error;
   modgen::Module module;
-  if (!tools::readFile(input, &text, &error) || !modgen::parseModuleText(text, input, &module, &error)) {
+  if (!tools::readFile(input, &text, &error) ||
+      (modgen::IsModelText(text) && !modgen::ModelModuleText(std::string(text), input, &text, &error)) ||
+      !modgen::parseModuleText(text, input, &module, &error)) {
     std::fprintf(stderr, "modgen: %s\n", error.c_str());
     return 1;
   }

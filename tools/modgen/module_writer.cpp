@@ -213,8 +213,6 @@ bool writeModule(const Module& module, Written* out, std::string* error) {
   return true;
 }
 
-namespace {
-
 std::string quoted(const std::string& name) {
   std::string text = "\"";
   for (char c : name) {
@@ -223,8 +221,6 @@ std::string quoted(const std::string& name) {
   }
   return text + "\"";
 }
-
-}  // namespace
 
 std::string assemblySource(const Module& module) {
   std::string text = "\t.set noreorder\n";

@@ -90,6 +90,10 @@ bool writeModule(const Module& module, Written* out, std::string* error);
 // only), so that an assembler can build it independently.
 std::string assemblySource(const Module& module);
 
+// The name in double quotes, '"' and '\\' escaped, as the assembler source and
+// the module text both read it.
+std::string quoted(const std::string& name);
+
 // Name of a relocation type as binutils prints it ("R_MIPS_HI16"); empty when unknown.
 std::string relocationName(uint8_t type);
 

@@ -11,6 +11,7 @@
 #include "archive_tool.h"
 #include "font_tool.h"
 #include "modgen/bank_source.h"
+#include "modgen/model_encoder.h"
 #include "modgen/module_text.h"
 #include "modgen/module_writer.h"
 #include "modgen/skeleton_encoder.h"
@@ -55,12 +56,15 @@ bool buildIndex(const std::filesystem::path& path, std::vector<uint8_t>* bytes, 
 }
 
 // A module description (modgen's text, render-method programs included) becomes NAME.o.
+// A module description, or a model text (its models' module), becomes the data module NAME.o.
 bool buildModule(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string text;
   modgen::Module module;
   modgen::Written written;
-  if (!readFile(path, &text, error) || !modgen::parseModuleText(text, path.string(), &module, error) ||
-      !modgen::writeModule(module, &written, error))
+  if (!readFile(path, &text, error) ||
+      (endsWith(path.filename().string(), ".model.txt") &&
+       !modgen::ModelModuleText(std::string(text), path.string(), &text, error)) ||
+      !modgen::parseModuleText(text, path.string(), &module, error) || !modgen::writeModule(module, &written, error))
     return false;
   *bytes = std::move(written.bytes);
   return true;
@@ -145,6 +149,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".fsh.txt", ".fsh", buildShape},           {".ffn.txt", ".ffn", buildFontSource},
     {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
+    {".model.txt", ".o", buildModule},
     {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
     {".abk.txt", ".ABK", buildSoundBank},       {".asf.txt", ".ASF", buildSound<sndgen::CompileAsf>},
     {".setup.txt", ".set", buildSetup},         {".int32.txt", "", buildWords},

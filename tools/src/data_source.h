@@ -6,7 +6,8 @@
 // the data module "NAME.o"; an animation bank "NAME.bank.txt" (modgen's bank
 // text, naming a skeleton text of its own folder) the module "NAME.o"; an
 // index text "NAME.map.txt" the index file "NAME.map"; a module description
-// "NAME.module.txt" (modgen's module text) the module "NAME.o"; sndgen's
+// "NAME.module.txt" (modgen's module text) the module "NAME.o"; a model text
+// "NAME.model.txt" (modgen's model text) the module "NAME.o" of its models; sndgen's
 // texts "NAME.tvi.txt", "NAME.a1c.txt" and "NAME.abk.txt" the sound-interface
 // module "NAME.TVI", the module descriptor "NAME.A1C" and the sound bank "NAME.ABK"; a
 // word list "NAME.int32.txt" the file NAME of little-endian 32-bit words.

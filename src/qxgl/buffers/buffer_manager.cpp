@@ -250,6 +250,12 @@ bool MultiFrameVertexBuffer::Grow(const void* source) {
   return true;
 }
 
+int32_t MultiFrameVertexBuffer::SlotOf(int32_t instance) const {
+  return singleElement || slotCount == 1 || instance < 0 || instance >= slotCount ? 0 : instance;
+}
+
+bool MultiFrameVertexBuffer::Stale(int32_t instance) const { return !buffer || slots[SlotOf(instance)].dirty; }
+
 int32_t MultiFrameVertexBuffer::Append(const void* source, uint8_t** pointer, int32_t instance) {
   *pointer = nullptr;
   if (singleElement) {
@@ -259,7 +265,7 @@ int32_t MultiFrameVertexBuffer::Append(const void* source, uint8_t** pointer, in
     }
     return Lock(0, elementSize, pointer, 0) ? 0 : -1;
   }
-  Slot& slot = slots[slotCount == 1 || instance < 0 || instance >= slotCount ? 0 : instance];
+  Slot& slot = slots[SlotOf(instance)];
   const uint32_t frame = GetFrameCounter();
   if (slot.frame != frame) {
     slot.used = 0;

@@ -66,6 +66,9 @@ class MultiFrameVertexBuffer final : public VertexBuffer {
   // The element for this draw of the instance, locked for writing with a
   // copy of source in it; returns its first vertex index, -1 on failure.
   int32_t Append(const void* source, uint8_t** pointer, int32_t instance = 0);
+  // True when the instance's elements were made again after a device loss
+  // and hold none of what was written into them.
+  bool Stale(int32_t instance = 0) const;
 
   uint32_t lastFrame = 0;
   int32_t elementCount = 1;
@@ -79,6 +82,7 @@ class MultiFrameVertexBuffer final : public VertexBuffer {
  private:
   bool Grow(const void* source);
   void ResetSlots();
+  int32_t SlotOf(int32_t instance) const;
 };
 
 class IndexBuffer {

@@ -7,6 +7,8 @@
 //     tear-down;
 //   run-time allocations: a constructor makes a new object for each
 //     "RUNTIME_ALLOC::" import of its type, the release function frees it.
+// A module-object type may give the size of its record, so that the loader
+// can refuse records that lie over one another.
 
 #include <cstdint>
 
@@ -28,6 +30,7 @@ template <typename Constructor, typename Release>
 struct RuntimeTypeTable {
   SymbolPool constructors;
   SymbolPool destructors;
+  SymbolPool recordBytes;  // by type name; only types that gave a size
 };
 
 using ModuleObjectTypes = RuntimeTypeTable<ModuleObjectConstructor, ModuleObjectRelease>;
@@ -37,13 +40,17 @@ using RuntimeAllocTypes = RuntimeTypeTable<RuntimeAllocConstructor, RuntimeAlloc
 ModuleObjectTypes& ModuleObjectTypeTable();
 RuntimeAllocTypes& RuntimeAllocTypeTable();
 
-// Adds the type to both pools of the table; false (nothing added) when
-// either could not take it.
+// Adds the type to both pools of the table, with its record size when one is
+// given; false (nothing added) when a pool could not take it.
 template <typename Constructor, typename Release>
 bool RegisterRuntimeType(RuntimeTypeTable<Constructor, Release>& table, const char* typeName,
-                         Constructor constructor, Release release) {
+                         Constructor constructor, Release release, uint32_t recordBytes = 0) {
   if (!table.constructors.Add(typeName, reinterpret_cast<void*>(constructor))) return false;
-  if (table.destructors.Add(typeName, reinterpret_cast<void*>(release))) return true;
+  if (table.destructors.Add(typeName, reinterpret_cast<void*>(release))) {
+    if (recordBytes == 0 || table.recordBytes.Add(typeName, reinterpret_cast<void*>(uintptr_t{recordBytes})))
+      return true;
+    table.destructors.Remove(typeName);
+  }
   table.constructors.Remove(typeName);
   return false;
 }
@@ -61,16 +68,25 @@ Release FindRuntimeDestructor(const RuntimeTypeTable<Constructor, Release>& tabl
   return reinterpret_cast<Release>(table.destructors.Find(typeName, found));
 }
 
+// The record size the type gave, 0 when it gave none.
+template <typename Constructor, typename Release>
+uint32_t FindRuntimeRecordBytes(const RuntimeTypeTable<Constructor, Release>& table, const char* typeName) {
+  bool found = false;
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(table.recordBytes.Find(typeName, found)));
+}
+
 template <typename Constructor, typename Release>
 void UnregisterRuntimeType(RuntimeTypeTable<Constructor, Release>& table, const char* typeName) {
   table.constructors.Remove(typeName);
   table.destructors.Remove(typeName);
+  table.recordBytes.Remove(typeName);
 }
 
 template <typename Constructor, typename Release>
 void DestroyRuntimeTypes(RuntimeTypeTable<Constructor, Release>& table) {
   table.constructors.Destroy();
   table.destructors.Destroy();
+  table.recordBytes.Destroy();
 }
 
 }  // namespace QXGL

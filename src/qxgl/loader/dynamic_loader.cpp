@@ -1,5 +1,6 @@
 #include "qxgl/loader/dynamic_loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <set>
@@ -202,12 +203,68 @@ void DynamicLoader::Construct(int32_t index, bool renderMethods, int32_t capacit
     MarkIncomplete();
     return;
   }
+  if (Refused(symbol.address)) {
+    Print(0, "DynamicLoader::CreateRuntimeObjects - %s of type %s overlaps another object of the module; not constructed\n",
+          symbol.name, symbol.type);
+    MarkIncomplete();
+    return;
+  }
   construct(symbol.address, this, symbol.name);
   objects[objectCount++] = {QXGL::FindRuntimeDestructor(QXGL::ModuleObjectTypeTable(), symbol.type), symbol.address};
 }
 
+void DynamicLoader::CollectTypedRecords() {
+  typedRecords.clear();
+  largestRecord = 1;
+  for (int32_t i = 0; i < SymbolCount(); ++i) {
+    const Symbol symbol = GetSymbol(i);
+    if (!symbol.own || !QXGL::FindRuntimeConstructor(QXGL::ModuleObjectTypeTable(), symbol.type) ||
+        !QXGL::SymbolInsideData(*module, i))
+      continue;
+    const uint32_t bytes = std::max(QXGL::FindRuntimeRecordBytes(QXGL::ModuleObjectTypeTable(), symbol.type), 1u);
+    largestRecord = std::max(largestRecord, bytes);
+    const auto* start = static_cast<const uint8_t*>(symbol.address);
+    typedRecords.push_back({start, start + bytes, false});
+  }
+  std::sort(typedRecords.begin(), typedRecords.end(),
+            [](const TypedRecord& a, const TypedRecord& b) { return a.start < b.start; });
+  // Sorted by start: a record overlaps an earlier one when it starts before
+  // the furthest end so far, and a later one when it ends past the next start.
+  const uint8_t* furthest = nullptr;
+  for (size_t i = 0; i < typedRecords.size(); ++i) {
+    TypedRecord& record = typedRecords[i];
+    if (furthest && record.start < furthest) record.refused = true;
+    if (i + 1 < typedRecords.size() && record.end > typedRecords[i + 1].start) record.refused = true;
+    furthest = std::max(furthest, record.end);
+  }
+}
+
+bool DynamicLoader::Refused(const void* object) const {
+  const auto* at = static_cast<const uint8_t*>(object);
+  const auto first = std::lower_bound(typedRecords.begin(), typedRecords.end(), at,
+                                      [](const TypedRecord& record, const uint8_t* a) { return record.start < a; });
+  return first != typedRecords.end() && first->start == at && first->refused;
+}
+
+bool DynamicLoader::OverlapsTypedRecord(const void* start, uint64_t bytes, const void* except) const {
+  const auto* from = static_cast<const uint8_t*>(start);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(from) + bytes;
+  // Only records starting less than the largest record before the range can reach into it.
+  auto at = std::lower_bound(typedRecords.begin(), typedRecords.end(), to,
+                             [](const TypedRecord& record, uintptr_t end) {
+                               return reinterpret_cast<uintptr_t>(record.start) < end;
+                             });
+  while (at != typedRecords.begin()) {
+    --at;
+    if (at->end > from && at->start != except) return true;
+    if (at->start + largestRecord <= from) break;
+  }
+  return false;
+}
+
 void DynamicLoader::CreateRuntimeObjects() {
   if (objects) return;  // constructed once; RunDestructors releases them
+  CollectTypedRecords();
   objectCount = 0;
   int32_t capacity = 0;
   for (int32_t i = 0; i < SymbolCount(); ++i) {

@@ -13,6 +13,7 @@
 // image, left untouched, with no module open).
 
 #include <cstdint>
+#include <vector>
 
 #include "qxgl/loader/dynamic_module.h"
 
@@ -58,6 +59,12 @@ class DynamicLoader {
   // The bytes from address to the end of the module data section that holds
   // it, 0 when none does: a constructor checks that its record fits.
   uint32_t BytesAt(const void* address) const;
+  // True when [start, start + bytes) overlaps the record of one of the
+  // module's typed objects other than the one that starts at except (records
+  // sized by their type's registration, at least one byte). Known once the
+  // objects are being constructed; the constructors use it to keep what
+  // they write off other objects.
+  bool OverlapsTypedRecord(const void* start, uint64_t bytes, const void* except = nullptr) const;
 
   Status GetStatus() const { return status; }
   int32_t SymbolCount() const { return module ? module->symbolCount : 0; }
@@ -71,6 +78,13 @@ class DynamicLoader {
     void (*release)(void* object);
     void* object;
   };
+  // A typed object's record; refused when it overlaps another one, as the
+  // constructors of either would write over the other.
+  struct TypedRecord {
+    const uint8_t* start;
+    const uint8_t* end;
+    bool refused;
+  };
   struct RuntimeAllocRecord {
     void (*release)(void* object, uintptr_t extra);
     void* object;
@@ -82,6 +96,8 @@ class DynamicLoader {
 
   void Open(const QXGL::ModuleImage& image, QXGL::ResolveCallback callback);
   void Construct(int32_t index, bool renderMethods, int32_t capacity);
+  void CollectTypedRecords();
+  bool Refused(const void* object) const;
   void MarkIncomplete() {
     if (status == Status::kLoaded) status = Status::kIncomplete;
   }
@@ -91,6 +107,8 @@ class DynamicLoader {
   int32_t objectCapacity = 0;
   ConstructedObject* objects = nullptr;
   RuntimeAllocRecord* runtimeAllocs = nullptr;
+  std::vector<TypedRecord> typedRecords;  // by start
+  uint32_t largestRecord = 1;
   uint8_t* firstBlock = nullptr;
   uint32_t split = 0;
   uint8_t* secondBlock = nullptr;

@@ -1,7 +1,7 @@
 #include "qxgl/methods/render_method.h"
 
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/core/runtime_types.h"
@@ -21,11 +21,23 @@ constexpr const char* kTypeName = "RenderMethod";
 constexpr const char* kTableTag = "Pcode to Use";
 constexpr const char* kCopyTag = "QXGL::RenderMethod(RenderMethod &parent) allocating PCode block";
 
-// Methods bound and not yet unbound: a module record its constructor refused
-// is never unbound.
-std::unordered_set<const RenderMethod*>& BoundMethods() {
-  static std::unordered_set<const RenderMethod*> bound;
+// Methods bound and not yet unbound, each with the bytes of the program it
+// checked (0 when it has none): a module record its constructor refused is
+// never unbound.
+std::unordered_map<const RenderMethod*, uint32_t>& BoundMethods() {
+  static std::unordered_map<const RenderMethod*, uint32_t> bound;
   return bound;
+}
+
+// True when the program's words lie over another bound method's program: the
+// binding and the draws of each would write the other's buffer words.
+bool SharesProgram(const RenderMethod* method, const uint32_t* program, uint32_t bytes) {
+  const auto* start = reinterpret_cast<const uint8_t*>(program);
+  for (const auto& [other, otherBytes] : BoundMethods()) {
+    const auto* otherStart = reinterpret_cast<const uint8_t*>(other->program.get());
+    if (other != method && otherBytes && otherStart < start + bytes && start < otherStart + otherBytes) return true;
+  }
+  return false;
 }
 
 void Unlink(RenderMethod*& head, RenderMethod* method) {
@@ -182,6 +194,16 @@ bool RenderMethod::FillTechniques(RenderMethod* method, DynamicLoader* patchModu
   }
   const uint32_t limit = method->copy ? SizedWords(program) : WordsAt(owner, program);
   if (!PCode::CheckProgram(program, limit, arguments, name, &shape)) return false;
+  const uint32_t programBytes = shape.words * 4;
+  if (owner && owner->OverlapsTypedRecord(program, programBytes)) {
+    Print(0, "QXGL::RenderMethod::Bind - the program of '%s' lies over an object of its module\n", name);
+    return false;
+  }
+  if (SharesProgram(method, program, programBytes)) {
+    Print(0, "QXGL::RenderMethod::Bind - the program of '%s' lies over another method's program\n", name);
+    return false;
+  }
+  BoundMethods()[method] = programBytes;
   if (patchModule) ClearProgramBufferWords(program, shape.techniques);
   for (int32_t technique = 0; technique < shape.techniques; ++technique)
     RewriteSkinningVariants(const_cast<uint32_t*>(PCode::FindTechniqueProgram(program, technique)));
@@ -208,9 +230,16 @@ bool RenderMethod::FillTechniques(RenderMethod* method, DynamicLoader* patchModu
 
 bool RenderMethod::IsBound(const RenderMethod* method) { return BoundMethods().count(method) != 0; }
 
+uint32_t RenderMethod::BoundProgramBytes(const RenderMethod* method) {
+  const auto bound = BoundMethods().find(method);
+  return bound == BoundMethods().end() ? 0 : bound->second;
+}
+
 int32_t RenderMethod::Bind(RenderMethod* method, DynamicLoader* loader) {
-  if (!BoundMethods().insert(method).second) Unbind(method);
-  BoundMethods().insert(method);
+  if (!BoundMethods().emplace(method, 0).second) {
+    Unbind(method);
+    BoundMethods().emplace(method, 0);
+  }
   if (loader) {
     // A module's record holds none of what binding makes.
     method->techniqueTable.word = method->effectObject.word = method->next.word = method->parent.word = 0;
@@ -285,7 +314,7 @@ void RenderMethod::CopyFromParent() {
     }
   }
   if (from->streamBlock && from->streamBlock.get() == from->program.get()) streamBlock.Set(program.get());
-  BoundMethods().insert(this);
+  BoundMethods().emplace(this, 0);
   FillTechniques(this, nullptr);
 }
 
@@ -322,7 +351,7 @@ namespace QXGL {
 
 void RenderMethod::RegisterType() {
   RegisterRuntimeType(ModuleObjectTypeTable(), kTypeName, &Constructors::RenderMethodConstructor,
-                      &Constructors::RenderMethodRelease);
+                      &Constructors::RenderMethodRelease, sizeof(RenderMethod));
 }
 
 void RenderMethod::UnregisterType() { UnregisterRuntimeType(ModuleObjectTypeTable(), kTypeName); }

@@ -63,6 +63,9 @@ class RenderMethod {
   static void Unbind(RenderMethod* method);
   // True between Bind and Unbind: the record's words are the library's.
   static bool IsBound(const RenderMethod* method);
+  // The bytes of the program Bind checked, 0 when unbound or without one:
+  // the words a draw may write.
+  static uint32_t BoundProgramBytes(const RenderMethod* method);
   // Finishes a copy from its bound parent.
   void CopyFromParent();
 

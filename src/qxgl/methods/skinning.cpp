@@ -119,41 +119,100 @@ void TransposeBlendedEntries() {
   for (uint32_t k = 0; k < blended; ++k) Transpose(palette.matrices[k], palette.matrices[k]);
 }
 
-void SkinVertices(const uint8_t* records, uint32_t recordBytes, uint8_t* out, uint32_t outStride, uint32_t count,
-                  bool normals, bool sse) {
-  const SkinningPalette& palette = Palette();
+namespace {
+
+// One record's eight words (position, bone index, normal, one word); records
+// of 16 bytes leave the normal zero.
+void ReadRecord(const uint8_t* record, uint32_t recordBytes, float* r) {
+  if (recordBytes >= 32) {
+    std::memcpy(r, record, 32);
+  } else {
+    std::memset(r, 0, 32);
+    std::memcpy(r, record, std::min<uint32_t>(recordBytes, 32));
+  }
+}
+
+// The palette entry of the record's bone index, null outside the built entries.
+const Matrix4* EntryOf(const Matrix4* matrices, float built, float index) {
+  return index >= 0.0f && index < built ? &matrices[static_cast<uint32_t>(index)] : nullptr;
+}
+
+__m128 Lane(__m128 v, int lane) {
+  switch (lane) {
+    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    case 2: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+  }
+}
+
+// The record's two halves; a record of 16 bytes has a zero normal half.
+void LoadRecord(const uint8_t* record, uint32_t recordBytes, __m128* position, __m128* normal) {
+  if (recordBytes >= 32) {
+    *position = _mm_loadu_ps(reinterpret_cast<const float*>(record));
+    *normal = _mm_loadu_ps(reinterpret_cast<const float*>(record + 16));
+    return;
+  }
+  alignas(16) float r[8];
+  ReadRecord(record, recordBytes, r);
+  *position = _mm_load_ps(r);
+  *normal = _mm_load_ps(r + 4);
+}
+
+void SkinSse(const uint8_t* records, uint32_t recordBytes, uint8_t* out, uint32_t outStride, uint32_t count,
+             bool normals, const Matrix4* matrices, float built) {
+  for (uint32_t v = 0; v < count; ++v) {
+    __m128 source, normalSource;
+    LoadRecord(records + size_t{v} * recordBytes, recordBytes, &source, &normalSource);
+    const Matrix4* entry = EntryOf(matrices, built, _mm_cvtss_f32(Lane(source, 3)));
+    if (!entry) continue;
+    const __m128 row0 = Row(*entry, 0), row1 = Row(*entry, 1), row2 = Row(*entry, 2);
+    uint8_t* target = out + size_t{v} * outStride;
+    const __m128 position =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane(source, 0), row0), _mm_mul_ps(Lane(source, 1), row1)),
+                              _mm_mul_ps(Lane(source, 2), row2)),
+                   Row(*entry, 3));
+    _mm_storeu_ps(reinterpret_cast<float*>(target), position);
+    if (!normals) continue;
+    const __m128 normal =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane(normalSource, 0), row0), _mm_mul_ps(Lane(normalSource, 1), row1)),
+                   _mm_mul_ps(Lane(normalSource, 2), row2));
+    // (n0, n1, n2) and the record's fourth normal word.
+    const __m128 high = _mm_shuffle_ps(normal, normalSource, _MM_SHUFFLE(3, 3, 2, 2));
+    _mm_storeu_ps(reinterpret_cast<float*>(target + 16), _mm_shuffle_ps(normal, high, _MM_SHUFFLE(2, 0, 1, 0)));
+  }
+}
+
+void SkinPlain(const uint8_t* records, uint32_t recordBytes, uint8_t* out, uint32_t outStride, uint32_t count,
+               bool normals, const Matrix4* matrices, float built) {
   for (uint32_t v = 0; v < count; ++v) {
     float r[8];
-    std::memcpy(r, records + size_t{v} * recordBytes, std::min<uint32_t>(recordBytes, 32));
+    ReadRecord(records + size_t{v} * recordBytes, recordBytes, r);
+    const Matrix4* entry = EntryOf(matrices, built, r[3]);
+    if (!entry) continue;
+    // Four columns, of which three are kept: the same products and sums as
+    // the SSE form's lanes, which the compiler may pack the same way.
+    const float* m = entry->m;
+    float p[4], n[4];
+    for (int c = 0; c < 4; ++c) p[c] = r[0] * m[c], n[c] = r[4] * m[c];
+    for (int c = 0; c < 4; ++c) p[c] += r[1] * m[4 + c], n[c] += r[5] * m[4 + c];
+    for (int c = 0; c < 4; ++c) p[c] += r[2] * m[8 + c], n[c] += r[6] * m[8 + c];
+    for (int c = 0; c < 4; ++c) p[c] += m[12 + c];
     uint8_t* target = out + size_t{v} * outStride;
-    const float index = r[3];
-    if (!(index >= 0.0f && index < static_cast<float>(palette.built))) continue;
-    const Matrix4& m = palette.matrices[static_cast<uint32_t>(index)];
-    if (sse) {
-      const __m128 position =
-          _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(r[0]), Row(m, 0)), _mm_mul_ps(_mm_set1_ps(r[1]), Row(m, 1))),
-                                _mm_mul_ps(_mm_set1_ps(r[2]), Row(m, 2))),
-                     Row(m, 3));
-      _mm_storeu_ps(reinterpret_cast<float*>(target), position);
-      if (normals) {
-        const __m128 normal =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(r[4]), Row(m, 0)), _mm_mul_ps(_mm_set1_ps(r[5]), Row(m, 1))),
-                       _mm_mul_ps(_mm_set1_ps(r[6]), Row(m, 2)));
-        float n[4];
-        _mm_storeu_ps(n, normal);
-        n[3] = r[7];
-        std::memcpy(target + 16, n, 16);
-      }
-      continue;
-    }
-    float p[3], n[3];
-    for (int c = 0; c < 3; ++c) {
-      p[c] = r[0] * m(0, c) + r[1] * m(1, c) + r[2] * m(2, c) + m(3, c);
-      n[c] = r[4] * m(0, c) + r[5] * m(1, c) + r[6] * m(2, c);
-    }
     std::memcpy(target, p, 12);
     if (normals) std::memcpy(target + 16, n, 12);
   }
+}
+
+}  // namespace
+
+void SkinVertices(const uint8_t* records, uint32_t recordBytes, uint8_t* out, uint32_t outStride, uint32_t count,
+                  bool normals, bool sse) {
+  // Read once: the output bytes may not alias the palette, but the compiler cannot know it.
+  const SkinningPalette& palette = Palette();
+  const float built = static_cast<float>(palette.built);
+  if (sse) SkinSse(records, recordBytes, out, outStride, count, normals, palette.matrices, built);
+  else SkinPlain(records, recordBytes, out, outStride, count, normals, palette.matrices, built);
 }
 
 void ForcePlainSkinning(bool plain) { forcePlain = plain; }
@@ -274,13 +333,15 @@ void RunSoftwareSkin() {
   const auto* copy = static_cast<const uint8_t*>(WordAddress(instruction[kCopy]));
   if (!buffer || !copy) return;
   const uint32_t stream = instruction[kStream];
-  if (!GetPaletteRebuild()) {
+  const bool separate = static_cast<int32_t>(instruction[kInstances]) >= 0;
+  const uint32_t instance = separate ? registers.instance : 0;
+  // The element is reused while the palette stands, unless a device loss
+  // emptied it: then it is skinned again from the source.
+  if (!GetPaletteRebuild() && !buffer->Stale(static_cast<int32_t>(instance))) {
     registers.baseVertexIndex = instruction[kBaseVertex];
     SetStreamSource(stream, buffer);
     return;
   }
-  const bool separate = static_cast<int32_t>(instruction[kInstances]) >= 0;
-  const uint32_t instance = separate ? registers.instance : 0;
   if (instance >= InstanceSets(instruction)) {
     Print(1, "QXGL::RenderMethod::Run - software skinning has no vertices for instance %u\n", instance);
     return;

@@ -62,7 +62,7 @@ void RunGeoprim(ArgumentBlock* geoprim) {
 }
 
 void Model::RegisterType() {
-  RegisterRuntimeType(ModuleObjectTypeTable(), kTypeName, &ModelConstructor, &ModelRelease);
+  RegisterRuntimeType(ModuleObjectTypeTable(), kTypeName, &ModelConstructor, &ModelRelease, sizeof(Model));
 }
 
 void Model::UnregisterType() { UnregisterRuntimeType(ModuleObjectTypeTable(), kTypeName); }

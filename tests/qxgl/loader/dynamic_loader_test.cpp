@@ -401,6 +401,29 @@ TEST_F(LoaderTest, AnUnresolvedTypedImportIsNotConstructed) {
   EXPECT_TRUE(types.events.empty());
 }
 
+// Records sized by their type: first and second overlap, fifth (one byte,
+// its type gave no size) lies inside third; only fourth is constructed.
+TEST_F(LoaderTest, ObjectsWhoseRecordsOverlapAreNotConstructed) {
+  ASSERT_TRUE(QXGL::RegisterRuntimeType(QXGL::ModuleObjectTypeTable(), "Pair", TypeRecorder::Construct,
+                                        TypeRecorder::Release, 8));
+  ModuleImageBytes image = BuildModule(
+      "section .data\nobject first Pair\n word 1\nobject second Pair\n word 2 3\nobject third Pair\n word 4\n"
+      "object fifth Model\n word 5\nobject fourth Model\n word 6\n");
+  {
+    DynamicLoader loader(image.data(), image.size(), nullptr);
+    EXPECT_EQ(loader.GetStatus(), DynamicLoader::Status::kIncomplete);
+    EXPECT_EQ(types.events, std::vector<std::string>{"construct fourth"});
+    EXPECT_EQ(Count("overlaps another object of the module; not constructed"), 4);
+    void* fourth = nullptr;
+    ASSERT_TRUE(loader.GetAddr("Model", "fourth", &fourth));
+    EXPECT_TRUE(loader.OverlapsTypedRecord(fourth, 4));
+    EXPECT_FALSE(loader.OverlapsTypedRecord(fourth, 4, fourth));
+    EXPECT_TRUE(loader.OverlapsTypedRecord(static_cast<uint8_t*>(fourth) - 6, 2));  // the tail of third
+    EXPECT_FALSE(loader.OverlapsTypedRecord(static_cast<uint8_t*>(fourth) + 1, 16));
+  }
+  EXPECT_EQ(types.events, (std::vector<std::string>{"construct fourth", "release fourth"}));
+}
+
 TEST_F(LoaderTest, AnAddressBeyond32BitsBindsAsZeroAndIsReported) {
   static uint32_t high = 0;  // program data: above 4 GB in a position-independent executable
   if (reinterpret_cast<uintptr_t>(&high) <= UINT32_MAX) GTEST_SKIP() << "program data lies below 4 GB here";

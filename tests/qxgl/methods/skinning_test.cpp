@@ -269,6 +269,21 @@ TEST_F(SoftwareSkin, ASkinnedElementHoldsTheTransformedVerticesAndIsReusedWhileT
   EXPECT_EQ(Element(instruction[11])[1].x, 102.0f);
 }
 
+TEST_F(SoftwareSkin, AfterADeviceLossTheElementIsSkinnedAgainFromTheSource) {
+  RunSkin();
+  QXGL::SetPaletteRebuild(false);
+  QXGL::BufferManager::OnLostDevice();
+  QXGL::BufferManager::OnResetDevice();
+  ASSERT_TRUE(Buffer()->Stale());
+  RunSkin();
+  EXPECT_FALSE(Buffer()->Stale());
+  EXPECT_EQ(QXGL::Registers().baseVertexIndex, instruction[11]);
+  const std::vector<SkinVertex> skinned = Element(instruction[11]);
+  EXPECT_EQ(skinned[1].x, 12.0f) << "bone 1 moves x by 10 again";
+  EXPECT_EQ(skinned[3].x, 14.0f);
+  EXPECT_EQ(skinned[2].x, 3.0f);
+}
+
 TEST_F(SoftwareSkin, NormalsAreTransformedWhereLightsOrAShaderReadThem) {
   // Bone 1 turned a quarter about z: the normal (0, 1, 0) becomes (-1, 0, 0).
   QXGL::Palette().matrices[1] = {{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};

@@ -75,8 +75,9 @@ TEST_F(ModelTest, TheAssignmentListIsWrittenBeforeTheGeoprimsRun) {
 }
 
 TEST_F(ModelTest, AnAssignmentIntoACheckedRecordRefusesTheModel) {
-  // Over a geoprim's method word, the model's own record, its geoprim count, its render method.
-  for (const char* target : {"model_g0_0", "model", "model_geoprims+4", "Draw"}) {
+  // Over a geoprim's method word, the model's own record, its geoprim count,
+  // its render method, an instruction of the method's program.
+  for (const char* target : {"model_g0_0", "model", "model_geoprims+4", "Draw", "draw_program+8"}) {
     ModelText model{.name = "model", .single = {3}, .assignments = "assign"};
     ASSERT_TRUE(Load({model}, std::string("local assign\n  word 1 ") + target + " 0x100\n")) << target;
     EXPECT_FALSE(Find("model")->Accepted()) << target;
@@ -215,6 +216,63 @@ TEST_F(ModelTest, ARecordThatReachesOutsideItsModuleIsRefused) {
     EXPECT_TRUE(Drawn().empty()) << mutation.what;
     EXPECT_EQ(found->FindPart("arm"), nullptr) << mutation.what;
     loader.reset();
+  }
+}
+
+// What a constructor or a draw writes may not land on what a model reads:
+// each row lays one object of the module over another. The model is
+// refused, the module's method still draws, and tear-down releases only
+// what binding made.
+TEST_F(ModelTest, ObjectsLaidOverOneAnotherAreRefused) {
+  struct Row {
+    const char* what;
+    std::function<void(ModelText&)> apply;
+    std::string extra;
+    bool shadow = false;  // a second "Model" object twelve bytes into the record
+  };
+  const std::vector<Row> rows = {
+      {"a second model over the record", [](ModelText&) {}, "", true},
+      {"a texture group's TAR over the geoprim list", [](ModelText& m) { m.textures = "groups"; },
+       "local groups\n  word name 1 model_geoprims 0\nlocal name\n  string skin\n"},
+      {"another model's bound word in the record", [](ModelText&) {},
+       ModelText{.name = "other", .single = {3}, .geoprimTable = "model+64"}.Text()},
+      {"a child record over the render method", [](ModelText& m) { m.same = "Draw"; }, ""},
+      {"the geoprim table over the render method's program", [](ModelText& m) { m.geoprimTable = "draw_program"; },
+       ""},
+  };
+  for (const Row& row : rows) {
+    ModelText model{.name = "model", .single = {3}};
+    row.apply(model);
+    std::string text = model.Text() + row.extra;
+    if (row.shadow) {
+      const size_t firstLine = text.find('\n', text.find("object model Model\n")) + 1;
+      text.insert(text.find('\n', firstLine) + 1, "object model_shadow Model\n");
+    }
+    // Overlapping objects are left unconstructed: the load is incomplete.
+    EXPECT_EQ(Load({}, text), !row.shadow) << row.what;
+    QXGL::Model* found = Find("model");
+    EXPECT_FALSE(found->Accepted()) << row.what;
+    ClearLogs();
+    found->Render(g_IdentityMatrix4);
+    EXPECT_TRUE(Drawn().empty()) << row.what;
+    loader.reset();
+  }
+}
+
+TEST_F(ModelTest, AMethodWhoseProgramLiesOverAnotherMethodsDrawsNothing) {
+  ModelText model{.name = "model", .single = {3}};
+  ASSERT_TRUE(Load({model}, "align 4\nobject Twin RenderMethod\n"
+                            "  word draw_program 0 draw_effect 0 0 draw_names 0 0 0 0 -1 draw_name 0\n"));
+  void* twin = nullptr;
+  ASSERT_TRUE(loader->GetAddr("RenderMethod", "Twin", &twin));
+  void* draw = nullptr;
+  ASSERT_TRUE(loader->GetAddr("RenderMethod", "Draw", &draw));
+  // The second of the two to bind keeps no program; the first draws on.
+  const bool drawFirst = QXGL::RenderMethod::BoundProgramBytes(static_cast<QXGL::RenderMethod*>(draw)) != 0;
+  EXPECT_NE(drawFirst, QXGL::RenderMethod::BoundProgramBytes(static_cast<QXGL::RenderMethod*>(twin)) != 0);
+  if (drawFirst) {
+    Find("model")->Render(g_IdentityMatrix4);
+    EXPECT_EQ(Drawn(), std::vector<uint32_t>{3});
   }
 }
 

@@ -1,0 +1,453 @@
+#include "modgen/model_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "modgen/module_writer.h"
+#include "modgen/statement_text.h"
+
+namespace modgen {
+namespace {
+
+constexpr uint32_t kTarRecordBytes = 48;
+constexpr uint32_t kTarNameOffset = 4;
+
+// One argument of a geoprim after "Parameters": its count and its data lines.
+struct Argument {
+  uint32_t count = 0;
+  std::string data;        // module-text lines of the data block; empty: the word below
+  std::string word;        // the argument's data word when it has no block of its own
+  bool vertices = false;   // takes the vertex lines that follow
+  bool indices = false;
+};
+
+struct Geoprim {
+  std::string method;
+  int64_t primitives = -1;
+  std::vector<Argument> arguments;
+};
+
+struct Part {
+  std::string name;
+  bool enabled = true;
+  std::vector<Geoprim> geoprims;
+};
+
+struct TextureEntry {
+  std::string group;
+  std::vector<std::string> shapes;
+};
+
+struct ModelSource {
+  std::string name;
+  bool local = false;
+  uint32_t variations = 1, variation = 0, drawable = 1;
+  std::array<float, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool named = false;  // has "part" statements
+  std::vector<Part> parts{Part{}};
+  std::vector<TextureEntry> textures;
+  std::array<std::vector<std::string>, 3> chains;  // same, local, product
+  std::vector<std::pair<std::string, uint32_t>> assignments;
+  std::string next = "0";
+  bool child = false;
+  std::array<float, 3> low{}, high{};
+  std::vector<std::array<float, 3>> positions;
+};
+
+std::string Float(float value) {
+  std::ostringstream text;
+  text.precision(9);
+  text << value;
+  return text.str();
+}
+
+bool ParseFloat(const std::string& text, float* value) {
+  char* end = nullptr;
+  *value = std::strtof(text.c_str(), &end);
+  return !text.empty() && !*end && std::isfinite(*value);
+}
+
+class Reader {
+ public:
+  Reader(std::string_view text, const std::string& source, std::string* error) : lines(text, source, error) {}
+
+  bool Run(std::vector<ModelSource>* models) {
+    std::string keyword;
+    std::istringstream words;
+    while (lines.Next(&keyword, &words)) {
+      if (keyword == "model") {
+        ModelSource model;
+        std::string scope;
+        if (!(words >> model.name) || ((words >> scope) && scope != "local"))
+          return lines.Fail("expected: model NAME [local]");
+        model.local = scope == "local";
+        for (const ModelSource& other : *models)
+          if (other.name == model.name) return lines.Fail("a second model " + model.name);
+        models->push_back(std::move(model));
+        geoprim = nullptr;
+        continue;
+      }
+      if (models->empty()) return lines.Fail(keyword + " before the first model");
+      if (!Statement(keyword, words, models->back(), *models) || !lines.End(words)) return false;
+    }
+    if (models->empty()) return lines.Fail("no model");
+    return true;
+  }
+
+ private:
+  bool Count(std::istringstream& words, int64_t low, int64_t high, uint32_t* value) {
+    std::string text;
+    int64_t parsed = 0;
+    if (!(words >> text) || !ParseInteger(text, low, high, &parsed)) return false;
+    *value = static_cast<uint32_t>(parsed);
+    return true;
+  }
+
+  bool Statement(const std::string& keyword, std::istringstream& words, ModelSource& model,
+                 std::vector<ModelSource>& models) {
+    if (keyword == "variations") return Count(words, 1, 256, &model.variations) || lines.Fail("variations 1..256");
+    if (keyword == "variation") return Count(words, 0, 255, &model.variation) || lines.Fail("variation 0..255");
+    if (keyword == "drawable") return Count(words, 0, 1, &model.drawable) || lines.Fail("drawable 0 or 1");
+    if (keyword == "matrix") {
+      for (float& value : model.matrix) {
+        std::string text;
+        if (!(words >> text) || !ParseFloat(text, &value)) return lines.Fail("matrix wants 16 numbers");
+      }
+      return true;
+    }
+    if (keyword == "part") {
+      Part part;
+      std::string flag;
+      if (!(words >> part.name) || ((words >> flag) && flag != "off")) return lines.Fail("expected: part NAME [off]");
+      part.enabled = flag != "off";
+      if (!model.named && !model.parts[0].geoprims.empty())
+        return lines.Fail("a part after geoprims outside any part");
+      if (!model.named) model.parts.clear();
+      model.named = true;
+      model.parts.push_back(std::move(part));
+      geoprim = nullptr;
+      return true;
+    }
+    if (keyword == "geoprim") {
+      Geoprim added;
+      if (!(words >> added.method)) return lines.Fail("expected: geoprim METHOD");
+      model.parts.back().geoprims.push_back(std::move(added));
+      geoprim = &model.parts.back().geoprims.back();
+      return true;
+    }
+    if (keyword == "texture") {
+      TextureEntry entry;
+      std::string shape;
+      if (!(words >> entry.group)) return lines.Fail("expected: texture GROUP SHAPE...");
+      while (words >> shape) {
+        if (shape.size() > 4) return lines.Fail("a shape name has at most four characters: " + shape);
+        entry.shapes.push_back(shape);
+      }
+      if (entry.shapes.empty()) return lines.Fail("expected: texture GROUP SHAPE...");
+      model.textures.push_back(std::move(entry));
+      return true;
+    }
+    if (keyword == "child") return Child(words, model, models);
+    if (keyword == "assign") {
+      std::string name, value;
+      int64_t parsed = 0;
+      if (!(words >> name >> value) || !ParseInteger(value, INT32_MIN, UINT32_MAX, &parsed))
+        return lines.Fail("expected: assign NAME VALUE");
+      model.assignments.emplace_back(name, static_cast<uint32_t>(parsed));
+      return true;
+    }
+    static const std::set<std::string> kGeoprimStatements = {"primitives", "state",  "vertices", "vertex",
+                                                             "indices",    "floats", "words",    "library"};
+    if (!kGeoprimStatements.count(keyword)) return lines.Fail("unknown statement " + keyword);
+    if (!geoprim) return lines.Fail(keyword + " outside a geoprim");
+    return GeoprimStatement(keyword, words, model);
+  }
+
+  bool Child(std::istringstream& words, ModelSource& model, std::vector<ModelSource>& models) {
+    static const std::array<std::string, 3> kChains = {"same", "local", "product"};
+    std::string chain, name;
+    if (!(words >> chain >> name)) return lines.Fail("expected: child same|local|product NAME");
+    const auto which = std::find(kChains.begin(), kChains.end(), chain);
+    if (which == kChains.end()) return lines.Fail("no chain " + chain);
+    const auto child = std::find_if(models.begin(), models.end(), [&](const ModelSource& m) { return m.name == name; });
+    if (child == models.end()) return lines.Fail("no model " + name + " before this one");
+    if (child->child || &*child == &model) return lines.Fail(name + " is already a child");
+    child->child = true;
+    model.chains[static_cast<size_t>(which - kChains.begin())].push_back(name);
+    return true;
+  }
+
+  bool GeoprimStatement(const std::string& keyword, std::istringstream& words, ModelSource& model) {
+    std::vector<std::string> values;
+    for (std::string value; words >> value;) values.push_back(value);
+    words.clear();
+    words.str("");
+    if (keyword == "primitives") {
+      int64_t count = 0;
+      if (values.size() != 1 || !ParseInteger(values[0], 0, UINT32_MAX, &count))
+        return lines.Fail("expected: primitives N");
+      geoprim->primitives = count;
+      return true;
+    }
+    if (keyword == "vertex") {
+      if (geoprim->arguments.empty() || !geoprim->arguments.back().vertices)
+        return lines.Fail("vertex outside a vertices argument");
+      if (values.size() < 3) return lines.Fail("a vertex starts with its position");
+      Argument& argument = geoprim->arguments.back();
+      std::array<float, 3> position{};
+      for (size_t i = 0; i < values.size(); ++i) {
+        int64_t word = 0;
+        float value = 0;
+        if (values[i].starts_with("0x") && ParseInteger(values[i], 0, UINT32_MAX, &word)) {
+          if (i < 3) return lines.Fail("a vertex position is three numbers");
+          argument.data += "  word " + values[i] + "\n";
+        } else if (ParseFloat(values[i], &value)) {
+          if (i < 3) position[i] = value;
+          argument.data += "  float " + Float(value) + "\n";
+        } else {
+          return lines.Fail("'" + values[i] + "' is not a vertex value");
+        }
+      }
+      model.positions.push_back(position);
+      ++argument.count;
+      return true;
+    }
+    Argument argument;
+    if (keyword == "vertices") {
+      if (!values.empty()) return lines.Fail("vertices takes the vertex lines below");
+      argument.vertices = true;
+    } else if (keyword == "state") {
+      if (values.empty()) return lines.Fail("expected: state TEXT");
+      std::string text = values[0];
+      for (size_t i = 1; i < values.size(); ++i) text += " " + values[i];
+      argument.count = 1;
+      argument.word = quoted("RUNTIME_ALLOC::" + text);
+      states.insert(text);
+    } else if (keyword == "library") {
+      if (values.size() != 1) return lines.Fail("expected: library NAME");
+      argument.count = 1;
+      argument.word = quoted(values[0]);
+      libraries.insert(values[0]);
+    } else {  // indices, floats, words
+      if (values.empty()) return lines.Fail(keyword + " wants values");
+      for (const std::string& value : values) {
+        int64_t parsed = 0;
+        float number = 0;
+        if (keyword == "indices" && !ParseInteger(value, 0, 0xFFFF, &parsed)) return lines.Fail("an index is 0..65535");
+        if (keyword == "words" && !ParseInteger(value, INT32_MIN, UINT32_MAX, &parsed))
+          return lines.Fail("'" + value + "' is not a word");
+        if (keyword == "floats" && !ParseFloat(value, &number)) return lines.Fail("'" + value + "' is not a number");
+        argument.data += keyword == "indices" ? "  half " + value + "\n"
+                         : keyword == "words" ? "  word " + value + "\n"
+                                              : "  float " + Float(number) + "\n";
+      }
+      argument.count = static_cast<uint32_t>(values.size());
+      if (keyword == "indices") {
+        argument.data += "align 4\n";
+        argument.indices = true;
+      }
+    }
+    geoprim->arguments.push_back(std::move(argument));
+    return true;
+  }
+
+  StatementText lines;
+  Geoprim* geoprim = nullptr;
+
+ public:
+  std::set<std::string> states, libraries;
+};
+
+// The module text of the models.
+class Writer {
+ public:
+  Writer(const std::vector<ModelSource>& models, const Reader& reader) : models(models), reader(reader) {}
+
+  std::string Run() {
+    text = "section .data\nalign 4\n";
+    std::set<std::string> methods;
+    for (const ModelSource& model : models)
+      for (const Part& part : model.parts)
+        for (const Geoprim& geoprim : part.geoprims) methods.insert(geoprim.method);
+    for (const std::string& method : methods) text += "import " + quoted(method) + " RenderMethod\n";
+    std::set<std::string> libraries = reader.libraries;
+    for (const ModelSource& model : models)
+      for (const auto& assignment : model.assignments) libraries.insert(assignment.first);
+    for (const std::string& library : libraries) text += "import " + quoted(library) + "\n";
+    for (const std::string& state : reader.states) text += "runtime QXGL::GeoPrimState " + quoted(state) + "\n";
+    for (size_t m = 0; m < models.size(); ++m) Model(m);
+    return text;
+  }
+
+ private:
+  static std::string Prefix(size_t model) { return "model" + std::to_string(model) + "_"; }
+
+  std::string NextOf(const std::string& name) const {
+    for (const ModelSource& model : models)
+      for (const std::vector<std::string>& chain : model.chains)
+        for (size_t c = 0; c + 1 < chain.size(); ++c)
+          if (chain[c] == name) return quoted(chain[c + 1]);
+    return "0";
+  }
+
+  void Model(size_t m) {
+    const ModelSource& model = models[m];
+    const std::string prefix = Prefix(m);
+    std::string partNames = "0", partRecords = "0", textures = "0", assignments = "0";
+    if (model.named) {
+      partNames = prefix + "names";
+      partRecords = prefix + "parts";
+      text += "local " + partNames + "\n  word";
+      for (size_t p = 0; p < model.parts.size(); ++p) text += " " + prefix + "name" + std::to_string(p);
+      text += "\nlocal " + partRecords + "\n  word 0\n";
+      for (const Part& part : model.parts) text += std::string("  byte 0 0 ") + (part.enabled ? "1" : "0") + " 0\n";
+      for (size_t p = 0; p < model.parts.size(); ++p)
+        text += "local " + prefix + "name" + std::to_string(p) + "\n  string " + quoted(model.parts[p].name) +
+                "\nalign 4\n";
+    }
+    Geoprims(m);
+    if (!model.textures.empty()) textures = Textures(m);
+    if (!model.assignments.empty()) {
+      assignments = prefix + "assignments";
+      text += "local " + assignments + "\n  word " + std::to_string(model.assignments.size()) + "\n";
+      for (const auto& [name, value] : model.assignments)
+        text += "  word " + quoted(name) + " " + std::to_string(value) + "\n";
+    }
+    Record(model, partNames, partRecords, textures, assignments, prefix + "geoprims");
+  }
+
+  void Geoprims(size_t m) {
+    const ModelSource& model = models[m];
+    const std::string prefix = Prefix(m);
+    std::string table = "local " + prefix + "geoprims\n  word 0\n";
+    for (size_t p = 0; p < model.parts.size(); ++p) {
+      const std::vector<Geoprim>& geoprims = model.parts[p].geoprims;
+      table += "  word " + std::to_string(geoprims.size());
+      for (size_t g = 0; g < geoprims.size(); ++g) {
+        const std::string name = prefix + "g" + std::to_string(p) + "_" + std::to_string(g);
+        table += " " + name;
+        WriteGeoprim(geoprims[g], name);
+      }
+      table += "\n";
+    }
+    text += table;
+  }
+
+  void WriteGeoprim(const Geoprim& geoprim, const std::string& name) {
+    uint32_t vertices = 0, indices = 0;
+    for (const Argument& argument : geoprim.arguments) {
+      if (argument.vertices) vertices = std::max(vertices, argument.count);
+      if (argument.indices) indices = std::max(indices, argument.count);
+    }
+    const int64_t primitives = geoprim.primitives >= 0 ? geoprim.primitives : (indices ? indices : vertices) / 3;
+    std::string block = "local " + name + "\n  word " + quoted(geoprim.method) + " 1 " + name + "_a0";
+    std::string data = "local " + name + "_a0\n  word " + std::to_string(indices) + " " + std::to_string(vertices) +
+                       " " + std::to_string(primitives) + " 0\n";
+    for (size_t a = 0; a < geoprim.arguments.size(); ++a) {
+      const Argument& argument = geoprim.arguments[a];
+      const std::string label = name + "_a" + std::to_string(a + 1);
+      block += " " + std::to_string(argument.count) + " " + (argument.word.empty() ? label : argument.word);
+      if (argument.word.empty()) data += "local " + label + "\n" + argument.data;
+    }
+    text += block + "\n" + data;
+  }
+
+  std::string Textures(size_t m) {
+    const ModelSource& model = models[m];
+    const std::string prefix = Prefix(m);
+    std::vector<std::string> groups;
+    for (const TextureEntry& entry : model.textures)
+      if (std::find(groups.begin(), groups.end(), entry.group) == groups.end()) groups.push_back(entry.group);
+    std::string table = "local " + prefix + "textures\n";
+    size_t tar = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      std::vector<std::string> entries;
+      for (const TextureEntry& entry : model.textures) {
+        if (entry.group != groups[g]) continue;
+        const std::string label = prefix + "tars" + std::to_string(tar++);
+        entries.push_back(label);
+        for (uint32_t v = 0; v < model.variations; ++v) {
+          const std::string& shape = entry.shapes[std::min<size_t>(v, entry.shapes.size() - 1)];
+          text += std::string("align 4\n") + (v == 0 ? "local " + label + "\n" : "") + "local " + label + "_" +
+                  std::to_string(v) + " QXGL::TAR\n  zero " + std::to_string(kTarNameOffset) + "\n  byte";
+          for (size_t c = 0; c < 4; ++c) {
+            text += ' ';
+            text += std::to_string(c < shape.size() ? static_cast<uint8_t>(shape[c]) : 0);
+          }
+          text += "\n  zero " + std::to_string(kTarRecordBytes - kTarNameOffset - 4) + "\n";
+        }
+      }
+      table += "  word " + prefix + "group" + std::to_string(g) + " " + std::to_string(entries.size());
+      for (const std::string& entry : entries) table += " " + entry;
+      table += "\n";
+    }
+    table += "  word 0\n";
+    for (size_t g = 0; g < groups.size(); ++g)
+      table += "local " + prefix + "group" + std::to_string(g) + "\n  string " + quoted(groups[g]) + "\nalign 4\n";
+    text += table;
+    return prefix + "textures";
+  }
+
+  void Record(const ModelSource& model, const std::string& partNames, const std::string& partRecords,
+              const std::string& textures, const std::string& assignments, const std::string& geoprims) {
+    std::array<float, 3> low{}, high{};
+    if (!model.positions.empty()) low = high = model.positions[0];
+    for (const std::array<float, 3>& p : model.positions)
+      for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+    const std::array<float, 3> centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    double radius = 0;
+    for (const std::array<float, 3>& p : model.positions)
+      radius = std::max(radius, std::hypot(double{p[0]} - centre[0], double{p[1]} - centre[1], double{p[2]} - centre[2]));
+    // Rounded up so that every vertex lies inside the stored sphere.
+    const float stored = std::nextafter(static_cast<float>(radius), INFINITY);
+    std::string chains[3];
+    for (int c = 0; c < 3; ++c) chains[c] = model.chains[c].empty() ? "0" : quoted(model.chains[c][0]);
+    text += "align 4\n" + std::string(model.local ? "local " : "object ") + quoted(model.name) +
+            (model.local ? "\n" : " Model\n");
+    text += "  word 0 0 " + std::to_string(model.variations) + "\n  float";
+    for (float value : model.matrix) text += " " + Float(value);
+    text += "\n  zero 32\n  float " + Float(low[0]) + " " + Float(low[1]) + " " + Float(low[2]) + " 0 " +
+            Float(high[0]) + " " + Float(high[1]) + " " + Float(high[2]) + " 0\n";
+    text += "  float " + Float(centre[0]) + " " + Float(centre[1]) + " " + Float(centre[2]) + " " +
+            Float(model.positions.empty() ? 0.0f : stored) + "\n";
+    text += "  word " + std::to_string(model.named ? model.parts.size() : 0) + " " + partNames + " " + chains[0] +
+            " " + chains[1] + " " + chains[2] + " " + NextOf(model.name) + " 0 0 " + textures + " " +
+            std::to_string(model.variation) + " " + partRecords + " " + std::to_string(model.drawable) + " " +
+            geoprims + " " + assignments + " 0 0 0\n";
+  }
+
+  const std::vector<ModelSource>& models;
+  const Reader& reader;
+  std::string text;
+};
+
+}  // namespace
+
+bool IsModelText(std::string_view text) {
+  std::string error;
+  StatementText lines(text, "", &error);
+  std::string keyword;
+  std::istringstream words;
+  return lines.Next(&keyword, &words) && keyword == "model";
+}
+
+bool ModelModuleText(std::string_view text, const std::string& source, std::string* moduleText, std::string* error) {
+  std::vector<ModelSource> models;
+  Reader reader(text, source, error);
+  if (!reader.Run(&models)) return false;
+  for (const ModelSource& model : models)
+    if (model.local && !model.child) {
+      *error = source + ": the local model " + model.name + " is nobody's child";
+      return false;
+    }
+  *moduleText = Writer(models, reader).Run();
+  return true;
+}
+
+}  // namespace modgen
