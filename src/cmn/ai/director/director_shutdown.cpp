@@ -31,6 +31,7 @@
 #include "cmn/ai/teams/teams.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "geomlib/core/geomlib.h"
+#include "geomlib/groups/collision_groups.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "physics/physics_engine.h"
 #include "platform/app/frontend.h"
@@ -68,6 +69,9 @@ void stopInput() {
 
 void releaseLibraries() {
   FILELOC_setarchive(nullptr);
+  // The collision templates and groups hold geometry-library shapes and a
+  // block of the heap released below.
+  COLLIDE_FreeModels();
   if (GEOMLIB::CGeomLib* library = GEOMLIB::GeomLib()) library->Shutdown();
   CRender::Shutdown();
   tPhysicsEngine::Shutdown();

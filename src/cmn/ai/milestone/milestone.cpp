@@ -53,7 +53,7 @@ static_assert(sizeof(GameDynamicStats::teamStats) == 184 && sizeof(GameDynamicSt
               sizeof(GameDynamicStats::eventLog) == 2048);
 
 // The actors' record until the actors describe it themselves.
-constexpr StateField kActorGlobFields[] = {{STATE_AGGREGATE, 3, 0, sizeof(ActorGlob)}};
+constexpr StateField kActorGlobFields[] = {{STATE_AGGREGATE, 3, 0, sizeof(ACTOR_GLOB)}};
 
 // The manager's own record.
 constexpr StateField kOwnFields[] = {{STATE_INT, 2, 0, 4}};

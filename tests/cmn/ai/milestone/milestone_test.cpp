@@ -73,7 +73,7 @@ class MilestoneTest : public ::testing::Test {
     g_AD.momentum[1] = seed * 3;
     g_AD.randomState = 0xABCD0000u + seed;
     std::memset(g_AD.penalties, seed, sizeof g_AD.penalties);
-    std::memset(g_AD.actorGlob.bytes, seed + 5, sizeof g_AD.actorGlob.bytes);
+    std::memset(&g_AD.actorGlob, seed + 5, sizeof g_AD.actorGlob);
     for (int handle = 0; handle < SKATER_COUNT; ++handle) {
       Skater* skater = SKATER_Get(handle);
       skater->next = (handle + seed) % SKATER_COUNT;
@@ -190,20 +190,20 @@ TEST_F(MilestoneTest, EnergiesComeBackAloneFromTheCurrentSnapshot) {
 }
 
 TEST_F(MilestoneTest, RefreshTeamsRewritesTheActorsRecordOnlyInAStoppage) {
-  g_AD.actorGlob.bytes[0] = 1;
+  g_AD.actorGlob.desiredRoles[0] = 1;
   Milestone_TakeSnapshot();
-  g_AD.actorGlob.bytes[0] = 2;
+  g_AD.actorGlob.desiredRoles[0] = 2;
   g_AD.whistle = 0;
   Milestone_RefreshTeams();
-  g_AD.actorGlob.bytes[0] = 9;
+  g_AD.actorGlob.desiredRoles[0] = 9;
   g_AD.whistle = 1;
   Milestone_RestoreLatest();
-  EXPECT_EQ(g_AD.actorGlob.bytes[0], 1) << "live play: the snapshot keeps its record";
-  g_AD.actorGlob.bytes[0] = 3;
+  EXPECT_EQ(g_AD.actorGlob.desiredRoles[0], 1) << "live play: the snapshot keeps its record";
+  g_AD.actorGlob.desiredRoles[0] = 3;
   Milestone_RefreshTeams();
-  g_AD.actorGlob.bytes[0] = 9;
+  g_AD.actorGlob.desiredRoles[0] = 9;
   Milestone_RestoreLatest();
-  EXPECT_EQ(g_AD.actorGlob.bytes[0], 3);
+  EXPECT_EQ(g_AD.actorGlob.desiredRoles[0], 3);
 }
 
 int32_t hookValue = 0;
