@@ -256,3 +256,43 @@ TEST_F(StreamChannel, AHeaderOfSevenChannelsLeavesItsStreamSilent) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<SndSampleEvent> events;
+std::vector<std::vector<uint8_t>> eventBytes;
+void onEvent(const SndSampleEvent* event) {
+  events.push_back(*event);
+  eventBytes.emplace_back(event->data, event->data + event->length);
+}
+
+// A prebuffer longer than the stream holds the voice's data back while the
+// status reports the stream buffer's bytes in milliseconds; the header's event
+// data reach the listeners with the request's handle.
+TEST_F(StreamChannel, APrebufferHoldsWhileTheStatusCountsTheBuffer) {
+  events.clear();
+  eventBytes.clear();
+  ASSERT_GE(SND_addeventhook(onEvent), 0);
+  const int channel = open();
+  sndgen::StreamSource source = tone(1, 22050, 22050);
+  source.events = {{1, 2, 3}, {4}};
+  const std::vector<uint8_t> image = sndgen::WriteAsf({source});
+  const int handle = SND_streamplaymemory(channel, 5000, image.data(), static_cast<uint32_t>(image.size()));
+  step(3);
+  SND_removeeventhook(onEvent);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, SNDEVENT_STREAM);
+  EXPECT_EQ(events[0].handle, handle);
+  EXPECT_EQ(eventBytes[0], (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(eventBytes[1], (std::vector<uint8_t>{4}));
+  SndStreamPosition position;
+  ASSERT_EQ(SND_streamposition(handle, &position), 0);
+  EXPECT_EQ(position.queuedMs, 0);
+  SndStreamStatus status;
+  ASSERT_EQ(SND_streamstatus(channel, &status), 0);
+  // The ring holds part of a second of ADPCM at 11,714 bytes a second.
+  EXPECT_GT(status.bufferedMs, 0);
+  EXPECT_LT(status.bufferedMs, 5000);
+}
+
+}  // namespace
