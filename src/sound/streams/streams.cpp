@@ -117,14 +117,17 @@ void stopVoice(Channel* c) {
   c->masterVoice = -1;
 }
 
+// Sends the chunks still in the packet queue back to the stream buffer and
+// empties the queue for a stream of channels.
+void dropQueued(Channel* c, int channels) {
+  for (uint32_t n = c->packets->releaseIndex; n != c->packets->writeIndex; ++n)
+    STRM_release(c->buffer, c->packets->entries[n % static_cast<uint32_t>(c->packets->slots)].chunk);
+  SND_packetqueuereset(c->packets, channels, channels - 1);
+}
+
 void resetChannel(Channel* c) {
   stopVoice(c);
-  // Chunks still queued go back to the stream buffer before it is flushed.
-  if (c->packets) {
-    for (uint32_t n = c->packets->releaseIndex; n != c->packets->writeIndex; ++n)
-      STRM_release(c->buffer, c->packets->entries[n % static_cast<uint32_t>(c->packets->slots)].chunk);
-    SND_packetqueuereset(c->packets, 1, 0);
-  }
+  if (c->packets) dropQueued(c, 1);
   if (c->waitingChunk) STRM_release(c->buffer, c->waitingChunk);
   c->waitingChunk = nullptr;
   if (!c->callerBuffer) STRM_flush(c->buffer);
@@ -208,7 +211,7 @@ int startVoice(Channel* c) {
     if (c->hasUnit) SND_setvoiceunit(handle, &c->unit);
     if (c->gainsGiven) SND_setvoicegains(handle, c->gains);
     // The highest sub-channel reports what the voice consumed.
-    SND_packetqueuereset(c->packets, f.channels, f.channels - 1);
+    dropQueued(c, f.channels);
     c->state = kPlaying;
     return handle;
   }
@@ -293,7 +296,11 @@ void handleHeader(Channel* c, uint8_t* chunk, uint32_t size) {
   STRM_release(c->buffer, chunk);
   if (c->current.channels && sameStream(c)) {
     freeBlocks(c->pendingSetupBlocks);
-    if (c->voice < 0 || c->state != kPlaying) beginCurrent(c);
+    // A voice that ran dry and ended is started again.
+    if (c->voice < 0 || c->state != kPlaying || SND_voicestale(c->voice) == 1) {
+      stopVoice(c);
+      beginCurrent(c);
+    }
   } else if (c->current.channels && c->voice >= 0) {
     c->state = kFormatChange;
   } else {

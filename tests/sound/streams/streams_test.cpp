@@ -296,3 +296,30 @@ TEST_F(StreamChannel, APrebufferHoldsWhileTheStatusCountsTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A request queued after the stream before it played out and its voice ran
+// dry plays on a voice of its own format.
+TEST_F(StreamChannel, ARequestAfterAPlayedOutStreamPlays) {
+  const int channel = open();
+  const std::vector<uint8_t> image = sndgen::WriteAsf({tone(1, 22050, 2205)});
+  const int first = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
+  SndStreamPosition position{};
+  for (int i = 0; i < 40 && position.state != 3; ++i) {
+    step();
+    SND_streamposition(first, &position);
+  }
+  ASSERT_EQ(position.state, 3);
+  step(10);
+  const int second = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
+  ASSERT_EQ(SND_streamposition(second, &position), 0);
+  for (int i = 0; i < 40 && position.state != 3; ++i) {
+    step();
+    SND_streamposition(second, &position);
+  }
+  EXPECT_EQ(position.state, 3);
+  EXPECT_GE(SND_streamvoice(channel), 0);
+}
+
+}  // namespace
