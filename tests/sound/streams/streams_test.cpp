@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "fake_audio.h"
+#include "file_fixture.h"
 #include "sndgen/asf_writer.h"
 #include "sound/core/sound.h"
 #include "sound/core/state.h"
@@ -320,6 +323,52 @@ TEST_F(StreamChannel, ARequestAfterAPlayedOutStreamPlays) {
   }
   EXPECT_EQ(position.state, 3);
   EXPECT_GE(SND_streamvoice(channel), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// File requests: the streams of one file read through the platform's queued
+// file operations, the second from its offset.
+class StreamChannelFiles : public StreamChannel {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(NSMEM_ensureinit());
+    ASSERT_TRUE(FILESYS_init(0, 0, 0));
+    StreamChannel::SetUp();
+  }
+  void TearDown() override {
+    StreamChannel::TearDown();
+    FILE_shutdown();
+  }
+  TempHome home;
+  ErrorCapture errors;
+};
+
+TEST_F(StreamChannelFiles, TwoStreamsOfAFilePlayOut) {
+  const std::vector<uint8_t> first = sndgen::WriteAsf({tone(1, 22050, 2205)});
+  const std::vector<uint8_t> second = sndgen::WriteAsf({tone(2, 22050, 2205)});
+  std::vector<uint8_t> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  writeFile(home.root / "game" / "TWO.ASF", both);
+  const int channel = open();
+  const int a = SND_streamplay(channel, 0, "TWO.ASF", 0);
+  const int b = SND_streamplay(channel, 0, "TWO.ASF", static_cast<uint32_t>(first.size()));
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  SndStreamPosition position{};
+  for (int i = 0; i < 400 && position.state != 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    step();
+    ASSERT_EQ(SND_streamposition(b, &position), 0);
+  }
+  EXPECT_EQ(position.state, 3);
+  ASSERT_EQ(SND_streamposition(a, &position), 0);
+  EXPECT_EQ(position.state, 3);
+  SndStreamStatus status;
+  ASSERT_EQ(SND_streamstatus(channel, &status), 0);
+  EXPECT_EQ(status.activeRequests, 0);
 }
 
 }  // namespace
