@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -369,6 +371,42 @@ TEST_F(StreamChannelFiles, TwoStreamsOfAFilePlayOut) {
   SndStreamStatus status;
   ASSERT_EQ(SND_streamstatus(channel, &status), 0);
   EXPECT_EQ(status.activeRequests, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The largest output sample among the frames [from, to) of the fake device.
+int peak(const FakeAudioBuffer& buffer, uint32_t from, uint32_t to) {
+  int most = 0;
+  for (uint32_t f = from; f < to; ++f)
+    for (int side = 0; side < 2; ++side) {
+      int16_t v;
+      std::memcpy(&v, &buffer.memory[f * 4 + side * 2], 2);
+      most = std::max(most, std::abs(int{v}));
+    }
+  return most;
+}
+
+// A tone stream reaches the output; a stream whose header is dropped stays silent.
+TEST_F(StreamChannel, TheToneReachesTheOutputAndADroppedHeaderIsSilent) {
+  const int channel = open();
+  std::vector<uint8_t> bad = sndgen::WriteAsf({tone(1, 22050, 22050)});
+  for (size_t i = 8; i + 5 < bad.size(); ++i)
+    if (bad[i] == 0x82 && bad[i + 1] == 4 && bad[i + 5] == 1) {
+      bad[i + 5] = 7;
+      break;
+    }
+  ASSERT_GT(SND_streamplaymemory(channel, 0, bad.data(), static_cast<uint32_t>(bad.size())), 0);
+  step(20);
+  EXPECT_EQ(peak(*audio.buffer, 2000, 8000), 0);
+  SND_streamstop(channel);
+  const std::vector<uint8_t> good = sndgen::WriteAsf({tone(1, 22050, 22050)});
+  ASSERT_GT(SND_streamplaymemory(channel, 0, good.data(), static_cast<uint32_t>(good.size())), 0);
+  const uint32_t from = cursor + 2000;
+  step(20);
+  EXPECT_GT(peak(*audio.buffer, from % 22048, from % 22048 + 4000), 1000);
 }
 
 }  // namespace
