@@ -2,7 +2,8 @@
 // the image, parsed and routed into a small ring, taken and released in an
 // order the input chooses, with cancels, flushes and a second request. The
 // ring must hand out only whole chunks inside itself, and the buffered count
-// must match what the readers hold.
+// must match what the readers hold. Header and data chunks taken are read as
+// a stream channel reads them; what they point at must lie inside the chunk.
 //
 // Input: a control byte (bits 0-1: ring size 6144 + 2048 x n; bit 2: a second
 // request of the same image; bits 3-7: the seed of the take/release order),
@@ -13,10 +14,34 @@
 #include <vector>
 
 #include "sound/streambuffer/stream_buffer.h"
+#include "sound/streams/stream_chunks.h"
 
 namespace {
 
 constexpr uint32_t kEnd = 0x6C454353u;  // "SCEl"
+
+void inside(const uint8_t* p, uint64_t length, const uint8_t* chunk, uint32_t size) {
+  if (p && (p < chunk + 8 || p + length > chunk + size)) std::abort();
+}
+
+// Reads a header or data chunk as a stream channel does, after header.
+void readChunk(const uint8_t* chunk, uint32_t size, SndStreamHeader* header, bool* haveHeader) {
+  uint32_t tag;
+  std::memcpy(&tag, chunk, 4);
+  if (tag == SND_STREAMHEADERTAG) {
+    *haveHeader = SND_streamreadheader(chunk + 8, size - 8, header);
+    if (!*haveHeader) return;
+    const SndStreamDescription& d = header->description;
+    for (int c = 0; c < SND_MAXCHANNELS; ++c) inside(d.setupData[c], d.setupLengths[c], chunk, size);
+    for (int e = 0; e < SND_STREAMEVENTS; ++e) inside(d.eventData[e], d.eventLengths[e], chunk, size);
+  } else if (tag == SND_STREAMDATATAG && *haveHeader) {
+    SndStreamData data;
+    if (!SND_streamreaddata(chunk + 8, size - 8, header->format, header->bigEndian,
+                            header->description.formatRevision, &data))
+      return;
+    for (int c = 0; c < header->format.channels; ++c) inside(data.channelData[c], data.channelBytes[c], chunk, size);
+  }
+}
 
 }  // namespace
 
@@ -39,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   const uint32_t b = (control & 4) ? STRM_addmemory(first, source, 0, kEnd, bytes) : 0;
   uint32_t order = control >> 3 | 1u;
   std::vector<uint8_t*> held;
+  SndStreamHeader header{};
+  bool haveHeader = false;
   for (int step = 0; step < 4000 && !(STRM_isidle(first) && STRM_isidle(second) && held.empty()); ++step) {
     order = order * 1103515245u + 12345u;
     const uint32_t choice = order >> 16;
@@ -48,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (uint8_t* chunk = STRM_nextchunk(reader)) {
       uint32_t chunkSize;
       std::memcpy(&chunkSize, chunk + 4, 4);
+      chunkSize &= 0xFFFFFF;
       if (chunk < at || chunkSize < 8 || chunk + chunkSize > at + total) std::abort();
+      readChunk(chunk, chunkSize, &header, &haveHeader);
       held.push_back(chunk);
     }
     if (!held.empty() && (choice & 4 || held.size() > 3)) {

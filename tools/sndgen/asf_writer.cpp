@@ -55,7 +55,8 @@ std::vector<uint8_t> code(const StreamSource& s, size_t channel, size_t from, si
   std::vector<int16_t> part(samples.begin() + static_cast<long>(from), samples.begin() + static_cast<long>(from + count));
   std::vector<uint8_t> out;
   if (s.format == 10) {
-    if (s.revision <= 1) {
+    // A "GSTR" stream is read as revision 2, whatever the source asks.
+    if (!s.gstr && s.revision <= 1) {
       // The chunk's history is written in 16 bits: the encoder goes on from
       // what the decoder will read.
       for (float* h : {&history->newest, &history->older}) {

@@ -19,7 +19,7 @@ namespace sndgen {
 
 struct StreamSource {
   int format = 10;    // 10 ADPCM, 8 16-bit PCM, 9 8-bit PCM
-  int revision = 2;   // ADPCM: up to 1, every data chunk starts with its history
+  int revision = 2;   // ADPCM: up to 1, every data chunk starts with its history ("PT" only)
   int rate = 22050;
   bool gstr = false;  // a "GSTR" header and big-endian data chunks
   std::vector<std::vector<int16_t>> channels;
