@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
   NILListener* listener = nullptr;
   ChatSide* guest = nullptr;
   sootwire::LanAdvertiser* advertiser = nullptr;
-  const std::string advertName = ":" + std::to_string(options.port);
+  std::string advertName(1, ':');
+  advertName += std::to_string(options.port);
   auto listen = [&] {
     NILLockHold hold;
     listener = NILConfig->CreateListener(nullptr, 0);
