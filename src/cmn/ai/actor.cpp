@@ -177,14 +177,7 @@ void ACTOR_GLOB::FreeStateBlock() {
 
 CStateBlock* ACTOR_GLOB::StateBlock() { return actorBlockMade ? &actorBlock : nullptr; }
 
-bool ACTOR_GLOB::DumpState(CDesyncChecker* stream) {
-  CStateBlock* block = StateBlock();
-  if (!stream || !block) return false;
-  const bool begun = stream->BeginObject("ACTOR_GLOB", this);
-  const bool processed = begun && stream->ProcessBlock(block);
-  const bool ended = begun && stream->EndObject();
-  return processed && ended;
-}
+bool ACTOR_GLOB::DumpState(CDesyncChecker* stream) { return STATE_DumpObject(stream, "ACTOR_GLOB", this, StateBlock()); }
 
 bool ACTOR_GLOB::RewriteInSnapshot(CDesyncChecker* stream) {
   CStateBlock* block = StateBlock();
