@@ -126,6 +126,9 @@ dbManager::dbManager() {
   // tag; the hooks change only while the engine is stopped (a second manager
   // restarts it, as the engine's start would).
   if (TDB_IsRunning()) TDB_Shutdown();
+  // The stop took the statement pools and slots an earlier attachment held.
+  state.attached = false;
+  state.pushed = false;
   if (TDB_UseGameHeap() != TDB_OK) PRINT_print(PRINT_DATABASE, "dbManager - the engine keeps the C library's memory\n");
   TdbInitParams params;
   TDB_DefaultInitParams(&params);
@@ -471,6 +474,10 @@ void dbManager_Destroy() {
   delete manager;
   manager = nullptr;
   state.open = false;
+  // The loaded statistics and awards went with the tables.
+  state.statsCount = 0;
+  state.awardsCount = 0;
+  state.statsIndexCount = 0;
 }
 
 void dbManager_DestroyGlobals() { state.globals = false; }

@@ -21,4 +21,12 @@ void* mapLowMemory(size_t bytes) {
   return memory;
 }
 
+void unmapLowMemory(void* memory, size_t bytes) {
+  if (!memory) return;
+#ifdef GELVARO_ASAN
+  __lsan_unregister_root_region(memory, bytes);
+#endif
+  munmap(memory, bytes);
+}
+
 }  // namespace host

@@ -11,4 +11,7 @@ namespace host {
 // builds scans the mapping for pointers to C-library blocks.
 void* mapLowMemory(size_t bytes);
 
+// Gives back a mapping of mapLowMemory: the low 2 GB hold few of them.
+void unmapLowMemory(void* memory, size_t bytes);
+
 }  // namespace host

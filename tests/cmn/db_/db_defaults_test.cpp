@@ -37,7 +37,13 @@ std::string ruleText(int table, int level) {
 }
 
 TEST_F(DbDefaults, ASkillLineGivesTheRuleTextOfLevelZero) {
-  Open();
+  // The defaults live for the run: every rule is named so that an earlier
+  // open cannot leave one of them set.
+  std::map<std::string, std::string> tuning = defaultTuning();
+  tuning["rulesDefaults.txt"] =
+      "skill: 3\nperiodlength: 0\npenaltylevel: 0\nfightinglevel: 0\noffside: 0\nicing: 0\n"
+      "twolinesoffside: 0\ninjury: 0\nrefereetype: 0\nrinktype: 0\ntiebreaker: 0\nminorpenalty: 0\nhero: 0\n";
+  Open(tuning);
   // Byte 4 (skill 3 + 1), then twelve rules at 0, each stored as 1.
   EXPECT_EQ(ruleText(0, 0), std::string("\x04") + std::string(12, '\x01'));
   int32_t rules[DB_RULE_COUNT];

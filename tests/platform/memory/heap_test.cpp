@@ -30,6 +30,12 @@ class FreshHeap : public ::testing::Test {
     freeBytes = MEM_createheap(kSlot, "TEST", memory, MEM_RAM_BYTES, 16, 128, 0, false, false, true);
   }
 
+  // Each test maps its own heap: the low 2 GB would not hold one per test.
+  void TearDown() override {
+    MEM_destroyheap(kSlot);
+    host::unmapLowMemory(memory, MEM_RAM_BYTES);
+  }
+
   void* alloc(int32_t size, uint32_t flags = 0) { return MEM_alloc("test", size, kSlot | flags); }
   uintptr_t base() const { return address(memory); }
   uintptr_t high() const { return base() + MEM_RAM_BYTES - 48; }
