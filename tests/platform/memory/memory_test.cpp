@@ -23,7 +23,20 @@ bool inBlock(const void* pointer, const void* block) {
   return address(pointer) >= address(block) && address(pointer) < address(block) + MEM_size(block);
 }
 
-TEST(MemorySystem, StartsWithTheFirstAllocation) {
+// The category manager, its categories and the pool stack are process-wide:
+// every test gives back the categories it took. The manager stays (its
+// destruction frees the pool stack for the rest of the process).
+class CategoryManagerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!CNSMem::Instance()) return;
+    for (int index = 1; index < CNSMem::kCategories; ++index) CNSMem::FreeCategory(index);
+  }
+};
+using MemorySystem = CategoryManagerTest;
+using MemoryCategories = CategoryManagerTest;
+
+TEST_F(MemorySystem, StartsWithTheFirstAllocation) {
   // The test framework allocated before this line: heap 0 and the pool stack exist.
   EXPECT_TRUE(MEM_heapexists(0));
   EXPECT_EQ(NSMEM_toppool(), 0u);
@@ -35,7 +48,7 @@ TEST(MemorySystem, StartsWithTheFirstAllocation) {
   EXPECT_TRUE(heapIsSound(0));
 }
 
-TEST(MemorySystem, PoolFlagsDirectNewAndAreOredIntoTaggedAllocations) {
+TEST_F(MemorySystem, PoolFlagsDirectNewAndAreOredIntoTaggedAllocations) {
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(2);
   NSMEM_pushpool(MEMCAT_AI);
@@ -51,7 +64,7 @@ TEST(MemorySystem, PoolFlagsDirectNewAndAreOredIntoTaggedAllocations) {
   MEM_free(tagged);
 }
 
-TEST(MemorySystem, PoolStackRefusesAPushBeyondEightAndAPopOfNothing) {
+TEST_F(MemorySystem, PoolStackRefusesAPushBeyondEightAndAPopOfNothing) {
   captureErrors();
   ASSERT_TRUE(CNSMem::Init());
   // The start pushed one entry and Init a second: six more fit. The flags
@@ -66,9 +79,12 @@ TEST(MemorySystem, PoolStackRefusesAPushBeyondEightAndAPopOfNothing) {
   EXPECT_EQ(NSMEM_toppool(), 0u);
   NSMEM_poppool();
   EXPECT_NE(capturedErrors().find("NSMEM_poppool"), std::string::npos);
+  // Back to the start's entry and Init's.
+  NSMEM_pushpool(0);
+  NSMEM_pushpool(0);
 }
 
-TEST(MemorySystem, SourceTagsNameTheLastPathComponent) {
+TEST_F(MemorySystem, SourceTagsNameTheLastPathComponent) {
   EXPECT_STREQ(NSMEM_srctag("c:\\game\\src\\rinkview", 42), "rinkview(42)");
   EXPECT_STREQ(NSMEM_srctag("/src/cmn/rinkview", 42), "rinkview(42)");
   EXPECT_STREQ(NSMEM_srctag("rinkview", 7), "rinkview(7)");
@@ -77,7 +93,7 @@ TEST(MemorySystem, SourceTagsNameTheLastPathComponent) {
   MEM_free(block);
 }
 
-TEST(MemoryCategories, EachPhaseTakesItsCategories) {
+TEST_F(MemoryCategories, EachPhaseTakesItsCategories) {
   ASSERT_TRUE(CNSMem::Init());
   EXPECT_TRUE(CNSMem::IsCategoryActive(MEMCAT_SYSTEM));
   struct Phase {
@@ -102,7 +118,7 @@ TEST(MemoryCategories, EachPhaseTakesItsCategories) {
   EXPECT_EQ(CNSMem::Instance()->Entry(9).ownBlock, nullptr);
 }
 
-TEST(MemoryCategories, OwnHeapsHaveTheirSizeAndTakeTheirBlocks) {
+TEST_F(MemoryCategories, OwnHeapsHaveTheirSizeAndTakeTheirBlocks) {
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(2);
   const CNSMem::Category& physics = CNSMem::Instance()->Entry(MEMCAT_PHYSICS);
@@ -120,7 +136,7 @@ TEST(MemoryCategories, OwnHeapsHaveTheirSizeAndTakeTheirBlocks) {
   EXPECT_TRUE(heapIsSound(0));
 }
 
-TEST(MemoryCategories, ReleasingAPhaseFreesExactlyItsTaggedBlocks) {
+TEST_F(MemoryCategories, ReleasingAPhaseFreesExactlyItsTaggedBlocks) {
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(2);
   struct Allocation {
@@ -154,7 +170,7 @@ TEST(MemoryCategories, ReleasingAPhaseFreesExactlyItsTaggedBlocks) {
   EXPECT_TRUE(heapIsSound(0));
 }
 
-TEST(MemoryCategories, TakingAgainChangesNothing) {
+TEST_F(MemoryCategories, TakingAgainChangesNothing) {
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(0);
   void* executor = CNSMem::Instance()->Entry(MEMCAT_GAME_EXECUTOR).ownBlock;
@@ -177,29 +193,35 @@ TEST(MemoryCategories, TakingAgainChangesNothing) {
   EXPECT_TRUE(CNSMem::IsCategoryActive(MEMCAT_NETWORK)) << "never released";
 }
 
-TEST(MemoryCategories, DestroyLeavesTheSystemHeapServing) {
-  ASSERT_TRUE(CNSMem::Init());
-  CNSMem::Get(0);
-  CNSMem::Release(0);
-  CNSMem::Destroy();
-  EXPECT_EQ(CNSMem::Instance(), nullptr);
-  EXPECT_EQ(NSMEM_toppool(), 0u);
-  int* value = new int(3);
-  EXPECT_TRUE(MEM_isheapmemory(value));
-  delete value;
-  EXPECT_TRUE(heapIsSound(0));
+// The destruction ends the pool stack for the process: it runs in a child.
+TEST_F(MemoryCategories, DestroyLeavesTheSystemHeapServing) {
+  EXPECT_EXIT(
+      {
+        if (!CNSMem::Init()) std::_Exit(1);
+        CNSMem::Get(0);
+        CNSMem::Release(0);
+        CNSMem::Destroy();
+        int* value = new int(3);
+        const bool served = CNSMem::Instance() == nullptr && NSMEM_toppool() == 0u && MEM_isheapmemory(value);
+        delete value;
+        std::_Exit(served && heapIsSound(0) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
-TEST(MemorySystem, AfterShutdownTheCLibraryServesAndOldBlocksAreLeftAlone) {
-  int* before = new int(1);
-  MEM_shutdown();
-  EXPECT_FALSE(MEM_heapexists(0));
-  int* after = new int(2);
-  EXPECT_FALSE(MEM_isheapmemory(after));
-  EXPECT_EQ(*before, 1) << "the reservation stays readable";
-  delete before;
-  delete after;
-  EXPECT_EQ(NSMEM_alloc("Late", 16, 0), nullptr);
+// The shut-down ends the heap for the process: it runs in a child.
+TEST_F(MemorySystem, AfterShutdownTheCLibraryServesAndOldBlocksAreLeftAlone) {
+  EXPECT_EXIT(
+      {
+        int* before = new int(1);
+        MEM_shutdown();
+        int* after = new int(2);
+        const bool served = !MEM_heapexists(0) && !MEM_isheapmemory(after) && *before == 1;
+        delete before;
+        delete after;
+        std::_Exit(served && NSMEM_alloc("Late", 16, 0) == nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -210,7 +232,7 @@ __attribute__((noinline)) void** holderOfACLibraryBlock() {
   return holder;
 }
 
-TEST(MemorySystem, SizedDeleteOfTheWrongSizeIsReported) {
+TEST_F(MemorySystem, SizedDeleteOfTheWrongSizeIsReported) {
   EXPECT_DEATH(
       {
         void* block = operator new(24);
@@ -219,7 +241,7 @@ TEST(MemorySystem, SizedDeleteOfTheWrongSizeIsReported) {
       "new-delete-type-mismatch");
 }
 
-TEST(MemorySystem, CLibraryBlocksHeldOnlyByGameHeapObjectsAreNotLeaks) {
+TEST_F(MemorySystem, CLibraryBlocksHeldOnlyByGameHeapObjectsAreNotLeaks) {
   void** holder = holderOfACLibraryBlock();
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
   std::free(*holder);
