@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/files/file_path.h"
 #include "platform/files/file.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
@@ -40,6 +41,7 @@ class FileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(NSMEM_ensureinit());
+    host::setPathRoots("", "", "");  // drives C and D are the scratch game folder, whatever an earlier test set
     ASSERT_TRUE(FILESYS_init(0, 0, 0));
   }
   void TearDown() override { FILE_shutdown(); }

@@ -126,6 +126,7 @@ TEST_F(Dispatcher, ContextAndArgumentsReachTheHandlers) {
 }
 
 TEST(DispatcherAbsent, CallsOutsideAMatchDoNothing) {
+  calls.clear();
   EXPECT_FALSE(EVAddHandler(1, record<'A'>));
   EXPECT_FALSE(EVPost(0, 0, 1, 0, 0));
   EVSend(0, 0, 1, 0, 0);

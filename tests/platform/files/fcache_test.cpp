@@ -46,6 +46,9 @@ class DiskCache : public FileSystemTest {
   void SetUp() override {
     FileSystemTest::SetUp();
     host::setPathRoots("", "", "");
+    FileSysSettings none{};  // no cache folder until a test configures one
+    none.size = sizeof(none);
+    FCACHE_setsettings(&none);
     std::filesystem::create_directories(host::userDataFolder());
     cacheFolder = std::filesystem::path(host::userDataFolder()) / "cache";
   }

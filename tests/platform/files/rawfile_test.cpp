@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 
 class RawFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { init(8); }
+  void SetUp() override {
+    host::setPathRoots("", "", "");  // drive C is the scratch game folder, whatever an earlier test set
+    init(8);
+  }
   void TearDown() override { FILE_rawshutdown(); }
   void init(int slots) {
     memory.assign(FILE_rawtablesize(slots) / sizeof(uint64_t) + 1, 0);
