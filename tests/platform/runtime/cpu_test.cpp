@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/system/processor.h"
+#include "in_child.h"
 #include "platform/runtime/mem.h"
 
 namespace {
@@ -71,34 +72,38 @@ class FakeProcessor final : public host::Processor {
 
 constexpr uint32_t kTSC = 1 << 4, kCMOV = 1 << 15, kMMX = 1 << 23, kSSE = 1 << 25, kSSE2 = 1 << 26;
 
+// Detection happens once per process and other services detect on their way:
+// each test that reads or makes the processor record runs in a fresh process.
 TEST(Cpu, ModelNamesByVendorAndFlags) {
-  struct Case {
-    int32_t intel, amd, cyrix, centaur, p6, mmx, sse, sse2, k3d;
-    const char* name;
-  };
-  const Case cases[] = {
-      {1, 0, 0, 0, 0, 0, 0, 0, 0, "Pentium"},   {1, 0, 0, 0, 1, 0, 0, 0, 0, "PentiumPro"},
-      {1, 0, 0, 0, 1, 1, 0, 0, 0, "Pentium2"},  {1, 0, 0, 0, 1, 1, 1, 0, 0, "Pentium3"},
-      {1, 0, 0, 0, 0, 0, 0, 1, 0, "Pentium4"},  {1, 0, 0, 0, 1, 1, 1, 1, 0, "Pentium4"},
-      {1, 0, 0, 0, 0, 1, 1, 0, 0, "Pentium"},   {0, 1, 0, 0, 0, 0, 0, 0, 0, "K6"},
-      {0, 1, 0, 0, 0, 0, 0, 0, 1, "K6-2"},      {0, 1, 0, 0, 1, 0, 0, 0, 1, "Athlon"},
-      {0, 1, 0, 0, 1, 0, 1, 0, 1, "AthlonXP"},  {0, 1, 0, 0, 1, 0, 1, 0, 0, "K6"},
-      {0, 0, 1, 0, 0, 0, 0, 0, 0, "Cyrix"},     {0, 0, 0, 1, 0, 0, 0, 0, 0, "WinChip"},
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, "WinChip"},
-  };
-  for (const Case& c : cases) {
-    isIntel = c.intel;
-    isAMD = c.amd;
-    isCyrix = c.cyrix;
-    isCentaur = c.centaur;
-    isP6 = c.p6;
-    isMMX = c.mmx;
-    isSSE = c.sse;
-    isSSE2 = c.sse2;
-    is3DNow = c.k3d;
-    EXPECT_STREQ(CPU_modelname(), c.name) << c.intel << c.amd << c.cyrix << c.centaur << c.p6 << c.mmx << c.sse
-                                          << c.sse2 << c.k3d;
-  }
+  RunInChild([] {
+    struct Case {
+      int32_t intel, amd, cyrix, centaur, p6, mmx, sse, sse2, k3d;
+      const char* name;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 0, 0, 0, 0, 0, "Pentium"},   {1, 0, 0, 0, 1, 0, 0, 0, 0, "PentiumPro"},
+        {1, 0, 0, 0, 1, 1, 0, 0, 0, "Pentium2"},  {1, 0, 0, 0, 1, 1, 1, 0, 0, "Pentium3"},
+        {1, 0, 0, 0, 0, 0, 0, 1, 0, "Pentium4"},  {1, 0, 0, 0, 1, 1, 1, 1, 0, "Pentium4"},
+        {1, 0, 0, 0, 0, 1, 1, 0, 0, "Pentium"},   {0, 1, 0, 0, 0, 0, 0, 0, 0, "K6"},
+        {0, 1, 0, 0, 0, 0, 0, 0, 1, "K6-2"},      {0, 1, 0, 0, 1, 0, 0, 0, 1, "Athlon"},
+        {0, 1, 0, 0, 1, 0, 1, 0, 1, "AthlonXP"},  {0, 1, 0, 0, 1, 0, 1, 0, 0, "K6"},
+        {0, 0, 1, 0, 0, 0, 0, 0, 0, "Cyrix"},     {0, 0, 0, 1, 0, 0, 0, 0, 0, "WinChip"},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, "WinChip"},
+    };
+    for (const Case& c : cases) {
+      isIntel = c.intel;
+      isAMD = c.amd;
+      isCyrix = c.cyrix;
+      isCentaur = c.centaur;
+      isP6 = c.p6;
+      isMMX = c.mmx;
+      isSSE = c.sse;
+      isSSE2 = c.sse2;
+      is3DNow = c.k3d;
+      EXPECT_STREQ(CPU_modelname(), c.name) << c.intel << c.amd << c.cyrix << c.centaur << c.p6 << c.mmx << c.sse
+                                            << c.sse2 << c.k3d;
+    }
+  });
 }
 
 TEST(Cpu, IntelFlagsAndTheMeasuredClock) {
@@ -124,83 +129,95 @@ TEST(Cpu, IntelFlagsAndTheMeasuredClock) {
 }
 
 TEST(Cpu, AmdExtendedFlagsAndAPublishedClock) {
-  FakeProcessor processor;
-  processor.vendor("AuthenticAMD", 1);
-  processor.features(6, 2, 1, kMMX | kSSE);
-  processor.leaves[0x80000000] = {0x80000001, 0, 0, 0};
-  processor.leaves[0x80000001] = {0, 0, 0, 1u << 31 | 1u << 22};
-  processor.processors = 2;
-  processor.mhz = 1400;
-  EXPECT_EQ(CPU_detect(), 1400000000u);
-  EXPECT_EQ(processor.stampReads, 0u) << "a published clock is not measured";
-  EXPECT_EQ(is3DNow, 1);
-  EXPECT_EQ(isMOVNT, 1);
-  EXPECT_STREQ(CPU_info()->modelName, "AthlonMP");
+  RunInChild([] {
+    FakeProcessor processor;
+    processor.vendor("AuthenticAMD", 1);
+    processor.features(6, 2, 1, kMMX | kSSE);
+    processor.leaves[0x80000000] = {0x80000001, 0, 0, 0};
+    processor.leaves[0x80000001] = {0, 0, 0, 1u << 31 | 1u << 22};
+    processor.processors = 2;
+    processor.mhz = 1400;
+    EXPECT_EQ(CPU_detect(), 1400000000u);
+    EXPECT_EQ(processor.stampReads, 0u) << "a published clock is not measured";
+    EXPECT_EQ(is3DNow, 1);
+    EXPECT_EQ(isMOVNT, 1);
+    EXPECT_STREQ(CPU_info()->modelName, "AthlonMP");
+  });
 }
 
 TEST(Cpu, ExtendedFlagsAreReadOnlyForAmd) {
-  FakeProcessor processor;
-  processor.vendor("CentaurHauls", 1);
-  processor.features(6, 0, 0, kMMX);
-  processor.leaves[0x80000000] = {0x80000001, 0, 0, 0};
-  processor.leaves[0x80000001] = {0, 0, 0, 1u << 31 | 1u << 22};
-  processor.mhz = 600;
-  CPU_detect();
-  EXPECT_EQ(is3DNow, 0);
-  EXPECT_EQ(isMOVNT, 0);
-  EXPECT_STREQ(CPU_modelname(), "WinChip");
+  RunInChild([] {
+    FakeProcessor processor;
+    processor.vendor("CentaurHauls", 1);
+    processor.features(6, 0, 0, kMMX);
+    processor.leaves[0x80000000] = {0x80000001, 0, 0, 0};
+    processor.leaves[0x80000001] = {0, 0, 0, 1u << 31 | 1u << 22};
+    processor.mhz = 600;
+    CPU_detect();
+    EXPECT_EQ(is3DNow, 0);
+    EXPECT_EQ(isMOVNT, 0);
+    EXPECT_STREQ(CPU_modelname(), "WinChip");
+  });
 }
 
 TEST(Cpu, WithoutCpuidOnlyTheCyrixTestAndTheClockRemain) {
-  FakeProcessor processor;
-  processor.cpuidExists = false;
-  processor.cyrixDivision = true;
-  processor.rounds({100, 100, 100, 100, 100});
-  EXPECT_EQ(CPU_detect(), 500u);
-  const CpuInfo& info = *CPU_info();
-  EXPECT_STREQ(info.vendor, "");
-  EXPECT_EQ(info.isCyrix, 1);
-  EXPECT_EQ(info.isIntel + info.isAMD + info.isCentaur + info.isP6 + info.hasTSC + info.hasCMOV + info.isMOVNT +
-                info.isMMX + info.isSSE + info.isSSE2 + info.is3DNow,
-            0);
-  EXPECT_STREQ(info.modelName, "Cyrix");
+  RunInChild([] {
+    FakeProcessor processor;
+    processor.cpuidExists = false;
+    processor.cyrixDivision = true;
+    processor.rounds({100, 100, 100, 100, 100});
+    EXPECT_EQ(CPU_detect(), 500u);
+    const CpuInfo& info = *CPU_info();
+    EXPECT_STREQ(info.vendor, "");
+    EXPECT_EQ(info.isCyrix, 1);
+    EXPECT_EQ(info.isIntel + info.isAMD + info.isCentaur + info.isP6 + info.hasTSC + info.hasCMOV + info.isMOVNT +
+                  info.isMMX + info.isSSE + info.isSSE2 + info.is3DNow,
+              0);
+    EXPECT_STREQ(info.modelName, "Cyrix");
+  });
 }
 
 TEST(Cpu, EnvironmentOverridesTheFlags) {
-  setenv("ISSSE", "0", 1);
-  setenv("ISMMX", "5", 1);
-  setenv("ISMOVNT", "0", 1);
-  FakeProcessor processor;
-  processor.vendor("GenuineIntel", 1);
-  processor.features(6, 0, 0, kMMX | kSSE | kSSE2);
-  processor.mhz = 800;
-  CPU_detect();
-  EXPECT_EQ(isSSE, 0);
-  EXPECT_EQ(isMMX, 5);
-  EXPECT_EQ(isSSE2, 1);
-  EXPECT_EQ(MEM_copyroutine(), MEM_copymmx) << "the SSE paths are off";
-  EXPECT_EQ(MEM_clearroutine(), MEM_setmmx);
+  RunInChild([] {
+    setenv("ISSSE", "0", 1);
+    setenv("ISMMX", "5", 1);
+    setenv("ISMOVNT", "0", 1);
+    FakeProcessor processor;
+    processor.vendor("GenuineIntel", 1);
+    processor.features(6, 0, 0, kMMX | kSSE | kSSE2);
+    processor.mhz = 800;
+    CPU_detect();
+    EXPECT_EQ(isSSE, 0);
+    EXPECT_EQ(isMMX, 5);
+    EXPECT_EQ(isSSE2, 1);
+    EXPECT_EQ(MEM_copyroutine(), MEM_copymmx) << "the SSE paths are off";
+    EXPECT_EQ(MEM_clearroutine(), MEM_setmmx);
+  });
 }
 
 TEST(Cpu, TheClockIsClampedToThirtyTwoBitsAndDetectedOnce) {
-  FakeProcessor processor;
-  processor.vendor("GenuineIntel", 1);
-  processor.mhz = 5000;
-  EXPECT_EQ(CPU_detect(), 0xFFFFFFFFu);
-  EXPECT_EQ(CPU_info()->clockHz, 5000000000u);
-  processor.mhz = 100;
-  EXPECT_EQ(CPU_detect(), 0xFFFFFFFFu);
+  RunInChild([] {
+    FakeProcessor processor;
+    processor.vendor("GenuineIntel", 1);
+    processor.mhz = 5000;
+    EXPECT_EQ(CPU_detect(), 0xFFFFFFFFu);
+    EXPECT_EQ(CPU_info()->clockHz, 5000000000u);
+    processor.mhz = 100;
+    EXPECT_EQ(CPU_detect(), 0xFFFFFFFFu);
+  });
 }
 
 TEST(Cpu, NoRateLeavesTheRecordEmpty) {
-  FakeProcessor processor;
-  processor.vendor("GenuineIntel", 1);
-  processor.features(6, 0, 0, kMMX);
-  processor.rounds({0, 0, 0, 0, 0});
-  EXPECT_EQ(CPU_detect(), 0u);
-  EXPECT_EQ(CPU_info()->family, 0);
-  EXPECT_STREQ(CPU_info()->vendor, "");
-  EXPECT_EQ(isMMX, 1) << "the flags stay";
+  RunInChild([] {
+    FakeProcessor processor;
+    processor.vendor("GenuineIntel", 1);
+    processor.features(6, 0, 0, kMMX);
+    processor.rounds({0, 0, 0, 0, 0});
+    EXPECT_EQ(CPU_detect(), 0u);
+    EXPECT_EQ(CPU_info()->family, 0);
+    EXPECT_STREQ(CPU_info()->vendor, "");
+    EXPECT_EQ(isMMX, 1) << "the flags stay";
+  });
 }
 
 TEST(Cpu, AStuckCounterDoesNotHangTheMeasurement) {
@@ -211,10 +228,12 @@ TEST(Cpu, AStuckCounterDoesNotHangTheMeasurement) {
 }
 
 TEST(Cpu, ThisMachine) {
-  uint32_t clock = CPU_detect();
-  EXPECT_GT(clock, 100000000u);
-  EXPECT_EQ(isSSE2, 1) << "every x86-64 processor has SSE2";
-  EXPECT_EQ(std::strlen(CPU_info()->vendor), 12u);
+  RunInChild([] {
+    uint32_t clock = CPU_detect();
+    EXPECT_GT(clock, 100000000u);
+    EXPECT_EQ(isSSE2, 1) << "every x86-64 processor has SSE2";
+    EXPECT_EQ(std::strlen(CPU_info()->vendor), 12u);
+  });
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,8 @@ const SyncTask kTasks[SYNCTASK_SLOTS + 1] = {
 class SyncTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::fill(std::begin(runs), std::end(runs), 0);
+    std::fill(std::begin(lastLate), std::end(lastLate), 0);
     captureErrors();
     ASSERT_EQ(TIMER_init(120), 120);
   }

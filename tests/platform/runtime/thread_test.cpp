@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "in_child.h"
 #include "platform/runtime/event.h"
 
 namespace {
@@ -80,13 +81,16 @@ TEST(Thread, WaitingForARunningThreadGivesUpAfterItsTicks) {
   THREAD_close(&thread);
 }
 
+// The main thread is recorded once per process: the body runs in a child.
 TEST(Thread, MissingHandlesAreRefused) {
-  PlatformThread empty{};
-  EXPECT_FALSE(THREAD_wait(&empty, 0));
-  EXPECT_FALSE(THREAD_hasended(&empty));
-  EXPECT_FALSE(THREAD_setpriority(&empty, THREAD_HIGHEST));
-  EXPECT_FALSE(THREAD_kill(&empty));
-  EXPECT_FALSE(THREAD_iscurrent(nullptr)) << "no main thread was recorded";
+  RunInChild([] {
+    PlatformThread empty{};
+    EXPECT_FALSE(THREAD_wait(&empty, 0));
+    EXPECT_FALSE(THREAD_hasended(&empty));
+    EXPECT_FALSE(THREAD_setpriority(&empty, THREAD_HIGHEST));
+    EXPECT_FALSE(THREAD_kill(&empty));
+    EXPECT_FALSE(THREAD_iscurrent(nullptr)) << "no main thread was recorded";
+  });
 }
 
 TEST(Thread, ARunningThreadCannotBeKilledButIsReleased) {
