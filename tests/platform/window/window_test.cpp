@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "in_child.h"
+
 namespace {
 
 constexpr intptr_t keyParam(int repeat, int scanCode) {
@@ -42,41 +44,47 @@ int32_t handlerB(WindowState*, host::Window*, uint32_t, uintptr_t, intptr_t, int
 }
 int32_t declines(WindowState*, host::Window*, uint32_t, uintptr_t, intptr_t, intptr_t*) { return 2; }
 
+// The handler table and the dispatch switch are the process's own, and the
+// window layer's tests fill them: these two start from a fresh process.
 TEST(WindowHandlers, InsertedOutOfOrderAreFoundByBisectionUntilTheTableIsFull) {
-  // Messages in a scrambled order: each must be found after every re-sort.
-  for (uint32_t i = 0; i < WINDOW_HANDLERS; ++i) {
-    uint32_t message = 1000 + (i * 37) % WINDOW_HANDLERS;
-    EXPECT_EQ(WINDOW_sethandler(message, (i % 2) ? handlerA : handlerB), 1);
-  }
-  for (uint32_t i = 0; i < WINDOW_HANDLERS; ++i) {
-    uint32_t message = 1000 + (i * 37) % WINDOW_HANDLERS;
-    EXPECT_EQ(WINDOW_gethandler(message), (i % 2) ? handlerA : handlerB) << message;
-  }
-  // A full table refuses a new message but still replaces an entry's handler.
-  WINDOW_sethandler(5000, handlerA);
-  EXPECT_EQ(WINDOW_gethandler(5000), nullptr);
-  WINDOW_sethandler(1000, handlerA);
-  EXPECT_EQ(WINDOW_gethandler(1000), handlerA);
-  // Removing frees a slot and leaves the neighbours findable.
-  WINDOW_sethandler(1064, nullptr);
-  EXPECT_EQ(WINDOW_gethandler(1064), nullptr);
-  EXPECT_NE(WINDOW_gethandler(1063), nullptr);
-  EXPECT_NE(WINDOW_gethandler(1065), nullptr);
-  EXPECT_NE(WINDOW_gethandler(1127), nullptr);
-  WINDOW_sethandler(5000, handlerB);
-  EXPECT_EQ(WINDOW_gethandler(5000), handlerB);
+  RunInChild([] {
+    // Messages in a scrambled order: each must be found after every re-sort.
+    for (uint32_t i = 0; i < WINDOW_HANDLERS; ++i) {
+      uint32_t message = 1000 + (i * 37) % WINDOW_HANDLERS;
+      EXPECT_EQ(WINDOW_sethandler(message, (i % 2) ? handlerA : handlerB), 1);
+    }
+    for (uint32_t i = 0; i < WINDOW_HANDLERS; ++i) {
+      uint32_t message = 1000 + (i * 37) % WINDOW_HANDLERS;
+      EXPECT_EQ(WINDOW_gethandler(message), (i % 2) ? handlerA : handlerB) << message;
+    }
+    // A full table refuses a new message but still replaces an entry's handler.
+    WINDOW_sethandler(5000, handlerA);
+    EXPECT_EQ(WINDOW_gethandler(5000), nullptr);
+    WINDOW_sethandler(1000, handlerA);
+    EXPECT_EQ(WINDOW_gethandler(1000), handlerA);
+    // Removing frees a slot and leaves the neighbours findable.
+    WINDOW_sethandler(1064, nullptr);
+    EXPECT_EQ(WINDOW_gethandler(1064), nullptr);
+    EXPECT_NE(WINDOW_gethandler(1063), nullptr);
+    EXPECT_NE(WINDOW_gethandler(1065), nullptr);
+    EXPECT_NE(WINDOW_gethandler(1127), nullptr);
+    WINDOW_sethandler(5000, handlerB);
+    EXPECT_EQ(WINDOW_gethandler(5000), handlerB);
+  });
 }
 
 TEST(WindowHandlers, OnlyAnAnswerOfOneHandlesAndDispatchMustBeOn) {
-  WINDOW_sethandler(2000, handlerA);
-  WINDOW_sethandler(2001, declines);
-  intptr_t result = 0;
-  EXPECT_FALSE(WINDOW_callhandler(nullptr, 2000, 0, 0, &result)) << "dispatch is off until enabled";
-  WINDOW_enabledispatch(true);
-  EXPECT_TRUE(WINDOW_callhandler(nullptr, 2000, 0, 0, &result));
-  EXPECT_EQ(result, 'A');
-  EXPECT_FALSE(WINDOW_callhandler(nullptr, 2001, 0, 0, &result));
-  EXPECT_FALSE(WINDOW_callhandler(nullptr, 2002, 0, 0, &result));
+  RunInChild([] {
+    WINDOW_sethandler(2000, handlerA);
+    WINDOW_sethandler(2001, declines);
+    intptr_t result = 0;
+    EXPECT_FALSE(WINDOW_callhandler(nullptr, 2000, 0, 0, &result)) << "dispatch is off until enabled";
+    WINDOW_enabledispatch(true);
+    EXPECT_TRUE(WINDOW_callhandler(nullptr, 2000, 0, 0, &result));
+    EXPECT_EQ(result, 'A');
+    EXPECT_FALSE(WINDOW_callhandler(nullptr, 2001, 0, 0, &result));
+    EXPECT_FALSE(WINDOW_callhandler(nullptr, 2002, 0, 0, &result));
+  });
 }
 
 TEST_F(WindowLayer, KeyRepeatOfAHundredPushesThirtyTwoEntries) {
