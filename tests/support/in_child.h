@@ -11,15 +11,26 @@
 #include <cstdlib>
 #include <string>
 
+// While it lives, death tests run the binary again for their child: a fork
+// of a process whose other tests left threads may hang on a lock one held.
+class FreshChildProcesses {
+ public:
+  FreshChildProcesses() : style(GTEST_FLAG_GET(death_test_style)) { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  ~FreshChildProcesses() { GTEST_FLAG_SET(death_test_style, style); }
+  FreshChildProcesses(const FreshChildProcesses&) = delete;
+  FreshChildProcesses& operator=(const FreshChildProcesses&) = delete;
+
+ private:
+  std::string style;
+};
+
 template <typename Body>
 void RunInChild(Body body) {
-  const std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  FreshChildProcesses fresh;
   EXPECT_EXIT(
       {
         body();
         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");
-  GTEST_FLAG_SET(death_test_style, style);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/system/instance.h"
+#include "in_child.h"
 #include "platform/runtime/exit_handlers.h"
 #include "platform/app/game_main.h"
 #include "temp_home.h"
@@ -59,17 +60,20 @@ void first() { calls.push_back(1); }
 void second() { calls.push_back(2); }
 void third() { calls.push_back(3); }
 
+// Running the handlers ends the memory system with them: a fresh process.
 TEST(ExitHandlers, RunLastRegisteredFirstAndOnlyOnce) {
-  calls.clear();
-  addexithandler(first);
-  addexithandler(second);
-  addexithandler(first);
-  addexithandler(third);
-  removeexithandler(second);
-  runexithandlers();
-  EXPECT_EQ(calls, (std::vector<int>{3, 1}));
-  runexithandlers();
-  EXPECT_EQ(calls.size(), 2u);
+  RunInChild([] {
+    calls.clear();
+    addexithandler(first);
+    addexithandler(second);
+    addexithandler(first);
+    addexithandler(third);
+    removeexithandler(second);
+    runexithandlers();
+    EXPECT_EQ(calls, (std::vector<int>{3, 1}));
+    runexithandlers();
+    EXPECT_EQ(calls.size(), 2u);
+  });
 }
 
 }  // namespace

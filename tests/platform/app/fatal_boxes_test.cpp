@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fake_system.h"
+#include "in_child.h"
 #include "platform/runtime/exit_handlers.h"
 #include "platform/app/game_main.h"
 #include "platform/runtime/print.h"
@@ -39,22 +40,28 @@ TEST(FatalBoxes, ShowTheTextOfTheLanguageAndAnUnknownCodeGivesEnglish) {
   }
 }
 
+// A fatal box runs the exit handlers, the memory system's shut-down among
+// them: these run in a fresh process.
 TEST(FatalBoxes, GraphicsFailureRunsHandlersAndEndsNonZero) {
-  FakeSystem machine;
-  g_Settings.language = 1;
-  handlerRan = false;
-  addexithandler(handler);
-  EXPECT_EQ(exitCodeOf([] { NoGraphicsBox(); }), 1);
-  EXPECT_TRUE(handlerRan);
-  EXPECT_EQ(machine.boxes[0].rfind("Gelvaro: Din 3D accelerator", 0), 0u);
+  RunInChild([] {
+    FakeSystem machine;
+    g_Settings.language = 1;
+    handlerRan = false;
+    addexithandler(handler);
+    EXPECT_EQ(exitCodeOf([] { NoGraphicsBox(); }), 1);
+    EXPECT_TRUE(handlerRan);
+    EXPECT_EQ(machine.boxes[0].rfind("Gelvaro: Din 3D accelerator", 0), 0u);
+  });
 }
 
 TEST(FatalBoxes, FatalReportRunsHandlersAndEndsNonZero) {
-  FakeSystem machine;
-  handlerRan = false;
-  addexithandler(handler);
-  EXPECT_EQ(exitCodeOf([] { PRINT_fatal("broken %d", 7); }), 1);
-  EXPECT_TRUE(handlerRan);
+  RunInChild([] {
+    FakeSystem machine;
+    handlerRan = false;
+    addexithandler(handler);
+    EXPECT_EQ(exitCodeOf([] { PRINT_fatal("broken %d", 7); }), 1);
+    EXPECT_TRUE(handlerRan);
+  });
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/settings/settings.h"
 #include "platform/runtime/synctask.h"
 #include "platform/text/wordapi.h"
+#include "in_child.h"
 #include "temp_home.h"
 #include "word_table.h"
 
@@ -504,6 +505,7 @@ constexpr char kCompanion[] = "companion";
 void exitHandlerMark() { std::fprintf(stderr, "[exit handlers]"); }
 
 TEST(FrontEndExit, ComponentsStillHeldAreReleasedOnceAtExitCompanionFirstBrowserHostLast) {
+  FreshChildProcesses fresh;
   TempHome home;
   EXPECT_EXIT(
       {
@@ -521,6 +523,7 @@ TEST(FrontEndExit, ComponentsStillHeldAreReleasedOnceAtExitCompanionFirstBrowser
 }
 
 TEST(FrontEndExit, AfterANormalShutDownNothingIsReleasedAtExit) {
+  FreshChildProcesses fresh;
   TempHome home;
   EXPECT_EXIT(
       {

@@ -14,6 +14,7 @@
 #include "cmn/ai/director/director.h"
 #include "fake_system.h"
 #include "host/d3d8/adapter_profile.h"
+#include "in_child.h"
 #include "platform/math/math.h"
 #include "platform/runtime/exit_handlers.h"
 #include "temp_home.h"
@@ -62,6 +63,8 @@ std::vector<std::string> upTo(const std::string& last) {
   return {kStartUp.begin(), end + 1};
 }
 
+// A run of the game ends with its exit handlers, the memory system's shut-down
+// among them: each test runs the game in a fresh process.
 class GameMainRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,75 +92,89 @@ class GameMainRun : public ::testing::Test {
 };
 
 TEST_F(GameMainRun, QuitFromTheFrontEndShutsDownWithoutAMatch) {
-  setenv("GELVARO_FRONTEND", "quit", 1);
-  EXPECT_EQ(run(), -1);
-  EXPECT_EQ(steps, concat({kStartUp, kShutDown}));
-  EXPECT_TRUE(testHandlerRan);
-  EXPECT_EQ(DIR_FrameCount(), 0);
-  // The two run-time words the start-up sets behind "GFX Mode".
-  EXPECT_EQ(g_Settings.startWords[0], 1);
-  EXPECT_EQ(g_Settings.startWords[1], 0);
-  // The animation library multiplies through the platform's matrix product.
-  EXPECT_EQ(QXGLAnim::MatrixMultiply, MATH_matrixproducthook());
-  EXPECT_NE(QXGLAnim::MatrixMultiply, &QXGLAnim::DefaultMatrixMultiply);
+  RunInChild([&] {
+    setenv("GELVARO_FRONTEND", "quit", 1);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(steps, concat({kStartUp, kShutDown}));
+    EXPECT_TRUE(testHandlerRan);
+    EXPECT_EQ(DIR_FrameCount(), 0);
+    // The two run-time words the start-up sets behind "GFX Mode".
+    EXPECT_EQ(g_Settings.startWords[0], 1);
+    EXPECT_EQ(g_Settings.startWords[1], 0);
+    // The animation library multiplies through the platform's matrix product.
+    EXPECT_EQ(QXGLAnim::MatrixMultiply, MATH_matrixproducthook());
+    EXPECT_NE(QXGLAnim::MatrixMultiply, &QXGLAnim::DefaultMatrixMultiply);
+  });
 }
 
 TEST_F(GameMainRun, PlayAMatchRunsOneMoreFrameAfterTheMatchIsOver) {
-  setenv("GELVARO_FRONTEND", "match", 1);
-  EXPECT_EQ(run(), -1);
-  EXPECT_EQ(steps, concat({kStartUp, kMatch, kShutDown}));
-  // The match-over word is set in frame 3; the loop tests it before each frame.
-  EXPECT_EQ(DIR_FrameCount(), 4);
-  EXPECT_TRUE(machine.boxes.empty());
+  RunInChild([&] {
+    setenv("GELVARO_FRONTEND", "match", 1);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(steps, concat({kStartUp, kMatch, kShutDown}));
+    // The match-over word is set in frame 3; the loop tests it before each frame.
+    EXPECT_EQ(DIR_FrameCount(), 4);
+    EXPECT_TRUE(machine.boxes.empty());
+  });
 }
 
 TEST_F(GameMainRun, NoAudioDeviceEndsWithCodeOneAndNoHandlers) {
-  machine.audio = false;
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(steps, upTo("SND_drivercheck"));
-  EXPECT_FALSE(testHandlerRan);
-  ASSERT_EQ(machine.boxes.size(), 1u);
-  EXPECT_EQ(machine.boxes[0], "Gelvaro: Gelvaro could not initialize a\n required audio device");
+  RunInChild([&] {
+    machine.audio = false;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(steps, upTo("SND_drivercheck"));
+    EXPECT_FALSE(testHandlerRan);
+    ASSERT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0], "Gelvaro: Gelvaro could not initialize a\n required audio device");
+  });
 }
 
 TEST_F(GameMainRun, DiskFullEndsWithCodeOneAndNoHandlers) {
-  machine.diskBytes = 99900 * 1024;  // 99.9 MB
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(steps, upTo("RAND_seed"));
-  EXPECT_FALSE(testHandlerRan);
-  ASSERT_EQ(machine.boxes.size(), 1u);
-  EXPECT_EQ(machine.boxes[0].rfind("Gelvaro: There is not enough space", 0), 0u);
+  RunInChild([&] {
+    machine.diskBytes = 99900 * 1024;  // 99.9 MB
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(steps, upTo("RAND_seed"));
+    EXPECT_FALSE(testHandlerRan);
+    ASSERT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0].rfind("Gelvaro: There is not enough space", 0), 0u);
+  });
 }
 
 TEST_F(GameMainRun, UnmeasurableDiskPasses) {
-  machine.diskMeasurable = false;
-  setenv("GELVARO_FRONTEND", "quit", 1);
-  EXPECT_EQ(run(), -1);
-  EXPECT_EQ(steps.back(), "exit");
+  RunInChild([&] {
+    machine.diskMeasurable = false;
+    setenv("GELVARO_FRONTEND", "quit", 1);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(steps.back(), "exit");
+  });
 }
 
 TEST_F(GameMainRun, NoGraphicsRunsTheExitHandlersAndEndsWithCodeOne) {
-  machine.graphics = false;
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(steps, upTo("CRender::CreateDevice"));
-  EXPECT_TRUE(testHandlerRan);
-  ASSERT_EQ(machine.boxes.size(), 1u);
-  EXPECT_EQ(machine.boxes[0].rfind("Gelvaro: Your 3D accelerator card", 0), 0u);
+  RunInChild([&] {
+    machine.graphics = false;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(steps, upTo("CRender::CreateDevice"));
+    EXPECT_TRUE(testHandlerRan);
+    ASSERT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0].rfind("Gelvaro: Your 3D accelerator card", 0), 0u);
+  });
 }
 
 // The adapter's modes in the render device's colour depth (32 bits) count.
 TEST_F(GameMainRun, StartUpRecordsWhichResolutionsTheDeviceOffers) {
-  D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
-  profile.modes = {{640, 480, 60, D3D8::D3DFMT_X8R8G8B8},
-                   {800, 600, 75, D3D8::D3DFMT_A8R8G8B8},
-                   {1024, 768, 60, D3D8::D3DFMT_R5G6B5},
-                   {1280, 1024, 60, D3D8::D3DFMT_X8R8G8B8}};
-  D3D8::InstallAdapterProfile(profile);
-  setenv("GELVARO_FRONTEND", "quit", 1);
-  run();
-  D3D8::RemoveAdapterProfile();
-  const bool expected[RESOLUTION_COUNT] = {true, true, false, true, false};
-  for (int n = 0; n < RESOLUTION_COUNT; ++n) EXPECT_EQ(ResolutionAvailable(n), expected[n]) << n;
+  RunInChild([&] {
+    D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
+    profile.modes = {{640, 480, 60, D3D8::D3DFMT_X8R8G8B8},
+                     {800, 600, 75, D3D8::D3DFMT_A8R8G8B8},
+                     {1024, 768, 60, D3D8::D3DFMT_R5G6B5},
+                     {1280, 1024, 60, D3D8::D3DFMT_X8R8G8B8}};
+    D3D8::InstallAdapterProfile(profile);
+    setenv("GELVARO_FRONTEND", "quit", 1);
+    run();
+    D3D8::RemoveAdapterProfile();
+    const bool expected[RESOLUTION_COUNT] = {true, true, false, true, false};
+    for (int n = 0; n < RESOLUTION_COUNT; ++n) EXPECT_EQ(ResolutionAvailable(n), expected[n]) << n;
+  });
 }
 
 TEST(Resolution, SizesByIndexWithAnUnknownIndexReadingAs640x480) {

@@ -54,6 +54,7 @@
 #include "platform/runtime/timer.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/replay_manager.h"
+#include "in_child.h"
 #include "temp_home.h"
 
 namespace {
@@ -110,9 +111,13 @@ int reactivateTask(int, int) {
 
 // The match start on the off-screen display: a main window in the
 // foreground, the user folder, the memory manager, no front end.
+//
+// The start initialises services once per process (the file system, the
+// window, the memory categories) and the end runs the game's exit handlers:
+// each test runs the whole sequence in a fresh process.
 class GameStart : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Start() {
     recorded.clear();
     afterStep = nullptr;
     waitingRuns = 0;
@@ -127,7 +132,7 @@ class GameStart : public ::testing::Test {
     ASSERT_TRUE(hasmainwindow());
     GAME_setsteprecorder(recordStep);
   }
-  void TearDown() override {
+  void Stop() {
     GAME_setsteprecorder(nullptr);
     runexithandlers();
     host::setInputSystem(nullptr);
@@ -158,316 +163,371 @@ class GameStart : public ::testing::Test {
 };
 
 TEST_F(GameStart, RunsTheStepsInOrderWithFourForegroundWaitsAndPrintsALineForEach) {
-  int waitsBefore = GAME_foregroundwaits();
-  testing::internal::CaptureStdout();
-  GAME_start();
-  std::string printed = testing::internal::GetCapturedStdout();
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    int waitsBefore = GAME_foregroundwaits();
+    testing::internal::CaptureStdout();
+    GAME_start();
+    std::string printed = testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(tags(), kSteps);
-  ASSERT_EQ(recorded.size(), static_cast<size_t>(GAME_INIT_STEPS));
-  for (int n = 1; n <= GAME_INIT_STEPS; ++n) {
-    bool wait = std::find(kWaitSteps.begin(), kWaitSteps.end(), n) != kWaitSteps.end();
-    EXPECT_EQ(recorded[n - 1].waited, wait) << "step " << n;
-  }
-  EXPECT_EQ(GAME_foregroundwaits() - waitsBefore, 1 + 4) << "GAME_start's own wait and the sequence's four";
+    EXPECT_EQ(tags(), kSteps);
+    ASSERT_EQ(recorded.size(), static_cast<size_t>(GAME_INIT_STEPS));
+    for (int n = 1; n <= GAME_INIT_STEPS; ++n) {
+      bool wait = std::find(kWaitSteps.begin(), kWaitSteps.end(), n) != kWaitSteps.end();
+      EXPECT_EQ(recorded[n - 1].waited, wait) << "step " << n;
+    }
+    EXPECT_EQ(GAME_foregroundwaits() - waitsBefore, 1 + 4) << "GAME_start's own wait and the sequence's four";
 
-  // One line per step, in order, each tag padded with dots to 26 columns.
-  size_t at = 0;
-  for (const std::string& tag : kSteps) {
-    std::string head = "** " + tag + std::string(std::max<size_t>(1, 26 - tag.size()), '.') + "\tUsed = ";
-    size_t found = printed.find(head, at);
-    ASSERT_NE(found, std::string::npos) << tag;
-    at = found + head.size();
-  }
+    // One line per step, in order, each tag padded with dots to 26 columns.
+    size_t at = 0;
+    for (const std::string& tag : kSteps) {
+      std::string head = "** " + tag + std::string(std::max<size_t>(1, 26 - tag.size()), '.') + "\tUsed = ";
+      size_t found = printed.find(head, at);
+      ASSERT_NE(found, std::string::npos) << tag;
+      at = found + head.size();
+    }
 
-  // A new match in the foreground: director state 4, no highlight, unpaused, pacing on.
-  EXPECT_EQ(DIR_GetState(), 4);
-  EXPECT_EQ(APP_ishighlightmode(), 0);
-  EXPECT_EQ(DIR_StartMenuMode(), 0);
-  EXPECT_FALSE(INPUTPACE_isstopped());
-  GAME_end();
-  EXPECT_TRUE(INPUTPACE_isstopped());
+    // A new match in the foreground: director state 4, no highlight, unpaused, pacing on.
+    EXPECT_EQ(DIR_GetState(), 4);
+    EXPECT_EQ(APP_ishighlightmode(), 0);
+    EXPECT_EQ(DIR_StartMenuMode(), 0);
+    EXPECT_FALSE(INPUTPACE_isstopped());
+    GAME_end();
+    EXPECT_TRUE(INPUTPACE_isstopped());
+    Stop();
+  });
 }
 
 int audioEventKind = -1;
 bool audioEventPayloadNull = false;
 
 TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
-  EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, [](const GameEvent& event) {
-    audioEventKind = event.kind;
-    audioEventPayloadNull = event.payload == nullptr;
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, [](const GameEvent& event) {
+      audioEventKind = event.kind;
+      audioEventPayloadNull = event.payload == nullptr;
+    });
+    g_GameSetup.data.teams[0].option8 = 11;
+    g_GameSetup.data.teams[1].option8 = 22;
+    GAME_start();
+
+    EXPECT_TRUE(GEOMLIB::GeomLib()->IsInitialised());
+    EXPECT_EQ(GEOMLIB::GeomLib()->ContactPool(), 200);
+    EXPECT_TRUE(CRender::IsInitialised());
+    RenderInitParams render = CRender::InitParams();
+    EXPECT_EQ(render.width, 800.0f);
+    EXPECT_EQ(render.height, 600.0f);
+    EXPECT_EQ(render.window, mainWindow());
+    EXPECT_EQ(render.fullScreen, g_DisplayInAWindow == 0);
+    EXPECT_EQ(render.flags, 0);
+
+    EXPECT_EQ(CSkeleton::MaxBones(), 50);
+    ASSERT_NE(SKEL_PlayerSkeleton(), nullptr);
+    EXPECT_EQ(SKEL_PlayerSkeleton()->FindBone("stickHeel"), 1);
+    EXPECT_EQ(SKEL_CachedBones(), 1);
+    const CPlayerAnimPartList* figures = ANIM_GetPlayerPartList();
+    ASSERT_NE(figures, nullptr);
+    EXPECT_EQ(figures->count, 65);
+    EXPECT_EQ(figures->skeleton, SKEL_PlayerSkeleton());
+    ASSERT_NE(ANIM_GetPlayerRequestManagerA(), nullptr);
+    EXPECT_EQ(figures->poseHandlerUser, ANIM_GetPlayerRequestManagerA()) << "manager A drives live play";
+    EXPECT_EQ(ANIM_GetPlayerItemPool(1)->defaultClock, &g_ZYVTimer.simClock);
+    EXPECT_EQ(ANIM_GetPlayerItemPool(1)->defaultSecondClock, &g_ZYVTimer.interpolatedClock);
+
+    EXPECT_EQ(ReplayManager::Budget(), 0x200000);
+    EXPECT_TRUE(ReplayManager::HasDataProvider("Crowd"));
+    EXPECT_TRUE(ReplayManager::IsReady());
+    ASSERT_NE(CAutoReplayManager::Get(), nullptr);
+    ASSERT_NE(CAutoReplayManager::Get()->ElapsedTimer(), nullptr);
+    EXPECT_EQ(CAutoReplayManager::Get()->ElapsedTimer()->clock, &g_ZYVTimer.realTimeClock);
+
+    EXPECT_EQ(g_EnginePrefsClocks.interpolated, &g_ZYVTimer.interpolatedClock);
+    EXPECT_EQ(g_EnginePrefsClocks.realElapsed, &g_ZYVTimer.realElapsedClock);
+    const RenderSceneState& scene = RENDER_state();
+    EXPECT_TRUE(scene.preInitialised);
+    EXPECT_TRUE(scene.initialised);
+    EXPECT_EQ(scene.enginePrefs[1], 11) << "the set-up's uniform ids reach the scene";
+    EXPECT_EQ(scene.enginePrefs[2], 22);
+    ASSERT_NE(scene.puck, nullptr);
+    ASSERT_NE(scene.nets[0], nullptr);
+    ASSERT_NE(scene.nets[1], nullptr);
+    EXPECT_NE(scene.nets[0], scene.nets[1]);
+    EXPECT_NE(scene.puck, scene.nets[0]);
+    EXPECT_TRUE(scene.rinkModelsAsked);
+    EXPECT_TRUE(scene.iceInitialised);
+    EXPECT_EQ(scene.mode, 1);
+
+    EXPECT_EQ(audioEventKind, 19) << "the match start reaches the audio's listener";
+    EXPECT_TRUE(audioEventPayloadNull);
+    EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, nullptr);
+    EXPECT_EQ(CSongInfo::SongMode(), 1);
+    EXPECT_TRUE(CM_IsGameplayCoverage());
+    EXPECT_NE(KorundCameraSystem::Get(), nullptr);
+    EXPECT_TRUE(DIR_IsInitialised());
+    EXPECT_TRUE(DIR_IsInitialised2());
+    GameAudioState audio = AUDIO_GameState();
+    EXPECT_TRUE(audio.gameAudio && audio.synctasks && audio.crowd && audio.miscAudio);
+    EXPECT_FALSE(CLoadBarCircle::Exists()) << "the load bar goes when the loading is complete";
+    EXPECT_TRUE(Milestone_Exists());
+    EXPECT_EQ(g_RinkExtents.halfLength, 4800.0f);
+    EXPECT_TRUE(ACTOR_IsCollisionReady());
+    EXPECT_TRUE(ACTOR_IsInitialised());
+    EXPECT_TRUE(AI_ObjectsExist());
+    EXPECT_TRUE(tPhysicsEngine::IsInitialised());
+    EXPECT_TRUE(CHOREO_isinitialized());
+    EXPECT_TRUE(OverlayManagerExists());
+    EXPECT_TRUE(UGIMAN_IsInitialised());
+    EXPECT_TRUE(CrowdControl::IsInitialised());
+    GAME_end();
+    EXPECT_EQ(SKEL_PlayerSkeleton(), nullptr) << "the match end releases the player skeleton";
+    EXPECT_EQ(QXGLAnimationBuffer_State().skinBuffer, nullptr) << "and the shared buffer's last reference";
+    Stop();
   });
-  g_GameSetup.data.teams[0].option8 = 11;
-  g_GameSetup.data.teams[1].option8 = 22;
-  GAME_start();
-
-  EXPECT_TRUE(GEOMLIB::GeomLib()->IsInitialised());
-  EXPECT_EQ(GEOMLIB::GeomLib()->ContactPool(), 200);
-  EXPECT_TRUE(CRender::IsInitialised());
-  RenderInitParams render = CRender::InitParams();
-  EXPECT_EQ(render.width, 800.0f);
-  EXPECT_EQ(render.height, 600.0f);
-  EXPECT_EQ(render.window, mainWindow());
-  EXPECT_EQ(render.fullScreen, g_DisplayInAWindow == 0);
-  EXPECT_EQ(render.flags, 0);
-
-  EXPECT_EQ(CSkeleton::MaxBones(), 50);
-  ASSERT_NE(SKEL_PlayerSkeleton(), nullptr);
-  EXPECT_EQ(SKEL_PlayerSkeleton()->FindBone("stickHeel"), 1);
-  EXPECT_EQ(SKEL_CachedBones(), 1);
-  const CPlayerAnimPartList* figures = ANIM_GetPlayerPartList();
-  ASSERT_NE(figures, nullptr);
-  EXPECT_EQ(figures->count, 65);
-  EXPECT_EQ(figures->skeleton, SKEL_PlayerSkeleton());
-  ASSERT_NE(ANIM_GetPlayerRequestManagerA(), nullptr);
-  EXPECT_EQ(figures->poseHandlerUser, ANIM_GetPlayerRequestManagerA()) << "manager A drives live play";
-  EXPECT_EQ(ANIM_GetPlayerItemPool(1)->defaultClock, &g_ZYVTimer.simClock);
-  EXPECT_EQ(ANIM_GetPlayerItemPool(1)->defaultSecondClock, &g_ZYVTimer.interpolatedClock);
-
-  EXPECT_EQ(ReplayManager::Budget(), 0x200000);
-  EXPECT_TRUE(ReplayManager::HasDataProvider("Crowd"));
-  EXPECT_TRUE(ReplayManager::IsReady());
-  ASSERT_NE(CAutoReplayManager::Get(), nullptr);
-  ASSERT_NE(CAutoReplayManager::Get()->ElapsedTimer(), nullptr);
-  EXPECT_EQ(CAutoReplayManager::Get()->ElapsedTimer()->clock, &g_ZYVTimer.realTimeClock);
-
-  EXPECT_EQ(g_EnginePrefsClocks.interpolated, &g_ZYVTimer.interpolatedClock);
-  EXPECT_EQ(g_EnginePrefsClocks.realElapsed, &g_ZYVTimer.realElapsedClock);
-  const RenderSceneState& scene = RENDER_state();
-  EXPECT_TRUE(scene.preInitialised);
-  EXPECT_TRUE(scene.initialised);
-  EXPECT_EQ(scene.enginePrefs[1], 11) << "the set-up's uniform ids reach the scene";
-  EXPECT_EQ(scene.enginePrefs[2], 22);
-  ASSERT_NE(scene.puck, nullptr);
-  ASSERT_NE(scene.nets[0], nullptr);
-  ASSERT_NE(scene.nets[1], nullptr);
-  EXPECT_NE(scene.nets[0], scene.nets[1]);
-  EXPECT_NE(scene.puck, scene.nets[0]);
-  EXPECT_TRUE(scene.rinkModelsAsked);
-  EXPECT_TRUE(scene.iceInitialised);
-  EXPECT_EQ(scene.mode, 1);
-
-  EXPECT_EQ(audioEventKind, 19) << "the match start reaches the audio's listener";
-  EXPECT_TRUE(audioEventPayloadNull);
-  EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, nullptr);
-  EXPECT_EQ(CSongInfo::SongMode(), 1);
-  EXPECT_TRUE(CM_IsGameplayCoverage());
-  EXPECT_NE(KorundCameraSystem::Get(), nullptr);
-  EXPECT_TRUE(DIR_IsInitialised());
-  EXPECT_TRUE(DIR_IsInitialised2());
-  GameAudioState audio = AUDIO_GameState();
-  EXPECT_TRUE(audio.gameAudio && audio.synctasks && audio.crowd && audio.miscAudio);
-  EXPECT_FALSE(CLoadBarCircle::Exists()) << "the load bar goes when the loading is complete";
-  EXPECT_TRUE(Milestone_Exists());
-  EXPECT_EQ(g_RinkExtents.halfLength, 4800.0f);
-  EXPECT_TRUE(ACTOR_IsCollisionReady());
-  EXPECT_TRUE(ACTOR_IsInitialised());
-  EXPECT_TRUE(AI_ObjectsExist());
-  EXPECT_TRUE(tPhysicsEngine::IsInitialised());
-  EXPECT_TRUE(CHOREO_isinitialized());
-  EXPECT_TRUE(OverlayManagerExists());
-  EXPECT_TRUE(UGIMAN_IsInitialised());
-  EXPECT_TRUE(CrowdControl::IsInitialised());
-  GAME_end();
-  EXPECT_EQ(SKEL_PlayerSkeleton(), nullptr) << "the match end releases the player skeleton";
-  EXPECT_EQ(QXGLAnimationBuffer_State().skinBuffer, nullptr) << "and the shared buffer's last reference";
 }
 
 TEST_F(GameStart, TheLoadBarStartsInItsBoxOnceSetUp) {
-  afterStep = [](const std::string& tag) {
-    if (tag != "CLoadBarCircle::Start") return;
-    EXPECT_TRUE(CLoadBarCircle::IsRunning());
-    LoadBarBox box = CLoadBarCircle::Box();
-    EXPECT_EQ(box.x, 173.6f);
-    EXPECT_EQ(box.y, 27.2f);
-    EXPECT_EQ(box.width, 318.4f);
-    EXPECT_EQ(box.height, 282.8f);
-    EXPECT_EQ(CLoadBarCircle::Flag(), 1);
-  };
-  GAME_initsequence();
-  GAME_end();
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    afterStep = [](const std::string& tag) {
+      if (tag != "CLoadBarCircle::Start") return;
+      EXPECT_TRUE(CLoadBarCircle::IsRunning());
+      LoadBarBox box = CLoadBarCircle::Box();
+      EXPECT_EQ(box.x, 173.6f);
+      EXPECT_EQ(box.y, 27.2f);
+      EXPECT_EQ(box.width, 318.4f);
+      EXPECT_EQ(box.height, 282.8f);
+      EXPECT_EQ(CLoadBarCircle::Flag(), 1);
+    };
+    GAME_initsequence();
+    GAME_end();
+    Stop();
+  });
 }
 
 TEST_F(GameStart, EachStartKindSetsItsModes) {
-  struct Row {
-    uint16_t kind;
-    uint8_t highlight;
-    int menuMode;
-    int contactResets;
-    int directorState;
-    int masterLevel;
-    const char* savedFile;
-    bool controllersApplied;
-  };
-  const Row rows[] = {
-      {GAMESETUP_NEW_MATCH, 0, 0, 0, 4, 30, "", false},
-      {GAMESETUP_SAVED_MATCH, 0, 1, 0, 0, 100, "ZYVSG007.GAM", true},
-      {GAMESETUP_HIGHLIGHT, 1, 1, 1, 0, 30, "ZYVSG007.HLT", true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.kind);
-    g_GameSetup.data.saveKind = row.kind;
-    g_GameSetup.data.saveSlot = 7;
-    APP_sethighlightmode(row.highlight ? 0 : 1);
-    DIR_SetState(0);
-    AUDIO_SetMasterLevel(30);
-    int resetsBefore = GEOMLIB::GeomLib()->ResetCount();
-    // The menus know of no controller until the set-up's assignment is applied.
-    std::memset(g_GameSetup.data.slotPads, 0, sizeof(g_GameSetup.data.slotPads));
-    GMApplyControllerSetup(1);
-    g_GameSetup.data.slotPads[0] = 1;
-    g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 2;
-    g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE + 1] = 3;
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    struct Row {
+      uint16_t kind;
+      uint8_t highlight;
+      int menuMode;
+      int contactResets;
+      int directorState;
+      int masterLevel;
+      const char* savedFile;
+      bool controllersApplied;
+    };
+    const Row rows[] = {
+        {GAMESETUP_NEW_MATCH, 0, 0, 0, 4, 30, "", false},
+        {GAMESETUP_SAVED_MATCH, 0, 1, 0, 0, 100, "ZYVSG007.GAM", true},
+        {GAMESETUP_HIGHLIGHT, 1, 1, 1, 0, 30, "ZYVSG007.HLT", true},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.kind);
+      g_GameSetup.data.saveKind = row.kind;
+      g_GameSetup.data.saveSlot = 7;
+      APP_sethighlightmode(row.highlight ? 0 : 1);
+      DIR_SetState(0);
+      AUDIO_SetMasterLevel(30);
+      int resetsBefore = GEOMLIB::GeomLib()->ResetCount();
+      // The menus know of no controller until the set-up's assignment is applied.
+      std::memset(g_GameSetup.data.slotPads, 0, sizeof(g_GameSetup.data.slotPads));
+      GMApplyControllerSetup(1);
+      g_GameSetup.data.slotPads[0] = 1;
+      g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 2;
+      g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE + 1] = 3;
 
-    GAME_start();
+      GAME_start();
 
-    int side0 = -1;
-    int side1 = -1;
-    GMGetSideCounts(&side0, &side1);
-    EXPECT_EQ(side0, row.controllersApplied ? 1 : 0);
-    EXPECT_EQ(side1, row.controllersApplied ? 2 : 0);
+      int side0 = -1;
+      int side1 = -1;
+      GMGetSideCounts(&side0, &side1);
+      EXPECT_EQ(side0, row.controllersApplied ? 1 : 0);
+      EXPECT_EQ(side1, row.controllersApplied ? 2 : 0);
 
-    EXPECT_EQ(APP_ishighlightmode(), row.highlight);
-    EXPECT_EQ(DIR_StartMenuMode(), row.menuMode);
-    EXPECT_EQ(GEOMLIB::GeomLib()->ResetCount() - resetsBefore, row.contactResets);
-    EXPECT_EQ(DIR_GetState(), row.directorState);
-    EXPECT_EQ(AUDIO_MasterLevel(), row.masterLevel);
-    std::string path = DIR_SavedGamePath();
-    if (*row.savedFile)
-      EXPECT_EQ(path, FILELOC_makepath(FILELOC_USER, false) + row.savedFile);
-    else
-      EXPECT_EQ(path, "");
-    EXPECT_FALSE(INPUTPACE_isstopped());
-    GAME_end();
-  }
+      EXPECT_EQ(APP_ishighlightmode(), row.highlight);
+      EXPECT_EQ(DIR_StartMenuMode(), row.menuMode);
+      EXPECT_EQ(GEOMLIB::GeomLib()->ResetCount() - resetsBefore, row.contactResets);
+      EXPECT_EQ(DIR_GetState(), row.directorState);
+      EXPECT_EQ(AUDIO_MasterLevel(), row.masterLevel);
+      std::string path = DIR_SavedGamePath();
+      if (*row.savedFile)
+        EXPECT_EQ(path, FILELOC_makepath(FILELOC_USER, false) + row.savedFile);
+      else
+        EXPECT_EQ(path, "");
+      EXPECT_FALSE(INPUTPACE_isstopped());
+      GAME_end();
+    }
+    Stop();
+  });
 }
 
 TEST_F(GameStart, ANewMatchOutOfTheForegroundStartsPausedUnlessInGameModeNine) {
-  struct Row {
-    uint8_t gameMode;
-    int menuMode;
-  };
-  for (Row row : {Row{0, 1}, Row{9, 0}}) {
-    SCOPED_TRACE(row.gameMode);
-    g_GameSetup.data.gameMode = row.gameMode;
-    // The user switches away after the last foreground wait of the sequence.
-    afterStep = [](const std::string& tag) {
-      if (tag == "RMLoad") setForeground(false);
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    struct Row {
+      uint8_t gameMode;
+      int menuMode;
     };
-    GAME_initsequence();
-    EXPECT_EQ(DIR_StartMenuMode(), row.menuMode);
-    setForeground(true);
-    afterStep = nullptr;
-    GAME_end();
-  }
+    for (Row row : {Row{0, 1}, Row{9, 0}}) {
+      SCOPED_TRACE(row.gameMode);
+      g_GameSetup.data.gameMode = row.gameMode;
+      // The user switches away after the last foreground wait of the sequence.
+      afterStep = [](const std::string& tag) {
+        if (tag == "RMLoad") setForeground(false);
+      };
+      GAME_initsequence();
+      EXPECT_EQ(DIR_StartMenuMode(), row.menuMode);
+      setForeground(true);
+      afterStep = nullptr;
+      GAME_end();
+    }
+    Stop();
+  });
 }
 
 TEST_F(GameStart, SwitchingAwayHoldsTheSequenceAtTheNextForegroundWait) {
-  reactivateAfter = 5;
-  SYNCTASK_add(reactivateTask, -1, 0);
-  afterStep = [](const std::string& tag) {
-    if (tag == "CAutoReplayManager::Init") {
-      setForeground(false);
-      waitingRuns = 0;
-    }
-  };
-  GAME_initsequence();
-  SYNCTASK_remove(reactivateTask);
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    reactivateAfter = 5;
+    SYNCTASK_add(reactivateTask, -1, 0);
+    afterStep = [](const std::string& tag) {
+      if (tag == "CAutoReplayManager::Init") {
+        setForeground(false);
+        waitingRuns = 0;
+      }
+    };
+    GAME_initsequence();
+    SYNCTASK_remove(reactivateTask);
 
-  // Steps 6 to 8 run in the background; step 9 waits until the game is back.
-  for (int n = 6; n <= 8; ++n) EXPECT_FALSE(recorded[n - 1].foreground) << n;
-  EXPECT_TRUE(recorded[8].waited);
-  EXPECT_TRUE(recorded[8].foreground);
-  EXPECT_GE(waitingRuns, reactivateAfter) << "the wait ran the periodic tasks until the game was active";
-  EXPECT_EQ(recorded.size(), static_cast<size_t>(GAME_INIT_STEPS));
-  GAME_end();
+    // Steps 6 to 8 run in the background; step 9 waits until the game is back.
+    for (int n = 6; n <= 8; ++n) EXPECT_FALSE(recorded[n - 1].foreground) << n;
+    EXPECT_TRUE(recorded[8].waited);
+    EXPECT_TRUE(recorded[8].foreground);
+    EXPECT_GE(waitingRuns, reactivateAfter) << "the wait ran the periodic tasks until the game was active";
+    EXPECT_EQ(recorded.size(), static_cast<size_t>(GAME_INIT_STEPS));
+    GAME_end();
+    Stop();
+  });
 }
 
 TEST_F(GameStart, PostInitClearsBitElevenAndSetsBitTwentyOfBothTeams) {
-  g_GameSetup.data.teamSettings[0] = 0x00000805;
-  g_GameSetup.data.teamSettings[1] = 0xFFFFFFFF;
-  GAME_initsequence();
-  EXPECT_EQ(g_GameSetup.data.teamSettings[0], 0x00100005u);
-  EXPECT_EQ(g_GameSetup.data.teamSettings[1], 0xFFFFF7FFu);
-  GAME_end();
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    g_GameSetup.data.teamSettings[0] = 0x00000805;
+    g_GameSetup.data.teamSettings[1] = 0xFFFFFFFF;
+    GAME_initsequence();
+    EXPECT_EQ(g_GameSetup.data.teamSettings[0], 0x00100005u);
+    EXPECT_EQ(g_GameSetup.data.teamSettings[1], 0xFFFFF7FFu);
+    GAME_end();
+    Stop();
+  });
 }
 
 TEST_F(GameStart, ModifiersTwoAndFourSwitchBigHeadsAndTheUniforms) {
-  struct Row {
-    bool modifier2, modifier4;
-    bool bigHead;
-    int32_t uniform0, uniform1;
-    float animRequest;
-  };
-  const Row rows[] = {{false, false, false, 11, 22, 0.0f},
-                      {true, false, true, 11, 22, 0.0f},
-                      {false, true, false, 900, 910, 1.0f},
-                      {true, true, true, 900, 910, 1.0f}};
-  g_GameSetup.data.teams[0].option8 = 11;
-  g_GameSetup.data.teams[1].option8 = 22;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.modifier2 << row.modifier4);
-    g_GameModifiers[2] = row.modifier2;
-    g_GameModifiers[4] = row.modifier4;
-    ACTOR_SetAnimRequest(0.0f);
-    GAME_initsequence();
-    EXPECT_EQ(ACTOR_IsBigHead(0), row.bigHead);
-    EXPECT_EQ(ACTOR_IsBigHead(ACTOR_PLAYERS - 1), row.bigHead);
-    EXPECT_EQ(g_EnginePrefs[1], row.uniform0);
-    EXPECT_EQ(g_EnginePrefs[2], row.uniform1);
-    EXPECT_EQ(RENDER_state().enginePrefs[1], 11) << "the scene was started before the modifiers";
-    EXPECT_EQ(ACTOR_AnimRequest(0), row.animRequest);
-    EXPECT_EQ(ACTOR_AnimRequest(ACTOR_PLAYERS - 1), row.animRequest);
-    GAME_end();
-  }
-  g_GameModifiers[2] = g_GameModifiers[4] = 0;
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    struct Row {
+      bool modifier2, modifier4;
+      bool bigHead;
+      int32_t uniform0, uniform1;
+      float animRequest;
+    };
+    const Row rows[] = {{false, false, false, 11, 22, 0.0f},
+                        {true, false, true, 11, 22, 0.0f},
+                        {false, true, false, 900, 910, 1.0f},
+                        {true, true, true, 900, 910, 1.0f}};
+    g_GameSetup.data.teams[0].option8 = 11;
+    g_GameSetup.data.teams[1].option8 = 22;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.modifier2 << row.modifier4);
+      g_GameModifiers[2] = row.modifier2;
+      g_GameModifiers[4] = row.modifier4;
+      ACTOR_SetAnimRequest(0.0f);
+      GAME_initsequence();
+      EXPECT_EQ(ACTOR_IsBigHead(0), row.bigHead);
+      EXPECT_EQ(ACTOR_IsBigHead(ACTOR_PLAYERS - 1), row.bigHead);
+      EXPECT_EQ(g_EnginePrefs[1], row.uniform0);
+      EXPECT_EQ(g_EnginePrefs[2], row.uniform1);
+      EXPECT_EQ(RENDER_state().enginePrefs[1], 11) << "the scene was started before the modifiers";
+      EXPECT_EQ(ACTOR_AnimRequest(0), row.animRequest);
+      EXPECT_EQ(ACTOR_AnimRequest(ACTOR_PLAYERS - 1), row.animRequest);
+      GAME_end();
+    }
+    g_GameModifiers[2] = g_GameModifiers[4] = 0;
+    Stop();
+  });
 }
 
 TEST_F(GameStart, GameEndStopsPacingAndShutsTheMatchDownOnce) {
-  GAME_start();
-  EXPECT_FALSE(INPUTPACE_isstopped());
-  GAME_end();
-  EXPECT_TRUE(INPUTPACE_isstopped());
-  // A second end with pacing stopped does not start or stop anything.
-  GAME_end();
-  EXPECT_TRUE(INPUTPACE_isstopped());
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    GAME_start();
+    EXPECT_FALSE(INPUTPACE_isstopped());
+    GAME_end();
+    EXPECT_TRUE(INPUTPACE_isstopped());
+    // A second end with pacing stopped does not start or stop anything.
+    GAME_end();
+    EXPECT_TRUE(INPUTPACE_isstopped());
+    Stop();
+  });
 }
 
 std::vector<std::string> shutdownSteps;
 
 // The match end in its 17 steps, DIR_EndMatch's frees in their order within the ninth.
 TEST_F(GameStart, TheMatchEndRunsItsStepsInTheirFixedOrder) {
-  GAME_start();
-  shutdownSteps.clear();
-  DIR_SetTrace([](const char* step) { shutdownSteps.push_back(step); });
-  GAME_end();
-  DIR_SetTrace(nullptr);
-  const std::vector<std::string> expected = {
-      "LISTENERS_WriteUserStats", "ReplayManager::Shutdown", "DEKETREE_Free", "LOCO_FreePool", "INPUTPACE_reset",
-      "CZYVComm::IsConnected", "SCRIPTS_Shutdown", "EVShutdown", "DIR_EndMatch", "PCLD_FreePairs",
-      "PRACTICE_Destroy", "LESSON_FreeNarrator", "SKATER_FreeRecords", "COACH_DestroyTeams", "FIGHT_Free",
-      "EVENTS_Shutdown", "SHOOT_FreeSetup", "GOALIESAVE_FreeTables", "SKEL_ReleaseAll", "Milestone_Destroy",
-      "DIR_WaitForMainWindow", "OverlaySystem::Destroy", "SETTINGS_save", "FEHOST_seteventarg",
-      "AI_ShutdownObjects", "tPhysicsEngine::Shutdown"};
-  EXPECT_EQ(shutdownSteps, expected);
-  EXPECT_EQ(expected.size(), static_cast<size_t>(DIR_SHUTDOWN_STEPS + DIR_END_MATCH_STEPS));
-  EXPECT_FALSE(tPhysicsEngine::IsInitialised());
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    GAME_start();
+    shutdownSteps.clear();
+    DIR_SetTrace([](const char* step) { shutdownSteps.push_back(step); });
+    GAME_end();
+    DIR_SetTrace(nullptr);
+    const std::vector<std::string> expected = {
+        "LISTENERS_WriteUserStats", "ReplayManager::Shutdown", "DEKETREE_Free", "LOCO_FreePool", "INPUTPACE_reset",
+        "CZYVComm::IsConnected", "SCRIPTS_Shutdown", "EVShutdown", "DIR_EndMatch", "PCLD_FreePairs",
+        "PRACTICE_Destroy", "LESSON_FreeNarrator", "SKATER_FreeRecords", "COACH_DestroyTeams", "FIGHT_Free",
+        "EVENTS_Shutdown", "SHOOT_FreeSetup", "GOALIESAVE_FreeTables", "SKEL_ReleaseAll", "Milestone_Destroy",
+        "DIR_WaitForMainWindow", "OverlaySystem::Destroy", "SETTINGS_save", "FEHOST_seteventarg",
+        "AI_ShutdownObjects", "tPhysicsEngine::Shutdown"};
+    EXPECT_EQ(shutdownSteps, expected);
+    EXPECT_EQ(expected.size(), static_cast<size_t>(DIR_SHUTDOWN_STEPS + DIR_END_MATCH_STEPS));
+    EXPECT_FALSE(tPhysicsEngine::IsInitialised());
+    Stop();
+  });
 }
 
 int framesSeen = 0;
 void countFrame() { ++framesSeen; }
 
 TEST_F(GameStart, TheFrameHookRunsBeforeEachFrame) {
-  GAME_start();
-  GAME_setframehook(countFrame);
-  int before = DIR_FrameCount();
-  GAME_frame();
-  GAME_frame();
-  GAME_setframehook(nullptr);
-  GAME_frame();
-  EXPECT_EQ(framesSeen, 2);
-  EXPECT_EQ(DIR_FrameCount() - before, 3);
-  GAME_end();
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    GAME_start();
+    GAME_setframehook(countFrame);
+    int before = DIR_FrameCount();
+    GAME_frame();
+    GAME_frame();
+    GAME_setframehook(nullptr);
+    GAME_frame();
+    EXPECT_EQ(framesSeen, 2);
+    EXPECT_EQ(DIR_FrameCount() - before, 3);
+    GAME_end();
+    Stop();
+  });
 }
 
 FakeTickSource* ticks = nullptr;
@@ -478,64 +538,74 @@ int tickTask(int, int) {
 }
 
 TEST_F(GameStart, LoadingCompleteWaitsForTheCaptureAndThenDestroysItAndTheLoadBar) {
-  FakeTickSource source;
-  ticks = &source;
-  ASSERT_EQ(TIMER_init(120), 120);
-  ASSERT_TRUE(CBackgroundCapture::Create());
-  afterStep = [](const std::string& tag) {
-    if (tag == "_InitLoop_LoadingStart") {
-      ticksAtLoadingStart = TIMER_getticks();
-      SYNCTASK_add(tickTask, -1, 0);
-    }
-  };
-  GAME_initsequence();
-  SYNCTASK_remove(tickTask);
-  EXPECT_EQ(CBackgroundCapture::Get(), nullptr);
-  EXPECT_FALSE(CLoadBarCircle::Exists());
-  // The capture reports done no sooner than three seconds after its reset.
-  EXPECT_GE(TIMER_getticks() - ticksAtLoadingStart, 3u * 120u);
-  GAME_end();
-  TIMER_stop();
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    FakeTickSource source;
+    ticks = &source;
+    ASSERT_EQ(TIMER_init(120), 120);
+    ASSERT_TRUE(CBackgroundCapture::Create());
+    afterStep = [](const std::string& tag) {
+      if (tag == "_InitLoop_LoadingStart") {
+        ticksAtLoadingStart = TIMER_getticks();
+        SYNCTASK_add(tickTask, -1, 0);
+      }
+    };
+    GAME_initsequence();
+    SYNCTASK_remove(tickTask);
+    EXPECT_EQ(CBackgroundCapture::Get(), nullptr);
+    EXPECT_FALSE(CLoadBarCircle::Exists());
+    // The capture reports done no sooner than three seconds after its reset.
+    EXPECT_GE(TIMER_getticks() - ticksAtLoadingStart, 3u * 120u);
+    GAME_end();
+    TIMER_stop();
+    Stop();
+  });
 }
 
 TEST_F(GameStart, AFailingDeviceShowsTheLocalisedTextAndEndsThroughTheExitHandlers) {
-  struct Row {
-    int language;
-    const char* text;
-  };
-  const Row rows[] = {
-      {0, "Graphics Hardware initialization problem.\n"},
-      {1, "Initieringsproblem för grafikkort.\n"},
-      {2, "Probleme beim Initialisieren der Grafik-Hardware.\n"},
-      {3, "Grafiikkalaitteen alustusongelma.\n"},
-      {4, "Problème d'initialisation de la carte graphique.\n"},
-      {7, "Graphics Hardware initialization problem.\n"},
-  };
-  machine.graphics = false;
-  CLoadBarCircle::Init();
-  CLoadBarCircle::Start(1, 2, 3, 4, 1);
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.language);
-    machine.boxes.clear();
-    g_Settings.language = row.language;
-    ASSERT_TRUE(CBackgroundCapture::Create());
-    int code = -1;
-    try {
-      GAME_start();
-    } catch (const ProcessExit& exit) {
-      code = exit.code;
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    struct Row {
+      int language;
+      const char* text;
+    };
+    const Row rows[] = {
+        {0, "Graphics Hardware initialization problem.\n"},
+        {1, "Initieringsproblem för grafikkort.\n"},
+        {2, "Probleme beim Initialisieren der Grafik-Hardware.\n"},
+        {3, "Grafiikkalaitteen alustusongelma.\n"},
+        {4, "Problème d'initialisation de la carte graphique.\n"},
+        {7, "Graphics Hardware initialization problem.\n"},
+    };
+    machine.graphics = false;
+    CLoadBarCircle::Init();
+    CLoadBarCircle::Start(1, 2, 3, 4, 1);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.language);
+      machine.boxes.clear();
+      g_Settings.language = row.language;
+      ASSERT_TRUE(CBackgroundCapture::Create());
+      int code = -1;
+      try {
+        GAME_start();
+      } catch (const ProcessExit& exit) {
+        code = exit.code;
+      }
+      EXPECT_EQ(code, 1);
+      ASSERT_EQ(machine.boxes.size(), 1u);
+      EXPECT_EQ(machine.boxes[0], std::string("Gelvaro: ") + row.text);
+      EXPECT_TRUE(recorded.empty()) << "no step runs";
+      EXPECT_FALSE(CRender::HasDevice());
+      EXPECT_FALSE(CLoadBarCircle::IsRunning());
+      EXPECT_EQ(CBackgroundCapture::Get(), nullptr);
+      EXPECT_FALSE(hasmainwindow()) << "the exit handlers closed the window";
+      ASSERT_EQ(APP_startdisplay(), 1);
     }
-    EXPECT_EQ(code, 1);
-    ASSERT_EQ(machine.boxes.size(), 1u);
-    EXPECT_EQ(machine.boxes[0], std::string("Gelvaro: ") + row.text);
-    EXPECT_TRUE(recorded.empty()) << "no step runs";
-    EXPECT_FALSE(CRender::HasDevice());
-    EXPECT_FALSE(CLoadBarCircle::IsRunning());
-    EXPECT_EQ(CBackgroundCapture::Get(), nullptr);
-    EXPECT_FALSE(hasmainwindow()) << "the exit handlers closed the window";
-    ASSERT_EQ(APP_startdisplay(), 1);
-  }
-  g_Settings.language = 0;
+    g_Settings.language = 0;
+    Stop();
+  });
 }
 
 // A network session as the loading steps see it: counts what they ask of it.
@@ -558,45 +628,55 @@ struct RecordingSession final : COnlineSession {
 };
 
 TEST_F(GameStart, ANetworkSessionIsPolledAfterEveryStepAndLinkedAtTheLast) {
-  struct Row {
-    bool connected;
-    bool sideFlag;
-    int links;
-    int idles;
-  };
-  const Row rows[] = {{false, true, 0, 0}, {true, false, 1, 0}, {true, true, 1, 1}};
-  for (const Row& row : rows) {
-    RecordingComm comm;
-    RecordingSession session;
-    comm.connected = row.connected;
-    session.sideFlag = row.sideFlag;
-    CZYVComm::Install(&comm);
-    COnlineSession::Install(&session);
-    testing::internal::CaptureStdout();
-    GAME_initsequence();
-    testing::internal::GetCapturedStdout();
-    CZYVComm::Install(nullptr);
-    COnlineSession::Install(nullptr);
-    EXPECT_EQ(comm.polls, GAME_INIT_STEPS) << row.connected << row.sideFlag;
-    EXPECT_EQ(comm.links, row.links) << row.connected << row.sideFlag;
-    EXPECT_EQ(session.idles, row.idles) << row.connected << row.sideFlag;
-    GAME_end();
-  }
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    struct Row {
+      bool connected;
+      bool sideFlag;
+      int links;
+      int idles;
+    };
+    const Row rows[] = {{false, true, 0, 0}, {true, false, 1, 0}, {true, true, 1, 1}};
+    for (const Row& row : rows) {
+      RecordingComm comm;
+      RecordingSession session;
+      comm.connected = row.connected;
+      session.sideFlag = row.sideFlag;
+      CZYVComm::Install(&comm);
+      COnlineSession::Install(&session);
+      testing::internal::CaptureStdout();
+      GAME_initsequence();
+      testing::internal::GetCapturedStdout();
+      CZYVComm::Install(nullptr);
+      COnlineSession::Install(nullptr);
+      EXPECT_EQ(comm.polls, GAME_INIT_STEPS) << row.connected << row.sideFlag;
+      EXPECT_EQ(comm.links, row.links) << row.connected << row.sideFlag;
+      EXPECT_EQ(session.idles, row.idles) << row.connected << row.sideFlag;
+      GAME_end();
+    }
+    Stop();
+  });
 }
 
 TEST_F(GameStart, TheLoadBarStepLeavesTheCursorHiddenAtCountMinusOne) {
-  for (int shown = 0; shown < 3; ++shown) host::displayCursor(true);
-  afterStep = [](const std::string& tag) {
-    if (tag != "CLoadBarCircle::Start") return;
-    // Showing once more reads the count the step left plus one.
-    EXPECT_EQ(host::displayCursor(true), 0);
-    host::displayCursor(false);
-  };
-  testing::internal::CaptureStdout();
-  GAME_initsequence();
-  testing::internal::GetCapturedStdout();
-  afterStep = nullptr;
-  GAME_end();
+  RunInChild([&] {
+    Start();
+    if (HasFatalFailure()) return;
+    for (int shown = 0; shown < 3; ++shown) host::displayCursor(true);
+    afterStep = [](const std::string& tag) {
+      if (tag != "CLoadBarCircle::Start") return;
+      // Showing once more reads the count the step left plus one.
+      EXPECT_EQ(host::displayCursor(true), 0);
+      host::displayCursor(false);
+    };
+    testing::internal::CaptureStdout();
+    GAME_initsequence();
+    testing::internal::GetCapturedStdout();
+    afterStep = nullptr;
+    GAME_end();
+    Stop();
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cmn/ai/savegame.h"
+#include "platform/files/file.h"
 #include "platform/files/fileloc.h"
 #include "platform/app/game_main.h"
 #include "temp_home.h"
@@ -28,6 +29,7 @@ std::string entryText(const SavedGameEntry& entry) {
 class SaveScan : public ::testing::Test {
  protected:
   void SetUp() override { FILELOC_start(); }
+  void TearDown() override { FILE_shutdown(); }
   TempHome home;
 };
 

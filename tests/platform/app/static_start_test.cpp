@@ -8,6 +8,7 @@
 #include "archive_files.h"
 #include "captured_errors.h"
 #include "fake_tick_source.h"
+#include "in_child.h"
 #include "platform/runtime/exit_handlers.h"
 #include "platform/files/file.h"
 #include "platform/files/fileloc.h"
@@ -63,6 +64,7 @@ class PreloadedAtExit : public ::testing::Test {
     FILELOC_preload("GUI/BG.VIV");
     ASSERT_TRUE(FILELOC_preloaded(0).IsLoaded());
   }
+  void TearDown() override { FILE_shutdown(); }
 
   ErrorCapture errors;
   TempHome home;
@@ -76,15 +78,17 @@ TEST_F(PreloadedAtExit, AnImageStillHeldIsFreedOnce) {
   EXPECT_EQ(FILELOC_preloaded(0).Free(), 0);
   EXPECT_EQ(FILELOC_preloaded(1).Free(), 0) << "the second archive is only searched";
   EXPECT_EQ(errors.reports(), "");
-  FILE_shutdown();
 }
 
+// The exit handlers end the heap for the process: a fresh one.
 TEST_F(PreloadedAtExit, AfterTheExitHandlersTheImageGoesWithTheHeap) {
-  runexithandlers();
-  ASSERT_FALSE(MEM_heapexists(0));
-  EXPECT_EQ(FILELOC_preloaded(0).Free(), 1);
-  EXPECT_EQ(errors.reports(), "") << "no report from a heap that has ended";
-  EXPECT_FALSE(FILELOC_preloaded(0).IsLoaded());
+  RunInChild([&] {
+    runexithandlers();
+    ASSERT_FALSE(MEM_heapexists(0));
+    EXPECT_EQ(FILELOC_preloaded(0).Free(), 1);
+    EXPECT_EQ(errors.reports(), "") << "no report from a heap that has ended";
+    EXPECT_FALSE(FILELOC_preloaded(0).IsLoaded());
+  });
 }
 
 }  // namespace

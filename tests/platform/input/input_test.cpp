@@ -20,6 +20,8 @@ class Devices : public ::testing::Test {
   }
   void TearDown() override {
     runexithandlers();
+    // Caps Lock is the process's own toggle: the next test finds it off.
+    if (KEY_translate(0x1E) == uint32_t{'A'}) KEY_translate(0x3A);
     host::setInputSystem(nullptr);
     PRINT_seterroroutput(nullptr);
   }
