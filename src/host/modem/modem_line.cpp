@@ -137,10 +137,10 @@ void takeResponses(Line& line, const char* bytes, int count) {
       return;
     }
     char c = bytes[i];
-    if (c == '\r' || c == '\n') {
+    if (c == '\n') {
       if (!line.response.empty()) respond(line, line.response);
       line.response.clear();
-    } else if (line.response.size() < kResponseBytes) {
+    } else if (c != '\r' && line.response.size() < kResponseBytes) {
       line.response += c;
     }
   }
@@ -232,7 +232,8 @@ int ModemAwaitResponse(int descriptor, const char* const* awaited, int count, in
     if (!(SerialWait(descriptor, -1, false, static_cast<int>(left.count())) & 1)) continue;
     char c;
     while (SerialRead(descriptor, &c, 1) == 1) {
-      if (c != '\r' && c != '\n') {
+      if (c == '\r') continue;
+      if (c != '\n') {
         if (response.size() < kResponseBytes) response += c;
         continue;
       }

@@ -86,9 +86,10 @@ int32_t lineClose(int32_t line);
 // The "comm/datamodem" handle of the line: its serial descriptor.
 int32_t lineGetID(int32_t line, const char* deviceClass, int32_t* handle);
 
-// Reads the modem's response lines from a serial descriptor until one of
-// them is awaited, at most timeoutMs: the index in awaited (a response
-// that starts with it), or -1.
+// Reads the modem's response lines (each ends with a line feed; carriage
+// returns are passed over) from a serial descriptor until one of them is
+// awaited, at most timeoutMs: the index in awaited (a response that starts
+// with it), or -1.
 int ModemAwaitResponse(int descriptor, const char* const* awaited, int count, int timeoutMs);
 
 }  // namespace host

@@ -132,8 +132,10 @@ void SerialModule::CloseLine() {
     // What was framed goes out, the farewell to the peer included; what
     // came in is dropped.
     Flush();
-    host::SerialPurge(line, false);
-    if (!modemLine) host::SerialClose(line);
+    if (!modemLine) {
+      host::SerialPurge(line, false);
+      host::SerialClose(line);
+    }
   }
   line = -1;
   modemLine = false;
@@ -194,7 +196,9 @@ int SerialModule::OpenLocked(const char* name, int opened) {
   }
   bool resuming = state == kOpened;
   if (!resuming) Reset();
-  host::SerialPurge(descriptor);
+  // A modem's line still carries its own commands and responses: the modem
+  // layer reads those and hands over the call's data.
+  if (!fromModem) host::SerialPurge(descriptor);
   line = descriptor;
   modemLine = fromModem;
   reader.Clear();
