@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/modem/modem_responses.h"
 #include "host/serial/serial_line.h"
 #include "host/system/system.h"
 #include "host/system/thread.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kMonitorWaitMs = 50;
 constexpr int kResponseBytes = 256;
-constexpr char kNoCarrier[] = "NO CARRIER";
-constexpr int kNoCarrierLength = sizeof kNoCarrier - 1;
 
 struct Application {
   uint32_t thread;
@@ -46,11 +45,9 @@ struct Line {
   bool dataMode = false;
   bool callUp = false;
   int32_t pendingRequest = 0;
-  std::string response;
+  ModemResponseReader responses;
   std::string pendingData;
-  // Progress of "NO CARRIER" at a line start in the data stream.
-  bool atLineStart = true;
-  int carrierMatch = 0;
+  CarrierWatch carrier;
   std::atomic<bool> stop{false};
   std::thread monitor;
 };
@@ -102,47 +99,50 @@ void postCallState(Line& line, uint32_t callState) {
   post(line, LINE_CALLSTATE, static_cast<uint32_t>(line.id), callState, 0);
 }
 
-bool startsWith(const std::string& text, const char* prefix) {
-  return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
-}
-
 // One response line of a modem in command mode; called with the line's lock held.
 void respond(Line& line, const std::string& text) {
-  if (startsWith(text, "RING")) {
-    postCallState(line, LINECALLSTATE_OFFERING);
-  } else if (startsWith(text, "CONNECT")) {
-    line.dataMode = true;
-    line.callUp = true;
-    line.pendingRequest = 0;
-    line.atLineStart = true;
-    line.carrierMatch = 0;
-    postCallState(line, LINECALLSTATE_CONNECTED);
-  } else if (startsWith(text, kNoCarrier) || startsWith(text, "BUSY") || startsWith(text, "NO ANSWER") ||
-             startsWith(text, "NO DIALTONE")) {
-    line.callUp = false;
-    line.pendingRequest = 0;
-    postCallState(line, LINECALLSTATE_DISCONNECTED);
-  } else if (startsWith(text, "ERROR") && line.pendingRequest) {
-    post(line, LINE_REPLY, static_cast<uint32_t>(line.id), static_cast<uintptr_t>(line.pendingRequest),
-         static_cast<uintptr_t>(static_cast<intptr_t>(LINEERR_OPERATIONFAILED)));
-    line.pendingRequest = 0;
+  switch (ClassifyModemResponse(text)) {
+    case ModemResponse::kRing:
+      postCallState(line, LINECALLSTATE_OFFERING);
+      break;
+    case ModemResponse::kConnect:
+      line.dataMode = true;
+      line.callUp = true;
+      line.pendingRequest = 0;
+      line.carrier.Reset();
+      postCallState(line, LINECALLSTATE_CONNECTED);
+      break;
+    case ModemResponse::kNoCarrier:
+    case ModemResponse::kBusy:
+    case ModemResponse::kNoAnswer:
+    case ModemResponse::kNoDialtone:
+      line.callUp = false;
+      line.pendingRequest = 0;
+      postCallState(line, LINECALLSTATE_DISCONNECTED);
+      break;
+    case ModemResponse::kError:
+      if (!line.pendingRequest) break;
+      post(line, LINE_REPLY, static_cast<uint32_t>(line.id), static_cast<uintptr_t>(line.pendingRequest),
+           static_cast<uintptr_t>(static_cast<intptr_t>(LINEERR_OPERATIONFAILED)));
+      line.pendingRequest = 0;
+      break;
+    default:
+      break;
   }
 }
 
 // Splits bytes into response lines; after "CONNECT" the rest is call data.
 void takeResponses(Line& line, const char* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
+  while (count > 0) {
     if (line.dataMode) {
-      line.pendingData.append(bytes + i, static_cast<size_t>(count - i));
+      line.pendingData.append(bytes, static_cast<size_t>(count));
       return;
     }
-    char c = bytes[i];
-    if (c == '\n') {
-      if (!line.response.empty()) respond(line, line.response);
-      line.response.clear();
-    } else if (c != '\r' && line.response.size() < kResponseBytes) {
-      line.response += c;
-    }
+    bool ready = false;
+    int used = line.responses.Take(bytes, count, &ready);
+    if (ready) respond(line, line.responses.Line());
+    bytes += used;
+    count -= used;
   }
 }
 
@@ -225,21 +225,19 @@ void ModemConfigure(const ModemSettings* settings) {
 
 int ModemAwaitResponse(int descriptor, const char* const* awaited, int count, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string response;
+  ModemResponseReader responses;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return -1;
     if (!(SerialWait(descriptor, -1, false, static_cast<int>(left.count())) & 1)) continue;
+    // One byte at a time: what follows the awaited line stays on the line.
     char c;
+    bool ready = false;
     while (SerialRead(descriptor, &c, 1) == 1) {
-      if (c == '\r') continue;
-      if (c != '\n') {
-        if (response.size() < kResponseBytes) response += c;
-        continue;
-      }
-      for (int i = 0; i < count && !response.empty(); ++i)
-        if (startsWith(response, awaited[i])) return i;
-      response.clear();
+      responses.Take(&c, 1, &ready);
+      if (!ready) continue;
+      for (int i = 0; i < count; ++i)
+        if (strncasecmp(responses.Line().c_str(), awaited[i], std::strlen(awaited[i])) == 0) return i;
     }
   }
 }
@@ -412,28 +410,16 @@ int ModemDataRead(int descriptor, void* data, int size) {
     got = SerialRead(descriptor, data, size);
     if (got <= 0) return got;
   }
-  for (int i = 0; i < got; ++i) {
-    char c = bytes[i];
-    if (open->carrierMatch > 0 || open->atLineStart) {
-      if (c == kNoCarrier[open->carrierMatch]) {
-        if (++open->carrierMatch == kNoCarrierLength) {
-          // The call is over: what follows is the modem's.
-          open->dataMode = false;
-          open->callUp = false;
-          open->carrierMatch = 0;
-          open->pendingData.clear();
-          open->response.clear();
-          postCallState(*open, LINECALLSTATE_DISCONNECTED);
-          return i + 1 - kNoCarrierLength > 0 ? i + 1 - kNoCarrierLength : 0;
-        }
-        open->atLineStart = false;
-        continue;
-      }
-      open->carrierMatch = 0;
-    }
-    open->atLineStart = c == '\r' || c == '\n';
+  int callData = open->carrier.Scan(bytes, got);
+  if (open->carrier.Dropped()) {
+    // The call is over: what follows is the modem's.
+    open->dataMode = false;
+    open->callUp = false;
+    open->pendingData.clear();
+    open->responses.Clear();
+    postCallState(*open, LINECALLSTATE_DISCONNECTED);
   }
-  return got;
+  return callData;
 }
 
 }  // namespace host

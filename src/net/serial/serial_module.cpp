@@ -424,6 +424,18 @@ void SerialModule::Handle(const SerialFrame& frame) {
   lastAccepted = now;
 }
 
+void SerialModule::TakeLineBytes(const uint8_t* bytes, int length) {
+  LockHold hold(&lock);
+  SerialFrame frame;
+  while (length > 0) {
+    int taken = reader.Append(bytes, length);
+    bytes += taken;
+    length -= taken;
+    while (reader.Next(&frame)) Handle(frame);
+  }
+  Flush();
+}
+
 bool SerialModule::ReadLine() {
   if (line < 0 || reader.Room() == 0) return false;
   int got = modemLine ? host::ModemDataRead(line, reader.Space(), reader.Room())

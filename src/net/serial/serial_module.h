@@ -66,6 +66,8 @@ class SerialModule : public CommModule {
   int Descriptor();
   // Frames the reader dropped as corrupt.
   int DroppedFrames();
+  // Handles bytes as the worker handles what it reads from the line.
+  void TakeLineBytes(const uint8_t* bytes, int length);
 
  private:
   SerialModule(int maximumRecord) : reader(maximumRecord) { state = kClosed; }

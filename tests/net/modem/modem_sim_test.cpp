@@ -8,6 +8,7 @@
 
 #include "host/modem/modem_line.h"
 #include "host/serial/serial_line.h"
+#include "fuzz_seed.h"
 
 namespace {
 
@@ -158,6 +159,26 @@ TEST_F(ModemSim, CopiedChunksLoseOrChangeOneByte) {
       EXPECT_EQ(same, test.corrupt > 0 ? sent.size() - 1 : sent.size());
     }
   }
+}
+
+TEST_F(ModemSim, FuzzSeedsAreWhatTheSimulatorSays) {
+  Terminal caller(simulator.Path(0));
+  Terminal answerer(simulator.Path(1));
+  answerer.Type("ATE0S0=1\r");
+  caller.Type("ATE0D5550002\r");
+  std::string commands = answerer.Collect(400);
+  ASSERT_EQ(commands, "ATE0S0=1\r\r\nOK\r\n\r\nRING\r\n\r\nCONNECT 57600\r\n");
+  caller.Type("data\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  simulator.Drop();
+  std::string call = answerer.Collect(200);
+  ASSERT_EQ(call, "data\r\n\r\nNO CARRIER\r\n");
+  std::vector<uint8_t> commandSeed = {0};
+  commandSeed.insert(commandSeed.end(), commands.begin(), commands.end());
+  std::vector<uint8_t> callSeed = {1};
+  callSeed.insert(callSeed.end(), call.begin(), call.end());
+  ExpectFuzzSeed("modem_responses", "answer", commandSeed);
+  ExpectFuzzSeed("modem_responses", "call_data_dropped", callSeed);
 }
 
 }  // namespace

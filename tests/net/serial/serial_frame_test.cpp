@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz_seed.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +109,17 @@ TEST(SerialFrame, PiecesOfAnySizeGiveTheSameFrames) {
   }
   // Every undamaged frame arrives, in order.
   EXPECT_EQ(got, sent);
+}
+
+TEST(SerialFrame, FuzzSeedIsWhatTheModuleWrites) {
+  // A piece-size byte, then a connection request, two records, an
+  // acknowledgement, a resend request and a disconnect.
+  std::vector<uint8_t> seed = {13};
+  for (const std::vector<uint8_t>& next :
+       {frame(1, 0x5EED, ""), frame(101, 100, "first record"), frame(102, 100, std::string(254, 'x')),
+        frame(103, 101, ""), frame(4, 102, ""), frame(3, 0x5EED, "")})
+    seed.insert(seed.end(), next.begin(), next.end());
+  ExpectFuzzSeed("serial_frames", "handshake_records_resend_disconnect", seed);
 }
 
 }  // namespace
