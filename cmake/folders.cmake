@@ -8,6 +8,8 @@ gelvaro_library(host/input)        # SDL2 and scripted input devices
 gelvaro_library(host/components)   # browser host, online-service client, default components
 gelvaro_library(host/com)          # COM-shaped types: objects, dispatch, Variant, BSTR
 gelvaro_library(host/net)          # POSIX sockets, never blocking, failures by kind
+gelvaro_library(host/serial)       # termios serial lines: port names, raw mode, options, non-blocking I/O
+gelvaro_library(host/modem)        # modems on serial lines: AT commands, line devices and calls, thread message queues
 gelvaro_library(host/audio)        # SDL2 audio output, the WAV-file sink
 gelvaro_library(host/d3d8)         # the Direct3D-8-shaped object and device, drawn with OpenGL
 include(src/host/d3d8/d3d8.cmake)
@@ -91,6 +93,8 @@ gelvaro_library(net/nil)           # network interface layer: start-up, idle tas
 gelvaro_library(net/socket)        # transport sockets, locks, idle thread, addresses
 gelvaro_library(net/modules)       # comm module record, TCP and SRP modules
 gelvaro_library(net/rudp)          # reliable UDP datagram module
+gelvaro_library(net/serial)        # serial line module: frames, resynchronisation, worker thread
+gelvaro_library(net/modem)         # modem module: dial and answer, redial on a dropped call
 gelvaro_library(net/link)          # packet link: records, clock samples, keep-alives
 gelvaro_library(net/racing)        # connection racing, LAN advertiser
 gelvaro_library(audio)

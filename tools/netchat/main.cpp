@@ -7,7 +7,13 @@
 //   gelvaro-netchat --listen PORT | --connect HOST:PORT | --auto :PORT
 //                   [--advert-port P] [--advert-to ADDRESS] [--advert-address ADDRESS]
 //                   [--name NAME] [--lines N] [--timeout SECONDS]
+//   gelvaro-netchat --link modem --dial DEVICE:NUMBER | --answer DEVICE
+//                   [--name NAME] [--lines N] [--timeout SECONDS]
 //
+// --link modem races the connection utility with the modem alone (the modems
+// are those of the settings, GELVARO_MODEMS) and sends each line as one
+// record over the winning module; a dropped call is dialled or answered
+// again and the lines typed meanwhile follow once it is back.
 // --auto advertises ":PORT" as the name; the machine with the lower address
 // connects to the partner's address and PORT, the other listens on PORT.
 // --lines N sends N numbered lines, waits for the other side's N and exits.
@@ -39,7 +45,9 @@ constexpr int32_t kChatEntries = 64;
 constexpr int kLingerMs = 1000;
 
 struct Options {
-  enum Mode { kNone, kListen, kConnect, kAuto } mode = kNone;
+  enum Mode { kNone, kListen, kConnect, kAuto, kDial, kAnswer } mode = kNone;
+  bool modemLink = false;
+  std::string modemAddress;
   std::string host;
   int port = 0;
   std::string name = "user";
@@ -52,6 +60,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: gelvaro-netchat --listen PORT | --connect HOST:PORT | --auto :PORT\n"
                "       [--advert-port P] [--advert-to ADDRESS] [--advert-address ADDRESS]\n"
+               "       [--name NAME] [--lines N] [--timeout SECONDS]\n"
+               "       gelvaro-netchat --link modem --dial DEVICE:NUMBER | --answer DEVICE\n"
                "       [--name NAME] [--lines N] [--timeout SECONDS]\n");
   return 2;
 }
@@ -86,6 +96,12 @@ bool parse(int argc, char** argv, Options* options) {
     } else if (flag == "--auto") {
       options->mode = Options::kAuto;
       if (value[0] != ':' || !parsePort(value + 1, &options->port)) return false;
+    } else if (flag == "--link") {
+      if (std::string(value) != "modem") return false;
+      options->modemLink = true;
+    } else if (flag == "--dial" || flag == "--answer") {
+      options->mode = flag == "--dial" ? Options::kDial : Options::kAnswer;
+      options->modemAddress = value;
     } else if (flag == "--advert-port") {
       int port = 0;
       if (!parsePort(value, &port)) return false;
@@ -105,7 +121,8 @@ bool parse(int argc, char** argv, Options* options) {
       return false;
     }
   }
-  return options->mode != Options::kNone;
+  bool modemMode = options->mode == Options::kDial || options->mode == Options::kAnswer;
+  return options->mode != Options::kNone && modemMode == options->modemLink;
 }
 
 // One side of the chat: the session over the connection and the chat on it.
@@ -170,11 +187,72 @@ bool readInput(std::string* pending, std::deque<std::string>* lines) {
   return true;
 }
 
+// Lines as records over the modem module that wins the race; the exit status.
+int modemChat(const Options& options) {
+  sootwire::GmUtil* race = sootwire::GmUtilCreate();
+  const int32_t flags =
+      sootwire::kGmUtilModem | (options.mode == Options::kDial ? sootwire::kGmUtilConnect : sootwire::kGmUtilListen);
+  if (!race || sootwire::GmUtilStart(race, flags, options.modemAddress.c_str()) != 0) {
+    std::fprintf(stderr, "gelvaro-netchat: could not start the modem\n");
+    sootwire::GmUtilDestroy(race);
+    return 1;
+  }
+  sootwire::CommModule* link = nullptr;
+  std::deque<std::string> outgoing;
+  std::string pending;
+  bool inputOpen = options.lines < 0;
+  int sent = 0, received = 0, status = -1;
+  long doneAt = -1;
+  const auto begin = std::chrono::steady_clock::now();
+  auto elapsedMs = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  };
+  while (status < 0) {
+    if (!link && (link = sootwire::GmUtilPoll(race))) {
+      std::printf("connected\n");
+      std::fflush(stdout);
+    }
+    if (inputOpen && !readInput(&pending, &outgoing)) inputOpen = false;
+    if (link) {
+      while (options.lines >= 0 && sent < options.lines)
+        outgoing.push_back("line " + std::to_string(++sent) + " from " + options.name);
+      while (!outgoing.empty() &&
+             link->Send(outgoing.front().data(), static_cast<int>(outgoing.front().size()), 0) > 0)
+        outgoing.pop_front();
+      char record[kChatLength + 1];
+      int length;
+      while ((length = link->Recv(record, kChatLength, nullptr)) >= 0) {
+        record[std::min(length, static_cast<int>(kChatLength))] = '\0';
+        std::printf("peer: %s\n", record);
+        ++received;
+      }
+      std::fflush(stdout);
+      if (link->Status() == sootwire::kStatusIdle) {
+        std::printf("the other side left\n");
+        status = options.lines < 0 || received >= options.lines ? 0 : 1;
+      }
+    }
+    const bool finished = options.lines >= 0 ? link && received >= options.lines && outgoing.empty()
+                                             : !inputOpen && outgoing.empty();
+    if (finished && doneAt < 0) doneAt = elapsedMs();
+    // The last records need their acknowledgement before the call ends.
+    if (doneAt >= 0 && elapsedMs() - doneAt >= kLingerMs && (!link || link->Send(nullptr, 0, 0) <= 1)) status = 0;
+    if (options.timeoutSeconds > 0 && elapsedMs() > options.timeoutSeconds * 1000L) {
+      std::fprintf(stderr, "gelvaro-netchat: timed out\n");
+      status = 3;
+    }
+    ::usleep(2000);
+  }
+  sootwire::GmUtilDestroy(race);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, &options)) return usage();
+  if (options.modemLink) return modemChat(options);
   if (!sootwire::AdvertiserConfigure(&options.advertiser)) {
     std::fprintf(stderr, "gelvaro-netchat: unusable advertiser address\n");
     return 2;

@@ -141,4 +141,18 @@ bool AllocateRings(SlotRing* receive, SlotRing* send, int slotSize, int receiveS
   return false;
 }
 
+void WriteRecordSlot(uint8_t* at, const RecordSlot& slot, const void* payload) {
+  PutLE32(at, slot.length);
+  PutLE32(at + 4, slot.time);
+  PutLE32(at + 8, slot.sequence);
+  PutLE32(at + 12, slot.acknowledgement);
+  if (slot.length) std::memcpy(at + kRecordSlotHeader, payload, slot.length);
+}
+
+uint32_t NewConnectionIdentifier(uint32_t now, const void* module, uint32_t previous) {
+  uint32_t mixed = (now * 2654435761u) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module) >> 4);
+  if (mixed == 0 || mixed == previous) mixed = previous + 0x9E3779B9u;
+  return mixed == 0 ? 1 : mixed;
+}
+
 }  // namespace sootwire

@@ -158,4 +158,22 @@ inline uint32_t GetLE32(const uint8_t* at) {
          static_cast<uint32_t>(at[3]) << 24;
 }
 
+// The slot of a numbered-record ring (reliable UDP, serial lines): length,
+// time, sequence word and acknowledgement word, 32 bits each, then the payload.
+constexpr int kRecordSlotHeader = 16;
+struct RecordSlot {
+  uint32_t length;
+  uint32_t time;
+  uint32_t sequence;
+  uint32_t acknowledgement;
+};
+inline RecordSlot ReadRecordSlot(const uint8_t* at) {
+  return {GetLE32(at), GetLE32(at + 4), GetLE32(at + 8), GetLE32(at + 12)};
+}
+void WriteRecordSlot(uint8_t* at, const RecordSlot& slot, const void* payload);
+
+// A fresh non-zero connection identifier, mixed from the time and the
+// module's address, never the previous one.
+uint32_t NewConnectionIdentifier(uint32_t now, const void* module, uint32_t previous);
+
 }  // namespace sootwire

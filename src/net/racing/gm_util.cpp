@@ -5,6 +5,7 @@
 
 #include "net/modules/srp_module.h"
 #include "net/modules/tcp_module.h"
+#include "net/modem/modem_module.h"
 #include "net/rudp/udp_module.h"
 #include "platform/runtime/print.h"
 
@@ -41,8 +42,7 @@ CommModule* createFor(int slot) {
     case kSlotTcp:
       return TcpModule::Create(kRaceRecordBytes, kRaceSlots, kRaceSlots);
     default:
-      PRINT_print(PRINT_CONNECTION, "GmUtilStart - no modem module on this machine\n");
-      return nullptr;
+      return ModemModule::Create(kRaceRecordBytes, kRaceSlots, kRaceSlots);
   }
 }
 

@@ -17,7 +17,7 @@
 namespace sootwire {
 namespace {
 
-constexpr int kSlotHeader = 16;
+constexpr int kSlotHeader = kRecordSlotHeader;
 constexpr int kWindowBytes = 2048;
 constexpr int kMinimumBudget = 256;
 constexpr int kPacketBudget = 512;
@@ -53,25 +53,6 @@ SootwireLock listLock;
 int listMembers = 0;
 std::atomic<int> missedPasses{0};
 uint32_t bundlingThreshold = kThresholdStart;
-
-struct Slot {
-  uint32_t length;
-  uint32_t time;
-  uint32_t sequence;
-  uint32_t acknowledgement;
-};
-
-Slot readSlot(const uint8_t* at) {
-  return {GetLE32(at), GetLE32(at + 4), GetLE32(at + 8), GetLE32(at + 12)};
-}
-
-void writeSlot(uint8_t* at, const Slot& slot, const void* payload) {
-  PutLE32(at, slot.length);
-  PutLE32(at + 4, slot.time);
-  PutLE32(at + 8, slot.sequence);
-  PutLE32(at + 12, slot.acknowledgement);
-  if (slot.length) std::memcpy(at + kSlotHeader, payload, slot.length);
-}
 
 // Compares family, port and address only (the padding carries the receive time).
 bool samePeer(const SockAddr& a, const SockAddr& b) { return CompareSocketAddress(&a, &b) == 0; }
@@ -238,7 +219,7 @@ int UdpModule::Send(const void* data, int length, int) {
   if (length == 0) return Waiting() + 1;
   if (send.Full()) return 0;
   if (length < 0 || length > send.SlotSize() - kSlotHeader || !data) return kSootwireRefused;
-  writeSlot(send.At(send.write), {static_cast<uint32_t>(length), Tick(), nextSequence++, expected - 1}, data);
+  WriteRecordSlot(send.At(send.write), {static_cast<uint32_t>(length), Tick(), nextSequence++, expected - 1}, data);
   send.write = send.Advance(send.write);
   if (Waiting() < kTransmitAtOnce) Transmit();
   if (missedPasses.exchange(0) > 0) ListPass();
@@ -250,7 +231,7 @@ int UdpModule::Take(void* destination, int size, uint32_t* time, bool remove) {
   if (receive.Empty()) ListPass();
   if (receive.Empty()) return kSootwireOther;
   const uint8_t* at = receive.At(receive.read);
-  Slot slot = readSlot(at);
+  RecordSlot slot = ReadRecordSlot(at);
   if (time) *time = slot.time;
   if (destination && size > 0)
     std::memcpy(destination, at + kSlotHeader, std::min<size_t>(static_cast<size_t>(size), slot.length));
@@ -308,11 +289,11 @@ void UdpModule::Transmit() {
     uint8_t datagram[kUdpDatagramBytes];
     int length = kUdpHeaderBytes;
     int newest = send.Back(nextTransmit);
-    Slot head = readSlot(send.At(newest));
+    RecordSlot head = ReadRecordSlot(send.At(newest));
     lastTransmitted = std::max(lastTransmitted, head.sequence);
     uint32_t extra = 0;
     for (int at = newest, n = 0; n < taken; ++n, at = send.Back(at)) {
-      Slot slot = readSlot(send.At(at));
+      RecordSlot slot = ReadRecordSlot(send.At(at));
       std::memcpy(datagram + length, send.At(at) + kSlotHeader, slot.length);
       length += static_cast<int>(slot.length);
       if (n > 0) {
@@ -326,7 +307,7 @@ void UdpModule::Transmit() {
     while (oldestTaken != send.read && extra < kMaximumBundleCount &&
            (extra << 28 | head.sequence) <= bundlingThreshold) {
       int older = send.Back(oldestTaken);
-      Slot slot = readSlot(send.At(older));
+      RecordSlot slot = ReadRecordSlot(send.At(older));
       if (length - kUdpHeaderBytes + static_cast<int>(slot.length) + 1 > kPiggybackPayload) break;
       std::memcpy(datagram + length, send.At(older) + kSlotHeader, slot.length);
       length += static_cast<int>(slot.length);
@@ -407,7 +388,7 @@ UdpModule::Delivery UdpModule::Deliver(uint32_t sequence, uint32_t acknowledgeme
   }
   if (length == 0) return Delivery::kIgnored;
   uint8_t* at = receive.At(receive.write);
-  writeSlot(at, {static_cast<uint32_t>(length), time, sequence, acknowledgement}, payload);
+  WriteRecordSlot(at, {static_cast<uint32_t>(length), time, sequence, acknowledgement}, payload);
   receive.write = receive.Advance(receive.write);
   ++expected;
   unacknowledgedBytes += length;
@@ -527,12 +508,7 @@ void UdpModule::Dispatch(SootwireSocket* on, const uint8_t* data, int length, co
 void UdpModule::Periodic() {
   uint32_t now = Tick();
   if (state == kConnecting && now - lastSend > kHandshakeMs) {
-    if (identifier == 0) {
-      uint32_t mixed = (now * 2654435761u) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this) >> 4);
-      if (mixed == 0 || mixed == previousIdentifier) mixed = previousIdentifier + 0x9E3779B9u;
-      if (mixed == 0) mixed = 1;
-      identifier = previousIdentifier = mixed;
-    }
+    if (identifier == 0) identifier = previousIdentifier = NewConnectionIdentifier(now, this, previousIdentifier);
     SendControl(kUdpRequest, identifier);
   }
   if (state == kConnected && nextTransmit != send.write) Transmit();
