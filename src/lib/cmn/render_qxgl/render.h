@@ -59,6 +59,14 @@ class CRender {
   // 1-7 quirk bits (1 and 4-7 clear, 2 and 3 set); 8 active lights in 1..256;
   // 9 hardware vertex shaders; other codes false.
   static bool QueryCaps(int code);
+  // Texture formats: whether the capability record lists the Direct3D format
+  // (-1 and no record: false); whether the device holds a shape image type
+  // (0x7F never); the type an unsupported one converts to (0x7E for DXT1 and
+  // 0x7F, 0x6D for DXT3, DXT5 and 8888), the type itself when supported, -1
+  // when it has no fallback.
+  static bool IsFormatSupported(int32_t format);
+  static bool IsShapeTypeSupported(int type);
+  static int FallbackShapeType(int type);
   static bool IsFrameOpen();
   // Opens a frame; pump: the window context handles waiting messages first.
   static void BeginFrame(int pump);
