@@ -126,7 +126,11 @@ void CRender::Shutdown() {
     // Back to the allocator that counted it.
     RENDER_HeapFree(render.device);
   }
+  const bool hadDevice = render.device != nullptr;
   render = RenderState();
+  if (hadDevice)
+    PRINT_print(PRINT_GRAPHICS, "CRender::Shutdown - %d render-allocator blocks left\n",
+                RenderAllocator().BlockCount());
 }
 
 bool CRender::ApplyDisplayMode() {
@@ -184,6 +188,7 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
     render.initialised = true;
     ResetShaderSlots();
     InitRenderStates();
+    PRINT_print(PRINT_GRAPHICS, "CRender::Init - render states set\n");
     render.methodModule = LoadModule(kRenderMethodModule, false, &render.methodImage);
     CreatePrimitiveBatches();
   }

@@ -11,6 +11,8 @@
 #include "platform/memory/memory.h"
 #include "qxgl/models/model_fixture.h"
 #include "qxgl/textures/tar.h"
+#include "platform/image/shape_file.h"
+#include "sheet_fixture.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ class RenderModel : public modeltest::ModelTest {
     CRender::InitRenderStates();
   }
   void TearDown() override {
+    CTextureManager::Destroy();
     fast.reset();
     CRender::ReleaseRenderStates();
     CRender::ResetShaderSlots();
@@ -193,6 +196,40 @@ TEST_F(RenderModel, ModulesBindShaderParametersWhenTheyLoad) {
   EXPECT_TRUE(found);
   CRender::ResolveShaderSymbol("NoSuchName", found);
   EXPECT_FALSE(found);
+}
+
+TEST_F(RenderModel, ModulesBindRegisteredTextureNamesOnlyWhileTheLibraryIsRegistered) {
+  const std::vector<uint32_t> sheet = sheet_fixture::Build(
+      {{"RINK", sheet_fixture::RawImage(SHAPE_565, 4, 4, {0}), true, "", false, {}}});
+  CTextureManager::Create(25, 5);
+  CTextureLibrary library(1, 1);
+  CTextureFile file(const_cast<uint32_t*>(sheet.data()), sheet_fixture::Bytes(sheet), false);
+  CTexture loose;
+  loose.Init(const_cast<Shape*>(FSH_entry(sheet.data(), 0)), "ice", false);
+  library.SetFile(0, &file, false);
+  library.SetTexture(0, &loose, false);
+  CTextureManager::Get()->AddLibrary(&library);
+  const std::string text = "section .data\nobject binds\n  word shape_RINK ice\nimport shape_RINK\nimport ice\n";
+  ModuleImageBytes bound = BuildModule(text);
+  DynamicLoader* loader = CRender::OpenModule(bound.data(), bound.size());
+  ASSERT_NE(loader, nullptr);
+  EXPECT_EQ(loader->GetStatus(), DynamicLoader::Status::kLoaded);
+  void* binds = nullptr;
+  ASSERT_TRUE(loader->GetAddr("", "binds", &binds));
+  uint32_t words[2];
+  std::memcpy(words, binds, sizeof words);
+  const uint32_t entry = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(FSH_entry(sheet.data(), 0)));
+  EXPECT_EQ(words[0], entry);
+  EXPECT_EQ(words[1], entry);
+  CRender::CloseModule(loader);
+
+  CTextureManager::Get()->RemoveLibrary(&library);
+  ModuleImageBytes unbound = BuildModule(text);
+  loader = CRender::OpenModule(unbound.data(), unbound.size());
+  ASSERT_NE(loader, nullptr);
+  EXPECT_EQ(loader->GetStatus(), DynamicLoader::Status::kIncomplete);
+  CRender::CloseModule(loader);
+  CTextureManager::Destroy();
 }
 
 }  // namespace
