@@ -4,6 +4,7 @@
 // with its own stack of pool flags and counters of what it handed out.
 
 #include <cstdint>
+#include <new>
 
 class CRenderAllocator {
  public:
@@ -53,3 +54,19 @@ CRenderAllocator& RenderAllocator();
 
 // Frees a block through the render allocator; nothing for null.
 void RENDER_HeapFree(void* block);
+
+// A render object made in a block of the render allocator (flags 0: the pool
+// word on top of its stack), tagged with tag; null when there is no room.
+template <class T, class... Args>
+T* RENDER_New(const char* tag, Args&&... args) {
+  void* block = RenderAllocator().Allocate(tag, static_cast<int32_t>(sizeof(T)), 0);
+  return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+
+// Destroys an object made by RENDER_New and gives its block back; nothing for null.
+template <class T>
+void RENDER_Delete(T* object) {
+  if (!object) return;
+  object->~T();
+  RENDER_HeapFree(object);
+}

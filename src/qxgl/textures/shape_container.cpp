@@ -34,42 +34,46 @@ int InfoContentBytes(const Shape* info) {
   return length == 0 ? 64 : length;
 }
 
+// Type 'g', which the platform's shapes do not hold: the library names its
+// format but no device here offers it.
+constexpr uint8_t kShapeL6V5U5 = 0x67;
+
+// The one table of image types and their Direct3D formats, read both ways.
+struct ShapeTypeRow {
+  uint8_t type;
+  Format format;
+};
+constexpr ShapeTypeRow kShapeTypes[] = {
+    {SHAPE_DXT1, D3DFMT_DXT1},         {SHAPE_DXT3, D3DFMT_DXT3},     {SHAPE_DXT5, D3DFMT_DXT5},
+    {SHAPE_ALPHA8, D3DFMT_A8},         {SHAPE_LUMALPHA, D3DFMT_A8L8}, {kShapeL6V5U5, D3DFMT_L6V5U5},
+    {SHAPE_YUV, D3DFMT_YUY2},          {SHAPE_4444, D3DFMT_A4R4G4B4}, {SHAPE_565, D3DFMT_R5G6B5},
+    {SHAPE_8, D3DFMT_P8},              {SHAPE_8888, D3DFMT_A8R8G8B8}, {SHAPE_1555, D3DFMT_A1R5G5B5},
+    {SHAPE_888, D3DFMT_R8G8B8},
+};
+// Surface formats without alpha that the library reads back as the type of their alpha twin.
+constexpr ShapeTypeRow kOpaqueTwins[] = {
+    {SHAPE_8888, D3DFMT_X8R8G8B8}, {SHAPE_1555, D3DFMT_X1R5G5B5}, {SHAPE_4444, D3DFMT_X4R4G4B4}};
+
 }  // namespace
 
+Format ShapeTypeFormat(int type) {
+  for (const ShapeTypeRow& row : kShapeTypes)
+    if (row.type == type) return row.format;
+  return 0;
+}
+
 Format ShapeD3DFormat(const Shape* entry) {
-  Format format = 0;
-  switch (entry->type()) {
-    case SHAPE_DXT1: format = D3DFMT_DXT1; break;
-    case SHAPE_DXT3: format = D3DFMT_DXT3; break;
-    case SHAPE_DXT5: format = D3DFMT_DXT5; break;
-    case SHAPE_ALPHA8: format = D3DFMT_A8; break;
-    case SHAPE_LUMALPHA: format = D3DFMT_V8U8; break;
-    case SHAPE_4444: format = D3DFMT_A4R4G4B4; break;
-    case SHAPE_565: format = D3DFMT_R5G6B5; break;
-    case SHAPE_8: format = D3DFMT_P8; break;
-    case SHAPE_8888: format = D3DFMT_A8R8G8B8; break;
-    case SHAPE_1555: format = D3DFMT_A1R5G5B5; break;
-    case SHAPE_888: format = D3DFMT_R8G8B8; break;
-    default: return 0;
-  }
+  const Format format = ShapeTypeFormat(entry->type());
+  if (format == 0) return 0;
   return entry->swizzled() ? format | 0x80000000u : format;
 }
 
 uint8_t D3DFormatShapeType(Format format) {
-  switch (format) {
-    case D3DFMT_R8G8B8: return SHAPE_888;
-    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: return SHAPE_8888;
-    case D3DFMT_R5G6B5: return SHAPE_565;
-    case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: return SHAPE_1555;
-    case D3DFMT_A4R4G4B4: case D3DFMT_X4R4G4B4: return SHAPE_4444;
-    case D3DFMT_A8: return SHAPE_ALPHA8;
-    case D3DFMT_P8: return SHAPE_8;
-    case D3DFMT_V8U8: return SHAPE_LUMALPHA;
-    case D3DFMT_DXT1: return SHAPE_DXT1;
-    case D3DFMT_DXT3: return SHAPE_DXT3;
-    case D3DFMT_DXT5: return SHAPE_DXT5;
-    default: return 0;
-  }
+  for (const ShapeTypeRow& row : kShapeTypes)
+    if (row.format == format) return row.type;
+  for (const ShapeTypeRow& row : kOpaqueTwins)
+    if (row.format == format) return row.type;
+  return 0;
 }
 
 const Shape* FindShapePalette(const Shape* entry) { return entry ? FindBlock(entry, kPaletteCode) : nullptr; }

@@ -16,6 +16,10 @@ namespace TARPrivate {
 struct Shared;
 }
 
+// The one mapping of image types (low 7 bits of the code) and Direct3D
+// formats, used by the library's textures and the game's support test alike:
+// the format of a type, 0 for a type without one.
+D3D8::Format ShapeTypeFormat(int type);
 // Image code (low 7 bits) to Direct3D format; 0 for a code without one. A
 // swizzled entry gives the format with bit 31 set, which no device supports.
 D3D8::Format ShapeD3DFormat(const Shape* entry);

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileCase{"InformationTooSmallForTheRecord", Solid("tiny", 0x78, true, 8)},
         HostileCase{"PaletteOfSixteenEntries", Paletted("pal6", 16)},
-        HostileCase{"TypeWithoutAFormat", Solid("yuv0", 0x68)}),
+        HostileCase{"TypeWithoutAFormat", Solid("six0", 0x66)}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Textures, AStoredRecordThatAlreadyReadsUsedStartsAfresh) {
@@ -296,21 +296,25 @@ TEST(TARNames, HaveTheirValues) {
 }
 
 TEST(ShapeFormats, MapBothWays) {
+  // Image types and formats as the pixel types and the textures give them
+  // (A8L8 is 51, L6V5U5 61, YUY2 the code "YUY2").
   const struct {
     uint8_t code;
     Format format;
-  } table[] = {{0x60, D3DFMT_DXT1},     {0x61, D3DFMT_DXT3}, {0x62, D3DFMT_DXT5},     {0x64, 28},
-               {0x65, 60},              {0x6D, 26},          {0x78, 23},              {0x7B, 41},
-               {0x7D, 21},              {0x7E, 25},          {0x7F, 20}};
+  } table[] = {{0x60, D3DFMT_DXT1}, {0x61, D3DFMT_DXT3}, {0x62, D3DFMT_DXT5}, {0x64, 28},         {0x65, 51},
+               {0x67, 61},          {0x68, 0x32595559}, {0x6D, 26},          {0x78, 23},         {0x7B, 41},
+               {0x7D, 21},          {0x7E, 25},         {0x7F, 20}};
   for (const auto& row : table) {
     Shape shape{row.code, 4, 4, {0, 0}, 0};
+    EXPECT_EQ(QXGL::ShapeTypeFormat(row.code), row.format) << int{row.code};
     EXPECT_EQ(QXGL::ShapeD3DFormat(&shape), row.format) << int{row.code};
     EXPECT_EQ(QXGL::D3DFormatShapeType(row.format), row.code) << row.format;
     shape.flags = SHAPE_FLAG_SWIZZLED;
     EXPECT_EQ(QXGL::ShapeD3DFormat(&shape), row.format | 0x80000000u);
   }
-  Shape other{0x68, 4, 4, {0, 0}, 0};
+  Shape other{0x66, 4, 4, {0, 0}, 0};
   EXPECT_EQ(QXGL::ShapeD3DFormat(&other), 0u);
+  EXPECT_EQ(QXGL::D3DFormatShapeType(D3DFMT_V8U8), 0) << "a signed bump format is no image type";
   EXPECT_EQ(QXGL::D3DFormatShapeType(D3DFMT_X8R8G8B8), 0x7D);
   EXPECT_EQ(QXGL::D3DFormatShapeType(D3DFMT_X1R5G5B5), 0x7E);
   EXPECT_EQ(QXGL::D3DFormatShapeType(D3DFMT_X4R4G4B4), 0x6D);

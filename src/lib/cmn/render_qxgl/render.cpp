@@ -1,9 +1,10 @@
-// Render facade, first part: the graphics library's device and window
-// context, the display mode, frames and the lost-device callbacks. The game
-// states live in render_states.cpp: the first Init sets them up and every
-// frame applies them again. Textures, render objects, viewports, fonts and the
-// render-method module come with their own services; until the viewports
-// clear their rectangles, each frame clears the whole back buffer to black.
+// Render facade: the graphics library's device and window context, the
+// display mode, frames, the lost-device callbacks, the render-method module
+// and the immediate batches. The game states live in render_states.cpp: the
+// first Init sets them up and every frame applies them again. Textures and
+// models have their own files; render objects, viewports and fonts come with
+// their own services. Until the viewports clear their rectangles, each frame
+// clears the whole back buffer to black.
 #include "lib/cmn/render_qxgl/render.h"
 
 #include <cmath>
@@ -11,16 +12,22 @@
 
 #include "host/d3d8/direct3d.h"
 #include "host/system/system.h"
+#include "lib/cmn/render_qxgl/textures.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 #include "platform/runtime/thread.h"
+#include "qxgl/batches/primitive_batch.h"
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/core/symbol_pool.h"
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
+#include "qxgl/loader/dynamic_loader.h"
+#include "qxgl/state/device_cache.h"
+#include "qxgl/state/geo_prim_state.h"
+#include "qxgl/textures/tar.h"
 
 namespace {
 
@@ -32,6 +39,7 @@ constexpr int32_t kSymbolPoolCapacity = 1024;
 // Pool words of the library's blocks, OR-ed with 0x400 on every allocation.
 constexpr uint32_t kLibraryPoolWord = MEMCAT_QXGL | 0x400;
 constexpr int32_t kLightLimit = 256;
+constexpr char kRenderMethodModule[] = "gamedata/qxglrm.o";
 
 struct RenderState {
   QXGL::Device* device = nullptr;
@@ -47,6 +55,10 @@ struct RenderState {
   int32_t screenWidthPixels = 0;
   int32_t screenHeightPixels = 0;
   RenderInitParams init = {0, 0, nullptr, false, 0};
+  DynamicLoader* methodModule = nullptr;
+  void* methodImage = nullptr;
+  QXGL::PrimitiveBatch* batch = nullptr;
+  QXGL::TexturedBatch* texturedBatch = nullptr;
 };
 
 RenderState render;
@@ -75,6 +87,7 @@ bool CRender::CreateDevice(bool primaryCaps) {
   render.device->SetIndexBufferSlots(kBufferSlots);
   QXGL::SetPrintLevel(0);
   render.context = nullptr;
+  render.methodModule = nullptr;
   if (!render.device->Init()) {
     PRINT_print(PRINT_GRAPHICS, "CRender::CreateDevice - the graphics library found no usable device\n");
     Shutdown();
@@ -87,7 +100,7 @@ bool CRender::FindDisplayMode(int width, int height) {
   const QXGL::CapsRecord* caps = QXGL::CurrentCaps();
   if (!render.device || !caps || !caps->valid) return false;
   if ((width > kDisplayTestLimitWidth || height > kDisplayTestLimitHeight) &&
-      QXGL::GetVideoMemory() <= kLargeModeVideoMemory)
+      (render.context ? QXGL::GetVideoMemory() : GetVideoMemory()) <= kLargeModeVideoMemory)
     return false;
   for (const QXGL::CapsDisplayMode& mode : caps->modes)
     if (mode.used && mode.width == static_cast<uint32_t>(width) && mode.height == static_cast<uint32_t>(height) &&
@@ -97,7 +110,15 @@ bool CRender::FindDisplayMode(int width, int height) {
 }
 
 void CRender::Shutdown() {
-  if (render.initialised) ReleaseRenderStates();
+  if (render.initialised) {
+    DestroyPrimitiveBatches();
+    ReleaseRenderStates();
+  }
+  if (render.methodModule) {
+    dlclose(render.methodModule);
+    CloseModule(render.methodModule);
+    MEM_free(render.methodImage);
+  }
   if (render.device) {
     if (render.context) render.device->DeleteContext(render.context);
     render.device->Shutdown();
@@ -105,7 +126,11 @@ void CRender::Shutdown() {
     // Back to the allocator that counted it.
     RENDER_HeapFree(render.device);
   }
+  const bool hadDevice = render.device != nullptr;
   render = RenderState();
+  if (hadDevice)
+    PRINT_print(PRINT_GRAPHICS, "CRender::Shutdown - %d render-allocator blocks left\n",
+                RenderAllocator().BlockCount());
 }
 
 bool CRender::ApplyDisplayMode() {
@@ -163,7 +188,13 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
     render.initialised = true;
     ResetShaderSlots();
     InitRenderStates();
+    PRINT_print(PRINT_GRAPHICS, "CRender::Init - render states set\n");
+    render.methodModule = LoadModule(kRenderMethodModule, false, &render.methodImage);
+    CreatePrimitiveBatches();
   }
+  QXGL::ResetTextureStageShadows();
+  QXGL::ResetGeoPrimStateShadows();
+  QXGL::ResetDeviceCaches();
   return opened;
 }
 
@@ -235,6 +266,42 @@ void CRender::EndFrame(int present) {
   if (present && render.context && QXGL::GetD3DDevice()) render.context->Present();
   render.frameOpen = false;
 }
+
+void CRender::FlushFrames() {
+  for (int frame = 0; frame < 2; ++frame) {
+    BeginFrame(1);
+    EndFrame(1);
+  }
+  if (CTextureManager* manager = CTextureManager::Get()) manager->ReleaseTextures();
+}
+
+uint32_t CRender::GetVideoMemory() {
+  D3D8::Device* device = QXGL::GetD3DDevice();
+  return device ? device->GetAvailableTextureMem() : QXGL::GetVideoMemory();
+}
+
+void CRender::CreatePrimitiveBatches() {
+  DestroyPrimitiveBatches();
+  render.batch = RENDER_New<QXGL::PrimitiveBatch>("QXGL::PrimitiveBatch");
+  render.texturedBatch = RENDER_New<QXGL::TexturedBatch>("QXGL::TexturedBatch");
+  if (render.batch) render.batch->Init();
+  if (render.texturedBatch) render.texturedBatch->Init();
+  PRINT_print(PRINT_GRAPHICS, "CRender::CreatePrimitiveBatches - %s\n",
+              render.batch && render.texturedBatch ? "both batches created" : "no room for the batches");
+}
+
+void CRender::DestroyPrimitiveBatches() {
+  RENDER_Delete(render.batch);
+  RENDER_Delete(render.texturedBatch);
+  render.batch = nullptr;
+  render.texturedBatch = nullptr;
+}
+
+QXGL::PrimitiveBatch* CRender::GetPrimitiveBatch() { return render.batch; }
+
+QXGL::TexturedBatch* CRender::GetTexturedBatch() { return render.texturedBatch; }
+
+DynamicLoader* CRender::GetMethodModule() { return render.methodModule; }
 
 bool CRender::HasDevice() { return render.device != nullptr; }
 

@@ -5,9 +5,12 @@
 
 #include "cmn/render_qxgl/render_allocator.h"
 
+class DynamicLoader;
 namespace QXGL {
 class Device;
 class GeoPrimState;
+class PrimitiveBatch;
+class TexturedBatch;
 struct IrradianceSet;
 }  // namespace QXGL
 
@@ -59,6 +62,14 @@ class CRender {
   // 1-7 quirk bits (1 and 4-7 clear, 2 and 3 set); 8 active lights in 1..256;
   // 9 hardware vertex shaders; other codes false.
   static bool QueryCaps(int code);
+  // Texture formats: whether the capability record lists the Direct3D format
+  // (-1 and no record: false); whether the device holds a shape image type
+  // (0x7F never); the type an unsupported one converts to (0x7E for DXT1 and
+  // 0x7F, 0x6D for DXT3, DXT5 and 8888), the type itself when supported, -1
+  // when it has no fallback.
+  static bool IsFormatSupported(int32_t format);
+  static bool IsShapeTypeSupported(int type);
+  static int FallbackShapeType(int type);
   static bool IsFrameOpen();
   // Opens a frame; pump: the window context handles waiting messages first.
   static void BeginFrame(int pump);
@@ -157,6 +168,36 @@ class CRender {
   static void PushLight(int n, const QXGL::IrradianceSet& block);
   static void PopLight(int n);
   static QXGL::IrradianceSet* GetIrradianceSlot(int n);
+
+  // The resolver every data module of the game is opened with: the top of
+  // the shader-parameter slot a name belongs to ("spectexture": the library
+  // texture of the CTexture on top of slot E; an empty slot: not found),
+  // "gFixedZValue" and "ReflectionParams" their blocks, any other name the
+  // library's global symbols. Bindings are fixed when the module loads.
+  static void* ResolveShaderSymbol(const char* name, bool& found);
+
+  // Data modules opened with ResolveShaderSymbol; each gives a loader of the
+  // library's blocks (null when the file does not load or no room is left),
+  // to be given back with CloseModule. LoadModule's image is a game-heap
+  // block of the models pool, handed back through image.
+  static DynamicLoader* LoadModule(const char* path, bool pack, void** image);
+  static DynamicLoader* OpenModule(void* image, uint32_t size);
+  static DynamicLoader* OpenSplitModule(void* first, uint32_t split, void* second, uint32_t secondSize);
+  // Destroys a loader from the three above (its objects released) and frees its block.
+  static void CloseModule(DynamicLoader* loader);
+
+  // The video memory of the adapter: the device stand-in's figure, 0 without one.
+  static uint32_t GetVideoMemory();
+  // The untextured and the textured batch of immediate drawing, made by the
+  // first Init (a second call makes them afresh) and destroyed at Shutdown.
+  static void CreatePrimitiveBatches();
+  static void DestroyPrimitiveBatches();
+  static QXGL::PrimitiveBatch* GetPrimitiveBatch();
+  static QXGL::TexturedBatch* GetTexturedBatch();
+  // The render-method module "gamedata/qxglrm.o" the first Init loaded, or null.
+  static DynamicLoader* GetMethodModule();
+  // Two empty frames, then the texture manager's textures are released.
+  static void FlushFrames();
 
   // Shader-parameter slots 0 to 6 (A to G): what a data module binds when it loads.
   static void PushShaderSlot(int slot, void* block);

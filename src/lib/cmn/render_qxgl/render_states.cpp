@@ -8,8 +8,10 @@
 #include <new>
 
 #include "lib/cmn/render_qxgl/render.h"
+#include "lib/cmn/render_qxgl/textures.h"
 #include "platform/runtime/print.h"
 #include "qxgl/core/library_hooks.h"
+#include "qxgl/core/symbol_pool.h"
 #include "qxgl/device/device_context.h"
 #include "qxgl/math/irradiance.h"
 #include "qxgl/state/call_cache.h"
@@ -48,7 +50,7 @@ constexpr uint32_t kStencilKeep = 1;
 constexpr uint32_t kStencilReplace = 3;
 constexpr uint32_t kStencilMaskAll = 255;
 
-constexpr int kSlotA = 0, kSlotB = 1, kSlotD = 3, kSlotF = 5, kSlotG = 6;
+constexpr int kSlotA = 0, kSlotB = 1, kSlotC = 2, kSlotD = 3, kSlotE = 4, kSlotF = 5, kSlotG = 6;
 
 constexpr int32_t kBaseRenderStates[CRender::kRenderStateCount] = {1, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0};
 constexpr uint32_t kInitialColourValues[CRender::kColourValueCount] = {0xFF808080, 0xFFFFFFFF, 0x32000000,
@@ -76,9 +78,15 @@ struct DirectionalLight {
   Stack<uint32_t> colours;
 };
 
-struct IrradianceSlot {
-  QXGL::IrradianceSet current = {};
-  Stack<QXGL::IrradianceSet> saves;
+// What data modules bind by address: kept in a block of the library's (the
+// game heap's low mapping), since modules hold addresses in 32-bit words.
+struct ModuleBlocks {
+  float colourScaleFactor[4] = {};
+  float shadowColour[4] = {};
+  float envmapColour[4] = {};
+  float reflectionParams[4] = {};
+  float fixedZValue[4] = {};
+  QXGL::IrradianceSet irradiance[CRender::kIrradianceSlotCount] = {};
 };
 
 struct States {
@@ -87,17 +95,18 @@ struct States {
   Stack<int32_t> renderStates[CRender::kRenderStateCount];
   Stack<uint32_t> colourValues[CRender::kColourValueCount];
   DirectionalLight directional[CRender::kDirectionalLightCount];
-  IrradianceSlot irradiance[CRender::kIrradianceSlotCount];
+  Stack<QXGL::IrradianceSet> irradianceSaves[CRender::kIrradianceSlotCount];
   Stack<void*> shaderSlots[CRender::kShaderSlotCount];
-  float colourScaleFactor[4] = {};
-  float shadowColour[4] = {};
-  float envmapColour[4] = {};
-  float reflectionParams[4] = {};
-  float fixedZValue[4] = {};
+  ModuleBlocks* blocks = nullptr;
   uint8_t stencilRef = 1;
 };
 
 States states;
+// Where the blocks' values go while no block is allocated (before the first
+// InitRenderStates, or when there was no room): nothing binds them then.
+ModuleBlocks unboundBlocks;
+
+ModuleBlocks& Blocks() { return states.blocks ? *states.blocks : unboundBlocks; }
 
 bool InRange(int n, int count) { return n >= 0 && n < count; }
 
@@ -151,6 +160,8 @@ void FreeImmediateBlocks() {
   }
   QXGL::Free(states.lights, sizeof(LightParameters));
   states.lights = nullptr;
+  QXGL::Free(states.blocks, sizeof(ModuleBlocks));
+  states.blocks = nullptr;
 }
 
 void CreateImmediateBlocks() {
@@ -173,6 +184,10 @@ void CreateImmediateBlocks() {
   } else {
     PRINT_print(PRINT_GRAPHICS, "CRender::InitRenderStates - no room for the light-parameter block\n");
   }
+  if (void* block = QXGL::Alloc(sizeof(ModuleBlocks), "ShaderParameterBlocks"))
+    states.blocks = new (block) ModuleBlocks;
+  else
+    PRINT_print(PRINT_GRAPHICS, "CRender::InitRenderStates - no room for the shader-parameter blocks\n");
 }
 
 }  // namespace
@@ -289,13 +304,13 @@ void CRender::ApplyStateValue(int n, uint32_t colour) {
       if (states.lights) ColourToFloats(colour, states.lights->ambient);
       break;
     case 1:
-      ColourToFloats(colour, states.envmapColour);
+      ColourToFloats(colour, Blocks().envmapColour);
       break;
     case 2:
-      ColourToFloats(colour, states.shadowColour);
+      ColourToFloats(colour, Blocks().shadowColour);
       break;
     case 3:
-      ColourToFloats(colour, states.colourScaleFactor);
+      ColourToFloats(colour, Blocks().colourScaleFactor);
       break;
     default:
       break;
@@ -323,15 +338,15 @@ uint32_t CRender::GetStateValue(int n) { return InRange(n, kColourValueCount) ? 
 float* CRender::GetShaderBlock(ShaderBlock block) {
   switch (block) {
     case ShaderBlock::kColourScaleFactor:
-      return states.colourScaleFactor;
+      return Blocks().colourScaleFactor;
     case ShaderBlock::kShadowColour:
-      return states.shadowColour;
+      return Blocks().shadowColour;
     case ShaderBlock::kEnvmapColour:
-      return states.envmapColour;
+      return Blocks().envmapColour;
     case ShaderBlock::kReflectionParams:
-      return states.reflectionParams;
+      return Blocks().reflectionParams;
     case ShaderBlock::kFixedZValue:
-      return states.fixedZValue;
+      return Blocks().fixedZValue;
   }
   return nullptr;
 }
@@ -374,26 +389,26 @@ void CRender::CopyLightParameters(LightParameters* block) {
 }
 
 void CRender::SetLight(int n, const QXGL::IrradianceSet& block) {
-  if (InRange(n, kIrradianceSlotCount)) states.irradiance[n].current = block;
+  if (InRange(n, kIrradianceSlotCount)) Blocks().irradiance[n] = block;
 }
 
 void CRender::PushLight(int n, const QXGL::IrradianceSet& block) {
   if (!InRange(n, kIrradianceSlotCount)) return;
-  IrradianceSlot& slot = states.irradiance[n];
-  if (slot.saves.IsFull("CRender::PushLight")) return;
-  slot.saves.entries[slot.saves.count++] = slot.current;
-  slot.current = block;
+  Stack<QXGL::IrradianceSet>& saves = states.irradianceSaves[n];
+  if (saves.IsFull("CRender::PushLight")) return;
+  saves.entries[saves.count++] = Blocks().irradiance[n];
+  Blocks().irradiance[n] = block;
 }
 
 void CRender::PopLight(int n) {
   if (!InRange(n, kIrradianceSlotCount)) return;
-  IrradianceSlot& slot = states.irradiance[n];
-  if (slot.saves.count <= 0) return;
-  slot.current = slot.saves.entries[--slot.saves.count];
+  Stack<QXGL::IrradianceSet>& saves = states.irradianceSaves[n];
+  if (saves.count <= 0) return;
+  Blocks().irradiance[n] = saves.entries[--saves.count];
 }
 
 QXGL::IrradianceSet* CRender::GetIrradianceSlot(int n) {
-  return InRange(n, kIrradianceSlotCount) ? &states.irradiance[n].current : nullptr;
+  return InRange(n, kIrradianceSlotCount) ? &Blocks().irradiance[n] : nullptr;
 }
 
 void CRender::PushShaderSlot(int slot, void* block) {
@@ -419,13 +434,13 @@ void CRender::ResetShaderSlots() {
 void CRender::InitRenderStates() {
   CreateImmediateBlocks();
 
-  SetFour(states.colourScaleFactor, 1.0f, 1.0f, 1.0f, 1.0f);
-  PushShaderSlot(kSlotA, states.colourScaleFactor);
-  SetFour(states.shadowColour, 0.0f, 0.0f, 0.0f, 0.2f);
-  PushShaderSlot(kSlotB, states.shadowColour);
-  SetFour(states.reflectionParams, 1.0f, -1.0f, 1.0f, 100.0f);
-  PushShaderSlot(kSlotD, states.envmapColour);
-  states.fixedZValue[0] = 0.0f;
+  SetFour(Blocks().colourScaleFactor, 1.0f, 1.0f, 1.0f, 1.0f);
+  PushShaderSlot(kSlotA, Blocks().colourScaleFactor);
+  SetFour(Blocks().shadowColour, 0.0f, 0.0f, 0.0f, 0.2f);
+  PushShaderSlot(kSlotB, Blocks().shadowColour);
+  SetFour(Blocks().reflectionParams, 1.0f, -1.0f, 1.0f, 100.0f);
+  PushShaderSlot(kSlotD, Blocks().envmapColour);
+  Blocks().fixedZValue[0] = 0.0f;
 
   for (int state = 0; state < kRenderStateCount; ++state) {
     states.renderStates[state].entries[0] = kBaseRenderStates[state];
@@ -447,14 +462,15 @@ void CRender::InitRenderStates() {
 
   float coefficients[30];
   std::fill(std::begin(coefficients), std::end(coefficients), kInitialIrradiance);
-  states.irradiance[0].current.Set(coefficients);
-  for (IrradianceSlot& slot : states.irradiance) {
-    slot.current = states.irradiance[0].current;
-    slot.saves.count = 0;
+  ModuleBlocks& blocks = Blocks();
+  blocks.irradiance[0].Set(coefficients);
+  for (int n = 0; n < kIrradianceSlotCount; ++n) {
+    blocks.irradiance[n] = blocks.irradiance[0];
+    states.irradianceSaves[n].count = 0;
   }
 
-  PushShaderSlot(kSlotF, &states.irradiance[0].current);
-  PushShaderSlot(kSlotG, &states.irradiance[1].current);
+  PushShaderSlot(kSlotF, &blocks.irradiance[0]);
+  PushShaderSlot(kSlotG, &blocks.irradiance[1]);
   states.stencilRef = 1;
 }
 
@@ -491,4 +507,29 @@ void CRender::EndStencilMask() {
   if (!context) return;
   context->SetStencilEnable(false);
   PopGameRenderState(0);
+}
+
+void* CRender::ResolveShaderSymbol(const char* name, bool& found) {
+  static constexpr struct {
+    const char* name;
+    int slot;
+  } kSlotNames[] = {{"ColourScaleFactor", kSlotA}, {"StadiumDimmer", kSlotA},    {"gShadowColour", kSlotB},
+                    {"MultiPassScale", kSlotC},    {"EnvmapColour", kSlotD},     {"spectexture", kSlotE},
+                    {"gpIrradiance", kSlotF},      {"gpFaceIrradiance", kSlotG}};
+  found = true;
+  for (const auto& entry : kSlotNames) {
+    if (std::strcmp(name, entry.name) != 0) continue;
+    void* top = GetShaderSlotTop(entry.slot);
+    // An empty slot binds nothing: the module's import stays unresolved.
+    if (!top) {
+      PRINT_print(PRINT_GRAPHICS, "CRender::ResolveShaderSymbol - '%s' asked while its slot is empty\n", name);
+      found = false;
+      return nullptr;
+    }
+    if (entry.slot == kSlotE) return static_cast<CTexture*>(top)->GetTAR();
+    return top;
+  }
+  if (std::strcmp(name, "gFixedZValue") == 0) return Blocks().fixedZValue;
+  if (std::strcmp(name, "ReflectionParams") == 0) return Blocks().reflectionParams;
+  return QXGL::FindGlobalSymbol(name, found);
 }
