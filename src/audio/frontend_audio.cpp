@@ -78,4 +78,9 @@ int AUDIO_GetStreamVolume(int channel) {
   return channels[channel].volume;
 }
 
+int AUDIO_GetStreamTarget(int channel) {
+  if (channel < 0 || channel >= AUDIO_STREAM_CHANNELS) return -1;
+  return channels[channel].target;
+}
+
 bool AUDIO_FrontEndAudioRunning() { return running; }

@@ -15,4 +15,6 @@ void AUDIO_SetStreamVolume(int channel, int volume, int rampTicks);
 void AUDIO_FadeStreamVolume(int channel, int volume);
 // The channel's volume now; -1 for an unknown channel.
 int AUDIO_GetStreamVolume(int channel);
+// The volume the channel's last set or fade goes to; -1 for an unknown channel.
+int AUDIO_GetStreamTarget(int channel);
 bool AUDIO_FrontEndAudioRunning();
