@@ -96,8 +96,9 @@ const DispatchObject::Member CZYVLeagueServer::kMembers[] = {
 
 CZYVLeagueServer::CZYVLeagueServer() : DispatchObject(IID_IZYVLeagueServer, kMembers, std::size(kMembers)) {}
 
+// The league opened through the server ends with the front end that opened it.
 CZYVLeagueServer::~CZYVLeagueServer() {
-  if (currentLeague) currentLeague->Release();
+  UnloadCurrentLeague();
   if (league) league->Release();
 }
 

@@ -141,6 +141,14 @@ TEST_F(SettingsStoreAcrossRuns, TheLeagueRoadHandsOutTheManagerOnlyOnceLoaded) {
   Open();
   EXPECT_EQ(League_GetCurrent()->league, current);
   EXPECT_EQ(getInt(league, "State"), 3);
+  // The league ends with the server (the front end) that opened it.
+  for (IDispatch** object : {&settings, &manager, &league}) {
+    (*object)->Release();
+    *object = nullptr;
+  }
+  server->Release();
+  server = nullptr;
+  EXPECT_EQ(League_GetCurrent()->league, nullptr);
 }
 
 }  // namespace
