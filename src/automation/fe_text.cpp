@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/zyv_value_holder.h"
+#include "automation/level_sets.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "host/components/grid_control.h"
 #include "platform/settings/settings.h"
@@ -289,7 +289,7 @@ void NumberGridRows(IDispatch* grid, int32_t column) {
   rows->Release();
 }
 
-void PackRulesWord(const CZYVValueHolder& rules, uint32_t* word) {
+void PackRulesWord(const RuleLevelSet& rules, uint32_t* word) {
   if (!word) return;
   // Rule index, first bit, width.
   static const int kFields[13][3] = {{0, 0, 2},  {1, 2, 4},  {2, 6, 3},  {3, 23, 2}, {4, 9, 1},

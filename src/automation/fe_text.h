@@ -12,7 +12,7 @@
 
 struct LeagueTeamRecord;
 class LeagueTeamInfoReader;
-class CZYVValueHolder;
+class RuleLevelSet;
 
 // List builders: each appends its ANSI pieces, then a comma when comma is set.
 void AppendListText(const char* text, host::com::BSTR* list, bool comma);
@@ -77,4 +77,4 @@ void NumberGridRows(host::com::IDispatch* grid, int32_t column);
 // penalties 6-8, offsides 9, icing 10, two-line pass 11, injuries 12, hero
 // 13-14, rink type 17-18, tie break 19-21, minor penalty 22, fighting 23-24,
 // referee type 25-26; each level cut to its field, the other bits kept.
-void PackRulesWord(const CZYVValueHolder& rules, uint32_t* word);
+void PackRulesWord(const RuleLevelSet& rules, uint32_t* word);

@@ -453,4 +453,20 @@ bool TYPELIB_checkmembers(const char* interfaceName, const DispatchObject& objec
   return good;
 }
 
+std::vector<DispatchObject::Member> TYPELIB_membertable(const char* interfaceName, std::span<const Handler> handlers,
+                                                      decltype(Handler::call) fallback) {
+  std::vector<DispatchObject::Member> table;
+  const Interface* interface = TYPELIB_find(interfaceName);
+  if (!interface) return table;
+  if (interface->base) table = TYPELIB_membertable(interface->base, handlers, fallback);
+  for (size_t n = 0; n < interface->count; ++n) {
+    const Function& function = interface->functions[n];
+    decltype(Handler::call) call = fallback;
+    for (const Handler& handler : handlers)
+      if (handler.kind == function.kind && sameName(handler.name, function.name)) call = handler.call;
+    if (call) table.push_back({function.name, TYPELIB_dispid(*interface, n), TYPELIB_invokekind(function.kind), call});
+  }
+  return table;
+}
+
 }  // namespace typelib

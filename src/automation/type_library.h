@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "host/com/dispatch.h"
 
@@ -44,5 +45,19 @@ uint16_t TYPELIB_invokekind(Kind kind);
 // function of the interface with its dispatch id and kinds; with whole, every
 // function of the interface has an entry. False (each mismatch printed).
 bool TYPELIB_checkmembers(const char* interfaceName, const host::com::DispatchObject& object, bool whole);
+
+// One handler of a member table built from the library.
+struct Handler {
+  const char* name;
+  Kind kind;
+  decltype(host::com::DispatchObject::Member::call) call;
+};
+// The member table of an interface (its base's functions first) in
+// declaration order with the library's dispatch ids: each function gets the
+// handler of its name and kind, else fallback; without a fallback it is left
+// out. Empty for an unknown interface.
+std::vector<host::com::DispatchObject::Member> TYPELIB_membertable(const char* interfaceName,
+                                                                   std::span<const Handler> handlers,
+                                                                   decltype(Handler::call) fallback);
 
 }  // namespace typelib

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/zyv_value_holder.h"
+#include "automation/level_sets.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "host/components/grid_control.h"
 #include "platform/memory/memory.h"
@@ -266,7 +266,7 @@ TEST_F(FeText, RulesArePackedIntoTheirFields) {
   const int widths[13] = {2, 4, 3, 2, 1, 1, 1, 1, 2, 2, 3, 1, 2};
   std::mt19937 random(7);
   for (int trial = 0; trial < 200; ++trial) {
-    CZYVValueHolder rules;
+    RuleLevelSet rules;
     int32_t levels[13];
     for (int rule = 0; rule < 13; ++rule) {
       // At the width limit, one past it, or anything.

@@ -22,10 +22,11 @@ export async function waitFor(what, check, limit = 60000) {
   }
 }
 
-// The running game: its port, everything it printed, and its exit code.
-export async function startGame() {
-  const home = mkdtempSync(join(tmpdir(), "gelvaro-browser-"));
-  mkdirSync(join(home, "xdg"), { mode: 0o700 });
+// The running game: its port, everything it printed, and its exit code. A
+// home given is used again (a second run of the same player); else a new one.
+export async function startGame(reusedHome) {
+  const home = reusedHome ?? mkdtempSync(join(tmpdir(), "gelvaro-browser-"));
+  mkdirSync(join(home, "xdg"), { mode: 0o700, recursive: true });
   const game = {
     output: "",
     port: 0,
@@ -66,14 +67,14 @@ export async function startGame() {
   return game;
 }
 
-// Ends the game if it still runs and removes its home.
-export async function stopGame(game) {
+// Ends the game if it still runs and removes its home unless it is kept.
+export async function stopGame(game, keepHome = false) {
   if (!game) return;
   if (game.code === null) {
     game.process.kill("SIGKILL");
     await game.exited;
   }
-  rmSync(game.home, { recursive: true, force: true });
+  if (!keepHome) rmSync(game.home, { recursive: true, force: true });
 }
 
 export async function launchBrowser() {

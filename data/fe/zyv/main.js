@@ -14,6 +14,8 @@ const table = await eventTable({
 await call(CONTROL, "RemoveGlobalEventTable");
 await call(CONTROL, "SetGlobalEventTable", [{ handle: table }]);
 await labelPage();
+document.getElementById("settings").disabled = false;
+document.getElementById("settings").addEventListener("click", () => window.location.assign("settings.html"));
 document.getElementById("credits").addEventListener("click", () => window.location.assign("credits.html"));
 document.getElementById("quit").addEventListener("click", () => call(CONTROL, "Quit"));
 eventLoop(showFarewell);

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <memory>
 
-#include "automation/zyv_value_holder.h"
+#include "automation/level_sets.h"
 #include "cmn/db_/db_manager.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_settings.h"
@@ -131,7 +131,7 @@ bool League::CreateFromSettings(const char* leagueName, const LeagueSettings& se
 
   LeagueRulesWriter().WriteLevels(&settings.ruleLevels);
   for (int set = 0; set < TWEAK_LEVEL_SETS; ++set) {
-    CZYVValueHolder levels;
+    TweakLevelSet levels;
     LeagueTweaksReader().ReadDefaultLevels(set, &levels);
     LeagueTweaksWriter().WriteLevels(set, &levels);
   }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "automation/zyv_value_holder.h"
+#include "automation/level_sets.h"
 #include "cmn/league/league.h"
 
 struct LeagueTeamSelection {
@@ -28,7 +28,7 @@ struct LeagueSettings {
   LeagueTeamSelection selection;
   // Index into LEAGUE_SCHEDULE_LENGTHS; another value plays 82 games.
   int32_t scheduleLengthIndex = 2;
-  CZYVValueHolder ruleLevels;
+  RuleLevelSet ruleLevels;
   int32_t rosterSource = LEAGUE_ROSTERS_SHIPPED;
   // Kept as league state values 30, 26 and 27.
   int32_t state30 = 0;

@@ -1,6 +1,6 @@
 #include "cmn/league/league_sim.h"
 
-#include "automation/zyv_value_holder.h"
+#include "automation/level_sets.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/league.h"
@@ -81,15 +81,14 @@ void League::GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) {
 
 void League::ApplyRulesToGame(IGameSettings* settings) {
   if (!settings) return;
-  CZYVValueHolder rules;
+  RuleLevelSet rules;
   LeagueRulesReader().ReadLevels(&rules);
-  // The holder keeps rule level k at position k + 1.
-  for (int k = 0; k < RULE_LEVELS; ++k) settings->SetRuleOption(LeagueColumnMap::RuleToSetUpSlot(k), rules.Get(k + 1));
+  for (int k = 0; k < RULE_LEVELS; ++k) settings->SetRuleOption(LeagueColumnMap::RuleToSetUpSlot(k), rules.Get(k));
   int32_t levelSet = settings->GetRuleOption(SKILL_RULE);
   if (levelSet < 0 || levelSet >= TWEAK_LEVEL_SETS) levelSet = 0;
-  CZYVValueHolder tweaks;
+  TweakLevelSet tweaks;
   LeagueTweaksReader().ReadLevels(levelSet, &tweaks);
-  for (int k = 0; k < TWEAK_LEVELS; ++k) settings->SetSlider(LeagueColumnMap::TweakToSetUpSlot(k), tweaks.Get(k + 1));
+  for (int k = 0; k < TWEAK_LEVELS; ++k) settings->SetSlider(LeagueColumnMap::TweakToSetUpSlot(k), tweaks.Get(k));
 }
 
 void League::SetUpGame(IGameExecutor* game, int32_t row) {

@@ -1,6 +1,6 @@
 #include "cmn/league/league_structures.h"
 
-#include "automation/zyv_value_holder.h"
+#include "automation/level_sets.h"
 #include "cmn/league/league_column_maps.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_settings.h"
@@ -23,7 +23,7 @@ void buildSingleTable(const char* name, int32_t firstId, int32_t count, LeagueTe
 
 // The single-table leagues' levels 0 to 12; -1 keeps the default, and level
 // 10 is the type's own.
-void setSingleTableLevels(CZYVValueHolder* levels, int32_t level10) {
+void setSingleTableLevels(RuleLevelSet* levels, int32_t level10) {
   const int32_t values[13] = {2, -1, 2, 0, 1, 1, 0, 1, 1, 1, level10, 0, 0};
   LeagueRules_ReadDefaults(levels);
   for (int level = 0; level < 13; ++level)
@@ -98,17 +98,17 @@ void LeagueStructure_BuildTournament(int32_t teamCount, LeagueTeamStructure* roo
   root->SetChildren(2, pools);
 }
 
-void LeagueRules_ReadDefaults(CZYVValueHolder* levels) {
+void LeagueRules_ReadDefaults(RuleLevelSet* levels) {
   if (levels) LeagueRulesReader().ReadDefaultLevels(levels);
 }
 
-void LeagueRules_SetLevel(CZYVValueHolder* levels, int level, int32_t value) {
+void LeagueRules_SetLevel(RuleLevelSet* levels, int level, int32_t value) {
   if (levels) levels->Set(LeagueColumnMap::RuleToStoredColumn(level), value);
 }
 
-void LeagueRules_SetDefaultsType8(CZYVValueHolder* levels) { setSingleTableLevels(levels, 1); }
-void LeagueRules_SetDefaultsType7(CZYVValueHolder* levels) { setSingleTableLevels(levels, 5); }
-void LeagueRules_SetDefaultsType6(CZYVValueHolder* levels) { setSingleTableLevels(levels, 2); }
+void LeagueRules_SetDefaultsType8(RuleLevelSet* levels) { setSingleTableLevels(levels, 1); }
+void LeagueRules_SetDefaultsType7(RuleLevelSet* levels) { setSingleTableLevels(levels, 5); }
+void LeagueRules_SetDefaultsType6(RuleLevelSet* levels) { setSingleTableLevels(levels, 2); }
 
 void League_BuildStructureForType(int32_t teamCount, int32_t type, LeagueTeamStructure* structure,
                                   LeagueTeamSelection* selection) {
@@ -124,7 +124,7 @@ void League_BuildStructureForType(int32_t teamCount, int32_t type, LeagueTeamStr
   }
 }
 
-void League_SetDefaultRulesForType(int32_t type, CZYVValueHolder* levels) {
+void League_SetDefaultRulesForType(int32_t type, RuleLevelSet* levels) {
   switch (type) {
     case LEAGUE_TYPE_TWO_CONFERENCES: LeagueSeasonType2_SetDefaultRules(levels); break;
     case LEAGUE_TYPE_SEASON: LeagueZYVSeason_SetDefaultRules(levels); break;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class CZYVValueHolder;
+class RuleLevelSet;
 class LeagueTeamStructure;
 struct LeagueTeamSelection;
 
@@ -28,14 +28,14 @@ void LeagueStructure_BuildType6(int32_t teamCount, LeagueTeamStructure* root, Le
 void LeagueStructure_BuildTournament(int32_t teamCount, LeagueTeamStructure* root, LeagueTeamSelection* selection);
 
 // The 13 rule levels, level i at the rules reader's place for it.
-void LeagueRules_ReadDefaults(CZYVValueHolder* levels);
-void LeagueRules_SetLevel(CZYVValueHolder* levels, int level, int32_t value);
+void LeagueRules_ReadDefaults(RuleLevelSet* levels);
+void LeagueRules_SetLevel(RuleLevelSet* levels, int level, int32_t value);
 // The defaults, then the single-table leagues' own levels.
-void LeagueRules_SetDefaultsType8(CZYVValueHolder* levels);
-void LeagueRules_SetDefaultsType7(CZYVValueHolder* levels);
-void LeagueRules_SetDefaultsType6(CZYVValueHolder* levels);
+void LeagueRules_SetDefaultsType8(RuleLevelSet* levels);
+void LeagueRules_SetDefaultsType7(RuleLevelSet* levels);
+void LeagueRules_SetDefaultsType6(RuleLevelSet* levels);
 
 // By league type 2 to 8; any other type does nothing.
 void League_BuildStructureForType(int32_t teamCount, int32_t type, LeagueTeamStructure* structure,
                                   LeagueTeamSelection* selection);
-void League_SetDefaultRulesForType(int32_t type, CZYVValueHolder* levels);
+void League_SetDefaultRulesForType(int32_t type, RuleLevelSet* levels);

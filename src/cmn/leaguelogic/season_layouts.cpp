@@ -48,7 +48,7 @@ void setRoot(LeagueTeamStructure* root, const LeagueTeamStructure (&conferences)
   root->SetChildren(CONFERENCES, conferences);
 }
 
-void setLevels(CZYVValueHolder* levels, const int32_t (&values)[RULE_LEVELS]) {
+void setLevels(RuleLevelSet* levels, const int32_t (&values)[RULE_LEVELS]) {
   LeagueRules_ReadDefaults(levels);
   for (int level = 0; level < RULE_LEVELS; ++level)
     if (values[level] != KEEP) LeagueRules_SetLevel(levels, level, values[level]);
@@ -81,7 +81,7 @@ void LeagueZYVSeason_BuildStructure(int32_t, LeagueTeamStructure* root, LeagueTe
   for (int32_t team = 0; team < MAIN_TEAMS; ++team) LeagueStructure_AddToSelection(selection, team);
 }
 
-void LeagueSeasonType2_SetDefaultRules(CZYVValueHolder* levels) { setLevels(levels, SEASON_LEVELS); }
-void LeagueZYVSeason_SetDefaultRules(CZYVValueHolder* levels) { setLevels(levels, SEASON_LEVELS); }
-void LeagueZYVFranchise_SetDefaultRules(CZYVValueHolder* levels) { setLevels(levels, FRANCHISE_LEVELS); }
-void LeagueTournament_SetDefaultRules(CZYVValueHolder* levels) { setLevels(levels, TOURNAMENT_LEVELS); }
+void LeagueSeasonType2_SetDefaultRules(RuleLevelSet* levels) { setLevels(levels, SEASON_LEVELS); }
+void LeagueZYVSeason_SetDefaultRules(RuleLevelSet* levels) { setLevels(levels, SEASON_LEVELS); }
+void LeagueZYVFranchise_SetDefaultRules(RuleLevelSet* levels) { setLevels(levels, FRANCHISE_LEVELS); }
+void LeagueTournament_SetDefaultRules(RuleLevelSet* levels) { setLevels(levels, TOURNAMENT_LEVELS); }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class CZYVValueHolder;
+class RuleLevelSet;
 class LeagueTeamStructure;
 struct LeagueTeamSelection;
 
@@ -19,7 +19,7 @@ void LeagueSeasonType2_BuildStructure(int32_t teamCount, LeagueTeamStructure* ro
 void LeagueZYVSeason_BuildStructure(int32_t teamCount, LeagueTeamStructure* root, LeagueTeamSelection* selection);
 
 // The rule defaults, then the type's own levels; level 1 always keeps its default.
-void LeagueSeasonType2_SetDefaultRules(CZYVValueHolder* levels);
-void LeagueZYVSeason_SetDefaultRules(CZYVValueHolder* levels);
-void LeagueZYVFranchise_SetDefaultRules(CZYVValueHolder* levels);
-void LeagueTournament_SetDefaultRules(CZYVValueHolder* levels);
+void LeagueSeasonType2_SetDefaultRules(RuleLevelSet* levels);
+void LeagueZYVSeason_SetDefaultRules(RuleLevelSet* levels);
+void LeagueZYVFranchise_SetDefaultRules(RuleLevelSet* levels);
+void LeagueTournament_SetDefaultRules(RuleLevelSet* levels);

@@ -92,7 +92,7 @@ class Creation : public RecordsTest {
     LeagueStateValueReader state;
     const int types[3] = {26, 27, 30};
     for (int i = 0; i < 3; ++i) state.Read(types[i], &view.states[i]);
-    CZYVValueHolder rules;
+    RuleLevelSet rules;
     LeagueRulesReader().ReadLevels(&rules);
     for (int k = 0; k < 13; ++k) view.rules[k] = rules.Get(k);
     return view;

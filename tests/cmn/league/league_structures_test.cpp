@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "automation/zyv_value_holder.h"
+#include "automation/level_sets.h"
 #include "cmn/db_/db_defaults.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_settings.h"
@@ -136,13 +136,13 @@ TEST_F(LeagueStructureRules, EachTypeSetsItsOwnLevels) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    CZYVValueHolder levels;
-    for (int k = 0; k < CZYVValueHolder::kCapacity; ++k) levels.Set(k, 77);
+    RuleLevelSet levels;
+    for (int k = 0; k < RuleLevelSet::kCount; ++k) levels.Set(k, 77);
     League_SetDefaultRulesForType(c.type, &levels);
     for (int level = 0; level < 13; ++level)
       EXPECT_EQ(levels.Get(level), c.levels[level] < 0 ? defaults[level] : c.levels[level]) << level;
   }
-  CZYVValueHolder untouched;
+  RuleLevelSet untouched;
   League_SetDefaultRulesForType(9, &untouched);
   EXPECT_EQ(untouched.Get(0), 0);
 }

@@ -9,7 +9,8 @@
 
 #include "cmn/league/records/league_reader_writer.h"
 
-class CZYVValueHolder;
+class RuleLevelSet;
+class TweakLevelSet;
 
 // Readers and writers take a manager reference of their own for their life.
 class LeagueRulesTweaksBase : public LeagueReaderWriterMixin {
@@ -20,24 +21,24 @@ class LeagueRulesTweaksBase : public LeagueReaderWriterMixin {
 
 class LeagueRulesReader : public LeagueRulesTweaksBase {
  public:
-  // A missing row decodes as an empty text; the holder is written either way.
-  void ReadLevels(CZYVValueHolder* holder);
-  void ReadDefaultLevels(CZYVValueHolder* holder);
+  // A missing row decodes as an empty text; the set is written either way.
+  void ReadLevels(RuleLevelSet* levels);
+  void ReadDefaultLevels(RuleLevelSet* levels);
 };
 
 class LeagueRulesWriter : public LeagueRulesTweaksBase {
  public:
-  bool WriteLevels(const CZYVValueHolder* holder);
+  bool WriteLevels(const RuleLevelSet* levels);
 };
 
 class LeagueTweaksReader : public LeagueRulesTweaksBase {
  public:
   // Level set 0 to 3.
-  void ReadLevels(int levelSet, CZYVValueHolder* holder);
-  void ReadDefaultLevels(int levelSet, CZYVValueHolder* holder);
+  void ReadLevels(int levelSet, TweakLevelSet* levels);
+  void ReadDefaultLevels(int levelSet, TweakLevelSet* levels);
 };
 
 class LeagueTweaksWriter : public LeagueRulesTweaksBase {
  public:
-  bool WriteLevels(int levelSet, const CZYVValueHolder* holder);
+  bool WriteLevels(int levelSet, const TweakLevelSet* levels);
 };

@@ -1,0 +1,91 @@
+// The settings page in headless Chromium: a player sets the music volume, the
+// clock speed and the game speed, sees a refused value snap back, goes back to
+// the main menu and quits; the next run from the same home shows the values.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { SCREENSHOTS, launchBrowser, startGame, stopGame, waitFor } from "./fixture.mjs";
+
+let game;
+let browser;
+
+before(async () => {
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await stopGame(game);
+});
+
+// From the title to the settings page of a new game in home (or a new home).
+async function openSettings(home) {
+  game = await startGame(home);
+  const page = await browser.newPage({ viewport: { width: 1280, height: 1024 } });
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  await page.goto(game.url);
+  await page.waitForFunction(() => document.getElementById("start").textContent.length > 0);
+  await page.click("#start");
+  await page.waitForURL(/main\.html$/);
+  await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
+  assert.equal(await page.isEnabled("#settings"), true);
+  await page.click("#settings");
+  await page.waitForURL(/settings\.html$/);
+  await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
+  return { page, problems };
+}
+
+async function quit(page) {
+  await page.click("#back");
+  await page.waitForURL(/main\.html$/);
+  await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
+  await page.click("#quit");
+  await page.waitForSelector("#farewell", { timeout: 60000 });
+  let timer;
+  const code = await Promise.race([game.exited, new Promise((resolve) => {
+    timer = setTimeout(() => resolve("hung"), 120000);
+  })]);
+  clearTimeout(timer);
+  assert.equal(code, 0, game.output);
+}
+
+async function set(page, property, value) {
+  await page.fill(`#${property}`, String(value));
+  await page.dispatchEvent(`#${property}`, "change");
+}
+
+const valueOf = (page, property) => page.inputValue(`#${property}`);
+
+test("settings kept across runs, refused values snap back", { timeout: 300000 }, async () => {
+  let { page, problems } = await openSettings();
+  assert.equal(await page.textContent("h1"), "Settings");
+  const home = game.home;
+  await set(page, "MusicVolume", 7);
+  await set(page, "ClockSpeed", 20);
+  await set(page, "GameSpeed", 3);
+  await waitFor("the values read back", async () => (await valueOf(page, "MusicVolume")) === "7" &&
+    (await valueOf(page, "ClockSpeed")) === "20" && (await valueOf(page, "GameSpeed")) === "3");
+  // Refused: the page reads the held value back when the event arrives.
+  await set(page, "MusicVolume", 11);
+  await waitFor("music volume 7 again", async () => (await valueOf(page, "MusicVolume")) === "7");
+  await set(page, "ClockSpeed", 4);
+  await waitFor("clock speed 20 again", async () => (await valueOf(page, "ClockSpeed")) === "20");
+  await page.screenshot({ path: join(SCREENSHOTS, "settings.png") });
+  await quit(page);
+  assert.deepEqual(problems, []);
+  await page.close();
+  await stopGame(game, true);
+
+  ({ page, problems } = await openSettings(home));
+  assert.equal(await valueOf(page, "MusicVolume"), "7");
+  assert.equal(await valueOf(page, "ClockSpeed"), "20");
+  assert.equal(await valueOf(page, "GameSpeed"), "3");
+  await quit(page);
+  assert.deepEqual(problems, []);
+});
