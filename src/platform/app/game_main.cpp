@@ -274,7 +274,7 @@ void ResolutionSize(int n, int* width, int* height) {
   *height = kResolutions[n][1];
 }
 
-bool ResolutionAvailable(int n) { return resolutionAvailable[n]; }
+bool ResolutionAvailable(int n) { return n >= 0 && n < RESOLUTION_COUNT && resolutionAvailable[n]; }
 
 bool APP_osversion(int* platform, int* version) {
   *platform = kPlatformNT;

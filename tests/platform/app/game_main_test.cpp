@@ -192,6 +192,10 @@ TEST(Resolution, SizesByIndexWithAnUnknownIndexReadingAs640x480) {
   }
 }
 
+TEST(Resolution, AnIndexOutsideTheListIsNotAvailable) {
+  for (int index : {-1, RESOLUTION_COUNT, 1000}) EXPECT_FALSE(ResolutionAvailable(index)) << index;
+}
+
 TEST(FreeDisk, CapsAtTwoGigabytes) {
   FakeSystem machine;
   struct Row {
