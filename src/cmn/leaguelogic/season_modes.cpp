@@ -1,5 +1,6 @@
 #include "cmn/leaguelogic/season_modes.h"
 
+#include <memory>
 #include <new>
 
 #include "platform/text/named_value_list.h"
@@ -18,6 +19,8 @@
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_team_structure.h"
 #include "cmn/leaguelogic/league_file_manager.h"
+#include "cmn/leaguelogic/schedule_brain.h"
+#include "cmn/leaguelogic/stats_query.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -74,6 +77,9 @@ constexpr int32_t MAIN_FIRST_ROUND = 1;
 constexpr int32_t LAST_ROUND = 4;
 constexpr int32_t SEASON_OVER = LAST_ROUND + 1;
 constexpr int32_t FRANCHISE_SEASONS = 20;
+constexpr int32_t PLAYOFF_TEAMS_PER_CONFERENCE = 8;
+// The tournament's knock-out games are one-game series.
+constexpr int32_t TOURNAMENT_SERIES = 1;
 
 }  // namespace
 
@@ -170,9 +176,7 @@ void LeagueSeasonMode::MarkType7Skater(IGameExecutor* game) const {
   }
 }
 
-void LeagueSeasonMode::CheckRound(IGameExecutor* game) {
-  const LeagueTeamStructure* round = GetStructure(MAIN_FIRST_ROUND);
-  const LeagueTeamStructure* tree = round ? round->Child(0) : nullptr;
+void LeagueSeasonMode::CheckRound(IGameExecutor* game, const LeagueTeamStructure* tree) {
   for (int side = 0; side < 2; ++side) {
     const int32_t team = game->GetTeams()->GetTeamOption(side, TEAM_ID);
     bool found = false;
@@ -184,15 +188,17 @@ void LeagueSeasonMode::CheckRound(IGameExecutor* game) {
 void LeagueSeasonMode::FinishGame(IGameExecutor* game) {
   if (!game) return;
   switch (type) {
-    case LEAGUE_TYPE_TWO_CONFERENCES: CheckRound(game); break;
+    case LEAGUE_TYPE_TWO_CONFERENCES: CheckRound(game, FirstRoundGroup()); break;
     case LEAGUE_TYPE_SEASON:
     case LEAGUE_TYPE_FRANCHISE:
       if (InPlayoffs())
-        CheckRound(game);
+        CheckRound(game, FirstRoundGroup());
       else
         SetGamesLeft(game, type == LEAGUE_TYPE_FRANCHISE ? modeValues(type).scheduleLength : scheduleLength);
       break;
-    case LEAGUE_TYPE_TOURNAMENT: break;
+    case LEAGUE_TYPE_TOURNAMENT:
+      if (InPlayoffs()) CheckRound(game, GetStructure(playoffRound));
+      break;
     default:
       if (!InPlayoffs()) SetGamesLeft(game, modeValues(type).scheduleLength);
       if (type == LEAGUE_TYPE_7) MarkType7Skater(game);
@@ -229,6 +235,11 @@ void LeagueSeasonMode::SetGameSeriesInfo(IGameExecutor* game) {
   if (!game || playoffRound == 0) return;
   IGameTeams* teams = game->GetTeams();
   const int32_t home = teams->GetTeamOption(0, TEAM_ID), away = teams->GetTeamOption(1, TEAM_ID);
+  if (type == LEAGUE_TYPE_TOURNAMENT) {
+    // The knock-out rounds are single games the schedule brain judges.
+    if (InPlayoffs()) ScheduleBrain_Get()->DecideSeries(home, away, playoffRound, TOURNAMENT_SERIES, nullptr, nullptr);
+    return;
+  }
   if (tablePlayoffs) tablePlayoffs->SeriesStatus(playoffRound, home, away);
   if (mainPlayoffs) mainPlayoffs->SeriesStatus(playoffRound, home, away);
 }
@@ -251,6 +262,11 @@ void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
   LeagueSeasonCommon::BuildCalendar(currentDay, year);
 }
 
+const LeagueTeamStructure* LeagueSeasonMode::FirstRoundGroup() {
+  const LeagueTeamStructure* round = GetStructure(MAIN_FIRST_ROUND);
+  return round ? round->Child(0) : nullptr;
+}
+
 bool LeagueSeasonMode::InPlayoffs() const { return playoffRound >= MAIN_FIRST_ROUND && playoffRound <= LAST_ROUND; }
 
 void LeagueSeasonMode::StartPlayoffs() {
@@ -259,10 +275,14 @@ void LeagueSeasonMode::StartPlayoffs() {
     tablePlayoffs->StartPlayoffs(currentDay, seasonYear, layout);
     playoffRound = LeaguePlayoffStructures::FIRST_ROUND;
   } else if (mainPlayoffs) {
-    // Round 1 keeps the two-group layout's own order until standings seed it;
-    // the tournament's pools are its two groups.
-    const LeagueTeamStructure first(type == LEAGUE_TYPE_TOURNAMENT ? layout
-                                                                   : *mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
+    // The main season seeds each conference's best eight by the standings;
+    // the playoffs-only league keeps its round-1 order, the tournament its
+    // two pools.
+    LeagueTeamStructure first(type == LEAGUE_TYPE_TOURNAMENT ? layout : *mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
+    if (type == LEAGUE_TYPE_SEASON || type == LEAGUE_TYPE_FRANCHISE) {
+      const std::unique_ptr<StatsQuery> standings(StatsQuery::InitStandings(seasonYear, 0));
+      ScheduleBrain_Get()->RankTeamsInStructure(standings.get(), layout, &first, PLAYOFF_TEAMS_PER_CONFERENCE);
+    }
     mainPlayoffs->StartPlayoffs(currentDay, first);
     playoffRound = MAIN_FIRST_ROUND;
   }

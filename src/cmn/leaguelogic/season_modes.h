@@ -26,7 +26,8 @@ class LeagueSeasonMode : public League {
   void GetGameDescriptor(int32_t row, LeagueGameDescriptor* out) override;
   void GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) override;
   // Games left (types 3, 4, 6, 7, 8 outside the playoffs) or the round check
-  // (type 2, types 3 and 4 in the playoffs).
+  // (type 2, types 3 and 4 in the playoffs over round 1's tree, the
+  // tournament's knock-out games over the running round's tree).
   void FinishGame(IGameExecutor* game) override;
   int32_t GetSeriesLength(int32_t round) const override;
   const LeagueTeamStructure* GetStructure(int32_t index) override;
@@ -71,7 +72,11 @@ class LeagueSeasonMode : public League {
   // played more than two games, the first of the 18 skaters the match's
   // results mark in period 3 gets player value 17.
   void MarkType7Skater(IGameExecutor* game) const;
-  void CheckRound(IGameExecutor* game);
+  // Team statistic 12 of both sides: 1 when the side's team is in the tree,
+  // 2 when it is not or there is no tree.
+  void CheckRound(IGameExecutor* game, const LeagueTeamStructure* tree);
+  // The first group of round 1's tree.
+  const LeagueTeamStructure* FirstRoundGroup();
   bool InPlayoffs() const;
   void StartPlayoffs();
   void AdvancePlayoffs();

@@ -71,16 +71,17 @@ TEST_F(SeasonModes, ASeasonPlaysThroughItsCalendarToTheAwards) {
     int32_t type;
     std::vector<int32_t> rounds;  // of the playoff games, in schedule order
     uint16_t over;                // the day the final is decided
-    int32_t firstHome, firstAway;  // the first playoff game
   } cases[] = {
-      // Best of one: 8 + 4 + 2 + 1 games, each round two days after the last.
-      // Round 1 is the playoffs-only tree: the West's first (3) hosts its last (5).
-      {3, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 18), 3, 5},
+      // Best of one: 8 + 4 + 2 + 1 games; a round's odd pairs play a day after
+      // its even ones, and the next round starts two days after it is over:
+      // 12/13, 15/16, 18 and 20 October.
+      {3, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 20)},
       // The tournament's two pools of eight play as the two groups.
-      {5, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 18), 2, 0},
-      // Best of seven, every game needed with the home pattern: 4, 2 and 1
-      // series of seven games on seven days from 12 October.
-      {6, {}, date(2003, 11, 3), 0, 7},
+      {5, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 20)},
+      // Best of seven, every game needed with the home pattern (games two
+      // days apart): round 2 from 12/13 October to the 25th, round 3 from
+      // 27/28 October to 9 November, the final from the 11th to the 23rd.
+      {6, {}, date(2003, 11, 23)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -105,10 +106,14 @@ TEST_F(SeasonModes, ASeasonPlaysThroughItsCalendarToTheAwards) {
       expected.insert(expected.end(), 7, 4);
       EXPECT_EQ(rounds, expected);
     }
+    // The first playoff game: the first group's top seed hosts its last.
+    const LeagueTeamStructure* seeded =
+        c.type == 6 ? season.TablePlayoffs()->GetStructure(2) : season.MainPlayoffs()->GetStructure(1)->Child(0);
+    ASSERT_NE(seeded, nullptr);
     LeagueGameRecord first;
     ASSERT_TRUE(LeagueGameReader().ReadGame(2, &first));
-    EXPECT_EQ(first.home, c.firstHome);
-    EXPECT_EQ(first.away, c.firstAway);
+    EXPECT_EQ(first.home, seeded->GetTeamByIndex(0));
+    EXPECT_EQ(first.away, seeded->GetTeamByIndex(7));
     EXPECT_EQ(CountRows("AWAL"), 18);
     League_GetCurrent()->league = nullptr;
   }
@@ -131,6 +136,8 @@ TEST_F(SeasonModes, APlayoffRoundInProgressIsSavedAndLoadedWithTheLeague) {
     ASSERT_EQ(read->CountTeams(), saved->CountTeams());
     for (int i = 0; i < saved->CountTeams(); ++i) EXPECT_EQ(read->GetTeamByIndex(i), saved->GetTeamByIndex(i));
   }
-  EXPECT_EQ(loaded.MainPlayoffs()->GetStructure(2)->GetTeamByIndex(4), 9);  // the East's first winner
+  // Home teams win: the second group's first winner is its top seed.
+  EXPECT_EQ(loaded.MainPlayoffs()->GetStructure(2)->GetTeamByIndex(4),
+            season.MainPlayoffs()->GetStructure(1)->Child(1)->GetTeamByIndex(0));
   League_GetCurrent()->league = nullptr;
 }
