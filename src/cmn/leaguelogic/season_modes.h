@@ -10,6 +10,7 @@
 #include "cmn/league/records/league_team_structure.h"
 
 class LeagueSeasonStructures;
+class RuntimeRandom;
 class LeaguePlayoffStructures;
 
 // The behaviour the seven modes share, chosen by league type; each mode below
@@ -45,9 +46,24 @@ class LeagueSeasonMode : public League {
   bool LoadLeagueFile() override;
   bool SaveLeagueFile() override;
   // Period 14 (the regular season's days) ends the conditions whose day has
-  // come; period 8 (the day after the last regular game) starts the playoffs,
-  // period 10 examines the current round; the final's end writes the awards.
+  // come; period 8 (the day after the last regular game) writes the first
+  // playoff round, period 9 advances the phase, period 10 examines the
+  // running round, period 11 posts event 42 and period 21 runs computer
+  // trades (the playoffs-only league and the tournament: 8, 10 and 14).
   void OnCalendarEvent(int32_t periodType) override;
+  // The main season's calendar steps.
+  // The first playoff round's field and series; round 1 (the single-table
+  // types: round 2 and the playoffs' phase).
+  void WriteRoundRows();
+  // Phase 1 to 2 (period 9 moved to period 8's day), 2 to 3, 3 to 7.
+  void AdvancePeriod();
+  // The running round examined; after the final event 46 with the
+  // champion, the awards, period 21 to the span's end and phase 7.
+  void AdvancePlayoffRound();
+  void OnAllStars() const;
+  void OnTradeDeadline() const;
+  // Prints only in the playoffs.
+  void OnScheduleNextRound() const;
   void OnDayStart(uint16_t date, CWorkQueue* list) override { QueueDayTasks(date, list); }
   void GenerateSchedule() override {}
   // The season's calendar from its first game day (the current day).
@@ -77,9 +93,10 @@ class LeagueSeasonMode : public League {
   void CheckRound(IGameExecutor* game, const LeagueTeamStructure* tree);
   // The first group of round 1's tree.
   const LeagueTeamStructure* FirstRoundGroup();
+  // A playoff round 1 to 4 before the season is over.
   bool InPlayoffs() const;
-  void StartPlayoffs();
-  void AdvancePlayoffs();
+  // Types 3 and 4.
+  bool MainSeason() const;
 
   int32_t type;
   LeagueTeamStructure layout;
@@ -103,6 +120,10 @@ class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
 class LeagueSeasonType5 : public LeagueSeasonMode {
  public:
   LeagueSeasonType5() : LeagueSeasonMode(5) {}
+  // Writes one cycle of the pools' round robin and answers its last game day.
+  uint16_t GenerateTournamentSchedule(int32_t cycles, RuntimeRandom* random = nullptr);
+  // The round robin, with period 8 (the knock-out start) on its last day.
+  void SetUpSeason(const LeagueSettings& settings) override;
 };
 class LeagueSeasonType6 : public LeagueSeasonMode {
  public:
