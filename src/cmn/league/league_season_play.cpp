@@ -131,7 +131,9 @@ void League_ReportSeason(League* league) {
   if (LeagueStateValueReader().Read(LEAGUE_STATE_CHAMPION, &champion))
     PRINT_print(PRINT_GENERAL, "League_PlaySeason - champion: %s\n", teamName(champion).c_str());
   for (const LeagueAwardRow& award : LeagueAwards_ReadSeason(league->seasonYear)) {
-    if (award.label.empty())
+    if (award.team < 0)
+      PRINT_print(PRINT_GENERAL, "League_PlaySeason - award %d: no winner\n", int(award.awardId));
+    else if (award.label.empty())
       PRINT_print(PRINT_GENERAL, "League_PlaySeason - award %d: %s\n", int(award.awardId),
                   teamName(award.team).c_str());
     else
