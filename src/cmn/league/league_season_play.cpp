@@ -27,8 +27,8 @@ int32_t seedValue = 0;
 constexpr int DAY_TASKS = 8;
 // A season's calendar never spans more days than this.
 constexpr int MAX_SEASON_DAYS = 800;
-// Standings columns: team id, name and points.
-constexpr int TEAM_COLUMN = 9, NAME_COLUMN = 84, POINTS_COLUMN = 92;
+// Standings columns: team name and points.
+constexpr int NAME_COLUMN = 84, POINTS_COLUMN = 92;
 
 std::string teamName(int32_t team) {
   LeagueTeamRecord record{};
