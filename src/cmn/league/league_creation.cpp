@@ -180,7 +180,7 @@ void League::SetUpTeamsFromCustomRosters(const LeagueTeamSelection& selection) {
       const int32_t last = table->PlayerValue(t);
       for (int32_t entry = 0; entry <= last && roster.playerCount < LEAGUE_ROSTER_ROWS; ++entry) {
         const int32_t shippedIndex =
-            LeaguePlayerLinks_FindShippedIndex(table->GetTeamValue(t, entry, LEAGUE_TEAM_VALUE_SHIPPED_ID));
+            LeaguePlayerLinks_FindShippedIndex(table->TeamPlayerId(t, entry));
         if (shippedIndex < 0) continue;
         LeaguePlayerRecord record{};
         const int32_t row = roster.playerCount;

@@ -80,7 +80,7 @@ void LeagueSeason_PoolAllPlayers(bool withContracts) {
     const int32_t last = table->PlayerValue(team);
     for (int32_t entry = 0; entry <= last; ++entry) {
       const int32_t index =
-          LeaguePlayerLinks_FindShippedIndex(table->GetTeamValue(team, entry, LEAGUE_TEAM_VALUE_SHIPPED_ID));
+          LeaguePlayerLinks_FindShippedIndex(table->TeamPlayerId(team, entry));
       if (index >= 0) pool.EnterByIndex(index);
     }
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_structures.h"
@@ -36,9 +38,7 @@ void writePeriod10(uint16_t day) { LeagueCalendarWriter().WritePeriod(day, day, 
 void scheduleRound(uint16_t firstDay, int32_t length, const LeagueTeamStructure& tree, int32_t round) {
   int32_t pattern[SERIES_PATTERN_GAMES] = {};
   LeaguePlayoff_SeriesPattern(length, pattern);
-  uint16_t day = firstDay;
-  ScheduleBrain_Get()->ScheduleSeries(&day, length, pattern, tree, round);
-  writePeriod10(day);
+  writePeriod10(ScheduleBrain_Get()->SeedPlayoffRound(firstDay, length, pattern, tree, round, nullptr));
 }
 
 void startPlayoffs(uint16_t day, int32_t length, const LeagueTeamStructure& tree, int32_t round) {
@@ -53,12 +53,10 @@ void startPlayoffs(uint16_t day, int32_t length, const LeagueTeamStructure& tree
 // length given) is scheduled when this one finished; the flag is cleared when
 // the final did.
 bool advance(uint16_t day, int32_t round, const LeagueTeamStructure& tree, int32_t length,
-             LeagueTeamStructure* firstTree, LeagueTeamStructure* nextTree, int32_t nextLength, int32_t* playoffs) {
-  ScheduleBrain* brain = ScheduleBrain_Get();
+             LeagueTeamStructure* nextTree, int32_t nextLength, int32_t* playoffs) {
   LeagueTeamStructure winners;
-  switch (brain->RoundResult(tree, &winners, length, round)) {
+  switch (ScheduleBrain_Get()->AdvanceRound(tree, &winners, round, length, nullptr)) {
     case 1:
-      brain->UpdateWinners(firstTree, winners);
       if (!nextTree) return true;
       nextTree->CopyFrom(winners);
       scheduleRound(uint16_t(day + 2), nextLength, *nextTree, round + 1);
@@ -70,6 +68,12 @@ bool advance(uint16_t day, int32_t round, const LeagueTeamStructure& tree, int32
       writePeriod10(uint16_t(day + 1));
       return false;
   }
+}
+
+std::vector<int32_t> teamsOf(const LeagueTeamStructure& node) {
+  std::vector<int32_t> teams;
+  for (int i = 0; i < node.CountTeams(); ++i) teams.push_back(node.GetTeamByIndex(i));
+  return teams;
 }
 
 // The team entries of a tree's group (child).
@@ -193,17 +197,15 @@ void LeagueSeasonStructures::StartPlayoffs(uint16_t day, const LeagueTeamStructu
 }
 
 bool LeagueSeasonStructures::SeriesStatus(int32_t round, int32_t teamA, int32_t teamB) {
-  int32_t winsA = 0, winsB = 0;
-  return ScheduleBrain_Get()->SeriesCheck(teamA, teamB, round,
-                                          LeaguePlayoff_SeriesLength(readState(LEAGUE_STATE_SERIES_LENGTH)), &winsA,
-                                          &winsB);
+  return ScheduleBrain_Get()->DecideSeries(teamA, teamB, round,
+                                           LeaguePlayoff_SeriesLength(readState(LEAGUE_STATE_SERIES_LENGTH)), nullptr,
+                                           nullptr);
 }
 
 bool LeagueSeasonStructures::AdvanceRound(uint16_t day, int32_t round) {
   if (round < 1 || round > ROUNDS) return false;
   const int32_t length = LeaguePlayoff_SeriesLength(readState(LEAGUE_STATE_SERIES_LENGTH));
-  return advance(day, round, trees[round - 1], length, &trees[0], round < ROUNDS ? &trees[round] : nullptr, length,
-                 &playoffs);
+  return advance(day, round, trees[round - 1], length, round < ROUNDS ? &trees[round] : nullptr, length, &playoffs);
 }
 
 LeaguePlayoffStructures::LeaguePlayoffStructures(const char* name) {
@@ -260,22 +262,27 @@ void LeaguePlayoffStructures::ReadStateValues() {
 }
 
 void LeaguePlayoffStructures::StartPlayoffs(uint16_t day, int32_t year, const LeagueTeamStructure& structure) {
-  StatsQuery* standings = StatsQuery_Create(STATS_QUERY_STANDINGS, year, 0);
-  ScheduleBrain_Get()->RankTeams(standings, structure, &trees[0], RANKED_TEAMS);
-  delete standings;
+  // The best-placed teams of the whole table, whatever its groups.
+  LeagueTeamStructure table;
+  const std::vector<int32_t> teams = teamsOf(structure);
+  table.SetName(structure.Name());
+  table.SetTeams(int32_t(teams.size()), teams.data());
+  const std::unique_ptr<StatsQuery> standings(StatsQuery::InitStandings(year, 0));
+  LeagueTeamStructure ranked;
+  ScheduleBrain_Get()->RankTeamsInStructure(standings.get(), table, &ranked, RANKED_TEAMS);
+  for (int32_t i = 0; i < RANKED_TEAMS; ++i) trees[0].SetTeamByIndex(i, ranked.GetTeamByIndex(i));
   playoffs = 1;
   startPlayoffs(day, lengths[0], trees[0], FIRST_ROUND);
 }
 
 bool LeaguePlayoffStructures::SeriesStatus(int32_t round, int32_t teamA, int32_t teamB) {
-  int32_t winsA = 0, winsB = 0;
   const int32_t index = IndexOf(round);
-  return ScheduleBrain_Get()->SeriesCheck(teamA, teamB, index + FIRST_ROUND, lengths[index], &winsA, &winsB);
+  return ScheduleBrain_Get()->DecideSeries(teamA, teamB, index + FIRST_ROUND, lengths[index], nullptr, nullptr);
 }
 
 bool LeaguePlayoffStructures::AdvanceRound(uint16_t day, int32_t round) {
   const int32_t index = IndexOf(round);
   const bool last = index + 1 >= ROUNDS;
-  return advance(day, index + FIRST_ROUND, trees[index], lengths[index], &trees[0], last ? nullptr : &trees[index + 1],
+  return advance(day, index + FIRST_ROUND, trees[index], lengths[index], last ? nullptr : &trees[index + 1],
                  last ? 0 : lengths[index + 1], &playoffs);
 }

@@ -6,6 +6,7 @@
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/league_game_view.h"
 #include "cmn/league/league_holder.h"
+#include "cmn/league/league_season_play.h"
 #include "cmn/league/league_settings.h"
 #include "cmn/league/league_sim.h"
 #include "cmn/league/records/league_game_reader.h"
@@ -160,6 +161,7 @@ void reportStatistics(const League* league) {
 bool League_PlayRunSetting(const char* name) {
   if (!name) name = host::environment(LEAGUE_RUN_SETTING);
   if (!name || !name[0]) return false;
+  League_ApplySeedSetting();
   LeagueHolder* holder = League_GetCurrent();
   if (!holder) return false;
   // The queued database events first: after a match the database opens again (event 4).
@@ -187,7 +189,12 @@ bool League_PlayRunSetting(const char* name) {
   }
   if (!ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" could not be made or loaded\n", name);
   if (ok) reportTeams(holder->league);
-  ok = ok && play(holder->league, name);
+  if (League_PlaysWholeSeason()) {
+    ok = ok && League_PlaySeason(holder->league);
+    if (ok) League_ReportSeason(holder->league);
+  } else {
+    ok = ok && play(holder->league, name);
+  }
   if (ok) reportStatistics(holder->league);
   ok = ok && holder->league->SaveLeague();
   if (ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" saved in %s\n", name, folder.c_str());

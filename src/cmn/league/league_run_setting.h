@@ -4,7 +4,8 @@
 // league from the default teams, later runs load it; each run simulates the
 // first scheduled game not yet recorded (naming both sides' dressed players
 // and the score), records it, prints the top of the standings and the five
-// leading scorers, and saves the league.
+// leading scorers, and saves the league. With GELVARO_LEAGUE_PLAY=season the
+// run plays the rest of the season instead (league_season_play.h).
 
 // The variable's name.
 constexpr const char* LEAGUE_RUN_SETTING = "GELVARO_LEAGUE";

@@ -5,11 +5,11 @@
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_column_maps.h"
+#include "cmn/league/league_season_play.h"
 #include "cmn/league/records/league_arena.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_rules.h"
 #include "cmn/league/records/league_state_values.h"
-#include "platform/runtime/timer.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void League::GetGameDescriptor(int32_t row, LeagueGameDescriptor* out) {
     out->home = game.home;
     out->away = game.away;
   }
-  out->seed = int32_t(TIMER_getticks());
+  out->seed = League_GameSeed();
 }
 
 void League::GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) {

@@ -1,132 +1,286 @@
-// Least schedule brain: series on consecutive days, the first teams of the layout as the best placed (no standings yet), and no winners marked in the first round's tree.
 #include "cmn/leaguelogic/schedule_brain.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_schedule_writers.h"
+#include "cmn/league/records/league_state_values.h"
+#include "cmn/league/records/league_team_info_writer.h"
 #include "cmn/league/records/league_team_structure.h"
+#include "cmn/leaguelogic/stats_query.h"
+#include "cmn/leaguelogic/stats_sort.h"
+#include "platform/events/event_manager.h"
 #include "platform/text/date.h"
 
 namespace {
 
-ScheduleBrain leastBrain;
-ScheduleBrain* current = &leastBrain;
+ScheduleBrain builtInBrain;
+ScheduleBrain* current = &builtInBrain;
 
-struct Pair {
-  int32_t group, slot;  // where the winner goes; group -1 for the final
-  int32_t a, b;
-};
+constexpr int32_t FINAL_ROUND = 4;
+// Game state of a series game no longer needed.
+constexpr int32_t GAME_NOT_NEEDED = 2;
+// Standings column of a team's id; the year series games are dated in.
+constexpr int STANDINGS_TEAM_COLUMN = 9;
+constexpr int SERIES_DATE_YEAR = 2003;
 
-// The groups of a round: its children, or the node itself without children.
-std::vector<const LeagueTeamStructure*> groupsOf(const LeagueTeamStructure& round) {
-  std::vector<const LeagueTeamStructure*> groups;
-  for (int i = 0; i < round.ChildCount(); ++i) groups.push_back(round.Child(i));
-  if (groups.empty()) groups.push_back(&round);
-  return groups;
+std::vector<int32_t> teamsOf(const LeagueTeamStructure& node) {
+  std::vector<int32_t> teams(size_t(std::max(node.CountTeams(), 0)));
+  for (size_t i = 0; i < teams.size(); ++i) teams[i] = node.GetTeamByIndex(int(i));
+  return teams;
 }
 
-std::vector<Pair> pairsOf(const LeagueTeamStructure& round) {
-  const std::vector<const LeagueTeamStructure*> groups = groupsOf(round);
-  std::vector<Pair> pairs;
-  bool single = groups.size() > 1;
-  for (const LeagueTeamStructure* group : groups) single = single && group->CountTeams() == 1;
-  if (single) {
-    pairs.push_back({-1, 0, groups[0]->GetTeamByIndex(0), groups[1]->GetTeamByIndex(0)});
-    return pairs;
+void setStatus(int32_t team, int32_t status) { LeagueTeamInfoWriter().SetContField(team, status); }
+
+int32_t oneWinLeftStatus(int32_t round) {
+  return round == FINAL_ROUND ? SERIES_STATUS_FINAL_ONE_WIN_LEFT : SERIES_STATUS_ONE_WIN_LEFT;
+}
+
+// The statuses of a decided series by round; in round 4 a loser still
+// carried from seeding ends with 15 and 16.
+void decidedStatuses(int32_t round, int32_t loserStatus, int32_t* winner, int32_t* loser) {
+  if (round < 1 || round > FINAL_ROUND) {
+    *winner = *loser = 0;
+    return;
   }
-  for (size_t g = 0; g < groups.size(); ++g) {
-    const int n = groups[g]->CountTeams();
-    for (int i = 0; i < n / 2; ++i)
-      pairs.push_back({int32_t(g), i, groups[g]->GetTeamByIndex(i), groups[g]->GetTeamByIndex(n - 1 - i)});
+  *winner = 6 + round;
+  *loser = 10 + round;
+  if (round == FINAL_ROUND && loserStatus == SERIES_STATUS_CARRIED) {
+    *winner = 15;
+    *loser = 16;
   }
-  return pairs;
+}
+
+uint16_t dayOf(const LeagueGameRecord& game) {
+  uint16_t day = 0;
+  DATE_fromymd(&day, SERIES_DATE_YEAR, game.month, game.day);
+  return day;
+}
+
+void postDecided(int32_t winner, int32_t loser, bool final) {
+  if (EventNode* node = EVMGR_post(SERIES_DECIDED_EVENT, false)) {
+    const int32_t data[3] = {winner, loser, final ? 1 : 0};
+    node->SetData(data, sizeof data);
+  }
+}
+
+void fillNode(LeagueTeamStructure* node, const char* name, const std::vector<int32_t>& teams) {
+  node->SetName(name);
+  node->SetTeams(int32_t(teams.size()), teams.data());
 }
 
 }  // namespace
 
-void ScheduleBrain::ScheduleSeries(uint16_t* day, int32_t seriesLength, const int32_t pattern[SERIES_PATTERN_GAMES],
-                                   const LeagueTeamStructure& round, int32_t roundNumber) {
-  if (!day || seriesLength <= 0) return;
-  const int32_t games = seriesLength < SERIES_PATTERN_GAMES ? seriesLength : SERIES_PATTERN_GAMES;
-  const std::vector<Pair> pairs = pairsOf(round);
+void ScheduleBrain::RankTeamsInStructure(StatsQuery* standings, const LeagueTeamStructure& source,
+                                         LeagueTeamStructure* destination, int32_t teamsPerGroup) {
+  if (!destination) return;
+  std::vector<int32_t> ranked;
+  if (standings) {
+    standings->Sort(STATS_DIVISION_ORDER, 0, 0);
+    for (int32_t row = 0; row < standings->GetRowCount(); ++row)
+      ranked.push_back(standings->Value(row, STANDINGS_TEAM_COLUMN));
+  }
+  auto take = [&](size_t offset) {
+    std::vector<int32_t> teams;
+    for (size_t i = offset; i < ranked.size() && int32_t(teams.size()) < teamsPerGroup; ++i)
+      teams.push_back(ranked[i]);
+    return teams;
+  };
+  destination->Clear();
+  destination->SetName(source.Name());
+  if (source.ChildCount() == 0) {
+    fillNode(destination, source.Name(), take(0));
+    return;
+  }
+  std::vector<LeagueTeamStructure> groups(size_t(source.ChildCount()));
+  size_t offset = 0;
+  for (size_t c = 0; c < groups.size(); ++c) {
+    const LeagueTeamStructure& child = *source.Child(int(c));
+    fillNode(&groups[c], child.Name(), take(offset));
+    offset += size_t(child.CountTeams());
+  }
+  destination->SetChildren(int32_t(groups.size()), groups.data());
+}
+
+void ScheduleBrain::OrderLikeRanking(const LeagueTeamStructure& ranked, LeagueTeamStructure* reorder) {
+  if (!reorder) return;
+  if (ranked.ChildCount() > 0) {
+    for (int c = 0; c < ranked.ChildCount(); ++c)
+      if (LeagueTeamStructure* child = reorder->Child(c)) OrderLikeRanking(*ranked.Child(c), child);
+    return;
+  }
+  std::map<int32_t, int32_t> place;
+  const std::vector<int32_t> rankedTeams = teamsOf(ranked);
+  for (size_t i = 0; i < rankedTeams.size(); ++i) place.emplace(rankedTeams[i], int32_t(i));
+  auto indexOf = [&](int32_t team) {
+    const auto found = place.find(team);
+    return found == place.end() ? -1 : found->second;
+  };
+  std::vector<int32_t> teams = teamsOf(*reorder);
+  for (size_t i = 0; i < teams.size(); ++i)
+    for (size_t j = i + 1; j < teams.size(); ++j)
+      if (indexOf(teams[j]) < indexOf(teams[i])) std::swap(teams[i], teams[j]);
+  for (size_t i = 0; i < teams.size(); ++i) reorder->SetTeamByIndex(int(i), teams[i]);
+}
+
+uint16_t ScheduleBrain::WriteSeriesGames(uint16_t firstDay, int32_t games,
+                                         const int32_t pattern[SERIES_PATTERN_GAMES], int32_t count,
+                                         const int32_t* teams, int32_t round) {
+  if (!teams || games <= 0) return firstDay;
+  const int32_t length = std::min(games, int32_t(SERIES_PATTERN_GAMES));
+  const int32_t needed = length / 2 + 1;
+  uint16_t decidedBy = firstDay;
   LeagueGameWriter writer;
-  for (int32_t g = 0; g < games; ++g) {
-    int month = 0, dayOfMonth = 0;
-    DATE_toymd(uint16_t(*day + g), nullptr, &month, &dayOfMonth, nullptr);
-    for (const Pair& pair : pairs) {
+  for (int32_t i = 0; i < count / 2; ++i) {
+    const int32_t first = teams[count - 1 - i], second = teams[i];
+    const uint16_t start = uint16_t(firstDay + i % 2);
+    for (int32_t j = 0; j < length; ++j) {
       LeagueGameRecord game;
-      game.month = month;
-      game.day = dayOfMonth;
-      const bool firstAtHome = pattern && pattern[g] == 1;
-      game.home = firstAtHome ? pair.a : pair.b;
-      game.away = firstAtHome ? pair.b : pair.a;
-      game.round = roundNumber;
+      DATE_toymd(uint16_t(start + 2 * j), nullptr, &game.month, &game.day, nullptr);
+      const bool secondAtHome = pattern && pattern[j] == 1;
+      game.home = secondAtHome ? second : first;
+      game.away = secondAtHome ? first : second;
+      game.round = round;
       writer.InsertGame(game);
     }
+    decidedBy = std::max(decidedBy, uint16_t(start + 2 * (needed - 1)));
   }
-  *day = uint16_t(*day + games - 1);
+  return decidedBy;
 }
 
-bool ScheduleBrain::SeriesCheck(int32_t teamA, int32_t teamB, int32_t round, int32_t seriesLength, int32_t* winsA,
-                                int32_t* winsB) {
-  const int32_t needed = seriesLength / 2 + 1;
-  int32_t a = 0, b = 0;
-  LeagueGameReader games;
-  games.FindSeriesGames(teamA, round);
-  for (int32_t i = 0; i < games.Count() && a < needed && b < needed; ++i) {
-    const LeagueGameRecord& game = games.Games()[i];
-    const bool series = (game.home == teamA && game.away == teamB) || (game.home == teamB && game.away == teamA);
+uint16_t ScheduleBrain::SeedPlayoffRound(uint16_t firstDay, int32_t games, const int32_t pattern[SERIES_PATTERN_GAMES],
+                                         const LeagueTeamStructure& structure, int32_t round,
+                                         const LeagueTeamStructure* second) {
+  const int32_t startStatus = games == 1 ? oneWinLeftStatus(round) : 1;
+  auto seed = [&](const std::vector<int32_t>& teams, int32_t status) {
+    for (const int32_t team : teams) setStatus(team, status);
+  };
+  if (structure.CountTeams() < 3 || structure.ChildCount() == 0) {
+    const std::vector<int32_t> carried = second ? teamsOf(*second) : std::vector<int32_t>();
+    const size_t n = carried.size() / 2;
+    const std::vector<int32_t> before(carried.begin(), carried.begin() + ptrdiff_t(n));
+    const std::vector<int32_t> after(carried.begin() + ptrdiff_t(n), carried.begin() + ptrdiff_t(2 * n));
+    const std::vector<int32_t> own = teamsOf(structure);
+    seed(before, SERIES_STATUS_CARRIED);
+    seed(own, startStatus);
+    seed(after, SERIES_STATUS_CARRIED);
+    std::vector<int32_t> list = before;
+    list.insert(list.end(), own.begin(), own.end());
+    list.insert(list.end(), after.begin(), after.end());
+    return WriteSeriesGames(firstDay, games, pattern, int32_t(list.size()), list.data(), round);
+  }
+  uint16_t decidedBy = firstDay;
+  for (int c = 0; c < structure.ChildCount(); ++c) {
+    const std::vector<int32_t> teams = teamsOf(*structure.Child(c));
+    seed(teams, startStatus);
+    decidedBy = std::max(decidedBy,
+                         WriteSeriesGames(firstDay, games, pattern, int32_t(teams.size()), teams.data(), round));
+  }
+  return decidedBy;
+}
+
+bool ScheduleBrain::DecideSeries(int32_t teamA, int32_t teamB, int32_t round, int32_t games, int32_t* winner,
+                                 int32_t* loser) {
+  LeagueGameReader reader;
+  reader.FindSeriesGames(teamA, round);
+  std::vector<LeagueGameRecord> series;
+  for (int32_t i = 0; i < reader.Count(); ++i) {
+    const LeagueGameRecord& game = reader.Games()[i];
+    const bool pair = (game.home == teamA && game.away == teamB) || (game.home == teamB && game.away == teamA);
+    if (game.round == round && pair) series.push_back(game);
+  }
+  std::stable_sort(series.begin(), series.end(),
+                   [](const LeagueGameRecord& a, const LeagueGameRecord& b) { return dayOf(a) < dayOf(b); });
+  int32_t winsA = 0, winsB = 0;
+  size_t played = 0;
+  for (; played < series.size(); ++played) {
     LeagueGameStats stats{};
-    if (game.round != round || !series || !games.ReadGameStats(game.index, &stats)) continue;
+    if (!reader.ReadGameStats(series[played].index, &stats)) break;
     const int32_t home = stats.home.values[LeagueStatBlock::SCORE], away = stats.away.values[LeagueStatBlock::SCORE];
-    if (home == away) continue;
-    ((home > away) == (game.home == teamA) ? a : b) += 1;
+    const int32_t taker = home > away ? series[played].home : series[played].away;
+    ++(taker == teamA ? winsA : winsB);
   }
-  if (winsA) *winsA = a;
-  if (winsB) *winsB = b;
-  return a >= needed || b >= needed;
+  const int32_t needed = games / 2 + 1;
+  if (winsA < needed && winsB < needed) {
+    setStatus(teamA, winsA == needed - 1 ? oneWinLeftStatus(round) : winsA + 1);
+    setStatus(teamB, winsB == needed - 1 ? oneWinLeftStatus(round) : winsB + 1);
+    return false;
+  }
+  const int32_t won = winsA >= needed ? teamA : teamB, lost = won == teamA ? teamB : teamA;
+  int32_t winnerStatus = 0, loserStatus = 0;
+  decidedStatuses(round, LeagueTeamInfoReader().ReadTeamCont(lost), &winnerStatus, &loserStatus);
+  setStatus(won, winnerStatus);
+  setStatus(lost, loserStatus);
+  LeagueGameWriter writer;
+  for (size_t i = played; i < series.size(); ++i) {
+    LeagueGameStats stats{};
+    if (reader.ReadGameStats(series[i].index, &stats)) continue;
+    LeagueGameRecord cancelled = series[i];
+    cancelled.state = GAME_NOT_NEEDED;
+    writer.UpdateGame(cancelled);
+  }
+  if (winner) *winner = won;
+  if (loser) *loser = lost;
+  return true;
 }
 
-int32_t ScheduleBrain::RoundResult(const LeagueTeamStructure& round, LeagueTeamStructure* winners,
-                                   int32_t seriesLength, int32_t roundNumber) {
-  const std::vector<Pair> pairs = pairsOf(round);
-  if (pairs.empty()) return 0;
-  std::vector<std::vector<int32_t>> groups(groupsOf(round).size());
-  for (const Pair& pair : pairs) {
-    int32_t a = 0, b = 0;
-    if (!SeriesCheck(pair.a, pair.b, roundNumber, seriesLength, &a, &b)) return 0;
-    if (pair.group >= 0) groups[size_t(pair.group)].push_back(a > b ? pair.a : pair.b);
+int32_t ScheduleBrain::AdvanceRound(const LeagueTeamStructure& current, LeagueTeamStructure* winners, int32_t round,
+                                    int32_t games, LeagueTeamStructure* losers) {
+  if (winners) winners->Clear();
+  if (losers) losers->Clear();
+  std::vector<std::vector<int32_t>> lists;
+  if (current.ChildCount() == 0 || current.CountTeams() < 3) {
+    lists.push_back(teamsOf(current));
+  } else {
+    for (int c = 0; c < current.ChildCount(); ++c) lists.push_back(teamsOf(*current.Child(c)));
   }
-  if (pairs.size() == 1 && (pairs[0].group < 0 || round.CountTeams() == 2)) return 2;
-  if (winners) {
-    winners->Clear();
-    winners->SetName(round.Name());
-    if (round.ChildCount() == 0) {
-      winners->SetTeams(int32_t(groups[0].size()), groups[0].data());
-    } else {
-      std::vector<LeagueTeamStructure> children(groups.size());
-      for (size_t g = 0; g < groups.size(); ++g) {
-        children[g].SetName(round.Child(int(g))->Name());
-        children[g].SetTeams(int32_t(groups[g].size()), groups[g].data());
-      }
-      winners->SetChildren(int32_t(children.size()), children.data());
+  struct Decided {
+    int32_t winner, loser;
+  };
+  std::vector<std::vector<Decided>> results(lists.size());
+  size_t seriesCount = 0;
+  bool open = false;
+  for (size_t l = 0; l < lists.size(); ++l) {
+    const std::vector<int32_t>& list = lists[l];
+    for (size_t i = 0; i < list.size() / 2; ++i) {
+      Decided d{};
+      ++seriesCount;
+      if (DecideSeries(list[i], list[list.size() - 1 - i], round, games, &d.winner, &d.loser))
+        results[l].push_back(d);
+      else
+        open = true;
     }
   }
-  return 1;
-}
-
-void ScheduleBrain::UpdateWinners(LeagueTeamStructure*, const LeagueTeamStructure&) {}
-
-void ScheduleBrain::RankTeams(StatsQuery*, const LeagueTeamStructure& structure, LeagueTeamStructure* target,
-                              int32_t count) {
-  if (!target) return;
-  std::vector<int32_t> teams;
-  for (int i = 0; i < structure.CountTeams() && int32_t(teams.size()) < count; ++i)
-    teams.push_back(structure.GetTeamByIndex(i));
-  for (int32_t i = 0; i < int32_t(teams.size()); ++i) target->SetTeamByIndex(i, teams[size_t(i)]);
+  if (open || seriesCount == 0) return 0;
+  auto fill = [&](LeagueTeamStructure* node, bool wanted) {
+    if (!node) return;
+    auto pick = [&](size_t l) {
+      std::vector<int32_t> teams;
+      for (const Decided& d : results[l]) teams.push_back(wanted ? d.winner : d.loser);
+      return teams;
+    };
+    if (lists.size() == 1) {
+      fillNode(node, current.Name(), pick(0));
+      return;
+    }
+    std::vector<LeagueTeamStructure> children(lists.size());
+    for (size_t l = 0; l < lists.size(); ++l) fillNode(&children[l], current.Child(int(l))->Name(), pick(l));
+    node->SetName(current.Name());
+    node->SetChildren(int32_t(children.size()), children.data());
+  };
+  fill(winners, true);
+  fill(losers, false);
+  const bool final = seriesCount == 1;
+  for (const auto& list : results)
+    for (const Decided& d : list) postDecided(d.winner, d.loser, final);
+  if (!final) return 1;
+  LeagueStateValueWriter().Write(LEAGUE_STATE_CHAMPION, results[0][0].winner);
+  return 2;
 }
 
 ScheduleBrain* ScheduleBrain_Get() { return current; }
 
-void ScheduleBrain_Set(ScheduleBrain* brain) { current = brain ? brain : &leastBrain; }
+void ScheduleBrain_Set(ScheduleBrain* brain) { current = brain ? brain : &builtInBrain; }

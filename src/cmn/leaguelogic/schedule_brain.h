@@ -1,7 +1,9 @@
 #pragma once
-// The schedule brain's playoff work: the games of a round's series, whether a
-// series is decided, the result of a round with its winners, and the ranking
-// that fills a first playoff round.
+// The schedule brain: ranks teams into a copy of a league structure by the
+// standings, writes the games of a playoff round's series, decides series
+// from the played games (setting each team's series status, its CONT value)
+// and advances a round to its winners until a champion is known. It keeps no
+// state between calls.
 
 #include <cstdint>
 
@@ -9,31 +11,60 @@ class LeagueTeamStructure;
 class StatsQuery;
 
 constexpr int SERIES_PATTERN_GAMES = 7;
+// Event posted for each decided series: winner, loser, 1 for a round's only
+// series (the final).
+constexpr uint16_t SERIES_DECIDED_EVENT = 54;
 
-// A round's pairs: within each group entry i meets entry n-1-i; when every
-// group holds one team the groups' teams meet each other (the final).
+// Series statuses (CONT of a team's league row) besides wins + 1 and the
+// round results: one win from taking the series (in round 4 the second one),
+// and a team carried into a round from the second structure.
+constexpr int32_t SERIES_STATUS_ONE_WIN_LEFT = 4;
+constexpr int32_t SERIES_STATUS_FINAL_ONE_WIN_LEFT = 6;
+constexpr int32_t SERIES_STATUS_CARRIED = 5;
+
 class ScheduleBrain {
  public:
   virtual ~ScheduleBrain() = default;
-  // Creates every series of the round from *day on; *day becomes the day on
-  // which the round is examined next.
-  virtual void ScheduleSeries(uint16_t* day, int32_t seriesLength, const int32_t pattern[SERIES_PATTERN_GAMES],
-                              const LeagueTeamStructure& round, int32_t roundNumber);
-  // True when the series of the round between the teams is decided; the wins
-  // of both teams so far.
-  virtual bool SeriesCheck(int32_t teamA, int32_t teamB, int32_t round, int32_t seriesLength, int32_t* winsA,
-                           int32_t* winsB);
-  // 0 round not finished, 1 finished (winners filled), 2 final finished.
-  virtual int32_t RoundResult(const LeagueTeamStructure& round, LeagueTeamStructure* winners, int32_t seriesLength,
-                              int32_t roundNumber);
-  // Records a round's winners in the first round's tree.
-  virtual void UpdateWinners(LeagueTeamStructure* firstRound, const LeagueTeamStructure& winners);
-  // Fills the target with the count best-placed teams of the structure.
-  virtual void RankTeams(StatsQuery* standings, const LeagueTeamStructure& structure, LeagueTeamStructure* target,
-                         int32_t count);
+
+  // Fills the destination as a copy of the source with the teams in the
+  // standings' division order: without children the first teamsPerGroup
+  // teams; with children one node per child (its name) of teamsPerGroup
+  // teams taken from the standings at an offset that grows by each child's
+  // own team count.
+  virtual void RankTeamsInStructure(StatsQuery* standings, const LeagueTeamStructure& source,
+                                    LeagueTeamStructure* destination, int32_t teamsPerGroup);
+  // Reorders the team lists of the node (child by child when the ranked node
+  // has children) into the order the teams have in the ranked node; teams
+  // the ranked node lacks go first.
+  static void OrderLikeRanking(const LeagueTeamStructure& ranked, LeagueTeamStructure* reorder);
+  // Sets every participant's series status and writes the round's series
+  // games from firstDay on: one list (with the second structure's teams
+  // around it) when the structure has fewer than 3 teams or no children,
+  // else each child apart. Returns the first day on which every series of
+  // the round can be decided.
+  virtual uint16_t SeedPlayoffRound(uint16_t firstDay, int32_t games, const int32_t pattern[SERIES_PATTERN_GAMES],
+                                    const LeagueTeamStructure& structure, int32_t round,
+                                    const LeagueTeamStructure* second);
+  // The series of one list: pair i is teams[count-1-i] against teams[i],
+  // even pairs from firstDay, odd ones a day later, a series' games two days
+  // apart, the home side by the pattern (0 the first named). Returns the
+  // day of the last deciding game.
+  static uint16_t WriteSeriesGames(uint16_t firstDay, int32_t games, const int32_t pattern[SERIES_PATTERN_GAMES],
+                                   int32_t count, const int32_t* teams, int32_t round);
+  // True with winner and loser (either may be null) when a team has won the
+  // series; false while it is open. Both statuses are set either way; the
+  // unplayed games of a decided series get game state 2.
+  virtual bool DecideSeries(int32_t teamA, int32_t teamB, int32_t round, int32_t games, int32_t* winner,
+                            int32_t* loser);
+  // 0 while a series of the round is open (nothing else changes); 1 when
+  // every series is decided (winners, and losers when given, filled in pair
+  // order, one child per source child); 2 when the champion is decided
+  // (league state value 28).
+  virtual int32_t AdvanceRound(const LeagueTeamStructure& current, LeagueTeamStructure* winners, int32_t round,
+                               int32_t games, LeagueTeamStructure* losers);
 };
 
-// The brain in place: the least one unless another was set.
+// The brain in place: the built-in one unless another was set.
 ScheduleBrain* ScheduleBrain_Get();
-// Puts another brain in place (null puts the least one back); not owned.
+// Puts another brain in place (null puts the built-in one back); not owned.
 void ScheduleBrain_Set(ScheduleBrain* brain);

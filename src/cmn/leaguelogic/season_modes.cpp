@@ -1,5 +1,6 @@
 #include "cmn/leaguelogic/season_modes.h"
 
+#include <memory>
 #include <new>
 
 #include "platform/text/named_value_list.h"
@@ -16,8 +17,15 @@
 #include "cmn/league/league_structures.h"
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_period_reader.h"
+#include "cmn/league/records/league_schedule_writers.h"
+#include "cmn/league/league_cpu_trades.h"
+#include "platform/events/event_manager.h"
 #include "cmn/league/records/league_team_structure.h"
 #include "cmn/leaguelogic/league_file_manager.h"
+#include "cmn/leaguelogic/schedule_brain.h"
+#include "cmn/leaguelogic/stats_query.h"
+#include "cmn/leaguelogic/tournament_schedule.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -69,11 +77,19 @@ constexpr int TYPE7_PLAYER_VALUE = 17;
 // Calendar periods the modes act on.
 constexpr int32_t PLAYOFFS_START_PERIOD = 8;
 constexpr int32_t CONDITION_PERIOD = 14;
+constexpr int32_t PHASE_PERIOD = 9;
+constexpr int32_t DEADLINE_EVENT_PERIOD = 11;
+constexpr int32_t TRADES_PERIOD = 21;
+// Events: period 11's (immediate, argument 1) and the champion's (queued).
+constexpr uint16_t DEADLINE_EVENT = 42;
+constexpr uint16_t CHAMPION_EVENT = 46;
 // Playoff rounds of the two families; past the final the round is this.
 constexpr int32_t MAIN_FIRST_ROUND = 1;
 constexpr int32_t LAST_ROUND = 4;
-constexpr int32_t SEASON_OVER = LAST_ROUND + 1;
 constexpr int32_t FRANCHISE_SEASONS = 20;
+constexpr int32_t PLAYOFF_TEAMS_PER_CONFERENCE = 8;
+// The tournament's knock-out games are one-game series.
+constexpr int32_t TOURNAMENT_SERIES = 1;
 
 }  // namespace
 
@@ -170,9 +186,7 @@ void LeagueSeasonMode::MarkType7Skater(IGameExecutor* game) const {
   }
 }
 
-void LeagueSeasonMode::CheckRound(IGameExecutor* game) {
-  const LeagueTeamStructure* round = GetStructure(MAIN_FIRST_ROUND);
-  const LeagueTeamStructure* tree = round ? round->Child(0) : nullptr;
+void LeagueSeasonMode::CheckRound(IGameExecutor* game, const LeagueTeamStructure* tree) {
   for (int side = 0; side < 2; ++side) {
     const int32_t team = game->GetTeams()->GetTeamOption(side, TEAM_ID);
     bool found = false;
@@ -184,15 +198,17 @@ void LeagueSeasonMode::CheckRound(IGameExecutor* game) {
 void LeagueSeasonMode::FinishGame(IGameExecutor* game) {
   if (!game) return;
   switch (type) {
-    case LEAGUE_TYPE_TWO_CONFERENCES: CheckRound(game); break;
+    case LEAGUE_TYPE_TWO_CONFERENCES: CheckRound(game, FirstRoundGroup()); break;
     case LEAGUE_TYPE_SEASON:
     case LEAGUE_TYPE_FRANCHISE:
       if (InPlayoffs())
-        CheckRound(game);
+        CheckRound(game, FirstRoundGroup());
       else
         SetGamesLeft(game, type == LEAGUE_TYPE_FRANCHISE ? modeValues(type).scheduleLength : scheduleLength);
       break;
-    case LEAGUE_TYPE_TOURNAMENT: break;
+    case LEAGUE_TYPE_TOURNAMENT:
+      if (InPlayoffs()) CheckRound(game, GetStructure(playoffRound));
+      break;
     default:
       if (!InPlayoffs()) SetGamesLeft(game, modeValues(type).scheduleLength);
       if (type == LEAGUE_TYPE_7) MarkType7Skater(game);
@@ -229,6 +245,11 @@ void LeagueSeasonMode::SetGameSeriesInfo(IGameExecutor* game) {
   if (!game || playoffRound == 0) return;
   IGameTeams* teams = game->GetTeams();
   const int32_t home = teams->GetTeamOption(0, TEAM_ID), away = teams->GetTeamOption(1, TEAM_ID);
+  if (type == LEAGUE_TYPE_TOURNAMENT) {
+    // The knock-out rounds are single games the schedule brain judges.
+    if (InPlayoffs()) ScheduleBrain_Get()->DecideSeries(home, away, playoffRound, TOURNAMENT_SERIES, nullptr, nullptr);
+    return;
+  }
   if (tablePlayoffs) tablePlayoffs->SeriesStatus(playoffRound, home, away);
   if (mainPlayoffs) mainPlayoffs->SeriesStatus(playoffRound, home, away);
 }
@@ -238,6 +259,7 @@ void LeagueZYVSeason::GenerateSchedule() {
 }
 
 void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
+  if (type == LEAGUE_TYPE_SEASON) PRINT_print(PRINT_GENERAL, "Generating the zyv schedule\n");
   playoffRound = 0;
   phase = LEAGUE_PHASE_REGULAR_SEASON;
   if (LeagueGameReader().CountGames() <= 0) {
@@ -248,28 +270,86 @@ void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
     LeagueSeasonStructureHolder::BuildCalendar(currentDay);
     return;
   }
+  if (type == LEAGUE_TYPE_TOURNAMENT) {
+    // The pool games end the day before the schedule's last game day is
+    // over: the knock-out starts on that day, after its games.
+    LeagueGameReader games;
+    const uint16_t lastGameDay = uint16_t(League_DayAfterLastGame(&games, nullptr, currentDay) - 1);
+    LeagueCalendarWriter writer;
+    writer.WritePeriod(lastGameDay, lastGameDay, PLAYOFFS_START_PERIOD);
+    writer.WritePeriod(currentDay, lastDay > currentDay ? lastDay : lastGameDay, CONDITION_PERIOD);
+    return;
+  }
   LeagueSeasonCommon::BuildCalendar(currentDay, year);
 }
 
-bool LeagueSeasonMode::InPlayoffs() const { return playoffRound >= MAIN_FIRST_ROUND && playoffRound <= LAST_ROUND; }
+const LeagueTeamStructure* LeagueSeasonMode::FirstRoundGroup() {
+  const LeagueTeamStructure* round = GetStructure(MAIN_FIRST_ROUND);
+  return round ? round->Child(0) : nullptr;
+}
 
-void LeagueSeasonMode::StartPlayoffs() {
-  phase = LEAGUE_PHASE_PLAYOFFS;
+bool LeagueSeasonMode::InPlayoffs() const {
+  return playoffRound >= MAIN_FIRST_ROUND && playoffRound <= LAST_ROUND && phase != LEAGUE_PHASE_SEASON_OVER;
+}
+
+bool LeagueSeasonMode::MainSeason() const { return type == LEAGUE_TYPE_SEASON || type == LEAGUE_TYPE_FRANCHISE; }
+
+void LeagueSeasonMode::WriteRoundRows() {
   if (tablePlayoffs) {
     tablePlayoffs->StartPlayoffs(currentDay, seasonYear, layout);
     playoffRound = LeaguePlayoffStructures::FIRST_ROUND;
-  } else if (mainPlayoffs) {
-    // Round 1 keeps the two-group layout's own order until standings seed it;
-    // the tournament's pools are its two groups.
-    const LeagueTeamStructure first(type == LEAGUE_TYPE_TOURNAMENT ? layout
-                                                                   : *mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
-    mainPlayoffs->StartPlayoffs(currentDay, first);
-    playoffRound = MAIN_FIRST_ROUND;
+    phase = LEAGUE_PHASE_PLAYOFFS;
+    return;
+  }
+  if (!mainPlayoffs) return;
+  // The main season seeds each conference's best eight by the standings and
+  // leaves the phase to period 9; the playoffs-only league keeps its round-1
+  // order, the tournament its two pools.
+  LeagueTeamStructure first(type == LEAGUE_TYPE_TOURNAMENT ? layout : *mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
+  if (MainSeason()) {
+    const std::unique_ptr<StatsQuery> standings(StatsQuery::InitStandings(seasonYear, 0));
+    ScheduleBrain_Get()->RankTeamsInStructure(standings.get(), layout, &first, PLAYOFF_TEAMS_PER_CONFERENCE);
+  } else {
+    phase = LEAGUE_PHASE_PLAYOFFS;
+  }
+  mainPlayoffs->StartPlayoffs(currentDay, first);
+  playoffRound = MAIN_FIRST_ROUND;
+}
+
+void LeagueSeasonMode::AdvancePeriod() {
+  PRINT_print(PRINT_GENERAL, "Advance the period\n");
+  switch (phase) {
+    case LEAGUE_PHASE_REGULAR_SEASON: {
+      // The playoffs may already run when the regular season ended before
+      // this period: they are the playoffs' phase at once.
+      if (playoffRound >= MAIN_FIRST_ROUND) {
+        phase = LEAGUE_PHASE_PLAYOFFS;
+        break;
+      }
+      phase = LEAGUE_PHASE_REGULAR_SEASON_OVER;
+      uint16_t start = 0, end = 0;
+      if (LeaguePeriodReader().ReadPeriod(PLAYOFFS_START_PERIOD, &start, &end))
+        LeagueCalendarWriter().WritePeriod(start, start, PHASE_PERIOD);
+      break;
+    }
+    case LEAGUE_PHASE_REGULAR_SEASON_OVER: phase = LEAGUE_PHASE_PLAYOFFS; break;
+    case LEAGUE_PHASE_PLAYOFFS: phase = LEAGUE_PHASE_SEASON_OVER; break;
+    default: break;
   }
 }
 
-void LeagueSeasonMode::AdvancePlayoffs() {
+void LeagueSeasonMode::OnAllStars() const { PRINT_print(PRINT_GENERAL, "AllStars will be selected\n"); }
+
+void LeagueSeasonMode::OnTradeDeadline() const { PRINT_print(PRINT_GENERAL, "Trade deadline is coming\n"); }
+
+void LeagueSeasonMode::OnScheduleNextRound() const {
+  if (phase == LEAGUE_PHASE_PLAYOFFS) PRINT_print(PRINT_GENERAL, "Update the schedule and schedule next round\n");
+}
+
+void LeagueSeasonMode::AdvancePlayoffRound() {
   if (!InPlayoffs()) return;
+  // An undecided round moves period 10 a day on; a decided one before the
+  // final has its next round written from two days on.
   const bool finished = tablePlayoffs ? tablePlayoffs->AdvanceRound(currentDay, playoffRound)
                                       : mainPlayoffs && mainPlayoffs->AdvanceRound(currentDay, playoffRound);
   if (!finished) return;
@@ -278,16 +358,45 @@ void LeagueSeasonMode::AdvancePlayoffs() {
     ++playoffRound;
     return;
   }
-  playoffRound = SEASON_OVER;
-  phase = LEAGUE_PHASE_SEASON_OVER;
+  int32_t champion = 0;
+  LeagueStateValueReader().Read(LEAGUE_STATE_CHAMPION, &champion);
+  if (EventNode* node = EVMGR_post(CHAMPION_EVENT, false)) node->SetData(&champion, sizeof champion);
   LeagueSeason_WriteTeamAwards(seasonYear);
   if (type != LEAGUE_TYPE_TWO_CONFERENCES) LeagueSeason_WritePlayerAwards(seasonYear);
+  // Computer trades go on in the off-season.
+  LeagueCalendarWriter().WritePeriod(currentDay, lastDay > currentDay ? lastDay : currentDay, TRADES_PERIOD);
+  if (MainSeason()) AdvancePeriod();
+  phase = LEAGUE_PHASE_SEASON_OVER;
 }
 
 void LeagueSeasonMode::OnCalendarEvent(int32_t periodType) {
-  if (periodType == CONDITION_PERIOD) LeagueCondition_EndExpired(currentDay);
-  if (periodType == PLAYOFFS_START_PERIOD && playoffRound == 0) StartPlayoffs();
-  if (periodType == LEAGUE_PLAYOFF_PERIOD) AdvancePlayoffs();
+  // The playoffs-only league and the tournament act on the playoff periods
+  // and contracts only.
+  const bool fullCalendar = type != LEAGUE_TYPE_TWO_CONFERENCES && type != LEAGUE_TYPE_TOURNAMENT;
+  switch (periodType) {
+    case CONDITION_PERIOD: LeagueCondition_EndExpired(currentDay); break;
+    case PLAYOFFS_START_PERIOD:
+      if (playoffRound == 0) WriteRoundRows();
+      break;
+    case PHASE_PERIOD:
+      if (MainSeason())
+        AdvancePeriod();
+      else if (fullCalendar && phase == LEAGUE_PHASE_REGULAR_SEASON)
+        phase = LEAGUE_PHASE_REGULAR_SEASON_OVER;
+      break;
+    case LEAGUE_PLAYOFF_PERIOD: AdvancePlayoffRound(); break;
+    case DEADLINE_EVENT_PERIOD:
+      if (!fullCalendar) break;
+      if (EventNode* node = EVMGR_post(DEADLINE_EVENT, true)) {
+        const int32_t argument = 1;
+        node->SetData(&argument, sizeof argument);
+      }
+      break;
+    case TRADES_PERIOD:
+      if (fullCalendar) LeagueSeason_RunCpuTrades(&layout, teamCount);
+      break;
+    default: break;
+  }
 }
 
 bool LeagueSeasonMode::FinishLoad() {
@@ -313,6 +422,15 @@ bool LeagueSeasonMode::LoadLeagueFile() {
 
 bool LeagueSeasonMode::SaveLeagueFile() {
   return LeagueFileManager().SaveLeague(LeagueFileManager_FileTypeOf(type), Name().c_str(), 0) == 0;
+}
+
+uint16_t LeagueSeasonType5::GenerateTournamentSchedule(int32_t cycles, RuntimeRandom* random) {
+  return LeagueTournament_FillDays(LeagueTournament_Pairs(*Layout(), cycles, random), Layout()->CountTeams());
+}
+
+void LeagueSeasonType5::SetUpSeason(const LeagueSettings&) {
+  const uint16_t lastGameDay = GenerateTournamentSchedule(1);
+  LeagueCalendarWriter().WritePeriod(lastGameDay, lastGameDay, PLAYOFFS_START_PERIOD);
 }
 
 League* LeagueSeason_Create(int32_t type) {

@@ -10,6 +10,7 @@
 #include "cmn/league/records/league_team_structure.h"
 
 class LeagueSeasonStructures;
+class RuntimeRandom;
 class LeaguePlayoffStructures;
 
 // The behaviour the seven modes share, chosen by league type; each mode below
@@ -26,7 +27,8 @@ class LeagueSeasonMode : public League {
   void GetGameDescriptor(int32_t row, LeagueGameDescriptor* out) override;
   void GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) override;
   // Games left (types 3, 4, 6, 7, 8 outside the playoffs) or the round check
-  // (type 2, types 3 and 4 in the playoffs).
+  // (type 2, types 3 and 4 in the playoffs over round 1's tree, the
+  // tournament's knock-out games over the running round's tree).
   void FinishGame(IGameExecutor* game) override;
   int32_t GetSeriesLength(int32_t round) const override;
   const LeagueTeamStructure* GetStructure(int32_t index) override;
@@ -44,9 +46,24 @@ class LeagueSeasonMode : public League {
   bool LoadLeagueFile() override;
   bool SaveLeagueFile() override;
   // Period 14 (the regular season's days) ends the conditions whose day has
-  // come; period 8 (the day after the last regular game) starts the playoffs,
-  // period 10 examines the current round; the final's end writes the awards.
+  // come; period 8 (the day after the last regular game) writes the first
+  // playoff round, period 9 advances the phase, period 10 examines the
+  // running round, period 11 posts event 42 and period 21 runs computer
+  // trades (the playoffs-only league and the tournament: 8, 10 and 14).
   void OnCalendarEvent(int32_t periodType) override;
+  // The main season's calendar steps.
+  // The first playoff round's field and series; round 1 (the single-table
+  // types: round 2 and the playoffs' phase).
+  void WriteRoundRows();
+  // Phase 1 to 2 (period 9 moved to period 8's day), 2 to 3, 3 to 7.
+  void AdvancePeriod();
+  // The running round examined; after the final event 46 with the
+  // champion, the awards, period 21 to the span's end and phase 7.
+  void AdvancePlayoffRound();
+  void OnAllStars() const;
+  void OnTradeDeadline() const;
+  // Prints only in the playoffs.
+  void OnScheduleNextRound() const;
   void OnDayStart(uint16_t date, CWorkQueue* list) override { QueueDayTasks(date, list); }
   void GenerateSchedule() override {}
   // The season's calendar from its first game day (the current day).
@@ -71,10 +88,15 @@ class LeagueSeasonMode : public League {
   // played more than two games, the first of the 18 skaters the match's
   // results mark in period 3 gets player value 17.
   void MarkType7Skater(IGameExecutor* game) const;
-  void CheckRound(IGameExecutor* game);
+  // Team statistic 12 of both sides: 1 when the side's team is in the tree,
+  // 2 when it is not or there is no tree.
+  void CheckRound(IGameExecutor* game, const LeagueTeamStructure* tree);
+  // The first group of round 1's tree.
+  const LeagueTeamStructure* FirstRoundGroup();
+  // A playoff round 1 to 4 before the season is over.
   bool InPlayoffs() const;
-  void StartPlayoffs();
-  void AdvancePlayoffs();
+  // Types 3 and 4.
+  bool MainSeason() const;
 
   int32_t type;
   LeagueTeamStructure layout;
@@ -98,6 +120,10 @@ class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
 class LeagueSeasonType5 : public LeagueSeasonMode {
  public:
   LeagueSeasonType5() : LeagueSeasonMode(5) {}
+  // Writes one cycle of the pools' round robin and answers its last game day.
+  uint16_t GenerateTournamentSchedule(int32_t cycles, RuntimeRandom* random = nullptr);
+  // The round robin, with period 8 (the knock-out start) on its last day.
+  void SetUpSeason(const LeagueSettings& settings) override;
 };
 class LeagueSeasonType6 : public LeagueSeasonMode {
  public:

@@ -84,7 +84,7 @@ void sortByKeys(std::vector<int32_t>* order, Key key) {
   std::vector<std::pair<double, int32_t>> keyed;
   keyed.reserve(order->size());
   for (int32_t index : *order) keyed.emplace_back(key(index), index);
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (size_t i = 0; i < keyed.size(); ++i) (*order)[i] = keyed[i].second;
 }
 
@@ -136,7 +136,7 @@ void StatsBrain_SortPlayers(int column, const std::vector<StatsPlayerRow>& rows,
   StatsSorter_Get()->column = column;
   if (!order || !StatsBrain_HasPlayerComparator(column)) return;
   if (isPlayerTextColumn(column)) {
-    std::sort(order->begin(), order->end(), [&rows, column](int32_t a, int32_t b) {
+    std::stable_sort(order->begin(), order->end(), [&rows, column](int32_t a, int32_t b) {
       return textBefore(playerTexts(rows[size_t(a)], column), playerTexts(rows[size_t(b)], column));
     });
     return;
@@ -148,7 +148,7 @@ void StatsBrain_SortTeams(int column, const std::vector<StatsTeamRow>& rows, std
   StatsSorter_Get()->column = column;
   if (!order || !StatsBrain_HasTeamComparator(column)) return;
   if (column == 84 || column == 92) {
-    std::sort(order->begin(), order->end(), [&rows, column](int32_t a, int32_t b) {
+    std::stable_sort(order->begin(), order->end(), [&rows, column](int32_t a, int32_t b) {
       return StatsBrain_TeamBefore(column, rows[size_t(a)], rows[size_t(b)]);
     });
     return;
@@ -176,7 +176,7 @@ void StatsBrain_SortDivisions(const LeagueTeamStructure& structure, const std::v
     return found;
   };
   const auto byStandings = [&rows](std::vector<int32_t>* list) {
-    std::sort(list->begin(), list->end(),
+    std::stable_sort(list->begin(), list->end(),
               [&rows](int32_t a, int32_t b) { return standingsBefore(rows[size_t(a)], rows[size_t(b)]); });
   };
   std::vector<int32_t> result;

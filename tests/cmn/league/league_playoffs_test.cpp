@@ -38,30 +38,31 @@ class RecordingBrain : public ScheduleBrain {
     int32_t round;
   };
 
-  void ScheduleSeries(uint16_t* day, int32_t length, const int32_t pattern[SERIES_PATTERN_GAMES],
-                      const LeagueTeamStructure& round, int32_t roundNumber) override {
-    series.push_back({*day, length, std::vector<int32_t>(pattern, pattern + SERIES_PATTERN_GAMES), teamsOf(&round),
+  uint16_t SeedPlayoffRound(uint16_t day, int32_t length, const int32_t pattern[SERIES_PATTERN_GAMES],
+                            const LeagueTeamStructure& round, int32_t roundNumber,
+                            const LeagueTeamStructure*) override {
+    series.push_back({day, length, std::vector<int32_t>(pattern, pattern + SERIES_PATTERN_GAMES), teamsOf(&round),
                       roundNumber});
-    *day = uint16_t(*day + 10);
+    return uint16_t(day + 10);
   }
-  bool SeriesCheck(int32_t, int32_t, int32_t round, int32_t length, int32_t* a, int32_t* b) override {
+  bool DecideSeries(int32_t, int32_t, int32_t round, int32_t length, int32_t*, int32_t*) override {
     checked = {round, length};
-    *a = *b = 0;
     return decided;
   }
-  int32_t RoundResult(const LeagueTeamStructure&, LeagueTeamStructure* out, int32_t length, int32_t round) override {
+  int32_t AdvanceRound(const LeagueTeamStructure&, LeagueTeamStructure* out, int32_t round, int32_t length,
+                       LeagueTeamStructure*) override {
     asked = {round, length};
     if (result == 1) out->CopyFrom(winners);
     return result;
   }
-  void UpdateWinners(LeagueTeamStructure* first, const LeagueTeamStructure&) override { firstTrees.push_back(first); }
-  void RankTeams(StatsQuery*, const LeagueTeamStructure& structure, LeagueTeamStructure* target,
-                 int32_t count) override {
-    for (int32_t i = 0; i < count; ++i) target->SetTeamByIndex(i, structure.GetTeamByIndex(count - 1 - i));
+  void RankTeamsInStructure(StatsQuery*, const LeagueTeamStructure& structure, LeagueTeamStructure* target,
+                            int32_t count) override {
+    std::vector<int32_t> teams;
+    for (int32_t i = 0; i < count; ++i) teams.push_back(structure.GetTeamByIndex(count - 1 - i));
+    target->SetTeams(count, teams.data());
   }
 
   std::vector<Series> series;
-  std::vector<LeagueTeamStructure*> firstTrees;
   std::vector<int32_t> asked, checked;
   int32_t result = 0;
   bool decided = false;
@@ -183,8 +184,6 @@ TEST_F(LeaguePlayoffs, AFinishedRoundSchedulesTheNextFromItsWinners) {
   EXPECT_EQ(brain.series[1].round, 2);
   EXPECT_EQ(brain.series[1].length, 7);
   EXPECT_EQ(teamsOf(playoffs.GetStructure(2)), (std::vector<int32_t>{1, 2, 3, 4, 9, 10, 11, 12}));
-  ASSERT_EQ(brain.firstTrees.size(), 1u);
-  EXPECT_EQ(brain.firstTrees[0], playoffs.GetStructure(1));
   EXPECT_EQ(period10(), std::make_pair(uint16_t(532), uint16_t(532)));
 
   brain.result = 2;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/records/records_fixture.h"
+#include "cmn/league/league_season_play.h"
 #include "platform/files/fileloc.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -52,6 +56,40 @@ TEST_F(RunSetting, NoNameOrABadNameDoesNothing) {
   EXPECT_FALSE(League_PlayRunSetting(""));
   EXPECT_FALSE(League_PlayRunSetting("../escape"));
   EXPECT_EQ(League_GetCurrent()->league, nullptr);
+}
+
+std::string printed;
+void capturePrint(int, const char* text) { printed += text; }
+
+// The general channel's lines of a whole-season run of a new league.
+std::string SeasonRun(const char* name) {
+  printed.clear();
+  PRINT_setchannel(PRINT_GENERAL, true);
+  PRINT_installdevice(4, "capture", capturePrint);
+  PRINT_setdevice(4, true);
+  const bool played = League_PlayRunSetting(name);
+  PRINT_setdevice(4, false);
+  EXPECT_TRUE(played) << name;
+  std::string lines;
+  for (size_t at = 0, end; (end = printed.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = printed.substr(at, end - at);
+    if (line.find("League_PlaySeason") != std::string::npos) lines += line + "\n";
+  }
+  return lines;
+}
+
+TEST_F(RunSetting, AWholeSeasonPlaysToItsChampionAndRepeatsWithItsSeed) {
+  setenv(LEAGUE_PLAY_SETTING, "season", 1);
+  setenv(LEAGUE_SEED_SETTING, "5", 1);
+  const std::string first = SeasonRun("SeasonA");
+  const std::string second = SeasonRun("SeasonB");
+  unsetenv(LEAGUE_PLAY_SETTING);
+  unsetenv(LEAGUE_SEED_SETTING);
+  EXPECT_NE(first.find("champion: "), std::string::npos) << first;
+  EXPECT_NE(first.find("round 4: "), std::string::npos);
+  EXPECT_NE(first.find("conference "), std::string::npos);
+  EXPECT_NE(first.find("award "), std::string::npos);
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace

@@ -395,6 +395,30 @@ TEST_F(LeagueModesMatch, TheRoundCheckLooksForTheTeamInTheRoundsFirstGroup) {
   }
 }
 
+TEST_F(LeagueModesMatch, TheTournamentChecksItsKnockOutGamesAgainstTheRunningRound) {
+  std::unique_ptr<League> mode = makeMode(5);
+  const LeagueTeamStructure* round = mode->GetStructure(2);
+  ASSERT_NE(round, nullptr);
+  ASSERT_NE(round->Child(1), nullptr);
+  const int32_t late = round->Child(1)->GetTeamByIndex(0);  // in the second pool
+  IGameTeams* teams = executor.GetTeams();
+  teams->SetTeamOption(0, 0, late);
+  teams->SetTeamOption(1, 0, 999);
+  IGameStats* stats = executor.GetStats();
+  const struct {
+    int32_t round, home, away;  // statistic 12 of both sides; 0 unchanged
+  } cases[] = {{0, 0, 0}, {2, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.round);
+    stats->SetTeamStat(0, 12, 0);
+    stats->SetTeamStat(1, 12, 0);
+    mode->playoffRound = c.round;
+    mode->FinishGame(&executor);
+    EXPECT_EQ(stats->GetTeamStat(0, 12), c.home);
+    EXPECT_EQ(stats->GetTeamStat(1, 12), c.away);
+  }
+}
+
 TEST_F(LeagueModesMatch, TypeSevenMarksTheFirstSkaterOfPeriodThreeWhenItsRuleIsSet) {
   const struct {
     int32_t rule, round, played;  // the home side's games so far

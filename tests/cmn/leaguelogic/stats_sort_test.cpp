@@ -170,6 +170,24 @@ TEST(StatsSort, ColumnsWithoutAComparatorKeepTheOrder) {
   }
 }
 
+TEST(StatsSort, RowsLevelOnTheKeyKeepTheirOrder) {
+  // Forty skaters without statistics: every numeric column's key is level.
+  std::vector<StatsPlayerRow> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back(player("Same", "Name", 0));
+  for (int column : {46, 49, 54, 76, 78, 109}) {
+    std::vector<int32_t> order = identity(rows.size());
+    std::reverse(order.begin(), order.end());
+    std::vector<int32_t> expected = order;
+    StatsBrain_SortPlayers(column, rows, &order);
+    EXPECT_EQ(order, expected) << column;
+  }
+  std::vector<StatsTeamRow> teams;
+  for (int32_t t = 0; t < 40; ++t) teams.push_back(team(t, 3, 0, 3, 10));
+  std::vector<int32_t> order = identity(teams.size());
+  StatsBrain_SortTeams(92, teams, &order);
+  EXPECT_EQ(order, identity(teams.size()));
+}
+
 TEST(StatsSort, PassingComparesEachPlayersOwnPassingRating) {
   std::vector<StatsPlayerRow> rows = {player("G", "One", 4), player("S", "Two", 0), player("G", "Three", 4),
                                       player("S", "Four", 3)};

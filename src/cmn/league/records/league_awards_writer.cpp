@@ -7,6 +7,8 @@
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/leaguelogic/award_brain.h"
 #include "platform/runtime/print.h"
+#include "tdb/cursor.h"
+#include "tdb/status.h"
 #include "tdb/execute.h"
 
 namespace {
@@ -67,7 +69,7 @@ int LeagueAwardsWriter::WritePlayerAward(int32_t awardId, int32_t year, const Le
 void LeagueSeason_WritePlayerAwards(int32_t year) {
   const std::unique_ptr<AwardBrain> awards = brain();
   if (!awards) return;
-  awards->ChoosePlayerAwards(year);
+  awards->PickRegularSeasonAwards(year);
   LeagueAwardsWriter writer;
   writer.WriteTeamAward(1, year, teamRecordOf(awards->Candidate(1)));
   // Award id, candidate slot.
@@ -80,8 +82,32 @@ void LeagueSeason_WritePlayerAwards(int32_t year) {
 void LeagueSeason_WriteTeamAwards(int32_t year) {
   const std::unique_ptr<AwardBrain> awards = brain();
   if (!awards) return;
-  awards->ChooseTeamAwards(year);
+  awards->PickPlayoffAwards(year);
   LeagueAwardsWriter writer;
   for (int32_t award : {0, 2, 3}) writer.WriteTeamAward(award, year, teamRecordOf(awards->Candidate(award)));
   writer.WritePlayerAward(9, year, playerRecordOf(awards->Candidate(9)));
+}
+
+std::vector<LeagueAwardRow> LeagueAwards_ReadSeason(int32_t year) {
+  std::vector<LeagueAwardRow> rows;
+  TdbCursorHandle cursor;
+  TdbResult result{};
+  TDB_Execute(&result, "declare %c cursor for select * from 'AWAL' where 'AWAL'.'RAEY' = %d4\n", &cursor,
+              year - LEAGUE_FIRST_SEASON_YEAR);
+  const int count = result.status == TDB_OK ? result.rows : 0;
+  for (int i = 0; i < count; ++i) {
+    LeagueAwardRow row;
+    char label[LEAGUE_AWARD_LABEL_CHARS + 14] = {}, key[32] = {};
+    if (TDB_Execute(&result,
+                    "fetch from %c 'AWAL'.'__DI' into %d4 and 'AWAL'.'MAET' into %d4 and 'AWAL'.'YALP' into %s and "
+                    "'AWAL'.'_DIP' into %s\n",
+                    &cursor, &row.awardId, &row.team, TdbBuffer{label, sizeof label}, TdbBuffer{key, sizeof key}) !=
+        TDB_OK)
+      break;
+    row.label = label;
+    row.key = key;
+    rows.push_back(row);
+  }
+  TDB_CloseCursor(&cursor);
+  return rows;
 }

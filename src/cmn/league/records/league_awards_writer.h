@@ -3,6 +3,8 @@
 // minus 2003), chosen by the award brain and written at the end of a season.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cmn/league/records/league_reader_writer.h"
 
@@ -36,3 +38,15 @@ class LeagueAwardsWriter : public LeagueReaderWriterMixin {
 // player award). Nothing is deleted first.
 void LeagueSeason_WritePlayerAwards(int32_t year);
 void LeagueSeason_WriteTeamAwards(int32_t year);
+
+// One stored award: its id, the team, the player label (empty for a team
+// award) and the player key text.
+struct LeagueAwardRow {
+  int32_t awardId = 0;
+  int32_t team = 0;
+  std::string label;
+  std::string key;
+};
+
+// The awards stored for the season year, in the order of their rows.
+std::vector<LeagueAwardRow> LeagueAwards_ReadSeason(int32_t year);

@@ -23,6 +23,7 @@ enum LeagueStateType : int {
   LEAGUE_STATE_SERIES_LENGTH = 25,
   LEAGUE_STATE_SETTING_26 = 26,  // from a new league's settings
   LEAGUE_STATE_CPU_TRADES = 27,
+  LEAGUE_STATE_CHAMPION = 28,   // the champion once the last series is decided
   LEAGUE_STATE_SETTING_30 = 30,  // from a new league's settings
   LEAGUE_STATE_TYPE7_RULE = 31,  // a creation setting of league type 7
   LEAGUE_STATE_NEXT_PLAYER = 32,

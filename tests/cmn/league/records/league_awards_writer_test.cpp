@@ -12,8 +12,8 @@ namespace {
 // Candidate slot s: player key 100 + s, second value s, name "P<s>", team 50 + s.
 class NumberedAwardBrain : public AwardBrain {
  public:
-  void ChooseTeamAwards(int32_t) override { Fill(); }
-  void ChoosePlayerAwards(int32_t) override { Fill(); }
+  void PickPlayoffAwards(int32_t) override { Fill(); }
+  void PickRegularSeasonAwards(int32_t) override { Fill(); }
 
  private:
   void Fill() {
@@ -31,8 +31,8 @@ AwardBrain* makeNumbered() { return new NumberedAwardBrain; }
 // Every slot's name fills its whole array, with no ending zero.
 class FullNameAwardBrain : public AwardBrain {
  public:
-  void ChooseTeamAwards(int32_t) override {}
-  void ChoosePlayerAwards(int32_t) override {
+  void PickPlayoffAwards(int32_t) override {}
+  void PickRegularSeasonAwards(int32_t) override {
     for (AwardCandidate& slot : slots) {
       slot.playerKey = 1;
       slot.secondValue = 7;

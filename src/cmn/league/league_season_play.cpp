@@ -1,0 +1,143 @@
+#include "cmn/league/league_season_play.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmn/ai/task_scheduler.h"
+#include "cmn/league/league.h"
+#include "cmn/league/records/league_awards_writer.h"
+#include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_state_values.h"
+#include "cmn/league/records/league_team_info_reader.h"
+#include "cmn/league/records/league_team_structure.h"
+#include "cmn/leaguelogic/stats_query.h"
+#include "host/system/system.h"
+#include "platform/events/event_manager.h"
+#include "platform/math/runtime_rand.h"
+#include "platform/runtime/print.h"
+#include "platform/runtime/timer.h"
+
+namespace {
+
+bool fixedSeed = false;
+int32_t seedValue = 0;
+
+constexpr int DAY_TASKS = 8;
+// A season's calendar never spans more days than this.
+constexpr int MAX_SEASON_DAYS = 800;
+// Standings columns: team name and points.
+constexpr int NAME_COLUMN = 84, POINTS_COLUMN = 92;
+
+std::string teamName(int32_t team) {
+  LeagueTeamRecord record{};
+  LeagueTeamInfoReader().ReadTeam(team, &record);
+  return record.fullName[0] ? std::string(record.fullName) : "team " + std::to_string(team);
+}
+
+void reportStandings(League* league) {
+  const LeagueTeamStructure* layout = league->GetStructure(0);
+  if (!layout) return;
+  LeagueTeamStructure tree(*layout);
+  StatsQuery standings(STATS_QUERY_STANDINGS, league->seasonYear, 0);
+  for (int n = 1; n < tree.CountNodes(); ++n) {
+    const LeagueTeamStructure* node = tree.FindNode(n);
+    if (!node) continue;
+    if (node->ChildCount() > 0) {
+      PRINT_print(PRINT_GENERAL, "League_PlaySeason - conference %s\n", node->Name() ? node->Name() : "");
+      continue;
+    }
+    PRINT_print(PRINT_GENERAL, "League_PlaySeason -   division %s\n", node->Name() ? node->Name() : "");
+    standings.SetFilter(STATS_FILTER_NODE, n);
+    standings.Sort(POINTS_COLUMN, 1, 2);
+    for (int32_t row = 0; row < standings.GetRowCount(); ++row) {
+      StatsCell name;
+      standings.GetRow(row, NAME_COLUMN, &name);
+      PRINT_print(PRINT_GENERAL, "League_PlaySeason -     %d. %s %d points\n", int(row + 1), name.text,
+                  int(standings.Value(row, POINTS_COLUMN)));
+    }
+  }
+}
+
+// Each playoff series with its wins, from the played games of the schedule.
+void reportSeries() {
+  struct Series {
+    int32_t round, a, b, winsA = 0, winsB = 0;
+  };
+  std::vector<Series> series;
+  LeagueGameReader games;
+  games.ReadAllGames();
+  for (int32_t i = 0; i < games.Count(); ++i) {
+    const LeagueGameRecord& game = games.Games()[i];
+    LeagueGameStats stats{};
+    if (game.round <= 0 || !games.ReadGameStats(game.index, &stats)) continue;
+    const int32_t winner =
+        stats.home.values[LeagueStatBlock::SCORE] > stats.away.values[LeagueStatBlock::SCORE] ? game.home : game.away;
+    Series* found = nullptr;
+    for (Series& s : series)
+      if (s.round == game.round && ((s.a == game.home && s.b == game.away) || (s.a == game.away && s.b == game.home)))
+        found = &s;
+    if (!found) {
+      series.push_back(Series{game.round, game.home, game.away});
+      found = &series.back();
+    }
+    ++(winner == found->a ? found->winsA : found->winsB);
+  }
+  for (const Series& s : series) {
+    const bool aWon = s.winsA >= s.winsB;
+    PRINT_print(PRINT_GENERAL, "League_PlaySeason - round %d: %s beat %s %d-%d\n", int(s.round),
+                teamName(aWon ? s.a : s.b).c_str(), teamName(aWon ? s.b : s.a).c_str(),
+                int(aWon ? s.winsA : s.winsB), int(aWon ? s.winsB : s.winsA));
+  }
+}
+
+}  // namespace
+
+bool League_PlaysWholeSeason() {
+  const char* play = host::environment(LEAGUE_PLAY_SETTING);
+  return play && std::strcmp(play, "season") == 0;
+}
+
+void League_ApplySeedSetting() {
+  const char* text = host::environment(LEAGUE_SEED_SETTING);
+  char* end = nullptr;
+  const long value = text && text[0] ? std::strtol(text, &end, 10) : 0;
+  fixedSeed = text && text[0] && end && *end == '\0';
+  seedValue = int32_t(value);
+  if (fixedSeed) RUNTIME_srand(uint32_t(seedValue));
+}
+
+int32_t League_GameSeed() { return fixedSeed ? seedValue : int32_t(TIMER_getticks()); }
+
+bool League_PlaySeason(League* league) {
+  if (!league) return false;
+  for (int d = 0; d < MAX_SEASON_DAYS && league->phase != LEAGUE_PHASE_SEASON_OVER; ++d) {
+    if (league->lastDay && league->currentDay >= league->lastDay) break;
+    ++league->currentDay;
+    CWorkQueue list(DAY_TASKS);
+    league->OnDayStart(league->currentDay, &list);
+    while (!list.IsDone()) list.Step(1.0f);
+    EVMGR_processall();
+  }
+  return league->phase == LEAGUE_PHASE_SEASON_OVER;
+}
+
+void League_ReportSeason(League* league) {
+  if (!league) return;
+  reportStandings(league);
+  reportSeries();
+  int32_t champion = -1;
+  if (LeagueStateValueReader().Read(LEAGUE_STATE_CHAMPION, &champion))
+    PRINT_print(PRINT_GENERAL, "League_PlaySeason - champion: %s\n", teamName(champion).c_str());
+  for (const LeagueAwardRow& award : LeagueAwards_ReadSeason(league->seasonYear)) {
+    if (award.team < 0)
+      PRINT_print(PRINT_GENERAL, "League_PlaySeason - award %d: no winner\n", int(award.awardId));
+    else if (award.label.empty())
+      PRINT_print(PRINT_GENERAL, "League_PlaySeason - award %d: %s\n", int(award.awardId),
+                  teamName(award.team).c_str());
+    else
+      PRINT_print(PRINT_GENERAL, "League_PlaySeason - award %d: %s (%s)\n", int(award.awardId),
+                  award.label.c_str(), teamName(award.team).c_str());
+  }
+}
