@@ -28,6 +28,7 @@ struct Argument {
   bool vertices = false;   // takes the vertex lines that follow
   bool indices = false;
   bool state = false;
+  std::string tarGroup;  // the TARs of this texture group's first entry
 };
 
 // What a skinned mesh adds to its geoprim (skinned_method.h).
@@ -198,8 +199,8 @@ class Reader {
       model.assignments.emplace_back(name, static_cast<uint32_t>(parsed));
       return true;
     }
-    static const std::set<std::string> kGeoprimStatements = {"primitives", "state",  "vertices", "vertex",
-                                                             "indices",    "floats", "words",    "library"};
+    static const std::set<std::string> kGeoprimStatements = {"primitives", "state", "vertices", "vertex", "indices",
+                                                             "floats",     "words", "library",  "tars"};
     static const std::set<std::string> kSkinStatements = {"palette", "entry", "bones"};
     const bool skinStatement = kSkinStatements.count(keyword) != 0;
     if (!kGeoprimStatements.count(keyword) && !skinStatement) return lines.Fail("unknown statement " + keyword);
@@ -365,6 +366,13 @@ class Reader {
       argument.state = true;
       argument.word = quoted("RUNTIME_ALLOC::" + text);
       states.insert(text);
+    } else if (keyword == "tars") {
+      if (values.size() != 1) return lines.Fail("expected: tars GROUP");
+      if (std::none_of(model.textures.begin(), model.textures.end(),
+                       [&](const TextureEntry& entry) { return entry.group == values[0]; }))
+        return lines.Fail("no texture group " + values[0] + " before this line");
+      argument.count = model.variations;
+      argument.tarGroup = values[0];
     } else if (keyword == "library") {
       if (values.size() != 1) return lines.Fail("expected: library NAME");
       argument.count = 1;
@@ -469,14 +477,14 @@ class Writer {
       for (size_t g = 0; g < geoprims.size(); ++g) {
         const std::string name = prefix + "g" + std::to_string(p) + "_" + std::to_string(g);
         table += " " + name;
-        WriteGeoprim(geoprims[g], name);
+        WriteGeoprim(model, m, geoprims[g], name);
       }
       table += "\n";
     }
     text += table;
   }
 
-  void WriteGeoprim(const Geoprim& geoprim, const std::string& name) {
+  void WriteGeoprim(const ModelSource& source, size_t m, const Geoprim& geoprim, const std::string& name) {
     uint32_t vertices = 0, indices = 0;
     for (const Argument& argument : geoprim.arguments) {
       if (argument.vertices) vertices = std::max(vertices, argument.count);
@@ -498,18 +506,39 @@ class Writer {
     for (size_t a = 0; a < geoprim.arguments.size(); ++a) {
       const Argument& argument = geoprim.arguments[a];
       const std::string label = name + "_a" + std::to_string(a + 1);
+      if (!argument.tarGroup.empty()) {
+        block += " " + std::to_string(argument.count) + " " + TarLabel(source, m, argument.tarGroup);
+        continue;
+      }
       block += " " + std::to_string(argument.count) + " " + (argument.word.empty() ? label : argument.word);
       if (argument.word.empty()) data += "local " + label + "\n" + argument.data;
     }
     text += block + "\n" + data;
   }
 
-  std::string Textures(size_t m) {
-    const ModelSource& model = models[m];
-    const std::string prefix = Prefix(m);
+  // The texture groups in the order of their first entries.
+  static std::vector<std::string> Groups(const ModelSource& model) {
     std::vector<std::string> groups;
     for (const TextureEntry& entry : model.textures)
       if (std::find(groups.begin(), groups.end(), entry.group) == groups.end()) groups.push_back(entry.group);
+    return groups;
+  }
+
+  // The label of the TARs of the group's first entry, numbered as Textures writes them.
+  static std::string TarLabel(const ModelSource& model, size_t m, const std::string& group) {
+    size_t tar = 0;
+    for (const std::string& name : Groups(model)) {
+      if (name == group) break;
+      tar += std::count_if(model.textures.begin(), model.textures.end(),
+                           [&](const TextureEntry& entry) { return entry.group == name; });
+    }
+    return Prefix(m) + "tars" + std::to_string(tar);
+  }
+
+  std::string Textures(size_t m) {
+    const ModelSource& model = models[m];
+    const std::string prefix = Prefix(m);
+    const std::vector<std::string> groups = Groups(model);
     std::string table = "local " + prefix + "textures\n";
     size_t tar = 0;
     for (size_t g = 0; g < groups.size(); ++g) {

@@ -23,6 +23,8 @@
 //   indices I...                an argument of 16-bit indices
 //   floats F...  words W...     an argument of those values
 //   library NAME                an argument: the library variable NAME (imported)
+//   tars GROUP                  an argument: the TARs (one per variation, 48 bytes apart) of the
+//                               first entry of texture group GROUP, written above
 //   texture GROUP SHAPE...      an entry of texture group GROUP: a TAR per variation over the
 //                               shape entries named (the last one repeats)
 //   skinned NAME software|device    a skinned mesh drawn by a method NAME of its own (skinned_method.h),

@@ -19,7 +19,9 @@
 #include "qxgl/methods/golden_png.h"
 #include "qxgl/methods/render_method.h"
 #include "qxgl/models/model.h"
+#include "qxgl/textures/tar.h"
 #include "qxgl/views/view.h"
+#include "shape_support.h"
 
 namespace {
 
@@ -220,6 +222,63 @@ TEST_F(SkinnedModel, DeviceAndSoftwareSkinningDrawTheSameBentArm) {
   EXPECT_EQ(at(device, -0.7f, 0.0f), 0xD04040u) << "the upper arm";
   EXPECT_LE(goldentest::DifferingPixels(device, software), 4u) << "the two forms draw the same arm";
   EXPECT_EQ(goldentest::CompareWithGolden("skinned_elbow", device, kSize), "");
+}
+
+// "tile" draws a quad through the default "TexturedLit" with the TARs of
+// texture group "skin", one per variation, lit from the camera.
+constexpr char kTile[] = R"(
+model tile
+variations 2
+texture skin red grn
+geoprim TexturedLit
+state SetCullEnable=0
+tars skin
+floats 0 0 0 0  0 0 0 0  1 0 0 0  1 1 1 1  0 0 0 0  0 0 0 0  0 0 0 0
+vertices
+vertex -1 -1 -2 0 0 1 0xFFFFFFFF 0 1
+vertex 1 -1 -2 0 0 1 0xFFFFFFFF 1 1
+vertex -1 1 -2 0 0 1 0xFFFFFFFF 0 0
+vertex 1 1 -2 0 0 1 0xFFFFFFFF 1 0
+indices 0 1 2 1 3 2
+library QXGL::ViewPort::gpModelMatrix
+library QXGL::ViewPort::gpViewMatrix
+library QXGL::ViewPort::gpProjectionMatrix
+)";
+
+// The variation index the model publishes picks the TAR the method binds:
+// each variation's TAR shows its own texture.
+TEST_F(ModelPixels, TheVariationIndexPicksTheTextureTheMethodDraws) {
+  QXGL::Model* tile = LoadModel(kTile, "tile");
+  ASSERT_NE(tile, nullptr);
+  Shape* red = filledShape(4, 4, 32, [](int, int) { return pixel8888(255, 220, 30, 30); });
+  Shape* green = filledShape(4, 4, 32, [](int, int) { return pixel8888(255, 30, 220, 30); });
+  ASSERT_TRUE(red && green);
+  tile->variationIndex = 0;
+  tile->SetGroupShapeByName("skin", red);
+  tile->variationIndex = 1;
+  tile->SetGroupShapeByName("skin", green);
+  QXGL::View* view = context->CreateView();
+  ASSERT_NE(view, nullptr);
+  view->SetViewport(0, 0, kSize, kSize, 0, 1);
+  view->SetPerspective(90.0f, 1.0f, 1.0f, 100.0f);
+  view->Begin();
+  std::vector<uint32_t> frames[2];
+  for (uint32_t variation = 0; variation < 2; ++variation) {
+    tile->variationIndex = variation;
+    frames[variation] = Frame(tile);
+  }
+  view->End();
+  const size_t middle = kSize / 2 * kSize + kSize / 2;
+  ASSERT_EQ(frames[1].size(), static_cast<size_t>(kSize * kSize));
+  EXPECT_EQ(frames[0][middle] & 0xFFFFFF, 0xDC1E1Eu) << std::hex << frames[0][middle];
+  EXPECT_EQ(frames[1][middle] & 0xFFFFFF, 0x1EDC1Eu) << std::hex << frames[1][middle];
+  // The TARs leave the shapes before they go.
+  tile->variationIndex = 0;
+  tile->SetGroupShapeByName("skin", nullptr);
+  tile->variationIndex = 1;
+  tile->SetGroupShapeByName("skin", nullptr);
+  SHAPE_free(red);
+  SHAPE_free(green);
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
       {"model a\nmatrix 1 0 0\n", "f:2: matrix wants 16 numbers"},
       {"model a\nwobble\n", "f:2: unknown statement wobble"},
       {"# nothing\n", "f:1: no model"},
+      {"model a\ngeoprim M\ntars skin\n", "f:3: no texture group skin before this line"},
+      {"model a\ntexture skin ab\ngeoprim M\ntars\n", "f:4: expected: tars GROUP"},
       {"model a\nskinned s wobbly\n", "f:2: expected: skinned NAME software|device"},
       {"model a\ngeoprim M\npalette 1 0 0\n", "f:3: palette outside a skinned mesh"},
       {"model a\nskinned s software\nfloats 1\n", "f:3: floats in a skinned mesh"},
