@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "modgen/module_writer.h"
+#include "modgen/skinned_method.h"
 #include "modgen/statement_text.h"
 
 namespace modgen {
@@ -25,12 +27,27 @@ struct Argument {
   std::string word;        // the argument's data word when it has no block of its own
   bool vertices = false;   // takes the vertex lines that follow
   bool indices = false;
+  bool state = false;
+  std::string tarGroup;  // the TARs of this texture group's first entry
+};
+
+// What a skinned mesh adds to its geoprim (skinned_method.h).
+struct Skin {
+  bool device = false;
+  bool palette = false;  // its palette statement was read
+  uint32_t counts[3] = {};
+  std::vector<std::array<uint32_t, 4>> entries;
+  std::string bones;  // the library variable of its bone matrices
+  uint32_t boneCount = 0;
 };
 
 struct Geoprim {
   std::string method;
   int64_t primitives = -1;
   std::vector<Argument> arguments;
+  bool skinned = false;
+  int line = 0;  // of its skinned statement
+  Skin skin;
 };
 
 struct Part {
@@ -97,6 +114,10 @@ class Reader {
       if (!Statement(keyword, words, models->back(), *models) || !lines.End(words)) return false;
     }
     if (models->empty()) return lines.Fail("no model");
+    for (ModelSource& model : *models)
+      for (Part& part : model.parts)
+        for (Geoprim& g : part.geoprims)
+          if (g.skinned && !FinishSkin(g)) return false;
     return true;
   }
 
@@ -153,6 +174,22 @@ class Reader {
       model.textures.push_back(std::move(entry));
       return true;
     }
+    if (keyword == "skinned") {
+      Geoprim added;
+      std::string form;
+      if (!(words >> added.method >> form) || (form != "software" && form != "device"))
+        return lines.Fail("expected: skinned NAME software|device");
+      for (const ModelSource& other : models)
+        for (const Part& part : other.parts)
+          for (const Geoprim& g : part.geoprims)
+            if (g.skinned && g.method == added.method) return lines.Fail("a second skinned mesh " + added.method);
+      added.skinned = true;
+      added.line = lines.Line();
+      added.skin.device = form == "device";
+      model.parts.back().geoprims.push_back(std::move(added));
+      geoprim = &model.parts.back().geoprims.back();
+      return true;
+    }
     if (keyword == "child") return Child(words, model, models);
     if (keyword == "assign") {
       std::string name, value;
@@ -162,10 +199,16 @@ class Reader {
       model.assignments.emplace_back(name, static_cast<uint32_t>(parsed));
       return true;
     }
-    static const std::set<std::string> kGeoprimStatements = {"primitives", "state",  "vertices", "vertex",
-                                                             "indices",    "floats", "words",    "library"};
-    if (!kGeoprimStatements.count(keyword)) return lines.Fail("unknown statement " + keyword);
+    static const std::set<std::string> kGeoprimStatements = {"primitives", "state", "vertices", "vertex", "indices",
+                                                             "floats",     "words", "library",  "tars"};
+    static const std::set<std::string> kSkinStatements = {"palette", "entry", "bones"};
+    const bool skinStatement = kSkinStatements.count(keyword) != 0;
+    if (!kGeoprimStatements.count(keyword) && !skinStatement) return lines.Fail("unknown statement " + keyword);
     if (!geoprim) return lines.Fail(keyword + " outside a geoprim");
+    if (skinStatement != geoprim->skinned &&
+        (skinStatement || keyword == "floats" || keyword == "words" || keyword == "library"))
+      return lines.Fail(keyword + (skinStatement ? " outside a skinned mesh" : " in a skinned mesh"));
+    if (skinStatement) return SkinStatement(keyword, words, geoprim->skin);
     return GeoprimStatement(keyword, words, model);
   }
 
@@ -180,6 +223,91 @@ class Reader {
     if (child->child || &*child == &model) return lines.Fail(name + " is already a child");
     child->child = true;
     model.chains[static_cast<size_t>(which - kChains.begin())].push_back(name);
+    return true;
+  }
+
+  // A skinned mesh's arguments in its method's order (skinned_method.h),
+  // once its statements are checked.
+  bool FinishSkin(Geoprim& g) {
+    const Skin& skin = g.skin;
+    const std::string fault = "the skinned mesh " + g.method + " ";
+    const auto fail = [&](const std::string& message) { return lines.FailAt(g.line, fault + message); };
+    const auto one = [&](bool Argument::*kind) {
+      return std::count_if(g.arguments.begin(), g.arguments.end(), [&](const Argument& a) { return a.*kind; }) == 1;
+    };
+    if (!skin.palette || skin.entries.size() != size_t{skin.counts[0]} + skin.counts[1] + skin.counts[2])
+      return fail("wants a palette and each of its entries");
+    if (skin.bones.empty()) return fail("wants its bones");
+    for (const std::array<uint32_t, 4>& entry : skin.entries)
+      for (int i = 0; i < 3; ++i)
+        if (entry[i] && (entry[i] & 0xFF) >= skin.boneCount)
+          return fail("names bone " + std::to_string(entry[i] & 0xFF) + " of " +
+                            std::to_string(skin.boneCount));
+    if (g.arguments.size() != 3 || !one(&Argument::state) || !one(&Argument::vertices) || !one(&Argument::indices))
+      return fail("wants one state, one vertices and one indices statement");
+    const auto find = [&](bool Argument::*kind) {
+      return *std::find_if(g.arguments.begin(), g.arguments.end(), [&](const Argument& a) { return a.*kind; });
+    };
+    if (find(&Argument::vertices).count == 0) return fail("has no vertices");
+    const auto library = [&](const std::string& name, uint32_t count) {
+      libraries.insert(name);
+      Argument argument;
+      argument.count = count;
+      argument.word = quoted(name);
+      return argument;
+    };
+    Argument layout;
+    layout.count = static_cast<uint32_t>(skin.entries.size());
+    for (const std::array<uint32_t, 4>& entry : skin.entries)
+      layout.data += "  word " + std::to_string(entry[0]) + " " + std::to_string(entry[1]) + " " +
+                     std::to_string(entry[2]) + " 0\n";
+    g.arguments = {layout,
+                   library(skin.bones, skin.boneCount),
+                   library("QXGL::ViewPort::gpModelViewProjectionMatrix", 1),
+                   find(&Argument::state),
+                   find(&Argument::vertices),
+                   find(&Argument::indices),
+                   library("QXGL::ViewPort::gpModelMatrix", 1),
+                   library("QXGL::ViewPort::gpViewMatrix", 1),
+                   library("QXGL::ViewPort::gpProjectionMatrix", 1)};
+    return true;
+  }
+
+  bool SkinStatement(const std::string& keyword, std::istringstream& words, Skin& skin) {
+    if (keyword == "palette") {
+      if (skin.palette) return lines.Fail("a second palette");
+      for (uint32_t& count : skin.counts)
+        if (!Count(words, 0, 129, &count)) return lines.Fail("expected: palette THREE TWO ONE");
+      const uint32_t total = skin.counts[0] + skin.counts[1] + skin.counts[2];
+      if (total == 0 || total > (skin.device ? kDeviceSkinEntries : 129))
+        return lines.Fail("a palette of 1.." + std::to_string(skin.device ? kDeviceSkinEntries : 129) + " entries");
+      if (skin.device && skin.counts[2]) return lines.Fail("a device-skinned palette has no one-matrix entries");
+      skin.palette = true;
+      return true;
+    }
+    if (keyword == "bones") {
+      std::string name;
+      if (!skin.bones.empty() || !(words >> name) || !Count(words, 1, 256, &skin.boneCount))
+        return lines.Fail("expected one: bones LIBRARY COUNT");
+      skin.bones = name;
+      return true;
+    }
+    // entry BONE WEIGHT...: as many pairs as the entry's place in the palette wants.
+    const size_t k = skin.entries.size();
+    if (!skin.palette) return lines.Fail("entry before the palette");
+    const uint32_t used = k < skin.counts[0] ? 3 : k < skin.counts[0] + skin.counts[1] ? 2 : 1;
+    if (k >= skin.counts[0] + skin.counts[1] + skin.counts[2]) return lines.Fail("more entries than the palette");
+    std::array<uint32_t, 4> entry{};
+    for (uint32_t i = 0; i < used; ++i) {
+      uint32_t bone = 0;
+      std::string text;
+      float weight = 0;
+      if (!Count(words, 0, 255, &bone) || !(words >> text) || !ParseFloat(text, &weight))
+        return lines.Fail("entry " + std::to_string(k) + " wants " + std::to_string(used) + " bones and weights");
+      // The weight's low byte carries the bone.
+      entry[i] = (std::bit_cast<uint32_t>(weight) & ~0xFFu) | bone;
+    }
+    skin.entries.push_back(entry);
     return true;
   }
 
@@ -199,6 +327,14 @@ class Reader {
       if (geoprim->arguments.empty() || !geoprim->arguments.back().vertices)
         return lines.Fail("vertex outside a vertices argument");
       if (values.size() < 3) return lines.Fail("a vertex starts with its position");
+      if (geoprim->skinned) {
+        const Skin& skin = geoprim->skin;
+        int64_t entry = 0;
+        if (values.size() != 5 || !ParseInteger(values[3], 0, 255, &entry) || !values[4].starts_with("0x"))
+          return lines.Fail("a skinned vertex is: X Y Z ENTRY 0xCOLOUR");
+        if (!skin.palette || entry >= skin.counts[0] + skin.counts[1] + skin.counts[2])
+          return lines.Fail("a vertex names entry " + values[3] + " past its palette");
+      }
       Argument& argument = geoprim->arguments.back();
       std::array<float, 3> position{};
       for (size_t i = 0; i < values.size(); ++i) {
@@ -227,8 +363,16 @@ class Reader {
       std::string text = values[0];
       for (size_t i = 1; i < values.size(); ++i) text += " " + values[i];
       argument.count = 1;
+      argument.state = true;
       argument.word = quoted("RUNTIME_ALLOC::" + text);
       states.insert(text);
+    } else if (keyword == "tars") {
+      if (values.size() != 1) return lines.Fail("expected: tars GROUP");
+      if (std::none_of(model.textures.begin(), model.textures.end(),
+                       [&](const TextureEntry& entry) { return entry.group == values[0]; }))
+        return lines.Fail("no texture group " + values[0] + " before this line");
+      argument.count = model.variations;
+      argument.tarGroup = values[0];
     } else if (keyword == "library") {
       if (values.size() != 1) return lines.Fail("expected: library NAME");
       argument.count = 1;
@@ -274,7 +418,8 @@ class Writer {
     std::set<std::string> methods;
     for (const ModelSource& model : models)
       for (const Part& part : model.parts)
-        for (const Geoprim& geoprim : part.geoprims) methods.insert(geoprim.method);
+        for (const Geoprim& geoprim : part.geoprims)
+          if (!geoprim.skinned) methods.insert(geoprim.method);
     for (const std::string& method : methods) text += "import " + quoted(method) + " RenderMethod\n";
     std::set<std::string> libraries = reader.libraries;
     for (const ModelSource& model : models)
@@ -332,38 +477,68 @@ class Writer {
       for (size_t g = 0; g < geoprims.size(); ++g) {
         const std::string name = prefix + "g" + std::to_string(p) + "_" + std::to_string(g);
         table += " " + name;
-        WriteGeoprim(geoprims[g], name);
+        WriteGeoprim(model, m, geoprims[g], name);
       }
       table += "\n";
     }
     text += table;
   }
 
-  void WriteGeoprim(const Geoprim& geoprim, const std::string& name) {
+  void WriteGeoprim(const ModelSource& source, size_t m, const Geoprim& geoprim, const std::string& name) {
     uint32_t vertices = 0, indices = 0;
     for (const Argument& argument : geoprim.arguments) {
       if (argument.vertices) vertices = std::max(vertices, argument.count);
       if (argument.indices) indices = std::max(indices, argument.count);
     }
     const int64_t primitives = geoprim.primitives >= 0 ? geoprim.primitives : (indices ? indices : vertices) / 3;
+    if (geoprim.skinned) {
+      SkinnedMethod method;
+      method.name = geoprim.method;
+      method.device = geoprim.skin.device;
+      method.vertices = name + "_a5";  // the vertices follow Layout, Bones, MVPMatrix and State
+      method.vertexCount = vertices;
+      std::copy(std::begin(geoprim.skin.counts), std::end(geoprim.skin.counts), method.counts);
+      text += SkinnedMethodText(method);
+    }
     std::string block = "local " + name + "\n  word " + quoted(geoprim.method) + " 1 " + name + "_a0";
     std::string data = "local " + name + "_a0\n  word " + std::to_string(indices) + " " + std::to_string(vertices) +
                        " " + std::to_string(primitives) + " 0\n";
     for (size_t a = 0; a < geoprim.arguments.size(); ++a) {
       const Argument& argument = geoprim.arguments[a];
       const std::string label = name + "_a" + std::to_string(a + 1);
+      if (!argument.tarGroup.empty()) {
+        block += " " + std::to_string(argument.count) + " " + TarLabel(source, m, argument.tarGroup);
+        continue;
+      }
       block += " " + std::to_string(argument.count) + " " + (argument.word.empty() ? label : argument.word);
       if (argument.word.empty()) data += "local " + label + "\n" + argument.data;
     }
     text += block + "\n" + data;
   }
 
-  std::string Textures(size_t m) {
-    const ModelSource& model = models[m];
-    const std::string prefix = Prefix(m);
+  // The texture groups in the order of their first entries.
+  static std::vector<std::string> Groups(const ModelSource& model) {
     std::vector<std::string> groups;
     for (const TextureEntry& entry : model.textures)
       if (std::find(groups.begin(), groups.end(), entry.group) == groups.end()) groups.push_back(entry.group);
+    return groups;
+  }
+
+  // The label of the TARs of the group's first entry, numbered as Textures writes them.
+  static std::string TarLabel(const ModelSource& model, size_t m, const std::string& group) {
+    size_t tar = 0;
+    for (const std::string& name : Groups(model)) {
+      if (name == group) break;
+      tar += std::count_if(model.textures.begin(), model.textures.end(),
+                           [&](const TextureEntry& entry) { return entry.group == name; });
+    }
+    return Prefix(m) + "tars" + std::to_string(tar);
+  }
+
+  std::string Textures(size_t m) {
+    const ModelSource& model = models[m];
+    const std::string prefix = Prefix(m);
+    const std::vector<std::string> groups = Groups(model);
     std::string table = "local " + prefix + "textures\n";
     size_t tar = 0;
     for (size_t g = 0; g < groups.size(); ++g) {

@@ -23,8 +23,16 @@
 //   indices I...                an argument of 16-bit indices
 //   floats F...  words W...     an argument of those values
 //   library NAME                an argument: the library variable NAME (imported)
+//   tars GROUP                  an argument: the TARs (one per variation, 48 bytes apart) of the
+//                               first entry of texture group GROUP, written above
 //   texture GROUP SHAPE...      an entry of texture group GROUP: a TAR per variation over the
 //                               shape entries named (the last one repeats)
+//   skinned NAME software|device    a skinned mesh drawn by a method NAME of its own (skinned_method.h),
+//                               written into this module; its statements, each once but "entry":
+//     palette THREE TWO ONE     its palette's three-, two- and one-matrix entries
+//     entry BONE WEIGHT...      the next entry: three, two or one bone and weight pairs
+//     bones NAME COUNT          the library variable holding its COUNT bone matrices
+//     state TEXT  vertices  indices I...   as for a geoprim; a vertex is X Y Z ENTRY 0xCOLOUR
 //   child same|local|product NAME   the model NAME (of this text, not yet a child) joins a chain
 //   assign NAME VALUE           at every draw, the word VALUE into the library variable NAME
 

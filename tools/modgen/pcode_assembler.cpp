@@ -32,6 +32,8 @@ const std::map<std::string, ReadingForm>& ReadingForms() {
   static const std::map<std::string, ReadingForm> forms = {
       {"vsconst", {kVertexConstants31, 2}}, {"vsmatrix", {kVertexMatrix35, 1}}, {"psmatrix", {kPixelMatrix71, 1}},
       {"psconst", {kPixelConstants73, 2}},  {"state", {kStateBlock33, 0}},      {"texture", {kTexture32, 2}},
+      {"palettelayout", {kPaletteLayout, 3}}, {"paletteconstants", {kSkinFirst, 2}},
+      {"palettesoftware", {kSkinFirst + 3, 0}},
   };
   return forms;
 }
@@ -183,6 +185,8 @@ bool PcodeAssembler::Instruction(const std::vector<std::string>& words, std::str
     if (!wants(form->second.numbers + 2, "its numbers and the argument it reads") ||
         !numbers(1, form->second.numbers))
       return false;
+    // The software palette build has the constant build's register and budget, unread.
+    if (form->second.code == kSkinFirst + 3) operands = {Word(0), Word(0)};
     return Emit(form->second.code, operands, true, words.back(), false, error);
   }
   if (const auto form = IndexForms().find(key); form != IndexForms().end()) {
@@ -244,6 +248,17 @@ bool PcodeAssembler::Instruction(const std::vector<std::string>& words, std::str
     data(words[1]);
     if (!numbers(2, 1)) return false;
     return Emit(kStaticIndices, operands, false, "", false, error);
+  }
+  if (key == "softskin") {
+    if (!wants(7, "a stream, a stride, a format, source data, a vertex count and an instance count") ||
+        !numbers(1, 3))
+      return false;
+    operands.push_back(Word(QXGL::kUnfilledWord));
+    operands.push_back(Word(0));
+    data(words[4]);
+    if (!numbers(5, 2)) return false;
+    for (uint32_t value : {0u, QXGL::kUnfilledWord, 0u}) operands.push_back(Word(value));
+    return Emit(kSoftwareSkin, operands, false, "", false, error);
   }
   if (key == "op") {
     uint32_t code = 0;

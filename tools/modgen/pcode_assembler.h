@@ -13,6 +13,10 @@
 //     drawindexed              a draw ends the technique (its zero word follows)
 //     technique 1
 //     ...
+//     palettelayout 2 1 0 Layout        skinning palette: three-, two- and one-matrix entries
+//     paletteconstants 4 88 Bones       the palette built into vertex constants c4.. (budget 88)
+//     palettesoftware Bones             the palette built for software skinning
+//     softskin 0 20 0x46 data 12 -1     software skinning of 12 source vertices at data into stream 0
 //     passblock drawindexed    one segment per pass, "nextpass" between them
 //       argstream 0 16 0x42 Vertices
 //       world ModelMatrix

@@ -41,9 +41,14 @@ class StatementText {
   }
   // False, with "source:line: message" as the error.
   bool Fail(const std::string& message) {
-    *error = source + ":" + std::to_string(number) + ": " + message;
+    return FailAt(number, message);
+  }
+  // The same for an earlier line.
+  bool FailAt(int line, const std::string& message) {
+    *error = source + ":" + std::to_string(line) + ": " + message;
     return false;
   }
+  int Line() const { return number; }
   // True when the statement has no words left; otherwise a fault.
   bool End(std::istringstream& words) {
     std::string extra;

@@ -107,7 +107,8 @@ bool AnimationBank_RegisterType(int32_t poolSize) {
   pool = new (room) Pool();
   reservedByte = QXGL::Alloc(1, nullptr);
   if (!pool->Create(poolSize) || !reservedByte ||
-      !QXGL::RegisterRuntimeType(QXGL::ModuleObjectTypeTable(), "AnimationBank", AnimationBank_Construct, ReleaseBank)) {
+      !QXGL::RegisterRuntimeType(QXGL::ModuleObjectTypeTable(), "AnimationBank", AnimationBank_Construct, ReleaseBank,
+                                 kBankRecordBytes)) {
     QXGL::Print(0, "AnimationBank_RegisterType - the library could not start\n");
     AnimationBank_UnregisterType();
     return false;

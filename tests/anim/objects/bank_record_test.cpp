@@ -7,6 +7,7 @@
 #include "anim/anim_fixture.h"
 #include "anim/objects/animation_bank.h"
 #include "modgen/anim_encoder.h"
+#include "qxgl/core/runtime_types.h"
 #include "qxgl/loader/dynamic_loader.h"
 
 namespace {
@@ -60,6 +61,11 @@ TEST_F(BankRecordTest, NamesAreFoundByBinarySearchOverUnsignedBytes) {
   }
   EXPECT_EQ(AnimBank_GetData(bank, 6), nullptr);
   EXPECT_EQ(AnimBank_GetName(bank, -1), nullptr);
+}
+
+// The loader keeps other typed objects off the record's five header words.
+TEST_F(BankRecordTest, TheTypeRegistersItsRecordSizeForTheOverlapCheck) {
+  EXPECT_EQ(QXGL::FindRuntimeRecordBytes(QXGL::ModuleObjectTypeTable(), "AnimationBank"), 20u);
 }
 
 TEST_F(BankRecordTest, AnEmptyBankAnswersMinusOne) {

@@ -46,7 +46,7 @@ TEST_F(MethodModule, DataSetMethodLoadsThroughTheLoaderAndDraws) {
     EXPECT_STREQ(method->Name(), "VertexColour");
     EXPECT_EQ(method->ParameterCount(), 7);
     ASSERT_NE(method->TechniqueProgram(0), nullptr);
-    EXPECT_EQ(loader.PatchCount(), 1) << "the technique table's entry follows the module";
+    EXPECT_EQ(loader.PatchCount(), 2) << "each method's technique-table entry follows the module";
 
     QXGL::GeoPrimState state;
     state.SetPrimitiveType(D3DPT_TRIANGLELIST);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "qxgl/device/device.h"
 #include "qxgl/device/device_context.h"
 #include "qxgl/effects/effect.h"
+#include "qxgl/loader/dynamic_loader.h"
+#include "qxgl/loader/module_fixture.h"
 #include "qxgl/methods/golden_png.h"
 #include "qxgl/methods/method_fixture.h"
 #include "qxgl/state/geo_prim_state.h"
@@ -232,6 +236,62 @@ TEST(GoldenPictures, ToleranceAllowsEdgesButNotAWrongPicture) {
   EXPECT_TRUE(goldentest::SimilarPictures(a, b));
   for (int i = 0; i < 200; ++i) b[i] = 0xFF000000u;
   EXPECT_FALSE(goldentest::SimilarPictures(a, b));
+}
+
+// The default method module's "TexturedLit" on a quad facing the camera:
+// lit from the front its checker shows, lit from behind (no ambient) it is
+// black, and a light of half the brightness halves the colours.
+TEST_F(MethodPixels, TheDefaultTexturedLitMethodModulatesItsTextureByItsLights) {
+  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/qxglrm.module.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  ModuleImageBytes image = BuildModule(text.str());
+  DynamicLoader module(image.data(), image.size(), nullptr);
+  ASSERT_EQ(module.GetStatus(), DynamicLoader::Status::kLoaded);
+  void* address = nullptr;
+  ASSERT_TRUE(module.GetAddr("RenderMethod", "TexturedLit", &address));
+  auto* method = static_cast<QXGL::RenderMethod*>(address);
+
+  // x, y, z, the normal toward the camera, a white diffuse colour, u, v.
+  struct Vertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t diffuse;
+    float u, v;
+  };
+  const Vertex vertices[4] = {{-0.8f, 0.8f, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 0, 0},
+                              {0.8f, 0.8f, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 2, 0},
+                              {-0.8f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 0, 2},
+                              {0.8f, -0.8f, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 2, 2}};
+  const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+  // Three directions toward the lights (x row, y row, z row), their colours, the ambient.
+  float lights[28] = {};
+  const auto draw = [&](float towardZ, float brightness) {
+    lights[8] = towardZ;
+    for (int c = 0; c < 4; ++c) lights[12 + c] = brightness;
+    Arguments arguments(9);
+    arguments.parameters = {6, 4, 2, 0};
+    arguments.Set(1, 1, &state);
+    arguments.Set(2, 1, texture);
+    arguments.Set(3, 1, lights);
+    arguments.Set(4, 4, vertices);
+    arguments.Set(5, 6, indices);
+    for (size_t i = 6; i < 9; ++i) arguments.Set(i, 1, &identity);
+    return Draw(method, arguments);
+  };
+  const std::vector<uint32_t> front = draw(-1.0f, 1.0f), half = draw(-1.0f, 0.5f), behind = draw(1.0f, 1.0f);
+  ASSERT_EQ(front.size(), static_cast<size_t>(kSize * kSize));
+  // Texel rows of two cells: (u, v) = (0.1, 0.1) and (0.6, 0.1) of the 8 x 8
+  // checker wrapped twice over the quad.
+  const auto at = [](const std::vector<uint32_t>& frame, float u, float v) {
+    const int x = static_cast<int>(kSize * (0.1f + 0.8f * u / 2)), y = static_cast<int>(kSize * (0.1f + 0.8f * v / 2));
+    return frame[size_t(y) * kSize + x];
+  };
+  const uint32_t blue = at(front, 0.1f, 0.1f), white = at(front, 0.35f, 0.1f);
+  EXPECT_NEAR(static_cast<int>(blue & 0xFF), 200, 8) << std::hex << blue;
+  EXPECT_NEAR(static_cast<int>(white & 0xFF), 240, 8) << std::hex << white;
+  EXPECT_NEAR(static_cast<int>(white >> 16 & 0xFF), 240, 8) << std::hex << white;
+  EXPECT_NEAR(static_cast<int>(at(half, 0.35f, 0.1f) >> 16 & 0xFF), 120, 8) << "half the light";
+  EXPECT_EQ(at(behind, 0.35f, 0.1f) & 0xFFFFFF, 0u) << "lit from behind";
 }
 
 }  // namespace

@@ -26,6 +26,26 @@ TEST(ModelTextTest, TheModuleTextOfAModelReadsAsAModule) {
   EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
 }
 
+constexpr char kSkinned[] =
+    "model arm\nskinned arm_skin software\npalette 1 1 1\nentry 0 0.5 1 0.25 2 0.25\nentry 2 0.5 1 0.5\n"
+    "entry 1 1\nbones Bones 3\nstate SetCullEnable=0\nvertices\nvertex 0 0 0 2 0xFF00FF00\nindices 0 0 0\n";
+
+// Each palette entry word is its weight with the bone in the low byte; the
+// mesh's method is written into the module, its vertices in the program.
+TEST(ModelTextTest, ASkinnedMeshWritesItsPaletteAndItsOwnMethod) {
+  std::string text, error;
+  ASSERT_TRUE(modgen::ModelModuleText(kSkinned, "f", &text, &error)) << error;
+  // 0.5 is 0x3F000000, 0.25 0x3E800000 and 1 0x3F800000.
+  EXPECT_NE(text.find("word 1056964608 1048576001 1048576002 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("word 1056964610 1056964609 0 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("word 1065353217 0 0 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("local \"arm_skin\" RenderMethod"), std::string::npos) << text;
+  EXPECT_NE(text.find("softskin 0 20 70 model0_g0_0_a5 1 -1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("import \"arm_skin\""), std::string::npos) << "the method is the module's own";
+  modgen::Module module;
+  EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
+}
+
 TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
   const struct {
     const char* text;
@@ -47,6 +67,28 @@ TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
       {"model a\nmatrix 1 0 0\n", "f:2: matrix wants 16 numbers"},
       {"model a\nwobble\n", "f:2: unknown statement wobble"},
       {"# nothing\n", "f:1: no model"},
+      {"model a\ngeoprim M\ntars skin\n", "f:3: no texture group skin before this line"},
+      {"model a\ntexture skin ab\ngeoprim M\ntars\n", "f:4: expected: tars GROUP"},
+      {"model a\nskinned s wobbly\n", "f:2: expected: skinned NAME software|device"},
+      {"model a\ngeoprim M\npalette 1 0 0\n", "f:3: palette outside a skinned mesh"},
+      {"model a\nskinned s software\nfloats 1\n", "f:3: floats in a skinned mesh"},
+      {"model a\nskinned s software\npalette 0 0 0\n", "f:3: a palette of 1..129 entries"},
+      {"model a\nskinned s device\npalette 0 23 0\n", "f:3: a palette of 1..22 entries"},
+      {"model a\nskinned s device\npalette 0 1 1\n", "f:3: a device-skinned palette has no one-matrix entries"},
+      {"model a\nskinned s software\nentry 0 1\n", "f:3: entry before the palette"},
+      {"model a\nskinned s software\npalette 0 1 0\nentry 0 1\n", "f:4: entry 0 wants 2 bones and weights"},
+      {"model a\nskinned s software\npalette 0 0 1\nentry 0 1\nentry 0 1\n", "f:5: more entries than the palette"},
+      {"model a\nskinned s software\npalette 0 0 1\nvertices\nvertex 0 0 0 1 0xFF\n",
+       "f:5: a vertex names entry 1 past its palette"},
+      {"model a\nskinned s software\npalette 0 0 1\nvertices\nvertex 0 0 0 0\n",
+       "f:5: a skinned vertex is: X Y Z ENTRY 0xCOLOUR"},
+      {"model a\nskinned s software\npalette 0 0 1\nentry 3 1\nbones B 2\nstate S\nvertices\nvertex 0 0 0 0 0x1\n"
+       "indices 0\n",
+       "f:2: the skinned mesh s names bone 3 of 2"},
+      {"model a\nskinned s software\npalette 0 0 1\nentry 0 1\nbones B 2\nvertices\nvertex 0 0 0 0 0x1\n",
+       "f:2: the skinned mesh s wants one state, one vertices and one indices statement"},
+      {"model a\nskinned s software\npalette 0 0 1\nentry 0 1\n", "f:2: the skinned mesh s wants its bones"},
+      {"model a\nskinned s software\nmodel b\nskinned s software\n", "f:4: a second skinned mesh s"},
   };
   for (const auto& row : rows) {
     std::string text, error;

@@ -61,6 +61,31 @@ TEST(PcodeAssembler, WritesTheWordsOfTheBuiltInGouraudProgram) {
   EXPECT_EQ(shape.words, words.size());
 }
 
+// The skinning instructions, with the operand words the interpreter reads
+// typed from their layouts; the program passes the reader's check.
+TEST(PcodeAssembler, WritesTheSkinningInstructions) {
+  std::vector<uint32_t> words;
+  std::string error;
+  ASSERT_TRUE(Assemble("Parameters Layout Bones Skin",
+                       {"technique 1", "nop", "palettelayout 2 1 3 Layout", "paletteconstants 4 88 Bones",
+                        "softskin 0 20 0x46 0 12 -1", "draw"},
+                       &words, &error))
+      << error;
+  const uint32_t unfilled = 0xFFFFFFFFu;
+  const std::vector<uint32_t> expected = {
+      QXGL::PCode::Header(69, 3), 1, unfilled, QXGL::PCode::Header(1, 1), QXGL::PCode::Header(28, 4), 2, 1, 3,
+      QXGL::PCode::Header(19, 3), 4, 88, QXGL::PCode::Header(75, 12), 0, 20, 0x46, unfilled, 0, 0, 12, unfilled, 0,
+      unfilled, 0, QXGL::PCode::Header(47, 2), 0, 0, 0};
+  EXPECT_EQ(words, expected);
+  ASSERT_TRUE(Assemble("Parameters Layout Bones", {"technique 1", "nop", "nop", "palettesoftware Bones", "draw"},
+                       &words, &error))
+      << error;
+  EXPECT_EQ(std::vector<uint32_t>(words.begin() + 5, words.begin() + 8),
+            (std::vector<uint32_t>{QXGL::PCode::Header(22, 3), 0, 0}));
+  QXGL::PCode::ProgramShape shape;
+  EXPECT_TRUE(QXGL::PCode::CheckProgram(words.data(), static_cast<uint32_t>(words.size()), 3, "skin", &shape));
+}
+
 TEST(PcodeAssembler, RefusesWhatTheReaderWouldAndNamesTheProblem) {
   struct Case {
     std::vector<std::string> lines;
@@ -75,6 +100,8 @@ TEST(PcodeAssembler, RefusesWhatTheReaderWouldAndNamesTheProblem) {
       {{"technique 0", "passblock draw", "draw"}, "inside a pass block"},
       {{"technique 0", "nop"}, "ends inside a technique"},
       {{"technique 0", "texturetransform 8 State", "draw"}, "stage from 0 to 7"},
+      {{"technique 0", "nop", "palettesoftware Bones", "draw"}, "reads 'State' here, not 'Bones'"},
+      {{"technique 0", "softskin 0 20 0x46 data 12", "draw"}, "softskin wants"},
   };
   for (const Case& hostile : cases) {
     std::vector<uint32_t> words;

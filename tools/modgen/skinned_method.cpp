@@ -1,0 +1,84 @@
+#include "modgen/skinned_method.h"
+
+#include <algorithm>
+
+#include "modgen/module_writer.h"
+
+namespace modgen {
+namespace {
+
+constexpr uint32_t kPaletteRegister = 4;
+
+// Blends the position by the palette entry at c[4 + 4 x entry] (entry in the
+// fourth component), then projects it through c0..c3.
+constexpr char kDeviceShader[] = R"(vs.1.1
+def c95, 4, 4, 1, 0
+mad r1.x, v0.w, c95.x, c95.y
+mov a0.x, r1.x
+mov r0.xyz, v0
+mov r0.w, c95.z
+dp4 r2.x, r0, c[a0.x + 0]
+dp4 r2.y, r0, c[a0.x + 1]
+dp4 r2.z, r0, c[a0.x + 2]
+dp4 r2.w, r0, c[a0.x + 3]
+m4x4 oPos, r2, c0
+mov oD0, v1
+end
+)";
+
+// One pass without assignments of its own.
+constexpr char kOnePass[] = "  word 1\n  word 0 0 0 0 0 0 0\n";
+
+}  // namespace
+
+const std::vector<std::string>& SkinnedMethodArguments() {
+  static const std::vector<std::string> names = {"Parameters", "Layout",  "Bones",       "MVPMatrix",  "State",
+                                                 "Vertices",   "Indices", "ModelMatrix", "ViewMatrix", "ProjectionMatrix"};
+  return names;
+}
+
+std::string SkinnedMethodText(const SkinnedMethod& method) {
+  const std::string& name = method.name;
+  const std::string stream = std::to_string(kSkinVertexStride) + " " + std::to_string(kSkinVertexFormat);
+  const std::string layout = "  palettelayout " + std::to_string(method.counts[0]) + " " +
+                             std::to_string(method.counts[1]) + " " + std::to_string(method.counts[2]) + " Layout\n";
+  const uint32_t entries = method.counts[0] + method.counts[1] + method.counts[2];
+  std::string text = "align 4\nlocal " + name + "_program\npcode";
+  for (const std::string& argument : SkinnedMethodArguments()) text += " " + argument;
+  text += "\n";
+  if (method.device) {
+    text += "  technique 0\n  nop\n" + layout + "  paletteconstants " + std::to_string(kPaletteRegister) + " " +
+            std::to_string(4 * std::min(entries, kDeviceSkinEntries)) +
+            " Bones\n  vsmatrix 0 MVPMatrix\n  state State\n  stream 0 " + stream +
+            " Vertices\n  indices Indices\n  drawindexed\n";
+  }
+  text += "  technique 1\n  nop\n" + layout + "  palettesoftware Bones\n  softskin 0 " + stream + " " +
+          method.vertices + " " + std::to_string(method.vertexCount) +
+          " -1\n  state State\n  nop\n  indices Indices\n  passblock drawindexed\n    world ModelMatrix\n"
+          "    view ViewMatrix\n    projection ProjectionMatrix\n    lighting none off\n  endpass\nendpcode\n";
+
+  // One slot; the device form declares its shader's inputs: v0 the position
+  // and entry (four floats), v1 the colour.
+  text += "local " + name + "_effect\n";
+  if (method.device) {
+    text += "  word 1 0 4 0x20000000 0x40030000 0x40040001 0xFFFFFFFF\n  word 2\n  word 0 0 1 0\n  word 6\n  shader\n" +
+            std::string(kDeviceShader) + kOnePass;
+  } else {
+    text += "  word 1 0 0\n  word 1\n";
+  }
+  text += "  word 0 0 1 0\n  word 8 1 " + std::to_string(kSkinVertexFormat) + "\n" + kOnePass;
+
+  text += "local " + name + "_names\n  word";
+  for (size_t i = 0; i < SkinnedMethodArguments().size(); ++i) text += " " + name + "_name" + std::to_string(i);
+  text += " 0\n";
+  for (size_t i = 0; i < SkinnedMethodArguments().size(); ++i)
+    text += "local " + name + "_name" + std::to_string(i) + "\n  string " + SkinnedMethodArguments()[i] + "\n";
+  text += "local " + name + "_label\n  string " + quoted(name) + "\nalign 4\n";
+  // program, technique table, effect, effect object, next, names, no-streams
+  // flag, copy flag, parent, stream block (its program), selector, name, module
+  text += "local " + quoted(name) + " RenderMethod\n  word " + name + "_program 0 " + name + "_effect 0 0 " + name +
+          "_names 0 0 0 " + name + "_program -1 " + name + "_label 0\n";
+  return text;
+}
+
+}  // namespace modgen

@@ -1,0 +1,47 @@
+#pragma once
+// The render method of one skinned mesh, as module text for the mesh's own
+// model module. Software skinning (instruction 75) reads its source vertices
+// from its program, so every skinned mesh draws through a method of its own
+// whose stream block is its program.
+//
+// Its vertices are 20 bytes: x, y, z, the palette entry as a float, and a
+// diffuse colour. Its arguments, in order: "Parameters", "Layout" (the
+// palette entries), "Bones" (the bone matrices: translation in the last
+// column, M x v), "MVPMatrix", "State", "Vertices", "Indices", "ModelMatrix",
+// "ViewMatrix" and "ProjectionMatrix".
+//
+// The software form has one fixed-function technique that builds the palette
+// for the processor and skins into a multi-frame vertex buffer. The device
+// form adds, before it, a technique whose vs.1.1 program blends on the device
+// from the palette in constants c4 onwards: the effect picks it where the
+// device runs vertex shaders, else the software one. The device program reads
+// every entry as a blend (a one-matrix entry is stored transposed), so a
+// device-skinned mesh writes a single bone as a two-matrix entry of weights
+// 1 and 0.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace modgen {
+
+constexpr uint32_t kSkinVertexStride = 20;
+constexpr uint32_t kSkinVertexFormat = 0x46;  // position, one blend word, diffuse
+// Palette entries a device-skinned mesh may have: c4..c91 hold 22 matrices.
+constexpr uint32_t kDeviceSkinEntries = 22;
+
+struct SkinnedMethod {
+  std::string name;      // the method's (local) name in the module
+  bool device = false;   // the device form
+  std::string vertices;  // the label of the source vertices
+  uint32_t vertexCount = 0;
+  uint32_t counts[3] = {};  // three-, two- and one-matrix entries
+};
+
+// The argument names of every skinned method, in order.
+const std::vector<std::string>& SkinnedMethodArguments();
+
+// The method's program, effect description, names and record as module text.
+std::string SkinnedMethodText(const SkinnedMethod& method);
+
+}  // namespace modgen
