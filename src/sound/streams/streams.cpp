@@ -339,7 +339,10 @@ bool prebufferHolds(Channel* c) {
   if (q.bytesPerSecond == 0 || q.prebuffer == 0) return false;
   if (q.prebuffer < 0) return true;
   const int64_t ms = int64_t{bufferedBytes(c)} * 1000 / q.bytesPerSecond;
-  const bool noMore = STRM_state(c->buffer) == STRM_STALLED || (STRM_isidle(c->buffer) && c->firstFree < 0);
+  // Nothing more can arrive: the ring is full, or every request record is
+  // used and the buffer has read them all.
+  const int state = STRM_state(c->buffer);
+  const bool noMore = state == STRM_STALLED || (state == STRM_IDLE && c->firstFree < 0);
   if (ms < q.prebuffer && !noMore) return true;
   q.prebuffer = 0;
   return false;
