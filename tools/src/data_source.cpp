@@ -152,6 +152,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".model.txt", ".o", buildModule},
     {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
     {".abk.txt", ".ABK", buildSoundBank},       {".asf.txt", ".ASF", buildSound<sndgen::CompileAsf>},
+    {".ast.txt", ".AST", buildSound<sndgen::CompileAsf>},
     {".setup.txt", ".set", buildSetup},         {".int32.txt", "", buildWords},
 };
 
