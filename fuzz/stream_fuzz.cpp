@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fake_audio.h"
+#include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
 #include "sound/banks/banks.h"
