@@ -1,7 +1,10 @@
 // Loads through a device queue against plain preads of the same file into the
-// same buffer: whole files, 128 KB pieces and single 512-byte reads. The files
-// live in a scratch folder (the page cache holds them after the first pass);
-// every load is checked against the file's bytes after its timing.
+// same buffer: whole files, 128 KB pieces and single 512-byte reads; and a
+// 64 MB chunked stream file through the sound library's stream buffer (read
+// ahead into its ring, taken and released chunk by chunk) against preads of
+// the same file in the buffer's 8,192-byte blocks. The files live in a scratch
+// folder (the page cache holds them after the first pass); every load is
+// checked against the file's bytes after its timing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include "host/files/file_path.h"
 #include "platform/files/file.h"
 #include "platform/runtime/print.h"
+#include "platform/runtime/thread.h"
+#include "sound/streambuffer/stream_buffer.h"
 
 namespace {
 
@@ -183,9 +188,112 @@ void loadSizes(benchmark::internal::Benchmark* bench) {
   bench->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
+constexpr int64_t kStreamBytes = 64 << 20;
+constexpr uint32_t kChunkBytes = 4096;
+constexpr uint32_t kStreamBlock = 8192;
+constexpr uint32_t kDataTag = 'S' | 'C' << 8 | 'D' << 16 | 'l' << 24;
+constexpr uint32_t kEndTag = 'S' | 'C' << 8 | 'E' << 16 | 'l' << 24;
+
+// The payload byte at a place of the stream file.
+uint8_t streamByte(int64_t offset) { return static_cast<uint8_t>(offset * 13 ^ offset >> 11); }
+
+// A stream file of 4,096-byte data chunks and an end chunk; the sum of its payload bytes.
+const std::string& streamFile(uint64_t* payloadSum) {
+  static uint64_t sum = 0;
+  static const std::string path = [] {
+    const std::string file = (files().folder / "stream.asf").string();
+    std::ofstream out(file, std::ios::binary);
+    uint8_t chunk[kChunkBytes];
+    for (int64_t at = 0; at < kStreamBytes; at += kChunkBytes) {
+      const uint32_t size = at + kChunkBytes < kStreamBytes ? kChunkBytes : 8;
+      const uint32_t tag = size == 8 ? kEndTag : kDataTag;
+      std::memset(chunk, 0, sizeof chunk);
+      std::memcpy(chunk, &tag, 4);
+      std::memcpy(chunk + 4, &size, 4);
+      for (uint32_t i = 8; i < size; ++i) {
+        chunk[i] = streamByte(at + i);
+        sum += chunk[i];
+      }
+      out.write(reinterpret_cast<const char*>(chunk), kChunkBytes);
+    }
+    return file;
+  }();
+  *payloadSum = sum;
+  return path;
+}
+
+// Sums the payload bytes of the data chunks in bytes (whole chunks only).
+uint64_t sumPayloads(const uint8_t* bytes, uint32_t count) {
+  uint64_t sum = 0;
+  for (uint32_t at = 0; at + 8 <= count; at += kChunkBytes) {
+    uint32_t tag;
+    std::memcpy(&tag, bytes + at, 4);
+    if (tag != kDataTag) continue;
+    for (uint32_t i = 8; i < kChunkBytes && at + i < count; ++i) sum += bytes[at + i];
+  }
+  return sum;
+}
+
+void BM_StreamBufferChunks(benchmark::State& state) {
+  uint64_t expected = 0;
+  const std::string& path = streamFile(&expected);
+  const uint32_t total = STRM_size(4, 1, 1) + (256 << 10);
+  Buffer memory(total);
+  StrmReader* reader = STRM_create(4, 1, 1, memory.data, total);
+  if (!reader || STRM_blocksize(reader) != static_cast<int32_t>(kStreamBlock)) {
+    state.SkipWithError("no stream buffer of 8,192-byte blocks");
+    return;
+  }
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    sum = 0;
+    if (STRM_addfile(reader, path.c_str(), 0, kEndTag) == 0) break;
+    // Until the end chunk; a stream that stops arriving for 5 s ends the run.
+    int idle = 0;
+    for (bool ended = false; !ended && idle < 5000;) {
+      uint8_t* chunk = STRM_nextchunk(reader);
+      if (!chunk) {
+        if (STRM_state(reader) == STRM_IDLE && STRM_available(reader) == 0) break;
+        SLEEP_ms(0);
+        ++idle;
+        continue;
+      }
+      idle = 0;
+      uint32_t tag;
+      std::memcpy(&tag, chunk, 4);
+      ended = tag == kEndTag;
+      if (!ended) sum += sumPayloads(chunk, kChunkBytes);
+      STRM_release(reader, chunk);
+    }
+  }
+  STRM_close(reader);
+  if (sum != expected) state.SkipWithError("the stream buffer missed bytes of the file");
+  state.SetBytesProcessed(state.iterations() * kStreamBytes);
+}
+
+void BM_StreamFilePread(benchmark::State& state) {
+  uint64_t expected = 0;
+  const std::string& path = streamFile(&expected);
+  const int fd = open(path.c_str(), O_RDONLY);
+  uint8_t block[kStreamBlock];
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    sum = 0;
+    for (int64_t at = 0; at < kStreamBytes; at += kStreamBlock) {
+      if (pread(fd, block, kStreamBlock, at) != static_cast<ssize_t>(kStreamBlock)) break;
+      sum += sumPayloads(block, kStreamBlock);
+    }
+  }
+  close(fd);
+  if (sum != expected) state.SkipWithError("pread missed bytes of the file");
+  state.SetBytesProcessed(state.iterations() * kStreamBytes);
+}
+
 BENCHMARK(BM_QueuedLoad)->Apply(loadSizes);
 BENCHMARK(BM_Pread)->Apply(loadSizes);
 BENCHMARK(BM_SmallQueuedReads)->UseRealTime();
 BENCHMARK(BM_SmallPreads)->UseRealTime();
+BENCHMARK(BM_StreamBufferChunks)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamFilePread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,10 @@
 // ring must hand out only whole chunks inside itself, and the buffered count
 // must match what the readers hold. Header and data chunks taken are read as
 // a stream channel reads them; what they point at must lie inside the chunk.
+// Then the image plays as a memory request on a stream channel of the running
+// library (on the fake audio device): its service step takes the chunks, the
+// mix's decoders pull the packets, the notifications release them, and the
+// status and position are asked along the way.
 //
 // Input: a control byte (bits 0-1: ring size 6144 + 2048 x n; bit 2: a second
 // request of the same image; bits 3-7: the seed of the take/release order),
@@ -13,8 +17,16 @@
 #include <cstring>
 #include <vector>
 
+#include "fake_audio.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
+#include "platform/runtime/print.h"
+#include "sound/banks/banks.h"
+#include "sound/core/sound.h"
+#include "sound/output/output.h"
 #include "sound/streambuffer/stream_buffer.h"
 #include "sound/streams/stream_chunks.h"
+#include "sound/streams/streams.h"
 
 namespace {
 
@@ -41,6 +53,57 @@ void readChunk(const uint8_t* chunk, uint32_t size, SndStreamHeader* header, boo
       return;
     for (int c = 0; c < header->format.channels; ++c) inside(data.channelData[c], data.channelBytes[c], chunk, size);
   }
+}
+
+void ignore(const char*, ...) {}
+
+uint32_t clockMs = 1000;
+uint32_t fakeClock() { return clockMs; }
+
+// The library on the fake device, started once; its buffer plays and the
+// input moves the play cursor.
+FakeAudioSystem* startLibrary() {
+  static FakeAudioSystem* audio = [] {
+    NSMEM_ensureinit();
+    PRINT_seterroroutput(ignore);
+    auto* system = new FakeAudioSystem;
+    SND_setoutputclock(fakeClock);
+    constexpr int32_t kHeapBytes = 0x5F000;
+    SND_setheap(0, MEM_alloc("fuzz sound heap", kHeapBytes, 0), kHeapBytes);
+    if (SND_init(0) != 0) std::abort();
+    system->buffer->holdStill = false;
+    system->buffer->isPlaying = true;
+    return system;
+  }();
+  return audio;
+}
+
+void playOnChannel(const uint8_t* image, uint32_t bytes, uint8_t control) {
+  FakeAudioSystem* audio = startLibrary();
+  static std::vector<uint8_t> memory(SND_streambuffersize(3, 8) + 8192);
+  SndPlayParameters parameters;
+  SND_streamdefaults(&parameters);
+  const int channel = SND_streamopen(parameters, 3, 8, memory.data(), static_cast<uint32_t>(memory.size()));
+  if (channel < 0) std::abort();
+  const int prebuffer = control & 0x80 ? 50 : 0;
+  const int32_t handle = SND_streamplaymemory(channel, prebuffer, image, bytes);
+  if (control & 4) SND_streamplaymemory(channel, 0, image, bytes);
+  static uint32_t cursor = 0;
+  for (int step = 0; step < 60; ++step) {
+    SND_runhooks();
+    SND_lock();
+    cursor += 441;
+    audio->buffer->cursor = (cursor % 22048) * 4;
+    clockMs += 10;
+    SND_refill(clockMs - 10);
+    SND_unlock();
+    SndStreamStatus status;
+    SndStreamPosition position;
+    if (SND_streamstatus(channel, &status) != 0 || status.activeRequests < 0 || status.activeRequests > 3) std::abort();
+    if (handle > 0 && SND_streamposition(handle, &position) != 0) std::abort();
+    if (status.activeRequests == 0) break;
+  }
+  if (SND_streamclose(channel) != 0) std::abort();
 }
 
 }  // namespace
@@ -87,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (STRM_buffered(first) > STRM_capacity(first)) std::abort();
   }
   STRM_close(first);
+  playOnChannel(source, bytes, control);
   return 0;
 }

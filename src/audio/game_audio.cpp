@@ -1,8 +1,11 @@
-// Least game audio: the start steps and the master level are kept; no sound
-// bank is loaded and nothing plays yet, so no periodic task is registered.
+// Least game audio: the match's sound starts and stops through the sound
+// set-up; the other start steps and the master level are kept; no sound bank
+// is loaded and nothing plays yet, so no periodic task is registered.
 #include "audio/game_audio.h"
 
 #include <algorithm>
+
+#include "sound/setup/sound_setup.h"
 
 namespace {
 
@@ -13,7 +16,15 @@ int masterLevel = kMaxLevel;
 
 }  // namespace
 
-void AUDIO_InitGameAudio() { state.gameAudio = true; }
+void AUDIO_InitGameAudio() {
+  state.gameAudio = true;
+  state.soundStarted = SND_startgame();
+}
+
+void AUDIO_ShutdownGameAudio() {
+  SND_stopgame();
+  state.gameAudio = state.soundStarted = false;
+}
 
 void AUDIO_RegisterSynctasks() { state.synctasks = true; }
 

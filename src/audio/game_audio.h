@@ -2,8 +2,11 @@
 // The match's audio: the in-game sound start, its periodic tasks, the crowd
 // and the master level.
 
-// Starts the in-game audio.
+// Starts the in-game audio (the match's sound set-up; soundStarted tells
+// whether it went through).
 void AUDIO_InitGameAudio();
+// Stops it at the match end.
+void AUDIO_ShutdownGameAudio();
 // Registers the audio's periodic tasks.
 void AUDIO_RegisterSynctasks();
 // Starts the crowd sound.
@@ -16,6 +19,7 @@ int AUDIO_MasterLevel();
 // What the match start has done, for the match and its tests.
 struct GameAudioState {
   bool gameAudio;
+  bool soundStarted;
   bool synctasks;
   bool crowd;
   bool miscAudio;

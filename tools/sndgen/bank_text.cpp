@@ -260,10 +260,16 @@ class BankParser {
     player.report = option("report");
     std::string word;
     while (tokens_.Next(&word) && word != "done") {
-      if (word == "note") {
+      if (word == "note" || word == "stream" || word == "loop") {
+        // note PATCH, stream OFFSET, loop INTRO REPEAT (offsets in the bank's stream file)
         CandidateSource candidate;
-        if (!number(&a, 0, 0xFFFF)) return false;
+        candidate.kind = word == "note" ? 0 : word == "stream" ? 1 : 2;
+        if (!number(&a, 0, word == "note" ? 0xFFFF : INT32_MAX)) return false;
         candidate.value1 = a;
+        if (word == "loop") {
+          if (!number(&b, 0, INT32_MAX)) return false;
+          candidate.value2 = b;
+        }
         if (option("priority")) {
           if (!number(&b, 0, 255)) return false;
           candidate.priority = static_cast<uint8_t>(b);
@@ -273,7 +279,7 @@ class BankParser {
         if (!number(&a, 0, 11) || !number(&b)) return false;
         player.parameters.push_back({static_cast<uint8_t>(a), b});
       } else {
-        return tokens_.Fail("expected note, param or done in a player", error_);
+        return tokens_.Fail("expected note, stream, loop, param or done in a player", error_);
       }
     }
     if (word != "done") return tokens_.Fail("a player without its \"done\"", error_);

@@ -15,7 +15,9 @@
 //     posts | closing N | variable NAME module M | event NAME module M values N
 //     handle OFFSET variable|function|event NAME module M
 //     word OFFSET VALUE | float OFFSET VALUE
-//     player OFFSET [report] (note PATCH [priority P] | param NUMBER VALUE)... done
+//     player OFFSET [report] (CANDIDATE [priority P] | param NUMBER VALUE)... done
+//       CANDIDATE: note PATCH | stream OFFSET | loop INTRO REPEAT (offsets in
+//       the bank's stream file)
 //     call OFFSET
 //     program INSTRUCTIONS... end           (program_writer.h's assembly)
 //

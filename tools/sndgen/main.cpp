@@ -2,8 +2,8 @@
 // modules (".TVI", tvi_writer.h), module descriptors (".A1C",
 // descriptor_writer.h) and sound banks (".ABK", bank_text.h).
 //
-//   sndgen tvi|a1c|abk|asf TEXT OUTPUT
-// (".asf": stream files of generated tones, asf_text.h)
+//   sndgen tvi|a1c|abk|asf|fx TEXT OUTPUT
+// (".asf": stream files of generated tones, asf_text.h; ".FX": effect descriptions, fx_text.h)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "sndgen/asf_text.h"
 #include "sndgen/bank_text.h"
 #include "sndgen/descriptor_writer.h"
+#include "sndgen/fx_text.h"
 #include "sndgen/tvi_writer.h"
 
 int main(int argc, char** argv) {
@@ -22,8 +23,9 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "tvi") == 0) compile = sndgen::CompileTvi;
   if (argc == 4 && std::strcmp(argv[1], "a1c") == 0) compile = sndgen::CompileDescriptor;
   if (argc == 4 && std::strcmp(argv[1], "asf") == 0) compile = sndgen::CompileAsf;
+  if (argc == 4 && std::strcmp(argv[1], "fx") == 0) compile = sndgen::CompileFx;
   if (!compile && !(argc == 4 && std::strcmp(argv[1], "abk") == 0)) {
-    std::fprintf(stderr, "usage: sndgen tvi|a1c|abk|asf TEXT OUTPUT\n");
+    std::fprintf(stderr, "usage: sndgen tvi|a1c|abk|asf|fx TEXT OUTPUT\n");
     return 2;
   }
   std::string text, error;

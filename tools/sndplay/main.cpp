@@ -1,10 +1,14 @@
-// sndplay: plays sound modules and banks into a WAV file. The library runs on
-// the WAV-file sink in real time; the modules, a descriptor and the banks are
-// registered; functions are called and variables set at the times given;
-// after the last second every held call is released and the library stops.
+// sndplay: plays sound modules, banks and stream files into a WAV file. The
+// library runs on the WAV-file sink in real time; the modules, a descriptor
+// and the banks are registered (each bank with its stream file, the ".AST"
+// of its name, for its stream players); functions are called, variables set
+// and stream files played on a stream channel at the times given (the last
+// one given repeats until the end); after the last second every held call is
+// released and the library stops.
 //
-//   sndplay --module FILE.TVI [--descriptor FILE.A1C] --bank FILE.ABK
-//           [--call NAME[@MS]]... [--set NAME=VALUE[@MS]]... --seconds S --wav OUT.wav
+//   sndplay [--module FILE.TVI]... [--descriptor FILE.A1C] [--bank FILE.ABK]...
+//           [--call NAME[@MS]]... [--set NAME=VALUE[@MS]]... [--stream FILE.ASF[@MS]]...
+//           --seconds S --wav OUT.wav
 //
 // Files are read as named, else from the data set's sound folder REQUIRED/AUDMISC.
 #include <algorithm>
@@ -20,18 +24,21 @@
 #include "checked_file.h"
 #include "host/audio/wav_sink.h"
 #include "platform/app/sound_hooks.h"
+#include "platform/files/file.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "sound/banks/banks.h"
 #include "sound/core/sound.h"
 #include "sound/programs/programs.h"
+#include "sound/streams/streams.h"
 #include "sound/tovi/tovi.h"
 
 namespace {
 
+enum ActionKind { kCall, kSet, kStream };
 struct Action {
   int atMs;
-  bool call;  // else set
+  ActionKind kind;
   std::string name;
   int32_t value;
 };
@@ -47,9 +54,21 @@ const ToviAllocator kAllocator{allocate, release};
 
 void* inPlace(void* image, uint32_t, uint32_t) { return image; }
 
-bool load(const std::string& name, Image* image) {
+// A file as named, else in the sound folder.
+std::filesystem::path locate(const std::string& name) {
   std::filesystem::path path = name;
   if (!std::filesystem::exists(path)) path = std::filesystem::path("REQUIRED") / "AUDMISC" / name;
+  return path;
+}
+
+// The stream file of a bank: its name with ".AST", where one exists; else the bank's own name.
+std::string streamFileOf(const std::string& bank) {
+  const std::filesystem::path path = locate(std::filesystem::path(bank).replace_extension(".AST").string());
+  return std::filesystem::exists(path) ? path.string() : bank;
+}
+
+bool load(const std::string& name, Image* image) {
+  const std::filesystem::path path = locate(name);
   std::vector<uint8_t> bytes;
   std::string error;
   if (!tools::readFile(path, &bytes, &error)) {
@@ -92,8 +111,9 @@ bool parseTime(std::string* text, int* atMs) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: sndplay --module FILE.TVI [--descriptor FILE.A1C] --bank FILE.ABK [--call NAME[@MS]]...\n"
-               "               [--set NAME=VALUE[@MS]]... --seconds S --wav OUT.wav\n");
+               "usage: sndplay [--module FILE.TVI]... [--descriptor FILE.A1C] [--bank FILE.ABK]...\n"
+               "               [--call NAME[@MS]]... [--set NAME=VALUE[@MS]]... [--stream FILE.ASF[@MS]]...\n"
+               "               --seconds S --wav OUT.wav\n");
   return 2;
 }
 
@@ -118,11 +138,11 @@ int main(int argc, char** argv) {
       wav = value;
     } else if (option == "--seconds") {
       seconds = std::atof(value.c_str());
-    } else if (option == "--call" || option == "--set") {
+    } else if (option == "--call" || option == "--set" || option == "--stream") {
       if (!parseTime(&value, &action.atMs)) return usage();
-      action.call = option == "--call";
+      action.kind = option == "--call" ? kCall : option == "--set" ? kSet : kStream;
       const size_t equals = value.find('=');
-      if (!action.call) {
+      if (action.kind == kSet) {
         if (equals == std::string::npos) return usage();
         action.value = static_cast<int32_t>(std::strtol(value.c_str() + equals + 1, nullptr, 0));
         value.resize(equals);
@@ -133,10 +153,12 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if ((argc - 1) % 2 || moduleNames.empty() || wav.empty() || seconds <= 0 || seconds > 600) return usage();
+  const bool streams = std::any_of(actions.begin(), actions.end(), [](const Action& a) { return a.kind == kStream; });
+  if ((argc - 1) % 2 || (moduleNames.empty() && !streams) || wav.empty() || seconds <= 0 || seconds > 600) return usage();
   std::stable_sort(actions.begin(), actions.end(), [](const Action& a, const Action& b) { return a.atMs < b.atMs; });
 
   NSMEM_ensureinit();
+  FILESYS_init(0, 0, 0);
   std::vector<Image> modules(moduleNames.size()), banks(bankNames.size());
   Image descriptor{};
   for (size_t i = 0; i < moduleNames.size(); ++i)
@@ -172,9 +194,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sndplay: %s is refused\n", descriptorName.c_str());
     status = 1;
   }
+  // Four stream players for the banks' programs and one channel for --stream.
+  constexpr int kPlayers = 4;
+  constexpr uint32_t kShare = 0x20000;
+  std::vector<uint8_t> playerMemory(kPlayers * (SND_streambuffersize(3, 45) + kShare) + 4096);
+  std::vector<uint8_t> channelMemory(SND_streambuffersize(8, 45) + kShare);
+  if (!banks.empty() && SND_streaminit(playerMemory.data(), static_cast<uint32_t>(playerMemory.size()), kPlayers) < 0)
+    status = 1;
+  SndPlayParameters parameters;
+  SND_streamdefaults(&parameters);
+  const int channel = streams ? SND_streamopen(parameters, 8, 45, channelMemory.data(),
+                                               static_cast<uint32_t>(channelMemory.size()))
+                              : -1;
+  std::vector<std::string> streamFiles;
   std::vector<int> keys;
   for (size_t i = 0; i < banks.size(); ++i) {
-    const int key = SND_bankregister(banks[i].data, banks[i].size, bankNames[i].c_str(), 0, inPlace);
+    streamFiles.push_back(streamFileOf(bankNames[i]));
+    const int key = SND_bankregister(banks[i].data, banks[i].size, streamFiles.back().c_str(), 0, inPlace);
     if (key < 0) {
       std::fprintf(stderr, "sndplay: %s is refused (%d)\n", bankNames[i].c_str(), key);
       status = 1;
@@ -183,34 +219,61 @@ int main(int argc, char** argv) {
   }
   std::vector<ToviCall*> calls;
   const auto start = std::chrono::steady_clock::now();
-  for (const Action& action : actions) {
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(action.atMs));
-    ToviNameRequest request;
-    ToviHandle handle;
-    if (!requestFor(modules, action.name, action.call, &request) ||
-        (action.call ? Tovi::BindFunction(&handle, request) : Tovi::BindVariable(&handle, request)) != 0) {
-      std::fprintf(stderr, "sndplay: no %s \"%s\" in the modules\n", action.call ? "function" : "variable",
-                   action.name.c_str());
-      status = 1;
-      continue;
+  // Every 10 ms: the actions now due, then the library's service hooks (the
+  // stream channels' and the stream players' file side).
+  size_t next = 0;
+  std::string looped;
+  const int totalMs = static_cast<int>(seconds * 1000);
+  for (int nowMs = 0; nowMs <= totalMs; nowMs += 10) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(nowMs));
+    for (; next < actions.size() && actions[next].atMs <= nowMs; ++next) {
+      const Action& action = actions[next];
+      if (action.kind == kStream) {
+        looped = locate(action.name).string();
+        SND_streamstop(channel);
+        const int handle = SND_streamplay(channel, 0, looped.c_str(), 0);
+        if (handle < 0) {
+          std::fprintf(stderr, "sndplay: %s is refused (%d)\n", looped.c_str(), handle);
+          status = 1;
+          looped.clear();
+        }
+        continue;
+      }
+      const bool isCall = action.kind == kCall;
+      ToviNameRequest request;
+      ToviHandle handle;
+      if (!requestFor(modules, action.name, isCall, &request) ||
+          (isCall ? Tovi::BindFunction(&handle, request) : Tovi::BindVariable(&handle, request)) != 0) {
+        std::fprintf(stderr, "sndplay: no %s \"%s\" in the modules\n", isCall ? "function" : "variable",
+                     action.name.c_str());
+        status = 1;
+        continue;
+      }
+      if (isCall) {
+        ToviCall* call = nullptr;
+        if (Tovi::CallFunction(&handle, nullptr, &call) == 0) calls.push_back(call);
+      } else {
+        Tovi::SetVariable(&handle, action.value);
+      }
     }
-    if (action.call) {
-      ToviCall* call = nullptr;
-      if (Tovi::CallFunction(&handle, nullptr, &call) == 0) calls.push_back(call);
-    } else {
-      Tovi::SetVariable(&handle, action.value);
-    }
+    // The last stream file given plays again and again.
+    SndStreamStatus queued{};
+    if (!looped.empty() && SND_streamstatus(channel, &queued) == 0 && queued.activeRequests < 2)
+      SND_streamplay(channel, 0, looped.c_str(), 0);
+    SND_runhooks();
   }
-  std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   for (ToviCall* call : calls) Tovi::ReleaseInstance(call);
   for (const int key : keys)
     if (key > 0) SND_bankunregister(key);
   if (descriptor.data) SND_unbindmodule();
+  if (channel >= 0) SND_streamclose(channel);
+  SND_stopallstreams();
   Tovi::Lock();
   for (const Image& image : modules) Tovi::UnregisterModule(image.data);
   Tovi::Unlock();
   SND_shutdown();
   host::setAudioSystem(nullptr);
   sink.reset();
+  FILE_shutdown();
   return status;
 }

@@ -19,6 +19,7 @@
 #include "sndgen/asf_text.h"
 #include "sndgen/bank_text.h"
 #include "sndgen/descriptor_writer.h"
+#include "sndgen/fx_text.h"
 #include "sndgen/tvi_writer.h"
 #include "setupgen/setup_writer.h"
 
@@ -152,6 +153,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".model.txt", ".o", buildModule},
     {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
     {".abk.txt", ".ABK", buildSoundBank},       {".asf.txt", ".ASF", buildSound<sndgen::CompileAsf>},
+    {".ast.txt", ".AST", buildSound<sndgen::CompileAsf>}, {".fx.txt", ".FX", buildSound<sndgen::CompileFx>},
     {".setup.txt", ".set", buildSetup},         {".int32.txt", "", buildWords},
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/print.h"
 #include "sound/core/state.h"
+#include "sound/units/tag_list.h"
 #include "sound/units/units.h"
 
 namespace {
@@ -63,28 +64,24 @@ bool SndRegionReader::Next(SndRegion* region) {
   bool tagged = false;
   uint32_t envelopeAt = 0, volumeTableAt = 0, pitchTableAt = 0;
   int32_t envelopeOffset = 0, volumeTableOffset = 0, pitchTableOffset = 0;
+  SndTagReader reader(block_, size_, at_);
   for (;;) {
-    if (at_ >= size_) return fail("the tag list runs past the block");
-    const uint8_t tag = block_[at_++];
-    if (tag == 0xFC || tag == 0xFD) continue;
-    if (tag == 0xFE) break;
-    if (tag == 0xFF) {
+    SndTag item;
+    const char* error = nullptr;
+    const SndTagStep step = reader.Next(&item, &error);
+    at_ = reader.position();
+    if (step == SndTagStep::kError) return fail(error);
+    if (step == SndTagStep::kMarker) {
+      if (item.tag == 0xFE) break;
       ended_ = true;
       if (!tagged) return false;
       break;
     }
     tagged = true;
-    if (at_ >= size_) return fail("a tag's length lies past the block");
-    uint32_t length = block_[at_++];
-    if (length == 0xFF) {
-      if (uint64_t{at_} + 4 > size_) return fail("a tag's length lies past the block");
-      length = static_cast<uint32_t>(SND_readbigendian(block_ + at_, 4));
-      at_ += 4;
-    }
-    if (uint64_t{at_} + length > size_) return fail("a tag's value lies past the block");
-    const uint32_t valueAt = at_;
-    at_ += length;
-    const int32_t v = length >= 1 && length <= 4 ? SND_readbigendian(block_ + valueAt, static_cast<int>(length)) : 0;
+    const uint8_t tag = item.tag;
+    const uint32_t length = item.length;
+    const uint32_t valueAt = item.at;
+    const int32_t v = item.value;
     int c;
     switch (tag) {
       case 0x01: region->velocityLow = v; break;

@@ -1,7 +1,7 @@
 // Player objects: routine 27 moves a player between stopped, playing and
 // released; its active kind's operations start, shape and stop the sound.
 // The note kind plays a candidate's patch from the bank's first sample block;
-// the stream kinds have no operations until the stream players exist.
+// the stream kinds are installed by the stream players (stream_players.cpp).
 #include <algorithm>
 #include <cstring>
 
@@ -9,19 +9,15 @@
 #include "sound/banks/banks.h"
 #include "sound/core/state.h"
 #include "sound/programs/instance.h"
+#include "sound/programs/player_kinds.h"
 #include "sound/units/units.h"
 #include "sound/voices/voices.h"
 
 namespace {
 
 constexpr int8_t kEnded = -2;
-constexpr uint32_t kParameters = sizeof(SndPlayerObject);
 
-struct Player {
-  SndBlock& block;
-  SndPlayerObject object;
-  SndInstance& instance() { return block.instance(); }
-};
+using Player = SndPlayer;
 
 int32_t clampInt(int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); }
 uint8_t level(int32_t value) { return static_cast<uint8_t>(clampInt(value / 256, 0, 127)); }
@@ -62,8 +58,7 @@ void setParameter(int32_t handle, int number, int32_t value) {
   }
 }
 
-// Parameter entry i of the player.
-uint32_t entryAt(int i) { return kParameters + sizeof(SndParameterEntry) * static_cast<uint32_t>(i); }
+uint32_t entryAt(int i) { return SND_playerentry(i); }
 
 int32_t noteStart(Player& player, const SndCandidate& chosen) {
   SndPlayParameters parameters;
@@ -135,17 +130,12 @@ int32_t notePoll(Player& player) {
   return 1;
 }
 
-struct Kind {
-  int32_t (*start)(Player&, const SndCandidate&);
-  void (*stop)(Player&);
-  void (*release)(Player&);
-  void (*update)(Player&);
-  int32_t (*poll)(Player&);
-};
+using Kind = SndPlayerKind;
+const Kind kNoteKind{noteStart, noteStop, noteRelease, noteUpdate, notePoll};
 // Kinds 0 (note), 1 (stream segment), 2 (looping stream) and an unused fourth.
-const Kind kKinds[4] = {{noteStart, noteStop, noteRelease, noteUpdate, notePoll}, {}, {}, {}};
+const Kind* kinds[4] = {&kNoteKind, nullptr, nullptr, nullptr};
 
-const Kind* kindOf(int8_t kind) { return kind >= 0 && kind < 4 && kKinds[kind].start ? &kKinds[kind] : nullptr; }
+const Kind* kindOf(int8_t kind) { return kind >= 0 && kind < 4 ? kinds[kind] : nullptr; }
 
 void markEnded(Player& player) {
   player.object.activeKind = kEnded;
@@ -171,6 +161,10 @@ void store(Player& player) {
 }
 
 }  // namespace
+
+void SND_setplayerkind(int kind, const SndPlayerKind* operations) {
+  if (kind == 1 || kind == 2) kinds[kind] = operations;
+}
 
 int32_t SND_playerupdate(SndBlock& block) {
   Player player = load(block);

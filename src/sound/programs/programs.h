@@ -31,3 +31,11 @@ int SND_liveinstances();
 int SND_bindmodule(void* descriptor, uint32_t size);
 // -4 when no descriptor is bound; else removes the listeners and forgets it: 0.
 int SND_unbindmodule();
+
+// The stream players: count records carved from memory of size bytes, each
+// with a stream channel (3 requests, 45 packet slots) in an equal share of the
+// rest. An earlier set-up is shut down first. The bytes each channel's share
+// holds beyond what it needs; -10 when not running, -9 when the memory is too small.
+int SND_streaminit(void* memory, uint32_t size, int count);
+// Closes every player's channel and forgets the pool; -10 when not running, else 0.
+int SND_stopallstreams();

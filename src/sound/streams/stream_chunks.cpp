@@ -5,6 +5,7 @@
 
 #include "platform/runtime/print.h"
 #include "sound/codecs/adpcm.h"
+#include "sound/units/tag_list.h"
 #include "sound/units/units.h"
 
 namespace {
@@ -51,22 +52,20 @@ bool SND_streamreadheader(const uint8_t* payload, uint32_t size, SndStreamHeader
   SndStreamDescription& d = out->description;
   int events = 0;
   int channels = 1;
-  for (uint32_t at = gstr ? 8 : 4;;) {
-    if (at >= size) return fail(kName, "the tag list runs past the header");
-    const uint8_t tag = payload[at++];
-    if (tag == 0xFC || tag == 0xFD || tag == 0xFE) continue;
-    if (tag == 0xFF) break;
-    if (at >= size) return fail(kName, "a tag's length lies past the header");
-    uint32_t length = payload[at++];
-    if (length == 0xFF) {
-      if (uint64_t{at} + 4 > size) return fail(kName, "a tag's length lies past the header");
-      length = word(payload + at, true);
-      at += 4;
+  SndTagReader reader(payload, size, gstr ? 8 : 4);
+  for (;;) {
+    SndTag item;
+    const char* error = nullptr;
+    const SndTagStep step = reader.Next(&item, &error);
+    if (step == SndTagStep::kError) return fail(kName, error);
+    if (step == SndTagStep::kMarker) {
+      if (item.tag == 0xFF) break;
+      continue;
     }
-    if (uint64_t{at} + length > size) return fail(kName, "a tag's value lies past the header");
-    const uint8_t* value = payload + at;
-    at += length;
-    const int32_t v = length >= 1 && length <= 4 ? SND_readbigendian(value, static_cast<int>(length)) : 0;
+    const uint8_t tag = item.tag;
+    const uint32_t length = item.length;
+    const uint8_t* value = payload + item.at;
+    const int32_t v = item.value;
     if (gstr && tag != 0x82 && tag != 0x84 && tag != 0x85 && tag != 0xA0) continue;
     switch (tag) {
       case 0x06: d.kept06 = static_cast<uint8_t>(v); break;

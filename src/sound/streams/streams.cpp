@@ -339,7 +339,10 @@ bool prebufferHolds(Channel* c) {
   if (q.bytesPerSecond == 0 || q.prebuffer == 0) return false;
   if (q.prebuffer < 0) return true;
   const int64_t ms = int64_t{bufferedBytes(c)} * 1000 / q.bytesPerSecond;
-  const bool noMore = STRM_state(c->buffer) == STRM_STALLED || (STRM_isidle(c->buffer) && c->firstFree < 0);
+  // Nothing more can arrive: the ring is full, or every request record is
+  // used and the buffer has read them all.
+  const int state = STRM_state(c->buffer);
+  const bool noMore = state == STRM_STALLED || (state == STRM_IDLE && c->firstFree < 0);
   if (ms < q.prebuffer && !noMore) return true;
   q.prebuffer = 0;
   return false;
@@ -675,8 +678,9 @@ int SND_streamposition(int32_t handle, SndStreamPosition* out) {
   Request* q = nullptr;
   Channel* c = channelOfHandle(handle, &q);
   if (!c) return 0;
-  const bool playing = c->currentRequest >= 0 && &c->requests[c->currentRequest] == q;
-  out->state = q->framesQueued == 0 && !q->started ? 0 : playing && c->firstActive == c->currentRequest ? 2 : 1;
+  // The first active request is the one heard, even once the next one's header was read.
+  const bool first = &c->requests[c->firstActive] == q;
+  out->state = q->framesQueued == 0 && !q->started ? 0 : first ? 2 : 1;
   const int rate = out->state == 2 ? c->current.rate : (c->pending.rate ? c->pending.rate : c->current.rate);
   out->playedMs = static_cast<int32_t>(framesToMs(q->framesPlayed, rate));
   out->remainingMs = static_cast<int32_t>(framesToMs(std::max<int64_t>(q->totalFrames - q->framesPlayed, 0), rate));

@@ -121,6 +121,12 @@ class Tovi {
   // Releases it once; returns 0.
   static int Unlock();
   static int SetAllocator(const ToviAllocator* allocator);
+  // The game's allocator for the store: blocks of the game heap tagged
+  // "Tovi module handle" in the memory pool set by SetModuleHandlePool.
+  static void* ModuleHandleAlloc(int32_t size, int32_t alignment, int32_t flags);
+  static void ModuleHandleFree(void* block);
+  static void SetModuleHandlePool(uint32_t pool);
+  static const ToviAllocator* ModuleHandleAllocator();
   // -6 when none is set, else 0.
   static int GetAllocator(const ToviAllocator** out);
 

@@ -19,6 +19,7 @@
 #include "sound/core/sound.h"
 #include "sound/core/state.h"
 #include "sound/output/output.h"
+#include "sound/units/units.h"
 #include "sound_reload.h"
 
 namespace {
@@ -304,8 +305,8 @@ TEST_F(StreamChannel, APrebufferHoldsWhileTheStatusCountsTheBuffer) {
 
 namespace {
 
-// A request queued after the stream before it played out and its voice ran
-// dry plays on a voice of its own format.
+// A request queued after the stream before it played out and its voice ended
+// plays: its same-format header starts the voice again.
 TEST_F(StreamChannel, ARequestAfterAPlayedOutStreamPlays) {
   const int channel = open();
   const std::vector<uint8_t> image = sndgen::WriteAsf({tone(1, 22050, 2205)});
@@ -317,6 +318,11 @@ TEST_F(StreamChannel, ARequestAfterAPlayedOutStreamPlays) {
   }
   ASSERT_EQ(position.state, 3);
   step(10);
+  // The voice ends (as a decoder's end or a stop by the game would end it).
+  const int32_t old = SND_streamvoice(channel);
+  ASSERT_GE(old, 0);
+  SND_stopvoice(old);
+  ASSERT_EQ(SND_voicestale(old), 1) << "the first stream's voice has ended";
   const int second = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
   ASSERT_EQ(SND_streamposition(second, &position), 0);
   for (int i = 0; i < 40 && position.state != 3; ++i) {

@@ -8,6 +8,7 @@
 #include "anim/banks/player_banks.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "anim/skeleton/player_skeleton.h"
+#include "audio/game_audio.h"
 #include "audio/song_info.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/actions/dekes.h"
@@ -101,6 +102,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
      }},
     {"EVShutdown",
      [] {
+       AUDIO_ShutdownGameAudio();
        // Faces and hands take their event handlers away while the dispatcher lives.
        ANIM_ShutdownMatch();
        EVDisable();
