@@ -8,6 +8,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "platform/runtime/print.h"
 
 namespace {
 constexpr float kSkaterSpacing = 600.0f;
@@ -34,6 +35,16 @@ int teamHandle(int team, int lineByte) {
 }
 
 float refereeX() { return g_RinkExtents.halfWidth - ACTOR_REFEREE_INSET; }
+
+// The opening line-up: the 13 on-ice slots by player name.
+void printLineUp() {
+  for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
+    int role = 0;
+    const int handle = ACTOR_GetSlot(slot, &role);
+    const char* name = handle >= 0 && handle < ACTOR_PLAYERS ? g_ActorFigures[handle].setup.name : "-";
+    PRINT_print(PRINT_GENERAL, "ACTOR_PlaceForMatchStart - slot %2d role %3d: %s\n", slot, role, name);
+  }
+}
 }  // namespace
 
 void ACTOR_PlaceForMatchStart() {
@@ -51,6 +62,7 @@ void ACTOR_PlaceForMatchStart() {
   const float benchX = g_RinkExtents.bigRink ? kWideBenchDistance : kNarrowBenchDistance;
   put(ACTOR_COACHES + 1, benchX, kCoachHeight, ACTOR_COACH_Z);
   put(ACTOR_COACHES, benchX, kCoachHeight, -ACTOR_COACH_Z);
+  printLineUp();
 }
 
 void ACTOR_SetupStartingUnit(int team) {
