@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kNoRole = 255;
 constexpr int kHalfHeightModifier = 0;
 constexpr int kWideFiguresModifier = 4;
 constexpr int kHeadGrowthModifier = 6;

@@ -23,6 +23,8 @@ constexpr int kExtraAttackerEvent = 33;
 enum Shift { kShiftOnIce = 0, kShiftBench = 1, kShiftRemoved = 2, kShiftGone = 3 };
 enum Placement { kPlacedOnIce = 0, kBenchFirst = 1, kBenchSecond = 2, kPlacedOff = 3, kOut = 4, kOnIce = 5 };
 constexpr int kResetMark = 255;
+// Bit 11 of a team's settings word: the coach asks for the goalie to be pulled.
+constexpr uint32_t kGoaliePullRequest = 1u << 11;
 // The line block of a team's set-up: forward lines (4 x 3) from byte 0,
 // defence pairs (3 x 2) from byte 12.
 constexpr int kForwardLines = 4, kForwardLineSize = 3, kDefencePairs = 3, kDefencePairSize = 2, kDefenceStart = 12;
@@ -132,6 +134,8 @@ bool followDesired(int slot) {
     const int order = current->role->order;
     if (order != ORDER_TO_BENCH && order != ORDER_OFF_REMOVED) return false;
     setOrder(current, ORDER_NONE);
+    if (SKATER_IsGoalie(current->handle) && (current->team == 0 || current->team == 1))
+      g_GameSetup.data.teamSettings[current->team] &= ~kGoaliePullRequest;
     return true;
   }
   if (glob.desired[slot] == 0 && slot < kSpareSlot) {

@@ -107,6 +107,18 @@ TEST_F(SlotsTest, TheExtraAttackerSendsTheGoalieOffOnlyWhenHeMayLeave) {
   EXPECT_TRUE(SKATER_Get(goalie)->role->orderChanged);
 }
 
+TEST_F(SlotsTest, AGoalieStayingInHisSlotHasHisOrderAndThePullRequestCancelled) {
+  const int goalie = current(6);
+  SKATER_Get(goalie)->role->order = ORDER_TO_BENCH;
+  g_GameSetup.data.teamSettings[1] = (1u << 11) | 5u;
+  const int skater = current(7);
+  SKATER_Get(skater)->role->order = ORDER_OFF_REMOVED;
+  EXPECT_TRUE(ACTOR_UpdateSlots());
+  EXPECT_EQ(SKATER_Get(goalie)->role->order, ORDER_NONE);
+  EXPECT_EQ(SKATER_Get(skater)->role->order, ORDER_NONE);
+  EXPECT_EQ(g_GameSetup.data.teamSettings[1], 5u);
+}
+
 TEST_F(SlotsTest, ADesiredSlotEmptiedOutrightClearsItsCurrentSlotAtOnce) {
   goLive();
   const int player = current(8);
