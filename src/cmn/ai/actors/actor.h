@@ -180,3 +180,5 @@ void ACTOR_PlaceForShootout();
 void ACTOR_RestOfficials();
 void ACTOR_RestSpareFigure();
 void ACTOR_ResetAllAnimation();
+// The players of both teams' on-ice lists and the referee back to mode 0.
+void ACTOR_ResetOnIceAnimation();

@@ -98,3 +98,14 @@ void ACTOR_RestSpareFigure() { g_ActorFigures[ACTOR_SPARE_FIGURE].controllerMode
 void ACTOR_ResetAllAnimation() {
   for (int actor = 0; actor < 46; ++actor) g_ActorFigures[actor].controllerMode = 0;
 }
+
+void ACTOR_ResetOnIceAnimation() {
+  for (int team = 0; team < 2; ++team) {
+    int handle = SKATER_FirstInPosition(team);
+    for (int guard = 0; handle >= 0 && handle < ACTOR_PLAYERS && guard < ACTOR_PLAYERS; ++guard) {
+      g_ActorFigures[handle].controllerMode = 0;
+      handle = SKATER_Get(handle)->next;
+    }
+  }
+  g_ActorFigures[ACTOR_REFEREE].controllerMode = 0;
+}

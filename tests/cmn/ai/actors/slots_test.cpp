@@ -237,3 +237,16 @@ TEST_F(SlotsTest, BoxEjectionAndReturnLeaveTheDesiredSlotsAsTheySay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SlotsTest, OnIceAnimationResetTouchesTheOnIcePlayersAndTheRefereeOnly) {
+  for (int actor = 0; actor < 46; ++actor) g_ActorFigures[actor].controllerMode = 2;
+  ACTOR_ResetOnIceAnimation();
+  for (int handle = 0; handle < ACTOR_PLAYERS; ++handle)
+    EXPECT_EQ(g_ActorFigures[handle].controllerMode, ACTOR_IsInOnIceSlot(handle) ? 0 : 2) << handle;
+  EXPECT_EQ(g_ActorFigures[ACTOR_REFEREE].controllerMode, 0);
+  EXPECT_EQ(g_ActorFigures[ACTOR_COACHES].controllerMode, 2);
+}
+
+}  // namespace
