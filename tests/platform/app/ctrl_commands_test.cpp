@@ -13,7 +13,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/sliders/sliders.h"
-#include "cmn/ai/user_assign.h"
+#include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "net/callback_slot.h"

@@ -16,7 +16,7 @@
 #include "audio/game_audio.h"
 #include "audio/song_info.h"
 #include "camera/camera_system.h"
-#include "cmn/ai/actor.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/choreo.h"

@@ -2,6 +2,7 @@
 
 #include "audio/game_audio.h"
 #include "cmn/ai/actions/solver_data.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/fights/fight.h"
@@ -10,6 +11,7 @@
 #include "cmn/ai/lines/line_settings.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "platform/app/ctrl.h"
@@ -63,6 +65,24 @@ bool FlowServices::FightIsActive() { return FIGHT_IsActive(); }
 void FlowServices::LinechgSelectAndSetLine(int team) {
   LINECHG_SetLine(team, LINECHG_SelectLine(team), 0);
   GAMEFLOW_CloseSideMenu(team);
+}
+
+void FlowServices::ActorResetAllAnimation() { ACTOR_ResetAllAnimation(); }
+
+void FlowServices::ActorPlaceForShootout() { ACTOR_PlaceForShootout(); }
+
+void FlowServices::ActorPlaceForMatchStart() { ACTOR_PlaceForMatchStart(); }
+
+void FlowServices::ActorRestSpareFigure() { ACTOR_RestSpareFigure(); }
+
+void FlowServices::UserassSetAutoUpdate(bool on) { USERASS_SetAutoUpdate(on); }
+
+void FlowServices::UserassRestartSequence() { USERASS_RestartSequence(); }
+
+CFVector3 FlowServices::UserassControlledCentroid() {
+  float point[3];
+  USERASS_ControlledCentroid(point);
+  return {point[0], point[1], point[2]};
 }
 
 void FlowServices::PracticeOnStoppage() { PRACTICE_OnStoppage(); }

@@ -86,10 +86,10 @@ class FlowServices {
   virtual void DirectorFocusFighters();
 
   // Actors.
-  virtual void ActorResetAllAnimation() {}
-  virtual void ActorPlaceForShootout() {}
-  virtual void ActorPlaceForMatchStart() {}
-  virtual void ActorRestSpareFigure() {}
+  virtual void ActorResetAllAnimation();
+  virtual void ActorPlaceForShootout();
+  virtual void ActorPlaceForMatchStart();
+  virtual void ActorRestSpareFigure();
   // The stoppage exit's animation resets of the skaters away from the faceoff.
   virtual void ActorResetStoppageAnimation(bool /*clockStopped*/) {}
 
@@ -123,10 +123,10 @@ class FlowServices {
   virtual void LinechgSelectAndSetLine(int team);
 
   // User assignment.
-  virtual void UserassSetAutoUpdate(bool /*on*/) {}
-  virtual void UserassRestartSequence() {}
+  virtual void UserassSetAutoUpdate(bool on);
+  virtual void UserassRestartSequence();
   // The mean ground position of the user-controlled players, else the puck's.
-  virtual CFVector3 UserassControlledCentroid() { return {0, 0, 0}; }
+  virtual CFVector3 UserassControlledCentroid();
 
   // Network match link.
   virtual void NetTellMatchLink(int /*what*/) {}

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cmn/ai/actor.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"

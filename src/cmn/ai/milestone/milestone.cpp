@@ -6,6 +6,7 @@
 
 #include "anim/player/head_look.h"
 #include "anim/skeleton/player_skeleton.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_steps.h"
@@ -22,6 +23,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/state/state_stream.h"
+#include "cmn/ai/userassign/user_assign.h"
 #include "physics/physics_engine.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
@@ -178,16 +180,24 @@ const DirectorStep kFixUpSteps[] = {
     {"DIR_RefreshDisplay", DIR_RefreshDisplay},
     {"GAME_ClearPlayAfterRestore", GAME_ClearPlayAfterRestore},
     {"GAMEFLOW_ForceFaceoffState", GAMEFLOW_ForceFaceoffState},
+    {"USERASS_Renumber", USERASS_Renumber},
     {"LINECHG_SetupPenaltyShot",
      [] {
        if (CLOCK_IsStopped() && !GAME_IsShootout()) LINECHG_SetupPenaltyShot();
      }},
     {"MatchGoalieBytes", matchGoalieBytes},
+    {"ACTOR_StartPlay", ACTOR_StartPlay},
+    {"USERASS_ReleaseAll", USERASS_ReleaseAll},
     {"FACEOFF_Prepare", [] { FACEOFF_Prepare(1); }},
     {"DIR_Restart", DIR_Restart},
     // The hand-over rests every player; the snapshot's energies are the match's.
     {"Milestone_ReadSkaterEnergies", Milestone_ReadSkaterEnergies},
     {"FACEOFF_SetActive", FACEOFF_SetActive},
+    {"USERASS_ReleaseAll", USERASS_ReleaseAll},
+    {"USERASS_RestartSequence",
+     [] {
+       if (!CLOCK_IsStopped()) USERASS_RestartSequence();
+     }},
     {"ANIM_SetPlayerAnimPaused", [] { ANIM_SetPlayerAnimPaused(1); }},
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cmn/ai/actor.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"

@@ -131,7 +131,7 @@ void GAME_ResetState() {
   g_PlayShot = g_PlayGlob.shot;
   g_PlayPuckRelease = g_PlayGlob.puckRelease;
   g_PlayDeke = g_PlayGlob.deke;
-  g_PlayAssignment = g_PlayGlob.assignment;
+  g_PlayAssignment = reinterpret_cast<uint8_t*>(g_PlayGlob.assignment);
   g_FaceoffRecord = g_AD.faceoff;
   g_FaceoffManager = g_AD.faceoffManager;
 }

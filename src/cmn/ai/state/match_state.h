@@ -13,7 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cmn/ai/actor.h"
+#include "cmn/ai/actors/actor.h"
+#include "cmn/ai/userassign/user_assign.h"
 
 class CDesyncChecker;
 struct CStateBlock;
@@ -116,7 +117,7 @@ struct PLAY_GLOB {
   uint8_t shot[56];
   uint8_t puckRelease[56];
   uint8_t deke[84];
-  uint8_t assignment[624];
+  UserController assignment[USERASS_CONTROLLERS];
   int32_t injurySeverity;
   int32_t actorCount;
   int16_t lastToucher;

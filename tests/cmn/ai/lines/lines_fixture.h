@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cmn/ai/actor.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"

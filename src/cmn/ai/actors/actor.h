@@ -112,7 +112,13 @@ float ACTOR_AnimRequest(int player);
 bool ACTOR_IsCollisionReady();
 bool ACTOR_IsInitialised();
 
-// The slots by skater handle (-1 none).
+// The figures (the render scene's characters), shared with the slot and
+// placement code.
+extern ActorFigure g_ActorFigures[ACTOR_COUNT];
+
+// The slots by skater handle (-1 none). A player put into a desired slot
+// whose shift state is not 2 or 3 gets shift state 0; the bench flags are
+// rebuilt at the next slot update.
 void ACTOR_SetDesiredSlot(int slot, int handle, int role);
 // The same by skater record (null none), in the match world's argument order.
 void ACTOR_SetDesiredSlot(Skater* record, int slot, int role);
@@ -120,9 +126,59 @@ void ACTOR_ClearDesiredSlots();
 int ACTOR_GetDesiredSlot(int slot, int* role = nullptr);
 // The slot's current player and role.
 int ACTOR_GetSlot(int slot, int* role = nullptr);
-// The per-step slot update: players take their desired slots; true when a
-// slot changed (the on-ice lists must be rebuilt).
+void ACTOR_RemoveFromDesired(int handle);
+bool ACTOR_IsInDesiredSlot(int handle);
+bool ACTOR_IsInOnIceSlot(int handle);
+// Back from the penalty box into the first empty desired slot of his team.
+void ACTOR_AddToFreeSlot(int handle);
+void ACTOR_Eject(int handle);
+void ACTOR_SendToBox(int handle);
+// Out of every slot, off the ice into his team's penalty box.
+void ACTOR_RemoveFromIce(int handle);
+void ACTOR_OrderInjuredOff(int handle);
+bool ACTOR_SlotsSettled();
+// Penalty count 255: the player is reset when he comes back.
+void ACTOR_MarkForReset(int handle);
+void ACTOR_ResetReturningPlayers();
+// The handle of the team's desired-slot player with the role, -1 none.
+int ACTOR_FindHandleByRole(int team, int role);
+// The leaving player's desired slot goes to a substitute from his team's
+// lines (defence pairs for a defenceman, forward lines otherwise, else any
+// skater available on the bench).
+void ACTOR_FillSlotWithSubstitute(int handle);
+// Whether the player is active on the ice (he takes a collision group).
+bool ACTOR_IsActive(int handle);
+
+// The per-step slot update: swaps between players already on the ice are
+// avoided, leaving players are ordered off (they are off at once: no
+// skating to the bench yet), arriving players take their slots, a player
+// standing in two slots keeps the one he is desired in. True when the
+// on-ice lists must be rebuilt.
 bool ACTOR_UpdateSlots();
 void ACTOR_ResetSlots();
-// The actors' collision groups, each AI frame.
+// Faceoff set-up, restarts, shootout: the desired slots become the current
+// ones, everyone else goes to the bench, box or out; the officials rest.
+void ACTOR_StartPlay();
+// The actors' collision groups, each AI frame: the active skaters hold one
+// from the pool, the others give theirs back.
 void ACTOR_UpdateCollisionGroups();
+// Every group given back (the match end); forgotten when the pool is made anew.
+void ACTOR_ReleaseCollisionGroups();
+void ACTOR_ForgetCollisionGroups();
+
+// Placements.
+constexpr float ACTOR_REFEREE_INSET = 480.0f;  // the referee stands this far inside the rink's half width
+constexpr float ACTOR_COACH_Z = 252.0f;
+// The coaches' x: 1804 on the wide rink, 2164 on the narrow one.
+float ACTOR_CoachX();
+constexpr float ACTOR_GOALIE_Z = 4024.03f;
+constexpr float ACTOR_BLUE_LINE_Z = 1316.0f;
+void ACTOR_PlaceForMatchStart();
+void ACTOR_SetupStartingUnit(int team);
+void ACTOR_PlaceForShootout();
+// Officials and coaches rest (controller mode 2), the other figures play.
+void ACTOR_RestOfficials();
+void ACTOR_RestSpareFigure();
+void ACTOR_ResetAllAnimation();
+// The players of both teams' on-ice lists and the referee back to mode 0.
+void ACTOR_ResetOnIceAnimation();

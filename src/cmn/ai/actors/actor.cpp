@@ -1,4 +1,4 @@
-#include "cmn/ai/actor.h"
+#include "cmn/ai/actors/actor.h"
 
 #include <array>
 #include <cstddef>
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kNoRole = 255;
 constexpr int kHalfHeightModifier = 0;
 constexpr int kWideFiguresModifier = 4;
 constexpr int kHeadGrowthModifier = 6;
@@ -33,8 +32,6 @@ constexpr int kCoachHeight = 70;
 constexpr int kFigureWeight = 180;
 constexpr uint16_t kUnlistedCoach = 5004;
 constexpr uint16_t kLinesmanLook = 1997;
-constexpr float kRefereeInset = 480.0f;
-constexpr float kCoachZ = 252.0f;
 constexpr float kEndFigureZ = 4920.0f;
 constexpr float kWideRinkCoachX = 1804.0f;
 constexpr float kNarrowRinkCoachX = 2164.0f;
@@ -73,29 +70,18 @@ static_assert(kActorGlobFields[25].offset == 100 && kActorGlobFields[26].offset 
 
 CStateBlock actorBlock;
 bool actorBlockMade = false;
-ActorFigure figures[ACTOR_COUNT];
+}  // namespace
+
+ActorFigure g_ActorFigures[ACTOR_COUNT];
+
+namespace {
+ActorFigure* const figures = g_ActorFigures;
 bool modifierFlag = false;
 bool collisionReady = false;
 bool initialised = false;
 
 int runtimeRand() { return int(RAND_next() >> 17); }  // 15 bits, 0..32767
 ActorRandom randomSource = runtimeRand;
-
-bool validSlot(int slot) { return slot >= 0 && slot < ACTOR_SLOTS; }
-
-int handleOf(uint32_t word) {
-  Skater* record = SKATER_FromWord(word);
-  return record ? int(record - SKATER_Get(0)) : -1;
-}
-
-int read(const uint32_t* players, const uint8_t* roles, int slot, int* role) {
-  if (!validSlot(slot)) {
-    if (role) *role = kNoRole;
-    return -1;
-  }
-  if (role) *role = roles[slot];
-  return handleOf(players[slot]);
-}
 
 void place(ActorFigure& figure, float x, float y, float z, int mode) {
   figure.position[0] = x;
@@ -190,6 +176,7 @@ bool ACTOR_GLOB::RewriteInSnapshot(CDesyncChecker* stream) {
 // then plays without those shapes.
 void Actor_InitCollision() {
   COLLIDE_LoadModels();
+  ACTOR_ForgetCollisionGroups();
   collisionReady = true;
 }
 
@@ -198,7 +185,7 @@ void ACTOR_Initialise() {
   for (int team = 0; team < 2; ++team)
     for (int entry = 0; entry < SKATER_TEAM_PLAYERS; ++entry) setPlayer(team, entry);
 
-  const float refereeX = g_RinkExtents.halfWidth - kRefereeInset;
+  const float refereeX = g_RinkExtents.halfWidth - ACTOR_REFEREE_INSET;
   setFigure(ACTOR_REFEREE, randomOfficialLook(), kOfficialHeight, kFigureWeight);
   place(figures[ACTOR_REFEREE], refereeX, 0.0f, 0.0f, kRestMode);
   setFigure(44, kLinesmanLook, kOfficialHeight, kFigureWeight);
@@ -206,11 +193,11 @@ void ACTOR_Initialise() {
   place(figures[45], 0.0f, 0.0f, kEndFigureZ, 0);
   setFigure(46, kLinesmanLook, kCoachHeight, kFigureWeight);
   place(figures[46], 0.0f, 0.0f, -kEndFigureZ, 0);
-  const float coachX = g_RinkExtents.bigRink ? kWideRinkCoachX : kNarrowRinkCoachX;
+  const float coachX = ACTOR_CoachX();
   for (int team = 0; team < 2; ++team) {
     const int actor = ACTOR_COACHES + team;
     setFigure(actor, ACTOR_CoachAppearance(g_GameSetup.data.teams[team].teamId), kCoachHeight, kFigureWeight);
-    place(figures[actor], coachX, 0.0f, team == 0 ? kCoachZ : -kCoachZ, kRestMode);
+    place(figures[actor], coachX, 0.0f, team == 0 ? ACTOR_COACH_Z : -ACTOR_COACH_Z, kRestMode);
   }
   setFigure(ACTOR_SPARE_FIGURE, randomOfficialLook(), kOfficialHeight, kFigureWeight);
   for (int actor = 47; actor < ACTOR_COUNT; ++actor) setFigure(actor, 0, 0, 0);
@@ -221,6 +208,8 @@ void ACTOR_Initialise() {
 const ActorFigure* ACTOR_Figure(int actor) { return actor >= 0 && actor < ACTOR_COUNT ? &figures[actor] : nullptr; }
 
 bool ACTOR_ModifierFlag() { return modifierFlag; }
+
+float ACTOR_CoachX() { return g_RinkExtents.bigRink ? kWideRinkCoachX : kNarrowRinkCoachX; }
 
 void ACTOR_SetRandom(ActorRandom random) { randomSource = random ? random : runtimeRand; }
 
@@ -260,55 +249,3 @@ bool ACTOR_IsCollisionReady() { return collisionReady; }
 
 bool ACTOR_IsInitialised() { return initialised; }
 
-// Slots.
-
-void ACTOR_SetDesiredSlot(int slot, int handle, int role) { ACTOR_SetDesiredSlot(SKATER_Get(handle), slot, role); }
-
-void ACTOR_SetDesiredSlot(Skater* record, int slot, int role) {
-  if (!validSlot(slot)) return;
-  ACTOR_GLOB& glob = ACTOR_Glob();
-  glob.desired[slot] = SKATER_Word(record);
-  glob.desiredRoles[slot] = uint8_t(role);
-}
-
-void ACTOR_ClearDesiredSlots() {
-  ACTOR_GLOB& glob = ACTOR_Glob();
-  for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
-    glob.desired[slot] = 0;
-    glob.desiredRoles[slot] = kNoRole;
-  }
-}
-
-int ACTOR_GetDesiredSlot(int slot, int* role) {
-  const ACTOR_GLOB& glob = ACTOR_Glob();
-  return read(glob.desired, glob.desiredRoles, slot, role);
-}
-
-int ACTOR_GetSlot(int slot, int* role) {
-  const ACTOR_GLOB& glob = ACTOR_Glob();
-  return read(glob.current, glob.currentRoles, slot, role);
-}
-
-bool ACTOR_UpdateSlots() {
-  ACTOR_GLOB& glob = ACTOR_Glob();
-  bool changed = false;
-  for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
-    if (glob.current[slot] == glob.desired[slot] && glob.currentRoles[slot] == glob.desiredRoles[slot]) continue;
-    glob.current[slot] = glob.desired[slot];
-    glob.currentRoles[slot] = glob.desiredRoles[slot];
-    changed = true;
-  }
-  return changed;
-}
-
-void ACTOR_ResetSlots() {
-  ACTOR_ClearDesiredSlots();
-  ACTOR_GLOB& glob = ACTOR_Glob();
-  for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
-    glob.current[slot] = 0;
-    glob.currentRoles[slot] = kNoRole;
-  }
-}
-
-// No actor has a collision body until the figures move.
-void ACTOR_UpdateCollisionGroups() {}

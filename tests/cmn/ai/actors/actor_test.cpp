@@ -1,4 +1,4 @@
-#include "cmn/ai/actor.h"
+#include "cmn/ai/actors/actor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,111 @@
+// Where the figures stand at the match start and in the shootout, and the
+// officials' rest between plays.
+#include "cmn/ai/actors/actor.h"
+#include "cmn/ai/coach.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/lines/line_settings.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/world/ai_arena.h"
+#include "platform/runtime/print.h"
+
+namespace {
+constexpr float kSkaterSpacing = 600.0f;
+constexpr float kCoachHeight = 65.237f;
+constexpr float kWideBenchDistance = 2594.0f;
+constexpr float kNarrowBenchDistance = 2234.0f;
+constexpr int kRestMode = 2;
+constexpr int kStartingGoalieByte = 52;
+constexpr int kShootoutShootersByte = 54;
+constexpr int kShootoutShooters = 5;
+constexpr int kRestingFigures[] = {44, 45, 46, ACTOR_SPARE_FIGURE};
+
+void put(int actor, float x, float y, float z) {
+  ActorFigure& figure = g_ActorFigures[actor];
+  figure.position[0] = x;
+  figure.position[1] = y;
+  figure.position[2] = z;
+  figure.angle = 0.0f;
+}
+
+int teamHandle(int team, int lineByte) {
+  const int index = g_GameSetup.data.teams[team].lines[lineByte];
+  return index < SKATER_TEAM_PLAYERS ? team * SKATER_TEAM_PLAYERS + index : -1;
+}
+
+float refereeX() { return g_RinkExtents.halfWidth - ACTOR_REFEREE_INSET; }
+
+// The opening line-up: the 13 on-ice slots by player name.
+void printLineUp() {
+  for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
+    int role = 0;
+    const int handle = ACTOR_GetSlot(slot, &role);
+    const char* name = handle >= 0 && handle < ACTOR_PLAYERS ? g_ActorFigures[handle].setup.name : "-";
+    PRINT_print(PRINT_GENERAL, "ACTOR_PlaceForMatchStart - slot %2d role %3d: %s\n", slot, role, name);
+  }
+}
+}  // namespace
+
+void ACTOR_PlaceForMatchStart() {
+  for (int team = 0; team < 2; ++team) LINECHG_SetLine(team, LINES_StartingLine(team), 1);
+  ACTOR_StartPlay();
+  for (int team = 0; team < 2; ++team) {
+    const Coach& coach = MATCH_GetCoach(team);
+    const float side = team == 0 ? -1.0f : 1.0f;
+    if (coach.positions[ROLE_GOALIE] >= 0) put(coach.positions[ROLE_GOALIE], 0.0f, 0.0f, side * ACTOR_GOALIE_Z);
+    for (int position = 1; position <= 5; ++position)
+      if (coach.positions[position] >= 0)
+        put(coach.positions[position], float(position - 3) * kSkaterSpacing, 0.0f, side * ACTOR_BLUE_LINE_Z);
+  }
+  put(ACTOR_REFEREE, refereeX(), 0.0f, 0.0f);
+  const float benchX = g_RinkExtents.bigRink ? kWideBenchDistance : kNarrowBenchDistance;
+  put(ACTOR_COACHES + 1, benchX, kCoachHeight, ACTOR_COACH_Z);
+  put(ACTOR_COACHES, benchX, kCoachHeight, -ACTOR_COACH_Z);
+  printLineUp();
+}
+
+void ACTOR_SetupStartingUnit(int team) {
+  if (team != 0 && team != 1) return;
+  ACTOR_ClearDesiredSlots();
+  const int first = team * ACTOR_TEAM_SLOTS;
+  for (int i = 0; i < kShootoutShooters; ++i)
+    ACTOR_SetDesiredSlot(first + i, teamHandle(team, kShootoutShootersByte + i), i + 1);
+  ACTOR_SetDesiredSlot(first + kShootoutShooters, teamHandle(team, kStartingGoalieByte), ROLE_GOALIE);
+  const int other = 1 - team;
+  ACTOR_SetDesiredSlot(other * ACTOR_TEAM_SLOTS, teamHandle(other, kStartingGoalieByte), ROLE_GOALIE);
+  ACTOR_StartPlay();
+  for (int actor = 0; actor < 46; ++actor) g_ActorFigures[actor].controllerMode = 0;
+}
+
+void ACTOR_PlaceForShootout() {
+  ACTOR_SetupStartingUnit(0);
+  put(ACTOR_REFEREE, refereeX(), 0.0f, 0.0f);
+  const float coachX = ACTOR_CoachX();
+  put(ACTOR_COACHES, coachX, 0.0f, ACTOR_COACH_Z);
+  put(ACTOR_COACHES + 1, coachX, 0.0f, -ACTOR_COACH_Z);
+}
+
+void ACTOR_RestOfficials() {
+  g_ActorFigures[ACTOR_REFEREE].controllerMode = kRestMode;
+  g_ActorFigures[ACTOR_COACHES].controllerMode = kRestMode;
+  g_ActorFigures[ACTOR_COACHES + 1].controllerMode = kRestMode;
+  for (int actor : kRestingFigures) g_ActorFigures[actor].controllerMode = 0;
+}
+
+void ACTOR_RestSpareFigure() { g_ActorFigures[ACTOR_SPARE_FIGURE].controllerMode = 0; }
+
+void ACTOR_ResetAllAnimation() {
+  for (int actor = 0; actor < 46; ++actor) g_ActorFigures[actor].controllerMode = 0;
+}
+
+void ACTOR_ResetOnIceAnimation() {
+  for (int team = 0; team < 2; ++team) {
+    int handle = SKATER_FirstInPosition(team);
+    for (int guard = 0; handle >= 0 && handle < ACTOR_PLAYERS && guard < ACTOR_PLAYERS; ++guard) {
+      g_ActorFigures[handle].controllerMode = 0;
+      handle = SKATER_Get(handle)->next;
+    }
+  }
+  g_ActorFigures[ACTOR_REFEREE].controllerMode = 0;
+}
