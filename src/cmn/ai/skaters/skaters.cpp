@@ -13,6 +13,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/world_feed.h"
 #include "platform/memory/address_word.h"
 #include "platform/runtime/print.h"
 
@@ -371,6 +372,7 @@ void SKATER_UpdateOnIce() {
   if (CLOCK_GetTicks() == 0 && GAMEFLOW_IsPlayLive()) ZYVBC_BroadcastEvent(80, -1, -1, -1, -1);
   if (ACTOR_UpdateSlots()) listsDirty = true;
   if (listsDirty) SKATER_RebuildLists();
+  AI_UpdateProximityMasks();
 }
 
 void SKATER_UpdatePredictions() {
