@@ -1,10 +1,23 @@
 #include "cmn/ai/ai_objects.h"
 
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/world/ai_world.h"
 
 static_assert(AI_OBJECTS == AI_WORLD_OBJECTS);
 
-void AI_InitObjects() { AI_BuildWorld(); }
+namespace {
+
+// The puck is the last part of every match-state snapshot.
+bool dumpPuck(CDesyncChecker* stream) {
+  tPuck* puck = AI_GetPuck();
+  return !puck || puck->DumpState(stream);
+}
+
+}  // namespace
+
+void AI_InitObjects() {
+  if (AI_BuildWorld()) Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
+}
 
 bool AI_ObjectsExist() { return AI_WorldExists(); }
 
@@ -32,4 +45,7 @@ bool AI_IsRefereeActive() {
   return referee && referee->fields.active != 0;
 }
 
-void AI_ShutdownObjects() { AI_FreeWorld(); }
+void AI_ShutdownObjects() {
+  Milestone_SetPart(MILESTONE_PUCK, {});
+  AI_FreeWorld();
+}

@@ -7,8 +7,8 @@
 
 constexpr int AI_OBJECTS = 47;
 
-// Builds the 47 objects and their tables; a failed allocation leaves no
-// world and reports it.
+// Builds the 47 objects and their tables and makes the puck the last part of
+// the match-state snapshots; a failed allocation leaves no world and reports it.
 void AI_InitObjects();
 bool AI_ObjectsExist();
 // Null without a world.

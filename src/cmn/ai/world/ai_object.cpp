@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/skaters/skater_state.h"
@@ -22,9 +23,7 @@ constexpr int32_t kMaskA = 2;  // the masks of the desync checker's passes
 constexpr int32_t kMaskB = 1;
 constexpr int32_t kMaskBoth = 3;
 constexpr int kMaxLevels = 6;
-constexpr int32_t kPostReleaseDelay = 2;
 constexpr float kPoundsToMass = 0.45454544f;
-constexpr float kReachFactor = 22.0f;
 constexpr float kNetInset = 10.0f;
 constexpr float kMouthBehindGoalLine = 16.0f * 0.5f + 12.0f;
 constexpr float kMouthHalfWidth = 147.0f;
@@ -201,7 +200,7 @@ void CAIObject::ReleasePuck(tPuck* puck, int mode) {
   RULES_OnPuckReleased();
   SKATER_ReleasePuck();
   puck->SetOwner(AI_HANDLE_NONE);
-  puck->fields.frameCountdown = kPostReleaseDelay;
+  puck->fields.frameCountdown = g_MatchTuning.postReleaseDelay;
   if (mode == 1) {
     const bool pokedLoose = g_PlayGlob.previousControlState == 3 && g_PlayGlob.controlState == 4;
     PUCK_SetControlState(pokedLoose ? 6 : 0);
@@ -274,7 +273,7 @@ void tPuck::SetOwner(int handle) { puck.owner = handle < 0 ? AI_HANDLE_NONE : ha
 
 bool tPuck::IsLodged() {
   const float height = Height();
-  if (AI_IsPlayLive() && puck.owner < 0 && height < kLodgedHeight && height > kStickHeight - 4.0f) {
+  if (AI_IsPlayLive() && puck.owner < 0 && height < kLodgedHeight && height > g_MatchTuning.stickHeight - 4.0f) {
     ++puck.lodgedFrames;
     return puck.lodgedFrames > kLodgedFrames;
   }
@@ -558,7 +557,7 @@ int tSkater::Levels(Level* out) const {
   return n + 1;
 }
 
-float tSkater::Reach() const { return kReachUnit * kReachFactor; }
+float tSkater::Reach() const { return kReachUnit * g_MatchTuning.reachFactor; }
 
 float tSkater::GetMass() const {
   if (busy) return kBusyMass;
@@ -567,3 +566,5 @@ float tSkater::GetMass() const {
 }
 
 tGoalie::tGoalie(int handle) : tPlayer(handle) { fields.kind = AI_KIND_GOALIE; }
+
+float tGoalie::Reach() const { return g_MatchTuning.goalieReach; }

@@ -126,7 +126,6 @@ class tPuck : public CAIObject {
  public:
   static constexpr int kLodgedFrames = 90;
   static constexpr float kLodgedHeight = 288.0f;
-  static constexpr float kStickHeight = 24.0f;
 
   explicit tPuck(int handle);
   ~tPuck() override;
@@ -352,12 +351,11 @@ class tSkater : public tPlayer {
 class tGoalie : public tPlayer {
  public:
   static constexpr float kMass = 50000.0f;
-  static constexpr float kReach = 300.0f;
 
   explicit tGoalie(int handle);
   const char* ClassName() const override { return "tGoalie"; }
   float GetMass() const override { return kMass; }
 
  protected:
-  float Reach() const override { return kReach; }
+  float Reach() const override;
 };
