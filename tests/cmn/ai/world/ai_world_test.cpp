@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/object_geometry.h"
 
 namespace {
 
@@ -203,6 +205,38 @@ TEST_F(World, EveryBlockSurvivesTakeChangeRestoreTake) {
   ASSERT_TRUE(AI_DumpAllStates(&second));
   ASSERT_EQ(second.Cursor(), first.Cursor());
   EXPECT_EQ(std::vector<uint8_t>(second.Data(), second.Data() + second.Cursor()), taken);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(World, ObjectMeasuresAndSideMirror) {
+  CAIObject& a = *AI_GetObject(3);
+  CAIObject& b = *AI_GetObject(25);
+  a.SetPosition({100, 50, 200});
+  b.SetPosition({130, -9, 240});
+  EXPECT_EQ(AI_DistSq(a, b), 2500.0f) << "height is left out";
+  EXPECT_EQ(AI_DistSq(a, a), 0.0f);
+  EXPECT_EQ(AI_AngleTo(a, a).Value(), 0.0f);
+  EXPECT_NEAR(AI_AngleTo(a, b).Value(), std::atan2(30.0f, 40.0f), 1e-6);
+  EXPECT_EQ(AI_DistToPoint(a, {100, 0, 210}), 10.0f);
+  EXPECT_EQ(AI_DistSqToXZ(a, {103, 204}), 25.0f);
+  const CFVector3 ahead = AI_OffsetFromObject(a, 10, g_Angle0);
+  EXPECT_EQ(ahead, (CFVector3{100, 50, 210})) << "y kept";
+  // Player 3 has side 0, player 25 side 1.
+  struct Row {
+    CAIObject* player;
+    int a;
+    float first, second;
+  };
+  const Row rows[] = {{&a, 1, -1, 2}, {&a, 0, 1, -2}, {&b, 1, 1, -2}, {&b, 0, -1, 2}};
+  for (const Row& row : rows) {
+    float first = 1, second = 2;
+    AI_MirrorForSide(*row.player, &first, &second, row.a);
+    EXPECT_EQ(first, row.first) << row.player->Handle() << " a " << row.a;
+    EXPECT_EQ(second, row.second) << row.player->Handle() << " a " << row.a;
+  }
 }
 
 }  // namespace
