@@ -1,42 +1,51 @@
-// Least match world: the objects exist with their trajectory records; nothing
-// moves them yet.
 #include "cmn/ai/ai_objects.h"
+
+#include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/world/ai_world.h"
+
+static_assert(AI_OBJECTS == AI_WORLD_OBJECTS);
 
 namespace {
 
-constexpr int kPuckObject = 0;
-constexpr int kFirstNetObject = 1;
-
-bool created = false;
-bool refereeActive = false;
-CTrajectory trajectories[AI_OBJECTS];
+// The puck is the last part of every match-state snapshot.
+bool dumpPuck(CDesyncChecker* stream) {
+  tPuck* puck = AI_GetPuck();
+  return !puck || puck->DumpState(stream);
+}
 
 }  // namespace
 
 void AI_InitObjects() {
-  for (CTrajectory& trajectory : trajectories) trajectory.Reset();
-  created = true;
+  if (AI_BuildWorld()) Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
 }
 
-bool AI_ObjectsExist() { return created; }
+bool AI_ObjectsExist() { return AI_WorldExists(); }
 
-CTrajectory* AI_GetPuckTrajectory() { return created ? &trajectories[kPuckObject] : nullptr; }
+CTrajectory* AI_GetPuckTrajectory() {
+  tPuck* puck = AI_GetPuck();
+  return puck ? &puck->Trajectory() : nullptr;
+}
 
 CTrajectory* AI_GetNetTrajectory(int net) {
-  if (!created || (net != 0 && net != 1)) return nullptr;
-  return &trajectories[kFirstNetObject + net];
+  tNet* object = AI_GetNet(net);
+  return object ? &object->Trajectory() : nullptr;
 }
 
 void AI_ResetObjects() {
-  for (CTrajectory& trajectory : trajectories) trajectory.Reset();
-  refereeActive = false;
+  AI_ClearAndBindAll();
+  AI_PrintWorld();
 }
 
-void AI_SetRefereeActive() { refereeActive = true; }
+void AI_SetRefereeActive() {
+  if (tReferee* referee = AI_GetReferee()) referee->fields.active = 1;
+}
 
-bool AI_IsRefereeActive() { return refereeActive; }
+bool AI_IsRefereeActive() {
+  const tReferee* referee = AI_GetReferee();
+  return referee && referee->fields.active != 0;
+}
 
 void AI_ShutdownObjects() {
-  created = false;
-  refereeActive = false;
+  Milestone_SetPart(MILESTONE_PUCK, {});
+  AI_FreeWorld();
 }

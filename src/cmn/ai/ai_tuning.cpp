@@ -1,4 +1,62 @@
-// Least AI tuning record: only the two stoppage pauses.
 #include "cmn/ai/ai_tuning.h"
 
-AITuningRecord AI_Tuning;
+#include <variant>
+
+#include "cmn/ai/sliders/sliders.h"
+
+namespace {
+
+// One value of the record: its member, and a constant or a slider-record slot.
+struct Slot {
+  int number;
+};
+struct TuningRow {
+  const char* name;
+  const char* reader;
+  std::variant<float MatchTuning::*, int32_t MatchTuning::*> member;
+  std::variant<float, int32_t, Slot> source;
+};
+
+const TuningRow kTable[] = {
+    {"stoppagePause", "game flow", &MatchTuning::stoppagePause, int32_t{60}},
+    {"goalPause", "game flow", &MatchTuning::goalPause, int32_t{160}},
+    {"animationMargin", "match world", &MatchTuning::animationMargin, 3.0f},
+    {"settleAllowance", "match world", &MatchTuning::settleAllowance, 20.0f},
+    {"hardestPickupSpeed", "match world", &MatchTuning::hardestPickupSpeed, 160.0f},
+    {"stickHeight", "match world", &MatchTuning::stickHeight, 24.0f},
+    {"postReleaseDelay", "match world", &MatchTuning::postReleaseDelay, int32_t{2}},
+    {"reachFactor", "match world", &MatchTuning::reachFactor, 22.0f},
+    {"goalieReach", "goalie", &MatchTuning::goalieReach, 300.0f},
+    {"gravity", "match world", &MatchTuning::gravity, 2.5f},
+    {"backwardSkatingAngle", "match world", &MatchTuning::backwardSkatingAngle, 67.0f},
+    {"puckFrictionScale", "match world", &MatchTuning::puckFrictionScale, Slot{225}},
+    {"puckRestitution", "match world", &MatchTuning::puckRestitution, Slot{226}},
+    {"goalieNearFeet", "skater upkeep", &MatchTuning::goalieNearFeet, Slot{400}},
+    {"goalieFarFeet", "skater upkeep", &MatchTuning::goalieFarFeet, Slot{401}},
+    {"skaterNearFeet", "skater upkeep", &MatchTuning::skaterNearFeet, Slot{402}},
+    {"skaterFarFeet", "skater upkeep", &MatchTuning::skaterFarFeet, Slot{403}},
+};
+
+void Fill(MatchTuning* record, bool withSlots) {
+  for (const TuningRow& row : kTable) {
+    float value = 0.0f;
+    if (const float* constant = std::get_if<float>(&row.source)) value = *constant;
+    if (const int32_t* constant = std::get_if<int32_t>(&row.source)) value = static_cast<float>(*constant);
+    if (const Slot* slot = std::get_if<Slot>(&row.source)) value = withSlots ? SLIDERS_GetTuning(slot->number) : 0.0f;
+    if (auto member = std::get_if<float MatchTuning::*>(&row.member)) record->**member = value;
+    if (auto member = std::get_if<int32_t MatchTuning::*>(&row.member)) record->**member = static_cast<int32_t>(value);
+  }
+}
+
+}  // namespace
+
+MatchTuning MATCHTUNING_Constants() {
+  MatchTuning record{};
+  Fill(&record, false);
+  return record;
+}
+
+void MATCHTUNING_Fill(MatchTuning* record) { Fill(record, true); }
+
+MatchTuning g_MatchTuning = MATCHTUNING_Constants();
+MatchTuning& AI_Tuning = g_MatchTuning;

@@ -1,13 +1,47 @@
 #pragma once
-// The AI tuning record: constants of the match AI read by number or name.
-// Least: only the two stoppage pauses the game flow waits, in AI frames
-// (1.5 s and 4 s at 40 frames a second); the rest comes with the match AI.
+// MatchTuning: the gameplay tuning record of the match AI by name, filled at
+// match start by SLIDERS_ApplyMatchTuning. Every value comes from one table
+// (ai_tuning.cpp): a constant, or a slot of the 405-slot slider record (whose
+// slider picks one of eight entries). Each module of the match AI adds the
+// values it reads to that table.
 
 #include <cstdint>
 
-struct AITuningRecord {
-  int32_t stoppagePause = 60;
-  int32_t goalPause = 160;
+struct MatchTuning {
+  // The game flow's pauses after a whistle and after a goal, in AI frames.
+  int32_t stoppagePause;
+  int32_t goalPause;
+  // Frames before an animation's end at which it counts as near its end.
+  float animationMargin;
+  // The puck settles below the stick height at speeds up to settle
+  // allowance + 2 x the hardest pickup speed.
+  float settleAllowance;
+  float hardestPickupSpeed;
+  float stickHeight;
+  // AI frames after a release before the puck can be picked up.
+  int32_t postReleaseDelay;
+  // A skater reaches the puck within 48 x this.
+  float reachFactor;
+  float goalieReach;
+  float gravity;
+  // Degrees off the defended net within which a skater skates backward.
+  float backwardSkatingAngle;
+  // By the PuckFriction and PuckElasticity sliders.
+  float puckFrictionScale;
+  float puckRestitution;
+  // Proximity radii in feet: a goalie's near and far, a skater's near and far.
+  float goalieNearFeet;
+  float goalieFarFeet;
+  float skaterNearFeet;
+  float skaterFarFeet;
 };
 
-extern AITuningRecord AI_Tuning;
+// The constants of the table with every slot value 0.
+MatchTuning MATCHTUNING_Constants();
+// The whole record: the constants and the slot values of the filled slider record.
+void MATCHTUNING_Fill(MatchTuning* record);
+
+// The match's record.
+extern MatchTuning g_MatchTuning;
+// The game flow's name for it.
+extern MatchTuning& AI_Tuning;

@@ -56,6 +56,10 @@ class Coach {
                                    {-1, -1, -1, -1, -1, -1, -1}};
   uint16_t changeCounter = 0;
   bool heroMode = false;
+  // The two modifiers every rating recompute of the team's players adds,
+  // each times its per-rating weight; cleared by the rating unpack.
+  int8_t ratingModifierA = 0;
+  int8_t ratingModifierB = 0;
   // The position table (0 goalie, 1 to 5 skaters, 6 extra attacker) and the
   // defensive coverage places, skater handles, -1 empty.
   int32_t positions[7] = {-1, -1, -1, -1, -1, -1, -1};

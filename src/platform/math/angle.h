@@ -2,6 +2,8 @@
 // The angle of the match world: one float in radians kept in [0, 2π) after
 // every operation. A heading of 0 points along +z, π/2 along +x.
 
+#include <cstdint>
+
 #include "platform/math/math_constants.h"
 
 class CAngle {
@@ -17,6 +19,17 @@ class CAngle {
   CAngle operator+(float radians) const { return CAngle(value_ + radians); }
   CAngle operator-(CAngle other) const { return CAngle(value_ - other.value_); }
   CAngle operator*(float factor) const { return CAngle(value_ * factor); }
+  CAngle& operator+=(CAngle other) { return *this = *this + other; }
+  CAngle& operator-=(CAngle other) { return *this = *this - other; }
+  CAngle& operator*=(float factor) { return *this = *this * factor; }
+
+  // n degrees; n eighths of a turn.
+  static CAngle FromDegrees(int32_t degrees) { return CAngle(static_cast<float>(degrees) * (kPi * (1.0f / 180.0f))); }
+  static CAngle FromUnits(int32_t eighths) { return CAngle(static_cast<float>(eighths) * (kPi * 0.25f)); }
+  // The float brought into [0, 2π).
+  static float Normalized(float radians) { return CAngle(radians).value_; }
+  // 0 <= angle < π.
+  bool IsBelowPi() const { return value_ >= 0.0f && value_ < kPi; }
 
   // x brought into [0, 2π): values of size 4π or more by the fraction of their
   // turns, nearer ones by whole turns. A value in range comes back unchanged;

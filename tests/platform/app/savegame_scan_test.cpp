@@ -13,10 +13,11 @@
 
 namespace {
 
-// Writes a save header: kind tag, then the entry bytes at offset 12.
+// Writes a save header: kind tag, version 1, then the entry bytes at offset 12.
 void writeSave(const std::string& name, uint32_t tag, const char* entry, size_t size = SAVEGAME_HEADER) {
   uint8_t header[SAVEGAME_HEADER] = {};
   std::memcpy(header, &tag, sizeof(tag));
+  header[4] = SAVEGAME_VERSION;
   std::memcpy(header + 12, entry, std::strlen(entry));
   std::ofstream file(FILELOC_makepath(FILELOC_USER, false) + name, std::ios::binary);
   file.write(reinterpret_cast<const char*>(header), static_cast<std::streamsize>(size));

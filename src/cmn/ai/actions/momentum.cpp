@@ -1,12 +1,82 @@
-// Least momentum: both values stay at 0 until the ratings feed them.
 #include "cmn/ai/actions/momentum.h"
 
+#include <algorithm>
+
+#include "cmn/ai/flow/match_rules.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/play_queries.h"
+
 namespace {
-float momentum[2] = {0.0f, 0.0f};
+
+struct EventChange {
+  int32_t team, other;
+};
+constexpr EventChange kEventChanges[MOMENTUM_EVENT_KINDS] = {
+    {-125, 150}, {-125, 300}, {-125, 125}, {-125, 300}, {-125, 125}, {-125, 150},
+    {-125, 150}, {-125, 300}, {0, 50},     {0, 125},    {0, 125},    {0, 150},
+    {150, 0},    {300, 0},    {300, 0},    {50, -125},  {0, 50},     {-150, -150}};
+constexpr int32_t kEventBase[4] = {25, 10, 0, 0};
+constexpr int kFirstKindWhileStopped = 15;
+
+int32_t& Value(int team) { return g_AD.momentum[team == 1 ? 1 : 0]; }
+
+int32_t Clamped(int32_t value) { return std::clamp(value, 0, MOMENTUM_MAX); }
+
+bool SpecialMode() {
+  const uint8_t mode = g_GameSetup.data.gameMode;
+  return mode >= 5 && mode <= 8;
+}
+
 }  // namespace
 
-void MOMENTUM_Clear() { momentum[0] = momentum[1] = 0.0f; }
+int32_t MOMENTUM_Get(int team) { return Clamped(Value(team)); }
 
-void MOMENTUM_Update() {}
+void MOMENTUM_Add(int team, int32_t delta) {
+  const int32_t share = 20 - RULESWORD_MomentumSlider();
+  // 64-bit: a change of any size cannot overflow before the clamp.
+  const int64_t moved = int64_t{MOMENTUM_Get(team)} + int64_t{share} * delta / 20;
+  Value(team) = static_cast<int32_t>(std::clamp<int64_t>(moved, 0, MOMENTUM_MAX));
+}
 
-float MOMENTUM_Get(int team) { return momentum[team == 1 ? 1 : 0]; }
+void MOMENTUM_Apply(int team, int32_t delta) {
+  const int32_t threshold = AI_GetMomentumThreshold();
+  const int32_t before = MOMENTUM_Get(team);
+  MOMENTUM_Add(team, delta);
+  const int32_t after = MOMENTUM_Get(team);
+  if (delta > 0 && before < threshold && after >= threshold) {
+    MOMENTUM_Add(team, MOMENTUM_CROSSING_BONUS);
+    const int other = team == 1 ? 0 : 1;
+    if (MOMENTUM_Get(other) > threshold) Value(other) = threshold + MOMENTUM_CROSSING_BONUS;
+  } else if (delta <= 0 && before >= threshold && after < threshold) {
+    Value(team) = threshold / 2;
+  }
+}
+
+void MOMENTUM_Reset(int team) { Value(team) = 0; }
+
+void MOMENTUM_ResetAll() {
+  MOMENTUM_Reset(0);
+  MOMENTUM_Reset(1);
+}
+
+void AI_AddEventMomentum(int kind, int team) {
+  if (kind < 0 || kind >= MOMENTUM_EVENT_KINDS || GAME_IsShootout()) return;
+  if (AI_IsPlayStopped() && kind < kFirstKindWhileStopped) return;
+  const int32_t divisor = !GAME_IsEvenStrength() || SpecialMode() ? 2 : 1;
+  const int32_t base = kEventBase[RULESWORD_Field(0, 3)];
+  const int other = team == 1 ? 0 : 1;
+  MOMENTUM_Apply(team, base + kEventChanges[kind].team / divisor);
+  MOMENTUM_Apply(other, base + kEventChanges[kind].other / divisor);
+}
+
+void MOMENTUM_Decay() {
+  if (AI_IsPlayStopped()) return;
+  const int32_t threshold = AI_GetMomentumThreshold();
+  for (int team = 0; team < 2; ++team) {
+    if (MOMENTUM_Get(team) < threshold) continue;
+    MOMENTUM_Add(team, -1);
+    if (MOMENTUM_Get(team) < threshold) Value(team) = threshold / 2;
+  }
+}

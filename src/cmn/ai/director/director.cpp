@@ -27,6 +27,7 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
+#include "cmn/ai/world/world_feed.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
@@ -167,6 +168,12 @@ void stepPhysics() {
   if (tPhysicsEngine::IsInitialised()) tPhysicsEngine::Step(kPhysicsStep);
 }
 
+// The rules read the puck and the players from the match world first.
+void feedAndUpdateRules() {
+  AI_FeedRulesWorld();
+  RULES_Update();
+}
+
 // A step whose neighbour (the crowd excitement of the arena) is not built yet.
 void noNeighbour() {}
 
@@ -186,7 +193,7 @@ const DirectorStep kAIFrameSteps[DIR_AI_FRAME_STEPS] = {
     {"DIR_UpdatePlayers", DIR_UpdatePlayers},
     {"USERASS_Update", USERASS_Update},
     {"GAMEFLOW_Update", GAMEFLOW_Update},
-    {"RULES_Update", RULES_Update},
+    {"RULES_Update", feedAndUpdateRules},
     {"TEAMS_EndFrame", TEAMS_EndFrame},
     {"DIR_UpdateMoves", DIR_UpdateMoves},
     {"CROWD_UpdateExcitement", noNeighbour},

@@ -13,17 +13,16 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/world_feed.h"
 #include "platform/memory/address_word.h"
 #include "platform/runtime/print.h"
 
 namespace {
 
 constexpr int kRefereeAttribute = 10;
-constexpr int kRatingBias = 50;
 constexpr int kHeroRating = 2;
 constexpr int kHeroOptionRating = 3;
 constexpr int kLateSeconds = 600;
-constexpr uint32_t kHeroBit = 1u << 18;
 // The shot curves' kinds in the order the role record keeps them.
 constexpr int kCurveKinds[3] = {1, 3, 2};
 
@@ -40,26 +39,6 @@ constexpr int kTargets = 3;
 
 const GameSetupPlayer& setupEntry(int handle) {
   return g_GameSetup.data.teams[handle / SKATER_TEAM_PLAYERS].players[handle % SKATER_TEAM_PLAYERS];
-}
-
-// Rating kind n (0 to 16) of a set-up entry's first rating view.
-int setupRating(const GameSetupPlayer& entry, int n) {
-  struct Field {
-    int word, shift, bits;
-  };
-  static constexpr Field kFields[SKATER_RATINGS] = {
-      {0, 0, 10},  {0, 10, 10}, {0, 20, 6},  {0, 26, 6},  {1, 0, 6},  {1, 6, 6},  {1, 12, 6},
-      {1, 18, 6},  {1, 24, 6},  {1, 30, 2},  {2, 0, 6},   {2, 6, 6},  {2, 12, 6}, {2, 18, 6},
-      {2, 24, 4},  {2, 28, 4},  {3, 0, 6}};
-  const Field& f = kFields[n];
-  return static_cast<int>((entry.ratings[f.word] >> f.shift) & ((1u << f.bits) - 1));
-}
-
-void recomputeRatings(Skater* record) {
-  for (int n = 0; n < SKATER_RATINGS; ++n) {
-    int adjustment = n < SKATER_ADJUSTMENTS ? static_cast<int8_t>(record->adjustments[n]) : 0;
-    record->ratings[n] = static_cast<uint8_t>(std::clamp(record->baseRatings[n] + adjustment, 0, 255));
-  }
 }
 
 bool leading(int team) {
@@ -159,31 +138,6 @@ void SKATER_InitForHandle(Skater* record, int handle) {
   record->attribute = static_cast<int32_t>((entry.flags >> 14) & 0x3F);
 }
 
-void PLAYER_SetupRatings() {
-  for (int handle = 0; handle < SKATER_PLAYERS; ++handle) {
-    Skater& record = skaters[handle];
-    const GameSetupPlayer& entry = setupEntry(handle);
-    for (int n = 0; n < SKATER_RATINGS; ++n)
-      record.baseRatings[n] = static_cast<uint8_t>(std::min(setupRating(entry, n) + kRatingBias, 255));
-    std::fill(std::begin(record.adjustments), std::end(record.adjustments), 0);
-    recomputeRatings(&record);
-    record.heroAttribute = (entry.word & kHeroBit) != 0 ? 1 : 0;
-    SKATER_BuildShotCurves(record.role);
-  }
-}
-
-void PLAYER_AdjustRatingByte(Skater* record, int index, bool set, int value) {
-  if (!record || index < 0 || index >= SKATER_ADJUSTMENTS) return;
-  int8_t now = static_cast<int8_t>(record->adjustments[index]);
-  record->adjustments[index] = static_cast<uint8_t>(set ? value : now + value);
-  recomputeRatings(record);
-}
-
-int PLAYER_GetRating(const Skater* record, int index, bool base) {
-  if (!record || index < 0 || index >= SKATER_RATINGS) return 0;
-  return base ? record->baseRatings[index] : record->ratings[index];
-}
-
 void SKATER_BuildShotCurves(RoleRecord* role) {
   if (!role || !role->skater) return;
   const float g = static_cast<float>(PLAYER_GetRating(role->skater, 5) + PLAYER_GetRating(role->skater, 4)) * 0.005f;
@@ -223,7 +177,7 @@ void SKATER_ResetWorld() {
   if (restore == 1 || restore == 5) MILESTONE_ResetRequests();
   SKATER_CreateAll();
   for (int team = 0; team < 2; ++team) MATCH_GetCoach(team) = Coach{};
-  PLAYER_SetupRatings();
+  SKATER_UnpackRatings();
   // Both starting goalies back in net and the first line set.
   LINECHG_Reset();
   for (int team = 0; team < 2; ++team) LINECHG_SetLine(team, 0, 0);
@@ -418,6 +372,7 @@ void SKATER_UpdateOnIce() {
   if (CLOCK_GetTicks() == 0 && GAMEFLOW_IsPlayLive()) ZYVBC_BroadcastEvent(80, -1, -1, -1, -1);
   if (ACTOR_UpdateSlots()) listsDirty = true;
   if (listsDirty) SKATER_RebuildLists();
+  AI_UpdateProximityMasks();
 }
 
 void SKATER_UpdatePredictions() {

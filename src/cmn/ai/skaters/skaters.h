@@ -134,16 +134,29 @@ void SKATER_ResetWorld();
 // The match world's name for the same reset.
 inline void SKATER_ResetAll() { SKATER_ResetWorld(); }
 
-// The ratings from the players' set-up entries (base + 50, copied as the
-// current ratings, adjustments cleared), then the shot curves.
-void PLAYER_SetupRatings();
-// The match world's name for the rating set-up.
-inline void SKATER_UnpackRatings() { PLAYER_SetupRatings(); }
-// Sets (set flag) or adds to adjustment byte index 0 to 10, then recomputes
-// the current ratings from base and adjustments.
+// Every dressed player's ratings from his roster entry's packed words: the
+// 17 base ratings (a goalie's own field layout for handles 18, 19, 38, 39)
+// plus 50, held within 50 to 100, copied as the effective ratings;
+// adjustments cleared, the shot curves rebuilt, both teams' rating
+// modifiers cleared.
+void SKATER_UnpackRatings();
+// The set-up's former name for the same unpack.
+inline void PLAYER_SetupRatings() { SKATER_UnpackRatings(); }
+// Sets (set flag) or adds to adjustment byte index 0 to 10 (8-bit wrap), then
+// recomputes the effective ratings.
 void PLAYER_AdjustRatingByte(Skater* record, int index, bool set, int value);
-// Current (or with base, the base) rating 0 to 16; 0 for no record or index.
+// Effective (or with base, the base) rating 0 to 16; 0 for no record or index.
 int PLAYER_GetRating(const Skater* record, int index, bool base = false);
+// The same times 0.01.
+float PLAYER_GetRatingFraction(const Skater* record, int index, bool base = false);
+// Adjustment byte 0 to 10 is not 0.
+bool PLAYER_HasAdjustment(const Skater* record, int slot);
+// Each effective rating: base + the team's modifiers A and B and the eleven
+// adjustments, each times its weight for the rating, held within 50 to 100.
+void PLAYER_RecomputeRatings(Skater* record);
+// Four base ratings summing to 360 or more: 0, 2, 3 and 12 of a goalie,
+// 2, 5, 7 and 12 of a skater.
+bool PLAYER_IsStar(const Skater* record);
 
 void SKATER_BuildShotCurves(RoleRecord* role);
 // Kind 1, 2 or 3; null for any other kind.

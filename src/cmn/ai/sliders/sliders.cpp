@@ -1,5 +1,6 @@
 #include "cmn/ai/sliders/sliders.h"
 
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/game_setup.h"
 #include "platform/app/ctrl.h"
@@ -525,7 +526,10 @@ void SLIDERS_Apply(const uint32_t words[4]) {
   adjustGoalieSlots(level);
 }
 
-void SLIDERS_ApplyMatchTuning() { SLIDERS_Apply(g_GameSetup.data.sliders); }
+void SLIDERS_ApplyMatchTuning() {
+  SLIDERS_Apply(g_GameSetup.data.sliders);
+  MATCHTUNING_Fill(&g_MatchTuning);
+}
 
 void SLIDERS_ApplyTeamTuning() { applyTeamSlots(g_GameSetup.data.sliders); }
 

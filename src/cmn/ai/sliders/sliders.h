@@ -58,7 +58,8 @@ void SLIDERS_ClampWords(uint32_t words[4]);
 // Fills the whole record from the slider words, the difficulty level, the
 // clock speed, the game mode and the team words of the match set-up.
 void SLIDERS_Apply(const uint32_t words[4]);
-// The match world's name: the same fill from the set-up's slider words.
+// The match start's fill: the record from the set-up's slider words, then
+// the named tuning record (MatchTuning) from its table.
 void SLIDERS_ApplyMatchTuning();
 // Refreshes slots 280 to 283 from the team words and slot 2 from GameSpeed
 // (bias or speed settings changed during a match).

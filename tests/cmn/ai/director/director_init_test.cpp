@@ -65,6 +65,7 @@ TEST(DirPrintMemoryStats, PrintsTheBytesUsedTheFreeBytesAndTheLargestBlockAfterT
 void writeSave(const std::string& name, uint32_t tag) {
   uint8_t header[SAVEGAME_HEADER] = {};
   std::memcpy(header, &tag, sizeof(tag));
+  header[4] = SAVEGAME_VERSION;
   std::ofstream file(FILELOC_makepath(FILELOC_USER, false) + name, std::ios::binary);
   file.write(reinterpret_cast<const char*>(header), sizeof(header));
 }

@@ -189,7 +189,8 @@ TEST(EventBroadcaster, PrioritiesPlaceListenersAndThePoolIsBounded) {
   EXPECT_TRUE(broadcaster.AddListener(1, First, -1));
   EXPECT_TRUE(broadcaster.AddListener(1, Second, 10));
   EXPECT_TRUE(broadcaster.AddListener(1, Third, 5));
-  EXPECT_EQ(broadcaster.Listeners(1), (std::vector<GameEventListener>{Third, Second, First}));
+  EXPECT_EQ(broadcaster.Listeners(1), (std::vector<GameEventListener>{First, Third, Second}));
+  EXPECT_EQ(broadcaster.Priorities(1), (std::vector<int>{0, 5, 10}));
   EXPECT_FALSE(broadcaster.AddListener(2, First, -1)) << "the pool of three is used up";
   EXPECT_FALSE(broadcaster.AddListener(2, nullptr, -1));
   EXPECT_FALSE(broadcaster.AddListener(2, First, 256));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/events/game_events.h"
@@ -58,23 +60,98 @@ TEST_F(Skaters, HandlesTeamsAndGoalies) {
   EXPECT_EQ(SKATER_TeamOf(40), -1);
 }
 
-TEST_F(Skaters, TheSetupEntryGivesTheAttributeRatingsAndHeroBit) {
+TEST_F(Skaters, TheSetupEntryGivesTheAttributeAndHeroBit) {
   GameSetupPlayer& entry = g_GameSetup.data.teams[1].players[3];
   entry.flags = 0x2Au << 14;
   entry.word = 1u << 18;
-  entry.ratings[0] = 70 | 5u << 10;         // ratings 0 and 1
-  entry.ratings[1] = 12 | 30u << 6;         // ratings 4 and 5
-  entry.ratings[2] = 40u << 12;             // rating 12, the endurance
   SKATER_ResetWorld();
   const Skater* record = SKATER_Get(23);
   EXPECT_EQ(record->attribute, 0x2A);
   EXPECT_EQ(record->heroAttribute, 1);
-  EXPECT_EQ(PLAYER_GetRating(record, 0), 120);
-  EXPECT_EQ(PLAYER_GetRating(record, 1), 55);
-  EXPECT_EQ(PLAYER_GetRating(record, 4), 62);
-  EXPECT_EQ(PLAYER_GetRating(record, 5), 80);
-  EXPECT_EQ(record->ratings[SKATER_ENDURANCE_RATING], 90);
   EXPECT_EQ(PLAYER_GetRating(record, 17), 0);
+}
+
+// Each rating field of the packed roster words holds its own value.
+struct PackedField {
+  int word, shift;
+  uint32_t value;
+};
+
+void Pack(GameSetupPlayer* entry, std::initializer_list<PackedField> fields) {
+  std::fill(std::begin(entry->ratings), std::end(entry->ratings), 0u);
+  for (const PackedField& f : fields) entry->ratings[f.word] |= f.value << f.shift;
+}
+
+TEST_F(Skaters, UnpackReadsTheSkaterAndGoalieBitTables) {
+  GameSetupPlayer& skater = g_GameSetup.data.teams[0].players[4];
+  Pack(&skater, {{0, 26, 1}, {1, 0, 2}, {1, 6, 3}, {1, 12, 4}, {1, 18, 5}, {1, 24, 6}, {2, 0, 7}, {2, 6, 8},
+                 {3, 24, 9}, {2, 12, 10}, {3, 0, 11}, {3, 6, 12}, {3, 12, 13}, {4, 22, 3}, {2, 18, 15},
+                 {3, 18, 16}, {4, 0, 17}});
+  GameSetupPlayer& goalie = g_GameSetup.data.teams[1].players[19];
+  Pack(&goalie, {{0, 26, 1}, {3, 20, 2}, {1, 0, 3}, {1, 12, 4}, {1, 18, 5}, {1, 24, 6}, {2, 24, 7}, {2, 6, 8},
+                 {2, 18, 9}, {2, 12, 10}, {3, 0, 12}, {3, 26, 13}, {3, 12, 14}, {4, 0, 16}, {2, 0, 17}});
+  SKATER_ResetWorld();
+  const int skaterRatings[17] = {51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 53, 65, 66, 67};
+  // Rating 1 is a 2-bit field times 8; 10 and 14 are not packed.
+  const int goalieRatings[17] = {51, 66, 53, 54, 55, 56, 57, 58, 59, 60, 50, 62, 63, 64, 50, 66, 67};
+  for (int n = 0; n < 17; ++n) {
+    EXPECT_EQ(PLAYER_GetRating(SKATER_Get(4), n), skaterRatings[n]) << n;
+    EXPECT_EQ(PLAYER_GetRating(SKATER_Get(4), n, true), skaterRatings[n]) << n;
+    EXPECT_EQ(PLAYER_GetRating(SKATER_Get(39), n), goalieRatings[n]) << n;
+  }
+}
+
+TEST_F(Skaters, UnpackedRatingsStayWithinFiftyToAHundred) {
+  GameSetupPlayer& entry = g_GameSetup.data.teams[0].players[2];
+  Pack(&entry, {{1, 0, 63}, {1, 6, 51}, {1, 12, 50}});
+  MATCH_GetCoach(0).ratingModifierA = 5;
+  SKATER_ResetWorld();
+  const Skater* record = SKATER_Get(2);
+  EXPECT_EQ(PLAYER_GetRating(record, 1, true), 100);
+  EXPECT_EQ(PLAYER_GetRating(record, 2, true), 100);
+  EXPECT_EQ(PLAYER_GetRating(record, 3, true), 100);
+  EXPECT_EQ(PLAYER_GetRating(record, 4, true), 50);
+  EXPECT_EQ(MATCH_GetCoach(0).ratingModifierA, 0) << "the unpack clears the team modifiers";
+}
+
+TEST_F(Skaters, RecomputeWeighsTeamModifiersAndAdjustments) {
+  Skater* record = SKATER_Get(5);
+  std::fill(std::begin(record->baseRatings), std::end(record->baseRatings), 60);
+  MATCH_GetCoach(0).ratingModifierA = 3;
+  MATCH_GetCoach(0).ratingModifierB = -2;
+  PLAYER_AdjustRatingByte(record, 4, true, 1);
+  EXPECT_EQ(PLAYER_GetRating(record, 12), 64);  // A weighs 2, B 1
+  EXPECT_EQ(PLAYER_GetRating(record, 10), 60);  // neither weighs
+  EXPECT_EQ(PLAYER_GetRating(record, 2), 58);   // B only
+  EXPECT_EQ(PLAYER_GetRating(record, 4), 100);  // 60 + 3 - 2 + 40, held to 100
+  EXPECT_FLOAT_EQ(PLAYER_GetRatingFraction(record, 12), 0.64f);
+  EXPECT_TRUE(PLAYER_HasAdjustment(record, 4));
+  EXPECT_FALSE(PLAYER_HasAdjustment(record, 5));
+  EXPECT_FALSE(PLAYER_HasAdjustment(record, 11));
+  // A base of 0 under the largest penalties still reads 50.
+  std::fill(std::begin(record->baseRatings), std::end(record->baseRatings), 0);
+  PLAYER_AdjustRatingByte(record, 2, true, -128);
+  for (int n = 0; n < 17; ++n) EXPECT_EQ(PLAYER_GetRating(record, n), 50) << n;
+  // The adjustment byte wraps at 8 bits.
+  PLAYER_AdjustRatingByte(record, 0, true, 127);
+  PLAYER_AdjustRatingByte(record, 0, false, 1);
+  EXPECT_EQ(static_cast<int8_t>(record->adjustments[0]), -128);
+}
+
+TEST_F(Skaters, StarsByTheirFourKeyRatings) {
+  Skater* skater = SKATER_Get(7);
+  Skater* goalie = SKATER_Get(18);
+  std::fill(std::begin(skater->baseRatings), std::end(skater->baseRatings), 50);
+  std::fill(std::begin(goalie->baseRatings), std::end(goalie->baseRatings), 50);
+  for (int n : {2, 5, 7, 12}) skater->baseRatings[n] = 90;
+  EXPECT_TRUE(PLAYER_IsStar(skater));
+  skater->baseRatings[7] = 89;
+  EXPECT_FALSE(PLAYER_IsStar(skater));
+  for (int n : {2, 5, 7, 12}) goalie->baseRatings[n] = 90;
+  EXPECT_FALSE(PLAYER_IsStar(goalie)) << "a goalie's keys are 0, 2, 3 and 12";
+  for (int n : {0, 3}) goalie->baseRatings[n] = 90;
+  EXPECT_TRUE(PLAYER_IsStar(goalie));
+  EXPECT_FALSE(PLAYER_IsStar(nullptr));
 }
 
 // The three shot curves run from g x start at t = 0 to g x target at t = 9,

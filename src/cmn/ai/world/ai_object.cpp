@@ -1,0 +1,570 @@
+#include "cmn/ai/world/ai_object.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+#include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/flow/rules.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/skaters/skater_state.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/ai_geometry.h"
+#include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/play_queries.h"
+#include "platform/runtime/print.h"
+
+namespace {
+
+constexpr int32_t kMaskA = 2;  // the masks of the desync checker's passes
+constexpr int32_t kMaskB = 1;
+constexpr int32_t kMaskBoth = 3;
+constexpr int kMaxLevels = 6;
+constexpr float kPoundsToMass = 0.45454544f;
+constexpr float kNetInset = 10.0f;
+constexpr float kMouthBehindGoalLine = 16.0f * 0.5f + 12.0f;
+constexpr float kMouthHalfWidth = 147.0f;
+constexpr float kMouthLow = -24.0f;
+constexpr float kMouthHigh = 196.0f;
+constexpr float kCoachX = 2282.0f;
+constexpr float kCoachXBigRink = 2642.0f;
+constexpr float kCoachZ = 186.0f;
+
+constexpr StateField kObjectFields[] = {
+    {SKATER_HANDLE_KIND, kMaskA, offsetof(AIObjectFields, skaterWord), 4},
+    {STATE_FLOAT, kMaskA, offsetof(AIObjectFields, radius), 4},
+    {STATE_INT, kMaskA, offsetof(AIObjectFields, frameCountdown), 4},
+    {STATE_CHAR, kMaskA, offsetof(AIObjectFields, handle), 1},
+    {STATE_CHAR, kMaskA, offsetof(AIObjectFields, teamIndex), 1},
+    {STATE_CHAR, kMaskA, offsetof(AIObjectFields, scriptControlled), 1},
+    {STATE_CHAR, kMaskA, offsetof(AIObjectFields, active), 1},
+    {STATE_CHAR, kMaskA, offsetof(AIObjectFields, offIce), 1},
+    {STATE_CHAR, kMaskA, offsetof(AIObjectFields, offIceCollisions), 1},
+    {STATE_INT, kMaskA, offsetof(AIObjectFields, kind), 4},
+};
+constexpr StateField kPuckFields[] = {
+    {STATE_VECTOR, kMaskA, offsetof(PuckFields, vectors[0]), 12},
+    {STATE_VECTOR, kMaskA, offsetof(PuckFields, vectors[1]), 12},
+    {STATE_VECTOR, kMaskA, offsetof(PuckFields, vectors[2]), 12},
+    {STATE_VECTOR, kMaskA, offsetof(PuckFields, vectors[3]), 12},
+    {STATE_VECTOR, kMaskA, offsetof(PuckFields, vectors[4]), 12},
+    {STATE_VECTOR, kMaskA, offsetof(PuckFields, vectors[5]), 12},
+    {STATE_VECTOR, kMaskA, offsetof(PuckFields, vectors[6]), 12},
+    {STATE_VECTOR, kMaskA, offsetof(PuckFields, vectors[7]), 12},
+    {STATE_INT, kMaskA, offsetof(PuckFields, state), 4},
+    {STATE_INT, kMaskA, offsetof(PuckFields, held), 4},
+    {STATE_INT, kMaskA, offsetof(PuckFields, owner), 4},
+    {STATE_INT, kMaskA, offsetof(PuckFields, zoneEntryReported), 4},
+    {STATE_INT, kMaskBoth, offsetof(PuckFields, lodgedFrames), 4},
+    {STATE_SHORT, kMaskA, offsetof(PuckFields, controlState), 2},
+};
+constexpr StateField kBipedFields[] = {{STATE_CHAR, kMaskB, offsetof(BipedFields, side), 1}};
+// The nets are streamed as the handles they are kept as.
+constexpr StateField kCoachFields[] = {
+    {STATE_INT, kMaskB, offsetof(CoachFields, attackedNet), 4},
+    {STATE_INT, kMaskB, offsetof(CoachFields, defendedNet), 4},
+};
+constexpr StateField kCanSkateFields[] = {
+    {STATE_FLOAT, kMaskA, offsetof(CanSkateFields, spacingFactor), 4},
+    {STATE_INT, kMaskA, offsetof(CanSkateFields, teamAssignment), 4},
+    {STATE_BOOL, kMaskA, offsetof(CanSkateFields, collisionExempt), 1},
+    {STATE_CHAR, kMaskBoth, offsetof(CanSkateFields, controller), 1},
+    {STATE_CHAR, kMaskBoth, offsetof(CanSkateFields, choreography), 1},
+    {STATE_CHAR, kMaskBoth, offsetof(CanSkateFields, holdFlags), 1},
+    {STATE_CHAR, kMaskBoth, offsetof(CanSkateFields, choreographyPhase), 1},
+    {STATE_INT, kMaskA, offsetof(CanSkateFields, animationId), 4},
+};
+constexpr StateField kRefereeFields[] = {{STATE_BOOL, kMaskA, offsetof(RefereeFields, flag), 1}};
+constexpr StateField kPlayerFields[] = {{STATE_CHAR, kMaskA, offsetof(PlayerFields, fighting), 1}};
+constexpr StateField kSkaterFields[] = {{STATE_INT, kMaskA, offsetof(SkaterFields, helmetSlot), 4}};
+
+template <size_t N>
+void Register(CStateBlock* block, const StateField (&table)[N]) {
+  if (!CDesyncChecker::AddBlock(block, table, static_cast<int32_t>(N)))
+    PRINT_alert("CAIObject::RegisterState - state block of %zu fields refused\n", N);
+}
+
+void Unregister(CStateBlock* block) {
+  CDesyncChecker::FreeBlock(block);
+  *block = CStateBlock{};
+}
+
+bool IsFirstTeamHandle(int handle) { return handle < 20 || handle == AI_COACH_0; }
+
+// Net-local base outline (x across, z toward the back) and the frame corners.
+constexpr float kOutline[tNet::kOutlinePoints][2] = {
+    {-149.302f, -6.104f},  {-159.103f, -38.757f}, {-165.0f, -72.0f},     {-158.585f, -104.218f},
+    {-141.0f, -129.0f},    {-111.113f, -150.227f}, {-75.0f, -162.196f},   {-34.445f, -167.179f},
+    {37.5f, -167.179f},    {75.0f, -162.196f},     {109.903f, -151.034f}, {141.0f, -129.0f},
+    {157.802f, -105.58f},  {165.0f, -72.0f},       {159.578f, -39.731f},  {150.0f, -6.0f}};
+
+float Cross(float ax, float az, float bx, float bz) { return ax * bz - az * bx; }
+
+// Each segment's ends lie on different sides of (or on) the other's line.
+bool SegmentsCross(const CFVector3& a, const CFVector3& b, const CFVector3& p, const CFVector3& q) {
+  const float dx = q.x - p.x, dz = q.z - p.z;
+  const float ex = b.x - a.x, ez = b.z - a.z;
+  const float s1 = Cross(dx, dz, a.x - p.x, a.z - p.z) * Cross(dx, dz, b.x - p.x, b.z - p.z);
+  const float s2 = Cross(ex, ez, p.x - a.x, p.z - a.z) * Cross(ex, ez, q.x - a.x, q.z - a.z);
+  return s1 <= 0.0f && s2 <= 0.0f;
+}
+
+}  // namespace
+
+// ---- CAIObject
+
+CAIObject::CAIObject(int handle) {
+  fields.handle = static_cast<uint8_t>(handle);
+  fields.kind = AI_KIND_NONE;
+  Register(&block_, kObjectFields);
+}
+
+CAIObject::~CAIObject() { Unregister(&block_); }
+
+int CAIObject::Levels(Level* out) const {
+  out[0] = {"CAIObject", const_cast<AIObjectFields*>(&fields), const_cast<CStateBlock*>(&block_)};
+  return 1;
+}
+
+bool CAIObject::DumpState(CDesyncChecker* stream) {
+  if (!stream) return false;
+  Level levels[kMaxLevels];
+  const int count = Levels(levels);
+  bool ok = true;
+  for (int i = count - 1; i >= 0; --i) ok = stream->BeginObject(levels[i].name, levels[i].record) && ok;
+  for (int i = 0; i < count; ++i) {
+    if (levels[i].block) ok = stream->ProcessBlock(levels[i].block) && ok;
+    ok = stream->EndObject() && ok;
+  }
+  return ok;
+}
+
+Skater* CAIObject::SkaterRecord() const { return SKATER_FromWord(fields.skaterWord); }
+
+CFVector3 CAIObject::Position() const {
+  const Vector4& at = trajectory_.keys[0];
+  return {at.x, at.y, at.z};
+}
+
+void CAIObject::SetPosition(const CFVector3& at) {
+  trajectory_.keys[0] = {at.x, at.y, at.z, 1.0f};
+  trajectory_.keys[1] = {0, 0, 0, 0};
+}
+
+float CAIObject::Speed() const {
+  const Vector4& v = trajectory_.keys[1];
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+void CAIObject::Clear() {
+  const uint8_t handle = fields.handle;
+  const int32_t kind = fields.kind;
+  fields = AIObjectFields{};
+  fields.handle = handle;
+  fields.kind = kind;
+}
+
+void CAIObject::Bind() {
+  fields.active = 1;
+  fields.offIce = 1;
+  fields.offIceCollisions = 1;
+  fields.scriptControlled = 0;
+  fields.teamIndex = IsFirstTeamHandle(fields.handle) ? 0 : 1;
+}
+
+void CAIObject::Resync() {
+  Clear();
+  fields.teamIndex = static_cast<uint8_t>(fields.handle / 20);
+  fields.scriptControlled = 0;
+  fields.frameCountdown = 0;
+  fields.offIce = 0;
+  fields.offIceCollisions = 0;
+}
+
+void CAIObject::SetRadiusAndSkater(float radius, bool withSkater) {
+  fields.radius = radius;
+  fields.skaterWord = withSkater ? SKATER_Word(SKATER_Get(fields.handle)) : 0;
+}
+
+bool CAIObject::HasPuck() const {
+  const Skater* carrier = SKATER_GetCarrier();
+  return carrier && carrier == SkaterRecord();
+}
+
+void CAIObject::ReleasePuck(tPuck* puck, int mode) {
+  if (!puck) return;
+  if (mode == 0) SHOT_Clear();
+  RULES_OnPuckReleased();
+  SKATER_ReleasePuck();
+  puck->SetOwner(AI_HANDLE_NONE);
+  puck->fields.frameCountdown = g_MatchTuning.postReleaseDelay;
+  if (mode == 1) {
+    const bool pokedLoose = g_PlayGlob.previousControlState == 3 && g_PlayGlob.controlState == 4;
+    PUCK_SetControlState(pokedLoose ? 6 : 0);
+  }
+}
+
+void CAIObject::OnTakePuck(tPuck* puck) {
+  if (!puck) return;
+  puck->puck.zoneEntryReported = 0;
+  if (fields.kind == AI_KIND_REFEREE) return;
+  SKATER_SetCarrier(SkaterRecord());
+}
+
+// ---- tPuck
+
+tPuck::tPuck(int handle) : CAIObject(handle) {
+  fields.kind = AI_KIND_PUCK;
+  Register(&puckBlock_, kPuckFields);
+  puck.owner = AI_HANDLE_NONE;
+  puck.held = 1;
+  PUCK_BindControlState(&puck.controlState);
+}
+
+tPuck::~tPuck() {
+  PUCK_BindControlState(nullptr);
+  Unregister(&puckBlock_);
+}
+
+int tPuck::Levels(Level* out) const {
+  const int n = CAIObject::Levels(out);
+  out[n] = {"tPuck", const_cast<PuckFields*>(&puck), const_cast<CStateBlock*>(&puckBlock_)};
+  return n + 1;
+}
+
+void tPuck::Clear() {
+  CAIObject::Clear();
+  puck = PuckFields{};
+  puck.owner = AI_HANDLE_NONE;
+  puck.held = 1;
+}
+
+void tPuck::Bind() {
+  fields.radius = AI_PUCK_RADIUS;
+  puck.overTheBoards = 0;
+  CAIObject::Bind();
+  trajectory_.Reset();
+  SetPosition({0, 0, 0});
+  puck.state = 0;
+  puck.lodgedFrames = 0;
+  puck.held = 1;
+}
+
+void tPuck::Resync() {
+  CAIObject::Resync();
+  puck.owner = AI_HANDLE_NONE;
+  puck.controlState = 0;
+  puck.lodgedFrames = 0;
+  puck.overTheBoards = 0;
+  puck.zoneEntryReported = 0;
+  fields.radius = AI_PUCK_RADIUS;
+  trajectory_.Reset();
+  fields.active = 1;
+  SetPosition({0, 0, 0});
+  puck.state = 0;
+  puck.held = 1;
+  fields.skaterWord = 0;
+}
+
+void tPuck::SetOwner(int handle) { puck.owner = handle < 0 ? AI_HANDLE_NONE : handle; }
+
+bool tPuck::IsLodged() {
+  const float height = Height();
+  if (AI_IsPlayLive() && puck.owner < 0 && height < kLodgedHeight && height > g_MatchTuning.stickHeight - 4.0f) {
+    ++puck.lodgedFrames;
+    return puck.lodgedFrames > kLodgedFrames;
+  }
+  puck.lodgedFrames = 0;
+  return false;
+}
+
+// ---- tNet
+
+tNet::tNet(int handle) : CAIObject(handle) {
+  fields.kind = AI_KIND_NET;
+  Bind();
+}
+
+void tNet::Place() {
+  const float z = g_RinkExtents.goalLine - kNetInset;
+  const bool atPlusZ = fields.handle == AI_NET_1;
+  SetPosition({0, 0, atPlusZ ? z : -z});
+  trajectory_.angles[0] = atPlusZ ? g_Angle180 : g_Angle0;
+  BuildGeometry();
+}
+
+void tNet::BuildGeometry() {
+  // Heading 0 at the -z end; the +z net is turned half a turn.
+  const CFVector3 at = Position();
+  const float turn = fields.handle == AI_NET_1 ? -1.0f : 1.0f;
+  centroid_ = {0, 0, 0};
+  for (int i = 0; i < kOutlinePoints; ++i) {
+    outline_[i] = {at.x + turn * kOutline[i][0], 0.0f, at.z + turn * kOutline[i][1]};
+    centroid_.x += outline_[i].x * 0.0625f;
+    centroid_.z += outline_[i].z * 0.0625f;
+  }
+  float halfX = 0, halfZ = 0;
+  for (const CFVector3& p : outline_) {
+    halfX = std::fmax(halfX, std::fabs(p.x - centroid_.x));
+    halfZ = std::fmax(halfZ, std::fabs(p.z - centroid_.z));
+  }
+  const float box[8] = {centroid_.x, 96.0f, centroid_.z, 0.0f, halfX, 96.0f, halfZ, 0.0f};
+  std::copy(std::begin(box), std::end(box), box_);
+  // The mouth lies behind the goal line on the net's end; its normal faces centre ice.
+  mouthZ_ = turn * -(g_RinkExtents.goalLine + kMouthBehindGoalLine);
+  mouthNormalZ_ = turn;
+}
+
+void tNet::Bind() {
+  CAIObject::Bind();
+  trajectory_.Reset();
+  Place();
+}
+
+void tNet::Resync() {
+  CAIObject::Resync();
+  trajectory_.Reset();
+  fields.active = 1;
+  Place();
+  fields.skaterWord = 0;
+}
+
+int tNet::CrossesOutline(const CFVector3& from, const CFVector3& to, int open) const {
+  const int edges = open == 1 ? kMouthEdge : kOutlinePoints;
+  for (int i = 0; i < edges; ++i)
+    if (SegmentsCross(from, to, outline_[i], outline_[(i + 1) % kOutlinePoints])) return i;
+  return -1;
+}
+
+bool tNet::CrossesMouth(const CFVector3& from, const CFVector3& to) const {
+  const float dz = to.z - from.z;
+  const CFVector3 d = VEC3_Sub(to, from);
+  if (d.Length() == 0.0f) return false;
+  // Only a segment running into the net, against the mouth's normal.
+  if (dz * mouthNormalZ_ >= 0.0f) return false;
+  const float t = (mouthZ_ - from.z) / dz;
+  if (!(t >= 0.0f && t <= 1.0f)) return false;
+  const float x = from.x + t * d.x;
+  const float y = from.y + t * d.y;
+  const float centreX = Position().x;
+  return std::fabs(x - centreX) <= kMouthHalfWidth && y >= kMouthLow && y <= kMouthHigh;
+}
+
+// ---- tThinkingBiped
+
+tThinkingBiped::tThinkingBiped(int handle) : CAIObject(handle) { Register(&bipedBlock_, kBipedFields); }
+
+tThinkingBiped::~tThinkingBiped() { Unregister(&bipedBlock_); }
+
+int tThinkingBiped::Levels(Level* out) const {
+  const int n = CAIObject::Levels(out);
+  out[n] = {"tThinkingBiped", const_cast<BipedFields*>(&biped), const_cast<CStateBlock*>(&bipedBlock_)};
+  return n + 1;
+}
+
+void tThinkingBiped::Clear() {
+  CAIObject::Clear();
+  biped.side = 0;
+}
+
+void tThinkingBiped::SetSide(int side) {
+  biped.side = static_cast<uint8_t>(side);
+  if (fields.teamIndex > 1) return;
+  if (tCoach* coach = AI_GetCoach(fields.teamIndex)) {
+    coach->coach.attackedNet = side == 1 ? AI_NET_1 : AI_NET_0;
+    coach->coach.defendedNet = side == 1 ? AI_NET_0 : AI_NET_1;
+  }
+}
+
+void tThinkingBiped::Bind() {
+  SetRadiusAndSkater(AI_BIPED_RADIUS, fields.handle <= AI_REFEREE);
+  CAIObject::Bind();
+  trajectory_.Reset();
+  SetSide(IsFirstTeamHandle(fields.handle) ? 0 : 1);
+}
+
+void tThinkingBiped::Resync() {
+  CAIObject::Resync();
+  trajectory_.Reset();
+  SetRadiusAndSkater(AI_BIPED_RADIUS, fields.handle <= AI_REFEREE);
+  const bool ends = GAME_GetEndsFlag();
+  const bool flipped = (fields.teamIndex == 0 && ends) || (fields.teamIndex == 1 && !ends);
+  SetSide(flipped ? 1 : 0);
+}
+
+// ---- tCoach and tCrowdGuy
+
+tCoach::tCoach(int handle) : tThinkingBiped(handle) {
+  fields.kind = AI_KIND_COACH;
+  Register(&coachBlock_, kCoachFields);
+}
+
+tCoach::~tCoach() { Unregister(&coachBlock_); }
+
+int tCoach::Levels(Level* out) const {
+  const int n = tThinkingBiped::Levels(out);
+  out[n] = {"tCoach", const_cast<CoachFields*>(&coach), const_cast<CStateBlock*>(&coachBlock_)};
+  return n + 1;
+}
+
+void tCoach::Resync() {
+  tThinkingBiped::Resync();
+  fields.active = 1;
+  const float x = g_RinkExtents.bigRink ? kCoachXBigRink : kCoachX;
+  SetPosition({x, kHeight, fields.handle == AI_COACH_0 ? kCoachZ : -kCoachZ});
+  fields.teamIndex = fields.handle == AI_COACH_0 ? 0 : 1;
+}
+
+tCrowdGuy::tCrowdGuy(int handle) : tThinkingBiped(handle) { fields.kind = AI_KIND_CROWD_GUY; }
+
+void tCrowdGuy::Resync() {
+  tThinkingBiped::Resync();
+  fields.active = 0;
+  SetPosition({0, 0, 0});
+}
+
+// ---- tCanSkate and tReferee
+
+tCanSkate::tCanSkate(int handle) : tThinkingBiped(handle) { Register(&canSkateBlock_, kCanSkateFields); }
+
+tCanSkate::~tCanSkate() { Unregister(&canSkateBlock_); }
+
+int tCanSkate::Levels(Level* out) const {
+  const int n = tThinkingBiped::Levels(out);
+  out[n] = {"tCanSkate", const_cast<CanSkateFields*>(&canSkate), const_cast<CStateBlock*>(&canSkateBlock_)};
+  return n + 1;
+}
+
+void tCanSkate::ResetSkatingFields() {
+  canSkate = CanSkateFields{};
+  canSkate.spacingFactor = 1.0f;
+  for (int i = 0; i < 6; ++i) scratch[i] = 0;
+  scratch[6] = -1;
+}
+
+void tCanSkate::Clear() {
+  tThinkingBiped::Clear();
+  ResetSkatingFields();
+}
+
+void tCanSkate::Bind() {
+  canSkate.controller = -1;
+  tThinkingBiped::Bind();
+}
+
+void tCanSkate::Resync() {
+  tThinkingBiped::Resync();
+  ResetSkatingFields();
+  canSkate.controller = -1;
+}
+
+tReferee::tReferee(int handle) : tCanSkate(handle) {
+  fields.kind = AI_KIND_REFEREE;
+  Register(&refereeBlock_, kRefereeFields);
+}
+
+tReferee::~tReferee() { Unregister(&refereeBlock_); }
+
+int tReferee::Levels(Level* out) const {
+  const int n = tCanSkate::Levels(out);
+  out[n] = {"tReferee", const_cast<RefereeFields*>(&referee), const_cast<CStateBlock*>(&refereeBlock_)};
+  return n + 1;
+}
+
+void tReferee::Clear() {
+  CAIObject::Clear();
+  referee.flag = 0;
+}
+
+void tReferee::Bind() {
+  tThinkingBiped::Bind();
+  SetPosition({0, 0, 0});
+  trajectory_.angles[0] = g_Angle0;
+}
+
+void tReferee::Resync() {
+  tCanSkate::Resync();
+  fields.active = 1;
+  fields.teamIndex = 2;
+  SetPosition({0, 0, 0});
+}
+
+int tReferee::GetSkatingMode(const CFVector3& target, const CFVector3& puck) const {
+  const CFVector3 at = Position();
+  const CAngle toTarget(std::atan2(target.x - at.x, target.z - at.z));
+  const CAngle toPuck(std::atan2(puck.x - at.x, puck.z - at.z));
+  const float turn = CAngle::Magnitude(toTarget - toPuck).Value();
+  if (turn < g_Angle90.Value() - g_Angle10.Value()) return 0;
+  if (turn < g_Angle90.Value() + g_Angle10.Value()) return 1;
+  return 2;
+}
+
+// ---- tPlayer, tSkater, tGoalie
+
+tPlayer::tPlayer(int handle) : tCanSkate(handle) { Register(&playerBlock_, kPlayerFields); }
+
+tPlayer::~tPlayer() { Unregister(&playerBlock_); }
+
+int tPlayer::Levels(Level* out) const {
+  const int n = tCanSkate::Levels(out);
+  out[n] = {"tPlayer", const_cast<PlayerFields*>(&player), const_cast<CStateBlock*>(&playerBlock_)};
+  return n + 1;
+}
+
+void tPlayer::Clear() {
+  tCanSkate::Clear();
+  player.fighting = 0;
+  const int32_t initial[4] = {1, 3, 0, 0};
+  std::copy(std::begin(initial), std::end(initial), stickValues);
+  busy = false;
+}
+
+void tPlayer::Bind() {
+  tThinkingBiped::Bind();
+  SetPosition({0, 0, 0});
+  trajectory_.angles[0] = g_Angle0;
+  const int32_t initial[4] = {1, 3, 0, 0};
+  std::copy(std::begin(initial), std::end(initial), stickValues);
+}
+
+void tPlayer::Resync() {
+  tCanSkate::Resync();
+  player.fighting = 0;
+  busy = false;
+}
+
+bool tPlayer::CanPlayPuck(const CFVector3& puck) const {
+  if (fields.frameCountdown > 0 || busy) return false;
+  if (canSkate.choreography && canSkate.choreographyPhase == 2) return false;
+  const CFVector3 at = Position();
+  const float dx = puck.x - at.x, dz = puck.z - at.z;
+  return std::sqrt(dx * dx + dz * dz) < Reach();
+}
+
+tSkater::tSkater(int handle) : tPlayer(handle) {
+  fields.kind = AI_KIND_SKATER;
+  Register(&skaterBlock_, kSkaterFields);
+}
+
+tSkater::~tSkater() { Unregister(&skaterBlock_); }
+
+int tSkater::Levels(Level* out) const {
+  const int n = tPlayer::Levels(out);
+  out[n] = {"tSkater", const_cast<SkaterFields*>(&skater), const_cast<CStateBlock*>(&skaterBlock_)};
+  return n + 1;
+}
+
+float tSkater::Reach() const { return kReachUnit * g_MatchTuning.reachFactor; }
+
+float tSkater::GetMass() const {
+  if (busy) return kBusyMass;
+  const GameSetupPlayer& entry = g_GameSetup.data.teams[fields.handle / 20 % 2].players[fields.handle % 20];
+  return static_cast<float>(ROSTER_Weight(entry)) * kPoundsToMass;
+}
+
+tGoalie::tGoalie(int handle) : tPlayer(handle) { fields.kind = AI_KIND_GOALIE; }
+
+float tGoalie::Reach() const { return g_MatchTuning.goalieReach; }

@@ -1,0 +1,361 @@
+#pragma once
+// The 47 objects of the match world, one per handle: 0-17 and 20-37 skaters,
+// 18, 19, 38, 39 goalies, 40 referee, 41 crowd figure, 42 and 43 coaches, 44
+// and 45 nets, 46 puck. Class tree: CAIObject -> tPuck, tNet, tThinkingBiped
+// -> tCoach, tCrowdGuy, tCanSkate -> tReferee, tPlayer -> tSkater, tGoalie.
+// Each class keeps the fields it streams to the desync checker in one plain
+// record, registered as one state block per object and class level.
+
+#include <cstdint>
+
+#include "anim/trajectory/trajectory.h"
+#include "cmn/ai/state/state_stream.h"
+#include "cmn/ai/world/vector3.h"
+#include "platform/math/angle.h"
+
+struct Skater;
+
+constexpr int AI_HANDLE_NONE = -1;
+constexpr int AI_FIRST_GOALIE = 18;
+constexpr int AI_REFEREE = 40;
+constexpr int AI_CROWD_GUY = 41;
+constexpr int AI_COACH_0 = 42;
+constexpr int AI_COACH_1 = 43;
+constexpr int AI_NET_0 = 44;  // at the -z end
+constexpr int AI_NET_1 = 45;  // at the +z end
+constexpr int AI_PUCK = 46;
+
+enum AIObjectKind : int32_t {
+  AI_KIND_NONE = -1,
+  AI_KIND_SKATER = 0,
+  AI_KIND_GOALIE = 1,
+  AI_KIND_COACH = 2,
+  AI_KIND_PUCK = 3,
+  AI_KIND_NET = 4,
+  AI_KIND_REFEREE = 5,
+  AI_KIND_CROWD_GUY = 6,
+};
+
+constexpr float AI_BIPED_RADIUS = 72.0f;
+constexpr float AI_PUCK_RADIUS = 12.0f;
+
+class tPuck;
+class tNet;
+
+// The fields every object streams.
+struct AIObjectFields {
+  uint32_t skaterWord;  // the object's Skater record as its word, 0 none
+  float radius;
+  int32_t frameCountdown;  // the puck's post-release pickup delay
+  uint8_t handle;
+  uint8_t teamIndex;
+  uint8_t scriptControlled;
+  uint8_t active;
+  uint8_t offIce;
+  uint8_t offIceCollisions;  // set and cleared with offIce
+  uint8_t reserved[2];
+  int32_t kind;
+};
+
+class CAIObject {
+ public:
+  explicit CAIObject(int handle);
+  virtual ~CAIObject();
+  CAIObject(const CAIObject&) = delete;
+  CAIObject& operator=(const CAIObject&) = delete;
+
+  // The class name the desync text and the world listing show.
+  virtual const char* ClassName() const { return "CAIObject"; }
+  // Opening tags for the class and each base, then the blocks from the base out.
+  bool DumpState(CDesyncChecker* stream);
+  // After a snapshot restore: every reference and derived value from the
+  // handle and the restored records.
+  virtual void Resync();
+  // The period-0 match start, after Clear.
+  virtual void Bind();
+  virtual void Clear();
+
+  int Handle() const { return fields.handle; }
+  int Kind() const { return fields.kind; }
+  Skater* SkaterRecord() const;
+  CTrajectory& Trajectory() { return trajectory_; }
+  const CTrajectory& Trajectory() const { return trajectory_; }
+  CFVector3 Position() const;
+  void SetPosition(const CFVector3& at);
+  float Height() const { return trajectory_.keys[0].y; }
+  float Speed() const;
+
+  // The puck goes loose (mode 0 also clears the shot record; mode 1 sets the
+  // control state to 6 after 3 -> 4, else 0).
+  void ReleasePuck(tPuck* puck, int mode);
+  // The object takes the puck: the zone-entry report is cleared and, unless
+  // it is the referee, its Skater record becomes the carrier.
+  void OnTakePuck(tPuck* puck);
+  // Its Skater record is the carrier's.
+  bool HasPuck() const;
+
+  AIObjectFields fields{};
+
+ protected:
+  // Each level's tag and block, base first; depth is the level count.
+  struct Level {
+    const char* name;
+    void* record;
+    CStateBlock* block;
+  };
+  virtual int Levels(Level* out) const;
+  void SetRadiusAndSkater(float radius, bool withSkater);
+
+  CStateBlock block_;
+  mutable CTrajectory trajectory_;
+};
+
+struct PuckFields {
+  CFVector3 vectors[8];
+  int32_t state;        // cleared when a player takes the puck
+  int32_t held;         // 1 while carried or placed
+  int32_t owner;        // handle, -1 loose
+  int32_t zoneEntryReported;
+  int32_t lodgedFrames;
+  uint16_t controlState;
+  uint8_t overTheBoards;
+  uint8_t reserved;
+};
+
+class tPuck : public CAIObject {
+ public:
+  static constexpr int kLodgedFrames = 90;
+  static constexpr float kLodgedHeight = 288.0f;
+
+  explicit tPuck(int handle);
+  ~tPuck() override;
+  const char* ClassName() const override { return "tPuck"; }
+  void Resync() override;
+  void Bind() override;
+  void Clear() override;
+
+  // The owner handle; a negative handle is no owner.
+  void SetOwner(int handle);
+  // Once per AI frame: true once a loose, live puck has stayed between the
+  // stick height - 4 and 288 for more than 90 frames.
+  bool IsLodged();
+
+  PuckFields puck{};
+
+ protected:
+  int Levels(Level* out) const override;
+
+ private:
+  CStateBlock puckBlock_;
+};
+
+class tNet : public CAIObject {
+ public:
+  static constexpr int kOutlinePoints = 16;
+  static constexpr int kMouthEdge = 15;
+
+  explicit tNet(int handle);
+  const char* ClassName() const override { return "tNet"; }
+  void Resync() override;
+  void Bind() override;
+
+  // First outline edge (0-15; edge 15 not when open is 1) the ground segment
+  // crosses, -1 none.
+  int CrossesOutline(const CFVector3& from, const CFVector3& to, int open) const;
+  // The segment runs into the goal mouth against its normal.
+  bool CrossesMouth(const CFVector3& from, const CFVector3& to) const;
+
+  const CFVector3& OutlinePoint(int i) const { return outline_[i]; }
+  const CFVector3& Centroid() const { return centroid_; }
+  // Centre x, 96, centre z, 0, half width x, 96, half width z, 0.
+  const float* Box() const { return box_; }
+
+ private:
+  void Place();
+  void BuildGeometry();
+
+  CFVector3 outline_[kOutlinePoints]{};
+  CFVector3 centroid_{};
+  float box_[8]{};
+  float mouthZ_ = 0;
+  float mouthNormalZ_ = 0;
+};
+
+struct BipedFields {
+  uint8_t side;  // 0 attacks net 44, 1 net 45
+};
+
+class tThinkingBiped : public CAIObject {
+ public:
+  const char* ClassName() const override { return "tThinkingBiped"; }
+  void Resync() override;
+  void Bind() override;
+  void Clear() override;
+  // Stores the side and points the team's coach at the nets it attacks and defends.
+  void SetSide(int side);
+  int Side() const { return biped.side; }
+
+  BipedFields biped{};
+
+ protected:
+  explicit tThinkingBiped(int handle);
+  ~tThinkingBiped() override;
+  int Levels(Level* out) const override;
+
+ private:
+  CStateBlock bipedBlock_;
+};
+
+struct CoachFields {
+  int32_t attackedNet;  // handles of the team's two nets
+  int32_t defendedNet;
+};
+
+class tCoach : public tThinkingBiped {
+ public:
+  static constexpr float kHeight = 65.237f;
+
+  explicit tCoach(int handle);
+  ~tCoach() override;
+  const char* ClassName() const override { return "tCoach"; }
+  void Resync() override;
+
+  CoachFields coach{-1, -1};
+
+ protected:
+  int Levels(Level* out) const override;
+
+ private:
+  CStateBlock coachBlock_;
+};
+
+class tCrowdGuy : public tThinkingBiped {
+ public:
+  explicit tCrowdGuy(int handle);
+  const char* ClassName() const override { return "tCrowdGuy"; }
+  void Resync() override;
+};
+
+struct CanSkateFields {
+  float spacingFactor;
+  int32_t teamAssignment;
+  uint8_t collisionExempt;
+  int8_t controller;  // user index, -1 the computer
+  uint8_t choreography;
+  uint8_t holdFlags;
+  uint8_t choreographyPhase;  // 2: not available
+  uint8_t reserved[3];
+  int32_t animationId;
+};
+
+class tCanSkate : public tThinkingBiped {
+ public:
+  const char* ClassName() const override { return "tCanSkate"; }
+  void Resync() override;
+  void Bind() override;
+  void Clear() override;
+
+  CanSkateFields canSkate{};
+  int32_t scratch[7] = {0, 0, 0, 0, 0, 0, -1};
+
+ protected:
+  explicit tCanSkate(int handle);
+  ~tCanSkate() override;
+  int Levels(Level* out) const override;
+  void ResetSkatingFields();
+
+ private:
+  CStateBlock canSkateBlock_;
+};
+
+struct RefereeFields {
+  uint8_t flag;
+};
+
+class tReferee : public tCanSkate {
+ public:
+  explicit tReferee(int handle);
+  ~tReferee() override;
+  const char* ClassName() const override { return "tReferee"; }
+  void Resync() override;
+  void Bind() override;
+  void Clear() override;
+  // 0 skate forward toward a target in the puck's direction, 2 backward
+  // away from it, 1 keep the present mode near a right angle.
+  int GetSkatingMode(const CFVector3& target, const CFVector3& puck) const;
+  static constexpr float kMass = 45.0f;
+
+  RefereeFields referee{};
+
+ protected:
+  int Levels(Level* out) const override;
+
+ private:
+  CStateBlock refereeBlock_;
+};
+
+struct PlayerFields {
+  uint8_t fighting;
+};
+
+class tPlayer : public tCanSkate {
+ public:
+  static constexpr float kBusyMass = 15000.0f;
+  static constexpr float kReachUnit = 48.0f;
+
+  const char* ClassName() const override { return "tPlayer"; }
+  void Resync() override;
+  void Bind() override;
+  void Clear() override;
+  virtual float GetMass() const = 0;
+  // Free to play the puck and within reach of it.
+  bool CanPlayPuck(const CFVector3& puck) const;
+
+  PlayerFields player{};
+  int32_t stickValues[4] = {1, 3, 0, 0};
+  // Set while an interaction holds the player (a check, a fight, a faceoff).
+  bool busy = false;
+
+ protected:
+  explicit tPlayer(int handle);
+  ~tPlayer() override;
+  int Levels(Level* out) const override;
+  virtual float Reach() const = 0;
+
+ private:
+  CStateBlock playerBlock_;
+};
+
+struct SkaterFields {
+  int32_t helmetSlot;  // loose helmet index, -1 while it is on
+};
+
+class tSkater : public tPlayer {
+ public:
+  explicit tSkater(int handle);
+  ~tSkater() override;
+  const char* ClassName() const override { return "tSkater"; }
+  // 15000 while busy; else the roster weight in pounds times 0.45454544.
+  float GetMass() const override;
+
+  SkaterFields skater{-1};
+
+ protected:
+  int Levels(Level* out) const override;
+  float Reach() const override;
+
+ private:
+  CStateBlock skaterBlock_;
+};
+
+class tGoalie : public tPlayer {
+ public:
+  static constexpr float kMass = 50000.0f;
+
+  explicit tGoalie(int handle);
+  const char* ClassName() const override { return "tGoalie"; }
+  float GetMass() const override { return kMass; }
+
+ protected:
+  float Reach() const override;
+};

@@ -1,0 +1,47 @@
+#include "cmn/ai/ai_tuning.h"
+
+#include <gtest/gtest.h>
+
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/sliders/sliders.h"
+
+namespace {
+
+struct Expected {
+  float MatchTuning::*member;
+  float low, high;  // slider positions 0 and 7
+};
+
+TEST(MatchTuning, EveryValueAtSliderPositionsZeroAndSeven) {
+  const Expected floats[] = {
+      {&MatchTuning::animationMargin, 3.0f, 3.0f},   {&MatchTuning::settleAllowance, 20.0f, 20.0f},
+      {&MatchTuning::hardestPickupSpeed, 160.0f, 160.0f}, {&MatchTuning::stickHeight, 24.0f, 24.0f},
+      {&MatchTuning::reachFactor, 22.0f, 22.0f},     {&MatchTuning::goalieReach, 300.0f, 300.0f},
+      {&MatchTuning::gravity, 2.5f, 2.5f},           {&MatchTuning::backwardSkatingAngle, 67.0f, 67.0f},
+      {&MatchTuning::puckFrictionScale, 2.0f, 6.3f}, {&MatchTuning::puckRestitution, 0.05f, 0.95f},
+      {&MatchTuning::goalieNearFeet, 15.0f, 15.0f},  {&MatchTuning::goalieFarFeet, 30.0f, 30.0f},
+      {&MatchTuning::skaterNearFeet, 10.0f, 10.0f},  {&MatchTuning::skaterFarFeet, 22.0f, 22.0f},
+  };
+  const GameSetupBlock saved = g_GameSetup;
+  for (uint32_t position : {0u, 7u}) {
+    for (uint32_t& word : g_GameSetup.data.sliders) word = position * 0x11111111u;
+    SLIDERS_ApplyMatchTuning();
+    for (const Expected& row : floats)
+      EXPECT_FLOAT_EQ(g_MatchTuning.*row.member, position == 0 ? row.low : row.high) << position;
+    EXPECT_EQ(g_MatchTuning.stoppagePause, 60);
+    EXPECT_EQ(g_MatchTuning.goalPause, 160);
+    EXPECT_EQ(g_MatchTuning.postReleaseDelay, 2);
+    EXPECT_EQ(&AI_Tuning, &g_MatchTuning);
+  }
+  g_GameSetup = saved;
+  SLIDERS_ApplyMatchTuning();
+}
+
+TEST(MatchTuning, ConstantsStandBeforeTheMatchStart) {
+  const MatchTuning constants = MATCHTUNING_Constants();
+  EXPECT_EQ(constants.stoppagePause, 60);
+  EXPECT_EQ(constants.reachFactor, 22.0f);
+  EXPECT_EQ(constants.puckFrictionScale, 0.0f) << "slider values come with the slider record";
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "cmn/ai/world/world_feed.h"
+
+#include <gtest/gtest.h>
+
+#include "cmn/ai/actor.h"
+#include "cmn/ai/flow/rules.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/sliders/sliders.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/ai_world.h"
+
+namespace {
+
+class WorldFeed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GAMESETUP_Reset(&g_GameSetup);
+    GAME_ResetState();
+    MATCH_ResetTeams();
+    ACTOR_ResetSlots();
+    SLIDERS_Apply(g_GameSetup.data.sliders);
+    AIARENA_SetRinkSize();
+    SKATER_ResetWorld();
+    RULES_ResetWorld();
+    ASSERT_TRUE(AI_BuildWorld());
+    AI_ClearAndBindAll();
+    // Player 2 of team 0 among five of team 1 and a goalie.
+    const struct {
+      int handle, role;
+      CFVector3 at;
+    } placed[] = {{2, 3, {0, 0, 0}},      {21, 3, {0, 0, -300}}, {22, 4, {600, 0, 0}},
+                  {23, 5, {0, 0, 700}},   {38, 0, {0, 0, -100}}, {25, 1, {2000, 0, 0}}};
+    // Everyone else stands far off along the boards.
+    for (int handle = 0; handle < AI_WORLD_PLAYERS; ++handle)
+      AI_GetObject(handle)->SetPosition({-3000.0f, 0.0f, 200.0f * static_cast<float>(handle - 20)});
+    int slot = 0;
+    for (const auto& p : placed) {
+      ACTOR_SetDesiredSlot(slot++, p.handle, p.role);
+      AI_GetObject(p.handle)->SetPosition(p.at);
+    }
+    ACTOR_UpdateSlots();
+    SKATER_RebuildLists();
+  }
+  void TearDown() override {
+    AI_FreeWorld();
+    ACTOR_ResetSlots();
+    RULES_ResetWorld();
+    GAME_ResetState();
+  }
+};
+
+TEST_F(WorldFeed, MasksMarkNearAndFarOpponentsByOctantInTheAttackingFrame) {
+  uint8_t nearMask = 0xFF, farMask = 0xFF;
+  AI_NearbyOpponentOctants(SKATER_Get(2), 1, &nearMask, 480, &farMask, 1056);
+  // 21 ahead and near (octant 0); 22 to the side and far (octant 6); 23
+  // behind a player who is behind him, left out; the goalie and 25 neither.
+  EXPECT_EQ(nearMask, 1u << 0);
+  EXPECT_EQ(farMask, 1u << 6);
+  AI_UpdateProximityMasks();
+  EXPECT_EQ(SKATER_Get(2)->role->innerMask, 1u << 0);
+  EXPECT_EQ(SKATER_Get(2)->role->outerMask, 1u << 6);
+  // Seen from goalie 38, who attacks +z: player 2 is 100 ahead of him.
+  AI_NearbyOpponentOctants(SKATER_Get(38), 0, &nearMask, 720, &farMask, 1440);
+  EXPECT_EQ(nearMask, 1u << 0);
+  AI_NearbyOpponentOctants(nullptr, 1, &nearMask, 480, &farMask, 1056);
+  EXPECT_EQ(nearMask | farMask, 0);
+}
+
+TEST_F(WorldFeed, TheRulesSeeThePuckAndThePlayersMove) {
+  AI_GetPuck()->SetPosition({120, 5, -900});
+  SKATER_SetCarrier(SKATER_Get(22));
+  AI_FeedRulesWorld();
+  const RulesWorld& world = RULES_World();
+  EXPECT_EQ(world.puck.position, (CFVector3{120, 5, -900}));
+  EXPECT_EQ(world.carrier, 22);
+  EXPECT_EQ(world.players[22].onIce, 1);
+  EXPECT_EQ(world.players[22].body, (CFVector3{600, 0, 0}));
+  EXPECT_EQ(world.players[38].goalie, 1);
+  EXPECT_EQ(world.players[5].onIce, 0) << "not in position";
+  EXPECT_EQ(AI_GetObject(22)->fields.offIce, 0);
+  EXPECT_EQ(AI_GetObject(5)->fields.offIce, 1);
+  MATCH_GetCoach(1).positions[0] = 38;
+  AI_FeedRulesWorld();
+  EXPECT_EQ(world.goalieInNet[1], 38) << "the team's position 0";
+  AI_GetObject(22)->SetPosition({650, 0, 40});
+  AI_GetPuck()->SetPosition({130, 0, -880});
+  SKATER_SetCarrier(SKATER_Get(21));
+  AI_FeedRulesWorld();
+  EXPECT_EQ(world.players[22].body, (CFVector3{650, 0, 40}));
+  EXPECT_EQ(world.puck.position, (CFVector3{130, 0, -880}));
+  EXPECT_EQ(world.carrier, 21);
+  EXPECT_EQ(world.previousCarrier, 22);
+}
+
+}  // namespace
