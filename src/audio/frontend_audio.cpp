@@ -71,8 +71,6 @@ void AUDIO_SetStreamVolume(int channel, int volume, int rampTicks) {
   if (stream.rampTicks == 0) stream.volume = stream.target;
 }
 
-void AUDIO_FadeStreamVolume(int channel, int volume) { AUDIO_SetStreamVolume(channel, volume, 250); }
-
 int AUDIO_GetStreamVolume(int channel) {
   if (channel < 0 || channel >= AUDIO_STREAM_CHANNELS) return -1;
   return channels[channel].volume;

@@ -10,9 +10,6 @@ bool AUDIO_InitFrontEndAudio();
 void AUDIO_ShutdownFrontEndAudio();
 // Ramps stream channel (0-3) to volume (0-100, clamped) over ramp ticks (0: at once).
 void AUDIO_SetStreamVolume(int channel, int volume, int rampTicks);
-// Fades stream channel to volume (0-100) over the standard 250 ticks.
-// Least form: the game audio's own fade is not there yet.
-void AUDIO_FadeStreamVolume(int channel, int volume);
 // The channel's volume now; -1 for an unknown channel.
 int AUDIO_GetStreamVolume(int channel);
 // The volume the channel's last set or fade goes to; -1 for an unknown channel.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/frontend_audio.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
@@ -82,7 +83,9 @@ void AUDIO_ShutdownStreamChannels() {
 }
 
 int AUDIO_FadeStreamVolume(int channel, int volume) {
-  if (!ready || channel < 0 || channel >= AUDIO_CHANNELS) return -1;
+  if (channel < 0 || channel >= AUDIO_CHANNELS) return -1;
+  AUDIO_SetStreamVolume(channel, volume, kFadeMs);
+  if (!ready) return -1;
   Channel& c = channels[channel];
   c.volume = std::clamp(volume, 0, 100);
   // A channel without a voice yet keeps the volume for its next one (the library answers -8).

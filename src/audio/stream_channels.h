@@ -15,7 +15,9 @@ bool AUDIO_InitStreamChannels(uint32_t pool);
 // them and frees their buffers.
 void AUDIO_ShutdownStreamChannels();
 // Remembers volume (clamped to 0..100) and fades the channel to volume ×
-// 127 / 100 over 250 ms; -1 while the set is not ready, -3 when the library refuses.
+// 127 / 100 over 250 ms; -1 while the set is not ready, -3 when the library
+// refuses. The front end's record of the channel ramps to the volume as well,
+// ready or not.
 int AUDIO_FadeStreamVolume(int channel, int volume);
 // The library's channel index (-1 when closed) and the remembered volume (0 while not ready).
 int AUDIO_StreamChannelHandle(int channel);

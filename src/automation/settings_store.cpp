@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/frontend_audio.h"
+#include "audio/stream_channels.h"
 #include "automation/fe_text.h"
 #include "platform/app/frontend.h"
 #include "platform/app/game_main.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cmn/ai/actor.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_teams.h"
