@@ -41,7 +41,7 @@ class WorldFeed : public ::testing::Test {
       ACTOR_SetDesiredSlot(slot++, p.handle, p.role);
       AI_GetObject(p.handle)->SetPosition(p.at);
     }
-    ACTOR_UpdateSlots();
+    ACTOR_StartPlay();  // the desired slots on the ice at once, as at a faceoff
     SKATER_RebuildLists();
   }
   void TearDown() override {
