@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmn/render_qxgl/render_allocator.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -135,18 +136,39 @@ void CTextureFile::Adopt(void* fileImage, size_t size, bool owns) {
 }
 
 void CTextureFile::ConvertEntries() {
-  const auto* bytes = static_cast<const uint8_t*>(image);
+  auto* bytes = static_cast<uint8_t*>(image);
   const size_t total = Word32(bytes + 4);
+  // Every entry is read before any is written: in a file whose entries
+  // overlap, a write must not change an entry still to be read.
+  struct Pending {
+    Shape* entry;
+    size_t room;
+    Shape* converted;
+  };
+  std::vector<Pending> pending;
   for (int i = 0; i < FSH_count(image); ++i) {
     auto* entry = const_cast<Shape*>(FSH_entry(image, i));
     const size_t offset = static_cast<size_t>(reinterpret_cast<const uint8_t*>(entry) - bytes);
-    ConvertEntry(entry, entry->next() ? entry->next() : total - offset);
+    if (Shape* converted = ConvertedCopy(entry))
+      pending.push_back({entry, entry->next() ? entry->next() : total - offset, converted});
+  }
+  for (const Pending& p : pending) {
+    WriteConverted(p.entry, p.room, p.converted);
+    SHAPE_free(p.converted);
   }
 }
 
 bool CTextureFile::ConvertEntry(Shape* entry, size_t entryBytes) {
+  Shape* converted = ConvertedCopy(entry);
+  if (!converted) return false;
+  const bool written = WriteConverted(entry, entryBytes, converted);
+  SHAPE_free(converted);
+  return written;
+}
+
+Shape* CTextureFile::ConvertedCopy(const Shape* entry) {
   const int type = entry->type();
-  if (CRender::FallbackShapeType(type) == type) return false;
+  if (CRender::FallbackShapeType(type) == type) return nullptr;
   Shape* converted = nullptr;
   switch (type) {
     case SHAPE_DXT1:
@@ -159,12 +181,13 @@ bool CTextureFile::ConvertEntry(Shape* entry, size_t entryBytes) {
     }
     case SHAPE_8888: converted = SHAPE_convert(entry, SHAPE_4444); break;
     case SHAPE_888: converted = SHAPE_convert(entry, SHAPE_1555); break;
-    default: return false;
+    default: return nullptr;
   }
-  if (!converted) {
-    PRINT_print(PRINT_GRAPHICS, "CTextureFile::ConvertEntry - type $%02x could not be converted\n", type);
-    return false;
-  }
+  if (!converted) PRINT_print(PRINT_GRAPHICS, "CTextureFile::ConvertEntry - type $%02x could not be converted\n", type);
+  return converted;
+}
+
+bool CTextureFile::WriteConverted(Shape* entry, size_t entryBytes, const Shape* converted) {
   const int64_t data = SHAPE_datasize(converted);
   const bool fits = data >= 0 && static_cast<uint64_t>(16 + data) <= entryBytes;
   if (fits) {
@@ -178,7 +201,6 @@ bool CTextureFile::ConvertEntry(Shape* entry, size_t entryBytes) {
     PRINT_print(PRINT_GRAPHICS, "CTextureFile::ConvertEntry - %lld bytes of type $%02x do not fit the entry's %zu\n",
                 static_cast<long long>(16 + data), converted->code(), entryBytes);
   }
-  SHAPE_free(converted);
   return fits;
 }
 

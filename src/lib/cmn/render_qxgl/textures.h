@@ -100,6 +100,11 @@ class CTextureFile {
   static bool ConvertEntry(Shape* entry, size_t entryBytes);
 
  private:
+  // The entry in its fallback type as a new shape; null when it needs none
+  // or cannot be converted.
+  static Shape* ConvertedCopy(const Shape* entry);
+  // Writes a converted copy over the entry when it fits its room.
+  static bool WriteConverted(Shape* entry, size_t entryBytes, const Shape* converted);
   void Adopt(void* image, size_t size, bool ownsImage);
   void ConvertEntries();
   void ReleaseImage();
