@@ -39,7 +39,8 @@ void ReadRow(const char* statement, int32_t level, int kind, int count, ColumnMa
   Store(values, count, map, holder);
 }
 
-// Updates the row of the level; inside a league a missing row is inserted.
+// Updates the row of the level; with an insert statement (inside a league) a
+// missing row is inserted.
 template <typename Set>
 void WriteRow(const char* update, const char* insert, int32_t level, int kind, int count, ColumnMap map,
               const Set* holder) {
@@ -49,7 +50,7 @@ void WriteRow(const char* update, const char* insert, int32_t level, int kind, i
   dbDefaults_EncodeValues(kind, values, text);
   TdbResult result{};
   const int status = TDB_Execute(&result, update, static_cast<const char*>(text), level);
-  if (!League_IsActive()) return;
+  if (!insert) return;
   if (status == TDB_NO_ROW || (status == TDB_OK && result.rows == 0))
     TDB_Execute(&result, insert, static_cast<const char*>(text), level);
 }
