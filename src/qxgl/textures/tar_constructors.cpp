@@ -112,7 +112,8 @@ void* FindModuleShape(const char* name, const DynamicLoader* loader) {
 }
 
 void RegisterTARTypes() {
-  RegisterRuntimeType(ModuleObjectTypeTable(), kTypeName, &Constructors::TARConstructor, &Constructors::TARRelease);
+  RegisterRuntimeType(ModuleObjectTypeTable(), kTypeName, &Constructors::TARConstructor, &Constructors::TARRelease,
+                      kModuleRecordBytes);
   RegisterRuntimeType(RuntimeAllocTypeTable(), kTypeName, &Constructors::RuntimeAllocTARConstructor,
                       &Constructors::RuntimeAllocTARRelease);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qxgl/core/library_hooks.h"
+#include "qxgl/core/runtime_types.h"
 #include "qxgl/core/symbol_pool.h"
 #include "qxgl/textures/fail_shape.h"
 #include "qxgl/textures/shape_container.h"
@@ -219,6 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "Constructors::TARConstructor() -- ERROR: Invalid V wrap/clamp setting '7'. See "
                                "QXGL::FilterMode.\n"}),
     [](const testing::TestParamInfo<ModuleCase>& info) { return std::string(info.param.name); });
+
+// The loader keeps other typed objects off a TAR's 48-byte module record.
+TEST_F(Textures, TheModuleTypeRegistersItsRecordSizeForTheOverlapCheck) {
+  EXPECT_EQ(QXGL::FindRuntimeRecordBytes(QXGL::ModuleObjectTypeTable(), "QXGL::TAR"), 48u);
+}
 
 TEST_F(Textures, AModuleRecordNamingAMissingShapeShowsTheFailPicture) {
   std::vector<uint32_t> record(12, 0);
