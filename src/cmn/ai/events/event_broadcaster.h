@@ -41,8 +41,6 @@ class EventBroadcaster {
   int Broadcast(const GameEvent& event);
   // Empties every list and frees the lists and the pool.
   void Shutdown();
-  // The name the event set-up calls.
-  void Clear() { Shutdown(); }
 
   bool IsInitialised() const { return kinds_ > 0; }
   int Kinds() const { return kinds_; }

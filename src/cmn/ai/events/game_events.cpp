@@ -180,7 +180,7 @@ bool EVENTS_Init() {
 
 void EVENTS_Shutdown() {
   if (!broadcaster) return;
-  broadcaster->Clear();
+  broadcaster->Shutdown();
   delete broadcaster;
   broadcaster = nullptr;
 }

@@ -140,8 +140,6 @@ inline void SKATER_ResetAll() { SKATER_ResetWorld(); }
 // adjustments cleared, the shot curves rebuilt, both teams' rating
 // modifiers cleared.
 void SKATER_UnpackRatings();
-// The set-up's former name for the same unpack.
-inline void PLAYER_SetupRatings() { SKATER_UnpackRatings(); }
 // Sets (set flag) or adds to adjustment byte index 0 to 10 (8-bit wrap), then
 // recomputes the effective ratings.
 void PLAYER_AdjustRatingByte(Skater* record, int index, bool set, int value);

@@ -116,7 +116,7 @@ class FlowFixture : public ::testing::Test {
     g_ZYVTimer.simClock.SetTime(0);
     EVENTS_Init();
     EventBroadcaster* broadcaster = EVENTS_Broadcaster();
-    broadcaster->Clear();
+    broadcaster->Shutdown();
     broadcaster->Init(EVENT_KINDS, EVENT_POOL_ENTRIES);
     for (int kind = 0; kind < EVENT_KINDS; ++kind) broadcaster->AddListener(kind, recordEvent, -1);
     recordedEvents().clear();

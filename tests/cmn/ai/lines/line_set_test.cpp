@@ -18,7 +18,7 @@ class SetLine : public LinesFixture {
     LinesFixture::SetUp();
     EVENTS_Init();
     EventBroadcaster* broadcaster = EVENTS_Broadcaster();
-    broadcaster->Clear();
+    broadcaster->Shutdown();
     broadcaster->Init(EVENT_KINDS, EVENT_POOL_ENTRIES);
     for (int kind : {26, 27, 44}) broadcaster->AddListener(kind, record, -1);
     sent.clear();
