@@ -1,7 +1,7 @@
 // The settings pages' resolution choice against the start-up display test:
 // the game starts on an adapter whose modes the test sets, then the settings
 // object offers and accepts only the resolutions that passed. The render
-// device starts once a process, so there is one start-up here.
+// device starts once a process, so each start-up runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "automation/zyv_settings.h"
 #include "fake_system.h"
+#include "in_child.h"
 #include "host/d3d8/adapter_profile.h"
 #include "platform/app/frontend.h"
 #include "platform/app/game_main.h"
@@ -56,22 +57,37 @@ class SettingsStoreResolution : public ::testing::Test {
 };
 
 TEST_F(SettingsStoreResolution, AModeThatFailedAtStartUpIsNeitherListedNorStored) {
-  StartOn({{640, 480}, {800, 600}, {1024, 768}, {1600, 1200}});
-  CZYVSettings* settings = CZYVSettings::Create();
-  ASSERT_NE(settings, nullptr);
-  EXPECT_EQ(ResolutionList(settings), "0,640 x 480,1,800 x 600,2,1024 x 768,4,1600 x 1200");
-  struct Row {
-    int32_t put, stored;
-  };
-  const Row rows[] = {{4, 4}, {3, 4}, {0, 0}, {5, 0}, {-1, 0}, {2, 2}};
-  for (const Row& row : rows) {
-    EXPECT_EQ(settings->put_Resolution(row.put), S_OK);
-    EXPECT_EQ(g_Settings.gfxMode, row.stored) << row.put;
-    int32_t read = -1;
-    settings->get_Resolution(&read);
-    EXPECT_EQ(read, row.stored) << row.put;
-  }
-  settings->Release();
+  RunInChild([&] {
+    StartOn({{640, 480}, {800, 600}, {1024, 768}, {1600, 1200}});
+    CZYVSettings* settings = CZYVSettings::Create();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(ResolutionList(settings), "0,640 x 480,1,800 x 600,2,1024 x 768,4,1600 x 1200");
+    struct Row {
+      int32_t put, stored;
+    };
+    const Row rows[] = {{4, 4}, {3, 4}, {0, 0}, {5, 0}, {-1, 0}, {2, 2}};
+    for (const Row& row : rows) {
+      EXPECT_EQ(settings->put_Resolution(row.put), S_OK);
+      EXPECT_EQ(g_Settings.gfxMode, row.stored) << row.put;
+      int32_t read = -1;
+      settings->get_Resolution(&read);
+      EXPECT_EQ(read, row.stored) << row.put;
+    }
+    settings->Release();
+  });
+}
+
+TEST_F(SettingsStoreResolution, AllFiveModesAvailableListEveryResolutionInIndexOrder) {
+  RunInChild([&] {
+    StartOn({{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}});
+    CZYVSettings* settings = CZYVSettings::Create();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(ResolutionList(settings),
+              "0,640 x 480,1,800 x 600,2,1024 x 768,3,1280 x 1024,4,1600 x 1200");
+    EXPECT_EQ(settings->put_Resolution(3), S_OK);
+    EXPECT_EQ(g_Settings.gfxMode, 3);
+    settings->Release();
+  });
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ class DirectorEdges : public ::testing::Test {
     EVENTS_SetGroupHandler(EVENT_GROUP_CUES, nullptr);
     RULES_ResetWorld();
     GAMEFLOW_Reset();
+    GAME_SetPeriod(0);
   }
   static void goLive() {
     GAMEFLOW_SetState(GAMEFLOW_LIVE);

@@ -48,6 +48,7 @@ TEST(DirectorFrame, RunsOneStepPerInputFrameAndRestoresTheFloatingPointMode) {
   CPU_detect();
   INPUTPACE_install(noStart, noStop, handOut, noTime);
   CLOCK_SetStopped(false);
+  GAME_SetPeriod(0);  // line changes are refused in the shootout
   queueFrame(0, 4);
   queueFrame(1, 8);
   _mm_setcsr(0x1F80);
