@@ -1,7 +1,5 @@
 #include "cmn/ai/practice/practice.h"
 
-#include <algorithm>
-
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -42,7 +40,6 @@ struct Session {
   bool on = false;
   int nextTipTime = 0;
   int lastShown[PRACTICE_LESSON_IDS];
-  bool listening = false;
   CPracticeLesson* current = nullptr;
   int currentKind = 0;
   CPracticeLesson* waiting = nullptr;
@@ -88,7 +85,7 @@ void onPeriodStart(const int32_t* values) {
 }
 
 void onGameEvent(const GameEvent& event) {
-  if (!session || !session->listening) return;
+  if (!session) return;
   const auto* values = static_cast<const int32_t*>(event.payload);
   switch (event.kind) {
     case 11: onFoul(values); break;
@@ -109,23 +106,15 @@ void PRACTICE_Create() {
   if (session) return;
   session = new Session{};
   for (int& time : session->lastShown) time = -1;
-  // A restart makes a new session under the same broadcaster: the listener
-  // is registered once.
   if (EventBroadcaster* broadcaster = EVENTS_Broadcaster())
-    for (int kind : kListenedKinds) {
-      const auto listeners = broadcaster->Listeners(kind);
-      if (std::find(listeners.begin(), listeners.end(), onGameEvent) == listeners.end())
-        broadcaster->AddListener(kind, onGameEvent, -1);
-    }
-  session->listening = true;
+    for (int kind : kListenedKinds) broadcaster->AddListener(kind, onGameEvent, -1);
   for (int slot = 0; slot < PRACTICE_LESSONS; ++slot) session->lessons[slot] = factory(slot);
 }
 
-// The broadcaster keeps no way to take a listener out: the session stops
-// listening instead, and its handler ignores what still arrives.
 void PRACTICE_Destroy() {
   if (!session) return;
-  session->listening = false;
+  if (EventBroadcaster* broadcaster = EVENTS_Broadcaster())
+    for (int kind : kListenedKinds) broadcaster->RemoveListener(kind, onGameEvent);
   for (CPracticeLesson*& lesson : session->lessons) {
     delete lesson;
     lesson = nullptr;

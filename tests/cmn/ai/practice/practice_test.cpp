@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
@@ -119,6 +120,22 @@ TEST_F(Practice, AShortenedPeriodCountsFromItsStart) {
   setClock(3, 300);
   EXPECT_EQ(PRACTICE_GetElapsedTime(), 4500) << "the rules' overtime starts where the shortened one does";
   g_GameSetup.data.rulesWord = 0;
+}
+
+// A session listens while it lives: ended, it leaves no listener behind, and a
+// new session under the same broadcaster registers once.
+TEST_F(Practice, ASessionTakesItsListenersOutWhenItEnds) {
+  EventBroadcaster* broadcaster = EVENTS_Broadcaster();
+  ASSERT_NE(broadcaster, nullptr);
+  const int withSession = broadcaster->Registrations();
+  PRACTICE_Destroy();
+  const int without = broadcaster->Registrations();
+  EXPECT_LT(without, withSession);
+  PRACTICE_Destroy();
+  EXPECT_EQ(broadcaster->Registrations(), without);
+  PRACTICE_Create();
+  PRACTICE_Create();
+  EXPECT_EQ(broadcaster->Registrations(), withSession);
 }
 
 // Not in the last minute: at exactly 19:00 of a period a tip may start.
