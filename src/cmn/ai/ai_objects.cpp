@@ -1,7 +1,10 @@
 #include "cmn/ai/ai_objects.h"
 
 #include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/world/action_state.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/helmet_pool.h"
+#include "cmn/render_qxgl/player_objects.h"
 
 static_assert(AI_OBJECTS == AI_WORLD_OBJECTS);
 
@@ -16,6 +19,10 @@ bool dumpPuck(CDesyncChecker* stream) {
 }  // namespace
 
 void AI_InitObjects() {
+  // A new match's figures and helmet pool.
+  RENDER_ResetPlayerObjects();
+  HELMET_FreeAll();
+  ACTION_ClearAll();
   if (AI_BuildWorld()) Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
 }
 
@@ -36,6 +43,12 @@ void AI_ResetObjects() {
   AI_PrintWorld();
 }
 
+void AI_RestoreWorldObjects() {
+  if (!AI_WorldExists()) return;
+  ACTION_ClearAll();
+  AI_ResyncAll();
+}
+
 void AI_SetRefereeActive() {
   if (tReferee* referee = AI_GetReferee()) referee->fields.active = 1;
 }
@@ -48,4 +61,5 @@ bool AI_IsRefereeActive() {
 void AI_ShutdownObjects() {
   Milestone_SetPart(MILESTONE_PUCK, {});
   AI_FreeWorld();
+  HELMET_FreeAll();
 }

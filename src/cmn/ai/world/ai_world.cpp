@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "cmn/ai/world/helmet_pool.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -107,6 +109,15 @@ void AI_ClearAndBindAll() {
 void AI_ResyncAll() {
   for (CAIObject* object : objects)
     if (object) object->Resync();
+}
+
+void AI_PutHelmetsBack() {
+  for (tSkater* skater : skaters) {
+    if (!skater) continue;
+    HELMET_Free(skater->skater.helmetSlot);
+    skater->skater.helmetSlot = -1;
+  }
+  for (int handle = 0; handle < RENDER_PLAYER_OBJECTS; ++handle) RENDER_GetPlayerObject(handle)->helmetOn = 1;
 }
 
 bool AI_DumpAllStates(CDesyncChecker* stream) {
