@@ -144,6 +144,7 @@ bool SegmentsCross(const CFVector3& a, const CFVector3& b, const CFVector3& p, c
 CAIObject::CAIObject(int handle) {
   fields.handle = static_cast<uint8_t>(handle);
   fields.kind = AI_KIND_NONE;
+  fields.skaterWord = AI_NO_SKATER_WORD;
   Register(&block_, kObjectFields);
 }
 
@@ -168,7 +169,9 @@ bool CAIObject::DumpState(CDesyncChecker* stream) {
   return ok;
 }
 
-Skater* CAIObject::SkaterRecord() const { return SKATER_FromWord(fields.skaterWord); }
+Skater* CAIObject::SkaterRecord() const {
+  return fields.skaterWord == AI_NO_SKATER_WORD ? nullptr : SKATER_Get(static_cast<int>(fields.skaterWord));
+}
 
 CAngle CAIObject::HeadingTo(const CFVector3& point) const {
   const CFVector3 at = Position();
@@ -213,6 +216,7 @@ void CAIObject::Clear() {
   fields = AIObjectFields{};
   fields.handle = handle;
   fields.kind = kind;
+  fields.skaterWord = AI_NO_SKATER_WORD;
   action_ = nullptr;
   figure_ = nullptr;
 }
@@ -238,7 +242,7 @@ void CAIObject::Resync() {
 
 void CAIObject::SetRadiusAndSkater(float radius, bool withSkater) {
   fields.radius = radius;
-  fields.skaterWord = withSkater ? SKATER_Word(SKATER_Get(fields.handle)) : 0;
+  fields.skaterWord = withSkater && SKATER_Get(fields.handle) ? fields.handle : AI_NO_SKATER_WORD;
 }
 
 bool CAIObject::HasPuck() const {
@@ -318,7 +322,7 @@ void tPuck::Resync() {
   SetPosition({0, 0, 0});
   puck.state = 0;
   puck.held = 1;
-  fields.skaterWord = 0;
+  fields.skaterWord = AI_NO_SKATER_WORD;
 }
 
 void tPuck::SetOwner(int handle) { puck.owner = handle < 0 ? AI_HANDLE_NONE : handle; }
@@ -346,6 +350,13 @@ void tNet::Place() {
   SetPosition({0, 0, atPlusZ ? z : -z});
   trajectory_.angles[0] = atPlusZ ? g_Angle180 : g_Angle0;
   BuildGeometry();
+}
+
+// The class's tag with no block of its own.
+int tNet::Levels(Level* out) const {
+  const int n = CAIObject::Levels(out);
+  out[n] = {"tNet", const_cast<tNet*>(this), nullptr};
+  return n + 1;
 }
 
 void tNet::BuildGeometry() {
@@ -381,7 +392,7 @@ void tNet::Resync() {
   trajectory_.Reset();
   fields.active = 1;
   Place();
-  fields.skaterWord = 0;
+  fields.skaterWord = AI_NO_SKATER_WORD;
 }
 
 int tNet::CrossesOutline(const CFVector3& from, const CFVector3& to, int open) const {
@@ -494,6 +505,12 @@ void tCoach::Resync() {
 }
 
 tCrowdGuy::tCrowdGuy(int handle) : tThinkingBiped(handle) { fields.kind = AI_KIND_CROWD_GUY; }
+
+int tCrowdGuy::Levels(Level* out) const {
+  const int n = tThinkingBiped::Levels(out);
+  out[n] = {"tCrowdGuy", const_cast<tCrowdGuy*>(this), nullptr};
+  return n + 1;
+}
 
 void tCrowdGuy::Resync() {
   tThinkingBiped::Resync();
@@ -861,5 +878,12 @@ int tSkater::GetSkatingMode(SkatingModeView& view) const {
 }
 
 tGoalie::tGoalie(int handle) : tPlayer(handle) { fields.kind = AI_KIND_GOALIE; }
+
+// The goalie's own block comes with its goalie state; until then its tag alone.
+int tGoalie::Levels(Level* out) const {
+  const int n = tPlayer::Levels(out);
+  out[n] = {"tGoalie", const_cast<tGoalie*>(this), nullptr};
+  return n + 1;
+}
 
 float tGoalie::Reach() const { return g_MatchTuning.goalieReach; }

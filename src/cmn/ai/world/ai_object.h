@@ -41,6 +41,7 @@ enum AIObjectKind : int32_t {
   AI_KIND_CROWD_GUY = 6,
 };
 
+constexpr uint32_t AI_NO_SKATER_WORD = 0xFFFFFFFFu;
 constexpr float AI_BIPED_RADIUS = 72.0f;
 constexpr float AI_PUCK_RADIUS = 12.0f;
 
@@ -49,7 +50,9 @@ class tNet;
 
 // The fields every object streams.
 struct AIObjectFields {
-  uint32_t skaterWord;  // the object's Skater record as its word, 0 none
+  // The object's Skater record as the desync checker's skater-handle word:
+  // its handle, AI_NO_SKATER_WORD for none.
+  uint32_t skaterWord;
   float radius;
   int32_t frameCountdown;  // the puck's post-release pickup delay
   uint8_t handle;
@@ -197,6 +200,9 @@ class tNet : public CAIObject {
   // Centre x, 96, centre z, 0, half width x, 96, half width z, 0.
   const float* Box() const { return box_; }
 
+ protected:
+  int Levels(Level* out) const override;
+
  private:
   void Place();
   void BuildGeometry();
@@ -275,6 +281,9 @@ class tCrowdGuy : public tThinkingBiped {
   explicit tCrowdGuy(int handle);
   const char* ClassName() const override { return "tCrowdGuy"; }
   void Resync() override;
+
+ protected:
+  int Levels(Level* out) const override;
 };
 
 struct CanSkateFields {
@@ -457,5 +466,6 @@ class tGoalie : public tPlayer {
   int GetSkatingMode(SkatingModeView&) const override { return SKATE_FORWARD; }
 
  protected:
+  int Levels(Level* out) const override;
   float Reach() const override;
 };
