@@ -1,7 +1,6 @@
 #include "cmn/ai/ai_objects.h"
 
 #include "cmn/ai/milestone/milestone.h"
-#include "cmn/ai/world/action_state.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/helmet_pool.h"
 #include "cmn/render_qxgl/player_objects.h"
@@ -22,7 +21,6 @@ void AI_InitObjects() {
   // A new match's figures and helmet pool.
   RENDER_ResetPlayerObjects();
   HELMET_FreeAll();
-  ACTION_ClearAll();
   if (AI_BuildWorld()) Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
 }
 
@@ -41,12 +39,6 @@ CTrajectory* AI_GetNetTrajectory(int net) {
 void AI_ResetObjects() {
   AI_ClearAndBindAll();
   AI_PrintWorld();
-}
-
-void AI_RestoreWorldObjects() {
-  if (!AI_WorldExists()) return;
-  ACTION_ClearAll();
-  AI_ResyncAll();
 }
 
 void AI_SetRefereeActive() {

@@ -18,9 +18,6 @@ CTrajectory* AI_GetNetTrajectory(int net);
 // The period-0 start: every object cleared, then bound, and the world listed
 // on the general channel.
 void AI_ResetObjects();
-// After a snapshot restore: every action state zeroed, then every object's
-// Resync in handle order (nothing without a world).
-void AI_RestoreWorldObjects();
 // The referee takes part again (a restored match past period 0).
 void AI_SetRefereeActive();
 bool AI_IsRefereeActive();

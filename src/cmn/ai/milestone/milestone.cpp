@@ -7,7 +7,6 @@
 #include "anim/player/head_look.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actors/actor.h"
-#include "cmn/ai/ai_objects.h"
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_steps.h"
@@ -286,11 +285,7 @@ void Milestone_RestoreInitial() {
 // The energies are read back after the director's hand-over, which rests
 // every player. Steps whose services do not exist yet (the AI objects' and team objects'
 // resets, the controller records, the bench, the actors) are not run.
-void Milestone_FixUpAfterRestore() {
-  // The match objects rebuild their references from the restored records.
-  AI_RestoreWorldObjects();
-  DIR_RunSteps(kFixUpSteps);
-}
+void Milestone_FixUpAfterRestore() { DIR_RunSteps(kFixUpSteps); }
 
 void Milestone_RefreshTeams() {
   if (!Milestone_HasSnapshot() || !g_AD.whistle) return;

@@ -53,7 +53,6 @@ constexpr float kNearCarrier = 240.0f;
 constexpr float kBlueLineMargin = 288.0f;
 constexpr float kDeepZone = 1440.0f;
 constexpr float kDepthMargin = 192.0f;
-constexpr int kBackwardAngleDegrees = 67;
 // Match types in which helmets stay on.
 constexpr uint8_t kHelmetsStayFirst = 3;
 constexpr uint8_t kHelmetsStayLast = 5;
@@ -202,13 +201,21 @@ float CAIObject::ClosingSpeed(const CAIObject& other) const {
 
 void CAIObject::LinkActionState() { action_ = ACTION_GetState(fields.handle); }
 
-void CAIObject::ClearActionState() { ACTION_Clear(action_); }
+void CAIObject::ClearActionState() {
+  if (action_) *action_ = ActionState{};
+}
 
-bool CAIObject::IsPlayerStateBusy() const { return ACTION_IsBusy(action_); }
+bool CAIObject::IsPlayerStateBusy() const {
+  return action_ && ((action_->flags & (ACTION_INITIATOR | ACTION_RECEIVER)) != 0 || action_->pending != nullptr);
+}
 
-void CAIObject::SetPartner(const CAIObject& other) { ACTION_SetPartner(action_, other.Handle()); }
+void CAIObject::SetPartner(const CAIObject& other) {
+  if (action_) action_->partner = static_cast<uint8_t>(((other.Handle() & 0x7F) << 1) | 1);
+}
 
-void CAIObject::ClearPartner() { ACTION_ClearPartner(action_); }
+void CAIObject::ClearPartner() {
+  if (action_) action_->partner = ACTION_NO_PARTNER;
+}
 
 void CAIObject::Clear() {
   const uint8_t handle = fields.handle;
@@ -248,6 +255,11 @@ void CAIObject::SetRadiusAndSkater(float radius, bool withSkater) {
 bool CAIObject::HasPuck() const {
   const Skater* carrier = SKATER_GetCarrier();
   return carrier && carrier == SkaterRecord();
+}
+
+bool CAIObject::IsTeamInPossession() const {
+  const Skater* carrier = SKATER_GetCarrier();
+  return carrier && carrier->team == fields.teamIndex;
 }
 
 void CAIObject::ReleasePuck(tPuck* puck, int mode) {
@@ -765,9 +777,9 @@ bool Engageable(const tSkater& skater, bool idle) {
   if (user && g_UserContextFlag) return false;
   if (skater.canSkate.holdFlags & (user ? 1 : 2)) return false;
   const ActionState* action = skater.Action();
-  if (!action || skater.IsPlayerStateBusy() || ACTION_HasPartner(action)) return false;
+  if (!action || skater.IsPlayerStateBusy() || (action->partner & 1) != 0) return false;
   if (!SKATER_GetRole(skater.Handle())) return false;
-  constexpr uint32_t kRulesOut = ACTION_BODY_CHECK | ACTION_STICK_CHECK | ACTION_FLAG_8 | ACTION_STICK_CHECKED;
+  constexpr uint32_t kRulesOut = ACTION_BODY_CHECK | ACTION_STICK_CHECK | ACTION_FLAG_8 | ACTION_FLAG_20;
   if (action->flags & kRulesOut) return false;
   if (!(action->flags & ACTION_ANIMATING)) return true;
   return !idle && (action->flags & ACTION_INTERRUPTIBLE);
@@ -783,6 +795,29 @@ int ByRightAngle(float turn) {
 float Turn(CAngle a, CAngle b) { return CAngle::Magnitude(a - b).Value(); }
 
 }  // namespace
+
+namespace {
+
+constexpr int kTopRating = 89;
+constexpr int kTopRating0 = 91;
+constexpr int kTopBase = 90;
+
+int BaseRating(const CAIObject& player, int index) { return PLAYER_GetRating(player.SkaterRecord(), index, true); }
+
+}  // namespace
+
+bool tSkater::HasTopRating4() const { return BaseRating(*this, 4) > kTopRating; }
+bool tSkater::HasTopRating5() const { return BaseRating(*this, 5) > kTopRating; }
+bool tSkater::HasTopRating11() const { return BaseRating(*this, 11) > kTopRating; }
+bool tSkater::HasTopRating0() const { return BaseRating(*this, 0) > kTopRating0; }
+
+int tSkater::GetTopRatingOf4And5() const {
+  const int a = BaseRating(*this, 4) - kTopBase;
+  const int b = BaseRating(*this, 5) - kTopBase;
+  if (a >= 0 && a >= b) return 1;
+  if (b >= 0 && b > a) return 2;
+  return 0;
+}
 
 bool tSkater::CanBeEngaged() const { return Engageable(*this, false); }
 
@@ -872,7 +907,7 @@ int tSkater::GetSkatingMode(SkatingModeView& view) const {
   }
   // 8. The defended-net test at the backward-skating angle.
   const float d = Turn(toTarget, HeadingTo(netAt));
-  const float alpha = CAngle::FromDegrees(kBackwardAngleDegrees).Value();
+  const float alpha = CAngle(g_MatchTuning.backwardSkatingAngle * g_AngleDegreeFactor).Value();
   const int r = d < alpha ? 2 : d < g_Angle90.Value() ? 1 : 0;
   return !carrier && r == 2 ? SKATE_KEEP : r;
 }

@@ -10,7 +10,7 @@
 
 #include "anim/trajectory/trajectory.h"
 #include "cmn/ai/state/state_stream.h"
-#include "cmn/ai/world/action_state.h"
+#include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/world/vector3.h"
 #include "platform/math/angle.h"
 
@@ -117,6 +117,8 @@ class CAIObject {
   void OnTakePuck(tPuck* puck);
   // Its Skater record is the carrier's.
   bool HasPuck() const;
+  // Somebody carries the puck and he belongs to the object's team.
+  bool IsTeamInPossession() const;
 
   AIObjectFields fields{};
 
@@ -406,6 +408,14 @@ class tPlayer : public tCanSkate {
   // The roster's handedness bit (1 the mirrored side).
   int Handedness() const;
   virtual bool HasStandardHandedness() const = 0;
+  // Top base ratings (a goalie has none): rating 4, 5 or 11 above 89, rating
+  // 0 above 91; and which of ratings 4 (1) and 5 (2) is the higher from 90
+  // up, 0 when neither reaches 90.
+  virtual bool HasTopRating4() const { return false; }
+  virtual bool HasTopRating5() const { return false; }
+  virtual bool HasTopRating11() const { return false; }
+  virtual bool HasTopRating0() const { return false; }
+  virtual int GetTopRatingOf4And5() const { return 0; }
 
   PlayerFields player{};
   int32_t stickValues[4] = {1, 3, 0, 0};
@@ -435,6 +445,11 @@ class tSkater : public tPlayer {
   // half as much again while delivering a body check.
   float GetMass() const override;
   bool HasStandardHandedness() const override { return Handedness() == 0; }
+  bool HasTopRating4() const override;
+  bool HasTopRating5() const override;
+  bool HasTopRating11() const override;
+  bool HasTopRating0() const override;
+  int GetTopRatingOf4And5() const override;
   int GetSkatingMode(SkatingModeView& view) const override;
   // The engagement tests of the body and stick checks: false when the player
   // is held, busy, partnered or in an action that rules it out; the idle

@@ -3,7 +3,9 @@
 // the helmets and the skating-mode choice of a skater.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "anim/requests/anim_queue_item.h"
@@ -74,18 +76,16 @@ TEST_F(ObjectLinks, BusyAndPartner) {
     bool busy;
   } rows[] = {{0, false, false},           {ACTION_INITIATOR, false, true}, {ACTION_RECEIVER, false, true},
               {0, true, true},             {ACTION_ANIMATING | ACTION_BODY_CHECK, false, false}};
-  static const int pendingAction = 7;
+  static const int pending = 7;
   for (const Row& row : rows) {
     a->Action()->flags = row.flags;
-    a->Action()->pendingAction = row.pending ? &pendingAction : nullptr;
+    a->Action()->pending = row.pending ? &pending : nullptr;
     EXPECT_EQ(a->IsPlayerStateBusy(), row.busy) << std::hex << row.flags << " " << row.pending;
   }
   a->SetPartner(*b);
   EXPECT_EQ(a->Action()->partner, (32 << 1) | 1);
-  EXPECT_EQ(ACTION_PartnerHandle(a->Action()), 32);
   a->ClearPartner();
   EXPECT_EQ(a->Action()->partner, 0xFE);
-  EXPECT_EQ(ACTION_PartnerHandle(a->Action()), -1);
 }
 
 // Players bind as bipeds: their body is set by a resync.
@@ -167,14 +167,14 @@ TEST_F(ObjectLinks, PuckAvailabilityByActionState) {
     bool can;
   } rows[] = {{ACTION_BODY_CHECK, 0, false}, {ACTION_STICK_CHECK, 0, false}, {ACTION_FLAG_2, 0, false},
               {ACTION_BODY_DRIVEN, 0, false}, {ACTION_RECEIVER, 0, false},   {ACTION_ANIMATING, 0, true},
-              {ACTION_STICK_CHECKED, 0, true}, {0, 1, false}, {0, 4, false}, {0, 7, false}, {0, 8, false},
+              {ACTION_FLAG_20, 0, true}, {0, 1, false}, {0, 4, false}, {0, 7, false}, {0, 8, false},
               {0, 9, false}, {0, 10, false}, {0, 2, true},  {0, 11, true}};
   for (const Row& row : rows) {
     skater->Action()->flags = row.flags;
     skater->Action()->stateKind = row.kind;
     EXPECT_EQ(skater->CanPlayPuck(near), row.can) << std::hex << row.flags << std::dec << " kind " << row.kind;
   }
-  ACTION_Clear(skater->Action());
+  ACTION_Clear(skater->Handle());
   // Being changed rules out only a computer-controlled player.
   skater->canSkate.controller = -1;
   SKATER_GetRole(6)->unavailable = 1;
@@ -205,7 +205,7 @@ TEST_F(ObjectLinks, EngagementTests) {
       {"body check", ACTION_BODY_CHECK, -1, 0, false, false},
       {"stick check", ACTION_STICK_CHECK, -1, 0, false, false},
       {"flag 8", ACTION_FLAG_8, -1, 0, false, false},
-      {"stick-checked", ACTION_STICK_CHECKED, -1, 0, false, false},
+      {"stick-checked", ACTION_FLAG_20, -1, 0, false, false},
       {"in an interaction", ACTION_INITIATOR, -1, 0, false, false},
       {"computer hold", 0, -1, 2, false, false},
       {"user hold, computer player", 0, -1, 1, true, true},
@@ -213,7 +213,7 @@ TEST_F(ObjectLinks, EngagementTests) {
       {"computer hold, user player", 0, 1, 2, true, true},
   };
   for (const Row& row : rows) {
-    ACTION_Clear(skater->Action());
+    ACTION_Clear(skater->Handle());
     skater->Action()->flags = row.flags;
     skater->canSkate.controller = row.controller;
     skater->canSkate.holdFlags = row.hold;
@@ -303,12 +303,46 @@ TEST_F(ObjectLinks, ByteRatingsAndSolverMoves) {
   EXPECT_EQ(skater->actionRecord, nullptr);
 }
 
-TEST_F(ObjectLinks, ARestoreZeroesEveryActionStateAndResyncs) {
-  ACTION_GetState(46)->flags = ACTION_BODY_DRIVEN;
+TEST_F(ObjectLinks, TopBaseRatingsAndPossession) {
+  tSkater* skater = AI_GetSkater(10);
+  Skater* record = SKATER_Get(10);
+  struct Row {
+    uint8_t r0, r4, r5, r11;
+    bool top0, top4, top5, top11;
+    int of4And5;
+  } rows[] = {{91, 89, 89, 89, false, false, false, false, 0}, {92, 90, 90, 90, true, true, true, true, 1},
+              {50, 95, 96, 50, false, true, true, false, 2},   {50, 95, 94, 50, false, true, true, false, 1},
+              {50, 89, 90, 50, false, false, true, false, 2},  {50, 90, 50, 50, false, true, false, false, 1}};
+  for (const Row& row : rows) {
+    record->baseRatings[0] = row.r0;
+    record->baseRatings[4] = row.r4;
+    record->baseRatings[5] = row.r5;
+    record->baseRatings[11] = row.r11;
+    record->ratings[4] = 100;  // the effective ratings play no part
+    EXPECT_EQ(skater->HasTopRating0(), row.top0) << int(row.r0);
+    EXPECT_EQ(skater->HasTopRating4(), row.top4) << int(row.r4);
+    EXPECT_EQ(skater->HasTopRating5(), row.top5) << int(row.r5);
+    EXPECT_EQ(skater->HasTopRating11(), row.top11) << int(row.r11);
+    EXPECT_EQ(skater->GetTopRatingOf4And5(), row.of4And5) << int(row.r4) << " " << int(row.r5);
+  }
+  SKATER_Get(18)->baseRatings[4] = 99;
+  EXPECT_FALSE(AI_GetGoalie(0)->HasTopRating4()) << "a goalie has no top ratings";
+  EXPECT_EQ(AI_GetGoalie(0)->GetTopRatingOf4And5(), 0);
+  EXPECT_FALSE(skater->IsTeamInPossession());
+  SKATER_SetCarrier(SKATER_Get(12));
+  EXPECT_TRUE(skater->IsTeamInPossession());
+  EXPECT_TRUE(AI_GetCoach(0)->IsTeamInPossession());
+  EXPECT_FALSE(AI_GetSkater(20)->IsTeamInPossession());
+  SKATER_Get(18)->baseRatings[4] = 0;
+  std::fill(std::begin(record->baseRatings), std::end(record->baseRatings), 0);
+  std::fill(std::begin(record->ratings), std::end(record->ratings), 0);
+}
+
+// A resync rebuilds the links and clears a biped's action state.
+TEST_F(ObjectLinks, ResyncRelinksAndClearsTheActionState) {
   ACTION_GetState(7)->flags = ACTION_INITIATOR;
   g_AD.endsFlag = 1;
-  AI_RestoreWorldObjects();
-  EXPECT_EQ(ACTION_GetState(46)->flags, 0u);
+  AI_ResyncAll();
   EXPECT_EQ(ACTION_GetState(7)->flags, 0u);
   EXPECT_EQ(AI_GetSkater(7)->Side(), 1);
   EXPECT_EQ(AI_GetSkater(7)->Action(), ACTION_GetState(7));
