@@ -2,8 +2,6 @@
 
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/world/ai_world.h"
-#include "cmn/ai/world/helmet_pool.h"
-#include "cmn/render_qxgl/player_objects.h"
 
 static_assert(AI_OBJECTS == AI_WORLD_OBJECTS);
 
@@ -18,9 +16,6 @@ bool dumpPuck(CDesyncChecker* stream) {
 }  // namespace
 
 void AI_InitObjects() {
-  // A new match's figures and helmet pool.
-  RENDER_ResetPlayerObjects();
-  HELMET_FreeAll();
   if (AI_BuildWorld()) Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
 }
 
@@ -53,5 +48,4 @@ bool AI_IsRefereeActive() {
 void AI_ShutdownObjects() {
   Milestone_SetPart(MILESTONE_PUCK, {});
   AI_FreeWorld();
-  HELMET_FreeAll();
 }

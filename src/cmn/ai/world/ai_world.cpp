@@ -45,6 +45,9 @@ const char* TeamText(int team) { return team == 0 ? "0" : team == 1 ? "1" : "2";
 bool AI_BuildWorld() {
   if (built) return true;
   ClearTables();
+  // A new match's scene figures and helmet pool.
+  RENDER_ResetPlayerObjects();
+  HELMET_FreeAll();
   bool complete = true;
   for (int team = 0; team < 2; ++team) {
     for (int n = 0; n < 18; ++n) {
@@ -83,6 +86,7 @@ bool AI_BuildWorld() {
 void AI_FreeWorld() {
   for (CAIObject* object : objects) delete object;
   ClearTables();
+  HELMET_FreeAll();
   built = false;
 }
 
