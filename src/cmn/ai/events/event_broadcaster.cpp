@@ -1,6 +1,7 @@
 #include "cmn/ai/events/event_broadcaster.h"
 
 #include <cstddef>
+#include <new>
 
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -8,6 +9,9 @@
 
 void* EventBroadcaster::Allocate(std::size_t size) {
   if (size > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  // Without the memory system (not startable, or ended) blocks come from the
+  // C library, as every operator new's do then.
+  if (!NSMEM_ensureinit()) return ::operator new(size, std::nothrow);
   const auto bytes = static_cast<int32_t>(size);
   if (void* block = NSMEM_alloc("EventBroadcaster", bytes, kPoolFlags)) return block;
   if (CNSMem::IsCategoryActive(MEMCAT_AI)) {
@@ -18,7 +22,12 @@ void* EventBroadcaster::Allocate(std::size_t size) {
   return NSMEM_alloc("EventBroadcaster", bytes, 0);
 }
 
-void EventBroadcaster::operator delete(void* block) noexcept { MEM_free(block); }
+void EventBroadcaster::operator delete(void* block) noexcept {
+  if (MEM_isheapmemory(block))
+    MEM_free(block);
+  else
+    ::operator delete(block);
+}
 
 void EventBroadcaster::Init(int kinds, int poolEntries) {
   if (IsInitialised() || kinds <= 0 || poolEntries < 0) return;

@@ -26,7 +26,8 @@ class EventBroadcaster {
 
   // The class's allocation: a game-heap block tagged "EventBroadcaster" in
   // the match AI's memory; heap 0 while that category is not taken (tools and
-  // tests that run no match). Null when the heap has no room.
+  // tests that run no match), the C library without a memory system. Null
+  // when there is no room.
   static void* Allocate(std::size_t size);
   static void* operator new(std::size_t size) noexcept { return Allocate(size); }
   static void operator delete(void* block) noexcept;
