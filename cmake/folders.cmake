@@ -71,6 +71,7 @@ gelvaro_library(cmn/ai/practice)  # the practice tips session
 gelvaro_library(cmn/ai/director)  # match set-up, frame, AI frame and shut-down in their fixed order; scoreboard
 gelvaro_library(cmn/ai/fights)    # fights between players
 gelvaro_library(cmn/ai/tacticians) # tacticians and the locomotion pool
+gelvaro_library(cmn/ai/tactician)  # tacticians, action states and their per-frame pass
 gelvaro_library(cmn/ai/teams)     # the two team objects and the team step
 gelvaro_library(cmn/ai/puck)      # puck predictor, receive records, friction term and possession counter
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues

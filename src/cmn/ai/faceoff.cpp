@@ -8,6 +8,7 @@
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/ai_world.h"
 
 namespace {
 int state = 0;
@@ -18,7 +19,11 @@ int count = 0;
 
 void FACEOFF_SetOpening() { state = 1; }
 
-void FACEOFF_Prepare(int) { state = 1; }
+void FACEOFF_Prepare(int) {
+  state = 1;
+  // Every faceoff is set up with the helmets back on.
+  AI_PutHelmetsBack();
+}
 
 void FACEOFF_SetActive() {
   RULES_ResetForFaceoff();

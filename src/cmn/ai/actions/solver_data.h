@@ -23,6 +23,33 @@ struct SolverMoveFiles {
   std::vector<int32_t> oneTimerTable;
 };
 
+// One solver move, shared by every player who executes it: class 0 a shot
+// move (a shot action in progress while it is a player's action record),
+// class 1 a pickup move.
+struct SolverAnimData {
+  int32_t moveClass;
+  int32_t boneKind;
+  int32_t animation;
+  float endFrame;
+  float startFrame;
+  float contactOffset[3];
+  int32_t conditionKind;
+  const SolverAnimData* next;
+  const SolverAnimData* previous;
+  float releaseFrame;  // shot moves
+  float power;
+  int32_t releaseStyle;
+  uint8_t hold;  // pickup moves
+};
+constexpr int32_t SOLVER_SHOT_MOVE = 0;
+constexpr int32_t SOLVER_PICKUP_MOVE = 1;
+
+// The frame at which a move meets the puck: a shot move's release frame, a
+// pickup move's end frame.
+inline float SOLVER_KeyFrame(const SolverAnimData& move) {
+  return move.moveClass == SOLVER_SHOT_MOVE ? move.releaseFrame : move.endFrame;
+}
+
 // Loads the four files in their order; true when all four were read.
 bool SOLVER_Init();
 const SolverMoveFiles& SOLVER_Files();

@@ -1,8 +1,33 @@
 #include "cmn/ai/events/event_broadcaster.h"
 
 #include <cstddef>
+#include <new>
 
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
+
+void* EventBroadcaster::Allocate(std::size_t size) {
+  if (size > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  // Without the memory system (not startable, or ended) blocks come from the
+  // C library, as every operator new's do then.
+  if (!NSMEM_ensureinit()) return ::operator new(size, std::nothrow);
+  const auto bytes = static_cast<int32_t>(size);
+  if (void* block = NSMEM_alloc("EventBroadcaster", bytes, kPoolFlags)) return block;
+  if (CNSMem::IsCategoryActive(MEMCAT_AI)) {
+    PRINT_alert("EventBroadcaster::Allocate - no room for %d bytes\n", bytes);
+    return nullptr;
+  }
+  PRINT_print(PRINT_MEMORY, "EventBroadcaster::Allocate - no match AI memory, %d bytes from heap 0\n", bytes);
+  return NSMEM_alloc("EventBroadcaster", bytes, 0);
+}
+
+void EventBroadcaster::operator delete(void* block) noexcept {
+  if (MEM_isheapmemory(block))
+    MEM_free(block);
+  else
+    ::operator delete(block);
+}
 
 void EventBroadcaster::Init(int kinds, int poolEntries) {
   if (IsInitialised() || kinds <= 0 || poolEntries < 0) return;

@@ -4,6 +4,7 @@
 // every event of that kind. The lists draw their nodes from one fixed pool,
 // allocated once by Init, so that broadcasting and registering never allocate.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,16 @@ using GameEventListener = void (*)(const GameEvent& event);
 class EventBroadcaster {
  public:
   static constexpr int kHighestPriority = 255;
+  // The pool flags of the broadcaster's block: the match AI's memory category.
+  static constexpr uint32_t kPoolFlags = 9;
+
+  // The class's allocation: a game-heap block tagged "EventBroadcaster" in
+  // the match AI's memory; heap 0 while that category is not taken (tools and
+  // tests that run no match), the C library without a memory system. Null
+  // when there is no room.
+  static void* Allocate(std::size_t size);
+  static void* operator new(std::size_t size) noexcept { return Allocate(size); }
+  static void operator delete(void* block) noexcept;
 
   // One empty list per kind over a pool of free nodes; only the first call
   // takes effect.

@@ -172,6 +172,10 @@ GameEventListener EVENTS_GroupListener(EventGroup group) {
 bool EVENTS_Init() {
   if (broadcaster) return false;
   broadcaster = new EventBroadcaster();
+  if (!broadcaster) {
+    PRINT_alert("EVENTS_Init - no room for the event broadcaster\n");
+    return false;
+  }
   broadcaster->Init(EVENT_KINDS, EVENT_POOL_ENTRIES);
   for (const Registration& row : kRegistrations)
     for (G group : row.groups) broadcaster->AddListener(row.kind, kGroupListeners[group], -1);

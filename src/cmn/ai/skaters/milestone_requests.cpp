@@ -3,6 +3,7 @@
 // session ticks here does not exist yet.
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/world/desync_text.h"
 
 namespace {
 bool snapshotRequested = false;
@@ -28,6 +29,7 @@ bool MILESTONE_IsSnapshotRequested() { return snapshotRequested; }
 void Milestone_Service() {
   if (snapshotRequested) {
     Milestone_TakeSnapshot();
+    AI_AfterSnapshot(Milestone_SnapshotCount());
     snapshotRequested = false;
   }
   if (restoreState == 1 || restoreState == 5) {

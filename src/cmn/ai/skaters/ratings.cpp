@@ -87,6 +87,11 @@ void SKATER_UnpackRatings() {
     }
     std::fill(std::begin(record->adjustments), std::end(record->adjustments), 0);
     record->heroAttribute = ROSTER_IsHero(entry) ? 1 : 0;
+    if (!SKATER_IsGoalie(handle)) {
+      const uint32_t w2 = ROSTER_Word(entry, 2);
+      record->byte169 = static_cast<uint8_t>((w2 >> 24) & 0xF);
+      record->byte170 = static_cast<uint8_t>((w2 >> 28) & 0xF);
+    }
     SKATER_BuildShotCurves(record->role);
   }
   for (int team = 0; team < 2; ++team) {

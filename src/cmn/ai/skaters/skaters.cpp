@@ -195,6 +195,8 @@ void SKATER_SetCarrier(Skater* record) {
   if (record->team >= 0) SKATER_SetAttackingTeam(record->team);
 }
 
+int32_t g_UserContextFlag = 0;
+
 void SKATER_ReleasePuck() { carrier = -1; }
 
 Skater* SKATER_GetCarrier() { return SKATER_Get(carrier); }

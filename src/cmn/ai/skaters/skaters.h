@@ -67,6 +67,11 @@ struct RoleRecord {
   uint8_t faceoffPosition = 0;
   uint8_t innerMask = 0;
   uint8_t outerMask = 0;
+  // Non-zero while the player is engaged with the opponent he covers.
+  uint8_t engagement = 0;
+  // Non-zero while the player is being changed: a computer-controlled player
+  // is then unavailable for the puck.
+  int32_t unavailable = 0;
   float values[2] = {0, 0};
   // Kinds 1, 3 and 2 in this order.
   ShotCurve curves[3] = {};
@@ -97,6 +102,7 @@ struct Skater {
   uint8_t ratings[SKATER_RATINGS] = {};      // current ratings
   uint8_t baseRatings[SKATER_RATINGS] = {};
   uint8_t adjustments[SKATER_ADJUSTMENTS] = {};
+  // Two 4-bit values of a skater's roster words (W2 bits 24-27 and 28-31).
   uint8_t byte169 = 0;
   uint8_t byte170 = 0;
   int32_t energy = SKATER_FULL_ENERGY;
@@ -136,7 +142,8 @@ inline void SKATER_ResetAll() { SKATER_ResetWorld(); }
 
 // Every dressed player's ratings from his roster entry's packed words: the
 // 17 base ratings (a goalie's own field layout for handles 18, 19, 38, 39)
-// plus 50, held within 50 to 100, copied as the effective ratings;
+// plus 50, held within 50 to 100, copied as the effective ratings; a
+// skater's two 4-bit roster values and hero bit;
 // adjustments cleared, the shot curves rebuilt, both teams' rating
 // modifiers cleared.
 void SKATER_UnpackRatings();
@@ -160,6 +167,10 @@ void SKATER_BuildShotCurves(RoleRecord* role);
 // Kind 1, 2 or 3; null for any other kind.
 const ShotCurve* SKATER_GetShotCurve(const RoleRecord* role, int kind);
 float SKATER_EvalShotCurve(const RoleRecord* role, float t, int kind);
+
+// 1 while the team step updates the role of a user-controlled player (the
+// engagement tests of the checks refuse him then), else 0.
+extern int32_t g_UserContextFlag;
 
 // Possession and the attacking team.
 void SKATER_SetCarrier(Skater* record);

@@ -113,6 +113,12 @@ int AI_AngleToQuadrant(CAngle angle) {
   return FloatToInt(shifted.Value() * (2.0f / kPi)) & 3;
 }
 
+float AI_NegateOneOf(float* first, float* second, int a, int b) {
+  float* negated = (a == 1 ? 1 : 0) == b ? second : first;
+  *negated = -*negated;
+  return *negated;
+}
+
 uint32_t AI_BitForIndex(int n) { return n >= 0 && n <= 7 ? 1u << n : 0u; }
 
 void AI_PointAlong(float x1, float z1, float x2, float z2, float amount, int mode, float* outX, float* outZ) {

@@ -66,6 +66,9 @@ int AI_QuadrantOf(float x1, float z1, float x2, float z2);
 // Sectors of 45 and 90 degrees centred on the multiples of 45 and 90 degrees.
 int AI_AngleToOctant(CAngle angle);
 int AI_AngleToQuadrant(CAngle angle);
+// Negates second when (a == 1) equals b (taken as 0 or 1: any other b
+// matches neither), else first; the negated value.
+float AI_NegateOneOf(float* first, float* second, int a, int b);
 // 1 << n for n 0 to 7, else 0.
 uint32_t AI_BitForIndex(int n);
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "anim/player/player_request.h"
+#include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
@@ -14,7 +16,12 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/attack_frame.h"
+#include "cmn/ai/world/helmet_pool.h"
+#include "cmn/ai/world/object_geometry.h"
 #include "cmn/ai/world/play_queries.h"
+#include "cmn/render_qxgl/player_objects.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -32,6 +39,23 @@ constexpr float kMouthHigh = 196.0f;
 constexpr float kCoachX = 2282.0f;
 constexpr float kCoachXBigRink = 2642.0f;
 constexpr float kCoachZ = 186.0f;
+constexpr float kCheckMassFactor = 1.5f;
+// The reach zone: the stick heel's body point, the least reach, the corners
+// behind the body.
+constexpr int kStickHeelPoint = 3;
+constexpr float kLeastReach = 96.0f;
+constexpr float kReachHalfWidth = 60.0f;
+constexpr float kReachBehind = 48.0f;
+constexpr float kRefereeReach = 48.0f;
+// The skating-mode choice.
+constexpr float kNearTarget = 192.0f;
+constexpr float kNearCarrier = 240.0f;
+constexpr float kBlueLineMargin = 288.0f;
+constexpr float kDeepZone = 1440.0f;
+constexpr float kDepthMargin = 192.0f;
+// Match types in which helmets stay on.
+constexpr uint8_t kHelmetsStayFirst = 3;
+constexpr uint8_t kHelmetsStayLast = 5;
 
 constexpr StateField kObjectFields[] = {
     {SKATER_HANDLE_KIND, kMaskA, offsetof(AIObjectFields, skaterWord), 4},
@@ -119,6 +143,7 @@ bool SegmentsCross(const CFVector3& a, const CFVector3& b, const CFVector3& p, c
 CAIObject::CAIObject(int handle) {
   fields.handle = static_cast<uint8_t>(handle);
   fields.kind = AI_KIND_NONE;
+  fields.skaterWord = AI_NO_SKATER_WORD;
   Register(&block_, kObjectFields);
 }
 
@@ -131,6 +156,7 @@ int CAIObject::Levels(Level* out) const {
 
 bool CAIObject::DumpState(CDesyncChecker* stream) {
   if (!stream) return false;
+  BeforeDump();
   Level levels[kMaxLevels];
   const int count = Levels(levels);
   bool ok = true;
@@ -142,7 +168,14 @@ bool CAIObject::DumpState(CDesyncChecker* stream) {
   return ok;
 }
 
-Skater* CAIObject::SkaterRecord() const { return SKATER_FromWord(fields.skaterWord); }
+Skater* CAIObject::SkaterRecord() const {
+  return fields.skaterWord == AI_NO_SKATER_WORD ? nullptr : SKATER_Get(static_cast<int>(fields.skaterWord));
+}
+
+CAngle CAIObject::HeadingTo(const CFVector3& point) const {
+  const CFVector3 at = Position();
+  return CAngle(std::atan2(point.x - at.x, point.z - at.z));
+}
 
 CFVector3 CAIObject::Position() const {
   const Vector4& at = trajectory_.keys[0];
@@ -159,15 +192,44 @@ float CAIObject::Speed() const {
   return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+float CAIObject::ClosingSpeed(const CAIObject& other) const {
+  const CAngle toOther = AI_AngleTo(*this, other);
+  const float mine = std::cos((toOther - Heading()).Value()) * Speed();
+  const float theirs = std::cos((toOther - other.Heading()).Value()) * other.Speed();
+  return mine - theirs;
+}
+
+void CAIObject::LinkActionState() { action_ = ACTION_GetState(fields.handle); }
+
+void CAIObject::ClearActionState() {
+  if (action_) *action_ = ActionState{};
+}
+
+bool CAIObject::IsPlayerStateBusy() const {
+  return action_ && ((action_->flags & (ACTION_INITIATOR | ACTION_RECEIVER)) != 0 || action_->pending != nullptr);
+}
+
+void CAIObject::SetPartner(const CAIObject& other) {
+  if (action_) action_->partner = static_cast<uint8_t>(((other.Handle() & 0x7F) << 1) | 1);
+}
+
+void CAIObject::ClearPartner() {
+  if (action_) action_->partner = ACTION_NO_PARTNER;
+}
+
 void CAIObject::Clear() {
   const uint8_t handle = fields.handle;
   const int32_t kind = fields.kind;
   fields = AIObjectFields{};
   fields.handle = handle;
   fields.kind = kind;
+  fields.skaterWord = AI_NO_SKATER_WORD;
+  action_ = nullptr;
+  figure_ = nullptr;
 }
 
 void CAIObject::Bind() {
+  LinkActionState();
   fields.active = 1;
   fields.offIce = 1;
   fields.offIceCollisions = 1;
@@ -177,6 +239,7 @@ void CAIObject::Bind() {
 
 void CAIObject::Resync() {
   Clear();
+  LinkActionState();
   fields.teamIndex = static_cast<uint8_t>(fields.handle / 20);
   fields.scriptControlled = 0;
   fields.frameCountdown = 0;
@@ -186,12 +249,17 @@ void CAIObject::Resync() {
 
 void CAIObject::SetRadiusAndSkater(float radius, bool withSkater) {
   fields.radius = radius;
-  fields.skaterWord = withSkater ? SKATER_Word(SKATER_Get(fields.handle)) : 0;
+  fields.skaterWord = withSkater && SKATER_Get(fields.handle) ? fields.handle : AI_NO_SKATER_WORD;
 }
 
 bool CAIObject::HasPuck() const {
   const Skater* carrier = SKATER_GetCarrier();
   return carrier && carrier == SkaterRecord();
+}
+
+bool CAIObject::IsTeamInPossession() const {
+  const Skater* carrier = SKATER_GetCarrier();
+  return carrier && carrier->team == fields.teamIndex;
 }
 
 void CAIObject::ReleasePuck(tPuck* puck, int mode) {
@@ -266,7 +334,7 @@ void tPuck::Resync() {
   SetPosition({0, 0, 0});
   puck.state = 0;
   puck.held = 1;
-  fields.skaterWord = 0;
+  fields.skaterWord = AI_NO_SKATER_WORD;
 }
 
 void tPuck::SetOwner(int handle) { puck.owner = handle < 0 ? AI_HANDLE_NONE : handle; }
@@ -294,6 +362,13 @@ void tNet::Place() {
   SetPosition({0, 0, atPlusZ ? z : -z});
   trajectory_.angles[0] = atPlusZ ? g_Angle180 : g_Angle0;
   BuildGeometry();
+}
+
+// The class's tag with no block of its own.
+int tNet::Levels(Level* out) const {
+  const int n = CAIObject::Levels(out);
+  out[n] = {"tNet", const_cast<tNet*>(this), nullptr};
+  return n + 1;
 }
 
 void tNet::BuildGeometry() {
@@ -329,7 +404,7 @@ void tNet::Resync() {
   trajectory_.Reset();
   fields.active = 1;
   Place();
-  fields.skaterWord = 0;
+  fields.skaterWord = AI_NO_SKATER_WORD;
 }
 
 int tNet::CrossesOutline(const CFVector3& from, const CFVector3& to, int open) const {
@@ -379,17 +454,36 @@ void tThinkingBiped::SetSide(int side) {
   }
 }
 
+void tThinkingBiped::LinkFigureAndAnimation() {
+  figure_ = RENDER_GetPlayerObject(fields.handle);
+  const CPlayerAnimRequestManager* manager = ANIM_GetPlayerRequestManagerA();
+  request_ = manager ? manager->GetRequest(fields.handle) : nullptr;
+  if (!request_) return;
+  request_->SetCallbacks(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
+  request_->ClearQueue();
+}
+
+CAnimQueueItem* tThinkingBiped::CurrentNode() const { return request_ ? request_->head : nullptr; }
+
+tNet* tThinkingBiped::GetAttackedNet() const { return AI_GetNet(0); }
+
+tNet* tThinkingBiped::GetDefendedNet() const { return AI_GetNet(0); }
+
 void tThinkingBiped::Bind() {
+  LinkFigureAndAnimation();
   SetRadiusAndSkater(AI_BIPED_RADIUS, fields.handle <= AI_REFEREE);
   CAIObject::Bind();
+  ClearActionState();
   trajectory_.Reset();
   SetSide(IsFirstTeamHandle(fields.handle) ? 0 : 1);
 }
 
 void tThinkingBiped::Resync() {
   CAIObject::Resync();
+  ClearActionState();
   trajectory_.Reset();
   SetRadiusAndSkater(AI_BIPED_RADIUS, fields.handle <= AI_REFEREE);
+  LinkFigureAndAnimation();
   const bool ends = GAME_GetEndsFlag();
   const bool flipped = (fields.teamIndex == 0 && ends) || (fields.teamIndex == 1 && !ends);
   SetSide(flipped ? 1 : 0);
@@ -403,6 +497,10 @@ tCoach::tCoach(int handle) : tThinkingBiped(handle) {
 }
 
 tCoach::~tCoach() { Unregister(&coachBlock_); }
+
+tNet* tCoach::GetAttackedNet() const { return coach.attackedNet == AI_NET_1 ? AI_GetNet(1) : AI_GetNet(0); }
+
+tNet* tCoach::GetDefendedNet() const { return coach.defendedNet == AI_NET_1 ? AI_GetNet(1) : AI_GetNet(0); }
 
 int tCoach::Levels(Level* out) const {
   const int n = tThinkingBiped::Levels(out);
@@ -419,6 +517,12 @@ void tCoach::Resync() {
 }
 
 tCrowdGuy::tCrowdGuy(int handle) : tThinkingBiped(handle) { fields.kind = AI_KIND_CROWD_GUY; }
+
+int tCrowdGuy::Levels(Level* out) const {
+  const int n = tThinkingBiped::Levels(out);
+  out[n] = {"tCrowdGuy", const_cast<tCrowdGuy*>(this), nullptr};
+  return n + 1;
+}
 
 void tCrowdGuy::Resync() {
   tThinkingBiped::Resync();
@@ -450,15 +554,74 @@ void tCanSkate::Clear() {
   ResetSkatingFields();
 }
 
+void tCanSkate::ResetBody() {
+  const float size = figure_ ? figure_->bodySize : 1.0f;
+  const float extents[4] = {kBodyLength * size, kBodyHeight * size, kBodyWidth * size, 0.0f};
+  std::copy(std::begin(extents), std::end(extents), bodyExtents);
+  const float rotation[4] = {0, 0, 0, 1};
+  std::copy(std::begin(rotation), std::end(rotation), bodyRotation);
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::copy(std::begin(identity), std::end(identity), bodyMatrix);
+}
+
 void tCanSkate::Bind() {
   canSkate.controller = -1;
   tThinkingBiped::Bind();
+  ResetBody();
 }
 
 void tCanSkate::Resync() {
   tThinkingBiped::Resync();
   ResetSkatingFields();
   canSkate.controller = -1;
+  ResetBody();
+}
+
+void tCanSkate::BeforeDump() {
+  const CAnimQueueItem* node = CurrentNode();
+  if (node) canSkate.animationId = node->userValue;
+}
+
+void tCanSkate::SetReachEdges() {
+  for (int i = 0; i < 3; ++i) {
+    const CFVector3& from = reachZone[i].point;
+    const CFVector3& to = reachZone[(i + 1) % 3].point;
+    float ex = to.x - from.x, ez = to.z - from.z;
+    const float length = std::sqrt(ex * ex + ez * ez);
+    if (length > 0.0f) {
+      ex /= length;
+      ez /= length;
+    }
+    reachZone[i].normal = {-ez, 0.0f, ex};
+  }
+}
+
+void tCanSkate::UpdateReachZone() {
+  const CFVector3 at = Position();
+  const auto* player = dynamic_cast<const tPlayer*>(this);
+  float heel[4] = {};
+  const int points[1] = {kStickHeelPoint};
+  const bool posed =
+      SKEL_GetBonePositions(heel, points, 1, fields.handle, player ? player->Handedness() : 0) == 1;
+  // Without a pose the stick is taken to lie straight ahead at the least reach.
+  float dx = posed ? heel[0] - at.x : std::sin(Heading().Value());
+  float dz = posed ? heel[2] - at.z : std::cos(Heading().Value());
+  float length = std::sqrt(dx * dx + dz * dz);
+  if (length > 0.0f) {
+    dx /= length;
+    dz /= length;
+  } else {
+    dx = std::sin(Heading().Value());
+    dz = std::cos(Heading().Value());
+  }
+  length = std::fmax(posed ? length : 0.0f, kLeastReach);
+  const float px = -dz, pz = dx;
+  reachZone[0].point = {at.x + kReachHalfWidth * px - kReachBehind * dx, at.y,
+                        at.z + kReachHalfWidth * pz - kReachBehind * dz};
+  reachZone[1].point = {at.x + length * dx, at.y, at.z + length * dz};
+  reachZone[2].point = {at.x - kReachHalfWidth * px - kReachBehind * dx, at.y,
+                        at.z - kReachHalfWidth * pz - kReachBehind * dz};
+  SetReachEdges();
 }
 
 tReferee::tReferee(int handle) : tCanSkate(handle) {
@@ -492,14 +655,24 @@ void tReferee::Resync() {
   SetPosition({0, 0, 0});
 }
 
-int tReferee::GetSkatingMode(const CFVector3& target, const CFVector3& puck) const {
+int tReferee::GetSkatingMode(SkatingModeView& view) const {
+  const tPuck* puck = AI_GetPuck();
+  if (view.arrived || !puck) return SKATE_KEEP;
+  const float turn = CAngle::Magnitude(HeadingTo(view.target) - HeadingTo(puck->Position())).Value();
+  if (turn < g_Angle90.Value() - g_Angle10.Value()) return SKATE_FORWARD;
+  if (turn < g_Angle90.Value() + g_Angle10.Value()) return SKATE_KEEP;
+  return SKATE_BACKWARD;
+}
+
+void tReferee::UpdateReachZone() {
   const CFVector3 at = Position();
-  const CAngle toTarget(std::atan2(target.x - at.x, target.z - at.z));
-  const CAngle toPuck(std::atan2(puck.x - at.x, puck.z - at.z));
-  const float turn = CAngle::Magnitude(toTarget - toPuck).Value();
-  if (turn < g_Angle90.Value() - g_Angle10.Value()) return 0;
-  if (turn < g_Angle90.Value() + g_Angle10.Value()) return 1;
-  return 2;
+  const float h = Heading().Value();
+  const float fx = std::sin(h), fz = std::cos(h);
+  const float sx = std::cos(h), sz = -std::sin(h);
+  reachZone[0].point = {at.x - kRefereeReach * sx, at.y, at.z - kRefereeReach * sz};
+  reachZone[1].point = {at.x + kRefereeReach * fx, at.y, at.z + kRefereeReach * fz};
+  reachZone[2].point = {at.x + kRefereeReach * sx, at.y, at.z + kRefereeReach * sz};
+  SetReachEdges();
 }
 
 // ---- tPlayer, tSkater, tGoalie
@@ -519,7 +692,7 @@ void tPlayer::Clear() {
   player.fighting = 0;
   const int32_t initial[4] = {1, 3, 0, 0};
   std::copy(std::begin(initial), std::end(initial), stickValues);
-  busy = false;
+  actionRecord = nullptr;
 }
 
 void tPlayer::Bind() {
@@ -528,17 +701,44 @@ void tPlayer::Bind() {
   trajectory_.angles[0] = g_Angle0;
   const int32_t initial[4] = {1, 3, 0, 0};
   std::copy(std::begin(initial), std::end(initial), stickValues);
+  actionRecord = nullptr;
 }
 
 void tPlayer::Resync() {
   tCanSkate::Resync();
+  actionRecord = nullptr;
   player.fighting = 0;
-  busy = false;
+}
+
+tNet* tPlayer::GetAttackedNet() const {
+  const tCoach* coach = AI_GetCoach(fields.teamIndex);
+  return coach ? coach->GetAttackedNet() : nullptr;
+}
+
+tNet* tPlayer::GetDefendedNet() const {
+  const tCoach* coach = AI_GetCoach(fields.teamIndex);
+  return coach ? coach->GetDefendedNet() : nullptr;
+}
+
+int tPlayer::Handedness() const {
+  const GameSetupPlayer& entry = g_GameSetup.data.teams[fields.handle / 20 % 2].players[fields.handle % 20];
+  return ROSTER_Handedness(entry);
 }
 
 bool tPlayer::CanPlayPuck(const CFVector3& puck) const {
-  if (fields.frameCountdown > 0 || busy) return false;
+  if (fields.frameCountdown > 0) return false;
+  if (action_) {
+    constexpr uint32_t kRulesOut = ACTION_BODY_CHECK | ACTION_STICK_CHECK | ACTION_FLAG_2 | ACTION_BODY_DRIVEN;
+    if (action_->flags & kRulesOut) return false;
+    switch (action_->stateKind) {
+      case 1: case 4: case 7: case 8: case 9: case 10: return false;
+      default: break;
+    }
+  }
+  if (IsPlayerStateBusy()) return false;
   if (canSkate.choreography && canSkate.choreographyPhase == 2) return false;
+  const RoleRecord* position = SKATER_GetRole(fields.handle);
+  if (canSkate.controller < 0 && position && position->unavailable != 0) return false;
   const CFVector3 at = Position();
   const float dx = puck.x - at.x, dz = puck.z - at.z;
   return std::sqrt(dx * dx + dz * dz) < Reach();
@@ -560,11 +760,165 @@ int tSkater::Levels(Level* out) const {
 float tSkater::Reach() const { return kReachUnit * g_MatchTuning.reachFactor; }
 
 float tSkater::GetMass() const {
-  if (busy) return kBusyMass;
+  if (IsPlayerStateBusy()) return kBusyMass;
   const GameSetupPlayer& entry = g_GameSetup.data.teams[fields.handle / 20 % 2].players[fields.handle % 20];
-  return static_cast<float>(ROSTER_Weight(entry)) * kPoundsToMass;
+  const float mass = static_cast<float>(ROSTER_Weight(entry)) * kPoundsToMass;
+  return action_ && (action_->flags & ACTION_BODY_CHECK) ? mass * kCheckMassFactor : mass;
+}
+
+namespace {
+
+// The skater's engagement with the play: the action flags that rule a check
+// out (flag 0x40 only unless the animation may be interrupted, for the
+// first form).
+bool Engageable(const tSkater& skater, bool idle) {
+  if (skater.fields.scriptControlled) return false;
+  const bool user = skater.canSkate.controller >= 0;
+  if (user && g_UserContextFlag) return false;
+  if (skater.canSkate.holdFlags & (user ? 1 : 2)) return false;
+  const ActionState* action = skater.Action();
+  if (!action || skater.IsPlayerStateBusy() || (action->partner & 1) != 0) return false;
+  if (!SKATER_GetRole(skater.Handle())) return false;
+  constexpr uint32_t kRulesOut = ACTION_BODY_CHECK | ACTION_STICK_CHECK | ACTION_FLAG_8 | ACTION_FLAG_20;
+  if (action->flags & kRulesOut) return false;
+  if (!(action->flags & ACTION_ANIMATING)) return true;
+  return !idle && (action->flags & ACTION_INTERRUPTIBLE);
+}
+
+// 2 when the turn is beyond a right angle by more than 10 degrees, 1 within 10 degrees of it, else 0.
+int ByRightAngle(float turn) {
+  if (turn > g_Angle90.Value() + g_Angle10.Value()) return 2;
+  if (turn > g_Angle90.Value() - g_Angle10.Value()) return 1;
+  return 0;
+}
+
+float Turn(CAngle a, CAngle b) { return CAngle::Magnitude(a - b).Value(); }
+
+}  // namespace
+
+namespace {
+
+constexpr int kTopRating = 89;
+constexpr int kTopRating0 = 91;
+constexpr int kTopBase = 90;
+
+int BaseRating(const CAIObject& player, int index) { return PLAYER_GetRating(player.SkaterRecord(), index, true); }
+
+}  // namespace
+
+bool tSkater::HasTopRating4() const { return BaseRating(*this, 4) > kTopRating; }
+bool tSkater::HasTopRating5() const { return BaseRating(*this, 5) > kTopRating; }
+bool tSkater::HasTopRating11() const { return BaseRating(*this, 11) > kTopRating; }
+bool tSkater::HasTopRating0() const { return BaseRating(*this, 0) > kTopRating0; }
+
+int tSkater::GetTopRatingOf4And5() const {
+  const int a = BaseRating(*this, 4) - kTopBase;
+  const int b = BaseRating(*this, 5) - kTopBase;
+  if (a >= 0 && a >= b) return 1;
+  if (b >= 0 && b > a) return 2;
+  return 0;
+}
+
+bool tSkater::CanBeEngaged() const { return Engageable(*this, false); }
+
+bool tSkater::CanBeEngagedIdle() const { return Engageable(*this, true); }
+
+void tSkater::KnockHelmetOff() {
+  const uint8_t matchType = g_GameSetup.data.gameMode;
+  if (matchType >= kHelmetsStayFirst && matchType <= kHelmetsStayLast) return;
+  if (!figure_ || !figure_->helmetOn) return;
+  skater.helmetSlot = HELMET_Spawn(fields.handle);
+  if (skater.helmetSlot != -1) figure_->helmetOn = 0;
+}
+
+int tSkater::GetSkatingMode(SkatingModeView& view) const {
+  const tPuck* puck = AI_GetPuck();
+  if (!puck) return SKATE_FORWARD;
+  const CFVector3 at = Position();
+  const CFVector3 puckAt = puck->Position();
+  const CAngle toPuck = HeadingTo(puckAt);
+  const CAngle toTarget = HeadingTo(view.target);
+  // 1. The puck chaser keeps its mode only when the puck lies well behind its way.
+  if (view.puckChaser) return Turn(toPuck, toTarget) >= g_Angle135.Value() ? SKATE_KEEP : SKATE_FORWARD;
+  const int attacking = SKATER_GetAttackingTeam();
+  const Skater* carrier = SKATER_GetCarrier();
+  const tNet* attackedNet = GetAttackedNet();
+  const tNet* defendedNet = GetDefendedNet();
+  if (!attackedNet || !defendedNet) return SKATE_FORWARD;
+  // 2. Its own team attacks: backward only to face a puck between it and the
+  // net it attacks while its way leads away from that net.
+  if (attacking == fields.teamIndex) {
+    if (HasPuck()) return SKATE_FORWARD;
+    const CAngle toNet = HeadingTo(attackedNet->Position());
+    return Turn(toNet, toPuck) <= g_Angle60.Value() && Turn(toNet, toTarget) >= g_Angle135.Value() ? SKATE_BACKWARD
+                                                                                                     : SKATE_FORWARD;
+  }
+  // 3. Defending: forward when covering nobody, behind a goal line or deep in its own zone.
+  const RoleRecord* position = SKATER_GetRole(fields.handle);
+  if (!position || position->targets[0] == -1) return SKATE_FORWARD;
+  const float goalLine = g_RinkExtents.goalLine;
+  const int side = Side();
+  if (side == 0 && (view.target.z > goalLine || at.z > goalLine)) return SKATE_FORWARD;
+  if (side == 1 && (view.target.z < -goalLine || at.z < -goalLine)) return SKATE_FORWARD;
+  if (position->ownZ > goalLine - kDeepZone) return SKATE_FORWARD;
+  // 4. Covering the carrier.
+  bool covering = false;
+  for (const Skater* covered : position->targetRecords) covering = covering || (carrier && covered == carrier);
+  const float* frame = ATTACK_AttackingPuckPoint();
+  const float puckAlong = frame ? frame[1] : 0.0f;
+  const float blueLine = g_RinkExtents.blueLine;
+  const bool engaged = position->engagement != 0;
+  const CFVector3 netAt = defendedNet->Position();
+  auto depth = [&]() {
+    const CAIObject* carrierObject = carrier ? AI_GetObject(carrier->handle) : nullptr;
+    const CFVector3 p = carrierObject ? carrierObject->Position() : puckAt;
+    const int r1 = ByRightAngle(Turn(HeadingTo(netAt), HeadingTo(p)));
+    int r2;
+    if (side == 1)
+      r2 = at.z + kDepthMargin < puckAt.z ? 2 : at.z < puckAt.z ? 1 : 0;
+    else
+      r2 = at.z - kDepthMargin > puckAt.z ? 2 : at.z > puckAt.z ? 1 : 0;
+    if (r1 == 0 || r2 == 0) return 0;
+    return r1 == 1 && r2 == 1 ? 1 : 2;
+  };
+  bool toStep7 = covering;
+  // 5. Near its target, settled, with the target between it and its net: it stops there.
+  const bool settled = VEC3_DistSqXZ(at, view.target) < kNearTarget * kNearTarget && view.locomotionQueryIsOne &&
+                       VEC3_DistSqXZ(at, netAt) < VEC3_DistSqXZ(view.target, netAt);
+  if (settled) {
+    const tPlayer* carrierObject = carrier ? AI_GetPlayer(carrier->handle) : nullptr;
+    const bool nearCarrier = carrierObject && VEC3_DistSqXZ(at, carrierObject->Position()) < kNearCarrier * kNearCarrier;
+    if (!(covering && nearCarrier)) {
+      view.holdHere = true;
+      return SKATE_KEEP;
+    }
+    toStep7 = true;
+  }
+  if (toStep7) {
+    // 7.
+    if (!engaged && !(puckAlong > blueLine)) return SKATE_FORWARD;
+    if (depth() == 0) return SKATE_FORWARD;
+  } else {
+    // 6.
+    if (!(puckAlong > kBlueLineMargin - blueLine)) return SKATE_FORWARD;
+    if (!engaged && !(puckAlong > blueLine && depth() != 0)) return SKATE_FORWARD;
+    if (view.targetObject && Turn(toTarget, HeadingTo(view.targetObject->Position())) < g_Angle90.Value())
+      return SKATE_FORWARD;
+  }
+  // 8. The defended-net test at the backward-skating angle.
+  const float d = Turn(toTarget, HeadingTo(netAt));
+  const float alpha = CAngle(g_MatchTuning.backwardSkatingAngle * g_AngleDegreeFactor).Value();
+  const int r = d < alpha ? 2 : d < g_Angle90.Value() ? 1 : 0;
+  return !carrier && r == 2 ? SKATE_KEEP : r;
 }
 
 tGoalie::tGoalie(int handle) : tPlayer(handle) { fields.kind = AI_KIND_GOALIE; }
+
+// The goalie's own block comes with its goalie state; until then its tag alone.
+int tGoalie::Levels(Level* out) const {
+  const int n = tPlayer::Levels(out);
+  out[n] = {"tGoalie", const_cast<tGoalie*>(this), nullptr};
+  return n + 1;
+}
 
 float tGoalie::Reach() const { return g_MatchTuning.goalieReach; }

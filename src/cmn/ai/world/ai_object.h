@@ -10,10 +10,15 @@
 
 #include "anim/trajectory/trajectory.h"
 #include "cmn/ai/state/state_stream.h"
+#include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/world/vector3.h"
 #include "platform/math/angle.h"
 
 struct Skater;
+struct RenderPlayerObject;
+struct SolverAnimData;
+class CAnimRequest;
+class CAnimQueueItem;
 
 constexpr int AI_HANDLE_NONE = -1;
 constexpr int AI_FIRST_GOALIE = 18;
@@ -36,6 +41,7 @@ enum AIObjectKind : int32_t {
   AI_KIND_CROWD_GUY = 6,
 };
 
+constexpr uint32_t AI_NO_SKATER_WORD = 0xFFFFFFFFu;
 constexpr float AI_BIPED_RADIUS = 72.0f;
 constexpr float AI_PUCK_RADIUS = 12.0f;
 
@@ -44,7 +50,9 @@ class tNet;
 
 // The fields every object streams.
 struct AIObjectFields {
-  uint32_t skaterWord;  // the object's Skater record as its word, 0 none
+  // The object's Skater record as the desync checker's skater-handle word:
+  // its handle, AI_NO_SKATER_WORD for none.
+  uint32_t skaterWord;
   float radius;
   int32_t frameCountdown;  // the puck's post-release pickup delay
   uint8_t handle;
@@ -84,6 +92,22 @@ class CAIObject {
   void SetPosition(const CFVector3& at);
   float Height() const { return trajectory_.keys[0].y; }
   float Speed() const;
+  CAngle Heading() const { return trajectory_.angles[0]; }
+  // The heading from the object's position to a point (x and z).
+  CAngle HeadingTo(const CFVector3& point) const;
+  // cos(h - my heading) * my speed - cos(h - other's heading) * other's
+  // speed, h the heading from me to the other: positive when the gap closes.
+  float ClosingSpeed(const CAIObject& other) const;
+
+  // The handle's action-state record (none before Bind or after Clear).
+  ActionState* Action() const { return action_; }
+  void ClearActionState();
+  // Either side of an interaction, or an interaction's action pending.
+  bool IsPlayerStateBusy() const;
+  void SetPartner(const CAIObject& other);
+  void ClearPartner();
+  // The handle's scene figure (bipeds, once bound); none otherwise.
+  RenderPlayerObject* Figure() const { return figure_; }
 
   // The puck goes loose (mode 0 also clears the shot record; mode 1 sets the
   // control state to 6 after 3 -> 4, else 0).
@@ -93,6 +117,8 @@ class CAIObject {
   void OnTakePuck(tPuck* puck);
   // Its Skater record is the carrier's.
   bool HasPuck() const;
+  // Somebody carries the puck and he belongs to the object's team.
+  bool IsTeamInPossession() const;
 
   AIObjectFields fields{};
 
@@ -104,10 +130,16 @@ class CAIObject {
     CStateBlock* block;
   };
   virtual int Levels(Level* out) const;
+  // Values refreshed just before the blocks are written.
+  virtual void BeforeDump() {}
   void SetRadiusAndSkater(float radius, bool withSkater);
+  // The action-state reference of the handle (Bind, Resync).
+  void LinkActionState();
 
   CStateBlock block_;
   mutable CTrajectory trajectory_;
+  ActionState* action_ = nullptr;
+  RenderPlayerObject* figure_ = nullptr;
 };
 
 struct PuckFields {
@@ -170,6 +202,9 @@ class tNet : public CAIObject {
   // Centre x, 96, centre z, 0, half width x, 96, half width z, 0.
   const float* Box() const { return box_; }
 
+ protected:
+  int Levels(Level* out) const override;
+
  private:
   void Place();
   void BuildGeometry();
@@ -194,6 +229,14 @@ class tThinkingBiped : public CAIObject {
   // Stores the side and points the team's coach at the nets it attacks and defends.
   void SetSide(int side);
   int Side() const { return biped.side; }
+  // The nets the object's team attacks and defends (the referee and the
+  // crowd figure answer the first net, handle 44).
+  virtual tNet* GetAttackedNet() const;
+  virtual tNet* GetDefendedNet() const;
+  // The handle's request of the live-play animation manager; none without one.
+  CAnimRequest* AnimationRequest() const { return request_; }
+  // The request's current node (its newest item); none when idle.
+  CAnimQueueItem* CurrentNode() const;
 
   BipedFields biped{};
 
@@ -201,9 +244,13 @@ class tThinkingBiped : public CAIObject {
   explicit tThinkingBiped(int handle);
   ~tThinkingBiped() override;
   int Levels(Level* out) const override;
+  // The scene figure and animation request of the handle: the request's
+  // clocks are the game timer's, its queue emptied.
+  void LinkFigureAndAnimation();
 
  private:
   CStateBlock bipedBlock_;
+  CAnimRequest* request_ = nullptr;
 };
 
 struct CoachFields {
@@ -219,6 +266,8 @@ class tCoach : public tThinkingBiped {
   ~tCoach() override;
   const char* ClassName() const override { return "tCoach"; }
   void Resync() override;
+  tNet* GetAttackedNet() const override;
+  tNet* GetDefendedNet() const override;
 
   CoachFields coach{-1, -1};
 
@@ -234,6 +283,9 @@ class tCrowdGuy : public tThinkingBiped {
   explicit tCrowdGuy(int handle);
   const char* ClassName() const override { return "tCrowdGuy"; }
   void Resync() override;
+
+ protected:
+  int Levels(Level* out) const override;
 };
 
 struct CanSkateFields {
@@ -248,21 +300,60 @@ struct CanSkateFields {
   int32_t animationId;
 };
 
+// One corner of a reach zone with the normal of the edge to the next corner.
+struct ReachCorner {
+  CFVector3 point;
+  CFVector3 normal;
+};
+
+// What the skating-mode choice reads of the object's tactician and team and
+// what it may ask of the tactician.
+struct SkatingModeView {
+  CFVector3 target{};                     // where the tactician goes
+  const CAIObject* targetObject = nullptr;  // what it faces or follows, none
+  bool arrived = false;                   // the tactician has arrived
+  bool locomotionQueryIsOne = false;      // the current locomotion state answers 1
+  bool puckChaser = false;                // the object is its team's puck chaser
+  // Set by the choice: the tactician is to stop where the object stands
+  // (target its position, arrival kind and speed mode 1).
+  bool holdHere = false;
+};
+
+enum SkatingMode { SKATE_FORWARD = 0, SKATE_KEEP = 1, SKATE_BACKWARD = 2 };
+
 class tCanSkate : public tThinkingBiped {
  public:
+  static constexpr float kBodyLength = 96.0f;
+  static constexpr float kBodyHeight = 36.0f;
+  static constexpr float kBodyWidth = 44.0f;
+
   const char* ClassName() const override { return "tCanSkate"; }
   void Resync() override;
   void Bind() override;
   void Clear() override;
+  // The triangle in which the stick reaches: the corners behind the body,
+  // the stick heel's reach point, and each edge's normal.
+  virtual void UpdateReachZone();
+  virtual int GetSkatingMode(SkatingModeView& view) const = 0;
 
   CanSkateFields canSkate{};
   int32_t scratch[7] = {0, 0, 0, 0, 0, 0, -1};
+  float bodyRotation[4] = {0, 0, 0, 1};
+  float bodyExtents[4] = {0, 0, 0, 0};
+  float bodyMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  ReachCorner reachZone[3]{};
 
  protected:
   explicit tCanSkate(int handle);
   ~tCanSkate() override;
   int Levels(Level* out) const override;
   void ResetSkatingFields();
+  // The animation id from the request's current node.
+  void BeforeDump() override;
+  // Extents from the figure's body size, rotation (0, 0, 0, 1), identity matrix.
+  void ResetBody();
+  // The edge normals (-ez, 0, ex) of the normalised edges, each kept with its start.
+  void SetReachEdges();
 
  private:
   CStateBlock canSkateBlock_;
@@ -280,9 +371,11 @@ class tReferee : public tCanSkate {
   void Resync() override;
   void Bind() override;
   void Clear() override;
-  // 0 skate forward toward a target in the puck's direction, 2 backward
-  // away from it, 1 keep the present mode near a right angle.
-  int GetSkatingMode(const CFVector3& target, const CFVector3& puck) const;
+  // 1 once arrived; else 0 skating toward a target in the puck's direction,
+  // 2 backward away from it, 1 keep the present mode within 10 degrees of a right angle.
+  int GetSkatingMode(SkatingModeView& view) const override;
+  // Its reach triangle about its heading: 48 behind each side, 48 ahead.
+  void UpdateReachZone() override;
   static constexpr float kMass = 45.0f;
 
   RefereeFields referee{};
@@ -307,14 +400,27 @@ class tPlayer : public tCanSkate {
   void Resync() override;
   void Bind() override;
   void Clear() override;
+  tNet* GetAttackedNet() const override;
+  tNet* GetDefendedNet() const override;
   virtual float GetMass() const = 0;
   // Free to play the puck and within reach of it.
   bool CanPlayPuck(const CFVector3& puck) const;
+  // The roster's handedness bit (1 the mirrored side).
+  int Handedness() const;
+  virtual bool HasStandardHandedness() const = 0;
+  // Top base ratings (a goalie has none): rating 4, 5 or 11 above 89, rating
+  // 0 above 91; and which of ratings 4 (1) and 5 (2) is the higher from 90
+  // up, 0 when neither reaches 90.
+  virtual bool HasTopRating4() const { return false; }
+  virtual bool HasTopRating5() const { return false; }
+  virtual bool HasTopRating11() const { return false; }
+  virtual bool HasTopRating0() const { return false; }
+  virtual int GetTopRatingOf4And5() const { return 0; }
 
   PlayerFields player{};
   int32_t stickValues[4] = {1, 3, 0, 0};
-  // Set while an interaction holds the player (a check, a fight, a faceoff).
-  bool busy = false;
+  // The animation-solver move the player executes, none when idle.
+  const SolverAnimData* actionRecord = nullptr;
 
  protected:
   explicit tPlayer(int handle);
@@ -335,8 +441,24 @@ class tSkater : public tPlayer {
   explicit tSkater(int handle);
   ~tSkater() override;
   const char* ClassName() const override { return "tSkater"; }
-  // 15000 while busy; else the roster weight in pounds times 0.45454544.
+  // 15000 while busy; else the roster weight in pounds times 0.45454544,
+  // half as much again while delivering a body check.
   float GetMass() const override;
+  bool HasStandardHandedness() const override { return Handedness() == 0; }
+  bool HasTopRating4() const override;
+  bool HasTopRating5() const override;
+  bool HasTopRating11() const override;
+  bool HasTopRating0() const override;
+  int GetTopRatingOf4And5() const override;
+  int GetSkatingMode(SkatingModeView& view) const override;
+  // The engagement tests of the body and stick checks: false when the player
+  // is held, busy, partnered or in an action that rules it out; the idle
+  // form also refuses any running action animation.
+  bool CanBeEngaged() const;
+  bool CanBeEngagedIdle() const;
+  // Loses the helmet to the loose-helmet pool (not in match types 3-5, nor
+  // when the figure already shows none).
+  void KnockHelmetOff();
 
   SkaterFields skater{-1};
 
@@ -355,7 +477,10 @@ class tGoalie : public tPlayer {
   explicit tGoalie(int handle);
   const char* ClassName() const override { return "tGoalie"; }
   float GetMass() const override { return kMass; }
+  bool HasStandardHandedness() const override { return Handedness() == 1; }
+  int GetSkatingMode(SkatingModeView&) const override { return SKATE_FORWARD; }
 
  protected:
+  int Levels(Level* out) const override;
   float Reach() const override;
 };

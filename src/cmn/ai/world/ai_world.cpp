@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "cmn/ai/world/helmet_pool.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -43,6 +45,9 @@ const char* TeamText(int team) { return team == 0 ? "0" : team == 1 ? "1" : "2";
 bool AI_BuildWorld() {
   if (built) return true;
   ClearTables();
+  // A new match's scene figures and helmet pool.
+  RENDER_ResetPlayerObjects();
+  HELMET_FreeAll();
   bool complete = true;
   for (int team = 0; team < 2; ++team) {
     for (int n = 0; n < 18; ++n) {
@@ -81,6 +86,7 @@ bool AI_BuildWorld() {
 void AI_FreeWorld() {
   for (CAIObject* object : objects) delete object;
   ClearTables();
+  HELMET_FreeAll();
   built = false;
 }
 
@@ -107,6 +113,15 @@ void AI_ClearAndBindAll() {
 void AI_ResyncAll() {
   for (CAIObject* object : objects)
     if (object) object->Resync();
+}
+
+void AI_PutHelmetsBack() {
+  for (tSkater* skater : skaters) {
+    if (!skater) continue;
+    HELMET_Free(skater->skater.helmetSlot);
+    skater->skater.helmetSlot = -1;
+  }
+  for (int handle = 0; handle < RENDER_PLAYER_OBJECTS; ++handle) RENDER_GetPlayerObject(handle)->helmetOn = 1;
 }
 
 bool AI_DumpAllStates(CDesyncChecker* stream) {

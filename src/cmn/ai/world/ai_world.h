@@ -34,6 +34,9 @@ tPuck* AI_GetPuck();
 void AI_ClearAndBindAll();
 // After a snapshot restore: every object's Resync in handle order.
 void AI_ResyncAll();
+// Every loose helmet back on: the 36 skaters' helmet slots freed and -1,
+// every scene figure's helmet drawn (each faceoff set-up).
+void AI_PutHelmetsBack();
 // Every object's blocks through the stream, in handle order.
 bool AI_DumpAllStates(CDesyncChecker* stream);
 // One line per object (handle, class, team, side) on the general channel.

@@ -44,7 +44,5 @@ AIPointXZ AI_OffsetFromObjectXZ(const CAIObject& object, float distance, CAngle 
 float AI_MirrorForSide(const CAIObject& player, float* first, float* second, int a) {
   const auto* biped = dynamic_cast<const tThinkingBiped*>(&player);
   const bool sideSet = biped && biped->Side() != 0;
-  float* negated = (a == 1) == sideSet ? second : first;
-  *negated = -*negated;
-  return *negated;
+  return AI_NegateOneOf(first, second, a, sideSet ? 1 : 0);
 }

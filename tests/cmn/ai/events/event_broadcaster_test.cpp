@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
+
 namespace {
 
 std::vector<int> calls;
@@ -138,6 +141,32 @@ TEST_F(Broadcaster, SecondInitIsIgnoredAndShutdownEmptiesEverything) {
   EXPECT_EQ(broadcaster.Registrations(), 0);
   EXPECT_TRUE(Send(1).empty());
   EXPECT_FALSE(broadcaster.AddListener(1, A, -1));
+}
+
+// The broadcaster lives in the match AI's memory category while it is
+// taken, and in heap 0 otherwise; either way in the game heap, freed by delete.
+TEST(BroadcasterAllocation, TakesTheMatchAiCategoryWhenItIsThere) {
+  const bool ownManager = CNSMem::Instance() == nullptr;
+  if (ownManager) {
+    ASSERT_TRUE(CNSMem::Init());
+  }
+  ASSERT_FALSE(CNSMem::IsCategoryActive(MEMCAT_AI));
+  auto* outside = new EventBroadcaster();
+  ASSERT_NE(outside, nullptr);
+  EXPECT_TRUE(MEM_isheapmemory(outside));
+  EXPECT_EQ(MEM_flags(outside) & MEM_HEAP_MASK, 0u);
+  CNSMem::CreateCategory(MEMCAT_AI, 0, "MP_AI", 0, 0);
+  auto* inside = new EventBroadcaster();
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(MEM_flags(inside) & MEM_HEAP_MASK, EventBroadcaster::kPoolFlags);
+  EXPECT_GE(MEM_size(inside), static_cast<int32_t>(sizeof(EventBroadcaster)));
+  inside->Init(111, 235);
+  EXPECT_TRUE(inside->AddListener(3, A, -1));
+  inside->Shutdown();
+  delete inside;
+  delete outside;
+  CNSMem::FreeCategory(MEMCAT_AI);
+  if (ownManager) CNSMem::Destroy();
 }
 
 }  // namespace

@@ -101,6 +101,22 @@ TEST_F(Skaters, UnpackReadsTheSkaterAndGoalieBitTables) {
   }
 }
 
+// W2 bits 24-27 and 28-31 of a skater fill his two small roster values;
+// a goalie's W2 bits 24-29 are his rating 6 instead and leave them alone.
+TEST_F(Skaters, UnpackGivesASkatersTwoSmallRosterValues) {
+  GameSetupPlayer& skater = g_GameSetup.data.teams[1].players[7];
+  Pack(&skater, {{2, 24, 0x9u}, {2, 28, 0x6u}, {2, 18, 0x3Fu}});
+  GameSetupPlayer& goalie = g_GameSetup.data.teams[0].players[18];
+  Pack(&goalie, {{2, 24, 0x2Bu}});
+  SKATER_ResetWorld();
+  EXPECT_EQ(SKATER_Get(27)->byte169, 9);
+  EXPECT_EQ(SKATER_Get(27)->byte170, 6);
+  EXPECT_EQ(PLAYER_GetRating(SKATER_Get(27), 14, true), 100) << "the neighbouring field is its own";
+  EXPECT_EQ(SKATER_Get(18)->byte169, 0);
+  EXPECT_EQ(SKATER_Get(18)->byte170, 0);
+  EXPECT_EQ(PLAYER_GetRating(SKATER_Get(18), 6, true), 50 + 0x2B);
+}
+
 TEST_F(Skaters, UnpackedRatingsStayWithinFiftyToAHundred) {
   GameSetupPlayer& entry = g_GameSetup.data.teams[0].players[2];
   Pack(&entry, {{1, 0, 63}, {1, 6, 51}, {1, 12, 50}});

@@ -122,6 +122,22 @@ TEST(AIGeometry, DistancesOffsetsAndBits) {
   for (int n = -1; n <= 8; ++n) EXPECT_EQ(AI_BitForIndex(n), n >= 0 && n < 8 ? 1u << n : 0u) << n;
 }
 
+// The strategies' world points: side flag 1 as a with b = 0 gives (-x, along),
+// side flag 0 gives (x, -along).
+TEST(AIGeometry, NegateOneOfBySelector) {
+  struct Row {
+    int a, b;
+    float first, second, result;
+  } rows[] = {{1, 0, -3, 5, -3}, {0, 0, 3, -5, -5}, {1, 1, 3, -5, -5},
+              {0, 1, -3, 5, -3}, {2, 0, 3, -5, -5}, {1, 2, -3, 5, -3}};
+  for (const Row& row : rows) {
+    float first = 3, second = 5;
+    EXPECT_EQ(AI_NegateOneOf(&first, &second, row.a, row.b), row.result) << row.a << " " << row.b;
+    EXPECT_EQ(first, row.first) << row.a << " " << row.b;
+    EXPECT_EQ(second, row.second) << row.a << " " << row.b;
+  }
+}
+
 TEST(AIGeometry, PointAlongModes) {
   float x = -1, z = -1;
   AI_PointAlong(0, 0, 100, 200, 25, AI_ALONG_PERCENT, &x, &z);

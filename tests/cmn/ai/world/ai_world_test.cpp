@@ -164,19 +164,32 @@ TEST_F(World, NetOutlineAndMouth) {
 
 TEST_F(World, RefereeSkatingModeByTheTurnToThePuck) {
   const tReferee* referee = AI_GetReferee();
-  const CFVector3 puck{0, 0, 1000};
-  EXPECT_EQ(referee->GetSkatingMode({0, 0, 500}, puck), 0);
-  EXPECT_EQ(referee->GetSkatingMode({0, 0, -500}, puck), 2);
-  EXPECT_EQ(referee->GetSkatingMode({500, 0, 0}, puck), 1) << "exactly a right angle";
+  AI_GetPuck()->SetPosition({0, 0, 1000});
+  struct Row {
+    CFVector3 target;
+    bool arrived;
+    int mode;
+  } rows[] = {{{0, 0, 500}, false, 0},  {{0, 0, -500}, false, 2}, {{500, 0, 0}, false, 1},
+              {{0, 0, -500}, true, 1},  {{500, 0, 50}, false, 1},   {{500, 0, -50}, false, 1},
+              {{500, 0, 100}, false, 0}, {{500, 0, -100}, false, 2}};
+  for (const Row& row : rows) {
+    SkatingModeView view;
+    view.target = row.target;
+    view.arrived = row.arrived;
+    EXPECT_EQ(referee->GetSkatingMode(view), row.mode) << row.target.x << " " << row.target.z;
+    EXPECT_FALSE(view.holdHere);
+  }
 }
 
 TEST_F(World, MassAndReach) {
   tSkater* skater = AI_GetSkater(2);
   g_GameSetup.data.teams[0].players[2].ratings[0] = 220u << 10;
   EXPECT_FLOAT_EQ(skater->GetMass(), 220 * 0.45454544f);
-  skater->busy = true;
+  skater->Action()->flags = ACTION_BODY_CHECK;
+  EXPECT_FLOAT_EQ(skater->GetMass(), 220 * 0.45454544f * 1.5f) << "delivering a body check";
+  skater->Action()->flags = ACTION_RECEIVER;
   EXPECT_EQ(skater->GetMass(), 15000.0f);
-  skater->busy = false;
+  skater->Action()->flags = 0;
   EXPECT_EQ(AI_GetGoalie(0)->GetMass(), 50000.0f);
   skater->SetPosition({0, 0, 0});
   EXPECT_FALSE(skater->CanPlayPuck({48.0f * 22.0f, 0, 0})) << "exactly at the reach";
