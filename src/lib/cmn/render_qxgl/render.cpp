@@ -286,6 +286,7 @@ void CRender::CreatePrimitiveBatches() {
   render.texturedBatch = RENDER_New<QXGL::TexturedBatch>("QXGL::TexturedBatch");
   if (render.batch) render.batch->Init();
   if (render.texturedBatch) render.texturedBatch->Init();
+  for (int slot = 0; slot < kRegisteredObjects; ++slot) SetRegisteredObject(slot, nullptr);
   PRINT_print(PRINT_GRAPHICS, "CRender::CreatePrimitiveBatches - %s\n",
               render.batch && render.texturedBatch ? "both batches created" : "no room for the batches");
 }
@@ -306,6 +307,8 @@ DynamicLoader* CRender::GetMethodModule() { return render.methodModule; }
 bool CRender::HasDevice() { return render.device != nullptr; }
 
 QXGL::Device* CRender::GetDevice() { return render.device; }
+
+int32_t CRender::GetDepthBits() { return render.depthBits; }
 
 float CRender::GetDepthClearMax() { return render.depthClearMax; }
 
