@@ -57,6 +57,8 @@ class CRenderObjQuad : public CRenderObj {
   QXGL::DynamicModel* drawModel = nullptr;
   float corners[4][4] = {};
   CTexture* texture = nullptr;
-  uint32_t parameterBlock[4] = {4, 0, 0, 0};
+  // Index count, vertex count, primitive count, data in place: the method's
+  // draw takes its primitives from the vertex count, so both counts are 4.
+  uint32_t parameterBlock[4] = {4, 4, 0, 0};
   float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 };

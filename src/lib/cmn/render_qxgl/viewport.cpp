@@ -346,6 +346,8 @@ void CRenderViewPortTexture::End() {
 void CRenderViewPortTexture::MakeCurrent() { MakeCurrentAs(true); }
 
 void CRenderViewPortTexture::ComputeMatrices() {
+  // A texture is drawn at its own size: no screen scale.
+  screenScale = g_IdentityMatrix4;
   screenView = screenCamera ? screenCamera->view : g_IdentityMatrix4;
 }
 
