@@ -3,8 +3,7 @@
 // and the immediate batches. The game states live in render_states.cpp: the
 // first Init sets them up and every frame applies them again. Textures and
 // models have their own files; render objects, viewports and fonts come with
-// their own services. Until the viewports clear their rectangles, each frame
-// clears the whole back buffer to black.
+// their own services. Each viewport clears its own rectangle.
 #include "lib/cmn/render_qxgl/render.h"
 
 #include <cmath>
@@ -257,9 +256,6 @@ void CRender::BeginFrame(int pump) {
   if (!render.context) return;
   if (pump) render.context->PumpMessages();
   ApplyRenderStates();
-  D3D8::Device* device = QXGL::GetD3DDevice();
-  if (device && render.drawingAllowed)
-    device->Clear(0, nullptr, D3D8::D3DCLEAR_TARGET | D3D8::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
 }
 
 void CRender::EndFrame(int present) {
