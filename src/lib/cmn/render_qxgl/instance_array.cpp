@@ -231,6 +231,12 @@ void InstanceArray::DrawSet::SetMaxInstances(uint32_t n) {
 bool InstanceArray::DrawSet::Draw(int firstInstance, int instances) {
   pending = 0;
   if (!model || !states || !matrices || firstInstance < 0 || instances <= 0) return true;
+  // Runs of the shared storage stay inside it.
+  if (states == storage.states && firstInstance + instances > storage.capacity) {
+    PRINT_print(PRINT_GRAPHICS, "InstanceArray::Draw - instances %d to %d past the storage's %d\n", firstInstance,
+                firstInstance + instances - 1, storage.capacity);
+    return true;
+  }
   // The variables bound to data that the model fills per instance.
   QXGL::InstanceVariable bound[32];
   uint32_t boundCount = 0;

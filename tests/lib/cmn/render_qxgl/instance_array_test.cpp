@@ -165,6 +165,8 @@ TEST_F(InstanceArrayTest, AnObjectDrawsItsVisibleRunThroughItsDrawSet) {
   ClearLogs();
   a.Render();
   EXPECT_TRUE(Drawn().empty());
+  InstanceArray::GetDrawSet(0)->Draw(18, 3);
+  EXPECT_TRUE(Drawn().empty()) << "a run past the storage draws nothing";
 }
 
 TEST_F(InstanceArrayTest, DestroyingOneOfTwoLeavesTheOtherDrawingAndTheLastFreesAll) {
