@@ -44,4 +44,6 @@ void RENDER_Mode(int mode) { scene.mode = mode; }
 
 uint8_t RENDER_GlobalScaleOverride = 0;
 
+int32_t RENDER_Depth = 0;
+
 const RenderSceneState& RENDER_state() { return scene; }

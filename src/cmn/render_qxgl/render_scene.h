@@ -22,6 +22,10 @@ void RMLoad();
 void ICInit();
 void RENDER_Mode(int mode);
 
+// The nesting depth at which group updates draw their children at once;
+// 0 (the whole scene is updated, then rendered) unless the scene sets it.
+extern int32_t RENDER_Depth;
+
 // 1 while free animation parts take the global scale and girth (the scene's
 // event handling sets it), else 0.
 extern uint8_t RENDER_GlobalScaleOverride;

@@ -32,6 +32,8 @@ struct AdapterProfile {
   // DXT textures go to OpenGL still compressed; false (a driver without S3TC)
   // decodes them to 8888 at upload.
   bool compressedUpload = true;
+  // What GetAvailableTextureMem reports, in bytes.
+  uint32_t videoMemory = 0x10000000;
 };
 
 // The adapter the host really has: its identity and limits from the OpenGL

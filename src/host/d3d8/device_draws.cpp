@@ -203,6 +203,7 @@ bool HostDevice::ApplyDrawState(const DrawInputs& inputs) {
   FixedFunctionState state{};
   state.renderStates = renderStates;
   state.stageStates = stageStates;
+  state.textureTransforms = textureTransforms;
   state.eyeDistanceFog = (profile.caps.RasterCaps & D3DPRASTERCAPS_WFOG) != 0;
   for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
     glActiveTexture(GL_TEXTURE0 + s);

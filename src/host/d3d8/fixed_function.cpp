@@ -97,6 +97,7 @@ in vec4 vTex[8];
 in float vFog;
 in float vEyeDepth;
 uniform sampler2D uTexture0, uTexture1, uTexture2, uTexture3, uTexture4, uTexture5, uTexture6, uTexture7;
+uniform mat4 uTexMatrix[8];
 uniform vec4 uTextureFactor;
 uniform float uAlphaRef;
 uniform vec4 uFogColour;
@@ -140,7 +141,7 @@ enum KeyField : uint32_t {
 };
 enum StageField : uint32_t {
   kColorOp, kColorArg0, kColorArg1, kColorArg2, kAlphaOp, kAlphaArg0, kAlphaArg1, kAlphaArg2, kResultArg,
-  kCoordinateSet, kHasTexture, kStageFields
+  kCoordinateSet, kHasTexture, kTextureTransform, kStageFields
 };
 enum FogKind : uint32_t { kNoFog, kVertexFog, kSpecularFog, kTableFogOnZ, kTableFogOnW };
 
@@ -188,8 +189,10 @@ std::string Operation(uint32_t op) {
 std::string StageSource(uint32_t stage, const uint32_t* fields) {
   const std::string n = std::to_string(stage);
   std::string source = "  tex = ";
-  source += fields[kHasTexture] ? "texture(uTexture" + n + ", vTex[" + std::to_string(fields[kCoordinateSet]) + "].xy)"
-                                : std::string("vec4(1.0)");
+  const std::string set = "vTex[" + std::to_string(fields[kCoordinateSet]) + "]";
+  const std::string coordinate =
+      fields[kTextureTransform] ? "(uTexMatrix[" + n + "] * vec4(" + set + ".xy, 1.0, 0.0)).xy" : set + ".xy";
+  source += fields[kHasTexture] ? "texture(uTexture" + n + ", " + coordinate + ")" : std::string("vec4(1.0)");
   source += ";\n  {\n    vec4 result = current;\n";
   const std::string colour = Operation(fields[kColorOp]);
   if (!colour.empty()) {
@@ -382,7 +385,8 @@ void FixedFunctionProgram::MakeKey(const VertexLayout& layout, const FixedFuncti
     key.insert(key.end(), {ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG0], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
                            ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG0], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2],
                            ts[D3DTSS_RESULTARG], (ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF) % VertexLayout::kTexCoordSets,
-                           state.stageHasTexture[stage]});
+                           state.stageHasTexture[stage],
+                           state.textureTransforms && (ts[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) != 0 ? 1u : 0u});
   }
 }
 
@@ -427,6 +431,11 @@ bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* 
     program->lightAmbient[i] = glGetUniformLocation(name, uniform);
     std::snprintf(uniform, sizeof uniform, "uLightDirection[%u]", i);
     program->lightDirection[i] = glGetUniformLocation(name, uniform);
+  }
+  for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
+    char uniform[32];
+    std::snprintf(uniform, sizeof uniform, "uTexMatrix[%u]", s);
+    program->texMatrix[s] = glGetUniformLocation(name, uniform);
   }
   return true;
 }
@@ -502,6 +511,9 @@ bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
     const float direction[3] = {d.x, d.y, d.z};
     SetUniform(program, kLightDirectionSlot + i, program.lightDirection[i], direction, 3);
   }
+  for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
+    if (key[kFixedFields + stage * kStageFields + kTextureTransform])
+      SetUniform(program, kTexMatrixSlot + stage, program.texMatrix[stage], &state.textureTransforms[stage].m[0][0], 16);
   SetColour(program, kTextureFactor, locations[kTextureFactor], rs[D3DRS_TEXTUREFACTOR]);
   const float alphaRef = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF);
   SetUniform(program, kAlphaRef, locations[kAlphaRef], &alphaRef, 1);

@@ -47,6 +47,9 @@ struct FixedFunctionState {
   bool stageHasTexture[kMaxTextureStages];
   bool eyeDistanceFog;  // the device fogs on eye distance (W fog)
   Matrix world, view, projection;
+  // Each stage's texture matrix, used where its transform flags are not 0:
+  // a coordinate (u, v) is taken as (u, v, 1, 0) times the matrix.
+  const Matrix* textureTransforms = nullptr;  // kMaxTextureStages
   Viewport viewport;
   Material material;
   uint32_t lightCount;
@@ -82,13 +85,15 @@ class FixedFunctionProgram {
   static constexpr uint32_t kLights = 8;
   // Uniform slots: the enumeration's, then each light's three.
   static constexpr uint32_t kLightDiffuseSlot = kUniformCount, kLightAmbientSlot = kLightDiffuseSlot + kLights,
-                            kLightDirectionSlot = kLightAmbientSlot + kLights, kSlots = kLightDirectionSlot + kLights;
+                            kLightDirectionSlot = kLightAmbientSlot + kLights,
+                            kTexMatrixSlot = kLightDirectionSlot + kLights, kSlots = kTexMatrixSlot + kMaxTextureStages;
   struct Program {
     uint32_t name = 0;
     int32_t locations[kUniformCount] = {};
     int32_t lightDiffuse[kLights] = {};
     int32_t lightAmbient[kLights] = {};
     int32_t lightDirection[kLights] = {};
+    int32_t texMatrix[kMaxTextureStages] = {};
     // What each slot was last given: a program keeps its uniforms, so an
     // unchanged value is not sent again.
     float last[kSlots][16] = {};

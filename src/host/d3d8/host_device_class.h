@@ -22,7 +22,6 @@
 namespace D3D8 {
 
 inline constexpr uint32_t kMaxResourceBytes = 0x10000000;  // larger asks: out of video memory
-inline constexpr uint32_t kAvailableTextureMemory = 0x10000000;
 inline constexpr uint32_t kVertexShaderConstants = 96;
 inline constexpr uint32_t kMaxShaderTokens = 0x10000;
 inline constexpr uint32_t kFirstShaderHandle = 0x10001;  // above every vertex format code
@@ -72,7 +71,7 @@ class HostDevice final : public Counted<Device> {
   Result Start(PresentParameters* parameters);
 
   Result TestCooperativeLevel() override;
-  uint32_t GetAvailableTextureMem() override { return kAvailableTextureMemory; }
+  uint32_t GetAvailableTextureMem() override { return profile.videoMemory; }
   Result GetDirect3D(Direct3D** direct3D) override {
     if (!direct3D) return D3DERR_INVALIDCALL;
     owner->AddRef();

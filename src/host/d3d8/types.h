@@ -296,6 +296,9 @@ constexpr TextureStageStateType D3DTSS_MAXANISOTROPY = 21;
 constexpr TextureStageStateType D3DTSS_BUMPENVLSCALE = 22;
 constexpr TextureStageStateType D3DTSS_BUMPENVLOFFSET = 23;
 constexpr TextureStageStateType D3DTSS_TEXTURETRANSFORMFLAGS = 24;
+// Values of D3DTSS_TEXTURETRANSFORMFLAGS: the coordinate count the matrix yields.
+constexpr uint32_t D3DTTFF_DISABLE = 0;
+constexpr uint32_t D3DTTFF_COUNT2 = 2;
 constexpr TextureStageStateType D3DTSS_ADDRESSW = 25;
 constexpr TextureStageStateType D3DTSS_COLORARG0 = 26;
 constexpr TextureStageStateType D3DTSS_ALPHAARG0 = 27;

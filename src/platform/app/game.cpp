@@ -23,6 +23,7 @@
 #include "cmn/feng_support/ugiman.h"
 #include "cmn/render_qxgl/crowd.h"
 #include "cmn/render_qxgl/render_scene.h"
+#include "cmn/render_qxgl/scene_frame.h"
 #include "geomlib/core/geomlib.h"
 #include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
@@ -290,17 +291,14 @@ void GAME_initsequence() {
 void GAME_frame() {
   if (frameHook) frameHook();
   DIR_GameFrame();
-  // Until the hockey scene draws its viewports, each frame presents the cleared back buffer.
-  if (CRender::IsInitialised()) {
-    CRender::BeginFrame(1);
-    CRender::EndFrame(1);
-  }
+  RENDER_SceneFrame();
 }
 
 bool GAME_modeis4() { return g_GameSetup.data.gameMode == 4; }
 
 void GAME_end() {
   if (!INPUTPACE_isstopped()) g_InputPace.stop();
+  RENDER_SceneRelease();
   DIR_ShutdownMatch();
   while (INPUT_poll() != 0) {
   }

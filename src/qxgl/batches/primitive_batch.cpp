@@ -1,5 +1,6 @@
 #include "qxgl/batches/primitive_batch.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "host/d3d8/direct3d.h"
@@ -110,6 +111,13 @@ void Batch<Vertex>::Flush() {
   ClearIdentityViewProjection();
   DrawPrimitiveUP(count, store, sizeof(Vertex));
   count = 0;
+}
+
+template <class Vertex>
+void Batch<Vertex>::SetWorldMatrix(const Matrix4& matrix) {
+  if (std::memcmp(&matrix, &world, sizeof world) == 0) return;
+  Flush();
+  world = matrix;
 }
 
 template <class Vertex>

@@ -51,6 +51,9 @@ class Batch {
   void SetState(const GeoPrimState& state);
   // Draws the stored vertices and empties the store; nothing when empty.
   void Flush();
+  // The world matrix of the next draws; stored vertices are drawn first when it changes.
+  void SetWorldMatrix(const Matrix4& matrix);
+  const Matrix4& WorldMatrix() const { return world; }
 
   int32_t PrimitiveType() const { return primitiveType; }
   uint32_t VertexCount() const { return count; }

@@ -121,6 +121,36 @@ const StaticStreamEntry* StaticStreamFor(const uint32_t* instruction, uint32_t i
   return &table->entries[instance];
 }
 
+StaticStreamEntry* StaticStreamEntries(uint32_t* instruction, uint32_t* count) {
+  StaticStreamTable* table = instruction ? TableOf(instruction) : nullptr;
+  *count = table ? static_cast<uint32_t>(table->entries.size()) : 0;
+  if (!table || table->entries.empty()) return nullptr;
+  if (table->sharedBuffer) {
+    // Each entry will hold a reference of its own.
+    for (size_t i = 1; i < table->entries.size(); ++i) ++table->entries[i].buffer->references;
+    table->sharedBuffer = false;
+  }
+  return table->entries.data();
+}
+
+uint32_t* FindStaticStreamZero(uint32_t* technique) {
+  const auto isStreamZero = [](const uint32_t* at) {
+    return CodeOf(*at) == PCode::kStaticStream && at[kStream] == 0;
+  };
+  if (!technique || !*technique) return nullptr;
+  for (uint32_t* at = technique + PCode::LengthOf(*technique); *at; at += PCode::LengthOf(*at)) {
+    const uint32_t code = CodeOf(*at);
+    if (isStreamZero(at)) return at;
+    if (code == PCode::kPassDraw || code == PCode::kPassDrawIndexedParameters) {
+      for (uint32_t* inner = at + 1; inner < at + PCode::LengthOf(*at) && *inner && CodeOf(*inner) != PCode::kSegmentEnd;
+           inner += PCode::LengthOf(*inner))
+        if (isStreamZero(inner)) return inner;
+    }
+    if (PCode::IsDraw(code)) return nullptr;
+  }
+  return nullptr;
+}
+
 // True when the technique has a static vertex stream: its software
 // skinning writes one element only.
 bool HasStaticStream(uint32_t* technique) {

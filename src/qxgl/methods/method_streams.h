@@ -39,6 +39,16 @@ struct StaticStreamEntry {
 // the instance is past it.
 const StaticStreamEntry* StaticStreamFor(const uint32_t* instruction, uint32_t instance);
 
+// The entries of a code-4 instruction's table, to be rewritten by a caller
+// that merges buffers (the table stops sharing one buffer); null, count 0,
+// without a table.
+StaticStreamEntry* StaticStreamEntries(uint32_t* instruction, uint32_t* count);
+// The stream-0 static vertex stream (code 4) of a technique program: the
+// first after its set-up instruction, looking also into the first segment of
+// pass blocks (codes 64 and 65, up to code 68); null when there is none
+// before the draw.
+uint32_t* FindStaticStreamZero(uint32_t* technique);
+
 // Static buffers for the first slot's technique; module (may be null) bounds
 // the data the instructions point at.
 void PrepareStreams(uint32_t* technique, const DynamicLoader* module);

@@ -202,6 +202,38 @@ void Model::SetShapesFromFile(const void* shapeFile) {
   }
 }
 
+void Model::ForEachTar(const char* group, void (*visit)(TAR* tar, void* user), void* user) {
+  const uint32_t* cursor = Accepted() ? textureTable.get() : nullptr;
+  for (; cursor && cursor[0]; cursor += 2 + cursor[1]) {
+    if (group && std::strcmp(static_cast<const char*>(WordAddress(cursor[0])), group) != 0) continue;
+    const auto* tars = reinterpret_cast<const Word32<TAR>*>(cursor + 2);
+    for (uint32_t t = 0; t < cursor[1]; ++t)
+      if (TAR* tar = VariationTar(tars[t])) visit(tar, user);
+  }
+}
+
+const char* Model::PartName(uint32_t i) const {
+  return Accepted() && i < partCount ? partNames.get()[i].get() : nullptr;
+}
+
+void Model::SetPartsEnabled(const char* text, bool enable) {
+  if (!Accepted() || !text) return;
+  auto* records = reinterpret_cast<uint8_t*>(partRecords.get() + 1);
+  for (uint32_t part = 0; part < partCount; ++part)
+    if (std::strstr(partNames.get()[part].get(), text)) records[4 * part + 2] = enable ? 1 : 0;
+}
+
+void* Model::FindParameter(const char* prefix) const {
+  const uint32_t* entries = Accepted() && prefix ? parameterTable.get() : nullptr;
+  const size_t length = prefix ? std::strlen(prefix) : 0;
+  const uint32_t count = parameterCount & 0x0FFFFFFFu;
+  for (uint32_t p = 0; entries && p < count; ++p) {
+    const auto* name = static_cast<const char*>(WordAddress(entries[4 * p]));
+    if (name && std::strncmp(name, prefix, length) == 0) return WordAddress(entries[4 * p + 3]);
+  }
+  return nullptr;
+}
+
 Shape* FindShapeEntry(const void* shapeFile, const char* name) {
   for (int i = 0; shapeFile && name && i < FSH_count(shapeFile); ++i) {
     char entryName[5];

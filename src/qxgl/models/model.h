@@ -66,6 +66,15 @@ class Model {
   // Each group to the file's entry of its name (kept when there is none);
   // a null file moves every TAR to the "fail" shape.
   void SetShapesFromFile(const void* shapeFile);
+  // Calls visit with every TAR of the group of that name (every group for
+  // null) of the texture table, at the model's variation index.
+  void ForEachTar(const char* group, void (*visit)(TAR* tar, void* user), void* user);
+  // The name of part i, null outside the part list.
+  const char* PartName(uint32_t i) const;
+  // Sets or clears the enable flag of every part whose name contains text.
+  void SetPartsEnabled(const char* text, bool enable);
+  // The value of the first parameter whose name begins with prefix, or null.
+  void* FindParameter(const char* prefix) const;
   // True when the constructor's check accepted this record (and it has not
   // been released since): the library keeps the verdicts, not the module.
   bool Accepted() const;

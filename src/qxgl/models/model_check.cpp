@@ -146,6 +146,11 @@ class RecordChecker {
     const uint32_t count = model.parameterCount & 0x0FFFFFFFu;
     if (count > 0 && !Inside(model.parameterTable.get(), uint64_t{count} * 16))
       return Fail(model, "the parameter table of %u entries lies outside the module", count);
+    // Render objects look parameters up by name: every name is a text of the module.
+    const uint32_t* entries = model.parameterTable.get();
+    for (uint32_t p = 0; p < count; ++p)
+      if (!Text(static_cast<const char*>(WordAddress(entries[4 * p]))))
+        return Fail(model, "the name of parameter %u is not a text of the module", p);
     return true;
   }
 

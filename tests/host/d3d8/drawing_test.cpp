@@ -186,6 +186,37 @@ TEST_F(Drawing, TextureStageZeroModulatesTheDiffuseColourWithTheTexture) {
   texture->Release();
 }
 
+// A texture matrix moves the coordinates while the stage's transform flags
+// ask for it: (u, v) is taken as (u, v, 1, 0), so row 2 is the offset.
+TEST_F(Drawing, TextureTransformsShiftCoordinatesOnlyWhileTheStageAsks) {
+  Texture* texture = MakeColumnsTexture(0xFFFFFFFFu, 0xFF00FF00u);
+  const std::vector<TexturedVertex> quad = WholeTargetQuad(0xFFFFFFFFu, 1);
+  ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+  ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+  Matrix shift{};
+  for (int i = 0; i < 4; ++i) shift.m[i][i] = 1.0f;
+  shift.m[2][0] = 0.5f;  // half a texture to the right: the columns swap
+  ASSERT_EQ(device->SetTransform(D3DTS_TEXTURE0, &shift), D3D_OK);
+  const int left = 10 * kWidth + 4;
+  const struct {
+    uint32_t flags;
+    uint32_t leftColour;
+  } cases[] = {{D3DTTFF_DISABLE, 0xFFFFFFFFu}, {D3DTTFF_COUNT2, 0xFF00FF00u}, {D3DTTFF_DISABLE, 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(TexturedVertex)), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    const std::vector<uint32_t> pixels = ReadBack();
+    EXPECT_TRUE(Near(pixels[left], c.leftColour)) << "flags " << c.flags << ": " << std::hex << pixels[left];
+  }
+  device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+  texture->Release();
+}
+
 // The address mode is the texture's sampling at each draw: switching it back
 // and forth on one texture shows in every draw, not only the first.
 TEST_F(Drawing, EachDrawSamplesTheSameTextureWithTheStagesCurrentAddressMode) {

@@ -3,8 +3,7 @@
 // and the immediate batches. The game states live in render_states.cpp: the
 // first Init sets them up and every frame applies them again. Textures and
 // models have their own files; render objects, viewports and fonts come with
-// their own services. Until the viewports clear their rectangles, each frame
-// clears the whole back buffer to black.
+// their own services. Each viewport clears its own rectangle.
 #include "lib/cmn/render_qxgl/render.h"
 
 #include <cmath>
@@ -257,9 +256,6 @@ void CRender::BeginFrame(int pump) {
   if (!render.context) return;
   if (pump) render.context->PumpMessages();
   ApplyRenderStates();
-  D3D8::Device* device = QXGL::GetD3DDevice();
-  if (device && render.drawingAllowed)
-    device->Clear(0, nullptr, D3D8::D3DCLEAR_TARGET | D3D8::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
 }
 
 void CRender::EndFrame(int present) {
@@ -286,6 +282,7 @@ void CRender::CreatePrimitiveBatches() {
   render.texturedBatch = RENDER_New<QXGL::TexturedBatch>("QXGL::TexturedBatch");
   if (render.batch) render.batch->Init();
   if (render.texturedBatch) render.texturedBatch->Init();
+  for (int slot = 0; slot < kRegisteredObjects; ++slot) SetRegisteredObject(slot, nullptr);
   PRINT_print(PRINT_GRAPHICS, "CRender::CreatePrimitiveBatches - %s\n",
               render.batch && render.texturedBatch ? "both batches created" : "no room for the batches");
 }
@@ -306,6 +303,8 @@ DynamicLoader* CRender::GetMethodModule() { return render.methodModule; }
 bool CRender::HasDevice() { return render.device != nullptr; }
 
 QXGL::Device* CRender::GetDevice() { return render.device; }
+
+int32_t CRender::GetDepthBits() { return render.depthBits; }
 
 float CRender::GetDepthClearMax() { return render.depthClearMax; }
 

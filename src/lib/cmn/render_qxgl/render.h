@@ -5,8 +5,13 @@
 
 #include "cmn/render_qxgl/render_allocator.h"
 
+class CRenderObjFastModel;
+class CTexture;
 class DynamicLoader;
+struct Matrix4;
+struct Vector4;
 namespace QXGL {
+class TAR;
 class Device;
 class GeoPrimState;
 class PrimitiveBatch;
@@ -77,6 +82,8 @@ class CRender {
   static void EndFrame(int present);
   static bool HasDevice();
   static QXGL::Device* GetDevice();
+  // The depth buffer's bits as the display mode set them.
+  static int32_t GetDepthBits();
   // The largest value of the depth buffer.
   static float GetDepthClearMax();
   // The render allocator every render object comes from.
@@ -137,6 +144,9 @@ class CRender {
     bool enable;
   };
   static BlendSetting BlendSettingFor(int value);
+  // Applies game render state 1, 2, 6, 7 or 8 to a state block; false (nothing
+  // changed) for any other state or no block.
+  static bool ApplyStateToGeoPrim(QXGL::GeoPrimState* block, int state, int value);
   // Copies the current game states into a model's state block.
   static void ApplyStatesToGeoPrim(QXGL::GeoPrimState* block);
   // The immediate state block set to strips or lists and texturing on or off;
@@ -198,6 +208,62 @@ class CRender {
   static DynamicLoader* GetMethodModule();
   // Two empty frames, then the texture manager's textures are released.
   static void FlushFrames();
+
+  // Immediate drawing (immediate.cpp): each call fills a batch with the
+  // immediate state block and flushes it at once; nothing while drawing is
+  // not allowed. A null matrix is the identity. Positions are (x, y, z, w);
+  // colours 0xAARRGGBB; texture coordinates (u, v, ...).
+  static void DrawLine(const Vector4& p0, const Vector4& p1, uint32_t colour0, uint32_t colour1,
+                       const Matrix4* matrix);
+  // n triangles of three indices.
+  static void DrawIndexedTriangles(int n, const uint16_t* indices, const Vector4* positions, const uint32_t* colours,
+                                   const Matrix4* matrix);
+  static void DrawLines(int n, const uint16_t* indices, const Vector4* positions, const uint32_t* colours,
+                        const Matrix4* matrix) {
+    DrawIndexedTriangles(n, indices, positions, colours, matrix);
+  }
+  // n quads of four indices (a, b, c, d) as triangles a, b, c and a, c, d.
+  static void DrawIndexedQuads(int n, const uint16_t* quads, const Vector4* positions, const uint32_t* colours,
+                               const Matrix4* matrix);
+  static void DrawPolygon(int n, const uint16_t* quads, const Vector4* positions, const uint32_t* colours,
+                          const Matrix4* matrix) {
+    DrawIndexedQuads(n, quads, positions, colours, matrix);
+  }
+  static void DrawFilledRect(float x, float y, float width, float height, float z, uint32_t colour,
+                             const Matrix4* matrix);
+  // Corners p0, p1, p2, p3 go round the quad (drawn as the strip p0, p1, p3, p2).
+  static void DrawQuad(const Vector4 corners[4], const uint32_t colours[4], const Matrix4* matrix);
+  static void DrawTexture(const Vector4 corners[4], uint32_t colour, CTexture* texture, const Matrix4* matrix);
+  static void DrawTexturedQuad(const Vector4 corners[4], const uint32_t colours[4], const Vector4 uv[4],
+                               CTexture* texture, const Matrix4* matrix);
+  static void DrawTAR(const Vector4 corners[4], const Vector4 uv[4], QXGL::TAR* tar, uint32_t colour);
+  static void DrawTextureRect(float x, float y, float z, float x2, float y2, CTexture* texture, uint32_t colour);
+  static void DrawTextureScaled(const Vector4& position, float scaleX, float scaleY, CTexture* texture,
+                                uint32_t colour);
+  static void DrawTextureScaled(const Vector4& position, float scale, CTexture* texture, uint32_t colour) {
+    DrawTextureScaled(position, scale, scale, texture, colour);
+  }
+  // The registered objects: slots 0 to 10 (the hockey scene uses the last).
+  static constexpr int kRegisteredObjects = 11;
+  static void SetRegisteredObject(int index, CRenderObjFastModel* object);
+  static CRenderObjFastModel* GetRegisteredObject(int index);
+  // Draws registered object index scaled by scale, moved to the position and
+  // then transformed by the matrix, with viewport culling off and colour value
+  // 0 set to the colour; an index outside 0 to 10 or an empty slot draws nothing.
+  static void DrawRegisteredObject(int index, const Vector4& position, float scale, uint32_t colour,
+                                   const Matrix4* matrix);
+  // Colour helpers on 0xAARRGGBB words and on float channels.
+  // Every channel, alpha included, times f (truncated, at most 255).
+  static void ScaleColourBytes(uint32_t& colour, float f);
+  // Every channel becomes (channel x other's channel + 255) >> 8.
+  static void ModulateColour(uint32_t& colour, uint32_t other);
+  // f <= 1 scales each channel; f > 1 moves each toward 1 by (f - 1)(1 - channel).
+  static void ScaleColour(float rgb[3], float f);
+  // As ScaleColour on red, green and blue bytes (toward 255); alpha unchanged.
+  static void ScaleColourRGB(uint32_t& colour, float f);
+  // x, y, z summed; w the mean of both.
+  static void AddVectors(Vector4& out, const Vector4& a, const Vector4& b);
+  static float PlaneDistance(const Vector4& plane, const Vector4& point);
 
   // Shader-parameter slots 0 to 6 (A to G): what a data module binds when it loads.
   static void PushShaderSlot(int slot, void* block);

@@ -9,6 +9,7 @@
 
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/textures.h"
+#include "lib/cmn/render_qxgl/viewport.h"
 #include "platform/runtime/print.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/core/symbol_pool.h"
@@ -213,23 +214,17 @@ void CRender::SetRenderState(int state, int value) {
       if (context) context->SetZWriteEnable(value != 0);
       break;
     case 1:
-      if (immediate) immediate->SetDepthTestMethod(DepthMethodFor(value));
-      break;
     case 2:
-      if (immediate) {
-        const BlendSetting blend = BlendSettingFor(value);
-        immediate->SetAlphaBlendMode(blend.mode);
-        immediate->SetTransparencyMethod(blend.enable ? 1 : 0);
-      }
-      break;
     case 6:
-      if (immediate) immediate->SetAlphaTestEnable(value == 1);
-      break;
     case 7:
-      if (immediate) immediate->SetAlphaCompareValue(value);
-      break;
     case 8:
-      if (immediate) immediate->SetCullEnable(value != 0);
+      ApplyStateToGeoPrim(immediate, state, value);
+      break;
+    case 4:
+      if (CRenderViewPort* viewport = CRenderViewPort::Current()) viewport->SetViewMode(value);
+      break;
+    case 5:
+      if (CRenderViewPort* viewport = CRenderViewPort::Current()) viewport->SetCullFlag(value);
       break;
     case 9:
       if (context) context->SetCullMode(value != 0 ? kCullCounterClockwise : kCullClockwise);
@@ -238,8 +233,25 @@ void CRender::SetRenderState(int state, int value) {
       if (context) context->SetDither(value == 0);
       break;
     default:
-      // 3 has no effect; 4 and 5 act on the current viewport, and none is current.
+      // 3 has no effect.
       break;
+  }
+}
+
+bool CRender::ApplyStateToGeoPrim(QXGL::GeoPrimState* block, int state, int value) {
+  if (!block) return false;
+  switch (state) {
+    case 1: block->SetDepthTestMethod(DepthMethodFor(value)); return true;
+    case 2: {
+      const BlendSetting blend = BlendSettingFor(value);
+      block->SetAlphaBlendMode(blend.mode);
+      block->SetTransparencyMethod(blend.enable ? 1 : 0);
+      return true;
+    }
+    case 6: block->SetAlphaTestEnable(value == 1); return true;
+    case 7: block->SetAlphaCompareValue(value); return true;
+    case 8: block->SetCullEnable(value != 0); return true;
+    default: return false;
   }
 }
 

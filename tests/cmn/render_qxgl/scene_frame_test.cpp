@@ -1,0 +1,131 @@
+// The least hockey scene's frame on the host's device, with the default
+// data's method module and rink model in a game folder of its own, and the
+// screenshot pictures it writes.
+#include "cmn/render_qxgl/scene_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cmn/render_qxgl/screenshot.h"
+#include "host/d3d8/adapter_profile.h"
+#include "lib/cmn/render_qxgl/render.h"
+#include "modgen/model_encoder.h"
+#include "platform/files/file.h"
+#include "platform/files/fileloc.h"
+#include "platform/memory/memory.h"
+#include "platform/settings/settings.h"
+#include "qxgl/caps/caps.h"
+#include "qxgl/core/library_hooks.h"
+#include "qxgl/loader/module_fixture.h"
+#include "temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace D3D8;
+
+std::string ReadData(const std::string& name) {
+  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(RenderScreenshot, ATgaIsAnUncompressedTopFirstPictureOfThreeBytesAPixel) {
+  const std::vector<uint32_t> pixels = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF000000u};
+  const std::vector<uint8_t> image = SCREENSHOT_Tga(pixels, 3, 2);
+  ASSERT_EQ(image.size(), 18u + 6 * 3);
+  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x20};
+  EXPECT_EQ(std::memcmp(image.data(), header, 18), 0);
+  const uint8_t first[6] = {0x30, 0x20, 0x10, 0x60, 0x50, 0x40};
+  EXPECT_EQ(std::memcmp(image.data() + 18, first, 6), 0) << "blue, green, red";
+}
+
+TEST(RenderScreenshot, TheSettingIsAFrameAndAFile) {
+  const struct {
+    const char* value;
+    int frame;
+    const char* path;
+  } cases[] = {{"200:/tmp/shot.tga", 200, "/tmp/shot.tga"}, {"1:a:b.tga", 1, "a:b.tga"}, {"0:x.tga", 0, ""},
+               {"-3:x.tga", 0, ""},  {"12", 0, ""}, {"12:", 0, ""}, {":x.tga", 0, ""}, {"x:y", 0, ""},
+               {nullptr, 0, ""}};
+  for (const auto& c : cases) {
+    int frame = -1;
+    std::string path = "old";
+    EXPECT_EQ(SCREENSHOT_ParseSetting(c.value, &frame, &path), c.frame > 0) << (c.value ? c.value : "null");
+    EXPECT_EQ(frame, c.frame);
+    EXPECT_EQ(path, c.path);
+  }
+}
+
+class RenderSceneFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);
+    std::memset(&g_Settings, 0, sizeof(g_Settings));
+    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
+    fs::create_directories(home.root / "game" / "gamedata");
+    Write("qxglrm.o", BuildModule(ReadData("qxglrm.module.txt")));
+    std::string text, error;
+    ASSERT_TRUE(modgen::ModelModuleText(ReadData("rink.model.txt"), "rink", &text, &error)) << error;
+    Write("rink.o", BuildModule(text));
+    FILELOC_start();
+    AdapterProfile profile = HostAdapterProfile();
+    profile.currentMode.Format = D3DFMT_X8R8G8B8;
+    InstallAdapterProfile(profile);
+  }
+  void TearDown() override {
+    RENDER_SceneRelease();
+    unsetenv("GELVARO_SCREENSHOT");
+    CRender::Shutdown();
+    FILE_shutdown();
+    QXGL::SetAllocFunction(nullptr);
+    QXGL::SetFreeFunction(nullptr);
+    RemoveAdapterProfile();
+    QXGL::ForgetCaps();
+  }
+  void Write(const std::string& name, ModuleImageBytes module) {
+    std::ofstream out(home.root / "game" / "gamedata" / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+  }
+  TempHome home;
+};
+
+TEST_F(RenderSceneFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritten) {
+  RENDER_SceneFrame();
+  EXPECT_EQ(RENDER_SceneFrameCount(), 0) << "nothing before the facade is up";
+  ASSERT_TRUE(CRender::CreateDevice(false));
+  ASSERT_TRUE(CRender::Init(320, 240, nullptr, false, 0));
+  const std::string shot = (home.root / "shot.tga").string();
+  setenv("GELVARO_SCREENSHOT", ("2:" + shot).c_str(), 1);
+  RENDER_SceneFrame();
+  EXPECT_FALSE(fs::exists(shot)) << "frame 1 is not the one asked";
+  RENDER_SceneFrame();
+  EXPECT_EQ(RENDER_SceneFrameCount(), 2);
+  ASSERT_TRUE(fs::exists(shot));
+  std::ifstream file(shot, std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(image.size(), 18u + 320 * 240 * 3);
+  const auto pixel = [&](int x, int y) {
+    const uint8_t* p = &image[18 + 3 * (320 * y + x)];
+    return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+  };
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 8) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(pixel(100, 120), 0xE8EEF4u)) << std::hex << pixel(100, 120) << " the ice";
+  bool centreLine = false;  // a pixel or two wide at this size
+  for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 80), 0xC01818u);
+  EXPECT_TRUE(centreLine) << "the centre line across the middle";
+  EXPECT_TRUE(near(pixel(3, 3), 0x262626u)) << std::hex << pixel(3, 3) << " the clear colour above the rink";
+}
+
+}  // namespace
