@@ -30,6 +30,8 @@ class MotionWorld : public ::testing::Test {
     AI_InitObjects();
     ASSERT_TRUE(AI_ObjectsExist());
     AI_ResetObjects();
+    // Every player is the computer's until a user takes one.
+    for (int handle = 0; handle <= AI_REFEREE; ++handle) Skating(handle).canSkate.controller = -1;
     LOCO_CreatePool();
     LOCO_InitSpeedLimits();
   }
