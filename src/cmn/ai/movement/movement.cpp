@@ -23,6 +23,8 @@ constexpr float kCorner = 960.0f;
 constexpr float kSpreadRadius = 480.0f;
 constexpr float kSpreadRadiusAdjusted = 576.0f;
 constexpr float kSkaterAvoidFeet = 12.0f;
+constexpr float kCarrierAvoidFeet = 20.0f;
+constexpr float kNearTargetFeet = 20.0f;
 constexpr float kBoardFeet = 20.0f;
 constexpr float kNetAvoidFeet = 11.0f;
 constexpr float kGoalieNetAvoidFeet = 5.2f;
@@ -81,15 +83,22 @@ bool Refused(const CAIObject* player) {
 // Whether (a) and (b) lie within the turn limit of each other.
 float Turn(CAngle a, CAngle b) { return CAngle::Magnitude(a - b).Value(); }
 
-// The on-ice players of a team near a point, nearest first.
-int NearPlayers(const CAIObject* player, int team, const CFVector3& at, float radius, CAIObject** out, int most) {
+// Whether each player's target was moved by the last request (hysteresis of the avoidance radii).
+uint8_t targetAdjusted[AI_WORLD_OBJECTS] = {};
+
+// The on-ice players of a team within the radius of a point, nearest first;
+// with halveCarrier the carrier's squared distance counts half.
+int NearPlayers(const CAIObject* player, int team, const CFVector3& at, float radius, CAIObject** out, int most,
+                bool halveCarrier = false) {
   int count = 0;
   float distances[AI_WORLD_PLAYERS];
+  const CAIObject* carrier = AI_GetCarrierObject();
   for (int handle = 0; handle < AI_WORLD_PLAYERS && count < most; ++handle) {
     CAIObject* other = AI_GetObject(handle);
     if (!other || other == player || !other->fields.active || other->fields.offIce) continue;
     if (other->fields.teamIndex != team) continue;
-    const float d = VEC3_DistSqXZ(PositionOf(other), at);
+    float d = VEC3_DistSqXZ(PositionOf(other), at);
+    if (halveCarrier && other == carrier) d *= 0.5f;
     if (d > radius * radius) continue;
     int i = count++;
     while (i > 0 && distances[i - 1] > d) {
@@ -103,19 +112,164 @@ int NearPlayers(const CAIObject* player, int team, const CFVector3& at, float ra
   return count;
 }
 
-void AdjustTarget(CAIObject* player, CTactician* tactician) {
-  if (player->Kind() == AI_KIND_REFEREE || !AI_IsComputerControlled(player) || IsGoalie(player)) return;
-  const int team = player->fields.teamIndex;
-  if (!AI_TeamHasPuck(team) || AI_InAttackZoneWithPuck(player) || AI_GetCarrierObject() == player) return;
-  const CAITrajectory* trajectory = AITRAJ_Get(player->Handle());
-  CAIObject* near[7];
-  if (trajectory && trajectory->Speed() > 5.0f) {
-    const int count = NearPlayers(player, team, PositionOf(player), kSpreadRadius, near, 7);
-    for (int i = 0; i < count; ++i) tactician->fields.target = AI_AvoidObstacle(player, PositionOf(near[i]));
+// +1 when the team attacks toward +z, -1 toward -z.
+float AttackSign(int team) {
+  const tCoach* coach = team == 0 || team == 1 ? AI_GetCoach(team) : nullptr;
+  return coach && coach->coach.attackedNet == AI_NET_0 ? -1.0f : 1.0f;
+}
+
+int PossessingTeam() {
+  const CAIObject* carrier = AI_GetCarrierObject();
+  return carrier && carrier->Handle() < AI_WORLD_PLAYERS ? carrier->fields.teamIndex : -1;
+}
+
+CFVector3 SideStep(const CFVector3& from, CAngle heading, float distance) {
+  return VEC3_OffsetByAngle(from, heading, distance);
+}
+
+CFVector3 AvoidPlayerNearPuck(CAIObject* player, const CAIObject* other, bool nearTarget) {
+  const CTactician* tactician = TACTICIAN_Get(player->Handle());
+  const CFVector3 t = tactician->fields.target;
+  const CFVector3 s = PositionOf(player);
+  const CAIObject* puck = AI_GetPuck();
+  if (!puck) return t;
+  const CAngle toPuck = VEC3_AngleTo(s, PositionOf(puck));
+  const CAngle toOther = VEC3_AngleTo(s, PositionOf(other));
+  if (Turn(toPuck, toOther) >= Deg(nearTarget ? 30.0f : 45.0f)) return t;
+  const CAngle left = toOther + g_Angle90, right = toOther - g_Angle90;
+  const CAngle reference = nearTarget ? toPuck : VEC3_AngleTo(s, t);
+  CAngle chosen = Turn(reference, left) < Turn(reference, right) ? left : right;
+  CFVector3 point = SideStep(s, chosen, kDetour);
+  const bool insideGoalLines = std::fabs(t.z) < g_RinkExtents.goalLine;
+  if (std::fabs(point.x) > g_RinkExtents.halfWidth + 720.0f ||
+      (insideGoalLines && std::fabs(point.z) > g_RinkExtents.goalLine))
+    point = SideStep(s, chosen + kPi, kDetour);
+  return point;
+}
+
+void AvoidDefenders(CAIObject* player, CTactician* tactician, const CFVector3& requested) {
+  const bool nearTarget = AI_NearTarget(player);
+  const bool carrier = AI_GetCarrierObject() == player;
+  float radius = nearTarget ? kNearTargetFeet * kFoot * AI_ZoneFactor(player)
+                 : carrier  ? kCarrierAvoidFeet * kFoot
+                            : kSkaterAvoidFeet * kFoot * static_cast<const tCanSkate*>(player)->canSkate.spacingFactor;
+  if (targetAdjusted[player->Handle()]) radius += 96.0f;
+  CAIObject* defenders[7];
+  const int count = NearPlayers(player, 1 - player->fields.teamIndex, PositionOf(player), radius, defenders, 7);
+  // Without a defender that close there is nothing to avoid (nor to hold still for).
+  if (count == 0) return;
+  const CAIObject* attacked = AI_GetAttackedNet(player);
+  if (attacked && GroundDistance(PositionOf(player), PositionOf(attacked)) <= 720.0f) return;
+  if (!carrier) {
+    for (int i = 0; i < count; ++i) {
+      tactician->fields.target = AvoidPlayerNearPuck(player, defenders[i], nearTarget);
+      if (nearTarget) tactician->fields.speedMode = SPEED_SLOW;
+    }
   }
-  const float radius = kSkaterAvoidFeet * kFoot * static_cast<const tCanSkate*>(player)->canSkate.spacingFactor;
-  const int count = NearPlayers(player, 1 - team, PositionOf(player), radius, near, 7);
-  for (int i = 0; i < count; ++i) tactician->fields.target = AI_AvoidObstacle(player, PositionOf(near[i]));
+  if (!nearTarget || carrier)
+    for (int i = 0; i < count; ++i) tactician->fields.target = AI_AvoidObstacle(player, PositionOf(defenders[i]));
+  if (nearTarget && tactician->fields.target == requested) tactician->fields.target = PositionOf(player);
+}
+
+void AvoidCarrier(CAIObject* player, CTactician* tactician) {
+  CAIObject* carrier = AI_GetCarrierObject();
+  if (!carrier || carrier == player) return;
+  const CFVector3 s = PositionOf(player);
+  const CFVector3 c = PositionOf(carrier);
+  if (GroundDistance(s, c) > kSpreadRadius) return;
+  const CLocomotion* loco = LOCO_Get(carrier->Handle());
+  const CAngle kept = loco ? loco->GetTurn() : g_Angle0;
+  const CAngle left = kept + g_Angle90, right = kept - g_Angle90;
+  const CAngle toPlayer = VEC3_AngleTo(c, s);
+  CFVector3 target = SideStep(s, Turn(toPlayer, left) <= Turn(toPlayer, right) ? left : right, 960.0f);
+  const float limit = g_RinkExtents.goalLine - 240.0f;
+  if (static_cast<const tThinkingBiped*>(player)->Side() == 0) target.z = std::fmax(target.z, -limit);
+  else target.z = std::fmin(target.z, limit);
+  tactician->fields.target = target;
+}
+
+// The referee steps around the players crowding him inside the goal lines.
+void RefereeAvoid(CAIObject* referee, CTactician* tactician) {
+  const CFVector3 s = PositionOf(referee);
+  if (std::fabs(s.z) >= g_RinkExtents.goalLine) return;
+  const float radius = targetAdjusted[referee->Handle()] ? 384.0f : 288.0f;
+  CAIObject* near0[7];
+  CAIObject* near1[7];
+  const int n0 = NearPlayers(referee, 0, s, radius, near0, 7);
+  const int n1 = NearPlayers(referee, 1, s, radius, near1, 7);
+  if (n0 + n1 < 2) return;
+  const CAIObject* nearest = n0 == 0 ? near1[0]
+                             : n1 == 0 ? near0[0]
+                             : VEC3_DistSqXZ(PositionOf(near0[0]), s) <= VEC3_DistSqXZ(PositionOf(near1[0]), s)
+                                 ? near0[0]
+                                 : near1[0];
+  tactician->fields.target = AI_AvoidObstacle(referee, PositionOf(nearest));
+}
+
+void AdjustTarget(CAIObject* player, CTactician* tactician) {
+  const CFVector3 requested = tactician->fields.target;
+  if (player->Kind() == AI_KIND_REFEREE) {
+    RefereeAvoid(player, tactician);
+    targetAdjusted[player->Handle()] = tactician->fields.target == requested ? 0 : 1;
+    return;
+  }
+  if (!AI_IsComputerControlled(player) || IsGoalie(player) || AI_InAttackZoneWithPuck(player)) return;
+  const int team = player->fields.teamIndex;
+  if (!AI_TeamHasPuck(team)) return;
+  const CAITrajectory* trajectory = AITRAJ_Get(player->Handle());
+  if (trajectory && trajectory->Speed() > 5.0f) {
+    CAIObject* mates[7];
+    const float radius = targetAdjusted[player->Handle()] ? kSpreadRadiusAdjusted : kSpreadRadius;
+    const int count = NearPlayers(player, team, PositionOf(player), radius, mates, 7, true);
+    for (int i = 0; i < count; ++i) tactician->fields.target = AI_AvoidObstacle(player, PositionOf(mates[i]));
+  }
+  AvoidDefenders(player, tactician, requested);
+  AvoidCarrier(player, tactician);
+  targetAdjusted[player->Handle()] = tactician->fields.target == requested ? 0 : 1;
+}
+
+// Keeps a computer player's target off the boards ahead of him.
+void AvoidBoards(CAIObject* player, CTactician* tactician) {
+  if (player->Kind() == AI_KIND_REFEREE || IsGoalie(player) || tactician->fields.speedMode <= SPEED_STOP) return;
+  const bool carrier = AI_GetCarrierObject() == player;
+  if (!AI_IsComputerControlled(player) && !AI_GetCarrierObject()) return;
+  float r = kBoardFeet * kFoot;
+  if (!carrier) r *= 0.5f;
+  const CFVector3 s = PositionOf(player);
+  const CFVector3 board = AI_NearestBoardPoint(s);
+  const float distance = GroundDistance(s, board);
+  if (distance > r || AI_NearTarget(player)) return;
+  const CAngle toTarget = VEC3_AngleTo(s, tactician->fields.target);
+  const CAngle toBoard = VEC3_AngleTo(s, board);
+  const float turn = Turn(toTarget, toBoard);
+  if (turn > g_Angle90.Value()) return;
+  const float deflection = (g_Angle90.Value() - turn) * (r - distance) / r;
+  bool left = (toTarget - toBoard).IsBelowPi();
+  if (turn < Deg(10.0f)) {
+    CAngle facing = FacingOf(player);
+    if (tactician->fields.skatingBackward) facing = facing + kPi;
+    left = (facing - toBoard).IsBelowPi();
+  }
+  tactician->fields.target = SideStep(s, CAngle(toTarget.Value() + (left ? deflection : -deflection)), 480.0f);
+}
+
+// Keeps the target on the side of the attacking blue line the request chose, 192 from it.
+void HoldBlueLine(CAIObject* player, CTactician* tactician, float requestedZ) {
+  const CAIObject* puck = AI_GetPuck();
+  if (!puck) return;
+  const float sign = AttackSign(player->fields.teamIndex);
+  const float blue = g_RinkExtents.blueLine;
+  const float puckAlong = puck->Position().z * sign;
+  const float requestAlong = requestedZ * sign;
+  float along = tactician->fields.target.z * sign;
+  if (puckAlong <= blue && requestAlong <= blue) along = std::fmin(along, blue - 192.0f);
+  else if (puckAlong > blue && requestAlong > blue) along = std::fmax(along, blue + 192.0f);
+  tactician->fields.target.z = along * sign;
+}
+
+void ClearArrivalAtTarget(CAIObject* player, CTactician* tactician) {
+  if (!AI_IsComputerControlled(player) || IsGoalie(player)) return;
+  if (GroundDistance(PositionOf(player), tactician->fields.target) <= 0.0f) tactician->fields.facingMode = 0;
 }
 
 // The target moved around the nets a computer player would skate into.
@@ -296,6 +450,30 @@ void AI_MarkMoveRequest(CAIObject* player) {
   if (CTactician* tactician = player ? TACTICIAN_Get(player->Handle()) : nullptr) tactician->fields.skatingBackward = 1;
 }
 
+float AI_ZoneFactor(const CAIObject* player) {
+  const CTactician* tactician = TACTICIAN_Get(player->Handle());
+  const CAIObject* puck = AI_GetPuck();
+  if (!tactician || !puck) return 0.0f;
+  if (GroundDistance(PositionOf(player), tactician->fields.target) > kNearTargetFeet * kFoot) return 0.0f;
+  const int team = PossessingTeam();
+  const float sign = AttackSign(team < 0 ? player->fields.teamIndex : team);
+  const float blue = g_RinkExtents.blueLine;
+  if ((puck->Position().z * sign > blue) != (PositionOf(player).z * sign > blue)) return 0.0f;
+  switch (tactician->fields.arrivalKind) {
+    case 0: return 0.5f;
+    case 2: return 0.1f;
+    case 3: return 0.35f;
+    case 4: return 0.15f;
+    default: return 1.0f;
+  }
+}
+
+bool AI_NearTarget(const CAIObject* player) {
+  const CTactician* tactician = TACTICIAN_Get(player->Handle());
+  return tactician && GroundDistance(PositionOf(player), tactician->fields.target) <
+                          AI_ZoneFactor(player) * kNearTargetFeet * kFoot;
+}
+
 CFVector3 AI_AvoidObstacle(CAIObject* player, const CFVector3& p) {
   CTactician* tactician = TACTICIAN_Get(player->Handle());
   const CFVector3 t = tactician->fields.target;
@@ -345,16 +523,21 @@ void AI_GoToCore(CAIObject* player, const GoToRequest& request) {
   tactician->fields.arrivalKind = kind == 0 || kind == 2 || kind == 3 || kind == 4 ? kind : 1;
   tactician->fields.facingMode = request.facingCode == 1 ? 0 : request.facingCode == 4 ? 1 : 2;
   tactician->SetTarget(request.targetX, 0.0f, request.targetZ);
-  const CFVector3 requested = tactician->fields.target;
   AdjustTarget(player, tactician);
   if (AI_IsComputerControlled(player) && player->Kind() != AI_KIND_REFEREE) AvoidNets(player, tactician);
-  if (player->Kind() == AI_KIND_REFEREE && tactician->HasArrived()) {
-    const CFVector3 at = PositionOf(player);
-    tactician->SetTarget(at.x, 0.0f, at.z);
-  } else if (!(tactician->fields.target == requested)) {
-    const CFVector3 t = tactician->fields.target;
-    tactician->SetTarget(t.x, t.y, t.z);
+  const bool unavailable = player->Handle() < AI_WORLD_PLAYERS && player->fields.offIce;
+  if (!unavailable) AvoidBoards(player, tactician);
+  if (player->Kind() == AI_KIND_REFEREE) {
+    if (tactician->HasArrived()) {
+      const CFVector3 at = PositionOf(player);
+      tactician->fields.target = {at.x, 0.0f, at.z};
+    }
+  } else if (!unavailable && AI_TeamHasPuck(player->fields.teamIndex)) {
+    ClearArrivalAtTarget(player, tactician);
+    if (AI_GetCarrierObject()) HoldBlueLine(player, tactician, request.targetZ);
   }
+  const CFVector3 t = tactician->fields.target;
+  tactician->SetTarget(t.x, t.y, t.z);
   tactician->IsSkatingBackward();
 }
 
@@ -402,9 +585,133 @@ void AI_RequestCirclePoint(CAIObject* player, int speedMode, float cx, float cz,
     const float x = cx + spanX * static_cast<float>(kCircleOffsets[octant][0]) / 100.0f;
     const float z = cz + spanZ * static_cast<float>(kCircleOffsets[octant][1]) / 100.0f;
     tactician->SetTarget(x, 0.0f, z);
-    if (!tactician->HasArrived()) return;
+    const bool reached = tactician->HasArrived();
+    AI_GoToAvoidingNetBox(player, true);
+    if (!reached) return;
     octant = (octant + step) % 8;
   }
+}
+
+int AI_RequestDefensiveGoTo(CAIObject* player, float x, float z, int, CAIObject* faceObject, int kind,
+                            int urgency, bool forceFast, bool forceChase) {
+  if (Refused(player)) return 0;
+  CTactician* tactician = TACTICIAN_Get(player->Handle());
+  const CAITrajectory* trajectory = AITRAJ_Get(player->Handle());
+  const CFVector3 s = PositionOf(player);
+  const CFVector3 point{x, 0.0f, z};
+  const bool backward = tactician->fields.skatingBackward != 0;
+  const float d = GroundDistance(s, point);
+  const float scale = backward ? 0.5f : 1.0f;
+  int mode = d > 960.0f * scale ? 3 : d > 576.0f * scale ? 2 : d > 240.0f * scale ? 1 : 0;
+  const float speed = trajectory ? trajectory->Speed() : 0.0f;
+  const CAngle toPoint = VEC3_AngleTo(s, point);
+  const float v = speed * std::cos(toPoint.Value() - (trajectory ? trajectory->Heading().Value() : 0.0f));
+  const CFVector3 old = tactician->fields.target;
+  const float w = -GroundDistance(point, old) * std::cos(toPoint.Value() - VEC3_AngleTo(old, point).Value());
+  int facingCode = 4;
+  bool facingChosen = false;
+  if (v + w >= 0.0f) {
+    if (v < 0.0f || w <= 0.0f) mode = std::max(0, mode - 1);
+  } else if (v >= 0.0f) {
+    mode = std::min(3, mode + 1);
+  } else if (w <= 0.0f) {
+    mode = std::max(0, mode - 1);
+  } else {
+    mode = 2;
+    facingCode = 1;
+    facingChosen = true;
+  }
+  if (!facingChosen) {
+    facingCode = 4;
+    if (mode < 1) {
+      mode = 0;
+      facingCode = 16;
+    }
+    if (mode == 0 && urgency > 25 && !tactician->HasArrived()) mode = 1;
+  }
+  if (forceFast) {
+    mode = 3;
+    facingCode = 4;
+    kind = 2;
+  } else if (forceChase) {
+    mode = std::max(mode, 1);
+    facingCode = 4;
+    kind = 2;
+  } else if (urgency >= 40) {
+    kind = 2;
+    if (backward && speed < static_cast<float>(urgency)) mode = std::min(3, mode + 1);
+  } else if (urgency > 25) {
+    kind = 0;
+  } else if (urgency >= 0) {
+    kind = 1;
+    mode = std::min(mode, 1);
+  }
+  const CAIObject* defended = AI_GetDefendedNet(player);
+  if (!forceFast && !forceChase && defended && GroundDistance(s, PositionOf(defended)) <= 20.0f * kFoot) {
+    kind = 1;
+    mode = std::min(mode, 1);
+  }
+  if (std::fabs(z) < g_RinkExtents.goalLine && kind == 1 && !forceFast && !forceChase) {
+    const CFVector3 net = defended ? PositionOf(defended) : CFVector3{};
+    const bool bothNearNet = GroundDistance(s, net) <= 1200.0f && GroundDistance(point, net) <= 1200.0f &&
+                             std::fabs(s.x) <= 720.0f && std::fabs(x) <= 720.0f;
+    if (tactician->HasArrived() || (bothNearNet && d < 240.0f)) {
+      x = s.x;
+      z = s.z;
+      mode = 2;
+      facingCode = 1;
+    }
+  } else if (std::fabs(z) >= g_RinkExtents.goalLine) {
+    kind = 2;
+  }
+  CAIObject* face = speed > 0.0f ? faceObject : AI_GetPuck();
+  AI_GoToCore(player, {face, static_cast<int16_t>(facingCode), static_cast<int16_t>(mode), x, z,
+                       static_cast<int16_t>(kind), -1.0f});
+  return 1;
+}
+
+void AI_GoToAvoidingNetBox(CAIObject* player, bool enable) {
+  CTactician* tactician = player ? TACTICIAN_Get(player->Handle()) : nullptr;
+  if (!enable || !tactician || tactician->HasArrived()) return;
+  const float margin = player->fields.radius + 48.0f;
+  CFVector3 t = tactician->fields.target;
+  const CFVector3 requested = t;
+  t.x = std::clamp(t.x, -(g_RinkExtents.halfWidth - margin), g_RinkExtents.halfWidth - margin);
+  t.z = std::clamp(t.z, -(g_RinkExtents.halfLength - margin), g_RinkExtents.halfLength - margin);
+  const CFVector3 s = PositionOf(player);
+  const float sign = s.z >= 0.0f ? 1.0f : -1.0f;
+  const float goal = g_RinkExtents.goalLine;
+  // The box at the player's end, in the +z frame.
+  const float minX = -288.0f, maxX = 288.0f, minZ = goal, maxZ = goal + 192.0f;
+  const float tz = t.z * sign;
+  const bool goalie = IsGoalie(player);
+  if (!goalie && t.x > minX - 48.0f && t.x < maxX + 48.0f && tz > minZ - 48.0f && tz < maxZ + 48.0f) {
+    const float gaps[4] = {t.x - minX, maxX - t.x, tz - minZ, maxZ - tz};
+    const int side = static_cast<int>(std::min_element(gaps, gaps + 4) - gaps);
+    if (side == 0) t.x = minX - 240.0f;
+    if (side == 1) t.x = maxX + 240.0f;
+    if (side == 2) t.z = (minZ - 240.0f) * sign;
+    if (side == 3) t.z = (maxZ + 240.0f) * sign;
+  } else {
+    // The path crosses the box: around its corner nearer the target.
+    const CFVector3 corners[4] = {{minX, 0, minZ * sign}, {maxX, 0, minZ * sign}, {maxX, 0, maxZ * sign},
+                                  {minX, 0, maxZ * sign}};
+    const CFVector3 box[5] = {corners[0], corners[1], corners[2], corners[3], corners[0]};
+    if (CrossesOutline(s, t, box, 5)) {
+      const float beyond = goalie ? 240.0f : 480.0f;
+      int best = 0;
+      for (int i = 1; i < 4; ++i)
+        if (VEC3_DistSqXZ(corners[i], t) < VEC3_DistSqXZ(corners[best], t)) best = i;
+      const float ox = corners[best].x > 0.0f ? beyond : -beyond;
+      const float oz = (corners[best].z * sign > minZ + 96.0f ? beyond : -beyond) * sign;
+      t = {corners[best].x + ox, 0.0f, corners[best].z + oz};
+    }
+  }
+  if (!goalie && !(t == requested)) {
+    tactician->fields.facingMode = 1;
+    tactician->fields.arrivalKind = 1;
+  }
+  tactician->SetTarget(t.x, 0.0f, t.z);
 }
 
 void AI_RequestCircle(CAIObject* player, int speedMode, float cx, float cz, float span, int direction) {

@@ -35,6 +35,12 @@ int AI_RequestFacePuck(CAIObject* player);
 int AI_RequestHoldFacePuck(CAIObject* player);
 // A point 192, 384 or 576 away (band 0, 1, other) at the angle.
 void AI_RequestGoalieStep(CAIObject* player, int band, CAngle angle, int facingCode, int kind, CAIObject* faceObject);
+// The approach to a point of a defender: speed mode and facing from the
+// distance and the closing speed, the arrival kind from the urgency.
+int AI_RequestDefensiveGoTo(CAIObject* player, float x, float z, int speedMode, CAIObject* faceObject, int kind,
+                            int urgency, bool forceFast, bool forceChase);
+// The target kept inside the rink and out of (and around) the net box at the player's end.
+void AI_GoToAvoidingNetBox(CAIObject* player, bool enable);
 // The next point on a path around (cx, cz).
 void AI_RequestCirclePoint(CAIObject* player, int speedMode, float cx, float cz, float spanX, float spanZ,
                            int direction);
@@ -44,6 +50,12 @@ void AI_RequestBehindNetDetour(CAIObject* player, int withGoalie);
 
 // The detour around an obstacle at p: the target moved 1440 to one side, or kept.
 CFVector3 AI_AvoidObstacle(CAIObject* player, const CFVector3& p);
+
+// 0 far from the target or across the attacking blue line from the puck;
+// else by the arrival kind: 0 0.5, 2 0.1, 3 0.35, 4 0.15, others 1.
+float AI_ZoneFactor(const CAIObject* player);
+// Closer to the target than the zone factor times 20 feet.
+bool AI_NearTarget(const CAIObject* player);
 
 int AI_DirectionOctant(CAngle angle);
 int AI_OppositeOctant(int n);

@@ -39,6 +39,8 @@ constexpr StateField kFields[] = {
 
 CTactician* pool[TACTICIAN_COUNT] = {};
 int passes = 0;
+// Objects moving at the last report, so that their stop is reported too.
+bool reportedMoving[TACTICIAN_COUNT] = {};
 
 // The energy blend of the speed model: 1 at full energy, the minimum factor at none.
 float EnergyBlend(const CAIObject* owner) {
@@ -67,6 +69,28 @@ int SkatingModeOf(const CAIObject* owner, const CFVector3& target) {
   const CAIObject* puck = AI_GetPuck();
   const CFVector3 at = puck ? puck->Position() : CFVector3{};
   return static_cast<const tReferee*>(owner)->GetSkatingMode(target, at);
+}
+
+// Once a second on the general channel: every moving object's distance left
+// to its target (beyond the arrival radius) and its speed, and once more when
+// it has stopped.
+void ReportMovement() {
+  if (passes % AI_STEPS_PER_SECOND != 0) return;
+  for (int handle = 0; handle <= AI_REFEREE; ++handle) {
+    const CAITrajectory* trajectory = AITRAJ_Get(handle);
+    const CTactician* tactician = pool[handle];
+    if (!trajectory || !tactician) continue;
+    const bool moving = trajectory->Speed() > 0.0f;
+    if (moving || reportedMoving[handle]) {
+      const CFVector3& at = trajectory->Position();
+      const CFVector3& to = tactician->fields.target;
+      const float distance = std::sqrt((to.x - at.x) * (to.x - at.x) + (to.z - at.z) * (to.z - at.z));
+      const float left = std::fmax(0.0f, distance - tactician->GetArrivalRadius());
+      PRINT_print(PRINT_GENERAL, "TACTICIAN_UpdateAll - object %d distance to target %.0f speed %.2f\n", handle, left,
+                  trajectory->Speed());
+    }
+    reportedMoving[handle] = moving;
+  }
 }
 
 }  // namespace
@@ -252,8 +276,12 @@ void TACTICIAN_UpdateAll() {
   });
   for (int net : {AI_NET_1, AI_NET_0})
     if (CNetTrajectory* trajectory = AITRAJ_GetNet(net)) trajectory->Slide();
+  ReportMovement();
 }
 
 int TACTICIAN_PassCount() { return passes; }
 
-void TACTICIAN_ClearAll() { passes = 0; }
+void TACTICIAN_ClearAll() {
+  passes = 0;
+  for (bool& moving : reportedMoving) moving = false;
+}

@@ -89,6 +89,60 @@ TEST_F(Movement, CirclePointStepsOneSectorAroundTheCentre) {
   EXPECT_FLOAT_EQ(Tact(3).fields.target.z, 350.0f);
 }
 
+TEST_F(Movement, TheZoneFactorFollowsTheArrivalKindNearTheTargetOnThePucksSide) {
+  Place(3, 0, 0);
+  const struct {
+    int kind;
+    float factor;
+  } rows[] = {{0, 0.5f}, {1, 1.0f}, {2, 0.1f}, {3, 0.35f}, {4, 0.15f}};
+  for (const auto& row : rows) {
+    Tact(3).fields.arrivalKind = row.kind;
+    Tact(3).fields.target = {0, 0, 900};
+    EXPECT_EQ(AI_ZoneFactor(&Object(3)), row.factor) << row.kind;
+    Tact(3).fields.target = {0, 0, 1000};
+    EXPECT_EQ(AI_ZoneFactor(&Object(3)), 0.0f) << row.kind;
+  }
+  Tact(3).fields.arrivalKind = 1;
+  Tact(3).fields.target = {0, 0, 400};
+  EXPECT_TRUE(AI_NearTarget(&Object(3)));
+  // Across the blue line from the puck.
+  Place(3, 0, -1500);
+  Tact(3).fields.target = {0, 0, -1200};
+  EXPECT_EQ(AI_ZoneFactor(&Object(3)), 0.0f);
+}
+
+TEST_F(Movement, ADefensiveApproachPicksItsSpeedModeByTheDistance) {
+  const struct {
+    float distance;
+    int mode;
+  } rows[] = {{1000, 3}, {700, 2}, {300, 1}};
+  g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~0x3u) | 1u;  // sprints allowed
+  for (const auto& row : rows) {
+    Place(3, 0, 0);
+    Tact(3).fields.skatingBackward = 0;
+    Tact(3).fields.target = {0, 0, row.distance};
+    AI_RequestDefensiveGoTo(&Object(3), 0, row.distance, 0, nullptr, 1, -1, false, false);
+    // At rest with the old target on the point: v = 0, w = 0, one mode less.
+    EXPECT_EQ(Tact(3).fields.speedMode, row.mode - 1) << row.distance;
+    AI_RequestDefensiveGoTo(&Object(3), 0, row.distance, 0, nullptr, 1, 0, true, false);
+    EXPECT_EQ(Tact(3).fields.speedMode, 3);
+    EXPECT_EQ(Tact(3).fields.arrivalKind, 2);
+  }
+}
+
+TEST_F(Movement, ATargetInTheNetBoxIsPushedOutAndOnePastItGoesAroundTheCorner) {
+  const float goal = g_RinkExtents.goalLine;
+  Place(3, 100, goal - 600);
+  Tact(3).SetTarget(50, 0, goal + 60);
+  AI_GoToAvoidingNetBox(&Object(3), true);
+  EXPECT_FLOAT_EQ(Tact(3).fields.target.z, goal - 240.0f);
+  EXPECT_EQ(Tact(3).fields.facingMode, 1);
+  Place(3, 0, goal - 600);
+  Tact(3).SetTarget(100, 0, goal + 600);
+  AI_GoToAvoidingNetBox(&Object(3), true);
+  EXPECT_GT(std::fabs(Tact(3).fields.target.x), 288.0f);
+}
+
 TEST_F(Movement, ZoneAndBoardQueries) {
   const float w = g_RinkExtents.halfWidth, l = g_RinkExtents.halfLength;
   Place(3, w - 5 * 48.0f, 0);
