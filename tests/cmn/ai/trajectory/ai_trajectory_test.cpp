@@ -1,4 +1,5 @@
 #include "cmn/ai/trajectory/ai_trajectory.h"
+#include "cmn/ai/trajectory/choreo_trajectory.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,48 @@ TEST(SkelTrajectory, RootMotionAppliesOnlyOnceLatchedOrSet) {
   EXPECT_EQ(t.GetRootSpeed(), 0.0f);
   EXPECT_EQ(root.stamps[0], -1);
   EXPECT_EQ(root.stamps[1], -2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChoreoTrajectory, TheCrowdFigureControllerLeavesThePathAsItWas) {
+  CTrajectory path;
+  path.keys[0] = {5, 6, 7, 1};
+  path.timeStep = 12;
+  CChoreoTrajectory inert;
+  inert.Init(CChoreoTrajectory::kInertHandle, nullptr);
+  EXPECT_EQ(inert.enabled, 0);
+  inert.Attach(&path);
+  EXPECT_EQ(path.timeStep, 12);
+  inert.SetPoseFacing({1, 2, 3}, {0, 0, 0}, CAngle(1.0f));
+  inert.Detach();
+  EXPECT_EQ(path.keys[0].x, 5.0f);
+  EXPECT_EQ(path.keys[0].z, 7.0f);
+}
+
+TEST(ChoreoTrajectory, AnObjectsPathIsKeyedWhileHeldAndRestoredOnDetach) {
+  CSimClock clock;
+  clock.SetTime(990);
+  CTrajectory path;
+  CNetTrajectory ai(44, &clock);
+  ai.InitPosition(10, 0, 20);
+  ai.Attach(&path);
+  CChoreoTrajectory choreo;
+  choreo.Init(44, &clock);
+  choreo.Attach(&path);
+  EXPECT_EQ(choreo.previousController, &ai);
+  EXPECT_EQ(path.timeStep, CGameTimer::kUnitsPerStep);
+  EXPECT_EQ(path.positionOrder, 0);
+  choreo.SetPoseFacingOffset({100, 0, 200}, {1, 0, 2}, CAngle(0.0f), 8.0f);
+  EXPECT_EQ(path.keys[0].x, 100.0f);
+  EXPECT_EQ(path.previousKeys[0].x, 10.0f);
+  EXPECT_EQ(path.time, 990);
+  EXPECT_FLOAT_EQ(path.world(3, 2), 208.0f);
+  choreo.Detach();
+  EXPECT_EQ(path.keys[0].x, 10.0f);
+  EXPECT_EQ(path.positionOrder, 1);
 }
 
 }  // namespace
