@@ -211,12 +211,7 @@ bool CTactician::IsSkatingBackward() {
   return false;
 }
 
-bool CTactician::DumpState(CDesyncChecker* stream) {
-  if (!stream) return false;
-  bool ok = stream->BeginObject("CTactician", &fields);
-  ok = stream->ProcessBlock(&block_) && ok;
-  return stream->EndObject() && ok;
-}
+bool CTactician::DumpState(CDesyncChecker* stream) { return STATE_DumpObject(stream, "CTactician", &fields, &block_); }
 
 void TACTICIAN_CreatePool() {
   TACTICIAN_FreePool();

@@ -53,12 +53,6 @@ Vector4 Point(const CFVector3& v) { return {v.x, v.y, v.z, 1.0f}; }
 
 CFVector3 Plus(const CFVector3& a, const CFVector3& d, float f) { return {a.x + f * d.x, a.y + f * d.y, a.z + f * d.z}; }
 
-bool Dump(CDesyncChecker* stream, const char* tag, void* record, CStateBlock* block) {
-  bool ok = stream->BeginObject(tag, record);
-  ok = stream->ProcessBlock(block) && ok;
-  return stream->EndObject() && ok;
-}
-
 }  // namespace
 
 // ---- CAITrajectory
@@ -160,7 +154,7 @@ void CAITrajectory::Reinitialise() {
 }
 
 bool CAITrajectory::DumpState(CDesyncChecker* stream) {
-  return stream && Dump(stream, "CAITrajectory", &state, &block_);
+  return STATE_DumpObject(stream, "CAITrajectory", &state, &block_);
 }
 
 void CAITrajectory::SyncPath() {
@@ -348,7 +342,7 @@ void CSkelTrajectory::EvaluateDisplay(int32_t frameTime) {
 }
 
 bool CSkelTrajectory::DumpState(CDesyncChecker* stream) {
-  return CAITrajectory::DumpState(stream) && Dump(stream, "CSkelTrajectory", &root, &rootBlock_);
+  return CAITrajectory::DumpState(stream) && STATE_DumpObject(stream, "CSkelTrajectory", &root, &rootBlock_);
 }
 
 bool CSkelTrajectory::LatchRootMotion() {
