@@ -30,7 +30,6 @@ constexpr uint32_t kStateStartCleared = ACTION_ANIMATING | ACTION_FLAG_2 | ACTIO
 
 CLocomotion* pool = nullptr;
 LocoAnimNode nodes[AI_WORLD_OBJECTS] = {};
-LocoFrameLookup frameLookup = nullptr;
 
 CAngle AtanTo(const CFVector3& from, const CFVector3& to) { return CAngle(std::atan2(to.x - from.x, to.z - from.z)); }
 
@@ -417,12 +416,7 @@ void LOCO_AdvanceAnimation(int handle) {
   if (node->endCallback) node->endCallback(node);
 }
 
-void LOCO_SetFrameLookup(LocoFrameLookup lookup) { frameLookup = lookup; }
-
-float LOCO_AnimationFrames(int animation) {
-  const float frames = frameLookup ? frameLookup(animation) : 0.0f;
-  return frames > 0.0f ? frames : kDefaultFrames;
-}
+float LOCO_AnimationFrames(int) { return kDefaultFrames; }
 
 // ---- object helpers
 

@@ -206,9 +206,7 @@ LocoAnimNode* LOCO_GetAnimNode(int handle);
 // looping node starts again while any other is marked finished and its end
 // callback called.
 void LOCO_AdvanceAnimation(int handle);
-// Frames of an animation; the default length when the bank names none.
-using LocoFrameLookup = float (*)(int animation);
-void LOCO_SetFrameLookup(LocoFrameLookup lookup);
+// Frames of an animation's node: one second until the nodes play the bank's animations.
 float LOCO_AnimationFrames(int animation);
 
 // Integrates the owner's trajectory and, unless the body follows its
