@@ -86,7 +86,7 @@ bool ParseAnimSet(std::string_view text, const std::string& source, std::string*
                   std::string* indexName, std::vector<AnimSetRow>* rows, std::string* error) {
   std::istringstream lines{std::string(text)};
   std::string line;
-  std::string generated;
+  std::ostringstream generated;
   std::string fills;
   int lineNumber = 0;
   int entries = -1;
@@ -95,7 +95,9 @@ bool ParseAnimSet(std::string_view text, const std::string& source, std::string*
   indexName->clear();
   rows->clear();
   const auto fail = [&](const std::string& what) {
-    *error = source + ":" + std::to_string(lineNumber) + ": " + what;
+    std::ostringstream message;
+    message << source << ':' << lineNumber << ": " << what;
+    *error = message.str();
     return false;
   };
   while (std::getline(lines, line)) {
@@ -144,14 +146,17 @@ bool ParseAnimSet(std::string_view text, const std::string& source, std::string*
       if (other.id == row.id) return fail("animation id " + id + " listed twice");
     row.kind = kindName;
     rows->push_back(row);
-    const std::string name = "a" + std::to_string(row.id);
-    generated += "\n# Animation " + id + ": " + kindName + (row.loops ? ", looping" : ", once") + ".\n";
-    generated += "anim " + name + "_r " + frames + "\n" + Fill(kind->body, row.frames);
-    generated += "anim " + name + "_t " + frames + "\n" + Fill(kind->root, row.frames);
-    generated += "events " + name + "_e\n";
-    *indexText += "entry " + id + " " + name + "_r\n";
+    std::string name(1, 'a');
+    name += std::to_string(row.id);
+    generated << "\n# Animation " << row.id << ": " << kindName << (row.loops ? ", looping" : ", once") << ".\n";
+    generated << "anim " << name << "_r " << frames << '\n' << Fill(kind->body, row.frames);
+    generated << "anim " << name << "_t " << frames << '\n' << Fill(kind->root, row.frames);
+    generated << "events " << name << "_e\n";
+    std::ostringstream entry;
+    entry << "entry " << row.id << ' ' << name << "_r\n";
+    *indexText += entry.str();
   }
-  *bankText += generated;
+  *bankText += generated.str();
   *indexText += fills;
   if (indexName->empty()) return fail("no index file named");
   return true;
