@@ -76,6 +76,14 @@ void AI_RunChoreography(CAIObject* object) {
   }
 }
 
+void CHOREO_StartRefereeToSideline() {
+  tCanSkate* referee = Skating(AI_GetReferee());
+  if (!referee || !referee->fields.active) return;
+  referee->canSkate.choreography = 1;
+  referee->canSkate.choreographyPhase = 1;
+  referee->canSkate.holdFlags = 3;
+}
+
 void CHOREO_RefereeToSideline(CAIObject* referee) {
   tCanSkate* skating = Skating(referee);
   if (!skating) return;

@@ -13,6 +13,8 @@ bool CHOREO_isinitialized();
 // The runner, each frame while the object's choreography flag is set: the
 // hold flags must allow the object's controller, then the phase's step runs.
 void AI_RunChoreography(CAIObject* object);
+// The referee's phase-1 step begins (flag 1, phase 1, both controllers allowed).
+void CHOREO_StartRefereeToSideline();
 // Phase 1: the referee skates to the side boards at centre ice.
 void CHOREO_RefereeToSideline(CAIObject* referee);
 // Phase 2: a player skates to his bench door and steps off the ice.

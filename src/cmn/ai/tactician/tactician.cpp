@@ -41,6 +41,15 @@ CTactician* pool[TACTICIAN_COUNT] = {};
 int passes = 0;
 // Objects moving at the last report, so that their stop is reported too.
 bool reportedMoving[TACTICIAN_COUNT] = {};
+// Play was stopped at the last pass.
+bool playWasStopped = false;
+
+// At each stoppage the referee skates off the play to the side boards.
+void StartStoppageSteps() {
+  const bool stopped = AI_IsPlayStopped();
+  if (stopped && !playWasStopped) CHOREO_StartRefereeToSideline();
+  playWasStopped = stopped;
+}
 
 // The energy blend of the speed model: 1 at full energy, the minimum factor at none.
 float EnergyBlend(const CAIObject* owner) {
@@ -247,6 +256,7 @@ void TACTICIAN_UpdateAll() {
   ++passes;
   if (!AI_WorldExists() || !LOCO_PoolExists()) return;
   const bool fight = FIGHT_IsActive();
+  StartStoppageSteps();
   ForEachSkating([](CAIObject* object) {
     if (CAITrajectory* trajectory = AITRAJ_Get(object->Handle())) trajectory->TakePlacementFromPath();
   });
@@ -278,5 +288,6 @@ int TACTICIAN_PassCount() { return passes; }
 
 void TACTICIAN_ClearAll() {
   passes = 0;
+  playWasStopped = false;
   for (bool& moving : reportedMoving) moving = false;
 }

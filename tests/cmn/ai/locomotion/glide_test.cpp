@@ -172,3 +172,27 @@ TEST_F(Choreography, SendAheadPutsTheFollowerHalfTheirDistanceAtMost960AheadOfTh
 }
 
 }  // namespace
+
+namespace {
+
+class Stoppage : public MotionWorld {};
+
+TEST_F(Stoppage, AtEachStoppageTheRefereeStartsForTheSideline) {
+  g_AD.whistle = 0;
+  g_PlayGlob.rules.pendingWhistle = 0;
+  TACTICIAN_ClearAll();
+  TACTICIAN_UpdateAll();
+  EXPECT_EQ(Skating(AI_REFEREE).canSkate.choreography, 0);
+  g_AD.whistle = 1;
+  TACTICIAN_UpdateAll();
+  EXPECT_EQ(Skating(AI_REFEREE).canSkate.choreographyPhase, 1);
+  EXPECT_EQ(Skating(AI_REFEREE).canSkate.teamAssignment, 1);
+  // Not again while play stays stopped once the step is over.
+  Skating(AI_REFEREE).canSkate = CanSkateFields{};
+  Skating(AI_REFEREE).canSkate.controller = -1;
+  TACTICIAN_UpdateAll();
+  EXPECT_EQ(Skating(AI_REFEREE).canSkate.choreography, 0);
+  g_AD.whistle = 0;
+}
+
+}  // namespace
