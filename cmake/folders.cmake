@@ -70,8 +70,10 @@ gelvaro_library(cmn/ai/sliders)   # gameplay sliders and the tuning record
 gelvaro_library(cmn/ai/practice)  # the practice tips session
 gelvaro_library(cmn/ai/director)  # match set-up, frame, AI frame and shut-down in their fixed order; scoreboard
 gelvaro_library(cmn/ai/fights)    # fights between players
-gelvaro_library(cmn/ai/tacticians) # tacticians and the locomotion pool
 gelvaro_library(cmn/ai/tactician)  # tacticians, action states and their per-frame pass
+gelvaro_library(cmn/ai/locomotion) # locomotion records, the shared states and the speed limits
+gelvaro_library(cmn/ai/trajectory) # AI trajectories driving the render paths; curves
+gelvaro_library(cmn/ai/movement)   # go-to requests, avoidance, direction, zone and board queries
 gelvaro_library(cmn/ai/teams)     # the two team objects and the team step
 gelvaro_library(cmn/ai/puck)      # puck predictor, receive records, friction term and possession counter
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues

@@ -10,6 +10,7 @@
 
 #include "archive_tool.h"
 #include "font_tool.h"
+#include "modgen/anim_set.h"
 #include "modgen/bank_source.h"
 #include "modgen/model_encoder.h"
 #include "modgen/module_text.h"
@@ -39,16 +40,38 @@ bool buildSkeleton(const std::filesystem::path& path, std::vector<uint8_t>* byte
 
 // An animation bank text becomes the data module NAME.o; the skeleton it
 // names is a plain file name in the bank text's own folder.
-bool buildBank(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::string text;
-  const auto readSkeleton = [&path](const std::string& file, std::string* out, std::string* readError) {
+// The skeleton a bank text names: a plain file name in the bank's own folder.
+modgen::anim::SkeletonReader skeletonReaderOf(const std::filesystem::path& path) {
+  return [path](const std::string& file, std::string* out, std::string* readError) {
     if (file.empty() || file.find_first_of("/\\") != std::string::npos || file == "." || file == "..") {
       *readError = "not a file name of the bank's folder";
       return false;
     }
     return readFile(path.parent_path() / file, out, readError);
   };
-  return readFile(path, &text, error) && modgen::anim::BuildBankModule(text, path.string(), readSkeleton, bytes, error);
+}
+
+bool buildBank(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  return readFile(path, &text, error) &&
+         modgen::anim::BuildBankModule(text, path.string(), skeletonReaderOf(path), bytes, error);
+}
+
+// An animation set "NAME.animset.txt" becomes the bank NAME.o and the index file it names.
+bool buildAnimSet(const std::filesystem::path& path, const std::filesystem::path& targetFolder, std::string* error) {
+  std::string text, bankText, indexText, indexName;
+  std::vector<modgen::anim::AnimSetRow> rows;
+  std::vector<uint8_t> bank, index;
+  if (!readFile(path, &text, error) ||
+      !modgen::anim::ParseAnimSet(text, path.string(), &bankText, &indexText, &indexName, &rows, error) ||
+      !modgen::anim::BuildBankModule(bankText, path.string(), skeletonReaderOf(path), &bank, error) ||
+      !modgen::anim::BuildIndexFile(indexText, path.string(), &index, error))
+    return false;
+  const std::filesystem::path bankFile = targetFolder / (path.stem().stem().string() + ".o");
+  if (!writeFile(bankFile, bank, error) || !writeFile(targetFolder / indexName, index, error)) return false;
+  std::printf("mkdata: %s (%zu numbered animations)\n", bankFile.c_str(), rows.size());
+  std::printf("mkdata: %s\n", (targetFolder / indexName).c_str());
+  return true;
 }
 
 bool buildIndex(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
@@ -164,11 +187,19 @@ const SourceKind* kindOf(const std::filesystem::path& path) {
   return nullptr;
 }
 
+bool isAnimSet(const std::filesystem::path& path) { return endsWith(path.filename().string(), ".animset.txt"); }
+
 }  // namespace
 
-bool isBuiltSource(const std::filesystem::path& path) { return kindOf(path) != nullptr; }
+bool isBuiltSource(const std::filesystem::path& path) { return kindOf(path) != nullptr || isAnimSet(path); }
 
 bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder) {
+  if (isAnimSet(path)) {
+    std::string error;
+    if (buildAnimSet(path, targetFolder, &error)) return true;
+    std::fprintf(stderr, "mkdata: unable to build the animation set %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
   const SourceKind* kind = kindOf(path);
   const std::filesystem::path target = targetFolder / (path.stem().stem().string() + (kind ? kind->output : ""));
   std::vector<uint8_t> bytes;

@@ -10,7 +10,9 @@
 // "NAME.model.txt" (modgen's model text) the module "NAME.o" of its models; sndgen's
 // texts "NAME.tvi.txt", "NAME.a1c.txt" and "NAME.abk.txt" the sound-interface
 // module "NAME.TVI", the module descriptor "NAME.A1C" and the sound bank "NAME.ABK"; a
-// word list "NAME.int32.txt" the file NAME of little-endian 32-bit words.
+// word list "NAME.int32.txt" the file NAME of little-endian 32-bit words; an
+// animation set "NAME.animset.txt" (modgen's set text) the bank "NAME.o" and
+// the index file it names.
 
 #include <filesystem>
 

@@ -1,7 +1,12 @@
 #include "cmn/ai/ai_objects.h"
 
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/tactician/action_state.h"
+#include "cmn/ai/tactician/tactician.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
+#include "platform/runtime/game_timer.h"
 
 static_assert(AI_OBJECTS == AI_WORLD_OBJECTS);
 
@@ -15,8 +20,27 @@ bool dumpPuck(CDesyncChecker* stream) {
 
 }  // namespace
 
+// Every object's AI trajectory takes its render path over where the object stands.
+static void attachTrajectories() {
+  for (int handle = 0; handle < AI_OBJECTS; ++handle) {
+    CAITrajectory* trajectory = AITRAJ_Get(handle);
+    CAIObject* object = AI_GetObject(handle);
+    if (!trajectory || !object) continue;
+    const Vector4& at = object->Trajectory().keys[0];
+    const CAngle facing = object->Trajectory().angles[0];
+    trajectory->ResetState();
+    trajectory->InitPosition(at.x, at.y, at.z);
+    trajectory->state.facing = trajectory->state.previousFacing = trajectory->state.heading = facing;
+    trajectory->Attach(&object->Trajectory());
+  }
+}
+
 void AI_InitObjects() {
-  if (AI_BuildWorld()) Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
+  if (!AI_BuildWorld()) return;
+  Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
+  TACTICIAN_CreatePool();
+  AITRAJ_CreatePool(&g_ZYVTimer.simClock);
+  attachTrajectories();
 }
 
 bool AI_ObjectsExist() { return AI_WorldExists(); }
@@ -33,6 +57,9 @@ CTrajectory* AI_GetNetTrajectory(int net) {
 
 void AI_ResetObjects() {
   AI_ClearAndBindAll();
+  ACTION_ClearAll();
+  TACTICIAN_ResetAll();
+  attachTrajectories();
   AI_PrintWorld();
 }
 
@@ -47,5 +74,24 @@ bool AI_IsRefereeActive() {
 
 void AI_ShutdownObjects() {
   Milestone_SetPart(MILESTONE_PUCK, {});
+  AITRAJ_FreePool();
+  TACTICIAN_FreePool();
   AI_FreeWorld();
+}
+
+CTactician* AI_GetTactician(const CAIObject* object) { return object ? TACTICIAN_Get(object->Handle()) : nullptr; }
+
+CLocomotion* AI_GetLocomotion(const CAIObject* object) { return object ? LOCO_Get(object->Handle()) : nullptr; }
+
+void AI_SetLocomotionState(CAIObject* object, int animation, int mode, float rate, float offset, float blend,
+                           LocoEndCallback endCallback, LocoUpdateCallback updateCallback) {
+  CLocomotion* loco = AI_GetLocomotion(object);
+  if (!loco) return;
+  loco->SwitchToAnimation()->Start({animation, mode, rate, offset, blend, endCallback, updateCallback});
+}
+
+void AI_SetLocomotionStateTimed(CAIObject* object, int animation, int mode, LocoEndCallback endCallback,
+                                LocoUpdateCallback updateCallback, float rate, float offset) {
+  AI_SetLocomotionState(object, animation, mode, rate, offset, g_MatchTuning.animationMargin, endCallback,
+                        updateCallback);
 }

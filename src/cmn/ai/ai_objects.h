@@ -4,6 +4,11 @@
 // match end; the trajectories the render scene follows.
 
 #include "anim/trajectory/trajectory.h"
+#include "cmn/ai/locomotion/locomotion.h"
+
+class CAIObject;
+class CLocomotion;
+class CTactician;
 
 constexpr int AI_OBJECTS = 47;
 
@@ -23,3 +28,13 @@ void AI_SetRefereeActive();
 bool AI_IsRefereeActive();
 // The objects are released at the match end.
 void AI_ShutdownObjects();
+
+// The object's tactician and locomotion record (null without their pools).
+CTactician* AI_GetTactician(const CAIObject* object);
+CLocomotion* AI_GetLocomotion(const CAIObject* object);
+// An action's animation: the object's locomotion switches to the animation
+// state and starts it; SetLocomotionStateTimed takes the blend of the tuning record.
+void AI_SetLocomotionState(CAIObject* object, int animation, int mode, float rate, float offset, float blend,
+                           LocoEndCallback endCallback, LocoUpdateCallback updateCallback);
+void AI_SetLocomotionStateTimed(CAIObject* object, int animation, int mode, LocoEndCallback endCallback,
+                                LocoUpdateCallback updateCallback, float rate, float offset);

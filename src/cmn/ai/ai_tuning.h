@@ -13,6 +13,21 @@ struct MatchTuning {
   int32_t goalPause;
   // Frames before an animation's end at which it counts as near its end.
   float animationMargin;
+  // The speed model of the tacticians: maximum speed (rating 0 fraction x
+  // speedRatingFactor + baseSpeed) x speedScale x the team's bias factor;
+  // acceleration from baseAcceleration and the rating 1 fraction; both
+  // blended with the energy down to minEnergyFactor.
+  float baseSpeed;
+  float speedRatingFactor;
+  float speedScale;
+  float minEnergyFactor;
+  float baseAcceleration;
+  float accelerationRatingFactor;
+  float sprintAccelerationFactor;
+  // A user player's steering turn, degrees a step.
+  float turnRate;
+  // Frames before an animation's end at which its default end callback releases it.
+  float releaseLead;
   // The puck settles below the stick height at speeds up to settle
   // allowance + 2 x the hardest pickup speed.
   float settleAllowance;

@@ -1,5 +1,25 @@
 #pragma once
-// The two-player choreography: checks, fights and other moves two players make together.
+// The choreography: its set-up at the match start (the two-player moves come
+// with the staged scenes), and the short scripted steps other modules give a
+// player or the referee through three bytes of the object: the choreography
+// flag, its phase and the hold flags.
 
+class CAIObject;
+
+// The set-up step: the locomotion pool follows the choreography's own set-up.
 void CHOREO_initialize();
 bool CHOREO_isinitialized();
+
+// The runner, each frame while the object's choreography flag is set: the
+// hold flags must allow the object's controller, then the phase's step runs.
+void AI_RunChoreography(CAIObject* object);
+// The referee's phase-1 step begins (flag 1, phase 1, both controllers allowed).
+void CHOREO_StartRefereeToSideline();
+// Phase 1: the referee skates to the side boards at centre ice.
+void CHOREO_RefereeToSideline(CAIObject* referee);
+// Phase 2: a player skates to his bench door and steps off the ice.
+void CHOREO_SkateToBench(CAIObject* player);
+// The follower skates to a point ahead of the leader (half their distance, at most 960).
+void CHOREO_SendAhead(CAIObject* leader, CAIObject* follower, int speedClass);
+// At the bench door: the player leaves the ice.
+void BENCH_StepOffIce(CAIObject* player);

@@ -14,6 +14,7 @@
 #include "anim/objects/event_track.h"
 #include "file_fixture.h"
 #include "fuzz_seed.h"
+#include "modgen/anim_set.h"
 #include "modgen/bank_source.h"
 #include "platform/events/event_dispatcher.h"
 #include "qxgl/loader/dynamic_loader.h"
@@ -33,19 +34,26 @@ void WriteDataSetBanks(const std::filesystem::path& gameFolder) {
     return !text->empty();
   };
   std::filesystem::create_directories(gameFolder / "gamedata");
-  for (const char* name : {"anims", "faceexpr", "handanim"}) {
+  std::string bankText, indexText, indexName, error;
+  std::vector<modgen::anim::AnimSetRow> rows;
+  ASSERT_TRUE(modgen::anim::ParseAnimSet(DataText("anims.animset.txt"), "anims", &bankText, &indexText, &indexName,
+                                         &rows, &error))
+      << error;
+  ASSERT_EQ(indexName, "zyv.map");
+  const std::string banks[3][2] = {{"anims", bankText}, {"faceexpr", DataText("faceexpr.bank.txt")},
+                                   {"handanim", DataText("handanim.bank.txt")}};
+  for (const auto& [name, text] : banks) {
     std::vector<uint8_t> bytes;
-    std::string error;
-    const std::string text = DataText(std::string(name) + ".bank.txt");
     ASSERT_FALSE(text.empty()) << name;
     ASSERT_TRUE(modgen::anim::BuildBankModule(text, name, readSkeleton, &bytes, &error)) << error;
-    writeFile(gameFolder / "gamedata" / (std::string(name) + ".o"), bytes);
+    writeFile(gameFolder / "gamedata" / (name + ".o"), bytes);
   }
-  for (const char* name : {"zyv", "faceexpr", "handanim"}) {
+  const std::string indexes[3][2] = {{"zyv", indexText}, {"faceexpr", DataText("faceexpr.map.txt")},
+                                     {"handanim", DataText("handanim.map.txt")}};
+  for (const auto& [name, text] : indexes) {
     std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(modgen::anim::BuildIndexFile(DataText(std::string(name) + ".map.txt"), name, &bytes, &error)) << error;
-    writeFile(gameFolder / "gamedata" / (std::string(name) + ".map"), bytes);
+    ASSERT_TRUE(modgen::anim::BuildIndexFile(text, name, &bytes, &error)) << error;
+    writeFile(gameFolder / "gamedata" / (name + ".map"), bytes);
   }
 }
 
@@ -103,7 +111,8 @@ TEST_F(PlayerBanksTest, TheDataSetsBanksResolveEveryEntryWithTheirVariants) {
     for (int v = 0; v < 3; ++v)
       if (seen.insert(triple[v]).second) ExpectPlayable(player, triple[v], 24);
   }
-  EXPECT_EQ(moves, 7);  // skate, glide, shot, pass, check, goalie stance and save
+  // Skate, glide, shot, pass, check, goalie stance and save, and the numbered moves of the set.
+  EXPECT_EQ(moves, 7 + 8);
   EXPECT_EQ(ANIM_GetPlayerAnim(kPlayerIndexEntries), nullptr);
   EXPECT_EQ(ANIM_GetBoneOffset(-1), nullptr);
   for (int32_t i = 0; i < kFaceExprIndexEntries; ++i) {
@@ -116,6 +125,52 @@ TEST_F(PlayerBanksTest, TheDataSetsBanksResolveEveryEntryWithTheirVariants) {
   }
   EXPECT_EQ(ANIM_GetFaceExprAnim(kFaceExprIndexEntries), nullptr);
   EXPECT_EQ(ANIM_GetHandAnim(kHandAnimIndexEntries), nullptr);
+}
+
+// The ids the match AI plays, with the frames its tables name for them at the least.
+TEST_F(PlayerBanksTest, EveryAnimationTheMatchPlaysByNumberIsItsOwnMoveOfAtLeastItsFrames) {
+  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  const void* idle = ANIM_GetPlayerAnim(600);
+  const struct {
+    int id;
+    int frames;
+  } wanted[] = {{378, 30}, {379, 30}, {380, 30}, {402, 30}, {569, 30}, {576, 30}, {640, 30}, {119, 30}};
+  std::string bankText, indexText, indexName, error;
+  std::vector<modgen::anim::AnimSetRow> rows;
+  ASSERT_TRUE(modgen::anim::ParseAnimSet(DataText("anims.animset.txt"), "anims", &bankText, &indexText, &indexName,
+                                         &rows, &error));
+  CAnimBank* bank = ANIM_GetPlayerBank();
+  for (const auto& row : wanted) {
+    const void* const* triple = ANIM_GetBoneOffset(row.id);
+    ASSERT_NE(triple, nullptr) << row.id;
+    EXPECT_NE(triple[0], idle) << row.id;
+    EXPECT_NE(triple[1], triple[0]) << row.id;
+    // The body's key frames run over the set's frame count, at least the wanted one.
+    const QXGLAnim::ModuleBounds bounds(bank->Module());
+    QXGLAnim::AnimObject* object = QXGLAnim::ThePool()->CreateFromData(triple[0], &bounds);
+    ASSERT_NE(object, nullptr) << row.id;
+    QXGLAnim::ThePool()->DestroyObject(object);
+    bool listed = false;
+    for (const auto& set : rows) {
+      if (set.id != row.id) continue;
+      listed = true;
+      EXPECT_GE(set.frames, row.frames) << row.id;
+    }
+    EXPECT_TRUE(listed) << row.id;
+  }
+}
+
+TEST(AnimSet, BadRowsAreRefusedWithTheirLine) {
+  const char* bad[] = {"index zyv.map\nentries 10\nset 12 30 loop glide\n", "index zyv.map\nentries 10\nset 3 30 loop fly\n",
+                       "index zyv.map\nentries 10\nset 3 1 loop glide\n", "index zyv.map\nentries 10\nset 3 30 twice glide\n",
+                       "index zyv.map\nentries 10\nset 3 30 loop glide\nset 3 30 loop glide\n",
+                       "entries 10\nset 3 30 loop glide\n", "index ../x\nentries 10\n"};
+  for (const char* text : bad) {
+    std::string bankText, indexText, indexName, error;
+    std::vector<modgen::anim::AnimSetRow> rows;
+    EXPECT_FALSE(modgen::anim::ParseAnimSet(text, "set", &bankText, &indexText, &indexName, &rows, &error)) << text;
+    EXPECT_NE(error.find("set:"), std::string::npos) << error;
+  }
 }
 
 using AiEvents = std::vector<std::pair<EVArg, EVArg>>;

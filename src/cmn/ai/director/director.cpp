@@ -37,7 +37,8 @@
 #include "cmn/ai/scripts/director_scripts.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
-#include "cmn/ai/tacticians/tacticians.h"
+#include "cmn/ai/tactician/tactician.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/teams/teams.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/whistle.h"
@@ -372,9 +373,9 @@ void DIR_StorePreviousKeys() {
   if (CTrajectory* puck = AI_GetPuckTrajectory()) puck->StorePrevious();
 }
 
-void DIR_EvaluateControllers() {}
+void DIR_EvaluateControllers() { AITRAJ_ExportAll(); }
 
-void DIR_AdvanceControllers() {}
+void DIR_AdvanceControllers() { AITRAJ_AdvanceAll(); }
 
 void DIR_SetState(int state) { directorState = state; }
 

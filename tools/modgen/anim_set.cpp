@@ -1,0 +1,165 @@
+#include "modgen/anim_set.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace modgen::anim {
+namespace {
+
+constexpr int kMostFrames = 4096;
+
+struct Kind {
+  const char* name;
+  const char* body;  // curves of the body, %F the frames, %H half of them
+  const char* root;  // curves of the hips' path
+};
+
+// Root motion along the hips' x (world units over the move) and turn about y (degrees).
+constexpr Kind kKinds[] = {
+    {"glide",
+     "curve lUpleg rz const -20\ncurve rUpleg rz const -20\ncurve lLoleg rz const 30\ncurve rLoleg rz const 30\n"
+     "curve midback rx const 15\ncurve loback ry sine 4 %F 0 0\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
+    {"stride",
+     "curve lUpleg rz sine 30 %F 0 -10\ncurve rUpleg rz sine 30 %F %H -10\ncurve lLoleg rz sine 15 %F 0 25\n"
+     "curve rLoleg rz sine 15 %F %H 25\ncurve lUparm rz sine 25 %F %H 0\ncurve rUparm rz sine 25 %F 0 0\n"
+     "curve midback rx const 20\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T32\n"},
+    {"turn",
+     "curve lUpleg rz const -25\ncurve rUpleg rz const -15\ncurve lLoleg rz const 35\ncurve rLoleg rz const 25\n"
+     "curve midback rx const 15\ncurve loback ry ramp 0 20\n",
+     "curve hips ry ramp 0 90\ncurve hips tx ramp 0 %T16\n"},
+    {"stop",
+     "curve lUpleg rz const -35\ncurve rUpleg rz const -35\ncurve lLoleg rz const 45\ncurve rLoleg rz const 45\n"
+     "curve midback rx const 25\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T6\n"},
+    {"pivot",
+     "curve lUpleg rz const -20\ncurve rUpleg rz const -20\ncurve lLoleg rz const 30\ncurve rLoleg rz const 30\n"
+     "curve midback ry ramp 0 30\n",
+     "curve hips ry ramp 0 180\ncurve hips tx const 0\n"},
+    {"inplace", "curve midback rx sine 2 %F 0 5\n", "curve hips ry const 0\ncurve hips tx const 0\n"},
+};
+
+const Kind* FindKind(const std::string& name) {
+  for (const Kind& kind : kKinds)
+    if (name == kind.name) return &kind;
+  return nullptr;
+}
+
+// The template with %F the frames, %H half of them and %TN the frames times N.
+std::string Fill(const char* text, int frames) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (p[0] != '%' || !p[1]) {
+      out += *p;
+      continue;
+    }
+    if (p[1] == 'F') {
+      out += std::to_string(frames);
+      ++p;
+    } else if (p[1] == 'H') {
+      out += std::to_string(frames / 2);
+      ++p;
+    } else if (p[1] == 'T') {
+      char* end = nullptr;
+      const long factor = std::strtol(p + 2, &end, 10);
+      out += std::to_string(static_cast<long>(frames) * factor);
+      p = end - 1;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+bool ReadInt(const std::string& token, int low, int high, int* value) {
+  char* end = nullptr;
+  const long parsed = std::strtol(token.c_str(), &end, 10);
+  if (token.empty() || *end != '\0' || parsed < low || parsed > high) return false;
+  *value = static_cast<int>(parsed);
+  return true;
+}
+
+}  // namespace
+
+bool ParseAnimSet(std::string_view text, const std::string& source, std::string* bankText, std::string* indexText,
+                  std::string* indexName, std::vector<AnimSetRow>* rows, std::string* error) {
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  std::ostringstream generated;
+  std::string fills;
+  int lineNumber = 0;
+  int entries = -1;
+  bankText->clear();
+  indexText->clear();
+  indexName->clear();
+  rows->clear();
+  const auto fail = [&](const std::string& what) {
+    std::ostringstream message;
+    message << source << ':' << lineNumber << ": " << what;
+    *error = message.str();
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++lineNumber;
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string word;
+    if (!(words >> word)) {
+      *bankText += line + "\n";
+      continue;
+    }
+    if (word == "index") {
+      words >> *indexName;
+      if (indexName->empty() || indexName->find_first_of("/\\") != std::string::npos)
+        return fail("the index is a file name of the set's folder");
+      continue;
+    }
+    if (word == "fill") {
+      fills += line + "\n";
+      continue;
+    }
+    if (word == "entries" || word == "entry") {
+      if (word == "entries") {
+        std::string count;
+        words >> count;
+        if (!ReadInt(count, 1, 65535, &entries)) return fail("bad entry count \"" + count + "\"");
+      }
+      *indexText += line + "\n";
+      continue;
+    }
+    if (word != "set") {
+      *bankText += line + "\n";
+      continue;
+    }
+    std::string id, frames, loop, kindName, extra;
+    words >> id >> frames >> loop >> kindName;
+    AnimSetRow row{};
+    if (!ReadInt(id, 0, 65535, &row.id)) return fail("bad animation id \"" + id + "\"");
+    if (entries < 0 || row.id >= entries) return fail("animation id " + id + " outside the index's entries");
+    if (!ReadInt(frames, 2, kMostFrames, &row.frames)) return fail("bad frame count \"" + frames + "\"");
+    if (loop != "loop" && loop != "once") return fail("\"" + loop + "\" is neither loop nor once");
+    row.loops = loop == "loop";
+    const Kind* kind = FindKind(kindName);
+    if (!kind) return fail("unknown root-motion kind \"" + kindName + "\"");
+    if (words >> extra) return fail("unexpected \"" + extra + "\"");
+    for (const AnimSetRow& other : *rows)
+      if (other.id == row.id) return fail("animation id " + id + " listed twice");
+    row.kind = kindName;
+    rows->push_back(row);
+    std::string name(1, 'a');
+    name += std::to_string(row.id);
+    generated << "\n# Animation " << row.id << ": " << kindName << (row.loops ? ", looping" : ", once") << ".\n";
+    generated << "anim " << name << "_r " << frames << '\n' << Fill(kind->body, row.frames);
+    generated << "anim " << name << "_t " << frames << '\n' << Fill(kind->root, row.frames);
+    generated << "events " << name << "_e\n";
+    std::ostringstream entry;
+    entry << "entry " << row.id << ' ' << name << "_r\n";
+    *indexText += entry.str();
+  }
+  *bankText += generated.str();
+  *indexText += fills;
+  if (indexName->empty()) return fail("no index file named");
+  return true;
+}
+
+}  // namespace modgen::anim
