@@ -71,13 +71,25 @@ void ForEachSkating(Step step) {
   }
 }
 
-// The skating mode the owner's movement asks for: the referee's from his
-// target and the puck; players skate forward until their own mode exists.
-int SkatingModeOf(const CAIObject* owner, const CFVector3& target) {
-  if (owner->Kind() != AI_KIND_REFEREE) return 0;
-  const CAIObject* puck = AI_GetPuck();
-  const CFVector3 at = puck ? puck->Position() : CFVector3{};
-  return static_cast<const tReferee*>(owner)->GetSkatingMode(target, at);
+// The skating mode the owner asks of its tactician. A skater that settles
+// near its target asks the tactician to hold it where it stands.
+int SkatingModeOf(CTactician& tactician, CAIObject* owner) {
+  const int kind = owner->Kind();
+  if (kind != AI_KIND_SKATER && kind != AI_KIND_GOALIE && kind != AI_KIND_REFEREE) return SKATE_FORWARD;
+  SkatingModeView view;
+  view.target = tactician.fields.target;
+  view.targetObject = tactician.targetObject;
+  view.arrived = tactician.HasArrived();
+  const CLocomotion* locomotion = LOCO_Get(owner->Handle());
+  view.locomotionQueryIsOne = locomotion && locomotion->current && locomotion->QueryState() == 1;
+  const int mode = static_cast<const tCanSkate*>(owner)->GetSkatingMode(view);
+  if (view.holdHere) {
+    const CFVector3 at = owner->Position();
+    tactician.SetTarget(at.x, at.y, at.z);
+    tactician.fields.arrivalKind = 1;
+    tactician.fields.speedMode = 1;
+  }
+  return mode;
 }
 
 // Once a second on the general channel: every moving object's distance left
@@ -207,7 +219,7 @@ bool CTactician::IsSkatingBackward() {
     fields.skatingBackward = 0;
     return false;
   }
-  const int mode = owner_ ? SkatingModeOf(owner_, fields.target) : 0;
+  const int mode = owner_ ? SkatingModeOf(*this, owner_) : SKATE_FORWARD;
   if (mode == 0) {
     fields.skatingBackward = 0;
     return false;
