@@ -24,12 +24,14 @@ namespace {
 // Read by a static initialiser of this program, as early as anything could.
 const std::string firstNameAtStart = FILELOC_preloaded(0).Name();
 const std::string secondNameAtStart = FILELOC_preloaded(1).Name();
+const bool firstLoadedAtStart = FILELOC_preloaded(0).IsLoaded();
+const bool secondLoadedAtStart = FILELOC_preloaded(1).IsLoaded();
 
 TEST(StaticStart, BothPreloadedArchivesAreEmptyAtTheStart) {
   EXPECT_EQ(firstNameAtStart, "NoFileLoaded");
   EXPECT_EQ(secondNameAtStart, "NoFileLoaded");
-  EXPECT_FALSE(FILELOC_preloaded(0).IsLoaded());
-  EXPECT_FALSE(FILELOC_preloaded(1).IsLoaded());
+  EXPECT_FALSE(firstLoadedAtStart);
+  EXPECT_FALSE(secondLoadedAtStart);
 }
 
 TEST(StaticStart, TheRealTimeClockCountsFromConstructionNotFromInit) {
