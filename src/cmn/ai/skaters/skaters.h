@@ -116,8 +116,10 @@ Skater* SKATER_Get(int handle);
 // The match world's lookup: as SKATER_Get; a handle outside -1 to 40
 // also prints "HandleToSkaterPtr: Error, handle = %d".
 Skater* HandleToSkaterPtr(int handle);
-// The 32-bit word that stands for a skater record in fixed-layout records
-// (0 for none), and back (null for 0 or any word that is no skater's).
+// The 32-bit word that stands for a skater record in fixed-layout records:
+// its handle 0 to 40, as the state streams' skater kind reads it, and
+// SKATER_NO_WORD for none; and back (null for any word outside 0 to 40).
+constexpr uint32_t SKATER_NO_WORD = 0xFFFFFFFFu;
 uint32_t SKATER_Word(const Skater* record);
 Skater* SKATER_FromWord(uint32_t word);
 RoleRecord* SKATER_GetRole(int handle);
@@ -134,6 +136,9 @@ inline void SKATER_FreeRecords() { SKATER_DestroyAll(); }
 // Clears the record and binds it to the handle: teams, role record and
 // object, energy 4096, presence 1, the set-up entry's attribute and hero bit.
 void SKATER_InitForHandle(Skater* record, int handle);
+// After a snapshot restore: every record bound to its handle again (its
+// handle and teams, role record and object), whatever the stream held.
+void SKATER_BindAll();
 // The match-start reset of every record, the teams, the goalies in net and
 // the ratings; no carrier and no attacking team.
 void SKATER_ResetWorld();
