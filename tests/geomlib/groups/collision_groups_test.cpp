@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,9 +12,9 @@
 #include "file_fixture.h"
 #include "geom_fixture.h"
 #include "geomlib/names/collision_names.h"
-#include "modgen/skeleton_encoder.h"
 #include "physics/physics_body.h"
 #include "physics/physics_engine.h"
+#include "player_skeleton_fixture.h"
 
 namespace {
 
@@ -262,14 +260,7 @@ class PlayerSkeletonGroup : public FileSystemTest {
   void SetUp() override {
     FileSystemTest::SetUp();
     GeomLib()->Init(&allocator, 200);
-    std::ifstream source(GELVARO_DATA_DIR "/gamedata/skel.skeleton.txt");
-    const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(modgen::anim::BuildSkeletonModule(text, "skel.skeleton.txt", &bytes, &error)) << error;
-    std::filesystem::create_directories(home.root / "game" / "gamedata");
-    writeFile(home.root / "game" / "gamedata" / "skel.o", bytes);
-    ASSERT_TRUE(SKEL_LoadPlayerSkeleton("gamedata/skel.o"));
+    LoadDataPlayerSkeleton(home);
   }
   void TearDown() override {
     SKEL_ReleaseAll();
