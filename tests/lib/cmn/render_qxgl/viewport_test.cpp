@@ -432,3 +432,36 @@ TEST_F(ViewPortTest, ASceneRenderedIntoATextureViewportFillsItsColourTarget) {
 }
 
 }  // namespace
+
+TEST_F(ViewPortTest, ATextureViewportsPictureDrawsThroughAQuad) {
+  Start(kSize, kSize, 40u << 20);
+  Painter painter;
+  painter.colour = 0xFFFF8000u;
+  painter.x = 8;
+  painter.y = 8;
+  painter.w = 16;
+  painter.h = 8;
+  CRenderViewPortTexture target(0, 0, 32, 32, 1, 100, nullptr, &painter, 0, 0, 0.5f);
+  ASSERT_NE(target.ColourTarget(), nullptr);
+  target.Begin();
+  target.Clear();
+  target.RenderScene();
+  target.End();
+  CTexture picture;
+  picture.InitFromTAR(target.ColourTarget(), nullptr, "view", 32, 32, false, 0, 0, 0, 0);
+  // Drawn at twice its size at (0, 0) of the screen.
+  CRenderObjQuad* quad = RENDER_New<CRenderObjQuad>("CRenderObjQuad", 0.0f, 0.0f, 0.0f, 64.0f, 64.0f, &picture);
+  ASSERT_NE(quad, nullptr);
+  CRenderObjGroup scene;
+  scene.Append(quad);
+  CRender::PushGameRenderState(4, 2);
+  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, nullptr, &scene, 0.125f, 0.125f, 0.125f);
+  const std::vector<uint32_t> pixels = Frame(viewport);
+  CRender::PopGameRenderState(4);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  EXPECT_TRUE(Near(pixels[24 * kSize + 24], 0xFFFF8000u)) << "the rectangle " << std::hex << pixels[24 * kSize + 24];
+  EXPECT_TRUE(Near(pixels[24 * kSize + 52], 0xFF00007Fu)) << "the clear colour " << std::hex << pixels[24 * kSize + 52];
+  EXPECT_TRUE(Near(pixels[40 * kSize + 24], 0xFF00007Fu)) << "not upside down " << std::hex << pixels[40 * kSize + 24];
+  EXPECT_EQ(goldentest::CompareWithGolden("texture_viewport_quad", pixels, kSize), "");
+  CRenderObj::Delete(quad);
+}
