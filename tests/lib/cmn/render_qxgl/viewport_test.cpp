@@ -75,12 +75,23 @@ class ViewPortTest : public testing::Test {
     ASSERT_TRUE(CRender::CreateDevice(false));
     ASSERT_TRUE(CRender::Init(width, height, nullptr, false, 0));
   }
-  static std::vector<uint32_t> Frame(CRenderViewPort& viewport) {
+  static void Draw(CRenderViewPort& viewport) {
     viewport.Begin();
     viewport.Clear();
     viewport.RenderScene();
     viewport.End();
+  }
+  static std::vector<uint32_t> Frame(CRenderViewPort& viewport) {
+    Draw(viewport);
     return ReadLibraryBackBuffer(kSize);
+  }
+  // An orange 16 x 8 rectangle at (8, 8) of its viewport.
+  static void PaintOrangeRectangle(Painter& painter) {
+    painter.colour = 0xFFFF8000u;
+    painter.x = 8;
+    painter.y = 8;
+    painter.w = 16;
+    painter.h = 8;
   }
 };
 
@@ -401,16 +412,9 @@ TEST_F(ViewPortTest, ImmediateDrawingDrawsARectangleALineAndATexturedQuad) {
 TEST_F(ViewPortTest, ASceneRenderedIntoATextureViewportFillsItsColourTarget) {
   Start(kSize, kSize, 40u << 20);
   Painter painter;
-  painter.colour = 0xFFFF8000u;
-  painter.x = 8;
-  painter.y = 8;
-  painter.w = 16;
-  painter.h = 8;
+  PaintOrangeRectangle(painter);
   CRenderViewPortTexture target(0, 0, 32, 32, 1, 100, nullptr, &painter, 0, 0, 0.5f);
-  target.Begin();
-  target.Clear();
-  target.RenderScene();
-  target.End();
+  Draw(target);
   EXPECT_EQ(painter.renders, 1);
   Surface* surface = nullptr;
   ASSERT_EQ(target.ColourTarget()->GetTexture()->GetSurfaceLevel(0, &surface), D3D_OK);
@@ -436,17 +440,10 @@ TEST_F(ViewPortTest, ASceneRenderedIntoATextureViewportFillsItsColourTarget) {
 TEST_F(ViewPortTest, ATextureViewportsPictureDrawsThroughAQuad) {
   Start(kSize, kSize, 40u << 20);
   Painter painter;
-  painter.colour = 0xFFFF8000u;
-  painter.x = 8;
-  painter.y = 8;
-  painter.w = 16;
-  painter.h = 8;
+  PaintOrangeRectangle(painter);
   CRenderViewPortTexture target(0, 0, 32, 32, 1, 100, nullptr, &painter, 0, 0, 0.5f);
   ASSERT_NE(target.ColourTarget(), nullptr);
-  target.Begin();
-  target.Clear();
-  target.RenderScene();
-  target.End();
+  Draw(target);
   CTexture picture;
   picture.InitFromTAR(target.ColourTarget(), nullptr, "view", 32, 32, false, 0, 0, 0, 0);
   // Drawn at twice its size at (0, 0) of the screen.
