@@ -1,18 +1,30 @@
-// Does not yet draw the players' skinned figures, the puck, the nets, the crowd or the ice effects: only the rink.
-// The scene: the rink model "gamedata/rink.o" in one group, seen through one
-// viewport over the whole screen by a camera high above centre ice looking
-// straight down, the rink's length across the screen.
+// Does not yet draw the puck, the nets, the crowd or the ice effects, nor pose the figures from their animations.
+// The scene: the rink model "gamedata/rink.o" and one skinned "player2"
+// figure for each person of the match world on the ice (the split module
+// "player2.ord"/"player2.orl" of "gamedata/players.viv", skinned to the
+// bones of "gamedata/skel.o" in their rest pose), placed at the person's
+// position and heading, seen through one viewport over the whole screen by
+// a camera high above centre ice looking straight down, the rink's length
+// across the screen.
 #include "cmn/render_qxgl/scene_frame.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "anim/skeleton/skeleton.h"
+#include "cmn/ai/actors/actor.h"
+#include "cmn/ai/world/ai_object.h"
+#include "cmn/ai/world/ai_world.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/screenshot.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "lib/cmn/render_qxgl/viewport.h"
+#include "platform/files/bigfile.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -21,7 +33,12 @@
 namespace {
 
 constexpr char kRinkModule[] = "gamedata/rink.o";
+constexpr char kPlayersArchive[] = "gamedata/players.viv";
+constexpr char kPlayerModel[] = "player2";
+constexpr char kSkeletonModule[] = "gamedata/skel.o";
 constexpr uint32_t kModelsPoolWord = MEMCAT_MODELS | 0x400;
+constexpr uint32_t kAnimationPoolWord = MEMCAT_ANIMATION | 0x400;
+constexpr int kRefereeHandle = 40;
 // High enough that the rink and its boards (10,000 units with the boards)
 // fill the 60-degree view across the screen.
 constexpr float kCameraHeight = 9000.0f;
@@ -36,6 +53,10 @@ struct Scene {
   CRenderViewPort* viewport = nullptr;
   CRenderFastModel* rinkModel = nullptr;
   CRenderObjFastModel* rink = nullptr;
+  CRenderFastModel* playerModels[RENDER_PLAYER_OBJECTS] = {};
+  void* skeletonImage = nullptr;
+  CSkeleton* skeleton = nullptr;
+  RenderSkin* figures[RENDER_PLAYER_OBJECTS] = {};
   int frames = 0;
   int screenshotFrame = 0;
   std::string screenshotPath;
@@ -50,6 +71,88 @@ CRenderFastModel* LoadModel(const char* name, const char* path) {
     return nullptr;
   }
   return RENDER_New<CRenderFastModel>("CRenderFastModel", name, image, static_cast<uint32_t>(MEM_size(image)), true);
+}
+
+// A copy of an archive member in a block of its own (the loader relocates
+// in place and wants its blocks aligned); null when missing.
+void* CopyMember(const uint8_t* archive, size_t archiveSize, const std::string& name, uint32_t* size) {
+  const uint8_t* data = BIGF_databyname(archive, archiveSize, name.c_str(), size);
+  void* block = data && *size > 0 ? MEM_alloc(name.c_str(), static_cast<int32_t>(*size), kModelsPoolWord) : nullptr;
+  if (!block) {
+    PRINT_print(PRINT_GRAPHICS, "RENDER_SceneFrame - no member '%s' in '%s'\n", name.c_str(), kPlayersArchive);
+    return nullptr;
+  }
+  std::memcpy(block, data, *size);
+  return block;
+}
+
+// A skater model from its two blocks in the players' archive image.
+CRenderFastModel* NewPlayerModel(const uint8_t* archive, size_t archiveSize) {
+  uint32_t firstSize = 0, secondSize = 0;
+  void* first = CopyMember(archive, archiveSize, std::string(kPlayerModel) + ".ord", &firstSize);
+  void* second = first ? CopyMember(archive, archiveSize, std::string(kPlayerModel) + ".orl", &secondSize) : nullptr;
+  if (!second) {
+    if (first) MEM_free(first);
+    return nullptr;
+  }
+  return RENDER_New<CRenderFastModel>("CRenderFastModel", kPlayerModel, first, firstSize, second, secondSize, true);
+}
+
+// The shared skeleton in its rest pose: every figure is skinned from it.
+void LoadSkeleton() {
+  scene.skeletonImage = FILELOC_loadquiet(kSkeletonModule, kAnimationPoolWord);
+  if (!scene.skeletonImage) {
+    PRINT_print(PRINT_GRAPHICS, "RENDER_SceneFrame - '%s' did not load\n", kSkeletonModule);
+    return;
+  }
+  scene.skeleton = RENDER_New<CSkeleton>("CSkeleton");
+  if (scene.skeleton) scene.skeleton->Load(scene.skeletonImage, -1);
+}
+
+// Each figure draws its own model: a fast model gives each of its render
+// objects the next variation, and the skater model has one.
+void BuildFigures() {
+  LoadSkeleton();
+  if (!scene.skeleton || !scene.skeleton->Bound()) return;
+  void* archive = FILELOC_loadquiet(kPlayersArchive, kModelsPoolWord);
+  if (!archive) {
+    PRINT_print(PRINT_GRAPHICS, "RENDER_SceneFrame - '%s' did not load\n", kPlayersArchive);
+    return;
+  }
+  const auto archiveSize = static_cast<size_t>(MEM_size(archive));
+  for (int handle = 0; handle < RENDER_PLAYER_OBJECTS; ++handle) {
+    CRenderFastModel* model = NewPlayerModel(static_cast<const uint8_t*>(archive), archiveSize);
+    RenderSkin* figure = model ? RENDER_New<RenderSkin>("RenderSkin", model, scene.skeleton, 0) : nullptr;
+    if (!figure) {
+      RENDER_Delete(model);
+      break;
+    }
+    scene.playerModels[handle] = model;
+    scene.figures[handle] = figure;
+    figure->visible = 0;
+    scene.root->Append(figure);
+  }
+  MEM_free(archive);
+}
+
+// The figure model faces +x with y up; a heading h faces (sin h, 0, cos h).
+Matrix4 FigureMatrix(const CAIObject& person) {
+  const float h = person.Heading().Value();
+  const float s = std::sin(h), c = std::cos(h);
+  const CFVector3 at = person.Position();
+  return Matrix4{{s, 0, c, 0, 0, 1, 0, 0, -c, 0, s, 0, at.x, at.y, at.z, 1}};
+}
+
+// Shows the figures of the people on the ice where the match world has them.
+void PlaceFigures() {
+  for (int handle = 0; handle < RENDER_PLAYER_OBJECTS; ++handle) {
+    RenderSkin* figure = scene.figures[handle];
+    if (!figure) continue;
+    const CAIObject* person = AI_WorldExists() ? AI_GetObject(handle) : nullptr;
+    const bool onIce = person && person->Figure() && (handle == kRefereeHandle || ACTOR_IsInOnIceSlot(handle));
+    figure->visible = onIce ? 1 : 0;
+    if (onIce) figure->matrix = FigureMatrix(*person);
+  }
 }
 
 // The camera above centre ice: its x axis along the rink (world z), its y
@@ -75,6 +178,7 @@ void Build() {
   scene.rinkModel = LoadModel("rink", kRinkModule);
   if (scene.rinkModel) scene.rink = RENDER_New<CRenderObjFastModel>("CRenderFastModel", scene.rinkModel);
   if (scene.rink) scene.root->Append(scene.rink);
+  BuildFigures();
 }
 
 }  // namespace
@@ -82,6 +186,7 @@ void Build() {
 void RENDER_SceneFrame() {
   if (!CRender::IsInitialised()) return;
   if (!scene.built) Build();
+  PlaceFigures();
   CRender::BeginFrame(1);
   if (CRenderViewPort* viewport = scene.viewport) {
     viewport->Begin();
@@ -95,6 +200,11 @@ void RENDER_SceneFrame() {
 }
 
 void RENDER_SceneRelease() {
+  for (RenderSkin* figure : scene.figures) CRenderObj::Delete(figure);
+  for (CRenderFastModel* model : scene.playerModels) RENDER_Delete(model);
+  if (scene.skeleton) scene.skeleton->Release();
+  RENDER_Delete(scene.skeleton);
+  if (scene.skeletonImage) MEM_free(scene.skeletonImage);
   CRenderObj::Delete(scene.rink);
   RENDER_Delete(scene.rinkModel);
   RENDER_Delete(scene.viewport);
