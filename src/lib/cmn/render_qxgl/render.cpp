@@ -11,6 +11,7 @@
 
 #include "host/d3d8/direct3d.h"
 #include "host/system/system.h"
+#include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -118,6 +119,7 @@ void CRender::Shutdown() {
     CloseModule(render.methodModule);
     MEM_free(render.methodImage);
   }
+  FEngReleasePackages();
   if (render.device) {
     if (render.context) render.device->DeleteContext(render.context);
     render.device->Shutdown();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_feng_host.h"
 #include "host/d3d8/device_fixture.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -102,6 +103,20 @@ TEST_F(RenderFacade, TheDeviceComesFromTheRenderAllocatorOnceAndGoesBackAtShutdo
   EXPECT_FALSE(CRender::HasDevice());
   EXPECT_EQ(heap->BlockCount(), blocks);
   EXPECT_EQ(heap->BytesInUse(), bytes);
+}
+
+TEST_F(RenderFacade, ShutdownReleasesTheFrontEndPackagesThroughTheEnginesHost) {
+  FakeFEngHost host;
+  FEngine& engine = FEngine::Get();
+  engine.host = &host;
+  auto* package = new FEPackage;
+  package->SetName("menu.fng");
+  engine.AddToDormant(package);
+  ASSERT_TRUE(Create(d3d8_test::TestProfile()));
+  CRender::Shutdown();
+  engine.host = nullptr;
+  EXPECT_EQ(engine.dormant.count, 0u);
+  EXPECT_EQ(host.Calls("ReleaseResources"), std::vector<std::string>{"ReleaseResources menu.fng 0"});
 }
 
 TEST_F(RenderFacade, FrameParameterAndScreenSize) {
