@@ -345,7 +345,7 @@ void CGameExecutor::MarkDuplicateNames(int team) {
 
 void CGameExecutorType1::Execute() {
   CGameExecutor::Execute();
-  QuickSim_PlayGame(&g_GameSetup);
+  QuickSim_PlayGame(this);
   GetStats()->SetStatus(0);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The franchise tuning tables the rating logic reads: the upgrade effects and
-// the player morale model. They live for the whole run and start at their
+// The franchise tuning tables the league logic reads: the upgrade effects,
+// the player morale model and the trading values. They live for the whole run and start at their
 // built-in defaults (all zero); the tuning readers overwrite what their files
 // name, and tests set them directly.
 
@@ -36,3 +36,22 @@ LeagueUpgradeEffects& LeagueTuning_UpgradeEffects();
 LeagueMoraleModel& LeagueTuning_MoraleModel();
 // Puts both tables back to their built-in defaults.
 void LeagueTuning_ResetRatingTables();
+
+constexpr int32_t LEAGUE_PICK_ROUNDS = 5;
+constexpr int32_t LEAGUE_PICK_POSITIONS = 30;
+
+// The trade logic's values ("tuneTrading.txt").
+struct LeagueTradingTuning {
+  int32_t draftPickChances;  // percent, 1..100
+  int32_t offerInfluence;
+  int32_t minimumGames;
+  int32_t bestValue;
+  // Deduction from the best value by round and pick position.
+  int32_t roundTable[LEAGUE_PICK_ROUNDS][LEAGUE_PICK_POSITIONS];
+};
+
+// The built-in trading values.
+LeagueTradingTuning LeagueTuning_DefaultTrading();
+LeagueTradingTuning& LeagueTuning_Trading();
+// Puts the trading values back to their built-in defaults.
+void LeagueTuning_ResetTrading();
