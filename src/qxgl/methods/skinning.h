@@ -28,7 +28,8 @@ struct PaletteLayout {
 
 struct SkinningPalette {
   PaletteLayout layout;
-  Matrix4 matrices[kPaletteMatrices];
+  // Aligned for the SSE forms: a row never straddles a cache line.
+  alignas(64) Matrix4 matrices[kPaletteMatrices];
   uint32_t built = 0;  // entries of the last build
 };
 

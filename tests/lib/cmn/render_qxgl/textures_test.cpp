@@ -305,7 +305,9 @@ TEST_F(Textures, OverlappingEntriesAreAllReadBeforeAnyIsWritten) {
   std::vector<uint32_t> image((sizeof(bytes) + 3) / 4);
   std::memcpy(image.data(), bytes, sizeof(bytes));
   CTextureFile file(image.data(), sizeof(bytes), false);
-  if (file.GetImage()) EXPECT_TRUE(FSH_check(file.GetImage(), sizeof(bytes))) << "a kept file is whole";
+  if (file.GetImage()) {
+    EXPECT_TRUE(FSH_check(file.GetImage(), sizeof(bytes))) << "a kept file is whole";
+  }
 }
 
 TEST_F(Textures, EntriesAreFoundByIndexAndByLabelOrName) {
