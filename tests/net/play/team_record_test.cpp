@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "automation/level_sets.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/setup_layout.h"
+#include "cmn/league/records/league_rules.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "net/play/con_client.h"
 #include "net/play/setup_record.h"
@@ -240,6 +242,39 @@ TEST_F(ConClientLocal, AttachExecutorLetsTheLeagueSetTheMatchUp) {
   ASSERT_NE(CGameExecutorManager::Get()->GetExecutor(), nullptr);
   EXPECT_EQ(CGameExecutorManager::Get()->Type(), GAMEEXEC_MATCH);
   EXPECT_STREQ(g_GameSetup.data.teams[0].players[0].firstName, "First0") << "the league's schedule row 0";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConClientLocal, DefaultRulesAndAIOptionsComeFromTheLeaguesDefaultLevels) {
+  const uint8_t creator[CONCLIENT_CREATOR_BYTES] = {};
+  ASSERT_TRUE(ConClient::Create(CONCLIENT_LOCAL, &g_GameSetup, creator, recordLeagueEvent));
+  ConClient* session = ConClient::Instance();
+  RuleLevelSet rules;
+  LeagueRulesReader().ReadDefaultLevels(&rules);
+  // Rule k's field width in the rules word, typed from the rules table (0 is the level, 12 the hero).
+  const int widths[13] = {2, 4, 3, 2, 1, 1, 1, 1, 2, 2, 3, 1, 2};
+  g_GameSetup.data.rulesWord = 0xFFFFFFFFu;
+  leagueEvents.clear();
+  session->ChangeSetting(SETUPCHANGE_DEFAULT_RULES, {0, 0, 0});
+  EXPECT_EQ(leagueEvents, std::vector<std::string>{"GameRulesChanged"});
+  for (int k = 0; k < 13; ++k)
+    EXPECT_EQ(executor->GetSettings()->GetRuleOption(k), rules.Get(k) & ((1 << widths[k]) - 1)) << k;
+  EXPECT_EQ(g_GameSetup.data.rulesWord >> 27, 0x1Fu) << "bits 27-31 are kept";
+  for (int32_t level = 0; level < 4; ++level) {
+    SCOPED_TRACE(level);
+    session->ChangeSetting(SETUPCHANGE_LEVEL, {level, 0, 0});
+    g_GameSetup.data.sliders[3] = 0xF0000000u;
+    leagueEvents.clear();
+    session->ChangeSetting(SETUPCHANGE_DEFAULT_AI_OPTIONS, {0, 0, 0});
+    EXPECT_EQ(leagueEvents, std::vector<std::string>{"AIOptionsChanged"});
+    TweakLevelSet tweaks;
+    LeagueTweaksReader().ReadDefaultLevels(level, &tweaks);
+    for (int i = 0; i < 31; ++i) EXPECT_EQ(executor->GetSettings()->GetSlider(i), tweaks.Get(i) & 0xF) << i;
+    EXPECT_EQ(g_GameSetup.data.sliders[3] >> 28, 0xFu);
+  }
 }
 
 }  // namespace
