@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kLevelBits = 2;
 constexpr uint32_t kTopNibble = 0xF0000000u;
 constexpr int kSideSlots = GAMESETUP_SLOTS_PER_SIDE;
 constexpr int kSpecialPosition = 5;
