@@ -102,6 +102,7 @@ gelvaro_library(net/serial)        # serial line module: frames, resynchronisati
 gelvaro_library(net/modem)         # modem module: dial and answer, redial on a dropped call
 gelvaro_library(net/link)          # packet link: records, clock samples, keep-alives
 gelvaro_library(net/racing)        # connection racing, LAN advertiser
+gelvaro_library(net/play)          # set-up session, set-up record and its changes, team records, network data cache
 gelvaro_library(audio)
 gelvaro_library(geomlib/math)      # matrix and quaternion helpers
 gelvaro_library(geomlib/core)      # library object, allocator, contact pool and lists, test tables
