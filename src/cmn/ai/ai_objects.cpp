@@ -2,6 +2,7 @@
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/movement/movement.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
@@ -57,6 +58,7 @@ CTrajectory* AI_GetNetTrajectory(int net) {
 
 void AI_ResetObjects() {
   AI_ClearAndBindAll();
+  AI_ResetNetZones();
   ACTION_ClearAll();
   TACTICIAN_ResetAll();
   attachTrajectories();

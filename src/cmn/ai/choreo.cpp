@@ -105,6 +105,8 @@ void BENCH_StepOffIce(CAIObject* player) {
   player->fields.offIceCollisions = 1;
 }
 
+CAngle BENCH_GetFacing() { return g_Angle270; }
+
 void CHOREO_SkateToBench(CAIObject* player) {
   tCanSkate* skating = Skating(player);
   if (!skating) return;

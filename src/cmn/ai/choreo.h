@@ -4,6 +4,8 @@
 // player or the referee through three bytes of the object: the choreography
 // flag, its phase and the hold flags.
 
+#include "platform/math/angle.h"
+
 class CAIObject;
 
 // The set-up step: the locomotion pool follows the choreography's own set-up.
@@ -23,3 +25,5 @@ void CHOREO_SkateToBench(CAIObject* player);
 void CHOREO_SendAhead(CAIObject* leader, CAIObject* follower, int speedClass);
 // At the bench door: the player leaves the ice.
 void BENCH_StepOffIce(CAIObject* player);
+// The facing of everyone on the bench seats: 3/2 pi, toward the ice.
+CAngle BENCH_GetFacing();

@@ -217,9 +217,6 @@ void AI_UpdateNearPuckFlag(CAIObject* owner);
 // The ground distance to the puck carrier, or to the puck without one.
 float AI_DistanceToCarrier(const CAIObject* owner);
 bool AI_IsFreeSkating(const CAIObject* object);
-bool AI_IsPlayerStateBusy(const CAIObject* object);
-void AI_SetPartner(CAIObject* object, const CAIObject* other);
-void AI_ClearPartner(CAIObject* object);
 void AI_StartInteraction(CAIObject* initiator, CAIObject* receiver, const void* action, int32_t value);
 void AI_EndInteraction(CAIObject* first, CAIObject* second, int32_t value);
 // Once per frame: the object's animation node advances.

@@ -200,7 +200,7 @@ TEST_F(Tactician, AnAnimationIsReleasedWithThreeFramesLeftClearingPartnerAndFlag
     ASSERT_TRUE(Loco(2).InState(LOCO_ANIMATION));
     ActionState& action = *ACTION_GetState(2);
     action.flags |= ACTION_FLAG_2 | ACTION_INTERRUPTIBLE | ACTION_FLAG_8;
-    AI_SetPartner(&Object(2), &Object(5));
+    Object(2).SetPartner(Object(5));
     LocoAnimNode& node = *LOCO_GetAnimNode(2);
     node.currentTime = node.endTime - left;
     node.endCallback(&node);
@@ -287,6 +287,55 @@ TEST_F(Tactician, TheRecordsSurviveASnapshotRoundTripByteForByte) {
   EXPECT_EQ(Tact(6).fields.skatingBackward, tactician.skatingBackward);
   EXPECT_EQ(std::memcmp(&Traj(6).state, &trajectory, sizeof trajectory), 0);
   EXPECT_EQ(std::memcmp(&skeletal->root, &root, sizeof root), 0);
+}
+
+TEST_F(Tactician, TheIdleLoopRestartsAtItsEndUntilStopped) {
+  Object(4).PlayIdleLoop();
+  LocoAnimNode& node = *LOCO_GetAnimNode(4);
+  EXPECT_EQ(node.animation, 222);
+  EXPECT_TRUE(Loco(4).InState(LOCO_ANIMATION));
+  EXPECT_NE(ACTION_GetState(4)->flags & ACTION_ANIMATING, 0u);
+  bool restarted = false;
+  for (int step = 0; step < 1000 && !restarted; ++step) {
+    const float before = node.currentTime;
+    LOCO_AdvanceAnimation(4);
+    restarted = node.currentTime < before;
+  }
+  EXPECT_TRUE(restarted);
+  EXPECT_EQ(node.animation, 222) << "started again from its end";
+  EXPECT_EQ(node.flags & LOCO_NODE_FINISHED, 0u);
+  // A stopped node is not restarted.
+  node.currentTime = node.endTime;
+  node.flags |= LOCO_NODE_FINISHED;
+  node.stop = 1;
+  CAIObject::OnIdleLoopEnd(&node);
+  EXPECT_EQ(node.currentTime, node.endTime);
+}
+
+TEST_F(Tactician, FinishingAnAnimationReleasesItOnlyNearItsEnd) {
+  Object(5).FinishAnimation();
+  EXPECT_EQ(LOCO_GetAnimNode(5)->flags & LOCO_NODE_FINISHED, 0u) << "no animation running";
+  for (float left : {10.0f, 2.0f}) {
+    AI_SetLocomotionState(&Object(5), 500, 0, 1.0f, 0.0f, 6.0f, nullptr, nullptr);
+    LocoAnimNode& node = *LOCO_GetAnimNode(5);
+    node.currentTime = node.endTime - left;
+    Object(5).FinishAnimation();
+    // Released, the player glides on a node of its own; kept, the node is marked.
+    EXPECT_EQ(Loco(5).InState(LOCO_ANIMATION), left > 3.0f) << left;
+    if (left > 3.0f) EXPECT_NE(node.flags & LOCO_NODE_FINISHED, 0u);
+  }
+}
+
+TEST_F(Tactician, ACoachStandsAtHisBenchFacingTheIceAndIdles) {
+  tCoach* coach = AI_GetCoach(1);
+  Traj(AI_COACH_1).SetSpeed(12.0f);
+  coach->PlaceAndIdle({2282.0f, 65.237f, -186.0f});
+  EXPECT_EQ(Traj(AI_COACH_1).Position().x, 2282.0f);
+  EXPECT_EQ(Traj(AI_COACH_1).Position().z, -186.0f);
+  EXPECT_EQ(Traj(AI_COACH_1).Speed(), 0.0f);
+  EXPECT_FLOAT_EQ(Traj(AI_COACH_1).Facing().Value(), 1.5f * kPi);
+  EXPECT_FLOAT_EQ(Traj(AI_COACH_1).Heading().Value(), 1.5f * kPi);
+  EXPECT_EQ(LOCO_GetAnimNode(AI_COACH_1)->animation, 222);
 }
 
 }  // namespace

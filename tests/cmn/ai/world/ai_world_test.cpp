@@ -70,7 +70,10 @@ TEST_F(World, BindSetsTeamsSidesNetsAndEveryoneOffTheIce) {
   EXPECT_EQ(AI_GetCoach(0)->coach.defendedNet, 45);
   EXPECT_EQ(AI_GetCoach(1)->coach.attackedNet, 45);
   EXPECT_EQ(AI_GetObject(40)->fields.teamIndex, 1);
-  EXPECT_EQ(AI_GetSkater(0)->canSkate.controller, 0) << "players bind as bipeds, not as skating objects";
+  // Players and the referee bind as bipeds, yet nobody controls them until a
+  // user takes one: controller 0 would hand every player to the first user.
+  for (int handle : {0, 17, 18, 25, 39, 40})
+    EXPECT_EQ(static_cast<const tCanSkate*>(AI_GetObject(handle))->canSkate.controller, -1) << handle;
   EXPECT_EQ(AI_GetSkater(0)->fields.radius, 72.0f);
   EXPECT_EQ(AI_GetPuck()->fields.radius, 12.0f);
   EXPECT_EQ(AI_GetSkater(5)->SkaterRecord(), SKATER_Get(5));
