@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../motion_fixture.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck.h"
 #include "cmn/ai/world/ai_geometry.h"
 
 namespace {
@@ -189,10 +193,36 @@ TEST_F(Movement, ASkaterSentPastTwoTeamMatesGoesAroundThemAndStopsAtHisTarget) {
 class PlayerQueries : public MotionWorld {
  protected:
   void TearDown() override {
+    ACTOR_ResetSlots();
+    CPuckReceive::Reset();
+    SKATER_ReleasePuck();
+    SKATER_ClearAttackingTeam();
     MATCH_ResetTeams();
     MotionWorld::TearDown();
   }
 };
+
+TEST_F(PlayerQueries, TheDistanceListHoldsTheAttackersWithTheCarrierCountingHalf) {
+  AIPlayerDistance list[AI_LIST_DISTANCES];
+  EXPECT_EQ(AI_ListDistances(list, {0, 0, 0}), 0) << "nobody attacks";
+  const int line[6] = {38, 21, 22, 23, 24, 25};
+  ACTOR_ResetSlots();
+  for (int role = 0; role < 6; ++role) ACTOR_SetDesiredSlot(6 + role, line[role], role);
+  ACTOR_StartPlay();
+  SKATER_RebuildLists();
+  for (int role = 0; role < 6; ++role) Place(line[role], 100.0f * (role + 1), 0);
+  AI_GetPuck()->SetOwner(23);
+  SKATER_SetCarrier(SKATER_Get(23));
+  ASSERT_EQ(SKATER_GetAttackingTeam(), 1);
+  const int count = AI_ListDistances(list, {0, 0, 0});
+  ASSERT_EQ(count, 6);
+  for (int i = 0; i < count; ++i) {
+    const int handle = list[i].player->Handle();
+    const float x = 100.0f * (std::find(line, line + 6, handle) - line + 1);
+    EXPECT_FLOAT_EQ(list[i].distanceSq, handle == 23 ? x * x * 0.5f : x * x) << handle;
+  }
+  EXPECT_EQ(list[6].player, nullptr);
+}
 
 TEST_F(PlayerQueries, RatingPairSumAddsHeightAndWeight) {
   g_GameSetup.data.teams[1].players[3].ratings[0] = 73u | (212u << 10) | (5u << 20);
