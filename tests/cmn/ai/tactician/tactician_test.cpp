@@ -8,7 +8,9 @@
 
 #include "../motion_fixture.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/locomotion/loco_states.h"
+#include "platform/runtime/game_timer.h"
 
 namespace {
 
@@ -336,6 +338,22 @@ TEST_F(Tactician, ACoachStandsAtHisBenchFacingTheIceAndIdles) {
   EXPECT_FLOAT_EQ(Traj(AI_COACH_1).Facing().Value(), 1.5f * kPi);
   EXPECT_FLOAT_EQ(Traj(AI_COACH_1).Heading().Value(), 1.5f * kPi);
   EXPECT_EQ(LOCO_GetAnimNode(AI_COACH_1)->animation, 222);
+}
+
+TEST_F(Tactician, EachPresentedFramePlacesTheActiveObjectsFigures) {
+  g_ZYVTimer.interpolatedClock.SetTime(g_ZYVTimer.simClock.Now());
+  Place(3, 100, 200);
+  Place(4, 300, -50);
+  Object(4).fields.active = 0;
+  Object(3).Trajectory().world(3, 0) = -1.0f;
+  Object(4).Trajectory().world(3, 0) = -1.0f;
+  DIR_AnimateObjects();
+  EXPECT_FLOAT_EQ(Object(3).Trajectory().world(3, 0), 100.0f);
+  EXPECT_FLOAT_EQ(Object(3).Trajectory().world(3, 2), 200.0f);
+  EXPECT_EQ(Object(4).Trajectory().world(3, 0), -1.0f) << "an inactive object is not placed";
+  Object(4).fields.scriptControlled = 1;
+  DIR_AnimateObjects();
+  EXPECT_FLOAT_EQ(Object(4).Trajectory().world(3, 0), 300.0f) << "unless a script drives it";
 }
 
 }  // namespace
