@@ -2,6 +2,7 @@
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/locomotion/loco_states.h"
+#include "cmn/ai/locomotion/skating_states.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
@@ -94,8 +95,7 @@ void CChoreoGlideState::Transition(CLocomotion& loco) {
     return;
   }
   if (tactician->fields.speedMode == SPEED_STOP) return;
-  const bool slowCoast = trajectory->Speed() < LOCO_SLOW_COAST_SPEED;
-  loco.RequestState(LOCO_State(slowCoast ? LOCO_COAST : LOCO_STRIDE));
+  loco.RequestState(LOCO_State(CCoastState::IsSlowCoast(loco) ? LOCO_COAST : LOCO_STRIDE));
 }
 
 void CChoreoGlideState::Move(CLocomotion& loco) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cmn/ai/locomotion/skating_states.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
@@ -129,12 +130,13 @@ void LOCO_CreateStates() {
   LOCO_DestroyStates();
   LOCO_DefaultSpeedLimits();
   GLIDE_ResetData();
+  SKATING_ResetData();
   states[LOCO_ANIMATION] = new CAnimationState();
   states[LOCO_GLIDE] = new CChoreoGlideState();
-  states[LOCO_STRIDE] = new CSkateState("CStrideState", kSkateAnimation);
-  states[LOCO_COAST] = new CSkateState("CCoastState", kSkateAnimation);
-  states[LOCO_TURN] = new CSkateState("CTurnState", kSkateAnimation);
-  states[LOCO_STOP] = new CSkateState("CStopState", kSkateAnimation);
+  states[LOCO_STRIDE] = new CStrideState();
+  states[LOCO_COAST] = new CCoastState();
+  states[LOCO_TURN] = new CTurnState();
+  states[LOCO_STOP] = new CStopState();
   states[LOCO_TURN_TO_BACKWARD] = new CSkateState("CTurnToBackwardState", kSkateAnimation);
   states[LOCO_BACKWARD_STRIDE] = new CSkateState("CBackwardStrideState", kSkateAnimation);
   states[LOCO_STANDING] = new CStandingState();

@@ -165,11 +165,13 @@ float CLocomotionState::GetBrakeAcceleration(CLocomotion& loco) {
 }
 
 bool CLocomotionState::RestartChangedAnimation(CLocomotion& loco) {
+  // Asked once: a state's choice may consume what it chose from (a turn word).
+  const int wanted = GetAnimation(loco);
   const LocoAnimNode* node = LOCO_GetAnimNode(loco.handle);
-  if (node && node->animation >= 0 && node->animation == GetAnimation(loco)) return false;
+  if (node && node->animation >= 0 && node->animation == wanted) return false;
   Plan(loco);
   loco.blendStart = loco.blendValue;
-  StartAnimation(loco, GetAnimation(loco), GetStartOffset(loco), loco.blendValue);
+  StartAnimation(loco, wanted, GetStartOffset(loco), loco.blendValue);
   return true;
 }
 

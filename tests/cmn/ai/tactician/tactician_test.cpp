@@ -62,7 +62,13 @@ TEST(LocomotionSwitch, RequestingTheCurrentStateTwiceRunsExitPlanAndBeginAgain) 
   EXPECT_EQ(loco.current, &a);
 }
 
-class Tactician : public MotionWorld {};
+class Tactician : public MotionWorld {
+ protected:
+  // The skating move every state shares (the stride has its own).
+  static void SharedMove(CLocomotion& loco) {
+    static_cast<CLocomotionState*>(LOCO_State(LOCO_SKATE_OFF))->CLocomotionState::Move(loco);
+  }
+};
 
 TEST_F(Tactician, AUserPlayerPlansFirstOnTheFourthFrameAComputerPlayerEveryFrame) {
   std::vector<std::string> log;
@@ -113,7 +119,7 @@ TEST_F(Tactician, ATargetOnThePlayerStopsHimDeadBelowFiveAndBrakesTwoAndAHalfDAb
     Traj(0).SetSpeed(speed);
     Tact(0).SetTarget(0, 0, 0);
     ASSERT_EQ(Tact(0).fields.distance, 0.0f);
-    LOCO_State(LOCO_STRIDE)->Move(Loco(0));
+    SharedMove(Loco(0));
     EXPECT_FLOAT_EQ(Traj(0).Speed(), speed < 5.0f ? 0.0f : speed - 2.5f * d) << speed;
   }
 }
@@ -129,7 +135,7 @@ TEST_F(Tactician, APlayerAcceleratesWhileHisBrakingDistanceIsShortAndBrakesAfter
     Tact(0).Update();
     const float acceleration = Tact(0).fields.acceleration;
     ASSERT_GT(acceleration, 0.0f);
-    LOCO_State(LOCO_STRIDE)->Move(Loco(0));
+    SharedMove(Loco(0));
     if (speed < crossing) EXPECT_FLOAT_EQ(Traj(0).Speed(), std::fmin(speed + acceleration, Tact(0).fields.maxSpeed));
     else EXPECT_FLOAT_EQ(Traj(0).Speed(), speed - d);
   }

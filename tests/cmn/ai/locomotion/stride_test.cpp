@@ -1,0 +1,186 @@
+// Forward skating: strides, the slow-down, the stride transitions at the
+// push-off frames, the sharp-turn hand-overs and the shared turn and stop queries.
+#include "cmn/ai/locomotion/skating_states.h"
+
+#include <gtest/gtest.h>
+
+#include "../motion_fixture.h"
+
+namespace {
+
+class Stride : public MotionWorld {
+ protected:
+  // Handle 3 strides from (x, z) along +z toward a far target at the speed.
+  void Start(float speed, float x = 0.0f, float z = 0.0f) {
+    Place(3, x, z);
+    Traj(3).SetSpeed(speed);
+    Tact(3).SetTarget(x, 0, z + 3000.0f);
+    Tact(3).fields.speedMode = SPEED_NORMAL;
+    Tact(3).fields.maxSpeed = 60.0f;
+    Loco(3).SetState(LOCO_State(LOCO_STRIDE));
+    Loco(3).plannedHeading = g_Angle0;
+    Loco(3).turn = g_Angle0;
+  }
+  static LocoAnimNode& Node() { return *LOCO_GetAnimNode(3); }
+  static CLocomotionStateBase* Stride_() { return LOCO_State(LOCO_STRIDE); }
+};
+
+TEST(SkatingTables, SpeedBucketsGlideAndStopAnimations) {
+  const struct {
+    float speed;
+    int bucket;
+  } rows[] = {{0.0f, 0}, {4.99f, 0}, {5.0f, 1}, {12.0f, 2}, {34.99f, 6}, {35.0f, 7}, {90.0f, 7}, {-3.0f, 0}};
+  for (const auto& row : rows) EXPECT_EQ(TURN_SpeedBucket(row.speed), row.bucket) << row.speed;
+  for (int id = 390; id <= 450; ++id) {
+    EXPECT_EQ(LOCO_IsGlideAnim(id), id == 397 || id == 447 || id == 448) << id;
+    EXPECT_EQ(LOCO_IsStopAnim(id), id >= 393 && id <= 396) << id;
+  }
+}
+
+TEST_F(Stride, AStriderAtThirtyOneGainsAStrideEachStep) {
+  Start(31.0f);
+  ASSERT_TRUE(Loco(3).InState(LOCO_STRIDE));
+  EXPECT_EQ(CStrideState::StrideCount(3), 0);
+  for (int step = 1; step <= 6; ++step) {
+    Stride_()->Transition(Loco(3));
+    EXPECT_EQ(CStrideState::StrideCount(3), step);
+  }
+  Traj(3).SetSpeed(29.0f);
+  Stride_()->Transition(Loco(3));
+  EXPECT_EQ(CStrideState::StrideCount(3), 6) << "below stride speed";
+}
+
+TEST_F(Stride, AMaximumDroppingByTenSlowsTheStrideOnePercentAStepAtSevenTenths) {
+  Start(40.0f);
+  Tact(3).fields.maxSpeed = 40.0f;
+  Stride_()->Transition(Loco(3));
+  Tact(3).fields.maxSpeed = 30.0f;
+  Stride_()->Transition(Loco(3));
+  ASSERT_TRUE(CStrideState::IsSlowingDown(3));
+  float expected = 40.0f;
+  int steps = 0;
+  while (CStrideState::IsSlowingDown(3) && steps < 100) {
+    Stride_()->Move(Loco(3));
+    expected *= 0.99f;
+    EXPECT_FLOAT_EQ(Traj(3).Speed(), expected) << steps;
+    EXPECT_FLOAT_EQ(Node().speed, 1.0f / 0.7f);
+    Stride_()->Transition(Loco(3));
+    ++steps;
+  }
+  EXPECT_LE(Traj(3).Speed(), 33.0f);
+  EXPECT_GT(Traj(3).Speed() / 0.99f, 33.0f) << "it stops at the first step within 3 of the maximum";
+  Stride_()->Move(Loco(3));
+  EXPECT_FLOAT_EQ(Node().speed, 1.0f);
+}
+
+TEST_F(Stride, AWantedStrideStartsOnlyAtThePushOffFrameOfItsList) {
+  Start(20.0f);
+  Tact(3).fields.speedMode = SPEED_SPRINT;  // not near, outside the zone: 39
+  ACTION_GetState(3)->flags &= ~ACTION_NEAR_PLAY;
+  Node().animation = 35;
+  Node().endTime = 30.0f;
+  Node().currentTime = 12.0f;
+  EXPECT_EQ(static_cast<CLocomotionState*>(Stride_())->GetAnimation(Loco(3)), 35);
+  Node().currentTime = 13.0f;
+  EXPECT_EQ(static_cast<CLocomotionState*>(Stride_())->GetAnimation(Loco(3)), 39);
+  EXPECT_EQ(Loco(3).scratch[0], 12.0f) << "list R's frame 11, plus one";
+  // The recovery strides asked for by the turn word come first and consume it.
+  TURN_SetWord(3, 4);
+  EXPECT_EQ(static_cast<CLocomotionState*>(Stride_())->GetAnimation(Loco(3)), 449);
+  EXPECT_EQ(Loco(3).blendValue, 9.0f);
+  EXPECT_EQ(TURN_GetWord(3), 0);
+}
+
+TEST_F(Stride, AUserReversingAfterFiveStridesTurnsNearTheBoardsAndStopsInMidIce) {
+  const float nearBoards = g_RinkExtents.halfWidth - 100.0f;
+  for (float x : {nearBoards, 0.0f}) {
+    Start(31.0f, x, 0.0f);
+    Skating(3).canSkate.controller = 0;
+    for (int i = 0; i < 5; ++i) Stride_()->Transition(Loco(3));
+    ASSERT_EQ(CStrideState::StrideCount(3), 5);
+    Loco(3).plannedHeading = g_Angle180;
+    Loco(3).turn = g_Angle180;
+    Loco(3).switchTarget = nullptr;
+    Stride_()->Transition(Loco(3));
+    EXPECT_EQ(Loco(3).switchTarget, LOCO_State(x > 0.0f ? LOCO_TURN : LOCO_STOP)) << x;
+    EXPECT_TRUE(Loco(3).InState(LOCO_STRIDE)) << "requested, not yet entered";
+  }
+}
+
+TEST_F(Stride, AComputerPlayerTurningSharplyAtSpeedTurnsAtOnce) {
+  Start(40.0f);
+  Loco(3).plannedHeading = g_Angle90;
+  Loco(3).turn = g_Angle90;
+  Stride_()->Transition(Loco(3));
+  EXPECT_TRUE(Loco(3).InState(LOCO_TURN));
+  EXPECT_EQ(TURN_GetWord(3), -1) << "the turn state took the side of the turn";
+}
+
+TEST_F(Stride, TurnAndStopQueries) {
+  Loco(3).SetState(LOCO_State(LOCO_TURN));
+  LocoAnimNode& node = Node();
+  const struct {
+    int animation;
+    float frame;
+    bool mayLeave;
+  } turns[] = {{41, 0, true}, {44, 0, true}, {456, 20, false}, {457, 20, false}, {387, 3.9f, false}, {387, 4, true}};
+  for (const auto& row : turns) {
+    node.animation = row.animation;
+    node.currentTime = row.frame;
+    EXPECT_EQ(CTurnState::MayLeave(Loco(3)), row.mayLeave) << row.animation << " at " << row.frame;
+  }
+  node.animation = 394;
+  node.endTime = 30.0f;
+  node.currentTime = 10.0f;
+  const struct {
+    int speedMode;
+    float speed;
+    bool finished;
+  } stops[] = {{SPEED_NORMAL, 5.3f, true}, {SPEED_NORMAL, 5.4f, false}, {SPEED_SPRINT, 7.2f, true}, {SPEED_SPRINT, 7.3f, false}};
+  for (const auto& row : stops) {
+    Tact(3).fields.speedMode = row.speedMode;
+    Traj(3).SetSpeed(row.speed);
+    EXPECT_EQ(CStopState::IsFinished(Loco(3)), row.finished) << row.speedMode << " " << row.speed;
+  }
+  node.animation = 602;
+  Loco(3).blendStart = 6.0f;
+  node.currentTime = 23.9f;
+  EXPECT_FALSE(CStopState::IsFinished(Loco(3)));
+  node.currentTime = 24.0f;
+  EXPECT_TRUE(CStopState::IsFinished(Loco(3)));
+  // The target object ahead within 30 degrees.
+  Place(3, 0, 0);
+  Place(5, 0, 1000);
+  Tact(3).targetObject = &Object(5);
+  CAngle a;
+  EXPECT_TRUE(CStopState::FacesTarget(Loco(3), &a));
+  EXPECT_FLOAT_EQ(a.Value(), 0.0f);
+  Place(5, 1000, 1000);
+  EXPECT_FALSE(CStopState::FacesTarget(Loco(3), &a));
+  EXPECT_NEAR(CAngle::Magnitude(a).Value(), kPi / 4.0f, 1e-5f);
+}
+
+TEST_F(Stride, TheWantedStrideByZoneNearnessAndSprint) {
+  // Team 0 attacks the -z end: z = -2000 is inside its attacking zone.
+  const struct {
+    float z;
+    bool near, sprint;
+    int animation;
+  } rows[] = {{0, false, false, 35},     {0, true, false, 35},     {0, false, true, 39},     {0, true, true, 37},
+              {-2000, false, false, 40}, {-2000, true, false, 35}, {-2000, false, true, 39}, {-2000, true, true, 36}};
+  for (const auto& row : rows) {
+    Start(20.0f, 0.0f, row.z);
+    Tact(3).fields.speedMode = row.sprint ? SPEED_SPRINT : SPEED_NORMAL;
+    ActionState& action = *ACTION_GetState(3);
+    action.flags = row.near ? (action.flags | ACTION_NEAR_PLAY) : (action.flags & ~ACTION_NEAR_PLAY);
+    Node().animation = 378;  // a glide hands over to any stride at once
+    EXPECT_EQ(static_cast<CLocomotionState*>(Stride_())->GetAnimation(Loco(3)), row.animation)
+        << row.z << " near " << row.near << " sprint " << row.sprint;
+  }
+  Start(20.0f);
+  static_cast<tCanSkate&>(Object(3)).fields.kind = AI_KIND_REFEREE;
+  EXPECT_EQ(static_cast<CLocomotionState*>(Stride_())->GetAnimation(Loco(3)), 406);
+  static_cast<tCanSkate&>(Object(3)).fields.kind = AI_KIND_SKATER;
+}
+
+}  // namespace
