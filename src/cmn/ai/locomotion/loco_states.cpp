@@ -147,7 +147,7 @@ void LOCO_CreateStates() {
   states[LOCO_PIVOT_EXIT] = new CSkateState("CPivotExitState", kSkateAnimation);
   states[LOCO_PIVOT_TO_BACKWARD] = new CSkateState("CPivotToBackwardState", kSkateAnimation);
   states[LOCO_IDLE] = new CIdleState();
-  states[LOCO_SKATE_OFF] = new CSkateState("CSkateOffState", kSkateAnimation);
+  states[LOCO_SKATE_OFF] = new CSkateOffState();
 }
 
 void LOCO_DestroyStates() {

@@ -30,6 +30,21 @@ constexpr int kRecoveryRight = 450;  // asked for by turn word 3
 constexpr float kRecoveryBlend = 9.0f;
 constexpr float kAfterRecoveryBlend = 6.0f;
 constexpr int kBoardStride = 461;
+// Stops: the speeds between which the quick stops play, their braking factors.
+constexpr float kStopSlowBelow = 10.0f;
+constexpr float kStopFastFrom = 45.0f;
+constexpr float kHockeyStopFastFactor = 2.0f;
+constexpr float kHockeyStopFactor = 1.06f;
+constexpr float kSnowStopFactor = 1.3f;
+constexpr float kOtherStopFactor = 0.83f;
+constexpr int kRefereeStops[2] = {411, 412};
+// Skate-off: the share of the turn taken each step, the push, the speed from
+// which the body follows the heading.
+constexpr float kSkateOffTurnShare = 0.2f;
+constexpr float kSkateOffPush = 2.0f;
+constexpr float kSkateOffFollowFrom = 20.0f;
+constexpr int kSkateOffCarrier = 604;
+constexpr int kSkateOff = 605;
 
 CAngle Degrees(int d) { return CAngle::FromDegrees(d); }
 
@@ -344,4 +359,87 @@ int CStrideState::GetAnimation(CLocomotion& loco) {
     return wanted;
   }
   return current;
+}
+
+// ---- the stop
+
+float CStopState::GetBrakeAcceleration(CLocomotion& loco) {
+  const int animation = CurrentAnimation(loco);
+  const CAITrajectory* trajectory = loco.Trajectory();
+  const float speed = trajectory ? trajectory->Speed() : 0.0f;
+  float factor = kOtherStopFactor;
+  if (LOCO_IsStopAnim(animation)) factor = speed >= kStopFastFrom ? kHockeyStopFastFactor : kHockeyStopFactor;
+  else if (animation == 602 || animation == 603) factor = kSnowStopFactor;
+  return CLocomotionState::GetBrakeAcceleration(loco.owner, 2, 0) * factor;
+}
+
+void CStopState::Move(CLocomotion& loco) {
+  CAITrajectory* trajectory = loco.Trajectory();
+  if (!trajectory) return;
+  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory); skeletal && skeletal->LatchRootMotion())
+    skeletal->ApplyRootHeading();
+  trajectory->AddSpeed(GetBrakeAcceleration(loco));
+  AI_StepInsideRink(loco.owner);
+}
+
+void CStopState::Transition(CLocomotion& loco) {
+  const CTactician* tactician = loco.Tactician();
+  if (!tactician || !IsFinished(loco)) return;
+  const bool told = tactician->fields.speedMode == SPEED_STOP || tactician->fields.facingMode == 0;
+  loco.SetState(LOCO_State(told && !LOCO_IsStopAnim(CurrentAnimation(loco)) ? LOCO_GLIDE : LOCO_COAST));
+}
+
+int CStopState::GetAnimation(CLocomotion& loco) {
+  loco.scratch[2] = -1.0f;
+  CAngle a;
+  const bool faces = FacesTarget(loco, &a);
+  const auto* player = dynamic_cast<const tPlayer*>(loco.owner);
+  const bool standard = player && player->HasStandardHandedness();
+  const int j = standard != !a.IsBelowPi() ? 1 : 0;
+  if (loco.owner->Kind() == AI_KIND_REFEREE) return kRefereeStops[j];
+  const CAITrajectory* trajectory = loco.Trajectory();
+  const float speed = trajectory ? trajectory->Speed() : 0.0f;
+  const bool quick = speed > kStopSlowBelow && speed < kStopFastFrom;
+  const int near = NearIndex(loco);
+  // By j, then near index 0, 1, 2.
+  static constexpr int kFacingQuick[2][3] = {{641, 641, 641}, {643, 643, 643}};
+  static constexpr int kFacing[2][3] = {{642, 642, 642}, {644, 644, 644}};
+  static constexpr int kTurnedAway[2][3] = {{395, 393, 393}, {396, 394, 394}};
+  static constexpr int kQuick[2][3] = {{398, 399, 399}, {400, 401, 401}};
+  static constexpr int kSnow[2][3] = {{602, 602, 602}, {603, 603, 603}};
+  if (faces) return quick ? kFacingQuick[j][near] : kFacing[j][near];
+  if (Turn(a) > Degrees(150).Value()) return kTurnedAway[j][near];
+  return quick ? kQuick[j][near] : kSnow[j][near];
+}
+
+// ---- skating off
+
+void CSkateOffState::Transition(CLocomotion& loco) {
+  const CTactician* tactician = loco.Tactician();
+  if (!tactician) return;
+  if (tactician->fields.speedMode == SPEED_STOP || tactician->HasArrived()) {
+    loco.RequestState(LOCO_State(LOCO_IDLE));
+    return;
+  }
+  CheckAnimation(loco);
+}
+
+void CSkateOffState::Move(CLocomotion& loco) {
+  const CTactician* tactician = loco.Tactician();
+  CAITrajectory* trajectory = loco.Trajectory();
+  if (!tactician || !trajectory) return;
+  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory)) skeletal->LatchRootMotion();
+  trajectory->TurnBy(CAngle::ScaleShortest(loco.plannedHeading - trajectory->Heading(), kSkateOffTurnShare));
+  trajectory->AddSpeed(ScaledSpeed(loco.owner) * kSkateOffPush);
+  trajectory->LimitSpeed(tactician->fields.maxSpeed);
+  const CAngle toward = trajectory->Speed() > kSkateOffFollowFrom ? trajectory->Heading() : loco.plannedHeading;
+  trajectory->SetFacing(trajectory->Facing() + CAngle::ClampTurn(toward - trajectory->Facing(), Degrees(15)));
+  AI_StepInsideRink(loco.owner);
+}
+
+int CSkateOffState::GetAnimation(CLocomotion& loco) {
+  const int current = CurrentAnimation(loco);
+  const bool playing = current == kSkateOffCarrier || current == kSkateOff;
+  loco.scratch[0] = playing ? LOCO_GetAnimNode(loco.handle)->currentTime : 0.0f;
+  return loco.owner->HasPuck() ? kSkateOffCarrier : kSkateOff;
 }

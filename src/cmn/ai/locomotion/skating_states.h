@@ -39,15 +39,31 @@ class CTurnState : public CSkateState {
   static bool MayLeave(const CLocomotion& loco);
 };
 
-class CStopState : public CSkateState {
+class CStopState : public CLocomotionState {
  public:
-  CStopState() : CSkateState("CStopState", 393) {}
+  CStopState() : CLocomotionState("CStopState", 0, nullptr, 1.0f, 0) {}
+  void Transition(CLocomotion& loco) override;
+  void Move(CLocomotion& loco) override;
+  int GetAnimation(CLocomotion& loco) override;
+  // The glide's braking times the stop animation's factor.
+  float GetBrakeAcceleration(CLocomotion& loco) override;
   // The attacked net for a carrier, else the target object, else the puck,
   // lies within 30 degrees of the facing; out takes the angle to it.
   static bool FacesTarget(const CLocomotion& loco, CAngle* out);
   // The hockey stops 393-396 end at 5.3 (7.2 sprinting); the others when
   // their blend reaches the frames left.
   static bool IsFinished(const CLocomotion& loco);
+};
+
+// From a standstill: the skater pushes off toward his target.
+class CSkateOffState : public CLocomotionState {
+ public:
+  CSkateOffState() : CLocomotionState("CSkateOffState", 16, nullptr, 1.0f, 0) {}
+  void Transition(CLocomotion& loco) override;
+  void Move(CLocomotion& loco) override;
+  bool CheckAnimation(CLocomotion& loco) override { return RestartChangedAnimation(loco); }
+  int GetAnimation(CLocomotion& loco) override;
+  float GetStartOffset(CLocomotion& loco) override { return loco.scratch[0]; }
 };
 
 // The per-handle stride and turn data at their starting values.

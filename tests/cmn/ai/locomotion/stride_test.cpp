@@ -183,4 +183,89 @@ TEST_F(Stride, TheWantedStrideByZoneNearnessAndSprint) {
   static_cast<tCanSkate&>(Object(3)).fields.kind = AI_KIND_SKATER;
 }
 
+TEST_F(Stride, StopsBrakeByTheirAnimationAndHandOverWhenFinished) {
+  Start(20.0f);
+  Loco(3).SetState(LOCO_State(LOCO_STOP));
+  const float glide = -1.8f;
+  const struct {
+    int animation;
+    float speed;
+    float factor;
+  } rows[] = {{393, 50.0f, 2.0f}, {394, 44.0f, 1.06f}, {602, 30.0f, 1.3f}, {603, 50.0f, 1.3f}, {641, 30.0f, 0.83f}};
+  for (const auto& row : rows) {
+    Node().animation = row.animation;
+    Traj(3).SetSpeed(row.speed);
+    EXPECT_FLOAT_EQ(static_cast<CLocomotionState*>(LOCO_State(LOCO_STOP))->GetBrakeAcceleration(Loco(3)), glide * row.factor)
+        << row.animation;
+    LOCO_State(LOCO_STOP)->Move(Loco(3));
+    EXPECT_FLOAT_EQ(Traj(3).Speed(), row.speed + glide * row.factor) << row.animation;
+  }
+  // A hockey stop ends at 5.3: into a coast, even when told to stop.
+  Node().animation = 393;
+  Traj(3).SetSpeed(5.0f);
+  Tact(3).fields.speedMode = SPEED_STOP;
+  LOCO_State(LOCO_STOP)->Transition(Loco(3));
+  EXPECT_TRUE(Loco(3).InState(LOCO_COAST));
+  // Another stop told to stop glides once its blend covers the frames left.
+  Loco(3).SetState(LOCO_State(LOCO_STOP));
+  Node().animation = 641;
+  Node().currentTime = Node().endTime - 1.0f;
+  LOCO_State(LOCO_STOP)->Transition(Loco(3));
+  EXPECT_TRUE(Loco(3).InState(LOCO_GLIDE));
+}
+
+TEST_F(Stride, TheStopAnimationByAimSpeedSideAndNearness) {
+  // Player 3 at the origin facing +z; the target object ahead, to the right
+  // (+x), to the left or behind. j = standard handedness XOR the target on the
+  // left side picks the column.
+  const struct {
+    bool standard;
+    float tx, tz;
+    float speed;
+    int animation;
+  } rows[] = {{true, 0, 1000, 30, 643},     {false, 0, 1000, 30, 641},    {true, 0, 1000, 50, 644},
+              {true, 0, 1000, 8, 644},      {true, 100, -1000, 30, 396},  {true, -100, -1000, 30, 395},
+              {false, 100, -1000, 30, 395}, {true, 1000, 100, 30, 400},   {true, -1000, 100, 30, 398},
+              {true, 1000, 100, 50, 603},   {true, -1000, 100, 5, 602},   {false, 1000, 100, 50, 602}};
+  for (const auto& row : rows) {
+    uint32_t& flags = g_GameSetup.data.teams[0].players[3].flags;
+    flags = row.standard ? flags & ~(1u << 30) : flags | (1u << 30);
+    Start(row.speed);
+    Place(3, 0, 0);
+    Traj(3).SetSpeed(row.speed);
+    Place(5, row.tx, row.tz);
+    Tact(3).targetObject = &Object(5);
+    ACTION_GetState(3)->flags &= ~ACTION_NEAR_PLAY;
+    EXPECT_EQ(static_cast<CLocomotionState*>(LOCO_State(LOCO_STOP))->GetAnimation(Loco(3)), row.animation)
+        << row.standard << " " << row.tx << "," << row.tz << " at " << row.speed;
+  }
+  // Near the play the hockey stop turned away takes the near column.
+  g_GameSetup.data.teams[0].players[3].flags &= ~(1u << 30);
+  Place(5, 100, -1000);
+  ACTION_GetState(3)->flags |= ACTION_NEAR_PLAY;
+  EXPECT_EQ(static_cast<CLocomotionState*>(LOCO_State(LOCO_STOP))->GetAnimation(Loco(3)), 394);
+}
+
+TEST_F(Stride, SkatingOffPushesTwiceTheAccelerationTowardTheTarget) {
+  Place(3, 0, 0);
+  Tact(3).SetTarget(1000, 0, 0);  // a quarter turn to the right
+  Tact(3).Update();
+  Loco(3).SetState(LOCO_State(LOCO_SKATE_OFF));
+  EXPECT_EQ(Node().animation, 605);
+  const float accel = Tact(3).fields.acceleration * 1.3f;
+  LOCO_State(LOCO_SKATE_OFF)->Move(Loco(3));
+  EXPECT_FLOAT_EQ(Traj(3).Speed(), 2.0f * accel);
+  EXPECT_NEAR(Traj(3).Heading().Value(), 0.2f * kPi / 2.0f, 1e-5f);
+  AI_GetPuck()->SetOwner(3);
+  SKATER_SetCarrier(SKATER_Get(3));
+  EXPECT_EQ(static_cast<CLocomotionState*>(LOCO_State(LOCO_SKATE_OFF))->GetAnimation(Loco(3)), 604);
+  SKATER_ReleasePuck();
+  AI_GetPuck()->SetOwner(AI_HANDLE_NONE);
+  Tact(3).SetTarget(Traj(3).Position().x, 0, Traj(3).Position().z);
+  Loco(3).switchTarget = nullptr;
+  LOCO_State(LOCO_SKATE_OFF)->Transition(Loco(3));
+  LOCO_State(LOCO_SKATE_OFF)->Transition(Loco(3));
+  EXPECT_TRUE(Loco(3).InState(LOCO_IDLE)) << "arrived, two requests in a row";
+}
+
 }  // namespace
