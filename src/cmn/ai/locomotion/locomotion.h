@@ -36,6 +36,9 @@ struct LocoAnimNode {
   LocoEndCallback endCallback;
 };
 constexpr uint32_t LOCO_NODE_FINISHED = 0x200;
+// A turn brakes while its node holds either flag.
+constexpr uint32_t LOCO_NODE_BRAKING = 0x20;
+constexpr uint32_t LOCO_NODE_BRAKING_HARD = 0x80;
 // Animation frames (30 a second) per simulation step (40 a second).
 constexpr float LOCO_FRAMES_PER_STEP = 0.75f;
 

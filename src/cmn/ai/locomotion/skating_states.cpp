@@ -44,6 +44,14 @@ constexpr float kSkateOffTurnShare = 0.2f;
 constexpr float kSkateOffPush = 2.0f;
 constexpr float kSkateOffFollowFrom = 20.0f;
 constexpr int kSkateOffCarrier = 604;
+// Turns: the starting rate, the share of the turn left taken each step by
+// speed bucket (crossovers and the referee 0.1), the braking factor by bucket.
+constexpr float kTurnRate = 0.18f;
+constexpr float kCrossoverShare = 0.1f;
+constexpr float kTurnShare[8] = {0.1f, 0.1f, 0.1f, 0.1f, 0.07f, 0.1f, 0.1f, 0.07f};
+constexpr float kTurnDecel[8] = {0.99f, 0.98f, 0.97f, 0.96f, 0.96f, 0.97f, 0.98f, 0.94f};
+constexpr float kCrossoverBoost = 1.3f;
+constexpr float kDefaultTurnBlend = 6.0f;
 constexpr int kSkateOff = 605;
 
 CAngle Degrees(int d) { return CAngle::FromDegrees(d); }
@@ -144,6 +152,28 @@ bool InAttackZone(const CLocomotion& loco, const CAITrajectory& trajectory) {
 
 float Turn(CAngle a) { return CAngle::Magnitude(a).Value(); }
 
+bool IsCrossover(int animation) { return animation >= 41 && animation <= 44; }
+bool IsTightTurn(int animation) { return animation == 456 || animation == 457; }
+
+// The frames at which a turn may end: a frame from it to the next, or (-1)
+// once the blend covers the frames left.
+struct AnimEvent {
+  int animation;
+  int frame;
+};
+constexpr AnimEvent kTurnExits[] = {{41, 11}, {41, -1}, {42, 11}, {42, -1},  {44, 10},  {44, -1},  {43, 11},
+                                    {43, -1}, {390, -1}, {389, -1}, {387, -1}, {388, -1}, {456, -1}, {457, -1}};
+
+bool EventDue(const LocoAnimNode* node, const AnimEvent* events, size_t count, float blend) {
+  for (size_t i = 0; i < count; ++i) {
+    if (events[i].animation != node->animation) continue;
+    const float frame = static_cast<float>(events[i].frame);
+    if (events[i].frame >= 0 && node->currentTime - 1.0f <= frame && frame <= node->currentTime) return true;
+    if (events[i].frame == -1 && FramesLeft(node) <= blend) return true;
+  }
+  return false;
+}
+
 bool InRecovery(int animation) { return animation == kRecoveryLeft || animation == kRecoveryRight; }
 
 void SetPlaybackRate(const CLocomotion& loco, float rate) {
@@ -197,8 +227,137 @@ bool CCoastState::IsSlowCoast(const CLocomotion& loco) {
 
 void CTurnState::Begin(CLocomotion& loco) {
   CLocomotionState::Begin(loco);
-  TURN_SetWord(loco.handle, loco.turn.IsBelowPi() ? -1 : 1);
+  const bool right = loco.turn.IsBelowPi();
+  if (CAITrajectory* trajectory = loco.Trajectory()) trajectory->state.turnRate = CAngle(right ? kTurnRate : -kTurnRate);
+  TURN_SetWord(loco.handle, right ? -1 : 1);
   loco.exitHeading = loco.turn;
+}
+
+bool CTurnState::CheckAnimation(CLocomotion& loco) {
+  LocoAnimNode* node = LOCO_GetAnimNode(loco.handle);
+  const CAITrajectory* trajectory = loco.Trajectory();
+  if (!node || node->animation < 0 || !trajectory) return false;
+  const int animation = node->animation;
+  const int word = TURN_GetWord(loco.handle);
+  const CAngle x = loco.plannedHeading - trajectory->Heading();
+  if (animation >= 387 && animation <= 390) {
+    const bool skaterOrReferee = loco.owner->Kind() == AI_KIND_SKATER || loco.owner->Kind() == AI_KIND_REFEREE;
+    if ((word == 0 && skaterOrReferee) || Turn(loco.turn) < Degrees(70).Value() || !IsAboveLowSpeed(loco.owner))
+      return RestartChangedAnimation(loco);
+    node->flags |= LOCO_NODE_BRAKING;
+    if (!AI_IsComputerControlled(loco.owner)) return true;
+    const bool right = x.IsBelowPi();
+    const bool leftFoot = animation == 387 || animation == 389;
+    if (Turn(x) > Degrees(170).Value() && right == (word == -1) && right != leftFoot) {
+      TURN_SetWord(loco.handle, leftFoot ? 3 : 4);
+      return false;
+    }
+    return true;
+  }
+  if (IsCrossover(animation)) {
+    if (loco.blendStart >= FramesLeft(node)) return false;
+    const float c = animation <= 42 ? 11.0f : 10.0f;
+    if (!(node->currentTime - 1.0f < c && c <= node->currentTime)) return true;
+    if (x.IsBelowPi() == (word == -1)) return true;
+    TURN_SetWord(loco.handle, 5);
+    return false;
+  }
+  if (IsTightTurn(animation)) {
+    if (FramesLeft(node) > 1.0f) return true;
+    loco.Trajectory()->RestoreHeading();
+    return false;
+  }
+  return loco.blendStart < FramesLeft(node);
+}
+
+void CTurnState::Transition(CLocomotion& loco) {
+  const CTactician* tactician = loco.Tactician();
+  const CAITrajectory* trajectory = loco.Trajectory();
+  if (!tactician || !trajectory || !loco.owner) return;
+  const int h = loco.handle;
+  const CAngle x = loco.plannedHeading - trajectory->Heading();
+  const bool skaterOrReferee = loco.owner->Kind() == AI_KIND_SKATER || loco.owner->Kind() == AI_KIND_REFEREE;
+  // Wanted on the other side of a turn that may be left: back to striding with a recovery stride.
+  if (skaterOrReferee && MayLeave(loco) && Turn(x) < Degrees(135).Value()) {
+    const bool right = x.IsBelowPi();
+    if ((right && TURN_GetWord(h) != -1) || (!right && TURN_GetWord(h) != 1)) {
+      TURN_SetWord(h, right ? 3 : 4);
+      loco.SetState(LOCO_State(LOCO_STRIDE));
+      return;
+    }
+  }
+  const LocoAnimNode* node = NodeOf(loco);
+  if (!node || EventDue(node, kTurnExits, std::size(kTurnExits), loco.blendStart)) {
+    if (AI_IsComputerControlled(loco.owner) && !loco.owner->HasPuck() && trajectory->Speed() >= kStopFromSpeed &&
+        Turn(x) >= Degrees(85).Value()) {
+      loco.SetState(LOCO_State(LOCO_STOP));
+    } else if (!CheckAnimation(loco)) {
+      const int animation = node ? node->animation : -1;
+      const bool slow = CCoastState::IsSlowCoast(loco);
+      if (IsTightTurn(animation))
+        loco.SetState(LOCO_State(slow ? LOCO_COAST : LOCO_STRIDE));
+      else if (tactician->fields.speedMode == SPEED_STOP)
+        loco.SetState(LOCO_State(LOCO_GLIDE));
+      else
+        loco.SetState(LOCO_State(!slow && TURN_GetWord(h) != 5 ? LOCO_STRIDE : LOCO_COAST));
+    }
+    return;
+  }
+  if (tactician->fields.speedMode == SPEED_STOP) loco.RequestState(LOCO_State(LOCO_GLIDE));
+}
+
+void CTurnState::Move(CLocomotion& loco) {
+  const CTactician* tactician = loco.Tactician();
+  CAITrajectory* trajectory = loco.Trajectory();
+  if (!tactician || !trajectory) return;
+  const LocoAnimNode* node = NodeOf(loco);
+  const int animation = node ? node->animation : -1;
+  const float m = Turn(loco.plannedHeading - trajectory->Heading());
+  const bool right = TURN_GetWord(loco.handle) == -1;
+  if (IsTightTurn(animation)) {
+    auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory);
+    if (skeletal) skeletal->LatchRootMotion();
+    if (m < Degrees(25).Value()) {
+      if (skeletal) {
+        skeletal->SetRootLean(g_Angle0);
+        skeletal->ApplyRootSpeed();
+      }
+      trajectory->SetFacing(trajectory->Facing() + CAngle::ClampTurn(loco.turn, Degrees(5)));
+    } else if (skeletal) {
+      skeletal->ApplyRootTurn();
+    }
+    AI_StepInsideRink(loco.owner);
+    return;
+  }
+  float share = kCrossoverShare;
+  if (!IsCrossover(animation) && loco.owner->Kind() != AI_KIND_REFEREE)
+    share = kTurnShare[TURN_SpeedBucket(trajectory->Speed())];
+  trajectory->state.turnRate = CAngle(right ? m * share : -m * share);
+  trajectory->ApplyTurnRate();
+  const CAngle limit = Degrees(AI_ZoneCheck(loco.owner, -1.0f, -1.0f) ? 5 : 15);
+  trajectory->SetFacing(trajectory->Facing() + CAngle::ClampTurn(trajectory->Heading() - trajectory->Facing(), limit));
+  if (node && (node->flags & (LOCO_NODE_BRAKING | LOCO_NODE_BRAKING_HARD)))
+    trajectory->SetSpeed(trajectory->Speed() * kTurnDecel[TURN_SpeedBucket(trajectory->Speed())]);
+  else if (IsCrossover(animation))
+    trajectory->AddSpeed(ScaledSpeed(loco.owner) * kCrossoverBoost);
+  trajectory->LimitSpeed(tactician->fields.maxSpeed);
+  AI_StepInsideRink(loco.owner);
+}
+
+int CTurnState::GetAnimation(CLocomotion& loco) {
+  loco.scratch[0] = 0.0f;
+  loco.scratch[2] = 0.0f;
+  loco.blendValue = kDefaultTurnBlend;
+  const auto* player = dynamic_cast<const tPlayer*>(loco.owner);
+  const bool standard = player && player->HasStandardHandedness();
+  const bool referee = loco.owner->Kind() == AI_KIND_REFEREE;
+  const int i = 2 * (standard != !loco.turn.IsBelowPi() ? 1 : 0) + (NearIndex(loco) >= 1 && !referee ? 1 : 0);
+  static constexpr int kCrossovers[4] = {43, 41, 44, 42};
+  static constexpr int kTightTurns[4] = {456, 456, 457, 457};
+  static constexpr int kWideTurns[4] = {387, 389, 388, 390};
+  if (Turn(loco.turn) < Degrees(70).Value()) return kCrossovers[i];
+  if (LOCO_TurnFitsHere(loco.owner, loco)) return kTightTurns[i];
+  return kWideTurns[i];
 }
 
 bool CTurnState::MayLeave(const CLocomotion& loco) {

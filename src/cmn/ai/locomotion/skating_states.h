@@ -29,11 +29,20 @@ class CCoastState : public CSkateState {
   static bool IsSlowCoast(const CLocomotion& loco);
 };
 
-class CTurnState : public CSkateState {
+// Forward turns: crossovers for turns below 70 degrees, the tight turns near
+// the boards, wide turns otherwise; the turn rate takes a share of what is
+// left of the turn each step, braking turns lose speed by the speed bucket.
+class CTurnState : public CLocomotionState {
  public:
-  CTurnState() : CSkateState("CTurnState", 387) {}
+  CTurnState() : CLocomotionState("CTurnState", 0, nullptr, 1.0f, 0) {}
   // The turn word tells the side of the turn: -1 right, 1 left.
   void Begin(CLocomotion& loco) override;
+  void Transition(CLocomotion& loco) override;
+  void Move(CLocomotion& loco) override;
+  // Whether the turn goes on unchanged.
+  bool CheckAnimation(CLocomotion& loco) override;
+  int GetAnimation(CLocomotion& loco) override;
+  float GetStartOffset(CLocomotion& loco) override { return loco.scratch[0]; }
   // Crossovers may always be left, the tight turns 456 and 457 never, any
   // other turn from its frame 4.
   static bool MayLeave(const CLocomotion& loco);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../motion_fixture.h"
 
 namespace {
@@ -266,6 +268,80 @@ TEST_F(Stride, SkatingOffPushesTwiceTheAccelerationTowardTheTarget) {
   LOCO_State(LOCO_SKATE_OFF)->Transition(Loco(3));
   LOCO_State(LOCO_SKATE_OFF)->Transition(Loco(3));
   EXPECT_TRUE(Loco(3).InState(LOCO_IDLE)) << "arrived, two requests in a row";
+}
+
+class Turn : public Stride {
+ protected:
+  // Handle 3 at (x, 0) heading and facing +z at the speed, wanting the turn.
+  // Far from the puck, the target set in the wanted direction, so that the
+  // state's own plan finds the turn.
+  void Enter(float x, float speed, float turnDegrees) {
+    const float z = -2500.0f;
+    Start(speed, x, z);
+    const float a = Degrees(turnDegrees);
+    Tact(3).SetTarget(x + 2000.0f * std::sin(a), 0, z + 2000.0f * std::cos(a));
+    Loco(3).SetState(LOCO_State(LOCO_TURN));
+  }
+};
+
+TEST_F(Turn, TheTurnTakesItsSideAndItsAnimationByTurnHandednessAndPlace) {
+  const float boards = g_RinkExtents.halfWidth - 100.0f;
+  const struct {
+    float x;
+    float degrees;
+    int word;
+    float rate;
+    int animation;
+  } rows[] = {{0, 40, -1, 0.18f, 44},          {0, 320, 1, -0.18f, 43},     {0, 100, -1, 0.18f, 388},
+              {0, 260, 1, -0.18f, 387},        {boards, 100, -1, 0.18f, 457}, {boards, 260, 1, -0.18f, 456}};
+  for (const auto& row : rows) {
+    Enter(row.x, 20.0f, row.degrees);
+    EXPECT_EQ(TURN_GetWord(3), row.word) << row.degrees;
+    EXPECT_NEAR(CAngle::Magnitude(Traj(3).state.turnRate).Value(), 0.18f, 1e-6f);
+    EXPECT_EQ(Traj(3).state.turnRate.IsBelowPi(), row.rate > 0.0f) << row.degrees;
+    EXPECT_EQ(Node().animation, row.animation) << row.x << " " << row.degrees;
+  }
+}
+
+TEST_F(Turn, AWideTurnTakesItsShareOfTheTurnLeftAndBrakesByTheSpeedBucket) {
+  Enter(0.0f, 12.0f, 100.0f);  // bucket 2: share 0.1, braking 0.97
+  ASSERT_EQ(Node().animation, 388);
+  LOCO_State(LOCO_TURN)->Move(Loco(3));
+  EXPECT_NEAR(Traj(3).Heading().Value(), Degrees(10.0f), 1e-5f);
+  EXPECT_FLOAT_EQ(Traj(3).Speed(), 12.0f);
+  Node().flags |= LOCO_NODE_BRAKING;
+  LOCO_State(LOCO_TURN)->Move(Loco(3));
+  EXPECT_NEAR(Traj(3).Heading().Value(), Degrees(10.0f + 9.0f), 1e-5f);
+  EXPECT_FLOAT_EQ(Traj(3).Speed(), 12.0f * 0.97f);
+  Enter(0.0f, 22.0f, 100.0f);  // bucket 4: share 0.07
+  LOCO_State(LOCO_TURN)->Move(Loco(3));
+  EXPECT_NEAR(Traj(3).Heading().Value(), Degrees(7.0f), 1e-5f);
+}
+
+TEST_F(Turn, ACrossoverReversedAtItsCrossingFrameEndsWithWordFive) {
+  Enter(0.0f, 20.0f, 40.0f);
+  ASSERT_EQ(Node().animation, 44);
+  Node().currentTime = 9.5f;  // before the crossing at 10
+  EXPECT_TRUE(LOCO_State(LOCO_TURN)->CheckAnimation(Loco(3)));
+  Node().currentTime = 10.0f;
+  EXPECT_TRUE(LOCO_State(LOCO_TURN)->CheckAnimation(Loco(3))) << "still wanted on the right";
+  Loco(3).plannedHeading = CAngle(Degrees(330.0f));
+  EXPECT_FALSE(LOCO_State(LOCO_TURN)->CheckAnimation(Loco(3)));
+  EXPECT_EQ(TURN_GetWord(3), 5);
+}
+
+TEST_F(Turn, AComputerPlayerFacingAwayAtTheExitFrameStops) {
+  Enter(0.0f, 20.0f, 100.0f);
+  Node().currentTime = Node().endTime - 1.0f;  // the blend covers the frames left
+  LOCO_State(LOCO_TURN)->Transition(Loco(3));
+  EXPECT_TRUE(Loco(3).InState(LOCO_STOP));
+  Enter(0.0f, 20.0f, 100.0f);
+  Loco(3).plannedHeading = CAngle(Degrees(60.0f));
+  Node().currentTime = Node().endTime - 1.0f;
+  LOCO_State(LOCO_TURN)->Transition(Loco(3));
+  ASSERT_GT(20.0f, 0.4f * g_LocoSpeedLimits.topSpeed);
+  EXPECT_TRUE(Loco(3).InState(LOCO_TURN)) << "under 85 degrees left above the low speed: the turn brakes on";
+  EXPECT_NE(Node().flags & LOCO_NODE_BRAKING, 0u);
 }
 
 }  // namespace
