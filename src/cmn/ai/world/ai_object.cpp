@@ -112,6 +112,27 @@ constexpr StateField kCanSkateFields[] = {
 constexpr StateField kRefereeFields[] = {{STATE_BOOL, kMaskA, offsetof(RefereeFields, flag), 1}};
 constexpr StateField kPlayerFields[] = {{STATE_CHAR, kMaskA, offsetof(PlayerFields, fighting), 1}};
 constexpr StateField kSkaterFields[] = {{STATE_INT, kMaskA, offsetof(SkaterFields, helmetSlot), 4}};
+constexpr StateField kGoalieFields[] = {
+    {STATE_INT, kMaskA, offsetof(GoalieFields, controlWord), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, stateFlags), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, stepKind), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, postSide), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, stance), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, nextStance), 4},
+    {STATE_CHAR, kMaskA, offsetof(GoalieFields, saveMade), 1},
+    {STATE_CHAR, kMaskA, offsetof(GoalieFields, puckCovered), 1},
+    {STATE_CHAR, kMaskA, offsetof(GoalieFields, poke), 1},
+    {STATE_CHAR, kMaskBoth, offsetof(GoalieFields, skateOut), 1},
+};
+// The AI record streams as its plain words: floats and ints.
+constexpr StateField kGoalieAIFields[] = {
+    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, targetX), 4},
+    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, targetZ), 4},
+    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, distance), 4},
+    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, heading), 4},
+    {STATE_INT, kMaskA, offsetof(SGoalieAI, save), 4 * 9},
+    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, planes), 4 * 8},
+};
 
 template <size_t N>
 void Register(CStateBlock* block, const StateField (&table)[N]) {
@@ -192,6 +213,7 @@ bool CAIObject::DumpState(CDesyncChecker* stream) {
   for (int i = count - 1; i >= 0; --i) ok = stream->BeginObject(levels[i].name, levels[i].record) && ok;
   for (int i = 0; i < count; ++i) {
     if (levels[i].block) ok = stream->ProcessBlock(levels[i].block) && ok;
+    if (i == count - 1) ok = DumpOwned(stream) && ok;
     ok = stream->EndObject() && ok;
   }
   return ok;
@@ -1014,13 +1036,44 @@ int tSkater::GetSkatingMode(SkatingModeView& view) const {
   return !carrier && r == 2 ? SKATE_KEEP : r;
 }
 
-tGoalie::tGoalie(int handle) : tPlayer(handle) { fields.kind = AI_KIND_GOALIE; }
+tGoalie::tGoalie(int handle) : tPlayer(handle) {
+  fields.kind = AI_KIND_GOALIE;
+  Register(&goalieBlock_, kGoalieFields);
+  Register(&aiBlock_, kGoalieAIFields);
+  Clear();
+}
 
-// The goalie's own block comes with its goalie state; until then its tag alone.
+tGoalie::~tGoalie() {
+  Unregister(&aiBlock_);
+  Unregister(&goalieBlock_);
+}
+
 int tGoalie::Levels(Level* out) const {
   const int n = tPlayer::Levels(out);
-  out[n] = {"tGoalie", const_cast<tGoalie*>(this), nullptr};
+  out[n] = {"tGoalie", const_cast<GoalieFields*>(&goalie), const_cast<CStateBlock*>(&goalieBlock_)};
   return n + 1;
+}
+
+bool tGoalie::DumpOwned(CDesyncChecker* stream) {
+  bool ok = stream->BeginObject("SGoalieAI", &ai);
+  ok = stream->ProcessBlock(&aiBlock_) && ok;
+  return stream->EndObject() && ok;
+}
+
+void tGoalie::Clear() {
+  tPlayer::Clear();
+  goalie = GoalieFields{};
+  ai = SGoalieAI{};
+}
+
+void tGoalie::Resync() {
+  tPlayer::Resync();
+  ai = SGoalieAI{};
+}
+
+bool tGoalie::CanAct() const {
+  if (!AI_IsPlayLive() || (goalie.stateFlags & GOALIE_BUSY)) return false;
+  return canSkate.controller < 0 || goalie.poke == 1;
 }
 
 float tGoalie::Reach() const { return g_MatchTuning.goalieReach; }

@@ -149,6 +149,8 @@ class CAIObject {
   virtual int Levels(Level* out) const;
   // Values refreshed just before the blocks are written.
   virtual void BeforeDump() {}
+  // Records the object owns, written inside its own class's tag after its block.
+  virtual bool DumpOwned(CDesyncChecker*) { return true; }
   void SetRadiusAndSkater(float radius, bool withSkater);
   // The action-state reference of the handle (Bind, Resync).
   void LinkActionState();
@@ -497,17 +499,57 @@ class tSkater : public tPlayer {
   CStateBlock skaterBlock_;
 };
 
+// The goalie's own words: what the saves, the stance and the user controls
+// keep between frames.
+struct GoalieFields {
+  int32_t controlWord;  // a user's goalie: 1 out of the crease logic, 2 keep to the crease
+  int32_t stateFlags;   // GOALIE_BUSY and the save, pose and crease bits
+  int32_t stepKind;
+  int32_t postSide;     // the last answer of GOALIE_PostTest
+  int32_t stance;       // 0-9; 9 covering the puck
+  int32_t nextStance;
+  uint8_t saveMade;
+  uint8_t puckCovered;
+  uint8_t poke;         // a user's goalie acts only while it is 1
+  uint8_t skateOut;     // allowed out by a penalty countdown
+};
+
+constexpr int32_t GOALIE_BUSY = 0x1;
+
+// The goalie's AI record: his target, the pending save, his two planes.
+struct SGoalieAI {
+  float targetX;
+  float targetZ;
+  float distance;
+  CAngle heading;
+  int32_t save[9];
+  float planes[2][4];
+};
+
 class tGoalie : public tPlayer {
  public:
   static constexpr float kMass = 50000.0f;
 
   explicit tGoalie(int handle);
+  ~tGoalie() override;
   const char* ClassName() const override { return "tGoalie"; }
+  void Resync() override;
+  void Clear() override;
   float GetMass() const override { return kMass; }
   bool HasStandardHandedness() const override { return Handedness() == 1; }
   int GetSkatingMode(SkatingModeView&) const override { return SKATE_FORWARD; }
+  // In play, not busy, and for a user's goalie while he pokes.
+  bool CanAct() const;
+
+  GoalieFields goalie{};
+  SGoalieAI ai{};
 
  protected:
   int Levels(Level* out) const override;
+  bool DumpOwned(CDesyncChecker* stream) override;
   float Reach() const override;
+
+ private:
+  CStateBlock goalieBlock_;
+  CStateBlock aiBlock_;
 };

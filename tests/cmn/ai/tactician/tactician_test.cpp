@@ -330,7 +330,9 @@ TEST_F(Tactician, FinishingAnAnimationReleasesItOnlyNearItsEnd) {
     Object(5).FinishAnimation();
     // Released, the player glides on a node of its own; kept, the node is marked.
     EXPECT_EQ(Loco(5).InState(LOCO_ANIMATION), left > 3.0f) << left;
-    if (left > 3.0f) EXPECT_NE(node.flags & LOCO_NODE_FINISHED, 0u);
+    if (left > 3.0f) {
+      EXPECT_NE(node.flags & LOCO_NODE_FINISHED, 0u);
+    }
   }
 }
 
