@@ -10,24 +10,9 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/object_geometry.h"
+#include "world_fixture.h"
 
 namespace {
-
-class World : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GAMESETUP_Reset(&g_GameSetup);
-    GAME_ResetState();
-    AIARENA_SetRinkSize();
-    SKATER_CreateAll();
-    ASSERT_TRUE(AI_BuildWorld());
-    AI_ClearAndBindAll();
-  }
-  void TearDown() override {
-    AI_FreeWorld();
-    GAME_ResetState();
-  }
-};
 
 TEST_F(World, TablesHoldEveryHandleInOrder) {
   for (int handle = 0; handle < AI_WORLD_OBJECTS; ++handle) {

@@ -8,32 +8,23 @@
 #include <vector>
 
 #include "cmn/ai/events/event_broadcaster.h"
-#include "cmn/ai/game_setup.h"
 #include "cmn/ai/locomotion/locomotion.h"
-#include "cmn/ai/skaters/skaters.h"
-#include "cmn/ai/state/match_state.h"
-#include "cmn/ai/world/ai_arena.h"
-#include "cmn/ai/world/ai_world.h"
+#include "world_fixture.h"
 
 namespace {
 
-class Goalie : public ::testing::Test {
+// In play.
+class Goalie : public World {
  protected:
   void SetUp() override {
-    GAMESETUP_Reset(&g_GameSetup);
-    GAME_ResetState();
-    AIARENA_SetRinkSize();
-    SKATER_CreateAll();
-    ASSERT_TRUE(AI_BuildWorld());
-    AI_ClearAndBindAll();
+    World::SetUp();
     g_AD.whistle = 0;
     g_PlayGlob.rules.pendingWhistle = 0;
   }
   void TearDown() override {
     for (int handle : {18, 19, 38, 39}) LOCO_GetAnimNode(handle)->animation = -1;
     SKATER_ReleasePuck();
-    AI_FreeWorld();
-    GAME_ResetState();
+    World::TearDown();
   }
   // Goalie 0 (handle 18) defends the net at +z; goalie 2 (handle 38) the one at -z.
   static tGoalie& G(int index) { return *AI_GetGoalie(index); }
