@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/locomotion/backward_states.h"
 #include "cmn/ai/locomotion/loco_states.h"
 #include "cmn/ai/locomotion/skating_states.h"
 #include "cmn/ai/movement/movement.h"
@@ -83,8 +84,7 @@ void CChoreoGlideState::Transition(CLocomotion& loco) {
     return;
   }
   if (tactician->fields.skatingBackward) {
-    // Least form of the pivot's check: a moving skater can always slow in time.
-    if (!IsBelowStopSpeed(loco.owner)) {
+    if (!IsBelowStopSpeed(loco.owner) && CPivotToBackwardState::CanSlowInTime(loco)) {
       const bool wide = CAngle::Magnitude(loco.plannedHeading - trajectory->Heading()).Value() > g_Angle135.Value() -
                                                                                                  g_Angle15.Value();
       loco.RequestState(LOCO_State(wide ? LOCO_PIVOT_TO_BACKWARD : LOCO_TURN_TO_BACKWARD));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cmn/ai/locomotion/skating_helpers.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
@@ -10,6 +11,8 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_geometry.h"
+
+using namespace skating;
 
 namespace {
 
@@ -54,7 +57,6 @@ constexpr float kCrossoverBoost = 1.3f;
 constexpr float kDefaultTurnBlend = 6.0f;
 constexpr int kSkateOff = 605;
 
-CAngle Degrees(int d) { return CAngle::FromDegrees(d); }
 
 int strideCount[AI_WORLD_OBJECTS] = {};
 float lastMaxSpeed[AI_WORLD_OBJECTS] = {};
@@ -97,18 +99,6 @@ static_assert(std::size(kStrideRows) == 61);
 
 const Phase* PhasesOf(PhaseList list) { return list == LIST_R ? kRightPhases : kLeftPhases; }
 
-// A figure without an animation node plays as if its animation had ended.
-const LocoAnimNode* NodeOf(const CLocomotion& loco) {
-  const LocoAnimNode* node = LOCO_GetAnimNode(loco.handle);
-  return node && node->animation >= 0 ? node : nullptr;
-}
-
-int CurrentAnimation(const CLocomotion& loco) {
-  const LocoAnimNode* node = NodeOf(loco);
-  return node ? node->animation : -1;
-}
-
-float FramesLeft(const LocoAnimNode* node) { return node ? node->endTime - node->currentTime : 0.0f; }
 
 bool CodeOpens(int code, const LocoAnimNode* node, float blend) {
   const float frame = node ? node->currentTime : 0.0f;
@@ -130,19 +120,11 @@ bool PhaseHit(const LocoAnimNode* node, PhaseList list) {
   return false;
 }
 
-// 2 carrying the puck, 1 near the play, else 0.
-int NearIndex(const CLocomotion& loco) {
-  if (loco.owner->HasPuck()) return 2;
-  return (ACTION_GetState(loco.handle)->flags & ACTION_NEAR_PLAY) ? 1 : 0;
-}
 
 bool UserOrReferee(const CAIObject* owner) {
   return !AI_IsComputerControlled(owner) || owner->Kind() == AI_KIND_REFEREE;
 }
 
-int Side(const CAIObject* owner) {
-  return owner->Handle() <= AI_COACH_1 ? static_cast<const tThinkingBiped*>(owner)->Side() : 0;
-}
 
 // Beyond the blue line of the end the player attacks.
 bool InAttackZone(const CLocomotion& loco, const CAITrajectory& trajectory) {
@@ -150,36 +132,17 @@ bool InAttackZone(const CLocomotion& loco, const CAITrajectory& trajectory) {
   return along > g_RinkExtents.blueLine;
 }
 
-float Turn(CAngle a) { return CAngle::Magnitude(a).Value(); }
 
 bool IsCrossover(int animation) { return animation >= 41 && animation <= 44; }
 bool IsTightTurn(int animation) { return animation == 456 || animation == 457; }
 
-// The frames at which a turn may end: a frame from it to the next, or (-1)
-// once the blend covers the frames left.
-struct AnimEvent {
-  int animation;
-  int frame;
-};
+// The frames at which a turn may end.
 constexpr AnimEvent kTurnExits[] = {{41, 11}, {41, -1}, {42, 11}, {42, -1},  {44, 10},  {44, -1},  {43, 11},
                                     {43, -1}, {390, -1}, {389, -1}, {387, -1}, {388, -1}, {456, -1}, {457, -1}};
 
-bool EventDue(const LocoAnimNode* node, const AnimEvent* events, size_t count, float blend) {
-  for (size_t i = 0; i < count; ++i) {
-    if (events[i].animation != node->animation) continue;
-    const float frame = static_cast<float>(events[i].frame);
-    if (events[i].frame >= 0 && node->currentTime - 1.0f <= frame && frame <= node->currentTime) return true;
-    if (events[i].frame == -1 && FramesLeft(node) <= blend) return true;
-  }
-  return false;
-}
 
 bool InRecovery(int animation) { return animation == kRecoveryLeft || animation == kRecoveryRight; }
 
-void SetPlaybackRate(const CLocomotion& loco, float rate) {
-  if (LocoAnimNode* node = LOCO_GetAnimNode(loco.handle); node && node->animation >= 0 && rate > 0.0f)
-    node->speed = 1.0f / rate;
-}
 
 }  // namespace
 
