@@ -47,3 +47,9 @@ bool Coach::StrategyCommand(int command) {
     record->*level = static_cast<uint8_t>(std::clamp(record->*level + step, 0, COACH_MAX_LEVEL));
   return true;
 }
+
+void Coach::SetOneTimerRequest(int32_t value) {
+  if (value == 0) oneTimerFrames = 0;
+  if (value == 1) oneTimerFrames = kOneTimerWindow;
+  oneTimerRequest = value;
+}

@@ -67,6 +67,9 @@ struct RoleRecord {
   uint8_t faceoffPosition = 0;
   uint8_t innerMask = 0;
   uint8_t outerMask = 0;
+  // Bits 1 and 2 pick the rating-based shot power; bits 0, 1, 2, 6 and 7 of a
+  // goalie's are what the opposing skaters weigh before a shot.
+  uint8_t flags = 0;
   // Non-zero while the player is engaged with the opponent he covers.
   uint8_t engagement = 0;
   // Non-zero while the player is being changed: a computer-controlled player

@@ -44,11 +44,13 @@ bool reportedMoving[TACTICIAN_COUNT] = {};
 // Play was stopped at the last pass.
 bool playWasStopped = false;
 
-// At each stoppage the referee skates off the play to the side boards.
+// At each stoppage the referee skates off the play to the side boards; in
+// play, players changed off skate to their bench.
 void StartStoppageSteps() {
   const bool stopped = AI_IsPlayStopped();
   if (stopped && !playWasStopped) CHOREO_StartRefereeToSideline();
   playWasStopped = stopped;
+  CHOREO_SendChangedPlayersOff();
 }
 
 // The energy blend of the speed model: 1 at full energy, the minimum factor at none.
