@@ -34,7 +34,7 @@ gelvaro_library(sound/units)       # processing units, source table, PCM sources
 gelvaro_library(sound/dsp)         # resampler, one-pole and nine-tap filters, sine, pan curve
 gelvaro_library(sound/stretch)     # time-stretch by segment splices
 gelvaro_library(sound/mixer)       # voice drivers and the software mixer
-gelvaro_library(sound/codecs)      # the ADPCM decoder and its sources
+gelvaro_library(sound/codecs)      # the ADPCM and speech decoders and their sources
 gelvaro_library(sound/streambuffer) # chunked streams read ahead into a ring and routed to readers
 gelvaro_library(sound/streams)     # stream channels and the stream chunk format
 gelvaro_library(sound/fx)          # the environment effect graph and its description
