@@ -10,6 +10,7 @@
 #include "cmn/feng_support/scripted_commands.h"
 #include "platform/runtime/critical_section.h"
 #include "platform/input/input.h"
+#include "platform/math/rand.h"
 #include "platform/runtime/lock_hold.h"
 #include "platform/runtime/print.h"
 
@@ -174,6 +175,8 @@ void GMGetSideCounts(int* side0, int* side1) {
 }
 
 bool GMIsMenuActive() { return menuMode != 0; }
+
+float GMRandomUnit() { return static_cast<float>(RAND_next() * 0x1p-32); }
 
 int GMGetMenuMode() { return menuMode; }
 

@@ -51,6 +51,8 @@ void GMGetSideCounts(int* side0, int* side1);
 // The menu state the hooks keep: the requested mode (0: no menu up), the
 // player whose waiting ended last and the number of restarts.
 bool GMIsMenuActive();
+// The game's random generator as a float in [0, 1): RAND_next x 2^-32.
+float GMRandomUnit();
 int GMGetMenuMode();
 int GMGetReadyPlayer();
 int GMGetRestartCount();

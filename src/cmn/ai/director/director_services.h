@@ -32,6 +32,9 @@ void DIR_UpdateScoreboard();
 // The game flow's one-line wrapper.
 void DIR_RefreshScoreboard();
 const DirectorScoreboard* DIR_GetScoreboardInfo();
+// The same record for the render scene, which clears it when a match or
+// snapshot is restored.
+DirectorScoreboard* SCOREBOARD_GetData();
 
 // Net 45 back at x 0, z = goal line - 10, heading π, then net 44 at x 0,
 // z = -(goal line - 10), heading 0; both stopped.

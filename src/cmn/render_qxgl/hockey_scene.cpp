@@ -1,0 +1,77 @@
+// Does not yet hold the arena components, the players' figures, the crowd or
+// the ice effects: only the rink model.
+#include "cmn/render_qxgl/hockey_scene.h"
+
+#include "cmn/render_qxgl/render_allocator.h"
+#include "lib/cmn/render_qxgl/render_fast_model.h"
+#include "lib/cmn/render_qxgl/render_model.h"
+#include "lib/cmn/render_qxgl/render_obj.h"
+#include "lib/cmn/render_qxgl/viewport.h"
+#include "platform/files/fileloc.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
+#include "platform/runtime/print.h"
+
+namespace {
+
+constexpr char kRinkModule[] = "gamedata/rink.o";
+constexpr uint32_t kModelsPoolWord = MEMCAT_MODELS | 0x400;
+// High enough that the rink and its boards (10,000 units with the boards)
+// fill the 60-degree view across the screen.
+constexpr float kCameraHeight = 9000.0f;
+
+CRenderFastModel* LoadModel(const char* name, const char* path) {
+  void* image = FILELOC_loadquiet(path, kModelsPoolWord);
+  if (!image) {
+    PRINT_print(PRINT_GRAPHICS, "HockeyRenderScene::Load - '%s' did not load\n", path);
+    return nullptr;
+  }
+  return RENDER_New<CRenderFastModel>("CRenderFastModel", name, image, static_cast<uint32_t>(MEM_size(image)), true);
+}
+
+// The camera above centre ice: its x axis along the rink (world z), its y
+// axis across it (world x), looking down.
+Matrix4 OverheadView() {
+  Matrix4 view{{0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, kCameraHeight, 0, 1}};
+  view.Invert();
+  return view;
+}
+
+}  // namespace
+
+HockeyRenderScene::HockeyRenderScene(CRenderViewPort* main, CRenderObjNamedGroup* root, CRenderCamera* mainCamera)
+    : mainViewport(main), scene(root), camera(mainCamera) {}
+
+HockeyRenderScene::~HockeyRenderScene() { Release(); }
+
+void HockeyRenderScene::Load() {
+  if (camera) camera->SetMatrix(OverheadView());
+  if (!scene || rinkModel) return;
+  rinkModel = LoadModel("rink", kRinkModule);
+  if (rinkModel) rink = RENDER_New<CRenderObjFastModel>("CRenderFastModel", rinkModel);
+  if (rink) scene->Append(rink);
+}
+
+void HockeyRenderScene::Release() {
+  CRenderObj::Delete(rink);
+  rink = nullptr;
+  RENDER_Delete(rinkModel);
+  rinkModel = nullptr;
+}
+
+void HockeyRenderScene::RenderViewport(int which) {
+  CRenderViewPort* viewport = which == 0 ? mainViewport : secondaryViewport;
+  if (!viewport) return;
+  ++viewportsDrawn[which == 0 ? 0 : 1];
+  viewport->Begin();
+  viewport->Clear();
+  viewport->RenderScene();
+  viewport->End();
+}
+
+void HockeyRenderScene::AddMarker(float yaw, const Vector4& point, float scale, uint32_t colour) {
+  if (markerCount >= HRS_MARKERS) return;
+  lastMarker = HRMarker{yaw, point, scale, colour};
+  markers[markerCount++] = lastMarker;
+  ++markersQueued;
+}
