@@ -117,6 +117,8 @@ struct Module {
   bool reportedMissing = false;
   FlashRecord flash = {};
   int frames = 0;
+  // The render allocator's blocks before the world was made.
+  int32_t blocksBefore = 0;
   int screenshotFrame = 0;
   std::string screenshotPath;
 };
@@ -227,6 +229,7 @@ RenderSetup RENDER_GameSetup() {
 
 void RENDER_PreInit(const RenderSetup&) {
   if (m.world) return;
+  m.blocksBefore = RenderAllocator().BlockCount();
   m.world = RENDER_New<CRenderWorld>("CRenderWorld");
   m.playerTable = RENDER_New<PlayerRenderTable>("PlayerRenderTable");
   if (!m.world) PRINT_print(PRINT_GRAPHICS, "RENDER_PreInit - no room for the render world\n");
@@ -317,11 +320,12 @@ void RENDER_Shutdown() {
   RENDER_Delete(m.camera);
   CRenderObj::Delete(m.hrScene);
   CTextureManager::Destroy();
+  const int32_t left = RenderAllocator().BlockCount() - m.blocksBefore;
   const char* labels[RENDER_INDICATOR_LABELS];
   std::memcpy(labels, m.indicatorLabels, sizeof(labels));
   m = Module{};
   std::memcpy(m.indicatorLabels, labels, sizeof(labels));
-  PRINT_print(PRINT_GRAPHICS, "RENDER_Shutdown - %d render blocks left\n", RenderAllocator().BlockCount());
+  PRINT_print(PRINT_GENERAL, "RENDER_Shutdown - %d of the render world's blocks left\n", left);
 }
 
 void RENDER_Frame() {

@@ -13,6 +13,8 @@
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/player_query.h"
+#include "cmn/feng_support/ingame_menus.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -496,6 +498,30 @@ TEST_F(RenderWorld, WithoutItsSceneObjectsTheFrameDrawsNothing) {
   RENDER_Frame();
   RENDER_Frame();
   EXPECT_EQ(CRender::GetFrameParam(), 0) << "the frame stopped before its last step";
+}
+
+TEST(RenderWorldServices, TheMatchServicesAnswerUnderTheNamesTheRenderSceneCalls) {
+  const struct {
+    int height, weight;
+    float heightScale, weightScale;
+  } sizes[] = {{68, 180, 1.0f, 1.0f}, {85, 400, 1.25f, 1.2f}, {72, 200, 72 / 68.0f, 1.0f}, {0, 300, 0.0f, 1.0f},
+               {70, 100, 70 / 68.0f, 0.8f}};
+  for (const auto& s : sizes) {
+    EXPECT_FLOAT_EQ(PLAYER_HeightScale(s.height), s.heightScale) << s.height;
+    EXPECT_FLOAT_EQ(PLAYER_WeightScale(s.height, s.weight), s.weightScale) << s.height << " " << s.weight;
+  }
+  EXPECT_EQ(SCOREBOARD_GetData(), DIR_GetScoreboardInfo());
+  EXPECT_EQ(PlayerQueryHook(3, 4), 0) << "no player is chosen for a spot light yet";
+  g_GameModifiers[1] = 1;
+  EXPECT_TRUE(DIR_IsModifierOn(1));
+  g_GameModifiers[1] = 0;
+  EXPECT_FALSE(DIR_IsModifierOn(1));
+  RAND_seed(5);
+  for (int i = 0; i < 1000; ++i) {
+    const float u = GMRandomUnit();
+    ASSERT_GE(u, 0.0f);
+    ASSERT_LT(u, 1.0f);
+  }
 }
 
 // ---- CHRInterface ----

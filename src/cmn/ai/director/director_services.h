@@ -59,6 +59,10 @@ bool DIR_FreeAndNull(void** block);
 void DIR_SetPresentFlag(uint8_t on);
 void DIR_SetPresentDelay(int32_t steps);
 
+// The body size rules under the names the render scene calls them by.
+inline float PLAYER_HeightScale(int heightInches) { return DIR_HeightScale(heightInches); }
+inline float PLAYER_WeightScale(int heightInches, int weightPounds) { return DIR_GirthScale(heightInches, weightPounds); }
+
 // The game flow's and the snapshot restore's calls on the director.
 inline float DIR_PlayerHeightScale(int heightInches) { return DIR_HeightScale(heightInches); }
 inline float DIR_PlayerWidthScale(int heightInches, int weightPounds) {
