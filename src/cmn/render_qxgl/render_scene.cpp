@@ -14,6 +14,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_manager.h"
+#include "cmn/feng_support/overlay_system.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_allocator.h"
@@ -357,6 +358,13 @@ void RENDER_Frame() {
     }
     CRender::BeginFrame(1);
     scene.RenderViewport(0);
+    CFEngHost* host = CFEngHost::Instance();
+    if (host) host->Begin2D();
+    if (OverlaySystem* overlays = OverlaySystem::Instance()) {
+      overlays->UpdateObjects(d);
+      overlays->Step(d);
+    }
+    if (host) host->End2D();
     ++m.frames;
     if (m.frames == m.screenshotFrame) SCREENSHOT_Write(m.screenshotPath);
     CRender::EndFrame(1);
