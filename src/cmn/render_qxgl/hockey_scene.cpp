@@ -3,6 +3,7 @@
 #include "cmn/render_qxgl/hockey_scene.h"
 
 #include "cmn/render_qxgl/render_allocator.h"
+#include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
@@ -19,6 +20,8 @@ constexpr uint32_t kModelsPoolWord = MEMCAT_MODELS | 0x400;
 // High enough that the rink and its boards (10,000 units with the boards)
 // fill the 60-degree view across the screen.
 constexpr float kCameraHeight = 9000.0f;
+// The render context's marker model the scene's markers are drawn with.
+constexpr int kMarkerModel = 10;
 
 CRenderFastModel* LoadModel(const char* name, const char* path) {
   void* image = FILELOC_loadquiet(path, kModelsPoolWord);
@@ -66,6 +69,9 @@ void HockeyRenderScene::RenderViewport(int which) {
   viewport->Begin();
   viewport->Clear();
   viewport->RenderScene();
+  if (which == 0)
+    for (int i = 0; i < markerCount; ++i)
+      CRender::DrawMarker(kMarkerModel, markers[i].point, markers[i].scale, markers[i].colour, nullptr);
   viewport->End();
 }
 
