@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "anim/parts/anim_part.h"
+#include "anim/parts/anim_part_list.h"
 #include "anim/trajectory/trajectory.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/world/ai_object.h"
@@ -53,6 +55,15 @@ CHRInterface* instance = nullptr;
 
 bool InRange(int i, int count) { return i >= 0 && i < count; }
 
+constexpr int kFirstActorPart = 40;
+constexpr int kFirstCrowdPart = 47;
+
+// A part's state word: its flags.
+uint32_t PartStateWord(int index) {
+  const CAnimPart* part = g_AnimPartList && index >= 0 ? g_AnimPartList->GetPart(index) : nullptr;
+  return part ? part->flags : 0;
+}
+
 }  // namespace
 
 const HRConeEntry& HRI_ConeEntry(int cone) { return kCones[InRange(cone, HRI_CONE_LIGHTS) ? cone : 0]; }
@@ -86,6 +97,10 @@ const Matrix4* CHRInterface::GetObjectMatrix(int index) const {
   CAIObject* object = AI_GetObject(index);
   return object ? &object->Trajectory().world : nullptr;
 }
+
+uint32_t CHRInterface::GetCrowdAnimValue(int i) const { return PartStateWord(kFirstCrowdPart + i); }
+
+uint32_t CHRInterface::GetActorAnimValue(int i) const { return PartStateWord(kFirstActorPart + i); }
 
 bool CHRInterface::IsNotLive() const { return ReplayManager::State() != kLiveMode; }
 

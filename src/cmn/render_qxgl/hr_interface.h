@@ -110,6 +110,10 @@ class CHRInterface {
   // The match object of a player or object index; null when there is none.
   CAIObject* GetMatchObject(int index) const;
   const Matrix4* GetObjectMatrix(int index) const;
+  // The state word of animation part 47 + i (a crowd figure) or 40 + i (an
+  // actor); 0 without that part.
+  uint32_t GetCrowdAnimValue(int i) const;
+  uint32_t GetActorAnimValue(int i) const;
   // True unless the replay manager's mode is live play (1).
   bool IsNotLive() const;
   CTrajectory* GetLightTrajectory(int i) const;

@@ -13,6 +13,8 @@
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/match_script_state.h"
+#include "cmn/ai/play_records.h"
 #include "cmn/ai/player_query.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/render_qxgl/hockey_scene.h"
@@ -516,6 +518,14 @@ TEST(RenderWorldServices, TheMatchServicesAnswerUnderTheNamesTheRenderSceneCalls
   EXPECT_TRUE(DIR_IsModifierOn(1));
   g_GameModifiers[1] = 0;
   EXPECT_FALSE(DIR_IsModifierOn(1));
+  MatchScriptState& script = MATCH_GetScriptState();
+  script.playerFlags[46] = 1;
+  MATCH_ScriptStarted();
+  EXPECT_EQ(script.scriptAnimationRunning, 1);
+  EXPECT_EQ(script.playerFlags[46], 0) << "a script start clears every player's flag";
+  MATCH_ScriptEnded();
+  EXPECT_EQ(script.scriptAnimationRunning, 0);
+  EXPECT_EQ(CURRENTPLAY_FocusPlayer() | MATCH_PlayState() | TEAM_RecordByte32(0) | TEAM_RecordByte32(1), 0);
   RAND_seed(5);
   for (int i = 0; i < 1000; ++i) {
     const float u = GMRandomUnit();
@@ -617,6 +627,8 @@ TEST_F(CHRInterfaceTest, RenderControlKindsOneRowEach) {
     EXPECT_EQ(puckVisible, r.puck) << r.kind;
     EXPECT_EQ(RENDER_IsPuckVisible(), r.puck != 0);
   }
+  EXPECT_EQ(hri.GetCrowdAnimValue(0), 0u) << "no animation parts in this match";
+  EXPECT_EQ(hri.GetActorAnimValue(-41), 0u);
   RENDER_BindPuckVisibility(nullptr);
   RENDER_HidePuck();
   EXPECT_TRUE(RENDER_IsPuckVisible()) << "without a puck object the query answers true";
