@@ -237,6 +237,10 @@ void RENDER_PreInit(const RenderSetup&) {
 }
 
 void RENDER_Init(const RenderSetup& setup) {
+  if (m.hrScene) {
+    PRINT_print(PRINT_GRAPHICS, "RENDER_Init - the render world is already set up\n");
+    return;
+  }
   m.largeRink = setup.words && setup.words[kLargeRinkWord] != 0 ? 1 : 0;
   m.rink = m.largeRink ? kLargeRink : kStandardRink;
   m.hrScene = RENDER_NewScene("CHRScene");
@@ -259,6 +263,10 @@ void RENDER_Init(const RenderSetup& setup) {
   RunPeriodicTasks();
   EVAddKeyedHandler(EV_NO_KEY, HRI_RENDER_CONTROL_EVENT, CHRInterface::RenderControlHandler);
   EVAddKeyedHandler(RENDER_FLASH_KEY, kFlashEvent, RENDER_FlashHandler);
+  // The arena effects' providers, in the order replays number them; their
+  // record and playback steps come with the arena effects.
+  for (const char* name : {"Goal Lamps", "Ice", "Doors", "Soft Nets", "Glass", "GlassBreak"})
+    DataProviderManager::Register(nullptr, nullptr, nullptr, name);
   for (CTrajectory*& trajectory : m.freeTrajectories) trajectory = RENDER_New<CTrajectory>("CTrajectory");
   CM_InitRows();
   CM_Init(setup.cameraClock);

@@ -172,6 +172,7 @@ LightRig* RENDER_CreateLightRig() {
     }
     rig->controllers[i]->Bind(rig->trajectories[i]);
   }
+  LIGHTRIG_SetPreset(rig, 0, false);
   return rig;
 }
 

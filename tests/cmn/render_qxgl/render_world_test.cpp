@@ -273,6 +273,27 @@ TEST_F(RenderWorld, LivePlayInsidePlayClearsTheScoreboardAndRoofSwitches) {
   }
 }
 
+TEST_F(RenderWorld, TheLetterboxAndTheArenaEffectsRegisterAsReplayProvidersInOrder) {
+  Start();
+  const char* names[] = {"WideScreen", "Goal Lamps", "Ice", "Doors", "Soft Nets", "Glass", "GlassBreak"};
+  for (int i = 0; i < 7; ++i) {
+    const DataProvider* provider = DataProviderManager::Find(names[i]);
+    ASSERT_NE(provider, nullptr) << names[i];
+    EXPECT_EQ(provider->index, i) << names[i];
+  }
+  EXPECT_NE(DataProviderManager::At(0)->mode, nullptr) << "the letterbox follows the replay mode";
+  EXPECT_EQ(DataProviderManager::At(0)->record, nullptr);
+  EXPECT_EQ(DataProviderManager::At(0)->playback, nullptr);
+}
+
+TEST_F(RenderWorld, TheLightRigStartsAtPresetRowZero) {
+  Start();
+  const auto* light1 = static_cast<const CRenderTrajectoryColour*>(RENDER_GetLightTrajectory(1));
+  EXPECT_EQ(light1->keys[0].x, -21750);
+  EXPECT_EQ(light1->keys[0].y, 17750);
+  EXPECT_FLOAT_EQ(light1->colour.output.z, 0.6f);
+}
+
 TEST_F(RenderWorld, TheDetailItemsPointIntoTheRenderSettings) {
   Start();
   ASSERT_EQ(CM_DetailCount(), 4);
