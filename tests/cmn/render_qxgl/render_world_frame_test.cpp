@@ -27,6 +27,7 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/loader/module_fixture.h"
+#include "qxgl/methods/golden_png.h"
 #include "replay/data_provider.h"
 #include "temp_home.h"
 
@@ -152,6 +153,30 @@ TEST_F(RenderWorldFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritt
   for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 80), 0xC01818u);
   EXPECT_TRUE(centreLine) << "the centre line across the middle";
   EXPECT_TRUE(near(pixel(3, 3), 0x262626u)) << std::hex << pixel(3, 3) << " the clear colour above the rink";
+}
+
+TEST_F(RenderWorldFrame, TheFrameMatchesItsGoldenPicture) {
+  Start();
+  for (int i = 0; i < 3; ++i) Frame();
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
+  for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // the back buffer keeps no alpha
+  const std::string path = goldentest::GoldenPath("rink_frame");
+  const char* update = std::getenv("GELVARO_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(goldentest::WritePng(path, pixels, width, height));
+    return;
+  }
+  std::vector<uint32_t> golden;
+  int goldenWidth = 0, goldenHeight = 0;
+  ASSERT_TRUE(goldentest::ReadPng(path, &golden, &goldenWidth, &goldenHeight)) << path;
+  ASSERT_EQ(goldenWidth, width);
+  ASSERT_EQ(goldenHeight, height);
+  EXPECT_TRUE(goldentest::SimilarPictures(pixels, golden))
+      << goldentest::DifferingPixels(pixels, golden) << " pixels differ from " << path;
 }
 
 TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst) {
