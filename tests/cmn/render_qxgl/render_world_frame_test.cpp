@@ -183,8 +183,18 @@ TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst
   Start();
   HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
   ASSERT_NE(scene, nullptr);
+  // Records, when it begins, how many main viewports the scene had drawn.
+  class RecordingViewport : public CRenderViewPort {
+   public:
+    using CRenderViewPort::CRenderViewPort;
+    void Begin() override {
+      mainDrawnAtBegin = RENDER_GetHockeyRenderScene()->viewportsDrawn[0];
+      CRenderViewPort::Begin();
+    }
+    int mainDrawnAtBegin = -1;
+  };
   CRenderCamera camera;
-  CRenderViewPort secondary(0, 0, 64, 64, 25, 24000, &camera, nullptr, 0, 0, 0);
+  RecordingViewport secondary(0, 0, 64, 64, 25, 24000, &camera, nullptr, 0, 0, 0);
   const struct {
     bool present;
     int captures;
@@ -197,6 +207,9 @@ TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst
     Frame();
     EXPECT_EQ(scene->viewportsDrawn[1] - secondaryBefore, c.secondaryDrawn) << c.present << " " << c.captures;
     EXPECT_EQ(scene->viewportsDrawn[0] - mainBefore, 1);
+    if (c.secondaryDrawn) {
+      EXPECT_EQ(secondary.mainDrawnAtBegin, mainBefore) << "the secondary viewport comes first";
+    }
     EXPECT_FALSE(CRender::IsFrameOpen());
   }
   scene->secondaryViewport = nullptr;
