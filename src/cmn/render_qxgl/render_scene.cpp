@@ -115,6 +115,7 @@ struct Module {
   const void* debugFont = nullptr;
   const char* indicatorLabels[RENDER_INDICATOR_LABELS] = {};
   uint8_t* puckVisible = nullptr;
+  bool initialised = false;
   bool reportedMissing = false;
   FlashRecord flash = {};
   int frames = 0;
@@ -237,10 +238,11 @@ void RENDER_PreInit(const RenderSetup&) {
 }
 
 void RENDER_Init(const RenderSetup& setup) {
-  if (m.hrScene) {
+  if (m.initialised) {
     PRINT_print(PRINT_GRAPHICS, "RENDER_Init - the render world is already set up\n");
     return;
   }
+  m.initialised = true;
   m.largeRink = setup.words && setup.words[kLargeRinkWord] != 0 ? 1 : 0;
   m.rink = m.largeRink ? kLargeRink : kStandardRink;
   m.hrScene = RENDER_NewScene("CHRScene");
@@ -316,6 +318,7 @@ void ICInit() { m.debugFont = OVERLAY_IngameFont(); }
 void RENDER_ClearDebugFont() { m.debugFont = nullptr; }
 
 void RENDER_Shutdown() {
+  const bool made = m.world != nullptr;
   for (CTrajectory*& trajectory : m.freeTrajectories) {
     RENDER_Delete(trajectory);
     trajectory = nullptr;
@@ -334,7 +337,7 @@ void RENDER_Shutdown() {
   std::memcpy(labels, m.indicatorLabels, sizeof(labels));
   m = Module{};
   std::memcpy(m.indicatorLabels, labels, sizeof(labels));
-  PRINT_print(PRINT_GENERAL, "RENDER_Shutdown - %d of the render world's blocks left\n", left);
+  if (made) PRINT_print(PRINT_GENERAL, "RENDER_Shutdown - %d of the render world's blocks left\n", left);
 }
 
 void RENDER_Frame() {
