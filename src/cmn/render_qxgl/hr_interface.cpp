@@ -134,6 +134,15 @@ const Matrix4* CHRInterface::GetPropMatrix(int slot) const {
 
 HRDoorRecord* CHRInterface::GetDoorRecord(int door) { return InRange(door, HRI_DOORS) ? &doors[door] : nullptr; }
 
+bool CHRInterface::GetPuckVisible() const { return RENDER_IsPuckVisible(); }
+
+void CHRInterface::SetPuckVisible(bool visible) {
+  if (visible)
+    RENDER_ShowPuck();
+  else
+    RENDER_HidePuck();
+}
+
 void CHRInterface::EnableGelLight(int i, bool on) {
   if (InRange(i, HRI_GEL_LIGHTS)) gels[i].on = on ? 1 : 0;
 }
@@ -225,10 +234,7 @@ void CHRInterface::RenderControlHandler(intptr_t, intptr_t, intptr_t kind, intpt
       if (instance) instance->selectionB = static_cast<int32_t>(value);
       break;
     case kPuckVisible:
-      if (value != 0)
-        RENDER_ShowPuck();
-      else
-        RENDER_HidePuck();
+      if (instance) instance->SetPuckVisible(value != 0);
       break;
     default: break;  // kinds 2, 3 and 8 do nothing; others are not render control
   }

@@ -126,6 +126,9 @@ class CHRInterface {
   const Matrix4* GetPropMatrix(int slot) const;
   // Null outside the doors.
   HRDoorRecord* GetDoorRecord(int door);
+  // The puck render object's visibility (true without a puck object; the setter then does nothing).
+  bool GetPuckVisible() const;
+  void SetPuckVisible(bool visible);
 
   void EnableGelLight(int i, bool on);
   void SetGelLight(int i, const Vector4& position, float angle, float scale);

@@ -647,12 +647,15 @@ TEST_F(CHRInterfaceTest, RenderControlKindsOneRowEach) {
     EXPECT_EQ(hri.selectionB, r.selectionB) << r.kind;
     EXPECT_EQ(puckVisible, r.puck) << r.kind;
     EXPECT_EQ(RENDER_IsPuckVisible(), r.puck != 0);
+    EXPECT_EQ(hri.GetPuckVisible(), r.puck != 0);
   }
   EXPECT_EQ(hri.GetCrowdAnimValue(0), 0u) << "no animation parts in this match";
   EXPECT_EQ(hri.GetActorAnimValue(-41), 0u);
   RENDER_BindPuckVisibility(nullptr);
   RENDER_HidePuck();
+  hri.SetPuckVisible(false);
   EXPECT_TRUE(RENDER_IsPuckVisible()) << "without a puck object the query answers true";
+  EXPECT_TRUE(hri.GetPuckVisible());
 }
 
 TEST_F(CHRInterfaceTest, RenderModeSetsTheReplayFlagAndLiveIsTheReplayManagersMode) {
