@@ -204,7 +204,7 @@ void shutDown() {
   step("NILShutDown");
   NILShutDown();
   step("RENDERTUNE_destroy");
-  RENDERTUNE_destroy();
+  TUNER_DestroyRegistry();
   step("EVMGR_post(5)");
   EVMGR_post(DB_EVENT_PACK_AND_CLOSE, false);
   // Delivered here, while the database manager exists: after a match the
@@ -424,7 +424,7 @@ int GameMain(int, char**) {
   step("EVMGR_create");
   EVMGR_create();
   step("RENDERTUNE_create");
-  RENDERTUNE_create();
+  TUNER_CreateRegistry();
   step("dbManager_Create");
   dbManager_CreateGlobals();
   dbManager_Create();

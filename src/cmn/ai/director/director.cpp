@@ -312,7 +312,7 @@ void DIR_BroadcastClockExpired() {
 
 void DIR_UpdatePresentation() {
   DIR_UpdateTacticians();
-  g_ZYVTimer.simClock.Advance(CGameTimer::kUnitsPerStep);
+  g_ZYVTimer.AdvanceStep();
   g_ZYVTimer.Sync();
   DIR_AdvanceControllers();
 }

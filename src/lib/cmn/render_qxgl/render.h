@@ -252,9 +252,16 @@ class CRender {
   // 0 set to the colour; an index outside 0 to 10 or an empty slot draws nothing.
   static void DrawRegisteredObject(int index, const Vector4& position, float scale, uint32_t colour,
                                    const Matrix4* matrix);
+  // The render context's marker model of that index (the scene puts its
+  // replay indicator in slot 10): a registered object.
+  static void DrawMarker(int index, const Vector4& position, float scale, uint32_t colour, const Matrix4* matrix) {
+    DrawRegisteredObject(index, position, scale, colour, matrix);
+  }
   // Colour helpers on 0xAARRGGBB words and on float channels.
   // Every channel, alpha included, times f (truncated, at most 255).
   static void ScaleColourBytes(uint32_t& colour, float f);
+  // The name the render scene multiplies a colour by: each channel times f, truncated.
+  static void MultiplyColour(uint32_t& colour, float f) { ScaleColourBytes(colour, f); }
   // Every channel becomes (channel x other's channel + 255) >> 8.
   static void ModulateColour(uint32_t& colour, uint32_t other);
   // f <= 1 scales each channel; f > 1 moves each toward 1 by (f - 1)(1 - channel).

@@ -1,7 +1,7 @@
-// The least hockey scene's frame on the host's device, with the default
-// data's method module and rink model in a game folder of its own, and the
+// The render world's frame on the host's device, with the default data's
+// method module and rink model in a game folder of its own, and the
 // screenshot pictures it writes.
-#include "cmn/render_qxgl/scene_frame.h"
+#include "cmn/render_qxgl/render_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,24 @@
 #include <fstream>
 #include <sstream>
 
+#include "cmn/render_qxgl/hockey_scene.h"
+#include "cmn/render_qxgl/render_tune.h"
 #include "cmn/render_qxgl/screenshot.h"
 #include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "modgen/model_encoder.h"
+#include "lib/cmn/render_qxgl/viewport.h"
+#include "platform/events/event_dispatcher.h"
 #include "platform/files/file.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/settings/settings.h"
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/loader/module_fixture.h"
+#include "qxgl/methods/golden_png.h"
+#include "replay/data_provider.h"
 #include "temp_home.h"
 
 namespace {
@@ -63,7 +70,7 @@ TEST(RenderScreenshot, TheSettingIsAFrameAndAFile) {
   }
 }
 
-class RenderSceneFrame : public testing::Test {
+class RenderWorldFrame : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(CNSMem::Init());
@@ -79,9 +86,31 @@ class RenderSceneFrame : public testing::Test {
     AdapterProfile profile = HostAdapterProfile();
     profile.currentMode.Format = D3DFMT_X8R8G8B8;
     InstallAdapterProfile(profile);
+    EVInit();
+    DataProviderManager::Init();
+    ASSERT_NE(TUNER_CreateRegistry(), nullptr);
+    frameClock.rateB = 1000;
+    RENDER_SetFrameClock(&frameClock);
+  }
+  void Start() {
+    ASSERT_TRUE(CRender::CreateDevice(false));
+    ASSERT_TRUE(CRender::Init(320, 240, nullptr, false, 0));
+    const RenderSetup setup{words, &effects, &camera};
+    RENDER_PreInit(setup);
+    RENDER_Init(setup);
+    RMLoad(setup);
+    ICInit();
+  }
+  void Frame() {
+    frameClock.Advance(16);
+    RENDER_Frame();
   }
   void TearDown() override {
-    RENDER_SceneRelease();
+    RENDER_Shutdown();
+    RENDER_SetFrameClock(nullptr);
+    TUNER_DestroyRegistry();
+    EVShutdown();
+    DataProviderManager::Init();
     unsetenv("GELVARO_SCREENSHOT");
     CRender::Shutdown();
     FILE_shutdown();
@@ -95,19 +124,17 @@ class RenderSceneFrame : public testing::Test {
     out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
   }
   TempHome home;
+  CValueClock frameClock, effects, camera;
+  int32_t words[ENGINE_PREFS_WORDS] = {};
 };
 
-TEST_F(RenderSceneFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritten) {
-  RENDER_SceneFrame();
-  EXPECT_EQ(RENDER_SceneFrameCount(), 0) << "nothing before the facade is up";
-  ASSERT_TRUE(CRender::CreateDevice(false));
-  ASSERT_TRUE(CRender::Init(320, 240, nullptr, false, 0));
+TEST_F(RenderWorldFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritten) {
   const std::string shot = (home.root / "shot.tga").string();
   setenv("GELVARO_SCREENSHOT", ("2:" + shot).c_str(), 1);
-  RENDER_SceneFrame();
+  Start();
+  Frame();
   EXPECT_FALSE(fs::exists(shot)) << "frame 1 is not the one asked";
-  RENDER_SceneFrame();
-  EXPECT_EQ(RENDER_SceneFrameCount(), 2);
+  Frame();
   ASSERT_TRUE(fs::exists(shot));
   std::ifstream file(shot, std::ios::binary);
   std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -126,6 +153,66 @@ TEST_F(RenderSceneFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritt
   for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 80), 0xC01818u);
   EXPECT_TRUE(centreLine) << "the centre line across the middle";
   EXPECT_TRUE(near(pixel(3, 3), 0x262626u)) << std::hex << pixel(3, 3) << " the clear colour above the rink";
+}
+
+TEST_F(RenderWorldFrame, TheFrameMatchesItsGoldenPicture) {
+  Start();
+  for (int i = 0; i < 3; ++i) Frame();
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
+  for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // the back buffer keeps no alpha
+  const std::string path = goldentest::GoldenPath("rink_frame");
+  const char* update = std::getenv("GELVARO_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(goldentest::WritePng(path, pixels, width, height));
+    return;
+  }
+  std::vector<uint32_t> golden;
+  int goldenWidth = 0, goldenHeight = 0;
+  ASSERT_TRUE(goldentest::ReadPng(path, &golden, &goldenWidth, &goldenHeight)) << path;
+  ASSERT_EQ(goldenWidth, width);
+  ASSERT_EQ(goldenHeight, height);
+  EXPECT_TRUE(goldentest::SimilarPictures(pixels, golden))
+      << goldentest::DifferingPixels(pixels, golden) << " pixels differ from " << path;
+}
+
+TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst) {
+  Start();
+  HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
+  ASSERT_NE(scene, nullptr);
+  // Records, when it begins, how many main viewports the scene had drawn.
+  class RecordingViewport : public CRenderViewPort {
+   public:
+    using CRenderViewPort::CRenderViewPort;
+    void Begin() override {
+      mainDrawnAtBegin = RENDER_GetHockeyRenderScene()->viewportsDrawn[0];
+      CRenderViewPort::Begin();
+    }
+    int mainDrawnAtBegin = -1;
+  };
+  CRenderCamera camera;
+  RecordingViewport secondary(0, 0, 64, 64, 25, 24000, &camera, nullptr, 0, 0, 0);
+  const struct {
+    bool present;
+    int captures;
+    int secondaryDrawn;
+  } cases[] = {{false, 2, 0}, {true, -1, 0}, {true, 0, 0}, {true, 2, 1}};
+  for (const auto& c : cases) {
+    scene->secondaryViewport = c.present ? &secondary : nullptr;
+    scene->captureCount = c.captures;
+    const int secondaryBefore = scene->viewportsDrawn[1], mainBefore = scene->viewportsDrawn[0];
+    Frame();
+    EXPECT_EQ(scene->viewportsDrawn[1] - secondaryBefore, c.secondaryDrawn) << c.present << " " << c.captures;
+    EXPECT_EQ(scene->viewportsDrawn[0] - mainBefore, 1);
+    if (c.secondaryDrawn) {
+      EXPECT_EQ(secondary.mainDrawnAtBegin, mainBefore) << "the secondary viewport comes first";
+    }
+    EXPECT_FALSE(CRender::IsFrameOpen());
+  }
+  scene->secondaryViewport = nullptr;
 }
 
 }  // namespace
