@@ -235,6 +235,16 @@ TEST_F(ConClientLocal, TeamChangesFillTheBlocksAndASwapTwiceRestoresThem) {
   EXPECT_EQ(std::memcmp(&g_GameSetup.data, &before, sizeof(before)), 0);
 }
 
+TEST_F(ConClientLocal, ATeamIdTheLeagueDoesNotHoldStillAnswersAndFiresItsEvent) {
+  const uint8_t creator[CONCLIENT_CREATOR_BYTES] = {};
+  ASSERT_TRUE(ConClient::Create(CONCLIENT_LOCAL, &g_GameSetup, creator, recordLeagueEvent));
+  for (int32_t team : {-3, 99999, 0x7FFFFFFF}) {
+    leagueEvents.clear();
+    EXPECT_TRUE(ConClient::Instance()->ChangeSetting(SETUPCHANGE_HOME_TEAM, {team, 0, 0})) << team;
+    EXPECT_EQ(leagueEvents, std::vector<std::string>{"HomeTeamChanged"}) << team;
+  }
+}
+
 TEST_F(ConClientLocal, AttachExecutorLetsTheLeagueSetTheMatchUp) {
   ScheduleGame(DATE_fromymd(nullptr, 2003, 9, 8), 0, 1);
   CGameExecutorManager::Get()->DestroyExecutor();
