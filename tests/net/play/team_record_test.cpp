@@ -209,6 +209,25 @@ TEST_F(TeamRecordLeague, ARecordFilledIntoABlockEqualsTheLeagueLoadingTheExecuto
   }
 }
 
+TEST_F(TeamRecordLeague, TheExecutorsFlagReversesTheJerseysAndExchangesTheTwoWords) {
+  NetTeamRecord record{};
+  record.teamId = 4;
+  std::memcpy(record.team + 12, "\x11\x11\x11\x11\x22\x22\x22\x22", 8);  // record words 28 and 32
+  executor->GetTeams()->SetTeamOption(0, 10, 1);
+  for (int side = 0; side < 2; ++side) {
+    g_GameSetup.data.teamSettings[side] = 0;
+    NetSetup_FillTeamBlock(&g_GameSetup.data, side, &record);
+    EXPECT_EQ(g_GameSetup.data.teamSettings[side], side == 0 ? 0x1000u : 0u) << side;
+    const GameSetupTeam& block = g_GameSetup.data.teams[side];
+    EXPECT_EQ(uint32_t(block.option8), 0x22222222u) << side;
+    EXPECT_EQ(uint32_t(block.option9), 0x11111111u) << side;
+  }
+  executor->GetTeams()->SetTeamOption(0, 10, 0);
+  NetSetup_FillTeamBlock(&g_GameSetup.data, 0, &record);
+  EXPECT_EQ(g_GameSetup.data.teamSettings[0], 0u);
+  EXPECT_EQ(uint32_t(g_GameSetup.data.teams[0].option8), 0x11111111u);
+}
+
 using ConClientLocal = TeamRecordLeague;
 
 std::vector<std::string> leagueEvents;
