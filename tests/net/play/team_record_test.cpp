@@ -3,6 +3,7 @@
 // against the league loading the executor directly.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -262,6 +263,19 @@ TEST_F(ConClientLocal, ATeamIdTheLeagueDoesNotHoldStillAnswersAndFiresItsEvent) 
     EXPECT_TRUE(ConClient::Instance()->ChangeSetting(SETUPCHANGE_HOME_TEAM, {team, 0, 0})) << team;
     EXPECT_EQ(leagueEvents, std::vector<std::string>{"HomeTeamChanged"}) << team;
   }
+}
+
+TEST_F(ConClientLocal, ClosingTheSessionHandsTheSetUpToTheLeagueAndNormalisesTheNames) {
+  const uint8_t creator[CONCLIENT_CREATOR_BYTES] = {};
+  ASSERT_TRUE(ConClient::Create(CONCLIENT_LOCAL, &g_GameSetup, creator, recordLeagueEvent));
+  ConClient::Instance()->ChangeSetting(SETUPCHANGE_HOME_TEAM, {0, 0, 0});
+  ConClient::Instance()->ChangeSetting(SETUPCHANGE_AWAY_TEAM, {1, 0, 0});
+  constexpr float kSentinel = -1234.5f;
+  g_GameSetup.data.floatOption = kSentinel;
+  std::snprintf(g_GameSetup.data.teams[0].players[0].firstName, 16, "first");
+  ConClient::Destroy();
+  EXPECT_NE(g_GameSetup.data.floatOption, kSentinel) << "the league's PostGameResult set the strength";
+  EXPECT_STREQ(g_GameSetup.data.teams[0].players[0].firstName, "FIRST");
 }
 
 TEST_F(ConClientLocal, AttachExecutorLetsTheLeagueSetTheMatchUp) {
