@@ -19,6 +19,7 @@ constexpr uint32_t kTopNibble = 0xF0000000u;
 constexpr int kSideSlots = GAMESETUP_SLOTS_PER_SIDE;
 constexpr int kSpecialPosition = 5;
 constexpr int kFlagBit = 16;
+constexpr int kPads = GAMESETUP_NO_CONTROLLER;
 
 // Change-4 subtype -> executor rule type (0..12 of SETUPLAYOUT_RuleField);
 // pre-game and speed game have no rule type.
@@ -160,6 +161,11 @@ void NETSETUP_SplitBias(int32_t v, int32_t* home, int32_t* away) {
 }
 
 void NETSETUP_AssignController(GameData* record, int side, int controller, int position) {
+  // The pad table has six entries: another index would reach past it wherever a slot's controller is used.
+  if (controller < 0 || controller >= kPads) {
+    PRINT_print(PRINT_SETUP, "NETSETUP_AssignController - controller %d is not a pad\n", controller);
+    return;
+  }
   GameData copy;
   std::memcpy(&copy, record, sizeof(copy));
   const uint8_t peer = record->localPlayerId;

@@ -69,6 +69,7 @@ void NETSETUP_SplitBias(int32_t v, int32_t* home, int32_t* away);
 // Controllers: slot = side x 6 + position. The controller block's slot byte
 // holds controller + 1 (0 free), its owner byte the peer, its flag bit
 // 16 + slot of the state word; the pad-owner byte the controller (6 free).
+// A controller outside 0..5 (the pads) is not assigned.
 void NETSETUP_AssignController(GameData* record, int side, int controller, int position);
 void NETSETUP_ReleaseSlot(GameData* record, int side, int controller, int position);
 void NETSETUP_SetSlotFlag(GameData* record, int side, int flag, int position);

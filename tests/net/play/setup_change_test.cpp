@@ -209,6 +209,17 @@ TEST_F(SetupChange, AControllerMovesToTheFirstFreeSlotAndLeavesItsOldOne) {
   EXPECT_EQ(data().slotControllers[3], 4) << "the other controller keeps its slot";
 }
 
+TEST_F(SetupChange, AControllerOutsideThePadsTakesNoSlot) {
+  data().localPlayerId = 1;
+  Apply(SETUPCHANGE_ASSIGN_CONTROLLER, 0, 1, 0);
+  GameSetupBlock before;
+  std::memcpy(&before, &g_GameSetup, sizeof(before));
+  for (int32_t controller : {-1, 6, 7, 255, 1000}) {
+    EXPECT_EQ(Apply(SETUPCHANGE_ASSIGN_CONTROLLER, 0, controller, 1), Events{"ControlsChanged"}) << controller;
+    EXPECT_EQ(std::memcmp(&before, &g_GameSetup, sizeof(before)), 0) << controller;
+  }
+}
+
 TEST_F(SetupChange, TheSpecialSlotIsFlaggedAndItsFlagCannotChange) {
   data().localPlayerId = 1;
   data().slotState = 0x1234;  // bits outside 16-27 are kept

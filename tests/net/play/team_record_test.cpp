@@ -3,6 +3,7 @@
 // against the league loading the executor directly.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -209,6 +210,25 @@ TEST_F(TeamRecordLeague, ARecordFilledIntoABlockEqualsTheLeagueLoadingTheExecuto
   }
 }
 
+TEST_F(TeamRecordLeague, TheExecutorsFlagReversesTheJerseysAndExchangesTheTwoWords) {
+  NetTeamRecord record{};
+  record.teamId = 4;
+  std::memcpy(record.team + 12, "\x11\x11\x11\x11\x22\x22\x22\x22", 8);  // record words 28 and 32
+  executor->GetTeams()->SetTeamOption(0, 10, 1);
+  for (int side = 0; side < 2; ++side) {
+    g_GameSetup.data.teamSettings[side] = 0;
+    NetSetup_FillTeamBlock(&g_GameSetup.data, side, &record);
+    EXPECT_EQ(g_GameSetup.data.teamSettings[side], side == 0 ? 0x1000u : 0u) << side;
+    const GameSetupTeam& block = g_GameSetup.data.teams[side];
+    EXPECT_EQ(uint32_t(block.option8), 0x22222222u) << side;
+    EXPECT_EQ(uint32_t(block.option9), 0x11111111u) << side;
+  }
+  executor->GetTeams()->SetTeamOption(0, 10, 0);
+  NetSetup_FillTeamBlock(&g_GameSetup.data, 0, &record);
+  EXPECT_EQ(g_GameSetup.data.teamSettings[0], 0u);
+  EXPECT_EQ(uint32_t(g_GameSetup.data.teams[0].option8), 0x11111111u);
+}
+
 using ConClientLocal = TeamRecordLeague;
 
 std::vector<std::string> leagueEvents;
@@ -233,6 +253,29 @@ TEST_F(ConClientLocal, TeamChangesFillTheBlocksAndASwapTwiceRestoresThem) {
   EXPECT_EQ(std::memcmp(&g_GameSetup.data.teams[0].players, &before.teams[1].players, sizeof(before.teams[1].players)), 0);
   session->ChangeSetting(SETUPCHANGE_SWAP_TEAMS, {0, 0, 0});
   EXPECT_EQ(std::memcmp(&g_GameSetup.data, &before, sizeof(before)), 0);
+}
+
+TEST_F(ConClientLocal, ATeamIdTheLeagueDoesNotHoldStillAnswersAndFiresItsEvent) {
+  const uint8_t creator[CONCLIENT_CREATOR_BYTES] = {};
+  ASSERT_TRUE(ConClient::Create(CONCLIENT_LOCAL, &g_GameSetup, creator, recordLeagueEvent));
+  for (int32_t team : {-3, 99999, 0x7FFFFFFF}) {
+    leagueEvents.clear();
+    EXPECT_TRUE(ConClient::Instance()->ChangeSetting(SETUPCHANGE_HOME_TEAM, {team, 0, 0})) << team;
+    EXPECT_EQ(leagueEvents, std::vector<std::string>{"HomeTeamChanged"}) << team;
+  }
+}
+
+TEST_F(ConClientLocal, ClosingTheSessionHandsTheSetUpToTheLeagueAndNormalisesTheNames) {
+  const uint8_t creator[CONCLIENT_CREATOR_BYTES] = {};
+  ASSERT_TRUE(ConClient::Create(CONCLIENT_LOCAL, &g_GameSetup, creator, recordLeagueEvent));
+  ConClient::Instance()->ChangeSetting(SETUPCHANGE_HOME_TEAM, {0, 0, 0});
+  ConClient::Instance()->ChangeSetting(SETUPCHANGE_AWAY_TEAM, {1, 0, 0});
+  constexpr float kSentinel = -1234.5f;
+  g_GameSetup.data.floatOption = kSentinel;
+  std::snprintf(g_GameSetup.data.teams[0].players[0].firstName, 16, "first");
+  ConClient::Destroy();
+  EXPECT_NE(g_GameSetup.data.floatOption, kSentinel) << "the league's PostGameResult set the strength";
+  EXPECT_STREQ(g_GameSetup.data.teams[0].players[0].firstName, "FIRST");
 }
 
 TEST_F(ConClientLocal, AttachExecutorLetsTheLeagueSetTheMatchUp) {
