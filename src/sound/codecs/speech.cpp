@@ -198,11 +198,11 @@ void afterFrame(SndLpcDecoder* d) {
     at += 4;
     const int count = d->patchCount > 0 ? d->patchCount : 0;
     float* frame = frameOf(d);
-    // Only the part of the patch inside the frame replaces samples.
-    for (int i = 0; i < count; ++i) {
-      const int sample = d->patchOffset + i;
-      if (sample >= 0 && sample < SND_LPCFRAME) frame[sample] = big16(at + 2u * static_cast<uint32_t>(i));
-    }
+    // Only the part of the patch inside the frame replaces samples; the next
+    // marker follows the whole patch.
+    const int first = d->patchOffset < 0 ? -d->patchOffset : 0;
+    const int end = SND_LPCFRAME - d->patchOffset < count ? SND_LPCFRAME - d->patchOffset : count;
+    for (int i = first; i < end; ++i) frame[d->patchOffset + i] = big16(at + 2u * static_cast<uint32_t>(i));
     at += 2u * static_cast<uint32_t>(count);
   }
   d->marker = at;
