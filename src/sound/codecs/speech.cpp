@@ -229,7 +229,9 @@ void decodeFrame(SndLpcDecoder* d) {
   std::memcpy(d->pitch + SND_LPCLEAD, frame + SND_LPCSUBFRAME, sizeof(float) * SND_LPCCODEBOOK);
   synthesise(d, step);
   if (dryFrom < SND_LPCFRAME) {
-    PRINT_print(PRINT_SYSTEM, "SND_lpcread - the coded data ends inside a frame\n");
+    if (!d->dryReported)
+      PRINT_print(PRINT_SYSTEM, "SND_lpcread - the coded data (%u bytes) end inside a frame: zeros follow\n", d->size);
+    d->dryReported = true;
     std::memset(frame + dryFrom, 0, sizeof(float) * static_cast<size_t>(SND_LPCFRAME - dryFrom));
   }
   if (d->mode == 1) afterFrame(d);
@@ -264,6 +266,7 @@ int SND_lpcstart(SndLpcDecoder* decoder, const void* data, uint32_t bytes, int32
   decoder->left = 0;
   decoder->data = static_cast<const uint8_t*>(data);
   decoder->size = bytes;
+  decoder->dryReported = false;
   uint32_t at = 0;
   if (decoder->mode == 1) {
     decoder->marker = 0;
