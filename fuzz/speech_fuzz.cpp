@@ -51,9 +51,9 @@ const SndStreamFeed kFeed = {
     },
     [](int, int, int) {}, nullptr};
 
-void pull(SndUnit* unit) {
+void pull(SndUnit* unit, int blocks) {
   std::vector<float> scratch(SND_SCRATCHFLOATS), out(SND_BLOCKFRAMES);
-  for (int block = 0; block < 24; ++block)
+  for (int block = 0; block < blocks; ++block)
     if (unit->process(unit, SND_BLOCKFRAMES, scratch.data(), out.data(), 0) < 0) break;
   SND_freeunit(unit);
 }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   SndPositionFn position = nullptr;
   SndUnit* unit = SND_makesource(true, 4, d, &position);
   if (!unit) std::abort();
-  pull(unit);
+  pull(unit, 24);
 
   d.dataBytes = bytes / 2;
   d.loopData = at + d.dataBytes;
@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   d.loopEnd = loopEnd;
   unit = SND_makesource(true, 22, d, &position);
   if (!unit) std::abort();
-  pull(unit);
+  // A short loop decodes a whole frame at every repeat: a few blocks only.
+  pull(unit, 4);
 
   Blocks pieces;
   const size_t third = data.size() / 3;
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   SND_setstreamfeed(&kFeed);
   unit = SND_makesource(false, 4, d, &position);
   if (!unit) std::abort();
-  pull(unit);
+  pull(unit, 24);
   SND_setstreamfeed(nullptr);
   blocks = nullptr;
   return 0;

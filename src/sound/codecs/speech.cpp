@@ -198,11 +198,11 @@ void afterFrame(SndLpcDecoder* d) {
     at += 4;
     const int count = d->patchCount > 0 ? d->patchCount : 0;
     float* frame = frameOf(d);
-    // Only the part of the patch inside the frame replaces samples.
-    for (int i = 0; i < count; ++i) {
-      const int sample = d->patchOffset + i;
-      if (sample >= 0 && sample < SND_LPCFRAME) frame[sample] = big16(at + 2u * static_cast<uint32_t>(i));
-    }
+    // Only the part of the patch inside the frame replaces samples; the next
+    // marker follows the whole patch.
+    const int first = d->patchOffset < 0 ? -d->patchOffset : 0;
+    const int end = SND_LPCFRAME - d->patchOffset < count ? SND_LPCFRAME - d->patchOffset : count;
+    for (int i = first; i < end; ++i) frame[d->patchOffset + i] = big16(at + 2u * static_cast<uint32_t>(i));
     at += 2u * static_cast<uint32_t>(count);
   }
   d->marker = at;
@@ -229,7 +229,9 @@ void decodeFrame(SndLpcDecoder* d) {
   std::memcpy(d->pitch + SND_LPCLEAD, frame + SND_LPCSUBFRAME, sizeof(float) * SND_LPCCODEBOOK);
   synthesise(d, step);
   if (dryFrom < SND_LPCFRAME) {
-    PRINT_print(PRINT_SYSTEM, "SND_lpcread - the coded data ends inside a frame\n");
+    if (!d->dryReported)
+      PRINT_print(PRINT_SYSTEM, "SND_lpcread - the coded data (%u bytes) end inside a frame: zeros follow\n", d->size);
+    d->dryReported = true;
     std::memset(frame + dryFrom, 0, sizeof(float) * static_cast<size_t>(SND_LPCFRAME - dryFrom));
   }
   if (d->mode == 1) afterFrame(d);
@@ -264,6 +266,7 @@ int SND_lpcstart(SndLpcDecoder* decoder, const void* data, uint32_t bytes, int32
   decoder->left = 0;
   decoder->data = static_cast<const uint8_t*>(data);
   decoder->size = bytes;
+  decoder->dryReported = false;
   uint32_t at = 0;
   if (decoder->mode == 1) {
     decoder->marker = 0;

@@ -32,6 +32,7 @@ struct SndLpcDecoder {
   uint32_t bits;       // valid bits from the low end
   int32_t bitCount;
   bool dry;            // a read took bits past the end of the data
+  bool dryReported;    // the data's early end was reported once
   int32_t reducedBandwidth;
   int32_t multipulseThreshold;
   float fixedGains[64];

@@ -627,7 +627,9 @@ TEST(SpeechCodec, TheEncodersQualityFloorOnASyntheticVowel) {
   reduced.reducedBandwidth = true;
   sndgen::SpeechOptions continuous;
   continuous.mode = 0;
-  for (const Case& c : {Case{"full, mode 1", {}, 8.0}, Case{"mode 0", continuous, 8.0}, Case{"reduced bandwidth", reduced, 3.0}}) {
+  // Floors a little under what the encoder reached when it was written (26.5, 26.5 and 22.5 dB).
+  for (const Case& c : {Case{"full, mode 1", {}, 25.0}, Case{"mode 0", continuous, 25.0},
+                        Case{"reduced bandwidth", reduced, 21.0}}) {
     const std::vector<uint8_t> coded = sndgen::EncodeSpeech(vowel, c.options);
     const std::vector<float> out = decode(coded, c.options.mode, static_cast<int>(vowel.size()), 1000);
     double signal = 0, noise = 0;
