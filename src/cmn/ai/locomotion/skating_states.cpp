@@ -183,29 +183,14 @@ bool PushOffHit(const LocoAnimNode* node) {
   return false;
 }
 
-// Root-speed factors of the coasts by speed mode 0-3; any other animation 1.
-struct CoastFactors {
-  int animation;
-  float bySpeedMode[4];
-};
-constexpr CoastFactors kCoastFactors[] = {
+// Root-speed factors of the coasts by speed mode 0-3.
+constexpr ModeFactors kCoastFactors[] = {
     {447, {0.36f, 0.9f, 1.0f, 1.0f}}, {448, {0.36f, 0.9f, 1.0f, 1.0f}}, {397, {0.36f, 0.9f, 1.0f, 1.0f}},
     {374, {0.36f, 0.9f, 1.0f, 1.0f}}, {375, {0.36f, 0.9f, 1.0f, 1.0f}}, {376, {0.51f, 0.9f, 1.0f, 1.0f}},
     {377, {0.51f, 0.9f, 1.0f, 1.0f}}, {454, {0.46f, 1.0f, 1.0f, 1.0f}}, {455, {0.46f, 1.0f, 1.0f, 1.0f}},
     {453, {0.36f, 1.0f, 1.0f, 1.0f}}, {452, {0.42f, 1.0f, 1.0f, 1.0f}}};
 
-float CoastFactor(int animation, int speedMode) {
-  if (speedMode < 0 || speedMode > 3) return 1.0f;
-  for (const CoastFactors& row : kCoastFactors)
-    if (row.animation == animation) return row.bySpeedMode[speedMode];
-  return 1.0f;
-}
-
-// The root motion of the running animation, when its skeleton gives one.
-CSkelTrajectory* Latched(const CLocomotion& loco) {
-  auto* skeletal = dynamic_cast<CSkelTrajectory*>(loco.Trajectory());
-  return skeletal && skeletal->LatchRootMotion() ? skeletal : nullptr;
-}
+float CoastFactor(int animation, int speedMode) { return LookupValue(kCoastFactors, animation, speedMode); }
 
 // The frames at which a turn may end.
 constexpr AnimEvent kTurnExits[] = {{41, 11}, {41, -1}, {42, 11}, {42, -1},  {44, 10},  {44, -1},  {43, 11},
@@ -599,8 +584,7 @@ void CTurnState::Move(CLocomotion& loco) {
   const float m = Turn(loco.plannedHeading - trajectory->Heading());
   const bool right = TURN_GetWord(loco.handle) == -1;
   if (IsTightTurn(animation)) {
-    auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory);
-    if (skeletal) skeletal->LatchRootMotion();
+    CSkelTrajectory* skeletal = Latched(loco);
     if (m < Degrees(25).Value()) {
       if (skeletal) {
         skeletal->SetRootLean(g_Angle0);
@@ -819,8 +803,7 @@ float CStopState::GetBrakeAcceleration(CLocomotion& loco) {
 void CStopState::Move(CLocomotion& loco) {
   CAITrajectory* trajectory = loco.Trajectory();
   if (!trajectory) return;
-  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory); skeletal && skeletal->LatchRootMotion())
-    skeletal->ApplyRootHeading();
+  if (CSkelTrajectory* skeletal = Latched(loco)) skeletal->ApplyRootHeading();
   trajectory->AddSpeed(GetBrakeAcceleration(loco));
   AI_StepInsideRink(loco.owner);
 }
@@ -871,7 +854,7 @@ void CSkateOffState::Move(CLocomotion& loco) {
   const CTactician* tactician = loco.Tactician();
   CAITrajectory* trajectory = loco.Trajectory();
   if (!tactician || !trajectory) return;
-  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory)) skeletal->LatchRootMotion();
+  Latched(loco);
   trajectory->TurnBy(CAngle::ScaleShortest(loco.plannedHeading - trajectory->Heading(), kSkateOffTurnShare));
   trajectory->AddSpeed(ScaledSpeed(loco.owner) * kSkateOffPush);
   trajectory->LimitSpeed(tactician->fields.maxSpeed);
