@@ -5,6 +5,7 @@
 
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
@@ -55,6 +56,20 @@ constexpr int kBoardPoints[] = {3, 0, 1, 8, 10, 11, 19};
 
 bool pairsExist = false;
 tCollideBox bodies[AI_WORLD_PLAYERS + 1];
+// The side that last separated each player from a net; its normal points from the net toward him.
+struct RememberedSide {
+  PCLD_Side side;
+  int index = -1;
+};
+RememberedSide netSides[AI_WORLD_PLAYERS + 1];
+constexpr int kMouthSide = 8;
+constexpr float kNetRestitution = 0.01f;
+constexpr float kNetKeep = 0.8f;
+constexpr float kNetReach = 720.0f;
+constexpr float kIntoNetSpeed = 50.0f;
+constexpr float kIntoNetDepth = 1.5f;
+constexpr int kEndedByNet = 8;
+constexpr int kStickCorner = 1;
 
 float Dot(const CFVector3& a, const CFVector3& b) { return a.x * b.x + a.z * b.z; }
 
@@ -144,9 +159,15 @@ bool Within(const Entry& a, const Entry& b, float reach) {
 
 // ---- the pair table
 
-void PCLD_CreatePairs() { pairsExist = true; }
+void PCLD_CreatePairs() {
+  pairsExist = true;
+  for (RememberedSide& side : netSides) side = RememberedSide{};
+}
 
-void PCLD_FreePairs() { pairsExist = false; }
+void PCLD_FreePairs() {
+  pairsExist = false;
+  for (RememberedSide& side : netSides) side = RememberedSide{};
+}
 
 bool PCLD_PairsExist() { return pairsExist; }
 
@@ -339,6 +360,96 @@ void PCLD_TryDislodgeNet(CAIObject* player) {
   ZYVBC_BroadcastEvent(kWhistleEvent, id, kNetLooseCause, -1, -1);
 }
 
+bool PCLD_AllInFront(const PCLD_Side& side, const CFVector3* points, int count) {
+  for (int i = 0; i < count; ++i)
+    if (Dot(VEC3_Sub(points[i], side.point), side.normal) < 0.0f) return false;
+  return true;
+}
+
+float PCLD_MinSeparation(const PCLD_Side& side, const CFVector3* points, int* index, int count) {
+  float least = kFarAway;
+  for (int i = 0; i < count; ++i) {
+    const float d = Dot(VEC3_Sub(points[i], side.point), side.normal);
+    if (d < least) {
+      least = d;
+      if (index) *index = i;
+    }
+  }
+  return least;
+}
+
+int PCLD_RememberedNetSide(int handle) {
+  return handle >= 0 && handle <= AI_WORLD_PLAYERS ? netSides[handle].index : -1;
+}
+
+bool PCLD_CollideNet(CAIObject* player, CAIObject* net) {
+  auto* skating = static_cast<tCanSkate*>(player);
+  const auto* goal = static_cast<const tNet*>(net);
+  skating->UpdateReachZone();
+  CFVector3 corners[3];
+  PCLD_Side triangle[3];
+  for (int i = 0; i < 3; ++i) {
+    corners[i] = skating->reachZone[i].point;
+    triangle[i] = {skating->reachZone[i].point, skating->reachZone[i].normal};
+  }
+  CFVector3 frame[tNet::kFrameSides];
+  for (int i = 0; i < tNet::kFrameSides; ++i) frame[i] = goal->FrameCorner(i);
+  auto netSide = [&](int i) { return PCLD_Side{goal->FrameCorner(i), goal->FrameNormal(i)}; };
+  auto negated = [](const PCLD_Side& side) {
+    return PCLD_Side{side.point, {-side.normal.x, 0.0f, -side.normal.z}};
+  };
+  RememberedSide& kept = netSides[player->Handle()];
+  bool separated = false;
+  if (kept.index >= 0 && kept.index <= 2) {
+    separated = PCLD_AllInFront(triangle[kept.index], frame, tNet::kFrameSides);
+    if (separated) kept.side = negated(triangle[kept.index]);
+  } else if (kept.index >= 3) {
+    separated = PCLD_AllInFront(netSide(kept.index - 3), corners, 3);
+    if (separated) kept.side = netSide(kept.index - 3);
+  }
+  for (int i = 0; i < 3 && !separated; ++i)
+    if (PCLD_AllInFront(triangle[i], frame, tNet::kFrameSides)) {
+      kept = {negated(triangle[i]), i};
+      separated = true;
+    }
+  for (int i = 0; i < tNet::kFrameSides && !separated; ++i)
+    if (PCLD_AllInFront(netSide(i), corners, 3)) {
+      kept = {netSide(i), i + 3};
+      separated = true;
+    }
+  // A computer's goalie keeps to his net in play until his shot state lets him out.
+  if (player->Kind() == AI_KIND_GOALIE && AI_IsComputerControlled(player) && AI_IsPlayLive()) return false;
+  if (separated) return false;
+  const PCLD_Side& side = kept.side;
+  PCLD_ApplyImpulse(player, nullptr, {-side.normal.x, 0.0f, -side.normal.z}, kNetRestitution, kNetKeep);
+  int corner = -1;
+  const float s = PCLD_MinSeparation(negated(side), frame, nullptr, tNet::kFrameSides) +
+                  PCLD_MinSeparation(side, corners, &corner, 3);
+  if (s < 0.0f) Push(player, {-s * side.normal.x, 0.0f, -s * side.normal.z});
+  ActionState* action = ACTION_GetState(player->Handle());
+  if (action->flags & ACTION_BODY_CHECK) action->contactWord = 0;
+  if (action->flags & ACTION_INITIATOR) {
+    const int partner = (action->partner & 1) ? action->partner >> 1 : -1;
+    AI_EndInteraction(player, AI_GetObject(partner), kEndedByNet);
+    action->contactWord = 0;
+    action->interactionStep = 0;
+  }
+  if (kept.index == kMouthSide) {
+    tPuck* puck = AI_GetPuck();
+    const bool attacks = AI_GetAttackedNet(player) == net;
+    if (corner == kStickCorner && puck && puck->puck.owner == player->Handle() && attacks) {
+      player->ReleasePuck(puck, 0);
+      const CFVector3 at = net->Position();
+      CFVector3 toward{at.x, 0.0f, kIntoNetDepth * at.z};
+      const float length = std::sqrt(toward.x * toward.x + toward.z * toward.z);
+      if (CAITrajectory* trajectory = AITRAJ_Get(AI_PUCK); trajectory && length > 0.0f)
+        trajectory->SetVelocity({toward.x / length * kIntoNetSpeed, 0.0f, toward.z / length * kIntoNetSpeed});
+    }
+    PCLD_TryDislodgeNet(player);
+  }
+  return true;
+}
+
 // ---- the pass
 
 void PCLD_Update() {
@@ -363,6 +474,14 @@ void PCLD_Update() {
     const CAITrajectory* trajectory = TrajectoryOf(list[i].object);
     if (PCLD_BoardRegion(trajectory->Position(), kBoardsReach) == 4) continue;
     if (PCLD_CollideBoards(list[i].object)) list[i].pinned = true;
+  }
+  for (int i = 0; i < count; ++i) {
+    const CAITrajectory* trajectory = TrajectoryOf(list[i].object);
+    if (CAIObject* net = AI_NetWithinRange(trajectory->Position(), kNetReach)) {
+      if (PCLD_CollideNet(list[i].object, net)) list[i].pinned = true;
+    } else {
+      netSides[list[i].object->Handle()] = RememberedSide{};
+    }
   }
   for (int i = 0; i < count; ++i)
     for (int j = i + 1; j < count; ++j) {

@@ -40,6 +40,21 @@ CAIObject* AI_NetWithinRange(const CFVector3& point, float radius);
 void PCLD_ApplyImpulse(CAIObject* a, CAIObject* b, const CFVector3& n, float e, float k);
 // Pushed back inside the boards with a 1% bounce; true when it touched them.
 bool PCLD_CollideBoards(CAIObject* player);
+// A point and an outward normal in the ground plane.
+struct PCLD_Side {
+  CFVector3 point;
+  CFVector3 normal;
+};
+// Every point lies in front of (or on) the side.
+bool PCLD_AllInFront(const PCLD_Side& side, const CFVector3* points, int count);
+// The least (q - p) . n over the points, from 1000000, with its index.
+float PCLD_MinSeparation(const PCLD_Side& side, const CFVector3* points, int* index, int count);
+// The player's stick triangle against the net's footprint, by the side that
+// separated them last: true, with a push out and a bounce, when they overlap.
+bool PCLD_CollideNet(CAIObject* player, CAIObject* net);
+// The side of a net remembered for the player: -1 none, 0-2 a side of his
+// triangle, 3-8 side 0-5 of the net (8 the goal mouth).
+int PCLD_RememberedNetSide(int handle);
 // A player crashing into the goal mouth may knock the net loose: a whistle.
 void PCLD_TryDislodgeNet(CAIObject* player);
 // The player's body box about his position, turned with his facing.

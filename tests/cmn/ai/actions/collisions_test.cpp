@@ -82,6 +82,7 @@ class Collisions : public MotionWorld {
   void SetUp() override {
     MotionWorld::SetUp();
     tPhysicsEngine::Init();
+    PCLD_CreatePairs();
     g_AD.whistle = 0;
     g_PlayGlob.rules.pendingWhistle = 0;
   }
@@ -91,6 +92,7 @@ class Collisions : public MotionWorld {
     g_PlayGlob.rules.pendingWhistle = 0;
   }
   void TearDown() override {
+    PCLD_FreePairs();
     tPhysicsEngine::Shutdown();
     MotionWorld::TearDown();
   }
@@ -242,6 +244,56 @@ TEST_F(Collisions, ThePassSeparatesPlayersOnTheIceAndKeepsThemInsideTheBoards) {
   Moving(23, 60, 0, 1, 0);
   PCLD_Update();
   EXPECT_EQ(Traj(23).Position().x - Traj(3).Position().x, 60.0f);
+}
+
+TEST_F(Collisions, APlayerSkatingIntoTheBackOfANetIsStoppedAtItBySideItLastSawApart) {
+  tNet& net = *AI_GetNet(1);  // at +z, its back toward the end boards
+  const float back = net.FrameCorner(2).z;
+  ASSERT_NEAR(back, g_RinkExtents.goalLine - 10.0f + 167.0f, 0.01f);
+  auto skateAt = [&](float z) {
+    Moving(3, 0, z, 0, -5);
+    Traj(3).SetFacing(g_Angle180);  // toward the net
+  };
+  // Apart: a side of the net separates them and is remembered.
+  skateAt(back + 96.0f + 60.0f);
+  EXPECT_FALSE(PCLD_CollideNet(&Object(3), &net));
+  const int kept = PCLD_RememberedNetSide(3);
+  ASSERT_GE(kept, 3) << "no side of his triangle has the whole net in front";
+  const PCLD_Side side{net.FrameCorner(kept - 3), net.FrameNormal(kept - 3)};
+  // His stick reaches 30 into the net: pushed back along that side until it
+  // touches, with a 1% bounce of his speed into it.
+  skateAt(back + 96.0f - 30.0f);
+  const float into = -(side.normal.z * -5.0f);
+  EXPECT_TRUE(PCLD_CollideNet(&Object(3), &net));
+  EXPECT_GT(Traj(3).Position().z, back + 96.0f - 30.0f);
+  static_cast<tCanSkate&>(Object(3)).UpdateReachZone();
+  CFVector3 corners[3];
+  for (int i = 0; i < 3; ++i) corners[i] = static_cast<tCanSkate&>(Object(3)).reachZone[i].point;
+  EXPECT_NEAR(PCLD_MinSeparation(side, corners, nullptr, 3), 0.0f, 0.02f);
+  const CFVector3 v = Traj(3).state.velocity;
+  EXPECT_NEAR(v.x * side.normal.x + v.z * side.normal.z, 0.01f * into, 1e-3f);
+  // A player overlapping a net with no side remembered is not pushed.
+  PCLD_FreePairs();
+  skateAt(back + 96.0f - 30.0f);
+  EXPECT_TRUE(PCLD_CollideNet(&Object(3), &net));
+  EXPECT_NEAR(Traj(3).Position().z, back + 96.0f - 30.0f, 0.01f);
+  // The separation helpers.
+  const CFVector3 points[3] = {{0, 0, 5}, {0, 0, -2}, {0, 0, 1}};
+  int index = -1;
+  EXPECT_EQ(PCLD_MinSeparation({{0, 0, 0}, {0, 0, 1}}, points, &index, 3), -2.0f);
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(PCLD_AllInFront({{0, 0, 0}, {0, 0, 1}}, points, 3));
+  EXPECT_TRUE(PCLD_AllInFront({{0, 0, -2}, {0, 0, 1}}, points, 3)) << "on the side counts as in front";
+}
+
+TEST_F(Collisions, AComputersGoalieIsNotCollidedWithTheNetsInPlay) {
+  tNet& net = *AI_GetNet(1);
+  Moving(18, 0, net.FrameCorner(2).z + 500.0f, 0, 0);
+  Traj(18).SetFacing(g_Angle180);
+  EXPECT_FALSE(PCLD_CollideNet(&Object(18), &net));
+  Moving(18, 0, net.Position().z, 0, 0);
+  EXPECT_FALSE(PCLD_CollideNet(&Object(18), &net)) << "standing in the net";
+  EXPECT_EQ(Traj(18).Position().z, net.Position().z);
 }
 
 }  // namespace
