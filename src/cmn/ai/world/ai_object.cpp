@@ -124,15 +124,18 @@ constexpr StateField kGoalieFields[] = {
     {STATE_CHAR, kMaskA, offsetof(GoalieFields, poke), 1},
     {STATE_CHAR, kMaskBoth, offsetof(GoalieFields, skateOut), 1},
 };
-// The AI record streams as its plain words: floats and ints.
+// Three floats and the heading, then the pending save and the two planes as
+// aggregates; the snapshot streams (mask 1) skip them all.
 constexpr StateField kGoalieAIFields[] = {
     {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, targetX), 4},
     {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, targetZ), 4},
     {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, distance), 4},
-    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, heading), 4},
-    {STATE_INT, kMaskA, offsetof(SGoalieAI, save), 4 * 9},
-    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, planes), 4 * 8},
+    {STATE_ANGLE, kMaskA, offsetof(SGoalieAI, heading), 4},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, save), 36},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, planes[0]), 16},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, planes[1]), 16},
 };
+static_assert(sizeof(SGoalieAI) == 4 * 4 + 36 + 16 + 16);
 
 template <size_t N>
 void Register(CStateBlock* block, const StateField (&table)[N]) {
