@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cmn/ai/ai_tuning.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -50,6 +51,7 @@ bool Coach::StrategyCommand(int command) {
 
 void Coach::SetOneTimerRequest(int32_t value) {
   if (value == 0) oneTimerFrames = 0;
-  if (value == 1) oneTimerFrames = kOneTimerWindow;
+  // A negative window keeps the frames left.
+  if (value == 1 && g_MatchTuning.oneTimerWindow >= 0) oneTimerFrames = static_cast<int8_t>(g_MatchTuning.oneTimerWindow);
   oneTimerRequest = value;
 }

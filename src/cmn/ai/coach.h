@@ -66,9 +66,8 @@ class Coach {
   int32_t coverage[7] = {-1, -1, -1, -1, -1, -1, -1};
 
   // A user asks for a one-timer (1) or drops the request (0): value 1 opens
-  // the window of kOneTimerWindow frames, the request becomes the value.
+  // the tuning's one-timer window, the request becomes the value.
   void SetOneTimerRequest(int32_t value);
-  static constexpr int8_t kOneTimerWindow = 10;
   static constexpr uint8_t kNoReceiver = 255;
   int32_t oneTimerRequest = 0;
   int8_t oneTimerFrames = 0;

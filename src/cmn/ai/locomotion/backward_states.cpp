@@ -52,30 +52,13 @@ float pivotTurnSign[AI_WORLD_OBJECTS] = {};
 CAngle pivotFacingStep[AI_WORLD_OBJECTS];
 
 // Root factors of backward skating by animation and speed mode 0-3.
-struct RootFactors {
-  int animation;
-  float bySpeedMode[4];
-};
-constexpr RootFactors kBackwardFactors[] = {{595, {0.4f, 0.6f, 0.7f, 0.8f}},
+constexpr ModeFactors kBackwardFactors[] = {{595, {0.4f, 0.6f, 0.7f, 0.8f}},
                                             {596, {0.4f, 0.6f, 0.7f, 0.8f}},
                                             {597, {0.34f, 0.5f, 1.0f, 1.0f}},
                                             {460, {0.34f, 0.5f, 1.0f, 1.0f}}};
 constexpr AnimEvent kBackwardStops[] = {{460, 16}, {595, 14}, {596, 13}};
 
-float BackwardFactor(int animation, int speedMode) {
-  if (speedMode < 0 || speedMode > 3) return 1.0f;
-  for (const RootFactors& row : kBackwardFactors)
-    if (row.animation == animation) return row.bySpeedMode[speedMode];
-  return 1.0f;
-}
-
-CSkelTrajectory* Skeletal(const CLocomotion& loco) { return dynamic_cast<CSkelTrajectory*>(loco.Trajectory()); }
-
-// The root motion of the running animation, when its skeleton gives one.
-CSkelTrajectory* Latched(const CLocomotion& loco) {
-  CSkelTrajectory* skeletal = Skeletal(loco);
-  return skeletal && skeletal->LatchRootMotion() ? skeletal : nullptr;
-}
+float BackwardFactor(int animation, int speedMode) { return LookupValue(kBackwardFactors, animation, speedMode); }
 
 bool Sprinting(const CTactician& tactician) { return tactician.fields.speedMode == SPEED_SPRINT; }
 

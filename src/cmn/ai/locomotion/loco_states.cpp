@@ -116,14 +116,6 @@ int CIdleState::GetAnimation(CLocomotion& loco) {
   return node->animation;
 }
 
-// ---- skating
-
-void CSkateState::Transition(CLocomotion& loco) {
-  const CTactician* tactician = loco.Tactician();
-  if (tactician && (tactician->HasArrived() || tactician->fields.speedMode == SPEED_STOP))
-    loco.RequestState(LOCO_State(LOCO_IDLE));
-}
-
 // ---- the singletons
 
 void LOCO_CreateStates() {

@@ -1,6 +1,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/locomotion/loco_states.h"
@@ -10,6 +11,8 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_geometry.h"
+#include "host/system/system.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -64,6 +67,20 @@ void CommonStart(CLocomotion& loco, int animation, int mode, float rate, float o
 }  // namespace
 
 LocoSpeedLimits g_LocoSpeedLimits{};
+
+namespace {
+
+// GELVARO_TRACE_SKATER: the handle whose state switches the general channel
+// names; read once per process.
+int TracedHandle() {
+  static const int traced = [] {
+    const char* text = host::environment("GELVARO_TRACE_SKATER");
+    return text ? std::atoi(text) : -1;
+  }();
+  return traced;
+}
+
+}  // namespace
 
 // ---- state base
 
@@ -260,6 +277,8 @@ void CLocomotion::FinishFrame() {
 
 void CLocomotion::SetState(CLocomotionStateBase* state) {
   switchTarget = state;
+  if (state && handle == TracedHandle() && current)
+    PRINT_print(PRINT_GENERAL, "CLocomotion::SetState - object %d: %s -> %s\n", handle, current->name, state->name);
   if (state) {
     previous = current;
     current->Exit(*this);

@@ -6,6 +6,7 @@
 
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/tactician/action_state.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "platform/math/angle.h"
 
@@ -70,6 +71,27 @@ inline bool EventDue(const LocoAnimNode* node, const AnimEvent* events, size_t c
     if (events[i].frame == -1 && FramesLeft(node) <= blend) return true;
   }
   return false;
+}
+
+// The root motion of the running animation, when its skeleton gives one.
+inline CSkelTrajectory* Latched(const CLocomotion& loco) {
+  auto* skeletal = dynamic_cast<CSkelTrajectory*>(loco.Trajectory());
+  return skeletal && skeletal->LatchRootMotion() ? skeletal : nullptr;
+}
+
+// A root-speed factor of an animation by speed mode 0-3; 1 for any other
+// animation or mode.
+struct ModeFactors {
+  int animation;
+  float bySpeedMode[4];
+};
+
+template <size_t N>
+float LookupValue(const ModeFactors (&table)[N], int animation, int speedMode) {
+  if (speedMode < 0 || speedMode > 3) return 1.0f;
+  for (const ModeFactors& row : table)
+    if (row.animation == animation) return row.bySpeedMode[speedMode];
+  return 1.0f;
 }
 
 inline void SetPlaybackRate(const CLocomotion& loco, float rate) {

@@ -136,6 +136,62 @@ bool InAttackZone(const CLocomotion& loco, const CAITrajectory& trajectory) {
 bool IsCrossover(int animation) { return animation >= 41 && animation <= 44; }
 bool IsTightTurn(int animation) { return animation == 456 || animation == 457; }
 
+// Coasts: the entry speed from another state, the frames at which a coast
+// ends, the braking of a stopping coast, the glide animations' heading lerp
+// and facing share, the blends.
+constexpr float kCoastEntryShare = 0.5f;
+constexpr float kCoastEntryLeast = 25.0f;
+constexpr float kCoastEarlyFrame = 3.0f;
+constexpr float kCoastEndFrames = 6.0f;
+constexpr float kCoastBrakeAbove = 10.0f;
+constexpr float kCoastBrakeFactor = 0.97f;
+constexpr float kCoastStopGain = 1.5f;
+constexpr float kCoastTurningFactor = 0.4f;
+constexpr float kCoastRootBoost = 1.06f;
+constexpr float kCoastLeanAbove = 5.0f;
+constexpr float kCoastHeadingLerp = 0.3f;
+constexpr float kCoastFacingShare = 0.1f;
+constexpr float kCoastBlendFirst = 3.0f;
+constexpr float kCoastBlendAgain = 6.0f;
+constexpr int kRefereeCoast = 409;
+constexpr int kPlainGlide = 397;
+CAngle savedHeading[AI_WORLD_OBJECTS];
+
+// The push-off frames of the coasts: kind 0 the push, 1 its end; flag 1 the
+// frames from which a coast may not turn.
+struct PushOff {
+  int animation;
+  int frame;
+  int kind;
+  int flag;
+};
+constexpr PushOff kPushOffs[] = {
+    {374, 6, 0, 1},  {374, 19, 1, 0}, {375, 6, 0, 1},  {375, 18, 1, 0}, {453, 13, 0, 1}, {453, 18, 1, 0},
+    {452, 13, 0, 1}, {452, 21, 1, 0}, {454, 9, 0, 1},  {454, 18, 1, 0}, {455, 9, 0, 1},  {455, 19, 1, 0},
+    {397, 11, 0, 0}, {397, 20, 1, 0}, {377, 6, 0, 0},  {377, 18, 1, 0}, {376, 6, 0, 0},  {376, 19, 1, 0},
+    {447, 9, 0, 0},  {447, 16, 1, 0}, {448, 10, 0, 0}, {448, 22, 1, 0}, {393, 20, 0, 0}, {394, 20, 0, 0},
+    {395, 17, 0, 0}, {396, 17, 0, 0}};
+static_assert(std::size(kPushOffs) == 26);
+
+// A push-off frame from the last step's frame to this one.
+bool PushOffHit(const LocoAnimNode* node) {
+  for (const PushOff& row : kPushOffs) {
+    if (row.animation != node->animation) continue;
+    const float frame = static_cast<float>(row.frame);
+    if (node->currentTime - 1.0f <= frame && frame <= node->currentTime) return true;
+  }
+  return false;
+}
+
+// Root-speed factors of the coasts by speed mode 0-3.
+constexpr ModeFactors kCoastFactors[] = {
+    {447, {0.36f, 0.9f, 1.0f, 1.0f}}, {448, {0.36f, 0.9f, 1.0f, 1.0f}}, {397, {0.36f, 0.9f, 1.0f, 1.0f}},
+    {374, {0.36f, 0.9f, 1.0f, 1.0f}}, {375, {0.36f, 0.9f, 1.0f, 1.0f}}, {376, {0.51f, 0.9f, 1.0f, 1.0f}},
+    {377, {0.51f, 0.9f, 1.0f, 1.0f}}, {454, {0.46f, 1.0f, 1.0f, 1.0f}}, {455, {0.46f, 1.0f, 1.0f, 1.0f}},
+    {453, {0.36f, 1.0f, 1.0f, 1.0f}}, {452, {0.42f, 1.0f, 1.0f, 1.0f}}};
+
+float CoastFactor(int animation, int speedMode) { return LookupValue(kCoastFactors, animation, speedMode); }
+
 // The frames at which a turn may end.
 constexpr AnimEvent kTurnExits[] = {{41, 11}, {41, -1}, {42, 11}, {42, -1},  {44, 10},  {44, -1},  {43, 11},
                                     {43, -1}, {390, -1}, {389, -1}, {387, -1}, {388, -1}, {456, -1}, {457, -1}};
@@ -154,6 +210,7 @@ void SKATING_ResetData() {
     lastMaxSpeed[handle] = -1.0f;
     slowingDown[handle] = false;
     turnWord[handle] = 0;
+    savedHeading[handle] = g_Angle0;
   }
 }
 
@@ -183,9 +240,258 @@ bool LOCO_TurnFitsHere(const CAIObject* player, const CLocomotion& loco) {
   return trajectory->Speed() > kSprintTurnSpeed && turn >= Degrees(130).Value() && turn < kPi;
 }
 
-bool CCoastState::IsSlowCoast(const CLocomotion& loco) {
+bool CCoastState::IsSlowCoast(CLocomotion& loco) {
   const CAITrajectory* trajectory = loco.Trajectory();
-  return !trajectory || trajectory->Speed() < LOCO_SLOW_COAST_SPEED;
+  if (!trajectory || trajectory->Speed() >= LOCO_SLOW_COAST_SPEED) return !trajectory;
+  if (loco.current != LOCO_State(LOCO_TURN)) return true;
+  // Asked of the coast for this record, keeping what its choice writes.
+  const float offset = loco.scratch[0];
+  const float blend = loco.blendValue;
+  auto* coast = static_cast<CLocomotionState*>(LOCO_State(LOCO_COAST));
+  const int animation = coast->GetAnimation(loco);
+  loco.scratch[0] = offset;
+  loco.blendValue = blend;
+  return !LOCO_IsGlideAnim(animation);
+}
+
+// ---- the coast
+
+void CCoastState::Begin(CLocomotion& loco) {
+  CLocomotionState::Begin(loco);
+  const CTactician* tactician = loco.Tactician();
+  CAITrajectory* trajectory = loco.Trajectory();
+  if (!tactician || !trajectory) return;
+  const int h = loco.handle;
+  if (LOCO_IsStopAnim(CurrentAnimation(loco))) {
+    if (tactician->fields.distance <= 0.0f) loco.plannedHeading = trajectory->Heading() + g_Angle180;
+    trajectory->SetHeading(loco.plannedHeading);
+    savedHeading[h] = loco.plannedHeading;
+    return;
+  }
+  savedHeading[h] = loco.plannedHeading;
+  if (loco.owner->Kind() == AI_KIND_REFEREE) trajectory->SetHeading(loco.plannedHeading);
+}
+
+bool CCoastState::CheckAnimation(CLocomotion& loco) {
+  if (loco.previous == this || !RestartChangedAnimation(loco)) return false;
+  loco.previous = this;
+  if (CAITrajectory* trajectory = loco.Trajectory())
+    trajectory->SetSpeed(std::fmax(trajectory->Speed() * kCoastEntryShare, kCoastEntryLeast));
+  return true;
+}
+
+void CCoastState::Transition(CLocomotion& loco) {
+  const CTactician* tactician = loco.Tactician();
+  const CAITrajectory* trajectory = loco.Trajectory();
+  if (!tactician || !trajectory) return;
+  const int h = loco.handle;
+  const bool arrived = tactician->HasArrived();
+  const bool backward = tactician->fields.skatingBackward != 0;
+  const float wantedFromSaved = Turn(loco.plannedHeading - savedHeading[h]);
+  if (AI_IsComputerControlled(loco.owner) && CurrentFrame(loco) <= kCoastEarlyFrame &&
+      (wantedFromSaved >= Degrees(90).Value() || arrived)) {
+    loco.SetState(LOCO_State(LOCO_GLIDE));
+    return;
+  }
+  LocoAnimNode* node = LOCO_GetAnimNode(h);
+  const LocoAnimNode* running = NodeOf(loco);
+  const int animation = CurrentAnimation(loco);
+  const bool stopping = LOCO_IsStopAnim(animation) || animation == 451;
+  bool ending = FramesLeft(running) <= (stopping ? 1.0f : kCoastEndFrames);
+  if (ending && stopping && running) node->flags |= LOCO_NODE_BRAKING;
+  bool done = false;
+  if (ending) {
+    if (!backward || arrived) {
+      loco.SetState(LOCO_State(arrived ? LOCO_GLIDE : LOCO_STRIDE));
+    } else {
+      const float fromAttackedEnd = Turn(trajectory->Heading() + (Side(loco.owner) == 1 ? g_Angle0 : g_Angle180));
+      const bool stop = trajectory->Speed() >= kStopFromSpeed && fromAttackedEnd < Degrees(60).Value() &&
+                        Turn(loco.plannedHeading - trajectory->Heading()) > Degrees(120).Value();
+      loco.RequestState(LOCO_State(stop ? LOCO_STOP : LOCO_TURN_TO_BACKWARD));
+    }
+    done = true;
+  } else if (running && PushOffHit(running)) {
+    const int facing = tactician->fields.facingMode;
+    if (tactician->fields.speedMode == SPEED_STOP || ((facing == 0 || facing == 2) && arrived)) {
+      loco.SetState(LOCO_State(LOCO_GLIDE));
+      done = true;
+    } else if (!arrived && wantedFromSaved >= Degrees(60).Value()) {
+      CheckAnimation(loco);
+      done = true;
+    }
+  }
+  // The puck chaser of the team objects keeps turning out of his coast; so
+  // does anyone told to stop whose coast goes on.
+  if (loco.current != this || !(!done && tactician->fields.speedMode == SPEED_STOP)) return;
+  const bool back = backward && !arrived;
+  const bool sharp = Turn(loco.turn) > Degrees(70).Value();
+  if (!back && !sharp) return;
+  for (const PushOff& row : kPushOffs) {
+    if (row.animation != animation || row.flag != 0 || !running) continue;
+    const float frame = static_cast<float>(row.frame);
+    if (!(running->currentTime >= frame && running->currentTime <= frame + 1.0f)) continue;
+    loco.SetState(LOCO_State(back ? LOCO_TURN_TO_BACKWARD : LOCO_TURN));
+    return;
+  }
+}
+
+void CCoastState::MoveReferee(CLocomotion& loco) {
+  const CTactician* tactician = loco.Tactician();
+  CAITrajectory* trajectory = loco.Trajectory();
+  trajectory->AddSpeed(ScaledSpeed(loco.owner));
+  trajectory->LimitSpeed(tactician->fields.maxSpeed);
+  trajectory->TurnBy(CAngle::ClampTurn(loco.plannedHeading - trajectory->Heading(), Degrees(6)));
+  trajectory->SetFacing(trajectory->Facing() + CAngle::ClampTurn(loco.turn, Degrees(7)));
+  AI_StepInsideRink(loco.owner);
+}
+
+void CCoastState::MoveGlide(CLocomotion& loco, int animation) {
+  const CTactician* tactician = loco.Tactician();
+  CAITrajectory* trajectory = loco.Trajectory();
+  CSkelTrajectory* skeletal = Latched(loco);
+  const LocoAnimNode* node = NodeOf(loco);
+  bool early = false;
+  if (node && loco.previous != this)
+    for (const PushOff& row : kPushOffs)
+      early = early || (row.animation == animation && static_cast<float>(row.frame) >= node->currentTime);
+  const int mode = tactician->fields.speedMode;
+  float base = trajectory->Speed();
+  float gain = 0.0f;
+  if (mode == SPEED_STOP) {
+    gain = kCoastStopGain;
+    if (base > kCoastBrakeAbove) {
+      gain = 0.0f;
+      base *= kCoastBrakeFactor;
+    }
+  } else if (mode >= SPEED_NORMAL) {
+    gain = ScaledSpeed(loco.owner);
+  }
+  if (skeletal && mode <= SPEED_SLOW) skeletal->SetRootSpeed(skeletal->GetRootSpeed() * CoastFactor(animation, mode));
+  if (mode == SPEED_STOP || tactician->fields.skatingBackward) {
+    loco.plannedHeading = savedHeading[loco.handle];
+    loco.turn = loco.plannedHeading - trajectory->Facing();
+  }
+  if (skeletal) skeletal->SetRootDirection(g_Angle0);
+  if (early && skeletal) {
+    skeletal->ApplyRootSpeed();
+  } else if (!early) {
+    trajectory->SetSpeed(std::fmin(base + gain, tactician->fields.maxSpeed));
+    trajectory->SetHeading(trajectory->Facing());
+  }
+  trajectory->SetHeading(CAngle::Lerp(trajectory->Heading(), loco.plannedHeading, kCoastHeadingLerp));
+  const float step = kCoastFacingShare * Turn(loco.turn);
+  trajectory->SetFacing(trajectory->Facing() + CAngle(loco.turn.IsBelowPi() ? step : -step));
+  AI_StepInsideRink(loco.owner);
+}
+
+void CCoastState::Move(CLocomotion& loco) {
+  const CTactician* tactician = loco.Tactician();
+  CAITrajectory* trajectory = loco.Trajectory();
+  if (!tactician || !trajectory) return;
+  if (loco.owner->Kind() == AI_KIND_REFEREE) {
+    MoveReferee(loco);
+    return;
+  }
+  const int animation = CurrentAnimation(loco);
+  if (LOCO_IsGlideAnim(animation)) {
+    MoveGlide(loco, animation);
+    return;
+  }
+  CSkelTrajectory* skeletal = Latched(loco);
+  const LocoAnimNode* node = NodeOf(loco);
+  bool early = false;
+  if (node)
+    for (const PushOff& row : kPushOffs)
+      early = early || (row.animation == animation && row.kind == 0 && static_cast<float>(row.frame) >= node->currentTime);
+  bool lean = false;
+  const bool fromTurn = loco.previous == LOCO_State(LOCO_TURN) || loco.previous == this;
+  if (fromTurn && trajectory->Speed() > kCoastLeanAbove) {
+    early = false;
+    lean = true;
+  }
+  const bool stop = LOCO_IsStopAnim(animation);
+  if (stop && skeletal) skeletal->ApplyRootHeading();
+  const int mode = tactician->fields.speedMode;
+  const bool sprint = mode == SPEED_SPRINT;
+  float base = trajectory->Speed();
+  float gain = 0.0f;
+  if (mode == SPEED_SLOW) {
+    if (skeletal) skeletal->SetRootSpeed(skeletal->GetRootSpeed() * CoastFactor(animation, 1));
+  } else if (mode >= SPEED_NORMAL) {
+    gain = ScaledSpeed(loco.owner) * (fromTurn ? kCoastTurningFactor : 1.0f);
+  } else {
+    gain = kCoastStopGain;
+    if (base > kCoastBrakeAbove) {
+      gain = 0.0f;
+      base *= kCoastBrakeFactor;
+    }
+    if (skeletal) skeletal->SetRootSpeed(skeletal->GetRootSpeed() * CoastFactor(animation, 0));
+    loco.plannedHeading = savedHeading[loco.handle];
+    loco.turn = loco.plannedHeading - trajectory->Facing();
+  }
+  if (early) {
+    if (skeletal) {
+      if (sprint) skeletal->SetRootSpeed(skeletal->GetRootSpeed() * kCoastRootBoost);
+      skeletal->ApplyRootTurn();
+    }
+  } else if (stop) {
+    if (Turn(loco.plannedHeading - trajectory->Heading()) < Degrees(10).Value())
+      savedHeading[loco.handle] = loco.plannedHeading;
+    trajectory->SetHeading(savedHeading[loco.handle]);
+    if (skeletal) {
+      if (sprint) skeletal->SetRootSpeed(skeletal->GetRootSpeed() * kCoastRootBoost);
+      skeletal->ApplyRootSpeed();
+    }
+  } else {
+    trajectory->SetSpeed(std::fmin(base + gain, tactician->fields.maxSpeed));
+    if (lean && skeletal)
+      skeletal->ApplyRootHeading();
+    else
+      trajectory->SetFacing(trajectory->Facing() + CAngle::ClampTurn(loco.turn, Degrees(5)));
+    trajectory->RestoreHeading();
+  }
+  AI_StepInsideRink(loco.owner);
+}
+
+int CCoastState::GetAnimation(CLocomotion& loco) {
+  if (loco.owner->Kind() == AI_KIND_REFEREE) return kRefereeCoast;
+  const LocoAnimNode* node = NodeOf(loco);
+  if (!node) return kPlainGlide;
+  const CTactician* tactician = loco.Tactician();
+  const CAITrajectory* trajectory = loco.Trajectory();
+  const int current = node->animation;
+  loco.scratch[0] = 0.0f;
+  loco.blendValue = loco.current == this ? kCoastBlendAgain : kCoastBlendFirst;
+  auto keep = [&]() {
+    loco.scratch[0] = node->currentTime;
+    loco.blendValue = 0.0f;
+    return current;
+  };
+  if (current == 451 || LOCO_IsStopAnim(current)) {
+    const float wanted = trajectory ? Turn(loco.plannedHeading - trajectory->Heading()) : 0.0f;
+    if (wanted > Degrees(140).Value()) {
+      if (current != 451 || FramesLeft(node) > 1.0f) return keep();
+    } else if (tactician && (tactician->fields.distance <= 0.0f || tactician->fields.speedMode == SPEED_STOP)) {
+      return keep();
+    }
+  }
+  const int near = NearIndex(loco);
+  if (Turn(loco.turn) < Degrees(45).Value()) {
+    if (LOCO_IsGlideAnim(current)) return keep();
+    static constexpr int kGlides[3] = {447, 448, 397};
+    return kGlides[near];
+  }
+  if (LOCO_IsStopAnim(current)) loco.blendValue = kCoastBlendAgain;
+  const auto* player = dynamic_cast<const tPlayer*>(loco.owner);
+  const bool k = (player && player->Handedness() == 0) != OnLeft(loco.turn);
+  if (Turn(loco.turn) < Degrees(135).Value()) {
+    static constexpr int kCoastTurns[2][3] = {{376, 374, 374}, {377, 375, 375}};
+    return kCoastTurns[k ? 1 : 0][near];
+  }
+  static constexpr int kPushTurns[2][3] = {{454, 453, 453}, {455, 452, 452}};
+  if (loco.previous == LOCO_State(LOCO_STOP) && current == 641) return kPushTurns[0][near];
+  if (loco.previous == LOCO_State(LOCO_STOP) && current == 643) return kPushTurns[1][near];
+  return kPushTurns[k ? 1 : 0][near];
 }
 
 void CTurnState::Begin(CLocomotion& loco) {
@@ -278,8 +584,7 @@ void CTurnState::Move(CLocomotion& loco) {
   const float m = Turn(loco.plannedHeading - trajectory->Heading());
   const bool right = TURN_GetWord(loco.handle) == -1;
   if (IsTightTurn(animation)) {
-    auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory);
-    if (skeletal) skeletal->LatchRootMotion();
+    CSkelTrajectory* skeletal = Latched(loco);
     if (m < Degrees(25).Value()) {
       if (skeletal) {
         skeletal->SetRootLean(g_Angle0);
@@ -498,8 +803,7 @@ float CStopState::GetBrakeAcceleration(CLocomotion& loco) {
 void CStopState::Move(CLocomotion& loco) {
   CAITrajectory* trajectory = loco.Trajectory();
   if (!trajectory) return;
-  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory); skeletal && skeletal->LatchRootMotion())
-    skeletal->ApplyRootHeading();
+  if (CSkelTrajectory* skeletal = Latched(loco)) skeletal->ApplyRootHeading();
   trajectory->AddSpeed(GetBrakeAcceleration(loco));
   AI_StepInsideRink(loco.owner);
 }
@@ -550,7 +854,7 @@ void CSkateOffState::Move(CLocomotion& loco) {
   const CTactician* tactician = loco.Tactician();
   CAITrajectory* trajectory = loco.Trajectory();
   if (!tactician || !trajectory) return;
-  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory)) skeletal->LatchRootMotion();
+  Latched(loco);
   trajectory->TurnBy(CAngle::ScaleShortest(loco.plannedHeading - trajectory->Heading(), kSkateOffTurnShare));
   trajectory->AddSpeed(ScaledSpeed(loco.owner) * kSkateOffPush);
   trajectory->LimitSpeed(tactician->fields.maxSpeed);

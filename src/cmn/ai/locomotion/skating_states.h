@@ -22,11 +22,25 @@ class CStrideState : public CLocomotionState {
   static bool IsSlowingDown(int handle);
 };
 
-class CCoastState : public CSkateState {
+// Coasting: glides between strides, coasting turns out of sharp turns, the
+// coast out of a stop; hands back to striding, turning or gliding at its
+// push-off frames.
+class CCoastState : public CLocomotionState {
  public:
-  CCoastState() : CSkateState("CCoastState", 397) {}
-  // Slow enough to coast: below 25.
-  static bool IsSlowCoast(const CLocomotion& loco);
+  CCoastState() : CLocomotionState("CCoastState", 0, nullptr, 1.0f, 0) {}
+  void Begin(CLocomotion& loco) override;
+  void Transition(CLocomotion& loco) override;
+  void Move(CLocomotion& loco) override;
+  // Restarted from another state, the coast takes half the speed, at least 25.
+  bool CheckAnimation(CLocomotion& loco) override;
+  int GetAnimation(CLocomotion& loco) override;
+  float GetStartOffset(CLocomotion& loco) override { return loco.scratch[0]; }
+  // Slow enough to coast: below 25, but not in a turn whose coast would glide.
+  static bool IsSlowCoast(CLocomotion& loco);
+
+ private:
+  void MoveGlide(CLocomotion& loco, int animation);
+  void MoveReferee(CLocomotion& loco);
 };
 
 // Forward turns: crossovers for turns below 70 degrees, the tight turns near

@@ -72,6 +72,8 @@ struct RoleRecord {
   uint8_t flags = 0;
   // Non-zero while the player is engaged with the opponent he covers.
   uint8_t engagement = 0;
+  // Two status bytes after the state fields; either set leaves an off-play idle no room.
+  uint8_t status[2] = {0, 0};
   // Non-zero while the player is being changed: a computer-controlled player
   // is then unavailable for the puck.
   int32_t unavailable = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/fights/fight.h"
@@ -293,6 +294,7 @@ void TACTICIAN_UpdateAll() {
   ForEachSkating([](CAIObject* object) {
     if (!(ACTION_GetState(object->Handle())->flags & ACTION_RECEIVER)) LOCO_Get(object->Handle())->FinishFrame();
   });
+  PCLD_Update();
   for (int net : {AI_NET_1, AI_NET_0})
     if (CNetTrajectory* trajectory = AITRAJ_GetNet(net)) trajectory->Slide();
   ReportMovement();

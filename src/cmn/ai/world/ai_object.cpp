@@ -124,15 +124,18 @@ constexpr StateField kGoalieFields[] = {
     {STATE_CHAR, kMaskA, offsetof(GoalieFields, poke), 1},
     {STATE_CHAR, kMaskBoth, offsetof(GoalieFields, skateOut), 1},
 };
-// The AI record streams as its plain words: floats and ints.
+// Three floats and the heading, then the pending save and the two planes as
+// aggregates; the snapshot streams (mask 1) skip them all.
 constexpr StateField kGoalieAIFields[] = {
     {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, targetX), 4},
     {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, targetZ), 4},
     {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, distance), 4},
-    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, heading), 4},
-    {STATE_INT, kMaskA, offsetof(SGoalieAI, save), 4 * 9},
-    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, planes), 4 * 8},
+    {STATE_ANGLE, kMaskA, offsetof(SGoalieAI, heading), 4},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, save), 36},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, planes[0]), 16},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, planes[1]), 16},
 };
+static_assert(sizeof(SGoalieAI) == 4 * 4 + 36 + 16 + 16);
 
 template <size_t N>
 void Register(CStateBlock* block, const StateField (&table)[N]) {
@@ -153,6 +156,9 @@ constexpr float kOutline[tNet::kOutlinePoints][2] = {
     {-141.0f, -129.0f},    {-111.113f, -150.227f}, {-75.0f, -162.196f},   {-34.445f, -167.179f},
     {37.5f, -167.179f},    {75.0f, -162.196f},     {109.903f, -151.034f}, {141.0f, -129.0f},
     {157.802f, -105.58f},  {165.0f, -72.0f},       {159.578f, -39.731f},  {150.0f, -6.0f}};
+
+constexpr float kFrame[tNet::kFrameSides][2] = {{160.0f, -6.0f},   {160.0f, -130.0f}, {75.0f, -167.0f},
+                                                {-75.0f, -167.0f}, {-160.0f, -130.0f}, {-160.0f, -6.0f}};
 
 float Cross(float ax, float az, float bx, float bz) { return ax * bz - az * bx; }
 
@@ -483,6 +489,13 @@ void tNet::BuildGeometry() {
     outline_[i] = {at.x + turn * kOutline[i][0], 0.0f, at.z + turn * kOutline[i][1]};
     centroid_.x += outline_[i].x * 0.0625f;
     centroid_.z += outline_[i].z * 0.0625f;
+  }
+  for (int i = 0; i < kFrameSides; ++i) frame_[i] = {at.x + turn * kFrame[i][0], 0.0f, at.z + turn * kFrame[i][1]};
+  for (int i = 0; i < kFrameSides; ++i) {
+    const CFVector3& to = frame_[(i + 1) % kFrameSides];
+    const float dx = to.x - frame_[i].x, dz = to.z - frame_[i].z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    frameNormal_[i] = {-dz / length, 0.0f, dx / length};
   }
   float halfX = 0, halfZ = 0;
   for (const CFVector3& p : outline_) {

@@ -217,6 +217,11 @@ class tNet : public CAIObject {
   bool CrossesMouth(const CFVector3& from, const CFVector3& to) const;
 
   const CFVector3& OutlinePoint(int i) const { return outline_[i]; }
+  // The six sides of the frame's footprint, each a corner and the outward
+  // normal of the edge to the next; side 5 closes the goal mouth.
+  static constexpr int kFrameSides = 6;
+  const CFVector3& FrameCorner(int i) const { return frame_[i]; }
+  const CFVector3& FrameNormal(int i) const { return frameNormal_[i]; }
   const CFVector3& Centroid() const { return centroid_; }
   // Centre x, 96, centre z, 0, half width x, 96, half width z, 0.
   const float* Box() const { return box_; }
@@ -229,6 +234,8 @@ class tNet : public CAIObject {
   void BuildGeometry();
 
   CFVector3 outline_[kOutlinePoints]{};
+  CFVector3 frame_[kFrameSides]{};
+  CFVector3 frameNormal_[kFrameSides]{};
   CFVector3 centroid_{};
   float box_[8]{};
   float mouthZ_ = 0;

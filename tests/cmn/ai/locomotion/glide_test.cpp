@@ -128,6 +128,8 @@ TEST_F(Choreography, TheRefereeSkatesToTheSidelineAndFacesThePuckThere) {
   }
   EXPECT_LT(frames, 40 * 30);
   EXPECT_EQ(Skating(AI_REFEREE).canSkate.choreographyPhase, 0);
+  // Stopped by the step, he settles there once his coast has ended.
+  for (int frame = 0; frame < 40 * 2; ++frame) TACTICIAN_UpdateAll();
   EXPECT_NEAR(Traj(AI_REFEREE).Position().x, 1680.0f, 240.0f + 4.0f);
   EXPECT_EQ(Traj(AI_REFEREE).Speed(), 0.0f);
 }

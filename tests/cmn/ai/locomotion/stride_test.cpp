@@ -344,4 +344,72 @@ TEST_F(Turn, AComputerPlayerFacingAwayAtTheExitFrameStops) {
   EXPECT_NE(Node().flags & LOCO_NODE_BRAKING, 0u);
 }
 
+class Coast : public Stride {
+ protected:
+  // Handle 3 coasting at the speed from (0, -2500) toward a target at the turn.
+  void Enter(float speed, float turnDegrees, bool near = false) {
+    Start(speed, 0.0f, -2500.0f);
+    const float a = Degrees(turnDegrees);
+    Tact(3).SetTarget(2000.0f * std::sin(a), 0, -2500.0f + 2000.0f * std::cos(a));
+    ActionState& action = *ACTION_GetState(3);
+    Loco(3).SetState(LOCO_State(LOCO_COAST));
+    action.flags = near ? (action.flags | ACTION_NEAR_PLAY) : (action.flags & ~ACTION_NEAR_PLAY);
+  }
+  int Animation() { return static_cast<CLocomotionState*>(LOCO_State(LOCO_COAST))->GetAnimation(Loco(3)); }
+};
+
+TEST_F(Coast, TheCoastAnimationByTurnNearnessAndHandedness) {
+  const struct {
+    float turn;
+    bool near;
+    int animation;
+  } rows[] = {{10, false, 447}, {10, true, 448}, {90, false, 377}, {270, false, 376},
+              {90, true, 375},  {150, false, 455}, {210, false, 454}, {210, true, 453}};
+  for (const auto& row : rows) {
+    Enter(20.0f, row.turn, row.near);
+    Node().animation = 35;
+    EXPECT_EQ(Animation(), row.animation) << row.turn << " near " << row.near;
+  }
+  // A glide animation already playing is kept from its frame.
+  Enter(20.0f, 10.0f);
+  Node().animation = 397;
+  Node().currentTime = 7.0f;
+  EXPECT_EQ(Animation(), 397);
+  EXPECT_EQ(Loco(3).scratch[0], 7.0f);
+  EXPECT_EQ(Loco(3).blendValue, 0.0f);
+}
+
+TEST_F(Coast, ACoastRestartedFromAnotherStateTakesHalfTheSpeedAtLeast25) {
+  for (float speed : {60.0f, 30.0f}) {
+    Enter(speed, 10.0f);
+    Loco(3).previous = LOCO_State(LOCO_STRIDE);
+    Node().animation = 35;  // the coast wants a glide
+    EXPECT_TRUE(LOCO_State(LOCO_COAST)->CheckAnimation(Loco(3)));
+    EXPECT_FLOAT_EQ(Traj(3).Speed(), std::fmax(speed * 0.5f, 25.0f)) << speed;
+    EXPECT_FALSE(LOCO_State(LOCO_COAST)->CheckAnimation(Loco(3))) << "once the coast is its own previous state";
+  }
+}
+
+TEST_F(Coast, AComputerPlayerEarlyInACoastThatNoLongerLeadsHisWayGlides) {
+  Enter(20.0f, 10.0f);
+  Node().currentTime = 2.0f;
+  Loco(3).plannedHeading = CAngle(Degrees(10.0f + 95.0f));
+  LOCO_State(LOCO_COAST)->Transition(Loco(3));
+  EXPECT_TRUE(Loco(3).InState(LOCO_GLIDE));
+}
+
+TEST_F(Coast, InATurnWhoseCoastWouldGlideTheCoastIsNotSlow) {
+  Start(20.0f, 0.0f, -2500.0f);
+  EXPECT_TRUE(CCoastState::IsSlowCoast(Loco(3))) << "striding below 25";
+  Loco(3).SetState(LOCO_State(LOCO_TURN));
+  Loco(3).turn = CAngle(Degrees(10.0f));  // the coast would glide
+  const float offset = Loco(3).scratch[0];
+  EXPECT_FALSE(CCoastState::IsSlowCoast(Loco(3)));
+  EXPECT_EQ(Loco(3).scratch[0], offset) << "asking the coast leaves the turn's start offset";
+  Loco(3).turn = CAngle(Degrees(100.0f));
+  EXPECT_TRUE(CCoastState::IsSlowCoast(Loco(3)));
+  Traj(3).SetSpeed(25.0f);
+  EXPECT_FALSE(CCoastState::IsSlowCoast(Loco(3)));
+}
+
 }  // namespace
