@@ -22,6 +22,7 @@
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_team_stats.h"
 #include "cmn/leaguelogic/stats_query.h"
+#include "cmn/leaguelogic/trade_brain.h"
 #include "default_database.h"
 #include "platform/files/fileloc.h"
 #include "platform/runtime/print.h"
@@ -190,5 +191,23 @@ void BM_LeagueSeasonReplay_Sqlite(benchmark::State& state) {
   state.counters["games"] = double(season.games.size());
 }
 BENCHMARK(BM_LeagueSeasonReplay_Sqlite)->Unit(benchmark::kMillisecond);
+
+// Computer trade attempts over the default league after its season
+// (reported without a peer: no other engine runs these rules).
+void BM_LeagueTryCpuTrade_Gelvaro(benchmark::State& state) {
+  const Season& season = checkedSeason(state);
+  if (season.games.empty()) return;
+  LeagueHolder* holder = League_GetCurrent();
+  if (!League_CreateAndLoad(holder, LEAGUE_TYPE_SEASON, "BenchSeason0")) {
+    state.SkipWithError("the league did not load");
+    return;
+  }
+  int64_t trades = 0;
+  for (auto _ : state) trades += TradeBrain_Get()->TryCpuTrade();
+  League_DestroyCurrent(holder);
+  state.counters["attempts_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["trades"] = double(trades);
+}
+BENCHMARK(BM_LeagueTryCpuTrade_Gelvaro)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
