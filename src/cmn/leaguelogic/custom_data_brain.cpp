@@ -7,11 +7,16 @@
 #include <new>
 
 #include "cmn/db_/db_file_ops.h"
+#include "cmn/league/league_player_pool.h"
 #include "cmn/league/records/league_custom_team_writer.h"
+#include "cmn/league/records/league_free_agents_reader.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_rating.h"
+#include "cmn/league/records/league_roster_info_reader.h"
 #include "cmn/league/records/league_roster_writer.h"
 #include "cmn/leaguelogic/custom_data_lists.h"
+#include "cmn/leaguelogic/free_agent_pool.h"
+#include "cmn/leaguelogic/roster_brain.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
 #include "platform/math/runtime_rand.h"
 #include "platform/runtime/print.h"
@@ -31,6 +36,17 @@ struct TeamDefault {
 constexpr TeamDefault TEAM_DEFAULTS[] = {{1, 265}, {2, 100}, {8, 69}, {9, 100}, {10, 100}, {11, 100}, {21, 69}, {22, 69}};
 // The team values that become the created team's colours and art.
 constexpr int32_t HOME_COLOUR_KIND = 1, AWAY_COLOUR_KIND = 2, ART_KIND = 3;
+
+// The skater ratings the page enters inverted: value = 49 - 3 x entered.
+constexpr int INVERTED_SKATER_RATINGS[] = {SkaterRating::PENA, SkaterRating::INJU};
+constexpr int32_t INVERTED_TOP = 49, INVERTED_STEP = 3, INVERTED_BACK = 50;
+
+bool invertedFor(bool goalie, int position) {
+  if (goalie) return false;
+  for (int inverted : INVERTED_SKATER_RATINGS)
+    if (inverted == position) return true;
+  return false;
+}
 
 // Copies text into a buffer of size bytes, cut and terminated.
 template <size_t N>
@@ -58,6 +74,8 @@ void CustomDataBrain::Init() {
 }
 
 void CustomDataBrain::FreeBuffers() {
+  created.reset();
+  createdCount = 0;
   player.reset();
   team.reset();
   roster.reset();
@@ -143,7 +161,106 @@ void CustomDataBrain::FillFromRecord(const LeaguePlayerRecord& r) {
   p.position = uint8_t(r.position);
   p.height = uint8_t(r.height);
   p.weight = r.weight;
-  std::copy(std::begin(r.ratings), std::end(r.ratings), p.ratings);
+  const bool goalie = r.position == LEAGUE_POSITION_GOALIE;
+  for (int position = 1; position <= LEAGUE_PLAYER_RATING_COUNT; ++position) {
+    const int value = r.Rating(position);
+    p.ratings[position - 1] = uint8_t(invertedFor(goalie, position) ? (INVERTED_BACK - value) / INVERTED_STEP : value);
+  }
+}
+
+void CustomDataBrain::RatingsToRecord(LeaguePlayerRecord* record) const {
+  const bool goalie = player->position == LEAGUE_POSITION_GOALIE;
+  for (int position = 1; position <= LEAGUE_PLAYER_RATING_COUNT; ++position) {
+    const int entered = player->ratings[position - 1];
+    record->ratings[position - 1] =
+        uint8_t(invertedFor(goalie, position) ? std::max(0, INVERTED_TOP - INVERTED_STEP * entered) : entered);
+  }
+}
+
+int32_t CustomDataBrain::EnterPlayer() {
+  const std::vector<int32_t> indexes = LeaguePlayers_CreatedIndexes();
+  created.reset(new (std::nothrow) LeaguePlayerRecord[indexes.size() + 1]{});
+  createdCount = 0;
+  if (!created) return 0;
+  LeaguePlayerInfoReader reader;
+  for (const int32_t index : indexes) reader.ReadPlayer(index, &created[createdCount++]);
+  return createdCount;
+}
+
+bool CustomDataBrain::GetCreatedPlayerField(int32_t n, int32_t kind, const char** text, int32_t* number) const {
+  if (!created || n < 0 || n >= createdCount) return false;
+  const LeaguePlayerRecord& r = created[n];
+  switch (kind) {
+    case 0: if (text) *text = r.firstName; return true;
+    case 1: if (text) *text = r.lastName; return true;
+    case 2: if (number) *number = r.jersey; return true;
+    case 3: if (number) *number = r.position; return true;
+    default: return false;
+  }
+}
+
+bool CustomDataBrain::EditPlayer(int32_t n) {
+  if (!player || !created || n < 0 || n >= createdCount) return false;
+  const LeaguePlayerRecord& r = created[n];
+  FillFromRecord(r);
+  player->playerId = r.playerIndex;
+  player->jersey = uint8_t(r.jersey);
+  player->announcer = int16_t(r.audi);
+  player->headKey = int16_t(r.art);
+  player->freeAgent = FreeAgentPool().FindPlayer(r.playerIndex) >= 0 ? 1 : 0;
+  player->teamId = player->freeAgent ? -1 : LeagueRosterInfoReader().FindTeamOfPlayer(r.playerIndex);
+  player->editing = 1;
+  return true;
+}
+
+int32_t CustomDataBrain::SavePlayer() {
+  if (!player) return CUSTOM_ROWS_NOT_WRITTEN;
+  CustomPlayerBuffer& p = *player;
+  LeaguePlayerEditRecord record{};
+  std::snprintf(record.firstName, sizeof record.firstName, "%s", p.firstName);
+  std::snprintf(record.lastName, sizeof record.lastName, "%s", p.lastName);
+  std::snprintf(record.city, sizeof record.city, "%s", p.city);
+  record.birthPlace = p.nationality;
+  record.birthDay = p.birthDay;
+  record.birthMonth = p.birthMonth;
+  record.birthYear = p.birthYear;
+  record.position = p.position;
+  record.jersey = p.jersey;
+  record.audi = p.announcer;
+  // A head type outside the table is saved as its key.
+  record.art = CustomData_HeadTypeValue(p.headKey);
+  record.height = p.height;
+  record.weight = p.weight;
+  LeagueCustomTeamWriter_SlidersFromRatings(p.ratings, p.position == LEAGUE_POSITION_GOALIE, &record);
+  int32_t index = -1;
+  if (!LeagueCustomTeamWriter().InsertPlayer(record, &index)) {
+    PRINT_print(PRINT_DATABASE, "CustomDataBrain::SavePlayer - the rows of %s %s were not written\n", p.firstName,
+                p.lastName);
+    return CUSTOM_ROWS_NOT_WRITTEN;
+  }
+  p.playerId = index;
+  if (p.teamId >= 0) {
+    RosterBrain roster(p.teamId);
+    if (roster.AddPlayer(index) && roster.SaveAndReload()) {
+      RosterLineBuilder(p.teamId).BuildLines();
+      return CUSTOM_OK;
+    }
+  }
+  FreeAgentPool().AddFreeAgent(index);
+  return CUSTOM_OK;
+}
+
+int32_t CustomDataBrain::DeletePlayer(int32_t n) {
+  if (!created || n < 0 || n >= createdCount) return CUSTOM_UNKNOWN_KIND;
+  const LeaguePlayerRecord& r = created[n];
+  FreeAgentPool pool;
+  if (pool.FindPlayer(r.playerIndex) < 0) return CUSTOM_NOT_FREE_AGENT;
+  LeaguePlayerEditRecord record{};
+  record.playerIndex = r.playerIndex;
+  record.position = r.position;
+  if (!LeagueCustomTeamWriter().DeletePlayer(record)) return CUSTOM_ROWS_NOT_WRITTEN;
+  pool.RemoveFreeAgent(r.playerIndex);
+  return CUSTOM_OK;
 }
 
 bool CustomDataBrain::ClonePlayer() {
@@ -159,7 +276,7 @@ void CustomDataBrain::ComputeSalaryAndOverall(int32_t* overall, int32_t* salary)
   LeaguePlayerRecord record{};
   if (player) {
     record.position = int8_t(player->position);
-    std::copy(std::begin(player->ratings), std::end(player->ratings), record.ratings);
+    RatingsToRecord(&record);
   }
   record.overall = uint8_t(LeaguePlayer_ComputeOverall(record));
   if (overall) *overall = record.overall;

@@ -90,6 +90,20 @@ class CustomDataBrain {
   // The bio and ratings of the player the buffer's names name, into the
   // buffer (names cut to the buffer and terminated); false when none.
   bool ClonePlayer();
+  // The created players, loaded for the page's list; their count.
+  int32_t EnterPlayer();
+  int32_t CreatedPlayerCount() const { return createdCount; }
+  // Of created player n: 0 first name, 1 last name (texts), 2 jersey, 3
+  // position (numbers); false outside the list or for another kind.
+  bool GetCreatedPlayerField(int32_t n, int32_t kind, const char** text, int32_t* number) const;
+  // Created player n into the buffer (the skater's injury and penalty
+  // ratings as (50 - value) / 3), his team or the free-agent flag; editing set.
+  bool EditPlayer(int32_t n);
+  // A new player's rows (4 when refused), then his team's roster and lines,
+  // or the free-agent list.
+  int32_t SavePlayer();
+  // Created player n's rows, when he is a free agent (8 otherwise).
+  int32_t DeletePlayer(int32_t n);
   // The overall of the buffer's position and ratings and its salary.
   void ComputeSalaryAndOverall(int32_t* overall, int32_t* salary) const;
 
@@ -115,10 +129,14 @@ class CustomDataBrain {
  private:
   int32_t InsertTeam();
   void FillFromRecord(const LeaguePlayerRecord& record);
+  // The buffer's ratings as the record's rating positions.
+  void RatingsToRecord(LeaguePlayerRecord* record) const;
 
   std::unique_ptr<CustomPlayerBuffer> player;
   std::unique_ptr<CustomTeamBuffer> team;
   std::unique_ptr<CustomRosterEntry[]> roster;
+  std::unique_ptr<LeaguePlayerRecord[]> created;
+  int32_t createdCount = 0;
   int32_t rosterCount = 0;
   int32_t goalies = 0, skaters = 0;
   int32_t byPosition[5] = {};

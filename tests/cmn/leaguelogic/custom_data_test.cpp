@@ -5,6 +5,7 @@
 
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/leaguelogic/custom_data_lists.h"
+#include "cmn/leaguelogic/free_agent_pool.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
 #include "platform/math/runtime_rand.h"
@@ -94,6 +95,8 @@ TEST_F(CustomDataTest, SalaryFollowsTheOverall) {
   EXPECT_EQ(overall, 0);
   EXPECT_EQ(salary, 300000);
   for (uint8_t& r : brain.Player().ratings) r = 49;
+  // Penalty and injury are entered inverted: 0 stands for 49.
+  brain.Player().ratings[SkaterRating::PENA - 1] = brain.Player().ratings[SkaterRating::INJU - 1] = 0;
   brain.ComputeSalaryAndOverall(&overall, &salary);
   EXPECT_EQ(overall, 49);
   EXPECT_EQ(salary, 12000000);
@@ -115,6 +118,52 @@ TEST_F(CustomDataTest, AClonedPlayerKeepsWhatFitsTerminated) {
   std::snprintf(p.lastName, sizeof p.lastName, "Nobodyatall");
   EXPECT_EQ(brain.FindPlayerIdByName(), CUSTOM_OK);
   EXPECT_FALSE(brain.ClonePlayer());
+}
+
+// A new skater saved through the created-data writer, found again among the
+// created players, read back whole into the buffer, and deleted.
+TEST_F(CustomDataTest, ASavedPlayerReadsBackAndIsDeleted) {
+  LeaveLeague();
+  CustomDataBrain brain;
+  const int32_t before = brain.EnterPlayer();
+  CustomPlayerBuffer& p = brain.Player();
+  std::snprintf(p.firstName, sizeof p.firstName, "Aurel");
+  std::snprintf(p.lastName, sizeof p.lastName, "Quenby");
+  std::snprintf(p.city, sizeof p.city, "Colvane");
+  p.position = 2;
+  p.height = 74;
+  p.weight = 201;
+  for (int e = 0; e < LEAGUE_PLAYER_RATING_COUNT; ++e) p.ratings[e] = uint8_t(10 + e);
+  p.ratings[SkaterRating::UNUSED7 - 1] = 0;
+  // Entered inverted on the page's 0..16 scale.
+  p.ratings[SkaterRating::PENA - 1] = 5;
+  p.ratings[SkaterRating::INJU - 1] = 7;
+  p.headKey = int16_t(30123);  // outside the table: saved as it is
+  const CustomPlayerBuffer saved = p;
+  ASSERT_EQ(brain.SavePlayer(), CUSTOM_OK);
+  const int32_t id = p.playerId;
+  EXPECT_TRUE(FreeAgentPool().FindPlayer(id) >= 0) << "a player without a team is a free agent";
+
+  brain.ClearPlayer();
+  ASSERT_EQ(brain.EnterPlayer(), before + 1);
+  const int32_t n = before;
+  const char* last = nullptr;
+  ASSERT_TRUE(brain.GetCreatedPlayerField(n, 1, &last, nullptr));
+  EXPECT_STREQ(last, "Quenby");
+  ASSERT_TRUE(brain.EditPlayer(n));
+  EXPECT_STREQ(p.firstName, saved.firstName);
+  EXPECT_STREQ(p.city, saved.city);
+  EXPECT_EQ(p.position, saved.position);
+  EXPECT_EQ(p.height, saved.height);
+  EXPECT_EQ(p.weight, saved.weight);
+  EXPECT_EQ(p.headKey, 30123);
+  EXPECT_EQ(p.freeAgent, 1);
+  EXPECT_EQ(p.editing, 1);
+  for (int e = 0; e < LEAGUE_PLAYER_RATING_COUNT; ++e) EXPECT_EQ(p.ratings[e], saved.ratings[e]) << "rating " << e + 1;
+
+  EXPECT_EQ(brain.DeletePlayer(n), CUSTOM_OK);
+  EXPECT_EQ(brain.EnterPlayer(), before);
+  EXPECT_LT(FreeAgentPool().FindPlayer(id), 0);
 }
 
 class CustomTeamTest : public RosterFixtureTest {
