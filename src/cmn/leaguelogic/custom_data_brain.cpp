@@ -213,10 +213,10 @@ bool CustomDataBrain::EditPlayer(int32_t n) {
   return true;
 }
 
-int32_t CustomDataBrain::SavePlayer() {
-  if (!player) return CUSTOM_ROWS_NOT_WRITTEN;
-  CustomPlayerBuffer& p = *player;
+LeaguePlayerEditRecord CustomDataBrain::EditRecord() const {
+  const CustomPlayerBuffer& p = *player;
   LeaguePlayerEditRecord record{};
+  record.playerIndex = p.playerId;
   std::snprintf(record.firstName, sizeof record.firstName, "%s", p.firstName);
   std::snprintf(record.lastName, sizeof record.lastName, "%s", p.lastName);
   std::snprintf(record.city, sizeof record.city, "%s", p.city);
@@ -232,6 +232,13 @@ int32_t CustomDataBrain::SavePlayer() {
   record.height = p.height;
   record.weight = p.weight;
   LeagueCustomTeamWriter_SlidersFromRatings(p.ratings, p.position == LEAGUE_POSITION_GOALIE, &record);
+  return record;
+}
+
+int32_t CustomDataBrain::SavePlayer() {
+  if (!player) return CUSTOM_ROWS_NOT_WRITTEN;
+  CustomPlayerBuffer& p = *player;
+  const LeaguePlayerEditRecord record = EditRecord();
   int32_t index = -1;
   if (!LeagueCustomTeamWriter().InsertPlayer(record, &index)) {
     PRINT_print(PRINT_DATABASE, "CustomDataBrain::SavePlayer - the rows of %s %s were not written\n", p.firstName,
@@ -247,6 +254,22 @@ int32_t CustomDataBrain::SavePlayer() {
     }
   }
   FreeAgentPool().AddFreeAgent(index);
+  return CUSTOM_OK;
+}
+
+int32_t CustomDataBrain::SavePlayerRows() {
+  if (!player) return CUSTOM_ROWS_NOT_WRITTEN;
+  CustomPlayerBuffer& p = *player;
+  if (!LeagueCustomTeamWriter().UpdatePlayer(EditRecord(), p.playerId)) {
+    PRINT_print(PRINT_DATABASE, "CustomDataBrain::SavePlayerRows - player %d was not updated\n", int(p.playerId));
+    return CUSTOM_ROWS_NOT_WRITTEN;
+  }
+  if (p.teamId >= 0) {
+    RosterBrain roster(p.teamId);
+    roster.SaveAndReload();
+    RosterLineBuilder(p.teamId).BuildLines();
+  }
+  p.editing = 0;
   return CUSTOM_OK;
 }
 

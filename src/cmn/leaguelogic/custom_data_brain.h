@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "cmn/league/records/league_custom_team_writer.h"
 #include "cmn/league/records/league_player_record.h"
 
 // Status answers.
@@ -102,6 +103,9 @@ class CustomDataBrain {
   // A new player's rows (4 when refused), then his team's roster and lines,
   // or the free-agent list.
   int32_t SavePlayer();
+  // The edited player's rows updated (4 when refused), his team's roster and
+  // lines refreshed; editing cleared.
+  int32_t SavePlayerRows();
   // Created player n's rows, when he is a free agent (8 otherwise).
   int32_t DeletePlayer(int32_t n);
   // The overall of the buffer's position and ratings and its salary.
@@ -129,6 +133,8 @@ class CustomDataBrain {
  private:
   int32_t InsertTeam();
   void FillFromRecord(const LeaguePlayerRecord& record);
+  // The buffer as the created-data writer takes it.
+  LeaguePlayerEditRecord EditRecord() const;
   // The buffer's ratings as the record's rating positions.
   void RatingsToRecord(LeaguePlayerRecord* record) const;
 

@@ -161,6 +161,14 @@ TEST_F(CustomDataTest, ASavedPlayerReadsBackAndIsDeleted) {
   EXPECT_EQ(p.editing, 1);
   for (int e = 0; e < LEAGUE_PLAYER_RATING_COUNT; ++e) EXPECT_EQ(p.ratings[e], saved.ratings[e]) << "rating " << e + 1;
 
+  // Edited and saved again: the rows change in place.
+  p.weight = 188;
+  EXPECT_EQ(brain.SavePlayerRows(), CUSTOM_OK);
+  EXPECT_EQ(p.editing, 0);
+  ASSERT_EQ(brain.EnterPlayer(), before + 1);
+  ASSERT_TRUE(brain.EditPlayer(n));
+  EXPECT_EQ(p.weight, 188);
+
   EXPECT_EQ(brain.DeletePlayer(n), CUSTOM_OK);
   EXPECT_EQ(brain.EnterPlayer(), before);
   EXPECT_LT(FreeAgentPool().FindPlayer(id), 0);
