@@ -14,6 +14,7 @@
 #include "cmn/league/records/league_player_rating.h"
 #include "cmn/league/records/league_roster_info_reader.h"
 #include "cmn/league/records/league_roster_writer.h"
+#include "cmn/league/records/league_team_links.h"
 #include "cmn/leaguelogic/custom_data_lists.h"
 #include "cmn/leaguelogic/free_agent_pool.h"
 #include "cmn/leaguelogic/roster_brain.h"
@@ -74,6 +75,8 @@ void CustomDataBrain::Init() {
 }
 
 void CustomDataBrain::FreeBuffers() {
+  createdTeams.reset();
+  createdTeamCount = 0;
   created.reset();
   createdCount = 0;
   player.reset();
@@ -398,6 +401,62 @@ int32_t CustomDataBrain::InsertTeam() {
   RosterLineBuilder lines(team->teamId);
   lines.Reset(true);
   lines.BuildLines();
+  return CUSTOM_OK;
+}
+
+int32_t CustomDataBrain::EnterTeam() {
+  LeagueTeamInfoReader reader;
+  reader.ReadAllTeams(0, false);
+  createdTeams.reset(new (std::nothrow) LeagueTeamRecord[size_t(reader.Count()) + 1]{});
+  createdTeamCount = 0;
+  if (!createdTeams) return 0;
+  for (int32_t i = 0; i < reader.Count(); ++i) {
+    LeagueTeamRecord record{};
+    reader.GetTeamRecord(i, &record);
+    if (record.source == LEAGUE_TABLE_CREATED) createdTeams[createdTeamCount++] = record;
+  }
+  return createdTeamCount;
+}
+
+bool CustomDataBrain::GetCreatedTeamText(int32_t n, int32_t kind, const char** out) const {
+  if (!createdTeams || n < 0 || n >= createdTeamCount || !out) return false;
+  const LeagueTeamRecord& r = createdTeams[n];
+  switch (kind) {
+    case 0:
+    case 2: *out = r.fullName; return true;
+    case 1: *out = r.abbreviation; return true;
+    case 3: *out = r.shortName; return true;
+    default: return false;
+  }
+}
+
+bool CustomDataBrain::EditTeam(int32_t n) {
+  if (!team || !createdTeams || n < 0 || n >= createdTeamCount) return false;
+  const LeagueTeamRecord r = createdTeams[n];
+  ResetTeam();
+  team->teamId = r.teamIndex;
+  copyName(team->name, r.fullName, sizeof r.fullName);
+  copyName(team->city, r.shortName, sizeof r.shortName);
+  team->values[ART_KIND] = r.art;
+  team->values[HOME_COLOUR_KIND] = r.homeColour;
+  team->values[AWAY_COLOUR_KIND] = r.awayColour;
+  const RosterBrain players(r.teamIndex);
+  for (int32_t pos = 0; pos < players.GetPlayerCount(); ++pos) AddPlayerToCustomTeam(players.GetPlayerId(pos));
+  team->editing = 1;
+  return true;
+}
+
+int32_t CustomDataBrain::DeleteTeam() {
+  if (!team || team->teamId < 0) return CUSTOM_ROSTER_NOT_REMOVED;
+  LeagueTeamEditRecord record{};
+  record.id = LeagueTeamLinks_Read(team->teamId).id;
+  LeagueCustomTeamWriter().DeleteTeam(record);
+  if (!LeagueRosterWriter().ClearTeam(team->teamId)) return CUSTOM_ROSTER_NOT_REMOVED;
+  // Players left without a team go to the free agents.
+  FreeAgentPool pool;
+  for (int32_t i = 0; i < rosterCount; ++i)
+    if (pool.FindPlayer(roster[i].playerId) < 0) pool.AddFreeAgent(roster[i].playerId);
+  ResetTeam();
   return CUSTOM_OK;
 }
 

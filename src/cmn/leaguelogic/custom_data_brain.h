@@ -8,6 +8,7 @@
 
 #include "cmn/league/records/league_custom_team_writer.h"
 #include "cmn/league/records/league_player_record.h"
+#include "cmn/league/records/league_team_info_reader.h"
 
 // Status answers.
 enum CustomDataStatus : int32_t {
@@ -122,6 +123,17 @@ class CustomDataBrain {
   bool GetCustomRosterEntry(int32_t n, int32_t* id, LeaguePlayerRecord* record) const;
   // The roster's players at a playing position 0..4.
   int32_t GetTeamRosterStatus(int32_t position) const;
+  // The created teams, loaded for the page's list; their count.
+  int32_t EnterTeam();
+  int32_t CreatedTeamCount() const { return createdTeamCount; }
+  // Of created team n: kinds 0 and 2 its name, 1 its abbreviation, 3 its
+  // short name; false outside the list or for another kind.
+  bool GetCreatedTeamText(int32_t n, int32_t kind, const char** out) const;
+  // Created team n and its roster into the team buffer; editing set.
+  bool EditTeam(int32_t n);
+  // The edited team's rows and its roster rows (7 when those stay); its
+  // players become free agents.
+  int32_t DeleteTeam();
   // Needs 18 skaters (1) and 2 goalies (2) before anything is written; then
   // the team row and its roster, and the team's lines.
   int32_t SaveTeam();
@@ -142,6 +154,8 @@ class CustomDataBrain {
   std::unique_ptr<CustomTeamBuffer> team;
   std::unique_ptr<CustomRosterEntry[]> roster;
   std::unique_ptr<LeaguePlayerRecord[]> created;
+  std::unique_ptr<LeagueTeamRecord[]> createdTeams;
+  int32_t createdTeamCount = 0;
   int32_t createdCount = 0;
   int32_t rosterCount = 0;
   int32_t goalies = 0, skaters = 0;

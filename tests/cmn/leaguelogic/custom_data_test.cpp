@@ -236,6 +236,51 @@ TEST_F(CustomTeamTest, ASavedTeamReadsBackWithValidLines) {
     EXPECT_GE(saved.FindPositionById(id), 0) << id;
   }
   EXPECT_EQ(RosterLineBuilder(team).Validate(), ROSTER_CHECK_VALID);
+
+}
+
+// Outside a league, as the pages work: a team of a shipped team's players is
+// saved, entered and edited again, then deleted with its roster.
+TEST_F(CustomTeamTest, ACreatedTeamIsEnteredEditedAndDeleted) {
+  LeaveLeague();
+  CustomDataBrain brain;
+  {
+    const RosterBrain shipped(0);
+    int skaters = 0, goalies = 0;
+    for (int32_t pos = 0; pos < shipped.GetPlayerCount(); ++pos) {
+      const bool goalie = shipped.GetPosition(pos) == LEAGUE_POSITION_GOALIE;
+      if ((goalie ? goalies : skaters) >= (goalie ? 2 : 18)) continue;
+      ASSERT_EQ(brain.AddPlayerToCustomTeam(shipped.GetPlayerId(pos)), CUSTOM_OK);
+      ++(goalie ? goalies : skaters);
+    }
+    ASSERT_EQ(skaters, 18);
+    ASSERT_EQ(goalies, 2);
+  }
+  std::snprintf(brain.Team().name, sizeof brain.Team().name, "Harbour Lynx");
+  ASSERT_EQ(brain.SaveTeam(), CUSTOM_OK);
+  const int32_t team = brain.Team().teamId;
+
+  CustomDataBrain again;
+  const int32_t teams = again.EnterTeam();
+  int32_t n = -1;
+  for (int32_t i = 0; i < teams; ++i) {
+    const char* name = nullptr;
+    if (again.GetCreatedTeamText(i, 0, &name) && std::string(name) == "Harbour Lynx") n = i;
+  }
+  ASSERT_GE(n, 0);
+  const char* text = nullptr;
+  EXPECT_FALSE(again.GetCreatedTeamText(n, 4, &text));
+  ASSERT_TRUE(again.EditTeam(n));
+  EXPECT_EQ(again.Team().teamId, team);
+  EXPECT_EQ(again.Team().editing, 1);
+  EXPECT_EQ(again.RosterSize(), 20);
+  EXPECT_EQ(again.GetTeamRosterStatus(LEAGUE_POSITION_GOALIE), 2);
+  int32_t first = -1;
+  ASSERT_TRUE(again.GetCustomRosterEntry(0, &first, nullptr));
+  EXPECT_EQ(again.DeleteTeam(), CUSTOM_OK);
+  EXPECT_EQ(again.EnterTeam(), teams - 1);
+  EXPECT_EQ(RosterBrain(team).GetPlayerCount(), 0);
+  EXPECT_GE(FreeAgentPool().FindPlayer(first), 0) << "its players are free agents";
 }
 
 }  // namespace
