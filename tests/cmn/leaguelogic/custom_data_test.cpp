@@ -174,6 +174,24 @@ TEST_F(CustomDataTest, ASavedPlayerReadsBackAndIsDeleted) {
   EXPECT_LT(FreeAgentPool().FindPlayer(id), 0);
 }
 
+TEST_F(CustomDataTest, APlayerSavedOntoATeamJoinsItAndCannotBeDeleted) {
+  LeaveLeague();
+  CustomDataBrain brain;
+  const int32_t before = brain.EnterPlayer();
+  const int32_t players = RosterBrain(0).GetPlayerCount();
+  CustomPlayerBuffer& p = brain.Player();
+  std::snprintf(p.firstName, sizeof p.firstName, "Tamsin");
+  std::snprintf(p.lastName, sizeof p.lastName, "Vorley");
+  p.teamId = 0;
+  ASSERT_EQ(brain.SavePlayer(), CUSTOM_OK);
+  EXPECT_EQ(RosterBrain(0).GetPlayerCount(), players + 1);
+  EXPECT_GE(RosterBrain(0).FindPositionById(p.playerId), 0);
+  EXPECT_LT(FreeAgentPool().FindPlayer(p.playerId), 0);
+  ASSERT_EQ(brain.EnterPlayer(), before + 1);
+  EXPECT_EQ(brain.DeletePlayer(before), CUSTOM_NOT_FREE_AGENT);
+  EXPECT_EQ(brain.EnterPlayer(), before + 1);
+}
+
 class CustomTeamTest : public RosterFixtureTest {
  protected:
   // The fixture's valid team's first players: skaters of rows 0..17, goalies 18, 19, 22.
