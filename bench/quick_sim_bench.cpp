@@ -43,6 +43,49 @@ IGameExecutor* setUpGame() {
   return match;
 }
 
+// The unit tests' pinned game (seed 4242): its box score must hash alike in
+// this optimised build, or the draw order or arithmetic depends on the build.
+constexpr uint32_t GOLDEN_HASH = 886716833u;
+
+uint32_t goldenGameHash() {
+  CGameExecutorManager::CreateInstance();
+  CGameExecutorManager::Get()->CreateExecutor(GAMEEXEC_QUICK_SIMULATION);
+  IGameExecutor* match = CGameExecutorManager::Get()->GetExecutor();
+  match->ResetSetup();
+  IGameTeams* t = match->GetTeams();
+  const int pp[2][5] = {{0, 1, 2, 12, 13}, {3, 4, 5, 14, 15}};
+  const int pk[2][4] = {{3, 4, 14, 15}, {6, 7, 16, 12}};
+  for (int side = 0; side < 2; ++side) {
+    const int rating = side == 0 ? 20 : 22;
+    for (int p = 0; p < GAMESETUP_TEAM_PLAYERS; ++p) {
+      for (int k = 4; k < GAMETEAMS_RATING_KINDS; ++k) t->SetPlayerRating(side, k, p, rating + (p * 7 + k * 3) % 11);
+      t->SetPlayerRating(side, 26, p, p % 4);
+    }
+    for (int l = 0; l < 4; ++l)
+      for (int k = 0; k < 3; ++k) t->SetLineSlot(LINESLOT_FORWARDS, side, l, k, l * 3 + k);
+    for (int d = 0; d < 3; ++d)
+      for (int k = 0; k < 2; ++k) t->SetLineSlot(LINESLOT_DEFENCE, side, d, k, 12 + d * 2 + k);
+    for (int u = 0; u < 2; ++u) {
+      for (int k = 0; k < 5; ++k) t->SetLineSlot(LINESLOT_UNITS_OF_5, side, u, k, pp[u][k]);
+      for (int k = 0; k < 4; ++k) t->SetLineSlot(LINESLOT_UNITS_OF_4B, side, u, k, pk[u][k]);
+    }
+    t->SetLineSlot(LINESLOT_GOALIES, side, 0, 0, 18);
+    t->SetLineSlot(LINESLOT_GOALIES, side, 0, 1, 19);
+    for (int k = 0; k < 5; ++k) t->SetLineSlot(LINESLOT_LIST_OF_5, side, 0, k, k);
+  }
+  const int values[][2] = {{0, 2}, {1, 10}, {2, 4}, {10, 2}, {7, 1}};
+  for (const auto& [rule, value] : values) match->GetSettings()->SetRuleOption(rule, value);
+  std::memset(&g_GameSetup.stats, 0, sizeof g_GameSetup.stats);
+  match->SetModeOption(0, 0);
+  match->SetModeOption(1, 4242);
+  QuickSim_PlayGame(match);
+  uint32_t hash = 2166136261u;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&g_GameSetup.stats);
+  for (size_t i = 0; i < sizeof g_GameSetup.stats; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  CGameExecutorManager::DestroyInstance();
+  return hash;
+}
+
 bool boxAddsUp(IGameExecutor* match) {
   IGameStats* stats = match->GetStats();
   int scored = 0;
@@ -53,6 +96,10 @@ bool boxAddsUp(IGameExecutor* match) {
 }
 
 void BM_QuickSimPlayGame_Gelvaro(benchmark::State& state) {
+  if (goldenGameHash() != GOLDEN_HASH) {
+    state.SkipWithError("the pinned game's box score differs in this build");
+    return;
+  }
   IGameExecutor* match = setUpGame();
   for (int seed = 1; seed <= 20; ++seed) {
     match->SetModeOption(1, seed);

@@ -85,5 +85,7 @@ void LeagueSeason_PoolAllPlayers(bool withContracts) {
     }
   }
   LeagueTeamTable_Release();
-  for (const int32_t index : CreatedPlayerList().Read()) pool.EnterByIndex(index);
+  for (const int32_t index : LeaguePlayers_CreatedIndexes()) pool.EnterByIndex(index);
 }
+
+std::vector<int32_t> LeaguePlayers_CreatedIndexes() { return CreatedPlayerList().Read(); }
