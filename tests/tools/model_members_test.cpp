@@ -50,7 +50,8 @@ TEST_F(ModelMembers, TheSkaterModelSplitsAfterItsHeaderTableAndJoinsBackIntoTheW
   const std::vector<uint8_t>& first = members[0].data;
   ASSERT_GE(first.size(), 52u);
   EXPECT_EQ(std::memcmp(first.data(), "\x7F" "ELF", 4), 0);
-  EXPECT_EQ(first.size(), Word(first, 32, 4) + 40 * Word(first, 48, 2)) << "the block ends with the header table";
+  const uint32_t tableEnd = Word(first, 32, 4) + 40 * Word(first, 48, 2);
+  EXPECT_EQ(first.size(), (tableEnd + 15) & ~15u) << "the block ends with the header table, the data 16-aligned";
   EXPECT_FALSE(members[1].data.empty());
 
   ASSERT_TRUE(tools::buildSource(archive / "player2.model.txt", folder));

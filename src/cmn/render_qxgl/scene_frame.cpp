@@ -1,4 +1,5 @@
 // Does not yet draw the puck, the nets, the crowd or the ice effects, nor pose the figures from their animations.
+// Over the scene the default font prints the period and the game clock at the top left.
 // The scene: the rink model "gamedata/rink.o" and one skinned "player2"
 // figure for each person of the match world on the ice (the split module
 // "player2.ord"/"player2.orl" of "gamedata/players.viv", skinned to the
@@ -9,12 +10,14 @@
 #include "cmn/render_qxgl/scene_frame.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "anim/skeleton/skeleton.h"
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/render_qxgl/player_objects.h"
@@ -22,6 +25,7 @@
 #include "cmn/render_qxgl/screenshot.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
+#include "lib/cmn/render_qxgl/render_font.h"
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "lib/cmn/render_qxgl/viewport.h"
 #include "platform/files/bigfile.h"
@@ -39,6 +43,10 @@ constexpr char kSkeletonModule[] = "gamedata/skel.o";
 constexpr uint32_t kModelsPoolWord = MEMCAT_MODELS | 0x400;
 constexpr uint32_t kAnimationPoolWord = MEMCAT_ANIMATION | 0x400;
 constexpr int kRefereeHandle = 40;
+constexpr float kClockX = 8.0f;
+constexpr float kClockY = 8.0f;
+constexpr int kScreenSpaceMode = 2;
+constexpr int kViewModeState = 4;
 // High enough that the rink and its boards (10,000 units with the boards)
 // fill the 60-degree view across the screen.
 constexpr float kCameraHeight = 9000.0f;
@@ -155,6 +163,18 @@ void PlaceFigures() {
   }
 }
 
+// "P1 20:00": the period (from 1) and the minutes and seconds left in it.
+void PrintClock() {
+  CRenderFont* font = CRender::GetDefaultFont();
+  if (!font || !AI_WorldExists()) return;
+  const int seconds = CLOCK_GetSeconds() < 0 ? 0 : CLOCK_GetSeconds();
+  char text[32];
+  std::snprintf(text, sizeof text, "P%d %d:%02d", CLOCK_GetPeriod() + 1, seconds / 60, seconds % 60);
+  CRender::PushGameRenderState(kViewModeState, kScreenSpaceMode);
+  font->Print(kClockX, kClockY, text);
+  CRender::PopGameRenderState(kViewModeState);
+}
+
 // The camera above centre ice: its x axis along the rink (world z), its y
 // axis across it (world x), looking down.
 Matrix4 OverheadView() {
@@ -192,6 +212,7 @@ void RENDER_SceneFrame() {
     viewport->Begin();
     viewport->Clear();
     viewport->RenderScene();
+    PrintClock();
     viewport->End();
   }
   ++scene.frames;

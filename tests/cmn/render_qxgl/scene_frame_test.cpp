@@ -14,6 +14,8 @@
 #include "cmn/render_qxgl/screenshot.h"
 #include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "lib/cmn/render_qxgl/render_font.h"
+#include "lib/cmn/render_qxgl/viewport.h"
 #include "modgen/model_encoder.h"
 #include "platform/files/file.h"
 #include "platform/files/fileloc.h"
@@ -126,6 +128,35 @@ TEST_F(RenderSceneFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritt
   for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 80), 0xC01818u);
   EXPECT_TRUE(centreLine) << "the centre line across the middle";
   EXPECT_TRUE(near(pixel(3, 3), 0x262626u)) << std::hex << pixel(3, 3) << " the clear colour above the rink";
+}
+
+}  // namespace
+
+namespace {
+
+// Text printed between two frames leaves nothing behind that hides the rink.
+TEST_F(RenderSceneFrame, TheRinkStillDrawsAfterTextWasPrinted) {
+  ASSERT_TRUE(CRender::CreateDevice(false));
+  ASSERT_TRUE(CRender::Init(320, 240, nullptr, false, 0));
+  const std::string shot = (home.root / "after_text.tga").string();
+  setenv("GELVARO_SCREENSHOT", ("2:" + shot).c_str(), 1);
+  RENDER_SceneFrame();
+  CRenderFont* font = CRender::GetDefaultFont();
+  ASSERT_NE(font, nullptr);
+  CRenderViewPort overlay(0, 0, 320, 240, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRender::BeginFrame(0);
+  overlay.Begin();
+  font->Print(8, 8, "P1 20:00");
+  overlay.End();
+  CRender::EndFrame(0);
+  RENDER_SceneFrame();
+  ASSERT_TRUE(fs::exists(shot));
+  std::ifstream file(shot, std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(image.size(), 18u + 320 * 240 * 3);
+  const uint8_t* p = &image[18 + 3 * (320 * 120 + 100)];
+  EXPECT_GT(p[0], 0xC0) << "the ice, not the clear colour";
+  EXPECT_GT(p[2], 0xC0);
 }
 
 }  // namespace
