@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "cmn/fe/load_bar.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "host/window/window.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -37,6 +38,8 @@ constexpr uint32_t kCapturePool = 256;
 constexpr int kScreenSpaceMode = 2;
 constexpr int kViewModeState = 4;
 constexpr int kInfoBytes = 64;
+// The load bar's box over the loading page's picture: width, height, x, y.
+constexpr float kLoadBarBox[4] = {171.2f, 25.6f, 319.2f, 424.8f};
 
 // Bits a pixel of the desktop: the adapter's display mode, 32 before there
 // is a device.
@@ -184,6 +187,7 @@ void CBackgroundCapture::OnTask() {
   if (currentSlot < 1) ++currentSlot;
   nextUpdate = now + kUpdateIntervalTicks;
   updateRequested = false;
+  LoadBarCall(kLoadBarBox[0], kLoadBarBox[1], kLoadBarBox[2], kLoadBarBox[3], 0);
 }
 
 float CBackgroundCapture::PictureWidth(int slot) const { return validSlot(slot) ? width[slot] : 0; }

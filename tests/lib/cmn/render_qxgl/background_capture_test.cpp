@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cmn/fe/load_bar.h"
+#include "fake_tick_source.h"
 #include "host/d3d8/adapter_profile.h"
 #include "host/window/window.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -149,6 +151,44 @@ TEST_F(BackgroundCaptureTest, DrawShowsTheCapturedPictureOverTheScreen) {
           << x << "," << y;
   }
   EXPECT_EQ(goldentest::CompareWithGolden("background_capture", pixels, kSize), "");
+}
+
+// Ticks of the fake clock, one at a time.
+void Advance(FakeTickSource& source, int ticks) {
+  for (int i = 0; i < ticks; ++i) source.tickOnce();
+}
+
+TEST(BackgroundCapturePacing, AnUpdateAdvancesOnceEveryThreeSecondsAndMovesTheLoadBar) {
+  FakeTickSource source;
+  ASSERT_EQ(TIMER_init(120), 120);
+  ASSERT_TRUE(CBackgroundCapture::Create());
+  CLoadBarCircle::Init();
+  CLoadBarCircle::Start(318.4f, 282.8f, 173.6f, 27.2f, 1);
+  CBackgroundCapture* capture = CBackgroundCapture::Get();
+  capture->Reset();
+  capture->RequestUpdate();
+  capture->OnTask();
+  EXPECT_EQ(capture->CurrentSlot(), 0) << "not before three seconds";
+  Advance(source, 3 * 120);
+  capture->OnTask();
+  EXPECT_EQ(capture->CurrentSlot(), 1);
+  const LoadBarBox box = CLoadBarCircle::Box();
+  EXPECT_FLOAT_EQ(box.x, 319.2f);
+  EXPECT_FLOAT_EQ(box.y, 424.8f);
+  EXPECT_FLOAT_EQ(box.width, 171.2f);
+  EXPECT_FLOAT_EQ(box.height, 25.6f);
+  EXPECT_EQ(CLoadBarCircle::Flag(), 0);
+  capture->RequestUpdate();
+  Advance(source, 120);
+  capture->OnTask();
+  EXPECT_FALSE(capture->IsStopped());
+  EXPECT_FALSE(capture->RequestStop());
+  Advance(source, 2 * 120);
+  capture->OnTask();
+  EXPECT_TRUE(capture->IsStopped()) << "stopped at its next due time";
+  EXPECT_TRUE(capture->RequestStop());
+  CLoadBarCircle::Destroy();
+  CBackgroundCapture::Destroy();
 }
 
 }  // namespace
