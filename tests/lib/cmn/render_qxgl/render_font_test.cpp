@@ -92,7 +92,10 @@ class RenderFontTest : public testing::Test {
   }
 };
 
-TEST_F(RenderFontTest, ASheetTwentyHighIsPaddedToThirtyTwoZeroRowsAndMarked) {
+// The library's font hooks themselves.
+class FontHooksTest : public RenderFontTest {};
+
+TEST_F(FontHooksTest, ASheetTwentyHighIsPaddedToThirtyTwoZeroRowsAndMarked) {
   Shape* sheet = SHAPE_create(8, 20, 32, 32, 0, 0, 0, 0);
   std::memset(SHAPE_pixels(sheet), 0x7F, 8 * 20 * 4);
   Shape* converted = QXGL::FONT_convertshapetype(sheet);
@@ -112,7 +115,7 @@ TEST_F(RenderFontTest, ASheetTwentyHighIsPaddedToThirtyTwoZeroRowsAndMarked) {
   SHAPE_free(sheet);
 }
 
-TEST_F(RenderFontTest, ASupportedPowerOfTwoSheetIsUsedAsItIsAndSelectingAgainKeepsItsTexture) {
+TEST_F(FontHooksTest, ASupportedPowerOfTwoSheetIsUsedAsItIsAndSelectingAgainKeepsItsTexture) {
   const struct {
     int format, height;
     bool converted;
@@ -136,7 +139,7 @@ TEST_F(RenderFontTest, ASupportedPowerOfTwoSheetIsUsedAsItIsAndSelectingAgainKee
   }
 }
 
-TEST_F(RenderFontTest, AGlyphIsAQuadOfFourVerticesAndSixIndicesByTheFormulas) {
+TEST_F(FontHooksTest, AGlyphIsAQuadOfFourVerticesAndSixIndicesByTheFormulas) {
   std::vector<uint8_t> image = OneGlyphFont(32, 64);
   Font* font = FontOf(image);
   QXGL::FontSelect(font);
@@ -179,7 +182,7 @@ TEST_F(RenderFontTest, AGlyphIsAQuadOfFourVerticesAndSixIndicesByTheFormulas) {
   QXGL::FontRelease(font);
 }
 
-TEST_F(RenderFontTest, GlyphsBetweenBeginAndEndMakeOneDrawAndPastTheArraysTwo) {
+TEST_F(FontHooksTest, GlyphsBetweenBeginAndEndMakeOneDrawAndPastTheArraysTwo) {
   std::vector<uint8_t> image = OneGlyphFont(32, 64);
   Font* font = FontOf(image);
   QXGL::FontSelect(font);
@@ -207,7 +210,7 @@ TEST_F(RenderFontTest, GlyphsBetweenBeginAndEndMakeOneDrawAndPastTheArraysTwo) {
   QXGL::FontRelease(font);
 }
 
-TEST_F(RenderFontTest, TheArraysGoWithTheLastSelectedFont) {
+TEST_F(FontHooksTest, TheArraysGoWithTheLastSelectedFont) {
   std::vector<uint8_t> image = OneGlyphFont(32, 64);
   QXGL::FontSelect(FontOf(image));
   EXPECT_NE(QXGL::HeldFontGlyphs().vertices, nullptr);
