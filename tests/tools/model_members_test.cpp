@@ -60,6 +60,19 @@ TEST_F(ModelMembers, TheSkaterModelSplitsAfterItsHeaderTableAndJoinsBackIntoTheW
   EXPECT_EQ(joined, Read(folder / "player2.o"));
 }
 
+TEST_F(ModelMembers, ThePlayersArchiveHoldsTheSkaterAndTheGoalie) {
+  const fs::path archive = fs::path(GELVARO_DATA_DIR) / "gamedata" / "players.viv";
+  std::vector<BigfMember> members = {{"goalie2.model.txt", {}}, {"player2.model.txt", {}}};
+  std::string error;
+  ASSERT_TRUE(tools::buildModelMembers(archive, members, error)) << error;
+  std::vector<std::string> names;
+  for (const BigfMember& member : members) {
+    names.push_back(member.name);
+    EXPECT_FALSE(member.data.empty()) << member.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"goalie2.ord", "goalie2.orl", "player2.ord", "player2.orl"}));
+}
+
 TEST_F(ModelMembers, ABadModelTextFailsNamingItsSource) {
   {
     std::ofstream out(folder / "broken.model.txt");

@@ -1,18 +1,20 @@
 // Does not yet draw the puck, the nets, the crowd or the ice effects, nor pose the figures from their animations.
 // Over the scene the default font prints the period and the game clock at the top left.
 // The scene: the rink model "gamedata/rink.o" and one skinned "player2"
-// figure for each person of the match world on the ice (the split module
-// "player2.ord"/"player2.orl" of "gamedata/players.viv", skinned to the
+// figure ("goalie2" for the goalies) for each person of the match world on
+// the ice (split modules of "gamedata/players.viv", skinned to the
 // bones of "gamedata/skel.o" in their rest pose), placed at the person's
 // position and heading, seen through one viewport over the whole screen by
 // a camera high above centre ice looking straight down, the rink's length
 // across the screen.
 #include "cmn/render_qxgl/scene_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "anim/skeleton/skeleton.h"
@@ -39,6 +41,8 @@ namespace {
 constexpr char kRinkModule[] = "gamedata/rink.o";
 constexpr char kPlayersArchive[] = "gamedata/players.viv";
 constexpr char kPlayerModel[] = "player2";
+constexpr char kGoalieModel[] = "goalie2";
+constexpr int kGoalieHandles[] = {18, 19, 38, 39};
 constexpr char kSkeletonModule[] = "gamedata/skel.o";
 constexpr uint32_t kModelsPoolWord = MEMCAT_MODELS | 0x400;
 constexpr uint32_t kAnimationPoolWord = MEMCAT_ANIMATION | 0x400;
@@ -94,16 +98,18 @@ void* CopyMember(const uint8_t* archive, size_t archiveSize, const std::string& 
   return block;
 }
 
-// A skater model from its two blocks in the players' archive image.
-CRenderFastModel* NewPlayerModel(const uint8_t* archive, size_t archiveSize) {
+// The skater or goalie model of a handle from its two blocks in the players' archive image.
+CRenderFastModel* NewPlayerModel(const uint8_t* archive, size_t archiveSize, int handle) {
+  const bool goalie = std::find(std::begin(kGoalieHandles), std::end(kGoalieHandles), handle) != std::end(kGoalieHandles);
+  const char* name = goalie ? kGoalieModel : kPlayerModel;
   uint32_t firstSize = 0, secondSize = 0;
-  void* first = CopyMember(archive, archiveSize, std::string(kPlayerModel) + ".ord", &firstSize);
-  void* second = first ? CopyMember(archive, archiveSize, std::string(kPlayerModel) + ".orl", &secondSize) : nullptr;
+  void* first = CopyMember(archive, archiveSize, std::string(name) + ".ord", &firstSize);
+  void* second = first ? CopyMember(archive, archiveSize, std::string(name) + ".orl", &secondSize) : nullptr;
   if (!second) {
     if (first) MEM_free(first);
     return nullptr;
   }
-  return RENDER_New<CRenderFastModel>("CRenderFastModel", kPlayerModel, first, firstSize, second, secondSize, true);
+  return RENDER_New<CRenderFastModel>("CRenderFastModel", name, first, firstSize, second, secondSize, true);
 }
 
 // The shared skeleton in its rest pose: every figure is skinned from it.
@@ -129,7 +135,7 @@ void BuildFigures() {
   }
   const auto archiveSize = static_cast<size_t>(MEM_size(archive));
   for (int handle = 0; handle < RENDER_PLAYER_OBJECTS; ++handle) {
-    CRenderFastModel* model = NewPlayerModel(static_cast<const uint8_t*>(archive), archiveSize);
+    CRenderFastModel* model = NewPlayerModel(static_cast<const uint8_t*>(archive), archiveSize, handle);
     RenderSkin* figure = model ? RENDER_New<RenderSkin>("RenderSkin", model, scene.skeleton, 0) : nullptr;
     if (!figure) {
       RENDER_Delete(model);
