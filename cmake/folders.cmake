@@ -123,6 +123,7 @@ gelvaro_library(qxgl/views)        # views: viewport clipping, projection, nesti
 gelvaro_library(qxgl/methods)      # render methods: records, the PCode reader and interpreter, the built-in methods, streams
 gelvaro_library(qxgl/batches)      # immediate primitive batches: coloured and textured vertices drawn from system memory
 gelvaro_library(qxgl/models)       # models of data modules with their checks, dynamic models and draw records
+gelvaro_library(qxgl/fonts)        # font hooks: glyph sheets as textures, glyph quads drawn in one indexed draw
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)

@@ -50,13 +50,27 @@ TEST_F(ModelMembers, TheSkaterModelSplitsAfterItsHeaderTableAndJoinsBackIntoTheW
   const std::vector<uint8_t>& first = members[0].data;
   ASSERT_GE(first.size(), 52u);
   EXPECT_EQ(std::memcmp(first.data(), "\x7F" "ELF", 4), 0);
-  EXPECT_EQ(first.size(), Word(first, 32, 4) + 40 * Word(first, 48, 2)) << "the block ends with the header table";
+  const uint32_t tableEnd = Word(first, 32, 4) + 40 * Word(first, 48, 2);
+  EXPECT_EQ(first.size(), (tableEnd + 15) & ~15u) << "the block ends with the header table, the data 16-aligned";
   EXPECT_FALSE(members[1].data.empty());
 
   ASSERT_TRUE(tools::buildSource(archive / "player2.model.txt", folder));
   std::vector<uint8_t> joined = first;
   joined.insert(joined.end(), members[1].data.begin(), members[1].data.end());
   EXPECT_EQ(joined, Read(folder / "player2.o"));
+}
+
+TEST_F(ModelMembers, ThePlayersArchiveHoldsTheSkaterAndTheGoalie) {
+  const fs::path archive = fs::path(GELVARO_DATA_DIR) / "gamedata" / "players.viv";
+  std::vector<BigfMember> members = {{"goalie2.model.txt", {}}, {"player2.model.txt", {}}};
+  std::string error;
+  ASSERT_TRUE(tools::buildModelMembers(archive, members, error)) << error;
+  std::vector<std::string> names;
+  for (const BigfMember& member : members) {
+    names.push_back(member.name);
+    EXPECT_FALSE(member.data.empty()) << member.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"goalie2.ord", "goalie2.orl", "player2.ord", "player2.orl"}));
 }
 
 TEST_F(ModelMembers, ABadModelTextFailsNamingItsSource) {

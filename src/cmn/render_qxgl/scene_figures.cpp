@@ -2,8 +2,10 @@
 // pose: they are not yet posed from their animations.
 #include "cmn/render_qxgl/scene_figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "anim/skeleton/skeleton.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr char kPlayersArchive[] = "gamedata/players.viv";
 constexpr char kPlayerModel[] = "player2";
+constexpr char kGoalieModel[] = "goalie2";
+constexpr int kGoalieHandles[] = {18, 19, 38, 39};
 constexpr char kSkeletonModule[] = "gamedata/skel.o";
 constexpr uint32_t kModelsPoolWord = MEMCAT_MODELS | 0x400;
 constexpr uint32_t kAnimationPoolWord = MEMCAT_ANIMATION | 0x400;
@@ -42,16 +46,18 @@ void* CopyMember(const uint8_t* archive, size_t archiveSize, const std::string& 
   return block;
 }
 
-// A skater model from its two blocks in the players' archive image.
-CRenderFastModel* NewPlayerModel(const uint8_t* archive, size_t archiveSize) {
+// The skater or goalie model of a handle from its two blocks in the players' archive image.
+CRenderFastModel* NewPlayerModel(const uint8_t* archive, size_t archiveSize, int handle) {
+  const bool goalie = std::find(std::begin(kGoalieHandles), std::end(kGoalieHandles), handle) != std::end(kGoalieHandles);
+  const char* name = goalie ? kGoalieModel : kPlayerModel;
   uint32_t firstSize = 0, secondSize = 0;
-  void* first = CopyMember(archive, archiveSize, std::string(kPlayerModel) + ".ord", &firstSize);
-  void* second = first ? CopyMember(archive, archiveSize, std::string(kPlayerModel) + ".orl", &secondSize) : nullptr;
+  void* first = CopyMember(archive, archiveSize, std::string(name) + ".ord", &firstSize);
+  void* second = first ? CopyMember(archive, archiveSize, std::string(name) + ".orl", &secondSize) : nullptr;
   if (!second) {
     if (first) MEM_free(first);
     return nullptr;
   }
-  return RENDER_New<CRenderFastModel>("CRenderFastModel", kPlayerModel, first, firstSize, second, secondSize, true);
+  return RENDER_New<CRenderFastModel>("CRenderFastModel", name, first, firstSize, second, secondSize, true);
 }
 
 // The figure model faces +x with y up; a heading h faces (sin h, 0, cos h).
@@ -84,7 +90,7 @@ void SceneFigures::Build(CRenderObjNamedGroup* scene) {
   // Each figure draws its own model: a fast model gives each of its render
   // objects the next variation, and the skater model has one.
   for (int handle = 0; handle < RENDER_PLAYER_OBJECTS; ++handle) {
-    CRenderFastModel* model = NewPlayerModel(static_cast<const uint8_t*>(archive), archiveSize);
+    CRenderFastModel* model = NewPlayerModel(static_cast<const uint8_t*>(archive), archiveSize, handle);
     RenderSkin* figure = model ? RENDER_New<RenderSkin>("RenderSkin", model, skeleton, 0) : nullptr;
     if (!figure) {
       RENDER_Delete(model);

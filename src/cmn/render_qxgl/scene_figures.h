@@ -1,6 +1,6 @@
 #pragma once
 // The people of the match world as figures in the hockey scene: one skinned
-// "player2" figure for each person who can be on the ice, shown where the
+// "player2" figure ("goalie2" for the goalies) for each person who can be on the ice, shown where the
 // match world has them while they are on the ice.
 
 #include "cmn/render_qxgl/player_objects.h"

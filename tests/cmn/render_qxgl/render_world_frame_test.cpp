@@ -16,6 +16,7 @@
 #include "cmn/render_qxgl/screenshot.h"
 #include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "lib/cmn/render_qxgl/render_font.h"
 #include "modgen/model_encoder.h"
 #include "lib/cmn/render_qxgl/viewport.h"
 #include "platform/events/event_dispatcher.h"
@@ -213,6 +214,30 @@ TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst
     EXPECT_FALSE(CRender::IsFrameOpen());
   }
   scene->secondaryViewport = nullptr;
+}
+
+// Text printed between two frames leaves nothing behind that hides the rink.
+TEST_F(RenderWorldFrame, TheRinkStillDrawsAfterTextWasPrinted) {
+  const std::string shot = (home.root / "after_text.tga").string();
+  setenv("GELVARO_SCREENSHOT", ("2:" + shot).c_str(), 1);
+  Start();
+  Frame();
+  CRenderFont* font = CRender::GetDefaultFont();
+  ASSERT_NE(font, nullptr);
+  CRenderViewPort overlay(0, 0, 320, 240, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRender::BeginFrame(0);
+  overlay.Begin();
+  font->Print(8, 8, "P1 20:00");
+  overlay.End();
+  CRender::EndFrame(0);
+  Frame();
+  ASSERT_TRUE(fs::exists(shot));
+  std::ifstream file(shot, std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(image.size(), 18u + 320 * 240 * 3);
+  const uint8_t* p = &image[18 + 3 * (320 * 120 + 100)];
+  EXPECT_GT(p[0], 0xC0) << "the ice, not the clear colour";
+  EXPECT_GT(p[2], 0xC0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/system/system.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/render_qxgl/textures.h"
+#include "platform/image/font.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
@@ -111,6 +112,7 @@ bool CRender::FindDisplayMode(int width, int height) {
 
 void CRender::Shutdown() {
   if (render.initialised) {
+    DestroyDefaultFont();
     DestroyPrimitiveBatches();
     ReleaseRenderStates();
   }
@@ -192,6 +194,8 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
     PRINT_print(PRINT_GRAPHICS, "CRender::Init - render states set\n");
     render.methodModule = LoadModule(kRenderMethodModule, false, &render.methodImage);
     CreatePrimitiveBatches();
+    FONT_end();
+    InitDefaultFont();
   }
   QXGL::ResetTextureStageShadows();
   QXGL::ResetGeoPrimStateShadows();

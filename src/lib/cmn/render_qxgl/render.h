@@ -44,6 +44,8 @@ struct RenderInitParams {
   int flags;
 };
 
+class CRenderFont;
+
 class CRender {
  public:
   // Creates the library's device once (surveying the adapter; the alternate,
@@ -53,6 +55,12 @@ class CRender {
   static bool FindDisplayMode(int width, int height);
   // Releases the device; it can be created again.
   static void Shutdown();
+  // The default font over the platform's built-in font, with the library's
+  // font hooks installed and the font code started (Init does it once);
+  // DestroyDefaultFont ends the font code and frees it (Shutdown does it).
+  static void InitDefaultFont();
+  static void DestroyDefaultFont();
+  static CRenderFont* GetDefaultFont();
   // The second step of the render start: the window context (made the first
   // time) on the given window, or a window of its own without one, sized and
   // opened; false without a device or when no display mode can be set.
