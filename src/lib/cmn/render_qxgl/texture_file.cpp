@@ -77,6 +77,22 @@ std::string Field(std::string_view text, int k) {
   return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
+// An entry halved by its conversion has its named rectangles halved with it,
+// so that each still names the same part of the picture.
+void HalveRects(Shape* entry) {
+  auto* records = const_cast<uint8_t*>(SHAPE_findattachment(entry));
+  if (!records) return;
+  const uint32_t rects = Word32(records - 4) / 2;
+  for (uint32_t r = 0; r < rects; ++r) {
+    uint8_t* rect = records + static_cast<size_t>(r) * 16;
+    const int64_t x = SignedWord32(rect), y = SignedWord32(rect + 4);
+    const int64_t right = x + SignedWord32(rect + 8), bottom = y + SignedWord32(rect + 12);
+    const int32_t halved[4] = {static_cast<int32_t>(x / 2), static_cast<int32_t>(y / 2),
+                               static_cast<int32_t>(right / 2 - x / 2), static_cast<int32_t>(bottom / 2 - y / 2)};
+    std::memcpy(rect, halved, sizeof halved);
+  }
+}
+
 bool RectInside(int32_t x, int32_t y, int32_t width, int32_t height, const Shape* entry) {
   return x >= 0 && y >= 0 && width >= 0 && height >= 0 && x <= entry->width && y <= entry->height &&
          width <= entry->width - x && height <= entry->height - y;
@@ -191,12 +207,14 @@ bool CTextureFile::WriteConverted(Shape* entry, size_t entryBytes, const Shape* 
   const int64_t data = SHAPE_datasize(converted);
   const bool fits = data >= 0 && static_cast<uint64_t>(16 + data) <= entryBytes;
   if (fits) {
+    const bool halved = converted->width < entry->width;
     const uint32_t next = entry->codeNext & 0xFFFFFF00u;
     Shape header = *converted;
     header.codeNext = next | header.code();
     header.flags &= ~SHAPE_FLAG_DATA_OFFSET;
     std::memmove(reinterpret_cast<uint8_t*>(entry) + 16, SHAPE_pixels(converted), static_cast<size_t>(data));
     *entry = header;
+    if (halved) HalveRects(entry);
   } else {
     PRINT_print(PRINT_GRAPHICS, "CTextureFile::ConvertEntry - %lld bytes of type $%02x do not fit the entry's %zu\n",
                 static_cast<long long>(16 + data), converted->code(), entryBytes);

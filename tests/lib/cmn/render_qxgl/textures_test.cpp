@@ -257,6 +257,29 @@ TEST_F(Textures, DXT1WithoutSupportBecomesAHalvedEntryInTheSameBytes) {
   EXPECT_NE(file.FindTexture("DXT1")->PeekTAR(), nullptr);
 }
 
+TEST_F(Textures, AHalvedSheetsRectanglesNameTheSameParts) {
+  Open(kPlainFormats);
+  // 16 x 8 in DXT1: two 8 x 8 halves, and an odd rectangle across them.
+  const std::vector<int32_t> rects = {0, 0, 8, 8, 8, 0, 8, 8, 3, 1, 9, 5};
+  std::vector<uint32_t> image = sheet_fixture::Build(
+      {{"SHT1", sheet_fixture::RawImage(SHAPE_DXT1, 16, 8, kRedDxt1Block), true, "all,LEFT,RGHT,ODD", true, rects}});
+  CTextureFile file(image.data(), sheet_fixture::Bytes(image), false);
+  ASSERT_EQ(FSH_entry(image.data(), 0)->width, 8);
+  ASSERT_EQ(file.CreateTextures(false), 3);
+  const struct {
+    const char* name;
+    int x, y, width, height;
+  } expected[] = {{"LEFT", 0, 0, 4, 4}, {"RGHT", 4, 0, 4, 4}, {"ODD", 1, 0, 5, 3}};
+  for (const auto& row : expected) {
+    const CTexture* texture = file.FindTexture(row.name);
+    ASSERT_NE(texture, nullptr) << row.name;
+    int x, y, width, height;
+    texture->GetRect(&x, &y, &width, &height);
+    EXPECT_EQ(std::vector<int>({x, y, width, height}), std::vector<int>({row.x, row.y, row.width, row.height}))
+        << row.name;
+  }
+}
+
 TEST_F(Textures, ConversionsFollowTheFallbackTable) {
   Open(kPlainFormats);
   const struct {
