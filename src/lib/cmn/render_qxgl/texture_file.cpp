@@ -5,11 +5,13 @@
 // shared library texture, any other entry one texture under its directory name.
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmn/render_qxgl/render_allocator.h"
@@ -77,12 +79,9 @@ std::string Field(std::string_view text, int k) {
   return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
-// An entry halved by its conversion has its named rectangles halved with it,
-// so that each still names the same part of the picture.
-void HalveRects(Shape* entry) {
-  auto* records = const_cast<uint8_t*>(SHAPE_findattachment(entry));
-  if (!records) return;
-  const uint32_t rects = Word32(records - 4) / 2;
+// The named rectangles of an entry halved by its conversion are halved with
+// it, so that each still names the same part of the picture.
+void HalveRects(uint8_t* records, uint32_t rects) {
   for (uint32_t r = 0; r < rects; ++r) {
     uint8_t* rect = records + static_cast<size_t>(r) * 16;
     const int64_t x = SignedWord32(rect), y = SignedWord32(rect + 4);
@@ -168,10 +167,23 @@ void CTextureFile::ConvertEntries() {
     if (Shape* converted = ConvertedCopy(entry))
       pending.push_back({entry, entry->next() ? entry->next() : total - offset, converted});
   }
+  std::vector<Shape*> halved;
   for (const Pending& p : pending) {
-    WriteConverted(p.entry, p.room, p.converted);
+    const bool smaller = p.converted->width < p.entry->width;
+    if (WriteConverted(p.entry, p.room, p.converted) && smaller) halved.push_back(p.entry);
     SHAPE_free(p.converted);
   }
+  // Their named rectangles follow the halved entries, once the file is known
+  // whole again (overlapping entries may have broken a chain in the writes),
+  // every block and its count read before any is changed, each changed once.
+  if (halved.empty() || !FSH_check(image, imageSize)) return;
+  std::vector<std::pair<uint8_t*, uint32_t>> blocks;
+  for (Shape* entry : halved)
+    if (const uint8_t* records = SHAPE_findattachment(entry))
+      blocks.emplace_back(const_cast<uint8_t*>(records), Word32(records - 4) / 2);
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  for (const auto& [records, rects] : blocks) HalveRects(records, rects);
 }
 
 bool CTextureFile::ConvertEntry(Shape* entry, size_t entryBytes) {
@@ -207,14 +219,12 @@ bool CTextureFile::WriteConverted(Shape* entry, size_t entryBytes, const Shape* 
   const int64_t data = SHAPE_datasize(converted);
   const bool fits = data >= 0 && static_cast<uint64_t>(16 + data) <= entryBytes;
   if (fits) {
-    const bool halved = converted->width < entry->width;
     const uint32_t next = entry->codeNext & 0xFFFFFF00u;
     Shape header = *converted;
     header.codeNext = next | header.code();
     header.flags &= ~SHAPE_FLAG_DATA_OFFSET;
     std::memmove(reinterpret_cast<uint8_t*>(entry) + 16, SHAPE_pixels(converted), static_cast<size_t>(data));
     *entry = header;
-    if (halved) HalveRects(entry);
   } else {
     PRINT_print(PRINT_GRAPHICS, "CTextureFile::ConvertEntry - %lld bytes of type $%02x do not fit the entry's %zu\n",
                 static_cast<long long>(16 + data), converted->code(), entryBytes);
