@@ -180,6 +180,9 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
   context->SetWaitVSync(false);
   const bool opened = ApplyDisplayMode();
   if (!opened) PRINT_print(PRINT_GRAPHICS, "CRender::Init - the display mode cannot be set\n");
+  // The context may have opened a shallower depth buffer than asked: the
+  // clear maximum follows the buffer it has.
+  if (opened && context->GetDepthBits() > 0) render.depthBits = context->GetDepthBits();
   switch (render.depthBits) {
     case 32: render.depthClearMax = 4294967296.0f; break;
     case 24: render.depthClearMax = 16777215.0f; break;

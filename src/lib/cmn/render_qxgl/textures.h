@@ -129,7 +129,8 @@ class CTextureFile {
   // type in place (block-compressed types halved), keeping the blocks after
   // the pixels where they are; entryBytes is the room the entry may use.
   // False when nothing was converted (supported, no conversion, or the
-  // result would not fit).
+  // result would not fit). A file's conversion also halves the named
+  // rectangles of the entries it halved.
   static bool ConvertEntry(Shape* entry, size_t entryBytes);
 
  private:

@@ -130,6 +130,25 @@ TEST_F(RenderFacade, FrameParameterAndScreenSize) {
   EXPECT_EQ(CRender::GetScreenHeightPixels(), 479);
 }
 
+TEST_F(RenderFacade, TheDepthClearMaximumFollowsTheDepthBufferOpened) {
+  const struct {
+    Format desktop;
+    std::vector<Format> depthFormats;
+    float clearMax;
+  } cases[] = {{D3DFMT_X8R8G8B8, {D3DFMT_D32}, 4294967296.0f},
+               {D3DFMT_X8R8G8B8, {D3DFMT_D24S8}, 16777215.0f},
+               {D3DFMT_R5G6B5, {D3DFMT_D32, D3DFMT_D16}, 65535.0f}};
+  for (const auto& c : cases) {
+    AdapterProfile profile = d3d8_test::TestProfile();
+    profile.currentMode.Format = c.desktop;
+    profile.depthStencilFormats = c.depthFormats;
+    ASSERT_TRUE(Create(profile));
+    EXPECT_TRUE(CRender::Init(320, 240, nullptr, false, 0));
+    EXPECT_EQ(CRender::GetDepthClearMax(), c.clearMax) << c.clearMax;
+    TearDown();
+  }
+}
+
 uint32_t DeviceState(RenderStateType state) {
   uint32_t value = 0xDEADBEEF;
   QXGL::GetD3DDevice()->GetRenderState(state, &value);
