@@ -1,5 +1,6 @@
 #include "automation/zyv_gamedata.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -12,7 +13,10 @@
 #include "automation/setup_block_view.h"
 #include "automation/type_library.h"
 #include "automation/zyv_settings.h"
+#include "cmn/gameinterface/executor_manager.h"
+#include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/records/league_rules.h"
+#include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/leaguelogic/team_ratings.h"
 #include "net/play/con_client.h"
 #include "net/play/setup_record.h"
@@ -504,6 +508,8 @@ std::vector<Entry> entries() {
       {"GetLineChangeList", typelib::M, wordOptions<943, 3>},
       {"GetShotAimList", typelib::M, wordOptions<1050, 2>},
       {"GetKeyPlayers", typelib::M, sideText<&CZYVGameData::GetKeyPlayers>},
+      {"GetJerseyNames", typelib::M, sideText<&CZYVGameData::GetJerseyNames>},
+      {"GetJerseyLogos", typelib::M, sideText<&CZYVGameData::GetJerseyLogos>},
       {"ReadyGame", typelib::M, requestOnly<SETUPCHANGE_START, &kStartGame>},
       {"UnReadyGame", typelib::M, requestOnly<SETUPCHANGE_NOTHING, &kStartGame>},
   });
@@ -746,6 +752,75 @@ HRESULT CZYVGameData::GetSlotControllers(IDispatch* page) {
       putBool(page, name("Locked"), ((view.LockMask() >> (side * kSlots + slot)) & 1) != 0);
     }
   }
+  return S_OK;
+}
+
+// Team value 10 of a side from the current game executor (0 without one):
+// it orders the first two jerseys.
+int32_t jerseyOrder(int side) {
+  CGameExecutorManager* manager = CGameExecutorManager::Get();
+  IGameExecutor* executor = manager ? manager->GetExecutor() : nullptr;
+  IGameTeams* teams = executor ? executor->GetTeams() : nullptr;
+  return teams ? teams->GetTeamOption(side, 10) : 0;
+}
+
+// The side's team record; its jersey count cut to the four bits the block keeps.
+LeagueTeamRecord sideTeamRecord(const View& view, int side) {
+  LeagueTeamRecord record{};
+  LeagueTeamInfoReader().ReadTeam(view.TeamId(side), &record);
+  record.jersey = static_cast<uint8_t>(std::min<int>(record.jersey, 15));
+  return record;
+}
+
+HRESULT CZYVGameData::GetJerseyNames(int32_t side, BSTR* names) {
+  if (!validSide(side, "GetJerseyNames")) return S_FALSE;
+  View view(*block);
+  const LeagueTeamRecord record = sideTeamRecord(view, side);
+  // The count the record gives is written into the team block (the page's
+  // jersey puts check against it).
+  block->data.teams[side].flags = (block->data.teams[side].flags & ~0xFu) | record.jersey;
+  const bool homeFirst = jerseyOrder(side) != 0;
+  BSTR list = nullptr;
+  int next = 4524;
+  for (int i = 0; i < record.jersey; ++i) {
+    int word;
+    if (i == 0)
+      word = homeFirst ? 1059 : 1060;
+    else if (i == 1)
+      word = homeFirst ? 1060 : 1059;
+    else if (i == record.inau)
+      word = 1061;
+    else
+      word = next++;
+    AppendListText(WORDAPI_text(0, word), &list, i + 1 < record.jersey);
+  }
+  *names = list;
+  return S_OK;
+}
+
+HRESULT CZYVGameData::GetJerseyLogos(int32_t side, BSTR* logos) {
+  if (!validSide(side, "GetJerseyLogos")) return S_FALSE;
+  View view(*block);
+  const int32_t art = view.ArtId(side);
+  BSTR list = nullptr;
+  char file[48];
+  if (art >= 0 && art < 100) {
+    const LeagueTeamRecord record = sideTeamRecord(view, side);
+    for (int i = 0; i < record.jersey; ++i) {
+      const int j = i == 0 ? 1 : i == 1 ? 0 : i;
+      std::snprintf(file, sizeof file, "torf%04d.gif", art * 10 + j);
+      AppendListText(file, &list, i + 1 < record.jersey);
+    }
+  } else {
+    const bool swapped = jerseyOrder(side) != 0;
+    const int64_t p = view.CreatedJersey(side, swapped ? 1 : 0);
+    const int64_t q = view.CreatedJersey(side, swapped ? 0 : 1);
+    std::snprintf(file, sizeof file, "custom\\torf%04lld.gif", static_cast<long long>(2 * p - 199));
+    AppendListText(file, &list, true);
+    std::snprintf(file, sizeof file, "custom\\torf%04lld.gif", static_cast<long long>(2 * q - 200));
+    AppendListText(file, &list, false);
+  }
+  *logos = list;
   return S_OK;
 }
 

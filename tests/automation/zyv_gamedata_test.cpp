@@ -15,6 +15,9 @@
 #include "automation/zyv_gamedata.h"
 #include "automation/zyv_settings.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/gameinterface/executor_manager.h"
+#include "cmn/gameinterface/game_executor.h"
+#include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_rules.h"
 #include "cmn/league/records/records_fixture.h"
 #include "net/play/con_client.h"
@@ -116,7 +119,7 @@ class ZyvGameData : public RecordsTest {
   }
   static void LoadWords() {
     std::vector<tools::Word> words;
-    for (int n = 0; n < 1100; ++n) words.push_back({"WORD_" + std::to_string(n), "w" + std::to_string(n)});
+    for (int n = 0; n < 4600; ++n) words.push_back({"WORD_" + std::to_string(n), "w" + std::to_string(n)});
     words[57].text = "Pad";
     words[58].text = "Keyboard";
     std::vector<uint8_t> packed = tools::packWords(tools::buildKeyedWords(words));
@@ -501,6 +504,86 @@ TEST_F(ZyvGameData, GleanDataCountsAndAnnouncesTheHomeTeam) {
   CZYVGleanData::AddToCounter(-3);
   EXPECT_EQ(events.Take(), (Events{"HomeTeamChanged", "HomeTeamChanged"}));
   glean->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZyvGameData, TeamInfoNamesFilesAndRatingsInOrder) {
+  setWord(team(1) + 4, 5);
+  std::strcpy(reinterpret_cast<char*>(raw() + team(1) + 20), "Harbour City Gulls");
+  std::strcpy(reinterpret_cast<char*>(raw() + team(1) + 48), "HCG");
+  std::strcpy(reinterpret_cast<char*>(raw() + team(1) + 56), "Gulls");
+  std::strcpy(reinterpret_cast<char*>(raw() + 3580), "Pier Arena");
+  std::strcpy(reinterpret_cast<char*>(raw() + 3614), "Harbour");
+  g_GameSetup.data.cityPicture = 7;
+  PageHolder page;
+  EXPECT_EQ(data->GetTeamInfo(1, page.page), S_OK);
+  EXPECT_EQ(page->order, (std::vector<std::string>{"OwnerID", "Name", "FullName", "AbbrName", "ArenaName", "CityName",
+                                                   "sArenaFile", "sLogoFile", "sPOGFile", "ArtID", "Overall",
+                                                   "Scoring", "Defense", "Checking", "Powerplay", "Goaltending"}));
+  EXPECT_EQ(page->values["Name"], "Gulls");
+  EXPECT_EQ(page->values["FullName"], "Harbour City Gulls");
+  EXPECT_EQ(page->values["AbbrName"], "HCG");
+  EXPECT_EQ(page->values["ArenaName"], "Pier Arena");
+  EXPECT_EQ(page->values["CityName"], "Harbour");
+  EXPECT_EQ(page->values["sArenaFile"], "city07.jpg");
+  EXPECT_EQ(page->values["sLogoFile"], "logo05.gif");
+  EXPECT_EQ(page->values["sPOGFile"], "pog05.gif");
+  EXPECT_EQ(page->values["ArtID"], "5");
+  PageHolder none;
+  EXPECT_EQ(data->GetTeamInfo(2, none.page), S_FALSE);
+  EXPECT_TRUE(none->order.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The jersey names the rule gives for a count, the team value 10 and the
+// alternate jersey's number.
+std::string expectedNames(int count, bool homeFirst, int alternate) {
+  std::string out;
+  int next = 4524;
+  for (int i = 0; i < count; ++i) {
+    int word = i == 0 ? (homeFirst ? 1059 : 1060) : i == 1 ? (homeFirst ? 1060 : 1059) : i == alternate ? 1061 : next++;
+    out += (i ? "," : "") + std::string("w") + std::to_string(word);
+  }
+  return out;
+}
+
+TEST_F(ZyvGameData, JerseyNamesAndLogosFollowTheTeamRecordAndTeamValue10) {
+  g_GameSetup.data.homeTeamChoice = 2;
+  LeagueTeamRecord record{};
+  LeagueTeamInfoReader().ReadTeam(2, &record);
+  ASSERT_GE(record.jersey, 2);
+  setBits(team(0), 0, 4, 0);
+  setWord(team(0) + 4, 7);  // a shipped team's art id
+  EXPECT_EQ(Text("GetJerseyNames", {variantInt(0)}), expectedNames(record.jersey, false, record.inau));
+  EXPECT_EQ(bits(team(0), 0, 4), record.jersey);  // the count is written into the team block
+  std::string padded;  // "%04d"
+  for (int i = 0; i < record.jersey; ++i) {
+    char item[32];
+    std::snprintf(item, sizeof item, "%storf%04d.gif", i ? "," : "", 70 + (i == 0 ? 1 : i == 1 ? 0 : i));
+    padded += item;
+  }
+  EXPECT_EQ(Text("GetJerseyLogos", {variantInt(0)}), padded);
+
+  ASSERT_TRUE(CGameExecutorManager::CreateInstance());
+  CGameExecutorManager::Get()->CreateExecutor(2);
+  IGameExecutor* executor = CGameExecutorManager::Get()->GetExecutor();
+  ASSERT_NE(executor, nullptr);
+  executor->GetTeams()->SetTeamOption(0, 10, 1);
+  EXPECT_EQ(Text("GetJerseyNames", {variantInt(0)}), expectedNames(record.jersey, true, record.inau));
+  // A created team: two custom pictures from the jersey art numbers at 12 and 16.
+  setWord(team(0) + 4, 100);
+  setWord(team(0) + 12, 101);
+  setWord(team(0) + 16, 150);
+  EXPECT_EQ(Text("GetJerseyLogos", {variantInt(0)}), "custom\\torf0101.gif,custom\\torf0002.gif");
+  executor->GetTeams()->SetTeamOption(0, 10, 0);
+  EXPECT_EQ(Text("GetJerseyLogos", {variantInt(0)}), "custom\\torf0003.gif,custom\\torf0100.gif");
+  CGameExecutorManager::DestroyInstance();
 }
 
 }  // namespace
