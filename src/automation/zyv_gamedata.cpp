@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "automation/setup_block_view.h"
 #include "automation/type_library.h"
 #include "automation/zyv_settings.h"
+#include "cmn/db_/db_league_file.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/records/league_rules.h"
@@ -21,6 +24,8 @@
 #include "net/play/con_client.h"
 #include "net/play/setup_record.h"
 #include "platform/app/frontend.h"
+#include "platform/files/file_find.h"
+#include "platform/files/fileloc.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 #include "platform/text/wordapi.h"
@@ -429,6 +434,30 @@ HRESULT slotControllers(DispatchObject& self, uint16_t, const DispParams& params
   return dataOf(self).GetSlotControllers(page);
 }
 
+template <HRESULT (CZYVGameData::*method)(IDispatch*)>
+HRESULT objectMethod(DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
+  IDispatch* page = nullptr;
+  if (HRESULT read = argObject(params, 0, &page); FAILED(read)) return read;
+  return (dataOf(self).*method)(page);
+}
+
+HRESULT changeRosterList(DispatchObject&, uint16_t, const DispParams&, Variant* result) {
+  BSTR list = nullptr;
+  AppendWordItem(16, -1, &list, true);
+  AppendWordItem(15, 0, &list, true);
+  const std::string pattern = FILELOC_makepath(1, false) + "*" + ".ros";
+  char name[FILE_FIND_NAME];
+  int32_t number = 1;
+  for (bool found = dbLeagueFile_FindFirst(pattern.c_str(), name, sizeof name); found;
+       found = dbLeagueFile_FindNext(name, sizeof name)) {
+    const size_t length = std::strlen(name);
+    name[length >= 4 ? length - 4 : 0] = '\0';  // without its extension
+    AppendListItem(name, number++, &list, true);
+  }
+  resultText(result, list);
+  return S_OK;
+}
+
 constexpr const char* kGameRulesChanged = "GameRulesChanged";
 constexpr const char* kAIOptionsChanged = "AIOptionsChanged";
 constexpr const char* kStartGame = "StartGame";
@@ -508,6 +537,9 @@ std::vector<Entry> entries() {
       {"GetLineChangeList", typelib::M, wordOptions<943, 3>},
       {"GetShotAimList", typelib::M, wordOptions<1050, 2>},
       {"GetKeyPlayers", typelib::M, sideText<&CZYVGameData::GetKeyPlayers>},
+      {"SetQXSOGameParams", typelib::M, objectMethod<&CZYVGameData::SetQXSOGameParams>},
+      {"ReloadTeams", typelib::M, objectMethod<&CZYVGameData::ReloadTeams>},
+      {"GetChangeRosterList", typelib::M, changeRosterList},
       {"GetJerseyNames", typelib::M, sideText<&CZYVGameData::GetJerseyNames>},
       {"GetJerseyLogos", typelib::M, sideText<&CZYVGameData::GetJerseyLogos>},
       {"ReadyGame", typelib::M, requestOnly<SETUPCHANGE_START, &kStartGame>},
@@ -821,6 +853,91 @@ HRESULT CZYVGameData::GetJerseyLogos(int32_t side, BSTR* logos) {
     AppendListText(file, &list, false);
   }
   *logos = list;
+  return S_OK;
+}
+
+HRESULT CZYVGameData::SetQXSOGameParams(IDispatch* page) {
+  if (!page) return S_FALSE;
+  struct Level {
+    const char* property;
+    int index;
+  };
+  static constexpr Level kRuleLevels[] = {
+      {"nLevel", 0},    {"nRefType", 8}, {"nRinkType", 9}, {"nTieBreak", 10}, {"nMinorPenalty", 11},
+      {"nPenalties", 2}, {"nClockSpeed", 1}, {"nFighting", 3}, {"nInjuries", 7}, {"nIcing", 5},
+      {"nOffsides", 4}, {"nTwoLinePass", 6}, {"nUseHero", 12}};
+  static constexpr Level kTweakLevels[] = {
+      {"nBurstPercent", 5},     {"nGameSpeed", 0},        {"nFatigue", 2},         {"nFatigueRecovery", 6},
+      {"nAggression", 11},      {"nInjuriesLevel", 3},    {"nShotBlocking", 29},   {"nHitPower", 8},
+      {"nPassInterceptions", 18}, {"nPassSpeed", 16},     {"nShotAccuracy", 13},   {"nPuckElasticity", 27},
+      {"nPuckControl", 1},      {"nPuckFriction", 25},    {"nGlassBreak", 26},     {"nPuckGravity", 28},
+      {"nHookEffect", 30},      {"nFightDifficulty", 4},  {"nShotPower", 14},      {"nSaucerPassSpeed", 17},
+      {"nDumpSpeed", 20},       {"nDumpHeight", 23},      {"nSoftDumpSpeed", 22},  {"nSoftDumpHeight", 21},
+      {"nDumpFrequency", 24},   {"nHitDifficulty", 9},    {"nHitstickEffect", 10}, {"nPokeEffect", 12},
+      {"nPassAssist", 15},      {"nPassFrequency", 19},   {"nAcceleration", 7}};
+  // A missing or non-integer property leaves that level as read.
+  auto read = [page](const char* property, int32_t* value) {
+    Variant got;
+    VariantInit(&got);
+    const bool found = getProperty(page, property, &got) == S_OK && got.vt == VT_I4;
+    if (found) *value = got.lVal;
+    VariantClear(&got);
+    return found;
+  };
+  RuleLevelSet rules;
+  LeagueRulesReader().ReadLevels(&rules);
+  TweakLevelSet tweaks;
+  LeagueTweaksReader().ReadLevels(rules.Get(0), &tweaks);
+  for (const Level& level : kRuleLevels) {
+    int32_t value = 0;
+    if (read(level.property, &value)) rules.Set(level.index, level.index == 1 ? value - 5 : value);
+  }
+  for (const Level& level : kTweakLevels) {
+    int32_t value = 0;
+    if (read(level.property, &value)) tweaks.Set(level.index, value);
+  }
+  LeagueRulesWriter().WriteLevels(&rules);
+  LeagueTweaksWriter().WriteLevels(rules.Get(0), &tweaks);
+  return S_OK;
+}
+
+HRESULT CZYVGameData::ReloadTeams(IDispatch* changed) {
+  if (!changed) return S_FALSE;
+  Variant count, teams;
+  VariantInit(&count);
+  VariantInit(&teams);
+  getProperty(changed, "nNumChanged", &count);
+  getProperty(changed, "aTeams", &teams);
+  View view(*block);
+  bool home = false, away = false;
+  if (count.vt == VT_I4 && teams.vt == VT_DISPATCH && teams.pdispVal) {
+    // Team ids are bytes: a longer list can only repeat them.
+    constexpr int32_t kMostTeams = 256;
+    const int32_t n = std::min(count.lVal, kMostTeams);
+    for (int32_t i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%d", i);
+      Variant team;
+      VariantInit(&team);
+      if (getProperty(teams.pdispVal, name, &team) == S_OK && team.vt == VT_I4) {
+        home = home || team.lVal == view.TeamId(0);
+        away = away || team.lVal == view.TeamId(1);
+      }
+      VariantClear(&team);
+    }
+  }
+  VariantClear(&count);
+  VariantClear(&teams);
+  ConClient* session = ConClient::Instance();
+  if (!session) {
+    if (home || away) PRINT_print(PRINT_GENERAL, "CZYVGameData::ReloadTeams - no set-up session\n");
+    return S_OK;
+  }
+  const int peer = view.LocalPeer();
+  if (home && peer == session->TeamSource(0))
+    ChangeRequest(SETUPCHANGE_HOME_TEAM, view.TeamId(0), peer, 0, "HomeTeamChanged");
+  if (away && peer == session->TeamSource(1))
+    ChangeRequest(SETUPCHANGE_AWAY_TEAM, view.TeamId(1), peer, 0, "AwayTeamChanged");
   return S_OK;
 }
 

@@ -35,6 +35,8 @@ class CZYVGameData final : public CSettingsStore, public host::com::DispatchObje
   host::com::HRESULT GetLineInfo(int32_t side, host::com::IDispatch* page);
   host::com::HRESULT GetKeyPlayers(int32_t side, host::com::BSTR* playerList);
   host::com::HRESULT GetSlotControllers(host::com::IDispatch* page);
+  host::com::HRESULT SetQXSOGameParams(host::com::IDispatch* page);
+  host::com::HRESULT ReloadTeams(host::com::IDispatch* changedTeams);
   host::com::HRESULT GetJerseyNames(int32_t side, host::com::BSTR* names);
   host::com::HRESULT GetJerseyLogos(int32_t side, host::com::BSTR* logos);
 

@@ -4,6 +4,7 @@
 // into recording page objects; and the set-up provider.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@
 #include "cmn/league/records/league_rules.h"
 #include "cmn/league/records/records_fixture.h"
 #include "net/play/con_client.h"
+#include "platform/files/fileloc.h"
 #include "platform/text/wordapi.h"
 #include "settings_fixture.h"
 #include "word_table.h"
@@ -67,7 +69,23 @@ class PageObject final : public RuntimeDispatch {
     ids[0] = static_cast<DISPID>(known.size() - 1);
     return S_OK;
   }
-  HRESULT Invoke(DISPID id, LCID, uint16_t, const DispParams* params, Variant*) override {
+  HRESULT Invoke(DISPID id, LCID, uint16_t flags, const DispParams* params, Variant* result) override {
+    if (flags & DISPATCH_PROPERTYGET) {
+      const std::string& name = known[static_cast<size_t>(id)];
+      if (readable.count(name)) {
+        *result = variantInt(readable[name]);
+        return S_OK;
+      }
+      if (objects.count(name)) {
+        resultObject(result, objects[name]);
+        return S_OK;
+      }
+      if (texts.count(name)) {
+        resultText(result, AnsiToWide(texts[name].c_str()));
+        return S_OK;
+      }
+      return DISP_E_MEMBERNOTFOUND;
+    }
     const Variant& value = params->args[params->count - 1];
     std::string shown;
     if (value.vt == VT_I4) shown = std::to_string(value.lVal);
@@ -83,6 +101,9 @@ class PageObject final : public RuntimeDispatch {
   }
   std::vector<std::string> order;
   std::map<std::string, std::string> values;
+  std::map<std::string, int32_t> readable;
+  std::map<std::string, IDispatch*> objects;  // borrowed
+  std::map<std::string, std::string> texts;
 
  private:
   std::vector<std::string> known;
@@ -584,6 +605,74 @@ TEST_F(ZyvGameData, JerseyNamesAndLogosFollowTheTeamRecordAndTeamValue10) {
   executor->GetTeams()->SetTeamOption(0, 10, 0);
   EXPECT_EQ(Text("GetJerseyLogos", {variantInt(0)}), "custom\\torf0003.gif,custom\\torf0100.gif");
   CGameExecutorManager::DestroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZyvGameData, QxsoParamsGoToTheDatabaseUncheckedAndSilently) {
+  RuleLevelSet rules;
+  LeagueRulesReader().ReadLevels(&rules);
+  rules.Set(0, 1);
+  LeagueRulesWriter().WriteLevels(&rules);
+  TweakLevelSet before;
+  LeagueTweaksReader().ReadLevels(1, &before);
+  std::vector<uint8_t> block(raw(), raw() + sizeof(GameSetupBlock));
+  PageHolder page;
+  page->readable = {{"nLevel", 2}, {"nClockSpeed", 12}, {"nPenalties", 4}, {"nSoftDumpHeight", 6},
+                    {"nAcceleration", 3}, {"nUseHero", 2}};
+  page->texts = {{"nGameSpeed", "fast"}};  // not an integer: left as read
+  EXPECT_EQ(data->SetQXSOGameParams(page.page), S_OK);
+  LeagueRulesReader().ReadLevels(&rules);
+  EXPECT_EQ(rules.Get(0), 2);
+  EXPECT_EQ(rules.Get(1), 7);
+  EXPECT_EQ(rules.Get(2), 4);
+  EXPECT_EQ(rules.Get(12), 2);
+  TweakLevelSet after;
+  LeagueTweaksReader().ReadLevels(2, &after);  // the row of the new level
+  for (int i = 0; i < 31; ++i) {
+    const int32_t expected = i == 21 ? 6 : i == 7 ? 3 : before.Get(i);
+    EXPECT_EQ(after.Get(i), expected) << "tweak " << i;
+  }
+  EXPECT_EQ(std::vector<uint8_t>(raw(), raw() + sizeof(GameSetupBlock)), block);
+  EXPECT_TRUE(events.Take().empty());
+}
+
+TEST_F(ZyvGameData, ReloadTeamsReloadsTheSidesWhoseTeamChanged) {
+  g_GameSetup.data.homeTeamChoice = 3;
+  g_GameSetup.data.awayTeamChoice = 4;
+  PageHolder list;
+  list->readable = {{"0", 9}, {"1", 3}};
+  PageHolder changed;
+  changed->objects = {{"aTeams", list.page}};
+  changed->readable = {{"nNumChanged", 1}};
+  EXPECT_EQ(data->ReloadTeams(changed.page), S_OK);
+  EXPECT_TRUE(events.Take().empty());
+  changed->readable = {{"nNumChanged", 2000000000}};  // more than there are: the list ends at what it holds
+  EXPECT_EQ(data->ReloadTeams(changed.page), S_OK);
+  EXPECT_EQ(events.Take(), (Events{"HomeTeamChanged"}));
+  EXPECT_EQ(g_GameSetup.data.homeTeamChoice, 3);
+}
+
+TEST_F(ZyvGameData, ChangeRosterListNamesTheRosterFiles) {
+  const std::string folder = FILELOC_makepath(1, false);
+  for (const char* name : {"Early.ros", "Late.ros"}) std::remove((folder + name).c_str());
+  const std::string fixed = "-1,w16,0,w15,";
+  const std::string none = Text("GetChangeRosterList", {});
+  ASSERT_EQ(none.substr(0, fixed.size()), fixed);
+  const std::string others = none.substr(fixed.size());  // roster files the user folder already had
+  for (const char* name : {"Early.ros", "Late.ros"}) {
+    std::FILE* file = std::fopen((folder + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr) << folder;
+    std::fclose(file);
+  }
+  const std::string two = Text("GetChangeRosterList", {});
+  EXPECT_NE(two.find(",Early,"), std::string::npos) << two;
+  EXPECT_NE(two.find(",Late,"), std::string::npos) << two;
+  EXPECT_EQ(two.back(), ',');
+  for (const char* name : {"Early.ros", "Late.ros"}) std::remove((folder + name).c_str());
+  EXPECT_TRUE(others.empty()) << others;
 }
 
 }  // namespace
