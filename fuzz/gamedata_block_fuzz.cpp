@@ -1,6 +1,7 @@
-// The game-data object over any 10,164 bytes as the set-up block: every
+// The game-data object over any bytes as the set-up block (up to 10,164): every
 // member that reads the block, into a page object that takes every property.
 // No read leaves the block, whatever its line numbers, names or counts hold.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,9 +42,11 @@ class AnyPage final : public RuntimeDispatch {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PRINT_seterroroutput(ignore);
-  if (size != sizeof(GameSetupBlock) || !NSMEM_ensureinit()) return 0;
+  if (!NSMEM_ensureinit()) return 0;
+  // Shorter inputs fill the block's start; the rest stays zero.
   static GameSetupBlock block;
-  std::memcpy(&block, data, size);
+  std::memset(&block, 0, sizeof block);
+  std::memcpy(&block, data, std::min(size, sizeof block));
   CZYVGameData* gameData = CZYVGameData::Create(&block);
   AnyPage* page = AnyPage::Make();
   const typelib::Interface* own = typelib::TYPELIB_find("IZYVGameData");
