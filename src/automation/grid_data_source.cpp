@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "automation/fe_text.h"
 #include "automation/grid_comparators.h"
+#include "cmn/league/league.h"
+#include "cmn/league/league_holder.h"
 #include "cmn/league/records/league_arena.h"
+#include "cmn/league/records/league_player_stats_reader.h"
+#include "cmn/leaguelogic/stats_units.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_links.h"
 #include "cmn/league/records/league_player_record.h"
@@ -21,6 +26,8 @@
 using namespace host::com;
 
 namespace {
+
+constexpr int32_t kProfileSeasons = 40;
 
 void putInt(IDispatch* page, const char* name, int32_t value) { putProperty(page, name, variantInt(value)); }
 void putText(IDispatch* page, const char* name, const char* text) {
@@ -225,7 +232,60 @@ int32_t GridDataSource::InitPlayerProfileStatsGrid(int32_t filter, IDispatch* gr
   return S_OK;
 }
 
-int32_t GridDataSource::FillPlayerProfileStatsGrid(int32_t, int32_t, IDispatch*) {
-  PRINT_print(PRINT_GENERAL, "GridDataSource::FillPlayerProfileStatsGrid - the statistics rows are not built yet\n");
-  return E_NOTIMPL;
+int32_t GridDataSource::FillPlayerProfileStatsGrid(int32_t playerID, int32_t mode, IDispatch* grid) {
+  host::IGridControl* control = gridOf(grid);
+  if (!control) return S_FALSE;
+  control->ClearRows();
+  League* season = League_GetActiveSeason(League_GetCurrent());
+  const int32_t startYear = season ? season->seasonYear : 2002;
+  LeaguePlayerStatsReader reader;
+  reader.OpenHistoryStats();
+  LeaguePlayerRecord player{};
+  LeaguePlayerInfoReader().ReadPlayer(playerID, &player);
+  const bool goalie = player.position == 4;
+  int32_t row = 0;
+  for (int32_t year = startYear; year > startYear - kProfileSeasons; --year) {
+    LeaguePlayerStats record{};
+    if (!reader.Read(playerID, year, &record, goalie ? LEAGUE_STATS_GOALIE : LEAGUE_STATS_SKATER, mode == 1 ? 0 : 1))
+      continue;
+    // Value n is the n-th counter after kind, player and year.
+    int32_t value[24];
+    static_assert(sizeof(LeaguePlayerStats) == sizeof(int32_t) * (3 + std::size(value)));
+    std::memcpy(value, reinterpret_cast<const int32_t*>(&record) + 3, sizeof value);
+    char cells[16][32];
+    int count = 0;
+    auto number = [&](int64_t n) { std::snprintf(cells[count++], sizeof cells[0], "%lld", static_cast<long long>(n)); };
+    number(year);
+    if (goalie) {
+      const double seconds = value[17], against = value[18], shots = value[19];
+      number(value[0]);
+      number(value[20]);
+      number(value[21]);
+      number(value[22]);
+      number(value[17] / 60);
+      number(value[18]);
+      std::snprintf(cells[count++], sizeof cells[0], "%1.2f", seconds > 0 ? against / (seconds / 3600.0) : 0.0);
+      double fraction = shots > 0 ? 1.0 - against / shots : (against <= 0 ? 1.0 : 0.0);
+      if (shots > 0 && against / shots > 1) fraction = 0;
+      std::snprintf(cells[count++], sizeof cells[0], "%0.3f", fraction);
+      number(value[23]);
+      number(value[19]);
+      number(value[3]);
+      number(value[1]);
+      number(value[2]);
+      number(int64_t{value[1]} + value[2]);
+    } else {
+      for (int n : {0, 1, 2}) number(value[n]);
+      number(int64_t{value[1]} + value[2]);
+      for (int n : {7, 9, 10, 11, 12, 3, 8}) number(value[n]);
+      const float percent =
+          value[8] > 0 ? 100.0f * static_cast<float>(value[1]) / static_cast<float>(value[8]) : (value[1] > 0 ? 100.0f : 0.0f);
+      StatsBrain_FormatPercent(cells[count++], sizeof cells[0], percent, 1);
+    }
+    for (int column = 0; column < count; ++column) control->SetCell(row, column, cells[column], host::GRID_SHOWN_TEXT);
+    ++row;
+  }
+  reader.CloseHistoryStats();
+  control->Release();
+  return S_OK;
 }

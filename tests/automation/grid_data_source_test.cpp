@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cmn/league/records/league_player_info_reader.h"
+#include "cmn/league/records/league_player_links.h"
+#include "cmn/league/records/league_player_record.h"
+#include "cmn/league/records/league_player_stats_reader.h"
+#include "cmn/league/records/league_stats_writers.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/records_fixture.h"
 #include "host/components/grid_control.h"
@@ -174,6 +179,81 @@ TEST_F(GridDataSourceObject, PlayerNamesOfAnExistingPlayerOnly) {
   ASSERT_FALSE(full.empty());
   EXPECT_EQ(shortName.substr(0, 3), full.substr(0, 1) + ". ");
   EXPECT_EQ(full.substr(full.rfind(' ')), shortName.substr(shortName.rfind(' ')));
+}
+
+}  // namespace
+
+namespace {
+
+// Statistics rows of a player: three seasons of forty give three rows,
+// newest first; a goalie season without shots saves everything.
+TEST_F(GridDataSourceObject, ProfileStatisticsRowsNewestFirst) {
+  int32_t skater = -1, goalie = -1;
+  for (int32_t id = 0; id < 400 && (skater < 0 || goalie < 0); ++id) {
+    LeaguePlayerRecord record{};
+    LeaguePlayerInfoReader().ReadPlayer(id, &record);
+    if (record.position == 4 && goalie < 0) goalie = id;
+    if (record.position != 4 && record.position >= 0 && skater < 0) skater = id;
+  }
+  ASSERT_GE(skater, 0);
+  ASSERT_GE(goalie, 0);
+  // The two shipped players in the league, as league players 500 and 501.
+  const int32_t shippedIds[] = {LeaguePlayerLinks_ReadShipped(skater).id, LeaguePlayerLinks_ReadShipped(goalie).id};
+  EnterLeague();
+  league->seasonYear = 2010;
+  skater = 500;
+  goalie = 501;
+  for (int32_t n = 0; n < 2; ++n)
+    Run("insert into 'ALPL' set 'ALPL'.'XDNI' = %d4 and 'ALPL'.'ELBT' = %d4 and 'ALPL'.'__DI' = %d4\n", 500 + n, 0,
+        shippedIds[n]);
+  LeaguePlayerRecord check{};
+  LeaguePlayerInfoReader().ReadPlayer(goalie, &check);
+  ASSERT_EQ(check.position, 4);
+  for (int32_t year : {2004, 2007, 2010}) {
+    LeaguePlayerStats stats{};
+    stats.Reset();
+    stats.kind = 0;
+    stats.playerIndex = skater;
+    stats.year = year;
+    stats.gamesPlayed = 10;
+    stats.goals = year - 2000;
+    stats.assists = 1;
+    stats.shots = year == 2007 ? 0 : 40;
+    ASSERT_EQ(LeaguePlayerStatsWriter().Write(stats, LEAGUE_STATS_SKATER), TDB_OK);
+  }
+  LeaguePlayerStats saves{};
+  saves.Reset();
+  saves.kind = 0;
+  saves.playerIndex = goalie;
+  saves.year = 2009;
+  saves.gamesPlayed = 1;
+  ASSERT_EQ(LeaguePlayerStatsWriter().Write(saves, LEAGUE_STATS_GOALIE), TDB_OK);
+
+  LeaguePlayerStats back{};
+  back.Reset();
+  ASSERT_TRUE(LeaguePlayerStatsReader().Read(skater, 2010, &back, LEAGUE_STATS_SKATER, 0));
+  source.InitPlayerProfileStatsGrid(0, grid);
+  EXPECT_EQ(source.FillPlayerProfileStatsGrid(skater, 1, grid), S_OK);
+  host::GridSnapshot snapshot = grid->Snapshot();
+  ASSERT_EQ(snapshot.rows.size(), 3u);
+  EXPECT_EQ(snapshot.rows[0][0].text, "2010");
+  EXPECT_EQ(snapshot.rows[1][0].text, "2007");
+  EXPECT_EQ(snapshot.rows[2][0].text, "2004");
+  EXPECT_EQ(snapshot.rows[0][2].text, "10");  // goals
+  EXPECT_EQ(snapshot.rows[0][4].text, "11");  // points
+  EXPECT_EQ(snapshot.rows[1][12].text.substr(0, 5), "100.0");  // goals without shots
+  EXPECT_EQ(snapshot.rows[0][12].text.substr(0, 4), "25.0");
+
+  source.InitPlayerProfileStatsGrid(3, grid);
+  EXPECT_EQ(source.FillPlayerProfileStatsGrid(goalie, 1, grid), S_OK);
+  snapshot = grid->Snapshot();
+  ASSERT_EQ(snapshot.rows.size(), 1u);
+  EXPECT_EQ(snapshot.rows[0][0].text, "2009");
+  EXPECT_EQ(snapshot.rows[0][7].text, "0.00");   // no minutes: no average
+  EXPECT_EQ(snapshot.rows[0][8].text, "1.000");  // no shots, no goals
+  EXPECT_EQ(source.FillPlayerProfileStatsGrid(goalie, 2, grid), S_OK);  // playoffs: none
+  EXPECT_TRUE(grid->Snapshot().rows.empty());
+  LeaveLeague();
 }
 
 }  // namespace
