@@ -769,7 +769,8 @@ HRESULT CZYVGameData::GetSlotControllers(IDispatch* page) {
       };
       const bool local = owner == view.LocalPeer();
       putBool(page, name("Local"), local);
-      putBool(page, name("Ready"), ((view.ReadyMask() >> owner) & 1) != 0);
+      // The ready mask has 16 peers; an owner byte beyond them is never ready.
+      putBool(page, name("Ready"), owner < 16 && ((view.ReadyMask() >> owner) & 1) != 0);
       char text[64] = "";
       if (local) {
         if (controller != 0)

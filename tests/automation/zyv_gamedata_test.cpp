@@ -366,6 +366,15 @@ TEST_F(ZyvGameData, SlotControllersRepairOwnerlessSlots) {
   EXPECT_EQ(page->values["awaySlot1Control"], "6");
   EXPECT_EQ(page->values["awaySlot1Locked"], "true");
   EXPECT_EQ(g_GameSetup.data.slotControllers[7], GAMESETUP_NO_CONTROLLER);
+  // Owners 2 and 200 (a block from a file): peer 2 is ready, 200 is beyond the mask.
+  g_GameSetup.data.slotOwners[3] = 2;
+  g_GameSetup.data.slotOwners[4] = 200;
+  g_GameSetup.data.slotState = 0xFFFF;
+  PageHolder again;
+  EXPECT_EQ(data->GetSlotControllers(again.page), S_OK);
+  EXPECT_EQ(again->values["homeSlot3Ready"], "true");
+  EXPECT_EQ(again->values["homeSlot4Ready"], "false");
+  EXPECT_EQ(again->values["homeSlot4Name"], "");
 }
 
 TEST_F(ZyvGameData, SideQueries) {
