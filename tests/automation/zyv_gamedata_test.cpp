@@ -624,3 +624,21 @@ TEST_F(ZyvGameData, ChangeRosterListNamesTheRosterFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZyvGameData, LeagueAndOptionLists) {
+  EXPECT_EQ(Text("GetLeagueList", {}), "w484,w4473,w3582,w3583,w3584");
+  EXPECT_EQ(Text("GetLineChangeList", {}), "0,w943,1,w944,2,w945");
+  Variant none = Call("GetLeagueTeamList", {variantInt(6)});
+  EXPECT_EQ(last, S_OK);
+  EXPECT_EQ(none.vt, VT_EMPTY);
+  none = Call("GetAllStarTeamList", {});
+  EXPECT_EQ(none.vt, VT_EMPTY);
+  EXPECT_EQ(Call("IsAllStarGame", {}).lVal, 0);
+  const std::string all = Text("GetLeagueTeamList", {variantInt(0)});
+  EXPECT_EQ(all, Text("GetTeamList", {variantInt(1)}));
+  EXPECT_FALSE(all.empty());
+}
+
+}  // namespace
