@@ -64,6 +64,8 @@ class ConClient : public NILCounted<ConClient> {
   bool ApplyChangeLocally(int32_t changeType, const int32_t (&args)[SETUPCHANGE_ARGUMENTS]);
 
   int32_t Role() const { return role; }
+  // The peer whose team record fills side 0 (home) or 1 (away).
+  int32_t TeamSource(int side) const { return side == 0 ? homeTeamSource : awayTeamSource; }
   GameSetupBlock* Block() const { return block; }
   const uint8_t* CreatorBytes() const { return creator; }
 
