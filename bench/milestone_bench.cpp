@@ -1,8 +1,10 @@
 // Taking and restoring a whole match snapshot (every record of the match
 // written to, or read back from, a 22,000-byte stream; the restore with its
-// fix-up and the director's hand-over), beside the floor of copying the same
-// bytes with memcpy. No library streams these records; the copy is the bound
-// a take or restore is measured against (within 3 x).
+// fix-up and the director's hand-over), beside the floors of copying and
+// comparing the same bytes with memcpy and memcmp and beside xxHash (XXH3,
+// 64 bits) hashing them, what a peer would do to tell two match states
+// apart. No library streams these records; the copy is the bound a take or
+// restore is measured against (within 3 x).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/state/state_stream.h"
+#include "xxhash.h"
 
 namespace {
 
@@ -61,8 +64,39 @@ void BM_MilestoneCopyFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(copy.size()));
 }
 
+// The floor of comparing: the snapshot against a copy of itself.
+void BM_MilestoneCompareFloor(benchmark::State& state) {
+  if (!startManager()) return state.SkipWithError("no snapshot manager");
+  const CDesyncChecker* stream = Milestone_Current();
+  const std::vector<uint8_t> copy(stream->Data(), stream->Data() + stream->Cursor());
+  int differ = 0;
+  for (auto _ : state) {
+    differ |= std::memcmp(copy.data(), stream->Data(), copy.size());
+    benchmark::DoNotOptimize(differ);
+  }
+  if (differ != 0) state.SkipWithError("the copy differs");
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(copy.size()));
+}
+
+// The peer: the snapshot's bytes hashed with XXH3, checked against the hash of a copy.
+void BM_MilestoneHash(benchmark::State& state) {
+  if (!startManager()) return state.SkipWithError("no snapshot manager");
+  const CDesyncChecker* stream = Milestone_Current();
+  const std::vector<uint8_t> copy(stream->Data(), stream->Data() + stream->Cursor());
+  const XXH64_hash_t expected = XXH3_64bits(copy.data(), copy.size());
+  XXH64_hash_t hash = 0;
+  for (auto _ : state) {
+    hash = XXH3_64bits(stream->Data(), static_cast<size_t>(stream->Cursor()));
+    benchmark::DoNotOptimize(hash);
+  }
+  if (hash != expected) state.SkipWithError("the hash differs from the copy's");
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(copy.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_MilestoneTake)->Name("MilestoneTake/Milestone");
 BENCHMARK(BM_MilestoneRestore)->Name("MilestoneRestore/Milestone");
 BENCHMARK(BM_MilestoneCopyFloor)->Name("MilestoneCopy/memcpy");
+BENCHMARK(BM_MilestoneCompareFloor)->Name("MilestoneCompare/memcmp");
+BENCHMARK(BM_MilestoneHash)->Name("MilestoneHash/xxHash");

@@ -17,14 +17,18 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "anim/skeleton/skeleton.h"
 #include "geomlib/core/geomlib.h"
 #include "geomlib/groups/collision_groups.h"
 #include "geomlib/shapes/shapes.h"
 #include "gldgen/gld_writer.h"
+#include "modgen/skeleton_encoder.h"
 #include "physics/physics_body.h"
 #include "physics/physics_engine.h"
 #include "platform/memory/heap.h"
@@ -415,4 +419,249 @@ void BM_PuckStep(benchmark::State& state) {
 BENCHMARK(BM_PuckStep<Ours>)->Name("PuckStepNineShapes/Physics")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PuckStep<BulletSide>)->Name("PuckStepNineShapes/Bullet")->Unit(benchmark::kMicrosecond);
 
+// Two players' collision groups, each eight capsules and four boxes on the
+// bones of a twelve-bone skeleton, posed anew every step: both groups follow
+// the new pose (CCollisionGroup::Update, through COLLIDE_GroupVsGroup) and are
+// tested against each other. Beside them Bullet's collision world does the
+// same work: its 24 solids moved to the same pose, then its discrete
+// collision detection, whose filters pair only one player's solids with the
+// other's. Capsules stay in one band of height and boxes in another, so every
+// touch is capsule-capsule or box-box, which both sides test exactly. Before
+// timing, both must report the same touching pairs in every pose.
+constexpr int kGroupBones = 12;
+constexpr int kGroupCapsules = 8;
+constexpr int kGroupPoses = 64;
+constexpr float kGroupRadius = 6.0f;
+constexpr float kGroupLength = 30.0f;
+constexpr float kBoxBand = 400.0f;
+const Vector3 kGroupBoxHalf{10.0f, 6.0f, 4.0f};
+
+using TouchPairs = std::set<std::pair<int, int>>;
+
+// The poses of both players: per pose and bone, a turn about y and a place.
+struct GroupPoses {
+  GroupPoses() {
+    uint32_t state = 1997;
+    auto next = [&] {
+      state = state * 1664525u + 1013904223u;
+      return float(state >> 8) / float(1 << 24);
+    };
+    for (int player = 0; player < 2; ++player) {
+      matrices[player].assign(size_t(kGroupPoses) * kSkeletonBones * 16, 0.0f);
+      for (int pose = 0; pose < kGroupPoses; ++pose)
+        for (int bone = 0; bone < kGroupBones; ++bone) {
+          const float turn = next() * 6.2831853f;
+          // Bone matrices come scaled, as a sized figure's do; the groups keep unit axes.
+          const float scale = 0.9f + 0.2f * next();
+          float* m = At(player, pose, bone);
+          m[0] = std::cos(turn) * scale;
+          m[2] = -std::sin(turn) * scale;
+          m[5] = scale;
+          m[8] = std::sin(turn) * scale;
+          m[10] = std::cos(turn) * scale;
+          m[12] = player * 30.0f + next() * 60.0f - 30.0f;
+          m[13] = next() * 60.0f + (bone < kGroupCapsules ? 0.0f : kBoxBand);
+          m[14] = next() * 60.0f - 30.0f;
+          m[15] = 1.0f;
+        }
+    }
+  }
+  float* At(int player, int pose, int bone) {
+    return matrices[player].data() + (size_t(pose) * kSkeletonBones + size_t(bone)) * 16;
+  }
+  static float* Pose(void* user, int slot, int, int) {
+    auto* poses = static_cast<GroupPoses*>(user);
+    return poses->At(slot & 1, poses->pose, 0);
+  }
+  static int Query(void* user, int, int flag) { return flag == 3 ? static_cast<GroupPoses*>(user)->stamp : 0; }
+
+  std::vector<float> matrices[2];
+  int pose = 0;
+  int stamp = 0;
+};
+
+// The collision library's side: the two groups over a skeleton module of twelve bones.
+struct GroupsOurs {
+  GroupsOurs() {
+    countAllocations();
+    GeomLib()->Init(&allocator, 200);
+    std::string text = "skeleton bench\n";
+    for (int bone = 0; bone < kGroupBones; ++bone) {
+      text += "bone b";
+      text += std::to_string(bone);
+      text += bone ? " b" : " -";
+      if (bone) text += std::to_string(bone - 1);
+      text += " - 0 0 0\n";
+    }
+    std::string error;
+    if (!modgen::anim::BuildSkeletonModule(text, "bench.skeleton.txt", &module, &error) ||
+        !skeleton.Load(module.data(), int32_t(module.size())) || skeleton.BoneCount() != kGroupBones)
+      return;
+    skeleton.SetCallbacks(&poses, GroupPoses::Pose, GroupPoses::Query, nullptr);
+    a = std::make_unique<CCollisionGroup>(&skeleton, 0);
+    b = std::make_unique<CCollisionGroup>(&skeleton, 1);
+    ready = a->AddItem(Figure(), true) && b->AddItem(Figure(), true);
+    COLLIDE_SetupBones(a.get());
+    COLLIDE_SetupBones(b.get());
+  }
+  ~GroupsOurs() {
+    // The groups' shapes go before the library that made them.
+    a.reset();
+    b.reset();
+    skeleton.Release();
+    GeomLib()->Shutdown();
+  }
+  static CGeomShape* Figure() {
+    CGeomSkeleton* figure = MakeShape<CGeomSkeleton>("bench figure");
+    if (!figure->SetCount(kGroupBones)) return figure;
+    for (int bone = 0; bone < kGroupBones; ++bone) {
+      CGeomShape* shape;
+      if (bone < kGroupCapsules) {
+        CGeomCone* capsule = MakeShape<CGeomCone>("bench capsule");
+        capsule->SetCone({0, 0, 0}, {1, 0, 0}, kGroupLength, kGroupRadius, kGroupRadius);
+        shape = capsule;
+      } else {
+        CGeomOBB* box = MakeShape<CGeomOBB>("bench box");
+        box->SetBox(g_IdentityMatrix4, kGroupBoxHalf);
+        shape = box;
+      }
+      shape->name = "_chest";
+      shape->parent = figure;
+      figure->bones[bone] = {shape, bone};
+    }
+    return figure;
+  }
+  int BoneOf(const CCollisionGroup& group, const CGeomShape* shape) const {
+    const auto* figure = static_cast<const CGeomSkeleton*>(group.items[0]);
+    for (int bone = 0; bone < figure->count; ++bone)
+      if (figure->bones[bone].shape == shape) return bone;
+    return -1;
+  }
+  int Step(int pose, TouchPairs* pairs) {
+    poses.pose = pose;
+    ++poses.stamp;
+    COLLIDE_GroupVsGroup(a.get(), b.get(), &list);
+    const int touches = list.count;
+    if (pairs)
+      for (const CContact* c = list.head; c; c = c->next) pairs->insert({BoneOf(*a, c->shapeA), BoneOf(*b, c->shapeB)});
+    list.Release();
+    return touches;
+  }
+
+  HeapAllocator allocator;
+  std::vector<uint8_t> module;
+  CSkeleton skeleton;
+  GroupPoses poses;
+  std::unique_ptr<CCollisionGroup> a, b;
+  CContactList list;
+  bool ready = false;
+};
+
+// Bullet's side: the same solids (capsules along x, boxes without margin).
+struct GroupsBullet {
+  GroupsBullet() : dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration) {
+    countAllocations();
+    for (int player = 0; player < 2; ++player)
+      for (int bone = 0; bone < kGroupBones; ++bone) {
+        std::unique_ptr<btConvexInternalShape> shape;
+        if (bone < kGroupCapsules) {
+          shape = std::make_unique<btCapsuleShapeX>(kGroupRadius, kGroupLength);
+        } else {
+          shape = std::make_unique<btBoxShape>(btVector3(kGroupBoxHalf.x, kGroupBoxHalf.y, kGroupBoxHalf.z));
+          shape->setMargin(0);
+        }
+        auto object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(shape.get());
+        object->setCollisionFlags(0);
+        object->setUserIndex(player * kGroupBones + bone);
+        world.addCollisionObject(object.get(), player == 0 ? 1 : 2, player == 0 ? 2 : 1);
+        shapes.push_back(std::move(shape));
+        objects[player][bone] = std::move(object);
+      }
+  }
+  ~GroupsBullet() {
+    for (auto& player : objects)
+      for (auto& object : player) world.removeCollisionObject(object.get());
+  }
+  int Step(int pose, TouchPairs* pairs) {
+    for (int player = 0; player < 2; ++player)
+      for (int bone = 0; bone < kGroupBones; ++bone) {
+        const float* m = poses.At(player, pose, bone);
+        btVector3 x(m[0], m[1], m[2]), y(m[4], m[5], m[6]), z(m[8], m[9], m[10]);
+        x.normalize();
+        y.normalize();
+        z.normalize();
+        btVector3 at(m[12], m[13], m[14]);
+        if (bone < kGroupCapsules) at += x * (kGroupLength * 0.5f);  // the capsule's centre
+        objects[player][bone]->setWorldTransform(
+            btTransform(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), at));
+      }
+    world.performDiscreteCollisionDetection();
+    int touches = 0;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+      bool touching = false;
+      for (int k = 0; k < manifold->getNumContacts(); ++k) touching |= manifold->getContactPoint(k).getDistance() <= 0;
+      if (!touching) continue;
+      ++touches;
+      if (!pairs) continue;
+      int first = manifold->getBody0()->getUserIndex(), second = manifold->getBody1()->getUserIndex();
+      if (first >= kGroupBones) std::swap(first, second);
+      pairs->insert({first, second - kGroupBones});
+    }
+    return touches;
+  }
+
+  GroupPoses poses;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world;
+  std::vector<std::unique_ptr<btConvexInternalShape>> shapes;
+  std::unique_ptr<btCollisionObject> objects[2][kGroupBones];
+};
+
+bool GroupsAgree(benchmark::State& state) {
+  GroupsOurs ours;
+  if (!ours.ready) {
+    state.SkipWithError("the groups could not be made");
+    return false;
+  }
+  GroupsBullet bullet;
+  int touching = 0;
+  for (int pose = 0; pose < kGroupPoses; ++pose) {
+    TouchPairs mine, theirs;
+    ours.Step(pose, &mine);
+    bullet.Step(pose, &theirs);
+    if (mine != theirs) {
+      state.SkipWithError(("the two sides disagree on the touching pairs of pose " + std::to_string(pose)).c_str());
+      return false;
+    }
+    touching += int(mine.size());
+  }
+  state.counters["touching_pairs"] = touching;
+  return touching >= kGroupPoses;
+}
+
+template <typename Side>
+void BM_GroupPass(benchmark::State& state) {
+  if (!countAllocations()) return state.SkipWithError("allocations cannot be counted");
+  if (!GroupsAgree(state)) return;
+  Side side;
+  int touches = 0;
+  for (int pose = 0; pose < kGroupPoses; ++pose) touches += side.Step(pose, nullptr);  // warm-up
+  const long before = g_allocations;
+  int pose = 0;
+  for (auto _ : state) {
+    touches += side.Step(pose, nullptr);
+    pose = (pose + 1) % kGroupPoses;
+  }
+  benchmark::DoNotOptimize(touches);
+  state.counters["allocs_per_step"] = benchmark::Counter(double(g_allocations - before) / double(state.iterations()));
+}
+
+BENCHMARK(BM_GroupPass<GroupsOurs>)->Name("GroupUpdateVsGroup/Geomlib")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupPass<GroupsBullet>)->Name("GroupUpdateVsGroup/Bullet")->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+

@@ -1,15 +1,19 @@
 // Shapes and surfaces: the row converters in Mpixel/s, whole conversions, a
 // 1024 x 1024 blend, and the DXT coder against libsquish in its cluster-fit
 // (slow, best) and range-fit (fast) modes: blocks/s beside the RMS error of a
-// round trip on a synthetic texture, so speed is read at equal quality.
+// round trip on a synthetic texture, so speed is read at equal quality; the
+// texture file's conversion of DXT entries beside libsquish's decoder.
 #include <benchmark/benchmark.h>
 #include <squish.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "lib/cmn/render_qxgl/textures.h"
 #include "platform/image/dxt.h"
 #include "platform/image/pixel_convert.h"
 #include "platform/image/shape_convert.h"
@@ -254,5 +258,101 @@ BENCHMARK_CAPTURE(BM_DxtDecode, ours_dxt1, &kOurs, DXT_MODE1)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_DxtDecode, squish_dxt1, &kSquish, DXT_MODE1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtDecode, ours_dxt5, &kOurs, DXT_MODE5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DxtDecode, squish_dxt5, &kSquish, DXT_MODE5)->Unit(benchmark::kMillisecond);
+
+// CTextureFile::ConvertEntry of a 256 x 256 DXT entry on a device without
+// block compression (decoded to 1555 or 4444 and halved, in place) beside
+// libsquish's decoder followed by the same packing and halving. Both start
+// from the same blocks each iteration; their outputs are compared first.
+struct DxtEntry {
+  int mode = 0;
+  std::vector<uint32_t> bytes;  // header and blocks, as in a loaded file
+};
+
+DxtEntry dxtEntry(int mode) {
+  const std::vector<uint32_t> image = texture(mode);
+  Shape* picture = SHAPE_create(kSide, kSide, 32, 0, 0, 0, 0, 0);
+  std::memcpy(SHAPE_pixels(picture), image.data(), image.size() * 4);
+  Shape* packed = SHAPE_dxtpack(picture, mode, 100);
+  SHAPE_free(picture);
+  DxtEntry entry{mode, std::vector<uint32_t>((16 + SHAPE_datasize(packed)) / 4)};
+  Shape header = *packed;
+  header.codeNext &= 0xFF;
+  header.flags &= ~SHAPE_FLAG_DATA_OFFSET;
+  std::memcpy(entry.bytes.data(), &header, 16);
+  std::memcpy(reinterpret_cast<uint8_t*>(entry.bytes.data()) + 16, SHAPE_pixels(packed),
+              static_cast<size_t>(SHAPE_datasize(packed)));
+  SHAPE_free(packed);
+  return entry;
+}
+
+// The peer: libsquish decodes, the pixels go to 8888 words, then the same
+// conversion to the 16-bit type and the same halving as ConvertEntry's.
+Shape* squishConverted(const DxtEntry& entry) {
+  std::vector<uint8_t> rgba(size_t{kSide} * kSide * 4);
+  squish::DecompressImage(rgba.data(), kSide, kSide, reinterpret_cast<const uint8_t*>(entry.bytes.data()) + 16,
+                          squishFlags(entry.mode));
+  Shape* picture = SHAPE_create(kSide, kSide, 32, 0, 0, 0, 0, 0);
+  auto* words = reinterpret_cast<uint32_t*>(SHAPE_pixels(picture));
+  for (size_t i = 0; i < size_t{kSide} * kSide; ++i)
+    words[i] = static_cast<uint32_t>(rgba[4 * i + 3]) << 24 | static_cast<uint32_t>(rgba[4 * i]) << 16 |
+               static_cast<uint32_t>(rgba[4 * i + 1]) << 8 | rgba[4 * i + 2];
+  Shape* full = SHAPE_convert(picture, entry.mode == DXT_MODE1 ? SHAPE_1555 : SHAPE_4444);
+  SHAPE_free(picture);
+  Shape* half = SHAPE_halve(full);
+  SHAPE_free(full);
+  return half;
+}
+
+// Every channel of the two 128 x 128 pictures within one step of its type.
+bool convertedAlike(int mode) {
+  const DxtEntry entry = dxtEntry(mode);
+  std::vector<uint32_t> ours = entry.bytes;
+  auto* converted = reinterpret_cast<Shape*>(ours.data());
+  Shape* peer = squishConverted(entry);
+  const bool converts = CTextureFile::ConvertEntry(converted, ours.size() * 4);
+  bool alike = converts && peer && converted->code() == peer->code() && converted->width == kSide / 2 &&
+               peer->width == kSide / 2 && converted->height == peer->height;
+  const int bits = mode == DXT_MODE1 ? 5 : 4;
+  const auto* a = reinterpret_cast<const uint16_t*>(SHAPE_pixels(converted));
+  const auto* b = peer ? reinterpret_cast<const uint16_t*>(SHAPE_pixels(peer)) : nullptr;
+  for (int i = 0; alike && i < (kSide / 2) * (kSide / 2); ++i)
+    for (int shift = 0; shift < 16 && alike; shift += bits) {
+      const int mask = (1 << bits) - 1;
+      if (std::abs((a[i] >> shift & mask) - (b[i] >> shift & mask)) > 1) {
+        std::fprintf(stderr, "shape bench: ConvertEntry and libsquish differ at pixel %d: %04x %04x\n", i, a[i], b[i]);
+        alike = false;
+      }
+    }
+  SHAPE_free(peer);
+  return alike;
+}
+
+void BM_ConvertEntry(benchmark::State& state, bool squishPeer, int mode) {
+  if (!convertedAlike(mode)) {
+    state.SkipWithError("the conversions differ");
+    return;
+  }
+  const DxtEntry entry = dxtEntry(mode);
+  std::vector<uint32_t> work(entry.bytes.size());
+  for (auto _ : state) {
+    std::memcpy(work.data(), entry.bytes.data(), work.size() * 4);
+    if (squishPeer) {
+      Shape* half = squishConverted(entry);
+      benchmark::DoNotOptimize(half);
+      SHAPE_free(half);
+    } else {
+      benchmark::DoNotOptimize(CTextureFile::ConvertEntry(reinterpret_cast<Shape*>(work.data()), work.size() * 4));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+BENCHMARK_CAPTURE(BM_ConvertEntry, gelvaro_dxt1, false, DXT_MODE1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertEntry, squish_dxt1, true, DXT_MODE1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertEntry, gelvaro_dxt3, false, DXT_MODE3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertEntry, squish_dxt3, true, DXT_MODE3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertEntry, gelvaro_dxt5, false, DXT_MODE5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertEntry, squish_dxt5, true, DXT_MODE5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,7 +34,7 @@ gelvaro_library(sound/units)       # processing units, source table, PCM sources
 gelvaro_library(sound/dsp)         # resampler, one-pole and nine-tap filters, sine, pan curve
 gelvaro_library(sound/stretch)     # time-stretch by segment splices
 gelvaro_library(sound/mixer)       # voice drivers and the software mixer
-gelvaro_library(sound/codecs)      # the ADPCM decoder and its sources
+gelvaro_library(sound/codecs)      # the ADPCM and speech decoders and their sources
 gelvaro_library(sound/streambuffer) # chunked streams read ahead into a ring and routed to readers
 gelvaro_library(sound/streams)     # stream channels and the stream chunk format
 gelvaro_library(sound/fx)          # the environment effect graph and its description
@@ -102,6 +102,7 @@ gelvaro_library(net/serial)        # serial line module: frames, resynchronisati
 gelvaro_library(net/modem)         # modem module: dial and answer, redial on a dropped call
 gelvaro_library(net/link)          # packet link: records, clock samples, keep-alives
 gelvaro_library(net/racing)        # connection racing, LAN advertiser
+gelvaro_library(net/play)          # set-up session, set-up record and its changes, team records, network data cache
 gelvaro_library(audio)
 gelvaro_library(geomlib/math)      # matrix and quaternion helpers
 gelvaro_library(geomlib/core)      # library object, allocator, contact pool and lists, test tables
@@ -122,6 +123,7 @@ gelvaro_library(qxgl/views)        # views: viewport clipping, projection, nesti
 gelvaro_library(qxgl/methods)      # render methods: records, the PCode reader and interpreter, the built-in methods, streams
 gelvaro_library(qxgl/batches)      # immediate primitive batches: coloured and textured vertices drawn from system memory
 gelvaro_library(qxgl/models)       # models of data modules with their checks, dynamic models and draw records
+gelvaro_library(qxgl/fonts)        # font hooks: glyph sheets as textures, glyph quads drawn in one indexed draw
 gelvaro_library(physics)
 gelvaro_library(cmn/fe)
 gelvaro_library(cmn/storyteller2)

@@ -1,13 +1,19 @@
 // The font reader on any bytes: a font that passes FONT_check is then
 // measured and printed, its glyphs read from the sheet, without reading
-// outside it.
+// outside it; its sheet is prepared as a render font's picture (converted
+// and padded), and it prints through the library's font hooks, glyph quads
+// and all, with no device to draw on.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "lib/cmn/render_qxgl/render_font.h"
 #include "platform/image/font.h"
+#include "platform/image/shape.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
+#include "qxgl/fonts/font_device.h"
 
 namespace {
 
@@ -39,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FONT_measurewideentry(font, wide, &box[0], &box[1], &box[2], &box[3]);
   FONT_sethooks(&kHooks);
   FONT_print(font, 3, 4, "Period 3\n00:17 WAVE");
+  static const bool memory = CNSMem::Init() && (CNSMem::Get(0), true);
+  if (memory) {
+    SHAPE_free(CRenderFont::PreparePicture(FONT_sheet(font)));
+    FONT_sethooks(&QXGL::FontDeviceHooks);
+    Font* selected = FONT_hookfirst(font);
+    FONT_print(selected, 3, 4, "Period 3\n00:17 WAVE");
+    FONT_hooksecond(selected);
+  }
   FONT_sethooks(nullptr);
   return 0;
 }

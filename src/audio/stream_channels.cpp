@@ -57,6 +57,8 @@ bool AUDIO_InitStreamChannels(uint32_t pool) {
       closeChannel(c);
       return false;
     }
+    PRINT_print(PRINT_GENERAL, "AUDIO_InitStreamChannels - channel %d open: %d requests, %d packets, %u bytes in pool %u\n",
+                i, kRequests[i], kPacketSlots[i], size, pool);
     c.volume = 0;
     SND_lock();
     SND_streamfade(c.handle, 0, 0);

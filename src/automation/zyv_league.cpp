@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "automation/exhibition_manager.h"
+#include "automation/setup_provider.h"
 #include "automation/type_library.h"
 #include "cmn/league/league_holder.h"
 #include "platform/runtime/print.h"
@@ -22,6 +23,14 @@ HRESULT managerInterface(DispatchObject& self, uint16_t, const DispParams&, Vari
   return status;
 }
 
+HRESULT providerInterface(DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
+  IDispatch* provider = nullptr;
+  const HRESULT status = leagueOf(self).get_ProviderInterface(&provider);
+  resultObject(result, provider);
+  if (provider) provider->Release();
+  return status;
+}
+
 HRESULT noObject(DispatchObject&, uint16_t, const DispParams&, Variant* result) {
   resultObject(result, nullptr);
   return S_FALSE;
@@ -35,6 +44,7 @@ const std::vector<DispatchObject::Member>& leagueMembers() {
       {"Restore", typelib::M, memberHandler<&CZYVLeague::Restore>},
       {"Delete", typelib::M, memberHandler<&CZYVLeague::Delete>},
       {"ManagerInterface", typelib::G, managerInterface},
+      {"ProviderInterface", typelib::G, providerInterface},
       {"CreateInterface", typelib::G, noObject},
       {"UpdateInterface", typelib::G, noObject},
       {"State", typelib::G, memberHandler<&CZYVLeague::get_State>},
@@ -51,14 +61,16 @@ CZYVLeague::CZYVLeague() : DispatchObject(IID_IZYVLeague, leagueMembers().data()
 
 CZYVLeague::~CZYVLeague() {
   if (manager) manager->Release();
+  if (provider) provider->Release();
 }
 
 CZYVLeague* CZYVLeague::Create() {
   auto* made = new (std::nothrow) CZYVLeague();
   if (!made) return nullptr;
   made->manager = ExhibitionManager::Create();
-  if (!made->manager) {
-    PRINT_error("CZYVLeague::Create - no exhibition manager\n");
+  made->provider = SetupProvider::Create();
+  if (!made->manager || !made->provider) {
+    PRINT_error("CZYVLeague::Create - no exhibition manager or set-up provider\n");
     made->Release();
     return nullptr;
   }
@@ -102,6 +114,15 @@ HRESULT CZYVLeague::get_ManagerInterface(IDispatch** out) {
   if (state != LOADED) return S_FALSE;
   manager->AddRef();
   *out = manager;
+  return S_OK;
+}
+
+HRESULT CZYVLeague::get_ProviderInterface(IDispatch** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (state != LOADED) return S_FALSE;
+  provider->AddRef();
+  *out = provider;
   return S_OK;
 }
 

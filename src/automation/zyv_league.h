@@ -1,12 +1,13 @@
 #pragma once
 // Least league object: it loads the exhibition league and hands out its
-// exhibition manager; the set-up provider is not there yet.
+// exhibition manager and its match set-up provider.
 
 #include <cstdint>
 
 #include "host/com/dispatch.h"
 
 class ExhibitionManager;
+class SetupProvider;
 
 constexpr host::com::InterfaceId IID_IZYVLeague = 0x5A590008;
 
@@ -27,6 +28,8 @@ class CZYVLeague final : public host::com::DispatchObject {
   host::com::HRESULT Delete(host::com::BSTR leagueID);
   // The manager's IDispatch once loaded; S_FALSE and null before.
   host::com::HRESULT get_ManagerInterface(host::com::IDispatch** manager);
+  // The set-up provider's IDispatch once loaded; S_FALSE and null before.
+  host::com::HRESULT get_ProviderInterface(host::com::IDispatch** provider);
   host::com::HRESULT get_State(int32_t* state);
   host::com::HRESULT put_State(int32_t state);
 
@@ -36,6 +39,7 @@ class CZYVLeague final : public host::com::DispatchObject {
 
   int32_t state = NONE;
   ExhibitionManager* manager = nullptr;
+  SetupProvider* provider = nullptr;
 };
 
 // The name under which the exhibition league is saved.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "automation/level_sets.h"
+#include "automation/settings_members.h"
 #include "automation/type_library.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_structures.h"
@@ -45,50 +46,6 @@ constexpr RuleProperty kRules[] = {
     {"TieBreak", 10, 0, false, 0, 0, "TieBreakChanged", nullptr},
     {"MinorPenalty", 11, 0, false, 0, 0, "MinorPenaltyChanged", nullptr},
     {"UseHero", 12, 0, false, 0, 0, "UseHeroChanged", nullptr},
-};
-
-// An AI option: tweak index of the current difficulty level, 0..7 from a page.
-struct TweakProperty {
-  const char* name;
-  int index;
-  const char* event;
-  const char* refusedEvent;
-};
-
-constexpr int32_t kTweakHigh = 7;
-
-constexpr TweakProperty kTweaks[] = {
-    {"GameSpeed", 0, "GameSpeedChanged", "GameSpeedChanged"},
-    {"BurstPercent", 5, "BurstPercentChanged", "BurstPercentChanged"},
-    {"Fatigue", 2, "FatigueChanged", "FatigueChanged"},
-    {"FatigueRecovery", 6, "FatigueRecoveryChanged", "FatigueRecoveryChanged"},
-    {"Aggression", 11, "AggressionChanged", "AggressionChanged"},
-    {"InjuriesLevel", 3, "InjuriesLevelChanged", "InjuriesLevelChanged"},
-    {"HitPower", 8, "HitPowerChanged", "HitPowerChanged"},
-    {"ShotBlocking", 29, "ShotBlockingChanged", "ShotBlockingChanged"},
-    {"PassInterceptions", 18, "PassInterceptionsChanged", "PassInterceptionsChanged"},
-    {"PassSpeed", 16, "PassSpeedChanged", "PassSpeedChanged"},
-    {"ShotAccuracy", 13, "ShotAccuracyChanged", "ShotAccuracyChanged"},
-    {"PuckElasticity", 27, "PuckElasticityChanged", "PuckElasticityChanged"},
-    {"PuckFriction", 25, "PuckFrictionChanged", "PuckFrictionChanged"},
-    {"PuckControl", 1, "PuckControlChanged", "PuckControlChanged"},
-    {"FightDifficulty", 4, "FightDifficultyChanged", "FightDifficultyChanged"},
-    {"Acceleration", 7, "AccelerationChanged", "PlayerAccelerationChanged"},
-    {"HitDifficulty", 9, "HitDifficultyChanged", "HitDifficultyChanged"},
-    {"HitstickEffect", 10, "HitstickEffectChanged", "HitstickEffectChanged"},
-    {"PokeEffect", 12, "PokeEffectChanged", "PokeEffectChanged"},
-    {"ShotPower", 14, "ShotPowerChanged", "ShotPowerChanged"},
-    {"PassAssist", 15, "PassAssistChanged", "PassAssistChanged"},
-    {"SaucerPassSpeed", 17, "SaucerPassSpeedChanged", "SaucerPassSpeedChanged"},
-    {"PassFrequency", 19, "PassFrequencyChanged", "PassFrequencyChanged"},
-    {"DumpSpeed", 20, "DumpSpeedChanged", "DumpSpeedChanged"},
-    {"SoftDumpHeight", 21, "SoftDumpHeightChanged", "SoftDumpHeightChanged"},
-    {"SoftDumpSpeed", 22, "SoftDumpSpeedChanged", "SoftDumpSpeedChanged"},
-    {"DumpHeight", 23, "DumpHeightChanged", "DumpHeightChanged"},
-    {"DumpFrequency", 24, "DumpFrequencyChanged", "DumpFrequencyChanged"},
-    {"GlassBreak", 26, "GlassBreakChanged", "GlassBreakChanged"},
-    {"PuckGravity", 28, "PuckGravityChanged", "PuckGravityChanged"},
-    {"HookEffect", 30, "HookEffectChanged", "HookEffectChanged"},
 };
 
 // Members with no storage: how the get answers and which puts fire.
@@ -181,28 +138,6 @@ HRESULT plainPut(DispatchObject&, uint16_t, const DispParams& params, Variant*) 
   return S_OK;
 }
 
-template <HRESULT (CSettingsStore::*get)(int32_t*)>
-HRESULT storeGet(DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
-  int32_t value = 0;
-  const HRESULT status = (settingsOf(self).*get)(&value);
-  resultInt(result, value);
-  return status;
-}
-
-template <HRESULT (CSettingsStore::*put)(int32_t)>
-HRESULT storePut(DispatchObject& self, uint16_t, const DispParams& params, Variant*) {
-  int32_t value = 0;
-  if (HRESULT read = putArgument(params, &value); FAILED(read)) return read;
-  return (settingsOf(self).*put)(value);
-}
-
-HRESULT resolutionList(DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
-  BSTR list = nullptr;
-  const HRESULT status = settingsOf(self).GetResolutionList(&list);
-  resultText(result, list);
-  return status;
-}
-
 HRESULT realTimeGet(DispatchObject&, uint16_t, const DispParams&, Variant* result) {
   resultInt(result, CZYVSettings::RealTimePenalties());
   return S_OK;
@@ -238,34 +173,20 @@ void addPlain(std::vector<Entry>* entries, std::integer_sequence<int, Rows...>) 
    ...);
 }
 
-#define STORE_ENTRIES(Name)                                                  \
-  {#Name, typelib::G, storeGet<&CSettingsStore::get_##Name>},                \
-  {#Name, typelib::P, storePut<&CSettingsStore::put_##Name>}
-
 std::vector<Entry> entries() {
-  std::vector<Entry> all = {
-      {"GetResolutionList", typelib::M, resolutionList},
+  std::vector<Entry> all = StoreHandlers<CZYVSettings>();
+  all.insert(all.end(), {
       {"RealTimePenalties", typelib::G, realTimeGet},
       {"RealTimePenalties", typelib::P, realTimePut},
-      STORE_ENTRIES(CameraType), STORE_ENTRIES(AutoZoom), STORE_ENTRIES(BreakawayCam),
-      STORE_ENTRIES(OnPlayCam), STORE_ENTRIES(ControlIndicator), STORE_ENTRIES(AttributeIndicator),
-      STORE_ENTRIES(ClockDisplay), STORE_ENTRIES(EmotionMeter), STORE_ENTRIES(ShotMeter),
-      STORE_ENTRIES(PuckShadow), STORE_ENTRIES(Resolution), STORE_ENTRIES(OnPlayerDetail),
-      STORE_ENTRIES(OffPlayerDetail), STORE_ENTRIES(OnArenaDetail), STORE_ENTRIES(OffArenaDetail),
-      STORE_ENTRIES(MusicVolume), STORE_ENTRIES(SFXVolume), STORE_ENTRIES(CrowdVolume),
-      STORE_ENTRIES(PlayByPlayVolume), STORE_ENTRIES(SpeechVolume), STORE_ENTRIES(ColorCommentary),
-      STORE_ENTRIES(AudioDetail), STORE_ENTRIES(Speakers), STORE_ENTRIES(InGameMusic),
       {"RestoreDefaultRules", typelib::M, memberHandler<&CZYVSettings::RestoreDefaultRules>},
       {"RestoreDefaultAIOptions", typelib::M, memberHandler<&CZYVSettings::RestoreDefaultAIOptions>},
       {"SaveSettings", typelib::M, memberHandler<&CZYVSettings::SaveSettings>},
-  };
+  });
   addRules(&all, std::make_integer_sequence<int, static_cast<int>(std::size(kRules))>());
   addTweaks(&all, std::make_integer_sequence<int, static_cast<int>(std::size(kTweaks))>());
   addPlain(&all, std::make_integer_sequence<int, static_cast<int>(std::size(kPlain))>());
   return all;
 }
-
-#undef STORE_ENTRIES
 
 const std::vector<DispatchObject::Member>& settingsMembers() {
   static const std::vector<DispatchObject::Member> table = typelib::TYPELIB_membertable("IZYVSettings", entries(), nullptr);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "sound/units/units.h"
@@ -43,3 +44,33 @@ inline std::vector<float> pullAll(SndUnit* unit, int n, int blocks) {
   }
   return out;
 }
+
+// A stream channel standing in for streamed sources: queued blocks of bytes
+// and samples, each flagged when it continues its stream; what the source
+// reported as consumed adds up in reported.
+struct QueuedFeed {
+  struct Block {
+    std::vector<uint8_t> bytes;
+    int samples;
+    bool continues;
+  };
+  static inline std::deque<Block> blocks;
+  static inline Block current;
+  static inline int reported = 0;
+  static void reset() {
+    blocks.clear();
+    reported = 0;
+  }
+  static constexpr SndStreamFeed feed = {
+      [](int, int, const void** data, int* samples, uint32_t* bytes, bool* continues) {
+        if (blocks.empty()) return false;
+        current = blocks.front();
+        blocks.pop_front();
+        *data = current.bytes.data();
+        *samples = current.samples;
+        *bytes = static_cast<uint32_t>(current.bytes.size());
+        *continues = current.continues;
+        return true;
+      },
+      [](int, int, int samples) { reported += samples; }, nullptr};
+};

@@ -3,11 +3,14 @@
 // file, 2 for bad arguments, never an abort) and say what was wrong.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/files/bigfile.h"
+#include "platform/image/shape.h"
+#include "platform/image/shape_file.h"
 #include "temp_home.h"
 #include "tool_runner.h"
 
@@ -167,7 +170,19 @@ TEST_F(BadInputs, ShapeToolRefusesEachWithItsReason) {
                {"build out.fsh A=missing.png", 1, "missing.png: not found", "out.fsh"},
                {"build out.fsh A=garbage.png", 1, "garbage.png", "out.fsh"},
                {"build out.fsh A=empty", 1, "empty: no rows", "out.fsh"},
+               {"build out.fsh --rect 0,0,1 A=dot.txt", 2, "usage", "out.fsh"},
+               {"build out.fsh --rect 0,0,1,1x A=dot.txt", 2, "usage", "out.fsh"},
+               {"build out.fsh --names s,A --rect 0,0,2,1 A=dot.txt", 1, "rectangle 0 lies outside", "out.fsh"},
+               {"build out.fsh --names s,A,B --rect 0,0,1,1 A=dot.txt", 1, "1 rectangles for 2 names", "out.fsh"},
            });
+  ASSERT_EQ(runTool(kTools + "/gelvaro-shape", "build --info named.fsh --names s,DOT --rect 0,0,1,1 A=dot.txt").exitCode,
+            0);
+  const std::vector<uint8_t> named = readBytes("named.fsh");
+  std::vector<uint32_t> words((named.size() + 3) / 4);
+  std::memcpy(words.data(), named.data(), named.size());
+  ASSERT_TRUE(FSH_check(words.data(), named.size()));
+  EXPECT_STREQ(SHAPE_findname(FSH_entry(words.data(), 0)), "s,DOT");
+  EXPECT_NE(SHAPE_findinfo(FSH_entry(words.data(), 0)), nullptr);
 }
 
 TEST_F(BadInputs, FontToolRefusesEachWithItsReason) {

@@ -7,6 +7,8 @@
 
 #include "data_source.h"
 #include "font_tool.h"
+#include "lib/cmn/render_qxgl/textures.h"
+#include "platform/memory/memory.h"
 #include "picture_tool.h"
 #include "platform/image/font.h"
 #include "platform/image/shape_file.h"
@@ -67,7 +69,16 @@ TEST(PictureTool, RefusesBadPictures) {
   writeText("ragged.txt", "colour . 0x0\nrow ...\nrow ..\n");
   writeText("empty.txt", "# nothing\n");
   writeText("broken.png", "not a png");
+  const std::string square = "colour . 0x0\nrow ....\nrow ....\nrow ....\nrow ....\n";
+  writeText("uncounted.txt", "names s,A,B\nrect 0 0 2 2\n" + square);
+  writeText("outside.txt", "names s,A\nrect 2 2 3 1\n" + square);
+  writeText("negative.txt", "names s,A\nrect -1 0 2 2\n" + square);
+  writeText("nodxt.txt", "dxt 2\n" + square);
   const char* expected[][2] = {{"unknown.txt", "no colour for 'x'"},
+                               {"uncounted.txt", "1 rectangles for 2 names"},
+                               {"outside.txt", "rectangle 0 lies outside the picture"},
+                               {"negative.txt", "a rectangle is four numbers"},
+                               {"nodxt.txt", "dxt 2 is none of 1, 3 and 5"},
                                {"ragged.txt", "rows differ in length"},
                                {"empty.txt", "no rows"},
                                {"broken.png", "broken.png"},
@@ -77,6 +88,46 @@ TEST(PictureTool, RefusesBadPictures) {
     std::string error;
     EXPECT_FALSE(tools::buildShapeFile({{"x", row[0]}}, tools::ShapeOptions{}, &file, error)) << row[0];
     EXPECT_NE(error.find(row[1]), std::string::npos) << error;
+  }
+}
+
+TEST(PictureTool, NamesAndRectanglesBecomeTheSheetsTexturesAndDxtIsChosenPerEntry) {
+  TempHome home;
+  ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);  // the rendering category the textures come from
+  const std::string rows = "colour . 0xFF000000\nrow ........\nrow ........\nrow ........\nrow ........\n";
+  writeText("sheet.txt", "info\nnames all,LEFT,RGHT\nrect 0 0 4 4\nrect 4 0 4 4\n" + rows);
+  writeText("packed.txt", "dxt 1\n" + rows);
+  writeText("plain.txt", rows);
+  tools::PictureEntry fromArguments{"args", "plain.txt", {"args,ONLY", {2, 0, 2, 4}, 0}};
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(tools::buildShapeFile({{"SHT1", "sheet.txt"}, {"DXT1", "packed.txt"}, fromArguments},
+                                    tools::ShapeOptions{}, &file, error))
+      << error;
+  std::vector<uint32_t> words = aligned(file);
+  ASSERT_TRUE(FSH_check(words.data(), file.size()));
+  EXPECT_STREQ(SHAPE_findname(FSH_entry(words.data(), 0)), "all,LEFT,RGHT");
+  EXPECT_EQ(FSH_entry(words.data(), 0)->code(), SHAPE_8888);
+  EXPECT_EQ(FSH_entry(words.data(), 1)->code(), SHAPE_DXT1);
+  EXPECT_EQ(SHAPE_findname(FSH_entry(words.data(), 1)), nullptr);
+  EXPECT_NE(SHAPE_findinfo(FSH_entry(words.data(), 0)), nullptr);
+  EXPECT_EQ(SHAPE_findinfo(FSH_entry(words.data(), 1)), nullptr) << "asked for by the sheet only";
+
+  // Without a device every type falls back: the DXT1 entry is decoded and halved.
+  CTextureFile textures(words.data(), file.size(), false);
+  ASSERT_EQ(textures.CreateTextures(false), 4);
+  const struct {
+    const char* name;
+    int x, y, width, height;
+  } expected[] = {{"LEFT", 0, 0, 4, 4}, {"RGHT", 4, 0, 4, 4}, {"DXT1", 0, 0, 4, 2}, {"ONLY", 2, 0, 2, 4}};
+  for (const auto& row : expected) {
+    const CTexture* texture = textures.FindTexture(row.name);
+    ASSERT_NE(texture, nullptr) << row.name;
+    int x, y, width, height;
+    texture->GetRect(&x, &y, &width, &height);
+    EXPECT_EQ(std::vector<int>({x, y, width, height}), std::vector<int>({row.x, row.y, row.width, row.height}))
+        << row.name;
   }
 }
 

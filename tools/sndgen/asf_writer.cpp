@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "sndgen/adpcm_encoder.h"
 #include "sndgen/bank_writer.h"
+#include "sndgen/speech_encoder.h"
 
 namespace sndgen {
 
@@ -49,12 +51,19 @@ std::vector<uint8_t> header(const StreamSource& s, uint32_t frames) {
   return out;
 }
 
+bool isSpeech(int format) { return format == 4 || format == 22; }
+
 // One channel's coded frames [from, from + count).
-std::vector<uint8_t> code(const StreamSource& s, size_t channel, size_t from, size_t count, AdpcmHistory* history) {
+std::vector<uint8_t> code(const StreamSource& s, size_t channel, size_t from, size_t count, AdpcmHistory* history,
+                          SpeechEncoder* speech) {
   const std::vector<int16_t>& samples = s.channels[channel];
   std::vector<int16_t> part(samples.begin() + static_cast<long>(from), samples.begin() + static_cast<long>(from + count));
   std::vector<uint8_t> out;
-  if (s.format == 10) {
+  if (isSpeech(s.format)) {
+    out.push_back(0);
+    const std::vector<uint8_t> coded = speech->Encode(part, from == 0);
+    out.insert(out.end(), coded.begin(), coded.end());
+  } else if (s.format == 10) {
     // A "GSTR" stream is read as revision 2, whatever the source asks.
     if (!s.gstr && s.revision <= 1) {
       // The chunk's history is written in 16 bits: the encoder goes on from
@@ -93,6 +102,12 @@ std::vector<uint8_t> WriteAsf(const std::vector<StreamSource>& streams) {
     const size_t frames = s.channels.empty() ? 0 : s.channels[0].size();
     chunk(out, "SCHl", header(s, static_cast<uint32_t>(frames)));
     std::vector<AdpcmHistory> histories(s.channels.size());
+    // A "GSTR" stream is read as revision 2: frames with marker bytes.
+    SpeechOptions speech;
+    speech.mode = s.gstr || s.revision > 1 ? 1 : 0;
+    speech.reducedBandwidth = s.format == 4;
+    std::vector<std::unique_ptr<SpeechEncoder>> encoders;
+    for (size_t c = 0; c < s.channels.size(); ++c) encoders.push_back(std::make_unique<SpeechEncoder>(speech));
     const size_t step = s.framesPerChunk > 0 ? static_cast<size_t>(s.framesPerChunk) : frames;
     for (size_t from = 0; from < frames; from += step) {
       const size_t count = from + step < frames ? step : frames - from;
@@ -100,7 +115,7 @@ std::vector<uint8_t> WriteAsf(const std::vector<StreamSource>& streams) {
       for (size_t c = 0; c < s.channels.size(); ++c) {
         // A revision up to 1 carries each chunk's starting history; the
         // history the encoder ended with is the decoder's, so it carries on.
-        data.push_back(code(s, c, from, count, &histories[c]));
+        data.push_back(code(s, c, from, count, &histories[c], encoders[c].get()));
       }
       std::vector<uint8_t> payload;
       append32(payload, static_cast<uint32_t>(count), s.gstr);

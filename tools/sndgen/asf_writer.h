@@ -10,7 +10,9 @@
 // (0x98..0x9B, 0xA4, 0xA5). A "GSTR" header holds "GSTR", four bytes, then a
 // tag list of 0x82, 0x84, 0x85 and 0xA0 only; its data chunks are big-endian.
 // A data payload: the frames in the chunk (32-bit), one 32-bit offset per
-// channel from the end of that table to the channel's data, the data.
+// channel from the end of that table to the channel's data, the data. A
+// speech channel's data begin with one spare byte; its first chunk opens the
+// coded stream (header), the later ones carry its synthesis on.
 
 #include <cstdint>
 #include <vector>
@@ -18,12 +20,14 @@
 namespace sndgen {
 
 struct StreamSource {
-  int format = 10;    // 10 ADPCM, 8 16-bit PCM, 9 8-bit PCM
-  int revision = 2;   // ADPCM: up to 1, every data chunk starts with its history ("PT" only)
+  int format = 10;    // 10 ADPCM, 8 16-bit PCM, 9 8-bit PCM, 4 and 22 speech (4 codes every second sample)
+  int revision = 2;   // ADPCM: up to 1, every data chunk starts with its history ("PT" only);
+                      // speech: above 1 frames with marker bytes
+
   int rate = 22050;
   bool gstr = false;  // a "GSTR" header and big-endian data chunks
   std::vector<std::vector<int16_t>> channels;
-  int framesPerChunk = 2016;  // a multiple of 28 for ADPCM
+  int framesPerChunk = 2016;  // a multiple of 28 for ADPCM, of 432 for speech
   std::vector<std::vector<uint8_t>> events;
   std::vector<std::vector<uint8_t>> setup;  // per channel
 };

@@ -3,7 +3,8 @@
 // descriptor_writer.h) and sound banks (".ABK", bank_text.h).
 //
 //   sndgen tvi|a1c|abk|asf|fx TEXT OUTPUT
-// (".asf": stream files of generated tones, asf_text.h; ".FX": effect descriptions, fx_text.h)
+// (".asf": stream files of generated tones and vowels, in PCM, ADPCM or speech
+// coding, asf_text.h; ".FX": effect descriptions, fx_text.h)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

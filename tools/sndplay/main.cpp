@@ -23,6 +23,7 @@
 
 #include "checked_file.h"
 #include "host/audio/wav_sink.h"
+#include "host/files/file_path.h"
 #include "platform/app/sound_hooks.h"
 #include "platform/files/file.h"
 #include "platform/memory/heap.h"
@@ -54,11 +55,14 @@ const ToviAllocator kAllocator{allocate, release};
 
 void* inPlace(void* image, uint32_t, uint32_t) { return image; }
 
-// A file as named, else in the sound folder.
+// A file as named, else in the sound folder, its name's case as the data's
+// file names have it (either case); the name as given when neither exists.
 std::filesystem::path locate(const std::string& name) {
-  std::filesystem::path path = name;
-  if (!std::filesystem::exists(path)) path = std::filesystem::path("REQUIRED") / "AUDMISC" / name;
-  return path;
+  for (const std::string& candidate : {name, (std::filesystem::path("REQUIRED") / "AUDMISC" / name).string()}) {
+    std::string resolved;
+    if (host::resolvePath(candidate.c_str(), &resolved) && std::filesystem::exists(resolved)) return resolved;
+  }
+  return name;
 }
 
 // The stream file of a bank: its name with ".AST", where one exists; else the bank's own name.
@@ -99,6 +103,25 @@ bool requestFor(const std::vector<Image>& modules, const std::string& name, bool
   return false;
 }
 
+// Where each stream of a stream file begins: the file's start, then the byte
+// after each end chunk "SCEl" that more chunks follow. Chunks are walked by
+// their sizes (8 bytes of tag and size at least); a broken chain ends the walk.
+std::vector<uint32_t> streamOffsets(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  std::vector<uint32_t> offsets{0};
+  if (!tools::readFile(path, &bytes, &error)) return offsets;
+  for (size_t at = 0; bytes.size() - at >= 8;) {
+    const uint32_t size = static_cast<uint32_t>(bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16) |
+                          static_cast<uint32_t>(bytes[at + 7]) << 24;
+    if (size < 8 || size > bytes.size() - at) break;
+    const bool end = std::memcmp(&bytes[at], "SCEl", 4) == 0;
+    at += size;
+    if (end && bytes.size() - at >= 8) offsets.push_back(static_cast<uint32_t>(at));
+  }
+  return offsets;
+}
+
 bool parseTime(std::string* text, int* atMs) {
   const size_t at = text->find('@');
   *atMs = 0;
@@ -113,7 +136,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: sndplay [--module FILE.TVI]... [--descriptor FILE.A1C] [--bank FILE.ABK]...\n"
                "               [--call NAME[@MS]]... [--set NAME=VALUE[@MS]]... [--stream FILE.ASF[@MS]]...\n"
-               "               --seconds S --wav OUT.wav\n");
+               "               [--seconds S] --wav OUT.wav\n");
   return 2;
 }
 
@@ -124,6 +147,7 @@ int main(int argc, char** argv) {
   std::string descriptorName, wav;
   std::vector<Action> actions;
   double seconds = 0;
+  bool secondsGiven = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     std::string value = argv[i + 1];
@@ -138,6 +162,7 @@ int main(int argc, char** argv) {
       wav = value;
     } else if (option == "--seconds") {
       seconds = std::atof(value.c_str());
+      secondsGiven = true;
     } else if (option == "--call" || option == "--set" || option == "--stream") {
       if (!parseTime(&value, &action.atMs)) return usage();
       action.kind = option == "--call" ? kCall : option == "--set" ? kSet : kStream;
@@ -154,7 +179,12 @@ int main(int argc, char** argv) {
     }
   }
   const bool streams = std::any_of(actions.begin(), actions.end(), [](const Action& a) { return a.kind == kStream; });
-  if ((argc - 1) % 2 || (moduleNames.empty() && !streams) || wav.empty() || seconds <= 0 || seconds > 600) return usage();
+  constexpr double kMostSeconds = 600;
+  if ((argc - 1) % 2 || (moduleNames.empty() && !streams) || wav.empty() || (!secondsGiven && !streams) ||
+      (secondsGiven && (seconds <= 0 || seconds > kMostSeconds)))
+    return usage();
+  const bool untilPlayedOut = !secondsGiven;
+  if (untilPlayedOut) seconds = kMostSeconds;
   std::stable_sort(actions.begin(), actions.end(), [](const Action& a, const Action& b) { return a.atMs < b.atMs; });
 
   NSMEM_ensureinit();
@@ -230,12 +260,21 @@ int main(int argc, char** argv) {
       const Action& action = actions[next];
       if (action.kind == kStream) {
         looped = locate(action.name).string();
-        SND_streamstop(channel);
-        const int handle = SND_streamplay(channel, 0, looped.c_str(), 0);
-        if (handle < 0) {
-          std::fprintf(stderr, "sndplay: %s is refused (%d)\n", looped.c_str(), handle);
+        if (!std::filesystem::exists(looped)) {
+          std::fprintf(stderr, "sndplay: no stream file %s\n", action.name.c_str());
           status = 1;
           looped.clear();
+          continue;
+        }
+        SND_streamstop(channel);
+        // Every stream of the file, one request each.
+        for (const uint32_t offset : streamOffsets(looped)) {
+          const int handle = SND_streamplay(channel, 0, looped.c_str(), offset);
+          if (handle < 0) {
+            std::fprintf(stderr, "sndplay: %s at byte %u is refused (%d)\n", looped.c_str(), offset, handle);
+            status = 1;
+            break;
+          }
         }
         continue;
       }
@@ -256,9 +295,11 @@ int main(int argc, char** argv) {
         Tovi::SetVariable(&handle, action.value);
       }
     }
-    // The last stream file given plays again and again.
+    // The last stream file given plays again and again, unless the run ends when it played out.
     SndStreamStatus queued{};
-    if (!looped.empty() && SND_streamstatus(channel, &queued) == 0 && queued.activeRequests < 2)
+    const bool known = channel >= 0 && SND_streamstatus(channel, &queued) == 0;
+    if (untilPlayedOut && next == actions.size() && known && queued.activeRequests == 0) break;
+    if (!untilPlayedOut && !looped.empty() && known && queued.activeRequests < 2)
       SND_streamplay(channel, 0, looped.c_str(), 0);
     SND_runhooks();
   }

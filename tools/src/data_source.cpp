@@ -81,15 +81,18 @@ bool buildIndex(const std::filesystem::path& path, std::vector<uint8_t>* bytes, 
 
 // A module description (modgen's text, render-method programs included) becomes NAME.o.
 // A module description, or a model text (its models' module), becomes the data module NAME.o.
-bool buildModule(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+bool writeModuleOf(const std::filesystem::path& path, modgen::Written* written, std::string* error) {
   std::string text;
   modgen::Module module;
+  return readFile(path, &text, error) &&
+         (!endsWith(path.filename().string(), ".model.txt") ||
+          modgen::ModelModuleText(std::string(text), path.string(), &text, error)) &&
+         modgen::parseModuleText(text, path.string(), &module, error) && modgen::writeModule(module, written, error);
+}
+
+bool buildModule(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   modgen::Written written;
-  if (!readFile(path, &text, error) ||
-      (endsWith(path.filename().string(), ".model.txt") &&
-       !modgen::ModelModuleText(std::string(text), path.string(), &text, error)) ||
-      !modgen::parseModuleText(text, path.string(), &module, error) || !modgen::writeModule(module, &written, error))
-    return false;
+  if (!writeModuleOf(path, &written, error)) return false;
   *bytes = std::move(written.bytes);
   return true;
 }
@@ -190,6 +193,28 @@ const SourceKind* kindOf(const std::filesystem::path& path) {
 bool isAnimSet(const std::filesystem::path& path) { return endsWith(path.filename().string(), ".animset.txt"); }
 
 }  // namespace
+
+bool buildModelMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error) {
+  constexpr char kModelText[] = ".model.txt";
+  std::vector<BigfMember> built;
+  for (BigfMember& member : members) {
+    if (!endsWith(member.name, kModelText)) {
+      built.push_back(std::move(member));
+      continue;
+    }
+    modgen::Written written;
+    if (!writeModuleOf(folder / member.name, &written, &error)) {
+      error = (folder / member.name).string() + ": " + error;
+      return false;
+    }
+    const std::string name = member.name.substr(0, member.name.size() - std::string(kModelText).size());
+    const auto split = written.bytes.begin() + written.dataStart;
+    built.push_back({name + ".ord", std::vector<uint8_t>(written.bytes.begin(), split)});
+    built.push_back({name + ".orl", std::vector<uint8_t>(split, written.bytes.end())});
+  }
+  members = std::move(built);
+  return true;
+}
 
 bool isBuiltSource(const std::filesystem::path& path) { return kindOf(path) != nullptr || isAnimSet(path); }
 

@@ -12,14 +12,23 @@
 // module "NAME.TVI", the module descriptor "NAME.A1C" and the sound bank "NAME.ABK"; a
 // word list "NAME.int32.txt" the file NAME of little-endian 32-bit words; an
 // animation set "NAME.animset.txt" (modgen's set text) the bank "NAME.o" and
-// the index file it names.
+// the index file it names. Inside an archive folder a model text
+// "NAME.model.txt" becomes the two blocks of its split module: the members
+// "NAME.ord" (the header and tables) and "NAME.orl" (the data sections).
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files/bigfile.h"
 
 namespace tools {
 
 bool isBuiltSource(const std::filesystem::path& path);
 // Builds the source into targetFolder; false (reported on stderr) on failure.
 bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder);
+// Replaces every model text among an archive folder's members by its ".ord"
+// and ".orl" members; false with a message naming the source on failure.
+bool buildModelMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error);
 
 }  // namespace tools

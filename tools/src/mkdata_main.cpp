@@ -4,7 +4,8 @@
 // become packed word tables: word_source.h; database sources become the
 // database images: db_source.h; geometry sources become geometry images:
 // gldgen/geometry_members.h; package sources become packages:
-// fnggen/package_members.h; credits texts are packed); behaviour sources (".bhv") become library
+// fnggen/package_members.h; model texts become split model modules
+// (data_source.h); credits texts are packed); behaviour sources (".bhv") become library
 // images (".blb"), or graph files (".mgd") when they hold graphs
 // (bhvasm/bhv_assembler.h); text pictures and font
 // descriptions become shape files and fonts (data_source.h); every other
@@ -64,7 +65,8 @@ bool buildArchive(const fs::path& source, const fs::path& target) {
   std::string error;
   if (!tools::membersOf(source, false, &members, &error) || !tools::buildWordMembers(source, members, error) ||
       !tools::buildDatabaseMembers(source, members, error) || !gldgen::BuildGeometryMembers(source, members, error) ||
-      !fnggen::BuildPackageMembers(source, members, error) || !packCreditsMembers(members, error) ||
+      !fnggen::BuildPackageMembers(source, members, error) || !tools::buildModelMembers(source, members, error) ||
+      !packCreditsMembers(members, error) ||
       !BIGF_build({}, members, &image) || !tools::writeFile(target, image, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s%s%s\n", target.c_str(), error.empty() ? "" : ": ", error.c_str());
     return false;

@@ -1,11 +1,14 @@
 #include "cmn/ai/ai_objects.h"
 
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/movement/movement.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/goalie.h"
 #include "platform/runtime/game_timer.h"
 
 static_assert(AI_OBJECTS == AI_WORLD_OBJECTS);
@@ -37,6 +40,7 @@ static void attachTrajectories() {
 
 void AI_InitObjects() {
   if (!AI_BuildWorld()) return;
+  EVENTS_SetGroupHandler(EVENT_GROUP_GOALIE, GOALIE_OnGameEvent);
   Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
   TACTICIAN_CreatePool();
   AITRAJ_CreatePool(&g_ZYVTimer.simClock);
@@ -57,6 +61,7 @@ CTrajectory* AI_GetNetTrajectory(int net) {
 
 void AI_ResetObjects() {
   AI_ClearAndBindAll();
+  AI_ResetNetZones();
   ACTION_ClearAll();
   TACTICIAN_ResetAll();
   attachTrajectories();
@@ -73,6 +78,7 @@ bool AI_IsRefereeActive() {
 }
 
 void AI_ShutdownObjects() {
+  EVENTS_SetGroupHandler(EVENT_GROUP_GOALIE, nullptr);
   Milestone_SetPart(MILESTONE_PUCK, {});
   AITRAJ_FreePool();
   TACTICIAN_FreePool();

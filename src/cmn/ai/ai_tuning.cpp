@@ -44,6 +44,9 @@ const TuningRow kTable[] = {
     {"goalieFarFeet", "skater upkeep", &MatchTuning::goalieFarFeet, Slot{401}},
     {"skaterNearFeet", "skater upkeep", &MatchTuning::skaterNearFeet, Slot{402}},
     {"skaterFarFeet", "skater upkeep", &MatchTuning::skaterFarFeet, Slot{403}},
+    {"idleSpeedMargin", "off-play idles", &MatchTuning::idleSpeedMargin, 3.0f},
+    {"idleSpeedFactor", "off-play idles", &MatchTuning::idleSpeedFactor, 0.99f},
+    {"oneTimerWindow", "team object", &MatchTuning::oneTimerWindow, int32_t{10}},
 };
 
 void Fill(MatchTuning* record, bool withSlots) {

@@ -49,6 +49,12 @@ struct MatchTuning {
   float goalieFarFeet;
   float skaterNearFeet;
   float skaterFarFeet;
+  // An off-play idle turns with its animation while the speed is within this
+  // margin of the root speed, else it slows by the factor each step.
+  float idleSpeedMargin;
+  float idleSpeedFactor;
+  // Frames a user's one-timer request stays open.
+  int32_t oneTimerWindow;
 };
 
 // The constants of the table with every slot value 0.

@@ -11,6 +11,7 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/play_queries.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ constexpr float kSidelineX = 1680.0f;
 constexpr float kDoorReachSq = 331776.0f;
 constexpr float kOffIceReachSq = 57600.0f;
 constexpr float kSendAheadMost = 1920.0f;
+constexpr float kDoorNearSq = 147456.0f;  // 384 squared
+constexpr int kLeaveSpeed = 3;
+constexpr int kLeaveKind = 2;
+constexpr int kLeaveFacing = 4;
 
 bool initialised = false;
 
@@ -105,6 +110,8 @@ void BENCH_StepOffIce(CAIObject* player) {
   player->fields.offIceCollisions = 1;
 }
 
+CAngle BENCH_GetFacing() { return g_Angle270; }
+
 void CHOREO_SkateToBench(CAIObject* player) {
   tCanSkate* skating = Skating(player);
   if (!skating) return;
@@ -127,6 +134,33 @@ void CHOREO_SkateToBench(CAIObject* player) {
     return;
   }
   Continue(skating);
+}
+
+bool CHOREO_LeaveIce(CAIObject* player) {
+  tCanSkate* skating = Skating(player);
+  if (!skating || player->Handle() >= AI_REFEREE || !AI_IsPlayLive()) return false;
+  if (player->HasPuck()) return false;
+  const ActionState* action = ACTION_GetState(player->Handle());
+  if (action && (action->flags & ACTION_ANIMATING)) return false;
+  float x = 0, z = 0;
+  AI_BenchDoorApproach(player, &x, &z);
+  AI_RequestGoTo(player, x, z, kLeaveSpeed, kLeaveKind, kLeaveFacing, nullptr, 1.0f);
+  const CFVector3 at = PositionOf(player);
+  if (VEC2_DistSq({at.x, at.z}, {x, z}) >= kDoorNearSq) return true;
+  skating->canSkate.choreography = 1;
+  skating->canSkate.choreographyPhase = 2;
+  skating->canSkate.holdFlags = 3;
+  skating->canSkate.teamAssignment = 0;
+  return true;
+}
+
+void CHOREO_SendChangedPlayersOff() {
+  for (int handle = 0; handle < AI_REFEREE; ++handle) {
+    CAIObject* player = AI_GetObject(handle);
+    const tCanSkate* skating = Skating(player);
+    if (!skating || !player->fields.active || player->fields.offIce || skating->canSkate.choreography) continue;
+    if (!ACTOR_IsInDesiredSlot(handle)) CHOREO_LeaveIce(player);
+  }
 }
 
 void CHOREO_SendAhead(CAIObject* leader, CAIObject* follower, int speedClass) {

@@ -4,6 +4,8 @@
 // player or the referee through three bytes of the object: the choreography
 // flag, its phase and the hold flags.
 
+#include "platform/math/angle.h"
+
 class CAIObject;
 
 // The set-up step: the locomotion pool follows the choreography's own set-up.
@@ -19,7 +21,15 @@ void CHOREO_StartRefereeToSideline();
 void CHOREO_RefereeToSideline(CAIObject* referee);
 // Phase 2: a player skates to his bench door and steps off the ice.
 void CHOREO_SkateToBench(CAIObject* player);
+// A player changed off while on the ice skates to his bench door, where the
+// phase-2 step takes over; true while this handles his frame (never while
+// play is stopped, nor for the carrier or a player playing an action).
+bool CHOREO_LeaveIce(CAIObject* player);
+// Every active player on the ice who holds no desired slot leaves it.
+void CHOREO_SendChangedPlayersOff();
 // The follower skates to a point ahead of the leader (half their distance, at most 960).
 void CHOREO_SendAhead(CAIObject* leader, CAIObject* follower, int speedClass);
 // At the bench door: the player leaves the ice.
 void BENCH_StepOffIce(CAIObject* player);
+// The facing of everyone on the bench seats: 3/2 pi, toward the ice.
+CAngle BENCH_GetFacing();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cmn/ai/ai_tuning.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -46,4 +47,11 @@ bool Coach::StrategyCommand(int command) {
   for (TacticsRecord* record : {&activeTactics_, &tactics_})
     record->*level = static_cast<uint8_t>(std::clamp(record->*level + step, 0, COACH_MAX_LEVEL));
   return true;
+}
+
+void Coach::SetOneTimerRequest(int32_t value) {
+  if (value == 0) oneTimerFrames = 0;
+  // A negative window keeps the frames left.
+  if (value == 1 && g_MatchTuning.oneTimerWindow >= 0) oneTimerFrames = static_cast<int8_t>(g_MatchTuning.oneTimerWindow);
+  oneTimerRequest = value;
 }

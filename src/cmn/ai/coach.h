@@ -65,6 +65,15 @@ class Coach {
   int32_t positions[7] = {-1, -1, -1, -1, -1, -1, -1};
   int32_t coverage[7] = {-1, -1, -1, -1, -1, -1, -1};
 
+  // A user asks for a one-timer (1) or drops the request (0): value 1 opens
+  // the tuning's one-timer window, the request becomes the value.
+  void SetOneTimerRequest(int32_t value);
+  static constexpr uint8_t kNoReceiver = 255;
+  int32_t oneTimerRequest = 0;
+  int8_t oneTimerFrames = 0;
+  // The controller index of the user who asked, kNoReceiver for none.
+  uint8_t oneTimerReceiver = kNoReceiver;
+
  private:
   TacticsRecord activeTactics_{};
   TacticsRecord tactics_{};

@@ -26,6 +26,16 @@ void CLoadBarCircle::Start(float x, float y, float width, float height, int flag
 
 void CLoadBarCircle::Stop() { bar.running = false; }
 
+void CLoadBarCircle::SetRect(float x, float y, float width, float height, int flag) {
+  if (!bar.exists) return;
+  bar.box = {x, y, width, height};
+  bar.flag = flag;
+}
+
+void LoadBarCall(float width, float height, float x, float y, int rotate) {
+  CLoadBarCircle::SetRect(x, y, width, height, rotate);
+}
+
 void CLoadBarCircle::Destroy() { bar = LoadBar(); }
 
 bool CLoadBarCircle::Exists() { return bar.exists; }

@@ -9,7 +9,9 @@
 #include "cmn/feng_support/pads.h"
 #include "cmn/feng_support/scripted_commands.h"
 #include "platform/runtime/critical_section.h"
+#include "lib/cmn/render_qxgl/render.h"
 #include "platform/input/input.h"
+#include "platform/math/rand.h"
 #include "platform/runtime/lock_hold.h"
 #include "platform/runtime/print.h"
 
@@ -174,6 +176,12 @@ void GMGetSideCounts(int* side0, int* side1) {
 }
 
 bool GMIsMenuActive() { return menuMode != 0; }
+
+void GMPushRenderState(int state, int value) { CRender::PushGameRenderState(state, value); }
+
+void GMPopRenderState(int state) { CRender::PopGameRenderState(state); }
+
+float GMRandomUnit() { return static_cast<float>(RAND_next() * 0x1p-32); }
 
 int GMGetMenuMode() { return menuMode; }
 

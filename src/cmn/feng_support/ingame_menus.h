@@ -51,6 +51,12 @@ void GMGetSideCounts(int* side0, int* side1);
 // The menu state the hooks keep: the requested mode (0: no menu up), the
 // player whose waiting ended last and the number of restarts.
 bool GMIsMenuActive();
+// The game's random generator as a float in [0, 1): RAND_next x 2^-32.
+float GMRandomUnit();
+// Pushes a value of a game render state, applied only when it differs from
+// the value on top; the pop re-applies the value below only when it differs.
+void GMPushRenderState(int state, int value);
+void GMPopRenderState(int state);
 int GMGetMenuMode();
 int GMGetReadyPlayer();
 int GMGetRestartCount();

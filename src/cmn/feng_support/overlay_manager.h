@@ -3,3 +3,7 @@
 
 void OverlayManagerInit();
 bool OverlayManagerExists();
+
+struct Font;
+// The overlays' in-game font: until the overlays load theirs, the built-in font.
+Font* OVERLAY_IngameFont();

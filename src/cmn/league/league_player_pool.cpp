@@ -15,9 +15,9 @@
 namespace {
 
 // Enters players into the league as free agents, each with a contract when asked.
-class FreeAgentPool {
+class FreeAgentEntrant {
  public:
-  explicit FreeAgentPool(bool withContracts) : withContracts(withContracts) {}
+  explicit FreeAgentEntrant(bool withContracts) : withContracts(withContracts) {}
 
   // The record holds the player's PLAY index.
   void Enter(LeaguePlayerRecord* record) {
@@ -65,7 +65,7 @@ class CreatedPlayerList : public LeagueReaderWriterMixin {
 void LeagueSeason_ProcessFreeAgents(bool createdOnly, bool withContracts) {
   LeagueFreeAgentsReader reader;
   reader.ReadAllShipped();
-  FreeAgentPool pool(withContracts);
+  FreeAgentEntrant pool(withContracts);
   LeaguePlayerRecord record{};
   for (int32_t n = 0; reader.GetRecord(n, &record); ++n) {
     if (createdOnly && record.source == LEAGUE_TABLE_SHIPPED) continue;
@@ -74,7 +74,7 @@ void LeagueSeason_ProcessFreeAgents(bool createdOnly, bool withContracts) {
 }
 
 void LeagueSeason_PoolAllPlayers(bool withContracts) {
-  FreeAgentPool pool(withContracts);
+  FreeAgentEntrant pool(withContracts);
   const LeagueTeamTable* table = LeagueTeamTable_Get();
   for (int32_t team = 0; team < table->TeamCount(); ++team) {
     const int32_t last = table->PlayerValue(team);
@@ -85,5 +85,7 @@ void LeagueSeason_PoolAllPlayers(bool withContracts) {
     }
   }
   LeagueTeamTable_Release();
-  for (const int32_t index : CreatedPlayerList().Read()) pool.EnterByIndex(index);
+  for (const int32_t index : LeaguePlayers_CreatedIndexes()) pool.EnterByIndex(index);
 }
+
+std::vector<int32_t> LeaguePlayers_CreatedIndexes() { return CreatedPlayerList().Read(); }

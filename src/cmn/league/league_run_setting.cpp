@@ -42,6 +42,8 @@ LeagueSettings defaultSettings() {
     ++selection.count;
   }
   settings.rosterSource = LEAGUE_ROSTERS_SHIPPED;
+  // The computer-run teams trade among themselves and offer trades to the user.
+  settings.state27 = 1;
   return settings;
 }
 

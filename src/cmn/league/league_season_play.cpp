@@ -12,9 +12,11 @@
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_team_structure.h"
+#include "cmn/leaguelogic/roster_line_builder.h"
 #include "cmn/leaguelogic/stats_query.h"
 #include "host/system/system.h"
 #include "platform/events/event_manager.h"
+#include "platform/math/rand.h"
 #include "platform/math/runtime_rand.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/timer.h"
@@ -29,12 +31,8 @@ constexpr int DAY_TASKS = 8;
 constexpr int MAX_SEASON_DAYS = 800;
 // Standings columns: team name and points.
 constexpr int NAME_COLUMN = 84, POINTS_COLUMN = 92;
-
-std::string teamName(int32_t team) {
-  LeagueTeamRecord record{};
-  LeagueTeamInfoReader().ReadTeam(team, &record);
-  return record.fullName[0] ? std::string(record.fullName) : "team " + std::to_string(team);
-}
+// A roster's least skaters available and goalies.
+constexpr int32_t MIN_SKATERS = 18, MIN_GOALIES = 2;
 
 void reportStandings(League* league) {
   const LeagueTeamStructure* layout = league->GetStructure(0);
@@ -87,9 +85,35 @@ void reportSeries() {
   for (const Series& s : series) {
     const bool aWon = s.winsA >= s.winsB;
     PRINT_print(PRINT_GENERAL, "League_PlaySeason - round %d: %s beat %s %d-%d\n", int(s.round),
-                teamName(aWon ? s.a : s.b).c_str(), teamName(aWon ? s.b : s.a).c_str(),
+                LeagueTeam_DisplayName(aWon ? s.a : s.b).c_str(), LeagueTeam_DisplayName(aWon ? s.b : s.a).c_str(),
                 int(aWon ? s.winsA : s.winsB), int(aWon ? s.winsB : s.winsA));
   }
+}
+
+// Every team's roster after the season's trades: the trade limits (18
+// available skaters, 2 goalies, at most 40 players), then its lines.
+void reportRosters(const League* league) {
+  const int32_t count = league->teamCount < LEAGUE_MAX_TEAMS ? league->teamCount : LEAGUE_MAX_TEAMS;
+  int32_t valid = 0, lined = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t team = league->teams[i];
+    const std::string name = LeagueTeam_DisplayName(team);
+    {
+      const RosterBrain roster(team);
+      if (roster.CountAvailableSkaters() >= MIN_SKATERS && roster.CountGoalies() >= MIN_GOALIES &&
+          roster.GetPlayerCount() <= ROSTER_MAX_PLAYERS)
+        ++valid;
+      else
+        PRINT_print(PRINT_GENERAL, "League_PlaySeason - the roster of %s: %d skaters, %d of them available, %d goalies\n",
+                    name.c_str(), int(roster.CountSkaters()), int(roster.CountAvailableSkaters()),
+                    int(roster.CountGoalies()));
+    }
+    const int32_t check = RosterLineBuilder(team).Validate();
+    if (check == ROSTER_CHECK_VALID) ++lined;
+    else PRINT_print(PRINT_GENERAL, "League_PlaySeason - the lines of %s fail check %d\n", name.c_str(), int(check));
+  }
+  PRINT_print(PRINT_GENERAL, "League_PlaySeason - %d of %d rosters valid, %d with valid lines\n", int(valid), int(count),
+              int(lined));
 }
 
 }  // namespace
@@ -105,7 +129,11 @@ void League_ApplySeedSetting() {
   const long value = text && text[0] ? std::strtol(text, &end, 10) : 0;
   fixedSeed = text && text[0] && end && *end == '\0';
   seedValue = int32_t(value);
-  if (fixedSeed) RUNTIME_srand(uint32_t(seedValue));
+  if (!fixedSeed) return;
+  // Both generators the league draws from: quick simulations and trades, and
+  // the conditions after games.
+  RUNTIME_srand(uint32_t(seedValue));
+  RAND_seed(uint32_t(seedValue));
 }
 
 int32_t League_GameSeed() { return fixedSeed ? seedValue : int32_t(TIMER_getticks()); }
@@ -129,15 +157,16 @@ void League_ReportSeason(League* league) {
   reportSeries();
   int32_t champion = -1;
   if (LeagueStateValueReader().Read(LEAGUE_STATE_CHAMPION, &champion))
-    PRINT_print(PRINT_GENERAL, "League_PlaySeason - champion: %s\n", teamName(champion).c_str());
+    PRINT_print(PRINT_GENERAL, "League_PlaySeason - champion: %s\n", LeagueTeam_DisplayName(champion).c_str());
   for (const LeagueAwardRow& award : LeagueAwards_ReadSeason(league->seasonYear)) {
     if (award.team < 0)
       PRINT_print(PRINT_GENERAL, "League_PlaySeason - award %d: no winner\n", int(award.awardId));
     else if (award.label.empty())
       PRINT_print(PRINT_GENERAL, "League_PlaySeason - award %d: %s\n", int(award.awardId),
-                  teamName(award.team).c_str());
+                  LeagueTeam_DisplayName(award.team).c_str());
     else
       PRINT_print(PRINT_GENERAL, "League_PlaySeason - award %d: %s (%s)\n", int(award.awardId),
-                  award.label.c_str(), teamName(award.team).c_str());
+                  award.label.c_str(), LeagueTeam_DisplayName(award.team).c_str());
   }
+  reportRosters(league);
 }

@@ -259,6 +259,12 @@ void LeagueZYVSeason::GenerateSchedule() {
 }
 
 void LeagueSeasonMode::GenerateScheduleAndCalendar(int32_t year, CWorkQueue*) {
+  if (type == LEAGUE_TYPE_TWO_CONFERENCES) {
+    // The playoffs-only league starts in its first playoff round.
+    phase = LEAGUE_PHASE_PLAYOFFS;
+    playoffRound = 1;
+    return;
+  }
   if (type == LEAGUE_TYPE_SEASON) PRINT_print(PRINT_GENERAL, "Generating the zyv schedule\n");
   playoffRound = 0;
   phase = LEAGUE_PHASE_REGULAR_SEASON;

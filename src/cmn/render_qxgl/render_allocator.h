@@ -60,7 +60,7 @@ void RENDER_HeapFree(void* block);
 template <class T, class... Args>
 T* RENDER_New(const char* tag, Args&&... args) {
   void* block = RenderAllocator().Allocate(tag, static_cast<int32_t>(sizeof(T)), 0);
-  return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+  return block ? ::new (block) T(static_cast<Args&&>(args)...) : nullptr;
 }
 
 // Destroys an object made by RENDER_New and gives its block back; nothing for null.

@@ -1,6 +1,7 @@
 #include "geomlib/groups/collision_groups.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "anim/skeleton/player_skeleton.h"
@@ -38,6 +39,10 @@ struct Models {
   CCollisionGroup* pool[COLLIDE_POOL_GROUPS] = {};
   bool inUse[COLLIDE_POOL_GROUPS] = {};
   void* archive = nullptr;
+  // Aligned copies of the members that lie unaligned in the archive (a
+  // geometry image is read in place from a 4-aligned address): the six
+  // templates, the two trappers and the net, kept as long as the shapes.
+  void* copies[COLLIDE_TEMPLATES + 3] = {};
 };
 
 Models models;
@@ -74,7 +79,9 @@ int boneShapesOf(const CGeomShape* shape) {
   return n;
 }
 
-CGeomShape* loadMember(const char* member) {
+// The archive's members need not start on a word: such a member is read
+// from an aligned copy in the game heap, which copy keeps.
+CGeomShape* loadMember(const char* member, void** copy) {
   const int32_t size = MEM_size(models.archive);
   uint32_t length = 0;
   const uint8_t* data = BIGF_databyname(static_cast<const uint8_t*>(models.archive), size > 0 ? size : 0, member,
@@ -83,11 +90,33 @@ CGeomShape* loadMember(const char* member) {
     PRINT_print(PRINT_3D, "COLLIDE_LoadModels: \"%s\" has no member \"%s\"\n", kArchive, member);
     return nullptr;
   }
+  void* image = const_cast<uint8_t*>(data);
+  if (reinterpret_cast<uintptr_t>(data) % 4 != 0) {
+    *copy = length <= INT32_MAX ? MEM_allocaligned("geomlib member", int32_t(length), 4, 0, kArchiveFlags) : nullptr;
+    if (!*copy) {
+      PRINT_print(PRINT_3D, "COLLIDE_LoadModels: no room for a copy of \"%s\"\n", member);
+      return nullptr;
+    }
+    std::memcpy(*copy, data, length);
+    image = *copy;
+  }
   CGeomLib* library = GeomLib();
-  CGeomShape* shape =
-      library ? library->LoadImage(const_cast<uint8_t*>(data), length, true, COLLIDE_ResolveName) : nullptr;
+  CGeomShape* shape = library ? library->LoadImage(image, length, true, COLLIDE_ResolveName) : nullptr;
   if (!shape) PRINT_print(PRINT_3D, "COLLIDE_LoadModels: \"%s\" could not be read\n", member);
   return shape;
+}
+
+// The nine templates, the copies they were read from and the archive.
+void freeTemplates() {
+  for (CGeomShape*& shape : models.templates) replace(shape, nullptr);
+  for (CGeomShape*& shape : models.trappers) replace(shape, nullptr);
+  replace(models.net, nullptr);
+  for (void*& copy : models.copies) {
+    if (copy) MEM_free(copy);
+    copy = nullptr;
+  }
+  if (models.archive) MEM_free(models.archive);
+  models.archive = nullptr;
 }
 
 CGeomShape* cloneOf(const CGeomShape* source, const Vector3& scales) {
@@ -338,17 +367,15 @@ void COLLIDE_ReleasePlayerGroup(CCollisionGroup* group) {
 // The templates.
 
 bool COLLIDE_LoadModels() {
-  for (CGeomShape*& shape : models.templates) replace(shape, nullptr);
-  for (CGeomShape*& shape : models.trappers) replace(shape, nullptr);
-  replace(models.net, nullptr);
-  if (models.archive) MEM_free(models.archive);
+  freeTemplates();
   models.archive = FILELOC_loadquiet(kArchive, kArchiveFlags);
   bool loaded = models.archive != nullptr;
   if (!loaded) PRINT_print(PRINT_3D, "COLLIDE_LoadModels: \"%s\" could not be loaded\n", kArchive);
   if (loaded) {
-    for (int i = 0; i < COLLIDE_TEMPLATES; ++i) models.templates[i] = loadMember(kTemplateMembers[i]);
-    for (int i = 0; i < 2; ++i) models.trappers[i] = loadMember(kTrapperMembers[i]);
-    models.net = loadMember(kNetMember);
+    void** copies = models.copies;
+    for (int i = 0; i < COLLIDE_TEMPLATES; ++i) models.templates[i] = loadMember(kTemplateMembers[i], &copies[i]);
+    for (int i = 0; i < 2; ++i) models.trappers[i] = loadMember(kTrapperMembers[i], &copies[COLLIDE_TEMPLATES + i]);
+    models.net = loadMember(kNetMember, &copies[COLLIDE_TEMPLATES + 2]);
     for (CGeomShape* shape : models.templates) loaded = loaded && shape;
     loaded = loaded && models.trappers[0] && models.trappers[1] && models.net;
   }
@@ -359,9 +386,7 @@ bool COLLIDE_LoadModels() {
 }
 
 void COLLIDE_FreeModels() {
-  for (CGeomShape*& shape : models.templates) replace(shape, nullptr);
-  for (CGeomShape*& shape : models.trappers) replace(shape, nullptr);
-  replace(models.net, nullptr);
+  freeTemplates();
   for (int i = 0; i < COLLIDE_POOL_GROUPS; ++i) {
     delete models.pool[i];
     models.pool[i] = nullptr;
@@ -369,8 +394,6 @@ void COLLIDE_FreeModels() {
   }
   delete models.puck;
   models.puck = nullptr;
-  if (models.archive) MEM_free(models.archive);
-  models.archive = nullptr;
 }
 
 CGeomShape* COLLIDE_Template(int slot) {

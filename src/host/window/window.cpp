@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "host/window/keymap.h"
@@ -253,7 +254,7 @@ Window* createWindow(const char* title, int x, int y, int width, int height, boo
     SDL_Log("createWindow - %s", SDL_GetError());
     return nullptr;
   }
-  Window* window = new Window{sdl, procedure, fullScreen, false, false, nullptr};
+  Window* window = new Window{sdl, procedure, fullScreen, false, false, nullptr, {}, 0, 0};
   windows.push_back(window);
   if (chosenMode.width <= 0) chosenMode = desktopDisplayMode();
   applyDisplayMode(window);
@@ -355,6 +356,33 @@ void invalidateWindow(Window* window) {
 // frames this way. Pacing to the display is left to the caller. The
 // off-screen display shows nothing (its window surfaces would start Mesa's
 // rasteriser for no one).
+namespace {
+
+// A copy of a presented frame as 0x00RRGGBB words, kept for the window's capture.
+void keepFrame(Window* window, const void* pixels, int width, int height, int pitch, bool wide) {
+  window->lastFrame.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch;
+    uint32_t* out = window->lastFrame.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      if (wide) {
+        uint32_t word = 0;
+        std::memcpy(&word, row + 4 * x, 4);
+        out[x] = word & 0xFFFFFFu;
+      } else {
+        uint16_t word = 0;
+        std::memcpy(&word, row + 2 * x, 2);
+        const uint32_t r = word >> 11 & 31, g = word >> 5 & 63, b = word & 31;
+        out[x] = (r * 255 / 31) << 16 | (g * 255 / 63) << 8 | b * 255 / 31;
+      }
+    }
+  }
+  window->lastFrameWidth = width;
+  window->lastFrameHeight = height;
+}
+
+}  // namespace
+
 bool presentPixels(Window* window, const void* pixels, int width, int height, int pitch,
                    FrameFormat format) {
   if (!isWindow(window)) {
@@ -366,6 +394,7 @@ bool presentPixels(Window* window, const void* pixels, int width, int height, in
     SDL_Log("presentPixels - bad frame %dx%d, pitch %d", width, height, pitch);
     return false;
   }
+  keepFrame(window, pixels, width, height, pitch, wide);
   if (videoIsHeadless()) {
     SDL_Log("presentPixels - no display to show frames on");
     return false;
@@ -380,6 +409,14 @@ bool presentPixels(Window* window, const void* pixels, int width, int height, in
   if (!shown) SDL_Log("presentPixels - %s", SDL_GetError());
   SDL_FreeSurface(frame);
   return shown;
+}
+
+bool lastPresentedFrame(Window* window, std::vector<uint32_t>* pixels, int* width, int* height) {
+  if (!isWindow(window) || window->lastFrame.empty()) return false;
+  *pixels = window->lastFrame;
+  *width = window->lastFrameWidth;
+  *height = window->lastFrameHeight;
+  return true;
 }
 
 bool captureWindow(Window* window, std::vector<uint32_t>* pixels, int* width, int* height) {

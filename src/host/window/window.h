@@ -72,6 +72,10 @@ bool presentPixels(Window* window, const void* pixels, int width, int height, in
 // window back (only X11 can).
 bool captureWindow(Window* window, std::vector<uint32_t>* pixels, int* width, int* height);
 
+// The last frame presented into the window (presentPixels), as 0x00RRGGBB
+// words, rows top first, at the size it was presented; false when none was.
+bool lastPresentedFrame(Window* window, std::vector<uint32_t>* pixels, int* width, int* height);
+
 // The cursor in client coordinates of the window; false when unknown.
 bool getCursorPosition(Window* window, int* x, int* y);
 // Moves the system cursor to client coordinates of the window.

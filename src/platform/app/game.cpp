@@ -23,7 +23,6 @@
 #include "cmn/feng_support/ugiman.h"
 #include "cmn/render_qxgl/crowd.h"
 #include "cmn/render_qxgl/render_scene.h"
-#include "cmn/render_qxgl/scene_frame.h"
 #include "geomlib/core/geomlib.h"
 #include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
@@ -193,14 +192,14 @@ const InitStep kInitSteps[GAME_INIT_STEPS] = {
     {"tPhysicsEngine", false, startPhysics},
     {"CHOREO_initialize", false, CHOREO_initialize},
     {"ANALREPL_Init", false, noAction},
-    {"RENDER_PreInit", false, [] { RENDER_PreInit(g_EnginePrefs); }},
+    {"RENDER_PreInit", false, [] { RENDER_PreInit(RENDER_GameSetup()); }},
     {"OverlayManager", false,
      [] {
        CrowdControl::RegisterReplayProvider();
        OverlayManagerInit();
      }},
     {"UGIMAN_Init", false, UGIMAN_Init},
-    {"RENDER_Init", true, [] { RENDER_Init(g_EnginePrefs); }},
+    {"RENDER_Init", true, [] { RENDER_Init(RENDER_GameSetup()); }},
     {"RENDER_SetPuckTraj", false, [] { RENDER_SetPuckTraj(AI_GetPuckTrajectory()); }},
     {"RENDER_SetNetTraj", false, [] { RENDER_SetNetTraj(AI_GetNetTrajectory(0), 0); }},
     {"RENDER_SetNetTraj", false, [] { RENDER_SetNetTraj(AI_GetNetTrajectory(1), 1); }},
@@ -213,7 +212,7 @@ const InitStep kInitSteps[GAME_INIT_STEPS] = {
      [] { InitBodyAnimParts(kBodyAnimParts, &g_ZYVTimer.interpolatedClock, &g_ZYVTimer.interpolatedClock); }},
     {"LoadFacialExprBanks", false, [] { LoadFacialExprBanks("gamedata/faceexpr.o", "gamedata/faceexpr.map"); }},
     {"LoadHandAnimBanks", false, [] { LoadHandAnimBanks("gamedata/handanim.o", "gamedata/handanim.map"); }},
-    {"RMLoad", true, RMLoad},
+    {"RMLoad", true, [] { RMLoad(RENDER_GameSetup()); }},
     {"_InitLoop_Loading", false,
      [] {
        if (CBackgroundCapture* capture = CBackgroundCapture::Get()) capture->RequestUpdate();
@@ -291,14 +290,13 @@ void GAME_initsequence() {
 void GAME_frame() {
   if (frameHook) frameHook();
   DIR_GameFrame();
-  RENDER_SceneFrame();
+  RENDER_Frame();
 }
 
 bool GAME_modeis4() { return g_GameSetup.data.gameMode == 4; }
 
 void GAME_end() {
   if (!INPUTPACE_isstopped()) g_InputPace.stop();
-  RENDER_SceneRelease();
   DIR_ShutdownMatch();
   while (INPUT_poll() != 0) {
   }

@@ -14,7 +14,6 @@
 #include "anim/parts/anim_part_list.h"
 #include "anim/pose/pose_math.h"
 #include "cmn/ai/director/director.h"
-#include "cmn/ai/setup/setup_file.h"
 #include "cmn/ai/savegame.h"
 #include "cmn/db_/db_manager.h"
 #include "cmn/feng_support/pads.h"
@@ -27,6 +26,7 @@
 #include "lib/cmn/render_qxgl/render.h"
 #include "net/nil/handshake.h"
 #include "net/nil/nil.h"
+#include "net/play/local_setup.h"
 #include "platform/files/asyncload.h"
 #include "platform/runtime/cpu.h"
 #include "platform/window/display.h"
@@ -175,8 +175,9 @@ void runMatch() {
   EVMGR_post(DB_EVENT_PACK_AND_CLOSE, false);
   step("CNSMem::Release(1)");
   CNSMem::Release(1);
-  // The headless start plays the set-up a run setting names, or the default exhibition.
-  SETUPFILE_LoadForMatch(&g_GameSetup);
+  // The headless start plays the set-up a run setting names, or the default
+  // exhibition, set up through a local set-up session.
+  NETSETUP_SetUpHeadlessMatch(&g_GameSetup);
   step("GAME_start");
   GAME_start();
   step("main loop");
@@ -189,6 +190,8 @@ void runMatch() {
   }
   step("GAME_end");
   GAME_end();
+  PRINT_print(PRINT_GENERAL, "GameMain - played %.28s against %.28s\n", g_GameSetup.data.teams[0].fullName,
+              g_GameSetup.data.teams[1].fullName);
   step("CNSMem::Get(1)");
   CNSMem::Get(1);
   step("APP_restoredisplay");
@@ -201,7 +204,7 @@ void shutDown() {
   step("NILShutDown");
   NILShutDown();
   step("RENDERTUNE_destroy");
-  RENDERTUNE_destroy();
+  TUNER_DestroyRegistry();
   step("EVMGR_post(5)");
   EVMGR_post(DB_EVENT_PACK_AND_CLOSE, false);
   // Delivered here, while the database manager exists: after a match the
@@ -421,7 +424,7 @@ int GameMain(int, char**) {
   step("EVMGR_create");
   EVMGR_create();
   step("RENDERTUNE_create");
-  RENDERTUNE_create();
+  TUNER_CreateRegistry();
   step("dbManager_Create");
   dbManager_CreateGlobals();
   dbManager_Create();

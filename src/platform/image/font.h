@@ -67,13 +67,24 @@ struct FontGlyph {
   int firstKerning = 0;  // 16-byte form only
 };
 
-// The hooks that draw; null entries are skipped.
+// A glyph record and its pen position, as a batch hands them over.
+struct FontGlyphPlacement {
+  const uint8_t* glyph;
+  float x;
+  float y;
+};
+
+// The hooks that draw; null entries are skipped. Printing calls the draw
+// hook once a glyph; the vertex size and the batch hook are the device's
+// own words (a device table fills them; they default to none).
 struct FontHooks {
   void (*drawGlyph)(Font* font, const uint8_t* glyph, float x, float y);
   void (*begin)(Font* font);
   int (*end)(Font* font);  // its result is FONT_print's
   void (*prepare)(Font* font);
   void (*release)(Font* font);
+  int32_t vertexSize = 0;
+  void (*drawGlyphs)(Font* font, const FontGlyphPlacement* glyphs, int count) = nullptr;
 };
 
 // Once: prepares the built-in font, makes it current and registers FONT_end

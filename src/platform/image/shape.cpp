@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/memory/heap.h"
 #include "platform/runtime/mem.h"
@@ -655,19 +656,26 @@ void SHAPE_copyto(void* destination, const Shape* shape) {
 
 Shape* SHAPE_copy(const Shape* shape) { return copyWhole(shape, SHAPE_findlabel(shape), kSecondAlign, "SHAPE_copy"); }
 
-Shape* SHAPE_addlabel(const Shape* shape, const char* label) {
+Shape* SHAPE_addblock(const Shape* shape, const void* block, int64_t length, const char* tag) {
+  if (length < 4) return nullptr;
   const int64_t chain = SHAPE_chainsize(shape);
-  const int64_t length = 5 + static_cast<int64_t>(std::strlen(label));
-  Shape* copy = SHAPE_allocate("SHAPE_addlabel", label, SHAPE_blockstart(chain) + length, kSecondAlign);
+  Shape* copy = SHAPE_allocate("SHAPE_addblock", tag, SHAPE_blockstart(chain) + length, kSecondAlign);
   if (!copy) return nullptr;
   SHAPE_copyto(copy, shape);
   uint8_t* last = bytesOf(copy);
   for (uint32_t next = copy->next(); next != 0; next = word32(last) >> 8) last += next;
-  uint8_t* block = bytesOf(copy) + SHAPE_blockstart(chain);
-  putWord32(block, SHAPE_BLOCK_LABEL);
-  std::memcpy(block + 4, label, static_cast<size_t>(length - 4));
-  setNext(last, block - last);
+  uint8_t* added = bytesOf(copy) + SHAPE_blockstart(chain);
+  std::memcpy(added, block, static_cast<size_t>(length));
+  putWord32(added, word32(added) & 0xFF);
+  setNext(last, added - last);
   return copy;
+}
+
+Shape* SHAPE_addlabel(const Shape* shape, const char* label) {
+  std::vector<uint8_t> block(5 + std::strlen(label), 0);
+  block[0] = SHAPE_BLOCK_LABEL;
+  std::memcpy(block.data() + 4, label, block.size() - 4);
+  return SHAPE_addblock(shape, block.data(), static_cast<int64_t>(block.size()), label);
 }
 
 Shape* SHAPE_swizzledcopy(const Shape* shape) {

@@ -176,6 +176,10 @@ void SHAPE_copyattachments(Shape* destination, int64_t start, const Shape* sourc
 
 // A copy with a 'p' label block added at the end of its chain.
 Shape* SHAPE_addlabel(const Shape* shape, const char* label);
+// A copy with a block of length bytes (code in the first byte; the link to
+// the next block is set here) added at the end of its chain; null when
+// shorter than a block word or out of memory.
+Shape* SHAPE_addblock(const Shape* shape, const void* block, int64_t length, const char* tag);
 
 // A half-size copy ("halfsized"); a shape with mip levels loses its first level.
 Shape* SHAPE_halve(const Shape* shape);

@@ -79,6 +79,8 @@ void CGameTimer::computeStepLength() {
 
 void CGameTimer::Init() {
   simClock.SetRate(kUnitsPerSecond, kUnitsPerStep);
+  cameraClock.SetRate(kUnitsPerSecond, kUnitsPerStep);
+  effectsClock.SetRate(kUnitsPerSecond, kUnitsPerStep);
   realElapsedClock.SetRate(kUnitsPerSecond, kUnitsPerStep);
   interpolatedClock.SetRate(kUnitsPerSecond, kUnitsPerStep);
   frameClock.SetRate(kFrameRate, kFrameRate);
@@ -92,6 +94,8 @@ void CGameTimer::ResetSimTimers() {
   // Before Init the simulation clock has no rate to compute a step length from.
   if (simClock.rateB == 0) return;
   simClock.SetTime(0);
+  cameraClock.SetTime(0);
+  effectsClock.SetTime(0);
   realElapsedClock.SetTime(0);
   interpolatedClock.SetTime(0);
   markedTime = 0;
@@ -126,13 +130,21 @@ void CGameTimer::Sync() { interpolatedClock.SetTime(simClock.Now()); }
 
 void CGameTimer::SetTime(int32_t time) {
   simClock.SetTime(time);
+  effectsClock.SetTime(time);
   interpolatedClock.SetTime(time);
+}
+
+void CGameTimer::AdvanceStep() {
+  simClock.Advance(kUnitsPerStep);
+  cameraClock.Advance(kUnitsPerStep);
+  effectsClock.Advance(kUnitsPerStep);
 }
 
 void CGameTimer::Mark() { markedTime = simClock.Now(); }
 
 void CGameTimer::Restore() {
   simClock.SetTime(markedTime);
+  effectsClock.SetTime(markedTime);
   interpolatedClock.SetTime(markedTime);
   markedTime = 0;
 }

@@ -81,7 +81,10 @@ class CGameTimer {
   void Update(int32_t now);
   // Interpolated clock := simulation clock.
   void Sync();
+  // The simulation and effects clocks (and the interpolated clock with them).
   void SetTime(int32_t time);
+  // One simulation step on the three simulation clocks.
+  void AdvanceStep();
   void Mark();
   void Restore();
   void SetSpeedCallback(SpeedCallback callback);
@@ -98,6 +101,10 @@ class CGameTimer {
   float speed = 1.0f;
   SpeedCallback speedCallback = nullptr;
   CSimClock simClock;
+  // Second and third simulation clocks: the cameras' and the arena effects'.
+  // Replays move the effects clock with the simulation clock, never the camera clock.
+  CSimClock cameraClock;
+  CSimClock effectsClock;
   CValueClock realElapsedClock;
   CValueClock interpolatedClock;
   CFrameClock frameClock;

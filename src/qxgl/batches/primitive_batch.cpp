@@ -22,18 +22,11 @@ using TB = TextureStageBlock;
 
 constexpr int32_t kPointList = 1, kLineList = 2, kLineStrip = 3, kTriangleList = 4, kTriangleStrip = 5,
                   kTriangleFan = 6, kUnsupported = -1;
-constexpr uint32_t kSelectArg2 = 3, kModulate = 4, kDiffuse = 0, kTexture = 2;
+constexpr uint32_t kSelectArg2 = 3, kModulate = 4, kTexture = 2;
 constexpr uint32_t kWriteOnlyDynamic = 0x208;
 
 TextureStageBlock StageBlock(uint32_t operation, uint32_t argument1) {
-  TextureStageBlock block;
-  block.states[TB::kColorOp][0] = operation;
-  block.states[TB::kAlphaOp][0] = operation;
-  block.states[TB::kColorArg1][0] = argument1;
-  block.states[TB::kAlphaArg1][0] = argument1;
-  block.states[TB::kColorArg2][0] = kDiffuse;
-  block.states[TB::kAlphaArg2][0] = kDiffuse;
-  return block;
+  return TextureStageBlock::FirstStage(operation, argument1);
 }
 
 // Each kind of batch has its stage block from program start: the untextured

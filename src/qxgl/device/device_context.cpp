@@ -206,11 +206,12 @@ void DeviceContext::SetStencilEnable(bool enable) {
   WriteState(D3DRS_STENCILENABLE, stencilEnable);
 }
 
-void DeviceContext::SetColourWriteEnable(uint32_t mask) {
+bool DeviceContext::SetColourWriteEnable(uint32_t mask) {
   colourWriteMask = mask;
   const CapsRecord* caps = CurrentCaps();
-  if (caps && (caps->caps.PrimitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE))
-    WriteState(D3DRS_COLORWRITEENABLE, colourWriteMask);
+  if (!Library().device || !caps || !(caps->caps.PrimitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE)) return false;
+  WriteState(D3DRS_COLORWRITEENABLE, colourWriteMask);
+  return true;
 }
 
 void DeviceContext::BindRenderTarget() {

@@ -100,8 +100,10 @@ class DeviceContext final : public RenderContext {
   void SetStencilRef(uint32_t reference);
   void SetStencilMask(uint32_t mask);
   void SetStencilEnable(bool enable);
-  // Written only where the device can mask colour writes.
-  void SetColourWriteEnable(uint32_t mask);
+  // Written only where the device can mask colour writes; true when written.
+  bool SetColourWriteEnable(uint32_t mask);
+  // The same under the name the render scene uses (0 disables colour writes, -1 enables all).
+  bool SetColourWriteMask(uint32_t mask) { return SetColourWriteEnable(mask); }
   // Written only on change, after the device caches are cleared.
   static void SetSoftwareVertexProcessing(bool software);
 

@@ -13,6 +13,7 @@
 #include "qxgl/methods/method_lists.h"
 #include "qxgl/methods/pcode.h"
 #include "qxgl/methods/render_method.h"
+#include "qxgl/state/texture_stage_block.h"
 
 namespace QXGL {
 
@@ -115,8 +116,10 @@ constexpr uint32_t kEnd = 0xFFFFFFFFu;
 }  // namespace Declaration
 
 // One technique of a built-in effect: a vertex shader, or with none a
-// fixed-function vertex format, and one pass that binds texture binding 0 on
-// stage 0 when textured.
+// fixed-function vertex format, and one pass that, when textured, sets the
+// default stage block (texture modulated by the vertex colour; whatever an
+// untextured draw left on the stages would otherwise hide the texture) and
+// binds texture binding 0 on stage 0.
 struct EffectTechnique {
   std::vector<uint32_t> shader;
   uint32_t format = 0;
@@ -136,7 +139,7 @@ std::vector<uint32_t> Description(std::vector<uint32_t> declaration, std::initia
     else
       writer.VertexShader(technique.shader);
     writer.Pass();
-    if (technique.textured) writer.BindTexture(0, 0);
+    if (technique.textured) writer.StageBlock(TextureStageBlock{}).BindTexture(0, 0);
   }
   return writer.Words();
 }

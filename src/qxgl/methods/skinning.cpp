@@ -45,28 +45,74 @@ size_t CopyBytes(uint32_t vertexCount, uint32_t instances, bool normals) {
 
 __m128 Row(const Matrix4& m, int row) { return _mm_loadu_ps(&m.m[4 * row]); }
 
-// The SSE forms: the same products and sums, in the same order, as the plain ones.
-void BlendSse(Matrix4& out, const Matrix4* const* matrices, const float* weights, int count) {
+// The blends of one palette entry: the sum of weight × bone matrix, element
+// by element, the matrices taken in order (the SSE forms make the same
+// products and sums in the same order as the plain ones).
+template <int kCount>
+void BlendSse(Matrix4& out, const Matrix4* const* matrices, const float* weights) {
+  __m128 w[kCount];
+  for (int i = 0; i < kCount; ++i) w[i] = _mm_set1_ps(weights[i]);
   for (int row = 0; row < 4; ++row) {
-    __m128 sum = _mm_mul_ps(_mm_set1_ps(weights[0]), Row(*matrices[0], row));
-    for (int i = 1; i < count; ++i) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[i]), Row(*matrices[i], row)));
+    __m128 sum = _mm_mul_ps(w[0], Row(*matrices[0], row));
+    for (int i = 1; i < kCount; ++i) sum = _mm_add_ps(sum, _mm_mul_ps(w[i], Row(*matrices[i], row)));
     _mm_storeu_ps(&out.m[4 * row], sum);
   }
 }
 
-void BlendPlain(Matrix4& out, const Matrix4* const* matrices, const float* weights, int count) {
-  for (int e = 0; e < 16; ++e) {
-    float sum = weights[0] * matrices[0]->m[e];
-    for (int i = 1; i < count; ++i) sum = sum + weights[i] * matrices[i]->m[e];
-    out.m[e] = sum;
-  }
+template <int kCount>
+void BlendPlain(Matrix4& out, const Matrix4* const* matrices, const float* weights) {
+  // Summed apart from out, which the compiler cannot know is no bone.
+  float sum[16];
+  for (int e = 0; e < 16; ++e) sum[e] = weights[0] * matrices[0]->m[e];
+  for (int i = 1; i < kCount; ++i)
+    for (int e = 0; e < 16; ++e) sum[e] = sum[e] + weights[i] * matrices[i]->m[e];
+  std::memcpy(out.m, sum, sizeof sum);
 }
 
-void Transpose(Matrix4& out, const Matrix4& in) {
+void TransposePlain(Matrix4& out, const Matrix4& in) {
   Matrix4 t;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) t.m[4 * c + r] = in.m[4 * r + c];
   out = t;
+}
+
+void TransposeSse(Matrix4& out, const Matrix4& in) {
+  __m128 r0 = Row(in, 0), r1 = Row(in, 1), r2 = Row(in, 2), r3 = Row(in, 3);
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  _mm_storeu_ps(&out.m[0], r0);
+  _mm_storeu_ps(&out.m[4], r1);
+  _mm_storeu_ps(&out.m[8], r2);
+  _mm_storeu_ps(&out.m[12], r3);
+}
+
+// Builds entries [first, end) of kCount matrices each; false at the first
+// bone index past the bones (a debug print).
+template <int kCount>
+bool BuildEntries(SkinningPalette& palette, uint32_t first, uint32_t end, const Matrix4* bones, uint32_t boneCount,
+                  bool sse) {
+  for (uint32_t k = first; k < end; ++k) {
+    const uint32_t* entry = palette.layout.entries + 4 * k;
+    const Matrix4* matrices[kCount];
+    float weights[kCount];
+    for (int i = 0; i < kCount; ++i) {
+      const uint32_t bone = entry[i] & 0xFF;
+      if (bone >= boneCount) {
+        Print(0, "QXGL::BuildPalette - entry %u names bone %u of %u; not built\n", k, bone, boneCount);
+        return false;
+      }
+      matrices[i] = &bones[bone];
+      weights[i] = std::bit_cast<float>(entry[i]);
+    }
+    if constexpr (kCount == 1) {
+      if (sse) TransposeSse(palette.matrices[k], *matrices[0]);
+      else TransposePlain(palette.matrices[k], *matrices[0]);
+    } else if (sse) {
+      BlendSse<kCount>(palette.matrices[k], matrices, weights);
+    } else {
+      BlendPlain<kCount>(palette.matrices[k], matrices, weights);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -86,29 +132,13 @@ bool BuildPalette(const Matrix4* bones, uint32_t boneCount, bool sse) {
           static_cast<unsigned long long>(total), kPaletteMatrices, layout.entryCount);
     return false;
   }
-  for (uint32_t k = 0; k < total; ++k) {
-    const int used = k < layout.counts[0] ? 3 : k < layout.counts[0] + layout.counts[1] ? 2 : 1;
-    for (int i = 0; i < used; ++i) {
-      if ((layout.entries[4 * k + i] & 0xFF) >= boneCount) {
-        Print(0, "QXGL::BuildPalette - entry %u names bone %u of %u; not built\n", k, layout.entries[4 * k + i] & 0xFF,
-              boneCount);
-        return false;
-      }
-    }
-  }
-  for (uint32_t k = 0; k < total; ++k) {
-    const uint32_t* entry = layout.entries + 4 * k;
-    const int used = k < layout.counts[0] ? 3 : k < layout.counts[0] + layout.counts[1] ? 2 : 1;
-    const Matrix4* matrices[3];
-    float weights[3];
-    for (int i = 0; i < used; ++i) {
-      matrices[i] = &bones[entry[i] & 0xFF];
-      weights[i] = std::bit_cast<float>(entry[i]);
-    }
-    if (used == 1) Transpose(palette.matrices[k], *matrices[0]);
-    else if (sse) BlendSse(palette.matrices[k], matrices, weights, used);
-    else BlendPlain(palette.matrices[k], matrices, weights, used);
-  }
+  // Entries are built as their bones are checked: the palette counts none
+  // built until every one is.
+  const uint32_t twoFrom = layout.counts[0], oneFrom = twoFrom + layout.counts[1];
+  if (!BuildEntries<3>(palette, 0, twoFrom, bones, boneCount, sse) ||
+      !BuildEntries<2>(palette, twoFrom, oneFrom, bones, boneCount, sse) ||
+      !BuildEntries<1>(palette, oneFrom, static_cast<uint32_t>(total), bones, boneCount, sse))
+    return false;
   palette.built = static_cast<uint32_t>(total);
   return true;
 }
@@ -116,103 +146,112 @@ bool BuildPalette(const Matrix4* bones, uint32_t boneCount, bool sse) {
 void TransposeBlendedEntries() {
   SkinningPalette& palette = Palette();
   const uint32_t blended = std::min(palette.built, palette.layout.counts[0] + palette.layout.counts[1]);
-  for (uint32_t k = 0; k < blended; ++k) Transpose(palette.matrices[k], palette.matrices[k]);
+  for (uint32_t k = 0; k < blended; ++k) TransposeSse(palette.matrices[k], palette.matrices[k]);
 }
 
 namespace {
 
-// One record's eight words (position, bone index, normal, one word); records
-// of 16 bytes leave the normal zero.
-void ReadRecord(const uint8_t* record, uint32_t recordBytes, float* r) {
-  if (recordBytes >= 32) {
-    std::memcpy(r, record, 32);
-  } else {
-    std::memset(r, 0, 32);
-    std::memcpy(r, record, std::min<uint32_t>(recordBytes, 32));
-  }
+// One record's eight words (position, bone index, normal, one word) from a
+// record shorter than 32 bytes, the rest zero.
+void ReadShortRecord(const uint8_t* record, uint32_t recordBytes, float* r) {
+  std::memset(r, 0, 32);
+  std::memcpy(r, record, std::min<uint32_t>(recordBytes, 32));
 }
 
-// The palette entry of the record's bone index, null outside the built entries.
-const Matrix4* EntryOf(const Matrix4* matrices, float built, float index) {
-  return index >= 0.0f && index < built ? &matrices[static_cast<uint32_t>(index)] : nullptr;
+// The palette entry of the record's bone index (cut toward zero, as the
+// processor converts it), null outside the built entries: a NaN or an index
+// past what a 64-bit integer holds converts to the lowest 64-bit value.
+const float* EntryOf(const Matrix4* matrices, uint64_t built, const float* index) {
+  const auto entry = static_cast<uint64_t>(_mm_cvttss_si64(_mm_load_ss(index)));
+  return entry < built ? matrices[entry].m : nullptr;
 }
 
-__m128 Lane(__m128 v, int lane) {
-  switch (lane) {
-    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    case 2: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
-  }
+template <int kLane>
+__m128 Broadcast(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
 }
 
-// The record's two halves; a record of 16 bytes has a zero normal half.
-void LoadRecord(const uint8_t* record, uint32_t recordBytes, __m128* position, __m128* normal) {
-  if (recordBytes >= 32) {
-    *position = _mm_loadu_ps(reinterpret_cast<const float*>(record));
-    *normal = _mm_loadu_ps(reinterpret_cast<const float*>(record + 16));
-    return;
-  }
-  alignas(16) float r[8];
-  ReadRecord(record, recordBytes, r);
-  *position = _mm_load_ps(r);
-  *normal = _mm_load_ps(r + 4);
+// x·row0 + y·row1 + z·row2 of the vector's first three lanes, the rows of entry m.
+__m128 TransformSse(__m128 v, const float* m) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(Broadcast<0>(v), _mm_loadu_ps(m)),
+                               _mm_mul_ps(Broadcast<1>(v), _mm_loadu_ps(m + 4))),
+                    _mm_mul_ps(Broadcast<2>(v), _mm_loadu_ps(m + 8)));
 }
 
+// The SSE form over records read in place (the normal half only read when
+// kNormals): the position with its fourth component, the normal with the
+// record's fourth normal word.
+template <bool kNormals>
 void SkinSse(const uint8_t* records, uint32_t recordBytes, uint8_t* out, uint32_t outStride, uint32_t count,
-             bool normals, const Matrix4* matrices, float built) {
-  for (uint32_t v = 0; v < count; ++v) {
-    __m128 source, normalSource;
-    LoadRecord(records + size_t{v} * recordBytes, recordBytes, &source, &normalSource);
-    const Matrix4* entry = EntryOf(matrices, built, _mm_cvtss_f32(Lane(source, 3)));
-    if (!entry) continue;
-    const __m128 row0 = Row(*entry, 0), row1 = Row(*entry, 1), row2 = Row(*entry, 2);
-    uint8_t* target = out + size_t{v} * outStride;
-    const __m128 position =
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane(source, 0), row0), _mm_mul_ps(Lane(source, 1), row1)),
-                              _mm_mul_ps(Lane(source, 2), row2)),
-                   Row(*entry, 3));
-    _mm_storeu_ps(reinterpret_cast<float*>(target), position);
-    if (!normals) continue;
-    const __m128 normal =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane(normalSource, 0), row0), _mm_mul_ps(Lane(normalSource, 1), row1)),
-                   _mm_mul_ps(Lane(normalSource, 2), row2));
-    // (n0, n1, n2) and the record's fourth normal word.
-    const __m128 high = _mm_shuffle_ps(normal, normalSource, _MM_SHUFFLE(3, 3, 2, 2));
-    _mm_storeu_ps(reinterpret_cast<float*>(target + 16), _mm_shuffle_ps(normal, high, _MM_SHUFFLE(2, 0, 1, 0)));
+             const Matrix4* matrices, uint64_t built) {
+  for (uint32_t v = 0; v < count; ++v, records += recordBytes, out += outStride) {
+    const __m128 position = _mm_loadu_ps(reinterpret_cast<const float*>(records));
+    const float* m = EntryOf(matrices, built, reinterpret_cast<const float*>(records) + 3);
+    if (!m) continue;
+    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_add_ps(TransformSse(position, m), _mm_loadu_ps(m + 12)));
+    if constexpr (kNormals) {
+      _mm_storeu_ps(reinterpret_cast<float*>(out + 16),
+                    TransformSse(_mm_loadu_ps(reinterpret_cast<const float*>(records + 16)), m));
+      std::memcpy(out + 28, records + 28, 4);
+    }
   }
 }
 
+// The plain form: the same products and sums as the SSE form's lanes, of
+// which three are kept.
+template <bool kNormals>
 void SkinPlain(const uint8_t* records, uint32_t recordBytes, uint8_t* out, uint32_t outStride, uint32_t count,
-               bool normals, const Matrix4* matrices, float built) {
-  for (uint32_t v = 0; v < count; ++v) {
-    float r[8];
-    ReadRecord(records + size_t{v} * recordBytes, recordBytes, r);
-    const Matrix4* entry = EntryOf(matrices, built, r[3]);
-    if (!entry) continue;
-    // Four columns, of which three are kept: the same products and sums as
-    // the SSE form's lanes, which the compiler may pack the same way.
-    const float* m = entry->m;
-    float p[4], n[4];
-    for (int c = 0; c < 4; ++c) p[c] = r[0] * m[c], n[c] = r[4] * m[c];
-    for (int c = 0; c < 4; ++c) p[c] += r[1] * m[4 + c], n[c] += r[5] * m[4 + c];
-    for (int c = 0; c < 4; ++c) p[c] += r[2] * m[8 + c], n[c] += r[6] * m[8 + c];
-    for (int c = 0; c < 4; ++c) p[c] += m[12 + c];
-    uint8_t* target = out + size_t{v} * outStride;
-    std::memcpy(target, p, 12);
-    if (normals) std::memcpy(target + 16, n, 12);
+               const Matrix4* matrices, uint64_t built) {
+  for (uint32_t v = 0; v < count; ++v, records += recordBytes, out += outStride) {
+    const auto* r = reinterpret_cast<const float*>(records);
+    const float* m = EntryOf(matrices, built, r + 3);
+    if (!m) continue;
+    // Four columns written whole and the output's fourth word put back: the
+    // compiler packs the columns as the SSE form does.
+    uint32_t fourth[2];
+    std::memcpy(&fourth[0], out + 12, 4);
+    float p[4];
+    for (int c = 0; c < 4; ++c) p[c] = r[0] * m[c] + r[1] * m[4 + c] + r[2] * m[8 + c] + m[12 + c];
+    std::memcpy(out, p, 16);
+    std::memcpy(out + 12, &fourth[0], 4);
+    if constexpr (kNormals) {
+      std::memcpy(&fourth[1], out + 28, 4);
+      float n[4];
+      for (int c = 0; c < 4; ++c) n[c] = r[4] * m[c] + r[5] * m[4 + c] + r[6] * m[8 + c];
+      std::memcpy(out + 16, n, 16);
+      std::memcpy(out + 28, &fourth[1], 4);
+    }
   }
+}
+
+template <bool kNormals>
+void Skin(const uint8_t* records, uint32_t recordBytes, uint8_t* out, uint32_t outStride, uint32_t count, bool sse,
+          const Matrix4* matrices, uint64_t built) {
+  if (sse) SkinSse<kNormals>(records, recordBytes, out, outStride, count, matrices, built);
+  else SkinPlain<kNormals>(records, recordBytes, out, outStride, count, matrices, built);
 }
 
 }  // namespace
 
 void SkinVertices(const uint8_t* records, uint32_t recordBytes, uint8_t* out, uint32_t outStride, uint32_t count,
                   bool normals, bool sse) {
-  // Read once: the output bytes may not alias the palette, but the compiler cannot know it.
   const SkinningPalette& palette = Palette();
-  const float built = static_cast<float>(palette.built);
-  if (sse) SkinSse(records, recordBytes, out, outStride, count, normals, palette.matrices, built);
-  else SkinPlain(records, recordBytes, out, outStride, count, normals, palette.matrices, built);
+  const uint64_t built = palette.built;
+  // Whole records are read in place; a record too short for what is read
+  // goes through a copy padded with zeros.
+  if (recordBytes >= (normals ? 32u : 16u)) {
+    if (normals) Skin<true>(records, recordBytes, out, outStride, count, sse, palette.matrices, built);
+    else Skin<false>(records, recordBytes, out, outStride, count, sse, palette.matrices, built);
+    return;
+  }
+  for (uint32_t v = 0; v < count; ++v) {
+    alignas(16) float r[8];
+    ReadShortRecord(records + size_t{v} * recordBytes, recordBytes, r);
+    uint8_t* target = out + size_t{v} * outStride;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(r);
+    if (normals) Skin<true>(bytes, 32, target, outStride, 1, sse, palette.matrices, built);
+    else Skin<false>(bytes, 32, target, outStride, 1, sse, palette.matrices, built);
+  }
 }
 
 void ForcePlainSkinning(bool plain) { forcePlain = plain; }

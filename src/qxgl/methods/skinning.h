@@ -6,7 +6,8 @@
 // their low byte; entries are ordered three-, two-, then one-matrix. The
 // palette holds 129 matrices: a layout or a bone index past the palette or
 // the argument's bone matrices skips the build (debug print), and a vertex
-// whose bone index lies past the built entries keeps its source position.
+// whose bone index (cut toward zero) lies outside the built entries keeps its
+// source position.
 // Plain and SSE forms compute the same bits (the same products and sums in
 // the same order). The palette and layout are library globals; main thread only.
 
@@ -28,7 +29,8 @@ struct PaletteLayout {
 
 struct SkinningPalette {
   PaletteLayout layout;
-  Matrix4 matrices[kPaletteMatrices];
+  // Aligned for the SSE forms: a row never straddles a cache line.
+  alignas(64) Matrix4 matrices[kPaletteMatrices];
   uint32_t built = 0;  // entries of the last build
 };
 

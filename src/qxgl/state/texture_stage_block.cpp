@@ -53,6 +53,17 @@ TextureStageBlock::TextureStageBlock() {
   highestStage = 0;
 }
 
+TextureStageBlock TextureStageBlock::FirstStage(uint32_t operation, uint32_t argument1) {
+  TextureStageBlock block;
+  block.states[kColorOp][0] = operation;
+  block.states[kAlphaOp][0] = operation;
+  block.states[kColorArg1][0] = argument1;
+  block.states[kAlphaArg1][0] = argument1;
+  block.states[kColorArg2][0] = D3D8::D3DTA_DIFFUSE;
+  block.states[kAlphaArg2][0] = D3D8::D3DTA_DIFFUSE;
+  return block;
+}
+
 void TextureStageBlock::Apply() const {
   CallCache& cache = TheCallCache();
   if (cache.pixelShader) return;

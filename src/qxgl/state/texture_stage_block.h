@@ -21,6 +21,9 @@ struct TextureStageBlock {
   // The defaults: stage 0 modulates texture with current colour and selects
   // texture alpha; later stages are disabled and read their own coordinates.
   TextureStageBlock();
+  // The defaults with stage 0 combining argument1 and the diffuse colour by
+  // operation, for colour and alpha alike.
+  static TextureStageBlock FirstStage(uint32_t operation, uint32_t argument1);
 
   // Writes each state of stages 0 to the highest stage that differs from the
   // cache, then disables later stages the cache shows enabled; nothing while a

@@ -2,9 +2,8 @@
 // the sample data for codec revisions up to 1, separately coded after it for
 // later revisions) and streamed. Each owns a decoder from the DSP allocator;
 // without one a source ends at once.
-#include <cstring>
-
 #include "sound/codecs/adpcm.h"
+#include "sound/codecs/coded_source.h"
 
 namespace {
 
@@ -15,37 +14,16 @@ SndAdpcmDecoder* newDecoder(uint32_t features) {
 }
 
 // Every source starts with its unit and its decoder.
-struct AdpcmSource {
-  SndUnit unit;
-  SndAdpcmDecoder* decoder;
-};
+using AdpcmSource = SndCodedSource<SndAdpcmDecoder>;
+constexpr SndReleaseFn releaseDecoder = SND_releasecoded<SndAdpcmDecoder>;
 
-void releaseDecoder(SndUnit* unit) {
-  auto* self = reinterpret_cast<AdpcmSource*>(unit);
-  if (self->decoder) SND_dspfree(self->decoder);
-  self->decoder = nullptr;
-}
-
-void zeroFrom(float* output, int from, int count) {
-  if (from < count) std::memset(output + from, 0, sizeof(float) * static_cast<size_t>(count - from));
-}
-
-struct AdpcmOneShot {
-  AdpcmSource base;
-  int32_t sampleCount;
-  int32_t position;
-};
+using AdpcmOneShot = SndCodedOneShot<SndAdpcmDecoder>;
 
 int oneShotProcess(SndUnit* unit, int count, float*, float* output, int) {
-  auto* self = reinterpret_cast<AdpcmOneShot*>(unit);
-  if (!self->base.decoder || self->position >= self->sampleCount) return -1;
-  const int read = SND_adpcmread(self->base.decoder, output, count);
-  self->position += read;
-  zeroFrom(output, read, count);
-  return count;
+  return SND_codedoneshotpull(unit, count, output, SND_adpcmread) < 0 ? -1 : count;
 }
 
-int oneShotPosition(const SndUnit* unit) { return reinterpret_cast<const AdpcmOneShot*>(unit)->position; }
+constexpr SndPositionFn oneShotPosition = SND_codedoneshotposition<SndAdpcmDecoder>;
 
 SndPositionFn oneShotInit(SndUnit* unit, const SndSourceDescription& d) {
   auto* self = reinterpret_cast<AdpcmOneShot*>(unit);
@@ -120,7 +98,7 @@ int loopingProcess(SndUnit* unit, int count, float*, float* output, int) {
     self->position += read;
     done += read;
     if (read == 0 && !restartLoop(self)) {
-      zeroFrom(output, done, count);
+      SND_zerotail(output, done, count);
       return count;
     }
   }
@@ -153,10 +131,7 @@ SndPositionFn loopingInit(SndUnit* unit, const SndSourceDescription& d) {
 struct AdpcmStreamed {
   AdpcmSource base;
   int32_t revision;
-  int32_t master;
-  int32_t channel;
-  int32_t unreported;
-  int32_t played;
+  SndCodedStream stream;
 };
 
 int16_t little16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
@@ -167,7 +142,9 @@ bool nextBlock(AdpcmStreamed* self) {
   const void* data = nullptr;
   int samples = 0;
   uint32_t bytes = 0;
-  if (!feed || !feed->nextBlock(self->master, self->channel, &data, &samples, &bytes) || !data || samples <= 0)
+  bool continues = false;
+  if (!feed || !feed->nextBlock(self->stream.master, self->stream.channel, &data, &samples, &bytes, &continues) ||
+      !data || samples <= 0)
     return false;
   const auto* at = static_cast<const uint8_t*>(data);
   if (self->revision <= 1) {
@@ -183,23 +160,10 @@ bool nextBlock(AdpcmStreamed* self) {
 int streamedProcess(SndUnit* unit, int count, float*, float* output, int) {
   auto* self = reinterpret_cast<AdpcmStreamed*>(unit);
   if (!self->base.decoder) return -1;
-  const SndStreamFeed* feed = SND_streamfeed();
-  if (self->unreported > 0 && feed) feed->consumed(self->master, self->channel, self->unreported);
-  self->unreported = 0;
-  int done = 0;
-  while (done < count) {
-    done += SND_adpcmread(self->base.decoder, output + done, count - done);
-    if (done < count && !nextBlock(self)) {
-      if (done > 0) zeroFrom(output, done, count);
-      break;
-    }
-  }
-  self->unreported = done;
-  self->played += done;
-  return done;
+  return SND_codedstreampull(self, &self->stream, self->base.decoder, count, output, SND_adpcmread, nextBlock);
 }
 
-int streamedPosition(const SndUnit* unit) { return reinterpret_cast<const AdpcmStreamed*>(unit)->played; }
+int streamedPosition(const SndUnit* unit) { return reinterpret_cast<const AdpcmStreamed*>(unit)->stream.played; }
 
 SndPositionFn streamedInit(SndUnit* unit, const SndSourceDescription& d) {
   auto* self = reinterpret_cast<AdpcmStreamed*>(unit);
@@ -207,9 +171,7 @@ SndPositionFn streamedInit(SndUnit* unit, const SndSourceDescription& d) {
   unit->release = releaseDecoder;
   self->base.decoder = newDecoder(d.features);
   self->revision = d.codecRevision;
-  SND_streamof(d.voice, &self->master, &self->channel);
-  self->unreported = 0;
-  self->played = 0;
+  SND_codedstreaminit(&self->stream, d.voice);
   return streamedPosition;
 }
 

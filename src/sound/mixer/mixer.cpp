@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sound/codecs/adpcm.h"
+#include "sound/codecs/speech.h"
 #include "sound/core/state.h"
 #include "sound/fx/graph.h"
 #include "sound/mixer/mixer_state.h"
@@ -200,6 +201,7 @@ int MIX_open(int rate, int planes) {
   SND_registerpcm8();
   SND_registerpcm16();
   SND_registeradpcm();
+  SND_registerlpc();
   uint32_t features = SND_cpufeatures();
   if (!snd.config.settings.useSse) features &= ~SNDCPU_SSE;
   SND_selectkernels(features);

@@ -40,6 +40,7 @@ const SndGameAudio* audio = &kAudioLayer;
 
 void* heap = nullptr;
 void* effect = nullptr;
+int32_t effectBytes = 0;
 
 // The heap, the service, the store and the lock; then the layout of the
 // "Speaker Mode" setting (six channels never). False when the probe finds no
@@ -50,26 +51,40 @@ bool prepare(uint32_t pool) {
     PRINT_print(PRINT_SYSTEM, "SND_start - no sound heap in pool %u\n", pool);
     return false;
   }
+  PRINT_print(PRINT_GENERAL, "SND_start - the sound heap: %d bytes of the game heap in pool %u\n", kHeapBytes, pool);
   SND_startservice();
   SND_setheap(0, heap, kHeapBytes);
   Tovi::SetModuleHandlePool(pool);
   Tovi::Create();
   Tovi::SetAllocator(Tovi::ModuleHandleAllocator());
+  const SndLockFunction before = SND_lockfunction();
   SND_setlockhooks();
+  PRINT_print(PRINT_GENERAL, "SND_start - the library's lock is the store's mutex%s\n",
+              before == SND_lockfunction() ? " (kept from an earlier start)" : "");
+  const int mode = g_Settings.sound.speakerMode;
   int available = 0;
-  if (g_Settings.sound.speakerMode == 1) {
+  int layout = kStereo;
+  if (mode == 1) {
     if (SND_drivercheck(kFourSpeakers, &available) < 0) return false;
-    if (available) SND_driverselect(kFourSpeakers);
-    return true;
+    if (available) {
+      SND_driverselect(kFourSpeakers);
+      layout = kFourSpeakers;
+    }
+  } else {
+    if (SND_drivercheck(kStereo, &available) < 0) return false;
+    layout = available ? kStereo : kMono;
+    SND_driverselect(layout);
   }
-  if (SND_drivercheck(kStereo, &available) < 0) return false;
-  SND_driverselect(available ? kStereo : kMono);
+  static constexpr const char* kLayouts[] = {"mono", "stereo", "four speakers"};
+  PRINT_print(PRINT_GENERAL, "SND_start - speaker layout: %s (\"Speaker Mode\" %d)\n", kLayouts[layout], mode);
   return true;
 }
 
-void freeHeap() {
-  if (heap) MEM_free(heap);
+void freeHeap(const char* who) {
+  if (!heap) return;
+  MEM_free(heap);
   heap = nullptr;
+  PRINT_print(PRINT_GENERAL, "%s - the sound heap (%d bytes) is freed\n", who, kHeapBytes);
 }
 
 // The effect description's file loaded whole through its file-table row; null when missing.
@@ -93,7 +108,7 @@ const char* SND_effectfile(int audioQuality) { return audioQuality != 0 ? "RINK.
 bool SND_startfrontend() {
   if (!prepare(MEMCAT_FRONTEND_AUDIO)) {
     PRINT_print(PRINT_SYSTEM, "SND_startfrontend - no sound device: the front end runs silent\n");
-    freeHeap();
+    freeHeap("SND_startfrontend");
     return false;
   }
   if (SND_init(kInitFlags) != 0) return false;
@@ -110,7 +125,7 @@ void SND_stopfrontend() {
   audio->shutdownStreamChannels();
   audio->stopSoundEvents();
   SND_shutdown();
-  freeHeap();
+  freeHeap("SND_stopfrontend");
 }
 
 bool SND_startgame() {
@@ -136,11 +151,14 @@ bool SND_startgame() {
     PRINT_print(PRINT_SYSTEM, "SND_startgame - no effect file \"%s\"\n", name);
     return false;
   }
+  effectBytes = length;
   const int result = SND_seteffect(kEffectFlags, kEffectSendScale, 1, effect, static_cast<size_t>(length), -1);
   if (result < 0) {
     PRINT_print(PRINT_SYSTEM, "SND_startgame - the effect of \"%s\" was not set (%d)\n", name, result);
     return false;
   }
+  PRINT_print(PRINT_GENERAL, "SND_startgame - the effect of \"%s\" (%d bytes) on the software bus, send scale %d\n",
+              name, length, kEffectSendScale);
   audio->duckingOn();
   return true;
 }
@@ -152,9 +170,13 @@ void SND_stopgame() {
   audio->releaseSoundObjects();
   audio->shutdownStreamChannels();
   SND_shutdown();
-  freeHeap();
+  freeHeap("SND_stopgame");
   // The bus kept the description's address until the library stopped.
-  if (effect) MEM_free(effect);
+  if (effect) {
+    MEM_free(effect);
+    PRINT_print(PRINT_GENERAL, "SND_stopgame - the effect data (%d bytes) are freed\n", effectBytes);
+  }
   effect = nullptr;
+  effectBytes = 0;
   audio->unregisterScriptEvents();
 }

@@ -82,7 +82,8 @@ int SND_packetqueueadd(SndPacketQueue* queue, uint32_t count, uint8_t* chunk, co
   return 0;
 }
 
-bool SND_packetqueuenext(SndPacketQueue* queue, int channel, const void** data, int* frames, uint32_t* bytes) {
+bool SND_packetqueuenext(SndPacketQueue* queue, int channel, const void** data, int* frames, uint32_t* bytes,
+                         bool* continues) {
   if (channel < 0 || channel >= queue->channels) return false;
   queue->finishedIndex[channel] = queue->readIndex[channel];
   releaseFinished(queue);
@@ -96,6 +97,7 @@ bool SND_packetqueuenext(SndPacketQueue* queue, int channel, const void** data, 
   *data = entry.data[channel];
   *frames = static_cast<int>(count);
   *bytes = entry.bytes[channel];
+  *continues = (entry.count & SND_PACKETSTARTED) != 0;
   return true;
 }
 

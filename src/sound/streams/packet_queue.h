@@ -15,7 +15,9 @@
 #include "sound/core/sound.h"
 #include "sound/voices/voices.h"
 
-constexpr uint32_t SND_PACKETSTARTED = 0x80000000u;  // in an entry's count: the request's first packet
+// In an entry's count: the request had started before this packet, which
+// continues its stream (a decoder keeps its state).
+constexpr uint32_t SND_PACKETSTARTED = 0x80000000u;
 
 struct SndPacketEntry {
   uint32_t number;
@@ -63,7 +65,8 @@ int SND_packetqueueadd(SndPacketQueue* queue, uint32_t count, uint8_t* chunk, co
 int SND_packetqueuefree(const SndPacketQueue* queue);
 // The sub-channel's next packet: its frames (without the flag), data and
 // bytes; false when it has none.
-bool SND_packetqueuenext(SndPacketQueue* queue, int channel, const void** data, int* frames, uint32_t* bytes);
+bool SND_packetqueuenext(SndPacketQueue* queue, int channel, const void** data, int* frames, uint32_t* bytes,
+                         bool* continues);
 // Frames the sub-channel has not taken yet.
 int SND_packetqueueheld(const SndPacketQueue* queue, int channel);
 // The sub-channel's decoder output frames: the reporting one's leave the

@@ -320,7 +320,7 @@ bool handleData(Channel* c, uint8_t* chunk, uint32_t size) {
     return true;
   }
   uint32_t count = data.frames;
-  if (!q->started) count |= SND_PACKETSTARTED;
+  if (q->started) count |= SND_PACKETSTARTED;
   if (SND_packetqueueadd(c->packets, count, chunk, data.channelData, data.channelBytes) < 0) {
     c->waitingChunk = chunk;
     return false;
@@ -428,9 +428,9 @@ Channel* channelOfMaster(int master) {
     if (c && c->masterVoice == master && c->voice >= 0) return c;
   return nullptr;
 }
-bool feedNext(int master, int channel, const void** data, int* samples, uint32_t* bytes) {
+bool feedNext(int master, int channel, const void** data, int* samples, uint32_t* bytes, bool* continues) {
   Channel* c = channelOfMaster(master);
-  return c && SND_packetqueuenext(c->packets, channel, data, samples, bytes);
+  return c && SND_packetqueuenext(c->packets, channel, data, samples, bytes, continues);
 }
 void feedConsumed(int master, int channel, int samples) {
   if (Channel* c = channelOfMaster(master)) SND_packetqueueoutput(c->packets, channel, samples);

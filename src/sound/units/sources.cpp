@@ -117,7 +117,8 @@ int streamedProcess(SndUnit* unit, int count, float*, float* output, int) {
       const void* data = nullptr;
       int samples = 0;
       uint32_t bytes = 0;
-      if (!streamFeed || !streamFeed->nextBlock(self->master, self->channel, &data, &samples, &bytes) ||
+      bool continues = false;
+      if (!streamFeed || !streamFeed->nextBlock(self->master, self->channel, &data, &samples, &bytes, &continues) ||
           samples <= 0) {
         if (done > 0) std::memset(output + done, 0, sizeof(float) * (count - done));
         break;

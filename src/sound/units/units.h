@@ -95,8 +95,9 @@ void SND_freeunit(SndUnit* unit);
 // none installed a streamed source produces nothing.
 struct SndStreamFeed {
   // The next block of the sub-channel (its samples, and the bytes that may
-  // be read at data); false when none is queued.
-  bool (*nextBlock)(int master, int channel, const void** data, int* samples, uint32_t* bytes);
+  // be read at data; continues: the block goes on from its stream's earlier
+  // blocks); false when none is queued.
+  bool (*nextBlock)(int master, int channel, const void** data, int* samples, uint32_t* bytes, bool* continues);
   // Samples of the sub-channel produced since the last report (reported at
   // the start of the source's next pull).
   void (*consumed)(int master, int channel, int samples);

@@ -111,8 +111,9 @@ TEST_F(PlayerBanksTest, TheDataSetsBanksResolveEveryEntryWithTheirVariants) {
     for (int v = 0; v < 3; ++v)
       if (seen.insert(triple[v]).second) ExpectPlayable(player, triple[v], 24);
   }
-  // Skate, glide, shot, pass, check, goalie stance and save, and the numbered moves of the set.
-  EXPECT_EQ(moves, 7 + 8);
+  // Skate, glide, shot, pass, check, goalie stance and save, and the numbered
+  // moves of the set: 8 glides and idles, 79 skating moves, idles and the coaches' loop.
+  EXPECT_EQ(moves, 7 + 8 + 79);
   EXPECT_EQ(ANIM_GetPlayerAnim(kPlayerIndexEntries), nullptr);
   EXPECT_EQ(ANIM_GetBoneOffset(-1), nullptr);
   for (int32_t i = 0; i < kFaceExprIndexEntries; ++i) {
@@ -134,7 +135,17 @@ TEST_F(PlayerBanksTest, EveryAnimationTheMatchPlaysByNumberIsItsOwnMoveOfAtLeast
   const struct {
     int id;
     int frames;
-  } wanted[] = {{378, 30}, {379, 30}, {380, 30}, {402, 30}, {569, 30}, {576, 30}, {640, 30}, {119, 30}};
+  } wanted[] = {{378, 30}, {379, 30}, {380, 30}, {402, 30}, {569, 30}, {576, 30}, {640, 30}, {119, 30},
+                // Skating: a stride starts one past its list's push-off frame (35 and 461 at 14,
+                // 36 and 37 at 16); coast push-offs reach frame 22 of 448; crossovers cross at
+                // 10 or 11; hockey stops push off at 20; backward stops at 16 of 460; the pivot
+                // runs 11 frames, the backward stop 15, the pivot turn turns from frame 5, the
+                // pivot exit stops at frame 12.
+                {35, 14}, {36, 16}, {37, 16}, {39, 12}, {40, 11}, {461, 14}, {397, 21}, {447, 17}, {448, 23},
+                {374, 20}, {375, 19}, {376, 20}, {377, 19}, {452, 22}, {453, 19}, {454, 19}, {455, 20},
+                {41, 12}, {42, 12}, {43, 12}, {44, 11}, {393, 21}, {394, 21}, {395, 18}, {396, 18},
+                {460, 17}, {595, 15}, {596, 14}, {381, 12}, {382, 12}, {451, 16}, {391, 6}, {392, 6},
+                {458, 13}, {459, 13}, {222, 1}, {570, 1}, {233, 1}};
   std::string bankText, indexText, indexName, error;
   std::vector<modgen::anim::AnimSetRow> rows;
   ASSERT_TRUE(modgen::anim::ParseAnimSet(DataText("anims.animset.txt"), "anims", &bankText, &indexText, &indexName,

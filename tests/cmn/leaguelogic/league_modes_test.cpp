@@ -441,3 +441,15 @@ TEST_F(LeagueModesMatch, TypeSevenMarksTheFirstSkaterOfPeriodThreeWhenItsRuleIsS
       EXPECT_EQ(executor.GetTeams()->GetPlayerOption(0, 17, j), j == c.marked ? 1 : 0) << j;
   }
 }
+
+TEST_F(LeagueModes, ThePlayoffsOnlyLeagueStartsInItsFirstPlayoffRound) {
+  Empty("'HCSL'");
+  for (int32_t type : {LEAGUE_TYPE_TWO_CONFERENCES, LEAGUE_TYPE_SEASON}) {
+    std::unique_ptr<League> league = makeMode(type);
+    ASSERT_TRUE(league);
+    league->GenerateScheduleAndCalendar(2004, nullptr);
+    const bool playoffsOnly = type == LEAGUE_TYPE_TWO_CONFERENCES;
+    EXPECT_EQ(league->phase, playoffsOnly ? LEAGUE_PHASE_PLAYOFFS : LEAGUE_PHASE_REGULAR_SEASON) << type;
+    EXPECT_EQ(league->playoffRound, playoffsOnly ? 1 : 0) << type;
+  }
+}

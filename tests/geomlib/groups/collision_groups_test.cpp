@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "anim/skeleton/player_skeleton.h"
 #include "anim/skeleton/skeleton.h"
+#include "file_fixture.h"
 #include "geom_fixture.h"
 #include "geomlib/names/collision_names.h"
 #include "physics/physics_body.h"
 #include "physics/physics_engine.h"
+#include "player_skeleton_fixture.h"
 
 namespace {
 
@@ -242,6 +245,88 @@ TEST_F(CollisionGroups, GroupCollideRefusesNullGroupsAndShapes) {
   EXPECT_FALSE(COLLIDE_GroupCollide(&group, nullptr, &list, nullptr));
   EXPECT_EQ(list.count, 0);
   DestroyShape(touching);
+}
+
+}  // namespace
+
+namespace {
+
+// A group over the default data's player skeleton: its shapes name the
+// skeleton's bones, and each follows its own bone's pose with the axes
+// normalised (a scaled figure keeps full-size shapes) and the translation
+// copied; a bone that carries no shape is never read.
+class PlayerSkeletonGroup : public FileSystemTest {
+ protected:
+  void SetUp() override {
+    FileSystemTest::SetUp();
+    GeomLib()->Init(&allocator, 200);
+    LoadDataPlayerSkeleton(home);
+  }
+  void TearDown() override {
+    SKEL_ReleaseAll();
+    GeomLib()->Shutdown();
+    FileSystemTest::TearDown();
+  }
+  GameHeapAllocator allocator;
+};
+
+int32_t boneNamed(const char* name) {
+  int32_t bone = -1;
+  EXPECT_TRUE(COLLIDE_ResolveName(kResolveBone, name, &bone, nullptr)) << name;
+  return bone;
+}
+
+TEST_F(PlayerSkeletonGroup, EachShapeFollowsItsNamedBoneWithNormalisedAxes) {
+  CSkeleton* skeleton = SKEL_PlayerSkeleton();
+  ASSERT_NE(skeleton, nullptr);
+  const int32_t heel = boneNamed("stickHeel");
+  const int32_t head = boneNamed("head");
+  ASSERT_GT(heel, head);
+  ASSERT_LT(heel, skeleton->BoneCount());
+
+  StampedPose pose;
+  std::fill(std::begin(pose.matrices), std::end(pose.matrices), 0.0f);
+  // Every bone far away at scale 3, so a shape placed by the wrong bone shows.
+  for (int b = 0; b < GEOMLIB::kSkeletonBones; ++b) {
+    float* m = pose.matrices + 16 * b;
+    m[0] = m[5] = m[10] = 3.0f;
+    m[12] = 9000.0f;
+    m[15] = 1.0f;
+  }
+  // The stick heel turned a quarter about y (x to -z) at scale 2, at (100, 5, 40);
+  // the head unrotated at scale 0.5, at (0, 180, 0).
+  float* m = pose.matrices + 16 * heel;
+  std::fill(m, m + 16, 0.0f);
+  m[2] = -2.0f;
+  m[5] = 2.0f;
+  m[8] = 2.0f;
+  m[12] = 100.0f;
+  m[13] = 5.0f;
+  m[14] = 40.0f;
+  m[15] = 1.0f;
+  m = pose.matrices + 16 * head;
+  std::fill(m, m + 16, 0.0f);
+  m[0] = m[5] = m[10] = 0.5f;
+  m[13] = 180.0f;
+  m[15] = 1.0f;
+  skeleton->SetCallbacks(&pose, StampedPose::pose, StampedPose::query, nullptr);
+
+  CCollisionGroup group(skeleton, 7);
+  ASSERT_TRUE(group.AddItem(skeletonOf("body", {{"_helmet", head, {0, 0, 0}}, {"_stickBlade", heel, {1, 0, 0}}}), true));
+  COLLIDE_SetupBones(&group);
+  ASSERT_EQ(group.boneCount, 2);
+  group.Update();
+  const auto* bones = static_cast<const CGeomSkeleton*>(group.items[0]);
+  const auto* helmet = static_cast<const CGeomCone*>(bones->bones[0].shape);
+  const auto* blade = static_cast<const CGeomCone*>(bones->bones[1].shape);
+  EXPECT_NEAR(helmet->worldBase.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(helmet->worldBase.y, 180.0f, 1e-4f);
+  EXPECT_NEAR(helmet->worldAxis.x, 1.0f, 1e-5f) << "unit axes, whatever the scale";
+  EXPECT_NEAR(blade->worldBase.x, 100.0f, 1e-4f);
+  EXPECT_NEAR(blade->worldBase.y, 5.0f, 1e-4f);
+  EXPECT_NEAR(blade->worldBase.z, 39.0f, 1e-4f) << "one unit along x turned to -z, not two";
+  EXPECT_NEAR(blade->worldAxis.z, -1.0f, 1e-5f);
+  skeleton->SetCallbacks(nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "file_fixture.h"
 #include "geom_fixture.h"
 #include "geomlib/shapes/shapes.h"
-#include "modgen/skeleton_encoder.h"
 #include "physics/physics_body.h"
+#include "player_skeleton_fixture.h"
 
 namespace {
 
@@ -139,14 +139,7 @@ class DataSetNamesTest : public FileSystemTest {
   void SetUp() override {
     FileSystemTest::SetUp();
     GeomLib()->Init(&allocator, 64);
-    std::ifstream source(GELVARO_DATA_DIR "/gamedata/skel.skeleton.txt");
-    const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(modgen::anim::BuildSkeletonModule(text, "skel.skeleton.txt", &bytes, &error)) << error;
-    std::filesystem::create_directories(home.root / "game" / "gamedata");
-    writeFile(home.root / "game" / "gamedata" / "skel.o", bytes);
-    ASSERT_TRUE(SKEL_LoadPlayerSkeleton("gamedata/skel.o"));
+    LoadDataPlayerSkeleton(home);
   }
   void TearDown() override {
     SKEL_ReleaseAll();

@@ -32,6 +32,7 @@
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/ugiman.h"
 #include "cmn/render_qxgl/crowd.h"
+#include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "fake_system.h"
 #include "fake_tick_source.h"
@@ -246,19 +247,18 @@ TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
 
     EXPECT_EQ(g_EnginePrefsClocks.interpolated, &g_ZYVTimer.interpolatedClock);
     EXPECT_EQ(g_EnginePrefsClocks.realElapsed, &g_ZYVTimer.realElapsedClock);
-    const RenderSceneState& scene = RENDER_state();
-    EXPECT_TRUE(scene.preInitialised);
-    EXPECT_TRUE(scene.initialised);
-    EXPECT_EQ(scene.enginePrefs[1], 11) << "the set-up's uniform ids reach the scene";
-    EXPECT_EQ(scene.enginePrefs[2], 22);
-    ASSERT_NE(scene.puck, nullptr);
-    ASSERT_NE(scene.nets[0], nullptr);
-    ASSERT_NE(scene.nets[1], nullptr);
-    EXPECT_NE(scene.nets[0], scene.nets[1]);
-    EXPECT_NE(scene.puck, scene.nets[0]);
-    EXPECT_TRUE(scene.rinkModelsAsked);
-    EXPECT_TRUE(scene.iceInitialised);
-    EXPECT_EQ(scene.mode, 1);
+    ASSERT_NE(RENDER_GetWorld(), nullptr);
+    ASSERT_NE(CHRInterface::Instance(), nullptr);
+    EXPECT_EQ(RENDER_GetUniformId(0), 11) << "the set-up's uniform ids reach the scene";
+    EXPECT_EQ(RENDER_GetUniformId(1), 22);
+    ASSERT_NE(RENDER_GetPuckObject(), nullptr);
+    ASSERT_NE(RENDER_GetNetTraj(0), nullptr);
+    ASSERT_NE(RENDER_GetNetTraj(1), nullptr);
+    EXPECT_NE(RENDER_GetNetTraj(0), RENDER_GetNetTraj(1));
+    EXPECT_NE(RENDER_GetPuckObject(), RENDER_GetNetTraj(0));
+    EXPECT_EQ(CHRInterface::Instance()->playerTable != nullptr, true) << "RMLoad ran";
+    EXPECT_NE(RENDER_GetDebugFont(), nullptr) << "ICInit ran";
+    EXPECT_EQ(CHRInterface::Instance()->replayFlag, 0) << "RENDER_Mode(1): live";
 
     EXPECT_EQ(audioEventKind, 19) << "the match start reaches the audio's listener";
     EXPECT_TRUE(audioEventPayloadNull);
@@ -458,7 +458,7 @@ TEST_F(GameStart, ModifiersTwoAndFourSwitchBigHeadsAndTheUniforms) {
       EXPECT_EQ(ACTOR_IsBigHead(ACTOR_PLAYERS - 1), row.bigHead);
       EXPECT_EQ(g_EnginePrefs[1], row.uniform0);
       EXPECT_EQ(g_EnginePrefs[2], row.uniform1);
-      EXPECT_EQ(RENDER_state().enginePrefs[1], 11) << "the scene was started before the modifiers";
+      EXPECT_EQ(RENDER_GetUniformId(0), 11) << "the scene was started before the modifiers";
       EXPECT_EQ(ACTOR_AnimRequest(0), row.animRequest);
       EXPECT_EQ(ACTOR_AnimRequest(ACTOR_PLAYERS - 1), row.animRequest);
       GAME_end();

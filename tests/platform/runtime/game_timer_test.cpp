@@ -92,6 +92,28 @@ TEST_F(GameTimer, MarkAndRestoreBracketAPlayback) {
 float lastSpeed = 0.0f;
 void recordSpeed(float speed) { lastSpeed = speed; }
 
+TEST_F(GameTimer, ReplaysMoveTheEffectsClockWithTheSimulationButNeverTheCameraClock) {
+  EXPECT_EQ(timer.cameraClock.rateB, CGameTimer::kUnitsPerSecond);
+  EXPECT_EQ(timer.effectsClock.rateA, CGameTimer::kUnitsPerStep);
+  const int32_t sim = timer.simClock.Now();
+  timer.AdvanceStep();
+  EXPECT_EQ(timer.simClock.Now(), sim + 330);
+  EXPECT_EQ(timer.cameraClock.Now(), 330);
+  EXPECT_EQ(timer.effectsClock.Now(), 330);
+  timer.Mark();
+  timer.AdvanceStep();
+  timer.Restore();
+  EXPECT_EQ(timer.simClock.Now(), sim + 330);
+  EXPECT_EQ(timer.effectsClock.Now(), sim + 330);
+  EXPECT_EQ(timer.cameraClock.Now(), 660) << "the cameras keep running through a replay";
+  timer.SetTime(99);
+  EXPECT_EQ(timer.effectsClock.Now(), 99);
+  EXPECT_EQ(timer.cameraClock.Now(), 660);
+  timer.ResetSimTimers();
+  EXPECT_EQ(timer.cameraClock.Now(), 0);
+  EXPECT_EQ(timer.effectsClock.Now(), 0);
+}
+
 TEST_F(GameTimer, ASpeedChangeReachesTheCallback) {
   timer.SetSpeedCallback(recordSpeed);
   timer.SetSpeed(2.0f);

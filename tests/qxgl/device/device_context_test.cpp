@@ -269,8 +269,20 @@ TEST_F(DeviceContextTest, ColourWriteMaskNeedsTheDeviceCap) {
   Start(profile);
   UseOutsideWindow(DeviceContext::kOutsideWindowed);
   ASSERT_EQ(context->Open(), 1);
-  context->SetColourWriteEnable(7);
+  EXPECT_FALSE(context->SetColourWriteEnable(7));
   EXPECT_EQ(WritesOf(D3DRS_COLORWRITEENABLE), 0);
+}
+
+TEST_F(DeviceContextTest, ColourWriteMaskAnswersWhetherItWasApplied) {
+  AdapterProfile profile = qxgltest::StandardProfile();
+  profile.caps.PrimitiveMiscCaps |= D3DPMISCCAPS_COLORWRITEENABLE;
+  Start(profile);
+  UseOutsideWindow(DeviceContext::kOutsideWindowed);
+  ASSERT_EQ(context->Open(), 1);
+  Log().states.clear();
+  EXPECT_TRUE(context->SetColourWriteMask(0));
+  EXPECT_TRUE(context->SetColourWriteMask(0xFFFFFFFFu));
+  EXPECT_EQ(WritesOf(D3DRS_COLORWRITEENABLE), 2);
 }
 
 TEST_F(DeviceContextTest, FormatBitsAndColourFormatsForRenderTargets) {

@@ -18,6 +18,12 @@ using qxgltest::Log;
 
 class MethodRun : public statetest::StateTest {
  protected:
+  // A device that blends textures: the textured built-in passes set a stage block.
+  AdapterProfile Profile() override {
+    AdapterProfile profile = StateTest::Profile();
+    profile.caps.TextureOpCaps = (1u << 26) - 1;
+    return profile;
+  }
   std::vector<FakeDeviceCall> Draws() const {
     std::vector<FakeDeviceCall> draws;
     for (const FakeDeviceCall& call : Log().calls)

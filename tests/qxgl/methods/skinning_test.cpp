@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -162,6 +164,10 @@ TEST_F(Skinning, PlainAndSseTransformsGiveTheSameBits) {
   for (SkinVertex& v : source)
     v = {value(random), value(random), value(random), static_cast<float>(random() % 22), value(random),
          value(random), value(random), value(random)};
+  // Bone indices cut toward zero as the processor converts them; NaN and
+  // anything past the built entries or below -1 name none.
+  const float special[] = {std::nanf(""), -0.5f, -1.0f, INFINITY, -INFINITY, 1e30f, 19.9f, 4294967296.0f};
+  for (size_t i = 0; i < std::size(special); ++i) source[i].bone = special[i];
   std::vector<SkinVertex> plain = source, sse = source;
   const auto* records = reinterpret_cast<const uint8_t*>(source.data());
   QXGL::SkinVertices(records, 32, reinterpret_cast<uint8_t*>(plain.data()), 32, 500, true, false);
@@ -171,8 +177,9 @@ TEST_F(Skinning, PlainAndSseTransformsGiveTheSameBits) {
     for (float SkinVertex::*field : {&SkinVertex::x, &SkinVertex::y, &SkinVertex::z, &SkinVertex::nx,
                                      &SkinVertex::ny, &SkinVertex::nz})
       EXPECT_EQ(std::bit_cast<uint32_t>(p.*field), std::bit_cast<uint32_t>(q.*field)) << i;
-    if (s.bone >= 20) {  // past the built entries: the source stays
+    if (!(s.bone > -1.0f && s.bone < 20.0f)) {  // past the built entries: the source stays
       EXPECT_EQ(std::memcmp(&q, &s, sizeof s), 0) << i;
+      EXPECT_EQ(std::memcmp(&p, &s, sizeof s), 0) << i;
       continue;
     }
     const Matrix4& m = QXGL::Palette().matrices[static_cast<int>(s.bone)];
@@ -181,7 +188,7 @@ TEST_F(Skinning, PlainAndSseTransformsGiveTheSameBits) {
     const double nx = double{s.nx} * m(0, 0) + double{s.ny} * m(1, 0) + double{s.nz} * m(2, 0);
     EXPECT_NEAR(p.x, x, 1e-3) << i;
     EXPECT_NEAR(p.nx, nx, 1e-3) << i;
-    EXPECT_EQ(p.bone, s.bone) << "the plain form keeps the fourth word";
+    EXPECT_EQ(std::bit_cast<uint32_t>(p.bone), std::bit_cast<uint32_t>(s.bone)) << "the plain form keeps the fourth word";
     EXPECT_NEAR(q.bone, w, 1e-3) << "the SSE form writes the fourth component";
     EXPECT_EQ(q.extra, s.extra);
   }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <random>
 #include <vector>
 
@@ -379,34 +378,11 @@ TEST_F(AdpcmSources, LoopingWithASeparatelyCodedLoopCarriesTheHistoryOn) {
   expectNear(got, want, "separate loop");
 }
 
-// A stream channel standing in: queued blocks of bytes and samples.
-struct QueuedFeed {
-  struct Block {
-    std::vector<uint8_t> bytes;
-    int samples;
-  };
-  static inline std::deque<Block> blocks;
-  static inline Block current;
-  static inline int reported = 0;
-  static constexpr SndStreamFeed feed = {
-      [](int, int, const void** data, int* samples, uint32_t* bytes) {
-        if (blocks.empty()) return false;
-        current = blocks.front();
-        blocks.pop_front();
-        *data = current.bytes.data();
-        *samples = current.samples;
-        *bytes = static_cast<uint32_t>(current.bytes.size());
-        return true;
-      },
-      [](int, int, int samples) { reported += samples; }, nullptr};
-};
-
 TEST_F(AdpcmSources, StreamedBlocksTakeTheirHistoryPrefixUpToRevisionOneAndCarryItAfter) {
   std::mt19937 random(41);
   for (const int revision : {1, 2}) {
     SCOPED_TRACE(revision);
-    QueuedFeed::blocks.clear();
-    QueuedFeed::reported = 0;
+    QueuedFeed::reset();
     Reference reference;
     std::vector<double> want;
     for (int b = 0; b < 3; ++b) {
@@ -419,9 +395,9 @@ TEST_F(AdpcmSources, StreamedBlocksTakeTheirHistoryPrefixUpToRevisionOneAndCarry
         std::vector<uint8_t> prefixed(4);
         std::memcpy(prefixed.data(), history, 4);
         prefixed.insert(prefixed.end(), coded.begin(), coded.end());
-        QueuedFeed::blocks.push_back({prefixed, samples});
+        QueuedFeed::blocks.push_back({prefixed, samples, false});
       } else {
-        QueuedFeed::blocks.push_back({coded, samples});
+        QueuedFeed::blocks.push_back({coded, samples, false});
       }
       const std::vector<double> part = reference.decode(coded, static_cast<size_t>(samples));
       want.insert(want.end(), part.begin(), part.end());

@@ -319,7 +319,7 @@ struct TwoChannelFeed {
   static inline bool given[2];
   static inline std::vector<int16_t> blocks[2] = {std::vector<int16_t>(64, 1000), std::vector<int16_t>(64, -500)};
   static constexpr SndStreamFeed feed = {
-      [](int master, int channel, const void** data, int* samples, uint32_t* bytes) {
+      [](int master, int channel, const void** data, int* samples, uint32_t* bytes, bool*) {
         asked.push_back({master, channel});
         if (channel > 1 || given[channel]) return false;
         given[channel] = true;

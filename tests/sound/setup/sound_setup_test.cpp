@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/synctask.h"
+#include "platform/runtime/timer.h"
 #include "platform/settings/settings.h"
 #include "sound/core/sound.h"
 #include "sound/core/state.h"
@@ -216,15 +219,45 @@ TEST_F(SoundSetup, ASecondStartAddsNoSecondServiceAndKeepsTheLock) {
   SND_stopgame();
 }
 
-// The store's blocks come from the pool of the start that made them.
-TEST_F(SoundSetup, TheStoreAllocatesInThePoolOfEachStart) {
+// The library's heap and the store's blocks come from the pool of the start
+// that made them: 15 for the front end, 14 for the match.
+TEST_F(SoundSetup, TheHeapAndTheStoreAllocateInThePoolOfEachStart) {
+  for (const bool match : {false, true}) {
+    const uint32_t pool = match ? MEMCAT_AUDIO : MEMCAT_FRONTEND_AUDIO;
+    ASSERT_EQ(pool, match ? 14u : 15u);
+    ASSERT_TRUE(match ? SND_startgame() : SND_startfrontend());
+    ASSERT_NE(snd.heapBlock, nullptr);
+    EXPECT_EQ(MEM_flags(snd.heapBlock) & 0x3F, pool) << "the sound heap";
+    EXPECT_EQ(snd.heapSize, 0x5F000u);
+    const ToviAllocator* allocator = nullptr;
+    ASSERT_EQ(Tovi::GetAllocator(&allocator), 0);
+    void* block = allocator->allocate(64, 4, -1);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(MEM_flags(block) & 0x3F, pool) << "a store block";
+    allocator->free(block);
+    match ? SND_stopgame() : SND_stopfrontend();
+    reloadSoundLibrary();
+  }
+}
+
+// The periodic service is registered once per process: after a second
+// start, one run of the periodic tasks runs the library's service hooks once.
+TEST_F(SoundSetup, ASecondStartRegistersNoSecondPeriodicTask) {
+  ASSERT_TRUE(SND_startfrontend());
+  SND_stopfrontend();
+  reloadSoundLibrary();
   ASSERT_TRUE(SND_startgame());
-  const ToviAllocator* allocator = nullptr;
-  ASSERT_EQ(Tovi::GetAllocator(&allocator), 0);
-  void* block = allocator->allocate(64, 4, -1);
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(MEM_flags(block) & 0x3F, MEMCAT_AUDIO);
-  allocator->free(block);
+  static int runs;
+  const SndServiceHook count = [] { ++runs; };
+  ASSERT_EQ(SND_addservicehook(count), 0);
+  ASSERT_GT(TIMER_init(120), 0);
+  const uint32_t start = TIMER_getticks();
+  while (TIMER_getticks() - start < 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  runs = 0;
+  SYNCTASK_run(0);
+  EXPECT_EQ(runs, 1);
+  TIMER_stop();
+  SND_removeservicehook(count);
   SND_stopgame();
 }
 

@@ -40,11 +40,13 @@ class PacketQueueTest : public ::testing::Test {
     }
     return SND_packetqueueadd(q, frames, chunks_ + chunk, data, bytes);
   }
-  bool take(SndPacketQueue* q, int channel, int* frames, const uint8_t** data = nullptr) {
+  bool take(SndPacketQueue* q, int channel, int* frames, const uint8_t** data = nullptr, bool* continued = nullptr) {
     const void* at;
     uint32_t bytes;
-    const bool ok = SND_packetqueuenext(q, channel, &at, frames, &bytes);
+    bool continues;
+    const bool ok = SND_packetqueuenext(q, channel, &at, frames, &bytes, &continues);
     if (ok && data) *data = static_cast<const uint8_t*>(at);
+    if (ok && continued) *continued = continues;
     return ok;
   }
   std::vector<uint8_t> memory_;
@@ -125,6 +127,22 @@ TEST_F(PacketQueueTest, EmptyAndBadChannelsGiveNothing) {
   EXPECT_FALSE(take(q, 1, &frames));
   EXPECT_FALSE(take(q, -1, &frames));
   EXPECT_EQ(SND_packetqueueheld(q, 2), 0);
+}
+
+// The count's top bit says the packet continues its stream; the frames come without it.
+TEST_F(PacketQueueTest, TheStartedBitTravelsApartFromTheFrames) {
+  SndPacketQueue* q = make(4, 1);
+  add(q, 5, 0);
+  add(q, 7 | SND_PACKETSTARTED, 8);
+  int frames;
+  bool continues = true;
+  ASSERT_TRUE(take(q, 0, &frames, nullptr, &continues));
+  EXPECT_EQ(frames, 5);
+  EXPECT_FALSE(continues);
+  ASSERT_TRUE(take(q, 0, &frames, nullptr, &continues));
+  EXPECT_EQ(frames, 7);
+  EXPECT_TRUE(continues);
+  EXPECT_EQ(SND_packetqueueheld(q, 0), 0);
 }
 
 // Random adds and takes against a model: every packet goes out to every

@@ -16,6 +16,7 @@
 #include "fake_audio.h"
 #include "file_fixture.h"
 #include "sndgen/asf_writer.h"
+#include "sndgen/speech_encoder.h"
 #include "sound/core/sound.h"
 #include "sound/core/state.h"
 #include "sound/output/output.h"
@@ -383,13 +384,14 @@ TEST_F(StreamChannelFiles, TwoStreamsOfAFilePlayOut) {
 
 namespace {
 
-// The largest output sample among the frames [from, to) of the fake device.
+// The largest output sample among the frames [from, to) of the fake device's
+// ring of 22048 frames.
 int peak(const FakeAudioBuffer& buffer, uint32_t from, uint32_t to) {
   int most = 0;
   for (uint32_t f = from; f < to; ++f)
     for (int side = 0; side < 2; ++side) {
       int16_t v;
-      std::memcpy(&v, &buffer.memory[f * 4 + side * 2], 2);
+      std::memcpy(&v, &buffer.memory[(f % 22048) * 4 + side * 2], 2);
       most = std::max(most, std::abs(int{v}));
     }
   return most;
@@ -413,6 +415,37 @@ TEST_F(StreamChannel, TheToneReachesTheOutputAndADroppedHeaderIsSilent) {
   const uint32_t from = cursor + 2000;
   step(20);
   EXPECT_GT(peak(*audio.buffer, from % 22048, from % 22048 + 4000), 1000);
+}
+
+// A speech stream of many chunks plays at the level of the same vowel in
+// 16-bit samples: its first chunk opens the coded stream and the later ones
+// carry the synthesis on, in both framings.
+TEST_F(StreamChannel, ASpeechStreamPlaysAcrossItsChunksAtItsPcmLevel) {
+  const int channel = open();
+  sndgen::StreamSource pcm;
+  pcm.format = 8;
+  pcm.framesPerChunk = 864;
+  pcm.channels = {sndgen::SyntheticVowel(22050, 120, 22050, 9000)};
+  auto level = [&](const sndgen::StreamSource& source) {
+    SND_streamstop(channel);
+    const std::vector<uint8_t> image = sndgen::WriteAsf({source});
+    EXPECT_GT(SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size())), 0);
+    const uint32_t from = cursor + 2000;
+    step(20);
+    return peak(*audio.buffer, from % 22048, from % 22048 + 4000);
+  };
+  const int reference = level(pcm);
+  ASSERT_GT(reference, 1000);
+  for (const int format : {4, 22}) {
+    for (const int revision : {1, 2}) {
+      sndgen::StreamSource speech = pcm;
+      speech.format = format;
+      speech.revision = revision;
+      const int got = level(speech);
+      EXPECT_GT(got, reference / 2) << "format " << format << " revision " << revision;
+      EXPECT_LT(got, reference * 2) << "format " << format << " revision " << revision;
+    }
+  }
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(Stretch, RefusesABadTable) {
 struct HeldFeed {
   static inline int held = 0;
   static inline std::vector<std::pair<int, int>> asked;
-  static constexpr SndStreamFeed feed = {[](int, int, const void**, int*, uint32_t*) { return false; }, [](int, int, int) {},
+  static constexpr SndStreamFeed feed = {[](int, int, const void**, int*, uint32_t*, bool*) { return false; }, [](int, int, int) {},
                                          [](int master, int channel) {
                                            asked.push_back({master, channel});
                                            return held;

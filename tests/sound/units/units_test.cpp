@@ -97,7 +97,7 @@ TEST_F(Units, StreamedSourceTakesBlocksAndReportsWhatItPlayed) {
   blocks = {{1, 2, 3}, {4, 5}};
   reported = 0;
   static const SndStreamFeed feed = {
-      [](int, int, const void** data, int* samples, uint32_t* bytes) {
+      [](int, int, const void** data, int* samples, uint32_t* bytes, bool*) {
         if (blocks.empty()) return false;
         static std::vector<int16_t> current;
         current = blocks.front();

@@ -13,6 +13,8 @@
 
 #include "fuzz_seed.h"
 #include "sound/codecs/adpcm.h"
+#include "sndgen/speech_encoder.h"
+#include "sound/codecs/speech.h"
 #include "sound/streambuffer/stream_buffer.h"
 
 namespace {
@@ -78,7 +80,8 @@ Decoded readBack(const std::vector<uint8_t>& file) {
     const uint32_t id = STRM_addmemory(reader, file.data() + offset, 0, kEnd, static_cast<uint32_t>(file.size() - offset));
     EXPECT_NE(id, 0u);
     std::vector<SndAdpcmDecoder> decoders;
-    bool big = false;
+    std::vector<SndLpcDecoder> speech;
+    bool big = false, opened = false;
     int format = 0, revision = 0;
     for (int guard = 0; guard < 100000; ++guard) {
       uint8_t* chunk = STRM_nextchunk(reader);
@@ -93,6 +96,12 @@ Decoded readBack(const std::vector<uint8_t>& file) {
         revision = header.revision;
         decoders.resize(static_cast<size_t>(header.channels));
         for (auto& d : decoders) SND_adpcminit(&d, 0);
+        speech.resize(static_cast<size_t>(header.channels));
+        for (auto& d : speech) {
+          SND_lpcinit(&d);
+          SND_lpcsetmode(&d, big || revision > 1 ? 1 : 0);
+        }
+        opened = false;
         out.streams.emplace_back(static_cast<size_t>(header.channels));
       } else if (tag == "SCDl") {
         const uint32_t frames = word(chunk + 8, big);
@@ -102,7 +111,14 @@ Decoded readBack(const std::vector<uint8_t>& file) {
         for (size_t c = 0; c < channels; ++c) {
           const uint8_t* data = dataAt + word(table + 4 * c, big);
           auto& samples = out.streams.back()[c];
-          if (format == 10) {
+          if (format == 4 || format == 22) {
+            // One spare byte, then the coded data; the first chunk opens the coded stream.
+            SND_lpcsetstate(&speech[c], SndLpcState{0, 0, opened ? 0 : 1});
+            EXPECT_EQ(SND_lpcstart(&speech[c], data + 1, static_cast<uint32_t>(chunk + size - data - 1), static_cast<int32_t>(frames)), 0);
+            std::vector<float> part(frames);
+            EXPECT_EQ(SND_lpcread(&speech[c], part.data(), static_cast<int>(frames)), static_cast<int>(frames));
+            samples.insert(samples.end(), part.begin(), part.end());
+          } else if (format == 10) {
             if (revision <= 1) {
               SND_adpcmsethistory(&decoders[c], static_cast<int16_t>(data[0] | data[1] << 8),
                                   static_cast<int16_t>(data[2] | data[3] << 8));
@@ -120,6 +136,7 @@ Decoded readBack(const std::vector<uint8_t>& file) {
             }
           }
         }
+        opened = true;
       }
       const bool end = tag == "SCEl";
       STRM_release(reader, chunk);
@@ -144,7 +161,7 @@ double snr(const std::vector<int16_t>& want, const std::vector<float>& got) {
 }
 
 TEST(SndgenAsf, StreamsOfEveryKindReadBack) {
-  std::vector<sndgen::StreamSource> streams(5);
+  std::vector<sndgen::StreamSource> streams(7);
   streams[0].channels = {tone(5000, 440)};  // ADPCM, revision 2
   streams[0].events = {{'c', 'u', 'e'}};
   streams[0].setup = {{1, 2, 3}};
@@ -159,6 +176,13 @@ TEST(SndgenAsf, StreamsOfEveryKindReadBack) {
   streams[4].format = 8;
   streams[4].rate = 48000;
   streams[4].channels = {tone(900, 1000, 48000)};
+  streams[5].format = 22;  // speech in frames with markers
+  streams[5].channels = {sndgen::SyntheticVowel(3000, 140, 22050, 9000), sndgen::SyntheticVowel(3000, 100, 22050, 7000)};
+  streams[5].framesPerChunk = 864;
+  streams[6].format = 4;  // speech every second sample, one bit stream
+  streams[6].revision = 1;
+  streams[6].channels = {sndgen::SyntheticVowel(2000, 120, 22050, 9000)};
+  streams[6].framesPerChunk = 432;
   const Decoded back = readBack(sndgen::WriteAsf(streams));
   ASSERT_EQ(back.headers.size(), streams.size());
   for (size_t s = 0; s < streams.size(); ++s) {
@@ -174,6 +198,8 @@ TEST(SndgenAsf, StreamsOfEveryKindReadBack) {
       ASSERT_EQ(got.size(), want.size()) << c;
       if (streams[s].format == 10) {
         EXPECT_GE(snr(want, got), 30.0) << c;
+      } else if (streams[s].format == 4 || streams[s].format == 22) {
+        EXPECT_GE(snr(want, got), streams[s].format == 4 ? 10.0 : 15.0) << c;
       } else {
         for (size_t i = 0; i < want.size(); ++i)
           ASSERT_EQ(got[i], streams[s].format == 9 ? float((want[i] >> 8) * 256) : float(want[i])) << i;
@@ -224,7 +250,13 @@ TEST(SndgenAsf, TheStreamTextNamesEachStreamsTones) {
   EXPECT_TRUE(streams[1].gstr);
   EXPECT_EQ(streams[1].rate, 48000);
   EXPECT_EQ(streams[1].framesPerChunk, 100);
-  for (const char* bad : {"", "stream tone 100", "stream frames 10", "stream frames 10 tone 1 chunk 30",
+  ASSERT_TRUE(sndgen::ParseAsf("stream format 22 chunk 864 frames 900 vowel 120 formants 500 1500 2500 amplitude 8000 vowel 90",
+                               &streams, &error))
+      << error;
+  EXPECT_EQ(streams[0].channels[0], sndgen::SyntheticVowel(900, 120, 22050, 8000, {500, 1500, 2500}));
+  EXPECT_EQ(streams[0].channels[1], sndgen::SyntheticVowel(900, 90, 22050, 9000));
+  for (const char* bad : {"", "stream tone 100", "stream format 4 frames 10 vowel 100 chunk 400",
+                          "stream frames 10 vowel 0", "stream format 5 frames 10 tone 1", "stream frames 10", "stream frames 10 tone 1 chunk 30",
                           "stream frames 10 tone 1 tone 1 tone 1 tone 1 tone 1 tone 1 tone 1", "tone 5",
                           "stream frames 10 tone 1 format 11"})
     EXPECT_FALSE(sndgen::ParseAsf(bad, &streams, &error)) << bad;

@@ -23,8 +23,12 @@ constexpr int ACTOR_OFFICIALS_NUMBER = 69;
 constexpr int ACTOR_SLOTS = 13;
 constexpr int ACTOR_TEAM_SLOTS = 6;
 
-// The slot tables inside the match state record. Players are skater-record
-// words (SKATER_Word, 0 none); roles 255 none.
+// The slot tables inside the match state record. Players are 32-bit words
+// holding the skater handle (0 to 40), ACTOR_NO_PLAYER for none: the state
+// streams turn them into handles and back through the skater kind, so a
+// snapshot names the same players on every peer; roles 255 none.
+constexpr uint32_t ACTOR_NO_PLAYER = 0xFFFFFFFFu;
+
 struct ACTOR_GLOB {
   static constexpr int kDescriptors = 28;
   static constexpr int32_t kSkaterHandleKind = 14;
@@ -33,6 +37,14 @@ struct ACTOR_GLOB {
   uint32_t current[ACTOR_SLOTS];
   uint8_t desiredRoles[ACTOR_SLOTS];
   uint8_t currentRoles[ACTOR_SLOTS];
+
+  // Every slot empty (the state record's reset leaves zeros, which name skater 0).
+  void Clear() {
+    for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
+      desired[slot] = current[slot] = ACTOR_NO_PLAYER;
+      desiredRoles[slot] = currentRoles[slot] = 255;
+    }
+  }
 
   // The record's state block built from its 28 descriptors (26 skater
   // handles, then the two role tables as aggregates), once; null before.
@@ -142,6 +154,10 @@ void ACTOR_MarkForReset(int handle);
 void ACTOR_ResetReturningPlayers();
 // The handle of the team's desired-slot player with the role, -1 none.
 int ACTOR_FindHandleByRole(int team, int role);
+// The player desired in the team's slot where its reference player (the one
+// it last put at its goalie position) stands now; -1 when that is the same
+// player, or the reference player holds no slot of the team.
+int ACTOR_GetIncoming(int team);
 // The leaving player's desired slot goes to a substitute from his team's
 // lines (defence pairs for a defenceman, forward lines otherwise, else any
 // skater available on the bench).
@@ -167,6 +183,8 @@ void ACTOR_ReleaseCollisionGroups();
 void ACTOR_ForgetCollisionGroups();
 
 // Placements.
+// The heading every placed figure takes.
+constexpr float ACTOR_START_ANGLE = 0.0f;
 constexpr float ACTOR_REFEREE_INSET = 480.0f;  // the referee stands this far inside the rink's half width
 constexpr float ACTOR_COACH_Z = 252.0f;
 // The coaches' x: 1804 on the wide rink, 2164 on the narrow one.
@@ -176,6 +194,9 @@ constexpr float ACTOR_BLUE_LINE_Z = 1316.0f;
 void ACTOR_PlaceForMatchStart();
 void ACTOR_SetupStartingUnit(int team);
 void ACTOR_PlaceForShootout();
+// Each team's starting goalie becomes its goalie in net; a team whose other
+// goalie stands on the ice has its snapshot block refreshed and its line set again.
+void ACTOR_SetGoaliesInNet();
 // Officials and coaches rest (controller mode 2), the other figures play.
 void ACTOR_RestOfficials();
 void ACTOR_RestSpareFigure();

@@ -6,7 +6,9 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/lines/line_settings.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "platform/runtime/print.h"
 
@@ -17,16 +19,25 @@ constexpr float kWideBenchDistance = 2594.0f;
 constexpr float kNarrowBenchDistance = 2234.0f;
 constexpr int kRestMode = 2;
 constexpr int kStartingGoalieByte = 52;
+constexpr int kFirstGoalieEntry = 18;
 constexpr int kShootoutShootersByte = 54;
 constexpr int kShootoutShooters = 5;
 constexpr int kRestingFigures[] = {44, 45, 46, ACTOR_SPARE_FIGURE};
 
+// The figure and, once the match world has made it, the object's
+// trajectory: at the place, heading the start angle, standing still.
 void put(int actor, float x, float y, float z) {
   ActorFigure& figure = g_ActorFigures[actor];
   figure.position[0] = x;
   figure.position[1] = y;
   figure.position[2] = z;
-  figure.angle = 0.0f;
+  figure.angle = ACTOR_START_ANGLE;
+  CAITrajectory* trajectory = AITRAJ_Get(actor);
+  if (!trajectory) return;
+  trajectory->ResetPosition(x, z);
+  trajectory->SetHeight(y);
+  trajectory->SetHeading(CAngle(ACTOR_START_ANGLE));
+  trajectory->SetSpeed(0.0f);
 }
 
 int teamHandle(int team, int lineByte) {
@@ -108,4 +119,18 @@ void ACTOR_ResetOnIceAnimation() {
     }
   }
   g_ActorFigures[ACTOR_REFEREE].controllerMode = 0;
+}
+
+void ACTOR_SetGoaliesInNet() {
+  for (int team = 0; team < 2; ++team) {
+    const int starting = teamHandle(team, kStartingGoalieByte);
+    LINECHG_SetGoalieInNet(team, starting);
+    if (!SKATER_IsGoalie(starting)) continue;
+    const int first = team * SKATER_TEAM_PLAYERS + kFirstGoalieEntry;
+    const int backup = starting == first ? first + 1 : first;
+    if (!ACTOR_IsInOnIceSlot(backup)) continue;
+    Milestone_RefreshTeam(team);
+    const int line = LINECHG_CurrentLine(team);
+    LINECHG_SetLine(team, line < 0 ? 0 : line, 0);
+  }
 }

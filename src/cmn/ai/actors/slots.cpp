@@ -35,12 +35,18 @@ CCollisionGroup* groups[ACTOR_PLAYERS] = {};
 
 bool validSlot(int slot) { return slot >= 0 && slot < ACTOR_SLOTS; }
 
+static_assert(ACTOR_NO_PLAYER == SKATER_NO_WORD);
+
 int handleOf(uint32_t word) {
   const Skater* record = SKATER_FromWord(word);
-  return record ? int(record - SKATER_Get(0)) : -1;
+  return record ? int(word) : -1;
 }
 
 Skater* player(uint32_t word) { return SKATER_FromWord(word); }
+
+uint32_t wordOf(const Skater* record) { return SKATER_Word(record); }
+
+uint32_t wordOf(int handle) { return SKATER_Word(SKATER_Get(handle)); }
 
 int read(const uint32_t* players, const uint8_t* roles, int slot, int* role) {
   if (!validSlot(slot)) {
@@ -69,7 +75,7 @@ void setOrder(Skater* record, int order) {
 
 void setDesired(int slot, Skater* record, int role) {
   ACTOR_GLOB& glob = ACTOR_Glob();
-  glob.desired[slot] = SKATER_Word(record);
+  glob.desired[slot] = wordOf(record);
   glob.desiredRoles[slot] = uint8_t(role);
   slotsChanged = true;
 }
@@ -101,7 +107,7 @@ void leave(int slot, Skater* record) {
   setOrder(record, order);
   if (order == ORDER_NONE) return;
   ACTOR_GLOB& glob = ACTOR_Glob();
-  glob.current[slot] = 0;
+  glob.current[slot] = ACTOR_NO_PLAYER;
   glob.currentRoles[slot] = kNoRole;
   setActive(record, false);
   if (record->shiftState == kShiftRemoved) record->placementStatus = kPlacedOff;
@@ -114,7 +120,7 @@ void leave(int slot, Skater* record) {
 void avoidSwaps() {
   ACTOR_GLOB& glob = ACTOR_Glob();
   for (int i = 0; i < ACTOR_SLOTS; ++i) {
-    if (glob.desired[i] == glob.current[i] || glob.desired[i] == 0) continue;
+    if (glob.desired[i] == glob.current[i] || glob.desired[i] == ACTOR_NO_PLAYER) continue;
     const int first = teamOfSlot(i) * ACTOR_TEAM_SLOTS;
     const int last = first == 0 ? ACTOR_TEAM_SLOTS : ACTOR_SLOTS;
     for (int j = first; j < last; ++j) {
@@ -138,15 +144,15 @@ bool followDesired(int slot) {
       g_GameSetup.data.teamSettings[current->team] &= ~kGoaliePullRequest;
     return true;
   }
-  if (glob.desired[slot] == 0 && slot < kSpareSlot) {
-    glob.current[slot] = 0;
+  if (glob.desired[slot] == ACTOR_NO_PLAYER && slot < kSpareSlot) {
+    glob.current[slot] = ACTOR_NO_PLAYER;
     glob.currentRoles[slot] = kNoRole;
     setActive(current, false);
     return true;
   }
   if (current) {
     leave(slot, current);
-    if (glob.current[slot] != 0) return false;
+    if (glob.current[slot] != ACTOR_NO_PLAYER) return false;
   }
   arrive(slot);
   return true;
@@ -159,12 +165,12 @@ bool resolveDuplicates() {
   bool changed = false;
   for (int a = 0; a < ACTOR_SLOTS; ++a) {
     for (int b = a + 1; b < ACTOR_SLOTS; ++b) {
-      if (glob.current[a] == 0 || glob.current[a] != glob.current[b]) continue;
+      if (glob.current[a] == ACTOR_NO_PLAYER || glob.current[a] != glob.current[b]) continue;
       const bool keepA = glob.desired[a] == glob.current[a] || glob.desired[b] != glob.current[b];
       const int freed = keepA ? b : a;
-      glob.current[freed] = 0;
+      glob.current[freed] = ACTOR_NO_PLAYER;
       glob.currentRoles[freed] = kNoRole;
-      if (glob.desired[freed] != 0 && !ACTOR_IsInOnIceSlot(handleOf(glob.desired[freed]))) arrive(freed);
+      if (glob.desired[freed] != ACTOR_NO_PLAYER && !ACTOR_IsInOnIceSlot(handleOf(glob.desired[freed]))) arrive(freed);
       changed = true;
     }
   }
@@ -180,7 +186,7 @@ void rebuildBenchFlags() {
   for (int handle = 0; handle < ACTOR_PLAYERS; ++handle) {
     Skater* record = SKATER_Get(handle);
     const int first = handle < SKATER_TEAM_PLAYERS ? 0 : ACTOR_TEAM_SLOTS;
-    if (record->shiftState == kShiftOnIce && !inSlots(glob.current, first, first + ACTOR_TEAM_SLOTS, SKATER_Word(record)))
+    if (record->shiftState == kShiftOnIce && !inSlots(glob.current, first, first + ACTOR_TEAM_SLOTS, wordOf(record)))
       record->shiftState = kShiftBench;
   }
   slotsChanged = false;
@@ -223,20 +229,20 @@ int ACTOR_GetSlot(int slot, int* role) {
 }
 
 void ACTOR_RemoveFromDesired(int handle) {
-  const uint32_t word = SKATER_Word(SKATER_Get(handle));
-  if (word == 0) return;
+  const uint32_t word = wordOf(handle);
+  if (word == ACTOR_NO_PLAYER) return;
   for (int slot = 0; slot < ACTOR_SLOTS; ++slot)
     if (ACTOR_Glob().desired[slot] == word) setDesired(slot, nullptr, kNoRole);
 }
 
 bool ACTOR_IsInDesiredSlot(int handle) {
-  const uint32_t word = SKATER_Word(SKATER_Get(handle));
-  return word != 0 && inSlots(ACTOR_Glob().desired, 0, ACTOR_SLOTS, word);
+  const uint32_t word = wordOf(handle);
+  return word != ACTOR_NO_PLAYER && inSlots(ACTOR_Glob().desired, 0, ACTOR_SLOTS, word);
 }
 
 bool ACTOR_IsInOnIceSlot(int handle) {
-  const uint32_t word = SKATER_Word(SKATER_Get(handle));
-  return word != 0 && inSlots(ACTOR_Glob().current, 0, ACTOR_SLOTS, word);
+  const uint32_t word = wordOf(handle);
+  return word != ACTOR_NO_PLAYER && inSlots(ACTOR_Glob().current, 0, ACTOR_SLOTS, word);
 }
 
 void ACTOR_AddToFreeSlot(int handle) {
@@ -245,7 +251,7 @@ void ACTOR_AddToFreeSlot(int handle) {
   if (!record || team < 0) return;
   for (int position = 0; position < ACTOR_TEAM_SLOTS; ++position) {
     const int slot = team * ACTOR_TEAM_SLOTS + position;
-    if (ACTOR_Glob().desired[slot] != 0) continue;
+    if (ACTOR_Glob().desired[slot] != ACTOR_NO_PLAYER) continue;
     setDesired(slot, record, position);
     record->penaltyCount = 0;
     record->shiftState = kShiftOnIce;
@@ -273,8 +279,8 @@ void ACTOR_RemoveFromIce(int handle) {
   ACTOR_RemoveFromDesired(handle);
   ACTOR_GLOB& glob = ACTOR_Glob();
   for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
-    if (glob.current[slot] != SKATER_Word(record)) continue;
-    glob.current[slot] = 0;
+    if (glob.current[slot] != wordOf(record)) continue;
+    glob.current[slot] = ACTOR_NO_PLAYER;
     glob.currentRoles[slot] = kNoRole;
   }
   if (record->presence == 2) record->presence = 0;
@@ -318,12 +324,23 @@ int ACTOR_FindHandleByRole(int team, int role) {
   return -1;
 }
 
+int ACTOR_GetIncoming(int team) {
+  if (team != 0 && team != 1) return -1;
+  const uint32_t reference = wordOf(MATCH_GetCoach(team).positions[ROLE_GOALIE]);
+  if (reference == ACTOR_NO_PLAYER) return -1;
+  const ACTOR_GLOB& glob = ACTOR_Glob();
+  const int first = team * ACTOR_TEAM_SLOTS;
+  for (int slot = first; slot < first + ACTOR_TEAM_SLOTS; ++slot)
+    if (glob.current[slot] == reference) return glob.desired[slot] == reference ? -1 : handleOf(glob.desired[slot]);
+  return -1;
+}
+
 void ACTOR_FillSlotWithSubstitute(int handle) {
   const Skater* leaving = SKATER_Get(handle);
   const int team = SKATER_TeamOf(handle);
   if (!leaving || team < 0) return;
   const ACTOR_GLOB& glob = ACTOR_Glob();
-  const uint32_t word = SKATER_Word(leaving);
+  const uint32_t word = wordOf(leaving);
   const int slot = int(std::find(glob.desired, glob.desired + ACTOR_SLOTS, word) - glob.desired);
   if (slot == ACTOR_SLOTS) return;
   const int role = glob.desiredRoles[slot];
@@ -349,7 +366,7 @@ void ACTOR_ResetSlots() {
   ACTOR_ClearDesiredSlots();
   ACTOR_GLOB& glob = ACTOR_Glob();
   for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
-    glob.current[slot] = 0;
+    glob.current[slot] = ACTOR_NO_PLAYER;
     glob.currentRoles[slot] = kNoRole;
   }
   std::fill(std::begin(active), std::end(active), false);

@@ -43,6 +43,7 @@
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "geomlib/core/geomlib.h"
@@ -229,7 +230,7 @@ void DIR_GameFrame() {
   if (g_Director.presentDelay <= 0 && g_Director.presentFlag) {
     // Figures under scripted control are skinned afresh every presented frame.
     if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
-    PCLD_PresentPairs();
+    DIR_AnimateObjects();
   }
   // Until frames are presented, a pass waits one simulation step (33 ms once
   // the game timer has its rates), so the loop does not spin between frames.
@@ -264,6 +265,17 @@ void DIR_UpdateWorld() {
 
 void DIR_AIFrame() { DIR_RunSteps(kAIFrameSteps); }
 
+void DIR_AnimateObjects() {
+  const int32_t frameTime = g_ZYVTimer.interpolatedClock.Now();
+  for (int handle = 0; handle < AI_OBJECTS; ++handle) {
+    const CAIObject* object = AI_GetObject(handle);
+    CAITrajectory* trajectory = AITRAJ_Get(handle);
+    if (!object || !trajectory || !trajectory->Active()) continue;
+    if (object->fields.active || object->fields.scriptControlled) trajectory->EvaluateDisplay(frameTime);
+  }
+  PCLD_PresentPairs();
+}
+
 void DIR_UpdatePlayers() {
   const bool stopped = !GAMEFLOW_IsPlayLive();
   for (int team = 0; team < 2; ++team) {
@@ -274,7 +286,7 @@ void DIR_UpdatePlayers() {
         SKATER_CountFrame2(record);
         if (SKATER_GetFrameCount(record) > 3) SKATER_ClearFrameCount(record);
       }
-      LINECHG_UpdatePlayer(record);
+      if (tPlayer* player = AI_GetPlayer(handle)) player->UpdateFrame();
       handle = record->next;
     }
   }
@@ -300,7 +312,7 @@ void DIR_BroadcastClockExpired() {
 
 void DIR_UpdatePresentation() {
   DIR_UpdateTacticians();
-  g_ZYVTimer.simClock.Advance(CGameTimer::kUnitsPerStep);
+  g_ZYVTimer.AdvanceStep();
   g_ZYVTimer.Sync();
   DIR_AdvanceControllers();
 }

@@ -44,6 +44,10 @@ void DIR_AIFrame();
 // Each player in position: during live play his two frame counters; his
 // line-change step (the energy drain); then the energy upkeep of all players.
 void DIR_UpdatePlayers();
+// Each presented frame: every active or script-controlled object's trajectory
+// places its figure at the frame clock's time between two steps, then the
+// player-collision pairs are presented.
+void DIR_AnimateObjects();
 // At 0:00 of live play outside a shootout: event 53 and the period-end
 // whistle. Always: the puck's friction term -0.3 - 0.1 × (1 - seconds left ÷ 1200).
 void DIR_UpdateEvents();

@@ -77,6 +77,8 @@ bool DIR_IsInitialised2();
 
 // Runs the periodic tasks and sleeps 10 ms until the main window exists.
 void DIR_WaitForMainWindow();
+// The load-time yield under the render scene's name for it.
+inline void APP_WaitMainWindow() { DIR_WaitForMainWindow(); }
 
 // Runs the periodic tasks and sleeps 10 ms until the load screen's background
 // capture reports done (at once when there is none), then destroys the load

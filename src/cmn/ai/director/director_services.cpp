@@ -106,6 +106,8 @@ void DIR_RefreshScoreboard() { DIR_UpdateScoreboard(); }
 
 const DirectorScoreboard* DIR_GetScoreboardInfo() { return &scoreboard; }
 
+DirectorScoreboard* SCOREBOARD_GetData() { return &scoreboard; }
+
 void DIR_ResetNets() {
   float spot = g_RinkExtents.goalLine - DIR_NET_OFFSET;
   DIR_Trace("net 45");

@@ -32,6 +32,9 @@ void DIR_UpdateScoreboard();
 // The game flow's one-line wrapper.
 void DIR_RefreshScoreboard();
 const DirectorScoreboard* DIR_GetScoreboardInfo();
+// The same record for the render scene, which clears it when a match or
+// snapshot is restored.
+DirectorScoreboard* SCOREBOARD_GetData();
 
 // Net 45 back at x 0, z = goal line - 10, heading π, then net 44 at x 0,
 // z = -(goal line - 10), heading 0; both stopped.
@@ -55,6 +58,10 @@ bool DIR_FreeAndNull(void** block);
 
 void DIR_SetPresentFlag(uint8_t on);
 void DIR_SetPresentDelay(int32_t steps);
+
+// The body size rules under the names the render scene calls them by.
+inline float PLAYER_HeightScale(int heightInches) { return DIR_HeightScale(heightInches); }
+inline float PLAYER_WeightScale(int heightInches, int weightPounds) { return DIR_GirthScale(heightInches, weightPounds); }
 
 // The game flow's and the snapshot restore's calls on the director.
 inline float DIR_PlayerHeightScale(int heightInches) { return DIR_HeightScale(heightInches); }

@@ -44,6 +44,7 @@
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 #include "platform/settings/settings.h"
+#include "cmn/render_qxgl/render_scene.h"
 #include "replay/replay_manager.h"
 
 namespace {
@@ -82,7 +83,12 @@ void releaseLibraries() {
 
 const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"LISTENERS_WriteUserStats", endNewMatch},
-    {"ReplayManager::Shutdown", [] { ReplayManager::Shutdown(); }},
+    {"ReplayManager::Shutdown",
+     [] {
+       ReplayManager::Shutdown();
+       RENDER_ClearDebugFont();
+       RENDER_Shutdown();
+     }},
     {"DEKETREE_Free", DEKETREE_Free},
     {"LOCO_FreePool",
      [] {

@@ -1,6 +1,9 @@
-// Least fights: the object exists for the match, but no fight ever starts
-// until the player actions exist.
+// Least fights: the object exists for the match and the fight state byte of
+// the match state is read and cleared here, but nothing starts a fight until
+// the player actions exist.
 #include "cmn/ai/fights/fight.h"
+
+#include "cmn/ai/state/match_state.h"
 
 namespace {
 bool exists = false;
@@ -10,12 +13,12 @@ void FIGHT_Create() { exists = true; }
 
 void FIGHT_Update() {}
 
-void FIGHT_Reset() {}
+void FIGHT_Reset() { g_PlayGlob.fight[0] = 0; }
 
 void FIGHT_Free() { exists = false; }
 
 bool FIGHT_Exists() { return exists; }
 
-bool FIGHT_IsActive() { return false; }
+bool FIGHT_IsActive() { return g_PlayGlob.fight[0] != 0; }
 
 bool FIGHT_GetFighters(int*, int*) { return false; }

@@ -433,6 +433,11 @@ bool LINECHG_GoalieInNet(int team) { return LINECHG_GetGoalieInNet(team) >= 0; }
 
 int LINECHG_GetGoalieInNet(int team) { return team == 0 || team == 1 ? teams[team].goalieInNet : -1; }
 
+void LINECHG_SetGoalieInNet(int team, int handle) {
+  if (!validTeam(team, "LINECHG_SetGoalieInNet")) return;
+  teams[team].goalieInNet = SKATER_IsGoalie(handle) && SKATER_TeamOf(handle) == team ? handle : -1;
+}
+
 bool LINECHG_PullPending(int team) { return validTeam(team, "LINECHG_PullPending") && teams[team].pullPending; }
 
 int LINECHG_Announcements(int team) { return validTeam(team, "LINECHG_Announcements") ? teams[team].announcements : 0; }

@@ -73,6 +73,8 @@ int LINECHG_CurrentLine(int team);
 bool LINECHG_GoalieInNet(int team);
 // The goalie in net, -1 while the net is empty.
 int LINECHG_GetGoalieInNet(int team);
+// Puts one of the team's goalies in net (anything else empties it).
+void LINECHG_SetGoalieInNet(int team, int handle);
 // True while a goalie pull waits for the goalie to skate away from his net.
 bool LINECHG_PullPending(int team);
 int LINECHG_Announcements(int team);

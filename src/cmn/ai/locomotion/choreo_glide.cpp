@@ -1,7 +1,9 @@
 #include <cmath>
 
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/locomotion/backward_states.h"
 #include "cmn/ai/locomotion/loco_states.h"
+#include "cmn/ai/locomotion/skating_states.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
@@ -82,8 +84,7 @@ void CChoreoGlideState::Transition(CLocomotion& loco) {
     return;
   }
   if (tactician->fields.skatingBackward) {
-    // Least form of the pivot's check: a moving skater can always slow in time.
-    if (!IsBelowStopSpeed(loco.owner)) {
+    if (!IsBelowStopSpeed(loco.owner) && CPivotToBackwardState::CanSlowInTime(loco)) {
       const bool wide = CAngle::Magnitude(loco.plannedHeading - trajectory->Heading()).Value() > g_Angle135.Value() -
                                                                                                  g_Angle15.Value();
       loco.RequestState(LOCO_State(wide ? LOCO_PIVOT_TO_BACKWARD : LOCO_TURN_TO_BACKWARD));
@@ -94,8 +95,7 @@ void CChoreoGlideState::Transition(CLocomotion& loco) {
     return;
   }
   if (tactician->fields.speedMode == SPEED_STOP) return;
-  const bool slowCoast = trajectory->Speed() < LOCO_SLOW_COAST_SPEED;
-  loco.RequestState(LOCO_State(slowCoast ? LOCO_COAST : LOCO_STRIDE));
+  loco.RequestState(LOCO_State(CCoastState::IsSlowCoast(loco) ? LOCO_COAST : LOCO_STRIDE));
 }
 
 void CChoreoGlideState::Move(CLocomotion& loco) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "cmn/ai/locomotion/backward_states.h"
+#include "cmn/ai/locomotion/skating_states.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
@@ -14,7 +16,6 @@ constexpr int kRefereeAnimation = 402;
 constexpr int kCarrierAnimation = 378;
 constexpr int kNearPlayAnimation = 379;
 constexpr int kDefaultAnimation = 380;
-constexpr int kSkateAnimation = 380;
 
 CLocomotionStateBase* states[LOCO_STATE_COUNT + 1] = {};
 
@@ -115,37 +116,31 @@ int CIdleState::GetAnimation(CLocomotion& loco) {
   return node->animation;
 }
 
-// ---- skating
-
-void CSkateState::Transition(CLocomotion& loco) {
-  const CTactician* tactician = loco.Tactician();
-  if (tactician && (tactician->HasArrived() || tactician->fields.speedMode == SPEED_STOP))
-    loco.RequestState(LOCO_State(LOCO_IDLE));
-}
-
 // ---- the singletons
 
 void LOCO_CreateStates() {
   LOCO_DestroyStates();
   LOCO_DefaultSpeedLimits();
   GLIDE_ResetData();
+  SKATING_ResetData();
+  BACKWARD_ResetData();
   states[LOCO_ANIMATION] = new CAnimationState();
   states[LOCO_GLIDE] = new CChoreoGlideState();
-  states[LOCO_STRIDE] = new CSkateState("CStrideState", kSkateAnimation);
-  states[LOCO_COAST] = new CSkateState("CCoastState", kSkateAnimation);
-  states[LOCO_TURN] = new CSkateState("CTurnState", kSkateAnimation);
-  states[LOCO_STOP] = new CSkateState("CStopState", kSkateAnimation);
-  states[LOCO_TURN_TO_BACKWARD] = new CSkateState("CTurnToBackwardState", kSkateAnimation);
-  states[LOCO_BACKWARD_STRIDE] = new CSkateState("CBackwardStrideState", kSkateAnimation);
+  states[LOCO_STRIDE] = new CStrideState();
+  states[LOCO_COAST] = new CCoastState();
+  states[LOCO_TURN] = new CTurnState();
+  states[LOCO_STOP] = new CStopState();
+  states[LOCO_TURN_TO_BACKWARD] = new CTurnToBackwardState();
+  states[LOCO_BACKWARD_STRIDE] = new CBackwardStrideState();
   states[LOCO_STANDING] = new CStandingState();
-  states[LOCO_BACKWARD_SKATE] = new CSkateState("CBackwardSkateState", kSkateAnimation);
-  states[LOCO_BACKWARD_STOP] = new CSkateState("CBackwardStopState", kSkateAnimation);
-  states[LOCO_PIVOT_TURN] = new CSkateState("CPivotTurnState", kSkateAnimation);
-  states[LOCO_BACKWARD_CURVE] = new CSkateState("CBackwardCurveState", kSkateAnimation);
-  states[LOCO_PIVOT_EXIT] = new CSkateState("CPivotExitState", kSkateAnimation);
-  states[LOCO_PIVOT_TO_BACKWARD] = new CSkateState("CPivotToBackwardState", kSkateAnimation);
+  states[LOCO_BACKWARD_SKATE] = new CBackwardSkateState();
+  states[LOCO_BACKWARD_STOP] = new CBackwardStopState();
+  states[LOCO_PIVOT_TURN] = new CPivotTurnState();
+  states[LOCO_BACKWARD_CURVE] = new CBackwardCurveState();
+  states[LOCO_PIVOT_EXIT] = new CPivotExitState();
+  states[LOCO_PIVOT_TO_BACKWARD] = new CPivotToBackwardState();
   states[LOCO_IDLE] = new CIdleState();
-  states[LOCO_SKATE_OFF] = new CSkateState("CSkateOffState", kSkateAnimation);
+  states[LOCO_SKATE_OFF] = new CSkateOffState();
 }
 
 void LOCO_DestroyStates() {

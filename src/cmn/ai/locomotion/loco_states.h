@@ -49,18 +49,6 @@ class CChoreoGlideState : public CLocomotionState {
   int GetAnimation(CLocomotion& loco) override;
 };
 
-// A skating state in its least form: skates toward the target with the
-// shared steering and speed model and goes idle on arrival or when told to stop.
-class CSkateState : public CLocomotionState {
- public:
-  CSkateState(const char* name, int animation) : CLocomotionState(name, 16, nullptr, 1.0f, 0), animation_(animation) {}
-  void Transition(CLocomotion& loco) override;
-  int GetAnimation(CLocomotion&) override { return animation_; }
-
- private:
-  int animation_;
-};
-
 // The glide's per-handle data.
 int GLIDE_IdleCountdown(int handle);
 float GLIDE_Rate(int handle);

@@ -1,6 +1,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/locomotion/loco_states.h"
@@ -10,6 +11,8 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_geometry.h"
+#include "host/system/system.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -64,6 +67,20 @@ void CommonStart(CLocomotion& loco, int animation, int mode, float rate, float o
 }  // namespace
 
 LocoSpeedLimits g_LocoSpeedLimits{};
+
+namespace {
+
+// GELVARO_TRACE_SKATER: the handle whose state switches the general channel
+// names; read once per process.
+int TracedHandle() {
+  static const int traced = [] {
+    const char* text = host::environment("GELVARO_TRACE_SKATER");
+    return text ? std::atoi(text) : -1;
+  }();
+  return traced;
+}
+
+}  // namespace
 
 // ---- state base
 
@@ -148,7 +165,7 @@ void CLocomotionState::Move(CLocomotion& loco) {
 void CLocomotionState::StartAnimation(CLocomotion& loco, int animation, float offset, float blend) {
   loco.updateCallback = nullptr;
   if (ActionState* action = ACTION_GetState(loco.handle)) {
-    if (!AI_IsPlayerStateBusy(loco.owner)) AI_ClearPartner(loco.owner);
+    if (loco.owner && !loco.owner->IsPlayerStateBusy()) loco.owner->ClearPartner();
     action->flags &= ~kStateStartCleared;
     action->stateKind = 0;
     action->stateWord = 0;
@@ -165,11 +182,13 @@ float CLocomotionState::GetBrakeAcceleration(CLocomotion& loco) {
 }
 
 bool CLocomotionState::RestartChangedAnimation(CLocomotion& loco) {
+  // Asked once: a state's choice may consume what it chose from (a turn word).
+  const int wanted = GetAnimation(loco);
   const LocoAnimNode* node = LOCO_GetAnimNode(loco.handle);
-  if (node && node->animation >= 0 && node->animation == GetAnimation(loco)) return false;
+  if (node && node->animation >= 0 && node->animation == wanted) return false;
   Plan(loco);
   loco.blendStart = loco.blendValue;
-  StartAnimation(loco, GetAnimation(loco), GetStartOffset(loco), loco.blendValue);
+  StartAnimation(loco, wanted, GetStartOffset(loco), loco.blendValue);
   return true;
 }
 
@@ -258,6 +277,8 @@ void CLocomotion::FinishFrame() {
 
 void CLocomotion::SetState(CLocomotionStateBase* state) {
   switchTarget = state;
+  if (state && handle == TracedHandle() && current)
+    PRINT_print(PRINT_GENERAL, "CLocomotion::SetState - object %d: %s -> %s\n", handle, current->name, state->name);
   if (state) {
     previous = current;
     current->Exit(*this);
@@ -316,7 +337,7 @@ void CLocomotion::ReleaseState(LocoAnimNode* node) {
   loco->SelectSkateState();
   ActionState* action = ACTION_GetState(node->handle);
   action->flags &= ~ACTION_FLAG_2;
-  AI_ClearPartner(owner);
+  owner->ClearPartner();
   action->flags &= ~ACTION_INTERRUPTIBLE;
 }
 
@@ -461,20 +482,6 @@ bool AI_IsFreeSkating(const CAIObject* object) {
   return loco && !loco->InState(LOCO_ANIMATION);
 }
 
-bool AI_IsPlayerStateBusy(const CAIObject* object) {
-  const ActionState* action = object ? ACTION_GetState(object->Handle()) : nullptr;
-  return action && ((action->flags & (ACTION_INITIATOR | ACTION_RECEIVER)) || action->pending);
-}
-
-void AI_SetPartner(CAIObject* object, const CAIObject* other) {
-  if (!object || !other) return;
-  ACTION_GetState(object->Handle())->partner = static_cast<uint8_t>((other->Handle() << 1) | 1);
-}
-
-void AI_ClearPartner(CAIObject* object) {
-  if (object) ACTION_GetState(object->Handle())->partner = ACTION_NO_PARTNER;
-}
-
 void AI_StartInteraction(CAIObject* initiator, CAIObject* receiver, const void* actionRecord, int32_t value) {
   if (!initiator || !receiver) return;
   if (AI_GetCarrierObject() == initiator) initiator->ReleasePuck(AI_GetPuck(), 0);
@@ -486,8 +493,8 @@ void AI_StartInteraction(CAIObject* initiator, CAIObject* receiver, const void* 
   }
   ACTION_GetState(initiator->Handle())->flags |= ACTION_INITIATOR;
   ACTION_GetState(receiver->Handle())->flags |= ACTION_RECEIVER;
-  AI_SetPartner(initiator, receiver);
-  AI_SetPartner(receiver, initiator);
+  initiator->SetPartner(*receiver);
+  receiver->SetPartner(*initiator);
 }
 
 void AI_EndInteraction(CAIObject* first, CAIObject* second, int32_t value) {
@@ -497,7 +504,7 @@ void AI_EndInteraction(CAIObject* first, CAIObject* second, int32_t value) {
     action->pending = nullptr;
     action->result = value;
     action->flags &= ~(ACTION_INITIATOR | ACTION_RECEIVER);
-    AI_ClearPartner(object);
+    object->ClearPartner();
   }
 }
 

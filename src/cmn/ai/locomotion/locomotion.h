@@ -36,6 +36,9 @@ struct LocoAnimNode {
   LocoEndCallback endCallback;
 };
 constexpr uint32_t LOCO_NODE_FINISHED = 0x200;
+// A turn brakes while its node holds either flag.
+constexpr uint32_t LOCO_NODE_BRAKING = 0x20;
+constexpr uint32_t LOCO_NODE_BRAKING_HARD = 0x80;
 // Animation frames (30 a second) per simulation step (40 a second).
 constexpr float LOCO_FRAMES_PER_STEP = 0.75f;
 
@@ -217,9 +220,6 @@ void AI_UpdateNearPuckFlag(CAIObject* owner);
 // The ground distance to the puck carrier, or to the puck without one.
 float AI_DistanceToCarrier(const CAIObject* owner);
 bool AI_IsFreeSkating(const CAIObject* object);
-bool AI_IsPlayerStateBusy(const CAIObject* object);
-void AI_SetPartner(CAIObject* object, const CAIObject* other);
-void AI_ClearPartner(CAIObject* object);
 void AI_StartInteraction(CAIObject* initiator, CAIObject* receiver, const void* action, int32_t value);
 void AI_EndInteraction(CAIObject* first, CAIObject* second, int32_t value);
 // Once per frame: the object's animation node advances.

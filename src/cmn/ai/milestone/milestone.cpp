@@ -18,12 +18,16 @@
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/milestone/handle_kinds.h"
 #include "cmn/ai/skaters/skater_state.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/state/state_stream.h"
+#include "cmn/ai/tactician/action_state.h"
+#include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/world/ai_world.h"
 #include "physics/physics_engine.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
@@ -54,9 +58,6 @@ constexpr StateField kStatsFields[] = {
 static_assert(sizeof(GameDynamicStats::teamStats) == 184 && sizeof(GameDynamicStats::playerStats) == 800 &&
               sizeof(GameDynamicStats::eventLog) == 2048);
 
-// The actors' record until the actors describe it themselves.
-constexpr StateField kActorGlobFields[] = {{STATE_AGGREGATE, 3, 0, sizeof(ACTOR_GLOB)}};
-
 // The manager's own record.
 constexpr StateField kOwnFields[] = {{STATE_INT, 2, 0, 4}};
 
@@ -67,7 +68,6 @@ struct Milestone {
   CStateBlock ownBlock;
   CStateBlock gameDataBlock;
   CStateBlock statsBlock;
-  CStateBlock actorGlobBlock;
   int32_t ownState = 0;
   int32_t timeStamp = 0;
   int restoreCount = 0;
@@ -80,13 +80,9 @@ struct Milestone {
 std::unique_ptr<Milestone> milestone;
 MilestonePart parts[MILESTONE_PARTS];
 
-bool dumpActorGlobDefault(CDesyncChecker* stream) {
-  return STATE_DumpObject(stream, "ACTOR_GLOB", &g_AD.actorGlob, &milestone->actorGlobBlock);
-}
+bool dumpActorGlobDefault(CDesyncChecker* stream) { return g_AD.actorGlob.DumpState(stream); }
 
-bool rewriteActorGlobDefault(CDesyncChecker* stream) {
-  return stream->RewriteBlock(&milestone->actorGlobBlock, &g_AD.actorGlob);
-}
+bool rewriteActorGlobDefault(CDesyncChecker* stream) { return g_AD.actorGlob.RewriteInSnapshot(stream); }
 
 bool dumpPart(int kind, CDesyncChecker* stream) {
   if (parts[kind].dump) return parts[kind].dump(stream);
@@ -117,14 +113,14 @@ bool makeBlocks(Milestone* manager) {
   return CDesyncChecker::AddBlock(&manager->ownBlock, kOwnFields, std::size(kOwnFields)) &&
          CDesyncChecker::AddBlock(&manager->gameDataBlock, kGameDataFields, std::size(kGameDataFields)) &&
          CDesyncChecker::AddBlock(&manager->statsBlock, kStatsFields, std::size(kStatsFields)) &&
-         CDesyncChecker::AddBlock(&manager->actorGlobBlock, kActorGlobFields, std::size(kActorGlobFields)) &&
+         ACTOR_GLOB::CreateStateBlock() &&
          AD::CreateStateBlocks() && PLAY_GLOB::CreateStateBlock() && SKATER_CreateStateBlocks();
 }
 
 void freeBlocks(Milestone* manager) {
-  for (CStateBlock* block :
-       {&manager->ownBlock, &manager->gameDataBlock, &manager->statsBlock, &manager->actorGlobBlock})
+  for (CStateBlock* block : {&manager->ownBlock, &manager->gameDataBlock, &manager->statsBlock})
     CDesyncChecker::FreeBlock(block);
+  ACTOR_GLOB::FreeStateBlock();
   AD::FreeStateBlocks();
   PLAY_GLOB::FreeStateBlock();
   SKATER_FreeStateBlocks();
@@ -167,6 +163,16 @@ void matchGoalieBytes() {
   }
 }
 
+// Each of the 47 AI objects resets: its action state, tactician and
+// locomotion, then its own resync in handle order (nothing without a world).
+void resyncObjects() {
+  if (!AI_WorldExists()) return;
+  ACTION_ClearAll();
+  TACTICIAN_ResetAll();
+  LOCO_ResetAll();
+  AI_ResyncAll();
+}
+
 const DirectorStep kFixUpSteps[] = {
     {"SKEL_InvalidateInstances", SKEL_InvalidateInstances},
     {"tPhysicsEngine::Reset",
@@ -178,9 +184,12 @@ const DirectorStep kFixUpSteps[] = {
        if (!DIR_IsRestarting()) FLOW_Services().DirectorUpdateScript();
      }},
     {"DIR_RefreshDisplay", DIR_RefreshDisplay},
+    {"AI_ResyncAll", resyncObjects},
     {"GAME_ClearPlayAfterRestore", GAME_ClearPlayAfterRestore},
     {"GAMEFLOW_ForceFaceoffState", GAMEFLOW_ForceFaceoffState},
     {"USERASS_Renumber", USERASS_Renumber},
+    {"SKATER_BindAll", SKATER_BindAll},
+    {"SKATER_ClearAttackingTeam", SKATER_ClearAttackingTeam},
     {"LINECHG_SetupPenaltyShot",
      [] {
        if (CLOCK_IsStopped() && !GAME_IsShootout()) LINECHG_SetupPenaltyShot();
@@ -283,8 +292,9 @@ void Milestone_RestoreInitial() {
 // The flow is forced into its faceoff set-up before the director's restart,
 // whose hand-over then keeps the restored world rather than starting the flow.
 // The energies are read back after the director's hand-over, which rests
-// every player. Steps whose services do not exist yet (the AI objects' and team objects'
-// resets, the controller records, the bench, the actors) are not run.
+// every player. Steps whose services do not exist yet (the team objects'
+// reset and tables, the bench doors and record, the faceoff players'
+// reset) are not run.
 void Milestone_FixUpAfterRestore() { DIR_RunSteps(kFixUpSteps); }
 
 void Milestone_RefreshTeams() {

@@ -58,8 +58,9 @@ void Milestone_ResetCurrentStream();
 // Parts of the snapshot that other services describe: the actors' record,
 // the two team objects and the puck. A part dumps itself into the stream
 // (write, read back or compare) and rewrites itself in place. Until a service
-// installs its own, the actors' record streams as one 132-byte run of the
-// game-state record and the team objects and the puck add nothing.
+// installs its own, the actors' record streams through its own descriptors
+// (the 26 slot players as skater handles) and the team objects and the puck
+// add nothing.
 enum MilestonePartKind { MILESTONE_ACTOR_GLOB = 0, MILESTONE_TEAM0 = 1, MILESTONE_TEAM1 = 2, MILESTONE_PUCK = 3 };
 constexpr int MILESTONE_PARTS = 4;
 struct MilestonePart {

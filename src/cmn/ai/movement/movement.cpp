@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/requests/anim_request.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/tactician/tactician.h"
@@ -38,10 +42,17 @@ constexpr int kCircleOffsets[8][2] = {{0, 100}, {70, 70}, {100, 0}, {70, -70}, {
 // The back outline of the +z net (x, z); mirrored in z for the other end.
 constexpr float kNetBack[6][2] = {{208, 4040}, {208, 4210}, {75, 4247}, {-75, 4247}, {-208, 4210}, {-208, 4040}};
 constexpr float kDetourStep = 25.0f;
+constexpr int32_t kInPosition = 2;  // the Skater record's presence on the ice
+constexpr uint32_t kRequestFlag2 = 0x2;
+constexpr uint32_t kRequestFlag100 = 0x100;
 constexpr float kDetourGiveUp = 179.0f;
 
 bool movementFreeze = false;
 bool behindNetDetour = false;
+// The z bounds of the net zones at the +z end (mirrored at the other), set at each AI reset.
+float netZoneNear = 0.0f;
+float netZoneFar = 0.0f;
+constexpr float kNetZoneDepth = 192.0f;
 
 float Deg(float degrees) { return degrees * g_AngleDegreeFactor; }
 
@@ -110,6 +121,24 @@ int NearPlayers(const CAIObject* player, int team, const CFVector3& at, float ra
     out[i] = other;
   }
   return count;
+}
+
+// The player's slot in his team's position table (0 goalie, 1-5 skaters, 6
+// extra attacker), -1 when he holds none.
+int LineSlot(const CAIObject* player) {
+  const int team = player->fields.teamIndex;
+  if (team != 0 && team != 1) return -1;
+  const Coach& coach = MATCH_GetCoach(team);
+  for (int slot = 0; slot < 7; ++slot)
+    if (coach.positions[slot] == player->Handle()) return slot;
+  return -1;
+}
+
+// Past the blue line of the zone his side defends (side 0 defends +z).
+bool InOwnZone(const CAIObject* player, const CFVector3& at) {
+  if (player->Handle() > AI_COACH_1) return false;
+  const bool side1 = static_cast<const tThinkingBiped*>(player)->Side() == 1;
+  return side1 ? at.z < -g_RinkExtents.blueLine : at.z > g_RinkExtents.blueLine;
 }
 
 // +1 when the team attacks toward +z, -1 toward -z.
@@ -450,6 +479,66 @@ void AI_MarkMoveRequest(CAIObject* player) {
   if (CTactician* tactician = player ? TACTICIAN_Get(player->Handle()) : nullptr) tactician->fields.skatingBackward = 1;
 }
 
+int AI_RatingPairSum(const CAIObject* player) {
+  if (!player || player->Handle() >= AI_WORLD_PLAYERS) return 0;
+  const GameSetupPlayer& entry = g_GameSetup.data.teams[player->Handle() / 20].players[player->Handle() % 20];
+  return ROSTER_Height(entry) + ROSTER_Weight(entry);
+}
+
+void AI_SetStickStance(CAIObject* player, int type) {
+  if (!player || player->Handle() >= AI_WORLD_PLAYERS) return;
+  int stance = 1;
+  if (type == 0 || type == 7) stance = 2;
+  else if (type >= 4 && type <= 6) stance = 0;
+  else if (type == 8 || type == -1) stance = 3;
+  static_cast<tPlayer*>(player)->stickValues[tPlayer::kStickStance] = stance;
+}
+
+void AI_SetOneTimerReceiver(int team, int controller) {
+  if (team != 0 && team != 1) return;
+  Coach& coach = MATCH_GetCoach(team);
+  coach.SetOneTimerRequest(1);
+  coach.oneTimerReceiver = static_cast<uint8_t>(controller);
+}
+
+bool AI_CanAct(const CAIObject* player) {
+  if (!player || !player->fields.active) return false;
+  if (player->Kind() != AI_KIND_SKATER && player->Kind() != AI_KIND_GOALIE) return false;
+  const Skater* record = player->SkaterRecord();
+  const ActionState* action = ACTION_GetState(player->Handle());
+  if (!record || record->presence != kInPosition || (action && action->pending)) return false;
+  const CAnimRequest* request = static_cast<const tThinkingBiped*>(player)->AnimationRequest();
+  return !request || (request->flags & (kRequestFlag2 | kRequestFlag100)) == 0;
+}
+
+int AI_ListDistances(AIPlayerDistance (&list)[AI_LIST_DISTANCES], const CFVector3& point) {
+  for (AIPlayerDistance& entry : list) entry = {nullptr, 0.0f};
+  const int team = SKATER_GetAttackingTeam();
+  if (team != 0 && team != 1) return 0;
+  const CAIObject* carrier = AI_GetCarrierObject();
+  int count = 0;
+  for (int handle = SKATER_FirstInPosition(team); handle >= 0 && count < AI_LIST_DISTANCES;) {
+    const Skater* record = SKATER_Get(handle);
+    if (!record) break;
+    if (CAIObject* other = AI_GetObject(handle)) {
+      float d = VEC3_DistSqXZ(PositionOf(other), point);
+      if (other == carrier) d *= 0.5f;
+      list[count++] = {other, d};
+    }
+    handle = record->next;
+  }
+  return count;
+}
+
+void AI_ResetNetZones() {
+  netZoneNear = g_RinkExtents.goalLine;
+  netZoneFar = g_RinkExtents.goalLine + kNetZoneDepth;
+}
+
+float AI_NetZoneNear() { return netZoneNear; }
+
+float AI_NetZoneFar() { return netZoneFar; }
+
 float AI_ZoneFactor(const CAIObject* player) {
   const CTactician* tactician = TACTICIAN_Get(player->Handle());
   const CAIObject* puck = AI_GetPuck();
@@ -651,6 +740,9 @@ int AI_RequestDefensiveGoTo(CAIObject* player, float x, float z, int, CAIObject*
     kind = 1;
     mode = std::min(mode, 1);
   }
+  // A defenceman back inside his own zone turns to face the play.
+  const int slot = LineSlot(player);
+  if ((slot == 1 || slot == 2) && InOwnZone(player, s)) facingCode = 3;
   if (std::fabs(z) < g_RinkExtents.goalLine && kind == 1 && !forceFast && !forceChase) {
     const CFVector3 net = defended ? PositionOf(defended) : CFVector3{};
     const bool bothNearNet = GroundDistance(s, net) <= 1200.0f && GroundDistance(point, net) <= 1200.0f &&
@@ -680,9 +772,8 @@ void AI_GoToAvoidingNetBox(CAIObject* player, bool enable) {
   t.z = std::clamp(t.z, -(g_RinkExtents.halfLength - margin), g_RinkExtents.halfLength - margin);
   const CFVector3 s = PositionOf(player);
   const float sign = s.z >= 0.0f ? 1.0f : -1.0f;
-  const float goal = g_RinkExtents.goalLine;
   // The box at the player's end, in the +z frame.
-  const float minX = -288.0f, maxX = 288.0f, minZ = goal, maxZ = goal + 192.0f;
+  const float minX = -288.0f, maxX = 288.0f, minZ = netZoneNear, maxZ = netZoneFar;
   const float tz = t.z * sign;
   const bool goalie = IsGoalie(player);
   if (!goalie && t.x > minX - 48.0f && t.x < maxX + 48.0f && tz > minZ - 48.0f && tz < maxZ + 48.0f) {

@@ -85,3 +85,26 @@ CAIObject* AI_FindNearestTeammate(const CAIObject* player, const CFVector3& poin
 // In front of the team's bench door.
 void AI_BenchDoorApproach(const CAIObject* player, float* x, float* z);
 void AI_MarkMoveRequest(CAIObject* player);
+
+// Height and weight of the player's roster entry, added.
+int AI_RatingPairSum(const CAIObject* player);
+// The player's stick stance from a sweep type: 2 for 0 and 7, 0 for 4-6, 3 for 8 and -1, 1 otherwise.
+void AI_SetStickStance(CAIObject* player, int type);
+// The team's one-timer request opened for the user's controller.
+void AI_SetOneTimerReceiver(int team, int controller);
+// An active skater or goalie in position on the ice, in no interaction, whose
+// animation request holds neither flag 0x2 nor 0x100.
+bool AI_CanAct(const CAIObject* player);
+// One (player, squared ground distance) pair of AI_ListDistances.
+struct AIPlayerDistance {
+  CAIObject* player;
+  float distanceSq;
+};
+constexpr int AI_LIST_DISTANCES = 7;
+// The attacking team's on-ice players with their squared distance to the
+// point, the carrier's halved; the rest of the seven entries empty. The count.
+int AI_ListDistances(AIPlayerDistance (&list)[AI_LIST_DISTANCES], const CFVector3& point);
+// The net zones' z bounds: goal line to goal line + 192 at either end.
+void AI_ResetNetZones();
+float AI_NetZoneNear();
+float AI_NetZoneFar();

@@ -2,10 +2,16 @@
 // pass is ever pending until the puck object and the passes exist.
 #include "cmn/ai/puck/puck.h"
 
+#include "cmn/ai/skaters/skaters.h"
+
 namespace {
 CFVector3 predicted{0, 0, 0};
 float frictionTerm = 0.0f;
 int32_t possessionFrames = 0;
+Skater* receiveHolder = nullptr;
+int32_t receiveFrames = 0;
+int32_t runFrames = 0;
+int lastHolderTeam = -1;
 }  // namespace
 
 void CPuckPredictor::Update(const CFVector3& position, const CFVector3& velocity, float horizon) {
@@ -16,7 +22,32 @@ void CPuckPredictor::Update(const CFVector3& position, const CFVector3& velocity
 
 CFVector3 CPuckPredictor::PredictedPosition() { return predicted; }
 
-void CPuckReceive::Reset() {}
+void CPuckReceive::Reset() {
+  receiveHolder = nullptr;
+  receiveFrames = 0;
+  runFrames = 0;
+  lastHolderTeam = -1;
+}
+
+void CPuckReceive::OnReceive(Skater* holder) {
+  receiveHolder = holder;
+  receiveFrames = 0;
+  const int team = holder ? holder->team : -1;
+  if (team < 0 || team != lastHolderTeam) runFrames = 0;
+  lastHolderTeam = team;
+}
+
+void CPuckReceive::DoFrame() {
+  if (!receiveHolder) return;
+  ++receiveFrames;
+  ++runFrames;
+}
+
+Skater* CPuckReceive::Holder() { return receiveHolder; }
+
+int32_t CPuckReceive::FrameCount() { return receiveFrames; }
+
+int32_t CPuckReceive::RunCount() { return runFrames; }
 
 int32_t CPuckReceive::PendingCount() { return 0; }
 

@@ -15,11 +15,24 @@ class CPuckPredictor {
   static CFVector3 PredictedPosition();
 };
 
+struct Skater;
+
+// The puck-control record of the match: who holds the puck, the frames since
+// he received it and the frames of the team's possession run. The control
+// value and its losses come with the fouls.
 class CPuckReceive {
  public:
-  // No pass is on its way to a receiver.
+  // No holder, both counts 0; no pass is on its way to a receiver.
   static void Reset();
   static int32_t PendingCount();
+  // The holder received the puck: his count restarts, and the run too when
+  // the puck comes from the other team (or from nobody).
+  static void OnReceive(Skater* holder);
+  // Once per AI frame while someone holds the puck.
+  static void DoFrame();
+  static Skater* Holder();
+  static int32_t FrameCount();
+  static int32_t RunCount();
 };
 
 // The friction term of the puck's glide (set by the director each AI frame).

@@ -48,10 +48,10 @@ static_assert(std::size(kSkaterFields) == SKATER_STATE_FIELDS);
 CStateBlock blocks[SKATER_COUNT];
 bool made = false;
 
+// The records lie in one array in handle order.
 int indexOf(const Skater* record) {
-  for (int handle = 0; handle < SKATER_COUNT; ++handle)
-    if (SKATER_Get(handle) == record) return handle;
-  return -1;
+  const Skater* first = SKATER_Get(0);
+  return record >= first && record < first + SKATER_COUNT ? static_cast<int>(record - first) : -1;
 }
 
 }  // namespace

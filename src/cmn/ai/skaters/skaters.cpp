@@ -14,7 +14,6 @@
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/world_feed.h"
-#include "platform/memory/address_word.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -73,20 +72,13 @@ Skater* HandleToSkaterPtr(int handle) {
   return SKATER_Get(handle);
 }
 
-// The records live outside the game heap: their words are registered numbers.
-static AddressWordRegistry& skaterWords() {
-  static AddressWordRegistry registry("skater records");
-  return registry;
-}
-
 uint32_t SKATER_Word(const Skater* record) {
-  if (!record || record < skaters || record >= skaters + SKATER_COUNT) return 0;
-  return skaterWords().Intern(record);
+  if (!record || record < skaters || record >= skaters + SKATER_COUNT) return SKATER_NO_WORD;
+  return static_cast<uint32_t>(record - skaters);
 }
 
 Skater* SKATER_FromWord(uint32_t word) {
-  Skater* record = static_cast<Skater*>(skaterWords().Address(word));
-  return record && record >= skaters && record < skaters + SKATER_COUNT ? record : nullptr;
+  return word < static_cast<uint32_t>(SKATER_COUNT) ? &skaters[word] : nullptr;
 }
 
 RoleRecord* SKATER_GetRole(int handle) { return handle >= 0 && handle < SKATER_COUNT ? &roles[handle] : nullptr; }
@@ -136,6 +128,19 @@ void SKATER_InitForHandle(Skater* record, int handle) {
   record->otherTeam = 1 - record->team;
   const GameSetupPlayer& entry = setupEntry(handle);
   record->attribute = static_cast<int32_t>((entry.flags >> 14) & 0x3F);
+}
+
+void SKATER_BindAll() {
+  for (int handle = 0; handle < SKATER_COUNT; ++handle) {
+    Skater& record = skaters[handle];
+    record.object = &objects[handle];
+    record.role = &roles[handle];
+    roles[handle].skater = &record;
+    roles[handle].object = record.object;
+    record.handle = handle;
+    record.team = handle == SKATER_REFEREE ? -1 : handle / SKATER_TEAM_PLAYERS;
+    record.otherTeam = handle == SKATER_REFEREE ? -1 : 1 - record.team;
+  }
 }
 
 void SKATER_BuildShotCurves(RoleRecord* role) {

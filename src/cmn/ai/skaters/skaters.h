@@ -67,8 +67,13 @@ struct RoleRecord {
   uint8_t faceoffPosition = 0;
   uint8_t innerMask = 0;
   uint8_t outerMask = 0;
+  // Bits 1 and 2 pick the rating-based shot power; bits 0, 1, 2, 6 and 7 of a
+  // goalie's are what the opposing skaters weigh before a shot.
+  uint8_t flags = 0;
   // Non-zero while the player is engaged with the opponent he covers.
   uint8_t engagement = 0;
+  // Two status bytes after the state fields; either set leaves an off-play idle no room.
+  uint8_t status[2] = {0, 0};
   // Non-zero while the player is being changed: a computer-controlled player
   // is then unavailable for the puck.
   int32_t unavailable = 0;
@@ -116,8 +121,10 @@ Skater* SKATER_Get(int handle);
 // The match world's lookup: as SKATER_Get; a handle outside -1 to 40
 // also prints "HandleToSkaterPtr: Error, handle = %d".
 Skater* HandleToSkaterPtr(int handle);
-// The 32-bit word that stands for a skater record in fixed-layout records
-// (0 for none), and back (null for 0 or any word that is no skater's).
+// The 32-bit word that stands for a skater record in fixed-layout records:
+// its handle 0 to 40, as the state streams' skater kind reads it, and
+// SKATER_NO_WORD for none; and back (null for any word outside 0 to 40).
+constexpr uint32_t SKATER_NO_WORD = 0xFFFFFFFFu;
 uint32_t SKATER_Word(const Skater* record);
 Skater* SKATER_FromWord(uint32_t word);
 RoleRecord* SKATER_GetRole(int handle);
@@ -134,6 +141,9 @@ inline void SKATER_FreeRecords() { SKATER_DestroyAll(); }
 // Clears the record and binds it to the handle: teams, role record and
 // object, energy 4096, presence 1, the set-up entry's attribute and hero bit.
 void SKATER_InitForHandle(Skater* record, int handle);
+// After a snapshot restore: every record bound to its handle again (its
+// handle and teams, role record and object), whatever the stream held.
+void SKATER_BindAll();
 // The match-start reset of every record, the teams, the goalies in net and
 // the ratings; no carrier and no attacking team.
 void SKATER_ResetWorld();

@@ -120,6 +120,7 @@ void GAME_ResetState() {
   uint32_t playBlockWord = g_PlayGlob.stateBlockWord;
   std::memset(&g_AD, 0, sizeof g_AD);
   std::memset(&g_PlayGlob, 0, sizeof g_PlayGlob);
+  g_AD.actorGlob.Clear();
   g_AD.actorGlobBlockWord = actorGlobBlock;
   g_AD.stateBlockWord = adBlockWord;
   g_PlayGlob.stateBlockWord = playBlockWord;

@@ -43,6 +43,9 @@ struct ActionState {
   CAngle storedTurn;
   int32_t storedOffsetFlag;
   CFVector3 storedOffset;
+  // The body check's contact word and the interaction's step, cleared on contact.
+  int32_t contactWord;
+  uint8_t interactionStep;
 };
 
 // The handle's record; null outside 0-46.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/fights/fight.h"
@@ -44,11 +45,13 @@ bool reportedMoving[TACTICIAN_COUNT] = {};
 // Play was stopped at the last pass.
 bool playWasStopped = false;
 
-// At each stoppage the referee skates off the play to the side boards.
+// At each stoppage the referee skates off the play to the side boards; in
+// play, players changed off skate to their bench.
 void StartStoppageSteps() {
   const bool stopped = AI_IsPlayStopped();
   if (stopped && !playWasStopped) CHOREO_StartRefereeToSideline();
   playWasStopped = stopped;
+  CHOREO_SendChangedPlayersOff();
 }
 
 // The energy blend of the speed model: 1 at full energy, the minimum factor at none.
@@ -291,6 +294,7 @@ void TACTICIAN_UpdateAll() {
   ForEachSkating([](CAIObject* object) {
     if (!(ACTION_GetState(object->Handle())->flags & ACTION_RECEIVER)) LOCO_Get(object->Handle())->FinishFrame();
   });
+  PCLD_Update();
   for (int net : {AI_NET_1, AI_NET_0})
     if (CNetTrajectory* trajectory = AITRAJ_GetNet(net)) trajectory->Slide();
   ReportMovement();

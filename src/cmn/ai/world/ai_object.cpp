@@ -6,6 +6,14 @@
 #include <iterator>
 
 #include "anim/player/player_request.h"
+#include "cmn/ai/actions/solver_data.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/ai_objects.h"
+#include "cmn/ai/choreo.h"
+#include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/puck/puck.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/flow/rules.h"
@@ -104,6 +112,30 @@ constexpr StateField kCanSkateFields[] = {
 constexpr StateField kRefereeFields[] = {{STATE_BOOL, kMaskA, offsetof(RefereeFields, flag), 1}};
 constexpr StateField kPlayerFields[] = {{STATE_CHAR, kMaskA, offsetof(PlayerFields, fighting), 1}};
 constexpr StateField kSkaterFields[] = {{STATE_INT, kMaskA, offsetof(SkaterFields, helmetSlot), 4}};
+constexpr StateField kGoalieFields[] = {
+    {STATE_INT, kMaskA, offsetof(GoalieFields, controlWord), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, stateFlags), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, stepKind), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, postSide), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, stance), 4},
+    {STATE_INT, kMaskA, offsetof(GoalieFields, nextStance), 4},
+    {STATE_CHAR, kMaskA, offsetof(GoalieFields, saveMade), 1},
+    {STATE_CHAR, kMaskA, offsetof(GoalieFields, puckCovered), 1},
+    {STATE_CHAR, kMaskA, offsetof(GoalieFields, poke), 1},
+    {STATE_CHAR, kMaskBoth, offsetof(GoalieFields, skateOut), 1},
+};
+// Three floats and the heading, then the pending save and the two planes as
+// aggregates; the snapshot streams (mask 1) skip them all.
+constexpr StateField kGoalieAIFields[] = {
+    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, targetX), 4},
+    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, targetZ), 4},
+    {STATE_FLOAT, kMaskA, offsetof(SGoalieAI, distance), 4},
+    {STATE_ANGLE, kMaskA, offsetof(SGoalieAI, heading), 4},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, save), 36},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, planes[0]), 16},
+    {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, planes[1]), 16},
+};
+static_assert(sizeof(SGoalieAI) == 4 * 4 + 36 + 16 + 16);
 
 template <size_t N>
 void Register(CStateBlock* block, const StateField (&table)[N]) {
@@ -125,6 +157,9 @@ constexpr float kOutline[tNet::kOutlinePoints][2] = {
     {37.5f, -167.179f},    {75.0f, -162.196f},     {109.903f, -151.034f}, {141.0f, -129.0f},
     {157.802f, -105.58f},  {165.0f, -72.0f},       {159.578f, -39.731f},  {150.0f, -6.0f}};
 
+constexpr float kFrame[tNet::kFrameSides][2] = {{160.0f, -6.0f},   {160.0f, -130.0f}, {75.0f, -167.0f},
+                                                {-75.0f, -167.0f}, {-160.0f, -130.0f}, {-160.0f, -6.0f}};
+
 float Cross(float ax, float az, float bx, float bz) { return ax * bz - az * bx; }
 
 // Each segment's ends lie on different sides of (or on) the other's line.
@@ -134,6 +169,27 @@ bool SegmentsCross(const CFVector3& a, const CFVector3& b, const CFVector3& p, c
   const float s1 = Cross(dx, dz, a.x - p.x, a.z - p.z) * Cross(dx, dz, b.x - p.x, b.z - p.z);
   const float s2 = Cross(ex, ez, p.x - a.x, p.z - a.z) * Cross(ex, ez, q.x - a.x, q.z - a.z);
   return s1 <= 0.0f && s2 <= 0.0f;
+}
+
+// The idle loop of the coaches and of anyone a script lets go.
+constexpr int kIdleLoopAnimation = 222;
+constexpr int kIdleLoopMode = 17;
+constexpr int kFreshPuckFrames = 5;
+// Body points of the players' bone list: stick blade and the two hands.
+constexpr int kStickBladePoint = 4;
+constexpr int kFirstHandPoint = 5;
+constexpr int kSecondHandPoint = 6;
+constexpr int kFirstHand = 22;
+
+void IdleUpdate(CAIObject*) {}
+
+// A body point of the object's pose for its handedness, (0, 0, 0) without one.
+CFVector3 BodyPoint(const CAIObject& object, int point) {
+  const auto* player = dynamic_cast<const tPlayer*>(&object);
+  float at[4] = {};
+  const int points[1] = {point};
+  if (SKEL_GetBonePositions(at, points, 1, object.Handle(), player ? player->Handedness() : 0) != 1) return {0, 0, 0};
+  return {at[0], at[1], at[2]};
 }
 
 }  // namespace
@@ -163,6 +219,7 @@ bool CAIObject::DumpState(CDesyncChecker* stream) {
   for (int i = count - 1; i >= 0; --i) ok = stream->BeginObject(levels[i].name, levels[i].record) && ok;
   for (int i = 0; i < count; ++i) {
     if (levels[i].block) ok = stream->ProcessBlock(levels[i].block) && ok;
+    if (i == count - 1) ok = DumpOwned(stream) && ok;
     ok = stream->EndObject() && ok;
   }
   return ok;
@@ -282,6 +339,52 @@ void CAIObject::OnTakePuck(tPuck* puck) {
   SKATER_SetCarrier(SkaterRecord());
 }
 
+bool CAIObject::CheckPuckRecord() const {
+  if (fields.kind != AI_KIND_SKATER && fields.kind != AI_KIND_GOALIE) return false;
+  const SolverAnimData* record = static_cast<const tPlayer*>(this)->actionRecord;
+  if (!record || record->moveClass != 0) return false;
+  const tPuck* puck = AI_GetPuck();
+  const bool owns = puck && puck->puck.owner == fields.handle;
+  return !(owns && CPuckReceive::FrameCount() > kFreshPuckFrames);
+}
+
+float CAIObject::CountOpposingGoalieFlags() const {
+  if (fields.teamIndex > 1) return 0.0f;
+  const int opponent = 1 - fields.teamIndex;
+  const CAIObject* goalie = AI_GetObject(MATCH_GetCoach(opponent).positions[0]);
+  const RoleRecord* position = goalie && goalie->Kind() == AI_KIND_GOALIE ? SKATER_GetRole(goalie->Handle()) : nullptr;
+  if (!position) return 0.0f;
+  const uint8_t f = position->flags;
+  const int count = ((f & 0x01) != 0) + ((f & 0x80) != 0) + ((f & 0x02) != 0) + ((f & (0x04 | 0x40)) != 0);
+  return static_cast<float>(count);
+}
+
+void CAIObject::FinishAnimation() {
+  LocoAnimNode* node = LOCO_GetAnimNode(fields.handle);
+  if (!node || node->animation < 0) return;
+  node->flags |= LOCO_NODE_FINISHED;
+  // The goalie's own end handling comes with his saves; until then his
+  // animations end as everyone's do.
+  CLocomotion::CheckTimeout(node);
+}
+
+void CAIObject::PlayIdleLoop() {
+  if (action_) action_->flags &= ~ACTION_ANIMATING;
+  AI_SetLocomotionState(this, kIdleLoopAnimation, kIdleLoopMode, 1.0f, 0.0f, 0.0f, OnIdleLoopEnd, IdleUpdate);
+  if (action_) action_->flags |= ACTION_ANIMATING;
+}
+
+void CAIObject::OnIdleLoopEnd(LocoAnimNode* node) {
+  if (!node || !(node->flags & LOCO_NODE_FINISHED) || node->stop) return;
+  if (CAIObject* owner = AI_GetObject(node->handle)) owner->PlayIdleLoop();
+}
+
+CFVector3 CAIObject::GetStickPoint() const { return BodyPoint(*this, kStickBladePoint); }
+
+CFVector3 CAIObject::GetHandPoint(int which) const {
+  return BodyPoint(*this, which == kFirstHand ? kFirstHandPoint : kSecondHandPoint);
+}
+
 // ---- tPuck
 
 tPuck::tPuck(int handle) : CAIObject(handle) {
@@ -337,7 +440,13 @@ void tPuck::Resync() {
   fields.skaterWord = AI_NO_SKATER_WORD;
 }
 
-void tPuck::SetOwner(int handle) { puck.owner = handle < 0 ? AI_HANDLE_NONE : handle; }
+void tPuck::SetOwner(int handle) {
+  puck.owner = handle < 0 ? AI_HANDLE_NONE : handle;
+  if (handle < 0)
+    CPuckReceive::Reset();
+  else
+    CPuckReceive::OnReceive(SKATER_Get(handle));
+}
 
 bool tPuck::IsLodged() {
   const float height = Height();
@@ -380,6 +489,13 @@ void tNet::BuildGeometry() {
     outline_[i] = {at.x + turn * kOutline[i][0], 0.0f, at.z + turn * kOutline[i][1]};
     centroid_.x += outline_[i].x * 0.0625f;
     centroid_.z += outline_[i].z * 0.0625f;
+  }
+  for (int i = 0; i < kFrameSides; ++i) frame_[i] = {at.x + turn * kFrame[i][0], 0.0f, at.z + turn * kFrame[i][1]};
+  for (int i = 0; i < kFrameSides; ++i) {
+    const CFVector3& to = frame_[(i + 1) % kFrameSides];
+    const float dx = to.x - frame_[i].x, dz = to.z - frame_[i].z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    frameNormal_[i] = {-dz / length, 0.0f, dx / length};
   }
   float halfX = 0, halfZ = 0;
   for (const CFVector3& p : outline_) {
@@ -512,8 +628,23 @@ void tCoach::Resync() {
   tThinkingBiped::Resync();
   fields.active = 1;
   const float x = g_RinkExtents.bigRink ? kCoachXBigRink : kCoachX;
-  SetPosition({x, kHeight, fields.handle == AI_COACH_0 ? kCoachZ : -kCoachZ});
+  const CFVector3 at{x, kHeight, fields.handle == AI_COACH_0 ? kCoachZ : -kCoachZ};
+  SetPosition(at);
   fields.teamIndex = fields.handle == AI_COACH_0 ? 0 : 1;
+  PlaceAndIdle(at);
+}
+
+void tCoach::PlaceAndIdle(const CFVector3& point) {
+  const CAngle facing = BENCH_GetFacing();
+  SetPosition(point);
+  trajectory_.angles[0] = facing;
+  if (CAITrajectory* trajectory = AITRAJ_Get(fields.handle)) {
+    trajectory->InitPosition(point.x, point.y, point.z);
+    trajectory->state.facing = trajectory->state.previousFacing = facing;
+    trajectory->SetHeading(facing);
+    trajectory->SetSpeed(0.0f);
+  }
+  PlayIdleLoop();
 }
 
 tCrowdGuy::tCrowdGuy(int handle) : tThinkingBiped(handle) { fields.kind = AI_KIND_CROWD_GUY; }
@@ -643,6 +774,7 @@ void tReferee::Clear() {
 }
 
 void tReferee::Bind() {
+  canSkate.controller = -1;
   tThinkingBiped::Bind();
   SetPosition({0, 0, 0});
   trajectory_.angles[0] = g_Angle0;
@@ -695,7 +827,10 @@ void tPlayer::Clear() {
   actionRecord = nullptr;
 }
 
+// Binds as a biped (the body waits for a resync) but, like every skating
+// object, starts with no user: Clear leaves the controller at 0, user 0.
 void tPlayer::Bind() {
+  canSkate.controller = -1;
   tThinkingBiped::Bind();
   SetPosition({0, 0, 0});
   trajectory_.angles[0] = g_Angle0;
@@ -703,6 +838,8 @@ void tPlayer::Bind() {
   std::copy(std::begin(initial), std::end(initial), stickValues);
   actionRecord = nullptr;
 }
+
+void tPlayer::UpdateFrame() { LINECHG_UpdatePlayer(SkaterRecord()); }
 
 void tPlayer::Resync() {
   tCanSkate::Resync();
@@ -912,13 +1049,44 @@ int tSkater::GetSkatingMode(SkatingModeView& view) const {
   return !carrier && r == 2 ? SKATE_KEEP : r;
 }
 
-tGoalie::tGoalie(int handle) : tPlayer(handle) { fields.kind = AI_KIND_GOALIE; }
+tGoalie::tGoalie(int handle) : tPlayer(handle) {
+  fields.kind = AI_KIND_GOALIE;
+  Register(&goalieBlock_, kGoalieFields);
+  Register(&aiBlock_, kGoalieAIFields);
+  Clear();
+}
 
-// The goalie's own block comes with its goalie state; until then its tag alone.
+tGoalie::~tGoalie() {
+  Unregister(&aiBlock_);
+  Unregister(&goalieBlock_);
+}
+
 int tGoalie::Levels(Level* out) const {
   const int n = tPlayer::Levels(out);
-  out[n] = {"tGoalie", const_cast<tGoalie*>(this), nullptr};
+  out[n] = {"tGoalie", const_cast<GoalieFields*>(&goalie), const_cast<CStateBlock*>(&goalieBlock_)};
   return n + 1;
+}
+
+bool tGoalie::DumpOwned(CDesyncChecker* stream) {
+  bool ok = stream->BeginObject("SGoalieAI", &ai);
+  ok = stream->ProcessBlock(&aiBlock_) && ok;
+  return stream->EndObject() && ok;
+}
+
+void tGoalie::Clear() {
+  tPlayer::Clear();
+  goalie = GoalieFields{};
+  ai = SGoalieAI{};
+}
+
+void tGoalie::Resync() {
+  tPlayer::Resync();
+  ai = SGoalieAI{};
+}
+
+bool tGoalie::CanAct() const {
+  if (!AI_IsPlayLive() || (goalie.stateFlags & GOALIE_BUSY)) return false;
+  return canSkate.controller < 0 || goalie.poke == 1;
 }
 
 float tGoalie::Reach() const { return g_MatchTuning.goalieReach; }

@@ -19,6 +19,7 @@ struct RenderPlayerObject;
 struct SolverAnimData;
 class CAnimRequest;
 class CAnimQueueItem;
+struct LocoAnimNode;
 
 constexpr int AI_HANDLE_NONE = -1;
 constexpr int AI_FIRST_GOALIE = 18;
@@ -115,6 +116,22 @@ class CAIObject {
   // The object takes the puck: the zone-entry report is cleared and, unless
   // it is the referee, its Skater record becomes the carrier.
   void OnTakePuck(tPuck* puck);
+  // The player's action record is free to be played (there is one and it is
+  // not busy) and, when he holds the puck, he received it at most 5 frames ago.
+  bool CheckPuckRecord() const;
+  // 0-4: how many of the tests (bit 0; bit 7; bit 1; bit 2 or 6) hold on the
+  // position-record flags of the goalie in the opposing team's first on-ice
+  // slot; 0 when that slot holds no goalie.
+  float CountOpposingGoalieFlags() const;
+  // A running animation is marked finished and handed to its end handling.
+  void FinishAnimation();
+  // Animation 222, restarted by OnIdleLoopEnd each time it finishes.
+  void PlayIdleLoop();
+  static void OnIdleLoopEnd(LocoAnimNode* node);
+  // The stick blade's and a hand's body point for the player's handedness
+  // (hand 22 the first, any other the second); (0, 0, 0) without a pose.
+  CFVector3 GetStickPoint() const;
+  CFVector3 GetHandPoint(int which) const;
   // Its Skater record is the carrier's.
   bool HasPuck() const;
   // Somebody carries the puck and he belongs to the object's team.
@@ -132,6 +149,8 @@ class CAIObject {
   virtual int Levels(Level* out) const;
   // Values refreshed just before the blocks are written.
   virtual void BeforeDump() {}
+  // Records the object owns, written inside its own class's tag after its block.
+  virtual bool DumpOwned(CDesyncChecker*) { return true; }
   void SetRadiusAndSkater(float radius, bool withSkater);
   // The action-state reference of the handle (Bind, Resync).
   void LinkActionState();
@@ -198,6 +217,11 @@ class tNet : public CAIObject {
   bool CrossesMouth(const CFVector3& from, const CFVector3& to) const;
 
   const CFVector3& OutlinePoint(int i) const { return outline_[i]; }
+  // The six sides of the frame's footprint, each a corner and the outward
+  // normal of the edge to the next; side 5 closes the goal mouth.
+  static constexpr int kFrameSides = 6;
+  const CFVector3& FrameCorner(int i) const { return frame_[i]; }
+  const CFVector3& FrameNormal(int i) const { return frameNormal_[i]; }
   const CFVector3& Centroid() const { return centroid_; }
   // Centre x, 96, centre z, 0, half width x, 96, half width z, 0.
   const float* Box() const { return box_; }
@@ -210,6 +234,8 @@ class tNet : public CAIObject {
   void BuildGeometry();
 
   CFVector3 outline_[kOutlinePoints]{};
+  CFVector3 frame_[kFrameSides]{};
+  CFVector3 frameNormal_[kFrameSides]{};
   CFVector3 centroid_{};
   float box_[8]{};
   float mouthZ_ = 0;
@@ -268,6 +294,10 @@ class tCoach : public tThinkingBiped {
   void Resync() override;
   tNet* GetAttackedNet() const override;
   tNet* GetDefendedNet() const override;
+
+  // The coach stands at the point facing the ice from his bench, at rest,
+  // playing his idle loop.
+  void PlaceAndIdle(const CFVector3& point);
 
   CoachFields coach{-1, -1};
 
@@ -335,6 +365,8 @@ class tCanSkate : public tThinkingBiped {
   // the stick heel's reach point, and each edge's normal.
   virtual void UpdateReachZone();
   virtual int GetSkatingMode(SkatingModeView& view) const = 0;
+  // Once a frame for an on-ice player: his line-change upkeep. Nothing for the referee.
+  virtual void UpdateFrame() {}
 
   CanSkateFields canSkate{};
   int32_t scratch[7] = {0, 0, 0, 0, 0, 0, -1};
@@ -403,6 +435,7 @@ class tPlayer : public tCanSkate {
   tNet* GetAttackedNet() const override;
   tNet* GetDefendedNet() const override;
   virtual float GetMass() const = 0;
+  void UpdateFrame() override;
   // Free to play the puck and within reach of it.
   bool CanPlayPuck(const CFVector3& puck) const;
   // The roster's handedness bit (1 the mirrored side).
@@ -418,6 +451,9 @@ class tPlayer : public tCanSkate {
   virtual int GetTopRatingOf4And5() const { return 0; }
 
   PlayerFields player{};
+  // The stick checks' and shot machines' values; the first is the stick
+  // stance (0-3) that picks a sweep's hold.
+  static constexpr int kStickStance = 0;
   int32_t stickValues[4] = {1, 3, 0, 0};
   // The animation-solver move the player executes, none when idle.
   const SolverAnimData* actionRecord = nullptr;
@@ -470,17 +506,57 @@ class tSkater : public tPlayer {
   CStateBlock skaterBlock_;
 };
 
+// The goalie's own words: what the saves, the stance and the user controls
+// keep between frames.
+struct GoalieFields {
+  int32_t controlWord;  // a user's goalie: 1 out of the crease logic, 2 keep to the crease
+  int32_t stateFlags;   // GOALIE_BUSY and the save, pose and crease bits
+  int32_t stepKind;
+  int32_t postSide;     // the last answer of GOALIE_PostTest
+  int32_t stance;       // 0-9; 9 covering the puck
+  int32_t nextStance;
+  uint8_t saveMade;
+  uint8_t puckCovered;
+  uint8_t poke;         // a user's goalie acts only while it is 1
+  uint8_t skateOut;     // allowed out by a penalty countdown
+};
+
+constexpr int32_t GOALIE_BUSY = 0x1;
+
+// The goalie's AI record: his target, the pending save, his two planes.
+struct SGoalieAI {
+  float targetX;
+  float targetZ;
+  float distance;
+  CAngle heading;
+  int32_t save[9];
+  float planes[2][4];
+};
+
 class tGoalie : public tPlayer {
  public:
   static constexpr float kMass = 50000.0f;
 
   explicit tGoalie(int handle);
+  ~tGoalie() override;
   const char* ClassName() const override { return "tGoalie"; }
+  void Resync() override;
+  void Clear() override;
   float GetMass() const override { return kMass; }
   bool HasStandardHandedness() const override { return Handedness() == 1; }
   int GetSkatingMode(SkatingModeView&) const override { return SKATE_FORWARD; }
+  // In play, not busy, and for a user's goalie while he pokes.
+  bool CanAct() const;
+
+  GoalieFields goalie{};
+  SGoalieAI ai{};
 
  protected:
   int Levels(Level* out) const override;
+  bool DumpOwned(CDesyncChecker* stream) override;
   float Reach() const override;
+
+ private:
+  CStateBlock goalieBlock_;
+  CStateBlock aiBlock_;
 };

@@ -8,6 +8,7 @@
 
 #include "cmn/db_/db_manager.h"
 #include "cmn/db_/db_table.h"
+#include "cmn/league/records/league_player_columns.h"
 #include "cmn/league/records/league_player_links.h"
 #include "cmn/league/records/league_player_record.h"
 #include "cmn/league/records/league_team_links.h"
@@ -248,6 +249,17 @@ bool LeagueCustomTeamWriter::DeleteTeam(const LeagueTeamEditRecord& record) {
     TDB_Execute(&result, "delete from 'TSTE' where 'TSTE'.'XDNI' = %d4\n", team);
   }
   return true;
+}
+
+void LeagueCustomTeamWriter_SlidersFromRatings(const uint8_t* ratings, bool goalie, LeaguePlayerEditRecord* out) {
+  if (!ratings || !out) return;
+  const Rating* columns = goalie ? GOALIE_RATINGS : SKATER_RATINGS;
+  const size_t count = goalie ? std::size(GOALIE_RATINGS) : std::size(SKATER_RATINGS);
+  uint8_t* sliders = goalie ? out->goalie : out->skater;
+  for (size_t i = 0; i < count; ++i) {
+    const int position = LeaguePlayer_RatingPosition(columns[i].code, goalie);
+    if (columns[i].slider >= 0 && position > 0) sliders[columns[i].slider] = ratings[position - 1];
+  }
 }
 
 bool LeagueCustomTeamWriter::InsertPlayer(const LeaguePlayerEditRecord& record, int32_t* index) {

@@ -56,6 +56,11 @@ struct LeaguePlayerEditRecord {
   uint8_t goalie[LEAGUE_GOALIE_SLIDERS];  // G0 .. G11
 };
 
+// The editor's sliders of a player from rating positions 1..23 held in
+// slider units (the inverted columns' sliders as they are, the others as the
+// ratings): each slider takes the rating of the column it feeds.
+void LeagueCustomTeamWriter_SlidersFromRatings(const uint8_t* ratings, bool goalie, LeaguePlayerEditRecord* out);
+
 // The first PLAY index of created players outside a league.
 constexpr int32_t LEAGUE_CREATED_PLAY_BASE = 1000;
 

@@ -67,7 +67,9 @@ class LeagueGameReader : public LeagueReaderWriterMixin {
   // The searches: each replaces the games of the last search when it finds any.
   void FindGamesOnDate(int32_t day, int32_t month);
   void FindUnplayedGamesOnDate(int32_t day, int32_t month);
-  // The games of one round in which the team plays, home or away.
+  // The team's games of one round: the round's away games, and (the query's
+  // "and" binding before its "or") the team's home games of every round;
+  // callers keep the rows of their round and pair.
   void FindSeriesGames(int32_t team, int32_t round);
   void ReadAllGames();
   int32_t Count() const { return count; }

@@ -1,5 +1,6 @@
 #include "cmn/league/records/league_player_columns.h"
 
+#include <string_view>
 #include <vector>
 
 #include "cmn/db_/db_table.h"
@@ -24,6 +25,14 @@ constexpr RatingColumn GOALIE_COLUMNS[] = {
     {"INTE", 16}, {"POSI", 17}, {"FLOP", 18}, {"STYL", 19}, {"BRKA", 20}, {"POTE", 3}};
 
 }  // namespace
+
+int LeaguePlayer_RatingPosition(const char* code, bool goalie) {
+  const RatingColumn* columns = goalie ? GOALIE_COLUMNS : SKATER_COLUMNS;
+  const size_t count = goalie ? std::size(GOALIE_COLUMNS) : std::size(SKATER_COLUMNS);
+  for (size_t i = 0; i < count; ++i)
+    if (std::string_view(columns[i].code) == code) return columns[i].position;
+  return 0;
+}
 
 std::string LeaguePlayer_RatingSelect(const char* table, bool goalie) {
   const RatingColumn* columns = goalie ? GOALIE_COLUMNS : SKATER_COLUMNS;

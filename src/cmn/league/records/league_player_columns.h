@@ -22,3 +22,7 @@ bool LeaguePlayer_ReadRatingRow(const std::string& select, int32_t index, League
 // (goalie or skater), each from the rating position the select fills, for a
 // table in statement form ('IAPL' for LPAI); the statement's status.
 int LeaguePlayer_InsertRatingRow(const char* table, const LeaguePlayerRecord& record, int32_t index);
+
+// The rating position (1-based) a stored rating column fills for a skater or
+// a goalie; 0 for a column of neither.
+int LeaguePlayer_RatingPosition(const char* code, bool goalie);

@@ -184,3 +184,9 @@ void LeagueTeamInfoReader::GetTeamRecord(int32_t index, LeagueTeamRecord* out) c
   else
     *out = LeagueTeamRecord{};
 }
+
+std::string LeagueTeam_DisplayName(int32_t team) {
+  LeagueTeamRecord record{};
+  LeagueTeamInfoReader().ReadTeam(team, &record);
+  return record.fullName[0] ? std::string(record.fullName) : "team " + std::to_string(team);
+}

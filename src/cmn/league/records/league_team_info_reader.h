@@ -3,6 +3,7 @@
 // team's abbreviation, each resolved through its team link.
 
 #include <cstdint>
+#include <string>
 
 #include "cmn/league/records/league_reader_writer.h"
 #include "cmn/league/records/league_team_links.h"
@@ -59,3 +60,6 @@ class LeagueTeamInfoReader : public LeagueReaderWriterMixin {
 
 // The created-team row of an id (LCTT in a league, else CTEA) into a record.
 bool LeagueTeamInfo_ReadCreated(int32_t id, LeagueTeamRecord* out);
+
+// The team's full name for reports, "team N" when it has none.
+std::string LeagueTeam_DisplayName(int32_t team);

@@ -550,6 +550,25 @@ void FEngine::ResetAll() {
   for (FEPackage* p = FEFirst<FEPackage>(loaded); p; p = FENext(p)) p->ResetObjects();
 }
 
+void FEngine::DestroyPackage(FEList& list, FEPackage* package) {
+  list.Remove(package);
+  const bool mayDelete = host ? host->OnPackageUnloading(package) : true;
+  PurgeMessages(package);
+  ReleaseLibraryRefs(package);
+  if (host) host->ReleaseResources(package, package->requestCount, package->requests);
+  if (mayDelete) delete package;
+}
+
+void FEngine::ReleasePackages() {
+  packageOps.DeleteAll();
+  walkNext = nullptr;
+  // Users first: a library still referenced goes when its last user does.
+  for (FEList* list : {&loaded, &dormant, &libraries})
+    while (FEPackage* package = FEFirst<FEPackage>(*list)) DestroyPackage(*list, package);
+}
+
+void FEngReleasePackages() { FEngine::Get().ReleasePackages(); }
+
 void FEngine::Shutdown() {
   loaded.DeleteAll();
   dormant.DeleteAll();

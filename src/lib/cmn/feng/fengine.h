@@ -117,6 +117,10 @@ class FEngine {
   void Render();
   void SetRunning(bool on);
   void ResetAll();
+  // Closes and deletes every package (loaded, dormant, libraries) through
+  // the host, which releases their resources; queued messages and package
+  // operations go with them.
+  void ReleasePackages();
   void Shutdown();
 
   void DispatchMessages();
@@ -170,7 +174,8 @@ class FEngine {
   void DeliverToPackage(FEPackage* package, uint32_t id, uint32_t mask);
   void Deliver(FEMessage* message);
   void ReleaseLibraryRefs(FEPackage* package);
-  void DestroyPackage(FEPackage* package);
+  // Takes a package off its list and deletes it, releasing what it holds through the host.
+  void DestroyPackage(FEList& list, FEPackage* package);
   void PurgeMessages(const FEPackage* package);
   void WalkObjects(FEPackage* package, const FEList& objects, const Matrix4& matrix, uint16_t transformId,
                    uint16_t* counter);
@@ -184,3 +189,6 @@ class FEngine {
   bool closedWhileUpdating = false;    // it was closed meanwhile; deleted after its update
   bool drawListClampReported = false;
 };
+
+// Closes and deletes every front-end package of the program's engine.
+void FEngReleasePackages();

@@ -11,7 +11,9 @@
 
 #include "host/d3d8/direct3d.h"
 #include "host/system/system.h"
+#include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/render_qxgl/textures.h"
+#include "platform/image/font.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
@@ -110,6 +112,7 @@ bool CRender::FindDisplayMode(int width, int height) {
 
 void CRender::Shutdown() {
   if (render.initialised) {
+    DestroyDefaultFont();
     DestroyPrimitiveBatches();
     ReleaseRenderStates();
   }
@@ -118,6 +121,7 @@ void CRender::Shutdown() {
     CloseModule(render.methodModule);
     MEM_free(render.methodImage);
   }
+  FEngReleasePackages();
   if (render.device) {
     if (render.context) render.device->DeleteContext(render.context);
     render.device->Shutdown();
@@ -176,6 +180,9 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
   context->SetWaitVSync(false);
   const bool opened = ApplyDisplayMode();
   if (!opened) PRINT_print(PRINT_GRAPHICS, "CRender::Init - the display mode cannot be set\n");
+  // The context may have opened a shallower depth buffer than asked: the
+  // clear maximum follows the buffer it has.
+  if (opened && context->GetDepthBits() > 0) render.depthBits = context->GetDepthBits();
   switch (render.depthBits) {
     case 32: render.depthClearMax = 4294967296.0f; break;
     case 24: render.depthClearMax = 16777215.0f; break;
@@ -190,6 +197,8 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
     PRINT_print(PRINT_GRAPHICS, "CRender::Init - render states set\n");
     render.methodModule = LoadModule(kRenderMethodModule, false, &render.methodImage);
     CreatePrimitiveBatches();
+    FONT_end();
+    InitDefaultFont();
   }
   QXGL::ResetTextureStageShadows();
   QXGL::ResetGeoPrimStateShadows();

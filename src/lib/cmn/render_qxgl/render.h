@@ -44,6 +44,8 @@ struct RenderInitParams {
   int flags;
 };
 
+class CRenderFont;
+
 class CRender {
  public:
   // Creates the library's device once (surveying the adapter; the alternate,
@@ -53,6 +55,12 @@ class CRender {
   static bool FindDisplayMode(int width, int height);
   // Releases the device; it can be created again.
   static void Shutdown();
+  // The default font over the platform's built-in font, with the library's
+  // font hooks installed and the font code started (Init does it once);
+  // DestroyDefaultFont ends the font code and frees it (Shutdown does it).
+  static void InitDefaultFont();
+  static void DestroyDefaultFont();
+  static CRenderFont* GetDefaultFont();
   // The second step of the render start: the window context (made the first
   // time) on the given window, or a window of its own without one, sized and
   // opened; false without a device or when no display mode can be set.
@@ -252,9 +260,16 @@ class CRender {
   // 0 set to the colour; an index outside 0 to 10 or an empty slot draws nothing.
   static void DrawRegisteredObject(int index, const Vector4& position, float scale, uint32_t colour,
                                    const Matrix4* matrix);
+  // The render context's marker model of that index (the scene puts its
+  // replay indicator in slot 10): a registered object.
+  static void DrawMarker(int index, const Vector4& position, float scale, uint32_t colour, const Matrix4* matrix) {
+    DrawRegisteredObject(index, position, scale, colour, matrix);
+  }
   // Colour helpers on 0xAARRGGBB words and on float channels.
   // Every channel, alpha included, times f (truncated, at most 255).
   static void ScaleColourBytes(uint32_t& colour, float f);
+  // The name the render scene multiplies a colour by: each channel times f, truncated.
+  static void MultiplyColour(uint32_t& colour, float f) { ScaleColourBytes(colour, f); }
   // Every channel becomes (channel x other's channel + 255) >> 8.
   static void ModulateColour(uint32_t& colour, uint32_t other);
   // f <= 1 scales each channel; f > 1 moves each toward 1 by (f - 1)(1 - channel).

@@ -5,11 +5,13 @@
 // shared library texture, any other entry one texture under its directory name.
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmn/render_qxgl/render_allocator.h"
@@ -75,6 +77,19 @@ std::string Field(std::string_view text, int k) {
   for (int i = 0; i < k; ++i) start = text.find(',', start) + 1;
   const size_t end = text.find(',', start);
   return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+// The named rectangles of an entry halved by its conversion are halved with
+// it, so that each still names the same part of the picture.
+void HalveRects(uint8_t* records, uint32_t rects) {
+  for (uint32_t r = 0; r < rects; ++r) {
+    uint8_t* rect = records + static_cast<size_t>(r) * 16;
+    const int64_t x = SignedWord32(rect), y = SignedWord32(rect + 4);
+    const int64_t right = x + SignedWord32(rect + 8), bottom = y + SignedWord32(rect + 12);
+    const int32_t halved[4] = {static_cast<int32_t>(x / 2), static_cast<int32_t>(y / 2),
+                               static_cast<int32_t>(right / 2 - x / 2), static_cast<int32_t>(bottom / 2 - y / 2)};
+    std::memcpy(rect, halved, sizeof halved);
+  }
 }
 
 bool RectInside(int32_t x, int32_t y, int32_t width, int32_t height, const Shape* entry) {
@@ -152,10 +167,23 @@ void CTextureFile::ConvertEntries() {
     if (Shape* converted = ConvertedCopy(entry))
       pending.push_back({entry, entry->next() ? entry->next() : total - offset, converted});
   }
+  std::vector<Shape*> halved;
   for (const Pending& p : pending) {
-    WriteConverted(p.entry, p.room, p.converted);
+    const bool smaller = p.converted->width < p.entry->width;
+    if (WriteConverted(p.entry, p.room, p.converted) && smaller) halved.push_back(p.entry);
     SHAPE_free(p.converted);
   }
+  // Their named rectangles follow the halved entries, once the file is known
+  // whole again (overlapping entries may have broken a chain in the writes),
+  // every block and its count read before any is changed, each changed once.
+  if (halved.empty() || !FSH_check(image, imageSize)) return;
+  std::vector<std::pair<uint8_t*, uint32_t>> blocks;
+  for (Shape* entry : halved)
+    if (const uint8_t* records = SHAPE_findattachment(entry))
+      blocks.emplace_back(const_cast<uint8_t*>(records), Word32(records - 4) / 2);
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  for (const auto& [records, rects] : blocks) HalveRects(records, rects);
 }
 
 bool CTextureFile::ConvertEntry(Shape* entry, size_t entryBytes) {

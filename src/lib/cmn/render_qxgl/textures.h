@@ -51,6 +51,24 @@ class CTexture {
   // A render-allocator block freed with the texture (replacing one attached before).
   void Attach(void* block);
 
+  // Image operations (texture_image.cpp). New textures own their new entry,
+  // come from RENDER_New, and take the name given or the source's name.
+  // Bytes of levels 0..m of the entry (m its mip field): the top level's row
+  // bytes x height, shifted right by 2 a level.
+  static int ImageSize(const Shape* entry);
+  // A cleared entry of like's type, palette and mip count; null without room.
+  static CTexture* CreateBlankLike(const char* name, int width, int height, CTexture* like, uint32_t poolWord);
+  // The entry converted to a format number.
+  static CTexture* ConvertedCopy(CTexture* texture, int format);
+  static CTexture* CreateBlank(CTexture* texture, int format) { return ConvertedCopy(texture, format); }
+  // Block-compressed entries come back as they are (the same object); mode 0
+  // packs by the default, 1 as DXT1 at full quality, 3 through 8888 first.
+  static CTexture* Compress(CTexture* texture, int mode);
+  // The entry with levels mip levels (-1: log2 of the shorter side).
+  static CTexture* Mipmapped(CTexture* texture, int levels);
+  // "TEMP": the rectangle of the top level (clipped to it) without mip levels.
+  static CTexture* CreateTemp(CTexture* texture, int x, int y, int width, int height);
+
  private:
   void Release();
 
@@ -63,6 +81,21 @@ class CTexture {
   uint16_t entryWidth, entryHeight;
   void* attached;
 };
+
+// Fills the entry: a 4-bit palettised one with the index of the smallest
+// alpha among the first 16 palette colours, DXT1 with transparent blocks,
+// DXT3 left as it is, any other type with zeros.
+void RenderTextureClear(CTexture* texture);
+// The source entry at (x, y) of the destination, in every level both have,
+// sizes and positions halved a level; clipped to the destination. Entries of
+// other types are refused.
+void RenderTextureCopyRect(CTexture* destination, CTexture* source, int x, int y);
+// The first min(count) colours of the source's palette (same palette code only).
+void RenderTextureCopyPalette(CTexture* destination, CTexture* source);
+// Onto DXT1/DXT3: mode 1 nothing, 2 overlays the qualifying blocks in every
+// level, others copy the blocks of the first two levels both have. Other
+// types draw through a software surface (mode 1 blended, 2 keyed, else copied).
+bool RenderTextureBlit(CTexture* destination, CTexture* source, float x, float y, int mode);
 
 class CTextureFile {
  public:
@@ -96,7 +129,8 @@ class CTextureFile {
   // type in place (block-compressed types halved), keeping the blocks after
   // the pixels where they are; entryBytes is the room the entry may use.
   // False when nothing was converted (supported, no conversion, or the
-  // result would not fit).
+  // result would not fit). A file's conversion also halves the named
+  // rectangles of the entries it halved.
   static bool ConvertEntry(Shape* entry, size_t entryBytes);
 
  private:

@@ -60,19 +60,27 @@ void CRenderProjector::Update() {
 
 void CRenderProjector::Project(int step, const float* points, float* out, const Matrix4* model, int count,
                                bool keepDepth) const {
+  // One product to the screen for the whole batch; the view depth, when
+  // kept, from the third column of model x view alone.
   Matrix4 toView = view;
   if (model) model->Multiply(toView, view);
+  Matrix4 toScreen;
+  toView.Multiply(toScreen, projectionToScreen);
+  const float* m = toScreen.m;
+  const float* d = toView.m;
   const size_t stride = 4 * static_cast<size_t>(step > 0 ? step : 1);
   for (int i = 0; i < count; ++i) {
     const float* p = points + stride * i;
-    const Vector4 in{p[0], p[1], p[2], 1.0f};
-    Vector4 v, s;
-    in.TransformBy(v, toView);
-    v.TransformBy(s, projectionToScreen);
+    const float x = p[0], y = p[1], z = p[2];
+    const float sx = x * m[0] + y * m[4] + z * m[8] + m[12];
+    const float sy = x * m[1] + y * m[5] + z * m[9] + m[13];
+    const float sz = x * m[2] + y * m[6] + z * m[10] + m[14];
+    const float sw = x * m[3] + y * m[7] + z * m[11] + m[15];
+    const float inverseW = 1.0f / sw;
     float* o = out + stride * i;
-    o[0] = s.x / s.w;
-    o[1] = s.y / s.w;
-    o[2] = keepDepth ? v.z : s.z / s.w;
+    o[0] = sx * inverseW;
+    o[1] = sy * inverseW;
+    o[2] = keepDepth ? x * d[2] + y * d[6] + z * d[10] + d[14] : sz * inverseW;
     o[3] = 1.0f;
   }
 }

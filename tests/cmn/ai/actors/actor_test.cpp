@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"
@@ -93,6 +94,57 @@ TEST_F(ActorTest, TheSlotsGoThroughAStreamAsHandlesAndComeBack) {
   EXPECT_EQ(role, 3);
   EXPECT_EQ(ACTOR_GetSlot(4, &role), 24);
   EXPECT_EQ(role, 4);
+}
+
+// The record holds skater handles, so the stream carries the handles
+// themselves (the same on every peer) and a hostile handle names nobody.
+TEST_F(ActorTest, TheSlotWordsAreSkaterHandlesAndAStrayHandleNamesNobody) {
+  ASSERT_TRUE(ACTOR_GLOB::CreateStateBlock());
+  CDesyncLog::Get()->SetConverters(ACTOR_GLOB::kSkaterHandleKind, skaterHandle, skaterWord);
+  ACTOR_SetDesiredSlot(0, 38, 0);
+  ACTOR_SetDesiredSlot(4, 33, 3);
+  EXPECT_EQ(ACTOR_Glob().desired[4], 33u);
+  EXPECT_EQ(ACTOR_Glob().desired[1], ACTOR_NO_PLAYER);
+  CDesyncChecker stream(22000, 1);
+  ASSERT_TRUE(ACTOR_Glob().DumpState(&stream));
+  auto streamed = [&stream](int slot) {
+    int32_t value = 0;
+    std::memcpy(&value, stream.Data() + 4 * slot, 4);
+    return value;
+  };
+  EXPECT_EQ(streamed(0), 38);
+  EXPECT_EQ(streamed(4), 33);
+  EXPECT_EQ(streamed(1), -1);
+  EXPECT_EQ(streamed(ACTOR_SLOTS + 4), -1) << "nobody current yet";
+
+  const int32_t stray[] = {41, 64, 0x7FFFFFFF, -2};
+  for (int32_t value : stray) {
+    std::vector<uint8_t> bytes(stream.Data(), stream.Data() + stream.Capacity());
+    std::memcpy(bytes.data() + 4 * 4, &value, 4);
+    CDesyncChecker hostile(22000, 1);
+    ASSERT_TRUE(hostile.Load(bytes.data(), int32_t(bytes.size())));
+    hostile.SetMode(CDesyncChecker::kRead, nullptr);
+    ASSERT_TRUE(ACTOR_Glob().DumpState(&hostile));
+    EXPECT_EQ(ACTOR_GetDesiredSlot(4), -1) << value;
+    EXPECT_EQ(ACTOR_GetDesiredSlot(0), 38) << value;
+    EXPECT_FALSE(ACTOR_IsInDesiredSlot(0)) << value;
+  }
+}
+
+// The match state's reset leaves every slot empty, never "skater 0".
+TEST_F(ActorTest, TheStateResetEmptiesEverySlot) {
+  ACTOR_SetDesiredSlot(3, 0, 2);
+  ACTOR_UpdateSlots();
+  ASSERT_TRUE(ACTOR_IsInOnIceSlot(0));
+  GAME_ResetState();
+  for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
+    int role = 0;
+    EXPECT_EQ(ACTOR_GetSlot(slot, &role), -1) << slot;
+    EXPECT_EQ(role, 255) << slot;
+    EXPECT_EQ(ACTOR_GetDesiredSlot(slot), -1) << slot;
+  }
+  EXPECT_FALSE(ACTOR_IsInOnIceSlot(0));
+  EXPECT_FALSE(ACTOR_IsInDesiredSlot(0));
 }
 
 TEST_F(ActorTest, RewriteInSnapshotWritesTheChangedSlotsOverTheirBlock) {

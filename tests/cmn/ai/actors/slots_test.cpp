@@ -13,8 +13,10 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "platform/runtime/game_timer.h"
 
 namespace {
 
@@ -24,7 +26,10 @@ class SlotsTest : public testing::Test {
     FLOW_SetServices(&quiet);
     ONICE_StartMatch();
   }
-  void TearDown() override { FLOW_SetServices(nullptr); }
+  void TearDown() override {
+    AITRAJ_FreePool();
+    FLOW_SetServices(nullptr);
+  }
 
   static void goLive() {
     GAMEFLOW_SetState(GAMEFLOW_FACEOFF_SETUP);
@@ -195,6 +200,74 @@ TEST_F(SlotsTest, MatchStartPlacesGoaliesSkatersRefereeAndCoaches) {
   EXPECT_FLOAT_EQ(ACTOR_Figure(ACTOR_COACHES + 1)->position[2], 252.0f);
   EXPECT_FLOAT_EQ(ACTOR_Figure(ACTOR_COACHES)->position[2], -252.0f);
   EXPECT_FLOAT_EQ(ACTOR_Figure(ACTOR_REFEREE)->position[0], g_RinkExtents.halfWidth - 480.0f);
+}
+
+// The match objects stand where the figures do: each trajectory at its place,
+// heading the start angle, still.
+TEST_F(SlotsTest, MatchStartPutsTheObjectsTrajectoriesInTheirPlaces) {
+  AIARENA_SetRinkSize();
+  AITRAJ_CreatePool(&g_ZYVTimer.simClock);
+  for (int handle = 0; handle < 44; ++handle) {
+    AITRAJ_Get(handle)->SetHeading(CAngle(1.0f));
+    AITRAJ_Get(handle)->SetSpeed(40.0f);
+  }
+  ACTOR_Initialise();
+  ACTOR_PlaceForMatchStart();
+  const float bench = g_RinkExtents.bigRink ? 2594.0f : 2234.0f;
+  const struct {
+    int handle;
+    float x, y, z;
+  } rows[] = {
+      {MATCH_GetCoach(0).positions[0], 0.0f, 0.0f, -4024.03f},   {MATCH_GetCoach(1).positions[0], 0.0f, 0.0f, 4024.03f},
+      {MATCH_GetCoach(0).positions[1], -1200.0f, 0.0f, -1316.0f}, {MATCH_GetCoach(1).positions[5], 1200.0f, 0.0f, 1316.0f},
+      {ACTOR_REFEREE, g_RinkExtents.halfWidth - 480.0f, 0.0f, 0.0f}, {ACTOR_COACHES, bench, 65.237f, -252.0f},
+      {ACTOR_COACHES + 1, bench, 65.237f, 252.0f},
+  };
+  for (const auto& row : rows) {
+    ASSERT_GE(row.handle, 0);
+    const CAITrajectory* trajectory = AITRAJ_Get(row.handle);
+    EXPECT_FLOAT_EQ(trajectory->Position().x, row.x) << row.handle;
+    EXPECT_FLOAT_EQ(trajectory->Position().y, row.y) << row.handle;
+    EXPECT_FLOAT_EQ(trajectory->Position().z, row.z) << row.handle;
+    EXPECT_FLOAT_EQ(trajectory->Heading().Value(), ACTOR_START_ANGLE) << row.handle;
+    EXPECT_FLOAT_EQ(trajectory->Speed(), 0.0f) << row.handle;
+  }
+}
+
+TEST_F(SlotsTest, TheIncomingPlayerIsTheOneDesiredWhereTheTeamsGoalieStands) {
+  EXPECT_EQ(ACTOR_GetIncoming(0), -1) << "the goalie is desired where he stands";
+  ACTOR_SetDesiredSlot(0, 6, ROLE_EXTRA_ATTACKER);
+  EXPECT_EQ(ACTOR_GetIncoming(0), 6);
+  EXPECT_EQ(ACTOR_GetIncoming(1), -1);
+  ACTOR_SetDesiredSlot(0, -1, ROLE_NONE);
+  EXPECT_EQ(ACTOR_GetIncoming(0), -1) << "nobody is coming";
+  EXPECT_EQ(ACTOR_GetIncoming(2), -1);
+  EXPECT_EQ(ACTOR_GetIncoming(-1), -1);
+}
+
+TEST_F(SlotsTest, TheStartingGoaliesGoBackInNetAndABackupOnTheIceIsReplaced) {
+  LINECHG_SetGoalieInNet(0, -1);
+  LINECHG_SetGoalieInNet(1, 39);
+  ACTOR_SetGoaliesInNet();
+  EXPECT_EQ(LINECHG_GetGoalieInNet(0), 18);
+  EXPECT_EQ(LINECHG_GetGoalieInNet(1), 38);
+  EXPECT_EQ(desired(0), 18) << "the starter already stands in net";
+
+  // The set-up now names the backup as the starter while the other goalie plays.
+  goLive();
+  g_GameSetup.data.teams[0].lines[52] = 19;
+  ACTOR_SetGoaliesInNet();
+  EXPECT_EQ(LINECHG_GetGoalieInNet(0), 19);
+  int role = 9;
+  EXPECT_EQ(desired(0, &role), 19) << "the line is set again";
+  EXPECT_EQ(role, ROLE_GOALIE);
+  EXPECT_EQ(desired(6), 38) << "the other team keeps its line";
+
+  // Only a goalie of the team may stand in its net.
+  LINECHG_SetGoalieInNet(0, 38);
+  EXPECT_EQ(LINECHG_GetGoalieInNet(0), -1);
+  LINECHG_SetGoalieInNet(0, 5);
+  EXPECT_EQ(LINECHG_GetGoalieInNet(0), -1);
 }
 
 TEST_F(SlotsTest, TheStartingUnitPutsTheShootersAndBothStartingGoaliesOnTheIce) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "../motion_fixture.h"
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/choreo.h"
+#include "cmn/ai/puck/puck.h"
 #include "cmn/ai/locomotion/loco_states.h"
 
 namespace {
@@ -126,6 +128,8 @@ TEST_F(Choreography, TheRefereeSkatesToTheSidelineAndFacesThePuckThere) {
   }
   EXPECT_LT(frames, 40 * 30);
   EXPECT_EQ(Skating(AI_REFEREE).canSkate.choreographyPhase, 0);
+  // Stopped by the step, he settles there once his coast has ended.
+  for (int frame = 0; frame < 40 * 2; ++frame) TACTICIAN_UpdateAll();
   EXPECT_NEAR(Traj(AI_REFEREE).Position().x, 1680.0f, 240.0f + 4.0f);
   EXPECT_EQ(Traj(AI_REFEREE).Speed(), 0.0f);
 }
@@ -193,6 +197,39 @@ TEST_F(Stoppage, AtEachStoppageTheRefereeStartsForTheSideline) {
   TACTICIAN_UpdateAll();
   EXPECT_EQ(Skating(AI_REFEREE).canSkate.choreography, 0);
   g_AD.whistle = 0;
+}
+
+TEST_F(Stoppage, InPlayAPlayerChangedOffSkatesToHisBenchAndStepsOff) {
+  g_AD.whistle = 0;
+  g_PlayGlob.rules.pendingWhistle = 0;
+  ACTOR_ResetSlots();
+  ACTOR_SetDesiredSlot(1, 15, 1);
+  for (int handle : {14, 15, 16}) {
+    Object(handle).fields.offIce = 0;
+    Place(handle, -500, -1500 + 100.0f * handle);
+  }
+  AI_GetPuck()->SetOwner(16);  // the carrier keeps playing
+  SKATER_SetCarrier(SKATER_Get(16));
+  int frames = 0;
+  while (Object(14).fields.offIce == 0 && frames < 40 * 60) {
+    TACTICIAN_UpdateAll();
+    ++frames;
+  }
+  EXPECT_LT(frames, 40 * 60);
+  EXPECT_EQ(Object(14).fields.offIce, 1);
+  EXPECT_GT(Traj(14).Position().x, g_RinkExtents.halfWidth - 105.0f - 600.0f);
+  EXPECT_EQ(Object(15).fields.offIce, 0) << "he holds a slot";
+  EXPECT_EQ(Object(16).fields.offIce, 0) << "he carries the puck";
+  EXPECT_EQ(Skating(16).canSkate.choreography, 0);
+  // While play is stopped nobody is sent off.
+  g_AD.whistle = 1;
+  AI_GetPuck()->SetOwner(AI_HANDLE_NONE);
+  SKATER_ReleasePuck();
+  SKATER_ClearAttackingTeam();
+  EXPECT_FALSE(CHOREO_LeaveIce(&Object(16)));
+  g_AD.whistle = 0;
+  ACTOR_ResetSlots();
+  CPuckReceive::Reset();
 }
 
 }  // namespace

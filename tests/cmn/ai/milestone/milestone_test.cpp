@@ -73,7 +73,12 @@ class MilestoneTest : public ::testing::Test {
     g_AD.momentum[1] = seed * 3;
     g_AD.randomState = 0xABCD0000u + seed;
     std::memset(g_AD.penalties, seed, sizeof g_AD.penalties);
-    std::memset(&g_AD.actorGlob, seed + 5, sizeof g_AD.actorGlob);
+    for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
+      g_AD.actorGlob.desired[slot] = static_cast<uint32_t>((slot + seed) % SKATER_COUNT);
+      g_AD.actorGlob.current[slot] = static_cast<uint32_t>((2 * slot + seed) % SKATER_COUNT);
+      g_AD.actorGlob.desiredRoles[slot] = static_cast<uint8_t>(seed + slot);
+      g_AD.actorGlob.currentRoles[slot] = static_cast<uint8_t>(seed + 2 * slot);
+    }
     for (int handle = 0; handle < SKATER_COUNT; ++handle) {
       Skater* skater = SKATER_Get(handle);
       skater->next = (handle + seed) % SKATER_COUNT;
@@ -173,14 +178,34 @@ TEST_F(MilestoneTest, TheFixUpRunsInItsOrderAndTheDirectorRestartsOnce) {
   DIR_SetTrace([](const char* step) { traced().push_back(step); });
   Milestone_RestoreLatest();
   const std::vector<std::string> expected = {
-      "SKEL_InvalidateInstances", "tPhysicsEngine::Reset", "DIR_UpdateScript", "DIR_RefreshDisplay",
-      "GAME_ClearPlayAfterRestore", "GAMEFLOW_ForceFaceoffState", "USERASS_Renumber", "LINECHG_SetupPenaltyShot",
+      "SKEL_InvalidateInstances", "tPhysicsEngine::Reset", "DIR_UpdateScript", "DIR_RefreshDisplay", "AI_ResyncAll",
+      "GAME_ClearPlayAfterRestore", "GAMEFLOW_ForceFaceoffState", "USERASS_Renumber", "SKATER_BindAll",
+      "SKATER_ClearAttackingTeam", "LINECHG_SetupPenaltyShot",
       "MatchGoalieBytes", "ACTOR_StartPlay", "USERASS_ReleaseAll", "FACEOFF_Prepare", "DIR_Restart", "DIR_Restart",
       "DIR_RestoreWorld", "DIR_UpdateScoreboard", "DIR_EnterGameplay", "Milestone_ReadSkaterEnergies",
       "FACEOFF_SetActive", "USERASS_ReleaseAll", "USERASS_RestartSequence", "ANIM_SetPlayerAnimPaused"};
   EXPECT_EQ(traced(), expected);
   EXPECT_TRUE(DIR_IsGameplayCalled());
   EXPECT_TRUE(DIR_IsRestarting());
+}
+
+// The skater records stream their handle as a plain number: a restore binds
+// every record to its own handle again, whatever the snapshot held.
+TEST_F(MilestoneTest, ARestoreBindsEverySkaterRecordToItsHandleAgain) {
+  for (int handle = 0; handle < SKATER_COUNT; ++handle) SKATER_Get(handle)->handle = 1000 + handle;
+  SKATER_Get(5)->team = 7;
+  Milestone_TakeSnapshot();
+  Milestone_RestoreLatest();
+  for (int handle = 0; handle < SKATER_COUNT; ++handle) {
+    const Skater* record = SKATER_Get(handle);
+    EXPECT_EQ(record->handle, handle);
+    EXPECT_EQ(record->role, SKATER_GetRole(handle));
+    EXPECT_EQ(record->role->skater, record);
+    EXPECT_EQ(record->object, SKATER_GetObject(handle));
+  }
+  EXPECT_EQ(SKATER_Get(5)->team, 0);
+  EXPECT_EQ(SKATER_Get(25)->otherTeam, 0);
+  EXPECT_EQ(SKATER_Get(40)->team, -1);
 }
 
 TEST_F(MilestoneTest, EnergiesComeBackAloneFromTheCurrentSnapshot) {

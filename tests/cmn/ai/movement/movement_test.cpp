@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../motion_fixture.h"
+#include "cmn/ai/actors/actor.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck.h"
 #include "cmn/ai/world/ai_geometry.h"
 
 namespace {
@@ -183,6 +188,103 @@ TEST_F(Movement, ASkaterSentPastTwoTeamMatesGoesAroundThemAndStopsAtHisTarget) {
   EXPECT_GT(nearest, 150.0f);
   EXPECT_LE(distance, 240.0f + 4.0f);
   EXPECT_EQ(Traj(1).Speed(), 0.0f);
+}
+
+class PlayerQueries : public MotionWorld {
+ protected:
+  void TearDown() override {
+    ACTOR_ResetSlots();
+    CPuckReceive::Reset();
+    SKATER_ReleasePuck();
+    SKATER_ClearAttackingTeam();
+    MATCH_ResetTeams();
+    MotionWorld::TearDown();
+  }
+};
+
+TEST_F(PlayerQueries, TheDistanceListHoldsTheAttackersWithTheCarrierCountingHalf) {
+  AIPlayerDistance list[AI_LIST_DISTANCES];
+  EXPECT_EQ(AI_ListDistances(list, {0, 0, 0}), 0) << "nobody attacks";
+  const int line[6] = {38, 21, 22, 23, 24, 25};
+  ACTOR_ResetSlots();
+  for (int role = 0; role < 6; ++role) ACTOR_SetDesiredSlot(6 + role, line[role], role);
+  ACTOR_StartPlay();
+  SKATER_RebuildLists();
+  for (int role = 0; role < 6; ++role) Place(line[role], 100.0f * (role + 1), 0);
+  AI_GetPuck()->SetOwner(23);
+  SKATER_SetCarrier(SKATER_Get(23));
+  ASSERT_EQ(SKATER_GetAttackingTeam(), 1);
+  const int count = AI_ListDistances(list, {0, 0, 0});
+  ASSERT_EQ(count, 6);
+  for (int i = 0; i < count; ++i) {
+    const int handle = list[i].player->Handle();
+    const float x = 100.0f * (std::find(line, line + 6, handle) - line + 1);
+    EXPECT_FLOAT_EQ(list[i].distanceSq, handle == 23 ? x * x * 0.5f : x * x) << handle;
+  }
+  EXPECT_EQ(list[6].player, nullptr);
+}
+
+TEST_F(PlayerQueries, RatingPairSumAddsHeightAndWeight) {
+  g_GameSetup.data.teams[1].players[3].ratings[0] = 73u | (212u << 10) | (5u << 20);
+  EXPECT_EQ(AI_RatingPairSum(&Object(23)), 73 + 212);
+  EXPECT_EQ(AI_RatingPairSum(AI_GetPuck()), 0);
+}
+
+TEST_F(PlayerQueries, StickStanceBySweepType) {
+  const struct {
+    int type;
+    int stance;
+  } rows[] = {{-1, 3}, {0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 0}, {5, 0}, {6, 0}, {7, 2}, {8, 3}, {9, 1}};
+  for (const auto& row : rows) {
+    AI_SetStickStance(&Object(7), row.type);
+    EXPECT_EQ(AI_GetPlayer(7)->stickValues[tPlayer::kStickStance], row.stance) << row.type;
+  }
+}
+
+TEST_F(PlayerQueries, AOneTimerRequestOpensTheWindowForTheAskingUser) {
+  AI_SetOneTimerReceiver(1, 2);
+  EXPECT_EQ(MATCH_GetCoach(1).oneTimerRequest, 1);
+  EXPECT_EQ(MATCH_GetCoach(1).oneTimerFrames, 10);
+  EXPECT_EQ(MATCH_GetCoach(1).oneTimerReceiver, 2);
+  EXPECT_EQ(MATCH_GetCoach(0).oneTimerReceiver, Coach::kNoReceiver);
+  MATCH_GetCoach(1).SetOneTimerRequest(0);
+  EXPECT_EQ(MATCH_GetCoach(1).oneTimerFrames, 0);
+  EXPECT_EQ(MATCH_GetCoach(1).oneTimerRequest, 0);
+}
+
+TEST_F(PlayerQueries, APlayerCanActInPositionOutsideAnInteraction) {
+  SKATER_Get(9)->presence = 2;
+  EXPECT_TRUE(AI_CanAct(&Object(9)));
+  static const int action = 1;
+  ACTION_GetState(9)->pending = &action;
+  EXPECT_FALSE(AI_CanAct(&Object(9))) << "an interaction pending";
+  ACTION_GetState(9)->pending = nullptr;
+  SKATER_Get(9)->presence = 1;
+  EXPECT_FALSE(AI_CanAct(&Object(9))) << "not in position";
+  SKATER_Get(9)->presence = 2;
+  Object(9).fields.active = 0;
+  EXPECT_FALSE(AI_CanAct(&Object(9)));
+  EXPECT_FALSE(AI_CanAct(AI_GetReferee()));
+}
+
+TEST_F(PlayerQueries, NetZonesReachFromTheGoalLineTwoHundredUnitsBack) {
+  EXPECT_EQ(AI_NetZoneNear(), g_RinkExtents.goalLine);
+  EXPECT_EQ(AI_NetZoneFar(), g_RinkExtents.goalLine + 192.0f);
+}
+
+TEST_F(PlayerQueries, ADefencemanBackInHisOwnZoneFacesThePlay) {
+  // Team 0 (side 0) defends the +z end.
+  MATCH_GetCoach(0).positions[1] = 3;
+  MATCH_GetCoach(0).positions[3] = 4;
+  for (int handle : {3, 4}) {
+    for (float z : {0.0f, g_RinkExtents.blueLine + 200.0f}) {
+      Place(handle, 0, z);
+      Tact(handle).fields.target = {0, 0, z};
+      AI_RequestDefensiveGoTo(&Object(handle), 0, z - 1000.0f, 0, nullptr, 1, 30, false, false);
+      const bool turned = handle == 3 && z > g_RinkExtents.blueLine;
+      EXPECT_EQ(Tact(handle).fields.facingMode, turned ? 2 : 1) << handle << " at " << z;
+    }
+  }
 }
 
 }  // namespace

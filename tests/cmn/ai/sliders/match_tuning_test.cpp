@@ -21,6 +21,7 @@ TEST(MatchTuning, EveryValueAtSliderPositionsZeroAndSeven) {
       {&MatchTuning::puckFrictionScale, 2.0f, 6.3f}, {&MatchTuning::puckRestitution, 0.05f, 0.95f},
       {&MatchTuning::goalieNearFeet, 15.0f, 15.0f},  {&MatchTuning::goalieFarFeet, 30.0f, 30.0f},
       {&MatchTuning::skaterNearFeet, 10.0f, 10.0f},  {&MatchTuning::skaterFarFeet, 22.0f, 22.0f},
+      {&MatchTuning::idleSpeedMargin, 3.0f, 3.0f},   {&MatchTuning::idleSpeedFactor, 0.99f, 0.99f},
   };
   const GameSetupBlock saved = g_GameSetup;
   for (uint32_t position : {0u, 7u}) {
@@ -31,6 +32,7 @@ TEST(MatchTuning, EveryValueAtSliderPositionsZeroAndSeven) {
     EXPECT_EQ(g_MatchTuning.stoppagePause, 60);
     EXPECT_EQ(g_MatchTuning.goalPause, 160);
     EXPECT_EQ(g_MatchTuning.postReleaseDelay, 2);
+    EXPECT_EQ(g_MatchTuning.oneTimerWindow, 10);
     EXPECT_EQ(&AI_Tuning, &g_MatchTuning);
   }
   g_GameSetup = saved;

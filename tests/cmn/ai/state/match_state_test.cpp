@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "cmn/ai/game_setup.h"
@@ -28,7 +29,18 @@ TEST_F(MatchStateTest, ResetZeroesBothRecordsButKeepsTheirStateBlockWords) {
   EXPECT_EQ(g_AD.stateBlockWord, 0xABABABABu);
   EXPECT_EQ(g_PlayGlob.stateBlockWord, 0xCDCDCDCDu);
   const auto* ad = reinterpret_cast<const uint8_t*>(&g_AD);
-  for (size_t i = 0; i < 1800; ++i) ASSERT_EQ(ad[i], 0) << "AD byte " << i;
+  const size_t slotsStart = offsetof(AD, actorGlob), slotsEnd = slotsStart + offsetof(ACTOR_GLOB, currentRoles) + ACTOR_SLOTS;
+  for (size_t i = 0; i < 1800; ++i) {
+    if (i >= slotsStart && i < slotsEnd) continue;
+    ASSERT_EQ(ad[i], 0) << "AD byte " << i;
+  }
+  // The on-ice slots are empty: no player (a zero word would name skater 0), no role.
+  for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
+    EXPECT_EQ(g_AD.actorGlob.desired[slot], ACTOR_NO_PLAYER) << slot;
+    EXPECT_EQ(g_AD.actorGlob.current[slot], ACTOR_NO_PLAYER) << slot;
+    EXPECT_EQ(g_AD.actorGlob.desiredRoles[slot], 255) << slot;
+    EXPECT_EQ(g_AD.actorGlob.currentRoles[slot], 255) << slot;
+  }
   EXPECT_EQ(FIGHT_GetTeamValue(0), -1);
   EXPECT_EQ(FIGHT_GetTeamValue(1), -1);
   EXPECT_EQ(g_AD.period, 0);

@@ -8,7 +8,9 @@
 
 #include "../motion_fixture.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/locomotion/loco_states.h"
+#include "platform/runtime/game_timer.h"
 
 namespace {
 
@@ -60,7 +62,13 @@ TEST(LocomotionSwitch, RequestingTheCurrentStateTwiceRunsExitPlanAndBeginAgain) 
   EXPECT_EQ(loco.current, &a);
 }
 
-class Tactician : public MotionWorld {};
+class Tactician : public MotionWorld {
+ protected:
+  // The skating move every state shares (the stride has its own).
+  static void SharedMove(CLocomotion& loco) {
+    static_cast<CLocomotionState*>(LOCO_State(LOCO_SKATE_OFF))->CLocomotionState::Move(loco);
+  }
+};
 
 TEST_F(Tactician, AUserPlayerPlansFirstOnTheFourthFrameAComputerPlayerEveryFrame) {
   std::vector<std::string> log;
@@ -111,7 +119,7 @@ TEST_F(Tactician, ATargetOnThePlayerStopsHimDeadBelowFiveAndBrakesTwoAndAHalfDAb
     Traj(0).SetSpeed(speed);
     Tact(0).SetTarget(0, 0, 0);
     ASSERT_EQ(Tact(0).fields.distance, 0.0f);
-    LOCO_State(LOCO_STRIDE)->Move(Loco(0));
+    SharedMove(Loco(0));
     EXPECT_FLOAT_EQ(Traj(0).Speed(), speed < 5.0f ? 0.0f : speed - 2.5f * d) << speed;
   }
 }
@@ -127,7 +135,7 @@ TEST_F(Tactician, APlayerAcceleratesWhileHisBrakingDistanceIsShortAndBrakesAfter
     Tact(0).Update();
     const float acceleration = Tact(0).fields.acceleration;
     ASSERT_GT(acceleration, 0.0f);
-    LOCO_State(LOCO_STRIDE)->Move(Loco(0));
+    SharedMove(Loco(0));
     if (speed < crossing) EXPECT_FLOAT_EQ(Traj(0).Speed(), std::fmin(speed + acceleration, Tact(0).fields.maxSpeed));
     else EXPECT_FLOAT_EQ(Traj(0).Speed(), speed - d);
   }
@@ -200,7 +208,7 @@ TEST_F(Tactician, AnAnimationIsReleasedWithThreeFramesLeftClearingPartnerAndFlag
     ASSERT_TRUE(Loco(2).InState(LOCO_ANIMATION));
     ActionState& action = *ACTION_GetState(2);
     action.flags |= ACTION_FLAG_2 | ACTION_INTERRUPTIBLE | ACTION_FLAG_8;
-    AI_SetPartner(&Object(2), &Object(5));
+    Object(2).SetPartner(Object(5));
     LocoAnimNode& node = *LOCO_GetAnimNode(2);
     node.currentTime = node.endTime - left;
     node.endCallback(&node);
@@ -287,6 +295,73 @@ TEST_F(Tactician, TheRecordsSurviveASnapshotRoundTripByteForByte) {
   EXPECT_EQ(Tact(6).fields.skatingBackward, tactician.skatingBackward);
   EXPECT_EQ(std::memcmp(&Traj(6).state, &trajectory, sizeof trajectory), 0);
   EXPECT_EQ(std::memcmp(&skeletal->root, &root, sizeof root), 0);
+}
+
+TEST_F(Tactician, TheIdleLoopRestartsAtItsEndUntilStopped) {
+  Object(4).PlayIdleLoop();
+  LocoAnimNode& node = *LOCO_GetAnimNode(4);
+  EXPECT_EQ(node.animation, 222);
+  EXPECT_TRUE(Loco(4).InState(LOCO_ANIMATION));
+  EXPECT_NE(ACTION_GetState(4)->flags & ACTION_ANIMATING, 0u);
+  bool restarted = false;
+  for (int step = 0; step < 1000 && !restarted; ++step) {
+    const float before = node.currentTime;
+    LOCO_AdvanceAnimation(4);
+    restarted = node.currentTime < before;
+  }
+  EXPECT_TRUE(restarted);
+  EXPECT_EQ(node.animation, 222) << "started again from its end";
+  EXPECT_EQ(node.flags & LOCO_NODE_FINISHED, 0u);
+  // A stopped node is not restarted.
+  node.currentTime = node.endTime;
+  node.flags |= LOCO_NODE_FINISHED;
+  node.stop = 1;
+  CAIObject::OnIdleLoopEnd(&node);
+  EXPECT_EQ(node.currentTime, node.endTime);
+}
+
+TEST_F(Tactician, FinishingAnAnimationReleasesItOnlyNearItsEnd) {
+  Object(5).FinishAnimation();
+  EXPECT_EQ(LOCO_GetAnimNode(5)->flags & LOCO_NODE_FINISHED, 0u) << "no animation running";
+  for (float left : {10.0f, 2.0f}) {
+    AI_SetLocomotionState(&Object(5), 500, 0, 1.0f, 0.0f, 6.0f, nullptr, nullptr);
+    LocoAnimNode& node = *LOCO_GetAnimNode(5);
+    node.currentTime = node.endTime - left;
+    Object(5).FinishAnimation();
+    // Released, the player glides on a node of its own; kept, the node is marked.
+    EXPECT_EQ(Loco(5).InState(LOCO_ANIMATION), left > 3.0f) << left;
+    if (left > 3.0f) {
+      EXPECT_NE(node.flags & LOCO_NODE_FINISHED, 0u);
+    }
+  }
+}
+
+TEST_F(Tactician, ACoachStandsAtHisBenchFacingTheIceAndIdles) {
+  tCoach* coach = AI_GetCoach(1);
+  Traj(AI_COACH_1).SetSpeed(12.0f);
+  coach->PlaceAndIdle({2282.0f, 65.237f, -186.0f});
+  EXPECT_EQ(Traj(AI_COACH_1).Position().x, 2282.0f);
+  EXPECT_EQ(Traj(AI_COACH_1).Position().z, -186.0f);
+  EXPECT_EQ(Traj(AI_COACH_1).Speed(), 0.0f);
+  EXPECT_FLOAT_EQ(Traj(AI_COACH_1).Facing().Value(), 1.5f * kPi);
+  EXPECT_FLOAT_EQ(Traj(AI_COACH_1).Heading().Value(), 1.5f * kPi);
+  EXPECT_EQ(LOCO_GetAnimNode(AI_COACH_1)->animation, 222);
+}
+
+TEST_F(Tactician, EachPresentedFramePlacesTheActiveObjectsFigures) {
+  g_ZYVTimer.interpolatedClock.SetTime(g_ZYVTimer.simClock.Now());
+  Place(3, 100, 200);
+  Place(4, 300, -50);
+  Object(4).fields.active = 0;
+  Object(3).Trajectory().world(3, 0) = -1.0f;
+  Object(4).Trajectory().world(3, 0) = -1.0f;
+  DIR_AnimateObjects();
+  EXPECT_FLOAT_EQ(Object(3).Trajectory().world(3, 0), 100.0f);
+  EXPECT_FLOAT_EQ(Object(3).Trajectory().world(3, 2), 200.0f);
+  EXPECT_EQ(Object(4).Trajectory().world(3, 0), -1.0f) << "an inactive object is not placed";
+  Object(4).fields.scriptControlled = 1;
+  DIR_AnimateObjects();
+  EXPECT_FLOAT_EQ(Object(4).Trajectory().world(3, 0), 300.0f) << "unless a script drives it";
 }
 
 }  // namespace

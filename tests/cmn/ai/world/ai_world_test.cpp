@@ -10,24 +10,9 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/object_geometry.h"
+#include "world_fixture.h"
 
 namespace {
-
-class World : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GAMESETUP_Reset(&g_GameSetup);
-    GAME_ResetState();
-    AIARENA_SetRinkSize();
-    SKATER_CreateAll();
-    ASSERT_TRUE(AI_BuildWorld());
-    AI_ClearAndBindAll();
-  }
-  void TearDown() override {
-    AI_FreeWorld();
-    GAME_ResetState();
-  }
-};
 
 TEST_F(World, TablesHoldEveryHandleInOrder) {
   for (int handle = 0; handle < AI_WORLD_OBJECTS; ++handle) {
@@ -70,7 +55,10 @@ TEST_F(World, BindSetsTeamsSidesNetsAndEveryoneOffTheIce) {
   EXPECT_EQ(AI_GetCoach(0)->coach.defendedNet, 45);
   EXPECT_EQ(AI_GetCoach(1)->coach.attackedNet, 45);
   EXPECT_EQ(AI_GetObject(40)->fields.teamIndex, 1);
-  EXPECT_EQ(AI_GetSkater(0)->canSkate.controller, 0) << "players bind as bipeds, not as skating objects";
+  // Players and the referee bind as bipeds, yet nobody controls them until a
+  // user takes one: controller 0 would hand every player to the first user.
+  for (int handle : {0, 17, 18, 25, 39, 40})
+    EXPECT_EQ(static_cast<const tCanSkate*>(AI_GetObject(handle))->canSkate.controller, -1) << handle;
   EXPECT_EQ(AI_GetSkater(0)->fields.radius, 72.0f);
   EXPECT_EQ(AI_GetPuck()->fields.radius, 12.0f);
   EXPECT_EQ(AI_GetSkater(5)->SkaterRecord(), SKATER_Get(5));

@@ -11,7 +11,10 @@
 #include "anim/requests/anim_queue_item.h"
 #include "cmn/ai/actions/solver_data.h"
 #include "cmn/ai/ai_objects.h"
+#include "cmn/ai/fights/fight.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
@@ -439,6 +442,76 @@ TEST_F(SkatingMode, SettledNearItsTargetItHoldsThere) {
   AI_GetObject(25)->SetPosition({0, 0, 1800});
   EXPECT_EQ(Mode({0, 0, 2000}, {0, 0, 1900}, {0, 0, 0}, false, true), SKATE_FORWARD);
   EXPECT_FALSE(view.holdHere);
+}
+
+}  // namespace
+
+namespace {
+
+class PuckRecords : public ObjectLinks {
+ protected:
+  void TearDown() override {
+    CPuckReceive::Reset();
+    MATCH_ResetTeams();
+    ObjectLinks::TearDown();
+  }
+};
+
+TEST_F(PuckRecords, AnActionRecordIsPlayableWhenFreeAndThePuckFresh) {
+  tSkater* skater = AI_GetSkater(4);
+  EXPECT_FALSE(skater->CheckPuckRecord()) << "no action record";
+  SolverAnimData move{};
+  skater->actionRecord = &move;
+  move.moveClass = 3;
+  EXPECT_FALSE(skater->CheckPuckRecord()) << "a busy record";
+  move.moveClass = 0;
+  EXPECT_TRUE(skater->CheckPuckRecord()) << "free, without the puck";
+  AI_GetPuck()->SetOwner(4);
+  ASSERT_EQ(CPuckReceive::Holder(), SKATER_Get(4));
+  for (int frame = 1; frame <= 6; ++frame) {
+    CPuckReceive::DoFrame();
+    EXPECT_EQ(skater->CheckPuckRecord(), frame <= 5) << frame;
+  }
+  AI_GetPuck()->SetOwner(-1);
+  EXPECT_EQ(CPuckReceive::Holder(), nullptr);
+  EXPECT_EQ(CPuckReceive::FrameCount(), 0);
+  EXPECT_TRUE(skater->CheckPuckRecord()) << "the puck went to nobody";
+  EXPECT_FALSE(AI_GetReferee()->CheckPuckRecord()) << "the referee has no action record";
+}
+
+TEST_F(PuckRecords, OpposingGoalieFlagsCountFourTests) {
+  const tSkater* shooter = AI_GetSkater(2);  // team 0: team 1's goalie slot counts
+  EXPECT_EQ(shooter->CountOpposingGoalieFlags(), 0.0f) << "no goalie in the slot";
+  MATCH_GetCoach(1).positions[0] = 38;
+  const struct {
+    uint8_t flags;
+    float count;
+  } rows[] = {{0x00, 0}, {0x01, 1}, {0x80, 1}, {0x02, 1}, {0x04, 1}, {0x40, 1}, {0x44, 1},
+              {0x08, 0}, {0x30, 0}, {0x83, 3}, {0x87, 4}, {0xC7, 4}, {0xFF, 4}};
+  for (const auto& row : rows) {
+    SKATER_GetRole(38)->flags = row.flags;
+    EXPECT_EQ(shooter->CountOpposingGoalieFlags(), row.count) << std::hex << int(row.flags);
+  }
+  EXPECT_EQ(AI_GetSkater(30)->CountOpposingGoalieFlags(), 0.0f) << "team 0's slot is empty";
+  MATCH_GetCoach(1).positions[0] = 25;
+  SKATER_GetRole(25)->flags = 0xFF;
+  EXPECT_EQ(shooter->CountOpposingGoalieFlags(), 0.0f) << "a skater in the goalie's slot";
+}
+
+TEST_F(PuckRecords, AFightIsActiveWhileTheFightStateIsNotZero) {
+  EXPECT_FALSE(FIGHT_IsActive());
+  g_PlayGlob.fight[0] = 3;
+  EXPECT_TRUE(FIGHT_IsActive());
+  FIGHT_Reset();
+  EXPECT_FALSE(FIGHT_IsActive());
+}
+
+TEST_F(PuckRecords, BodyPointsWithoutAPoseAreTheOrigin) {
+  const CFVector3 stick = AI_GetSkater(1)->GetStickPoint();
+  const CFVector3 hand = AI_GetSkater(1)->GetHandPoint(22);
+  EXPECT_EQ(stick.x, 0.0f);
+  EXPECT_EQ(stick.z, 0.0f);
+  EXPECT_EQ(hand.y, 0.0f);
 }
 
 }  // namespace

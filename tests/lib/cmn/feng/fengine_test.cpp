@@ -341,4 +341,44 @@ TEST_F(FEngineTest, ShutdownDeletesEverythingWithoutCallingTheHost) {
   engine.Shutdown();
 }
 
+TEST_F(FEngineTest, ReleasingPackagesClosesEveryListThroughTheHost) {
+  FngPackage lib = Package("lib.fng");
+  lib.source = "L:lib.fng";
+  lib.objects.push_back(Image(100, "Spinner", 5.0f));
+  host.images["lib.fng"] = Write(lib);
+  FngPackage user = Package("user.fng");
+  user.libraries = {"lib.fng"};
+  user.instances = {{7, fnggen::FngHash("lib.fng"), 100}};
+  FngObject placeholder = Image(7, "Copy", 2.0f);
+  placeholder.flags = 0x100000;
+  user.objects.push_back(placeholder);
+  FEPackage* opened = Open(user);
+  ASSERT_NE(opened, nullptr);
+  const std::vector<uint8_t> image = Write(Package("asleep.fng"));
+  engine.AddToDormant(engine.LoadPackage(image.data(), image.size(), false));
+  engine.SendMessage(1, nullptr, opened, -1, 0);
+  engine.QueuePackageOp(2, "later.fng", 0, nullptr);
+  host.calls.clear();
+  engine.ReleasePackages();
+  EXPECT_EQ(host.Calls("ReleaseResources"),
+            (std::vector<std::string>{"ReleaseResources lib.fng 0", "ReleaseResources user.fng 0",
+                                      "ReleaseResources asleep.fng 0"}));
+  EXPECT_EQ(host.Calls("OnPackageUnloading").size(), 3u);
+  EXPECT_EQ(engine.loaded.count + engine.dormant.count + engine.libraries.count, 0u);
+  EXPECT_EQ(engine.messages.count + engine.packageOps.count, 0u);
+  engine.ProcessPackageOps();
+  EXPECT_TRUE(host.Calls("LoadPackageData later.fng").empty());
+}
+
+TEST_F(FEngineTest, ReleasingPackagesLeavesAPackageTheHostKeepsUndeleted) {
+  const std::vector<uint8_t> image = Write(Package("kept.fng"));
+  FEPackage* kept = engine.LoadPackage(image.data(), image.size(), false);
+  engine.AddToDormant(kept);
+  host.unloadAnswer = false;
+  engine.ReleasePackages();
+  EXPECT_EQ(engine.dormant.count, 0u);
+  EXPECT_EQ(host.Calls("ReleaseResources kept.fng").size(), 1u);
+  delete kept;  // the host's to delete
+}
+
 }  // namespace

@@ -60,8 +60,12 @@ class RenderFacadeStart : public testing::Test {
 };
 
 TEST_F(RenderFacadeStart, TheFirstInitLoadsTheMethodModuleAndBatchesOnceAndShutdownGivesAllBack) {
-  // The library keeps tables of its own for the process from its first device on.
+  // The library keeps tables of its own for the process from its first device
+  // and its first loaded module on, and the shape conversions from the default
+  // font's first picture on (what other tests left in them decides when they
+  // grow): a whole cycle first, then the counts of a second one.
   ASSERT_TRUE(CRender::CreateDevice(false));
+  ASSERT_TRUE(CRender::Init(64, 48, nullptr, false, 0));
   CRender::Shutdown();
   CRenderHeap* heap = CRender::GetAllocator();
   const int32_t blocks = heap->BlockCount(), bytes = heap->BytesInUse();

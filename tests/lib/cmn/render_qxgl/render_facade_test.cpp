@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_feng_host.h"
 #include "host/d3d8/device_fixture.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -104,6 +105,20 @@ TEST_F(RenderFacade, TheDeviceComesFromTheRenderAllocatorOnceAndGoesBackAtShutdo
   EXPECT_EQ(heap->BytesInUse(), bytes);
 }
 
+TEST_F(RenderFacade, ShutdownReleasesTheFrontEndPackagesThroughTheEnginesHost) {
+  FakeFEngHost host;
+  FEngine& engine = FEngine::Get();
+  engine.host = &host;
+  auto* package = new FEPackage;
+  package->SetName("menu.fng");
+  engine.AddToDormant(package);
+  ASSERT_TRUE(Create(d3d8_test::TestProfile()));
+  CRender::Shutdown();
+  engine.host = nullptr;
+  EXPECT_EQ(engine.dormant.count, 0u);
+  EXPECT_EQ(host.Calls("ReleaseResources"), std::vector<std::string>{"ReleaseResources menu.fng 0"});
+}
+
 TEST_F(RenderFacade, FrameParameterAndScreenSize) {
   CRender::SetFrameParam(60);
   EXPECT_EQ(CRender::GetFrameParam(), 60);
@@ -113,6 +128,25 @@ TEST_F(RenderFacade, FrameParameterAndScreenSize) {
   EXPECT_EQ(CRender::GetScreenWidth(), 639.9f);
   EXPECT_EQ(CRender::GetScreenHeight(), 479.5f);
   EXPECT_EQ(CRender::GetScreenHeightPixels(), 479);
+}
+
+TEST_F(RenderFacade, TheDepthClearMaximumFollowsTheDepthBufferOpened) {
+  const struct {
+    Format desktop;
+    std::vector<Format> depthFormats;
+    float clearMax;
+  } cases[] = {{D3DFMT_X8R8G8B8, {D3DFMT_D32}, 4294967296.0f},
+               {D3DFMT_X8R8G8B8, {D3DFMT_D24S8}, 16777215.0f},
+               {D3DFMT_R5G6B5, {D3DFMT_D32, D3DFMT_D16}, 65535.0f}};
+  for (const auto& c : cases) {
+    AdapterProfile profile = d3d8_test::TestProfile();
+    profile.currentMode.Format = c.desktop;
+    profile.depthStencilFormats = c.depthFormats;
+    ASSERT_TRUE(Create(profile));
+    EXPECT_TRUE(CRender::Init(320, 240, nullptr, false, 0));
+    EXPECT_EQ(CRender::GetDepthClearMax(), c.clearMax) << c.clearMax;
+    TearDown();
+  }
 }
 
 uint32_t DeviceState(RenderStateType state) {

@@ -17,6 +17,9 @@
 #include "platform/memory/memory.h"
 #include "qxgl/models/model_fixture.h"
 #include "qxgl/state/geo_prim_state.h"
+#include "qxgl/textures/tar.h"
+#include "qxgl/textures/tar_shared.h"
+#include "qxgl/textures/texture_fixture.h"
 
 namespace {
 
@@ -157,6 +160,12 @@ TEST_F(RenderObjGroup, AScenesNameIsBoundedAndItCountsAsANamedGroup) {
 
 class RenderObjFastModelTest : public modeltest::ModelTest {
  protected:
+  // The standard adapter with paletted textures.
+  D3D8::AdapterProfile Profile() override {
+    D3D8::AdapterProfile profile = ModelTest::Profile();
+    profile.textureFormats.push_back(D3D8::D3DFMT_P8);
+    return profile;
+  }
   void SetUp() override {
     ASSERT_TRUE(CNSMem::Init());
     CNSMem::Get(0);
@@ -346,6 +355,38 @@ TEST_F(RenderObjFastModelTest, EachObjectDrawsTheNextVariationAndAVisitorSeesEve
   scene.Update();
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{3, 6}));
   delete &plain.out;
+}
+
+TEST_F(RenderObjFastModelTest, AnObjectReloadsItsPalettesOnceAfterALostAndRestoredDevice) {
+  ModelText model = WithParts("a", {{"p", true, {3}}});
+  model.textures = "groups";
+  Build({model}, "local groups\n  word g_skin 1 tar_s 0\nlocal g_skin\n  string skin\nalign 4\n"
+                 "object tar_s QXGL::TAR\n  zero 48\n");
+  texture_test::EntrySpec paletted = texture_test::MakeEntry("skin", SHAPE_8, 8, 8, std::vector<uint8_t>(64, 3));
+  paletted.palette.assign(256 * 4, 0x40);
+  std::vector<uint32_t> file = texture_test::BuildShapeFile({paletted});
+  CRenderObjFastModel& first = Object();
+  ASSERT_NE(first.GetModel(0), nullptr);
+  QXGL::TAR* tar = nullptr;
+  first.GetModel(0)->SetGroupShapeByName("skin", texture_test::Entry(file, 0));
+  first.GetModel(0)->ForEachTar(nullptr, [](QXGL::TAR* t, void* out) { *static_cast<QXGL::TAR**>(out) = t; }, &tar);
+  ASSERT_NE(tar, nullptr);
+  ASSERT_NE(tar->SharedRecord(), nullptr);
+  const auto palette = [&] { return tar->SharedRecord()->paletteNumber; };
+  first.Render();
+  const int32_t before = palette();
+  first.Render();
+  EXPECT_EQ(palette(), before) << "no reload without a new frame generation";
+  CRender::OnDeviceLost();
+  CRender::OnDeviceRestored();
+  first.Render();
+  const int32_t reloaded = palette();
+  EXPECT_NE(reloaded, before) << "the palette went to the device again";
+  first.Render();
+  EXPECT_EQ(palette(), reloaded) << "once a generation";
+  // The model's textures keep their records in the shape file: they go first.
+  objects.clear();
+  fast.reset();
 }
 
 TEST_F(RenderObjFastModelTest, AnExhaustedPoolGivesAnObjectWithoutModels) {

@@ -26,6 +26,9 @@ class RenderStates : public testing::Test {
   void TearDown() override {
     CRender::ReleaseRenderStates();
     CRender::ResetShaderSlots();
+    // A capturing test leaves the graphics channel printing to it otherwise.
+    PRINT_setchannel(PRINT_GRAPHICS, false);
+    PRINT_setdevice(5, false);
   }
   static QXGL::GeoPrimState& Immediate() { return *CRender::GetImmediateState(false, false); }
 };

@@ -75,12 +75,23 @@ class ViewPortTest : public testing::Test {
     ASSERT_TRUE(CRender::CreateDevice(false));
     ASSERT_TRUE(CRender::Init(width, height, nullptr, false, 0));
   }
-  static std::vector<uint32_t> Frame(CRenderViewPort& viewport) {
+  static void Draw(CRenderViewPort& viewport) {
     viewport.Begin();
     viewport.Clear();
     viewport.RenderScene();
     viewport.End();
+  }
+  static std::vector<uint32_t> Frame(CRenderViewPort& viewport) {
+    Draw(viewport);
     return ReadLibraryBackBuffer(kSize);
+  }
+  // An orange 16 x 8 rectangle at (8, 8) of its viewport.
+  static void PaintOrangeRectangle(Painter& painter) {
+    painter.colour = 0xFFFF8000u;
+    painter.x = 8;
+    painter.y = 8;
+    painter.w = 16;
+    painter.h = 8;
   }
 };
 
@@ -401,16 +412,9 @@ TEST_F(ViewPortTest, ImmediateDrawingDrawsARectangleALineAndATexturedQuad) {
 TEST_F(ViewPortTest, ASceneRenderedIntoATextureViewportFillsItsColourTarget) {
   Start(kSize, kSize, 40u << 20);
   Painter painter;
-  painter.colour = 0xFFFF8000u;
-  painter.x = 8;
-  painter.y = 8;
-  painter.w = 16;
-  painter.h = 8;
+  PaintOrangeRectangle(painter);
   CRenderViewPortTexture target(0, 0, 32, 32, 1, 100, nullptr, &painter, 0, 0, 0.5f);
-  target.Begin();
-  target.Clear();
-  target.RenderScene();
-  target.End();
+  Draw(target);
   EXPECT_EQ(painter.renders, 1);
   Surface* surface = nullptr;
   ASSERT_EQ(target.ColourTarget()->GetTexture()->GetSurfaceLevel(0, &surface), D3D_OK);
@@ -432,3 +436,29 @@ TEST_F(ViewPortTest, ASceneRenderedIntoATextureViewportFillsItsColourTarget) {
 }
 
 }  // namespace
+
+TEST_F(ViewPortTest, ATextureViewportsPictureDrawsThroughAQuad) {
+  Start(kSize, kSize, 40u << 20);
+  Painter painter;
+  PaintOrangeRectangle(painter);
+  CRenderViewPortTexture target(0, 0, 32, 32, 1, 100, nullptr, &painter, 0, 0, 0.5f);
+  ASSERT_NE(target.ColourTarget(), nullptr);
+  Draw(target);
+  CTexture picture;
+  picture.InitFromTAR(target.ColourTarget(), nullptr, "view", 32, 32, false, 0, 0, 0, 0);
+  // Drawn at twice its size at (0, 0) of the screen.
+  CRenderObjQuad* quad = RENDER_New<CRenderObjQuad>("CRenderObjQuad", 0.0f, 0.0f, 0.0f, 64.0f, 64.0f, &picture);
+  ASSERT_NE(quad, nullptr);
+  CRenderObjGroup scene;
+  scene.Append(quad);
+  CRender::PushGameRenderState(4, 2);
+  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, nullptr, &scene, 0.125f, 0.125f, 0.125f);
+  const std::vector<uint32_t> pixels = Frame(viewport);
+  CRender::PopGameRenderState(4);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  EXPECT_TRUE(Near(pixels[24 * kSize + 24], 0xFFFF8000u)) << "the rectangle " << std::hex << pixels[24 * kSize + 24];
+  EXPECT_TRUE(Near(pixels[24 * kSize + 52], 0xFF00007Fu)) << "the clear colour " << std::hex << pixels[24 * kSize + 52];
+  EXPECT_TRUE(Near(pixels[40 * kSize + 24], 0xFF00007Fu)) << "not upside down " << std::hex << pixels[40 * kSize + 24];
+  EXPECT_EQ(goldentest::CompareWithGolden("texture_viewport_quad", pixels, kSize), "");
+  CRenderObj::Delete(quad);
+}

@@ -1,0 +1,183 @@
+// The render world's frame, RENDER_Frame, at 1280 x 960 over the default
+// data's rink, in a scratch game folder of its own:
+// - RenderFrame/GelvaroLlvmpipe: whole frames drawn on Mesa's llvmpipe (the
+//   rasteriser's thread count fixed and printed); frames a second, the
+//   device's share of the frame and the render blocks allocated a frame. The
+//   project's bar is 60 frames a second; there is no other engine drawing
+//   this scene to set beside it.
+// - RenderFrame/GelvaroGameSide: the same frames with the facade closed, so
+//   that only the game side runs (no device calls, no rasterisation):
+//   microseconds and render blocks allocated a frame (goals: under 100 us,
+//   none after the first frame).
+// Both sides check that the world is complete and that its frames ran.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cmn/render_qxgl/hockey_scene.h"
+#include "cmn/render_qxgl/render_allocator.h"
+#include "cmn/render_qxgl/render_scene.h"
+#include "cmn/render_qxgl/render_tune.h"
+#include "lib/cmn/render_qxgl/render.h"
+#include "modgen/model_encoder.h"
+#include "modgen/module_text.h"
+#include "modgen/module_writer.h"
+#include "platform/events/event_dispatcher.h"
+#include "platform/files/file.h"
+#include "platform/files/fileloc.h"
+#include "platform/memory/memory.h"
+#include "platform/runtime/game_timer.h"
+#include "platform/settings/settings.h"
+#include "replay/data_provider.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 960;
+
+std::string ReadData(const std::string& name) {
+  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool WriteModule(const std::filesystem::path& path, const std::string& moduleText) {
+  modgen::Module module;
+  modgen::Written written;
+  std::string error;
+  if (!modgen::parseModuleText(moduleText, "bench", &module, &error) || !modgen::writeModule(module, &written, &error)) {
+    std::fprintf(stderr, "render_frame_bench: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(written.bytes.data()), static_cast<std::streamsize>(written.bytes.size()));
+  return true;
+}
+
+// The match's render world over a scratch game folder holding the method
+// module and the rink; the file system and settings are given back as found.
+class RenderWorldSession {
+ public:
+  explicit RenderWorldSession(bool device) {
+    setenv("LP_NUM_THREADS", "2", 0);
+    char pattern[] = "/tmp/gelvaro-bench-render-XXXXXX";
+    folder = mkdtemp(pattern);
+    std::filesystem::create_directories(folder / "gamedata");
+    std::string rink, error;
+    if (!modgen::ModelModuleText(ReadData("rink.model.txt"), "rink", &rink, &error)) {
+      std::fprintf(stderr, "render_frame_bench: rink: %s\n", error.c_str());
+      return;
+    }
+    if (!WriteModule(folder / "gamedata" / "qxglrm.o", ReadData("qxglrm.module.txt")) ||
+        !WriteModule(folder / "gamedata" / "rink.o", rink))
+      return;
+    std::memcpy(&savedSettings, &g_Settings, sizeof(g_Settings));
+    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", folder.c_str());
+    CNSMem::Init();
+    CNSMem::Get(0);
+    ownsFiles = !FILESYS_isrunning();
+    if (ownsFiles) FILESYS_init(0, 0, 0);
+    FILELOC_start();
+    if (device && (!CRender::CreateDevice(false) || !CRender::Init(kWidth, kHeight, nullptr, false, 0))) return;
+    EVInit();
+    DataProviderManager::Init();
+    TUNER_CreateRegistry();
+    clock.rateB = 1000;
+    RENDER_SetFrameClock(&clock);
+    const RenderSetup setup{words, &effects, &camera};
+    RENDER_PreInit(setup);
+    RENDER_Init(setup);
+    RMLoad(setup);
+    ICInit();
+    ready = RENDER_GetHockeyRenderScene() != nullptr;
+  }
+  ~RenderWorldSession() {
+    RENDER_Shutdown();
+    RENDER_SetFrameClock(nullptr);
+    TUNER_DestroyRegistry();
+    EVShutdown();
+    DataProviderManager::Init();
+    CRender::Shutdown();
+    if (ownsFiles) FILE_shutdown();
+    std::memcpy(&g_Settings, &savedSettings, sizeof(g_Settings));
+    std::filesystem::remove_all(folder);
+  }
+  RenderWorldSession(const RenderWorldSession&) = delete;
+  RenderWorldSession& operator=(const RenderWorldSession&) = delete;
+
+  // One frame 16 ms after the previous.
+  void Frame() {
+    clock.Advance(16);
+    RENDER_Frame();
+  }
+
+  bool ready = false;
+
+ private:
+  std::filesystem::path folder;
+  SettingsRecord savedSettings{};
+  bool ownsFiles = false;
+  CValueClock clock, effects, camera;
+  int32_t words[ENGINE_PREFS_WORDS] = {};
+};
+
+// Render blocks still held after the frames that were not before them, a frame.
+struct HeldBlocks {
+  int32_t before = RenderAllocator().BlockCount();
+  double PerFrame(int64_t frames) const {
+    return static_cast<double>(RenderAllocator().BlockCount() - before) / static_cast<double>(std::max<int64_t>(1, frames));
+  }
+};
+
+// The game side's time a frame, from its own run, for the device's share of a whole frame.
+double gameSideSeconds = 0;
+
+void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) {
+  RenderWorldSession session(false);
+  if (!session.ready) {
+    state.SkipWithError("the render world could not be made");
+    return;
+  }
+  session.Frame();
+  const HeldBlocks held;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) session.Frame();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  gameSideSeconds = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  if (CRender::GetFrameParam() != TUNER_LockFrameRate()) state.SkipWithError("the frame did not reach its last step");
+  state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
+}
+BENCHMARK(BM_RenderFrame_GelvaroGameSide)->Name("RenderFrame/GelvaroGameSide")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) {
+  RenderWorldSession session(true);
+  if (!session.ready || !CRender::IsInitialised()) {
+    state.SkipWithError("the render world could not be made on the device");
+    return;
+  }
+  session.Frame();  // the first frame may allocate
+  HockeyRenderScene& scene = *RENDER_GetHockeyRenderScene();
+  const int drawnBefore = scene.viewportsDrawn[0];
+  const HeldBlocks held;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) session.Frame();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  if (scene.viewportsDrawn[0] - drawnBefore != static_cast<int>(state.iterations()))
+    state.SkipWithError("a frame drew no main viewport");
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (gameSideSeconds > 0) state.counters["device_share"] = 1.0 - gameSideSeconds / (seconds / frames);
+  state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
+  state.SetLabel(std::string("LP_NUM_THREADS=") + std::getenv("LP_NUM_THREADS"));
+}
+BENCHMARK(BM_RenderFrame_GelvaroLlvmpipe)->Name("RenderFrame/GelvaroLlvmpipe")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// The two camera rows and the camera manager's start for the match, as far as
+// the render world needs them: each row's aimed and fixed points, the camera
+// clock, and the screen tint handed to the renderer every frame.
+
+#include "platform/math/vecmath.h"
+
+class CClock;
+class CHRInterface;
+
+constexpr int CM_ROWS = 2;
+
+struct CameraRow {
+  Vector4 aimPoint;
+  Vector4 fixedPoint;
+};
+
+// Both rows at centre ice.
+void CM_InitRows();
+// The camera manager's start with the camera clock.
+void CM_Init(CClock* cameraClock);
+CClock* CM_GetCameraClock();
+// Row 0 or 1; null for another.
+CameraRow* CM_GetRow(int row);
+// The row's aimed point; the origin for a row that does not exist.
+Vector4 CM_GetAimPoint(int row);
+// The camera manager's tint record into the renderer's tint fields.
+void CM_ApplyTint(CHRInterface* target);

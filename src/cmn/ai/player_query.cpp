@@ -1,0 +1,5 @@
+// Least player query: answers 0 for every player and kind until the match's
+// presentation chooses players for the light show.
+#include "cmn/ai/player_query.h"
+
+int PlayerQueryHook(int, int) { return 0; }

@@ -1,0 +1,243 @@
+// The render world's frame on the host's device, with the default data's
+// method module and rink model in a game folder of its own, and the
+// screenshot pictures it writes.
+#include "cmn/render_qxgl/render_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cmn/render_qxgl/hockey_scene.h"
+#include "cmn/render_qxgl/render_tune.h"
+#include "cmn/render_qxgl/screenshot.h"
+#include "host/d3d8/adapter_profile.h"
+#include "lib/cmn/render_qxgl/render.h"
+#include "lib/cmn/render_qxgl/render_font.h"
+#include "modgen/model_encoder.h"
+#include "lib/cmn/render_qxgl/viewport.h"
+#include "platform/events/event_dispatcher.h"
+#include "platform/files/file.h"
+#include "platform/files/fileloc.h"
+#include "platform/memory/memory.h"
+#include "platform/runtime/game_timer.h"
+#include "platform/settings/settings.h"
+#include "qxgl/caps/caps.h"
+#include "qxgl/core/library_hooks.h"
+#include "qxgl/loader/module_fixture.h"
+#include "qxgl/methods/golden_png.h"
+#include "replay/data_provider.h"
+#include "temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace D3D8;
+
+std::string ReadData(const std::string& name) {
+  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(RenderScreenshot, ATgaIsAnUncompressedTopFirstPictureOfThreeBytesAPixel) {
+  const std::vector<uint32_t> pixels = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF000000u};
+  const std::vector<uint8_t> image = SCREENSHOT_Tga(pixels, 3, 2);
+  ASSERT_EQ(image.size(), 18u + 6 * 3);
+  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x20};
+  EXPECT_EQ(std::memcmp(image.data(), header, 18), 0);
+  const uint8_t first[6] = {0x30, 0x20, 0x10, 0x60, 0x50, 0x40};
+  EXPECT_EQ(std::memcmp(image.data() + 18, first, 6), 0) << "blue, green, red";
+}
+
+TEST(RenderScreenshot, TheSettingIsAFrameAndAFile) {
+  const struct {
+    const char* value;
+    int frame;
+    const char* path;
+  } cases[] = {{"200:/tmp/shot.tga", 200, "/tmp/shot.tga"}, {"1:a:b.tga", 1, "a:b.tga"}, {"0:x.tga", 0, ""},
+               {"-3:x.tga", 0, ""},  {"12", 0, ""}, {"12:", 0, ""}, {":x.tga", 0, ""}, {"x:y", 0, ""},
+               {nullptr, 0, ""}};
+  for (const auto& c : cases) {
+    int frame = -1;
+    std::string path = "old";
+    EXPECT_EQ(SCREENSHOT_ParseSetting(c.value, &frame, &path), c.frame > 0) << (c.value ? c.value : "null");
+    EXPECT_EQ(frame, c.frame);
+    EXPECT_EQ(path, c.path);
+  }
+}
+
+class RenderWorldFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);
+    std::memset(&g_Settings, 0, sizeof(g_Settings));
+    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
+    fs::create_directories(home.root / "game" / "gamedata");
+    Write("qxglrm.o", BuildModule(ReadData("qxglrm.module.txt")));
+    std::string text, error;
+    ASSERT_TRUE(modgen::ModelModuleText(ReadData("rink.model.txt"), "rink", &text, &error)) << error;
+    Write("rink.o", BuildModule(text));
+    FILELOC_start();
+    AdapterProfile profile = HostAdapterProfile();
+    profile.currentMode.Format = D3DFMT_X8R8G8B8;
+    InstallAdapterProfile(profile);
+    EVInit();
+    DataProviderManager::Init();
+    ASSERT_NE(TUNER_CreateRegistry(), nullptr);
+    frameClock.rateB = 1000;
+    RENDER_SetFrameClock(&frameClock);
+  }
+  void Start() {
+    ASSERT_TRUE(CRender::CreateDevice(false));
+    ASSERT_TRUE(CRender::Init(320, 240, nullptr, false, 0));
+    const RenderSetup setup{words, &effects, &camera};
+    RENDER_PreInit(setup);
+    RENDER_Init(setup);
+    RMLoad(setup);
+    ICInit();
+  }
+  void Frame() {
+    frameClock.Advance(16);
+    RENDER_Frame();
+  }
+  void TearDown() override {
+    RENDER_Shutdown();
+    RENDER_SetFrameClock(nullptr);
+    TUNER_DestroyRegistry();
+    EVShutdown();
+    DataProviderManager::Init();
+    unsetenv("GELVARO_SCREENSHOT");
+    CRender::Shutdown();
+    FILE_shutdown();
+    QXGL::SetAllocFunction(nullptr);
+    QXGL::SetFreeFunction(nullptr);
+    RemoveAdapterProfile();
+    QXGL::ForgetCaps();
+  }
+  void Write(const std::string& name, ModuleImageBytes module) {
+    std::ofstream out(home.root / "game" / "gamedata" / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+  }
+  TempHome home;
+  CValueClock frameClock, effects, camera;
+  int32_t words[ENGINE_PREFS_WORDS] = {};
+};
+
+TEST_F(RenderWorldFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritten) {
+  const std::string shot = (home.root / "shot.tga").string();
+  setenv("GELVARO_SCREENSHOT", ("2:" + shot).c_str(), 1);
+  Start();
+  Frame();
+  EXPECT_FALSE(fs::exists(shot)) << "frame 1 is not the one asked";
+  Frame();
+  ASSERT_TRUE(fs::exists(shot));
+  std::ifstream file(shot, std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(image.size(), 18u + 320 * 240 * 3);
+  const auto pixel = [&](int x, int y) {
+    const uint8_t* p = &image[18 + 3 * (320 * y + x)];
+    return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+  };
+  const auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 8) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(pixel(100, 120), 0xE8EEF4u)) << std::hex << pixel(100, 120) << " the ice";
+  bool centreLine = false;  // a pixel or two wide at this size
+  for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 80), 0xC01818u);
+  EXPECT_TRUE(centreLine) << "the centre line across the middle";
+  EXPECT_TRUE(near(pixel(3, 3), 0x262626u)) << std::hex << pixel(3, 3) << " the clear colour above the rink";
+}
+
+TEST_F(RenderWorldFrame, TheFrameMatchesItsGoldenPicture) {
+  Start();
+  for (int i = 0; i < 3; ++i) Frame();
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
+  for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // the back buffer keeps no alpha
+  const std::string path = goldentest::GoldenPath("rink_frame");
+  const char* update = std::getenv("GELVARO_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(goldentest::WritePng(path, pixels, width, height));
+    return;
+  }
+  std::vector<uint32_t> golden;
+  int goldenWidth = 0, goldenHeight = 0;
+  ASSERT_TRUE(goldentest::ReadPng(path, &golden, &goldenWidth, &goldenHeight)) << path;
+  ASSERT_EQ(goldenWidth, width);
+  ASSERT_EQ(goldenHeight, height);
+  EXPECT_TRUE(goldentest::SimilarPictures(pixels, golden))
+      << goldentest::DifferingPixels(pixels, golden) << " pixels differ from " << path;
+}
+
+TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst) {
+  Start();
+  HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
+  ASSERT_NE(scene, nullptr);
+  // Records, when it begins, how many main viewports the scene had drawn.
+  class RecordingViewport : public CRenderViewPort {
+   public:
+    using CRenderViewPort::CRenderViewPort;
+    void Begin() override {
+      mainDrawnAtBegin = RENDER_GetHockeyRenderScene()->viewportsDrawn[0];
+      CRenderViewPort::Begin();
+    }
+    int mainDrawnAtBegin = -1;
+  };
+  CRenderCamera camera;
+  RecordingViewport secondary(0, 0, 64, 64, 25, 24000, &camera, nullptr, 0, 0, 0);
+  const struct {
+    bool present;
+    int captures;
+    int secondaryDrawn;
+  } cases[] = {{false, 2, 0}, {true, -1, 0}, {true, 0, 0}, {true, 2, 1}};
+  for (const auto& c : cases) {
+    scene->secondaryViewport = c.present ? &secondary : nullptr;
+    scene->captureCount = c.captures;
+    const int secondaryBefore = scene->viewportsDrawn[1], mainBefore = scene->viewportsDrawn[0];
+    Frame();
+    EXPECT_EQ(scene->viewportsDrawn[1] - secondaryBefore, c.secondaryDrawn) << c.present << " " << c.captures;
+    EXPECT_EQ(scene->viewportsDrawn[0] - mainBefore, 1);
+    if (c.secondaryDrawn) {
+      EXPECT_EQ(secondary.mainDrawnAtBegin, mainBefore) << "the secondary viewport comes first";
+    }
+    EXPECT_FALSE(CRender::IsFrameOpen());
+  }
+  scene->secondaryViewport = nullptr;
+}
+
+// Text printed between two frames leaves nothing behind that hides the rink.
+TEST_F(RenderWorldFrame, TheRinkStillDrawsAfterTextWasPrinted) {
+  const std::string shot = (home.root / "after_text.tga").string();
+  setenv("GELVARO_SCREENSHOT", ("2:" + shot).c_str(), 1);
+  Start();
+  Frame();
+  CRenderFont* font = CRender::GetDefaultFont();
+  ASSERT_NE(font, nullptr);
+  CRenderViewPort overlay(0, 0, 320, 240, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRender::BeginFrame(0);
+  overlay.Begin();
+  font->Print(8, 8, "P1 20:00");
+  overlay.End();
+  CRender::EndFrame(0);
+  Frame();
+  ASSERT_TRUE(fs::exists(shot));
+  std::ifstream file(shot, std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(image.size(), 18u + 320 * 240 * 3);
+  const uint8_t* p = &image[18 + 3 * (320 * 120 + 100)];
+  EXPECT_GT(p[0], 0xC0) << "the ice, not the clear colour";
+  EXPECT_GT(p[2], 0xC0);
+}
+
+}  // namespace

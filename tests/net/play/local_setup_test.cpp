@@ -1,0 +1,105 @@
+// The run's change list: one change a line, refused whole at a malformed line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cmn/ai/setup/setup_file.h"
+#include "net/play/local_setup.h"
+#include "platform/memory/memory.h"
+#include "temp_home.h"
+
+namespace {
+
+TEST(SetupChangeList, LinesGiveChangesWithMissingArgumentsZero) {
+  std::vector<SetupChangeLine> changes;
+  ASSERT_TRUE(NETSETUP_ParseChangeList("# teams\n0 3\n\n  5 2 -3 0  # bias\n12\n9 1 2 3\r\n", &changes));
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0].type, 0);
+  EXPECT_EQ(changes[0].args[0], 3);
+  EXPECT_EQ(changes[0].args[1], 0);
+  EXPECT_EQ(changes[1].args[1], -3);
+  EXPECT_EQ(changes[2].type, 12);
+  EXPECT_EQ(changes[3].args[2], 3);
+}
+
+TEST(SetupChangeList, AMalformedLineRefusesTheWholeList) {
+  const char* const bad[] = {"0 1 2 3 4\n", "zero 1\n", "4 1x\n", "4 99999999999\n", "1 2\n3 -\n"};
+  for (const char* text : bad) {
+    std::vector<SetupChangeLine> changes = {{1, {1, 1, 1}}};
+    EXPECT_FALSE(NETSETUP_ParseChangeList(text, &changes)) << text;
+    EXPECT_TRUE(changes.empty()) << text;
+  }
+  std::vector<SetupChangeLine> none;
+  EXPECT_TRUE(NETSETUP_ParseChangeList("", &none));
+  EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A scratch game folder with a default exhibition image; GELVARO_SETUP cleared after.
+class HeadlessSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(NSMEM_ensureinit());
+    GAMESETUP_Reset(&g_GameSetup);
+    GameSetupBlock image;
+    GAMESETUP_Reset(&image);
+    std::snprintf(image.data.teams[0].fullName, sizeof(image.data.teams[0].fullName), "harbour city");
+    std::snprintf(image.data.teams[1].fullName, sizeof(image.data.teams[1].fullName), "north bay");
+    std::snprintf(image.data.teams[0].name, sizeof(image.data.teams[0].name), "harbour");
+    std::snprintf(image.data.teams[1].name, sizeof(image.data.teams[1].name), "north");
+    std::memset(image.data.teams[0].lines, SETUPFILE_EMPTY_SLOT, sizeof(image.data.teams[0].lines));
+    std::memset(image.data.teams[1].lines, SETUPFILE_EMPTY_SLOT, sizeof(image.data.teams[1].lines));
+    std::filesystem::create_directories("setup");
+    Write(SETUPFILE_DEFAULT, std::string(reinterpret_cast<const char*>(&image), sizeof(image)));
+  }
+  void TearDown() override {
+    unsetenv(SETUPFILE_SETTING);
+    ConClient::Destroy();
+    GAMESETUP_Reset(&g_GameSetup);
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  TempHome home;
+};
+
+TEST_F(HeadlessSetup, AChangeListIsPlayedOverTheExhibitionThroughASessionThatCloses) {
+  Write("changes.txt", "4 3 1\n6 21 2 # soft dump height\n5 2 -3\n");
+  setenv(SETUPFILE_SETTING, "changes.txt", 1);
+  ASSERT_TRUE(NETSETUP_SetUpHeadlessMatch(&g_GameSetup));
+  EXPECT_EQ(ConClient::Instance(), nullptr);
+  EXPECT_EQ(g_GameSetup.data.rulesWord & (1u << 9), 1u << 9);
+  EXPECT_EQ(g_GameSetup.data.sliders[2] >> 28, 2u);
+  EXPECT_EQ(g_GameSetup.data.teamSettings[0] & 0xF, 7u);
+  EXPECT_EQ(g_GameSetup.data.teamSettings[1] & 0xF, 10u);
+  EXPECT_STREQ(g_GameSetup.data.teams[0].fullName, "HARBOUR CITY") << "names normalised as the session closed";
+}
+
+TEST_F(HeadlessSetup, AMalformedListOrAMissingExhibitionSetsNothingUp) {
+  Write("changes.txt", "4 3 1\n6 x\n");
+  setenv(SETUPFILE_SETTING, "changes.txt", 1);
+  EXPECT_FALSE(NETSETUP_SetUpHeadlessMatch(&g_GameSetup));
+  EXPECT_EQ(ConClient::Instance(), nullptr);
+  EXPECT_EQ(g_GameSetup.data.rulesWord & (1u << 9), 0u);
+  std::filesystem::remove(SETUPFILE_DEFAULT);
+  GAMESETUP_Reset(&g_GameSetup);
+  Write("changes.txt", "4 3 1\n");
+  EXPECT_FALSE(NETSETUP_SetUpHeadlessMatch(&g_GameSetup));
+  EXPECT_EQ(g_GameSetup.data.teams[0].fullName[0], 0);
+}
+
+TEST_F(HeadlessSetup, WithoutASettingTheExhibitionImageIsPlayed) {
+  ASSERT_TRUE(NETSETUP_SetUpHeadlessMatch(&g_GameSetup));
+  EXPECT_STREQ(g_GameSetup.data.teams[1].fullName, "NORTH BAY");
+}
+
+}  // namespace
