@@ -433,6 +433,7 @@ void SerialModule::TakeLineBytes(const uint8_t* bytes, int length) {
     length -= taken;
     while (reader.Next(&frame)) Handle(frame);
   }
+  if (state == kConnected && nextTransmit != send.write) Transmit();
   Flush();
 }
 
@@ -471,6 +472,9 @@ void SerialModule::Pass() {
   }
   SerialFrame frame;
   while (reader.Next(&frame)) Handle(frame);
+  // Acknowledgements just read free room in the window: use it now rather
+  // than at the next pass, which may be a whole wait away.
+  if (state == kConnected && nextTransmit != send.write) Transmit();
   // An empty record numbered as the next record to go out: a keep-alive
   // after a quiet second, or at once an acknowledgement of records no frame
   // has acknowledged yet. It also goes while records wait for room in the
