@@ -76,8 +76,10 @@ void BM_SetupPageTeamChange_Gelvaro(benchmark::State& state) {
       data->GetLineInfo(side, page);
     }
   }
-  // Team info, key players and lines: each call wrote its properties.
-  if (page->puts < 2 * (16 + 42)) state.SkipWithError("the page got fewer properties than both sides have");
+  // Team info (15 properties without a set-up session to name the owner)
+  // and lines (42) of both sides, every iteration.
+  if (page->puts != state.iterations() * 2 * (15 + 42))
+    state.SkipWithError("the page did not get every property of both sides");
   page->Release();
   data->Release();
   if (ownManager) CGameExecutorManager::DestroyInstance();
