@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kWorkerNice = -10;
 constexpr int kWaitMs = 100;
+// Reads a pass may take before it acknowledges: enough for a whole window
+// and its stragglers, bounded so a busy line still gets its turn to send.
+constexpr int kReadsPerPass = 8;
 constexpr int kResolveMinimum = 64;
 constexpr const char* kPortNames[] = {"COM1", "COM2", "COM3", "COM4"};
 
@@ -125,6 +128,7 @@ void SerialModule::Reset() {
   lastTransmitted = acknowledgementSent = kSerialFirstSequence - 1;
   lastSend = lastAccepted = Tick() - 5000;
   identifier = 0;
+  resendOwed = false;
 }
 
 void SerialModule::CloseLine() {
@@ -265,7 +269,14 @@ int SerialModule::Send(const void* data, int length, int) {
   if (length < 0 || length > maximum || !data) return kSootwireRefused;
   WriteRecordSlot(send.At(send.write), {static_cast<uint32_t>(length), Tick(), nextSequence++, expected - 1}, data);
   send.write = send.Advance(send.write);
-  if (state == kConnected) Transmit();
+  if (state == kConnected) {
+    // Write on the caller's thread: waking the worker to do it would add a
+    // thread switch to every record's way out. The worker only takes what the
+    // line would not accept now.
+    Transmit();
+    Flush();
+    if (OutputPending()) Wake();
+  }
   return std::max(send.Count(), 1);
 }
 
@@ -277,7 +288,10 @@ int SerialModule::Take(void* destination, int size, uint32_t* time, bool remove)
   if (time) *time = slot.time;
   if (destination && size > 0)
     std::memcpy(destination, at + kRecordSlotHeader, std::min<size_t>(static_cast<size_t>(size), slot.length));
-  if (remove) receive.read = receive.Advance(receive.read);
+  if (remove) {
+    receive.read = receive.Advance(receive.read);
+    if (resendOwed) Wake();
+  }
   return static_cast<int>(slot.length);
 }
 
@@ -292,7 +306,6 @@ int SerialModule::FrameOut(uint32_t sequence, uint32_t acknowledgement, const ui
                                  acknowledgement, payload, length);
   if (written < 0) return -1;
   if (sequence >= kSerialFirstSequence) acknowledgementSent = acknowledgement;
-  if (fillCount == 0) Wake();
   fillCount += written;
   lastSend = Tick();
   bytesSent.fetch_add(static_cast<uint32_t>(written), std::memory_order_relaxed);
@@ -362,7 +375,12 @@ void SerialModule::Release(uint32_t acknowledged) {
 }
 
 void SerialModule::Deliver(const SerialFrame& frame) {
-  if (receive.Full()) return;
+  if (receive.Full()) {
+    // Dropped for want of room: ask for it again once the reader makes room,
+    // rather than leave the sender's window stalled until its keep-alive.
+    resendOwed = true;
+    return;
+  }
   if (frame.sequence < expected) return;
   if (frame.sequence > expected) {
     FrameOut(kSerialResend, expected, nullptr, 0);
@@ -470,8 +488,18 @@ void SerialModule::Pass() {
     if (identifier == 0) identifier = previousIdentifier = NewConnectionIdentifier(now, this, previousIdentifier);
     FrameOut(kSerialRequest, identifier, nullptr, 0);
   }
+  // Everything the line holds is taken before acknowledging: a window split
+  // across two reads would otherwise cost a second acknowledgement, and the
+  // sender would refill the window one record at a time.
   SerialFrame frame;
-  while (reader.Next(&frame)) Handle(frame);
+  for (int reads = 1;; ++reads) {
+    while (reader.Next(&frame)) Handle(frame);
+    if (reads == kReadsPerPass || !ReadLine()) break;
+  }
+  if (resendOwed && state == kConnected && !receive.Full()) {
+    resendOwed = false;
+    FrameOut(kSerialResend, expected, nullptr, 0);
+  }
   // Acknowledgements just read free room in the window: use it now rather
   // than at the next pass, which may be a whole wait away.
   if (state == kConnected && nextTransmit != send.write) Transmit();

@@ -108,6 +108,8 @@ class SerialModule : public CommModule {
   uint32_t lastTransmitted = kSerialFirstSequence - 1;
   // The acknowledgement word of the last frame sent.
   uint32_t acknowledgementSent = kSerialFirstSequence - 1;
+  // A record was dropped because the receive ring was full.
+  bool resendOwed = false;
   SerialFrameReader reader;
   uint8_t writeBuffers[2][kSerialWriteBufferBytes];
   int filling = 0;

@@ -255,6 +255,30 @@ TEST_F(SerialModuleTest, DamagedFrameComesBackThroughAResendRequest) {
   EXPECT_GE(a->DroppedFrames(), 1);
 }
 
+TEST_F(SerialModuleTest, RecordsDroppedOnAFullRingAreAskedForOnceThereIsRoom) {
+  a = SerialModule::Create(kRecord, 3, 8);  // room for two records
+  ASSERT_EQ(a->Listen("COM1"), 0);
+  ScriptedPeer peer(first.master);
+  SerialFrame frame;
+  peer.Write(kSerialRequest, 55, "");
+  ASSERT_TRUE(peer.Await(kSerialAccept, &frame));
+  const std::vector<std::string> records = {"r1", "r2", "r3", "r4"};
+  // One write, so the module reads all four together and must drop two.
+  std::vector<uint8_t> bytes(4 * (kSerialFrameOverhead + 2));
+  int at = 0;
+  for (int i = 0; i < 4; ++i)
+    at += WriteSerialFrame(bytes.data() + at, static_cast<int>(bytes.size()) - at, 101 + i, 100,
+                           reinterpret_cast<const uint8_t*>(records[i].data()), 2);
+  ASSERT_EQ(::write(first.master, bytes.data(), static_cast<size_t>(at)), at);
+  EXPECT_EQ(Take(a), "r1");
+  // Well before the sender's keep-alive would have shown the gap.
+  ASSERT_TRUE(peer.Await(kSerialResend, &frame, 500));
+  EXPECT_EQ(frame.acknowledgement, 103u);
+  peer.Write(103, 100, "r3");
+  peer.Write(104, 100, "r4");
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(Take(a), records[i]);
+}
+
 TEST_F(SerialModuleTest, WordsOutsideTheRecordsInFlightTouchNoRing) {
   a = SerialModule::Create(kRecord, 8, 8);
   ASSERT_EQ(a->Listen("COM1"), 0);
