@@ -1,8 +1,6 @@
 // Speech-coded data of any bytes through the decoder in both modes and the
-// one-shot, looping and streamed sources. Input: a control byte (bit 0: codec
-// revision 2 (mode 1) instead of 1; bits 1-7: the read size less 1), 16-bit
-// little-endian sample count, loop start and loop end, then the data. The
-// looping source takes its loop from the data's second half; the streamed one
+// one-shot, looping and streamed sources; input as coded_sound_input.h lays
+// it out (revision 2 is mode 1). The looping source takes its loop from the data's second half; the streamed one
 // gets the data in three blocks, the later ones continuing the first. Every
 // read must give what was asked, and nothing past the data may be read.
 #include <cstdint>
@@ -10,11 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "coded_sound_input.h"
 #include "sound/codecs/speech.h"
 
 namespace {
-
-uint16_t little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 void decode(const uint8_t* data, uint32_t bytes, int mode, int count, int step) {
   SndLpcDecoder decoder;
@@ -51,64 +48,50 @@ const SndStreamFeed kFeed = {
     },
     [](int, int, int) {}, nullptr};
 
-void pull(SndUnit* unit, int blocks) {
-  std::vector<float> scratch(SND_SCRATCHFLOATS), out(SND_BLOCKFRAMES);
-  for (int block = 0; block < blocks; ++block)
-    if (unit->process(unit, SND_BLOCKFRAMES, scratch.data(), out.data(), 0) < 0) break;
-  SND_freeunit(unit);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
-  if (size < 7) return 0;
-  const int revision = input[0] & 1 ? 2 : 1;
-  const int step = (input[0] >> 1) + 1;
-  const int count = little16(input + 1);
-  const int loopStart = little16(input + 3);
-  const int loopEnd = little16(input + 5);
-  // The data in an allocation of its own size, so any read past it is caught.
-  const std::vector<uint8_t> data(input + 7, input + size);
-  const auto bytes = static_cast<uint32_t>(data.size());
-  const uint8_t* at = data.empty() ? input : data.data();
-  decode(at, bytes, 0, count, step);
-  decode(at, bytes, 1, count, step);
+  CodedSoundInput in;
+  if (!ParseCodedSoundInput(input, size, &in)) return 0;
+  const std::vector<uint8_t>& data = in.data;
+  const uint8_t* at = in.at;
+  const uint32_t bytes = in.bytes;
+  decode(at, bytes, 0, in.count, in.step);
+  decode(at, bytes, 1, in.count, in.step);
 
-  SND_dspsetalloc([](uint32_t n) { return std::malloc(n); });
-  SND_dspsetfree([](void* p) { std::free(p); });
-  SND_clearsourcetable();
+  ResetSoundSources();
   SND_registerlpc();
   SndSourceDescription d{};
   d.data = at;
   d.dataBytes = bytes;
-  d.sampleCount = count;
-  d.codecRevision = revision;
+  d.sampleCount = in.count;
+  d.codecRevision = in.revision;
   SndPositionFn position = nullptr;
   SndUnit* unit = SND_makesource(true, 4, d, &position);
   if (!unit) std::abort();
-  pull(unit, 24);
+  PullSoundBlocks(unit, 24);
 
   d.dataBytes = bytes / 2;
   d.loopData = at + d.dataBytes;
   d.loopBytes = bytes - d.dataBytes;
-  d.loopStart = loopStart;
-  d.loopEnd = loopEnd;
+  d.loopStart = in.loopStart;
+  d.loopEnd = in.loopEnd;
   unit = SND_makesource(true, 22, d, &position);
   if (!unit) std::abort();
   // A short loop decodes a whole frame at every repeat: a few blocks only.
-  pull(unit, 4);
+  PullSoundBlocks(unit, 4);
 
   Blocks pieces;
   const size_t third = data.size() / 3;
   for (size_t i = 0; i < 3; ++i)
     pieces.pieces.emplace_back(data.begin() + static_cast<long>(i * third),
                                i == 2 ? data.end() : data.begin() + static_cast<long>((i + 1) * third));
-  pieces.samples = count / 3 + 1;
+  pieces.samples = in.count / 3 + 1;
   blocks = &pieces;
   SND_setstreamfeed(&kFeed);
   unit = SND_makesource(false, 4, d, &position);
   if (!unit) std::abort();
-  pull(unit, 24);
+  PullSoundBlocks(unit, 24);
   SND_setstreamfeed(nullptr);
   blocks = nullptr;
   return 0;
