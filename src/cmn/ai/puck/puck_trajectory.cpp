@@ -224,8 +224,17 @@ void CPuckTrajectory::SettleFlat(float t, PuckSpinState* spinState) const {
   Vector3 normal;
   spinState->spin.AxisY(normal);
   const Vector3 target{0.0f, normal.y >= 0.0f ? 1.0f : -1.0f, 0.0f};
+  // The quaternion helper limits only the dot product, which turns a puck on
+  // its edge by 55 degrees where the limit is 25: aim it at the direction
+  // exactly the limit away from the normal instead.
+  const float limit = t * kSettleDegreesPerStep * kDegree;
+  const float d = Dot(normal, target);
+  Vector3 toward = target;
+  Vector3 across = target - normal * d;
+  if (d < std::cos(limit) && across.Normalise() > 0.0f)
+    toward = normal * std::cos(limit) + across * std::sin(limit);
   Vector4 r;
-  r.FromTwoVectors(normal, target, t * kSettleDegreesPerStep * kDegree);
+  r.FromTwoVectors(normal, toward, kPi);
   spinState->spin = After(spinState->spin, r);
   spinState->orientation = spinState->spin;
   spinState->angularVelocity = {0, 0, 0};
