@@ -16,20 +16,23 @@ float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 float Dot(const CFVector3& a, const CFVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The crossings of the segment with the circle (ground plane) at fractions
-// t0 <= t1 of the segment; false when the line misses the circle.
+// t0 <= t1 of the segment; false when the line misses the circle. Measured
+// along the unit direction from the point nearest the centre, which keeps
+// long segments precise in single precision.
 bool CircleCrossings(float cx, float cz, float radius, const CFVector3& start, const CFVector3& end, float* t0,
                      float* t1) {
-  const float sx = start.x - cx, sz = start.z - cz;
   const float dx = end.x - start.x, dz = end.z - start.z;
-  const float a = dx * dx + dz * dz;
-  if (a <= 0.0f) return false;
-  const float b = 2.0f * (sx * dx + sz * dz);
-  const float c = sx * sx + sz * sz - radius * radius;
-  const float disc = b * b - 4.0f * a * c;
-  if (disc < 0.0f) return false;
-  const float root = std::sqrt(disc);
-  *t0 = (-b - root) / (2.0f * a);
-  *t1 = (-b + root) / (2.0f * a);
+  const float length = std::sqrt(dx * dx + dz * dz);
+  if (!(length > 0.0f)) return false;
+  const float ux = dx / length, uz = dz / length;
+  const float ox = cx - start.x, oz = cz - start.z;
+  const float along = ox * ux + oz * uz;  // to the point nearest the centre
+  const float across = ox * uz - oz * ux;
+  const float halfChordSq = radius * radius - across * across;
+  if (halfChordSq < 0.0f) return false;
+  const float halfChord = std::sqrt(halfChordSq);
+  *t0 = (along - halfChord) / length;
+  *t1 = (along + halfChord) / length;
   return true;
 }
 
