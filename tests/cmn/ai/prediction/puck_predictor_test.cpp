@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -343,6 +344,28 @@ TEST_F(PuckPredictor, ReflectionKeepsTheBoardFrictionAlongAndTheElasticityAcross
     BOARD_Reflect(board, &v, hit);
     EXPECT_NEAR(v.x, kK * s * std::sin(a), 1e-3 * s) << i;
     EXPECT_NEAR(v.z, -kE * s * std::cos(a), 1e-3 * s) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PuckPredictor, HostileStatesEndTheTraceWithoutLeavingTheSlots) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Row {
+    CFVector3 position, velocity;
+  };
+  const Row rows[] = {{{0, 0, 0}, {nan, 0, 10}},       {{nan, nan, nan}, {5, 0, 5}},  {{0, 0, 0}, {inf, 0, 0}},
+                      {{0, 0, 0}, {-inf, inf, inf}},   {{1e30f, 0, -1e30f}, {-1e30f, 0, 1e30f}},
+                      {{0, 1e9f, 0}, {100, -1e9f, 100}}, {{2027.99f, 0, 4787.99f}, {1e-3f, 0, 1e-3f}}};
+  for (const Row& row : rows) {
+    Update(row.position, row.velocity);
+    EXPECT_LE(predictor_->depth, CPuckPredictor::kMaxDepth + 2);
+    EXPECT_GE(predictor_->baseStep, -1);
+    EXPECT_LT(predictor_->baseStep, CPuckPredictor::kSlots + 61);
+    const CFVector3 far = predictor_->GetPosition(59, false);
+    EXPECT_FALSE(std::fabs(far.x) > 4440.0f || std::fabs(far.z) > 7200.0f);
   }
 }
 
