@@ -8,6 +8,7 @@
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/render_qxgl/render_scene.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
 
 namespace {
@@ -300,6 +301,30 @@ TEST_F(PuckTrajectory, DetachingKeepsTheHeldFlagAndAttachingGivesItBack) {
   EXPECT_TRUE(RENDER_IsPuckHeld());
   puck_.Attach(&path_);
   EXPECT_EQ(puck_.puck.savedRenderMode, 0);
+}
+
+TEST_F(PuckTrajectory, WhileAnotherControllerHoldsThePathTheSceneShowsThePuckHeld) {
+  ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);
+  int32_t words[8] = {};
+  CSimClock effects, camera;
+  RENDER_PreInit(RenderSetup{words, &effects, &camera});
+  RENDER_SetPuckTraj(&path_);
+  puck_.Attach(&path_);
+  struct Row {
+    bool heldBefore;
+  };
+  for (const Row& row : {Row{false}, Row{true}}) {
+    if (row.heldBefore) RENDER_SetPuckHeld();
+    else RENDER_ClearPuckHeld();
+    puck_.Detach();
+    EXPECT_TRUE(RENDER_IsPuckHeld()) << row.heldBefore;
+    EXPECT_EQ(puck_.puck.savedRenderMode, row.heldBefore ? 1 : 0);
+    puck_.Attach(&path_);
+    EXPECT_EQ(RENDER_IsPuckHeld(), row.heldBefore) << "back to what it was";
+    EXPECT_EQ(puck_.puck.savedRenderMode, 0);
+  }
+  RENDER_Shutdown();
 }
 
 TEST_F(PuckTrajectory, ASnapshotRestoresEveryFieldByteForByte) {
