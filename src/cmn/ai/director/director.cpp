@@ -155,10 +155,7 @@ void countFrame() {
 void updatePredictor() {
   CPuckPredictor* predictor = PUCKPRED_Get();
   const CPuckTrajectory* puck = PUCKTRJ_Get();
-  if (!predictor || !puck) return;
-  predictor->Update(puck->state.position, puck->state.velocity, kPredictorSteps);
-  const tPuck* object = AI_GetPuck();
-  if (object && object->puck.owner < 0 && g_AD.aiFrame % AI_STEPS_PER_SECOND == 0) PUCKPRED_PrintPath(*predictor);
+  if (predictor && puck) predictor->Update(puck->state.position, puck->state.velocity, kPredictorSteps);
 }
 
 void tickClock() {

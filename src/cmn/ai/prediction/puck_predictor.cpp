@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/prediction/ai_prediction.h"
@@ -12,7 +11,6 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/object_geometry.h"
 #include "platform/math/angle.h"
-#include "platform/runtime/print.h"
 
 namespace {
 
@@ -198,17 +196,6 @@ CFVector3 CPuckPredictor::GetPosition(int32_t step, bool withHeight) const {
   return {std::clamp(p.x, -xLimit, xLimit), withHeight ? p.y : 0.0f, std::clamp(p.z, -zLimit, zLimit)};
 }
 
-void PUCKPRED_PrintPath(const CPuckPredictor& path) {
-  constexpr int kEvery = 10;
-  char line[256];
-  int used = std::snprintf(line, sizeof line, "puck path:");
-  for (int step = 0; step < CPuckPredictor::kSlots && used > 0 && used < static_cast<int>(sizeof line); step += kEvery) {
-    const CFVector3& p = path.positions[step];
-    used += std::snprintf(line + used, sizeof line - used, " %d(%.0f,%.0f)", step, p.x, p.z);
-  }
-  PRINT_print(PRINT_GENERAL, "%s\n", line);
-}
-
 CPuckPredictor* PUCKPRED_Get() { return predictor; }
 
 void PUCKPRED_Create() {
@@ -223,8 +210,8 @@ void PUCKPRED_Destroy() {
 }
 
 PuckLeadPoint PUCKPRED_GetLeadPoint(const CAIObject& a, const CAIObject& b, bool withHeight) {
-  const CAITrajectory* ta = AIPRED_TrajectoryOf(a.Handle());
-  const CAITrajectory* tb = AIPRED_TrajectoryOf(b.Handle());
+  const CAITrajectory* ta = AITRAJ_Get(a.Handle());
+  const CAITrajectory* tb = AITRAJ_Get(b.Handle());
   const CAngle headingA = ta ? ta->Heading() : a.Heading();
   const CAngle headingB = tb ? tb->Heading() : b.Heading();
   const float d = CAngle::Magnitude(headingB - headingA).Value();

@@ -58,9 +58,6 @@ class CPuckPredictor {
   void Store(int32_t step, const CFVector3& point);
 };
 
-// One line on the general channel: the predicted puck every tenth step.
-void PUCKPRED_PrintPath(const CPuckPredictor& predictor);
-
 // The match's predictor (null outside a match).
 CPuckPredictor* PUCKPRED_Get();
 // Built by the world's set-up, freed at its shut-down.
