@@ -296,6 +296,8 @@ TEST_F(PuckTrajectory, DetachingKeepsTheHeldFlagAndAttachingGivesItBack) {
   puck_.Attach(&path_);
   EXPECT_EQ(puck_.puck.savedRenderMode, 0);
   EXPECT_EQ(path_.orientationMode, kTrajectoryQuaternion) << "the path turns by the puck's attitude";
+  puck_.ExportState();
+  EXPECT_EQ(path_.orientationMode, kTrajectoryQuaternion) << "not turned back to a heading each step";
   puck_.Detach();
   EXPECT_EQ(puck_.puck.savedRenderMode, 1);
   EXPECT_TRUE(RENDER_IsPuckHeld());
