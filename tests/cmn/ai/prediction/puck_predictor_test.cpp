@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -145,6 +146,26 @@ TEST_F(PuckPredictor, AGlancingCornerHitRollsAlongTheArcToTheEndBoard) {
   EXPECT_LT(Slot(59).x, Slot(after).x);
   EXPECT_NEAR(Slot(59).z, 4788.0f, 0.5f);
   EXPECT_NEAR(nx * nx + nz * nz, 1.0, 1e-9);
+}
+
+TEST_F(PuckPredictor, EveryCornerRollsItsMirrorImageOfTheSamePath) {
+  // Rolls toward the end board and toward the side board (the puck comes
+  // along the end board), in each of the four corners.
+  struct Launch {
+    CFVector3 at, velocity;
+  };
+  for (const Launch& launch : {Launch{{1800, 0, 4300}, {0, 0, 40}}, Launch{{600, 0, 4700}, {40, 0, 0}}}) {
+    Update(launch.at, launch.velocity);
+    CFVector3 reference[CPuckPredictor::kSlots];
+    std::copy(std::begin(predictor_->positions), std::end(predictor_->positions), reference);
+    for (const auto& [sx, sz] : {std::pair{-1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
+      Update({sx * launch.at.x, 0, sz * launch.at.z}, {sx * launch.velocity.x, 0, sz * launch.velocity.z});
+      for (int i = 0; i < CPuckPredictor::kSlots; ++i) {
+        EXPECT_NEAR(Slot(i).x, sx * reference[i].x, 0.05f) << sx << "," << sz << " slot " << i;
+        EXPECT_NEAR(Slot(i).z, sz * reference[i].z, 0.05f) << sx << "," << sz << " slot " << i;
+      }
+    }
+  }
 }
 
 TEST_F(PuckPredictor, ASteepCornerHitBouncesBackIntoTheRink) {
