@@ -201,6 +201,23 @@ TEST_F(PuckPredictor, ARollThatEndsAtOnceKeepsEverySlotIndexInRange) {
   }
 }
 
+TEST_F(PuckPredictor, ACircleBehindTheStartIsNotHit) {
+  // Beyond a corner's boards moving further out, and behind a net moving
+  // away from it: both circles lie behind the segment, so nothing bounces.
+  struct Row {
+    CFVector3 at, velocity;
+  };
+  const float k = std::sqrt(0.5f);
+  for (const Row& row : {Row{{1080 + 952 * k, 0, 3840 + 952 * k}, {10 * k, 0, 10 * k}},
+                         Row{{0, 0, 4176 + 175}, {0, 0, 20}}}) {
+    predictor_->hit = BoardHit{};
+    predictor_->depth = CPuckPredictor::kMaxDepth;
+    predictor_->Trace(row.at.x, 0, row.at.z, row.velocity.x, 0, row.velocity.z, 3.0f);
+    EXPECT_EQ(predictor_->hit.normal.x, 0.0f) << row.at.x;
+    EXPECT_EQ(predictor_->hit.normal.z, 0.0f) << row.at.x;
+  }
+}
+
 TEST_F(PuckPredictor, GetPositionCapsTheStepAndTheDistanceBeyondTheBoards) {
   predictor_->positions[59] = {100, 7, 200};
   predictor_->positions[0] = {9000, 5, -9000};
