@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/director/director.h"
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/puck/puck.h"
@@ -37,6 +38,22 @@ TEST_F(PuckInTheWorld, ALooseSlidingPuckMovesItsPathEachStep) {
   EXPECT_FLOAT_EQ(AI_GetPuck()->Position().z, puck->state.position.z);
   EXPECT_GT(puck->state.position.z, 29.0f);
   EXPECT_LT(puck->state.speed, 30.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PuckInTheWorld, EachAIFrameTracesThePucksOwnPositionAndVelocity) {
+  CPuckTrajectory* puck = PUCKTRJ_Get();
+  puck->SetPosition({-300, 0, 100});
+  puck->SetVelocity({0, 0, 10});
+  DIR_AIFrame();
+  const CPuckPredictor* predictor = PUCKPRED_Get();
+  EXPECT_EQ(predictor->positions[0].x, -300.0f);
+  EXPECT_EQ(predictor->positions[0].z, 100.0f);
+  EXPECT_EQ(predictor->positions[1].z, 110.0f);
+  EXPECT_GT(predictor->positions[59].z, 100.0f + 10.0f * 40);
 }
 
 }  // namespace
