@@ -11,6 +11,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/prediction/ai_prediction.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/world_feed.h"
@@ -384,6 +385,7 @@ void SKATER_UpdateOnIce() {
 
 void SKATER_UpdatePredictions() {
   for (int handle = 0; handle < SKATER_PLAYERS; ++handle) objects[handle].predictionMode = skaters[handle].presence == 2 ? 0 : 1;
+  AIPRED_UpdateAll();
 }
 
 void SKATER_UpdateDecisions() { SKATER_UpdatePredictions(); }
