@@ -33,6 +33,8 @@ class CPuckReceive {
   static Skater* Holder();
   static int32_t FrameCount();
   static int32_t RunCount();
+  // A hit or action of the type costs the holder control (none for a goalie).
+  static void OnHit(int type);
 };
 
 // The friction term of the puck's glide (set by the director each AI frame).

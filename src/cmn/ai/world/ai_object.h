@@ -454,6 +454,8 @@ class tPlayer : public tCanSkate {
   // The stick checks' and shot machines' values; the first is the stick
   // stance (0-3) that picks a sweep's hold.
   static constexpr int kStickStance = 0;
+  // The player state word: the shot machines' release kind and flag bits.
+  static constexpr int kShotKindWord = 3;
   int32_t stickValues[4] = {1, 3, 0, 0};
   // The animation-solver move the player executes, none when idle.
   const SolverAnimData* actionRecord = nullptr;
