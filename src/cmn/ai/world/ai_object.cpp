@@ -24,6 +24,7 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_world.h"
+#include "geomlib/groups/collision_groups.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/ai/world/helmet_pool.h"
 #include "cmn/ai/world/object_geometry.h"
@@ -1057,6 +1058,7 @@ tGoalie::tGoalie(int handle) : tPlayer(handle) {
 }
 
 tGoalie::~tGoalie() {
+  delete collisionBody;
   Unregister(&aiBlock_);
   Unregister(&goalieBlock_);
 }

@@ -48,6 +48,7 @@ constexpr float AI_PUCK_RADIUS = 12.0f;
 
 class tPuck;
 class tNet;
+class CCollisionGroup;
 
 // The fields every object streams.
 struct AIObjectFields {
@@ -552,6 +553,8 @@ class tGoalie : public tPlayer {
 
   GoalieFields goalie{};
   SGoalieAI ai{};
+  // Owned; made by GOALIE_CreateCollisionBodies.
+  CCollisionGroup* collisionBody = nullptr;
 
  protected:
   int Levels(Level* out) const override;
