@@ -55,6 +55,9 @@ constexpr int kWhistleEvent = 48;
 constexpr int kLowerBackColumn = 1;
 constexpr float kBodyAboveBone = 24.0f;
 constexpr float kBodyLeastHeight = 48.0f;
+// How far from his position a player's lower back and his body points reach.
+constexpr float kBodyReach = 192.0f;
+constexpr float kPointsReach = 480.0f;
 constexpr int32_t kOnIce = 2;
 // The body points that meet the boards: stick heel, hands, feet, lower back, head.
 constexpr int kBoardPoints[] = {3, 0, 1, 8, 10, 11, 19};
@@ -116,6 +119,14 @@ void Push(CAIObject* object, CFVector3 v) {
 
 namespace {
 
+// A pose whose point lies farther from the player than a body reaches was not
+// placed where he skates (a figure the animation does not drive): it is not used.
+bool PosedAtPlayer(const CAIObject* object, float x, float z, float reach) {
+  const CAITrajectory* trajectory = TrajectoryOf(object);
+  const CFVector3 at = trajectory ? trajectory->Position() : object->Position();
+  return (x - at.x) * (x - at.x) + (z - at.z) * (z - at.z) <= reach * reach;
+}
+
 // The figure's sized half extents, or the standard figure's before a resync sized it.
 void SizeBody(tCollideBox& body, const tCanSkate* skating) {
   const bool sized = skating->bodyExtents[0] > 0.0f;
@@ -134,6 +145,7 @@ bool BodyFromBone(tCollideBox& body, const CAIObject* object) {
   if (!bone) return false;
   Matrix4 frame;
   std::memcpy(frame.m, bone, sizeof frame.m);
+  if (!PosedAtPlayer(object, frame.m[12], frame.m[14], kBodyReach)) return false;
   body.centre = {frame.m[12] + kBodyAboveBone * frame.m[4], frame.m[13] + kBodyAboveBone * frame.m[5],
                  frame.m[14] + kBodyAboveBone * frame.m[6], 1.0f};
   frame.Orthonormalise();
@@ -321,7 +333,8 @@ void PCLD_CollidePair(CAIObject* b, CAIObject* a) {
   } else {
     n = {boxA.centre.x - boxB.centre.x, 0.0f, boxA.centre.z - boxB.centre.z};
     const float length = std::sqrt(n.x * n.x + n.z * n.z);
-    if (length > 0.0f) n = {n.x / length, 0.0f, n.z / length};
+    // Two bodies on one spot have no direction between them: they part across the rink.
+    n = length > 0.0f ? CFVector3{n.x / length, 0.0f, n.z / length} : CFVector3{1.0f, 0.0f, 0.0f};
     depth = length - ExtentAlong(boxA, n) - ExtentAlong(boxB, n);
   }
   // From b toward a.
@@ -351,6 +364,8 @@ bool PCLD_CollideBoards(CAIObject* player) {
   const int count = referee ? 6 : 7;
   float found[7][4] = {};
   int posed = SKEL_GetBonePositions(&found[0][0], points, count, player->Handle(), asPlayer ? asPlayer->Handedness() : 0);
+  for (int i = 0; i < posed; ++i)
+    if (!PosedAtPlayer(player, found[i][0], found[i][2], kPointsReach)) posed = 0;
   // Without a pose the skater is his position.
   if (posed != count) {
     const CFVector3 at = trajectory->Position();

@@ -295,8 +295,12 @@ void CAIObject::Bind() {
   fields.teamIndex = IsFirstTeamHandle(fields.handle) ? 0 : 1;
 }
 
+// The active byte is restored state that nothing rebuilds: the clear would
+// leave every player out of play after a restore, so it is kept.
 void CAIObject::Resync() {
+  const uint8_t active = fields.active;
   Clear();
+  fields.active = active;
   LinkActionState();
   fields.teamIndex = static_cast<uint8_t>(fields.handle / 20);
   fields.scriptControlled = 0;

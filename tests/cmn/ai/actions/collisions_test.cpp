@@ -177,6 +177,17 @@ TEST_F(Collisions, OverlappingPlayersArePushedApartByTheirMassesUnlessBothAreBus
   }
 }
 
+TEST_F(Collisions, TwoPlayersOnOneSpotPartAcrossTheRink) {
+  Moving(3, 200, 300, 0, 0);
+  Moving(23, 200, 300, 0, 0);
+  PCLD_RefreshBody(&Object(3));
+  PCLD_RefreshBody(&Object(23));
+  PCLD_CollidePair(&Object(3), &Object(23));
+  EXPECT_NEAR(Traj(23).Position().x - Traj(3).Position().x, 2.0f * tCanSkate::kBodyWidth, 0.05f);
+  EXPECT_EQ(Traj(3).Position().z, 300.0f);
+  EXPECT_EQ(Traj(23).Position().z, 300.0f);
+}
+
 TEST_F(Collisions, AGoalieBumpedByASkaterClearsTheSkatersContactWord) {
   Moving(3, 0, 0, 2, 0);
   Moving(18, 60, 0, 0, 0);
@@ -410,9 +421,9 @@ TEST_F(PosedCollisions, TheBodyStandsOnTheLowerBackBoneWithItsRowsMadeOrthonorma
 }
 
 TEST_F(PosedCollisions, PlayersMeetWhereTheirBonesAreNotWhereTheirPathsAre) {
-  // The paths stand 400 apart; the poses put the two lower backs 60 apart.
+  // The paths stand 150 apart, clear of each other; the poses put the two lower backs 60 apart.
   Moving(3, 0, 0, -1, 0);
-  Moving(23, 400, 0, 1, 0);
+  Moving(23, 150, 0, 1, 0);
   LowerBack(3)[12] = 0.0f;
   LowerBack(23)[12] = 60.0f;
   LowerBack(3)[13] = LowerBack(23)[13] = 150.0f;
@@ -420,9 +431,23 @@ TEST_F(PosedCollisions, PlayersMeetWhereTheirBonesAreNotWhereTheirPathsAre) {
   PCLD_RefreshBody(&Object(23));
   PCLD_CollidePair(&Object(3), &Object(23));
   EXPECT_LT(Traj(3).Position().x, 0.0f) << "pushed apart by the bodies' overlap";
-  EXPECT_GT(Traj(23).Position().x, 400.0f);
+  EXPECT_GT(Traj(23).Position().x, 150.0f);
   EXPECT_NEAR(PCLD_Body(23).centre.x - PCLD_Body(3).centre.x, 72.0f, 0.05f)
       << "the bones face +x: the bodies' depths (36 each) touch";
+}
+
+TEST_F(PosedCollisions, APoseNotPlacedWhereThePlayerSkatesIsNotUsed) {
+  // A figure the animation does not drive keeps its rest pose at the centre of the rink.
+  Moving(3, 1000, -700, 0, 0);
+  PCLD_RefreshBody(&Object(3));
+  EXPECT_EQ(PCLD_Body(3).centre.x, 1000.0f);
+  EXPECT_EQ(PCLD_Body(3).centre.z, -700.0f);
+  EXPECT_EQ(PCLD_Body(3).centre.y, 48.0f);
+  // Nor its body points at the boards: he is his position, inside them.
+  const float w = g_RinkExtents.halfWidth;
+  Moving(3, w + 10.0f, 0, 4, 0);
+  EXPECT_TRUE(PCLD_CollideBoards(&Object(3)));
+  EXPECT_NEAR(Traj(3).Position().x, w - 24.0f, 0.01f);
 }
 
 }  // namespace
