@@ -266,6 +266,21 @@ TEST_F(Collisions, ThePassSeparatesPlayersOnTheIceAndKeepsThemInsideTheBoards) {
   EXPECT_EQ(Traj(23).Position().x - Traj(3).Position().x, 60.0f);
 }
 
+TEST_F(Collisions, APlayerPushedInsideTheBoardsOntoANeighbourPushesHimToo) {
+  const float w = g_RinkExtents.halfWidth;
+  for (int handle : {3, 23}) {
+    SKATER_Get(handle)->presence = 2;
+    Object(handle).fields.offIce = 0;
+    Object(handle).fields.offIceCollisions = 0;
+  }
+  // Apart (bodies 88 wide across) until the boards push 3 back inside onto 23.
+  Moving(3, w + 10.0f, 0, 0, 0);
+  Moving(23, w - 90.0f, 0, 0, 0);
+  PCLD_Update();
+  EXPECT_GE(Traj(3).Position().x - Traj(23).Position().x, 2.0f * tCanSkate::kBodyWidth - 0.05f)
+      << "the pair met again after the boards and parted";
+}
+
 TEST_F(Collisions, APlayerSkatingIntoTheBackOfANetIsStoppedAtItBySideItLastSawApart) {
   tNet& net = *AI_GetNet(1);  // at +z, its back toward the end boards
   const float back = net.FrameCorner(2).z;
