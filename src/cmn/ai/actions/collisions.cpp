@@ -55,9 +55,9 @@ constexpr int kWhistleEvent = 48;
 constexpr int kLowerBackColumn = 1;
 constexpr float kBodyAboveBone = 24.0f;
 constexpr float kBodyLeastHeight = 48.0f;
-// How far from his position a player's lower back and his body points reach.
+// How far from his position a player's lower back reaches; cos 60 degrees.
 constexpr float kBodyReach = 192.0f;
-constexpr float kPointsReach = 480.0f;
+constexpr float kFacingAgrees = 0.5f;
 constexpr int32_t kOnIce = 2;
 // The body points that meet the boards: stick heel, hands, feet, lower back, head.
 constexpr int kBoardPoints[] = {3, 0, 1, 8, 10, 11, 19};
@@ -119,12 +119,22 @@ void Push(CAIObject* object, CFVector3 v) {
 
 namespace {
 
-// A pose whose point lies farther from the player than a body reaches was not
-// placed where he skates (a figure the animation does not drive): it is not used.
-bool PosedAtPlayer(const CAIObject* object, float x, float z, float reach) {
+// The player's lower-back bone when his pose stands where he skates: within
+// a body's reach of his position and facing his way (its forward row within
+// 60 degrees of his facing). A figure the animation does not drive keeps a
+// rest pose at the centre of the rink, which is not used.
+const float* PlacedLowerBack(const CAIObject* object) {
+  const auto* player = dynamic_cast<const tPlayer*>(object);
+  const float* bone = SKEL_GetCentralBoneMatrix(kLowerBackColumn, object->Handle(), player ? player->Handedness() : 0);
   const CAITrajectory* trajectory = TrajectoryOf(object);
-  const CFVector3 at = trajectory ? trajectory->Position() : object->Position();
-  return (x - at.x) * (x - at.x) + (z - at.z) * (z - at.z) <= reach * reach;
+  if (!bone || !trajectory) return nullptr;
+  const CFVector3 at = trajectory->Position();
+  const float dx = bone[12] - at.x, dz = bone[14] - at.z;
+  if (dx * dx + dz * dz > kBodyReach * kBodyReach) return nullptr;
+  const float facing = trajectory->Facing().Value();
+  const float forward = std::sqrt(bone[0] * bone[0] + bone[2] * bone[2]);
+  const bool facingHisWay = bone[0] * std::sin(facing) + bone[2] * std::cos(facing) >= kFacingAgrees * forward;
+  return forward > 0.0f && facingHisWay ? bone : nullptr;
 }
 
 // The figure's sized half extents, or the standard figure's before a resync sized it.
@@ -138,14 +148,12 @@ void SizeBody(tCollideBox& body, const tCanSkate* skating) {
 // The body placed by the lower-back bone: the centre 24 up its second row from
 // its origin, the axes its rows made orthonormal. The skeleton's bones rest
 // with x forward and y up, so the spine row takes the body's length and the
-// forward row its depth. False without a pose.
+// forward row its depth. False without a pose placed at the player.
 bool BodyFromBone(tCollideBox& body, const CAIObject* object) {
-  const auto* player = dynamic_cast<const tPlayer*>(object);
-  const float* bone = SKEL_GetCentralBoneMatrix(kLowerBackColumn, object->Handle(), player ? player->Handedness() : 0);
+  const float* bone = PlacedLowerBack(object);
   if (!bone) return false;
   Matrix4 frame;
   std::memcpy(frame.m, bone, sizeof frame.m);
-  if (!PosedAtPlayer(object, frame.m[12], frame.m[14], kBodyReach)) return false;
   body.centre = {frame.m[12] + kBodyAboveBone * frame.m[4], frame.m[13] + kBodyAboveBone * frame.m[5],
                  frame.m[14] + kBodyAboveBone * frame.m[6], 1.0f};
   frame.Orthonormalise();
@@ -363,9 +371,9 @@ bool PCLD_CollideBoards(CAIObject* player) {
   const int* points = referee ? kBoardPoints + 1 : kBoardPoints;
   const int count = referee ? 6 : 7;
   float found[7][4] = {};
-  int posed = SKEL_GetBonePositions(&found[0][0], points, count, player->Handle(), asPlayer ? asPlayer->Handedness() : 0);
-  for (int i = 0; i < posed; ++i)
-    if (!PosedAtPlayer(player, found[i][0], found[i][2], kPointsReach)) posed = 0;
+  int posed = PlacedLowerBack(player) ? SKEL_GetBonePositions(&found[0][0], points, count, player->Handle(),
+                                                               asPlayer ? asPlayer->Handedness() : 0)
+                                       : 0;
   // Without a pose the skater is his position.
   if (posed != count) {
     const CFVector3 at = trajectory->Position();

@@ -433,12 +433,19 @@ TEST_F(PosedCollisions, TheBodyStandsOnTheLowerBackBoneWithItsRowsMadeOrthonorma
   bone[13] = 10.0f;
   PCLD_RefreshBody(&Object(3));
   EXPECT_EQ(PCLD_Body(3).centre.y, 48.0f);
+  // A pose facing away from the player's facing is not his: the body stands about his position.
+  Traj(3).state.facing = CAngle(Degrees(180.0f));
+  PCLD_RefreshBody(&Object(3));
+  EXPECT_EQ(PCLD_Body(3).centre.x, Traj(3).Position().x);
+  EXPECT_EQ(PCLD_Body(3).centre.z, Traj(3).Position().z);
 }
 
 TEST_F(PosedCollisions, PlayersMeetWhereTheirBonesAreNotWhereTheirPathsAre) {
-  // The paths stand 150 apart, clear of each other; the poses put the two lower backs 60 apart.
+  // The paths stand 150 apart, clear of each other; the poses put the two lower backs 60 apart,
+  // both facing +x as the players do.
   Moving(3, 0, 0, -1, 0);
   Moving(23, 150, 0, 1, 0);
+  Traj(3).state.facing = Traj(23).state.facing = CAngle(Degrees(90.0f));
   LowerBack(3)[12] = 0.0f;
   LowerBack(23)[12] = 60.0f;
   LowerBack(3)[13] = LowerBack(23)[13] = 150.0f;
