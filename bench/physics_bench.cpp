@@ -24,6 +24,17 @@
 #include <vector>
 
 #include "anim/skeleton/skeleton.h"
+#include "cmn/ai/actions/collisions.h"
+#include "cmn/ai/ai_objects.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/sliders/sliders.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/tactician/tactician.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
+#include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/ai_world.h"
 #include "geomlib/core/geomlib.h"
 #include "geomlib/groups/collision_groups.h"
 #include "geomlib/shapes/shapes.h"
@@ -438,14 +449,19 @@ const Vector3 kGroupBoxHalf{10.0f, 6.0f, 4.0f};
 
 using TouchPairs = std::set<std::pair<int, int>>;
 
+// The poses' own generator: a float in [0, 1) a call, the same on every machine.
+struct PoseRandom {
+  uint32_t state;
+  float operator()() {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1 << 24);
+  }
+};
+
 // The poses of both players: per pose and bone, a turn about y and a place.
 struct GroupPoses {
   GroupPoses() {
-    uint32_t state = 1997;
-    auto next = [&] {
-      state = state * 1664525u + 1013904223u;
-      return float(state >> 8) / float(1 << 24);
-    };
+    PoseRandom next{1997};
     for (int player = 0; player < 2; ++player) {
       matrices[player].assign(size_t(kGroupPoses) * kSkeletonBones * 16, 0.0f);
       for (int pose = 0; pose < kGroupPoses; ++pose)
@@ -479,6 +495,22 @@ struct GroupPoses {
   int pose = 0;
   int stamp = 0;
 };
+
+// Bullet's manifolds with a point at or below distance 0: counted, and the
+// user indices of each one's two objects handed to touched.
+template <typename Touched>
+int TouchingManifolds(btCollisionDispatcher& dispatcher, Touched touched) {
+  int touches = 0;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+    bool touching = false;
+    for (int k = 0; k < manifold->getNumContacts(); ++k) touching |= manifold->getContactPoint(k).getDistance() <= 0;
+    if (!touching) continue;
+    ++touches;
+    touched(manifold->getBody0()->getUserIndex(), manifold->getBody1()->getUserIndex());
+  }
+  return touches;
+}
 
 // The collision library's side: the two groups over a skeleton module of twelve bones.
 struct GroupsOurs {
@@ -547,6 +579,7 @@ struct GroupsOurs {
     list.Release();
     return touches;
   }
+  void Touching(int pose, TouchPairs* pairs) { Step(pose, pairs); }
 
   HeapAllocator allocator;
   std::vector<uint8_t> module;
@@ -597,19 +630,11 @@ struct GroupsBullet {
             btTransform(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), at));
       }
     world.performDiscreteCollisionDetection();
-    int touches = 0;
-    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
-      const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
-      bool touching = false;
-      for (int k = 0; k < manifold->getNumContacts(); ++k) touching |= manifold->getContactPoint(k).getDistance() <= 0;
-      if (!touching) continue;
-      ++touches;
-      if (!pairs) continue;
-      int first = manifold->getBody0()->getUserIndex(), second = manifold->getBody1()->getUserIndex();
+    return TouchingManifolds(dispatcher, [pairs](int first, int second) {
+      if (!pairs) return;
       if (first >= kGroupBones) std::swap(first, second);
       pairs->insert({first, second - kGroupBones});
-    }
-    return touches;
+    });
   }
 
   GroupPoses poses;
@@ -621,47 +646,186 @@ struct GroupsBullet {
   std::unique_ptr<btCollisionObject> objects[2][kGroupBones];
 };
 
-bool GroupsAgree(benchmark::State& state) {
-  GroupsOurs ours;
+// Both sides must find the same touching pairs in every pose, and some in most.
+template <typename Ours, typename Theirs, int Poses>
+bool SidesAgree(benchmark::State& state) {
+  Ours ours;
   if (!ours.ready) {
-    state.SkipWithError("the groups could not be made");
+    state.SkipWithError("our side could not be made");
     return false;
   }
-  GroupsBullet bullet;
+  Theirs theirs;
   int touching = 0;
-  for (int pose = 0; pose < kGroupPoses; ++pose) {
-    TouchPairs mine, theirs;
-    ours.Step(pose, &mine);
-    bullet.Step(pose, &theirs);
-    if (mine != theirs) {
+  for (int pose = 0; pose < Poses; ++pose) {
+    TouchPairs mine, found;
+    ours.Touching(pose, &mine);
+    theirs.Step(pose, &found);
+    if (mine != found) {
       state.SkipWithError(("the two sides disagree on the touching pairs of pose " + std::to_string(pose)).c_str());
       return false;
     }
     touching += int(mine.size());
   }
   state.counters["touching_pairs"] = touching;
-  return touching >= kGroupPoses;
+  return touching >= Poses;
 }
 
-template <typename Side>
-void BM_GroupPass(benchmark::State& state) {
+// A side's step through the poses, once both sides agree; allocations counted after a warm-up.
+template <typename Side, typename Ours, typename Peer, int Poses>
+void BM_PosedSteps(benchmark::State& state) {
   if (!countAllocations()) return state.SkipWithError("allocations cannot be counted");
-  if (!GroupsAgree(state)) return;
+  if (!SidesAgree<Ours, Peer, Poses>(state)) return;
   Side side;
   int touches = 0;
-  for (int pose = 0; pose < kGroupPoses; ++pose) touches += side.Step(pose, nullptr);  // warm-up
+  for (int pose = 0; pose < Poses; ++pose) touches += side.Step(pose, nullptr);  // warm-up
   const long before = g_allocations;
   int pose = 0;
   for (auto _ : state) {
     touches += side.Step(pose, nullptr);
-    pose = (pose + 1) % kGroupPoses;
+    pose = (pose + 1) % Poses;
   }
   benchmark::DoNotOptimize(touches);
   state.counters["allocs_per_step"] = benchmark::Counter(double(g_allocations - before) / double(state.iterations()));
 }
 
-BENCHMARK(BM_GroupPass<GroupsOurs>)->Name("GroupUpdateVsGroup/Geomlib")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GroupPass<GroupsBullet>)->Name("GroupUpdateVsGroup/Bullet")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PosedSteps<GroupsOurs, GroupsOurs, GroupsBullet, kGroupPoses>)->Name("GroupUpdateVsGroup/Geomlib")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PosedSteps<GroupsBullet, GroupsOurs, GroupsBullet, kGroupPoses>)->Name("GroupUpdateVsGroup/Bullet")->Unit(benchmark::kMicrosecond);
+
+// The player-collision pass over a crowded crease: twelve skaters and a goalie
+// within 576 units of each other before the net at +z, each pose set anew
+// every step (positions and facings; standing still, so every box test is
+// static). Our side runs the whole pass (PCLD_Update: the pair tests with
+// their records, the pushes, the boards and the nets); beside it Bullet's
+// collision world tests the same thirteen body boxes. Before timing, the
+// pass's box test and Bullet must find the same touching pairs in every pose.
+constexpr int kCreasePlayers = 13;
+constexpr int kCreasePoses = 64;
+constexpr int kCreaseHandles[kCreasePlayers] = {0, 1, 2, 3, 4, 5, 20, 21, 22, 23, 24, 25, 38};
+constexpr int kCreaseGoalie = kCreasePlayers - 1;
+
+struct CreasePose {
+  float x, z, facing;
+};
+
+// The skaters in a 560 x 340 patch before the crease, the goalie in it.
+struct CreasePoses {
+  CreasePoses() {
+    PoseRandom next{4711};
+    for (auto& pose : poses)
+      for (int i = 0; i < kCreasePlayers; ++i) {
+        const bool goalie = i == kCreaseGoalie;
+        pose[i] = {goalie ? next() * 80.0f - 40.0f : next() * 560.0f - 280.0f,
+                   goalie ? 3760.0f : 3360.0f + next() * 340.0f, next() * 6.2831853f};
+      }
+  }
+  CreasePose poses[kCreasePoses][kCreasePlayers];
+};
+
+struct CreaseOurs {
+  CreaseOurs() {
+    countAllocations();
+    GAMESETUP_Reset(&g_GameSetup);
+    GAME_ResetState();
+    AIARENA_SetRinkSize();
+    SLIDERS_ApplyMatchTuning();
+    SKATER_CreateAll();
+    AI_InitObjects();
+    AI_ResetObjects();
+    LOCO_CreatePool();
+    tPhysicsEngine::Init();
+    PCLD_CreatePairs();
+    ready = AI_ObjectsExist();
+    if (!ready) return;
+    for (int handle : kCreaseHandles) {
+      SKATER_Get(handle)->presence = 2;
+      AI_GetObject(handle)->fields.offIce = 0;
+      AI_GetObject(handle)->fields.offIceCollisions = 0;
+      TACTICIAN_Get(handle)->fields.maxSpeed = 60.0f;
+    }
+  }
+  ~CreaseOurs() {
+    PCLD_FreePairs();
+    tPhysicsEngine::Shutdown();
+    LOCO_FreePool();
+    AI_ShutdownObjects();
+    GAME_ResetState();
+  }
+  void Place(int pose) {
+    for (int i = 0; i < kCreasePlayers; ++i) {
+      const CreasePose& at = poses.poses[pose][i];
+      CAITrajectory& trajectory = *AITRAJ_Get(kCreaseHandles[i]);
+      trajectory.InitPosition(at.x, 0.0f, at.z);
+      trajectory.state.previousPosition = trajectory.state.position;
+      trajectory.state.facing = trajectory.state.previousFacing = trajectory.state.heading = CAngle(at.facing);
+      trajectory.SetSpeed(0.0f);
+    }
+  }
+  // The whole pass; the touching pairs come from Touching.
+  int Step(int pose, TouchPairs*) {
+    Place(pose);
+    PCLD_Update();
+    return PCLD_PairCount();
+  }
+  // The pass's box test on every pair of the pose, before any push.
+  void Touching(int pose, TouchPairs* pairs) {
+    Place(pose);
+    for (int handle : kCreaseHandles) PCLD_RefreshBody(AI_GetObject(handle));
+    for (int i = 0; i < kCreasePlayers; ++i)
+      for (int j = i + 1; j < kCreasePlayers; ++j) {
+        tContactPair* record = tPhysicsEngine::GetContactPair(reinterpret_cast<uintptr_t>(&PCLD_Body(kCreaseHandles[i])),
+                                                              reinterpret_cast<uintptr_t>(&PCLD_Body(kCreaseHandles[j])));
+        if (record && COLLIDE_BoxSweep({0.0f, 0.0f, 0.0f}, record, false)) pairs->insert({i, j});
+      }
+  }
+
+  CreasePoses poses;
+  bool ready = false;
+};
+
+struct CreaseBullet {
+  CreaseBullet() : dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration) {
+    countAllocations();
+    const btVector3 half(tCanSkate::kBodyLength, tCanSkate::kBodyHeight, tCanSkate::kBodyWidth);
+    for (int i = 0; i < kCreasePlayers; ++i) {
+      shapes[i] = std::make_unique<btBoxShape>(half);
+      shapes[i]->setMargin(0);
+      objects[i] = std::make_unique<btCollisionObject>();
+      objects[i]->setCollisionShape(shapes[i].get());
+      objects[i]->setUserIndex(i);
+      world.addCollisionObject(objects[i].get());
+    }
+  }
+  ~CreaseBullet() {
+    for (auto& object : objects) world.removeCollisionObject(object.get());
+  }
+  // The pass's body box of a figure without a pose: centre 48 up, its axes
+  // up, forward and across the facing.
+  int Step(int pose, TouchPairs* pairs) {
+    for (int i = 0; i < kCreasePlayers; ++i) {
+      const CreasePose& at = poses.poses[pose][i];
+      const float s = std::sin(at.facing), c = std::cos(at.facing);
+      const btMatrix3x3 basis(0, s, c, 1, 0, 0, 0, c, -s);
+      objects[i]->setWorldTransform(btTransform(basis, btVector3(at.x, 48.0f, at.z)));
+    }
+    // The players were put down anew: no contact point of the last pose may survive in a manifold.
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m) dispatcher.getManifoldByIndexInternal(m)->clearManifold();
+    world.performDiscreteCollisionDetection();
+    return TouchingManifolds(dispatcher, [pairs](int a, int b) {
+      if (pairs) pairs->insert({std::min(a, b), std::max(a, b)});
+    });
+  }
+
+  CreasePoses poses;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world;
+  std::unique_ptr<btBoxShape> shapes[kCreasePlayers];
+  std::unique_ptr<btCollisionObject> objects[kCreasePlayers];
+};
+
+BENCHMARK(BM_PosedSteps<CreaseOurs, CreaseOurs, CreaseBullet, kCreasePoses>)->Name("PlayerCollisionsCrowdedCrease/PlayerCollisionPass")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PosedSteps<CreaseBullet, CreaseOurs, CreaseBullet, kCreasePoses>)->Name("PlayerCollisionsCrowdedCrease/Bullet")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -105,9 +105,13 @@ void CHOREO_RefereeToSideline(CAIObject* referee) {
   skating->canSkate.choreographyPhase = 0;
 }
 
+// Until the bench seats its players, he stops at the door and stays there off the ice.
 void BENCH_StepOffIce(CAIObject* player) {
   player->fields.offIce = 1;
   player->fields.offIceCollisions = 1;
+  const CFVector3 at = PositionOf(player);
+  if (CAITrajectory* trajectory = AITRAJ_Get(player->Handle())) trajectory->SetSpeed(0.0f);
+  if (CTactician* tactician = TACTICIAN_Get(player->Handle())) tactician->SetTarget(at.x, 0.0f, at.z);
 }
 
 CAngle BENCH_GetFacing() { return g_Angle270; }

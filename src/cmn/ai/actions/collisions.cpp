@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/puck/puck.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
@@ -20,6 +22,7 @@
 #include "cmn/ai/world/play_queries.h"
 #include "physics/box_tests.h"
 #include "physics/physics_engine.h"
+#include "platform/math/vecmath.h"
 
 namespace {
 
@@ -47,9 +50,14 @@ constexpr float kDislodgeSpeedFloor = 50.0f;
 constexpr int32_t kDislodgeThreshold[4] = {600, 600, 600, 600};
 constexpr int kNetLooseCause = 15;
 constexpr int kWhistleEvent = 48;
-// The body box of a player: half extents (up, forward, across) of the
-// standard figure, its centre's least height.
+// The body box of a player: its centre's height above the lower-back bone
+// (the second of the skeleton's central bones) and its least height.
+constexpr int kLowerBackColumn = 1;
+constexpr float kBodyAboveBone = 24.0f;
 constexpr float kBodyLeastHeight = 48.0f;
+// How far from his position a player's lower back reaches; cos 60 degrees.
+constexpr float kBodyReach = 192.0f;
+constexpr float kFacingAgrees = 0.5f;
 constexpr int32_t kOnIce = 2;
 // The body points that meet the boards: stick heel, hands, feet, lower back, head.
 constexpr int kBoardPoints[] = {3, 0, 1, 8, 10, 11, 19};
@@ -70,6 +78,8 @@ constexpr float kIntoNetSpeed = 50.0f;
 constexpr float kIntoNetDepth = 1.5f;
 constexpr int kEndedByNet = 8;
 constexpr int kStickCorner = 1;
+constexpr int kBodyContactHit = 10;
+constexpr int32_t kGoalieMeetsNets = 0x10;
 
 float Dot(const CFVector3& a, const CFVector3& b) { return a.x * b.x + a.z * b.z; }
 
@@ -107,23 +117,73 @@ void Push(CAIObject* object, CFVector3 v) {
 
 }  // namespace
 
-// The body box about the player's position, turned with his facing; a
-// figure not yet sized by a resync takes the standard size.
-void PCLD_RefreshBody(const CAIObject* object) {
+namespace {
+
+// The player's lower-back bone when his pose stands where he skates: within
+// a body's reach of his position and facing his way (its forward row within
+// 60 degrees of his facing). A figure the animation does not drive keeps a
+// rest pose at the centre of the rink, which is not used.
+const float* PlacedLowerBack(const CAIObject* object) {
+  const auto* player = dynamic_cast<const tPlayer*>(object);
+  const float* bone = SKEL_GetCentralBoneMatrix(kLowerBackColumn, object->Handle(), player ? player->Handedness() : 0);
   const CAITrajectory* trajectory = TrajectoryOf(object);
-  const auto* skating = static_cast<const tCanSkate*>(object);
-  tCollideBox& body = bodies[object->Handle()];
-  const CFVector3 at = trajectory ? trajectory->Position() : object->Position();
-  const float facing = trajectory ? trajectory->Facing().Value() : 0.0f;
-  body.centre = {at.x, std::fmax(at.y + kBodyLeastHeight, kBodyLeastHeight), at.z, 1.0f};
+  if (!bone || !trajectory) return nullptr;
+  const CFVector3 at = trajectory->Position();
+  const float dx = bone[12] - at.x, dz = bone[14] - at.z;
+  if (dx * dx + dz * dz > kBodyReach * kBodyReach) return nullptr;
+  const float facing = trajectory->Facing().Value();
+  const float forward = std::sqrt(bone[0] * bone[0] + bone[2] * bone[2]);
+  const bool facingHisWay = bone[0] * std::sin(facing) + bone[2] * std::cos(facing) >= kFacingAgrees * forward;
+  return forward > 0.0f && facingHisWay ? bone : nullptr;
+}
+
+// The figure's sized half extents, or the standard figure's before a resync sized it.
+void SizeBody(tCollideBox& body, const tCanSkate* skating) {
   const bool sized = skating->bodyExtents[0] > 0.0f;
   body.halfExtents = {sized ? skating->bodyExtents[0] : tCanSkate::kBodyLength,
                       sized ? skating->bodyExtents[1] : tCanSkate::kBodyHeight,
                       sized ? skating->bodyExtents[2] : tCanSkate::kBodyWidth, 0.0f};
+}
+
+// The body placed by the lower-back bone: the centre 24 up its second row from
+// its origin, the axes its rows made orthonormal. The skeleton's bones rest
+// with x forward and y up, so the spine row takes the body's length and the
+// forward row its depth. False without a pose placed at the player.
+bool BodyFromBone(tCollideBox& body, const CAIObject* object) {
+  const float* bone = PlacedLowerBack(object);
+  if (!bone) return false;
+  Matrix4 frame;
+  std::memcpy(frame.m, bone, sizeof frame.m);
+  body.centre = {frame.m[12] + kBodyAboveBone * frame.m[4], frame.m[13] + kBodyAboveBone * frame.m[5],
+                 frame.m[14] + kBodyAboveBone * frame.m[6], 1.0f};
+  frame.Orthonormalise();
+  body.axis[0] = {frame.m[4], frame.m[5], frame.m[6]};
+  body.axis[1] = {frame.m[0], frame.m[1], frame.m[2]};
+  body.axis[2] = {frame.m[8], frame.m[9], frame.m[10]};
+  return true;
+}
+
+// Without a pose: the body about the player's position, turned with his facing.
+void BodyFromTrajectory(tCollideBox& body, const CAIObject* object) {
+  const CAITrajectory* trajectory = TrajectoryOf(object);
+  const CFVector3 at = trajectory ? trajectory->Position() : object->Position();
+  const float facing = trajectory ? trajectory->Facing().Value() : 0.0f;
+  body.centre = {at.x, at.y + kBodyLeastHeight, at.z, 1.0f};
   body.axis[0] = {0.0f, 1.0f, 0.0f};
   body.axis[1] = {std::sin(facing), 0.0f, std::cos(facing)};
   body.axis[2] = {std::cos(facing), 0.0f, -std::sin(facing)};
 }
+
+}  // namespace
+
+void PCLD_RefreshBody(const CAIObject* object) {
+  tCollideBox& body = bodies[object->Handle()];
+  SizeBody(body, static_cast<const tCanSkate*>(object));
+  if (!BodyFromBone(body, object)) BodyFromTrajectory(body, object);
+  body.centre.y = std::fmax(body.centre.y, kBodyLeastHeight);
+}
+
+const tCollideBox& PCLD_Body(int handle) { return bodies[handle]; }
 
 namespace {
 
@@ -281,7 +341,8 @@ void PCLD_CollidePair(CAIObject* b, CAIObject* a) {
   } else {
     n = {boxA.centre.x - boxB.centre.x, 0.0f, boxA.centre.z - boxB.centre.z};
     const float length = std::sqrt(n.x * n.x + n.z * n.z);
-    if (length > 0.0f) n = {n.x / length, 0.0f, n.z / length};
+    // Two bodies on one spot have no direction between them: they part across the rink.
+    n = length > 0.0f ? CFVector3{n.x / length, 0.0f, n.z / length} : CFVector3{1.0f, 0.0f, 0.0f};
     depth = length - ExtentAlong(boxA, n) - ExtentAlong(boxB, n);
   }
   // From b toward a.
@@ -294,6 +355,10 @@ void PCLD_CollidePair(CAIObject* b, CAIObject* a) {
     Push(b, {shareB * n.x, 0.0f, shareB * n.z});
     Push(a, {shareA * n.x, 0.0f, shareA * n.z});
   }
+  // An opponent's bump disturbs the carrier.
+  const Skater* carrier = SKATER_GetCarrier();
+  const bool carrierInPair = carrier && (carrier->handle == a->Handle() || carrier->handle == b->Handle());
+  if (carrierInPair && a->fields.teamIndex != b->fields.teamIndex) CPuckReceive::OnHit(kBodyContactHit);
   if (b->Kind() == AI_KIND_GOALIE) ACTION_GetState(a->Handle())->contactWord = 0;
   if (a->Kind() == AI_KIND_GOALIE) ACTION_GetState(b->Handle())->contactWord = 0;
 }
@@ -306,7 +371,9 @@ bool PCLD_CollideBoards(CAIObject* player) {
   const int* points = referee ? kBoardPoints + 1 : kBoardPoints;
   const int count = referee ? 6 : 7;
   float found[7][4] = {};
-  int posed = SKEL_GetBonePositions(&found[0][0], points, count, player->Handle(), asPlayer ? asPlayer->Handedness() : 0);
+  int posed = PlacedLowerBack(player) ? SKEL_GetBonePositions(&found[0][0], points, count, player->Handle(),
+                                                               asPlayer ? asPlayer->Handedness() : 0)
+                                       : 0;
   // Without a pose the skater is his position.
   if (posed != count) {
     const CFVector3 at = trajectory->Position();
@@ -417,8 +484,10 @@ bool PCLD_CollideNet(CAIObject* player, CAIObject* net) {
       kept = {netSide(i), i + 3};
       separated = true;
     }
-  // A computer's goalie keeps to his net in play until his shot state lets him out.
-  if (player->Kind() == AI_KIND_GOALIE && AI_IsComputerControlled(player) && AI_IsPlayLive()) return false;
+  // A computer's goalie keeps to his net in play unless his state word lets the net stop him.
+  if (player->Kind() == AI_KIND_GOALIE && AI_IsComputerControlled(player) && AI_IsPlayLive() &&
+      !(static_cast<const tPlayer*>(player)->stickValues[tPlayer::kShotKindWord] & kGoalieMeetsNets))
+    return false;
   if (separated) return false;
   const PCLD_Side& side = kept.side;
   PCLD_ApplyImpulse(player, nullptr, {-side.normal.x, 0.0f, -side.normal.z}, kNetRestitution, kNetKeep);

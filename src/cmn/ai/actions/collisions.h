@@ -7,6 +7,7 @@
 // The pair table is the presentation's record of players in contact.
 
 #include "cmn/ai/world/vector3.h"
+#include "physics/box_tests.h"
 
 class CAIObject;
 
@@ -57,7 +58,10 @@ bool PCLD_CollideNet(CAIObject* player, CAIObject* net);
 int PCLD_RememberedNetSide(int handle);
 // A player crashing into the goal mouth may knock the net loose: a whistle.
 void PCLD_TryDislodgeNet(CAIObject* player);
-// The player's body box about his position, turned with his facing.
+// The player's body box placed by his lower-back bone (centre at least 48
+// high); without a pose, about his position, turned with his facing.
 void PCLD_RefreshBody(const CAIObject* object);
+// The body box the pass last refreshed or pushed for the handle (0-40).
+const tCollideBox& PCLD_Body(int handle);
 // The two players' bodies touch: a bounce and a push apart by their masses.
 void PCLD_CollidePair(CAIObject* b, CAIObject* a);

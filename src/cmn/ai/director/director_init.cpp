@@ -35,6 +35,7 @@
 #include "cmn/ai/teams/teams.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/goalie.h"
 #include "cmn/ai/world/world_tables.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -267,7 +268,7 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
        PENALTY_ClearAll();
        RULES_ResetWorld();
      }},
-    {"GOALIE_CreateCollisionGroups", noNeighbour},
+    {"GOALIE_CreateCollisionGroups", GOALIE_CreateCollisionBodies},
     {"CStoryTeller::Init", noNeighbour},
     {"ACTOR_ResetAll", ACTOR_ResetSlots},
     {"GAMEFLOW_StartGame", startGameFlow},

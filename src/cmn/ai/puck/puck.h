@@ -22,6 +22,8 @@ class CPuckReceive {
   static Skater* Holder();
   static int32_t FrameCount();
   static int32_t RunCount();
+  // A hit or action of the type costs the holder control (none for a goalie).
+  static void OnHit(int type);
 };
 
 // The ice friction of the puck's glide by the period clock (the director

@@ -24,6 +24,7 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_world.h"
+#include "geomlib/groups/collision_groups.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/ai/world/helmet_pool.h"
 #include "cmn/ai/world/object_geometry.h"
@@ -297,8 +298,12 @@ void CAIObject::Bind() {
   fields.teamIndex = IsFirstTeamHandle(fields.handle) ? 0 : 1;
 }
 
+// The active byte is restored state that nothing rebuilds: the clear would
+// leave every player out of play after a restore, so it is kept.
 void CAIObject::Resync() {
+  const uint8_t active = fields.active;
   Clear();
+  fields.active = active;
   LinkActionState();
   fields.teamIndex = static_cast<uint8_t>(fields.handle / 20);
   fields.scriptControlled = 0;
@@ -1060,6 +1065,7 @@ tGoalie::tGoalie(int handle) : tPlayer(handle) {
 }
 
 tGoalie::~tGoalie() {
+  delete collisionBody;
   Unregister(&aiBlock_);
   Unregister(&goalieBlock_);
 }

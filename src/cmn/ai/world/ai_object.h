@@ -49,6 +49,7 @@ constexpr float AI_PUCK_RADIUS = 12.0f;
 
 class tPuck;
 class tNet;
+class CCollisionGroup;
 
 // The fields every object streams.
 struct AIObjectFields {
@@ -458,6 +459,8 @@ class tPlayer : public tCanSkate {
   // The stick checks' and shot machines' values; the first is the stick
   // stance (0-3) that picks a sweep's hold.
   static constexpr int kStickStance = 0;
+  // The player state word: the shot machines' release kind and flag bits.
+  static constexpr int kShotKindWord = 3;
   int32_t stickValues[4] = {1, 3, 0, 0};
   // The animation-solver move the player executes, none when idle.
   const SolverAnimData* actionRecord = nullptr;
@@ -554,6 +557,8 @@ class tGoalie : public tPlayer {
 
   GoalieFields goalie{};
   SGoalieAI ai{};
+  // Owned; made by GOALIE_CreateCollisionBodies.
+  CCollisionGroup* collisionBody = nullptr;
 
  protected:
   int Levels(Level* out) const override;

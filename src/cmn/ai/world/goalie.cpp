@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
@@ -12,6 +13,7 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/play_queries.h"
+#include "geomlib/groups/collision_groups.h"
 #include "platform/math/vecmath.h"
 
 namespace {
@@ -142,6 +144,17 @@ bool GOALIE_IsPlayingMove(const CAIObject* goalie) {
 void GOALIE_AllowSkateOut() {
   for (int i = 0; i < AI_WORLD_GOALIES; ++i)
     if (tGoalie* goalie = AI_GetGoalie(i)) goalie->goalie.skateOut = 1;
+}
+
+void GOALIE_CreateCollisionBodies() {
+  const Vector3 scales{1.0f, 1.0f, 1.0f};
+  for (int i = 0; i < AI_WORLD_GOALIES; ++i) {
+    tGoalie* goalie = AI_GetGoalie(i);
+    if (!goalie) continue;
+    delete goalie->collisionBody;
+    goalie->collisionBody =
+        COLLIDE_CreateGoalieGroup(SKEL_PlayerSkeleton(), goalie->Handle(), goalie->HasStandardHandedness(), scales);
+  }
 }
 
 void GOALIE_OnGameEvent(const GameEvent& event) {

@@ -28,6 +28,9 @@ bool GOALIE_IsNegativeSideMove(int animation);
 bool GOALIE_IsInPlaceMove(int animation);
 // The goalie's animation is one of the three move sets.
 bool GOALIE_IsPlayingMove(const CAIObject* goalie);
+// Each goalie's collision body (the goalie group: body, stick, the blocker
+// and trapper of his hands) on his pose slot, replacing the one he had.
+void GOALIE_CreateCollisionBodies();
 // A penalty countdown: all four goalies may skate out.
 void GOALIE_AllowSkateOut();
 // The goalies' listener group: event 60 allows the skate-out.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/match_teams.h"
@@ -34,11 +35,17 @@ void AI_FeedRulesWorld() {
   for (int handle = 0; handle < AI_WORLD_PLAYERS; ++handle) {
     tPlayer* player = AI_GetPlayer(handle);
     const Skater* record = SKATER_Get(handle);
-    const uint8_t off = record && record->presence == kInPosition ? 0 : 1;
-    player->fields.offIce = off;
-    player->fields.offIceCollisions = off;
+    // Out of position: off the ice. In position and in an on-ice slot: on it.
+    // A player changed off keeps his bytes: clear while he skates to the
+    // bench, set once he steps off at its door, until a slot takes him back.
+    const bool inPosition = record && record->presence == kInPosition;
+    if (!inPosition || ACTOR_IsInOnIceSlot(handle)) {
+      const uint8_t off = inPosition ? 0 : 1;
+      player->fields.offIce = off;
+      player->fields.offIceCollisions = off;
+    }
     RulesPlayer& seen = world.players[handle];
-    seen.onIce = off ? 0 : 1;
+    seen.onIce = player->fields.offIce ? 0 : 1;
     seen.goalie = player->Kind() == AI_KIND_GOALIE ? 1 : 0;
     seen.body = player->Position();
     seen.skate[0] = seen.skate[1] = seen.body;

@@ -8,9 +8,18 @@
 #include <cmath>
 #include <random>
 
+#include <memory>
+#include <vector>
+
 #include "../motion_fixture.h"
+#include "anim/skeleton/player_skeleton.h"
+#include "anim/skeleton/skeleton.h"
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/puck/puck.h"
+#include "cmn/ai/puck/puck_hit.h"
+#include "file_fixture.h"
 #include "physics/physics_engine.h"
+#include "player_skeleton_fixture.h"
 
 namespace {
 
@@ -168,6 +177,17 @@ TEST_F(Collisions, OverlappingPlayersArePushedApartByTheirMassesUnlessBothAreBus
   }
 }
 
+TEST_F(Collisions, TwoPlayersOnOneSpotPartAcrossTheRink) {
+  Moving(3, 200, 300, 0, 0);
+  Moving(23, 200, 300, 0, 0);
+  PCLD_RefreshBody(&Object(3));
+  PCLD_RefreshBody(&Object(23));
+  PCLD_CollidePair(&Object(3), &Object(23));
+  EXPECT_NEAR(Traj(23).Position().x - Traj(3).Position().x, 2.0f * tCanSkate::kBodyWidth, 0.05f);
+  EXPECT_EQ(Traj(3).Position().z, 300.0f);
+  EXPECT_EQ(Traj(23).Position().z, 300.0f);
+}
+
 TEST_F(Collisions, AGoalieBumpedByASkaterClearsTheSkatersContactWord) {
   Moving(3, 0, 0, 2, 0);
   Moving(18, 60, 0, 0, 0);
@@ -246,6 +266,21 @@ TEST_F(Collisions, ThePassSeparatesPlayersOnTheIceAndKeepsThemInsideTheBoards) {
   EXPECT_EQ(Traj(23).Position().x - Traj(3).Position().x, 60.0f);
 }
 
+TEST_F(Collisions, APlayerPushedInsideTheBoardsOntoANeighbourPushesHimToo) {
+  const float w = g_RinkExtents.halfWidth;
+  for (int handle : {3, 23}) {
+    SKATER_Get(handle)->presence = 2;
+    Object(handle).fields.offIce = 0;
+    Object(handle).fields.offIceCollisions = 0;
+  }
+  // Apart (bodies 88 wide across) until the boards push 3 back inside onto 23.
+  Moving(3, w + 10.0f, 0, 0, 0);
+  Moving(23, w - 90.0f, 0, 0, 0);
+  PCLD_Update();
+  EXPECT_GE(Traj(3).Position().x - Traj(23).Position().x, 2.0f * tCanSkate::kBodyWidth - 0.05f)
+      << "the pair met again after the boards and parted";
+}
+
 TEST_F(Collisions, APlayerSkatingIntoTheBackOfANetIsStoppedAtItBySideItLastSawApart) {
   tNet& net = *AI_GetNet(1);  // at +z, its back toward the end boards
   const float back = net.FrameCorner(2).z;
@@ -286,14 +321,155 @@ TEST_F(Collisions, APlayerSkatingIntoTheBackOfANetIsStoppedAtItBySideItLastSawAp
   EXPECT_TRUE(PCLD_AllInFront({{0, 0, -2}, {0, 0, 1}}, points, 3)) << "on the side counts as in front";
 }
 
-TEST_F(Collisions, AComputersGoalieIsNotCollidedWithTheNetsInPlay) {
+TEST_F(Collisions, AComputersGoalieIsNotCollidedWithTheNetsInPlayUnlessHisStateWordHoldsBit0x10) {
   tNet& net = *AI_GetNet(1);
-  Moving(18, 0, net.FrameCorner(2).z + 500.0f, 0, 0);
-  Traj(18).SetFacing(g_Angle180);
-  EXPECT_FALSE(PCLD_CollideNet(&Object(18), &net));
-  Moving(18, 0, net.Position().z, 0, 0);
-  EXPECT_FALSE(PCLD_CollideNet(&Object(18), &net)) << "standing in the net";
-  EXPECT_EQ(Traj(18).Position().z, net.Position().z);
+  auto& goalie = static_cast<tPlayer&>(Object(18));
+  for (int32_t word : {0, 0x2f, 0x10}) {
+    goalie.stickValues[tPlayer::kShotKindWord] = word;
+    PCLD_FreePairs();
+    Moving(18, 0, net.FrameCorner(2).z + 500.0f, 0, 0);
+    Traj(18).SetFacing(g_Angle180);
+    EXPECT_FALSE(PCLD_CollideNet(&Object(18), &net)) << word;
+    const float back = net.FrameCorner(2).z;
+    Moving(18, 0, back + 40.0f, 0, -3);
+    const bool met = PCLD_CollideNet(&Object(18), &net);
+    EXPECT_EQ(met, word == 0x10) << word;
+    if (met) {
+      EXPECT_GT(Traj(18).Position().z, back + 40.0f) << "pushed back out of the net";
+    } else {
+      EXPECT_EQ(Traj(18).Position().z, back + 40.0f) << word;
+    }
+  }
+}
+
+TEST_F(Collisions, AnOpponentsBumpDisturbsTheCarrierATeamMatesDoesNot) {
+  const struct {
+    int carrier, other;
+    bool hit;
+  } rows[] = {{3, 23, true}, {23, 3, true}, {3, 7, false}, {7, 8, false}};
+  for (const auto& row : rows) {
+    SKATER_SetCarrier(SKATER_Get(row.carrier == 7 ? 3 : row.carrier));
+    CPuckReceive::OnReceive(SKATER_GetCarrier());
+    const int32_t before = PUCK_GetHitCount();
+    Moving(row.carrier, 0, 0, 2, 0);
+    Moving(row.other, 60, 0, -2, 0);
+    PCLD_RefreshBody(&Object(row.carrier));
+    PCLD_RefreshBody(&Object(row.other));
+    PCLD_CollidePair(&Object(row.carrier), &Object(row.other));
+    EXPECT_EQ(PUCK_GetHitCount() - before, row.hit ? 1 : 0) << row.carrier << " with " << row.other;
+    if (row.hit) {
+      EXPECT_EQ(PUCK_GetLastHitType(), 10);
+    }
+  }
+  // Apart: no contact, no hit.
+  SKATER_SetCarrier(SKATER_Get(3));
+  const int32_t before = PUCK_GetHitCount();
+  Moving(3, 0, 0, 0, 0);
+  Moving(23, 400, 0, 0, 0);
+  PCLD_RefreshBody(&Object(3));
+  PCLD_RefreshBody(&Object(23));
+  PCLD_CollidePair(&Object(3), &Object(23));
+  EXPECT_EQ(PUCK_GetHitCount(), before);
+  SKATER_SetCarrier(nullptr);
+  CPuckReceive::Reset();
+}
+
+// The bodies placed by the default data's skeleton, posed by the test: every
+// bone of every figure at rest except the ones a test sets.
+class PosedCollisions : public Collisions {
+ protected:
+  void SetUp() override {
+    Collisions::SetUp();
+    ASSERT_TRUE(NSMEM_ensureinit());
+    host::setPathRoots("", "", "");
+    ASSERT_TRUE(FILESYS_init(0, 0, 0));
+    LoadDataPlayerSkeleton(home);
+    InitZYVSkeletons(nullptr);  // as the match start: the central bones too
+    ASSERT_NE(SKEL_PlayerSkeleton(), nullptr);
+    const int bones = SKEL_PlayerSkeleton()->BoneCount();
+    poses.assign(kPoseInstanceSlots, std::vector<float>(bones * 16, 0.0f));
+    for (auto& part : poses)
+      for (int b = 0; b < bones; ++b) part[b * 16] = part[b * 16 + 5] = part[b * 16 + 10] = part[b * 16 + 15] = 1.0f;
+    SKEL_PlayerSkeleton()->SetCallbacks(&poses, Pose, nullptr, nullptr);
+  }
+  void TearDown() override {
+    SKEL_ReleaseAll();
+    FILE_shutdown();
+    Collisions::TearDown();
+  }
+  static float* Pose(void* user, int part, int, int) {
+    return (*static_cast<std::vector<std::vector<float>>*>(user))[part].data();
+  }
+  float* LowerBack(int handle) {
+    return &poses[handle][SKEL_PlayerSkeleton()->FindBone("loback") * 16];
+  }
+
+  TempHome home;
+  std::vector<std::vector<float>> poses;
+};
+
+TEST_F(PosedCollisions, TheBodyStandsOnTheLowerBackBoneWithItsRowsMadeOrthonormal) {
+  // A bone at (100, 150, -40), scaled by 2 along its forward row (+z), its up row leaning 0.1 across.
+  float* bone = LowerBack(3);
+  const float rows[16] = {0, 0, 2, 0, 0.1f, 1, 0, 0, 1, 0, 0.3f, 0, 100, 150, -40, 1};
+  std::copy(std::begin(rows), std::end(rows), bone);
+  PCLD_RefreshBody(&Object(3));
+  const tCollideBox& body = PCLD_Body(3);
+  EXPECT_NEAR(body.centre.x, 100.0f + 24.0f * 0.1f, 1e-4f);
+  EXPECT_NEAR(body.centre.y, 150.0f + 24.0f, 1e-4f);
+  EXPECT_NEAR(body.centre.z, -40.0f, 1e-4f);
+  EXPECT_EQ(body.centre.w, 1.0f);
+  const Vector3* axis = body.axis;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(axis[i].x * axis[i].x + axis[i].y * axis[i].y + axis[i].z * axis[i].z, 1.0f, 1e-5f) << i;
+    const Vector3& next = axis[(i + 1) % 3];
+    EXPECT_NEAR(axis[i].x * next.x + axis[i].y * next.y + axis[i].z * next.z, 0.0f, 1e-5f) << i;
+  }
+  EXPECT_NEAR(axis[1].z, 1.0f, 1e-6f) << "the forward row keeps its direction";
+  EXPECT_NEAR(axis[0].y, 1.0f / std::sqrt(1.01f), 1e-5f) << "the spine leans with the up row";
+  EXPECT_NEAR(axis[0].x, 0.1f / std::sqrt(1.01f), 1e-5f);
+  EXPECT_EQ(body.halfExtents.x, tCanSkate::kBodyLength) << "the length along the spine";
+  // A bone low on the ice: the centre stays 48 up.
+  bone[13] = 10.0f;
+  PCLD_RefreshBody(&Object(3));
+  EXPECT_EQ(PCLD_Body(3).centre.y, 48.0f);
+  // A pose facing away from the player's facing is not his: the body stands about his position.
+  Traj(3).state.facing = CAngle(Degrees(180.0f));
+  PCLD_RefreshBody(&Object(3));
+  EXPECT_EQ(PCLD_Body(3).centre.x, Traj(3).Position().x);
+  EXPECT_EQ(PCLD_Body(3).centre.z, Traj(3).Position().z);
+}
+
+TEST_F(PosedCollisions, PlayersMeetWhereTheirBonesAreNotWhereTheirPathsAre) {
+  // The paths stand 150 apart, clear of each other; the poses put the two lower backs 60 apart,
+  // both facing +x as the players do.
+  Moving(3, 0, 0, -1, 0);
+  Moving(23, 150, 0, 1, 0);
+  Traj(3).state.facing = Traj(23).state.facing = CAngle(Degrees(90.0f));
+  LowerBack(3)[12] = 0.0f;
+  LowerBack(23)[12] = 60.0f;
+  LowerBack(3)[13] = LowerBack(23)[13] = 150.0f;
+  PCLD_RefreshBody(&Object(3));
+  PCLD_RefreshBody(&Object(23));
+  PCLD_CollidePair(&Object(3), &Object(23));
+  EXPECT_LT(Traj(3).Position().x, 0.0f) << "pushed apart by the bodies' overlap";
+  EXPECT_GT(Traj(23).Position().x, 150.0f);
+  EXPECT_NEAR(PCLD_Body(23).centre.x - PCLD_Body(3).centre.x, 72.0f, 0.05f)
+      << "the bones face +x: the bodies' depths (36 each) touch";
+}
+
+TEST_F(PosedCollisions, APoseNotPlacedWhereThePlayerSkatesIsNotUsed) {
+  // A figure the animation does not drive keeps its rest pose at the centre of the rink.
+  Moving(3, 1000, -700, 0, 0);
+  PCLD_RefreshBody(&Object(3));
+  EXPECT_EQ(PCLD_Body(3).centre.x, 1000.0f);
+  EXPECT_EQ(PCLD_Body(3).centre.z, -700.0f);
+  EXPECT_EQ(PCLD_Body(3).centre.y, 48.0f);
+  // Nor its body points at the boards: he is his position, inside them.
+  const float w = g_RinkExtents.halfWidth;
+  Moving(3, w + 10.0f, 0, 4, 0);
+  EXPECT_TRUE(PCLD_CollideBoards(&Object(3)));
+  EXPECT_NEAR(Traj(3).Position().x, w - 24.0f, 0.01f);
 }
 
 }  // namespace

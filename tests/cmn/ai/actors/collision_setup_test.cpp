@@ -14,6 +14,9 @@
 
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/ai_objects.h"
+#include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/goalie.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -123,6 +126,35 @@ TEST_F(CollisionSetup, EachActiveSkaterHoldsAGroupOnHisPoseSlotUntilHeLeaves) {
 
   ACTOR_ReleaseCollisionGroups();
   EXPECT_TRUE(takenSlots().empty());
+}
+
+TEST_F(CollisionSetup, EachGoalieHoldsAGoalieBodyOnHisPoseSlotWithTheBlockerOfHisHandedness) {
+  Actor_InitCollision();
+  ONICE_StartMatch();
+  AI_InitObjects();
+  ASSERT_TRUE(AI_ObjectsExist());
+  // Goalies 19 and 39 have the handedness bit: the left blocker and right trapper.
+  for (int team = 0; team < 2; ++team) {
+    g_GameSetup.data.teams[team].players[18].flags &= ~(1u << 30);
+    g_GameSetup.data.teams[team].players[19].flags |= 1u << 30;
+  }
+  GOALIE_CreateCollisionBodies();
+  for (int i = 0; i < AI_WORLD_GOALIES; ++i) {
+    const tGoalie* goalie = AI_GetGoalie(i);
+    const CCollisionGroup* body = goalie->collisionBody;
+    ASSERT_NE(body, nullptr) << i;
+    EXPECT_EQ(body->slot, goalie->Handle());
+    EXPECT_EQ(body->skeleton, SKEL_PlayerSkeleton());
+    ASSERT_EQ(body->itemCount, 4);
+    const bool left = goalie->Handle() % 20 == 19;
+    EXPECT_STREQ(body->items[0]->name, "goalieBody");
+    EXPECT_STREQ(body->items[2]->name, left ? "goalielBlocker" : "goalierBlocker") << goalie->Handle();
+    EXPECT_STREQ(body->items[3]->name, left ? "goalierTrapper" : "goalielTrapper") << goalie->Handle();
+  }
+  // A second world reset replaces the bodies (the old ones freed: LeakSanitizer would tell).
+  GOALIE_CreateCollisionBodies();
+  for (int i = 0; i < AI_WORLD_GOALIES; ++i) EXPECT_NE(AI_GetGoalie(i)->collisionBody, nullptr);
+  AI_ShutdownObjects();
 }
 
 // Without its archive the match goes on: no templates, yet the puck's body

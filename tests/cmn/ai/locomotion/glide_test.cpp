@@ -156,6 +156,13 @@ TEST_F(Choreography, APlayerSentToTheBenchSkatesToHisDoorAndStepsOff) {
   EXPECT_LT(frames, 40 * 60);
   EXPECT_EQ(Object(12).fields.offIce, 1);
   EXPECT_GT(Traj(12).Position().x, g_RinkExtents.halfWidth - 105.0f - 600.0f);
+  // Off the ice he stops at the door and stays there.
+  const CFVector3 door = Traj(12).Position();
+  EXPECT_EQ(Traj(12).Speed(), 0.0f);
+  for (int frame = 0; frame < 80; ++frame) TACTICIAN_UpdateAll();
+  EXPECT_NEAR(Traj(12).Position().x, door.x, 1.0f);
+  EXPECT_NEAR(Traj(12).Position().z, door.z, 1.0f);
+  EXPECT_EQ(Object(12).fields.offIce, 1);
 }
 
 TEST_F(Choreography, SendAheadPutsTheFollowerHalfTheirDistanceAtMost960AheadOfTheLeader) {

@@ -170,7 +170,12 @@ TEST_F(Movement, ZoneAndBoardQueries) {
 }
 
 TEST_F(Movement, ASkaterSentPastTwoTeamMatesGoesAroundThemAndStopsAtHisTarget) {
-  for (int handle : {1, 2, 3}) Object(handle).fields.offIce = 0;
+  // All three hold slots on the ice: nobody is sent to the bench.
+  ACTOR_ResetSlots();
+  for (int handle : {1, 2, 3}) {
+    ACTOR_SetDesiredSlot(handle, handle, handle);
+    Object(handle).fields.offIce = 0;
+  }
   AI_GetPuck()->SetOwner(5);
   Place(5, -1500, 0);
   Place(1, 0, -1500);
@@ -188,6 +193,7 @@ TEST_F(Movement, ASkaterSentPastTwoTeamMatesGoesAroundThemAndStopsAtHisTarget) {
   EXPECT_GT(nearest, 150.0f);
   EXPECT_LE(distance, 240.0f + 4.0f);
   EXPECT_EQ(Traj(1).Speed(), 0.0f);
+  ACTOR_ResetSlots();
 }
 
 class PlayerQueries : public MotionWorld {

@@ -83,6 +83,19 @@ TEST_F(World, ResyncFollowsTheEndsFlag) {
   EXPECT_EQ(AI_GetSkater(0)->scratch[6], -1);
 }
 
+TEST_F(World, ResyncKeepsEachPlayersRestoredActiveByte) {
+  AI_GetSkater(3)->fields.active = 1;
+  AI_GetSkater(4)->fields.active = 0;
+  AI_GetGoalie(1)->fields.active = 1;
+  AI_GetReferee()->fields.active = 0;
+  AI_ResyncAll();
+  EXPECT_EQ(AI_GetSkater(3)->fields.active, 1) << "a player restored on the ice takes part in play";
+  EXPECT_EQ(AI_GetSkater(4)->fields.active, 0);
+  EXPECT_EQ(AI_GetGoalie(1)->fields.active, 1);
+  EXPECT_EQ(AI_GetReferee()->fields.active, 1) << "the referee always";
+  EXPECT_EQ(AI_GetCrowdGuy()->fields.active, 0) << "the crowd figure never";
+}
+
 TEST_F(World, ReleasingThePuckSetsTheControlState) {
   tPuck* puck = AI_GetPuck();
   struct Row {

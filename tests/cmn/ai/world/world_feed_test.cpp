@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/choreo.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_teams.h"
@@ -93,6 +94,39 @@ TEST_F(WorldFeed, TheRulesSeeThePuckAndThePlayersMove) {
   EXPECT_EQ(world.puck.position, (CFVector3{130, 0, -880}));
   EXPECT_EQ(world.carrier, 21);
   EXPECT_EQ(world.previousCarrier, 22);
+}
+
+TEST_F(WorldFeed, AChangedOffPlayerStaysOffTheIceFromTheBenchDoorUntilASlotTakesHimBack) {
+  CAIObject& player = *AI_GetObject(2);
+  AI_FeedRulesWorld();
+  EXPECT_EQ(player.fields.offIce, 0);
+  // Changed off: out of the on-ice slots, still in his team's position until it takes him out.
+  ACTOR_SetDesiredSlot(0, 5, 3);
+  ACTOR_StartPlay();
+  SKATER_RebuildLists();
+  SKATER_Get(2)->presence = 2;
+  AI_FeedRulesWorld();
+  EXPECT_EQ(player.fields.offIce, 0) << "on the ice while he skates to the bench";
+  EXPECT_EQ(RULES_World().players[2].onIce, 1);
+  BENCH_StepOffIce(&player);
+  for (int frame = 0; frame < 3; ++frame) {
+    AI_FeedRulesWorld();
+    EXPECT_EQ(player.fields.offIce, 1) << "off from the bench door";
+    EXPECT_EQ(player.fields.offIceCollisions, 1);
+    EXPECT_EQ(RULES_World().players[2].onIce, 0);
+  }
+  // The next line change puts him back on.
+  ACTOR_SetDesiredSlot(0, 2, 3);
+  ACTOR_StartPlay();
+  SKATER_RebuildLists();
+  AI_FeedRulesWorld();
+  EXPECT_EQ(player.fields.offIce, 0);
+  EXPECT_EQ(player.fields.offIceCollisions, 0);
+  EXPECT_EQ(RULES_World().players[2].onIce, 1);
+  // Out of position altogether: off.
+  SKATER_Get(2)->presence = 0;
+  AI_FeedRulesWorld();
+  EXPECT_EQ(player.fields.offIce, 1);
 }
 
 }  // namespace
