@@ -14,31 +14,24 @@
 #include "anim/skeleton/anim_buffer.h"
 #include "cmn/ai/director/rotating_lights.h"
 #include "data_source.h"
-#include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "lib/cmn/render_qxgl/viewport.h"
-#include "platform/files/file.h"
-#include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
-#include "platform/settings/settings.h"
 #include "qxgl/back_buffer.h"
-#include "qxgl/caps/caps.h"
-#include "qxgl/core/library_hooks.h"
 #include "qxgl/methods/golden_png.h"
 #include "qxgl/loader/module_fixture.h"
 #include "qxgl/models/model_fixture.h"
 #include "qxgl/state/geo_prim_state.h"
+#include "facade_game.h"
 #include "heap_check.h"
-#include "temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace D3D8;
 using modeltest::ModelText;
 
 constexpr int kSize = 96;
@@ -51,13 +44,9 @@ constexpr int kIndexEntries = 8;
 class ModelManagerTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CNSMem::Init());
-    CNSMem::Get(0);
-    std::memset(&g_Settings, 0, sizeof(g_Settings));
+    StartFacadeGame(home, kSize);
     game = home.root / "game";
-    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", game.c_str());
     const fs::path data = GELVARO_DATA_DIR;
-    ASSERT_TRUE(tools::buildSource(data / "gamedata" / "qxglrm.module.txt", game / "gamedata"));
     ASSERT_TRUE(tools::buildSource(data / "gamedata" / "skel.skeleton.txt", game / "gamedata"));
     ASSERT_TRUE(tools::buildSource(data / "fefluff" / "play_an.bank.txt", game / "fefluff"));
     ASSERT_TRUE(tools::buildSource(data / "fefluff" / "play.map.txt", game / "fefluff"));
@@ -68,24 +57,13 @@ class ModelManagerTest : public testing::Test {
       std::ofstream out(game / member.name, std::ios::binary);
       out.write(reinterpret_cast<const char*>(member.data.data()), static_cast<std::streamsize>(member.data.size()));
     }
-    FILELOC_start();
-    AdapterProfile profile = HostAdapterProfile();
-    profile.currentMode.Format = D3DFMT_X8R8G8B8;
-    InstallAdapterProfile(profile);
-    ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(kSize, kSize, nullptr, false, 0));
     ASSERT_TRUE(ANIM_HeapInit());
     clock.rateA = clock.rateB = 1000;
   }
   void TearDown() override {
     manager.UnloadAll();
     ANIM_HeapShutdown();
-    CRender::Shutdown();
-    FILE_shutdown();
-    QXGL::SetAllocFunction(nullptr);
-    QXGL::SetFreeFunction(nullptr);
-    RemoveAdapterProfile();
-    QXGL::ForgetCaps();
+    StopFacadeGame();
   }
   // The current instance's request of a row.
   CAnimRequest* Request(int row, int instance = 0) {
@@ -356,9 +334,8 @@ TEST_F(ModelManagerTest, SetOneBlendsEveryInstanceAndLightsItsLitRowsAmbient) {
   ModelText second = lit;
   second.name = "lit.variation1";
   ModuleImageBytes module = BuildModule(std::string(modeltest::kDrawMethod) + lit.Text() + second.Text() +
-                                        modeltest::StateLightParameters("lit"));
-  std::ofstream(game / "lit.o", std::ios::binary)
-      .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+                                              modeltest::StateLightParameters("lit"));
+  WriteGameFile(game / "lit.o", module);
   ModelRowDescription* table = manager.Table(1);
   table[0] = {"lit", "lit", nullptr, nullptr, nullptr, 2, 0x100, 0};
   manager.LoadSet(1, nullptr, &clock);
