@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,19 @@ class ModelManagerTest : public testing::Test {
     manager.RenderModel(row, 0, nullptr);
     viewport.End();
     return ReadLibraryBackBuffer(kSize);
+  }
+  // "lit.o": a model of two variations (one for each instance) with a state
+  // block and a light block.
+  void WriteLitModel() {
+    ModelText lit;
+    lit.name = "lit";
+    lit.single = {3};
+    lit.parameterTable = "lit_params";
+    lit.parameterCount = 3;
+    ModelText second = lit;
+    second.name = "lit.variation1";
+    WriteGameFile(game / "lit.o", BuildModule(std::string(modeltest::kDrawMethod) + lit.Text() + second.Text() +
+                                              modeltest::StateLightParameters("lit")));
   }
   static int LitPixels(const std::vector<uint32_t>& pixels) {
     int lit = 0;
@@ -325,17 +339,7 @@ TEST_F(ModelManagerTest, LoadingTheCurrentSetDoesNothingAndAnotherUnloadsItFirst
 }
 
 TEST_F(ModelManagerTest, SetOneBlendsEveryInstanceAndLightsItsLitRowsAmbient) {
-  // A model of two variations (one for each instance) with a state block and a light block.
-  ModelText lit;
-  lit.name = "lit";
-  lit.single = {3};
-  lit.parameterTable = "lit_params";
-  lit.parameterCount = 3;
-  ModelText second = lit;
-  second.name = "lit.variation1";
-  ModuleImageBytes module = BuildModule(std::string(modeltest::kDrawMethod) + lit.Text() + second.Text() +
-                                              modeltest::StateLightParameters("lit"));
-  WriteGameFile(game / "lit.o", module);
+  WriteLitModel();
   ModelRowDescription* table = manager.Table(1);
   table[0] = {"lit", "lit", nullptr, nullptr, nullptr, 2, 0x100, 0};
   manager.LoadSet(1, nullptr, &clock);
@@ -358,6 +362,50 @@ TEST_F(ModelManagerTest, SetOneBlendsEveryInstanceAndLightsItsLitRowsAmbient) {
   manager.LoadSet(1, nullptr, &clock);
   EXPECT_EQ(manager.GetModel(0, 0)->GetStateBlock(0)->transparencyMethod, 1);
   EXPECT_NE(manager.GetModel(0, 0)->GetLightBlock(0)->ambient[0], 0xDC / 255.0f);
+}
+
+TEST_F(ModelManagerTest, ALitRowTakesTheRotatingLightsInWhite) {
+  WriteLitModel();
+  manager.Table(1)[0] = {"lit", "lit", nullptr, nullptr, nullptr, 2, 0x100, 0};
+  manager.LoadSet(1, nullptr, &clock);
+  CRotatingLights* lights = CRotatingLights::Get();
+  ASSERT_NE(lights, nullptr);
+  lights->Update();
+  lights->Update();
+  manager.RenderModel(0, 1, nullptr);
+  const LightParameters* block = manager.GetModel(0, 1)->GetLightBlock(0);
+  ASSERT_NE(block, nullptr);
+  // Mode 2 after two turns of -0.03: (200 cos a, 200 sin a, 15), normalised.
+  const double a = -0.06, x = 200 * std::cos(a), y = 200 * std::sin(a), z = 15, length = std::sqrt(x * x + y * y + z * z);
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_NEAR(block->x[n], x / length, 1e-6) << n;
+    EXPECT_NEAR(block->y[n], y / length, 1e-6) << n;
+    EXPECT_NEAR(block->z[n], z / length, 1e-6) << n;
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(block->colour[n][c], 1.0f) << n;
+  }
+}
+
+TEST(RotatingLights, EachModeTurnsTheDirectionAndTheAngleStaysWithinATurn) {
+  CRotatingLights lights;
+  const struct {
+    int mode;
+    double x, y, z;  // before normalising, at angle a: c = 200 cos a, s = 200 sin a
+  } cases[] = {{0, 15, 0, 0}, {1, 0, 15, 0}, {2, 0, 0, 15}};
+  for (const auto& c : cases) {
+    lights.mode = c.mode;
+    lights.angle = 0.0f;
+    double angle = 0.0;
+    for (int step = 0; step < 500; ++step) {
+      lights.Update();
+      angle = std::fmod(angle, 2 * 3.14159265358979) - 0.03;
+      EXPECT_LE(std::fabs(lights.angle), 2 * 3.1416f + 0.03f) << "wrapped, then advanced";
+    }
+    const double cs = 200 * std::cos(angle), sn = 200 * std::sin(angle);
+    const double v[3] = {c.mode == 0 ? c.x : cs, c.mode == 2 ? sn : c.mode == 1 ? c.y : 0, c.mode == 2 ? c.z : sn};
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(lights.direction[k], v[k] / length, 1e-4) << c.mode << " " << k;
+    EXPECT_EQ(lights.w, 1.0f);
+  }
 }
 
 TEST_F(ModelManagerTest, UnloadingEverythingGivesBackEveryBlockALoadTook) {
