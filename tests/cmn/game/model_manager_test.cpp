@@ -98,6 +98,13 @@ class ModelManagerTest : public testing::Test {
     WriteGameFile(game / "lit.o", BuildModule(std::string(modeltest::kDrawMethod) + lit.Text() + second.Text() +
                                               modeltest::StateLightParameters("lit")));
   }
+  // The lowest row with a lit pixel, -1 for none.
+  static int LowestLitRow(const std::vector<uint32_t>& pixels) {
+    for (int row = kSize - 1; row >= 0; --row)
+      for (int x = 0; x < kSize; ++x)
+        if (pixels[static_cast<size_t>(row) * kSize + x] & 0xFFFFFFu) return row;
+    return -1;
+  }
   static int LitPixels(const std::vector<uint32_t>& pixels) {
     int lit = 0;
     for (uint32_t pixel : pixels) lit += (pixel & 0xFFFFFFu) != 0 ? 1 : 0;
@@ -446,6 +453,9 @@ TEST_F(ModelManagerTest, ThePlayerRowPlayingAnAnimationMatchesItsGoldenPicture) 
   EXPECT_GT(LitPixels(rest), 300);
   EXPECT_GT(LitPixels(pixels), 300) << "a figure skinned twice in a frame draws both times";
   EXPECT_GT(goldentest::DifferingPixels(pixels, rest), 50u) << "the arms are up";
+  // The hips rise a little from their 144 units in the jump: nothing sinks
+  // below where the figure stood (hips at 12 would sink it some 26 rows).
+  EXPECT_LE(LowestLitRow(pixels) - LowestLitRow(rest), 2);
   EXPECT_EQ(goldentest::CompareWithGolden("player2_cheer", pixels, kSize), "");
 }
 
