@@ -348,12 +348,8 @@ void CModelManager::RenderModel(int row, int instance, const Matrix4* matrix) {
 void CModelManager::UnloadRow(int row) {
   if (row < 0 || row >= rowCount) return;
   Row& r = rows[row];
-  if (r.count <= 0 && !r.model && !r.skeleton) {
-    ClearRow(row);
-    return;
-  }
-  QXGL::TAR* tar = texture ? texture->GetTAR() : nullptr;
-  for (int i = 0; i < r.count; ++i) {
+  QXGL::TAR* tar = texture && r.count > 0 ? texture->GetTAR() : nullptr;
+  for (int i = 0; r.objects && i < r.count; ++i) {
     if (!r.objects[i]) continue;
     if (tar) r.objects[i]->ReplaceTAR(tar);
     CRenderObj::Delete(r.objects[i]);
