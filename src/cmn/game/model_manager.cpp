@@ -98,7 +98,8 @@ CModelManager::CModelManager() {
 CModelManager::~CModelManager() { UnloadAll(); }
 
 CModelManager& CModelManager::Get() {
-  static CModelManager manager;
+  // Never destroyed: at exit the heaps its rows lived in may be gone already.
+  static CModelManager& manager = *new CModelManager();
   return manager;
 }
 

@@ -392,6 +392,15 @@ TEST_F(ModelManagerTest, ALitRowTakesTheRotatingLightsInWhite) {
   }
 }
 
+TEST(ModelManagerInstance, TheProcessHasOneManagerThatStartsEmpty) {
+  CModelManager& manager = CModelManager::Get();
+  EXPECT_EQ(&CModelManager::Get(), &manager);
+  EXPECT_EQ(manager.CurrentSet(), -1);
+  EXPECT_EQ(manager.RowCount(), 0);
+  EXPECT_EQ(manager.FindRow("player2"), -1) << "the rows are named only once a set is loaded";
+  EXPECT_EQ(manager.GetModel(0, 0), nullptr);
+}
+
 TEST(RotatingLights, EachModeTurnsTheDirectionAndTheAngleStaysWithinATurn) {
   CRotatingLights lights;
   const struct {
