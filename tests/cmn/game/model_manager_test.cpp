@@ -345,6 +345,17 @@ TEST_F(ModelManagerTest, LoadingTheCurrentSetDoesNothingAndAnotherUnloadsItFirst
   EXPECT_EQ(QXGLAnimationBuffer_State().skinBuffer, nullptr) << "the shared bone buffer went with the set";
 }
 
+TEST_F(ModelManagerTest, UnloadingWithoutASetLeavesTheSharedBoneBufferToWhoeverHoldsIt) {
+  ASSERT_EQ(CSkeleton::InitMaxBones(50), 1);  // as the match start holds it
+  manager.UnloadAll();
+  EXPECT_NE(QXGLAnimationBuffer_State().skinBuffer, nullptr);
+  manager.LoadSet(0, nullptr, &clock);
+  manager.UnloadAll();
+  EXPECT_NE(QXGLAnimationBuffer_State().skinBuffer, nullptr) << "only the reference the set took is dropped";
+  QXGLAnimationBuffer_Release();
+  EXPECT_EQ(QXGLAnimationBuffer_State().skinBuffer, nullptr);
+}
+
 TEST_F(ModelManagerTest, SetOneBlendsEveryInstanceAndLightsItsLitRowsAmbient) {
   WriteLitModel();
   ModelRowDescription* table = manager.Table(1);
