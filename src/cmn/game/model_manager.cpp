@@ -228,6 +228,11 @@ void CModelManager::Load(int row, void* modelImage, int32_t modelSize, void* sec
   r.flags = flags;
   r.skeletonImage = skeletonImage;
   if (count < 0) count = 0;
+  // An instance is the low 16 bits of its requests' tags.
+  if (count > kMaxInstances) {
+    PRINT_print(PRINT_GRAPHICS, "CModelManager::Load - %d instances of row %d cut to %d\n", count, row, kMaxInstances);
+    count = kMaxInstances;
+  }
   if (!callers) animationSize = skeletonSize = -1;
   if (flags & kAnimated) {
     BuildAnimation(r, animationImage, animationSize, skeletonSize, mapImage, mapSize, count);

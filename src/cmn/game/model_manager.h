@@ -88,6 +88,7 @@ class CModelManager {
   static constexpr int kSet0Rows = 260;
   static constexpr int kSet1Rows = 1;
   static constexpr int kMaxBones = 50;
+  static constexpr int kMaxInstances = 0xFFFF;
   // The shader-parameter slot (E) whose texture the models bind as "spectexture".
   static constexpr int kTextureSlot = 4;
   static constexpr uint32_t kSet1Ambient = 0xFFDCDCDCu;

@@ -315,6 +315,10 @@ TEST_F(ModelManagerTest, RowsAndInstancesOutsideTheTableDoNothing) {
     manager.RenderModel(c.row, c.instance, nullptr);
   }
   manager.Load(-1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, 1, 0x2);
+  // Instances past the 16 bits a request's tag gives them are not made.
+  manager.Load(3, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, 70000, 0);
+  EXPECT_EQ(manager.RowInstances(3), 0xFFFF);
+  EXPECT_EQ(manager.GetModel(3, 0xFFFF), nullptr);
   manager.LoadRowFiles(261, "player2", nullptr, nullptr, nullptr, 1, 0x8);
 }
 
