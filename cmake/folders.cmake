@@ -85,6 +85,7 @@ gelvaro_library(cmn/ai/milestone) # match-state snapshots, their restore and the
 gelvaro_library(cmn/ai/actors)    # the on-ice slots, the figures of the match, collision set-up, placements
 gelvaro_library(cmn/ai/userassign) # user controllers bound to players, their indicators, the restart sequence
 gelvaro_library(cmn/gameinterface)
+gelvaro_library(cmn/game)          # the front end's animated model rows
 gelvaro_library(cmn/render_qxgl)
 gelvaro_library(cmn/feng_support)
 gelvaro_library(cmn/db_)

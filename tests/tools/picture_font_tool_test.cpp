@@ -7,6 +7,7 @@
 
 #include "data_source.h"
 #include "font_tool.h"
+#include "host/components/loading_picture.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/memory/memory.h"
 #include "picture_tool.h"
@@ -171,6 +172,32 @@ TEST(FontTool, MkdataBuildsPicturesAndFontsFromTheirSources) {
   EXPECT_TRUE(std::filesystem::exists("out/digits.ffn"));
   writeText("bad.ffn.txt", "glyph\n");
   EXPECT_FALSE(tools::buildSource("bad.ffn.txt", "out"));
+}
+
+TEST(PictureTool, APpmSourceBecomesTheLoadingPictureTheBrowserHostReads) {
+  TempHome home;
+  writeText("frame.ppm.txt", "colour . 0x80102030\ncolour # 0xFFF0E0D0\nrow .#.\nrow ##.\n");
+  EXPECT_TRUE(tools::isBuiltSource("frame.ppm.txt"));
+  std::filesystem::create_directories("out");
+  ASSERT_TRUE(tools::buildSource("frame.ppm.txt", "out"));
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(host::readPpm("out/frame.ppm", &pixels, &width, &height));
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(pixels, (std::vector<uint32_t>{0x102030, 0xF0E0D0, 0x102030, 0xF0E0D0, 0xF0E0D0, 0x102030}))
+      << "alpha dropped, rows top first";
+  writeText("bad.ppm.txt", "row ?\n");
+  EXPECT_FALSE(tools::buildSource("bad.ppm.txt", "out"));
+
+  // The default data's loading picture: the title band and the centre line where its rows put them.
+  ASSERT_TRUE(tools::buildSource(std::string(GELVARO_DATA_DIR) + "/fe/zyv/loading.ppm.txt", "out"));
+  ASSERT_TRUE(host::readPpm("out/loading.ppm", &pixels, &width, &height));
+  ASSERT_EQ(width, 32);
+  ASSERT_EQ(height, 24);
+  EXPECT_EQ(pixels[0], 0x101830u);
+  EXPECT_EQ(pixels[2 * 32 + 6], 0xF0C040u);
+  EXPECT_EQ(pixels[12 * 32 + 15], 0xC02020u);
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ bool buildShape(const std::filesystem::path& path, std::vector<uint8_t>* bytes, 
   return buildShapeFile({{path.stem().stem().string(), path}}, ShapeOptions{}, bytes, *error);
 }
 
+bool buildPpmSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  return buildPpm(path, bytes, *error);
+}
+
 bool buildFontSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   return buildFont(path, false, bytes, *error);
 }
@@ -174,6 +178,7 @@ struct SourceKind {
 
 constexpr SourceKind kSourceKinds[] = {
     {".fsh.txt", ".fsh", buildShape},           {".ffn.txt", ".ffn", buildFontSource},
+    {".ppm.txt", ".ppm", buildPpmSource},
     {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
     {".model.txt", ".o", buildModule},

@@ -205,6 +205,24 @@ Shape* readPicture(const std::filesystem::path& path, std::string& error, Pictur
   return path.extension() == ".png" ? readPng(path, error) : readTextPicture(path, error, extras);
 }
 
+bool buildPpm(const std::filesystem::path& picture, std::vector<uint8_t>* out, std::string& error) {
+  Shape* shape = readPicture(picture, error);
+  if (!shape) return false;
+  const std::string header = "P6\n" + std::to_string(shape->width) + " " + std::to_string(shape->height) + "\n255\n";
+  out->assign(header.begin(), header.end());
+  const uint8_t* pixels = SHAPE_pixels(shape);
+  const size_t count = static_cast<size_t>(shape->width) * static_cast<size_t>(shape->height);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t argb = 0;
+    std::memcpy(&argb, pixels + 4 * i, 4);
+    out->push_back(static_cast<uint8_t>(argb >> 16));
+    out->push_back(static_cast<uint8_t>(argb >> 8));
+    out->push_back(static_cast<uint8_t>(argb));
+  }
+  SHAPE_free(shape);
+  return true;
+}
+
 bool buildShapeFile(const std::vector<PictureEntry>& entries, const ShapeOptions& options, std::vector<uint8_t>* out,
                     std::string& error) {
   if (SHAPE_typeforformat(options.format) == 0 || options.id.size() != 4) {

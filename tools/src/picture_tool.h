@@ -37,6 +37,10 @@ Shape* readTextPicture(const std::filesystem::path& path, std::string& error, Pi
 // A ".png" picture through libpng, any other as a text picture.
 Shape* readPicture(const std::filesystem::path& path, std::string& error, PictureAttachments* extras = nullptr);
 
+// A picture as a binary PPM ("P6", width and height, 255, then 3 bytes a
+// pixel, red first, rows top first); alpha is dropped. False with a message.
+bool buildPpm(const std::filesystem::path& picture, std::vector<uint8_t>* out, std::string& error);
+
 struct ShapeOptions {
   int format = 32;   // pixel format number of the entries
   bool mips = false; // a full mip chain

@@ -9,6 +9,8 @@ CAnimPartList::~CAnimPartList() { Clear(); }
 
 CAnimPart* CAnimPartList::NewPart() { return new CAnimPart(); }
 
+CAnimPart* CAnimAttachedPartList::NewPart() { return new CAnimAttachedPart(); }
+
 void CAnimPartList::Create(CSkeleton* skeletonToUse, int partCount) {
   Clear();
   if (partCount <= 0) return;

@@ -46,5 +46,11 @@ class CAnimPartList {
   CAnimPart** parts = nullptr;
 };
 
+// A list of parts with attachments (CAnimAttachedPart).
+class CAnimAttachedPartList : public CAnimPartList {
+ public:
+  CAnimPart* NewPart() override;
+};
+
 // The global animation part list (null until the animation start makes it).
 extern CAnimPartList* g_AnimPartList;

@@ -39,12 +39,6 @@ constexpr int32_t kRightHandHalves[] = {15, 19, 21};
 constexpr int32_t kLeftGripHalf = 16;
 constexpr int32_t kRightGripHalf = 15;
 
-class CAttachedPartList : public CAnimPartList {
- public:
-  ~CAttachedPartList() override { Clear(); }
-  CAnimPart* NewPart() override { return new CAnimAttachedPart(); }
-};
-
 class CBlendRequestManager : public CAnimRequestManager {
  public:
   CAnimRequest* NewRequest() override { return new CBlendAnimRequest(); }
@@ -150,7 +144,7 @@ void InitBodyPartSkeletons(const char* facePath, const char* leftHandPath, const
 
 void ANIM_AttachBodyPartList(const char* firstListed, int count, CAnimPartList** listOut, CSkeleton* skeleton,
                              const char* attachBone, const char* secondListed, const char* thirdListed) {
-  CAnimPartList* list = new CAttachedPartList();
+  CAnimPartList* list = new CAnimAttachedPartList();
   list->Create(skeleton, count);
   *listOut = list;
   CAnimPartList* players = ANIM_GetPlayerPartList();

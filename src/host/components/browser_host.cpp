@@ -9,6 +9,7 @@
 
 #include "host/com/dispatch.h"
 #include "host/components/browser_host_base.h"
+#include "host/components/loading_picture.h"
 #include "host/components/page_bridge.h"
 #include "host/files/file.h"
 #include "host/files/file_path.h"
@@ -55,6 +56,14 @@ class ScriptedBrowserHost final : public BrowserHostBase {
 
   void OnFrontEndLoaded() { mainMenuShown = true; }
 
+  // A loading page draws in the window it covers.
+  HRESULT BrowserWindow(BSTR name, Window** window) override {
+    HRESULT found = BrowserHostBase::BrowserWindow(name, window);
+    Browser* browser = find(name);
+    if (SUCCEEDED(found) && browser && browser->name.starts_with(u"Load")) *window = browser->parent;
+    return found;
+  }
+
  private:
   ~ScriptedBrowserHost() override {
     removePumpHook(&Pump, this);
@@ -90,6 +99,7 @@ class ScriptedBrowserHost final : public BrowserHostBase {
       }
       if (browser.name.starts_with(u"Load")) {
         browser.reported = true;
+        showLoadingPicture(browser.parent);
         call(external, "LoadScreenLoaded");
         return;
       }
@@ -122,6 +132,13 @@ class ScriptedBrowserHost final : public BrowserHostBase {
     const std::string& request = scriptLines[nextLine++];
     std::string reply = bridge->Handle(request);
     componentLog("page script: %s\n  -> %s\n", request.c_str(), reply.c_str());
+  }
+
+  // The loading picture of the default data, presented into the page's window.
+  void showLoadingPicture(Window* window) {
+    if (!window) return;
+    if (loadingPicture.empty() && !readPpm(kLoadingPicture, &loadingPicture, &pictureWidth, &pictureHeight)) return;
+    presentPixels(window, loadingPicture.data(), pictureWidth, pictureHeight, 4 * pictureWidth, FrameFormat::kXrgb8888);
   }
 
   void installEvents() {
@@ -157,6 +174,9 @@ class ScriptedBrowserHost final : public BrowserHostBase {
   size_t nextLine = 0;
   bool hooked;
   PageEvents* events = nullptr;
+  std::vector<uint32_t> loadingPicture;
+  int pictureWidth = 0;
+  int pictureHeight = 0;
   bool mainMenuShown = false;
   bool menuChoiceMade = false;
 };

@@ -57,7 +57,9 @@ BrowserScript browserScriptFromEnvironment(std::string* file = nullptr);
 bool readPageScript(const std::string& file, std::vector<std::string>* lines);
 
 // The scripted driver, acting from the message loop (host::addPumpHook) as
-// pages loaded in its browsers would.
+// pages loaded in its browsers would. A loading page ("Load..." browsers)
+// shows in the window it covers, its browser window: when it loads, it
+// presents the loading picture (kLoadingPicture) there.
 com::HRESULT createScriptedBrowserHost(com::InterfaceId id, void** object);
 
 }  // namespace host

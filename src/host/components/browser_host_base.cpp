@@ -44,11 +44,11 @@ HRESULT BrowserHostBase::SetExternal(IDispatch* object) {
   return S_OK;
 }
 
-HRESULT BrowserHostBase::CreateBrowser(BSTR name, BSTR address, Window*, int32_t, int32_t, int32_t width,
+HRESULT BrowserHostBase::CreateBrowser(BSTR name, BSTR address, Window* parent, int32_t, int32_t, int32_t width,
                                        int32_t height) {
   if (!name || !address || width < 0 || height < 0) return E_INVALIDARG;
   if (find(name)) return E_FAIL;
-  browsers.push_back({std::u16string(name, SysStringLen(name)), false, false});
+  browsers.push_back({std::u16string(name, SysStringLen(name)), false, false, parent});
   BrowsersChanged();
   return S_OK;
 }

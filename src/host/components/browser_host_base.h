@@ -33,6 +33,7 @@ class BrowserHostBase : public IBrowserHost {
     std::u16string name;
     bool shown;
     bool reported;  // the page has made its load-time call
+    Window* parent;  // the window the browser covers
   };
 
   virtual ~BrowserHostBase();

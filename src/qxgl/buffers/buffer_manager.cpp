@@ -7,6 +7,7 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device_context.h"
+#include "qxgl/state/device_cache.h"
 
 namespace QXGL {
 
@@ -245,6 +246,8 @@ bool MultiFrameVertexBuffer::Grow(const void* source) {
   }
   if (buffer) buffer->Release();
   buffer = grown;
+  // A stream still set to this buffer points at the device buffer just released.
+  ForgetStreamSource(this);
   length = dataSize = newLength;
   ++elementCount;
   return true;

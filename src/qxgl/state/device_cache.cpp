@@ -206,6 +206,11 @@ void ResetStreamCache() {
   for (const VertexBuffer*& stream : TheCallCache().streams) stream = nullptr;
 }
 
+void ForgetStreamSource(const VertexBuffer* buffer) {
+  for (const VertexBuffer*& stream : TheCallCache().streams)
+    if (stream == buffer) stream = nullptr;
+}
+
 D3D8::BaseTexture* GetStageTexture(uint32_t stage) {
   return stage < kStageCount ? TheCallCache().stageTextures[stage] : nullptr;
 }

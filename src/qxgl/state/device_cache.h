@@ -86,6 +86,9 @@ D3D8::Result DrawIndexedPrimitiveUP(uint32_t minIndex, uint32_t vertexCount, con
 void ResetDeviceCaches();
 void ResetIndexCache();
 void ResetStreamCache();
+// Forgets the streams that were given this buffer, so that the next
+// SetStreamSource with it reaches the device: its device buffer was replaced.
+void ForgetStreamSource(const VertexBuffer* buffer);
 
 // The texture last bound to each stage (null: none), shared by the texture
 // objects and the state blocks.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "host/com/dispatch.h"
 #include "host/components/page_bridge.h"
+#include "host/files/file_path.h"
+#include "host/window/video.h"
 #include "host/window/window.h"
 #include "temp_home.h"
 
@@ -190,6 +193,39 @@ TEST_F(ScriptedBrowsers, BrowsersAreKnownByNameAndHaveNoWindow) {
   passes(5);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(external->RefCount(), 1u);
+}
+
+TEST_F(ScriptedBrowsers, ALoadingPageShowsTheLoadingPictureInTheWindowItCovers) {
+  TempHome home;
+  std::filesystem::create_directories(home.root / "game" / "fe" / "zyv");
+  std::ofstream(home.root / "game" / "fe" / "zyv" / "loading.ppm", std::ios::binary)
+      << "P6\n2 1\n255\n" << std::string("\x10\x20\x30\xF0\xE0\xD0", 6);
+  host::setPathRoots((home.root / "game").string(), "", "");
+  host::Window* parent = host::createWindow("pages", 0, 0, 64, 48, false, nullptr);
+  ASSERT_NE(parent, nullptr);
+  start("match");
+  passes(5);
+  BSTR name = SysAllocString(u"Load1Browser");
+  BSTR address = SysAllocString(u"/game/fe\\zyv\\html\\loadingKeyPlayers.html");
+  ASSERT_EQ(browsers->CreateBrowser(name, address, parent, 0, 0, 64, 48), S_OK);
+  host::Window* window = nullptr;
+  EXPECT_EQ(browsers->BrowserWindow(name, &window), S_OK);
+  EXPECT_EQ(window, parent) << "a loading page has no window of its own";
+  std::vector<uint32_t> kept;
+  int width = 0, height = 0;
+  EXPECT_FALSE(host::lastPresentedFrame(parent, &kept, &width, &height)) << "not before the page loads";
+  calls.clear();
+  passes(1);
+  EXPECT_EQ(calls, std::vector<std::string>{"LoadScreenLoaded"});
+  ASSERT_TRUE(host::lastPresentedFrame(parent, &kept, &width, &height));
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(height, 1);
+  EXPECT_EQ(kept, (std::vector<uint32_t>{0x102030, 0xF0E0D0}));
+  SysFreeString(address);
+  SysFreeString(name);
+  host::destroyWindow(parent);
+  host::stopVideo();
+  host::setPathRoots("", "", "");
 }
 
 TEST_F(ScriptedBrowsers, DestroyingFindsTheBrowserAsTheOtherCallsDo) {

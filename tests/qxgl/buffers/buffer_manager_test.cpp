@@ -7,6 +7,7 @@
 
 #include "qxgl/device/device.h"
 #include "qxgl/fake_d3d8.h"
+#include "qxgl/state/device_cache.h"
 
 namespace {
 
@@ -74,6 +75,34 @@ TEST_F(BufferManagerTest, TwoDrawsInAFrameGetTwoElementsAndTheNextFrameReusesThe
   EXPECT_EQ(buffer->elementCount, 2);
   QXGL::ReleaseMultiFrameVertexBuffer(buffer);
   EXPECT_EQ(buffer, nullptr);
+}
+
+TEST_F(BufferManagerTest, AStreamGivenABufferThatGrewIsSetAgainWithTheNewDeviceBuffer) {
+  QXGL::MultiFrameVertexBuffer* buffer =
+      QXGL::CreateMultiFrameVertexBuffer(1, kElement, 4, D3DUSAGE_WRITEONLY, 0, kFirst, false, false);
+  ASSERT_NE(buffer, nullptr);
+  uint8_t* pointer = nullptr;
+  buffer->Append(kFirst, &pointer);
+  buffer->Unlock();
+  const auto setStreams = [] {
+    size_t count = 0;
+    for (const qxgltest::FakeDeviceCall& call : Log().calls) count += call.name == "SetStreamSource" ? 1 : 0;
+    return count;
+  };
+  Log().calls.clear();
+  QXGL::SetStreamSource(0, buffer);
+  QXGL::SetStreamSource(0, buffer);
+  EXPECT_EQ(setStreams(), 1u);
+  const D3D8::VertexBuffer* before = buffer->buffer;
+  buffer->Append(kSecond, &pointer);  // a second draw in the frame grows the buffer
+  buffer->Unlock();
+  ASSERT_NE(buffer->buffer, before);
+  QXGL::SetStreamSource(0, buffer);
+  EXPECT_EQ(setStreams(), 2u) << "the stream no longer points at the released device buffer";
+  QXGL::SetStreamSource(0, buffer);
+  EXPECT_EQ(setStreams(), 2u);
+  QXGL::ReleaseMultiFrameVertexBuffer(buffer);
+  QXGL::ResetStreamCache();
 }
 
 TEST_F(BufferManagerTest, AGrownBufferIsRemadeWholeAndRefilledAfterAReset) {

@@ -117,6 +117,17 @@ struct ModelText {
 };
 
 // The recording device with the device object's types, and a loaded module.
+// The parameter table NAME_params of three entries that a render object
+// looks for: a state block ("GeoPrimStateBlock"), a light block ("Light")
+// and an irradiance block ("IrradLight"), all zero.
+inline std::string StateLightParameters(const std::string& name) {
+  return "section .data\nalign 4\nlocal " + name + "_params\n" + "  word " + name + "_pn0 0 0 " + name +
+         "_state\n  word " + name + "_pn1 0 0 " + name + "_light\n  word " + name + "_pn2 0 0 " + name +
+         "_irrad\nlocal " + name + "_pn0\n  string GeoPrimStateBlock\nlocal " + name +
+         "_pn1\n  string Light\nlocal " + name + "_pn2\n  string IrradLight\nalign 4\nlocal " + name +
+         "_state\n  zero 128\nlocal " + name + "_light\n  zero 112\nlocal " + name + "_irrad\n  zero 16\n";
+}
+
 class ModelTest : public statetest::StateTest {
  protected:
   void TearDown() override {

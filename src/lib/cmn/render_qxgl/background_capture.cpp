@@ -123,6 +123,8 @@ void CBackgroundCapture::Capture(int slot, host::Window* window) {
             frame[static_cast<size_t>(y * frameHeight / h) * frameWidth + x * frameWidth / w];
   }
   const int bits = picture.empty() ? 0 : DesktopBits();
+  PRINT_print(PRINT_GRAPHICS, "CBackgroundCapture::Capture - slot %d: %d x %d, %s at %d bits\n", slot, w, h,
+              picture.empty() ? "no picture" : "the last frame presented", bits);
   Shape* shape = CaptureShape(picture, w, h, bits);
   CTexture* texture = shape ? RENDER_New<CTexture>("CTexture") : nullptr;
   if (!texture) {

@@ -191,16 +191,9 @@ class RenderObjFastModelTest : public modeltest::ModelTest {
     model.parameterCount = 3;
     return model;
   }
-  static std::string Parameters(const std::string& name) {
-    return "section .data\nalign 4\nlocal " + name + "_params\n" + "  word " + name + "_pn0 0 0 " + name +
-           "_state\n  word " + name + "_pn1 0 0 " + name + "_light\n  word " + name + "_pn2 0 0 " + name +
-           "_irrad\nlocal " + name + "_pn0\n  string GeoPrimStateBlock\nlocal " + name +
-           "_pn1\n  string Light\nlocal " + name + "_pn2\n  string IrradLight\nalign 4\nlocal " + name +
-           "_state\n  zero 128\nlocal " + name + "_light\n  zero 112\nlocal " + name + "_irrad\n  zero 16\n";
-  }
   CRenderFastModel& Build(const std::vector<ModelText>& models, const std::string& extra = "") {
     std::string text = modeltest::kDrawMethod;
-    for (const ModelText& model : models) text += model.Text() + (model.parameterCount ? Parameters(model.name) : "");
+    for (const ModelText& model : models) text += model.Text() + (model.parameterCount ? modeltest::StateLightParameters(model.name) : "");
     text += extra;
     objects.clear();
     fast.reset();
