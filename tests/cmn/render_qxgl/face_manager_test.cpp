@@ -12,36 +12,16 @@
 #include "cmn/render_qxgl/player_objects.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/textures.h"
-#include "platform/files/file.h"
-#include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
-#include "platform/memory/memory.h"
-#include "platform/settings/settings.h"
 #include "captured_errors.h"
 #include "player_data.h"
-#include "temp_home.h"
 
 namespace {
 
 using namespace player_data;
 
-// A face's colour, so that its texture tells which face it is; each channel
-// repeats its nibble, so that a texture converted to 4444 keeps it.
-uint32_t FaceColour(int face) {
-  const uint32_t bits = static_cast<uint32_t>(face) * 2654435761u >> 20;
-  const uint32_t nibbles = 0xF000u | (bits & 0xFFFu);
-  uint32_t colour = 0;
-  for (int c = 0; c < 4; ++c) colour |= ((nibbles >> (4 * c)) & 0xF) * 0x11u << (8 * c);
-  return colour;
-}
-
-// A pixel of an 8888 or a 4444 entry as 8888.
-uint32_t Wide(const Shape* entry, uint32_t pixel) {
-  if (entry->type() != SHAPE_4444) return pixel;
-  uint32_t colour = 0;
-  for (int c = 0; c < 4; ++c) colour |= ((pixel >> (4 * c)) & 0xF) * 0x11u << (8 * c);
-  return colour;
-}
+// A face's colour, so that its texture tells which face it is.
+uint32_t FaceColour(int face) { return Colour(static_cast<uint32_t>(face)); }
 
 Bytes FaceMember(int face) {
   char name[16];
@@ -52,19 +32,15 @@ Bytes FaceMember(int face) {
                   {stem + ".orl", Packed(Figure().second)}});
 }
 
-class FaceManagerTest : public testing::Test {
+class FaceManagerTest : public GameFolderTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CNSMem::Init());
-    CNSMem::Get(0);
-    std::memset(&g_Settings, 0, sizeof(g_Settings));
-    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
-    FILELOC_start();
+    GameFolderTest::SetUp();
     RENDER_ResetPlayerObjects();
   }
   void TearDown() override {
     RENDER_ResetPlayerObjects();
-    FILE_shutdown();
+    GameFolderTest::TearDown();
   }
   void WriteFaces(const std::set<int>& faces) {
     std::vector<BigfMember> members = {{"FACECMN.fsh", ShapeFile({Flat("CMN0", 4, 4, 0xFF808080u)})}};
@@ -73,7 +49,7 @@ class FaceManagerTest : public testing::Test {
       std::snprintf(name, sizeof name, "FACE%04d.viv", face);
       members.push_back({name, FaceMember(face)});
     }
-    WriteFile(home.root / "game" / FACE_ARCHIVE, Archive(members));
+    WriteFile(Game(FACE_ARCHIVE), Archive(members));
   }
   // Every person's face, category and role.
   static void SetPeople(int face, int category = 0, bool goalie = false) {
@@ -90,7 +66,6 @@ class FaceManagerTest : public testing::Test {
     const Shape* entry = file && file->GetImage() ? FSH_entry(file->GetImage(), 0) : nullptr;
     return entry ? Wide(entry, SHAPE_getpixel(entry, 0, 0, 0)) : 0;
   }
-  TempHome home;
 };
 
 TEST_F(FaceManagerTest, ReplacementRangesAsGiven) {
@@ -164,7 +139,7 @@ TEST_F(FaceManagerTest, AFaceThatDoesNotUnpackTakesTheDefault) {
                                      {"FACE5004.viv", FaceMember(5004)},
                                      {"FACE5021.viv", Archive({{"a.fsh", Packed(ShapeFile({Flat("F", 4, 4, 1)}))},
                                                                {"a.ord", Packed(Figure().first)}})}};
-  WriteFile(home.root / "game" / FACE_ARCHIVE, Archive(members));
+  WriteFile(Game(FACE_ARCHIVE), Archive(members));
   SetPeople(5021, 1);
   SetPerson(0, 5004);
   FaceManager manager;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,8 +20,13 @@
 #include "modgen/module_writer.h"
 #include "platform/files/bigfile.h"
 #include "platform/files/pack.h"
+#include "platform/files/file.h"
+#include "platform/files/fileloc.h"
 #include "platform/image/shape.h"
 #include "platform/image/shape_file.h"
+#include "platform/memory/memory.h"
+#include "platform/settings/settings.h"
+#include "temp_home.h"
 
 namespace player_data {
 
@@ -99,5 +106,37 @@ inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// A colour for a seed whose channels repeat their nibble: the 4444 textures
+// that files convert to without a device keep it.
+inline uint32_t Colour(uint32_t seed) {
+  const uint32_t bits = seed * 2654435761u >> 20;
+  uint32_t colour = 0xFF000000u;
+  for (int c = 0; c < 3; ++c) colour |= ((bits >> (4 * c)) & 0xF) * 0x11u << (8 * c);
+  return colour;
+}
+
+// A pixel of an 8888 or a 4444 entry as 8888.
+inline uint32_t Wide(const Shape* entry, uint32_t pixel) {
+  if (entry->type() != SHAPE_4444) return pixel;
+  uint32_t colour = 0;
+  for (int c = 0; c < 4; ++c) colour |= ((pixel >> (4 * c)) & 0xF) * 0x11u << (8 * c);
+  return colour;
+}
+
+// A test with the game heap and a game folder of its own.
+class GameFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);
+    std::memset(&g_Settings, 0, sizeof(g_Settings));
+    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
+    FILELOC_start();
+  }
+  void TearDown() override { FILE_shutdown(); }
+  std::filesystem::path Game(const std::string& path) const { return home.root / "game" / path; }
+  TempHome home;
+};
 
 }  // namespace player_data

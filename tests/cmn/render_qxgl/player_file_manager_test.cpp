@@ -11,12 +11,7 @@
 #include "cmn/render_qxgl/render_allocator.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
-#include "platform/files/file.h"
-#include "platform/files/fileloc.h"
-#include "platform/memory/memory.h"
-#include "platform/settings/settings.h"
 #include "player_data.h"
-#include "temp_home.h"
 
 namespace {
 
@@ -27,16 +22,8 @@ const std::set<int> kMask1 = {0, 1, 5, 6, 10, 11, 12, 13, 14, 15, 16, 24, 25, 29
 const std::set<int> kMask2 = {2, 3, 4, 17, 18, 19, 20, 21, 22, 23, 39, 40};
 const std::set<int> kMask4 = {7, 8, 9, 26, 27, 28, 33, 34, 35, 36, 37, 38, 39, 40};
 
-class PlayerFileManagerTest : public testing::Test {
+class PlayerFileManagerTest : public GameFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(CNSMem::Init());
-    CNSMem::Get(0);
-    std::memset(&g_Settings, 0, sizeof(g_Settings));
-    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
-    FILELOC_start();
-  }
-  void TearDown() override { FILE_shutdown(); }
   // The archive with every row but those named.
   void WriteArchive(const std::set<std::string>& leftOut = {}) {
     std::vector<BigfMember> members;
@@ -45,13 +32,12 @@ class PlayerFileManagerTest : public testing::Test {
       if (!leftOut.count(name + ".ord")) members.push_back({name + ".ord", Figure().first});
       if (!leftOut.count(name + ".orl")) members.push_back({name + ".orl", Figure().second});
     }
-    WriteFile(home.root / "game" / PLAYER_MODEL_ARCHIVE, Archive(members));
+    WriteFile(Game(PLAYER_MODEL_ARCHIVE), Archive(members));
   }
   static void Load(PlayerFileManager& manager, int mask) {
     manager.RequestModels(mask);
     manager.BuildModels(mask);
   }
-  TempHome home;
 };
 
 TEST_F(PlayerFileManagerTest, TheTableHasFortyOneRowsInItsOrder) {
