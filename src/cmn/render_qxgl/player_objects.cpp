@@ -15,7 +15,6 @@ constexpr int kHeadPropSlot = 18;
 constexpr int kStickSlot = 1;
 constexpr int kRefusedSlot = 2;
 constexpr int kNoGrip = -1;
-constexpr int kMirrorFlag = 2;
 constexpr int kNoPropValue = 39;
 constexpr int kCommandCount = 27;
 constexpr float kTableStep = 0.1f;
