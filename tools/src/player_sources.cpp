@@ -31,6 +31,7 @@ constexpr int kFontInk = 15;
 constexpr int32_t kLargestId = 9999;
 constexpr uint32_t kLetterInk = 0xFFF0F0F0u;
 constexpr uint32_t kClear = 0x00000000u;
+constexpr int kInfoBytes = 64;
 const char kSpecialLetters[] = "1234";  // Å, Ä, Ö, Ü on the jerseys
 
 // A picture of 32-bit pixels, drawn by its caller.
@@ -77,7 +78,8 @@ Bytes ShapeFile(const std::vector<Picture>& pictures, std::string* error) {
   std::vector<Shape*> shapes;
   std::vector<FshEntry> entries;
   for (const Picture& p : pictures) {
-    Shape* shape = SHAPE_create(p.width, p.height, 32, 0, 0, 0, 0, 0);
+    // The information block is the room the graphics library keeps its texture record in.
+    Shape* shape = SHAPE_create(p.width, p.height, 32, 0, 0, 0, 0, kInfoBytes);
     if (!shape) break;
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) SHAPE_setpixel(shape, x, y, 0, p.pixels[static_cast<size_t>(y) * p.width + x]);

@@ -41,6 +41,7 @@ constexpr int kLargeNameWidth = 512, kLargeNameHeight = 64;
 constexpr int kSmallNameWidth = 256, kSmallNameHeight = 32;
 constexpr uint32_t kSpecialHelmetBit = 1u << 20;
 constexpr int kCopyBlit = 0;
+constexpr int kInformationBytes = 64;
 
 // Code-page bytes of accented A, O and U and the glyph each prints as.
 constexpr char kNameFoldSource[] =
@@ -73,6 +74,16 @@ CTextureFile* FindFile(CMultipleFileLoader& loader, const char* name) {
 
 // Rounds half away from zero.
 int RoundedCoordinate(double value) { return static_cast<int>(std::lround(value)); }
+
+// The graphics library keeps a texture's record in its entry's information
+// block: a blank entry gets one so that the name can be drawn.
+void GiveInformationBlock(CTexture* texture) {
+  const Shape* entry = texture->GetEntry();
+  if (!entry || SHAPE_findinfo(entry)) return;
+  uint8_t block[16 + kInformationBytes] = {SHAPE_BLOCK_INFO};
+  block[6] = SHAPE_INFO_PRESENT;
+  if (Shape* informed = SHAPE_addblock(entry, block, sizeof block, "NAME")) texture->Init(informed, "NAME", true);
+}
 
 const GameSetupPlayer& RosterEntry(int player) {
   return g_GameSetup.data.teams[player / UNIFORM_TEAM_PLAYERS].players[player % UNIFORM_TEAM_PLAYERS];
@@ -142,6 +153,7 @@ void PlayerTextureSet::SetUp(CTextureFile* jersey, CTextureFile* gloves, CTextur
   nameTexture = CTexture::CreateBlankLike("NAME", large ? kLargeNameWidth : kSmallNameWidth,
                                           large ? kLargeNameHeight : kSmallNameHeight, like, 0);
   if (!nameTexture) return;
+  GiveInformationBlock(nameTexture);
   RenderTextureClear(nameTexture);
   UNIFORM_PrintName(nameTexture, letters, name ? name : "");
   library->SetTexture(PTS_NAME, nameTexture, false);

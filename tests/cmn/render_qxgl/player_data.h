@@ -68,7 +68,7 @@ inline Bytes ShapeFile(const std::vector<Picture>& pictures) {
   std::vector<Shape*> shapes;
   std::vector<FshEntry> entries;
   for (const Picture& p : pictures) {
-    Shape* shape = SHAPE_create(p.width, p.height, 32, 0, 0, 0, 0, 0);
+    Shape* shape = SHAPE_create(p.width, p.height, 32, 0, 0, 0, 0, 64);
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) SHAPE_setpixel(shape, x, y, 0, p.pixel(x, y));
     shapes.push_back(shape);
