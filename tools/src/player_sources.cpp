@@ -214,11 +214,15 @@ bool UniformMember(int32_t id, BigfMember* out, std::string* error) {
   glove.Fill(0, 0, kLogoSide, kLogoSide / 4, ColourOf(id, 1));
   const std::string n = Numbered("%04d", id);
   if (!Packed(ShapeFile(Jersey(id), error), &jersey, error) || !Packed(ShapeFile({glove}, error), &gloves, error) ||
-      !Packed(ShapeFile(Letters(), error), &letters, error) ||
-      !ArchiveOf({{"uni" + n + ".fsh", jersey}, {"glov" + n + ".fsh", gloves}, {"letrs" + n + ".fsh", letters}},
-                 &archive, error))
+      !Packed(ShapeFile(Letters(), error), &letters, error))
     return false;
-  *out = {"uni" + n + ".viv", archive};
+  std::vector<BigfMember> members(3);
+  members[0] = {"uni" + n + ".fsh", jersey};
+  members[1] = {"glov" + n + ".fsh", gloves};
+  members[2] = {"letrs" + n + ".fsh", letters};
+  if (!ArchiveOf(members, &archive, error)) return false;
+  out->name = "uni" + n + ".viv";
+  out->data = std::move(archive);
   return true;
 }
 
