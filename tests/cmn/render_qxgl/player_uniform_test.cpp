@@ -265,6 +265,19 @@ TEST_F(PlayerUniformTest, CommonTexturesByTheRosterBits) {
   EXPECT_EQ(manager.Set(0), nullptr);
 }
 
+TEST_F(PlayerUniformTest, NumbersBeyondTheirMemberFieldsNameNoMember) {
+  WriteJerseys({1, 10001});
+  SetTeam(0, 1, -7, 3);     // a logo below 0 stamps nothing
+  SetTeam(1, 10001, 7, 4);  // five digits do not fit "uni%04d"
+  PlayerUniformManager manager;
+  manager.Build();
+  ASSERT_NE(manager.TeamFile(0, 0), nullptr);
+  EXPECT_EQ(Pixel(manager.TeamFile(0, 0)->FindTexture("TORS"), 28, 44), Colour(1));
+  EXPECT_EQ(manager.TeamFile(1, 0), nullptr);
+  EXPECT_EQ(manager.Set(20)->library->GetFile(PTS_JERSEY_FILE), nullptr);
+  EXPECT_NE(manager.Set(20)->library->GetTexture(PTS_STICK), nullptr) << "the common textures still dress him";
+}
+
 TEST_F(PlayerUniformTest, WithoutTheArchivesTheSetsStayEmpty) {
   std::filesystem::remove(Game(UNIFORM_ARCHIVE));
   std::filesystem::remove(Game(UNIFORM_MASK_ARCHIVE));
