@@ -19,6 +19,8 @@
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/memory/heap.h"
 #include "player_data.h"
+#include "qxgl/caps/caps.h"
+#include "qxgl/textures/shape_container.h"
 
 namespace {
 
@@ -92,6 +94,7 @@ class PlayerUniformTest : public GameFolderTest {
   void TearDown() override {
     RENDER_ResetPlayerObjects();
     std::memset(&g_GameSetup.data, 0, sizeof g_GameSetup.data);
+    QXGL::ForgetCaps();
     GameFolderTest::TearDown();
   }
   static void SetTeam(int team, int uniform, int logo, int teamId) {
@@ -157,6 +160,28 @@ TEST_F(PlayerUniformTest, NamesArePrintedCentredSqueezedAndFolded) {
   EXPECT_EQ(PrintedAt(manager, 2, 136), GlyphColour('A'));
   EXPECT_EQ(manager.Set(0)->library->GetTexture(PTS_NAME), short_);
   EXPECT_EQ(manager.TeamFile(0, 2), nullptr) << "the letters go once the names are printed";
+}
+
+TEST_F(PlayerUniformTest, ADeviceWithBlockTexturesGetsTheLargeNameTexture) {
+  QXGL::CapsRecord caps = {};
+  caps.valid = 1;
+  caps.textureFormats[0] = QXGL::ShapeTypeFormat(SHAPE_DXT1);
+  caps.textureFormats[1] = QXGL::ShapeTypeFormat(SHAPE_8888);
+  QXGL::SetCapsSlot(true, &caps);
+  QXGL::SetCapsSlot(false, &caps);
+  ASSERT_NE(QXGL::QueryCaps(), nullptr);
+  Name(0, "AB");
+  PlayerUniformManager manager;
+  manager.Build();
+  const CTexture* name = manager.Set(0)->nameTexture;
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->GetWidth(), 512);
+  EXPECT_EQ(name->GetHeight(), 64);
+  EXPECT_EQ(name->GetEntry()->type(), SHAPE_8888) << "the letters' pixel format";
+  // 32 slots of 16: "AB" starts at (32 - 2) / 64 of 512.
+  EXPECT_EQ(Pixel(name, 240, 16), GlyphColour('A'));
+  EXPECT_EQ(Pixel(name, 239, 16), 0u);
+  EXPECT_EQ(Pixel(name, 256, 16), GlyphColour('B'));
 }
 
 TEST_F(PlayerUniformTest, LettersWithoutTheReferenceGlyphPrintNoName) {
