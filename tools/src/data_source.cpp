@@ -17,6 +17,7 @@
 #include "modgen/module_writer.h"
 #include "modgen/skeleton_encoder.h"
 #include "picture_tool.h"
+#include "player_sources.h"
 #include "sndgen/asf_text.h"
 #include "sndgen/bank_text.h"
 #include "sndgen/descriptor_writer.h"
@@ -84,10 +85,9 @@ bool buildIndex(const std::filesystem::path& path, std::vector<uint8_t>* bytes, 
 bool writeModuleOf(const std::filesystem::path& path, modgen::Written* written, std::string* error) {
   std::string text;
   modgen::Module module;
-  return readFile(path, &text, error) &&
-         (!endsWith(path.filename().string(), ".model.txt") ||
-          modgen::ModelModuleText(std::string(text), path.string(), &text, error)) &&
-         modgen::parseModuleText(text, path.string(), &module, error) && modgen::writeModule(module, written, error);
+  if (!readFile(path, &text, error)) return false;
+  if (endsWith(path.filename().string(), ".model.txt")) return writeModuleText(text, path.string(), written, error);
+  return modgen::parseModuleText(text, path.string(), &module, error) && modgen::writeModule(module, written, error);
 }
 
 bool buildModule(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
@@ -186,6 +186,8 @@ constexpr SourceKind kSourceKinds[] = {
     {".abk.txt", ".ABK", buildSoundBank},       {".asf.txt", ".ASF", buildSound<sndgen::CompileAsf>},
     {".ast.txt", ".AST", buildSound<sndgen::CompileAsf>}, {".fx.txt", ".FX", buildSound<sndgen::CompileFx>},
     {".setup.txt", ".set", buildSetup},         {".int32.txt", "", buildWords},
+    {".uniforms.txt", ".viv", buildUniformArchive}, {".masks.txt", ".viv", buildMaskArchive},
+    {".faces.txt", ".viv", buildFaceArchive},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {
@@ -199,16 +201,39 @@ bool isAnimSet(const std::filesystem::path& path) { return endsWith(path.filenam
 
 }  // namespace
 
+bool writeModuleText(const std::string& modelText, const std::string& source, modgen::Written* written,
+                     std::string* error) {
+  std::string text;
+  modgen::Module module;
+  return modgen::ModelModuleText(modelText, source, &text, error) &&
+         modgen::parseModuleText(text, source, &module, error) && modgen::writeModule(module, written, error);
+}
+
 bool buildModelMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error) {
   constexpr char kModelText[] = ".model.txt";
-  std::vector<BigfMember> built;
+  constexpr char kModelSet[] = ".modelset.txt";
+  std::vector<BigfMember> expanded;
   for (BigfMember& member : members) {
+    if (!endsWith(member.name, kModelSet)) {
+      expanded.push_back(std::move(member));
+      continue;
+    }
+    if (!expandModelSet(folder, member, &expanded, &error)) {
+      error = (folder / member.name).string() + ": " + error;
+      return false;
+    }
+  }
+  std::vector<BigfMember> built;
+  for (BigfMember& member : expanded) {
     if (!endsWith(member.name, kModelText)) {
       built.push_back(std::move(member));
       continue;
     }
     modgen::Written written;
-    if (!writeModuleOf(folder / member.name, &written, &error)) {
+    // A model set's texts come with their bytes; a folder's are read where they lie.
+    std::string text(member.data.begin(), member.data.end());
+    if ((text.empty() && !readFile(folder / member.name, &text, &error)) ||
+        !writeModuleText(text, (folder / member.name).string(), &written, &error)) {
       error = (folder / member.name).string() + ": " + error;
       return false;
     }

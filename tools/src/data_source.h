@@ -22,12 +22,21 @@
 
 #include "platform/files/bigfile.h"
 
+namespace modgen {
+struct Written;
+}
+
 namespace tools {
+
+// A model text's module written (modgen's model encoder, then its writer).
+bool writeModuleText(const std::string& modelText, const std::string& source, modgen::Written* written,
+                     std::string* error);
 
 bool isBuiltSource(const std::filesystem::path& path);
 // Builds the source into targetFolder; false (reported on stderr) on failure.
 bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder);
-// Replaces every model text among an archive folder's members by its ".ord"
+// Replaces every model set among an archive folder's members by the model
+// texts it makes (player_sources.h), then every model text by its ".ord"
 // and ".orl" members; false with a message naming the source on failure.
 bool buildModelMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error);
 

@@ -17,6 +17,7 @@
 #include "cmn/feng_support/overlay_system.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_trajectory.h"
@@ -87,12 +88,6 @@ constexpr float kSpotRangePlayer = 192.0f;
 constexpr float kSpotRangePuck = 48.0f;
 constexpr float kSpotIntensity = 0.67f;
 
-// Least player render table: its record count and the two uniform ids.
-struct PlayerRenderTable {
-  int32_t records = RENDER_PLAYER_RECORDS;
-  int32_t uniformIds[2] = {};
-};
-
 struct FlashRecord {
   Vector4 point;
   Matrix4 matrix;
@@ -106,7 +101,6 @@ struct Module {
   HockeyRenderScene* hockeyScene = nullptr;
   CHRInterface* hri = nullptr;
   CTrajectory* freeTrajectories[RENDER_FREE_TRAJECTORIES] = {};
-  PlayerRenderTable* playerTable = nullptr;
   RinkExtents rink = kStandardRink;
   int32_t largeRink = 0;
   int32_t cameraLargeRink = 0;
@@ -233,7 +227,7 @@ void RENDER_PreInit(const RenderSetup&) {
   if (m.world) return;
   m.blocksBefore = RenderAllocator().BlockCount();
   m.world = RENDER_New<CRenderWorld>("CRenderWorld");
-  m.playerTable = RENDER_New<PlayerRenderTable>("PlayerRenderTable");
+  RENDER_CreatePlayerTable();
   if (!m.world) PRINT_print(PRINT_GRAPHICS, "RENDER_PreInit - no room for the render world\n");
 }
 
@@ -273,10 +267,7 @@ void RENDER_Init(const RenderSetup& setup) {
   CM_InitRows();
   CM_Init(setup.cameraClock);
   RunPeriodicTasks();
-  if (m.playerTable && setup.words) {
-    m.playerTable->uniformIds[0] = setup.words[1];
-    m.playerTable->uniformIds[1] = setup.words[2];
-  }
+  if (setup.words) RENDER_InitPlayerTable(RENDER_PLAYER_RECORDS, setup.words[1], setup.words[2], 0);
   RunPeriodicTasks();
   RunPeriodicTasks();
   RenderDetailSettings& detail = g_RenderDetailSettings;
@@ -300,7 +291,7 @@ void RENDER_SetNetTraj(CTrajectory* trajectory, int net) {
 
 void RMLoad(const RenderSetup& setup) {
   m.cameraLargeRink = setup.words ? setup.words[kLargeRinkWord] : 0;
-  if (m.hri) m.hri->playerTable = m.playerTable;
+  if (m.hri) m.hri->playerTable = RENDER_GetPlayerTable();
   RENDER_ResetIndicatorSelection();
   if (m.hockeyScene) m.hockeyScene->Load();
   if (!m.hri) return;
@@ -323,7 +314,8 @@ void RENDER_Shutdown() {
     RENDER_Delete(trajectory);
     trajectory = nullptr;
   }
-  RENDER_Delete(m.playerTable);
+  RENDER_DetachProp(-1);
+  RENDER_DeletePlayerTable();
   RENDER_Delete(m.world);
   if (m.hockeyScene) m.hockeyScene->Release();
   RENDER_Delete(m.hockeyScene);
@@ -556,7 +548,11 @@ float RENDER_GetRinkSideLine() { return m.rink.sideLine; }
 
 bool RENDER_IsLargeRink() { return m.cameraLargeRink != 0; }
 
-int32_t RENDER_GetUniformId(int team) { return m.playerTable ? Pick(m.playerTable->uniformIds, team) : 0; }
+int32_t RENDER_GetUniformId(int team) {
+  const PlayerRenderTable* table = RENDER_GetPlayerTable();
+  if (!table || team < 0 || team > 1) return 0;
+  return team == 0 ? table->homeUniform : table->awayUniform;
+}
 
 const void* RENDER_GetDebugFont() { return m.debugFont; }
 

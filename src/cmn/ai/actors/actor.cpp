@@ -14,6 +14,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "geomlib/groups/collision_groups.h"
 #include "platform/math/rand.h"
 
@@ -143,6 +144,27 @@ void setPlayer(int team, int entry) {
   place(figure, 0.0f, 0.0f, 0.0f, 0);
 }
 
+// The render table's entries from the figures in use: the name, number,
+// appearance (the face), the two scales, team word, flags and selector.
+void setUpRenderEntries() {
+  if (PlayerRenderTable* table = RENDER_GetPlayerTable()) table->bigHeads = modifierFlag ? 1 : 0;
+  for (int actor = 0; actor < ACTOR_COUNT; ++actor) {
+    const ActorFigure& figure = figures[actor];
+    if (!figure.inUse) continue;
+    PlayerDescription description = {};
+    static_assert(sizeof figure.setup.name <= sizeof description.name);
+    std::memcpy(description.name, figure.setup.name, sizeof figure.setup.name);
+    description.jersey = figure.setup.number;
+    description.faceId = figure.setup.appearance;
+    description.bodyScale = figure.setup.heightScale;
+    description.kindWord = static_cast<int32_t>(figure.setup.teamWord);
+    description.flags = figure.setup.flags;
+    description.headScale = figure.setup.widthScale;
+    description.skinKind = figure.setup.selector;
+    RENDER_SetUpPlayer(RENDER_GetPlayerObject(actor), description);
+  }
+}
+
 }  // namespace
 
 // ACTOR_GLOB.
@@ -202,6 +224,7 @@ void ACTOR_Initialise() {
   setFigure(ACTOR_SPARE_FIGURE, randomOfficialLook(), kOfficialHeight, kFigureWeight);
   for (int actor = 47; actor < ACTOR_COUNT; ++actor) setFigure(actor, 0, 0, 0);
   ACTOR_ResetSlots();
+  setUpRenderEntries();
   initialised = true;
 }
 

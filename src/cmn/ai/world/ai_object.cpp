@@ -694,7 +694,7 @@ void tCanSkate::Clear() {
 }
 
 void tCanSkate::ResetBody() {
-  const float size = figure_ ? figure_->bodySize : 1.0f;
+  const float size = figure_ ? figure_->bodyScale : 1.0f;
   const float extents[4] = {kBodyLength * size, kBodyHeight * size, kBodyWidth * size, 0.0f};
   std::copy(std::begin(extents), std::end(extents), bodyExtents);
   const float rotation[4] = {0, 0, 0, 1};

@@ -16,7 +16,7 @@
 #include "platform/math/angle.h"
 
 struct Skater;
-struct RenderPlayerObject;
+struct PlayerRenderEntry;
 struct SolverAnimData;
 class CAnimRequest;
 class CAnimQueueItem;
@@ -110,7 +110,7 @@ class CAIObject {
   void SetPartner(const CAIObject& other);
   void ClearPartner();
   // The handle's scene figure (bipeds, once bound); none otherwise.
-  RenderPlayerObject* Figure() const { return figure_; }
+  PlayerRenderEntry* Figure() const { return figure_; }
 
   // The puck goes loose (mode 0 also clears the shot record; mode 1 sets the
   // control state to 6 after 3 -> 4, else 0).
@@ -163,7 +163,7 @@ class CAIObject {
   CStateBlock block_;
   mutable CTrajectory trajectory_;
   ActionState* action_ = nullptr;
-  RenderPlayerObject* figure_ = nullptr;
+  PlayerRenderEntry* figure_ = nullptr;
 };
 
 struct PuckFields {

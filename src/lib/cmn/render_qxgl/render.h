@@ -282,6 +282,9 @@ class CRender {
 
   // Shader-parameter slots 0 to 6 (A to G): what a data module binds when it loads.
   static void PushShaderSlot(int slot, void* block);
+  // The slot a parameter name binds from ("MultiPassScale", "spectexture",
+  // "gpIrradiance" ...), -1 for a name of no slot.
+  static int ShaderSlotOf(const char* name);
   static void PopShaderSlot(int slot);
   // The top of a slot; null when it is empty.
   static void* GetShaderSlotTop(int slot);

@@ -521,24 +521,30 @@ void CRender::EndStencilMask() {
   PopGameRenderState(0);
 }
 
-void* CRender::ResolveShaderSymbol(const char* name, bool& found) {
+int CRender::ShaderSlotOf(const char* name) {
   static constexpr struct {
     const char* name;
     int slot;
   } kSlotNames[] = {{"ColourScaleFactor", kSlotA}, {"StadiumDimmer", kSlotA},    {"gShadowColour", kSlotB},
                     {"MultiPassScale", kSlotC},    {"EnvmapColour", kSlotD},     {"spectexture", kSlotE},
                     {"gpIrradiance", kSlotF},      {"gpFaceIrradiance", kSlotG}};
+  for (const auto& entry : kSlotNames)
+    if (name && std::strcmp(name, entry.name) == 0) return entry.slot;
+  return -1;
+}
+
+void* CRender::ResolveShaderSymbol(const char* name, bool& found) {
   found = true;
-  for (const auto& entry : kSlotNames) {
-    if (std::strcmp(name, entry.name) != 0) continue;
-    void* top = GetShaderSlotTop(entry.slot);
+  const int slot = ShaderSlotOf(name);
+  if (slot >= 0) {
+    void* top = GetShaderSlotTop(slot);
     // An empty slot binds nothing: the module's import stays unresolved.
     if (!top) {
       PRINT_print(PRINT_GRAPHICS, "CRender::ResolveShaderSymbol - '%s' asked while its slot is empty\n", name);
       found = false;
       return nullptr;
     }
-    if (entry.slot == kSlotE) return static_cast<CTexture*>(top)->GetTAR();
+    if (slot == kSlotE) return static_cast<CTexture*>(top)->GetTAR();
     return top;
   }
   if (std::strcmp(name, "gFixedZValue") == 0) return Blocks().fixedZValue;

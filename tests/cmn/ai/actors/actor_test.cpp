@@ -13,6 +13,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "cmn/render_qxgl/player_objects.h"
 
 namespace {
 
@@ -209,6 +210,28 @@ TEST_F(ActorTest, FiguresTakeTheirNamesAndSizesFromTheSetUp) {
   EXPECT_EQ(ada->setup.flags & 0x20, 0x20) << "5 % 100 is below 50";
   for (int actor = 0; actor < ACTOR_COUNT; ++actor) EXPECT_TRUE(ACTOR_Figure(actor)->inUse) << actor;
   EXPECT_EQ(ACTOR_Figure(ACTOR_COUNT), nullptr);
+}
+
+TEST_F(ActorTest, TheFiguresSetUpThePlayerRenderEntries) {
+  RENDER_ResetPlayerObjects();
+  RENDER_CreatePlayerTable();
+  setPlayer(0, 0, "\xC9mile", "Lindqvist", 76, 230, false);
+  setPlayer(1, 18, "Cy", "Netminder", 60, 150, false);
+  ACTOR_Initialise();
+  const PlayerRenderEntry* ada = RENDER_GetPlayerObject(0);
+  EXPECT_STREQ(ada->name, "EMILE LINDQVIST");
+  EXPECT_EQ(ada->jersey, 23);
+  EXPECT_FLOAT_EQ(ada->bodyScale, ACTOR_Figure(0)->setup.heightScale);
+  EXPECT_FLOAT_EQ(ada->headScale, ACTOR_Figure(0)->setup.widthScale);
+  EXPECT_EQ(ada->teamNumber, 0);
+  const PlayerRenderEntry* goalie = RENDER_GetPlayerObject(38);
+  EXPECT_TRUE(goalie->IsGoalie());
+  EXPECT_EQ(goalie->team, 1);
+  const PlayerRenderEntry* coach = RENDER_GetPlayerObject(ACTOR_COACHES);
+  EXPECT_EQ(coach->faceId, ACTOR_Figure(ACTOR_COACHES)->setup.appearance);
+  EXPECT_EQ(coach->teamNumber, -1) << "the people beyond the forty players";
+  RENDER_DeletePlayerTable();
+  RENDER_ResetPlayerObjects();
 }
 
 TEST_F(ActorTest, ModifierZeroHalvesThePlayersHeightsButNotTheOfficials) {

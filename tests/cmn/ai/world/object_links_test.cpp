@@ -93,7 +93,7 @@ TEST_F(ObjectLinks, BusyAndPartner) {
 
 // Players bind as bipeds: their body is set by a resync.
 TEST_F(ObjectLinks, BodyExtentsFollowTheFiguresSize) {
-  RENDER_GetPlayerObject(2)->bodySize = 1.5f;
+  RENDER_GetPlayerObject(2)->bodyScale = 1.5f;
   tSkater* skater = AI_GetSkater(2);
   skater->Resync();
   AI_GetSkater(3)->Resync();

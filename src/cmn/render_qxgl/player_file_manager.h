@@ -1,0 +1,60 @@
+#pragma once
+// The 41 player models of "gamedata/players.viv": skater and goalie bodies
+// at three detail levels with their shadow and reflection models, bench
+// figures, helmets, visors, gloves, sticks, goalie pads and hands. Each row
+// is a split model module, "%s.ord" and "%s.orl"; load masks 1, 2 and 4
+// select rows. Shadow objects are not made yet: the two shadow rows give no
+// skin.
+
+#include <cstdint>
+
+#include "cmn/render_qxgl/render_file_manager.h"
+#include "platform/files/multiple_file_loader.h"
+
+class CRenderFastModel;
+class CSkeleton;
+class HRHelmet;
+class RenderSkin;
+
+constexpr int PLAYER_MODEL_ROWS = 41;
+constexpr int PLAYER_MODEL_MASK_ALL = 7;
+constexpr char PLAYER_MODEL_ARCHIVE[] = "gamedata/players.viv";
+
+struct PlayerModelRow {
+  const char* name;
+  uint8_t mask;
+};
+// Row i of the model table; null outside it.
+const PlayerModelRow* PLAYERMODEL_Row(int i);
+
+class PlayerFileManager : public RenderFileManager {
+ public:
+  PlayerFileManager() = default;
+  ~PlayerFileManager() override;
+
+  void StartLoad() override { RequestModels(PLAYER_MODEL_MASK_ALL); }
+  void Build() override { BuildModels(PLAYER_MODEL_MASK_ALL); }
+  CRenderObj* CreateInstance(int row) override;
+  // The first loaded row whose name begins with name, ignoring case.
+  CRenderObj* CreateInstanceByName(const char* name) override;
+  void ReleaseModels() override;
+  const char* GetName() const override { return "PlayerFileManager"; }
+
+  void RequestModels(int mask);
+  void BuildModels(int mask);
+  // A skin of the row's model bound to the skeleton and the pose instance;
+  // null when the model is missing and for the shadow rows 3 and 8.
+  RenderSkin* CreateSkin(int row, int poseInstance, CSkeleton* skeleton);
+  HRHelmet* CreateHelmet(int row, int poseInstance);
+  // The model lists belong to their models, which keep them for drawing:
+  // the manager only forgets them.
+  void FreeModelLists();
+
+  CRenderFastModel* Model(int row) const;
+
+ private:
+  CMultipleFileLoader loader;
+  CRenderFastModel* models[PLAYER_MODEL_ROWS] = {};
+  void* modelLists[PLAYER_MODEL_ROWS] = {};
+  float* multiPassScale = nullptr;
+};

@@ -1,0 +1,159 @@
+// The default data's player archives: every uniform id, logo and team mask
+// of the default league finds its members, the faces and model rows unpack
+// and build as the game reads them, and model sets refuse what they cannot
+// make.
+#include "player_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "cmn/render_qxgl/face_manager.h"
+#include "cmn/render_qxgl/player_file_manager.h"
+#include "cmn/render_qxgl/player_uniform.h"
+#include "data_source.h"
+#include "platform/files/bigfile.h"
+#include "platform/files/pack.h"
+#include "platform/image/shape_file.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const fs::path kData = fs::path(GELVARO_DATA_DIR);
+
+Bytes Build(bool (*build)(const fs::path&, Bytes*, std::string*), const fs::path& source) {
+  Bytes bytes;
+  std::string error;
+  EXPECT_TRUE(build(source, &bytes, &error)) << error;
+  return bytes;
+}
+
+// The team ids of the default league's database source.
+std::set<int> LeagueTeams() {
+  std::ifstream in(kData / "db" / "db.viv" / "gelvaro.dbgen");
+  std::set<int> teams;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string key;
+    int id;
+    if (words >> key >> id && key == "team") teams.insert(id);
+  }
+  return teams;
+}
+
+std::string Name(const char* format, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, number);
+  return name;
+}
+
+Bytes Member(const Bytes& archive, const std::string& name) {
+  uint32_t size = 0;
+  const uint8_t* data = BIGF_databyname(archive.data(), archive.size(), name.c_str(), &size);
+  return data ? Bytes(data, data + size) : Bytes();
+}
+
+class PlayerSources : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);
+  }
+};
+
+TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {
+  const std::set<int> teams = LeagueTeams();
+  ASSERT_EQ(teams.size(), 93u);
+  const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
+  const Bytes common = Member(jerseys, "common.viv");
+  const Bytes masks = Build(tools::buildMaskArchive, kData / "gamedata" / "masks.masks.txt");
+  for (int team : teams) {
+    const Bytes uniform = Member(jerseys, Name("uni%04d.viv", team));
+    void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
+    ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0))
+        << team;
+    ASSERT_TRUE(FSH_check(jersey, static_cast<size_t>(MEM_size(jersey)))) << team;
+    EXPECT_NE(SHAPE_findbyname(jersey, "TORS"), nullptr);
+    for (const char* name : {"HEL1", "HEL2", "HEL3", "HELM", "NMA0", "NMA9", "ARM5", "CAPN", "ASSN"})
+      EXPECT_NE(SHAPE_findbyname(jersey, name), nullptr) << team << " " << name;
+    for (char c : std::string("AZ1234")) EXPECT_NE(SHAPE_findbyname(letters, (std::string("PNM") + c).c_str()), nullptr);
+    for (void* block : {jersey, gloves, letters}) MEM_free(block);
+    const Bytes logo = Member(common, Name("LOGO_%03d.fsh", team));
+    EXPECT_TRUE(FSH_check(logo.data(), logo.size())) << team;
+    const Bytes mask = Member(masks, Name("TMSK%04d.fsh", team));
+    ASSERT_TRUE(FSH_check(mask.data(), mask.size())) << team;
+    EXPECT_NE(SHAPE_findbyname(mask.data(), "HELM"), nullptr);
+  }
+  EXPECT_FALSE(Member(masks, "TMSK9999.fsh").empty()) << "team numbers from 100 up";
+  const Bytes plyrcomn = Member(common, "plyrcomn.fsh");
+  for (const char* name : {"GPHM", "HND0", "HND3", "EMAP"}) EXPECT_NE(SHAPE_findbyname(plyrcomn.data(), name), nullptr);
+  for (const char* name : {"skate.fsh", "sticks.fsh"}) {
+    const Bytes file = Member(common, name);
+    ASSERT_TRUE(FSH_check(file.data(), file.size()));
+    EXPECT_EQ(FSH_count(file.data()), 6);
+  }
+}
+
+TEST_F(PlayerSources, EveryFaceUnpacksAndTheDefaultIsThere) {
+  const Bytes faces = Build(tools::buildFaceArchive, kData / "gamedata" / "faceKolt.faces.txt");
+  EXPECT_FALSE(Member(faces, "FACECMN.fsh").empty());
+  ASSERT_FALSE(Member(faces, "FACE5004.viv").empty());
+  for (int face : {5004, 5000, 5007, 5010, 5014, 5015, 5038, 5039, 5041, 5051}) {
+    const Bytes member = Member(faces, Name("FACE%04d.viv", face));
+    FaceBlocks blocks;
+    ASSERT_TRUE(FaceManager::UnpackFaceArchive(member.data(), member.size(), &blocks, 0)) << face;
+    EXPECT_TRUE(FSH_check(blocks.textureImage, static_cast<size_t>(blocks.textureSize)));
+    blocks.Free();
+  }
+}
+
+TEST_F(PlayerSources, ThePlayersArchiveHoldsEveryRowOfTheModelTable) {
+  const fs::path folder = kData / "gamedata" / "players.viv";
+  std::vector<BigfMember> members;
+  for (const auto& entry : fs::directory_iterator(folder)) members.push_back({entry.path().filename().string(), {}});
+  std::string error;
+  ASSERT_TRUE(tools::buildModelMembers(folder, members, error)) << error;
+  std::set<std::string> names;
+  for (const BigfMember& member : members) {
+    EXPECT_FALSE(member.data.empty()) << member.name;
+    names.insert(member.name);
+  }
+  for (int row = 0; row < PLAYER_MODEL_ROWS; ++row)
+    for (const char* extension : {".ord", ".orl"})
+      EXPECT_TRUE(names.count(PLAYERMODEL_Row(row)->name + std::string(extension))) << PLAYERMODEL_Row(row)->name;
+  EXPECT_EQ(names.size(), 2u * PLAYER_MODEL_ROWS);
+}
+
+TEST_F(PlayerSources, RenamingKeepsTheModelAndCutsItsTriangles) {
+  const std::string text = "model box\npart body\nskinned box_skin software\nvertices\nindices 0 1 2 0 2 3 4 5 6\n";
+  std::string out, error;
+  ASSERT_TRUE(tools::renameModelText(text, "helmet", 2, &out, &error)) << error;
+  EXPECT_EQ(out, "model helmet\npart body\nskinned helmet_skin software\nvertices\nindices 0 1 2 0 2 3\n");
+  ASSERT_TRUE(tools::renameModelText(text, "all", 0, &out, &error));
+  EXPECT_NE(out.find("indices 0 1 2 0 2 3 4 5 6"), std::string::npos);
+  EXPECT_FALSE(tools::renameModelText(text, "many", 4, &out, &error)) << "only three triangles";
+  EXPECT_FALSE(tools::renameModelText("part body\n", "x", 0, &out, &error)) << "no model line";
+}
+
+TEST_F(PlayerSources, ModelSetsRefuseOtherFoldersAndMalformedLines) {
+  const fs::path folder = kData / "gamedata" / "players.viv";
+  const struct {
+    const char* text;
+  } cases[] = {{"row ../players.viv/player2.model.txt 12\n"}, {"row player2.model.txt\n"}, {"row missing.model.txt 0\n"},
+               {"row player2.model.txt 100000\n"}};
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    std::vector<BigfMember> members = {{"x.modelset.txt", Bytes(text.begin(), text.end())}};
+    std::string error;
+    EXPECT_FALSE(tools::buildModelMembers(folder, members, error)) << c.text;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

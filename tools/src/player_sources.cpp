@@ -1,0 +1,391 @@
+#include "player_sources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <sstream>
+
+#include "archive_tool.h"
+#include "checked_file.h"
+#include "data_source.h"
+#include "modgen/module_writer.h"
+#include "platform/image/font.h"
+#include "platform/image/shape.h"
+#include "platform/image/shape_file.h"
+
+namespace tools {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kGlyphWidth = 16, kGlyphHeight = 32;
+constexpr int kNumberSide = 16;
+constexpr int kTorsoSide = 64;
+constexpr int kLogoSide = 32;
+constexpr int kSmallSide = 16;
+constexpr int kCommonVariants = 6;
+constexpr int kHands = 4;
+constexpr int kFontInk = 15;
+constexpr int32_t kLargestId = 9999;
+constexpr uint32_t kLetterInk = 0xFFF0F0F0u;
+constexpr uint32_t kClear = 0x00000000u;
+constexpr int kInfoBytes = 64;
+const char kSpecialLetters[] = "1234";  // Å, Ä, Ö, Ü on the jerseys
+
+// A picture of 32-bit pixels, drawn by its caller.
+struct Picture {
+  std::string name;
+  int width, height;
+  std::vector<uint32_t> pixels;
+
+  Picture(std::string n, int w, int h, uint32_t fill)
+      : name(std::move(n)), width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+  void Set(int x, int y, uint32_t colour) {
+    if (x >= 0 && y >= 0 && x < width && y < height) pixels[static_cast<size_t>(y) * width + x] = colour;
+  }
+  void Fill(int x0, int y0, int w, int h, uint32_t colour) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) Set(x, y, colour);
+  }
+};
+
+// A colour from a number: channels of a well-mixed hash, full alpha.
+uint32_t ColourOf(uint32_t seed, uint32_t salt) {
+  uint32_t h = (seed + 1) * 2654435761u ^ salt * 40503u;
+  h ^= h >> 15;
+  h *= 2246822519u;
+  h ^= h >> 13;
+  return 0xFF000000u | (h & 0x00FFFFFFu);
+}
+
+// Draws a character of the built-in font scaled into the rectangle.
+void DrawCharacter(Picture& picture, char c, int x0, int y0, int scale, uint32_t ink) {
+  const Font* font = FONT_builtin();
+  const auto* table = reinterpret_cast<const uint8_t*>(font) + font->glyphTable;
+  const uint8_t* record = FONT_findglyph(static_cast<unsigned char>(c), table, font->glyphCount, FONT_recordsize(font));
+  const Shape* sheet = FONT_sheet(font);
+  if (!record || !sheet) return;
+  const FontGlyph glyph = FONT_glyph(font, record);
+  for (int y = 0; y < glyph.height; ++y)
+    for (int x = 0; x < glyph.width; ++x)
+      if (static_cast<int>(SHAPE_getpixel(sheet, glyph.x + x, glyph.y + y, 0) & 0xF) == kFontInk)
+        picture.Fill(x0 + x * scale, y0 + y * scale, scale, scale, ink);
+}
+
+Bytes ShapeFile(const std::vector<Picture>& pictures, std::string* error) {
+  std::vector<Shape*> shapes;
+  std::vector<FshEntry> entries;
+  for (const Picture& p : pictures) {
+    // The information block is the room the graphics library keeps its texture record in.
+    Shape* shape = SHAPE_create(p.width, p.height, 32, 0, 0, 0, 0, kInfoBytes);
+    if (!shape) break;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) SHAPE_setpixel(shape, x, y, 0, p.pixels[static_cast<size_t>(y) * p.width + x]);
+    shapes.push_back(shape);
+    FshEntry entry = {};
+    std::copy_n(p.name.begin(), std::min<size_t>(4, p.name.size()), entry.name);
+    entry.shape = shape;
+    entries.push_back(entry);
+  }
+  Bytes out;
+  if (shapes.size() == pictures.size()) {
+    const int64_t size = FSH_write(entries.data(), static_cast<int>(entries.size()), "G264", nullptr, 0);
+    out.resize(static_cast<size_t>(size));
+    FSH_write(entries.data(), static_cast<int>(entries.size()), "G264", out.data(), size);
+  } else {
+    *error = "no room for a picture";
+  }
+  for (Shape* shape : shapes) SHAPE_free(shape);
+  return out;
+}
+
+bool Packed(const Bytes& bytes, Bytes* out, std::string* error) {
+  *out = pack(bytes, false);
+  if (out->empty()) *error = "cannot pack a member";
+  return !out->empty();
+}
+
+bool ArchiveOf(const std::vector<BigfMember>& members, Bytes* out, std::string* error) {
+  if (BIGF_build({}, members, out)) return true;
+  *error = "cannot build an archive";
+  return false;
+}
+
+std::string Numbered(const char* format, int32_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, number);
+  return name;
+}
+
+// The lines of a text without comments, split into words.
+std::vector<std::vector<std::string>> LinesOf(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::vector<std::string> parts;
+    for (std::string word; words >> word;) parts.push_back(word);
+    if (!parts.empty()) lines.push_back(parts);
+  }
+  return lines;
+}
+
+bool Number(const std::string& word, int32_t* value) {
+  char* end = nullptr;
+  const long parsed = std::strtol(word.c_str(), &end, 10);
+  if (word.empty() || *end != '\0' || parsed < 0 || parsed > kLargestId) return false;
+  *value = static_cast<int32_t>(parsed);
+  return true;
+}
+
+// The numbers after a key: "key FIRST LAST" as a range, "key A B C" as a list.
+bool NumbersAfter(const std::string& text, const char* key, bool range, std::vector<int32_t>* out, std::string* error) {
+  for (const auto& line : LinesOf(text)) {
+    if (line[0] != key) continue;
+    std::vector<int32_t> numbers;
+    for (size_t i = 1; i < line.size(); ++i) {
+      int32_t n;
+      if (!Number(line[i], &n)) return *error = "\"" + line[i] + "\" is not a number of 0 to 9999", false;
+      numbers.push_back(n);
+    }
+    if (range) {
+      if (numbers.size() != 2 || numbers[0] > numbers[1]) return *error = std::string(key) + " takes FIRST LAST", false;
+      for (int32_t n = numbers[0]; n <= numbers[1]; ++n) out->push_back(n);
+    } else {
+      out->insert(out->end(), numbers.begin(), numbers.end());
+    }
+  }
+  return true;
+}
+
+// Jersey: the torso in the team's two colours, four helmets, numbers for
+// the back and the arms, the captain's letters.
+std::vector<Picture> Jersey(int32_t id) {
+  const uint32_t main = ColourOf(id, 1), trim = ColourOf(id, 2);
+  std::vector<Picture> pictures;
+  Picture torso("TORS", kTorsoSide, kTorsoSide, main);
+  torso.Fill(0, kTorsoSide * 3 / 4, kTorsoSide, kTorsoSide / 8, trim);
+  pictures.push_back(torso);
+  const char* helmets[4] = {"HEL1", "HEL2", "HEL3", "HELM"};
+  for (int h = 0; h < 4; ++h) {
+    Picture helmet(helmets[h], kSmallSide, kSmallSide, h % 2 ? trim : main);
+    helmet.Fill(0, 0, kSmallSide, 2 + 2 * h, h % 2 ? main : trim);
+    pictures.push_back(helmet);
+  }
+  for (const char* prefix : {"NMA", "ARM"})
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      Picture number(std::string(prefix) + digit, kNumberSide, kNumberSide, kClear);
+      DrawCharacter(number, digit, 0, 0, 2, trim);
+      pictures.push_back(number);
+    }
+  for (const auto& [name, letter] : {std::pair{"CAPN", 'C'}, std::pair{"ASSN", 'A'}}) {
+    Picture badge(name, kNumberSide, kNumberSide, kClear);
+    DrawCharacter(badge, letter, 0, 0, 2, trim);
+    pictures.push_back(badge);
+  }
+  return pictures;
+}
+
+// Letters "PNMA" to "PNMZ" and "PNM1" to "PNM4" (A with ring, A, O and U
+// with diaeresis: the letter with a mark above).
+std::vector<Picture> Letters() {
+  std::vector<Picture> pictures;
+  std::string glyphs;
+  for (char c = 'A'; c <= 'Z'; ++c) glyphs += c;
+  glyphs += kSpecialLetters;
+  const char bases[] = "AAOU";
+  for (char c : glyphs) {
+    Picture glyph(std::string("PNM") + c, kGlyphWidth, kGlyphHeight, kClear);
+    const bool special = c >= '1' && c <= '4';
+    DrawCharacter(glyph, special ? bases[c - '1'] : c, 0, 12, 2, kLetterInk);
+    if (special) glyph.Fill(4, 4, 8, 4, kLetterInk);
+    pictures.push_back(glyph);
+  }
+  return pictures;
+}
+
+bool UniformMember(int32_t id, BigfMember* out, std::string* error) {
+  Bytes jersey, gloves, letters, archive;
+  Picture glove("GLOV", kLogoSide, kLogoSide, ColourOf(id, 2));
+  glove.Fill(0, 0, kLogoSide, kLogoSide / 4, ColourOf(id, 1));
+  const std::string n = Numbered("%04d", id);
+  if (!Packed(ShapeFile(Jersey(id), error), &jersey, error) || !Packed(ShapeFile({glove}, error), &gloves, error) ||
+      !Packed(ShapeFile(Letters(), error), &letters, error))
+    return false;
+  std::vector<BigfMember> members(3);
+  members[0] = {"uni" + n + ".fsh", jersey};
+  members[1] = {"glov" + n + ".fsh", gloves};
+  members[2] = {"letrs" + n + ".fsh", letters};
+  if (!ArchiveOf(members, &archive, error)) return false;
+  out->name = "uni" + n + ".viv";
+  out->data = std::move(archive);
+  return true;
+}
+
+std::vector<Picture> Variants(const char* prefix, uint32_t salt) {
+  std::vector<Picture> pictures;
+  for (int i = 0; i < kCommonVariants; ++i)
+    pictures.emplace_back(prefix + std::to_string(i), kSmallSide, kSmallSide, ColourOf(i, salt));
+  return pictures;
+}
+
+bool CommonArchive(const std::vector<int32_t>& logos, BigfMember* out, std::string* error) {
+  std::vector<BigfMember> members;
+  for (int32_t id : logos) {
+    Picture logo("LOGO", kLogoSide, kLogoSide, kClear);
+    const int r = kLogoSide / 2;
+    for (int y = 0; y < kLogoSide; ++y)
+      for (int x = 0; x < kLogoSide; ++x) {
+        const int d = (x - r) * (x - r) + (y - r) * (y - r);
+        if (d < r * r) logo.Set(x, y, d < r * r / 3 ? ColourOf(id, 3) : ColourOf(id, 2));
+      }
+    members.push_back({Numbered("LOGO_%03d.fsh", id), ShapeFile({logo}, error)});
+  }
+  std::vector<Picture> common = {Picture("GPHM", kSmallSide, kSmallSide, 0xFFD8C020u)};
+  for (int h = 0; h < kHands; ++h) common.emplace_back("HND" + std::to_string(h), kSmallSide, kSmallSide, ColourOf(h, 7));
+  Picture environment("EMAP", kLogoSide, kLogoSide, 0xFF404858u);
+  environment.Fill(0, 0, kLogoSide, kLogoSide / 2, 0xFFC8D0E0u);
+  common.push_back(environment);
+  members.push_back({"skate.fsh", ShapeFile(Variants("SK", 5), error)});
+  members.push_back({"sticks.fsh", ShapeFile(Variants("ST", 6), error)});
+  members.push_back({"plyrcomn.fsh", ShapeFile(common, error)});
+  Bytes archive;
+  if (!error->empty() || !ArchiveOf(members, &archive, error)) return false;
+  *out = {"common.viv", archive};
+  return true;
+}
+
+Bytes Mask(uint32_t seed, std::string* error) {
+  Picture mask("HELM", kLogoSide, kLogoSide, ColourOf(seed, 9));
+  mask.Fill(kLogoSide / 4, kLogoSide / 3, kLogoSide / 2, kLogoSide / 3, 0xFF101010u);
+  return ShapeFile({mask}, error);
+}
+
+}  // namespace
+
+bool parseRange(const std::string& text, const char* key, PlayerDataRange* range) {
+  std::vector<int32_t> numbers;
+  std::string error;
+  if (!NumbersAfter(text, key, true, &numbers, &error) || numbers.empty()) return false;
+  *range = {numbers.front(), numbers.back()};
+  return true;
+}
+
+bool buildUniformArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  std::vector<int32_t> uniforms, logos;
+  if (!readFile(path, &text, error) || !NumbersAfter(text, "uniforms", true, &uniforms, error) ||
+      !NumbersAfter(text, "logos", true, &logos, error))
+    return false;
+  if (uniforms.empty()) return *error = "no uniforms", false;
+  std::vector<BigfMember> members(1);
+  if (!CommonArchive(logos, &members[0], error)) return false;
+  for (int32_t id : uniforms) {
+    members.emplace_back();
+    if (!UniformMember(id, &members.back(), error)) return false;
+  }
+  return ArchiveOf(members, bytes, error);
+}
+
+bool buildMaskArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text;
+  std::vector<int32_t> teams, faces;
+  if (!readFile(path, &text, error) || !NumbersAfter(text, "teams", true, &teams, error) ||
+      !NumbersAfter(text, "team", false, &teams, error) || !NumbersAfter(text, "faces", false, &faces, error))
+    return false;
+  std::vector<BigfMember> members;
+  for (int32_t team : teams) members.push_back({Numbered("TMSK%04d.fsh", team), Mask(team, error)});
+  for (int32_t face : faces) members.push_back({Numbered("PMSK%04d.fsh", face), Mask(face + 20000, error)});
+  return error->empty() && ArchiveOf(members, bytes, error);
+}
+
+bool renameModelText(const std::string& text, const std::string& name, int triangles, std::string* out,
+                     std::string* error) {
+  std::istringstream in(text);
+  std::string line, old;
+  std::ostringstream result;
+  bool cut = false;
+  while (std::getline(in, line)) {
+    if (old.empty() && line.rfind("model ", 0) == 0) {
+      std::istringstream words(line.substr(6));
+      words >> old;
+      line = "model " + name + line.substr(6 + old.size());
+    } else if (!old.empty()) {
+      for (size_t at = line.find(old + "_"); at != std::string::npos; at = line.find(old + "_", at + name.size()))
+        line.replace(at, old.size(), name);
+    }
+    if (triangles > 0 && line.rfind("indices ", 0) == 0) {
+      std::istringstream words(line.substr(8));
+      std::string kept = "indices";
+      int count = 0;
+      for (std::string index; count < 3 * triangles && words >> index; ++count) kept += " " + index;
+      if (count < 3 * triangles) return *error = "fewer than " + std::to_string(triangles) + " triangles", false;
+      line = kept;
+      cut = true;
+    }
+    result << line << '\n';
+  }
+  if (old.empty()) return *error = "no model line", false;
+  if (triangles > 0 && !cut) return *error = "no indices to cut", false;
+  *out = result.str();
+  return true;
+}
+
+bool buildFaceArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::string text, modelText;
+  std::vector<int32_t> faces;
+  if (!readFile(path, &text, error) || !NumbersAfter(text, "faces", false, &faces, error)) return false;
+  std::string modelPath;
+  int triangles = 0;
+  for (const auto& line : LinesOf(text))
+    if (line[0] == "model" && line.size() == 3) modelPath = line[1], triangles = std::atoi(line[2].c_str());
+  if (modelPath.empty() || modelPath.find("..") != std::string::npos)
+    return *error = "no \"model PATH TRIANGLES\" line below the data folder", false;
+  if (!readFile(path.parent_path() / modelPath, &modelText, error)) return false;
+  std::vector<BigfMember> members;
+  Picture common("CMN0", kSmallSide, kSmallSide, 0xFFE0B090u);
+  members.push_back({"FACECMN.fsh", ShapeFile({common}, error)});
+  for (int32_t face : faces) {
+    const std::string stem = Numbered("face%04d", face);
+    std::string named;
+    modgen::Written written;
+    if (!renameModelText(modelText, "Face" + Numbered("%04d", face), triangles, &named, error) ||
+        !writeModuleText(named, path.string(), &written, error))
+      return false;
+    const Bytes ord(written.bytes.begin(), written.bytes.begin() + written.dataStart);
+    const Bytes orl(written.bytes.begin() + written.dataStart, written.bytes.end());
+    Picture skin("FACE", kLogoSide, kLogoSide, 0xFFE0B090u - static_cast<uint32_t>(face % 16) * 0x00080808u);
+    skin.Fill(8, 10, 4, 4, 0xFF202020u);
+    skin.Fill(20, 10, 4, 4, 0xFF202020u);
+    Bytes packedTexture, packedModel, packedList, archive;
+    if (!Packed(ShapeFile({skin}, error), &packedTexture, error) || !Packed(ord, &packedModel, error) ||
+        !Packed(orl, &packedList, error) ||
+        !ArchiveOf({{stem + ".fsh", packedTexture}, {stem + ".ord", packedModel}, {stem + ".orl", packedList}},
+                   &archive, error))
+      return false;
+    members.push_back({Numbered("FACE%04d.viv", face), archive});
+  }
+  return error->empty() && ArchiveOf(members, bytes, error);
+}
+
+bool expandModelSet(const std::filesystem::path& folder, const BigfMember& set, std::vector<BigfMember>* out,
+                    std::string* error) {
+  std::string text(set.data.begin(), set.data.end());
+  if (text.empty() && !readFile(folder / set.name, &text, error)) return false;
+  for (const auto& line : LinesOf(text)) {
+    if (line.size() != 3 || line[1].find_first_of("/\\") != std::string::npos)
+      return *error = set.name + ": lines are \"ROW SOURCE TRIANGLES\" with SOURCE a file of the folder", false;
+    std::string source, named;
+    if (!readFile(folder / line[1], &source, error) ||
+        !renameModelText(source, line[0], std::atoi(line[2].c_str()), &named, error))
+      return *error = set.name + ": " + line[0] + ": " + *error, false;
+    out->push_back({line[0] + ".model.txt", Bytes(named.begin(), named.end())});
+  }
+  return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,42 @@
+#pragma once
+// The player data of the default data set: the uniforms' archive (one
+// uniform archive a uniform id, the team logos and the common textures), the
+// goalie masks' archive, the faces' archive, and the rows of the player
+// model set. Every picture is drawn here from a number: a uniform's colours
+// from its id, letters and numbers from the built-in font.
+//
+// "NAME.uniforms.txt"   lines "uniforms FIRST LAST" and "logos FIRST LAST"
+// "NAME.masks.txt"      lines "teams FIRST LAST", "team N" and "faces A B ..."
+// "NAME.faces.txt"      lines "model PATH TRIANGLES" (a model text below the
+//                       data folder, cut to that many triangles) and
+//                       "faces A B ..." (5004, the default, among them)
+// "NAME.modelset.txt"   inside an archive folder, lines "ROW SOURCE TRIANGLES":
+//                       the model text SOURCE of the folder renamed ROW and
+//                       cut to its first TRIANGLES triangles (0: all)
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files/bigfile.h"
+
+namespace tools {
+
+bool buildUniformArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
+bool buildMaskArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
+bool buildFaceArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
+// The model texts a model set makes, as members "ROW.model.txt".
+bool expandModelSet(const std::filesystem::path& folder, const BigfMember& set, std::vector<BigfMember>* out,
+                    std::string* error);
+// A model text renamed and cut to its first triangles (0: all).
+bool renameModelText(const std::string& text, const std::string& name, int triangles, std::string* out,
+                     std::string* error);
+
+// The uniform ids, logos and team masks one of these texts asks for.
+struct PlayerDataRange {
+  int32_t first = 0, last = -1;
+};
+bool parseRange(const std::string& text, const char* key, PlayerDataRange* range);
+
+}  // namespace tools
