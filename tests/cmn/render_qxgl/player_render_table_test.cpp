@@ -385,7 +385,9 @@ TEST_F(PlayerRenderTableTest, StickCuesFollowTheGoalieRuleAndTheSwitch) {
     cueCount = 0;
     EVSend(c.player, 0, RENDER_CUE_EVENT, static_cast<intptr_t>(c.code), 1000);
     EXPECT_EQ(cueCount, c.passes ? 1 : 0) << c.player << " " << c.code;
-    if (c.passes) EXPECT_EQ(lastCue.amount, 30);
+    if (c.passes) {
+      EXPECT_EQ(lastCue.amount, 30);
+    }
   }
   cueCount = 0;
   EVSend(kSkater, 0, RENDER_CUE_EVENT, 'X', -1000);

@@ -140,7 +140,9 @@ TEST_F(TextureStampTest, WithBlockTexturesTheFullSourceIsStampedAndPackedBack) {
       const uint32_t got = after[y * 64 + x];
       for (int shift : {0, 8, 16})
         ASSERT_LE(std::abs(Channel(got, shift) - Channel(want, shift)), kBound) << x << "," << y << " " << shift;
-      if (!inside) ASSERT_EQ(got, want) << "outside the stamp nothing changes: " << x << "," << y;
+      if (!inside) {
+        ASSERT_EQ(got, want) << "outside the stamp nothing changes: " << x << "," << y;
+      }
     }
   // Blocks wholly outside the stamp's rectangle keep their bytes.
   const uint8_t* now = SHAPE_pixels(jersey->GetEntry());
