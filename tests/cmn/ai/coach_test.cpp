@@ -49,23 +49,23 @@ TEST(Coach, CopyTacticBytesPutsTheDecodedRecordInForce) {
 TEST(Coach, StrategyCommandsStepTheLevelsWithinZeroToFour) {
   Coach coach;
   coach.CopyTacticBytes(Word(4, 0, 0, 0));
-  EXPECT_TRUE(coach.StrategyCommand(COACH_OFFENCE_UP));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_OFFENCE_UP));
   EXPECT_EQ(coach.ActiveTactics().offenceLevel, 4);
-  EXPECT_TRUE(coach.StrategyCommand(COACH_OFFENCE_DOWN));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_OFFENCE_DOWN));
   EXPECT_EQ(coach.ActiveTactics().offenceLevel, 3);
-  EXPECT_TRUE(coach.StrategyCommand(COACH_DEFENCE_DOWN));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_DEFENCE_DOWN));
   EXPECT_EQ(coach.ActiveTactics().defenceLevel, 0);
-  EXPECT_TRUE(coach.StrategyCommand(COACH_DEFENCE_UP));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_DEFENCE_UP));
   EXPECT_EQ(coach.ActiveTactics().defenceLevel, 1);
   EXPECT_EQ(coach.Tactics().defenceLevel, 1);
   EXPECT_EQ(coach.Tactics().offenceLevel, 3);
 
-  for (int command : {-1, 4, 11}) EXPECT_FALSE(coach.StrategyCommand(command)) << command;
+  for (int command : {-1, 4, 11}) EXPECT_FALSE(coach.AdjustTacticLevel(command)) << command;
   EXPECT_EQ(coach.ActiveTactics().offenceLevel, 3);
   EXPECT_EQ(coach.ActiveTactics().defenceLevel, 1);
 
   coach.CopyTacticBytes(Word(7, 7, 0, 0));  // out-of-range levels come back into 0-4
-  EXPECT_TRUE(coach.StrategyCommand(COACH_OFFENCE_UP));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_OFFENCE_UP));
   EXPECT_EQ(coach.ActiveTactics().offenceLevel, 4);
 }
 

@@ -78,8 +78,29 @@ struct RoleRecord {
   // is then unavailable for the puck.
   int32_t unavailable = 0;
   float values[2] = {0, 0};
+  // The player's role list (an index of the role framework's pool, -1 none),
+  // the node id the exclusion test 0x20000 looks for, and his task (0 none,
+  // 1 leave the ice, 3 hold position) with its fresh flag.
+  int32_t roleList = -1;
+  int32_t roleNodeId = 0;
+  int32_t taskIndex = 0;
+  bool taskFresh = true;
+  // Counted from 0 and set ready when the player takes a slot.
+  int32_t slotCounter = 0;
+  uint8_t slotReady = 0;
   // Kinds 1, 3 and 2 in this order.
   ShotCurve curves[3] = {};
+};
+
+// A player's link in one of his team's sorted lists: neighbours (handles,
+// -1 none), his place, and the distance cached for this frame's sort (-1.0
+// and 1.0 until computed).
+struct SortLink {
+  int32_t next = -1;
+  int32_t previous = -1;
+  int32_t position = 0;
+  float distance = -1.0f;
+  float distanceSq = 1.0f;
 };
 
 struct Skater {
@@ -114,6 +135,7 @@ struct Skater {
   int32_t fourFrameCounter = 0;  // 1, 2, 3, 0 while on the ice during play
   int32_t framesOnIce = 0;
   bool flag256 = false;
+  SortLink sortLinks[3];
 };
 
 // The record of a handle 0 to 40; null for any other handle.
@@ -186,6 +208,8 @@ extern int32_t g_UserContextFlag;
 void SKATER_SetCarrier(Skater* record);
 void SKATER_ReleasePuck();
 Skater* SKATER_GetCarrier();
+// The carrier before the last release; null before the first.
+Skater* SKATER_GetPreviousCarrier();
 // The match world's name for the release (called by CAIObject::ReleasePuck).
 inline void GAME_ClearCarrier() { SKATER_ReleasePuck(); }
 // No carrier, no loose-puck hold and no shot in flight (the rules' view of

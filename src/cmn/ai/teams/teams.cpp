@@ -1,11 +1,28 @@
 #include "cmn/ai/teams/teams.h"
 
+#include <string>
+
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck.h"
+#include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/state/match_state.h"
+#include "platform/runtime/print.h"
 
 namespace {
 bool teamsExist = false;
+constexpr int kFramesPerSecond = 40;
+constexpr int kChainCapacity = 16;
+
+std::string chainText(int handle) {
+  const RoleRecord* record = SKATER_GetRole(handle);
+  int32_t ids[kChainCapacity];
+  const int count = record ? ROLE_ChainIds(ROLE_GetList(record->roleList), ids, kChainCapacity) : 0;
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i ? "-" : "") + std::to_string(ids[i]);
+  return text.empty() ? "none" : text;
+}
 }  // namespace
 
 void COACH_CreateTeams() {
@@ -17,9 +34,39 @@ void COACH_DestroyTeams() { teamsExist = false; }
 
 bool COACH_TeamsExist() { return teamsExist; }
 
+void TEAMS_FrameSetup() {
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).FrameSetup();
+}
+
 void TEAMS_EndFrame() {
   FACEOFF_Update();
   SKATER_UpdateDecisions();
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).Update();
+  ROLE_UpdateAll();
+  if (g_AD.aiFrame % kFramesPerSecond == 0) TEAMS_PrintSummary();
 }
 
-bool TEAMS_ShouldOneTimer(int, int) { return false; }
+void TEAMS_PrintSummary() {
+  for (int team = 0; team < 2; ++team) {
+    const TeamOnIce& onIce = MATCH_GetOnIce(team);
+    std::string text;
+    for (int slot = 0; slot < ONICE_SLOTS; ++slot) {
+      const int handle = onIce.slots[slot];
+      text += " " + std::to_string(slot) + ":";
+      if (handle < 0) {
+        text += "-";
+        continue;
+      }
+      const RoleRecord* record = SKATER_GetRole(handle);
+      text += std::to_string(handle) + "/c" +
+              (record && record->coveragePlace != ROLE_NONE ? std::to_string(record->coveragePlace) : "-") + "/" +
+              chainText(handle);
+    }
+    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - team %d flags %02X shift %d chaser %d%s\n", team, onIce.flags,
+                onIce.shiftFrames, onIce.puckChaser, text.c_str());
+  }
+  if (!SKATER_GetCarrier()) {
+    const CFVector3 at = CPuckPredictor::PredictedPosition();
+    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - loose puck heads for (%.0f, %.0f, %.0f)\n", at.x, at.y, at.z);
+  }
+}
