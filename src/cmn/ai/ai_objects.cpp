@@ -3,6 +3,8 @@
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
@@ -36,6 +38,7 @@ static void attachTrajectories() {
     trajectory->state.facing = trajectory->state.previousFacing = trajectory->state.heading = facing;
     trajectory->Attach(&object->Trajectory());
   }
+  PUCKTRJ_ApplyTuning();
 }
 
 void AI_InitObjects() {
@@ -44,6 +47,7 @@ void AI_InitObjects() {
   Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
   TACTICIAN_CreatePool();
   AITRAJ_CreatePool(&g_ZYVTimer.simClock);
+  PUCKPRED_Create();
   attachTrajectories();
 }
 
@@ -80,6 +84,7 @@ bool AI_IsRefereeActive() {
 void AI_ShutdownObjects() {
   EVENTS_SetGroupHandler(EVENT_GROUP_GOALIE, nullptr);
   Milestone_SetPart(MILESTONE_PUCK, {});
+  PUCKPRED_Destroy();
   AITRAJ_FreePool();
   TACTICIAN_FreePool();
   AI_FreeWorld();

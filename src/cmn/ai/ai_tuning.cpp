@@ -47,6 +47,9 @@ const TuningRow kTable[] = {
     {"idleSpeedMargin", "off-play idles", &MatchTuning::idleSpeedMargin, 3.0f},
     {"idleSpeedFactor", "off-play idles", &MatchTuning::idleSpeedFactor, 0.99f},
     {"oneTimerWindow", "team object", &MatchTuning::oneTimerWindow, int32_t{10}},
+    {"boardElasticity", "puck predictor", &MatchTuning::boardElasticity, Slot{227}},
+    {"boardFriction", "puck predictor", &MatchTuning::boardFriction, Slot{229}},
+    {"flatPuckSpeed", "puck trajectory", &MatchTuning::flatPuckSpeed, 55.0f},
 };
 
 void Fill(MatchTuning* record, bool withSlots) {

@@ -55,6 +55,12 @@ struct MatchTuning {
   float idleSpeedFactor;
   // Frames a user's one-timer request stays open.
   int32_t oneTimerWindow;
+  // A board bounce keeps boardFriction of the puck's speed along the board
+  // and returns boardElasticity of its speed into it (board level slider).
+  float boardElasticity;
+  float boardFriction;
+  // A puck launched faster than this stays flat unless it is made to tumble.
+  float flatPuckSpeed;
 };
 
 // The constants of the table with every slot value 0.

@@ -10,7 +10,7 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/handle_kinds.h"
-#include "cmn/ai/puck/puck.h"
+#include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -266,7 +266,7 @@ void Coach::ChoosePuckChaser() {
   if (last && last->team == opponent && Opponent().OnIce().puckChaser < 0) return;
   // The pass receiver is favoured once passes are tracked.
   const Skater* favoured = nullptr;
-  const CFVector3 intercept = CPuckPredictor::PredictedPosition();
+  const CAIObject* puck = AI_GetPuck();
   float best = kNoChaseDistance;
   int winner = -1;
   for (int handle = onIce.lists[1].head; const Skater* player = SKATER_Get(handle);
@@ -275,6 +275,7 @@ void Coach::ChoosePuckChaser() {
     const CAIObject* object = AI_GetObject(player->handle);
     if (!object) continue;
     const CFVector3 at = object->Position();
+    const CFVector3 intercept = puck ? PUCKPRED_GetLeadPoint(*object, *puck, true).point : at;
     const float dx = at.x - intercept.x, dy = at.y - intercept.y, dz = at.z - intercept.z;
     float value = dx * dx + dy * dy + dz * dz;
     if (player == favoured) value -= kFavouredBonus;

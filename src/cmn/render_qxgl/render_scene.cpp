@@ -422,6 +422,16 @@ CTrajectory* RENDER_GetNetTraj(int net) { return m.world ? Pick(m.world->netTraj
 
 CTrajectory* RENDER_GetPuckObject() { return m.world ? m.world->puckTrajectory : nullptr; }
 
+void RENDER_SetPuckHeld() {
+  if (m.world && m.world->puckTrajectory) m.world->puckHeld = 1;
+}
+
+void RENDER_ClearPuckHeld() {
+  if (m.world && m.world->puckTrajectory) m.world->puckHeld = 0;
+}
+
+bool RENDER_IsPuckHeld() { return !m.world || !m.world->puckTrajectory || m.world->puckHeld != 0; }
+
 CTrajectory* RENDER_GetLightTrajectory(int i) {
   return m.world && m.world->lightRig ? Pick(m.world->lightRig->trajectories, i) : nullptr;
 }

@@ -71,6 +71,7 @@ class CRenderWorld {
   int32_t spotlightStart = 0;
   uint8_t playerCuesEnabled = 1;
   CTrajectory* puckTrajectory = nullptr;
+  uint8_t puckHeld = 0;  // the scene puck follows a holder's stick, not its own flight
   CTrajectory* netTrajectory[2] = {};
   LightRig* lightRig = nullptr;
   CRenderTrajectoryColour3* colour3Trajectories[RENDER_COLOUR3_TRAJECTORIES] = {};
@@ -104,6 +105,11 @@ CTrajectory* RENDER_GetPropTrajectory(int slot);
 const RenderPropSlot* RENDER_GetPropSlot(int slot);
 CTrajectory* RENDER_GetNetTraj(int net);
 CTrajectory* RENDER_GetPuckObject();
+// The scene puck's held byte: set and cleared only while there is a scene
+// puck; read as 1 without one.
+void RENDER_SetPuckHeld();
+void RENDER_ClearPuckHeld();
+bool RENDER_IsPuckHeld();
 CTrajectory* RENDER_GetLightTrajectory(int i);
 CLightRigController* RENDER_GetLightController(int i);
 void RENDER_SetLightRigPreset(int row);

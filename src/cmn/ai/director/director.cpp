@@ -33,7 +33,9 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/practice/lessons.h"
 #include "cmn/ai/practice/practice.h"
+#include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/scripts/director_scripts.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -74,8 +76,6 @@ constexpr uint32_t kMxcsrStatusFlags = 0x3F;
 constexpr int kOverlayClockEvent = 0;
 constexpr float kPredictorSteps = 61.0f;
 constexpr float kPhysicsStep = 0.066f;
-constexpr float kFrictionBase = -0.3f;
-constexpr float kFrictionRange = 0.1f;
 constexpr float kFrictionSeconds = 1200.0f;
 
 int directorState = 0;
@@ -153,12 +153,9 @@ void countFrame() {
 }
 
 void updatePredictor() {
-  CFVector3 position{0, 0, 0}, velocity{0, 0, 0};
-  if (const CTrajectory* puck = AI_GetPuckTrajectory()) {
-    position = {puck->keys[0].x, puck->keys[0].y, puck->keys[0].z};
-    velocity = {puck->keys[1].x, puck->keys[1].y, puck->keys[1].z};
-  }
-  CPuckPredictor::Update(position, velocity, kPredictorSteps);
+  CPuckPredictor* predictor = PUCKPRED_Get();
+  const CPuckTrajectory* puck = PUCKTRJ_Get();
+  if (predictor && puck) predictor->Update(puck->state.position, puck->state.velocity, kPredictorSteps);
 }
 
 void tickClock() {
@@ -299,7 +296,7 @@ void DIR_UpdateEvents() {
     GAMEFLOW_RequestWhistle(SKATER_FirstInPosition(0), STOP_PERIOD_END, 0);
   }
   float left = static_cast<float>(CLOCK_GetSeconds());
-  PUCK_SetFrictionTerm(kFrictionBase - kFrictionRange * (1.0f - left / kFrictionSeconds));
+  PUCK_SetIceFriction(left, kFrictionSeconds);
 }
 
 void DIR_BroadcastClockExpired() {

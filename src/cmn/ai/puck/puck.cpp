@@ -1,26 +1,17 @@
-// Least puck services: the predictor extrapolates in a straight line and no
-// pass is ever pending until the puck object and the passes exist.
+// Least puck services: no pass is ever pending until the passes exist.
 #include "cmn/ai/puck/puck.h"
 
+#include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/skaters/skaters.h"
 
 namespace {
-CFVector3 predicted{0, 0, 0};
-float frictionTerm = 0.0f;
+float frictionTerm = CPuckTrajectory::kStartFriction;
 int32_t possessionFrames = 0;
 Skater* receiveHolder = nullptr;
 int32_t receiveFrames = 0;
 int32_t runFrames = 0;
 int lastHolderTeam = -1;
 }  // namespace
-
-void CPuckPredictor::Update(const CFVector3& position, const CFVector3& velocity, float horizon) {
-  CFVector3 travel;
-  CFVector3_Scale(&travel, velocity, horizon);
-  CFVector3_Add(&predicted, position, travel);
-}
-
-CFVector3 CPuckPredictor::PredictedPosition() { return predicted; }
 
 void CPuckReceive::Reset() {
   receiveHolder = nullptr;
@@ -51,7 +42,10 @@ int32_t CPuckReceive::RunCount() { return runFrames; }
 
 int32_t CPuckReceive::PendingCount() { return 0; }
 
-void PUCK_SetFrictionTerm(float term) { frictionTerm = term; }
+void PUCK_SetIceFriction(float secondsLeft, float periodSeconds) {
+  frictionTerm = CPuckTrajectory::IceFrictionAt(secondsLeft, periodSeconds);
+  if (CPuckTrajectory* trajectory = PUCKTRJ_Get()) trajectory->puck.iceFriction = frictionTerm;
+}
 
 float PUCK_GetFrictionTerm() { return frictionTerm; }
 

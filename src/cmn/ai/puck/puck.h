@@ -1,19 +1,8 @@
 #pragma once
-// The puck services the director steps: the predictor fed each AI frame, the
-// pass-receive records, the friction term of the puck's glide and its
-// possession counter.
+// The puck services the director steps: the pass-receive records, the ice
+// friction of the puck's glide and its possession counter.
 
 #include <cstdint>
-
-#include "cmn/ai/world/vector3.h"
-
-class CPuckPredictor {
- public:
-  // Takes the puck's position and velocity (per step) and the look-ahead in steps.
-  static void Update(const CFVector3& position, const CFVector3& velocity, float horizon);
-  // Where the puck will be after the look-ahead, moving as it does now.
-  static CFVector3 PredictedPosition();
-};
 
 struct Skater;
 
@@ -35,8 +24,9 @@ class CPuckReceive {
   static int32_t RunCount();
 };
 
-// The friction term of the puck's glide (set by the director each AI frame).
-void PUCK_SetFrictionTerm(float term);
+// The ice friction of the puck's glide by the period clock (the director
+// sets it each AI frame): kept here and given to the match puck's trajectory.
+void PUCK_SetIceFriction(float secondsLeft, float periodSeconds);
 float PUCK_GetFrictionTerm();
 
 // The possession counter: up while the puck is carried, down while it is

@@ -12,7 +12,7 @@
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
-#include "cmn/ai/puck/puck.h"
+#include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -32,6 +32,10 @@ constexpr uint32_t kActionBodyDriven = 0x100;
 constexpr uint32_t kActionFlag40 = 0x40;
 constexpr float kDoorReachSq = 147456.0f;  // 384 squared
 constexpr float kBoardMargin = 192.0f;
+constexpr float kSlowChaseSpeed = 30.0f;
+constexpr int kNearSteps = 18;
+constexpr float kComesToHimSq = 46656.0f;  // 216 squared
+constexpr float kNearBoardSq = 451584.0f;  // 672 squared
 
 RoleRecord* context(RoleList* list) { return list ? list->context : nullptr; }
 Skater* skaterOf(RoleList* list) { return context(list) ? context(list)->skater : nullptr; }
@@ -116,15 +120,58 @@ void shootoutShooterNode(RoleList* list) {
 
 float clampInside(float value, float limit) { return std::fmax(-limit, std::fmin(limit, value)); }
 
-// The chase runs to where the predictor sends the puck, kept inside the boards.
+bool ahead(int octant) { return octant == 0 || octant == 1 || octant == 7; }
+
+float distanceSq3(const CFVector3& a, const CFVector3& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The chase of a loose puck: a slow player with the puck ahead meets its
+// predicted path (or waits when it comes to him); anyone else runs for the
+// lead point, eased near the boards and held on his side of a blue line.
 void chasePuckNode(RoleList* list) {
   CAIObject* o = objectOf(list);
-  if (!o) return;
-  const CFVector3 target = CPuckPredictor::PredictedPosition();
+  const CAIObject* puck = puckObject();
+  const CPuckPredictor* predictor = PUCKPRED_Get();
+  if (!o || !puck || !predictor) return;
+  const CFVector3 at = o->Position();
+  CFVector3 target{};
+  int speed;
+  if (o->Speed() < kSlowChaseSpeed && ahead(AI_OctantToPoint(o, at, puck->Position()))) {
+    float best = 0.0f;
+    for (int step = 0; step <= kNearSteps; step += 2) {
+      const CFVector3 p = predictor->GetPosition(step, true);
+      const float d = distanceSq3(at, p);
+      if (step == 0 || d < best) {
+        best = d;
+        target = p;
+      }
+    }
+    if (best <= kComesToHimSq) target = at;
+    speed = 1;
+  } else {
+    const PuckLeadPoint lead = PUCKPRED_GetLeadPoint(*o, *puck, false);
+    target = lead.point;
+    speed = 3;
+    const CFVector3 board = AI_NearestBoardPoint(at);
+    if (AI_DistSqToPoint(*o, board) < kNearBoardSq && ahead(AI_OctantToTarget(o, board))) speed = 1;
+    const float along = context(list)->ownZ;
+    const float puckZ = std::fabs(puck->Position().z);
+    const float leadZ = std::fabs(lead.point.z);
+    const bool holdInside = along < kBlueLine && puckZ < kBlueLine && leadZ > kBlueLine;
+    const bool holdOutside = along > kBlueLine && puckZ > kBlueLine && leadZ < kBlueLine;
+    if (lead.step > 5 && (holdInside || holdOutside)) {
+      int tries = 0;
+      for (int step = lead.step - 1; step > 0 && tries < 10; step -= 2, ++tries) {
+        target.z = predictor->GetPosition(step, false).z;
+        if (holdInside ? std::fabs(target.z) <= kBlueLine : std::fabs(target.z) >= kBlueLine) break;
+      }
+    }
+  }
   const float x = clampInside(target.x, g_RinkExtents.halfWidth - kBoardMargin);
   const float z = clampInside(target.z, g_RinkExtents.halfLength - kBoardMargin);
-  const float distanceSq = AI_DistSqToPoint(*o, target);
-  goTo(o, x, z, distanceSq > 46656.0f ? 3 : 1, 4, 4, 0.35f);
+  goTo(o, x, z, speed, 4, 4, 0.35f);
 }
 
 void attackNode(RoleList* list) {

@@ -4,7 +4,7 @@
 
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/match_teams.h"
-#include "cmn/ai/puck/puck.h"
+#include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -14,6 +14,7 @@ namespace {
 bool teamsExist = false;
 constexpr int kFramesPerSecond = 40;
 constexpr int kChainCapacity = 16;
+constexpr int kPathStride = 10;
 
 std::string chainText(int handle) {
   const RoleRecord* record = SKATER_GetRole(handle);
@@ -65,8 +66,13 @@ void TEAMS_PrintSummary() {
     PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - team %d flags %02X shift %d chaser %d%s\n", team, onIce.flags,
                 onIce.shiftFrames, onIce.puckChaser, text.c_str());
   }
-  if (!SKATER_GetCarrier()) {
-    const CFVector3 at = CPuckPredictor::PredictedPosition();
-    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - loose puck heads for (%.0f, %.0f, %.0f)\n", at.x, at.y, at.z);
+  const CPuckPredictor* predictor = PUCKPRED_Get();
+  if (!SKATER_GetCarrier() && predictor) {
+    std::string path;
+    for (int step = 0; step < CPuckPredictor::kSlots; step += kPathStride) {
+      const CFVector3 at = predictor->GetPosition(step, true);
+      path += " (" + std::to_string(static_cast<int>(at.x)) + "," + std::to_string(static_cast<int>(at.z)) + ")";
+    }
+    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - loose puck path:%s\n", path.c_str());
   }
 }

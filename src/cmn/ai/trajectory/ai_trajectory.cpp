@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_world.h"
 #include "platform/math/math_constants.h"
@@ -41,7 +42,7 @@ constexpr StateField kRootFields[] = {
 
 AITrajNetworkTest networkTest = nullptr;
 CAITrajectory* pool[AI_WORLD_OBJECTS] = {};
-constexpr int kPooled = AI_PUCK;  // handles 0-45
+constexpr int kPooled = AI_WORLD_OBJECTS;  // handles 0-46
 
 template <size_t N>
 void Register(CStateBlock* block, const StateField (&table)[N]) {
@@ -466,6 +467,7 @@ void AITRAJ_CreatePool(CClock* clock) {
   AITRAJ_FreePool();
   for (int handle = 0; handle < kPooled; ++handle) {
     if (handle == AI_NET_0 || handle == AI_NET_1) pool[handle] = new CNetTrajectory(handle, clock);
+    else if (handle == AI_PUCK) pool[handle] = new CPuckTrajectory(handle, clock);
     else pool[handle] = new CSkelTrajectory(handle, clock, 1.0f);
   }
 }

@@ -42,7 +42,7 @@ class CAITrajectory : public CTrajectoryController {
   void Attach(CTrajectory* path) override;
   void OnDetach() override;
   // Writes the state one last time and lets the path go.
-  void Detach();
+  virtual void Detach();
   // The state before this step's moves: the path's keys and the previous fields.
   virtual void BeginStep();
   void ExportState();
@@ -50,7 +50,7 @@ class CAITrajectory : public CTrajectoryController {
   // Places the path (or skeleton) at the frame clock's time.
   virtual void EvaluateDisplay(int32_t frameTime) = 0;
   void WriteKeys();
-  void ExportRotation();
+  virtual void ExportRotation();
   virtual void ResetState();
   void UpdateMatrix() override;
   void Reinitialise();
@@ -173,7 +173,7 @@ using AITrajNetworkTest = bool (*)();
 void AITRAJ_SetNetworkTest(AITrajNetworkTest test);
 
 // One AI trajectory per handle: skeleton trajectories for handles 0-43, net
-// trajectories for 44 and 45; the puck's comes with its own trajectory.
+// trajectories for 44 and 45, the puck's trajectory for 46.
 void AITRAJ_CreatePool(CClock* clock);
 void AITRAJ_FreePool();
 // Null outside the pool or without it.

@@ -201,6 +201,7 @@ CAIObject::CAIObject(int handle) {
   fields.kind = AI_KIND_NONE;
   fields.skaterWord = AI_NO_SKATER_WORD;
   Register(&block_, kObjectFields);
+  prediction.Init(this);
 }
 
 CAIObject::~CAIObject() { Unregister(&block_); }
@@ -219,6 +220,7 @@ bool CAIObject::DumpState(CDesyncChecker* stream) {
   for (int i = count - 1; i >= 0; --i) ok = stream->BeginObject(levels[i].name, levels[i].record) && ok;
   for (int i = 0; i < count; ++i) {
     if (levels[i].block) ok = stream->ProcessBlock(levels[i].block) && ok;
+    if (i == 0) ok = prediction.DumpState(stream) && ok;
     if (i == count - 1) ok = DumpOwned(stream) && ok;
     ok = stream->EndObject() && ok;
   }
@@ -281,6 +283,7 @@ void CAIObject::Clear() {
   fields.handle = handle;
   fields.kind = kind;
   fields.skaterWord = AI_NO_SKATER_WORD;
+  prediction.Init(this);
   action_ = nullptr;
   figure_ = nullptr;
 }

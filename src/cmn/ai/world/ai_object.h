@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "anim/trajectory/trajectory.h"
+#include "cmn/ai/prediction/ai_prediction.h"
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/world/vector3.h"
@@ -138,6 +139,9 @@ class CAIObject {
   bool IsTeamInPossession() const;
 
   AIObjectFields fields{};
+  // Where the object heads, refreshed each AI frame; streamed after the
+  // object's own block.
+  CAIPrediction prediction;
 
  protected:
   // Each level's tag and block, base first; depth is the level count.

@@ -22,6 +22,8 @@ TEST(MatchTuning, EveryValueAtSliderPositionsZeroAndSeven) {
       {&MatchTuning::goalieNearFeet, 15.0f, 15.0f},  {&MatchTuning::goalieFarFeet, 30.0f, 30.0f},
       {&MatchTuning::skaterNearFeet, 10.0f, 10.0f},  {&MatchTuning::skaterFarFeet, 22.0f, 22.0f},
       {&MatchTuning::idleSpeedMargin, 3.0f, 3.0f},   {&MatchTuning::idleSpeedFactor, 0.99f, 0.99f},
+      {&MatchTuning::boardElasticity, 0.1f, 0.65f},  {&MatchTuning::boardFriction, 0.95f, 1.0f},
+      {&MatchTuning::flatPuckSpeed, 55.0f, 55.0f},
   };
   const GameSetupBlock saved = g_GameSetup;
   for (uint32_t position : {0u, 7u}) {
