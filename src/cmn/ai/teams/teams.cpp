@@ -4,6 +4,7 @@
 
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -24,14 +25,29 @@ std::string chainText(int handle) {
   for (int i = 0; i < count; ++i) text += (i ? "-" : "") + std::to_string(ids[i]);
   return text.empty() ? "none" : text;
 }
+
+bool dumpTeam0(CDesyncChecker* stream) { return MATCH_GetCoach(0).DumpDesync(stream); }
+bool dumpTeam1(CDesyncChecker* stream) { return MATCH_GetCoach(1).DumpDesync(stream); }
+bool rewriteTeam(CDesyncChecker* stream, int team) {
+  Coach& coach = MATCH_GetCoach(team);
+  return stream && stream->RewriteBlock(&coach.block, &coach);
+}
+bool rewriteTeam0(CDesyncChecker* stream) { return rewriteTeam(stream, 0); }
+bool rewriteTeam1(CDesyncChecker* stream) { return rewriteTeam(stream, 1); }
 }  // namespace
 
 void COACH_CreateTeams() {
   MATCH_ResetTeams();
+  Milestone_SetPart(MILESTONE_TEAM0, {dumpTeam0, rewriteTeam0});
+  Milestone_SetPart(MILESTONE_TEAM1, {dumpTeam1, rewriteTeam1});
   teamsExist = true;
 }
 
-void COACH_DestroyTeams() { teamsExist = false; }
+void COACH_DestroyTeams() {
+  Milestone_SetPart(MILESTONE_TEAM0, {});
+  Milestone_SetPart(MILESTONE_TEAM1, {});
+  teamsExist = false;
+}
 
 bool COACH_TeamsExist() { return teamsExist; }
 
