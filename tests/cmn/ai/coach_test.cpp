@@ -26,6 +26,9 @@ TEST(Tactics, DecodeRows) {
       {"power-play field 6", Word(0, 0, 6, 0), 0, 0, {1, 1, 1, 1, 1}, 0},
       {"power-play field 7", Word(0, 0, 7, 0), 0, 0, {1, 1, 1, 1, 1}, 0},
       {"levels and unread bits", Word(4, 3, 1, 0) | 0xC0FC7000u, 4, 3, {1, 1, 1, 1, 1}, 5},
+      {"offence 5 reads as 4", Word(5, 0, 0, 0), 4, 0, {1, 1, 1, 1, 1}, 4},
+      {"defence 6 reads as 4", Word(0, 6, 0, 0), 0, 4, {1, 1, 1, 1, 1}, 4},
+      {"both 7 read as 4", Word(7, 7, 0, 0), 4, 4, {1, 1, 1, 1, 1}, 4},
   };
   for (const Case& c : cases) {
     TacticsRecord record = {};

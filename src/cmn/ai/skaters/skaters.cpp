@@ -101,6 +101,9 @@ int SKATER_TeamOf(int handle) {
 
 void SKATER_CreateAll() {
   for (int handle = 0; handle < SKATER_COUNT; ++handle) SKATER_InitForHandle(&skaters[handle], handle);
+  // Fresh records: nobody carries or carried the puck.
+  carrier = -1;
+  previousCarrier = -1;
   created = true;
 }
 
