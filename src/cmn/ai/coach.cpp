@@ -6,6 +6,7 @@
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
@@ -251,7 +252,8 @@ void Coach::Update() {
     LINECHG_SetLine(teamIndex, line, 1);
   }
   ++onIce.shiftFrames;
-  if (!SKATER_GetCarrier() && !(onIce.flags & ONICE_SETTING_UP) && SKATER_IsPuckFree()) ChoosePuckChaser();
+  const bool shotInFlight = (RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT) != 0;
+  if (!SKATER_GetCarrier() && !(onIce.flags & ONICE_SETTING_UP) && !shotInFlight) ChoosePuckChaser();
 }
 
 bool Coach::WantsLineChange() const {

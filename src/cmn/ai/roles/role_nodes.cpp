@@ -17,6 +17,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_object.h"
@@ -24,6 +25,7 @@
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/ai/world/object_geometry.h"
 #include "cmn/ai/world/play_queries.h"
+#include "platform/math/math_constants.h"
 
 namespace {
 
@@ -114,6 +116,16 @@ void shootoutShooterNode(RoleList* list) {
   if (!o) return;
   float x = 0.0f, z = 720.0f;
   AI_MirrorForSide(*o, &x, &z, 1);
+  CAITrajectory* trajectory = AITRAJ_Get(o->Handle());
+  if (FACEOFF_GetState() != 0 && trajectory) {
+    // Set up at once while the faceoff is being set up, facing the other end.
+    const int side = o->Handle() < AI_COACH_0 ? static_cast<tThinkingBiped*>(o)->Side() : 0;
+    const CAngle facing(side == 1 ? 0.0f : kPi);
+    trajectory->ResetPosition(x, z);
+    trajectory->state.facing = trajectory->state.previousFacing = trajectory->state.heading = facing;
+    trajectory->SetSpeed(0.0f);
+    return;
+  }
   goTo(o, x, z, 1, 1, 1, 1.0f);
   if (o->HasPuck()) ROLE_MarkNode(list);
 }
@@ -204,15 +216,15 @@ void puckDrillNode(RoleList* list) {
     goTo(o, x, z, 1, 1, 4, 1.0f);
     return;
   }
-  // values[0..1] keep the drill's point between frames.
-  if (p->values[0] == 0.0f && p->values[1] == 0.0f) {
+  if (!p->drillHasPoint) {
     float x = static_cast<float>(AI_Random(80) - 40) * 48.0f;
     float z = static_cast<float>(AI_Random(160) - 80) * 48.0f;
     AI_MirrorForSide(*o, &x, &z, 1);
-    p->values[0] = x;
-    p->values[1] = z == 0.0f ? 1.0f : z;
+    p->drillPoint[0] = x;
+    p->drillPoint[1] = z;
+    p->drillHasPoint = true;
   }
-  if (AI_RequestGoTo(o, p->values[0], p->values[1], 2, 1, 4, puckObject(), 1.0f) > 0) p->values[0] = p->values[1] = 0.0f;
+  if (AI_RequestGoTo(o, p->drillPoint[0], p->drillPoint[1], 2, 1, 4, puckObject(), 1.0f) > 0) p->drillHasPoint = false;
 }
 
 void nothing(RoleList*) {}

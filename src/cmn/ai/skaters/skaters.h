@@ -88,6 +88,9 @@ struct RoleRecord {
   // Counted from 0 and set ready when the player takes a slot.
   int32_t slotCounter = 0;
   uint8_t slotReady = 0;
+  // The puck drill's current point (x, z), while drillHasPoint is set.
+  float drillPoint[2] = {0, 0};
+  bool drillHasPoint = false;
   // Kinds 1, 3 and 2 in this order.
   ShotCurve curves[3] = {};
 };

@@ -6,6 +6,7 @@
 
 #include "../motion_fixture.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 
 namespace {
@@ -302,6 +303,34 @@ TEST_F(Roles, SortedListsMatchAStableSortOfRandomPlacements) {
       EXPECT_EQ(onIce.lists[list].tail, got.back());
     }
     EXPECT_EQ(onIce.lists[2].words[0], net);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A slow chaser with the loose puck ahead skates to the nearest predicted
+// point, or waits where he is when the puck comes within 216 of him.
+TEST_F(Roles, SlowChaserMeetsThePuckOrWaitsForIt) {
+  struct Case {
+    const char* what;
+    float puckZ;
+    float targetZ;
+  };
+  const Case cases[] = {{"puck 500 ahead at rest", 500.0f, 500.0f}, {"puck 100 ahead", 100.0f, 0.0f}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ROLE_Init(ROLE_NODE_ROWS, ROLE_ELEMENTS, ROLE_LIST_COUNT, ROLE_WorldFlags, ROLE_IsExcluded));
+    ROLE_RegisterAll();
+    RoleList* list = OnIcePlayer();
+    MATCH_GetOnIce(0).puckChaser = 3;
+    Place(3, 0.0f, 0.0f, 0.0f);
+    Place(AI_PUCK, 0.0f, c.puckZ);
+    PUCKPRED_Get()->Update(CFVector3{0.0f, 0.0f, c.puckZ}, CFVector3{0, 0, 0}, 61.0f);
+    ROLE_RunList(list);
+    ASSERT_TRUE(ROLE_IsInChain(list, ROLE_NODE_CHASE_PUCK)) << c.what;
+    EXPECT_NEAR(Tact(3).fields.target.x, 0.0f, 1.0f) << c.what;
+    EXPECT_NEAR(Tact(3).fields.target.z, c.targetZ, 1.0f) << c.what;
   }
 }
 
