@@ -1,6 +1,7 @@
 #include "cmn/ai/teams/teams.h"
 
-#include <string>
+#include <algorithm>
+#include <cstdio>
 
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/match_teams.h"
@@ -17,13 +18,24 @@ constexpr int kFramesPerSecond = 40;
 constexpr int kChainCapacity = 16;
 constexpr int kPathStride = 10;
 
-std::string chainText(int handle) {
+// A line of text built by appending formatted pieces, cut at its size.
+struct TextLine {
+  char text[1024] = {};
+  size_t used = 0;
+  template <typename... Args>
+  void Add(const char* format, Args... args) {
+    if (used >= sizeof text) return;
+    const int n = std::snprintf(text + used, sizeof text - used, format, args...);
+    if (n > 0) used = std::min(sizeof text, used + static_cast<size_t>(n));
+  }
+};
+
+void addChain(TextLine* line, int handle) {
   const RoleRecord* record = SKATER_GetRole(handle);
   int32_t ids[kChainCapacity];
   const int count = record ? ROLE_ChainIds(ROLE_GetList(record->roleList), ids, kChainCapacity) : 0;
-  std::string text;
-  for (int i = 0; i < count; ++i) text += (i ? "-" : "") + std::to_string(ids[i]);
-  return text.empty() ? "none" : text;
+  if (count == 0) line->Add("none");
+  for (int i = 0; i < count; ++i) line->Add(i ? "-%d" : "%d", ids[i]);
 }
 
 bool dumpTeam0(CDesyncChecker* stream) { return MATCH_GetCoach(0).DumpDesync(stream); }
@@ -66,29 +78,30 @@ void TEAMS_EndFrame() {
 void TEAMS_PrintSummary() {
   for (int team = 0; team < 2; ++team) {
     const TeamOnIce& onIce = MATCH_GetOnIce(team);
-    std::string text;
+    TextLine line;
     for (int slot = 0; slot < ONICE_SLOTS; ++slot) {
       const int handle = onIce.slots[slot];
-      text += " " + std::to_string(slot) + ":";
       if (handle < 0) {
-        text += "-";
+        line.Add(" %d:-", slot);
         continue;
       }
       const RoleRecord* record = SKATER_GetRole(handle);
-      text += std::to_string(handle) + "/c" +
-              (record && record->coveragePlace != ROLE_NONE ? std::to_string(record->coveragePlace) : "-") + "/" +
-              chainText(handle);
+      const bool covers = record && record->coveragePlace != ROLE_NONE;
+      line.Add(" %d:%d/c", slot, handle);
+      if (covers) line.Add("%d/", record->coveragePlace);
+      else line.Add("-/");
+      addChain(&line, handle);
     }
     PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - team %d flags %02X shift %d chaser %d%s\n", team, onIce.flags,
-                onIce.shiftFrames, onIce.puckChaser, text.c_str());
+                onIce.shiftFrames, onIce.puckChaser, line.text);
   }
   const CPuckPredictor* predictor = PUCKPRED_Get();
   if (!SKATER_GetCarrier() && predictor) {
-    std::string path;
+    TextLine path;
     for (int step = 0; step < CPuckPredictor::kSlots; step += kPathStride) {
       const CFVector3 at = predictor->GetPosition(step, true);
-      path += " (" + std::to_string(static_cast<int>(at.x)) + "," + std::to_string(static_cast<int>(at.z)) + ")";
+      path.Add(" (%.0f,%.0f)", at.x, at.z);
     }
-    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - loose puck path:%s\n", path.c_str());
+    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - loose puck path:%s\n", path.text);
   }
 }
