@@ -41,7 +41,6 @@ constexpr float kNoChaseDistance = 1.0e9f;
 constexpr float kFavouredBonus = 1440000.0f;  // 1200 squared
 constexpr int kShiftRemoved = 2;
 constexpr uint32_t kStateSubFlag = 0x1000;
-constexpr float kOneTimerLow = 1316.0f + 480.0f;
 constexpr int kStartingGoalieByte = 52;
 
 uint32_t field(uint32_t word, int shift) { return (word >> shift) & 7u; }

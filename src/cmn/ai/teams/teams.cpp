@@ -1,6 +1,7 @@
 #include "cmn/ai/teams/teams.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 #include "cmn/ai/faceoff.h"
@@ -22,10 +23,12 @@ constexpr int kPathStride = 10;
 struct TextLine {
   char text[1024] = {};
   size_t used = 0;
-  template <typename... Args>
-  void Add(const char* format, Args... args) {
+  void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     if (used >= sizeof text) return;
-    const int n = std::snprintf(text + used, sizeof text - used, format, args...);
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text + used, sizeof text - used, format, args);
+    va_end(args);
     if (n > 0) used = std::min(sizeof text, used + static_cast<size_t>(n));
   }
 };
@@ -35,7 +38,7 @@ void addChain(TextLine* line, int handle) {
   int32_t ids[kChainCapacity];
   const int count = record ? ROLE_ChainIds(ROLE_GetList(record->roleList), ids, kChainCapacity) : 0;
   if (count == 0) line->Add("none");
-  for (int i = 0; i < count; ++i) line->Add(i ? "-%d" : "%d", ids[i]);
+  for (int i = 0; i < count; ++i) line->Add("%s%d", i ? "-" : "", ids[i]);
 }
 
 bool dumpTeam0(CDesyncChecker* stream) { return MATCH_GetCoach(0).DumpDesync(stream); }
