@@ -213,6 +213,7 @@ void Coach::FrameSetup() {
     player->role->ownZ = own.z;
     player->role->opponentX = other.x;
     player->role->opponentZ = other.z;
+    player->role->zoneFlags = SKATER_ClassifyRegion(own.x, own.z);
   }
   ROLE_SortTeamLists(this);
 }

@@ -419,7 +419,7 @@ void SKATER_UpdateDecisions() {
       g_UserContextFlag = 0;
     }
   }
-  ROLE_RunList(ROLE_GetList(roles[SKATER_REFEREE].roleList));
+  if (AI_GetObject(SKATER_REFEREE)) ROLE_RunList(ROLE_GetList(roles[SKATER_REFEREE].roleList));
 }
 
 void SKATER_CountFrame(Skater* record) {

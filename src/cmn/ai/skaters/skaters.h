@@ -62,6 +62,8 @@ struct RoleRecord {
   Skater* targetRecords[3] = {};
   Skater* previousTargetRecords[3] = {};
   float ownX = 0, ownZ = 0, opponentX = 0, opponentZ = 0;
+  // The region of the own-frame point (SKATER_ClassifyRegion), refreshed with it.
+  uint32_t zoneFlags = 0;
   uint8_t role = ROLE_NONE;
   uint8_t coveragePlace = ROLE_NONE;
   uint8_t faceoffPosition = 0;

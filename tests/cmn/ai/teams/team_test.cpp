@@ -392,3 +392,30 @@ TEST_F(Team, SideCodeNamesTheUserOrTheTeam) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Team, FrameSetupMarksTheGoalieAwayAndRefreshesZones) {
+  EXPECT_EQ((coach.FrameSetup(), onIce.goalieAway), 1) << "empty slot 0";
+  onIce.PutInSlot(SKATER_Get(18), 0);
+  const CFVector3 net = DefendedNet(18);
+  struct Case {
+    float away;
+    uint8_t flag;
+  };
+  for (const Case& c : {Case{719.0f, 0}, Case{721.0f, 1}}) {
+    Place(18, net.x, net.z + (net.z > 0 ? -c.away : c.away));
+    coach.FrameSetup();
+    EXPECT_EQ(onIce.goalieAway, c.flag) << c.away;
+  }
+  onIce.PutInSlot(SKATER_Get(3), 3);
+  // 4200 along the team's attack: the crease of the net it attacks.
+  const float worldZ = ATTACK_UsesFrameA(0) ? 4200.0f : -4200.0f;
+  Place(3, 0.0f, worldZ);
+  coach.FrameSetup();
+  EXPECT_FLOAT_EQ(SKATER_GetRole(3)->ownZ, 4200.0f);
+  EXPECT_EQ(SKATER_GetRole(3)->zoneFlags, 2u);
+  EXPECT_EQ(onIce.lists[0].head, 18) << "the rearmost player heads list 0";
+}
+
+}  // namespace
