@@ -147,6 +147,9 @@ void SKATER_BindAll() {
     record.handle = handle;
     record.team = handle == SKATER_REFEREE ? -1 : handle / SKATER_TEAM_PLAYERS;
     record.otherTeam = handle == SKATER_REFEREE ? -1 : 1 - record.team;
+    // Chains are not in the snapshot: every peer restarts them from the root.
+    RoleList* list = ROLE_GetList(roles[handle].roleList);
+    if (list && list->context == &roles[handle]) ROLE_TruncateAfterFirst(list);
   }
 }
 

@@ -335,3 +335,17 @@ TEST_F(Roles, SlowChaserMeetsThePuckOrWaitsForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Roles, RebindingAfterARestoreRestartsEveryChainFromItsRoot) {
+  RoleList* list = OnIcePlayer();
+  MATCH_GetOnIce(0).puckChaser = 3;
+  ROLE_RunList(list);
+  ASSERT_EQ(Chain(list), (Ids{0, 2, 16}));
+  SKATER_BindAll();
+  EXPECT_EQ(Chain(list), (Ids{0}));
+  EXPECT_EQ(list->current, list->first);
+}
+
+}  // namespace
