@@ -427,6 +427,8 @@ void Coach::BeginSetUp() {
   OnIce().flags |= ONICE_SETTING_UP;
 }
 
+void Coach::EndSetUp() { OnIce().flags &= static_cast<uint8_t>(~ONICE_SETTING_UP); }
+
 void Coach::FaceoffStart() { faceoffPlayers[0] = OnIce().slots[4]; }
 
 void Coach::ClearOnIce() {

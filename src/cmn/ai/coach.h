@@ -88,6 +88,8 @@ class Coach {
   void SetDefending();
   void Freeze();
   void BeginSetUp();
+  // Play starts: the team is no longer being set up.
+  void EndSetUp();
   void FaceoffStart();
   void ClearOnIce();
 

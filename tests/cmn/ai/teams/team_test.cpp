@@ -419,3 +419,31 @@ TEST_F(Team, FrameSetupMarksTheGoalieAwayAndRefreshesZones) {
 }
 
 }  // namespace
+
+namespace {
+
+// The single-field writes stream one field of the record's table: the
+// goalie in net with a given value, the current line as it stands.
+TEST_F(Team, SingleFieldDumpsWriteOnlyTheirField) {
+  MILESTONE_RegisterHandleKinds();
+  coach.goalieInNet = 18;
+  coach.currentLine = 3;
+  CDesyncChecker given(256, 1), own(256, 1);
+  given.SetMode(CDesyncChecker::kWrite, nullptr);
+  own.SetMode(CDesyncChecker::kWrite, nullptr);
+  ASSERT_TRUE(coach.DumpGoalieInNet(&given, -1));
+  EXPECT_EQ(coach.goalieInNet, 18) << "the record keeps its own value";
+  ASSERT_TRUE(coach.DumpGoalieInNet(&own, 18));
+  ASSERT_EQ(given.Cursor(), own.Cursor());
+  EXPECT_NE(std::memcmp(given.Data(), own.Data(), static_cast<size_t>(own.Cursor())), 0) << "the given value is written";
+
+  ASSERT_TRUE(coach.DumpCurrentLine(&own));
+  coach.currentLine = 0;
+  own.SetMode(CDesyncChecker::kRead, nullptr);
+  ASSERT_TRUE(coach.DumpGoalieInNet(&own, 18));
+  ASSERT_TRUE(coach.DumpCurrentLine(&own));
+  EXPECT_EQ(coach.currentLine, 3) << "read back";
+  EXPECT_FALSE(coach.DumpCurrentLine(nullptr));
+}
+
+}  // namespace
