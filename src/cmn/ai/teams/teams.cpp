@@ -97,6 +97,13 @@ void TEAMS_PrintSummary() {
     }
     PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - team %d flags %02X shift %d chaser %d%s\n", team, onIce.flags,
                 onIce.shiftFrames, onIce.puckChaser, line.text);
+    TextLine chains;
+    for (int i = 0; i < SKATER_TEAM_PLAYERS; ++i) {
+      const int handle = team * SKATER_TEAM_PLAYERS + i;
+      chains.Add(" %d:", handle);
+      addChain(&chains, handle);
+    }
+    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - team %d chains%s\n", team, chains.text);
   }
   const CPuckPredictor* predictor = PUCKPRED_Get();
   if (!SKATER_GetCarrier() && predictor) {
