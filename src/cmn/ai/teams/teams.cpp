@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cmn/ai/faceoff.h"
+#include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/prediction/puck_predictor.h"
@@ -95,8 +96,9 @@ void TEAMS_PrintSummary() {
       else line.Add("-/");
       addChain(&line, handle);
     }
-    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - team %d flags %02X shift %d chaser %d%s\n", team, onIce.flags,
-                onIce.shiftFrames, onIce.puckChaser, line.text);
+    PRINT_print(PRINT_GENERAL, "TEAMS_PrintSummary - team %d flags %02X shift %d energy %d change mode %d chaser %d%s\n",
+                team, onIce.flags, onIce.shiftFrames, LINECHG_LineEnergy(team, LINECHG_ON_ICE),
+                MATCH_GetCoach(team).LineChangeMode(), onIce.puckChaser, line.text);
     TextLine chains;
     for (int i = 0; i < SKATER_TEAM_PLAYERS; ++i) {
       const int handle = team * SKATER_TEAM_PLAYERS + i;
