@@ -6,6 +6,7 @@
 
 #include "../motion_fixture.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 
@@ -346,6 +347,44 @@ TEST_F(Roles, RebindingAfterARestoreRestartsEveryChainFromItsRoot) {
   SKATER_BindAll();
   EXPECT_EQ(Chain(list), (Ids{0}));
   EXPECT_EQ(list->current, list->first);
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving the ice: a skater skates to the bench door and, there, ends the
+// task and hands himself to the choreography; a goalie's first run gives
+// slot 0 up for slot 6; the carrier keeps playing.
+TEST_F(Roles, LeavingTheIceEndsAtTheBenchDoor) {
+  Coach& coach = MATCH_GetCoach(0);
+  coach.Reset(0);
+  RoleRecord* record = SKATER_GetRole(3);
+  record->taskIndex = ROLE_TASK_LEAVE_ICE;
+  float doorX = 0, doorZ = 0;
+  AI_BenchDoorApproach(&Object(3), &doorX, &doorZ);
+  Place(3, doorX - 1000.0f, doorZ);
+  EXPECT_TRUE(ROLE_RunTask(record, SKATER_Get(3), &Object(3)));
+  EXPECT_EQ(record->taskIndex, ROLE_TASK_LEAVE_ICE) << "still on his way";
+  SKATER_SetCarrier(SKATER_Get(3));
+  EXPECT_FALSE(ROLE_RunTask(record, SKATER_Get(3), &Object(3))) << "the carrier plays on";
+  SKATER_ReleasePuck();
+  Place(3, doorX - 383.0f, doorZ);
+  EXPECT_TRUE(ROLE_RunTask(record, SKATER_Get(3), &Object(3)));
+  EXPECT_EQ(record->taskIndex, ROLE_TASK_NONE);
+  EXPECT_TRUE(record->taskFresh);
+  EXPECT_EQ(Skating(3).canSkate.choreography, 1);
+  EXPECT_EQ(Skating(3).canSkate.choreographyPhase, 2);
+  EXPECT_EQ(Skating(3).canSkate.holdFlags, 3);
+
+  TeamOnIce& onIce = coach.OnIce();
+  coach.AssignSlot(SKATER_Get(18), 0);
+  RoleRecord* goalie = SKATER_GetRole(18);
+  goalie->taskIndex = ROLE_TASK_LEAVE_ICE;
+  EXPECT_TRUE(ROLE_RunTask(goalie, SKATER_Get(18), &Object(18)));
+  EXPECT_EQ(onIce.slots[0], -1);
+  EXPECT_EQ(onIce.slots[6], 18);
+  EXPECT_FALSE(goalie->taskFresh);
 }
 
 }  // namespace
