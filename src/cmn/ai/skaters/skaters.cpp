@@ -208,8 +208,17 @@ void SKATER_ResetWorld() {
   listsDirty = true;
 }
 
+namespace {
+void clearPuckChasers() {
+  for (int team = 0; team < 2; ++team) MATCH_GetOnIce(team).puckChaser = -1;
+}
+}  // namespace
+
+// A change of possession (a new carrier, or the puck going loose) leaves
+// both teams without a puck chaser until their next update.
 void SKATER_SetCarrier(Skater* record) {
   if (!record) return;
+  if (carrier != record->handle) clearPuckChasers();
   carrier = record->handle;
   if (record->team >= 0) SKATER_SetAttackingTeam(record->team);
 }
@@ -217,6 +226,7 @@ void SKATER_SetCarrier(Skater* record) {
 int32_t g_UserContextFlag = 0;
 
 void SKATER_ReleasePuck() {
+  if (carrier >= 0) clearPuckChasers();
   if (carrier >= 0) previousCarrier = carrier;
   carrier = -1;
 }

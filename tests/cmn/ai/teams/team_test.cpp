@@ -311,9 +311,9 @@ TEST_F(Team, PuckChaserIsTheNearestWithTiesToTheEarlierSlot) {
     EXPECT_EQ(onIce.puckChaser, c.chaser) << c.what;
   }
   // The last carrier is the other team's and it has no chaser: kept.
-  onIce.puckChaser = 1;
   SKATER_SetCarrier(SKATER_Get(25));
   SKATER_ReleasePuck();
+  onIce.puckChaser = 1;
   MATCH_GetOnIce(1).puckChaser = -1;
   Place(1, 900, 0);
   coach.ChoosePuckChaser();
@@ -444,6 +444,29 @@ TEST_F(Team, SingleFieldDumpsWriteOnlyTheirField) {
   ASSERT_TRUE(coach.DumpCurrentLine(&own));
   EXPECT_EQ(coach.currentLine, 3) << "read back";
   EXPECT_FALSE(coach.DumpCurrentLine(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Team, PossessionChangesClearBothPuckChasers) {
+  struct Step {
+    const char* what;
+    int carrier;  // -1 releases
+    bool cleared;
+  };
+  const Step steps[] = {{"a carrier", 5, true},  {"the same carrier again", 5, false},
+                        {"another carrier", 25, true}, {"the puck goes loose", -1, true},
+                        {"loose again", -1, false}};
+  for (const Step& step : steps) {
+    onIce.puckChaser = 3;
+    MATCH_GetOnIce(1).puckChaser = 23;
+    if (step.carrier < 0) SKATER_ReleasePuck();
+    else SKATER_SetCarrier(SKATER_Get(step.carrier));
+    EXPECT_EQ(onIce.puckChaser, step.cleared ? -1 : 3) << step.what;
+    EXPECT_EQ(MATCH_GetOnIce(1).puckChaser, step.cleared ? -1 : 23) << step.what;
+  }
 }
 
 }  // namespace
