@@ -56,10 +56,6 @@ float attackingPuckAlong() {
   return point ? point[1] : 0.0f;
 }
 
-// The player's off-ice movement: his move order (0 none, 1 to the bench, 2
-// off while removed, 3 injured off).
-int32_t offIceState(const Skater* player) { return player && player->role ? player->role->order : 0; }
-
 float distanceSqToOwnNet(const Skater* player) {
   CAIObject* object = player ? AI_GetObject(player->handle) : nullptr;
   if (!object || object->Handle() >= AI_COACH_0) return kNoChaseDistance;
@@ -83,7 +79,7 @@ bool countsForChase(const Skater& player) {
   const int32_t kind = action ? action->stateKind : 0;
   if (kind == 1) return false;
   if (kind == 6 || kind == 9 || kind == 10) return action && (action->flags & kStateSubFlag) && action->stateWord == 2;
-  return offIceState(&player) == 0;
+  return SKATER_OffIceMovement(&player) == 0;
 }
 
 StateField handleField(int kind, size_t offset) { return {kind, 3, static_cast<int32_t>(offset), 4}; }
@@ -235,7 +231,7 @@ void Coach::Update() {
   const bool user = UserControlled();
   // The computer coach's own tactic levels come with the offensive coach.
   const Skater* goalie = SKATER_Get(goalieToPlay);
-  if (!(onIce.flags & ONICE_ATTACKING) && !user && goalieInNet < 0 && goalie && offIceState(goalie) == 0 &&
+  if (!(onIce.flags & ONICE_ATTACKING) && !user && goalieInNet < 0 && goalie && SKATER_OffIceMovement(goalie) == 0 &&
       attackingPuckAlong() > -kBlueLine && distanceSqToOwnNet(goalie) < kGoalieReturnSq) {
     goalieInNet = goalieToPlay;
     pullDeferred = 0;

@@ -47,10 +47,6 @@ CAIObject* objectOf(RoleList* list) {
 }
 CAIObject* puckObject() { return AI_GetPuck(); }
 
-// The player's off-ice movement: his move order (0 none, 1 to the bench, 2
-// off while removed from play, 3 injured off).
-int32_t offIceState(const RoleRecord* record) { return record ? record->order : 0; }
-
 void goTo(CAIObject* o, float x, float z, int speed, int kind, int facing, float spacing) {
   if (o) AI_RequestGoTo(o, x, z, speed, kind, facing, puckObject(), spacing);
 }
@@ -63,7 +59,7 @@ void rootNode(RoleList* list) {
 }
 
 void offIceNode(RoleList* list) {
-  if (offIceState(context(list)) == 0) ROLE_MarkNode(list);
+  if (SKATER_OffIceMovement(skaterOf(list)) == 0) ROLE_MarkNode(list);
 }
 
 void onIceNode(RoleList* list) {
@@ -71,7 +67,7 @@ void onIceNode(RoleList* list) {
   Skater* s = skaterOf(list);
   CAIObject* o = objectOf(list);
   const ActionState* action = o ? o->Action() : nullptr;
-  if (!p || !s || offIceState(p) != 0 || (action && (action->flags & kActionBodyDriven))) {
+  if (!p || !s || SKATER_OffIceMovement(s) != 0 || (action && (action->flags & kActionBodyDriven))) {
     ROLE_MarkNode(list);
     return;
   }

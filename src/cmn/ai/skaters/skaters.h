@@ -249,6 +249,11 @@ void SKATER_SetPlayerEnds();
 void GAMEFLOW_BeginPeriod();
 
 bool SKATER_MayLeaveIce(const Skater* record);
+// The player's off-ice movement, which the team AI tests for 0: his move
+// order (0 none, 1 to the bench, 2 off while removed, 3 injured off).
+inline int32_t SKATER_OffIceMovement(const Skater* record) {
+  return record && record->role ? record->role->order : ORDER_NONE;
+}
 
 // Hero mode of both teams by the UseHero setting, the game mode, the score and the clock.
 void SKATER_UpdateHeroMode();
