@@ -57,7 +57,7 @@ void CAIPrediction::Set(int mode) {
   if (mode == kModePuck && owner) {
     const tPuck* puck = AI_GetPuck();
     const int carrier = puck && owner == puck ? puck->puck.owner : -1;
-    const CAITrajectory* trajectory = AIPRED_TrajectoryOf(carrier >= 0 ? carrier : owner->Handle());
+    const CAITrajectory* trajectory = AITRAJ_Get(carrier >= 0 ? carrier : owner->Handle());
     const CAngle heading = trajectory ? trajectory->Heading() : CAngle();
     fields.predictedHeading = fields.targetHeading = fields.travelHeading = heading;
     fields.valid = 1;
@@ -68,7 +68,7 @@ void CAIPrediction::Set(int mode) {
 
 void CAIPrediction::Update() {
   if (!owner) return;
-  const CAITrajectory* trajectory = AIPRED_TrajectoryOf(owner->Handle());
+  const CAITrajectory* trajectory = AITRAJ_Get(owner->Handle());
   const CTactician* tactician = AI_GetTactician(owner);
   if (!trajectory) return;
   const CFVector3& at = trajectory->Position();
@@ -79,8 +79,6 @@ void CAIPrediction::Update() {
   fields.travelHeading = trajectory->Speed() < kMovingSpeed ? trajectory->Facing() : trajectory->Heading();
   fields.predictedHeading = fields.targetHeading;
 }
-
-CAITrajectory* AIPRED_TrajectoryOf(int handle) { return AITRAJ_Get(handle); }
 
 void AIPRED_UpdateAll() {
   for (int handle = 0; handle < AI_WORLD_OBJECTS; ++handle) {

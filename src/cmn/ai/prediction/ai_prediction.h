@@ -9,7 +9,6 @@
 #include "platform/math/angle.h"
 
 class CAIObject;
-class CAITrajectory;
 
 struct AIPredictionFields {
   uint8_t valid;  // after Set with mode 0 or 2
@@ -46,10 +45,6 @@ class CAIPrediction {
  private:
   CStateBlock block_;
 };
-
-// The AI trajectory that moves the object of a handle (the puck's for 46);
-// null without one.
-CAITrajectory* AIPRED_TrajectoryOf(int handle);
 
 // The per-frame refresh of handles 0-46: players by whether their Skater
 // record is on the ice, cleared for the referee, crowd figure, coaches and

@@ -210,8 +210,8 @@ void PUCKPRED_Destroy() {
 }
 
 PuckLeadPoint PUCKPRED_GetLeadPoint(const CAIObject& a, const CAIObject& b, bool withHeight) {
-  const CAITrajectory* ta = AIPRED_TrajectoryOf(a.Handle());
-  const CAITrajectory* tb = AIPRED_TrajectoryOf(b.Handle());
+  const CAITrajectory* ta = AITRAJ_Get(a.Handle());
+  const CAITrajectory* tb = AITRAJ_Get(b.Handle());
   const CAngle headingA = ta ? ta->Heading() : a.Heading();
   const CAngle headingB = tb ? tb->Heading() : b.Heading();
   const float d = CAngle::Magnitude(headingB - headingA).Value();

@@ -58,6 +58,8 @@ class CPuckTrajectory : public CAITrajectory {
   void Attach(CTrajectory* path) override;
   void Detach() override;
   void BeginStep() override;
+  // The path keeps the puck's own keys and attitude: nothing to export.
+  void ExportState() override {}
   void EvaluateDisplay(int32_t frameTime) override;
   void ExportRotation() override;
   // Everything as after SetUp, at rest at the origin, no physics values.

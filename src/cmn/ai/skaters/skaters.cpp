@@ -11,11 +11,12 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/prediction/ai_prediction.h"
 #include "cmn/ai/roles/roles.h"
-#include "cmn/ai/userassign/user_assign.h"
-#include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/world_feed.h"
 #include "platform/runtime/print.h"
 
@@ -414,6 +415,7 @@ void SKATER_UpdateOnIce() {
 
 void SKATER_UpdatePredictions() {
   for (int handle = 0; handle < SKATER_PLAYERS; ++handle) objects[handle].predictionMode = skaters[handle].presence == 2 ? 0 : 1;
+  AIPRED_UpdateAll();
 }
 
 // The waiting calls of the team AI: the team's decision update is its frame

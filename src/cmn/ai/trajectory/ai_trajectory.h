@@ -45,7 +45,7 @@ class CAITrajectory : public CTrajectoryController {
   virtual void Detach();
   // The state before this step's moves: the path's keys and the previous fields.
   virtual void BeginStep();
-  void ExportState();
+  virtual void ExportState();
   void Advance() override;
   // Places the path (or skeleton) at the frame clock's time.
   virtual void EvaluateDisplay(int32_t frameTime) = 0;

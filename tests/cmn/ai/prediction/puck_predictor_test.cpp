@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -146,6 +148,26 @@ TEST_F(PuckPredictor, AGlancingCornerHitRollsAlongTheArcToTheEndBoard) {
   EXPECT_NEAR(nx * nx + nz * nz, 1.0, 1e-9);
 }
 
+TEST_F(PuckPredictor, EveryCornerRollsItsMirrorImageOfTheSamePath) {
+  // Rolls toward the end board and toward the side board (the puck comes
+  // along the end board), in each of the four corners.
+  struct Launch {
+    CFVector3 at, velocity;
+  };
+  for (const Launch& launch : {Launch{{1800, 0, 4300}, {0, 0, 40}}, Launch{{600, 0, 4700}, {40, 0, 0}}}) {
+    Update(launch.at, launch.velocity);
+    CFVector3 reference[CPuckPredictor::kSlots];
+    std::copy(std::begin(predictor_->positions), std::end(predictor_->positions), reference);
+    for (const auto& [sx, sz] : {std::pair{-1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}}) {
+      Update({sx * launch.at.x, 0, sz * launch.at.z}, {sx * launch.velocity.x, 0, sz * launch.velocity.z});
+      for (int i = 0; i < CPuckPredictor::kSlots; ++i) {
+        EXPECT_NEAR(Slot(i).x, sx * reference[i].x, 0.05f) << sx << "," << sz << " slot " << i;
+        EXPECT_NEAR(Slot(i).z, sz * reference[i].z, 0.05f) << sx << "," << sz << " slot " << i;
+      }
+    }
+  }
+}
+
 TEST_F(PuckPredictor, ASteepCornerHitBouncesBackIntoTheRink) {
   Update({1500, 0, 4300}, {20, 0, 20});
   const BoardHit& hit = predictor_->hit;
@@ -176,6 +198,23 @@ TEST_F(PuckPredictor, ARollThatEndsAtOnceKeepsEverySlotIndexInRange) {
   for (const CFVector3& slot : predictor_->positions) {
     EXPECT_LT(std::fabs(slot.x), 2100.0f);
     EXPECT_LT(std::fabs(slot.z), 4800.0f);
+  }
+}
+
+TEST_F(PuckPredictor, ACircleBehindTheStartIsNotHit) {
+  // Beyond a corner's boards moving further out, and behind a net moving
+  // away from it: both circles lie behind the segment, so nothing bounces.
+  struct Row {
+    CFVector3 at, velocity;
+  };
+  const float k = std::sqrt(0.5f);
+  for (const Row& row : {Row{{1080 + 952 * k, 0, 3840 + 952 * k}, {10 * k, 0, 10 * k}},
+                         Row{{0, 0, 4176 + 175}, {0, 0, 20}}}) {
+    predictor_->hit = BoardHit{};
+    predictor_->depth = CPuckPredictor::kMaxDepth;
+    predictor_->Trace(row.at.x, 0, row.at.z, row.velocity.x, 0, row.velocity.z, 3.0f);
+    EXPECT_EQ(predictor_->hit.normal.x, 0.0f) << row.at.x;
+    EXPECT_EQ(predictor_->hit.normal.z, 0.0f) << row.at.x;
   }
 }
 
@@ -343,6 +382,28 @@ TEST_F(PuckPredictor, ReflectionKeepsTheBoardFrictionAlongAndTheElasticityAcross
     BOARD_Reflect(board, &v, hit);
     EXPECT_NEAR(v.x, kK * s * std::sin(a), 1e-3 * s) << i;
     EXPECT_NEAR(v.z, -kE * s * std::cos(a), 1e-3 * s) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PuckPredictor, HostileStatesEndTheTraceWithoutLeavingTheSlots) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Row {
+    CFVector3 position, velocity;
+  };
+  const Row rows[] = {{{0, 0, 0}, {nan, 0, 10}},       {{nan, nan, nan}, {5, 0, 5}},  {{0, 0, 0}, {inf, 0, 0}},
+                      {{0, 0, 0}, {-inf, inf, inf}},   {{1e30f, 0, -1e30f}, {-1e30f, 0, 1e30f}},
+                      {{0, 1e9f, 0}, {100, -1e9f, 100}}, {{2027.99f, 0, 4787.99f}, {1e-3f, 0, 1e-3f}}};
+  for (const Row& row : rows) {
+    Update(row.position, row.velocity);
+    EXPECT_LE(predictor_->depth, CPuckPredictor::kMaxDepth + 2);
+    EXPECT_GE(predictor_->baseStep, -1);
+    EXPECT_LT(predictor_->baseStep, CPuckPredictor::kSlots + 61);
+    const CFVector3 far = predictor_->GetPosition(59, false);
+    EXPECT_FALSE(std::fabs(far.x) > 4440.0f || std::fabs(far.z) > 7200.0f);
   }
 }
 

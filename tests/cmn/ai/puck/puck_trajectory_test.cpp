@@ -8,6 +8,7 @@
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/render_qxgl/render_scene.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
 
 namespace {
@@ -93,6 +94,34 @@ TEST_F(PuckTrajectory, ASlidingPuckStopsWhereItsSpeedRunsOut) {
   EXPECT_EQ(puck_.state.velocity.z, 0.0f);
   Simulate(1.0f);
   EXPECT_NEAR(puck_.state.position.z, 30.0 * stop - 0.5 * 18.0 * stop * stop, 1e-3) << "a stopped puck stays";
+}
+
+TEST_F(PuckTrajectory, SlidesMatchUniformDecelerationInDoublePrecision) {
+  // Over one interval the slide slows at a constant s x 0.01 x friction x
+  // scale a step (its value at the start), and stops for good at zero speed.
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> speed(0.5, 150), heading(0, 2 * kPiD), friction(-0.4, -0.3),
+      scale(2.0, 6.3), steps(0.1, 40);
+  for (int i = 0; i < 300; ++i) {
+    CPuckTrajectory puck(46, &clock_);
+    puck.puck.iceFriction = static_cast<float>(friction(random));
+    puck.puck.frictionScale = static_cast<float>(scale(random));
+    const double s = speed(random), h = heading(random);
+    puck.SetPosition({0, 4, 0});
+    puck.SetVelocity({static_cast<float>(s * std::sin(h)), 0, static_cast<float>(s * std::cos(h))});
+    const double t = std::round(steps(random) * kStep) / kStep;
+    const double e = s * 0.01 * puck.puck.iceFriction * puck.puck.frictionScale;
+    const double time = std::min(t, -s / e);
+    const double distance = time * (s + 0.5 * e * time);
+    CFVector3 position = puck.state.position, velocity = puck.state.velocity;
+    float slide = puck.state.speed;
+    puck.Simulate(static_cast<int32_t>(std::lround(t * kStep)), &position, &velocity, &slide, &puck.puck.state);
+    const double heading0 = puck.state.heading.Value();
+    ASSERT_NEAR(position.x, distance * std::sin(heading0), 1e-3 * (1 + distance)) << i;
+    ASSERT_NEAR(position.z, distance * std::cos(heading0), 1e-3 * (1 + distance)) << i;
+    ASSERT_NEAR(slide, std::max(0.0, s + e * time), 1e-3 * s) << i;
+    ASSERT_EQ(position.y, 4.0f) << i;
+  }
 }
 
 TEST_F(PuckTrajectory, ADroppedPuckReachesTheIceAfterTheRootOfFortySteps) {
@@ -295,11 +324,37 @@ TEST_F(PuckTrajectory, DetachingKeepsTheHeldFlagAndAttachingGivesItBack) {
   puck_.Attach(&path_);
   EXPECT_EQ(puck_.puck.savedRenderMode, 0);
   EXPECT_EQ(path_.orientationMode, kTrajectoryQuaternion) << "the path turns by the puck's attitude";
+  puck_.ExportState();
+  EXPECT_EQ(path_.orientationMode, kTrajectoryQuaternion) << "not turned back to a heading each step";
   puck_.Detach();
   EXPECT_EQ(puck_.puck.savedRenderMode, 1);
   EXPECT_TRUE(RENDER_IsPuckHeld());
   puck_.Attach(&path_);
   EXPECT_EQ(puck_.puck.savedRenderMode, 0);
+}
+
+TEST_F(PuckTrajectory, WhileAnotherControllerHoldsThePathTheSceneShowsThePuckHeld) {
+  ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);
+  int32_t words[8] = {};
+  CSimClock effects, camera;
+  RENDER_PreInit(RenderSetup{words, &effects, &camera});
+  RENDER_SetPuckTraj(&path_);
+  puck_.Attach(&path_);
+  struct Row {
+    bool heldBefore;
+  };
+  for (const Row& row : {Row{false}, Row{true}}) {
+    if (row.heldBefore) RENDER_SetPuckHeld();
+    else RENDER_ClearPuckHeld();
+    puck_.Detach();
+    EXPECT_TRUE(RENDER_IsPuckHeld()) << row.heldBefore;
+    EXPECT_EQ(puck_.puck.savedRenderMode, row.heldBefore ? 1 : 0);
+    puck_.Attach(&path_);
+    EXPECT_EQ(RENDER_IsPuckHeld(), row.heldBefore) << "back to what it was";
+    EXPECT_EQ(puck_.puck.savedRenderMode, 0);
+  }
+  RENDER_Shutdown();
 }
 
 TEST_F(PuckTrajectory, ASnapshotRestoresEveryFieldByteForByte) {
