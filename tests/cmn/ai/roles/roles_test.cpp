@@ -9,6 +9,7 @@
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
+#include "cmn/ai/world/attack_frame.h"
 
 namespace {
 
@@ -385,6 +386,63 @@ TEST_F(Roles, LeavingTheIceEndsAtTheBenchDoor) {
   EXPECT_EQ(onIce.slots[0], -1);
   EXPECT_EQ(onIce.slots[6], 18);
   EXPECT_FALSE(goalie->taskFresh);
+}
+
+}  // namespace
+
+namespace {
+
+// Each exclusion flag against the situation that excludes and one that does not.
+TEST_F(Roles, ExclusionFlagsRows) {
+  RoleList* list = OnIcePlayer(3);  // team 0
+  RoleRecord* p = SKATER_GetRole(3);
+  struct Case {
+    const char* what;
+    uint32_t flag;
+    void (*arrange)(RoleRecord*);
+    bool excluded;
+  };
+  const Case cases[] = {
+      {"0x1, own team attacks", 0x1, [](RoleRecord*) { SKATER_SetAttackingTeam(0); }, false},
+      {"0x1, other team attacks", 0x1, [](RoleRecord*) { SKATER_SetAttackingTeam(1); }, true},
+      {"0x200, team defending", 0x200, [](RoleRecord*) { MATCH_GetOnIce(0).flags = ONICE_DEFENDING; }, false},
+      {"0x200, team not defending", 0x200, [](RoleRecord*) { MATCH_GetOnIce(0).flags = ONICE_ATTACKING; }, true},
+      {"0x400, coverage 5", 0x400, [](RoleRecord* r) { r->coveragePlace = 5; }, false},
+      {"0x400, coverage 3", 0x400, [](RoleRecord* r) { r->coveragePlace = 3; }, true},
+      {"0x800, coverage 6", 0x800, [](RoleRecord* r) { r->coveragePlace = 6; }, false},
+      {"0x800, coverage 4", 0x800, [](RoleRecord* r) { r->coveragePlace = 4; }, true},
+      {"0x800, no coverage", 0x800, [](RoleRecord* r) { r->coveragePlace = ROLE_NONE; }, true},
+      {"0x4000, another carries", 0x4000, [](RoleRecord*) { SKATER_SetCarrier(SKATER_Get(4)); }, false},
+      {"0x4000, he carries", 0x4000, [](RoleRecord*) { SKATER_SetCarrier(SKATER_Get(3)); }, true},
+      {"0x1000, loose puck", 0x1000, [](RoleRecord*) { SKATER_ReleasePuck(); }, false},
+      {"0x1000, another carries", 0x1000, [](RoleRecord*) { SKATER_SetCarrier(SKATER_Get(24)); }, true},
+      {"0x20000, his node in the chain", 0x20000, [](RoleRecord* r) { r->roleNodeId = ROLE_NODE_ROOT; }, false},
+      {"0x20000, his node not in the chain", 0x20000, [](RoleRecord* r) { r->roleNodeId = 50; }, true},
+  };
+  for (const Case& c : cases) {
+    c.arrange(p);
+    EXPECT_EQ(ROLE_IsExcluded(list, c.flag, 0), c.excluded) << c.what;
+  }
+}
+
+// 0x10: the puck at or past the attacking team's own blue line; 0x8: below
+// the far blue line; neither without an attacking team.
+TEST_F(Roles, PuckZoneWorldFlagsFollowTheAttackingFrame) {
+  struct Case {
+    float along;
+    bool past, below;
+  };
+  const Case cases[] = {{-1317.0f, false, true}, {-1316.0f, true, true}, {1315.0f, true, true}, {1316.0f, true, false}};
+  for (const Case& c : cases) {
+    SKATER_SetAttackingTeam(0);
+    const float z = ATTACK_UsesFrameA(0) ? c.along : -c.along;
+    ATTACK_UpdatePuckPoints(0.0f, z);
+    const uint32_t flags = ROLE_WorldFlags();
+    EXPECT_EQ((flags & ROLE_WORLD_PUCK_PAST_OWN_BLUE) != 0, c.past) << c.along;
+    EXPECT_EQ((flags & ROLE_WORLD_PUCK_BELOW_BLUE) != 0, c.below) << c.along;
+  }
+  SKATER_ClearAttackingTeam();
+  EXPECT_EQ(ROLE_WorldFlags() & (ROLE_WORLD_PUCK_PAST_OWN_BLUE | ROLE_WORLD_PUCK_BELOW_BLUE), 0u);
 }
 
 }  // namespace
