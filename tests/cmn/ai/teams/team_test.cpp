@@ -6,11 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "../motion_fixture.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/handle_kinds.h"
@@ -467,6 +470,39 @@ TEST_F(Team, PossessionChangesClearBothPuckChasers) {
     EXPECT_EQ(onIce.puckChaser, step.cleared ? -1 : 3) << step.what;
     EXPECT_EQ(MATCH_GetOnIce(1).puckChaser, step.cleared ? -1 : 23) << step.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<int32_t>> sentEvents;
+void recordEvent(const GameEvent& event) {
+  const auto* v = static_cast<const int32_t*>(event.payload);
+  sentEvents.push_back({event.kind, v ? v[0] : -1});
+}
+
+// The rest break: all 40 dressed players at full energy, the stoppage
+// presentation (event 103) and event 70 naming the team.
+TEST_F(Team, RestBreakRestsEveryoneAndAnnouncesTheTeam) {
+  EVENTS_Init();
+  EventBroadcaster* broadcaster = EVENTS_Broadcaster();
+  broadcaster->Shutdown();
+  broadcaster->Init(EVENT_KINDS, EVENT_POOL_ENTRIES);
+  for (int kind : {70, 103}) broadcaster->AddListener(kind, recordEvent, -1);
+  for (int team : {1, 0}) {
+    GAMEFLOW_Reset();
+    GAME_SetPeriod(1);
+    CLOCK_SetSeconds(600);
+    sentEvents.clear();
+    for (int handle = 0; handle < SKATER_PLAYERS; ++handle) SKATER_Get(handle)->energy = handle * 10;
+    TEAM_RestBreak(team);
+    for (int handle = 0; handle < SKATER_PLAYERS; ++handle) EXPECT_EQ(SKATER_Get(handle)->energy, 4096) << handle;
+    ASSERT_EQ(sentEvents.size(), 2u) << team;
+    EXPECT_EQ(sentEvents[0][0], 103) << "the stoppage presentation first";
+    EXPECT_EQ(sentEvents[1], (std::vector<int32_t>{70, team}));
+  }
+  EVENTS_Shutdown();
 }
 
 }  // namespace
