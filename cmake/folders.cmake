@@ -74,7 +74,8 @@ gelvaro_library(cmn/ai/tactician)  # tacticians, action states and their per-fra
 gelvaro_library(cmn/ai/locomotion) # locomotion records, the shared states and the speed limits
 gelvaro_library(cmn/ai/trajectory) # AI trajectories driving the render paths; curves
 gelvaro_library(cmn/ai/movement)   # go-to requests, avoidance, direction, zone and board queries
-gelvaro_library(cmn/ai/teams)     # the two team objects and the team step
+gelvaro_library(cmn/ai/teams)     # the two team objects, their on-ice records and the team step
+gelvaro_library(cmn/ai/roles)     # role lists over the node table, tasks, the sorted player lists
 gelvaro_library(cmn/ai/puck)      # puck trajectory, receive records, ice friction and possession counter
 gelvaro_library(cmn/ai/prediction) # object heading predictions, the puck predictor and the rink's walls
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues

@@ -6,6 +6,7 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
+#include "cmn/ai/match_teams.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_world.h"
@@ -23,6 +24,7 @@ void FACEOFF_Prepare(int) {
   state = 1;
   // Every faceoff is set up with the helmets back on.
   AI_PutHelmetsBack();
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).BeginSetUp();
 }
 
 void FACEOFF_SetActive() {
@@ -34,6 +36,10 @@ void FACEOFF_SetActive() {
 void FACEOFF_Start() {
   active = false;
   state = 0;
+  for (int team = 0; team < 2; ++team) {
+    MATCH_GetCoach(team).FaceoffStart();
+    MATCH_GetCoach(team).EndSetUp();
+  }
   GAMEFLOW_BeginPlay();
   ++count;
 }

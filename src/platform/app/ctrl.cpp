@@ -99,7 +99,7 @@ void applyTeamOptions(int team, uint32_t options) {
   if ((word ^ options) & kGoaliePull) lineChangeRequest(team);
   if ((word ^ options) & TEAM_RESTART_FLAG) {
     setBit(&word, TEAM_RESTART_FLAG, (options & TEAM_RESTART_FLAG) != 0);
-    TEAM_ReactToRestartFlag(team);
+    TEAM_RestBreak(team);
   }
 }
 
@@ -134,7 +134,7 @@ void applyCommand(const uint8_t* chunk, int length) {
     case CTRL_CMD_LINECHANGE: lineChangeRequest(team); break;
     case 8: case 9: case 10: case 11: {
       Coach& coach = MATCH_GetCoach(team);
-      coach.StrategyCommand(kStrategyOfKind[kind - CTRL_CMD_STRATEGY_FIRST]);
+      coach.AdjustTacticLevel(kStrategyOfKind[kind - CTRL_CMD_STRATEGY_FIRST]);
       PRINT_print(PRINT_GENERAL, "CTRL_processframe - team %d plays offence %d, defence %d\n", team,
                   coach.Tactics().offenceLevel, coach.Tactics().defenceLevel);
       break;

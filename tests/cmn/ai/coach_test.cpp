@@ -26,6 +26,9 @@ TEST(Tactics, DecodeRows) {
       {"power-play field 6", Word(0, 0, 6, 0), 0, 0, {1, 1, 1, 1, 1}, 0},
       {"power-play field 7", Word(0, 0, 7, 0), 0, 0, {1, 1, 1, 1, 1}, 0},
       {"levels and unread bits", Word(4, 3, 1, 0) | 0xC0FC7000u, 4, 3, {1, 1, 1, 1, 1}, 5},
+      {"offence 5 reads as 4", Word(5, 0, 0, 0), 4, 0, {1, 1, 1, 1, 1}, 4},
+      {"defence 6 reads as 4", Word(0, 6, 0, 0), 0, 4, {1, 1, 1, 1, 1}, 4},
+      {"both 7 read as 4", Word(7, 7, 0, 0), 4, 4, {1, 1, 1, 1, 1}, 4},
   };
   for (const Case& c : cases) {
     TacticsRecord record = {};
@@ -49,23 +52,23 @@ TEST(Coach, CopyTacticBytesPutsTheDecodedRecordInForce) {
 TEST(Coach, StrategyCommandsStepTheLevelsWithinZeroToFour) {
   Coach coach;
   coach.CopyTacticBytes(Word(4, 0, 0, 0));
-  EXPECT_TRUE(coach.StrategyCommand(COACH_OFFENCE_UP));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_OFFENCE_UP));
   EXPECT_EQ(coach.ActiveTactics().offenceLevel, 4);
-  EXPECT_TRUE(coach.StrategyCommand(COACH_OFFENCE_DOWN));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_OFFENCE_DOWN));
   EXPECT_EQ(coach.ActiveTactics().offenceLevel, 3);
-  EXPECT_TRUE(coach.StrategyCommand(COACH_DEFENCE_DOWN));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_DEFENCE_DOWN));
   EXPECT_EQ(coach.ActiveTactics().defenceLevel, 0);
-  EXPECT_TRUE(coach.StrategyCommand(COACH_DEFENCE_UP));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_DEFENCE_UP));
   EXPECT_EQ(coach.ActiveTactics().defenceLevel, 1);
   EXPECT_EQ(coach.Tactics().defenceLevel, 1);
   EXPECT_EQ(coach.Tactics().offenceLevel, 3);
 
-  for (int command : {-1, 4, 11}) EXPECT_FALSE(coach.StrategyCommand(command)) << command;
+  for (int command : {-1, 4, 11}) EXPECT_FALSE(coach.AdjustTacticLevel(command)) << command;
   EXPECT_EQ(coach.ActiveTactics().offenceLevel, 3);
   EXPECT_EQ(coach.ActiveTactics().defenceLevel, 1);
 
   coach.CopyTacticBytes(Word(7, 7, 0, 0));  // out-of-range levels come back into 0-4
-  EXPECT_TRUE(coach.StrategyCommand(COACH_OFFENCE_UP));
+  EXPECT_TRUE(coach.AdjustTacticLevel(COACH_OFFENCE_UP));
   EXPECT_EQ(coach.ActiveTactics().offenceLevel, 4);
 }
 

@@ -12,6 +12,7 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/ingame_menus.h"
@@ -47,9 +48,11 @@ class Commands : public ::testing::Test {
     g_GameSetup = GameSetupBlock{};
     g_MatchOver = 0;
     CTRL_reset();
-    LINECHG_Reset();
     GAMEFLOW_Reset();
+    // The goalie in net is the team object's: the line reset puts him there
+    // after the team reset, as at match start.
     MATCH_ResetTeams();
+    LINECHG_Reset();
     USERASS_Reset();
     CNetCallbackSlot::Clear();
     CNetPair::Clear();
@@ -270,14 +273,29 @@ TEST_F(Commands, Kind21CopiesTheTeamOptionBits) {
   };
   for (int team = 0; team < 2; ++team) {
     for (const Row& row : rows) {
-      LINECHG_Reset();
       MATCH_ResetTeams();
+      LINECHG_Reset();
       optionWord(team) = row.before;
       optionWord(1 - team) = 0x55;
       runWord(team, CTRL_CMD_TEAM_OPTIONS, row.options);
       EXPECT_EQ(optionWord(team), row.after) << row.what << " team " << team;
       EXPECT_EQ(optionWord(1 - team), 0x55u) << row.what;
-      EXPECT_EQ(TEAM_RestartFlag(team), (row.after & TEAM_RESTART_FLAG) != 0) << row.what;
+    }
+  }
+}
+
+// A change of bit 20 either way is a rest break: every dressed player back to
+// full energy; the same bit sent again changes nothing.
+TEST_F(Commands, Kind21RestBitChangeRestsEveryPlayer) {
+  SKATER_CreateAll();
+  for (int team = 0; team < 2; ++team) {
+    for (uint32_t options : {TEAM_RESTART_FLAG, 0u}) {
+      for (int handle : {0, 19, 20, 39}) SKATER_Get(handle)->energy = 100;
+      runWord(team, CTRL_CMD_TEAM_OPTIONS, options);
+      for (int handle : {0, 19, 20, 39}) EXPECT_EQ(SKATER_Get(handle)->energy, 4096) << team << " " << handle;
+      SKATER_Get(5)->energy = 100;
+      runWord(team, CTRL_CMD_TEAM_OPTIONS, options);
+      EXPECT_EQ(SKATER_Get(5)->energy, 100) << "no change of the bit, no rest";
     }
   }
 }

@@ -64,10 +64,10 @@ void ACTOR_PlaceForMatchStart() {
   for (int team = 0; team < 2; ++team) {
     const Coach& coach = MATCH_GetCoach(team);
     const float side = team == 0 ? -1.0f : 1.0f;
-    if (coach.positions[ROLE_GOALIE] >= 0) put(coach.positions[ROLE_GOALIE], 0.0f, 0.0f, side * ACTOR_GOALIE_Z);
+    if (coach.OnIce().slots[ROLE_GOALIE] >= 0) put(coach.OnIce().slots[ROLE_GOALIE], 0.0f, 0.0f, side * ACTOR_GOALIE_Z);
     for (int position = 1; position <= 5; ++position)
-      if (coach.positions[position] >= 0)
-        put(coach.positions[position], float(position - 3) * kSkaterSpacing, 0.0f, side * ACTOR_BLUE_LINE_Z);
+      if (coach.OnIce().slots[position] >= 0)
+        put(coach.OnIce().slots[position], float(position - 3) * kSkaterSpacing, 0.0f, side * ACTOR_BLUE_LINE_Z);
   }
   put(ACTOR_REFEREE, refereeX(), 0.0f, 0.0f);
   const float benchX = g_RinkExtents.bigRink ? kWideBenchDistance : kNarrowBenchDistance;

@@ -93,7 +93,7 @@ void arrive(int slot) {
   setActive(record, true);
   if (glob.desiredRoles[slot] == ROLE_EXTRA_ATTACKER && g_PlayGlob.rules.pendingWhistle != 0 &&
       GAMEFLOW_IsPlayLive() && !CLOCK_IsStopped())
-    ZYVBC_BroadcastEvent(kExtraAttackerEvent, record->handle, MATCH_GetCoach(record->team).positions[ROLE_GOALIE], -1,
+    ZYVBC_BroadcastEvent(kExtraAttackerEvent, record->handle, MATCH_GetOnIce(record->team).slots[ROLE_GOALIE], -1,
                          -1);
 }
 
@@ -326,7 +326,7 @@ int ACTOR_FindHandleByRole(int team, int role) {
 
 int ACTOR_GetIncoming(int team) {
   if (team != 0 && team != 1) return -1;
-  const uint32_t reference = wordOf(MATCH_GetCoach(team).positions[ROLE_GOALIE]);
+  const uint32_t reference = wordOf(MATCH_GetOnIce(team).slots[ROLE_GOALIE]);
   if (reference == ACTOR_NO_PLAYER) return -1;
   const ACTOR_GLOB& glob = ACTOR_Glob();
   const int first = team * ACTOR_TEAM_SLOTS;

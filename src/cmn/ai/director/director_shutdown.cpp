@@ -26,6 +26,7 @@
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/practice/lessons.h"
 #include "cmn/ai/practice/practice.h"
+#include "cmn/ai/roles/roles.h"
 #include "cmn/ai/scripts/director_scripts.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/locomotion/locomotion.h"
@@ -89,7 +90,12 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
        RENDER_ClearDebugFont();
        RENDER_Shutdown();
      }},
-    {"DEKETREE_Free", DEKETREE_Free},
+    {"DEKETREE_Free",
+     [] {
+       DEKETREE_Free();
+       // The role tables go with the deke tree.
+       ROLE_FreeAll();
+     }},
     {"LOCO_FreePool",
      [] {
        LOCO_FreePool();

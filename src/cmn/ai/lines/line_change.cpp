@@ -59,10 +59,10 @@ constexpr int kLineBytes[kEntries][6] = {
 // Line-choice weights by rating place: leading, tied, trailing.
 constexpr int kWeights[3][4] = {{40, 30, 20, 10}, {40, 35, 15, 10}, {50, 40, 5, 5}};
 
+// The current line, the goalie in net and the deferred pull are the team
+// object's; this keeps whether a line was set yet and the counts.
 struct TeamLines {
-  int currentLine = -1;
-  int goalieInNet = -1;
-  bool pullPending = false;
+  bool lineSet = false;
   int announcements = 0;
   int messages = 0;
   uint8_t block[GAMESETUP_LINE_BLOCK_BYTES] = {};
@@ -318,12 +318,14 @@ void LINECHG_SetLine(int team, int line, int announce) {
   }
   LINECHG_BuildLines(team);
   if (strengthsDiffer() && onIce(team) < 6 && line > 1) line = 0;
-  teams[team].currentLine = line;
+  teams[team].lineSet = true;
+  coach.currentLine = static_cast<uint8_t>(line);
+  MATCH_GetOnIce(team).shiftFrames = 0;
   std::memcpy(coach.lines, lineRecords[team], sizeof(coach.lines));
   if (!CLOCK_IsStopped() && !GAME_IsShootout()) {
     const int32_t* record = lineRecords[team][line];
     const int base = team * ACTOR_TEAM_SLOTS;
-    if (teams[team].goalieInNet >= 0) ACTOR_SetDesiredSlot(base, record[0], ROLE_GOALIE);
+    if (coach.goalieInNet >= 0) ACTOR_SetDesiredSlot(base, record[0], ROLE_GOALIE);
     else ACTOR_SetDesiredSlot(base, record[6], ROLE_EXTRA_ATTACKER);
     for (int slot = 1; slot < ACTOR_TEAM_SLOTS; ++slot) {
       int handle = record[slot];
@@ -344,30 +346,31 @@ void LINECHG_SetLine(int team, int line, int announce) {
 void LINECHG_ChangeLines(int team, int message) {
   if (!validTeam(team, "LINECHG_ChangeLines")) return;
   TeamLines& lines = teams[team];
+  Coach& coach = MATCH_GetCoach(team);
   if (message) ++lines.messages;
-  const int goalie = lines.goalieInNet;
+  const int goalie = coach.goalieInNet;
   if (GAMEFLOW_IsPlayLive()) {
     const RoleRecord* role = SKATER_GetRole(goalie);
     if (goalie >= 0 && role && role->ownZ > kPullDistanceZ) {
-      lines.pullPending = true;
+      coach.pullDeferred = 1;
       return;
     }
-    if (goalie < 0 && lines.pullPending) {
-      lines.pullPending = false;
+    if (goalie < 0 && coach.pullDeferred) {
+      coach.pullDeferred = 0;
       return;
     }
   }
-  lines.pullPending = false;
+  coach.pullDeferred = 0;
   int remembered = -1;
   if (goalie >= 0) {
-    lines.goalieInNet = -1;
+    coach.goalieInNet = -1;
     if (message && SKATER_IsGoalie(playerAtGoaliePosition(team))) remembered = goalie;
   } else {
-    lines.goalieInNet = handleAt(team, kStartingGoalieByte);
+    coach.goalieInNet = handleAt(team, kStartingGoalieByte);
   }
   PRINT_print(PRINT_GENERAL, "LINECHG_ChangeLines - team %d %s its goalie\n", team,
-              lines.goalieInNet >= 0 ? "returns" : "pulls");
-  const int current = lines.currentLine < 0 ? 0 : lines.currentLine;
+              coach.goalieInNet >= 0 ? "returns" : "pulls");
+  const int current = lines.lineSet ? coach.currentLine : 0;
   LINECHG_SetLine(team, strengthsDiffer() ? 0 : current, 0);
   if (remembered < 0) {
     GAMEFLOW_ClearLineChangeMessage();
@@ -400,7 +403,7 @@ int LINECHG_ShootoutShooter(int team, int index) {
   return -1;
 }
 
-int LINECHG_OpposingGoalie(int team) { return teams[team == 1 ? 0 : 1].goalieInNet; }
+int LINECHG_OpposingGoalie(int team) { return MATCH_GetCoach(team == 1 ? 0 : 1).goalieInNet; }
 
 void GAMEFLOW_SetupShootoutAttempt(int attempt) {
   if (attempt < 0) return;
@@ -424,21 +427,24 @@ void LINECHG_SetupPenaltyShot() {
     return;
   }
   ACTOR_SetDesiredSlot(team * ACTOR_TEAM_SLOTS + 1, shooter, 4);
-  ACTOR_SetDesiredSlot((1 - team) * ACTOR_TEAM_SLOTS, teams[1 - team].goalieInNet, ROLE_GOALIE);
+  ACTOR_SetDesiredSlot((1 - team) * ACTOR_TEAM_SLOTS, MATCH_GetCoach(1 - team).goalieInNet, ROLE_GOALIE);
 }
 
-int LINECHG_CurrentLine(int team) { return validTeam(team, "LINECHG_CurrentLine") ? teams[team].currentLine : -1; }
+int LINECHG_CurrentLine(int team) {
+  if (!validTeam(team, "LINECHG_CurrentLine") || !teams[team].lineSet) return -1;
+  return MATCH_GetCoach(team).currentLine;
+}
 
 bool LINECHG_GoalieInNet(int team) { return LINECHG_GetGoalieInNet(team) >= 0; }
 
-int LINECHG_GetGoalieInNet(int team) { return team == 0 || team == 1 ? teams[team].goalieInNet : -1; }
+int LINECHG_GetGoalieInNet(int team) { return team == 0 || team == 1 ? MATCH_GetCoach(team).goalieInNet : -1; }
 
 void LINECHG_SetGoalieInNet(int team, int handle) {
   if (!validTeam(team, "LINECHG_SetGoalieInNet")) return;
-  teams[team].goalieInNet = SKATER_IsGoalie(handle) && SKATER_TeamOf(handle) == team ? handle : -1;
+  MATCH_GetCoach(team).goalieInNet = SKATER_IsGoalie(handle) && SKATER_TeamOf(handle) == team ? handle : -1;
 }
 
-bool LINECHG_PullPending(int team) { return validTeam(team, "LINECHG_PullPending") && teams[team].pullPending; }
+bool LINECHG_PullPending(int team) { return validTeam(team, "LINECHG_PullPending") && MATCH_GetCoach(team).pullDeferred; }
 
 int LINECHG_Announcements(int team) { return validTeam(team, "LINECHG_Announcements") ? teams[team].announcements : 0; }
 
@@ -449,7 +455,8 @@ const uint8_t* LINECHG_Lines(int team) { return teams[team == 1 ? 1 : 0].block; 
 void LINECHG_Reset() {
   for (int team = 0; team < 2; ++team) {
     teams[team] = TeamLines{};
-    teams[team].goalieInNet = handleAt(team, kStartingGoalieByte);
+    MATCH_GetCoach(team).goalieInNet = handleAt(team, kStartingGoalieByte);
+    MATCH_GetCoach(team).pullDeferred = 0;
     for (auto& line : lineRecords[team]) std::fill(std::begin(line), std::end(line), -1);
   }
 }

@@ -144,7 +144,7 @@ void resumePeriod() {
     } else if (outcome == GAMEFLOW_PLAY_ON) {
       GAMEFLOW_BeginPeriod();
       FLOW_Services().DirectorOnPeriodStart();
-      EVENTLOG_AddPeriodStart(static_cast<uint8_t>(g_AD.periodCount), 0);
+      SUMMARY_AddPeriodMark(static_cast<uint8_t>(g_AD.periodCount), 0);
     }
   } else if (GAME_IsShootout()) {
     GAMEFLOW_StageShootoutAttempt();

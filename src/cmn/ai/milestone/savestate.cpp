@@ -81,7 +81,7 @@ void SAVESTATE_Restore() {
   stats.highlightByte = 0;
   stats.eventLogCount = 0;
   std::memset(stats.eventLog, 0, sizeof stats.eventLog);
-  EVENTLOG_AddPeriodStart(0, 0);
+  SUMMARY_AddPeriodMark(0, 0);
   CLOCK_UpdatePeriodProgress(1);
   FLOW_Services().RenderResetPeriodProgress();
   for (uint32_t& settings : g_GameSetup.data.teamSettings) settings = (settings & ~kGoaliePulledBit) | kRestBit;

@@ -130,7 +130,7 @@ int LineSlot(const CAIObject* player) {
   if (team != 0 && team != 1) return -1;
   const Coach& coach = MATCH_GetCoach(team);
   for (int slot = 0; slot < 7; ++slot)
-    if (coach.positions[slot] == player->Handle()) return slot;
+    if (coach.OnIce().slots[slot] == player->Handle()) return slot;
   return -1;
 }
 

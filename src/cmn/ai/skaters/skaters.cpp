@@ -12,8 +12,11 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/prediction/ai_prediction.h"
+#include "cmn/ai/roles/roles.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/world_feed.h"
 #include "platform/runtime/print.h"
 
@@ -32,6 +35,7 @@ PlayerObjectState objects[SKATER_COUNT];
 bool created = false;
 bool listsDirty = false;
 int carrier = -1;
+int previousCarrier = -1;
 int attackingTeam = -1;
 int firstInPosition[2] = {-1, -1};
 constexpr int kRoles = 7;
@@ -98,6 +102,9 @@ int SKATER_TeamOf(int handle) {
 
 void SKATER_CreateAll() {
   for (int handle = 0; handle < SKATER_COUNT; ++handle) SKATER_InitForHandle(&skaters[handle], handle);
+  // Fresh records: nobody carries or carried the puck.
+  carrier = -1;
+  previousCarrier = -1;
   created = true;
 }
 
@@ -141,6 +148,9 @@ void SKATER_BindAll() {
     record.handle = handle;
     record.team = handle == SKATER_REFEREE ? -1 : handle / SKATER_TEAM_PLAYERS;
     record.otherTeam = handle == SKATER_REFEREE ? -1 : 1 - record.team;
+    // Chains are not in the snapshot: every peer restarts them from the root.
+    RoleList* list = ROLE_GetList(roles[handle].roleList);
+    if (list && list->context == &roles[handle]) ROLE_TruncateAfterFirst(list);
   }
 }
 
@@ -181,13 +191,17 @@ float SKATER_EvalShotCurve(const RoleRecord* role, float t, int kind) {
 void SKATER_ResetWorld() {
   int restore = MILESTONE_RestoreState();
   if (restore == 1 || restore == 5) MILESTONE_ResetRequests();
+  ROLE_Init(ROLE_NODE_ROWS, ROLE_ELEMENTS, ROLE_LIST_COUNT, ROLE_WorldFlags, ROLE_IsExcluded);
+  ROLE_RegisterAll();
   SKATER_CreateAll();
-  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team) = Coach{};
+  MATCH_ResetTeams();
+  ROLE_NewList(&roles[SKATER_REFEREE], ROLE_NODE_REFEREE);
   SKATER_UnpackRatings();
   // Both starting goalies back in net and the first line set.
   LINECHG_Reset();
   for (int team = 0; team < 2; ++team) LINECHG_SetLine(team, 0, 0);
   carrier = -1;
+  previousCarrier = -1;
   g_PlayGlob.carrier = 0;
   g_PlayGlob.previousCarrier = 0;
   attackingTeam = -1;
@@ -195,15 +209,30 @@ void SKATER_ResetWorld() {
   listsDirty = true;
 }
 
+namespace {
+void clearPuckChasers() {
+  for (int team = 0; team < 2; ++team) MATCH_GetOnIce(team).puckChaser = -1;
+}
+}  // namespace
+
+// A change of possession (a new carrier, or the puck going loose) leaves
+// both teams without a puck chaser until their next update.
 void SKATER_SetCarrier(Skater* record) {
   if (!record) return;
+  if (carrier != record->handle) clearPuckChasers();
   carrier = record->handle;
   if (record->team >= 0) SKATER_SetAttackingTeam(record->team);
 }
 
 int32_t g_UserContextFlag = 0;
 
-void SKATER_ReleasePuck() { carrier = -1; }
+void SKATER_ReleasePuck() {
+  if (carrier >= 0) clearPuckChasers();
+  if (carrier >= 0) previousCarrier = carrier;
+  carrier = -1;
+}
+
+Skater* SKATER_GetPreviousCarrier() { return SKATER_Get(previousCarrier); }
 
 Skater* SKATER_GetCarrier() { return SKATER_Get(carrier); }
 
@@ -211,9 +240,15 @@ void SKATER_SetAttackingTeam(int team) {
   if (team != 0 && team != 1) return;
   attackingTeam = team;
   g_PlayGlob.attack.attackingTeam = static_cast<int8_t>(team);
+  MATCH_GetCoach(team).SetAttacking();
+  MATCH_GetCoach(1 - team).SetDefending();
 }
 
 void SKATER_ClearAttackingTeam() {
+  for (int team = 0; team < 2; ++team) {
+    TeamOnIce& onIce = MATCH_GetOnIce(team);
+    if (onIce.flags != ONICE_FROZEN) onIce.flags &= static_cast<uint8_t>(~(ONICE_ATTACKING | ONICE_DEFENDING));
+  }
   attackingTeam = -1;
   g_PlayGlob.attack.attackingTeam = -1;
 }
@@ -233,7 +268,7 @@ bool SKATER_IsPuckFree() {
 namespace {
 Skater* attackingRole(int role) {
   if (role < 0 || role >= kRoles || (attackingTeam != 0 && attackingTeam != 1)) return nullptr;
-  int handle = MATCH_GetCoach(attackingTeam).coverage[role];
+  int handle = MATCH_GetOnIce(attackingTeam).coverage[role];
   return SKATER_TeamOf(handle) == attackingTeam ? &skaters[handle] : nullptr;
 }
 
@@ -326,52 +361,47 @@ bool SKATER_IsHeroPlayer(const Skater* record) {
 void SKATER_MarkListsDirty() { listsDirty = true; }
 
 void SKATER_RebuildLists() {
-  listsDirty = false;
-  for (int team = 0; team < 2; ++team) {
-    Coach& coach = MATCH_GetCoach(team);
-    std::fill(std::begin(coach.positions), std::end(coach.positions), -1);
-  }
+  int32_t wanted[2][ONICE_SLOTS];
+  for (auto& team : wanted) std::fill(std::begin(team), std::end(team), -1);
   for (int slot = 0; slot < ACTOR_SLOTS; ++slot) {
     int role = ROLE_NONE;
     int handle = ACTOR_GetSlot(slot, &role);
     int team = SKATER_TeamOf(handle);
     if (team < 0 || role < 0 || role > ROLE_EXTRA_ATTACKER) continue;
-    MATCH_GetCoach(team).positions[role] = handle;
-    skaters[handle].presence = 2;
-    roles[handle].role = static_cast<uint8_t>(role);
-    clearOrder(&roles[handle]);
+    wanted[team][role] = handle;
   }
   for (int team = 0; team < 2; ++team) {
     Coach& coach = MATCH_GetCoach(team);
-    // Players who left the position table leave the coverage table too.
-    for (int32_t& place : coach.coverage)
-      if (place >= 0 && std::find(std::begin(coach.positions), std::end(coach.positions), place) == std::end(coach.positions))
-        place = -1;
-    for (int position = 0; position < 7; ++position) {
-      int handle = coach.positions[position];
-      if (handle < 0 || std::find(std::begin(coach.coverage), std::end(coach.coverage), handle) != std::end(coach.coverage))
-        continue;
-      int place = -1;
-      if (position == ROLE_GOALIE || position == ROLE_EXTRA_ATTACKER) {
-        place = position;
-      } else {
-        for (int p = 1; p <= 5 && place < 0; ++p)
-          if (coach.coverage[p] < 0) place = p;
-      }
-      if (place < 0) continue;
-      coach.coverage[place] = handle;
-      roles[handle].coveragePlace = static_cast<uint8_t>(place);
+    TeamOnIce& onIce = coach.OnIce();
+    // Players who left the ice give up their slot and coverage position;
+    // newcomers take theirs through the team object.
+    for (int slot = 0; slot < ONICE_SLOTS; ++slot) {
+      const int held = onIce.slots[slot];
+      if (held < 0 || wanted[team][slot] >= 0) continue;
+      onIce.FreeSlot(slot);
+      if (std::find(std::begin(wanted[team]), std::end(wanted[team]), held) != std::end(wanted[team])) continue;
+      coach.TakeCoveragePosition(&skaters[held], -1);
+    }
+    for (int slot = 0; slot < ONICE_SLOTS; ++slot) {
+      const int handle = wanted[team][slot];
+      if (handle < 0) continue;
+      if (onIce.slots[slot] != handle) coach.AssignSlot(&skaters[handle], slot);
+      skaters[handle].presence = 2;
+      roles[handle].role = static_cast<uint8_t>(slot);
+      clearOrder(&roles[handle]);
     }
     firstInPosition[team] = -1;
     for (int position = 6; position >= 0; --position) {
-      int handle = coach.positions[position];
+      int handle = onIce.slots[position];
       if (handle < 0 || skaters[handle].presence != 2) continue;
       skaters[handle].next = firstInPosition[team];
       firstInPosition[team] = handle;
     }
+    onIce.inPositionHead = firstInPosition[team];
   }
   roles[SKATER_REFEREE].skater = &skaters[SKATER_REFEREE];
   roles[SKATER_REFEREE].object = &objects[SKATER_REFEREE];
+  listsDirty = false;
 }
 
 int SKATER_FirstInPosition(int team) { return team == 0 || team == 1 ? firstInPosition[team] : -1; }
@@ -388,7 +418,24 @@ void SKATER_UpdatePredictions() {
   AIPRED_UpdateAll();
 }
 
-void SKATER_UpdateDecisions() { SKATER_UpdatePredictions(); }
+// The waiting calls of the team AI: the team's decision update is its frame
+// set-up; a player's role handler is his task (ROLE_RunTask) and, when that
+// answers false, his unit's callbacks are his role list (ROLE_RunList); the
+// shared pass over the role tree is the pruning in the team step.
+void SKATER_UpdateDecisions() {
+  SKATER_UpdatePredictions();
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).FrameSetup();
+  for (int team = 0; team < 2; ++team) {
+    for (int i = 0; i < SKATER_TEAM_PLAYERS; ++i) {
+      const int handle = team * SKATER_TEAM_PLAYERS + i;
+      RoleRecord& role = roles[handle];
+      g_UserContextFlag = USERASS_ObjectController(handle) >= 0 ? 1 : 0;
+      if (!ROLE_RunTask(&role, &skaters[handle], AI_GetObject(handle))) ROLE_RunList(ROLE_GetList(role.roleList));
+      g_UserContextFlag = 0;
+    }
+  }
+  if (AI_GetObject(SKATER_REFEREE)) ROLE_RunList(ROLE_GetList(roles[SKATER_REFEREE].roleList));
+}
 
 void SKATER_CountFrame(Skater* record) {
   if (record) ++record->fourFrameCounter;

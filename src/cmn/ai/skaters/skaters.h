@@ -62,6 +62,8 @@ struct RoleRecord {
   Skater* targetRecords[3] = {};
   Skater* previousTargetRecords[3] = {};
   float ownX = 0, ownZ = 0, opponentX = 0, opponentZ = 0;
+  // The region of the own-frame point (SKATER_ClassifyRegion), refreshed with it.
+  uint32_t zoneFlags = 0;
   uint8_t role = ROLE_NONE;
   uint8_t coveragePlace = ROLE_NONE;
   uint8_t faceoffPosition = 0;
@@ -78,8 +80,32 @@ struct RoleRecord {
   // is then unavailable for the puck.
   int32_t unavailable = 0;
   float values[2] = {0, 0};
+  // The player's role list (an index of the role framework's pool, -1 none),
+  // the node id the exclusion test 0x20000 looks for, and his task (0 none,
+  // 1 leave the ice, 3 hold position) with its fresh flag.
+  int32_t roleList = -1;
+  int32_t roleNodeId = 0;
+  int32_t taskIndex = 0;
+  bool taskFresh = true;
+  // Counted from 0 and set ready when the player takes a slot.
+  int32_t slotCounter = 0;
+  uint8_t slotReady = 0;
+  // The puck drill's current point (x, z), while drillHasPoint is set.
+  float drillPoint[2] = {0, 0};
+  bool drillHasPoint = false;
   // Kinds 1, 3 and 2 in this order.
   ShotCurve curves[3] = {};
+};
+
+// A player's link in one of his team's sorted lists: neighbours (handles,
+// -1 none), his place, and the distance cached for this frame's sort (-1.0
+// and 1.0 until computed).
+struct SortLink {
+  int32_t next = -1;
+  int32_t previous = -1;
+  int32_t position = 0;
+  float distance = -1.0f;
+  float distanceSq = 1.0f;
 };
 
 struct Skater {
@@ -114,6 +140,7 @@ struct Skater {
   int32_t fourFrameCounter = 0;  // 1, 2, 3, 0 while on the ice during play
   int32_t framesOnIce = 0;
   bool flag256 = false;
+  SortLink sortLinks[3];
 };
 
 // The record of a handle 0 to 40; null for any other handle.
@@ -186,6 +213,8 @@ extern int32_t g_UserContextFlag;
 void SKATER_SetCarrier(Skater* record);
 void SKATER_ReleasePuck();
 Skater* SKATER_GetCarrier();
+// The carrier before the last release; null before the first.
+Skater* SKATER_GetPreviousCarrier();
 // The match world's name for the release (called by CAIObject::ReleasePuck).
 inline void GAME_ClearCarrier() { SKATER_ReleasePuck(); }
 // No carrier, no loose-puck hold and no shot in flight (the rules' view of
@@ -220,6 +249,11 @@ void SKATER_SetPlayerEnds();
 void GAMEFLOW_BeginPeriod();
 
 bool SKATER_MayLeaveIce(const Skater* record);
+// The player's off-ice movement, which the team AI tests for 0: his move
+// order (0 none, 1 to the bench, 2 off while removed, 3 injured off).
+inline int32_t SKATER_OffIceMovement(const Skater* record) {
+  return record && record->role ? record->role->order : ORDER_NONE;
+}
 
 // Hero mode of both teams by the UseHero setting, the game mode, the score and the clock.
 void SKATER_UpdateHeroMode();

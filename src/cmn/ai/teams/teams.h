@@ -1,15 +1,16 @@
 #pragma once
 // The two team objects of a match and the team step that ends each AI frame.
 
-// Creates both team objects for the match (their records start afresh).
+// Creates both team objects and on-ice records for the match.
 void COACH_CreateTeams();
 // Frees both team objects; nothing when they do not exist.
 void COACH_DestroyTeams();
 bool COACH_TeamsExist();
-// The team step at the end of each AI frame: the referee's faceoff handling
-// and the skaters' decisions, until the situation reports, the coaches and
-// the roles of the team objects take it over.
+// Before the players are updated: both teams' frame set-up.
+void TEAMS_FrameSetup();
+// The team step at the end of each AI frame: the referee's faceoff handling,
+// the skaters' decisions, both team objects' update and the role update.
 void TEAMS_EndFrame();
-// Whether the team's player should take a one-timer; never until the team
-// objects read the play.
-bool TEAMS_ShouldOneTimer(int team, int handle);
+// Once a second on the general channel: both teams' slots, coverage
+// positions and role chains, and the loose puck's predicted point.
+void TEAMS_PrintSummary();

@@ -102,7 +102,7 @@ bool bindIf(int object, UserController& controller) {
 bool stepFixed(UserController& controller) {
   const int team = controller.team;
   int player = slotPlayer(team, controller.fixedPosition);
-  if (player < 0 && controller.fixedPosition == 0) player = MATCH_GetCoach(team).positions[ROLE_EXTRA_ATTACKER];
+  if (player < 0 && controller.fixedPosition == 0) player = MATCH_GetOnIce(team).slots[ROLE_EXTRA_ATTACKER];
   return bindIf(player, controller);
 }
 
@@ -120,7 +120,7 @@ bool stepClockStopped(UserController& controller) {
   // The match keeps the shooter as his handle.
   const Skater* shooter = SKATER_Get(int(GAME_GetShooter()));
   if (shooter && shooter->team == controller.team) return bindIf(shooter->handle, controller);
-  return shootout && bindIf(MATCH_GetCoach(controller.team).positions[ROLE_GOALIE], controller);
+  return shootout && bindIf(MATCH_GetOnIce(controller.team).slots[ROLE_GOALIE], controller);
 }
 
 // The controllers of a team in number order.

@@ -359,7 +359,7 @@ bool CAIObject::CheckPuckRecord() const {
 float CAIObject::CountOpposingGoalieFlags() const {
   if (fields.teamIndex > 1) return 0.0f;
   const int opponent = 1 - fields.teamIndex;
-  const CAIObject* goalie = AI_GetObject(MATCH_GetCoach(opponent).positions[0]);
+  const CAIObject* goalie = AI_GetObject(MATCH_GetOnIce(opponent).slots[0]);
   const RoleRecord* position = goalie && goalie->Kind() == AI_KIND_GOALIE ? SKATER_GetRole(goalie->Handle()) : nullptr;
   if (!position) return 0.0f;
   const uint8_t f = position->flags;

@@ -58,7 +58,7 @@ void AI_FeedRulesWorld() {
   const int32_t carrierHandle = carrier ? carrier->handle : RULES_NO_PLAYER;
   if (carrierHandle != world.carrier && world.carrier != RULES_NO_PLAYER) world.previousCarrier = world.carrier;
   world.carrier = carrierHandle;
-  for (int team = 0; team < 2; ++team) world.goalieInNet[team] = MATCH_GetCoach(team).positions[0];
+  for (int team = 0; team < 2; ++team) world.goalieInNet[team] = MATCH_GetOnIce(team).slots[0];
 }
 
 void AI_NearbyOpponentOctants(const Skater* player, int team, uint8_t* nearMask, float nearRadius, uint8_t* farMask,

@@ -184,12 +184,12 @@ TEST_F(SlotsTest, MatchStartPlacesGoaliesSkatersRefereeAndCoaches) {
   for (int team = 0; team < 2; ++team) {
     const Coach& coach = MATCH_GetCoach(team);
     const float side = team == 0 ? -1.0f : 1.0f;
-    const ActorFigure* goalie = ACTOR_Figure(coach.positions[0]);
+    const ActorFigure* goalie = ACTOR_Figure(coach.OnIce().slots[0]);
     EXPECT_FLOAT_EQ(goalie->position[0], 0.0f);
     EXPECT_FLOAT_EQ(goalie->position[2], side * 4024.03f);
     const float xs[5] = {-1200, -600, 0, 600, 1200};
     for (int position = 1; position <= 5; ++position) {
-      const ActorFigure* skater = ACTOR_Figure(coach.positions[position]);
+      const ActorFigure* skater = ACTOR_Figure(coach.OnIce().slots[position]);
       EXPECT_FLOAT_EQ(skater->position[0], xs[position - 1]) << team << " " << position;
       EXPECT_FLOAT_EQ(skater->position[2], side * 1316.0f) << team << " " << position;
     }
@@ -218,8 +218,8 @@ TEST_F(SlotsTest, MatchStartPutsTheObjectsTrajectoriesInTheirPlaces) {
     int handle;
     float x, y, z;
   } rows[] = {
-      {MATCH_GetCoach(0).positions[0], 0.0f, 0.0f, -4024.03f},   {MATCH_GetCoach(1).positions[0], 0.0f, 0.0f, 4024.03f},
-      {MATCH_GetCoach(0).positions[1], -1200.0f, 0.0f, -1316.0f}, {MATCH_GetCoach(1).positions[5], 1200.0f, 0.0f, 1316.0f},
+      {MATCH_GetOnIce(0).slots[0], 0.0f, 0.0f, -4024.03f},   {MATCH_GetOnIce(1).slots[0], 0.0f, 0.0f, 4024.03f},
+      {MATCH_GetOnIce(0).slots[1], -1200.0f, 0.0f, -1316.0f}, {MATCH_GetOnIce(1).slots[5], 1200.0f, 0.0f, 1316.0f},
       {ACTOR_REFEREE, g_RinkExtents.halfWidth - 480.0f, 0.0f, 0.0f}, {ACTOR_COACHES, bench, 65.237f, -252.0f},
       {ACTOR_COACHES + 1, bench, 65.237f, 252.0f},
   };

@@ -280,8 +280,8 @@ TEST_F(PlayerQueries, NetZonesReachFromTheGoalLineTwoHundredUnitsBack) {
 
 TEST_F(PlayerQueries, ADefencemanBackInHisOwnZoneFacesThePlay) {
   // Team 0 (side 0) defends the +z end.
-  MATCH_GetCoach(0).positions[1] = 3;
-  MATCH_GetCoach(0).positions[3] = 4;
+  MATCH_GetOnIce(0).slots[1] = 3;
+  MATCH_GetOnIce(0).slots[3] = 4;
   for (int handle : {3, 4}) {
     for (float z : {0.0f, g_RinkExtents.blueLine + 200.0f}) {
       Place(handle, 0, z);

@@ -326,8 +326,8 @@ TEST_F(Skaters, TakenSlotsRebuildTheOnIceLists) {
     for (int slot = 0; slot < 6; ++slot) {
       const int handle = ACTOR_GetSlot(team * 6 + slot);
       ASSERT_GE(handle, 0);
-      EXPECT_EQ(coach.positions[slot], handle);
-      EXPECT_EQ(coach.coverage[slot], handle);
+      EXPECT_EQ(coach.OnIce().slots[slot], handle);
+      EXPECT_EQ(coach.OnIce().coverage[slot], handle);
       EXPECT_EQ(SKATER_GetRole(handle)->role, slot);
       EXPECT_EQ(SKATER_GetRole(handle)->coveragePlace, slot);
       EXPECT_EQ(SKATER_Get(handle)->presence, 2);
@@ -399,7 +399,7 @@ TEST_F(Skaters, ThePuckIsFreeWithoutCarrierHoldOrShotInFlight) {
 TEST_F(Skaters, TargetSlotsResolveTheAttackingRolesAndKeepThePreviousCall) {
   Coach& attackers = MATCH_GetCoach(1);
   const int32_t coverage[7] = {38, 21, 22, 23, -1, 25, -1};
-  std::copy(std::begin(coverage), std::end(coverage), std::begin(attackers.coverage));
+  std::copy(std::begin(coverage), std::end(coverage), std::begin(attackers.OnIce().coverage));
   SKATER_SetAttackingTeam(1);
   RoleRecord* role = SKATER_GetRole(3);
 
@@ -434,7 +434,7 @@ TEST_F(Skaters, TargetSlotsResolveTheAttackingRolesAndKeepThePreviousCall) {
   EXPECT_EQ(role->targetRecords[2], SKATER_Get(25));
   EXPECT_TRUE(SKATER_WasTarget(role, SKATER_Get(38)));
 
-  attackers.coverage[2] = 5;  // not a player of the attacking team
+  attackers.OnIce().coverage[2] = 5;  // not a player of the attacking team
   SKATER_SetTargetSlot(role, 2);
   EXPECT_EQ(role->targetRecords[0], nullptr);
   SKATER_ClearAttackingTeam();

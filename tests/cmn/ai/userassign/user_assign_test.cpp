@@ -188,7 +188,7 @@ TEST_F(UserAssignTest, ShootoutAttemptsGoToTheShootingTeamsUsersByPairs) {
     // The shooting team's other user steers nobody.
     EXPECT_EQ(USERASS_Controller(1 - expected[attempt])->object, -1) << attempt;
     // The defending team's user takes his goalie in net.
-    EXPECT_EQ(USERASS_Controller(6)->object, MATCH_GetCoach(1).positions[ROLE_GOALIE]) << attempt;
+    EXPECT_EQ(USERASS_Controller(6)->object, MATCH_GetOnIce(1).slots[ROLE_GOALIE]) << attempt;
   }
 }
 

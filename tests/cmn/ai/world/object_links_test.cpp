@@ -482,7 +482,7 @@ TEST_F(PuckRecords, AnActionRecordIsPlayableWhenFreeAndThePuckFresh) {
 TEST_F(PuckRecords, OpposingGoalieFlagsCountFourTests) {
   const tSkater* shooter = AI_GetSkater(2);  // team 0: team 1's goalie slot counts
   EXPECT_EQ(shooter->CountOpposingGoalieFlags(), 0.0f) << "no goalie in the slot";
-  MATCH_GetCoach(1).positions[0] = 38;
+  MATCH_GetOnIce(1).slots[0] = 38;
   const struct {
     uint8_t flags;
     float count;
@@ -493,7 +493,7 @@ TEST_F(PuckRecords, OpposingGoalieFlagsCountFourTests) {
     EXPECT_EQ(shooter->CountOpposingGoalieFlags(), row.count) << std::hex << int(row.flags);
   }
   EXPECT_EQ(AI_GetSkater(30)->CountOpposingGoalieFlags(), 0.0f) << "team 0's slot is empty";
-  MATCH_GetCoach(1).positions[0] = 25;
+  MATCH_GetOnIce(1).slots[0] = 25;
   SKATER_GetRole(25)->flags = 0xFF;
   EXPECT_EQ(shooter->CountOpposingGoalieFlags(), 0.0f) << "a skater in the goalie's slot";
 }

@@ -83,7 +83,7 @@ TEST_F(WorldFeed, TheRulesSeeThePuckAndThePlayersMove) {
   EXPECT_EQ(world.players[5].onIce, 0) << "not in position";
   EXPECT_EQ(AI_GetObject(22)->fields.offIce, 0);
   EXPECT_EQ(AI_GetObject(5)->fields.offIce, 1);
-  MATCH_GetCoach(1).positions[0] = 38;
+  MATCH_GetOnIce(1).slots[0] = 38;
   AI_FeedRulesWorld();
   EXPECT_EQ(world.goalieInNet[1], 38) << "the team's position 0";
   AI_GetObject(22)->SetPosition({650, 0, 40});
