@@ -5,13 +5,10 @@
 
 #include <cstdio>
 
-#include "cmn/ai/flow/game_clock.h"
-#include "cmn/ai/world/ai_world.h"
 
 #include "cmn/render_qxgl/render_allocator.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
-#include "lib/cmn/render_qxgl/render_font.h"
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
 #include "lib/cmn/render_qxgl/viewport.h"
@@ -29,11 +26,6 @@ constexpr uint32_t kModelsPoolWord = MEMCAT_MODELS | 0x400;
 constexpr float kCameraHeight = 9000.0f;
 // The render context's marker model the scene's markers are drawn with.
 constexpr int kMarkerModel = 10;
-// The clock's place at the top left, printed in screen space.
-constexpr float kClockX = 8.0f;
-constexpr float kClockY = 8.0f;
-constexpr int kScreenSpaceMode = 2;
-constexpr int kViewModeState = 4;
 
 CRenderFastModel* LoadModel(const char* name, const char* path) {
   void* image = FILELOC_loadquiet(path, kModelsPoolWord);
@@ -50,19 +42,6 @@ Matrix4 OverheadView() {
   Matrix4 view{{0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, kCameraHeight, 0, 1}};
   view.Invert();
   return view;
-}
-
-// "P1 20:00": the period (from 1) and the minutes and seconds left in it,
-// in the default font over the scene.
-void PrintClock() {
-  CRenderFont* font = CRender::GetDefaultFont();
-  if (!font || !AI_WorldExists()) return;
-  const int seconds = CLOCK_GetSeconds() < 0 ? 0 : CLOCK_GetSeconds();
-  char text[32];
-  std::snprintf(text, sizeof text, "P%d %d:%02d", CLOCK_GetPeriod() + 1, seconds / 60, seconds % 60);
-  CRender::PushGameRenderState(kViewModeState, kScreenSpaceMode);
-  font->Print(kClockX, kClockY, text);
-  CRender::PopGameRenderState(kViewModeState);
 }
 
 }  // namespace
@@ -100,7 +79,6 @@ void HockeyRenderScene::RenderViewport(int which) {
   if (which == 0) {
     for (int i = 0; i < markerCount; ++i)
       CRender::DrawMarker(kMarkerModel, markers[i].point, markers[i].scale, markers[i].colour, nullptr);
-    PrintClock();
   }
   viewport->End();
 }

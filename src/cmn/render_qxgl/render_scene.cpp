@@ -21,6 +21,7 @@
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_trajectory.h"
 #include "cmn/render_qxgl/render_tune.h"
+#include "cmn/render_qxgl/screen_2d.h"
 #include "cmn/render_qxgl/screenshot.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
@@ -258,6 +259,8 @@ void RENDER_Init(const RenderSetup& setup) {
   TUNER_ApplyAll();
   if (m.viewport) m.hockeyScene = RENDER_New<HockeyRenderScene>("HockeyRenderScene", m.viewport, m.hrScene, m.camera);
   m.hri = CHRInterface::Instance();
+  // The overlays have no texture library of their own yet: no environment maps.
+  RENDER_Init2D(nullptr);
   CM_ClearDetail();
   CPU_detect();
   if (m.world) m.world->effectsClock = setup.effectsClock;
@@ -331,6 +334,7 @@ void RENDER_Shutdown() {
   RENDER_Delete(m.viewport);
   RENDER_Delete(m.camera);
   CRenderObj::Delete(m.hrScene);
+  RENDER_Shutdown2D();
   CTextureManager::Destroy();
   const int32_t left = RenderAllocator().BlockCount() - m.blocksBefore;
   const char* labels[RENDER_INDICATOR_LABELS];
@@ -376,6 +380,7 @@ void RENDER_Frame() {
       overlays->Step(d);
     }
     if (host) host->End2D();
+    RENDER_Draw2DItems();
     ++m.frames;
     if (m.frames == m.screenshotFrame) SCREENSHOT_Write(m.screenshotPath);
     CRender::EndFrame(1);
