@@ -15,6 +15,7 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_system.h"
+#include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_allocator.h"
@@ -101,7 +102,7 @@ struct FlashRecord {
 
 struct Module {
   CRenderWorld* world = nullptr;
-  CRenderObjNamedGroup* hrScene = nullptr;
+  CHRScene* hrScene = nullptr;
   CRenderCamera* camera = nullptr;
   CRenderViewPort* viewport = nullptr;
   HockeyRenderScene* hockeyScene = nullptr;
@@ -188,8 +189,7 @@ void DrawMarker() {
   Vector4 inCamera;
   inCamera.SetTransformed(offset, m.camera->view);
   if (inCamera.z > kMarkerMinimumDepth) return;
-  m.hockeyScene->AddMarker(0.0f, point, kMarkerScale,
-                           MarkerGreen(GAMEFLOW_GetState()) ? kMarkerGreen : kMarkerRed);
+  RENDER_AddMarker(0.0f, point, kMarkerScale, MarkerGreen(GAMEFLOW_GetState()) ? kMarkerGreen : kMarkerRed);
 }
 
 bool RequiredObjectsExist() {
@@ -246,7 +246,7 @@ void RENDER_Init(const RenderSetup& setup) {
   m.initialised = true;
   m.largeRink = setup.words && setup.words[kLargeRinkWord] != 0 ? 1 : 0;
   m.rink = m.largeRink ? kLargeRink : kStandardRink;
-  m.hrScene = RENDER_NewScene("CHRScene");
+  m.hrScene = RENDER_New<CHRScene>("CHRScene");
   m.camera = RENDER_New<CRenderCamera>("CRenderCamera");
   const float width = CRender::GetScreenWidth(), height = CRender::GetScreenHeight();
   if (m.camera && m.hrScene)
@@ -254,10 +254,8 @@ void RENDER_Init(const RenderSetup& setup) {
                                              m.camera, m.hrScene, kClearGrey, kClearGrey, kClearGrey);
   if (m.viewport && height > 0) m.viewport->SetAspect(width / height);
   CTextureManager::Create(kTextureSlots, kTextureLibrarySlots);
-  // The scene services: the renderer's view of the game, then the tuning values applied.
-  CHRInterface::Create();
-  TUNER_ApplyAll();
-  if (m.viewport) m.hockeyScene = RENDER_New<HockeyRenderScene>("HockeyRenderScene", m.viewport, m.hrScene, m.camera);
+  RENDER_CreateSceneServices();
+  if (m.viewport) m.hockeyScene = RENDER_New<HockeyRenderScene>("HockeyRenderScene", m.viewport);
   m.hri = CHRInterface::Instance();
   // The overlays have no texture library of their own yet: no environment maps.
   RENDER_Init2D(nullptr);
@@ -328,7 +326,6 @@ void RENDER_Shutdown() {
   }
   RENDER_Delete(m.playerTable);
   RENDER_Delete(m.world);
-  if (m.hockeyScene) m.hockeyScene->Release();
   RENDER_Delete(m.hockeyScene);
   CHRInterface::Destroy();
   RENDER_Delete(m.viewport);
@@ -366,7 +363,7 @@ void RENDER_Frame() {
   m.hri->menuActive = GMIsMenuActive() ? 1 : 0;
   if (CRender::IsInitialised()) {
     HockeyRenderScene& scene = *m.hockeyScene;
-    if (scene.secondaryViewport && scene.captureCount > 0) {
+    if (scene.viewports[1] && scene.captureCount > 0) {
       CRender::BeginFrame(0);
       scene.RenderViewport(1);
       CRender::EndFrame(0);
@@ -385,7 +382,7 @@ void RENDER_Frame() {
     if (m.frames == m.screenshotFrame) SCREENSHOT_Write(m.screenshotPath);
     CRender::EndFrame(1);
   }
-  m.hockeyScene->ClearDelayed();
+  if (CHRDelayedPrim* queue = CHRDelayedPrim::Instance()) queue->Clear();
   CZYVComm* comm = CZYVComm::Instance();
   if (!comm || !comm->IsConnected()) CRender::SetFrameParam(TUNER_LockFrameRate());
 }

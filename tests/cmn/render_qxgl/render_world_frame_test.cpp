@@ -90,8 +90,8 @@ TEST_F(RenderWorldFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritt
   };
   EXPECT_TRUE(near(pixel(100, 120), 0xE8EEF4u)) << std::hex << pixel(100, 120) << " the ice";
   bool centreLine = false;  // a pixel or two wide at this size
-  for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 80), 0xC01818u);
-  EXPECT_TRUE(centreLine) << "the centre line across the middle";
+  for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 150), 0xC01818u);
+  EXPECT_TRUE(centreLine) << "the centre line from the near boards to the far ones";
   EXPECT_TRUE(near(pixel(3, 3), 0x262626u)) << std::hex << pixel(3, 3) << " the clear colour above the rink";
 }
 
@@ -123,7 +123,7 @@ TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst
     int secondaryDrawn;
   } cases[] = {{false, 2, 0}, {true, -1, 0}, {true, 0, 0}, {true, 2, 1}};
   for (const auto& c : cases) {
-    scene->secondaryViewport = c.present ? &secondary : nullptr;
+    scene->viewports[1] = c.present ? &secondary : nullptr;
     scene->captureCount = c.captures;
     const int secondaryBefore = scene->viewportsDrawn[1], mainBefore = scene->viewportsDrawn[0];
     Frame();
@@ -134,7 +134,7 @@ TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst
     }
     EXPECT_FALSE(CRender::IsFrameOpen());
   }
-  scene->secondaryViewport = nullptr;
+  scene->viewports[1] = nullptr;
 }
 
 // Text printed between two frames leaves nothing behind that hides the rink.
