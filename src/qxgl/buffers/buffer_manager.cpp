@@ -7,6 +7,7 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/device/device_context.h"
+#include "qxgl/state/device_cache.h"
 
 namespace QXGL {
 
@@ -155,7 +156,9 @@ VertexBuffer* CreateStaticVertexBuffer(uint32_t length, uint32_t stride, uint32_
 
 void ReleaseVertexBuffer(VertexBuffer*& buffer, uint32_t stream) {
   if (!buffer || --buffer->references > 0) return;
-  // The device lets go of a buffer still bound to the stream.
+  // The device lets go of a buffer still bound to the stream, and so does the
+  // call cache: a new buffer made at the same address must be bound again.
+  SetStreamSource(stream, nullptr);
   if (D3D8::Device* device = GetD3DDevice()) device->SetStreamSource(stream, nullptr, 0);
   Unregister(Manager().vertexBuffers, buffer);
   delete buffer;

@@ -7,6 +7,7 @@
 
 #include "qxgl/device/device.h"
 #include "qxgl/fake_d3d8.h"
+#include "qxgl/state/device_cache.h"
 
 namespace {
 
@@ -136,6 +137,21 @@ TEST_F(BufferManagerTest, AFullSlotTableRefusesTheBufferAndKeepsTheOthers) {
   QXGL::ReleaseVertexBuffer(buffers[1], 0);
   EXPECT_NE(QXGL::CreateVertexBuffer(64, 16, 0, 0, false, 0), nullptr);  // into the freed slot
   EXPECT_EQ(QXGL::BufferManager::VertexBufferCount(), 4);
+}
+
+// A buffer made right after a release often takes the freed address: the
+// stream is bound to it all the same.
+TEST_F(BufferManagerTest, ANewBufferIsBoundToTheStreamItsReleasedPredecessorLeft) {
+  QXGL::VertexBuffer* first = QXGL::CreateVertexBuffer(64, 16, 0, 0, false, 0);
+  QXGL::SetStreamSource(0, first);
+  QXGL::ReleaseVertexBuffer(first, 0);
+  QXGL::VertexBuffer* second = QXGL::CreateVertexBuffer(64, 16, 0, 0, false, 0);
+  ASSERT_NE(second, nullptr);
+  Log().calls.clear();
+  QXGL::SetStreamSource(0, second);
+  ASSERT_FALSE(Log().calls.empty());
+  EXPECT_EQ(Log().calls.back(), (qxgltest::FakeDeviceCall{"SetStreamSource", 0, 1, 16}));
+  QXGL::ReleaseVertexBuffer(second, 0);
 }
 
 TEST_F(BufferManagerTest, AReservedBufferIsMadeAtItsReserveAndFillsRecordTheirSource) {
