@@ -184,7 +184,6 @@ void HockeyRenderScene::LoadCharacterArchive(int leagueMode) {
   CTextureManager* manager = CTextureManager::Get();
   if (manager && library) manager->AddLibrary(library);
 
-  void* lateBlocks[HRS_MODEL_SLOTS] = {};
   for (int slot = 0; slot < HRS_MODEL_SLOTS; ++slot) {
     const char* model = ModelSlotName(slot, leagueMode);
     if (!model) continue;
@@ -199,10 +198,13 @@ void HockeyRenderScene::LoadCharacterArchive(int leagueMode) {
       if (second) MEM_free(second);
       continue;
     }
-    modelImages[slot] = first;
-    lateBlocks[slot] = second;
+    // The model keeps both blocks: its objects live in the late half.
     models[slot] = RENDER_New<CRenderFastModel>("CRenderFastModel", model, first, static_cast<uint32_t>(firstSize),
-                                                second, static_cast<uint32_t>(secondSize), false);
+                                                second, static_cast<uint32_t>(secondSize), true);
+    if (!models[slot]) {
+      MEM_free(first);
+      MEM_free(second);
+    }
   }
   if (models[kReplayIndicatorSlot])
     replayIndicator = RENDER_New<CRenderObjFastModel>("CRenderObjFastModel", models[kReplayIndicatorSlot]);
@@ -217,10 +219,6 @@ void HockeyRenderScene::LoadCharacterArchive(int leagueMode) {
     MEM_free(font);
   if (!indicatorFont) PRINT_print(PRINT_GRAPHICS, "HockeyRenderScene::Load - no indicator font '%s'\n", kFontFile);
   loader.Release();
-
-  // The late halves were read into the models when they were built.
-  for (void* block : lateBlocks)
-    if (block) MEM_free(block);
 }
 
 void HockeyRenderScene::Load() {
@@ -276,8 +274,6 @@ HockeyRenderScene::~HockeyRenderScene() {
   for (int slot = 0; slot < HRS_MODEL_SLOTS; ++slot) {
     RENDER_Delete(models[slot]);
     models[slot] = nullptr;
-    if (modelImages[slot]) MEM_free(modelImages[slot]);
-    modelImages[slot] = nullptr;
   }
   if (replayIndicator) CRender::SetRegisteredObject(HR_REPLAY_MARKER_MODEL, previousMarker);
   CHRDelayedPrim::Destroy();

@@ -129,7 +129,6 @@ class HockeyRenderScene {
   void DrawLetterbox(const CRenderViewPort& viewport);
 
   CRenderObjFastModel* previousMarker = nullptr;
-  void* modelImages[HRS_MODEL_SLOTS] = {};
   bool loaded = false;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -68,6 +69,7 @@ class RenderWorldFixture : public testing::Test {
   void Start(float width = 320, float height = 240) {
     ASSERT_TRUE(CRender::CreateDevice(false));
     ASSERT_TRUE(CRender::Init(width, height, nullptr, false, 0));
+    if (beforeWorld) beforeWorld();
     const RenderSetup setup{words, &effects, &camera};
     RENDER_PreInit(setup);
     RENDER_Init(setup);
@@ -119,6 +121,8 @@ class RenderWorldFixture : public testing::Test {
     EXPECT_TRUE(goldentest::SimilarPictures(pixels, golden))
         << goldentest::DifferingPixels(pixels, golden) << " pixels differ from " << path;
   }
+  // Runs once the device is up, before the world is made.
+  std::function<void()> beforeWorld;
   TempHome home;
   CValueClock frameClock, effects, camera;
   int32_t words[ENGINE_PREFS_WORDS] = {};

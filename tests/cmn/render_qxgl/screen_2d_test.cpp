@@ -262,7 +262,10 @@ std::vector<uint32_t> QuadrantFile() {
       const uint32_t c = colours[(y / 4) * 2 + x / 4];
       for (int shift = 0; shift < 32; shift += 8) pixels.push_back(static_cast<uint8_t>(c >> shift));
     }
-  return sheet_fixture::Build({{"QUAD", sheet_fixture::RawImage(SHAPE_8888, 8, 8, pixels)}});
+  sheet_fixture::Entry entry;
+  entry.name = "QUAD";
+  entry.image = sheet_fixture::RawImage(SHAPE_8888, 8, 8, pixels);
+  return sheet_fixture::Build({entry});
 }
 
 TEST_F(Screen2D, OrientationsTurnAndMirrorTheTexture) {
