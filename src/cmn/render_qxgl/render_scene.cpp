@@ -121,8 +121,6 @@ struct Module {
   bool reportedMissing = false;
   FlashRecord flash = {};
   int frames = 0;
-  // The render allocator's blocks before the world was made.
-  int32_t blocksBefore = 0;
   int screenshotFrame = 0;
   std::string screenshotPath;
 };
@@ -232,7 +230,7 @@ RenderSetup RENDER_GameSetup() {
 
 void RENDER_PreInit(const RenderSetup&) {
   if (m.world) return;
-  m.blocksBefore = RenderAllocator().BlockCount();
+  RenderAllocator().BeginScope();
   m.world = RENDER_New<CRenderWorld>("CRenderWorld");
   m.playerTable = RENDER_New<PlayerRenderTable>("PlayerRenderTable");
   if (!m.world) PRINT_print(PRINT_GRAPHICS, "RENDER_PreInit - no room for the render world\n");
@@ -318,7 +316,7 @@ void ICInit() { m.debugFont = OVERLAY_IngameFont(); }
 
 void RENDER_ClearDebugFont() { m.debugFont = nullptr; }
 
-void RENDER_Shutdown() {
+int32_t RENDER_Shutdown() {
   const bool made = m.world != nullptr;
   for (CTrajectory*& trajectory : m.freeTrajectories) {
     RENDER_Delete(trajectory);
@@ -333,12 +331,14 @@ void RENDER_Shutdown() {
   CRenderObj::Delete(m.hrScene);
   RENDER_Shutdown2D();
   CTextureManager::Destroy();
-  const int32_t left = RenderAllocator().BlockCount() - m.blocksBefore;
+  const int32_t left = RenderAllocator().ScopeBlocks();
+  if (made) RenderAllocator().EndScope();
   const char* labels[RENDER_INDICATOR_LABELS];
   std::memcpy(labels, m.indicatorLabels, sizeof(labels));
   m = Module{};
   std::memcpy(m.indicatorLabels, labels, sizeof(labels));
   if (made) PRINT_print(PRINT_GENERAL, "RENDER_Shutdown - %d of the render world's blocks left\n", left);
+  return made ? left : 0;
 }
 
 void RENDER_Frame() {

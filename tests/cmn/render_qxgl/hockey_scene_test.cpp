@@ -231,8 +231,10 @@ TEST_F(HockeyScene, TheTrophyFollowsTheLeagueModeAndOnlyNamedSlotsLoad) {
 
 TEST_F(HockeyScene, TheReplayIndicatorIsMarkerModelTenUntilTheSceneGoesAndAllItsBlocksGoWithIt) {
   int32_t blocksBefore = 0;
+  void* capture = nullptr;  // as the load screen's capture: made before the world, freed during its set-up
   CRenderObjFastModel* previous = reinterpret_cast<CRenderObjFastModel*>(uintptr_t{0x1000});
   beforeWorld = [&] {
+    capture = RenderAllocator().Allocate("CBackgroundCapture", 64, 0);
     blocksBefore = RenderAllocator().BlockCount();
     CRender::SetRegisteredObject(HR_REPLAY_MARKER_MODEL, previous);
   };
@@ -240,9 +242,10 @@ TEST_F(HockeyScene, TheReplayIndicatorIsMarkerModelTenUntilTheSceneGoesAndAllIts
   Start();
   ASSERT_NE(Scene().replayIndicator, nullptr);
   EXPECT_EQ(CRender::GetRegisteredObject(HR_REPLAY_MARKER_MODEL), Scene().replayIndicator);
-  RENDER_Shutdown();
+  RENDER_HeapFree(capture);
+  EXPECT_EQ(RENDER_Shutdown(), 0) << "the world's own blocks, not the capture freed meanwhile";
   EXPECT_EQ(CRender::GetRegisteredObject(HR_REPLAY_MARKER_MODEL), previous);
-  EXPECT_EQ(RenderAllocator().BlockCount(), blocksBefore) << "every block of the world and its scene is back";
+  EXPECT_EQ(RenderAllocator().BlockCount(), blocksBefore - 1) << "every block of the world and its scene is back";
 }
 
 TEST_F(HockeyScene, LetterboxBarsCoverTheirRowsOnlyOverTheMainViewport) {
