@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive_tool.h"
+#include "camera/camera_rows.h"
 #include "camera/camera_view.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
@@ -124,6 +125,7 @@ class HockeyScene : public RenderWorldFixture {
     g_GameSetup.data.gameMode = 0;
     g_GameSetup.data.rulesWord = 0;
     CRender::SetRegisteredObject(HR_REPLAY_MARKER_MODEL, nullptr);
+    CM_SetTint(false, 0, 0, 0);
   }
   HockeyRenderScene& Scene() { return *RENDER_GetHockeyRenderScene(); }
   // The main viewport drawn in a frame of its own, its pixels kept.
@@ -330,6 +332,21 @@ TEST_F(HockeyScene, TheTintQuadReachesPastTheLetterboxAndOtherModesDrawNothing) 
     DrawMain();
     EXPECT_EQ(pixels, untinted) << "mode " << mode;
   }
+}
+
+TEST_F(HockeyScene, TheFrameTakesTheCameraManagersTint) {
+  Start();
+  CM_SetTint(true, 1, 0x80102030u, 0x40506070u);
+  Frame();
+  const CHRInterface& hri = *CHRInterface::Instance();
+  EXPECT_EQ(hri.tintOn, 1);
+  EXPECT_EQ(hri.tintMode, 1);
+  const uint8_t a[4] = {0x30, 0x20, 0x10, 0x80};
+  EXPECT_EQ(std::memcmp(hri.tintColourA, a, 4), 0) << "the ARGB word's bytes in memory order";
+  EXPECT_NE(Scene().tint->quad[0].x, 0.0f) << "the quad was drawn in the frame";
+  CM_SetTint(false, 0, 0, 0);
+  Frame();
+  EXPECT_EQ(hri.tintOn, 0);
 }
 
 TEST_F(HockeyScene, OnlyTheMainViewportRunsTheTint) {

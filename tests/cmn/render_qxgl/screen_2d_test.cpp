@@ -15,6 +15,7 @@
 #include "platform/image/font.h"
 #include "platform/image/shape.h"
 #include "platform/image/shape_file.h"
+#include "qxgl/fonts/font_device.h"
 #include "render_world_fixture.h"
 #include "support/sheet_fixture.h"
 
@@ -306,6 +307,33 @@ TEST_F(Screen2D, ThePrimitivesInTheMatchsVirtualScreenMatchTheirGoldenPicture) {
   Add(r, SCREEN2D_CLASS_GENERAL, 40, 40);
   Pass();
   Pass("screen_2d_primitives");
+  RENDER_Shutdown2D();
+  texture.Init(nullptr, "", false);
+}
+
+TEST_F(Screen2D, TheNextTextDepthAndTheTextBoxAreTheLayersOwnOperations) {
+  ASSERT_NO_FATAL_FAILURE(RENDER_Set2DMode(0));
+  std::vector<uint32_t> file = QuadrantFile();
+  static CTexture texture;
+  texture.Init(const_cast<Shape*>(FSH_entry(file.data(), 0)), "QUAD", false);
+  static float depths[2];
+  Recorder r;
+  r.paint = [](Screen2DItem*) {
+    const QXGL::FontContext* context = QXGL::FindFontContext(RENDER_GetCurrentFont()->GetFont());
+    RENDER_Set2DNextDepth(-50, 0);
+    RENDER_DrawText(0, 0, 0, "A");
+    depths[0] = context->z;
+    RENDER_SetTextDepth(-50, 0);
+    RENDER_DrawText(0, 0, 0, "A");
+    depths[1] = context->z;
+    RENDER_DrawTextBox(100, 100, &texture, 32, 32, 3);
+  };
+  Add(r, SCREEN2D_CLASS_GENERAL);
+  Pass();
+  EXPECT_EQ(depths[0], 50.0f) << "an unmapped depth is negated";
+  EXPECT_EQ(depths[1], depths[0]);
+  EXPECT_EQ(At(108, 108), 0xFF00FF00u) << "orientation 3 puts the top-right quadrant top-left";
+  EXPECT_EQ(At(124, 124), 0xFF0000FFu);
   RENDER_Shutdown2D();
   texture.Init(nullptr, "", false);
 }
