@@ -450,6 +450,14 @@ TEST_F(IceWear, MarksStepTheTexelUnderThePointInsideTheRinkOnly) {
   }
 }
 
+TEST_F(IceWear, TheLoadSpansTheMapOverTheLargeRinksHalfWidth) {
+  words[8] = 1;  // the large rink
+  Start();
+  ASSERT_NE(IceWearMap_Texture(), nullptr) << "the least rink stands in for the ice component";
+  IceWearMap_Mark(2100, 0);
+  EXPECT_EQ(IceWearMap_Texel(59, 32), 0x2FFF) << "x = 2100 lies inside L = 2424";
+}
+
 TEST_F(IceWear, AlphaSaturatesAtFifteenAndTheFillTakesTheConditionsUpperBits) {
   Start();
   IceWearMap_Init(2064);
