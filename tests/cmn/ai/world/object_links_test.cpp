@@ -3,6 +3,8 @@
 // the helmets and the skating-mode choice of a skater.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -504,6 +506,16 @@ TEST_F(PuckRecords, AFightIsActiveWhileTheFightStateIsNotZero) {
   EXPECT_TRUE(FIGHT_IsActive());
   FIGHT_Reset();
   EXPECT_FALSE(FIGHT_IsActive());
+}
+
+TEST_F(PuckRecords, AFightIsEngagedOnlyInStateFourWithBothFightersSetUp) {
+  for (const auto& [state, engaged] : {std::pair{0, false}, {3, false}, {4, true}, {5, false}}) {
+    g_PlayGlob.fight[0] = static_cast<uint8_t>(state);
+    EXPECT_EQ(FIGHT_IsEngaged(), engaged) << state;
+  }
+  EXPECT_EQ(FIGHT_GetFighter(0), nullptr) << "nothing sets fighters up yet";
+  FIGHT_Reset();
+  EXPECT_FALSE(FIGHT_IsEngaged());
 }
 
 TEST_F(PuckRecords, BodyPointsWithoutAPoseAreTheOrigin) {
