@@ -3,12 +3,11 @@
 // the helmets and the skating-mode choice of a skater.
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "anim/requests/anim_queue_item.h"
 #include "cmn/ai/actions/solver_data.h"
