@@ -33,6 +33,7 @@
 #include "lib/cmn/render_qxgl/viewport.h"
 #include "platform/files/bigfile.h"
 #include "render_world_fixture.h"
+#include "platform/runtime/print.h"
 #include "replay/replay_manager.h"
 
 namespace {
@@ -109,6 +110,9 @@ std::vector<uint8_t> CharacterArchive() {
       << error;
   return image;
 }
+
+int platformErrors = 0;
+void CountPlatformError(const char*, ...) { ++platformErrors; }
 
 class HockeyScene : public RenderWorldFixture {
  protected:
@@ -229,6 +233,35 @@ TEST_F(HockeyScene, TheTrophyFollowsTheLeagueModeAndOnlyNamedSlotsLoad) {
   }
   for (int file = 0; file < HRS_TEXTURE_FILES; ++file) EXPECT_NE(Scene().textureFiles[file], nullptr) << file;
   EXPECT_NE(Scene().textureFiles[2]->FindTexture("TRB1"), nullptr);
+}
+
+TEST_F(HockeyScene, AnArchiveWithoutAModelOrWithABrokenOneLoadsTheRest) {
+  const fs::path folder = fs::path(GELVARO_DATA_DIR) / "gamedata" / "characs.viv";
+  std::vector<BigfMember> members, kept;
+  std::string error;
+  ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
+              tools::buildPictureMembers(folder, members, error))
+      << error;
+  for (BigfMember& member : members) {
+    if (member.name.rfind("towel.", 0) == 0) continue;
+    if (member.name == "hat.orl" || member.name == "plyrind.ffn") member.data.resize(member.data.size() / 2);
+    kept.push_back(std::move(member));
+  }
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(BIGF_build({}, kept, &image));
+  std::ofstream(home.root / "game" / "gamedata" / "characs.viv", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  // As in the game, a platform error is reported, not fatal.
+  platformErrors = 0;
+  PRINT_seterroroutput(CountPlatformError);
+  Start();
+  PRINT_seterroroutput(nullptr);
+  EXPECT_GT(platformErrors, 0) << "the cut font is reported";
+  EXPECT_EQ(Scene().models[10], nullptr) << "no towel";
+  EXPECT_EQ(Scene().indicatorFont, nullptr) << "a cut font is refused";
+  EXPECT_NE(Scene().models[6], nullptr) << "the medal still loads";
+  EXPECT_NE(Scene().replayIndicator, nullptr);
+  DrawMain();
 }
 
 TEST_F(HockeyScene, TheReplayIndicatorIsMarkerModelTenUntilTheSceneGoesAndAllItsBlocksGoWithIt) {
