@@ -149,6 +149,10 @@ class HockeyScene : public RenderWorldFixture {
   int screenWidth = 0;
 };
 
+// The tint object and the delayed-primitive queue of the scene.
+using HRTintDraw = HockeyScene;
+using DelayedPrimQueue = HockeyScene;
+
 TEST_F(HockeyScene, TheSceneHasItsEightGroupsInDrawingOrderAndTheLoadFillsThemInOrder) {
   g_GameSetup.data.rulesWord = 2u << 17 | 1u << 16 | 1u << 19;
   HRS_SetFactories(RecordingFactories());
@@ -308,7 +312,7 @@ TEST_F(HockeyScene, TheFieldOfViewIsSetOnlyWhenItChanges) {
   EXPECT_NEAR(RENDER_GetMainViewport()->fieldOfView, 60.0f, 1e-4);
 }
 
-TEST_F(HockeyScene, TheVignetteHasTwentyFiveVerticesOnItsRings) {
+TEST_F(HRTintDraw, TheVignetteHasTwentyFiveVerticesOnItsRings) {
   Start();
   CHRInterface& hri = *CHRInterface::Instance();
   hri.tintOn = 1;
@@ -341,7 +345,7 @@ TEST_F(HockeyScene, TheVignetteHasTwentyFiveVerticesOnItsRings) {
   EXPECT_LT(At(2, 2) & 0xFF, At(160, 120) & 0xFF) << "darker toward the corners";
 }
 
-TEST_F(HockeyScene, TheTintQuadReachesPastTheLetterboxAndOtherModesDrawNothing) {
+TEST_F(HRTintDraw, TheTintQuadReachesPastTheLetterboxAndOtherModesDrawNothing) {
   Start();
   RENDER_SetLetterboxTarget(20, 1e6f);
   Frame();
@@ -367,7 +371,7 @@ TEST_F(HockeyScene, TheTintQuadReachesPastTheLetterboxAndOtherModesDrawNothing) 
   }
 }
 
-TEST_F(HockeyScene, TheFrameTakesTheCameraManagersTint) {
+TEST_F(HRTintDraw, TheFrameTakesTheCameraManagersTint) {
   Start();
   CM_SetTint(true, 1, 0x80102030u, 0x40506070u);
   Frame();
@@ -382,7 +386,7 @@ TEST_F(HockeyScene, TheFrameTakesTheCameraManagersTint) {
   EXPECT_EQ(hri.tintOn, 0);
 }
 
-TEST_F(HockeyScene, OnlyTheMainViewportRunsTheTint) {
+TEST_F(HRTintDraw, OnlyTheMainViewportRunsTheTint) {
   Start();
   CHRInterface& hri = *CHRInterface::Instance();
   hri.tintOn = 1;
@@ -400,7 +404,7 @@ TEST_F(HockeyScene, OnlyTheMainViewportRunsTheTint) {
   Scene().SetViewport(1, nullptr);
 }
 
-TEST_F(HockeyScene, MarkersQueueSixtyAndEveryFrameEmptiesTheQueue) {
+TEST_F(DelayedPrimQueue, MarkersQueueSixtyAndEveryFrameEmptiesTheQueue) {
   Start();
   CHRDelayedPrim& queue = *CHRDelayedPrim::Instance();
   for (int i = 0; i < 61; ++i) RENDER_AddMarker(0.5f, Vector4{1, 2, 3, 1}, 2.0f, 0xFF00FF00u);
@@ -415,7 +419,7 @@ TEST_F(HockeyScene, MarkersQueueSixtyAndEveryFrameEmptiesTheQueue) {
   Scene().SetViewport(0, main);
 }
 
-TEST_F(HockeyScene, AMarkerDrawsTheReplayIndicatorOnTheIce) {
+TEST_F(DelayedPrimQueue, AMarkerDrawsTheReplayIndicatorOnTheIce) {
   Start();
   RENDER_AddMarker(0, Vector4{0, 0.1f, 0, 1}, 6.0f, 0xFFFFFFFFu);
   DrawMain("replay_marker");
