@@ -1,5 +1,7 @@
 // The render world's frame, RENDER_Frame, at 1280 x 960 over the default
-// data's rink, in a scratch game folder of its own:
+// data's rink, in a scratch game folder of its own, through the match scene's
+// eight groups with the vignette tint on, the letterbox at 60 and all sixteen
+// 2D items live (a text and a bevelled box each):
 // - RenderFrame/GelvaroLlvmpipe: whole frames drawn on Mesa's llvmpipe (the
 //   rasteriser's thread count fixed and printed); frames a second, the
 //   device's share of the frame and the render blocks allocated a frame. The
@@ -7,9 +9,10 @@
 //   this scene to set beside it.
 // - RenderFrame/GelvaroGameSide: the same frames with the facade closed, so
 //   that only the game side runs (no device calls, no rasterisation):
-//   microseconds and render blocks allocated a frame (goals: under 100 us,
+//   microseconds and render blocks allocated a frame (goals: under 150 us,
 //   none after the first frame).
-// Both sides check that the world is complete and that its frames ran.
+// Both sides check that the world is complete and that its frames ran, every
+// 2D item drew once a frame and the letterbox stood at 60.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,10 +25,13 @@
 #include <sstream>
 #include <string>
 
+#include "camera/camera_rows.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_tune.h"
+#include "cmn/render_qxgl/scene_tint.h"
+#include "cmn/render_qxgl/screen_2d.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "modgen/model_encoder.h"
 #include "modgen/module_text.h"
@@ -41,6 +47,20 @@
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 960;
+constexpr int kLetterbox = 60;
+// The 2D item slots of each class: class 2 one, class 1 twelve, class 0 three.
+constexpr int kItemClasses[] = {SCREEN2D_CLASS_SINGLE, SCREEN2D_CLASS_GENERAL, SCREEN2D_CLASS_TOP};
+constexpr int kItemsOfClass[] = {1, 12, 3};
+
+// 2D item draws since the session began.
+int64_t itemDraws = 0;
+
+// A player's line of the overlays: a bevelled gradient box and a text in it.
+void DrawItem(Screen2DItem* item, void*) {
+  ++itemDraws;
+  RENDER_DrawBox(0, 0, 120, 20, 0xC0203040u, 0xC0304050u, 0xC0102030u, 0xC0203040u, 0, 1);
+  RENDER_PrintText(0x10, 4, 10, "%02d %s %d:%02d", item->extra, "SKATER", item->extra / 4, item->extra * 3 % 60);
+}
 
 std::string ReadData(const std::string& name) {
   std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/" + name);
@@ -97,9 +117,19 @@ class RenderWorldSession {
     RENDER_Init(setup);
     RMLoad(setup);
     ICInit();
-    ready = RENDER_GetHockeyRenderScene() != nullptr;
+    RENDER_SetLetterboxTarget(kLetterbox, 1e6f);
+    CM_SetTint(true, 0, 0xC0102030u, 0x40000000u);
+    RENDER_SetCurrentFont(CRender::GetDefaultFont());
+    int items = 0, slot = 0;
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < kItemsOfClass[c]; ++i, ++slot)
+        items += RENDER_Add2DItem(20 + 140 * (slot % 4), 20 + 30 * (slot / 4), 120, 20, DrawItem, nullptr, -1, nullptr,
+                                  kItemClasses[c], slot) >= 0;
+    ready = RENDER_GetHockeyRenderScene() != nullptr && items == SCREEN2D_ITEMS;
   }
   ~RenderWorldSession() {
+    CM_SetTint(false, 0, 0, 0);
+    RENDER_SetCurrentFont(nullptr);
     RENDER_Shutdown();
     RENDER_SetFrameClock(nullptr);
     TUNER_DestroyRegistry();
@@ -153,6 +183,7 @@ void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   gameSideSeconds = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   if (CRender::GetFrameParam() != TUNER_LockFrameRate()) state.SkipWithError("the frame did not reach its last step");
+  if (RENDER_GetWideScreenAmount() != kLetterbox) state.SkipWithError("the letterbox did not reach 60");
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
 }
 BENCHMARK(BM_RenderFrame_GelvaroGameSide)->Name("RenderFrame/GelvaroGameSide")->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -166,6 +197,7 @@ void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) {
   session.Frame();  // the first frame may allocate
   HockeyRenderScene& scene = *RENDER_GetHockeyRenderScene();
   const int drawnBefore = scene.viewportsDrawn[0];
+  const int64_t itemDrawsBefore = itemDraws;
   const HeldBlocks held;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) session.Frame();
@@ -173,6 +205,8 @@ void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) {
   const auto frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
   if (scene.viewportsDrawn[0] - drawnBefore != static_cast<int>(state.iterations()))
     state.SkipWithError("a frame drew no main viewport");
+  if (itemDraws - itemDrawsBefore != SCREEN2D_ITEMS * state.iterations()) state.SkipWithError("a 2D item was not drawn");
+  if (scene.tint->positions[0].x != kWidth / 2) state.SkipWithError("the vignette was not drawn");
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   if (gameSideSeconds > 0) state.counters["device_share"] = 1.0 - gameSideSeconds / (seconds / frames);
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());

@@ -3,6 +3,8 @@
 // the render world needs them: each row's aimed and fixed points, the camera
 // clock, and the screen tint handed to the renderer every frame.
 
+#include <cstdint>
+
 #include "platform/math/vecmath.h"
 
 class CClock;
@@ -24,5 +26,8 @@ CClock* CM_GetCameraClock();
 CameraRow* CM_GetRow(int row);
 // The row's aimed point; the origin for a row that does not exist.
 Vector4 CM_GetAimPoint(int row);
+// The camera manager's tint record: on, mode (0 vignette, 1 texture) and the
+// colours A and B as ARGB words; off at program start.
+void CM_SetTint(bool on, int mode, uint32_t colourA, uint32_t colourB);
 // The camera manager's tint record into the renderer's tint fields.
 void CM_ApplyTint(CHRInterface* target);

@@ -246,6 +246,22 @@ bool buildModelMembers(const std::filesystem::path& folder, std::vector<BigfMemb
   return true;
 }
 
+bool buildPictureMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error) {
+  for (BigfMember& member : members) {
+    const SourceKind* kind = kindOf(member.name);
+    if (!kind || (kind->build != buildShape && kind->build != buildFontSource)) continue;
+    std::vector<uint8_t> bytes;
+    if (!kind->build(folder / member.name, &bytes, &error)) {
+      error = (folder / member.name).string() + ": " + error;
+      return false;
+    }
+    const std::string suffix = kind->suffix;
+    member.name = member.name.substr(0, member.name.size() - suffix.size()) + kind->output;
+    member.data = std::move(bytes);
+  }
+  return true;
+}
+
 bool isBuiltSource(const std::filesystem::path& path) { return kindOf(path) != nullptr || isAnimSet(path); }
 
 bool buildSource(const std::filesystem::path& path, const std::filesystem::path& targetFolder) {

@@ -14,7 +14,8 @@
 // animation set "NAME.animset.txt" (modgen's set text) the bank "NAME.o" and
 // the index file it names. Inside an archive folder a model text
 // "NAME.model.txt" becomes the two blocks of its split module: the members
-// "NAME.ord" (the header and tables) and "NAME.orl" (the data sections).
+// "NAME.ord" (the header and tables) and "NAME.orl" (the data sections), and
+// text pictures and font descriptions become the members "NAME.fsh" and "NAME.ffn".
 
 #include <filesystem>
 #include <string>
@@ -39,5 +40,8 @@ bool buildSource(const std::filesystem::path& path, const std::filesystem::path&
 // texts it makes (player_sources.h), then every model text by its ".ord"
 // and ".orl" members; false with a message naming the source on failure.
 bool buildModelMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error);
+// Replaces every text picture and font description among an archive folder's
+// members by the shape file or font it describes.
+bool buildPictureMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error);
 
 }  // namespace tools

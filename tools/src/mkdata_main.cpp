@@ -4,7 +4,8 @@
 // become packed word tables: word_source.h; database sources become the
 // database images: db_source.h; geometry sources become geometry images:
 // gldgen/geometry_members.h; package sources become packages:
-// fnggen/package_members.h; model texts become split model modules
+// fnggen/package_members.h; model texts become split model modules and
+// text pictures and font descriptions shape files and fonts
 // (data_source.h); credits texts are packed); behaviour sources (".bhv") become library
 // images (".blb"), or graph files (".mgd") when they hold graphs
 // (bhvasm/bhv_assembler.h); text pictures and font
@@ -66,6 +67,7 @@ bool buildArchive(const fs::path& source, const fs::path& target) {
   if (!tools::membersOf(source, false, &members, &error) || !tools::buildWordMembers(source, members, error) ||
       !tools::buildDatabaseMembers(source, members, error) || !gldgen::BuildGeometryMembers(source, members, error) ||
       !fnggen::BuildPackageMembers(source, members, error) || !tools::buildModelMembers(source, members, error) ||
+      !tools::buildPictureMembers(source, members, error) ||
       !packCreditsMembers(members, error) ||
       !BIGF_build({}, members, &image) || !tools::writeFile(target, image, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s%s%s\n", target.c_str(), error.empty() ? "" : ": ", error.c_str());

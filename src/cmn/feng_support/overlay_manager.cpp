@@ -1,13 +1,17 @@
-// Least overlay manager: created for the match; no overlay is drawn yet.
+// Least overlay manager: created for the match; only the clock is drawn yet.
 #include "cmn/feng_support/overlay_manager.h"
 
+#include "cmn/feng_support/overlay_clock.h"
 #include "platform/image/font.h"
 
 namespace {
 bool created = false;
 }
 
-void OverlayManagerInit() { created = true; }
+void OverlayManagerInit() {
+  created = true;
+  OVERLAY_ShowClock();
+}
 
 bool OverlayManagerExists() { return created; }
 

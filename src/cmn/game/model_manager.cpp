@@ -13,7 +13,7 @@
 #include "anim/skeleton/skeleton.h"
 #include "cmn/ai/director/rotating_lights.h"
 #include "cmn/render_qxgl/render_allocator.h"
-#include "cmn/render_qxgl/scene_factories.h"
+#include "cmn/render_qxgl/scene_part_lists.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"

@@ -1,63 +1,143 @@
 #pragma once
-// The least hockey render scene over the main viewport: the rink model and
-// the people's figures under the viewport's scene, seen from above centre ice; an optional secondary
-// viewport drawn first while its capture count is above 0; the markers and
-// delayed primitives queued for the frame.
+// The match's 3D scene. CHRScene is the scene graph: eight named sub-groups
+// whose order is the drawing order of the arena. HockeyRenderScene owns what
+// the scene load puts into it (the character props of "gamedata/characs.viv",
+// the indicator font, the tint, the replay indicator and the objects of the
+// people, the arena, its lights, props, bulbs and indicators) and draws a
+// viewport of it: camera slot 0's view, the scene, then over the main
+// viewport the screen transition and the letterbox bars.
 
 #include <cstdint>
 
 #include "cmn/render_qxgl/scene_figures.h"
-#include "platform/math/vecmath.h"
+#include "lib/cmn/render_qxgl/render_obj.h"
 
-class CRenderCamera;
 class CRenderFastModel;
+class CRenderFont;
 class CRenderObjFastModel;
-class CRenderObjNamedGroup;
 class CRenderViewPort;
+class CTextureFile;
+class DepthOfFieldRenderObj;
+class HRTint;
 
-constexpr int HRS_MARKERS = 16;
+enum HRSceneGroup : int {
+  kInitialGroup = 0,
+  kIceBelowGroup,
+  kIceMiddleGroup,
+  kIceAboveGroup,
+  kOffPlayGroup,
+  kOnPlayGroup,
+  kGlassGroup,
+  kTransparentGroup,
+  kSceneGroups
+};
 
-struct HRMarker {
-  float yaw;
-  Vector4 point;
-  float scale;
-  uint32_t colour;
+class CHRScene : public CRenderObjNamedGroup {
+ public:
+  // The eight sub-groups, appended in drawing order (a missing one stays null).
+  CHRScene();
+  // Deletes the eight sub-groups.
+  ~CHRScene() override;
+
+  // Null outside 0..7.
+  CRenderObjNamedGroup* Group(int group) const;
+  // At the end of the sub-group's children.
+  void AppendTo(int group, CRenderObj* object);
+  // Among the scene's own children, right after or before the sub-group;
+  // appended to the scene when the sub-group is missing.
+  void InsertAfterGroup(int group, CRenderObj* object);
+  void InsertBeforeGroup(int group, CRenderObj* object);
+
+ private:
+  CRenderObjNamedGroup* groups[kSceneGroups] = {};
+};
+
+constexpr int HRS_MODEL_SLOTS = 16;
+constexpr int HRS_TEXTURE_FILES = 3;
+constexpr int HRS_PROPS = 38;
+constexpr char HRS_ARCHIVE[] = "gamedata/characs.viv";
+
+// The scene's own update hook in the "Initial Group": its update marks the
+// ice-wear map; it draws nothing.
+class HRSceneUpdateHook : public CRenderObj {
+ public:
+  static constexpr int kType = 1023;
+  void Render() override {}
+  void Update() override;
+  int GetType() const override { return kType; }
 };
 
 class HockeyRenderScene {
  public:
-  HockeyRenderScene(CRenderViewPort* mainViewport, CRenderObjNamedGroup* scene, CRenderCamera* camera);
+  // Over the main viewport, whose scene is the CHRScene; publishes itself.
+  explicit HockeyRenderScene(CRenderViewPort* mainViewport);
+  // Tears the load down; the caller frees the block.
   ~HockeyRenderScene();
   HockeyRenderScene(const HockeyRenderScene&) = delete;
   HockeyRenderScene& operator=(const HockeyRenderScene&) = delete;
 
-  // Loads the rink model and the figures under the scene and places the
-  // camera above centre ice.
+  // The one scene (null when there is none).
+  static HockeyRenderScene* Get();
+
+  // Builds the scene content; once a match.
   void Load();
-  // Frees what Load made (before the scene is deleted).
-  void Release();
-  // 0 the main viewport, 1 the secondary one; nothing for a missing one.
-  void RenderViewport(int which);
-  // Queues a marker on the ice for this frame; a full queue drops it.
-  void AddMarker(float yaw, const Vector4& point, float scale, uint32_t colour);
-  // Empties the frame's queues.
-  void ClearDelayed() { markerCount = 0; }
+  void SetViewport(int index, CRenderViewPort* viewport);
+  // Sets the current index and draws that viewport when it is set.
+  void RenderViewport(int index);
+  void DrawViewport(CRenderViewPort* viewport);
+  // The hand and stick parts of the player go back to their rest.
+  void ResetPlayerParts(int player);
 
-  CRenderViewPort* mainViewport;
-  CRenderViewPort* secondaryViewport = nullptr;
-  int32_t captureCount = 0;
-  HRMarker markers[HRS_MARKERS] = {};
-  int markerCount = 0;
-  // Markers handed to the scene since it was made, and the last one.
-  int markersQueued = 0;
-  // Viewports drawn since the scene was made: main, secondary.
-  int viewportsDrawn[2] = {};
-  HRMarker lastMarker = {};
-  SceneFigures figures;
+  // The trophy's texture and model names for a league mode.
+  static void TrophyNames(int leagueMode, const char** texture, const char** model);
+  // The model name of a character slot (null for an empty slot).
+  static const char* ModelSlotName(int slot, int leagueMode);
 
- private:
-  CRenderObjNamedGroup* scene;
-  CRenderCamera* camera;
+  CHRScene* sceneRoot;
+  CRenderViewPort* viewports[2] = {};
+  CRenderFastModel* models[HRS_MODEL_SLOTS] = {};
+  CTextureFile* textureFiles[HRS_TEXTURE_FILES] = {};
+  HRTint* tint = nullptr;
+  CRenderObj* propManager = nullptr;
+  CRenderObjFastModel* replayIndicator = nullptr;
+  CRenderObj* crowdBulbs = nullptr;
+  CRenderFont* indicatorFont = nullptr;
+  int32_t currentViewport = 0;
+  CRenderObj* characterRenderSystem = nullptr;
+  CRenderObj* lightManager = nullptr;
+  CRenderObj* lightEffectsGroup = nullptr;
+  CRenderObj* effectsManager = nullptr;
+  CRenderObj* indicators = nullptr;
+  HRSceneUpdateHook updateHook;
+  CRenderObj* arenaLoader = nullptr;
+
+  // Until the people and the arena have render objects of their own: the
+  // rink model under the "Ice Below Group" and the skinned figures in the
+  // "On Play Group".
   CRenderFastModel* rinkModel = nullptr;
   CRenderObjFastModel* rink = nullptr;
+  SceneFigures figures;
+  DepthOfFieldRenderObj* depthOfField = nullptr;
+  // The secondary viewport is drawn while this is above 0.
+  int32_t captureCount = 0;
+  // Viewports drawn (main, secondary) and projections set since the scene was made.
+  int viewportsDrawn[2] = {};
+  int projectionsSet = 0;
+
+ private:
+  void LoadCharacterArchive(int leagueMode);
+  void DrawLetterbox(const CRenderViewPort& viewport);
+
+  CRenderObjFastModel* previousMarker = nullptr;
+  bool loaded = false;
 };
+
+// The scene services of a match, before the scene exists: CHRInterface, the
+// delayed-primitive queue and the tuning groups applied.
+void RENDER_CreateSceneServices();
+// The board component's door nearest the point; 0 without arena components.
+int RENDER_NearestDoor(float x, float y, float z);
+// Whether the point is on a glass pane; 0 without arena components.
+int RENDER_IsOnGlassPane(float x, float y, float z);
+// The scene's indicator font (null without a scene or font).
+CRenderFont* RENDER_GetIndicatorFont();

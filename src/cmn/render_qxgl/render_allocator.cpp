@@ -21,6 +21,7 @@ void* CRenderAllocator::Allocate(const char* tag, int32_t size, int32_t flags) {
   if (block) {
     ++blockCount;
     bytesInUse += size;
+    if (scope) scope->insert(block);
   }
   return block;
 }
@@ -34,6 +35,7 @@ void CRenderAllocator::Free(void* block) {
   if (!block) return;
   bytesInUse -= MEM_size(block);
   --blockCount;
+  if (scope) scope->erase(block);
   MEM_free(block);
 }
 
@@ -73,6 +75,18 @@ void CRenderAllocator::PopFlags() {
 }
 
 int32_t CRenderAllocator::TopFlags() { return flagStack[top]; }
+
+void CRenderAllocator::BeginScope() {
+  if (!scope) scope = new std::unordered_set<void*>;
+  scope->clear();
+}
+
+int32_t CRenderAllocator::ScopeBlocks() const { return scope ? static_cast<int32_t>(scope->size()) : 0; }
+
+void CRenderAllocator::EndScope() {
+  delete scope;
+  scope = nullptr;
+}
 
 CRenderAllocator& RenderAllocator() { return renderAllocator; }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <new>
+#include <unordered_set>
 
 class CRenderAllocator {
  public:
@@ -39,7 +40,14 @@ class CRenderAllocator {
   // The flag word Allocate asks the heap for, given its flags argument.
   uint32_t EffectiveFlags(int32_t flags);
 
+  // A scope counts the blocks handed out since it began and not yet given
+  // back, whatever older blocks are freed meanwhile; BeginScope restarts it.
+  void BeginScope();
+  int32_t ScopeBlocks() const;
+  void EndScope();
+
  private:
+  std::unordered_set<void*>* scope = nullptr;
   int32_t blockCount = 0;
   int32_t bytesInUse = 0;
   int32_t flagStack[kFlagStackEntries] = {kRestingFlags, 0, 0, 0, 0};

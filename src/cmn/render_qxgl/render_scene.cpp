@@ -15,6 +15,7 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_system.h"
+#include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/player_objects.h"
@@ -22,6 +23,7 @@
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_trajectory.h"
 #include "cmn/render_qxgl/render_tune.h"
+#include "cmn/render_qxgl/screen_2d.h"
 #include "cmn/render_qxgl/screenshot.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
@@ -95,7 +97,7 @@ struct FlashRecord {
 
 struct Module {
   CRenderWorld* world = nullptr;
-  CRenderObjNamedGroup* hrScene = nullptr;
+  CHRScene* hrScene = nullptr;
   CRenderCamera* camera = nullptr;
   CRenderViewPort* viewport = nullptr;
   HockeyRenderScene* hockeyScene = nullptr;
@@ -113,8 +115,6 @@ struct Module {
   bool reportedMissing = false;
   FlashRecord flash = {};
   int frames = 0;
-  // The render allocator's blocks before the world was made.
-  int32_t blocksBefore = 0;
   int screenshotFrame = 0;
   std::string screenshotPath;
 };
@@ -181,8 +181,7 @@ void DrawMarker() {
   Vector4 inCamera;
   inCamera.SetTransformed(offset, m.camera->view);
   if (inCamera.z > kMarkerMinimumDepth) return;
-  m.hockeyScene->AddMarker(0.0f, point, kMarkerScale,
-                           MarkerGreen(GAMEFLOW_GetState()) ? kMarkerGreen : kMarkerRed);
+  RENDER_AddMarker(0.0f, point, kMarkerScale, MarkerGreen(GAMEFLOW_GetState()) ? kMarkerGreen : kMarkerRed);
 }
 
 bool RequiredObjectsExist() {
@@ -225,7 +224,7 @@ RenderSetup RENDER_GameSetup() {
 
 void RENDER_PreInit(const RenderSetup&) {
   if (m.world) return;
-  m.blocksBefore = RenderAllocator().BlockCount();
+  RenderAllocator().BeginScope();
   m.world = RENDER_New<CRenderWorld>("CRenderWorld");
   RENDER_CreatePlayerTable();
   if (!m.world) PRINT_print(PRINT_GRAPHICS, "RENDER_PreInit - no room for the render world\n");
@@ -239,7 +238,7 @@ void RENDER_Init(const RenderSetup& setup) {
   m.initialised = true;
   m.largeRink = setup.words && setup.words[kLargeRinkWord] != 0 ? 1 : 0;
   m.rink = m.largeRink ? kLargeRink : kStandardRink;
-  m.hrScene = RENDER_NewScene("CHRScene");
+  m.hrScene = RENDER_New<CHRScene>("CHRScene");
   m.camera = RENDER_New<CRenderCamera>("CRenderCamera");
   const float width = CRender::GetScreenWidth(), height = CRender::GetScreenHeight();
   if (m.camera && m.hrScene)
@@ -247,11 +246,11 @@ void RENDER_Init(const RenderSetup& setup) {
                                              m.camera, m.hrScene, kClearGrey, kClearGrey, kClearGrey);
   if (m.viewport && height > 0) m.viewport->SetAspect(width / height);
   CTextureManager::Create(kTextureSlots, kTextureLibrarySlots);
-  // The scene services: the renderer's view of the game, then the tuning values applied.
-  CHRInterface::Create();
-  TUNER_ApplyAll();
-  if (m.viewport) m.hockeyScene = RENDER_New<HockeyRenderScene>("HockeyRenderScene", m.viewport, m.hrScene, m.camera);
+  RENDER_CreateSceneServices();
+  if (m.viewport) m.hockeyScene = RENDER_New<HockeyRenderScene>("HockeyRenderScene", m.viewport);
   m.hri = CHRInterface::Instance();
+  // The overlays have no texture library of their own yet: no environment maps.
+  RENDER_Init2D(nullptr);
   CM_ClearDetail();
   CPU_detect();
   if (m.world) m.world->effectsClock = setup.effectsClock;
@@ -308,7 +307,7 @@ void ICInit() { m.debugFont = OVERLAY_IngameFont(); }
 
 void RENDER_ClearDebugFont() { m.debugFont = nullptr; }
 
-void RENDER_Shutdown() {
+int32_t RENDER_Shutdown() {
   const bool made = m.world != nullptr;
   for (CTrajectory*& trajectory : m.freeTrajectories) {
     RENDER_Delete(trajectory);
@@ -317,19 +316,21 @@ void RENDER_Shutdown() {
   RENDER_DetachProp(-1);
   RENDER_DeletePlayerTable();
   RENDER_Delete(m.world);
-  if (m.hockeyScene) m.hockeyScene->Release();
   RENDER_Delete(m.hockeyScene);
   CHRInterface::Destroy();
   RENDER_Delete(m.viewport);
   RENDER_Delete(m.camera);
   CRenderObj::Delete(m.hrScene);
+  RENDER_Shutdown2D();
   CTextureManager::Destroy();
-  const int32_t left = RenderAllocator().BlockCount() - m.blocksBefore;
+  const int32_t left = RenderAllocator().ScopeBlocks();
+  if (made) RenderAllocator().EndScope();
   const char* labels[RENDER_INDICATOR_LABELS];
   std::memcpy(labels, m.indicatorLabels, sizeof(labels));
   m = Module{};
   std::memcpy(m.indicatorLabels, labels, sizeof(labels));
   if (made) PRINT_print(PRINT_GENERAL, "RENDER_Shutdown - %d of the render world's blocks left\n", left);
+  return made ? left : 0;
 }
 
 void RENDER_Frame() {
@@ -354,7 +355,7 @@ void RENDER_Frame() {
   m.hri->menuActive = GMIsMenuActive() ? 1 : 0;
   if (CRender::IsInitialised()) {
     HockeyRenderScene& scene = *m.hockeyScene;
-    if (scene.secondaryViewport && scene.captureCount > 0) {
+    if (scene.viewports[1] && scene.captureCount > 0) {
       CRender::BeginFrame(0);
       scene.RenderViewport(1);
       CRender::EndFrame(0);
@@ -368,11 +369,12 @@ void RENDER_Frame() {
       overlays->Step(d);
     }
     if (host) host->End2D();
+    RENDER_Draw2DItems();
     ++m.frames;
     if (m.frames == m.screenshotFrame) SCREENSHOT_Write(m.screenshotPath);
     CRender::EndFrame(1);
   }
-  m.hockeyScene->ClearDelayed();
+  if (CHRDelayedPrim* queue = CHRDelayedPrim::Instance()) queue->Clear();
   CZYVComm* comm = CZYVComm::Instance();
   if (!comm || !comm->IsConnected()) CRender::SetFrameParam(TUNER_LockFrameRate());
 }

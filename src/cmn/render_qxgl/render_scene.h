@@ -90,7 +90,8 @@ void RENDER_SetNetTraj(CTrajectory* trajectory, int net);
 void RMLoad(const RenderSetup& setup);
 void ICInit();
 void RENDER_ClearDebugFont();
-void RENDER_Shutdown();
+// The render world's blocks still held after its teardown (0 when none was made).
+int32_t RENDER_Shutdown();
 
 // The frame: called once a frame by the match, last.
 void RENDER_Frame();

@@ -1,11 +1,11 @@
-// Makes the standard kinds: the scene's own part and request classes are not built yet.
+// No factory makes an object yet: the people, arena, lights, props, bulbs
+// and indicators come with their own render objects.
 #include "cmn/render_qxgl/scene_factories.h"
 
-#include "anim/parts/anim_part_list.h"
-#include "anim/requests/anim_request.h"
+namespace {
+HRSceneFactories installed;
+}
 
-CAnimPartList* SCENE_NewPartList() { return new CAnimPartList(); }
+void HRS_SetFactories(const HRSceneFactories& factories) { installed = factories; }
 
-CAnimPartList* SCENE_NewAttachedPartList() { return new CAnimAttachedPartList(); }
-
-CAnimRequestManager* SCENE_NewRequestManager() { return new CAnimRequestManager(); }
+const HRSceneFactories& HRS_GetFactories() { return installed; }

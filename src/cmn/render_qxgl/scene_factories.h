@@ -1,13 +1,29 @@
 #pragma once
-// The hockey scene's kinds of part list and request manager that the model
-// manager makes for its rows (row flags 0x10, 0x400 and 0x80).
+// The render objects the hockey scene's load makes for the people, the arena,
+// its lights, props, flash bulbs and player indicators. Each comes from one
+// factory; a factory answers null until its object exists, and the load then
+// goes on without it. Tests install recording factories. Every object comes
+// from RENDER_New and goes back through CRenderObj::Delete.
 
-class CAnimPartList;
-class CAnimRequestManager;
+class CHRScene;
+class CRenderFastModel;
+class CRenderObj;
+class CTextureFile;
 
-// Part list of the scene's first kind (row flag 0x10).
-CAnimPartList* SCENE_NewPartList();
-// Part list of the scene's second kind, parts with attachments (row flag 0x400).
-CAnimPartList* SCENE_NewAttachedPartList();
-// Request manager of the scene's kind (row flag 0x80).
-CAnimRequestManager* SCENE_NewRequestManager();
+struct HRSceneFactories {
+  // The people: figures, file managers and level-of-detail managers.
+  CRenderObj* (*characterRenderSystem)() = nullptr;
+  // The arena components and their loader, which fills the scene's groups;
+  // arenaInfo holds bits 17-18 of the set-up flag word.
+  CRenderObj* (*arena)(CHRScene* scene, int arenaInfo) = nullptr;
+  CRenderObj* (*lightManager)() = nullptr;
+  CRenderObj* (*effectsManager)() = nullptr;
+  CRenderObj* (*propManager)(int props, CRenderFastModel* const* models) = nullptr;
+  CRenderObj* (*crowdBulbs)() = nullptr;
+  CRenderObj* (*lightEffectsGroup)() = nullptr;
+  CRenderObj* (*indicators)(CTextureFile* textures) = nullptr;
+};
+
+// The factories the next load uses (the defaults: all null).
+void HRS_SetFactories(const HRSceneFactories& factories);
+const HRSceneFactories& HRS_GetFactories();

@@ -156,7 +156,9 @@ VertexBuffer* CreateStaticVertexBuffer(uint32_t length, uint32_t stride, uint32_
 
 void ReleaseVertexBuffer(VertexBuffer*& buffer, uint32_t stream) {
   if (!buffer || --buffer->references > 0) return;
-  // The device lets go of a buffer still bound to the stream.
+  // The device lets go of a buffer still bound to the stream, and so does the
+  // call cache: a new buffer made at the same address must be bound again.
+  SetStreamSource(stream, nullptr);
   if (D3D8::Device* device = GetD3DDevice()) device->SetStreamSource(stream, nullptr, 0);
   Unregister(Manager().vertexBuffers, buffer);
   delete buffer;

@@ -65,6 +65,23 @@ TEST_F(RenderAllocator, FreeingABlockReturnsBothCounters) {
   EXPECT_EQ(allocator.BlockCount(), blocks);
 }
 
+TEST_F(RenderAllocator, AScopeCountsOnlyItsOwnBlocksWhenOlderOnesAreFreed) {
+  void* older = allocator.Allocate("capture", 64, 0);
+  allocator.BeginScope();
+  void* first = allocator.Allocate("CRenderWorld", 32, 0);
+  void* second = allocator.Allocate("CHRScene", 32, 0);
+  EXPECT_EQ(allocator.ScopeBlocks(), 2);
+  allocator.Free(older);
+  EXPECT_EQ(allocator.ScopeBlocks(), 2) << "a block from before the scope";
+  allocator.Free(first);
+  EXPECT_EQ(allocator.ScopeBlocks(), 1);
+  allocator.BeginScope();
+  EXPECT_EQ(allocator.ScopeBlocks(), 0) << "a new scope starts empty";
+  allocator.EndScope();
+  allocator.Free(second);
+  EXPECT_EQ(allocator.ScopeBlocks(), 0);
+}
+
 TEST_F(RenderAllocator, AnExhaustedHeapGivesNullAndCountsNothing) {
   EXPECT_EQ(allocator.Allocate("HockeyRenderScene", 0x7FFFFFF0, 0), nullptr);
   EXPECT_EQ(allocator.BlockCount(), 0);

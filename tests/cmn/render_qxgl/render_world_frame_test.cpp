@@ -2,6 +2,7 @@
 // method module and rink model in a game folder of its own, and the
 // screenshot pictures it writes.
 #include "cmn/render_qxgl/render_scene.h"
+#include "render_world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace D3D8;
 
-std::string ReadData(const std::string& name) {
-  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 TEST(RenderScreenshot, ATgaIsAnUncompressedTopFirstPictureOfThreeBytesAPixel) {
   const std::vector<uint32_t> pixels = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF000000u};
@@ -71,63 +66,7 @@ TEST(RenderScreenshot, TheSettingIsAFrameAndAFile) {
   }
 }
 
-class RenderWorldFrame : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(CNSMem::Init());
-    CNSMem::Get(0);
-    std::memset(&g_Settings, 0, sizeof(g_Settings));
-    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
-    fs::create_directories(home.root / "game" / "gamedata");
-    Write("qxglrm.o", BuildModule(ReadData("qxglrm.module.txt")));
-    std::string text, error;
-    ASSERT_TRUE(modgen::ModelModuleText(ReadData("rink.model.txt"), "rink", &text, &error)) << error;
-    Write("rink.o", BuildModule(text));
-    FILELOC_start();
-    AdapterProfile profile = HostAdapterProfile();
-    profile.currentMode.Format = D3DFMT_X8R8G8B8;
-    InstallAdapterProfile(profile);
-    EVInit();
-    DataProviderManager::Init();
-    ASSERT_NE(TUNER_CreateRegistry(), nullptr);
-    frameClock.rateB = 1000;
-    RENDER_SetFrameClock(&frameClock);
-  }
-  void Start() {
-    ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(320, 240, nullptr, false, 0));
-    const RenderSetup setup{words, &effects, &camera};
-    RENDER_PreInit(setup);
-    RENDER_Init(setup);
-    RMLoad(setup);
-    ICInit();
-  }
-  void Frame() {
-    frameClock.Advance(16);
-    RENDER_Frame();
-  }
-  void TearDown() override {
-    RENDER_Shutdown();
-    RENDER_SetFrameClock(nullptr);
-    TUNER_DestroyRegistry();
-    EVShutdown();
-    DataProviderManager::Init();
-    unsetenv("GELVARO_SCREENSHOT");
-    CRender::Shutdown();
-    FILE_shutdown();
-    QXGL::SetAllocFunction(nullptr);
-    QXGL::SetFreeFunction(nullptr);
-    RemoveAdapterProfile();
-    QXGL::ForgetCaps();
-  }
-  void Write(const std::string& name, ModuleImageBytes module) {
-    std::ofstream out(home.root / "game" / "gamedata" / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
-  }
-  TempHome home;
-  CValueClock frameClock, effects, camera;
-  int32_t words[ENGINE_PREFS_WORDS] = {};
-};
+class RenderWorldFrame : public RenderWorldFixture {};
 
 TEST_F(RenderWorldFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritten) {
   const std::string shot = (home.root / "shot.tga").string();
@@ -151,33 +90,15 @@ TEST_F(RenderWorldFrame, TheRinkFillsTheMiddleOfTheScreenAndTheAskedFrameIsWritt
   };
   EXPECT_TRUE(near(pixel(100, 120), 0xE8EEF4u)) << std::hex << pixel(100, 120) << " the ice";
   bool centreLine = false;  // a pixel or two wide at this size
-  for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 80), 0xC01818u);
-  EXPECT_TRUE(centreLine) << "the centre line across the middle";
+  for (int x = 155; x <= 165; ++x) centreLine = centreLine || near(pixel(x, 150), 0xC01818u);
+  EXPECT_TRUE(centreLine) << "the centre line from the near boards to the far ones";
   EXPECT_TRUE(near(pixel(3, 3), 0x262626u)) << std::hex << pixel(3, 3) << " the clear colour above the rink";
 }
 
 TEST_F(RenderWorldFrame, TheFrameMatchesItsGoldenPicture) {
   Start();
   for (int i = 0; i < 3; ++i) Frame();
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  ASSERT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
-  ASSERT_EQ(width, 320);
-  ASSERT_EQ(height, 240);
-  for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // the back buffer keeps no alpha
-  const std::string path = goldentest::GoldenPath("rink_frame");
-  const char* update = std::getenv("GELVARO_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(goldentest::WritePng(path, pixels, width, height));
-    return;
-  }
-  std::vector<uint32_t> golden;
-  int goldenWidth = 0, goldenHeight = 0;
-  ASSERT_TRUE(goldentest::ReadPng(path, &golden, &goldenWidth, &goldenHeight)) << path;
-  ASSERT_EQ(goldenWidth, width);
-  ASSERT_EQ(goldenHeight, height);
-  EXPECT_TRUE(goldentest::SimilarPictures(pixels, golden))
-      << goldentest::DifferingPixels(pixels, golden) << " pixels differ from " << path;
+  ExpectGolden("rink_frame", 320, 240);
 }
 
 TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst) {
@@ -202,7 +123,7 @@ TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst
     int secondaryDrawn;
   } cases[] = {{false, 2, 0}, {true, -1, 0}, {true, 0, 0}, {true, 2, 1}};
   for (const auto& c : cases) {
-    scene->secondaryViewport = c.present ? &secondary : nullptr;
+    scene->viewports[1] = c.present ? &secondary : nullptr;
     scene->captureCount = c.captures;
     const int secondaryBefore = scene->viewportsDrawn[1], mainBefore = scene->viewportsDrawn[0];
     Frame();
@@ -213,7 +134,7 @@ TEST_F(RenderWorldFrame, OnlyASecondaryViewportWithCapturesAboveZeroIsDrawnFirst
     }
     EXPECT_FALSE(CRender::IsFrameOpen());
   }
-  scene->secondaryViewport = nullptr;
+  scene->viewports[1] = nullptr;
 }
 
 // Text printed between two frames leaves nothing behind that hides the rink.

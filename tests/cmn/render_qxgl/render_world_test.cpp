@@ -17,6 +17,8 @@
 #include "cmn/ai/play_records.h"
 #include "cmn/ai/player_query.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "camera/camera_view.h"
+#include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -437,11 +439,12 @@ TEST_F(RenderWorld, TheFlashHandlerPostsOneFlashForPhaseTwoOfASkater) {
 
 TEST_F(RenderWorld, TheDebugMarkerIsQueuedInFrontOfTheCameraInTheFlowColour) {
   Start();
-  HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
-  ASSERT_NE(scene, nullptr);
+  ASSERT_NE(RENDER_GetHockeyRenderScene(), nullptr);
+  // Without a device no viewport is drawn: the camera takes slot 0's view here.
+  RENDER_GetMainCamera()->SetMatrix(CM_GetCameraMatrix(0));
   CM_GetRow(0)->aimPoint = {100, 50, 200, 1};
   FrameAfter(16);
-  EXPECT_EQ(scene->markersQueued, 0) << "no marker before it is set";
+  EXPECT_EQ(CHRDelayedPrim::Instance()->queued, 0) << "no marker before it is set";
   RENDER_SetMarker();
   EXPECT_TRUE(RENDER_IsMarkerSet());
   EXPECT_EQ(CM_GetRow(0)->fixedPoint.z, 200) << "the aimed point becomes the fixed point";
@@ -454,21 +457,21 @@ TEST_F(RenderWorld, TheDebugMarkerIsQueuedInFrontOfTheCameraInTheFlowColour) {
   for (const auto& c : cases) {
     g_GameFlow.state = c.flow;
     FrameAfter(16);
-    EXPECT_EQ(scene->markersQueued, ++queued) << c.flow;
-    EXPECT_EQ(scene->lastMarker.colour, c.colour) << c.flow;
-    EXPECT_EQ(scene->lastMarker.point.x, 100);
-    EXPECT_FLOAT_EQ(scene->lastMarker.point.y, 0.1f) << "on the ice";
-    EXPECT_EQ(scene->lastMarker.point.z, 200);
-    EXPECT_EQ(scene->lastMarker.scale, 1.5f);
-    EXPECT_EQ(scene->lastMarker.yaw, 0.0f);
-    EXPECT_EQ(scene->markerCount, 0) << "the frame empties its queue at its end";
+    EXPECT_EQ(CHRDelayedPrim::Instance()->queued, ++queued) << c.flow;
+    EXPECT_EQ(CHRDelayedPrim::Instance()->last.colour, c.colour) << c.flow;
+    EXPECT_EQ(CHRDelayedPrim::Instance()->last.position.x, 100);
+    EXPECT_FLOAT_EQ(CHRDelayedPrim::Instance()->last.position.y, 0.1f) << "on the ice";
+    EXPECT_EQ(CHRDelayedPrim::Instance()->last.position.z, 200);
+    EXPECT_EQ(CHRDelayedPrim::Instance()->last.scale, 1.5f);
+    EXPECT_EQ(CHRDelayedPrim::Instance()->last.yaw, 0.0f);
+    EXPECT_EQ(CHRDelayedPrim::Instance()->Count(), 0) << "the frame empties its queue at its end";
   }
   // The same camera below the ice: the point lies behind it.
   Matrix4 below{{0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -9000, 0, 1}};
   below.Invert();
   RENDER_GetMainCamera()->SetMatrix(below);
   FrameAfter(16);
-  EXPECT_EQ(scene->markersQueued, queued) << "behind the camera";
+  EXPECT_EQ(CHRDelayedPrim::Instance()->queued, queued) << "behind the camera";
   RENDER_ClearMarker();
   EXPECT_FALSE(RENDER_IsMarkerSet());
 }

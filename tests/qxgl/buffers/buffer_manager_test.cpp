@@ -167,6 +167,21 @@ TEST_F(BufferManagerTest, AFullSlotTableRefusesTheBufferAndKeepsTheOthers) {
   EXPECT_EQ(QXGL::BufferManager::VertexBufferCount(), 4);
 }
 
+// A buffer made right after a release often takes the freed address: the
+// stream is bound to it all the same.
+TEST_F(BufferManagerTest, ANewBufferIsBoundToTheStreamItsReleasedPredecessorLeft) {
+  QXGL::VertexBuffer* first = QXGL::CreateVertexBuffer(64, 16, 0, 0, false, 0);
+  QXGL::SetStreamSource(0, first);
+  QXGL::ReleaseVertexBuffer(first, 0);
+  QXGL::VertexBuffer* second = QXGL::CreateVertexBuffer(64, 16, 0, 0, false, 0);
+  ASSERT_NE(second, nullptr);
+  Log().calls.clear();
+  QXGL::SetStreamSource(0, second);
+  ASSERT_FALSE(Log().calls.empty());
+  EXPECT_EQ(Log().calls.back(), (qxgltest::FakeDeviceCall{"SetStreamSource", 0, 1, 16}));
+  QXGL::ReleaseVertexBuffer(second, 0);
+}
+
 TEST_F(BufferManagerTest, AReservedBufferIsMadeAtItsReserveAndFillsRecordTheirSource) {
   QXGL::VertexBuffer* buffer = QXGL::CreateVertexBuffer(16, 4, D3DUSAGE_DYNAMIC, 0, false, 64);
   ASSERT_NE(buffer, nullptr);

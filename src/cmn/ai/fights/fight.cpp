@@ -6,6 +6,7 @@
 #include "cmn/ai/state/match_state.h"
 
 namespace {
+constexpr uint8_t kEngagedState = 4;
 bool exists = false;
 }  // namespace
 
@@ -22,3 +23,7 @@ bool FIGHT_Exists() { return exists; }
 bool FIGHT_IsActive() { return g_PlayGlob.fight[0] != 0; }
 
 bool FIGHT_GetFighters(int*, int*) { return false; }
+
+bool FIGHT_IsEngaged() { return g_PlayGlob.fight[0] == kEngagedState; }
+
+CAIObject* FIGHT_GetFighter(int) { return nullptr; }

@@ -12,5 +12,10 @@ void FIGHT_Free();
 bool FIGHT_Exists();
 // True while a fight is in progress.
 bool FIGHT_IsActive();
+// True while the fight is in state 4 (both fighters set up).
+bool FIGHT_IsEngaged();
+class CAIObject;
+// The match object of fighter 0 or 1; null without a fight (or for another index).
+CAIObject* FIGHT_GetFighter(int which);
 // The two fighters' handles; false, and nothing written, when no fight is on.
 bool FIGHT_GetFighters(int* a, int* b);

@@ -57,6 +57,33 @@ void CRenderObjGroup::Append(CRenderObj* child) {
   ++childCount;
 }
 
+void CRenderObjGroup::InsertAfter(CRenderObj* anchor, CRenderObj* child) {
+  if (!child) return;
+  if (!anchor || anchor == last) {
+    Append(child);
+    return;
+  }
+  child->previous = anchor;
+  child->next = anchor->next;
+  anchor->next->previous = child;
+  anchor->next = child;
+  ++childCount;
+}
+
+void CRenderObjGroup::InsertBefore(CRenderObj* anchor, CRenderObj* child) {
+  if (!child) return;
+  if (!anchor) {
+    Append(child);
+    return;
+  }
+  child->next = anchor;
+  child->previous = anchor->previous;
+  if (anchor->previous) anchor->previous->next = child;
+  else first = child;
+  anchor->previous = child;
+  ++childCount;
+}
+
 int32_t CRenderObjGroup::UpdateDepth() { return updateDepth; }
 
 CRenderObjNamedGroup::CRenderObjNamedGroup(const char* groupName) {

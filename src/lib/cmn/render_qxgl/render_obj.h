@@ -74,6 +74,10 @@ class CRenderObjGroup : public CRenderObj {
 
   // Appends the child at the end of the list.
   void Append(CRenderObj* child);
+  // Links the child right after or right before anchor, a child of this
+  // group; appended when anchor is null.
+  void InsertAfter(CRenderObj* anchor, CRenderObj* child);
+  void InsertBefore(CRenderObj* anchor, CRenderObj* child);
   int32_t ChildCount() const { return childCount; }
   CRenderObj* FirstChild() const { return first; }
   CRenderObj* LastChild() const { return last; }

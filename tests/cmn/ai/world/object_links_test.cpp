@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "anim/requests/anim_queue_item.h"
 #include "cmn/ai/actions/solver_data.h"
@@ -504,6 +505,16 @@ TEST_F(PuckRecords, AFightIsActiveWhileTheFightStateIsNotZero) {
   EXPECT_TRUE(FIGHT_IsActive());
   FIGHT_Reset();
   EXPECT_FALSE(FIGHT_IsActive());
+}
+
+TEST_F(PuckRecords, AFightIsEngagedOnlyInStateFourWithBothFightersSetUp) {
+  for (const auto& [state, engaged] : {std::pair{0, false}, {3, false}, {4, true}, {5, false}}) {
+    g_PlayGlob.fight[0] = static_cast<uint8_t>(state);
+    EXPECT_EQ(FIGHT_IsEngaged(), engaged) << state;
+  }
+  EXPECT_EQ(FIGHT_GetFighter(0), nullptr) << "nothing sets fighters up yet";
+  FIGHT_Reset();
+  EXPECT_FALSE(FIGHT_IsEngaged());
 }
 
 TEST_F(PuckRecords, BodyPointsWithoutAPoseAreTheOrigin) {

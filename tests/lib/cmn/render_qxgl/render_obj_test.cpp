@@ -83,6 +83,34 @@ TEST_F(RenderObjGroup, AppendLinksChildrenAtTheEnd) {
   EXPECT_EQ(tree.d.next, nullptr);
 }
 
+TEST_F(RenderObjGroup, InsertedChildrenDrawBesideTheirAnchorAndAnchorlessOnesLast) {
+  const struct {
+    bool after;
+    int anchor;  // 0 a, 1 inner, 2 d, -1 none
+    const char* order;
+  } cases[] = {{false, 0, "root[ xR aR inner[ bR cR ]inner dR ]root "},
+               {false, 2, "root[ aR inner[ bR cR ]inner xR dR ]root "},
+               {true, 0, "root[ aR xR inner[ bR cR ]inner dR ]root "},
+               {true, 2, "root[ aR inner[ bR cR ]inner dR xR ]root "},
+               {true, -1, "root[ aR inner[ bR cR ]inner dR xR ]root "},
+               {false, -1, "root[ aR inner[ bR cR ]inner dR xR ]root "}};
+  for (const auto& c : cases) {
+    Tree tree;
+    Recorder x{"x", tree.log};
+    CRenderObj* anchors[] = {&tree.a, &tree.inner, &tree.d};
+    CRenderObj* anchor = c.anchor < 0 ? nullptr : anchors[c.anchor];
+    if (c.after) tree.root.InsertAfter(anchor, &x);
+    else tree.root.InsertBefore(anchor, &x);
+    tree.root.InsertAfter(anchor, nullptr);
+    tree.root.Render();
+    EXPECT_EQ(tree.log, c.order) << c.after << " " << c.anchor;
+    EXPECT_EQ(tree.root.ChildCount(), 4);
+    int backwards = 0;
+    for (CRenderObj* child = tree.root.LastChild(); child; child = child->previous) ++backwards;
+    EXPECT_EQ(backwards, 4) << "the links both ways";
+  }
+}
+
 TEST_F(RenderObjGroup, UpdateAndRenderOrderFollowTheRenderDepth) {
   const struct {
     int depth;
