@@ -8,6 +8,7 @@
 
 #include "automation/fe_text.h"
 #include "automation/grid_comparators.h"
+#include "automation/page_values.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/records/league_arena.h"
@@ -34,24 +35,15 @@ namespace {
 
 constexpr int32_t kProfileSeasons = 40;
 
-void putInt(IDispatch* page, const char* name, int32_t value) { putProperty(page, name, variantInt(value)); }
-void putText(IDispatch* page, const char* name, const char* text) {
-  BSTR wide = AnsiToWide(text);
-  putProperty(page, name, variantText(wide));
-  SysFreeString(wide);
-}
+void putInt(IDispatch* page, const char* name, int32_t value) { PagePutInt(page, name, value); }
+void putText(IDispatch* page, const char* name, const char* text) { PagePutText(page, name, text); }
 void putEmpty(IDispatch* page, const char* name) {
   Variant empty;
   VariantInit(&empty);
   putProperty(page, name, empty);
 }
 
-// The page's grid control with one reference, or null when it is none.
-host::IGridControl* gridOf(IDispatch* grid) {
-  void* control = nullptr;
-  if (!grid || FAILED(grid->QueryInterface(host::IID_IGridControl, &control))) return nullptr;
-  return static_cast<host::IGridControl*>(control);
-}
+host::IGridControl* gridOf(IDispatch* grid) { return GridControlOf(grid); }
 
 void wordList(const int* words, size_t count, BSTR* list) {
   for (size_t n = 0; n < count; ++n) AppendWordItem(words[n], static_cast<int32_t>(n), list, n + 1 < count);
@@ -303,17 +295,10 @@ int32_t GridDataSource::InitPlayerListGrid(int32_t, int32_t, IDispatch* grid) {
   control->SetColumn(3, "", 1);
   control->SetComparator(2, lastWord);
   control->SetComparator(1, position);
-  char folder[512];
-  BuildCommonImagePath(folder, sizeof folder);
-  control->SetIconFolder(folder);
   // The hero picture has its own Finnish and French forms.
   const char* hero = g_Settings.language == 3 ? "HERO_FI.gif" : g_Settings.language == 4 ? "HERO_FR.gif" : "HERO.gif";
   const char* const icons[] = {hero, "BIGS.gif", "SNIP.gif", "BIGH.gif"};
-  for (int32_t icon = 0; icon < static_cast<int32_t>(std::size(icons)); ++icon) {
-    BSTR picture = AnsiToWide(icons[icon]);
-    control->SetIcon(icon, picture);
-    SysFreeString(picture);
-  }
+  GridSetIcons(control, icons);
   control->Release();
   return S_OK;
 }

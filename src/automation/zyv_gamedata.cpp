@@ -11,6 +11,7 @@
 
 #include "automation/fe_text.h"
 #include "automation/level_sets.h"
+#include "automation/page_values.h"
 #include "automation/settings_members.h"
 #include "automation/setup_block_view.h"
 #include "automation/type_library.h"
@@ -64,13 +65,9 @@ bool validSide(int32_t side, const char* member) {
   return false;
 }
 
-void putInt(IDispatch* page, const char* name, int32_t value) { putProperty(page, name, variantInt(value)); }
-void putBool(IDispatch* page, const char* name, bool value) { putProperty(page, name, variantBool(value)); }
-void putText(IDispatch* page, const char* name, const char* text) {
-  BSTR wide = AnsiToWide(text);
-  putProperty(page, name, variantText(wide));
-  SysFreeString(wide);
-}
+void putInt(IDispatch* page, const char* name, int32_t value) { PagePutInt(page, name, value); }
+void putBool(IDispatch* page, const char* name, bool value) { PagePutBool(page, name, value); }
+void putText(IDispatch* page, const char* name, const char* text) { PagePutText(page, name, text); }
 
 // ---- Rules word ----
 
