@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "automation/exhibition_manager.h"
+#include "automation/type_library.h"
 #include "cmn/league/records/league_player_contracts.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/leaguelogic/rated_roster.h"
@@ -457,6 +459,70 @@ TEST_F(ManagerBaseTest, EditLinesGridShowsRatingsOrStatusIcons) {
   PageHolder page;
   EXPECT_EQ(manager.FillEditLinesRosterGrid(FIXTURE_TEAM, 19, 0, page.page), S_FALSE);
   EXPECT_EQ(manager.InitRosterGrid(0, page.page), S_FALSE);
+}
+
+// The exhibition manager reaches the base's operations by the pages' member
+// names, with their arguments in call order and the out value as result.
+TEST_F(ManagerBaseTest, TheExhibitionManagerAnswersByName) {
+  WriteTeam(ValidTeam());
+  ExhibitionManager* exhibition = ExhibitionManager::Create();
+  ASSERT_NE(exhibition, nullptr);
+  // Every member of the managers' interface has its name.
+  const typelib::Interface* managerInterface = typelib::TYPELIB_find("IZYVManager");
+  ASSERT_NE(managerInterface, nullptr);
+  for (size_t n = 0; n < managerInterface->count; ++n) {
+    DISPID id = 0;
+    EXPECT_EQ(dispatchIdOf(exhibition, managerInterface->functions[n].name, LOCALE_USER_DEFAULT, &id), S_OK)
+        << managerInterface->functions[n].name;
+  }
+  void* object = nullptr;
+  ASSERT_EQ(exhibition->QueryInterface(IID_IZYVManager, &object), S_OK);
+  static_cast<IDispatch*>(object)->Release();
+  auto call = [&](const char* name, std::initializer_list<Variant> args, uint16_t kind, Variant* result) {
+    DISPID id = 0;
+    EXPECT_EQ(dispatchIdOf(exhibition, name, LOCALE_USER_DEFAULT, &id), S_OK) << name;
+    std::vector<Variant> values(args);
+    DispParams params{values.data(), static_cast<uint32_t>(values.size())};
+    VariantInit(result);
+    return exhibition->Invoke(id, LOCALE_USER_DEFAULT, kind, &params, result);
+  };
+  Variant result;
+  EXPECT_EQ(call("LineEntry", {variantInt(FIXTURE_TEAM), variantInt(9), variantInt(2), variantInt(1)}, DISPATCH_METHOD,
+                 &result),
+            S_OK);
+  EXPECT_EQ(result.lVal, 19);  // the second goalie
+  EXPECT_EQ(call("ChangeLineEntry",
+                 {variantInt(FIXTURE_TEAM), variantInt(1), variantInt(1), variantInt(1), variantInt(20)},
+                 DISPATCH_METHOD, &result),
+            S_OK);
+  ASSERT_EQ(result.vt, VT_BSTR);
+  EXPECT_EQ(ansi(result.bstrVal), "w688");
+  LeaveLeague();  // the shipped teams' strategy rows
+  EXPECT_EQ(call("OffensiveStrategy", {variantInt(4), variantInt(1), variantInt(3)}, DISPATCH_PROPERTYPUT, &result),
+            S_OK);
+  EXPECT_EQ(call("OffensiveStrategy", {variantInt(4), variantInt(1)}, DISPATCH_PROPERTYGET, &result), S_OK);
+  EXPECT_EQ(result.lVal, 3);
+  EXPECT_EQ(call("TeamCanTrade", {variantInt(999)}, DISPATCH_METHOD, &result), S_OK);
+  EXPECT_EQ(result.lVal, 1);
+  for (const char* zero : {"IsElite", "IsQXSO", "IsInPlayoffs"}) {
+    EXPECT_EQ(call(zero, {}, DISPATCH_METHOD, &result), S_OK) << zero;
+    EXPECT_EQ(result.lVal, 0) << zero;
+  }
+  EXPECT_EQ(call("CurrentTeam", {}, DISPATCH_PROPERTYGET, &result), S_OK);
+  EXPECT_EQ(result.lVal, 0);
+  EXPECT_EQ(call("GetPlayoffFormatList", {}, DISPATCH_METHOD, &result), S_OK);
+  EXPECT_TRUE(result.vt == VT_EMPTY || (result.vt == VT_BSTR && !result.bstrVal));
+  EXPECT_EQ(call("GetStatsModeList", {}, DISPATCH_METHOD, &result), S_OK);
+  EXPECT_EQ(ansi(result.bstrVal), "1,w403,2,w404");
+  EXPECT_EQ(call("InitTradeRosterGrid", {variantInt(0), variantInt(0), variantInt(0)}, DISPATCH_METHOD, &result),
+            E_NOTIMPL);
+  EXPECT_EQ(call("LineEntry", {variantInt(FIXTURE_TEAM)}, DISPATCH_METHOD, &result), DISP_E_BADPARAMCOUNT);
+  IDispatch* createPlayer = nullptr;
+  EXPECT_EQ(exhibition->get_CreatePlayerInterface(&createPlayer), S_OK);
+  ASSERT_NE(createPlayer, nullptr);
+  EXPECT_EQ(callMethod(createPlayer, "Enter", {}), E_NOTIMPL);
+  createPlayer->Release();
+  exhibition->Release();
 }
 
 }  // namespace
