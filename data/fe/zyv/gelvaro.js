@@ -35,12 +35,13 @@ export async function call(handle, name, args = []) {
   return (await request({ op: "call", handle, name, args })).result;
 }
 
-export async function get(handle, name) {
-  return (await request({ op: "get", handle, name })).result;
+// A property; args are its index arguments (a team, a line), if any.
+export async function get(handle, name, args = []) {
+  return (await request({ op: "get", handle, name, args })).result;
 }
 
-export async function put(handle, name, value) {
-  return (await request({ op: "put", handle, name, value })).hresult;
+export async function put(handle, name, value, args = []) {
+  return (await request({ op: "put", handle, name, args, value })).hresult;
 }
 
 // A page object the game can read and fill; its handle.
