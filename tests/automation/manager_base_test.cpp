@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -523,6 +525,90 @@ TEST_F(ManagerBaseTest, TheExhibitionManagerAnswersByName) {
   EXPECT_EQ(callMethod(createPlayer, "Enter", {}), E_NOTIMPL);
   createPlayer->Release();
   exhibition->Release();
+}
+
+// Sorting a shipped team's grids by every column both ways: adjacent rows
+// in order by a model of each column's rule (the comparators' keys written
+// here from their rules, the grid's own numeric-or-text order elsewhere).
+double heightInches(const std::string& text) {
+  const size_t mark = text.find('\'');
+  if (mark == std::string::npos) return -1;
+  return std::atoi(text.c_str()) * 12 + std::atoi(text.c_str() + mark + 1);
+}
+int positionRank(const std::string& text) {
+  const std::vector<std::string> ranks = {"w148", "w144", "w145", "w143"};  // defence, left, right, centre
+  for (size_t n = 0; n < ranks.size(); ++n)
+    if (text == ranks[n]) return static_cast<int>(n) + 1;
+  return 0;
+}
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+bool isNumber(const std::string& text, double* value) {
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0';
+}
+// Negative, zero or positive as a comes before, with or after b.
+enum class Rule { kText, kLastWord, kPosition, kHeight, kLeadingNumber };
+int modelOrder(Rule rule, const std::string& a, const std::string& b) {
+  auto sign = [](double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; };
+  switch (rule) {
+    case Rule::kLastWord: {
+      const std::string x = lower(a.substr(a.rfind(' ') == std::string::npos ? 0 : a.rfind(' ')));
+      const std::string y = lower(b.substr(b.rfind(' ') == std::string::npos ? 0 : b.rfind(' ')));
+      return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+    }
+    case Rule::kPosition: return sign(positionRank(a) - positionRank(b));
+    case Rule::kHeight: return sign(heightInches(a) - heightInches(b));
+    case Rule::kLeadingNumber: return sign(std::atoi(a.c_str()) - std::atoi(b.c_str()));
+    case Rule::kText: {
+      double x = 0, y = 0;
+      if (isNumber(a, &x) && isNumber(b, &y)) return sign(x - y);
+      const int order = lower(a).compare(lower(b));
+      return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
+  }
+  return 0;
+}
+
+TEST_F(ManagerBaseTest, EveryGridColumnSortsBothWaysByItsRule) {
+  LeaveLeague();  // a shipped team: real spreads of ratings, heights and weights
+  struct Grid {
+    bool roster;
+    std::vector<std::pair<int, Rule>> rules;  // columns with a comparator
+  };
+  const Grid grids[] = {
+      {true, {{1, Rule::kLastWord}, {4, Rule::kPosition}, {22, Rule::kHeight}, {23, Rule::kLeadingNumber}}},
+      {false, {{3, Rule::kLastWord}, {2, Rule::kPosition}}},
+  };
+  for (const Grid& g : grids) {
+    if (g.roster) {
+      ASSERT_EQ(manager.InitRosterGrid(0, grid), S_OK);
+      ASSERT_EQ(manager.FillRosterGrid(3, 0, grid), S_OK);
+    } else {
+      ASSERT_EQ(manager.InitEditLinesRosterGrid(1, 0, grid), S_OK);
+      ASSERT_EQ(manager.FillEditLinesRosterGrid(3, 1, 0, grid), S_OK);
+    }
+    const size_t columns = grid->Snapshot().columns.size();
+    ASSERT_GT(grid->Snapshot().rows.size(), 10u);
+    for (size_t column = 0; column < columns; ++column) {
+      Rule rule = Rule::kText;
+      for (const auto& [index, r] : g.rules)
+        if (static_cast<size_t>(index) == column) rule = r;
+      for (bool descending : {false, true}) {
+        ASSERT_EQ(grid->Sort(static_cast<int32_t>(column), descending), S_OK);
+        const host::GridSnapshot shot = grid->Snapshot();
+        for (size_t row = 1; row < shot.rows.size(); ++row) {
+          const int order = modelOrder(rule, shot.rows[row - 1][column].text, shot.rows[row][column].text);
+          EXPECT_TRUE(descending ? order >= 0 : order <= 0)
+              << (g.roster ? "roster" : "lines") << " column " << column << " row " << row << ": "
+              << shot.rows[row - 1][column].text << " / " << shot.rows[row][column].text;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
