@@ -91,6 +91,31 @@ test("team page: best lines, a refusal, sorting, captaincy kept across runs", { 
   assert.notEqual(firstCentre, "-");
   await page.screenshot({ path: join(SCREENSHOTS, "team.png") });
 
+  // The status view of the line-editing grid shows the pictures, and every
+  // grid picture of the game decodes.
+  await page.selectOption("#rating", "19");
+  await waitFor("status icons", async () => (await page.$$("#edit-lines img")).length > 0, 60000);
+  const pictures = ["HERO", "HERO_FI", "HERO_FR", "BIGS", "SNIP", "BIGH", "MALY", "INJU", "SICK", "SUSP", "HOTT",
+    "COLD", "TIRD", ...["hero", "shooter", "sniper", "hitter", "speedster", "injured", "sick", "suspended", "hot",
+      "cold", "tired"].map((name) => `icon_${name}`)];
+  const decoded = await page.evaluate(async (names) => {
+    const shown = [...document.querySelectorAll("#edit-lines img")].map((image) => image.src);
+    const sizes = [];
+    for (const src of [...shown, ...names.map((name) => `/fe/zyv/images2/common/${name}.gif`)]) {
+      const image = new Image();
+      image.src = src;
+      try {
+        await image.decode();
+        sizes.push(image.naturalWidth);
+      } catch {
+        sizes.push(`${src} does not decode`);
+      }
+    }
+    return sizes;
+  }, pictures);
+  assert.ok(decoded.length > pictures.length);
+  for (const size of decoded) assert.equal(size, 16);
+
   // A player who is not dressed cannot go into a line.
   const undressed = await page.$$eval("#undressed tr", (rows) => rows.length - 1);
   assert.ok(undressed > 0, "best lines leaves spare players");
