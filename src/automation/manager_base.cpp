@@ -18,6 +18,7 @@
 #include "cmn/league/records/league_roster_info_reader.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_team_info_writer.h"
+#include "cmn/league/records/league_team_links.h"
 #include "cmn/leaguelogic/line_slots.h"
 #include "cmn/leaguelogic/roster_brain.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
@@ -69,9 +70,12 @@ bool resolveLine(int32_t type, int32_t number, int32_t position, int32_t* kind, 
   return false;
 }
 
+// The team's record; false (record zeroed) when no such team exists. The
+// reader stamps the asked index on whatever it finds, so a missing team is
+// known by its missing link (and indexes are bytes).
 bool readTeam(int32_t teamID, LeagueTeamRecord* record) {
   *record = {};
-  if (teamID < 0 || teamID > 255) return false;
+  if (teamID < 0 || teamID > 255 || LeagueTeamLinks_Read(teamID).tableKind < 0) return false;
   LeagueTeamInfoReader().ReadTeam(teamID, record);
   return record->teamIndex == teamID;
 }

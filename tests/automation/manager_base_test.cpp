@@ -611,4 +611,32 @@ TEST_F(ManagerBaseTest, EveryGridColumnSortsBothWaysByItsRule) {
   }
 }
 
+// Team ids that name no team leave empty answers and write nothing.
+TEST_F(ManagerBaseTest, TeamsThatDoNotExistAnswerEmpty) {
+  for (int32_t team : {-1, 250, 99999, -2147483647 - 1}) {
+    int32_t value = -9;
+    EXPECT_EQ(manager.LineEntry(team, 1, 1, 1, &value), S_OK);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(manager.CheckLinesAreValid(team, &value), S_OK);
+    EXPECT_EQ(manager.GetRosterID(team, 5, &value), S_OK);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(manager.put_DefensiveStrategy(team, 3), S_FALSE);
+    EXPECT_EQ(manager.get_DefensiveStrategy(team, &value), S_OK);
+    EXPECT_EQ(value, 0);
+    BSTR text = nullptr;
+    EXPECT_EQ(manager.GetCaptaincyList(team, 0, &text), S_FALSE);
+    EXPECT_EQ(manager.GetTeamFullName(team, &text), S_OK);
+    EXPECT_EQ(ansi(text), "");
+    EXPECT_EQ(manager.BestLines(team), S_OK);
+    EXPECT_EQ(manager.ClearAllLines(team), S_OK);
+    PageHolder page;
+    EXPECT_EQ(manager.GetPlayerRosterInfo(team, 0, page.page), S_OK);
+    EXPECT_EQ(page->order, std::vector<std::string>{"nPlayerID"});
+    EXPECT_EQ(manager.InitRosterGrid(0, grid), S_OK);
+    EXPECT_EQ(manager.FillRosterGrid(team, 0, grid), S_OK);
+    EXPECT_EQ(manager.FillEditLinesRosterGrid(team, 0, 0, grid), S_OK);
+    EXPECT_TRUE(grid->Snapshot().rows.empty());
+  }
+}
+
 }  // namespace
