@@ -45,17 +45,19 @@ function fillSelect(select, pairs, value) {
 }
 
 async function readPlayers() {
-  players = [];
+  const read = [];
   for (let pos = 0; ; pos += 1) {
     const info = await newObject({ nPlayerID: 0, sPosition: "", nDressed: false, nJersey: 0, nCaptaincy: 0 });
     await call(manager, "GetPlayerRosterInfo", [team, pos, { handle: info }]);
-    const read = await readObject(info);
+    const row = await readObject(info);
     await request({ op: "release", handle: info });
-    if (read.nPlayerID < 0) break;
-    const name = await call(manager, "GetPlayerShortName", [read.nPlayerID]);
-    players.push({ id: read.nPlayerID, name, position: read.sPosition, dressed: read.nDressed,
-      jersey: read.nJersey, captaincy: read.nCaptaincy });
+    if (row.nPlayerID < 0) break;
+    const name = await call(manager, "GetPlayerShortName", [row.nPlayerID]);
+    read.push({ id: row.nPlayerID, name, position: row.sPosition, dressed: row.nDressed,
+      jersey: row.nJersey, captaincy: row.nCaptaincy });
   }
+  // Swapped in whole: a player panel drawn meanwhile reads a complete list.
+  players = read;
   const current = $("player").value;
   fillSelect($("player"), players.map((p, pos) => [pos, `${p.jersey} ${p.name} (${p.position})`]));
   if (current !== "" && Number(current) < players.length) $("player").value = current;
@@ -115,13 +117,13 @@ async function drawGrids() {
 
 async function drawPlayer() {
   const pos = Number($("player").value);
-  if (Number.isNaN(pos) || !players[pos]) return;
-  fillSelect($("dressing"), listPairs(await call(manager, "GetIsDressedList", [team, pos])),
-    players[pos].dressed ? 1 : 0);
+  const player = players[pos];
+  if (Number.isNaN(pos) || !player) return;
+  fillSelect($("dressing"), listPairs(await call(manager, "GetIsDressedList", [team, pos])), player.dressed ? 1 : 0);
   fillSelect($("jersey"), listPairs(await call(manager, "GetAvailableJerseyNumberList", [team, pos])),
-    players[pos].jersey);
+    player.jersey);
   fillSelect($("captaincy"), [[0, await word(2257)], [1, await word(1423)], [2, await word(1422)]],
-    players[pos].captaincy);
+    player.captaincy);
   $("captains").textContent = listPairs(await call(manager, "GetCaptaincyList", [team, pos]))
     .map(([, label]) => label).join(", ");
 }
