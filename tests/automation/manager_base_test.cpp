@@ -18,6 +18,8 @@
 #include "cmn/league/records/league_player_contracts.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/leaguelogic/rated_roster.h"
+#include "cmn/leaguelogic/season_modes.h"
+#include "cmn/leaguelogic/team_ratings.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "host/components/grid_control.h"
 #include "page_object.h"
@@ -637,6 +639,52 @@ TEST_F(ManagerBaseTest, TeamsThatDoNotExistAnswerEmpty) {
     EXPECT_EQ(manager.FillEditLinesRosterGrid(team, 0, 0, grid), S_OK);
     EXPECT_TRUE(grid->Snapshot().rows.empty());
   }
+}
+
+// In a franchise the line-editing grid leaves out the players who are not
+// dressed; the undressed grid lists them whatever the league.
+TEST_F(ManagerBaseTest, AFranchiseGridLeavesOutUndressedPlayers) {
+  WriteTeam(ValidTeam());  // 20 skaters, 18 of them dressed
+  class Franchise final : public LeagueSeasonMode {
+   public:
+    Franchise() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {}
+  } franchise;
+  League* season = League_GetCurrent()->league;
+  const struct {
+    League* league;
+    size_t lines, undressed;
+  } cases[] = {{season, 20, 2}, {&franchise, 18, 2}};
+  for (const auto& c : cases) {
+    League_GetCurrent()->league = c.league;
+    ASSERT_EQ(manager.InitEditLinesRosterGrid(0, 0, grid), S_OK);
+    ASSERT_EQ(manager.FillEditLinesRosterGrid(FIXTURE_TEAM, 0, 0, grid), S_OK);
+    EXPECT_EQ(grid->Snapshot().rows.size(), c.lines) << c.league->GetLeagueType();
+    ASSERT_EQ(manager.FillEditUndressedRosterGrid(FIXTURE_TEAM, 0, 0, grid), S_OK);
+    EXPECT_EQ(grid->Snapshot().rows.size(), c.undressed) << c.league->GetLeagueType();
+  }
+  League_GetCurrent()->league = season;
+}
+
+TEST_F(ManagerBaseTest, TeamNamesAndOverall) {
+  LeaveLeague();
+  LeagueTeamRecord record{};
+  LeagueTeamInfoReader().ReadTeam(7, &record);
+  ASSERT_EQ(record.teamIndex, 7);
+  BSTR text = nullptr;
+  EXPECT_EQ(manager.GetTeamFullName(7, &text), S_OK);
+  EXPECT_EQ(ansi(text), std::string(record.fullName, strnlen(record.fullName, sizeof record.fullName)));
+  EXPECT_EQ(manager.GetTeamAbbreviation(7, &text), S_OK);
+  EXPECT_EQ(ansi(text), std::string(record.abbreviation, strnlen(record.abbreviation, sizeof record.abbreviation)));
+  EXPECT_EQ(manager.GetTeamShortName(7, &text), S_OK);
+  EXPECT_EQ(ansi(text), std::string(record.shortName, strnlen(record.shortName, sizeof record.shortName)));
+  int32_t overall = -1;
+  EXPECT_EQ(manager.GetTeamOverall(7, &overall), S_OK);
+  TeamRatings ratings;
+  ratings.Init(7);
+  ratings.Compute();
+  EXPECT_EQ(overall, ratings.overall);
+  ratings.Release();
+  EXPECT_GT(overall, 0);
 }
 
 }  // namespace
