@@ -31,7 +31,8 @@ async function openTeams(home) {
     if (message.type() === "error") problems.push(message.text());
   });
   await page.goto(game.url);
-  await page.waitForFunction(() => document.getElementById("start").textContent.length > 0);
+  // Polled from here: a predicate polled inside the page would need eval, which the pages' policy refuses.
+  await waitFor("the start label", async () => ((await page.textContent("#start")) ?? "").length > 0, 60000);
   await page.click("#start");
   await page.waitForURL(/main\.html$/);
   await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
