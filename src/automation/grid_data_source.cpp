@@ -4,23 +4,29 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 #include "automation/fe_text.h"
 #include "automation/grid_comparators.h"
+#include "automation/page_values.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/records/league_arena.h"
 #include "cmn/league/records/league_player_stats_reader.h"
-#include "cmn/leaguelogic/stats_units.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_links.h"
 #include "cmn/league/records/league_player_record.h"
 #include "cmn/league/records/league_team_info_reader.h"
+#include "cmn/league/records/league_rookie_info_reader.h"
 #include "cmn/league/records/league_team_links.h"
+#include "cmn/leaguelogic/custom_data_lists.h"
+#include "cmn/leaguelogic/roster_brain.h"
+#include "cmn/leaguelogic/stats_units.h"
 #include "host/com/dispatch.h"
 #include "host/components/grid_control.h"
 #include "platform/runtime/print.h"
 #include "platform/settings/settings.h"
+#include "platform/text/name_hash.h"
 #include "platform/text/wordapi.h"
 
 using namespace host::com;
@@ -29,24 +35,15 @@ namespace {
 
 constexpr int32_t kProfileSeasons = 40;
 
-void putInt(IDispatch* page, const char* name, int32_t value) { putProperty(page, name, variantInt(value)); }
-void putText(IDispatch* page, const char* name, const char* text) {
-  BSTR wide = AnsiToWide(text);
-  putProperty(page, name, variantText(wide));
-  SysFreeString(wide);
-}
+void putInt(IDispatch* page, const char* name, int32_t value) { PagePutInt(page, name, value); }
+void putText(IDispatch* page, const char* name, const char* text) { PagePutText(page, name, text); }
 void putEmpty(IDispatch* page, const char* name) {
   Variant empty;
   VariantInit(&empty);
   putProperty(page, name, empty);
 }
 
-// The page's grid control with one reference, or null when it is none.
-host::IGridControl* gridOf(IDispatch* grid) {
-  void* control = nullptr;
-  if (!grid || FAILED(grid->QueryInterface(host::IID_IGridControl, &control))) return nullptr;
-  return static_cast<host::IGridControl*>(control);
-}
+host::IGridControl* gridOf(IDispatch* grid) { return GridControlOf(grid); }
 
 void wordList(const int* words, size_t count, BSTR* list) {
   for (size_t n = 0; n < count; ++n) AppendWordItem(words[n], static_cast<int32_t>(n), list, n + 1 < count);
@@ -148,9 +145,144 @@ int32_t GridDataSource::GetPlayerInfo(int32_t playerID, IDispatch* pageObject) {
   return GetPlayerInfoEx(-1, playerID, pageObject);
 }
 
-int32_t GridDataSource::GetPlayerInfoEx(int32_t, int32_t, IDispatch*) {
-  PRINT_print(PRINT_GENERAL, "GridDataSource::GetPlayerInfoEx - player details are not built yet\n");
-  return E_NOTIMPL;
+namespace {
+
+int32_t currentLeagueType() {
+  LeagueHolder* holder = League_GetCurrent();
+  return holder && holder->league ? holder->league->GetLeagueType() : 0;
+}
+
+// "%s, %s" of the birth city and the country's word, or the word alone.
+void birthPlaceText(const LeaguePlayerRecord& record, char* out, size_t capacity) {
+  const char* key = "";
+  const char* country = "";
+  if (CustomData_GetCountryName(record.birthPlace, &key)) {
+    country = WORDAPI_find(NameHash(key));
+    if (!country) country = key;
+  }
+  if (record.birthCity[0])
+    std::snprintf(out, capacity, "%.*s, %s", static_cast<int>(sizeof record.birthCity), record.birthCity, country);
+  else
+    std::snprintf(out, capacity, "%s", country);
+}
+
+void putBiography(IDispatch* page, int32_t playerID, const LeaguePlayerRecord& record, bool rookie) {
+  char text[600];
+  putInt(page, "nPlayerID", playerID);
+  std::snprintf(text, sizeof text, "%s %s", record.firstName, record.lastName);
+  putText(page, "sFullName", text);
+  std::snprintf(text, sizeof text, "%c. %s", record.firstName[0], record.lastName);
+  putText(page, "sName", text);
+  std::snprintf(text, sizeof text, "%04d.jpg", static_cast<int>(record.art));
+  putText(page, "sImage", text);
+  if (rookie) {
+    putText(page, "nSalary", "");
+    putText(page, "nYears", "");
+  } else {
+    StatsBrain_FormatMoney(text, sizeof text, record.money, false);
+    putText(page, "nSalary", text);
+    putInt(page, "nYears", record.contractYears);
+  }
+  putText(page, "sPosition", WORDAPI_text(0, PositionWordId(record.position)));
+  char date[WORDAPI_DATE_BYTES];
+  WORDAPI_formatdate(date, record.birthYear, record.birthMonth == 0 ? 1 : record.birthMonth, record.birthDay);
+  putText(page, "sBorn", date);
+  birthPlaceText(record, text, sizeof text);
+  putText(page, "sBirthPlace", text);
+  if (rookie) {
+    League* season = League_GetActiveSeason(League_GetCurrent());
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(season ? season->seasonYear : LEAGUE_FIRST_SEASON_YEAR));
+  } else if (record.draftYear == 0 || record.draftYear == 2024) {
+    std::snprintf(text, sizeof text, "%s", WORDAPI_text(0, 1320));
+  } else {
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(record.draftYear));
+  }
+  putText(page, "sDraftYear", text);
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(record.draftRound));
+  putText(page, "sDraftRound", text);
+  putProperty(page, "bIsGoalie", variantBool(record.position == 4));
+  StatsBrain_FormatHeight(text, sizeof text, record.height, true);
+  putText(page, "sHeight", text);
+  StatsBrain_FormatWeight(text, sizeof text, record.weight);
+  putText(page, "sWeight", text);
+  putText(page, "sHandedness", WORDAPI_text(0, record.hand != 0 ? 117 : 118));
+}
+
+// The record's own rating bytes, each with the rating element it shows.
+struct RatingName {
+  const char* name;
+  int element;
+};
+constexpr RatingName kGoalieBytes[] = {
+    {"nSpeed", 1},       {"nAgility", 2},      {"nEndurance", 15},   {"nPotential", 3},      {"nRecover", 4},
+    {"nGlovehigh", 5},   {"nGlovelow", 6},     {"nPaddleDown", 7},   {"nStickhigh", 8},      {"nSticklow", 9},
+    {"nFivehole", 10},   {"nReboundcontrol", 11}, {"nPassing", 12},  {"nConsistency", 13},   {"nPokeCheck", 14},
+    {"nIntensity", 16},  {"nPositioning", 17}, {"nFloppiness", 18},  {"nStyle", 19},         {"nBreakaway", 20}};
+constexpr RatingName kSkaterBytes[] = {
+    {"nSpeed", 1},      {"nAgility", 3},     {"nEndurance", 16},  {"nPotential", 20},  {"nAcceleration", 2},
+    {"nBalance", 4},    {"nShotpower", 5},   {"nAccuracy", 6},    {"nShotPref", 7},    {"nPassing", 8},
+    {"nDeking", 9},     {"nFaceoffs", 10},   {"nPenalty", 11},    {"nShootPass", 12},  {"nPassCarry", 13},
+    {"nAggress", 14},   {"nChecking", 15},   {"nToughness", 17},  {"nPuckcontrol", 18}, {"nInjury", 19},
+    {"nIntensity", 21}, {"nODBias", 22},     {"nFighting", 23}};
+// The team-adjusted ratings by rating kind.
+constexpr const char* kGoalieKinds[] = {"nOverall",   "nSpeed",     "nAgility",   "nEndurance",     "nIntensity",
+                                        "nPassing",   "nPotential", "nRecover",   "nFivehole",      "nGlovehigh",
+                                        "nGlovelow",  "nStickhigh", "nSticklow",  "nReboundcontrol", "nPokeCheck",
+                                        "nBreakaway"};
+constexpr const char* kSkaterKinds[] = {"nOverall",   "nSpeed",  "nAgility",     "nEndurance", "nIntensity",
+                                        "nPassing",   "nPotential", "nAggress",  "nAcceleration", "nBalance",
+                                        "nShotpower", "nAccuracy", "nDeking",    "nPuckcontrol", "nFaceoffs",
+                                        "nChecking",  "nToughness", "nInjury",   "nPenalty"};
+
+}  // namespace
+
+int32_t GridDataSource::GetPlayerInfoEx(int32_t teamContext, int32_t playerID, IDispatch* page) {
+  if (!page) return S_FALSE;
+  putInt(page, "nPlayerID", -1);
+  const int32_t leagueType = currentLeagueType();
+  if (leagueType != LEAGUE_TYPE_FRANCHISE || teamContext == FREE_AGENT_TEAM) teamContext = -1;
+  LeaguePlayerRecord record{};
+  bool rookie = false;
+  auto readRookie = [&] {
+    if (!LeagueRookieInfoReader().ReadRookie(playerID, &record)) return false;
+    rookie = true;
+    record.rookie = 1;
+    teamContext = -1;
+    return true;
+  };
+  int32_t rosterPosition = -1;
+  if (teamContext == ROOKIE_CONTEXT) {
+    if (!readRookie()) return S_FALSE;
+  } else if (teamContext < 0) {
+    if (leagueType != LEAGUE_TYPE_CREATED_DATA && League_IsActive() && LeaguePlayerLinks_ReadLeague(playerID).tableKind < 0)
+      return S_FALSE;
+    if (!readPlayerNames(playerID, &record)) return S_FALSE;
+  } else {
+    rosterPosition = RosterBrain(teamContext).FindPositionById(playerID);
+    if (rosterPosition < 0) {
+      if (!readRookie()) return S_FALSE;
+    } else if (!readPlayerNames(playerID, &record)) {
+      return S_FALSE;
+    }
+  }
+  if (record.playerIndex != playerID) return S_FALSE;
+  putBiography(page, playerID, record, rookie);
+  if (teamContext < 0) {
+    putInt(page, "nMorale", MoraleDisplayValue(record.morale));
+    putInt(page, "nOverall", AttributeDisplayValue(record.overall));
+    const bool goalie = record.position == 4;
+    for (const RatingName& rating : goalie ? std::span<const RatingName>(kGoalieBytes) : std::span<const RatingName>(kSkaterBytes))
+      putInt(page, rating.name, AttributeDisplayValue(record.RatingElement(rating.element)));
+    return S_OK;
+  }
+  RosterBrain roster(teamContext);
+  putInt(page, "nJersey", roster.GetJersey(rosterPosition));
+  putInt(page, "nMorale", MoraleDisplayValue(record.morale));
+  const bool goalie = record.position == 4;
+  const auto kinds = goalie ? std::span<const char* const>(kGoalieKinds) : std::span<const char* const>(kSkaterKinds);
+  for (size_t kind = 0; kind < kinds.size(); ++kind)
+    putInt(page, kinds[kind], AttributeDisplayValue(roster.GetRating(rosterPosition, static_cast<int32_t>(kind), 1, 1)));
+  return S_OK;
 }
 
 int32_t GridDataSource::InitPlayerListGrid(int32_t, int32_t, IDispatch* grid) {
@@ -163,17 +295,10 @@ int32_t GridDataSource::InitPlayerListGrid(int32_t, int32_t, IDispatch* grid) {
   control->SetColumn(3, "", 1);
   control->SetComparator(2, lastWord);
   control->SetComparator(1, position);
-  char folder[512];
-  BuildCommonImagePath(folder, sizeof folder);
-  control->SetIconFolder(folder);
   // The hero picture has its own Finnish and French forms.
   const char* hero = g_Settings.language == 3 ? "HERO_FI.gif" : g_Settings.language == 4 ? "HERO_FR.gif" : "HERO.gif";
   const char* const icons[] = {hero, "BIGS.gif", "SNIP.gif", "BIGH.gif"};
-  for (int32_t icon = 0; icon < static_cast<int32_t>(std::size(icons)); ++icon) {
-    BSTR picture = AnsiToWide(icons[icon]);
-    control->SetIcon(icon, picture);
-    SysFreeString(picture);
-  }
+  GridSetIcons(control, icons);
   control->Release();
   return S_OK;
 }

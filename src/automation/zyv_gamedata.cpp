@@ -11,11 +11,13 @@
 
 #include "automation/fe_text.h"
 #include "automation/level_sets.h"
+#include "automation/page_values.h"
 #include "automation/settings_members.h"
 #include "automation/setup_block_view.h"
 #include "automation/type_library.h"
 #include "automation/zyv_settings.h"
 #include "cmn/db_/db_league_file.h"
+#include "cmn/db_/db_manager.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/records/league_rules.h"
@@ -24,7 +26,11 @@
 #include "net/play/con_client.h"
 #include "net/play/setup_record.h"
 #include "platform/app/frontend.h"
+#include "platform/events/event_manager.h"
+#include "platform/files/fileapi.h"
 #include "platform/files/file_find.h"
+#include "platform/files/rawfile.h"
+#include "tdb/table_image.h"
 #include "platform/files/fileloc.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
@@ -37,6 +43,10 @@ int32_t CZYVGameData::realTimePenalties = 0;
 int32_t CZYVGleanData::counter = 0;
 
 namespace {
+
+// A roster file is one database image; none the database loads is larger
+// than one table block.
+constexpr size_t kLargestRosterImage = TDB_MAX_IMAGE_BLOCK;
 
 constexpr int kSides = 2;
 constexpr int kSlots = 6;
@@ -55,13 +65,9 @@ bool validSide(int32_t side, const char* member) {
   return false;
 }
 
-void putInt(IDispatch* page, const char* name, int32_t value) { putProperty(page, name, variantInt(value)); }
-void putBool(IDispatch* page, const char* name, bool value) { putProperty(page, name, variantBool(value)); }
-void putText(IDispatch* page, const char* name, const char* text) {
-  BSTR wide = AnsiToWide(text);
-  putProperty(page, name, variantText(wide));
-  SysFreeString(wide);
-}
+void putInt(IDispatch* page, const char* name, int32_t value) { PagePutInt(page, name, value); }
+void putBool(IDispatch* page, const char* name, bool value) { PagePutBool(page, name, value); }
+void putText(IDispatch* page, const char* name, const char* text) { PagePutText(page, name, text); }
 
 // ---- Rules word ----
 
@@ -441,21 +447,62 @@ HRESULT objectMethod(DispatchObject& self, uint16_t, const DispParams& params, V
   return (dataOf(self).*method)(page);
 }
 
-HRESULT changeRosterList(DispatchObject&, uint16_t, const DispParams&, Variant* result) {
-  BSTR list = nullptr;
-  AppendWordItem(16, -1, &list, true);
-  AppendWordItem(15, 0, &list, true);
+// Visits the roster files of the roster folder in directory order, numbered
+// from 1, by file name (with its extension); stops when visit answers false.
+template <typename Visit>
+void forEachRosterFile(Visit visit) {
   const std::string pattern = FILELOC_makepath(1, false) + "*" + ".ros";
   char name[FILE_FIND_NAME];
   int32_t number = 1;
   for (bool found = dbLeagueFile_FindFirst(pattern.c_str(), name, sizeof name); found;
-       found = dbLeagueFile_FindNext(name, sizeof name)) {
+       found = dbLeagueFile_FindNext(name, sizeof name))
+    if (!visit(name, number++)) return;
+}
+
+HRESULT changeRosterList(DispatchObject&, uint16_t, const DispParams&, Variant* result) {
+  BSTR list = nullptr;
+  AppendWordItem(16, -1, &list, true);
+  AppendWordItem(15, 0, &list, true);
+  forEachRosterFile([&](char* name, int32_t number) {
     const size_t length = std::strlen(name);
     name[length >= 4 ? length - 4 : 0] = '\0';  // without its extension
-    AppendListItem(name, number++, &list, true);
-  }
+    AppendListItem(name, number, &list, true);
+    return true;
+  });
   resultText(result, list);
   return S_OK;
+}
+
+// The whole roster file, at most the largest image the database loads; false
+// when it cannot be read whole or is larger.
+bool readRosterFile(const std::string& path, std::vector<uint8_t>* image) {
+  int32_t handle = 0;
+  if (!FILE_open(path.c_str(), FILE_READONLY, FILE_CALL_PRIORITY, &handle)) return false;
+  const int32_t size = FILE_handlesize(handle, FILE_CALL_PRIORITY);
+  bool whole = false;
+  if (size < 0 || static_cast<size_t>(size) > kLargestRosterImage) {
+    PRINT_print(PRINT_GENERAL, "CZYVGameData::ExecuteChangeRoster - %s is not a roster image (%d bytes)\n", path.c_str(),
+                static_cast<int>(size));
+  } else {
+    image->resize(static_cast<size_t>(size));
+    whole = size > 0 && FILE_read(handle, 0, image->data(), size, FILE_CALL_PRIORITY) == size;
+  }
+  FILE_close(handle, FILE_CALL_PRIORITY);
+  return whole;
+}
+
+// Hands the database manager's event to the application's handlers now, so
+// that data it points to only has to live for this call.
+void dispatchNow(uint16_t type, const void* data, uint16_t size) {
+  EventManager* manager = EVMGR_get();
+  if (!manager) {
+    PRINT_print(PRINT_GENERAL, "CZYVGameData::ExecuteChangeRoster - no event manager, event %d dropped\n", int(type));
+    return;
+  }
+  EventNode event{};
+  event.Init(type);
+  event.SetData(data, size);
+  manager->Dispatch(&event);
 }
 
 constexpr const char* kGameRulesChanged = "GameRulesChanged";
@@ -540,6 +587,7 @@ std::vector<Entry> entries() {
       {"SetQXSOGameParams", typelib::M, objectMethod<&CZYVGameData::SetQXSOGameParams>},
       {"ReloadTeams", typelib::M, objectMethod<&CZYVGameData::ReloadTeams>},
       {"GetChangeRosterList", typelib::M, changeRosterList},
+      {"ExecuteChangeRoster", typelib::M, memberHandler<&CZYVGameData::ExecuteChangeRoster>},
       {"GetJerseyNames", typelib::M, sideText<&CZYVGameData::GetJerseyNames>},
       {"GetJerseyLogos", typelib::M, sideText<&CZYVGameData::GetJerseyLogos>},
       {"ReadyGame", typelib::M, requestOnly<SETUPCHANGE_START, &kStartGame>},
@@ -854,6 +902,30 @@ HRESULT CZYVGameData::GetJerseyLogos(int32_t side, BSTR* logos) {
     AppendListText(file, &list, false);
   }
   *logos = list;
+  return S_OK;
+}
+
+HRESULT CZYVGameData::ExecuteChangeRoster(int32_t index) {
+  if (index == 0) {
+    const int32_t shipped = 0;
+    dispatchNow(DB_EVENT_ROSTER_DB, &shipped, sizeof shipped);
+  } else if (index > 0) {
+    std::string path;
+    forEachRosterFile([&](const char* name, int32_t number) {
+      if (number == index) path = FILELOC_makepath(1, false) + name;
+      return number < index;
+    });
+    // The database reads the image while the event is handled, and the
+    // image is ours: it is dispatched at once and freed on return.
+    std::vector<uint8_t> image;
+    if (path.empty() || !readRosterFile(path, &image)) {
+      PRINT_print(PRINT_GENERAL, "CZYVGameData::ExecuteChangeRoster - roster file %d not read\n", static_cast<int>(index));
+      return S_FALSE;
+    }
+    const dbImageRef ref{image.data(), static_cast<uint32_t>(image.size())};
+    dispatchNow(DB_EVENT_IMPORT_ROSTER, &ref, sizeof ref);
+  }
+  FEHOST_fireevent("RosterChanged");
   return S_OK;
 }
 

@@ -36,6 +36,9 @@ class CZYVGameData final : public CSettingsStore, public host::com::DispatchObje
   host::com::HRESULT GetKeyPlayers(int32_t side, host::com::BSTR* playerList);
   host::com::HRESULT GetSlotControllers(host::com::IDispatch* page);
   host::com::HRESULT SetQXSOGameParams(host::com::IDispatch* page);
+  // 0 restores the shipped rosters, n >= 1 imports the n-th roster file;
+  // S_FALSE (no event) when that file cannot be read whole.
+  host::com::HRESULT ExecuteChangeRoster(int32_t index);
   host::com::HRESULT ReloadTeams(host::com::IDispatch* changedTeams);
   host::com::HRESULT GetJerseyNames(int32_t side, host::com::BSTR* names);
   host::com::HRESULT GetJerseyLogos(int32_t side, host::com::BSTR* logos);

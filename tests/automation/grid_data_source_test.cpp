@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,12 @@
 #include "cmn/league/records/league_player_record.h"
 #include "cmn/league/records/league_player_stats_reader.h"
 #include "cmn/league/records/league_stats_writers.h"
+#include "cmn/league/records/league_rookie_info_reader.h"
+#include "cmn/league/records/league_rookie_writer.h"
 #include "cmn/league/records/league_team_info_reader.h"
+#include "cmn/leaguelogic/roster_brain.h"
+#include "cmn/leaguelogic/season_modes.h"
+#include "automation/fe_text.h"
 #include "cmn/league/records/records_fixture.h"
 #include "host/components/grid_control.h"
 #include "page_object.h"
@@ -254,6 +260,119 @@ TEST_F(GridDataSourceObject, ProfileStatisticsRowsNewestFirst) {
   EXPECT_EQ(source.FillPlayerProfileStatsGrid(goalie, 2, grid), S_OK);  // playoffs: none
   EXPECT_TRUE(grid->Snapshot().rows.empty());
   LeaveLeague();
+}
+
+}  // namespace
+
+namespace {
+
+class FranchiseLeague : public LeagueSeasonMode {
+ public:
+  FranchiseLeague() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {}
+  bool IsActiveLeague() const override { return active; }
+  bool active = true;  // false: the readers use the shipped tables
+};
+
+// The first shipped skater and goalie of the default data.
+void firstSkaterAndGoalie(int32_t* skater, int32_t* goalie) {
+  *skater = *goalie = -1;
+  for (int32_t id = 0; id < 400 && (*skater < 0 || *goalie < 0); ++id) {
+    LeaguePlayerRecord record{};
+    LeaguePlayerInfoReader().ReadPlayer(id, &record);
+    if (record.playerIndex != id) continue;
+    if (record.position == 4 && *goalie < 0) *goalie = id;
+    if (record.position >= 0 && record.position < 4 && *skater < 0) *skater = id;
+  }
+}
+
+// Player details: the record's own rating bytes under the names each layout
+// gives them, a team context that counts only in the franchise, rookies.
+TEST_F(GridDataSourceObject, PlayerDetailsOutsideTheFranchiseIgnoreTheTeam) {
+  int32_t skater = -1, goalie = -1;
+  firstSkaterAndGoalie(&skater, &goalie);
+  ASSERT_GE(skater, 0);
+  ASSERT_GE(goalie, 0);
+  const struct {
+    int32_t player;
+    std::vector<std::pair<const char*, int>> bytes;  // property, rating byte
+  } cases[] = {
+      {skater, {{"nSpeed", 1}, {"nAgility", 3}, {"nEndurance", 16}, {"nPotential", 20}, {"nChecking", 15}, {"nFighting", 23}}},
+      {goalie, {{"nSpeed", 1}, {"nAgility", 2}, {"nEndurance", 15}, {"nPotential", 3}, {"nBreakaway", 20}, {"nStyle", 19}}},
+  };
+  for (const auto& c : cases) {
+    LeaguePlayerRecord record{};
+    LeaguePlayerInfoReader().ReadPlayer(c.player, &record);
+    for (int32_t context : {-1, 7, FREE_AGENT_TEAM, ROOKIE_CONTEXT}) {
+      PageHolder page;
+      ASSERT_EQ(source.GetPlayerInfoEx(context, c.player, page.page), S_OK) << context;
+      ASSERT_GE(page->order.size(), 3u);
+      EXPECT_EQ(page->order[0], "nPlayerID");
+      EXPECT_EQ(page->order[1], "nPlayerID");
+      EXPECT_EQ(page->values["nPlayerID"], std::to_string(c.player));
+      EXPECT_EQ(page->values.count("nJersey"), 0u);
+      EXPECT_EQ(page->values["bIsGoalie"], c.player == goalie ? "true" : "false");
+      EXPECT_EQ(page->values["sName"], std::string(1, record.firstName[0]) + ". " + record.lastName);
+      EXPECT_EQ(page->values["sPosition"], "w" + std::to_string(PositionWordId(record.position)));
+      EXPECT_EQ(page->values["nYears"], std::to_string(record.contractYears));
+      EXPECT_EQ(page->values["nOverall"], std::to_string(std::min(99, record.overall + 50)));
+      for (const auto& [name, byte] : c.bytes)
+        EXPECT_EQ(page->values[name], std::to_string(std::min(99, record.Rating(byte) + 50))) << name;
+    }
+  }
+  PageHolder missing;
+  EXPECT_EQ(source.GetPlayerInfoEx(-1, 999999, missing.page), S_FALSE);
+  EXPECT_EQ(missing->order, std::vector<std::string>{"nPlayerID"});
+  EXPECT_EQ(missing->values["nPlayerID"], "-1");
+}
+
+TEST_F(GridDataSourceObject, FranchiseRookiesAndRosterPlayers) {
+  FranchiseLeague franchise;
+  franchise.seasonYear = 2011;
+  League_GetCurrent()->league = &franchise;
+  LeaguePlayerRecord made{};
+  std::snprintf(made.firstName, sizeof made.firstName, "Rookie");
+  std::snprintf(made.lastName, sizeof made.lastName, "Tester");
+  made.position = 1;
+  made.draftYear = 2009;
+  made.birthYear = 1990;
+  made.birthMonth = 3;
+  made.birthDay = 4;
+  ASSERT_TRUE(LeagueRookieWriter().InsertRookie(&made));
+  LeagueRookieInfoReader rookies;
+  rookies.ReadRookiesByPosition(1);
+  int32_t rookie = -1;
+  for (int32_t n = 0; n < rookies.Count(); ++n)
+    if (std::string(rookies.Records()[n].lastName) == "Tester") rookie = rookies.Records()[n].playerIndex;
+  ASSERT_GE(rookie, 0);
+  PageHolder page;
+  EXPECT_EQ(source.GetPlayerInfoEx(ROOKIE_CONTEXT, rookie, page.page), S_OK);
+  EXPECT_EQ(page->values["sFullName"], "Rookie Tester");
+  EXPECT_EQ(page->values["nSalary"], "");
+  EXPECT_EQ(page->values["nYears"], "");
+  EXPECT_EQ(page->values["sDraftYear"], "2011");
+  EXPECT_EQ(page->values.count("nJersey"), 0u);
+  PageHolder none;
+  EXPECT_EQ(source.GetPlayerInfoEx(ROOKIE_CONTEXT, 999999, none.page), S_FALSE);
+  EXPECT_EQ(none->order, std::vector<std::string>{"nPlayerID"});
+
+  // A player on the team's roster gets his jersey and the team's ratings by kind.
+  franchise.active = false;
+  int32_t player = -1, jersey = -1, goalie = 0;
+  {
+    RosterBrain roster(3);
+    ASSERT_GT(roster.GetPlayerCount(), 0);
+    player = roster.GetPlayerId(0);
+    jersey = roster.GetJersey(0);
+    goalie = roster.GetPosition(0) == 4;
+  }
+  PageHolder onTeam;
+  EXPECT_EQ(source.GetPlayerInfoEx(3, player, onTeam.page), S_OK);
+  ASSERT_GE(onTeam->order.size(), 20u);
+  const std::vector<std::string> tail(onTeam->order.begin() + 16, onTeam->order.begin() + 20);
+  EXPECT_EQ(tail, (std::vector<std::string>{"nJersey", "nMorale", "nOverall", "nSpeed"}));
+  EXPECT_EQ(onTeam->values["nJersey"], std::to_string(jersey));
+  EXPECT_EQ(onTeam->order.size(), 18u + (goalie ? 16u : 19u));
+  League_GetCurrent()->league = nullptr;
 }
 
 }  // namespace

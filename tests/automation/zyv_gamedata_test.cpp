@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,13 +18,17 @@
 #include "automation/zyv_gamedata.h"
 #include "automation/zyv_settings.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/db_/db_manager.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_rules.h"
 #include "cmn/league/records/records_fixture.h"
 #include "net/play/con_client.h"
+#include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
+#include "platform/memory/memory.h"
+#include "tdb/table_image.h"
 #include "platform/text/wordapi.h"
 #include "page_object.h"
 #include "settings_fixture.h"
@@ -639,6 +645,122 @@ TEST_F(ZyvGameData, LeagueAndOptionLists) {
   const std::string all = Text("GetLeagueTeamList", {variantInt(0)});
   EXPECT_EQ(all, Text("GetTeamList", {variantInt(1)}));
   EXPECT_FALSE(all.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The roster change through the application's event manager: index 0 reloads
+// the shipped rosters, n >= 1 imports the n-th roster file, a file that cannot
+// be read whole (or is larger than any image) is refused with no event.
+class ZyvChangeRoster : public ZyvGameData {
+ protected:
+  void SetUp() override {
+    ZyvGameData::SetUp();
+    folder = FILELOC_makepath(1, false);
+    ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);
+    EVMGR_create();
+    ASSERT_TRUE(EVMGR_get()->AddHandler(Record, 0));
+    ASSERT_TRUE(EVMGR_get()->AddHandler(dbManager::OnEvent, 1));
+    posted.clear();
+  }
+  void TearDown() override {
+    EVMGR_destroy();
+    for (const char* name : {"Import.ros", "Short.ros", "Huge.ros"}) std::remove((folder + name).c_str());
+    ZyvGameData::TearDown();
+  }
+  // The event's type and, for an import, the first bytes of the image it
+  // points to while it is handled.
+  static void Record(EventNode* event) {
+    std::string image;
+    if (event->type == DB_EVENT_IMPORT_ROSTER) {
+      dbImageRef ref{};
+      std::memcpy(&ref, event->Data(), sizeof ref);
+      image.assign(static_cast<const char*>(ref.data), std::min<uint32_t>(ref.size, 4));
+    }
+    posted.push_back({event->type, image});
+  }
+  void WriteFile(const char* name, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen((folder + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  // The roster image the default data ships.
+  static std::vector<uint8_t> RosterImage() {
+    tools::DatabaseSource source;
+    std::string error;
+    std::vector<BigfMember> images;
+    EXPECT_TRUE(tools::readDatabaseSource(DefaultSource(), &source, &error));
+    EXPECT_TRUE(tools::buildDatabaseImages(source, &images, &error)) << error;
+    for (const BigfMember& member : images)
+      if (member.name == "zyvrost.tdb") return member.data;
+    return {};
+  }
+  // The list number of a roster file, from the change list.
+  int32_t NumberOf(const std::string& name) {
+    const std::string list = Text("GetChangeRosterList", {});
+    const size_t at = list.find("," + name + ",");
+    if (at == std::string::npos) return -1;
+    const size_t start = list.rfind(',', at - 1);
+    return std::stoi(list.substr(start + 1, at - start - 1));
+  }
+
+  std::string folder;
+  static inline std::vector<std::pair<int, std::string>> posted;
+};
+
+TEST_F(ZyvChangeRoster, TheShippedRostersComeBackThroughEventEight) {
+  const int32_t rows = CountRows("TSOR");
+  Empty("'TSOR'");
+  EXPECT_EQ(data->ExecuteChangeRoster(0), S_OK);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].first, DB_EVENT_ROSTER_DB);
+  EXPECT_EQ(CountRows("TSOR"), rows);
+  EXPECT_EQ(events.Take(), (Events{"RosterChanged"}));
+}
+
+TEST_F(ZyvChangeRoster, ARosterFileIsImportedWhileItsBufferLives) {
+  const std::vector<uint8_t> image = RosterImage();
+  ASSERT_GT(image.size(), 4u);
+  WriteFile("Import.ros", image);
+  const int32_t rows = CountRows("TSOR");
+  Empty("'TSOR'");
+  const int32_t number = NumberOf("Import");
+  ASSERT_GE(number, 1);
+  EXPECT_EQ(data->ExecuteChangeRoster(number), S_OK);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].first, DB_EVENT_IMPORT_ROSTER);
+  EXPECT_EQ(posted[0].second, std::string(image.begin(), image.begin() + 4));
+  EXPECT_EQ(CountRows("TSOR"), rows);
+  EXPECT_EQ(events.Take(), (Events{"RosterChanged"}));
+}
+
+TEST_F(ZyvChangeRoster, UnreadableOrOversizedFilesAndOtherIndexes) {
+  WriteFile("Short.ros", {});  // nothing to read
+  std::FILE* huge = std::fopen((folder + "Huge.ros").c_str(), "wb");
+  ASSERT_NE(huge, nullptr);
+  std::fclose(huge);
+  std::filesystem::resize_file(folder + "Huge.ros", TDB_MAX_IMAGE_BLOCK + 1);  // sparse
+  for (const char* name : {"Short", "Huge"}) {
+    const int32_t number = NumberOf(name);
+    ASSERT_GE(number, 1) << name;
+    EXPECT_EQ(data->ExecuteChangeRoster(number), S_FALSE) << name;
+  }
+  EXPECT_EQ(data->ExecuteChangeRoster(3), S_FALSE);  // past the files
+  EXPECT_TRUE(posted.empty());
+  EXPECT_TRUE(events.Take().empty());
+  EXPECT_EQ(data->ExecuteChangeRoster(-1), S_OK);  // posts nothing, still a change
+  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(events.Take(), (Events{"RosterChanged"}));
+}
+
+TEST_F(ZyvChangeRoster, ThePageCallsItByName) {
+  Call("ExecuteChangeRoster", {variantInt(0)});
+  EXPECT_EQ(last, S_OK);
+  EXPECT_EQ(posted.size(), 1u);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // (data_source.h); credits texts are packed); behaviour sources (".bhv") become library
 // images (".blb"), or graph files (".mgd") when they hold graphs
 // (bhvasm/bhv_assembler.h); text pictures and font
-// descriptions become shape files and fonts (data_source.h); every other
+// descriptions become shape files and fonts (data_source.h); text pictures
+// named ".gif.txt" become GIF pictures (feart/gif_writer.h); every other
 // file is copied;
 // the machine's settings (the installer's "Language") are written beside
 // them. Symbolic links in the source are passed over, and a game folder
@@ -27,6 +28,7 @@
 #include "bhvasm/bhv_assembler.h"
 #include "data_source.h"
 #include "db_source.h"
+#include "feart/gif_writer.h"
 #include "fnggen/package_members.h"
 #include "gldgen/geometry_members.h"
 #include "word_source.h"
@@ -89,6 +91,23 @@ bool copyFile(const fs::path& source, const fs::path& destination) {
 
 bool isBehaviourSource(const fs::path& path) { return path.extension() == ".bhv"; }
 
+bool isGifSource(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name.size() > 8 && name.compare(name.size() - 8, 8, ".gif.txt") == 0;
+}
+
+bool buildGif(const fs::path& source, const fs::path& target) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  const fs::path output = target / source.stem();  // NAME.gif
+  if (feart::BuildGif(source, &bytes, &error) && tools::writeFile(output, bytes, &error)) {
+    std::printf("mkdata: %s\n", output.c_str());
+    return true;
+  }
+  std::fprintf(stderr, "mkdata: unable to build %s: %s\n", source.c_str(), error.c_str());
+  return false;
+}
+
 // A source with graphs becomes a graph file, any other a library image.
 bool buildBehaviour(const fs::path& source, const fs::path& target) {
   std::string text, error;
@@ -131,6 +150,8 @@ bool copyTree(const fs::path& source, const fs::path& target) {
       ok = isArchiveFolder(entry.path()) ? buildArchive(entry.path(), destination) : copyTree(entry.path(), destination);
     else if (entry.is_regular_file() && isBehaviourSource(entry.path()))
       ok = buildBehaviour(entry.path(), target);
+    else if (entry.is_regular_file() && isGifSource(entry.path()))
+      ok = buildGif(entry.path(), target);
     else if (tools::isBuiltSource(entry.path()))
       ok = tools::buildSource(entry.path(), target);
     else if (entry.is_regular_file())

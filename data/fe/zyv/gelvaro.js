@@ -35,12 +35,13 @@ export async function call(handle, name, args = []) {
   return (await request({ op: "call", handle, name, args })).result;
 }
 
-export async function get(handle, name) {
-  return (await request({ op: "get", handle, name })).result;
+// A property; args are its index arguments (a team, a line), if any.
+export async function get(handle, name, args = []) {
+  return (await request({ op: "get", handle, name, args })).result;
 }
 
-export async function put(handle, name, value) {
-  return (await request({ op: "put", handle, name, value })).hresult;
+export async function put(handle, name, value, args = []) {
+  return (await request({ op: "put", handle, name, args, value })).hresult;
 }
 
 // A page object the game can read and fill; its handle.
@@ -126,6 +127,15 @@ export function markupNodes(text) {
   return nodes;
 }
 
+// The grid's icon folder as a path below the served front-end folder "fe"
+// (the game gives it from the game folder on: ".../fe/zyv/images2/common").
+function iconPath(folder) {
+  const slashed = String(folder ?? "").replaceAll("\\", "/");
+  const at = slashed.lastIndexOf("fe/zyv/");
+  const below = at >= 0 ? slashed.slice(at + "fe/".length) : slashed;
+  return below && !below.endsWith("/") ? `${below}/` : below;
+}
+
 // Draws a grid control's snapshot into element (a <table>); a header click
 // sorts the column through the game's comparators, a second click reverses.
 export async function drawGrid(element, handle) {
@@ -150,7 +160,7 @@ export async function drawGrid(element, handle) {
         const picture = grid.icons[String(icon)];
         if (!picture) continue;
         const image = document.createElement("img");
-        image.src = `/fe/${grid.iconFolder}${picture}`.replaceAll("\\", "/");
+        image.src = `/fe/${iconPath(grid.iconFolder)}${picture}`;
         image.alt = "";
         td.append(image);
       }

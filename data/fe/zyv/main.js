@@ -16,6 +16,8 @@ await call(CONTROL, "SetGlobalEventTable", [{ handle: table }]);
 await labelPage();
 document.getElementById("settings").disabled = false;
 document.getElementById("settings").addEventListener("click", () => window.location.assign("settings.html"));
+document.getElementById("teams").disabled = false;
+document.getElementById("teams").addEventListener("click", () => window.location.assign("team.html"));
 document.getElementById("credits").addEventListener("click", () => window.location.assign("credits.html"));
 document.getElementById("quit").addEventListener("click", () => call(CONTROL, "Quit"));
 eventLoop(showFarewell);

@@ -459,15 +459,13 @@ struct PageBridge::Session {
     const Entry* entry = handleOf(request, Kind::Program, true);
     std::string memberName;
     if (!entry || !nameOf(member(request, "name"), &memberName)) return false;
+    // A property's index arguments come first, the value put last.
     std::vector<const json*> values;
-    if (op == "put") {
-      values.push_back(&member(request, "value"));
-    } else if (op == "call") {
-      const json& args = member(request, "args");
-      if (!args.is_null() && !args.is_array()) return refuse("args is an array");
-      if (args.size() > PAGEBRIDGE_MAX_ARGS) return refuse("at most 16 arguments");
-      for (const json& arg : args) values.push_back(&arg);
-    }
+    const json& given = member(request, "args");
+    if (!given.is_null() && !given.is_array()) return refuse("args is an array");
+    if (given.size() + (op == "put" ? 1 : 0) > PAGEBRIDGE_MAX_ARGS) return refuse("at most 16 arguments");
+    for (const json& arg : given) values.push_back(&arg);
+    if (op == "put") values.push_back(&member(request, "value"));
     for (const json* value : values)
       if (!checkValue(*value)) return false;
     IDispatch* object = entry->object;
@@ -483,7 +481,7 @@ struct PageBridge::Session {
       if (op == "get") {
         *status = object->Invoke(id, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, result);
       } else if (op == "put") {
-        bool byReference = args[0].vt == VT_DISPATCH;
+        bool byReference = args.back().vt == VT_DISPATCH;
         *status = object->Invoke(id, LOCALE_USER_DEFAULT, byReference ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT,
                                  &params, nullptr);
         if (FAILED(*status) && byReference)

@@ -1,8 +1,9 @@
 #pragma once
 // The pages' JSON bridge to the automation objects, without its transport:
 // one session per page. A request is one JSON object {"op": ..., ...}:
-//   get      {handle, name}                 a property of an object
-//   put      {handle, name, value}          writes it (objects by reference first)
+//   get      {handle, name, args: [...]}    a property of an object; the optional
+//                                           args are its index arguments
+//   put      {handle, name, args, value}    writes it (objects by reference first)
 //   call     {handle, name, args: [...]}    a method by name
 //   newObject {properties: {...}}           a page object: a property bag whose
 //                                           objects and arrays are bags too

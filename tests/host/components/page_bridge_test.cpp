@@ -81,6 +81,15 @@ const DispatchObject::Member Recorder::kMembers[] = {
        (void)params;
        return S_OK;
      }},
+    {"Indexed", 7, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT,
+     [](DispatchObject& self, uint16_t kind, const DispParams& params, Variant* result) {
+       auto& me = static_cast<Recorder&>(self);
+       std::string call = kind == DISPATCH_PROPERTYGET ? "get Indexed" : "put Indexed";
+       for (uint32_t n = 0; n < params.count; ++n) call += " " + std::to_string(params.args[n].lVal);
+       me.calls.push_back(call);
+       if (kind == DISPATCH_PROPERTYGET) resultInt(result, params.count ? params.args[0].lVal * 10 : -1);
+       return S_OK;
+     }},
     {"Self", 6, DISPATCH_PROPERTYGET,
      [](DispatchObject& self, uint16_t, const DispParams&, Variant* result) {
        resultObject(result, &self);
@@ -195,6 +204,24 @@ TEST_F(PageBridgeTest, TheBoundsThemselvesAreAccepted) {
   // 64-character names pass the check (the object has no such member).
   EXPECT_NE(bridge.Handle(R"({"op":"call","handle":1,"name":")" + name64 + R"("})").find("has no member"),
             std::string::npos);
+}
+
+// A property with index arguments (a team, a line): the arguments in call
+// order, the value put last.
+TEST_F(PageBridgeTest, PropertiesTakeTheirIndexArguments) {
+  PageBridge bridge(recorder);
+  EXPECT_EQ(bridge.Handle(R"({"op":"get","handle":1,"name":"Indexed","args":[3,1]})"), R"({"hresult":0,"result":30})");
+  EXPECT_EQ(bridge.Handle(R"({"op":"put","handle":1,"name":"Indexed","args":[3,1],"value":9})"),
+            R"({"hresult":0,"result":null})");
+  EXPECT_EQ(bridge.Handle(R"({"op":"get","handle":1,"name":"Indexed"})"), R"({"hresult":0,"result":-1})");
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"get Indexed 3 1", "put Indexed 3 1 9", "get Indexed"}));
+  std::string args16 = R"({"op":"put","handle":1,"name":"Indexed","value":1,"args":[)";
+  for (int n = 0; n < 16; ++n) args16 += (n ? ",1" : "1");
+  args16 += "]}";
+  EXPECT_NE(bridge.Handle(args16).find("at most 16 arguments"), std::string::npos);
+  EXPECT_NE(bridge.Handle(R"({"op":"get","handle":1,"name":"Indexed","args":3})").find("args is an array"),
+            std::string::npos);
+  EXPECT_EQ(recorder->calls.size(), 3u);
 }
 
 TEST_F(PageBridgeTest, PageObjectsAreReadBackAfterTheCall) {
