@@ -34,8 +34,8 @@ struct Row {
 
 Row rowOf(const LeaguePlayerRecord& r) {
   Row row{};
-  std::snprintf(row.first, sizeof row.first, "%s", r.firstName);
-  std::snprintf(row.last, sizeof row.last, "%s", r.lastName);
+  std::snprintf(row.first, sizeof row.first, "%.31s", r.firstName);
+  std::snprintf(row.last, sizeof row.last, "%.31s", r.lastName);
   row.position = r.position;
   row.birthYear = r.birthYear;
   row.birthMonth = r.birthMonth;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "cmn/league/records/league_arena.h"
 #include "cmn/league/records/league_player_rating.h"
 #include "cmn/leaguelogic/gm_finances.h"
 #include "cmn/leaguelogic/player_morale.h"
 #include "franchise_fixture.h"
+#include "tuning_data.h"
 
 namespace {
 
@@ -332,4 +337,36 @@ TEST_F(MoraleTest, TheRosterStoresTheModelsMoraleWithTheDayEffect) {
   EXPECT_EQ(roster.ComputeMorale(0), -50) << "100 - 20 - 40 is below 50";
   ASSERT_TRUE(roster.UpdateMorale());
   EXPECT_EQ(roster.Block()->players[0].morale, -50);
+}
+
+// The data set's TV money is in millions a season (it becomes REVE times a
+// million), falling with the prestige brackets, and every team's defaults
+// carry ticket prices and concessions a crowd can pay.
+TEST_F(FinancesTest, TheShippedMoneyTextsHoldSensibleValues) {
+  GMBrain::LoadTVContractText(TuningDataText("tuneTVContract.txt"));
+  const LeagueTVContractTuning& tv = LeagueTuning_TVContract();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_GE(tv.contractDollars[i], 1) << i;
+    EXPECT_LE(tv.contractDollars[i] + 20 * tv.franchiseYear, 2000) << "fits REVE for twenty seasons";
+    if (i) {
+      EXPECT_LT(tv.contractDollars[i], tv.contractDollars[i - 1]);
+      EXPECT_LT(tv.prestige[i], tv.prestige[i - 1]);
+    }
+  }
+  std::istringstream lines(TuningDataText("gmDefaults.txt"));
+  std::string line;
+  int teams = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.rfind("//", 0) == 0) continue;
+    std::istringstream values(line.substr(line.find(':') + 1));
+    std::vector<int32_t> v{std::istream_iterator<int32_t>(values), {}};
+    ASSERT_EQ(v.size(), 22u) << line;
+    const int32_t tvam = v[17], tpse = v[18], tppl = v[19], conp = v[20];
+    EXPECT_TRUE(tvam >= 1 && tvam <= 100) << line;
+    EXPECT_TRUE(tpse >= 10 && tpse <= 70) << line;
+    EXPECT_TRUE(tppl >= tpse && tppl <= 150) << line;
+    EXPECT_TRUE(conp >= 1 && conp <= 50) << line;
+    ++teams;
+  }
+  EXPECT_EQ(teams, GM_TEAMS);
 }

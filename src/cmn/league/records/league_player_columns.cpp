@@ -1,6 +1,9 @@
 #include "cmn/league/records/league_player_columns.h"
 
+#include <map>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmn/db_/db_table.h"
@@ -62,13 +65,17 @@ int LeaguePlayer_InsertRatingRow(const char* table, const LeaguePlayerRecord& re
   const bool goalie = record.position == LEAGUE_POSITION_GOALIE;
   const RatingColumn* columns = goalie ? GOALIE_COLUMNS : SKATER_COLUMNS;
   const size_t count = goalie ? std::size(GOALIE_COLUMNS) : std::size(SKATER_COLUMNS);
-  const std::string t = std::string("'") + table + "'.";
-  std::string text = std::string("insert into '") + table + "' set " + t + "'XDNI' = %d4";
-  std::vector<TdbArg> arguments{TdbArg(index)};
-  for (size_t i = 0; i < count; ++i) {
-    text += " and " + t + "'" + dbTable_Written(columns[i].code) + "' = %d1";
-    arguments.push_back(TdbArg(int8_t(record.ratings[columns[i].position - 1])));
+  // The statement of a table and kind, made once: callers insert many rows.
+  static std::map<std::pair<std::string, bool>, std::string> statements;
+  std::string& text = statements[{table, goalie}];
+  if (text.empty()) {
+    const std::string t = std::string("'") + table + "'.";
+    text = std::string("insert into '") + table + "' set " + t + "'XDNI' = %d4";
+    for (size_t i = 0; i < count; ++i) text += " and " + t + "'" + dbTable_Written(columns[i].code) + "' = %d1";
+    text += "\n";
   }
+  std::vector<TdbArg> arguments{TdbArg(index)};
+  for (size_t i = 0; i < count; ++i) arguments.push_back(TdbArg(int8_t(record.ratings[columns[i].position - 1])));
   TdbResult result{};
-  return TDB_ExecuteArgs(&result, text + "\n", arguments);
+  return TDB_ExecuteArgs(&result, text, arguments);
 }
