@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "cmn/league/records/league_free_agents_reader.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_rating.h"
+#include "cmn/league/records/league_rookie_writer.h"
 #include "cmn/leaguelogic/contract_negotiation.h"
 #include "cmn/leaguelogic/free_agent_pool.h"
 #include "franchise_fixture.h"
@@ -329,4 +331,75 @@ TEST_F(GMBrainTest, ASeasonStartClearsTheSeasonAndRaisesTicketPrices) {
   EXPECT_EQ(gm.tvam, 12);
   EXPECT_EQ(gm.reve, 12000000);
   EXPECT_EQ(gm.prof, 12000000 - 7250000);
+}
+
+// A drafted rookie below the bar, or one the roster has no room for, loses
+// his pick; one above it signs, joins the roster and his pick is used up.
+TEST_F(GMBrainTest, DraftedRookiesSignOrLoseTheirPick) {
+  for (const char* table : {"'TBRL'", "'APRL'", "'AGRL'"}) Empty(table);
+  LeagueRookieWriter writer;
+  for (uint8_t rating : {5, 30}) {
+    LeaguePlayerRecord rookie{};
+    std::snprintf(rookie.lastName, sizeof rookie.lastName, "Rookie%d", int(rating));
+    rookie.position = 1;
+    rookie.birthYear = 1985;
+    for (uint8_t& r : rookie.ratings) r = rating;
+    ASSERT_TRUE(writer.InsertRookie(&rookie));
+  }
+  const auto pick = [&](int32_t index, int32_t rookie) {
+    Run("insert into '_PDL' set '_PDL'.'XDNI' = %d4 and '_PDL'.'MAET' = %d4 and '_PDL'.'_NWO' = %d4 and "
+        "'_PDL'.'NUOR' = %d4 and '_PDL'.'YALP' = %d4\n",
+        index, CHEAP_TEAM, CHEAP_TEAM, 0, rookie);
+  };
+  WriteTeam(SignedTeam());
+  pick(0, 0);
+  pick(1, 1);
+  GMBrain(CHEAP_TEAM).SignDraftPicks();
+  EXPECT_EQ(CountRows("_PDL"), 0);
+  const std::vector<int32_t> ids = RosterIds(CHEAP_TEAM);
+  ASSERT_EQ(ids.size(), SignedTeam().size() + 1) << "only the rookie above the bar";
+  LeaguePlayerRecord signedRookie{};
+  LeaguePlayerInfoReader().ReadPlayer(ids.back(), &signedRookie);
+  EXPECT_STREQ(signedRookie.lastName, "Rookie30");
+  EXPECT_EQ(signedRookie.draftYear, 2004);
+  EXPECT_GT(Contract(ids.back()).money, 0);
+  EXPECT_GE(Contract(ids.back()).years, 1);
+  EXPECT_LE(Contract(ids.back()).years, 3);
+  EXPECT_EQ(ReadGM(CHEAP_TEAM).sala, uint32_t(SignedTeam().size()) * 1000000 + uint32_t(Contract(ids.back()).money));
+
+  // A full roster has no room: the pick goes.
+  std::vector<FixtureRow> rows = SignedTeam();
+  while (rows.size() < 40) rows.push_back({0, 0, 10, false, {}, NONE, 50 + int32_t(rows.size()), 1980, 500000, 1});
+  WriteTeam(rows);
+  pick(2, 1);
+  GMBrain(CHEAP_TEAM).SignDraftPicks();
+  EXPECT_EQ(CountRows("_PDL"), 0);
+  EXPECT_EQ(RosterIds(CHEAP_TEAM).size(), 40u);
+}
+
+// On random levels and points: the points spent are the fewer of the points
+// and the levels missing to 9, every area only rises, and none passes 9.
+TEST_F(GMBrainTest, UpgradeSpendingOnRandomLevelsSpendsWhatFits) {
+  std::mt19937 random(76);
+  for (int trial = 0; trial < 300; ++trial) {
+    LeagueGMRecord gm{};
+    int32_t missing = 0;
+    for (int32_t& level : gm.upgrades) {
+      level = int32_t(random() % 10);
+      missing += 9 - level;
+    }
+    const int32_t points = int32_t(random() % 40);
+    gm.points[GM_UPTS] = points;
+    const LeagueGMRecord before = gm;
+    RUNTIME_srand(uint32_t(random()));
+    GMUpgrades::Spend(&gm);
+    int32_t raised = 0;
+    for (int a = 0; a < 10; ++a) {
+      ASSERT_GE(gm.upgrades[a], before.upgrades[a]);
+      ASSERT_LE(gm.upgrades[a], 9);
+      raised += gm.upgrades[a] - before.upgrades[a];
+    }
+    ASSERT_EQ(raised, std::min(points, missing)) << trial;
+    ASSERT_EQ(gm.points[GM_UPTS], points - raised) << trial;
+  }
 }
