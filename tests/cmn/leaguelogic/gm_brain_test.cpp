@@ -403,3 +403,38 @@ TEST_F(GMBrainTest, UpgradeSpendingOnRandomLevelsSpendsWhatFits) {
     ASSERT_EQ(gm.points[GM_UPTS], points - raised) << trial;
   }
 }
+
+// The situation picks the column of the free-agent interest table: costs
+// high when the team spends far above the managers' average, revenues low
+// when it earns far below it, nothing for an average winning team.
+TEST_F(GMBrainTest, TheTeamsMoneyPicksTheSituationOfTheInterest) {
+  struct Case {
+    int32_t expenses, revenue;
+    int situation;  // the column given interest; -1: none
+    bool signs;
+  };
+  const Case cases[] = {{10000000, 1000000, 2, true},  {1000000, 0, 1, true},  {1000000, 1000000, 2, false},
+                        {10000000, 1000000, 1, false}, {1000000, 0, 2, false}};
+  for (const Case& c : cases) {
+    WriteTeam({{0, 0, 20, false, {}, NONE, -1, 1975, 1000000, 2}, {4, 0, 20, false, {}, NONE, -1, 1975, 1000000, 2}});
+    WriteSeasonStats(CHEAP_TEAM, 10, 0);  // a winning team
+    Empty("'ERFL'");
+    for (int32_t team = 0; team < GM_TEAMS; ++team) {
+      LeagueGMRecord gm = ReadGM(team);
+      gm.expe = team == CHEAP_TEAM ? c.expenses : 1000000;
+      gm.reve = team == CHEAP_TEAM ? c.revenue : 1000000;
+      WriteGM(gm);
+    }
+    LeagueGMContractLogic& logic = LeagueTuning_GMContractLogic();
+    logic = LeagueTuning_DefaultGMContractLogic();
+    logic.categories[GM_CHEAP].evaluateEveryXOf100 = 100;
+    logic.categories[GM_CHEAP].revenuesTooLow = 0.5f;
+    for (auto& kind : logic.categories[GM_CHEAP].freeAgentInterest)
+      for (int s = 0; s < LEAGUE_FREE_AGENT_SITUATIONS; ++s) kind[s] = s == c.situation ? 0.5f : 0.0f;
+    // Cheap and young (0.5 each in the column), created (-0.2), at a position
+    // short of its minimum (0.4): 1.2 in the column given interest, else 0.2.
+    const int32_t agent = AddFreeAgent(0, 30, 1985, 0);
+    GMBrain(CHEAP_TEAM).EvaluateFreeAgents();
+    EXPECT_EQ(!OnFreeAgentList(agent), c.signs) << c.expenses << " " << c.revenue << " " << c.situation;
+  }
+}
