@@ -438,3 +438,30 @@ TEST_F(GMBrainTest, TheTeamsMoneyPicksTheSituationOfTheInterest) {
     EXPECT_EQ(!OnFreeAgentList(agent), c.signs) << c.expenses << " " << c.revenue << " " << c.situation;
   }
 }
+
+// Contracts of a user team age: a player the roster can spare goes to the
+// free agents; one it cannot spare stays a year at his salary, off the list.
+TEST_F(GMBrainTest, AgeingContractsKeepsThePlayersTheRosterCannotSpare) {
+  struct Case {
+    bool spareSkaters;
+    bool leaves;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    std::vector<FixtureRow> rows = SignedTeam();
+    if (!c.spareSkaters) rows.erase(rows.begin() + 20, rows.begin() + 22);  // 18 skaters left
+    rows[0].years = 0;
+    rows[0].money = 1234560;
+    WriteTeam(rows);
+    Empty("'ERFL'");
+    const int32_t player = nextIndex - int32_t(rows.size());
+    GMBrain(CHEAP_TEAM).AgeContracts();
+    const std::vector<int32_t> ids = RosterIds(CHEAP_TEAM);
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), player) == ids.end(), c.leaves);
+    EXPECT_EQ(OnFreeAgentList(player), c.leaves);
+    if (!c.leaves) {
+      EXPECT_EQ(Contract(player).years, 1);
+      EXPECT_EQ(Contract(player).money, 1234560);
+    }
+    EXPECT_EQ(Contract(player + 1).years, 1) << "the others lose a year";
+  }
+}
