@@ -1,7 +1,10 @@
 #include "cmn/league/league_tasks.h"
 
 #include "cmn/league/league.h"
+#include "cmn/db_/db_defaults.h"
+#include "cmn/leaguelogic/rookie_generator.h"
 #include "cmn/leaguelogic/roster_brain.h"
+#include "platform/runtime/print.h"
 #include "platform/text/date.h"
 
 LeagueSimGamesTask::LeagueSimGamesTask(League* league, uint16_t date) : league(league) {
@@ -35,5 +38,24 @@ int LeaguePeriodEventTask::Step() {
   for (int32_t type = periods.NextPeriod(); type != 0; type = periods.NextPeriod())
     if (league) league->OnCalendarEvent(type);
   done = true;
+  return 1;
+}
+
+int LeagueRookieGenerationTask::Step() {
+  if (done) return 0;
+  done = true;
+  RookieGenerator* generator = Rookie_CreateTemplate();
+  if (!generator) {
+    PRINT_print(PRINT_GENERAL, "LeagueRookieGenerationTask::Step - no rookie generator\n");
+    return 0;
+  }
+  generator->GenerateClass(LEAGUE_ROOKIE_CLASS);
+  Rookie_FreeTemplate();
+  dbDefaults* defaults = dbDefaults::Get();
+  if (!defaults) {
+    PRINT_print(PRINT_GENERAL, "LeagueRookieGenerationTask::Step - no database defaults for the draft tables\n");
+    return 0;
+  }
+  defaults->ResetDraftPicks();
   return 1;
 }

@@ -50,3 +50,21 @@ class LeaguePeriodEventTask : public LeagueTask {
   LeaguePeriodReader periods;
   bool done = false;
 };
+
+// Generates the season's class of 150 rookies once, then builds the draft
+// tables (every team's five picks, none used yet).
+class LeagueRookieGenerationTask : public LeagueTask {
+ public:
+  explicit LeagueRookieGenerationTask(int32_t argument) : argument(argument) {}
+  using LeagueTask::Step;
+  // The draft builder's result once, then 0.
+  int Step() override;
+  float Progress() override { return done ? 1.0f : 0.0f; }
+
+ private:
+  bool done = false;
+  int32_t argument;
+};
+
+// Rookies in a franchise's class.
+constexpr int32_t LEAGUE_ROOKIE_CLASS = 150;

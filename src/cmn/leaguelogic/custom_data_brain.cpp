@@ -13,6 +13,7 @@
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_rating.h"
 #include "cmn/league/records/league_roster_info_reader.h"
+#include "cmn/league/records/league_arena.h"
 #include "cmn/league/records/league_roster_writer.h"
 #include "cmn/league/records/league_team_links.h"
 #include "cmn/leaguelogic/custom_data_lists.h"
@@ -37,6 +38,8 @@ struct TeamDefault {
 constexpr TeamDefault TEAM_DEFAULTS[] = {{1, 265}, {2, 100}, {8, 69}, {9, 100}, {10, 100}, {11, 100}, {21, 69}, {22, 69}};
 // The team values that become the created team's colours and art.
 constexpr int32_t HOME_COLOUR_KIND = 1, AWAY_COLOUR_KIND = 2, ART_KIND = 3;
+// The seats of a created team's arena.
+constexpr int16_t CREATED_ARENA_SEATS = 18000;
 
 // The skater ratings the page enters inverted: value = 49 - 3 x entered.
 constexpr int INVERTED_SKATER_RATINGS[] = {SkaterRating::PENA, SkaterRating::INJU};
@@ -372,25 +375,65 @@ int32_t CustomDataBrain::GetTeamRosterStatus(int32_t position) const {
   return position >= 0 && position < POSITIONS ? byPosition[position] : 0;
 }
 
-int32_t CustomDataBrain::InsertTeam() {
+namespace {
+
+// The team row as the created-data writer takes it, from the buffer.
+LeagueTeamEditRecord teamRecord(const CustomTeamBuffer& team) {
   LeagueTeamEditRecord record{};
-  std::snprintf(record.name, sizeof record.name, "%s", team->name);
+  std::snprintf(record.name, sizeof record.name, "%s", team.name);
   // The abbreviation: the name's first three letters, upper case.
   size_t letters = 0;
-  for (const char* c = team->name; *c && letters < 3; ++c)
+  for (const char* c = team.name; *c && letters < 3; ++c)
     if (std::isalpha(uint8_t(*c))) record.abbreviation[letters++] = char(std::toupper(uint8_t(*c)));
-  record.art = team->values[ART_KIND];
-  record.homeColour = team->values[HOME_COLOUR_KIND];
-  record.awayColour = team->values[AWAY_COLOUR_KIND];
-  LeagueCustomTeamWriter writer;
-  if (team->editing) {
-    record.id = team->teamId;
-    if (!writer.UpdateTeam(record)) return CUSTOM_ROWS_NOT_WRITTEN;
-  } else {
-    const int32_t index = writer.InsertTeam(&record);
-    if (index < 0) return CUSTOM_ROWS_NOT_WRITTEN;
-    team->teamId = index;
-  }
+  record.art = team.values[ART_KIND];
+  record.homeColour = team.values[HOME_COLOUR_KIND];
+  record.awayColour = team.values[AWAY_COLOUR_KIND];
+  return record;
+}
+
+// The created arena of a team: its name, its city and the seats.
+LeagueArenaRecord arenaRecord(const CustomTeamBuffer& team) {
+  LeagueArenaRecord arena{};
+  std::snprintf(arena.name, sizeof arena.name, "%s", team.name);
+  std::snprintf(arena.city, sizeof arena.city, "%s", team.city);
+  arena.MAXA = CREATED_ARENA_SEATS;
+  arena.source = LEAGUE_TABLE_CREATED;
+  return arena;
+}
+
+}  // namespace
+
+int32_t CustomDataBrain::CheckRoster() const {
+  if (!team || !roster) return CUSTOM_ROWS_NOT_WRITTEN;
+  if (skaters < CUSTOM_MIN_SKATERS) return CUSTOM_TOO_FEW_SKATERS;
+  if (goalies < CUSTOM_MIN_GOALIES) return CUSTOM_TOO_FEW_GOALIES;
+  return CUSTOM_OK;
+}
+
+int32_t CustomDataBrain::InsertTeam() {
+  if (const int32_t status = CheckRoster()) return status;
+  LeagueTeamEditRecord record = teamRecord(*team);
+  const int32_t index = LeagueCustomTeamWriter().InsertTeam(&record);
+  if (index < 0) return CUSTOM_ROWS_NOT_WRITTEN;
+  team->teamId = index;
+  if (!LeagueArenaWriter().WriteTeamArena(index, arenaRecord(*team))) return CUSTOM_ROWS_NOT_WRITTEN;
+  return WriteTeamRows();
+}
+
+int32_t CustomDataBrain::UpdateTeam() {
+  if (const int32_t status = CheckRoster()) return status;
+  LeagueTeamEditRecord record = teamRecord(*team);
+  record.id = team->teamId;
+  if (!LeagueCustomTeamWriter().UpdateTeam(record)) return CUSTOM_ROWS_NOT_WRITTEN;
+  // A team saved before it had an arena gets one now.
+  LeagueArenaWriter arenas;
+  const LeagueArenaRecord arena = arenaRecord(*team);
+  if (!arenas.UpdateArena(team->teamId, arena) && !arenas.WriteTeamArena(team->teamId, arena))
+    return CUSTOM_ROWS_NOT_WRITTEN;
+  return WriteTeamRows();
+}
+
+int32_t CustomDataBrain::WriteTeamRows() {
   LeagueTeamRoster rows{};
   for (int32_t i = 0; i < rosterCount; ++i) {
     rows.playerIndex[i] = int16_t(roster[i].playerId);
@@ -440,6 +483,9 @@ bool CustomDataBrain::EditTeam(int32_t n) {
   team->values[ART_KIND] = r.art;
   team->values[HOME_COLOUR_KIND] = r.homeColour;
   team->values[AWAY_COLOUR_KIND] = r.awayColour;
+  LeagueArenaRecord arena{};
+  LeagueArenaInfoReader().ReadTeamArena(r.teamIndex, &arena);
+  if (arena.marker == LEAGUE_CREATED_ARENA_MARKER) copyName(team->city, arena.city, sizeof arena.city);
   const RosterBrain players(r.teamIndex);
   for (int32_t pos = 0; pos < players.GetPlayerCount(); ++pos) AddPlayerToCustomTeam(players.GetPlayerId(pos));
   team->editing = 1;
@@ -451,6 +497,7 @@ int32_t CustomDataBrain::DeleteTeam() {
   LeagueTeamEditRecord record{};
   record.id = LeagueTeamLinks_Read(team->teamId).id;
   LeagueCustomTeamWriter().DeleteTeam(record);
+  LeagueArenaWriter().DeleteArena(team->teamId);
   if (!LeagueRosterWriter().ClearTeam(team->teamId)) return CUSTOM_ROSTER_NOT_REMOVED;
   // Players left without a team go to the free agents.
   FreeAgentPool pool;
@@ -461,8 +508,6 @@ int32_t CustomDataBrain::DeleteTeam() {
 }
 
 int32_t CustomDataBrain::SaveTeam() {
-  if (!team || !roster) return CUSTOM_ROWS_NOT_WRITTEN;
-  if (skaters < CUSTOM_MIN_SKATERS) return CUSTOM_TOO_FEW_SKATERS;
-  if (goalies < CUSTOM_MIN_GOALIES) return CUSTOM_TOO_FEW_GOALIES;
-  return InsertTeam();
+  if (!team) return CUSTOM_ROWS_NOT_WRITTEN;
+  return team->editing ? UpdateTeam() : InsertTeam();
 }

@@ -134,16 +134,21 @@ class CustomDataBrain {
   // The edited team's rows and its roster rows (7 when those stay); its
   // players become free agents.
   int32_t DeleteTeam();
-  // Needs 18 skaters (1) and 2 goalies (2) before anything is written; then
-  // the team row and its roster, and the team's lines.
+  // UpdateTeam while editing, else InsertTeam.
   int32_t SaveTeam();
+  // Each needs 18 skaters (1) and 2 goalies (2) before anything is written;
+  // then the team row, its arena row and its roster, and the team's lines.
+  int32_t InsertTeam();
+  int32_t UpdateTeam();
 
   CustomPlayerBuffer& Player() { return *player; }
   CustomTeamBuffer& Team() { return *team; }
   int32_t RosterSize() const { return rosterCount; }
 
  private:
-  int32_t InsertTeam();
+  // The checks, then the arena, roster and lines of the team written.
+  int32_t CheckRoster() const;
+  int32_t WriteTeamRows();
   void FillFromRecord(const LeaguePlayerRecord& record);
   // The buffer as the created-data writer takes it.
   LeaguePlayerEditRecord EditRecord() const;

@@ -34,7 +34,9 @@ int32_t FreeAgentPool::RemoveFreeAgent(int32_t id) {
   return FREE_AGENT_OK;
 }
 
-bool FreeAgentPool::IsFreeAgent(int32_t id) { return reader.IsFreeAgent(id); }
+// The list loaded from the current free-agent table (the league's own inside
+// a league); the reader's own question always looks in the shipped table.
+bool FreeAgentPool::IsFreeAgent(int32_t id) { return FindPlayer(id) >= 0; }
 
 int32_t FreeAgentPool::FindPlayer(int32_t id) const {
   LeaguePlayerRecord record{};

@@ -40,6 +40,8 @@ class FreeAgentPool {
   // The player's index in the loaded list, -1 when absent.
   int32_t FindPlayer(int32_t id) const;
   int32_t Count() const { return reader.Count(); }
+  // Free agent n's record; false when n is outside the list.
+  bool GetRecord(int32_t n, LeaguePlayerRecord* out) const { return reader.GetRecord(n, out); }
 
   // Free agent n's field (see FreeAgentField); another field, or n outside
   // the list, leaves out unchanged.

@@ -422,9 +422,9 @@ void LeagueTuning_LoadAttendanceText(std::string_view text) { loadText(ATTENDANC
 void LeagueTuning_LoadRookies() { loadFile(ROOKIES_FILE, readRookies); }
 void LeagueTuning_LoadRookiesText(std::string_view text) { loadText(ROOKIES_FILE, text, readRookies); }
 
-namespace GMBrain {
-void LoadAccomplishments() { loadFile(ACCOMPLISHMENTS_FILE, readAccomplishments); }
-void LoadAccomplishmentsText(std::string_view text) { loadText(ACCOMPLISHMENTS_FILE, text, readAccomplishments); }
-void LoadTVContract() { loadFile(TV_FILE, readTVContract); }
-void LoadTVContractText(std::string_view text) { loadText(TV_FILE, text, readTVContract); }
-}  // namespace GMBrain
+void GMBrain::LoadAccomplishments() { loadFile(ACCOMPLISHMENTS_FILE, readAccomplishments); }
+void GMBrain::LoadAccomplishmentsText(std::string_view text) {
+  loadText(ACCOMPLISHMENTS_FILE, text, readAccomplishments);
+}
+void GMBrain::LoadTVContract() { loadFile(TV_FILE, readTVContract); }
+void GMBrain::LoadTVContractText(std::string_view text) { loadText(TV_FILE, text, readTVContract); }

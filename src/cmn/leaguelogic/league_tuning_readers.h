@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "cmn/leaguelogic/gm_brain.h"
+
 // "tuneTrading.txt": the draft-pick chance (kept to 1..100), the offer
 // influence, the minimum games, the best pick value and the pick table rows.
 void LeagueTuning_LoadTrading();
@@ -33,12 +35,5 @@ void LeagueTuning_LoadAttendanceText(std::string_view text);
 void LeagueTuning_LoadRookies();
 void LeagueTuning_LoadRookiesText(std::string_view text);
 
-// The general managers' two tuning files.
-namespace GMBrain {
-// "tuneGMAccomplishments.txt": the points and the bracket lists.
-void LoadAccomplishments();
-void LoadAccomplishmentsText(std::string_view text);
-// "tuneTVContract.txt" (keys compared without their colon).
-void LoadTVContract();
-void LoadTVContractText(std::string_view text);
-}  // namespace GMBrain
+// The general managers' two tuning files are read by GMBrain::LoadAccomplishments
+// and GMBrain::LoadTVContract.

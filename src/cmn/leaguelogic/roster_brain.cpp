@@ -15,7 +15,6 @@
 #include "cmn/leaguelogic/player_rating_adjustment.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
 #include "platform/runtime/print.h"
-#include "platform/text/date.h"
 
 namespace {
 
@@ -136,6 +135,11 @@ void RosterBrain_LoadDraftPicks(RosterBlock* block) {
   }
 }
 
+void RosterBrain_SetCachedGM(const LeagueGMRecord& record) {
+  for (RosterBlock* block = blocks.first; block; block = block->next)
+    if (block->teamId == record.index) block->gm = record;
+}
+
 void RosterBrain_RefreshAllDraftPicks() {
   for (RosterBlock* block = blocks.first; block; block = block->next) RosterBrain_LoadDraftPicks(block);
 }
@@ -154,10 +158,8 @@ void RosterBrain::RefreshPlaysToday() {
   const League* league = League_GetCurrent()->league;
   if (block->leagueDate == league->currentDay) return;
   block->playsToday = 0;
-  int month = 0, day = 0;
-  DATE_toymd(league->currentDay, nullptr, &month, &day, nullptr);
   LeagueGameReader games;
-  games.FindGamesOnDate(day, month);
+  games.FindGamesOnDay(league->currentDay);
   for (int32_t i = 0; i < games.Count(); ++i) {
     LeagueGameRecord game;
     if (!games.GetGame(i, &game)) continue;
@@ -578,10 +580,8 @@ bool RosterBrain::SavePlayersAndReload() {
 int32_t RosterBrain::ComputeMorale(int32_t pos) const {
   const LeaguePlayerRecord* r = Record(pos);
   if (!r) return 0;
-  // The morale model's value without its team context (recent results, ice
-  // time): 100 and the locker-room change.
-  const int32_t locker = std::clamp(block->gm.upgrades[UPGRADE_LOCKER_ROOM], 0, LEAGUE_UPGRADE_LEVELS - 1);
-  const int32_t sum = MORALE_OFFSET + LeagueTuning_MoraleModel().lockerModifiers[locker] + block->gm.mora;
+  if (!moraleModel) moraleModel = std::make_unique<PlayerMorale>(*this);
+  const int32_t sum = moraleModel->Compute(r->playerIndex, r->overall) + block->gm.mora;
   if (sum < MORALE_FLOOR) return -MORALE_FLOOR;
   if (sum <= MORALE_OFFSET) return sum - MORALE_OFFSET;
   return 0;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cmn/league/records/league_game_reader.h"
@@ -16,6 +17,8 @@
 #include "cmn/league/records/league_roster_info_reader.h"
 #include "cmn/leaguelogic/line_slots.h"
 #include "cmn/leaguelogic/rated_roster.h"
+
+class PlayerMorale;
 
 constexpr int32_t ROSTER_MAX_PLAYERS = LEAGUE_ROSTER_ROWS;
 
@@ -69,6 +72,8 @@ void RosterBrain_ReleaseBlock(int32_t team);
 // The general-manager record and the unused draft picks the team owns (franchise only).
 void RosterBrain_LoadDraftPicks(RosterBlock* block);
 void RosterBrain_RefreshAllDraftPicks();
+// Hands a general-manager record just written to every cached block of its team.
+void RosterBrain_SetCachedGM(const LeagueGMRecord& record);
 
 // The league type rosters are read for: the current league's, 1 when none is active.
 int32_t RosterBrain_CurrentLeagueType();
@@ -178,6 +183,8 @@ class RosterBrain : public RatedRoster {
   int32_t FranchiseEffect(int32_t pos, int32_t kind) const;
 
   RosterBlock* block = nullptr;
+  // The franchise morale model, made on first use.
+  mutable std::unique_ptr<PlayerMorale> moraleModel;
   int32_t leagueType = 1;
   int32_t lastError = ROSTER_ERROR_NONE;
 };

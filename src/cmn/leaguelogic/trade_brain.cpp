@@ -12,6 +12,7 @@
 #include "cmn/league/records/league_roster_info_reader.h"
 #include "cmn/league/records/league_roster_writer.h"
 #include "cmn/league/records/league_team_info_reader.h"
+#include "cmn/leaguelogic/gm_finances.h"
 #include "cmn/leaguelogic/league_tuning_tables.h"
 #include "cmn/leaguelogic/line_slots.h"
 #include "cmn/leaguelogic/player_rating_adjustment.h"
@@ -353,9 +354,20 @@ void TradeBrain::ExecuteTrade() {
     if (noLeague || IsComputerRun(team)) lines.Reset(true);
     lines.BuildLines();
   }
-  if (leagueType == LEAGUE_TYPE_FRANCHISE)
-    for (RosterBrain* roster : rosters) roster->UpdatePayroll();
+  if (leagueType == LEAGUE_TYPE_FRANCHISE) UpdateManagers();
   RecordNews();
+}
+
+void TradeBrain::UpdateManagers() {
+  // Every item of the deal is a move for both general managers.
+  GMAccomplishmentFacts facts;
+  for (const auto& side : deal.sides)
+    for (const TradeAsset& item : side) facts.tradeMoves += item.valid != 0;
+  for (int32_t team : {teamA, teamB}) {
+    GMAccomplishments(team).Score(0, facts);
+    GMBrain(team).UpdatePrestige();
+  }
+  for (RosterBrain* roster : rosters) roster->UpdatePayroll();
 }
 
 void TradeBrain::RecordNews() const {

@@ -97,6 +97,9 @@ class TradeBrain {
   int32_t EvaluateOffer(int own, bool userSide);
   void ExecuteTrade();
   void MoveItems(int side, RosterBrain* to, int32_t newOwner);
+  // A franchise's general managers after a trade: the trade moves, the
+  // prestige and the payrolls.
+  void UpdateManagers();
   void RecordNews() const;
   bool DrawItems(int side, int32_t count);
 

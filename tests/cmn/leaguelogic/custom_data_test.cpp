@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmn/league/records/league_arena.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/leaguelogic/custom_data_lists.h"
 #include "cmn/leaguelogic/free_agent_pool.h"
@@ -204,6 +205,14 @@ class CustomTeamTest : public RosterFixtureTest {
       if (left > 0 && brain.AddPlayerToCustomTeam(team.GetPlayerId(pos)) == CUSTOM_OK) --left;
     }
   }
+  // The created team of that name among the entered ones, -1 when none.
+  static int32_t findCreatedTeam(const CustomDataBrain& brain, int32_t teams, const char* wanted) {
+    for (int32_t i = 0; i < teams; ++i) {
+      const char* name = nullptr;
+      if (brain.GetCreatedTeamText(i, 0, &name) && std::string(name) == wanted) return i;
+    }
+    return -1;
+  }
 };
 
 TEST_F(CustomTeamTest, SavingNeedsEighteenSkatersAndTwoGoalies) {
@@ -280,11 +289,7 @@ TEST_F(CustomTeamTest, ACreatedTeamIsEnteredEditedAndDeleted) {
 
   CustomDataBrain again;
   const int32_t teams = again.EnterTeam();
-  int32_t n = -1;
-  for (int32_t i = 0; i < teams; ++i) {
-    const char* name = nullptr;
-    if (again.GetCreatedTeamText(i, 0, &name) && std::string(name) == "Harbour Lynx") n = i;
-  }
+  const int32_t n = findCreatedTeam(again, teams, "Harbour Lynx");
   ASSERT_GE(n, 0);
   const char* text = nullptr;
   EXPECT_FALSE(again.GetCreatedTeamText(n, 4, &text));
@@ -299,6 +304,61 @@ TEST_F(CustomTeamTest, ACreatedTeamIsEnteredEditedAndDeleted) {
   EXPECT_EQ(again.EnterTeam(), teams - 1);
   EXPECT_EQ(RosterBrain(team).GetPlayerCount(), 0);
   EXPECT_GE(FreeAgentPool().FindPlayer(first), 0) << "its players are free agents";
+}
+
+// A created team's arena row is written with the team, changed in place by
+// the update of an edited team, and deleted with it.
+TEST_F(CustomTeamTest, ACreatedTeamKeepsOneArenaRowFromSaveToDelete) {
+  LeaveLeague();
+  for (const char* table : {"'NERA'", "'ERAC'"}) Empty(table);
+  CustomDataBrain brain;
+  {
+    const RosterBrain shipped(0);
+    // Eighteen skaters and two goalies of a shipped team.
+    for (int32_t pos = 0; pos < shipped.GetPlayerCount() && brain.RosterSize() < 20; ++pos) {
+      const int32_t goalies = brain.GetTeamRosterStatus(LEAGUE_POSITION_GOALIE);
+      const bool room = shipped.GetPosition(pos) == LEAGUE_POSITION_GOALIE ? goalies < 2
+                                                                           : brain.RosterSize() - goalies < 18;
+      if (room) {
+        ASSERT_EQ(brain.AddPlayerToCustomTeam(shipped.GetPlayerId(pos)), CUSTOM_OK);
+      }
+    }
+  }
+  std::snprintf(brain.Team().name, sizeof brain.Team().name, "Harbour Lynx");
+  std::snprintf(brain.Team().city, sizeof brain.Team().city, "Portmere");
+  ASSERT_EQ(brain.SaveTeam(), CUSTOM_OK);
+  const int32_t team = brain.Team().teamId;
+  LeagueArenaRecord arena{};
+  LeagueArenaInfoReader().ReadTeamArena(team, &arena);
+  EXPECT_STREQ(arena.name, "Harbour Lynx");
+  EXPECT_STREQ(arena.city, "Portmere");
+  EXPECT_GT(arena.MAXA, 0);
+  EXPECT_EQ(CountRows("ERAC"), 1);
+
+  CustomDataBrain again;
+  const int32_t teams = again.EnterTeam();
+  const int32_t n = findCreatedTeam(again, teams, "Harbour Lynx");
+  ASSERT_TRUE(again.EditTeam(n));
+  EXPECT_STREQ(again.Team().city, "Portmere");
+  std::snprintf(again.Team().city, sizeof again.Team().city, "Northwick");
+  ASSERT_EQ(again.SaveTeam(), CUSTOM_OK) << "an update while editing";
+  EXPECT_EQ(again.Team().teamId, team) << "the same team, not a new one";
+  EXPECT_EQ(again.EnterTeam(), teams);
+  LeagueArenaInfoReader().ReadTeamArena(team, &arena);
+  EXPECT_STREQ(arena.city, "Northwick");
+  EXPECT_EQ(CountRows("ERAC"), 1);
+  // An update of too small a roster writes nothing.
+  int32_t id = -1;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(again.GetCustomRosterEntry(0, &id, nullptr));
+    ASSERT_TRUE(again.RemovePlayerFromCustomTeam(id));
+  }
+  EXPECT_EQ(again.UpdateTeam(), CUSTOM_TOO_FEW_SKATERS);
+  EXPECT_EQ(RosterBrain(team).GetPlayerCount(), 20);
+
+  EXPECT_EQ(again.DeleteTeam(), CUSTOM_OK);
+  EXPECT_EQ(CountRows("ERAC"), 0);
+  EXPECT_EQ(LeagueArenaInfoReader::ReadArenaLink(team).tableKind, -1);
 }
 
 }  // namespace

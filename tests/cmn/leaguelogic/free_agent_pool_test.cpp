@@ -42,6 +42,19 @@ TEST_F(FreeAgentPoolTest, APlayerJustAddedIsFoundInTheReloadedList) {
   EXPECT_EQ(pool.Count(), 1);
 }
 
+// Inside a league the pool answers from the league's own list (LFRE), not
+// from the shipped FREE table whose ids are another numbering.
+TEST_F(FreeAgentPoolTest, InALeagueTheQuestionLooksInTheLeaguesList) {
+  Run("insert into 'EERF' set 'EERF'.'XDNI' = %d4\n", 9);
+  FreeAgentPool pool;
+  EXPECT_TRUE(pool.IsFreeAgent(8));
+  EXPECT_FALSE(pool.IsFreeAgent(9)) << "only the shipped table lists 9";
+  EXPECT_EQ(pool.AddFreeAgent(9), FREE_AGENT_OK);
+  EXPECT_TRUE(pool.IsFreeAgent(9));
+  EXPECT_EQ(pool.RemoveFreeAgent(8), FREE_AGENT_OK);
+  EXPECT_FALSE(pool.IsFreeAgent(8));
+}
+
 TEST_F(FreeAgentPoolTest, ARefusedInsertLeavesTheListAsItWas) {
   const uint16_t capacity = dbManager::GetTableCapacity(TDB_StoredCode(std::string_view("LFRE")));
   FreeAgentPool pool;

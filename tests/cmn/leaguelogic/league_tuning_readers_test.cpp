@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cmn/leaguelogic/league_tuning_tables.h"
+#include "tuning_data.h"
 
 namespace {
 
@@ -269,12 +270,7 @@ TEST_F(FranchiseTuning, DayRowsNeedThreeValuesAndListsStayInTheirTables) {
 
 namespace {
 
-std::string dataText(const char* name) {
-  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/db/tuning.viv/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string dataText(const char* name) { return TuningDataText(name); }
 
 // The data set's texts restate the built-in tables where the Part gives them.
 TEST(TuningData, TheShippedTextsHoldTheBuiltInValues) {

@@ -26,6 +26,9 @@ struct FixtureRow {
   std::vector<std::pair<int32_t, int32_t>> slots = {};  // (kind, slot)
   int32_t captaincy = NONE;
   int32_t jersey = -1;  // -1: a number of its own
+  int32_t birthYear = 0;
+  int32_t money = 0;
+  int32_t years = 0;
 };
 
 constexpr int32_t FIXTURE_TEAM = 0;
@@ -59,6 +62,11 @@ class RosterFixtureTest : public RecordsTest {
       std::snprintf(record.lastName, sizeof record.lastName, "Last%zu", i);
       record.position = int8_t(row.position);
       record.jersey = int8_t(row.jersey >= 0 ? row.jersey : 1 + int32_t(i));
+      record.birthYear = int16_t(row.birthYear);
+      record.birthMonth = 1;
+      record.birthDay = 1;
+      record.money = row.money;
+      record.contractYears = int8_t(row.years);
       for (uint8_t& rating : record.ratings) rating = uint8_t(row.rating);
       if (row.position != LEAGUE_POSITION_GOALIE) record.ratings[SkaterRating::UNUSED7 - 1] = 0;
       ASSERT_TRUE(players.InsertLeaguePlayer(&record, index, index, true)) << i;

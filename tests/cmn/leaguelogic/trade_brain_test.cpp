@@ -166,7 +166,9 @@ std::vector<uint32_t> seedsWhereXModTen(bool zero, int count) {
 
 TEST_F(TradeBrainTest, AComputerAttemptWithAUserPartnerBecomesAnOffer) {
   twoValidTeams();
-  const bool ownMemory = CNSMem::Instance() == nullptr;
+  // The memory manager stays for the rest of the process, as other tests of
+  // this program leave it: destroying it drops the pool stack that a later
+  // Init would need.
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(0);
   EVMGR_create();
@@ -192,7 +194,6 @@ TEST_F(TradeBrainTest, AComputerAttemptWithAUserPartnerBecomesAnOffer) {
   for (int32_t team : {TEAM_A, TEAM_B}) EXPECT_EQ(RosterLineBuilder(team).Validate(), ROSTER_CHECK_VALID);
   TradeBrain_Destroy();
   EVMGR_destroy();
-  if (ownMemory) CNSMem::Destroy();
 }
 
 TEST_F(TradeBrainTest, ComputerAttemptsGiveUpWhereNoPartnerOrNoPlayersExist) {

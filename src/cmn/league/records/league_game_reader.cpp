@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/text/date.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
@@ -106,6 +107,12 @@ void LeagueGameReader::FindGamesOnDate(int32_t day, int32_t month) {
       cursor, day, month));
 }
 
+void LeagueGameReader::FindGamesOnDay(uint16_t dayNumber) {
+  int month = 0, day = 0;
+  DATE_toymd(dayNumber, nullptr, &month, &day, nullptr);
+  FindGamesOnDate(day, month);
+}
+
 void LeagueGameReader::FindUnplayedGamesOnDate(int32_t day, int32_t month) {
   count = 0;
   if (!cursor) return;
@@ -146,4 +153,11 @@ bool League_ReadPracticeSetting(char* text, size_t size) {
   TdbResult result{};
   TDB_Execute(&result, "select 'ARPL'.'CARP' into %s from 'ARPL'\n", TdbBuffer{text, size});
   return true;
+}
+
+bool League_ReadPracticePlan(uint8_t* plan, size_t size) {
+  std::memset(plan, 0, size);
+  TdbResult result{};
+  return TDB_Execute(&result, "select 'ARPL'.'CARP' into %b from 'ARPL'\n", TdbBuffer{plan, size}) == TDB_OK &&
+         result.rows > 0;
 }

@@ -66,6 +66,8 @@ class LeagueGameReader : public LeagueReaderWriterMixin {
   int32_t CountGames();
   // The searches: each replaces the games of the last search when it finds any.
   void FindGamesOnDate(int32_t day, int32_t month);
+  // The games of a day number of the calendar.
+  void FindGamesOnDay(uint16_t dayNumber);
   void FindUnplayedGamesOnDate(int32_t day, int32_t month);
   // The team's games of one round: the round's away games, and (the query's
   // "and" binding before its "or") the team's home games of every round;
@@ -100,3 +102,6 @@ class LeagueGameStatsReader : public LeagueReaderWriterMixin {
 
 // The practice plan into the caller's buffer; true.
 bool League_ReadPracticeSetting(char* text, size_t size);
+// The practice plan's bytes (one a day of the year, rest days 0) into plan;
+// false, plan zeroed, without a row.
+bool League_ReadPracticePlan(uint8_t* plan, size_t size);

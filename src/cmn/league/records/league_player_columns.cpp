@@ -1,6 +1,9 @@
 #include "cmn/league/records/league_player_columns.h"
 
+#include <map>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmn/db_/db_table.h"
@@ -58,17 +61,46 @@ bool LeaguePlayer_ReadRatingRow(const std::string& select, int32_t index, League
   return true;
 }
 
+void LeaguePlayer_ReadAllRatingRows(const char* table, bool goalie, TdbCursorHandle* cursor,
+                                    void (*found)(int32_t index, const uint8_t* ratings, void* context),
+                                    void* context) {
+  const RatingColumn* columns = goalie ? GOALIE_COLUMNS : SKATER_COLUMNS;
+  const size_t count = goalie ? std::size(GOALIE_COLUMNS) : std::size(SKATER_COLUMNS);
+  const std::string t = std::string("'") + table + "'.";
+  std::string fetch = "fetch from %c " + t + "'XDNI' into %d4";
+  for (size_t i = 0; i < count; ++i) fetch += " and " + t + "'" + dbTable_Written(columns[i].code) + "' into %d1";
+  fetch += "\n";
+  TdbResult result{};
+  const std::string declare = std::string("declare %c cursor for select * from '") + table + "'\n";
+  const int rows = TDB_Execute(&result, declare, cursor) == TDB_OK ? result.rows : 0;
+  int32_t index = 0;
+  int8_t values[std::size(SKATER_COLUMNS)] = {};
+  std::vector<TdbArg> arguments{TdbArg(cursor), TdbArg(&index)};
+  for (size_t i = 0; i < count; ++i) arguments.push_back(TdbArg(&values[i]));
+  for (int row = 0; row < rows; ++row) {
+    if (TDB_ExecuteArgs(&result, fetch, arguments) != TDB_OK) break;
+    uint8_t ratings[LEAGUE_PLAYER_RATING_COUNT] = {};
+    for (size_t i = 0; i < count; ++i) ratings[columns[i].position - 1] = uint8_t(values[i]);
+    found(index, ratings, context);
+  }
+  TDB_CloseCursor(cursor);
+}
+
 int LeaguePlayer_InsertRatingRow(const char* table, const LeaguePlayerRecord& record, int32_t index) {
   const bool goalie = record.position == LEAGUE_POSITION_GOALIE;
   const RatingColumn* columns = goalie ? GOALIE_COLUMNS : SKATER_COLUMNS;
   const size_t count = goalie ? std::size(GOALIE_COLUMNS) : std::size(SKATER_COLUMNS);
-  const std::string t = std::string("'") + table + "'.";
-  std::string text = std::string("insert into '") + table + "' set " + t + "'XDNI' = %d4";
-  std::vector<TdbArg> arguments{TdbArg(index)};
-  for (size_t i = 0; i < count; ++i) {
-    text += " and " + t + "'" + dbTable_Written(columns[i].code) + "' = %d1";
-    arguments.push_back(TdbArg(int8_t(record.ratings[columns[i].position - 1])));
+  // The statement of a table and kind, made once: callers insert many rows.
+  static std::map<std::pair<std::string, bool>, std::string> statements;
+  std::string& text = statements[{table, goalie}];
+  if (text.empty()) {
+    const std::string t = std::string("'") + table + "'.";
+    text = std::string("insert into '") + table + "' set " + t + "'XDNI' = %d4";
+    for (size_t i = 0; i < count; ++i) text += " and " + t + "'" + dbTable_Written(columns[i].code) + "' = %d1";
+    text += "\n";
   }
+  std::vector<TdbArg> arguments{TdbArg(index)};
+  for (size_t i = 0; i < count; ++i) arguments.push_back(TdbArg(int8_t(record.ratings[columns[i].position - 1])));
   TdbResult result{};
-  return TDB_ExecuteArgs(&result, text + "\n", arguments);
+  return TDB_ExecuteArgs(&result, text, arguments);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cmn/league/records/league_player_record.h"
+#include "tdb/cursor.h"
 
 // "select ... from 'TABLE' where 'TABLE'.'XDNI' = %d4" over the skater or goalie
 // rating columns of a table given in statement form ('IAPC' for CPAI).
@@ -17,6 +18,13 @@ std::string LeaguePlayer_RatingSelect(const char* table, bool goalie);
 // its values in the record's ratings by the record's position (goalie or
 // skater). False when no row was found; the ratings are then untouched.
 bool LeaguePlayer_ReadRatingRow(const std::string& select, int32_t index, LeaguePlayerRecord* record);
+
+// Every rating row of a table (statement form) of one kind, in row order:
+// calls found(index, ratings) with the row's values at their rating
+// positions (ratings[0] is position 1). One pass through a cursor.
+void LeaguePlayer_ReadAllRatingRows(const char* table, bool goalie, TdbCursorHandle* cursor,
+                                    void (*found)(int32_t index, const uint8_t* ratings, void* context),
+                                    void* context);
 
 // "insert into 'TABLE' set" INDX and the rating columns of the record's kind
 // (goalie or skater), each from the rating position the select fills, for a

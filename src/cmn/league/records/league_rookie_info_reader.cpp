@@ -1,6 +1,8 @@
 #include "cmn/league/records/league_rookie_info_reader.h"
 
+#include <cstring>
 #include <new>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -86,7 +88,6 @@ void LeagueRookieInfoReader::ReadRookiesByPosition(int kind) {
     r.source = 0;
     r.birthCity[0] = '\0';
     LeaguePlayer_ConvertStoredFields(LEAGUE_PLAYER_FROM_STORED, &r);
-    readRatings(r.playerIndex, &r);
     r.helmetA = r.neck = r.skin = r.helmetB = 0;
     r.rookie = 1;
     r.featured = 0;
@@ -97,4 +98,22 @@ void LeagueRookieInfoReader::ReadRookiesByPosition(int kind) {
     count = row + 1;
   }
   TDB_CloseCursor(cursor);
+  // The ratings of the listed kind (the skater table for kind 1, the
+  // goalie table otherwise) in one pass over their table, matched by index.
+  struct Listed {
+    LeaguePlayerRecord* records;
+    std::unordered_map<int32_t, int32_t> rowOf;
+  } listed{records, {}};
+  for (int32_t row = 0; row < count; ++row) listed.rowOf.emplace(records[row].playerIndex, row);
+  const bool goalies = kind != 1;
+  LeaguePlayer_ReadAllRatingRows(goalies ? "AGRL" : "APRL", goalies, cursor,
+                                 [](int32_t index, const uint8_t* ratings, void* context) {
+                                   Listed& l = *static_cast<Listed*>(context);
+                                   const auto at = l.rowOf.find(index);
+                                   if (at == l.rowOf.end()) return;
+                                   LeaguePlayerRecord& r = l.records[at->second];
+                                   std::memcpy(r.ratings, ratings, sizeof r.ratings);
+                                 },
+                                 &listed);
+  for (int32_t row = 0; row < count; ++row) records[row].overall = uint8_t(LeaguePlayer_ComputeOverall(records[row]));
 }

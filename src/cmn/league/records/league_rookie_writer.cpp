@@ -10,9 +10,12 @@ bool LeagueRookieWriter::InsertRookie(LeaguePlayerRecord* record) {
   // One past the largest LRBT index: the row count would name a rookie still
   // held once an earlier one has been drafted or deleted.
   TdbResult result{};
-  const int rows =
-      TDB_Execute(&result, "declare %c cursor for select * from 'TBRL'\n", cursor) == TDB_OK ? result.rows : 0;
-  const int32_t index = League_NextIndexFromCursor(cursor, rows, "fetch from %c 'TBRL'.'XDNI' into %d4\n");
+  if (nextIndex < 0) {
+    const int rows =
+        TDB_Execute(&result, "declare %c cursor for select * from 'TBRL'\n", cursor) == TDB_OK ? result.rows : 0;
+    nextIndex = League_NextIndexFromCursor(cursor, rows, "fetch from %c 'TBRL'.'XDNI' into %d4\n");
+  }
+  const int32_t index = nextIndex++;
   LeaguePlayer_ConvertStoredFields(LEAGUE_PLAYER_TO_STORED, record);
   const LeaguePlayerRecord& r = *record;
   TDB_Execute(&result,

@@ -8,6 +8,10 @@
 class LeagueRookieWriter : public LeagueReaderWriterMixin {
  public:
   // Converts the record to its stored values in place; true when the
-  // ratings row was added.
+  // ratings row was added. The next index is looked up once a writer and
+  // counted on from there (a writer lives for one class).
   bool InsertRookie(LeaguePlayerRecord* record);
+
+ private:
+  int32_t nextIndex = -1;
 };

@@ -102,6 +102,11 @@ bool LeagueRosterWriter::DeleteDraftPicksOfPlayer(int32_t player) {
   return TDB_Execute(&result, "delete from '_PDL' where '_PDL'.'YALP' = %d4\n", player) == TDB_OK && result.rows > 0;
 }
 
+bool LeagueRosterWriter::DeleteDraftPicksOwnedBy(int32_t owner) {
+  TdbResult result{};
+  return TDB_Execute(&result, "delete from '_PDL' where '_PDL'.'_NWO' = %d4\n", owner) == TDB_OK && result.rows > 0;
+}
+
 bool LeagueFreeAgentWriter::Add(int32_t player) {
   TdbResult result{};
   const char* text =

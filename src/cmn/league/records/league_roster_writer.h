@@ -26,6 +26,8 @@ class LeagueRosterWriter : public LeagueReaderWriterMixin {
   bool MoveDraftPick(const LeagueDraftPick& pick);
   // True when a row matched.
   bool DeleteDraftPicksOfPlayer(int32_t player);
+  // True when a row matched.
+  bool DeleteDraftPicksOwnedBy(int32_t owner);
 };
 
 // Adds and removes players in the free-agent list (LFRE in a league, else FREE).

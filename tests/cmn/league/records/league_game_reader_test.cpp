@@ -1,5 +1,6 @@
 #include "cmn/league/records/league_game_reader.h"
 
+#include <cstring>
 #include <vector>
 
 #include "records_fixture.h"
@@ -99,6 +100,20 @@ TEST_F(LeagueGames, GameStatisticsFillTheirPlacesAndFlags) {
   EXPECT_EQ(stats.home.values[1] + stats.home.values[23], 0);
   EXPECT_FALSE(reader.ReadGameStats(4, &stats));
   EXPECT_EQ(stats.game + stats.home.values[0], 0);
+}
+
+TEST_F(LeagueGames, ThePracticePlanIsReadAsBytesPastItsRestDays) {
+  Empty("'ARPL'");
+  uint8_t plan[366] = {};
+  plan[0] = 1;
+  plan[200] = 3;  // after a run of rest days
+  plan[365] = 2;
+  uint8_t back[366];
+  EXPECT_FALSE(League_ReadPracticePlan(back, sizeof back));
+  EXPECT_EQ(back[0], 0) << "no row: every day a rest day";
+  Run("insert into 'ARPL' set 'ARPL'.'CARP' = %b\n", TdbBytes{plan, sizeof plan});
+  ASSERT_TRUE(League_ReadPracticePlan(back, sizeof back));
+  EXPECT_EQ(std::memcmp(back, plan, sizeof plan), 0);
 }
 
 TEST_F(LeagueGames, ThePracticePlanIsReadAsText) {

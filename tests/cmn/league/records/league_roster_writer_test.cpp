@@ -113,6 +113,22 @@ TEST_F(LeagueRosterWriting, MovedDraftPicksKeepWidePlayerValues) {
   EXPECT_FALSE(writer.DeleteDraftPicksOfPlayer(255));
 }
 
+TEST_F(LeagueRosterWriting, AnOwnersDraftPicksAreDeletedAndNoOtherTeams) {
+  EnterLeague();
+  Empty("'_PDL'");
+  for (int32_t row = 0; row < 6; ++row)
+    Run("insert into '_PDL' set '_PDL'.'XDNI' = %d4 and '_PDL'.'MAET' = %d4 and '_PDL'.'_NWO' = %d4 and "
+        "'_PDL'.'NUOR' = %d4 and '_PDL'.'YALP' = %d4\n",
+        row, row % 3, row % 3, row / 3, 255);
+  LeagueRosterWriter writer;
+  EXPECT_TRUE(writer.DeleteDraftPicksOwnedBy(1));
+  EXPECT_FALSE(writer.DeleteDraftPicksOwnedBy(1));
+  EXPECT_EQ(CountRows("_PDL"), 4);
+  LeagueRosterInfoReader reader;
+  reader.ReadDraftPicksOwnedBy(2);
+  EXPECT_EQ(reader.DraftPickCount(), 2);
+}
+
 TEST_F(LeagueRosterWriting, FreeAgentsComeAndGo) {
   for (bool inLeague : {false, true}) {
     if (inLeague) EnterLeague();
