@@ -12,6 +12,7 @@
 
 #include "cmn/ai/game_setup.h"
 #include "cmn/render_qxgl/player_objects.h"
+#include "platform/files/bigfile.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
@@ -64,6 +65,21 @@ inline bool PlayerGameFolder() {
 inline void WriteGameFile(const char* path, const uint8_t* data, size_t size) {
   std::ofstream out(std::string(g_Settings.gameFolder) + path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Larger archives only cost time: the readers are the same.
+constexpr size_t kLargestArchive = 1 << 20;
+
+// Calls visit(member, memberSize) for every member of a big-file archive
+// (member null where the archive cannot give it).
+template <typename Visit>
+void ForEachArchiveMember(const uint8_t* data, size_t size, Visit visit) {
+  const int64_t members = BIGF_entries(data, size);
+  for (int64_t i = 0; i < members; ++i) {
+    uint32_t memberSize = 0;
+    const uint8_t* member = BIGF_databyindex(data, size, static_cast<int>(i), &memberSize);
+    visit(member, memberSize);
+  }
 }
 
 }  // namespace fuzzing

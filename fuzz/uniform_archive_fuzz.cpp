@@ -6,27 +6,16 @@
 #include <cstdint>
 
 #include "cmn/render_qxgl/player_uniform.h"
-#include "platform/files/bigfile.h"
 #include "platform/memory/heap.h"
 #include "player_game_folder.h"
 
-namespace {
-
-// Larger archives only cost time: the readers are the same.
-constexpr size_t kLargestArchive = 1 << 20;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!fuzzing::PlayerGameFolder() || size > kLargestArchive) return 0;
-  const int64_t members = BIGF_entries(data, size);
-  for (int64_t i = 0; i < members; ++i) {
-    uint32_t memberSize = 0;
-    const uint8_t* member = BIGF_databyindex(data, size, static_cast<int>(i), &memberSize);
+  if (!fuzzing::PlayerGameFolder() || size > fuzzing::kLargestArchive) return 0;
+  fuzzing::ForEachArchiveMember(data, size, [](const uint8_t* member, uint32_t memberSize) {
     void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
-    if (!member || !CPlayerUniform::UnpackUniformArchive(member, memberSize, &jersey, &gloves, &letters, 0)) continue;
+    if (!member || !CPlayerUniform::UnpackUniformArchive(member, memberSize, &jersey, &gloves, &letters, 0)) return;
     for (void* block : {jersey, gloves, letters}) MEM_free(block);
-  }
+  });
   fuzzing::WriteGameFile(UNIFORM_ARCHIVE, data, size);
   fuzzing::WriteGameFile(UNIFORM_MASK_ARCHIVE, data, size);
   PlayerUniformManager manager;
