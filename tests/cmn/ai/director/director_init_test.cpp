@@ -10,6 +10,7 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/savegame.h"
+#include "platform/files/file.h"
 #include "platform/files/fileloc.h"
 #include "platform/app/game_main.h"
 #include "platform/memory/heap.h"
@@ -103,6 +104,7 @@ TEST(DirPrepareSavedGames, FormsThePathAndScansByStartKindAndNetworkSession) {
   }
   // A network session byte left behind would put the frame step on network stepping.
   g_GameSetup = {};
+  FILE_shutdown();
 }
 
 TEST(DirModifiers, AreOffUntilSetAndOutsideTheArray) {
