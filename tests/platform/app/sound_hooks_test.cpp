@@ -23,6 +23,7 @@ TEST(SoundHooks, TheLockFunctionsGuardTheLibrarysMutex) {
   SND_setlockfunctions(otherLock, otherLock);
   SND_setlockhooks();
   EXPECT_EQ(SND_lockfunction(), lock) << "a foreign pair is replaced";
+  SND_setlockfunctions(nullptr, nullptr);
 }
 
 TEST(SoundHooks, StartingTheServiceEmptiesTheThirdConfigurationCallback) {
