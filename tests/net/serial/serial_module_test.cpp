@@ -271,12 +271,15 @@ TEST_F(SerialModuleTest, RecordsDroppedOnAFullRingAreAskedForOnceThereIsRoom) {
                            reinterpret_cast<const uint8_t*>(records[i].data()), 2);
   ASSERT_EQ(::write(first.master, bytes.data(), static_cast<size_t>(at)), at);
   EXPECT_EQ(Take(a), "r1");
-  // Well before the sender's keep-alive would have shown the gap.
-  ASSERT_TRUE(peer.Await(kSerialResend, &frame, 500));
+  // The scripted sender sends nothing more: only the module's own request
+  // can bring the dropped records back.
+  ASSERT_TRUE(peer.Await(kSerialResend, &frame));
   EXPECT_EQ(frame.acknowledgement, 103u);
+  EXPECT_EQ(Take(a), "r2");
   peer.Write(103, 100, "r3");
   peer.Write(104, 100, "r4");
-  for (int i = 1; i < 4; ++i) EXPECT_EQ(Take(a), records[i]);
+  EXPECT_EQ(Take(a), "r3");
+  EXPECT_EQ(Take(a), "r4");
 }
 
 TEST_F(SerialModuleTest, WordsOutsideTheRecordsInFlightTouchNoRing) {
