@@ -81,6 +81,27 @@ void BindDigit(CRenderObjFastModel* skin, CTextureFile* jersey, const char* name
   texture->SetName(digitName);
 }
 
+// Slots 33 and 35; the reflection skin, which slot 36 shares.
+RenderSkin* AssembleShadowAndReflection(PlayerObject& p, PlayerFileManager* models, CSkeleton* skeleton,
+                                        int shadowRow, int reflectionRow) {
+  RenderSkin* shadow = models->CreateSkin(shadowRow, p.poseInstance, skeleton);
+  RenderSkin* reflection = models->CreateSkin(reflectionRow, p.poseInstance, skeleton);
+  SetFlagA(shadow);
+  SetFlagA(reflection);
+  p.parts[PART_SHADOW] = shadow;
+  p.parts[PART_REFLECTION] = reflection ? RENDER_New<ReflectionObject>("ReflectionObject", reflection) : nullptr;
+  return reflection;
+}
+
+void AssembleHands(PlayerObject& p, PlayerFileManager* models, CSkeleton* leftHand, CSkeleton* rightHand) {
+  RenderSkin* left = leftHand ? models->CreateSkin(39, p.poseInstance, leftHand) : nullptr;
+  RenderSkin* right = rightHand ? models->CreateSkin(40, p.poseInstance, rightHand) : nullptr;
+  SetFlagB(left);
+  SetFlagB(right);
+  p.parts[PART_LEFT_HAND] = left;
+  p.parts[PART_RIGHT_HAND] = right;
+}
+
 }  // namespace
 
 void PLAYEROBJ_SetPoseQuery(PoseQueryFn query) { g_poseQuery = query; }
@@ -174,21 +195,13 @@ bool PlayerObjects::Create(int count, int second) {
 void PlayerObjects::AssembleSkater(PlayerObject& p, PlayerFileManager* models, CSkeleton* skeleton,
                                    CSkeleton* leftHand, CSkeleton* rightHand) {
   const int pose = p.poseInstance;
-  RenderSkin* shadow = models->CreateSkin(3, pose, skeleton);
-  RenderSkin* reflection = models->CreateSkin(4, pose, skeleton);
-  SetFlagA(shadow);
-  SetFlagA(reflection);
-  p.parts[PART_SHADOW] = shadow;
-  p.parts[PART_REFLECTION] = reflection ? RENDER_New<ReflectionObject>("ReflectionObject", reflection) : nullptr;
+  RenderSkin* reflection = AssembleShadowAndReflection(p, models, skeleton, 3, 4);
   for (int i = 0; i < 3; ++i) p.parts[i] = models->CreateSkin(i, pose, skeleton);
   p.parts[PART_HELMET_2] = models->CreateHelmet(p.entry && (p.entry->helmet & 3) >= 2 ? 18 : 17, pose);
   p.parts[PART_HELMET_1] = models->CreateHelmet(16, pose);
   p.parts[3] = nullptr;
   if (VisorSet(p.entry)) p.parts[PART_VISOR] = models->CreateInstance(19);
-  if (leftHand) p.parts[PART_LEFT_HAND] = models->CreateSkin(39, pose, leftHand);
-  if (rightHand) p.parts[PART_RIGHT_HAND] = models->CreateSkin(40, pose, rightHand);
-  SetFlagB(static_cast<RenderSkin*>(p.parts[PART_LEFT_HAND]));
-  SetFlagB(static_cast<RenderSkin*>(p.parts[PART_RIGHT_HAND]));
+  AssembleHands(p, models, leftHand, rightHand);
   p.parts[28] = models->CreateInstance(20);
   p.parts[29] = models->CreateInstance(21);
   p.parts[PART_LEFT_GLOVE] = p.parts[28];
@@ -204,21 +217,13 @@ void PlayerObjects::AssembleGoalie(PlayerObject& p, PlayerFileManager* models, C
                                    CSkeleton* leftHand, CSkeleton* rightHand) {
   const int pose = p.poseInstance;
   const bool mask = MaskSet(p.entry);
-  RenderSkin* shadow = models->CreateSkin(8, pose, skeleton);
-  RenderSkin* reflection = models->CreateSkin(9, pose, skeleton);
-  SetFlagA(shadow);
-  SetFlagA(reflection);
-  p.parts[PART_SHADOW] = shadow;
-  p.parts[PART_REFLECTION] = reflection ? RENDER_New<ReflectionObject>("ReflectionObject", reflection) : nullptr;
+  RenderSkin* reflection = AssembleShadowAndReflection(p, models, skeleton, 8, 9);
   for (int i = 0; i < 3; ++i) p.parts[i] = models->CreateSkin(5 + i, pose, skeleton);
   p.parts[PART_HELMET_2] = models->CreateSkin(mask ? 27 : 26, pose, skeleton);
   p.parts[PART_HELMET_1] = models->CreateSkin(mask ? 25 : 24, pose, skeleton);
   p.parts[3] = p.parts[PART_HELMET_1];
   if (VisorSet(p.entry)) p.parts[PART_VISOR] = models->CreateSkin(28, pose, skeleton);
-  if (leftHand) p.parts[PART_LEFT_HAND] = models->CreateSkin(39, pose, leftHand);
-  if (rightHand) p.parts[PART_RIGHT_HAND] = models->CreateSkin(40, pose, rightHand);
-  SetFlagB(static_cast<RenderSkin*>(p.parts[PART_LEFT_HAND]));
-  SetFlagB(static_cast<RenderSkin*>(p.parts[PART_RIGHT_HAND]));
+  AssembleHands(p, models, leftHand, rightHand);
   for (int i = 0; i < 10; ++i) p.parts[16 + i] = models->CreateSkin(kGoalieRows[i], pose, skeleton);
   SetGoaliePads(p, true, false);
   p.parts[PART_REFLECTION_SKIN] = reflection;
