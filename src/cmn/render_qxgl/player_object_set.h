@@ -122,6 +122,10 @@ class PlayerObjects {
   void Destroy();
 
   int Count() const { return count_; }
+  // The index of one of this set's player objects; -1 for any other.
+  int IndexOf(const PlayerObject* p) const {
+    return p && count_ > 0 && p >= objects_ && p < objects_ + count_ ? static_cast<int>(p - objects_) : -1;
+  }
   PlayerObject* Get(int player) const { return player >= 0 && player < count_ ? &objects_[player] : nullptr; }
 
  private:

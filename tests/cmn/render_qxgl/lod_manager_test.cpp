@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmn/render_qxgl/player_objects.h"
+#include "lod_view_fixture.h"
 
 namespace {
 
@@ -29,19 +30,11 @@ class FakeEntry : public LodEntry {
   Vector3 position = {0, 0, 100};
 };
 
-constexpr float kScale = 2.0f, kNear = 1.0f, kFar = 10000.0f;
+constexpr float kScale = kViewScale;
 
-// A camera at the origin looking down +z with clip depth 0..w.
 LodFrame Frame(float factor = 1.0f, int gameMode = 1) {
   LodFrame frame;
-  Matrix4& m = frame.view.worldToClip;
-  m = g_ZeroMatrix4;
-  m(0, 0) = kScale;
-  m(1, 1) = kScale;
-  m(2, 2) = kFar / (kFar - kNear);
-  m(2, 3) = 1.0f;
-  m(3, 2) = -kNear * kFar / (kFar - kNear);
-  frame.view.nearPlane = kNear;
+  frame.view = AheadView();
   frame.detailFactor = factor;
   frame.gameMode = gameMode;
   return frame;

@@ -2,6 +2,8 @@
 // detail levels in the draw lists, hand resets, bench figures, LOD queries.
 #include "cmn/render_qxgl/player_object_set.h"
 
+#include "fake_player_models.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,32 +21,6 @@
 #include "platform/memory/memory.h"
 
 namespace {
-
-// Hands out model-less objects and remembers the row of each.
-class FakeModels : public PlayerFileManager {
- public:
-  RenderSkin* CreateSkin(int row, int pose, CSkeleton* skeleton) override {
-    RenderSkin* skin = row == 3 || row == 8 ? RENDER_New<ShadowObject>("ShadowObject", nullptr, skeleton, pose)
-                                            : RENDER_New<RenderSkin>("RenderSkin", nullptr, skeleton, pose);
-    rows[skin] = row;
-    return skin;
-  }
-  HRHelmet* CreateHelmet(int row, int pose) override {
-    HRHelmet* helmet = RENDER_New<HRHelmet>("HRHelmet", pose, nullptr);
-    rows[helmet] = row;
-    return helmet;
-  }
-  CRenderObj* CreateInstance(int row) override {
-    CRenderObj* instance = RENDER_New<CRenderObjFastModel>("CRenderObjFastModel", nullptr);
-    rows[instance] = row;
-    return instance;
-  }
-  int Row(const CRenderObj* object) const {
-    auto it = rows.find(object);
-    return it == rows.end() ? -1 : it->second;
-  }
-  std::map<const CRenderObj*, int> rows;
-};
 
 class PlayerObjectSetTest : public testing::Test {
  protected:
