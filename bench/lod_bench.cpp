@@ -85,14 +85,21 @@ void BM_LodPass_Gelvaro(benchmark::State& state) {
 }
 BENCHMARK(BM_LodPass_Gelvaro);
 
+// The entries in their shuffled order, measured once through manager.
+void Measured(std::vector<BenchEntry>& entries, std::vector<LodEntry*>* shuffled, LodManager* manager) {
+  for (BenchEntry& e : entries) {
+    shuffled->push_back(&e);
+    manager->Add(&e);
+  }
+  manager->Measure(BenchFrame());
+}
+
 // Both sorts start every round from the same shuffled, measured entries.
 void BM_LodDepthSort_Gelvaro(benchmark::State& state) {
   std::vector<BenchEntry> entries = Entries();
   std::vector<LodEntry*> shuffled;
-  for (BenchEntry& e : entries) shuffled.push_back(&e);
   LodManager measure("OffPlayerPlayerLODManager", kEntries, LodRule::OffPlayPlayers);
-  for (LodEntry* e : shuffled) measure.Add(e);
-  measure.Measure(BenchFrame());
+  Measured(entries, &shuffled, &measure);
   for (auto _ : state) {
     state.PauseTiming();
     LodManager manager("OffPlayerPlayerLODManager", kEntries, LodRule::OffPlayPlayers);
@@ -108,10 +115,8 @@ BENCHMARK(BM_LodDepthSort_Gelvaro);
 void BM_LodDepthSort_StdStableSort(benchmark::State& state) {
   std::vector<BenchEntry> entries = Entries();
   std::vector<LodEntry*> shuffled;
-  for (BenchEntry& e : entries) shuffled.push_back(&e);
   LodManager measure("OffPlayerPlayerLODManager", kEntries, LodRule::OffPlayPlayers);
-  for (LodEntry* e : shuffled) measure.Add(e);
-  measure.Measure(BenchFrame());
+  Measured(entries, &shuffled, &measure);
   std::vector<LodEntry*> work;
   for (auto _ : state) {
     state.PauseTiming();
