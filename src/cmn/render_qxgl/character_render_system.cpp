@@ -92,15 +92,17 @@ void AfterShadows(CRenderObj*) {
   CRender::PopGameRenderState(kGameRenderState5);
 }
 
-void WaitForMainWindow(const char* name) {
+// False once the window never came: the later managers load without waiting.
+bool WaitForMainWindow(const char* name) {
   for (int tries = 0; !hasmainwindow(); ++tries) {
     if (tries == kWindowWaitLimit) {
       PRINT_print(PRINT_GRAPHICS, "CharacterRenderSystem - no main window for %s: loading without it\n", name);
-      return;
+      return false;
     }
     SYNCTASK_run(0);
     SLEEP_ms(10);
   }
+  return true;
 }
 
 }  // namespace
@@ -160,14 +162,15 @@ void CharacterRenderSystem::CreateFileManagers() {
   fileManagers[FILES_CROWD] = RENDER_New<EmptyFileManager>("NISCrowdFileManager", "NISCrowdFileManager");
   fileManagers[FILES_ACTORS] = RENDER_New<EmptyFileManager>("ActorFileManager", "ActorFileManager");
   g_actorFiles = fileManagers[FILES_ACTORS];
+  bool window = true;
   for (RenderFileManager* manager : fileManagers) {
     if (!manager) continue;
-    WaitForMainWindow(manager->GetName());
+    if (window) window = WaitForMainWindow(manager->GetName());
     manager->StartLoad();
   }
   for (RenderFileManager* manager : fileManagers) {
     if (!manager) continue;
-    WaitForMainWindow(manager->GetName());
+    if (window) window = WaitForMainWindow(manager->GetName());
     const uint32_t start = TIMER_getticks();
     const int32_t memoryBefore = MEM_totalfree(kAnyMemory);
     manager->Build();
