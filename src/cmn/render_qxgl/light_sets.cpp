@@ -129,6 +129,11 @@ void Install(const PlayerLightSets& sets) {
   }
 }
 
+// The irradiance groups' apply step while sets are current.
+void ApplyIrradianceTuners(int32_t, int32_t, int32_t) {
+  if (g_current) PlayerLights_Update(g_current);
+}
+
 }  // namespace
 
 const LightParameterRecord* PlayerLights_Records() { return g_records; }
@@ -161,6 +166,7 @@ void PlayerLights_Create(PlayerLightSets* sets) {
   const float white[4] = {1, 1, 1, 1};
   for (auto& set : sets->lights) PlayerLights_BuildSet(set, 1.0f, white);
   g_current = sets;
+  TUNER_SetApplyHook(TUNER_GROUP_IRRADIANCE, ApplyIrradianceTuners);
 }
 
 void PlayerLights_Update(PlayerLightSets* sets) {
@@ -184,7 +190,10 @@ void PlayerLights_Update(PlayerLightSets* sets) {
   Install(*sets);
 }
 
-void PlayerLights_Release() { g_current = nullptr; }
+void PlayerLights_Release() {
+  g_current = nullptr;
+  TUNER_SetApplyHook(TUNER_GROUP_IRRADIANCE, nullptr);
+}
 
 PlayerLightSets* PlayerLights_Current() { return g_current; }
 

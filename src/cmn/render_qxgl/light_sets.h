@@ -88,7 +88,8 @@ void PlayerLights_BuildLight(const LightParameterRecord& record, LightBlock* lig
 // Lights 0-2 from the records; light 3 = the blend of lights 0 to 3 in turn
 // at weight 1, times 0.25, times intensity and colour (alpha, red, green, blue).
 void PlayerLights_BuildSet(LightBlock set[PlayerLightSets::kLights], float intensity, const float colour[4]);
-// Builds the three sets white at intensity 1, makes them current, and sets
+// Builds the three sets white at intensity 1, makes them current (the
+// irradiance tuners' apply step rebuilds them until the release), and sets
 // the records and the ambient colour and scale back to their first values.
 void PlayerLights_Create(PlayerLightSets* sets);
 // Rebuilds the sets from the irradiance tuners and installs them as the

@@ -123,6 +123,20 @@ TEST_F(PlayerLightsTest, UpdateTakesAmbientScaleAndTintFromTheTuners) {
   }
 }
 
+TEST_F(PlayerLightsTest, IrradianceTunersRebuildTheCurrentSetsUntilReleased) {
+  TUNER_CreateRegistry();
+  TUNER_Find(TUNER_GROUP_IRRADIANCE, "Final Scale")->value.real = 0.5f;
+  TUNER_ApplyAll();
+  float ambient[4], scale = 0;
+  PlayerLights_Ambient(ambient, &scale);
+  EXPECT_EQ(scale, 0.5f);
+  PlayerLights_Release();
+  TUNER_Find(TUNER_GROUP_IRRADIANCE, "Final Scale")->value.real = 0.25f;
+  TUNER_ApplyAll();
+  PlayerLights_Ambient(ambient, &scale);
+  EXPECT_EQ(scale, 0.5f);
+}
+
 TEST_F(PlayerLightsTest, OverrideLightTurnsTheFirstFourEntries) {
   LightShapeEntry entry = {};
   for (int v = 0; v < 10; ++v) {
