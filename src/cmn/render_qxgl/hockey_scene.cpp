@@ -10,6 +10,7 @@
 #include "camera/screen_transitions.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/depth_of_field.h"
 #include "cmn/render_qxgl/hr_interface.h"
@@ -345,7 +346,9 @@ void HockeyRenderScene::DrawLetterbox(const CRenderViewPort& viewport) {
   CRender::PopGameRenderState(kStateDepthTest);
 }
 
-void HockeyRenderScene::ResetPlayerParts(int) {}
+void HockeyRenderScene::ResetPlayerParts(int player) {
+  if (CharacterRenderSystem* people = CharacterRenderSystem::Get()) people->playerObjects.ResetHandParts(player);
+}
 
 void RENDER_CreateSceneServices() {
   CHRInterface::Create();

@@ -8,6 +8,7 @@
 
 #include "cmn/render_qxgl/hr_helmet.h"
 #include "cmn/render_qxgl/render_allocator.h"
+#include "cmn/render_qxgl/shadow_object.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
@@ -120,8 +121,10 @@ CRenderObj* PlayerFileManager::CreateInstanceByName(const char* name) {
 
 RenderSkin* PlayerFileManager::CreateSkin(int row, int poseInstance, CSkeleton* skeleton) {
   CRenderFastModel* model = Model(row);
-  if (!model || IsOneOf(row, kShadowRows)) return nullptr;
-  RenderSkin* skin = RENDER_New<RenderSkin>("RenderSkin", model, skeleton, poseInstance);
+  if (!model) return nullptr;
+  RenderSkin* skin = IsOneOf(row, kShadowRows)
+                         ? RENDER_New<ShadowObject>("ShadowObject", model, skeleton, poseInstance)
+                         : RENDER_New<RenderSkin>("RenderSkin", model, skeleton, poseInstance);
   if (skin) OnInstanceCreated(skin);
   return skin;
 }

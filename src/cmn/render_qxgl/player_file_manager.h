@@ -3,8 +3,7 @@
 // at three detail levels with their shadow and reflection models, bench
 // figures, helmets, visors, gloves, sticks, goalie pads and hands. Each row
 // is a split model module, "%s.ord" and "%s.orl"; load masks 1, 2 and 4
-// select rows. Shadow objects are not made yet: the two shadow rows give no
-// skin.
+// select rows. The two shadow rows give shadow objects.
 
 #include <cstdint>
 
@@ -42,10 +41,10 @@ class PlayerFileManager : public RenderFileManager {
 
   void RequestModels(int mask);
   void BuildModels(int mask);
-  // A skin of the row's model bound to the skeleton and the pose instance;
-  // null when the model is missing and for the shadow rows 3 and 8.
-  RenderSkin* CreateSkin(int row, int poseInstance, CSkeleton* skeleton);
-  HRHelmet* CreateHelmet(int row, int poseInstance);
+  // A skin of the row's model bound to the skeleton and the pose instance
+  // (a ShadowObject for the shadow rows 3 and 8); null when the model is missing.
+  virtual RenderSkin* CreateSkin(int row, int poseInstance, CSkeleton* skeleton);
+  virtual HRHelmet* CreateHelmet(int row, int poseInstance);
   // The model lists belong to their models, which keep them for drawing:
   // the manager only forgets them.
   void FreeModelLists();

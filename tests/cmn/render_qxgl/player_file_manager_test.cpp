@@ -1,6 +1,7 @@
 // The player model set from a players' archive made here: rows by load
 // mask, missing members, instances by row and by name, skins and helmets.
 #include "cmn/render_qxgl/player_file_manager.h"
+#include "cmn/render_qxgl/shadow_object.h"
 
 #include <gtest/gtest.h>
 
@@ -102,11 +103,16 @@ TEST_F(PlayerFileManagerTest, AnEmptyNameMatchesTheFirstLoadedRow) {
   CRenderObj::Delete(instance);
 }
 
-TEST_F(PlayerFileManagerTest, ShadowRowsMakeNoSkin) {
+TEST_F(PlayerFileManagerTest, ShadowRowsMakeShadowObjects) {
   WriteArchive();
   PlayerFileManager manager;
   Load(manager, 7);
-  for (int row : {3, 8}) EXPECT_EQ(manager.CreateSkin(row, 0, nullptr), nullptr) << row;
+  for (int row : {3, 8}) {
+    RenderSkin* shadow = manager.CreateSkin(row, 0, nullptr);
+    ASSERT_NE(shadow, nullptr) << row;
+    EXPECT_EQ(shadow->GetType(), ShadowObject::kType) << row;
+    CRenderObj::Delete(shadow);
+  }
   RenderSkin* skin = manager.CreateSkin(2, 4, nullptr);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->partIndex, 4);

@@ -96,6 +96,12 @@ class RenderSkin : public CRenderObjFastModel {
   // Advance: the part's animation requests move on; then the skinning
   // matrices; final pass: the skin cache's matrices.
   virtual void UpdateSkeleton();
+  // Pose flags: A adds the cached-skin pass after the skinning matrices
+  // (shadows, reflections), B the advance before them (hands, faces).
+  virtual void SetFlagA() { finalPass = 1; }
+  virtual void ClearFlagA() { finalPass = 0; }
+  virtual void SetFlagB() { advance = 1; }
+  virtual void ClearFlagB() { advance = 0; }
 
   CSkeleton* skeleton;
   int32_t partIndex;

@@ -57,6 +57,16 @@ void CRenderObjGroup::Append(CRenderObj* child) {
   ++childCount;
 }
 
+void CRenderObjGroup::RemoveAll() {
+  for (CRenderObj* child = first; child;) {
+    CRenderObj* next = child->next;
+    child->next = child->previous = nullptr;
+    child = next;
+  }
+  first = last = nullptr;
+  childCount = 0;
+}
+
 void CRenderObjGroup::InsertAfter(CRenderObj* anchor, CRenderObj* child) {
   if (!child) return;
   if (!anchor || anchor == last) {

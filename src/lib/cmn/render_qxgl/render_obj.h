@@ -78,6 +78,8 @@ class CRenderObjGroup : public CRenderObj {
   // group; appended when anchor is null.
   void InsertAfter(CRenderObj* anchor, CRenderObj* child);
   void InsertBefore(CRenderObj* anchor, CRenderObj* child);
+  // Unlinks every child (the children themselves stay).
+  void RemoveAll();
   int32_t ChildCount() const { return childCount; }
   CRenderObj* FirstChild() const { return first; }
   CRenderObj* LastChild() const { return last; }
