@@ -12,7 +12,10 @@
 
 #include "archive_tool.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/render_qxgl/arena_components.h"
+#include "cmn/render_qxgl/arena_scene.h"
 #include "cmn/render_qxgl/hockey_scene.h"
+#include "cmn/render_qxgl/scene_factories.h"
 #include "data_source.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/textures.h"
@@ -89,6 +92,7 @@ TEST(ArenaLoaderNames, EntryNamesTakeTheirFormatValue) {
 
 TEST(ArenaEntryArrays, HoldNullsUntilSetAndReleaseTheirElements) {
   ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);
   ArenaFileArray files(2);
   EXPECT_EQ(files.Count(), 2);
   EXPECT_EQ(files.Get(0), nullptr);
@@ -317,6 +321,36 @@ TEST_F(ArenaLoader, WithoutTheArenaArchiveTheLoadFindsNothingAndGoesOn) {
   ASSERT_NE(lone.instances->At(0), nullptr);
   EXPECT_EQ(lone.instances->At(0)->GetRenderModel(), nullptr);
   EXPECT_EQ(logged.calls.back(), "lone instances");
+}
+
+TEST_F(ArenaLoader, TheSceneLoadBuildsTheArenaThroughItsFactoryAndTheSceneEndRemovesIt) {
+  const std::vector<BigfMember> common = {Member("towel.ord", "mbrds_boards_front.ord"),
+                                          Member("towel.orl", "mbrds_boards_front.orl"),
+                                          Member("medal.ord", "puck1.ord"), Member("medal.orl", "puck1.orl"),
+                                          Member("misc.fsh", "boardcmn.fsh")};
+  const std::vector<uint8_t> image = Archive({{"common.viv", Archive(common)}});
+  std::ofstream(home.root / "game" / "gamedata" / "arena.viv", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  HRSceneFactories factories;
+  factories.arena = RENDER_MakeArena;
+  HRS_SetFactories(factories);
+  Start();
+  HRS_SetFactories(HRSceneFactories{});
+  const ArenaComponents* arena = ArenaComponents::Get();
+  ASSERT_NE(arena, nullptr);
+  ASSERT_NE(arena->board, nullptr);
+  CRenderObjFastModel* front = arena->board->instances->At(0);
+  ASSERT_NE(front, nullptr);
+  EXPECT_NE(front->GetRenderModel(), nullptr);
+  EXPECT_EQ(front->GetRenderModel(), arena->board->models->At(0));
+  EXPECT_NE(arena->puck->models->At(1), nullptr);
+  EXPECT_EQ(arena->puck->models->At(0), nullptr) << "a missing member leaves its model null";
+  EXPECT_NE(arena->board->textureFiles->At(2), nullptr);
+  EXPECT_EQ(RENDER_NearestDoor(2070, 0, 1276), 5);
+  Frame();
+  Frame();
+  RENDER_Shutdown();
+  EXPECT_EQ(ArenaComponents::Get(), nullptr);
 }
 
 }  // namespace
