@@ -5,6 +5,7 @@
 
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_effects.h"
+#include "cmn/render_qxgl/arena_objects.h"
 #include "cmn/render_qxgl/arena_transforms.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
@@ -323,6 +324,15 @@ void PlaceAtDoor(CRenderObjFastModel* instance, const Vector4& door) {
   instance->matrix(3, 2) = door.z;
 }
 
+// At the head of a sub-group's children.
+void AtHead(CHRScene* scene, int group, CRenderObj* object) {
+  CRenderObjNamedGroup* target = scene && object ? scene->Group(group) : nullptr;
+  if (target) target->InsertBefore(target->FirstChild(), object);
+}
+
+const char* const kDoorShapes[ARENA_BOARD_DOORS] = {"doorShape2", "doorShape3", "doorShape4",
+                                                    "doorShape5", "doorShape6", "doorShape7"};
+
 CTexture* FirstTexture(const ArenaComponent& c, int file) {
   CTextureFile* textures = c.textureFiles ? c.textureFiles->At(file) : nullptr;
   return textures ? textures->GetTexture(0) : nullptr;
@@ -355,7 +365,10 @@ IceComponent::IceComponent()
     : TableArenaComponent({kIceModels, Count(kIceModels), kIceTextures, Count(kIceTextures), kIceInstances,
                            Count(kIceInstances), nullptr, 0}) {}
 
-IceComponent::~IceComponent() { IceWearMap_Release(); }
+IceComponent::~IceComponent() {
+  CRenderObj::Delete(spray);
+  IceWearMap_Release();
+}
 
 void IceComponent::OnTexturesLoaded(const ArenaInfo&) {
   // The three ice ads take the names the ice model asks for.
@@ -368,7 +381,7 @@ void IceComponent::OnTexturesLoaded(const ArenaInfo&) {
   }
 }
 
-void IceComponent::OnInstancesCreated(const ArenaInfo&, CHRScene*) {
+void IceComponent::OnInstancesCreated(const ArenaInfo&, CHRScene* scene) {
   if (CRenderObjFastModel* ice = instances->At(0))
     for (int file = 1; file <= 3; ++file)
       if (CTexture* ad = FirstTexture(*this, file)) ice->SetTexture(ad);
@@ -376,6 +389,8 @@ void IceComponent::OnInstancesCreated(const ArenaInfo&, CHRScene*) {
   if (CRenderObjFastModel* scratch = instances->At(2))
     if (CTexture* wear = IceWearMap_Texture()) scratch->SetTexture(wear);
   if (CRenderObjFastModel* reflection = instances->At(1)) reflection->SetRenderState(kGameStateBlend, 2);
+  spray = RENDER_New<CHRSpray>("CHRSpray");
+  AtHead(scene, kTransparentGroup, spray);
 }
 
 BoardComponent::BoardComponent()
@@ -384,10 +399,28 @@ BoardComponent::BoardComponent()
   for (int i = 0; i < ARENA_BOARD_DOORS; ++i) doors[i] = ARENA_DoorPosition(0, i);
 }
 
-void BoardComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene*) {
+BoardComponent::~BoardComponent() {
+  for (CHRBoardsDoor*& door : doorObjects) {
+    CRenderObj::Delete(door);
+    door = nullptr;
+  }
+}
+
+void BoardComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) {
+  CHRInterface* hri = CHRInterface::Instance();
+  const ArenaComponents* arena = ArenaComponents::Get();
+  const GlassComponent* glass = arena ? arena->glass : nullptr;
   for (int i = 0; i < ARENA_BOARD_DOORS; ++i) {
     doors[i] = ARENA_DoorPosition(info[ArenaInfo::kRinkKind], i);
-    PlaceAtDoor(instances->At(kFirstDoorInstance + i), doors[i]);
+    CRenderObjFastModel* instance = instances->At(kFirstDoorInstance + i);
+    PlaceAtDoor(instance, doors[i]);
+    CHRBoardsDoor* door = RENDER_New<CHRBoardsDoor>("CHRBoardsDoor");
+    if (!door) continue;
+    CRenderObjFastModel* glassDoor = glass && glass->instances && i < 2 ? glass->instances->At(i + 1) : nullptr;
+    door->Setup(i, hri ? hri->GetDoorRecord(i) : nullptr, instance, ArenaShape{instances->At(0), kDoorShapes[i]},
+                glassDoor, ArenaShape{});
+    doorObjects[i] = door;
+    AtHead(scene, kIceAboveGroup, door);
   }
 }
 
@@ -408,6 +441,33 @@ int BoardComponent::NearestDoor(const Vector4& point) const {
 NetComponent::NetComponent()
     : TableArenaComponent({kNetModels, Count(kNetModels), kNetTextures, Count(kNetTextures), kNetInstances,
                            Count(kNetInstances), kNetFiles, Count(kNetFiles)}) {}
+
+NetComponent::~NetComponent() {
+  for (CHRNet*& net : nets) {
+    CRenderObj::Delete(net);
+    net = nullptr;
+  }
+}
+
+void NetComponent::OnInstancesCreated(const ArenaInfo&, CHRScene* scene) {
+  const CHRInterface* hri = CHRInterface::Instance();
+  // The +z net over instances 2, 0, 4; the -z net over 3, 1, 5.
+  for (int n = 0; n < 2; ++n) {
+    nets[n] = RENDER_New<CHRNet>("CHRNet", instances->At(2 + n), instances->At(n), instances->At(4 + n),
+                                 hri ? hri->GetNetTrajectory(n) : nullptr);
+    if (scene) scene->AppendTo(kGlassGroup, nets[n]);
+  }
+}
+
+void NetComponent::Show() {
+  for (CHRNet* net : nets)
+    if (net) net->visible = 1;
+}
+
+void NetComponent::Hide() {
+  for (CHRNet* net : nets)
+    if (net) net->visible = 0;
+}
 
 GlassComponent::GlassComponent()
     : TableArenaComponent({kGlassModels, Count(kGlassModels), kGlassTextures, Count(kGlassTextures),
@@ -454,6 +514,27 @@ void StadiumComponent::OnInstancesCreated(const ArenaInfo&, CHRScene*) {
 PuckComponent::PuckComponent()
     : TableArenaComponent({kPuckModels, Count(kPuckModels), kPuckTextures, Count(kPuckTextures), kPuckInstances,
                            Count(kPuckInstances), nullptr, 0}) {}
+
+PuckComponent::~PuckComponent() { CRenderObj::Delete(puckGroup); }
+
+void PuckComponent::OnInstancesCreated(const ArenaInfo&, CHRScene* scene) {
+  puckGroup = RENDER_New<CHRPuck>("CHRPuck");
+  if (!puckGroup) return;
+  puckGroup->puckObject = RENDER_GetPuckObject();
+  CRenderObjFastModel* const pucks[CHRPuck::kChildren] = {instances->At(0), instances->At(1), instances->At(2)};
+  puckGroup->SetInstances(pucks);
+  if (!scene) return;
+  CRenderObjNamedGroup* iceAbove = scene->Group(kIceAboveGroup);
+  scene->InsertBefore(iceAbove ? iceAbove : scene->FirstChild(), puckGroup);
+}
+
+void PuckComponent::Show() {
+  if (puckGroup) puckGroup->visible = 1;
+}
+
+void PuckComponent::Hide() {
+  if (puckGroup) puckGroup->visible = 0;
+}
 
 LightComponent::LightComponent()
     : TableArenaComponent({nullptr, 0, kLightTextures, Count(kLightTextures), nullptr, 0, kLightFiles,

@@ -10,6 +10,10 @@
 
 #include "cmn/render_qxgl/arena_component.h"
 
+class CHRBoardsDoor;
+class CHRNet;
+class CHRPuck;
+class CHRSpray;
 class CRenderObjFastModel;
 
 // Creation flags, one bit per component.
@@ -73,16 +77,21 @@ class IceComponent final : public TableArenaComponent {
   ~IceComponent() override;
   void OnTexturesLoaded(const ArenaInfo& info) override;
   void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+
+  CHRSpray* spray = nullptr;
 };
 
 class BoardComponent final : public TableArenaComponent {
  public:
   BoardComponent();
+  ~BoardComponent() override;
   void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
   // The door nearest the point (ties to the lower index); -1 when none is
   // within reach.
   int NearestDoor(const Vector4& point) const;
   const Vector4& DoorReference(int door) const { return doors[door]; }
+
+  CHRBoardsDoor* doorObjects[ARENA_BOARD_DOORS] = {};
 
  private:
   Vector4 doors[ARENA_BOARD_DOORS];
@@ -91,6 +100,12 @@ class BoardComponent final : public TableArenaComponent {
 class NetComponent final : public TableArenaComponent {
  public:
   NetComponent();
+  ~NetComponent() override;
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+  void Show() override;
+  void Hide() override;
+
+  CHRNet* nets[2] = {};
 };
 
 class GlassComponent final : public TableArenaComponent {
@@ -108,6 +123,12 @@ class StadiumComponent final : public TableArenaComponent {
 class PuckComponent final : public TableArenaComponent {
  public:
   PuckComponent();
+  ~PuckComponent() override;
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+  void Show() override;
+  void Hide() override;
+
+  CHRPuck* puckGroup = nullptr;
 };
 
 class LightComponent final : public TableArenaComponent {
