@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmn/render_qxgl/hr_interface.h"
+#include "game_side_fixture.h"
 #include "cmn/render_qxgl/player_objects.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_scene.h"
@@ -56,39 +57,7 @@ void Play(const char* name, const void* payload, int32_t size, int32_t instance)
   DataProviderManager::Find(name)->playback(&info);
 }
 
-class ArenaEffects : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(CNSMem::Init());
-    CNSMem::Get(0);
-    FILELOC_start();
-    EVInit();
-    DataProviderManager::Init();
-    ASSERT_NE(TUNER_CreateRegistry(), nullptr);
-    frameClock.rateB = 1000;
-    RENDER_SetFrameClock(&frameClock);
-    effects.SetTime(0);
-    effects.rateB = 1000;
-    setup = RenderSetup{words, &effects, &cameraClock};
-    RENDER_PreInit(setup);
-    RENDER_Init(setup);
-    hri = CHRInterface::Instance();
-    ASSERT_NE(hri, nullptr);
-  }
-  void TearDown() override {
-    RENDER_Shutdown();
-    RENDER_SetFrameClock(nullptr);
-    TUNER_DestroyRegistry();
-    EVShutdown();
-    DataProviderManager::Init();
-    std::memset(&g_RenderDetailSettings, 0, sizeof(g_RenderDetailSettings));
-    FILE_shutdown();
-  }
-  CValueClock frameClock, effects, cameraClock;
-  int32_t words[ENGINE_PREFS_WORDS] = {};
-  RenderSetup setup{};
-  CHRInterface* hri = nullptr;
-};
+class ArenaEffects : public GameSideFixture {};
 
 TEST_F(ArenaEffects, ProvidersAreRegisteredInReplayOrderWithAllThreeCallbacks) {
   const char* names[] = {"Goal Lamps", "Ice", "Doors", "Soft Nets", "Glass", "GlassBreak"};

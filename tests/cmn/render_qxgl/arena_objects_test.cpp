@@ -11,6 +11,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "game_side_fixture.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_tune.h"
@@ -27,34 +28,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class ArenaObjects : public testing::Test {
+class ArenaObjects : public GameSideFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(CNSMem::Init());
-    CNSMem::Get(0);
-    FILELOC_start();
-    EVInit();
-    DataProviderManager::Init();
-    ASSERT_NE(TUNER_CreateRegistry(), nullptr);
-    frameClock.rateB = 1000;
-    RENDER_SetFrameClock(&frameClock);
-    effects.SetTime(0);
-    const RenderSetup setup{words, &effects, &cameraClock};
-    RENDER_PreInit(setup);
-    RENDER_Init(setup);
-    hri = CHRInterface::Instance();
-    ASSERT_NE(hri, nullptr);
-  }
   void TearDown() override {
     for (CRenderObj* object : made) CRenderObj::Delete(object);
-    RENDER_Shutdown();
-    RENDER_SetFrameClock(nullptr);
-    TUNER_DestroyRegistry();
-    EVShutdown();
-    DataProviderManager::Init();
-    g_GameFlow.state = 0;
-    g_RenderOptions = RenderOptions{};
-    FILE_shutdown();
+    GameSideFixture::TearDown();
   }
   CRenderObjFastModel* Instance() {
     auto* instance = RENDER_New<CRenderObjFastModel>("CRenderObjFastModel", nullptr);
@@ -67,9 +45,6 @@ class ArenaObjects : public testing::Test {
     made.push_back(object);
     return object;
   }
-  CValueClock frameClock, effects, cameraClock;
-  int32_t words[ENGINE_PREFS_WORDS] = {};
-  CHRInterface* hri = nullptr;
   std::vector<CRenderObj*> made;
 };
 
