@@ -232,6 +232,13 @@ TEST_F(ArenaEffects, AGlassBreakReplaysAtAFifthOfAUnit) {
   EXPECT_FLOAT_EQ(hri->glassBreak.y, 80.0f);
   EXPECT_FLOAT_EQ(hri->glassBreak.z, -4300.2f);
   EXPECT_EQ(hri->glassBreak.time, 2.5f);
+  // Coordinates past the record's 16 bits are held at its ends.
+  hri->glassBreak = HRGlassBreak{1e9f, -1e9f, 0, 1, 1.0f};
+  const Played far = Recorded("GlassBreak");
+  ArenaGlassBreakRecord record;
+  std::memcpy(&record, far.bytes.data(), sizeof record);
+  EXPECT_EQ(record.x5, 32767);
+  EXPECT_EQ(record.y5, -32768);
   RENDER_ResetGlassBreak();
   EXPECT_EQ(Recorded("GlassBreak").size, 0);
   Play("GlassBreak", nullptr, 0, 0);

@@ -308,6 +308,34 @@ TEST_F(ArenaLoader, TheLeagueRinkReadsTheLeagueArchiveAndATenthComponentIsIgnore
   for (RecordingComponent* other : others) delete other;
 }
 
+TEST_F(ArenaLoader, SixDistinctTeamValuesLoadEveryTeamArchive) {
+  std::vector<BigfMember> arena;
+  std::vector<ArenaFileEntry> entries;
+  const int indexes[ARENA_TEAM_ARCHIVE_VALUES] = {6, 7, 16, 19, 2, 0};
+  ArenaInfo info;
+  for (int i = 0; i < ARENA_TEAM_ARCHIVE_VALUES; ++i) {
+    const int team = 60 + i;
+    info.values[indexes[i]] = static_cast<int16_t>(team);
+    const std::string file = "only_" + std::to_string(team) + ".txt";
+    arena.push_back({"team_" + std::to_string(team) + ".viv", Archive({{file, Text("team")}})});
+    entries.push_back(ArenaFileEntry{"only_%02d.txt", indexes[i], 0});
+  }
+  const std::vector<uint8_t> image = Archive(arena);
+  std::ofstream(home.root / "game" / "gamedata" / "arena.viv", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  Start();
+  RecordingComponent teams("teams", {}, {}, {}, entries);
+  ArenaFileLoader loader;
+  logged.loader = &loader;
+  loader.AddComponent(&teams);
+  loader.Load(info, nullptr);
+  for (int i = 0; i < ARENA_TEAM_ARCHIVE_VALUES; ++i) {
+    const char* data = static_cast<const char*>(teams.files->Get(i));
+    ASSERT_NE(data, nullptr) << "team " << 60 + i;
+    EXPECT_EQ(std::string(data, 4), "team");
+  }
+}
+
 TEST_F(ArenaLoader, WithoutTheArenaArchiveTheLoadFindsNothingAndGoesOn) {
   Start();
   RecordingComponent lone("lone", {{"boards", ARENA_NAME_AS_IS, 0, -1}}, {{"brdsbase", ARENA_NAME_AS_IS, 0, 1}},
