@@ -10,6 +10,7 @@
 #include "camera/screen_transitions.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/depth_of_field.h"
@@ -356,7 +357,10 @@ void RENDER_CreateSceneServices() {
   TUNER_ApplyAll();
 }
 
-int RENDER_NearestDoor(float, float, float) { return 0; }
+int RENDER_NearestDoor(float x, float y, float z) {
+  const ArenaComponents* arena = ArenaComponents::Get();
+  return arena && arena->board ? arena->board->NearestDoor(Vector4{x, y, z, 1.0f}) : 0;
+}
 
 int RENDER_IsOnGlassPane(float, float, float) { return 0; }
 

@@ -135,7 +135,8 @@ class HockeyRenderScene {
 // The scene services of a match, before the scene exists: CHRInterface, the
 // delayed-primitive queue and the tuning groups applied.
 void RENDER_CreateSceneServices();
-// The board component's door nearest the point; 0 without arena components.
+// The board component's door nearest the point (-1 none within reach); 0
+// without arena components.
 int RENDER_NearestDoor(float x, float y, float z);
 // Whether the point is on a glass pane; 0 without arena components.
 int RENDER_IsOnGlassPane(float x, float y, float z);

@@ -37,16 +37,20 @@ struct HRDoorRecord {
   Matrix4 swing = g_IdentityMatrix4;
 };
 
+// A short wobble of the glass where the puck or a player hit it (y stays 0).
 struct HRGlassWobble {
   uint8_t active = 0;
-  int32_t pane = 0;
-  float start = 0.0f;
-  float strength = 0.0f;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  float amplitude = 0.0f;
+  float startAmplitude = 0.0f;
+  float spread = 0.0f;
+  int32_t startTime = 0;
 };
 
+// The breaking pane's point and effects-clock time; time -1: no break.
 struct HRGlassBreak {
+  float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
   float time = -1.0f;
-  int32_t pane = 0;
 };
 
 struct HRGelLight {

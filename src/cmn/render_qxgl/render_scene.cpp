@@ -15,6 +15,7 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_system.h"
+#include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
@@ -258,10 +259,7 @@ void RENDER_Init(const RenderSetup& setup) {
   RunPeriodicTasks();
   EVAddKeyedHandler(EV_NO_KEY, HRI_RENDER_CONTROL_EVENT, CHRInterface::RenderControlHandler);
   EVAddKeyedHandler(RENDER_FLASH_KEY, kFlashEvent, RENDER_FlashHandler);
-  // The arena effects' providers, in the order replays number them; their
-  // record and playback steps come with the arena effects.
-  for (const char* name : {"Goal Lamps", "Ice", "Doors", "Soft Nets", "Glass", "GlassBreak"})
-    DataProviderManager::Register(nullptr, nullptr, nullptr, name);
+  RENDER_RegisterArenaEffects();
   for (CTrajectory*& trajectory : m.freeTrajectories) trajectory = RENDER_New<CTrajectory>("CTrajectory");
   CM_InitRows();
   CM_Init(setup.cameraClock);
@@ -315,6 +313,7 @@ int32_t RENDER_Shutdown() {
   }
   RENDER_DetachProp(-1);
   RENDER_DeletePlayerTable();
+  RENDER_ShutdownArenaEffects();
   RENDER_Delete(m.world);
   RENDER_Delete(m.hockeyScene);
   CHRInterface::Destroy();

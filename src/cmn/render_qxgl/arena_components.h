@@ -1,0 +1,177 @@
+#pragma once
+// The nine arena components and their container: each component's static
+// tables name the models, texture files, instances and raw files it needs;
+// its hooks give it its behaviour once the arena file loader has built them.
+// The crowd and scoreboard components hold no entries yet; the doors, nets,
+// puck, glass and spray objects the hooks make come with their own render
+// objects.
+
+#include <cstdint>
+
+#include "cmn/render_qxgl/arena_component.h"
+
+class CHRBoardsDoor;
+class CHRNet;
+class CHRPuck;
+class CHRSpray;
+class CRenderObjFastModel;
+
+// Creation flags, one bit per component.
+enum ArenaComponentFlag : uint32_t {
+  kArenaIce = 0x1,
+  kArenaBoard = 0x2,
+  kArenaNet = 0x4,
+  kArenaGlass = 0x8,
+  kArenaStadium = 0x10,
+  kArenaPuck = 0x20,
+  kArenaCrowd = 0x40,
+  kArenaLight = 0x80,
+  kArenaScoreBoard = 0x100,
+  kArenaAllComponents = 4095,
+};
+
+constexpr int ARENA_COMPONENTS = 9;
+constexpr int ARENA_BOARD_DOORS = 6;
+// A door farther than this from a point is never the nearest.
+constexpr float ARENA_DOOR_REACH = 200000.0f;
+
+// The reference position of a door (0..5) on the rink of that kind (0 the
+// league rink, any other value the international one); (0, 0, 0, 1) outside.
+Vector4 ARENA_DoorPosition(int rinkKind, int door);
+
+// Which back-board shapes show for a camera at (x, z) over a rink of the
+// half-width: none at all while the camera is over the rink.
+struct BackBoardView {
+  bool shown;
+  bool penLeft, penRight, benchLeft, benchRight;
+};
+BackBoardView ARENA_BackBoardView(float x, float z, float halfWidth);
+
+// A component made from its four tables (any may be empty).
+class TableArenaComponent : public ArenaComponent {
+ public:
+  struct Tables {
+    const ArenaModelEntry* models;
+    int modelCount;
+    const ArenaTextureEntry* textures;
+    int textureCount;
+    const ArenaInstanceEntry* instances;
+    int instanceCount;
+    const ArenaFileEntry* files;
+    int fileCount;
+  };
+  explicit TableArenaComponent(const Tables& tables);
+
+  const ArenaModelEntry& ModelEntry(int index) const override { return tables.models[index]; }
+  const ArenaTextureEntry& TextureEntry(int index) const override { return tables.textures[index]; }
+  const ArenaInstanceEntry& InstanceEntry(int index) const override { return tables.instances[index]; }
+  const ArenaFileEntry& FileEntry(int index) const override { return tables.files[index]; }
+
+ private:
+  Tables tables;
+};
+
+class IceComponent final : public TableArenaComponent {
+ public:
+  IceComponent();
+  ~IceComponent() override;
+  void OnTexturesLoaded(const ArenaInfo& info) override;
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+
+  CHRSpray* spray = nullptr;
+};
+
+class BoardComponent final : public TableArenaComponent {
+ public:
+  BoardComponent();
+  ~BoardComponent() override;
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+  // The door nearest the point (ties to the lower index); -1 when none is
+  // within reach.
+  int NearestDoor(const Vector4& point) const;
+  const Vector4& DoorReference(int door) const { return doors[door]; }
+
+  CHRBoardsDoor* doorObjects[ARENA_BOARD_DOORS] = {};
+
+ private:
+  Vector4 doors[ARENA_BOARD_DOORS];
+};
+
+class NetComponent final : public TableArenaComponent {
+ public:
+  NetComponent();
+  ~NetComponent() override;
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+  void Show() override;
+  void Hide() override;
+
+  CHRNet* nets[2] = {};
+};
+
+class GlassComponent final : public TableArenaComponent {
+ public:
+  GlassComponent();
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+};
+
+class StadiumComponent final : public TableArenaComponent {
+ public:
+  StadiumComponent();
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+};
+
+class PuckComponent final : public TableArenaComponent {
+ public:
+  PuckComponent();
+  ~PuckComponent() override;
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+  void Show() override;
+  void Hide() override;
+
+  CHRPuck* puckGroup = nullptr;
+};
+
+class LightComponent final : public TableArenaComponent {
+ public:
+  LightComponent();
+};
+
+// No entries until the crowd and the scoreboard draw.
+class CrowdComponent final : public TableArenaComponent {
+ public:
+  CrowdComponent();
+};
+
+class ScoreBoardComponent final : public TableArenaComponent {
+ public:
+  ScoreBoardComponent();
+};
+
+class ArenaComponents {
+ public:
+  // Destroys an existing container first, then makes the components whose
+  // bit is set (a failed allocation leaves its pointer null).
+  static ArenaComponents* Create(uint32_t flags);
+  static void Destroy();
+  // The container, null when no arena exists.
+  static ArenaComponents* Get();
+
+  // Loader order: Glass, Net, Puck, Board, Stadium, Ice, Crowd, Light, ScoreBoard.
+  ArenaComponent* InLoadOrder(int i) const;
+
+  IceComponent* ice = nullptr;
+  BoardComponent* board = nullptr;
+  NetComponent* net = nullptr;
+  GlassComponent* glass = nullptr;
+  StadiumComponent* stadium = nullptr;
+  PuckComponent* puck = nullptr;
+  CrowdComponent* crowd = nullptr;
+  LightComponent* light = nullptr;
+  ScoreBoardComponent* scoreBoard = nullptr;
+};
+
+// The material hooks of the tables, applied once to a new instance.
+extern const ArenaMaterial& g_ArenaAlphaCutOut;
+extern const ArenaMaterial& g_ArenaAlphaCutOut64;
+extern const ArenaMaterial& g_ArenaNoDepthTest;
+extern const ArenaMaterial& g_ArenaNoDepthTestBlended;
