@@ -1,22 +1,14 @@
 // The puck's launches, board and glass contacts, deflection chances and the
 // pickup chance, against values typed from the tuning table and exact maths.
-#include <gtest/gtest.h>
+#include "puck_fixture.h"
 
 #include <cmath>
 #include <random>
-#include <vector>
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
-#include "cmn/ai/events/game_events.h"
-#include "cmn/ai/motion_fixture.h"
-#include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_physics.h"
-#include "cmn/ai/puck/puck_trajectory.h"
-#include "cmn/ai/state/match_state.h"
-#include "cmn/ai/trajectory/curves.h"
 #include "cmn/ai/whistle.h"
-#include "cmn/ai/world/ai_object.h"
 
 namespace {
 
@@ -36,47 +28,8 @@ uint32_t StateDrawing(int32_t n, bool equal, int32_t value) {
   }
 }
 
-struct SeenEvent {
-  int32_t kind;
-  int32_t args[4];
-};
-std::vector<SeenEvent> seen;
-
-void Record(const GameEvent& event) {
-  SeenEvent e{event.kind, {-1, -1, -1, -1}};
-  if (event.payload) {
-    const auto* values = static_cast<const int32_t*>(event.payload);
-    for (int i = 0; i < 4; ++i) e.args[i] = values[i];
-  }
-  seen.push_back(e);
-}
-
-class PuckPhysics : public MotionWorld {
+class PuckPhysics : public PuckWorld {
  protected:
-  void SetUp() override {
-    MotionWorld::SetUp();
-    seen.clear();
-    ASSERT_TRUE(EVENTS_Init());
-    for (int kind : {38, 39, 48, 93, 95, 97}) EVENTS_Broadcaster()->AddListener(kind, Record, -1);
-    SHOTCURVES_Create();
-    GAME_SetLastPuckTouch(-1, 0, 0);
-  }
-  void TearDown() override {
-    SHOTCURVES_Destroy();
-    EVENTS_Shutdown();
-    seen.clear();
-    MotionWorld::TearDown();
-  }
-  static int Count(int kind) {
-    int n = 0;
-    for (const SeenEvent& e : seen) n += e.kind == kind;
-    return n;
-  }
-  static const SeenEvent* Find(int kind) {
-    for (const SeenEvent& e : seen)
-      if (e.kind == kind) return &e;
-    return nullptr;
-  }
   // A loose puck at the +x side boards, at height y, moving into them.
   static void AtSideBoards(float speed, float y = 6.0f) {
     CPuckTrajectory* puck = PUCKTRJ_Get();
@@ -240,7 +193,7 @@ TEST_F(PuckPhysics, ALoosePuckBouncesOffTheBoardsPushedBackInside) {
   EXPECT_FLOAT_EQ(puck->state.velocity.x, -10.0f);
   EXPECT_EQ(Count(93), 1);
   // Already moving away: pushed out, no bounce.
-  seen.clear();
+  Seen().clear();
   AtSideBoards(-5.0f);
   PUCK_CollideBoards(AI_GetPuck());
   EXPECT_FLOAT_EQ(puck->state.velocity.x, -5.0f);

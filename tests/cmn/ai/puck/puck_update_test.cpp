@@ -1,83 +1,27 @@
 // The puck's frame step and possession: the lodged puck, the possession
 // clock's events, the goal-mouth test, taking the puck with the touch
 // histories and the rules' touches, and the shot-on-goal record.
-#include <gtest/gtest.h>
+#include "puck_fixture.h"
 
-#include <cstring>
-#include <vector>
+#include <utility>
 
 #include "cmn/ai/coach.h"
-#include "cmn/ai/events/game_events.h"
-#include "cmn/ai/flow/game_flow.h"
-#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/match_teams.h"
-#include "cmn/ai/motion_fixture.h"
-#include "cmn/ai/puck/puck.h"
-#include "cmn/ai/puck/puck_possession.h"
-#include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/puck/puck_update.h"
-#include "cmn/ai/state/match_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
-#include "cmn/ai/trajectory/curves.h"
-#include "cmn/ai/world/ai_object.h"
 
 namespace {
 
-struct SeenEvent {
-  int32_t kind;
-  int32_t args[4];
-  ShotOnGoalRecord shot;
-};
-std::vector<SeenEvent> seen;
-
-void Record(const GameEvent& event) {
-  SeenEvent e{event.kind, {-1, -1, -1, -1}, {}};
-  if (event.kind == PUCK_SHOT_ON_GOAL_KIND) {
-    std::memcpy(&e.shot, event.payload, sizeof e.shot);
-  } else if (event.payload) {
-    std::memcpy(e.args, event.payload, sizeof e.args);
-  }
-  seen.push_back(e);
-}
-
-class PuckUpdate : public MotionWorld {
+class PuckUpdate : public PuckWorld {
  protected:
   void SetUp() override {
-    MotionWorld::SetUp();
-    seen.clear();
-    ASSERT_TRUE(EVENTS_Init());
-    for (int kind : {21, 22, 38, 39, 48, 58, 95, 97}) EVENTS_Broadcaster()->AddListener(kind, Record, -1);
-    SHOTCURVES_Create();
-    RULES_ResetWorld();
-    GAME_SetLastPuckTouch(-1, 0, 0);
-    PUCK_ResetPossession();
-    GAMEFLOW_SetState(GAMEFLOW_LIVE);
+    PuckWorld::SetUp();
     for (int team = 0; team < 2; ++team) {
       Coach& coach = MATCH_GetCoach(team);
       coach.lastPuckToucher = coach.secondPuckToucher = coach.thirdPuckToucher = -1;
     }
   }
-  void TearDown() override {
-    SKATER_ReleasePuck();
-    SHOTCURVES_Destroy();
-    EVENTS_Shutdown();
-    seen.clear();
-    RULES_ResetWorld();
-    MotionWorld::TearDown();
-  }
-  static int Count(int kind) {
-    int n = 0;
-    for (const SeenEvent& e : seen) n += e.kind == kind;
-    return n;
-  }
-  static const SeenEvent* Find(int kind) {
-    for (const SeenEvent& e : seen)
-      if (e.kind == kind) return &e;
-    return nullptr;
-  }
-  static tPuck* Puck() { return AI_GetPuck(); }
-  static CPuckTrajectory* Path() { return PUCKTRJ_Get(); }
 };
 
 TEST_F(PuckUpdate, APuckHangingAboveTheSticksFor91FramesIsWhistledWithCause5) {
@@ -133,7 +77,7 @@ TEST_F(PuckUpdate, AShotCrossingTheGoalLineWideIsReportedByHowWide) {
   GAME_SetShooter(7);
   GAME_SetShooterSide(1);
   for (const Row& row : rows) {
-    seen.clear();
+    Seen().clear();
     PUCK_ResetPossession();
     RULES_World().shot.flags = RULES_SHOT_IN_FLIGHT;
     Path()->InitPosition(row.x, 6.0f, 4170.0f);
@@ -149,7 +93,7 @@ TEST_F(PuckUpdate, AShotCrossingTheGoalLineWideIsReportedByHowWide) {
     EXPECT_EQ(wide->args[1], row.expected) << row.x;
   }
   // The other side's shooter sees that line at -4176.
-  seen.clear();
+  Seen().clear();
   GAME_SetShooterSide(0);
   Path()->InitPosition(500.0f, 6.0f, 4170.0f);
   Path()->SetPosition({500.0f, 6.0f, 4180.0f});
@@ -246,7 +190,7 @@ TEST_F(PuckUpdate, TheShotOnGoalRecordNamesTheShooterAndTheGoalieHeFacedAtEither
     int goalie;
   } rows[] = {{false, 3000.0f, 4, 38}, {false, -3000.0f, 24, 18}, {true, 3000.0f, 24, 18}, {true, -3000.0f, 4, 38}};
   for (const Row& row : rows) {
-    seen.clear();
+    Seen().clear();
     g_AD.endsFlag = row.endsExchanged ? 1 : 0;
     Path()->InitPosition(0.0f, 6.0f, row.z);
     PUCK_NoteShotOnGoal(true, Puck(), 1);
@@ -257,7 +201,7 @@ TEST_F(PuckUpdate, TheShotOnGoalRecordNamesTheShooterAndTheGoalieHeFacedAtEither
     EXPECT_EQ(shot->shot.argument, 1);
   }
   // Not forced and no shot in flight, or play stopped: no record.
-  seen.clear();
+  Seen().clear();
   PUCK_NoteShotOnGoal(false, Puck(), 1);
   g_PlayGlob.rules.pendingWhistle = 1;
   PUCK_NoteShotOnGoal(true, Puck(), 1);
