@@ -10,6 +10,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_update.h"
 #include "cmn/ai/teams/team_on_ice.h"
+#include "cmn/ai/world/world_feed.h"
 
 namespace {
 
@@ -207,5 +208,89 @@ TEST_F(PuckUpdate, TheShotOnGoalRecordNamesTheShooterAndTheGoalieHeFacedAtEither
   PUCK_NoteShotOnGoal(true, Puck(), 1);
   EXPECT_EQ(Count(PUCK_SHOT_ON_GOAL_KIND), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// Team 0 attacks the -z end (the ends flag clear); the rules see the world
+// through the match world's feed and learn the touches from the puck.
+class PuckRules : public PuckWorld {
+ protected:
+  void SetUp() override {
+    PuckWorld::SetUp();
+    g_AD.endsFlag = 0;
+    g_AD.secondsLeft = 600;
+    RULES_ResetForFaceoff();
+    g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~((1u << 10) | (1u << 11) | (7u << 25))) |
+                                 (1u << 10) | (1u << 11) | (1u << 25);
+    for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).lastPuckToucher = -1;
+    // The scripted players are on the ice.
+    for (int handle : {2, 4, 25}) {
+      SKATER_Get(handle)->presence = 2;
+      Object(handle).fields.offIce = 0;
+      // The match world does not feed the rules' role slots yet: one bit each.
+      RULES_World().players[handle].roleSlot = static_cast<uint8_t>(handle % 8);
+    }
+  }
+  void TearDown() override {
+    GAMESETUP_Reset(&g_GameSetup);
+    PuckWorld::TearDown();
+  }
+  static void PuckTo(float x, float z) {
+    Path()->InitPosition(x, 6.0f, z);
+    Path()->SetVelocity({0.0f, 0.0f, -100.0f});
+    AI_FeedRulesWorld();
+    RULES_Update();
+  }
+  static void Take(int handle) {
+    PUCK_TakePossession(&Object(handle));
+    AI_FeedRulesWorld();
+  }
+  static void Release(int handle) {
+    Object(handle).ReleasePuck(Puck(), 0);
+    AI_FeedRulesWorld();
+  }
+  static bool Whistled(int cause) {
+    return (g_AD.whistle == 1 && GAMEFLOW_GetStoppageCause() == cause) ||
+           (g_PlayGlob.rules.pendingWhistle != 0 && g_PlayGlob.rules.pendingCause == cause);
+  }
+  // Player 2 shoots from his own half toward the -z end; 25 may touch it first.
+  static bool IcingWhistled(bool defenderTouches) {
+    Place(2, 0.0f, 1000.0f);
+    Place(25, 0.0f, -2000.0f);
+    PuckTo(0.0f, 1000.0f);
+    Take(2);
+    Release(2);
+    PuckTo(0.0f, -1000.0f);
+    if (defenderTouches) PUCK_RecordTouch(AI_GetObject(25), false);
+    PuckTo(0.0f, -4300.0f);
+    return Whistled(STOP_ICING);
+  }
+
+  // Player 2 passes from deep in his zone to 4 beyond the centre line; 25 may touch it first.
+  static bool TwoLinePassWhistled(bool defenderTouches) {
+    Place(2, 0.0f, 2000.0f);
+    Place(4, 0.0f, -300.0f);
+    Place(25, 0.0f, 0.0f);
+    PuckTo(0.0f, 2000.0f);
+    Take(2);
+    Release(2);
+    EXPECT_EQ(g_PlayGlob.rules.twoLineState, 1);
+    if (defenderTouches) PUCK_RecordTouch(AI_GetObject(25), false);
+    PuckTo(0.0f, -100.0f);
+    PuckTo(0.0f, -300.0f);
+    Take(4);
+    return Whistled(STOP_TWO_LINE_PASS);
+  }
+};
+
+TEST_F(PuckRules, AnUntouchedShotFromTheOwnHalfPastTheGoalLineIsIcing) { EXPECT_TRUE(IcingWhistled(false)); }
+
+TEST_F(PuckRules, NoIcingWhenADefenderTouchesTheShotFirst) { EXPECT_FALSE(IcingWhistled(true)); }
+
+TEST_F(PuckRules, APassAcrossTwoLinesIsWhistledWhenItsReceiverTakesIt) { EXPECT_TRUE(TwoLinePassWhistled(false)); }
+
+TEST_F(PuckRules, NoTwoLinePassWhenADefenderTouchesThePassFirst) { EXPECT_FALSE(TwoLinePassWhistled(true)); }
 
 }  // namespace
