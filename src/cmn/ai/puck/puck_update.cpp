@@ -52,10 +52,14 @@ void CheckWideShot(const CPuckTrajectory& trajectory) {
 }  // namespace
 
 void PUCK_UpdatePossessionClock(tPuck* puck) {
-  CPuckTrajectory* trajectory = PUCKTRJ_Get();
-  if (!puck || !trajectory) return;
   if (AI_IsPlayStopped()) {
     PUCK_ResetPossession();
+    return;
+  }
+  // Without a match world (the game flow run alone) the rules' carrier tells possession.
+  CPuckTrajectory* trajectory = PUCKTRJ_Get();
+  if (!puck || !trajectory) {
+    PUCK_CountPossession(true, RULES_World().carrier != RULES_NO_PLAYER);
     return;
   }
   if (puck->puck.owner >= 0) {
@@ -73,8 +77,12 @@ void PUCK_UpdatePossessionClock(tPuck* puck) {
 }
 
 void PUCK_Update(tPuck* puck) {
+  if (GAMEFLOW_IsOutsidePlay()) return;
   CPuckTrajectory* trajectory = PUCKTRJ_Get();
-  if (!puck || !trajectory || GAMEFLOW_IsOutsidePlay()) return;
+  if (!puck || !trajectory) {
+    PUCK_UpdatePossessionClock(puck);
+    return;
+  }
   if (puck->fields.frameCountdown > 0) --puck->fields.frameCountdown;
   if (puck->IsLodged()) GAMEFLOW_RequestWhistle(-1, kCauseLodged, 0);
   Stage(puck, PUCK_STAGE_START, *trajectory);
