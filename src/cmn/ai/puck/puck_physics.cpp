@@ -12,6 +12,7 @@
 #include "cmn/ai/trajectory/curves.h"
 #include "cmn/ai/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "geomlib/groups/collision_groups.h"
@@ -27,6 +28,9 @@ constexpr int kEventBoards = 93;
 constexpr int kCauseOverBoards = 10;
 constexpr int kCauseIntoCrowd = 12;
 constexpr float kCrowdOffset = 24.0f;
+constexpr float kGoalLine = 4176.0f;
+constexpr float kMouthHalfWidth = 144.0f;
+constexpr float kMouthHeight = 192.0f;
 
 float Gravity() {
   const CPuckTrajectory* trajectory = PUCKTRJ_Get();
@@ -170,6 +174,14 @@ bool PUCK_TryLeaveRink(tPuck* puck) {
 }
 
 void PUCK_WhistleOverBoards() { RaiseStoppage(kCauseOverBoards); }
+
+bool PUCK_IsHeadingIntoGoal(int side) {
+  const CPuckTrajectory* trajectory = PUCKTRJ_Get();
+  if (!trajectory) return false;
+  CFVector3 hit{0.0f, 0.0f, side == 1 ? kGoalLine : -kGoalLine};
+  if (!AI_RayToPlaneZ(trajectory->Position(), trajectory->state.velocity, &hit)) return false;
+  return hit.x > -kMouthHalfWidth && hit.x < kMouthHalfWidth && hit.y < kMouthHeight;
+}
 
 int32_t PUCK_DeflectionChance(float speed, int skill) {
   const ShotCurveSet* curves = SHOTCURVES_Get();

@@ -45,6 +45,10 @@ bool PUCK_TryLeaveRink(tPuck* puck);
 // The puck went over the glass: whistle cause 10.
 void PUCK_WhistleOverBoards();
 
+// The puck's path runs into the goal mouth of side 1 (z = 4176) or side 0
+// (z = -4176): within 144 of the middle and below the crossbar (192).
+bool PUCK_IsHeadingIntoGoal(int side);
+
 // The chance in 1000 (0 to 999) that a player contact is a plain bounce
 // rather than a controlled deflection, by the puck's speed and the player's skill.
 int32_t PUCK_DeflectionChance(float speed, int skill);

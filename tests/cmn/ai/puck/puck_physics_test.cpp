@@ -252,6 +252,28 @@ TEST_F(PuckPhysics, APuckAboveTheGlassIsFlaggedAndItsWhistleNamesTheLastToucher)
   EXPECT_EQ(AI_GetPuck()->fields.frameCountdown, PUCK_OUT_OF_PLAY_FRAMES);
 }
 
+TEST_F(PuckPhysics, APuckHeadsIntoAGoalWhenItsPathMeetsTheMouthBelowTheBar) {
+  struct Row {
+    CFVector3 at, velocity;
+    int side;
+    bool expected;
+  } rows[] = {
+      {{0, 6, 3000}, {0, 0, 40}, 1, true},
+      {{0, 6, 3000}, {0, 0, 40}, 0, false},     // moving away from that end
+      {{0, 6, -3000}, {0, 0, -40}, 0, true},
+      {{143, 6, 4000}, {0, 0, 10}, 1, true},
+      {{144, 6, 4000}, {0, 0, 10}, 1, false},   // on the post line is outside
+      {{0, 100, 3176}, {0, 10, 100}, 1, false}, // over the bar at the line (200)
+      {{0, 100, 3176}, {0, 9, 100}, 1, true},   // 190 at the line
+      {{0, 6, 3000}, {40, 0, 0}, 1, false},     // along the plane
+  };
+  for (const Row& row : rows) {
+    Path()->InitPosition(row.at.x, row.at.y, row.at.z);
+    Path()->SetVelocity(row.velocity);
+    EXPECT_EQ(PUCK_IsHeadingIntoGoal(row.side), row.expected) << row.at.x << " " << row.at.z << " " << row.side;
+  }
+}
+
 PuckPickupChance Reached(float speed) {
   PuckPickupChance in{};
   in.speed = speed;
