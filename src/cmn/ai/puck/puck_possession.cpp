@@ -99,6 +99,9 @@ void PUCK_ResetToCentre() {
   CPuckTrajectory* trajectory = PUCKTRJ_Get();
   if (!puck || !trajectory) return;
   trajectory->ResetPosition(0.0f, 0.0f);
+  // The reset keeps the vertical motion and the speed: the dropped puck is still.
+  trajectory->SetVelocity({0.0f, 0.0f, 0.0f});
+  trajectory->SetSpeed(0.0f);
   puck->puck.held = 1;
   puck->SetOwner(-1);
 }

@@ -294,3 +294,22 @@ TEST_F(PuckRules, APassAcrossTwoLinesIsWhistledWhenItsReceiverTakesIt) { EXPECT_
 TEST_F(PuckRules, NoTwoLinePassWhenADefenderTouchesThePassFirst) { EXPECT_FALSE(TwoLinePassWhistled(true)); }
 
 }  // namespace
+
+namespace {
+
+class PuckAtCentre : public PuckWorld {};
+
+TEST_F(PuckAtCentre, ResettingPutsTheHeldPuckStillAtCentreIceWithoutOwner) {
+  PUCK_TakePossession(&Object(3));
+  Path()->InitPosition(500.0f, 30.0f, -900.0f);
+  Path()->SetVelocity({10.0f, 2.0f, 5.0f});
+  Puck()->puck.held = 0;
+  PUCK_ResetToCentre();
+  EXPECT_EQ(Path()->Position().x, 0.0f);
+  EXPECT_EQ(Path()->Position().z, 0.0f);
+  EXPECT_EQ(Path()->Speed(), 0.0f);
+  EXPECT_EQ(Puck()->puck.owner, -1);
+  EXPECT_EQ(Puck()->puck.held, 1);
+}
+
+}  // namespace
