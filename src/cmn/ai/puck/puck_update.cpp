@@ -8,6 +8,7 @@
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_physics.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/state/match_state.h"
@@ -90,6 +91,11 @@ void PUCK_Update(tPuck* puck) {
     trajectory->StepPhysics();
     Stage(puck, PUCK_STAGE_FLIGHT, *trajectory);
     if ((RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT) && trajectory->Speed() < kDeadShotSpeed) SHOT_Clear();
+    Stage(puck, PUCK_STAGE_PICKUPS, *trajectory);
+    if (puck->puck.owner < 0) {
+      PUCK_CollidePlayerBodies();
+      Stage(puck, PUCK_STAGE_CONTACTS, *trajectory);
+    }
   } else {
     CPuckReceive::DoFrame();
   }

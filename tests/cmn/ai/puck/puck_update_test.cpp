@@ -8,6 +8,8 @@
 #include "cmn/ai/coach.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck_contacts.h"
+#include "cmn/ai/puck/puck_hit.h"
 #include "cmn/ai/puck/puck_update.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/world/world_feed.h"
@@ -310,6 +312,66 @@ TEST_F(PuckAtCentre, ResettingPutsTheHeldPuckStillAtCentreIceWithoutOwner) {
   EXPECT_EQ(Path()->Speed(), 0.0f);
   EXPECT_EQ(Puck()->puck.owner, -1);
   EXPECT_EQ(Puck()->puck.held, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class PuckHits : public PuckWorld {
+ protected:
+  void SetUp() override {
+    PuckWorld::SetUp();
+    for (int kind : {40}) EVENTS_Broadcaster()->AddListener(kind, Record, -1);
+  }
+  static tPlayer& Player(int handle) { return *AI_GetPlayer(handle); }
+};
+
+TEST(PuckParts, OnlyTheCatchingPartsCatch) {
+  for (int kind : {3, 31, 32, 34}) EXPECT_TRUE(PUCK_IsCatchingPart(kind)) << kind;
+  for (int kind : {0, 1, 2, 30, 33, 35, 36, 37, 38}) EXPECT_FALSE(PUCK_IsCatchingPart(kind)) << kind;
+}
+
+TEST_F(PuckHits, AGoalieWhoTouchedItLastWithHisCountdownRunningLetsItThrough) {
+  GAME_SetLastPuckTouch(18, 0, 0);
+  Object(18).fields.frameCountdown = 5;
+  PUCK_HitPlayer(&Object(18));
+  EXPECT_EQ(Player(18).player.puckTouched, 1);
+  EXPECT_EQ(Player(18).player.puckPlayed, 0);
+  EXPECT_EQ(Object(18).fields.frameCountdown, 5);
+}
+
+TEST_F(PuckHits, AGoalieSavesALoosePuckAndBecomesItsLastToucher) {
+  GAME_SetLastPuckTouch(25, 0, 0);
+  Object(18).fields.frameCountdown = 5;
+  RULES_World().shot.flags = RULES_SHOT_IN_FLIGHT;
+  PUCK_HitPlayer(&Object(18));
+  EXPECT_EQ(Player(18).player.puckPlayed, 1);
+  EXPECT_EQ(Object(18).fields.frameCountdown, 0);
+  EXPECT_EQ(GAME_GetLastPuckToucher(), 18);
+  EXPECT_EQ(RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT, 0);
+}
+
+TEST_F(PuckHits, ABumpCostsTheCarrierControlAndALoosePuckOffASkaterIsABlockedShot) {
+  PUCK_TakePossession(&Object(3));
+  const int32_t hits = PUCK_GetHitCount();
+  PUCK_HitPlayer(&Object(22));
+  EXPECT_EQ(PUCK_GetHitCount(), hits + 1);
+  EXPECT_EQ(PUCK_GetLastHitType(), 10);
+  EXPECT_EQ(Puck()->puck.owner, 3) << "a bump does not take the puck";
+
+  Object(3).ReleasePuck(Puck(), 0);
+  RULES_World().shot.flags = RULES_SHOT_IN_FLIGHT;
+  GAME_SetLastPuckTouch(3, 0, 0);
+  PUCK_HitPlayer(&Object(22));
+  const SeenEvent* blocked = Find(40);
+  ASSERT_NE(blocked, nullptr);
+  EXPECT_EQ(blocked->args[0], 22);
+  EXPECT_EQ(blocked->args[1], 3);
+  EXPECT_EQ(RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT, 0);
+  EXPECT_EQ(GAME_GetLastPuckToucher(), 22);
+  EXPECT_EQ(MATCH_GetCoach(1).lastPuckToucher, 22);
+  EXPECT_EQ(Puck()->puck.owner, -1);
 }
 
 }  // namespace
