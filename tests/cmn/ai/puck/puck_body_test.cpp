@@ -1,13 +1,14 @@
-// The puck body's contact step: the rest height and the two speed caps.
-#include <gtest/gtest.h>
-
-#include <cmath>
+// The puck body's contact step (the two speed caps) and the loose puck's
+// contacts with a player's parts: catch, bounce and glance.
+#include "puck_fixture.h"
 
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_physics.h"
 #include "file_fixture.h"
 #include "geom_fixture.h"
 #include "geomlib/groups/collision_groups.h"
+#include "geomlib/shapes/shapes.h"
 #include "physics/physics_body.h"
 #include "physics/physics_engine.h"
 
@@ -51,6 +52,75 @@ TEST_F(PuckBodyStep, AFreeStepKeepsItsSweepWithinTheRisingAndGroundCaps) {
     EXPECT_NEAR(v.y, row.expected.y, 1e-4f) << row.to.x << " " << row.to.y;
     EXPECT_NEAR(v.z, row.expected.z, 1e-4f) << row.to.x << " " << row.to.y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The match world with the puck's body; contacts are made by hand on a part
+// of the given kind, facing the puck head-on.
+class PuckDeflection : public PuckWorld {
+ protected:
+  void SetUp() override {
+    PuckWorld::SetUp();
+    ASSERT_TRUE(NSMEM_ensureinit());
+    host::setPathRoots("", "", "");
+    ASSERT_TRUE(FILESYS_init(0, 0, 0));
+    GEOMLIB::GeomLib()->Init(&allocator, 64);
+    tPhysicsEngine::Init();
+    COLLIDE_LoadModels();
+    ASSERT_NE(COLLIDE_PuckBody(), nullptr);
+  }
+  void TearDown() override {
+    COLLIDE_FreeModels();
+    tPhysicsEngine::Shutdown();
+    GEOMLIB::GeomLib()->Shutdown();
+    FILE_shutdown();
+    PuckWorld::TearDown();
+  }
+  // The loose puck at speed 30 along +z meets the part of the kind on player 3.
+  void Strike(int kind) {
+    Path()->InitPosition(0.0f, 20.0f, 0.0f);
+    Path()->SetPosition({0.0f, 20.0f, 30.0f});
+    CPuckBody* body = COLLIDE_PuckBody();
+    body->SetContactFrame({0, 20, 0}, {0, 20, 30});
+    part.id = static_cast<uint8_t>(kind);
+    GEOMLIB::CContact* contact = GEOMLIB::GeomLib()->NewContact();
+    ASSERT_NE(contact, nullptr);
+    contact->shapeB = &part;
+    contact->time = 0.5f;
+    contact->plane = {0, 0, -1, 0};
+    body->contacts.Insert(contact);
+    PUCK_DeflectOffPlayer(&Object(3), Puck());
+  }
+  GameHeapAllocator allocator;
+  GEOMLIB::CGeomRay part;
+};
+
+TEST_F(PuckDeflection, AStickPartCatchesAPuckThatHasNotGlancedOffAnyone) {
+  COLLIDE_PuckBody()->puckFlags = 0;
+  Strike(31);
+  EXPECT_EQ(Puck()->puck.owner, 3);
+  EXPECT_EQ(COLLIDE_PuckBody()->puckWord, 31);
+  EXPECT_EQ(Path()->puck.contactValue, 1.0f);
+}
+
+TEST_F(PuckDeflection, APuckThatAlreadyGlancedOffSomeoneBouncesOffTheStick) {
+  COLLIDE_PuckBody()->puckFlags = 1;
+  Strike(31);
+  EXPECT_EQ(Puck()->puck.owner, -1);
+  EXPECT_LT(Path()->state.velocity.z, 0.0f) << "sent back";
+  EXPECT_EQ(GAME_GetLastPuckToucher(), -1) << "a glance is no last touch";
+}
+
+TEST_F(PuckDeflection, ABodyPartTurnsThePuckAndMarksItTouched) {
+  COLLIDE_PuckBody()->puckFlags = 0;
+  Strike(0);
+  EXPECT_EQ(Puck()->puck.owner, -1);
+  EXPECT_LT(Path()->state.velocity.z, 0.0f);
+  EXPECT_FLOAT_EQ(Path()->puck.contactValue, 0.5f);
+  EXPECT_EQ(COLLIDE_PuckBody()->puckFlags, 1);
 }
 
 }  // namespace
