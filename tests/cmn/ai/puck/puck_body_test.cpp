@@ -14,14 +14,17 @@
 
 namespace {
 
-// The body comes with the collision models; the archive is absent here.
-class PuckBodyStep : public FileSystemTest {
+// The match world with the puck's body, which comes with the collision
+// models (their archive is absent here).
+class PuckBody : public PuckWorld {
  protected:
   void SetUp() override {
-    FileSystemTest::SetUp();
+    PuckWorld::SetUp();
+    ASSERT_TRUE(NSMEM_ensureinit());
+    host::setPathRoots("", "", "");
+    ASSERT_TRUE(FILESYS_init(0, 0, 0));
     GEOMLIB::GeomLib()->Init(&allocator, 64);
     tPhysicsEngine::Init();
-    g_MatchTuning = MATCHTUNING_Constants();
     COLLIDE_LoadModels();
     ASSERT_NE(COLLIDE_PuckBody(), nullptr);
   }
@@ -29,10 +32,13 @@ class PuckBodyStep : public FileSystemTest {
     COLLIDE_FreeModels();
     tPhysicsEngine::Shutdown();
     GEOMLIB::GeomLib()->Shutdown();
-    FileSystemTest::TearDown();
+    FILE_shutdown();
+    PuckWorld::TearDown();
   }
   GameHeapAllocator allocator;
 };
+
+class PuckBodyStep : public PuckBody {};
 
 TEST_F(PuckBodyStep, AFreeStepKeepsItsSweepWithinTheRisingAndGroundCaps) {
   struct Row {
@@ -58,27 +64,9 @@ TEST_F(PuckBodyStep, AFreeStepKeepsItsSweepWithinTheRisingAndGroundCaps) {
 
 namespace {
 
-// The match world with the puck's body; contacts are made by hand on a part
-// of the given kind, facing the puck head-on.
-class PuckDeflection : public PuckWorld {
+// Contacts made by hand on a part of the given kind, facing the puck head-on.
+class PuckDeflection : public PuckBody {
  protected:
-  void SetUp() override {
-    PuckWorld::SetUp();
-    ASSERT_TRUE(NSMEM_ensureinit());
-    host::setPathRoots("", "", "");
-    ASSERT_TRUE(FILESYS_init(0, 0, 0));
-    GEOMLIB::GeomLib()->Init(&allocator, 64);
-    tPhysicsEngine::Init();
-    COLLIDE_LoadModels();
-    ASSERT_NE(COLLIDE_PuckBody(), nullptr);
-  }
-  void TearDown() override {
-    COLLIDE_FreeModels();
-    tPhysicsEngine::Shutdown();
-    GEOMLIB::GeomLib()->Shutdown();
-    FILE_shutdown();
-    PuckWorld::TearDown();
-  }
   // The loose puck at speed 30 along +z meets the part of the kind on player 3.
   void Strike(int kind) {
     Path()->InitPosition(0.0f, 20.0f, 0.0f);
@@ -94,7 +82,6 @@ class PuckDeflection : public PuckWorld {
     body->contacts.Insert(contact);
     PUCK_DeflectOffPlayer(&Object(3), Puck());
   }
-  GameHeapAllocator allocator;
   GEOMLIB::CGeomRay part;
 };
 
