@@ -16,6 +16,7 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/play_queries.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ void PUCK_SetRenderFlag(bool held) {
 bool PUCK_TakePossession(CAIObject* player) {
   tPuck* puck = AI_GetPuck();
   if (!player || !puck) return true;
+  PRINT_print(PRINT_GENERAL, "PUCK_TakePossession - object %d takes the puck from %d (-1 loose)\n", player->Handle(),
+              puck->puck.owner);
   puck->SetOwner(player->Handle());
   SHOTCURVES_ClearRating();
   puck->puck.zoneEntryReported = 0;
