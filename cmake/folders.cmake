@@ -76,8 +76,9 @@ gelvaro_library(cmn/ai/trajectory) # AI trajectories driving the render paths; c
 gelvaro_library(cmn/ai/movement)   # go-to requests, avoidance, direction, zone and board queries
 gelvaro_library(cmn/ai/teams)     # the two team objects, their on-ice records and the team step
 gelvaro_library(cmn/ai/roles)     # role lists over the node table, tasks, the sorted player lists
-gelvaro_library(cmn/ai/puck)      # puck trajectory, receive records, ice friction and possession counter
+gelvaro_library(cmn/ai/puck)      # puck trajectory and physics, possession and touches, its frame step and possession clock
 gelvaro_library(cmn/ai/prediction) # object heading predictions, the puck predictor and the rink's walls
+gelvaro_library(cmn/ai/referee)   # the referee around restarts: phases, faceoff stand, standby point, raised arm
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
 gelvaro_library(cmn/ai/scripts)   # director scripts
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader

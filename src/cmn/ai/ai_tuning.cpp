@@ -1,5 +1,6 @@
 #include "cmn/ai/ai_tuning.h"
 
+#include <iterator>
 #include <variant>
 
 #include "cmn/ai/sliders/sliders.h"
@@ -50,7 +51,24 @@ const TuningRow kTable[] = {
     {"boardElasticity", "puck predictor", &MatchTuning::boardElasticity, Slot{227}},
     {"boardFriction", "puck predictor", &MatchTuning::boardFriction, Slot{229}},
     {"flatPuckSpeed", "puck trajectory", &MatchTuning::flatPuckSpeed, 55.0f},
+    {"contactResponse", "puck physics", &MatchTuning::contactResponse, 0.24f},
+    {"maxGroundSpeed", "puck physics", &MatchTuning::maxGroundSpeed, 60.0f},
+    {"maxRisingSpeed", "puck physics", &MatchTuning::maxRisingSpeed, 25.0f},
+    {"leaveRinkSpeed", "puck physics", &MatchTuning::leaveRinkSpeed, 200.0f},
+    {"leaveRinkLevel", "puck physics", &MatchTuning::leaveRinkLevel, Slot{223}},
+    {"lobLift", "puck physics", &MatchTuning::lobLift, 75.0f},
+    {"stickReachFactor", "puck physics", &MatchTuning::stickReachFactor, 89.5f},
+    {"handReachFactor", "puck physics", &MatchTuning::handReachFactor, 75.0f},
+    {"freePickupSpeed", "puck physics", &MatchTuning::freePickupSpeed, 105.0f},
+    {"pickupWindow", "puck physics", &MatchTuning::pickupWindow, 3.0f},
+    {"sameTeamWeight", "puck physics", &MatchTuning::sameTeamWeight, 0.9f},
+    {"ratingWeightBase", "puck physics", &MatchTuning::ratingWeightBase, 0.9f},
+    {"deflectionGain", "puck physics", &MatchTuning::deflectionGain, 1.0f},
+    {"deflectionSpeedUp", "puck physics", &MatchTuning::deflectionSpeedUp, 1.35f},
+    {"goalieSweepReach", "puck physics", &MatchTuning::goalieSweepReach, 60.0f},
 };
+
+constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};
 
 void Fill(MatchTuning* record, bool withSlots) {
   for (const TuningRow& row : kTable) {
@@ -72,6 +90,11 @@ MatchTuning MATCHTUNING_Constants() {
 }
 
 void MATCHTUNING_Fill(MatchTuning* record) { Fill(record, true); }
+
+float MATCHTUNING_GetPickupChance(int level) {
+  constexpr int kLevels = static_cast<int>(std::size(kPickupChance));
+  return kPickupChance[level < 0 ? 0 : level < kLevels ? level : kLevels - 1];
+}
 
 MatchTuning g_MatchTuning = MATCHTUNING_Constants();
 MatchTuning& AI_Tuning = g_MatchTuning;

@@ -61,7 +61,35 @@ struct MatchTuning {
   float boardFriction;
   // A puck launched faster than this stays flat unless it is made to tumble.
   float flatPuckSpeed;
+  // The puck physics: the body's contact response and its speed caps.
+  float contactResponse;
+  float maxGroundSpeed;
+  float maxRisingSpeed;
+  // A puck at least this fast may fly into the crowd, with a chance of the
+  // leave-rink level (0-7) in 100 per board contact.
+  float leaveRinkSpeed;
+  int32_t leaveRinkLevel;
+  // Base of the cap on a launch's lift.
+  float lobLift;
+  // Times the player's body size factor: stick pickup and hand catch radii.
+  float stickReachFactor;
+  float handReachFactor;
+  // A slower loose puck is always taken when reached.
+  float freePickupSpeed;
+  // Frames after a pickup animation's start during which the pickup may land.
+  float pickupWindow;
+  // The pickup chance: weight of the speed term for the same team, and the
+  // base of the rating weight.
+  float sameTeamWeight;
+  float ratingWeightBase;
+  float deflectionGain;
+  float deflectionSpeedUp;
+  // Players within this distance of a carried puck meet the goalie sweep.
+  float goalieSweepReach;
 };
+
+// The base pickup chance of a difficulty level 0-3 (the hardest beyond).
+float MATCHTUNING_GetPickupChance(int level);
 
 // The constants of the table with every slot value 0.
 MatchTuning MATCHTUNING_Constants();

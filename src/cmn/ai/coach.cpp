@@ -186,7 +186,7 @@ void Coach::Reset(int team) {
   lastUserPlayers[0] = lastUserPlayers[1] = -1;
   userExclusionFrames = 0;
   oneTimerReceiver = kNoReceiver;
-  lastPuckToucher = -1;
+  lastPuckToucher = secondPuckToucher = thirdPuckToucher = -1;
   changeCounter = 0;
   heroMode = false;
   ratingModifierA = ratingModifierB = 0;

@@ -144,8 +144,11 @@ class Coach {
   int32_t attackZone = 0;  // 1 offensive, 2 neutral, 3 defensive
 
   // Kept beside the record, not streamed with it.
-  // Handle of the team's last puck toucher, -1 none.
+  // Handles of the team's last, second-last and third-last distinct puck
+  // touchers, -1 none.
   int32_t lastPuckToucher = -1;
+  int32_t secondPuckToucher = -1;
+  int32_t thirdPuckToucher = -1;
   // The change counter an announced change clears, hero mode.
   uint16_t changeCounter = 0;
   bool heroMode = false;

@@ -3,6 +3,7 @@
 #include "cmn/ai/whistle.h"
 
 #include "cmn/ai/flow/stoppage.h"
+#include "cmn/ai/referee/referee.h"
 #include "cmn/ai/state/match_state.h"
 
 namespace {
@@ -21,6 +22,7 @@ void GAMEFLOW_RequestWhistle(int player, int cause, int) {
   }
   rules.pendingCause = static_cast<uint8_t>(cause);
   rules.pendingTeam = team;
+  REF_RaiseArm(0);
 }
 
 void GAME_BlowWhistle(int, int cause, int) { GAMEFLOW_Stoppage(cause); }

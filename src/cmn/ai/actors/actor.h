@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CCollisionGroup;
 class CDesyncChecker;
 struct CStateBlock;
 struct Skater;
@@ -180,6 +181,8 @@ void ACTOR_StartPlay();
 void ACTOR_UpdateCollisionGroups();
 // Every group given back (the match end); forgotten when the pool is made anew.
 void ACTOR_ReleaseCollisionGroups();
+// The pool group a skater holds (null none).
+CCollisionGroup* ACTOR_GetCollisionGroup(int handle);
 void ACTOR_ForgetCollisionGroups();
 
 // Placements.

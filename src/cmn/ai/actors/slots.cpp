@@ -435,3 +435,7 @@ void ACTOR_ReleaseCollisionGroups() {
     group = nullptr;
   }
 }
+
+CCollisionGroup* ACTOR_GetCollisionGroup(int handle) {
+  return handle >= 0 && handle < ACTOR_PLAYERS ? groups[handle] : nullptr;
+}

@@ -35,6 +35,7 @@
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/puck/puck_update.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/scripts/director_scripts.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -316,7 +317,7 @@ void DIR_UpdatePresentation() {
 
 void DIR_UpdateTacticians() {
   TACTICIAN_UpdateAll();
-  PUCK_CountPossession(GAMEFLOW_IsPlayLive(), RULES_World().carrier != RULES_NO_PLAYER);
+  PUCK_Update(AI_GetPuck());
   PCLD_UpdatePairs();
   DIR_CheckAttemptWhistle();
   DIR_UpdateOverlays();

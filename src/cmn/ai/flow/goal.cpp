@@ -13,8 +13,10 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle.h"
+#include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "platform/app/game_main.h"
 #include "platform/runtime/game_timer.h"
@@ -65,6 +67,7 @@ void RULES_OnGoal(int net) {
   int goalie = world.goalieInNet[opponent];
   bool emptyNet = goalie < 0 || goalie >= RULES_PLAYERS || !world.players[goalie].goalie;
   if (emptyNet) goalie = RULES_NO_PLAYER;
+  SHOT_BookGoal(1, AI_GetPuck(), -1);
 
   int lastHandler = carrier != RULES_NO_PLAYER ? carrier : world.previousCarrier;
   int goalType = (emptyNet ? 1 : 0) | (RULES_TeamOf(lastHandler) == opponent && lastHandler >= 0 ? 2 : 0);

@@ -8,6 +8,7 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/match_rules.h"
+#include "cmn/ai/referee/referee.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_commands.h"
@@ -219,6 +220,7 @@ void GAMEFLOW_Stoppage(int cause) {
   AI_SetWhistle();
   services().RestartPrepare(0);
   FACEOFF_Prepare(1);
+  REF_OnStoppage(cause);
   services().SkaterClearAttackingTeam();
   g_GameFlow.flags &= ~(GAMEFLOW_FLAG_DECIDED | GAMEFLOW_FLAG_REPLAY_ARMED);
   g_GameFlow.sideMenuOpen[0] = g_GameFlow.sideMenuOpen[1] = 0;

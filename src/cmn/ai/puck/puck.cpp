@@ -3,6 +3,8 @@
 
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/world/ai_object.h"
+#include "cmn/ai/world/ai_world.h"
 
 namespace {
 float frictionTerm = CPuckTrajectory::kStartFriction;
@@ -63,4 +65,7 @@ int32_t PUCK_GetPossessionFrames() { return possessionFrames; }
 
 void PUCK_ResetPossession() { possessionFrames = 0; }
 
-int32_t PUCK_GetPickupDelay() { return 0; }
+int32_t PUCK_GetPickupDelay() {
+  const tPuck* puck = AI_GetPuck();
+  return puck ? puck->fields.frameCountdown : 0;
+}

@@ -161,6 +161,12 @@ void AI_ClearWhistle() { g_AD.whistle = 0; }
 
 int GAME_GetLastPuckToucher() { return g_PlayGlob.lastToucher; }
 
+int GAME_GetPassTarget() {
+  int16_t target;
+  std::memcpy(&target, g_PlayGlob.puckRelease + kReleaseTargetOffset, sizeof target);
+  return target;
+}
+
 void GAME_SetLastPuckTouch(int16_t objectIndex, float x, float z) {
   g_PlayGlob.lastToucher = objectIndex;
   g_PlayGlob.touchX = static_cast<int16_t>(std::round(x));

@@ -171,6 +171,8 @@ void AI_ClearWhistle();
 inline void AI_SetWhistleFlag() { AI_SetWhistle(); }
 inline void AI_ClearWhistleFlag() { AI_ClearWhistle(); }
 int GAME_GetLastPuckToucher();
+// The target player of the pass under way in the release record (-1 none).
+int GAME_GetPassTarget();
 // Records the toucher's object index and x, z rounded half away from zero.
 void GAME_SetLastPuckTouch(int16_t objectIndex, float x, float z);
 // Stores 1, 2 or 3; other values change nothing.

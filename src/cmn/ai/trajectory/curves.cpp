@@ -74,9 +74,12 @@ bool SHOTCURVES_Create() {
       Build({{0, 88.5f}, {720, 90}, {1200, 88.5f}, {1920, 86.8f}, {2500, 84.5f}, {3360, 80}, {4800, 60}});
   shotCurves->angleCurve =
       Build({{0, 92}, {0.3f, 91}, {0.6f, 88.5f}, {0.8f, 87.5f}, {1.1f, 82.5f}, {1.3f, 77}, {1.55f, 55}});
-  // The puck physics' deflection curves: full speed kept up to slow shots, skill from none to full.
-  shotCurves->deflectSpeedCurve = Build({{0, 1}, {100, 0.5f}});
-  shotCurves->deflectSkillCurve = Build({{0, 0}, {100, 1}});
+  // The puck physics' deflection chances (in 1000) that a contact is a plain
+  // bounce: by the puck's speed (50 to 100 mph, in units a step) and the
+  // player's deflection skill.
+  constexpr float kMphPerUnit = 0.42613637f;
+  shotCurves->deflectSpeedCurve = Build({{50.0f / kMphPerUnit, -1000}, {100.0f / kMphPerUnit, 1000}});
+  shotCurves->deflectSkillCurve = Build({{50, 800}, {100, -800}});
   return true;
 }
 

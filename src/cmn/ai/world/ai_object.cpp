@@ -111,7 +111,12 @@ constexpr StateField kCanSkateFields[] = {
     {STATE_INT, kMaskA, offsetof(CanSkateFields, animationId), 4},
 };
 constexpr StateField kRefereeFields[] = {{STATE_BOOL, kMaskA, offsetof(RefereeFields, flag), 1}};
-constexpr StateField kPlayerFields[] = {{STATE_CHAR, kMaskA, offsetof(PlayerFields, fighting), 1}};
+constexpr StateField kPlayerFields[] = {
+    {STATE_CHAR, kMaskA, offsetof(PlayerFields, fighting), 1},
+    {STATE_CHAR, kMaskA, offsetof(PlayerFields, puckTouched), 1},
+    {STATE_CHAR, kMaskA, offsetof(PlayerFields, puckPlayed), 1},
+    {STATE_CHAR, kMaskA, offsetof(PlayerFields, deflect), 1},
+};
 constexpr StateField kSkaterFields[] = {{STATE_INT, kMaskA, offsetof(SkaterFields, helmetSlot), 4}};
 constexpr StateField kGoalieFields[] = {
     {STATE_INT, kMaskA, offsetof(GoalieFields, controlWord), 4},
@@ -829,7 +834,7 @@ int tPlayer::Levels(Level* out) const {
 
 void tPlayer::Clear() {
   tCanSkate::Clear();
-  player.fighting = 0;
+  player = PlayerFields{};
   const int32_t initial[4] = {1, 3, 0, 0};
   std::copy(std::begin(initial), std::end(initial), stickValues);
   actionRecord = nullptr;

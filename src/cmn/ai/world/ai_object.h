@@ -426,6 +426,9 @@ class tReferee : public tCanSkate {
 
 struct PlayerFields {
   uint8_t fighting;
+  uint8_t puckTouched;  // the loose puck struck him this frame
+  uint8_t puckPlayed;   // a goalie: the loose puck deflected off him
+  uint8_t deflect;      // a contact may become a controlled deflection
 };
 
 class tPlayer : public tCanSkate {
