@@ -216,9 +216,11 @@ TEST_F(LeagueServerTest, ASeasonPageTypeLeavesNoLeagueDispatch) {
   EXPECT_EQ(league.vt == VT_DISPATCH ? league.pdispVal : nullptr, nullptr);
 }
 
+class ZyvLeague : public LeagueServerTest {};
+
 // The league object's states: Create and Join only from state 0, Restore
 // and Delete back to 0, the manager and provider only in state 3.
-TEST_F(LeagueServerTest, LeagueObjectStates) {
+TEST_F(ZyvLeague, StatesAndTheObjectsHandedOut) {
   CZYVLeague* league = CZYVLeague::Create();
   ASSERT_NE(league, nullptr);
   EXPECT_EQ(callMethod(league, "Join", {}), S_OK);
