@@ -27,14 +27,6 @@ namespace {
 
 using namespace host::com;
 
-std::string ansi(BSTR text) {
-  if (!text) return "(null)";
-  char out[4096] = {};
-  WideToAnsi(text, SysStringLen(text), out, sizeof out);
-  SysFreeString(text);
-  return out;
-}
-
 // The highlight load as the manager calls it: names recorded, answer given.
 struct RecordingLoad {
   static inline std::vector<std::string> names;
@@ -49,10 +41,7 @@ class ExhibitionManagerTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::vector<tools::Word> words;
-    for (int n = 0; n < 4600; ++n) words.push_back({"WORD_" + std::to_string(n), "w" + std::to_string(n)});
-    std::vector<uint8_t> packed = tools::packWords(tools::buildKeyedWords(words));
-    ASSERT_TRUE(WORDAPI_readmember(0, 0, packed.data(), packed.size()));
+    ASSERT_TRUE(loadNumberedWords());
     FILELOC_initfolders();
     events.Open();
     manager = ExhibitionManager::Create();
@@ -78,12 +67,12 @@ class ExhibitionManagerTest : public RecordsTest {
   std::string List(const char* name, std::vector<Variant> args = {}) {
     Variant result;
     EXPECT_EQ(Call(name, std::move(args), DISPATCH_METHOD, &result), S_OK) << name;
-    return result.vt == VT_BSTR ? ansi(result.bstrVal) : "(not a text)";
+    return result.vt == VT_BSTR ? takeAnsi(result.bstrVal) : "(not a text)";
   }
   std::string Direct(int32_t group, bool skipAllStars, bool skipCreated, bool addAll, int32_t exclude) {
     BSTR list = nullptr;
     BuildTeamListText(group, &list, skipAllStars, skipCreated, addAll, exclude);
-    return ansi(list);
+    return takeAnsi(list);
   }
 
   PageEvents events;
@@ -188,7 +177,7 @@ TEST_F(ExhibitionManagerTest, ListsFollowTheirTeamGroupsAndWords) {
   for (const auto& row : errors) {
     Variant result;
     EXPECT_EQ(Call("GetCustomTeamAddErrorMessage", {variantInt(row.value)}, DISPATCH_METHOD, &result), row.status);
-    EXPECT_EQ(ansi(result.bstrVal), row.text) << row.value;
+    EXPECT_EQ(takeAnsi(result.bstrVal), row.text) << row.value;
   }
 }
 

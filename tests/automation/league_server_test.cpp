@@ -24,14 +24,6 @@ namespace {
 
 using namespace host::com;
 
-std::string ansi(BSTR text) {
-  if (!text) return "(null)";
-  char out[512] = {};
-  WideToAnsi(text, SysStringLen(text), out, sizeof out);
-  SysFreeString(text);
-  return out;
-}
-
 // Seconds since 1970 of local noon on a date (month 1-12).
 int64_t localNoon(int year, int month, int day) {
   std::tm when{};
@@ -47,10 +39,7 @@ class LeagueServerTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::vector<tools::Word> words;
-    for (int n = 0; n < 4600; ++n) words.push_back({"WORD_" + std::to_string(n), "w" + std::to_string(n)});
-    std::vector<uint8_t> packed = tools::packWords(tools::buildKeyedWords(words));
-    ASSERT_TRUE(WORDAPI_readmember(0, 0, packed.data(), packed.size()));
+    ASSERT_TRUE(loadNumberedWords());
     FILELOC_initfolders();
     folder = FILELOC_makepath(FILELOC_DB, false);
     std::filesystem::create_directories(folder);
@@ -109,7 +98,7 @@ TEST_F(LeagueServerTest, GridLabelsByPageType) {
   for (const auto& row : rows) {
     BSTR label = nullptr;
     EXPECT_EQ(server->GetLeagueGridLabel(row.page, row.online, &label), row.status) << row.page;
-    EXPECT_EQ(ansi(label), row.label) << row.page << " " << row.online;
+    EXPECT_EQ(takeAnsi(label), row.label) << row.page << " " << row.online;
   }
 }
 
@@ -149,7 +138,7 @@ TEST_F(LeagueServerTest, TheGridListsSavedLeaguesWithDateKeysInDateOrder) {
   VariantClear(&selected);
   grid->SelectCell(1, 2);
   EXPECT_EQ(callMethod(server, "GetLocalSelectedLeagueID", {}, &selected), S_OK);
-  EXPECT_EQ(ansi(selected.bstrVal), "Beta");
+  EXPECT_EQ(takeAnsi(selected.bstrVal), "Beta");
   selected = Variant{};
   // The online grid is its own.
   EXPECT_EQ(callMethod(server, "GetOnlineSelectedLeagueID", {}, &selected), S_FALSE);
