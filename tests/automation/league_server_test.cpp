@@ -2,6 +2,8 @@
 // made in the test's save folder, and the league object's states.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -9,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "automation/zyv_executor.h"
 #include "automation/zyv_league.h"
 #include "automation/zyv_league_server.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/gameinterface/executor_manager.h"
 #include "cmn/league/records/records_fixture.h"
 #include "cmn/leaguelogic/league_file_manager.h"
 #include "host/components/grid_control.h"
+#include "net/play/con_client.h"
 #include "platform/files/fileloc.h"
 #include "platform/text/wordapi.h"
 #include "page_object.h"
@@ -233,6 +239,62 @@ TEST_F(ZyvLeague, StatesAndTheObjectsHandedOut) {
   EXPECT_EQ(callMethod(league, "Delete", {variantText(nullptr)}), S_OK);
   EXPECT_EQ(getInt(league, "State"), 0);
   league->Release();
+}
+
+// The pages' road of an exhibition match: the league server opens the
+// exhibition league, the provider the set-up session; the teams chosen
+// through the game data land in the set-up block with the names the manager
+// gives; the executor starts; leaving the set-up ends the session.
+TEST_F(ZyvLeague, TheExhibitionRoadSetsUpTheChosenTeamsAndLeavesNoSession) {
+  GAMESETUP_Reset(&g_GameSetup);
+  ASSERT_TRUE(CGameExecutorManager::CreateInstance());
+  ASSERT_EQ(callMethod(server, "LoadLeagueInternal", {variantInt(0), variantText(nullptr)}), S_OK);
+  auto objectOf = [](IDispatch* from, const char* property) {
+    Variant value;
+    EXPECT_EQ(getProperty(from, property, &value), S_OK) << property;
+    IDispatch* object = value.vt == VT_DISPATCH ? value.pdispVal : nullptr;
+    if (object) object->AddRef();
+    VariantClear(&value);
+    return object;
+  };
+  IDispatch* league = objectOf(server, "LeagueDispatch");
+  ASSERT_NE(league, nullptr);
+  IDispatch* manager = objectOf(league, "ManagerInterface");
+  IDispatch* provider = objectOf(league, "ProviderInterface");
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(ConClient::Instance(), nullptr);
+  ASSERT_EQ(callMethod(provider, "EnterSetup", {}), S_OK);
+  ASSERT_NE(ConClient::Instance(), nullptr);
+  IDispatch* gameData = objectOf(provider, "GameDataInterface");
+  ASSERT_NE(gameData, nullptr);
+  const int32_t teams[2] = {3, 7};
+  EXPECT_EQ(putProperty(gameData, "HomeTeam", variantInt(teams[0])), S_OK);
+  EXPECT_EQ(putProperty(gameData, "AwayTeam", variantInt(teams[1])), S_OK);
+  EXPECT_EQ(getInt(gameData, "HomeTeam"), teams[0]);
+  EXPECT_EQ(getInt(gameData, "AwayTeam"), teams[1]);
+  EXPECT_EQ(callMethod(manager, "AutoFillLines", {variantInt(teams[0])}), S_OK);
+  for (int side = 0; side < 2; ++side) {
+    Variant name;
+    ASSERT_EQ(callMethod(manager, "GetTeamFullName", {variantInt(teams[side])}, &name), S_OK);
+    const std::string full = takeAnsi(name.bstrVal);
+    EXPECT_EQ(g_GameSetup.data.teams[side].teamId, teams[side]) << side;
+    EXPECT_EQ(strncasecmp(g_GameSetup.data.teams[side].fullName, full.c_str(), full.size()), 0)
+        << side << " " << g_GameSetup.data.teams[side].fullName << " / " << full;
+  }
+  EXPECT_EQ(callMethod(gameData, "ReadyGame", {}), S_OK);
+  CZYVExecutorServer* executors = CZYVExecutorServer::Create();
+  ASSERT_NE(executors, nullptr);
+  ASSERT_EQ(executors->LoadExecutorInternal(0), S_OK);
+  IDispatch* executor = executors->ExecutorDispatch();
+  ASSERT_NE(executor, nullptr);
+  EXPECT_EQ(callMethod(executor, "ExecuteGame", {variantObject(gameData), variantObject(nullptr)}), S_OK);
+  EXPECT_EQ(callMethod(provider, "ExitSetup", {variantInt(0)}), S_OK);
+  EXPECT_EQ(ConClient::Instance(), nullptr);
+  for (IDispatch* object : {executor, gameData, provider, manager, league}) object->Release();
+  executors->Release();
+  CGameExecutorManager::DestroyInstance();
+  GAMESETUP_Reset(&g_GameSetup);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ class ScriptedBrowserHost final : public BrowserHostBase {
     }
     if (provider) {
       componentLog("match: ExitSetup\n");
-      call(provider, "ExitSetup");
+      call(provider, "ExitSetup", {variantInt(0)});
     }
     for (IDispatch* object : {executor, server, gleanData, gameData, provider, manager, league, leagues})
       if (object) object->Release();
