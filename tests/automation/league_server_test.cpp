@@ -249,14 +249,6 @@ TEST_F(ZyvLeague, TheExhibitionRoadSetsUpTheChosenTeamsAndLeavesNoSession) {
   GAMESETUP_Reset(&g_GameSetup);
   ASSERT_TRUE(CGameExecutorManager::CreateInstance());
   ASSERT_EQ(callMethod(server, "LoadLeagueInternal", {variantInt(0), variantText(nullptr)}), S_OK);
-  auto objectOf = [](IDispatch* from, const char* property) {
-    Variant value;
-    EXPECT_EQ(getProperty(from, property, &value), S_OK) << property;
-    IDispatch* object = value.vt == VT_DISPATCH ? value.pdispVal : nullptr;
-    if (object) object->AddRef();
-    VariantClear(&value);
-    return object;
-  };
   IDispatch* league = objectOf(server, "LeagueDispatch");
   ASSERT_NE(league, nullptr);
   IDispatch* manager = objectOf(league, "ManagerInterface");

@@ -91,6 +91,16 @@ inline bool loadNumberedWords() {
   return WORDAPI_readmember(0, 0, packed.data(), packed.size());
 }
 
+// The object a property holds, one reference for the caller; null when none.
+inline host::com::IDispatch* objectOf(host::com::IDispatch* from, const char* property) {
+  host::com::Variant value;
+  EXPECT_EQ(host::com::getProperty(from, property, &value), host::com::S_OK) << property;
+  host::com::IDispatch* object = value.vt == host::com::VT_DISPATCH ? value.pdispVal : nullptr;
+  if (object) object->AddRef();
+  host::com::VariantClear(&value);
+  return object;
+}
+
 // A text handed to the page as ANSI, freed; "(null)" for none.
 inline std::string takeAnsi(host::com::BSTR text) {
   if (!text) return "(null)";
