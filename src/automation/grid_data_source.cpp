@@ -295,12 +295,16 @@ int32_t GridDataSource::InitPlayerListGrid(int32_t, int32_t, IDispatch* grid) {
   control->SetColumn(3, "", 1);
   control->SetComparator(2, lastWord);
   control->SetComparator(1, position);
+  SetPlayerKindIcons(control);
+  control->Release();
+  return S_OK;
+}
+
+void GridDataSource::SetPlayerKindIcons(host::IGridControl* control) {
   // The hero picture has its own Finnish and French forms.
   const char* hero = g_Settings.language == 3 ? "HERO_FI.gif" : g_Settings.language == 4 ? "HERO_FR.gif" : "HERO.gif";
   const char* const icons[] = {hero, "BIGS.gif", "SNIP.gif", "BIGH.gif"};
   GridSetIcons(control, icons);
-  control->Release();
-  return S_OK;
 }
 
 int32_t GridDataSource::RefreshGrid(int32_t, int32_t, int32_t, IDispatch* grid) {

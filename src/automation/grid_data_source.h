@@ -8,6 +8,9 @@
 
 #include "host/com/com.h"
 
+namespace host {
+class IGridControl;
+}
 class LastWordComparator;
 class PositionComparator;
 class HeightComparator;
@@ -49,6 +52,10 @@ class GridDataSource {
   virtual int32_t FillPlayerProfileStatsGrid(int32_t playerID, int32_t mode, host::com::IDispatch* grid);
 
  protected:
+  // The icon folder and the four player-kind pictures (hero, big shooter,
+  // sniper, big hitter); the hero's picture follows the language.
+  static void SetPlayerKindIcons(host::IGridControl* control);
+
   LastWordComparator* lastWord = nullptr;
   PositionComparator* position = nullptr;
   HeightComparator* height = nullptr;

@@ -242,7 +242,8 @@ TEST_F(ZyvControl, TheLeagueServerAnswersWithNoGridAndNoLeague) {
   ASSERT_EQ(getProperty(leagues, "LeagueDispatch", &result), S_OK);
   EXPECT_EQ(result.pdispVal, nullptr);
   EXPECT_EQ(callMethod(leagues, "LoadLeague", {}), E_NOTIMPL);
-  EXPECT_EQ(callMethod(leagues, "InitLocalLeagueGrid", {}), S_FALSE);
+  EXPECT_EQ(callMethod(leagues, "InitLocalLeagueGrid", {variantObject(nullptr), variantInt(3)}), S_FALSE);
+  EXPECT_EQ(callMethod(leagues, "GetLocalSelectedLeagueID", {}, &result), S_FALSE);
   EXPECT_EQ(callMethod(leagues, "GetLeagueGridLabel", {variantInt(6), variantInt(0)}, &result), S_FALSE);
   ASSERT_EQ(callMethod(leagues, "GetLeagueGridLabel", {variantInt(4), variantInt(1)}, &result), S_OK);
   EXPECT_EQ(ansi(result.bstrVal), "word 2941");

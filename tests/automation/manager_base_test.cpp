@@ -518,7 +518,7 @@ TEST_F(ManagerBaseTest, TheExhibitionManagerAnswersByName) {
   EXPECT_TRUE(result.vt == VT_EMPTY || (result.vt == VT_BSTR && !result.bstrVal));
   EXPECT_EQ(call("GetStatsModeList", {}, DISPATCH_METHOD, &result), S_OK);
   EXPECT_EQ(ansi(result.bstrVal), "1,w403,2,w404");
-  EXPECT_EQ(call("InitTradeRosterGrid", {variantInt(0), variantInt(0), variantInt(0)}, DISPATCH_METHOD, &result),
+  EXPECT_EQ(call("InitTradeRosterGrid", {variantInt(0), variantInt(0), variantObject(nullptr)}, DISPATCH_METHOD, &result),
             E_NOTIMPL);
   EXPECT_EQ(call("LineEntry", {variantInt(FIXTURE_TEAM)}, DISPATCH_METHOD, &result), DISP_E_BADPARAMCOUNT);
   IDispatch* createPlayer = nullptr;

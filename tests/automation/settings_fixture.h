@@ -10,6 +10,8 @@
 #include "automation/zyv_control.h"
 #include "host/com/dispatch.h"
 #include "platform/app/frontend.h"
+#include "platform/text/wordapi.h"
+#include "word_table.h"
 
 // A page's global event table that answers every event name and records it.
 class EventRecorder final : public host::com::IDispatch {
@@ -79,6 +81,34 @@ inline int32_t getInt(host::com::IDispatch* object, const char* name) {
   const int32_t got = value.vt == host::com::VT_I4 ? value.lVal : -9999;
   host::com::VariantClear(&value);
   return got;
+}
+
+// Word table 0 with "w<n>" as word n, n below 4600; false when it cannot be read.
+inline bool loadNumberedWords() {
+  std::vector<tools::Word> words;
+  for (int n = 0; n < 4600; ++n) words.push_back({"WORD_" + std::to_string(n), "w" + std::to_string(n)});
+  const std::vector<uint8_t> packed = tools::packWords(tools::buildKeyedWords(words));
+  return WORDAPI_readmember(0, 0, packed.data(), packed.size());
+}
+
+// The object a property holds, one reference for the caller; null when none.
+inline host::com::IDispatch* objectOf(host::com::IDispatch* from, const char* property) {
+  host::com::Variant value;
+  EXPECT_EQ(host::com::getProperty(from, property, &value), host::com::S_OK) << property;
+  host::com::IDispatch* object = value.vt == host::com::VT_DISPATCH ? value.pdispVal : nullptr;
+  if (object) object->AddRef();
+  host::com::VariantClear(&value);
+  return object;
+}
+
+// A text handed to the page as ANSI, freed; "(null)" for none.
+inline std::string takeAnsi(host::com::BSTR text) {
+  if (!text) return "(null)";
+  std::string out(host::com::SysStringLen(text) * 2 + 1, '\0');
+  host::com::WideToAnsi(text, host::com::SysStringLen(text), out.data(), static_cast<uint32_t>(out.size()));
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  host::com::SysFreeString(text);
+  return out;
 }
 
 inline void putInt(host::com::IDispatch* object, const char* name, int32_t value) {

@@ -64,14 +64,6 @@ class SettingsStoreAcrossRuns : public RecordsTest {
       LeagueTweaksWriter().WriteLevels(level, &tweaks);
     }
   }
-  static IDispatch* objectOf(IDispatch* from, const char* property) {
-    Variant value;
-    EXPECT_EQ(getProperty(from, property, &value), S_OK) << property;
-    IDispatch* object = value.vt == VT_DISPATCH ? value.pdispVal : nullptr;
-    if (object) object->AddRef();
-    VariantClear(&value);
-    return object;
-  }
 
   PageEvents events;
   CZYVLeagueServer* server = nullptr;

@@ -41,7 +41,7 @@ test("title, main menu, credits and Quit", { timeout: 240000 }, async () => {
   await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
   await waitFor("the main menu state", () => /front-end state 1 to 2/.test(game.output));
   assert.equal(await page.textContent("#credits"), "Credits");
-  assert.equal(await page.isDisabled("#exhibition"), true);
+  assert.equal(await page.isEnabled("#exhibition"), true);
   assert.equal(await page.isEnabled("#quit"), true);
   await page.screenshot({ path: join(SCREENSHOTS, "main.png") });
 

@@ -60,6 +60,25 @@ export async function eventTable(functions) {
   return (await request({ op: "newEventTable", handlers: Object.keys(functions) })).result.handle;
 }
 
+// A list text of the game ("key,label,key,label...") as [key, label] pairs.
+export function listPairs(text) {
+  const items = String(text ?? "").split(",");
+  const pairs = [];
+  for (let i = 0; i + 1 < items.length; i += 2) pairs.push([items[i], items[i + 1]]);
+  return pairs;
+}
+
+// Fills a <select> with [key, label] pairs and selects value, if given.
+export function fillSelect(select, pairs, value) {
+  select.replaceChildren(...pairs.map(([key, label]) => {
+    const option = document.createElement("option");
+    option.value = key;
+    option.textContent = label;
+    return option;
+  }));
+  if (value !== undefined) select.value = String(value);
+}
+
 // A word of the game's word table 0 in the current language.
 export async function word(number) {
   return call(CONTROL, "GetLocalizedText", [0, number, 0]);

@@ -14,6 +14,8 @@ const table = await eventTable({
 await call(CONTROL, "RemoveGlobalEventTable");
 await call(CONTROL, "SetGlobalEventTable", [{ handle: table }]);
 await labelPage();
+document.getElementById("exhibition").disabled = false;
+document.getElementById("exhibition").addEventListener("click", () => window.location.assign("exhibition.html"));
 document.getElementById("settings").disabled = false;
 document.getElementById("settings").addEventListener("click", () => window.location.assign("settings.html"));
 document.getElementById("teams").disabled = false;

@@ -3,8 +3,8 @@
 // swapping two places), dress players, give jerseys and captaincy, and set
 // the strategy values. Every change goes to the exhibition manager at once
 // and the page reads the team again; leaving saves the league.
-import { CONTROL, call, drawGrid, eventLoop, eventTable, get, labelPage, newObject, put, readObject, request,
-  showFarewell, word } from "./gelvaro.js";
+import { CONTROL, call, drawGrid, eventLoop, eventTable, fillSelect, get, labelPage, listPairs, newObject, put, readObject,
+  request, showFarewell, word } from "./gelvaro.js";
 
 // Line types with how many lines (numbers) and places (positions) each shows;
 // the goalies' type counts its places by number.
@@ -28,21 +28,6 @@ let players = [];  // by roster position: {id, name, position, dressed, jersey, 
 let chosen = [];   // the selected places, newest last: {type, number, position}
 
 const $ = (id) => document.getElementById(id);
-const listPairs = (text) => {
-  const items = String(text ?? "").split(",");
-  const pairs = [];
-  for (let i = 0; i + 1 < items.length; i += 2) pairs.push([items[i], items[i + 1]]);
-  return pairs;
-};
-function fillSelect(select, pairs, value) {
-  select.replaceChildren(...pairs.map(([key, label]) => {
-    const option = document.createElement("option");
-    option.value = key;
-    option.textContent = label;
-    return option;
-  }));
-  if (value !== undefined) select.value = String(value);
-}
 
 async function readPlayers() {
   const read = [];

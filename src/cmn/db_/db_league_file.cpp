@@ -417,6 +417,11 @@ bool dbLeagueFile::Modified(int type, const char* name, int64_t* seconds) {
   return FILE_modifiedtime(filePath(type, name).c_str(), seconds);
 }
 
+bool dbLeagueFile::Created(int type, const char* name, int64_t* seconds) {
+  if (!validType("dbLeagueFile::Created", type) || !validName("dbLeagueFile::Created", name)) return false;
+  return FILE_createdtime(filePath(type, name).c_str(), seconds);
+}
+
 bool dbLeagueFile_FindFirst(const char* pattern, char* outName, size_t capacity) {
   FILE_findclose(&search);
   search = FileFindRecord{};

@@ -89,6 +89,8 @@ class dbLeagueFile {
   bool Stat(int type, const char* name, uint32_t* size);
   // The file's last modification in seconds since 1970; true when it could be examined.
   bool Modified(int type, const char* name, int64_t* seconds);
+  // The file's creation in seconds since 1970; true when it could be examined.
+  bool Created(int type, const char* name, int64_t* seconds);
 
   // The file image of a type built from the tables (a checksum and directory
   // over the images); false when a table of the list is missing or there is

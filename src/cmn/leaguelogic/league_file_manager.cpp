@@ -65,9 +65,12 @@ bool LeagueFileManager::GetLeagueInfo(int32_t index, LeagueFileInfo* info) {
   const int32_t kind = MapLeagueType(rememberedType);
   uint32_t size = 0;
   int64_t modified = 0;
-  if (!file.Stat(kind, name, &size) || !file.Modified(kind, name, &modified)) return false;
+  int64_t created = 0;
+  if (!file.Stat(kind, name, &size) || !file.Modified(kind, name, &modified) || !file.Created(kind, name, &created))
+    return false;
   std::copy(std::begin(name), std::end(name), info->name);
   info->size = size;
   info->modified = modified;
+  info->created = created;
   return true;
 }

@@ -13,6 +13,7 @@ struct LeagueFileInfo {
   char name[LEAGUE_FILE_NAME];
   uint32_t size;
   int64_t modified;  // seconds since 1970
+  int64_t created;   // seconds since 1970
 };
 
 class LeagueFileManager {
@@ -37,7 +38,7 @@ class LeagueFileManager {
   // The save-file kind of a file league type.
   virtual int32_t MapLeagueType(int32_t fileType) const;
 
-  // The index-th file's name, size and modification time; false when there
+  // The index-th file's name, size, creation and modification times; false when there
   // is no such file, it cannot be examined or info is null.
   bool GetLeagueInfo(int32_t index, LeagueFileInfo* info);
 

@@ -148,23 +148,61 @@ class ScriptedBrowserHost final : public BrowserHostBase {
   }
 
   // The exhibition page's "play": load the executor, then execute the game.
-  void startExhibitionMatch() {
-    Variant server;
-    Variant executor;
-    VariantInit(&server);
-    VariantInit(&executor);
-    if (SUCCEEDED(getProperty(external, "ExecutorServerInterface", &server)) &&
-        server.vt == VT_DISPATCH && server.pdispVal) {
-      call(server.pdispVal, "LoadExecutorInternal", {variantInt(0)});
-      if (SUCCEEDED(getProperty(server.pdispVal, "ExecutorDispatch", &executor)) &&
-          executor.vt == VT_DISPATCH && executor.pdispVal) {
-        Variant none;
-        VariantInit(&none);
-        call(executor.pdispVal, "ExecuteGame", {none, none});
-      }
+  // The object a property holds, one reference for the caller; null when none.
+  static IDispatch* objectOf(IDispatch* from, const char* property) {
+    if (!from) return nullptr;
+    Variant value;
+    VariantInit(&value);
+    IDispatch* object = nullptr;
+    if (SUCCEEDED(getProperty(from, property, &value)) && value.vt == VT_DISPATCH && value.pdispVal) {
+      object = value.pdispVal;
+      object->AddRef();
     }
-    VariantClear(&executor);
-    VariantClear(&server);
+    VariantClear(&value);
+    componentLog("match: %s%s\n", property, object ? "" : " - none");
+    return object;
+  }
+
+  // The pages' road of an exhibition match with the default set-up: the
+  // exhibition league, its manager and set-up provider, the set-up session,
+  // ready, the executor with the game data and the glean data, then the
+  // session left. Each call is printed.
+  void startExhibitionMatch() {
+    IDispatch* leagues = objectOf(external, "LeagueServerInterface");
+    if (leagues) {
+      BSTR none = nullptr;
+      componentLog("match: LoadLeagueInternal(0)\n");
+      call(leagues, "LoadLeagueInternal", {variantInt(0), variantText(none)});
+    }
+    IDispatch* league = objectOf(leagues, "LeagueDispatch");
+    IDispatch* manager = objectOf(league, "ManagerInterface");
+    IDispatch* provider = objectOf(league, "ProviderInterface");
+    if (provider) {
+      componentLog("match: EnterSetup\n");
+      call(provider, "EnterSetup");
+    }
+    IDispatch* gameData = objectOf(provider, "GameDataInterface");
+    if (gameData) {
+      componentLog("match: ReadyGame\n");
+      call(gameData, "ReadyGame");
+    }
+    IDispatch* gleanData = objectOf(provider, "GleanDataInterface");
+    IDispatch* server = objectOf(external, "ExecutorServerInterface");
+    if (server) {
+      componentLog("match: LoadExecutorInternal(0)\n");
+      call(server, "LoadExecutorInternal", {variantInt(0)});
+    }
+    IDispatch* executor = objectOf(server, "ExecutorDispatch");
+    if (executor) {
+      componentLog("match: ExecuteGame\n");
+      call(executor, "ExecuteGame", {variantObject(gameData), variantObject(gleanData)});
+    }
+    if (provider) {
+      componentLog("match: ExitSetup\n");
+      call(provider, "ExitSetup", {variantInt(0)});
+    }
+    for (IDispatch* object : {executor, server, gleanData, gameData, provider, manager, league, leagues})
+      if (object) object->Release();
   }
 
   BrowserScript script;

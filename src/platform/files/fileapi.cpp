@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "host/files/file.h"
 #include "host/files/file_path.h"
 #include "platform/files/bigfile.h"
@@ -424,4 +427,15 @@ bool FILE_modifiedtime(const char* path, int64_t* seconds) {
   const auto system = std::chrono::file_clock::to_sys(written);
   *seconds = std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
   return true;
+}
+
+bool FILE_createdtime(const char* path, int64_t* seconds) {
+  std::string resolved;
+  if (!seconds || !host::resolvePath(path, &resolved)) return false;
+  struct statx status {};
+  if (statx(AT_FDCWD, resolved.c_str(), 0, STATX_BTIME, &status) == 0 && (status.stx_mask & STATX_BTIME)) {
+    *seconds = status.stx_btime.tv_sec;
+    return true;
+  }
+  return FILE_modifiedtime(path, seconds);
 }

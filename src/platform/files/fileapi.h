@@ -77,3 +77,7 @@ bool FILE_replace(const char* temporaryPath, const char* path);
 // The file's last modification in seconds since 1970 (UTC). False (seconds
 // untouched) when the file cannot be examined.
 bool FILE_modifiedtime(const char* path, int64_t* seconds);
+// The file's creation in seconds since 1970 (UTC): its birth time where the
+// file system records one, else its last modification. False (seconds
+// untouched) when the file cannot be examined.
+bool FILE_createdtime(const char* path, int64_t* seconds);
