@@ -22,6 +22,7 @@
 #include "cmn/league/league_cpu_trades.h"
 #include "platform/events/event_manager.h"
 #include "cmn/league/records/league_team_structure.h"
+#include "cmn/leaguelogic/franchise_brains.h"
 #include "cmn/leaguelogic/league_file_manager.h"
 #include "cmn/leaguelogic/schedule_brain.h"
 #include "cmn/leaguelogic/stats_query.h"
@@ -86,7 +87,6 @@ constexpr uint16_t CHAMPION_EVENT = 46;
 // Playoff rounds of the two families; past the final the round is this.
 constexpr int32_t MAIN_FIRST_ROUND = 1;
 constexpr int32_t LAST_ROUND = 4;
-constexpr int32_t FRANCHISE_SEASONS = 20;
 constexpr int32_t PLAYOFF_TEAMS_PER_CONFERENCE = 8;
 // The tournament's knock-out games are one-game series.
 constexpr int32_t TOURNAMENT_SERIES = 1;
@@ -437,6 +437,11 @@ uint16_t LeagueSeasonType5::GenerateTournamentSchedule(int32_t cycles, RuntimeRa
 void LeagueSeasonType5::SetUpSeason(const LeagueSettings&) {
   const uint16_t lastGameDay = GenerateTournamentSchedule(1);
   LeagueCalendarWriter().WritePeriod(lastGameDay, lastGameDay, PLAYOFFS_START_PERIOD);
+}
+
+void LeagueZYVFranchiseSeason::OnCalendarEvent(int32_t periodType) {
+  FranchiseBrains brains(this);
+  FranchiseCalendar(this, work ? work : &brains).OnCalendarEvent(periodType);
 }
 
 League* LeagueSeason_Create(int32_t type) {

@@ -113,9 +113,18 @@ class LeagueZYVSeason : public LeagueSeasonMode {
   LeagueZYVSeason() : LeagueSeasonMode(3) {}
   void GenerateSchedule() override;
 };
+class FranchiseWork;
 class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
  public:
   LeagueZYVFranchiseSeason() : LeagueSeasonMode(4) {}
+  // Periods 1 to 22 through the franchise calendar and its work.
+  void OnCalendarEvent(int32_t periodType) override;
+  // Other work than the general managers' brains over the database (tests);
+  // null puts the brains back. Not owned.
+  void SetWork(FranchiseWork* other) { work = other; }
+
+ private:
+  FranchiseWork* work = nullptr;
 };
 class LeagueSeasonType5 : public LeagueSeasonMode {
  public:
