@@ -30,7 +30,6 @@ namespace {
 constexpr int POINTS_COLUMN = 92, TEAM_COLUMN = 9;
 constexpr int ATTENDANCE_ORDER = 6;
 constexpr int RANKING_ORDER = 3;
-constexpr int32_t USER_TEAM_STATE = 4;
 constexpr int32_t HALL_SETTING_STATE = 29;
 constexpr int DIFFICULTY_RULE = 1;
 // The accomplishment groups of the regular season, the playoffs and the ranking.
@@ -154,7 +153,7 @@ void FranchiseBrains::WritePeriod(uint16_t start, uint16_t end, int32_t type) {
 
 void FranchiseBrains::ReadUserRecord(int32_t* points, int32_t* seconds, int32_t* ruleLevel) {
   int32_t user = 0;
-  LeagueStateValueReader().Read(USER_TEAM_STATE, &user);
+  LeagueStateValueReader().Read(LEAGUE_STATE_USER_TEAM, &user);
   const GMBrain brain(user);
   *points = brain.Record().points[GM_EPTS];
   *seconds = brain.Record().points[GM_CUPS];
@@ -166,7 +165,7 @@ void FranchiseBrains::ReadUserRecord(int32_t* points, int32_t* seconds, int32_t*
 void FranchiseBrains::EnterHallOfFame(double score) {
   int32_t user = 0, setting = 0;
   LeagueStateValueReader reader;
-  reader.Read(USER_TEAM_STATE, &user);
+  reader.Read(LEAGUE_STATE_USER_TEAM, &user);
   reader.Read(HALL_SETTING_STATE, &setting);
   const GMBrain brain(user);
   LeagueGMHallOfFameRecord entry{};
@@ -187,4 +186,19 @@ void FranchiseBrains::EnterHallOfFame(double score) {
   for (size_t i = size_t(place); i < entries.size(); ++i) writer.Update(entries[i]);
   PRINT_print(PRINT_GENERAL, "FranchiseBrains::EnterHallOfFame - %s %s enters at place %d\n", entry.firstName,
               entry.lastName, int(place + 1));
+}
+
+void FranchiseBrains::TakeGateMoney(int32_t home, int32_t away, float strength) {
+  GMBrain host(home);
+  host.Open();
+  host.AddHomeGateRevenue(strength);
+  host.Close();
+  GMBrain visitors(away);
+  visitors.Open();
+  visitors.Close();
+}
+
+void FranchiseBrains::UpdateMorale(int32_t team, bool, bool) {
+  RosterBrain roster(team);
+  roster.UpdateMorale();
 }

@@ -33,6 +33,10 @@ class FranchiseBrains : public FranchiseWork {
   void WritePeriod(uint16_t start, uint16_t end, int32_t type) override;
   void ReadUserRecord(int32_t* points, int32_t* seconds, int32_t* ruleLevel) override;
   void EnterHallOfFame(double score) override;
+  void TakeGateMoney(int32_t home, int32_t away, float strength) override;
+  // The landed morale model rates from the season's context alone; won and
+  // sell-out have no input in it yet.
+  void UpdateMorale(int32_t team, bool won, bool sellOut) override;
 
  private:
   LeagueSeasonMode* league;

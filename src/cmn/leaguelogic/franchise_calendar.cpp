@@ -30,6 +30,7 @@ enum : uint16_t {
   EVENT_CHAMPION = 46,
   EVENT_PLAYOFFS_SOON = 47,
   EVENT_FRANCHISE_OVER = 48,
+  EVENT_USER_GAME = 55,
   EVENT_ROOKIES = 56,
   EVENT_FREE_AGENCY = 57,
   EVENT_YEAR_END = 58,
@@ -209,6 +210,13 @@ void FranchiseCalendar::PlayoffRoundStep() {
   work->WritePeriod(today, julyEnd, FREE_AGENT_PERIOD);
   work->WritePeriod(today, today, CONTRACT_PERIOD);
   AdvancePhase();
+}
+
+void FranchiseCalendar::AfterGame(const FranchiseGame& game, int32_t userTeam) {
+  work->TakeGateMoney(game.home, game.away, game.strength);
+  work->UpdateMorale(game.home, game.awayGoals < game.homeGoals, game.strength >= 1.0f);
+  work->UpdateMorale(game.away, game.homeGoals < game.awayGoals, false);
+  if (userTeam >= 0 && (userTeam == game.home || userTeam == game.away)) post(EVENT_USER_GAME, false, &game.row);
 }
 
 void FranchiseCalendar::AdvancePhase() {

@@ -56,6 +56,18 @@ class FranchiseWork {
   virtual void ReadUserRecord(int32_t* points, int32_t* seconds, int32_t* ruleLevel) = 0;
   // Puts the user's entry into the hall of fame.
   virtual void EnterHallOfFame(double score) = 0;
+  // After a game: the home team's gate money at the strength factor, and a
+  // player morale pass for one side.
+  virtual void TakeGateMoney(int32_t home, int32_t away, float strength) = 0;
+  virtual void UpdateMorale(int32_t team, bool won, bool sellOut) = 0;
+};
+
+// A game just recorded, as the franchise's after-game step sees it.
+struct FranchiseGame {
+  int32_t row = 0;
+  int32_t home = 0, away = 0;
+  int32_t homeGoals = 0, awayGoals = 0;
+  float strength = 1.0f;
 };
 
 // (rule level x 0.05 + 0.9) x (points + 30 x seconds).
@@ -77,6 +89,9 @@ class FranchiseCalendar {
   FranchiseCalendar(League* league, FranchiseWork* work) : league(league), work(work) {}
   // False for a type outside 1..22.
   bool OnCalendarEvent(int32_t type);
+  // Gate money, both sides' morale, and event 55 with the game's row when
+  // the user team (state value 4; -1 none) played.
+  void AfterGame(const FranchiseGame& game, int32_t userTeam);
   // 1 -> 2, 2 -> 3, 3 -> 4 (accomplishments, period 17 tomorrow), 4 -> 6.
   void AdvancePhase();
 

@@ -10,6 +10,7 @@
 
 #include "cmn/db_/db_file_ops.h"
 #include "cmn/league/league_condition.h"
+#include "cmn/league/league_game_view.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_settings.h"
 #include "cmn/league/league_playoffs.h"
@@ -23,6 +24,10 @@
 #include "platform/events/event_manager.h"
 #include "cmn/league/records/league_team_structure.h"
 #include "cmn/leaguelogic/franchise_brains.h"
+#include "cmn/leaguelogic/gm_brain.h"
+#include "cmn/leaguelogic/gm_finances.h"
+#include "cmn/leaguelogic/league_tuning_readers.h"
+#include "cmn/leaguelogic/league_tuning_tables.h"
 #include "cmn/leaguelogic/league_file_manager.h"
 #include "cmn/leaguelogic/schedule_brain.h"
 #include "cmn/leaguelogic/stats_query.h"
@@ -442,6 +447,66 @@ void LeagueSeasonType5::SetUpSeason(const LeagueSettings&) {
 void LeagueZYVFranchiseSeason::OnCalendarEvent(int32_t periodType) {
   FranchiseBrains brains(this);
   FranchiseCalendar(this, work ? work : &brains).OnCalendarEvent(periodType);
+}
+
+void LeagueZYVFranchiseSeason::GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) {
+  LeagueSeasonMode::GetTeamDescriptor(game, out);
+  const int32_t away = game->GetTeams()->GetTeamOption(1, TEAM_ID);
+  out->strength = float(Attendance(out->homeTeam, away).Percent()) * 0.01f;
+}
+
+void LeagueZYVFranchiseSeason::FinishGame(IGameExecutor* game) {
+  LeagueSeasonMode::FinishGame(game);
+  if (!game) return;
+  for (int side = 0; side < 2; ++side) {
+    const int32_t team = game->GetTeams()->GetTeamOption(side, TEAM_ID);
+    if (!IsUserTeam(team)) continue;
+    const GMBrain brain(team);
+    for (int i = 0; i < LEAGUE_GM_UPGRADES; ++i) game->GetStats()->SetTeamStat(side, i, brain.Record().upgrades[i] + 1);
+  }
+}
+
+void LeagueZYVFranchiseSeason::SetGameSeriesInfo(IGameExecutor* game) {
+  if (!game) return;
+  LeagueSeasonMode::SetGameSeriesInfo(game);
+  FranchiseGame played;
+  played.row = game->GetGameIndex();
+  played.home = game->GetTeams()->GetTeamOption(0, TEAM_ID);
+  played.away = game->GetTeams()->GetTeamOption(1, TEAM_ID);
+  played.homeGoals = game->GetStats()->GetTeamStat(0, LEAGUE_GAME_TEAM_GOALS);
+  played.awayGoals = game->GetStats()->GetTeamStat(1, LEAGUE_GAME_TEAM_GOALS);
+  LeagueTeamDescriptor descriptor;
+  GetTeamDescriptor(game, &descriptor);
+  played.strength = descriptor.strength;
+  int32_t user = -1;
+  LeagueStateValueReader().Read(LEAGUE_STATE_USER_TEAM, &user);
+  FranchiseBrains brains(this);
+  FranchiseCalendar(this, work ? work : &brains).AfterGame(played, user);
+}
+
+void LeagueZYVFranchiseSeason::GenerateSchedule() { GMBrain::StartSeason(); }
+
+bool LeagueZYVFranchiseSeason::FinishLoad() {
+  LeagueTuning_GMContractLogic() = LeagueTuning_DefaultGMContractLogic();
+  LeagueTuning_LoadAttendance();
+  LeagueTuning_LoadGMContractLogic();
+  GMBrain::LoadAccomplishments();
+  LeagueTuning_LoadDayEffect();
+  LeagueTuning_LoadUpgradeEffects();
+  LeagueTuning_LoadMoraleModel();
+  LeagueTuning_LoadTrading();
+  return LeagueSeasonMode::FinishLoad();
+}
+
+bool LeagueZYVFranchiseSeason::PrepareSave() {
+  const bool saved = LeagueSeasonMode::PrepareSave();
+  const int32_t count = teamCount < LEAGUE_MAX_TEAMS ? teamCount : LEAGUE_MAX_TEAMS;
+  for (int32_t i = 0; i < count; ++i)
+    if (computerFlags[i] == 0) {
+      LeagueStateValueWriter().Write(LEAGUE_STATE_USER_TEAM, i);
+      break;
+    }
+  return saved;
 }
 
 League* LeagueSeason_Create(int32_t type) {

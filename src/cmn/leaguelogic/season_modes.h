@@ -119,6 +119,22 @@ class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
   LeagueZYVFranchiseSeason() : LeagueSeasonMode(4) {}
   // Periods 1 to 22 through the franchise calendar and its work.
   void OnCalendarEvent(int32_t periodType) override;
+  // The strength factor is the home crowd for this visitor, as a fraction.
+  void GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) override;
+  // Games left or the round check first (they read the results), then each
+  // user-controlled side's team statistics 0 to 9 become its general
+  // manager's ten upgrade levels plus 1.
+  void FinishGame(IGameExecutor* game) override;
+  // The series bookkeeping, then gate money, morale and event 55.
+  void SetGameSeriesInfo(IGameExecutor* game) override;
+  void AfterGameRecorded(IGameExecutor* game) override { SetGameSeriesInfo(game); }
+  // The general managers' season start.
+  void GenerateSchedule() override;
+  // The point values and the franchise tuning files read again, then the
+  // playoff trees.
+  bool FinishLoad() override;
+  // The playoff trees, then state value 4: the first user-controlled team.
+  bool PrepareSave() override;
   // Other work than the general managers' brains over the database (tests);
   // null puts the brains back. Not owned.
   void SetWork(FranchiseWork* other) { work = other; }

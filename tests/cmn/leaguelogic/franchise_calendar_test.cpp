@@ -1,9 +1,13 @@
 #include "cmn/leaguelogic/franchise_calendar.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "cmn/gameinterface/game_executor.h"
+#include "cmn/league/records/league_gm_info_reader.h"
+#include "cmn/league/records/league_state_values.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "cmn/leaguelogic/season_modes.h"
 #include "platform/events/event_manager.h"
@@ -69,6 +73,15 @@ class RecordingWork : public FranchiseWork {
     hallScore = score;
   }
 
+  void TakeGateMoney(int32_t home, int32_t away, float strength) override {
+    Add("gate", home);
+    Add("visitors", away);
+    gateStrength = strength;
+  }
+  void UpdateMorale(int32_t team, bool won, bool sellOut) override {
+    Add((std::string("morale") + (won ? " won" : " lost") + (sellOut ? " sold out" : "")).c_str(), team);
+  }
+
   void Add(const char* name, int32_t team = -1) {
     calls.push_back(team < 0 ? std::string(name) : std::string(name) + " " + std::to_string(team));
   }
@@ -84,6 +97,7 @@ class RecordingWork : public FranchiseWork {
   bool finalDecided = false;
   int32_t userPoints = 5000;
   double hallScore = 0;
+  float gateStrength = 0;
 };
 
 uint16_t day(int year, int month, int dayOfMonth) {
@@ -356,4 +370,77 @@ TEST(FranchiseScores, TheUsersEntryGoesAboveTheFirstLowerScoreAndTheRestMoveDown
   EXPECT_EQ(Franchise_InsertIntoHallOfFame(&hall, entry), -1);
   std::vector<LeagueGMHallOfFameRecord> empty;
   EXPECT_EQ(Franchise_InsertIntoHallOfFame(&empty, entry), -1);
+}
+
+TEST_F(FranchiseCalendarTest, AfterAGameTheHostTakesTheGateAndBothSidesMoraleFollowsTheScore) {
+  struct Row {
+    int32_t homeGoals, awayGoals;
+    float strength;
+    int32_t userTeam;
+    std::vector<std::string> calls;
+    std::vector<int> events;
+  };
+  const std::vector<Row> rows = {
+      {3, 1, 1.0f, -1, {"gate 12", "visitors 13", "morale won sold out 12", "morale lost 13"}, {}},
+      {1, 3, 0.99f, 13, {"gate 12", "visitors 13", "morale lost 12", "morale won 13"}, {55}},
+      {2, 2, 0.5f, 12, {"gate 12", "visitors 13", "morale lost 12", "morale lost 13"}, {55}},
+      {2, 0, 1.2f, 11, {"gate 12", "visitors 13", "morale won sold out 12", "morale lost 13"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.homeGoals << "-" << row.awayGoals << " user " << row.userTeam);
+    work.calls.clear();
+    events.clear();
+    eventArguments.clear();
+    FranchiseGame game;
+    game.row = 77;
+    game.home = 12;
+    game.away = 13;
+    game.homeGoals = row.homeGoals;
+    game.awayGoals = row.awayGoals;
+    game.strength = row.strength;
+    FranchiseCalendar(&franchise, &work).AfterGame(game, row.userTeam);
+    EVMGR_processall();
+    EXPECT_EQ(work.calls, row.calls);
+    EXPECT_FLOAT_EQ(work.gateStrength, row.strength);
+    EXPECT_EQ(events, row.events);
+    if (!row.events.empty()) EXPECT_EQ(eventArguments[0], 77);
+  }
+}
+
+TEST_F(FranchiseCalendarTest, ASaveWritesTheFirstUserTeamIntoStateValueFour) {
+  franchise.phase = LEAGUE_PHASE_REGULAR_SEASON;
+  franchise.playoffRound = 0;
+  ASSERT_TRUE(franchise.PrepareSave());
+  int32_t user = -1;
+  ASSERT_TRUE(LeagueStateValueReader().Read(LEAGUE_STATE_USER_TEAM, &user));
+  EXPECT_EQ(user, 1);
+}
+
+TEST_F(FranchiseCalendarTest, AUserSidesTeamStatisticsCarryItsUpgradeLevelsAndGamesLeftStayRight) {
+  Empty("'ADMG'");
+  for (int32_t team : {11, 12}) {
+    Run("insert into 'ADMG' set 'ADMG'.'XDNI' = %d4\n", team);
+    LeagueGMRecord record{};
+    record.index = team;
+    for (int32_t i = 0; i < LEAGUE_GM_UPGRADES; ++i) record.upgrades[i] = i % 4 + (team == 12 ? 5 : 0);
+    ASSERT_TRUE(LeagueGMWriter().WriteGM(record));
+  }
+  CGameExecutorType1 executor;
+  executor.ResetSetup();
+  IGameTeams* teams = executor.GetTeams();
+  teams->SetTeamOption(0, 0, 11);  // the user's team at home
+  teams->SetTeamOption(1, 0, 12);
+  IGameStats* stats = executor.GetStats();
+  // Home: 5 wins, 3 losses, 1 tie, 1 overtime loss; away: 7 wins.
+  const int32_t home[4] = {5, 3, 1, 1};
+  for (int kind = 1; kind <= 4; ++kind) stats->SetTeamStat(0, kind, home[kind - 1]);
+  stats->SetTeamStat(1, 1, 7);
+  franchise.phase = LEAGUE_PHASE_REGULAR_SEASON;
+  franchise.playoffRound = 0;
+  franchise.FinishGame(&executor);
+  for (int i = 0; i < LEAGUE_GM_UPGRADES; ++i) EXPECT_EQ(stats->GetTeamStat(0, i), i % 4 + 1) << i;
+  EXPECT_EQ(stats->GetTeamStat(1, 0), 0) << "a computer side keeps its statistics";
+  EXPECT_EQ(stats->GetTeamStat(1, 1), 7);
+  EXPECT_EQ(stats->GetTeamStat(0, 10), 82 - 10);
+  EXPECT_EQ(stats->GetTeamStat(1, 10), 82 - 7);
 }

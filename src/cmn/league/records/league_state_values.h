@@ -16,6 +16,7 @@ enum LeagueStateType : int {
   LEAGUE_STATE_PLAYOFF_ROUND = 1,
   LEAGUE_STATE_PHASE = 2,
   LEAGUE_STATE_USER_TEAMS = 3,  // bit i set: team entry i is user-controlled
+  LEAGUE_STATE_USER_TEAM = 4,   // a franchise's first user-controlled team entry
   LEAGUE_STATE_SEASON_YEAR = 19,
   LEAGUE_STATE_HIGHEST_MONEY = 22,
   LEAGUE_STATE_TEAM_COUNT = 23,
