@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "cmn/league/league.h"
+#include "cmn/league/league_season_calendar.h"
+#include "cmn/league/records/league_schedule_writers.h"
+#include "cmn/league/records/league_team_info_writer.h"
+#include "cmn/leaguelogic/roster_brain.h"
 #include "platform/events/event_manager.h"
 #include "platform/runtime/print.h"
 #include "platform/text/date.h"
@@ -18,6 +22,8 @@ constexpr int32_t END_CHECK_PERIOD = 17;
 constexpr int32_t OFFSEASON_TRADES_PERIOD = 21;
 constexpr int32_t FREE_AGENT_PERIOD = 1;
 constexpr int32_t CONTRACT_PERIOD = 14;
+constexpr int32_t MONEY_PERIOD = 5;
+constexpr int32_t DRAFT_SIGNING_PERIOD = 22;
 
 // Events the handler posts; all queued but 42.
 enum : uint16_t {
@@ -260,4 +266,27 @@ void Franchise_DraftSigningSpan(uint16_t day, uint16_t* start, uint16_t* end) {
   const int year = yearOf(day) + 1;
   DATE_fromymd(start, year, SEPTEMBER, 0);
   DATE_fromymd(end, year, OCTOBER, 0);
+}
+
+int FranchiseNewSeasonTask::Step() {
+  if (done) return 0;
+  done = true;
+  league->phase = LEAGUE_PHASE_REGULAR_SEASON;
+  league->playoffRound = 0;
+  const uint16_t today = league->currentDay;
+  int dayYear = 0, month = 0, dayOfMonth = 0;
+  DATE_toymd(today, &dayYear, &month, &dayOfMonth, nullptr);
+  uint16_t yearOn = 0;
+  DATE_fromymd(&yearOn, dayYear + 1, month, dayOfMonth);
+  LeagueCalendarWriter writer;
+  writer.WritePeriod(today, yearOn, MONEY_PERIOD);
+  LeagueSeasonCommon::BuildCalendar(today, year);
+  uint16_t start = 0, end = 0;
+  Franchise_DraftSigningSpan(today, &start, &end);
+  writer.WritePeriod(start, end, DRAFT_SIGNING_PERIOD);
+  RosterBrain_RefreshAllDraftPicks();
+  LeagueTeamInfoWriter teams;
+  for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) teams.SetContField(league->teams[i], 0);
+  PRINT_print(PRINT_GENERAL, "FranchiseNewSeasonTask::Step - season %d starts\n", int(year));
+  return 0;
 }

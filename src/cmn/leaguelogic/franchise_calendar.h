@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cmn/league/league_tasks.h"
 #include "cmn/league/records/league_gm_hall_of_fame_reader.h"
 
 class League;
@@ -111,3 +112,20 @@ class FranchiseCalendar {
 
 // Period 22's span: 1 September to 1 October of the year after the day's year.
 void Franchise_DraftSigningSpan(uint16_t day, uint16_t* start, uint16_t* end);
+
+// The second task of a franchise's season start (after the rookie class):
+// phase 1 and round 0, period 5 for a year from the current day, the season
+// calendar, period 22, the cached rosters refreshed and every team's series
+// status (CONT) cleared. One step.
+class FranchiseNewSeasonTask : public LeagueTask {
+ public:
+  FranchiseNewSeasonTask(League* league, int32_t year) : league(league), year(year) {}
+  using LeagueTask::Step;
+  int Step() override;
+  float Progress() override { return done ? 1.0f : 0.0f; }
+
+ private:
+  League* league;
+  int32_t year;
+  bool done = false;
+};

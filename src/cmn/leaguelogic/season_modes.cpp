@@ -16,6 +16,7 @@
 #include "cmn/league/league_playoffs.h"
 #include "cmn/league/league_season_calendar.h"
 #include "cmn/league/league_structures.h"
+#include "cmn/league/league_tasks.h"
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_period_reader.h"
@@ -485,6 +486,12 @@ void LeagueZYVFranchiseSeason::SetGameSeriesInfo(IGameExecutor* game) {
 }
 
 void LeagueZYVFranchiseSeason::GenerateSchedule() { GMBrain::StartSeason(); }
+
+void LeagueZYVFranchiseSeason::GenerateScheduleAndCalendar(int32_t year, CWorkQueue* list) {
+  if (!list) return;
+  list->AddItem(new (std::nothrow) LeagueRookieGenerationTask(LEAGUE_ROOKIE_CLASS));
+  list->AddItem(new (std::nothrow) FranchiseNewSeasonTask(this, year));
+}
 
 bool LeagueZYVFranchiseSeason::FinishLoad() {
   LeagueTuning_GMContractLogic() = LeagueTuning_DefaultGMContractLogic();

@@ -130,6 +130,8 @@ class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
   void AfterGameRecorded(IGameExecutor* game) override { SetGameSeriesInfo(game); }
   // The general managers' season start.
   void GenerateSchedule() override;
+  // Queues the season start: the rookie class of 150, then the new season.
+  void GenerateScheduleAndCalendar(int32_t year, CWorkQueue* list) override;
   // The point values and the franchise tuning files read again, then the
   // playoff trees.
   bool FinishLoad() override;

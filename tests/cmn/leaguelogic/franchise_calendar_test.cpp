@@ -7,6 +7,7 @@
 
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/records/league_gm_info_reader.h"
+#include "cmn/league/records/league_period_reader.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "cmn/leaguelogic/season_modes.h"
@@ -443,4 +444,28 @@ TEST_F(FranchiseCalendarTest, AUserSidesTeamStatisticsCarryItsUpgradeLevelsAndGa
   EXPECT_EQ(stats->GetTeamStat(1, 1), 7);
   EXPECT_EQ(stats->GetTeamStat(0, 10), 82 - 10);
   EXPECT_EQ(stats->GetTeamStat(1, 10), 82 - 7);
+}
+
+TEST_F(FranchiseCalendarTest, TheNewSeasonTaskOpensTheSeasonAndItsMoneyAndDraftSigningPeriods) {
+  franchise.phase = FRANCHISE_PHASE_OFFSEASON_DONE;
+  franchise.playoffRound = 4;
+  franchise.currentDay = day(2004, 9, 8);
+  FranchiseNewSeasonTask task(&franchise, 2004);
+  EXPECT_FLOAT_EQ(task.Progress(), 0.0f);
+  task.Step();
+  EXPECT_FLOAT_EQ(task.Progress(), 1.0f);
+  EXPECT_EQ(franchise.phase, LEAGUE_PHASE_REGULAR_SEASON);
+  EXPECT_EQ(franchise.playoffRound, 0);
+  uint16_t start = 0, end = 0;
+  LeaguePeriodReader periods;
+  ASSERT_TRUE(periods.ReadPeriod(5, &start, &end));
+  EXPECT_EQ(start, day(2004, 9, 8));
+  EXPECT_EQ(end, day(2005, 9, 8));
+  ASSERT_TRUE(periods.ReadPeriod(22, &start, &end));
+  EXPECT_EQ(start, day(2005, 8, 1));
+  EXPECT_EQ(end, day(2005, 9, 1));
+  // A second step does nothing more.
+  franchise.phase = LEAGUE_PHASE_PLAYOFFS;
+  task.Step();
+  EXPECT_EQ(franchise.phase, LEAGUE_PHASE_PLAYOFFS);
 }
