@@ -30,7 +30,6 @@ namespace {
 constexpr int POINTS_COLUMN = 92, TEAM_COLUMN = 9;
 constexpr int ATTENDANCE_ORDER = 6;
 constexpr int RANKING_ORDER = 3;
-constexpr int32_t HALL_SETTING_STATE = 29;
 constexpr int DIFFICULTY_RULE = 1;
 // The accomplishment groups of the regular season, the playoffs and the ranking.
 constexpr int32_t REGULAR_SEASON_GROUP = 1;
@@ -166,7 +165,7 @@ void FranchiseBrains::EnterHallOfFame(double score) {
   int32_t user = 0, setting = 0;
   LeagueStateValueReader reader;
   reader.Read(LEAGUE_STATE_USER_TEAM, &user);
-  reader.Read(HALL_SETTING_STATE, &setting);
+  reader.Read(LEAGUE_STATE_HALL_OF_FAME_RULE, &setting);
   const GMBrain brain(user);
   LeagueGMHallOfFameRecord entry{};
   copyText(entry.firstName, brain.Record().firstName, sizeof entry.firstName);

@@ -13,6 +13,7 @@
 #include "cmn/league/league_game_view.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_settings.h"
+#include "cmn/league/league_player_pool.h"
 #include "cmn/league/league_playoffs.h"
 #include "cmn/league/league_season_calendar.h"
 #include "cmn/league/league_structures.h"
@@ -76,6 +77,8 @@ int32_t gamesPlayed(IGameStats* stats, int side) {
 }
 
 constexpr int TEAM_ID = 0;
+constexpr int32_t FRANCHISE_SALARY_CAP = 12000000;
+constexpr int32_t FRANCHISE_SALARY_FLOOR = 300000;
 // Type 7's rule: the 18 skaters' results of period 3, result 3, and player value 17.
 constexpr int TYPE7_SKATERS = 18;
 constexpr int TYPE7_PERIOD = 3;
@@ -483,6 +486,18 @@ void LeagueZYVFranchiseSeason::SetGameSeriesInfo(IGameExecutor* game) {
   LeagueStateValueReader().Read(LEAGUE_STATE_USER_TEAM, &user);
   FranchiseBrains brains(this);
   FranchiseCalendar(this, work ? work : &brains).AfterGame(played, user);
+}
+
+void LeagueZYVFranchiseSeason::SetUpSeason(const LeagueSettings& settings) {
+  LeagueTuning_LoadGMContractLogic();
+  GMBrain::LoadAccomplishments();
+  GMBrain::LoadTVContract();
+  LeagueSeason_ProcessFreeAgents(settings.rosterSource == LEAGUE_ROSTERS_CUSTOM, true);
+  LeagueStateValueWriter state;
+  state.Write(LEAGUE_STATE_HALL_OF_FAME_RULE, settings.ruleLevels.Get(0));
+  state.Write(LEAGUE_STATE_HIGHEST_MONEY, FRANCHISE_SALARY_CAP);
+  state.Write(LEAGUE_STATE_SALARY_FLOOR, FRANCHISE_SALARY_FLOOR);
+  state.Write(LEAGUE_STATE_SCHEDULE_LENGTH, modeValues(LEAGUE_TYPE_FRANCHISE).scheduleLength);
 }
 
 void LeagueZYVFranchiseSeason::GenerateSchedule() { GMBrain::StartSeason(); }

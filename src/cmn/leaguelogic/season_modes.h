@@ -130,6 +130,12 @@ class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
   void AfterGameRecorded(IGameExecutor* game) override { SetGameSeriesInfo(game); }
   // The general managers' season start.
   void GenerateSchedule() override;
+  // The general managers' tuning, the free agents entered with contracts
+  // (the created ones only for a custom league), the salary floor and cap,
+  // the schedule length and state value 29 (the rule level the hall of fame
+  // keeps).
+  void SetUpSeason(const LeagueSettings& settings) override;
+  bool ManagesContracts() const override { return true; }
   // Queues the season start: the rookie class of 150, then the new season.
   void GenerateScheduleAndCalendar(int32_t year, CWorkQueue* list) override;
   // The point values and the franchise tuning files read again, then the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmn/gameinterface/game_executor.h"
+#include "cmn/league/league_settings.h"
 #include "cmn/league/records/league_gm_info_reader.h"
 #include "cmn/league/records/league_period_reader.h"
 #include "cmn/league/records/league_state_values.h"
@@ -468,4 +469,17 @@ TEST_F(FranchiseCalendarTest, TheNewSeasonTaskOpensTheSeasonAndItsMoneyAndDraftS
   franchise.phase = LEAGUE_PHASE_PLAYOFFS;
   task.Step();
   EXPECT_EQ(franchise.phase, LEAGUE_PHASE_PLAYOFFS);
+}
+
+TEST_F(FranchiseCalendarTest, ANewFranchiseWritesItsSalaryBoundsScheduleLengthAndHallOfFameRule) {
+  LeagueSettings settings;
+  settings.ruleLevels.Set(0, 3);
+  franchise.SetUpSeason(settings);
+  const std::pair<int, int32_t> rows[] = {{21, 300000}, {22, 12000000}, {24, 82}, {29, 3}};
+  for (const auto& [type, value] : rows) {
+    int32_t stored = -1;
+    EXPECT_TRUE(LeagueStateValueReader().Read(type, &stored)) << type;
+    EXPECT_EQ(stored, value) << type;
+  }
+  EXPECT_TRUE(franchise.ManagesContracts());
 }
