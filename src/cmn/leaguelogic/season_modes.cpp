@@ -35,6 +35,7 @@
 #include "cmn/leaguelogic/stats_query.h"
 #include "cmn/leaguelogic/tournament_schedule.h"
 #include "platform/runtime/print.h"
+#include "platform/text/date.h"
 
 namespace {
 
@@ -77,6 +78,8 @@ int32_t gamesPlayed(IGameStats* stats, int side) {
 }
 
 constexpr int TEAM_ID = 0;
+// The playoffs-only league's fixed start: 13 April 2004 (months and days from 0).
+constexpr int PLAYOFFS_ONLY_YEAR = 2004, PLAYOFFS_ONLY_MONTH = 3, PLAYOFFS_ONLY_DAY = 12;
 constexpr int32_t FRANCHISE_SALARY_CAP = 12000000;
 constexpr int32_t FRANCHISE_SALARY_FLOOR = 300000;
 // Type 7's rule: the 18 skaters' results of period 3, result 3, and player value 17.
@@ -437,6 +440,12 @@ bool LeagueSeasonMode::LoadLeagueFile() {
 
 bool LeagueSeasonMode::SaveLeagueFile() {
   return LeagueFileManager().SaveLeague(LeagueFileManager_FileTypeOf(type), Name().c_str(), 0) == 0;
+}
+
+void LeagueSeasonType2::SetUpSeason(const LeagueSettings&) {
+  DATE_fromymd(&currentDay, PLAYOFFS_ONLY_YEAR, PLAYOFFS_ONLY_MONTH, PLAYOFFS_ONLY_DAY);
+  playoffRound = 0;
+  WriteRoundRows();
 }
 
 uint16_t LeagueSeasonType5::GenerateTournamentSchedule(int32_t cycles, RuntimeRandom* random) {

@@ -107,6 +107,9 @@ class LeagueSeasonMode : public League {
 class LeagueSeasonType2 : public LeagueSeasonMode {
  public:
   LeagueSeasonType2() : LeagueSeasonMode(2) {}
+  // Whatever the year, the playoffs start on 13 April 2004: round 1's games
+  // from the next day, period 10 and event 49; phase 3, round 1.
+  void SetUpSeason(const LeagueSettings& settings) override;
 };
 class LeagueZYVSeason : public LeagueSeasonMode {
  public:
