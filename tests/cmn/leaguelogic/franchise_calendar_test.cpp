@@ -10,6 +10,7 @@
 #include "cmn/league/records/league_gm_info_reader.h"
 #include "cmn/league/records/league_period_reader.h"
 #include "cmn/league/records/league_state_values.h"
+#include "cmn/leaguelogic/league_tuning_tables.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "cmn/leaguelogic/season_modes.h"
 #include "platform/events/event_manager.h"
@@ -482,4 +483,19 @@ TEST_F(FranchiseCalendarTest, ANewFranchiseWritesItsSalaryBoundsScheduleLengthAn
     EXPECT_EQ(stored, value) << type;
   }
   EXPECT_TRUE(franchise.ManagesContracts());
+}
+
+TEST_F(FranchiseCalendarTest, ALoadPutsTheContractLogicBackBeforeReadingTheTuningFilesAgain) {
+  const LeagueGMContractLogic defaults = LeagueTuning_DefaultGMContractLogic();
+  LeagueTuning_GMContractLogic().categories[0].evaluateEveryXOf100 = defaults.categories[0].evaluateEveryXOf100 + 17;
+  for (int32_t phase : {1, 2, 3, 4, 6, 7}) {
+    franchise.phase = phase;
+    franchise.playoffRound = phase >= 3 ? 4 : 0;
+    EXPECT_TRUE(franchise.FinishLoad()) << phase;
+    EXPECT_EQ(LeagueTuning_GMContractLogic().categories[0].evaluateEveryXOf100,
+              defaults.categories[0].evaluateEveryXOf100)
+        << phase;
+    LeagueTuning_GMContractLogic().categories[0].evaluateEveryXOf100 += 17;
+  }
+  LeagueTuning_ResetFranchiseTables();
 }
