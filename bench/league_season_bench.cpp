@@ -1,4 +1,5 @@
-// A whole season of a fresh 30-team, 82-game league with its playoffs,
+// A whole season of a fresh 30-team, 82-game league with its playoffs (and
+// the same as a franchise, general managers and off-season included),
 // quick-simulated headless through the run setting (made, played to the
 // season's end, reported and saved), beside SQLite in memory replaying the
 // same season's results: per game day one transaction with the two teams'
@@ -20,6 +21,7 @@
 #include "cmn/league/league_run_setting.h"
 #include "cmn/league/league_season_play.h"
 #include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_stats.h"
 #include "cmn/leaguelogic/stats_query.h"
 #include "cmn/leaguelogic/trade_brain.h"
@@ -191,6 +193,42 @@ void BM_LeagueSeasonReplay_Sqlite(benchmark::State& state) {
   state.counters["games"] = double(season.games.size());
 }
 BENCHMARK(BM_LeagueSeasonReplay_Sqlite)->Unit(benchmark::kMillisecond);
+
+// A fresh 30-team franchise league, quick-simulated through its 82 games, its
+// playoffs and its off-season (free agents, re-signing, retirement, money
+// days, the draft) to the end of its calendar: the plain season above is its
+// peer, the general managers' work the difference. Checked: the run reports
+// success and the saved franchise loads again with a champion.
+bool playFranchise(int number) {
+  const std::string name = "BenchFranchise" + std::to_string(number);
+  setenv(LEAGUE_TYPE_SETTING, "4", 1);
+  setenv(LEAGUE_PLAY_SETTING, "franchise:1", 1);
+  bool ok = League_PlayRunSetting(name.c_str());
+  setenv(LEAGUE_PLAY_SETTING, "season", 1);
+  LeagueHolder* holder = League_GetCurrent();
+  int32_t champion = -1;
+  ok = ok && League_CreateAndLoad(holder, LEAGUE_TYPE_FRANCHISE, name.c_str()) &&
+       LeagueStateValueReader().Read(LEAGUE_STATE_CHAMPION, &champion) && champion >= 0;
+  League_DestroyCurrent(holder);
+  unsetenv(LEAGUE_TYPE_SETTING);
+  return ok;
+}
+
+void BM_FranchiseSeasonQuickSimulated_Gelvaro(benchmark::State& state) {
+  if (!ready()) {
+    state.SkipWithError("no database");
+    return;
+  }
+  int number = 0;
+  for (auto _ : state) {
+    if (!playFranchise(number++)) {
+      state.SkipWithError("a franchise season failed");
+      return;
+    }
+  }
+  state.counters["seasons_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FranchiseSeasonQuickSimulated_Gelvaro)->Unit(benchmark::kSecond)->Iterations(2);
 
 // Computer trade attempts over the default league after its season
 // (reported without a peer: no other engine runs these rules).

@@ -168,7 +168,8 @@ bool League_PlayRunSetting(const char* name) {
   if (!holder) return false;
   // The queued database events first: after a match the database opens again (event 4).
   EVMGR_processall();
-  const int32_t fileType = LeagueFileManager().MapLeagueType(LeagueFileManager_FileTypeOf(LEAGUE_TYPE_SEASON));
+  const int32_t type = League_RunSettingType();
+  const int32_t fileType = LeagueFileManager().MapLeagueType(LeagueFileManager_FileTypeOf(type));
   const std::string folder = FILELOC_makepath(FILELOC_DB, false);
   League_DestroyCurrent(holder);
 
@@ -176,7 +177,7 @@ bool League_PlayRunSetting(const char* name) {
   if (dbLeagueFile().IsMissing(fileType, name)) {
     // The shipped teams are read before a league makes its own tables current.
     const LeagueSettings settings = defaultSettings();
-    League* league = League_Create(holder, LEAGUE_TYPE_SEASON);
+    League* league = League_Create(holder, type);
     if (league) {
       league->CreateFromSettings(name, settings);
       ok = !dbLeagueFile().IsMissing(fileType, name);
@@ -184,14 +185,22 @@ bool League_PlayRunSetting(const char* name) {
                   int(league->teamCount));
     }
   } else {
-    ok = League_CreateAndLoad(holder, LEAGUE_TYPE_SEASON, name);
+    ok = League_CreateAndLoad(holder, type, name);
     if (ok)
       PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" loaded with %d teams\n", name,
                   int(holder->league->teamCount));
   }
   if (!ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" could not be made or loaded\n", name);
   if (ok) reportTeams(holder->league);
-  if (League_PlaysWholeSeason()) {
+  if (const int32_t seasons = League_FranchiseSeasonsToPlay(); seasons > 0 && ok) {
+    ok = holder->league->IsFranchise();
+    if (!ok) PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - league \"%s\" is no franchise\n", name);
+    for (int32_t season = 0; ok && season < seasons; ++season) {
+      if (season > 0) ok = League_StartNextSeason(holder->league);
+      ok = ok && League_PlaySeason(holder->league);
+      if (ok) League_ReportSeason(holder->league);
+    }
+  } else if (League_PlaysWholeSeason()) {
     ok = ok && League_PlaySeason(holder->league);
     if (ok) League_ReportSeason(holder->league);
   } else {

@@ -9,6 +9,7 @@
 #include "cmn/league/league.h"
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_stats_writers.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_team_structure.h"
@@ -27,6 +28,9 @@ bool fixedSeed = false;
 int32_t seedValue = 0;
 
 constexpr int DAY_TASKS = 8;
+constexpr int32_t LEAGUE_DEFAULT_RUN_TYPE = 3, LEAGUE_FIRST_RUN_TYPE = 2, LEAGUE_LAST_RUN_TYPE = 8;
+// A franchise's phase once its playoffs are over.
+constexpr int32_t FRANCHISE_PLAYOFFS_OVER = 4;
 // A season's calendar never spans more days than this.
 constexpr int MAX_SEASON_DAYS = 800;
 // Standings columns: team name and points.
@@ -120,7 +124,30 @@ void reportRosters(const League* league) {
 
 bool League_PlaysWholeSeason() {
   const char* play = host::environment(LEAGUE_PLAY_SETTING);
-  return play && std::strcmp(play, "season") == 0;
+  return (play && std::strcmp(play, "season") == 0) || League_FranchiseSeasonsToPlay() > 0;
+}
+
+int32_t League_RunSettingType() {
+  const char* text = host::environment(LEAGUE_TYPE_SETTING);
+  if (!text || !text[0]) return LEAGUE_DEFAULT_RUN_TYPE;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < LEAGUE_FIRST_RUN_TYPE || value > LEAGUE_LAST_RUN_TYPE) {
+    PRINT_print(PRINT_GENERAL, "League_RunSettingType - \"%s\" is no league type 2 to 8; type 3 is played\n", text);
+    return LEAGUE_DEFAULT_RUN_TYPE;
+  }
+  return int32_t(value);
+}
+
+int32_t League_FranchiseSeasonsToPlay() {
+  static constexpr char PREFIX[] = "franchise:";
+  const char* play = host::environment(LEAGUE_PLAY_SETTING);
+  if (!play || std::strncmp(play, PREFIX, sizeof PREFIX - 1) != 0) return 0;
+  const char* digits = play + sizeof PREFIX - 1;
+  char* end = nullptr;
+  const long value = std::strtol(digits, &end, 10);
+  if (end == digits || *end != '\0' || value < 1 || value > LEAGUE_MAX_RUN_SEASONS) return 0;
+  return int32_t(value);
 }
 
 void League_ApplySeedSetting() {
@@ -148,7 +175,24 @@ bool League_PlaySeason(League* league) {
     while (!list.IsDone()) list.Step(1.0f);
     EVMGR_processall();
   }
+  if (league->IsFranchise()) return league->phase >= FRANCHISE_PLAYOFFS_OVER;
   return league->phase == LEAGUE_PHASE_SEASON_OVER;
+}
+
+bool League_StartNextSeason(League* league) {
+  if (!league) return false;
+  ++league->seasonYear;
+  {
+    LeagueGameReader games;
+    games.ReadAllGames();
+    LeagueGameStatsWriter results;
+    for (int32_t i = 0; i < games.Count(); ++i) results.Delete(games.Games()[i].index);
+  }
+  league->GenerateSchedule();
+  if (!league->Initialise()) return false;
+  PRINT_print(PRINT_GENERAL, "League_PlaySeason - season %d opens\n", int(league->seasonYear));
+  reportStandings(league);
+  return league->phase == LEAGUE_PHASE_REGULAR_SEASON;
 }
 
 void League_ReportSeason(League* league) {

@@ -13,8 +13,17 @@ class League;
 
 constexpr const char* LEAGUE_PLAY_SETTING = "GELVARO_LEAGUE_PLAY";
 constexpr const char* LEAGUE_SEED_SETTING = "GELVARO_LEAGUE_SEED";
+constexpr const char* LEAGUE_TYPE_SETTING = "GELVARO_LEAGUE_TYPE";
+// The most franchise seasons "franchise:N" plays in one run.
+constexpr int32_t LEAGUE_MAX_RUN_SEASONS = 20;
 
-// True when the play setting asks for the whole season.
+// The league type GELVARO_LEAGUE_TYPE names (2 to 8); 3 when unset, and 3
+// with a debug print for anything else.
+int32_t League_RunSettingType();
+// N of GELVARO_LEAGUE_PLAY=franchise:N (1 to 20); 0 for any other value.
+int32_t League_FranchiseSeasonsToPlay();
+
+// True when the play setting asks for the whole season ("season" or "franchise:N").
 bool League_PlaysWholeSeason();
 // Reads the seed setting (once per call): a number fixes the seed, anything
 // else puts the tick count back.
@@ -22,8 +31,16 @@ void League_ApplySeedSetting();
 // The seed of a game descriptor: the fixed seed, or the tick count.
 int32_t League_GameSeed();
 // Plays the league's days from the one after its current day until its
-// season is over or its calendar span ends; true when the season is over.
+// season is over or its calendar span ends; true when the season is over (a
+// franchise: its playoffs are over).
 bool League_PlaySeason(League* league);
+// Opens the season after the one just played: the season year moves on, the
+// schedule's rows are cleared of last season's per-game results (the
+// schedule repeats every season; its standings and statistics stay under
+// their season year), the general managers start the season and the league
+// initialises its calendar from the schedule's first day. Reports the
+// opening standings; true when the new season is under way.
+bool League_StartNextSeason(League* league);
 // The final standings by conference and division, the series, the champion
 // and the award winners on the general channel.
 void League_ReportSeason(League* league);

@@ -10,11 +10,14 @@
 
 #include "cmn/db_/db_file_ops.h"
 #include "cmn/league/league_condition.h"
+#include "cmn/league/league_game_view.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_settings.h"
+#include "cmn/league/league_player_pool.h"
 #include "cmn/league/league_playoffs.h"
 #include "cmn/league/league_season_calendar.h"
 #include "cmn/league/league_structures.h"
+#include "cmn/league/league_tasks.h"
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_period_reader.h"
@@ -22,11 +25,17 @@
 #include "cmn/league/league_cpu_trades.h"
 #include "platform/events/event_manager.h"
 #include "cmn/league/records/league_team_structure.h"
+#include "cmn/leaguelogic/franchise_brains.h"
+#include "cmn/leaguelogic/gm_brain.h"
+#include "cmn/leaguelogic/gm_finances.h"
+#include "cmn/leaguelogic/league_tuning_readers.h"
+#include "cmn/leaguelogic/league_tuning_tables.h"
 #include "cmn/leaguelogic/league_file_manager.h"
 #include "cmn/leaguelogic/schedule_brain.h"
 #include "cmn/leaguelogic/stats_query.h"
 #include "cmn/leaguelogic/tournament_schedule.h"
 #include "platform/runtime/print.h"
+#include "platform/text/date.h"
 
 namespace {
 
@@ -69,6 +78,10 @@ int32_t gamesPlayed(IGameStats* stats, int side) {
 }
 
 constexpr int TEAM_ID = 0;
+// The playoffs-only league's fixed start: 13 April 2004 (months and days from 0).
+constexpr int PLAYOFFS_ONLY_YEAR = 2004, PLAYOFFS_ONLY_MONTH = 3, PLAYOFFS_ONLY_DAY = 12;
+constexpr int32_t FRANCHISE_SALARY_CAP = 12000000;
+constexpr int32_t FRANCHISE_SALARY_FLOOR = 300000;
 // Type 7's rule: the 18 skaters' results of period 3, result 3, and player value 17.
 constexpr int TYPE7_SKATERS = 18;
 constexpr int TYPE7_PERIOD = 3;
@@ -86,7 +99,6 @@ constexpr uint16_t CHAMPION_EVENT = 46;
 // Playoff rounds of the two families; past the final the round is this.
 constexpr int32_t MAIN_FIRST_ROUND = 1;
 constexpr int32_t LAST_ROUND = 4;
-constexpr int32_t FRANCHISE_SEASONS = 20;
 constexpr int32_t PLAYOFF_TEAMS_PER_CONFERENCE = 8;
 // The tournament's knock-out games are one-game series.
 constexpr int32_t TOURNAMENT_SERIES = 1;
@@ -430,6 +442,12 @@ bool LeagueSeasonMode::SaveLeagueFile() {
   return LeagueFileManager().SaveLeague(LeagueFileManager_FileTypeOf(type), Name().c_str(), 0) == 0;
 }
 
+void LeagueSeasonType2::SetUpSeason(const LeagueSettings&) {
+  DATE_fromymd(&currentDay, PLAYOFFS_ONLY_YEAR, PLAYOFFS_ONLY_MONTH, PLAYOFFS_ONLY_DAY);
+  playoffRound = 0;
+  WriteRoundRows();
+}
+
 uint16_t LeagueSeasonType5::GenerateTournamentSchedule(int32_t cycles, RuntimeRandom* random) {
   return LeagueTournament_FillDays(LeagueTournament_Pairs(*Layout(), cycles, random), Layout()->CountTeams());
 }
@@ -437,6 +455,89 @@ uint16_t LeagueSeasonType5::GenerateTournamentSchedule(int32_t cycles, RuntimeRa
 void LeagueSeasonType5::SetUpSeason(const LeagueSettings&) {
   const uint16_t lastGameDay = GenerateTournamentSchedule(1);
   LeagueCalendarWriter().WritePeriod(lastGameDay, lastGameDay, PLAYOFFS_START_PERIOD);
+}
+
+void LeagueZYVFranchiseSeason::OnCalendarEvent(int32_t periodType) {
+  FranchiseBrains brains(this);
+  FranchiseCalendar(this, work ? work : &brains).OnCalendarEvent(periodType);
+}
+
+void LeagueZYVFranchiseSeason::GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) {
+  LeagueSeasonMode::GetTeamDescriptor(game, out);
+  const int32_t away = game->GetTeams()->GetTeamOption(1, TEAM_ID);
+  out->strength = float(Attendance(out->homeTeam, away).Percent()) * 0.01f;
+}
+
+void LeagueZYVFranchiseSeason::FinishGame(IGameExecutor* game) {
+  LeagueSeasonMode::FinishGame(game);
+  if (!game) return;
+  for (int side = 0; side < 2; ++side) {
+    const int32_t team = game->GetTeams()->GetTeamOption(side, TEAM_ID);
+    if (!IsUserTeam(team)) continue;
+    const GMBrain brain(team);
+    for (int i = 0; i < LEAGUE_GM_UPGRADES; ++i) game->GetStats()->SetTeamStat(side, i, brain.Record().upgrades[i] + 1);
+  }
+}
+
+void LeagueZYVFranchiseSeason::SetGameSeriesInfo(IGameExecutor* game) {
+  if (!game) return;
+  LeagueSeasonMode::SetGameSeriesInfo(game);
+  FranchiseGame played;
+  played.row = game->GetGameIndex();
+  played.home = game->GetTeams()->GetTeamOption(0, TEAM_ID);
+  played.away = game->GetTeams()->GetTeamOption(1, TEAM_ID);
+  played.homeGoals = game->GetStats()->GetTeamStat(0, LEAGUE_GAME_TEAM_GOALS);
+  played.awayGoals = game->GetStats()->GetTeamStat(1, LEAGUE_GAME_TEAM_GOALS);
+  LeagueTeamDescriptor descriptor;
+  GetTeamDescriptor(game, &descriptor);
+  played.strength = descriptor.strength;
+  int32_t user = -1;
+  LeagueStateValueReader().Read(LEAGUE_STATE_USER_TEAM, &user);
+  FranchiseBrains brains(this);
+  FranchiseCalendar(this, work ? work : &brains).AfterGame(played, user);
+}
+
+void LeagueZYVFranchiseSeason::SetUpSeason(const LeagueSettings& settings) {
+  LeagueTuning_LoadGMContractLogic();
+  GMBrain::LoadAccomplishments();
+  GMBrain::LoadTVContract();
+  LeagueSeason_ProcessFreeAgents(settings.rosterSource == LEAGUE_ROSTERS_CUSTOM, true);
+  LeagueStateValueWriter state;
+  state.Write(LEAGUE_STATE_HALL_OF_FAME_RULE, settings.ruleLevels.Get(0));
+  state.Write(LEAGUE_STATE_HIGHEST_MONEY, FRANCHISE_SALARY_CAP);
+  state.Write(LEAGUE_STATE_SALARY_FLOOR, FRANCHISE_SALARY_FLOOR);
+  state.Write(LEAGUE_STATE_SCHEDULE_LENGTH, modeValues(LEAGUE_TYPE_FRANCHISE).scheduleLength);
+}
+
+void LeagueZYVFranchiseSeason::GenerateSchedule() { GMBrain::StartSeason(); }
+
+void LeagueZYVFranchiseSeason::GenerateScheduleAndCalendar(int32_t year, CWorkQueue* list) {
+  if (!list) return;
+  list->AddItem(new (std::nothrow) LeagueRookieGenerationTask(LEAGUE_ROOKIE_CLASS));
+  list->AddItem(new (std::nothrow) FranchiseNewSeasonTask(this, year));
+}
+
+bool LeagueZYVFranchiseSeason::FinishLoad() {
+  LeagueTuning_GMContractLogic() = LeagueTuning_DefaultGMContractLogic();
+  LeagueTuning_LoadAttendance();
+  LeagueTuning_LoadGMContractLogic();
+  GMBrain::LoadAccomplishments();
+  LeagueTuning_LoadDayEffect();
+  LeagueTuning_LoadUpgradeEffects();
+  LeagueTuning_LoadMoraleModel();
+  LeagueTuning_LoadTrading();
+  return LeagueSeasonMode::FinishLoad();
+}
+
+bool LeagueZYVFranchiseSeason::PrepareSave() {
+  const bool saved = LeagueSeasonMode::PrepareSave();
+  const int32_t count = teamCount < LEAGUE_MAX_TEAMS ? teamCount : LEAGUE_MAX_TEAMS;
+  for (int32_t i = 0; i < count; ++i)
+    if (computerFlags[i] == 0) {
+      LeagueStateValueWriter().Write(LEAGUE_STATE_USER_TEAM, i);
+      break;
+    }
+  return saved;
 }
 
 League* LeagueSeason_Create(int32_t type) {

@@ -107,15 +107,51 @@ class LeagueSeasonMode : public League {
 class LeagueSeasonType2 : public LeagueSeasonMode {
  public:
   LeagueSeasonType2() : LeagueSeasonMode(2) {}
+  // Whatever the year, the playoffs start on 13 April 2004: round 1's games
+  // from the next day, period 10 and event 49; phase 3, round 1.
+  void SetUpSeason(const LeagueSettings& settings) override;
 };
 class LeagueZYVSeason : public LeagueSeasonMode {
  public:
   LeagueZYVSeason() : LeagueSeasonMode(3) {}
   void GenerateSchedule() override;
 };
+class FranchiseWork;
 class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
  public:
   LeagueZYVFranchiseSeason() : LeagueSeasonMode(4) {}
+  // Periods 1 to 22 through the franchise calendar and its work.
+  void OnCalendarEvent(int32_t periodType) override;
+  // The strength factor is the home crowd for this visitor, as a fraction.
+  void GetTeamDescriptor(IGameExecutor* game, LeagueTeamDescriptor* out) override;
+  // Games left or the round check first (they read the results), then each
+  // user-controlled side's team statistics 0 to 9 become its general
+  // manager's ten upgrade levels plus 1.
+  void FinishGame(IGameExecutor* game) override;
+  // The series bookkeeping, then gate money, morale and event 55.
+  void SetGameSeriesInfo(IGameExecutor* game) override;
+  void AfterGameRecorded(IGameExecutor* game) override { SetGameSeriesInfo(game); }
+  // The general managers' season start.
+  void GenerateSchedule() override;
+  // The general managers' tuning, the free agents entered with contracts
+  // (the created ones only for a custom league), the salary floor and cap,
+  // the schedule length and state value 29 (the rule level the hall of fame
+  // keeps).
+  void SetUpSeason(const LeagueSettings& settings) override;
+  bool ManagesContracts() const override { return true; }
+  // Queues the season start: the rookie class of 150, then the new season.
+  void GenerateScheduleAndCalendar(int32_t year, CWorkQueue* list) override;
+  // The point values and the franchise tuning files read again, then the
+  // playoff trees.
+  bool FinishLoad() override;
+  // The playoff trees, then state value 4: the first user-controlled team.
+  bool PrepareSave() override;
+  // Other work than the general managers' brains over the database (tests);
+  // null puts the brains back. Not owned.
+  void SetWork(FranchiseWork* other) { work = other; }
+
+ private:
+  FranchiseWork* work = nullptr;
 };
 class LeagueSeasonType5 : public LeagueSeasonMode {
  public:

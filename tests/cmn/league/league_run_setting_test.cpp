@@ -92,4 +92,24 @@ TEST_F(RunSetting, AWholeSeasonPlaysToItsChampionAndRepeatsWithItsSeed) {
   EXPECT_EQ(first, second);
 }
 
+TEST(RunSettingValues, TheLeagueTypeAndTheFranchiseSeasonCount) {
+  const std::pair<const char*, int32_t> types[] = {{nullptr, 3}, {"", 3}, {"2", 2}, {"4", 4}, {"8", 8},
+                                                    {"1", 3},     {"9", 3}, {"4x", 3}, {"-5", 3}};
+  for (const auto& [text, type] : types) {
+    if (text) setenv(LEAGUE_TYPE_SETTING, text, 1);
+    else unsetenv(LEAGUE_TYPE_SETTING);
+    EXPECT_EQ(League_RunSettingType(), type) << (text ? text : "unset");
+  }
+  unsetenv(LEAGUE_TYPE_SETTING);
+  const std::pair<const char*, int32_t> plays[] = {{"franchise:2", 2}, {"franchise:1", 1}, {"franchise:20", 20},
+                                                    {"franchise:21", 0}, {"franchise:0", 0}, {"franchise:", 0},
+                                                    {"franchise:2x", 0}, {"season", 0},     {"franchise", 0}};
+  for (const auto& [text, seasons] : plays) {
+    setenv(LEAGUE_PLAY_SETTING, text, 1);
+    EXPECT_EQ(League_FranchiseSeasonsToPlay(), seasons) << text;
+    EXPECT_EQ(League_PlaysWholeSeason(), seasons > 0 || std::string(text) == "season") << text;
+  }
+  unsetenv(LEAGUE_PLAY_SETTING);
+}
+
 }  // namespace

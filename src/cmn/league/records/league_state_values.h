@@ -16,7 +16,9 @@ enum LeagueStateType : int {
   LEAGUE_STATE_PLAYOFF_ROUND = 1,
   LEAGUE_STATE_PHASE = 2,
   LEAGUE_STATE_USER_TEAMS = 3,  // bit i set: team entry i is user-controlled
+  LEAGUE_STATE_USER_TEAM = 4,   // a franchise's first user-controlled team entry
   LEAGUE_STATE_SEASON_YEAR = 19,
+  LEAGUE_STATE_SALARY_FLOOR = 21,
   LEAGUE_STATE_HIGHEST_MONEY = 22,
   LEAGUE_STATE_TEAM_COUNT = 23,
   LEAGUE_STATE_SCHEDULE_LENGTH = 24,
@@ -24,6 +26,7 @@ enum LeagueStateType : int {
   LEAGUE_STATE_SETTING_26 = 26,  // from a new league's settings
   LEAGUE_STATE_CPU_TRADES = 27,
   LEAGUE_STATE_CHAMPION = 28,   // the champion once the last series is decided
+  LEAGUE_STATE_HALL_OF_FAME_RULE = 29,  // a franchise's rule level its hall-of-fame entry keeps
   LEAGUE_STATE_SETTING_30 = 30,  // from a new league's settings
   LEAGUE_STATE_TYPE7_RULE = 31,  // a creation setting of league type 7
   LEAGUE_STATE_NEXT_PLAYER = 32,

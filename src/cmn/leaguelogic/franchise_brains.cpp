@@ -1,0 +1,203 @@
+#include "cmn/leaguelogic/franchise_brains.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "automation/level_sets.h"
+#include "cmn/league/league_condition.h"
+#include "cmn/league/league_cpu_trades.h"
+#include "cmn/league/league_playoffs.h"
+#include "cmn/league/records/league_awards_writer.h"
+#include "cmn/league/records/league_gm_info_reader.h"
+#include "cmn/league/records/league_rules.h"
+#include "cmn/league/records/league_schedule_writers.h"
+#include "cmn/league/records/league_state_values.h"
+#include "cmn/league/records/league_team_info_reader.h"
+#include "cmn/leaguelogic/gm_brain.h"
+#include "cmn/leaguelogic/gm_finances.h"
+#include "cmn/leaguelogic/retirement.h"
+#include "cmn/leaguelogic/roster_brain.h"
+#include "cmn/leaguelogic/season_modes.h"
+#include "cmn/leaguelogic/stats_query.h"
+#include "platform/math/runtime_rand.h"
+#include "platform/runtime/print.h"
+
+namespace {
+
+// The standings' points column and the general-manager list's sort orders of
+// the accomplishments: attendance, playoffs and the ranking.
+constexpr int POINTS_COLUMN = 92, TEAM_COLUMN = 9;
+constexpr int ATTENDANCE_ORDER = 6;
+constexpr int RANKING_ORDER = 3;
+constexpr int DIFFICULTY_RULE = 1;
+// The accomplishment groups of the regular season, the playoffs and the ranking.
+constexpr int32_t REGULAR_SEASON_GROUP = 1;
+constexpr int32_t RANKING_GROUP = 3;
+
+// The place of the team's general manager in the list sorted by the order.
+int32_t placeOf(int32_t team, int order) {
+  LeagueGMInfoReader all;
+  all.ReadSorted(order);
+  for (int32_t i = 0; i < all.Count(); ++i) {
+    LeagueGMRecord record{};
+    all.GetRecord(i, &record);
+    if (record.index == team) return i;
+  }
+  return -1;
+}
+
+// One step of the team's general manager with its roster and the free agents open.
+void runOpen(int32_t team, void (GMBrain::*step)()) {
+  GMBrain brain(team);
+  brain.Open();
+  (brain.*step)();
+  brain.Close();
+}
+
+void copyText(char* to, const char* from, size_t size) {
+  std::strncpy(to, from, size - 1);
+  to[size - 1] = '\0';
+}
+
+}  // namespace
+
+int32_t FranchiseBrains::DrawTeam(int32_t bound) { return bound > 0 ? RUNTIME_rand() % bound : 0; }
+
+void FranchiseBrains::EvaluateFreeAgents(int32_t team) { runOpen(team, &GMBrain::EvaluateFreeAgents); }
+
+void FranchiseBrains::ResignPlayers(int32_t team) { runOpen(team, &GMBrain::ResignPlayers); }
+
+void FranchiseBrains::AgeContracts(int32_t team) { runOpen(team, &GMBrain::AgeContracts); }
+
+void FranchiseBrains::RetireAndAge() { Retirement_Run(); }
+
+void FranchiseBrains::BeginMoneyDay() { GMBrain::LoadTodaysGames(); }
+
+void FranchiseBrains::EndMoneyDay() { GMBrain::FreeTodaysGames(); }
+
+void FranchiseBrains::SpendUpgradePoints(int32_t team) {
+  GMBrain brain(team);
+  GMUpgrades::Spend(&brain.Record());
+  brain.Write();
+}
+
+void FranchiseBrains::DailyMoney(int32_t team, bool userControlled) {
+  GMBrain brain(team);
+  brain.UpdateDay(userControlled);
+}
+
+void FranchiseBrains::ProcessContracts(uint16_t date) { LeagueCondition_EndExpired(date); }
+
+void FranchiseBrains::SignDraftPicks(int32_t team) { runOpen(team, &GMBrain::SignDraftPicks); }
+
+void FranchiseBrains::UserDraftStep(int32_t) {}
+
+bool FranchiseBrains::OwnsDraftPicks(int32_t team) {
+  const RosterBrain roster(team);
+  return roster.Block() && !roster.Block()->draftPicks.empty();
+}
+
+void FranchiseBrains::RunCpuTrades() { LeagueSeason_RunCpuTrades(league->Layout(), league->teamCount); }
+
+void FranchiseBrains::StartPlayoffs() {
+  league->WriteRoundRows();
+  PRINT_print(PRINT_GENERAL, "FranchiseBrains::StartPlayoffs - round 1 of %d\n", int(league->seasonYear));
+}
+
+bool FranchiseBrains::PlayoffRoundStep(int32_t* champion) {
+  LeagueSeasonStructures* playoffs = league->MainPlayoffs();
+  if (!playoffs || !playoffs->AdvanceRound(league->currentDay, league->playoffRound)) return false;
+  if (playoffs->PlayoffsRunning() && league->playoffRound < LeagueSeasonStructures::ROUNDS) {
+    ++league->playoffRound;
+    return false;
+  }
+  LeagueStateValueReader().Read(LEAGUE_STATE_CHAMPION, champion);
+  PRINT_print(PRINT_GENERAL, "FranchiseBrains::PlayoffRoundStep - champion of %d: %s\n", int(league->seasonYear),
+              LeagueTeam_DisplayName(*champion).c_str());
+  return true;
+}
+
+void FranchiseBrains::RecordRegularSeasonAccomplishments() {
+  const std::unique_ptr<StatsQuery> standings(StatsQuery::InitStandings(league->seasonYear, 0));
+  if (standings) standings->Sort(POINTS_COLUMN, 1, 2);
+  const int32_t rows = standings ? standings->GetRowCount() : 0;
+  for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
+    const int32_t team = league->teams[i];
+    GMAccomplishmentFacts facts;
+    facts.attendanceRank = placeOf(team, ATTENDANCE_ORDER);
+    for (int32_t row = 0; row < rows; ++row)
+      if (standings->Value(row, TEAM_COLUMN) == team) facts.draftPosition = league->teamCount - 1 - row;
+    GMAccomplishments(team).Score(REGULAR_SEASON_GROUP, facts);
+  }
+}
+
+void FranchiseBrains::RecordPlayoffAccomplishments() {
+  for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
+    const int32_t team = league->teams[i];
+    GMAccomplishmentFacts facts;
+    facts.gmRank = placeOf(team, RANKING_ORDER);
+    GMAccomplishments(team).Score(RANKING_GROUP, facts);
+  }
+}
+
+void FranchiseBrains::PickAwards(int32_t year) {
+  LeagueSeason_WriteTeamAwards(year);
+  LeagueSeason_WritePlayerAwards(year);
+}
+
+void FranchiseBrains::WritePeriod(uint16_t start, uint16_t end, int32_t type) {
+  LeagueCalendarWriter().WritePeriod(start, end, type);
+}
+
+void FranchiseBrains::ReadUserRecord(int32_t* points, int32_t* seconds, int32_t* ruleLevel) {
+  int32_t user = 0;
+  LeagueStateValueReader().Read(LEAGUE_STATE_USER_TEAM, &user);
+  const GMBrain brain(user);
+  *points = brain.Record().points[GM_EPTS];
+  *seconds = brain.Record().points[GM_CUPS];
+  RuleLevelSet rules;
+  LeagueRulesReader().ReadLevels(&rules);
+  *ruleLevel = rules.Get(DIFFICULTY_RULE);
+}
+
+void FranchiseBrains::EnterHallOfFame(double score) {
+  int32_t user = 0, setting = 0;
+  LeagueStateValueReader reader;
+  reader.Read(LEAGUE_STATE_USER_TEAM, &user);
+  reader.Read(LEAGUE_STATE_HALL_OF_FAME_RULE, &setting);
+  const GMBrain brain(user);
+  LeagueGMHallOfFameRecord entry{};
+  copyText(entry.firstName, brain.Record().firstName, sizeof entry.firstName);
+  copyText(entry.lastName, brain.Record().lastName, sizeof entry.lastName);
+  copyText(entry.team, LeagueTeam_DisplayName(user).c_str(), sizeof entry.team);
+  entry.expe = brain.Record().points[GM_EPTS];
+  entry.cups = brain.Record().points[GM_CUPS];
+  entry.scor = int32_t(score);
+  entry.skil = setting;
+  LeagueGMHallOfFameReader hall;
+  hall.ReadAll();
+  std::vector<LeagueGMHallOfFameRecord> entries(size_t(std::max<int32_t>(hall.Count(), 0)));
+  for (int32_t i = 0; i < hall.Count(); ++i) hall.GetRecord(i, &entries[size_t(i)]);
+  const int32_t place = Franchise_InsertIntoHallOfFame(&entries, entry);
+  if (place < 0) return;
+  LeagueGMHallOfFameWriter writer;
+  for (size_t i = size_t(place); i < entries.size(); ++i) writer.Update(entries[i]);
+  PRINT_print(PRINT_GENERAL, "FranchiseBrains::EnterHallOfFame - %s %s enters at place %d\n", entry.firstName,
+              entry.lastName, int(place + 1));
+}
+
+void FranchiseBrains::TakeGateMoney(int32_t home, int32_t away, float strength) {
+  GMBrain host(home);
+  host.Open();
+  host.AddHomeGateRevenue(strength);
+  host.Close();
+  GMBrain visitors(away);
+  visitors.Open();
+  visitors.Close();
+}
+
+void FranchiseBrains::UpdateMorale(int32_t team, bool, bool) {
+  RosterBrain roster(team);
+  roster.UpdateMorale();
+}
