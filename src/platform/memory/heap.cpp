@@ -536,6 +536,9 @@ HEAP_INTERNAL int32_t MEM_createheap(uint32_t flags, const char* name, void* mem
     return 0;
   }
   const uint32_t heapFlags = flags | (option2000 ? 0x2000u : 0u) | (option1000 ? 0x1000u : 0u);
+  // The region is the new heap's: poisoning left from an earlier heap over
+  // the same addresses (mappings come back at the same place) is stale.
+  ASAN_UNPOISON_MEMORY_REGION(memory, size);
   MemBlockHeader* low = at(word(memory));
   MemHeap* heap = new (low + 1) MemHeap{};
   std::strncpy(heap->name, name ? name : "", sizeof(heap->name) - 1);

@@ -406,7 +406,9 @@ TEST_F(FranchiseCalendarTest, AfterAGameTheHostTakesTheGateAndBothSidesMoraleFol
     EXPECT_EQ(work.calls, row.calls);
     EXPECT_FLOAT_EQ(work.gateStrength, row.strength);
     EXPECT_EQ(events, row.events);
-    if (!row.events.empty()) EXPECT_EQ(eventArguments[0], 77);
+    if (!row.events.empty()) {
+      EXPECT_EQ(eventArguments[0], 77);
+    }
   }
 }
 
