@@ -66,3 +66,5 @@ bool SOLVER_Init() {
 const SolverMoveFiles& SOLVER_Files() { return files; }
 
 void SOLVER_Clear() { files = SolverMoveFiles{}; }
+
+int SOLVER_Start(CAIObject*, int, int) { return 0; }

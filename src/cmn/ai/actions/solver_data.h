@@ -58,3 +58,9 @@ void SOLVER_Clear();
 // sectors lie in 1..8 and whose animation names a move of the first two).
 void SOLVER_AddRows(const std::vector<int32_t>& shots, const std::vector<int32_t>& pickups,
                     const std::vector<int32_t>& pickupTable, const std::vector<int32_t>& oneTimerTable);
+
+class CAIObject;
+// Starts a shot move for player (mode 1: a release; style: the shot's release
+// style); 1 when a move started. No move is chosen until the move queries
+// measure contact points, so none starts yet.
+int SOLVER_Start(CAIObject* player, int mode, int style);
