@@ -23,6 +23,7 @@ constexpr int kDefenceShift = 24;
 constexpr int kTeamIdOption = 2;
 constexpr int kBaseStrategyOption = 8;
 constexpr int kStrategyOption = 9;
+constexpr int kLineChangeOption = 3;
 // Player options: 1 position, 9 jersey.
 constexpr int kPositionOption = 1;
 constexpr int kJerseyOption = 9;
@@ -47,6 +48,7 @@ struct Names {
 struct Settings {
   uint32_t seed = 1;
   int difficulty = 2, rink = 0, penalties = 1, injuries = 0, fighting = 0, offence = 2, defence = 2;
+  int lineChange = 0;  // 0 no changes and no fatigue, 1 the controller's side menu or automatic, 2 automatic
   std::string teams[2];
 };
 
@@ -111,7 +113,7 @@ bool readSettings(const std::string& description, Settings* settings, std::strin
           {"difficulty", {&settings->difficulty, 3}}, {"rink", {&settings->rink, 3}},
           {"penalties", {&settings->penalties, 7}},   {"injuries", {&settings->injuries, 1}},
           {"fighting", {&settings->fighting, 3}},     {"offence", {&settings->offence, 4}},
-          {"defence", {&settings->defence, 4}}};
+          {"defence", {&settings->defence, 4}},       {"linechange", {&settings->lineChange, 3}}};
       auto field = fields.find(key);
       ok = field != fields.end() && static_cast<bool>(words >> value) && inRange(static_cast<int>(value), 0, field->second.second);
       if (ok) *field->second.first = static_cast<int>(value);
@@ -218,6 +220,7 @@ bool BuildSetup(const std::string& description, const std::string& namesSource, 
     executor.SetTeamText(team, 3, settings.teams[team].c_str());
     executor.SetTeamOption(team, kBaseStrategyOption, static_cast<int32_t>(strategy));
     executor.SetTeamOption(team, kStrategyOption, static_cast<int32_t>(strategy));
+    executor.SetTeamOption(team, kLineChangeOption, settings.lineChange);
     fillLines(executor, team);
     fillPlayers(executor, team, league, names, &random);
   }

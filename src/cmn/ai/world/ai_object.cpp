@@ -20,6 +20,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/skaters/skater_state.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_geometry.h"
@@ -852,7 +853,14 @@ void tPlayer::Bind() {
   actionRecord = nullptr;
 }
 
-void tPlayer::UpdateFrame() { LINECHG_UpdatePlayer(SkaterRecord()); }
+// The line changes read the tactician's speed mode as the player's action:
+// a stopped player does not tire, a sprinter tires twice as fast.
+void tPlayer::UpdateFrame() {
+  Skater* record = SkaterRecord();
+  const CTactician* tactician = TACTICIAN_Get(Handle());
+  if (record && record->object) record->object->action = tactician ? tactician->fields.speedMode : SPEED_STOP;
+  LINECHG_UpdatePlayer(record);
+}
 
 void tPlayer::Resync() {
   tCanSkate::Resync();

@@ -62,6 +62,7 @@ TEST_F(SetupFile, TheExhibitionReadsBackThroughTheExecutorAndTheRosterView) {
     const uint32_t strategy = static_cast<uint32_t>(executor.GetTeamOption(team, 9));
     EXPECT_EQ((strategy >> 27) & 7, 2u);
     EXPECT_EQ((strategy >> 24) & 7, 2u);
+    EXPECT_EQ(executor.GetTeamOption(team, 3), 1) << "line changes on, so players tire";
     EXPECT_EQ(executor.GetLineSlot(6, team, 0, 0), 18);
     EXPECT_EQ(executor.GetLineSlot(6, team, 0, 1), 19);
     std::set<int> jerseys;
@@ -164,7 +165,7 @@ TEST_F(SetupFile, TheWriterRefusesADescriptionItDoesNotUnderstand) {
   const std::string names = readText(std::string(GELVARO_DATA_DIR) + "/db/db.viv/gelvaro.dbgen");
   for (const char* description : {"team 0 ANV\n", "team 0 ANV\nteam 1 XXX\n", "team 0 ANV\nteam 1 ALT\nfighting 4\n",
                                   "team 0 ANV\nteam 1 ALT\ncolour red\n", "team 2 ANV\nteam 1 ALT\n",
-                                  "team 0 ANV\nteam 1 ALT\nseed -1\n"}) {
+                                  "team 0 ANV\nteam 1 ALT\nseed -1\n", "team 0 ANV\nteam 1 ALT\nlinechange 4\n"}) {
     std::vector<uint8_t> image;
     std::string error;
     EXPECT_FALSE(setupgen::BuildSetup(description, names, &image, &error)) << description;

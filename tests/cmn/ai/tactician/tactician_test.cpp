@@ -9,6 +9,9 @@
 #include "../motion_fixture.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/director/director.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/locomotion/loco_states.h"
 #include "platform/runtime/game_timer.h"
 
@@ -362,6 +365,30 @@ TEST_F(Tactician, EachPresentedFramePlacesTheActiveObjectsFigures) {
   Object(4).fields.scriptControlled = 1;
   DIR_AnimateObjects();
   EXPECT_FLOAT_EQ(Object(4).Trajectory().world(3, 0), 300.0f) << "unless a script drives it";
+}
+
+// A player's own update hands his tactician's speed mode to the energy drain:
+// a stopped player does not tire, a sprinter loses three more than a skater
+// at normal or slow speed.
+TEST_F(MotionWorld, APlayersUpdateTiresHimByHisTacticiansSpeedMode) {
+  g_GameSetup.data.teamSettings[0] |= 2u << 8;  // automatic line changes, so fatigue
+  g_GameFlow.state = GAMEFLOW_LIVE;
+  CLOCK_SetSeconds(700);
+  CLOCK_SetStopped(false);
+  Skater* record = SKATER_Get(3);
+  auto lossAt = [&](int32_t mode) {
+    record->fourFrameCounter = 0;
+    LINECHG_SetEnergy(record, 4000);
+    Tact(3).fields.speedMode = mode;
+    AI_GetPlayer(3)->UpdateFrame();
+    return 4000 - record->energy;
+  };
+  const int32_t normal = lossAt(SPEED_NORMAL);
+  EXPECT_GT(normal, 0);
+  EXPECT_EQ(lossAt(SPEED_SLOW), normal);
+  EXPECT_EQ(lossAt(SPEED_SPRINT), normal + 3);
+  EXPECT_EQ(lossAt(SPEED_STOP), 0);
+  g_GameFlow.state = GAMEFLOW_NONE;
 }
 
 }  // namespace
