@@ -12,6 +12,7 @@
 
 #include "atrgen/atr_writer.h"
 #include "checked_file.h"
+#include "fuzz_seed.h"
 #include "cmn/ai/actions/ai_data_files.h"
 #include "cmn/ai/actions/dekes.h"
 #include "cmn/ai/ai_tuning.h"
@@ -229,6 +230,23 @@ TEST_F(DefaultAiData, TheAnimationSetHasEveryIdTheMatchAiPlays) {
   for (size_t n = 0; n < shots.size(); n += SOLVER_SHOT_WORDS) wanted.insert(shots[n]);
   for (size_t n = 0; n < pickups.size(); n += SOLVER_PICKUP_WORDS) wanted.insert(pickups[n]);
   for (int id : wanted) EXPECT_TRUE(have.count(id)) << "animation " << id;
+}
+
+// The fuzz targets start from the default files: the deke tree whole, each
+// solver file behind its selector byte.
+TEST_F(DefaultAiData, TheFuzzSeedsAreTheDefaultFiles) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(atrgen::BuildDekeTree(readText(data / "dekes.atr.txt"), &bytes, &error)) << error;
+  ExpectFuzzSeed("deke_tree", "dekes.atr", bytes);
+  const char* files[] = {"shoots.bin", "pickups.bin", "puckpick.bin", "onetimes.bin"};
+  for (uint8_t selector = 0; selector < 4; ++selector) {
+    ASSERT_TRUE(solvergen::BuildSolverFile(readText(data / (std::string(files[selector]) + ".solver.txt")), &bytes,
+                                           &error))
+        << error;
+    bytes.insert(bytes.begin(), selector);
+    ExpectFuzzSeed("solver_files", files[selector], bytes);
+  }
 }
 
 }  // namespace
