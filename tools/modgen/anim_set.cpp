@@ -48,11 +48,6 @@ constexpr Kind kKinds[] = {
      "curve midback ry ramp 15 -15\ncurve rUparm rz ramp -20 30\ncurve lUparm rz ramp -10 20\n"
      "curve stick_rot rx ramp -10 20\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T12\n"},
-    {"pickup",
-     "curve midback rx const 30\ncurve midback ry ramp -30 30\ncurve rUparm rz ramp 30 10\n"
-     "curve lUparm rz ramp 20 0\ncurve stick_rot rx ramp 25 -25\ncurve lUpleg rz const -20\n"
-     "curve rUpleg rz const -20\n",
-     "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
     {"deke",
      "curve midback rx const 20\ncurve midback ry sine 20 %H 0 0\ncurve rUparm rz sine 20 %H 0 10\n"
      "curve stick_rot rx sine 30 %H 0 0\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",

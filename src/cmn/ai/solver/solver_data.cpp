@@ -3,6 +3,9 @@
 #include <cmath>
 #include <deque>
 
+#include "anim/banks/player_banks.h"
+#include "anim/requests/anim_request.h"
+#include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/ai_data_files.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/movement/movement.h"
@@ -24,7 +27,7 @@ struct SolverStore {
 };
 
 SolverStore store;
-SolverContactSource contactSource = nullptr;
+SolverContactSource contactSource = SOLVER_PoseContact;
 
 const SolverAnimData* findIn(const SolverMoveList& list, int32_t animation) {
   for (const SolverAnimData* move = list.first; move; move = move->next)
@@ -192,7 +195,27 @@ const SolverTableList* SOLVER_OneTimerList(int puckSector, int predictedSector, 
   return &store.oneTimers[puckSector][predictedSector][aimSector];
 }
 
-void SOLVER_SetContactSource(SolverContactSource source) { contactSource = source; }
+void SOLVER_SetContactSource(SolverContactSource source) { contactSource = source ? source : SOLVER_PoseContact; }
+
+bool SOLVER_PoseContact(int animation, float frame, int bone, int, CFVector3* offset) {
+  tSkater* scratch = AI_GetSkater(0);
+  CAnimRequest* request = scratch ? scratch->AnimationRequest() : nullptr;
+  const void* const* list = ANIM_GetBoneOffset(animation);
+  if (!request || !list || !list[0]) return false;
+  request->Play(list, 1, animation, 0, 1.0f, frame, 0.0f, nullptr);
+  request->Start();
+  // The bone and the figure's origin in the pose just played: the bones are
+  // swapped by the caller, so the points are read without a handedness.
+  const int points[2] = {bone, kPointOrigin};
+  float at[8] = {};
+  const bool posed = SKEL_GetBonePositions(at, points, 2, scratch->Handle(), 0) == 2;
+  request->ClearQueue();
+  if (!posed) return false;
+  // The figure's frame (x forward, y up, z to its left) turned to the match's
+  // at heading 0 (z forward, x to the left).
+  *offset = {at[2] - at[6], at[1] - at[5], at[0] - at[4]};
+  return true;
+}
 
 void SOLVER_MeasureContact(SolverAnimData* move) {
   move->contactOffset[0] = move->contactOffset[1] = move->contactOffset[2] = 0.0f;

@@ -90,9 +90,13 @@ const SolverTableList* SOLVER_OneTimerList(int puckSector, int predictedSector, 
 
 // Where the contact bone of an animation lies at a frame, from the figure's
 // position, for a figure of that handedness facing heading 0; false when no
-// pose can be had (the offset is then (0, 0, 0)).
+// pose can be had (the offset is then (0, 0, 0), the player's own position).
 using SolverContactSource = bool (*)(int animation, float frame, int bone, int handedness, CFVector3* offset);
-// The pose source of the contact measurement (none: every offset is (0, 0, 0)).
+// The scratch player's pose (the default source): the animation played into
+// his request at the frame, the bone's point taken from the figure's origin;
+// false without his request, the animation or a pose.
+bool SOLVER_PoseContact(int animation, float frame, int bone, int handedness, CFVector3* offset);
+// The pose source of the contact measurement (null: the scratch player's pose).
 void SOLVER_SetContactSource(SolverContactSource source);
 // Measures a move's contact offset on the scratch player (the first skater
 // of the first team): its bone kind (0 and 1, 8 and 10 swapped for a scratch

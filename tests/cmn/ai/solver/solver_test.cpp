@@ -126,7 +126,7 @@ TEST_F(Solver, MovesFollowTheirRowsAndAreMeasuredAtTheLookAheadFrame) {
   EXPECT_EQ(probes[2].bone, swapped[1]);
   EXPECT_EQ(probes[3].bone, swapped[2]);
   EXPECT_EQ(probes[0].bone, SOLVER_BLADE_BONE);
-  // Without a pose source every offset is the player's own position.
+  // Without a pose (no animation bank loaded) every offset is the player's own position.
   SOLVER_SetContactSource(nullptr);
   SOLVER_AddRows({252, 6, 10, 3, 2, 20, 1}, {}, {}, {});
   EXPECT_EQ(SOLVER_FindMove(SOLVER_SHOT_MOVE, 252)->contactOffset[2], 0.0f);
