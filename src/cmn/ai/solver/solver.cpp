@@ -10,6 +10,7 @@
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ void startMove(tPlayer* player, const SolverAnimData& move, float blend, LocoEnd
   if (g_MatchTuning.solverUserSwitch == 1 && shotQueries.handOverToMover) shotQueries.handOverToMover(player);
   AI_SetLocomotionState(player, move.animation, 1, 1.0f, move.startFrame, blend, end, SOLVER_MoveStep);
   player->moveBlend = blend;
+  PRINT_print(PRINT_GENERAL, "SOLVER - player %d starts %s move %d\n", player->Handle(),
+              move.moveClass == SOLVER_SHOT_MOVE ? "shot" : "pickup", move.animation);
 }
 
 // Ends a solver move: no action record, the player back to his skating.

@@ -173,6 +173,7 @@ bool SOLVER_Init() {
   bool all = true;
   for (int n = 0; n < 4; ++n) all = AIDATA_LoadTable(ids[n], {widths[n], SOLVER_MAX_ROWS}, &rows[n]) && all;
   SOLVER_AddRows(rows[0], rows[1], rows[2], rows[3]);
+  PRINT_print(PRINT_GENERAL, "SOLVER_Init - %d shot moves, %d pickup moves\n", store.shots.count, store.pickups.count);
   return all;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <deque>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/solver/solver.h"
 #include "cmn/ai/solver/solver_data.h"
+#include "cmn/ai/movement/movement.h"
 #include "cmn/ai/world/ai_object.h"
 
 namespace {
@@ -337,6 +339,89 @@ TEST_F(Solver, APredictionFollowsTheVelocityAndStaysAboveTheIce) {
   EXPECT_EQ(ahead.y, 0.0f);
   EXPECT_EQ(ahead.z, 14.0f);
   EXPECT_EQ(AI_GetPuck()->PredictPosition(1).y, 1.0f);
+}
+
+// The solve against the same rules in double precision on random lists: the
+// target turned into the player's frame, contact points mirrored unless the
+// player is of handedness 1, the nearest reachable move with the end-frame
+// and release-span rules.
+TEST_F(Solver, SolveMatchesADoublePrecisionModelOnRandomCases) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> spread(-80.0f, 80.0f), frames(-2.0f, 20.0f), turn(0.0f, 6.28f);
+  const double reach = 89.5 * 0.75;
+  int chosen = 0;
+  for (int round = 0; round < 400; ++round) {
+    moves.clear();
+    const float heading = turn(random);
+    Place(player->Handle(), spread(random), spread(random), heading);
+    SolverTableList list;
+    for (int n = 0; n < 6; ++n) {
+      SolverAnimData& move = Move(round % 2 ? SOLVER_SHOT_MOVE : SOLVER_PICKUP_MOVE, spread(random), 0, frames(random));
+      move.boneKind = SOLVER_BLADE_BONE;
+      move.contactOffset[0] = spread(random);
+      move.startFrame = frames(random);
+      list.moves.push_back(&move);
+    }
+    SolverQuery query;
+    query.player = player;
+    query.playerPosition = player->Position();
+    query.target = {query.playerPosition.x + spread(random), 0, query.playerPosition.z + spread(random)};
+    const double h = heading;  // as placed
+    const double wx = query.target.x - query.playerPosition.x, wz = query.target.z - query.playerPosition.z;
+    const double dx = wx * std::cos(h) - wz * std::sin(h), dz = wx * std::sin(h) + wz * std::cos(h);
+    const double mirror = player->Handedness() == 1 ? 1.0 : -1.0;
+    double best = 1e9, bestSpan = 1e9, bestEnd = 9999.9;
+    const SolverAnimData* expected = nullptr;
+    for (const SolverAnimData* move : list.moves) {
+      const double px = move->contactOffset[0] * mirror, pz = move->contactOffset[2];
+      double v = (dx - px) * (dx - px) + (dz - pz) * (dz - pz);
+      if (v > reach * reach) continue;
+      double span = 99999.9, end = 99999.9;
+      if (move->moveClass == SOLVER_SHOT_MOVE) {
+        span = move->releaseFrame - move->startFrame;
+        if (span > bestSpan) v = 999999.875;
+      } else {
+        end = move->endFrame;
+        if (end <= 0) v += 576;
+        else if (end > bestEnd) v = 999999.875;
+      }
+      if (v < best) {
+        best = v;
+        bestSpan = span;
+        bestEnd = end;
+        expected = move;
+      }
+    }
+    // Scores within float rounding of each other may fall either way.
+    const SolverAnimData* got = SOLVER_Solve(list, query, 0);
+    if (got != expected && got && expected) {
+      const double gx = got->contactOffset[0] * mirror, gz = got->contactOffset[2];
+      const double ex = expected->contactOffset[0] * mirror, ez = expected->contactOffset[2];
+      EXPECT_NEAR((dx - gx) * (dx - gx) + (dz - gz) * (dz - gz), (dx - ex) * (dx - ex) + (dz - ez) * (dz - ez), 0.05)
+          << "round " << round;
+    } else {
+      EXPECT_EQ(got, expected) << "round " << round;
+    }
+    chosen += expected != nullptr;
+  }
+  EXPECT_GT(chosen, 100) << "most rounds reach a move";
+}
+
+TEST_F(Solver, ACarriersPuckIsPredictedAlongHisMotion) {
+  tSkater* carrier = AI_GetSkater(5);
+  Place(carrier->Handle(), 300, 200);
+  Traj(carrier->Handle()).SetVelocity({4, 0, -6});
+  PlacePuck({310, 0, 230}, {0, 0, 0});
+  AI_GetPuck()->puck.owner = carrier->Handle();
+  Traj(player->Handle()).SetVelocity({2, 0, 0});
+  SolverQuery query;
+  SOLVER_Predict(&query, player);
+  EXPECT_EQ(query.target.x, 322.0f);
+  EXPECT_EQ(query.target.z, 212.0f);
+  EXPECT_EQ(query.playerPosition.x, 6.0f);
+  EXPECT_EQ(query.puckSector, AI_OctantToPoint(player, player->Position(), {310, 0, 230}));
+  EXPECT_EQ(query.predictedSector, AI_OctantToPoint(player, {6, 0, 0}, {322, 0, 212}));
+  AI_GetPuck()->puck.owner = -1;
 }
 
 }  // namespace
