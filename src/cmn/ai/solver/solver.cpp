@@ -23,6 +23,10 @@ constexpr float kLoosePuckNearSq = 256.0f;
 constexpr float kHighPuck = 32.0f;
 constexpr float kBlueLine = 1316.0f;
 constexpr int kConditionKinds = 4;
+constexpr int kNoUserAim = 8;
+// Dumps from the own end, up to 240 short of centre, go off the boards.
+constexpr float kGoalLine = 4176.0f;
+constexpr float kBoardDumpLine = 240.0f;
 
 SolverShotQueries shotQueries;
 // Per solve: 0 not yet computed.
@@ -192,14 +196,16 @@ const SolverAnimData* SOLVER_FindShot(const SolverQuery& query, int style) {
     const CFVector3 from = player->HasPuck() && puck ? puck->Position() : player->Position();
     aim = net ? AI_OctantToPoint(player, from, net->Position()) : 0;
   } else {
-    int userAim = 8;
-    if (shotQueries.userDumpAim && shotQueries.userDumpAim(player, &userAim) && userAim != 8) {
+    int userAim = kNoUserAim;
+    const bool user = shotQueries.userDumpAim && shotQueries.userDumpAim(player, &userAim);
+    if (user && userAim != kNoUserAim) {
       aim = AI_AngleOctantMirrored(player, CAngle::FromUnits(userAim));
-    } else if (shotQueries.userDumpAim && shotQueries.userDumpAim(player, &userAim)) {
+    } else if (user) {
       aim = shotQueries.dumpCornerOctant ? shotQueries.dumpCornerOctant(player) : 0;
     } else {
       const float along = alongCoordinate(*player);
-      auto octant = along >= -4176.0f && along <= -240.0f ? shotQueries.dumpBoardOctant : shotQueries.dumpCornerOctant;
+      auto octant = along >= -kGoalLine && along <= -kBoardDumpLine ? shotQueries.dumpBoardOctant
+                                                                    : shotQueries.dumpCornerOctant;
       aim = octant ? octant(player) : 0;
     }
   }

@@ -407,6 +407,62 @@ TEST_F(Solver, SolveMatchesADoublePrecisionModelOnRandomCases) {
   EXPECT_GT(chosen, 100) << "most rounds reach a move";
 }
 
+int shotKind = 1;
+int KindByZone(CAIObject*) { return shotKind; }
+int BoardOctant(CAIObject*) { return 2; }
+int CornerOctant(CAIObject*) { return 6; }
+int userAim = -1;
+bool UserDumpAim(CAIObject*, int* aim) {
+  *aim = userAim;
+  return userAim >= 0;
+}
+
+// A shot aims at the attacked net; a computer's dump off the boards from his
+// own end, else into the corner; a user's dump where he aims, into the corner without an aim.
+TEST_F(Solver, ShotsLookUpTheListOfTheirAimSector) {
+  SOLVER_SetShotQueries({.kindByZone = KindByZone, .dumpBoardOctant = BoardOctant,
+                         .dumpCornerOctant = CornerOctant, .userDumpAim = UserDumpAim});
+  Words shots, oneTimers;
+  for (int aim = 0; aim < SOLVER_SECTORS; ++aim) {
+    shots.insert(shots.end(), {260 + aim, 2, 10, 2, 0, 20, 0});
+    for (int puck = 1; puck <= SOLVER_SECTORS; ++puck) oneTimers.insert(oneTimers.end(), {puck, aim + 1, 260 + aim});
+  }
+  SOLVER_AddRows(shots, {}, {}, oneTimers);
+  const tNet* net = player->GetAttackedNet();
+  ASSERT_NE(net, nullptr);
+  const float toNet = net->Position().z > 0 ? 1.0f : -1.0f;
+  const struct {
+    const char* what;
+    int kind;
+    float along;
+    int aim;  // -1: the net's octant
+    int user;
+  } rows[] = {
+      {"a shot at the net", 1, 0, -1, -1},         {"a dump from the own end", 2, -2000, 2, -1},
+      {"a dump near centre", 2, -100, 6, -1},       {"a clear from the goal line", 3, -4176, 2, -1},
+      {"a clear behind the net", 3, -4300, 6, -1},  {"a user's dump without an aim", 2, -2000, 6, 8},
+  };
+  for (const auto& row : rows) {
+    shotKind = row.kind;
+    userAim = row.user;
+    Place(player->Handle(), 100, row.along * toNet);
+    PlacePuck({100, 0, row.along * toNet + 20}, {0, 0, 0});
+    SolverQuery query;
+    SOLVER_Predict(&query, player);
+    const int aim = row.aim >= 0 ? row.aim : AI_OctantToPoint(player, player->Position(), net->Position());
+    const SolverAnimData* move = SOLVER_FindShot(query, 0);
+    ASSERT_NE(move, nullptr) << row.what;
+    EXPECT_EQ(move->animation, 260 + aim) << row.what;
+  }
+  userAim = 3;
+  shotKind = 2;
+  SolverQuery query;
+  SOLVER_Predict(&query, player);
+  EXPECT_EQ(SOLVER_FindShot(query, 0)->animation, 260 + AI_AngleOctantMirrored(player, CAngle::FromUnits(3)))
+      << "a user's aim";
+  userAim = -1;
+}
+
 TEST_F(Solver, ACarriersPuckIsPredictedAlongHisMotion) {
   tSkater* carrier = AI_GetSkater(5);
   Place(carrier->Handle(), 300, 200);
