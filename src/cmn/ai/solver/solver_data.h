@@ -110,3 +110,8 @@ class CAIObject;
 float SOLVER_ReachSq(const SolverAnimData& move, const CAIObject* player);
 // The player's animation speed scale, 1 without a skeletal trajectory.
 float SOLVER_SpeedScale(const CAIObject* player);
+
+// Starts a shot move for player (mode 1: a release; style: the shot's release
+// style, 0 any); 1 when one started or a shot move runs already. The queries
+// behind it are in solver.h.
+int SOLVER_Start(CAIObject* player, int mode, int style);
