@@ -140,4 +140,26 @@ TEST_F(AiDataFileLoads, TheNumberedFilesLoadFromTheGameDataFolder) {
   EXPECT_TRUE(DEKETREE_Tables().nodes.empty());
 }
 
+// The solver's four files through the same numbered table: a file whose count
+// runs past its rows adds nothing, and the others still load.
+TEST_F(AiDataFileLoads, TheSolverLoadsItsFourFilesInOrder) {
+  SOLVER_Clear();
+  file("GAMEDATA/shoots.bin", wordBytes({0, 0, 1, 251, 2, 10, 2, 0, 20, 0}));
+  file("GAMEDATA/pickups.bin", wordBytes({0, 0, 2, 282, 4, 12, 0}));  // two rows named, one there
+  file("GAMEDATA/puckpick.bin", wordBytes({0, 0, 1, 1, 282, 0}));
+  file("GAMEDATA/onetimes.bin", wordBytes({0, 0, 1, 3, 4, 251}));
+  EXPECT_FALSE(SOLVER_Init());
+  EXPECT_EQ(SOLVER_ShotMoves().count, 1);
+  EXPECT_EQ(SOLVER_PickupMoves().count, 0);
+  EXPECT_TRUE(SOLVER_PickupList(false, 0, 0)->moves.empty()) << "its pickup move was refused with its file";
+  EXPECT_EQ(SOLVER_OneTimerList(2, 0, 3)->moves.size(), 1u);
+  file("GAMEDATA/pickups.bin", wordBytes({0, 0, 1, 282, 4, 12, 0}));
+  EXPECT_TRUE(SOLVER_Init());
+  EXPECT_EQ(SOLVER_ShotMoves().count, 1) << "a second load adds no move twice";
+  EXPECT_EQ(SOLVER_PickupMoves().count, 1);
+  EXPECT_EQ(SOLVER_PickupList(false, 0, 0)->moves.size(), 1u);
+  EXPECT_EQ(SOLVER_OneTimerList(2, 0, 3)->moves.size(), 1u);
+  SOLVER_Clear();
+}
+
 }  // namespace
