@@ -1,5 +1,5 @@
-// The default data set's word lists build into the files the match AI reads,
-// and each reads back whole through its reader.
+// The default data set's word lists build into the check tables the match AI
+// reads, and each reads back whole through its reader.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,8 +10,6 @@
 
 #include "cmn/ai/actions/ai_data_files.h"
 #include "cmn/ai/actions/checks.h"
-#include "cmn/ai/actions/dekes.h"
-#include "cmn/ai/actions/solver_data.h"
 #include "data_source.h"
 
 namespace {
@@ -41,22 +39,6 @@ class AiInt32Source : public ::testing::Test {
 
 TEST_F(AiInt32Source, TheDefaultFilesReadBackThroughTheirReaders) {
   const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
-  DekeTreeTables tree;
-  ASSERT_TRUE(DEKETREE_Parse(build(data / "dekes.atr.int32.txt"), &tree));
-  EXPECT_GT(tree.nodes.size(), 0u);
-  std::vector<int32_t> rows[4];
-  const char* solver[4] = {"shoots.bin", "pickups.bin", "puckpick.bin", "onetimes.bin"};
-  const int widths[4] = {SOLVER_SHOT_WORDS, SOLVER_PICKUP_WORDS, SOLVER_TABLE_WORDS, SOLVER_TABLE_WORDS};
-  for (int n = 0; n < 4; ++n) {
-    ASSERT_TRUE(AIDATA_ParseTable(build(data / (std::string(solver[n]) + ".int32.txt")), solver[n],
-                                  {widths[n], SOLVER_MAX_ROWS}, &rows[n]));
-    EXPECT_GT(rows[n].size(), 0u) << solver[n];
-  }
-  SOLVER_Clear();
-  SOLVER_AddRows(rows[0], rows[1], rows[2], rows[3]);
-  EXPECT_EQ(SOLVER_Files().pickupTable.size(), rows[2].size()) << "every pickup row names a move";
-  EXPECT_EQ(SOLVER_Files().oneTimerTable.size(), rows[3].size()) << "every one-timer row names a move";
-  SOLVER_Clear();
   std::vector<int32_t> checks;
   EXPECT_TRUE(AIDATA_ParseTable(build(data / "chkiddat.bin.int32.txt"), "chkiddat.bin",
                                 {CHECK_ID_WORDS, CHECK_MAX_IDS}, &checks));

@@ -38,6 +38,20 @@ constexpr Kind kKinds[] = {
      "curve midback ry ramp 0 30\n",
      "curve hips ry ramp 0 180\ncurve hips tx const 0\n"},
     {"inplace", "curve midback rx sine 2 %F 0 5\n", "curve hips ry const 0\ncurve hips tx const 0\n"},
+    // Stick moves: the hands and the stick blade sweep across the body.
+    {"shot",
+     "curve midback ry ramp 35 -40\ncurve rUparm rz ramp -50 70\ncurve rLoarm rz ramp 20 -10\n"
+     "curve lUparm rz ramp -30 50\ncurve stick_rot rx ramp -30 45\ncurve lUpleg rz const -15\n"
+     "curve rUpleg rz const -15\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
+    {"pass",
+     "curve midback ry ramp 15 -15\ncurve rUparm rz ramp -20 30\ncurve lUparm rz ramp -10 20\n"
+     "curve stick_rot rx ramp -10 20\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T12\n"},
+    {"deke",
+     "curve midback rx const 20\ncurve midback ry sine 20 %H 0 0\ncurve rUparm rz sine 20 %H 0 10\n"
+     "curve stick_rot rx sine 30 %H 0 0\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
 };
 
 const Kind* FindKind(const std::string& name) {

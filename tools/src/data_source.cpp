@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive_tool.h"
+#include "atrgen/atr_writer.h"
 #include "font_tool.h"
 #include "modgen/anim_set.h"
 #include "modgen/bank_source.h"
@@ -24,6 +25,7 @@
 #include "sndgen/fx_text.h"
 #include "sndgen/tvi_writer.h"
 #include "setupgen/setup_writer.h"
+#include "solvergen/solver_writer.h"
 
 namespace tools {
 
@@ -109,7 +111,8 @@ bool buildFontSource(const std::filesystem::path& path, std::vector<uint8_t>* by
   return buildFont(path, false, bytes, *error);
 }
 
-// Sound-interface modules, module descriptors and sound banks from sndgen's texts.
+// Sound-interface modules, module descriptors and sound banks from sndgen's
+// texts; the deke tree and the solver files from atrgen's and solvergen's.
 template <bool (*Compile)(const std::string&, std::vector<uint8_t>*, std::string*)>
 bool buildSound(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string text;
@@ -188,6 +191,8 @@ constexpr SourceKind kSourceKinds[] = {
     {".setup.txt", ".set", buildSetup},         {".int32.txt", "", buildWords},
     {".uniforms.txt", ".viv", buildUniformArchive}, {".masks.txt", ".viv", buildMaskArchive},
     {".faces.txt", ".viv", buildFaceArchive},
+    {".atr.txt", ".atr", buildSound<atrgen::BuildDekeTree>},
+    {".solver.txt", "", buildSound<solvergen::BuildSolverFile>},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {

@@ -10,7 +10,9 @@
 // "NAME.model.txt" (modgen's model text) the module "NAME.o" of its models; sndgen's
 // texts "NAME.tvi.txt", "NAME.a1c.txt" and "NAME.abk.txt" the sound-interface
 // module "NAME.TVI", the module descriptor "NAME.A1C" and the sound bank "NAME.ABK"; a
-// word list "NAME.int32.txt" the file NAME of little-endian 32-bit words; an
+// word list "NAME.int32.txt" the file NAME of little-endian 32-bit words; a
+// deke tree "NAME.atr.txt" (atrgen's text) the file "NAME.atr"; a solver
+// description "NAME.solver.txt" (solvergen's text) the file NAME; an
 // animation set "NAME.animset.txt" (modgen's set text) the bank "NAME.o" and
 // the index file it names. Inside an archive folder a model text
 // "NAME.model.txt" becomes the two blocks of its split module: the members

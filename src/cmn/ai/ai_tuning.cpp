@@ -66,6 +66,12 @@ const TuningRow kTable[] = {
     {"deflectionGain", "puck physics", &MatchTuning::deflectionGain, 1.0f},
     {"deflectionSpeedUp", "puck physics", &MatchTuning::deflectionSpeedUp, 1.35f},
     {"goalieSweepReach", "puck physics", &MatchTuning::goalieSweepReach, 60.0f},
+    {"solverLookAhead", "animation solver", &MatchTuning::solverLookAhead, 3.0f},
+    {"solverReachScale", "animation solver", &MatchTuning::solverReachScale, 0.75f},
+    {"solverMovingSpeedSq", "animation solver", &MatchTuning::solverMovingSpeedSq, 200.0f},
+    {"solverConditionDistanceSq", "animation solver", &MatchTuning::solverConditionDistanceSq, 230400.0f},
+    {"solverInterceptionBlend", "animation solver", &MatchTuning::solverInterceptionBlend, 3.0f},
+    {"solverUserSwitch", "animation solver", &MatchTuning::solverUserSwitch, int32_t{1}},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};

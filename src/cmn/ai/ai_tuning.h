@@ -86,6 +86,17 @@ struct MatchTuning {
   float deflectionSpeedUp;
   // Players within this distance of a carried puck meet the goalie sweep.
   float goalieSweepReach;
+  // The animation solver: frames looked ahead, the scale on the hand and
+  // stick reach, the squared speed from which a player counts as moving, the
+  // squared distance to the attacked net of the near-net conditions, the blend
+  // added against an opponent's pass, and whether a pickup or shot move may
+  // hand the player to a user of his team (1).
+  float solverLookAhead;
+  float solverReachScale;
+  float solverMovingSpeedSq;
+  float solverConditionDistanceSq;
+  float solverInterceptionBlend;
+  int32_t solverUserSwitch;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

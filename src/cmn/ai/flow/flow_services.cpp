@@ -1,7 +1,7 @@
 #include "cmn/ai/flow/flow_services.h"
 
 #include "audio/game_audio.h"
-#include "cmn/ai/actions/solver_data.h"
+#include "cmn/ai/solver/solver_data.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"

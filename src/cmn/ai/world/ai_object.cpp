@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "anim/player/player_request.h"
-#include "cmn/ai/actions/solver_data.h"
+#include "cmn/ai/solver/solver_data.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/choreo.h"
@@ -241,6 +241,12 @@ Skater* CAIObject::SkaterRecord() const {
 CAngle CAIObject::HeadingTo(const CFVector3& point) const {
   const CFVector3 at = Position();
   return CAngle(std::atan2(point.x - at.x, point.z - at.z));
+}
+
+CFVector3 CAIObject::PredictPosition(float t) const {
+  const Vector4& at = trajectory_.keys[0];
+  const Vector4& v = trajectory_.keys[1];
+  return {at.x + t * v.x, std::fmax(0.0f, at.y + t * v.y), at.z + t * v.z};
 }
 
 CFVector3 CAIObject::Position() const {

@@ -98,6 +98,8 @@ class CAIObject {
   CAngle Heading() const { return trajectory_.angles[0]; }
   // The heading from the object's position to a point (x and z).
   CAngle HeadingTo(const CFVector3& point) const;
+  // The position t steps ahead at the present velocity, y raised to 0 when negative.
+  CFVector3 PredictPosition(float t) const;
   // cos(h - my heading) * my speed - cos(h - other's heading) * other's
   // speed, h the heading from me to the other: positive when the gap closes.
   float ClosingSpeed(const CAIObject& other) const;
@@ -467,6 +469,8 @@ class tPlayer : public tCanSkate {
   int32_t stickValues[4] = {1, 3, 0, 0};
   // The animation-solver move the player executes, none when idle.
   const SolverAnimData* actionRecord = nullptr;
+  // The blend the solver's move started with.
+  float moveBlend = 0.0f;
 
  protected:
   explicit tPlayer(int handle);

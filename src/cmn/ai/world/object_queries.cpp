@@ -1,7 +1,7 @@
 #include "cmn/ai/world/object_queries.h"
 
 #include "anim/requests/anim_queue_item.h"
-#include "cmn/ai/actions/solver_data.h"
+#include "cmn/ai/solver/solver_data.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/world/ai_object.h"
 

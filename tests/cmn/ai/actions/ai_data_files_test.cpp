@@ -8,7 +8,7 @@
 #include "cmn/ai/actions/ai_data_files.h"
 #include "cmn/ai/actions/checks.h"
 #include "cmn/ai/actions/dekes.h"
-#include "cmn/ai/actions/solver_data.h"
+#include "cmn/ai/solver/solver_data.h"
 
 namespace {
 
@@ -93,13 +93,18 @@ TEST(AiDataFiles, SolverMovesStayUniqueAndTableRowsMustNameAMove) {
   const Words pickupTable = {1, 310, 0, 9, 310, 0, 2, 999, 1};
   const Words oneTimers = {1, 8, 300, 1, 0, 300, 1, 1, 310};
   SOLVER_AddRows(shots, pickups, pickupTable, oneTimers);
-  const SolverMoveFiles& files = SOLVER_Files();
-  EXPECT_EQ(files.shots, (Words{300, 2, 10, 2, 0, 20, 0})) << "the second 300 adds nothing";
-  EXPECT_EQ(files.pickupTable, (Words{1, 310, 0})) << "sector 9 and animation 999 are passed over";
-  EXPECT_EQ(files.oneTimerTable, (Words{1, 8, 300})) << "aim sector 0 and a pickup animation are passed over";
+  ASSERT_EQ(SOLVER_ShotMoves().count, 1) << "the second 300 adds nothing";
+  EXPECT_EQ(SOLVER_ShotMoves().first->releaseFrame, 10.0f);
+  EXPECT_FALSE(SOLVER_PickupList(false, 0, 0)->moves.empty());
+  for (int puck = 1; puck < SOLVER_SECTORS; ++puck)
+    for (int predicted = 0; predicted < SOLVER_SECTORS; ++predicted)
+      EXPECT_TRUE(SOLVER_PickupList(true, puck, predicted)->moves.empty())
+          << "sector 9 and animation 999 are passed over";
+  EXPECT_FALSE(SOLVER_OneTimerList(0, 0, 7)->moves.empty());
+  EXPECT_TRUE(SOLVER_OneTimerList(0, 0, 0)->moves.empty()) << "aim sector 0 and a pickup animation are passed over";
   SOLVER_AddRows(shots, pickups, {}, {});
-  EXPECT_EQ(files.shots.size(), 7u);
-  EXPECT_EQ(files.pickups.size(), 4u);
+  EXPECT_EQ(SOLVER_ShotMoves().count, 1);
+  EXPECT_EQ(SOLVER_PickupMoves().count, 1);
   SOLVER_Clear();
 }
 
@@ -133,6 +138,28 @@ TEST_F(AiDataFileLoads, TheNumberedFilesLoadFromTheGameDataFolder) {
   EXPECT_FALSE(DEKETREE_Load(1)) << "no deke tree file";
   EXPECT_TRUE(DEKETREE_IsLoaded());
   EXPECT_TRUE(DEKETREE_Tables().nodes.empty());
+}
+
+// The solver's four files through the same numbered table: a file whose count
+// runs past its rows adds nothing, and the others still load.
+TEST_F(AiDataFileLoads, TheSolverLoadsItsFourFilesInOrder) {
+  SOLVER_Clear();
+  file("GAMEDATA/shoots.bin", wordBytes({0, 0, 1, 251, 2, 10, 2, 0, 20, 0}));
+  file("GAMEDATA/pickups.bin", wordBytes({0, 0, 2, 282, 4, 12, 0}));  // two rows named, one there
+  file("GAMEDATA/puckpick.bin", wordBytes({0, 0, 1, 1, 282, 0}));
+  file("GAMEDATA/onetimes.bin", wordBytes({0, 0, 1, 3, 4, 251}));
+  EXPECT_FALSE(SOLVER_Init());
+  EXPECT_EQ(SOLVER_ShotMoves().count, 1);
+  EXPECT_EQ(SOLVER_PickupMoves().count, 0);
+  EXPECT_TRUE(SOLVER_PickupList(false, 0, 0)->moves.empty()) << "its pickup move was refused with its file";
+  EXPECT_EQ(SOLVER_OneTimerList(2, 0, 3)->moves.size(), 1u);
+  file("GAMEDATA/pickups.bin", wordBytes({0, 0, 1, 282, 4, 12, 0}));
+  EXPECT_TRUE(SOLVER_Init());
+  EXPECT_EQ(SOLVER_ShotMoves().count, 1) << "a second load adds no move twice";
+  EXPECT_EQ(SOLVER_PickupMoves().count, 1);
+  EXPECT_EQ(SOLVER_PickupList(false, 0, 0)->moves.size(), 1u);
+  EXPECT_EQ(SOLVER_OneTimerList(2, 0, 3)->moves.size(), 1u);
+  SOLVER_Clear();
 }
 
 }  // namespace

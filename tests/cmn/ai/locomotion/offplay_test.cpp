@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../motion_fixture.h"
-#include "cmn/ai/actions/solver_data.h"
+#include "cmn/ai/solver/solver_data.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "anim/requests/anim_queue_item.h"
-#include "cmn/ai/actions/solver_data.h"
+#include "cmn/ai/solver/solver_data.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/game_setup.h"

@@ -1,0 +1,112 @@
+// Contact points measured on the scratch player's pose: the default data's
+// skeleton and animation set, built as mkdata builds them, loaded as the
+// match start loads them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../motion_fixture.h"
+#include "anim/anim_init.h"
+#include "anim/banks/player_banks.h"
+#include "anim/skeleton/anim_buffer.h"
+#include "cmn/ai/solver/solver_data.h"
+#include "checked_file.h"
+#include "cmn/ai/actions/ai_data_files.h"
+#include "data_source.h"
+#include "file_fixture.h"
+#include "platform/memory/heap.h"
+#include "solvergen/solver_writer.h"
+#include "platform/runtime/game_timer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SolverPose : public MotionWorld {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(NSMEM_ensureinit());
+    host::setPathRoots("", "", "");
+    ASSERT_TRUE(FILESYS_init(0, 0, 0));
+    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
+    const fs::path out = home.root / "game" / "gamedata";
+    fs::create_directories(out);
+    ASSERT_TRUE(tools::buildSource(data / "skel.skeleton.txt", out));
+    ASSERT_TRUE(tools::buildSource(data / "anims.animset.txt", out));
+    CSkeleton::InitMaxBones(50);
+    InitZYVSkeletons("gamedata/skel.o");
+    InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
+    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+    MotionWorld::SetUp();
+    SOLVER_Clear();
+  }
+  void TearDown() override {
+    SOLVER_Clear();
+    SOLVER_SetContactSource(nullptr);
+    MotionWorld::TearDown();
+    UnloadPlayerBanks();
+    ANIM_ShutdownMatch();
+    ANIM_HeapShutdown();
+    SKEL_ReleaseAll();
+    FILE_shutdown();
+  }
+  TempHome home;
+};
+
+std::vector<int32_t> DefaultRows(const char* name, int width) {
+  std::string text, error;
+  EXPECT_TRUE(tools::readFile(fs::path(GELVARO_DATA_DIR) / "gamedata" / (std::string(name) + ".solver.txt"), &text,
+                              &error))
+      << error;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(solvergen::BuildSolverFile(text, &bytes, &error)) << error;
+  std::vector<int32_t> words(bytes.size() / 4), rows;
+  if (!words.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
+  EXPECT_TRUE(AIDATA_ParseTable(words, name, {width, SOLVER_MAX_ROWS}, &rows)) << name;
+  return rows;
+}
+
+TEST_F(SolverPose, ThePoseGivesTheBladeAheadOnTheStickSideAtTheFrameAsked) {
+  CFVector3 rest{}, start{}, later{};
+  ASSERT_TRUE(SOLVER_PoseContact(576, 0, 4, 0, &rest));
+  EXPECT_GT(rest.z, 40.0f) << "ahead of the skates";
+  EXPECT_LT(rest.x, -20.0f) << "to the right of a right-handed figure";
+  EXPECT_LT(std::fabs(rest.y), 32.0f) << "near the ice";
+  ASSERT_TRUE(SOLVER_PoseContact(240, 0, 4, 0, &start));
+  ASSERT_TRUE(SOLVER_PoseContact(240, 8, 4, 0, &later));
+  EXPECT_GT(std::fabs(later.z - start.z) + std::fabs(later.x - start.x), 20.0f) << "the sweep moves the blade";
+  CFVector3 none{};
+  EXPECT_FALSE(SOLVER_PoseContact(-1, 0, 4, 0, &none));
+  EXPECT_FALSE(SOLVER_PoseContact(kPlayerIndexEntries, 0, 4, 0, &none));
+}
+
+// The default moves measured on the default animations: blades on the ice
+// within reach, and every list the queries name holds a move.
+TEST_F(SolverPose, TheDefaultMovesMeasuredFillEveryList) {
+  SOLVER_AddRows(DefaultRows("shoots.bin", SOLVER_SHOT_WORDS), DefaultRows("pickups.bin", SOLVER_PICKUP_WORDS),
+                 DefaultRows("puckpick.bin", SOLVER_TABLE_WORDS), DefaultRows("onetimes.bin", SOLVER_TABLE_WORDS));
+  int blades = 0;
+  for (const SolverMoveList* list : {&SOLVER_ShotMoves(), &SOLVER_PickupMoves()})
+    for (const SolverAnimData* move = list->first; move; move = move->next) {
+      const CFVector3 at{move->contactOffset[0], move->contactOffset[1], move->contactOffset[2]};
+      EXPECT_GT(at.Length(), 1.0f) << "animation " << move->animation << " was measured";
+      if (move->boneKind != SOLVER_BLADE_BONE) continue;
+      ++blades;
+      EXPECT_LT(std::fabs(at.y), 32.0f) << "animation " << move->animation << ": the blade near the ice";
+    }
+  EXPECT_GT(blades, 8);
+  for (int puck = 0; puck < SOLVER_SECTORS; ++puck)
+    for (int predicted = 0; predicted < SOLVER_SECTORS; ++predicted) {
+      EXPECT_FALSE(SOLVER_PickupList(false, puck, predicted)->moves.empty()) << "Standing " << puck << predicted;
+      EXPECT_FALSE(SOLVER_PickupList(true, puck, predicted)->moves.empty()) << "Moving " << puck << predicted;
+      for (int aim = 0; aim < SOLVER_SECTORS; ++aim)
+        EXPECT_FALSE(SOLVER_OneTimerList(puck, predicted, aim)->moves.empty()) << puck << predicted << aim;
+    }
+}
+
+}  // namespace
