@@ -10,7 +10,7 @@
 
 #include "cmn/ai/actions/ai_data_files.h"
 #include "cmn/ai/actions/checks.h"
-#include "cmn/ai/actions/dekes.h"
+#include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/actions/solver_data.h"
 #include "data_source.h"
 

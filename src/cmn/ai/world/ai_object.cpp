@@ -13,6 +13,7 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/ai_tuning.h"
