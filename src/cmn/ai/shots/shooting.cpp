@@ -95,7 +95,7 @@ bool ownsPuck(const CAIObject* player) {
 CAIObject* opposingGoalieInNet(const CAIObject* player) {
   const int team = SKATER_TeamOf(player->Handle());
   if (team < 0) return nullptr;
-  const int goalie = MATCH_GetCoach(team).Opponent().goalieInNet;
+  const int goalie = MATCH_GetCoach(1 - team).goalieInNet;
   return goalie >= 0 ? AI_GetObject(goalie) : nullptr;
 }
 
