@@ -15,6 +15,33 @@ std::vector<DekeNode> nodes;
 std::vector<DekeRelease> releases;
 std::vector<DekeLink> links;
 DekeNodeCache cache;
+// Beside each slot, its node's key and move (-1 for an empty slot), and the
+// count of slots in use: slots fill in order and are never emptied before a
+// reset, so the used slots are a prefix. Each slot also sits in the chain of
+// its key's bucket, in slot order, so that a lookup visits only the slots
+// whose key can match, still in slot order.
+constexpr int kBuckets = 256;
+int32_t slotKey[DEKETREE_CACHE_SLOTS];
+int32_t slotMove[DEKETREE_CACHE_SLOTS];
+int16_t slotNext[DEKETREE_CACHE_SLOTS];
+int16_t bucketFirst[kBuckets];
+int usedSlots = 0;
+
+int bucketOf(int32_t key) { return static_cast<int>(static_cast<uint32_t>(key) % kBuckets); }
+
+void unlinkSlot(int slot) {
+  int16_t* link = &bucketFirst[bucketOf(slotKey[slot])];
+  while (*link >= 0 && *link != slot) link = &slotNext[*link];
+  if (*link == slot) *link = slotNext[slot];
+  slotNext[slot] = -1;
+}
+
+void linkSlot(int slot) {
+  int16_t* link = &bucketFirst[bucketOf(slotKey[slot])];
+  while (*link >= 0 && *link < slot) link = &slotNext[*link];
+  slotNext[slot] = *link;
+  *link = static_cast<int16_t>(slot);
+}
 
 // One counted table: its count word, then count entries of width words.
 bool takeTable(const std::vector<int32_t>& words, size_t* at, int width, int maxCount, std::vector<int32_t>* table) {
@@ -83,8 +110,13 @@ const std::vector<DekeNode>& DEKETREE_Nodes() { return nodes; }
 const DekeNodeCache& DEKETREE_Cache() { return cache; }
 
 void DEKETREE_ResetCache() {
-  for (int i = 0; i < DEKETREE_CACHE_SLOTS; ++i) cache.index[i] = cache.stamp[i] = -1;
+  for (int i = 0; i < DEKETREE_CACHE_SLOTS; ++i) {
+    cache.index[i] = cache.stamp[i] = slotKey[i] = slotMove[i] = -1;
+    slotNext[i] = -1;
+  }
+  for (int16_t& first : bucketFirst) first = -1;
   cache.hits = cache.misses = cache.stampCounter = 0;
+  usedSlots = 0;
 }
 
 bool DEKETREE_Match(const DekeNode& node, DekeRequest* request) {
@@ -103,12 +135,17 @@ bool DEKETREE_Match(const DekeNode& node, DekeRequest* request) {
 
 bool DEKETREE_FindNode(DekeRequest* request) {
   const int32_t count = static_cast<int32_t>(nodes.size());
+  const int32_t key = request->key, move = request->move;
   int32_t found = -1;
-  for (int slot = 0; slot < DEKETREE_CACHE_SLOTS && found < 0; ++slot) {
+  int target = -1;
+  for (int slot = bucketFirst[bucketOf(key)]; slot >= 0; slot = slotNext[slot]) {
+    if (slotKey[slot] != key || (slotMove[slot] != 0 && slotMove[slot] != move)) continue;
     const int32_t index = cache.index[slot];
-    if (index >= 0 && index < count && DEKETREE_Match(nodes[index], request)) {
+    if (index < count && DEKETREE_Match(nodes[index], request)) {
       found = index;
+      target = slot;
       ++cache.hits;
+      break;
     }
   }
   for (int32_t index = 0; index < count && found < 0; ++index) {
@@ -121,13 +158,21 @@ bool DEKETREE_FindNode(DekeRequest* request) {
     request->ready = 0;
     return false;
   }
-  int target = -1, oldest = 0;
-  for (int slot = 0; slot < DEKETREE_CACHE_SLOTS && target < 0; ++slot) {
-    if (cache.index[slot] == found || cache.index[slot] < 0) target = slot;
-    if (cache.stamp[slot] < cache.stamp[oldest]) oldest = slot;
+  // A node found by the scan is in no slot (a slot holding it would have
+  // matched first): it takes the first empty slot, else the oldest stamp.
+  if (target < 0 && usedSlots < DEKETREE_CACHE_SLOTS) target = usedSlots++;
+  if (target < 0) {
+    target = 0;
+    for (int slot = 1; slot < DEKETREE_CACHE_SLOTS; ++slot)
+      if (cache.stamp[slot] < cache.stamp[target]) target = slot;
   }
-  if (target < 0) target = oldest;
-  cache.index[target] = found;
+  if (cache.index[target] != found) {
+    if (cache.index[target] >= 0) unlinkSlot(target);
+    cache.index[target] = found;
+    slotKey[target] = nodes[found].key;
+    slotMove[target] = nodes[found].move;
+    linkSlot(target);
+  }
   cache.stamp[target] = cache.stampCounter++;
   return true;
 }

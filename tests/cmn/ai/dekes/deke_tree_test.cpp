@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cmn/ai/dekes/deke_tree.h"
+#include "fuzz_seed.h"
 
 namespace {
 
@@ -139,16 +140,17 @@ TEST_F(DekeTree, TheCacheAnswersRepeatsAndEvictsTheOldestStamp) {
 TEST_F(DekeTree, CachedLookupsAnswerAsAPlainScanOnRandomRequests) {
   std::mt19937 rng(106);
   std::vector<DekeNode> nodes;
-  for (int key = 0; key < 40; ++key)
+  // 180 nodes evict from the 128 slots; keys 128 apart share cache buckets.
+  for (int key = 0; key < 60; ++key)
     for (int move : {12, 90 + key % 8, 40 + key % 20})
-      nodes.push_back({key, static_cast<int32_t>(rng() % 10), static_cast<int32_t>(10 + rng() % 20), 0, move,
+      nodes.push_back({key * 128, static_cast<int32_t>(rng() % 10), static_cast<int32_t>(10 + rng() % 20), 0, move,
                        static_cast<int32_t>(50 + rng() % 40), static_cast<int32_t>(rng() % 500), 0,
                        static_cast<int32_t>(rng() % 25)});
   Use(nodes);
   for (int trial = 0; trial < 3000; ++trial) {
-    const int key = static_cast<int>(rng() % 42);
+    const int key = static_cast<int>(rng() % 62);
     const int moves[4] = {12, 90 + key % 8, 40 + key % 20, static_cast<int>(rng() % 100)};
-    DekeRequest q = Ask(key, moves[rng() % 4], static_cast<int>(rng() % 32), static_cast<int>(50 + rng() % 50));
+    DekeRequest q = Ask(key * 128, moves[rng() % 4], static_cast<int>(rng() % 32), static_cast<int>(50 + rng() % 50));
     DekeRequest scan = q;
     int first = -1;
     for (size_t i = 0; i < nodes.size() && first < 0; ++i) {
@@ -205,6 +207,20 @@ TEST_F(DekeTree, AnEmptyTreeAnswersNothing) {
   EXPECT_FALSE(DEKETREE_FindNode(&q));
   EXPECT_FALSE(DEKETREE_FindRelease(&q));
   EXPECT_EQ(DEKETREE_FindLink(&q), -1);
+}
+
+// The fuzz target's seed: a small tree with a node of each kind of move, a
+// link and a release of each kind.
+TEST(DekeTreeSeed, TheFuzzSeedIsASmallTreeOfEveryKind) {
+  const Words words = treeWords({{69, 0, 20, 1, 0, 60, 74, 0, 4}, {74, 2, 18, 0, 93, 50, 79, 1, 6},
+                                 {79, 0, 30, 0, 40, 70, 309, 2, 0}, {98, 4, 24, 0, 12, 0, 91, 0, 10}},
+                                {{74, 69}, {91, 98}}, {{91, {0, 0, 0, 0}, 3, 8, 1}, {93, {1, 2, 0, 0}, 5, 6, 2},
+                                                       {97, {0, 0, 0, 0}, 0, 4, 3}, {98, {0, 0, 0, 0}, 7, 10, 21}});
+  DekeTreeTables tables;
+  ASSERT_TRUE(DEKETREE_Parse(words, &tables));
+  std::vector<uint8_t> bytes(words.size() * 4);
+  std::memcpy(bytes.data(), words.data(), bytes.size());
+  ExpectFuzzSeed("deke_tree", "small.atr", bytes);
 }
 
 }  // namespace
