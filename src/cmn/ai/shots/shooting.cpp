@@ -44,6 +44,7 @@ constexpr float kSaucerLane = 22.0f * 48.0f;
 constexpr float kDropPassSpeed = 28.0f;
 constexpr float kGoaliePassFactor = 0.95f;
 constexpr float kImmediatePassSpeed = 105.0f;
+constexpr int kImmediatePassTries = 19;
 constexpr int32_t kGoalieClearBits = 0x10 | 0x2;
 constexpr int32_t kGoaliePassBit = 0x40;
 constexpr uint32_t kAimControlBit = 1u << 10;
@@ -520,12 +521,13 @@ void SHOT_ClearOrShoot(CAIObject* player) {
 bool PASS_Immediate(CAIObject* passer, CAngle heading, int tries) {
   CAIObject* receiver = nullptr;
   const int team = SKATER_TeamOf(passer->Handle());
-  const int count = tries == 1 ? 1 : 2 * 9;
+  // The turn tries: the heading, then alternately 10 degrees more each side, up to 90.
+  const int count = tries == 1 ? 1 : kImmediatePassTries;
   for (int i = 0; i < count && !receiver; ++i) {
     const float turn = static_cast<float>((i + 1) / 2) * (kPi / 18) * (i % 2 ? 1.0f : -1.0f);
     const CAngle h = heading + turn;
-    receiver = AI_FindNearestTeammate(passer, AI_OffsetFromObject(*passer, 336.0f, h), team, g_RinkExtents.length,
-                                      CAngle(kPi / 18), h, true, 0.0f);
+    receiver = AI_FindNearestTeammate(passer, passer->Position(), team, g_RinkExtents.length * g_RinkExtents.length,
+                                      CAngle(kPi / 36), h, true, 0.0f);
   }
   ReleaseRecord& pass = SHOT_ReleaseRecord();
   pass.passer = SHOT_ObjectWord(passer);

@@ -166,4 +166,60 @@ TEST_F(Shooting, AGoalieAwayFromHisNetClearsWithAFlip) {
   EXPECT_LE(PASS_AnimationEntry(SHOT_ReleaseRecord().animation).animation, 114);
 }
 
+TEST_F(Shooting, AShotRightAfterATeamMatesPassIsAOneTimer) {
+  SetCurves(2, 60.0f, 0.0f);
+  PlaceInAttack(4, 300.0f, 2000.0f);
+  GivePuck(4);
+  Object(4).ReleasePuck(AI_GetPuck(), 0);
+  PlaceInAttack(2, 0.0f, 3600.0f);
+  GivePuck(2);
+  Seen().clear();
+  SHOT_AIRelease(&Object(2), -1);
+  const SeenShotEvent* oneTimer = Find(SHOT_EVENT_ONE_TIMER);
+  ASSERT_NE(oneTimer, nullptr);
+  EXPECT_EQ(Word(oneTimer, 0), 4);
+  EXPECT_TRUE(SHOT_IsOneTimer());
+
+  SHOT_Clear();
+  SHOT_Record().flags = 0;
+  Object(2).Action()->stateWord = 0;
+  PlaceInAttack(25, 0.0f, 2000.0f);
+  GivePuck(25);
+  Object(25).ReleasePuck(AI_GetPuck(), 0);
+  GivePuck(2);
+  Seen().clear();
+  SHOT_AIRelease(&Object(2), -1);
+  EXPECT_EQ(Find(SHOT_EVENT_ONE_TIMER), nullptr) << "the puck came from an opponent";
+}
+
+TEST_F(Shooting, AComputerDumpGoesTowardTheCornerWithoutAReceiver) {
+  PlaceInAttack(2, 600.0f, 0.0f);
+  GivePuck(2);
+  SHOT_DumpIn(&Object(2));
+  const ReleaseRecord& pass = SHOT_ReleaseRecord();
+  EXPECT_EQ(pass.target, -1);
+  EXPECT_EQ(pass.passer, SHOT_ObjectWord(&Object(2)));
+  const CFVector3 at = Object(2).Position();
+  const float cornerX = at.x < 0 ? -1.0f : 1.0f, cornerZ = at.z < 0 ? -1.0f : 1.0f;
+  EXPECT_GT(std::sin(pass.heading.Value()) * cornerX, 0.0f);
+  EXPECT_GT(std::cos(pass.heading.Value()) * cornerZ, 0.0f);
+  Object(2).Action()->stateWord = 0;
+  SHOT_ReleaseRecord().passer = 0;
+  SHOT_Record().flags = SHOT_FLAG_IN_FLIGHT;
+  SHOT_DumpIn(&Object(2));
+  EXPECT_EQ(SHOT_ReleaseRecord().passer, 0u) << "no dump while a shot is in flight";
+}
+
+TEST_F(Shooting, AnImmediatePassFindsATeamMateAlongTheHeadingAndReleasesAtOnce) {
+  Place(2, 0, 0);
+  Place(4, 0, 1200);
+  GivePuck(2);
+  Seen().clear();
+  ASSERT_TRUE(PASS_Immediate(&Object(2), CAngle(0.0f), 2));
+  EXPECT_EQ(SHOT_ReleaseRecord().target, 4);
+  EXPECT_EQ(SHOT_ReleaseRecord().speed, 105);
+  EXPECT_EQ(AI_GetPuck()->puck.owner, -1);
+  EXPECT_EQ(Count(SHOT_EVENT_PASS), 1);
+}
+
 }  // namespace

@@ -240,4 +240,18 @@ TEST_F(ShotMachines, AComputerCarrierInTheSlotWindsUpAndHoldsForTheRelease) {
   EXPECT_EQ(AI_GetPuck()->puck.owner, 2) << "the machine never releases the puck itself";
 }
 
+TEST_F(ShotMachines, ACarrierLosingThePuckLeavesHisWindUp) {
+  User();
+  GivePuck(2);
+  PuckAt(2, 0);
+  machine->Arm();
+  machine->Run();
+  machine->Run();
+  ASSERT_EQ(machine->current, &SHOTM_WindUp());
+  Object(2).ReleasePuck(AI_GetPuck(), 0);
+  EXPECT_EQ(machine->next, &SHOTM_Ready());
+  machine->Run();
+  EXPECT_TRUE(machine->IsReady());
+}
+
 }  // namespace
