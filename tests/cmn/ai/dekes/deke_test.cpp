@@ -180,4 +180,42 @@ TEST_F(Dekes, AnEmptyTreeLetsADekePlayItsFirstAnimationAndEnd) {
   EXPECT_FALSE(Object(2).Action()->flags & ACTION_INTERRUPTIBLE);
 }
 
+TEST_F(Dekes, TheStickDekeLoopsItsGlideAndEmptiesTheQueue) {
+  GivePuck(2);
+  DEKEQ_Push(12);
+  ASSERT_TRUE(DEKE_StartStickDeke(&Object(2)));
+  EXPECT_EQ(LOCO_GetAnimNode(2)->animation, 69);
+  EXPECT_TRUE(DEKE_IsGlideAnimation(&Object(2)));
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_EQ(DEKE_Record().computerDeke, 0);
+  EXPECT_FALSE(DEKE_StartStickDeke(&Object(2))) << "an animation-state animation runs";
+}
+
+TEST_F(Dekes, TheSideDekePicksItsAnimationBySideAndHandedness) {
+  const bool standard = static_cast<tPlayer&>(Object(2)).HasStandardHandedness();
+  for (int side : {0, 1}) {
+    Object(2).Action()->flags = 0;
+    GivePuck(2);
+    ASSERT_TRUE(DEKE_StartSideDeke(&Object(2), side));
+    const bool second = (standard ? 1 : 0) ^ (side == 0 ? 1 : 0);
+    EXPECT_EQ(LOCO_GetAnimNode(2)->animation, second ? 373 : 372) << side;
+  }
+  Object(2).Action()->flags = 0;
+  SKATER_ReleasePuck();
+  AI_GetPuck()->SetOwner(-1);
+  EXPECT_FALSE(DEKE_StartSideDeke(&Object(2), 0)) << "without the puck";
+  GivePuck(18);
+  EXPECT_FALSE(DEKE_StartSideDeke(&Object(18), 0)) << "a goalie";
+}
+
+TEST_F(Dekes, TheGlideKeepsTheCarrierNearHisEntrySpeed) {
+  GivePuck(2);
+  Traj(2).SetSpeedAndHeading(12.0f, CAngle(0.0f));
+  ASSERT_TRUE(DEKE_Choose(&Object(2), 0));
+  EXPECT_FLOAT_EQ(DEKE_Record().entrySpeed, 15.0f) << "raised to 15";
+  Traj(2).SetSpeedAndHeading(40.0f, CAngle(0.0f));
+  DEKE_GlideStep(&Object(2));
+  EXPECT_LE(Traj(2).Speed(), 1.045f * 15.0f + 0.01f);
+}
+
 }  // namespace
