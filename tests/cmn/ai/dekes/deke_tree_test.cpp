@@ -223,4 +223,28 @@ TEST(DekeTreeSeed, TheFuzzSeedIsASmallTreeOfEveryKind) {
   ExpectFuzzSeed("deke_tree", "small.atr", bytes);
 }
 
+// A tree cut at any length, or with a count past its end, is refused whole
+// and leaves the tree empty when loaded.
+TEST_F(DekeTree, CutOrOvercountedTreesAreRefusedWhole) {
+  const Words whole = treeWords({{69, 0, 20, 1, 0, 60, 74, 0, 4}, {74, 2, 18, 0, 93, 50, 79, 1, 6}}, {{74, 69}},
+                                {{91, {0, 0, 0, 0}, 3, 8, 1}});
+  DekeTreeTables tables;
+  ASSERT_TRUE(DEKETREE_Parse(whole, &tables));
+  for (size_t n = 0; n < whole.size(); ++n) {
+    const Words cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_FALSE(DEKETREE_Parse(cut, &tables)) << n;
+    EXPECT_TRUE(tables.nodes.empty() && tables.links.empty() && tables.releases.empty()) << n;
+  }
+  for (size_t countAt : {size_t{1}, size_t{20}, size_t{23}}) {
+    Words over = whole;
+    over[countAt] += 1;
+    EXPECT_FALSE(DEKETREE_Parse(over, &tables)) << countAt;
+    over[countAt] = 0x7FFFFFFF;
+    EXPECT_FALSE(DEKETREE_Parse(over, &tables)) << countAt;
+  }
+  Words starts = whole;
+  starts[0] = 11;
+  EXPECT_FALSE(DEKETREE_Parse(starts, &tables)) << "more than ten starts";
+}
+
 }  // namespace
