@@ -34,6 +34,15 @@ class ShotMachines : public ShotWorld {
     PUCKTRJ_Get()->InitPosition(at.x + distance * std::sin(h), 0, at.z + distance * std::cos(h));
   }
   void User() { Skating(2).canSkate.controller = 0; }
+  // A user's carrier with the puck ahead, armed and winding up.
+  void UserWindsUp() {
+    User();
+    GivePuck(2);
+    PuckAt(2, 0);
+    machine->Arm();
+    machine->Run();
+    machine->Run();
+  }
   ShotMachine* machine = nullptr;
 };
 
@@ -81,12 +90,7 @@ TEST_F(ShotMachines, ACarrierWindsUpAtOnceAndAUserWithoutThePuckLoads) {
 }
 
 TEST_F(ShotMachines, AWindUpEndingWithThePuckBehindGoesThroughTheUnloadBackToReady) {
-  User();
-  GivePuck(2);
-  PuckAt(2, 0);
-  machine->Arm();
-  machine->Run();
-  machine->Run();
+  UserWindsUp();
   ASSERT_EQ(machine->current, &SHOTM_WindUp());
   PuckAt(2, 4);
   NearEnd(2);
@@ -103,12 +107,7 @@ TEST_F(ShotMachines, AWindUpEndingWithThePuckBehindGoesThroughTheUnloadBackToRea
 }
 
 TEST_F(ShotMachines, AHoldGivesUpOnTheThirdReleaseStep) {
-  User();
-  GivePuck(2);
-  PuckAt(2, 0);
-  machine->Arm();
-  machine->Run();
-  machine->Run();
+  UserWindsUp();
   PuckAt(2, 6);
   NearEnd(2);
   machine->Run();
@@ -146,13 +145,9 @@ TEST_F(ShotMachines, LosingThePuckOrThePlayEndsEveryState) {
       machine->Run();
       Object(2).fields.frameCountdown = 0;
       Animate(2);
-      User();
-      GivePuck(2);
-      PuckAt(2, state == 0 ? 0 : 6);
-      machine->Arm();
-      machine->Run();
-      machine->Run();
+      UserWindsUp();
       if (state == 1) {
+        PuckAt(2, 6);
         NearEnd(2);
         machine->Run();
         machine->Run();
@@ -241,12 +236,7 @@ TEST_F(ShotMachines, AComputerCarrierInTheSlotWindsUpAndHoldsForTheRelease) {
 }
 
 TEST_F(ShotMachines, ACarrierLosingThePuckLeavesHisWindUp) {
-  User();
-  GivePuck(2);
-  PuckAt(2, 0);
-  machine->Arm();
-  machine->Run();
-  machine->Run();
+  UserWindsUp();
   ASSERT_EQ(machine->current, &SHOTM_WindUp());
   Object(2).ReleasePuck(AI_GetPuck(), 0);
   EXPECT_EQ(machine->next, &SHOTM_Ready());
