@@ -100,7 +100,7 @@ void beginRecord(CAIObject* player, bool computer) {
   deke.committed = 0;
   deke.directionalMove = -1;
   deke.specialMove = -1;
-  const float speed = player->Speed();
+  const float speed = AITRAJ_Get(player->Handle())->Speed();
   deke.entrySpeed = speed < kMinEntrySpeed ? kMinEntrySpeed : speed;
 }
 

@@ -467,7 +467,7 @@ bool SHOT_PassTo(CAIObject* passer, CAIObject* receiver) {
   const tPuck* puckNow = AI_GetPuck();
   const float puckZ = puckNow ? puckNow->Position().z : 0.0f;
   const float puckAlong = sideOf(passer) == 1 ? puckZ : -puckZ;
-  if (passer->Speed() > 30.0f && !isGoalie(passer) && ((rInner | rOuter) & 0x83) == 0 && puckAlong > 0.0f &&
+  if (aiState(passer).speed > 30.0f && !isGoalie(passer) && ((rInner | rOuter) & 0x83) == 0 && puckAlong > 0.0f &&
       puckAlong < kGoalLine - 1440.0f && AI_DistSq(*passer, *receiver) < 589824.0f) {
     const CAngle facing = aiState(receiver).facing;
     const float off = (AI_AngleTo(*receiver, *passer) - facing).Value();

@@ -39,8 +39,8 @@ bool SHOT_HasTargetPlayer() { return SHOT_ReleaseRecord().target >= 0 && SHOT_Re
 CAIObject* SHOT_GetTargetPlayer() { return SHOT_HasTargetPlayer() ? AI_GetObject(SHOT_ReleaseRecord().target) : nullptr; }
 
 int SHOT_PuckMph() {
-  const tPuck* puck = AI_GetPuck();
-  return puck ? static_cast<int>(puck->Speed() * PUCK_MPH_PER_UNIT) : 0;
+  const CPuckTrajectory* path = PUCKTRJ_Get();
+  return path ? static_cast<int>(path->Speed() * PUCK_MPH_PER_UNIT) : 0;
 }
 
 void SHOT_Clear() {

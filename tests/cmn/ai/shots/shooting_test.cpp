@@ -222,4 +222,26 @@ TEST_F(Shooting, AnImmediatePassFindsATeamMateAlongTheHeadingAndReleasesAtOnce) 
   EXPECT_EQ(Count(SHOT_EVENT_PASS), 1);
 }
 
+// A fast carrier with a team-mate close behind him, facing him, in the
+// attacking half short of the slot, leaves the puck with a drop pass.
+TEST_F(Shooting, AFastCarrierDropsThePuckToATeamMateRightBehind) {
+  PlaceInAttack(2, 0.0f, 1500.0f);
+  const float facing = Traj(2).state.facing.Value();
+  const CFVector3 at = Object(2).Position();
+  Place(4, at.x - 400.0f * std::sin(facing), at.z - 400.0f * std::cos(facing), facing);  // facing the passer's back
+  GivePuck(2);
+  Traj(2).SetSpeedAndHeading(35.0f, CAngle(facing));
+  ASSERT_TRUE(SHOT_PassTo(&Object(2), &Object(4)));
+  EXPECT_EQ(SHOT_ReleaseRecord().passType, PASS_DROP);
+  EXPECT_EQ(SHOT_ReleaseRecord().target, -1);
+  EXPECT_EQ(SHOT_ReleaseRecord().animation, 4);
+  EXPECT_NEAR(SHOT_ReleaseRecord().heading.Value(), CAngle(facing + 3.14159265f).Value(), 1e-4f);
+
+  Object(2).Action()->stateWord = 0;
+  Traj(2).SetSpeedAndHeading(20.0f, CAngle(facing));
+  ASSERT_TRUE(SHOT_PassTo(&Object(2), &Object(4)));
+  EXPECT_NE(SHOT_ReleaseRecord().passType, PASS_DROP) << "too slow for a drop pass";
+  EXPECT_EQ(SHOT_ReleaseRecord().target, 4);
+}
+
 }  // namespace
