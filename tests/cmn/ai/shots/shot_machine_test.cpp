@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "cmn/ai/on_ice_fixture.h"
 #include "cmn/ai/shots/shot_world_fixture.h"
 
 namespace {
@@ -242,6 +246,36 @@ TEST_F(ShotMachines, ACarrierLosingThePuckLeavesHisWindUp) {
   EXPECT_EQ(machine->next, &SHOTM_Ready());
   machine->Run();
   EXPECT_TRUE(machine->IsReady());
+}
+
+// The director runs the machines of the skaters in both teams' chains only.
+TEST_F(ShotMachines, TheDirectorRunsTheMachinesOfThePlayersOnTheIce) {
+  ONICE_StartMatch();
+  SKATER_RebuildLists();
+  std::vector<int> chain;
+  for (int h = SKATER_FirstInPosition(0); h >= 0 && chain.size() < 8; h = SKATER_Get(h)->next) chain.push_back(h);
+  int onIce = -1, benched = -1;
+  for (int h = 0; h < 18; ++h) {
+    const bool in = std::find(chain.begin(), chain.end(), h) != chain.end();
+    if (in && onIce < 0) onIce = h;
+    if (!in && benched < 0) benched = h;
+  }
+  ASSERT_GE(onIce, 0);
+  ASSERT_GE(benched, 0);
+  for (int h : {onIce, benched}) {
+    SHOTM_Get(h)->Run();
+    PlaceInAttack(h, 0.0f, 3000.0f);
+    Animate(h);
+    Skating(h).canSkate.controller = 0;
+    SHOTM_Get(h)->releaseFlag = 0;
+  }
+  GivePuck(onIce);
+  PuckAt(onIce, 0);
+  DIR_RunShotMachines();
+  DIR_RunShotMachines();
+  EXPECT_EQ(SHOTM_Get(onIce)->current, &SHOTM_WindUp());
+  EXPECT_TRUE(SHOTM_Get(benched)->IsReady());
+  EXPECT_EQ(SHOTM_Get(benched)->releaseFlag, 0) << "never run";
 }
 
 }  // namespace
