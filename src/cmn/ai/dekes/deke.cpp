@@ -12,6 +12,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/shots/shot_machine.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -73,7 +74,7 @@ int rating7(const CAIObject* player) { return PLAYER_GetRating(SKATER_Get(player
 int defenderAhead(const CAIObject* player) {
   const int team = SKATER_TeamOf(player->Handle());
   if (team < 0) return -1;
-  const int first = SKATER_FirstInPosition(1 - team);
+  const int first = SHOT_PlayerChainFirst(1 - team);
   const CAIObject* other = first >= 0 ? AI_GetObject(first) : nullptr;
   if (!other || other->Kind() != AI_KIND_SKATER) return -1;
   const int sector = AI_OctantToTarget(player, other->Position());

@@ -6,12 +6,15 @@
 #include "cmn/ai/actions/solver_data.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/tactician/tactician.h"
+#include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_object.h"
@@ -35,6 +38,7 @@ constexpr int32_t kArmDelay = 1980;
 constexpr float kBlueLine = 1316.0f;
 constexpr float kScale[8] = {0.88f, 0.92f, 0.95f, 1.0f, 1.03f, 1.06f, 1.09f, 1.12f};
 
+constexpr int kPuckDistanceList = 1;
 constexpr int kShotKindCarrier = 0;
 constexpr int kShotKindWindUp = 1;
 constexpr int kShotKindLoad = 2;
@@ -277,13 +281,23 @@ ShotMachine* SHOTM_Get(int handle) {
   return handle >= 0 && handle < SKATER_PLAYERS ? machines[handle].get() : nullptr;
 }
 
+int SHOT_PlayerChainFirst(int team) {
+  return team == 0 || team == 1 ? MATCH_GetCoach(team).OnIce().lists[kPuckDistanceList].head : -1;
+}
+
+int SHOT_PlayerChainNext(int handle) {
+  const Skater* record = SKATER_Get(handle);
+  return record ? record->sortLinks[kPuckDistanceList].next : -1;
+}
+
 void DIR_RunShotMachines() {
   for (int team = 0; team < 2; ++team) {
     int guard = 0;
-    for (int handle = SKATER_FirstInPosition(team); handle >= 0 && guard < SKATER_PLAYERS; ++guard) {
+    for (int handle = SHOT_PlayerChainFirst(team); handle >= 0 && guard < SKATER_PLAYERS;
+         handle = SHOT_PlayerChainNext(handle), ++guard) {
+      const CAIObject* object = AI_GetObject(handle);
+      if (!object || object->Kind() != AI_KIND_SKATER) continue;
       if (ShotMachine* machine = SHOTM_Get(handle)) machine->Run();
-      const Skater* record = SKATER_Get(handle);
-      handle = record ? record->next : -1;
     }
   }
 }

@@ -92,6 +92,10 @@ void SHOTM_FreeAll();
 ShotMachine* SHOTM_Get(int handle);
 // Once per AI frame: every machine of the skaters in both teams' player chains.
 void DIR_RunShotMachines();
+// A team's player chain: its players by distance to the puck, nearest first
+// (the team's second sorted list); -1 ends it.
+int SHOT_PlayerChainFirst(int team);
+int SHOT_PlayerChainNext(int handle);
 
 int SHOTM_WindUpAnimation(CAIObject* player);
 int SHOTM_LoadAnimation(CAIObject* player);

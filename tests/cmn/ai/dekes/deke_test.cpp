@@ -6,6 +6,8 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/dekes/deke.h"
 #include "cmn/ai/dekes/deke_tree.h"
+#include "cmn/ai/on_ice_fixture.h"
+#include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_world_fixture.h"
 #include "cmn/ai/tactician/action_state.h"
 
@@ -216,6 +218,45 @@ TEST_F(Dekes, TheGlideKeepsTheCarrierNearHisEntrySpeed) {
   Traj(2).SetSpeedAndHeading(40.0f, CAngle(0.0f));
   DEKE_GlideStep(&Object(2));
   EXPECT_LE(Traj(2).Speed(), 1.045f * 15.0f + 0.01f);
+}
+
+// The nearest opponent ahead becomes the defender to beat; once he is behind
+// the carrier the next start reports him beaten (event 16) and the tree
+// step sends event 66.
+TEST_F(Dekes, ADefenderLeftBehindIsReportedBeaten) {
+  ONICE_StartMatch();
+  SKATER_RebuildLists();
+  PlaceInAttack(2, 0.0f, 2000.0f);
+  GivePuck(2);
+  const CFVector3 at = Object(2).Position();
+  const float facing = Traj(2).state.facing.Value();
+  int defender = -1;
+  for (int h = 20; h < 38 && defender < 0; ++h)
+    if (SKATER_Get(h)->presence == 2) defender = h;
+  ASSERT_GE(defender, 0);
+  Place(defender, at.x + 150.0f * std::sin(facing), at.z + 150.0f * std::cos(facing));
+  ROLE_SortTeamLists(&MATCH_GetCoach(1));
+  ASSERT_EQ(SHOT_PlayerChainFirst(1), defender);
+  Seen().clear();
+  DEKE_Record().defender = -1;  // as every deke start leaves it
+  ASSERT_TRUE(DEKE_StartAnimation(&Object(2), 91, false));
+  EXPECT_EQ(DEKE_Record().defender, defender);
+  EXPECT_EQ(Payload<DekeStartEvent>(Find(DEKE_EVENT_START)).beaten, 255);
+
+  Place(defender, at.x - 150.0f * std::sin(facing), at.z - 150.0f * std::cos(facing));
+  Place(2, at.x, at.z, facing);
+  ROLE_SortTeamLists(&MATCH_GetCoach(1));
+  Seen().clear();
+  Object(2).Action()->flags = ACTION_INTERRUPTIBLE;
+  DEKE_TreeStep(LOCO_GetAnimNode(2));
+  const SeenShotEvent* beaten = Find(DEKE_EVENT_BEATEN);
+  ASSERT_NE(beaten, nullptr);
+  EXPECT_EQ(Word(beaten, 0), 2);
+  EXPECT_EQ(Word(beaten, 1), defender);
+  EXPECT_EQ(Word(beaten, 2), 3) << "a user's or stick deke";
+  ASSERT_TRUE(DEKE_StartAnimation(&Object(2), 93, false));
+  EXPECT_EQ(Payload<DekeStartEvent>(Find(DEKE_EVENT_START)).beaten, defender);
+  EXPECT_EQ(DEKE_Record().defender, -1);
 }
 
 }  // namespace

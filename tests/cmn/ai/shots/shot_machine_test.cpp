@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmn/ai/on_ice_fixture.h"
+#include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_world_fixture.h"
 
 namespace {
@@ -252,8 +253,10 @@ TEST_F(ShotMachines, ACarrierLosingThePuckLeavesHisWindUp) {
 TEST_F(ShotMachines, TheDirectorRunsTheMachinesOfThePlayersOnTheIce) {
   ONICE_StartMatch();
   SKATER_RebuildLists();
+  ROLE_SortTeamLists(&MATCH_GetCoach(0));
   std::vector<int> chain;
-  for (int h = SKATER_FirstInPosition(0); h >= 0 && chain.size() < 8; h = SKATER_Get(h)->next) chain.push_back(h);
+  for (int h = SHOT_PlayerChainFirst(0); h >= 0 && chain.size() < 8; h = SHOT_PlayerChainNext(h)) chain.push_back(h);
+  EXPECT_GE(chain.size(), 5u);
   int onIce = -1, benched = -1;
   for (int h = 0; h < 18; ++h) {
     const bool in = std::find(chain.begin(), chain.end(), h) != chain.end();
