@@ -239,8 +239,6 @@ void SHOT_LaunchPuck(int kind, CAIObject* player, int style, float power) {
   if (!player->CheckPuckRecord()) s *= 0.2f * puckControl() + 0.8f;
   shot.speed = static_cast<int16_t>(s * kUnitsPerMph);
   SHOT_FormatSpeed(speedText, kSpeedTextSize, s, metricUnits);
-  PRINT_print(PRINT_GENERAL, "SHOT_LaunchPuck - player %d kind %d speed %d mph\n", player->Handle(), kind,
-              static_cast<int>(s));
   const float along = alongOf(player);
   if (kind == SHOT_KIND_DUMP || kind == SHOT_KIND_CLEAR) {
     float lift = SHOT_StyleLift(sliderWord(), style);
@@ -274,6 +272,8 @@ void SHOT_LaunchPuck(int kind, CAIObject* player, int style, float power) {
     if (CPuckTrajectory* path = PUCKTRJ_Get()) path->SetWobble(true, &path->puck.state);
     shot.flags |= SHOT_FLAG_IN_FLIGHT;
     shot.target = target;
+    PRINT_print(PRINT_GENERAL, "SHOT_LaunchPuck - player %d shoots at %d mph toward (%d, %d, %d)\n", player->Handle(),
+                static_cast<int>(s), static_cast<int>(target.x), static_cast<int>(target.y), static_cast<int>(target.z));
     return;
   }
   if (along > -(kGoalLine - 480.0f)) shot.heading = SHOT_AdjustClearHeading(player, shot.heading);
@@ -283,6 +283,8 @@ void SHOT_LaunchPuck(int kind, CAIObject* player, int style, float power) {
   }
   shot.flags = 0;
   if (CPuckTrajectory* path = PUCKTRJ_Get()) path->SetSpin(false);
+  PRINT_print(PRINT_GENERAL, "SHOT_LaunchPuck - player %d %s at %d mph\n", player->Handle(),
+              kind == SHOT_KIND_DUMP ? "dumps" : "clears", static_cast<int>(s));
 }
 
 void SHOT_ReportShot(CAIObject* player, int eventKind, int style) {
