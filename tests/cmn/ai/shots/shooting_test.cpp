@@ -153,7 +153,7 @@ TEST_F(Shooting, ALedPassReachesAMovingReceiver) {
   EXPECT_LT(best, 6.0f * 48.0f + 96.0f) << "within the lead of the receiver";
 }
 
-TEST_F(Shooting, AGoalieAwayFromHisNetClearsWithAFlip) {
+TEST_F(Shooting, AGoalieClearsWithAFlipOrDumpsFromBehindHisNet) {
   const int team = SKATER_TeamOf(2);
   const int goalie = MATCH_GetCoach(team).goalieInNet;
   ASSERT_GE(goalie, 0);
@@ -164,6 +164,16 @@ TEST_F(Shooting, AGoalieAwayFromHisNetClearsWithAFlip) {
   EXPECT_EQ(SHOT_ReleaseRecord().target, -1);
   EXPECT_GE(PASS_AnimationEntry(SHOT_ReleaseRecord().animation).animation, 112);
   EXPECT_LE(PASS_AnimationEntry(SHOT_ReleaseRecord().animation).animation, 114);
+
+  // Behind his goal line near the middle he dumps it toward a corner instead.
+  Object(goalie).Action()->stateWord = 0;
+  SHOT_KindWord(&Object(goalie)) = 0;
+  const float lineZ = AI_GetDefendedNet(&Object(goalie))->Position().z < 0 ? -4300.0f : 4300.0f;
+  Place(goalie, 100, lineZ);
+  GivePuck(goalie);
+  SHOT_ClearOrShoot(&Object(goalie));
+  EXPECT_EQ(SHOT_ReleaseRecord().passType, PASS_GROUND);
+  EXPECT_GT(std::cos(SHOT_ReleaseRecord().heading.Value()) * lineZ, 0.0f) << "toward the corner on his side";
 }
 
 TEST_F(Shooting, AShotRightAfterATeamMatesPassIsAOneTimer) {
