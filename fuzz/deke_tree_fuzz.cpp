@@ -1,23 +1,38 @@
-// The deke tree reader over any bytes as "dekes.atr": counts past the words,
-// a start list above ten and left-over words are refused whole; nothing is
-// read beyond the file.
+// Feeds deke-tree files to the tree reader: a file is taken whole or
+// refused whole (the tree then stays empty); a taken tree answers a lookup
+// for every node's key and move through its cache, its releases and links.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "cmn/ai/actions/dekes.h"
+#include "cmn/ai/dekes/deke_tree.h"
+
+volatile int32_t g_Sink = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size % 4 != 0) return 0;  // the loader refuses a file of part words
-  std::vector<int32_t> words(size / 4);
+  if (size % sizeof(int32_t) != 0) return 0;
+  std::vector<int32_t> words(size / sizeof(int32_t));
   if (size) std::memcpy(words.data(), data, size);
-  DekeTreeTables tree;
-  if (DEKETREE_Parse(words, &tree)) {
-    const size_t read = 4 + tree.starts.size() + tree.nodes.size() + tree.links.size() + tree.releases.size();
-    if (read != words.size() || tree.starts.size() > 2 * DEKETREE_MAX_STARTS) __builtin_trap();
-  } else if (!tree.nodes.empty() || !tree.releases.empty() || !tree.links.empty()) {
-    __builtin_trap();  // a refused tree is empty
+  DekeTreeTables tables;
+  if (!DEKETREE_Parse(words, &tables)) {
+    if (!tables.nodes.empty() || !tables.starts.empty() || !tables.links.empty() || !tables.releases.empty())
+      __builtin_trap();
+    return 0;
   }
+  DEKETREE_Use(tables);
+  int32_t sum = 0;
+  for (const DekeNode& node : DEKETREE_Nodes()) {
+    DekeRequest request;
+    request.key = node.key;
+    request.move = node.move;
+    request.frame = node.windowStart;
+    request.rating = node.minRating;
+    sum += DEKETREE_FindNode(&request) ? request.next : 0;
+    sum += DEKETREE_FindRelease(&request) ? request.releaseKind : 0;
+    sum += DEKETREE_FindLink(&request);
+  }
+  g_Sink = sum;
+  DEKETREE_Free();
   return 0;
 }

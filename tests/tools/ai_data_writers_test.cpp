@@ -14,7 +14,7 @@
 #include "checked_file.h"
 #include "fuzz_seed.h"
 #include "cmn/ai/actions/ai_data_files.h"
-#include "cmn/ai/actions/dekes.h"
+#include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/solver/solver_data.h"
 #include "modgen/anim_set.h"

@@ -13,6 +13,7 @@
 #include "cmn/ai/milestone/handle_kinds.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
@@ -248,7 +249,7 @@ void Coach::Update() {
     LINECHG_SetLine(teamIndex, line, 1);
   }
   ++onIce.shiftFrames;
-  const bool shotInFlight = (RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT) != 0;
+  const bool shotInFlight = SHOT_IsInFlight();
   if (!SKATER_GetCarrier() && !(onIce.flags & ONICE_SETTING_UP) && !shotInFlight) ChoosePuckChaser();
 }
 

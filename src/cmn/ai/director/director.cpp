@@ -14,7 +14,7 @@
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/actions/momentum.h"
-#include "cmn/ai/actions/shooting.h"
+#include "cmn/ai/shots/shot_machine.h"
 #include "cmn/ai/actions/user_controls.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_objects.h"
@@ -367,7 +367,7 @@ void DIR_CheckAttemptWhistle() {
 }
 
 void DIR_UpdateMoves() {
-  SHOT_RunMachines();
+  DIR_RunShotMachines();
   if (RULES_World().carrier != RULES_NO_PLAYER) DIR_UpdateCarrierMove();
   else if (GAMEFLOW_IsPlayLive()) DIR_StartPuckMoves();
 }

@@ -14,6 +14,7 @@
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_possession.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle.h"
 #include "cmn/ai/world/ai_world.h"
@@ -92,10 +93,11 @@ void RULES_OnGoal(int net) {
   record.powerPlay = us.skatersOnIce > them.skatersOnIce ? 1 : 0;
   record.shortHanded = us.skatersOnIce < them.skatersOnIce ? 1 : 0;
   record.byGoalie = scorerValid && world.players[scorer].goalie ? 1 : 0;
-  record.shotFlagBit2 = (world.shot.flags & 4) ? 1 : 0;
+  const ShotRecord& shot = SHOT_Record();
+  record.shotFlagBit2 = (shot.flags & SHOT_FLAG_ONE_TIMER) ? 1 : 0;
   record.breakaway = world.puck.breakaway && RULES_CountOpponentsAhead(scorer, team) == 0 ? 1 : 0;
-  bool inFlight = (world.shot.flags & 1) != 0;
-  record.shotValue = inFlight ? world.shot.value : 0;
+  bool inFlight = (shot.flags & SHOT_FLAG_IN_FLIGHT) != 0;
+  record.shotValue = inFlight ? static_cast<uint8_t>(shot.speed) : 0;
   record.clockStopped = g_AD.clockStopped;
   bool held = control == 6 || (control == 3 && g_PlayGlob.previousControlState == 6);
   record.heldShot = held && world.puck.holdCounter <= kHeldShotFrames ? 1 : 0;
@@ -122,7 +124,7 @@ void RULES_OnGoal(int net) {
   record.scorerZone = zoneByte(RULES_GetZone(scorer, opponent));
   record.goalieZone = zoneByte(RULES_GetZone(goalie, opponent));
   record.scorerTeam = static_cast<uint8_t>(RULES_TeamOf(scorer) < 0 ? team : RULES_TeamOf(scorer));
-  record.shotKind = world.shot.kind;
+  record.shotKind = shot.flagByte;
   record.scorerIndex = static_cast<uint8_t>(scorer);
   record.goalieHandle = goalie == RULES_NO_PLAYER ? kNone : static_cast<uint8_t>(goalie);
   record.scoreDifference = static_cast<int8_t>(shootout ? 0 : differenceAfter);
@@ -134,7 +136,7 @@ void RULES_OnGoal(int net) {
   record.puckSpeedMph = FloatToInt(world.puck.speed) * 108000 / 253440;
   record.time = g_ZYVTimer.simClock.Now();
   record.counterSum = record.teamCounter1 + record.teamCounter2;
-  record.shooterShotValue = inFlight ? world.shot.shooterValue : 0;
+  record.shooterShotValue = inFlight ? shot.strength : 0;
   record.puck = puck;
   record.scorer = scorer;
   bool noAssists = stopped;

@@ -349,8 +349,6 @@ bool RULES_IsIcingAgainst(int team) { return rules().icingState == 1 && team != 
 
 bool RULES_IsWhistlePending() { return rules().pendingWhistle != 0; }
 
-void SHOT_Clear() { world.shot.flags &= static_cast<uint8_t>(~1u); }
-
 void RULES_Update() {
   if (GAME_IsWhistleBlown()) return;
   bool atZero = CLOCK_IsZero();

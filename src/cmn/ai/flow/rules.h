@@ -7,7 +7,7 @@
 //
 // The rules see the match world through RulesWorld: the puck, the players on
 // the ice with their body and skate positions, the goalies in net, the
-// shared shot record. The match world fills it each simulation step.
+// shared shot record (cmn/ai/shots). The match world fills it each simulation step.
 
 #include <cstdint>
 
@@ -37,15 +37,6 @@ struct RulesPuck {
   int32_t holdCounter = 0;
 };
 
-constexpr uint8_t RULES_SHOT_IN_FLIGHT = 1;  // bit 0 of RulesShot::flags
-
-struct RulesShot {
-  uint8_t flags = 0;  // bit 0 in flight, bit 2 read by the goal record
-  uint8_t value = 0;
-  uint8_t kind = 0;
-  int32_t shooterValue = 0;
-};
-
 struct RulesWorld {
   RulesPuck puck;
   RulesPlayer players[RULES_PLAYERS];
@@ -56,7 +47,6 @@ struct RulesWorld {
   int32_t assists[2][2] = {{RULES_NO_PLAYER, RULES_NO_PLAYER}, {RULES_NO_PLAYER, RULES_NO_PLAYER}};
   int32_t holdDeadline = 0;  // AI frame after which a goalie holding the puck is whistled
   float netZ[2] = {4176.0f, -4176.0f};
-  RulesShot shot;
   uint8_t refereeSignal = 0;
   // The pending stoppage's count of possession changes (a penalty shot or shootout attempt).
   int32_t possessionChanges = 0;
@@ -91,4 +81,3 @@ int RULES_GetZone(int player, int defendingTeam);
 int RULES_CountOpponentsAhead(int player, int team);
 void RULES_SignalOffside(bool on);
 void RULES_SignalIcing(bool on);
-void SHOT_Clear();

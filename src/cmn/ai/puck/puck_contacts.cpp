@@ -13,6 +13,7 @@
 #include "cmn/ai/puck/puck_physics.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_trajectory.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/world/ai_object.h"
@@ -39,7 +40,7 @@ constexpr float kAimAlong = 0.342f;
 constexpr float kAimLift = 0.75f;
 constexpr float kDeflectLimit = 80.0f * 3.14159265f / 180.0f;
 
-bool ShotInFlight() { return (RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT) != 0; }
+bool ShotInFlight() { return SHOT_IsInFlight(); }
 
 CCollisionGroup* GroupOf(CAIObject* player) {
   if (player->Kind() == AI_KIND_GOALIE) return static_cast<tGoalie*>(player)->collisionBody;
@@ -66,7 +67,7 @@ Vector3 ControlledDeflection(const CAIObject* player, const Vector3& v) {
   const float s = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * g_MatchTuning.deflectionSpeedUp;
   const float along = static_cast<const tThinkingBiped*>(player)->biped.side == 0 ? 1.0f : -1.0f;
   Vector3 aim{v.x < 0.0f ? -s * kAimAcross : s * kAimAcross, kAimLift * v.y, along * s * kAimAlong};
-  if (GAME_GetPassTarget() >= 0) {
+  if (SHOT_HasTargetPlayer()) {
     aim.x = -aim.x;
     aim.z = -aim.z;
   }

@@ -8,6 +8,7 @@
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/puck/puck_trajectory.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/trajectory/curves.h"
 #include "cmn/ai/whistle.h"
@@ -154,6 +155,7 @@ void PUCK_CollideBoards(tPuck* puck) {
   trajectory->SetSpin(true);
   ZYVBC_BroadcastEvent(kEventBoards, -1, -1, -1, -1);
   SHOT_Clear();
+  SHOT_EndPass(PASS_LOOSE, nullptr);
 }
 
 bool PUCK_TryLeaveRink(tPuck* puck) {

@@ -8,6 +8,7 @@
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_trajectory.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
@@ -84,6 +85,7 @@ bool PUCK_TakePossession(CAIObject* player) {
   PRINT_print(PRINT_GENERAL, "PUCK_TakePossession - object %d takes the puck from %d (-1 loose)\n", player->Handle(),
               puck->puck.owner);
   puck->SetOwner(player->Handle());
+  SHOT_OnPuckGained(player);
   SHOTCURVES_ClearRating();
   puck->puck.zoneEntryReported = 0;
   puck->puck.state = 0;
@@ -110,7 +112,7 @@ void PUCK_ResetToCentre() {
 }
 
 void PUCK_NoteShotOnGoal(bool forced, tPuck* puck, int32_t argument) {
-  const bool inFlight = (RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT) != 0;
+  const bool inFlight = SHOT_IsInFlight();
   if ((!forced && !inFlight) || AI_IsPlayStopped() || !puck) return;
   // The net nearer the puck: team 1 defends +z unless the ends are exchanged.
   int defending = puck->Position().z > 0.0f ? 1 : 0;
@@ -132,5 +134,5 @@ void PUCK_ReportShotOnGoal(int shooter, bool forced, int32_t argument) {
   record.forced = forced ? 1 : 0;
   record.argument = argument;
   EVENTS_Send(PUCK_SHOT_ON_GOAL_KIND, &record);
-  if (RULES_World().shot.flags & kShotFlagAnnounce) ZYVBC_BroadcastEvent(kShooterEvent, shooter, -1, -1, -1);
+  if (SHOT_Record().flags & kShotFlagAnnounce) ZYVBC_BroadcastEvent(kShooterEvent, shooter, -1, -1, -1);
 }

@@ -11,6 +11,7 @@
 #include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_physics.h"
 #include "cmn/ai/puck/puck_trajectory.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle.h"
 #include "cmn/ai/world/ai_object.h"
@@ -36,7 +37,7 @@ void Stage(tPuck* puck, int stage, const CPuckTrajectory& trajectory) {
 
 // The shot in flight crossed the goal line wide of the net this frame.
 void CheckWideShot(const CPuckTrajectory& trajectory) {
-  if (!(RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT)) return;
+  if (!SHOT_IsInFlight()) return;
   const uint32_t shooter = GAME_GetShooter();
   if (shooter >= 40) return;
   const float sign = GAME_GetShooterSide() ? 1.0f : -1.0f;
@@ -86,11 +87,15 @@ void PUCK_Update(tPuck* puck) {
   }
   if (puck->fields.frameCountdown > 0) --puck->fields.frameCountdown;
   if (puck->IsLodged()) GAMEFLOW_RequestWhistle(-1, kCauseLodged, 0);
+  SHOT_UpdateRecord();
   Stage(puck, PUCK_STAGE_START, *trajectory);
   if (puck->puck.owner < 0) {
     trajectory->StepPhysics();
     Stage(puck, PUCK_STAGE_FLIGHT, *trajectory);
-    if ((RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT) && trajectory->Speed() < kDeadShotSpeed) SHOT_Clear();
+    if ((SHOT_HasTargetPlayer() || SHOT_IsInFlight()) && trajectory->Speed() < kDeadShotSpeed) {
+      SHOT_Clear();
+      SHOT_EndPass(PASS_LOOSE, nullptr);
+    }
     Stage(puck, PUCK_STAGE_PICKUPS, *trajectory);
     if (puck->puck.owner < 0) {
       PUCK_CollidePlayerBodies();

@@ -13,6 +13,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/prediction/ai_prediction.h"
 #include "cmn/ai/roles/roles.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/userassign/user_assign.h"
@@ -262,7 +263,7 @@ void GAME_SetAttackingTeam(const Coach* coach) {
 
 bool SKATER_IsPuckFree() {
   const RulesWorld& world = RULES_World();
-  return !SKATER_GetCarrier() && world.puck.looseHold == 0 && (world.shot.flags & RULES_SHOT_IN_FLIGHT) == 0;
+  return !SKATER_GetCarrier() && world.puck.looseHold == 0 && !SHOT_IsInFlight();
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/shots/shot_machine.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/ai_tuning.h"
@@ -346,6 +348,8 @@ void CAIObject::ReleasePuck(tPuck* puck, int mode) {
   SKATER_ReleasePuck();
   puck->SetOwner(AI_HANDLE_NONE);
   puck->fields.frameCountdown = g_MatchTuning.postReleaseDelay;
+  if (fields.kind == AI_KIND_SKATER)
+    if (ShotMachine* machine = SHOTM_Get(fields.handle)) machine->Abort();
   if (mode == 1) {
     const bool pokedLoose = g_PlayGlob.previousControlState == 3 && g_PlayGlob.controlState == 4;
     PUCK_SetControlState(pokedLoose ? 6 : 0);

@@ -7,7 +7,7 @@
 
 #include "cmn/ai/actions/ai_data_files.h"
 #include "cmn/ai/actions/checks.h"
-#include "cmn/ai/actions/dekes.h"
+#include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/solver/solver_data.h"
 
 namespace {

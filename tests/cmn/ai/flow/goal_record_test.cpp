@@ -4,6 +4,7 @@
 
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/stoppage.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "flow_fixture.h"
 
 namespace {
@@ -32,7 +33,10 @@ class GoalRecordTest : public FlowFixture {
     world.puck.position = {10.0f, 20.0f, -4200.0f};
     world.puck.speed = 90.5f;
     world.puck.breakaway = 1;
-    world.shot = {5, 7, 3, 123};
+    SHOT_Record().flags = 5;
+    SHOT_Record().speed = 7;
+    SHOT_Record().flagByte = 3;
+    SHOT_Record().strength = 123;
     MATCH_GetCoach(0).score = 1;
     MATCH_GetCoach(1).score = 1;
     MATCH_GetCoach(1).skatersOnIce = 4;

@@ -1,6 +1,7 @@
 // The puck's frame step and possession: the lodged puck, the possession
 // clock's events, the goal-mouth test, taking the puck with the touch
 // histories and the rules' touches, and the shot-on-goal record.
+#include "cmn/ai/shots/shot_records.h"
 #include "puck_fixture.h"
 
 #include <utility>
@@ -82,7 +83,7 @@ TEST_F(PuckUpdate, AShotCrossingTheGoalLineWideIsReportedByHowWide) {
   for (const Row& row : rows) {
     Seen().clear();
     PUCK_ResetPossession();
-    RULES_World().shot.flags = RULES_SHOT_IN_FLIGHT;
+    SHOT_Record().flags = SHOT_FLAG_IN_FLIGHT;
     Path()->InitPosition(row.x, 6.0f, 4170.0f);
     Path()->SetPosition({row.x, 6.0f, 4180.0f});
     PUCK_UpdatePossessionClock(Puck());
@@ -344,12 +345,12 @@ TEST_F(PuckHits, AGoalieWhoTouchedItLastWithHisCountdownRunningLetsItThrough) {
 TEST_F(PuckHits, AGoalieSavesALoosePuckAndBecomesItsLastToucher) {
   GAME_SetLastPuckTouch(25, 0, 0);
   Object(18).fields.frameCountdown = 5;
-  RULES_World().shot.flags = RULES_SHOT_IN_FLIGHT;
+  SHOT_Record().flags = SHOT_FLAG_IN_FLIGHT;
   PUCK_HitPlayer(&Object(18));
   EXPECT_EQ(Player(18).player.puckPlayed, 1);
   EXPECT_EQ(Object(18).fields.frameCountdown, 0);
   EXPECT_EQ(GAME_GetLastPuckToucher(), 18);
-  EXPECT_EQ(RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT, 0);
+  EXPECT_FALSE(SHOT_IsInFlight());
 }
 
 TEST_F(PuckHits, ABumpCostsTheCarrierControlAndALoosePuckOffASkaterIsABlockedShot) {
@@ -361,14 +362,14 @@ TEST_F(PuckHits, ABumpCostsTheCarrierControlAndALoosePuckOffASkaterIsABlockedSho
   EXPECT_EQ(Puck()->puck.owner, 3) << "a bump does not take the puck";
 
   Object(3).ReleasePuck(Puck(), 0);
-  RULES_World().shot.flags = RULES_SHOT_IN_FLIGHT;
+  SHOT_Record().flags = SHOT_FLAG_IN_FLIGHT;
   GAME_SetLastPuckTouch(3, 0, 0);
   PUCK_HitPlayer(&Object(22));
   const SeenEvent* blocked = Find(40);
   ASSERT_NE(blocked, nullptr);
   EXPECT_EQ(blocked->args[0], 22);
   EXPECT_EQ(blocked->args[1], 3);
-  EXPECT_EQ(RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT, 0);
+  EXPECT_FALSE(SHOT_IsInFlight());
   EXPECT_EQ(GAME_GetLastPuckToucher(), 22);
   EXPECT_EQ(MATCH_GetCoach(1).lastPuckToucher, 22);
   EXPECT_EQ(Puck()->puck.owner, -1);

@@ -11,6 +11,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/flow/rules.h"
@@ -389,7 +390,7 @@ TEST_F(Skaters, ThePuckIsFreeWithoutCarrierHoldOrShotInFlight) {
     SKATER_ReleasePuck();
     if (c.carrier >= 0) SKATER_SetCarrier(SKATER_Get(c.carrier));
     world.puck.looseHold = c.hold;
-    world.shot.flags = c.shotFlags;
+    SHOT_Record().flags = c.shotFlags;
     EXPECT_EQ(SKATER_IsPuckFree(), c.free);
   }
 }
