@@ -15,6 +15,7 @@ class CHRNet;
 class CHRPuck;
 class CHRSpray;
 class CRenderObjFastModel;
+class CTexture;
 
 // Creation flags, one bit per component.
 enum ArenaComponentFlag : uint32_t {
@@ -169,6 +170,10 @@ class ArenaComponents {
   LightComponent* light = nullptr;
   ScoreBoardComponent* scoreBoard = nullptr;
 };
+
+// Gives the arena's puck group the ring texture it lays on the ice; nothing
+// without an arena puck.
+void ARENA_SetPuckRing(CTexture* ring);
 
 // The material hooks of the tables, applied once to a new instance.
 extern const ArenaMaterial& g_ArenaAlphaCutOut;
