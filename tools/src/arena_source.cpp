@@ -239,7 +239,10 @@ std::string Geoprim(const Mesh& mesh) {
     text += "vertex " + Float(v.x) + " " + Float(v.y) + " " + Float(v.z) + " " + colour + "\n";
   }
   text += "indices";
-  for (int i : mesh.indices) text += " " + std::to_string(i);
+  for (int i : mesh.indices) {
+    text += ' ';
+    text += std::to_string(i);
+  }
   text +=
       "\nlibrary QXGL::ViewPort::gpModelMatrix\nlibrary QXGL::ViewPort::gpViewMatrix\n"
       "library QXGL::ViewPort::gpProjectionMatrix\n";
