@@ -48,6 +48,7 @@ archive common.viv
 model puck copies 2
 cylinder 6 4 8 0xFF101010
 texture boardcmn 0xFF2050C0 0xFFFFFFFF
+texture glass 0x30A8D0E8 entries GLAS,EMAP
 file hinet_mesh.do 1 2 255
 archive zyvarena.viv width 2040
 model boards
@@ -64,11 +65,19 @@ TEST(ArenaSource, NestedArchivesHoldTheMembersTheLoaderAsksFor) {
   EXPECT_EQ(Names(arena), (std::vector<std::string>{"common.viv", "zyvarena.viv", "intarena.viv", "team_03.viv",
                                                     "team_04.viv"}));
   const Bytes common = Member(arena, "common.viv");
-  EXPECT_EQ(Names(common), (std::vector<std::string>{"boardcmn.fsh", "hinet_mesh.do", "puck.ord", "puck.orl"}));
+  EXPECT_EQ(Names(common),
+            (std::vector<std::string>{"boardcmn.fsh", "glass.fsh", "hinet_mesh.do", "puck.ord", "puck.orl"}));
   EXPECT_EQ(Member(common, "hinet_mesh.do"), (Bytes{1, 2, 255}));
   const Bytes shape = Member(common, "boardcmn.fsh");
   ASSERT_FALSE(shape.empty());
   EXPECT_EQ(FSH_count(shape.data()), 1);
+  char entry[5];
+  ASSERT_TRUE(SHAPE_entryname(shape.data(), 0, entry));
+  EXPECT_STREQ(entry, "boar") << "named by the texture's first four characters";
+  const Bytes glass = Member(common, "glass.fsh");
+  ASSERT_EQ(FSH_count(glass.data()), 2);
+  ASSERT_TRUE(SHAPE_entryname(glass.data(), 1, entry));
+  EXPECT_STREQ(entry, "EMAP");
   // One copy a variation: the second instance of the puck draws its own.
   EXPECT_TRUE(Contains(Member(common, "puck.ord"), "puck.variation1"));
   EXPECT_EQ(Names(Member(arena, "team_04.viv")), std::vector<std::string>{"logo_004.fsh"});
@@ -101,6 +110,8 @@ TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"archive a.viv\nmodel x\nwall 0 0 0 1 0xFF000000 whole\n", "line 3: expected: wall"},
       {"archive a.viv\nmodel x\nsphere 1 0xFF000000\n", "line 3: unknown statement 'sphere'"},
       {"archive a.viv\nfile f 1 256\n", "line 2: '256' is not a byte"},
+      {"archive a.viv\ntexture t 0xFF000000 entries AB,CDEFG\n", "line 2: entries are 1 to 4 characters"},
+      {"archive a.viv\ntexture t 0xFF000000 entries AB,\n", "line 2: entries are 1 to 4 characters"},
       {"archive a.viv width 2 like b.viv\n", "line 1: expected: archive"},
       {"archive a.viv width 2000 like b.viv\n", "line 1: no earlier archive 'b.viv'"},
       {"rink 10 20\n", "line 1: expected: rink"},

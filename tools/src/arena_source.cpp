@@ -292,12 +292,28 @@ bool Shape(const Line& line, const Outline& o, Mesh* mesh, std::string* error) {
   return true;
 }
 
-Bytes Texture(const std::string& name, uint32_t colour, uint32_t second, std::string* error) {
-  Picture picture(name, kTextureSide, kTextureSide, colour);
-  for (int y = 0; y < kTextureSide; ++y)
-    for (int x = 0; x < kTextureSide; ++x)
-      if ((x / kCheckSide + y / kCheckSide) % 2) picture.Set(x, y, second);
-  return ShapeFile({picture}, error);
+// A shape file of one picture an entry name.
+Bytes Texture(const std::vector<std::string>& entries, uint32_t colour, uint32_t second, std::string* error) {
+  std::vector<Picture> pictures;
+  for (const std::string& entry : entries) {
+    Picture picture(entry, kTextureSide, kTextureSide, colour);
+    for (int y = 0; y < kTextureSide; ++y)
+      for (int x = 0; x < kTextureSide; ++x)
+        if ((x / kCheckSide + y / kCheckSide) % 2) picture.Set(x, y, second);
+    pictures.push_back(std::move(picture));
+  }
+  return ShapeFile(pictures, error);
+}
+
+// The names of a comma-separated list, each of one to four characters.
+bool EntryNames(const std::string& list, std::vector<std::string>* out) {
+  if (list.empty() || list.back() == ',') return false;
+  std::istringstream names(list);
+  for (std::string name; std::getline(names, name, ',');) {
+    if (name.empty() || name.size() > 4) return false;
+    out->push_back(name);
+  }
+  return !out->empty();
 }
 
 struct ModelText {
@@ -336,9 +352,17 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       models.back().hasPart = true;
     } else if (w[0] == "texture") {
       uint32_t colour = 0, second = 0;
-      if ((w.size() != 3 && w.size() != 4) || !Colour(w[2], &colour) || (w.size() == 4 && !Colour(w[3], &second)))
-        return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB]", error);
-      Bytes shape = Texture(name, colour, w.size() == 4 ? second : colour, error);
+      std::vector<std::string> entries;
+      size_t colours = w.size();
+      if (colours >= 5 && w[colours - 2] == "entries") {
+        if (!EntryNames(w[colours - 1], &entries)) return Fail(line, "entries are 1 to 4 characters each", error);
+        colours -= 2;
+      } else {
+        entries.push_back(name);
+      }
+      if ((colours != 3 && colours != 4) || !Colour(w[2], &colour) || (colours == 4 && !Colour(w[3], &second)))
+        return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB] [entries E1,E2...]", error);
+      Bytes shape = Texture(entries, colour, colours == 4 ? second : colour, error);
       if (shape.empty()) return Fail(line, *error, error);
       members->push_back({name + ".fsh", std::move(shape)});
     } else if (w[0] == "file") {
