@@ -1,12 +1,16 @@
 // The arena archive's text: nested archives named as the arena loader asks,
 // numbered archives and members, an archive copied at another width, models
 // split into their two blocks with one variation a copy, and every malformed
-// line refused with its line number.
+// line refused with its line number; the shapes laid along the outline
+// agree with the rounded rectangle's signed distance on random rinks.
 #include "arena_source.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,7 @@ TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"archive a.viv width 2 like b.viv\n", "line 1: expected: archive"},
       {"archive a.viv width 2000 like b.viv\n", "line 1: no earlier archive 'b.viv'"},
       {"rink 10 20\n", "line 1: expected: rink"},
+      {"archive a.viv\nmodel x\nline 4900 50 1 0xFF000000\n", "line 3: the line lies beyond the outline's end"},
   };
   for (const auto& c : cases) {
     Bytes bytes;
@@ -125,6 +130,74 @@ TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
     if (expected.rfind("line ", 0) == 0) expected = "line " + std::to_string(std::stoi(expected.substr(5)) + 1) +
                                                     expected.substr(expected.find(':'));
     EXPECT_NE(error.find(expected), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
+// The signed distance from (x, z) to a rectangle of half extents w and l
+// with corners rounded to radius r: the textbook formula, in double.
+double RoundedDistance(double x, double z, double w, double l, double r) {
+  const double qx = std::fabs(x) - (w - r), qz = std::fabs(z) - (l - r);
+  const double outside = std::hypot(std::max(qx, 0.0), std::max(qz, 0.0));
+  return outside + std::min(std::max(qx, qz), 0.0) - r;
+}
+
+struct Point {
+  double x, y, z;
+};
+
+// The vertices of each geoprim of the only model text among the members.
+std::vector<std::vector<Point>> Geoprims(const std::vector<BigfMember>& members) {
+  std::vector<std::vector<Point>> geoprims;
+  for (const BigfMember& member : members) {
+    std::istringstream lines(std::string(member.data.begin(), member.data.end()));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string key;
+      words >> key;
+      if (key == "geoprim") geoprims.emplace_back();
+      Point p{};
+      if (key == "vertex" && words >> p.x >> p.y >> p.z && !geoprims.empty()) geoprims.back().push_back(p);
+    }
+  }
+  return geoprims;
+}
+
+TEST(ArenaSource, ShapesFollowTheRoundedOutlineOnRandomRinks) {
+  std::mt19937 random(20261216);
+  auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  constexpr double kTolerance = 0.05;  // vertices are written to six significant digits
+  for (int trial = 0; trial < 200; ++trial) {
+    const double l = uniform(3000, 6000), w = uniform(1000, 3000), r = uniform(0, std::min(w, l) * 0.9);
+    const double a = uniform(-r, 800), b = uniform(-r, 800), z = uniform(-l, l), h = uniform(1, 40);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "rink %.3f %.3f\narchive a.viv width %.3f\nmodel m\nwall %.3f 0 %.3f 100 0xFF000000 half\n"
+                  "floor %.3f 1 0xFF000000\nline %.3f %.3f 2 0xFF000000\n",
+                  l, r, w, a, b, a, z, h);
+    std::vector<BigfMember> members;
+    std::string error;
+    ASSERT_TRUE(tools::arenaArchiveMembers(text, "a.viv", &members, &error)) << error;
+    const std::vector<std::vector<Point>> geoprims = Geoprims(members);
+    ASSERT_EQ(geoprims.size(), 3u) << text;
+    const double rl = std::round(l * 1000) / 1000, rr = std::round(r * 1000) / 1000, rw = std::round(w * 1000) / 1000;
+    const double ra = std::round(a * 1000) / 1000, rb = std::round(b * 1000) / 1000;
+    for (const Point& p : geoprims[0]) {
+      EXPECT_GE(p.z, -kTolerance) << "the half wall keeps to z >= 0: " << text;
+      const double offset = p.y == 0 ? ra : rb;
+      EXPECT_NEAR(RoundedDistance(p.x, p.z, rw, rl, rr), offset, kTolerance) << text;
+    }
+    // The floor's centre, then its rim on the outline moved out by a.
+    for (size_t i = 1; i < geoprims[1].size(); ++i)
+      EXPECT_NEAR(RoundedDistance(geoprims[1][i].x, geoprims[1][i].z, rw, rl, rr), ra, kTolerance) << text;
+    // The band stays inside the outline and touches it at its tighter edge.
+    double widest = -1e9;
+    for (const Point& p : geoprims[2]) {
+      EXPECT_LE(RoundedDistance(p.x, p.z, rw, rl, rr), kTolerance) << text;
+      widest = std::max(widest, RoundedDistance(p.x, p.z, rw, rl, rr));
+    }
+    if (std::fabs(z) + h < rl) {
+      EXPECT_NEAR(widest, 0.0, kTolerance) << text;
+    }
   }
 }
 

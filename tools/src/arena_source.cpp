@@ -183,10 +183,12 @@ double HalfWidthAt(const Outline& o, double z) {
   return o.halfWidth - o.radius + std::sqrt(o.radius * o.radius - beyond * beyond);
 }
 
+// The band cut to the outline's ends and to its width at the band's tighter edge.
 void Band(Mesh& mesh, const Outline& o, double z, double h, double y, uint32_t colour) {
-  const double x = std::min(HalfWidthAt(o, z - h), HalfWidthAt(o, z + h));
-  mesh.Quad(mesh.Add(-x, y, z - h, colour), mesh.Add(x, y, z - h, colour), mesh.Add(x, y, z + h, colour),
-            mesh.Add(-x, y, z + h, colour));
+  const double z0 = std::max(z - h, -o.halfLength), z1 = std::min(z + h, o.halfLength);
+  const double x = std::min(HalfWidthAt(o, z0), HalfWidthAt(o, z1));
+  mesh.Quad(mesh.Add(-x, y, z0, colour), mesh.Add(x, y, z0, colour), mesh.Add(x, y, z1, colour),
+            mesh.Add(-x, y, z1, colour));
 }
 
 void Ring(Mesh& mesh, double cx, double cz, double r0, double r1, double y, uint32_t colour) {
@@ -275,6 +277,7 @@ bool Shape(const Line& line, const Outline& o, Mesh* mesh, std::string* error) {
     Floor(*mesh, o, v[0], v[1], colour);
   } else if (kind == "line") {
     if (!values(3, 0) || v[1] <= 0) return Fail(line, "expected: line Z H Y 0xAARRGGBB (H above 0)", error);
+    if (std::fabs(v[0]) - v[1] >= o.halfLength) return Fail(line, "the line lies beyond the outline's end", error);
     Band(*mesh, o, v[0], v[1], v[2], colour);
   } else if (kind == "circle") {
     if (!values(5, 0) || v[2] < 0 || v[3] <= v[2])
@@ -449,13 +452,13 @@ bool Parse(const std::string& text, Outline* outline, std::vector<ArchiveSource>
   return true;
 }
 
-}  // namespace
-
-bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error) {
+// Calls visit(name, members) for each nested archive in order, its models
+// still model texts; stops at the first false.
+template <typename Visit>
+bool ForEachArchive(const std::string& text, std::string* error, Visit visit) {
   Outline outline;
   std::vector<ArchiveSource> archives;
   if (!Parse(text, &outline, &archives, error)) return false;
-  std::vector<BigfMember> nested;
   for (const ArchiveSource& archive : archives) {
     for (int number = archive.first; number <= archive.last; ++number) {
       std::string name;
@@ -464,24 +467,51 @@ bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std
         return false;
       }
       std::vector<BigfMember> members;
-      Bytes image;
-      if (!ArchiveMembers(archive, outline, number, &members, error) ||
-          !buildModelMembers(name, members, *error)) {
+      if (!ArchiveMembers(archive, outline, number, &members, error)) {
         *error = name + ": " + *error;
         return false;
       }
-      if (!BIGF_build({}, members, &image)) {
-        *error = name + ": cannot build the archive";
-        return false;
-      }
-      nested.push_back({name, std::move(image)});
+      if (!visit(name, members)) return false;
     }
   }
-  if (!BIGF_build({}, nested, bytes)) {
+  return true;
+}
+
+}  // namespace
+
+bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error) {
+  std::vector<BigfMember> nested;
+  const bool built = ForEachArchive(text, error, [&](const std::string& name, std::vector<BigfMember>& members) {
+    Bytes image;
+    if (!buildModelMembers(name, members, *error)) {
+      *error = name + ": " + *error;
+      return false;
+    }
+    if (!BIGF_build({}, members, &image)) {
+      *error = name + ": cannot build the archive";
+      return false;
+    }
+    nested.push_back({name, std::move(image)});
+    return true;
+  });
+  if (built && !BIGF_build({}, nested, bytes)) {
     *error = "cannot build the arena archive";
     return false;
   }
-  return true;
+  return built;
+}
+
+bool arenaArchiveMembers(const std::string& text, const std::string& archive, std::vector<BigfMember>* members,
+                         std::string* error) {
+  bool found = false;
+  const bool read = ForEachArchive(text, error, [&](const std::string& name, std::vector<BigfMember>& made) {
+    if (name != archive) return true;
+    *members = std::move(made);
+    found = true;
+    return false;
+  });
+  if (!found && read) *error = "no archive '" + archive + "'";
+  return found;
 }
 
 bool buildArenaSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {

@@ -37,10 +37,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/bigfile.h"
+
 namespace tools {
 
 // The archive image an arena text describes; false with error naming the line.
 bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error);
+// The members of the nested archive named archive, its models still model
+// texts ("NAME.model.txt"); false with error when the text or the archive is
+// not there.
+bool arenaArchiveMembers(const std::string& text, const std::string& archive, std::vector<BigfMember>* members,
+                         std::string* error);
 // The same, read from the file path (mkdata's source kind).
 bool buildArenaSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
 
