@@ -112,6 +112,7 @@ TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"archive a.viv\nmodel x\ncircle 0 0 5 5 0 0xFF000000\n", "line 3: expected: circle"},
       {"archive a.viv\nmodel x\ncylinder 1 1 2 0xFF000000\n", "line 3: expected: cylinder"},
       {"archive a.viv\nmodel x\nwall 0 0 0 1 0xFF000000 whole\n", "line 3: expected: wall"},
+      {"archive a.viv\nmodel x\nwall 0 0 0 1 0xFF000000 corner 4\n", "line 3: expected: wall"},
       {"archive a.viv\nmodel x\nsphere 1 0xFF000000\n", "line 3: unknown statement 'sphere'"},
       {"archive a.viv\nfile f 1 256\n", "line 2: '256' is not a byte"},
       {"archive a.viv\ntexture t 0xFF000000 entries AB,CDEFG\n", "line 2: entries are 1 to 4 characters"},
@@ -169,16 +170,17 @@ TEST(ArenaSource, ShapesFollowTheRoundedOutlineOnRandomRinks) {
   for (int trial = 0; trial < 200; ++trial) {
     const double l = uniform(3000, 6000), w = uniform(1000, 3000), r = uniform(0, std::min(w, l) * 0.9);
     const double a = uniform(-r, 800), b = uniform(-r, 800), z = uniform(-l, l), h = uniform(1, 40);
+    const int corner = trial % 4;
     char text[512];
     std::snprintf(text, sizeof text,
                   "rink %.3f %.3f\narchive a.viv width %.3f\nmodel m\nwall %.3f 0 %.3f 100 0xFF000000 half\n"
-                  "floor %.3f 1 0xFF000000\nline %.3f %.3f 2 0xFF000000\n",
-                  l, r, w, a, b, a, z, h);
+                  "floor %.3f 1 0xFF000000\nline %.3f %.3f 2 0xFF000000\nwall %.3f 0 %.3f 50 0xFF000000 corner %d\n",
+                  l, r, w, a, b, a, z, h, a, a, corner);
     std::vector<BigfMember> members;
     std::string error;
     ASSERT_TRUE(tools::arenaArchiveMembers(text, "a.viv", &members, &error)) << error;
     const std::vector<std::vector<Point>> geoprims = Geoprims(members);
-    ASSERT_EQ(geoprims.size(), 3u) << text;
+    ASSERT_EQ(geoprims.size(), 4u) << text;
     const double rl = std::round(l * 1000) / 1000, rr = std::round(r * 1000) / 1000, rw = std::round(w * 1000) / 1000;
     const double ra = std::round(a * 1000) / 1000, rb = std::round(b * 1000) / 1000;
     for (const Point& p : geoprims[0]) {
@@ -197,6 +199,13 @@ TEST(ArenaSource, ShapesFollowTheRoundedOutlineOnRandomRinks) {
     }
     if (std::fabs(z) + h < rl) {
       EXPECT_NEAR(widest, 0.0, kTolerance) << text;
+    }
+    // A corner's quarter keeps to its quadrant, counter-clockwise from +x +z.
+    const double sx = corner == 0 || corner == 3 ? 1 : -1, sz = corner < 2 ? 1 : -1;
+    for (const Point& p : geoprims[3]) {
+      EXPECT_GE(p.x * sx, -kTolerance) << text;
+      EXPECT_GE(p.z * sz, -kTolerance) << text;
+      EXPECT_NEAR(RoundedDistance(p.x, p.z, rw, rl, rr), ra, kTolerance) << text;
     }
   }
 }

@@ -129,17 +129,27 @@ struct OutlinePoint {
   double cx, cz, angle;
 };
 
-// The outline's points counter-clockwise from the middle of its +x side:
-// its z >= 0 half only when half (up to the middle of the -x side), else
-// closed (the first point repeated last).
-std::vector<OutlinePoint> OutlinePath(const Outline& o, bool half) {
+// Which stretch of the outline a wall follows: corners first to first +
+// count - 1 of the four (counter-clockwise from +x +z), each from the middle
+// of the side before it to the middle of the side after it.
+struct Stretch {
+  int first = 0, count = 4;
+};
+
+// The stretch's points counter-clockwise; the whole outline ends where it began.
+std::vector<OutlinePoint> OutlinePath(const Outline& o, Stretch stretch) {
   const double cx = o.halfWidth - o.radius, cz = o.halfLength - o.radius;
-  const double corners[4][3] = {{cx, cz, 0}, {-cx, cz, kPi / 2}, {-cx, -cz, kPi}, {cx, -cz, 3 * kPi / 2}};
-  std::vector<OutlinePoint> path = {{cx, 0, 0}};
-  for (int c = 0; c < (half ? 2 : 4); ++c)
+  const double centres[4][2] = {{cx, cz}, {-cx, cz}, {-cx, -cz}, {cx, -cz}};
+  // The middle of the side that starts corner k: on the x axis for even k.
+  auto middle = [&](int k) {
+    const double* c = centres[k % 4];
+    return OutlinePoint{k % 2 ? 0 : c[0], k % 2 ? c[1] : 0, kPi / 2 * k};
+  };
+  std::vector<OutlinePoint> path = {middle(stretch.first)};
+  for (int k = stretch.first; k < stretch.first + stretch.count; ++k)
     for (int s = 0; s <= kCornerSteps; ++s)
-      path.push_back({corners[c][0], corners[c][1], corners[c][2] + kPi / 2 * s / kCornerSteps});
-  path.push_back(half ? OutlinePoint{-cx, 0, kPi} : path.front());
+      path.push_back({centres[k % 4][0], centres[k % 4][1], kPi / 2 * k + kPi / 2 * s / kCornerSteps});
+  path.push_back(middle(stretch.first + stretch.count));
   return path;
 }
 
@@ -149,8 +159,8 @@ void At(const OutlinePoint& p, const Outline& o, double offset, double* x, doubl
   *z = p.cz + r * std::sin(p.angle);
 }
 
-void Wall(Mesh& mesh, const Outline& o, double a, double y0, double b, double y1, uint32_t colour, bool half) {
-  const std::vector<OutlinePoint> path = OutlinePath(o, half);
+void Wall(Mesh& mesh, const Outline& o, double a, double y0, double b, double y1, uint32_t colour, Stretch stretch) {
+  const std::vector<OutlinePoint> path = OutlinePath(o, stretch);
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     double x[4], z[4];
     At(path[i], o, a, &x[0], &z[0]);
@@ -164,7 +174,7 @@ void Wall(Mesh& mesh, const Outline& o, double a, double y0, double b, double y1
 
 void Floor(Mesh& mesh, const Outline& o, double offset, double y, uint32_t colour) {
   const int centre = mesh.Add(0, y, 0, colour);
-  const std::vector<OutlinePoint> path = OutlinePath(o, false);
+  const std::vector<OutlinePoint> path = OutlinePath(o, Stretch{});
   int previous = -1;
   for (const OutlinePoint& p : path) {
     double x, z;
@@ -269,9 +279,20 @@ bool Shape(const Line& line, const Outline& o, Mesh* mesh, std::string* error) {
     const double box[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
     Box(*mesh, box, colour);
   } else if (kind == "wall") {
-    if (!values(4, 1) || (n == 7 && w[6] != "half"))
-      return Fail(line, "expected: wall A Y0 B Y1 0xAARRGGBB [half]", error);
-    Wall(*mesh, o, v[0], v[1], v[2], v[3], colour, n == 7);
+    Stretch stretch;
+    int corner = 0;
+    bool ok = false;
+    if (n == 6) {
+      ok = values(4, 0);
+    } else if (n == 7 && w[6] == "half") {
+      ok = values(4, 1);
+      stretch = Stretch{0, 2};
+    } else if (n == 8 && w[6] == "corner" && Integer(w[7], 0, 3, &corner)) {
+      ok = values(4, 2);
+      stretch = Stretch{corner, 1};
+    }
+    if (!ok) return Fail(line, "expected: wall A Y0 B Y1 0xAARRGGBB [half | corner 0-3]", error);
+    Wall(*mesh, o, v[0], v[1], v[2], v[3], colour, stretch);
   } else if (kind == "floor") {
     if (!values(2, 0)) return Fail(line, "expected: floor A Y 0xAARRGGBB", error);
     Floor(*mesh, o, v[0], v[1], colour);

@@ -17,9 +17,12 @@
 //                                 in N variations (one for each instance)
 //   part NAME                     a part of the model (the first is "body")
 //   box X0 Y0 Z0 X1 Y1 Z1 C       an axis-aligned box
-//   wall A Y0 B Y1 C [half]       the surface from the outline moved out by A
+//   wall A Y0 B Y1 C [half | corner K]
+//                                 the surface from the outline moved out by A
 //                                 at height Y0 to the outline moved out by B at
-//                                 height Y1 (half: only its z >= 0 half)
+//                                 height Y1 (half: only its z >= 0 half;
+//                                 corner K: the quarter round corner K, 0 to 3
+//                                 counter-clockwise from +x +z)
 //   floor A Y C                   the inside of the outline moved out by A
 //   line Z H Y C                  a band across the rink from Z - H to Z + H,
 //                                 cut to the outline
