@@ -120,6 +120,7 @@ TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"archive a.viv width 2 like b.viv\n", "line 1: expected: archive"},
       {"archive a.viv width 2000 like b.viv\n", "line 1: no earlier archive 'b.viv'"},
       {"rink 10 20\n", "line 1: expected: rink"},
+      {"archive a.viv\ntexture t 0xFF000000\ntexture t 0xFF000000\n", "a.viv: two members named 't.fsh'"},
       {"archive a.viv\nmodel x\nline 4900 50 1 0xFF000000\n", "line 3: the line lies beyond the outline's end"},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "checked_file.h"
@@ -419,6 +420,13 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       text += "model " + model.name + ".variation" + std::to_string(copy) + "\n" + model.text;
     members->push_back({model.name + ".model.txt", Bytes(text.begin(), text.end())});
   }
+  // A second member of one name would never be found.
+  std::set<std::string> names;
+  for (const BigfMember& member : *members)
+    if (!names.insert(member.name).second) {
+      *error = "two members named '" + member.name + "'";
+      return false;
+    }
   return true;
 }
 
