@@ -8,8 +8,8 @@
 //   device's share of the frame and the render blocks allocated a frame. The
 //   project's bar is 60 frames a second; there is no other engine drawing
 //   this scene to set beside it.
-// - RenderFrame/GelvaroGameSide: the same frames with the facade closed, so
-//   that only the game side runs (no device calls, no rasterisation):
+// - RenderFrame/GelvaroGameSide: the same frames with the device lost, so
+//   that only the game side runs (nothing drawn, no rasterisation):
 //   microseconds and render blocks allocated a frame (goals: under 150 us,
 //   none after the first frame).
 // - ArenaLoad/GelvaroLlvmpipe: one load of the default arena (the league
@@ -194,17 +194,25 @@ struct HeldBlocks {
 double gameSideSeconds = 0;
 
 void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) {
-  RenderWorldSession session(false);
-  if (!session.ready) {
+  // The world needs its device to be complete; with the device lost the
+  // frames run every game step while nothing is drawn.
+  RenderWorldSession session(true);
+  if (!session.ready || !CRender::IsInitialised()) {
     state.SkipWithError("the render world could not be made");
     return;
   }
   session.Frame();
+  CRender::OnDeviceLost();
+  HockeyRenderScene& scene = *RENDER_GetHockeyRenderScene();
+  const int drawnBefore = scene.viewportsDrawn[0];
   const HeldBlocks held;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) session.Frame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  CRender::OnDeviceRestored();
   gameSideSeconds = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  if (scene.viewportsDrawn[0] - drawnBefore != static_cast<int>(state.iterations()))
+    state.SkipWithError("a frame did not reach its main viewport");
   if (CRender::GetFrameParam() != TUNER_LockFrameRate()) state.SkipWithError("the frame did not reach its last step");
   if (RENDER_GetWideScreenAmount() != kLetterbox) state.SkipWithError("the letterbox did not reach 60");
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
