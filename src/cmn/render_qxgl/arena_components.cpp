@@ -474,7 +474,19 @@ GlassComponent::GlassComponent()
     : TableArenaComponent({kGlassModels, Count(kGlassModels), kGlassTextures, Count(kGlassTextures),
                            kGlassInstances, Count(kGlassInstances), kGlassFiles, Count(kGlassFiles)}) {}
 
+void GlassComponent::OnTexturesLoaded(const ArenaInfo&) {
+  CTextureFile* glass = textureFiles ? textureFiles->At(0) : nullptr;
+  if (!glass) return;
+  glass->CreateTextures(true);
+  if (CTexture* environment = glass->FindTexture("EMAP")) {
+    CRender::PushShaderSlot(CRender::ShaderSlotOf("spectexture"), environment);
+    environmentPushed = true;
+  }
+}
+
 void GlassComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) {
+  if (environmentPushed) CRender::PopShaderSlot(CRender::ShaderSlotOf("spectexture"));
+  environmentPushed = false;
   // The glass doors stand at board doors 0 and 1.
   for (int door = 0; door < 2; ++door)
     PlaceAtDoor(instances->At(door + 1), ARENA_DoorPosition(info[ArenaInfo::kRinkKind], door));

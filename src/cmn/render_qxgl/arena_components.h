@@ -112,7 +112,14 @@ class NetComponent final : public TableArenaComponent {
 class GlassComponent final : public TableArenaComponent {
  public:
   GlassComponent();
+  // Makes the glass textures and pushes their "EMAP" as the environment map
+  // of the arena models built next.
+  void OnTexturesLoaded(const ArenaInfo& info) override;
+  // Pops the environment map pushed above.
   void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+
+ private:
+  bool environmentPushed = false;
 };
 
 class StadiumComponent final : public TableArenaComponent {

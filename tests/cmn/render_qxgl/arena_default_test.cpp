@@ -154,4 +154,40 @@ TEST_F(DefaultArena, PicturesFromCentreIceACornerBehindANetAndAtTheDoorsClosedAn
   for (const auto& view : views) Draw(view.camera, (std::string(view.name) + "_open").c_str());
 }
 
+// Notes the environment map bound while its models would be built.
+class EnvironmentProbe final : public ArenaComponent {
+ public:
+  EnvironmentProbe() : ArenaComponent(0, 0, 0, 0) {}
+  const ArenaModelEntry& ModelEntry(int) const override { return model; }
+  const ArenaTextureEntry& TextureEntry(int) const override { return texture; }
+  const ArenaInstanceEntry& InstanceEntry(int) const override { return instance; }
+  const ArenaFileEntry& FileEntry(int) const override { return file; }
+  void OnModelsCreated(const ArenaInfo&) override {
+    seen = CRender::GetShaderSlotTop(CRender::ShaderSlotOf("spectexture"));
+  }
+  void* seen = nullptr;
+
+ private:
+  ArenaModelEntry model{};
+  ArenaTextureEntry texture{};
+  ArenaInstanceEntry instance{};
+  ArenaFileEntry file{};
+};
+
+TEST_F(DefaultArena, TheGlassEnvironmentMapBindsTheModelsBuiltAfterItUntilTheGlassInstancesExist) {
+  Start();
+  const int slot = CRender::ShaderSlotOf("spectexture");
+  void* const before = CRender::GetShaderSlotTop(slot);
+  GlassComponent glass;
+  EnvironmentProbe probe;
+  ArenaFileLoader loader;
+  loader.AddComponent(&glass);
+  loader.AddComponent(&probe);
+  loader.Load(ArenaInfo{}, nullptr);
+  ASSERT_NE(glass.textureFiles->At(0), nullptr);
+  EXPECT_NE(probe.seen, nullptr);
+  EXPECT_EQ(probe.seen, glass.textureFiles->At(0)->FindTexture("EMAP"));
+  EXPECT_EQ(CRender::GetShaderSlotTop(slot), before) << "popped once the glass instances exist";
+}
+
 }  // namespace
