@@ -1,5 +1,6 @@
 // The render world's frame, RENDER_Frame, at 1280 x 960 over the default
-// data's rink, in a scratch game folder of its own, through the match scene's
+// data's arena (built by the game's scene factories from mkdata's arena
+// archive), in a scratch game folder of its own, through the match scene's
 // eight groups with the vignette tint on, the letterbox at 60 and all sixteen
 // 2D items live (a text and a bevelled box each):
 // - RenderFrame/GelvaroLlvmpipe: whole frames drawn on Mesa's llvmpipe (the
@@ -7,10 +8,16 @@
 //   device's share of the frame and the render blocks allocated a frame. The
 //   project's bar is 60 frames a second; there is no other engine drawing
 //   this scene to set beside it.
-// - RenderFrame/GelvaroGameSide: the same frames with the facade closed, so
-//   that only the game side runs (no device calls, no rasterisation):
+// - RenderFrame/GelvaroGameSide: the same frames with the device lost, so
+//   that only the game side runs (nothing drawn, no rasterisation):
 //   microseconds and render blocks allocated a frame (goals: under 150 us,
 //   none after the first frame).
+// - ArenaLoad/GelvaroLlvmpipe: one load of the default arena (the league
+//   arena of team value 0: the archive's nested archives unpacked, every
+//   member looked up, 62 models and 30 texture files built on the device):
+//   milliseconds a load (goal: under 300 ms); every model and texture entry
+//   of the drawn components is checked after each load. No other engine
+//   reads these files, so there is no peer to set beside it.
 // Both sides check that the world is complete and that its frames ran, every
 // 2D item drew once a frame and the letterbox stood at 60.
 #include <benchmark/benchmark.h>
@@ -24,12 +31,17 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "arena_source.h"
 #include "camera/camera_rows.h"
+#include "cmn/render_qxgl/arena_components.h"
+#include "cmn/render_qxgl/arena_file_loader.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_tune.h"
+#include "cmn/render_qxgl/scene_factories.h"
 #include "cmn/render_qxgl/scene_tint.h"
 #include "cmn/render_qxgl/screen_2d.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -86,7 +98,8 @@ bool WriteModule(const std::filesystem::path& path, const std::string& moduleTex
 // module and the rink; the file system and settings are given back as found.
 class RenderWorldSession {
  public:
-  explicit RenderWorldSession(bool device) {
+  // With the arena, the scene's factories build it from the archive.
+  explicit RenderWorldSession(bool device, bool withArena = true) {
     setenv("LP_NUM_THREADS", "2", 0);
     char pattern[] = "/tmp/gelvaro-bench-render-XXXXXX";
     folder = mkdtemp(pattern);
@@ -99,6 +112,14 @@ class RenderWorldSession {
     if (!WriteModule(folder / "gamedata" / "qxglrm.o", ReadData("qxglrm.module.txt")) ||
         !WriteModule(folder / "gamedata" / "rink.o", rink))
       return;
+    std::vector<uint8_t> arena;
+    if (!tools::buildArenaSource(std::string(GELVARO_DATA_DIR) + "/gamedata/arena.arena.txt", &arena, &error)) {
+      std::fprintf(stderr, "render_frame_bench: arena: %s\n", error.c_str());
+      return;
+    }
+    std::ofstream(folder / "gamedata" / "arena.viv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(arena.data()), static_cast<std::streamsize>(arena.size()));
+    if (withArena) HRS_SetFactories(HRS_GameFactories());
     std::memcpy(&savedSettings, &g_Settings, sizeof(g_Settings));
     std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", folder.c_str());
     CNSMem::Init();
@@ -125,7 +146,8 @@ class RenderWorldSession {
       for (int i = 0; i < kItemsOfClass[c]; ++i, ++slot)
         items += RENDER_Add2DItem(20 + 140 * (slot % 4), 20 + 30 * (slot / 4), 120, 20, DrawItem, nullptr, -1, nullptr,
                                   kItemClasses[c], slot) >= 0;
-    ready = RENDER_GetHockeyRenderScene() != nullptr && items == SCREEN2D_ITEMS;
+    ready = RENDER_GetHockeyRenderScene() != nullptr && (ArenaComponents::Get() != nullptr) == withArena &&
+            items == SCREEN2D_ITEMS;
   }
   ~RenderWorldSession() {
     CM_SetTint(false, 0, 0, 0);
@@ -136,6 +158,7 @@ class RenderWorldSession {
     EVShutdown();
     DataProviderManager::Init();
     CRender::Shutdown();
+    HRS_SetFactories(HRSceneFactories{});
     if (ownsFiles) FILE_shutdown();
     std::memcpy(&g_Settings, &savedSettings, sizeof(g_Settings));
     std::filesystem::remove_all(folder);
@@ -171,17 +194,25 @@ struct HeldBlocks {
 double gameSideSeconds = 0;
 
 void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) {
-  RenderWorldSession session(false);
-  if (!session.ready) {
+  // The world needs its device to be complete; with the device lost the
+  // frames run every game step while nothing is drawn.
+  RenderWorldSession session(true);
+  if (!session.ready || !CRender::IsInitialised()) {
     state.SkipWithError("the render world could not be made");
     return;
   }
   session.Frame();
+  CRender::OnDeviceLost();
+  HockeyRenderScene& scene = *RENDER_GetHockeyRenderScene();
+  const int drawnBefore = scene.viewportsDrawn[0];
   const HeldBlocks held;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) session.Frame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  CRender::OnDeviceRestored();
   gameSideSeconds = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  if (scene.viewportsDrawn[0] - drawnBefore != static_cast<int>(state.iterations()))
+    state.SkipWithError("a frame did not reach its main viewport");
   if (CRender::GetFrameParam() != TUNER_LockFrameRate()) state.SkipWithError("the frame did not reach its last step");
   if (RENDER_GetWideScreenAmount() != kLetterbox) state.SkipWithError("the letterbox did not reach 60");
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
@@ -213,5 +244,37 @@ void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) {
   state.SetLabel(std::string("LP_NUM_THREADS=") + std::getenv("LP_NUM_THREADS"));
 }
 BENCHMARK(BM_RenderFrame_GelvaroLlvmpipe)->Name("RenderFrame/GelvaroLlvmpipe")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every model and texture entry of the components the arena draws was built.
+bool ArenaComplete(const ArenaComponents& arena) {
+  const ArenaComponent* drawn[] = {arena.ice, arena.board, arena.net, arena.glass, arena.stadium, arena.puck};
+  for (const ArenaComponent* c : drawn) {
+    if (!c) return false;
+    for (int i = 0; i < c->ModelCount(); ++i)
+      if (!c->models->At(i)) return false;
+    for (int i = 0; i < c->TextureCount(); ++i)
+      if (!c->textureFiles->At(i)) return false;
+  }
+  return true;
+}
+
+void BM_ArenaLoad_GelvaroLlvmpipe(benchmark::State& state) {
+  // The scene's own arena stays out: each load below is the only arena.
+  RenderWorldSession session(true, false);
+  if (!session.ready || !CRender::IsInitialised()) {
+    state.SkipWithError("the render world could not be made on the device");
+    return;
+  }
+  const ArenaInfo info;
+  for (auto _ : state) {
+    ArenaComponents* arena = ArenaComponents::Create(kArenaAllComponents);
+    ArenaFileLoader loader;
+    for (int i = 0; arena && i < ARENA_COMPONENTS; ++i) loader.AddComponent(arena->InLoadOrder(i));
+    loader.Load(info, nullptr);
+    if (!arena || !ArenaComplete(*arena)) state.SkipWithError("an arena entry was not built");
+    ArenaComponents::Destroy();
+  }
+}
+BENCHMARK(BM_ArenaLoad_GelvaroLlvmpipe)->Name("ArenaLoad/GelvaroLlvmpipe")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

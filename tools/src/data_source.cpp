@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arena_source.h"
 #include "archive_tool.h"
 #include "atrgen/atr_writer.h"
 #include "font_tool.h"
@@ -190,7 +191,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".ast.txt", ".AST", buildSound<sndgen::CompileAsf>}, {".fx.txt", ".FX", buildSound<sndgen::CompileFx>},
     {".setup.txt", ".set", buildSetup},         {".int32.txt", "", buildWords},
     {".uniforms.txt", ".viv", buildUniformArchive}, {".masks.txt", ".viv", buildMaskArchive},
-    {".faces.txt", ".viv", buildFaceArchive},
+    {".faces.txt", ".viv", buildFaceArchive},   {".arena.txt", ".viv", buildArenaSource},
     {".atr.txt", ".atr", buildSound<atrgen::BuildDekeTree>},
     {".solver.txt", "", buildSound<solvergen::BuildSolverFile>},
 };

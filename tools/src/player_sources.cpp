@@ -10,6 +10,7 @@
 #include "checked_file.h"
 #include "data_source.h"
 #include "modgen/module_writer.h"
+#include "picture_sheet.h"
 #include "platform/image/font.h"
 #include "platform/image/shape.h"
 #include "platform/image/shape_file.h"
@@ -31,25 +32,7 @@ constexpr int kFontInk = 15;
 constexpr int32_t kLargestId = 9999;
 constexpr uint32_t kLetterInk = 0xFFF0F0F0u;
 constexpr uint32_t kClear = 0x00000000u;
-constexpr int kInfoBytes = 64;
 const char kSpecialLetters[] = "1234";  // Å, Ä, Ö, Ü on the jerseys
-
-// A picture of 32-bit pixels, drawn by its caller.
-struct Picture {
-  std::string name;
-  int width, height;
-  std::vector<uint32_t> pixels;
-
-  Picture(std::string n, int w, int h, uint32_t fill)
-      : name(std::move(n)), width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
-  void Set(int x, int y, uint32_t colour) {
-    if (x >= 0 && y >= 0 && x < width && y < height) pixels[static_cast<size_t>(y) * width + x] = colour;
-  }
-  void Fill(int x0, int y0, int w, int h, uint32_t colour) {
-    for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x) Set(x, y, colour);
-  }
-};
 
 // A colour from a number: channels of a well-mixed hash, full alpha.
 uint32_t ColourOf(uint32_t seed, uint32_t salt) {
@@ -72,33 +55,6 @@ void DrawCharacter(Picture& picture, char c, int x0, int y0, int scale, uint32_t
     for (int x = 0; x < glyph.width; ++x)
       if (static_cast<int>(SHAPE_getpixel(sheet, glyph.x + x, glyph.y + y, 0) & 0xF) == kFontInk)
         picture.Fill(x0 + x * scale, y0 + y * scale, scale, scale, ink);
-}
-
-Bytes ShapeFile(const std::vector<Picture>& pictures, std::string* error) {
-  std::vector<Shape*> shapes;
-  std::vector<FshEntry> entries;
-  for (const Picture& p : pictures) {
-    // The information block is the room the graphics library keeps its texture record in.
-    Shape* shape = SHAPE_create(p.width, p.height, 32, 0, 0, 0, 0, kInfoBytes);
-    if (!shape) break;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) SHAPE_setpixel(shape, x, y, 0, p.pixels[static_cast<size_t>(y) * p.width + x]);
-    shapes.push_back(shape);
-    FshEntry entry = {};
-    std::copy_n(p.name.begin(), std::min<size_t>(4, p.name.size()), entry.name);
-    entry.shape = shape;
-    entries.push_back(entry);
-  }
-  Bytes out;
-  if (shapes.size() == pictures.size()) {
-    const int64_t size = FSH_write(entries.data(), static_cast<int>(entries.size()), "G264", nullptr, 0);
-    out.resize(static_cast<size_t>(size));
-    FSH_write(entries.data(), static_cast<int>(entries.size()), "G264", out.data(), size);
-  } else {
-    *error = "no room for a picture";
-  }
-  for (Shape* shape : shapes) SHAPE_free(shape);
-  return out;
 }
 
 bool Packed(const Bytes& bytes, Bytes* out, std::string* error) {

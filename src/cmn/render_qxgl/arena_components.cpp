@@ -38,6 +38,7 @@ constexpr int kIceValue = 3;
 constexpr uint32_t kNetPostColour = 0x3F3F3F3Fu;
 constexpr uint32_t kGlassTint = 0x19191919u;
 constexpr int kFirstDoorInstance = 2;
+constexpr int kStillGlassInstance = 20;
 
 // Door z positions as exact single-precision patterns.
 const float kDoorZ[ARENA_BOARD_DOORS] = {std::bit_cast<float>(0x441073B6u), std::bit_cast<float>(0xC40A73B6u),
@@ -473,10 +474,24 @@ GlassComponent::GlassComponent()
     : TableArenaComponent({kGlassModels, Count(kGlassModels), kGlassTextures, Count(kGlassTextures),
                            kGlassInstances, Count(kGlassInstances), kGlassFiles, Count(kGlassFiles)}) {}
 
-void GlassComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene*) {
+void GlassComponent::OnTexturesLoaded(const ArenaInfo&) {
+  CTextureFile* glass = textureFiles ? textureFiles->At(0) : nullptr;
+  if (!glass) return;
+  glass->CreateTextures(true);
+  if (CTexture* environment = glass->FindTexture("EMAP")) {
+    CRender::PushShaderSlot(CRender::ShaderSlotOf("spectexture"), environment);
+    environmentPushed = true;
+  }
+}
+
+void GlassComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) {
+  if (environmentPushed) CRender::PopShaderSlot(CRender::ShaderSlotOf("spectexture"));
+  environmentPushed = false;
   // The glass doors stand at board doors 0 and 1.
   for (int door = 0; door < 2; ++door)
     PlaceAtDoor(instances->At(door + 1), ARENA_DoorPosition(info[ArenaInfo::kRinkKind], door));
+  // Until the glass flexes and breaks, the whole still glass draws at the head of its group.
+  AtHead(scene, kGlassGroup, instances->At(kStillGlassInstance));
 }
 
 StadiumComponent::StadiumComponent()
@@ -526,6 +541,11 @@ void PuckComponent::OnInstancesCreated(const ArenaInfo&, CHRScene* scene) {
   if (!scene) return;
   CRenderObjNamedGroup* iceAbove = scene->Group(kIceAboveGroup);
   scene->InsertBefore(iceAbove ? iceAbove : scene->FirstChild(), puckGroup);
+}
+
+void ARENA_SetPuckRing(CTexture* ring) {
+  const ArenaComponents* arena = ArenaComponents::Get();
+  if (arena && arena->puck && arena->puck->puckGroup) arena->puck->puckGroup->ring = ring;
 }
 
 void PuckComponent::Show() {

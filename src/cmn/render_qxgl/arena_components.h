@@ -15,6 +15,7 @@ class CHRNet;
 class CHRPuck;
 class CHRSpray;
 class CRenderObjFastModel;
+class CTexture;
 
 // Creation flags, one bit per component.
 enum ArenaComponentFlag : uint32_t {
@@ -111,7 +112,14 @@ class NetComponent final : public TableArenaComponent {
 class GlassComponent final : public TableArenaComponent {
  public:
   GlassComponent();
+  // Makes the glass textures and pushes their "EMAP" as the environment map
+  // of the arena models built next.
+  void OnTexturesLoaded(const ArenaInfo& info) override;
+  // Pops the environment map pushed above.
   void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+
+ private:
+  bool environmentPushed = false;
 };
 
 class StadiumComponent final : public TableArenaComponent {
@@ -169,6 +177,10 @@ class ArenaComponents {
   LightComponent* light = nullptr;
   ScoreBoardComponent* scoreBoard = nullptr;
 };
+
+// Gives the arena's puck group the ring texture it lays on the ice; nothing
+// without an arena puck.
+void ARENA_SetPuckRing(CTexture* ring);
 
 // The material hooks of the tables, applied once to a new instance.
 extern const ArenaMaterial& g_ArenaAlphaCutOut;

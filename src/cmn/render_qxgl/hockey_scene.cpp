@@ -251,6 +251,8 @@ void HockeyRenderScene::Load() {
   sceneRoot->AppendTo(kInitialGroup, characterRenderSystem);
   sceneRoot->AppendTo(kInitialGroup, effectsManager);
   sceneRoot->AppendTo(kInitialGroup, &updateHook);
+  if (arenaLoader && textureFiles[kTintTextureFile])
+    ARENA_SetPuckRing(textureFiles[kTintTextureFile]->FindTexture("RNG1"));
   if (make.lightEffectsGroup) lightEffectsGroup = make.lightEffectsGroup();
   sceneRoot->AppendTo(kIceAboveGroup, lightEffectsGroup);
   if (make.indicators) indicators = make.indicators(textureFiles[kTintTextureFile]);

@@ -1,6 +1,9 @@
-// No factory makes an object yet: the people, arena, lights, props, bulbs
-// and indicators come with their own render objects.
+// The scene's factories: none by default (tests install their own); the game
+// installs those whose objects exist.
 #include "cmn/render_qxgl/scene_factories.h"
+
+#include "cmn/render_qxgl/arena_scene.h"
+#include "cmn/render_qxgl/hrprop.h"
 
 namespace {
 HRSceneFactories installed;
@@ -9,3 +12,10 @@ HRSceneFactories installed;
 void HRS_SetFactories(const HRSceneFactories& factories) { installed = factories; }
 
 const HRSceneFactories& HRS_GetFactories() { return installed; }
+
+HRSceneFactories HRS_GameFactories() {
+  HRSceneFactories factories;
+  factories.arena = RENDER_MakeArena;
+  factories.propManager = RENDER_MakePropManager;
+  return factories;
+}

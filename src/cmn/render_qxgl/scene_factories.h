@@ -26,4 +26,6 @@ struct HRSceneFactories {
 
 // The factories the next load uses (the defaults: all null).
 void HRS_SetFactories(const HRSceneFactories& factories);
+// The factories of the game's match scene: those whose objects exist.
+HRSceneFactories HRS_GameFactories();
 const HRSceneFactories& HRS_GetFactories();

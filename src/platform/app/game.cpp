@@ -23,6 +23,7 @@
 #include "cmn/feng_support/ugiman.h"
 #include "cmn/render_qxgl/crowd.h"
 #include "cmn/render_qxgl/render_scene.h"
+#include "cmn/render_qxgl/scene_factories.h"
 #include "geomlib/core/geomlib.h"
 #include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
@@ -192,7 +193,11 @@ const InitStep kInitSteps[GAME_INIT_STEPS] = {
     {"tPhysicsEngine", false, startPhysics},
     {"CHOREO_initialize", false, CHOREO_initialize},
     {"ANALREPL_Init", false, noAction},
-    {"RENDER_PreInit", false, [] { RENDER_PreInit(RENDER_GameSetup()); }},
+    {"RENDER_PreInit", false,
+     [] {
+       HRS_SetFactories(HRS_GameFactories());
+       RENDER_PreInit(RENDER_GameSetup());
+     }},
     {"OverlayManager", false,
      [] {
        CrowdControl::RegisterReplayProvider();

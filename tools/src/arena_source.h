@@ -1,0 +1,57 @@
+#pragma once
+// The arena archive of the default data set: "NAME.arena.txt" becomes
+// "NAME.viv", an archive of nested archives whose models are drawn from a
+// few shapes laid along the rink's outline (a rectangle of half width W and
+// half length L with rounded corners of radius R), whose textures are small
+// solid or checked pictures and whose other files are given as bytes.
+//
+// Text ('#' starts a comment):
+//   rink L R                      the outline's half length and corner radius
+//   archive NAME [width W]        a nested archive; W: the outline's half width
+//   archive NAME width W like OLD the members of the archive OLD, rebuilt at W
+//   archives FORMAT FIRST LAST [width W]
+//                                 one archive a number N from FIRST to LAST;
+//                                 "%d"/"%0Nd" in its name and its members'
+//                                 names is N
+//   model NAME [copies N]         a model of untextured vertex-coloured parts,
+//                                 in N variations (one for each instance)
+//   part NAME                     a part of the model (the first is "body")
+//   box X0 Y0 Z0 X1 Y1 Z1 C       an axis-aligned box
+//   wall A Y0 B Y1 C [half | corner K]
+//                                 the surface from the outline moved out by A
+//                                 at height Y0 to the outline moved out by B at
+//                                 height Y1 (half: only its z >= 0 half;
+//                                 corner K: the quarter round corner K, 0 to 3
+//                                 counter-clockwise from +x +z)
+//   floor A Y C                   the inside of the outline moved out by A
+//   line Z H Y C                  a band across the rink from Z - H to Z + H,
+//                                 cut to the outline
+//   circle X Z R0 R1 Y C          the ring between radii R0 and R1 (0: a disc)
+//   cylinder R H N C              N sides about the vertical axis, 0 to H high
+//   texture NAME C [C2] [entries E1,E2...]
+//                                 a 16 x 16 picture: C, or 4 x 4 checks of C and
+//                                 C2; an entry named by NAME's first four
+//                                 characters, or one entry each name E
+//   file NAME BYTE...             a member of the given bytes
+// Coordinates are numbers or the outline's half width: "W", "-W", "W+30", "-W-30".
+// Colours are 0xAARRGGBB.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files/bigfile.h"
+
+namespace tools {
+
+// The archive image an arena text describes; false with error naming the line.
+bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error);
+// The members of the nested archive named archive, its models still model
+// texts ("NAME.model.txt"); false with error when the text or the archive is
+// not there.
+bool arenaArchiveMembers(const std::string& text, const std::string& archive, std::vector<BigfMember>* members,
+                         std::string* error);
+// The same, read from the file path (mkdata's source kind).
+bool buildArenaSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
+
+}  // namespace tools
