@@ -304,7 +304,7 @@ bool buildMaskArchive(const std::filesystem::path& path, std::vector<uint8_t>* b
 }
 
 bool renameModelText(const std::string& text, const std::string& name, int triangles, std::string* out,
-                     std::string* error) {
+                     std::string* error, const std::string& modelName) {
   std::istringstream in(text);
   std::string line, old;
   std::ostringstream result;
@@ -313,7 +313,7 @@ bool renameModelText(const std::string& text, const std::string& name, int trian
     if (old.empty() && line.rfind("model ", 0) == 0) {
       std::istringstream words(line.substr(6));
       words >> old;
-      line = "model " + name + line.substr(6 + old.size());
+      line = "model " + (modelName.empty() ? name : modelName) + line.substr(6 + old.size());
     } else if (!old.empty()) {
       for (size_t at = line.find(old + "_"); at != std::string::npos; at = line.find(old + "_", at + name.size()))
         line.replace(at, old.size(), name);
@@ -377,13 +377,23 @@ bool expandModelSet(const std::filesystem::path& folder, const BigfMember& set, 
   std::string text(set.data.begin(), set.data.end());
   if (text.empty() && !readFile(folder / set.name, &text, error)) return false;
   for (const auto& line : LinesOf(text)) {
-    if (line.size() != 3 || line[1].find_first_of("/\\") != std::string::npos)
-      return *error = set.name + ": lines are \"ROW SOURCE TRIANGLES\" with SOURCE a file of the folder", false;
-    std::string source, named;
-    if (!readFile(folder / line[1], &source, error) ||
-        !renameModelText(source, line[0], std::atoi(line[2].c_str()), &named, error))
-      return *error = set.name + ": " + line[0] + ": " + *error, false;
-    out->push_back({line[0] + ".model.txt", Bytes(named.begin(), named.end())});
+    const int variations = line.size() == 4 ? std::atoi(line[3].c_str()) : 1;
+    if ((line.size() != 3 && line.size() != 4) || line[1].find_first_of("/\\") != std::string::npos ||
+        variations < 1 || variations > kMaxModelVariations)
+      return *error = set.name + ": lines are \"ROW SOURCE TRIANGLES [VARIATIONS]\" with SOURCE a file of the folder"
+                      " and 1 to " + std::to_string(kMaxModelVariations) + " variations",
+             false;
+    std::string source, named, all;
+    if (!readFile(folder / line[1], &source, error)) return *error = set.name + ": " + line[0] + ": " + *error, false;
+    // One model a variation, "ROW.variationK", each with its own labels.
+    for (int k = 0; k < variations; ++k) {
+      const std::string stem = variations == 1 ? line[0] : line[0] + "_v" + std::to_string(k);
+      const std::string model = variations == 1 ? line[0] : line[0] + ".variation" + std::to_string(k);
+      if (!renameModelText(source, stem, std::atoi(line[2].c_str()), &named, error, model))
+        return *error = set.name + ": " + line[0] + ": " + *error, false;
+      all += named;
+    }
+    out->push_back({line[0] + ".model.txt", Bytes(all.begin(), all.end())});
   }
   return true;
 }

@@ -24,6 +24,8 @@ struct HRSceneFactories {
   CRenderObj* (*indicators)(CTextureFile* textures) = nullptr;
 };
 
-// The factories the next load uses (the defaults: all null).
+// The factories the next load uses (at first the defaults).
 void HRS_SetFactories(const HRSceneFactories& factories);
 const HRSceneFactories& HRS_GetFactories();
+// The factories of the objects that exist; null for the others.
+HRSceneFactories HRS_DefaultFactories();

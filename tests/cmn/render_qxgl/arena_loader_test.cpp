@@ -363,7 +363,7 @@ TEST_F(ArenaLoader, TheSceneLoadBuildsTheArenaThroughItsFactoryAndTheSceneEndRem
   factories.arena = RENDER_MakeArena;
   HRS_SetFactories(factories);
   Start();
-  HRS_SetFactories(HRSceneFactories{});
+  HRS_SetFactories(HRS_DefaultFactories());
   const ArenaComponents* arena = ArenaComponents::Get();
   ASSERT_NE(arena, nullptr);
   ASSERT_NE(arena->board, nullptr);

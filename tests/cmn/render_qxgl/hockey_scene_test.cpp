@@ -125,7 +125,7 @@ class HockeyScene : public RenderWorldFixture {
   }
   void TearDown() override {
     RenderWorldFixture::TearDown();
-    HRS_SetFactories(HRSceneFactories{});
+    HRS_SetFactories(HRS_DefaultFactories());
     g_GameSetup.data.gameMode = 0;
     g_GameSetup.data.rulesWord = 0;
     CRender::SetRegisteredObject(HR_REPLAY_MARKER_MODEL, nullptr);
@@ -185,6 +185,7 @@ TEST_F(HockeyScene, TheSceneHasItsEightGroupsInDrawingOrderAndTheLoadFillsThemIn
 }
 
 TEST_F(HockeyScene, WithoutFactoriesTheRinkAndTheFiguresStandInTheirGroups) {
+  HRS_SetFactories(HRSceneFactories{});
   Start();
   HockeyRenderScene& scene = Scene();
   EXPECT_EQ(Children(scene.sceneRoot->Group(kInitialGroup)), std::vector<std::string>{"update hook"});
