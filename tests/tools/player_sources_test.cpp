@@ -73,17 +73,21 @@ TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {
   const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
   const Bytes common = Member(jerseys, "common.viv");
   const Bytes masks = Build(tools::buildMaskArchive, kData / "gamedata" / "masks.masks.txt");
+  // A league team's uniform number is its id: 10 x id plus the home (0) or
+  // away (1) variant names its uniforms.
   for (int team : teams) {
-    const Bytes uniform = Member(jerseys, Name("uni%04d.viv", team));
-    void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
-    ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0))
-        << team;
-    ASSERT_TRUE(FSH_check(jersey, static_cast<size_t>(MEM_size(jersey)))) << team;
-    EXPECT_NE(SHAPE_findbyname(jersey, "TORS"), nullptr);
-    for (const char* name : {"HEL1", "HEL2", "HEL3", "HELM", "NMA0", "NMA9", "ARM5", "CAPN", "ASSN"})
-      EXPECT_NE(SHAPE_findbyname(jersey, name), nullptr) << team << " " << name;
-    for (char c : std::string("AZ1234")) EXPECT_NE(SHAPE_findbyname(letters, (std::string("PNM") + c).c_str()), nullptr);
-    for (void* block : {jersey, gloves, letters}) MEM_free(block);
+    for (int variant : {0, 1}) {
+      const Bytes uniform = Member(jerseys, Name("uni%04d.viv", 10 * team + variant));
+      void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
+      ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0))
+          << team;
+      ASSERT_TRUE(FSH_check(jersey, static_cast<size_t>(MEM_size(jersey)))) << team;
+      EXPECT_NE(SHAPE_findbyname(jersey, "TORS"), nullptr);
+      for (const char* name : {"HEL1", "HEL2", "HEL3", "HELM", "NMA0", "NMA9", "ARM5", "CAPN", "ASSN"})
+        EXPECT_NE(SHAPE_findbyname(jersey, name), nullptr) << team << " " << name;
+      for (char c : std::string("AZ1234")) EXPECT_NE(SHAPE_findbyname(letters, (std::string("PNM") + c).c_str()), nullptr);
+      for (void* block : {jersey, gloves, letters}) MEM_free(block);
+    }
     const Bytes logo = Member(common, Name("LOGO_%03d.fsh", team));
     EXPECT_TRUE(FSH_check(logo.data(), logo.size())) << team;
     const Bytes mask = Member(masks, Name("TMSK%04d.fsh", team));

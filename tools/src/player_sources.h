@@ -3,9 +3,12 @@
 // uniform archive a uniform id, the team logos and the common textures), the
 // goalie masks' archive, the faces' archive, and the rows of the player
 // model set. Every picture is drawn here from a number: a uniform's colours
-// from its id, letters and numbers from the built-in font.
+// from its id (a team's from the team), letters and numbers from the
+// built-in font.
 //
-// "NAME.uniforms.txt"   lines "uniforms FIRST LAST" and "logos FIRST LAST"
+// "NAME.uniforms.txt"   lines "uniforms FIRST LAST", "teams FIRST LAST" (a
+//                       team t's home and away uniforms 10 t and 10 t + 1)
+//                       and "logos FIRST LAST"
 // "NAME.masks.txt"      lines "teams FIRST LAST", "team N" and "faces A B ..."
 // "NAME.faces.txt"      lines "model PATH TRIANGLES" (a model text below the
 //                       data folder, cut to that many triangles) and
