@@ -73,17 +73,21 @@ TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {
   const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
   const Bytes common = Member(jerseys, "common.viv");
   const Bytes masks = Build(tools::buildMaskArchive, kData / "gamedata" / "masks.masks.txt");
+  // A league team's uniform number is its id: 10 x id plus the home (0) or
+  // away (1) variant names its uniforms.
   for (int team : teams) {
-    const Bytes uniform = Member(jerseys, Name("uni%04d.viv", team));
-    void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
-    ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0))
-        << team;
-    ASSERT_TRUE(FSH_check(jersey, static_cast<size_t>(MEM_size(jersey)))) << team;
-    EXPECT_NE(SHAPE_findbyname(jersey, "TORS"), nullptr);
-    for (const char* name : {"HEL1", "HEL2", "HEL3", "HELM", "NMA0", "NMA9", "ARM5", "CAPN", "ASSN"})
-      EXPECT_NE(SHAPE_findbyname(jersey, name), nullptr) << team << " " << name;
-    for (char c : std::string("AZ1234")) EXPECT_NE(SHAPE_findbyname(letters, (std::string("PNM") + c).c_str()), nullptr);
-    for (void* block : {jersey, gloves, letters}) MEM_free(block);
+    for (int variant : {0, 1}) {
+      const Bytes uniform = Member(jerseys, Name("uni%04d.viv", 10 * team + variant));
+      void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
+      ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0))
+          << team;
+      ASSERT_TRUE(FSH_check(jersey, static_cast<size_t>(MEM_size(jersey)))) << team;
+      EXPECT_NE(SHAPE_findbyname(jersey, "TORS"), nullptr);
+      for (const char* name : {"HEL1", "HEL2", "HEL3", "HELM", "NMA0", "NMA9", "ARM5", "CAPN", "ASSN"})
+        EXPECT_NE(SHAPE_findbyname(jersey, name), nullptr) << team << " " << name;
+      for (char c : std::string("AZ1234")) EXPECT_NE(SHAPE_findbyname(letters, (std::string("PNM") + c).c_str()), nullptr);
+      for (void* block : {jersey, gloves, letters}) MEM_free(block);
+    }
     const Bytes logo = Member(common, Name("LOGO_%03d.fsh", team));
     EXPECT_TRUE(FSH_check(logo.data(), logo.size())) << team;
     const Bytes mask = Member(masks, Name("TMSK%04d.fsh", team));
@@ -146,7 +150,8 @@ TEST_F(PlayerSources, ModelSetsRefuseOtherFoldersAndMalformedLines) {
   const struct {
     const char* text;
   } cases[] = {{"row ../players.viv/player2.model.txt 12\n"}, {"row player2.model.txt\n"}, {"row missing.model.txt 0\n"},
-               {"row player2.model.txt 100000\n"}};
+               {"row player2.model.txt 100000\n"}, {"row player2.model.txt 12 0\n"}, {"row player2.model.txt 12 65\n"},
+               {"row player2.model.txt 12 4 5\n"}};
   for (const auto& c : cases) {
     const std::string text = c.text;
     std::vector<BigfMember> members = {{"x.modelset.txt", Bytes(text.begin(), text.end())}};
@@ -154,6 +159,31 @@ TEST_F(PlayerSources, ModelSetsRefuseOtherFoldersAndMalformedLines) {
     EXPECT_FALSE(tools::buildModelMembers(folder, members, error)) << c.text;
     EXPECT_FALSE(error.empty());
   }
+}
+
+// A row of several variations is one model text of that many models, each
+// with labels of its own; a row replaces the folder's model text of its name.
+TEST_F(PlayerSources, ModelSetRowsWithVariationsMakeOneModelAVariation) {
+  const fs::path folder = kData / "gamedata" / "players.viv";
+  const std::string text = "row player2.model.txt 12 3\nplayer2 player2.model.txt 24 2\n";
+  std::vector<BigfMember> members = {{"player2.model.txt", {}}, {"x.modelset.txt", Bytes(text.begin(), text.end())}};
+  std::vector<BigfMember> expanded;
+  std::string error;
+  ASSERT_TRUE(tools::expandModelSet(folder, members[1], &expanded, &error)) << error;
+  ASSERT_EQ(expanded.size(), 2u);
+  const std::string row(expanded[0].data.begin(), expanded[0].data.end());
+  for (const char* line : {"model row.variation0\n", "model row.variation1\n", "model row.variation2\n",
+                           "skinned row_v0_skin", "skinned row_v2_skin"})
+    EXPECT_NE(row.find(line), std::string::npos) << line;
+  EXPECT_EQ(row.find("row.variation3"), std::string::npos);
+  ASSERT_TRUE(tools::buildModelMembers(folder, members, error)) << error;
+  ASSERT_EQ(members.size(), 4u) << "row and player2, each .ord and .orl, the folder's player2 replaced";
+  const std::string one = "row player2.model.txt 12\n";
+  std::vector<BigfMember> single;
+  ASSERT_TRUE(tools::expandModelSet(folder, {"y.modelset.txt", Bytes(one.begin(), one.end())}, &single, &error));
+  const std::string plain(single[0].data.begin(), single[0].data.end());
+  EXPECT_NE(plain.find("\nmodel row\n"), std::string::npos);
+  EXPECT_EQ(plain.find("variation"), std::string::npos);
 }
 
 }  // namespace

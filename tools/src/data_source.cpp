@@ -1,5 +1,6 @@
 #include "data_source.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -218,17 +219,22 @@ bool writeModuleText(const std::string& modelText, const std::string& source, mo
 bool buildModelMembers(const std::filesystem::path& folder, std::vector<BigfMember>& members, std::string& error) {
   constexpr char kModelText[] = ".model.txt";
   constexpr char kModelSet[] = ".modelset.txt";
-  std::vector<BigfMember> expanded;
+  std::vector<BigfMember> expanded, fromSets;
   for (BigfMember& member : members) {
     if (!endsWith(member.name, kModelSet)) {
       expanded.push_back(std::move(member));
       continue;
     }
-    if (!expandModelSet(folder, member, &expanded, &error)) {
+    if (!expandModelSet(folder, member, &fromSets, &error)) {
       error = (folder / member.name).string() + ": " + error;
       return false;
     }
   }
+  // A model set's row replaces the folder's model text of its name.
+  std::erase_if(expanded, [&](const BigfMember& member) {
+    return std::any_of(fromSets.begin(), fromSets.end(), [&](const BigfMember& row) { return row.name == member.name; });
+  });
+  for (BigfMember& row : fromSets) expanded.push_back(std::move(row));
   std::vector<BigfMember> built;
   for (BigfMember& member : expanded) {
     if (!endsWith(member.name, kModelText)) {

@@ -30,6 +30,8 @@ constexpr int kCommonVariants = 6;
 constexpr int kHands = 4;
 constexpr int kFontInk = 15;
 constexpr int32_t kLargestId = 9999;
+// A team of the league wears uniforms 10 t (home) and 10 t + 1 (away).
+constexpr int32_t kUniformsPerTeam = 10;
 constexpr uint32_t kLetterInk = 0xFFF0F0F0u;
 constexpr uint32_t kClear = 0x00000000u;
 const char kSpecialLetters[] = "1234";  // Å, Ä, Ö, Ü on the jerseys
@@ -118,13 +120,30 @@ bool NumbersAfter(const std::string& text, const char* key, bool range, std::vec
   return true;
 }
 
+// A uniform's two colours, main and trim, and the logo on its torso (-1 none).
+struct UniformColours {
+  uint32_t main, trim;
+  int32_t logo = -1;
+};
+
+// Logo id: a disc of two of its colours, kLogoSide across, at (x0, y0).
+void DrawLogo(Picture& on, int x0, int y0, int32_t id) {
+  const int r = kLogoSide / 2;
+  for (int y = 0; y < kLogoSide; ++y)
+    for (int x = 0; x < kLogoSide; ++x) {
+      const int d = (x - r) * (x - r) + (y - r) * (y - r);
+      if (d < r * r) on.Set(x0 + x, y0 + y, d < r * r / 3 ? ColourOf(id, 3) : ColourOf(id, 2));
+    }
+}
+
 // Jersey: the torso in the team's two colours, four helmets, numbers for
 // the back and the arms, the captain's letters.
-std::vector<Picture> Jersey(int32_t id) {
-  const uint32_t main = ColourOf(id, 1), trim = ColourOf(id, 2);
+std::vector<Picture> Jersey(UniformColours colours) {
+  const uint32_t main = colours.main, trim = colours.trim;
   std::vector<Picture> pictures;
   Picture torso("TORS", kTorsoSide, kTorsoSide, main);
   torso.Fill(0, kTorsoSide * 3 / 4, kTorsoSide, kTorsoSide / 8, trim);
+  if (colours.logo >= 0) DrawLogo(torso, (kTorsoSide - kLogoSide) / 2, (kTorsoSide - kLogoSide) / 2, colours.logo);
   pictures.push_back(torso);
   const char* helmets[4] = {"HEL1", "HEL2", "HEL3", "HELM"};
   for (int h = 0; h < 4; ++h) {
@@ -164,12 +183,12 @@ std::vector<Picture> Letters() {
   return pictures;
 }
 
-bool UniformMember(int32_t id, BigfMember* out, std::string* error) {
+bool UniformMember(int32_t id, UniformColours colours, BigfMember* out, std::string* error) {
   Bytes jersey, gloves, letters, archive;
-  Picture glove("GLOV", kLogoSide, kLogoSide, ColourOf(id, 2));
-  glove.Fill(0, 0, kLogoSide, kLogoSide / 4, ColourOf(id, 1));
+  Picture glove("GLOV", kLogoSide, kLogoSide, colours.trim);
+  glove.Fill(0, 0, kLogoSide, kLogoSide / 4, colours.main);
   const std::string n = Numbered("%04d", id);
-  if (!Packed(ShapeFile(Jersey(id), error), &jersey, error) || !Packed(ShapeFile({glove}, error), &gloves, error) ||
+  if (!Packed(ShapeFile(Jersey(colours), error), &jersey, error) || !Packed(ShapeFile({glove}, error), &gloves, error) ||
       !Packed(ShapeFile(Letters(), error), &letters, error))
     return false;
   std::vector<BigfMember> members(3);
@@ -193,12 +212,7 @@ bool CommonArchive(const std::vector<int32_t>& logos, BigfMember* out, std::stri
   std::vector<BigfMember> members;
   for (int32_t id : logos) {
     Picture logo("LOGO", kLogoSide, kLogoSide, kClear);
-    const int r = kLogoSide / 2;
-    for (int y = 0; y < kLogoSide; ++y)
-      for (int x = 0; x < kLogoSide; ++x) {
-        const int d = (x - r) * (x - r) + (y - r) * (y - r);
-        if (d < r * r) logo.Set(x, y, d < r * r / 3 ? ColourOf(id, 3) : ColourOf(id, 2));
-      }
+    DrawLogo(logo, 0, 0, id);
     members.push_back({Numbered("LOGO_%03d.fsh", id), ShapeFile({logo}, error)});
   }
   std::vector<Picture> common = {Picture("GPHM", kSmallSide, kSmallSide, 0xFFD8C020u)};
@@ -233,16 +247,26 @@ bool parseRange(const std::string& text, const char* key, PlayerDataRange* range
 
 bool buildUniformArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string text;
-  std::vector<int32_t> uniforms, logos;
+  std::vector<int32_t> uniforms, teams, logos;
   if (!readFile(path, &text, error) || !NumbersAfter(text, "uniforms", true, &uniforms, error) ||
-      !NumbersAfter(text, "logos", true, &logos, error))
+      !NumbersAfter(text, "teams", true, &teams, error) || !NumbersAfter(text, "logos", true, &logos, error))
     return false;
-  if (uniforms.empty()) return *error = "no uniforms", false;
+  if (uniforms.empty() && teams.empty()) return *error = "no uniforms", false;
   std::vector<BigfMember> members(1);
   if (!CommonArchive(logos, &members[0], error)) return false;
   for (int32_t id : uniforms) {
     members.emplace_back();
-    if (!UniformMember(id, &members.back(), error)) return false;
+    if (!UniformMember(id, {ColourOf(id, 1), ColourOf(id, 2)}, &members.back(), error)) return false;
+  }
+  // A team's home uniform 10 t and its away uniform 10 t + 1, colours
+  // swapped, both with the team's logo.
+  for (int32_t team : teams) {
+    const UniformColours home = {ColourOf(team, 1), ColourOf(team, 2), team};
+    if (team > kLargestId / kUniformsPerTeam) return *error = "team " + std::to_string(team) + " has no uniform id", false;
+    members.resize(members.size() + 2);
+    if (!UniformMember(kUniformsPerTeam * team, home, &members[members.size() - 2], error) ||
+        !UniformMember(kUniformsPerTeam * team + 1, {home.trim, home.main, team}, &members.back(), error))
+      return false;
   }
   return ArchiveOf(members, bytes, error);
 }
@@ -260,7 +284,7 @@ bool buildMaskArchive(const std::filesystem::path& path, std::vector<uint8_t>* b
 }
 
 bool renameModelText(const std::string& text, const std::string& name, int triangles, std::string* out,
-                     std::string* error) {
+                     std::string* error, const std::string& modelName) {
   std::istringstream in(text);
   std::string line, old;
   std::ostringstream result;
@@ -269,7 +293,7 @@ bool renameModelText(const std::string& text, const std::string& name, int trian
     if (old.empty() && line.rfind("model ", 0) == 0) {
       std::istringstream words(line.substr(6));
       words >> old;
-      line = "model " + name + line.substr(6 + old.size());
+      line = "model " + (modelName.empty() ? name : modelName) + line.substr(6 + old.size());
     } else if (!old.empty()) {
       for (size_t at = line.find(old + "_"); at != std::string::npos; at = line.find(old + "_", at + name.size()))
         line.replace(at, old.size(), name);
@@ -333,13 +357,23 @@ bool expandModelSet(const std::filesystem::path& folder, const BigfMember& set, 
   std::string text(set.data.begin(), set.data.end());
   if (text.empty() && !readFile(folder / set.name, &text, error)) return false;
   for (const auto& line : LinesOf(text)) {
-    if (line.size() != 3 || line[1].find_first_of("/\\") != std::string::npos)
-      return *error = set.name + ": lines are \"ROW SOURCE TRIANGLES\" with SOURCE a file of the folder", false;
-    std::string source, named;
-    if (!readFile(folder / line[1], &source, error) ||
-        !renameModelText(source, line[0], std::atoi(line[2].c_str()), &named, error))
-      return *error = set.name + ": " + line[0] + ": " + *error, false;
-    out->push_back({line[0] + ".model.txt", Bytes(named.begin(), named.end())});
+    const int variations = line.size() == 4 ? std::atoi(line[3].c_str()) : 1;
+    if ((line.size() != 3 && line.size() != 4) || line[1].find_first_of("/\\") != std::string::npos ||
+        variations < 1 || variations > kMaxModelVariations)
+      return *error = set.name + ": lines are \"ROW SOURCE TRIANGLES [VARIATIONS]\" with SOURCE a file of the folder"
+                      " and 1 to " + std::to_string(kMaxModelVariations) + " variations",
+             false;
+    std::string source, named, all;
+    if (!readFile(folder / line[1], &source, error)) return *error = set.name + ": " + line[0] + ": " + *error, false;
+    // One model a variation, "ROW.variationK", each with its own labels.
+    for (int k = 0; k < variations; ++k) {
+      const std::string stem = variations == 1 ? line[0] : line[0] + "_v" + std::to_string(k);
+      const std::string model = variations == 1 ? line[0] : line[0] + ".variation" + std::to_string(k);
+      if (!renameModelText(source, stem, std::atoi(line[2].c_str()), &named, error, model))
+        return *error = set.name + ": " + line[0] + ": " + *error, false;
+      all += named;
+    }
+    out->push_back({line[0] + ".model.txt", Bytes(all.begin(), all.end())});
   }
   return true;
 }

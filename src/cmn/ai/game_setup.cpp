@@ -1,8 +1,18 @@
-// The match set-up block and its reset. Least: the uniform ids are the team
-// records' words at 12 and 16 until the team uniforms exist.
+// The match set-up block, its reset and the readings of its fields.
 #include "cmn/ai/game_setup.h"
 
 #include <cstring>
+
+namespace {
+
+// Bits 12-15 of a team's settings word pick one of the uniforms of its
+// uniform number; numbers from 100 on (created teams) wear their own logo,
+// the team block's first word.
+constexpr int kUniformVariantShift = 12;
+constexpr int32_t kUniformsPerNumber = 10;
+constexpr int32_t kOwnLogoUniforms = 100;
+
+}  // namespace
 
 GameSetupBlock g_GameSetup;
 int32_t g_EnginePrefs[ENGINE_PREFS_WORDS];
@@ -16,9 +26,12 @@ bool GAMESETUP_TwoBitOption() {
 int32_t GAMESETUP_Value() { return g_GameSetup.data.option16; }
 
 void GAMESETUP_GetUniformIds(int team, int32_t* ids, int32_t* spare) {
-  const GameSetupTeam& record = g_GameSetup.data.teams[team == 1 ? 1 : 0];
-  *ids = record.option8;
-  *spare = record.option9;
+  const int side = team == 1 ? 1 : 0;
+  const GameSetupTeam& record = g_GameSetup.data.teams[side];
+  const int32_t number = record.option8;
+  const auto variant = static_cast<int32_t>(g_GameSetup.data.teamSettings[side] >> kUniformVariantShift & 0xF);
+  *ids = variant + kUniformsPerNumber * number;
+  *spare = number >= kOwnLogoUniforms ? static_cast<int32_t>(record.flags) : -1;
 }
 
 int GAMESETUP_SidePadCount(int side) {

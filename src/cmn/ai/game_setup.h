@@ -240,7 +240,9 @@ extern EnginePrefsClocks g_EnginePrefsClocks;
 bool GAMESETUP_TwoBitOption();
 // The set-up's signed 16-bit value, sign-extended.
 int32_t GAMESETUP_Value();
-// The uniform ids of team 0 or 1.
+// Team 0's or 1's uniform id (bits 12-15 of its settings word + 10 x its
+// uniform number, the team block's word at 12) and logo number (the team
+// block's first word for uniform numbers of 100 and up, else -1).
 void GAMESETUP_GetUniformIds(int team, int32_t* ids, int32_t* spare);
 // The number of side 0's or side 1's slots that have a pad.
 int GAMESETUP_SidePadCount(int side);

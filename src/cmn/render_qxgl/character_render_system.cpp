@@ -92,10 +92,11 @@ void AfterShadows(CRenderObj*) {
   CRender::PopGameRenderState(kGameRenderState5);
 }
 
-// False once the window never came: the later managers load without waiting.
+// Waits while the main window is inactive; false once it never came back
+// (or there is none): the later managers load without waiting.
 bool WaitForMainWindow(const char* name) {
   for (int tries = 0; !hasmainwindow(); ++tries) {
-    if (tries == kWindowWaitLimit) {
+    if (tries == kWindowWaitLimit || !WINDOW_getmainwindow()) {
       PRINT_print(PRINT_GRAPHICS, "CharacterRenderSystem - no main window for %s: loading without it\n", name);
       return false;
     }
@@ -130,6 +131,7 @@ CharacterRenderSystem::~CharacterRenderSystem() {
   iceReflections.RemoveAll();
   glassReflections.RemoveAll();
   playerObjects.Destroy();
+  skeleton.Release();
   ReleaseLODManagers();
   ReleaseFileManagers();
   if (g_system == this) {
@@ -193,7 +195,10 @@ void CharacterRenderSystem::Load(CHRScene* scene) {
   CreateLodManagers();
   CreateFileManagers();
   auto* models = static_cast<PlayerFileManager*>(fileManagers[FILES_PLAYERS]);
-  playerObjects.Assemble(models, nullptr, nullptr, nullptr);
+  // The match's animation parts do not pose the figures yet: they stand in
+  // the skeleton's rest pose where their match objects are.
+  skeleton.Load();
+  playerObjects.Assemble(models, skeleton.Get(), nullptr, nullptr);
   HangLists(scene);
   auto* uniforms = static_cast<PlayerUniformManager*>(fileManagers[FILES_UNIFORMS]);
   RenderFileManager* faces = fileManagers[FILES_FACES];
@@ -222,6 +227,7 @@ void CharacterRenderSystem::DrawManager(LodManager* manager) {
     const int player = playerObjects.IndexOf(owner);
     playerObjects.AddToDrawList(player, &players);
     playerObjects.AddShadowAndReflection(player, &shadows, &iceReflections);
+    playerObjects.Place(player);
   }
 }
 

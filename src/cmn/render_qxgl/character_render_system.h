@@ -10,6 +10,7 @@
 
 #include "cmn/render_qxgl/lod_manager.h"
 #include "cmn/render_qxgl/player_object_set.h"
+#include "cmn/render_qxgl/scene_figures.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
 
 class CHRScene;
@@ -73,6 +74,8 @@ class CharacterRenderSystem : public CRenderObj {
   RenderFileManager* fileManagers[FILE_MANAGER_COUNT] = {};
   GlassReflectionGroup glassReflections;
   PlayerObjects playerObjects;
+  // The skeleton the player skins are bound to.
+  RestPoseSkeleton skeleton;
   LodThresholds thresholds;
   // The last frame's player-detail level, for the shadows.
   int32_t detailLevel = 0;

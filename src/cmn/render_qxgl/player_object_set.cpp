@@ -122,6 +122,13 @@ void PLAYEROBJ_JerseyDigits(int number, int* tens, int* units) {
   if (*tens == 0) *tens = *units;
 }
 
+Matrix4 PLAYEROBJ_FigureMatrix(const CAIObject& person) {
+  const float h = person.Heading().Value();
+  const float s = std::sin(h), c = std::cos(h);
+  const CFVector3 at = person.Position();
+  return Matrix4{{s, 0, c, 0, 0, 1, 0, 0, -c, 0, s, 0, at.x, at.y, at.z, 1}};
+}
+
 bool PlayerLodItem::IsActive() const {
   if (!owner || owner->poseInstance < 0) return true;
   if (disabled) return false;
@@ -370,6 +377,16 @@ void PlayerObjects::AddShadowAndReflection(int player, CRenderObjGroup* shadows,
     shadows->Append(shadow);
   }
   if (p->parts[PART_REFLECTION] && reflections) reflections->Append(p->parts[PART_REFLECTION]);
+}
+
+void PlayerObjects::Place(int player) {
+  PlayerObject* p = Get(player);
+  if (!p) return;
+  if (!p->matchObject && AI_WorldExists()) p->matchObject = AI_GetObject(player);
+  if (!p->matchObject) return;
+  const Matrix4 at = PLAYEROBJ_FigureMatrix(*p->matchObject);
+  for (CRenderObj* part : p->parts)
+    if (CRenderObjFastModel* model = AsModel(part)) model->matrix = at;
 }
 
 PlayerLodItem* PlayerObjects::GetLodItem(int player) {

@@ -94,6 +94,9 @@ class PlayerObject {
 const int* PLAYEROBJ_DetailSlots(int level, int* count);
 // Units and tens digit of a jersey number (tens 0 shows the units digit).
 void PLAYEROBJ_JerseyDigits(int number, int* tens, int* units);
+// Where a figure of the match object stands: the figures face +x with y up,
+// and a heading h faces (sin h, 0, cos h).
+Matrix4 PLAYEROBJ_FigureMatrix(const CAIObject& person);
 
 class PlayerObjects {
  public:
@@ -114,6 +117,9 @@ class PlayerObjects {
   void ApplyCaptainLetters(int team, CTextureFile* jersey);
   void AddToDrawList(int player, CRenderObjGroup* list);
   void AddShadowAndReflection(int player, CRenderObjGroup* shadows, CRenderObjGroup* reflections);
+  // Every part of the player (its shadow and reflection too) to where its
+  // match object stands; nothing without one.
+  void Place(int player);
   static void PlaceBenchFigure(CRenderObjFastModel* figure, const CAIObject* matchObject,
                                const PlayerRenderEntry* entry);
   PlayerLodItem* GetLodItem(int player);

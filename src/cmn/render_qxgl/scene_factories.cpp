@@ -3,6 +3,7 @@
 #include "cmn/render_qxgl/scene_factories.h"
 
 #include "cmn/render_qxgl/arena_scene.h"
+#include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/hrprop.h"
 
 namespace {
@@ -15,6 +16,7 @@ const HRSceneFactories& HRS_GetFactories() { return installed; }
 
 HRSceneFactories HRS_GameFactories() {
   HRSceneFactories factories;
+  factories.characterRenderSystem = CRS_Factory;
   factories.arena = RENDER_MakeArena;
   factories.propManager = RENDER_MakePropManager;
   return factories;

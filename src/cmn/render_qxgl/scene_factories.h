@@ -24,7 +24,7 @@ struct HRSceneFactories {
   CRenderObj* (*indicators)(CTextureFile* textures) = nullptr;
 };
 
-// The factories the next load uses (the defaults: all null).
+// The factories the next load uses (at first none: tests install their own).
 void HRS_SetFactories(const HRSceneFactories& factories);
 // The factories of the game's match scene: those whose objects exist.
 HRSceneFactories HRS_GameFactories();

@@ -1,5 +1,5 @@
 // The figures are skinned to the bones of "gamedata/skel.o" in their rest
-// pose: they are not yet posed from their animations.
+// pose: they are not posed from their animations.
 #include "cmn/render_qxgl/scene_figures.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/render_qxgl/player_object_set.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
@@ -60,38 +61,42 @@ CRenderFastModel* NewPlayerModel(const uint8_t* archive, size_t archiveSize, int
   return RENDER_New<CRenderFastModel>("CRenderFastModel", name, first, firstSize, second, secondSize, true);
 }
 
-// The figure model faces +x with y up; a heading h faces (sin h, 0, cos h).
-Matrix4 FigureMatrix(const CAIObject& person) {
-  const float h = person.Heading().Value();
-  const float s = std::sin(h), c = std::cos(h);
-  const CFVector3 at = person.Position();
-  return Matrix4{{s, 0, c, 0, 0, 1, 0, 0, -c, 0, s, 0, at.x, at.y, at.z, 1}};
-}
-
 }  // namespace
 
-void SceneFigures::Build(CRenderObjNamedGroup* scene) {
-  if (!scene || skeleton) return;
-  skeletonImage = FILELOC_loadquiet(kSkeletonModule, kAnimationPoolWord);
-  if (!skeletonImage) {
-    PRINT_print(PRINT_GRAPHICS, "SceneFigures::Build - '%s' did not load\n", kSkeletonModule);
-    return;
+bool RestPoseSkeleton::Load() {
+  if (Get()) return true;
+  Release();
+  image = FILELOC_loadquiet(kSkeletonModule, kAnimationPoolWord);
+  if (!image) {
+    PRINT_print(PRINT_GRAPHICS, "RestPoseSkeleton::Load - '%s' did not load\n", kSkeletonModule);
+    return false;
   }
   skeleton = RENDER_New<CSkeleton>("CSkeleton");
-  if (!skeleton) return;
-  skeleton->Load(skeletonImage, -1);
-  if (!skeleton->Bound()) return;
+  if (skeleton) skeleton->Load(image, -1);
+  if (!Get()) PRINT_print(PRINT_GRAPHICS, "RestPoseSkeleton::Load - no skeleton in '%s'\n", kSkeletonModule);
+  return Get() != nullptr;
+}
+
+void RestPoseSkeleton::Release() {
+  if (skeleton) skeleton->Release();
+  RENDER_Delete(skeleton);
+  skeleton = nullptr;
+  if (image) MEM_free(image);
+  image = nullptr;
+}
+
+void SceneFigures::Build(CRenderObjNamedGroup* scene) {
+  if (!scene || skeleton.Get() || !skeleton.Load()) return;
   void* archive = FILELOC_loadquiet(kPlayersArchive, kModelsPoolWord);
   if (!archive) {
     PRINT_print(PRINT_GRAPHICS, "SceneFigures::Build - '%s' did not load\n", kPlayersArchive);
     return;
   }
   const auto archiveSize = static_cast<size_t>(MEM_size(archive));
-  // Each figure draws its own model: a fast model gives each of its render
-  // objects the next variation, and the skater model has one.
+  // Each figure draws its own model's first variation.
   for (int handle = 0; handle < RENDER_PLAYER_OBJECTS; ++handle) {
     CRenderFastModel* model = NewPlayerModel(static_cast<const uint8_t*>(archive), archiveSize, handle);
-    RenderSkin* figure = model ? RENDER_New<RenderSkin>("RenderSkin", model, skeleton, 0) : nullptr;
+    RenderSkin* figure = model ? RENDER_New<RenderSkin>("RenderSkin", model, skeleton.Get(), 0) : nullptr;
     if (!figure) {
       RENDER_Delete(model);
       break;
@@ -111,7 +116,7 @@ void SceneFigures::Place() {
     const CAIObject* person = AI_WorldExists() ? AI_GetObject(handle) : nullptr;
     const bool onIce = person && person->Figure() && (handle == kRefereeHandle || ACTOR_IsInOnIceSlot(handle));
     figure->visible = onIce ? 1 : 0;
-    if (onIce) figure->matrix = FigureMatrix(*person);
+    if (onIce) figure->matrix = PLAYEROBJ_FigureMatrix(*person);
   }
 }
 
@@ -124,11 +129,7 @@ void SceneFigures::Release() {
     RENDER_Delete(model);
     model = nullptr;
   }
-  if (skeleton) skeleton->Release();
-  RENDER_Delete(skeleton);
-  skeleton = nullptr;
-  if (skeletonImage) MEM_free(skeletonImage);
-  skeletonImage = nullptr;
+  skeleton.Release();
 }
 
 int SceneFigures::Built() const {

@@ -3,12 +3,32 @@
 // "player2" figure ("goalie2" for the goalies) for each person who can be on the ice, shown where the
 // match world has them while they are on the ice.
 
+#include "anim/skeleton/skeleton.h"
 #include "cmn/render_qxgl/player_objects.h"
 
 class CRenderFastModel;
 class CRenderObjNamedGroup;
-class CSkeleton;
 class RenderSkin;
+
+// The player skeleton of "gamedata/skel.o" in its rest pose, for figures
+// that are not posed by the match's animation parts.
+class RestPoseSkeleton {
+ public:
+  RestPoseSkeleton() = default;
+  ~RestPoseSkeleton() { Release(); }
+  RestPoseSkeleton(const RestPoseSkeleton&) = delete;
+  RestPoseSkeleton& operator=(const RestPoseSkeleton&) = delete;
+
+  // False (reported) when the file is missing or holds no skeleton.
+  bool Load();
+  void Release();
+  // Null before a successful load.
+  CSkeleton* Get() const { return skeleton && skeleton->Bound() ? skeleton : nullptr; }
+
+ private:
+  void* image = nullptr;
+  CSkeleton* skeleton = nullptr;
+};
 
 class SceneFigures {
  public:
@@ -31,6 +51,5 @@ class SceneFigures {
  private:
   CRenderFastModel* models[RENDER_PLAYER_OBJECTS] = {};
   RenderSkin* figures[RENDER_PLAYER_OBJECTS] = {};
-  void* skeletonImage = nullptr;
-  CSkeleton* skeleton = nullptr;
+  RestPoseSkeleton skeleton;
 };

@@ -174,7 +174,7 @@ void ShadowObject::Render() {
     if (fixedOrigin)
       lights.matrices[i].Multiply(matrix, own);
     else
-      matrix = lights.matrices[i];
+      own.Multiply(matrix, lights.matrices[i]);
     DrawOnce(k == 0 || c.multiLight);
   }
   matrix = own;
@@ -188,7 +188,8 @@ ReflectionObject::~ReflectionObject() { CRenderObj::Delete(skin); }
 void ReflectionObject::Render() {
   if (!skin) return;
   static const Matrix4 kMirror = {{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-  skin->matrix = kMirror;
+  const Matrix4 placement = skin->matrix;
+  placement.Multiply(skin->matrix, kMirror);
   skin->Render();
-  skin->matrix = g_IdentityMatrix4;
+  skin->matrix = placement;
 }

@@ -73,6 +73,7 @@ class ShadowObject : public RenderSkin {
 
   int GetType() const override { return kType; }
   // Lights for the player's position (the origin with the fixed-origin flag).
+  // A draw flattens the skin at its placement onto the ice from the light.
   void UpdateLights(const Vector3& playerPosition);
   void Render() override;
 
@@ -93,7 +94,8 @@ class ReflectionObject : public CRenderObj {
   ~ReflectionObject() override;
 
   int GetType() const override { return kType; }
-  // The skin with the mirror matrix diag(1, -1, 1, 1), then identity again.
+  // The skin at its placement mirrored in the ice (then diag(1, -1, 1, 1)),
+  // then at its placement again.
   void Render() override;
 
   Matrix4 matrix = g_IdentityMatrix4;

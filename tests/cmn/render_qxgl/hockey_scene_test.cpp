@@ -185,6 +185,7 @@ TEST_F(HockeyScene, TheSceneHasItsEightGroupsInDrawingOrderAndTheLoadFillsThemIn
 }
 
 TEST_F(HockeyScene, WithoutFactoriesTheRinkAndTheFiguresStandInTheirGroups) {
+  HRS_SetFactories(HRSceneFactories{});
   Start();
   HockeyRenderScene& scene = Scene();
   EXPECT_EQ(Children(scene.sceneRoot->Group(kInitialGroup)), std::vector<std::string>{"update hook"});

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <set>
 
+#include "archive_tool.h"
 #include "cmn/render_qxgl/hr_helmet.h"
+#include "data_source.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
@@ -156,6 +158,34 @@ TEST_F(PlayerFileManagerTest, AHelmetCarriesItsPlayerAndDrawsWhereItWasPlaced) {
   EXPECT_STREQ(manager.GetName(), "PlayerFileManager");
   EXPECT_EQ(manager.GetResource(0), nullptr);
   EXPECT_EQ(manager.GetSecondResource(0), nullptr);
+}
+
+// The default players' archive gives every player a row's model of its own:
+// each render object of a row takes the next variation, 40 for a skater's
+// rows, 8 for a goalie's, and one more draws nothing.
+TEST_F(PlayerFileManagerTest, TheDefaultSetHasAModelForEveryPlayerOfARow) {
+  const std::filesystem::path folder = std::filesystem::path(GELVARO_DATA_DIR) / "gamedata" / "players.viv";
+  std::vector<BigfMember> members;
+  std::string error;
+  ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error))
+      << error;
+  WriteFile(Game(PLAYER_MODEL_ARCHIVE), Archive(members));
+  PlayerFileManager manager;
+  Load(manager, 7);
+  const struct {
+    int row, players;
+  } cases[] = {{0, 40}, {2, 40}, {3, 40}, {17, 40}, {22, 40}, {7, 8}, {26, 8}, {37, 8}};
+  for (const auto& c : cases) {
+    std::vector<RenderSkin*> skins;
+    for (int j = 0; j <= c.players; ++j) skins.push_back(manager.CreateSkin(c.row, j, nullptr));
+    for (int j = 0; j < c.players; ++j) {
+      ASSERT_NE(skins[j], nullptr) << c.row;
+      EXPECT_EQ(skins[j]->VariationIndex(), j) << c.row;
+      EXPECT_GT(skins[j]->ModelCount(), 0) << c.row << " player " << j;
+    }
+    EXPECT_EQ(skins[c.players]->ModelCount(), 0) << c.row;
+    for (RenderSkin* skin : skins) CRenderObj::Delete(skin);
+  }
 }
 
 }  // namespace

@@ -265,4 +265,34 @@ TEST_F(PlayerObjectSetTest, ShadowAndReflectionJoinTheirLists) {
   EXPECT_EQ(reflections.ChildCount(), 0);
 }
 
+// Every part, the shadow and the reflection's skin included, stands where
+// the match object is: the figure's +x axis along its heading.
+TEST_F(PlayerObjectSetTest, PlacementMovesEveryPartToItsMatchObject) {
+  Build(0, 16);
+  const float heading = 0.6f;
+  CAIObject person(0);
+  person.SetPosition(CFVector3{120, 0, -40});
+  person.Trajectory().angles[0] = CAngle(heading);
+  objects.Get(0)->matchObject = &person;
+  objects.Place(0);
+  int placed = 0;
+  for (CRenderObj* part : objects.Get(0)->parts) {
+    if (!part || !part->IsModel()) continue;
+    const Matrix4& m = static_cast<CRenderObjFastModel*>(part)->matrix;
+    // The model point (1, 2, 0): one unit forward, two up.
+    const float x = 1 * m(0, 0) + 2 * m(1, 0) + m(3, 0), y = 1 * m(0, 1) + 2 * m(1, 1) + m(3, 1),
+                z = 1 * m(0, 2) + 2 * m(1, 2) + m(3, 2);
+    EXPECT_NEAR(x, 120 + std::sin(heading), 1e-4);
+    EXPECT_NEAR(y, 2, 1e-6);
+    EXPECT_NEAR(z, -40 + std::cos(heading), 1e-4);
+    ++placed;
+  }
+  EXPECT_GE(placed, 10);
+  EXPECT_EQ(static_cast<CRenderObjFastModel*>(objects.Get(0)->parts[PART_REFLECTION_SKIN])->matrix(3, 0), 120.0f);
+  // Without a match object nothing moves.
+  objects.Get(1)->matchObject = nullptr;
+  objects.Place(1);
+  EXPECT_EQ(static_cast<CRenderObjFastModel*>(objects.Get(1)->parts[0])->matrix(3, 0), 0.0f);
+}
+
 }  // namespace

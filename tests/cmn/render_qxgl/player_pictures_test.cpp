@@ -42,7 +42,7 @@ class PlayerPictures : public GameFolderTest {
     std::filesystem::create_directories(sources);
     std::filesystem::copy_file(std::filesystem::path(GELVARO_DATA_DIR) / "gamedata/players.viv/player2.model.txt",
                                sources / "player2.model.txt");
-    std::ofstream(sources / "jerseys.uniforms.txt") << "uniforms 3 4\nlogos 3 3\n";
+    std::ofstream(sources / "jerseys.uniforms.txt") << "uniforms 4 4\nuniforms 1003 1003\nlogos 3 3\n";
     std::ofstream(sources / "faceKolt.faces.txt") << "model player2.model.txt 12\nfaces 5004 5001 5002\n";
     std::ofstream(sources / "masks.masks.txt") << "teams 3 4\n";
     Build(tools::buildUniformArchive, sources / "jerseys.uniforms.txt", UNIFORM_ARCHIVE);
@@ -76,8 +76,11 @@ TEST_F(PlayerPictures, AStampedJerseyANameAndAFaceAsDrawn) {
   ASSERT_TRUE(CRender::CreateDevice(false));
   ASSERT_TRUE(CRender::Init(kSize, kSize, nullptr, false, 0));
 
-  g_GameSetup.data.teams[0].option8 = 3, g_GameSetup.data.teams[0].option9 = 3;
-  g_GameSetup.data.teams[1].option8 = 4, g_GameSetup.data.teams[1].option9 = -1;
+  // Team 0 wears uniform 1003 (number 100, variant 3) with its own logo 3,
+  // team 1 uniform 4 (number 0, variant 4) without one.
+  g_GameSetup.data.teams[0].option8 = 100, g_GameSetup.data.teams[0].flags = 3;
+  g_GameSetup.data.teamSettings[0] = 3u << 12;
+  g_GameSetup.data.teams[1].option8 = 0, g_GameSetup.data.teamSettings[1] = 4u << 12;
   std::strncpy(RENDER_GetPlayerObject(0)->name, "\xC5STR\xD6M", RENDER_NAME_BYTES - 1);
   RENDER_GetPlayerObject(0)->faceId = 5002;
   PlayerUniformManager uniforms;

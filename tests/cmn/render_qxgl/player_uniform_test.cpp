@@ -83,10 +83,10 @@ class PlayerUniformTest : public GameFolderTest {
     GameFolderTest::SetUp();
     RENDER_ResetPlayerObjects();
     std::memset(&g_GameSetup.data, 0, sizeof g_GameSetup.data);
-    SetTeam(0, 1, 7, 3);
+    SetTeam(0, 1001, 7, 3);
     SetTeam(1, 2, -1, 4);
     for (int player : {18, 19, 38, 39}) RENDER_GetPlayerObject(player)->kindWord = 1;
-    WriteJerseys({1, 2});
+    WriteJerseys({1001, 2});
     WriteFile(Game(UNIFORM_MASK_ARCHIVE),
               Archive({{"PMSK5010.fsh", Mask(610)}, {"TMSK0003.fsh", Mask(603)}, {"TMSK0004.fsh", Mask(604)},
                        {"TMSK9999.fsh", Mask(699)}}));
@@ -97,9 +97,14 @@ class PlayerUniformTest : public GameFolderTest {
     QXGL::ForgetCaps();
     GameFolderTest::TearDown();
   }
+  // The set-up fields that give the uniform and logo: uniform number u and
+  // variant v make uniform 10 u + v; from u = 100 on the logo is the team
+  // block's first word, below it there is none.
   static void SetTeam(int team, int uniform, int logo, int teamId) {
-    g_GameSetup.data.teams[team].option8 = uniform;
-    g_GameSetup.data.teams[team].option9 = logo;
+    ASSERT_EQ(uniform / 10 >= 100, logo != -1) << "no uniform of that number has that logo";
+    g_GameSetup.data.teams[team].option8 = uniform / 10;
+    g_GameSetup.data.teamSettings[team] = static_cast<uint32_t>(uniform % 10) << 12;
+    g_GameSetup.data.teams[team].flags = static_cast<uint32_t>(logo);
     g_GameSetup.data.teams[team].teamId = teamId;
   }
   static GameSetupPlayer& Roster(int player) { return g_GameSetup.data.teams[player / 20].players[player % 20]; }
@@ -185,7 +190,7 @@ TEST_F(PlayerUniformTest, ADeviceWithBlockTexturesGetsTheLargeNameTexture) {
 }
 
 TEST_F(PlayerUniformTest, LettersWithoutTheReferenceGlyphPrintNoName) {
-  WriteJerseys({1, 2}, false);
+  WriteJerseys({1001, 2}, false);
   Name(0, "AB");
   PlayerUniformManager manager;
   manager.Build();
@@ -204,14 +209,14 @@ TEST_F(PlayerUniformTest, TheLogoIsStampedOnTheTorso) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       const bool logo = x >= 24 && x < 32 && y >= 40 && y < 48;
-      ASSERT_EQ(Pixel(torso, x, y), logo ? 0xFFFF0000u : Colour(1)) << x << "," << y;
+      ASSERT_EQ(Pixel(torso, x, y), logo ? 0xFFFF0000u : Colour(1001)) << x << "," << y;
     }
   const CTexture* plain = manager.TeamFile(1, 0)->FindTexture("TORS");
   EXPECT_EQ(Pixel(plain, 28, 44), Colour(2)) << "logo -1 stamps nothing";
 }
 
 TEST_F(PlayerUniformTest, TwoTeamsOfOneUniformGetFilesOfTheirOwn) {
-  SetTeam(1, 1, 7, 4);
+  SetTeam(1, 1001, 7, 4);
   PlayerUniformManager manager;
   manager.Build();
   for (int which : {0, 1}) {
@@ -219,7 +224,7 @@ TEST_F(PlayerUniformTest, TwoTeamsOfOneUniformGetFilesOfTheirOwn) {
     ASSERT_NE(manager.TeamFile(1, which), nullptr);
     EXPECT_NE(manager.TeamFile(0, which), manager.TeamFile(1, which));
   }
-  EXPECT_EQ(Pixel(manager.TeamFile(1, 0)->FindTexture("TORS"), 0, 0), Colour(1));
+  EXPECT_EQ(Pixel(manager.TeamFile(1, 0)->FindTexture("TORS"), 0, 0), Colour(1001));
   EXPECT_EQ(manager.Set(21)->library->GetFile(PTS_JERSEY_FILE), manager.TeamFile(1, 0));
 }
 
@@ -232,7 +237,7 @@ TEST_F(PlayerUniformTest, HelmetsByStyleOrTheSpecialHelmetAndRenamedForTheMatch)
   Roster(4).word = 1u << 20;
   PlayerUniformManager manager;
   manager.Build();
-  const uint32_t want[5] = {Colour(1 + 11), Colour(1 + 12), Colour(1 + 13), Colour(1 + 14), Colour(500)};
+  const uint32_t want[5] = {Colour(1001 + 11), Colour(1001 + 12), Colour(1001 + 13), Colour(1001 + 14), Colour(500)};
   for (int player = 0; player < 5; ++player) {
     CTexture* helmet = manager.Set(player)->library->GetTexture(PTS_HELMET);
     ASSERT_NE(helmet, nullptr) << player;
@@ -291,13 +296,13 @@ TEST_F(PlayerUniformTest, CommonTexturesByTheRosterBits) {
 }
 
 TEST_F(PlayerUniformTest, NumbersBeyondTheirMemberFieldsNameNoMember) {
-  WriteJerseys({1, 10001});
-  SetTeam(0, 1, -7, 3);     // a logo below 0 stamps nothing
+  WriteJerseys({1001, 10001});
+  SetTeam(0, 1001, -7, 3);     // a logo below 0 stamps nothing
   SetTeam(1, 10001, 7, 4);  // five digits do not fit "uni%04d"
   PlayerUniformManager manager;
   manager.Build();
   ASSERT_NE(manager.TeamFile(0, 0), nullptr);
-  EXPECT_EQ(Pixel(manager.TeamFile(0, 0)->FindTexture("TORS"), 28, 44), Colour(1));
+  EXPECT_EQ(Pixel(manager.TeamFile(0, 0)->FindTexture("TORS"), 28, 44), Colour(1001));
   EXPECT_EQ(manager.TeamFile(1, 0), nullptr);
   EXPECT_EQ(manager.Set(20)->library->GetFile(PTS_JERSEY_FILE), nullptr);
   EXPECT_NE(manager.Set(20)->library->GetTexture(PTS_STICK), nullptr) << "the common textures still dress him";

@@ -33,6 +33,7 @@
 #include "platform/math/rand.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
+#include "platform/runtime/timer.h"
 #include "platform/runtime/game_timer.h"
 #include "replay/data_provider.h"
 
@@ -76,6 +77,7 @@ class RenderWorld : public testing::Test {
     effects.SetTime(0);
     RENDER_SetFrameClock(&frameClock);
     blocksBefore = RenderAllocator().BlockCount();
+    TIMER_getticks();  // the timer's state, made once on first use
     heapBlocksBefore = MEM_totalfree(2);
     std::memset(words, 0, sizeof(words));
     words[1] = 7;

@@ -32,11 +32,13 @@ class CountingShadow : public ShadowObject {
   CountingShadow() : ShadowObject(nullptr, nullptr, 0) {}
   int draws = 0;
   int poseUpdates = 0;
+  Matrix4 drawnWith = g_IdentityMatrix4;
 
  protected:
   void DrawOnce(bool updatePose) override {
     ++draws;
     poseUpdates += updatePose;
+    drawnWith = matrix;
   }
 };
 
@@ -237,6 +239,57 @@ TEST_F(ShadowObjectTest, ReflectionDeletesItsSkinOnce) {
   EXPECT_EQ(reflection->GetType(), 1053);
   reflection->Render();
   EXPECT_EQ(skin->matrix(1, 1), 1.0f);  // identity again after the mirrored draw
+  CRenderObj::Delete(reflection);
+}
+
+// A skin that keeps the matrix it was drawn with.
+class MatrixRecordingSkin : public RenderSkin {
+ public:
+  MatrixRecordingSkin() : RenderSkin(nullptr, nullptr, 0) {}
+  void Render() override { drawnWith = matrix; }
+  Matrix4 drawnWith = g_IdentityMatrix4;
+};
+
+// The shadow flattens the placed skin: a model point on the light's ray
+// through the player lands where that ray meets the ice.
+TEST_F(ShadowObjectTest, ShadowOfAPlacedSkinFlattensItsWorldPosition) {
+  ShadowLights_Get().count = 1;
+  ShadowLights_Place(0, 20, 0);
+  CountingShadow shadow;
+  Matrix4 at = g_IdentityMatrix4;
+  at(3, 0) = 100.0f;
+  at(3, 2) = -50.0f;
+  shadow.matrix = at;
+  shadow.UpdateLights({100, 0, -50});
+  shadow.Render();
+  EXPECT_EQ(shadow.matrix(3, 0), 100.0f);  // the placement again after the draws
+  const Vector4 light = ShadowLights_Get().positions[0];
+  const double t = -0.05;  // up the ray toward the light
+  const double wx = 100 + t * (100 - light.x), wy = t * -light.y, wz = -50 + t * (-50 - light.z);
+  const Vector4 model = {static_cast<float>(wx - 100), static_cast<float>(wy), static_cast<float>(wz + 50), 1};
+  Vector4 out;
+  out.SetTransformed(model, shadow.drawnWith);
+  const double s = (light.y - 0.1) / (light.y - wy);
+  EXPECT_NEAR(out.x, light.x + s * (wx - light.x), 1e-2);
+  EXPECT_NEAR(out.y, 0.1, 1e-4);
+  EXPECT_NEAR(out.z, light.z + s * (wz - light.z), 1e-2);
+}
+
+TEST_F(ShadowObjectTest, ReflectionMirrorsTheSkinAtItsPlacement) {
+  ASSERT_TRUE(CNSMem::Init());
+  CNSMem::Get(0);
+  auto* skin = RENDER_New<MatrixRecordingSkin>("RenderSkin");
+  ASSERT_NE(skin, nullptr);
+  skin->matrix(3, 0) = 40.0f;
+  skin->matrix(3, 1) = 5.0f;
+  auto* reflection = RENDER_New<ReflectionObject>("ReflectionObject", skin);
+  ASSERT_NE(reflection, nullptr);
+  reflection->Render();
+  EXPECT_EQ(skin->drawnWith(1, 1), -1.0f);
+  EXPECT_EQ(skin->drawnWith(3, 0), 40.0f);
+  EXPECT_EQ(skin->drawnWith(3, 1), -5.0f);  // below the ice as far as the skin is above
+  EXPECT_EQ(skin->matrix(1, 1), 1.0f);
+  EXPECT_EQ(skin->matrix(3, 1), 5.0f);
   CRenderObj::Delete(reflection);
 }
 

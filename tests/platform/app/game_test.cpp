@@ -249,8 +249,9 @@ TEST_F(GameStart, TheStepsLeaveTheMatchSetUp) {
     EXPECT_EQ(g_EnginePrefsClocks.realElapsed, &g_ZYVTimer.realElapsedClock);
     ASSERT_NE(RENDER_GetWorld(), nullptr);
     ASSERT_NE(CHRInterface::Instance(), nullptr);
-    EXPECT_EQ(RENDER_GetUniformId(0), 11) << "the set-up's uniform ids reach the scene";
-    EXPECT_EQ(RENDER_GetUniformId(1), 22);
+    // Uniform numbers 11 and 22, home variants: uniforms 110 and 220.
+    EXPECT_EQ(RENDER_GetUniformId(0), 110) << "the set-up's uniform ids reach the scene";
+    EXPECT_EQ(RENDER_GetUniformId(1), 220);
     ASSERT_NE(RENDER_GetPuckObject(), nullptr);
     ASSERT_NE(RENDER_GetNetTraj(0), nullptr);
     ASSERT_NE(RENDER_GetNetTraj(1), nullptr);
@@ -442,12 +443,14 @@ TEST_F(GameStart, ModifiersTwoAndFourSwitchBigHeadsAndTheUniforms) {
       int32_t uniform0, uniform1;
       float animRequest;
     };
-    const Row rows[] = {{false, false, false, 11, 22, 0.0f},
-                        {true, false, true, 11, 22, 0.0f},
+    // Uniform numbers 11 and 22 with variants 0 and 3: uniforms 110 and 223.
+    const Row rows[] = {{false, false, false, 110, 223, 0.0f},
+                        {true, false, true, 110, 223, 0.0f},
                         {false, true, false, 900, 910, 1.0f},
                         {true, true, true, 900, 910, 1.0f}};
     g_GameSetup.data.teams[0].option8 = 11;
     g_GameSetup.data.teams[1].option8 = 22;
+    g_GameSetup.data.teamSettings[1] = 3u << 12;
     for (const Row& row : rows) {
       SCOPED_TRACE(testing::Message() << row.modifier2 << row.modifier4);
       g_GameModifiers[2] = row.modifier2;
@@ -458,7 +461,7 @@ TEST_F(GameStart, ModifiersTwoAndFourSwitchBigHeadsAndTheUniforms) {
       EXPECT_EQ(ACTOR_IsBigHead(ACTOR_PLAYERS - 1), row.bigHead);
       EXPECT_EQ(g_EnginePrefs[1], row.uniform0);
       EXPECT_EQ(g_EnginePrefs[2], row.uniform1);
-      EXPECT_EQ(RENDER_GetUniformId(0), 11) << "the scene was started before the modifiers";
+      EXPECT_EQ(RENDER_GetUniformId(0), 110) << "the scene was started before the modifiers";
       EXPECT_EQ(ACTOR_AnimRequest(0), row.animRequest);
       EXPECT_EQ(ACTOR_AnimRequest(ACTOR_PLAYERS - 1), row.animRequest);
       GAME_end();
