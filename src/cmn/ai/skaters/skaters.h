@@ -125,6 +125,9 @@ struct Skater {
   int32_t heroAttribute = 0;
   int32_t shiftState = 0;
   int32_t placementStatus = 0;
+  // Off the ice: 0 in play, 1 on a bench seat, 2 on a hidden bench seat, 3 in
+  // the box, 4 sent away, 5 climbing off at the bench door.
+  int32_t offIceMovementState = 0;
   int32_t values80[2] = {0, 0};
   int32_t injured = 0;
   int32_t values92[6] = {};
