@@ -85,6 +85,8 @@ gelvaro_library(cmn/ai/setup)     # the match set-up file reader
 gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, checks, collisions, two-player animations, momentum, goalie saves
 gelvaro_library(cmn/ai/milestone) # match-state snapshots, their restore and the saved match
 gelvaro_library(cmn/ai/actors)    # the on-ice slots, the figures of the match, collision set-up, placements
+gelvaro_library(cmn/ai/whistle)   # whistle requests, the stop-play routine, restart spots by cause, called penalties
+gelvaro_library(cmn/ai/faceoff)   # the faceoff record, dots, formations and placements, stances, draws and the drop
 gelvaro_library(cmn/ai/bench)     # bench and penalty-box seats, the sidelines, doors and the climbs on and off the ice
 gelvaro_library(cmn/ai/userassign) # user controllers bound to players, their indicators, the restart sequence
 gelvaro_library(cmn/gameinterface)

@@ -266,6 +266,36 @@ void BOX_MoveToFront(CAIObject* player) {
   BOX_Seat(true, team, player, 0);
 }
 
+void SEATS_SeatEveryone() {
+  for (int handle = 0; handle < kPlayers; ++handle) {
+    CAIObject* player = AI_GetObject(handle);
+    if (player && !ACTOR_IsInOnIceSlot(handle) && SEATS_PlacementOf(SKATER_Get(handle)) != SEAT_OUT)
+      BENCH_Enter(player, true);
+  }
+}
+
+void SEATS_SortForFaceoff() {
+  for (int handle = 0; handle < kPlayers; ++handle) {
+    CAIObject* player = AI_GetObject(handle);
+    if (!player) continue;
+    const int placement = SEATS_PlacementOf(SKATER_Get(handle));
+    if (ACTOR_IsInOnIceSlot(handle)) {
+      const int seat = BENCH_FindSeat(handle);
+      if (seat >= 0) g_Seats.bench[teamOf(player)][seat] = SEAT_EMPTY;
+      if (seat >= 0 || SEATS_GetOffIceState(player) == OFFICE_ON_BENCH ||
+          SEATS_GetOffIceState(player) == OFFICE_HIDDEN_BENCH) {
+        SEATS_SetOffIceState(player, OFFICE_IN_PLAY);
+        setControlMode(player, SEAT_CONTROL_AI);
+        setOffIceBytes(player, 0);
+        player->fields.active = 1;
+      }
+    } else if ((placement == SEAT_IN_PLAY || placement == SEAT_CHANGED_OFF) && BENCH_FindSeat(handle) < 0 &&
+               BOX_FindSeat(handle) < 0) {
+      BENCH_Enter(player, true);
+    }
+  }
+}
+
 void SEATS_Compact() {
   for (int team = 0; team < 2; ++team) {
     const int last = awaitingSeat(team) ? SEATS_BENCH_VISIBLE - 1 : SEATS_BENCH - 1;

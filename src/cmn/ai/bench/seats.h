@@ -65,3 +65,10 @@ void BOX_Enter(CAIObject* player);
 void BOX_Leave(CAIObject* player, bool animate);
 void BOX_MoveToFront(CAIObject* player);
 void SEATS_Compact();
+// The match start: every dressed player still in the match who holds no
+// on-ice slot sits on his team's bench.
+void SEATS_SeatEveryone();
+// Players who hold an on-ice slot leave their seats at once (they are put
+// on the ice); every other player of the teams who is in play and holds no
+// seat sits down on his bench.
+void SEATS_SortForFaceoff();

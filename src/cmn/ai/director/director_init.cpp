@@ -15,6 +15,9 @@
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/actions/dekes.h"
 #include "cmn/ai/actions/momentum.h"
+#include "cmn/ai/actions/penalty_pending.h"
+#include "cmn/ai/bench/bench.h"
+#include "cmn/ai/bench/seats.h"
 #include "cmn/ai/actions/penalty_slots.h"
 #include "cmn/ai/actions/shooting.h"
 #include "cmn/ai/actions/two_player.h"
@@ -266,11 +269,19 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
      [] {
        SKATER_ResetAll();
        PENALTY_ClearAll();
+       PENALTY_ClearPending();
        RULES_ResetWorld();
      }},
     {"GOALIE_CreateCollisionGroups", GOALIE_CreateCollisionBodies},
     {"CStoryTeller::Init", noNeighbour},
-    {"ACTOR_ResetAll", ACTOR_ResetSlots},
+    {"ACTOR_ResetAll",
+     [] {
+       ACTOR_ResetSlots();
+       SEATS_Reset();
+       BENCH_ResetDoors();
+       SEATS_SeatEveryone();
+       BENCH_PlaceSeated();
+     }},
     {"GAMEFLOW_StartGame", startGameFlow},
 };
 

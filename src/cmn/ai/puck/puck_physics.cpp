@@ -10,7 +10,7 @@
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/trajectory/curves.h"
-#include "cmn/ai/whistle.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_object.h"

@@ -66,7 +66,10 @@ struct RoleRecord {
   uint32_t zoneFlags = 0;
   uint8_t role = ROLE_NONE;
   uint8_t coveragePlace = ROLE_NONE;
+  // The faceoff: position code 0-6 (0 none, 4 the centre), placement index and place.
   uint8_t faceoffPosition = 0;
+  uint8_t faceoffPlacement = 0;
+  float faceoffTarget[2] = {0, 0};
   uint8_t innerMask = 0;
   uint8_t outerMask = 0;
   // Bits 1 and 2 pick the rating-based shot power; bits 0, 1, 2, 6 and 7 of a
