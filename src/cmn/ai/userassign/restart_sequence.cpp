@@ -54,6 +54,7 @@ void startPlay() {
   FACEOFF_SetState(FACEOFF_SETTLED);
   FACEOFF_SetCounter(0);
   RULES_ResetForFaceoff();
+  FACEOFF_ResetPlayers();
   FACEOFF_LineUpTeams();
   announcePlaced();
   USERASS_SetAutoUpdate(true);

@@ -225,3 +225,24 @@ TEST_F(Faceoff, AComputerCentreInHisStanceDrawsStraightBackOnceTheCounterRunsDow
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Faceoff, ResettingThePlayersKeepsTheirHoldsInTheHighBitsAndClearsChoreography) {
+  Skating(3).canSkate.holdFlags = 0x3;
+  Skating(3).canSkate.choreography = 1;
+  g_Faceoff.active = 1;
+  g_Faceoff.refereeReady = 1;
+  MATCH_GetCoach(1).faceoffPlayers[0] = 23;
+  FACEOFF_ResetPlayers();
+  EXPECT_EQ(Skating(3).canSkate.holdFlags, 0x30);
+  EXPECT_EQ(Skating(3).canSkate.choreography, 0);
+  EXPECT_EQ(FACEOFF_IsActive(), 0);
+  EXPECT_EQ(g_Faceoff.refereeReady, 0);
+  EXPECT_EQ(MATCH_GetCoach(1).faceoffPlayers[0], -1);
+  FACEOFF_SetState(FACEOFF_PUCK_DOWN);
+  FACEOFF_TryDraw(&Object(3), 4);
+  EXPECT_NE(FACEOFF_LookupDraw(LOCO_GetAnimNode(3)->animation).contact, -1) << "free to draw again";
+}
+
+}  // namespace
