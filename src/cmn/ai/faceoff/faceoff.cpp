@@ -27,7 +27,6 @@
 #include "cmn/ai/world/ai_world.h"
 #include "platform/runtime/print.h"
 
-FaceoffRecord g_Faceoff{};
 FaceoffDraw g_FaceoffDraw{{-1, -1}, {0, 0}, -1};
 
 namespace {
@@ -189,9 +188,9 @@ void releaseDraw(CAIObject* winner) {
 
 void FACEOFF_Prepare(int keepSpot) {
   if (!keepSpot) FACEOFF_SetSpot(kCentreX, kCentreZ);
-  g_Faceoff.state = FACEOFF_TO_PLACES;
-  g_Faceoff.active = 0;
-  g_Faceoff.counter = 0;
+  g_AD.faceoff.state = FACEOFF_TO_PLACES;
+  g_AD.faceoff.active = 0;
+  g_AD.faceoff.counter = 0;
   g_FaceoffDraw = {{-1, -1}, {0, 0}, -1};
   // Every faceoff is set up with the helmets back on.
   AI_PutHelmetsBack();
@@ -200,9 +199,9 @@ void FACEOFF_Prepare(int keepSpot) {
 
 void FACEOFF_SetOpening() {
   FACEOFF_SetSpot(kCentreX, kCentreZ);
-  g_Faceoff.state = FACEOFF_TO_PLACES;
-  g_Faceoff.active = 0;
-  g_Faceoff.count = 1;
+  g_AD.faceoff.state = FACEOFF_TO_PLACES;
+  g_AD.faceoff.active = 0;
+  g_AD.faceoff.count = 1;
 }
 
 void FACEOFF_SetSpot(int xIndex, int zIndex) {
@@ -210,28 +209,28 @@ void FACEOFF_SetSpot(int xIndex, int zIndex) {
     PRINT_print(PRINT_GENERAL, "FACEOFF_SetSpot - no dot (%d, %d)\n", xIndex, zIndex);
     return;
   }
-  g_Faceoff.spotX = xIndex;
-  g_Faceoff.spotZ = zIndex;
+  g_AD.faceoff.spotX = xIndex;
+  g_AD.faceoff.spotZ = zIndex;
 }
 
-float FACEOFF_GetSpotX() { return kDotX[g_Faceoff.spotX]; }
-float FACEOFF_GetSpotZ() { return kDotZ[g_Faceoff.spotZ]; }
-int FACEOFF_GetSpotXIndex() { return g_Faceoff.spotX; }
-int FACEOFF_GetSpotZIndex() { return g_Faceoff.spotZ; }
+float FACEOFF_GetSpotX() { return kDotX[g_AD.faceoff.spotX]; }
+float FACEOFF_GetSpotZ() { return kDotZ[g_AD.faceoff.spotZ]; }
+int FACEOFF_GetSpotXIndex() { return g_AD.faceoff.spotX; }
+int FACEOFF_GetSpotZIndex() { return g_AD.faceoff.spotZ; }
 
 void FACEOFF_SetActive() {
   RULES_ResetForFaceoff();
-  g_Faceoff.active = 1;
+  g_AD.faceoff.active = 1;
 }
 
-int FACEOFF_IsActive() { return g_Faceoff.active != 0 ? 1 : 0; }
-void FACEOFF_SetRefereeReady() { g_Faceoff.refereeReady = 1; }
-int FACEOFF_GetState() { return g_Faceoff.state; }
-void FACEOFF_SetState(int state) { g_Faceoff.state = state; }
-int FACEOFF_GetCounter() { return g_Faceoff.counter; }
-void FACEOFF_SetCounter(int counter) { g_Faceoff.counter = counter; }
-int FACEOFF_GetElapsed() { return g_AD.aiFrame - g_Faceoff.endFrame; }
-int FACEOFF_Count() { return g_Faceoff.count; }
+int FACEOFF_IsActive() { return g_AD.faceoff.active != 0 ? 1 : 0; }
+void FACEOFF_SetRefereeReady() { g_AD.faceoff.refereeReady = 1; }
+int FACEOFF_GetState() { return g_AD.faceoff.state; }
+void FACEOFF_SetState(int state) { g_AD.faceoff.state = state; }
+int FACEOFF_GetCounter() { return g_AD.faceoff.counter; }
+void FACEOFF_SetCounter(int counter) { g_AD.faceoff.counter = counter; }
+int FACEOFF_GetElapsed() { return g_AD.aiFrame - g_AD.faceoff.endFrame; }
+int FACEOFF_Count() { return g_AD.faceoff.count; }
 
 float FACEOFF_GetPlacementFacing(int index) {
   return index >= 0 && index < FACEOFF_PLACEMENTS ? kFacings.radians[index] : 0.0f;
@@ -348,8 +347,8 @@ void FACEOFF_PlacePuckAtSpot() {
 void FACEOFF_ResetPlayers() {
   for (int team = 0; team < 2; ++team)
     for (int32_t& player : MATCH_GetCoach(team).faceoffPlayers) player = -1;
-  g_Faceoff.active = 0;
-  g_Faceoff.refereeReady = 0;
+  g_AD.faceoff.active = 0;
+  g_AD.faceoff.refereeReady = 0;
   for (int handle = 0; handle <= AI_REFEREE; ++handle) {
     tCanSkate* player = skating(AI_GetObject(handle));
     if (!player) continue;
@@ -413,7 +412,7 @@ void FACEOFF_RunTface(CAIObject* player) { FACEOFF_Tface(player); }
 
 void FACEOFF_StanceUpdate(CAIObject* player) {
   if (!player) return;
-  if (g_Faceoff.state < FACEOFF_SETTLED) {
+  if (g_AD.faceoff.state < FACEOFF_SETTLED) {
     setHeld(player, false);
     AI_ResetLocomotion(player);
     if (CAITrajectory* trajectory = AITRAJ_Get(player->Handle())) trajectory->SetSpeed(0.0f);
@@ -468,14 +467,14 @@ void FACEOFF_DrawUpdate(LocoAnimNode* node) {
   const int f = int(node->currentTime);
   const bool atEnd = node->currentTime >= node->endTime;
   if (row.contact == -1) {
-    if (g_Faceoff.counter < kComputerDrawCounter && g_FaceoffDraw.winner < 0 && isComputer(player))
+    if (g_AD.faceoff.counter < kComputerDrawCounter && g_FaceoffDraw.winner < 0 && isComputer(player))
       FACEOFF_TryDraw(player, sideOf(player) ? 4 : 0);
   } else {
-    if (g_Faceoff.state == FACEOFF_PUCK_DOWN && g_FaceoffDraw.winner < 0 && f == row.contact)
+    if (g_AD.faceoff.state == FACEOFF_PUCK_DOWN && g_FaceoffDraw.winner < 0 && f == row.contact)
       FACEOFF_AwardWin(player);
     if (g_FaceoffDraw.winner == player->Handle()) {
-      if ((f == row.contact || atEnd) && g_Faceoff.state != FACEOFF_NONE) PUCK_TakePossession(player);
-      if ((f >= row.release || atEnd) && g_Faceoff.state != FACEOFF_NONE) {
+      if ((f == row.contact || atEnd) && g_AD.faceoff.state != FACEOFF_NONE) PUCK_TakePossession(player);
+      if ((f >= row.release || atEnd) && g_AD.faceoff.state != FACEOFF_NONE) {
         releaseDraw(player);
         ZYVBC_BroadcastEvent(FACEOFF_WON_EVENT, player->Handle(), -1, -1, -1);
         FACEOFF_Complete();
@@ -485,7 +484,7 @@ void FACEOFF_DrawUpdate(LocoAnimNode* node) {
       startAnimation(player, centreStance(player), kStanceMode, kStanceBlend, FACEOFF_DrawUpdate);
     }
   }
-  if (g_Faceoff.state < FACEOFF_SETTLED) {
+  if (g_AD.faceoff.state < FACEOFF_SETTLED) {
     setHeld(player, false);
     AI_ResetLocomotion(player);
   }
@@ -513,7 +512,7 @@ void FACEOFF_DropPuck() {
     PUCK_SetRenderFlag(true);
     puck->fields.frameCountdown = 0;
   }
-  g_Faceoff.state = FACEOFF_FALLING;
+  g_AD.faceoff.state = FACEOFF_FALLING;
   PRINT_print(PRINT_GENERAL, "FACEOFF_DropPuck - the puck is dropped at (%.0f, %.0f)\n", FACEOFF_GetSpotX(),
               FACEOFF_GetSpotZ());
 }
@@ -524,14 +523,14 @@ void FACEOFF_Complete() {
     MATCH_GetCoach(team).FaceoffStart();
     MATCH_GetCoach(team).EndSetUp();
   }
-  g_Faceoff.state = FACEOFF_NONE;
-  g_Faceoff.endFrame = g_AD.aiFrame;
+  g_AD.faceoff.state = FACEOFF_NONE;
+  g_AD.faceoff.endFrame = g_AD.aiFrame;
   const CAIObject* puck = AI_GetObject(AI_PUCK);
   const CFVector3 at = puck ? puck->Position() : CFVector3{};
   // Four words like every event record: the puck's x, 0, its z and a spare.
   const float record[4] = {at.x, 0.0f, at.z, 0.0f};
   EVENTS_Send(FACEOFF_DROP_EVENT, record);
-  g_Faceoff.active = 0;
-  ++g_Faceoff.count;
-  PRINT_print(PRINT_GENERAL, "FACEOFF_Complete - play is on (faceoff %d)\n", g_Faceoff.count);
+  g_AD.faceoff.active = 0;
+  ++g_AD.faceoff.count;
+  PRINT_print(PRINT_GENERAL, "FACEOFF_Complete - play is on (faceoff %d)\n", g_AD.faceoff.count);
 }

@@ -7,11 +7,15 @@
 
 #include <cstdint>
 
+#include "cmn/ai/state/match_state.h"
+
 class CAIObject;
 struct LocoAnimNode;
 struct RoleRecord;
 
 // States of the faceoff record.
+// The faceoff record is the game state's (g_AD.faceoff, FaceoffRecord), so
+// that snapshots carry it.
 enum FaceoffState {
   FACEOFF_NONE = 0,
   FACEOFF_TO_PLACES = 1,
@@ -22,16 +26,6 @@ enum FaceoffState {
   FACEOFF_PUCK_DOWN = 6,
 };
 
-struct FaceoffRecord {
-  uint8_t active;
-  uint8_t refereeReady;
-  int32_t counter;
-  int32_t endFrame;  // AI frame of the last completed faceoff
-  int32_t count;     // 1 after the opening set-up, + 1 per completed faceoff
-  int32_t spotX;     // 0..2
-  int32_t spotZ;     // 0..4
-  int32_t state;
-};
 
 struct FaceoffDraw {
   int16_t row[2];         // by team: the draw-table row a user centre uses, -1 none
@@ -61,7 +55,6 @@ constexpr int FACEOFF_PLACED_EVENT = 0;
 constexpr int FACEOFF_DROP_EVENT = 1;
 constexpr int FACEOFF_WON_EVENT = 2;
 
-extern FaceoffRecord g_Faceoff;
 extern FaceoffDraw g_FaceoffDraw;
 
 // Record access.

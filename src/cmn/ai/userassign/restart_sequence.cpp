@@ -103,7 +103,7 @@ void USERASS_RestartSequence() {
       break;
     case FACEOFF_SETTLED:
       sequence.skip = false;
-      g_Faceoff.active = 0;
+      g_AD.faceoff.active = 0;
       FACEOFF_SetCounter(counter + 1);
       if (counter + 1 > FACEOFF_SETTLE_FRAMES) FACEOFF_SetState(FACEOFF_REFEREE);
       break;

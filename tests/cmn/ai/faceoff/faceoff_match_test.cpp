@@ -37,7 +37,7 @@ class FaceoffMatch : public ::testing::Test {
     RULES_ResetWorld();
     GAMEFLOW_Reset();
     GAME_SetPeriod(0);
-    g_Faceoff = {};
+    g_AD.faceoff = {};
   }
 };
 

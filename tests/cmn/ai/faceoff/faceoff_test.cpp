@@ -40,7 +40,7 @@ class Faceoff : public MotionWorld {
   }
   void TearDown() override {
     EVENTS_Shutdown();
-    g_Faceoff = {};
+    g_AD.faceoff = {};
     MotionWorld::TearDown();
   }
   // Runs the centre's animation node one simulation step (its end callback too).
@@ -231,14 +231,14 @@ namespace {
 TEST_F(Faceoff, ResettingThePlayersKeepsTheirHoldsInTheHighBitsAndClearsChoreography) {
   Skating(3).canSkate.holdFlags = 0x3;
   Skating(3).canSkate.choreography = 1;
-  g_Faceoff.active = 1;
-  g_Faceoff.refereeReady = 1;
+  g_AD.faceoff.active = 1;
+  g_AD.faceoff.refereeReady = 1;
   MATCH_GetCoach(1).faceoffPlayers[0] = 23;
   FACEOFF_ResetPlayers();
   EXPECT_EQ(Skating(3).canSkate.holdFlags, 0x30);
   EXPECT_EQ(Skating(3).canSkate.choreography, 0);
   EXPECT_EQ(FACEOFF_IsActive(), 0);
-  EXPECT_EQ(g_Faceoff.refereeReady, 0);
+  EXPECT_EQ(g_AD.faceoff.refereeReady, 0);
   EXPECT_EQ(MATCH_GetCoach(1).faceoffPlayers[0], -1);
   FACEOFF_SetState(FACEOFF_PUCK_DOWN);
   FACEOFF_TryDraw(&Object(3), 4);

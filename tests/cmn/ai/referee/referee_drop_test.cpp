@@ -19,7 +19,7 @@ class RefereeDrop : public MotionWorld {
     FACEOFF_SetState(FACEOFF_DROPPING);
   }
   void TearDown() override {
-    g_Faceoff = {};
+    g_AD.faceoff = {};
     REF_Reset();
     MotionWorld::TearDown();
   }
