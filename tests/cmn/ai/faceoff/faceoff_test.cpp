@@ -246,3 +246,25 @@ TEST_F(Faceoff, ResettingThePlayersKeepsTheirHoldsInTheHighBitsAndClearsChoreogr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Faceoff, StancesEndOnceTheFaceoffIsBackBeforeSettlingAndLoopWhileItRuns) {
+  MATCH_GetCoach(0).faceoffFormation = 0;
+  FACEOFF_PositionCode(SKATER_GetRole(1), 0);  // slot 2: a winger
+  FACEOFF_SetState(FACEOFF_SETTLED);
+  FACEOFF_Tface(&Object(1));
+  const int stance = Node(1).animation;
+  EXPECT_TRUE(stance == 576 || stance == 577) << stance;
+  EXPECT_NE(ACTION_GetState(1)->flags & ACTION_ANIMATING, 0u) << "held in his stance";
+  LOCO_GetAnimNode(1)->currentTime = LOCO_GetAnimNode(1)->endTime - 1.0f;
+  Step(1);
+  EXPECT_EQ(Node(1).animation, 576) << "the standard stance again near its end";
+  EXPECT_LT(Node(1).currentTime, 2.0f);
+  FACEOFF_SetState(FACEOFF_TO_PLACES);
+  Step(1);
+  EXPECT_EQ(ACTION_GetState(1)->flags & ACTION_ANIMATING, 0u);
+  EXPECT_EQ(Traj(1).Speed(), 0.0f);
+}
+
+}  // namespace
