@@ -37,6 +37,7 @@
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/teams.h"
 #include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/goalie.h"
 #include "cmn/ai/world/world_tables.h"
@@ -270,6 +271,7 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
        SKATER_ResetAll();
        PENALTY_ClearAll();
        PENALTY_ClearPending();
+       WHISTLE_Reset();
        RULES_ResetWorld();
      }},
     {"GOALIE_CreateCollisionGroups", GOALIE_CreateCollisionBodies},

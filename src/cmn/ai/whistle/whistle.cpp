@@ -223,3 +223,8 @@ uint32_t WHISTLE_CrowdValue(int cause) {
 }
 
 uint32_t WHISTLE_PendingCrowdValue() { return crowdValue; }
+
+void WHISTLE_Reset() {
+  crowdValue = 0;
+  SYNCTASK_remove(crowdTask);
+}

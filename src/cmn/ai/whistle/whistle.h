@@ -46,3 +46,5 @@ bool REFCALL_AdjustForStoppage(int* kind, int* severity);
 uint32_t WHISTLE_CrowdValue(int cause);
 // The crowd value the deferred crowd task is still to send, 0 none.
 uint32_t WHISTLE_PendingCrowdValue();
+// A new match: no crowd reaction is waiting.
+void WHISTLE_Reset();

@@ -49,6 +49,7 @@ class Whistle : public MotionWorld {
   void TearDown() override {
     EVENTS_Shutdown();
     PENALTY_ClearPending();
+    WHISTLE_Reset();
     g_PlayGlob.rules = {};
     MotionWorld::TearDown();
   }
@@ -198,6 +199,19 @@ TEST_F(Whistle, TheRefereeAdjustsCallsOnlyWhilePlayIsStopped) {
     EXPECT_EQ(severity, row.severityAfter) << row.kind;
   }
   g_GameFlow.state = GAMEFLOW_NONE;
+}
+
+TEST_F(Whistle, AFoulStoppageSendsItsEventAndLeavesTheCrowdItsValue) {
+  GAMEFLOW_Reset();
+  g_GameFlow.state = GAMEFLOW_LIVE;
+  GAMEFLOW_StopPlay(2, 22, 0x2);
+  EXPECT_EQ(Count(WHISTLE_FOUL_STOP_EVENT), 1);
+  EXPECT_EQ(WHISTLE_PendingCrowdValue(), 0x200u);
+  EXPECT_EQ(GAMEFLOW_GetStoppageCause(), 22);
+  g_GameFlow.state = GAMEFLOW_LIVE;
+  GAMEFLOW_StopPlay(-1, 12, 0);
+  EXPECT_EQ(Count(WHISTLE_FOUL_STOP_EVENT), 1) << "no foul event for a stoppage cause";
+  GAMEFLOW_Reset();
 }
 
 TEST(WhistleCrowd, FoulStoppagesCarryTheirCrowdValues) {
