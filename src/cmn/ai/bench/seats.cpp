@@ -183,6 +183,8 @@ void BENCH_Leave(CAIObject* player, bool animate) {
   const int seat = BENCH_FindSeat(player->Handle());
   if (seat >= 0) g_Seats.bench[teamOf(player)][seat] = SEAT_EMPTY;
   setControlMode(player, SEAT_CONTROL_AI);
+  // A player from a hidden seat is back in play, seen and updated again.
+  player->fields.active = 1;
   if (AI_IsPlayLive() || GAME_IsShootout()) setOffIceBytes(player, 0);
   if (animate) standUp(player);
   else BENCH_StepOntoIce(player);
@@ -246,6 +248,7 @@ void BOX_Leave(CAIObject* player, bool animate) {
   const int seat = BOX_FindSeat(player->Handle());
   if (seat >= 0) g_Seats.box[teamOf(player)][seat] = SEAT_EMPTY;
   setControlMode(player, SEAT_CONTROL_AI);
+  player->fields.active = 1;
   if (AI_IsPlayLive()) setOffIceBytes(player, 0);
   if (animate) {
     standUp(player);

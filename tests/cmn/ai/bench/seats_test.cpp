@@ -109,6 +109,20 @@ TEST_F(Seats, LeavingTheBenchEmptiesTheSeatAndClimbsOntoTheIce) {
   EXPECT_NE(ACTION_GetState(2)->flags & ACTION_BODY_DRIVEN, 0u);
 }
 
+TEST_F(Seats, APlayerLeavingAHiddenSeatIsActiveAgain) {
+  g_AD.whistle = 0;
+  BENCH_Seat(11, &Object(7), 0, true);
+  BOX_Seat(true, 0, &Object(8), 5);
+  ASSERT_EQ(Object(7).fields.active, 0);
+  ASSERT_EQ(Object(8).fields.active, 0);
+  BENCH_Leave(&Object(7), false);
+  BOX_Leave(&Object(8), false);
+  EXPECT_EQ(Object(7).fields.active, 1);
+  EXPECT_EQ(Object(8).fields.active, 1);
+  EXPECT_EQ(SEATS_GetControlMode(7), SEAT_CONTROL_AI);
+  EXPECT_EQ(OffIce(8), OFFICE_IN_PLAY);
+}
+
 // Every visible occupant is on the move: the hidden player takes the first
 // empty seat and must leave his hidden one (he would otherwise hold two).
 TEST_F(Seats, MovingToAVisibleSeatWhenEveryoneIsOnTheMoveLeavesOneSeat) {
