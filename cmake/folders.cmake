@@ -88,6 +88,9 @@ gelvaro_library(cmn/ai/shots)     # the shot and release records, shots, passes,
 gelvaro_library(cmn/ai/dekes)     # the deke tree, its node cache and finds, the deke record and its moves
 gelvaro_library(cmn/ai/milestone) # match-state snapshots, their restore and the saved match
 gelvaro_library(cmn/ai/actors)    # the on-ice slots, the figures of the match, collision set-up, placements
+gelvaro_library(cmn/ai/whistle)   # whistle requests, the stop-play routine, restart spots by cause, called penalties
+gelvaro_library(cmn/ai/faceoff)   # the faceoff record, dots, formations and placements, stances, draws and the drop
+gelvaro_library(cmn/ai/bench)     # bench and penalty-box seats, the sidelines, doors and the climbs on and off the ice
 gelvaro_library(cmn/ai/userassign) # user controllers bound to players, their indicators, the restart sequence
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/game)          # the front end's animated model rows

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/bench/bench.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/tactician/action_state.h"
@@ -104,17 +105,6 @@ void CHOREO_RefereeToSideline(CAIObject* referee) {
   }
   skating->canSkate.choreographyPhase = 0;
 }
-
-// Until the bench seats its players, he stops at the door and stays there off the ice.
-void BENCH_StepOffIce(CAIObject* player) {
-  player->fields.offIce = 1;
-  player->fields.offIceCollisions = 1;
-  const CFVector3 at = PositionOf(player);
-  if (CAITrajectory* trajectory = AITRAJ_Get(player->Handle())) trajectory->SetSpeed(0.0f);
-  if (CTactician* tactician = TACTICIAN_Get(player->Handle())) tactician->SetTarget(at.x, 0.0f, at.z);
-}
-
-CAngle BENCH_GetFacing() { return g_Angle270; }
 
 void CHOREO_SkateToBench(CAIObject* player) {
   tCanSkate* skating = Skating(player);

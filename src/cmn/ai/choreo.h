@@ -29,7 +29,3 @@ bool CHOREO_LeaveIce(CAIObject* player);
 void CHOREO_SendChangedPlayersOff();
 // The follower skates to a point ahead of the leader (half their distance, at most 960).
 void CHOREO_SendAhead(CAIObject* leader, CAIObject* follower, int speedClass);
-// At the bench door: the player leaves the ice.
-void BENCH_StepOffIce(CAIObject* player);
-// The facing of everyone on the bench seats: 3/2 pi, toward the ice.
-CAngle BENCH_GetFacing();

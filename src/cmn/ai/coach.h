@@ -151,6 +151,8 @@ class Coach {
   int32_t thirdPuckToucher = -1;
   // The change counter an announced change clears, hero mode.
   uint16_t changeCounter = 0;
+  // The formation of the current faceoff (0 to 20).
+  int16_t faceoffFormation = 0;
   bool heroMode = false;
   // The two modifiers every rating recompute of the team's players adds,
   // each times its per-rating weight; cleared by the rating unpack.

@@ -1,6 +1,7 @@
 // Where the figures stand at the match start and in the shootout, and the
 // officials' rest between plays.
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/bench/bench.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
@@ -15,8 +16,6 @@
 namespace {
 constexpr float kSkaterSpacing = 600.0f;
 constexpr float kCoachHeight = 65.237f;
-constexpr float kWideBenchDistance = 2594.0f;
-constexpr float kNarrowBenchDistance = 2234.0f;
 constexpr int kRestMode = 2;
 constexpr int kStartingGoalieByte = 52;
 constexpr int kFirstGoalieEntry = 18;
@@ -70,7 +69,7 @@ void ACTOR_PlaceForMatchStart() {
         put(coach.OnIce().slots[position], float(position - 3) * kSkaterSpacing, 0.0f, side * ACTOR_BLUE_LINE_Z);
   }
   put(ACTOR_REFEREE, refereeX(), 0.0f, 0.0f);
-  const float benchX = g_RinkExtents.bigRink ? kWideBenchDistance : kNarrowBenchDistance;
+  const float benchX = BENCH_GetLineDistance();
   put(ACTOR_COACHES + 1, benchX, kCoachHeight, ACTOR_COACH_Z);
   put(ACTOR_COACHES, benchX, kCoachHeight, -ACTOR_COACH_Z);
   printLineUp();

@@ -17,6 +17,7 @@
 #include "cmn/ai/shots/shot_machine.h"
 #include "cmn/ai/actions/user_controls.h"
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/bench/bench.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_state.h"
@@ -44,7 +45,7 @@
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/teams/teams.h"
 #include "cmn/ai/userassign/user_assign.h"
-#include "cmn/ai/whistle.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
@@ -187,7 +188,11 @@ const DirectorStep kAIFrameSteps[DIR_AI_FRAME_STEPS] = {
     {"PRACTICE_Update", PRACTICE_Update},
     {"DIR_UpdateEvents", DIR_UpdateEvents},
     {"FIGHT_Update", FIGHT_Update},
-    {"ACTOR_UpdateCollisionGroups", ACTOR_UpdateCollisionGroups},
+    {"ACTOR_UpdateCollisionGroups",
+     [] {
+       ACTOR_UpdateCollisionGroups();
+       BENCH_Update();
+     }},
     {"tPhysicsEngine::Step", stepPhysics},
     {"SKATER_Update", SKATER_UpdateOnIce},
     {"DIR_UpdatePlayers", DIR_UpdatePlayers},

@@ -15,6 +15,9 @@
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/actions/momentum.h"
+#include "cmn/ai/actions/penalty_pending.h"
+#include "cmn/ai/bench/bench.h"
+#include "cmn/ai/bench/seats.h"
 #include "cmn/ai/actions/penalty_slots.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/actions/two_player.h"
@@ -34,6 +37,7 @@
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/teams.h"
 #include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/goalie.h"
 #include "cmn/ai/world/world_tables.h"
@@ -266,11 +270,20 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
      [] {
        SKATER_ResetAll();
        PENALTY_ClearAll();
+       PENALTY_ClearPending();
+       WHISTLE_Reset();
        RULES_ResetWorld();
      }},
     {"GOALIE_CreateCollisionGroups", GOALIE_CreateCollisionBodies},
     {"CStoryTeller::Init", noNeighbour},
-    {"ACTOR_ResetAll", ACTOR_ResetSlots},
+    {"ACTOR_ResetAll",
+     [] {
+       ACTOR_ResetSlots();
+       SEATS_Reset();
+       BENCH_ResetDoors();
+       SEATS_SeatEveryone();
+       BENCH_PlaceSeated();
+     }},
     {"GAMEFLOW_StartGame", startGameFlow},
 };
 

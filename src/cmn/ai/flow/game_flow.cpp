@@ -5,7 +5,7 @@
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/events/game_events.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/match_rules.h"

@@ -16,7 +16,7 @@
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
-#include "cmn/ai/whistle.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "platform/app/game_main.h"

@@ -11,7 +11,7 @@
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/state/match_state.h"
-#include "cmn/ai/whistle.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/attack_frame.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cmn/ai/events/game_events.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"

@@ -11,7 +11,7 @@
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_steps.h"
 #include "cmn/ai/eventlog/event_log.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"

@@ -11,7 +11,7 @@
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/trajectory/curves.h"
-#include "cmn/ai/whistle.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_object.h"

@@ -13,7 +13,7 @@
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
-#include "cmn/ai/whistle.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/play_queries.h"

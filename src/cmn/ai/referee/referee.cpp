@@ -1,6 +1,6 @@
 #include "cmn/ai/referee/referee.h"
 
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/movement/movement.h"

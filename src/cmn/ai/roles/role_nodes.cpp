@@ -9,7 +9,7 @@
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/fights/fight.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"

@@ -22,6 +22,7 @@ constexpr StateField kSkaterFields[] = {
     intField(offsetof(Skater, heroAttribute)),
     intField(offsetof(Skater, shiftState)),
     intField(offsetof(Skater, placementStatus)),
+    intField(offsetof(Skater, offIceMovementState)),
     intField(offsetof(Skater, values80[0])),
     intField(offsetof(Skater, values80[1])),
     intField(offsetof(Skater, injured)),

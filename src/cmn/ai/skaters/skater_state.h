@@ -1,7 +1,7 @@
 #pragma once
 // The skater records in the state streams: each of the 41 records describes
-// itself under the name "Skater" with 33 fields (mask 3): the two player links
-// as skater handles (kind 14), the 20 ints from the counter to the six values,
+// itself under the name "Skater" with 34 fields (mask 3): the two player links
+// as skater handles (kind 14), the 21 ints from the counter to the six values,
 // energy, the four-frame counter, the frames on the ice, the two flags, the
 // float, the three rating arrays and the two bytes.
 
@@ -10,7 +10,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/state_stream.h"
 
-constexpr int SKATER_STATE_FIELDS = 33;
+constexpr int SKATER_STATE_FIELDS = 34;
 constexpr int32_t SKATER_HANDLE_KIND = 14;
 
 // The records' field lists, built once (true when they are in place).

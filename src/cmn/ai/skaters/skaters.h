@@ -66,7 +66,10 @@ struct RoleRecord {
   uint32_t zoneFlags = 0;
   uint8_t role = ROLE_NONE;
   uint8_t coveragePlace = ROLE_NONE;
+  // The faceoff: position code 0-6 (0 none, 4 the centre), placement index and place.
   uint8_t faceoffPosition = 0;
+  uint8_t faceoffPlacement = 0;
+  float faceoffTarget[2] = {0, 0};
   uint8_t innerMask = 0;
   uint8_t outerMask = 0;
   // Bits 1 and 2 pick the rating-based shot power; bits 0, 1, 2, 6 and 7 of a
@@ -125,6 +128,9 @@ struct Skater {
   int32_t heroAttribute = 0;
   int32_t shiftState = 0;
   int32_t placementStatus = 0;
+  // Off the ice: 0 in play, 1 on a bench seat, 2 on a hidden bench seat, 3 in
+  // the box, 4 sent away, 5 climbing off at the bench door.
+  int32_t offIceMovementState = 0;
   int32_t values80[2] = {0, 0};
   int32_t injured = 0;
   int32_t values92[6] = {};

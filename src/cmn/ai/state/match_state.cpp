@@ -133,7 +133,7 @@ void GAME_ResetState() {
   g_PlayPuckRelease = g_PlayGlob.puckRelease;
   g_PlayDeke = g_PlayGlob.deke;
   g_PlayAssignment = reinterpret_cast<uint8_t*>(g_PlayGlob.assignment);
-  g_FaceoffRecord = g_AD.faceoff;
+  g_FaceoffRecord = reinterpret_cast<uint8_t*>(&g_AD.faceoff);
   g_FaceoffManager = g_AD.faceoffManager;
 }
 

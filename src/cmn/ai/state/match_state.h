@@ -22,10 +22,23 @@ struct CStateBlock;
 constexpr int GAME_SHOOTOUT_PERIOD = 255;
 
 
+// The faceoff record (its meaning is the faceoff's, cmn/ai/faceoff).
+struct FaceoffRecord {
+  uint8_t active;
+  uint8_t refereeReady;
+  int32_t counter;
+  int32_t endFrame;  // AI frame of the last completed faceoff
+  int32_t count;     // 1 after the opening set-up, + 1 per completed faceoff
+  int32_t spotX;     // 0..2
+  int32_t spotZ;     // 0..4
+  int32_t state;
+};
+static_assert(sizeof(FaceoffRecord) == 28);
+
 struct AD {
   uint32_t goalPlayer;            // skater at the last goal (handle kind 14 in streams)
   uint32_t shooter;               // shooter of the penalty shot or shootout attempt
-  uint8_t faceoff[28];            // the current faceoff record
+  FaceoffRecord faceoff;          // the current faceoff record
   uint8_t penalties[1500];        // penalty lists, team tables, announcements, counts
   uint8_t lineupLists[2][20];     // player indices per team, 255 empty
   int16_t lineupRecords[2][7];

@@ -5,6 +5,7 @@
 
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/bench/bench.h"
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/locomotion/locomotion.h"
@@ -298,6 +299,7 @@ void TACTICIAN_UpdateAll() {
   for (int net : {AI_NET_1, AI_NET_0})
     if (CNetTrajectory* trajectory = AITRAJ_GetNet(net)) trajectory->Slide();
   ReportMovement();
+  BENCH_UpdateDoors();
 }
 
 int TACTICIAN_PassCount() { return passes; }

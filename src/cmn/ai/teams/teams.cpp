@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "cmn/ai/faceoff.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/milestone.h"
@@ -72,7 +71,6 @@ void TEAMS_FrameSetup() {
 }
 
 void TEAMS_EndFrame() {
-  FACEOFF_Update();
   SKATER_UpdateDecisions();
   for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).Update();
   ROLE_UpdateAll();

@@ -7,7 +7,7 @@
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/coach.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/match_teams.h"

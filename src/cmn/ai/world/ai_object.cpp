@@ -9,6 +9,7 @@
 #include "cmn/ai/solver/solver_data.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/ai_objects.h"
+#include "cmn/ai/bench/bench.h"
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/locomotion/locomotion.h"

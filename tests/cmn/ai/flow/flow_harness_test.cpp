@@ -6,7 +6,7 @@
 #include <set>
 
 #include "cmn/ai/director/director.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/world/attack_frame.h"
@@ -202,7 +202,7 @@ TEST_F(FlowHarness, AFightOverNestsTheSwitchToThePresentation) {
   EXPECT_EQ(recorder.sequenceChecks, 2) << "state 10's update ran inside and after the nested switch";
   EXPECT_EQ(recorder.count("FightSetState8"), 1);
   EXPECT_EQ(g_AD.pace, pace - 10);
-  FACEOFF_Start();
+  FACEOFF_Complete();
   EXPECT_EQ(GAMEFLOW_GetState(), GAMEFLOW_PRESENTATION) << "a drop outside the faceoff set-up starts no play";
 }
 

@@ -2,7 +2,7 @@
 
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/stoppage.h"
-#include "cmn/ai/whistle.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "flow_fixture.h"
 
 namespace {
@@ -212,8 +212,8 @@ TEST_F(Rules, ThePuckEndZoneMarginsDifferAtTheTwoEnds) {
 TEST_F(Rules, ADelayedWhistleBlowsWhenItsTeamTouchedLastAndSomeoneCarries) {
   GAMEFLOW_RequestWhistle(25, STOP_DELAYED, 0);
   EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 3);
-  GAMEFLOW_RequestWhistle(5, STOP_DELAYED, 0);
-  EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 3) << "another whistle is pending";
+  GAMEFLOW_RequestWhistle(26, STOP_DELAYED, 0);
+  EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 3) << "a second delayed call on the same team";
   const struct {
     int lastTouch;
     int carrier;

@@ -156,12 +156,13 @@ TEST_F(Choreography, APlayerSentToTheBenchSkatesToHisDoorAndStepsOff) {
   EXPECT_LT(frames, 40 * 60);
   EXPECT_EQ(Object(12).fields.offIce, 1);
   EXPECT_GT(Traj(12).Position().x, g_RinkExtents.halfWidth - 105.0f - 600.0f);
-  // Off the ice he stops at the door and stays there.
-  const CFVector3 door = Traj(12).Position();
+  // At the door he climbs over the boards: lined up with them, still, within
+  // his first ten frames of the climb.
+  EXPECT_EQ(LOCO_GetAnimNode(12)->animation, 228);
+  EXPECT_EQ(SKATER_Get(12)->offIceMovementState, 5);
+  for (int frame = 0; frame < 14; ++frame) TACTICIAN_UpdateAll();
+  EXPECT_NEAR(Traj(12).Position().x, g_RinkExtents.halfWidth - 96.0f, 1.0f);
   EXPECT_EQ(Traj(12).Speed(), 0.0f);
-  for (int frame = 0; frame < 80; ++frame) TACTICIAN_UpdateAll();
-  EXPECT_NEAR(Traj(12).Position().x, door.x, 1.0f);
-  EXPECT_NEAR(Traj(12).Position().z, door.z, 1.0f);
   EXPECT_EQ(Object(12).fields.offIce, 1);
 }
 

@@ -8,7 +8,7 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/puck/puck_physics.h"
-#include "cmn/ai/whistle.h"
+#include "cmn/ai/whistle/whistle.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -39,7 +39,7 @@ class UserAssignTest : public testing::Test {
     DataProviderManager::Init();
     if (FACEOFF_GetState() != 0) {
       GAMEFLOW_SetState(GAMEFLOW_FACEOFF_SETUP);
-      FACEOFF_Start();
+      FACEOFF_Complete();
     }
     GAMEFLOW_SetState(GAMEFLOW_LIVE);
     CLOCK_SetStopped(false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/bench/bench.h"
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
