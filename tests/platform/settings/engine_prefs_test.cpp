@@ -17,7 +17,8 @@ TEST(EnginePrefs, DefaultsWithTheSetUpAndTheEighthWordKept) {
   g_GameSetup.data.teams[1].option8 = 34;
   g_GameSetup.data.option16 = -2;
   ENGINE_GetGamePrefs();
-  const int32_t expected[ENGINE_PREFS_WORDS] = {4, 12, 34, -1, -1, -2, 1, 77, 0, 0, 0};
+  // Words 2 and 3: each team's uniform, ten times its uniform number plus the jersey variant (0).
+  const int32_t expected[ENGINE_PREFS_WORDS] = {4, 120, 340, -1, -1, -2, 1, 77, 0, 0, 0};
   for (int i = 0; i < ENGINE_PREFS_WORDS; ++i) EXPECT_EQ(g_EnginePrefs[i], expected[i]) << "word " << i + 1;
   EXPECT_EQ(g_Settings.matchWord, 3);
 }

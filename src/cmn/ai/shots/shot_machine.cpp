@@ -7,7 +7,7 @@
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/coach.h"
-#include "cmn/ai/faceoff.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
