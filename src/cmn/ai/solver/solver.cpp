@@ -189,6 +189,7 @@ const SolverAnimData* SOLVER_FindShot(const SolverQuery& query, int style) {
   tPlayer* player = query.player;
   if (!player) return nullptr;
   const int kind = shotQueries.kindByZone ? shotQueries.kindByZone(player) : 1;
+  player->stickValues[tPlayer::kShotKindWord] = kind;
   int aim = 0;
   if (kind == 1) {
     const tNet* net = player->GetAttackedNet();
@@ -198,16 +199,22 @@ const SolverAnimData* SOLVER_FindShot(const SolverQuery& query, int style) {
   } else {
     int userAim = kNoUserAim;
     const bool user = shotQueries.userDumpAim && shotQueries.userDumpAim(player, &userAim);
+    int direction = userAim;
     if (user && userAim != kNoUserAim) {
       aim = AI_AngleOctantMirrored(player, CAngle::FromUnits(userAim));
-    } else if (user) {
-      aim = shotQueries.dumpCornerOctant ? shotQueries.dumpCornerOctant(player) : 0;
     } else {
-      const float along = alongCoordinate(*player);
-      auto octant = along >= -kGoalLine && along <= -kBoardDumpLine ? shotQueries.dumpBoardOctant
-                                                                    : shotQueries.dumpCornerOctant;
-      aim = octant ? octant(player) : 0;
+      if (user) {
+        aim = shotQueries.dumpCornerOctant ? shotQueries.dumpCornerOctant(player) : 0;
+      } else {
+        const float along = alongCoordinate(*player);
+        auto octant = along >= -kGoalLine && along <= -kBoardDumpLine ? shotQueries.dumpBoardOctant
+                                                                      : shotQueries.dumpCornerOctant;
+        aim = octant ? octant(player) : 0;
+      }
+      const int sector = player->Handedness() == 1 ? AI_OppositeOctant(aim) : aim;
+      direction = AI_AngleOctant(player, CAngle::FromUnits(sector));
     }
+    if (shotQueries.storeDirection) shotQueries.storeDirection(player, direction);
   }
   return SOLVER_SolveInList(SOLVER_OneTimerList(query.puckSector, query.predictedSector, aim), query, style);
 }
@@ -241,6 +248,18 @@ int SOLVER_Start(CAIObject* object, int mode, int style) {
   if (!move) return 0;
   startMove(player, *move, lookAhead() - 1.0f, CLocomotion::OnAnimationFinished);
   return 1;
+}
+
+const SolverAnimData* SOLVER_CurrentMove(CAIObject* object) {
+  auto* player = dynamic_cast<tPlayer*>(object);
+  if (!player || !player->actionRecord) return nullptr;
+  const LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
+  if (!node || node->animation != player->actionRecord->animation) {
+    player->actionRecord = nullptr;
+  } else if (node->flags & LOCO_NODE_FINISHED) {
+    resetMove(player);
+  }
+  return player->actionRecord;
 }
 
 void SOLVER_MoveStep(CAIObject* object) {
