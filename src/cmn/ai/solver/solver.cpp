@@ -7,6 +7,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
@@ -76,7 +77,9 @@ int computeCondition(int kind, const CAIObject* player) {
 
 void startMove(tPlayer* player, const SolverAnimData& move, float blend, LocoEndCallback end) {
   player->actionRecord = &move;
-  if (g_MatchTuning.solverUserSwitch == 1 && shotQueries.handOverToMover) shotQueries.handOverToMover(player);
+  // Only at the easiest difficulty does a user take over the mover.
+  if (g_MatchTuning.solverUserSwitch == 1 && SLIDERS_Level() == 0 && shotQueries.handOverToMover)
+    shotQueries.handOverToMover(player);
   AI_SetLocomotionState(player, move.animation, 1, 1.0f, move.startFrame, blend, end, SOLVER_MoveStep);
   player->moveBlend = blend;
   PRINT_print(PRINT_GENERAL, "SOLVER - player %d starts %s move %d\n", player->Handle(),

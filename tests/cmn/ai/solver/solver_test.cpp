@@ -315,6 +315,22 @@ TEST_F(Solver, StartsMakeTheMoveTheActionRecordAndPlayItFromItsStartFrame) {
   AI_GetPuck()->puck.owner = -1;
 }
 
+int handOvers = 0;
+void CountHandOver(CAIObject*) { ++handOvers; }
+
+TEST_F(Solver, AUserTakesOverAMoverOnlyAtTheEasiestLevel) {
+  SOLVER_SetShotQueries({.handOverToMover = CountHandOver});
+  SOLVER_AddRows({}, {282, 4, 12, 0}, {1, 282, 0}, {});
+  PlacePuck({0, 0, 30}, {0, 0, 0});
+  for (const uint32_t level : {0u, 2u}) {
+    g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~3u) | level;
+    handOvers = 0;
+    player->actionRecord = nullptr;
+    ASSERT_EQ(SOLVER_StartPickup(player), 1);
+    EXPECT_EQ(handOvers, level == 0 ? 1 : 0) << "level " << level;
+  }
+}
+
 TEST_F(Solver, AMoveStepEndsAPickupAtItsEndFrame) {
   SOLVER_AddRows({}, {282, 4, 12, 0, 284, 4, 12, 1}, {1, 282, 0, 2, 284, 0}, {});
   PlacePuck({0, 0, 30}, {0, 0, 0});
