@@ -8,6 +8,7 @@
 // (default 216000, 90 minutes), a safety limit counted from the match set-up.
 #include "cmn/ai/director/director.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "anim/player/player_part.h"
@@ -15,6 +16,12 @@
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/actions/momentum.h"
 #include "cmn/ai/shots/shot_machine.h"
+#include "cmn/ai/shots/shooting.h"
+#include "cmn/ai/solver/solver.h"
+#include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/coach.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/actions/user_controls.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/bench/bench.h"
@@ -377,9 +384,54 @@ void DIR_UpdateMoves() {
   else if (GAMEFLOW_IsPlayLive()) DIR_StartPuckMoves();
 }
 
-void DIR_UpdateCarrierMove() {}
+void DIR_UpdateCarrierMove() {
+  tPuck* puck = AI_GetPuck();
+  CAIObject* carrier = puck ? AI_GetObject(puck->puck.owner) : nullptr;
+  if (!carrier || carrier->Kind() != AI_KIND_SKATER) return;
+  auto* player = static_cast<tPlayer*>(carrier);
+  const SolverAnimData* move = player->actionRecord;
+  if (move && move->moveClass == SOLVER_SHOT_MOVE) {
+    if (!SOLVER_CurrentMove(player)) return;
+    const LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
+    if (static_cast<int>(node->currentTime) != static_cast<int>(move->releaseFrame)) return;
+    carrier->fields.frameCountdown =
+        static_cast<int32_t>(std::lround(node->endTime)) - static_cast<int32_t>(move->startFrame);
+    // The shared move keeps its power: the raise is this release's own.
+    float power = move->power;
+    if (power < 9.0f && !carrier->CheckPuckRecord()) power += 1.0f;
+    SHOT_Trigger(carrier, move->releaseStyle, power);
+    MATCH_GetCoach(carrier->fields.teamIndex).ClearOneTimerRequest(carrier);
+    return;
+  }
+  const int team = carrier->fields.teamIndex;
+  if (team > 1 || CTRL_padside(team) < 1) return;
+  if (MATCH_GetCoach(team).WantsOneTimer(carrier)) SOLVER_Start(carrier, 1, 0);
+}
 
-void DIR_StartPuckMoves() {}
+void DIR_StartPuckMoves() {
+  const tPuck* puck = AI_GetPuck();
+  if (!puck || puck->fields.frameCountdown > 0) return;
+  const float reach = tPlayer::kReachUnit * g_MatchTuning.reachFactor;
+  const CFVector3 at = puck->Position();
+  for (int team = 0; team < 2; ++team) {
+    int guard = 0;
+    for (int handle = SHOT_PlayerChainFirst(team); handle >= 0 && guard < SKATER_PLAYERS;
+         handle = SHOT_PlayerChainNext(handle), ++guard) {
+      CAIObject* object = AI_GetObject(handle);
+      if (!object) continue;
+      if (GetPuckDistance(*object) >= reach) break;
+      if (object->Kind() != AI_KIND_SKATER) continue;
+      auto* player = static_cast<tPlayer*>(object);
+      if (!player->CanPlayPuck(at)) continue;
+      SOLVER_CurrentMove(player);
+      if (MATCH_GetCoach(team).WantsOneTimer(player)) {
+        SOLVER_Start(player, 1, 0);
+      } else if (const ShotMachine* machine = SHOTM_Get(handle); machine && machine->IsReady()) {
+        SOLVER_StartPickup(player);
+      }
+    }
+  }
+}
 
 void DIR_StorePreviousKeys() {
   for (int net = 0; net < 2; ++net) {

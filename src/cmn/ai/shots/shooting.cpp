@@ -21,6 +21,7 @@
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/solver/solver.h"
+#include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
@@ -162,6 +163,8 @@ void SHOOT_CreateSetup() {
   queries.dumpBoardOctant = SHOT_DumpBoardOctant;
   queries.dumpCornerOctant = SHOT_DumpCornerOctant;
   queries.userDumpAim = userDumpAim;
+  queries.handOverToMover = [](CAIObject* player) { USERASS_HandOverToMover(player->Handle()); };
+  queries.storeDirection = [](CAIObject* player, int direction) { SHOT_PlayerAim(player->Handle()).direction = direction; };
   SOLVER_SetShotQueries(queries);
   SHOT_InitData();
   for (ShotAim& aim : playerAims) aim = ShotAim{};

@@ -290,6 +290,11 @@ int SHOT_PlayerChainNext(int handle) {
   return record ? record->sortLinks[kPuckDistanceList].next : -1;
 }
 
+float GetPuckDistance(const CAIObject& object) {
+  const tPuck* puck = AI_GetPuck();
+  return puck ? std::sqrt(AI_DistSq(object, *puck)) : 100000000.0f;
+}
+
 void DIR_RunShotMachines() {
   for (int team = 0; team < 2; ++team) {
     int guard = 0;

@@ -96,6 +96,9 @@ void DIR_RunShotMachines();
 // (the team's second sorted list); -1 ends it.
 int SHOT_PlayerChainFirst(int team);
 int SHOT_PlayerChainNext(int handle);
+// The object's ground distance to the puck, the key of the player chain;
+// 100000000 without a puck.
+float GetPuckDistance(const CAIObject& object);
 
 int SHOTM_WindUpAnimation(CAIObject* player);
 int SHOTM_LoadAnimation(CAIObject* player);

@@ -7,6 +7,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
@@ -76,7 +77,9 @@ int computeCondition(int kind, const CAIObject* player) {
 
 void startMove(tPlayer* player, const SolverAnimData& move, float blend, LocoEndCallback end) {
   player->actionRecord = &move;
-  if (g_MatchTuning.solverUserSwitch == 1 && shotQueries.handOverToMover) shotQueries.handOverToMover(player);
+  // Only at the easiest difficulty does a user take over the mover.
+  if (g_MatchTuning.solverUserSwitch == 1 && SLIDERS_Level() == 0 && shotQueries.handOverToMover)
+    shotQueries.handOverToMover(player);
   AI_SetLocomotionState(player, move.animation, 1, 1.0f, move.startFrame, blend, end, SOLVER_MoveStep);
   player->moveBlend = blend;
   PRINT_print(PRINT_GENERAL, "SOLVER - player %d starts %s move %d\n", player->Handle(),
@@ -189,6 +192,7 @@ const SolverAnimData* SOLVER_FindShot(const SolverQuery& query, int style) {
   tPlayer* player = query.player;
   if (!player) return nullptr;
   const int kind = shotQueries.kindByZone ? shotQueries.kindByZone(player) : 1;
+  player->stickValues[tPlayer::kShotKindWord] = kind;
   int aim = 0;
   if (kind == 1) {
     const tNet* net = player->GetAttackedNet();
@@ -198,16 +202,22 @@ const SolverAnimData* SOLVER_FindShot(const SolverQuery& query, int style) {
   } else {
     int userAim = kNoUserAim;
     const bool user = shotQueries.userDumpAim && shotQueries.userDumpAim(player, &userAim);
+    int direction = userAim;
     if (user && userAim != kNoUserAim) {
       aim = AI_AngleOctantMirrored(player, CAngle::FromUnits(userAim));
-    } else if (user) {
-      aim = shotQueries.dumpCornerOctant ? shotQueries.dumpCornerOctant(player) : 0;
     } else {
-      const float along = alongCoordinate(*player);
-      auto octant = along >= -kGoalLine && along <= -kBoardDumpLine ? shotQueries.dumpBoardOctant
-                                                                    : shotQueries.dumpCornerOctant;
-      aim = octant ? octant(player) : 0;
+      if (user) {
+        aim = shotQueries.dumpCornerOctant ? shotQueries.dumpCornerOctant(player) : 0;
+      } else {
+        const float along = alongCoordinate(*player);
+        auto octant = along >= -kGoalLine && along <= -kBoardDumpLine ? shotQueries.dumpBoardOctant
+                                                                      : shotQueries.dumpCornerOctant;
+        aim = octant ? octant(player) : 0;
+      }
+      const int sector = player->Handedness() == 1 ? AI_OppositeOctant(aim) : aim;
+      direction = AI_AngleOctant(player, CAngle::FromUnits(sector));
     }
+    if (shotQueries.storeDirection) shotQueries.storeDirection(player, direction);
   }
   return SOLVER_SolveInList(SOLVER_OneTimerList(query.puckSector, query.predictedSector, aim), query, style);
 }
@@ -241,6 +251,18 @@ int SOLVER_Start(CAIObject* object, int mode, int style) {
   if (!move) return 0;
   startMove(player, *move, lookAhead() - 1.0f, CLocomotion::OnAnimationFinished);
   return 1;
+}
+
+const SolverAnimData* SOLVER_CurrentMove(CAIObject* object) {
+  auto* player = dynamic_cast<tPlayer*>(object);
+  if (!player || !player->actionRecord) return nullptr;
+  const LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
+  if (!node || node->animation != player->actionRecord->animation) {
+    player->actionRecord = nullptr;
+  } else if (node->flags & LOCO_NODE_FINISHED) {
+    resetMove(player);
+  }
+  return player->actionRecord;
 }
 
 void SOLVER_MoveStep(CAIObject* object) {

@@ -38,6 +38,8 @@ struct SolverShotQueries {
   bool (*userDumpAim)(CAIObject* player, int* aim) = nullptr;
   // A user of the player's team may take him over (the user switch).
   void (*handOverToMover)(CAIObject* player) = nullptr;
+  // A dump's or clear's direction count, kept for its release.
+  void (*storeDirection)(CAIObject* player, int direction) = nullptr;
 };
 void SOLVER_SetShotQueries(const SolverShotQueries& queries);
 
@@ -55,5 +57,9 @@ int SOLVER_StartPickup(CAIObject* player);
 // Starts a shot move (mode 1: a release; style: the shot's release style, 0
 // any); 1 when one started or the player already executes a shot move.
 int SOLVER_Start(CAIObject* player, int mode, int style);
+// The player's action record while his animation still plays its move: a
+// record whose animation another state replaced is dropped, and a move whose
+// animation finished is ended; none then.
+const SolverAnimData* SOLVER_CurrentMove(CAIObject* player);
 // The update callback of every solver move's animation.
 void SOLVER_MoveStep(CAIObject* player);

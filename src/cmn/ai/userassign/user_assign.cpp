@@ -222,11 +222,16 @@ void USERASS_ReleaseAll() {
   }
 }
 
-void USERASS_AutoAssign(int object) {
+namespace {
+
+// A user of the object's team who is free to switch takes the object over:
+// the one who asked to be the next receiver (his request used up), else the
+// one whose player lies farthest (nearest when asked).
+void handOver(int object, bool nearest) {
   const int team = SKATER_TeamOf(object);
   if (!validTeam(team) || objectController[object] >= 0) return;
   UserController* winner = nullptr;
-  float farthest = -1.0f;
+  float best = -1.0f;
   for (UserController& controller : g_PlayGlob.assignment) {
     if (controller.team != team || controller.object < 0 || controller.fixedPosition >= 0) continue;
     if (controller.Buttons() & USERASS_NEXT_RECEIVER) {
@@ -235,8 +240,8 @@ void USERASS_AutoAssign(int object) {
       break;
     }
     const float distance = squaredDistance(controller.object, object);
-    if (distance > farthest) {
-      farthest = distance;
+    if (best < 0.0f || (nearest ? distance < best : distance > best)) {
+      best = distance;
       winner = &controller;
     }
   }
@@ -244,6 +249,12 @@ void USERASS_AutoAssign(int object) {
   USERASS_Release(winner);
   USERASS_Bind(object, winner);
 }
+
+}  // namespace
+
+void USERASS_AutoAssign(int object) { handOver(object, false); }
+
+void USERASS_HandOverToMover(int object) { handOver(object, true); }
 
 int USERASS_SwitchCandidate(int team) {
   if (!validTeam(team)) return -1;

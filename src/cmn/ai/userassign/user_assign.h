@@ -63,6 +63,9 @@ void USERASS_Release(UserController* controller);
 void USERASS_ReleaseAll();
 // A player of a team with user controllers received the puck.
 void USERASS_AutoAssign(int object);
+// A computer player of a team with user controllers starts a solver move:
+// the user who asked to receive next, else the nearest, takes him over.
+void USERASS_HandOverToMover(int object);
 void USERASS_SwitchPlayer(UserController* controller);
 void USERASS_SwitchForObject(int object);
 // The per-controller step (the situation's player for one controller).

@@ -4,44 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include "../motion_fixture.h"
-#include "anim/anim_init.h"
-#include "anim/banks/player_banks.h"
-#include "anim/skeleton/anim_buffer.h"
-#include "cmn/ai/solver/solver_data.h"
-#include "checked_file.h"
-#include "cmn/ai/actions/ai_data_files.h"
-#include "data_source.h"
-#include "file_fixture.h"
-#include "platform/memory/heap.h"
-#include "solvergen/solver_writer.h"
-#include "platform/runtime/game_timer.h"
+#include "cmn/ai/solver/solver.h"
+#include "default_animations.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class SolverPose : public MotionWorld {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(NSMEM_ensureinit());
-    host::setPathRoots("", "", "");
-    ASSERT_TRUE(FILESYS_init(0, 0, 0));
-    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
-    const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
-    const fs::path out = home.root / "game" / "gamedata";
-    fs::create_directories(out);
-    ASSERT_TRUE(tools::buildSource(data / "skel.skeleton.txt", out));
-    ASSERT_TRUE(tools::buildSource(data / "anims.animset.txt", out));
-    CSkeleton::InitMaxBones(50);
-    InitZYVSkeletons("gamedata/skel.o");
-    InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
-    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+    animations.Load();
     MotionWorld::SetUp();
     SOLVER_Clear();
   }
@@ -49,27 +22,10 @@ class SolverPose : public MotionWorld {
     SOLVER_Clear();
     SOLVER_SetContactSource(nullptr);
     MotionWorld::TearDown();
-    UnloadPlayerBanks();
-    ANIM_ShutdownMatch();
-    ANIM_HeapShutdown();
-    SKEL_ReleaseAll();
-    FILE_shutdown();
+    animations.Unload();
   }
-  TempHome home;
+  DefaultAnimations animations;
 };
-
-std::vector<int32_t> DefaultRows(const char* name, int width) {
-  std::string text, error;
-  EXPECT_TRUE(tools::readFile(fs::path(GELVARO_DATA_DIR) / "gamedata" / (std::string(name) + ".solver.txt"), &text,
-                              &error))
-      << error;
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(solvergen::BuildSolverFile(text, &bytes, &error)) << error;
-  std::vector<int32_t> words(bytes.size() / 4), rows;
-  if (!words.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
-  EXPECT_TRUE(AIDATA_ParseTable(words, name, {width, SOLVER_MAX_ROWS}, &rows)) << name;
-  return rows;
-}
 
 TEST_F(SolverPose, ThePoseGivesTheBladeAheadOnTheStickSideAtTheFrameAsked) {
   CFVector3 rest{}, start{}, later{};
@@ -88,8 +44,7 @@ TEST_F(SolverPose, ThePoseGivesTheBladeAheadOnTheStickSideAtTheFrameAsked) {
 // The default moves measured on the default animations: blades on the ice
 // within reach, and every list the queries name holds a move.
 TEST_F(SolverPose, TheDefaultMovesMeasuredFillEveryList) {
-  SOLVER_AddRows(DefaultRows("shoots.bin", SOLVER_SHOT_WORDS), DefaultRows("pickups.bin", SOLVER_PICKUP_WORDS),
-                 DefaultRows("puckpick.bin", SOLVER_TABLE_WORDS), DefaultRows("onetimes.bin", SOLVER_TABLE_WORDS));
+  LoadDefaultSolverRows();
   int blades = 0;
   for (const SolverMoveList* list : {&SOLVER_ShotMoves(), &SOLVER_PickupMoves()})
     for (const SolverAnimData* move = list->first; move; move = move->next) {

@@ -315,6 +315,22 @@ TEST_F(Solver, StartsMakeTheMoveTheActionRecordAndPlayItFromItsStartFrame) {
   AI_GetPuck()->puck.owner = -1;
 }
 
+int handOvers = 0;
+void CountHandOver(CAIObject*) { ++handOvers; }
+
+TEST_F(Solver, AUserTakesOverAMoverOnlyAtTheEasiestLevel) {
+  SOLVER_SetShotQueries({.handOverToMover = CountHandOver});
+  SOLVER_AddRows({}, {282, 4, 12, 0}, {1, 282, 0}, {});
+  PlacePuck({0, 0, 30}, {0, 0, 0});
+  for (const uint32_t level : {0u, 2u}) {
+    g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~3u) | level;
+    handOvers = 0;
+    player->actionRecord = nullptr;
+    ASSERT_EQ(SOLVER_StartPickup(player), 1);
+    EXPECT_EQ(handOvers, level == 0 ? 1 : 0) << "level " << level;
+  }
+}
+
 TEST_F(Solver, AMoveStepEndsAPickupAtItsEndFrame) {
   SOLVER_AddRows({}, {282, 4, 12, 0, 284, 4, 12, 1}, {1, 282, 0, 2, 284, 0}, {});
   PlacePuck({0, 0, 30}, {0, 0, 0});
@@ -419,9 +435,13 @@ bool UserDumpAim(CAIObject*, int* aim) {
 
 // A shot aims at the attacked net; a computer's dump off the boards from his
 // own end, else into the corner; a user's dump where he aims, into the corner without an aim.
+int storedDirection = -1;
+void StoreDirection(CAIObject*, int direction) { storedDirection = direction; }
+
 TEST_F(Solver, ShotsLookUpTheListOfTheirAimSector) {
   SOLVER_SetShotQueries({.kindByZone = KindByZone, .dumpBoardOctant = BoardOctant,
-                         .dumpCornerOctant = CornerOctant, .userDumpAim = UserDumpAim});
+                         .dumpCornerOctant = CornerOctant, .userDumpAim = UserDumpAim,
+                         .storeDirection = StoreDirection});
   Words shots, oneTimers;
   for (int aim = 0; aim < SOLVER_SECTORS; ++aim) {
     shots.insert(shots.end(), {260 + aim, 2, 10, 2, 0, 20, 0});
@@ -450,9 +470,13 @@ TEST_F(Solver, ShotsLookUpTheListOfTheirAimSector) {
     SolverQuery query;
     SOLVER_Predict(&query, player);
     const int aim = row.aim >= 0 ? row.aim : AI_OctantToPoint(player, player->Position(), net->Position());
+    storedDirection = -1;
     const SolverAnimData* move = SOLVER_FindShot(query, 0);
     ASSERT_NE(move, nullptr) << row.what;
     EXPECT_EQ(move->animation, 260 + aim) << row.what;
+    EXPECT_EQ(player->stickValues[tPlayer::kShotKindWord], row.kind) << row.what << ": the kind word";
+    const int sector = player->Handedness() == 1 ? AI_OppositeOctant(aim) : aim;
+    EXPECT_EQ(storedDirection, row.kind == 1 ? -1 : AI_AngleOctant(player, CAngle::FromUnits(sector))) << row.what;
   }
   userAim = 3;
   shotKind = 2;
@@ -460,6 +484,7 @@ TEST_F(Solver, ShotsLookUpTheListOfTheirAimSector) {
   SOLVER_Predict(&query, player);
   EXPECT_EQ(SOLVER_FindShot(query, 0)->animation, 260 + AI_AngleOctantMirrored(player, CAngle::FromUnits(3)))
       << "a user's aim";
+  EXPECT_EQ(storedDirection, 3) << "a user's aim is his direction";
   userAim = -1;
 }
 

@@ -129,6 +129,24 @@ TEST_F(UserAssignTest, AThirdPlayerReceivingThePuckGoesToTheUserWhosePlayerIsFar
   EXPECT_EQ(USERASS_ObjectController(slot(1, 1)), -1);
 }
 
+TEST_F(UserAssignTest, AMoverIsTakenOverByTheNearestUserOrTheNextReceiver) {
+  devices(0x0003);
+  const int near = slot(0, 1), far = slot(0, 2), mover = slot(0, 3), other = slot(0, 4);
+  ASSERT_EQ(USERASS_Bind(near, USERASS_Controller(0)), 1);
+  ASSERT_EQ(USERASS_Bind(far, USERASS_Controller(1)), 1);
+  positions[near][0] = 100;
+  positions[far][0] = -900;
+  USERASS_HandOverToMover(mover);
+  EXPECT_EQ(USERASS_Controller(0)->object, mover);
+  EXPECT_EQ(USERASS_Controller(1)->object, far);
+  USERASS_Controller(1)->Buttons() |= USERASS_NEXT_RECEIVER;
+  USERASS_HandOverToMover(other);
+  EXPECT_EQ(USERASS_Controller(1)->object, other) << "the next receiver wins";
+  EXPECT_EQ(USERASS_Controller(1)->Buttons() & USERASS_NEXT_RECEIVER, 0u);
+  USERASS_HandOverToMover(slot(1, 1));
+  EXPECT_EQ(USERASS_ObjectController(slot(1, 1)), -1) << "a team without users";
+}
+
 TEST_F(UserAssignTest, FixedPositionZeroSteersTheGoalieAndTheExtraAttackerWithTheNetEmpty) {
   uint8_t options[USERASS_CONTROLLERS] = {};
   options[5] = 0x02;

@@ -1,0 +1,75 @@
+#pragma once
+// The default data's skeleton and animation set, built as mkdata builds them
+// and loaded as the match start loads them, and the default solver files'
+// rows from their sources.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "anim/anim_init.h"
+#include "anim/banks/player_banks.h"
+#include "anim/skeleton/anim_buffer.h"
+#include "checked_file.h"
+#include "cmn/ai/actions/ai_data_files.h"
+#include "cmn/ai/solver/solver_data.h"
+#include "data_source.h"
+#include "file_fixture.h"
+#include "platform/memory/heap.h"
+#include "platform/runtime/game_timer.h"
+#include "solvergen/solver_writer.h"
+
+class DefaultAnimations {
+ public:
+  // Before the match world is made.
+  void Load() {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(NSMEM_ensureinit());
+    host::setPathRoots("", "", "");
+    ASSERT_TRUE(FILESYS_init(0, 0, 0));
+    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
+    const fs::path out = home.root / "game" / "gamedata";
+    fs::create_directories(out);
+    ASSERT_TRUE(tools::buildSource(data / "skel.skeleton.txt", out));
+    ASSERT_TRUE(tools::buildSource(data / "anims.animset.txt", out));
+    CSkeleton::InitMaxBones(50);
+    InitZYVSkeletons("gamedata/skel.o");
+    InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
+    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  }
+  // After the match world is gone.
+  void Unload() {
+    UnloadPlayerBanks();
+    ANIM_ShutdownMatch();
+    ANIM_HeapShutdown();
+    SKEL_ReleaseAll();
+    FILE_shutdown();
+  }
+  TempHome home;
+};
+
+inline std::vector<int32_t> DefaultSolverRows(const char* name, int width) {
+  namespace fs = std::filesystem;
+  std::string text, error;
+  EXPECT_TRUE(tools::readFile(fs::path(GELVARO_DATA_DIR) / "gamedata" / (std::string(name) + ".solver.txt"), &text,
+                              &error))
+      << error;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(solvergen::BuildSolverFile(text, &bytes, &error)) << error;
+  std::vector<int32_t> words(bytes.size() / 4), rows;
+  if (!words.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
+  EXPECT_TRUE(AIDATA_ParseTable(words, name, {width, SOLVER_MAX_ROWS}, &rows)) << name;
+  return rows;
+}
+
+// The four default files' rows, measured on the scratch player's pose.
+inline void LoadDefaultSolverRows() {
+  SOLVER_AddRows(DefaultSolverRows("shoots.bin", SOLVER_SHOT_WORDS),
+                 DefaultSolverRows("pickups.bin", SOLVER_PICKUP_WORDS),
+                 DefaultSolverRows("puckpick.bin", SOLVER_TABLE_WORDS),
+                 DefaultSolverRows("onetimes.bin", SOLVER_TABLE_WORDS));
+}
