@@ -21,3 +21,13 @@ int FACEOFF_GetState();
 int FACEOFF_Count();
 // The referee's faceoff handling, each AI frame.
 void FACEOFF_Update();
+// Platform ticks (3 an AI frame) since the current faceoff's drop.
+int FACEOFF_GetElapsed();
+// The spot of the current faceoff (centre ice until the spots come with the faceoffs).
+float FACEOFF_GetSpotX();
+float FACEOFF_GetSpotZ();
+// A faceoff is set up and waits for its drop.
+bool FACEOFF_IsActive();
+// The referee stands ready at the faceoff (cleared at each set-up).
+void FACEOFF_SetRefereeReady();
+bool FACEOFF_IsRefereeReady();

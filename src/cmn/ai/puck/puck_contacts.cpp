@@ -41,11 +41,6 @@ constexpr float kDeflectLimit = 80.0f * 3.14159265f / 180.0f;
 
 bool ShotInFlight() { return (RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT) != 0; }
 
-CCollisionGroup* GroupOf(CAIObject* player) {
-  if (player->Kind() == AI_KIND_GOALIE) return static_cast<tGoalie*>(player)->collisionBody;
-  return ACTOR_GetCollisionGroup(player->Handle());
-}
-
 // v rotated by the unit quaternion q (x, y, z, w): q v q*.
 Vector3 Rotate(const Vector4& q, const Vector3& v) {
   const Vector3 u{q.x, q.y, q.z};
@@ -84,6 +79,11 @@ void RoundAndSet(CPuckTrajectory* trajectory, const Vector3& p) {
 }
 
 }  // namespace
+
+CCollisionGroup* PUCK_PlayerGroup(CAIObject* player) {
+  if (player->Kind() == AI_KIND_GOALIE) return static_cast<tGoalie*>(player)->collisionBody;
+  return ACTOR_GetCollisionGroup(player->Handle());
+}
 
 bool PUCK_IsCatchingPart(int kind) { return kind == 3 || kind == 31 || kind == 32 || kind == 34; }
 
@@ -187,7 +187,7 @@ void PUCK_CollidePlayerBodies() {
     tPlayer* player = AI_GetPlayer(handle);
     if (!player) continue;
     player->player.puckTouched = 0;
-    CCollisionGroup* group = GroupOf(player);
+    CCollisionGroup* group = PUCK_PlayerGroup(player);
     const ActionState* action = ACTION_GetState(handle);
     if (player->fields.offIce || !group || (action && action->stateKind == kNoActionKind)) continue;
     const CFVector3 at = player->Position();

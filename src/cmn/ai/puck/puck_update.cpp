@@ -8,8 +8,10 @@
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/puck/puck_carry.h"
 #include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_physics.h"
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle.h"
@@ -91,13 +93,22 @@ void PUCK_Update(tPuck* puck) {
     trajectory->StepPhysics();
     Stage(puck, PUCK_STAGE_FLIGHT, *trajectory);
     if ((RULES_World().shot.flags & RULES_SHOT_IN_FLIGHT) && trajectory->Speed() < kDeadShotSpeed) SHOT_Clear();
-    Stage(puck, PUCK_STAGE_PICKUPS, *trajectory);
+    if (PUCK_IsSettled()) {
+      PUCK_TryPickups();
+      Stage(puck, PUCK_STAGE_PICKUPS, *trajectory);
+    }
     if (puck->puck.owner < 0) {
       PUCK_CollidePlayerBodies();
       Stage(puck, PUCK_STAGE_CONTACTS, *trajectory);
     }
   } else {
-    CPuckReceive::DoFrame();
+    PUCK_GoalieSweep();
+    Stage(puck, PUCK_STAGE_SWEEP, *trajectory);
+    if (puck->puck.owner >= 0) {
+      PUCK_FollowCarrier(puck);
+      Stage(puck, PUCK_STAGE_FOLLOW, *trajectory);
+      CPuckReceive::DoFrame();
+    }
   }
   Stage(puck, PUCK_STAGE_BRANCH, *trajectory);
   if (puck->puck.overTheBoards) {

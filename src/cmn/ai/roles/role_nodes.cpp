@@ -197,9 +197,20 @@ void attackNode(RoleList* list) {
 // Until the offensive coach picks formations, every formation is the root strategy's.
 void strategyNode(RoleList* list) { ROLE_FindNode(list, ROLE_NODE_STRATEGY_ROOT); }
 
+// Until the goalie's stance decisions land, he keeps to the top of his crease.
 void goalieNode(RoleList* list) {
   const Skater* s = skaterOf(list);
-  if (s && s->placementStatus != 0) ROLE_MarkNode(list);
+  if (s && s->placementStatus != 0) {
+    ROLE_MarkNode(list);
+    return;
+  }
+  CAIObject* o = objectOf(list);
+  const auto* biped = dynamic_cast<const tThinkingBiped*>(o);
+  const tNet* net = biped ? biped->GetDefendedNet() : nullptr;
+  if (!net) return;
+  const CFVector3 at = net->Position();
+  constexpr float kCreaseDepth = 96.0f;
+  goTo(o, at.x, at.z > 0.0f ? at.z - kCreaseDepth : at.z + kCreaseDepth, 1, 0, 1, 1.0f);
 }
 
 void puckDrillNode(RoleList* list) {
