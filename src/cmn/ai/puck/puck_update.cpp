@@ -9,6 +9,7 @@
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_carry.h"
+#include "cmn/ai/puck/puck_nets.h"
 #include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_physics.h"
 #include "cmn/ai/puck/puck_pickup.h"
@@ -115,6 +116,7 @@ void PUCK_Update(tPuck* puck) {
     PUCK_WhistleOverBoards();
   } else {
     CAIObject* net = AI_NetWithinRange(trajectory->Position(), kNetRange);
+    if (net) PUCK_CollideNet(puck, net);
     PUCK_CollideBoards(puck);
     Stage(puck, PUCK_STAGE_NETS, *trajectory);
     if (net && static_cast<tNet*>(net)->CrossesMouth(trajectory->state.previousPosition, trajectory->Position())) {

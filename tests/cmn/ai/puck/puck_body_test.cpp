@@ -2,6 +2,14 @@
 // contacts with a player's parts: catch, bounce and glance.
 #include "puck_fixture.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cmn/ai/puck/puck_nets.h"
+#include "cmn/ai/whistle.h"
+
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_physics.h"
@@ -108,6 +116,100 @@ TEST_F(PuckDeflection, ABodyPartTurnsThePuckAndMarksItTouched) {
   EXPECT_LT(Path()->state.velocity.z, 0.0f);
   EXPECT_FLOAT_EQ(Path()->puck.contactValue, 0.5f);
   EXPECT_EQ(COLLIDE_PuckBody()->puckFlags, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The match world with the default data's collision models, the nets' groups among them.
+class PuckNet : public PuckWorld {
+ protected:
+  void SetUp() override {
+    PuckWorld::SetUp();
+    ASSERT_TRUE(NSMEM_ensureinit());
+    host::setPathRoots("", "", "");
+    ASSERT_TRUE(FILESYS_init(0, 0, 0));
+    std::vector<BigfMember> members;
+    for (const char* model : {"player-body", "player-stick", "goalie-body", "goalie-stick", "goalie-lblocker",
+                              "goalie-rblocker", "goalie-ltrapper", "goalie-rtrapper", "net"}) {
+      std::ifstream source(std::string(GELVARO_DATA_DIR "/geomlib/geomlib.viv/") + model + ".gld.txt");
+      const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+      members.push_back({std::string(model) + ".gld", compileGld(text)});
+    }
+    writeArchive(home.root / "game" / "geomlib" / "geomlib.viv", members);
+    GEOMLIB::GeomLib()->Init(&allocator, 200);
+    tPhysicsEngine::Init();
+    ASSERT_TRUE(COLLIDE_LoadModels());
+    for (int handle : {AI_NET_0, AI_NET_1}) {
+      Net(handle).CreateCollisionGroup();
+      ASSERT_NE(Net(handle).CollisionGroup(), nullptr);
+    }
+    for (int kind : {59, 98}) EVENTS_Broadcaster()->AddListener(kind, Record, -1);
+  }
+  void TearDown() override {
+    AI_ShutdownObjects();
+    COLLIDE_FreeModels();
+    tPhysicsEngine::Shutdown();
+    GEOMLIB::GeomLib()->Shutdown();
+    FILE_shutdown();
+    PuckWorld::TearDown();
+  }
+  static tNet& Net(int handle) { return *static_cast<tNet*>(AI_GetObject(handle)); }
+  // The loose puck moves from `from` to `to` this step.
+  static void Sweep(const CFVector3& from, const CFVector3& to) {
+    Path()->InitPosition(from.x, from.y, from.z);
+    Path()->SetPosition(to);
+    Path()->SetVelocity({to.x - from.x, to.y - from.y, to.z - from.z});
+    Puck()->SetOwner(-1);
+  }
+  TempHome home;
+  GameHeapAllocator allocator;
+};
+
+TEST_F(PuckNet, ALoosePuckSettlingOnTopOfTheNetStopsPlayWithCause11) {
+  // The shell's roof is flat at 198 from 2 to 92 behind the -z goal line;
+  // the puck settles onto it too slowly to bounce off.
+  Sweep({0.0f, 205.0f, -4220.0f}, {0.0f, 203.0f, -4220.0f});
+  ASSERT_TRUE(PUCK_CollideNet(Puck(), &Net(AI_NET_0)));
+  EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 1);
+  EXPECT_EQ(g_PlayGlob.rules.pendingCause, 11);
+  EXPECT_EQ(g_PlayGlob.rules.pendingTeam, -1);
+  const SeenEvent* stoppage = Find(48);
+  ASSERT_NE(stoppage, nullptr);
+  EXPECT_EQ(stoppage->args[0], 0);
+  EXPECT_EQ(stoppage->args[1], 11);
+  EXPECT_EQ(Puck()->fields.frameCountdown, PUCK_OUT_OF_PLAY_FRAMES);
+  EXPECT_GE(Path()->Position().y, 198.0f + CPuckBody::kRadius - 0.5f) << "it rests on the roof";
+}
+
+TEST_F(PuckNet, ThePuckOnTheNetIsNoStoppageWhilePlayIsStoppedOrTheNetIsMissed) {
+  GAMEFLOW_SetState(GAMEFLOW_FACEOFF_SETUP);
+  Sweep({0.0f, 208.0f, -4220.0f}, {0.0f, 202.0f, -4220.0f});
+  EXPECT_TRUE(PUCK_CollideNet(Puck(), &Net(AI_NET_0)));
+  GAMEFLOW_SetState(GAMEFLOW_LIVE);
+  Sweep({0.0f, 6.0f, -3600.0f}, {0.0f, 6.0f, -3590.0f});
+  EXPECT_FALSE(PUCK_CollideNet(Puck(), &Net(AI_NET_0)));
+  EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 0);
+  EXPECT_EQ(Count(48), 0);
+}
+
+TEST_F(PuckNet, AFastPuckRingsThePostAndAPuckIntoTheMeshIsHeardThere) {
+  // Just in front of the +z goal line into the post at x = -144 (the net is turned half a turn).
+  Sweep({-300.0f, 40.0f, 4171.0f}, {-100.0f, 40.0f, 4171.0f});
+  ASSERT_TRUE(PUCK_CollideNet(Puck(), &Net(AI_NET_1)));
+  EXPECT_EQ(Count(59), 1);
+  EXPECT_EQ(Count(98), 0);
+  EXPECT_LT(Path()->state.velocity.x, 0.0f) << "it bounced back off the post";
+  EXPECT_EQ(Find(59)->args[0], 1) << "moving out on the side it struck";
+
+  Seen().clear();
+  // Through the mouth into the back of the net.
+  Sweep({0.0f, 40.0f, 4200.0f}, {0.0f, 40.0f, 4400.0f});
+  ASSERT_TRUE(PUCK_CollideNet(Puck(), &Net(AI_NET_1)));
+  EXPECT_EQ(Count(98), 1);
+  EXPECT_EQ(Count(59), 0);
+  EXPECT_LT(Path()->Position().z, 4176.0f + 182.0f) << "held inside the net";
 }
 
 }  // namespace
