@@ -8,6 +8,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
@@ -84,6 +85,8 @@ int FACEOFF_GetElapsed() { return framesSinceDrop * kTicksPerFrame; }
 float FACEOFF_GetSpotX() { return 0.0f; }
 
 float FACEOFF_GetSpotZ() { return 0.0f; }
+
+void FACEOFF_PlacePuckAtSpot() { PUCK_ResetToCentre(); }
 
 bool FACEOFF_IsActive() { return active; }
 

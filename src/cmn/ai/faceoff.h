@@ -26,6 +26,8 @@ int FACEOFF_GetElapsed();
 // The spot of the current faceoff (centre ice until the spots come with the faceoffs).
 float FACEOFF_GetSpotX();
 float FACEOFF_GetSpotZ();
+// The puck still on the current spot, held for the drop and owned by no one.
+void FACEOFF_PlacePuckAtSpot();
 // A faceoff is set up and waits for its drop.
 bool FACEOFF_IsActive();
 // The referee stands ready at the faceoff (cleared at each set-up).

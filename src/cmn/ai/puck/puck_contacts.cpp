@@ -12,6 +12,7 @@
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_physics.h"
 #include "cmn/ai/puck/puck_possession.h"
+#include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
@@ -124,7 +125,10 @@ void PUCK_DeflectOffPlayer(CAIObject* player, tPuck* puck) {
     p = {p.x + kLodgePush * n.x, std::max(0.0f, p.y + kLodgePush * n.y), p.z + kLodgePush * n.z};
     trajectory->SetPosition(p);
   }
-  if (ShotInFlight()) PUCK_NoteShotOnGoal(false, puck, 1);
+  if (ShotInFlight()) {
+    PUCK_NoteShotOnGoal(false, puck, 1);
+    PUCK_ReportBlockedShot(kind, !caught);
+  }
   if (caught) {
     trajectory->puck.contactVector = {at.x, at.y, at.z};
     trajectory->puck.contactValue = 1.0f;

@@ -13,6 +13,7 @@
 #include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_physics.h"
 #include "cmn/ai/puck/puck_pickup.h"
+#include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle.h"
@@ -69,6 +70,7 @@ void PUCK_UpdatePossessionClock(tPuck* puck) {
   if (puck->puck.owner >= 0) {
     PUCK_CountPossession(true, true);
     ZYVBC_BroadcastEvent(kEventCarried, -1, -1, -1, -1);
+    PUCK_CheckZoneEntry(AI_GetObject(puck->puck.owner));
     return;
   }
   if (trajectory->puck.state.bounced) ZYVBC_BroadcastEvent(kEventBounced, -1, -1, -1, -1);

@@ -13,6 +13,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -213,6 +214,8 @@ void goalieNode(RoleList* list) {
   goTo(o, at.x, at.z > 0.0f ? at.z - kCreaseDepth : at.z + kCreaseDepth, 1, 0, 1, 1.0f);
 }
 
+void refereeNode(RoleList* list) { REF_Update(objectOf(list)); }
+
 void puckDrillNode(RoleList* list) {
   CAIObject* o = objectOf(list);
   if (!o) return;
@@ -274,7 +277,7 @@ struct StaticTable {
     rows[18] = row(18, ROLE_EXCLUDE_NOT_ATTACKING | ROLE_WORLD_STOPPED, attackNode, 1);
     rows[104] = row(104, 0xa, strategyNode);
     rows[105] = row(105, 0, goalieNode);
-    rows[106] = row(106, 0, nothing);
+    rows[106] = row(106, 0, refereeNode);
     rows[107] = row(107, 0, puckDrillNode);
     rows[108] = row(108, 0, nothing);
   }
