@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "cmn/ai/coach.h"
+#include "cmn/ai/faceoff.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck_carry.h"
 #include "cmn/ai/puck/puck_nets.h"
+#include "cmn/ai/puck/puck_update.h"
+#include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/whistle.h"
 
 #include "cmn/ai/ai_tuning.h"
@@ -210,6 +216,108 @@ TEST_F(PuckNet, AFastPuckRingsThePostAndAPuckIntoTheMeshIsHeardThere) {
   EXPECT_EQ(Count(98), 1);
   EXPECT_EQ(Count(59), 0);
   EXPECT_LT(Path()->Position().z, 4176.0f + 182.0f) << "held inside the net";
+}
+
+}  // namespace
+
+namespace {
+
+// A loose puck's life through the frame step: it slides into the boards and
+// bounces, rings a post, hangs above the sticks until play stops, flies over
+// the glass, and at last the one player within reach takes it; what the puck
+// keeps survives a snapshot byte for byte.
+class PuckScenario : public PuckNet {
+ protected:
+  void SetUp() override {
+    PuckNet::SetUp();
+    for (int kind : {5, 93}) EVENTS_Broadcaster()->AddListener(kind, Record, -1);
+    if (FACEOFF_GetState() != 0) {
+      GAMEFLOW_SetState(GAMEFLOW_FACEOFF_SETUP);
+      FACEOFF_Start();
+      GAMEFLOW_SetState(GAMEFLOW_LIVE);
+    }
+    for (int frame = 0; frame < 20; ++frame) FACEOFF_Update();
+    // Everyone far outside the rink but player 3, listed alone for team 0.
+    for (int handle = 0; handle < 40; ++handle) Place(handle, -6000.0f, 60.0f * handle);
+    MATCH_GetOnIce(0).lists[1].head = 3;
+    SKATER_Get(3)->sortLinks[1].next = -1;
+    MATCH_GetOnIce(1).lists[1].head = -1;
+  }
+  void TearDown() override {
+    MATCH_GetOnIce(0).lists[1].head = -1;
+    PuckNet::TearDown();
+  }
+  static void Loose(const CFVector3& at, const CFVector3& velocity) {
+    Path()->InitPosition(at.x, at.y, at.z);
+    Path()->SetVelocity(velocity);
+    Path()->SetSpeed(std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z));
+    Puck()->SetOwner(-1);
+    Puck()->puck.overTheBoards = 0;
+    Puck()->fields.frameCountdown = 0;
+    g_PlayGlob.rules.pendingWhistle = 0;
+    g_PlayGlob.rules.pendingCause = 0;
+  }
+  // Frames until the event kind is heard, at most limit.
+  static int FramesUntil(int kind, int limit) {
+    for (int frame = 1; frame <= limit; ++frame) {
+      PUCK_Update(Puck());
+      if (Count(kind) > 0) return frame;
+    }
+    return -1;
+  }
+};
+
+TEST_F(PuckScenario, ALoosePuckBouncesLodgesLeavesAndIsTakenThenSurvivesASnapshot) {
+  // Slides across toward the +x boards and comes back off them.
+  Loose({1500.0f, 6.0f, -1000.0f}, {40.0f, 0.0f, 0.0f});
+  ASSERT_GT(FramesUntil(93, 40), 0);
+  EXPECT_LT(Path()->state.velocity.x, 0.0f);
+  EXPECT_LE(Path()->Position().x, 2040.0f);
+  EXPECT_EQ(Puck()->puck.owner, -1);
+
+  // Along the goal line into the post of the -z net.
+  Loose({-300.0f, 30.0f, -4171.0f}, {60.0f, 0.0f, 0.0f});
+  ASSERT_GT(FramesUntil(59, 10), 0);
+  EXPECT_LT(Path()->state.velocity.x, 0.0f) << "off the post";
+
+  // Held above the sticks (as on a ledge) for 91 frames: cause 5.
+  Loose({0.0f, 100.0f, 2000.0f}, {0.0f, 0.0f, 0.0f});
+  for (int frame = 1; frame <= 91; ++frame) {
+    Path()->InitPosition(0.0f, 100.0f, 2000.0f);
+    PUCK_Update(Puck());
+  }
+  EXPECT_EQ(g_PlayGlob.rules.pendingCause, 5);
+
+  // High and fast at the side glass: over it, cause 10 the next frame.
+  Loose({1900.0f, 600.0f, 0.0f}, {200.0f, 0.0f, 0.0f});
+  PUCK_Update(Puck());
+  EXPECT_EQ(Puck()->puck.overTheBoards, 1);
+  PUCK_Update(Puck());
+  EXPECT_EQ(g_PlayGlob.rules.pendingCause, 10);
+  EXPECT_EQ(Puck()->fields.frameCountdown, PUCK_OUT_OF_PLAY_FRAMES);
+
+  // Dropped loose beside player 3: he takes it and it rides his stick.
+  Loose({20.0f, 6.0f, 500.0f}, {0.0f, 0.0f, 0.0f});
+  Place(3, 0.0f, 500.0f);
+  PUCK_Update(Puck());
+  ASSERT_EQ(Puck()->puck.owner, 3);
+  PUCK_Update(Puck());
+  EXPECT_NEAR(Path()->Position().z, 500.0f + PUCK_CARRY_AHEAD, 1e-2f);
+
+  // The puck's records through a snapshot and back.
+  const PuckFields kept = Puck()->puck;
+  const PuckTrajectoryFields keptPath = Path()->puck;
+  CDesyncChecker stream(8192, 2);
+  stream.SetMode(CDesyncChecker::kWrite, nullptr);
+  ASSERT_TRUE(Puck()->DumpState(&stream));
+  ASSERT_TRUE(Path()->DumpState(&stream));
+  Puck()->puck = PuckFields{};
+  Path()->ResetState();
+  stream.SetMode(CDesyncChecker::kRead, nullptr);
+  ASSERT_TRUE(Puck()->DumpState(&stream));
+  ASSERT_TRUE(Path()->DumpState(&stream));
+  EXPECT_EQ(std::memcmp(&Puck()->puck, &kept, sizeof kept), 0);
+  EXPECT_EQ(std::memcmp(&Path()->puck, &keptPath, sizeof keptPath), 0);
 }
 
 }  // namespace
