@@ -321,3 +321,50 @@ TEST_F(PuckScenario, ALoosePuckBouncesLodgesLeavesAndIsTakenThenSurvivesASnapsho
 }
 
 }  // namespace
+
+namespace {
+
+class PuckSweep : public PuckNet {
+ protected:
+  void SetUp() override {
+    PuckNet::SetUp();
+    // Goalie 18's body stands in as a net's frame at centre ice: posts at x = +-144 on z = 0.
+    tGoalie& goalie = static_cast<tGoalie&>(Object(18));
+    delete goalie.collisionBody;
+    goalie.collisionBody = COLLIDE_CreateNetGroup(g_IdentityMatrix4);
+    for (int handle = 0; handle < 40; ++handle) Place(handle, -6000.0f, 60.0f * handle);
+    MATCH_GetOnIce(0).lists[1].head = 18;
+    SKATER_Get(18)->sortLinks[1].next = -1;
+    MATCH_GetOnIce(1).lists[1].head = -1;
+  }
+  void TearDown() override {
+    MATCH_GetOnIce(0).lists[1].head = -1;
+    PuckNet::TearDown();
+  }
+};
+
+TEST_F(PuckSweep, AGoaliesStickTakesThePuckOffACarrierOfTheOtherTeamOnly) {
+  CCollisionGroup* body = static_cast<tGoalie&>(Object(18)).collisionBody;
+  ASSERT_NE(body, nullptr);
+  ASSERT_GT(body->itemCount, 0);
+  for (int carrier : {3, 22}) {
+    // The path from the carrier to the puck crosses the post at x = -144.
+    Place(18, -150.0f, 0.0f);
+    Place(carrier, -300.0f, 0.0f, 3.14159265f / 2.0f);
+    Puck()->SetOwner(-1);
+    PUCK_TakePossession(&Object(carrier));
+    Path()->InitPosition(-110.0f, 6.0f, 0.0f);
+    PUCK_GoalieSweep();
+    EXPECT_EQ(Puck()->puck.owner, carrier == 3 ? 3 : 18) << carrier;
+    EXPECT_EQ(COLLIDE_PuckBody()->ray.radius, CPuckBody::kRadius) << "the sweep's radius is given back";
+  }
+  // Farther than 60 from the puck the goalie is not tried.
+  Puck()->SetOwner(-1);
+  PUCK_TakePossession(&Object(22));
+  Path()->InitPosition(-110.0f, 6.0f, 0.0f);
+  Place(18, -171.0f, 0.0f);
+  PUCK_GoalieSweep();
+  EXPECT_EQ(Puck()->puck.owner, 22);
+}
+
+}  // namespace
