@@ -171,3 +171,28 @@ TEST_F(PuckPickup, AStoppageTakesThePuckFromItsCarrier) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PuckPickup, ALoosePuckPickedUpFromTheOtherTeamIsReported) {
+  EVENTS_Broadcaster()->AddListener(34, Record, -1);
+  // 22 of team 1 lost it; 3 of team 0 takes the still puck.
+  PuckAt(0.0f, 0.0f);
+  PUCK_TakePossession(&Object(22));
+  Object(22).ReleasePuck(Puck(), 0);
+  Place(3, 0.0f, 0.0f);
+  PuckAt(10.0f, 0.0f);
+  ASSERT_TRUE(PUCK_TryPickup(&Object(3)));
+  ASSERT_EQ(Count(34), 1);
+  EXPECT_EQ(Find(34)->args[0], 3);
+
+  // From his own team's carrier: no report.
+  PUCK_TakePossession(&Object(3));
+  Object(3).ReleasePuck(Puck(), 0);
+  Place(4, 0.0f, 0.0f);
+  PuckAt(10.0f, 0.0f);
+  ASSERT_TRUE(PUCK_TryPickup(&Object(4)));
+  EXPECT_EQ(Count(34), 1);
+}
+
+}  // namespace
