@@ -34,7 +34,6 @@ namespace {
 
 constexpr int kPlayers = 40;
 constexpr float kRestHeight = 6.0f;
-constexpr float kStickReachHeightMargin = 4.0f;
 constexpr float kNetShadowRange = 480.0f;
 constexpr float kContactWindow = 0.5f;
 constexpr int kFaceoffScrambleTicks = 30;
