@@ -196,3 +196,18 @@ TEST_F(PuckPickup, ALoosePuckPickedUpFromTheOtherTeamIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PuckPickup, NoStickReachesThroughTheNet) {
+  // Behind the -z net (its back edge at z = -4333) with the puck just inside it.
+  Place(3, 0.0f, -4360.0f);
+  PuckAt(0.0f, -4325.0f);
+  EXPECT_FALSE(PUCK_CanPickUp(&Object(3), 1));
+  // The same 35 apart in open ice.
+  Place(3, 0.0f, -35.0f);
+  PuckAt(0.0f, 0.0f);
+  EXPECT_TRUE(PUCK_CanPickUp(&Object(3), 1));
+}
+
+}  // namespace
