@@ -6,7 +6,9 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "cmn/ai/actions/solver_data.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff.h"
 #include "cmn/ai/match_teams.h"
@@ -208,6 +210,42 @@ TEST_F(PuckPickup, NoStickReachesThroughTheNet) {
   Place(3, 0.0f, -35.0f);
   PuckAt(0.0f, 0.0f);
   EXPECT_TRUE(PUCK_CanPickUp(&Object(3), 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PuckPickup, APickupMoveTakesThePuckOnlyWithinItsWindow) {
+  SolverAnimData move{};
+  move.moveClass = 0;
+  move.startFrame = 2.0f;
+  LocoAnimNode* node = LOCO_GetAnimNode(3);
+  ASSERT_NE(node, nullptr);
+  auto& player = static_cast<tPlayer&>(Object(3));
+  player.actionRecord = &move;
+  node->endTime = 20.0f;
+  struct Row {
+    float frame;
+    bool taken;
+    int32_t countdown;
+  } rows[] = {{4.0f, true, 0}, {4.9f, true, 0}, {5.0f, false, 15}, {8.0f, false, 12}};
+  for (const Row& row : rows) {
+    node->currentTime = row.frame;
+    move.releaseFrame = row.frame;  // at its contact frame the whole stick reaches
+    Place(3, 0.0f, 0.0f);
+    PuckAt(60.0f, 0.0f);
+    player.fields.frameCountdown = 0;
+    PUCK_ResetPickupFrame(3);
+    EXPECT_EQ(PUCK_TryPickup(&player), row.taken) << row.frame;
+    EXPECT_EQ(player.fields.frameCountdown, row.countdown) << row.frame;
+  }
+  // Away from its contact frame a move's stick reaches nothing.
+  node->currentTime = 4.0f;
+  move.releaseFrame = 10.0f;
+  PUCK_ResetPickupFrame(3);
+  EXPECT_FALSE(PUCK_CanPickUp(&player, 1));
+  player.actionRecord = nullptr;
 }
 
 }  // namespace
