@@ -102,5 +102,7 @@ float MATCHTUNING_GetPickupChance(int level) {
   return kPickupChance[level < 0 ? 0 : level < kLevels ? level : kLevels - 1];
 }
 
+float MATCHTUNING_GetPickupPenalty(int) { return 0.0f; }
+
 MatchTuning g_MatchTuning = MATCHTUNING_Constants();
 MatchTuning& AI_Tuning = g_MatchTuning;

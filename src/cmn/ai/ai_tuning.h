@@ -101,6 +101,9 @@ struct MatchTuning {
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).
 float MATCHTUNING_GetPickupChance(int level);
+// What a team loses of the pickup chance when it picks off a pass (none until
+// the user-side pickup sliders land).
+float MATCHTUNING_GetPickupPenalty(int team);
 
 // The constants of the table with every slot value 0.
 MatchTuning MATCHTUNING_Constants();

@@ -142,6 +142,10 @@ class Coach {
   uint8_t teamIndex = 0;
   int32_t zoneEntryFrames = 0;
   int32_t attackZone = 0;  // 1 offensive, 2 neutral, 3 defensive
+  // The rush counts the offensive coach recounts each step: attackers up
+  // and defenders back (none counted until it lands).
+  int32_t rushAttackers = 0;
+  int32_t rushDefenders = 0;
 
   // Kept beside the record, not streamed with it.
   // Handles of the team's last, second-last and third-last distinct puck

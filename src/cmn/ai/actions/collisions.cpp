@@ -363,6 +363,8 @@ void PCLD_CollidePair(CAIObject* b, CAIObject* a) {
   if (a->Kind() == AI_KIND_GOALIE) ACTION_GetState(b->Handle())->contactWord = 0;
 }
 
+bool PCLD_IsPosePlaced(const CAIObject* player) { return player && PlacedLowerBack(player); }
+
 bool PCLD_CollideBoards(CAIObject* player) {
   CAITrajectory* trajectory = TrajectoryOf(player);
   if (!trajectory) return false;

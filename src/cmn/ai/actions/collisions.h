@@ -33,6 +33,9 @@ int PCLD_BoardRegion(const CFVector3& point, float radius);
 float PCLD_BoardDistance(CFVector3* normal, const CFVector3& point, int region, float radius);
 // 168 beside the benches (region 3, 120 <= |z| <= 1440), else 552.
 float PCLD_WallHeight(const CFVector3& point, int region);
+// The player's pose stands where he skates (a figure the animation does not
+// drive keeps a rest pose at centre ice).
+bool PCLD_IsPosePlaced(const CAIObject* player);
 // The nearer net within the radius (the +z net only when strictly nearer); none.
 CAIObject* AI_NetWithinRange(const CFVector3& point, float radius);
 // The velocity exchange along the unit normal from a toward b (a wall when

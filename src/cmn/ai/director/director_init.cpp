@@ -39,6 +39,7 @@
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/goalie.h"
 #include "cmn/ai/world/world_tables.h"
 #include "cmn/ai/events/game_events.h"
@@ -274,7 +275,12 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
        WHISTLE_Reset();
        RULES_ResetWorld();
      }},
-    {"GOALIE_CreateCollisionGroups", GOALIE_CreateCollisionBodies},
+    {"GOALIE_CreateCollisionGroups",
+     [] {
+       GOALIE_CreateCollisionBodies();
+       for (int handle : {AI_NET_0, AI_NET_1})
+         if (auto* net = dynamic_cast<tNet*>(AI_GetObject(handle))) net->CreateCollisionGroup();
+     }},
     {"CStoryTeller::Init", noNeighbour},
     {"ACTOR_ResetAll",
      [] {

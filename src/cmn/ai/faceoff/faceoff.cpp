@@ -225,6 +225,7 @@ void FACEOFF_SetActive() {
 
 int FACEOFF_IsActive() { return g_AD.faceoff.active != 0 ? 1 : 0; }
 void FACEOFF_SetRefereeReady() { g_AD.faceoff.refereeReady = 1; }
+int FACEOFF_IsRefereeReady() { return g_AD.faceoff.refereeReady != 0 ? 1 : 0; }
 int FACEOFF_GetState() { return g_AD.faceoff.state; }
 void FACEOFF_SetState(int state) { g_AD.faceoff.state = state; }
 int FACEOFF_GetCounter() { return g_AD.faceoff.counter; }

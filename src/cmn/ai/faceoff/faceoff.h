@@ -68,6 +68,8 @@ int FACEOFF_GetSpotZIndex();
 void FACEOFF_SetActive();
 int FACEOFF_IsActive();
 void FACEOFF_SetRefereeReady();
+// The referee stands ready at the faceoff (cleared at each set-up).
+int FACEOFF_IsRefereeReady();
 int FACEOFF_GetState();
 void FACEOFF_SetState(int state);
 int FACEOFF_GetCounter();

@@ -8,6 +8,7 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/match_rules.h"
+#include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
@@ -220,6 +221,7 @@ void GAMEFLOW_Stoppage(int cause) {
   AI_SetWhistle();
   services().RestartPrepare(0);
   FACEOFF_Prepare(1);
+  PUCK_ReleaseAtStoppage();
   REF_OnStoppage(cause);
   services().SkaterClearAttackingTeam();
   g_GameFlow.flags &= ~(GAMEFLOW_FLAG_DECIDED | GAMEFLOW_FLAG_REPLAY_ARMED);

@@ -1,6 +1,7 @@
 // Least puck services: no pass is ever pending until the passes exist.
 #include "cmn/ai/puck/puck.h"
 
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/world/ai_object.h"
@@ -63,7 +64,10 @@ void PUCK_CountPossession(bool playLive, bool carried) {
 
 int32_t PUCK_GetPossessionFrames() { return possessionFrames; }
 
-void PUCK_ResetPossession() { possessionFrames = 0; }
+void PUCK_ResetPossession() {
+  possessionFrames = 0;
+  PUCK_ResetPickupFrames();
+}
 
 int32_t PUCK_GetPickupDelay() {
   const tPuck* puck = AI_GetPuck();

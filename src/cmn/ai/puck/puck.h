@@ -35,6 +35,7 @@ float PUCK_GetFrictionTerm();
 // loose, 0 while play is stopped. Counted once per AI frame.
 void PUCK_CountPossession(bool playLive, bool carried);
 int32_t PUCK_GetPossessionFrames();
+// Also forgets the players' pickup frames (match set-up).
 void PUCK_ResetPossession();
 
 // The frames left before the loose puck may be picked up (1000 after it left play).

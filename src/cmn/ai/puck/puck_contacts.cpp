@@ -12,6 +12,7 @@
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_physics.h"
 #include "cmn/ai/puck/puck_possession.h"
+#include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
@@ -41,11 +42,6 @@ constexpr float kAimLift = 0.75f;
 constexpr float kDeflectLimit = 80.0f * 3.14159265f / 180.0f;
 
 bool ShotInFlight() { return SHOT_IsInFlight(); }
-
-CCollisionGroup* GroupOf(CAIObject* player) {
-  if (player->Kind() == AI_KIND_GOALIE) return static_cast<tGoalie*>(player)->collisionBody;
-  return ACTOR_GetCollisionGroup(player->Handle());
-}
 
 // v rotated by the unit quaternion q (x, y, z, w): q v q*.
 Vector3 Rotate(const Vector4& q, const Vector3& v) {
@@ -86,6 +82,11 @@ void RoundAndSet(CPuckTrajectory* trajectory, const Vector3& p) {
 
 }  // namespace
 
+CCollisionGroup* PUCK_PlayerGroup(CAIObject* player) {
+  if (player->Kind() == AI_KIND_GOALIE) return static_cast<tGoalie*>(player)->collisionBody;
+  return ACTOR_GetCollisionGroup(player->Handle());
+}
+
 bool PUCK_IsCatchingPart(int kind) { return kind == 3 || kind == 31 || kind == 32 || kind == 34; }
 
 void PUCK_DeflectOffPlayer(CAIObject* player, tPuck* puck) {
@@ -125,7 +126,10 @@ void PUCK_DeflectOffPlayer(CAIObject* player, tPuck* puck) {
     p = {p.x + kLodgePush * n.x, std::max(0.0f, p.y + kLodgePush * n.y), p.z + kLodgePush * n.z};
     trajectory->SetPosition(p);
   }
-  if (ShotInFlight()) PUCK_NoteShotOnGoal(false, puck, 1);
+  if (ShotInFlight()) {
+    PUCK_NoteShotOnGoal(false, puck, 1);
+    PUCK_ReportBlockedShot(kind, !caught);
+  }
   if (caught) {
     trajectory->puck.contactVector = {at.x, at.y, at.z};
     trajectory->puck.contactValue = 1.0f;
@@ -188,7 +192,7 @@ void PUCK_CollidePlayerBodies() {
     tPlayer* player = AI_GetPlayer(handle);
     if (!player) continue;
     player->player.puckTouched = 0;
-    CCollisionGroup* group = GroupOf(player);
+    CCollisionGroup* group = PUCK_PlayerGroup(player);
     const ActionState* action = ACTION_GetState(handle);
     if (player->fields.offIce || !group || (action && action->stateKind == kNoActionKind)) continue;
     const CFVector3 at = player->Position();

@@ -4,7 +4,11 @@
 // bounce, controlled deflection or catch off a player.
 
 class CAIObject;
+class CCollisionGroup;
 class tPuck;
+
+// A skater's pool group or a goalie's body; none when he has none.
+CCollisionGroup* PUCK_PlayerGroup(CAIObject* player);
 
 // Part kinds of a player's collision group that catch the puck; every other
 // part deflects it.

@@ -7,6 +7,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -82,8 +83,10 @@ void PUCK_SetRenderFlag(bool held) {
 bool PUCK_TakePossession(CAIObject* player) {
   tPuck* puck = AI_GetPuck();
   if (!player || !puck) return true;
-  PRINT_print(PRINT_GENERAL, "PUCK_TakePossession - object %d takes the puck from %d (-1 loose)\n", player->Handle(),
-              puck->puck.owner);
+  const CFVector3 at = puck->Position();
+  const CFVector3 by = player->Position();
+  PRINT_print(PRINT_GENERAL, "PUCK_TakePossession - object %d at (%.0f, %.0f) takes the puck at (%.0f, %.0f) from %d (-1 loose)\n",
+              player->Handle(), by.x, by.z, at.x, at.z, puck->puck.owner);
   puck->SetOwner(player->Handle());
   SHOT_OnPuckGained(player);
   SHOTCURVES_ClearRating();
@@ -96,7 +99,17 @@ bool PUCK_TakePossession(CAIObject* player) {
   player->OnTakePuck(puck);
   SHOT_Clear();
   PUCK_SetRenderFlag(true);
+  player->fields.frameCountdown = 0;
+  PUCK_ResetPickupFrame(player->Handle());
   return true;
+}
+
+void PUCK_ReleaseAtStoppage() {
+  tPuck* puck = AI_GetPuck();
+  CAIObject* carrier = puck && puck->puck.owner >= 0 ? AI_GetObject(puck->puck.owner) : nullptr;
+  if (!carrier) return;
+  PRINT_print(PRINT_GENERAL, "PUCK_ReleaseAtStoppage - object %d lets the puck go\n", carrier->Handle());
+  carrier->ReleasePuck(puck, 0);
 }
 
 void PUCK_ResetToCentre() {

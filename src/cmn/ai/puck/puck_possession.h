@@ -34,6 +34,8 @@ void PUCK_RecordTouch(CAIObject* player, bool possessionChange);
 void PUCK_TakeCarrierVelocity(CAIObject* carrier);
 // The puck's held flag.
 void PUCK_SetRenderFlag(bool held);
+// At a stoppage the carrier lets the puck go, so that no one holds it into the restart.
+void PUCK_ReleaseAtStoppage();
 // Puck at centre ice, still, held and without owner (live play begins).
 void PUCK_ResetToCentre();
 

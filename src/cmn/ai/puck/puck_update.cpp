@@ -8,8 +8,12 @@
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/puck/puck_carry.h"
+#include "cmn/ai/puck/puck_nets.h"
 #include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_physics.h"
+#include "cmn/ai/puck/puck_pickup.h"
+#include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
@@ -67,6 +71,7 @@ void PUCK_UpdatePossessionClock(tPuck* puck) {
   if (puck->puck.owner >= 0) {
     PUCK_CountPossession(true, true);
     ZYVBC_BroadcastEvent(kEventCarried, -1, -1, -1, -1);
+    PUCK_CheckZoneEntry(AI_GetObject(puck->puck.owner));
     return;
   }
   if (trajectory->puck.state.bounced) ZYVBC_BroadcastEvent(kEventBounced, -1, -1, -1, -1);
@@ -96,19 +101,29 @@ void PUCK_Update(tPuck* puck) {
       SHOT_Clear();
       SHOT_EndPass(PASS_LOOSE, nullptr);
     }
-    Stage(puck, PUCK_STAGE_PICKUPS, *trajectory);
+    if (PUCK_IsSettled()) {
+      PUCK_TryPickups();
+      Stage(puck, PUCK_STAGE_PICKUPS, *trajectory);
+    }
     if (puck->puck.owner < 0) {
       PUCK_CollidePlayerBodies();
       Stage(puck, PUCK_STAGE_CONTACTS, *trajectory);
     }
   } else {
-    CPuckReceive::DoFrame();
+    PUCK_GoalieSweep();
+    Stage(puck, PUCK_STAGE_SWEEP, *trajectory);
+    if (puck->puck.owner >= 0) {
+      PUCK_FollowCarrier(puck);
+      Stage(puck, PUCK_STAGE_FOLLOW, *trajectory);
+      CPuckReceive::DoFrame();
+    }
   }
   Stage(puck, PUCK_STAGE_BRANCH, *trajectory);
   if (puck->puck.overTheBoards) {
     PUCK_WhistleOverBoards();
   } else {
     CAIObject* net = AI_NetWithinRange(trajectory->Position(), kNetRange);
+    if (net) PUCK_CollideNet(puck, net);
     PUCK_CollideBoards(puck);
     Stage(puck, PUCK_STAGE_NETS, *trajectory);
     if (net && static_cast<tNet*>(net)->CrossesMouth(trajectory->state.previousPosition, trajectory->Position())) {

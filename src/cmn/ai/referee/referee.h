@@ -32,6 +32,22 @@ bool REF_IsArmRaised();
 
 // His stand for a faceoff at the spot: on the board side of it, facing it.
 void REF_FaceoffPosition(float spotX, float spotZ, CFVector3* position, CAngle* heading);
+// His stand for the current faceoff's spot.
+void REF_FaceoffPosition(CFVector3* position, CAngle* heading);
+// Put at his stand, still and facing the spot, ready for the drop.
+void REF_PlaceAtFaceoff(CAIObject* referee);
+// Skate to his stand, facing the puck.
+void REF_SkateToFaceoff(CAIObject* referee);
+// Live play: by a faceoff he keeps to a post by the boards, skating
+// backward; otherwise he keeps his target at a pace set by how far the play is.
+void REF_FollowPlay(CAIObject* referee);
+// The speed class (1-3) of his pace toward the play: the play position he
+// would keep in the attacking team's frame (first player of its third sorted
+// list at gz), from his (rx, rz) and the puck's (px, pz), both in that frame.
+int REF_PlaySpeedClass(float rx, float rz, float px, float pz, float gz, bool puckInZone, CFVector3* play);
+// Binds the referee at match start: his record on the ice with his
+// ratings, following the play.
+void REF_Setup();
 // A whistle was requested: the arm goes up (the flags are not read).
 void REF_RaiseArm(int flags);
 // At every stoppage: the arm goes down; he goes to the faceoff, or to the
@@ -46,7 +62,5 @@ void REF_SetFollowPlay();
 void REF_PlaceAtStandby(CAIObject* referee);
 // Skate to the standby point; on arrival he stops there facing -x (phase 6).
 void REF_SkateToStandby(CAIObject* referee);
-// His frame by the phase: toward the side boards (1), to and at the standby
-// point (5, 6). Following the play and the faceoff stand (2-4) wait for the
-// faceoff spot and the play position.
+// His frame by the phase (his role's node runs it every frame).
 void REF_Update(CAIObject* referee);

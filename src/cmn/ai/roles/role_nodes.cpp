@@ -13,6 +13,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -197,10 +198,23 @@ void attackNode(RoleList* list) {
 // Until the offensive coach picks formations, every formation is the root strategy's.
 void strategyNode(RoleList* list) { ROLE_FindNode(list, ROLE_NODE_STRATEGY_ROOT); }
 
+// Until the goalie's stance decisions land, he keeps to the top of his crease.
 void goalieNode(RoleList* list) {
   const Skater* s = skaterOf(list);
-  if (s && s->placementStatus != 0) ROLE_MarkNode(list);
+  if (s && s->placementStatus != 0) {
+    ROLE_MarkNode(list);
+    return;
+  }
+  CAIObject* o = objectOf(list);
+  const auto* biped = dynamic_cast<const tThinkingBiped*>(o);
+  const tNet* net = biped ? biped->GetDefendedNet() : nullptr;
+  if (!net) return;
+  const CFVector3 at = net->Position();
+  constexpr float kCreaseDepth = 96.0f;
+  goTo(o, at.x, at.z > 0.0f ? at.z - kCreaseDepth : at.z + kCreaseDepth, 1, 0, 1, 1.0f);
 }
+
+void refereeNode(RoleList* list) { REF_Update(objectOf(list)); }
 
 void puckDrillNode(RoleList* list) {
   CAIObject* o = objectOf(list);
@@ -263,7 +277,7 @@ struct StaticTable {
     rows[18] = row(18, ROLE_EXCLUDE_NOT_ATTACKING | ROLE_WORLD_STOPPED, attackNode, 1);
     rows[104] = row(104, 0xa, strategyNode);
     rows[105] = row(105, 0, goalieNode);
-    rows[106] = row(106, 0, nothing);
+    rows[106] = row(106, 0, refereeNode);
     rows[107] = row(107, 0, puckDrillNode);
     rows[108] = row(108, 0, nothing);
   }

@@ -12,6 +12,7 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/prediction/ai_prediction.h"
+#include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/sliders/sliders.h"
@@ -198,6 +199,7 @@ void SKATER_ResetWorld() {
   MATCH_ResetTeams();
   ROLE_NewList(&roles[SKATER_REFEREE], ROLE_NODE_REFEREE);
   SKATER_UnpackRatings();
+  REF_Setup();
   // Both starting goalies back in net and the first line set.
   LINECHG_Reset();
   for (int team = 0; team < 2; ++team) LINECHG_SetLine(team, 0, 0);

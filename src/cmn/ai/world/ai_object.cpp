@@ -490,6 +490,23 @@ tNet::tNet(int handle) : CAIObject(handle) {
   Bind();
 }
 
+tNet::~tNet() { delete collisionGroup_; }
+
+void tNet::CreateCollisionGroup() {
+  // The model has its goal line at z = 0 and the net behind it toward -z;
+  // the +z net is turned half a turn.
+  const bool atPlusZ = fields.handle == AI_NET_1;
+  Matrix4 placement = g_IdentityMatrix4;
+  placement(0, 0) = placement(2, 2) = atPlusZ ? -1.0f : 1.0f;
+  placement(3, 2) = atPlusZ ? g_RinkExtents.goalLine : -g_RinkExtents.goalLine;
+  delete collisionGroup_;
+  collisionGroup_ = COLLIDE_CreateNetGroup(placement);
+  if (collisionGroup_ && collisionGroup_->itemCount == 0) {
+    delete collisionGroup_;
+    collisionGroup_ = nullptr;
+  }
+}
+
 void tNet::Place() {
   const float z = g_RinkExtents.goalLine - kNetInset;
   const bool atPlusZ = fields.handle == AI_NET_1;

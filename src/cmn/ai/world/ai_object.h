@@ -213,9 +213,15 @@ class tNet : public CAIObject {
   static constexpr int kMouthEdge = 15;
 
   explicit tNet(int handle);
+  ~tNet() override;
   const char* ClassName() const override { return "tNet"; }
   void Resync() override;
   void Bind() override;
+  // The net's collision group (posts and crossbar, the mesh inside, the
+  // shell) placed at its goal line, replacing the one it had; none before
+  // the collision models are loaded.
+  void CreateCollisionGroup();
+  CCollisionGroup* CollisionGroup() const { return collisionGroup_; }
 
   // First outline edge (0-15; edge 15 not when open is 1) the ground segment
   // crosses, -1 none.
@@ -247,6 +253,7 @@ class tNet : public CAIObject {
   float box_[8]{};
   float mouthZ_ = 0;
   float mouthNormalZ_ = 0;
+  CCollisionGroup* collisionGroup_ = nullptr;
 };
 
 struct BipedFields {

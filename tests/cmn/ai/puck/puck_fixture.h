@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/motion_fixture.h"
@@ -69,4 +70,9 @@ class PuckWorld : public MotionWorld {
   }
   static tPuck* Puck() { return AI_GetPuck(); }
   static CPuckTrajectory* Path() { return PUCKTRJ_Get(); }
+  // No faceoff on, its drop long past (well beyond the scramble after it).
+  static void FaceoffLongOver() {
+    FACEOFF_SetState(FACEOFF_NONE);
+    g_AD.faceoff.endFrame = g_AD.aiFrame - 1000;
+  }
 };

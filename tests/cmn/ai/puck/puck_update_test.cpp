@@ -133,6 +133,8 @@ TEST_F(PuckUpdate, AScoringPuckEndsTheUpdateAfterTheGoalAndOneClockStep) {
 }
 
 TEST_F(PuckUpdate, ThePuckOverTheGlassIsWhistledWithCause10AndSkipsTheNets) {
+  // High above the side boards, out of everyone's reach.
+  Path()->InitPosition(2100.0f, 600.0f, 0.0f);
   Puck()->puck.overTheBoards = 1;
   GAME_SetLastPuckTouch(-1, 0, 0);
   PUCK_Update(Puck());

@@ -47,7 +47,8 @@ TEST_F(Skaters, HandlesTeamsAndGoalies) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->handle, handle);
     EXPECT_EQ(record->energy, 4096);
-    EXPECT_EQ(record->presence, 1);
+    // The referee is set up on the ice; the players wait for their slots.
+    EXPECT_EQ(record->presence, handle == 40 ? 2 : 1) << handle;
     EXPECT_EQ(record->role, SKATER_GetRole(handle));
     EXPECT_EQ(record->role->skater, record);
     const bool goalie = handle == 18 || handle == 19 || handle == 38 || handle == 39;
