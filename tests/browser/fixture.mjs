@@ -24,7 +24,8 @@ export async function waitFor(what, check, limit = 60000) {
 
 // The running game: its port, everything it printed, and its exit code. A
 // home given is used again (a second run of the same player); else a new one.
-export async function startGame(reusedHome) {
+// runSettings are added to the environment (GELVARO_PERIOD_SECONDS...).
+export async function startGame(reusedHome, runSettings = {}) {
   const home = reusedHome ?? mkdtempSync(join(tmpdir(), "gelvaro-browser-"));
   mkdirSync(join(home, "xdg"), { mode: 0o700, recursive: true });
   const game = {
@@ -46,6 +47,7 @@ export async function startGame(reusedHome) {
       GELVARO_HTTP_PORT: "0",
       PRINT_CHANNEL: "general",
       PRINT_DEVICE: "console",
+      ...runSettings,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });

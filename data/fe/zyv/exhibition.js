@@ -1,5 +1,6 @@
 // The exhibition page: choose the home and away teams (or swap them), see
-// their names and overall, choose the level and the period minutes, and Play:
+// their names and overall, choose the level, the period minutes and the tie
+// break, and Play:
 // the set-up session gets ready and, on "ExecuteGame", the page hands the game
 // data and the glean data to the match executor and leaves the set-up.
 import { CONTROL, call, eventLoop, eventTable, fillSelect, get, labelPage, listPairs, put, showFarewell } from "./gelvaro.js";
@@ -21,9 +22,22 @@ async function showSide(side) {
 async function showRules() {
   $("level").value = String(await get(gameData, "Level"));
   $("clock-speed").value = String(await get(gameData, "ClockSpeed"));
+  $("tie-break").value = String(await get(gameData, "TieBreak"));
 }
 
-// The executor starts the match with the set-up; the page then leaves it.
+// The manager's list of the tie-break modes; the mode numbers while it gives none.
+async function tieBreakModes() {
+  try {
+    const modes = listPairs(await call(manager, "GetTieBreakList"));
+    if (modes.length > 0) return modes;
+  } catch {
+    // no list from this manager
+  }
+  return [0, 1, 2, 3, 4, 5].map((mode) => [mode, String(mode)]);
+}
+
+// The executor starts the match with the set-up; the page then leaves it and
+// the tab goes on to the page the game shows now: the load page.
 async function execute() {
   const glean = (await get(provider, "GleanDataInterface")).handle;
   const executors = (await get(CONTROL, "ExecutorServerInterface")).handle;
@@ -32,6 +46,7 @@ async function execute() {
   await call(executor, "ExecuteGame", [{ handle: gameData }, { handle: glean }]);
   await call(provider, "ExitSetup", [0]);
   document.body.dataset.started = "1";
+  window.location.assign("/");
 }
 
 // Events come with the replies; reads run after the put's own reply.
@@ -41,6 +56,7 @@ const table = await eventTable({
   AwayTeamChanged: later(() => showSide("away")),
   LevelChanged: later(showRules),
   ClockSpeedChanged: later(showRules),
+  TieBreakChanged: later(showRules),
   StartGame: () => {},
   ExecuteGame: later(execute),
 });
@@ -60,6 +76,7 @@ fillSelect($("home"), teams);
 fillSelect($("away"), teams);
 fillSelect($("level"), [0, 1, 2, 3].map((level) => [level, String(level + 1)]));
 fillSelect($("clock-speed"), Array.from({ length: 16 }, (_, n) => [n + 5, String(n + 5)]));
+fillSelect($("tie-break"), await tieBreakModes());
 await showSide("home");
 await showSide("away");
 await showRules();
@@ -68,6 +85,7 @@ $("home").addEventListener("change", () => put(gameData, "HomeTeam", Number($("h
 $("away").addEventListener("change", () => put(gameData, "AwayTeam", Number($("away").value)));
 $("level").addEventListener("change", () => put(gameData, "Level", Number($("level").value)));
 $("clock-speed").addEventListener("change", () => put(gameData, "ClockSpeed", Number($("clock-speed").value)));
+$("tie-break").addEventListener("change", () => put(gameData, "TieBreak", Number($("tie-break").value)));
 $("swap").addEventListener("click", async () => {
   await call(gameData, "SwapTeams");
   await showSide("home");
