@@ -3,40 +3,22 @@
 // shows, the game plays the match headless with the two teams chosen and ends
 // with 0. A second journey changes the teams twice and swaps them before Play.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { SCREENSHOTS, launchBrowser, startGame, stopGame, waitFor } from "./fixture.mjs";
+import { test } from "node:test";
+import { SCREENSHOTS, browserSession, openMainMenu, startGame, waitFor } from "./fixture.mjs";
 
 // Short periods, as `make run` plays them.
 const RUN_SETTINGS = { GELVARO_PERIOD_SECONDS: "2" };
 // Tie break 5: a tie after regulation ends the match.
 const TIE_ENDS_MATCH = "5";
 
-let browser;
-const games = [];
-
-before(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const game of games) await stopGame(game);
-});
+const session = browserSession();
 
 // A new game and its exhibition page, set up and ready.
 async function openExhibition() {
   const game = await startGame(undefined, RUN_SETTINGS);
-  games.push(game);
-  const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(game.url);
-  await page.click("#start");
-  await page.waitForURL(/main\.html$/);
-  await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
+  session.games.push(game);
+  const { page, problems } = await openMainMenu(session.browser, game);
   await page.click("#exhibition");
   await page.waitForURL(/exhibition\.html$/);
   await page.waitForSelector("body[data-ready='1']");
