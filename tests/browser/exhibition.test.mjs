@@ -1,7 +1,9 @@
 // The exhibition journeys in headless Chromium: the main menu's Exhibition,
 // two teams chosen, level, period minutes and tie break, Play: the load page
 // shows, the game plays the match headless with the two teams chosen and ends
-// with 0. A second journey changes the teams twice and swaps them before Play.
+// with 0. A second journey changes the teams twice and swaps them, sees the
+// sides' details and changes their choices before Play; a third follows a
+// side's link to the team page.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { test } from "node:test";
@@ -34,8 +36,8 @@ async function choose(page, side, team) {
   await page.waitForSelector(`#${side}[data-shown='${team}']`);
 }
 
-// One rule at a time: its put is answered by its Changed event, after which
-// the page reads the rules back.
+// One choice at a time: its put is answered by its Changed event, after which
+// the page reads the choices back.
 async function chooseRules(page, rules) {
   for (const [select, value] of Object.entries(rules)) {
     await page.selectOption(select, { value });
@@ -91,7 +93,31 @@ test("teams changed twice and swapped before Play reach the match swapped", { ti
   await page.waitForSelector("#away[data-shown='4']");
   assert.deepEqual(await names(page), [away, home]);
 
+  // The side's details follow its team: rating summary, key players,
+  // jerseys, and the team page's address.
+  const ratings = await page.$$eval("#home-ratings dd", (values) => values.map((value) => value.textContent));
+  assert.equal(ratings.length, 5);
+  for (const rating of ratings) assert.ok(Number(rating) >= 50 && Number(rating) <= 99, rating);
+  const keyPlayers = await page.$$eval("#home-key-players li", (items) => items.map((item) => item.textContent));
+  assert.ok(keyPlayers.length >= 1 && keyPlayers.length <= 5, String(keyPlayers));
+  assert.ok((await page.$$("#home-jersey option")).length >= 2);
+  assert.match(await page.getAttribute("#home-team-page", "href"), /team\.html\?team=9$/);
+  // The side values and a pad slot's controller go through the set-up and are read back.
+  await chooseRules(page, { "#home-line-change": "1", "#away-shot-aim": "1", "#home-jersey": "1" });
+  await chooseRules(page, { "#home-slot-0": "0" });
+  assert.equal(await page.inputValue("#away-slot-0"), "6");
+
   await page.click("#play");
   assert.deepEqual(await startedTeams(game), capitals([away, home]));
+  assert.deepEqual(problems, []);
+});
+
+test("the team page link leaves the set-up for that team's lines and roster", { timeout: 300000 }, async () => {
+  const { page, problems } = await openExhibition();
+  await choose(page, "away", 7);
+  await page.click("#away-team-page");
+  await page.waitForURL(/team\.html\?team=7$/);
+  await page.waitForSelector("body[data-team='7']", { timeout: 60000 });
+  assert.equal(await page.inputValue("#team"), "7");
   assert.deepEqual(problems, []);
 });
