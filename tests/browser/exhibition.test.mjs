@@ -93,8 +93,11 @@ test("teams changed twice and swapped before Play reach the match swapped", { ti
   await page.waitForSelector("#away[data-shown='4']");
   assert.deepEqual(await names(page), [away, home]);
 
-  // The side's details follow its team: rating summary, key players,
+  // The side's details follow its team: logo, rating summary, key players,
   // jerseys, and the team page's address.
+  await page.waitForSelector("#home-logo:not(.hidden)");
+  assert.match(await page.getAttribute("#home-logo", "src"), /logo09\.gif$/);
+  assert.equal(await page.$eval("#home-logo", (logo) => logo.naturalWidth), 48);
   const ratings = await page.$$eval("#home-ratings dd", (values) => values.map((value) => value.textContent));
   assert.equal(ratings.length, 5);
   for (const rating of ratings) assert.ok(Number(rating) >= 50 && Number(rating) <= 99, rating);
@@ -106,6 +109,8 @@ test("teams changed twice and swapped before Play reach the match swapped", { ti
   await chooseRules(page, { "#home-line-change": "1", "#away-shot-aim": "1", "#home-jersey": "1" });
   await chooseRules(page, { "#home-slot-0": "0" });
   assert.equal(await page.inputValue("#away-slot-0"), "6");
+
+  await page.screenshot({ path: join(SCREENSHOTS, "exhibition-details.png") });
 
   await page.click("#play");
   assert.deepEqual(await startedTeams(game), capitals([away, home]));
