@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "cmn/leaguelogic/league_file_manager.h"
 #include "host/components/grid_control.h"
 #include "net/play/con_client.h"
+#include "net/play/setup_record.h"
 #include "platform/files/fileloc.h"
 #include "platform/text/wordapi.h"
+#include "captured_prints.h"
 #include "page_object.h"
 #include "settings_fixture.h"
 #include "word_table.h"
@@ -241,12 +244,24 @@ TEST_F(ZyvLeague, StatesAndTheObjectsHandedOut) {
   league->Release();
 }
 
+// The change types the set-up session printed, in order.
+std::vector<int> printedChangeTypes() {
+  std::vector<int> types;
+  static const std::regex kChange("setup - change (\\d+) ");
+  const std::string& text = capturedPrints();
+  for (auto at = std::sregex_iterator(text.begin(), text.end(), kChange); at != std::sregex_iterator(); ++at)
+    types.push_back(std::stoi((*at)[1]));
+  return types;
+}
+
 // The pages' road of an exhibition match: the league server opens the
 // exhibition league, the provider the set-up session; the teams chosen
 // through the game data land in the set-up block with the names the manager
-// gives; the executor starts; leaving the set-up ends the session.
+// gives; the level and the start reach the session as changes; the executor
+// starts; leaving the set-up ends the session.
 TEST_F(ZyvLeague, TheExhibitionRoadSetsUpTheChosenTeamsAndLeavesNoSession) {
   GAMESETUP_Reset(&g_GameSetup);
+  capturePrints(PRINT_SETUP);
   ASSERT_TRUE(CGameExecutorManager::CreateInstance());
   ASSERT_EQ(callMethod(server, "LoadLeagueInternal", {variantInt(0), variantText(nullptr)}), S_OK);
   IDispatch* league = objectOf(server, "LeagueDispatch");
@@ -274,7 +289,12 @@ TEST_F(ZyvLeague, TheExhibitionRoadSetsUpTheChosenTeamsAndLeavesNoSession) {
     EXPECT_EQ(strncasecmp(g_GameSetup.data.teams[side].fullName, full.c_str(), full.size()), 0)
         << side << " " << g_GameSetup.data.teams[side].fullName << " / " << full;
   }
+  EXPECT_EQ(putProperty(gameData, "Level", variantInt(2)), S_OK);
+  EXPECT_EQ(getInt(gameData, "Level"), 2);
   EXPECT_EQ(callMethod(gameData, "ReadyGame", {}), S_OK);
+  // Level 2 brings its usual penalties as a rule change.
+  EXPECT_EQ(printedChangeTypes(), (std::vector<int>{SETUPCHANGE_HOME_TEAM, SETUPCHANGE_AWAY_TEAM, SETUPCHANGE_LEVEL,
+                                                     SETUPCHANGE_RULE, SETUPCHANGE_START}));
   CZYVExecutorServer* executors = CZYVExecutorServer::Create();
   ASSERT_NE(executors, nullptr);
   ASSERT_EQ(executors->LoadExecutorInternal(0), S_OK);

@@ -2,6 +2,7 @@
 // temporary home, and headless Chromium through playwright-core.
 // GELVARO_BUILD_DIR names the build folder (its gelvaro and gamedata/).
 import { spawn } from "node:child_process";
+import { after, before } from "node:test";
 import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -24,7 +25,8 @@ export async function waitFor(what, check, limit = 60000) {
 
 // The running game: its port, everything it printed, and its exit code. A
 // home given is used again (a second run of the same player); else a new one.
-export async function startGame(reusedHome) {
+// runSettings are added to the environment (GELVARO_PERIOD_SECONDS...).
+export async function startGame(reusedHome, runSettings = {}) {
   const home = reusedHome ?? mkdtempSync(join(tmpdir(), "gelvaro-browser-"));
   mkdirSync(join(home, "xdg"), { mode: 0o700, recursive: true });
   const game = {
@@ -46,6 +48,7 @@ export async function startGame(reusedHome) {
       GELVARO_HTTP_PORT: "0",
       PRINT_CHANNEL: "general",
       PRINT_DEVICE: "console",
+      ...runSettings,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -79,4 +82,32 @@ export async function stopGame(game, keepHome = false) {
 
 export async function launchBrowser() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox"], timeout: 60000 });
+}
+
+// One browser for a test file and the games its tests start, all ended after
+// the file: {browser, games}.
+export function browserSession() {
+  const session = { browser: null, games: [] };
+  before(async () => {
+    mkdirSync(SCREENSHOTS, { recursive: true });
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    await session.browser?.close();
+    for (const game of session.games) await stopGame(game);
+  });
+  return session;
+}
+
+// A new tab on the game's title, on to the main menu once the front end is
+// loaded: the page and the page errors it reports.
+export async function openMainMenu(browser, game) {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  await page.goto(game.url);
+  await page.click("#start");
+  await page.waitForURL(/main\.html$/);
+  await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
+  return { page, problems };
 }

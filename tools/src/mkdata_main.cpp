@@ -29,6 +29,7 @@
 #include "data_source.h"
 #include "db_source.h"
 #include "feart/gif_writer.h"
+#include "feart/team_logo.h"
 #include "fnggen/package_members.h"
 #include "gldgen/geometry_members.h"
 #include "word_source.h"
@@ -163,6 +164,33 @@ bool copyTree(const fs::path& source, const fs::path& target) {
   return !error;
 }
 
+// The default teams' logos, "logo%02d.gif" by art id (the team id), drawn
+// from the default database's teams into the front end's logo folder. A data
+// set without that database has none to draw.
+bool buildTeamLogos(const fs::path& source, const fs::path& target) {
+  const fs::path teams = source / "db" / "db.viv" / "gelvaro.dbgen";
+  std::error_code exists;
+  if (!fs::exists(teams, exists)) return true;
+  std::string text;
+  std::string error;
+  tools::DatabaseSource database;
+  const fs::path folder = target / "fe" / "zyv" / "images2" / "logos";
+  std::error_code made;
+  fs::create_directories(folder, made);
+  bool ok = !made && tools::readFile(teams, &text, &error) && tools::readDatabaseSource(text, &database, &error);
+  if (made) error = made.message();
+  for (size_t n = 0; ok && n < database.teams.size(); ++n) {
+    const tools::DatabaseTeam& team = database.teams[n];
+    char name[32];
+    std::snprintf(name, sizeof name, "logo%02d.gif", team.id);
+    std::vector<uint8_t> gif;
+    ok = feart::BuildTeamLogo(team.id, team.abbreviation, &gif, &error) && tools::writeFile(folder / name, gif, &error);
+  }
+  if (!ok) std::fprintf(stderr, "mkdata: unable to draw the team logos: %s\n", error.c_str());
+  else std::printf("mkdata: %s: %zu team logos\n", folder.c_str(), database.teams.size());
+  return ok;
+}
+
 // A source that is a readable folder, and a target that does not lie inside
 // it (the copy would then copy itself); false, said on stderr, otherwise.
 bool checkFolders(const fs::path& source, const fs::path& target) {
@@ -199,7 +227,7 @@ int main(int argc, char** argv) {
   tools::start();
   fs::path source = argv[1];
   fs::path target = argv[2];
-  if (!checkFolders(source, target) || !copyTree(source, target)) return 1;
+  if (!checkFolders(source, target) || !copyTree(source, target) || !buildTeamLogos(source, target)) return 1;
   host::RegistryStore machine;
   host::RegistryValue language;
   language.text = "English";

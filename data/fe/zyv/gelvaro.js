@@ -157,7 +157,9 @@ function iconPath(folder) {
 
 // Draws a grid control's snapshot into element (a <table>); a header click
 // sorts the column through the game's comparators, a second click reverses.
-export async function drawGrid(element, handle) {
+// Options: byKey, the columns that sort by their cells' hidden values (dates
+// shown in words); onChange, called after a sort or a selection is drawn.
+export async function drawGrid(element, handle, options = {}) {
   const grid = (await request({ op: "readGrid", handle })).result;
   const head = document.createElement("tr");
   grid.columns.forEach((column, index) => {
@@ -165,8 +167,9 @@ export async function drawGrid(element, handle) {
     cell.textContent = column.caption;
     cell.addEventListener("click", async () => {
       const descending = grid.sort[0] === index && !grid.sort[1];
-      await request({ op: "sortGrid", handle, column: index, descending });
-      await drawGrid(element, handle);
+      await request({ op: "sortGrid", handle, column: index, descending, byKey: options.byKey?.includes(index) ?? false });
+      await drawGrid(element, handle, options);
+      await options.onChange?.();
     });
     head.append(cell);
   });
@@ -186,7 +189,8 @@ export async function drawGrid(element, handle) {
       td.append(document.createTextNode(cell.text));
       td.addEventListener("click", async () => {
         await request({ op: "selectGrid", handle, row: rowIndex, column: columnIndex });
-        await drawGrid(element, handle);
+        await drawGrid(element, handle, options);
+        await options.onChange?.();
       });
       row.append(td);
     });

@@ -16,6 +16,8 @@ await call(CONTROL, "SetGlobalEventTable", [{ handle: table }]);
 await labelPage();
 document.getElementById("exhibition").disabled = false;
 document.getElementById("exhibition").addEventListener("click", () => window.location.assign("exhibition.html"));
+document.getElementById("leagues").disabled = false;
+document.getElementById("leagues").addEventListener("click", () => window.location.assign("leagues.html"));
 document.getElementById("settings").disabled = false;
 document.getElementById("settings").addEventListener("click", () => window.location.assign("settings.html"));
 document.getElementById("teams").disabled = false;

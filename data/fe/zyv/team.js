@@ -183,7 +183,10 @@ const provider = (await get(league, "ProviderInterface")).handle;
 const gameData = (await get(provider, "GameDataInterface")).handle;
 for (const key of ["roster", "lines", "undressed"]) grids[key] = (await request({ op: "newGrid" })).result.handle;
 
-fillSelect($("team"), listPairs(await call(gameData, "GetTeamList", [0])));
+// A team named in the address ("team.html?team=N", from the exhibition page) is shown first.
+fillSelect($("team"), listPairs(await call(gameData, "GetTeamList", [0])),
+  new URLSearchParams(window.location.search).get("team") ?? undefined);
+if ($("team").selectedIndex < 0) $("team").selectedIndex = 0;
 team = Number($("team").value) || 0;
 fillSelect($("filter"), listPairs(await call(manager, "GetPlayerPositionList")), 0);
 fillSelect($("rating"), listPairs(await call(manager, "GetAttributeList", [0])), 0);

@@ -280,7 +280,7 @@ int GridControl::compareTexts(IGridComparator* comparator, const std::string& a,
   return caseInsensitive(a, b);
 }
 
-HRESULT GridControl::Sort(int32_t column, bool descending) {
+HRESULT GridControl::Sort(int32_t column, bool descending, bool byKey) {
   if (column < 0 || column >= static_cast<int32_t>(columns.size())) return E_INVALIDARG;
   IGridComparator* comparator = columns[static_cast<size_t>(column)].comparator;
   if (comparator) comparator->AddRef();  // a comparator may be replaced while it runs
@@ -288,9 +288,9 @@ HRESULT GridControl::Sort(int32_t column, bool descending) {
   for (size_t n = 0; n < order.size(); ++n) order[n] = n;
   std::vector<size_t> merged(order.size());
   auto before = [&](size_t right, size_t left) {
-    const std::string& a = rows[right][static_cast<size_t>(column)].text;
-    const std::string& b = rows[left][static_cast<size_t>(column)].text;
-    int sign = compareTexts(comparator, a, b);
+    const GridSnapshot::Cell& a = rows[right][static_cast<size_t>(column)];
+    const GridSnapshot::Cell& b = rows[left][static_cast<size_t>(column)];
+    int sign = byKey ? compareTexts(comparator, a.hidden, b.hidden) : compareTexts(comparator, a.text, b.text);
     return descending ? sign > 0 : sign < 0;
   };
   // Bottom-up merge: a right element goes first only when strictly before,

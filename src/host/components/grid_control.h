@@ -128,9 +128,11 @@ class GridControl final : public com::IDispatch, public IGridControl {
 
   // The page sorts the rows by a column: a stable merge sort through the
   // column's comparator, or else the control's own order (numbers as
-  // numbers, other texts by case-insensitive bytes). The selection follows
-  // its row. E_INVALIDARG for a column that does not exist.
-  com::HRESULT Sort(int32_t column, bool descending);
+  // numbers, other texts by case-insensitive bytes). byKey orders by the
+  // cells' hidden values instead of their shown texts (a date shown in words
+  // with its sortable number hidden). The selection follows its row.
+  // E_INVALIDARG for a column that does not exist.
+  com::HRESULT Sort(int32_t column, bool descending, bool byKey = false);
   GridSnapshot Snapshot() const;
 
   // Bounds of the model (a page or the program asking for more is refused).

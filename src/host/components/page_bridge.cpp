@@ -548,7 +548,10 @@ struct PageBridge::Session {
       if (op == "sortGrid") {
         const json& descending = member(request, "descending");
         if (!descending.is_null() && !descending.is_boolean()) return refuse("descending is a boolean");
-        *status = grid->Sort(column, descending.is_boolean() && descending.get<bool>());
+        const json& byKey = member(request, "byKey");
+        if (!byKey.is_null() && !byKey.is_boolean()) return refuse("byKey is a boolean");
+        *status = grid->Sort(column, descending.is_boolean() && descending.get<bool>(),
+                             byKey.is_boolean() && byKey.get<bool>());
         return true;
       }
       if (!integer(member(request, "row"), "row", &row)) return false;

@@ -11,7 +11,7 @@
 //                                           the program calling one queues an event
 //   newGrid  {}                             a grid control
 //   readObject {handle}   readGrid {handle}
-//   sortGrid {handle, column, descending}   selectGrid {handle, row, column}
+//   sortGrid {handle, column, descending, byKey}   selectGrid {handle, row, column}
 //   release  {handle}
 // Handle 1 is the control object. Values are null, booleans, 32-bit integers,
 // texts and {"handle": n} for an object. A reply carries "result" and

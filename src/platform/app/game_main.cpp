@@ -178,6 +178,8 @@ void runMatch() {
   // The headless start plays the set-up a run setting names, or the default
   // exhibition, set up through a local set-up session.
   NETSETUP_SetUpHeadlessMatch(&g_GameSetup);
+  PRINT_print(PRINT_GENERAL, "GameMain - starting %.28s against %.28s\n", g_GameSetup.data.teams[0].fullName,
+              g_GameSetup.data.teams[1].fullName);
   step("GAME_start");
   GAME_start();
   step("main loop");

@@ -130,6 +130,24 @@ TEST_F(GridControlTest, TheControlsOwnOrderComparesNumbersAsNumbers) {
   EXPECT_EQ(grid->Sort(5, false), E_INVALIDARG);
 }
 
+TEST_F(GridControlTest, SortingByKeyOrdersByTheHiddenValues) {
+  // Dates shown in words, their keys (years since 1900, month 0-11, day) hidden.
+  const std::pair<const char*, const char*> dates[] = {
+      {"May 5, 2004", "1040405"}, {"Jan 12, 2010", "1100012"}, {"Dec 30, 1999", "991130"}, {"Feb 1, 2004", "1040101"}};
+  api->SetColumn(0, "Created", 1);
+  for (int32_t row = 0; row < 4; ++row) {
+    api->SetCell(row, 0, dates[row].first, GRID_SHOWN_TEXT);
+    api->SetCell(row, 0, dates[row].second, GRID_HIDDEN_VALUE);
+  }
+  ASSERT_EQ(grid->Sort(0, false, true), S_OK);
+  EXPECT_EQ(column(0), (std::vector<std::string>{"Dec 30, 1999", "Feb 1, 2004", "May 5, 2004", "Jan 12, 2010"}));
+  ASSERT_EQ(grid->Sort(0, true, true), S_OK);
+  EXPECT_EQ(column(0), (std::vector<std::string>{"Jan 12, 2010", "May 5, 2004", "Feb 1, 2004", "Dec 30, 1999"}));
+  // By the shown words the order is alphabetical.
+  ASSERT_EQ(grid->Sort(0, false), S_OK);
+  EXPECT_EQ(column(0), (std::vector<std::string>{"Dec 30, 1999", "Feb 1, 2004", "Jan 12, 2010", "May 5, 2004"}));
+}
+
 TEST_F(GridControlTest, CellsKeepTheirHiddenValuesIconsAndCaptions) {
   fill({{"Ann Lee", "17"}, {"Bob Ray", "23"}});
   api->SetIconFolder("fe/icons");

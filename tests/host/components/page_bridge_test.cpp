@@ -266,6 +266,7 @@ TEST_F(PageBridgeTest, GridsAreMadeSortedSelectedAndRead) {
             R"({"hresult":0,"result":{"columns":[],"iconFolder":"","icons":{},"rows":[],"selection":[-1,-1],"sort":[-1,0]}})");
   EXPECT_EQ(bridge.Handle(R"({"op":"sortGrid","handle":2,"column":0})").find("\"hresult\":-2147024809"),
             1u);  // no such column
+  EXPECT_EQ(bridge.Handle(R"({"op":"sortGrid","handle":2,"column":0,"byKey":1})").rfind("{\"error\":", 0), 0u);
   EXPECT_EQ(bridge.Handle(R"({"op":"selectGrid","handle":2,"row":-1,"column":-1})"), R"({"hresult":0,"result":null})");
   EXPECT_EQ(bridge.Handle(R"({"op":"readObject","handle":2})").rfind("{\"error\":", 0), 0u);
 }
