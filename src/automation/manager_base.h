@@ -5,8 +5,6 @@
 // Every operation opens the team's roster brain for the call and commits
 // before it returns; nothing is kept between calls. The virtual operations
 // keep the class-table order of the managers (after the grid data source's).
-// Trade screens, statistics grids, saved grids and option lists answer
-// E_NOTIMPL here for now.
 
 #include <cstdint>
 
@@ -156,6 +154,14 @@ class ManagerBase : public GridDataSource {
   virtual int32_t HookB();
   virtual void HookC() = 0;
   virtual void HookD();
+  // The trade page's proposal (the page object of two sides, three item slots
+  // each): between two teams through the trade brain, whose acceptance check
+  // is set to acceptanceCheck for it; between a team and the free-agent pool
+  // as signings and releases. tradeResult: 0 done, 1 or 2 the roster cannot
+  // lose a skater or goalie, 5 the roster is full, 9 refused (a pick with the
+  // pool, the pool full, a proposal naming no real team, pick or player), or
+  // the trade brain's answer. Always S_OK.
+  HRESULT ProposeTrade(IDispatch* proposal, int32_t* tradeResult, int32_t acceptanceCheck);
   // 114, 115: save-file naming and the referee and rink list.
   virtual HRESULT FindFreeSaveFileName(int32_t kind, char* folder, char* name);
   virtual HRESULT GetRefereeRinkList(BSTR* list);

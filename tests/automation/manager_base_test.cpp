@@ -25,6 +25,7 @@
 #include "page_object.h"
 #include "platform/text/wordapi.h"
 #include "settings_fixture.h"
+#include "test_manager.h"
 #include "word_table.h"
 
 namespace {
@@ -62,32 +63,6 @@ TEST(LineAddress, EveryTypeAtItsFirstAndLastPlaces) {
         << row.type << " " << row.number << " " << row.position;
     EXPECT_EQ(kind, -7);
   }
-}
-
-// The base with the game mode's operations answered simply.
-class TestManager final : public ManagerBase {
- public:
-  HRESULT get_SettingsInterface(IDispatch** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT SaveGameSettings(IDispatch*) override { return E_NOTIMPL; }
-  HRESULT LoadGameSettings(IDispatch*) override { return S_OK; }
-  HRESULT FillTeamStatsGrid(int32_t, int32_t, int32_t, IDispatch*, int32_t) override { return E_NOTIMPL; }
-  HRESULT FillPlayerStatsGrid(int32_t, int32_t, int32_t, int32_t, IDispatch*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetStatsModeList(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetTeamList(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetManageableTeamList(BSTR*) override { return E_NOTIMPL; }
-  void HookC() override {}
-};
-
-std::string ansi(BSTR text) {
-  if (!text) return "(null)";
-  std::string out(SysStringLen(text) * 2 + 1, '\0');
-  WideToAnsi(text, SysStringLen(text), out.data(), static_cast<uint32_t>(out.size()));
-  out.resize(std::strlen(out.c_str()));
-  SysFreeString(text);
-  return out;
 }
 
 class ManagerBaseTest : public RosterFixtureTest {
@@ -519,7 +494,7 @@ TEST_F(ManagerBaseTest, TheExhibitionManagerAnswersByName) {
   EXPECT_EQ(call("GetStatsModeList", {}, DISPATCH_METHOD, &result), S_OK);
   EXPECT_EQ(ansi(result.bstrVal), "1,w403,2,w404");
   EXPECT_EQ(call("InitTradeRosterGrid", {variantInt(0), variantInt(0), variantObject(nullptr)}, DISPATCH_METHOD, &result),
-            E_NOTIMPL);
+            S_FALSE);
   EXPECT_EQ(call("LineEntry", {variantInt(FIXTURE_TEAM)}, DISPATCH_METHOD, &result), DISP_E_BADPARAMCOUNT);
   IDispatch* createPlayer = nullptr;
   EXPECT_EQ(exhibition->get_CreatePlayerInterface(&createPlayer), S_OK);

@@ -1,0 +1,43 @@
+#pragma once
+// The manager base with the game mode's operations answered simply (the
+// statistics fillers are the base's, at the year the test gives), and the
+// ANSI text of a list or message a member handed out (freed here).
+
+#include <cstring>
+#include <string>
+
+#include "automation/manager_base.h"
+
+namespace automation_test {
+
+using namespace host::com;
+
+class TestManager final : public ManagerBase {
+ public:
+  HRESULT get_SettingsInterface(IDispatch** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT SaveGameSettings(IDispatch*) override { return E_NOTIMPL; }
+  HRESULT LoadGameSettings(IDispatch*) override { return S_OK; }
+  HRESULT FillTeamStatsGrid(int32_t, int32_t, int32_t, IDispatch*, int32_t) override { return E_NOTIMPL; }
+  HRESULT FillPlayerStatsGrid(int32_t, int32_t, int32_t, int32_t, IDispatch*, int32_t) override { return E_NOTIMPL; }
+  HRESULT GetStatsModeList(BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetTeamList(BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetManageableTeamList(BSTR*) override { return E_NOTIMPL; }
+  void HookC() override {}
+};
+
+inline std::string ansi(BSTR text) {
+  if (!text) return "(null)";
+  std::string out(SysStringLen(text) * 2 + 1, '\0');
+  WideToAnsi(text, SysStringLen(text), out.data(), static_cast<uint32_t>(out.size()));
+  out.resize(std::strlen(out.c_str()));
+  SysFreeString(text);
+  return out;
+}
+
+}  // namespace automation_test
+
+using automation_test::ansi;
+using automation_test::TestManager;
