@@ -233,11 +233,13 @@ HRESULT ExhibitionManager::LoadGameSettings(IDispatch*) { return S_OK; }
 
 HRESULT ExhibitionManager::get_SettingsInterface(IDispatch** out) { return QueryDispatch(settings, IID_IZYVSettings, out); }
 
-// The statistics grids are filled once the base has its fillers.
-HRESULT ExhibitionManager::FillTeamStatsGrid(int32_t, int32_t, int32_t, IDispatch*, int32_t) { return E_NOTIMPL; }
+HRESULT ExhibitionManager::FillTeamStatsGrid(int32_t view, int32_t data, int32_t mode, IDispatch* grid, int32_t year) {
+  return ManagerBase::FillTeamStatsGrid(view, data, mode, grid, year);
+}
 
-HRESULT ExhibitionManager::FillPlayerStatsGrid(int32_t, int32_t, int32_t, int32_t, IDispatch*, int32_t) {
-  return E_NOTIMPL;
+HRESULT ExhibitionManager::FillPlayerStatsGrid(int32_t team, int32_t position, int32_t type, int32_t mode,
+                                               IDispatch* grid, int32_t year) {
+  return ManagerBase::FillPlayerStatsGrid(team, position, type, mode, grid, year);
 }
 
 HRESULT ExhibitionManager::GetStatsModeList(BSTR* list) {

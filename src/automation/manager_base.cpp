@@ -219,50 +219,24 @@ HRESULT ManagerBase::put_PKStrategy(int32_t t, int32_t v) { return PutStrategy(t
 
 HRESULT ManagerBase::ResetTeamStrategy(int32_t) { return S_OK; }
 
-// ---- Option lists, statistics and trade grids: not built yet ----
+// ---- Lists the game mode leaves empty or forwards ----
 
-HRESULT ManagerBase::GetOffensiveStrategyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetOffensiveQuickPlayList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetPPStrategyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetPKStrategyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetDefensiveStrategyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetDefensiveQuickPlayList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetDefensiveForecheckList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetStrategyTypeList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetCameraTypeList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetControlIndicatorList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::InitTeamStatsGrid(IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::RefreshTeamStatsGrid(IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::SaveTeamStatsGrid(IDispatch*, BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::InitPlayerStatsGrid(int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::RefreshPlayerStatsGrid(int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::SavePlayerStatsGrid(IDispatch*, BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetLeagueViewList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetConfDivList(int32_t, BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetPlayerStatsTypeList(BSTR*) { return E_NOTIMPL; }
 HRESULT ManagerBase::GetRefTypeList(BSTR* list) { return GetRefereeRinkList(list); }
 HRESULT ManagerBase::GetRinkTypeList(BSTR* list) { return GetRefereeRinkList(list); }
 HRESULT ManagerBase::GetPlayoffFormatList(BSTR* list) {
   *list = nullptr;
   return S_OK;
 }
-HRESULT ManagerBase::GetSimLevelList(BSTR*) { return E_NOTIMPL; }
 HRESULT ManagerBase::SaveViewRosterStatsGrid(IDispatch* grid, BSTR* message) { return SavePlayerStatsGrid(grid, message); }
 HRESULT ManagerBase::GetAggregateTeamOptionsList(int32_t, int32_t, int32_t, int32_t, BSTR* list) {
   *list = nullptr;
   return S_OK;
 }
 HRESULT ManagerBase::GetPlayerStatsTeamList(BSTR* list) { return GetTeamList(list); }
-HRESULT ManagerBase::GetSkillLevelList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetTieBreakList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetMinorPenaltyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetPlayerTypeList(BSTR*) { return E_NOTIMPL; }
 HRESULT ManagerBase::GetAllstarFormatList(BSTR* list) {
   *list = nullptr;
   return S_OK;
 }
-HRESULT ManagerBase::FindFreeSaveFileName(int32_t, char*, char*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetRefereeRinkList(BSTR*) { return E_NOTIMPL; }
 
 int32_t ManagerBase::HookA() { return 0; }
 int32_t ManagerBase::HookB() { return 0; }

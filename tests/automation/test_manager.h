@@ -20,8 +20,13 @@ class TestManager final : public ManagerBase {
   }
   HRESULT SaveGameSettings(IDispatch*) override { return E_NOTIMPL; }
   HRESULT LoadGameSettings(IDispatch*) override { return S_OK; }
-  HRESULT FillTeamStatsGrid(int32_t, int32_t, int32_t, IDispatch*, int32_t) override { return E_NOTIMPL; }
-  HRESULT FillPlayerStatsGrid(int32_t, int32_t, int32_t, int32_t, IDispatch*, int32_t) override { return E_NOTIMPL; }
+  HRESULT FillTeamStatsGrid(int32_t view, int32_t data, int32_t mode, IDispatch* grid, int32_t year) override {
+    return ManagerBase::FillTeamStatsGrid(view, data, mode, grid, year);
+  }
+  HRESULT FillPlayerStatsGrid(int32_t team, int32_t position, int32_t type, int32_t mode, IDispatch* grid,
+                              int32_t year) override {
+    return ManagerBase::FillPlayerStatsGrid(team, position, type, mode, grid, year);
+  }
   HRESULT GetStatsModeList(BSTR*) override { return E_NOTIMPL; }
   HRESULT GetTeamList(BSTR*) override { return E_NOTIMPL; }
   HRESULT GetManageableTeamList(BSTR*) override { return E_NOTIMPL; }
