@@ -3,6 +3,7 @@
 // would put the file elsewhere or read arguments never passed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/components/grid_control.h"
+#include "host/files/file_path.h"
 #include "page_object.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
@@ -24,8 +26,17 @@ namespace fs = std::filesystem;
 
 class SavedGrid : public ::testing::Test {
  protected:
+  // Each test has a user folder of its own (tests may run side by side).
   void SetUp() override {
     ASSERT_TRUE(NSMEM_ensureinit());
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    savedDataHome = previous ? previous : "";
+    hadDataHome = previous != nullptr;
+    char pattern[] = "/tmp/gelvaro-saved-grid-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dataHome = pattern;
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    host::setPathRoots("", "", "");
     FILELOC_initfolders();
     folder = FILELOC_makepath(FILELOC_USER, false) + "Saved Grids";
     fs::remove_all(folder);
@@ -34,7 +45,12 @@ class SavedGrid : public ::testing::Test {
   }
   void TearDown() override {
     grid->Release();
-    fs::remove_all(folder);
+    fs::remove_all(dataHome);
+    if (hadDataHome)
+      setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    host::setPathRoots("", "", "");
     WORDAPI_freetables();
   }
   void LoadWords(const std::string& teamNames) {
@@ -65,6 +81,8 @@ class SavedGrid : public ::testing::Test {
   TestManager manager;
   host::GridControl* grid = nullptr;
   std::string folder;
+  std::string dataHome, savedDataHome;
+  bool hadDataHome = false;
 };
 
 TEST_F(SavedGrid, TheFirstNumberNotYetAFileIsFree) {
