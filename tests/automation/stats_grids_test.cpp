@@ -200,6 +200,22 @@ TEST_F(StatsGrids, GridCallsOnPageObjectsThatAreNoGridsAnswerFalse) {
   EXPECT_EQ(message, nullptr);
 }
 
+// Page arguments outside every view, team, position and mode fill empty or
+// whole grids, never more rows than the league has.
+TEST_F(StatsGrids, PageArgumentsOutsideTheirRangesAreHarmless) {
+  ASSERT_EQ(manager.InitTeamStatsGrid(grid), S_OK);
+  for (int32_t view : {-1, 99, 2147483647, -2147483647 - 1})
+    for (int32_t mode : {0, 3, -7}) {
+      ASSERT_EQ(manager.FillTeamStatsGrid(view, 0, mode, grid, YEAR), S_OK);
+      EXPECT_LE(Rows(), size_t(TEAMS)) << view << " " << mode;
+    }
+  for (int32_t position : {-1, 4, 9, 2147483647}) {
+    ASSERT_EQ(manager.InitPlayerStatsGrid(position, grid), S_OK);
+    for (int32_t team : {-5, 255, 10000})
+      EXPECT_EQ(manager.FillPlayerStatsGrid(team, position, 0, 1, grid, YEAR), S_OK) << team << " " << position;
+  }
+}
+
 // Every column both ways, checked against the comparators' rules.
 TEST_F(StatsGrids, EveryColumnSortsBothWaysByItsRule) {
   struct Grid {

@@ -359,6 +359,22 @@ TEST_F(TradeScreens, FillTradeGridPlayerRowChangesOnlyTheName) {
   EXPECT_EQ(grid->Snapshot().rows[2][3].text, "F. Last5");
 }
 
+// Page arguments outside every team, row and round fill nothing wrong.
+TEST_F(TradeScreens, GridArgumentsOutsideTheirRangesAreHarmless) {
+  WriteTeam(ValidTeam(), TEAM_A);
+  ASSERT_EQ(manager.InitTradeRosterGrid(1, 0, grid), S_OK);
+  for (int32_t team : {-1, NO_TEAM, 99999, -2147483647 - 1}) {
+    EXPECT_EQ(manager.FillTradeRosterGrid(team, 1, 0, grid), S_OK) << team;
+    EXPECT_EQ(Rows(), 0) << team;
+  }
+  for (int32_t row : {-1, 2147483647})
+    for (int32_t pick : {-1, 300, 2147483647}) {
+      manager.FillTradeGridDraftRow(row, 99, pick, grid);
+      manager.FillTradeGridPlayerRow(row, TEAM_A, idAt(TEAM_A, 0), 0, 0, grid, 0);
+    }
+  EXPECT_EQ(Rows(), 0);
+}
+
 class FranchiseLeague : public LeagueSeasonMode {
  public:
   FranchiseLeague() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {}
