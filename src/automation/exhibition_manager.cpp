@@ -15,7 +15,6 @@
 #include "automation/zyv_settings.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/league/records/league_team_info_reader.h"
-#include "cmn/league/records/league_team_links.h"
 #include "net/play/con_client.h"
 #include "net/play/data_cache.h"
 #include "net/play/setup_record.h"
@@ -176,6 +175,7 @@ const std::vector<DispatchObject::Member>& managerMembers() {
       {"TeamCanTrade", typelib::M, on<&EM::TeamCanTrade>},
       {"GetTradeCreatorTeamList", typelib::M, on<&EM::GetPlayerStatsTeamList>},
       {"GetTradePartnerTeamList", typelib::M, on<&EM::GetTradePartnerTeamList>},
+      {"ProposeTrade", typelib::M, on<&EM::ProposeTradeOfPage>},
       {"InitTradeRosterGrid", typelib::M, on<&MB::InitTradeRosterGrid>},
       {"FillTradeRosterGrid", typelib::M, on<&MB::FillTradeRosterGrid>},
       {"FillTradeGridPlayerRow", typelib::M, fillTradeGridPlayerRow},
@@ -233,11 +233,13 @@ HRESULT ExhibitionManager::LoadGameSettings(IDispatch*) { return S_OK; }
 
 HRESULT ExhibitionManager::get_SettingsInterface(IDispatch** out) { return QueryDispatch(settings, IID_IZYVSettings, out); }
 
-// The statistics grids are filled once the base has its fillers.
-HRESULT ExhibitionManager::FillTeamStatsGrid(int32_t, int32_t, int32_t, IDispatch*, int32_t) { return E_NOTIMPL; }
+HRESULT ExhibitionManager::FillTeamStatsGrid(int32_t view, int32_t data, int32_t mode, IDispatch* grid, int32_t year) {
+  return ManagerBase::FillTeamStatsGrid(view, data, mode, grid, year);
+}
 
-HRESULT ExhibitionManager::FillPlayerStatsGrid(int32_t, int32_t, int32_t, int32_t, IDispatch*, int32_t) {
-  return E_NOTIMPL;
+HRESULT ExhibitionManager::FillPlayerStatsGrid(int32_t team, int32_t position, int32_t type, int32_t mode,
+                                               IDispatch* grid, int32_t year) {
+  return ManagerBase::FillPlayerStatsGrid(team, position, type, mode, grid, year);
 }
 
 HRESULT ExhibitionManager::GetStatsModeList(BSTR* list) {
@@ -285,9 +287,13 @@ HRESULT ExhibitionManager::FillPlayerStatsGridOfPage(int32_t team, int32_t posit
   return FillPlayerStatsGrid(team, position, type, mode, grid, 2002);
 }
 
+HRESULT ExhibitionManager::ProposeTradeOfPage(IDispatch* proposal, int32_t* tradeResult) {
+  return ProposeTrade(proposal, tradeResult, 0);
+}
+
 HRESULT ExhibitionManager::GetTradePartnerTeamList(int32_t originatorTeamID, BSTR* list) {
   LeagueTeamRecord originator{};
-  if (originatorTeamID >= 0 && originatorTeamID <= 255 && LeagueTeamLinks_Read(originatorTeamID).tableKind >= 0)
+  if (LeagueTeamExists(originatorTeamID))
     LeagueTeamInfoReader().ReadTeam(originatorTeamID, &originator);
   BuildTeamListText(originator.league, list, true, true, true, originatorTeamID);
   return S_OK;

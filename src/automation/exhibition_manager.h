@@ -49,6 +49,8 @@ class ExhibitionManager final : public ManagerBase, public host::com::DispatchOb
   // The teams of the originator's league group, all-star and created teams
   // left out, the originator too, with "all" at the end.
   HRESULT GetTradePartnerTeamList(int32_t originatorTeamID, BSTR* list);
+  // The page's proposal, carried out without being judged (acceptance check 0).
+  HRESULT ProposeTradeOfPage(IDispatch* proposal, int32_t* tradeResult);
   HRESULT GetCustomTeamList(BSTR* list);
 
   // IZYVExhManager: saved highlights. The grid lists no files (there is no

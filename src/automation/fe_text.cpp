@@ -9,6 +9,7 @@
 #include "automation/level_sets.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "host/components/grid_control.h"
+#include "platform/runtime/print.h"
 #include "platform/settings/settings.h"
 #include "platform/text/name_hash.h"
 #include "platform/text/wordapi.h"
@@ -197,27 +198,37 @@ int FindTeamLeagueGroup(int32_t team) {
   return 0;
 }
 
-void FormatWordTextNumber(const char* format, const char* text, int32_t number, char* dst, size_t capacity) {
+bool FormatWordChecked(const char* format, const char* kinds, const WordArgument* args, char* dst, size_t capacity) {
+  if (!format || !kinds) return false;
   std::string out;
-  bool textUsed = false;
-  bool numberUsed = false;
-  for (const char* at = format ? format : ""; *at; ++at) {
-    if (at[0] == '%' && at[1] == '%') {
-      out += '%';
-      ++at;
-    } else if (at[0] == '%' && at[1] == 's' && !textUsed) {
-      out += text ? text : "";
-      textUsed = true;
-      ++at;
-    } else if (at[0] == '%' && (at[1] == 'd' || at[1] == 'i') && !numberUsed) {
-      out += std::to_string(number);
-      numberUsed = true;
-      ++at;
-    } else {
+  size_t used = 0;
+  for (const char* at = format; *at; ++at) {
+    if (at[0] != '%') {
       out += *at;
+      continue;
     }
+    const char conversion = at[1];
+    ++at;
+    if (conversion == '%') {
+      out += '%';
+      continue;
+    }
+    if ((conversion != 's' && conversion != 'd') || kinds[used] != conversion) return false;
+    const WordArgument& arg = args[used++];
+    out += conversion == 's' ? (arg.text ? arg.text : "") : std::to_string(arg.number);
   }
   copyText(dst, capacity, out.c_str());
+  return true;
+}
+
+void FormatWordOrFallback(int word, const char* fallback, const char* kinds, const WordArgument* args, char* dst,
+                          size_t capacity, const char* caller) {
+  const char* format = WORDAPI_text(0, word);
+  if (format && *format && std::strcmp(format, WORDAPI_MISSING) != 0 &&
+      FormatWordChecked(format, kinds, args, dst, capacity))
+    return;
+  PRINT_print(PRINT_GENERAL, "%s - word %d is no format of \"%s\"; the built-in one is used\n", caller, word, kinds);
+  FormatWordChecked(fallback, kinds, args, dst, capacity);
 }
 
 void FormatTeamRecordLine(int32_t index, int32_t n, char* dst, size_t capacity) {
@@ -226,7 +237,8 @@ void FormatTeamRecordLine(int32_t index, int32_t n, char* dst, size_t capacity) 
   reader.ReadTeam(index, &record);
   char abbreviation[sizeof(record.abbreviation) + 1] = {};
   std::memcpy(abbreviation, record.abbreviation, sizeof(record.abbreviation));
-  FormatWordTextNumber(WORDAPI_text(0, 1665), abbreviation, n + 1, dst, capacity);
+  const WordArgument args[] = {{abbreviation}, {nullptr, n + 1}};
+  FormatWordOrFallback(1665, "%s round %d", "sd", args, dst, capacity, "FormatTeamRecordLine");
 }
 
 void TruncateText(char* text, int n) {

@@ -50,10 +50,24 @@ int CopyDisplayName(const char* src, char* dst, int n);
 int FindTeamLeagueGroup(int32_t team);
 // Word 1665 (a text, then a number) with the team's abbreviation and n + 1.
 void FormatTeamRecordLine(int32_t index, int32_t n, char* dst, size_t capacity);
-// Formats a word holding one text and one number conversion ("%s", "%d" or
-// "%i", in either order, "%%" for a percent sign); any other conversion is
-// copied as it stands, so a word can never read past the two arguments.
-void FormatWordTextNumber(const char* format, const char* text, int32_t number, char* dst, size_t capacity);
+
+// One argument of a word format: a text for "%s", a number for "%d".
+struct WordArgument {
+  const char* text = nullptr;
+  int32_t number = 0;
+};
+// Formats a format word of the data with the arguments its caller passes.
+// kinds names them in order ('s' a text, 'd' a number); the word may hold
+// those conversions in that order, fewer of them, and "%%". A word holding
+// any other conversion, one out of order or more than kinds allows is
+// refused: false, dst untouched. The result is cut to fit (never between
+// the bytes of a conversion's output and the terminator).
+bool FormatWordChecked(const char* format, const char* kinds, const WordArgument* args, char* dst, size_t capacity);
+// FormatWordChecked of word `word` of table 0; a word it refuses (or a
+// missing one) gives way to the built-in fallback, with a debug print
+// naming the caller.
+void FormatWordOrFallback(int word, const char* fallback, const char* kinds, const WordArgument* args, char* dst,
+                          size_t capacity, const char* caller);
 
 // A text of n or more characters is cut to n - 1; null is left alone.
 void TruncateText(char* text, int n);

@@ -49,14 +49,17 @@ void wordList(const int* words, size_t count, BSTR* list) {
   for (size_t n = 0; n < count; ++n) AppendWordItem(words[n], static_cast<int32_t>(n), list, n + 1 < count);
 }
 
-// The player's names; false when the record read back is another player.
-bool readPlayerNames(int32_t playerID, LeaguePlayerRecord* record) {
+}  // namespace
+
+bool ReadExistingPlayer(int32_t playerID, LeaguePlayerRecord* record) {
   if (LeaguePlayerLinks_Read(playerID).tableKind < 0) return false;
   LeaguePlayerInfoReader().ReadPlayer(playerID, record);
   return record->playerIndex == playerID;
 }
 
-}  // namespace
+bool LeagueTeamExists(int32_t teamID) {
+  return teamID >= 0 && teamID <= 255 && LeagueTeamLinks_Read(teamID).tableKind >= 0;
+}
 
 int32_t AttributeDisplayValue(int32_t rating) { return std::clamp(rating + 50, 50, 99); }
 
@@ -124,7 +127,7 @@ int32_t GridDataSource::GetTeamInfoEx(int32_t teamID, int32_t history, IDispatch
 int32_t GridDataSource::GetPlayerFullName(int32_t playerID, BSTR* name) {
   if (playerID < 0) return S_OK;
   LeaguePlayerRecord record{};
-  if (!readPlayerNames(playerID, &record)) return S_FALSE;
+  if (!ReadExistingPlayer(playerID, &record)) return S_FALSE;
   char text[600];
   std::snprintf(text, sizeof text, "%s %s", record.firstName, record.lastName);
   *name = AnsiToWide(text);
@@ -134,7 +137,7 @@ int32_t GridDataSource::GetPlayerFullName(int32_t playerID, BSTR* name) {
 int32_t GridDataSource::GetPlayerShortName(int32_t playerID, BSTR* name) {
   if (playerID < 0) return S_OK;
   LeaguePlayerRecord record{};
-  if (!readPlayerNames(playerID, &record)) return S_FALSE;
+  if (!ReadExistingPlayer(playerID, &record)) return S_FALSE;
   char text[300];
   std::snprintf(text, sizeof text, "%c. %s", record.firstName[0], record.lastName);
   *name = AnsiToWide(text);
@@ -256,12 +259,12 @@ int32_t GridDataSource::GetPlayerInfoEx(int32_t teamContext, int32_t playerID, I
   } else if (teamContext < 0) {
     if (leagueType != LEAGUE_TYPE_CREATED_DATA && League_IsActive() && LeaguePlayerLinks_ReadLeague(playerID).tableKind < 0)
       return S_FALSE;
-    if (!readPlayerNames(playerID, &record)) return S_FALSE;
+    if (!ReadExistingPlayer(playerID, &record)) return S_FALSE;
   } else {
     rosterPosition = RosterBrain(teamContext).FindPositionById(playerID);
     if (rosterPosition < 0) {
       if (!readRookie()) return S_FALSE;
-    } else if (!readPlayerNames(playerID, &record)) {
+    } else if (!ReadExistingPlayer(playerID, &record)) {
       return S_FALSE;
     }
   }

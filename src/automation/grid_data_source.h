@@ -14,11 +14,17 @@ class IGridControl;
 class LastWordComparator;
 class PositionComparator;
 class HeightComparator;
+struct LeaguePlayerRecord;
 
 // A stored rating (0..49) as the pages show it: rating + 50 within 50..99.
 int32_t AttributeDisplayValue(int32_t rating);
 // A player's morale as the pages show it: morale + 100 within 50..99.
 int32_t MoraleDisplayValue(int32_t morale);
+
+// The player's record; false when the league tables hold no such player.
+bool ReadExistingPlayer(int32_t playerID, LeaguePlayerRecord* record);
+// Whether the league tables hold the team (team indexes are bytes).
+bool LeagueTeamExists(int32_t teamID);
 
 constexpr int32_t ROOKIE_CONTEXT = 1000;
 constexpr int32_t FREE_AGENT_TEAM = 10000;

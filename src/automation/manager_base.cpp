@@ -7,6 +7,7 @@
 #include <string>
 
 #include "automation/fe_text.h"
+#include "automation/grid_cells.h"
 #include "automation/grid_comparators.h"
 #include "automation/page_values.h"
 #include "automation/team_performance.h"
@@ -18,7 +19,6 @@
 #include "cmn/league/records/league_roster_info_reader.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_team_info_writer.h"
-#include "cmn/league/records/league_team_links.h"
 #include "cmn/leaguelogic/line_slots.h"
 #include "cmn/leaguelogic/roster_brain.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
@@ -75,7 +75,7 @@ bool resolveLine(int32_t type, int32_t number, int32_t position, int32_t* kind, 
 // known by its missing link (and indexes are bytes).
 bool readTeam(int32_t teamID, LeagueTeamRecord* record) {
   *record = {};
-  if (teamID < 0 || teamID > 255 || LeagueTeamLinks_Read(teamID).tableKind < 0) return false;
+  if (!LeagueTeamExists(teamID)) return false;
   LeagueTeamInfoReader().ReadTeam(teamID, record);
   return record->teamIndex == teamID;
 }
@@ -103,19 +103,6 @@ int32_t statusIcon(int32_t status) {
   static constexpr int32_t kIcons[] = {-1, 6, 8, 9, 10, 5, 7};
   if (status <= 0) return -1;
   return status < static_cast<int32_t>(std::size(kIcons)) ? kIcons[status] : 5;
-}
-
-void setText(host::IGridControl* grid, int32_t row, int32_t column, const char* text) {
-  grid->SetCell(row, column, text, host::GRID_SHOWN_TEXT);
-}
-void setNumber(host::IGridControl* grid, int32_t row, int32_t column, int32_t value, int32_t kind) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  grid->SetCell(row, column, text, kind);
-}
-
-void column(host::IGridControl* grid, int32_t index, int word, int32_t display) {
-  grid->SetColumn(index, word ? WORDAPI_text(0, word) : "", display);
 }
 
 constexpr const char* kRosterIcons[] = {"icon_hero.gif",    "icon_shooter.gif", "icon_sniper.gif", "icon_hitter.gif",
@@ -232,58 +219,24 @@ HRESULT ManagerBase::put_PKStrategy(int32_t t, int32_t v) { return PutStrategy(t
 
 HRESULT ManagerBase::ResetTeamStrategy(int32_t) { return S_OK; }
 
-// ---- Option lists, statistics and trade grids: not built yet ----
+// ---- Lists the game mode leaves empty or forwards ----
 
-HRESULT ManagerBase::GetOffensiveStrategyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetOffensiveQuickPlayList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetPPStrategyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetPKStrategyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetDefensiveStrategyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetDefensiveQuickPlayList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetDefensiveForecheckList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetStrategyTypeList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetCameraTypeList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetControlIndicatorList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::InitTeamStatsGrid(IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::RefreshTeamStatsGrid(IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::SaveTeamStatsGrid(IDispatch*, BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::InitPlayerStatsGrid(int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::RefreshPlayerStatsGrid(int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::SavePlayerStatsGrid(IDispatch*, BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetLeagueViewList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetConfDivList(int32_t, BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetPlayerStatsTypeList(BSTR*) { return E_NOTIMPL; }
 HRESULT ManagerBase::GetRefTypeList(BSTR* list) { return GetRefereeRinkList(list); }
 HRESULT ManagerBase::GetRinkTypeList(BSTR* list) { return GetRefereeRinkList(list); }
 HRESULT ManagerBase::GetPlayoffFormatList(BSTR* list) {
   *list = nullptr;
   return S_OK;
 }
-HRESULT ManagerBase::GetSimLevelList(BSTR*) { return E_NOTIMPL; }
 HRESULT ManagerBase::SaveViewRosterStatsGrid(IDispatch* grid, BSTR* message) { return SavePlayerStatsGrid(grid, message); }
 HRESULT ManagerBase::GetAggregateTeamOptionsList(int32_t, int32_t, int32_t, int32_t, BSTR* list) {
   *list = nullptr;
   return S_OK;
 }
 HRESULT ManagerBase::GetPlayerStatsTeamList(BSTR* list) { return GetTeamList(list); }
-HRESULT ManagerBase::GetSkillLevelList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetTieBreakList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetMinorPenaltyList(BSTR*) { return E_NOTIMPL; }
-HRESULT ManagerBase::InitTradeRosterGrid(int32_t, int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::FillTradeGridPlayerRow(int32_t, int32_t, int32_t, int32_t, int32_t, IDispatch*, int32_t) {
-  return E_NOTIMPL;
-}
-HRESULT ManagerBase::FillTradeGridDraftRow(int32_t, int32_t, int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::FillTradeRosterGrid(int32_t, int32_t, int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::FillTradeGridFreeAgentRows(int32_t, int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::FillTradeGridRosterRows(int32_t, int32_t, int32_t, IDispatch*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetPlayerTypeList(BSTR*) { return E_NOTIMPL; }
 HRESULT ManagerBase::GetAllstarFormatList(BSTR* list) {
   *list = nullptr;
   return S_OK;
 }
-HRESULT ManagerBase::FindFreeSaveFileName(int32_t, char*, char*) { return E_NOTIMPL; }
-HRESULT ManagerBase::GetRefereeRinkList(BSTR*) { return E_NOTIMPL; }
 
 int32_t ManagerBase::HookA() { return 0; }
 int32_t ManagerBase::HookB() { return 0; }
@@ -591,14 +544,14 @@ HRESULT ManagerBase::InitEditLinesRosterGrid(int32_t rating, int32_t isgoalie, I
   host::IGridControl* control = GridControlOf(grid);
   if (!control) return S_FALSE;
   control->Reset();
-  column(control, 0, kWordCaptain, 1);
-  column(control, 1, 104, 0);
-  column(control, 2, 223, 1);
-  column(control, 3, 2521, 0);
-  column(control, 4, 0, 1);
-  column(control, 5, StatColumnWordId(isgoalie == 1, rating), 1);
-  column(control, 5, 0, 1);
-  column(control, 5, 0, 1);
+  GridSetWordColumn(control, 0, kWordCaptain, 1);
+  GridSetWordColumn(control, 1, 104, 0);
+  GridSetWordColumn(control, 2, 223, 1);
+  GridSetWordColumn(control, 3, 2521, 0);
+  GridSetWordColumn(control, 4, 0, 1);
+  GridSetWordColumn(control, 5, StatColumnWordId(isgoalie == 1, rating), 1);
+  GridSetWordColumn(control, 5, 0, 1);
+  GridSetWordColumn(control, 5, 0, 1);
   control->SetComparator(3, lastWordComparator);
   control->SetComparator(2, positionComparator);
   GridSetIcons(control, kRosterIcons);
@@ -631,23 +584,23 @@ HRESULT ManagerBase::FillLinesGrid(int32_t teamID, int32_t rating, int32_t isgoa
     if ((roster.GetPosition(pos) == 4) != goalies) continue;
     const bool dressed = roster.IsDressed(pos);
     if (undressedOnly ? dressed : skipUndressed && !dressed) continue;
-    setText(control, row, 0,
+    GridSetText(control, row, 0,
             roster.IsCaptain(pos) ? WORDAPI_text(0, kWordCaptain)
             : roster.IsAlternateCaptain(pos) ? WORDAPI_text(0, kWordAlternate)
                                              : "");
-    setNumber(control, row, 1, roster.GetJersey(pos), host::GRID_SHOWN_TEXT);
-    setText(control, row, 2, WORDAPI_text(0, PositionWordId(roster.GetPosition(pos))));
+    GridSetNumber(control, row, 1, roster.GetJersey(pos), host::GRID_SHOWN_TEXT);
+    GridSetText(control, row, 2, WORDAPI_text(0, PositionWordId(roster.GetPosition(pos))));
     char first[256], last[256], name[600];
     roster.GetFirstName(pos, first, sizeof first);
     roster.GetLastName(pos, last, sizeof last);
     std::snprintf(name, sizeof name, "%c. %s", first[0], last);
-    setText(control, row, 3, name);
-    setText(control, row, 4, "");
+    GridSetText(control, row, 3, name);
+    GridSetText(control, row, 4, "");
     control->ClearCellIcons(row, 4);
-    setText(control, row, 5, "");
+    GridSetText(control, row, 5, "");
     control->ClearCellIcons(row, 5);
     if (kind >= 0) {
-      setNumber(control, row, 5, clampedRating(roster, pos, kind) + 50, host::GRID_SHOWN_TEXT);
+      GridSetNumber(control, row, 5, clampedRating(roster, pos, kind) + 50, host::GRID_SHOWN_TEXT);
     } else if (statusView && !undressedOnly) {
       int32_t shown = 0;
       auto add = [&](int32_t icon) {
@@ -661,7 +614,7 @@ HRESULT ManagerBase::FillLinesGrid(int32_t teamID, int32_t rating, int32_t isgoa
         if (clampedRating(roster, pos, RATING_SHPW) >= 40) add(1);
       }
     }
-    setNumber(control, row, 0, pos, host::GRID_HIDDEN_VALUE);
+    GridSetNumber(control, row, 0, pos, host::GRID_HIDDEN_VALUE);
     control->SetCell(row, 1, dressed ? "1" : "0", host::GRID_HIDDEN_VALUE);
     ++row;
   }
@@ -684,20 +637,20 @@ HRESULT ManagerBase::InitRosterGrid(int32_t position, IDispatch* grid) {
   host::IGridControl* control = GridControlOf(grid);
   if (!control) return S_FALSE;
   control->Reset();
-  column(control, 0, 0, 1);
-  column(control, 1, 35, 0);
-  column(control, 2, 3432, 1);
-  column(control, 3, 103, 0);
-  column(control, 4, 105, 1);
+  GridSetWordColumn(control, 0, 0, 1);
+  GridSetWordColumn(control, 1, 35, 0);
+  GridSetWordColumn(control, 2, 3432, 1);
+  GridSetWordColumn(control, 3, 103, 0);
+  GridSetWordColumn(control, 4, 105, 1);
   static constexpr int kShared[] = {1095, 1096, 1098, 1106};
   static constexpr int kGoalie[] = {2065, 1109, 1714, 1715, 1716, 1717, 1724, 2959, 113, 114};
   static constexpr int kSkater[] = {2295, 1102, 2065, 1097, 1099, 1100, 1101, 1712, 4511, 1103, 1105, 1107, 113, 114};
-  for (size_t n = 0; n < std::size(kShared); ++n) column(control, 6 + static_cast<int32_t>(n), kShared[n], 1);
+  for (size_t n = 0; n < std::size(kShared); ++n) GridSetWordColumn(control, 6 + static_cast<int32_t>(n), kShared[n], 1);
   const bool goalies = position == 3;
   const int* words = goalies ? kGoalie : kSkater;
   const size_t count = goalies ? std::size(kGoalie) : std::size(kSkater);
-  for (size_t n = 0; n < count; ++n) column(control, 10 + static_cast<int32_t>(n), words[n], 1);
-  column(control, 5, goalies ? 417 : 115, 1);
+  for (size_t n = 0; n < count; ++n) GridSetWordColumn(control, 10 + static_cast<int32_t>(n), words[n], 1);
+  GridSetWordColumn(control, 5, goalies ? 417 : 115, 1);
   control->SetSortColumn(0, 1);
   control->Release();
   return RefreshRosterGrid(position, grid);
@@ -728,21 +681,21 @@ HRESULT ManagerBase::FillRosterGrid(int32_t teamID, int32_t position, IDispatch*
                                       : !goalie && player.position != 3;
     if (!keep) continue;
     char text[600];
-    setNumber(control, row, 1, roster.playerIndex[n], host::GRID_HIDDEN_VALUE);
+    GridSetNumber(control, row, 1, roster.playerIndex[n], host::GRID_HIDDEN_VALUE);
     std::snprintf(text, sizeof text, "%s %s", player.firstName, player.lastName);
-    setText(control, row, 1, text);
-    setText(control, row, 2, abbreviation);
-    setNumber(control, row, 3, roster.jersey[n], host::GRID_SHOWN_TEXT);
-    setText(control, row, 4, WORDAPI_text(0, PositionWordId(player.position)));
-    setText(control, row, 5, WORDAPI_text(0, player.hand == 0 ? 1084 : 1085));
+    GridSetText(control, row, 1, text);
+    GridSetText(control, row, 2, abbreviation);
+    GridSetNumber(control, row, 3, roster.jersey[n], host::GRID_SHOWN_TEXT);
+    GridSetText(control, row, 4, WORDAPI_text(0, PositionWordId(player.position)));
+    GridSetText(control, row, 5, WORDAPI_text(0, player.hand == 0 ? 1084 : 1085));
     const int* bytes = goalie ? kGoalieBytes : kSkaterBytes;
     const int32_t count = goalie ? static_cast<int32_t>(std::size(kGoalieBytes)) : static_cast<int32_t>(std::size(kSkaterBytes));
     for (int32_t b = 0; b < count; ++b)
-      setNumber(control, row, 6 + b, player.RatingElement(bytes[b]) + 50, host::GRID_SHOWN_TEXT);
+      GridSetNumber(control, row, 6 + b, player.RatingElement(bytes[b]) + 50, host::GRID_SHOWN_TEXT);
     StatsBrain_FormatHeight(text, sizeof text, player.height, true);
-    setText(control, row, 6 + count, text);
+    GridSetText(control, row, 6 + count, text);
     StatsBrain_FormatWeight(text, sizeof text, player.weight);
-    setText(control, row, 7 + count, text);
+    GridSetText(control, row, 7 + count, text);
     ++row;
   }
   control->Release();
@@ -759,7 +712,7 @@ HRESULT ManagerBase::RefreshRosterGrid(int32_t position, IDispatch* grid) {
   control->SetComparator(columns.weightColumn, leadingNumberComparator);
   int32_t rows = 0;
   control->GetRowCount(&rows);
-  for (int32_t row = 0; row < rows; ++row) setNumber(control, row, 0, row + 1, host::GRID_SHOWN_TEXT);
+  for (int32_t row = 0; row < rows; ++row) GridSetNumber(control, row, 0, row + 1, host::GRID_SHOWN_TEXT);
   control->Release();
   return S_OK;
 }

@@ -5,9 +5,8 @@
 // Every operation opens the team's roster brain for the call and commits
 // before it returns; nothing is kept between calls. The virtual operations
 // keep the class-table order of the managers (after the grid data source's).
-// Trade screens, statistics grids, saved grids and option lists answer
-// E_NOTIMPL here for now.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "automation/grid_data_source.h"
@@ -23,6 +22,9 @@ class LeadingNumberComparator;
 class TextComparator;
 class CZYVCreatePlayer;
 class CZYVCreateTeam;
+
+// The capacity of the folder and name buffers of FindFreeSaveFileName.
+constexpr size_t SAVE_PATH_BYTES = 260;
 
 // A page's line address (type 1..10, number and position counted from 1) as
 // a line-slot kind and a place in it; false when the address names no place.
@@ -156,7 +158,19 @@ class ManagerBase : public GridDataSource {
   virtual int32_t HookB();
   virtual void HookC() = 0;
   virtual void HookD();
-  // 114, 115: save-file naming and the referee and rink list.
+  // The trade page's proposal (the page object of two sides, three item slots
+  // each): between two teams through the trade brain, whose acceptance check
+  // is set to acceptanceCheck for it; between a team and the free-agent pool
+  // as signings and releases. tradeResult: 0 done, 1 or 2 the roster cannot
+  // lose a skater or goalie, 5 the roster is full, 9 refused (a pick with the
+  // pool, the pool full, a proposal naming no real team, pick or player), or
+  // the trade brain's answer. Always S_OK.
+  HRESULT ProposeTrade(IDispatch* proposal, int32_t* tradeResult, int32_t acceptanceCheck);
+  // 114, 115: save-file naming and the referee and rink list. The folder
+  // (made when missing) is the user folder's statistics folder; the name is
+  // the first of the kind's 99 numbered names (kind 0 teams, 1 players) that
+  // is not a file yet: S_OK, or S_FALSE when all are. Both buffers hold
+  // SAVE_PATH_BYTES.
   virtual HRESULT FindFreeSaveFileName(int32_t kind, char* folder, char* name);
   virtual HRESULT GetRefereeRinkList(BSTR* list);
 
@@ -175,5 +189,8 @@ class ManagerBase : public GridDataSource {
  private:
   HRESULT GetStrategy(int32_t teamID, int32_t which, int32_t* value);
   HRESULT PutStrategy(int32_t teamID, int32_t which, int32_t value);
+  // Writes the grid to the kind's next free file; the message says where, or
+  // why not (S_FALSE).
+  HRESULT SaveGrid(int32_t kind, IDispatch* grid, BSTR* message);
   HRESULT FillLinesGrid(int32_t teamID, int32_t rating, int32_t isgoalie, IDispatch* grid, bool undressedOnly);
 };

@@ -23,6 +23,34 @@ inline void PagePutText(host::com::IDispatch* page, const char* name, const char
   host::com::SysFreeString(wide);
 }
 
+// The page object's object property of that name with one reference, or
+// null when it has none.
+inline host::com::IDispatch* PageGetObject(host::com::IDispatch* page, const char* name) {
+  host::com::Variant value;
+  host::com::VariantInit(&value);
+  if (host::com::FAILED(host::com::getProperty(page, name, &value)) || value.vt != host::com::VT_DISPATCH ||
+      !value.pdispVal) {
+    host::com::VariantClear(&value);
+    return nullptr;
+  }
+  host::com::IDispatch* found = value.pdispVal;
+  found->AddRef();
+  host::com::VariantClear(&value);
+  return found;
+}
+// The page object's number (an integer or a boolean) of that name; false
+// (out untouched) when it has none.
+inline bool PageGetInt(host::com::IDispatch* page, const char* name, int32_t* out) {
+  host::com::Variant value;
+  host::com::VariantInit(&value);
+  const bool read = host::com::SUCCEEDED(host::com::getProperty(page, name, &value));
+  bool found = false;
+  if (read && value.vt == host::com::VT_I4) *out = value.lVal, found = true;
+  if (read && value.vt == host::com::VT_BOOL) *out = value.boolVal ? 1 : 0, found = true;
+  host::com::VariantClear(&value);
+  return found;
+}
+
 // The page's grid control with one reference, or null when it is none.
 inline host::IGridControl* GridControlOf(host::com::IDispatch* grid) {
   void* control = nullptr;

@@ -46,27 +46,13 @@ std::string textOf(const StatsQuery& query, int32_t row, int column) {
   return std::to_string(cell.type == STATS_CELL_FLOAT ? static_cast<int32_t>(cell.real) : cell.integer);
 }
 
-// The page object's container of that name with one reference, or null.
-IDispatch* objectProperty(IDispatch* object, const char* name) {
-  Variant value;
-  VariantInit(&value);
-  if (FAILED(getProperty(object, name, &value)) || value.vt != VT_DISPATCH || !value.pdispVal) {
-    VariantClear(&value);
-    return nullptr;
-  }
-  IDispatch* found = value.pdispVal;
-  found->AddRef();
-  VariantClear(&value);
-  return found;
-}
-
 // Calls fill(row object, i) for the first rows of the container.
 template <typename Fill>
 void fillRows(IDispatch* page, const char* container, int32_t count, Fill fill) {
-  IDispatch* rows = objectProperty(page, container);
+  IDispatch* rows = PageGetObject(page, container);
   if (!rows) return;
   for (int32_t i = 0; i < std::min(count, kMaxRows); ++i) {
-    if (IDispatch* row = objectProperty(rows, std::to_string(i).c_str())) {
+    if (IDispatch* row = PageGetObject(rows, std::to_string(i).c_str())) {
       fill(row, i);
       row->Release();
     }

@@ -75,4 +75,19 @@ TEST_F(FeTextDatabase, TeamRecordLinesTakeTheAbbreviationAndTheNextNumber) {
   EXPECT_STREQ(small, "BBB ");
 }
 
+// A word 1665 with conversions the caller does not pass never reaches them.
+TEST_F(FeTextDatabase, TeamRecordLinesRefuseHostileWords) {
+  for (const char* hostile : {"%s %s %s", "%d %s", "%n%s", "%s %d %x"}) {
+    WORDAPI_freetables();
+    std::vector<tools::Word> words;
+    for (int n = 0; n < 1700; ++n) words.push_back({"WORD_" + std::to_string(n), ""});
+    words[1665].text = hostile;
+    std::vector<uint8_t> packed = tools::packWords(tools::buildKeyedWords(words));
+    ASSERT_TRUE(WORDAPI_readmember(0, 0, packed.data(), packed.size()));
+    char line[32];
+    FormatTeamRecordLine(2, 4, line, sizeof(line));
+    EXPECT_STREQ(line, "CCC round 5") << hostile;
+  }
+}
+
 }  // namespace

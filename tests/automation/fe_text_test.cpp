@@ -139,22 +139,65 @@ TEST_F(FeText, WithoutWordTablesAllStarsShowTheirDatabaseNames) {
   EXPECT_STREQ(name, "West");
 }
 
-TEST_F(FeText, WordFormatsTakeOneTextAndOneNumberOnly) {
-  char line[64];
+// A format word takes its caller's conversions in order, fewer of them and
+// "%%"; anything else refuses the word and leaves the buffer alone.
+TEST_F(FeText, WordFormatsTakeOnlyTheCallersConversionsInOrder) {
+  const WordArgument args[] = {{"OTT"}, {nullptr, 3}};
   struct Row {
     const char* format;
-    const char* out;
+    const char* kinds;
+    const char* out;  // null: refused
   };
   const Row rows[] = {
-      {"%s: line %d", "OTT: line 3"}, {"%d - %s", "3 - OTT"}, {"%s %s %n %x %d %d", "OTT %s %n %x 3 %d"},
-      {"100%%", "100%"},              {"%", "%"},             {"", ""},
+      {"%s: line %d", "sd", "OTT: line 3"},
+      {"%s only", "sd", "OTT only"},
+      {"100%% of %s", "sd", "100% of OTT"},
+      {"", "sd", ""},
+      {"plain", "", "plain"},
+      {"%d - %s", "sd", nullptr},
+      {"%s %s", "sd", nullptr},
+      {"%s %d %d", "sd", nullptr},
+      {"%n", "sd", nullptr},
+      {"%x", "sd", nullptr},
+      {"%ld", "sd", nullptr},
+      {"%5s", "sd", nullptr},
+      {"%i", "sd", nullptr},
+      {"%s", "", nullptr},
+      {"trailing %", "sd", nullptr},
   };
   for (const Row& row : rows) {
-    FormatWordTextNumber(row.format, "OTT", 3, line, sizeof(line));
-    EXPECT_STREQ(line, row.out) << row.format;
+    char line[64] = "untouched";
+    EXPECT_EQ(FormatWordChecked(row.format, row.kinds, args, line, sizeof(line)), row.out != nullptr) << row.format;
+    EXPECT_STREQ(line, row.out ? row.out : "untouched") << row.format;
   }
-  FormatWordTextNumber("%s and more", "OTT", 3, line, 4);
+  char line[64];
+  const WordArgument number[] = {{nullptr, -12}};
+  ASSERT_TRUE(FormatWordChecked("n=%d", "d", number, line, sizeof(line)));
+  EXPECT_STREQ(line, "n=-12");
+  ASSERT_TRUE(FormatWordChecked("%s and more", "sd", args, line, 4));
   EXPECT_STREQ(line, "OTT");
+}
+
+// A refused or missing word gives way to the built-in form.
+TEST_F(FeText, RefusedFormatWordsFallBackToTheBuiltInForm) {
+  const WordArgument args[] = {{"OTT"}, {nullptr, 3}};
+  struct Row {
+    const char* word;  // null: the word is not in the table
+    const char* out;
+  };
+  const Row rows[] = {{"%s: line %d", "OTT: line 3"}, {"%d %s", "OTT round 3"}, {"%s%n", "OTT round 3"},
+                      {nullptr, "OTT round 3"}};
+  for (const Row& row : rows) {
+    WORDAPI_freetables();
+    std::vector<tools::Word> words;
+    for (int n = 0; n < 20; ++n) words.push_back({"WORD_" + std::to_string(n), "w" + std::to_string(n)});
+    words.push_back({"WORD_FORMAT", row.word ? row.word : ""});
+    std::vector<uint8_t> packed = tools::packWords(tools::buildKeyedWords(words));
+    ASSERT_TRUE(WORDAPI_readmember(0, 0, packed.data(), packed.size()));
+    char line[64];
+    FormatWordOrFallback(row.word ? 20 : 400, "%s round %d", "sd", args, line, sizeof(line), "Test");
+    EXPECT_STREQ(line, row.out) << (row.word ? row.word : "(none)");
+  }
 }
 
 TEST_F(FeText, DisplayNamesAlwaysEndInsideTheirBuffer) {

@@ -25,6 +25,8 @@
 #include "page_object.h"
 #include "platform/text/wordapi.h"
 #include "settings_fixture.h"
+#include "grid_order_model.h"
+#include "test_manager.h"
 #include "word_table.h"
 
 namespace {
@@ -62,32 +64,6 @@ TEST(LineAddress, EveryTypeAtItsFirstAndLastPlaces) {
         << row.type << " " << row.number << " " << row.position;
     EXPECT_EQ(kind, -7);
   }
-}
-
-// The base with the game mode's operations answered simply.
-class TestManager final : public ManagerBase {
- public:
-  HRESULT get_SettingsInterface(IDispatch** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT SaveGameSettings(IDispatch*) override { return E_NOTIMPL; }
-  HRESULT LoadGameSettings(IDispatch*) override { return S_OK; }
-  HRESULT FillTeamStatsGrid(int32_t, int32_t, int32_t, IDispatch*, int32_t) override { return E_NOTIMPL; }
-  HRESULT FillPlayerStatsGrid(int32_t, int32_t, int32_t, int32_t, IDispatch*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetStatsModeList(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetTeamList(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetManageableTeamList(BSTR*) override { return E_NOTIMPL; }
-  void HookC() override {}
-};
-
-std::string ansi(BSTR text) {
-  if (!text) return "(null)";
-  std::string out(SysStringLen(text) * 2 + 1, '\0');
-  WideToAnsi(text, SysStringLen(text), out.data(), static_cast<uint32_t>(out.size()));
-  out.resize(std::strlen(out.c_str()));
-  SysFreeString(text);
-  return out;
 }
 
 class ManagerBaseTest : public RosterFixtureTest {
@@ -519,7 +495,7 @@ TEST_F(ManagerBaseTest, TheExhibitionManagerAnswersByName) {
   EXPECT_EQ(call("GetStatsModeList", {}, DISPATCH_METHOD, &result), S_OK);
   EXPECT_EQ(ansi(result.bstrVal), "1,w403,2,w404");
   EXPECT_EQ(call("InitTradeRosterGrid", {variantInt(0), variantInt(0), variantObject(nullptr)}, DISPATCH_METHOD, &result),
-            E_NOTIMPL);
+            S_FALSE);
   EXPECT_EQ(call("LineEntry", {variantInt(FIXTURE_TEAM)}, DISPATCH_METHOD, &result), DISP_E_BADPARAMCOUNT);
   IDispatch* createPlayer = nullptr;
   EXPECT_EQ(exhibition->get_CreatePlayerInterface(&createPlayer), S_OK);
@@ -532,49 +508,6 @@ TEST_F(ManagerBaseTest, TheExhibitionManagerAnswersByName) {
 // Sorting a shipped team's grids by every column both ways: adjacent rows
 // in order by a model of each column's rule (the comparators' keys written
 // here from their rules, the grid's own numeric-or-text order elsewhere).
-double heightInches(const std::string& text) {
-  const size_t mark = text.find('\'');
-  if (mark == std::string::npos) return -1;
-  return std::atoi(text.c_str()) * 12 + std::atoi(text.c_str() + mark + 1);
-}
-int positionRank(const std::string& text) {
-  const std::vector<std::string> ranks = {"w148", "w144", "w145", "w143"};  // defence, left, right, centre
-  for (size_t n = 0; n < ranks.size(); ++n)
-    if (text == ranks[n]) return static_cast<int>(n) + 1;
-  return 0;
-}
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-bool isNumber(const std::string& text, double* value) {
-  char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return !text.empty() && end && *end == '\0';
-}
-// Negative, zero or positive as a comes before, with or after b.
-enum class Rule { kText, kLastWord, kPosition, kHeight, kLeadingNumber };
-int modelOrder(Rule rule, const std::string& a, const std::string& b) {
-  auto sign = [](double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; };
-  switch (rule) {
-    case Rule::kLastWord: {
-      const std::string x = lower(a.substr(a.rfind(' ') == std::string::npos ? 0 : a.rfind(' ')));
-      const std::string y = lower(b.substr(b.rfind(' ') == std::string::npos ? 0 : b.rfind(' ')));
-      return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
-    }
-    case Rule::kPosition: return sign(positionRank(a) - positionRank(b));
-    case Rule::kHeight: return sign(heightInches(a) - heightInches(b));
-    case Rule::kLeadingNumber: return sign(std::atoi(a.c_str()) - std::atoi(b.c_str()));
-    case Rule::kText: {
-      double x = 0, y = 0;
-      if (isNumber(a, &x) && isNumber(b, &y)) return sign(x - y);
-      const int order = lower(a).compare(lower(b));
-      return order < 0 ? -1 : order > 0 ? 1 : 0;
-    }
-  }
-  return 0;
-}
-
 TEST_F(ManagerBaseTest, EveryGridColumnSortsBothWaysByItsRule) {
   LeaveLeague();  // a shipped team: real spreads of ratings, heights and weights
   struct Grid {

@@ -76,6 +76,13 @@ test("settings kept across runs, refused values snap back", { timeout: 300000 },
   await waitFor("music volume 7 again", async () => (await valueOf(page, "MusicVolume")) === "7");
   await set(page, "ClockSpeed", 4);
   await waitFor("clock speed 20 again", async () => (await valueOf(page, "ClockSpeed")) === "20");
+  // The rules and camera settings are chosen from the manager's lists.
+  const labels = (property) => page.$$eval(`#${property} option`, (options) => options.map((o) => o.textContent));
+  assert.deepEqual(await labels("TieBreak"), ["Shootout", "Overtime then shootout", "Sudden death",
+    "Five-minute overtime", "Ten-minute overtime", "Tie"]);
+  assert.deepEqual(await labels("CameraType"), ["Broadcast", "Overhead", "Ice level", "End zone", "Blimp", "Player"]);
+  await page.selectOption("#TieBreak", "2");
+  await waitFor("tie break 2 held", async () => (await valueOf(page, "TieBreak")) === "2");
   await page.screenshot({ path: join(SCREENSHOTS, "settings.png") });
   await quit(page);
   assert.deepEqual(problems, []);

@@ -92,6 +92,15 @@ test("team page: best lines, a refusal, sorting, captaincy kept across runs", { 
   assert.notEqual(firstCentre, "-");
   await page.screenshot({ path: join(SCREENSHOTS, "team.png") });
 
+  // The strategy values are chosen from the manager's lists; a choice stays.
+  const choices = (id) => page.$$eval(`#${id} option`, (options) => options.map((o) => [o.value, o.textContent]));
+  assert.deepEqual(await choices("strategy-5"), [["0", "Umbrella"], ["2", "Balanced"], ["1", "Overload"]]);
+  assert.deepEqual((await choices("strategy-0")).map(([, label]) => label), ["Balanced", "Crash the net", "Cycle"]);
+  const strategyChanges = Number(await page.evaluate(() => document.body.dataset.strategyChanges ?? 0));
+  await page.selectOption("#strategy-5", "2");
+  await page.waitForSelector(`body[data-strategy-changes='${strategyChanges + 1}']`, { timeout: 60000 });
+  assert.equal(await page.inputValue("#strategy-5"), "2");
+
   // The status view of the line-editing grid shows the pictures, and every
   // grid picture of the game decodes.
   await page.selectOption("#rating", "19");

@@ -230,10 +230,12 @@ $("play").addEventListener("click", () => {
   $("play").disabled = true;
   call(gameData, "ReadyGame");
 });
-$("back").addEventListener("click", async () => {
-  await call(provider, "ExitSetup", [0]);
-  window.location.assign("main.html");
-});
+for (const [id, page] of [["back", "main.html"], ["statistics", "stats.html"], ["trades", "trades.html"]]) {
+  $(id).addEventListener("click", async () => {
+    await call(provider, "ExitSetup", [0]);
+    window.location.assign(page);
+  });
+}
 $("play").disabled = false;
 document.body.dataset.ready = "1";
 eventLoop(showFarewell);

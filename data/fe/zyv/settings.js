@@ -3,7 +3,8 @@
 // change is put at once; the page reads a value again when its event arrives,
 // so a refused value snaps back. Leaving saves the exhibition league, which
 // holds the rules and the AI options.
-import { CONTROL, call, eventLoop, eventTable, get, labelPage, put, showFarewell } from "./gelvaro.js";
+import { CONTROL, call, eventLoop, eventTable, fillSelect, get, labelPage, listPairs, put, showFarewell } from
+  "./gelvaro.js";
 
 const PRESENTATION = ["OnPlayerDetail", "OffPlayerDetail", "OnArenaDetail", "OffArenaDetail", "CameraType",
   "AutoZoom", "BreakawayCam", "OnPlayCam", "ControlIndicator", "AttributeIndicator", "ClockDisplay", "EmotionMeter",
@@ -87,6 +88,12 @@ await call(server, "LoadLeagueInternal", [0, ""]);
 const league = (await get(server, "LeagueDispatch")).handle;
 const manager = (await get(league, "ManagerInterface")).handle;
 settings = (await get(manager, "SettingsInterface")).handle;
+// The settings whose choices the manager lists.
+const LISTS = { CameraType: "GetCameraTypeList", ControlIndicator: "GetControlIndicatorList",
+  RefType: "GetRefTypeList", RinkType: "GetRinkTypeList", TieBreak: "GetTieBreakList",
+  MinorPenalty: "GetMinorPenaltyList" };
+for (const [property, member] of Object.entries(LISTS))
+  fillSelect(document.getElementById(property), listPairs(await call(manager, member)));
 
 await resolutions();
 await readAll(["Resolution", ...PRESENTATION, ...RULES, ...AI_OPTIONS]);

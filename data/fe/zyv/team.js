@@ -15,11 +15,15 @@ const LINE_TYPES = [
   { type: 7, numbers: 1, positions: 2 }, { type: 8, numbers: 1, positions: 5 },
   { type: 9, numbers: 2, positions: 1 }, { type: 10, numbers: 1, positions: 5 },
 ];
+// Each strategy value with the manager's list of its choices (none: a number).
 const STRATEGY = [
-  ["OffensiveStrategy", [1]], ["OffensiveStrategy", [2]], ["OffensiveStrategy", [3]], ["OffensiveStrategy", [4]],
-  ["DefensiveStrategy", []], ["PPStrategy", []], ["PKStrategy", []], ["DefensiveForecheck", []],
+  ["OffensiveStrategy", [1], "GetOffensiveStrategyList"], ["OffensiveStrategy", [2], "GetOffensiveStrategyList"],
+  ["OffensiveStrategy", [3], "GetOffensiveStrategyList"], ["OffensiveStrategy", [4], "GetOffensiveStrategyList"],
+  ["DefensiveStrategy", [], "GetDefensiveStrategyList"], ["PPStrategy", [], "GetPPStrategyList"],
+  ["PKStrategy", [], "GetPKStrategyList"], ["DefensiveForecheck", [], "GetDefensiveForecheckList"],
   ["DefensivePressure", []], ["OffensivePressure", []],
 ];
+const strategyLists = {};
 
 let manager = 0;
 let team = 0;
@@ -116,17 +120,25 @@ async function drawPlayer() {
 async function drawStrategy() {
   const box = $("strategy");
   const rows = [];
-  for (const [index, [property, args]] of STRATEGY.entries()) {
+  for (const [index, [property, args, list]] of STRATEGY.entries()) {
     const label = document.createElement("label");
     const name = document.createElement("span");
     name.textContent = property.replace(/([a-z])([A-Z])/g, "$1 $2") + (args.length ? ` ${args[0]}` : "");
-    const input = document.createElement("input");
-    input.type = "number";
+    let input;
+    if (list) {
+      strategyLists[list] ??= listPairs(await call(manager, list));
+      input = document.createElement("select");
+      fillSelect(input, strategyLists[list]);
+    } else {
+      input = document.createElement("input");
+      input.type = "number";
+    }
     input.id = `strategy-${index}`;
     input.value = String(await get(manager, property, [team, ...args]));
     input.addEventListener("change", async () => {
       await put(manager, property, Math.trunc(Number(input.value)) || 0, [team, ...args]);
       input.value = String(await get(manager, property, [team, ...args]));
+      document.body.dataset.strategyChanges = String(Number(document.body.dataset.strategyChanges ?? 0) + 1);
     });
     label.append(name, input);
     rows.push(label);

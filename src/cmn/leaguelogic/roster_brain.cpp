@@ -131,7 +131,7 @@ void RosterBrain_LoadDraftPicks(RosterBlock* block) {
   for (int32_t i = 0; i < picks.DraftPickCount(); ++i) {
     LeagueDraftPick pick{};
     picks.GetDraftPick(i, &pick);
-    if (pick.player == UNUSED_PICK) block->draftPicks.push_back({int32_t(pick.index), pick.player});
+    if (pick.player == UNUSED_PICK) block->draftPicks.push_back({int32_t(pick.index), pick.player, pick.team, pick.round});
   }
 }
 

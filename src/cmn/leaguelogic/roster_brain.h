@@ -30,10 +30,13 @@ enum RosterBrainError : int32_t {
   ROSTER_ERROR_WRITE_REFUSED = 4,
 };
 
-// A draft pick the team owns: the pick's index and its player (255: none yet).
+// A draft pick the team owns: the pick's index, its player (255: none yet),
+// the team whose pick it is and its round (0-based).
 struct RosterDraftPick {
   int32_t index;
   int32_t player;
+  int32_t team;
+  int32_t round;
 };
 
 struct RosterBlock {
