@@ -22,18 +22,23 @@
 #include "cmn/leaguelogic/stats_query.h"
 #include "platform/math/runtime_rand.h"
 #include "platform/runtime/print.h"
+#include "tdb/status.h"
 
 namespace {
 
 // The standings' points column and the general-manager list's sort orders of
-// the accomplishments: attendance, playoffs and the ranking.
+// the accomplishments: attendance, profit and the ranking.
 constexpr int POINTS_COLUMN = 92, TEAM_COLUMN = 9;
 constexpr int ATTENDANCE_ORDER = 6;
+constexpr int PROFIT_ORDER = 7;
 constexpr int RANKING_ORDER = 3;
 constexpr int DIFFICULTY_RULE = 1;
 // The accomplishment groups of the regular season, the playoffs and the ranking.
 constexpr int32_t REGULAR_SEASON_GROUP = 1;
+constexpr int32_t PLAYOFF_GROUP = 2;
 constexpr int32_t RANKING_GROUP = 3;
+// The series result of the final's winner.
+constexpr int32_t SERIES_CHAMPION = 10;
 
 // The place of the team's general manager in the list sorted by the order.
 int32_t placeOf(int32_t team, int order) {
@@ -133,6 +138,26 @@ void FranchiseBrains::RecordRegularSeasonAccomplishments() {
 }
 
 void FranchiseBrains::RecordPlayoffAccomplishments() {
+  // The playoffs: each team's profit rank and the round it reached, read from
+  // the series result its league row keeps; then its manager's last playoff
+  // run (and a championship for the champion).
+  for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
+    const int32_t team = league->teams[i];
+    const int32_t result = LeagueTeamInfoReader().ReadTeamCont(team);
+    GMAccomplishmentFacts facts;
+    facts.profitRank = placeOf(team, PROFIT_ORDER);
+    facts.playoffRound = Franchise_PlayoffRank(result);
+    GMAccomplishments(team).Score(PLAYOFF_GROUP, facts);
+  }
+  for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
+    const int32_t team = league->teams[i];
+    const int32_t result = LeagueTeamInfoReader().ReadTeamCont(team);
+    LeagueGMRecord gm{};
+    if (LeagueGMInfoReader().ReadGM(team, &gm) != TDB_OK) continue;
+    gm.prun = Franchise_PlayoffValue(result);
+    if (result == SERIES_CHAMPION) ++gm.points[GM_CUPS];
+    LeagueGMWriter().WriteGM(gm);
+  }
   for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
     const int32_t team = league->teams[i];
     GMAccomplishmentFacts facts;
