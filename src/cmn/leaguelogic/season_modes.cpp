@@ -447,8 +447,9 @@ bool LeagueSeasonMode::SaveLeagueFile() {
   return LeagueFileManager().SaveLeague(LeagueFileManager_FileTypeOf(type), Name().c_str(), 0) == 0;
 }
 
-void LeagueSeasonType2::SetUpSeason(const LeagueSettings&) {
+void LeagueSeasonType2::SetUpSeason(const LeagueSettings& settings) {
   DATE_fromymd(&currentDay, PLAYOFFS_ONLY_YEAR, PLAYOFFS_ONLY_MONTH, PLAYOFFS_ONLY_DAY);
+  LeagueStateValueWriter().Write(LEAGUE_STATE_SERIES_LENGTH, settings.playoffFormat);
   playoffRound = 0;
   WriteRoundRows();
 }
@@ -629,6 +630,7 @@ void LeagueZYVFranchiseSeason::SetUpSeason(const LeagueSettings& settings) {
   GMBrain::LoadTVContract();
   LeagueSeason_ProcessFreeAgents(settings.rosterSource == LEAGUE_ROSTERS_CUSTOM, true);
   LeagueStateValueWriter state;
+  state.Write(LEAGUE_STATE_SERIES_LENGTH, settings.playoffFormat);
   state.Write(LEAGUE_STATE_HALL_OF_FAME_RULE, settings.ruleLevels.Get(0));
   state.Write(LEAGUE_STATE_HIGHEST_MONEY, FRANCHISE_SALARY_CAP);
   state.Write(LEAGUE_STATE_SALARY_FLOOR, FRANCHISE_SALARY_FLOOR);
