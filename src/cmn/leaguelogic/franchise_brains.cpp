@@ -96,7 +96,10 @@ void FranchiseBrains::ProcessContracts(uint16_t date) { LeagueCondition_EndExpir
 
 void FranchiseBrains::SignDraftPicks(int32_t team) { runOpen(team, &GMBrain::SignDraftPicks); }
 
-void FranchiseBrains::UserDraftStep(int32_t) {}
+void FranchiseBrains::UserDraftStep(int32_t team) {
+  GMBrain(team).ClearDraftPicks();
+  RosterBrain_RefreshAllDraftPicks();
+}
 
 bool FranchiseBrains::OwnsDraftPicks(int32_t team) {
   const RosterBrain roster(team);
