@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmn/league/records/league_rookie_info_reader.h"
+#include "cmn/league/league_tasks.h"
 #include "cmn/league/records/league_roster_info_reader.h"
 #include "cmn/leaguelogic/franchise_brains.h"
 #include "cmn/leaguelogic/free_agent_pool.h"
@@ -161,4 +162,17 @@ TEST_F(GMBrainOffSeason, TheUsersDraftStepGivesUpOnlyTheUsersUnsignedPicks) {
   LeagueRosterInfoReader picks;
   picks.ReadDraftPicksOwnedBy(CPU_TEAM);
   EXPECT_EQ(picks.DraftPickCount(), 1) << "the computer team keeps its pick";
+}
+
+TEST_F(GMBrainOffSeason, EverySeasonsRookieClassTakesThePoolOfTheLastOne) {
+  LeagueTuning_LoadRookiesText(TuningDataText("tuneRookies.txt"));
+  for (int season = 0; season < 2; ++season) {
+    SCOPED_TRACE(season);
+    Rookie_GetTemplate()->Names().LoadTexts(TuningDataText("DraftPlayersFirstName.txt"),
+                                            TuningDataText("DraftPlayersLastName.txt"));
+    LeagueRookieGenerationTask task(LEAGUE_ROOKIE_CLASS);
+    task.Step();
+    EXPECT_EQ(CountRows("TBRL"), 150);
+    EXPECT_EQ(CountRows("APRL") + CountRows("AGRL"), 150) << "every rookie has his ratings";
+  }
 }
