@@ -380,7 +380,8 @@ TEST_F(MoraleTest, TheRosterStoresTheModelsMoraleWithTheDayEffect) {
 
 // The data set's TV money is in millions a season (it becomes REVE times a
 // million), falling with the prestige brackets, and every team's defaults
-// carry ticket prices and concessions a crowd can pay.
+// carry ticket prices and concessions a crowd can pay and no more unspent
+// upgrade points than its accomplishment points have earned.
 TEST_F(FinancesTest, TheShippedMoneyTextsHoldSensibleValues) {
   GMBrain::LoadTVContractText(TuningDataText("tuneTVContract.txt"));
   const LeagueTVContractTuning& tv = LeagueTuning_TVContract();
@@ -400,7 +401,10 @@ TEST_F(FinancesTest, TheShippedMoneyTextsHoldSensibleValues) {
     std::istringstream values(line.substr(line.find(':') + 1));
     std::vector<int32_t> v{std::istream_iterator<int32_t>(values), {}};
     ASSERT_EQ(v.size(), 22u) << line;
-    const int32_t tvam = v[17], tpse = v[18], tppl = v[19], conp = v[20];
+    const int32_t epts = v[0], upts = v[1], tvam = v[17], tpse = v[18], tppl = v[19], conp = v[20];
+    // Unspent upgrade points are the whole hundreds of the accomplishment
+    // points: a computer team cannot buy its upgrades up on its first day.
+    EXPECT_EQ(upts, epts / 100) << line;
     EXPECT_TRUE(tvam >= 1 && tvam <= 100) << line;
     EXPECT_TRUE(tpse >= 10 && tpse <= 70) << line;
     EXPECT_TRUE(tppl >= tpse && tppl <= 150) << line;
