@@ -54,6 +54,7 @@ int LeagueRookieGenerationTask::Step() {
   // now, the others leave the pool to the new class.
   LeagueRookieWriter().ClearClass();
   generator->GenerateClass(LEAGUE_ROOKIE_CLASS);
+  PRINT_print(PRINT_GENERAL, "LeagueRookieGenerationTask::Step - a class of %d rookies\n", int(LEAGUE_ROOKIE_CLASS));
   Rookie_FreeTemplate();
   dbDefaults* defaults = dbDefaults::Get();
   if (!defaults) {

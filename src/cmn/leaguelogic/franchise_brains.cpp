@@ -136,7 +136,9 @@ void FranchiseBrains::RecordRegularSeasonAccomplishments() {
     facts.attendanceRank = placeOf(team, ATTENDANCE_ORDER);
     for (int32_t row = 0; row < rows; ++row)
       if (standings->Value(row, TEAM_COLUMN) == team) facts.draftPosition = league->teamCount - 1 - row;
-    GMAccomplishments(team).Score(REGULAR_SEASON_GROUP, facts);
+    const int32_t gained = GMAccomplishments(team).Score(REGULAR_SEASON_GROUP, facts);
+    PRINT_print(PRINT_GENERAL, "FranchiseBrains::RecordRegularSeasonAccomplishments - %s: %d points\n",
+                LeagueTeam_DisplayName(team).c_str(), int(gained));
   }
 }
 
@@ -150,7 +152,9 @@ void FranchiseBrains::RecordPlayoffAccomplishments() {
     GMAccomplishmentFacts facts;
     facts.profitRank = placeOf(team, PROFIT_ORDER);
     facts.playoffRound = Franchise_PlayoffRank(result);
-    GMAccomplishments(team).Score(PLAYOFF_GROUP, facts);
+    const int32_t gained = GMAccomplishments(team).Score(PLAYOFF_GROUP, facts);
+    PRINT_print(PRINT_GENERAL, "FranchiseBrains::RecordPlayoffAccomplishments - %s: %d points\n",
+                LeagueTeam_DisplayName(team).c_str(), int(gained));
   }
   for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
     const int32_t team = league->teams[i];
