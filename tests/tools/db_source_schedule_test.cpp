@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cmn/league/league_structures.h"
+#include "cmn/league/league_settings.h"
+#include "cmn/league/records/league_team_structure.h"
 #include "db_source.h"
 #include "platform/memory/memory.h"
 
@@ -49,6 +52,55 @@ TEST(DatabaseSchedules, EveryShippedScheduleHasRealDaysFullCountsAndBalancedSide
         EXPECT_TRUE(tools::checkSchedule(games, spec.teams, spec.gamesPerTeam, year, &error)) << year << ": " << error;
     }
   }
+}
+
+// Each mode's schedule file holds the games a team of that mode plays, over
+// the teams of the mode's tree; the tournament's pools name shipped national
+// teams.
+TEST(DatabaseSchedules, EachModeFindsItsScheduleLengthAndItsTeams) {
+  tools::DatabaseSource source;
+  std::string error;
+  ASSERT_TRUE(tools::readDatabaseSource(defaultSource(), &source, &error)) << error;
+  const std::vector<tools::ScheduleSpec> specs = tools::shippedSchedules(source);
+  const struct {
+    const char* file;
+    int leagueType;  // 0: the main league's 30 teams
+    int gamesPerTeam;
+  } cases[] = {
+      {"zyvsch_s.tdb", 0, 29}, {"zyvsch_m.tdb", 0, 58}, {"zyvsch_l.tdb", 0, 82},
+      {"zyv_elit.tdb", 6, 50}, {"zyv_sml.tdb", 7, 56},  {"zyv_del.tdb", 8, 52},
+  };
+  auto leagueOf = [&](int32_t id) {
+    for (const tools::DatabaseTeam& team : source.teams)
+      if (team.id == id) return team.league;
+    return -1;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const tools::ScheduleSpec* spec = nullptr;
+    for (const tools::ScheduleSpec& s : specs)
+      if (std::string(s.file) == c.file) spec = &s;
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->gamesPerTeam, c.gamesPerTeam);
+    if (c.leagueType == 0) {
+      EXPECT_EQ(spec->teams, 30);
+      continue;
+    }
+    LeagueTeamStructure tree;
+    LeagueTeamSelection selection;
+    League_BuildStructureForType(0, c.leagueType, &tree, &selection);
+    EXPECT_EQ(spec->teams, tree.CountTeams());
+    ASSERT_EQ(selection.count, spec->teams);
+    for (int32_t i = 0; i < selection.count; ++i) EXPECT_EQ(leagueOf(selection.teams[i]), c.leagueType) << i;
+  }
+  LeagueTeamStructure pools;
+  LeagueTeamSelection nations;
+  League_BuildStructureForType(16, 5, &pools, &nations);
+  ASSERT_EQ(pools.ChildCount(), 2);
+  EXPECT_EQ(pools.Child(0)->CountTeams(), 8);
+  EXPECT_EQ(pools.Child(1)->CountTeams(), 8);
+  ASSERT_EQ(nations.count, 16);
+  for (int32_t i = 0; i < nations.count; ++i) EXPECT_EQ(leagueOf(nations.teams[i]), 1) << i;
 }
 
 // The check refuses what a player would notice.

@@ -203,6 +203,7 @@ std::vector<ScheduleGame> roundRobin(int teams, int gamesPerTeam) {
   int month = SCHEDULE_FIRST_MONTH, day = SCHEDULE_FIRST_DAY;
   std::vector<ScheduleGame> games;
   std::vector<int> played(size_t(n), 0);
+  std::vector<int> homeSurplus(size_t(n), 0);  // home games less away games
   // Rounds in turn until a whole cycle of rounds adds no game: every team has
   // its games, or the last ones have no partner left.
   for (int round = 0, idle = 0; idle < n - 1; ++round) {
@@ -214,6 +215,11 @@ std::vector<ScheduleGame> roundRobin(int teams, int gamesPerTeam) {
       if (i == 0 ? round % 2 : (round / (n - 1) + i) % 2) std::swap(home, away);
       if (home >= teams || away >= teams) continue;
       if (played[size_t(home)] >= gamesPerTeam || played[size_t(away)] >= gamesPerTeam) continue;
+      // In an odd field the bye upsets the sides: a team already a home game
+      // ahead meets one behind at the other's rink.
+      if (teams % 2 && homeSurplus[size_t(home)] > 0 && homeSurplus[size_t(away)] < 0) std::swap(home, away);
+      ++homeSurplus[size_t(home)];
+      --homeSurplus[size_t(away)];
       ++played[size_t(home)];
       ++played[size_t(away)];
       games.push_back({month, day, home, away});
@@ -497,7 +503,7 @@ std::vector<ScheduleSpec> shippedSchedules(const DatabaseSource& source) {
   int leagueTeams = 0;
   for (const DatabaseTeam& t : source.teams) leagueTeams += t.league == 0;
   return {{"zyvsch_s.tdb", leagueTeams, 29}, {"zyvsch_m.tdb", leagueTeams, 58}, {"zyvsch_l.tdb", leagueTeams, 82},
-          {"zyvsch_2.tdb", leagueTeams, 41}, {"zyv_sml.tdb", 13, 48},           {"zyv_elit.tdb", 12, 44},
+          {"zyvsch_2.tdb", leagueTeams, 41}, {"zyv_sml.tdb", 13, 56},           {"zyv_elit.tdb", 12, 50},
           {"zyv_del.tdb", 14, 52}};
 }
 

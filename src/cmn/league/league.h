@@ -171,9 +171,6 @@ class League : public LeagueDateInterface {
   void SetUpTeamsFromRosters(const LeagueTeamSelection& selection);
   // The league teams and players from the league team table.
   void SetUpTeamsFromCustomRosters(const LeagueTeamSelection& selection);
-  // Team and player statistics kinds: 0 season, 1 playoffs; another playoff
-  // round leaves both as they were.
-  void GetStatsKinds(int32_t* teamKind, int32_t* playerKind) const;
 
   // Folds a played game into the standings, statistics, per-game rows,
   // conditions and news once; AfterGameRecorded follows whenever the game's
@@ -208,7 +205,8 @@ class League : public LeagueDateInterface {
   virtual int32_t GetSeriesLength(int32_t) const { return 0; }
   // 0 the whole league, 1 to 4 the playoff rounds' trees; null without one.
   virtual const LeagueTeamStructure* GetStructure(int32_t) { return nullptr; }
-  // Both 0 while the playoff round is 0, both 1 in rounds 1 to 4; any other
+  // The team and player statistics kinds a game is recorded and set up with:
+  // both 0 while the playoff round is 0, both 1 in rounds 1 to 4; any other
   // round leaves them.
   virtual void GetPlayoffFlags(int32_t* a, int32_t* b) const;
   virtual bool HasFinances() const { return false; }

@@ -223,14 +223,6 @@ struct GameRecording {
 
 }  // namespace
 
-void League::GetStatsKinds(int32_t* teamKind, int32_t* playerKind) const {
-  if (playoffRound == 0) {
-    *teamKind = *playerKind = 0;
-  } else if (playoffRound >= 1 && playoffRound <= 4) {
-    *teamKind = *playerKind = 1;
-  }
-}
-
 void League::RecordGameResult(IGameExecutor* executor) {
   if (!executor) return;
   IGameStats* stats = executor->GetStats();
@@ -256,7 +248,7 @@ void League::RecordGameResult(IGameExecutor* executor) {
   LeagueGameStats existing{};
   if (!LeagueGameStatsReader().ReadGameStats(scheduled.index, &existing)) {
     recording.teamKind = recording.playerKind = UNSET_KIND;
-    GetStatsKinds(&recording.teamKind, &recording.playerKind);
+    GetPlayoffFlags(&recording.teamKind, &recording.playerKind);
 
     for (int i = 0; i < STARS; ++i) {
       const int32_t star = stats->GetSmallResult(i);

@@ -6,7 +6,7 @@
 void League::FillMatchContext(ILeagueMatchSetUp* setUp) {
   // The phase's kind: another playoff round than 1 to 4 reads kind 2.
   int32_t kind = 2, playerKind = 2;
-  GetStatsKinds(&kind, &playerKind);
+  GetPlayoffFlags(&kind, &playerKind);
   LeagueContextCreator context(setUp, seasonYear, kind, playerKind);
   context.FillPlayerYearStats();
   context.FillPlayerCareerStats();

@@ -8,6 +8,8 @@
 #include "cmn/league/league_holder.h"
 #include "cmn/league/league_season_play.h"
 #include "cmn/league/league_settings.h"
+#include "cmn/league/league_structures.h"
+#include "cmn/league/records/league_team_structure.h"
 #include "cmn/league/league_sim.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_team_info_reader.h"
@@ -28,19 +30,24 @@ namespace {
 constexpr int32_t DEFAULT_LEAGUE = 0;
 constexpr int32_t USER_TEAM_ENTRY = 0;
 
-// The teams of the default league, the first one the user's.
-LeagueSettings defaultSettings() {
+// The teams of the type's own tree (the tournament's 16 nations, a national
+// league's clubs) or of the default league, the first one the user's.
+LeagueSettings defaultSettings(int32_t type) {
   LeagueSettings settings;
-  LeagueTeamInfoReader teams;
-  teams.ReadAllTeams(DEFAULT_LEAGUE, true);
   LeagueTeamSelection& selection = settings.selection;
-  for (int32_t i = 0; i < teams.Count() && selection.count < LEAGUE_MAX_TEAMS; ++i) {
-    LeagueTeamRecord team{};
-    teams.GetTeamRecord(i, &team);
-    selection.teams[selection.count] = team.teamIndex;
-    selection.computerFlags[selection.count] = selection.count == USER_TEAM_ENTRY ? 0 : 1;
-    ++selection.count;
+  if (type >= LEAGUE_TYPE_TOURNAMENT) {
+    LeagueTeamStructure tree;
+    League_BuildStructureForType(0, type, &tree, &selection);  // 0: a full tournament
+  } else {
+    LeagueTeamInfoReader teams;
+    teams.ReadAllTeams(DEFAULT_LEAGUE, true);
+    for (int32_t i = 0; i < teams.Count() && selection.count < LEAGUE_MAX_TEAMS; ++i) {
+      LeagueTeamRecord team{};
+      teams.GetTeamRecord(i, &team);
+      selection.teams[selection.count++] = team.teamIndex;
+    }
   }
+  for (int32_t i = 0; i < selection.count; ++i) selection.computerFlags[i] = i == USER_TEAM_ENTRY ? 0 : 1;
   settings.rosterSource = LEAGUE_ROSTERS_SHIPPED;
   // The computer-run teams trade among themselves and offer trades to the user.
   settings.state27 = 1;
@@ -176,7 +183,7 @@ bool League_PlayRunSetting(const char* name) {
   bool ok = false;
   if (dbLeagueFile().IsMissing(fileType, name)) {
     // The shipped teams are read before a league makes its own tables current.
-    const LeagueSettings settings = defaultSettings();
+    const LeagueSettings settings = defaultSettings(type);
     League* league = League_Create(holder, type);
     if (league) {
       league->CreateFromSettings(name, settings);

@@ -30,6 +30,9 @@ struct LeagueSettings {
   int32_t scheduleLengthIndex = 2;
   RuleLevelSet ruleLevels;
   int32_t rosterSource = LEAGUE_ROSTERS_SHIPPED;
+  // The playoff format 0..3 (series of 1, 3, 5 or 7 games), kept as league
+  // state value 25 by the playoffs-only league and the franchise.
+  int32_t playoffFormat = 0;
   // Kept as league state values 30, 26 and 27.
   int32_t state30 = 0;
   int32_t state26 = 0;

@@ -2,6 +2,7 @@
 
 #include "cmn/league/league.h"
 #include "cmn/db_/db_defaults.h"
+#include "cmn/league/records/league_rookie_writer.h"
 #include "cmn/leaguelogic/rookie_generator.h"
 #include "cmn/leaguelogic/roster_brain.h"
 #include "platform/runtime/print.h"
@@ -49,7 +50,11 @@ int LeagueRookieGenerationTask::Step() {
     PRINT_print(PRINT_GENERAL, "LeagueRookieGenerationTask::Step - no rookie generator\n");
     return 0;
   }
+  // The last season's class is over: drafted rookies are league players by
+  // now, the others leave the pool to the new class.
+  LeagueRookieWriter().ClearClass();
   generator->GenerateClass(LEAGUE_ROOKIE_CLASS);
+  PRINT_print(PRINT_GENERAL, "LeagueRookieGenerationTask::Step - a class of %d rookies\n", int(LEAGUE_ROOKIE_CLASS));
   Rookie_FreeTemplate();
   dbDefaults* defaults = dbDefaults::Get();
   if (!defaults) {

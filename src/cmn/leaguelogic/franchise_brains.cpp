@@ -22,18 +22,23 @@
 #include "cmn/leaguelogic/stats_query.h"
 #include "platform/math/runtime_rand.h"
 #include "platform/runtime/print.h"
+#include "tdb/status.h"
 
 namespace {
 
 // The standings' points column and the general-manager list's sort orders of
-// the accomplishments: attendance, playoffs and the ranking.
+// the accomplishments: attendance, profit and the ranking.
 constexpr int POINTS_COLUMN = 92, TEAM_COLUMN = 9;
 constexpr int ATTENDANCE_ORDER = 6;
+constexpr int PROFIT_ORDER = 7;
 constexpr int RANKING_ORDER = 3;
 constexpr int DIFFICULTY_RULE = 1;
 // The accomplishment groups of the regular season, the playoffs and the ranking.
 constexpr int32_t REGULAR_SEASON_GROUP = 1;
+constexpr int32_t PLAYOFF_GROUP = 2;
 constexpr int32_t RANKING_GROUP = 3;
+// The series result of the final's winner.
+constexpr int32_t SERIES_CHAMPION = 10;
 
 // The place of the team's general manager in the list sorted by the order.
 int32_t placeOf(int32_t team, int order) {
@@ -91,7 +96,10 @@ void FranchiseBrains::ProcessContracts(uint16_t date) { LeagueCondition_EndExpir
 
 void FranchiseBrains::SignDraftPicks(int32_t team) { runOpen(team, &GMBrain::SignDraftPicks); }
 
-void FranchiseBrains::UserDraftStep(int32_t) {}
+void FranchiseBrains::UserDraftStep(int32_t team) {
+  GMBrain(team).ClearDraftPicks();
+  RosterBrain_RefreshAllDraftPicks();
+}
 
 bool FranchiseBrains::OwnsDraftPicks(int32_t team) {
   const RosterBrain roster(team);
@@ -128,11 +136,35 @@ void FranchiseBrains::RecordRegularSeasonAccomplishments() {
     facts.attendanceRank = placeOf(team, ATTENDANCE_ORDER);
     for (int32_t row = 0; row < rows; ++row)
       if (standings->Value(row, TEAM_COLUMN) == team) facts.draftPosition = league->teamCount - 1 - row;
-    GMAccomplishments(team).Score(REGULAR_SEASON_GROUP, facts);
+    const int32_t gained = GMAccomplishments(team).Score(REGULAR_SEASON_GROUP, facts);
+    PRINT_print(PRINT_GENERAL, "FranchiseBrains::RecordRegularSeasonAccomplishments - %s: %d points\n",
+                LeagueTeam_DisplayName(team).c_str(), int(gained));
   }
 }
 
 void FranchiseBrains::RecordPlayoffAccomplishments() {
+  // The playoffs: each team's profit rank and the round it reached, read from
+  // the series result its league row keeps; then its manager's last playoff
+  // run (and a championship for the champion).
+  for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
+    const int32_t team = league->teams[i];
+    const int32_t result = LeagueTeamInfoReader().ReadTeamCont(team);
+    GMAccomplishmentFacts facts;
+    facts.profitRank = placeOf(team, PROFIT_ORDER);
+    facts.playoffRound = Franchise_PlayoffRank(result);
+    const int32_t gained = GMAccomplishments(team).Score(PLAYOFF_GROUP, facts);
+    PRINT_print(PRINT_GENERAL, "FranchiseBrains::RecordPlayoffAccomplishments - %s: %d points\n",
+                LeagueTeam_DisplayName(team).c_str(), int(gained));
+  }
+  for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
+    const int32_t team = league->teams[i];
+    const int32_t result = LeagueTeamInfoReader().ReadTeamCont(team);
+    LeagueGMRecord gm{};
+    if (LeagueGMInfoReader().ReadGM(team, &gm) != TDB_OK) continue;
+    gm.prun = Franchise_PlayoffValue(result);
+    if (result == SERIES_CHAMPION) ++gm.points[GM_CUPS];
+    LeagueGMWriter().WriteGM(gm);
+  }
   for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
     const int32_t team = league->teams[i];
     GMAccomplishmentFacts facts;

@@ -21,7 +21,8 @@ class FranchiseBrains : public FranchiseWork {
   void DailyMoney(int32_t team, bool userControlled) override;
   void ProcessContracts(uint16_t date) override;
   void SignDraftPicks(int32_t team) override;
-  // The user's picks are signed by the user's own screens; nothing here.
+  // The user signs picks on the user's own screens; at the draft the user
+  // team gives up the rights of the picks still unsigned.
   void UserDraftStep(int32_t team) override;
   bool OwnsDraftPicks(int32_t team) override;
   void RunCpuTrades() override;

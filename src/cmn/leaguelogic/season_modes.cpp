@@ -1,7 +1,9 @@
 #include "cmn/leaguelogic/season_modes.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/text/named_value_list.h"
 #include "cmn/gameinterface/game_executor.h"
@@ -100,8 +102,11 @@ constexpr uint16_t CHAMPION_EVENT = 46;
 constexpr int32_t MAIN_FIRST_ROUND = 1;
 constexpr int32_t LAST_ROUND = 4;
 constexpr int32_t PLAYOFF_TEAMS_PER_CONFERENCE = 8;
-// The tournament's knock-out games are one-game series.
+// The tournament's knock-out games are one-game series; four of each pool go
+// on, ranked by the standings of the season its league is made for.
 constexpr int32_t TOURNAMENT_SERIES = 1;
+constexpr int32_t TOURNAMENT_QUALIFIERS_PER_POOL = 4;
+constexpr int32_t TOURNAMENT_YEAR = 2003;
 
 }  // namespace
 
@@ -322,8 +327,8 @@ void LeagueSeasonMode::WriteRoundRows() {
   if (!mainPlayoffs) return;
   // The main season seeds each conference's best eight by the standings and
   // leaves the phase to period 9; the playoffs-only league keeps its round-1
-  // order, the tournament its two pools.
-  LeagueTeamStructure first(type == LEAGUE_TYPE_TOURNAMENT ? layout : *mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
+  // order.
+  LeagueTeamStructure first(*mainPlayoffs->GetStructure(MAIN_FIRST_ROUND));
   if (MainSeason()) {
     const std::unique_ptr<StatsQuery> standings(StatsQuery::InitStandings(seasonYear, 0));
     ScheduleBrain_Get()->RankTeamsInStructure(standings.get(), layout, &first, PLAYOFF_TEAMS_PER_CONFERENCE);
@@ -442,8 +447,9 @@ bool LeagueSeasonMode::SaveLeagueFile() {
   return LeagueFileManager().SaveLeague(LeagueFileManager_FileTypeOf(type), Name().c_str(), 0) == 0;
 }
 
-void LeagueSeasonType2::SetUpSeason(const LeagueSettings&) {
+void LeagueSeasonType2::SetUpSeason(const LeagueSettings& settings) {
   DATE_fromymd(&currentDay, PLAYOFFS_ONLY_YEAR, PLAYOFFS_ONLY_MONTH, PLAYOFFS_ONLY_DAY);
+  LeagueStateValueWriter().Write(LEAGUE_STATE_SERIES_LENGTH, settings.playoffFormat);
   playoffRound = 0;
   WriteRoundRows();
 }
@@ -455,6 +461,127 @@ uint16_t LeagueSeasonType5::GenerateTournamentSchedule(int32_t cycles, RuntimeRa
 void LeagueSeasonType5::SetUpSeason(const LeagueSettings&) {
   const uint16_t lastGameDay = GenerateTournamentSchedule(1);
   LeagueCalendarWriter().WritePeriod(lastGameDay, lastGameDay, PLAYOFFS_START_PERIOD);
+}
+
+int32_t LeagueSeasonType5::FirstKnockOutRound(int32_t teams) {
+  switch (teams) {
+    case 4: return 3;
+    case 8:
+    case 16: return 2;
+    default: return 0;
+  }
+}
+
+void LeagueSeasonType5::OnCalendarEvent(int32_t periodType) {
+  switch (periodType) {
+    case PLAYOFFS_START_PERIOD:
+      if (playoffRound == 0) StartKnockOut();
+      break;
+    case LEAGUE_PLAYOFF_PERIOD: StepKnockOut(); break;
+    default: LeagueSeasonMode::OnCalendarEvent(periodType);
+  }
+}
+
+const LeagueTeamStructure* LeagueSeasonType5::GetStructure(int32_t index) {
+  if (index == 0) return Layout();
+  const int32_t first = FirstKnockOutRound(Layout()->CountTeams());
+  if (first == 0 || index < first || index > LAST_ROUND || !MainPlayoffs()) return nullptr;
+  return MainPlayoffs()->GetStructure(index);
+}
+
+void LeagueSeasonType5::ScheduleKnockOutRound(int32_t round, const LeagueTeamStructure* losers) {
+  int32_t pattern[SERIES_PATTERN_GAMES] = {};
+  LeaguePlayoff_SeriesPattern(TOURNAMENT_SERIES, pattern);
+  const uint16_t next = uint16_t(currentDay + 1);
+  ScheduleBrain_Get()->SeedPlayoffRound(next, TOURNAMENT_SERIES, pattern, *MainPlayoffs()->GetStructure(round), round,
+                                        losers);
+  LeagueCalendarWriter().WritePeriod(next, next, LEAGUE_PLAYOFF_PERIOD);
+}
+
+void LeagueSeasonType5::StartKnockOut() {
+  const int32_t first = FirstKnockOutRound(Layout()->CountTeams());
+  if (first == 0 || !MainPlayoffs() || Layout()->ChildCount() < 2) {
+    PRINT_print(PRINT_DATABASE, "LeagueSeasonType5::StartKnockOut - no knock-out for %d teams\n",
+                Layout()->CountTeams());
+    return;
+  }
+  playoffRound = first;
+  phase = LEAGUE_PHASE_PLAYOFFS;
+  LeagueTeamStructure* tree = MainPlayoffs()->GetStructure(first);
+  tree->CopyFrom(*Layout());
+  const int32_t perPool = std::min(Layout()->Child(0)->CountTeams(), Layout()->Child(1)->CountTeams());
+  const int32_t ranked = std::min(perPool, TOURNAMENT_QUALIFIERS_PER_POOL);
+  const std::unique_ptr<StatsQuery> standings(StatsQuery::InitStandings(TOURNAMENT_YEAR, 1));
+  LeagueTeamStructure pools;
+  ScheduleBrain_Get()->RankTeamsInStructure(standings.get(), *Layout(), &pools, ranked);
+  auto place = [&](int pool, int32_t n) {
+    const LeagueTeamStructure* child = pools.Child(pool);
+    return child && n <= child->TeamCount() ? child->GetTeamByIndex(n - 1) : 0;
+  };
+  // Four a pool: the two best of one pool meet the third and fourth of the
+  // other; two a pool: each winner meets the other pool's second.
+  LeagueTeamStructure crossed[2];
+  for (int pool = 0; pool < 2; ++pool) {
+    const int other = 1 - pool;
+    const std::vector<int32_t> teams =
+        ranked >= TOURNAMENT_QUALIFIERS_PER_POOL
+            ? std::vector<int32_t>{place(pool, 1), place(pool, 2), place(other, 3), place(other, 4)}
+            : std::vector<int32_t>{place(pool, 1), place(other, 2)};
+    crossed[pool].SetName(Layout()->Child(pool)->Name());
+    crossed[pool].SetTeams(int32_t(teams.size()), teams.data());
+  }
+  LeagueTeamStructure seeded;
+  seeded.SetName(Layout()->Name());
+  seeded.SetChildren(2, crossed);
+  tree->CopyFrom(seeded);
+  ScheduleKnockOutRound(first, nullptr);
+  if (EventNode* node = EVMGR_post(LEAGUE_PLAYOFF_EVENT, false)) {
+    const int32_t argument = 0;
+    node->SetData(&argument, sizeof argument);
+  }
+}
+
+void LeagueSeasonType5::StepKnockOut() {
+  if (!InPlayoffs() || !GetStructure(playoffRound)) return;
+  const int32_t round = playoffRound;
+  LeagueTeamStructure winners, losers;
+  switch (ScheduleBrain_Get()->AdvanceRound(*GetStructure(round), &winners, round, TOURNAMENT_SERIES, &losers)) {
+    case 0: {
+      const uint16_t next = uint16_t(currentDay + 1);
+      LeagueCalendarWriter().WritePeriod(next, next, LEAGUE_PLAYOFF_PERIOD);
+      break;
+    }
+    case 1:
+      if (round >= LAST_ROUND) break;
+      playoffRound = round + 1;
+      MainPlayoffs()->GetStructure(playoffRound)->CopyFrom(winners);
+      // The semi-finals' losers play their game beside the final.
+      ScheduleKnockOutRound(playoffRound, round == LAST_ROUND - 1 ? &losers : nullptr);
+      break;
+    default: {
+      const int32_t champion = winners.GetTeamByIndex(0);
+      PRINT_print(PRINT_GENERAL, "The tournament's champion is team %d\n", champion);
+      if (EventNode* node = EVMGR_post(CHAMPION_EVENT, false)) node->SetData(&champion, sizeof champion);
+      phase = LEAGUE_PHASE_SEASON_OVER;
+    }
+  }
+}
+
+bool LeagueSeasonType5::FinishLoad() {
+  SetPointValuesFromState();
+  int32_t teams = 0;
+  if (LeagueStateValueReader().Read(LEAGUE_STATE_TEAM_COUNT, &teams) && teams > 0)
+    League_BuildStructureForType(teams, LEAGUE_TYPE_TOURNAMENT, MutableLayout(), nullptr);
+  if (!MainPlayoffs()) return true;
+  if (InPlayoffs()) MainPlayoffs()->ReadStateValues(*Layout());
+  // Tree 1 is the pools whatever their size.
+  MainPlayoffs()->GetStructure(1)->CopyFrom(*Layout());
+  return true;
+}
+
+bool LeagueSeasonType5::PrepareSave() {
+  if (InPlayoffs() && MainPlayoffs()) MainPlayoffs()->WriteStateValues();
+  return true;
 }
 
 void LeagueZYVFranchiseSeason::OnCalendarEvent(int32_t periodType) {
@@ -503,6 +630,7 @@ void LeagueZYVFranchiseSeason::SetUpSeason(const LeagueSettings& settings) {
   GMBrain::LoadTVContract();
   LeagueSeason_ProcessFreeAgents(settings.rosterSource == LEAGUE_ROSTERS_CUSTOM, true);
   LeagueStateValueWriter state;
+  state.Write(LEAGUE_STATE_SERIES_LENGTH, settings.playoffFormat);
   state.Write(LEAGUE_STATE_HALL_OF_FAME_RULE, settings.ruleLevels.Get(0));
   state.Write(LEAGUE_STATE_HIGHEST_MONEY, FRANCHISE_SALARY_CAP);
   state.Write(LEAGUE_STATE_SALARY_FLOOR, FRANCHISE_SALARY_FLOOR);

@@ -79,10 +79,15 @@ class LeagueSeasonMode : public League {
   LeagueSeasonStructures* MainPlayoffs() { return mainPlayoffs.get(); }
   LeaguePlayoffStructures* TablePlayoffs() { return tablePlayoffs.get(); }
 
- private:
-  bool SingleTable() const { return type >= 6; }
+ protected:
+  LeagueTeamStructure* MutableLayout() { return &layout; }
   // The point values from league state value 30 (the overtime-loss points).
   void SetPointValuesFromState() const;
+  // A playoff round 1 to 4 before the season is over.
+  bool InPlayoffs() const;
+
+ private:
+  bool SingleTable() const { return type >= 6; }
   void SetGamesLeft(IGameExecutor* game, int32_t length) const;
   // Type 7 with its creation rule: on each side that is in the playoffs or has
   // played more than two games, the first of the 18 skaters the match's
@@ -93,8 +98,6 @@ class LeagueSeasonMode : public League {
   void CheckRound(IGameExecutor* game, const LeagueTeamStructure* tree);
   // The first group of round 1's tree.
   const LeagueTeamStructure* FirstRoundGroup();
-  // A playoff round 1 to 4 before the season is over.
-  bool InPlayoffs() const;
   // Types 3 and 4.
   bool MainSeason() const;
 
@@ -156,10 +159,32 @@ class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
 class LeagueSeasonType5 : public LeagueSeasonMode {
  public:
   LeagueSeasonType5() : LeagueSeasonMode(5) {}
+  // The knock-out's first round for a tournament of that many teams: 3 (the
+  // semi-finals) for 4, 2 (the quarter-finals) for 8 or 16, 0 otherwise.
+  static int32_t FirstKnockOutRound(int32_t teams);
   // Writes one cycle of the pools' round robin and answers its last game day.
   uint16_t GenerateTournamentSchedule(int32_t cycles, RuntimeRandom* random = nullptr);
   // The round robin, with period 8 (the knock-out start) on its last day.
   void SetUpSeason(const LeagueSettings& settings) override;
+  // Period 8 starts the knock-out, period 10 steps it; the rest as the
+  // other modes.
+  void OnCalendarEvent(int32_t periodType) override;
+  // The pools for 0, the knock-out trees from the first knock-out round on,
+  // null before it.
+  const LeagueTeamStructure* GetStructure(int32_t index) override;
+  // The pools rebuilt for the stored team count, then the knock-out trees
+  // from state values 10, 14, 16 and 17.
+  bool FinishLoad() override;
+  bool PrepareSave() override;
+
+ private:
+  // Each pool ranked by the standings; the first knock-out round's single
+  // games pair the pools crosswise ([A1, A2, B3, B4] and [B1, B2, A3, A4]).
+  void StartKnockOut();
+  // The running round judged: its winners go on (the semi-finals' losers to
+  // a game of their own beside the final), or the champion is known.
+  void StepKnockOut();
+  void ScheduleKnockOutRound(int32_t round, const LeagueTeamStructure* losers);
 };
 class LeagueSeasonType6 : public LeagueSeasonMode {
  public:

@@ -270,6 +270,25 @@ TEST_F(Recording, PlayoffGamesGoToThePlayoffTablesAndOtherRoundsWriteNoRecords) 
   EXPECT_TRUE(LeagueGameStatsReader().ReadGameStats(GAME, &stats)) << "the game is still marked recorded";
 }
 
+// A mode whose games always count as playoff games, as the tournament's pool
+// games do: the statistics it reads are the playoff tables.
+class PlayoffTablesSeason : public CountingSeason {
+ public:
+  void GetPlayoffFlags(int32_t* a, int32_t* b) const override { *a = *b = 1; }
+};
+
+TEST_F(Recording, TheModesPlayoffFlagsChooseTheTablesAGameGoesTo) {
+  Score(4, 2);
+  PlayoffTablesSeason pools;
+  pools.seasonYear = 2003;
+  pools.currentDay = season().currentDay;
+  pools.playoffRound = 0;
+  pools.RecordGameResult(&game);
+  EXPECT_EQ(Standings(HOME, 1).wins, 1);
+  EXPECT_EQ(Standings(HOME, 0).wins, 0);
+  EXPECT_EQ(Player(HOME_PLAYERS + 3, LEAGUE_STATS_SKATER, 1).gamesPlayed, 1);
+}
+
 TEST_F(Recording, InvalidStatisticsRecordNothing) {
   Score(5, 0);
   game.stats.invalid = 1;

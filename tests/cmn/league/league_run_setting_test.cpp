@@ -92,6 +92,23 @@ TEST_F(RunSetting, AWholeSeasonPlaysToItsChampionAndRepeatsWithItsSeed) {
   EXPECT_EQ(first, second);
 }
 
+TEST_F(RunSetting, TheTournamentAndTheNationalLeaguesAreMadeOfTheirOwnTeams) {
+  const struct {
+    int32_t type, teams;
+  } cases[] = {{5, 16}, {6, 12}, {7, 13}, {8, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string name = "Own" + std::to_string(c.type);
+    setenv(LEAGUE_TYPE_SETTING, std::to_string(c.type).c_str(), 1);
+    const bool played = League_PlayRunSetting(name.c_str());
+    unsetenv(LEAGUE_TYPE_SETTING);
+    ASSERT_TRUE(played);
+    ASSERT_TRUE(League_CreateAndLoad(League_GetCurrent(), c.type, name.c_str()));
+    EXPECT_EQ(League_GetCurrent()->league->teamCount, c.teams);
+    League_DestroyCurrent(League_GetCurrent());
+  }
+}
+
 TEST(RunSettingValues, TheLeagueTypeAndTheFranchiseSeasonCount) {
   const std::pair<const char*, int32_t> types[] = {{nullptr, 3}, {"", 3}, {"2", 2}, {"4", 4}, {"8", 8},
                                                     {"1", 3},     {"9", 3}, {"4x", 3}, {"-5", 3}};

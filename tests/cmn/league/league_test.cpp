@@ -148,7 +148,7 @@ TEST_F(LeagueObject, StatsKindsFollowThePlayoffRound) {
     RecordingSeason season;
     season.playoffRound = c.round;
     int32_t team = -9, player = -9;
-    season.GetStatsKinds(&team, &player);
+    season.GetPlayoffFlags(&team, &player);
     EXPECT_EQ(team, c.kind);
     EXPECT_EQ(player, c.kind);
   }

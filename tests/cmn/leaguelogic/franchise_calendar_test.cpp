@@ -474,11 +474,12 @@ TEST_F(FranchiseCalendarTest, TheNewSeasonTaskOpensTheSeasonAndItsMoneyAndDraftS
   EXPECT_EQ(franchise.phase, LEAGUE_PHASE_PLAYOFFS);
 }
 
-TEST_F(FranchiseCalendarTest, ANewFranchiseWritesItsSalaryBoundsScheduleLengthAndHallOfFameRule) {
+TEST_F(FranchiseCalendarTest, ANewFranchiseWritesItsSalaryBoundsScheduleLengthPlayoffFormatAndHallOfFameRule) {
   LeagueSettings settings;
   settings.ruleLevels.Set(0, 3);
+  settings.playoffFormat = 2;
   franchise.SetUpSeason(settings);
-  const std::pair<int, int32_t> rows[] = {{21, 300000}, {22, 12000000}, {24, 82}, {29, 3}};
+  const std::pair<int, int32_t> rows[] = {{21, 300000}, {22, 12000000}, {24, 82}, {25, 2}, {29, 3}};
   for (const auto& [type, value] : rows) {
     int32_t stored = -1;
     EXPECT_TRUE(LeagueStateValueReader().Read(type, &stored)) << type;

@@ -8,6 +8,9 @@
 
 #include "cmn/league/records/league_arena.h"
 #include "cmn/league/records/league_player_rating.h"
+#include "cmn/league/records/league_team_info_reader.h"
+#include "cmn/league/records/league_team_info_writer.h"
+#include "cmn/leaguelogic/franchise_brains.h"
 #include "cmn/leaguelogic/gm_finances.h"
 #include "cmn/leaguelogic/player_morale.h"
 #include "franchise_fixture.h"
@@ -105,6 +108,42 @@ TEST_F(AccomplishmentsTest, BracketsScoreTheFirstWhoseUpperBoundIsAboveTheRank) 
     gm.points[GM_EPTS] = 0;
     WriteGM(gm);
     EXPECT_EQ(GMAccomplishments(HOME).Score(c.group, c.facts), c.gained) << c.group;
+  }
+}
+
+TEST_F(AccomplishmentsTest, ThePlayoffsScoreTheRoundEachTeamReachedAndKeepItsRun) {
+  // Profit and ranking places score nothing here, so only the playoffs count.
+  GMBrain::LoadAccomplishmentsText(
+      "profit_1: 0 99 0\ngm_rankings_1: 0 99 0\nplayoffs_none: 0 20\nplayoffs_first: 1 30\n"
+      "playoffs_second: 2 40\nplayoffs_third: 3 60\nplayoffs_final: 4 100\n");
+  // The series result each team's league row keeps after the final.
+  const struct {
+    int32_t team, result, points, run, cups;
+  } cases[] = {
+      {0, 10, 100, 5, 1},  // champion
+      {1, 14, 60, 4, 0},   // lost the final
+      {2, 8, 30, 2, 0},    // won its round-2 series, lost in round 3
+      {3, 11, 20, 1, 0},   // lost in round 1
+      {4, 0, 0, 0, 0},     // missed the playoffs
+  };
+  Empty("'AETL'");
+  for (const auto& c : cases) {
+    Run("insert into 'AETL' set 'AETL'.'XDNI' = %d4 and 'AETL'.'__DI' = %d4\n", c.team, c.team);
+    ASSERT_TRUE(LeagueTeamInfoWriter().SetContField(c.team, c.result));
+    ASSERT_EQ(LeagueTeamInfoReader().ReadTeamCont(c.team), c.result);
+    LeagueGMRecord gm = ReadGM(c.team);
+    gm.points[GM_EPTS] = 0;
+    gm.points[GM_CUPS] = 2;
+    gm.prun = 3;
+    WriteGM(gm);
+  }
+  FranchiseBrains(franchise.get()).RecordPlayoffAccomplishments();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.team);
+    const LeagueGMRecord gm = ReadGM(c.team);
+    EXPECT_EQ(gm.points[GM_EPTS], c.points);
+    EXPECT_EQ(gm.prun, c.run);
+    EXPECT_EQ(gm.points[GM_CUPS], 2 + c.cups);
   }
 }
 
@@ -341,7 +380,8 @@ TEST_F(MoraleTest, TheRosterStoresTheModelsMoraleWithTheDayEffect) {
 
 // The data set's TV money is in millions a season (it becomes REVE times a
 // million), falling with the prestige brackets, and every team's defaults
-// carry ticket prices and concessions a crowd can pay.
+// carry ticket prices and concessions a crowd can pay and no more unspent
+// upgrade points than its accomplishment points have earned.
 TEST_F(FinancesTest, TheShippedMoneyTextsHoldSensibleValues) {
   GMBrain::LoadTVContractText(TuningDataText("tuneTVContract.txt"));
   const LeagueTVContractTuning& tv = LeagueTuning_TVContract();
@@ -361,7 +401,10 @@ TEST_F(FinancesTest, TheShippedMoneyTextsHoldSensibleValues) {
     std::istringstream values(line.substr(line.find(':') + 1));
     std::vector<int32_t> v{std::istream_iterator<int32_t>(values), {}};
     ASSERT_EQ(v.size(), 22u) << line;
-    const int32_t tvam = v[17], tpse = v[18], tppl = v[19], conp = v[20];
+    const int32_t epts = v[0], upts = v[1], tvam = v[17], tpse = v[18], tppl = v[19], conp = v[20];
+    // Unspent upgrade points are the whole hundreds of the accomplishment
+    // points: a computer team cannot buy its upgrades up on its first day.
+    EXPECT_EQ(upts, epts / 100) << line;
     EXPECT_TRUE(tvam >= 1 && tvam <= 100) << line;
     EXPECT_TRUE(tpse >= 10 && tpse <= 70) << line;
     EXPECT_TRUE(tppl >= tpse && tppl <= 150) << line;

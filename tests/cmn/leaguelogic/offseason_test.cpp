@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "cmn/league/records/league_rookie_info_reader.h"
+#include "cmn/league/league_tasks.h"
+#include "cmn/league/records/league_roster_info_reader.h"
+#include "cmn/leaguelogic/franchise_brains.h"
 #include "cmn/leaguelogic/free_agent_pool.h"
 #include "cmn/leaguelogic/league_file_manager.h"
 #include "cmn/leaguelogic/league_tuning_readers.h"
@@ -148,4 +151,28 @@ TEST_F(GMBrainOffSeason, EveryStepsRowsSurviveASaveAndALoad) {
   EXPECT_EQ(Contract(cpuRoster.back()).money, rookieContract.money);
   EXPECT_GT(rookieContract.money, 0);
   EXPECT_GE(FreeAgentPool().FindPlayer(userSpare), 0);
+}
+
+TEST_F(GMBrainOffSeason, TheUsersDraftStepGivesUpOnlyTheUsersUnsignedPicks) {
+  AddPick(0, CPU_TEAM, 0, 3);
+  AddPick(5, USER_TEAM, 0, 4);
+  AddPick(6, USER_TEAM, 1, 5);
+  FranchiseBrains(franchise.get()).UserDraftStep(USER_TEAM);
+  EXPECT_EQ(CountRows("_PDL"), 1);
+  LeagueRosterInfoReader picks;
+  picks.ReadDraftPicksOwnedBy(CPU_TEAM);
+  EXPECT_EQ(picks.DraftPickCount(), 1) << "the computer team keeps its pick";
+}
+
+TEST_F(GMBrainOffSeason, EverySeasonsRookieClassTakesThePoolOfTheLastOne) {
+  LeagueTuning_LoadRookiesText(TuningDataText("tuneRookies.txt"));
+  for (int season = 0; season < 2; ++season) {
+    SCOPED_TRACE(season);
+    Rookie_GetTemplate()->Names().LoadTexts(TuningDataText("DraftPlayersFirstName.txt"),
+                                            TuningDataText("DraftPlayersLastName.txt"));
+    LeagueRookieGenerationTask task(LEAGUE_ROOKIE_CLASS);
+    task.Step();
+    EXPECT_EQ(CountRows("TBRL"), 150);
+    EXPECT_EQ(CountRows("APRL") + CountRows("AGRL"), 150) << "every rookie has his ratings";
+  }
 }

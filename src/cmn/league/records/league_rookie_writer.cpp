@@ -1,8 +1,10 @@
 #include "cmn/league/records/league_rookie_writer.h"
 
+#include "cmn/db_/db_file_ops.h"
 #include "cmn/league/records/league_player_columns.h"
 #include "cmn/league/records/league_team_links.h"
 #include "tdb/execute.h"
+#include "platform/runtime/print.h"
 #include "tdb/status.h"
 
 bool LeagueRookieWriter::InsertRookie(LeaguePlayerRecord* record) {
@@ -29,4 +31,16 @@ bool LeagueRookieWriter::InsertRookie(LeaguePlayerRecord* record) {
               int32_t(r.draftRound), int32_t(r.birthYear), int32_t(r.birthMonth), int32_t(r.birthDay),
               int32_t(r.position), r.art, r.audi, int32_t(r.height), int32_t(r.weight), int32_t(r.hand));
   return LeaguePlayer_InsertRatingRow(r.position == LEAGUE_POSITION_GOALIE ? "AGRL" : "APRL", r, index) == TDB_OK;
+}
+
+bool LeagueRookieWriter::ClearClass() {
+  nextIndex = -1;
+  bool cleared = true;
+  for (const char* statement : {"delete from 'TBRL'\n", "delete from 'APRL'\n", "delete from 'AGRL'\n"}) {
+    TdbResult result{};
+    const int status = TDB_Execute(&result, statement);
+    if (status != TDB_OK && status != TDB_NO_ROW) cleared = false;
+  }
+  if (!cleared) PRINT_print(PRINT_DATABASE, "LeagueRookieWriter::ClearClass - the last class was not cleared\n");
+  return cleared;
 }

@@ -11,6 +11,9 @@ class LeagueRookieWriter : public LeagueReaderWriterMixin {
   // ratings row was added. The next index is looked up once a writer and
   // counted on from there (a writer lives for one class).
   bool InsertRookie(LeaguePlayerRecord* record);
+  // Deletes every rookie of the last class (bio and ratings rows): a new
+  // class takes the pool's place. True when the three tables were emptied.
+  bool ClearClass();
 
  private:
   int32_t nextIndex = -1;
