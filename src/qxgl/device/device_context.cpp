@@ -527,7 +527,10 @@ bool DeviceContext::ChooseFormatsForReset() {
   present.Flags = presentationFlags;
   if (present.Windowed) {
     if (!ChooseWindowedFormats()) return false;
-    depthBits = FormatBits(backBufferFormat);
+    // The stencil bits share the format's bits: a reset keeps the stencil
+    // buffer the device was created with.
+    const int32_t bits = FormatBits(backBufferFormat);
+    depthBits = bits > stencilBits ? bits - stencilBits : bits;
   } else if (!ChooseFullScreenFormats()) {
     return false;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "host/window/window.h"
 #include "platform/window/window.h"
@@ -302,6 +303,41 @@ TEST_F(DeviceContextTest, FormatBitsAndColourFormatsForRenderTargets) {
 
 // Callbacks count their calls.
 int waits = 0, restores = 0, resetFailures = 0;
+TEST_F(DeviceContextTest, AWindowedResetKeepsTheDepthStencilFormatItOpenedWith) {
+  struct Case {
+    const char* name;
+    std::vector<Format> depthFormats;
+    Format chosen;
+    int32_t depth, stencil;
+  };
+  const Case cases[] = {
+      {"with D24S8", {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D32}, D3DFMT_D24S8, 24, 8},
+      {"without stencil", {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D32}, D3DFMT_D32, 32, 0},
+  };
+  for (const Case& c : cases) {
+    AdapterProfile profile = qxgltest::StandardProfile();
+    profile.depthStencilFormats = c.depthFormats;
+    Start(profile);
+    UseOutsideWindow(DeviceContext::kOutsideWindowed);
+    context->SetDepthBits(24);
+    context->SetStencilBits(8);
+    ASSERT_EQ(context->Open(), 1) << c.name;
+    EXPECT_EQ(Log().present.AutoDepthStencilFormat, c.chosen) << c.name;
+    // A second open resets the live device, as does a lost device.
+    ASSERT_EQ(context->Open(), 1) << c.name;
+    Log().lost = true;
+    context->Present();
+    EXPECT_EQ(Log().resets, 2) << c.name;
+    EXPECT_EQ(Log().present.AutoDepthStencilFormat, c.chosen) << c.name;
+    EXPECT_EQ(context->GetDepthBits(), c.depth) << c.name;
+    EXPECT_EQ(context->HasStencil(), c.stencil) << c.name;
+    TearDown();
+    context = nullptr;
+    outside = nullptr;
+    Log() = {};
+  }
+}
+
 void CountWait() { ++waits; }
 void CountRestore() { ++restores; }
 void CountResetFailure() { ++resetFailures; }

@@ -41,6 +41,9 @@ constexpr int32_t kSymbolPoolCapacity = 1024;
 constexpr uint32_t kLibraryPoolWord = MEMCAT_QXGL | 0x400;
 constexpr int32_t kLightLimit = 256;
 constexpr char kRenderMethodModule[] = "gamedata/qxglrm.o";
+// The depth-stencil request tried first: D24S8 where the adapter has it.
+constexpr int32_t kStencilDepthBits = 24;
+constexpr int32_t kShadowStencilBits = 8;
 
 struct RenderState {
   QXGL::Device* device = nullptr;
@@ -138,19 +141,24 @@ void CRender::Shutdown() {
 
 bool CRender::ApplyDisplayMode() {
   QXGL::DeviceContext* context = render.context;
-  auto open = [&] {
+  auto open = [&](int32_t stencilBits) {
     context->SetColourDepth(render.colourDepth);
-    context->SetDepthBits(render.depthBits);
+    context->SetDepthBits(stencilBits ? kStencilDepthBits : render.depthBits);
+    context->SetStencilBits(stencilBits);
     return context->Open() != 0;
   };
-  if (open()) return true;
-  if (render.depthBits == 32) {
+  // Shadows mark their pixels in a stencil buffer, so depth 24 with 8 stencil
+  // bits is asked first. An adapter without such a format opens with the
+  // depth-only request as before (and then draws no shadows).
+  if (open(kShadowStencilBits) && context->HasStencil()) return true;
+  if (open(0)) return true;
+  if (render.depthBits > 16) {
     render.depthBits = 16;
-    if (open()) return true;
+    if (open(0)) return true;
   }
   if (render.colourDepth != 32) return false;
   render.colourDepth = 16;
-  return open();
+  return open(0);
 }
 
 bool CRender::Init(float width, float height, void* window, bool fullScreen, int flags) {
@@ -182,8 +190,13 @@ bool CRender::Init(float width, float height, void* window, bool fullScreen, int
   if (!opened) PRINT_print(PRINT_GRAPHICS, "CRender::Init - the display mode cannot be set\n");
   // The context may have opened a shallower depth buffer than asked: the
   // clear maximum follows the buffer it has.
-  if (opened && context->GetDepthBits() > 0) render.depthBits = context->GetDepthBits();
-  switch (render.depthBits) {
+  int32_t depthBits = render.depthBits;
+  if (opened && context->GetDepthBits() > 0) {
+    depthBits = context->GetDepthBits();
+    // The stencil bits share the buffer's width, which texture targets follow.
+    render.depthBits = depthBits + context->HasStencil();
+  }
+  switch (depthBits) {
     case 32: render.depthClearMax = 4294967296.0f; break;
     case 24: render.depthClearMax = 16777215.0f; break;
     case 16: render.depthClearMax = 65535.0f; break;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fake_feng_host.h"
 #include "host/d3d8/device_fixture.h"
 #include "platform/memory/heap.h"
@@ -210,6 +212,36 @@ TEST_F(RenderFacade, StencilReferencesSkipZeroAndTheMaskBracketsDepthWrites) {
   EXPECT_EQ(DeviceState(D3DRS_STENCILENABLE), 0u);
   EXPECT_EQ(CRender::GetRenderState(0), 1);
   EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), 1u);
+}
+
+TEST_F(RenderFacade, TheWindowOpensWithAStencilBufferWhereTheAdapterHasOne) {
+  struct Case {
+    const char* name;
+    std::vector<Format> depthFormats;
+    int32_t stencil;
+    float clearMax;
+  };
+  const Case cases[] = {
+      {"the host's adapter", HostAdapterProfile().depthStencilFormats, 8, 16777215.0f},
+      {"no stencil format", {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D32}, 0, 4294967296.0f},
+      {"24-bit depth without stencil", {D3DFMT_D16, D3DFMT_D24X8}, 0, 16777215.0f},
+  };
+  for (const Case& c : cases) {
+    AdapterProfile profile = HostAdapterProfile();
+    profile.depthStencilFormats = c.depthFormats;
+    ASSERT_TRUE(Create(profile)) << c.name;
+    ASSERT_TRUE(CRender::Init(640, 480, nullptr, false, 0)) << c.name;
+    QXGL::DeviceContext* context = QXGL::CurrentWindowContext();
+    EXPECT_EQ(context->HasStencil(), c.stencil) << c.name;
+    EXPECT_EQ(CRender::GetDepthClearMax(), c.clearMax) << c.name;
+    // The device's depth surface takes a stencil clear only when it has stencil bits.
+    const Result cleared = QXGL::GetD3DDevice()->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    EXPECT_EQ(Succeeded(cleared), c.stencil != 0) << c.name;
+    // A second open resets the device with the same buffer.
+    ASSERT_TRUE(CRender::ApplyDisplayMode()) << c.name;
+    EXPECT_EQ(context->HasStencil(), c.stencil) << c.name;
+    TearDown();
+  }
 }
 
 }  // namespace
