@@ -17,6 +17,9 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_trajectory.h"
+#include "cmn/ai/shots/shooting.h"
+#include "cmn/ai/shots/shot_machine.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
@@ -88,8 +91,8 @@ constexpr int kLoserCountdown = 10;
 constexpr int kTeammateCountdown = 6;
 constexpr int kRefereeDropCountdown = 30;
 constexpr int kPuckPickupDelay = 1000;
-constexpr float kDrawPassSpeed = 28.0f;
-constexpr float kPassCone = 0.7853982f;  // 45 degrees
+// The draw's pass searches the direction and the turns beside it.
+constexpr int kDrawPassTries = 2;
 // Bits of a skater's hold flags that keep him from drawing, by controller.
 constexpr uint8_t kUserHold = 0x1, kComputerHold = 0x2;
 // Bits 27-29 and 24-26 of a team's strategy word.
@@ -143,40 +146,18 @@ CAIObject* opposingCentre(const CAIObject* player) {
   return nullptr;
 }
 
-// The teammate nearest the heading, within 45 degrees of it; none without.
-CAIObject* teammateToward(const CAIObject* winner, CAngle heading) {
-  const TeamOnIce& onIce = MATCH_GetOnIce(teamOf(winner));
-  CAIObject* best = nullptr;
-  float bestTurn = kPassCone;
-  for (int slot = 1; slot < ONICE_SLOTS; ++slot) {
-    CAIObject* mate = onIce.slots[slot] >= 0 ? AI_GetObject(onIce.slots[slot]) : nullptr;
-    if (!mate || mate == winner) continue;
-    const float turn = CAngle::Magnitude(winner->HeadingTo(mate->Position()) - heading).Value();
-    if (turn <= bestTurn) {
-      bestTurn = turn;
-      best = mate;
-    }
-  }
-  return best;
-}
-
-// The winner sends the puck along his team's draw direction. Until the
-// shooting offers a pass in a direction, the puck leaves at a pass speed.
+// The winner passes along his team's draw direction, toward the teammate the
+// pass finds there. When it has one, his other skaters wait 6 frames.
 void releaseDraw(CAIObject* winner) {
-  tPuck* puck = AI_GetPuck();
-  CPuckTrajectory* trajectory = PUCKTRJ_Get();
-  if (!puck || !trajectory) return;
+  if (!AI_GetPuck()) return;
   const int direction = g_FaceoffDraw.direction[teamOf(winner)];
-  const CAngle heading = CAngle::FromUnits(direction);
-  CAIObject* target = teammateToward(winner, heading);
-  winner->ReleasePuck(puck, 0);
-  trajectory->SetSpeedAndHeading(kDrawPassSpeed, heading);
+  PASS_Immediate(winner, CAngle::FromUnits(direction), kDrawPassTries);
+  CAIObject* target = SHOT_GetTargetPlayer();
   if (target) {
     const TeamOnIce& onIce = MATCH_GetOnIce(teamOf(winner));
     for (int slot = 1; slot < ONICE_SLOTS; ++slot) {
       CAIObject* mate = onIce.slots[slot] >= 0 ? AI_GetObject(onIce.slots[slot]) : nullptr;
-      if (mate && mate != winner && mate != target && mate->Kind() != AI_KIND_GOALIE)
-        mate->fields.frameCountdown = kTeammateCountdown;
+      if (mate && mate != winner && mate->Kind() != AI_KIND_GOALIE) mate->fields.frameCountdown = kTeammateCountdown;
     }
   }
   PRINT_print(PRINT_GENERAL, "FACEOFF - player %d draws the puck toward direction %d (%d degrees), to %d\n",
@@ -355,6 +336,8 @@ void FACEOFF_ResetPlayers() {
     if (!player) continue;
     player->canSkate.holdFlags = uint8_t((player->canSkate.holdFlags & 0x0F) << 4);
     player->canSkate.choreography = 0;
+    // No shot carries over into the faceoff.
+    if (ShotMachine* machine = SHOTM_Get(handle)) machine->Request(&SHOTM_Ready());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/referee/referee_drop.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/team_on_ice.h"
@@ -59,17 +60,18 @@ void StandFacing(CAIObject* referee, CAngle heading) {
 }
 
 // Standing still where he is put: out of any choreography, his holds shifted
-// out, facing the puck.
-void Stand(CAIObject* referee) {
+// out, in the given standing animation when there is one, facing the puck.
+void Stand(CAIObject* referee, void (*standingAnimation)(CAIObject*) = nullptr) {
   auto* skating = static_cast<tCanSkate*>(referee);
   skating->canSkate.choreography = 0;
   skating->canSkate.holdFlags = static_cast<uint8_t>(skating->canSkate.holdFlags << 4);
+  if (standingAnimation) standingAnimation(referee);
   AI_RequestFacePuck(referee);
 }
 
 void SettleAtStandby(CAIObject* referee) {
   StandFacing(referee, g_Angle270);
-  Stand(referee);
+  Stand(referee, REF_PlayStandbyIdle);
 }
 
 // The one he watches: the carrier, else the puck.

@@ -13,6 +13,9 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/puck/puck_trajectory.h"
+#include "cmn/ai/shots/shooting.h"
+#include "cmn/ai/shots/shot_machine.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/teams/team_on_ice.h"
 
 namespace {
@@ -208,6 +211,68 @@ TEST_F(Faceoff, TheWinnerReleasesThePuckAndPlayStarts) {
   EXPECT_EQ(AI_GetPuck()->puck.owner, -1);
   EXPECT_LT(PUCKTRJ_Get()->state.velocity.z, 0.0f) << "direction 4 is toward -z";
   EXPECT_EQ(FACEOFF_Count(), 1);
+}
+
+TEST_F(Faceoff, TheDrawIsAPassToTheTeammateInItsDirectionWhoseMatesWait) {
+  struct Case {
+    const char* name;
+    float mateX, mateZ;  // skater 1; the others stand behind the centre at +z
+    int target;
+  };
+  const Case cases[] = {{"a teammate down the draw", 0.0f, -700.0f, 1},
+                        {"a teammate 30 degrees off the draw", -400.0f, -700.0f, 1},
+                        {"nobody down the draw", 0.0f, 700.0f, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FACEOFF_Prepare(0);
+    g_GameFlow.state = GAMEFLOW_FACEOFF_SETUP;
+    Place(3, 0.0f, 0.0f);
+    Place(1, c.mateX, c.mateZ);
+    Place(0, -900.0f, 900.0f);
+    Place(2, 900.0f, 900.0f);
+    Place(4, 0.0f, 1500.0f);
+    for (int handle : {0, 1, 2, 4, 18}) Object(handle).fields.frameCountdown = 0;
+    FACEOFF_SetState(FACEOFF_PUCK_DOWN);
+    FACEOFF_StartDraw(&Object(3), 4);
+    g_FaceoffDraw.direction[0] = 4;
+    for (int step = 0; step < 30 && FACEOFF_GetState() != FACEOFF_NONE; ++step) Step(3);
+    ASSERT_EQ(FACEOFF_GetState(), FACEOFF_NONE);
+    EXPECT_EQ(AI_GetPuck()->puck.owner, -1);
+    const CAIObject* target = SHOT_GetTargetPlayer();
+    EXPECT_EQ(target ? target->Handle() : -1, c.target);
+    // A pass at pass speed: toward (and led ahead of) the receiver, else
+    // straight down the draw.
+    const CFVector3 v = PUCKTRJ_Get()->state.velocity;
+    const float speed = std::hypot(v.x, v.z);
+    EXPECT_GT(speed, 80.0f);
+    const float downDraw = -v.z / speed;
+    if (c.target >= 0) {
+      const float toMate = (v.x * c.mateX + v.z * c.mateZ) / (speed * std::hypot(c.mateX, c.mateZ));
+      EXPECT_GT(toMate, 0.9f);
+      if (c.mateX != 0.0f) EXPECT_GT(toMate, downDraw) << "it goes to the mate, not down the line";
+    } else {
+      EXPECT_GT(downDraw, 0.999f);
+    }
+    const int wait = c.target >= 0 ? 6 : 0;
+    for (int handle : {0, 1, 2, 4}) EXPECT_EQ(Object(handle).fields.frameCountdown, wait) << handle;
+    EXPECT_EQ(Object(18).fields.frameCountdown, 0) << "the goalie never waits";
+  }
+}
+
+TEST_F(Faceoff, ResettingThePlayersBringsEveryShotMachineBackToReady) {
+  SHOOT_CreateSetup();
+  for (int handle : {2, 23}) {
+    ShotMachine* machine = SHOTM_Get(handle);
+    ASSERT_NE(machine, nullptr);
+    machine->current = &SHOTM_WindUp();
+  }
+  FACEOFF_ResetPlayers();
+  for (int handle : {2, 23}) {
+    ShotMachine* machine = SHOTM_Get(handle);
+    machine->Run();
+    EXPECT_TRUE(machine->IsReady()) << handle;
+  }
+  SHOOT_FreeSetup();
 }
 
 TEST_F(Faceoff, AComputerCentreInHisStanceDrawsStraightBackOnceTheCounterRunsDown) {

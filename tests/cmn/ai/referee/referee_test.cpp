@@ -6,6 +6,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/referee/referee.h"
+#include "cmn/ai/referee/referee_drop.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "platform/math/angle.h"
@@ -79,6 +80,7 @@ TEST_F(Referee, TheStandbyPointHoldsHimStillFacingMinusX) {
   EXPECT_EQ(Traj(AI_REFEREE).Speed(), 0.0f);
   EXPECT_EQ(Traj(AI_REFEREE).Facing().Value(), g_Angle270.Value());
   EXPECT_EQ(Traj(AI_REFEREE).Heading().Value(), g_Angle270.Value());
+  EXPECT_EQ(LOCO_GetAnimNode(AI_REFEREE)->animation, REF_STANDBY_ANIMATION);
 }
 
 TEST_F(Referee, SkatingToTheStandbyPointHeStopsThereInPhaseSix) {
@@ -87,11 +89,13 @@ TEST_F(Referee, SkatingToTheStandbyPointHeStopsThereInPhaseSix) {
   REF_OnStoppage(6);
   REF_Update(&Object(AI_REFEREE));
   EXPECT_EQ(REF_GetPhase(), REF_PHASE_TO_STANDBY) << "still far away";
+  EXPECT_NE(LOCO_GetAnimNode(AI_REFEREE)->animation, REF_STANDBY_ANIMATION);
   EXPECT_FLOAT_EQ(Tact(AI_REFEREE).fields.target.x, REF_STANDBY_X);
   Place(AI_REFEREE, REF_STANDBY_X, 0.0f);
   REF_Update(&Object(AI_REFEREE));
   EXPECT_EQ(REF_GetPhase(), REF_PHASE_AT_STANDBY);
   EXPECT_EQ(Traj(AI_REFEREE).Facing().Value(), g_Angle270.Value());
+  EXPECT_EQ(LOCO_GetAnimNode(AI_REFEREE)->animation, REF_STANDBY_ANIMATION);
   g_AD.clockStopped = 0;
 }
 
