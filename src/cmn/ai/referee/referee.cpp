@@ -60,18 +60,18 @@ void StandFacing(CAIObject* referee, CAngle heading) {
 }
 
 // Standing still where he is put: out of any choreography, his holds shifted
-// out, in the given standing animation when there is one, facing the puck.
-void Stand(CAIObject* referee, void (*standingAnimation)(CAIObject*) = nullptr) {
+// out, in his standing animation, facing the puck.
+void Stand(CAIObject* referee) {
   auto* skating = static_cast<tCanSkate*>(referee);
   skating->canSkate.choreography = 0;
   skating->canSkate.holdFlags = static_cast<uint8_t>(skating->canSkate.holdFlags << 4);
-  if (standingAnimation) standingAnimation(referee);
+  REF_PlayStandbyIdle(referee);
   AI_RequestFacePuck(referee);
 }
 
 void SettleAtStandby(CAIObject* referee) {
   StandFacing(referee, g_Angle270);
-  Stand(referee, REF_PlayStandbyIdle);
+  Stand(referee);
 }
 
 // The one he watches: the carrier, else the puck.
@@ -224,8 +224,10 @@ void REF_PlaceAtStandby(CAIObject* referee) {
 void REF_SkateToStandby(CAIObject* referee) {
   if (!referee) return;
   if (AI_RequestGoTo(referee, REF_STANDBY_X, 0.0f, kSpeedNormal, 0, 1, AI_GetPuck(), 1.0f) <= 0) return;
-  SettleAtStandby(referee);
+  StandFacing(referee, g_Angle270);
+  FACEOFF_SetRefereeReady();
   state.phase = REF_PHASE_AT_STANDBY;
+  Stand(referee);
 }
 
 void REF_Update(CAIObject* referee) {

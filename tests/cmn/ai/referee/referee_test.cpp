@@ -91,9 +91,11 @@ TEST_F(Referee, SkatingToTheStandbyPointHeStopsThereInPhaseSix) {
   EXPECT_EQ(REF_GetPhase(), REF_PHASE_TO_STANDBY) << "still far away";
   EXPECT_NE(LOCO_GetAnimNode(AI_REFEREE)->animation, REF_STANDBY_ANIMATION);
   EXPECT_FLOAT_EQ(Tact(AI_REFEREE).fields.target.x, REF_STANDBY_X);
+  EXPECT_FALSE(FACEOFF_IsRefereeReady());
   Place(AI_REFEREE, REF_STANDBY_X, 0.0f);
   REF_Update(&Object(AI_REFEREE));
   EXPECT_EQ(REF_GetPhase(), REF_PHASE_AT_STANDBY);
+  EXPECT_TRUE(FACEOFF_IsRefereeReady()) << "ready once there";
   EXPECT_EQ(Traj(AI_REFEREE).Facing().Value(), g_Angle270.Value());
   EXPECT_EQ(LOCO_GetAnimNode(AI_REFEREE)->animation, REF_STANDBY_ANIMATION);
   g_AD.clockStopped = 0;
@@ -117,6 +119,7 @@ TEST_F(Referee, WithAFaceoffSetUpHeTakesHisStandReadyAndHoldsIt) {
   EXPECT_EQ(Traj(AI_REFEREE).Facing().Value(), g_Angle90.Value()) << "facing the spot";
   EXPECT_EQ(Traj(AI_REFEREE).Speed(), 0.0f);
   EXPECT_EQ(Skating(AI_REFEREE).canSkate.holdFlags, 0x30) << "holds shifted up four bits";
+  EXPECT_EQ(LOCO_GetAnimNode(AI_REFEREE)->animation, REF_STANDBY_ANIMATION) << "standing";
 
   // Holding the stand: pushed more than 192 off it, he is put back.
   g_AD.whistle = 1;
