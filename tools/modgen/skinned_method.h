@@ -21,7 +21,7 @@
 //
 // The textured form (software only) adds two texture coordinates to each
 // vertex (28 bytes) and an argument "Texture" after "State": the TARs the
-// mesh's texture stage 0 binds, modulated by the vertex colour.
+// mesh's texture stage 0 binds.
 
 #include <cstdint>
 #include <string>
