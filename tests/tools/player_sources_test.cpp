@@ -145,6 +145,34 @@ TEST_F(PlayerSources, RenamingKeepsTheModelAndCutsItsTriangles) {
   EXPECT_FALSE(tools::renameModelText("part body\n", "x", 0, &out, &error)) << "no model line";
 }
 
+// The triangles kept are the first in the order of the meshes; a mesh left
+// without any goes whole, up to the next mesh, part or model.
+TEST_F(PlayerSources, CuttingKeepsTheFirstTrianglesAcrossMeshes) {
+  const std::string text =
+      "model fig\npart body\ntexture T T\nskinned fig_a software\nindices 0 1 2\n"
+      "skinned fig_b software textured\ntars T\nindices 0 1 2 2 1 3\n"
+      "geoprim M\nindices 4 5 6\npart other\ngeoprim N\nindices 7 8 9\n";
+  const struct {
+    int triangles;
+    const char* kept;
+  } cases[] = {
+      {1, "model fig\npart body\ntexture T T\nskinned fig_a software\nindices 0 1 2\npart other\n"},
+      {2, "model fig\npart body\ntexture T T\nskinned fig_a software\nindices 0 1 2\n"
+          "skinned fig_b software textured\ntars T\nindices 0 1 2\npart other\n"},
+      {4, "model fig\npart body\ntexture T T\nskinned fig_a software\nindices 0 1 2\n"
+          "skinned fig_b software textured\ntars T\nindices 0 1 2 2 1 3\ngeoprim M\nindices 4 5 6\npart other\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out, error;
+    ASSERT_TRUE(tools::renameModelText(text, "fig", c.triangles, &out, &error)) << c.triangles << ": " << error;
+    EXPECT_EQ(out, c.kept) << c.triangles;
+  }
+  std::string out, error;
+  ASSERT_TRUE(tools::renameModelText(text, "fig", 5, &out, &error)) << error;
+  EXPECT_EQ(out, text) << "every triangle";
+  EXPECT_FALSE(tools::renameModelText(text, "fig", 6, &out, &error)) << "only five triangles";
+}
+
 TEST_F(PlayerSources, ModelSetsRefuseOtherFoldersAndMalformedLines) {
   const fs::path folder = kData / "gamedata" / "players.viv";
   const struct {
@@ -173,7 +201,7 @@ TEST_F(PlayerSources, ModelSetRowsWithVariationsMakeOneModelAVariation) {
   ASSERT_EQ(expanded.size(), 2u);
   const std::string row(expanded[0].data.begin(), expanded[0].data.end());
   for (const char* line : {"model row.variation0\n", "model row.variation1\n", "model row.variation2\n",
-                           "skinned row_v0_skin", "skinned row_v2_skin"})
+                           "skinned row_v0_pelvis", "skinned row_v2_pelvis"})
     EXPECT_NE(row.find(line), std::string::npos) << line;
   EXPECT_EQ(row.find("row.variation3"), std::string::npos);
   ASSERT_TRUE(tools::buildModelMembers(folder, members, error)) << error;

@@ -34,6 +34,7 @@ struct Argument {
 // What a skinned mesh adds to its geoprim (skinned_method.h).
 struct Skin {
   bool device = false;
+  bool textured = false;
   bool palette = false;  // its palette statement was read
   uint32_t counts[3] = {};
   std::vector<std::array<uint32_t, 4>> entries;
@@ -176,9 +177,11 @@ class Reader {
     }
     if (keyword == "skinned") {
       Geoprim added;
-      std::string form;
-      if (!(words >> added.method >> form) || (form != "software" && form != "device"))
-        return lines.Fail("expected: skinned NAME software|device");
+      std::string form, texture;
+      if (!(words >> added.method >> form) || (form != "software" && form != "device") ||
+          ((words >> texture) && texture != "textured"))
+        return lines.Fail("expected: skinned NAME software|device [textured]");
+      if (form == "device" && !texture.empty()) return lines.Fail("a textured skinned mesh is skinned in software");
       for (const ModelSource& other : models)
         for (const Part& part : other.parts)
           for (const Geoprim& g : part.geoprims)
@@ -186,6 +189,7 @@ class Reader {
       added.skinned = true;
       added.line = lines.Line();
       added.skin.device = form == "device";
+      added.skin.textured = !texture.empty();
       model.parts.back().geoprims.push_back(std::move(added));
       geoprim = &model.parts.back().geoprims.back();
       return true;
@@ -206,7 +210,8 @@ class Reader {
     if (!kGeoprimStatements.count(keyword) && !skinStatement) return lines.Fail("unknown statement " + keyword);
     if (!geoprim) return lines.Fail(keyword + " outside a geoprim");
     if (skinStatement != geoprim->skinned &&
-        (skinStatement || keyword == "floats" || keyword == "words" || keyword == "library"))
+        (skinStatement || keyword == "floats" || keyword == "words" || keyword == "library" ||
+         (keyword == "tars" && !geoprim->skin.textured)))
       return lines.Fail(keyword + (skinStatement ? " outside a skinned mesh" : " in a skinned mesh"));
     if (skinStatement) return SkinStatement(keyword, words, geoprim->skin);
     return GeoprimStatement(keyword, words, model);
@@ -243,11 +248,18 @@ class Reader {
         if (entry[i] && (entry[i] & 0xFF) >= skin.boneCount)
           return fail("names bone " + std::to_string(entry[i] & 0xFF) + " of " +
                             std::to_string(skin.boneCount));
-    if (g.arguments.size() != 3 || !one(&Argument::state) || !one(&Argument::vertices) || !one(&Argument::indices))
+    const size_t tars = std::count_if(g.arguments.begin(), g.arguments.end(),
+                                      [](const Argument& a) { return !a.tarGroup.empty(); });
+    if (g.arguments.size() != 3 + tars || !one(&Argument::state) || !one(&Argument::vertices) ||
+        !one(&Argument::indices))
       return fail("wants one state, one vertices and one indices statement");
+    if (tars != (skin.textured ? 1u : 0u)) return fail(skin.textured ? "wants one tars statement" : "has no texture");
     const auto find = [&](bool Argument::*kind) {
       return *std::find_if(g.arguments.begin(), g.arguments.end(), [&](const Argument& a) { return a.*kind; });
     };
+    const auto texture = std::find_if(g.arguments.begin(), g.arguments.end(),
+                                      [](const Argument& a) { return !a.tarGroup.empty(); });
+    const Argument textureArgument = texture != g.arguments.end() ? *texture : Argument{};
     if (find(&Argument::vertices).count == 0) return fail("has no vertices");
     const auto library = [&](const std::string& name, uint32_t count) {
       libraries.insert(name);
@@ -270,6 +282,8 @@ class Reader {
                    library("QXGL::ViewPort::gpModelMatrix", 1),
                    library("QXGL::ViewPort::gpViewMatrix", 1),
                    library("QXGL::ViewPort::gpProjectionMatrix", 1)};
+    // The texture follows the state (skinned_method.h).
+    if (skin.textured) g.arguments.insert(g.arguments.begin() + 4, textureArgument);
     return true;
   }
 
@@ -330,8 +344,10 @@ class Reader {
       if (geoprim->skinned) {
         const Skin& skin = geoprim->skin;
         int64_t entry = 0;
-        if (values.size() != 5 || !ParseInteger(values[3], 0, 255, &entry) || !values[4].starts_with("0x"))
-          return lines.Fail("a skinned vertex is: X Y Z ENTRY 0xCOLOUR");
+        if (values.size() != (skin.textured ? 7u : 5u) || !ParseInteger(values[3], 0, 255, &entry) ||
+            !values[4].starts_with("0x"))
+          return lines.Fail(skin.textured ? "a textured skinned vertex is: X Y Z ENTRY 0xCOLOUR U V"
+                                          : "a skinned vertex is: X Y Z ENTRY 0xCOLOUR");
         if (!skin.palette || entry >= skin.counts[0] + skin.counts[1] + skin.counts[2])
           return lines.Fail("a vertex names entry " + values[3] + " past its palette");
       }
@@ -495,7 +511,9 @@ class Writer {
       SkinnedMethod method;
       method.name = geoprim.method;
       method.device = geoprim.skin.device;
-      method.vertices = name + "_a5";  // the vertices follow Layout, Bones, MVPMatrix and State
+      method.textured = geoprim.skin.textured;
+      // The vertices follow Layout, Bones, MVPMatrix, State and a texture.
+      method.vertices = name + (geoprim.skin.textured ? "_a6" : "_a5");
       method.vertexCount = vertices;
       std::copy(std::begin(geoprim.skin.counts), std::end(geoprim.skin.counts), method.counts);
       text += SkinnedMethodText(method);

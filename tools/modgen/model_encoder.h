@@ -27,12 +27,13 @@
 //                               first entry of texture group GROUP, written above
 //   texture GROUP SHAPE...      an entry of texture group GROUP: a TAR per variation over the
 //                               shape entries named (the last one repeats)
-//   skinned NAME software|device    a skinned mesh drawn by a method NAME of its own (skinned_method.h),
-//                               written into this module; its statements, each once but "entry":
+//   skinned NAME software|device [textured]   a skinned mesh drawn by a method NAME of its own
+//                               (skinned_method.h), written into this module; its statements, each once but "entry":
 //     palette THREE TWO ONE     its palette's three-, two- and one-matrix entries
 //     entry BONE WEIGHT...      the next entry: three, two or one bone and weight pairs
 //     bones NAME COUNT          the library variable holding its COUNT bone matrices
 //     state TEXT  vertices  indices I...   as for a geoprim; a vertex is X Y Z ENTRY 0xCOLOUR
+//     tars GROUP                a textured mesh's texture; its vertices add U V
 //   child same|local|product NAME   the model NAME (of this text, not yet a child) joins a chain
 //   assign NAME VALUE           at every draw, the word VALUE into the library variable NAME
 

@@ -28,23 +28,33 @@ end
 
 // One pass without assignments of its own.
 constexpr char kOnePass[] = "  word 1\n  word 0 0 0 0 0 0 0\n";
+// One pass binding texture 0 to stage 0.
+constexpr char kOneTexturedPass[] = "  word 1\n  word 0 0 0 0\n  word 3 0 0\n  word 0 0\n";
 
 }  // namespace
 
-const std::vector<std::string>& SkinnedMethodArguments() {
+const std::vector<std::string>& SkinnedMethodArguments(bool textured) {
   static const std::vector<std::string> names = {"Parameters", "Layout",  "Bones",       "MVPMatrix",  "State",
                                                  "Vertices",   "Indices", "ModelMatrix", "ViewMatrix", "ProjectionMatrix"};
-  return names;
+  static const std::vector<std::string> texturedNames = {"Parameters", "Layout",     "Bones",
+                                                         "MVPMatrix",  "State",      "Texture",
+                                                         "Vertices",   "Indices",    "ModelMatrix",
+                                                         "ViewMatrix", "ProjectionMatrix"};
+  return textured ? texturedNames : names;
 }
 
 std::string SkinnedMethodText(const SkinnedMethod& method) {
   const std::string& name = method.name;
-  const std::string stream = std::to_string(kSkinVertexStride) + " " + std::to_string(kSkinVertexFormat);
+  const bool textured = method.textured && !method.device;
+  const uint32_t format = textured ? kTexturedSkinVertexFormat : kSkinVertexFormat;
+  const std::vector<std::string>& arguments = SkinnedMethodArguments(textured);
+  const std::string stream =
+      std::to_string(textured ? kTexturedSkinVertexStride : kSkinVertexStride) + " " + std::to_string(format);
   const std::string layout = "  palettelayout " + std::to_string(method.counts[0]) + " " +
                              std::to_string(method.counts[1]) + " " + std::to_string(method.counts[2]) + " Layout\n";
   const uint32_t entries = method.counts[0] + method.counts[1] + method.counts[2];
   std::string text = "align 4\nlocal " + name + "_program\npcode";
-  for (const std::string& argument : SkinnedMethodArguments()) text += " " + argument;
+  for (const std::string& argument : arguments) text += " " + argument;
   text += "\n";
   if (method.device) {
     text += "  technique 0\n  nop\n" + layout + "  paletteconstants " + std::to_string(kPaletteRegister) + " " +
@@ -54,7 +64,7 @@ std::string SkinnedMethodText(const SkinnedMethod& method) {
   }
   text += "  technique 1\n  nop\n" + layout + "  palettesoftware Bones\n  softskin 0 " + stream + " " +
           method.vertices + " " + std::to_string(method.vertexCount) +
-          " -1\n  state State\n  nop\n  indices Indices\n  passblock drawindexed\n    world ModelMatrix\n"
+          " -1\n  state State\n" + (textured ? "  texture 0 48 Texture\n" : "") + "  nop\n  indices Indices\n  passblock drawindexed\n    world ModelMatrix\n"
           "    view ViewMatrix\n    projection ProjectionMatrix\n    lighting none off\n  endpass\nendpcode\n";
 
   // One slot; the device form declares its shader's inputs: v0 the position
@@ -66,13 +76,13 @@ std::string SkinnedMethodText(const SkinnedMethod& method) {
   } else {
     text += "  word 1 0 0\n  word 1\n";
   }
-  text += "  word 0 0 1 0\n  word 8 1 " + std::to_string(kSkinVertexFormat) + "\n" + kOnePass;
+  text += "  word 0 0 1 0\n  word 8 1 " + std::to_string(format) + "\n" + (textured ? kOneTexturedPass : kOnePass);
 
   text += "local " + name + "_names\n  word";
-  for (size_t i = 0; i < SkinnedMethodArguments().size(); ++i) text += " " + name + "_name" + std::to_string(i);
+  for (size_t i = 0; i < arguments.size(); ++i) text += " " + name + "_name" + std::to_string(i);
   text += " 0\n";
-  for (size_t i = 0; i < SkinnedMethodArguments().size(); ++i)
-    text += "local " + name + "_name" + std::to_string(i) + "\n  string " + SkinnedMethodArguments()[i] + "\n";
+  for (size_t i = 0; i < arguments.size(); ++i)
+    text += "local " + name + "_name" + std::to_string(i) + "\n  string " + arguments[i] + "\n";
   text += "local " + name + "_label\n  string " + quoted(name) + "\nalign 4\n";
   // program, technique table, effect, effect object, next, names, no-streams
   // flag, copy flag, parent, stream block (its program), selector, name, module

@@ -18,6 +18,10 @@
 // every entry as a blend (a one-matrix entry is stored transposed), so a
 // device-skinned mesh writes a single bone as a two-matrix entry of weights
 // 1 and 0.
+//
+// The textured form (software only) adds two texture coordinates to each
+// vertex (28 bytes) and an argument "Texture" after "State": the TARs the
+// mesh's texture stage 0 binds.
 
 #include <cstdint>
 #include <string>
@@ -27,19 +31,22 @@ namespace modgen {
 
 constexpr uint32_t kSkinVertexStride = 20;
 constexpr uint32_t kSkinVertexFormat = 0x46;  // position, one blend word, diffuse
+constexpr uint32_t kTexturedSkinVertexStride = 28;
+constexpr uint32_t kTexturedSkinVertexFormat = 0x146;  // and one set of two texture coordinates
 // Palette entries a device-skinned mesh may have: c4..c91 hold 22 matrices.
 constexpr uint32_t kDeviceSkinEntries = 22;
 
 struct SkinnedMethod {
   std::string name;      // the method's (local) name in the module
   bool device = false;   // the device form
+  bool textured = false;  // the textured software form
   std::string vertices;  // the label of the source vertices
   uint32_t vertexCount = 0;
   uint32_t counts[3] = {};  // three-, two- and one-matrix entries
 };
 
-// The argument names of every skinned method, in order.
-const std::vector<std::string>& SkinnedMethodArguments();
+// The argument names of a skinned method, in order.
+const std::vector<std::string>& SkinnedMethodArguments(bool textured = false);
 
 // The method's program, effect description, names and record as module text.
 std::string SkinnedMethodText(const SkinnedMethod& method);

@@ -283,14 +283,26 @@ bool buildMaskArchive(const std::filesystem::path& path, std::vector<uint8_t>* b
   return error->empty() && ArchiveOf(members, bytes, error);
 }
 
+namespace {
+
+bool StartsWith(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
+
+// A mesh's lines run from its "skinned" or "geoprim" line to the next mesh,
+// part or model.
+bool StartsMesh(const std::string& line) { return StartsWith(line, "skinned ") || StartsWith(line, "geoprim "); }
+bool EndsMesh(const std::string& line) {
+  return StartsMesh(line) || StartsWith(line, "part ") || StartsWith(line, "model ");
+}
+
+}  // namespace
+
 bool renameModelText(const std::string& text, const std::string& name, int triangles, std::string* out,
                      std::string* error, const std::string& modelName) {
   std::istringstream in(text);
   std::string line, old;
-  std::ostringstream result;
-  bool cut = false;
+  std::vector<std::string> lines;
   while (std::getline(in, line)) {
-    if (old.empty() && line.rfind("model ", 0) == 0) {
+    if (old.empty() && StartsWith(line, "model ")) {
       std::istringstream words(line.substr(6));
       words >> old;
       line = "model " + (modelName.empty() ? name : modelName) + line.substr(6 + old.size());
@@ -298,19 +310,38 @@ bool renameModelText(const std::string& text, const std::string& name, int trian
       for (size_t at = line.find(old + "_"); at != std::string::npos; at = line.find(old + "_", at + name.size()))
         line.replace(at, old.size(), name);
     }
-    if (triangles > 0 && line.rfind("indices ", 0) == 0) {
-      std::istringstream words(line.substr(8));
-      std::string kept = "indices";
-      int count = 0;
-      for (std::string index; count < 3 * triangles && words >> index; ++count) kept += " " + index;
-      if (count < 3 * triangles) return *error = "fewer than " + std::to_string(triangles) + " triangles", false;
-      line = kept;
-      cut = true;
-    }
-    result << line << '\n';
+    lines.push_back(line);
   }
   if (old.empty()) return *error = "no model line", false;
+  // The first triangles in the order of the meshes: a mesh left without any
+  // is dropped whole.
+  int left = 3 * triangles;
+  bool cut = false;
+  std::vector<bool> dropped(lines.size(), false);
+  for (size_t i = 0; triangles > 0 && i < lines.size(); ++i) {
+    if (!StartsWith(lines[i], "indices ")) continue;
+    std::istringstream words(lines[i].substr(8));
+    std::string kept = "indices";
+    int count = 0;
+    for (std::string index; count < left && words >> index; ++count) kept += " " + index;
+    left -= count;
+    cut = true;
+    if (count > 0) {
+      lines[i] = kept;
+      continue;
+    }
+    size_t first = i;
+    while (first > 0 && !StartsMesh(lines[first])) --first;
+    size_t last = i + 1;
+    while (last < lines.size() && !EndsMesh(lines[last])) ++last;
+    std::fill(dropped.begin() + static_cast<std::ptrdiff_t>(first), dropped.begin() + static_cast<std::ptrdiff_t>(last),
+              true);
+  }
   if (triangles > 0 && !cut) return *error = "no indices to cut", false;
+  if (left > 0) return *error = "fewer than " + std::to_string(triangles) + " triangles", false;
+  std::ostringstream result;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!dropped[i]) result << lines[i] << '\n';
   *out = result.str();
   return true;
 }

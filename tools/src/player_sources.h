@@ -37,8 +37,9 @@ bool expandModelSet(const std::filesystem::path& folder, const BigfMember& set, 
 // Render objects a model set's row may draw at once (its variations).
 constexpr int kMaxModelVariations = 64;
 
-// A model text renamed and cut to its first triangles (0: all); its labels
-// take name, the model modelName (empty: name too).
+// A model text renamed and cut to its first triangles (0: all) in the order
+// of its meshes, a mesh left without triangles dropped; its labels take name,
+// the model modelName (empty: name too).
 bool renameModelText(const std::string& text, const std::string& name, int triangles, std::string* out,
                      std::string* error, const std::string& modelName = "");
 

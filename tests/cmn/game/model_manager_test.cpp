@@ -451,8 +451,9 @@ TEST_F(ModelManagerTest, UnloadingEverythingGivesBackEveryBlockALoadTook) {
   EXPECT_GT(BlocksInUse(), before + 20);
   manager.UnloadAll();
   // The library keeps a module's state blocks past the module unless their
-  // parameter text has a "UID" statement; the two models' texts have none.
-  constexpr int kStateBlocksKept = 2;
+  // parameter text has a "UID" statement; the two models' texts have none,
+  // and each has two (its textured jersey and its plain meshes).
+  constexpr int kStateBlocksKept = 4;
   EXPECT_EQ(BlocksInUse(), before + kStateBlocksKept);
 }
 

@@ -6,19 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "archive_tool.h"
+#include "cmn/ai/game_setup.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/render_qxgl/player_file_manager.h"
+#include "cmn/render_qxgl/player_uniform.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/scene_factories.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "data_source.h"
+#include "lib/cmn/render_qxgl/textures.h"
 #include "platform/files/bigfile.h"
+#include "platform/image/shape.h"
+#include "player_sources.h"
 
 namespace {
 
@@ -42,6 +49,18 @@ class CharacterScene : public RenderWorldFixture {
         << error;
     std::ofstream(home.root / "game" / PLAYER_MODEL_ARCHIVE, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    // Two uniforms of the generator's own colours: team 0 wears uniform 10,
+    // team 1 uniform 21.
+    const fs::path uniformText = home.root / "uniforms.txt";
+    std::ofstream(uniformText) << "uniforms 10 10\nuniforms 21 21\nlogos 1 2\n";
+    std::vector<uint8_t> jerseys;
+    ASSERT_TRUE(tools::buildUniformArchive(uniformText, &jerseys, &error)) << error;
+    std::ofstream(home.root / "game" / UNIFORM_ARCHIVE, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jerseys.data()), static_cast<std::streamsize>(jerseys.size()));
+    std::memset(&g_GameSetup.data, 0, sizeof g_GameSetup.data);
+    g_GameSetup.data.teams[0].option8 = 1;
+    g_GameSetup.data.teams[1].option8 = 2;
+    g_GameSetup.data.teamSettings[1] = 1u << 12;
     kept = g_RenderOptions;
     g_RenderOptions.onplayPlayer = 255;
     g_RenderOptions.offplayPlayer = 255;
@@ -51,21 +70,25 @@ class CharacterScene : public RenderWorldFixture {
   }
   void TearDown() override {
     HRS_SetFactories(HRSceneFactories{});
+    std::memset(&g_GameSetup.data, 0, sizeof g_GameSetup.data);
     g_RenderOptions = kept;
     RenderWorldFixture::TearDown();
   }
-  // Players 0-3 in a row across the rink, the others left out.
-  void Place(CharacterRenderSystem& system) {
+  // The players named (players 0-3 unless told) in a row across the rink, the
+  // others left out.
+  void Place(CharacterRenderSystem& system, std::vector<int> placed = {0, 1, 2, 3}, float angleStep = 0.8f) {
     const float zs[4] = {-450, -150, 150, 450};
     for (int j = 0; j < system.playerObjects.Count(); ++j) {
       PlayerObject* p = system.playerObjects.Get(j);
-      if (j >= 4) {
+      const auto at = std::find(placed.begin(), placed.end(), j);
+      if (at == placed.end()) {
         p->lodItem.disabled = 1;
         continue;
       }
+      const auto k = at - placed.begin();
       people.push_back(std::make_unique<CAIObject>(j));
-      people.back()->SetPosition(CFVector3{kRowX, 0, zs[j]});
-      people.back()->Trajectory().angles[0] = CAngle(0.8f * static_cast<float>(j));
+      people.back()->SetPosition(CFVector3{kRowX, 0, zs[k]});
+      people.back()->Trajectory().angles[0] = CAngle(angleStep * static_cast<float>(k));
       p->matchObject = people.back().get();
       p->entry->state = 2;  // dressed, stick in hand
     }
@@ -94,6 +117,56 @@ TEST_F(CharacterScene, PlayersStandWhereTheirMatchObjectsAreAtFullDetail) {
     EXPECT_EQ(at(3, 0), people[j]->Position().x) << j;
   }
   ExpectGolden("players_on_ice", 320, 240);
+}
+
+// Pixels of a picture within a squared distance of a colour.
+int PixelsNear(const std::vector<uint32_t>& pixels, uint32_t colour, int within) {
+  const auto channel = [](uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); };
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += (channel(p, shift) - channel(colour, shift)) * (channel(p, shift) - channel(colour, shift));
+    return d <= within;
+  }));
+}
+
+// Two skaters of each team facing the camera: each team's skaters wear the
+// main colour of its own jersey picture, and no jersey is left untextured
+// (the fail shape's magenta).
+TEST_F(CharacterScene, EachTeamsSkatersWearTheirOwnJersey) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system, {1, 2, 21, 22}, 0.0f);
+  for (int i = 0; i < 3; ++i) Frame();
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+  // The two sides' jersey colours, read from the team files the uniform
+  // manager built: a corner of each torso picture.
+  auto* uniforms = static_cast<PlayerUniformManager*>(system->fileManagers[FILES_UNIFORMS]);
+  ASSERT_NE(uniforms, nullptr);
+  uint32_t main[2] = {};
+  for (int team = 0; team < 2; ++team) {
+    CTextureFile* jersey = uniforms->TeamFile(team, 0);
+    CTexture* torso = jersey ? jersey->FindTexture("TORS") : nullptr;
+    ASSERT_NE(torso, nullptr) << team;
+    ASSERT_NE(torso->GetEntry(), nullptr) << team;
+    ASSERT_EQ(SHAPE_bitsperpixel(torso->GetEntry()), 32) << team;
+    main[team] = SHAPE_getpixel(torso->GetEntry(), 1, 1, 0);
+  }
+  ASSERT_NE(main[0] & 0xFFFFFF, main[1] & 0xFFFFFF);
+  // Each side's pixels lie in its half of the picture (team 0 on the left).
+  const auto half = [&](int side) {
+    std::vector<uint32_t> part;
+    for (int y = 0; y < height; ++y)
+      for (int x = side * width / 2; x < (side + 1) * width / 2; ++x) part.push_back(pixels[y * width + x]);
+    return part;
+  };
+  constexpr int kNear = 3 * 40 * 40;  // lit and filtered, within 40 a channel
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_GT(PixelsNear(half(side), main[side], kNear), 8) << "side " << side;
+  }
+  EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "no jersey draws the fail shape";
 }
 
 }  // namespace

@@ -46,6 +46,31 @@ TEST(ModelTextTest, ASkinnedMeshWritesItsPaletteAndItsOwnMethod) {
   EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
 }
 
+// A textured mesh's vertices carry two texture coordinates (28 bytes,
+// format 0x146) and its texture argument sits between the state and the
+// vertices, where the program's texture instruction reads it.
+TEST(ModelTextTest, ATexturedSkinnedMeshBindsItsTexture) {
+  const std::string source =
+      "model arm\ntexture TORS TORS\nskinned arm_skin software textured\npalette 0 0 1\nentry 0 1\n"
+      "bones Bones 1\nstate SetCullEnable=0\ntars TORS\nvertices\nvertex 0 0 0 0 0xFFFFFFFF 0.25 0.75\n"
+      "indices 0 0 0\n";
+  std::string text, error;
+  ASSERT_TRUE(modgen::ModelModuleText(source, "f", &text, &error)) << error;
+  EXPECT_NE(text.find("pcode Parameters Layout Bones MVPMatrix State Texture Vertices Indices"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("softskin 0 28 326 model0_g0_0_a6 1 -1\n  state State\n  texture 0 48 Texture\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("word 8 1 326\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("local model0_g0_0_a6\n  float 0\n  float 0\n  float 0\n  float 0\n  word 0xFFFFFFFF\n"
+                      "  float 0.25\n  float 0.75\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" 1 model0_tars0 "), std::string::npos) << "the TARs of TORS as the fifth argument\n" << text;
+  modgen::Module module;
+  EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
+}
+
 TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
   const struct {
     const char* text;
@@ -69,7 +94,15 @@ TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
       {"# nothing\n", "f:1: no model"},
       {"model a\ngeoprim M\ntars skin\n", "f:3: no texture group skin before this line"},
       {"model a\ntexture skin ab\ngeoprim M\ntars\n", "f:4: expected: tars GROUP"},
-      {"model a\nskinned s wobbly\n", "f:2: expected: skinned NAME software|device"},
+      {"model a\nskinned s wobbly\n", "f:2: expected: skinned NAME software|device [textured]"},
+      {"model a\nskinned s software shiny\n", "f:2: expected: skinned NAME software|device [textured]"},
+      {"model a\nskinned s device textured\n", "f:2: a textured skinned mesh is skinned in software"},
+      {"model a\ntexture t t\nskinned s software\ntars t\n", "f:4: tars in a skinned mesh"},
+      {"model a\nskinned s software textured\npalette 0 0 1\nvertices\nvertex 0 0 0 0 0xFF\n",
+       "f:5: a textured skinned vertex is: X Y Z ENTRY 0xCOLOUR U V"},
+      {"model a\nskinned s software textured\npalette 0 0 1\nentry 0 1\nbones B 1\nstate S\nvertices\n"
+       "vertex 0 0 0 0 0x1 0 0\nindices 0 0 0\n",
+       "f:2: the skinned mesh s wants one tars statement"},
       {"model a\ngeoprim M\npalette 1 0 0\n", "f:3: palette outside a skinned mesh"},
       {"model a\nskinned s software\nfloats 1\n", "f:3: floats in a skinned mesh"},
       {"model a\nskinned s software\npalette 0 0 0\n", "f:3: a palette of 1..129 entries"},
