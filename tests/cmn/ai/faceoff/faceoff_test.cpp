@@ -249,7 +249,9 @@ TEST_F(Faceoff, TheDrawIsAPassToTheTeammateInItsDirectionWhoseMatesWait) {
     if (c.target >= 0) {
       const float toMate = (v.x * c.mateX + v.z * c.mateZ) / (speed * std::hypot(c.mateX, c.mateZ));
       EXPECT_GT(toMate, 0.9f);
-      if (c.mateX != 0.0f) EXPECT_GT(toMate, downDraw) << "it goes to the mate, not down the line";
+      if (c.mateX != 0.0f) {
+        EXPECT_GT(toMate, downDraw) << "it goes to the mate, not down the line";
+      }
     } else {
       EXPECT_GT(downDraw, 0.999f);
     }
