@@ -73,9 +73,11 @@ test("saved season leagues are listed, sorted, selected, loaded and kept", { tim
 
   // Each header sorts; a second click reverses. The change dates sort by
   // their keys (by their words, February would come before November).
+  // A sort is done once the grid is drawn anew: the clicked header leaves the page.
   const sortBy = async (column) => {
-    await page.click(`#leagues th:nth-child(${column + 1})`);
-    await page.waitForSelector(`#leagues tr td`);
+    const header = await page.$(`#leagues th:nth-child(${column + 1})`);
+    await header.click();
+    await waitFor(`column ${column} drawn sorted`, async () => !(await header.evaluate((cell) => cell.isConnected)), 10000);
   };
   await sortBy(0);
   assert.deepEqual(await cells(page, 0), ["Autumn", "Weekly"]);

@@ -85,8 +85,13 @@ test("team and player statistics, sorted and saved", { timeout: 600000 }, async 
   const headers = await page.$$eval("#team-grid th", (cells) => cells.length);
   for (let column = 0; column < headers; ++column) {
     for (const direction of [1, -1]) {
-      await page.locator("#team-grid th").nth(column).click();
+      // The click's sort is done once the grid is drawn anew: its old header
+      // leaves the page. A grid that already looked sorted must not let the
+      // next click reach the old header, which would sort the same way again.
+      const header = await page.locator("#team-grid th").nth(column).elementHandle();
+      await header.click();
       await waitFor(`column ${column} sorted`, async () => {
+        if (await header.evaluate((cell) => cell.isConnected)) return false;
         const texts = (await gridTexts(page, "team-grid")).map((row) => row[column]);
         return texts.every((text, n) => n === 0 || ordered(texts[n - 1], text) * direction <= 0);
       }, 30000);

@@ -145,12 +145,12 @@ test("team page: best lines, a refusal, sorting, captaincy kept across runs", { 
   assert.equal(columns, 24);
   for (let column = 1; column < columns; column += 1) {
     for (const descending of [false, true]) {
-      const header = page.locator("#roster th").nth(column);
+      // Sorted once the grid is drawn anew (the old header has left the page),
+      // so that the next click reaches the new header.
+      const header = await page.locator("#roster th").nth(column).elementHandle();
       await header.click();
-      if (descending) {
-        await page.waitForTimeout(100);
-      }
       await waitFor(`column ${column} sorted`, async () =>
+        !(await header.evaluate((cell) => cell.isConnected)) &&
         sorted(column, await columnTexts(page, column), descending), 30000);
     }
   }
