@@ -4,29 +4,20 @@
 // of the user folder; then a trade between two teams, accepted, with each
 // player shown on his new side.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { SCREENSHOTS, launchBrowser, startGame, stopGame, waitFor } from "./fixture.mjs";
+import { test } from "node:test";
+import { SCREENSHOTS, browserSession, startGame, stopGame, waitFor } from "./fixture.mjs";
 
+const session = browserSession();
 let game;
-let browser;
-
-before(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await stopGame(game);
-});
 
 // A new game for each page: the front end starts at its title.
 async function openFromExhibition(button, url) {
   await stopGame(game);
   game = await startGame();
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1100 } });
+  session.games.push(game);
+  const page = await session.browser.newPage({ viewport: { width: 1600, height: 1100 } });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("console", (message) => {
