@@ -22,6 +22,7 @@
 #include "cmn/leaguelogic/stats_query.h"
 #include "platform/math/runtime_rand.h"
 #include "platform/runtime/print.h"
+#include "platform/text/date.h"
 #include "tdb/status.h"
 
 namespace {
@@ -79,7 +80,23 @@ void FranchiseBrains::RetireAndAge() { Retirement_Run(); }
 
 void FranchiseBrains::BeginMoneyDay() { GMBrain::LoadTodaysGames(); }
 
-void FranchiseBrains::EndMoneyDay() { GMBrain::FreeTodaysGames(); }
+void FranchiseBrains::EndMoneyDay() {
+  GMBrain::FreeTodaysGames();
+  int64_t revenue = 0, expenses = 0, profit = 0;
+  const int32_t teams = std::min(league->teamCount, int32_t(LEAGUE_MAX_TEAMS));
+  for (int32_t i = 0; i < teams; ++i) {
+    LeagueGMRecord gm{};
+    if (LeagueGMInfoReader().ReadGM(league->teams[i], &gm) != 0) continue;
+    revenue += gm.reve;
+    expenses += gm.expe;
+    profit += gm.prof;
+  }
+  int year = 0, month = 0, day = 0, dayOfYear = 0;
+  DATE_toymd(league->currentDay, &year, &month, &day, &dayOfYear);
+  PRINT_print(PRINT_GENERAL, "FranchiseBrains - money day %04d-%02d-%02d: %d teams, revenue %lld, expenses %lld, profit %lld\n",
+              year, month, day, int(teams), static_cast<long long>(revenue), static_cast<long long>(expenses),
+              static_cast<long long>(profit));
+}
 
 void FranchiseBrains::SpendUpgradePoints(int32_t team) {
   GMBrain brain(team);

@@ -9,10 +9,12 @@
 #include "cmn/league/league_transactions.h"
 #include "cmn/league/records/league_arena.h"
 #include "cmn/league/records/league_player_contracts.h"
+#include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_rating.h"
 #include "cmn/league/records/league_rookie_info_reader.h"
 #include "cmn/league/records/league_roster_writer.h"
 #include "cmn/league/records/league_state_values.h"
+#include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_team_links.h"
 #include "cmn/league/records/league_team_stats_reader.h"
 #include "cmn/leaguelogic/contract_negotiation.h"
@@ -92,8 +94,11 @@ float offerFactor(float interest, int32_t scale, int32_t shift) {
   return OFFER_FACTOR[std::clamp(index, 0, 9)];
 }
 
-// A signing into the season's transaction log.
-void logSigning(int32_t team, int32_t player, int32_t money, int32_t years) {
+// A signing into the season's transaction log and the general channel; kind
+// says who was signed ("free agent", "rookie").
+void logSigning(int32_t team, int32_t player, int32_t money, int32_t years, const char* kind) {
+  PRINT_print(PRINT_GENERAL, "GMBrain - %s signs %s %s for %d over %d years\n", LeagueTeam_DisplayName(team).c_str(), kind,
+              LeaguePlayer_DisplayName(player).c_str(), int(money), int(years));
   const League* league = currentLeague();
   LeagueTransaction entry;
   entry.team = team;
@@ -269,6 +274,8 @@ bool GMBrain::TrySign(int32_t pos, float interest, bool forced) {
       salary = Contract_StoredSalary(salary);
       ContractNegotiation::WriteContract(player, salary, years);
       roster->SetMoneyAndYears(pos, years, salary);
+      PRINT_print(PRINT_GENERAL, "GMBrain - %s re-signs %s for %d over %d years\n", LeagueTeam_DisplayName(team).c_str(),
+                  LeaguePlayer_DisplayName(player).c_str(), int(salary), int(years));
     }
   }
   Close();
@@ -467,7 +474,7 @@ bool GMBrain::SignFreeAgent(int32_t player, int32_t salary, int32_t years, bool 
   } else if (ContractNegotiation::WriteContract(player, salary, years) &&
              pool->RemoveFreeAgent(player) == FREE_AGENT_OK && roster->AddPlayer(player)) {
     roster->Save();
-    logSigning(team, player, salary, years);
+    logSigning(team, player, salary, years, "free agent");
     WritePayroll();
     if (charge) gm.expe = clampToInt(std::min<int64_t>(int64_t(gm.expe) + salary / 10, GM_MAX_EXPENSES));
     RecomputeProfit();
@@ -539,7 +546,7 @@ bool GMBrain::SignRookie(int32_t rookie, int32_t years, int32_t salary) {
       LeagueRosterWriter().DeleteDraftPicksOfPlayer(rookie);
       roster->AddPlayer(index);
       roster->Save();
-      logSigning(team, index, record.money, years);
+      logSigning(team, index, record.money, years, "rookie");
       WritePayroll();
       Write();
       done = true;

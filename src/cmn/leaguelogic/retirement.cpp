@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "cmn/league/league_holder.h"
 #include "cmn/league/records/league_player_contracts.h"
+#include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_rating.h"
 #include "cmn/league/records/league_player_stats_reader.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_stats_writers.h"
+#include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_team_links.h"
 #include "cmn/leaguelogic/free_agent_pool.h"
 #include "cmn/leaguelogic/gm_brain.h"
@@ -60,7 +63,10 @@ int32_t gamesPlayed(const LeaguePlayerRecord& p) {
 int32_t stayChance(int32_t ageIndex) { return STAY_CHANCE[std::clamp(ageIndex, 0, RETIRE_STAY_CHANCES - 1)]; }
 
 // Deletes a retired player's statistics and league rows.
-void deletePlayer(int32_t player) {
+// A retiring player leaves the league's tables; where says where he played
+// (his team, or the free-agent list).
+void retirePlayer(int32_t player, const std::string& where) {
+  PRINT_print(PRINT_GENERAL, "Retirement_Run - %s (%s) retires\n", LeaguePlayer_DisplayName(player).c_str(), where.c_str());
   LeaguePlayerStatsWriter().DeletePlayer(player);
   LeaguePlayerContractWriter().DeletePlayer(player);
 }
@@ -92,7 +98,7 @@ void retireFreeAgents() {
     const bool retires = created ? games < FREE_AGENT_GAMES : games == 0 && Retirement_Roll(c, false);
     if (!retires) continue;
     if (pool.RemoveFreeAgent(p.playerIndex) != FREE_AGENT_OK) continue;
-    deletePlayer(p.playerIndex);
+    retirePlayer(p.playerIndex, "free agent");
   }
 }
 
@@ -198,7 +204,7 @@ void Retirement_Run() {
     for (int32_t e = 0; e < block.count; ++e) {
       const int32_t pos = block.roster->FindPositionById(block.entries[e].player);
       if (pos < 0 || !block.roster->RemovePlayer(pos)) continue;
-      deletePlayer(block.entries[e].player);
+      retirePlayer(block.entries[e].player, LeagueTeam_DisplayName(block.team));
     }
     block.roster->Save();
     RosterLineBuilder(block.team).BuildLines();

@@ -309,3 +309,17 @@ bool LeaguePlayerInfoReader::FindPlayerIdByName(const char* first, const char* l
   readCreatedBio(League_IsActive(), index, record);
   return true;
 }
+
+std::string LeaguePlayer_DisplayName(const LeaguePlayerRecord& record) {
+  const std::string first(record.firstName, strnlen(record.firstName, sizeof record.firstName));
+  const std::string last(record.lastName, strnlen(record.lastName, sizeof record.lastName));
+  if (first.empty() || last.empty()) return first + last;
+  return first + " " + last;
+}
+
+std::string LeaguePlayer_DisplayName(int32_t player) {
+  LeaguePlayerRecord record{};
+  LeaguePlayerInfoReader().ReadPlayer(player, &record);
+  const std::string name = LeaguePlayer_DisplayName(record);
+  return name.empty() ? "player " + std::to_string(player) : name;
+}

@@ -6,6 +6,7 @@
 // record's fields as they were.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cmn/league/records/league_player_record.h"
@@ -62,3 +63,9 @@ class LeaguePlayerInfoReader : public LeagueReaderWriterMixin {
   std::vector<int32_t> moneyIndex;
   int32_t moneyCount = 0;
 };
+
+// "First Last" of a record, each name cut at its field's end.
+std::string LeaguePlayer_DisplayName(const LeaguePlayerRecord& record);
+// The display name of player index (read as ReadPlayer does); "player N" when
+// the record has no name.
+std::string LeaguePlayer_DisplayName(int32_t player);

@@ -246,3 +246,16 @@ TEST_F(LeaguePlayerNames, ACreatedNameNeedsARecord) {
   ASSERT_TRUE(reader.FindPlayerIdByName("Zed", "Nobody", &record));
   EXPECT_STREQ(record.birthCity, "Leaguetown");
 }
+
+TEST_F(LeaguePlayerInfo, DisplayNamesJoinFirstAndLast) {
+  InsertPlay(4000, 1, 7);
+  InsertCreatedBio("TBPC", 7, "Tove", "Created", "Ilsby");
+  EXPECT_EQ(LeaguePlayer_DisplayName(4000), "Tove Created");
+  EXPECT_EQ(LeaguePlayer_DisplayName(4500), "player 4500");
+
+  LeaguePlayerRecord record{};
+  std::memset(record.lastName, 'x', sizeof record.lastName);  // no terminator: cut at the field's end
+  EXPECT_EQ(LeaguePlayer_DisplayName(record), std::string(sizeof record.lastName, 'x'));
+  std::strcpy(record.firstName, "Ana");
+  EXPECT_EQ(LeaguePlayer_DisplayName(record).size(), 4 + sizeof record.lastName);
+}
