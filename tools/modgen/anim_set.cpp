@@ -52,6 +52,23 @@ constexpr Kind kKinds[] = {
      "curve midback rx const 20\ncurve midback ry sine 20 %H 0 0\ncurve rUparm rz sine 20 %H 0 10\n"
      "curve stick_rot rx sine 30 %H 0 0\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
+    // Pick-ups: bent over, the stick reaching out to the puck and drawing it
+    // in to the skates, near, mid and far ahead.
+    {"pickupnear",
+     "curve loback rz const -15\ncurve rUparm rz ramp 35 0\ncurve lUparm rz ramp 30 0\n"
+     "curve stick_rot rz ramp -20 0\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n"
+     "curve lLoleg rz const 30\ncurve rLoleg rz const 30\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T6\n"},
+    {"pickupmid",
+     "curve loback rz ramp -44 -10\ncurve rUparm rz ramp 61 5\ncurve lUparm rz ramp 55 5\n"
+     "curve lUpleg rz const -30\ncurve rUpleg rz const -30\ncurve lLoleg rz const 40\n"
+     "curve rLoleg rz const 40\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
+    {"pickupfar",
+     "curve loback rz ramp -65 -15\ncurve midback rz ramp -11 0\ncurve rUparm rz ramp 104 15\n"
+     "curve lUparm rz ramp 100 15\ncurve lUpleg rz const -35\ncurve rUpleg rz const -35\n"
+     "curve lLoleg rz const 45\ncurve rLoleg rz const 45\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T14\n"},
 };
 
 const Kind* FindKind(const std::string& name) {

@@ -20,7 +20,9 @@
 namespace {
 
 constexpr int32_t kMask = 2;
-constexpr float kArrivalRadius[] = {240.0f, 480.0f, 0.0f, 144.0f};
+// Arrival radius by arrival kind. Kind 4, the puck chase, runs right up to
+// its point: it arrives, like every kind but 2, within 4 of it.
+constexpr float kArrivalRadius[] = {240.0f, 480.0f, 0.0f, 144.0f, 0.0f};
 constexpr float kArrivedBelow = 4.0f;
 constexpr float kRefereeSpeedFactor = 3.0f;
 constexpr float kRefereeAcceleration[] = {1.0f, 1.0f, 2.0f, 3.0f};

@@ -65,3 +65,24 @@ TEST_F(SolverPose, TheDefaultMovesMeasuredFillEveryList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chaser below speed 30 stops once the puck lies within 216 of him and
+// waits for it: some standing pickup move must reach a puck that far ahead
+// of his skates, and some must reach one at his skates.
+TEST_F(SolverPose, StandingPickupsReachFromTheSkatesToTheChasersWaitingDistance) {
+  LoadDefaultSolverRows();
+  bool reachesWait = false, reachesSkates = false;
+  for (const SolverAnimData* move = SOLVER_PickupMoves().first; move; move = move->next) {
+    if (move->boneKind != SOLVER_BLADE_BONE) continue;
+    const float reach = std::sqrt(SOLVER_ReachSq(*move, nullptr));
+    const float x = move->contactOffset[0], z = move->contactOffset[2];
+    reachesWait = reachesWait || std::hypot(x, z - 216.0f) <= reach;
+    reachesSkates = reachesSkates || std::hypot(x, z) <= reach;
+  }
+  EXPECT_TRUE(reachesWait);
+  EXPECT_TRUE(reachesSkates);
+}
+
+}  // namespace

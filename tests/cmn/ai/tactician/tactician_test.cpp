@@ -99,7 +99,7 @@ TEST_F(Tactician, ArrivalRadiiAndArrivalByKind) {
   const struct {
     int kind;
     float radius;
-  } radii[] = {{0, 240}, {1, 480}, {2, 0}, {3, 144}};
+  } radii[] = {{0, 240}, {1, 480}, {2, 0}, {3, 144}, {4, 0}};
   Place(0, 0, 0);
   for (const auto& row : radii) {
     CTactician& t = Tact(0);
