@@ -138,6 +138,7 @@ const TwoPlayerAnimList* TWOPLAYER_GetStickListB();
 // The statistics counters of TWOPLAYER_FindBest.
 int32_t TWOPLAYER_QueryCount();
 int32_t TWOPLAYER_HitCount();
+void TWOPLAYER_ResetCounters();
 
 // 0-3: 2 when the initiator's handedness word is set, + 1 for the receiver's.
 int32_t TWOPLAYER_HandednessPair(const CAIObject* initiator, const CAIObject* receiver);
