@@ -605,6 +605,103 @@ TEST_F(TwoPlayer, Animation622OfPairOneCountsItsBoardFramesSixteenLater) {
   EXPECT_EQ(frames, 16 - 6 - 17.0f);
 }
 
+// The situation and the base match in double precision, from the positions,
+// velocities and facings alone.
+struct ModelAnswer {
+  bool match;
+  double score;
+  double margin;  // the least distance of a compared quantity from its bound
+};
+
+double Wrap2Pi(double a) {
+  a = std::fmod(a, 2 * M_PI);
+  return a < 0 ? a + 2 * M_PI : a;
+}
+double TurnSize(double a) {
+  a = Wrap2Pi(a);
+  return a > M_PI ? 2 * M_PI - a : a;
+}
+
+ModelAnswer Model(const CTwoPlayerAnimOpen& r, double ax, double az, double avx, double avz, double af, double bx,
+                  double bz, double bvx, double bvz, double bf, double accel, double vmax) {
+  const double t = 2.0;
+  const double bearing = Wrap2Pi(std::atan2((ax - bx) + (avx - bvx) * t, (az - bz) + (avz - bvz) * t) - bf);
+  const double facing = Wrap2Pi(af - bf);
+  const double sa = std::hypot(avx, avz), sb = std::hypot(bvx, bvz);
+  ModelAnswer out{false, 0, 1e9};
+  const double m1 = TurnSize(r.bearing.Value() - bearing);
+  const double m2 = TurnSize(facing - r.facingDifference.Value());
+  out.margin = std::min(out.margin, std::fabs(m2 - r.facingTolerance.Value()));
+  if (m2 >= r.facingTolerance.Value()) return out;
+  const double v = r.initiatorSpeed, w = r.receiverSpeed;
+  if (v >= 0) {
+    const double lo = v >= 20 ? 0.6 * v : 0, hi = v >= 15 ? 1.4 * v : v + 12;
+    out.margin = std::min({out.margin, std::fabs(sa - lo), std::fabs(sa - hi)});
+    if (sa < lo || sa > hi) return out;
+  }
+  if (w >= 0) {
+    const double lo = w >= 15 ? 0.6 * w : 0, hi = w >= 13 ? w + 27 : w + 17;
+    out.margin = std::min({out.margin, std::fabs(sb - lo), std::fabs(sb - hi)});
+    if (sb < lo || sb > hi) return out;
+  }
+  const double T = std::max(r.contactFrame - t, 1.0);
+  const double h = bf + r.bearing.Value();
+  const double dx = bx + r.distance * std::sin(h) - ax, dz = bz + r.distance * std::cos(h) - az;
+  const double L = std::hypot(dx, dz);
+  const double c = ((avx - bvx) * dx + (avz - bvz) * dz) / L;
+  double a = accel;
+  if (c + a * T > vmax) a = (vmax - c) / T;
+  const double reach = T * (c + a * T * 0.5);
+  out.margin = std::min(out.margin, std::fabs(reach - 0.4 * L));
+  if (reach < 0.4 * L) return out;
+  out.match = true;
+  out.score = (std::fabs(v - sa) + std::fabs(w - sb)) * 10 + m1 * 500 + m2 * 300 + L + 1000;
+  return out;
+}
+
+TEST_F(TwoPlayer, TheMatchAgreesWithADoublePrecisionModelOnRandomPairs) {
+  std::mt19937 random(116);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto between = [&](float lo, float hi) { return lo + (hi - lo) * unit(random); };
+  int matched = 0, refused = 0;
+  for (int i = 0; i < 3000; ++i) {
+    CTwoPlayerAnimOpen r = OpenRecord();
+    r.initiatorSpeed = unit(random) < 0.2f ? -1.0f : between(5, 58);
+    r.receiverSpeed = unit(random) < 0.2f ? -1.0f : between(5, 58);
+    r.distance = between(54, 256);
+    r.bearing = CAngle(between(0, 2 * kPi));
+    r.facingDifference = CAngle(between(0, 2 * kPi));
+    r.facingTolerance = CAngle(between(0.5f, 1.6f));
+    r.contactFrame = between(4, 22);
+    const float bx = between(-1000, 1000), bz = between(-2000, 2000), bf = between(0, 2 * kPi);
+    const float ax = bx + between(-400, 400), az = bz + between(-400, 400), af = between(0, 2 * kPi);
+    const float avx = between(-40, 40), avz = between(-40, 40), bvx = between(-40, 40), bvz = between(-40, 40);
+    Place(1, bx, bz, bf);
+    Place(21, ax, az, af);
+    SetVelocity(1, bvx, bvz);
+    SetVelocity(21, avx, avz);
+    Tact(21).fields.acceleration = between(0, 4);
+    Tact(21).fields.maxSpeed = between(20, 60);
+    TwoPlayerSituation s;
+    TWOPLAYER_DescribeSituation(&s, &Object(21), &Object(1));
+    ASSERT_EQ(s.nearBoards, 0);
+    float score = 0;
+    const bool match = r.Match(s, &Object(21), &Object(1), &score);
+    const ModelAnswer model = Model(r, ax, az, avx, avz, af, bx, bz, bvx, bvz, bf, Tact(21).fields.acceleration,
+                                    Tact(21).fields.maxSpeed);
+    if (model.margin < 1e-3) continue;  // too near a bound for single precision to agree
+    ASSERT_EQ(match, model.match) << "case " << i;
+    if (match) {
+      EXPECT_NEAR(score, model.score, 1e-4 * model.score) << "case " << i;
+      ++matched;
+    } else {
+      ++refused;
+    }
+  }
+  EXPECT_GT(matched, 100);
+  EXPECT_GT(refused, 100);
+}
+
 TEST_F(TwoPlayer, NearBoardSideReportsTheSideBoardsBeforeTheEnds) {
   const float w = g_RinkExtents.halfWidth, l = g_RinkExtents.halfLength;
   const struct {
