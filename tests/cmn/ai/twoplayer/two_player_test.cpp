@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/motion_fixture.h"
@@ -509,6 +510,34 @@ TEST_F(TwoPlayer, TheSituationLooksAheadAndReadsTheBoards) {
   Place(1, w - 100, 200, 90 * kDeg);
   TWOPLAYER_DescribeSituation(&s, &Object(21), &Object(1));
   EXPECT_EQ(s.boardKind, 1);  // low wall but within 336 of centre ice
+}
+
+TEST_F(TwoPlayer, TheSegmentFlagIsAnOpenStretchTwoTimesInThree) {
+  // Beside the +x boards: z = 2000 lies in an open stretch of that board, z = 0 does not.
+  const float w = g_RinkExtents.halfWidth;
+  for (float z : {2000.0f, 0.0f}) {
+    Place(1, w - 100, z, 90 * kDeg);
+    int set = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+      g_AIRandomState = seed * 2654435761u;
+      TwoPlayerSituation s;
+      TWOPLAYER_DescribeSituation(&s, &Object(21), &Object(1));
+      ASSERT_EQ(s.nearBoards, 1);
+      set += s.segmentFlag;
+    }
+    if (z == 0.0f) {
+      EXPECT_EQ(set, 0);
+    } else {
+      EXPECT_GT(set, 170);
+      EXPECT_LT(set, 230);
+    }
+  }
+}
+
+TEST(TwoPlayerTuning, LooksTwoStepsAheadAndCountsTenFeetAsNearTheBoards) {
+  const MatchTuning tuning = MATCHTUNING_Constants();
+  EXPECT_EQ(tuning.twoPlayerLookAhead, 2.0f);
+  EXPECT_EQ(tuning.twoPlayerBoardMargin, 10.0f);
 }
 
 TEST_F(TwoPlayer, ThePlacementPutsTheInitiatorAtTheRecordsBearingAndFacing) {
