@@ -88,9 +88,9 @@ gelvaro_library(cmn/ai/twoplayer) # two-player animations: pair tables, situatio
 set(twoplayer_rows_dir "${CMAKE_BINARY_DIR}/generated/cmn/ai/twoplayer")
 add_custom_command(OUTPUT "${twoplayer_rows_dir}/two_player_rows.inc"
                    COMMAND ${CMAKE_COMMAND} -E make_directory "${twoplayer_rows_dir}"
-                   COMMAND twopgen "${CMAKE_SOURCE_DIR}/data/twoplayer/pairs.txt"
+                   COMMAND twopgen "${CMAKE_SOURCE_DIR}/data/gamedata/twoplayer.pairs.txt"
                            "${CMAKE_SOURCE_DIR}/data/gamedata/anims.animset.txt" "${twoplayer_rows_dir}/two_player_rows.inc"
-                   DEPENDS twopgen "${CMAKE_SOURCE_DIR}/data/twoplayer/pairs.txt"
+                   DEPENDS twopgen "${CMAKE_SOURCE_DIR}/data/gamedata/twoplayer.pairs.txt"
                            "${CMAKE_SOURCE_DIR}/data/gamedata/anims.animset.txt"
                            "${CMAKE_SOURCE_DIR}/data/gamedata/skel.skeleton.txt"
                    COMMENT "Measuring the two-player rows on the animation set")

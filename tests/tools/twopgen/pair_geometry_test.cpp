@@ -130,7 +130,7 @@ TEST(PairGeometry, BadPairsTextsAreRefusedWithTheLine) {
 }
 
 TEST(PairGeometry, TheDefaultPairsAreMeasuredOnTheirOwnAnimations) {
-  twopgen::PairTable table = Parse(ReadText(kData / "twoplayer" / "pairs.txt"));
+  twopgen::PairTable table = Parse(ReadText(kData / "gamedata" / "twoplayer.pairs.txt"));
   const std::string set = ReadText(kData / "gamedata" / "anims.animset.txt");
   std::string error;
   ASSERT_TRUE(twopgen::MeasurePairs(&table, set, "anims.animset.txt", kReadGamedata, &error)) << error;
@@ -160,7 +160,7 @@ TEST(PairGeometry, TheDefaultPairsAreMeasuredOnTheirOwnAnimations) {
   EXPECT_FLOAT_EQ(b12.distance, 222.5f);
   EXPECT_FLOAT_EQ(b12.facing, 190.9f);
   // The generated rows name each row in its list.
-  const std::string rows = twopgen::WriteRowsInclude(table, "pairs.txt");
+  const std::string rows = twopgen::WriteRowsInclude(table, "twoplayer.pairs.txt");
   EXPECT_NE(rows.find("const TwoPlayerRow kCheckRows[] = {"), std::string::npos);
   EXPECT_NE(rows.find("// B35\n};\nconst TwoPlayerRow kStickRowsB[] = {"), std::string::npos);
   EXPECT_NE(rows.find("// O11\n};\n"), std::string::npos);
