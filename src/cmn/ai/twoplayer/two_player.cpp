@@ -154,7 +154,7 @@ bool CTwoPlayerAnimBoard::Match(const TwoPlayerSituation& s, const CAIObject* in
                                 float* score) const {
   float base = 0.0f;
   if (!CTwoPlayerAnim::Match(s, initiator, receiver, &base)) return false;
-  if (boardFrame == -1.0f) {
+  if (boardFrame < 0.0f) {
     if (s.nearBoards) return false;
     if (score) *score = base;
     return true;
