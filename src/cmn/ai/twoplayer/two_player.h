@@ -61,7 +61,7 @@ class CTwoPlayerAnim {
   float secondContactFrame = 0.0f;  // the stick checks' contact frame for records without a board frame
   float initiatorSpeed = -1.0f;     // negative: any
   float receiverSpeed = -1.0f;      // negative: any
-  int32_t handednessPair = 3;
+  int32_t handednessPair = 3;  // the stick checks' variant value (622 of pair 1 starts at frame 16)
   uint8_t mirrorAllowed = 1;
   float distance = 0.0f;
   CAngle bearing;
@@ -100,7 +100,9 @@ class CTwoPlayerAnimBoard : public CTwoPlayerAnim {
   // false without a current animation.
   bool FramesToBoards(const CAIObject* receiver, float* frames) const;
 
-  float boardFrame = -1.0f;  // -1: the pair does not use the boards
+  // -1: the pair does not use the boards. The stick checks read it as their
+  // side value: above 0 they take the first contact frame, else the second.
+  float boardFrame = -1.0f;
   float boardGap = 0.0f;     // wanted clearance at the board frame
   float boardDistance = 0.0f;  // expected clearance when chosen
   CAngle boardAngle;           // expected board facing when chosen
