@@ -10,6 +10,7 @@
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/motion_fixture.h"
+#include "cmn/render_qxgl/player_objects.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ class TwoPlayer : public MotionWorld {
   void TearDown() override {
     TWOPLAYER_Free();
     MotionWorld::TearDown();
+    RENDER_ResetPlayerObjects();
   }
   static void SetHandedness(int handle, int hand) {
     uint32_t& flags = g_GameSetup.data.teams[handle / 20 % 2].players[handle % 20].flags;
@@ -558,6 +560,32 @@ TEST_F(TwoPlayer, ThePlacementPutsTheInitiatorAtTheRecordsBearingAndFacing) {
   record.GetPlacement(&offset, &facing, &Object(21), &Object(1));
   EXPECT_NEAR(offset.x, -100, 1e-3);
   EXPECT_NEAR(facing.Value(), 330 * kDeg, 1e-5);
+}
+
+TEST_F(TwoPlayer, BodySizesGiveTheSizeClassAndScaleThePlacement) {
+  Place(1, 0, 0);
+  Place(21, 0, 300);
+  ASSERT_EQ(Object(21).Figure(), RENDER_GetPlayerObject(21));
+  const struct {
+    float initiator, receiver;
+    int sizeClass;
+  } rows[] = {{1.0f, 1.0f, 0}, {1.075f, 1.0f, 1}, {1.065f, 1.0f, 0}, {1.0f, 1.075f, 2}, {0.9f, 0.965f, 0}};
+  for (const auto& r : rows) {
+    RENDER_GetPlayerObject(21)->bodyScale = r.initiator;
+    RENDER_GetPlayerObject(1)->bodyScale = r.receiver;
+    TwoPlayerSituation s;
+    TWOPLAYER_DescribeSituation(&s, &Object(21), &Object(1));
+    EXPECT_EQ(s.sizeClass, r.sizeClass) << r.initiator << " " << r.receiver;
+  }
+  // The placement's distance is the record's times the pair's mean size.
+  RENDER_GetPlayerObject(21)->bodyScale = 1.2f;
+  RENDER_GetPlayerObject(1)->bodyScale = 1.0f;
+  CTwoPlayerAnimOpen record = OpenRecord();
+  CFVector3 offset;
+  CAngle facing;
+  record.GetPlacement(&offset, &facing, &Object(21), &Object(1));
+  EXPECT_NEAR(offset.z, 110.0f, 1e-3);
+  RENDER_GetPlayerObject(21)->bodyScale = 1.0f;
 }
 
 TEST_F(TwoPlayer, FollowCorrectionsSteerTheReceiverToTheBoardsAndAreFetchedOnce) {
