@@ -82,7 +82,20 @@ gelvaro_library(cmn/ai/referee)   # the referee around restarts: phases, faceoff
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
 gelvaro_library(cmn/ai/scripts)   # director scripts
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader
-gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, checks, collisions, two-player animations, momentum, goalie saves
+gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, checks, collisions, momentum, goalie saves
+gelvaro_library(cmn/ai/twoplayer) # two-player animations: pair tables, situation, matching, placement, follow corrections
+# The two-player rows are measured on the animation set at build time (tools/twopgen).
+set(twoplayer_rows_dir "${CMAKE_BINARY_DIR}/generated/cmn/ai/twoplayer")
+add_custom_command(OUTPUT "${twoplayer_rows_dir}/two_player_rows.inc"
+                   COMMAND ${CMAKE_COMMAND} -E make_directory "${twoplayer_rows_dir}"
+                   COMMAND twopgen "${CMAKE_SOURCE_DIR}/data/gamedata/twoplayer.pairs.txt"
+                           "${CMAKE_SOURCE_DIR}/data/gamedata/anims.animset.txt" "${twoplayer_rows_dir}/two_player_rows.inc"
+                   DEPENDS twopgen "${CMAKE_SOURCE_DIR}/data/gamedata/twoplayer.pairs.txt"
+                           "${CMAKE_SOURCE_DIR}/data/gamedata/anims.animset.txt"
+                           "${CMAKE_SOURCE_DIR}/data/gamedata/skel.skeleton.txt"
+                   COMMENT "Measuring the two-player rows on the animation set")
+target_sources(gelvaro_cmn_ai_twoplayer PRIVATE "${twoplayer_rows_dir}/two_player_rows.inc")
+target_include_directories(gelvaro_cmn_ai_twoplayer PRIVATE "${CMAKE_BINARY_DIR}/generated")
 gelvaro_library(cmn/ai/solver)    # the animation solver: move files, contact points, move tables, queries and starts
 gelvaro_library(cmn/ai/shots)     # the shot and release records, shots, passes, dumps and clears, the shot machines
 gelvaro_library(cmn/ai/dekes)     # the deke tree, its node cache and finds, the deke record and its moves

@@ -7,7 +7,10 @@
 //   index FILE                     the index file's name (of the set's folder)
 //   set ID FRAMES loop|once KIND   player entry ID plays a generated move of
 //                                  FRAMES frames; KIND is its root motion:
-//                                  glide, stride, turn, stop, pivot or inplace
+//                                  glide, stride, turn, stop, pivot, inplace,
+//                                  shot, pass, deke, the contact moves lunge,
+//                                  stickcheck, knockback, knockside,
+//                                  knockforward, stumble, or fall
 //
 // Each row becomes the move "aID_r" (body), "aID_t" (root motion) and "aID_e"
 // (events) in the bank and entry ID in the index.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -182,6 +183,9 @@ class BankParser {
   }
 
   Module module;
+  // Told of every animation as it is closed.
+  std::function<void(const AnimSource&)> onAnimation;
+  std::vector<SkeletonBoneSource> skeletonBones;
 
  private:
   bool Fail(const std::string& message) { return lines.Fail(message); }
@@ -260,6 +264,7 @@ class BankParser {
     if (bones.empty() || bones.size() > kMaxBones) return Fail("skeleton " + file + ": 1 to 256 bones");
     for (size_t i = 0; i < bones.size(); ++i) boneIndex[bones[i].name] = static_cast<int>(i);
     boneCount = static_cast<int>(bones.size());
+    skeletonBones = std::move(bones);
     return true;
   }
 
@@ -301,6 +306,7 @@ class BankParser {
   // Ends the animation or event track being read.
   bool Close() {
     if (current) {
+      if (onAnimation) onAnimation(*current);
       if (current->format != Format::kKeyFrames && current->bones.empty())
         return Fail("animation " + current->name + " has no curves to store as " + FormatName(current->format));
       if (!Add(current->name, EncodeAnimation(*current, boneCount))) return false;
@@ -359,6 +365,32 @@ bool BuildBankModule(std::string_view text, const std::string& source, const Ske
   Written written;
   if (!writeModule(parser.module, &written, error)) return false;
   *bytes = std::move(written.bytes);
+  return true;
+}
+
+bool SampleBankAnimations(std::string_view text, const std::string& source, const SkeletonReader& readSkeleton,
+                          std::vector<BankPoseQuery>* queries, std::vector<SkeletonBoneSource>* bones,
+                          std::string* error) {
+  BankParser parser(text, source, readSkeleton, error);
+  for (BankPoseQuery& query : *queries) query.found = false;
+  parser.onAnimation = [&](const AnimSource& anim) {
+    for (BankPoseQuery& query : *queries) {
+      if (query.animation != anim.name) continue;
+      query.found = true;
+      query.frames = anim.frames;
+      const size_t boneCount = parser.skeletonBones.size();
+      query.channels.assign(static_cast<size_t>(anim.frames), std::vector<std::array<float, 6>>(boneCount));
+      query.translated.assign(boneCount, false);
+      for (const auto& [bone, curves] : anim.bones) {
+        if (bone < 0 || static_cast<size_t>(bone) >= boneCount) continue;
+        query.translated[bone] = HasTranslation(curves);
+        for (int f = 0; f < anim.frames; ++f)
+          for (int c = 0; c < 6; ++c) query.channels[f][bone][c] = curves[c] ? curves[c]->At(f, anim.frames) : 0.0f;
+      }
+    }
+  };
+  if (!parser.Parse()) return false;
+  *bones = parser.skeletonBones;
   return true;
 }
 

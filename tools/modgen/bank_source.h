@@ -31,11 +31,14 @@
 //   entry I NAME                  entry I holds NAME (24 characters at most)
 //   fill NAME                     every entry not named holds NAME
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "modgen/skeleton_encoder.h"
 
 namespace modgen::anim {
 
@@ -46,6 +49,22 @@ using SkeletonReader = std::function<bool(const std::string& file, std::string* 
 // message naming the source and line.
 bool BuildBankModule(std::string_view text, const std::string& source, const SkeletonReader& readSkeleton,
                      std::vector<uint8_t>* bytes, std::string* error);
+// One animation of a bank text sampled at every frame: per frame and
+// skeleton bone the six channel values (rx ry rz in degrees, tx ty tz), zero
+// without a curve, and per bone whether it has translation curves (which
+// stand for its rest offset).
+struct BankPoseQuery {
+  std::string animation;
+  bool found = false;
+  int frames = 0;
+  std::vector<std::vector<std::array<float, 6>>> channels;
+  std::vector<bool> translated;
+};
+// Reads the bank text as BuildBankModule does and samples every query; the
+// skeleton's bones in their order. False with a message naming the source and line.
+bool SampleBankAnimations(std::string_view text, const std::string& source, const SkeletonReader& readSkeleton,
+                          std::vector<BankPoseQuery>* queries, std::vector<SkeletonBoneSource>* bones,
+                          std::string* error);
 // The index file of an index text.
 bool BuildIndexFile(std::string_view text, const std::string& source, std::vector<uint8_t>* bytes,
                     std::string* error);

@@ -131,6 +131,10 @@ bool buildBehaviour(const fs::path& source, const fs::path& target) {
   return false;
 }
 
+// The two-player pairs are measured into the game's code at build time
+// (tools/twopgen): no file of the data set.
+bool isCodeSource(const fs::path& path) { return path.filename().string().ends_with(".pairs.txt"); }
+
 // Symbolic links in the source are passed over, never followed: a link to a
 // folder above would copy the tree into itself without end.
 bool copyTree(const fs::path& source, const fs::path& target) {
@@ -153,6 +157,8 @@ bool copyTree(const fs::path& source, const fs::path& target) {
       ok = buildBehaviour(entry.path(), target);
     else if (entry.is_regular_file() && isGifSource(entry.path()))
       ok = buildGif(entry.path(), target);
+    else if (isCodeSource(entry.path()))
+      continue;
     else if (tools::isBuiltSource(entry.path()))
       ok = tools::buildSource(entry.path(), target);
     else if (entry.is_regular_file())

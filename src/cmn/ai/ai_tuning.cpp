@@ -72,6 +72,8 @@ const TuningRow kTable[] = {
     {"solverConditionDistanceSq", "animation solver", &MatchTuning::solverConditionDistanceSq, 230400.0f},
     {"solverInterceptionBlend", "animation solver", &MatchTuning::solverInterceptionBlend, 3.0f},
     {"solverUserSwitch", "animation solver", &MatchTuning::solverUserSwitch, int32_t{1}},
+    {"twoPlayerLookAhead", "two-player animations", &MatchTuning::twoPlayerLookAhead, 2.0f},
+    {"twoPlayerBoardMargin", "two-player animations", &MatchTuning::twoPlayerBoardMargin, 10.0f},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};

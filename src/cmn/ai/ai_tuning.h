@@ -97,6 +97,11 @@ struct MatchTuning {
   float solverConditionDistanceSq;
   float solverInterceptionBlend;
   int32_t solverUserSwitch;
+  // The two-player animations: steps looked ahead when two players' situation
+  // is described, and the distance from the boards (in feet) within which a
+  // receiver counts as near them.
+  float twoPlayerLookAhead;
+  float twoPlayerBoardMargin;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

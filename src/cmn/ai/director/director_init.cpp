@@ -20,7 +20,7 @@
 #include "cmn/ai/bench/seats.h"
 #include "cmn/ai/actions/penalty_slots.h"
 #include "cmn/ai/shots/shooting.h"
-#include "cmn/ai/actions/two_player.h"
+#include "cmn/ai/twoplayer/two_player.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/director/director.h"
@@ -248,7 +248,7 @@ const DirectorStep kResetAISteps[DIR_RESET_AI_STEPS] = {
     {"DIR_ResetWorld", resetWorldOrReferee},
     {"CHECK_LoadData",
      [] {
-       TWOPLAYER_ResetTables();
+       TWOPLAYER_Init();
        CHECK_LoadIdData();
        CHECK_LoadReactions();
      }},
