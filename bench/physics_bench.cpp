@@ -42,6 +42,7 @@
 #include "modgen/skeleton_encoder.h"
 #include "physics/physics_body.h"
 #include "physics/physics_engine.h"
+#include "match_world.h"
 #include "platform/memory/heap.h"
 
 namespace {
@@ -724,17 +725,10 @@ struct CreasePoses {
 struct CreaseOurs {
   CreaseOurs() {
     countAllocations();
-    GAMESETUP_Reset(&g_GameSetup);
-    GAME_ResetState();
-    AIARENA_SetRinkSize();
-    SLIDERS_ApplyMatchTuning();
-    SKATER_CreateAll();
-    AI_InitObjects();
-    AI_ResetObjects();
+    ready = MatchWorld_Create();
     LOCO_CreatePool();
     tPhysicsEngine::Init();
     PCLD_CreatePairs();
-    ready = AI_ObjectsExist();
     if (!ready) return;
     for (int handle : kCreaseHandles) {
       SKATER_Get(handle)->presence = 2;

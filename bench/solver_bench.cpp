@@ -27,6 +27,7 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "match_world.h"
 #include "solvergen/solver_writer.h"
 
 namespace {
@@ -85,13 +86,7 @@ const SolverAnimData* scanPickup(const Bench& bench, const SolverQuery& query, b
 Bench& setUp() {
   static Bench bench = [] {
     Bench made;
-    GAMESETUP_Reset(&g_GameSetup);
-    GAME_ResetState();
-    AIARENA_SetRinkSize();
-    SLIDERS_ApplyMatchTuning();
-    SKATER_CreateAll();
-    AI_InitObjects();
-    AI_ResetObjects();
+    MatchWorld_Create();
     SOLVER_Clear();
     made.pickupRows = rowsOf("puckpick.bin", SOLVER_TABLE_WORDS);
     SOLVER_AddRows(rowsOf("shoots.bin", SOLVER_SHOT_WORDS), rowsOf("pickups.bin", SOLVER_PICKUP_WORDS),

@@ -18,18 +18,12 @@
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_world.h"
+#include "match_world.h"
 
 class MotionWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    GAMESETUP_Reset(&g_GameSetup);
-    GAME_ResetState();
-    AIARENA_SetRinkSize();
-    SLIDERS_ApplyMatchTuning();
-    SKATER_CreateAll();
-    AI_InitObjects();
-    ASSERT_TRUE(AI_ObjectsExist());
-    AI_ResetObjects();
+    ASSERT_TRUE(MatchWorld_Create());
     // Every player is the computer's until a user takes one.
     for (int handle = 0; handle <= AI_REFEREE; ++handle) Skating(handle).canSkate.controller = -1;
     LOCO_CreatePool();
