@@ -19,6 +19,7 @@
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/player_objects.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -316,6 +317,8 @@ int32_t RENDER_Shutdown() {
   RENDER_ShutdownArenaEffects();
   RENDER_Delete(m.world);
   RENDER_Delete(m.hockeyScene);
+  // The scene shuts the spray down; without a scene it is shut down here.
+  SPRAY_Destroy();
   CHRInterface::Destroy();
   RENDER_Delete(m.viewport);
   RENDER_Delete(m.camera);
