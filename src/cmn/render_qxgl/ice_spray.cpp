@@ -199,6 +199,29 @@ const float* BoneMatrix(const CPlayerAnimPart* part, int bone) {
   return part->globalMatrices + static_cast<size_t>(bone) * 16;
 }
 
+// A particle's flight at age t, rearranged so that each point costs a few
+// products: with w the point's weight between the blade's ends, its position
+// is (B + vB t) + w ((A - B) + (vA - vB) t) + spread t jitter, less the fall.
+struct Flight {
+  Flight(const SprayParticle& p, float t, float gravity, float lowest)
+      : start{p.originB.x + p.velocityB.x * t, p.originB.y + p.velocityB.y * t, p.originB.z + p.velocityB.z * t},
+        across{p.originA.x - p.originB.x + (p.velocityA.x - p.velocityB.x) * t,
+               p.originA.y - p.originB.y + (p.velocityA.y - p.velocityB.y) * t,
+               p.originA.z - p.originB.z + (p.velocityA.z - p.velocityB.z) * t},
+        scatter(p.spread * t),
+        fall(gravity * t * t / 2.0f),
+        floor(lowest) {}
+  Vector3 start, across;
+  float scatter, fall, floor;
+};
+
+inline Vector4 PointAt(const Flight& f, const float jitter[4]) {
+  const float w = jitter[3];
+  return {f.start.x + w * f.across.x + f.scatter * jitter[0],
+          std::max(f.start.y + w * f.across.y + f.scatter * jitter[1] - f.fall, f.floor),
+          f.start.z + w * f.across.z + f.scatter * jitter[2], 1.0f};
+}
+
 }  // namespace
 
 const float* SPRAY_ModeParameters(int mode) {
@@ -305,21 +328,17 @@ void SPRAY_Update(float dt) {
 }
 
 Vector4 SPRAY_PointPosition(const SprayParticle& p, const float jitter[4], float t, float gravity, float floor) {
-  const float w = jitter[3];
-  Vector4 out;
-  const float* a = &p.originA.x;
-  const float* b = &p.originB.x;
-  const float* va = &p.velocityA.x;
-  const float* vb = &p.velocityB.x;
-  float* o = &out.x;
-  for (int i = 0; i < 3; ++i) {
-    const float base = w * a[i] + (1.0f - w) * b[i];
-    const float direction = w * va[i] + (1.0f - w) * vb[i];
-    o[i] = base + (direction + p.spread * jitter[i]) * t;
-  }
-  out.y = std::max(out.y - gravity * t * t / 2.0f, floor);
-  out.w = 1.0f;
-  return out;
+  return PointAt(Flight(p, t, gravity, floor), jitter);
+}
+
+int SPRAY_ParticlePoints(const SprayParticle& particle, Vector4* out) {
+  const IceSpraySystem* s = theSystem;
+  if (!s) return 0;
+  const float* P = Row(*s);
+  const int n = std::clamp(particle.pointCount, 0, SPRAY_MAX_POINTS);
+  const Flight flight(particle, particle.age, P[kSprayGravity], P[kSprayFloor]);
+  for (int j = 0; j < n; ++j) out[j] = PointAt(flight, s->jitter[j]);
+  return n;
 }
 
 uint32_t SPRAY_Colour(const float* P, float alphaRate, float t) {
@@ -337,12 +356,12 @@ void SPRAY_Draw() {
   const float* P = Row(*s);
   s->batch->SetWorldMatrix(g_IdentityMatrix4);
   s->batch->SetPrimitiveType(kPointList);
+  Vector4 points[SPRAY_MAX_POINTS];
   for (int i = s->tail; i != s->head; i = Next(i)) {
     const SprayParticle& p = s->particles[i];
     const uint32_t colour = SPRAY_Colour(P, p.alphaRate, p.age);
-    const int points = std::clamp(p.pointCount, 0, SPRAY_MAX_POINTS);
-    for (int j = 0; j < points; ++j)
-      s->batch->AddVertex(SPRAY_PointPosition(p, s->jitter[j], p.age, P[kSprayGravity], P[kSprayFloor]), colour);
+    const int n = SPRAY_ParticlePoints(p, points);
+    for (int j = 0; j < n; ++j) s->batch->AddVertex(points[j], colour);
     s->batch->Flush();
   }
 }

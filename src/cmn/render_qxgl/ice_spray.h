@@ -109,6 +109,9 @@ void SPRAY_Emit(const Vector4& originA, const Vector4& originB, const Vector3& u
 int SPRAY_ChooseMode(int current, bool notLive, bool noScript, bool fightEngaged);
 // Where point j of a particle of age t lies, with jitter entry (jx, jy, jz, w).
 Vector4 SPRAY_PointPosition(const SprayParticle& particle, const float jitter[4], float t, float gravity, float floor);
+// The points of a particle at its age under the current mode, one per
+// jitter entry up to its point count (at most SPRAY_MAX_POINTS); the count.
+int SPRAY_ParticlePoints(const SprayParticle& particle, Vector4* out);
 // The particle's ARGB colour at age t.
 uint32_t SPRAY_Colour(const float* parameters, float alphaRate, float t);
 

@@ -109,6 +109,7 @@ struct Module {
   int32_t largeRink = 0;
   int32_t cameraLargeRink = 0;
   int32_t previousTicks = 0;  // the previous frame's clock reading
+  float frameDelta = 0.0f;    // the last frame's delta, seconds
   bool marker = false;
   const void* debugFont = nullptr;
   const char* indicatorLabels[RENDER_INDICATOR_LABELS] = {};
@@ -337,6 +338,7 @@ int32_t RENDER_Shutdown() {
 
 void RENDER_Frame() {
   const float d = FrameDelta();
+  m.frameDelta = d;
   if (!RequiredObjectsExist()) return;
   CM_ApplyEffects(0);
   const bool live = RENDER_GameMode() == kLiveMode;
@@ -457,6 +459,8 @@ HockeyRenderScene* RENDER_GetHockeyRenderScene() { return m.hockeyScene; }
 CRenderViewPort* RENDER_GetMainViewport() { return m.viewport; }
 
 CRenderCamera* RENDER_GetMainCamera() { return m.camera; }
+
+float RENDER_GetFrameDelta() { return m.frameDelta; }
 
 CClock* RENDER_GetEffectsClock() { return m.world ? m.world->effectsClock : nullptr; }
 
