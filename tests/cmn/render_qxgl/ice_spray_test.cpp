@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "anim/player/player_fixture.h"
 #include "anim/player/player_part.h"
 #include "cmn/render_qxgl/arena_objects.h"
 #include "cmn/render_qxgl/hockey_scene.h"
@@ -374,6 +375,71 @@ TEST_F(IceSpray, TheModeFollowsPlayScriptsAndFights) {
         << c.current << c.notLive << c.noScript << c.fight;
 }
 
+TEST_F(IceSpray, AFightersFeetAreFollowedAtTheHeadAndNeverSpray) {
+  FootDriver foot(1007.87, 0.0, 0.0);
+  const float head[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 170, 50, 1};
+  const float* matrices[2] = {foot.left.m, foot.left.m};
+  foot.flags[0] = foot.flags[1] = 1;
+  Step(1.0f / 60, kSprayLive);
+  SPRAY_TrackFeet(foot.feet, foot.flags, matrices, head, true);
+  EXPECT_FLOAT_EQ(foot.feet[0].position[0], 100.0f) << "left: (0, 15, 0) of the head";
+  EXPECT_FLOAT_EQ(foot.feet[0].position[1], 185.0f);
+  EXPECT_FLOAT_EQ(foot.feet[1].position[0], 125.0f) << "right: (25, 15, 0) of the head";
+  EXPECT_EQ(foot.flags[0], 0);
+  EXPECT_EQ(foot.flags[1], 0);
+  EXPECT_EQ(Live(), 0);
+}
+
+// The feet of a player part over a player skeleton, its foot bones' global
+// matrices written as an evaluation would leave them.
+class IceSprayPart : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    list.Create(&skeleton, 2);
+    random.Seed(3);
+    RUNTIME_setrandgenerator(&random);
+    SPRAY_Create(kSprayLive);
+  }
+  void TearDown() override {
+    SPRAY_Destroy();
+    RUNTIME_setrandgenerator(nullptr);
+    list.Clear();
+    PlayerTest::TearDown();
+  }
+  CPlayerAnimPartList list;
+  RuntimeRandom random;
+};
+
+TEST_F(IceSprayPart, AFootSlidingSidewaysInTheSkateMarkModeSprays) {
+  auto* part = static_cast<CPlayerAnimPart*>(list.GetPart(0));
+  ASSERT_NE(part->GetPose(CSkeleton::kGlobalMatrices, 0), nullptr);
+  part->controlMode = kControlSkateMarks;
+  const BladeAxes axes = Axes();
+  const Foot turned;
+  int sprayed = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    for (int bone : {kLFoot, kRFoot}) {
+      float* m = GlobalOf(part, bone);
+      std::memcpy(m, turned.m, sizeof turned.m);
+      m[12] = static_cast<float>(axes.across[0] * 1007.87 * frame / 60) + (bone == kLFoot ? 0.0f : 40.0f);
+      m[13] = static_cast<float>(axes.across[1] * 1007.87 * frame / 60);
+      m[14] = static_cast<float>(axes.across[2] * 1007.87 * frame / 60);
+    }
+    SPRAY_Update(1.0f / 60);
+    SPRAY_Get()->mode = kSprayLive;
+    ICEFX_UpdatePlayerPart(part);
+    sprayed += part->footBytes[0] + part->footBytes[1];
+  }
+  EXPECT_GT(sprayed, 10) << "both feet spray once their smoothed speed is up";
+  const IceSpraySystem* s = SPRAY_Get();
+  EXPECT_GT((s->head - s->tail + SPRAY_RING) % SPRAY_RING, 10);
+  part->controlMode = kControlNormal;
+  ICEFX_UpdatePlayerPart(part);
+  EXPECT_EQ(part->footBytes[0], 0);
+  EXPECT_EQ(part->feet[1].position[0], 1000000.0f);
+}
+
 TEST(IceSprayWithout, EveryCallDoesNothingWithoutASystem) {
   ASSERT_EQ(SPRAY_Get(), nullptr);
   SPRAY_Update(0.1f);
@@ -469,6 +535,20 @@ TEST_F(IceSprayPicture, ABurstFliesOutFallsAndFadesOverItsLife) {
   EXPECT_NEAR(brightest[2], 0x26 + (224 - 0x26) * 44 / 255, 3) << "alpha 44 = 255 - 637.5 x 0.33";
   Draw(0.2f);
   EXPECT_EQ(Lit(), 0) << "a particle past its lifetime is gone";
+}
+
+TEST_F(IceSprayPicture, TheSprayObjectAgesTheSprayByTheEffectsClock) {
+  effects.rateB = 9900;
+  Start();
+  SPRAY_Emit({0, 0, 0, 1}, {10, 0, 0, 1}, {0, 0, 100}, 1, -510);
+  const SprayParticle& p = SPRAY_Get()->particles[SPRAY_Get()->tail];
+  spray.Update();
+  EXPECT_EQ(p.age, 0.0f) << "the first update only reads the clock";
+  effects.Advance(990);
+  spray.Update();
+  EXPECT_FLOAT_EQ(p.age, 0.1f);
+  spray.Update();
+  EXPECT_FLOAT_EQ(p.age, 0.1f) << "no ticks, no time";
 }
 
 }  // namespace
