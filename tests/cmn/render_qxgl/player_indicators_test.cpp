@@ -257,4 +257,50 @@ TEST_F(CHRIndicatorsPicture, APlayerOffScreenGetsAnArrowAndNoPlayerDrawsNothing)
   EXPECT_EQ(Differing(), rightEdge);
 }
 
+TEST_F(CHRIndicatorsPicture, IconsBesideTheNameFollowTheSettingAndTheReplayFlag) {
+  StartWithPlayer();
+  const HRIndicatorSource source{"SKATER", 1u << 3 | 1u << 7, 0.0f, 0.0f};  // hero right, speed left
+  RENDER_SetIndicatorRecord(5, &source, 3, 0, 0, 0, 0);
+  CHRInterface* hri = CHRInterface::Instance();
+  const Matrix4 camera = LookAt({0, 300, -600}, {0, 0, 0});
+  // Icon pixels: the hero star's yellow and the speed arrows' white.
+  const auto icons = [&] {
+    int n = 0;
+    for (uint32_t p : pixels) n += (p & 0xFFFFFF) == 0xF8D830 || (p & 0xFFFFFF) == 0xF8F8F8;
+    return n;
+  };
+  struct Case {
+    uint8_t setting, replay;
+    bool shown;
+  };
+  for (const Case& c : {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}}) {
+    hri->showPlayerIcons = c.setting;
+    hri->replayFlag = c.replay;
+    Draw(camera);
+    if (c.shown)
+      EXPECT_GT(icons(), 40) << "setting " << int(c.setting) << " replay " << int(c.replay);
+    else
+      EXPECT_EQ(icons(), 0) << "setting " << int(c.setting) << " replay " << int(c.replay);
+  }
+  hri->showPlayerIcons = 1;
+  hri->replayFlag = 0;
+}
+
+TEST_F(CHRIndicatorsPicture, APlayerBehindTheCameraGetsAnArrowOfScaleTwo) {
+  StartWithPlayer();
+  AI_GetObject(3)->Trajectory().world(3, 2) = -1500;  // behind the camera at z = -600
+  const HRIndicatorSource source{"", 0, 0.0f, 0.0f};
+  RENDER_SetIndicatorRecord(6, &source, 3, 0, 0, 0, 0);
+  Draw(LookAt({0, 300, -600}, {0, 0, 0}));
+  int lit = 0, bottom = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const bool on = (pixels[size_t(y) * 320 + x] & 0xFFFFFF) != 0x262626;
+      lit += on;
+      bottom += on && y >= 200;
+    }
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(bottom, lit) << "behind and below the view: the arrow at the bottom edge";
+}
+
 }  // namespace
