@@ -2,7 +2,9 @@
 // data's arena (built by the game's scene factories from mkdata's arena
 // archive), in a scratch game folder of its own, through the match scene's
 // eight groups with the vignette tint on, the letterbox at 60 and all sixteen
-// 2D items live (a text and a bevelled box each):
+// 2D items live (a text and a bevelled box each), a full ring of ice spray at
+// centre ice and four player indicators (ring, name label and meter) over
+// players of the match world:
 // - RenderFrame/GelvaroLlvmpipe: whole frames drawn on Mesa's llvmpipe (the
 //   rasteriser's thread count fixed and printed); frames a second, the
 //   device's share of the frame and the render blocks allocated a frame. The
@@ -19,7 +21,8 @@
 //   of the drawn components is checked after each load. No other engine
 //   reads these files, so there is no peer to set beside it.
 // Both sides check that the world is complete and that its frames ran, every
-// 2D item drew once a frame and the letterbox stood at 60.
+// 2D item drew once a frame, the letterbox stood at 60 and the spray ring and
+// the indicators stayed as set.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,7 +40,10 @@
 #include "camera/camera_rows.h"
 #include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
+#include "cmn/ai/world/ai_world.h"
 #include "cmn/render_qxgl/hockey_scene.h"
+#include "cmn/render_qxgl/ice_spray.h"
+#include "cmn/render_qxgl/player_indicators.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_tune.h"
@@ -63,6 +69,38 @@ constexpr int kLetterbox = 60;
 // The 2D item slots of each class: class 2 one, class 1 twelve, class 0 three.
 constexpr int kItemClasses[] = {SCREEN2D_CLASS_SINGLE, SCREEN2D_CLASS_GENERAL, SCREEN2D_CLASS_TOP};
 constexpr int kItemsOfClass[] = {1, 12, 3};
+
+constexpr int kIndicators = 4;
+
+// A full spray ring around centre ice (the effects clock stands still, so
+// the particles keep their ages) and four indicated players near it.
+bool AddSprayAndIndicators() {
+  for (int i = 0; i < SPRAY_RING - 1; ++i) {
+    const float x = static_cast<float>(i % 20) * 40 - 400, z = static_cast<float>(i / 20) * 40 - 200;
+    SPRAY_Emit({x, 5, z, 1}, {x + 30, 3, z + 10, 1}, {-300, 0, static_cast<float>(200 + i)}, 40, -500);
+  }
+  IceSpraySystem* spray = SPRAY_Get();
+  if (!spray || !AI_BuildWorld() || !CHRIndicators::Instance()) return false;
+  for (int i = 0; i < SPRAY_RING; ++i) spray->particles[i].age = 0.01f * static_cast<float>(i % 40);
+  for (int k = 0; k < kIndicators; ++k) {
+    Matrix4& at = AI_GetObject(k)->Trajectory().world;
+    at(3, 0) = static_cast<float>(k) * 300 - 450;
+    at(3, 2) = 300;
+    const HRIndicatorSource source{"SKATER", 1, 0.5f, 0.5f};
+    RENDER_SetIndicatorRecord(k, &source, k, 1, 0, 50, 120);
+  }
+  return true;
+}
+
+// The spray ring is still full and the indicators still placed.
+bool SprayAndIndicatorsKept() {
+  const IceSpraySystem* spray = SPRAY_Get();
+  const CHRIndicators* indicators = CHRIndicators::Instance();
+  if (!spray || (spray->head + 1) % SPRAY_RING != spray->tail || !indicators) return false;
+  for (int k = 0; k < kIndicators; ++k)
+    if (indicators->records[k].playerIndex != k) return false;
+  return true;
+}
 
 // 2D item draws since the session began.
 int64_t itemDraws = 0;
@@ -147,9 +185,10 @@ class RenderWorldSession {
         items += RENDER_Add2DItem(20 + 140 * (slot % 4), 20 + 30 * (slot / 4), 120, 20, DrawItem, nullptr, -1, nullptr,
                                   kItemClasses[c], slot) >= 0;
     ready = RENDER_GetHockeyRenderScene() != nullptr && (ArenaComponents::Get() != nullptr) == withArena &&
-            items == SCREEN2D_ITEMS;
+            items == SCREEN2D_ITEMS && (!withArena || AddSprayAndIndicators());
   }
   ~RenderWorldSession() {
+    AI_FreeWorld();
     CM_SetTint(false, 0, 0, 0);
     RENDER_SetCurrentFont(nullptr);
     RENDER_Shutdown();
@@ -215,6 +254,7 @@ void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) {
     state.SkipWithError("a frame did not reach its main viewport");
   if (CRender::GetFrameParam() != TUNER_LockFrameRate()) state.SkipWithError("the frame did not reach its last step");
   if (RENDER_GetWideScreenAmount() != kLetterbox) state.SkipWithError("the letterbox did not reach 60");
+  if (!SprayAndIndicatorsKept()) state.SkipWithError("the spray or the indicators were lost");
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
 }
 BENCHMARK(BM_RenderFrame_GelvaroGameSide)->Name("RenderFrame/GelvaroGameSide")->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -238,6 +278,7 @@ void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) {
     state.SkipWithError("a frame drew no main viewport");
   if (itemDraws - itemDrawsBefore != SCREEN2D_ITEMS * state.iterations()) state.SkipWithError("a 2D item was not drawn");
   if (scene.tint->positions[0].x != kWidth / 2) state.SkipWithError("the vignette was not drawn");
+  if (!SprayAndIndicatorsKept()) state.SkipWithError("the spray or the indicators were lost");
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   if (gameSideSeconds > 0) state.counters["device_share"] = 1.0 - gameSideSeconds / (seconds / frames);
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());

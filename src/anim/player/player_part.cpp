@@ -25,9 +25,6 @@ constexpr uint32_t kSkinCacheHeapFlags = 1025;
 constexpr float kIceHeight = 2.0f;
 // How much of the lift each leg bone takes: upper leg, twist, lower leg, foot.
 constexpr float kLegLift[4] = {0.4f, 0.4f, 0.7f, 1.0f};
-// The toe and heel points in the foot's frame.
-constexpr Vector3 kToePoint{42.7f, 0.0f, 0.0f};
-constexpr Vector3 kHeelPoint{9.146f, 24.052f, 1.012f};
 constexpr const char* kLegBoneNames[2][4] = {{"lUpleg", "ltUpleg", "lLoleg", "lFoot"},
                                              {"rUpleg", "rtUpleg", "rLoleg", "rFoot"}};
 // The grip lies this far along a hand's first axis (times the part's scale).
@@ -98,7 +95,7 @@ void CPlayerAnimPart::ClampFeet() {
   for (const auto& leg : b.legs) {
     const float* foot = Global(leg[3]);
     if (!foot) continue;
-    const float lowest = std::min(PointIn(foot, kToePoint).y, PointIn(foot, kHeelPoint).y);
+    const float lowest = std::min(PointIn(foot, kSkateToePoint).y, PointIn(foot, kSkateHeelPoint).y);
     if (!(lowest < kIceHeight)) continue;
     const float lift = kIceHeight - lowest;
     for (int i = 0; i < 4; ++i)

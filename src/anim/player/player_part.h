@@ -10,6 +10,7 @@
 
 #include "anim/parts/anim_part.h"
 #include "anim/parts/anim_part_list.h"
+#include "platform/math/vecmath.h"
 
 class CPlayerAnimPart;
 class CTrajectory;
@@ -28,6 +29,10 @@ struct CSkinCacheEntry {
   float stamp = kSkinCacheEmpty;  // the matrix stamp of the stored matrices
   int32_t lastUse = 0;
 };
+
+// The skate blade's toe and heel points in the foot bone's frame.
+constexpr Vector3 kSkateToePoint{42.7f, 0.0f, 0.0f};
+constexpr Vector3 kSkateHeelPoint{9.146f, 24.052f, 1.012f};
 
 // Where a foot last touched the ice, for the scene's skate marks.
 struct CFootRecord {

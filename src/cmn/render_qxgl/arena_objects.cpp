@@ -6,6 +6,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -147,4 +148,19 @@ void CHRPuck::Render() {
     CRender::PopGameRenderState(kGameStateBlend);
   }
   CRenderObjGroup::Render();
+}
+
+void CHRSpray::Update() {
+  const CHRInterface* hri = CHRInterface::Instance();
+  CClock* clock = hri ? hri->effectsClock : nullptr;
+  const int32_t now = clock ? clock->Now() : 0;
+  const float ticksPerSecond = clock && clock->rateB > 1 ? static_cast<float>(clock->rateB) : 1.0f;
+  const float dt = started && clock ? static_cast<float>(now - lastTicks) / ticksPerSecond : 0.0f;
+  lastTicks = now;
+  started = 1;
+  SPRAY_Update(dt);
+}
+
+void CHRSpray::Render() {
+  if (visible) SPRAY_Draw();
 }

@@ -3,7 +3,7 @@
 // closed-door shape for its own model while open; a net that keeps its three
 // instances on the net's matrix; the puck group drawn at one of three levels
 // of detail with an optional ring on the ice; the scene's handle of the ice
-// spray (it draws nothing until the spray system exists).
+// spray, which ages and draws the spray system.
 
 #include <cstdint>
 
@@ -90,6 +90,12 @@ class CHRPuck final : public CRenderObjGroup {
 class CHRSpray final : public CRenderObj {
  public:
   static constexpr int kType = 1020;
-  void Render() override {}
+  // Ages the spray by the effects-clock time since the last update (none
+  // the first time, or without a clock).
+  void Update() override;
+  void Render() override;
   int GetType() const override { return kType; }
+
+  int32_t lastTicks = 0;
+  uint8_t started = 0;
 };

@@ -15,6 +15,7 @@
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/depth_of_field.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/ice_wear.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_scene.h"
@@ -279,6 +280,7 @@ HockeyRenderScene::~HockeyRenderScene() {
     RENDER_Delete(models[slot]);
     models[slot] = nullptr;
   }
+  SPRAY_Destroy();
   if (replayIndicator) CRender::SetRegisteredObject(HR_REPLAY_MARKER_MODEL, previousMarker);
   CHRDelayedPrim::Destroy();
   RENDER_Delete(indicatorFont);
@@ -357,6 +359,7 @@ void RENDER_CreateSceneServices() {
   CHRInterface::Create();
   CHRDelayedPrim::Create();
   TUNER_ApplyAll();
+  SPRAY_Create(kSprayLive);
 }
 
 int RENDER_NearestDoor(float x, float y, float z) {

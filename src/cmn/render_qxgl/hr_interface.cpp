@@ -10,6 +10,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/render_qxgl/player_indicators.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_scene.h"
@@ -209,11 +210,12 @@ void CHRInterface::UseIndicatorRecord(int k, int on) {
   if (InRange(k, HRI_INDICATOR_RECORDS) && on == 1) indicators[k].used = 1;
 }
 
-void CHRInterface::SetIndicatorRecord(int k, int request, int player) {
+void CHRInterface::SetIndicatorRecord(int k, int request, int player, const HRIndicatorSource* source) {
   if (!InRange(k, HRI_INDICATOR_RECORDS)) return;
   indicators[k].request = request;
   indicators[k].player = player;
   std::memset(indicators[k].values, 0, sizeof(indicators[k].values));
+  RENDER_SetIndicatorRecord(k, source, player, 0, 0, 0, 0);
 }
 
 void CHRInterface::CallPlayerEffect(int player, bool on, int amount) const {

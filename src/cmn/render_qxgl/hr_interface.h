@@ -9,6 +9,7 @@
 #include "platform/math/vecmath.h"
 
 class CAIObject;
+struct HRIndicatorSource;
 class CClock;
 class CTrajectory;
 class CRenderTrajectoryColour;
@@ -146,9 +147,14 @@ class CHRInterface {
   // The sweeping aim of cone i; false (out untouched) outside the cones.
   bool GetConeAim(int i, Vector4* out) const;
   void UseIndicatorRecord(int k, int on);
-  void SetIndicatorRecord(int k, int request, int player);
+  // Also fills record k of the indicator object from the source (none: no
+  // name, no flags), with no meter.
+  void SetIndicatorRecord(int k, int request, int player, const HRIndicatorSource* source = nullptr);
   void CallPlayerEffect(int player, bool on, int amount) const;
   void CallPlayerEffectOff(int player, bool on) const;
+  // The icons beside the indicators' names: while the game's "show player
+  // icons" setting is on and no replay is showing.
+  bool ShowsPlayerIcons() const { return showPlayerIcons != 0 && replayFlag == 0; }
   // Flashes draw nothing.
   void SetFlashColours(int, const Vector4&, uint32_t, float, float, int32_t, int32_t) {}
 
@@ -158,6 +164,7 @@ class CHRInterface {
   int32_t selectionA = -1;
   int32_t selectionB = -1;
   uint8_t replayFlag = 0;
+  uint8_t showPlayerIcons = 1;
   uint8_t menuActive = 0;
   uint8_t livePlay = 0;
   uint8_t tintOn = 0;

@@ -1,12 +1,7 @@
-// Least ice effects: no skate mark is laid yet; in the skate-mark mode the foot records are left as they are.
+// The ice effects of the player figures: the ice spray follows the feet of a
+// part in the skate-mark mode; any other part has its foot records reset.
 #include "cmn/render_qxgl/ice_effects.h"
 
-#include "anim/player/player_part.h"
+#include "cmn/render_qxgl/ice_spray.h"
 
-void ICEFX_UpdatePlayerPart(CPlayerAnimPart* part) {
-  if (!part || part->controlMode == kControlSkateMarks) return;
-  for (int foot = 0; foot < 2; ++foot) {
-    part->feet[foot] = CFootRecord{};
-    part->footBytes[foot] = 0;
-  }
-}
+void ICEFX_UpdatePlayerPart(CPlayerAnimPart* part) { SPRAY_EmitFromFeet(part); }

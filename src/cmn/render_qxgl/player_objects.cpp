@@ -4,6 +4,7 @@
 
 #include "cmn/render_qxgl/fold_accents.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/player_indicators.h"
 #include "cmn/render_qxgl/player_animation.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "platform/events/event_dispatcher.h"
@@ -278,13 +279,15 @@ void RENDER_SetPlayerIndicator(int player, const uint8_t* request) {
   entry->state = static_cast<uint8_t>((entry->state & ~1) | (request[4] & 1));
   if (CHRInterface* hri = CHRInterface::Instance()) {
     hri->UseIndicatorRecord(kind, 1);
-    hri->SetIndicatorRecord(kind, kind, player);
+    const HRIndicatorSource source{entry->name, static_cast<uint32_t>(request[4] & 1), 0.0f, 0.0f};
+    hri->SetIndicatorRecord(kind, kind, player, &source);
   }
 }
 
 void RENDER_HidePlayerIndicators() {
   if (CHRInterface* hri = CHRInterface::Instance())
     for (HRIndicatorRecord& record : hri->indicators) record.used = 0;
+  RENDER_HideIndicatorRecords();
 }
 
 void RENDER_AttachProp(int slot, int player, const char* boneName) {

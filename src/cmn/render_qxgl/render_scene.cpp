@@ -19,6 +19,7 @@
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/player_objects.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -108,6 +109,7 @@ struct Module {
   int32_t largeRink = 0;
   int32_t cameraLargeRink = 0;
   int32_t previousTicks = 0;  // the previous frame's clock reading
+  float frameDelta = 0.0f;    // the last frame's delta, seconds
   bool marker = false;
   const void* debugFont = nullptr;
   const char* indicatorLabels[RENDER_INDICATOR_LABELS] = {};
@@ -316,6 +318,8 @@ int32_t RENDER_Shutdown() {
   RENDER_ShutdownArenaEffects();
   RENDER_Delete(m.world);
   RENDER_Delete(m.hockeyScene);
+  // The scene shuts the spray down; without a scene it is shut down here.
+  SPRAY_Destroy();
   CHRInterface::Destroy();
   RENDER_Delete(m.viewport);
   RENDER_Delete(m.camera);
@@ -334,6 +338,7 @@ int32_t RENDER_Shutdown() {
 
 void RENDER_Frame() {
   const float d = FrameDelta();
+  m.frameDelta = d;
   if (!RequiredObjectsExist()) return;
   CM_ApplyEffects(0);
   const bool live = RENDER_GameMode() == kLiveMode;
@@ -454,6 +459,8 @@ HockeyRenderScene* RENDER_GetHockeyRenderScene() { return m.hockeyScene; }
 CRenderViewPort* RENDER_GetMainViewport() { return m.viewport; }
 
 CRenderCamera* RENDER_GetMainCamera() { return m.camera; }
+
+float RENDER_GetFrameDelta() { return m.frameDelta; }
 
 CClock* RENDER_GetEffectsClock() { return m.world ? m.world->effectsClock : nullptr; }
 

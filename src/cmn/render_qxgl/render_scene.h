@@ -122,6 +122,8 @@ HockeyRenderScene* RENDER_GetHockeyRenderScene();
 CRenderViewPort* RENDER_GetMainViewport();
 CRenderCamera* RENDER_GetMainCamera();
 CClock* RENDER_GetEffectsClock();
+// The last frame's delta in seconds (0 before the first frame).
+float RENDER_GetFrameDelta();
 void RENDER_SetPlayerCues(bool on);
 bool RENDER_ArePlayerCuesOn();
 void RENDER_SetLetterboxTarget(int target, float rate);

@@ -5,6 +5,7 @@
 #include "cmn/render_qxgl/arena_scene.h"
 #include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/hrprop.h"
+#include "cmn/render_qxgl/player_indicators.h"
 
 namespace {
 HRSceneFactories installed;
@@ -19,5 +20,6 @@ HRSceneFactories HRS_GameFactories() {
   factories.characterRenderSystem = CRS_Factory;
   factories.arena = RENDER_MakeArena;
   factories.propManager = RENDER_MakePropManager;
+  factories.indicators = RENDER_MakeIndicators;
   return factories;
 }

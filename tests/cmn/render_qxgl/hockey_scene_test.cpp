@@ -20,6 +20,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/depth_of_field.h"
+#include "character_archive.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/ice_wear.h"
 #include "cmn/render_qxgl/render_allocator.h"
@@ -97,18 +98,6 @@ HRSceneFactories RecordingFactories() {
     return static_cast<CRenderObj*>(RENDER_New<Recorded>("Recorded", "indicators"));
   };
   return f;
-}
-
-// The character archive as mkdata builds it from the default data.
-std::vector<uint8_t> CharacterArchive() {
-  const fs::path folder = fs::path(GELVARO_DATA_DIR) / "gamedata" / "characs.viv";
-  std::vector<BigfMember> members;
-  std::string error;
-  std::vector<uint8_t> image;
-  EXPECT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
-              tools::buildPictureMembers(folder, members, error) && BIGF_build({}, members, &image))
-      << error;
-  return image;
 }
 
 int platformErrors = 0;

@@ -3,6 +3,9 @@
 
 namespace {
 bool loaded = false;
+// The selected script's id and index; -1 for none.
+int selectedId = -1;
+int selectedIndex = -1;
 }  // namespace
 
 void SCRIPTS_Load() { loaded = true; }
@@ -11,4 +14,11 @@ bool SCRIPTS_IsLoaded() { return loaded; }
 
 void SCRIPTS_UpdateDisplay() {}
 
-void SCRIPTS_Shutdown() { loaded = false; }
+void SCRIPTS_Shutdown() {
+  loaded = false;
+  selectedId = selectedIndex = -1;
+}
+
+void DIR_SelectScript(int, int) { selectedId = selectedIndex = -1; }
+
+bool DIR_HasNoScript() { return selectedIndex < 0 && selectedId < 0; }

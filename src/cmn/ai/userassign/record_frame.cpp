@@ -5,6 +5,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/userassign/user_assign.h"
+#include "cmn/render_qxgl/player_indicators.h"
 #include "platform/runtime/print.h"
 #include "replay/data_provider.h"
 
@@ -52,11 +53,14 @@ uint32_t drawingFlags(const UserassEntry& entry) {
   return flags;
 }
 
+// The listed players' indicators handed to the scene, by controller.
 void draw(const UserassEntry* entries, int count) {
   drawnCount = 0;
+  RENDER_HideIndicatorRecords();
   for (int i = 0; i < count && i < USERASS_MAX_LISTED; ++i) {
-    drawn[drawnCount++] = {entries[i].object, drawingFlags(entries[i]), float(entries[i].strength) * kStrengthUnit,
-                           nameStyle};
+    const UserassIndicator& d = drawn[drawnCount++] = {entries[i].object, drawingFlags(entries[i]),
+                                                       float(entries[i].strength) * kStrengthUnit, nameStyle};
+    RENDER_DrawIndicator(d.object, entries[i].controller, d.flags, d.strength);
   }
 }
 
