@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cmn/ai/actions/ai_data_files.h"
-#include "cmn/ai/actions/checks.h"
+#include "cmn/ai/checks/checks.h"
 #include "data_source.h"
 
 namespace {

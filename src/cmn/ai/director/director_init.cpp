@@ -11,7 +11,7 @@
 #include <string>
 
 #include "audio/game_audio.h"
-#include "cmn/ai/actions/checks.h"
+#include "cmn/ai/checks/checks.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/actions/momentum.h"
@@ -249,8 +249,7 @@ const DirectorStep kResetAISteps[DIR_RESET_AI_STEPS] = {
     {"CHECK_LoadData",
      [] {
        TWOPLAYER_ResetTables();
-       CHECK_LoadIdData();
-       CHECK_LoadReactions();
+       CHECK_LoadData();
      }},
     {"AUDIO_ResetGameCues", noNeighbour},
     {"DIR_SetFirstFrame", [] { g_Director.firstFrame = 1; }},
