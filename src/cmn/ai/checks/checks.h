@@ -107,8 +107,14 @@ int CHECK_PickReaction(int group, int key);
 
 // The checker's momentum class 0-4 against the target at the time value t.
 int CHECK_Kind(const CAIObject* checker, const CAIObject* target, float t);
+// The momentum row of the check-id table, also the check's type: 0 kinds
+// 0-1, 1 kinds 3-4, 2 kind 2, 3 in a state that answers 1 to the query.
+int CHECK_RowOf(int kind, bool query1);
 // The check id for the kind and the octant (0-7) of the target.
 int CHECK_ChooseId(int kind, int octant, bool query1);
+// Simulation steps until the approach frame (frames left of a node played
+// at that speed); 0 on the approach frame and after it, where the approach ends.
+float CHECK_ApproachSteps(float framesLeft, float nodeSpeed);
 // The impact before rounding and the class of f = impact x the checking factor.
 float CHECK_Impact(const CheckRecord& record);
 int CHECK_ClassOf(float f);
@@ -119,16 +125,21 @@ float CHECK_Range();
 
 // From the tactics and the goalie code: a check at the nearest opponent
 // within 90 degrees of the direction and the check range, else at empty ice.
-bool CHECK_TryStart(CAIObject* checker, CAngle direction);
+// chargeTime is the time value of the momentum (clock units; 9900 and more full).
+bool CHECK_TryStart(CAIObject* checker, CAngle direction, float chargeTime = 9900.0f);
 // From the tactical assignment: a check at this target when he may be engaged and is in range.
 bool CHECK_TryStartOn(CAIObject* checker, CAIObject* target);
-bool CHECK_StartOn(CAIObject* checker, CAIObject* target);
+bool CHECK_StartOn(CAIObject* checker, CAIObject* target, float chargeTime = 9900.0f);
 // A check at empty ice along the direction (the checker's heading without one).
 bool CHECK_StartAir(CAIObject* checker, std::optional<CAngle> direction = std::nullopt);
 // Once per frame for a checking player: the contact test and the resolution.
 void CHECK_Update(CAIObject* checker);
-// Fills the record of a contact and resolves it.
-void CHECK_Resolve(CAIObject* checker, CAIObject* victim);
+// The record's common fields for a contact of offender on victim (class -1,
+// no interaction result, no boards).
+CheckRecord CHECK_FillRecord(CAIObject* offender, CAIObject* victim, int kind, int type);
+// Fills the record of a contact and resolves it: impact, class, boards, the
+// victim's reaction, the checker's follow-through.
+CheckRecord CHECK_Resolve(CAIObject* checker, CAIObject* victim);
 // The victim's reaction.
 void CHECK_Execute(const CheckRecord& record);
 // b lies within pi/3 of a's heading.
