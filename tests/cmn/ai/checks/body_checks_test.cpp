@@ -195,3 +195,57 @@ TEST_F(BodyChecks, AStepUpBecomesABodyCheckWhoseAnnouncementMatchesTheRules) {
 }
 
 }  // namespace
+
+namespace {
+
+class Bracing : public CheckWorld {
+ protected:
+  static std::vector<int> Stages(int steps) {
+    std::vector<int> stages;
+    for (int step = 0; step < steps && Loco(0).InState(LOCO_ANIMATION); ++step) {
+      if (stages.empty() || stages.back() != Node(0).animation) stages.push_back(Node(0).animation);
+      LOCO_AdvanceAnimation(0);
+    }
+    return stages;
+  }
+};
+
+TEST_F(Bracing, TheBraceAnimationFollowsTheThreatsKind) {
+  const struct {
+    int kind;
+    int animation;
+  } cases[] = {{0, 12}, {2, 21}, {5, 18}, {9, 12}};
+  for (const auto& c : cases) {
+    ACTION_Clear(0);
+    Loco(0).SelectSkateState();
+    Place(0, 0.0f, 0.0f, 0.0f);
+    CHECK_Brace(&Object(0), c.kind);
+    EXPECT_EQ(Node(0).animation, c.animation) << c.kind;
+    EXPECT_EQ(Action(0).stateKind, 10);
+    EXPECT_FLOAT_EQ(Traj(0).Speed(), 10.0f) << "a skating brace adds 10";
+  }
+  CHECK_Brace(&Object(0), 0);
+  EXPECT_FLOAT_EQ(Traj(0).Speed(), 10.0f) << "already bracing";
+}
+
+TEST_F(Bracing, AComputerBracesForOneHoldAUserUntilHeLetsGo) {
+  CHECK_Brace(&Object(0), 0);
+  EXPECT_EQ(Stages(400), (std::vector<int>{12, 13, 14}));
+  EXPECT_FALSE(Loco(0).InState(LOCO_ANIMATION));
+  EXPECT_EQ(Action(0).stateKind, 0);
+
+  Skating(0).canSkate.controller = 0;
+  CHECK_Brace(&Object(0), 0);
+  const std::vector<int> held = Stages(400);
+  EXPECT_EQ(held, (std::vector<int>{12, 13})) << "the hold restarts while he holds";
+  STICKCHECK_Release(&Object(0));
+  EXPECT_EQ(Stages(400), (std::vector<int>{13, 14}));
+  EXPECT_FALSE(Loco(0).InState(LOCO_ANIMATION));
+
+  AI_SetMovementFreeze(true);
+  CHECK_Brace(&Object(0), 0);
+  AI_SetMovementFreeze(false);
+  EXPECT_FALSE(Loco(0).InState(LOCO_ANIMATION)) << "no brace while movement is frozen";
+}
+
+}  // namespace

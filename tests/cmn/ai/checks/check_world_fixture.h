@@ -16,6 +16,7 @@
 #include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/motion_fixture.h"
+#include "cmn/ai/movement/movement.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
@@ -53,6 +54,7 @@ class CheckWorld : public MotionWorld {
     PUCKTRJ_Get()->InitPosition(-1900.0f, 0.0f, 4000.0f);
   }
   void TearDown() override {
+    AI_SetMovementFreeze(false);
     CHECK_FreeData();
     EVENTS_Shutdown();
     Seen().clear();
