@@ -285,13 +285,13 @@ void FollowThrough(CAIObject* checker, const CheckRecord& record) {
   CAITrajectory* trajectory = AITRAJ_Get(checker->Handle());
   const CAITrajectory* victim = AITRAJ_Get(record.victim->Handle());
   if (!trajectory || !victim) return;
-  trajectory->state.turnRate = g_Angle0;
+  trajectory->state.auxAngle = g_Angle0;
   if (record.checkClass >= 0 && record.checkClass <= 5) {
     const float own = trajectory->Speed();
     const float speed =
         own >= record.offenderSpeed ? 0.7f * own : std::min(0.6f * record.offenderSpeed, 20.0f);
     trajectory->SetSpeedAndHeading(speed, record.victimHeading);
-    if (record.victimSpeed > 30.0f) trajectory->state.turnRate = CAngle::FromDegrees(5 - AI_Random(10));
+    if (record.victimSpeed > 30.0f) trajectory->state.auxAngle = CAngle::FromDegrees(5 - AI_Random(10));
   } else if (record.checkClass == 7) {
     constexpr float kBoardHeadings[5] = {0.0f, 0.0f, 1.5f * kPi, kPi, 0.5f * kPi};
     trajectory->SetHeading(CAngle(kBoardHeadings[std::clamp(record.boardRegion, 0, 4)]));
@@ -439,18 +439,20 @@ int CHECK_ClassOf(float f) {
 }
 
 void CHECK_Flags(const CheckRecord& record, int32_t flags[3]) {
+  // One byte a flag: the first word the hit's weight and the puck, the second
+  // the distance from the puck, the third the fouls' bytes.
   uint8_t bytes[12] = {};
   const int c = record.checkClass;
   const float bearing = record.relativeBearing.Value();
+  const tPuck* puck = AI_GetPuck();
   bytes[0] = c >= 4 && c <= 7;
   bytes[1] = c > 1;
   bytes[2] = record.victimHasPuck != 0;
   bytes[3] = c == 7;
-  bytes[4] = c > 1 && bearing >= 150.0f * g_AngleDegreeFactor && bearing <= 210.0f * g_AngleDegreeFactor;
-  bytes[5] = c == 7;
-  bytes[6] = c >= 4 && c <= 7 && record.offenderSpeed >= kChargingSpeed;
-  const tPuck* puck = AI_GetPuck();
-  bytes[7] = !record.victimHasPuck && puck && AI_DistSq(*record.victim, *puck) > kFarFromPuck * kFarFromPuck;
+  bytes[4] = !record.victimHasPuck && puck && AI_DistSq(*record.victim, *puck) > kFarFromPuck * kFarFromPuck;
+  bytes[8] = c > 1 && bearing >= 150.0f * g_AngleDegreeFactor && bearing <= 210.0f * g_AngleDegreeFactor;
+  bytes[9] = c == 7;
+  bytes[10] = c >= 4 && c <= 7 && record.offenderSpeed >= kChargingSpeed;
   std::memcpy(flags, bytes, sizeof bytes);
 }
 
@@ -586,7 +588,7 @@ void CHECK_Update(CAIObject* checker) {
   if (!contact) return;
   const CheckRecord record = CHECK_Resolve(checker, victim);
   Announce(record, check.reactionStart);
-  const bool injured = INJURY_CheckHit(record);
+  const bool injured = INJURY_CheckHit(checker, victim, record.impact, record);
   FOUL_Attempt(checker, record, injured ? 1 : 0);
   if (!injured) check.lastTarget = victim->Handle() + 1;
 }

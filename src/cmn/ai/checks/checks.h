@@ -147,5 +147,8 @@ bool CHECK_TargetAhead(const CAIObject* a, const CAIObject* b);
 // The player braces for a hit (kind: the direction of the threat).
 void CHECK_Brace(CAIObject* player, int kind);
 void CHECK_BraceStep(LocoAnimNode* node);
-// The three flag words of a resolved record (the announcement's).
+// The three flag words of a resolved record (the announcement's), a byte a
+// flag: a big hit (class 4-7), a real hit (class above 1), the victim had the
+// puck, into the boards (class 7); the victim far from the puck; from behind,
+// boarding, charging (the bytes the fouls read).
 void CHECK_Flags(const CheckRecord& record, int32_t flags[3]);

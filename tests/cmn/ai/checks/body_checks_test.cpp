@@ -181,7 +181,7 @@ TEST_F(BodyChecks, AStepUpBecomesABodyCheckWhoseAnnouncementMatchesTheRules) {
   std::memcpy(expected + 20, &result, 4);
   expected[24] = checkClass >= 4;      // a big hit
   expected[25] = checkClass > 1;       // a real hit
-  expected[31] = 1;                    // the victim far from the loose puck
+  expected[28] = 1;                    // the victim far from the loose puck
   std::memcpy(expected + 36, &impact, 4);
   for (int n = 0; n < 40; ++n) EXPECT_EQ(event.bytes[n], expected[n]) << "byte " << n;
   EXPECT_EQ(Action(0).check.resolved & 0xF, 1);
@@ -246,6 +246,45 @@ TEST_F(Bracing, AComputerBracesForOneHoldAUserUntilHeLetsGo) {
   CHECK_Brace(&Object(0), 0);
   AI_SetMovementFreeze(false);
   EXPECT_FALSE(Loco(0).InState(LOCO_ANIMATION)) << "no brace while movement is frozen";
+}
+
+}  // namespace
+
+namespace {
+
+class CheckFlags : public CheckWorld {};
+
+// The fouls read the third word's bytes: from behind, boarding, charging.
+TEST_F(CheckFlags, EachFlagByItsRule) {
+  Place(0, 0.0f, 0.0f, 0.0f);
+  Place(20, 0.0f, 60.0f, 0.0f);
+  PUCKTRJ_Get()->InitPosition(0.0f, 0.0f, 60.0f + 361.0f);
+  const struct {
+    int checkClass;
+    float bearingDegrees;
+    float offenderSpeed;
+    uint8_t bytes[12];
+  } cases[] = {
+      {1, 180.0f, 60.0f, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},  // a light hit is never a foul's
+      {2, 150.0f, 49.9f, {0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}},  // from behind from 150 degrees
+      {2, 211.0f, 49.9f, {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {4, 90.0f, 50.0f, {1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}},   // charging from 50
+      {7, 210.0f, 10.0f, {1, 1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0}},  // boarding
+  };
+  for (const auto& c : cases) {
+    CheckRecord record = CHECK_FillRecord(&Object(0), &Object(20), 2, 1);
+    record.checkClass = c.checkClass;
+    record.relativeBearing = CAngle(c.bearingDegrees * g_AngleDegreeFactor);
+    record.offenderSpeed = c.offenderSpeed;
+    int32_t flags[3];
+    CHECK_Flags(record, flags);
+    EXPECT_EQ(std::memcmp(flags, c.bytes, 12), 0) << "class " << c.checkClass << " at " << c.bearingDegrees;
+  }
+  PUCKTRJ_Get()->InitPosition(0.0f, 0.0f, 60.0f + 359.0f);
+  CheckRecord record = CHECK_FillRecord(&Object(0), &Object(20), 2, 1);
+  int32_t flags[3];
+  CHECK_Flags(record, flags);
+  EXPECT_EQ(flags[1], 0) << "within 360 of the puck";
 }
 
 }  // namespace
