@@ -117,22 +117,29 @@ TEST_F(BodyChecks, AVictimHoldingThePuckReactsFromTheLightestGroup) {
   }
 }
 
-TEST_F(BodyChecks, OnlyAnImpactOf74DrawsForTheHelmet) {
-  FaceOff(80.0f, 12.0f, 0.0f);
-  uint32_t draws[2];
-  for (int impact : {73, 74}) {
+// An impact of 74 knocks the helmet off when the draw of 10 is 0, never within 720 of a net.
+TEST_F(BodyChecks, AnImpactOf74KnocksTheHelmetOffOneTimeInTenAwayFromTheNets) {
+  ASSERT_NE(Object(20).Figure(), nullptr);
+  const struct {
+    float z;
+    int draw;
+    int impact;
+    bool off;
+  } cases[] = {{0.0f, 0, 74, true}, {0.0f, 1, 74, false}, {0.0f, 0, 73, false},
+               {4176.0f - 719.0f, 0, 74, false}, {4176.0f - 900.0f, 0, 74, true}};
+  for (const auto& c : cases) {
+    HELMET_FreeAll();
+    AI_PutHelmetsBack();
+    Place(0, 0.0f, c.z - 60.0f, 0.0f);
+    Place(20, 0.0f, c.z, kPi);
     CheckRecord record = CHECK_FillRecord(&Object(0), &Object(20), 2, 2);
     record.checkClass = 3;
-    record.impact = impact;
-    g_AIRandomState = 7;
+    record.impact = c.impact;
+    g_AIRandomState = SeedDrawing(10, c.draw);
     CHECK_Execute(record);
-    uint32_t state = 7;
-    int n = 0;
-    while (state != g_AIRandomState && n < 10) state = state * 0xBB40E62Du + 1u, ++n;
-    draws[impact - 73] = static_cast<uint32_t>(n);
+    EXPECT_EQ(static_cast<tSkater&>(Object(20)).skater.helmetSlot != -1, c.off)
+        << "z " << c.z << " draw " << c.draw << " impact " << c.impact;
   }
-  EXPECT_EQ(draws[0], 1u) << "the reaction pick only";
-  EXPECT_EQ(draws[1], 2u) << "one draw in ten for the helmet, then the pick";
 }
 
 // A scripted step-up: the checker skates at a victim 60 ahead (bodies 72 deep touch), the hit is

@@ -20,6 +20,7 @@
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
+#include "cmn/ai/world/helmet_pool.h"
 #include "platform/runtime/game_timer.h"
 
 struct SeenCheckEvent {
@@ -31,6 +32,7 @@ struct SeenCheckEvent {
 class CheckWorld : public MotionWorld {
  protected:
   void SetUp() override {
+    HELMET_FreeAll();
     MotionWorld::SetUp();
     Seen().clear();
     ASSERT_TRUE(EVENTS_Init());
@@ -55,6 +57,7 @@ class CheckWorld : public MotionWorld {
   }
   void TearDown() override {
     AI_SetMovementFreeze(false);
+    HELMET_FreeAll();
     CHECK_FreeData();
     EVENTS_Shutdown();
     Seen().clear();
