@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "check_world_fixture.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -115,6 +116,43 @@ TEST_F(BodyChecks, AVictimHoldingThePuckReactsFromTheLightestGroup) {
     EXPECT_EQ((Node(20).animation - 400) / 10, withPuck ? 5 : 3) << "animation " << Node(20).animation;
     EXPECT_EQ(Action(20).stateKind, withPuck ? 7 : 6);
   }
+}
+
+// The momentum kind against the rules in double precision over random
+// speeds, headings, gaps and charge times; cases within 1e-3 of a band's
+// edge are left out (single precision may round either way there).
+TEST_F(BodyChecks, TheMomentumKindMatchesTheRulesOnRandomCases) {
+  std::mt19937 random(90);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double r11 = PLAYER_GetRatingFraction(SKATER_Get(0), 11);
+  const double pairSum = AI_RatingPairSum(&Object(0));
+  int compared = 0;
+  int seen[5] = {};
+  for (int n = 0; n < 2000; ++n) {
+    const double v = n % 10 == 0 ? 0.0 : 12.0 * unit(random);
+    const double u = 8.0 * unit(random);
+    const double hc = 2.0 * kPi * unit(random), hv = 2.0 * kPi * unit(random);
+    const double gx = 400.0 * unit(random) - 200.0, gz = 400.0 * unit(random) - 200.0;
+    const double t = 20000.0 * unit(random);
+    Place(0, 0.0f, 0.0f, static_cast<float>(hc));
+    Place(20, static_cast<float>(gx), static_cast<float>(gz), static_cast<float>(hv));
+    Move(0, static_cast<float>(v), static_cast<float>(hc));
+    Move(20, static_cast<float>(u), static_cast<float>(hv));
+    const double toVictim = std::atan2(gx, gz);
+    const double closing = std::cos(toVictim - hc) * v - std::cos(toVictim - hv) * u;
+    const double w = t >= 9900.0 ? 1.0 : r11 + (1.0 - r11) * t / 9900.0;
+    const double size = pairSum + w;
+    const double e = closing * v * (size > 355 ? 1.2 : size > 290 ? 1.1 : size > 260 ? 1.0 : 0.85);
+    bool nearEdge = false;
+    for (double band : {80.0, 50.0, 35.0, 15.0}) nearEdge |= std::fabs(e - band) < 1e-3;
+    if (nearEdge) continue;
+    const int kind = v == 0.0 ? 0 : e > 80 ? 4 : e > 50 ? 3 : e > 35 ? 2 : e <= 15 ? 0 : 1;
+    ASSERT_EQ(CHECK_Kind(&Object(0), &Object(20), static_cast<float>(t)), kind) << "case " << n << " e " << e;
+    ++compared;
+    ++seen[kind];
+  }
+  EXPECT_GT(compared, 1900);
+  for (int kind = 0; kind < 5; ++kind) EXPECT_GT(seen[kind], 20) << "kind " << kind;
 }
 
 // An impact of 74 knocks the helmet off when the draw of 10 is 0, never within 720 of a net.
