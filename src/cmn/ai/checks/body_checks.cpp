@@ -150,11 +150,18 @@ int32_t FramesLeft(const LocoAnimNode* node) {
 
 bool NearEnd(const LocoAnimNode* node) { return node->endTime - node->currentTime <= g_MatchTuning.animationMargin; }
 
-void EndCheck(CAIObject* checker) {
-  CheckState& check = CheckOf(checker);
-  if (CAIObject* target = TargetOf(checker)) StateOf(target).flags &= ~ACTION_FLAG_8;
+// The player's own check and stick check let go of their targets' marks.
+void DropTarget(CAIObject* player) {
+  CheckState& check = CheckOf(player);
+  if (CAIObject* target = TargetOf(player)) StateOf(target).flags &= ~ACTION_FLAG_8;
   check.target = 0;
   check.phase = 0;
+  if (StateOf(player).flags & ACTION_STICK_CHECK)
+    if (CAIObject* partner = CHECK_PartnerOf(player)) StateOf(partner).flags &= ~ACTION_FLAG_20;
+}
+
+void EndCheck(CAIObject* checker) {
+  DropTarget(checker);
   StateOf(checker).flags &= ~(ACTION_BODY_CHECK | ACTION_ANIMATING);
   StateOf(checker).stateKind = 0;
 }
@@ -642,11 +649,13 @@ CheckRecord CHECK_Resolve(CAIObject* checker, CAIObject* victim) {
     }
   }
   if (!pair && record.interactionResult == 1) {
-    AI_SetLocomotionState(checker, CHECK_CHECKER_REACTION, 1, 1.0f, 0.0f, kCheckBlend, nullptr, nullptr);
+    AI_SetLocomotionState(checker, CHECK_CHECKER_REACTION, 1, 1.0f, 0.0f, kCheckBlend, CheckEnd, nullptr);
+    StateOf(checker).flags |= ACTION_BODY_CHECK | ACTION_ANIMATING;
     check.extra[0] = kMarked;
   } else if (pair && record.interactionResult != -1) {
     check.extra[0] = kMarked;
   }
+  StateOf(victim).flags &= ~ACTION_FLAG_8;
   CHECK_Execute(record);
   if (!pair) FollowThrough(checker, record);
   check.phase = 0;
@@ -666,6 +675,8 @@ void CHECK_Execute(const CheckRecord& record) {
     if (victim->HasPuck()) group = 5;
   }
   if (victim->Kind() == AI_KIND_GOALIE) return;
+  // A hit player's own check or stick check is over.
+  DropTarget(victim);
   if (record.impact >= kHelmetImpact && AI_Random(10) == 0 && !AI_NetWithinRange(victim->Position(), kHelmetNetRange) &&
       IsSkater(victim))
     static_cast<tSkater*>(victim)->KnockHelmetOff();

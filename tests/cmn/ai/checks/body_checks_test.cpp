@@ -155,6 +155,19 @@ TEST_F(BodyChecks, TheMomentumKindMatchesTheRulesOnRandomCases) {
   for (int kind = 0; kind < 5; ++kind) EXPECT_GT(seen[kind], 20) << "kind " << kind;
 }
 
+TEST_F(BodyChecks, AHitCheckerLetsGoOfHisOwnTarget) {
+  FaceOff(60.0f, 12.0f, 6.0f);
+  Place(1, 0.0f, 150.0f, kPi);
+  ASSERT_TRUE(CHECK_StartOn(&Object(20), &Object(1)));
+  ASSERT_TRUE(Action(1).flags & ACTION_FLAG_8);
+  CheckRecord record = CHECK_FillRecord(&Object(0), &Object(20), 2, 2);
+  record.checkClass = 3;
+  record.impact = 60;
+  CHECK_Execute(record);
+  EXPECT_FALSE(Action(1).flags & ACTION_FLAG_8) << "player 1 may be engaged again";
+  EXPECT_EQ(Action(20).check.target & 1, 0);
+}
+
 // An impact of 74 knocks the helmet off when the draw of 10 is 0, never within 720 of a net.
 TEST_F(BodyChecks, AnImpactOf74KnocksTheHelmetOffOneTimeInTenAwayFromTheNets) {
   ASSERT_NE(Object(20).Figure(), nullptr);
@@ -231,6 +244,7 @@ TEST_F(BodyChecks, AStepUpBecomesABodyCheckWhoseAnnouncementMatchesTheRules) {
   for (int n = 0; n < 40; ++n) EXPECT_EQ(event.bytes[n], expected[n]) << "byte " << n;
   EXPECT_EQ(Action(0).check.resolved & 0xF, 1);
   EXPECT_EQ(Action(0).check.lastTarget, 21) << "nobody was injured";
+  EXPECT_FALSE(Action(20).flags & ACTION_FLAG_8) << "the victim may be checked again";
   const int group = checkClass == 0 ? 5 : checkClass == 1 ? 4 : checkClass == 2 ? 3 : checkClass == 3 ? 2
                   : checkClass == 4 ? 1 : 0;
   EXPECT_EQ(Node(20).animation, 400 + 10 * group + 4) << "checker in front: key (0 + 4) mod 8";
