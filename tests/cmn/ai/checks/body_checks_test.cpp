@@ -168,6 +168,21 @@ TEST_F(BodyChecks, AHitCheckerLetsGoOfHisOwnTarget) {
   EXPECT_EQ(Action(20).check.target & 1, 0);
 }
 
+// The frame's pass: the checker closes in through his approach and the
+// tacticians' check step resolves the hit once.
+TEST_F(BodyChecks, TheFramePassCarriesAStepUpToOneHit) {
+  FaceOff(240.0f, 8.0f, 0.0f);
+  ASSERT_TRUE(CHECK_TryStartOn(&Object(0), &Object(20)));
+  int frames = 0;
+  for (; frames < 60 && Seen().empty(); ++frames) TACTICIAN_UpdateAll();
+  ASSERT_EQ(Seen().size(), 1u) << "after " << frames << " frames";
+  EXPECT_EQ(Seen()[0].bytes[0], 0);
+  EXPECT_EQ(Seen()[0].bytes[1], 20);
+  EXPECT_LE(frames, 12) << "met by the approach frame (8 frames of the animation)";
+  for (int n = 0; n < 40; ++n) TACTICIAN_UpdateAll();
+  EXPECT_EQ(Seen().size(), 1u);
+}
+
 // An impact of 74 knocks the helmet off when the draw of 10 is 0, never within 720 of a net.
 TEST_F(BodyChecks, AnImpactOf74KnocksTheHelmetOffOneTimeInTenAwayFromTheNets) {
   ASSERT_NE(Object(20).Figure(), nullptr);
