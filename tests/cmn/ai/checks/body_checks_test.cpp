@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "check_world_fixture.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -181,6 +182,68 @@ TEST_F(BodyChecks, TheFramePassCarriesAStepUpToOneHit) {
   EXPECT_LE(frames, 12) << "met by the approach frame (8 frames of the animation)";
   for (int n = 0; n < 40; ++n) TACTICIAN_UpdateAll();
   EXPECT_EQ(Seen().size(), 1u);
+}
+
+struct SceneCalls {
+  int glassTests = 0;
+  int shakes = 0;
+  bool breaks = false;
+  CFVector3 at{};
+  float strength = 0.0f;
+};
+SceneCalls g_Scene;
+
+// A hard hit shakes the boards once at its window's first frame; the glass is
+// tested only when the interaction asks (the glass chance is 0), and broken
+// glass is announced instead.
+TEST_F(BodyChecks, AHardHitShakesTheBoardsOnceAndOnlyAnInteractionTestsTheGlass) {
+  g_Scene = {};
+  CHECK_SetSceneHooks({[](const CFVector3& at) {
+                         ++g_Scene.glassTests;
+                         g_Scene.at = at;
+                         return g_Scene.breaks;
+                       },
+                       [](const CFVector3& at, float strength) {
+                         ++g_Scene.shakes;
+                         g_Scene.at = at;
+                         g_Scene.strength = strength;
+                       }});
+  FaceOff(60.0f, 12.0f, 4.0f);
+  ASSERT_TRUE(CHECK_StartOn(&Object(0), &Object(20)));
+  CheckRecord record = CHECK_FillRecord(&Object(0), &Object(20), 3, 1);
+  record.checkClass = 3;  // group 2: the hit update
+  record.impact = 60;
+  CHECK_Execute(record);
+  ASSERT_EQ(Action(20).stateKind, 6);
+  const int first = Action(20).check.windowFirst;
+  for (int frame = 0; frame < 20; ++frame) {
+    Node(20).currentTime = static_cast<float>(frame);
+    Loco(20).CallUpdateCallback();
+    EXPECT_EQ(g_Scene.shakes, frame >= first ? 1 : 0) << "frame " << frame;
+  }
+  EXPECT_EQ(g_Scene.glassTests, 0);
+  EXPECT_EQ(g_Scene.at.y, 288.0f);
+
+  g_Scene = {};
+  g_Scene.breaks = true;
+  CHECK_Execute(record);
+  Action(20).check.reactionFlag = 8;
+  Node(20).currentTime = static_cast<float>(first);
+  Loco(20).CallUpdateCallback();
+  EXPECT_EQ(g_Scene.glassTests, 1);
+  EXPECT_EQ(g_Scene.shakes, 0);
+  ASSERT_FALSE(Seen().empty());
+  EXPECT_EQ(Seen().back().kind, 48) << "broken glass is announced";
+}
+
+TEST_F(BodyChecks, ATargetIsAheadWithinSixtyDegreesOfTheHeading) {
+  FaceOff(300.0f, 5.0f, 0.0f);
+  for (const auto& [degrees, ahead] : {std::pair{0.0f, true}, std::pair{59.0f, true}, std::pair{61.0f, false},
+                                       std::pair{-59.0f, true}, std::pair{180.0f, false}}) {
+    const float a = degrees * g_AngleDegreeFactor;
+    Place(20, 300.0f * std::sin(a), 300.0f * std::cos(a), 0.0f);
+    EXPECT_EQ(CHECK_TargetAhead(&Object(0), &Object(20)), ahead) << degrees;
+  }
 }
 
 // An impact of 74 knocks the helmet off when the draw of 10 is 0, never within 720 of a net.

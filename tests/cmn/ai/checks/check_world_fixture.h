@@ -11,6 +11,7 @@
 
 #include "chkgen/check_writer.h"
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/checks/check_scene.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/checks/stick_checks.h"
 #include "cmn/ai/events/event_broadcaster.h"
@@ -36,7 +37,7 @@ class CheckWorld : public MotionWorld {
     MotionWorld::SetUp();
     Seen().clear();
     ASSERT_TRUE(EVENTS_Init());
-    for (int kind : {CHECK_EVENT, STICKCHECK_EVENT}) EVENTS_Broadcaster()->AddListener(kind, Record, -1);
+    for (int kind : {48, CHECK_EVENT, STICKCHECK_EVENT}) EVENTS_Broadcaster()->AddListener(kind, Record, -1);
     g_ZYVTimer.simClock.SetTime(0);
     g_AIRandomState = 1;
     // Every direction key of every group plays 400 + 10 x group + key.
@@ -57,6 +58,7 @@ class CheckWorld : public MotionWorld {
   }
   void TearDown() override {
     AI_SetMovementFreeze(false);
+    CHECK_SetSceneHooks({});
     HELMET_FreeAll();
     CHECK_FreeData();
     EVENTS_Shutdown();
