@@ -216,12 +216,12 @@ ReceiverScorer scorerOf(int play) {
   return nullptr;
 }
 
-// The shot machine's wish to shoot is dropped: it stays ready.
+// The carrier keeps the puck on his stick, winding up: the ready shot
+// machine's wait is cleared, so it winds up and its own release test picks
+// the moment of the shot.
 void holdPuck(CAIObject* carrier) {
   ShotMachine* machine = SHOTM_Get(carrier->Handle());
-  if (!machine || !machine->IsReady()) return;
-  machine->releaseFlag = 1;
-  machine->armTime = -1;
+  if (machine && machine->IsReady()) machine->releaseFlag = 0;
 }
 
 // The puck chipped toward the corner of the attacked end on the carrier's side.

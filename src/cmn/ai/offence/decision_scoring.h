@@ -14,8 +14,11 @@ struct Skater;
 
 // Acts for a computer-controlled, not script-controlled carrier who holds
 // the puck and whose action flag 0x400 is clear: the option of
-// PCAI_ChooseOption, carried out (a shot or deke, a pass, a hold or a skate
-// on). The option; 0 and nothing done for anyone else.
+// PCAI_ChooseOption, carried out (a deke or else a shot; a pass; a hold,
+// which winds up and leaves the moment of the shot to his shot machine; a
+// skate on, which holds in his own zone, shoots it away short of the far
+// blue line and chips it into a corner beyond). The option; 0 and nothing
+// done for anyone else.
 int PCAI_Decide(int play, RoleRecord* position, Skater* record, CAIObject* carrier);
 // The option 0-3 without acting; the receiver of a pass in *receiver (none
 // when no team-mate was scored).
