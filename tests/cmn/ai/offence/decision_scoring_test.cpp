@@ -84,6 +84,36 @@ TEST_F(Decisions, AFreshReceiverCannotPassForTheWaitingFrames) {
   EXPECT_EQ(receiver, &Object(4));
 }
 
+// The option scores of an unpressed carrier in the slot facing the net,
+// worked out by hand: ratings 75, ten minutes left, full strength.
+TEST_F(Decisions, OptionScoresOfACarrierInTheSlot) {
+  OnIce(2, 0.0f, 3400.0f);
+  Role(2).zoneFlags = 0x2;
+  const float skill = 0.2f * 5 * 75;
+  EXPECT_FLOAT_EQ(PCAI_ShootScore(0, &Object(2)), 300.0f + skill + 18.0f);
+  EXPECT_FLOAT_EQ(PCAI_HoldScore(0, &Object(2)), 450.0f + 37.5f + 45.0f);
+  EXPECT_FLOAT_EQ(PCAI_SkateScore(0, &Object(2)), 0.0f);
+  EXPECT_FLOAT_EQ(PCAI_PassBase(0, &Object(2)), 110.0f + 18.75f);
+  // An opponent in front: the shot loses the front penalty and the goalie
+  // gap but gains the net lane; the hold loses it x 1.05 and the net pressure.
+  Role(2).innerMask = 0x01 | 0x04;
+  EXPECT_FLOAT_EQ(PCAI_ShootScore(0, &Object(2)), 300.0f + skill + 37.5f - 120.0f);
+  EXPECT_FLOAT_EQ(PCAI_HoldScore(0, &Object(2)), 450.0f + 37.5f + 45.0f - 45.0f - (68.25f + 55.0f));
+  EXPECT_FLOAT_EQ(PCAI_SkateScore(0, &Object(2)), 120.0f);
+  Role(2).innerMask = 0;
+  // The empty net and the last seconds.
+  MATCH_GetOnIce(1).goalieAway = 1;
+  EXPECT_FLOAT_EQ(PCAI_HoldScore(0, &Object(2)), 450.0f + 37.5f + 45.0f + 300.0f);
+  EXPECT_FLOAT_EQ(PCAI_SkateScore(0, &Object(2)), -300.0f);
+  MATCH_GetOnIce(1).goalieAway = 0;
+  CLOCK_SetSeconds(4);
+  EXPECT_FLOAT_EQ(PCAI_HoldScore(0, &Object(2)), 450.0f + 37.5f + 45.0f + 600.0f);
+  // Short of the blue line the skate score takes the clock and the net's octant.
+  OnIce(2, 0.0f, 0.0f);
+  Role(2).zoneFlags = 0x2000;
+  EXPECT_FLOAT_EQ(PCAI_SkateScore(7, &Object(2)), 260.0f + 600.0f + 45.0f);
+}
+
 // In the slot the hold weight leads: he keeps the puck winding up and his
 // shot machine releases the shot; wide of it the shot itself leads.
 TEST_F(Decisions, ACarrierInTheSlotWindsUpToShoot) {
