@@ -11,6 +11,7 @@
 #include "cmn/ai/offence/decision_tables.h"
 #include "cmn/ai/offence/decision_world_fixture.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/world_feed.h"
 
 namespace {
 
@@ -150,6 +151,90 @@ TEST_F(Decisions, APressedCarrierWithAnOpenTeamMatePasses) {
   Skating(2).canSkate.controller = 0;
   EXPECT_EQ(PCAI_Decide(0, &Role(2), SKATER_Get(2), &Object(2)), 0);
   EXPECT_EQ(SHOT_ReleaseRecord().passer, 0u);
+}
+
+// A hard-pressed carrier with nobody to pass to skates on: in his own zone
+// he keeps the puck winding up, short of the far blue line he shoots it
+// away, beyond it he chips it into the corner of the attacked end.
+TEST_F(Decisions, APressedCarrierSkatesOnByWhereHeIs) {
+  struct Row {
+    float along;
+    int play;
+    bool chip;
+    bool armed;
+  };
+  const Row rows[] = {{-2000.0f, 6, false, false}, {500.0f, 0, false, true}, {2000.0f, 0, true, false}};
+  for (const Row& r : rows) {
+    OnIce(2, 600.0f, r.along);
+    Role(2).zoneFlags = SKATER_ClassifyRegion(600.0f, r.along);
+    Role(2).innerMask = Role(2).outerMask = 0xFF;
+    List(0, {2});
+    SettleWithPuck(2);
+    Object(2).Action()->stateWord = 0;
+    SHOT_ReleaseRecord().passer = 0;
+    ShotMachine& machine = *SHOTM_Get(2);
+    machine.releaseFlag = 1;
+    machine.armTime = -1;
+    EXPECT_EQ(PCAI_Decide(r.play, &Role(2), SKATER_Get(2), &Object(2)), PCAI_OPTION_SKATE) << r.along;
+    const bool chipped = SHOT_ReleaseRecord().passer == SHOT_ObjectWord(&Object(2));
+    EXPECT_EQ(chipped, r.chip) << r.along;
+    if (r.chip) {
+      EXPECT_EQ(SHOT_ReleaseRecord().passType, 1);
+      // Toward the corner on his side of the attacked end.
+      const float end = AI_GetAttackedNet(&Object(2))->Position().z < 0.0f ? -1.0f : 1.0f;
+      const float heading = SHOT_ReleaseRecord().heading.Value();
+      EXPECT_GT(std::sin(heading) * Object(2).Position().x, 0.0f);
+      EXPECT_GT(std::cos(heading) * end, 0.0f);
+    } else {
+      EXPECT_EQ(machine.releaseFlag, 0) << r.along;
+      EXPECT_EQ(machine.armTime != -1, r.armed) << r.along;
+    }
+  }
+}
+
+TEST_F(Decisions, DekeGateAOnARushWithDefendersBack) {
+  struct Row {
+    float along;
+    uint8_t nearMask;
+    int attackersUp;
+    bool opponentClose;
+    int gate;
+  };
+  const Row rows[] = {
+      {2000.0f, 0x01, 2, false, 1},  {2000.0f, 0x01, 3, false, 0}, {2000.0f, 0x00, 0, false, 0},
+      {0.0f, 0x01, 0, false, 1},     {0.0f, 0x01, 1, false, 0},    {-1400.0f, 0x01, 0, false, 0},
+      {2000.0f, 0x01, 0, true, 0},
+  };
+  for (const Row& r : rows) {
+    OnIce(2, 0.0f, r.along);
+    SKATER_Get(2)->ratings[8] = 100;
+    Role(2).innerMask = r.nearMask;
+    MATCH_GetCoach(0).rushDefenders = 1;
+    MATCH_GetCoach(0).rushAttackers = r.attackersUp;
+    if (r.opponentClose)
+      OnIceInFrameOf(22, 2, 200.0f, r.along + 200.0f);
+    else
+      SKATER_Get(22)->presence = 0;
+    EXPECT_EQ(PCAI_DekeGate(&Object(2)), r.gate) << r.along << " " << int(r.nearMask) << " " << r.attackersUp;
+  }
+  // The rating must beat the level's limit.
+  OnIce(2, 0.0f, 2000.0f);
+  SKATER_Get(22)->presence = 0;
+  MATCH_GetCoach(0).rushAttackers = 0;
+  SKATER_Get(2)->ratings[8] = static_cast<uint8_t>(AI_Tuning.dekeLimitA);
+  EXPECT_EQ(PCAI_DekeGate(&Object(2)), 0);
+}
+
+TEST_F(Decisions, ALateReceiverBeyondTheBlueLineDuringALineCallScoresNothing) {
+  OnIce(2, 0.0f, 0.0f);
+  OnIce(4, 0.0f, 1600.0f);
+  const float open = PCAI_ScoreReceiverLate(7, &Object(2), &Object(4));
+  EXPECT_FLOAT_EQ(open, PCAI_ScoreReceiverWide(7, &Object(2), &Object(4)));
+  g_PlayGlob.rules.offsideCandidate = 1;
+  AI_FeedRulesWorld();
+  EXPECT_FLOAT_EQ(PCAI_ScoreReceiverLate(7, &Object(2), &Object(4)), -99999.9f);
+  EXPECT_FLOAT_EQ(Role(4).optionScore, -99999.9f);
+  g_PlayGlob.rules.offsideCandidate = 0;
 }
 
 TEST_F(Decisions, DekeGateBOnlyWithTheNetStraightAhead) {
