@@ -237,6 +237,26 @@ TEST_F(Decisions, ALateReceiverBeyondTheBlueLineDuringALineCallScoresNothing) {
   g_PlayGlob.rules.offsideCandidate = 0;
 }
 
+// A computer team's player takes the puck with a one-timer where he would
+// wind up deep in the attacking zone or skate it on in his own zone.
+TEST_F(Decisions, AComputerTeamsOneTimerFollowsTheDecision) {
+  struct Row {
+    float along;
+    uint8_t masks;
+    int32_t answer;
+  };
+  const Row rows[] = {{3400.0f, 0x00, 1}, {1796.0f, 0x00, 0}, {4032.0f, 0x00, 0}, {-2000.0f, 0xFF, 1},
+                      {-2000.0f, 0x00, 0}, {0.0f, 0xFF, 0}};
+  for (const Row& r : rows) {
+    OnIce(2, 0.0f, r.along);
+    Role(2).zoneFlags = SKATER_ClassifyRegion(0.0f, r.along);
+    Role(2).innerMask = Role(2).outerMask = r.masks;
+    List(0, {2});
+    ASSERT_FALSE(MATCH_GetCoach(0).UserControlled());
+    EXPECT_EQ(MATCH_GetCoach(0).WantsOneTimer(&Object(2)), r.answer) << r.along << " " << int(r.masks);
+  }
+}
+
 TEST_F(Decisions, DekeGateBOnlyWithTheNetStraightAhead) {
   OnIce(2, 0.0f, 3200.0f);
   SKATER_Get(2)->ratings[8] = 100;
