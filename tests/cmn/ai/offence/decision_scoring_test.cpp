@@ -324,6 +324,42 @@ TEST_F(Decisions, AGoalieWithoutAReceiverDumpsWithChance50In1500) {
   EXPECT_LT(dumps, 45);
 }
 
+// With an open team-mate the goalie passes exactly when his draw comes out
+// below twice rating 10 in 1000 out of his crease, below rating 6 in 500 in it.
+TEST_F(Decisions, AGoaliePassesToAnOpenTeamMateByHisDraw) {
+  OnIce(18, 0.0f, -3800.0f);
+  OnIce(3, 400.0f, -2500.0f);
+  SKATER_Get(18)->ratings[10] = 60;
+  SKATER_Get(18)->ratings[6] = 70;
+  List(0, {3, 18});
+  struct Mode {
+    bool support;
+    int32_t range, below;
+  };
+  for (const Mode& mode : {Mode{false, 1000, 120}, Mode{true, 500, 70}}) {
+    int passes = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+      GivePuck(18);
+      CPuckReceive::OnReceive(SKATER_Get(18));
+      Object(18).Action()->stateWord = 0;
+      SHOT_KindWord(&Object(18)) = 0;
+      SHOT_ReleaseRecord().passer = 0;
+      g_AIRandomState = seed * 2654435761u;
+      const uint32_t saved = g_AIRandomState;
+      const bool expected = AI_Random(mode.range) < mode.below;
+      g_AIRandomState = saved;
+      if (mode.support)
+        EXPECT_EQ(PCAI_DecideSupport(&Object(18)), expected ? 2 : 1) << seed;
+      else
+        PCAI_DecideWithPuck(&Object(18));
+      const bool passed = SHOT_ReleaseRecord().passer == SHOT_ObjectWord(&Object(18));
+      EXPECT_EQ(passed, expected) << seed;
+      passes += passed;
+    }
+    EXPECT_GT(passes, 10) << mode.support;
+  }
+}
+
 TEST_F(Decisions, AGoalieCoversAPuckHeldPastTheLimit) {
   OnIce(18, 0.0f, -3800.0f);
   List(0, {18});
