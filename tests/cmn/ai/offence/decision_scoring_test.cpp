@@ -6,6 +6,7 @@
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/dekes/deke.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/offence/decision_tables.h"
@@ -255,6 +256,30 @@ TEST_F(Decisions, AComputerTeamsOneTimerFollowsTheDecision) {
     ASSERT_FALSE(MATCH_GetCoach(0).UserControlled());
     EXPECT_EQ(MATCH_GetCoach(0).WantsOneTimer(&Object(2)), r.answer) << r.along << " " << int(r.masks);
   }
+}
+
+// Through gate B a computer carrier dekes exactly when his draw in 100 is
+// at most the deke percentage, and his deke gets move 33.
+TEST_F(Decisions, AComputerCarrierDekesByTheDekePercentage) {
+  OnIce(2, 0.0f, 3200.0f);
+  SKATER_Get(2)->ratings[8] = 100;
+  ASSERT_EQ(PCAI_DekeGate(&Object(2)), 2);
+  int dekes = 0;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    GivePuck(2);
+    Object(2).Action()->flags = 0;
+    DEKE_Record().specialMove = -1;
+    DEKEQ_Clear();
+    g_AIRandomState = seed * 2654435761u;
+    const uint32_t saved = g_AIRandomState;
+    const bool expected = AI_Random(100) <= AI_Tuning.dekePercent;
+    g_AIRandomState = saved;
+    EXPECT_EQ(PCAI_ShootOrDeke(&Object(2)), expected) << seed;
+    if (expected) EXPECT_EQ(DEKE_Record().specialMove, 33) << seed;
+    dekes += expected;
+  }
+  EXPECT_GT(dekes, 5);
+  Object(2).Action()->flags = 0;
 }
 
 TEST_F(Decisions, DekeGateBOnlyWithTheNetStraightAhead) {
