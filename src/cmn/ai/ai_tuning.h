@@ -102,6 +102,20 @@ struct MatchTuning {
   // receiver counts as near them.
   float twoPlayerLookAhead;
   float twoPlayerBoardMargin;
+  // The computer carrier's decisions: the pass range behind which a team-mate
+  // behind him costs the play's penalty; the frames a fresh receiver waits
+  // before he may pass and before he may hold or skate; the frames within
+  // which a solver move's key frame holds back a pass; the deke chance in
+  // 100 and the rating 8 a computer carrier must beat for either deke gate;
+  // the frames a goalie keeps the puck before he covers it.
+  float passRange;
+  int32_t passWaitFrames;
+  int32_t actWaitFrames;
+  float passDelay;
+  int32_t dekePercent;
+  int32_t dekeLimitA;
+  int32_t dekeLimitB;
+  int32_t goalieHoldLimit;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

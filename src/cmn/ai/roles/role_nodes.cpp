@@ -8,10 +8,14 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/faceoff/faceoff.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/offence/decision_scoring.h"
+#include "cmn/ai/puck/puck.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
@@ -183,9 +187,31 @@ void chasePuckNode(RoleList* list) {
   goTo(o, x, z, speed, 4, 4, 0.35f);
 }
 
+// Until the rush and zone strategies place him, a computer carrier skates
+// for the slot of the attacked end and weighs his options on the way: the
+// zone play (0) beyond the attacking blue line, the neutral-zone carrier's
+// (7) between the blue lines and the breakout lane's (6) in his own zone.
+void carrierNode(RoleList* list) {
+  RoleRecord* p = context(list);
+  Skater* s = skaterOf(list);
+  CAIObject* o = objectOf(list);
+  if (!p || !s || !o || !AI_IsComputerControlled(o)) return;
+  constexpr float kSlotAlong = 4176.0f - 960.0f;
+  constexpr float kCarrierSpacing = 0.85f;
+  float x = 0.0f, z = kSlotAlong;
+  AI_MirrorForSide(*o, &x, &z, 0);
+  goTo(o, x, z, 3, 3, 4, kCarrierSpacing);
+  const int play = p->ownZ >= kBlueLine ? 0 : p->ownZ >= -kBlueLine ? 7 : 6;
+  PCAI_Decide(play, p, s, o);
+}
+
 void attackNode(RoleList* list) {
-  const Skater* s = skaterOf(list);
+  Skater* s = skaterOf(list);
   if (!s) return;
+  if (isCarrier(s)) {
+    carrierNode(list);
+    return;
+  }
   const Coach& coach = MATCH_GetCoach(s->team);
   switch (coach.attackZone) {
     case 1: ROLE_FindNode(list, coach.zoneEntryFrames != 0 ? ROLE_NODE_ZONE_ENTRY : ROLE_NODE_STRATEGY); break;
@@ -198,7 +224,8 @@ void attackNode(RoleList* list) {
 // Until the offensive coach picks formations, every formation is the root strategy's.
 void strategyNode(RoleList* list) { ROLE_FindNode(list, ROLE_NODE_STRATEGY_ROOT); }
 
-// Until the goalie's stance decisions land, he keeps to the top of his crease.
+// Until the goalie's stance decisions land, he keeps to the top of his
+// crease and, once a fresh receiver's wait is over, moves a puck he holds on.
 void goalieNode(RoleList* list) {
   const Skater* s = skaterOf(list);
   if (s && s->placementStatus != 0) {
@@ -206,6 +233,7 @@ void goalieNode(RoleList* list) {
     return;
   }
   CAIObject* o = objectOf(list);
+  if (o && o->HasPuck() && CPuckReceive::FrameCount() > AI_Tuning.passWaitFrames) PCAI_DecideWithPuck(o);
   const auto* biped = dynamic_cast<const tThinkingBiped*>(o);
   const tNet* net = biped ? biped->GetDefendedNet() : nullptr;
   if (!net) return;
