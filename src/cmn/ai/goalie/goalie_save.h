@@ -23,7 +23,8 @@ constexpr int32_t GOALIE_SAVE_COMMITTED = 0x8;  // a save was chosen for the sho
 constexpr int32_t GOALIE_WORD_STARTING = 0x40;
 constexpr int32_t GOALIE_WORD_SAVE_WAIT = 0x80;
 
-// Net zones: high 7 0 1, middle 6 8 2, low 5 4 3 (x > 0 side first for the +z net).
+// Net zones: high 7 0 1, middle 6 8 2, low 5 4 3 (x > 0 side first for the +z
+// net).
 constexpr int GOALIE_ZONES = 9;
 constexpr int GOALIE_STANCES = 10;
 extern const int GOALIESAVE_ZoneMirror[GOALIE_ZONES];
@@ -36,7 +37,7 @@ struct SaveRow {
 };
 struct SaveList {
   int32_t count;
-  const SaveRow* rows;
+  const SaveRow *rows;
 };
 // The list of a stance 0-9 and zone 0-8; empty for stances 7-9 and outside.
 SaveList GOALIESAVE_Rows(int stance, int zone);
@@ -53,14 +54,16 @@ constexpr int SAVE_COVERAGES = 61;
 struct CoverageBucket {
   uint8_t rows[SAVE_GRID_ROWS];
   uint8_t depths[SAVE_GRID_ROWS];
-  const int8_t* spans;
-  const int8_t* depthPool;
+  const int8_t *spans;
+  const int8_t *depthPool;
 };
 struct CoverageRecord {
   CoverageBucket buckets[SAVE_BUCKETS];
 };
+// The compiled-in records, generated from the goalie save animations.
+extern const CoverageRecord g_SaveCoverage[SAVE_COVERAGES];
 // Null outside 0-60.
-const CoverageRecord* GOALIESAVE_Coverage(int index);
+const CoverageRecord *GOALIESAVE_Coverage(int index);
 
 // What one bucket says of a row; false when the row has no entry.
 struct CoverageRow {
@@ -71,7 +74,7 @@ struct CoverageRow {
   int saveLast;
   int depth;
 };
-bool GOALIESAVE_ReadCoverageRow(const CoverageBucket& bucket, int row, CoverageRow* out);
+bool GOALIESAVE_ReadCoverageRow(const CoverageBucket &bucket, int row, CoverageRow *out);
 
 // Outcome kinds of a read shot.
 enum ShotOutcomeKind : int32_t {
@@ -86,7 +89,7 @@ enum ShotOutcomeKind : int32_t {
 
 // The shot as the goalie reads it.
 struct ShotReadRecord {
-  CAIObject* goalie;
+  CAIObject *goalie;
   int32_t speed;  // units a step
   int32_t kind;
   int32_t zone;
@@ -106,43 +109,48 @@ struct PendingSave {
   CFVector3 contact;
 };
 static_assert(sizeof(PendingSave) == 36);
-PendingSave& GOALIESAVE_Pending(tGoalie* goalie);
+PendingSave &GOALIESAVE_Pending(tGoalie *goalie);
 
 // The grid: half-width and top set at start-up.
 extern float g_SaveGridHalfWidth;
 extern float g_SaveGridTop;
 extern float g_SaveGridUnused;
 
-// The goalie's front and side planes from his position and heading.
-void GOALIESAVE_BuildPlanes(tGoalie* goalie);
-// Signed distance of a point from plane 0 (front) or 1 (side).
-float GOALIESAVE_PlaneDistance(const tGoalie* goalie, int plane, const CFVector3& point);
+// The object when it is a goalie, else none.
+tGoalie *GOALIESAVE_AsGoalie(CAIObject *object);
+// The goalie defends the -z net (by its net, else by where he stands).
+bool GOALIESAVE_DefendsNegativeEnd(const CAIObject *goalie);
 
-CFVector3 GOALIESAVE_CellToPoint(const tGoalie* goalie, int row, int column, int depth);
-void GOALIESAVE_PointToCell(const tGoalie* goalie, const CFVector3& point, int* row, int* column);
+// The goalie's front and side planes from his position and heading.
+void GOALIESAVE_BuildPlanes(tGoalie *goalie);
+// Signed distance of a point from plane 0 (front) or 1 (side).
+float GOALIESAVE_PlaneDistance(const tGoalie *goalie, int plane, const CFVector3 &point);
+
+CFVector3 GOALIESAVE_CellToPoint(const tGoalie *goalie, int row, int column, int depth);
+void GOALIESAVE_PointToCell(const tGoalie *goalie, const CFVector3 &point, int *row, int *column);
 
 bool GOALIESAVE_MissHeightOk(int kind, float height);
-bool GOALIESAVE_FitShotLine(int kind, const tGoalie* goalie, int zone, int row, int first, int last, int depth,
-                            CFVector3* contact);
+bool GOALIESAVE_FitShotLine(int kind, const tGoalie *goalie, int zone, int row, int first, int last, int depth,
+                            CFVector3 *contact);
 // One row: result frames to contact, or -1 when it does not fit.
-void GOALIESAVE_TrySave(const SaveRow& row, bool save, const ShotReadRecord& record, int* result,
-                        CFVector3* contact, int* lead);
-bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord& record, int stance, CFVector3* contact);
+void GOALIESAVE_TrySave(const SaveRow &row, bool save, const ShotReadRecord &record, int *result, CFVector3 *contact,
+                        int *lead);
+bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord &record, int stance, CFVector3 *contact);
 
 // The per-frame save step of one goalie.
-void GOALIESAVE_Update(CAIObject* goalie);
+void GOALIESAVE_Update(CAIObject *goalie);
 // The puck when the goalie must move sideways (side 0 or 1), else none.
-CAIObject* GOALIESAVE_CheckLateralThreat(tGoalie* goalie, int* side);
-void GOALIESAVE_ReactionStep(int side, tGoalie* goalie, const CAIObject* target);
-bool GOALIESAVE_TryQuickReaction(tGoalie* goalie);
-bool GOALIESAVE_TryDownRecovery(tGoalie* goalie);
-void GOALIESAVE_ReflexSave(tGoalie* goalie, const CFVector3& crossing);
+CAIObject *GOALIESAVE_CheckLateralThreat(tGoalie *goalie, int *side);
+void GOALIESAVE_ReactionStep(int side, tGoalie *goalie, const CAIObject *target);
+bool GOALIESAVE_TryQuickReaction(tGoalie *goalie);
+bool GOALIESAVE_TryDownRecovery(tGoalie *goalie);
+void GOALIESAVE_ReflexSave(tGoalie *goalie, const CFVector3 &crossing);
 // The step callback of every save, move and recovery animation, and its two
 // wrappers (the second runs the stick-check step first).
-void GOALIESAVE_OnAnimStep(LocoAnimNode* node);
-void GOALIESAVE_AnimStep(LocoAnimNode* node);
-void GOALIESAVE_AnimStepWithStickCheck(LocoAnimNode* node);
-void GOALIESAVE_ClearPending(tGoalie* goalie);
+void GOALIESAVE_OnAnimStep(LocoAnimNode *node);
+void GOALIESAVE_AnimStep(LocoAnimNode *node);
+void GOALIESAVE_AnimStepWithStickCheck(LocoAnimNode *node);
+void GOALIESAVE_ClearPending(tGoalie *goalie);
 
 // The frame callbacks the stance and pose module installs: stance moves,
 // saves, down stances, the idle loop's step and the stance's frame.
@@ -153,8 +161,8 @@ struct GoalieFrameCallbacks {
   LocoEndCallback idleStep;
   LocoUpdateCallback stance;
 };
-void GOALIESAVE_SetFrameCallbacks(const GoalieFrameCallbacks& callbacks);
-const GoalieFrameCallbacks& GOALIESAVE_FrameCallbacks();
+void GOALIESAVE_SetFrameCallbacks(const GoalieFrameCallbacks &callbacks);
+const GoalieFrameCallbacks &GOALIESAVE_FrameCallbacks();
 
 // The idle loop of a stance (0 none).
 int GOALIESAVE_IdleAnimation(int stance);
