@@ -95,23 +95,23 @@ Stretch KindStretch(int kind, int zone) {
 
 GoalieFrameCallbacks g_callbacks{};
 
-int32_t &StateWord(tGoalie *goalie) { return goalie->stickValues[tPlayer::kShotKindWord]; }
+int32_t& StateWord(tGoalie* goalie) { return goalie->stickValues[tPlayer::kShotKindWord]; }
 
-bool Mirrored(const tGoalie *goalie) { return goalie->Handedness() == 1; }
+bool Mirrored(const tGoalie* goalie) { return goalie->Handedness() == 1; }
 
-float GoalLineZ(const tGoalie *goalie) { return GOALIESAVE_DefendsNegativeEnd(goalie) ? -kGoalLine : kGoalLine; }
+float GoalLineZ(const tGoalie* goalie) { return GOALIESAVE_DefendsNegativeEnd(goalie) ? -kGoalLine : kGoalLine; }
 
-CFVector3 PuckVelocity(const CAIObject *puck) {
-  if (const CAITrajectory *trajectory = AITRAJ_Get(puck->Handle())) return trajectory->state.velocity;
+CFVector3 PuckVelocity(const CAIObject* puck) {
+  if (const CAITrajectory* trajectory = AITRAJ_Get(puck->Handle())) return trajectory->state.velocity;
   return {0, 0, 0};
 }
 
-float Dot(const float *plane, const CFVector3 &v) { return plane[0] * v.x + plane[1] * v.y + plane[2] * v.z; }
+float Dot(const float* plane, const CFVector3& v) { return plane[0] * v.x + plane[1] * v.y + plane[2] * v.z; }
 
 // The distance along a ground ray in direction `unit` (y 0), from a point
 // at planeDistance from the plane, at which it meets the plane; false when
 // it runs parallel or away.
-bool CrossPlane(const float *plane, float planeDistance, const CFVector3 &unit, float *t) {
+bool CrossPlane(const float* plane, float planeDistance, const CFVector3& unit, float* t) {
   const float along = Dot(plane, unit);
   if (!(along < 0.0f) && !(along > 0.0f)) return false;
   const float at = -planeDistance / along;
@@ -120,7 +120,7 @@ bool CrossPlane(const float *plane, float planeDistance, const CFVector3 &unit, 
   return true;
 }
 
-bool GroundUnit(const CFVector3 &from, const CFVector3 &to, CFVector3 *unit) {
+bool GroundUnit(const CFVector3& from, const CFVector3& to, CFVector3* unit) {
   const float dx = to.x - from.x;
   const float dz = to.z - from.z;
   const float length = std::sqrt(dx * dx + dz * dz);
@@ -129,41 +129,41 @@ bool GroundUnit(const CFVector3 &from, const CFVector3 &to, CFVector3 *unit) {
   return true;
 }
 
-void StartAnimation(tGoalie *goalie, int animation, float rate, float offset, float blend, LocoEndCallback end,
+void StartAnimation(tGoalie* goalie, int animation, float rate, float offset, float blend, LocoEndCallback end,
                     LocoUpdateCallback frame) {
   AI_SetLocomotionState(goalie, animation, 1, rate, offset, blend, end, frame);
 }
 
-int CurrentAnimation(const CAIObject *object) {
-  const LocoAnimNode *node = LOCO_GetAnimNode(object->Handle());
+int CurrentAnimation(const CAIObject* object) {
+  const LocoAnimNode* node = LOCO_GetAnimNode(object->Handle());
   return node ? node->animation : -1;
 }
 
 // The carrier's object, none while the puck is loose.
-CAIObject *CarrierObject() {
-  const Skater *carrier = SKATER_GetCarrier();
+CAIObject* CarrierObject() {
+  const Skater* carrier = SKATER_GetCarrier();
   return carrier ? AI_GetObject(carrier->handle) : nullptr;
 }
 
-bool CarrierIsOpponent(const tGoalie *goalie) {
-  const CAIObject *carrier = CarrierObject();
+bool CarrierIsOpponent(const tGoalie* goalie) {
+  const CAIObject* carrier = CarrierObject();
   return !carrier || carrier->fields.teamIndex != goalie->fields.teamIndex;
 }
 
-CAIObject *OpponentListPlayer(const tGoalie *goalie, int list, bool tail) {
+CAIObject* OpponentListPlayer(const tGoalie* goalie, int list, bool tail) {
   const int team = 1 - goalie->fields.teamIndex;
   if (team < 0 || team > 1) return nullptr;
-  const SortedPlayerList &sorted = MATCH_GetOnIce(team).lists[list];
+  const SortedPlayerList& sorted = MATCH_GetOnIce(team).lists[list];
   return AI_GetObject(tail ? sorted.tail : sorted.head);
 }
 
-float StanceRatingAverage(const tGoalie *goalie) {
+float StanceRatingAverage(const tGoalie* goalie) {
   return (PLAYER_GetByteRating(goalie, 2, false) + PLAYER_GetByteRating(goalie, 0, false)) * 0.5f;
 }
 
 // A row's span and depth in a bucket for a goal (the miss span, depth 0) or
 // a save (the first save span and its depth); false when it has none.
-bool RowSpan(const CoverageBucket &bucket, int row, bool save, int *first, int *last, int *depth) {
+bool RowSpan(const CoverageBucket& bucket, int row, bool save, int* first, int* last, int* depth) {
   CoverageRow read;
   if (!GOALIESAVE_ReadCoverageRow(bucket, row, &read)) return false;
   if (save) {
@@ -183,8 +183,8 @@ bool RowSpan(const CoverageBucket &bucket, int row, bool save, int *first, int *
 enum class RowTrial { kNoFit, kFit, kAbort };
 
 // Steps 5-12 of a row: the aim, the launch, the crossing and the fit.
-RowTrial TryRow(const tGoalie *goalie, const CAIObject *puck, const CoverageBucket &bucket, int row, bool save,
-                const ShotReadRecord &record, int *result, CFVector3 *contact) {
+RowTrial TryRow(const tGoalie* goalie, const CAIObject* puck, const CoverageBucket& bucket, int row, bool save,
+                const ShotReadRecord& record, int* result, CFVector3* contact) {
   int first = 0, last = 0, depth = 0;
   if (!RowSpan(bucket, row, save, &first, &last, &depth)) return RowTrial::kNoFit;
   if (Mirrored(goalie)) {
@@ -214,7 +214,7 @@ RowTrial TryRow(const tGoalie *goalie, const CAIObject *puck, const CoverageBuck
   return RowTrial::kFit;
 }
 
-void ResetToStance(tGoalie *goalie) { goalie->goalie.nextStance = goalie->goalie.stance; }
+void ResetToStance(tGoalie* goalie) { goalie->goalie.nextStance = goalie->goalie.stance; }
 
 }  // namespace
 
@@ -224,9 +224,9 @@ SaveList GOALIESAVE_Rows(int stance, int zone) {
   return {kTable[stance][zone].count, kTable[stance][zone].rows};
 }
 
-bool GOALIESAVE_ReadCoverageRow(const CoverageBucket &bucket, int row, CoverageRow *out) {
+bool GOALIESAVE_ReadCoverageRow(const CoverageBucket& bucket, int row, CoverageRow* out) {
   if (row < 0 || row >= SAVE_GRID_ROWS || bucket.rows[row] == 0 || !bucket.spans) return false;
-  const int8_t *span = bucket.spans + bucket.rows[row];
+  const int8_t* span = bucket.spans + bucket.rows[row];
   out->saveCount = span[0];
   out->missFirst = span[1];
   out->missLast = span[2];
@@ -236,21 +236,21 @@ bool GOALIESAVE_ReadCoverageRow(const CoverageBucket &bucket, int row, CoverageR
   return true;
 }
 
-tGoalie *GOALIESAVE_AsGoalie(CAIObject *object) {
-  return object && object->Kind() == AI_KIND_GOALIE ? static_cast<tGoalie *>(object) : nullptr;
+tGoalie* GOALIESAVE_AsGoalie(CAIObject* object) {
+  return object && object->Kind() == AI_KIND_GOALIE ? static_cast<tGoalie*>(object) : nullptr;
 }
 
-bool GOALIESAVE_DefendsNegativeEnd(const CAIObject *goalie) {
-  const CAIObject *net = AI_GetDefendedNet(goalie);
+bool GOALIESAVE_DefendsNegativeEnd(const CAIObject* goalie) {
+  const CAIObject* net = AI_GetDefendedNet(goalie);
   return net ? net->Position().z < 0.0f : goalie->Position().z < 0.0f;
 }
 
-PendingSave &GOALIESAVE_Pending(tGoalie *goalie) {
+PendingSave& GOALIESAVE_Pending(tGoalie* goalie) {
   static_assert(sizeof(PendingSave) == sizeof(goalie->ai.save));
-  return *reinterpret_cast<PendingSave *>(goalie->ai.save);
+  return *reinterpret_cast<PendingSave*>(goalie->ai.save);
 }
 
-void GOALIESAVE_BuildPlanes(tGoalie *goalie) {
+void GOALIESAVE_BuildPlanes(tGoalie* goalie) {
   const float h = goalie->Heading().Value();
   const float s = std::sin(h);
   const float c = std::cos(h);
@@ -262,14 +262,14 @@ void GOALIESAVE_BuildPlanes(tGoalie *goalie) {
   planes[1][3] = -(-c * at.x + s * at.z);
 }
 
-float GOALIESAVE_PlaneDistance(const tGoalie *goalie, int plane, const CFVector3 &point) {
-  const float *p = goalie->ai.planes[plane & 1];
+float GOALIESAVE_PlaneDistance(const tGoalie* goalie, int plane, const CFVector3& point) {
+  const float* p = goalie->ai.planes[plane & 1];
   return Dot(p, point) + p[3];
 }
 
-CFVector3 GOALIESAVE_CellToPoint(const tGoalie *goalie, int row, int column, int depth) {
-  const float *front = goalie->ai.planes[0];
-  const float *side = goalie->ai.planes[1];
+CFVector3 GOALIESAVE_CellToPoint(const tGoalie* goalie, int row, int column, int depth) {
+  const float* front = goalie->ai.planes[0];
+  const float* side = goalie->ai.planes[1];
   const float across = g_SaveGridHalfWidth - kCell * static_cast<float>(column) - kCell * 0.5f;
   const float back = kDepthUnit * static_cast<float>(depth);
   const CFVector3 at = goalie->Position();
@@ -277,7 +277,7 @@ CFVector3 GOALIESAVE_CellToPoint(const tGoalie *goalie, int row, int column, int
           at.z + across * side[2] - back * front[2]};
 }
 
-void GOALIESAVE_PointToCell(const tGoalie *goalie, const CFVector3 &point, int *row, int *column) {
+void GOALIESAVE_PointToCell(const tGoalie* goalie, const CFVector3& point, int* row, int* column) {
   *column = static_cast<int>((g_SaveGridHalfWidth - GOALIESAVE_PlaneDistance(goalie, 1, point)) / kCell);
   *row = SAVE_GRID_ROWS - 1 - static_cast<int>(point.y / kCell);
 }
@@ -289,11 +289,11 @@ bool GOALIESAVE_MissHeightOk(int kind, float height) {
   return height < 192.0f;
 }
 
-bool GOALIESAVE_FitShotLine(int kind, const tGoalie *goalie, int zone, int row, int first, int last, int depth,
-                            CFVector3 *contact) {
-  const CAIObject *puck = AI_GetPuck();
+bool GOALIESAVE_FitShotLine(int kind, const tGoalie* goalie, int zone, int row, int first, int last, int depth,
+                            CFVector3* contact) {
+  const CAIObject* puck = AI_GetPuck();
   if (!puck) return false;
-  const float *front = goalie->ai.planes[0];
+  const float* front = goalie->ai.planes[0];
   const CFVector3 from = puck->Position();
   const float shifted = GOALIESAVE_PlaneDistance(goalie, 0, from) + kDepthUnit * static_cast<float>(depth);
   Stretch stretch = KindStretch(kind, zone);
@@ -319,12 +319,12 @@ bool GOALIESAVE_FitShotLine(int kind, const tGoalie *goalie, int zone, int row, 
   return true;
 }
 
-void GOALIESAVE_TrySave(const SaveRow &row, bool save, const ShotReadRecord &record, int *result, CFVector3 *contact,
-                        int *lead) {
+void GOALIESAVE_TrySave(const SaveRow& row, bool save, const ShotReadRecord& record, int* result, CFVector3* contact,
+                        int* lead) {
   *result = -1;
-  tGoalie *goalie = GOALIESAVE_AsGoalie(record.goalie);
-  const CAIObject *puck = AI_GetPuck();
-  const CoverageRecord *coverage = GOALIESAVE_Coverage(row.coverage);
+  tGoalie* goalie = GOALIESAVE_AsGoalie(record.goalie);
+  const CAIObject* puck = AI_GetPuck();
+  const CoverageRecord* coverage = GOALIESAVE_Coverage(row.coverage);
   if (!goalie || !puck || !coverage) return;
   const float v = GOALIESAVE_PlaneDistance(goalie, 0, puck->Position());
   // A shot without speed never arrives: no bucket can time it.
@@ -335,35 +335,43 @@ void GOALIESAVE_TrySave(const SaveRow &row, bool save, const ShotReadRecord &rec
   const int to = save ? 1 : e;
   const int step = save ? -1 : 1;
   for (int k = from; save ? k >= to : k <= to; k += step) {
-    const CoverageBucket &bucket = coverage->buckets[k];
-    int first = -1, last = -1;
-    for (int r = 0; r < SAVE_GRID_ROWS; ++r) {
-      if (bucket.rows[r] == 0) continue;
-      if (first < 0) first = r;
-      last = r;
-    }
-    if (first < 0) continue;
-    const int start = first == last ? first : first + 1;
-    int r = start;
-    do {
-      if (bucket.rows[r] != 0) {
-        const RowTrial trial = TryRow(goalie, puck, bucket, r, save, record, result, contact);
-        if (trial == RowTrial::kAbort) {
-          *result = -1;
-          return;
-        }
-        if (trial == RowTrial::kFit) {
-          *lead = k;
-          return;
-        }
+    const CoverageBucket& bucket = coverage->buckets[k];
+    int order[SAVE_GRID_ROWS];
+    const int rows = GOALIESAVE_RowOrder(bucket, order);
+    for (int i = 0; i < rows; ++i) {
+      const RowTrial trial = TryRow(goalie, puck, bucket, order[i], save, record, result, contact);
+      if (trial == RowTrial::kAbort) {
+        *result = -1;
+        return;
       }
-      r = r == last ? first : r + 1;
-    } while (r != start);
+      if (trial == RowTrial::kFit) {
+        *lead = k;
+        return;
+      }
+    }
   }
 }
 
-bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord &record, int stance, CFVector3 *contact) {
-  tGoalie *goalie = GOALIESAVE_AsGoalie(record.goalie);
+int GOALIESAVE_RowOrder(const CoverageBucket& bucket, int* order) {
+  int first = -1, last = -1;
+  for (int r = 0; r < SAVE_GRID_ROWS; ++r) {
+    if (bucket.rows[r] == 0) continue;
+    if (first < 0) first = r;
+    last = r;
+  }
+  if (first < 0) return 0;
+  const int start = first == last ? first : first + 1;
+  int count = 0;
+  int r = start;
+  do {
+    if (bucket.rows[r] != 0) order[count++] = r;
+    r = r == last ? first : r + 1;
+  } while (r != start);
+  return count;
+}
+
+bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord& record, int stance, CFVector3* contact) {
+  tGoalie* goalie = GOALIESAVE_AsGoalie(record.goalie);
   if (!goalie) return false;
   int zone = record.relativeZone;
   if (zone < 0 || zone >= GOALIE_ZONES) return false;
@@ -372,19 +380,19 @@ bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord &record, int stance, 
   const int n = list.count;
   if (n <= 0) return false;
   int start = -1;
-  const CAIObject *shooter = OpponentListPlayer(goalie, 0, true);
+  const CAIObject* shooter = OpponentListPlayer(goalie, 0, true);
   if (shooter && AI_DistSq(*shooter, *goalie) <= kNearShooterSq) {
     for (int i = 0; i < n && start < 0; ++i)
       if (list.rows[i].endStance >= 3 && list.rows[i].endStance <= 5) start = i;
   }
   if (start < 0) start = AI_Random(n);
   for (int tried = 0; tried < n; ++tried) {
-    const SaveRow &row = list.rows[(start + tried) % n];
+    const SaveRow& row = list.rows[(start + tried) % n];
     int result = -1, lead = 0;
     CFVector3 point{};
     GOALIESAVE_TrySave(row, save, record, &result, &point, &lead);
     if (result == -1) continue;
-    PendingSave &pending = GOALIESAVE_Pending(goalie);
+    PendingSave& pending = GOALIESAVE_Pending(goalie);
     pending.framesToContact = result;
     pending.leadFrames = lead;
     pending.animation = row.animation;
@@ -400,27 +408,27 @@ bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord &record, int stance, 
   return false;
 }
 
-void GOALIESAVE_ClearPending(tGoalie *goalie) {
+void GOALIESAVE_ClearPending(tGoalie* goalie) {
   if (!goalie) return;
-  PendingSave &pending = GOALIESAVE_Pending(goalie);
+  PendingSave& pending = GOALIESAVE_Pending(goalie);
   pending.animation = 0;
   pending.counter = 0;
   pending.coverage = 0;
   goalie->goalie.stateFlags &= ~(GOALIE_SAVE_COMMITTED | GOALIE_BUSY);
 }
 
-void GOALIESAVE_Update(CAIObject *object) {
-  tGoalie *goalie = GOALIESAVE_AsGoalie(object);
+void GOALIESAVE_Update(CAIObject* object) {
+  tGoalie* goalie = GOALIESAVE_AsGoalie(object);
   if (!goalie || !goalie->CanAct() || (goalie->goalie.stateFlags & GOALIE_BUSY)) return;
   int side = 0;
-  if (CAIObject *puck = GOALIESAVE_CheckLateralThreat(goalie, &side)) {
+  if (CAIObject* puck = GOALIESAVE_CheckLateralThreat(goalie, &side)) {
     GOALIESAVE_ReactionStep(side, goalie, puck);
     return;
   }
   if (GOALIESAVE_TryQuickReaction(goalie) || GOALIESAVE_TryDownRecovery(goalie)) return;
-  int32_t &word = StateWord(goalie);
+  int32_t& word = StateWord(goalie);
   word &= ~GOALIE_WORD_SAVE_WAIT;
-  PendingSave &pending = GOALIESAVE_Pending(goalie);
+  PendingSave& pending = GOALIESAVE_Pending(goalie);
   if (pending.animation == 0) return;
   ++pending.counter;
   const int start = pending.framesToContact - pending.leadFrames;
@@ -444,16 +452,16 @@ void GOALIESAVE_Update(CAIObject *object) {
               goalie->Handle(), pending.animation, static_cast<int>(offset));
 }
 
-CAIObject *GOALIESAVE_CheckLateralThreat(tGoalie *goalie, int *side) {
-  CAIObject *puck = AI_GetPuck();
-  const CAIObject *net = goalie ? goalie->GetDefendedNet() : nullptr;
+CAIObject* GOALIESAVE_CheckLateralThreat(tGoalie* goalie, int* side) {
+  CAIObject* puck = AI_GetPuck();
+  const CAIObject* net = goalie ? goalie->GetDefendedNet() : nullptr;
   if (!puck || !net || !CarrierIsOpponent(goalie)) return nullptr;
   const CFVector3 p = puck->Position();
   if (std::fabs(p.z) > kGoalLine - kLowPuck) return nullptr;
   if (!AI_IsInNetZone(goalie, 0.0f, 0.0f, 0.0f)) return nullptr;
   const float netToPuck = std::sqrt(AI_DistSq(*net, *puck));
   if (netToPuck > kLateralReach) return nullptr;
-  const CAIObject *chaser = OpponentListPlayer(goalie, 1, false);
+  const CAIObject* chaser = OpponentListPlayer(goalie, 1, false);
   if (!chaser || GetPuckDistance(*chaser) > kLateralOpponentReach) return nullptr;
   // The vertical planes through the puck and each post.
   const CFVector3 n = net->Position();
@@ -473,7 +481,7 @@ CAIObject *GOALIESAVE_CheckLateralThreat(tGoalie *goalie, int *side) {
   const int stance = goalie->goalie.stance;
   const float factor = stance == 1 || stance == 2 || stance == 6 ? 0.03125f : 0.05f;
   float margin = std::fabs(nearest) - netToPuck * factor;
-  if (const CAIObject *carrier = CarrierObject()) {
+  if (const CAIObject* carrier = CarrierObject()) {
     const int attack = (PLAYER_GetByteRating(carrier, 7, false) + PLAYER_GetByteRating(carrier, 5, false)) / 2;
     const int defend = (PLAYER_GetByteRating(goalie, 2, false) + PLAYER_GetByteRating(goalie, 0, false)) / 2;
     margin += static_cast<float>(attack - defend) * 0.1f * 4.0f;
@@ -481,7 +489,7 @@ CAIObject *GOALIESAVE_CheckLateralThreat(tGoalie *goalie, int *side) {
   return margin >= 4.0f * kLateralTolerance ? puck : nullptr;
 }
 
-void GOALIESAVE_ReactionStep(int side, tGoalie *goalie, const CAIObject *target) {
+void GOALIESAVE_ReactionStep(int side, tGoalie* goalie, const CAIObject* target) {
   if (!goalie) return;
   if (Mirrored(goalie)) side = side == 0 ? 1 : side == 1 ? 0 : side;
   const int zone = SHOT_Record().aim;
@@ -542,14 +550,14 @@ void GOALIESAVE_ReactionStep(int side, tGoalie *goalie, const CAIObject *target)
   goalie->goalie.nextStance = stance;
   goalie->goalie.stateFlags &= ~GOALIE_SAVE_COMMITTED;
   goalie->goalie.stateFlags |= GOALIE_BUSY;
-  int32_t &word = StateWord(goalie);
+  int32_t& word = StateWord(goalie);
   word &= ~GOALIE_WORD_STARTING;
   StartAnimation(goalie, animation, 1.0f, 0.0f, kGoalieBlend, GOALIESAVE_AnimStep, g_callbacks.move);
   word |= GOALIE_WORD_STARTING;
 }
 
-bool GOALIESAVE_TryQuickReaction(tGoalie *goalie) {
-  const CAIObject *puck = AI_GetPuck();
+bool GOALIESAVE_TryQuickReaction(tGoalie* goalie) {
+  const CAIObject* puck = AI_GetPuck();
   if (!goalie || !puck || SKATER_GetCarrier()) return false;
   if (GOALIESAVE_Pending(goalie).animation != 0) return false;
   if (goalie->goalie.stateFlags & (GOALIE_BUSY | GOALIE_SAVE_COMMITTED)) return false;
@@ -579,8 +587,8 @@ bool GOALIESAVE_TryQuickReaction(tGoalie *goalie) {
   return true;
 }
 
-void GOALIESAVE_ReflexSave(tGoalie *goalie, const CFVector3 &) {
-  const CAIObject *puck = AI_GetPuck();
+void GOALIESAVE_ReflexSave(tGoalie* goalie, const CFVector3&) {
+  const CAIObject* puck = AI_GetPuck();
   if (!goalie || !puck) return;
   GOALIESAVE_BuildPlanes(goalie);
   const CFVector3 p = puck->Position();
@@ -610,8 +618,8 @@ void GOALIESAVE_ReflexSave(tGoalie *goalie, const CFVector3 &) {
               goalie->Handle(), zone, list.rows[0].animation);
 }
 
-bool GOALIESAVE_TryDownRecovery(tGoalie *goalie) {
-  CAIObject *puck = AI_GetPuck();
+bool GOALIESAVE_TryDownRecovery(tGoalie* goalie) {
+  CAIObject* puck = AI_GetPuck();
   if (!goalie || !puck || !CarrierIsOpponent(goalie)) return false;
   if (goalie->goalie.stateFlags & (GOALIE_BUSY | GOALIE_ANIM_OWNED | GOALIE_SAVE_COMMITTED)) return false;
   if (SKATER_GetPreviousCarrier() && SKATER_GetPreviousCarrier() == goalie->SkaterRecord()) return false;
@@ -622,7 +630,7 @@ bool GOALIESAVE_TryDownRecovery(tGoalie *goalie) {
   if (stance < 3 || stance > 6) return false;
   const float distance = GetPuckDistance(*goalie);
   if (distance < kRecoveryMin || distance > kRecoveryReach) return false;
-  const CPuckPredictor *predictor = PUCKPRED_Get();
+  const CPuckPredictor* predictor = PUCKPRED_Get();
   if (!predictor || AI_OctantToTarget(goalie, predictor->GetPosition(3, false)) != 0) return false;
   goalie->goalie.stateFlags |= GOALIE_BUSY;
   ResetToStance(goalie);
@@ -637,10 +645,10 @@ int GOALIESAVE_IdleAnimation(int stance) {
   return stance < static_cast<int>(std::size(kIdle)) ? kIdle[stance] : 219;
 }
 
-void GOALIESAVE_OnAnimStep(LocoAnimNode *node) {
-  tGoalie *goalie = node ? GOALIESAVE_AsGoalie(AI_GetObject(node->handle)) : nullptr;
+void GOALIESAVE_OnAnimStep(LocoAnimNode* node) {
+  tGoalie* goalie = node ? GOALIESAVE_AsGoalie(AI_GetObject(node->handle)) : nullptr;
   if (!goalie) return;
-  GoalieFields &fields = goalie->goalie;
+  GoalieFields& fields = goalie->goalie;
   if (node->endTime - node->currentTime <= g_MatchTuning.animationMargin) {
     fields.stateFlags &= ~GOALIE_ANIM_OWNED;
     fields.puckCovered = 0;
@@ -653,7 +661,7 @@ void GOALIESAVE_OnAnimStep(LocoAnimNode *node) {
     return;
   }
   if (!fields.puckCovered) return;
-  const CAIObject *carrier = CarrierObject();
+  const CAIObject* carrier = CarrierObject();
   if ((carrier && carrier->fields.teamIndex != goalie->fields.teamIndex) || SHOT_IsInFlight()) {
     fields.puckCovered = 0;
     fields.stance = fields.nextStance;
@@ -662,17 +670,17 @@ void GOALIESAVE_OnAnimStep(LocoAnimNode *node) {
   }
 }
 
-void GOALIESAVE_AnimStep(LocoAnimNode *node) { GOALIESAVE_OnAnimStep(node); }
+void GOALIESAVE_AnimStep(LocoAnimNode* node) { GOALIESAVE_OnAnimStep(node); }
 
 // The stick-check step of the goalie's animation joins here once the stick
 // checks keep one.
-void GOALIESAVE_AnimStepWithStickCheck(LocoAnimNode *node) { GOALIESAVE_OnAnimStep(node); }
+void GOALIESAVE_AnimStepWithStickCheck(LocoAnimNode* node) { GOALIESAVE_OnAnimStep(node); }
 
-void GOALIESAVE_SetFrameCallbacks(const GoalieFrameCallbacks &callbacks) { g_callbacks = callbacks; }
-const GoalieFrameCallbacks &GOALIESAVE_FrameCallbacks() { return g_callbacks; }
+void GOALIESAVE_SetFrameCallbacks(const GoalieFrameCallbacks& callbacks) { g_callbacks = callbacks; }
+const GoalieFrameCallbacks& GOALIESAVE_FrameCallbacks() { return g_callbacks; }
 
 void GOALIESAVE_FreeTables() {}
 
-const CoverageRecord *GOALIESAVE_Coverage(int index) {
+const CoverageRecord* GOALIESAVE_Coverage(int index) {
   return index >= 0 && index < SAVE_COVERAGES ? &g_SaveCoverage[index] : nullptr;
 }

@@ -37,7 +37,7 @@ struct SaveRow {
 };
 struct SaveList {
   int32_t count;
-  const SaveRow *rows;
+  const SaveRow* rows;
 };
 // The list of a stance 0-9 and zone 0-8; empty for stances 7-9 and outside.
 SaveList GOALIESAVE_Rows(int stance, int zone);
@@ -54,8 +54,8 @@ constexpr int SAVE_COVERAGES = 61;
 struct CoverageBucket {
   uint8_t rows[SAVE_GRID_ROWS];
   uint8_t depths[SAVE_GRID_ROWS];
-  const int8_t *spans;
-  const int8_t *depthPool;
+  const int8_t* spans;
+  const int8_t* depthPool;
 };
 struct CoverageRecord {
   CoverageBucket buckets[SAVE_BUCKETS];
@@ -63,7 +63,7 @@ struct CoverageRecord {
 // The compiled-in records, generated from the goalie save animations.
 extern const CoverageRecord g_SaveCoverage[SAVE_COVERAGES];
 // Null outside 0-60.
-const CoverageRecord *GOALIESAVE_Coverage(int index);
+const CoverageRecord* GOALIESAVE_Coverage(int index);
 
 // What one bucket says of a row; false when the row has no entry.
 struct CoverageRow {
@@ -74,7 +74,11 @@ struct CoverageRow {
   int saveLast;
   int depth;
 };
-bool GOALIESAVE_ReadCoverageRow(const CoverageBucket &bucket, int row, CoverageRow *out);
+bool GOALIESAVE_ReadCoverageRow(const CoverageBucket& bucket, int row, CoverageRow* out);
+// The rows of a bucket in the order a save trial tries them: from the row
+// after the first covered one, wrapping, so that the top row comes last.
+// Their count; order holds up to 20.
+int GOALIESAVE_RowOrder(const CoverageBucket& bucket, int* order);
 
 // Outcome kinds of a read shot.
 enum ShotOutcomeKind : int32_t {
@@ -89,7 +93,7 @@ enum ShotOutcomeKind : int32_t {
 
 // The shot as the goalie reads it.
 struct ShotReadRecord {
-  CAIObject *goalie;
+  CAIObject* goalie;
   int32_t speed;  // units a step
   int32_t kind;
   int32_t zone;
@@ -109,7 +113,7 @@ struct PendingSave {
   CFVector3 contact;
 };
 static_assert(sizeof(PendingSave) == 36);
-PendingSave &GOALIESAVE_Pending(tGoalie *goalie);
+PendingSave& GOALIESAVE_Pending(tGoalie* goalie);
 
 // The grid: half-width and top set at start-up.
 extern float g_SaveGridHalfWidth;
@@ -117,40 +121,40 @@ extern float g_SaveGridTop;
 extern float g_SaveGridUnused;
 
 // The object when it is a goalie, else none.
-tGoalie *GOALIESAVE_AsGoalie(CAIObject *object);
+tGoalie* GOALIESAVE_AsGoalie(CAIObject* object);
 // The goalie defends the -z net (by its net, else by where he stands).
-bool GOALIESAVE_DefendsNegativeEnd(const CAIObject *goalie);
+bool GOALIESAVE_DefendsNegativeEnd(const CAIObject* goalie);
 
 // The goalie's front and side planes from his position and heading.
-void GOALIESAVE_BuildPlanes(tGoalie *goalie);
+void GOALIESAVE_BuildPlanes(tGoalie* goalie);
 // Signed distance of a point from plane 0 (front) or 1 (side).
-float GOALIESAVE_PlaneDistance(const tGoalie *goalie, int plane, const CFVector3 &point);
+float GOALIESAVE_PlaneDistance(const tGoalie* goalie, int plane, const CFVector3& point);
 
-CFVector3 GOALIESAVE_CellToPoint(const tGoalie *goalie, int row, int column, int depth);
-void GOALIESAVE_PointToCell(const tGoalie *goalie, const CFVector3 &point, int *row, int *column);
+CFVector3 GOALIESAVE_CellToPoint(const tGoalie* goalie, int row, int column, int depth);
+void GOALIESAVE_PointToCell(const tGoalie* goalie, const CFVector3& point, int* row, int* column);
 
 bool GOALIESAVE_MissHeightOk(int kind, float height);
-bool GOALIESAVE_FitShotLine(int kind, const tGoalie *goalie, int zone, int row, int first, int last, int depth,
-                            CFVector3 *contact);
+bool GOALIESAVE_FitShotLine(int kind, const tGoalie* goalie, int zone, int row, int first, int last, int depth,
+                            CFVector3* contact);
 // One row: result frames to contact, or -1 when it does not fit.
-void GOALIESAVE_TrySave(const SaveRow &row, bool save, const ShotReadRecord &record, int *result, CFVector3 *contact,
-                        int *lead);
-bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord &record, int stance, CFVector3 *contact);
+void GOALIESAVE_TrySave(const SaveRow& row, bool save, const ShotReadRecord& record, int* result, CFVector3* contact,
+                        int* lead);
+bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord& record, int stance, CFVector3* contact);
 
 // The per-frame save step of one goalie.
-void GOALIESAVE_Update(CAIObject *goalie);
+void GOALIESAVE_Update(CAIObject* goalie);
 // The puck when the goalie must move sideways (side 0 or 1), else none.
-CAIObject *GOALIESAVE_CheckLateralThreat(tGoalie *goalie, int *side);
-void GOALIESAVE_ReactionStep(int side, tGoalie *goalie, const CAIObject *target);
-bool GOALIESAVE_TryQuickReaction(tGoalie *goalie);
-bool GOALIESAVE_TryDownRecovery(tGoalie *goalie);
-void GOALIESAVE_ReflexSave(tGoalie *goalie, const CFVector3 &crossing);
+CAIObject* GOALIESAVE_CheckLateralThreat(tGoalie* goalie, int* side);
+void GOALIESAVE_ReactionStep(int side, tGoalie* goalie, const CAIObject* target);
+bool GOALIESAVE_TryQuickReaction(tGoalie* goalie);
+bool GOALIESAVE_TryDownRecovery(tGoalie* goalie);
+void GOALIESAVE_ReflexSave(tGoalie* goalie, const CFVector3& crossing);
 // The step callback of every save, move and recovery animation, and its two
 // wrappers (the second runs the stick-check step first).
-void GOALIESAVE_OnAnimStep(LocoAnimNode *node);
-void GOALIESAVE_AnimStep(LocoAnimNode *node);
-void GOALIESAVE_AnimStepWithStickCheck(LocoAnimNode *node);
-void GOALIESAVE_ClearPending(tGoalie *goalie);
+void GOALIESAVE_OnAnimStep(LocoAnimNode* node);
+void GOALIESAVE_AnimStep(LocoAnimNode* node);
+void GOALIESAVE_AnimStepWithStickCheck(LocoAnimNode* node);
+void GOALIESAVE_ClearPending(tGoalie* goalie);
 
 // The frame callbacks the stance and pose module installs: stance moves,
 // saves, down stances, the idle loop's step and the stance's frame.
@@ -161,8 +165,8 @@ struct GoalieFrameCallbacks {
   LocoEndCallback idleStep;
   LocoUpdateCallback stance;
 };
-void GOALIESAVE_SetFrameCallbacks(const GoalieFrameCallbacks &callbacks);
-const GoalieFrameCallbacks &GOALIESAVE_FrameCallbacks();
+void GOALIESAVE_SetFrameCallbacks(const GoalieFrameCallbacks& callbacks);
+const GoalieFrameCallbacks& GOALIESAVE_FrameCallbacks();
 
 // The idle loop of a stance (0 none).
 int GOALIESAVE_IdleAnimation(int stance);

@@ -44,24 +44,24 @@ constexpr int kNeighbours[GOALIE_ZONES][3] = {{1, 7, 8}, {0, 8, 2}, {1, 3, 8}, {
 constexpr int kComputerAim[3][3] = {{5, 4, 3}, {6, 8, 2}, {7, 0, 1}};
 
 // The shooter of the shot being read: the carrier until the puck leaves him.
-CAIObject *ReadShooter() {
-  if (const Skater *carrier = SKATER_GetCarrier())
-    if (CAIObject *object = AI_GetObject(carrier->handle)) return object;
+CAIObject* ReadShooter() {
+  if (const Skater* carrier = SKATER_GetCarrier())
+    if (CAIObject* object = AI_GetObject(carrier->handle)) return object;
   return SHOT_GetShooter();
 }
 
 // The goal line the shot is aimed at: the goalie's net, else the shooter's
 // target.
-float TargetGoalZ(const CAIObject *goalie, const CAIObject *shooter) {
+float TargetGoalZ(const CAIObject* goalie, const CAIObject* shooter) {
   if (goalie) return GOALIESAVE_DefendsNegativeEnd(goalie) ? -kGoalLine : kGoalLine;
-  const CAIObject *net = shooter ? AI_GetAttackedNet(shooter) : nullptr;
+  const CAIObject* net = shooter ? AI_GetAttackedNet(shooter) : nullptr;
   return net && net->Position().z < 0.0f ? -kGoalLine : kGoalLine;
 }
 
 // Where the line from `from` through `to` meets the goalie's front plane.
-bool CrossFront(const tGoalie *goalie, const CFVector3 &from, const CFVector3 &to, CFVector3 *at) {
+bool CrossFront(const tGoalie* goalie, const CFVector3& from, const CFVector3& to, CFVector3* at) {
   const CFVector3 d{to.x - from.x, to.y - from.y, to.z - from.z};
-  const float *plane = goalie->ai.planes[0];
+  const float* plane = goalie->ai.planes[0];
   const float along = plane[0] * d.x + plane[1] * d.y + plane[2] * d.z;
   if (!(along < 0.0f) && !(along > 0.0f)) return false;
   const float t = -GOALIESAVE_PlaneDistance(goalie, 0, from) / along;
@@ -79,7 +79,7 @@ int ZoneByHeight(float across, float height, float centre, float low, float midd
   return across < 0.0f ? kNegative[band] : kPositive[band];
 }
 
-int ZoneRating(const Skater *record, int zone) {
+int ZoneRating(const Skater* record, int zone) {
   auto r = [record](int i) { return PLAYER_GetRating(record, i); };
   switch (zone) {
     case 0:
@@ -107,8 +107,8 @@ int ZoneRating(const Skater *record, int zone) {
 
 // In front of the goalie's own net: less than 720 short of its goal line and
 // within 288 of the centre line.
-bool PuckInFrontOfNet(const CAIObject *goalie) {
-  const CAIObject *puck = AI_GetPuck();
+bool PuckInFrontOfNet(const CAIObject* goalie) {
+  const CAIObject* puck = AI_GetPuck();
   if (!puck) return false;
   const CFVector3 p = puck->Position();
   const float along = GOALIESAVE_DefendsNegativeEnd(goalie) ? -p.z : p.z;
@@ -130,12 +130,12 @@ int GOALIESHOT_OutcomeBias(int position) {
   return kBias[position < 0 ? 0 : position > 7 ? 7 : position];
 }
 
-void GOALIESHOT_PresetSave(CAIObject *goalie) {
-  if (tGoalie *g = GOALIESAVE_AsGoalie(goalie)) g->goalie.saveMade = 1;
+void GOALIESHOT_PresetSave(CAIObject* goalie) {
+  if (tGoalie* g = GOALIESAVE_AsGoalie(goalie)) g->goalie.saveMade = 1;
 }
 
-void GOALIESHOT_ReadShot(CAIObject *goalie, CFVector3 *target, float speed, CAIObject *shooter, bool computerAim) {
-  tGoalie *g = GOALIESAVE_AsGoalie(goalie);
+void GOALIESHOT_ReadShot(CAIObject* goalie, CFVector3* target, float speed, CAIObject* shooter, bool computerAim) {
+  tGoalie* g = GOALIESAVE_AsGoalie(goalie);
   if (g) {
     g->goalie.puckCovered = 0;
     GOALIESAVE_BuildPlanes(g);
@@ -160,9 +160,9 @@ void GOALIESHOT_ReadShot(CAIObject *goalie, CFVector3 *target, float speed, CAIO
               g ? g->Handle() : -1, zone, outcome, kind, animation, save ? "stopped" : "not stopped");
 }
 
-void GOALIESHOT_ChooseAimZone(CAIObject *goalie) {
-  tGoalie *g = GOALIESAVE_AsGoalie(goalie);
-  const CAIObject *puck = AI_GetPuck();
+void GOALIESHOT_ChooseAimZone(CAIObject* goalie) {
+  tGoalie* g = GOALIESAVE_AsGoalie(goalie);
+  const CAIObject* puck = AI_GetPuck();
   int zone = 8;
   if (g && puck) {
     const CFVector3 p = puck->Position();
@@ -207,25 +207,25 @@ int GOALIESHOT_RollOutcome() {
   return d < kPostPercent ? SHOT_CLASS_IRON : SHOT_CLASS_MISS;
 }
 
-float GOALIESHOT_AngleFactor(CAIObject *shooter) {
-  const ShotCurveSet *curves = SHOTCURVES_Get();
-  const CAIObject *puck = AI_GetPuck();
-  const CAIObject *net = shooter ? AI_GetAttackedNet(shooter) : nullptr;
+float GOALIESHOT_AngleFactor(CAIObject* shooter) {
+  const ShotCurveSet* curves = SHOTCURVES_Get();
+  const CAIObject* puck = AI_GetPuck();
+  const CAIObject* net = shooter ? AI_GetAttackedNet(shooter) : nullptr;
   if (!curves || !puck || !net) return 0.0f;
   float m = CAngle::Magnitude(AI_AngleTo(*puck, *net)).Value();
   if (net->Position().z < 0.0f) m = kPi - m;
   return CURVE_Evaluate(curves->angleCurve, m);
 }
 
-float GOALIESHOT_ShotQuality(CAIObject *shooter) {
-  ShotCurveSet *curves = SHOTCURVES_Get();
-  const Skater *record = shooter ? shooter->SkaterRecord() : nullptr;
-  const Skater *keeper = nullptr;
+float GOALIESHOT_ShotQuality(CAIObject* shooter) {
+  ShotCurveSet* curves = SHOTCURVES_Get();
+  const Skater* record = shooter ? shooter->SkaterRecord() : nullptr;
+  const Skater* keeper = nullptr;
   if (record && record->otherTeam >= 0 && record->otherTeam <= 1)
     keeper = MATCH_GetOnIce(record->otherTeam).SlotPlayer(ONICE_GOALIE_SLOT);
-  const CAIObject *keeperObject = keeper ? AI_GetObject(keeper->handle) : nullptr;
+  const CAIObject* keeperObject = keeper ? AI_GetObject(keeper->handle) : nullptr;
   if (!curves || !keeperObject || keeperObject->Kind() != AI_KIND_GOALIE) return 100.0f;
-  const CAIObject *net = AI_GetAttackedNet(shooter);
+  const CAIObject* net = AI_GetAttackedNet(shooter);
   const float mph = static_cast<float>(SHOT_Record().speed) * kMphPerUnit;
   float scores[5];
   scores[0] = CURVE_Evaluate(curves->speedCurve, mph);
@@ -251,8 +251,8 @@ float GOALIESHOT_ShotQuality(CAIObject *shooter) {
   return rating;
 }
 
-int GOALIESHOT_ClassifyShot(int *zoneOut, CAIObject *goalie, int outcomeClass, int *relativeZone, bool computerAim) {
-  ShotRecord &shot = SHOT_Record();
+int GOALIESHOT_ClassifyShot(int* zoneOut, CAIObject* goalie, int outcomeClass, int* relativeZone, bool computerAim) {
+  ShotRecord& shot = SHOT_Record();
   int z = shot.aim >= 0 && shot.aim < GOALIE_ZONES ? shot.aim : 8;
   const bool miss = outcomeClass == SHOT_CLASS_MISS || outcomeClass == SHOT_CLASS_IRON;
   if (outcomeClass == SHOT_CLASS_OFF_ZONE && !computerAim) {
@@ -261,11 +261,11 @@ int GOALIESHOT_ClassifyShot(int *zoneOut, CAIObject *goalie, int outcomeClass, i
   } else if (miss && (z == 8 || z == 4)) {
     z = 0;
   }
-  if (const CAIObject *puck = AI_GetPuck()) {
+  if (const CAIObject* puck = AI_GetPuck()) {
     const CFVector3 p = puck->Position();
     const float goalZ = TargetGoalZ(goalie, ReadShooter());
     const float f = kGoalLine - AI_ApproxDist(0.0f, goalZ, p.x, p.z);
-    const ShotCurveSet *curves = SHOTCURVES_Get();
+    const ShotCurveSet* curves = SHOTCURVES_Get();
     if (curves && static_cast<float>(shot.speed) * kPlaceMph < CURVE_Evaluate(curves->placeCurve, f)) {
       if (z == 7 || z == 6)
         z = 5;
@@ -284,10 +284,10 @@ int GOALIESHOT_ClassifyShot(int *zoneOut, CAIObject *goalie, int outcomeClass, i
   return SHOT_ON_NET;
 }
 
-int GOALIESHOT_ZoneRelativeToGoalie(CAIObject *goalie, int zone) {
-  tGoalie *g = GOALIESAVE_AsGoalie(goalie);
-  const CAIObject *net = goalie ? AI_GetDefendedNet(goalie) : nullptr;
-  const CAIObject *puck = AI_GetPuck();
+int GOALIESHOT_ZoneRelativeToGoalie(CAIObject* goalie, int zone) {
+  tGoalie* g = GOALIESAVE_AsGoalie(goalie);
+  const CAIObject* net = goalie ? AI_GetDefendedNet(goalie) : nullptr;
+  const CAIObject* puck = AI_GetPuck();
   if (!g || !net || !puck || zone < 0 || zone >= GOALIE_ZONES) return 0;
   const float x = GOALIESAVE_DefendsNegativeEnd(g) ? -kZoneAim[zone].x : kZoneAim[zone].x;
   CFVector3 at{};
@@ -295,9 +295,9 @@ int GOALIESHOT_ZoneRelativeToGoalie(CAIObject *goalie, int zone) {
   return ZoneByHeight(GOALIESAVE_PlaneDistance(g, 1, at), at.y, 36.0f, 60.0f, 120.0f);
 }
 
-bool GOALIESHOT_TestSave(int zone, CAIObject *goalie) {
-  const tGoalie *g = GOALIESAVE_AsGoalie(goalie);
-  const ShotCurveSet *curves = SHOTCURVES_Get();
+bool GOALIESHOT_TestSave(int zone, CAIObject* goalie) {
+  const tGoalie* g = GOALIESAVE_AsGoalie(goalie);
+  const ShotCurveSet* curves = SHOTCURVES_Get();
   if (!g || !curves) return false;
   if (g->Handedness() == 1 && zone >= 0 && zone < GOALIE_ZONES) zone = GOALIESAVE_ZoneMirror[zone];
   const int a = ZoneRating(g->SkaterRecord(), zone);
@@ -309,8 +309,8 @@ bool GOALIESHOT_TestSave(int zone, CAIObject *goalie) {
   return v >= curves->rating;
 }
 
-bool GOALIESHOT_TrySaves(bool save, const ShotReadRecord &record, CFVector3 *target) {
-  tGoalie *g = GOALIESAVE_AsGoalie(record.goalie);
+bool GOALIESHOT_TrySaves(bool save, const ShotReadRecord& record, CFVector3* target) {
+  tGoalie* g = GOALIESAVE_AsGoalie(record.goalie);
   if (!g) return false;
   const int stance = g->goalie.stance;
   if (stance == 7 || stance == 8) return false;
@@ -321,7 +321,7 @@ bool GOALIESHOT_TrySaves(bool save, const ShotReadRecord &record, CFVector3 *tar
   return scheduled;
 }
 
-void GOALIESHOT_NoSaveAimPoint(int kind, int zone, CFVector3 *target, const CAIObject *shooter) {
+void GOALIESHOT_NoSaveAimPoint(int kind, int zone, CFVector3* target, const CAIObject* shooter) {
   const float goalZ = TargetGoalZ(nullptr, shooter);
   if (shooter && std::fabs(shooter->Position().z) > kGoalLine) {
     *target = {0.0f, 96.0f, goalZ < 0.0f ? goalZ - 48.0f : goalZ + 48.0f};
@@ -337,7 +337,7 @@ void GOALIESHOT_NoSaveAimPoint(int kind, int zone, CFVector3 *target, const CAIO
     *target = {goalZ < 0.0f ? -aim.x : aim.x, aim.y, goalZ};
     return;
   }
-  const CAIObject *puck = AI_GetPuck();
+  const CAIObject* puck = AI_GetPuck();
   const CFVector3 p = puck ? puck->Position() : CFVector3{0.0f, 0.0f, 0.0f};
   const float dz = p.z - goalZ;
   const float length = std::sqrt(p.x * p.x + dz * dz);
