@@ -543,11 +543,9 @@ struct GoalieFields {
 };
 
 constexpr int32_t GOALIE_BUSY = 0x1;
-constexpr int32_t GOALIE_STEPPING = 0x2;         // a standing step animation runs
-constexpr int32_t GOALIE_POSE = 0x4;             // a pose animation runs until its step callback ends it
-constexpr int32_t GOALIE_SAVE_COMMITTED = 0x8;   // a save was chosen for the shot in flight
-constexpr int32_t GOALIE_OUT_OF_CREASE = 0x10;   // skating to a loose puck or back
-constexpr int32_t GOALIE_STOPPAGE_SHOWN = 0x20;  // the stoppage pose of this stoppage was shown
+constexpr int32_t GOALIE_STEPPING = 0x2;        // a standing step animation runs
+constexpr int32_t GOALIE_OUT_OF_CREASE = 0x10;  // skating to a loose puck or back
+constexpr int32_t GOALIE_STOPPAGE_SHOWN = 0x20; // the stoppage pose of this stoppage was shown
 
 // The goalie's AI record: his target, the pending save, his two planes.
 struct SGoalieAI {
