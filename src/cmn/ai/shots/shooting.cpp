@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cmn/ai/actions/goalie_shot.h"
+#include "cmn/ai/goalie/goalie_shot.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
