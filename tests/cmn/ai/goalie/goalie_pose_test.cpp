@@ -1,0 +1,315 @@
+// The goalie between shots: his positioning target on the arc in front of
+// his net, the standing steps, going down and coming up, the post and
+// stoppage poses, and a goalie following the puck along his arc.
+#include "cmn/ai/goalie/goalie_pose.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/goalie/goalie_save.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/ai_world.h"
+#include "../motion_fixture.h"
+
+namespace {
+
+constexpr float kGoal = 4176.0f;
+
+class GoaliePose : public MotionWorld {
+ protected:
+  void SetUp() override {
+    MotionWorld::SetUp();
+    g_AD.whistle = 0;
+    g_PlayGlob.rules.pendingWhistle = 0;
+    SKATER_ReleasePuck();
+    PlacePuck(0.0f, 0.0f);
+    for (int handle : {18, 38}) {
+      Place(handle, 0.0f, NetSide(handle) * (kGoal - 144.0f), NetSide(handle) > 0 ? kPi : 0.0f);
+      tGoalie& g = G(handle);
+      g.goalie = GoalieFields{};
+      g.ai = SGoalieAI{};
+    }
+  }
+  void TearDown() override {
+    for (GameSetupTeam& team : g_GameSetup.data.teams) team.players[18].flags &= ~(1u << 30);
+    MotionWorld::TearDown();
+  }
+  // Goalie 18 defends the net at +z, goalie 38 the one at -z.
+  static float NetSide(int handle) { return handle == 18 ? 1.0f : -1.0f; }
+  static tGoalie& G(int handle) { return *static_cast<tGoalie*>(AI_GetObject(handle)); }
+  static Skater* R(int handle) { return SKATER_Get(handle); }
+  // The puck at rest at (x, z) on the ice.
+  static void PlacePuck(float x, float z, float vx = 0.0f, float vz = 0.0f) {
+    CAIObject* puck = AI_GetPuck();
+    puck->SetPosition({x, 0.0f, z});
+    if (CAITrajectory* t = AITRAJ_Get(puck->Handle())) {
+      t->InitPosition(x, 0.0f, z);
+      t->SetVelocity({vx, 0.0f, vz});
+    }
+  }
+  static CFVector3 At(int handle) { return Traj(handle).Position(); }
+  static int Animation(int handle) { return LOCO_GetAnimNode(handle)->animation; }
+};
+
+// The arc point as a plain double computation in the end's frame.
+void ExpectedArc(double px, double pz, double* x, double* z) {
+  const double vx = px, vz = std::min(0.0, pz - kGoal);
+  const double length = std::hypot(vx, vz);
+  if (length == 0.0) {
+    *x = 0.0;
+    *z = kGoal;
+    return;
+  }
+  const double r = std::min(144.0, 0.25 * length);
+  *x = std::max(-100.0, std::min(100.0, r * vx / length));
+  *z = std::min(kGoal + r * vz / length, kGoal - 44.0 * std::fabs(vx / length));
+}
+
+TEST_F(GoaliePose, TheTargetFollowsTheArcOfADoubleModelAtBothEnds) {
+  std::mt19937 random(82);
+  std::uniform_real_distribution<float> across(-2400.0f, 2400.0f), along(-4800.0f, 4800.0f);
+  for (int handle : {18, 38}) {
+    const float s = NetSide(handle);
+    for (int i = 0; i < 400; ++i) {
+      const float px = across(random), pz = along(random);
+      PlacePuck(px, pz);
+      float x = 0.0f, z = 0.0f;
+      GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
+      double ex = 0.0, ez = 0.0;
+      ExpectedArc(px * s, pz * s, &ex, &ez);
+      ASSERT_NEAR(x * s, ex, 0.01) << handle << " puck " << px << "," << pz;
+      ASSERT_NEAR(z * s, ez, 0.01) << handle << " puck " << px << "," << pz;
+      // Never beyond the arc, never within 44 |sin| of the goal line.
+      const double fx = x * s, fz = z * s;
+      const double vx = px * s, vz = std::min(0.0, static_cast<double>(pz * s) - kGoal);
+      const double sine = std::hypot(vx, vz) > 0.0 ? std::fabs(vx / std::hypot(vx, vz)) : 0.0;
+      EXPECT_LE(std::hypot(fx, fz - kGoal), 144.01);
+      EXPECT_LE(fz, kGoal - 44.0 * sine + 0.01);
+    }
+  }
+}
+
+TEST_F(GoaliePose, APuckOnTheGoalLineCentreKeepsTheGoalCentre) {
+  for (int handle : {18, 38}) {
+    // And one level with the line somewhere else: the same direction rule.
+    PlacePuck(0.0f, NetSide(handle) * kGoal);
+    float x = -1.0f, z = -1.0f;
+    GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
+    EXPECT_FLOAT_EQ(x, 0.0f) << handle;
+    EXPECT_FLOAT_EQ(z, NetSide(handle) * kGoal) << handle;
+    EXPECT_FALSE(std::isnan(x) || std::isnan(z));
+  }
+}
+
+TEST_F(GoaliePose, PostStancesAndAStoppageHaveFixedTargets) {
+  const struct {
+    int stance;
+    bool stopped;
+    float x, z;
+  } rows[] = {
+      {7, false, 144.0f - 4.0f * 9.3f, kGoal - 4.0f * 3.7f},
+      {8, false, 4.0f * 11.36669f - 144.0f, kGoal - 4.0f * 3.7f},
+      {0, true, 0.0f, kGoal - 96.0f},
+  };
+  PlacePuck(700.0f, 2000.0f);
+  for (int handle : {18, 38}) {
+    for (const auto& row : rows) {
+      G(handle).goalie.stance = row.stance;
+      g_AD.whistle = row.stopped ? 1 : 0;
+      float x = 0.0f, z = 0.0f;
+      GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
+      EXPECT_NEAR(x, NetSide(handle) * row.x, 1e-3f) << handle << " stance " << row.stance;
+      EXPECT_NEAR(z, NetSide(handle) * row.z, 1e-3f) << handle << " stance " << row.stance;
+    }
+  }
+}
+
+TEST_F(GoaliePose, TheStandingStepTable) {
+  const int expected[7][2] = {{219, 219}, {205, 206}, {115, 116}, {205, 206}, {206, 205}, {116, 115}, {119, 119}};
+  for (int kind = 0; kind < 7; ++kind)
+    for (int hand = 0; hand < 2; ++hand) EXPECT_EQ(GOALIEPOSE_StepAnimation(kind, hand), expected[kind][hand]);
+}
+
+TEST_F(GoaliePose, TurnClassesSplitAt150And210Degrees) {
+  const struct {
+    int degrees;
+    int turnClass;
+  } rows[] = {{0, 1}, {149, 1}, {150, 2}, {180, 2}, {209, 2}, {210, 3}, {359, 3}};
+  for (const auto& row : rows) EXPECT_EQ(GOALIEPOSE_TurnClass(CAngle::FromDegrees(row.degrees)), row.turnClass) << row.degrees;
+}
+
+TEST_F(GoaliePose, TheStepByTheDistanceToTheTarget) {
+  // The target straight ahead (turn class 1): small step kind 1, big kind 2.
+  const struct {
+    float distance;
+    bool user;
+    int kind;
+  } rows[] = {{10.0f, false, 0}, {13.0f, false, 1}, {47.0f, false, 1}, {48.0f, false, 0},
+              {60.0f, false, 2}, {60.0f, true, 1},  {10.0f, true, 0}};
+  for (const auto& row : rows) {
+    tGoalie& g = G(18);
+    g.goalie.stateFlags = 0;
+    g.goalie.stepKind = 0;
+    g.canSkate.controller = static_cast<int8_t>(row.user ? 0 : -1);
+    g.ai.distance = row.distance;
+    g.ai.heading = Traj(18).Facing();
+    GOALIEPOSE_StandingStep(R(18));
+    EXPECT_EQ(g.goalie.stepKind, row.kind) << row.distance << (row.user ? " user" : " computer");
+    EXPECT_EQ(Animation(18), GOALIEPOSE_StepAnimation(row.kind, 0)) << row.distance;
+    EXPECT_TRUE(g.goalie.stateFlags & GOALIE_STEPPING);
+  }
+}
+
+TEST_F(GoaliePose, AComputerGoalieKeepsHisTargetWhenTheNewOneIsNear) {
+  PlacePuck(-600.0f, 3000.0f);
+  float x = 0.0f, z = 0.0f;
+  GOALIEPOSE_ComputeTarget(R(18), &x, &z);
+  const struct {
+    float offset;  // the goalie's distance from the new target
+    bool user;
+    bool kept;
+  } rows[] = {{20.0f, false, true}, {31.0f, false, true}, {40.0f, false, false}, {20.0f, true, false}};
+  for (const auto& row : rows) {
+    tGoalie& g = G(18);
+    g.goalie.stateFlags = 0;
+    g.canSkate.controller = static_cast<int8_t>(row.user ? 0 : -1);
+    Place(18, x + row.offset, z, kPi);
+    g.ai.targetX = x + 500.0f;
+    g.ai.targetZ = z;
+    // A user goalie in stance 0 follows his own position: stance 7 gives a fixed point.
+    g.goalie.stance = row.user ? 7 : 0;
+    float ux = x, uz = z;
+    if (row.user) GOALIEPOSE_ComputeTarget(R(18), &ux, &uz);
+    GOALIEPOSE_StanceStep(R(18));
+    if (row.kept) {
+      EXPECT_FLOAT_EQ(g.ai.targetX, x + 500.0f) << row.offset;
+      EXPECT_NEAR(g.ai.distance, 500.0f - row.offset, 0.01f) << "the distance is refreshed";
+    } else {
+      EXPECT_FLOAT_EQ(g.ai.targetX, ux) << row.offset << (row.user ? " user" : "");
+      EXPECT_FLOAT_EQ(g.ai.targetZ, uz);
+    }
+  }
+}
+
+TEST_F(GoaliePose, TheSideStanceGoesDownOrUpByThePuckDistance) {
+  const struct {
+    float puckZ;
+    int stance;
+    int animation;
+  } rows[] = {{kGoal - 144.0f - 900.0f, 3, 184},
+              {kGoal - 144.0f - 1300.0f, 0, 185},
+              {kGoal - 144.0f - 800.0f, 1, -1}};
+  for (const auto& row : rows) {
+    tGoalie& g = G(18);
+    g.goalie.stance = 1;
+    g.goalie.stateFlags = 0;
+    LOCO_GetAnimNode(18)->animation = -1;
+    PlacePuck(0.0f, row.puckZ);
+    GOALIEPOSE_SideStanceStep(R(18));
+    EXPECT_EQ(g.goalie.stance, row.stance) << row.puckZ;
+    EXPECT_EQ(Animation(18), row.animation) << row.puckZ;
+  }
+  // From stance 2 the mirrored moves.
+  G(18).goalie.stance = 2;
+  PlacePuck(0.0f, kGoal - 144.0f - 900.0f);
+  GOALIEPOSE_SideStanceStep(R(18));
+  EXPECT_EQ(Animation(18), 192);
+}
+
+TEST_F(GoaliePose, TheDownStanceBySideAndHandedness) {
+  const struct {
+    int handle;
+    float dx;
+    bool mirrored;
+    int stance;
+  } rows[] = {{18, -100.0f, false, 5}, {18, -100.0f, true, 4}, {18, 100.0f, false, 4}, {18, 100.0f, true, 5},
+              {38, -100.0f, false, 4}, {38, 100.0f, false, 5}, {18, 5.0f, false, 3},  {18, 40.0f, false, 3}};
+  for (const auto& row : rows) {
+    g_GameSetup.data.teams[0].players[18].flags &= ~(1u << 30);
+    if (row.mirrored) g_GameSetup.data.teams[0].players[18].flags |= 1u << 30;
+    tGoalie& g = G(row.handle);
+    g.ai.targetX = At(row.handle).x + row.dx;
+    EXPECT_EQ(GOALIEPOSE_ChooseDownStance(R(row.handle)), row.stance) << row.handle << " " << row.dx;
+  }
+}
+
+TEST_F(GoaliePose, GettingUpAndGoingDownStartTheirMovesOnce) {
+  tGoalie& g = G(18);
+  const int getUp[7] = {0, 185, 193, 99, 152, 166, 178};
+  for (int stance = 1; stance <= 6; ++stance) {
+    g.goalie.stance = stance;
+    g.goalie.stateFlags = 0;
+    GOALIEPOSE_GetUp(R(18), GOALIEPOSE_OnIdleStep);
+    EXPECT_EQ(Animation(18), getUp[stance]) << stance;
+    EXPECT_EQ(g.goalie.stance, 0);
+    EXPECT_TRUE(g.goalie.stateFlags & GOALIE_ANIM_OWNED);
+  }
+  // A pose still running keeps him where he is.
+  g.goalie.stance = 3;
+  GOALIEPOSE_GetUp(R(18), GOALIEPOSE_OnIdleStep);
+  EXPECT_EQ(g.goalie.stance, 3);
+
+  g.goalie.stance = 0;
+  g.goalie.stateFlags = 0;
+  g.ai.targetX = At(18).x;
+  GOALIEPOSE_GoDown(R(18));
+  EXPECT_EQ(g.goalie.stance, 3);
+  EXPECT_EQ(Animation(18), 100);
+  GOALIEPOSE_GoDown(R(18));
+  EXPECT_EQ(g.goalie.stance, 3) << "already down";
+}
+
+TEST_F(GoaliePose, TheStepCallbackEndsAPoseAtItsEnd) {
+  tGoalie& g = G(18);
+  g.goalie.stance = 3;
+  GOALIEPOSE_GetUp(R(18), GOALIEPOSE_OnIdleStep);
+  ASSERT_TRUE(g.goalie.stateFlags & GOALIE_ANIM_OWNED);
+  for (int step = 0; step < 200 && (g.goalie.stateFlags & GOALIE_ANIM_OWNED); ++step) LOCO_AdvanceAnimation(18);
+  EXPECT_FALSE(g.goalie.stateFlags & GOALIE_ANIM_OWNED);
+  EXPECT_FALSE(g.stickValues[tPlayer::kShotKindWord] & GOALIE_WORD_STARTING);
+}
+
+TEST_F(GoaliePose, AStoppagePoseIsShownOncePerStoppage) {
+  tGoalie& g = G(18);
+  g_AD.whistle = 1;
+  g.goalie.stance = 4;
+  GOALIEPOSE_StoppagePose(&g);
+  EXPECT_EQ(g.goalie.stance, 3);
+  const int down = Animation(18);
+  EXPECT_TRUE(down == 103 || down == 104 || down == 105) << down;
+  EXPECT_TRUE(g.goalie.stateFlags & GOALIE_STOPPAGE_SHOWN);
+  // Until the pose ends nothing else starts.
+  GOALIEPOSE_StoppagePose(&g);
+  EXPECT_EQ(Animation(18), down);
+  // Once it has ended, the idle of the stoppage: he gets up.
+  g.goalie.stateFlags &= ~GOALIE_ANIM_OWNED;
+  g.stickValues[tPlayer::kShotKindWord] = 0;
+  GOALIEPOSE_StoppagePose(&g);
+  EXPECT_EQ(Animation(18), 99);
+  EXPECT_EQ(g.goalie.stance, 0);
+}
+
+TEST_F(GoaliePose, AGoalieTracksThePuckAlongHisArc) {
+  // The puck sweeps across the slot and back; the goalie follows on his arc.
+  const float sweep[] = {-600.0f, 600.0f, -200.0f};
+  for (float puckX : sweep) {
+    PlacePuck(puckX, 3000.0f);
+    for (int frame = 0; frame < 60; ++frame) {
+      GOALIEPOSE_Update(SKATER_GetRole(18), R(18), &G(18), 0);
+      TACTICIAN_UpdateAll();
+      const CFVector3 at = At(18);
+      ASSERT_LE(std::hypot(at.x, at.z - kGoal), 144.0f + 12.0f) << "frame " << frame << " puck " << puckX;
+    }
+    double ex = 0.0, ez = 0.0;
+    ExpectedArc(puckX, 3000.0f, &ex, &ez);
+    EXPECT_NEAR(At(18).x, ex, 33.0) << puckX;
+    EXPECT_NEAR(At(18).z, ez, 33.0) << puckX;
+    EXPECT_EQ(G(18).goalie.stance, 0);
+  }
+}
+
+}  // namespace
