@@ -28,6 +28,7 @@
 #include "cmn/ai/world/goalie.h"
 #include "cmn/ai/world/play_queries.h"
 #include "platform/math/math_constants.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ constexpr int kPlayOnce = 0x1;
 constexpr float kBlend = 3.0f;
 constexpr float kMoveBlend = 6.0f;
 constexpr float kFirstStepBlend = 7.0f;
+constexpr int32_t kStepsPerSecond = 40;
 
 // Standing step animations by step kind, for handedness words 0 and 1.
 constexpr int kStepAnimations[7][2] = {{219, 219}, {205, 206}, {115, 116}, {205, 206},
@@ -64,15 +66,17 @@ bool IsComputer(const tGoalie* g) { return g->canSkate.controller < 0; }
 bool Carries(const tGoalie* g) { return SKATER_GetCarrier() && SKATER_GetCarrier() == g->SkaterRecord(); }
 int HandWord(const tGoalie* g) { return g->Handedness() == 1 ? 1 : 0; }
 
-// +1 for the goalie whose net lies at +z, -1 for the other; his end's frame
-// is the world turned so that his net lies at along-coordinate +4176.
+// +1 for the goalie whose net lies at +z, -1 for the other.
 float EndSign(const CAIObject* g) {
   const CAIObject* net = AI_GetDefendedNet(g);
   return net && net->Position().z < 0.0f ? -1.0f : 1.0f;
 }
+// The opponents' attack frame, in which the goalie's net lies at
+// along-coordinate +4176: (-x, z) at the +z end, (x, -z) at the other. The
+// mapping is its own inverse.
 CFVector3 ToFrame(const CAIObject* g, const CFVector3& p) {
   const float s = EndSign(g);
-  return {p.x * s, p.y, p.z * s};
+  return {-s * p.x, p.y, s * p.z};
 }
 // Facing up-ice out of his net.
 CAngle EndFacing(const CAIObject* g) { return EndSign(g) > 0.0f ? CAngle(kPi) : CAngle(0.0f); }
@@ -138,6 +142,23 @@ int CurrentAnimation(const tGoalie* g) {
   const LocoAnimNode* node = LOCO_GetAnimNode(g->Handle());
   return node && node->animation >= 0 ? node->animation : 0;
 }
+// Every change of stance is named on the general channel.
+void SetStance(tGoalie* g, int stance) {
+  if (g->goalie.stance != stance)
+    PRINT_print(PRINT_GENERAL, "GOALIEPOSE: goalie %d stance %d -> %d at (%.0f, %.0f)\n", g->Handle(),
+                g->goalie.stance, stance, WhereIs(g).x, WhereIs(g).z);
+  g->goalie.stance = stance;
+}
+
+// Out of the crease: the standing steps end and he skates.
+void LeaveCrease(tGoalie* g, const char* where) {
+  Flags(g) &= ~GOALIE_STEPPING;
+  AI_ResetLocomotion(g);
+  Flags(g) |= GOALIE_OUT_OF_CREASE;
+  PRINT_print(PRINT_GENERAL, "GOALIEPOSE: goalie %d skates %s from (%.0f, %.0f)\n", g->Handle(), where, WhereIs(g).x,
+              WhereIs(g).z);
+}
+
 void MarkPose(tGoalie* g) {
   StateWord(g) |= GOALIE_WORD_STARTING;
   Flags(g) |= GOALIE_ANIM_OWNED;
@@ -219,7 +240,7 @@ void UpOrDownMove(Skater* record, int downAnimation, int upAnimation) {
   if (!g) return;
   const int answer = GOALIEPOSE_UpOrDown(record);
   if (answer == 0) return;
-  g->goalie.stance = answer == 1 ? 3 : 0;
+  SetStance(g, answer == 1 ? 3 : 0);
   Start(g, answer == 1 ? downAnimation : upAnimation, kPlayOnce, kMoveBlend, GOALIESAVE_OnAnimStep,
         GOALIEPOSE_FrameIdle);
   MarkPose(g);
@@ -230,6 +251,17 @@ void InstallCallbacks() {
                                               GOALIEPOSE_OnIdleStep, GOALIEPOSE_FrameIdle};
   const GoalieFrameCallbacks& now = GOALIESAVE_FrameCallbacks();
   if (now.move != callbacks.move) GOALIESAVE_SetFrameCallbacks(callbacks);
+}
+
+// Once a second of game time on the general channel: where the goalie
+// stands, his stance and his target, and the puck.
+void PrintOncePerSecond(const tGoalie* g) {
+  const CAITrajectory* t = Path(g);
+  const int32_t step = t ? t->StepLength() : 0;
+  if (step <= 0 || (t->ClockTime() / step) % kStepsPerSecond != 0) return;
+  const CFVector3 at = t->Position(), puck = PuckAt();
+  PRINT_print(PRINT_GENERAL, "GOALIEPOSE: goalie %d stance %d at (%.0f, %.0f) target (%.0f, %.0f) puck (%.0f, %.0f)\n",
+              g->Handle(), g->goalie.stance, at.x, at.z, g->ai.targetX, g->ai.targetZ, puck.x, puck.z);
 }
 
 // The plain integrating frame of a faceoff stand.
@@ -275,6 +307,7 @@ int GOALIEPOSE_TurnClass(CAngle turn) {
 void GOALIEPOSE_Update(RoleRecord* placement, Skater* record, tGoalie* g, int) {
   if (!record || !g) return;
   InstallCallbacks();
+  PrintOncePerSecond(g);
   if (FACEOFF_IsActive()) PlaceForFaceoff(placement, record, g);
   if (!PlayStopped()) Flags(g) &= ~GOALIE_STOPPAGE_SHOWN;
   const bool carries = Carries(g);
@@ -350,7 +383,6 @@ void GOALIEPOSE_ComputeTarget(Skater* record, float* x, float* z) {
   *x = own.x;
   *z = own.z;
   const int stance = g->goalie.stance;
-  const float s = EndSign(g);
   const MatchTuning& t = g_MatchTuning;
   const Skater* carrier = SKATER_GetCarrier();
   if (!IsComputer(g) && stance == 0 && !FACEOFF_IsActive()) return;
@@ -387,8 +419,9 @@ void GOALIEPOSE_ComputeTarget(Skater* record, float* x, float* z) {
     const CFVector3 f = ToFrame(g, p);
     frame = ArcPoint(f.x, f.z, stance, carrier != nullptr);
   }
-  *x = frame.x * s;
-  *z = frame.z * s;
+  const CFVector3 world = ToFrame(g, {frame.x, 0.0f, frame.z});
+  *x = world.x;
+  *z = world.z;
 }
 
 // ---- stance handlers
@@ -407,7 +440,7 @@ void GOALIEPOSE_StandingStep(Skater* record) {
     if (post == 1 || post == 2) {
       StateWord(g) &= ~GOALIE_WORD_STARTING;
       Flags(g) &= ~GOALIE_STEPPING;
-      g->goalie.stance = post == 1 ? 8 : 7;
+      SetStance(g, post == 1 ? 8 : 7);
       const bool first = (post == 1) == (hand == 0);
       Start(g, first ? 218 : 217, kPlayOnce, kBlend, GOALIEPOSE_OnIdleStep, GOALIEPOSE_FramePost);
       MarkPose(g);
@@ -492,7 +525,7 @@ void GOALIEPOSE_DownStanceStep(Skater* record, int stance, int otherStance, int 
     return;
   }
   const int chosen = GOALIEPOSE_ChooseDownStance(record);
-  g->goalie.stance = chosen;
+  SetStance(g, chosen);
   if (chosen != stance) {
     Start(g, chosen == otherStance ? animationA : animationB, kPlayOnce, kBlend, GOALIESAVE_OnAnimStep,
           GOALIEPOSE_FrameDown);
@@ -528,11 +561,11 @@ void GOALIEPOSE_PostStep(Skater* record) {
   if (!g) return;
   const int post = GOALIE_PostTest(g);
   if (post != 1 && post != 2) {
-    g->goalie.stance = 0;
+    SetStance(g, 0);
     return;
   }
   const bool first = (post == 1) == (HandWord(g) == 0);
-  g->goalie.stance = post == 1 ? 8 : 7;
+  SetStance(g, post == 1 ? 8 : 7);
   const int animation = first ? 118 : 117;
   if (CurrentAnimation(g) != animation)
     AI_SetLocomotionStateTimed(g, animation, kPlayOnce | kLooping, GOALIEPOSE_OnIdleStep, GOALIEPOSE_FramePost, 1.0f,
@@ -639,7 +672,7 @@ void GOALIEPOSE_HandlePuck(Skater* record) {
       StateWord(g) &= ~GOALIE_WORD_STARTING;
       Flags(g) |= GOALIE_ANIM_OWNED;
       Start(g, 220, kPlayOnce, kBlend, GOALIEPOSE_OnPoseStep, nullptr);
-      g->goalie.stance = 9;
+      SetStance(g, 9);
     }
     return;
   }
@@ -649,11 +682,7 @@ void GOALIEPOSE_HandlePuck(Skater* record) {
 void GOALIEPOSE_SkateToPuck(Skater* record, const CFVector3& point) {
   tGoalie* g = GoalieOf(record);
   if (!g) return;
-  if (!Has(g, GOALIE_OUT_OF_CREASE)) {
-    Flags(g) &= ~GOALIE_STEPPING;
-    AI_ResetLocomotion(g);
-    Flags(g) |= GOALIE_OUT_OF_CREASE;
-  }
+  if (!Has(g, GOALIE_OUT_OF_CREASE)) LeaveCrease(g, "to the puck");
   const CFVector3 puck = PuckAt();
   const CFVector3 goal = GroundDistance(WhereIs(g), puck) <= 144.0f ? puck : point;
   AI_RequestGoTo(g, goal.x, goal.z, 3, 3, 4, AI_GetPuck(), 0.25f);
@@ -668,9 +697,7 @@ void GOALIEPOSE_ReturnToCrease(Skater* record) {
       if (current == 604 || current == 605) Flags(g) &= ~GOALIE_ANIM_OWNED;
       return;
     }
-    Flags(g) &= ~GOALIE_STEPPING;
-    AI_ResetLocomotion(g);
-    Flags(g) |= GOALIE_OUT_OF_CREASE;
+    LeaveCrease(g, "back to the crease");
   }
   const bool behind = ToFrame(g, WhereIs(g)).z > kGoalLine;
   const float s = EndSign(g);
@@ -682,7 +709,7 @@ void GOALIEPOSE_GoDown(Skater* record) {
   tGoalie* g = GoalieOf(record);
   if (!g || (g->goalie.stance >= 3 && g->goalie.stance <= 5)) return;
   const int stance = GOALIEPOSE_ChooseDownStance(record);
-  g->goalie.stance = stance;
+  SetStance(g, stance);
   const int animation = stance == 3 ? 100 : stance == 5 ? 201 : 195;
   Start(g, animation, kPlayOnce, kBlend, GOALIESAVE_OnAnimStep, GOALIEPOSE_FrameDropping);
   MarkPose(g);
@@ -696,7 +723,7 @@ void GOALIEPOSE_GetUp(Skater* record, LocoEndCallback stepCallback) {
   if (stance < 1 || stance > 6) return;
   Start(g, kGetUp[stance], kPlayOnce, kBlend, stepCallback, GOALIEPOSE_FrameSave);
   MarkPose(g);
-  g->goalie.stance = 0;
+  SetStance(g, 0);
 }
 
 void GOALIEPOSE_StoppageIdle(Skater* record) {
@@ -737,7 +764,7 @@ void GOALIEPOSE_StoppagePose(tGoalie* g) {
       break;
     default: break;
   }
-  g->goalie.stance = stance;
+  SetStance(g, stance);
   Start(g, animation, kPlayOnce, kBlend, GOALIEPOSE_OnStoppageStep, nullptr);
   MarkPose(g);
   Flags(g) |= GOALIE_STOPPAGE_SHOWN;

@@ -10,6 +10,10 @@
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/goalie/goalie_save.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/puck/puck.h"
+#include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_world.h"
@@ -36,6 +40,11 @@ class GoaliePose : public MotionWorld {
   }
   void TearDown() override {
     for (GameSetupTeam& team : g_GameSetup.data.teams) team.players[18].flags &= ~(1u << 30);
+    for (int team = 0; team < 2; ++team) MATCH_GetOnIce(team).lists[1].head = -1;
+    SKATER_Get(18)->sortLinks[1].next = -1;
+    SKATER_Get(18)->ratings[10] = 0;
+    SKATER_ReleasePuck();
+    CPuckReceive::Reset();
     MotionWorld::TearDown();
   }
   // Goalie 18 defends the net at +z, goalie 38 the one at -z.
@@ -50,8 +59,19 @@ class GoaliePose : public MotionWorld {
       t->InitPosition(x, 0.0f, z);
       t->SetVelocity({vx, 0.0f, vz});
     }
+    if (CPuckPredictor* predictor = PUCKPRED_Get()) predictor->Update({x, 0.0f, z}, {vx, 0.0f, vz}, 60.0f);
   }
   static CFVector3 At(int handle) { return Traj(handle).Position(); }
+  // The second sorted lists: goalie 18 heads his team's with skater 3 after
+  // him; skater 23 heads the other team's. Both skaters at (x, z) offsets.
+  static void Lists(float mateDistance, float opponentDistance) {
+    const CFVector3 puck = AI_GetPuck()->Position();
+    MATCH_GetOnIce(0).lists[1].head = 18;
+    SKATER_Get(18)->sortLinks[1].next = 3;
+    MATCH_GetOnIce(1).lists[1].head = 23;
+    Place(3, puck.x, puck.z - mateDistance);
+    Place(23, puck.x, puck.z - opponentDistance);
+  }
   static int Animation(int handle) { return LOCO_GetAnimNode(handle)->animation; }
 };
 
@@ -122,8 +142,28 @@ TEST_F(GoaliePose, PostStancesAndAStoppageHaveFixedTargets) {
       g_AD.whistle = row.stopped ? 1 : 0;
       float x = 0.0f, z = 0.0f;
       GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
-      EXPECT_NEAR(x, NetSide(handle) * row.x, 1e-3f) << handle << " stance " << row.stance;
+      // The opponents' attack frame: (-x, z) at the +z end, (x, -z) at the other.
+      EXPECT_NEAR(x, -NetSide(handle) * row.x, 1e-3f) << handle << " stance " << row.stance;
       EXPECT_NEAR(z, NetSide(handle) * row.z, 1e-3f) << handle << " stance " << row.stance;
+    }
+  }
+}
+
+TEST_F(GoaliePose, APuckBesideThePostTakesHimToThatPost) {
+  for (int handle : {18, 38}) {
+    for (float side : {-1.0f, 1.0f}) {
+      tGoalie& g = G(handle);
+      g.goalie.stance = 0;
+      g.goalie.stateFlags = 0;
+      g.goalie.postSide = 0;
+      Place(handle, 0.0f, NetSide(handle) * (kGoal - 144.0f), NetSide(handle) > 0 ? kPi : 0.0f);
+      PlacePuck(side * 400.0f, NetSide(handle) * (kGoal + 30.0f));
+      GOALIEPOSE_StandingStep(R(handle));
+      ASSERT_TRUE(g.goalie.stance == 7 || g.goalie.stance == 8) << handle << " " << side;
+      float x = 0.0f, z = 0.0f;
+      GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
+      EXPECT_GT(x * side, 90.0f) << handle << " puck on side " << side << " stance " << g.goalie.stance;
+      EXPECT_NEAR(std::fabs(z), kGoal - 14.8f, 0.01f);
     }
   }
 }
@@ -291,6 +331,129 @@ TEST_F(GoaliePose, AStoppagePoseIsShownOncePerStoppage) {
   GOALIEPOSE_StoppagePose(&g);
   EXPECT_EQ(Animation(18), 99);
   EXPECT_EQ(g.goalie.stance, 0);
+}
+
+TEST_F(GoaliePose, TheGoalieLeavesForALoosePuckOnlyWhenNobodyIsNearer) {
+  // Puck 400 from the goalie: margin 1536, rating 10 of 80 gives the reach
+  // (1.01 - 0.8) x 1536 + 400 = 722.56.
+  SKATER_Get(18)->ratings[10] = 80;
+  const struct {
+    float mate, opponent;
+    int stance;
+    bool carried;
+    bool hasMate;
+    bool plays;
+  } rows[] = {{800, 800, 0, false, true, true},  {700, 800, 0, false, true, false}, {800, 700, 0, false, true, false},
+              {800, 800, 1, false, true, false}, {800, 800, 0, true, true, false},  {800, 800, 0, false, false, false}};
+  for (const auto& row : rows) {
+    PlacePuck(0.0f, kGoal - 144.0f - 400.0f);
+    Lists(row.mate, row.opponent);
+    if (!row.hasMate) SKATER_Get(18)->sortLinks[1].next = -1;
+    G(18).goalie.stance = row.stance;
+    if (row.carried) SKATER_SetCarrier(SKATER_Get(23));
+    else SKATER_ReleasePuck();
+    EXPECT_EQ(GOALIEPOSE_ShouldPlayLoosePuck(R(18)), row.plays) << row.mate << " " << row.opponent;
+  }
+}
+
+TEST_F(GoaliePose, PlayableSpotsLieBehindTheGoalLineOrNearOnceOut) {
+  const struct {
+    bool out;
+    int n;
+    float px, pz;      // the predicted point
+    float puckZ, puckY;  // the puck itself
+    bool playable;
+  } rows[] = {{true, 24, 0, 0, 3000, 0, true},         {true, 25, 0, 3000, 3000, 0, false},
+              {true, 25, 0, 3500, 3000, 0, true},      {false, 10, 0, 4100, 4000, 0, false},
+              {false, 10, 0, 4200, 4000, 0, true},     {false, 10, 0, 4200, 4000, 20, false},
+              {false, 10, 0, 4200, 4250, 20, true},    {false, 10, 1201, 4300, 4250, 0, false}};
+  for (const auto& row : rows) {
+    G(18).goalie.stateFlags = row.out ? GOALIE_OUT_OF_CREASE : 0;
+    PlacePuck(0.0f, row.puckZ);
+    Traj(AI_PUCK).SetHeight(row.puckY);
+    EXPECT_EQ(GOALIEPOSE_IsPlayablePuckSpot(R(18), {row.px, 0.0f, row.pz}, row.n), row.playable)
+        << row.out << " " << row.n << " " << row.pz << " " << row.puckY;
+  }
+  // The other end reads the same points mirrored.
+  PlacePuck(0.0f, -4000.0f);
+  EXPECT_TRUE(GOALIEPOSE_IsPlayablePuckSpot(R(38), {0.0f, 0.0f, -4200.0f}, 10));
+  EXPECT_FALSE(GOALIEPOSE_IsPlayablePuckSpot(R(38), {0.0f, 0.0f, -4100.0f}, 10));
+}
+
+TEST_F(GoaliePose, APuckBehindTheNetSendsHimOutAndHeComesBack) {
+  SKATER_Get(18)->ratings[10] = 80;
+  PlacePuck(300.0f, kGoal + 150.0f);
+  Lists(2000.0f, 2000.0f);
+  GOALIEPOSE_Update(SKATER_GetRole(18), R(18), &G(18), 0);
+  EXPECT_TRUE(G(18).goalie.stateFlags & GOALIE_OUT_OF_CREASE);
+  // The puck gone up-ice: back to the top of the crease.
+  PlacePuck(0.0f, 0.0f);
+  Place(18, 600.0f, 3000.0f, kPi);
+  GOALIEPOSE_Update(SKATER_GetRole(18), R(18), &G(18), 0);
+  EXPECT_TRUE(G(18).goalie.stateFlags & GOALIE_OUT_OF_CREASE) << "out until the crease test holds";
+  Place(18, 0.0f, kGoal - 144.0f, kPi);
+  GOALIEPOSE_Update(SKATER_GetRole(18), R(18), &G(18), 0);
+  EXPECT_FALSE(G(18).goalie.stateFlags & GOALIE_OUT_OF_CREASE);
+}
+
+TEST_F(GoaliePose, HeDropsForAShooterInFrontOfHisNet) {
+  const struct {
+    float puckZ, opponent;
+    bool busy;
+    bool drops;
+  } rows[] = {{kGoal - 500.0f, 400.0f, false, true},  {kGoal - 500.0f, 481.0f, false, false},
+              {kGoal - 800.0f, 400.0f, false, false}, {kGoal - 500.0f, 400.0f, true, false}};
+  for (const auto& row : rows) {
+    PlacePuck(0.0f, row.puckZ);
+    Lists(2000.0f, row.opponent);
+    G(18).goalie.stateFlags = row.busy ? GOALIE_BUSY : 0;
+    EXPECT_EQ(GOALIEPOSE_ShouldDrop(R(18)), row.drops) << row.puckZ << " " << row.opponent;
+  }
+  // From the standing stance the drop starts the going-down move.
+  PlacePuck(0.0f, kGoal - 500.0f);
+  Lists(2000.0f, 400.0f);
+  G(18).goalie.stateFlags = 0;
+  G(18).ai.targetX = At(18).x;
+  GOALIEPOSE_StandingStep(R(18));
+  EXPECT_EQ(G(18).goalie.stance, 3);
+  EXPECT_EQ(Animation(18), 100);
+}
+
+TEST_F(GoaliePose, AHeldPuckIsCoveredOnceHeldTooLong) {
+  tGoalie& g = G(18);
+  SKATER_SetCarrier(R(18));
+  CPuckReceive::OnReceive(R(18));
+  for (int frame = 0; frame < 50; ++frame) CPuckReceive::DoFrame();
+  GOALIEPOSE_HandlePuck(R(18));
+  EXPECT_EQ(g.goalie.stance, 0) << "50 frames are within the limit of 80 - 30";
+  CPuckReceive::DoFrame();
+  g.ai.holdTime = 5.0f;
+  GOALIEPOSE_HandlePuck(R(18));
+  EXPECT_EQ(g.goalie.stance, 0) << "the hold time keeps it";
+  g.ai.holdTime = 0.0f;
+  GOALIEPOSE_HandlePuck(R(18));
+  EXPECT_EQ(g.goalie.stance, 9);
+  EXPECT_EQ(Animation(18), 220);
+  EXPECT_TRUE(g.goalie.stateFlags & GOALIE_ANIM_OWNED);
+}
+
+TEST_F(GoaliePose, FacingIsHeldNearStraightAhead) {
+  // Goalie 18 faces -z (pi); the puck at the given angle off straight ahead.
+  const struct {
+    int stance;
+    float degrees;
+    float facingOff;  // the held turn from straight ahead
+  } rows[] = {{0, 10.0f, 0.0f}, {0, 40.0f, 6.0f}, {0, -40.0f, -6.0f}, {3, 40.0f, 3.0f}, {3, 2.0f, 2.0f}};
+  for (const auto& row : rows) {
+    G(18).goalie.stance = row.stance;
+    Place(18, 0.0f, kGoal - 144.0f, kPi);
+    const float a = kPi + row.degrees * (kPi / 180.0f);
+    PlacePuck(1000.0f * std::sin(a), kGoal - 144.0f + 1000.0f * std::cos(a));
+    GOALIEPOSE_FacePuck(&G(18), AI_GetPuck(), 70.0f);
+    const float off = CAngle::ScaleShortest(Traj(18).Facing() - CAngle(kPi), 1.0f).Value();
+    const float signedOff = off > kPi ? off - 2.0f * kPi : off;
+    EXPECT_NEAR(signedOff * (180.0f / kPi), row.facingOff, 0.01f) << row.stance << " " << row.degrees;
+  }
 }
 
 TEST_F(GoaliePose, AGoalieTracksThePuckAlongHisArc) {
