@@ -97,6 +97,32 @@ struct MatchTuning {
   float solverConditionDistanceSq;
   float solverInterceptionBlend;
   int32_t solverUserSwitch;
+  // The goalie record: 23 consecutive values (indexes 11, 20 and 21 whole
+  // numbers). The stance and pose code reads the named ones; the others are
+  // kept for the record's layout and read by no routine yet.
+  float goalieRecoveryReach;      // 0: reach of a down goalie's recovery
+  float goalieIdleTurnLimit;      // 1: turn limit of the idle stances, degrees
+  float goalieValue2;
+  float goalieMoveLateral;        // 3: lateral target of the stance moves (x 4)
+  float goalieValue4;
+  float goalieSlideThreshold;     // 5: a down goalie slides toward a target this far (x 4)
+  float goaliePuckReach;          // 6: puck reach used by shooting
+  float goalieValue7;
+  float goalieValue8;
+  float goalieValue9;
+  float goalieValue10;
+  int32_t goalieValue11;
+  float goalieTargetOffset;       // 12: largest sideways offset of the positioning target
+  float goaliePost8X;             // 13, 14: post target of stance 8 (x 4)
+  float goaliePost8Z;
+  float goaliePost7X;             // 15, 16: post target of stance 7 (x 4)
+  float goaliePost7Z;
+  float goalieValue17;
+  float goalieDropPrediction;     // 18: prediction time of the going-down move
+  float goalieLateralTolerance;   // 19: sideways drift a goalie tolerates before a lateral move
+  int32_t goalieHoldLimit;        // 20: frames a goalie may hold the puck
+  int32_t goalieValue21;
+  float goalieValue22;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

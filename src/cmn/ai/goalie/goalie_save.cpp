@@ -41,10 +41,6 @@ constexpr float kGoalieBlend = 3.0f;
 constexpr float kSaveBlend = 2.0f;
 constexpr float kLateralReach = 1440.0f;
 constexpr float kLateralOpponentReach = 480.0f;
-// The goalie tuning values the saves read (the lateral tolerance and the
-// reach of a recovery while down).
-constexpr float kLateralTolerance = 40.0f;
-constexpr float kRecoveryReach = 306.0f;
 constexpr float kRecoveryMin = 96.0f;
 constexpr float kLowPuck = 24.0f;
 
@@ -486,7 +482,7 @@ CAIObject* GOALIESAVE_CheckLateralThreat(tGoalie* goalie, int* side) {
     const int defend = (PLAYER_GetByteRating(goalie, 2, false) + PLAYER_GetByteRating(goalie, 0, false)) / 2;
     margin += static_cast<float>(attack - defend) * 0.1f * 4.0f;
   }
-  return margin >= 4.0f * kLateralTolerance ? puck : nullptr;
+  return margin >= 4.0f * g_MatchTuning.goalieLateralTolerance ? puck : nullptr;
 }
 
 void GOALIESAVE_ReactionStep(int side, tGoalie* goalie, const CAIObject* target) {
@@ -629,7 +625,7 @@ bool GOALIESAVE_TryDownRecovery(tGoalie* goalie) {
   const int stance = goalie->goalie.stance;
   if (stance < 3 || stance > 6) return false;
   const float distance = GetPuckDistance(*goalie);
-  if (distance < kRecoveryMin || distance > kRecoveryReach) return false;
+  if (distance < kRecoveryMin || distance > g_MatchTuning.goalieRecoveryReach) return false;
   const CPuckPredictor* predictor = PUCKPRED_Get();
   if (!predictor || AI_OctantToTarget(goalie, predictor->GetPosition(3, false)) != 0) return false;
   goalie->goalie.stateFlags |= GOALIE_BUSY;
