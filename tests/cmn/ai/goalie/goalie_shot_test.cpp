@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "captured_prints.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "save_world_fixture.h"
 
@@ -185,6 +186,25 @@ TEST_F(GoalieShot, AReadShotAimsAtTheScheduledSavesContact) {
     EXPECT_LT(std::fabs(GOALIESAVE_PlaneDistance(&G(goalie), 0, target)), 130.0f) << "at the goalie's pose";
   }
   EXPECT_GT(scheduled, 30) << "most reads show a save or a miss animation";
+}
+
+TEST_F(GoalieShot, EachReadShotIsReportedOnTheGeneralChannel) {
+  const int goalie = Opponent();
+  const float sign = AttackSign();
+  Place(3, 100.0f, sign * 2500.0f, sign < 0 ? kPi : 0.0f);
+  PlacePuck(100.0f, sign * 2500.0f);
+  SHOT_Record().speed = 80;
+  SHOT_Record().aim = 2;
+  capturePrints(PRINT_GENERAL);
+  CFVector3 target{};
+  GOALIESHOT_ReadShot(&G(goalie), &target, 80.0f, &Object(3), false);
+  PRINT_setchannel(PRINT_GENERAL, false);
+  PRINT_setdevice(5, false);
+  const std::string line = "GOALIESHOT_ReadShot - goalie " + std::to_string(goalie) + ": zone ";
+  EXPECT_TRUE(printedLine(line)) << capturedPrints();
+  EXPECT_TRUE(printedLine(", kind ")) << capturedPrints();
+  EXPECT_TRUE(printedLine("save animation " + std::to_string(GOALIESAVE_Pending(&G(goalie)).animation)));
+  EXPECT_TRUE(printedLine(G(goalie).goalie.saveMade ? ", stopped" : ", not stopped")) << capturedPrints();
 }
 
 // Saves are neither certain nor impossible, and a better goalie stops more.
