@@ -8,6 +8,8 @@
 #include <random>
 
 #include "captured_prints.h"
+#include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/game_setup.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "save_world_fixture.h"
 
@@ -116,22 +118,35 @@ TEST_F(GoalieShot, AGoalieShootingScoresFiftyAsAShooter) {
   EXPECT_FLOAT_EQ(SHOTCURVES_Get()->rating, 7.0f);
 }
 
-TEST_F(GoalieShot, WeightsAndBiasesAreTheTablesOfTheLevels) {
+TEST_F(GoalieShot, TheTuningTakesTheWeightsOfTheLevelAndTheBiasOfTheSlider) {
   const float weights[4][5] = {{0.23f, 0.3f, 0.2f, 0.2f, 0.07f},
                                {0.24f, 0.34f, 0.1f, 0.24f, 0.08f},
                                {0.25f, 0.34f, 0.05f, 0.27f, 0.09f},
                                {0.26f, 0.34f, 0.05f, 0.25f, 0.1f}};
-  for (int level = 0; level < 4; ++level) {
-    const ShotReadWeights w = GOALIESHOT_Weights(level);
-    EXPECT_FLOAT_EQ(w.speed, weights[level][0]);
-    EXPECT_FLOAT_EQ(w.distance, weights[level][1]);
-    EXPECT_FLOAT_EQ(w.shooter, weights[level][2]);
-    EXPECT_FLOAT_EQ(w.angle, weights[level][3]);
-    EXPECT_FLOAT_EQ(w.condition, weights[level][4]);
-    EXPECT_NEAR(w.speed + w.distance + w.shooter + w.angle + w.condition, 1.0f, 1e-6f);
-  }
   const int bias[] = {10, 7, 4, 2, 0, -2, -6, -10};
-  for (int position = 0; position < 8; ++position) EXPECT_EQ(GOALIESHOT_OutcomeBias(position), bias[position]);
+  const GameSetupBlock saved = g_GameSetup;
+  for (uint32_t level = 0; level < 4; ++level) {
+    g_GameSetup.data.rulesWord = (saved.data.rulesWord & ~3u) | level;
+    g_GameSetup.data.sliders[1] = (saved.data.sliders[1] & ~(0xFu << 20)) | ((level * 2 + 1) << 20);
+    SLIDERS_ApplyMatchTuning();
+    const MatchTuning& t = g_MatchTuning;
+    const float actual[5] = {t.shotSpeedWeight, t.shotDistanceWeight, t.shotShooterWeight, t.shotAngleWeight,
+                             t.shotConditionWeight};
+    float sum = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_FLOAT_EQ(actual[i], weights[level][i]) << level << " " << i;
+      sum += actual[i];
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    EXPECT_EQ(t.shotOutcomeBias, bias[level * 2 + 1]);
+    EXPECT_EQ(t.shotOutcomeRange, 100);
+    EXPECT_EQ(t.shotOffZonePercent, 55);
+    EXPECT_EQ(t.shotPostPercent, 95);
+    EXPECT_EQ(t.shotNoiseDivisor1, 1);
+    EXPECT_EQ(t.shotNoiseDivisor2, 4);
+  }
+  g_GameSetup = saved;
+  SLIDERS_ApplyMatchTuning();
 }
 
 TEST_F(GoalieShot, TheFallbackAimTurnsMissesTowardThePuckAndStaysInsideTheNet) {
