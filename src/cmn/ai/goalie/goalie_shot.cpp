@@ -133,7 +133,7 @@ void GOALIESHOT_ReadShot(CAIObject* goalie, CFVector3* target, float speed, CAIO
     g->goalie.saveMade = save ? 1 : 0;
     const ShotReadRecord record{g, static_cast<int32_t>(speed), kind, zone, relative};
     scheduled = GOALIESHOT_TrySaves(save, record, target);
-    if (scheduled) animation = GOALIESAVE_Pending(g).animation;
+    if (scheduled) animation = GOALIESAVE_GetPending(g).animation;
   }
   if (!scheduled) GOALIESHOT_NoSaveAimPoint(kind, zone, target, shooter);
   PRINT_print(PRINT_GENERAL,

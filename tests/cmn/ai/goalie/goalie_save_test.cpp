@@ -108,14 +108,14 @@ TEST_F(GoalieSave, ANearShooterStartsAtTheFirstRowGoingDownAFarOneAtARandomRow) 
   }
   CFVector3 contact{};
   ASSERT_TRUE(GOALIESAVE_SelectSave(true, record, 0, &contact));
-  EXPECT_EQ(GOALIESAVE_Pending(&G(18)).animation, 100) << "the first row going down";
+  EXPECT_EQ(GOALIESAVE_GetPending(&G(18)).animation, 100) << "the first row going down";
   EXPECT_EQ(G(18).goalie.nextStance, 3);
   // Far away, the start is AI_Random(3): the row drawn is the one chosen.
   Place(23, 20.0f, 0.0f);
   for (int start = 0; start < 3; ++start) {
     g_AIRandomState = StateGiving(3, start);
     ASSERT_TRUE(GOALIESAVE_SelectSave(true, record, 0, &contact));
-    EXPECT_EQ(GOALIESAVE_Pending(&G(18)).animation, GOALIESAVE_Rows(0, 4).rows[start].animation);
+    EXPECT_EQ(GOALIESAVE_GetPending(&G(18)).animation, GOALIESAVE_Rows(0, 4).rows[start].animation);
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(GoalieSave, ASaveFillsThePendingSaveWithTheContactAndTheBucket) {
   const int speed = 90;
   CFVector3 contact{};
   ASSERT_TRUE(GOALIESAVE_SelectSave(true, Read(18, speed, SHOT_ON_NET, 7), 0, &contact));
-  const PendingSave& pending = GOALIESAVE_Pending(&G(18));
+  const PendingSave pending = GOALIESAVE_GetPending(&G(18));
   EXPECT_TRUE(pending.animation == 121 || pending.animation == 120);
   EXPECT_EQ(pending.pending, 1);
   EXPECT_EQ(pending.counter, 0);
@@ -144,12 +144,12 @@ TEST_F(GoalieSave, AMirroredGoalieReadsTheMirrorZoneWithMirroredSpans) {
   PlacePuck(0.0f, kGoal - 1000.0f);
   CFVector3 plain{}, mirrored{};
   ASSERT_TRUE(GOALIESAVE_SelectSave(true, Read(18, 90, SHOT_ON_NET, 7), 0, &plain));
-  const int plainAnimation = GOALIESAVE_Pending(&G(18)).animation;
+  const int plainAnimation = GOALIESAVE_GetPending(&G(18)).animation;
   SetHandedness(18, 1);
   G(18).ai = SGoalieAI{};
   GOALIESAVE_BuildPlanes(&G(18));
   ASSERT_TRUE(GOALIESAVE_SelectSave(true, Read(18, 90, SHOT_ON_NET, 1), 0, &mirrored));
-  const int mirroredAnimation = GOALIESAVE_Pending(&G(18)).animation;
+  const int mirroredAnimation = GOALIESAVE_GetPending(&G(18)).animation;
   EXPECT_TRUE(mirroredAnimation == 121 || mirroredAnimation == 120) << "zone 1 reads zone 7's list";
   EXPECT_TRUE(plainAnimation == 121 || plainAnimation == 120);
   // The spans turn to 39 - column: the contact lies on the other side.
@@ -242,8 +242,7 @@ TEST_F(GoalieSave, APendingSaveStartsSoThatItsPoseMeetsThePuck) {
     g.ai = SGoalieAI{};
     LOCO_GetAnimNode(18)->animation = -1;
     PlacePuck(0.0f, 0.0f);
-    PendingSave& pending = GOALIESAVE_Pending(&g);
-    pending = {c.framesToContact, c.lead, 121, 0, 1, 0, 1.0f, {0, 100, kGoal - 60}};
+    GOALIESAVE_SetPending(&g, {c.framesToContact, c.lead, 121, 0, 1, 0, 1.0f, {0, 100, kGoal - 60}});
     g.goalie.stateFlags = GOALIE_SAVE_COMMITTED;
     for (int i = 0; i < c.updates - 1; ++i) {
       GOALIESAVE_Update(&g);
@@ -261,11 +260,10 @@ TEST_F(GoalieSave, APendingSaveStartsSoThatItsPoseMeetsThePuck) {
 
 TEST_F(GoalieSave, AnOvertakenSaveIsForgotten) {
   tGoalie& g = G(18);
-  PendingSave& pending = GOALIESAVE_Pending(&g);
-  pending = {1, 9, 121, 1, 1, 0, 1.0f, {0, 100, kGoal - 60}};
+  GOALIESAVE_SetPending(&g, {1, 9, 121, 1, 1, 0, 1.0f, {0, 100, kGoal - 60}});
   g.goalie.stateFlags = GOALIE_SAVE_COMMITTED;
   GOALIESAVE_Update(&g);
-  EXPECT_EQ(pending.animation, 0);
+  EXPECT_EQ(GOALIESAVE_GetPending(&g).animation, 0);
   EXPECT_EQ(g.goalie.stateFlags, 0);
 }
 
@@ -308,7 +306,9 @@ TEST_F(GoalieSave, TheEndOfASaveTakesTheNextStanceAndItsIdleLoop) {
   g.goalie.stance = 0;
   g.goalie.nextStance = 3;
   g.goalie.stateFlags = GOALIE_BUSY | GOALIE_ANIM_OWNED;
-  GOALIESAVE_Pending(&g).animation = 100;
+  PendingSave pending{};
+  pending.animation = 100;
+  GOALIESAVE_SetPending(&g, pending);
   LocoAnimNode node{};
   node.handle = 18;
   node.currentTime = 8.0f;
@@ -319,7 +319,7 @@ TEST_F(GoalieSave, TheEndOfASaveTakesTheNextStanceAndItsIdleLoop) {
   GOALIESAVE_OnAnimStep(&node);
   EXPECT_EQ(g.goalie.stance, 3);
   EXPECT_EQ(g.goalie.stateFlags, 0);
-  EXPECT_EQ(GOALIESAVE_Pending(&g).animation, 0);
+  EXPECT_EQ(GOALIESAVE_GetPending(&g).animation, 0);
   EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 139) << "stance 3's idle loop";
   const int idles[] = {0, 186, 194, 139, 153, 167, 178, 219, 219, 219};
   for (int stance = 0; stance < 10; ++stance) EXPECT_EQ(GOALIESAVE_IdleAnimation(stance), idles[stance]);

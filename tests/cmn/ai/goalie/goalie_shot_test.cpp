@@ -190,7 +190,7 @@ TEST_F(GoalieShot, AReadShotAimsAtTheScheduledSavesContact) {
     SHOT_Record().aim = -1;
     CFVector3 target{};
     GOALIESHOT_ReadShot(&G(goalie), &target, 80.0f, &Object(3), true);
-    const PendingSave& pending = GOALIESAVE_Pending(&G(goalie));
+    const PendingSave pending = GOALIESAVE_GetPending(&G(goalie));
     if (pending.animation == 0) {
       EXPECT_NEAR(std::fabs(target.z), kGoal, 240.0f) << "the fallback lies at the goal line";
       continue;
@@ -218,7 +218,7 @@ TEST_F(GoalieShot, EachReadShotIsReportedOnTheGeneralChannel) {
   const std::string line = "GOALIESHOT_ReadShot - goalie " + std::to_string(goalie) + ": zone ";
   EXPECT_TRUE(printedLine(line)) << capturedPrints();
   EXPECT_TRUE(printedLine(", kind ")) << capturedPrints();
-  EXPECT_TRUE(printedLine("save animation " + std::to_string(GOALIESAVE_Pending(&G(goalie)).animation)));
+  EXPECT_TRUE(printedLine("save animation " + std::to_string(GOALIESAVE_GetPending(&G(goalie)).animation)));
   EXPECT_TRUE(printedLine(G(goalie).goalie.saveMade ? ", stopped" : ", not stopped")) << capturedPrints();
 }
 
