@@ -325,6 +325,53 @@ TEST_F(GoalieSave, TheEndOfASaveTakesTheNextStanceAndItsIdleLoop) {
   for (int stance = 0; stance < 10; ++stance) EXPECT_EQ(GOALIESAVE_IdleAnimation(stance), idles[stance]);
 }
 
+TEST_F(GoalieSave, APuckCarriedAcrossTheSlotMakesTheGoalieMoveSideways) {
+  // Far off both post lines: 226 from the nearer, less 0.05 x 1052 to the net.
+  Place(18, 0.0f, 3900.0f, kPi);
+  PlacePuck(1000.0f, 3850.0f);
+  Place(23, 1000.0f, 3850.0f);
+  MATCH_GetOnIce(1).lists[1].head = 23;
+  int side = -1;
+  EXPECT_EQ(GOALIESAVE_CheckLateralThreat(&G(18), &side), AI_GetPuck());
+  EXPECT_EQ(side, 1);
+  // Through the per-frame step: stance 0 with the puck far, a draw over 300 drops him to stance 6.
+  g_AIRandomState = StateGiving(1000, 301);
+  GOALIESAVE_Update(&G(18));
+  EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 202);
+  EXPECT_EQ(G(18).goalie.stance, 6);
+  // Nobody of the other team near the puck, or the puck too far from the net: no threat.
+  G(18).goalie = GoalieFields{};
+  Place(23, 0.0f, 0.0f);
+  EXPECT_EQ(GOALIESAVE_CheckLateralThreat(&G(18), &side), nullptr);
+  PlacePuck(1000.0f, 2600.0f);
+  Place(23, 1000.0f, 2600.0f);
+  EXPECT_EQ(GOALIESAVE_CheckLateralThreat(&G(18), &side), nullptr);
+}
+
+TEST_F(GoalieSave, AFastShotCloseInGetsAReflexSaveAtTheRatingsPace) {
+  SetGoalieRatings(18, 95);
+  SHOT_Record().flags |= SHOT_FLAG_IN_FLIGHT;
+  PlacePuck(40.0f, kGoal - 500.0f, 100.0f, {0.0f, 0.0f, 60.0f});
+  EXPECT_TRUE(GOALIESAVE_TryQuickReaction(&G(18)));
+  const int animation = LOCO_GetAnimNode(18)->animation;
+  EXPECT_TRUE(animation == 213 || animation == 130 || animation == 212) << "row 0 of a centre zone: " << animation;
+  EXPECT_FLOAT_EQ(LOCO_GetAnimNode(18)->speed, 1.0f / 0.7f) << "ratings above 90 play at 0.7";
+  EXPECT_EQ(G(18).goalie.stateFlags, GOALIE_BUSY);
+  EXPECT_FALSE(GOALIESAVE_TryQuickReaction(&G(18))) << "busy";
+}
+
+TEST_F(GoalieSave, ASlowPuckStraightAtTheStandingGoalieIsSmothered) {
+  PlacePuck(0.0f, kGoal - 48.0f - 200.0f, 0.0f, {0.0f, 0.0f, 25.0f});
+  EXPECT_TRUE(GOALIESAVE_TryQuickReaction(&G(18)));
+  EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 130);
+  EXPECT_EQ(G(18).goalie.nextStance, 0);
+  // Into the mouth on a line 57 from him, it is not.
+  G(18).goalie = GoalieFields{};
+  LOCO_GetAnimNode(18)->animation = -1;
+  PlacePuck(150.0f, 3700.0f, 0.0f, {-0.4472136f * 40.0f, 0.0f, 0.8944272f * 40.0f});
+  EXPECT_FALSE(GOALIESAVE_TryQuickReaction(&G(18)));
+}
+
 TEST_F(GoalieSave, ADownGoalieRecoversALoosePuckAtHisPads) {
   tGoalie& g = G(18);
   g.goalie.stance = 4;
