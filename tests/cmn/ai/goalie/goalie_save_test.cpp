@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -53,7 +54,7 @@ TEST(GoalieSaveTable, HeightBands) {
     float height;
     bool ok;
   };
-  const Case cases[] = {{3, 216.0f, false}, {3, 216.5f, true}, {6, 216.0f, true},  {6, 192.0f, false},
+  const Case cases[] = {{3, 216.0f, false}, {3, 216.5f, true},  {6, 216.0f, true}, {6, 192.0f, false},
                         {0, 191.9f, true},  {0, 192.0f, false}, {5, 10.0f, true},  {7, 100.0f, false}};
   for (const Case& c : cases) EXPECT_EQ(GOALIESAVE_MissHeightOk(c.kind, c.height), c.ok) << c.kind << " " << c.height;
 }
@@ -185,6 +186,77 @@ TEST_F(GoalieSave, APuckBehindTheGoalieOrAShotWithoutSpeedFitsNoRow) {
   GOALIESAVE_TrySave(row, true, Read(18, 0, SHOT_ON_NET, 4), &result, &contact, &lead);
   EXPECT_EQ(result, -1) << "a shot of speed 0 never arrives";
   EXPECT_FALSE(GOALIESAVE_SelectSave(true, Read(18, 80, SHOT_ON_NET, 4), 7, &contact)) << "stance 7 has no saves";
+}
+
+// The fit of a shot line against a span, computed again in double precision
+// from the goalie's position and heading, over random goalies, pucks, kinds,
+// zones, spans and depths.
+TEST_F(GoalieSave, FittingAShotLineAgreesWithAModelInDoublePrecision) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int compared = 0, fitted = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const bool negativeEnd = unit(random) < 0.5;
+    const int handle = negativeEnd ? 38 : 18;
+    const double goalZ = negativeEnd ? -4176.0 : 4176.0;
+    const double gx = (unit(random) - 0.5) * 200.0, gz = goalZ - (negativeEnd ? -1 : 1) * (20.0 + unit(random) * 250.0);
+    const double h = (negativeEnd ? 0.0 : kPi) + (unit(random) - 0.5) * 1.2;
+    Place(handle, static_cast<float>(gx), static_cast<float>(gz), static_cast<float>(h));
+    tGoalie& g = G(handle);
+    GOALIESAVE_BuildPlanes(&g);
+    const double px = (unit(random) - 0.5) * 2000.0,
+                 pz = goalZ - (negativeEnd ? -1 : 1) * (300.0 + unit(random) * 2500.0);
+    PlacePuck(static_cast<float>(px), static_cast<float>(pz));
+    const int kind = static_cast<int>(unit(random) * 7), zone = static_cast<int>(unit(random) * 9);
+    const int depth = static_cast<int>(unit(random) * 6) - 1, row = static_cast<int>(unit(random) * 20);
+    int first = static_cast<int>(unit(random) * 40), last = static_cast<int>(unit(random) * 40);
+    if (first > last) std::swap(first, last);
+    // The model: the goal-line stretch of the kind, mirrored at the -z net.
+    static const double kStretch[7][2] = {{48, -48},  {240, 156},   {-156, -240}, {132, -132},
+                                          {152, 152}, {-152, -152}, {132, -132}};
+    double ends[2] = {kStretch[kind][0], kStretch[kind][1]};
+    if (kind == 0 && zone >= 5 && zone <= 7) ends[0] = 132, ends[1] = 48;
+    if (kind == 0 && zone >= 1 && zone <= 3) ends[0] = -48, ends[1] = -132;
+    const double sign = negativeEnd ? -1.0 : 1.0;
+    const double nx = std::sin(static_cast<double>(g.Heading().Value())),
+                 nz = std::cos(static_cast<double>(g.Heading().Value()));
+    const CFVector3 at = g.Position();
+    bool modelFits = true, nearEdge = false;
+    int columns[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      const double ex = sign * ends[i] - px, ez = goalZ - pz, length = std::hypot(ex, ez);
+      const double ux = ex / length, uz = ez / length;
+      const double along = nx * ux + nz * uz;
+      const double t = (-4.0 * depth - (nx * (px - at.x) + nz * (pz - at.z))) / along;
+      if (t < 0.0) {
+        modelFits = false;
+        break;
+      }
+      const double qx = px + ux * t, qz = pz + uz * t;
+      const double side = -nz * (qx - at.x) + nx * (qz - at.z);
+      const double cell = (240.0 - side) / 12.0;
+      nearEdge = nearEdge || std::fabs(cell - std::round(cell)) < 1e-3 || std::fabs(t) < 1e-3;
+      columns[i] = static_cast<int>(cell);
+    }
+    if (nearEdge) continue;
+    int c1 = columns[0], c2 = columns[1];
+    modelFits = modelFits && first <= c2 && c1 <= last;
+    CFVector3 contact{};
+    const bool fits = GOALIESAVE_FitShotLine(kind, &g, zone, row, first, last, depth, &contact);
+    ++compared;
+    ASSERT_EQ(fits, modelFits) << "trial " << trial;
+    if (!fits) continue;
+    ++fitted;
+    c1 = std::max(c1, 0);
+    c2 = std::min(c2, 39);
+    const int a = std::max(first, c1), b = std::min(last, c2);
+    int r = -1, c = -1;
+    GOALIESAVE_PointToCell(&g, contact, &r, &c);
+    EXPECT_EQ(r, row);
+    EXPECT_EQ(c, a == b ? a : (a + b) / 2) << "trial " << trial;
+  }
+  EXPECT_GT(compared, 3500);
+  EXPECT_GT(fitted, 300);
 }
 
 // Every row of the table fits some shot of the goalie's zone: its coverage
