@@ -7,6 +7,7 @@
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
@@ -634,6 +635,7 @@ bool GOALIESAVE_TryDownRecovery(tGoalie* goalie) {
   ResetToStance(goalie);
   StartAnimation(goalie, kRecovery[stance - 3], 1.0f, 0.0f, kGoalieBlend, GOALIESAVE_AnimStepWithStickCheck,
                  stance == 6 ? nullptr : g_callbacks.down);
+  CUE_GoalieRecoverySound();
   return true;
 }
 
