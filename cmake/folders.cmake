@@ -82,7 +82,8 @@ gelvaro_library(cmn/ai/referee)   # the referee around restarts: phases, faceoff
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
 gelvaro_library(cmn/ai/scripts)   # director scripts
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader
-gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, collisions, momentum, goalie saves
+gelvaro_library(cmn/ai/goalie)    # goalie shot reading, saves, stance and pose
+gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, collisions, momentum
 gelvaro_library(cmn/ai/twoplayer) # two-player animations: pair tables, situation, matching, placement, follow corrections
 # The two-player rows are measured on the animation set at build time (tools/twopgen).
 set(twoplayer_rows_dir "${CMAKE_BINARY_DIR}/generated/cmn/ai/twoplayer")

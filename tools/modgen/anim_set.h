@@ -10,7 +10,8 @@
 //                                  glide, stride, turn, stop, pivot, inplace,
 //                                  shot, pass, deke, the contact moves lunge,
 //                                  stickcheck, knockback, knockside,
-//                                  knockforward, stumble, or fall
+//                                  knockforward, stumble, or fall (and the
+//                                  goalie's saves, moves and getting up)
 //
 // Each row becomes the move "aID_r" (body), "aID_t" (root motion) and "aID_e"
 // (events) in the bank and entry ID in the index.

@@ -106,8 +106,8 @@ struct MatchTuning {
   // behind him costs the play's penalty; the frames a fresh receiver waits
   // before he may pass and before he may hold or skate; the frames within
   // which a solver move's key frame holds back a pass; the deke chance in
-  // 100 and the rating 8 a computer carrier must beat for either deke gate;
-  // the frames a goalie keeps the puck before he covers it.
+  // 100 and the rating 8 a computer carrier must beat for either deke gate
+  // (the goalie's hold limit is the goalie record's).
   float passRange;
   int32_t passWaitFrames;
   int32_t actWaitFrames;
@@ -115,7 +115,48 @@ struct MatchTuning {
   int32_t dekePercent;
   int32_t dekeLimitA;
   int32_t dekeLimitB;
-  int32_t goalieHoldLimit;
+  // The goalie record: 23 consecutive values (indexes 11, 20 and 21 whole
+  // numbers). The stance and pose code reads the named ones; the others are
+  // kept for the record's layout and read by no routine yet.
+  float goalieRecoveryReach;      // 0: reach of a down goalie's recovery
+  float goalieIdleTurnLimit;      // 1: turn limit of the idle stances, degrees
+  float goalieValue2;
+  float goalieMoveLateral;        // 3: lateral target of the stance moves (x 4)
+  float goalieValue4;
+  float goalieSlideThreshold;     // 5: a down goalie slides toward a target this far (x 4)
+  float goaliePuckReach;          // 6: puck reach used by shooting
+  float goalieValue7;
+  float goalieValue8;
+  float goalieValue9;
+  float goalieValue10;
+  int32_t goalieValue11;
+  float goalieTargetOffset;       // 12: largest sideways offset of the positioning target
+  float goaliePost8X;             // 13, 14: post target of stance 8 (x 4)
+  float goaliePost8Z;
+  float goaliePost7X;             // 15, 16: post target of stance 7 (x 4)
+  float goaliePost7Z;
+  float goalieValue17;
+  float goalieDropPrediction;     // 18: prediction time of the going-down move
+  float goalieLateralTolerance;   // 19: sideways drift a goalie tolerates before a lateral move
+  int32_t goalieHoldLimit;        // 20: frames a goalie may hold the puck
+  int32_t goalieValue21;
+  float goalieValue22;
+  // The goalie's shot reading: the weights of the shot's speed, distance,
+  // shooter, angle and condition scores at the difficulty level (they add up
+  // to 1), the outcome bias of the slider in bits 20-23 of the second slider
+  // word, the outcome range, the off-zone and post percentages, and the two
+  // noise divisors of the save test.
+  float shotSpeedWeight;
+  float shotDistanceWeight;
+  float shotShooterWeight;
+  float shotAngleWeight;
+  float shotConditionWeight;
+  int32_t shotOutcomeBias;
+  int32_t shotOutcomeRange;
+  int32_t shotOffZonePercent;
+  int32_t shotPostPercent;
+  int32_t shotNoiseDivisor1;
+  int32_t shotNoiseDivisor2;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

@@ -12,7 +12,7 @@
 #include "audio/song_info.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/dekes/deke_tree.h"
-#include "cmn/ai/actions/goalie_saves.h"
+#include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/director/director.h"

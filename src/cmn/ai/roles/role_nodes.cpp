@@ -12,6 +12,7 @@
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/goalie/goalie_pose.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/offence/decision_scoring.h"
@@ -224,22 +225,17 @@ void attackNode(RoleList* list) {
 // Until the offensive coach picks formations, every formation is the root strategy's.
 void strategyNode(RoleList* list) { ROLE_FindNode(list, ROLE_NODE_STRATEGY_ROOT); }
 
-// Until the goalie's stance decisions land, he keeps to the top of his
-// crease and, once a fresh receiver's wait is over, moves a puck he holds on.
+// The goalie's own decisions, once he stands placed.
 void goalieNode(RoleList* list) {
-  const Skater* s = skaterOf(list);
+  Skater* s = skaterOf(list);
   if (s && s->placementStatus != 0) {
     ROLE_MarkNode(list);
     return;
   }
   CAIObject* o = objectOf(list);
-  if (o && o->HasPuck() && CPuckReceive::FrameCount() > AI_Tuning.passWaitFrames) PCAI_DecideWithPuck(o);
-  const auto* biped = dynamic_cast<const tThinkingBiped*>(o);
-  const tNet* net = biped ? biped->GetDefendedNet() : nullptr;
-  if (!net) return;
-  const CFVector3 at = net->Position();
-  constexpr float kCreaseDepth = 96.0f;
-  goTo(o, at.x, at.z > 0.0f ? at.z - kCreaseDepth : at.z + kCreaseDepth, 1, 0, 1, 1.0f);
+  if (!o || o->Kind() != AI_KIND_GOALIE) return;
+  RoleRecord* p = context(list);
+  GOALIEPOSE_Update(p, s, static_cast<tGoalie*>(o), p ? p->faceoffPlacement : 0);
 }
 
 void refereeNode(RoleList* list) { REF_Update(objectOf(list)); }

@@ -145,7 +145,7 @@ constexpr StateField kGoalieAIFields[] = {
     {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, planes[0]), 16},
     {STATE_AGGREGATE, kMaskA, offsetof(SGoalieAI, planes[1]), 16},
 };
-static_assert(sizeof(SGoalieAI) == 4 * 4 + 36 + 16 + 16);
+static_assert(offsetof(SGoalieAI, holdTime) == 4 * 4 + 36 + 16 + 16);
 
 template <size_t N>
 void Register(CStateBlock* block, const StateField (&table)[N]) {

@@ -543,6 +543,9 @@ struct GoalieFields {
 };
 
 constexpr int32_t GOALIE_BUSY = 0x1;
+constexpr int32_t GOALIE_STEPPING = 0x2;        // a standing step animation runs
+constexpr int32_t GOALIE_OUT_OF_CREASE = 0x10;  // skating to a loose puck or back
+constexpr int32_t GOALIE_STOPPAGE_SHOWN = 0x20; // the stoppage pose of this stoppage was shown
 
 // The goalie's AI record: his target, the pending save, his two planes.
 struct SGoalieAI {
@@ -552,6 +555,8 @@ struct SGoalieAI {
   CAngle heading;
   int32_t save[9];
   float planes[2][4];
+  // Frames the computer's goalie still keeps a held puck; not streamed.
+  float holdTime;
 };
 
 class tGoalie : public tPlayer {

@@ -41,6 +41,22 @@ TEST(MatchTuning, EveryValueAtSliderPositionsZeroAndSeven) {
   SLIDERS_ApplyMatchTuning();
 }
 
+TEST(MatchTuning, TheGoalieRecordInItsOrder) {
+  // The 23 values by index; 11, 20 and 21 are whole numbers.
+  const float expected[23] = {306.0f, 4.79f, 70.0f,     -1.0f, 1.0f, 22.0f, 128.0f, 60.0f, 25.0f, 1.0f, 1.35f, 6.0f,
+                              100.0f, 11.36669f, 3.7f, 9.3f, 3.7f, 15.0f, 5.0f, 40.0f, 80.0f, 20.0f, 2000.0f};
+  const MatchTuning t = MATCHTUNING_Constants();
+  const float actual[23] = {t.goalieRecoveryReach, t.goalieIdleTurnLimit, t.goalieValue2,
+                            t.goalieMoveLateral,   t.goalieValue4,        t.goalieSlideThreshold,
+                            t.goaliePuckReach,     t.goalieValue7,        t.goalieValue8,
+                            t.goalieValue9,        t.goalieValue10,       static_cast<float>(t.goalieValue11),
+                            t.goalieTargetOffset,  t.goaliePost8X,        t.goaliePost8Z,
+                            t.goaliePost7X,        t.goaliePost7Z,        t.goalieValue17,
+                            t.goalieDropPrediction, t.goalieLateralTolerance, static_cast<float>(t.goalieHoldLimit),
+                            static_cast<float>(t.goalieValue21), t.goalieValue22};
+  for (int i = 0; i < 23; ++i) EXPECT_FLOAT_EQ(actual[i], expected[i]) << "index " << i;
+}
+
 TEST(MatchTuning, ConstantsStandBeforeTheMatchStart) {
   const MatchTuning constants = MATCHTUNING_Constants();
   EXPECT_EQ(constants.stoppagePause, 60);

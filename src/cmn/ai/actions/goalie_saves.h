@@ -1,4 +1,0 @@
-#pragma once
-// The goalie-save tables.
-
-void GOALIESAVE_FreeTables();
