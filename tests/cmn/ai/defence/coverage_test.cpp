@@ -1,0 +1,274 @@
+// Coverage roles by depth and side, the manpower code and its grids, the
+// penalty-kill box and the targets a defending team forms against an attack.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "defence_fixture.h"
+
+namespace {
+
+class Coverage : public DefenceWorld {};
+
+TEST_F(Coverage, ManpowerCodeMultipliesTheTwoCounts) {
+  // Typed: A = (0, 0, 0, 2, 3, 5, 7), D = (0, 0, 0, 11, 13, 17, 19).
+  const int attackerFactor[7] = {0, 0, 0, 2, 3, 5, 7};
+  const int defenderFactor[7] = {0, 0, 0, 11, 13, 17, 19};
+  for (int defenders = 0; defenders <= 6; ++defenders) {
+    for (int attackers = 0; attackers <= 6; ++attackers) {
+      DEFENSE_Reset();
+      for (int role = 1; role <= attackers; ++role) g_DefenseCoverage.attacking[role] = S(20 + role);
+      for (int role = 1; role <= defenders; ++role) g_DefenseCoverage.defending[role] = S(role);
+      EXPECT_EQ(DEFENSE_ManpowerCode(), defenderFactor[defenders] * attackerFactor[attackers])
+          << defenders << " v " << attackers;
+    }
+  }
+}
+
+TEST_F(Coverage, EveryManpowerCodeFillsItsGrid) {
+  constexpr int N = -1;
+  struct Case {
+    int code;
+    int rows[6][3];
+  };
+  const Case cases[] = {
+      {22, {{1, N, N}, {2, N, N}, {3, N, N}, {N, N, N}, {N, N, N}, {N, N, N}}},
+      {33, {{1, 2, N}, {4, N, N}, {3, 2, N}, {N, N, N}, {N, N, N}, {N, N, N}}},
+      {55, {{1, 2, N}, {4, 6, N}, {3, 2, N}, {N, N, N}, {N, N, N}, {N, N, N}}},
+      {77, {{1, 2, N}, {4, 6, 5}, {3, 2, N}, {N, N, N}, {N, N, N}, {N, N, N}}},
+      {26, {{1, N, N}, {2, N, N}, {3, N, N}, {2, N, N}, {N, N, N}, {N, N, N}}},
+      {39, {{1, N, N}, {2, N, N}, {3, N, N}, {4, N, N}, {N, N, N}, {N, N, N}}},
+      {65, {{1, N, N}, {2, N, N}, {3, N, N}, {4, 6, N}, {N, N, N}, {N, N, N}}},
+      {91, {{1, N, N}, {2, N, N}, {3, N, N}, {4, 6, 5}, {N, N, N}, {N, N, N}}},
+      {34, {{1, N, N}, {2, N, N}, {3, N, N}, {1, 2, N}, {N, N, N}, {3, 2, N}}},
+      {51, {{1, N, N}, {2, N, N}, {3, N, N}, {4, N, N}, {N, N, N}, {4, N, N}}},
+      {85, {{1, N, N}, {2, N, N}, {3, N, N}, {4, N, N}, {N, N, N}, {6, N, N}}},
+      {119, {{1, N, N}, {2, N, N}, {3, N, N}, {4, 5, N}, {N, N, N}, {6, 5, N}}},
+      {38, {{1, N, N}, {2, N, N}, {3, N, N}, {1, N, N}, {2, N, N}, {3, N, N}}},
+      {57, {{1, N, N}, {2, N, N}, {3, N, N}, {1, 2, N}, {4, N, N}, {3, 2, N}}},
+      {95, {{1, N, N}, {2, N, N}, {3, N, N}, {4, N, N}, {4, 6, N}, {6, N, N}}},
+      {133, {{1, N, N}, {2, N, N}, {3, N, N}, {4, N, N}, {5, N, N}, {6, N, N}}},
+      {0, {{N, N, N}, {N, N, N}, {N, N, N}, {N, N, N}, {N, N, N}, {N, N, N}}},
+      {21, {{N, N, N}, {N, N, N}, {N, N, N}, {N, N, N}, {N, N, N}, {N, N, N}}},
+  };
+  CoverageGrid& grid = *g_DefenseCoverage.grid;
+  for (const Case& c : cases) {
+    grid.Fill(133);
+    grid.Fill(c.code);
+    for (int row = 0; row < 6; ++row)
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(grid.grid[row][i], c.rows[row][i]) << "code " << c.code << " role " << row + 1;
+  }
+}
+
+// Six attackers: the three deepest are roles 1-3, the others 4-6, the puck's
+// side first; a puck exactly on x = 0 counts as the positive side.
+TEST_F(Coverage, RolesByDepthAndSideWithThePuckOnEitherSide) {
+  Put(kAttackers, 0, 0, -4000);
+  const int deepLeft = Put(kAttackers, 1, -600, 3800);
+  const int deepMid = Put(kAttackers, 2, 100, 3700);
+  const int deepRight = Put(kAttackers, 3, 700, 3600);
+  const int highLeft = Put(kAttackers, 4, -900, 1800);
+  const int highMid = Put(kAttackers, 5, 0, 1700);
+  const int highRight = Put(kAttackers, 6, 900, 1600);
+  struct Case {
+    float puckX;
+    int roles[6];
+  };
+  const Case cases[] = {
+      {0.0f, {deepRight, deepMid, deepLeft, highRight, highMid, highLeft}},
+      {-1.0f, {deepLeft, deepMid, deepRight, highLeft, highMid, highRight}},
+      {500.0f, {deepRight, deepMid, deepLeft, highRight, highMid, highLeft}},
+  };
+  for (const Case& c : cases) {
+    PuckAt(c.puckX, 0);
+    g_DefenseCoverage.refreshCounter = 0;
+    DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
+    EXPECT_EQ(AttackingRoleHandle(0), 38);
+    for (int role = 1; role <= 6; ++role) EXPECT_EQ(AttackingRoleHandle(role), c.roles[role - 1]) << "puck x " << c.puckX << " role " << role;
+  }
+}
+
+TEST_F(Coverage, WithFourSkatersRoleSixIsEmptyAndRoleFourIsTheHighPlayer) {
+  Put(kAttackers, 1, -600, 3800);
+  Put(kAttackers, 2, 100, 3700);
+  Put(kAttackers, 3, 700, 3600);
+  const int high = Put(kAttackers, 4, -900, 1800);
+  DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
+  EXPECT_EQ(AttackingRoleHandle(4), high);
+  EXPECT_EQ(AttackingRoleHandle(5), -1);
+  EXPECT_EQ(AttackingRoleHandle(6), -1);
+  EXPECT_EQ(AttackingRoleHandle(0), -1) << "no goalie in slot 0";
+}
+
+// Equal depth: the entry met first in a pass is the larger, so of two players
+// on one spot the earlier slot is the shallower; equal x keeps the earlier
+// (deeper-first) player first.
+TEST_F(Coverage, TiesGoToTheEntryMetFirst) {
+  const int deep1 = Put(kAttackers, 3, 400, 3900);
+  const int deep2 = Put(kAttackers, 4, -400, 3800);
+  const int first = Put(kAttackers, 1, 0, 3000);
+  const int second = Put(kAttackers, 2, 0, 3000);
+  PuckAt(100, 0);
+  DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
+  EXPECT_EQ(AttackingRoleHandle(4), first);
+  EXPECT_EQ(AttackingRoleHandle(2), second);
+  EXPECT_EQ(AttackingRoleHandle(1), deep1);
+  EXPECT_EQ(AttackingRoleHandle(3), deep2);
+
+  // Equal x in the low group: the deeper of the two comes first, so the
+  // shallower one is the smallest x and takes role 3.
+  Place(deep2, 0, 3800);
+  g_DefenseCoverage.refreshCounter = 0;
+  DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
+  EXPECT_EQ(AttackingRoleHandle(1), deep1);
+  EXPECT_EQ(AttackingRoleHandle(2), deep2);
+  EXPECT_EQ(AttackingRoleHandle(3), second);
+}
+
+TEST_F(Coverage, RolesAreKeptBetweenRefreshesUnlessThePlayersChange) {
+  const int a = Put(kAttackers, 1, -600, 3800);
+  const int b = Put(kAttackers, 2, 600, 3700);
+  Put(kAttackers, 3, 0, 3600);
+  Put(kDefenders, 1, 0, 3900);
+  Put(kDefenders, 2, 300, 3800);
+  Put(kDefenders, 3, -300, 3700);
+  PuckAt(1000, 0);
+  DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
+  DEFENSE_AssignCoverage(&MATCH_GetCoach(kDefenders), 0);
+  EXPECT_EQ(AttackingRoleHandle(1), b);
+  g_DefenseCoverage.refreshCounter = 5;
+  Place(a, 900, 3800);
+  Place(b, -900, 3800);
+  DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
+  EXPECT_EQ(AttackingRoleHandle(1), b) << "kept between refreshes";
+  const int newcomer = Put(kAttackers, 4, 0, 1500);
+  EXPECT_TRUE(DEFENSE_RolesStale(&MATCH_GetCoach(kAttackers), 1));
+  DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
+  EXPECT_EQ(AttackingRoleHandle(1), a) << "a new player forces the sort";
+  EXPECT_EQ(AttackingRoleHandle(4), newcomer);
+}
+
+TEST_F(Coverage, FiveAgainstSixFormsNoBoxAndRolesFourAndSixTakeTwoAttackers) {
+  PutLines(6, 5);
+  PuckAt(300, 3000);
+  SortLists();
+  DEFENSE_Update();
+  EXPECT_EQ(g_DefenseCoverage.manpowerCode, 119);
+  EXPECT_FALSE(DEFENSE_BoxFormed());
+  const CoverageGrid& grid = *g_DefenseCoverage.grid;
+  for (int role : {4, 6}) {
+    const int filled = static_cast<int>(std::count_if(grid.grid[role - 1], grid.grid[role - 1] + 3, [](int r) { return r >= 0; }));
+    EXPECT_EQ(filled, 2) << "role " << role;
+  }
+}
+
+TEST_F(Coverage, APowerPlayFormsTheBoxOnlyWithThePuckInTheZone) {
+  struct Case {
+    float puckAlong;
+    bool box;
+  };
+  for (const Case& c : {Case{1000.0f, false}, Case{1315.0f, false}, Case{1316.0f, true}, Case{3000.0f, true}}) {
+    DEFENSE_Reset();
+    for (int team = 0; team < 2; ++team) MATCH_GetOnIce(team).Clear();
+    PutLines(4, 3);
+    PuckAt(300, c.puckAlong);
+    SortLists();
+    DEFENSE_Update();
+    EXPECT_EQ(g_DefenseCoverage.manpowerCode, 13 * 0 + 11 * 3) << c.puckAlong;
+    EXPECT_EQ(DEFENSE_BoxFormed(), c.box) << "4 on 3, puck along " << c.puckAlong;
+  }
+}
+
+TEST_F(Coverage, TheBoxPlacesGoByDepthAndPuckSide) {
+  PutLines(5, 4);
+  PuckAt(600, 3000);
+  SortLists();
+  DEFENSE_Update();
+  ASSERT_TRUE(DEFENSE_BoxFormed());
+  // Defenders at (-500, 3800), (0, 3700), (500, 3800), (-900, 2400): the two
+  // deepest at 3800, the puck side the larger x.
+  EXPECT_EQ(g_DefenseCoverage.box[BOX_LOW_PUCK_SIDE], S(2));
+  EXPECT_EQ(g_DefenseCoverage.box[BOX_LOW_FAR_SIDE], S(0));
+  EXPECT_EQ(g_DefenseCoverage.box[BOX_HIGH_PUCK_SIDE], S(1));
+  EXPECT_EQ(g_DefenseCoverage.box[BOX_HIGH_FAR_SIDE], S(3));
+  // Zone scheme A: the low puck-side place covers the deep attacker on its side.
+  const RoleRecord* low = S(2)->role;
+  EXPECT_EQ(low->targetRecords[0], DEFENSE_AttackingRole(low->targets[0]));
+  EXPECT_EQ(low->targetRecords[0], S(22)) << "the attacker at (700, 3700)";
+}
+
+// A five-on-five attack in the defending zone: every defender gets targets,
+// every attacker is covered, and the two deep defenders cover the two deep
+// wingers on their sides.
+TEST_F(Coverage, ADefendingTeamsCoverageFormsAgainstAnAttack) {
+  PutLines(5, 5);
+  const int carrier = 21;  // the attacker at (0, 3500)
+  PuckAt(0, 3500);
+  SKATER_SetCarrier(S(carrier));
+  SortLists();
+  DEFENSE_Update();
+  EXPECT_EQ(g_DefenseCoverage.manpowerCode, 85);
+  EXPECT_FALSE(DEFENSE_BoxFormed());
+  std::set<const Skater*> covered;
+  for (int handle = 0; handle < 5; ++handle) {
+    const RoleRecord* role = S(handle)->role;
+    EXPECT_NE(role->targetRecords[0], nullptr) << "defender " << handle;
+    for (const Skater* t : role->targetRecords)
+      if (t) {
+        EXPECT_EQ(t->team, kAttackers);
+        covered.insert(t);
+      }
+  }
+  EXPECT_EQ(covered.size(), 5u);
+  EXPECT_TRUE(SKATER_IsTarget(S(0)->role, S(20))) << "the deep left defender covers the deep left winger";
+  EXPECT_TRUE(SKATER_IsTarget(S(2)->role, S(22)));
+  // The step after: the same coverage, and the previous targets are the same.
+  DEFENSE_Update();
+  for (int handle = 0; handle < 5; ++handle)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(S(handle)->role->targets[i], S(handle)->role->previousTargets[i]);
+}
+
+TEST_F(Coverage, NothingHappensWithoutAnAttackingTeamOrWhilePlayIsStopped) {
+  PutLines(5, 5);
+  SKATER_ClearAttackingTeam();
+  DEFENSE_Update();
+  EXPECT_EQ(g_DefenseCoverage.attacking[1], nullptr);
+  EXPECT_EQ(g_DefenseCoverage.refreshCounter, 0);
+}
+
+TEST_F(Coverage, CoverageTestRows) {
+  Put(kDefenders, 1, 0, 3000);
+  Put(kAttackers, 1, 0, 2000);
+  g_DefenseCoverage.defending[1] = S(0);
+  g_DefenseCoverage.attacking[1] = S(20);
+  struct Case {
+    const char* what;
+    float dx, dAlong, ax, aAlong;
+    bool carrier;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"within 8 feet", 0, 1000, 383, 1000, false, true},
+      {"beyond 8 feet, not goal side", 0, 1000, 0, 1400, false, false},
+      {"beyond 4 feet with a carrier", 0, 1000, 193, 1000, true, false},
+      {"near his net", 0, 3560, 2000, 0, false, true},
+      {"goal side and nearer the net", 0, 3000, 0, 2000, false, true},
+      {"behind the goal line, defender nearer the net", 300, 3900, 600, 4500, false, true},
+  };
+  for (const Case& c : cases) {
+    Place(0, c.dx, c.dAlong);
+    Place(20, c.ax, c.aAlong);
+    if (c.carrier) SKATER_SetCarrier(S(21));
+    else SKATER_ReleasePuck();
+    EXPECT_EQ(DEFENSE_CanCover(1, 1), c.covers) << c.what;
+  }
+  SKATER_ReleasePuck();
+  EXPECT_TRUE(DEFENSE_CanCover(1, 2)) << "an absent attacker";
+  EXPECT_FALSE(DEFENSE_CanCover(2, 1)) << "an absent defender";
+  S(0)->role->unavailable = 1;
+  EXPECT_FALSE(DEFENSE_CanCover(1, 1)) << "a defender being changed";
+  S(0)->role->unavailable = 0;
+}
+
+}  // namespace
