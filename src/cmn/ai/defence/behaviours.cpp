@@ -713,7 +713,10 @@ bool attackerStepFour(const Skater* x, const CFVector3& door, const ZoneCensus& 
 
 bool DEFENSE_MayChangeAttacker(const Skater* x) {
   const CAIObject* object = ObjectOf(x);
-  if (!object || IsCarrier(x) || IsChaser(x)) return false;
+  if (!x) return false;
+  // Without a match object there is nothing on the ice for the coverage to hold.
+  if (!object) return true;
+  if (IsCarrier(x) || IsChaser(x)) return false;
   const int team = x->team;
   const CFVector3 at = object->Position(), door = doorOf(object), puck = PuckPosition();
   const ZoneCensus& attackers = g_DefenseCoverage.census[team & 1];
@@ -756,7 +759,8 @@ bool DEFENSE_MayChangeAttacker(const Skater* x) {
 
 bool DEFENSE_MayChangeDefender(const Skater* y) {
   const CAIObject* object = ObjectOf(y);
-  if (!object) return false;
+  if (!y) return false;
+  if (!object) return true;
   const CFVector3 at = object->Position(), door = doorOf(object), puck = PuckPosition();
   if (Distance(at, puck) > 480.0f && Distance(at, door) <= 480.0f) return true;
   if (FirstOfList(y->team, 0) == y) return false;

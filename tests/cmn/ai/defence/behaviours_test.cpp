@@ -1,0 +1,214 @@
+// The defenders' situation, covering point and step-up, and the chase,
+// line-change and facing questions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cmn/ai/ai_random.h"
+#include "cmn/ai/movement/movement.h"
+#include "defence_fixture.h"
+
+namespace {
+
+class Behaviours : public DefenceWorld {
+ protected:
+  // The attacker moving along the heading at the speed.
+  static void Move(int handle, float speed, float heading) {
+    Traj(handle).SetSpeedAndHeading(speed, CAngle(heading));
+    Traj(handle).state.facing = CAngle(heading);
+  }
+  // A one-target situation on the attacker.
+  static CoverageSituation On(int handle) {
+    CoverageSituation s;
+    s.valid = 1;
+    s.speed = Object(handle).Speed();
+    s.x = Object(handle).Position().x;
+    s.z = Object(handle).Position().z;
+    s.heading = Traj(handle).Heading();
+    s.reference = &Object(handle);
+    return s;
+  }
+  // A seed whose first AI_Random(n) gives the value.
+  static uint32_t SeedFor(int n, int value) {
+    for (uint32_t seed = 1;; ++seed) {
+      g_AIRandomState = seed;
+      if (AI_Random(n) == value) return seed;
+    }
+  }
+};
+
+// Team 0 defends the +z net: a point deeper in its zone has a larger z.
+TEST_F(Behaviours, TwoTargetsFormOnePointUpToThePairSpread) {
+  const int defender = Put(kDefenders, 3, 0, 3000);
+  const int near = Put(kAttackers, 1, 0, 2000);
+  const int deep = Put(kAttackers, 2, 200, 0);
+  g_DefenseCoverage.attacking[1] = S(near);
+  g_DefenseCoverage.attacking[2] = S(deep);
+  struct Case {
+    float deepAlong;
+    bool several;
+  };
+  for (const Case& c : {Case{3440.0f, true}, Case{3441.0f, false}}) {
+    Place(deep, 200, c.deepAlong);
+    SKATER_SetTargetSlots(S(defender)->role, 1, 2, -1);
+    const CoverageSituation s = DEFENSE_BuildSituation(S(defender)->role);
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.several, c.several) << c.deepAlong;
+    if (c.several) {
+      EXPECT_GT(s.x, 0.0f) << "a point between the two";
+      EXPECT_LT(s.x, 200.0f);
+      EXPECT_EQ(s.z, c.deepAlong) << "far from the net the point takes the deeper attacker's depth";
+      EXPECT_EQ(s.reference, AI_GetPuck());
+    } else {
+      EXPECT_EQ(s.x, 200.0f) << "only the deeper attacker";
+      EXPECT_EQ(s.z, c.deepAlong);
+      EXPECT_EQ(s.reference, &Object(deep));
+    }
+  }
+}
+
+TEST_F(Behaviours, OnTheEasiestLevelAStepUpNeedsADrawAbove89) {
+  g_GameSetup.data.rulesWord = 0;
+  const int defender = Put(kDefenders, 3, 0, 3000);
+  const int carrier = Put(kAttackers, 1, 0, 2940);
+  Place(defender, 0, 3000, kPi);  // facing the carrier, 60 away
+  SKATER_SetCarrier(S(carrier));
+  struct Case {
+    int draw;
+    bool stepsUp;
+  };
+  for (const Case& c : {Case{89, false}, Case{90, true}}) {
+    const uint32_t seed = SeedFor(100, c.draw);
+    g_AIRandomState = seed;
+    S(defender)->role->checkTarget = -1;
+    EXPECT_EQ(DEFENSE_StepUp(S(defender), S(carrier)), c.stepsUp) << "draw " << c.draw;
+    EXPECT_EQ(S(defender)->role->checkTarget, c.stepsUp ? carrier : -1);
+    if (!c.stepsUp) {
+      g_AIRandomState = seed;
+      AI_Random(100);
+      EXPECT_EQ(S(defender)->role->checkTarget, -1);
+    }
+  }
+  g_GameSetup.data.rulesWord = 2;
+  g_AIRandomState = SeedFor(100, 0);
+  EXPECT_TRUE(DEFENSE_StepUp(S(defender), S(carrier))) << "other levels draw no such number";
+}
+
+TEST_F(Behaviours, ADefencemanLeavingTheZoneStops480InsideTheBlueLine) {
+  const int defender = Put(kDefenders, 1, 0, 1000);
+  const int target = Put(kAttackers, 1, 0, -1000);
+  const int other = Put(kAttackers, 2, 500, 0);
+  g_DefenseCoverage.attacking[1] = S(target);
+  g_DefenseCoverage.attacking[2] = S(other);
+  SortLists();
+  struct Case {
+    float otherZ;
+    bool pulledBack;
+  };
+  // The defender's along-coordinate is -1000: an attacker deeper than -1480 pulls him back.
+  for (const Case& c : {Case{3000.0f, true}, Case{1481.0f, true}, Case{1480.0f, false}, Case{0.0f, false}}) {
+    Place(other, 500, c.otherZ);
+    bool backwards = false;
+    const CFVector3 point = DEFENSE_CoveringPoint(S(defender), On(target), &backwards);
+    if (c.pulledBack) EXPECT_EQ(point.z, 1316.0f + 480.0f) << c.otherZ;
+    else EXPECT_LT(point.z, 1316.0f + 480.0f) << c.otherZ;
+  }
+}
+
+TEST_F(Behaviours, TheHoldRuleNeedsASpeedAbove40) {
+  const int defender = Put(kDefenders, 3, 0, 2800);
+  const int target = Put(kAttackers, 1, 0, 2000);
+  for (float speed : {40.0f, 41.0f}) {
+    Move(target, speed, 0.0f);
+    ASSERT_NEAR(Object(target).Speed(), speed, 1e-3f);
+    const CFVector3 point = DEFENSE_CoveringPoint(S(defender), On(target), nullptr);
+    if (speed > 40.0f) {
+      EXPECT_EQ(point.z, 2800.0f) << "he holds where he is";
+    } else {
+      EXPECT_LT(point.z, 2800.0f);
+      EXPECT_GT(point.z, 2000.0f) << "between the attacker and the net";
+    }
+  }
+}
+
+// Far from his zone the defender's point would lie in the neutral zone; the
+// puck on the blue line (inside the zone) keeps it in, and it never lies
+// shallower than the puck.
+TEST_F(Behaviours, APuckOnTheBlueLineIsInsideTheZone) {
+  const int defender = Put(kDefenders, 3, 0, -1000);
+  const int target = Put(kAttackers, 1, 0, -1500);
+  for (float puckZ : {1316.0f, 1315.0f}) {
+    PuckAt(0, puckZ);
+    const CFVector3 point = DEFENSE_CoveringPoint(S(defender), On(target), nullptr);
+    EXPECT_EQ(point.z, puckZ) << "puck at " << puckZ;
+  }
+  PuckAt(0, -200);
+  const CFVector3 free = DEFENSE_CoveringPoint(S(defender), On(target), nullptr);
+  EXPECT_GT(free.z, -200.0f);
+  EXPECT_LT(free.z, 1315.0f) << "with the puck out of the zone the point stays out";
+}
+
+TEST_F(Behaviours, FacingRows) {
+  const int a = 20, b = 0;
+  struct Case {
+    float bFacingDegrees;
+    bool faces;
+  };
+  // b at the origin, a straight ahead along +z: b faces a within 45 degrees.
+  for (const Case& c : {Case{0, true}, Case{44, true}, Case{46, false}, Case{316, true}, Case{180, false}}) {
+    Place(a, 0, 500);
+    Place(b, 0, 0, Degrees(c.bFacingDegrees));
+    EXPECT_EQ(DEFENSE_Faces(&Object(a), &Object(b)), c.faces) << c.bFacingDegrees;
+  }
+  EXPECT_FALSE(DEFENSE_Faces(nullptr, &Object(b)));
+  EXPECT_FALSE(DEFENSE_Faces(&Object(a), nullptr));
+}
+
+TEST_F(Behaviours, ADefenderBetweenHisTwoTargetsAndThePuckDoesNotChase) {
+  const int defender = Put(kDefenders, 3, 0, 3000);
+  const int left = Put(kAttackers, 1, -800, 2000);
+  const int right = Put(kAttackers, 2, 800, 2000);
+  g_DefenseCoverage.attacking[1] = S(left);
+  g_DefenseCoverage.attacking[2] = S(right);
+  SKATER_SetTargetSlots(S(defender)->role, 1, 2, -1);
+  SortLists();
+  struct Case {
+    float puckX, puckZ;
+    bool chases;
+  };
+  for (const Case& c : {Case{0, 1500, false}, Case{0, 3600, true}}) {
+    PuckAt(c.puckX, c.puckZ);
+    EXPECT_EQ(DEFENSE_MayChase(&Object(defender)), c.chases) << c.puckZ;
+  }
+}
+
+TEST_F(Behaviours, TheFirstDefenderStaysOnTheIceUnlessAtTheDoor) {
+  const int first = Put(kDefenders, 1, 0, 3800);
+  const int second = Put(kDefenders, 2, 600, 3000);
+  for (int handle : {first, second}) S(handle)->role->ownZ = -Object(handle).Position().z;
+  SortLists();
+  PuckAt(0, -3000);
+  ASSERT_EQ(MATCH_GetOnIce(kDefenders).lists[0].head, first);
+  EXPECT_FALSE(DEFENSE_MayChangeDefender(S(first)));
+  float x = 0, z = 0;
+  AI_BenchDoorApproach(&Object(first), &x, &z);
+  Place(first, x, z);
+  EXPECT_TRUE(DEFENSE_MayChangeDefender(S(first))) << "at his door with the puck far away";
+  PuckAt(x, z + 100);
+  EXPECT_FALSE(DEFENSE_MayChangeDefender(S(first))) << "the puck is within 480";
+}
+
+TEST_F(Behaviours, TheCarrierAndTheChaserNeverLeave) {
+  const int carrier = Put(kAttackers, 1, 0, 0);
+  const int chaser = Put(kAttackers, 2, 100, 0);
+  float x = 0, z = 0;
+  AI_BenchDoorApproach(&Object(chaser), &x, &z);
+  Place(chaser, x, z);
+  EXPECT_TRUE(DEFENSE_MayChangeAttacker(S(chaser))) << "at the door outside the attacking zone";
+  SKATER_SetCarrier(S(carrier));
+  MATCH_GetOnIce(kAttackers).puckChaser = chaser;
+  EXPECT_FALSE(DEFENSE_MayChangeAttacker(S(carrier)));
+  EXPECT_FALSE(DEFENSE_MayChangeAttacker(S(chaser)));
+}
+
+}  // namespace
