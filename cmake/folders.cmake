@@ -82,10 +82,12 @@ gelvaro_library(cmn/ai/referee)   # the referee around restarts: phases, faceoff
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
 gelvaro_library(cmn/ai/scripts)   # director scripts
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader
-gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, checks, collisions, two-player animations, momentum, goalie saves
+gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, collisions, momentum, goalie saves
+gelvaro_library(cmn/ai/twoplayer) # two-player animations: pair tables, situation, matching, placement, follow corrections
 gelvaro_library(cmn/ai/solver)    # the animation solver: move files, contact points, move tables, queries and starts
 gelvaro_library(cmn/ai/shots)     # the shot and release records, shots, passes, dumps and clears, the shot machines
 gelvaro_library(cmn/ai/dekes)     # the deke tree, its node cache and finds, the deke record and its moves
+gelvaro_library(cmn/ai/checks)    # body checks and their tables, stick checks, pokes and sweeps, bracing
 gelvaro_library(cmn/ai/milestone) # match-state snapshots, their restore and the saved match
 gelvaro_library(cmn/ai/actors)    # the on-ice slots, the figures of the match, collision set-up, placements
 gelvaro_library(cmn/ai/whistle)   # whistle requests, the stop-play routine, restart spots by cause, called penalties

@@ -1,5 +1,5 @@
-// The default data set's word lists build into the check tables the match AI
-// reads, and each reads back whole through its reader.
+// Word lists build into little-endian 32-bit word files, as the match AI's
+// numbered data files hold them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,8 +8,6 @@
 #include <iterator>
 #include <vector>
 
-#include "cmn/ai/actions/ai_data_files.h"
-#include "cmn/ai/actions/checks.h"
 #include "data_source.h"
 
 namespace {
@@ -36,15 +34,6 @@ class AiInt32Source : public ::testing::Test {
 
   fs::path folder;
 };
-
-TEST_F(AiInt32Source, TheDefaultFilesReadBackThroughTheirReaders) {
-  const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
-  std::vector<int32_t> checks;
-  EXPECT_TRUE(AIDATA_ParseTable(build(data / "chkiddat.bin.int32.txt"), "chkiddat.bin",
-                                {CHECK_ID_WORDS, CHECK_MAX_IDS}, &checks));
-  EXPECT_TRUE(AIDATA_ParseTable(build(data / "chkreact.bin.int32.txt"), "chkreact.bin",
-                                {CHECK_REACTION_WORDS, CHECK_REACTION_GROUPS * CHECK_GROUP_RECORDS}, &checks));
-}
 
 TEST_F(AiInt32Source, AWordListWritesLittleEndianWordsAndRefusesWhatIsNotAWord) {
   const fs::path good = folder / "good.bin.int32.txt";

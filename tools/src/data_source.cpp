@@ -27,6 +27,7 @@
 #include "sndgen/fx_text.h"
 #include "sndgen/tvi_writer.h"
 #include "setupgen/setup_writer.h"
+#include "chkgen/check_writer.h"
 #include "solvergen/solver_writer.h"
 
 namespace tools {
@@ -114,7 +115,8 @@ bool buildFontSource(const std::filesystem::path& path, std::vector<uint8_t>* by
 }
 
 // Sound-interface modules, module descriptors and sound banks from sndgen's
-// texts; the deke tree and the solver files from atrgen's and solvergen's.
+// texts; the deke tree, the solver files and the check tables from atrgen's,
+// solvergen's and chkgen's.
 template <bool (*Compile)(const std::string&, std::vector<uint8_t>*, std::string*)>
 bool buildSound(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string text;
@@ -195,6 +197,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".faces.txt", ".viv", buildFaceArchive},   {".arena.txt", ".viv", buildArenaSource},
     {".atr.txt", ".atr", buildSound<atrgen::BuildDekeTree>},
     {".solver.txt", "", buildSound<solvergen::BuildSolverFile>},
+    {".chk.txt", "", buildSound<chkgen::BuildCheckFile>},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "audio/game_audio.h"
-#include "cmn/ai/actions/checks.h"
+#include "cmn/ai/checks/checks.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/actions/momentum.h"
@@ -20,7 +20,6 @@
 #include "cmn/ai/bench/seats.h"
 #include "cmn/ai/actions/penalty_slots.h"
 #include "cmn/ai/shots/shooting.h"
-#include "cmn/ai/actions/two_player.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/director/director.h"
@@ -246,12 +245,7 @@ const DirectorStep kResetAISteps[DIR_RESET_AI_STEPS] = {
     {"LINECHG_RestAll", LINECHG_RestAll},
     {"AI_SetWhistleFlag", AI_SetWhistleFlag},
     {"DIR_ResetWorld", resetWorldOrReferee},
-    {"CHECK_LoadData",
-     [] {
-       TWOPLAYER_ResetTables();
-       CHECK_LoadIdData();
-       CHECK_LoadReactions();
-     }},
+    {"CHECK_LoadData", CHECK_LoadData},
     {"AUDIO_ResetGameCues", noNeighbour},
     {"DIR_SetFirstFrame", [] { g_Director.firstFrame = 1; }},
     {"DIR_ClearQuitWord", clearQuitWord},

@@ -363,6 +363,8 @@ const CAIObject* GoalieInNet(int net) {
 
 void AI_SetMovementFreeze(bool on) { movementFreeze = on; }
 
+bool AI_IsMovementFrozen() { return movementFreeze; }
+
 void AI_SetBehindNetDetourFlag(bool on) { behindNetDetour = on; }
 
 CAngle VEC3_AngleTo(const CFVector3& from, const CFVector3& to) {

@@ -23,6 +23,7 @@ struct GoToRequest {
 
 // While set, no go-to request is accepted.
 void AI_SetMovementFreeze(bool on);
+bool AI_IsMovementFrozen();
 // Every net avoidance goes through the behind-the-net detour while set.
 void AI_SetBehindNetDetourFlag(bool on);
 

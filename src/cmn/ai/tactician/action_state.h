@@ -27,6 +27,28 @@ enum ActionFlag : uint32_t {
 // The partner byte: bit 0 has a partner, bits 1-7 the partner's handle.
 constexpr uint8_t ACTION_NO_PARTNER = 0xFE;
 
+// The body and stick checks' fields of the record.
+struct CheckState {
+  uint8_t target;  // bit 0 has a target, bits 1-7 its handle
+  int8_t kind;     // the momentum class 0-4
+  int8_t type;
+  uint8_t extra[2];
+  int8_t id;     // the check id, -1 none
+  int8_t phase;  // 4 while approaching
+  uint8_t corrections;
+  uint8_t stopShort;
+  uint8_t resolved;  // low four bits: the contact was resolved
+  int16_t windowFirst;  // the victim's reaction window in frames; the flag says it is open
+  int16_t windowLast;
+  int32_t reactionFlag;  // 1 open, 8 the interaction breaks the glass
+  float approachSpeed;
+  CAngle approachAngle;
+  int32_t reactionStart;  // the check id's reaction start frame
+  int32_t lastTarget;     // handle + 1 of the last victim, 0 none
+  int32_t releaseFlag;    // 0 holds a brace or sweep, 1 lets it go on to its exit
+  int32_t bigHits;        // hits of class 4-7 delivered this match
+};
+
 struct ActionState {
   uint32_t flags;
   uint8_t partner;
@@ -46,6 +68,7 @@ struct ActionState {
   // The body check's contact word and the interaction's step, cleared on contact.
   int32_t contactWord;
   uint8_t interactionStep;
+  CheckState check;
 };
 
 // The handle's record; null outside 0-46.

@@ -6,6 +6,8 @@
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/bench/bench.h"
+#include "cmn/ai/checks/checks.h"
+#include "cmn/ai/checks/stick_checks.h"
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/locomotion/locomotion.h"
@@ -115,6 +117,20 @@ void ReportMovement() {
                   trajectory->Speed());
     }
     reportedMoving[handle] = moving;
+  }
+}
+
+constexpr int kPlayerHandles = 40;  // twenty a team: skaters and goalies
+
+// The body-check and stick-check steps of every player present, team 0's
+// twenty handles first.
+void RunChecks() {
+  for (int handle = 0; handle < kPlayerHandles; ++handle) {
+    CAIObject* player = AI_GetObject(handle);
+    const ActionState* action = ACTION_GetState(handle);
+    if (!player || !action) continue;
+    if (action->flags & ACTION_BODY_CHECK) CHECK_Update(player);
+    if (action->flags & ACTION_STICK_CHECK) STICKCHECK_Update(player);
   }
 }
 
@@ -296,6 +312,7 @@ void TACTICIAN_UpdateAll() {
     if (!(ACTION_GetState(object->Handle())->flags & ACTION_RECEIVER)) LOCO_Get(object->Handle())->FinishFrame();
   });
   PCLD_Update();
+  RunChecks();
   for (int net : {AI_NET_1, AI_NET_0})
     if (CNetTrajectory* trajectory = AITRAJ_GetNet(net)) trajectory->Slide();
   ReportMovement();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmn/ai/actions/ai_data_files.h"
-#include "cmn/ai/actions/checks.h"
+#include "cmn/ai/checks/checks.h"
 #include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/solver/solver_data.h"
 
@@ -63,27 +63,32 @@ TEST(AiDataFiles, TheDekeTreeReadsItsFourTablesAndRefusesBadCounts) {
   }
 }
 
-TEST(AiDataFiles, CheckReactionsAreFiledByGroupAtMostEightAGroup) {
-  Words rows;
-  auto add = [&](int32_t group, int32_t animation) {
-    Words record(CHECK_REACTION_WORDS, 0);
-    record[0] = group;
-    record[2] = animation;
-    rows.insert(rows.end(), record.begin(), record.end());
+TEST(AiDataFiles, CheckReactionsAreFiledByGroupAndAFileBreakingAGroupIsRefused) {
+  auto file = [](const std::vector<std::pair<int32_t, int32_t>>& records) {
+    Words words = {0, 0, static_cast<int32_t>(records.size())};
+    for (auto [group, animation] : records) {
+      Words record(CHECK_REACTION_WORDS, 0);
+      record[0] = group;
+      record[2] = animation;
+      words.insert(words.end(), record.begin(), record.end());
+    }
+    return words;
   };
-  for (int n = 0; n < 9; ++n) add(2, 100 + n);
-  add(7, 1);
-  add(-1, 1);
-  add(6, 600);
-  CHECK_FileReactions(rows);
-  EXPECT_EQ(CHECK_ReactionCount(2), 8) << "the ninth record of a full group is passed over";
+  std::vector<std::pair<int32_t, int32_t>> records;
+  for (int n = 0; n < 8; ++n) records.push_back({2, 100 + n});
+  records.push_back({6, 600});
+  ASSERT_TRUE(CHECK_ParseReactions(file(records)));
+  EXPECT_EQ(CHECK_ReactionCount(2), 8);
   EXPECT_EQ(CHECK_Reaction(2, 7)->words[2], 107);
-  EXPECT_EQ(CHECK_ReactionCount(6), 1);
   EXPECT_EQ(CHECK_Reaction(6, 0)->words[2], 600);
-  EXPECT_EQ(CHECK_ReactionCount(7), 0);
   EXPECT_EQ(CHECK_Reaction(2, 8), nullptr);
-  CHECK_FileReactions({});
-  EXPECT_EQ(CHECK_ReactionCount(2), 0);
+  for (std::pair<int32_t, int32_t> bad : {std::pair<int32_t, int32_t>{2, 108}, {7, 1}, {-1, 1}}) {
+    std::vector<std::pair<int32_t, int32_t>> broken = records;
+    broken.push_back(bad);
+    EXPECT_FALSE(CHECK_ParseReactions(file(broken))) << "group " << bad.first;
+    EXPECT_EQ(CHECK_ReactionCount(2), 0) << "a refused file leaves no reactions";
+    EXPECT_EQ(CHECK_PickReaction(2, 0), CHECK_NO_REACTION);
+  }
 }
 
 TEST(AiDataFiles, SolverMovesStayUniqueAndTableRowsMustNameAMove) {

@@ -1,4 +1,0 @@
-#pragma once
-// The two-player animation tables.
-
-void TWOPLAYER_ResetTables();

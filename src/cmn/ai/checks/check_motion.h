@@ -1,0 +1,17 @@
+#pragma once
+// Motion shared by the body and stick checks: the initiator of a two-player
+// interaction brought to the pair's placement by its contact frame, and the
+// partner of a player's action state.
+
+class CAIObject;
+class CTwoPlayerAnim;
+
+// The partner of the action state; none without one.
+CAIObject* CHECK_PartnerOf(const CAIObject* player);
+// Each frame of the initiator's interaction animation: released without a
+// partner; before the contact frame, facing and velocity close 1/t of the
+// gap to the placement (t the frames left, all of it from t <= 1); after it,
+// root motion with the receiver's follow offset.
+void CHECK_PlaceForInteraction(CAIObject* player, const CTwoPlayerAnim* pair);
+// The update callback of an initiator: the placement of his pending pair.
+void CHECK_InteractionApproach(CAIObject* player);
