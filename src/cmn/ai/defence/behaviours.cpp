@@ -2,8 +2,11 @@
 // and facing questions other services ask of the coverage.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/checks/checks.h"
+#include "cmn/ai/checks/stick_checks.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/defence/coverage.h"
 #include "cmn/ai/defence/coverage_geometry.h"
@@ -248,11 +251,20 @@ void pursue(Skater* d, Skater* target) {
   AI_RequestDefensiveGoTo(dObject, point.x, point.z, 2, p, backwards ? 1 : 0, static_cast<int>(speed), true, false);
 }
 
+// A computer defender's stick check (kind 1 a poke) on the target.
 bool startStick(Skater* d, Skater* target, int kind) {
   CAIObject* dObject = ObjectOf(d);
   if (!isComputer(dObject)) return false;
-  DEFENSE_StartStickCheck(dObject, ObjectOf(target), kind);
+  const int result = STICKCHECK_Request(dObject, ObjectOf(target), kind, std::nullopt);
+  if (result != 0)
+    PRINT_print(PRINT_GENERAL, "DEFENSE_StepUp - %d %s %d: result %d\n", d->handle,
+                kind == 1 ? "pokes at" : "stick-checks", target ? target->handle : -1, result);
   return true;
+}
+
+void startBody(Skater* d, Skater* target) {
+  if (CHECK_TryStartOn(ObjectOf(d), ObjectOf(target)))
+    PRINT_print(PRINT_GENERAL, "DEFENSE_StepUp - %d body-checks %d\n", d->handle, target ? target->handle : -1);
 }
 
 bool stickTest(Skater* d, Skater* t, float range) {
@@ -530,6 +542,8 @@ void DEFENSE_Position(RoleRecord* record) {
 
 void DEFENSE_SetCheckTarget(Skater* d, Skater* target, float range) {
   if (!d || !d->role || !target) return;
+  if (d->role->checkTarget != target->handle)
+    PRINT_print(PRINT_GENERAL, "DEFENSE_SetCheckTarget - %d steps up on %d\n", d->handle, target->handle);
   d->role->checkTarget = target->handle;
   d->role->checkRangeSq = range * range;
   CAIObject* object = ObjectOf(d);
@@ -539,7 +553,6 @@ void DEFENSE_SetCheckTarget(Skater* d, Skater* target, float range) {
   fields.choreographyPhase = 3;
   if (fields.controller < 0) fields.holdFlags = 2;
   fields.teamAssignment = 0;
-  PRINT_print(PRINT_GENERAL, "DEFENSE_SetCheckTarget - %d steps up on %d\n", d->handle, target->handle);
 }
 
 bool DEFENSE_StepUp(Skater* d, Skater* p) {
@@ -590,7 +603,7 @@ bool DEFENSE_StepUp(Skater* d, Skater* p) {
       if (startStick(d, p, 0)) return true;
     } else if (netObject && Turn(FacingOf(netObject), HeadingFrom(net, at)) <= Degrees(85.0f) &&
                Distance(at, net) <= 1200.0f && isComputer(dObject)) {
-      DEFENSE_StartBodyCheck(dObject, pObject);
+      startBody(d, p);
       return true;
     }
   }
@@ -769,18 +782,4 @@ bool DEFENSE_MayChangeDefender(const Skater* y) {
   const bool low = holdsRole(y, 1, 3);
   if (puckZone == 1 || (puckZone != 3 && predictedZone != 3)) return !low && !attackerInHalf(4, 6);
   return low && !attackerInHalf(1, 3);
-}
-
-// Until the body checks and stick checks land, a step-up only announces the
-// action it would start and starts nothing.
-int DEFENSE_StartBodyCheck(CAIObject* defender, CAIObject* target) {
-  PRINT_print(PRINT_GENERAL, "DEFENSE_StartBodyCheck - %d on %d\n", defender ? defender->Handle() : -1,
-              target ? target->Handle() : -1);
-  return 0;
-}
-
-int DEFENSE_StartStickCheck(CAIObject* defender, CAIObject* target, int kind) {
-  PRINT_print(PRINT_GENERAL, "DEFENSE_StartStickCheck - %d on %d kind %d\n", defender ? defender->Handle() : -1,
-              target ? target->Handle() : -1, kind);
-  return 0;
 }

@@ -387,7 +387,10 @@ void printCoverageWhenChanged() {
   for (int role = 0; role < DEFENSE_ROLES; ++role) {
     const Skater* d = defender(role);
     now[role][0] = d ? d->handle : -1;
-    for (int i = 0; i < 3; ++i) now[role][i + 1] = d && d->role && role > 0 ? d->role->targets[i] : -1;
+    for (int i = 0; i < 3; ++i) {
+      const Skater* target = d && d->role && role > 0 ? d->role->targetRecords[i] : nullptr;
+      now[role][i + 1] = target ? target->handle : -1;
+    }
   }
   if (std::memcmp(now, printedCoverage, sizeof now) == 0) return;
   std::memcpy(printedCoverage, now, sizeof now);
@@ -396,12 +399,11 @@ void printCoverageWhenChanged() {
   for (int role = 1; role < DEFENSE_ROLES && used < static_cast<int>(sizeof text); ++role) {
     if (now[role][0] < 0) continue;
     used += std::snprintf(text + used, sizeof text - used, " %d:%d>", role, now[role][0]);
-    for (int i = 1; i < 4 && used < static_cast<int>(sizeof text); ++i) {
-      const Skater* a = attacker(now[role][i]);
-      used += std::snprintf(text + used, sizeof text - used, "%s%d", i > 1 ? "," : "", a ? a->handle : -1);
-    }
+    for (int i = 1; i < 4 && used < static_cast<int>(sizeof text); ++i)
+      used += std::snprintf(text + used, sizeof text - used, "%s%d", i > 1 ? "," : "", now[role][i]);
   }
-  PRINT_print(PRINT_GENERAL, "CoverageGrid::Apply - code %d box %d mode %d coverage%s\n", cov().manpowerCode,
+  PRINT_print(PRINT_GENERAL, "CoverageGrid::Apply - team %d defends: code %d box %d mode %d coverage%s\n",
+              MATCH_GetCoach(SKATER_GetAttackingTeam()).opponent, cov().manpowerCode,
               DEFENSE_BoxFormed() ? 1 : 0, cov().grid->penaltyKillMode, text);
 }
 

@@ -59,8 +59,3 @@ bool DEFENSE_MayChangeAttacker(const Skater* player);
 bool DEFENSE_MayChangeDefender(const Skater* player);
 // b's facing and the heading from b to a differ by at most 45 degrees.
 bool DEFENSE_Faces(const CAIObject* a, const CAIObject* b);
-
-// The contact actions a step-up starts (the body checks and stick checks
-// take them over).
-int DEFENSE_StartBodyCheck(CAIObject* defender, CAIObject* target);
-int DEFENSE_StartStickCheck(CAIObject* defender, CAIObject* target, int kind);
