@@ -48,6 +48,10 @@ constexpr float kSliderTable[7][5] = {
     {20, 5, 10, 25, 35},         // danger range
 };
 
+// The pass-lane angle factor by the slider in bits 20-23 of the fourth slider word.
+constexpr float kLaneFactors[8] = {0.5f, 0.7f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.5f};
+float laneFactor() { return kLaneFactors[std::min<uint32_t>(g_GameSetup.data.sliders[3] >> 20 & 0xF, 7)]; }
+
 bool isComputer(const CAIObject* object) {
   return object && object->Handle() <= AI_REFEREE && static_cast<const tCanSkate*>(object)->canSkate.controller < 0;
 }
@@ -221,6 +225,61 @@ float boxGap(const Skater* d, const CoverageSituation& s, const CFVector3& aim, 
   if (cov.grid && cov.grid->penaltyKillMode == 2) return d == DEFENSE_DefendingRole(2) ? toAim - 240.0f : 0.0f;
   if (d == cov.box[BOX_LOW_FAR_SIDE] && !s.several && !s.puckPlayer) return toAim - 288.0f;
   return 0.0f;
+}
+
+// A box rectangle: x across the rink, depth from the defended goal line toward centre.
+struct BoxRect {
+  float minX, maxX, minDepth, maxDepth;
+};
+
+// The defender's rectangle in the box by the penalty-kill mode (a point for a defender without a place).
+BoxRect boxRect(const Skater* d, int mode) {
+  const DefenseCoverage& cov = g_DefenseCoverage;
+  const float h = mode == 1 ? 1080.0f : 720.0f;
+  const float side = PuckPosition().x >= 0.0f ? 1.0f : -1.0f;
+  auto across = [side](float from, float to) {
+    return side > 0.0f ? BoxRect{from, to, 0, 0} : BoxRect{-to, -from, 0, 0};
+  };
+  BoxRect r{0, 0, 0, 0};
+  if (mode == 2) {
+    if (d == DEFENSE_DefendingRole(2)) r = BoxRect{-h / 2, h / 2, 0, h};
+    else if (d == DEFENSE_DefendingRole(1)) r = across(h / 2, 1.5f * h), r.minDepth = h, r.maxDepth = 2 * h;
+    else if (d == DEFENSE_DefendingRole(3)) r = across(-1.5f * h, -h / 2), r.minDepth = h, r.maxDepth = 2 * h;
+    else if (d == DEFENSE_DefendingRole(4)) r = BoxRect{-h / 2, h / 2, 2 * h, 3 * h};
+    return r;
+  }
+  if (d == cov.box[BOX_LOW_PUCK_SIDE]) r = across(0, h), r.maxDepth = h;
+  else if (d == cov.box[BOX_LOW_FAR_SIDE]) r = across(-h, 0), r.maxDepth = h;
+  else if (d == cov.box[BOX_HIGH_PUCK_SIDE]) {
+    r = cov.box[BOX_HIGH_FAR_SIDE] ? across(0, h) : BoxRect{-h, h, 0, 0};
+    r.minDepth = h, r.maxDepth = 2 * h;
+  } else if (d == cov.box[BOX_HIGH_FAR_SIDE]) {
+    r = across(-h, 0), r.minDepth = h, r.maxDepth = 2 * h;
+  }
+  return r;
+}
+
+// The point (or, with every target empty or behind him, the defender's own
+// position) clamped into his box rectangle.
+CFVector3 fitIntoBox(const Skater* d, const CFVector3& point, const CFVector3& net) {
+  const int mode = g_DefenseCoverage.grid ? g_DefenseCoverage.grid->penaltyKillMode : 0;
+  const CFVector3 at = PositionOf(d);
+  const bool high = d == g_DefenseCoverage.box[BOX_HIGH_PUCK_SIDE] || d == g_DefenseCoverage.box[BOX_HIGH_FAR_SIDE];
+  const float reach = high ? 192.0f : 384.0f;
+  bool allBehind = true;
+  for (const Skater* t : d->role->targetRecords) {
+    if (!t) continue;
+    const bool behind = Distance(at, point) <= reach &&
+                        Turn(HeadingFrom(at, net), HeadingFrom(at, PositionOf(t))) > Degrees(150.0f);
+    allBehind = allBehind && behind;
+  }
+  CFVector3 fitted = allBehind ? at : point;
+  const BoxRect r = boxRect(d, mode);
+  const float sign = AttackSign(d->team);
+  const float depth = std::clamp(kGoalLine + AlongOfPoint(d->team, fitted.z), r.minDepth, r.maxDepth);
+  fitted.x = std::clamp(fitted.x, r.minX, r.maxX);
+  fitted.z = (depth - kGoalLine) * sign;
+  return fitted;
 }
 
 // Keeps the along-coordinate of the point (in the defender's frame) at most limit.
@@ -452,6 +511,7 @@ CFVector3 DEFENSE_CoveringPoint(const Skater* d, const CoverageSituation& situat
     }
   }
   CFVector3 point = VEC3_OffsetByAngle(aim, HeadingFrom(aim, net), g);
+  if (DEFENSE_BoxFormed()) point = fitIntoBox(d, point, net);
   // 4. Backwards.
   bool back = Turn(HeadingFrom(point0, net), HeadingFrom(point0, at)) > Degrees(75.0f);
   if (Distance(at, net) <= 960.0f && std::fabs(at.x) <= 480.0f && std::fabs(at.z) < kGoalLine && !s.puckPlayer) back = false;
@@ -593,7 +653,7 @@ bool DEFENSE_StepUp(Skater* d, Skater* p) {
   const int attackingTeam = SKATER_GetAttackingTeam();
   const ZoneCensus& attackers = g_DefenseCoverage.census[attackingTeam & 1];
   const ZoneCensus& defenders = g_DefenseCoverage.census[d->team & 1];
-  if (std::fabs(at.z) <= kGoalLine && Turn(HeadingFrom(pAt, at), HeadingFrom(pAt, net)) < Degrees(15.0f) &&
+  if (std::fabs(at.z) <= kGoalLine && Turn(HeadingFrom(pAt, at), HeadingFrom(pAt, net)) < Degrees(15.0f) * laneFactor() &&
       PuckAlong() > kBlueLine && SKATER_IsTarget(d->role, p)) {
     const CAIObject* netObject = OwnNet(d);
     if (attackers.zone3 >= defenders.zone1 &&

@@ -12,6 +12,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/world/ai_object.h"
 #include "platform/runtime/print.h"
@@ -431,6 +432,8 @@ float DEFENSE_Threat(int attackingRole) {
 bool DEFENSE_CanCover(int defendingRole, int attackingRole) {
   const Skater* d = defender(defendingRole);
   if (!d || !d->role || d->role->unavailable) return false;
+  const CAIObject* dObject = ObjectOf(d);
+  if (dObject && dObject->Action() && (dObject->Action()->flags & ACTION_FLAG_2)) return false;
   const Skater* a = attacker(attackingRole);
   if (!a) return true;
   const float r = coverRadius();

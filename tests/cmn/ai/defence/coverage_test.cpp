@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "defence_fixture.h"
 
@@ -86,6 +90,45 @@ TEST_F(Coverage, RolesByDepthAndSideWithThePuckOnEitherSide) {
     DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
     EXPECT_EQ(AttackingRoleHandle(0), 38);
     for (int role = 1; role <= 6; ++role) EXPECT_EQ(AttackingRoleHandle(role), c.roles[role - 1]) << "puck x " << c.puckX << " role " << role;
+  }
+}
+
+// Random placements against a model in double precision: depth value,
+// ascending sort, groups of three by x, the puck's side first.
+TEST_F(Coverage, RolesMatchADoublePrecisionModelOnRandomPlacements) {
+  std::mt19937 random(20261216);
+  std::uniform_real_distribution<double> across(-2000.0, 2000.0), along(-4700.0, 4700.0);
+  for (int round = 0; round < 300; ++round) {
+    MATCH_GetOnIce(kAttackers).Clear();
+    const int count = 3 + round % 4;
+    std::vector<std::pair<double, int>> byDepth;
+    for (int i = 0; i < count; ++i) {
+      const float x = static_cast<float>(across(random)), z = static_cast<float>(along(random));
+      const int handle = Put(kAttackers, i + 1, x, z);
+      double v = std::hypot(double(x), double(z) - 4176.0);
+      if (v < 4176.0) v /= std::fabs(double(z)) + 48.0;
+      byDepth.push_back({v, handle});
+    }
+    const float puckX = static_cast<float>(across(random));
+    PuckAt(puckX, 0);
+    std::sort(byDepth.begin(), byDepth.end());
+    int expected[7] = {-1, -1, -1, -1, -1, -1, -1};
+    for (int group = 0; group < 2; ++group) {
+      std::vector<std::pair<double, int>> byX;
+      for (int i = group * 3; i < std::min(count, group * 3 + 3); ++i)
+        byX.push_back({Object(byDepth[i].second).Position().x, byDepth[i].second});
+      std::sort(byX.begin(), byX.end());
+      if (puckX < 0) std::reverse(byX.begin(), byX.end());
+      const int n = static_cast<int>(byX.size());
+      if (n == 0) continue;
+      expected[group * 3 + 1] = byX.back().second;
+      if (n > 1) expected[group * 3 + 3] = byX.front().second;
+      if (n == 3) expected[group * 3 + 2] = byX[1].second;
+    }
+    g_DefenseCoverage.refreshCounter = 0;
+    DEFENSE_AssignCoverage(&MATCH_GetCoach(kAttackers), 1);
+    for (int role = 1; role <= 6; ++role)
+      ASSERT_EQ(AttackingRoleHandle(role), expected[role]) << "round " << round << " role " << role;
   }
 }
 
@@ -196,6 +239,41 @@ TEST_F(Coverage, TheBoxPlacesGoByDepthAndPuckSide) {
   const RoleRecord* low = S(2)->role;
   EXPECT_EQ(low->targetRecords[0], DEFENSE_AttackingRole(low->targets[0]));
   EXPECT_EQ(low->targetRecords[0], S(22)) << "the attacker at (700, 3700)";
+}
+
+// With the box formed each box defender's point is fitted into his place:
+// the low puck-side place lies within 720 of the goal line and of x = 0 on
+// the puck's side.
+TEST_F(Coverage, BoxDefendersStayInTheirRectangles) {
+  PutLines(5, 4);
+  PuckAt(600, 3000);
+  SortLists();
+  DEFENSE_Update();
+  ASSERT_TRUE(DEFENSE_BoxFormed());
+  ASSERT_EQ(g_DefenseCoverage.grid->penaltyKillMode, 0);
+  CoverageSituation far;
+  far.valid = 1;
+  far.x = -1500.0f;
+  far.z = 1500.0f;
+  far.heading = CAngle(0.0f);
+  far.reference = &Object(23);
+  struct Case {
+    int handle;
+    float minX, maxX, minZ, maxZ;
+  };
+  const Case cases[] = {
+      {2, 0, 720, 4176 - 720, 4176},          // low puck side
+      {0, -720, 0, 4176 - 720, 4176},         // low far side
+      {1, 0, 720, 4176 - 1440, 4176 - 720},   // high puck side
+      {3, -720, 0, 4176 - 1440, 4176 - 720},  // high far side
+  };
+  for (const Case& c : cases) {
+    const CFVector3 point = DEFENSE_CoveringPoint(S(c.handle), far, nullptr);
+    EXPECT_GE(point.x, c.minX) << c.handle;
+    EXPECT_LE(point.x, c.maxX) << c.handle;
+    EXPECT_GE(point.z, c.minZ) << c.handle;
+    EXPECT_LE(point.z, c.maxZ) << c.handle;
+  }
 }
 
 // A five-on-five attack in the defending zone: every defender gets targets,
