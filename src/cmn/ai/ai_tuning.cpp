@@ -72,6 +72,12 @@ const TuningRow kTable[] = {
     {"solverConditionDistanceSq", "animation solver", &MatchTuning::solverConditionDistanceSq, 230400.0f},
     {"solverInterceptionBlend", "animation solver", &MatchTuning::solverInterceptionBlend, 3.0f},
     {"solverUserSwitch", "animation solver", &MatchTuning::solverUserSwitch, int32_t{1}},
+    {"coverCloseFeet", "defensive coverage", &MatchTuning::coverCloseFeet, 8.0f},
+    {"coverCloseCarrierFeet", "defensive coverage", &MatchTuning::coverCloseCarrierFeet, 4.0f},
+    {"netGuardFeet", "defensive coverage", &MatchTuning::netGuardFeet, 13.0f},
+    {"threatOffsetFeet", "defensive coverage", &MatchTuning::threatOffsetFeet, 10.0f},
+    {"tightCoverFeet", "defensive coverage", &MatchTuning::tightCoverFeet, 10.0f},
+    {"carrierThreatWeight", "defensive coverage", &MatchTuning::carrierThreatWeight, 3.0f},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};

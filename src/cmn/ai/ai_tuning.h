@@ -97,6 +97,15 @@ struct MatchTuning {
   float solverConditionDistanceSq;
   float solverInterceptionBlend;
   int32_t solverUserSwitch;
+  // The defensive coverage, in feet: the close-cover radius without and with
+  // a puck carrier, the net guard, the threat offset and the tight cover; the
+  // threat weight of the carrier or his team's puck chaser.
+  float coverCloseFeet;
+  float coverCloseCarrierFeet;
+  float netGuardFeet;
+  float threatOffsetFeet;
+  float tightCoverFeet;
+  float carrierThreatWeight;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/defence/coverage.h"
 #include "cmn/ai/defence/coverage_geometry.h"
@@ -21,14 +22,7 @@ using namespace defence;
 
 namespace {
 
-// Distances of the coverage tests (feet).
-constexpr float kCloseCoverFeet = 8.0f;
-constexpr float kCloseCoverCarrierFeet = 4.0f;
-constexpr float kNetGuard = 13.0f * kFoot;
 constexpr float kNetGuardBack = 936.0f;
-constexpr float kThreatOffset = 10.0f * kFoot;
-constexpr float kTightCover = 10.0f * kFoot;
-constexpr float kCarrierThreatWeight = 3.0f;
 constexpr float kSwapOffset = 336.0f;
 constexpr float kSwapThreshold = 1.2f;
 constexpr float kBoxDepth = 720.0f;
@@ -82,7 +76,9 @@ int roleOfAttacker(const Skater* player) {
   return -1;
 }
 
-float coverRadius() { return (carrier() ? kCloseCoverCarrierFeet : kCloseCoverFeet) * kFoot; }
+float coverRadius() { return (carrier() ? AI_Tuning.coverCloseCarrierFeet : AI_Tuning.coverCloseFeet) * kFoot; }
+float tightCover() { return AI_Tuning.tightCoverFeet * kFoot; }
+float threatOffset() { return AI_Tuning.threatOffsetFeet * kFoot; }
 
 bool isBack(const Skater* player) {
   const int slot = LineSlot(player);
@@ -138,12 +134,12 @@ bool tightCover(int role, const Row& row) {
   for (int i = 0; i < 3; ++i) {
     const Skater* a = attacker(row[i]);
     if (!a) continue;
-    if (!IsCarrier(a) && !isAttackersChaser(a) && a->sortLinks[1].distance <= kTightCover) continue;
+    if (!IsCarrier(a) && !isAttackersChaser(a) && a->sortLinks[1].distance <= tightCover()) continue;
     if (!DEFENSE_CanCover(role, row[i])) {
       writeTargets(d, row);
       return true;
     }
-    if (DistanceSq(PositionOf(d), PositionOf(a)) <= kTightCover * kTightCover) {
+    if (DistanceSq(PositionOf(d), PositionOf(a)) <= tightCover() * tightCover()) {
       const Row only = {row[i], -1, -1};
       writeTargets(d, only);
       return true;
@@ -422,11 +418,11 @@ float DEFENSE_Threat(int attackingRole) {
   const Skater* a = attacker(attackingRole);
   if (!IsAvailable(a)) return -1.0f;
   float w = -1.0f;
-  if (IsCarrier(a) || IsChaser(a)) w = kCarrierThreatWeight;
+  if (IsCarrier(a) || IsChaser(a)) w = AI_Tuning.carrierThreatWeight;
   else if (Along(a) >= 0.0f) w = 1.0f;
   const CAIObject* net = AttackedNet(a);
   const CFVector3 at = PositionOf(a);
-  return w / (Distance(at, net ? net->Position() : CFVector3{}) + kThreatOffset) / (kThreatOffset + std::fabs(at.x));
+  return w / (Distance(at, net ? net->Position() : CFVector3{}) + threatOffset()) / (threatOffset() + std::fabs(at.x));
 }
 
 bool DEFENSE_CanCover(int defendingRole, int attackingRole) {
@@ -439,7 +435,7 @@ bool DEFENSE_CanCover(int defendingRole, int attackingRole) {
   const float r = coverRadius();
   const CFVector3 dAt = PositionOf(d), aAt = PositionOf(a), net = netOf(d);
   if (DistanceSq(dAt, aAt) < r * r) return true;
-  const float guard = isBack(d) ? kNetGuardBack : kNetGuard;
+  const float guard = isBack(d) ? kNetGuardBack : AI_Tuning.netGuardFeet * kFoot;
   const float dNet = DistanceSq(dAt, net), aNet = DistanceSq(aAt, net);
   if (dNet <= guard * guard) return true;
   if (AlongOfPoint(a->team, aAt.z) > kGoalLine) {

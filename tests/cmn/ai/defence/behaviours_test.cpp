@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/movement/movement.h"
 #include "defence_fixture.h"
 
@@ -36,6 +37,36 @@ class Behaviours : public DefenceWorld {
     }
   }
 };
+
+TEST_F(Behaviours, SlidersByLevelAndTheUserColumn) {
+  struct Case {
+    uint32_t level;
+    DefenseSliders expected;  // engage, gap cap, gap speed, net zone, check, poke, danger
+  };
+  const Case cases[] = {
+      {0, {5, 20, 0.5f, 15, 3.5f, 2.5f, 5}},
+      {1, {7, 20, 0.4f, 15, 5, 4, 10}},
+      {2, {10, 20, 0.33f, 20, 7.8f, 6.8f, 25}},
+      {3, {16, 15, 0.3f, 25, 7.8f, 6.5f, 35}},
+  };
+  for (const Case& c : cases) {
+    g_GameSetup.data.rulesWord = c.level;
+    const DefenseSliders got = DEFENSE_GetSliders(kDefenders);
+    EXPECT_EQ(got.engageRange, c.expected.engageRange) << c.level;
+    EXPECT_EQ(got.gapCap, c.expected.gapCap) << c.level;
+    EXPECT_EQ(got.gapSpeedFactor, c.expected.gapSpeedFactor) << c.level;
+    EXPECT_EQ(got.netZone, c.expected.netZone) << c.level;
+    EXPECT_EQ(got.checkRange, c.expected.checkRange) << c.level;
+    EXPECT_EQ(got.pokeRange, c.expected.pokeRange) << c.level;
+    EXPECT_EQ(got.dangerRange, c.expected.dangerRange) << c.level;
+  }
+  EXPECT_EQ(AI_Tuning.coverCloseFeet, 8.0f);
+  EXPECT_EQ(AI_Tuning.coverCloseCarrierFeet, 4.0f);
+  EXPECT_EQ(AI_Tuning.netGuardFeet, 13.0f);
+  EXPECT_EQ(AI_Tuning.threatOffsetFeet, 10.0f);
+  EXPECT_EQ(AI_Tuning.tightCoverFeet, 10.0f);
+  EXPECT_EQ(AI_Tuning.carrierThreatWeight, 3.0f);
+}
 
 // Team 0 defends the +z net: a point deeper in its zone has a larger z.
 TEST_F(Behaviours, TwoTargetsFormOnePointUpToThePairSpread) {
