@@ -2,6 +2,7 @@
 // and facing questions other services ask of the coverage.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "cmn/ai/ai_random.h"
@@ -467,9 +468,9 @@ CoverageSituation DEFENSE_BuildSituation(const RoleRecord* record) {
   s.x = pa.x + (pb.x - pa.x) * t;
   s.z = pa.z + (pb.z - pa.z) * t;
   const DefenseSliders sl = DEFENSE_GetSliders(record->skater ? record->skater->team : -1);
-  const bool aDeeper = distToNet(a) <= distToNet(b);
+  const bool aDeeper = AlongOfPoint(a->team, pa.z) >= AlongOfPoint(b->team, pb.z);
   if (Distance(CFVector3{s.x, 0.0f, s.z}, netAt) > sl.netZone * kFoot) s.z = aDeeper ? pa.z : pb.z;
-  s.speed = speedOf(ObjectOf(aDeeper ? a : b));
+  s.speed = speedOf(ObjectOf(distToNet(a) <= distToNet(b) ? a : b));
   if (!headingSet) s.heading = HeadingFrom(CFVector3{s.x, 0.0f, s.z}, netAt);
   s.reference = AI_GetPuck();
   return s;
@@ -520,9 +521,9 @@ CFVector3 DEFENSE_CoveringPoint(const Skater* d, const CoverageSituation& situat
   // 5. End limits on the side of the defender's z.
   if (Distance(at, point) <= 2400.0f) {
     const float side = at.z >= 0.0f ? 1.0f : -1.0f;
-    float limit = kGoalLine;
+    float limit = std::numeric_limits<float>::infinity();
     if (std::fabs(at.z) > kGoalLine && std::fabs(at.x) >= 240.0f) {
-      if ((point.x >= 0.0f) != (at.x >= 0.0f)) limit = kGoalLine - 2400.0f;
+      limit = (point.x >= 0.0f) != (at.x >= 0.0f) ? kGoalLine - 2400.0f : kGoalLine;
     } else if (std::fabs(at.z) <= kGoalLine) {
       limit = kGoalLine - (halfWidth - std::fabs(point.x)) / halfWidth * 144.0f;
       if (std::fabs(point.x) < 240.0f) limit = std::min(limit, kGoalLine - 240.0f);
@@ -564,7 +565,8 @@ CFVector3 DEFENSE_CoveringPoint(const Skater* d, const CoverageSituation& situat
       Turn(HeadingFrom(point0, at), s.heading) < Degrees(90.0f))
     point = at;
   // 10. The easiest level keeps computer defenders off the crease.
-  if (SLIDERS_Level() == 0 && isComputer(dObject) && std::fabs(point.z) < kGoalLine && !s.puckPlayer) {
+  if (SLIDERS_Level() == 0 && !MATCH_GetCoach(d->team).UserControlled() && std::fabs(point.z) < kGoalLine &&
+      !s.puckPlayer) {
     const float radius = LineSlot(d) >= 3 ? 1680.0f : 1200.0f;
     if (Distance(point, net) < radius) point = VEC3_OffsetByAngle(net, HeadingFrom(net, point), radius);
   }

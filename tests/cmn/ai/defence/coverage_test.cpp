@@ -307,6 +307,23 @@ TEST_F(Coverage, ADefendingTeamsCoverageFormsAgainstAnAttack) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(S(handle)->role->targets[i], S(handle)->role->previousTargets[i]);
 }
 
+// With the puck in the attackers' own half an aggressive team's forward
+// takes the carrier into his targets (forecheck); a passive one does not.
+TEST_F(Coverage, AnAggressiveForwardForechecksTheCarrier) {
+  PutLines(5, 5);
+  const int carrier = 23;
+  Place(carrier, 0, -2000);
+  PuckAt(0, -2000);
+  SKATER_SetCarrier(S(carrier));
+  SortLists();
+  for (uint8_t level : {uint8_t{0}, uint8_t{2}, uint8_t{3}, uint8_t{4}}) {
+    MATCH_GetCoach(kDefenders).activeTactics.offenceLevel = level;
+    DEFENSE_Update();
+    ASSERT_EQ(DefendingRoleHandle(1), 2) << "the deep forward at x = 500, line slot 3";
+    EXPECT_EQ(SKATER_IsTarget(S(2)->role, S(carrier)), level >= 3) << "offence level " << int(level);
+  }
+}
+
 TEST_F(Coverage, NothingHappensWithoutAnAttackingTeamOrWhilePlayIsStopped) {
   PutLines(5, 5);
   SKATER_ClearAttackingTeam();
