@@ -7,6 +7,7 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/tactician/tactician.h"
 #include "defence_fixture.h"
 
 namespace {
@@ -240,6 +241,44 @@ TEST_F(Behaviours, TheCarrierAndTheChaserNeverLeave) {
   MATCH_GetOnIce(kAttackers).puckChaser = chaser;
   EXPECT_FALSE(DEFENSE_MayChangeAttacker(S(carrier)));
   EXPECT_FALSE(DEFENSE_MayChangeAttacker(S(chaser)));
+}
+
+}  // namespace
+
+namespace {
+
+// The match's own decision step: the coverage forms and every computer
+// defender's role chain reaches the defensive node, whose request sends him
+// to a point between his attacker and his net.
+TEST_F(Behaviours, TheDecisionStepSendsEveryDefenderBetweenHisAttackerAndTheNet) {
+  ASSERT_TRUE(ROLE_Init(ROLE_NODE_ROWS, ROLE_ELEMENTS, ROLE_LIST_COUNT, ROLE_WorldFlags, ROLE_IsExcluded));
+  ROLE_RegisterAll();
+  PutLines(5, 5);
+  const int carrier = 21;
+  PuckAt(0, 3500);
+  SKATER_SetCarrier(S(carrier));
+  for (int handle = 0; handle < 5; ++handle) {
+    S(handle)->presence = 2;
+    S(handle)->role->role = 1;
+    S(handle)->role->roleList = ROLE_ListIndex(ROLE_NewList(S(handle)->role, ROLE_NODE_ROOT));
+    TACTICIAN_Get(handle)->SetTarget(0, 0, 0);
+  }
+  SKATER_UpdateDecisions();
+  EXPECT_EQ(g_DefenseCoverage.manpowerCode, 85);
+  const CFVector3 net{0, 0, 4176};
+  for (int handle = 0; handle < 5; ++handle) {
+    int32_t ids[16];
+    const int n = ROLE_ChainIds(ROLE_GetList(S(handle)->role->roleList), ids, 16);
+    ASSERT_GE(n, 3) << handle;
+    EXPECT_EQ(ids[2], ROLE_NODE_DEFENCE) << handle;
+    const Skater* target = S(handle)->role->targetRecords[0];
+    ASSERT_NE(target, nullptr) << handle;
+    const CFVector3 goal = TACTICIAN_Get(handle)->fields.target;
+    const CFVector3 at = Object(target->handle).Position();
+    const float toNet = std::hypot(at.x - net.x, at.z - net.z);
+    EXPECT_LT(std::hypot(goal.x - net.x, goal.z - net.z), toNet + 1.0f) << "defender " << handle << " goes goal side";
+    EXPECT_GT(goal.z, 0.0f) << handle;
+  }
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ class DefenceWorld : public MotionWorld {
     Place(AI_PUCK, 0, 0);
   }
   void TearDown() override {
+    if (ROLE_IsInitialised()) ROLE_FreeAll();
     SKATER_ReleasePuck();
     SKATER_ClearAttackingTeam();
     CPuckReceive::Reset();
