@@ -324,6 +324,51 @@ TEST_F(Coverage, AnAggressiveForwardForechecksTheCarrier) {
   }
 }
 
+// Two forwards (line slots 3 and 4) whose first attackers stand crossed: the
+// swap is taken when r_i x r_j exceeds 1.2; a defenceman (slot 1) low in his
+// zone gains 2 for taking the attacker nearer the net.
+TEST_F(Coverage, SwapGainRows) {
+  const int di = Put(kDefenders, 3, -600, 3000);
+  const int dj = Put(kDefenders, 4, 600, 3000);
+  const int ai = Put(kAttackers, 1, 0, 0);
+  const int aj = Put(kAttackers, 2, 0, 0);
+  g_DefenseCoverage.defending[1] = S(di);
+  g_DefenseCoverage.defending[3] = S(dj);
+  g_DefenseCoverage.attacking[1] = S(ai);
+  g_DefenseCoverage.attacking[2] = S(aj);
+  struct Case {
+    const char* what;
+    float aix, aiz, ajx, ajz;
+    bool swaps;
+  };
+  // r = (d(D, own) + 336) / (d(D, other) + 336), each side.
+  const Case cases[] = {
+      {"crossed", 700, 3000, -700, 3000, true},
+      {"each on his own side", -700, 3000, 700, 3000, false},
+      {"crossed but close: ratio below 1.2", 30, 3000, -30, 3000, false},
+  };
+  for (const Case& c : cases) {
+    Place(ai, c.aix, c.aiz);
+    Place(aj, c.ajx, c.ajz);
+    const double ri = (std::hypot(c.aix + 600.0, c.aiz - 3000.0) + 336) / (std::hypot(c.ajx + 600.0, c.ajz - 3000.0) + 336);
+    const double rj = (std::hypot(c.ajx - 600.0, c.ajz - 3000.0) + 336) / (std::hypot(c.aix - 600.0, c.aiz - 3000.0) + 336);
+    ASSERT_EQ(ri * rj > 1.2, c.swaps) << c.what << ": the model";
+    EXPECT_EQ(DEFENSE_SwapGain(1, 3, 1, 2), c.swaps) << c.what;
+  }
+  EXPECT_FALSE(DEFENSE_SwapGain(1, 3, 1, 3)) << "an empty attacking role";
+  EXPECT_FALSE(DEFENSE_SwapGain(1, -1, 1, 2)) << "no role";
+
+  // A defenceman (slot 1) near his net would get the attacker nearer it.
+  MATCH_GetOnIce(kDefenders).Clear();
+  g_DefenseCoverage.defending[1] = S(Put(kDefenders, 1, -600, 3600));
+  Put(kDefenders, 4, 600, 3000);
+  Place(ai, -650, 2900);
+  Place(aj, 0, 3500);
+  EXPECT_TRUE(DEFENSE_SwapGain(1, 3, 1, 2)) << "w = 2 beats the distances";
+  SKATER_SetCarrier(S(aj));
+  EXPECT_FALSE(DEFENSE_SwapGain(1, 3, 1, 2)) << "no bonus with a carrier";
+}
+
 TEST_F(Coverage, NothingHappensWithoutAnAttackingTeamOrWhilePlayIsStopped) {
   PutLines(5, 5);
   SKATER_ClearAttackingTeam();
