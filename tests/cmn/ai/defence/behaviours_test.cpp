@@ -230,6 +230,52 @@ TEST_F(Behaviours, TheFirstDefenderStaysOnTheIceUnlessAtTheDoor) {
   EXPECT_FALSE(DEFENSE_MayChangeDefender(S(first))) << "the puck is within 480";
 }
 
+// The attacker's permission by the puck's zone and the zone census; the
+// player stands far from his bench door.
+TEST_F(Behaviours, AnAttackerMayLeaveByThePucksZoneAndTheCensus) {
+  const int x = Put(kAttackers, 1, 0, 0);
+  const int role2 = Put(kAttackers, 2, 0, 0);
+  float doorX = 0, doorZ = 0;
+  AI_BenchDoorApproach(&Object(x), &doorX, &doorZ);
+  const float farX = doorX > 0 ? -1500.0f : 1500.0f;
+  struct Case {
+    const char* what;
+    float puckZ, xZ;
+    int xRole;
+    bool carrier;
+    int defendersHalf4, defendersZone1, defendersHalf5, attackersZone3, attackersHalf4;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"puck in his own zone, a low forward nearer the door than role 2", -3000, -2000, 1, false, 0, 0, 5, 0, 0, true},
+      {"puck in his own zone, a defender in the attackers' half", -3000, -2000, 1, false, 1, 0, 4, 0, 0, false},
+      {"puck in his own zone, a high player", -3000, -2000, 4, false, 0, 0, 5, 0, 0, false},
+      {"puck in the attacking zone, he is there too", 3000, 2000, 1, false, 0, 3, 5, 2, 4, false},
+      {"puck in the attacking zone, few defenders back", 3000, 0, 1, false, 0, 1, 5, 0, 4, true},
+      {"attackers up, he is in half 4", 3000, 0, 1, true, 0, 3, 5, 2, 4, false},
+      {"attackers up, he is back, a carrier", 3000, -100, 1, true, 0, 3, 5, 2, 4, true},
+      {"attackers up, he is back, no carrier", 3000, -100, 1, false, 0, 3, 5, 2, 4, false},
+  };
+  for (const Case& c : cases) {
+    DEFENSE_Reset();
+    g_DefenseCoverage.attacking[c.xRole] = S(x);
+    g_DefenseCoverage.attacking[c.xRole == 1 ? 2 : 1] = S(role2);
+    ZoneCensus& defenders = g_DefenseCoverage.census[kDefenders];
+    ZoneCensus& attackers = g_DefenseCoverage.census[kAttackers];
+    defenders.half4 = c.defendersHalf4;
+    defenders.zone1 = c.defendersZone1;
+    defenders.half5 = c.defendersHalf5;
+    attackers.zone3 = c.attackersZone3;
+    attackers.half4 = c.attackersHalf4;
+    Place(x, farX, c.xZ);
+    Place(role2, farX * 1.2f, c.xZ - 300.0f);
+    PuckAt(0, c.puckZ);
+    if (c.carrier) SKATER_SetCarrier(S(22));
+    else SKATER_ReleasePuck();
+    EXPECT_EQ(DEFENSE_MayChangeAttacker(S(x)), c.allowed) << c.what;
+  }
+}
+
 TEST_F(Behaviours, TheCarrierAndTheChaserNeverLeave) {
   const int carrier = Put(kAttackers, 1, 0, 0);
   const int chaser = Put(kAttackers, 2, 100, 0);
