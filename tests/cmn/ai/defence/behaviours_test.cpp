@@ -214,6 +214,31 @@ TEST_F(Behaviours, ADefenderBetweenHisTwoTargetsAndThePuckDoesNotChase) {
   }
 }
 
+// The defending team's chaser must pass the chase test; the attacking
+// team's is chosen without it.
+TEST_F(Behaviours, ChoosingThePuckChaserAsksTheChaseTest) {
+  const int defender = Put(kDefenders, 3, 0, 3000);
+  const int left = Put(kAttackers, 1, -800, 2000);
+  const int right = Put(kAttackers, 2, 800, 2000);
+  g_DefenseCoverage.attacking[1] = S(left);
+  g_DefenseCoverage.attacking[2] = S(right);
+  SKATER_SetTargetSlots(S(defender)->role, 1, 2, -1);
+  struct Case {
+    float puckZ;
+    int chaser;
+  };
+  for (const Case& c : {Case{1500, -1}, Case{3600, defender}}) {
+    PuckAt(0, c.puckZ);
+    SortLists();
+    MATCH_GetCoach(kDefenders).ChoosePuckChaser();
+    EXPECT_EQ(MATCH_GetOnIce(kDefenders).puckChaser, c.chaser) << c.puckZ;
+  }
+  PuckAt(0, 1500);
+  SKATER_SetAttackingTeam(kDefenders);
+  MATCH_GetCoach(kDefenders).ChoosePuckChaser();
+  EXPECT_EQ(MATCH_GetOnIce(kDefenders).puckChaser, defender) << "attacking, the chase test is not asked";
+}
+
 TEST_F(Behaviours, TheFirstDefenderStaysOnTheIceUnlessAtTheDoor) {
   const int first = Put(kDefenders, 1, 0, 3800);
   const int second = Put(kDefenders, 2, 600, 3000);
