@@ -30,6 +30,14 @@ class Behaviours : public DefenceWorld {
     s.reference = &Object(handle);
     return s;
   }
+  // A defender in line slot 3 at (0, 3000) covering attackers at (-800, 2000) and (800, 2000).
+  static int DefenderWithTwoTargets() {
+    const int defender = Put(kDefenders, 3, 0, 3000);
+    g_DefenseCoverage.attacking[1] = S(Put(kAttackers, 1, -800, 2000));
+    g_DefenseCoverage.attacking[2] = S(Put(kAttackers, 2, 800, 2000));
+    SKATER_SetTargetSlots(S(defender)->role, 1, 2, -1);
+    return defender;
+  }
   // A seed whose first AI_Random(n) gives the value.
   static uint32_t SeedFor(int n, int value) {
     for (uint32_t seed = 1;; ++seed) {
@@ -197,12 +205,7 @@ TEST_F(Behaviours, FacingRows) {
 }
 
 TEST_F(Behaviours, ADefenderBetweenHisTwoTargetsAndThePuckDoesNotChase) {
-  const int defender = Put(kDefenders, 3, 0, 3000);
-  const int left = Put(kAttackers, 1, -800, 2000);
-  const int right = Put(kAttackers, 2, 800, 2000);
-  g_DefenseCoverage.attacking[1] = S(left);
-  g_DefenseCoverage.attacking[2] = S(right);
-  SKATER_SetTargetSlots(S(defender)->role, 1, 2, -1);
+  const int defender = DefenderWithTwoTargets();
   SortLists();
   struct Case {
     float puckX, puckZ;
@@ -217,12 +220,7 @@ TEST_F(Behaviours, ADefenderBetweenHisTwoTargetsAndThePuckDoesNotChase) {
 // The defending team's chaser must pass the chase test; the attacking
 // team's is chosen without it.
 TEST_F(Behaviours, ChoosingThePuckChaserAsksTheChaseTest) {
-  const int defender = Put(kDefenders, 3, 0, 3000);
-  const int left = Put(kAttackers, 1, -800, 2000);
-  const int right = Put(kAttackers, 2, 800, 2000);
-  g_DefenseCoverage.attacking[1] = S(left);
-  g_DefenseCoverage.attacking[2] = S(right);
-  SKATER_SetTargetSlots(S(defender)->role, 1, 2, -1);
+  const int defender = DefenderWithTwoTargets();
   struct Case {
     float puckZ;
     int chaser;
