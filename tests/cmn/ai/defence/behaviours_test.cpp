@@ -47,6 +47,28 @@ class Behaviours : public DefenceWorld {
   }
 };
 
+// A slow carrier among the defender's targets within the engage range
+// (rating 10 of 75) scores above 1: the defender pursues him at full speed.
+TEST_F(Behaviours, ADefenderEngagesASlowCarrierWithinRange) {
+  const int defender = Put(kDefenders, 3, 0, 3000);
+  const int carrier = Put(kAttackers, 1, 0, 2800);
+  g_DefenseCoverage.attacking[1] = S(carrier);
+  SKATER_SetTargetSlot(S(defender)->role, 1);
+  SKATER_SetCarrier(S(carrier));
+  SortLists();
+  struct Case {
+    uint8_t rating;
+    bool pursues;
+  };
+  // R = (q + 0.4) x 480 x (rating / 75)^2 with q = 0.2: 288 at 75, 147 at 50 (the carrier is 200 away).
+  for (const Case& c : {Case{75, true}, Case{50, false}}) {
+    S(defender)->ratings[10] = c.rating;
+    TACTICIAN_Get(defender)->fields.speedMode = 0;
+    DEFENSE_Engage(S(defender)->role);
+    EXPECT_EQ(TACTICIAN_Get(defender)->fields.speedMode == 3, c.pursues) << int(c.rating);
+  }
+}
+
 TEST_F(Behaviours, SlidersByLevelAndTheUserColumn) {
   struct Case {
     uint32_t level;

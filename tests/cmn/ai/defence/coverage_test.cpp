@@ -276,6 +276,52 @@ TEST_F(Coverage, BoxDefendersStayInTheirRectangles) {
   }
 }
 
+// Role 2 ends up the deepest of roles 1 to 3; after two exchanges role 1 is
+// put back on the puck's side.
+TEST_F(Coverage, TheBoxOrderPutsTheDeepestInRoleTwo) {
+  const int a = Put(kDefenders, 1, 500, 3800), b = Put(kDefenders, 2, 0, 3000), c = Put(kDefenders, 3, -500, 3900);
+  PuckAt(300, 3000);
+  struct Case {
+    bool box;
+    int roles[3];
+  };
+  for (const Case& k : {Case{true, {a, c, b}}, Case{false, {a, b, c}}}) {
+    g_DefenseCoverage.defending[1] = S(a);
+    g_DefenseCoverage.defending[2] = S(b);
+    g_DefenseCoverage.defending[3] = S(c);
+    g_DefenseCoverage.box[BOX_LOW_PUCK_SIDE] = k.box ? S(a) : nullptr;
+    DEFENSE_OrderBox();
+    for (int role = 1; role <= 3; ++role) EXPECT_EQ(DefendingRoleHandle(role), k.roles[role - 1]) << k.box << " role " << role;
+  }
+}
+
+// Penalty-kill mode 2 (strategy bits 18-20) with the puck high enough:
+// each box role covers its zone's attackers.
+TEST_F(Coverage, ZoneSchemeBCoversByRole) {
+  g_GameSetup.data.teams[kDefenders].flags = 2u << 18;
+  PutLines(5, 4);
+  PuckAt(600, 2500);
+  SortLists();
+  DEFENSE_Update();
+  ASSERT_TRUE(DEFENSE_BoxFormed());
+  ASSERT_EQ(g_DefenseCoverage.grid->penaltyKillMode, 2);
+  auto targets = [](int role) {
+    std::set<int> handles;
+    for (const Skater* t : DEFENSE_DefendingRole(role)->role->targetRecords)
+      if (t) handles.insert(t->handle);
+    return handles;
+  };
+  // Attackers 20 (-700, 3700), 21 (0, 3500), 22 (700, 3700), 23 (-1200, 2000), 24 (1200, 2000).
+  EXPECT_EQ(targets(2), (std::set<int>{20, 21, 22})) << "deep, the whole width";
+  EXPECT_EQ(targets(1), (std::set<int>{24})) << "high on the puck's side";
+  EXPECT_EQ(targets(4), (std::set<int>{23, 24})) << "the high slot";
+  EXPECT_EQ(targets(3), (std::set<int>{23})) << "high on the far side";
+  PuckAt(600, 3000);
+  DEFENSE_Update();
+  EXPECT_EQ(g_DefenseCoverage.grid->penaltyKillMode, 1) << "mode 2 becomes 1 with the puck beyond 1316 + 1680";
+  g_GameSetup.data.teams[kDefenders].flags = 0;
+}
+
 // A five-on-five attack in the defending zone: every defender gets targets,
 // every attacker is covered, and the two deep defenders cover the two deep
 // wingers on their sides.
