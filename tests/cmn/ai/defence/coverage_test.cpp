@@ -415,6 +415,48 @@ TEST_F(Coverage, SwapGainRows) {
   EXPECT_FALSE(DEFENSE_SwapGain(1, 3, 1, 2)) << "no bonus with a carrier";
 }
 
+// The coverage test against a model in double precision on random
+// placements around the defended net (+z), cases near a threshold left out.
+TEST_F(Coverage, CoverageTestMatchesADoublePrecisionModel) {
+  std::mt19937 random(4176);
+  std::uniform_real_distribution<double> across(-2400.0, 2400.0), along(1000.0, 4790.0);
+  const double nx = 0.0, nz = 4176.0;
+  auto angle = [](double ax, double az, double bx, double bz) {
+    const double c = (ax * bx + az * bz) / (std::hypot(ax, az) * std::hypot(bx, bz));
+    return std::acos(std::clamp(c, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
+  };
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-3 * std::max(1.0, std::fabs(b)); };
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    MATCH_GetOnIce(kDefenders).Clear();
+    const bool back = round % 3 == 0, withCarrier = round % 2 == 0;
+    const double dx = across(random), dz = along(random), ax = across(random), az = along(random);
+    const int d = Put(kDefenders, back ? 1 : 3, static_cast<float>(dx), static_cast<float>(dz));
+    Put(kAttackers, 1, static_cast<float>(ax), static_cast<float>(az));
+    g_DefenseCoverage.defending[1] = S(d);
+    g_DefenseCoverage.attacking[1] = S(20);
+    if (withCarrier) SKATER_SetCarrier(S(21));
+    else SKATER_ReleasePuck();
+    const double r = withCarrier ? 192.0 : 384.0, guard = back ? 936.0 : 624.0;
+    const double da = (dx - ax) * (dx - ax) + (dz - az) * (dz - az);
+    const double dn = (dx - nx) * (dx - nx) + (dz - nz) * (dz - nz);
+    const double an = (ax - nx) * (ax - nx) + (az - nz) * (az - nz);
+    const double behindAngle = angle(dx - ax, dz - az, nx - ax, nz - az);
+    const double goalSideAngle = angle(nx - dx, nz - dz, ax - dx, az - dz);
+    if (near(da, r * r) || near(dn, guard * guard) || near(dn, an + r * r) || near(behindAngle, 100.0) ||
+        near(goalSideAngle, 100.0) || near(az, 4176.0) || near(std::fabs(dz), 3216.0))
+      continue;
+    bool covers = da < r * r || dn <= guard * guard;
+    if (az > 4176.0) covers = covers || dn < an + r * r || (behindAngle < 100.0 && std::fabs(dz) > 3216.0);
+    covers = covers || (goalSideAngle > 100.0 && dn < an + r * r);
+    ++compared;
+    ASSERT_EQ(DEFENSE_CanCover(1, 1), covers)
+        << "round " << round << " defender (" << dx << ", " << dz << ") attacker (" << ax << ", " << az << ")";
+  }
+  EXPECT_GT(compared, 2900);
+  SKATER_ReleasePuck();
+}
+
 TEST_F(Coverage, NothingHappensWithoutAnAttackingTeamOrWhilePlayIsStopped) {
   PutLines(5, 5);
   SKATER_ClearAttackingTeam();
