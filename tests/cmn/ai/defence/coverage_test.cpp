@@ -457,6 +457,54 @@ TEST_F(Coverage, CoverageTestMatchesADoublePrecisionModel) {
   SKATER_ReleasePuck();
 }
 
+// Random line-ups, placements, carriers and tactic levels: every slot player
+// holds exactly one role, and each defender's targets are distinct players of
+// the attacking team, each the holder of the role that names him.
+TEST_F(Coverage, TargetsStayWellFormedOnRandomSituations) {
+  std::mt19937 random(85);
+  std::uniform_real_distribution<float> across(-2000.0f, 2000.0f), along(-4700.0f, 4700.0f);
+  for (int round = 0; round < 400; ++round) {
+    DEFENSE_Reset();
+    for (int team = 0; team < 2; ++team) MATCH_GetOnIce(team).Clear();
+    const int attackers = 3 + static_cast<int>(random() % 4), defenders = 3 + static_cast<int>(random() % 3);
+    for (int i = 0; i < attackers; ++i) Put(kAttackers, i + 1, across(random), along(random));
+    for (int i = 0; i < defenders; ++i) Put(kDefenders, i + 1, across(random), along(random));
+    Put(kDefenders, 0, 0, 4000);
+    MATCH_GetCoach(kAttackers).skatersOnIce = static_cast<uint8_t>(attackers);
+    MATCH_GetCoach(kDefenders).skatersOnIce = static_cast<uint8_t>(defenders);
+    MATCH_GetCoach(kDefenders).activeTactics.offenceLevel = static_cast<uint8_t>(random() % 5);
+    MATCH_GetCoach(kDefenders).activeTactics.defenceLevel = static_cast<uint8_t>(random() % 5);
+    g_GameSetup.data.teams[kDefenders].flags = static_cast<uint32_t>(random() % 3) << 18;
+    PuckAt(across(random), along(random));
+    if (random() % 2) SKATER_SetCarrier(S(20 + static_cast<int>(random() % attackers)));
+    else SKATER_ReleasePuck();
+    SortLists();
+    for (int step = 0; step < 3; ++step) DEFENSE_Update();
+    for (int team : {kAttackers, kDefenders}) {
+      Skater* const* roles = team == kAttackers ? g_DefenseCoverage.attacking : g_DefenseCoverage.defending;
+      for (int slot = 1; slot < ONICE_SLOTS; ++slot) {
+        const Skater* player = MATCH_GetOnIce(team).SlotPlayer(slot);
+        if (!player) continue;
+        ASSERT_EQ(std::count(roles + 1, roles + DEFENSE_ROLES, player), 1) << "round " << round << " team " << team;
+      }
+    }
+    for (int role = 1; role < DEFENSE_ROLES; ++role) {
+      const Skater* d = DEFENSE_DefendingRole(role);
+      if (!d) continue;
+      std::set<const Skater*> seen;
+      for (int i = 0; i < 3; ++i) {
+        const Skater* t = d->role->targetRecords[i];
+        if (!t) continue;
+        ASSERT_EQ(t->team, kAttackers) << "round " << round;
+        ASSERT_EQ(t, DEFENSE_AttackingRole(d->role->targets[i])) << "round " << round;
+        ASSERT_TRUE(seen.insert(t).second) << "round " << round << " role " << role << " names a player twice";
+      }
+    }
+  }
+  SKATER_ReleasePuck();
+  g_GameSetup.data.teams[kDefenders].flags = 0;
+}
+
 TEST_F(Coverage, NothingHappensWithoutAnAttackingTeamOrWhilePlayIsStopped) {
   PutLines(5, 5);
   SKATER_ClearAttackingTeam();
