@@ -94,7 +94,7 @@ CAngle expectedHeading(const CAIObject* object) {
   return MovingOf(object);
 }
 
-// Facing tests: a's facing (or movement) against the heading a->b.
+// Facing tests: a's facing (or his movement heading) against the heading from a to b.
 bool faces(const CAIObject* a, const CFVector3& at, float degrees = 45.0f) {
   return Turn(FacingOf(a), HeadingFrom(a->Position(), at)) <= Degrees(degrees);
 }
@@ -398,10 +398,7 @@ DefenseSliders DEFENSE_GetSliders(int team) {
                         kSliderTable[6][column]};
 }
 
-bool DEFENSE_Faces(const CAIObject* a, const CAIObject* b) {
-  if (!a || !b) return false;
-  return Turn(FacingOf(b), HeadingFrom(b->Position(), a->Position())) <= Degrees(45.0f);
-}
+bool DEFENSE_Faces(const CAIObject* a, const CAIObject* b) { return a && b && faces(b, a->Position()); }
 
 CoverageSituation DEFENSE_BuildSituation(const RoleRecord* record) {
   CoverageSituation s;
