@@ -1,6 +1,7 @@
 #include "cmn/ai/ai_objects.h"
 
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/defence/coverage.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/prediction/puck_predictor.h"
@@ -47,6 +48,7 @@ void AI_InitObjects() {
   Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
   TACTICIAN_CreatePool();
   AITRAJ_CreatePool(&g_ZYVTimer.simClock);
+  DEFENSE_CreateGrid();
   PUCKPRED_Create();
   attachTrajectories();
 }
@@ -85,6 +87,7 @@ void AI_ShutdownObjects() {
   EVENTS_SetGroupHandler(EVENT_GROUP_GOALIE, nullptr);
   Milestone_SetPart(MILESTONE_PUCK, {});
   PUCKPRED_Destroy();
+  DEFENSE_FreeGrid();
   AITRAJ_FreePool();
   TACTICIAN_FreePool();
   AI_FreeWorld();

@@ -114,6 +114,12 @@ const TuningRow kTable[] = {
     {"shotPostPercent", "goalie shot reading", &MatchTuning::shotPostPercent, int32_t{95}},
     {"shotNoiseDivisor1", "goalie shot reading", &MatchTuning::shotNoiseDivisor1, int32_t{1}},
     {"shotNoiseDivisor2", "goalie shot reading", &MatchTuning::shotNoiseDivisor2, int32_t{4}},
+    {"coverCloseFeet", "defensive coverage", &MatchTuning::coverCloseFeet, 8.0f},
+    {"coverCloseCarrierFeet", "defensive coverage", &MatchTuning::coverCloseCarrierFeet, 4.0f},
+    {"netGuardFeet", "defensive coverage", &MatchTuning::netGuardFeet, 13.0f},
+    {"threatOffsetFeet", "defensive coverage", &MatchTuning::threatOffsetFeet, 10.0f},
+    {"tightCoverFeet", "defensive coverage", &MatchTuning::tightCoverFeet, 10.0f},
+    {"carrierThreatWeight", "defensive coverage", &MatchTuning::carrierThreatWeight, 3.0f},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};

@@ -157,6 +157,15 @@ struct MatchTuning {
   int32_t shotPostPercent;
   int32_t shotNoiseDivisor1;
   int32_t shotNoiseDivisor2;
+  // The defensive coverage, in feet: the close-cover radius without and with
+  // a puck carrier, the net guard, the threat offset and the tight cover; the
+  // threat weight of the carrier or his team's puck chaser.
+  float coverCloseFeet;
+  float coverCloseCarrierFeet;
+  float netGuardFeet;
+  float threatOffsetFeet;
+  float tightCoverFeet;
+  float carrierThreatWeight;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/defence/defence.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
@@ -285,6 +286,9 @@ void Coach::ChoosePuckChaser() {
       winner = player->handle;
     }
   }
+  // A defender the coverage keeps on his man does not chase.
+  const Skater* chaser = SKATER_Get(winner);
+  if (chaser && SKATER_GetAttackingTeam() == opponent && !DEFENSE_MayChase(AI_GetObject(chaser->handle))) winner = -1;
   onIce.puckChaser = winner;
 }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/defence/defence.h"
 #include "cmn/ai/locomotion/backward_states.h"
 #include "cmn/ai/locomotion/loco_states.h"
 #include "cmn/ai/locomotion/skating_states.h"
@@ -29,11 +30,6 @@ int32_t idleCountdown[AI_WORLD_OBJECTS] = {};
 float glideRate[AI_WORLD_OBJECTS] = {};
 
 float DrawRate() { return static_cast<float>(AI_Random(10)) * 0.05f + 0.6f; }
-
-// Within 45 degrees of facing the net.
-bool FacesNet(const CAIObject& net, const CAIObject& owner, CAngle facing) {
-  return CAngle::Magnitude(AI_AngleTo(owner, net) - facing).Value() <= g_Angle45.Value();
-}
 
 }  // namespace
 
@@ -130,7 +126,7 @@ int CChoreoGlideState::GetAnimation(CLocomotion& loco) {
       (AI_ZoneCheck(owner, kBoardSideMargin, kBoardEndMargin) || AI_NearCornerVertex(at, kCornerReach)))
     return carrier ? kCarrierBoardsAnimation : kBoardsAnimation;
   const CAIObject* net = AI_GetDefendedNet(owner);
-  if (net && AI_DistSq(*owner, *net) <= kNetReachSq && trajectory && FacesNet(*net, *owner, trajectory->Facing()))
+  if (net && AI_DistSq(*owner, *net) <= kNetReachSq && DEFENSE_Faces(net, owner))
     return carrier ? kCarrierBoardsAnimation : kBoardsAnimation;
   const bool nearPlay = (ACTION_GetState(loco.handle)->flags & ACTION_NEAR_PLAY) != 0;
   if (idleCountdown[loco.handle] < 0 && (carrier || nearPlay)) {

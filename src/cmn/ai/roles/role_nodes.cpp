@@ -1,6 +1,6 @@
 // The node table, the world flags, the exclusion test, the nodes whose
-// handlers live with the framework and the two tasks. Nodes of the strategies,
-// restarts and defensive coverage are registered with their flags and do
+// handlers live with the framework and the two tasks. Nodes of the strategies
+// and restarts are registered with their flags and do
 // nothing until those services land.
 #include <cmath>
 #include <iterator>
@@ -9,6 +9,7 @@
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/defence/defence.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/locomotion/locomotion.h"
@@ -297,7 +298,7 @@ struct StaticTable {
     rows[6] = row(6, 0, fightWatcherNode);
     rows[15] = row(15, 0, shootoutShooterNode, 0, faceoffEnter);
     rows[16] = row(16, ROLE_WORLD_POSSESSION, chasePuckNode);
-    rows[17] = row(17, ROLE_EXCLUDE_NOT_DEFENDING | ROLE_WORLD_STOPPED, nothing, 1);
+    rows[17] = row(17, ROLE_EXCLUDE_NOT_DEFENDING | ROLE_WORLD_STOPPED, DEFENSE_RoleNode, 1);
     rows[18] = row(18, ROLE_EXCLUDE_NOT_ATTACKING | ROLE_WORLD_STOPPED, attackNode, 1);
     rows[104] = row(104, 0xa, strategyNode);
     rows[105] = row(105, 0, goalieNode);

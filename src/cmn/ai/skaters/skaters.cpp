@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/defence/coverage.h"
+#include "cmn/ai/defence/defence.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -271,8 +273,8 @@ bool SKATER_IsPuckFree() {
 namespace {
 Skater* attackingRole(int role) {
   if (role < 0 || role >= kRoles || (attackingTeam != 0 && attackingTeam != 1)) return nullptr;
-  int handle = MATCH_GetOnIce(attackingTeam).coverage[role];
-  return SKATER_TeamOf(handle) == attackingTeam ? &skaters[handle] : nullptr;
+  Skater* player = DEFENSE_AttackingRole(role);
+  return player && player->team == attackingTeam ? player : nullptr;
 }
 
 bool among(Skater* const (&records)[kTargets], const Skater* player) {
@@ -333,9 +335,7 @@ bool SKATER_MayLeaveIce(const Skater* record) {
     return !(record->object->userAction || record->object->state == 9);
   }
   if (record->role->role == ROLE_EXTRA_ATTACKER || playStopped || record->injured) return true;
-  // The team AI's offence and defence leave-ice checks are not built yet:
-  // every skater may leave.
-  return true;
+  return record->team == attackingTeam ? DEFENSE_MayChangeAttacker(record) : DEFENSE_MayChangeDefender(record);
 }
 
 void SKATER_UpdateHeroMode() {
@@ -428,6 +428,7 @@ void SKATER_UpdatePredictions() {
 void SKATER_UpdateDecisions() {
   SKATER_UpdatePredictions();
   for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).FrameSetup();
+  if (g_AD.period != GAME_SHOOTOUT_PERIOD && !g_AD.clockStopped) DEFENSE_Update();
   for (int team = 0; team < 2; ++team) {
     for (int i = 0; i < SKATER_TEAM_PLAYERS; ++i) {
       const int handle = team * SKATER_TEAM_PLAYERS + i;

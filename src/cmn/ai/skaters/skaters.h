@@ -77,6 +77,11 @@ struct RoleRecord {
   uint8_t flags = 0;
   // Non-zero while the player is engaged with the opponent he covers.
   uint8_t engagement = 0;
+  // The opponent a defender steps up to check (handle, -1 none), the check
+  // range squared, and the frames of his pursuit.
+  int32_t checkTarget = -1;
+  float checkRangeSq = 0.0f;
+  int32_t pursuitCounter = 0;
   // Two status bytes after the state fields; either set leaves an off-play idle no room.
   uint8_t status[2] = {0, 0};
   // Non-zero while the player is being changed: a computer-controlled player

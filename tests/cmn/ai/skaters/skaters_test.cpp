@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/defence/coverage.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -396,12 +397,13 @@ TEST_F(Skaters, ThePuckIsFreeWithoutCarrierHoldOrShotInFlight) {
   }
 }
 
-// Target slots resolve the attacking team's coverage roles to its players;
-// the records of the call before become the previous targets.
+// Target slots resolve the defensive coverage's attacking roles to the
+// attacking team's players; the records of the call before become the
+// previous targets.
 TEST_F(Skaters, TargetSlotsResolveTheAttackingRolesAndKeepThePreviousCall) {
-  Coach& attackers = MATCH_GetCoach(1);
   const int32_t coverage[7] = {38, 21, 22, 23, -1, 25, -1};
-  std::copy(std::begin(coverage), std::end(coverage), std::begin(attackers.OnIce().coverage));
+  DEFENSE_Reset();
+  for (int i = 0; i < 7; ++i) g_DefenseCoverage.attacking[i] = SKATER_Get(coverage[i]);
   SKATER_SetAttackingTeam(1);
   RoleRecord* role = SKATER_GetRole(3);
 
@@ -436,7 +438,7 @@ TEST_F(Skaters, TargetSlotsResolveTheAttackingRolesAndKeepThePreviousCall) {
   EXPECT_EQ(role->targetRecords[2], SKATER_Get(25));
   EXPECT_TRUE(SKATER_WasTarget(role, SKATER_Get(38)));
 
-  attackers.OnIce().coverage[2] = 5;  // not a player of the attacking team
+  g_DefenseCoverage.attacking[2] = SKATER_Get(5);  // not a player of the attacking team
   SKATER_SetTargetSlot(role, 2);
   EXPECT_EQ(role->targetRecords[0], nullptr);
   SKATER_ClearAttackingTeam();
@@ -445,6 +447,7 @@ TEST_F(Skaters, TargetSlotsResolveTheAttackingRolesAndKeepThePreviousCall) {
   EXPECT_EQ(role->targets[0], 1);
   SKATER_SetTargetSlots(nullptr, 1, 2, 3);
   EXPECT_FALSE(SKATER_IsTarget(nullptr, SKATER_Get(21)));
+  DEFENSE_Reset();
 }
 
 TEST_F(Skaters, TheTwoFrameCountersOfAPlayer) {
