@@ -275,7 +275,9 @@ TEST_F(Decisions, AComputerCarrierDekesByTheDekePercentage) {
     const bool expected = AI_Random(100) <= AI_Tuning.dekePercent;
     g_AIRandomState = saved;
     EXPECT_EQ(PCAI_ShootOrDeke(&Object(2)), expected) << seed;
-    if (expected) EXPECT_EQ(DEKE_Record().specialMove, 33) << seed;
+    if (expected) {
+      EXPECT_EQ(DEKE_Record().specialMove, 33) << seed;
+    }
     dekes += expected;
   }
   EXPECT_GT(dekes, 5);
