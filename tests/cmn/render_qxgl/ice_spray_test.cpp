@@ -399,7 +399,10 @@ class IceSprayPart : public PlayerTest {
     list.Create(&skeleton, 2);
     random.Seed(3);
     RUNTIME_setrandgenerator(&random);
+    ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);
     SPRAY_Create(kSprayLive);
+    ASSERT_NE(SPRAY_Get(), nullptr);
   }
   void TearDown() override {
     SPRAY_Destroy();
