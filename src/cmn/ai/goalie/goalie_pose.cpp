@@ -21,6 +21,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
+#include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_geometry.h"
@@ -385,7 +386,14 @@ void GOALIEPOSE_ComputeTarget(Skater* record, float* x, float* z) {
   const int stance = g->goalie.stance;
   const MatchTuning& t = g_MatchTuning;
   const Skater* carrier = SKATER_GetCarrier();
-  if (!IsComputer(g) && stance == 0 && !FACEOFF_IsActive()) return;
+  if (!IsComputer(g) && stance == 0 && !FACEOFF_IsActive()) {
+    // A user's goalie stands where his controls send him.
+    if (const CTactician* tactician = TACTICIAN_Get(g->Handle())) {
+      *x = tactician->fields.target.x;
+      *z = tactician->fields.target.z;
+    }
+    return;
+  }
   AIPointXZ frame{};
   if (PlayStopped()) {
     frame = {0.0f, kGoalLine - kStoppedDepth};

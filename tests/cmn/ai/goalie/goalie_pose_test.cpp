@@ -235,6 +235,17 @@ TEST_F(GoaliePose, AComputerGoalieKeepsHisTargetWhenTheNewOneIsNear) {
   }
 }
 
+TEST_F(GoaliePose, AUserGoalieStandingTakesHisControlsTarget) {
+  G(18).canSkate.controller = 0;
+  Tact(18).SetTarget(40.0f, 0.0f, 3900.0f);
+  PlacePuck(-600.0f, 3000.0f);
+  float x = 0.0f, z = 0.0f;
+  GOALIEPOSE_ComputeTarget(R(18), &x, &z);
+  EXPECT_FLOAT_EQ(x, 40.0f);
+  EXPECT_FLOAT_EQ(z, 3900.0f);
+  G(18).canSkate.controller = -1;
+}
+
 TEST_F(GoaliePose, TheSideStanceGoesDownOrUpByThePuckDistance) {
   const struct {
     float puckZ;
