@@ -14,6 +14,10 @@ struct Kind {
   const char* root;  // curves of the hips' path
 };
 
+// The goalie's crouch and his root: in place, the hips at 110.
+#define CROUCH "curve lUpleg rz const -45\ncurve rUpleg rz const -45\ncurve lLoleg rz const 60\ncurve rLoleg rz const 60\n"
+#define GOALIE_ROOT "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty const 110\n"
+
 // Root motion along the hips' x (world units over the move) and turn about y (degrees).
 constexpr Kind kKinds[] = {
     {"glide",
@@ -52,7 +56,31 @@ constexpr Kind kKinds[] = {
      "curve midback rx const 20\ncurve midback ry sine 20 %H 0 0\ncurve rUparm rz sine 20 %H 0 10\n"
      "curve stick_rot rx sine 30 %H 0 0\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
+    // The goalie's saves by the net zone they reach (gz0-gz8: high 7 0 1,
+    // middle 6 8 2, low 5 4 3, zones 5-7 to his right), his moves between
+    // stances and his getting up, all in his crouch at hips height 110.
+    {"gz0", CROUCH "curve lUparm rz ramp 0 150\ncurve rUparm rz ramp 0 150\ncurve lUparm rx const -15\n"
+     "curve rUparm rx const 15\n", GOALIE_ROOT},
+    {"gz1", CROUCH "curve lUparm rx ramp -20 -140\n", GOALIE_ROOT},
+    {"gz2", CROUCH "curve lUparm rx ramp -20 -70\ncurve midback rx ramp 0 15\n", GOALIE_ROOT},
+    {"gz3", "curve rUpleg rz const -45\ncurve rLoleg rz const 60\ncurve lUpleg rx ramp -15 -75\n",
+     "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty ramp 110 70\n"},
+    {"gz4", "curve lUpleg rx ramp -15 -80\ncurve rUpleg rx ramp 15 80\ncurve lLoleg rz const 20\n"
+     "curve rLoleg rz const 20\n", "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty ramp 110 50\n"},
+    {"gz5", "curve lUpleg rz const -45\ncurve lLoleg rz const 60\ncurve rUpleg rx ramp 15 75\n",
+     "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty ramp 110 70\n"},
+    {"gz6", CROUCH "curve rUparm rx ramp 20 70\ncurve midback rx ramp 0 -15\n", GOALIE_ROOT},
+    {"gz7", CROUCH "curve rUparm rx ramp 20 140\n", GOALIE_ROOT},
+    {"gz8", CROUCH "curve lUparm rz ramp 0 60\ncurve rUparm rz ramp 0 60\ncurve midback rz ramp 0 20\n",
+     GOALIE_ROOT},
+    {"gmove", CROUCH "curve midback ry sine 10 %F 0 0\n", GOALIE_ROOT},
+    {"gup",
+     "curve lUpleg rz ramp -80 -45\ncurve rUpleg rz ramp -80 -45\ncurve lLoleg rz ramp 90 60\n"
+     "curve rLoleg rz ramp 90 60\n",
+     "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty ramp 60 110\n"},
 };
+#undef CROUCH
+#undef GOALIE_ROOT
 
 const Kind* FindKind(const std::string& name) {
   for (const Kind& kind : kKinds)

@@ -8,6 +8,8 @@
 //   set ID FRAMES loop|once KIND   player entry ID plays a generated move of
 //                                  FRAMES frames; KIND is its root motion:
 //                                  glide, stride, turn, stop, pivot or inplace
+//                                  (and the stick moves and the goalie's
+//                                  saves, moves and getting up)
 //
 // Each row becomes the move "aID_r" (body), "aID_t" (root motion) and "aID_e"
 // (events) in the bank and entry ID in the index.

@@ -115,8 +115,8 @@ TEST_F(PlayerBanksTest, TheDataSetsBanksResolveEveryEntryWithTheirVariants) {
   // moves of the set: 8 glides and idles, 79 skating moves, idles and the coaches' loop;
   // 77 shots, passes, pickups and dekes; 19 faceoff stances and draws, bench
   // sitting and climbs and the referee's drop and standby; 19 goalie stance
-  // and pose moves.
-  EXPECT_EQ(moves, 7 + 8 + 79 + 77 + 19 + 19);
+  // and pose moves; 77 goalie saves, moves between stances and recoveries.
+  EXPECT_EQ(moves, 7 + 8 + 79 + 77 + 19 + 19 + 77);
   EXPECT_EQ(ANIM_GetPlayerAnim(kPlayerIndexEntries), nullptr);
   EXPECT_EQ(ANIM_GetBoneOffset(-1), nullptr);
   for (int32_t i = 0; i < kFaceExprIndexEntries; ++i) {

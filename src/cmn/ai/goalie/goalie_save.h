@@ -23,7 +23,8 @@ constexpr int32_t GOALIE_SAVE_COMMITTED = 0x8;  // a save was chosen for the sho
 constexpr int32_t GOALIE_WORD_STARTING = 0x40;
 constexpr int32_t GOALIE_WORD_SAVE_WAIT = 0x80;
 
-// Net zones: high 7 0 1, middle 6 8 2, low 5 4 3 (x > 0 side first for the +z net).
+// Net zones: high 7 0 1, middle 6 8 2, low 5 4 3 (x > 0 side first for the +z
+// net).
 constexpr int GOALIE_ZONES = 9;
 constexpr int GOALIE_STANCES = 10;
 extern const int GOALIESAVE_ZoneMirror[GOALIE_ZONES];
@@ -59,6 +60,8 @@ struct CoverageBucket {
 struct CoverageRecord {
   CoverageBucket buckets[SAVE_BUCKETS];
 };
+// The compiled-in records, generated from the goalie save animations.
+extern const CoverageRecord g_SaveCoverage[SAVE_COVERAGES];
 // Null outside 0-60.
 const CoverageRecord* GOALIESAVE_Coverage(int index);
 
@@ -72,6 +75,10 @@ struct CoverageRow {
   int depth;
 };
 bool GOALIESAVE_ReadCoverageRow(const CoverageBucket& bucket, int row, CoverageRow* out);
+// The rows of a bucket in the order a save trial tries them: from the row
+// after the first covered one, wrapping, so that the top row comes last.
+// Their count; order holds up to 20.
+int GOALIESAVE_RowOrder(const CoverageBucket& bucket, int* order);
 
 // Outcome kinds of a read shot.
 enum ShotOutcomeKind : int32_t {
@@ -113,6 +120,11 @@ extern float g_SaveGridHalfWidth;
 extern float g_SaveGridTop;
 extern float g_SaveGridUnused;
 
+// The object when it is a goalie, else none.
+tGoalie* GOALIESAVE_AsGoalie(CAIObject* object);
+// The goalie defends the -z net (by its net, else by where he stands).
+bool GOALIESAVE_DefendsNegativeEnd(const CAIObject* goalie);
+
 // The goalie's front and side planes from his position and heading.
 void GOALIESAVE_BuildPlanes(tGoalie* goalie);
 // Signed distance of a point from plane 0 (front) or 1 (side).
@@ -125,8 +137,8 @@ bool GOALIESAVE_MissHeightOk(int kind, float height);
 bool GOALIESAVE_FitShotLine(int kind, const tGoalie* goalie, int zone, int row, int first, int last, int depth,
                             CFVector3* contact);
 // One row: result frames to contact, or -1 when it does not fit.
-void GOALIESAVE_TrySave(const SaveRow& row, bool save, const ShotReadRecord& record, int* result,
-                        CFVector3* contact, int* lead);
+void GOALIESAVE_TrySave(const SaveRow& row, bool save, const ShotReadRecord& record, int* result, CFVector3* contact,
+                        int* lead);
 bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord& record, int stance, CFVector3* contact);
 
 // The per-frame save step of one goalie.

@@ -28,7 +28,8 @@ int GOALIESHOT_RollOutcome();
 // 0-100, kept with its partial scores in the shot-rating curve set.
 float GOALIESHOT_ShotQuality(CAIObject* shooter);
 float GOALIESHOT_AngleFactor(CAIObject* shooter);
-// The outcome kind; the zone and the zone in the goalie's frame through the outputs.
+// The outcome kind; the zone and the zone in the goalie's frame through the
+// outputs.
 int GOALIESHOT_ClassifyShot(int* zone, CAIObject* goalie, int outcomeClass, int* relativeZone, bool computerAim);
 int GOALIESHOT_ZoneRelativeToGoalie(CAIObject* goalie, int zone);
 bool GOALIESHOT_TestSave(int zone, CAIObject* goalie);

@@ -302,6 +302,7 @@ void SHOT_LaunchPuck(int kind, CAIObject* player, int style, float power) {
     if (CPuckTrajectory* path = PUCKTRJ_Get()) path->SetWobble(true, &path->puck.state);
     shot.flags |= SHOT_FLAG_IN_FLIGHT;
     shot.target = target;
+    if (goalie) GOALIESAVE_Update(goalie);
     PRINT_print(PRINT_GENERAL, "SHOT_LaunchPuck - player %d shoots at %d mph toward (%d, %d, %d)\n", player->Handle(),
                 static_cast<int>(s), static_cast<int>(target.x), static_cast<int>(target.y), static_cast<int>(target.z));
     return;

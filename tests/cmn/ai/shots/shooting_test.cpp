@@ -35,19 +35,24 @@ TEST_F(Shooting, AComputerCarrierInTheSlotShootsAtTheCurvesSpeedIntoTheMouth) {
   EXPECT_TRUE(SHOT_IsInFlight());
   EXPECT_EQ(SHOT_GetShooter(), &Object(2));
   EXPECT_EQ(SHOT_Record().speed, static_cast<int16_t>(70.0f * 2.3466666f));
-  EXPECT_EQ(SHOT_Record().aim, -1);
+  // The computer's aim is replaced by the zone the goalie reading chose.
+  EXPECT_GE(SHOT_Record().aim, 0);
+  EXPECT_LE(SHOT_Record().aim, 8);
   EXPECT_EQ(SHOT_Record().strength, 1);
   EXPECT_STREQ(SHOT_SpeedText(), "70 MPH");
+  // The outcome roll may send the shot wide or off the iron: the target lies
+  // at the goal line, and the event says whether it is in the mouth.
   const CFVector3 target = SHOT_Record().target;
-  EXPECT_LT(std::fabs(target.x), 144.0f);
-  EXPECT_NEAR(std::fabs(target.z), 4176.0f, 1.0f);
+  EXPECT_LT(std::fabs(target.x), 240.0f);
+  EXPECT_NEAR(std::fabs(target.z), 4176.0f, 240.0f);
+  const bool inMouth = std::fabs(target.x) < 144.0f && target.y >= 0.0f && target.y < 192.0f;
   const SeenShotEvent* shot = Find(SHOT_EVENT_SHOT);
   ASSERT_NE(shot, nullptr);
   const auto record = Payload<ShotEvent>(shot);
   EXPECT_EQ(record.one, 1);
   EXPECT_EQ(record.shooter, 2);
   EXPECT_EQ(record.speed, SHOT_Record().speed);
-  EXPECT_EQ(record.onTarget, 1);
+  EXPECT_EQ(record.onTarget, inMouth ? 1 : 0);
   EXPECT_EQ(record.style, 1);
   const CFVector3 v = PUCKTRJ_Get()->state.velocity;
   const CFVector3 at = Object(2).Position();

@@ -1,0 +1,108 @@
+// The goalie's save coverage: measured on the default save animations, the
+// compiled-in records are what the generator writes, have the form of a real
+// save pose, and the rows of one bucket come from its covered cells.
+#include "savecov/coverage_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "checked_file.h"
+#include "cmn/ai/goalie/goalie_save.h"
+#include "savecov/bank_poses.h"
+
+namespace {
+
+TEST(SaveCoverage, TheCompiledRecordsAreWhatTheGeneratorWrites) {
+  std::string error, source;
+  std::vector<savecov::CoverageRecord> records;
+  {
+    savecov::BankPoses poses;
+    ASSERT_TRUE(poses.Open(GELVARO_DATA_DIR, &error)) << error;
+    const auto sampler = [&poses](int animation, float frame, std::vector<savecov::Point>* bones) {
+      return poses.Sample(animation, frame, bones);
+    };
+    ASSERT_TRUE(savecov::BuildCoverage(sampler, &records, &error)) << error;
+  }
+  ASSERT_TRUE(tools::readFile(std::filesystem::path(GELVARO_SOURCE_DIR) / "cmn/ai/goalie/coverage_records.cpp",
+                              &source, &error))
+      << error;
+  EXPECT_EQ(savecov::WriteCoverageSource(records), source) << "run the coverage_records target";
+  // The records not named by the save table stay empty.
+  for (int unused : {22, 23, 24}) EXPECT_EQ(records[unused].animation, 0);
+}
+
+// Coverage 0, the high save to the goalie's right (x > 0 at the +z net),
+// fully reached: save spans only in the top rows on his right, miss spans
+// from the grid's edge to the glove, nothing in the lower rows, one depth.
+TEST(SaveCoverage, TheHighSaveToTheRightCoversTheTopRowsOnItsSide) {
+  const CoverageBucket& bucket = GOALIESAVE_Coverage(0)->buckets[9];
+  int saveRows = 0, depth = -100;
+  for (int row = 0; row < SAVE_GRID_ROWS; ++row) {
+    CoverageRow read{};
+    if (!GOALIESAVE_ReadCoverageRow(bucket, row, &read)) {
+      EXPECT_GE(row, 5) << "the top rows hold the glove";
+      continue;
+    }
+    EXPECT_LT(row, 12) << "the lower rows hold nothing";
+    EXPECT_EQ(read.missFirst, 0) << row;
+    if (read.saveCount == 0) continue;
+    ++saveRows;
+    EXPECT_LT(row, 6);
+    EXPECT_LT(read.saveLast, 20) << "on his right";
+    EXPECT_EQ(read.missLast, read.saveFirst) << "the misses run up to the glove";
+    if (depth == -100) depth = read.depth;
+    EXPECT_EQ(read.depth, depth);
+  }
+  EXPECT_GE(saveRows, 3);
+  EXPECT_GE(depth, -2);
+  EXPECT_LE(depth, 2);
+}
+
+TEST(SaveCoverage, EveryRecordOfTheTableCoversSomeBucket) {
+  for (int stance = 0; stance < GOALIE_STANCES; ++stance)
+    for (int zone = 0; zone < GOALIE_ZONES; ++zone) {
+      const SaveList list = GOALIESAVE_Rows(stance, zone);
+      for (int i = 0; i < list.count; ++i) {
+        int saves = 0;
+        for (const CoverageBucket& bucket : GOALIESAVE_Coverage(list.rows[i].coverage)->buckets)
+          for (int row = 0; row < SAVE_GRID_ROWS; ++row) {
+            CoverageRow read{};
+            saves += GOALIESAVE_ReadCoverageRow(bucket, row, &read) && read.saveCount > 0;
+          }
+        EXPECT_GT(saves, 0) << "animation " << list.rows[i].animation;
+      }
+    }
+}
+
+TEST(SaveCoverage, RowsFollowTheCoveredCells) {
+  // A part on the goalie's left (high columns) over rows 3-4, two runs in row 4.
+  std::array<bool, savecov::kRows * savecov::kColumns> cells{};
+  for (int column = 30; column <= 33; ++column) cells[3 * savecov::kColumns + column] = true;
+  for (int column : {26, 27, 31, 32}) cells[4 * savecov::kColumns + column] = true;
+  const savecov::BucketCoverage bucket = savecov::RowsFromCells(cells, -6.0f, 1);
+  const savecov::RowCoverage& three = bucket.rows[3];
+  EXPECT_EQ(three.saveCount, 1);
+  EXPECT_EQ(three.save[0][0], 30);
+  EXPECT_EQ(three.save[0][1], 33);
+  EXPECT_EQ(three.missFirst, 33);
+  EXPECT_EQ(three.missLast, 39);
+  EXPECT_EQ(three.depth, 2) << "6 behind the goalie in steps of 4, rounded";
+  const savecov::RowCoverage& four = bucket.rows[4];
+  EXPECT_EQ(four.saveCount, 2);
+  EXPECT_EQ(four.save[1][0], 31);
+  EXPECT_EQ(four.missFirst, 32);
+  // Above and below, the misses narrow by a column every two rows; beyond 7 rows nothing.
+  EXPECT_TRUE(bucket.used[0]);
+  EXPECT_EQ(bucket.rows[0].saveCount, 0);
+  EXPECT_EQ(bucket.rows[0].missFirst, 35);
+  EXPECT_TRUE(bucket.used[11]);
+  EXPECT_FALSE(bucket.used[12]);
+  // An empty grid gives an empty bucket.
+  cells.fill(false);
+  const savecov::BucketCoverage none = savecov::RowsFromCells(cells, 0.0f, 4);
+  for (bool used : none.used) EXPECT_FALSE(used);
+}
+
+}  // namespace
