@@ -87,6 +87,7 @@ gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, 
 gelvaro_library(cmn/ai/solver)    # the animation solver: move files, contact points, move tables, queries and starts
 gelvaro_library(cmn/ai/shots)     # the shot and release records, shots, passes, dumps and clears, the shot machines
 gelvaro_library(cmn/ai/dekes)     # the deke tree, its node cache and finds, the deke record and its moves
+gelvaro_library(cmn/ai/offence)   # the computer carrier's decisions: option scores, receivers, passing lanes, dekes; the goalie's puck decisions
 gelvaro_library(cmn/ai/milestone) # match-state snapshots, their restore and the saved match
 gelvaro_library(cmn/ai/actors)    # the on-ice slots, the figures of the match, collision set-up, placements
 gelvaro_library(cmn/ai/whistle)   # whistle requests, the stop-play routine, restart spots by cause, called penalties

@@ -7,15 +7,19 @@
 
 namespace {
 
-// One value of the record: its member, and a constant or a slider-record slot.
+// One value of the record: its member, and a constant, a slider-record slot
+// or a value for each difficulty level 0-3.
 struct Slot {
   int number;
+};
+struct ByLevel {
+  float values[4];
 };
 struct TuningRow {
   const char* name;
   const char* reader;
   std::variant<float MatchTuning::*, int32_t MatchTuning::*> member;
-  std::variant<float, int32_t, Slot> source;
+  std::variant<float, int32_t, Slot, ByLevel> source;
 };
 
 const TuningRow kTable[] = {
@@ -72,6 +76,13 @@ const TuningRow kTable[] = {
     {"solverConditionDistanceSq", "animation solver", &MatchTuning::solverConditionDistanceSq, 230400.0f},
     {"solverInterceptionBlend", "animation solver", &MatchTuning::solverInterceptionBlend, 3.0f},
     {"solverUserSwitch", "animation solver", &MatchTuning::solverUserSwitch, int32_t{1}},
+    {"passRange", "decision scoring", &MatchTuning::passRange, 14.0f * 48.0f},
+    {"passWaitFrames", "decision scoring", &MatchTuning::passWaitFrames, ByLevel{{15, 11, 8, 7}}},
+    {"actWaitFrames", "decision scoring", &MatchTuning::actWaitFrames, ByLevel{{15, 11, 8, 7}}},
+    {"passDelay", "decision scoring", &MatchTuning::passDelay, 3.0f},
+    {"dekePercent", "decision scoring", &MatchTuning::dekePercent, int32_t{10}},
+    {"dekeLimitA", "decision scoring", &MatchTuning::dekeLimitA, ByLevel{{90, 90, 86, 83}}},
+    {"dekeLimitB", "decision scoring", &MatchTuning::dekeLimitB, ByLevel{{89, 86, 83, 80}}},
     {"goalieRecoveryReach", "goalie", &MatchTuning::goalieRecoveryReach, 306.0f},
     {"goalieIdleTurnLimit", "goalie", &MatchTuning::goalieIdleTurnLimit, 4.79f},
     {"goalieValue2", "goalie", &MatchTuning::goalieValue2, 70.0f},
@@ -99,12 +110,15 @@ const TuningRow kTable[] = {
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};
 
+// The constants alone read level 0; the match's fill reads its difficulty level.
 void Fill(MatchTuning* record, bool withSlots) {
+  const int level = withSlots ? SLIDERS_Level() : 0;
   for (const TuningRow& row : kTable) {
     float value = 0.0f;
     if (const float* constant = std::get_if<float>(&row.source)) value = *constant;
     if (const int32_t* constant = std::get_if<int32_t>(&row.source)) value = static_cast<float>(*constant);
     if (const Slot* slot = std::get_if<Slot>(&row.source)) value = withSlots ? SLIDERS_GetTuning(slot->number) : 0.0f;
+    if (const ByLevel* byLevel = std::get_if<ByLevel>(&row.source)) value = byLevel->values[level];
     if (auto member = std::get_if<float MatchTuning::*>(&row.member)) record->**member = value;
     if (auto member = std::get_if<int32_t MatchTuning::*>(&row.member)) record->**member = static_cast<int32_t>(value);
   }

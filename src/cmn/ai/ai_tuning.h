@@ -97,6 +97,19 @@ struct MatchTuning {
   float solverConditionDistanceSq;
   float solverInterceptionBlend;
   int32_t solverUserSwitch;
+  // The computer carrier's decisions: the pass range behind which a team-mate
+  // behind him costs the play's penalty; the frames a fresh receiver waits
+  // before he may pass and before he may hold or skate; the frames within
+  // which a solver move's key frame holds back a pass; the deke chance in
+  // 100 and the rating 8 a computer carrier must beat for either deke gate.
+  // The goalie's hold limit is index 20 of the goalie record below.
+  float passRange;
+  int32_t passWaitFrames;
+  int32_t actWaitFrames;
+  float passDelay;
+  int32_t dekePercent;
+  int32_t dekeLimitA;
+  int32_t dekeLimitB;
   // The goalie record: 23 consecutive values (indexes 11, 20 and 21 whole
   // numbers). The stance and pose code reads the named ones; the others are
   // kept for the record's layout and read by no routine yet.

@@ -12,6 +12,7 @@
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/offence/decision_scoring.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_possession.h"
@@ -673,10 +674,12 @@ void GOALIEPOSE_HandlePuck(Skater* record) {
   if (GOALIE_IsInCrease(g)) {
     Flags(g) &= ~GOALIE_OUT_OF_CREASE;
     GOALIEPOSE_StanceStep(record);
-    g->ai.holdTime -= 1.0f;
-    if (g->ai.holdTime > 0.0f || g->goalie.stance != 0) return;
-    // Held past the hold limit: the goalie covers the puck.
-    if (CPuckReceive::FrameCount() > g_MatchTuning.goalieHoldLimit - 30) {
+    if (g->ai.holdTime > 0.0f) {
+      g->ai.holdTime = std::max(0.0f, g->ai.holdTime - 1.0f);
+      return;
+    }
+    // 0: held too long, he covers the puck; 1 keeps it; 2 played it on.
+    if (PCAI_DecideSupport(g) == 0) {
       StateWord(g) &= ~GOALIE_WORD_STARTING;
       Flags(g) |= GOALIE_ANIM_OWNED;
       Start(g, 220, kPlayOnce, kBlend, GOALIEPOSE_OnPoseStep, nullptr);
@@ -685,6 +688,7 @@ void GOALIEPOSE_HandlePuck(Skater* record) {
     return;
   }
   GOALIEPOSE_ReturnToCrease(record);
+  if (CPuckReceive::FrameCount() > g_MatchTuning.passWaitFrames) PCAI_DecideWithPuck(g);
 }
 
 void GOALIEPOSE_SkateToPuck(Skater* record, const CFVector3& point) {

@@ -13,6 +13,7 @@
 #include "cmn/ai/goalie/goalie_pose.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/offence/decision_scoring.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
@@ -184,9 +185,31 @@ void chasePuckNode(RoleList* list) {
   goTo(o, x, z, speed, 4, 4, 0.35f);
 }
 
+// Until the rush and zone strategies place him, a computer carrier skates
+// for the slot of the attacked end and weighs his options on the way: the
+// zone play (0) beyond the attacking blue line, the neutral-zone carrier's
+// (7) between the blue lines and the breakout lane's (6) in his own zone.
+void carrierNode(RoleList* list) {
+  RoleRecord* p = context(list);
+  Skater* s = skaterOf(list);
+  CAIObject* o = objectOf(list);
+  if (!p || !s || !o || !AI_IsComputerControlled(o)) return;
+  constexpr float kSlotAlong = 4176.0f - 960.0f;
+  constexpr float kCarrierSpacing = 0.85f;
+  float x = 0.0f, z = kSlotAlong;
+  AI_MirrorForSide(*o, &x, &z, 0);
+  goTo(o, x, z, 3, 3, 4, kCarrierSpacing);
+  const int play = p->ownZ >= kBlueLine ? 0 : p->ownZ >= -kBlueLine ? 7 : 6;
+  PCAI_Decide(play, p, s, o);
+}
+
 void attackNode(RoleList* list) {
-  const Skater* s = skaterOf(list);
+  Skater* s = skaterOf(list);
   if (!s) return;
+  if (isCarrier(s)) {
+    carrierNode(list);
+    return;
+  }
   const Coach& coach = MATCH_GetCoach(s->team);
   switch (coach.attackZone) {
     case 1: ROLE_FindNode(list, coach.zoneEntryFrames != 0 ? ROLE_NODE_ZONE_ENTRY : ROLE_NODE_STRATEGY); break;

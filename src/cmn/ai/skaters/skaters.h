@@ -83,6 +83,8 @@ struct RoleRecord {
   // is then unavailable for the puck.
   int32_t unavailable = 0;
   float values[2] = {0, 0};
+  // The score the carrier's pass decision last gave the player as a receiver.
+  float optionScore = 0;
   // The player's role list (an index of the role framework's pool, -1 none),
   // the node id the exclusion test 0x20000 looks for, and his task (0 none,
   // 1 leave the ice, 3 hold position) with its fresh flag.

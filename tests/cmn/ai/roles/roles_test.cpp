@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "../motion_fixture.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/world/attack_frame.h"
+#include "platform/math/math_constants.h"
 
 namespace {
 
@@ -443,6 +445,48 @@ TEST_F(Roles, PuckZoneWorldFlagsFollowTheAttackingFrame) {
   }
   SKATER_ClearAttackingTeam();
   EXPECT_EQ(ROLE_WorldFlags() & (ROLE_WORLD_PUCK_PAST_OWN_BLUE | ROLE_WORLD_PUCK_BELOW_BLUE), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A computer carrier of the attacking team skates for the slot of the end he
+// attacks and weighs passing to his team-mate; a user's carrier is left alone.
+TEST_F(Roles, TheAttackNodeSendsAComputerCarrierToTheSlotAndDecides) {
+  for (const int controller : {-1, 0}) {
+    ASSERT_TRUE(ROLE_Init(ROLE_NODE_ROWS, ROLE_ELEMENTS, ROLE_LIST_COUNT, ROLE_WorldFlags, ROLE_IsExcluded));
+    ROLE_RegisterAll();
+    RoleList* list = OnIcePlayer(3);
+    Skating(3).canSkate.controller = static_cast<int8_t>(controller);
+    const float end = AI_GetAttackedNet(&Object(3))->Position().z < 0.0f ? -1.0f : 1.0f;
+    Place(3, 0.0f, end * 2000.0f, end < 0.0f ? kPi : 0.0f);
+    SKATER_GetRole(3)->ownZ = 2000.0f;
+    Skater* mate = SKATER_Get(4);
+    mate->presence = 2;
+    Object(4).fields.active = 1;
+    Place(4, 300.0f * end, end * 3000.0f);
+    SKATER_GetRole(4)->ownZ = 3000.0f;
+    SKATER_GetRole(4)->optionScore = 12345.0f;
+    MATCH_GetOnIce(0).lists[1].head = 4;
+    mate->sortLinks[1].next = -1;
+    SKATER_SetAttackingTeam(0);
+    SKATER_SetCarrier(SKATER_Get(3));
+    Tact(3).fields.target = CFVector3{0.0f, 0.0f, 0.0f};
+    ROLE_RunList(list);
+    EXPECT_EQ(Chain(list), (Ids{0, 2, 18})) << controller;
+    if (controller < 0) {
+      EXPECT_NEAR(Tact(3).fields.target.x, 0.0f, 1.0f);
+      EXPECT_NEAR(Tact(3).fields.target.z, end * (4176.0f - 960.0f), 1.0f);
+      EXPECT_NE(SKATER_GetRole(4)->optionScore, 12345.0f) << "the team-mate was scored as a receiver";
+    } else {
+      EXPECT_EQ(Tact(3).fields.target.z, 0.0f);
+      EXPECT_EQ(SKATER_GetRole(4)->optionScore, 12345.0f);
+    }
+    SKATER_ReleasePuck();
+    MATCH_GetOnIce(0).lists[1].head = -1;
+    Skating(3).canSkate.controller = -1;
+  }
 }
 
 }  // namespace

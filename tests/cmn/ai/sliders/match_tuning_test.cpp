@@ -64,4 +64,25 @@ TEST(MatchTuning, ConstantsStandBeforeTheMatchStart) {
   EXPECT_EQ(constants.puckFrictionScale, 0.0f) << "slider values come with the slider record";
 }
 
+TEST(MatchTuning, DecisionValuesFollowTheDifficultyLevel) {
+  struct Row {
+    int passWait, dekeA, dekeB;
+  };
+  const Row byLevel[] = {{15, 90, 89}, {11, 90, 86}, {8, 86, 83}, {7, 83, 80}};
+  const GameSetupBlock saved = g_GameSetup;
+  for (uint32_t level = 0; level < 4; ++level) {
+    g_GameSetup.data.rulesWord = (saved.data.rulesWord & ~3u) | level;
+    SLIDERS_ApplyMatchTuning();
+    EXPECT_EQ(g_MatchTuning.passWaitFrames, byLevel[level].passWait) << level;
+    EXPECT_EQ(g_MatchTuning.actWaitFrames, byLevel[level].passWait) << level;
+    EXPECT_EQ(g_MatchTuning.dekeLimitA, byLevel[level].dekeA) << level;
+    EXPECT_EQ(g_MatchTuning.dekeLimitB, byLevel[level].dekeB) << level;
+    EXPECT_EQ(g_MatchTuning.passRange, 672.0f);
+    EXPECT_EQ(g_MatchTuning.dekePercent, 10);
+    EXPECT_EQ(g_MatchTuning.goalieHoldLimit, 80);
+  }
+  g_GameSetup = saved;
+  SLIDERS_ApplyMatchTuning();
+}
+
 }  // namespace
