@@ -92,6 +92,10 @@ CFVector3 VelocityOf(const CAIObject* o) {
   const CAITrajectory* t = Path(o);
   return t ? t->state.velocity : CFVector3{};
 }
+float SpeedOf(const CAIObject* o) {
+  const CAITrajectory* t = Path(o);
+  return t ? t->Speed() : o->Speed();
+}
 float GroundDistance(const CFVector3& a, const CFVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 CAngle HeadingTo(const CFVector3& from, const CFVector3& to) {
   return CAngle(std::atan2(to.x - from.x, to.z - from.z));
@@ -556,7 +560,8 @@ int GOALIEPOSE_ChooseDownStance(Skater* record) {
   if (!g) return 3;
   const float dx = g->ai.targetX - WhereIs(g).x;
   const CAIObject* carrier = AI_GetCarrierObject();
-  const float speed = carrier ? carrier->Speed() : AI_GetPuck() ? AI_GetPuck()->Speed() : 0.0f;
+  const CAIObject* mover = carrier ? carrier : AI_GetPuck();
+  const float speed = mover ? SpeedOf(mover) : 0.0f;
   if (std::fabs(dx) < 8.0f || (std::fabs(dx) < 48.0f && speed < 15.0f)) return 3;
   int stance = 0;
   if (EndSign(g) > 0.0f) stance = dx < 1.0f ? 5 : 4;
@@ -598,7 +603,7 @@ bool GOALIEPOSE_ShouldGetUp(Skater* record) {
   if (const Skater* carrier = SKATER_GetCarrier()) {
     if (carrier->team == record->team) return true;
     const CAIObject* carrierObject = AI_GetObject(carrier->handle);
-    if (carrierObject && carrierObject->Speed() < 0.05f) return false;
+    if (carrierObject && SpeedOf(carrierObject) < 0.05f) return false;
   }
   if (PuckInFrontOfNet(g) && PuckDistanceOf(ListHead(record->otherTeam)) <= 1440.0f) return false;
   return true;

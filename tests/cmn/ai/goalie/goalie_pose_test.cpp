@@ -62,6 +62,12 @@ class GoaliePose : public MotionWorld {
     if (CPuckPredictor* predictor = PUCKPRED_Get()) predictor->Update({x, 0.0f, z}, {vx, 0.0f, vz}, 60.0f);
   }
   static CFVector3 At(int handle) { return Traj(handle).Position(); }
+  // The down stances' handlers with their animation sets.
+  static void kStanceStep(int stance) {
+    if (stance == 3) GOALIEPOSE_DownStanceStep(R(18), 3, 5, 133, 139);
+    if (stance == 4) GOALIEPOSE_DownStanceStep(R(18), 4, 3, 151, 153);
+    if (stance == 5) GOALIEPOSE_DownStanceStep(R(18), 5, 3, 155, 167);
+  }
   // The second sorted lists: goalie 18 heads his team's with skater 3 after
   // him; skater 23 heads the other team's. Both skaters at (x, z) offsets.
   static void Lists(float mateDistance, float opponentDistance) {
@@ -428,6 +434,93 @@ TEST_F(GoaliePose, HeDropsForAShooterInFrontOfHisNet) {
   GOALIEPOSE_StandingStep(R(18));
   EXPECT_EQ(G(18).goalie.stance, 3);
   EXPECT_EQ(Animation(18), 100);
+}
+
+TEST_F(GoaliePose, WhenADownGoalieGetsUp) {
+  const float front = kGoal - 500.0f;
+  const struct {
+    float puckZ, opponent;
+    int carrier;  // -1 none
+    float carrierSpeed;
+    bool stopped;
+    bool getsUp;
+  } rows[] = {{front, 1000.0f, -1, 0.0f, false, false},  {front, 1500.0f, -1, 0.0f, false, true},
+              {kGoal - 900.0f, 1000.0f, -1, 0.0f, false, true}, {front, 1000.0f, -1, 0.0f, true, true},
+              {front, 1000.0f, 3, 0.0f, false, true},    {front, 1000.0f, 23, 0.0f, false, false},
+              {front, 1500.0f, 23, 5.0f, false, true}};
+  for (const auto& row : rows) {
+    PlacePuck(0.0f, row.puckZ);
+    Lists(3000.0f, row.opponent);
+    g_AD.whistle = row.stopped ? 1 : 0;
+    if (row.carrier >= 0) {
+      SKATER_SetCarrier(SKATER_Get(row.carrier));
+      Traj(row.carrier).SetSpeed(row.carrierSpeed);
+      Object(row.carrier).SetPosition(Traj(row.carrier).Position());
+    } else {
+      SKATER_ReleasePuck();
+    }
+    EXPECT_EQ(GOALIEPOSE_ShouldGetUp(R(18)), row.getsUp) << row.puckZ << " " << row.opponent << " " << row.carrier;
+  }
+}
+
+TEST_F(GoaliePose, TheDownStanceShiftsSlidesOrGetsUp) {
+  // A shooter in front keeps him down.
+  PlacePuck(0.0f, kGoal - 500.0f);
+  Lists(3000.0f, 300.0f);
+  tGoalie& g = G(18);
+  const struct {
+    int stance;
+    float dx;       // target x - goalie x
+    float dz;       // target z - goalie z
+    int nextStance;
+    int animation;
+  } rows[] = {{3, -100.0f, 0.0f, 5, 133},  // to the other stance: animation A
+              {3, 100.0f, 0.0f, 4, 139},   // to any other: animation B
+              {4, 2.0f, 0.0f, 3, 151},     // stance 4's other stance is 3
+              {3, 4.0f, 0.0f, 3, 139},     // no change, near: the idle B
+              {3, 4.0f, -120.0f, 3, 139}}; // straight ahead: octant 0 keeps B
+  for (const auto& row : rows) {
+    g.goalie.stance = row.stance;
+    g.goalie.stateFlags = 0;
+    LOCO_GetAnimNode(18)->animation = -1;
+    g.ai.targetX = At(18).x + row.dx;
+    g.ai.targetZ = At(18).z + row.dz;
+    g.ai.distance = std::hypot(row.dx, row.dz);
+    kStanceStep(row.stance);
+    EXPECT_EQ(g.goalie.stance, row.nextStance) << row.stance << " " << row.dx;
+    EXPECT_EQ(Animation(18), row.animation) << row.stance << " " << row.dx;
+  }
+  // Play stopped: he gets up.
+  g_AD.whistle = 1;
+  g.goalie.stance = 3;
+  g.goalie.stateFlags = 0;
+  kStanceStep(3);
+  EXPECT_EQ(g.goalie.stance, 0);
+  EXPECT_EQ(Animation(18), 99);
+}
+
+TEST_F(GoaliePose, APenaltyCountdownLetsHimSkateOutOnce) {
+  const struct {
+    bool allowed;
+    float puckX, puckZ, opponent;
+    bool out;
+  } rows[] = {{true, 0.0f, 0.0f, 1500.0f, true},     {false, 0.0f, 0.0f, 1500.0f, false},
+              {true, 0.0f, 0.0f, 1000.0f, false},     {true, 0.0f, 3500.0f, 1500.0f, false},
+              {true, 800.0f, 3500.0f, 1500.0f, true}, {true, 0.0f, -1000.0f, 1500.0f, false}};
+  for (const auto& row : rows) {
+    PlacePuck(row.puckX, row.puckZ);
+    Lists(3000.0f, row.opponent);
+    G(18).goalie.skateOut = row.allowed ? 1 : 0;
+    EXPECT_EQ(GOALIEPOSE_ShouldSkateOut(R(18)), row.out) << row.allowed << " " << row.puckZ << " " << row.opponent;
+  }
+  PlacePuck(0.0f, 0.0f);
+  Lists(3000.0f, 1500.0f);
+  G(18).goalie.skateOut = 1;
+  G(18).goalie.stateFlags = 0;
+  GOALIEPOSE_StandingStep(R(18));
+  EXPECT_EQ(Animation(18), 108);
+  EXPECT_EQ(G(18).goalie.skateOut, 0);
+  EXPECT_TRUE(G(18).goalie.stateFlags & GOALIE_ANIM_OWNED);
 }
 
 TEST_F(GoaliePose, AHeldPuckIsCoveredOnceHeldTooLong) {
