@@ -560,6 +560,53 @@ TEST_F(GoaliePose, FacingIsHeldNearStraightAhead) {
   }
 }
 
+TEST_F(GoaliePose, TheDownFrameMovesOnlyTheWayItsAnimationAllows) {
+  const struct {
+    int handle;
+    int animation;
+    float puckX;
+    bool moves;
+  } rows[] = {{18, 133, 600.0f, true},  {18, 133, -600.0f, false}, {18, 135, -600.0f, true},
+              {18, 135, 600.0f, false}, {38, 133, 600.0f, false},  {38, 133, -600.0f, true},
+              {18, 139, -600.0f, true}};
+  for (const auto& row : rows) {
+    const float s = NetSide(row.handle);
+    Place(row.handle, 0.0f, s * (kGoal - 60.0f), s > 0 ? kPi : 0.0f);
+    PlacePuck(row.puckX, s * 3000.0f);
+    G(row.handle).goalie.stance = 3;
+    G(row.handle).goalie.stateFlags = 0;
+    LOCO_GetAnimNode(row.handle)->animation = row.animation;
+    const float before = At(row.handle).x;
+    GOALIEPOSE_FrameDown(&G(row.handle));
+    const float moved = std::fabs(At(row.handle).x - before);
+    if (row.moves) EXPECT_GT(moved, 1.0f) << row.handle << " " << row.animation << " " << row.puckX;
+    else EXPECT_FLOAT_EQ(moved, 0.0f) << row.handle << " " << row.animation << " " << row.puckX;
+    EXPECT_LE(Traj(row.handle).Speed(), 20.0f);
+  }
+}
+
+TEST_F(GoaliePose, ASideStanceDeepInTheNetMovesOut) {
+  Place(18, 0.0f, kGoal - 20.0f, kPi);
+  G(18).goalie.stance = 1;
+  GOALIEPOSE_FrameIdle(&G(18));
+  EXPECT_NEAR(At(18).z, kGoal - 22.0f, 0.01f) << "speed 2 up-ice";
+  Place(18, 0.0f, kGoal - 40.0f, kPi);
+  GOALIEPOSE_FrameIdle(&G(18));
+  EXPECT_FLOAT_EQ(At(18).z, kGoal - 40.0f) << "not deeper than 4176 - 28";
+}
+
+TEST_F(GoaliePose, GoingDownHeadsBetweenThePuckAndTheNet) {
+  tGoalie& g = G(18);
+  g.goalie.stateFlags = 0;
+  PlacePuck(400.0f, kGoal - 800.0f);
+  const CFVector3 before = At(18);
+  GOALIEPOSE_FrameDropping(&g);
+  const CFVector3 after = At(18);
+  // Toward the puck's side, at most 20 a step.
+  EXPECT_GT(after.x, before.x);
+  EXPECT_LE(std::hypot(after.x - before.x, after.z - before.z), 20.0f + 1e-3f);
+}
+
 TEST_F(GoaliePose, AGoalieTracksThePuckAlongHisArc) {
   // The puck sweeps across the slot and back; the goalie follows on his arc.
   const float sweep[] = {-600.0f, 600.0f, -200.0f};
