@@ -607,6 +607,21 @@ TEST_F(GoaliePose, GoingDownHeadsBetweenThePuckAndTheNet) {
   EXPECT_LE(std::hypot(after.x - before.x, after.z - before.z), 20.0f + 1e-3f);
 }
 
+TEST_F(GoaliePose, AFaceoffPlacesHimFacingUpIce) {
+  g_AD.faceoff.active = 1;
+  for (int handle : {18, 38}) {
+    RoleRecord* role = SKATER_GetRole(handle);
+    role->faceoffPosition = 0;
+    Place(handle, 300.0f, 0.0f, 1.0f);
+    GOALIEPOSE_Update(role, R(handle), &G(handle), 0);
+    EXPECT_FLOAT_EQ(At(handle).x, role->faceoffTarget[0]) << handle;
+    EXPECT_FLOAT_EQ(At(handle).z, role->faceoffTarget[1]) << handle;
+    EXPECT_GT(std::fabs(At(handle).z), kGoal - 400.0f) << "in front of his own net";
+    EXPECT_NEAR(Traj(handle).Facing().Value(), NetSide(handle) > 0 ? kPi : 0.0f, 1e-4f) << handle;
+  }
+  g_AD.faceoff.active = 0;
+}
+
 TEST_F(GoaliePose, AGoalieTracksThePuckAlongHisArc) {
   // The puck sweeps across the slot and back; the goalie follows on his arc.
   const float sweep[] = {-600.0f, 600.0f, -200.0f};
