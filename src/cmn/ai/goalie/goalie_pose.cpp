@@ -47,7 +47,6 @@ constexpr int kPlayOnce = 0x1;
 constexpr float kBlend = 3.0f;
 constexpr float kMoveBlend = 6.0f;
 constexpr float kFirstStepBlend = 7.0f;
-constexpr int32_t kStepsPerSecond = 40;
 
 // Standing step animations by step kind, for handedness words 0 and 1.
 constexpr int kStepAnimations[7][2] = {{219, 219}, {205, 206}, {115, 116}, {205, 206},
@@ -264,7 +263,7 @@ void InstallCallbacks() {
 void PrintOncePerSecond(const tGoalie* g) {
   const CAITrajectory* t = Path(g);
   const int32_t step = t ? t->StepLength() : 0;
-  if (step <= 0 || (t->ClockTime() / step) % kStepsPerSecond != 0) return;
+  if (step <= 0 || (t->ClockTime() / step) % AI_STEPS_PER_SECOND != 0) return;
   const CFVector3 at = t->Position(), puck = PuckAt();
   PRINT_print(PRINT_GENERAL, "GOALIEPOSE: goalie %d stance %d at (%.0f, %.0f) target (%.0f, %.0f) puck (%.0f, %.0f)\n",
               g->Handle(), g->goalie.stance, at.x, at.z, g->ai.targetX, g->ai.targetZ, puck.x, puck.z);
