@@ -641,4 +641,25 @@ TEST_F(GoaliePose, AGoalieTracksThePuckAlongHisArc) {
   }
 }
 
+TEST_F(GoaliePose, AGoalieGoesDownForAShooterInFrontAndGetsUpWhenThePuckLeaves) {
+  auto run = [](int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      GOALIEPOSE_Update(SKATER_GetRole(18), R(18), &G(18), 0);
+      TACTICIAN_UpdateAll();
+    }
+  };
+  // A shooter with the puck 500 in front of the net.
+  PlacePuck(60.0f, kGoal - 500.0f);
+  Lists(3000.0f, 100.0f);
+  run(40);
+  const int down = G(18).goalie.stance;
+  EXPECT_TRUE(down >= 3 && down <= 5) << down;
+  // The puck cleared up-ice and nobody near it: he stands up again.
+  PlacePuck(0.0f, 0.0f);
+  Lists(3000.0f, 3000.0f);
+  run(80);
+  EXPECT_EQ(G(18).goalie.stance, 0);
+  EXPECT_FALSE(G(18).goalie.stateFlags & GOALIE_ANIM_OWNED);
+}
+
 }  // namespace
