@@ -523,6 +523,30 @@ TEST_F(GoaliePose, APenaltyCountdownLetsHimSkateOutOnce) {
   EXPECT_TRUE(G(18).goalie.stateFlags & GOALIE_ANIM_OWNED);
 }
 
+TEST_F(GoaliePose, HeChallengesForAPuckBehindHisNetDuringADelayedCall) {
+  const struct {
+    bool callAgainstOther;
+    bool user;
+    float puckX, puckZ, mate, opponent;
+    bool challenges;
+  } rows[] = {{true, false, 200.0f, kGoal + 74.0f, 500.0f, 900.0f, true},
+              {true, false, 200.0f, kGoal + 74.0f, 600.0f, 900.0f, false},
+              {false, false, 200.0f, kGoal + 74.0f, 500.0f, 900.0f, false},
+              {true, true, 200.0f, kGoal + 74.0f, 500.0f, 900.0f, false},
+              {true, false, 200.0f, kGoal - 1000.0f, 500.0f, 900.0f, false},
+              {true, false, 200.0f, 0.0f, 500.0f, 900.0f, false}};
+  for (const auto& row : rows) {
+    g_PlayGlob.rules.pendingWhistle = row.callAgainstOther ? 2 + 1 : 0;
+    G(18).canSkate.controller = static_cast<int8_t>(row.user ? 0 : -1);
+    G(18).goalie.stateFlags = 0;
+    PlacePuck(row.puckX, row.puckZ);
+    Lists(row.mate, row.opponent);
+    EXPECT_EQ(GOALIEPOSE_ShouldChallenge(R(18)), row.challenges) << row.callAgainstOther << " " << row.mate;
+  }
+  g_PlayGlob.rules.pendingWhistle = 0;
+  G(18).canSkate.controller = -1;
+}
+
 TEST_F(GoaliePose, AHeldPuckIsCoveredOnceHeldTooLong) {
   tGoalie& g = G(18);
   SKATER_SetCarrier(R(18));
