@@ -34,7 +34,8 @@
 
 namespace {
 
-constexpr float kGoalLine = GOALIEPOSE_GOAL_LINE;
+// The goal line every goalie computation works from, in his end's frame.
+constexpr float kGoalLine = 4176.0f;
 constexpr float kArcRadius = 144.0f;
 constexpr float kGoalLineSlope = 44.0f;
 constexpr float kStoppedDepth = 96.0f;
