@@ -83,7 +83,7 @@ gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
 gelvaro_library(cmn/ai/scripts)   # director scripts
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader
 gelvaro_library(cmn/ai/goalie)    # goalie shot reading, saves, stance and pose
-gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, checks, collisions, two-player animations, momentum, goalie saves
+gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, checks, collisions, two-player animations, momentum
 gelvaro_library(cmn/ai/solver)    # the animation solver: move files, contact points, move tables, queries and starts
 gelvaro_library(cmn/ai/shots)     # the shot and release records, shots, passes, dumps and clears, the shot machines
 gelvaro_library(cmn/ai/dekes)     # the deke tree, its node cache and finds, the deke record and its moves

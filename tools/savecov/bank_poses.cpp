@@ -67,8 +67,12 @@ bool BankPoses::Open(const std::filesystem::path& dataFolder, std::string* error
     return false;
   }
   // The game folder is the current one, as the match's loads expect.
-  previous_ = fs::current_path();
-  fs::current_path(game, made);
+  previous_ = fs::current_path(made);
+  if (!made) fs::current_path(game, made);
+  if (made) {
+    *error = "cannot enter " + game.string() + ": " + made.message();
+    return false;
+  }
   host::setPathRoots("", "", "");
   if (!FILESYS_init(0, 0, 0)) {
     *error = "no file system";

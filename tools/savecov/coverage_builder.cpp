@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kCell = 12.0f;
 constexpr float kHalfWidth = 240.0f;
-constexpr float kTop = 240.0f;
 constexpr int kReachRows = 7;
 constexpr int kSamples = 16;
 constexpr float kHandLength = 12.0f;

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <variant>
 
+#include "cmn/ai/game_setup.h"
 #include "cmn/ai/sliders/sliders.h"
 
 namespace {
@@ -106,9 +107,36 @@ const TuningRow kTable[] = {
     {"goalieHoldLimit", "goalie", &MatchTuning::goalieHoldLimit, int32_t{80}},
     {"goalieValue21", "goalie", &MatchTuning::goalieValue21, int32_t{20}},
     {"goalieValue22", "goalie", &MatchTuning::goalieValue22, 2000.0f},
+    {"shotOutcomeRange", "goalie shot reading", &MatchTuning::shotOutcomeRange, int32_t{100}},
+    {"shotOffZonePercent", "goalie shot reading", &MatchTuning::shotOffZonePercent, int32_t{55}},
+    {"shotPostPercent", "goalie shot reading", &MatchTuning::shotPostPercent, int32_t{95}},
+    {"shotNoiseDivisor1", "goalie shot reading", &MatchTuning::shotNoiseDivisor1, int32_t{1}},
+    {"shotNoiseDivisor2", "goalie shot reading", &MatchTuning::shotNoiseDivisor2, int32_t{4}},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};
+
+// The shot reading's score weights by difficulty level (speed, distance,
+// shooter, angle, condition) and its outcome bias by slider position.
+constexpr float kShotWeights[4][5] = {{0.23f, 0.3f, 0.2f, 0.2f, 0.07f},
+                                      {0.24f, 0.34f, 0.1f, 0.24f, 0.08f},
+                                      {0.25f, 0.34f, 0.05f, 0.27f, 0.09f},
+                                      {0.26f, 0.34f, 0.05f, 0.25f, 0.1f}};
+constexpr int32_t kShotOutcomeBias[8] = {10, 7, 4, 2, 0, -2, -6, -10};
+
+// The values chosen by the difficulty level and the outcome-bias slider
+// (level 0 and position 0 for the constants).
+void FillShotReading(MatchTuning* record, bool withSlots) {
+  const int level = withSlots ? SLIDERS_Level() : 0;
+  const float* w = kShotWeights[level < 0 ? 0 : level > 3 ? 3 : level];
+  record->shotSpeedWeight = w[0];
+  record->shotDistanceWeight = w[1];
+  record->shotShooterWeight = w[2];
+  record->shotAngleWeight = w[3];
+  record->shotConditionWeight = w[4];
+  const uint32_t position = withSlots ? (g_GameSetup.data.sliders[1] >> 20) & 0xF : 0;
+  record->shotOutcomeBias = kShotOutcomeBias[position > 7 ? 7 : position];
+}
 
 // The constants alone read level 0; the match's fill reads its difficulty level.
 void Fill(MatchTuning* record, bool withSlots) {
@@ -122,6 +150,7 @@ void Fill(MatchTuning* record, bool withSlots) {
     if (auto member = std::get_if<float MatchTuning::*>(&row.member)) record->**member = value;
     if (auto member = std::get_if<int32_t MatchTuning::*>(&row.member)) record->**member = static_cast<int32_t>(value);
   }
+  FillShotReading(record, withSlots);
 }
 
 }  // namespace

@@ -136,6 +136,22 @@ struct MatchTuning {
   int32_t goalieHoldLimit;        // 20: frames a goalie may hold the puck
   int32_t goalieValue21;
   float goalieValue22;
+  // The goalie's shot reading: the weights of the shot's speed, distance,
+  // shooter, angle and condition scores at the difficulty level (they add up
+  // to 1), the outcome bias of the slider in bits 20-23 of the second slider
+  // word, the outcome range, the off-zone and post percentages, and the two
+  // noise divisors of the save test.
+  float shotSpeedWeight;
+  float shotDistanceWeight;
+  float shotShooterWeight;
+  float shotAngleWeight;
+  float shotConditionWeight;
+  int32_t shotOutcomeBias;
+  int32_t shotOutcomeRange;
+  int32_t shotOffZonePercent;
+  int32_t shotPostPercent;
+  int32_t shotNoiseDivisor1;
+  int32_t shotNoiseDivisor2;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

@@ -1,8 +1,6 @@
 // The goalie's save coverage: measured on the default save animations, the
 // compiled-in records are what the generator writes, have the form of a real
 // save pose, and the rows of one bucket come from its covered cells.
-#include "savecov/coverage_builder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "checked_file.h"
 #include "cmn/ai/goalie/goalie_save.h"
 #include "savecov/bank_poses.h"
+#include "savecov/coverage_builder.h"
 
 namespace {
 
@@ -25,8 +24,8 @@ TEST(SaveCoverage, TheCompiledRecordsAreWhatTheGeneratorWrites) {
     };
     ASSERT_TRUE(savecov::BuildCoverage(sampler, &records, &error)) << error;
   }
-  ASSERT_TRUE(tools::readFile(std::filesystem::path(GELVARO_SOURCE_DIR) / "cmn/ai/goalie/coverage_records.cpp",
-                              &source, &error))
+  ASSERT_TRUE(tools::readFile(std::filesystem::path(GELVARO_SOURCE_DIR) / "cmn/ai/goalie/coverage_records.cpp", &source,
+                              &error))
       << error;
   EXPECT_EQ(savecov::WriteCoverageSource(records), source) << "run the coverage_records target";
   // The records not named by the save table stay empty.

@@ -7,6 +7,7 @@
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
@@ -241,9 +242,17 @@ bool GOALIESAVE_DefendsNegativeEnd(const CAIObject* goalie) {
   return net ? net->Position().z < 0.0f : goalie->Position().z < 0.0f;
 }
 
-PendingSave& GOALIESAVE_Pending(tGoalie* goalie) {
-  static_assert(sizeof(PendingSave) == sizeof(goalie->ai.save));
-  return *reinterpret_cast<PendingSave*>(goalie->ai.save);
+// Copied in and out of the record's words, which hold ints and floats alike.
+static_assert(sizeof(PendingSave) == sizeof(SGoalieAI::save));
+
+PendingSave GOALIESAVE_GetPending(const tGoalie* goalie) {
+  PendingSave pending;
+  std::memcpy(&pending, goalie->ai.save, sizeof pending);
+  return pending;
+}
+
+void GOALIESAVE_SetPending(tGoalie* goalie, const PendingSave& pending) {
+  std::memcpy(goalie->ai.save, &pending, sizeof pending);
 }
 
 void GOALIESAVE_BuildPlanes(tGoalie* goalie) {
@@ -388,15 +397,7 @@ bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord& record, int stance, 
     CFVector3 point{};
     GOALIESAVE_TrySave(row, save, record, &result, &point, &lead);
     if (result == -1) continue;
-    PendingSave& pending = GOALIESAVE_Pending(goalie);
-    pending.framesToContact = result;
-    pending.leadFrames = lead;
-    pending.animation = row.animation;
-    pending.counter = 0;
-    pending.pending = 1;
-    pending.coverage = row.coverage;
-    pending.playback = 1.0f;
-    pending.contact = point;
+    GOALIESAVE_SetPending(goalie, {result, lead, row.animation, 0, 1, row.coverage, 1.0f, point});
     goalie->goalie.nextStance = row.endStance;
     *contact = point;
     return true;
@@ -406,10 +407,11 @@ bool GOALIESAVE_SelectSave(bool save, const ShotReadRecord& record, int stance, 
 
 void GOALIESAVE_ClearPending(tGoalie* goalie) {
   if (!goalie) return;
-  PendingSave& pending = GOALIESAVE_Pending(goalie);
+  PendingSave pending = GOALIESAVE_GetPending(goalie);
   pending.animation = 0;
   pending.counter = 0;
   pending.coverage = 0;
+  GOALIESAVE_SetPending(goalie, pending);
   goalie->goalie.stateFlags &= ~(GOALIE_SAVE_COMMITTED | GOALIE_BUSY);
 }
 
@@ -424,9 +426,10 @@ void GOALIESAVE_Update(CAIObject* object) {
   if (GOALIESAVE_TryQuickReaction(goalie) || GOALIESAVE_TryDownRecovery(goalie)) return;
   int32_t& word = StateWord(goalie);
   word &= ~GOALIE_WORD_SAVE_WAIT;
-  PendingSave& pending = GOALIESAVE_Pending(goalie);
+  PendingSave pending = GOALIESAVE_GetPending(goalie);
   if (pending.animation == 0) return;
   ++pending.counter;
+  GOALIESAVE_SetPending(goalie, pending);
   const int start = pending.framesToContact - pending.leadFrames;
   if (pending.counter > pending.framesToContact && CurrentAnimation(goalie) != pending.animation) {
     GOALIESAVE_ClearPending(goalie);
@@ -555,7 +558,7 @@ void GOALIESAVE_ReactionStep(int side, tGoalie* goalie, const CAIObject* target)
 bool GOALIESAVE_TryQuickReaction(tGoalie* goalie) {
   const CAIObject* puck = AI_GetPuck();
   if (!goalie || !puck || SKATER_GetCarrier()) return false;
-  if (GOALIESAVE_Pending(goalie).animation != 0) return false;
+  if (GOALIESAVE_GetPending(goalie).animation != 0) return false;
   if (goalie->goalie.stateFlags & (GOALIE_BUSY | GOALIE_SAVE_COMMITTED)) return false;
   CFVector3 crossing{};
   if (!AI_NetPositionTest(goalie, &crossing)) return false;
@@ -632,6 +635,7 @@ bool GOALIESAVE_TryDownRecovery(tGoalie* goalie) {
   ResetToStance(goalie);
   StartAnimation(goalie, kRecovery[stance - 3], 1.0f, 0.0f, kGoalieBlend, GOALIESAVE_AnimStepWithStickCheck,
                  stance == 6 ? nullptr : g_callbacks.down);
+  CUE_GoalieRecoverySound();
   return true;
 }
 

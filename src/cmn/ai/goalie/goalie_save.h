@@ -100,7 +100,7 @@ struct ShotReadRecord {
   int32_t relativeZone;  // the zone the save table is read with
 };
 
-// The pending save, laid over SGoalieAI::save (nine 32-bit words): the
+// The pending save, kept in SGoalieAI::save (nine 32-bit words): the
 // coverage record is kept by its index so that the record streams whole.
 struct PendingSave {
   int32_t framesToContact;
@@ -113,7 +113,8 @@ struct PendingSave {
   CFVector3 contact;
 };
 static_assert(sizeof(PendingSave) == 36);
-PendingSave& GOALIESAVE_Pending(tGoalie* goalie);
+PendingSave GOALIESAVE_GetPending(const tGoalie* goalie);
+void GOALIESAVE_SetPending(tGoalie* goalie, const PendingSave& pending);
 
 // The grid: half-width and top set at start-up.
 extern float g_SaveGridHalfWidth;

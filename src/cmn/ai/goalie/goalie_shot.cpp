@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "cmn/ai/ai_random.h"
-#include "cmn/ai/game_setup.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -24,11 +24,6 @@ constexpr float kGoalLine = 4176.0f;
 constexpr float kPostX = 144.0f;
 constexpr float kMphPerUnit = 108000.0f / 253440.0f;
 constexpr float kPlaceMph = 0.42553192f;
-constexpr int kOutcomeRange = 100;
-constexpr int kOffZonePercent = 55;
-constexpr int kPostPercent = 95;
-constexpr int kNoiseDivisor1 = 1;
-constexpr int kNoiseDivisor2 = 4;
 
 struct AimPoint {
   float x;
@@ -117,19 +112,6 @@ bool PuckInFrontOfNet(const CAIObject* goalie) {
 
 }  // namespace
 
-ShotReadWeights GOALIESHOT_Weights(int level) {
-  static constexpr ShotReadWeights kLevels[] = {{0.23f, 0.3f, 0.2f, 0.2f, 0.07f},
-                                                {0.24f, 0.34f, 0.1f, 0.24f, 0.08f},
-                                                {0.25f, 0.34f, 0.05f, 0.27f, 0.09f},
-                                                {0.26f, 0.34f, 0.05f, 0.25f, 0.1f}};
-  return kLevels[level < 0 ? 0 : level > 3 ? 3 : level];
-}
-
-int GOALIESHOT_OutcomeBias(int position) {
-  static constexpr int kBias[] = {10, 7, 4, 2, 0, -2, -6, -10};
-  return kBias[position < 0 ? 0 : position > 7 ? 7 : position];
-}
-
 void GOALIESHOT_PresetSave(CAIObject* goalie) {
   if (tGoalie* g = GOALIESAVE_AsGoalie(goalie)) g->goalie.saveMade = 1;
 }
@@ -151,7 +133,7 @@ void GOALIESHOT_ReadShot(CAIObject* goalie, CFVector3* target, float speed, CAIO
     g->goalie.saveMade = save ? 1 : 0;
     const ShotReadRecord record{g, static_cast<int32_t>(speed), kind, zone, relative};
     scheduled = GOALIESHOT_TrySaves(save, record, target);
-    if (scheduled) animation = GOALIESAVE_Pending(g).animation;
+    if (scheduled) animation = GOALIESAVE_GetPending(g).animation;
   }
   if (!scheduled) GOALIESHOT_NoSaveAimPoint(kind, zone, target, shooter);
   PRINT_print(PRINT_GENERAL,
@@ -199,12 +181,12 @@ void GOALIESHOT_ChooseAimZone(CAIObject* goalie) {
 
 int GOALIESHOT_RollOutcome() {
   const float q = GOALIESHOT_ShotQuality(ReadShooter());
-  const int bias = GOALIESHOT_OutcomeBias(static_cast<int>((g_GameSetup.data.sliders[1] >> 20) & 0xF));
-  const int x = static_cast<int>(100.0f - q + static_cast<float>(bias));
-  if (AI_Random(kOutcomeRange) > x) return SHOT_CLASS_ON_NET;
+  const MatchTuning& t = g_MatchTuning;
+  const int x = static_cast<int>(100.0f - q + static_cast<float>(t.shotOutcomeBias));
+  if (AI_Random(t.shotOutcomeRange) > x) return SHOT_CLASS_ON_NET;
   const int d = AI_Random(100);
-  if (d < kOffZonePercent) return SHOT_CLASS_OFF_ZONE;
-  return d < kPostPercent ? SHOT_CLASS_IRON : SHOT_CLASS_MISS;
+  if (d < t.shotOffZonePercent) return SHOT_CLASS_OFF_ZONE;
+  return d < t.shotPostPercent ? SHOT_CLASS_IRON : SHOT_CLASS_MISS;
 }
 
 float GOALIESHOT_AngleFactor(CAIObject* shooter) {
@@ -242,9 +224,9 @@ float GOALIESHOT_ShotQuality(CAIObject* shooter) {
   scores[3] = GOALIESHOT_AngleFactor(shooter);
   // Full control until the fouls keep a control value.
   scores[4] = 100.0f;
-  const ShotReadWeights w = GOALIESHOT_Weights(SLIDERS_Level());
-  float rating = scores[0] * w.speed + scores[1] * w.distance + scores[2] * w.shooter + scores[3] * w.angle +
-                 scores[4] * w.condition;
+  const MatchTuning& t = g_MatchTuning;
+  float rating = scores[0] * t.shotSpeedWeight + scores[1] * t.shotDistanceWeight + scores[2] * t.shotShooterWeight +
+                 scores[3] * t.shotAngleWeight + scores[4] * t.shotConditionWeight;
   rating = rating < 0.0f ? 0.0f : rating > 100.0f ? 100.0f : rating;
   for (int i = 0; i < 5; ++i) curves->partialScores[i] = scores[i];
   curves->rating = rating;
@@ -303,7 +285,10 @@ bool GOALIESHOT_TestSave(int zone, CAIObject* goalie) {
   const int a = ZoneRating(g->SkaterRecord(), zone);
   const float s = SLIDERS_GetGoalieFactor(g->fields.teamIndex);
   const int d = static_cast<int>((1.0f - static_cast<float>(a) * 0.01f) * 1000.0f);
-  const int noise = AI_Random(d / kNoiseDivisor1) - d / kNoiseDivisor2;
+  // Divisors below 1 are taken as 1.
+  const int d1 = g_MatchTuning.shotNoiseDivisor1 > 0 ? g_MatchTuning.shotNoiseDivisor1 : 1;
+  const int d2 = g_MatchTuning.shotNoiseDivisor2 > 0 ? g_MatchTuning.shotNoiseDivisor2 : 1;
+  const int noise = AI_Random(d / d1) - d / d2;
   float v = (static_cast<float>(noise) * 0.001f + static_cast<float>(a) * 0.01f * 0.12f + 0.88f) * s;
   if (v > 100.0f) v = 100.0f;
   return v >= curves->rating;

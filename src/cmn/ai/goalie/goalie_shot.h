@@ -36,15 +36,3 @@ bool GOALIESHOT_TestSave(int zone, CAIObject* goalie);
 bool GOALIESHOT_TrySaves(bool save, const ShotReadRecord& record, CFVector3* target);
 // The fallback target on the goal line of the net the shooter attacks.
 void GOALIESHOT_NoSaveAimPoint(int kind, int zone, CFVector3* target, const CAIObject* shooter);
-
-// The tuning of the shot reading at a difficulty level (0-3).
-struct ShotReadWeights {
-  float speed;
-  float distance;
-  float shooter;
-  float angle;
-  float condition;
-};
-ShotReadWeights GOALIESHOT_Weights(int level);
-// By the slider position 0-7.
-int GOALIESHOT_OutcomeBias(int position);

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
 
+#include "captured_prints.h"
 #include "cmn/ai/ai_tuning.h"
 #include "save_world_fixture.h"
 
@@ -53,7 +55,7 @@ TEST(GoalieSaveTable, HeightBands) {
     float height;
     bool ok;
   };
-  const Case cases[] = {{3, 216.0f, false}, {3, 216.5f, true}, {6, 216.0f, true},  {6, 192.0f, false},
+  const Case cases[] = {{3, 216.0f, false}, {3, 216.5f, true},  {6, 216.0f, true}, {6, 192.0f, false},
                         {0, 191.9f, true},  {0, 192.0f, false}, {5, 10.0f, true},  {7, 100.0f, false}};
   for (const Case& c : cases) EXPECT_EQ(GOALIESAVE_MissHeightOk(c.kind, c.height), c.ok) << c.kind << " " << c.height;
 }
@@ -108,14 +110,14 @@ TEST_F(GoalieSave, ANearShooterStartsAtTheFirstRowGoingDownAFarOneAtARandomRow) 
   }
   CFVector3 contact{};
   ASSERT_TRUE(GOALIESAVE_SelectSave(true, record, 0, &contact));
-  EXPECT_EQ(GOALIESAVE_Pending(&G(18)).animation, 100) << "the first row going down";
+  EXPECT_EQ(GOALIESAVE_GetPending(&G(18)).animation, 100) << "the first row going down";
   EXPECT_EQ(G(18).goalie.nextStance, 3);
   // Far away, the start is AI_Random(3): the row drawn is the one chosen.
   Place(23, 20.0f, 0.0f);
   for (int start = 0; start < 3; ++start) {
     g_AIRandomState = StateGiving(3, start);
     ASSERT_TRUE(GOALIESAVE_SelectSave(true, record, 0, &contact));
-    EXPECT_EQ(GOALIESAVE_Pending(&G(18)).animation, GOALIESAVE_Rows(0, 4).rows[start].animation);
+    EXPECT_EQ(GOALIESAVE_GetPending(&G(18)).animation, GOALIESAVE_Rows(0, 4).rows[start].animation);
   }
 }
 
@@ -124,7 +126,7 @@ TEST_F(GoalieSave, ASaveFillsThePendingSaveWithTheContactAndTheBucket) {
   const int speed = 90;
   CFVector3 contact{};
   ASSERT_TRUE(GOALIESAVE_SelectSave(true, Read(18, speed, SHOT_ON_NET, 7), 0, &contact));
-  const PendingSave& pending = GOALIESAVE_Pending(&G(18));
+  const PendingSave pending = GOALIESAVE_GetPending(&G(18));
   EXPECT_TRUE(pending.animation == 121 || pending.animation == 120);
   EXPECT_EQ(pending.pending, 1);
   EXPECT_EQ(pending.counter, 0);
@@ -144,12 +146,12 @@ TEST_F(GoalieSave, AMirroredGoalieReadsTheMirrorZoneWithMirroredSpans) {
   PlacePuck(0.0f, kGoal - 1000.0f);
   CFVector3 plain{}, mirrored{};
   ASSERT_TRUE(GOALIESAVE_SelectSave(true, Read(18, 90, SHOT_ON_NET, 7), 0, &plain));
-  const int plainAnimation = GOALIESAVE_Pending(&G(18)).animation;
+  const int plainAnimation = GOALIESAVE_GetPending(&G(18)).animation;
   SetHandedness(18, 1);
   G(18).ai = SGoalieAI{};
   GOALIESAVE_BuildPlanes(&G(18));
   ASSERT_TRUE(GOALIESAVE_SelectSave(true, Read(18, 90, SHOT_ON_NET, 1), 0, &mirrored));
-  const int mirroredAnimation = GOALIESAVE_Pending(&G(18)).animation;
+  const int mirroredAnimation = GOALIESAVE_GetPending(&G(18)).animation;
   EXPECT_TRUE(mirroredAnimation == 121 || mirroredAnimation == 120) << "zone 1 reads zone 7's list";
   EXPECT_TRUE(plainAnimation == 121 || plainAnimation == 120);
   // The spans turn to 39 - column: the contact lies on the other side.
@@ -185,6 +187,77 @@ TEST_F(GoalieSave, APuckBehindTheGoalieOrAShotWithoutSpeedFitsNoRow) {
   GOALIESAVE_TrySave(row, true, Read(18, 0, SHOT_ON_NET, 4), &result, &contact, &lead);
   EXPECT_EQ(result, -1) << "a shot of speed 0 never arrives";
   EXPECT_FALSE(GOALIESAVE_SelectSave(true, Read(18, 80, SHOT_ON_NET, 4), 7, &contact)) << "stance 7 has no saves";
+}
+
+// The fit of a shot line against a span, computed again in double precision
+// from the goalie's position and heading, over random goalies, pucks, kinds,
+// zones, spans and depths.
+TEST_F(GoalieSave, FittingAShotLineAgreesWithAModelInDoublePrecision) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int compared = 0, fitted = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const bool negativeEnd = unit(random) < 0.5;
+    const int handle = negativeEnd ? 38 : 18;
+    const double goalZ = negativeEnd ? -4176.0 : 4176.0;
+    const double gx = (unit(random) - 0.5) * 200.0, gz = goalZ - (negativeEnd ? -1 : 1) * (20.0 + unit(random) * 250.0);
+    const double h = (negativeEnd ? 0.0 : kPi) + (unit(random) - 0.5) * 1.2;
+    Place(handle, static_cast<float>(gx), static_cast<float>(gz), static_cast<float>(h));
+    tGoalie& g = G(handle);
+    GOALIESAVE_BuildPlanes(&g);
+    const double px = (unit(random) - 0.5) * 2000.0,
+                 pz = goalZ - (negativeEnd ? -1 : 1) * (300.0 + unit(random) * 2500.0);
+    PlacePuck(static_cast<float>(px), static_cast<float>(pz));
+    const int kind = static_cast<int>(unit(random) * 7), zone = static_cast<int>(unit(random) * 9);
+    const int depth = static_cast<int>(unit(random) * 6) - 1, row = static_cast<int>(unit(random) * 20);
+    int first = static_cast<int>(unit(random) * 40), last = static_cast<int>(unit(random) * 40);
+    if (first > last) std::swap(first, last);
+    // The model: the goal-line stretch of the kind, mirrored at the -z net.
+    static const double kStretch[7][2] = {{48, -48},  {240, 156},   {-156, -240}, {132, -132},
+                                          {152, 152}, {-152, -152}, {132, -132}};
+    double ends[2] = {kStretch[kind][0], kStretch[kind][1]};
+    if (kind == 0 && zone >= 5 && zone <= 7) ends[0] = 132, ends[1] = 48;
+    if (kind == 0 && zone >= 1 && zone <= 3) ends[0] = -48, ends[1] = -132;
+    const double sign = negativeEnd ? -1.0 : 1.0;
+    const double nx = std::sin(static_cast<double>(g.Heading().Value())),
+                 nz = std::cos(static_cast<double>(g.Heading().Value()));
+    const CFVector3 at = g.Position();
+    bool modelFits = true, nearEdge = false;
+    int columns[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      const double ex = sign * ends[i] - px, ez = goalZ - pz, length = std::hypot(ex, ez);
+      const double ux = ex / length, uz = ez / length;
+      const double along = nx * ux + nz * uz;
+      const double t = (-4.0 * depth - (nx * (px - at.x) + nz * (pz - at.z))) / along;
+      if (t < 0.0) {
+        modelFits = false;
+        break;
+      }
+      const double qx = px + ux * t, qz = pz + uz * t;
+      const double side = -nz * (qx - at.x) + nx * (qz - at.z);
+      const double cell = (240.0 - side) / 12.0;
+      nearEdge = nearEdge || std::fabs(cell - std::round(cell)) < 1e-3 || std::fabs(t) < 1e-3;
+      columns[i] = static_cast<int>(cell);
+    }
+    if (nearEdge) continue;
+    int c1 = columns[0], c2 = columns[1];
+    modelFits = modelFits && first <= c2 && c1 <= last;
+    CFVector3 contact{};
+    const bool fits = GOALIESAVE_FitShotLine(kind, &g, zone, row, first, last, depth, &contact);
+    ++compared;
+    ASSERT_EQ(fits, modelFits) << "trial " << trial;
+    if (!fits) continue;
+    ++fitted;
+    c1 = std::max(c1, 0);
+    c2 = std::min(c2, 39);
+    const int a = std::max(first, c1), b = std::min(last, c2);
+    int r = -1, c = -1;
+    GOALIESAVE_PointToCell(&g, contact, &r, &c);
+    EXPECT_EQ(r, row);
+    EXPECT_EQ(c, a == b ? a : (a + b) / 2) << "trial " << trial;
+  }
+  EXPECT_GT(compared, 3500);
+  EXPECT_GT(fitted, 300);
 }
 
 // Every row of the table fits some shot of the goalie's zone: its coverage
@@ -242,8 +315,7 @@ TEST_F(GoalieSave, APendingSaveStartsSoThatItsPoseMeetsThePuck) {
     g.ai = SGoalieAI{};
     LOCO_GetAnimNode(18)->animation = -1;
     PlacePuck(0.0f, 0.0f);
-    PendingSave& pending = GOALIESAVE_Pending(&g);
-    pending = {c.framesToContact, c.lead, 121, 0, 1, 0, 1.0f, {0, 100, kGoal - 60}};
+    GOALIESAVE_SetPending(&g, {c.framesToContact, c.lead, 121, 0, 1, 0, 1.0f, {0, 100, kGoal - 60}});
     g.goalie.stateFlags = GOALIE_SAVE_COMMITTED;
     for (int i = 0; i < c.updates - 1; ++i) {
       GOALIESAVE_Update(&g);
@@ -261,11 +333,10 @@ TEST_F(GoalieSave, APendingSaveStartsSoThatItsPoseMeetsThePuck) {
 
 TEST_F(GoalieSave, AnOvertakenSaveIsForgotten) {
   tGoalie& g = G(18);
-  PendingSave& pending = GOALIESAVE_Pending(&g);
-  pending = {1, 9, 121, 1, 1, 0, 1.0f, {0, 100, kGoal - 60}};
+  GOALIESAVE_SetPending(&g, {1, 9, 121, 1, 1, 0, 1.0f, {0, 100, kGoal - 60}});
   g.goalie.stateFlags = GOALIE_SAVE_COMMITTED;
   GOALIESAVE_Update(&g);
-  EXPECT_EQ(pending.animation, 0);
+  EXPECT_EQ(GOALIESAVE_GetPending(&g).animation, 0);
   EXPECT_EQ(g.goalie.stateFlags, 0);
 }
 
@@ -308,7 +379,9 @@ TEST_F(GoalieSave, TheEndOfASaveTakesTheNextStanceAndItsIdleLoop) {
   g.goalie.stance = 0;
   g.goalie.nextStance = 3;
   g.goalie.stateFlags = GOALIE_BUSY | GOALIE_ANIM_OWNED;
-  GOALIESAVE_Pending(&g).animation = 100;
+  PendingSave pending{};
+  pending.animation = 100;
+  GOALIESAVE_SetPending(&g, pending);
   LocoAnimNode node{};
   node.handle = 18;
   node.currentTime = 8.0f;
@@ -319,10 +392,57 @@ TEST_F(GoalieSave, TheEndOfASaveTakesTheNextStanceAndItsIdleLoop) {
   GOALIESAVE_OnAnimStep(&node);
   EXPECT_EQ(g.goalie.stance, 3);
   EXPECT_EQ(g.goalie.stateFlags, 0);
-  EXPECT_EQ(GOALIESAVE_Pending(&g).animation, 0);
+  EXPECT_EQ(GOALIESAVE_GetPending(&g).animation, 0);
   EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 139) << "stance 3's idle loop";
   const int idles[] = {0, 186, 194, 139, 153, 167, 178, 219, 219, 219};
   for (int stance = 0; stance < 10; ++stance) EXPECT_EQ(GOALIESAVE_IdleAnimation(stance), idles[stance]);
+}
+
+TEST_F(GoalieSave, APuckCarriedAcrossTheSlotMakesTheGoalieMoveSideways) {
+  // Far off both post lines: 226 from the nearer, less 0.05 x 1052 to the net.
+  Place(18, 0.0f, 3900.0f, kPi);
+  PlacePuck(1000.0f, 3850.0f);
+  Place(23, 1000.0f, 3850.0f);
+  MATCH_GetOnIce(1).lists[1].head = 23;
+  int side = -1;
+  EXPECT_EQ(GOALIESAVE_CheckLateralThreat(&G(18), &side), AI_GetPuck());
+  EXPECT_EQ(side, 1);
+  // Through the per-frame step: stance 0 with the puck far, a draw over 300 drops him to stance 6.
+  g_AIRandomState = StateGiving(1000, 301);
+  GOALIESAVE_Update(&G(18));
+  EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 202);
+  EXPECT_EQ(G(18).goalie.stance, 6);
+  // Nobody of the other team near the puck, or the puck too far from the net: no threat.
+  G(18).goalie = GoalieFields{};
+  Place(23, 0.0f, 0.0f);
+  EXPECT_EQ(GOALIESAVE_CheckLateralThreat(&G(18), &side), nullptr);
+  PlacePuck(1000.0f, 2600.0f);
+  Place(23, 1000.0f, 2600.0f);
+  EXPECT_EQ(GOALIESAVE_CheckLateralThreat(&G(18), &side), nullptr);
+}
+
+TEST_F(GoalieSave, AFastShotCloseInGetsAReflexSaveAtTheRatingsPace) {
+  SetGoalieRatings(18, 95);
+  SHOT_Record().flags |= SHOT_FLAG_IN_FLIGHT;
+  PlacePuck(40.0f, kGoal - 500.0f, 100.0f, {0.0f, 0.0f, 60.0f});
+  EXPECT_TRUE(GOALIESAVE_TryQuickReaction(&G(18)));
+  const int animation = LOCO_GetAnimNode(18)->animation;
+  EXPECT_TRUE(animation == 213 || animation == 130 || animation == 212) << "row 0 of a centre zone: " << animation;
+  EXPECT_FLOAT_EQ(LOCO_GetAnimNode(18)->speed, 1.0f / 0.7f) << "ratings above 90 play at 0.7";
+  EXPECT_EQ(G(18).goalie.stateFlags, GOALIE_BUSY);
+  EXPECT_FALSE(GOALIESAVE_TryQuickReaction(&G(18))) << "busy";
+}
+
+TEST_F(GoalieSave, ASlowPuckStraightAtTheStandingGoalieIsSmothered) {
+  PlacePuck(0.0f, kGoal - 48.0f - 200.0f, 0.0f, {0.0f, 0.0f, 25.0f});
+  EXPECT_TRUE(GOALIESAVE_TryQuickReaction(&G(18)));
+  EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 130);
+  EXPECT_EQ(G(18).goalie.nextStance, 0);
+  // Into the mouth on a line 57 from him, it is not.
+  G(18).goalie = GoalieFields{};
+  LOCO_GetAnimNode(18)->animation = -1;
+  PlacePuck(150.0f, 3700.0f, 0.0f, {-0.4472136f * 40.0f, 0.0f, 0.8944272f * 40.0f});
+  EXPECT_FALSE(GOALIESAVE_TryQuickReaction(&G(18)));
 }
 
 TEST_F(GoalieSave, ADownGoalieRecoversALoosePuckAtHisPads) {
@@ -330,7 +450,11 @@ TEST_F(GoalieSave, ADownGoalieRecoversALoosePuckAtHisPads) {
   g.goalie.stance = 4;
   const CFVector3 at = g.Position();
   PlacePuck(at.x, at.z - 150.0f);
+  capturePrints(PRINT_GENERAL);
   EXPECT_TRUE(GOALIESAVE_TryDownRecovery(&g));
+  PRINT_setchannel(PRINT_GENERAL, false);
+  PRINT_setdevice(5, false);
+  EXPECT_TRUE(printedLine("CUE_GoalieRecoverySound - sound 77")) << "the recovery's cue";
   EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 146);
   EXPECT_EQ(g.goalie.nextStance, 4);
   g.goalie = GoalieFields{};

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <random>
 
+#include "captured_prints.h"
+#include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/game_setup.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "save_world_fixture.h"
 
@@ -115,22 +118,35 @@ TEST_F(GoalieShot, AGoalieShootingScoresFiftyAsAShooter) {
   EXPECT_FLOAT_EQ(SHOTCURVES_Get()->rating, 7.0f);
 }
 
-TEST_F(GoalieShot, WeightsAndBiasesAreTheTablesOfTheLevels) {
+TEST_F(GoalieShot, TheTuningTakesTheWeightsOfTheLevelAndTheBiasOfTheSlider) {
   const float weights[4][5] = {{0.23f, 0.3f, 0.2f, 0.2f, 0.07f},
                                {0.24f, 0.34f, 0.1f, 0.24f, 0.08f},
                                {0.25f, 0.34f, 0.05f, 0.27f, 0.09f},
                                {0.26f, 0.34f, 0.05f, 0.25f, 0.1f}};
-  for (int level = 0; level < 4; ++level) {
-    const ShotReadWeights w = GOALIESHOT_Weights(level);
-    EXPECT_FLOAT_EQ(w.speed, weights[level][0]);
-    EXPECT_FLOAT_EQ(w.distance, weights[level][1]);
-    EXPECT_FLOAT_EQ(w.shooter, weights[level][2]);
-    EXPECT_FLOAT_EQ(w.angle, weights[level][3]);
-    EXPECT_FLOAT_EQ(w.condition, weights[level][4]);
-    EXPECT_NEAR(w.speed + w.distance + w.shooter + w.angle + w.condition, 1.0f, 1e-6f);
-  }
   const int bias[] = {10, 7, 4, 2, 0, -2, -6, -10};
-  for (int position = 0; position < 8; ++position) EXPECT_EQ(GOALIESHOT_OutcomeBias(position), bias[position]);
+  const GameSetupBlock saved = g_GameSetup;
+  for (uint32_t level = 0; level < 4; ++level) {
+    g_GameSetup.data.rulesWord = (saved.data.rulesWord & ~3u) | level;
+    g_GameSetup.data.sliders[1] = (saved.data.sliders[1] & ~(0xFu << 20)) | ((level * 2 + 1) << 20);
+    SLIDERS_ApplyMatchTuning();
+    const MatchTuning& t = g_MatchTuning;
+    const float actual[5] = {t.shotSpeedWeight, t.shotDistanceWeight, t.shotShooterWeight, t.shotAngleWeight,
+                             t.shotConditionWeight};
+    float sum = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_FLOAT_EQ(actual[i], weights[level][i]) << level << " " << i;
+      sum += actual[i];
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    EXPECT_EQ(t.shotOutcomeBias, bias[level * 2 + 1]);
+    EXPECT_EQ(t.shotOutcomeRange, 100);
+    EXPECT_EQ(t.shotOffZonePercent, 55);
+    EXPECT_EQ(t.shotPostPercent, 95);
+    EXPECT_EQ(t.shotNoiseDivisor1, 1);
+    EXPECT_EQ(t.shotNoiseDivisor2, 4);
+  }
+  g_GameSetup = saved;
+  SLIDERS_ApplyMatchTuning();
 }
 
 TEST_F(GoalieShot, TheFallbackAimTurnsMissesTowardThePuckAndStaysInsideTheNet) {
@@ -174,7 +190,7 @@ TEST_F(GoalieShot, AReadShotAimsAtTheScheduledSavesContact) {
     SHOT_Record().aim = -1;
     CFVector3 target{};
     GOALIESHOT_ReadShot(&G(goalie), &target, 80.0f, &Object(3), true);
-    const PendingSave& pending = GOALIESAVE_Pending(&G(goalie));
+    const PendingSave pending = GOALIESAVE_GetPending(&G(goalie));
     if (pending.animation == 0) {
       EXPECT_NEAR(std::fabs(target.z), kGoal, 240.0f) << "the fallback lies at the goal line";
       continue;
@@ -185,6 +201,25 @@ TEST_F(GoalieShot, AReadShotAimsAtTheScheduledSavesContact) {
     EXPECT_LT(std::fabs(GOALIESAVE_PlaneDistance(&G(goalie), 0, target)), 130.0f) << "at the goalie's pose";
   }
   EXPECT_GT(scheduled, 30) << "most reads show a save or a miss animation";
+}
+
+TEST_F(GoalieShot, EachReadShotIsReportedOnTheGeneralChannel) {
+  const int goalie = Opponent();
+  const float sign = AttackSign();
+  Place(3, 100.0f, sign * 2500.0f, sign < 0 ? kPi : 0.0f);
+  PlacePuck(100.0f, sign * 2500.0f);
+  SHOT_Record().speed = 80;
+  SHOT_Record().aim = 2;
+  capturePrints(PRINT_GENERAL);
+  CFVector3 target{};
+  GOALIESHOT_ReadShot(&G(goalie), &target, 80.0f, &Object(3), false);
+  PRINT_setchannel(PRINT_GENERAL, false);
+  PRINT_setdevice(5, false);
+  const std::string line = "GOALIESHOT_ReadShot - goalie " + std::to_string(goalie) + ": zone ";
+  EXPECT_TRUE(printedLine(line)) << capturedPrints();
+  EXPECT_TRUE(printedLine(", kind ")) << capturedPrints();
+  EXPECT_TRUE(printedLine("save animation " + std::to_string(GOALIESAVE_GetPending(&G(goalie)).animation)));
+  EXPECT_TRUE(printedLine(G(goalie).goalie.saveMade ? ", stopped" : ", not stopped")) << capturedPrints();
 }
 
 // Saves are neither certain nor impossible, and a better goalie stops more.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../motion_fixture.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/goalie/goalie_shot.h"
@@ -16,7 +17,6 @@
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/curves.h"
 #include "cmn/ai/world/ai_world.h"
-#include "../motion_fixture.h"
 
 class SaveWorld : public MotionWorld {
  protected:
