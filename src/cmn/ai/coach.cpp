@@ -11,6 +11,8 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/handle_kinds.h"
+#include "cmn/ai/offence/decision_scoring.h"
+#include "cmn/ai/offence/decision_tables.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_records.h"
@@ -401,11 +403,29 @@ void Coach::ClearOneTimerRequest(const CAIObject* object) {
 // The computer's one-timer comes with the skater decision scoring; until
 // then a computer team never asks for one.
 int32_t Coach::WantsOneTimer(const CAIObject* object) const {
-  if (!object || !UserControlled()) return 0;
+  if (!object) return 0;
+  if (!UserControlled()) return ComputerWantsOneTimer(object);
   int controller = -1;
   if (object->Kind() == AI_KIND_SKATER || object->Kind() == AI_KIND_GOALIE)
     controller = static_cast<const tCanSkate*>(object)->canSkate.controller;
   return controller < 0 || controller == oneTimerReceiver ? oneTimerRequest : 0;
+}
+
+// A computer player takes the puck with a one-timer where his decision
+// would keep it winding up (deep in the attacking zone) or skate it on (in
+// his own zone).
+int32_t Coach::ComputerWantsOneTimer(const CAIObject* object) const {
+  constexpr float kBlueLine = 1316.0f;
+  constexpr float kFrom = kBlueLine + 480.0f;
+  constexpr float kTo = 4176.0f - 144.0f;
+  Skater* record = object->SkaterRecord();
+  if (!record || !record->role) return 0;
+  const float along = record->role->ownZ;
+  CAIObject* player = AI_GetObject(object->Handle());
+  CAIObject* receiver = nullptr;
+  if (along > kFrom && along < kTo) return PCAI_ChooseOption(0, record, player, &receiver) == PCAI_OPTION_HOLD;
+  if (along < -kBlueLine) return PCAI_ChooseOption(6, record, player, &receiver) == PCAI_OPTION_SKATE;
+  return 0;
 }
 
 void Coach::SetAttacking() {

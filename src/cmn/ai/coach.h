@@ -79,7 +79,10 @@ class Coach {
   // The one-timer request of a user team.
   void SetOneTimerRequest(int32_t value);
   void ClearOneTimerRequest(const CAIObject* object);
+  // A user team's request for the player; a computer team's own choice by
+  // the player's decision (1 to take the puck with a one-timer).
   int32_t WantsOneTimer(const CAIObject* object) const;
+  int32_t ComputerWantsOneTimer(const CAIObject* object) const;
 
   bool WantsLineChange() const;
   void ChoosePuckChaser();

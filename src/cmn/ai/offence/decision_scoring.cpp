@@ -221,7 +221,9 @@ ReceiverScorer scorerOf(int play) {
 // the moment of the shot.
 void holdPuck(CAIObject* carrier) {
   ShotMachine* machine = SHOTM_Get(carrier->Handle());
-  if (machine && machine->IsReady()) machine->releaseFlag = 0;
+  if (!machine || !machine->IsReady() || machine->releaseFlag == 0) return;
+  PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d holds the puck winding up\n", carrier->Handle());
+  machine->releaseFlag = 0;
 }
 
 // The puck chipped toward the corner of the attacked end on the carrier's side.
@@ -248,13 +250,18 @@ void skateOn(const View& v) {
   }
 }
 
+// A deke, or else the shot: a skater's shot machine is armed once it is
+// ready (and reported once), a goalie clears.
 void shoot(CAIObject* carrier) {
   if (PCAI_ShootOrDeke(carrier)) return;
-  PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d shoots\n", carrier->Handle());
-  if (carrier->Kind() == AI_KIND_SKATER)
-    SHOT_TryMachineShot(carrier);
-  else
+  if (carrier->Kind() != AI_KIND_SKATER) {
     SHOT_ClearOrShoot(carrier);
+    return;
+  }
+  const ShotMachine* machine = SHOTM_Get(carrier->Handle());
+  if (!machine || !machine->IsReady() || machine->releaseFlag == 0 || SHOT_ShootBlocked(carrier)) return;
+  PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d shoots\n", carrier->Handle());
+  SHOT_MachineShot(carrier);
 }
 
 void pass(CAIObject* carrier, CAIObject* receiver) {

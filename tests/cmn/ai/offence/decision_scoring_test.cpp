@@ -6,11 +6,13 @@
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/dekes/deke.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/offence/decision_tables.h"
 #include "cmn/ai/offence/decision_world_fixture.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/world_feed.h"
 
 namespace {
 
@@ -152,6 +154,134 @@ TEST_F(Decisions, APressedCarrierWithAnOpenTeamMatePasses) {
   EXPECT_EQ(SHOT_ReleaseRecord().passer, 0u);
 }
 
+// A hard-pressed carrier with nobody to pass to skates on: in his own zone
+// he keeps the puck winding up, short of the far blue line he shoots it
+// away, beyond it he chips it into the corner of the attacked end.
+TEST_F(Decisions, APressedCarrierSkatesOnByWhereHeIs) {
+  struct Row {
+    float along;
+    int play;
+    bool chip;
+    bool armed;
+  };
+  const Row rows[] = {{-2000.0f, 6, false, false}, {500.0f, 0, false, true}, {2000.0f, 0, true, false}};
+  for (const Row& r : rows) {
+    OnIce(2, 600.0f, r.along);
+    Role(2).zoneFlags = SKATER_ClassifyRegion(600.0f, r.along);
+    Role(2).innerMask = Role(2).outerMask = 0xFF;
+    List(0, {2});
+    SettleWithPuck(2);
+    Object(2).Action()->stateWord = 0;
+    SHOT_ReleaseRecord().passer = 0;
+    ShotMachine& machine = *SHOTM_Get(2);
+    machine.releaseFlag = 1;
+    machine.armTime = -1;
+    EXPECT_EQ(PCAI_Decide(r.play, &Role(2), SKATER_Get(2), &Object(2)), PCAI_OPTION_SKATE) << r.along;
+    const bool chipped = SHOT_ReleaseRecord().passer == SHOT_ObjectWord(&Object(2));
+    EXPECT_EQ(chipped, r.chip) << r.along;
+    if (r.chip) {
+      EXPECT_EQ(SHOT_ReleaseRecord().passType, 1);
+      // Toward the corner on his side of the attacked end.
+      const float end = AI_GetAttackedNet(&Object(2))->Position().z < 0.0f ? -1.0f : 1.0f;
+      const float heading = SHOT_ReleaseRecord().heading.Value();
+      EXPECT_GT(std::sin(heading) * Object(2).Position().x, 0.0f);
+      EXPECT_GT(std::cos(heading) * end, 0.0f);
+    } else {
+      EXPECT_EQ(machine.releaseFlag, 0) << r.along;
+      EXPECT_EQ(machine.armTime != -1, r.armed) << r.along;
+    }
+  }
+}
+
+TEST_F(Decisions, DekeGateAOnARushWithDefendersBack) {
+  struct Row {
+    float along;
+    uint8_t nearMask;
+    int attackersUp;
+    bool opponentClose;
+    int gate;
+  };
+  const Row rows[] = {
+      {2000.0f, 0x01, 2, false, 1},  {2000.0f, 0x01, 3, false, 0}, {2000.0f, 0x00, 0, false, 0},
+      {0.0f, 0x01, 0, false, 1},     {0.0f, 0x01, 1, false, 0},    {-1400.0f, 0x01, 0, false, 0},
+      {2000.0f, 0x01, 0, true, 0},
+  };
+  for (const Row& r : rows) {
+    OnIce(2, 0.0f, r.along);
+    SKATER_Get(2)->ratings[8] = 100;
+    Role(2).innerMask = r.nearMask;
+    MATCH_GetCoach(0).rushDefenders = 1;
+    MATCH_GetCoach(0).rushAttackers = r.attackersUp;
+    if (r.opponentClose)
+      OnIceInFrameOf(22, 2, 200.0f, r.along + 200.0f);
+    else
+      SKATER_Get(22)->presence = 0;
+    EXPECT_EQ(PCAI_DekeGate(&Object(2)), r.gate) << r.along << " " << int(r.nearMask) << " " << r.attackersUp;
+  }
+  // The rating must beat the level's limit.
+  OnIce(2, 0.0f, 2000.0f);
+  SKATER_Get(22)->presence = 0;
+  MATCH_GetCoach(0).rushAttackers = 0;
+  SKATER_Get(2)->ratings[8] = static_cast<uint8_t>(AI_Tuning.dekeLimitA);
+  EXPECT_EQ(PCAI_DekeGate(&Object(2)), 0);
+}
+
+TEST_F(Decisions, ALateReceiverBeyondTheBlueLineDuringALineCallScoresNothing) {
+  OnIce(2, 0.0f, 0.0f);
+  OnIce(4, 0.0f, 1600.0f);
+  const float open = PCAI_ScoreReceiverLate(7, &Object(2), &Object(4));
+  EXPECT_FLOAT_EQ(open, PCAI_ScoreReceiverWide(7, &Object(2), &Object(4)));
+  g_PlayGlob.rules.offsideCandidate = 1;
+  AI_FeedRulesWorld();
+  EXPECT_FLOAT_EQ(PCAI_ScoreReceiverLate(7, &Object(2), &Object(4)), -99999.9f);
+  EXPECT_FLOAT_EQ(Role(4).optionScore, -99999.9f);
+  g_PlayGlob.rules.offsideCandidate = 0;
+}
+
+// A computer team's player takes the puck with a one-timer where he would
+// wind up deep in the attacking zone or skate it on in his own zone.
+TEST_F(Decisions, AComputerTeamsOneTimerFollowsTheDecision) {
+  struct Row {
+    float along;
+    uint8_t masks;
+    int32_t answer;
+  };
+  const Row rows[] = {{3400.0f, 0x00, 1}, {1796.0f, 0x00, 0}, {4032.0f, 0x00, 0}, {-2000.0f, 0xFF, 1},
+                      {-2000.0f, 0x00, 0}, {0.0f, 0xFF, 0}};
+  for (const Row& r : rows) {
+    OnIce(2, 0.0f, r.along);
+    Role(2).zoneFlags = SKATER_ClassifyRegion(0.0f, r.along);
+    Role(2).innerMask = Role(2).outerMask = r.masks;
+    List(0, {2});
+    ASSERT_FALSE(MATCH_GetCoach(0).UserControlled());
+    EXPECT_EQ(MATCH_GetCoach(0).WantsOneTimer(&Object(2)), r.answer) << r.along << " " << int(r.masks);
+  }
+}
+
+// Through gate B a computer carrier dekes exactly when his draw in 100 is
+// at most the deke percentage, and his deke gets move 33.
+TEST_F(Decisions, AComputerCarrierDekesByTheDekePercentage) {
+  OnIce(2, 0.0f, 3200.0f);
+  SKATER_Get(2)->ratings[8] = 100;
+  ASSERT_EQ(PCAI_DekeGate(&Object(2)), 2);
+  int dekes = 0;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    GivePuck(2);
+    Object(2).Action()->flags = 0;
+    DEKE_Record().specialMove = -1;
+    DEKEQ_Clear();
+    g_AIRandomState = seed * 2654435761u;
+    const uint32_t saved = g_AIRandomState;
+    const bool expected = AI_Random(100) <= AI_Tuning.dekePercent;
+    g_AIRandomState = saved;
+    EXPECT_EQ(PCAI_ShootOrDeke(&Object(2)), expected) << seed;
+    if (expected) EXPECT_EQ(DEKE_Record().specialMove, 33) << seed;
+    dekes += expected;
+  }
+  EXPECT_GT(dekes, 5);
+  Object(2).Action()->flags = 0;
+}
+
 TEST_F(Decisions, DekeGateBOnlyWithTheNetStraightAhead) {
   OnIce(2, 0.0f, 3200.0f);
   SKATER_Get(2)->ratings[8] = 100;
@@ -217,6 +347,42 @@ TEST_F(Decisions, AGoalieWithoutAReceiverDumpsWithChance50In1500) {
   }
   EXPECT_GT(dumps, 5);
   EXPECT_LT(dumps, 45);
+}
+
+// With an open team-mate the goalie passes exactly when his draw comes out
+// below twice rating 10 in 1000 out of his crease, below rating 6 in 500 in it.
+TEST_F(Decisions, AGoaliePassesToAnOpenTeamMateByHisDraw) {
+  OnIce(18, 0.0f, -3800.0f);
+  OnIce(3, 400.0f, -2500.0f);
+  SKATER_Get(18)->ratings[10] = 60;
+  SKATER_Get(18)->ratings[6] = 70;
+  List(0, {3, 18});
+  struct Mode {
+    bool support;
+    int32_t range, below;
+  };
+  for (const Mode& mode : {Mode{false, 1000, 120}, Mode{true, 500, 70}}) {
+    int passes = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+      GivePuck(18);
+      CPuckReceive::OnReceive(SKATER_Get(18));
+      Object(18).Action()->stateWord = 0;
+      SHOT_KindWord(&Object(18)) = 0;
+      SHOT_ReleaseRecord().passer = 0;
+      g_AIRandomState = seed * 2654435761u;
+      const uint32_t saved = g_AIRandomState;
+      const bool expected = AI_Random(mode.range) < mode.below;
+      g_AIRandomState = saved;
+      if (mode.support)
+        EXPECT_EQ(PCAI_DecideSupport(&Object(18)), expected ? 2 : 1) << seed;
+      else
+        PCAI_DecideWithPuck(&Object(18));
+      const bool passed = SHOT_ReleaseRecord().passer == SHOT_ObjectWord(&Object(18));
+      EXPECT_EQ(passed, expected) << seed;
+      passes += passed;
+    }
+    EXPECT_GT(passes, 10) << mode.support;
+  }
 }
 
 TEST_F(Decisions, AGoalieCoversAPuckHeldPastTheLimit) {
