@@ -82,15 +82,16 @@ class GoaliePose : public MotionWorld {
 };
 
 // The arc point as a plain double computation in the end's frame.
-void ExpectedArc(double px, double pz, double* x, double* z) {
-  const double vx = px, vz = std::min(0.0, pz - kGoal);
+// k is 1/4 (1/6 in stances 4 and 5); a carrier scales the depth by 0.75.
+void ExpectedArc(double px, double pz, double* x, double* z, double k = 0.25, double s = 1.0) {
+  const double vx = px, vz = std::min(0.0, pz - kGoal) * s;
   const double length = std::hypot(vx, vz);
   if (length == 0.0) {
     *x = 0.0;
     *z = kGoal;
     return;
   }
-  const double r = std::min(144.0, 0.25 * length);
+  const double r = std::min(144.0, k * length);
   *x = std::max(-100.0, std::min(100.0, r * vx / length));
   *z = std::min(kGoal + r * vz / length, kGoal - 44.0 * std::fabs(vx / length));
 }
@@ -98,20 +99,26 @@ void ExpectedArc(double px, double pz, double* x, double* z) {
 TEST_F(GoaliePose, TheTargetFollowsTheArcOfADoubleModelAtBothEnds) {
   std::mt19937 random(82);
   std::uniform_real_distribution<float> across(-2400.0f, 2400.0f), along(-4800.0f, 4800.0f);
+  std::uniform_int_distribution<int> coin(0, 1);
   for (int handle : {18, 38}) {
     const float s = NetSide(handle);
     for (int i = 0; i < 400; ++i) {
       const float px = across(random), pz = along(random);
+      const bool lowStance = coin(random) == 1, carried = coin(random) == 1;
+      G(handle).goalie.stance = lowStance ? 4 : 0;
+      if (carried) SKATER_SetCarrier(SKATER_Get(23));
+      else SKATER_ReleasePuck();
       PlacePuck(px, pz);
       float x = 0.0f, z = 0.0f;
       GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
       double ex = 0.0, ez = 0.0;
-      ExpectedArc(px * s, pz * s, &ex, &ez);
-      ASSERT_NEAR(x * s, ex, 0.01) << handle << " puck " << px << "," << pz;
-      ASSERT_NEAR(z * s, ez, 0.01) << handle << " puck " << px << "," << pz;
+      // The model in the opponents' frame, (-x, z) at the +z end, (x, -z) at the other.
+      ExpectedArc(-s * px, s * pz, &ex, &ez, lowStance ? 1.0 / 6.0 : 0.25, carried ? 0.75 : 1.0);
+      const double fx = -s * x, fz = s * z;
+      ASSERT_NEAR(fx, ex, 0.01) << handle << " puck " << px << "," << pz << " " << lowStance << carried;
+      ASSERT_NEAR(fz, ez, 0.01) << handle << " puck " << px << "," << pz << " " << lowStance << carried;
       // Never beyond the arc, never within 44 |sin| of the goal line.
-      const double fx = x * s, fz = z * s;
-      const double vx = px * s, vz = std::min(0.0, static_cast<double>(pz * s) - kGoal);
+      const double vx = -s * px, vz = std::min(0.0, static_cast<double>(s * pz) - kGoal) * (carried ? 0.75 : 1.0);
       const double sine = std::hypot(vx, vz) > 0.0 ? std::fabs(vx / std::hypot(vx, vz)) : 0.0;
       EXPECT_LE(std::hypot(fx, fz - kGoal), 144.01);
       EXPECT_LE(fz, kGoal - 44.0 * sine + 0.01);
