@@ -138,6 +138,22 @@ TEST_F(GoaliePose, APuckOnTheGoalLineCentreKeepsTheGoalCentre) {
   }
 }
 
+TEST_F(GoaliePose, APuckHeadingIntoTheNetIsMetOnItsPath) {
+  for (int handle : {18, 38}) {
+    const float s = NetSide(handle);
+    const CFVector3 net = AI_GetDefendedNet(&G(handle))->Position();
+    // From (600, 3000) in his frame toward a point 60 inside the near post.
+    const float fromX = 600.0f, fromZ = s * 3000.0f, toX = 84.0f, toZ = net.z;
+    const float dx = toX - fromX, dz = toZ - fromZ, length = std::hypot(dx, dz);
+    PlacePuck(fromX, fromZ, 40.0f * dx / length, 40.0f * dz / length);
+    float x = 0.0f, z = 0.0f;
+    GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
+    // 96 back along the path from where it crosses the goal line.
+    EXPECT_NEAR(x, toX - 96.0f * dx / length, 0.5f) << handle;
+    EXPECT_NEAR(z, toZ - 96.0f * dz / length, 0.5f) << handle;
+  }
+}
+
 TEST_F(GoaliePose, PostStancesAndAStoppageHaveFixedTargets) {
   const struct {
     int stance;
