@@ -12,6 +12,7 @@
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/offence/decision_scoring.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_possession.h"
@@ -21,6 +22,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
+#include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_geometry.h"
@@ -32,7 +34,8 @@
 
 namespace {
 
-constexpr float kGoalLine = GOALIEPOSE_GOAL_LINE;
+// The goal line every goalie computation works from, in his end's frame.
+constexpr float kGoalLine = 4176.0f;
 constexpr float kArcRadius = 144.0f;
 constexpr float kGoalLineSlope = 44.0f;
 constexpr float kStoppedDepth = 96.0f;
@@ -45,7 +48,6 @@ constexpr int kPlayOnce = 0x1;
 constexpr float kBlend = 3.0f;
 constexpr float kMoveBlend = 6.0f;
 constexpr float kFirstStepBlend = 7.0f;
-constexpr int32_t kStepsPerSecond = 40;
 
 // Standing step animations by step kind, for handedness words 0 and 1.
 constexpr int kStepAnimations[7][2] = {{219, 219}, {205, 206}, {115, 116}, {205, 206},
@@ -89,6 +91,10 @@ CFVector3 WhereIs(const CAIObject* o) {
 CFVector3 VelocityOf(const CAIObject* o) {
   const CAITrajectory* t = Path(o);
   return t ? t->state.velocity : CFVector3{};
+}
+float SpeedOf(const CAIObject* o) {
+  const CAITrajectory* t = Path(o);
+  return t ? t->Speed() : o->Speed();
 }
 float GroundDistance(const CFVector3& a, const CFVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 CAngle HeadingTo(const CFVector3& from, const CFVector3& to) {
@@ -258,7 +264,7 @@ void InstallCallbacks() {
 void PrintOncePerSecond(const tGoalie* g) {
   const CAITrajectory* t = Path(g);
   const int32_t step = t ? t->StepLength() : 0;
-  if (step <= 0 || (t->ClockTime() / step) % kStepsPerSecond != 0) return;
+  if (step <= 0 || (t->ClockTime() / step) % AI_STEPS_PER_SECOND != 0) return;
   const CFVector3 at = t->Position(), puck = PuckAt();
   PRINT_print(PRINT_GENERAL, "GOALIEPOSE: goalie %d stance %d at (%.0f, %.0f) target (%.0f, %.0f) puck (%.0f, %.0f)\n",
               g->Handle(), g->goalie.stance, at.x, at.z, g->ai.targetX, g->ai.targetZ, puck.x, puck.z);
@@ -385,7 +391,14 @@ void GOALIEPOSE_ComputeTarget(Skater* record, float* x, float* z) {
   const int stance = g->goalie.stance;
   const MatchTuning& t = g_MatchTuning;
   const Skater* carrier = SKATER_GetCarrier();
-  if (!IsComputer(g) && stance == 0 && !FACEOFF_IsActive()) return;
+  if (!IsComputer(g) && stance == 0 && !FACEOFF_IsActive()) {
+    // A user's goalie stands where his controls send him.
+    if (const CTactician* tactician = TACTICIAN_Get(g->Handle())) {
+      *x = tactician->fields.target.x;
+      *z = tactician->fields.target.z;
+    }
+    return;
+  }
   AIPointXZ frame{};
   if (PlayStopped()) {
     frame = {0.0f, kGoalLine - kStoppedDepth};
@@ -547,7 +560,8 @@ int GOALIEPOSE_ChooseDownStance(Skater* record) {
   if (!g) return 3;
   const float dx = g->ai.targetX - WhereIs(g).x;
   const CAIObject* carrier = AI_GetCarrierObject();
-  const float speed = carrier ? carrier->Speed() : AI_GetPuck() ? AI_GetPuck()->Speed() : 0.0f;
+  const CAIObject* mover = carrier ? carrier : AI_GetPuck();
+  const float speed = mover ? SpeedOf(mover) : 0.0f;
   if (std::fabs(dx) < 8.0f || (std::fabs(dx) < 48.0f && speed < 15.0f)) return 3;
   int stance = 0;
   if (EndSign(g) > 0.0f) stance = dx < 1.0f ? 5 : 4;
@@ -589,7 +603,7 @@ bool GOALIEPOSE_ShouldGetUp(Skater* record) {
   if (const Skater* carrier = SKATER_GetCarrier()) {
     if (carrier->team == record->team) return true;
     const CAIObject* carrierObject = AI_GetObject(carrier->handle);
-    if (carrierObject && carrierObject->Speed() < 0.05f) return false;
+    if (carrierObject && SpeedOf(carrierObject) < 0.05f) return false;
   }
   if (PuckInFrontOfNet(g) && PuckDistanceOf(ListHead(record->otherTeam)) <= 1440.0f) return false;
   return true;
@@ -665,10 +679,12 @@ void GOALIEPOSE_HandlePuck(Skater* record) {
   if (GOALIE_IsInCrease(g)) {
     Flags(g) &= ~GOALIE_OUT_OF_CREASE;
     GOALIEPOSE_StanceStep(record);
-    g->ai.holdTime -= 1.0f;
-    if (g->ai.holdTime > 0.0f || g->goalie.stance != 0) return;
-    // Held past the hold limit: the goalie covers the puck.
-    if (CPuckReceive::FrameCount() > g_MatchTuning.goalieHoldLimit - 30) {
+    if (g->ai.holdTime > 0.0f) {
+      g->ai.holdTime = std::max(0.0f, g->ai.holdTime - 1.0f);
+      return;
+    }
+    // 0: held too long, he covers the puck; 1 keeps it; 2 played it on.
+    if (PCAI_DecideSupport(g) == 0) {
       StateWord(g) &= ~GOALIE_WORD_STARTING;
       Flags(g) |= GOALIE_ANIM_OWNED;
       Start(g, 220, kPlayOnce, kBlend, GOALIEPOSE_OnPoseStep, nullptr);
@@ -677,6 +693,7 @@ void GOALIEPOSE_HandlePuck(Skater* record) {
     return;
   }
   GOALIEPOSE_ReturnToCrease(record);
+  if (CPuckReceive::FrameCount() > g_MatchTuning.passWaitFrames) PCAI_DecideWithPuck(g);
 }
 
 void GOALIEPOSE_SkateToPuck(Skater* record, const CFVector3& point) {

@@ -8,12 +8,8 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/world/ai_object.h"
 
-struct LocoAnimNode;
 struct RoleRecord;
 struct Skater;
-
-// The goal line every goalie computation works from, in his own end's frame.
-constexpr float GOALIEPOSE_GOAL_LINE = 4176.0f;
 
 // The per-frame decision of one goalie (the role update's goalie node).
 void GOALIEPOSE_Update(RoleRecord* placement, Skater* record, tGoalie* goalie, int placementIndex);

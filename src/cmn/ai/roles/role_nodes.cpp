@@ -17,7 +17,6 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/offence/decision_scoring.h"
-#include "cmn/ai/puck/puck.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"

@@ -62,6 +62,12 @@ class GoaliePose : public MotionWorld {
     if (CPuckPredictor* predictor = PUCKPRED_Get()) predictor->Update({x, 0.0f, z}, {vx, 0.0f, vz}, 60.0f);
   }
   static CFVector3 At(int handle) { return Traj(handle).Position(); }
+  // The down stances' handlers with their animation sets.
+  static void kStanceStep(int stance) {
+    if (stance == 3) GOALIEPOSE_DownStanceStep(R(18), 3, 5, 133, 139);
+    if (stance == 4) GOALIEPOSE_DownStanceStep(R(18), 4, 3, 151, 153);
+    if (stance == 5) GOALIEPOSE_DownStanceStep(R(18), 5, 3, 155, 167);
+  }
   // The second sorted lists: goalie 18 heads his team's with skater 3 after
   // him; skater 23 heads the other team's. Both skaters at (x, z) offsets.
   static void Lists(float mateDistance, float opponentDistance) {
@@ -76,15 +82,16 @@ class GoaliePose : public MotionWorld {
 };
 
 // The arc point as a plain double computation in the end's frame.
-void ExpectedArc(double px, double pz, double* x, double* z) {
-  const double vx = px, vz = std::min(0.0, pz - kGoal);
+// k is 1/4 (1/6 in stances 4 and 5); a carrier scales the depth by 0.75.
+void ExpectedArc(double px, double pz, double* x, double* z, double k = 0.25, double s = 1.0) {
+  const double vx = px, vz = std::min(0.0, pz - kGoal) * s;
   const double length = std::hypot(vx, vz);
   if (length == 0.0) {
     *x = 0.0;
     *z = kGoal;
     return;
   }
-  const double r = std::min(144.0, 0.25 * length);
+  const double r = std::min(144.0, k * length);
   *x = std::max(-100.0, std::min(100.0, r * vx / length));
   *z = std::min(kGoal + r * vz / length, kGoal - 44.0 * std::fabs(vx / length));
 }
@@ -92,20 +99,26 @@ void ExpectedArc(double px, double pz, double* x, double* z) {
 TEST_F(GoaliePose, TheTargetFollowsTheArcOfADoubleModelAtBothEnds) {
   std::mt19937 random(82);
   std::uniform_real_distribution<float> across(-2400.0f, 2400.0f), along(-4800.0f, 4800.0f);
+  std::uniform_int_distribution<int> coin(0, 1);
   for (int handle : {18, 38}) {
     const float s = NetSide(handle);
     for (int i = 0; i < 400; ++i) {
       const float px = across(random), pz = along(random);
+      const bool lowStance = coin(random) == 1, carried = coin(random) == 1;
+      G(handle).goalie.stance = lowStance ? 4 : 0;
+      if (carried) SKATER_SetCarrier(SKATER_Get(23));
+      else SKATER_ReleasePuck();
       PlacePuck(px, pz);
       float x = 0.0f, z = 0.0f;
       GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
       double ex = 0.0, ez = 0.0;
-      ExpectedArc(px * s, pz * s, &ex, &ez);
-      ASSERT_NEAR(x * s, ex, 0.01) << handle << " puck " << px << "," << pz;
-      ASSERT_NEAR(z * s, ez, 0.01) << handle << " puck " << px << "," << pz;
+      // The model in the opponents' frame, (-x, z) at the +z end, (x, -z) at the other.
+      ExpectedArc(-s * px, s * pz, &ex, &ez, lowStance ? 1.0 / 6.0 : 0.25, carried ? 0.75 : 1.0);
+      const double fx = -s * x, fz = s * z;
+      ASSERT_NEAR(fx, ex, 0.01) << handle << " puck " << px << "," << pz << " " << lowStance << carried;
+      ASSERT_NEAR(fz, ez, 0.01) << handle << " puck " << px << "," << pz << " " << lowStance << carried;
       // Never beyond the arc, never within 44 |sin| of the goal line.
-      const double fx = x * s, fz = z * s;
-      const double vx = px * s, vz = std::min(0.0, static_cast<double>(pz * s) - kGoal);
+      const double vx = -s * px, vz = std::min(0.0, static_cast<double>(s * pz) - kGoal) * (carried ? 0.75 : 1.0);
       const double sine = std::hypot(vx, vz) > 0.0 ? std::fabs(vx / std::hypot(vx, vz)) : 0.0;
       EXPECT_LE(std::hypot(fx, fz - kGoal), 144.01);
       EXPECT_LE(fz, kGoal - 44.0 * sine + 0.01);
@@ -122,6 +135,22 @@ TEST_F(GoaliePose, APuckOnTheGoalLineCentreKeepsTheGoalCentre) {
     EXPECT_FLOAT_EQ(x, 0.0f) << handle;
     EXPECT_FLOAT_EQ(z, NetSide(handle) * kGoal) << handle;
     EXPECT_FALSE(std::isnan(x) || std::isnan(z));
+  }
+}
+
+TEST_F(GoaliePose, APuckHeadingIntoTheNetIsMetOnItsPath) {
+  for (int handle : {18, 38}) {
+    const float s = NetSide(handle);
+    const CFVector3 net = AI_GetDefendedNet(&G(handle))->Position();
+    // From (600, 3000) in his frame toward a point 60 inside the near post.
+    const float fromX = 600.0f, fromZ = s * 3000.0f, toX = 84.0f, toZ = net.z;
+    const float dx = toX - fromX, dz = toZ - fromZ, length = std::hypot(dx, dz);
+    PlacePuck(fromX, fromZ, 40.0f * dx / length, 40.0f * dz / length);
+    float x = 0.0f, z = 0.0f;
+    GOALIEPOSE_ComputeTarget(R(handle), &x, &z);
+    // 96 back along the path from where it crosses the goal line.
+    EXPECT_NEAR(x, toX - 96.0f * dx / length, 0.5f) << handle;
+    EXPECT_NEAR(z, toZ - 96.0f * dz / length, 0.5f) << handle;
   }
 }
 
@@ -233,6 +262,17 @@ TEST_F(GoaliePose, AComputerGoalieKeepsHisTargetWhenTheNewOneIsNear) {
       EXPECT_FLOAT_EQ(g.ai.targetZ, uz);
     }
   }
+}
+
+TEST_F(GoaliePose, AUserGoalieStandingTakesHisControlsTarget) {
+  G(18).canSkate.controller = 0;
+  Tact(18).SetTarget(40.0f, 0.0f, 3900.0f);
+  PlacePuck(-600.0f, 3000.0f);
+  float x = 0.0f, z = 0.0f;
+  GOALIEPOSE_ComputeTarget(R(18), &x, &z);
+  EXPECT_FLOAT_EQ(x, 40.0f);
+  EXPECT_FLOAT_EQ(z, 3900.0f);
+  G(18).canSkate.controller = -1;
 }
 
 TEST_F(GoaliePose, TheSideStanceGoesDownOrUpByThePuckDistance) {
@@ -419,6 +459,117 @@ TEST_F(GoaliePose, HeDropsForAShooterInFrontOfHisNet) {
   EXPECT_EQ(Animation(18), 100);
 }
 
+TEST_F(GoaliePose, WhenADownGoalieGetsUp) {
+  const float front = kGoal - 500.0f;
+  const struct {
+    float puckZ, opponent;
+    int carrier;  // -1 none
+    float carrierSpeed;
+    bool stopped;
+    bool getsUp;
+  } rows[] = {{front, 1000.0f, -1, 0.0f, false, false},  {front, 1500.0f, -1, 0.0f, false, true},
+              {kGoal - 900.0f, 1000.0f, -1, 0.0f, false, true}, {front, 1000.0f, -1, 0.0f, true, true},
+              {front, 1000.0f, 3, 0.0f, false, true},    {front, 1000.0f, 23, 0.0f, false, false},
+              {front, 1500.0f, 23, 5.0f, false, true}};
+  for (const auto& row : rows) {
+    PlacePuck(0.0f, row.puckZ);
+    Lists(3000.0f, row.opponent);
+    g_AD.whistle = row.stopped ? 1 : 0;
+    if (row.carrier >= 0) {
+      SKATER_SetCarrier(SKATER_Get(row.carrier));
+      Traj(row.carrier).SetSpeed(row.carrierSpeed);
+      Object(row.carrier).SetPosition(Traj(row.carrier).Position());
+    } else {
+      SKATER_ReleasePuck();
+    }
+    EXPECT_EQ(GOALIEPOSE_ShouldGetUp(R(18)), row.getsUp) << row.puckZ << " " << row.opponent << " " << row.carrier;
+  }
+}
+
+TEST_F(GoaliePose, TheDownStanceShiftsSlidesOrGetsUp) {
+  // A shooter in front keeps him down.
+  PlacePuck(0.0f, kGoal - 500.0f);
+  Lists(3000.0f, 300.0f);
+  tGoalie& g = G(18);
+  const struct {
+    int stance;
+    float dx;       // target x - goalie x
+    float dz;       // target z - goalie z
+    int nextStance;
+    int animation;
+  } rows[] = {{3, -100.0f, 0.0f, 5, 133},  // to the other stance: animation A
+              {3, 100.0f, 0.0f, 4, 139},   // to any other: animation B
+              {4, 2.0f, 0.0f, 3, 151},     // stance 4's other stance is 3
+              {3, 4.0f, 0.0f, 3, 139},     // no change, near: the idle B
+              {3, 4.0f, -120.0f, 3, 139}}; // straight ahead: octant 0 keeps B
+  for (const auto& row : rows) {
+    g.goalie.stance = row.stance;
+    g.goalie.stateFlags = 0;
+    LOCO_GetAnimNode(18)->animation = -1;
+    g.ai.targetX = At(18).x + row.dx;
+    g.ai.targetZ = At(18).z + row.dz;
+    g.ai.distance = std::hypot(row.dx, row.dz);
+    kStanceStep(row.stance);
+    EXPECT_EQ(g.goalie.stance, row.nextStance) << row.stance << " " << row.dx;
+    EXPECT_EQ(Animation(18), row.animation) << row.stance << " " << row.dx;
+  }
+  // Play stopped: he gets up.
+  g_AD.whistle = 1;
+  g.goalie.stance = 3;
+  g.goalie.stateFlags = 0;
+  kStanceStep(3);
+  EXPECT_EQ(g.goalie.stance, 0);
+  EXPECT_EQ(Animation(18), 99);
+}
+
+TEST_F(GoaliePose, APenaltyCountdownLetsHimSkateOutOnce) {
+  const struct {
+    bool allowed;
+    float puckX, puckZ, opponent;
+    bool out;
+  } rows[] = {{true, 0.0f, 0.0f, 1500.0f, true},     {false, 0.0f, 0.0f, 1500.0f, false},
+              {true, 0.0f, 0.0f, 1000.0f, false},     {true, 0.0f, 3500.0f, 1500.0f, false},
+              {true, 800.0f, 3500.0f, 1500.0f, true}, {true, 0.0f, -1000.0f, 1500.0f, false}};
+  for (const auto& row : rows) {
+    PlacePuck(row.puckX, row.puckZ);
+    Lists(3000.0f, row.opponent);
+    G(18).goalie.skateOut = row.allowed ? 1 : 0;
+    EXPECT_EQ(GOALIEPOSE_ShouldSkateOut(R(18)), row.out) << row.allowed << " " << row.puckZ << " " << row.opponent;
+  }
+  PlacePuck(0.0f, 0.0f);
+  Lists(3000.0f, 1500.0f);
+  G(18).goalie.skateOut = 1;
+  G(18).goalie.stateFlags = 0;
+  GOALIEPOSE_StandingStep(R(18));
+  EXPECT_EQ(Animation(18), 108);
+  EXPECT_EQ(G(18).goalie.skateOut, 0);
+  EXPECT_TRUE(G(18).goalie.stateFlags & GOALIE_ANIM_OWNED);
+}
+
+TEST_F(GoaliePose, HeChallengesForAPuckBehindHisNetDuringADelayedCall) {
+  const struct {
+    bool callAgainstOther;
+    bool user;
+    float puckX, puckZ, mate, opponent;
+    bool challenges;
+  } rows[] = {{true, false, 200.0f, kGoal + 74.0f, 500.0f, 900.0f, true},
+              {true, false, 200.0f, kGoal + 74.0f, 600.0f, 900.0f, false},
+              {false, false, 200.0f, kGoal + 74.0f, 500.0f, 900.0f, false},
+              {true, true, 200.0f, kGoal + 74.0f, 500.0f, 900.0f, false},
+              {true, false, 200.0f, kGoal - 1000.0f, 500.0f, 900.0f, false},
+              {true, false, 200.0f, 0.0f, 500.0f, 900.0f, false}};
+  for (const auto& row : rows) {
+    g_PlayGlob.rules.pendingWhistle = row.callAgainstOther ? 2 + 1 : 0;
+    G(18).canSkate.controller = static_cast<int8_t>(row.user ? 0 : -1);
+    G(18).goalie.stateFlags = 0;
+    PlacePuck(row.puckX, row.puckZ);
+    Lists(row.mate, row.opponent);
+    EXPECT_EQ(GOALIEPOSE_ShouldChallenge(R(18)), row.challenges) << row.callAgainstOther << " " << row.mate;
+  }
+  g_PlayGlob.rules.pendingWhistle = 0;
+  G(18).canSkate.controller = -1;
+}
+
 TEST_F(GoaliePose, AHeldPuckIsCoveredOnceHeldTooLong) {
   tGoalie& g = G(18);
   SKATER_SetCarrier(R(18));
@@ -456,6 +607,68 @@ TEST_F(GoaliePose, FacingIsHeldNearStraightAhead) {
   }
 }
 
+TEST_F(GoaliePose, TheDownFrameMovesOnlyTheWayItsAnimationAllows) {
+  const struct {
+    int handle;
+    int animation;
+    float puckX;
+    bool moves;
+  } rows[] = {{18, 133, 600.0f, true},  {18, 133, -600.0f, false}, {18, 135, -600.0f, true},
+              {18, 135, 600.0f, false}, {38, 133, 600.0f, false},  {38, 133, -600.0f, true},
+              {18, 139, -600.0f, true}};
+  for (const auto& row : rows) {
+    const float s = NetSide(row.handle);
+    Place(row.handle, 0.0f, s * (kGoal - 60.0f), s > 0 ? kPi : 0.0f);
+    PlacePuck(row.puckX, s * 3000.0f);
+    G(row.handle).goalie.stance = 3;
+    G(row.handle).goalie.stateFlags = 0;
+    LOCO_GetAnimNode(row.handle)->animation = row.animation;
+    const float before = At(row.handle).x;
+    GOALIEPOSE_FrameDown(&G(row.handle));
+    const float moved = std::fabs(At(row.handle).x - before);
+    if (row.moves) EXPECT_GT(moved, 1.0f) << row.handle << " " << row.animation << " " << row.puckX;
+    else EXPECT_FLOAT_EQ(moved, 0.0f) << row.handle << " " << row.animation << " " << row.puckX;
+    EXPECT_LE(Traj(row.handle).Speed(), 20.0f);
+  }
+}
+
+TEST_F(GoaliePose, ASideStanceDeepInTheNetMovesOut) {
+  Place(18, 0.0f, kGoal - 20.0f, kPi);
+  G(18).goalie.stance = 1;
+  GOALIEPOSE_FrameIdle(&G(18));
+  EXPECT_NEAR(At(18).z, kGoal - 22.0f, 0.01f) << "speed 2 up-ice";
+  Place(18, 0.0f, kGoal - 40.0f, kPi);
+  GOALIEPOSE_FrameIdle(&G(18));
+  EXPECT_FLOAT_EQ(At(18).z, kGoal - 40.0f) << "not deeper than 4176 - 28";
+}
+
+TEST_F(GoaliePose, GoingDownHeadsBetweenThePuckAndTheNet) {
+  tGoalie& g = G(18);
+  g.goalie.stateFlags = 0;
+  PlacePuck(400.0f, kGoal - 800.0f);
+  const CFVector3 before = At(18);
+  GOALIEPOSE_FrameDropping(&g);
+  const CFVector3 after = At(18);
+  // Toward the puck's side, at most 20 a step.
+  EXPECT_GT(after.x, before.x);
+  EXPECT_LE(std::hypot(after.x - before.x, after.z - before.z), 20.0f + 1e-3f);
+}
+
+TEST_F(GoaliePose, AFaceoffPlacesHimFacingUpIce) {
+  g_AD.faceoff.active = 1;
+  for (int handle : {18, 38}) {
+    RoleRecord* role = SKATER_GetRole(handle);
+    role->faceoffPosition = 0;
+    Place(handle, 300.0f, 0.0f, 1.0f);
+    GOALIEPOSE_Update(role, R(handle), &G(handle), 0);
+    EXPECT_FLOAT_EQ(At(handle).x, role->faceoffTarget[0]) << handle;
+    EXPECT_FLOAT_EQ(At(handle).z, role->faceoffTarget[1]) << handle;
+    EXPECT_GT(std::fabs(At(handle).z), kGoal - 400.0f) << "in front of his own net";
+    EXPECT_NEAR(Traj(handle).Facing().Value(), NetSide(handle) > 0 ? kPi : 0.0f, 1e-4f) << handle;
+  }
+  g_AD.faceoff.active = 0;
+}
+
 TEST_F(GoaliePose, AGoalieTracksThePuckAlongHisArc) {
   // The puck sweeps across the slot and back; the goalie follows on his arc.
   const float sweep[] = {-600.0f, 600.0f, -200.0f};
@@ -473,6 +686,27 @@ TEST_F(GoaliePose, AGoalieTracksThePuckAlongHisArc) {
     EXPECT_NEAR(At(18).z, ez, 33.0) << puckX;
     EXPECT_EQ(G(18).goalie.stance, 0);
   }
+}
+
+TEST_F(GoaliePose, AGoalieGoesDownForAShooterInFrontAndGetsUpWhenThePuckLeaves) {
+  auto run = [](int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      GOALIEPOSE_Update(SKATER_GetRole(18), R(18), &G(18), 0);
+      TACTICIAN_UpdateAll();
+    }
+  };
+  // A shooter with the puck 500 in front of the net.
+  PlacePuck(60.0f, kGoal - 500.0f);
+  Lists(3000.0f, 100.0f);
+  run(40);
+  const int down = G(18).goalie.stance;
+  EXPECT_TRUE(down >= 3 && down <= 5) << down;
+  // The puck cleared up-ice and nobody near it: he stands up again.
+  PlacePuck(0.0f, 0.0f);
+  Lists(3000.0f, 3000.0f);
+  run(80);
+  EXPECT_EQ(G(18).goalie.stance, 0);
+  EXPECT_FALSE(G(18).goalie.stateFlags & GOALIE_ANIM_OWNED);
 }
 
 }  // namespace
