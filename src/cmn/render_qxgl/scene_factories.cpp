@@ -4,6 +4,7 @@
 
 #include "cmn/render_qxgl/arena_scene.h"
 #include "cmn/render_qxgl/character_render_system.h"
+#include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hrprop.h"
 
 namespace {
@@ -19,5 +20,6 @@ HRSceneFactories HRS_GameFactories() {
   factories.characterRenderSystem = CRS_Factory;
   factories.arena = RENDER_MakeArena;
   factories.propManager = RENDER_MakePropManager;
+  factories.crowdBulbs = CHRCrowdBulbs::Make;
   return factories;
 }
