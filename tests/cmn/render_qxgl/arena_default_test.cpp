@@ -21,6 +21,7 @@
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/scene_factories.h"
 #include "data_source.h"
+#include "look_at.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/textures.h"
@@ -35,21 +36,6 @@ const fs::path kData = fs::path(GELVARO_DATA_DIR);
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A camera at eye looking at target, the world's y up.
-Matrix4 LookAt(Vector3 eye, Vector3 target) {
-  Vector3 back{eye.x - target.x, eye.y - target.y, eye.z - target.z};
-  const float b = std::sqrt(back.x * back.x + back.y * back.y + back.z * back.z);
-  back = {back.x / b, back.y / b, back.z / b};
-  Vector3 right{back.z, 0, -back.x};  // up x back
-  const float r = std::sqrt(right.x * right.x + right.z * right.z);
-  right = {right.x / r, 0, right.z / r};
-  const Vector3 up{back.y * right.z - back.z * right.y, back.z * right.x - back.x * right.z,
-                   back.x * right.y - back.y * right.x};
-  Matrix4 view{{right.x, right.y, right.z, 0, up.x, up.y, up.z, 0, back.x, back.y, back.z, 0, eye.x, eye.y, eye.z, 1}};
-  view.Invert();
-  return view;
 }
 
 class DefaultArena : public RenderWorldFixture {
