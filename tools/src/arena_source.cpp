@@ -8,6 +8,8 @@
 #include "checked_file.h"
 #include "data_source.h"
 #include "picture_sheet.h"
+#include "reel_writer.h"
+#include "scoreboard_source.h"
 #include "platform/files/bigfile.h"
 
 namespace tools {
@@ -40,6 +42,7 @@ struct ArchiveSource {
 
 struct Outline {
   double halfWidth = 0, halfLength = 0, radius = 0;
+  std::filesystem::path folder;  // where the text's reel sources lie
 };
 
 struct Vertex {
@@ -360,7 +363,8 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
     std::string name;
     if (w.size() >= 2 && !Numbered(w[1], number, source.numbered, &name))
       return Fail(line, "a name's only conversions are %d and %0Nd, inside an 'archives' block", error);
-    const bool member = w[0] == "model" || w[0] == "texture" || w[0] == "file";
+    const bool member =
+        w[0] == "model" || w[0] == "texture" || w[0] == "file" || w[0] == "scoreboard" || w[0] == "reel";
     if (member && inModel && !models.back().hasShape)
       return Fail(line, "the model '" + models.back().name + "' has no shape", error);
     if (member) inModel = false;
@@ -399,6 +403,19 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
         bytes.push_back(static_cast<uint8_t>(byte));
       }
       members->push_back({name, std::move(bytes)});
+    } else if (w[0] == "scoreboard") {
+      if (w.size() != 2) return Fail(line, "expected: scoreboard NAME", error);
+      Bytes files[4];
+      if (!scoreboardTextures(number, scoreboardLayout(), files, error)) return Fail(line, *error, error);
+      for (int i = 0; i < 4; ++i) members->push_back({name + static_cast<char>('a' + i) + ".fsh", std::move(files[i])});
+      const std::string text = scoreboardModelText(name);
+      members->push_back({name + ".model.txt", Bytes(text.begin(), text.end())});
+    } else if (w[0] == "reel") {
+      if (w.size() < 3) return Fail(line, "expected: reel NAME SOURCE...", error);
+      Bytes reel;
+      const std::string& source = w[2 + static_cast<size_t>(number) % (w.size() - 2)];
+      if (!buildReelSource(outline.folder / source, &reel, error)) return Fail(line, *error, error);
+      members->push_back({name, std::move(reel)});
     } else {
       if (!inModel) return Fail(line, "'" + w[0] + "' outside a model", error);
       Mesh mesh;
@@ -484,8 +501,9 @@ bool Parse(const std::string& text, Outline* outline, std::vector<ArchiveSource>
 // Calls visit(name, members) for each nested archive in order, its models
 // still model texts; stops at the first false.
 template <typename Visit>
-bool ForEachArchive(const std::string& text, std::string* error, Visit visit) {
+bool ForEachArchive(const std::string& text, const std::filesystem::path& folder, std::string* error, Visit visit) {
   Outline outline;
+  outline.folder = folder;
   std::vector<ArchiveSource> archives;
   if (!Parse(text, &outline, &archives, error)) return false;
   for (const ArchiveSource& archive : archives) {
@@ -508,9 +526,10 @@ bool ForEachArchive(const std::string& text, std::string* error, Visit visit) {
 
 }  // namespace
 
-bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error) {
+bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error,
+                       const std::filesystem::path& folder) {
   std::vector<BigfMember> nested;
-  const bool built = ForEachArchive(text, error, [&](const std::string& name, std::vector<BigfMember>& members) {
+  const bool built = ForEachArchive(text, folder, error, [&](const std::string& name, std::vector<BigfMember>& members) {
     Bytes image;
     if (!buildModelMembers(name, members, *error)) {
       *error = name + ": " + *error;
@@ -531,9 +550,9 @@ bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std
 }
 
 bool arenaArchiveMembers(const std::string& text, const std::string& archive, std::vector<BigfMember>* members,
-                         std::string* error) {
+                         std::string* error, const std::filesystem::path& folder) {
   bool found = false;
-  const bool read = ForEachArchive(text, error, [&](const std::string& name, std::vector<BigfMember>& made) {
+  const bool read = ForEachArchive(text, folder, error, [&](const std::string& name, std::vector<BigfMember>& made) {
     if (name != archive) return true;
     *members = std::move(made);
     found = true;
@@ -545,7 +564,7 @@ bool arenaArchiveMembers(const std::string& text, const std::string& archive, st
 
 bool buildArenaSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string text;
-  return readFile(path, &text, error) && buildArenaArchive(text, bytes, error);
+  return readFile(path, &text, error) && buildArenaArchive(text, bytes, error, path.parent_path());
 }
 
 }  // namespace tools

@@ -33,6 +33,12 @@
 //                                 C2; an entry named by NAME's first four
 //                                 characters, or one entry each name E
 //   file NAME BYTE...             a member of the given bytes
+//   scoreboard NAME               the scoreboard of set N (the archive's number):
+//                                 its model and texture files NAMEa to NAMEd
+//                                 (scoreboard_source.h)
+//   reel NAME SOURCE...           a jumbotron reel made from reel text SOURCE
+//                                 number N modulo their count (reel_writer.h),
+//                                 found beside the arena text
 // Coordinates are numbers or the outline's half width: "W", "-W", "W+30", "-W-30".
 // Colours are 0xAARRGGBB.
 
@@ -45,12 +51,14 @@
 namespace tools {
 
 // The archive image an arena text describes; false with error naming the line.
-bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error);
+// folder: where reel sources lie.
+bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error,
+                       const std::filesystem::path& folder = {});
 // The members of the nested archive named archive, its models still model
 // texts ("NAME.model.txt"); false with error when the text or the archive is
 // not there.
 bool arenaArchiveMembers(const std::string& text, const std::string& archive, std::vector<BigfMember>* members,
-                         std::string* error);
+                         std::string* error, const std::filesystem::path& folder = {});
 // The same, read from the file path (mkdata's source kind).
 bool buildArenaSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
 

@@ -1,4 +1,4 @@
-// The default data set's arena: every entry of the seven drawn components is
+// The default data set's arena: every entry of the eight drawn components is
 // found for every team value and both rink kinds, the game's scene factories
 // build it round the rink, and pictures from centre ice, a corner, behind a
 // net and beside the doors, with the doors closed and open, match their
@@ -18,6 +18,7 @@
 #include "cmn/render_qxgl/arena_objects.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/jumbotron.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/scene_factories.h"
 #include "data_source.h"
@@ -86,18 +87,24 @@ TEST_F(DefaultArena, EveryEntryIsFoundForEveryTeamValueAndRinkKind) {
     for (int i = 0; i < ARENA_COMPONENTS; ++i) loader.AddComponent(arena->InLoadOrder(i));
     ArenaInfo info;
     // The team's own logos, roof and puck; the rink kinds in turn.
-    for (int index : {0, 2, 6, 7, 16}) info.values[index] = static_cast<int16_t>(team);
+    for (int index : {0, 2, 6, 7, 16, ArenaInfo::kScoreboard}) info.values[index] = static_cast<int16_t>(team);
     info.values[ArenaInfo::kRinkKind] = info.values[11] = static_cast<int16_t>(team % 3);
     loader.Load(info, nullptr);
-    const ArenaComponent* drawn[] = {arena->ice, arena->board, arena->net, arena->glass, arena->stadium, arena->puck};
+    const ArenaComponent* drawn[] = {arena->ice,     arena->board, arena->net,       arena->glass,
+                                     arena->stadium, arena->puck,  arena->scoreBoard};
     for (const ArenaComponent* c : drawn) {
       for (int i = 0; i < c->ModelCount(); ++i)
         EXPECT_NE(c->models->At(i), nullptr) << team << ": model " << c->ModelEntry(i).name;
-      for (int i = 0; i < c->TextureCount(); ++i)
+      // The scoreboard's logo file is released once its logos are drawn.
+      for (int i = 0; i < c->TextureCount() - (c == arena->scoreBoard ? 1 : 0); ++i)
         EXPECT_NE(c->textureFiles->At(i), nullptr) << team << ": texture " << c->TextureEntry(i).name;
     }
+    ASSERT_NE(CHRJumbo::Get(), nullptr);
+    EXPECT_EQ(CHRJumbo::Get()->reelCount, 1) << team << ": the reel is read";
+    EXPECT_EQ(CHRJumbo::Get()->layoutSlots, 30);
     EXPECT_NE(arena->light->textureFiles->At(0), nullptr) << "billboards";
     EXPECT_NE(arena->net->files->Get(0), nullptr) << "hinet_mesh.do";
+    EXPECT_NE(arena->scoreBoard->files->Get(0), nullptr) << "logo_NN.bit";
     ArenaComponents::Destroy();
     if (HasFailure()) break;
   }
