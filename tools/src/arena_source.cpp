@@ -1,5 +1,6 @@
 #include "arena_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -320,14 +321,30 @@ bool Shape(const Line& line, const Outline& o, Mesh* mesh, std::string* error) {
   return true;
 }
 
-// A shape file of one picture an entry name.
-Bytes Texture(const std::vector<std::string>& entries, uint32_t colour, uint32_t second, std::string* error) {
+// The colour scaled toward transparent black by the amount (0 to 1).
+uint32_t Faded(uint32_t colour, double amount) {
+  uint32_t faded = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    faded |= static_cast<uint32_t>((colour >> shift & 0xFF) * amount + 0.5) << shift;
+  return faded;
+}
+
+// A shape file of one picture an entry name: checks of the two colours, or
+// with glow a disc of the first fading out to its rim.
+Bytes Texture(const std::vector<std::string>& entries, uint32_t colour, uint32_t second, bool glow,
+              std::string* error) {
   std::vector<Picture> pictures;
+  const double centre = (kTextureSide - 1) / 2.0, rim = kTextureSide / 2.0;
   for (const std::string& entry : entries) {
     Picture picture(entry, kTextureSide, kTextureSide, colour);
     for (int y = 0; y < kTextureSide; ++y)
-      for (int x = 0; x < kTextureSide; ++x)
-        if ((x / kCheckSide + y / kCheckSide) % 2) picture.Set(x, y, second);
+      for (int x = 0; x < kTextureSide; ++x) {
+        const double out = std::max(0.0, 1.0 - std::hypot(x - centre, y - centre) / rim);
+        if (glow)
+          picture.Set(x, y, Faded(colour, out * out));
+        else if ((x / kCheckSide + y / kCheckSide) % 2)
+          picture.Set(x, y, second);
+      }
     pictures.push_back(std::move(picture));
   }
   return ShapeFile(pictures, error);
@@ -389,9 +406,11 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       } else {
         entries.push_back(name);
       }
-      if ((colours != 3 && colours != 4) || !Colour(w[2], &colour) || (colours == 4 && !Colour(w[3], &second)))
-        return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB] [entries E1,E2...]", error);
-      Bytes shape = Texture(entries, colour, colours == 4 ? second : colour, error);
+      const bool glow = colours == 4 && w[3] == "glow";
+      if ((colours != 3 && colours != 4) || !Colour(w[2], &colour) ||
+          (colours == 4 && !glow && !Colour(w[3], &second)))
+        return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB | glow] [entries E1,E2...]", error);
+      Bytes shape = Texture(entries, colour, colours == 4 ? second : colour, glow, error);
       if (shape.empty()) return Fail(line, *error, error);
       members->push_back({name + ".fsh", std::move(shape)});
     } else if (w[0] == "file") {

@@ -44,9 +44,9 @@ std::string F(double v) {
 }
 
 // A quad facing out of the box's face z = zFace, from (x0, y0) to (x1, y1),
-// textured by group whole; mirrored keeps the picture readable from +z.
+// textured by group whole, reading left to right from outside the box.
 std::string TexturedQuad(const std::string& group, double x0, double y0, double x1, double y1, double zFace) {
-  const bool back = zFace > 0;
+  const bool back = zFace < 0;
   const double left = back ? x1 : x0, right = back ? x0 : x1;
   std::string text = "geoprim TexturedLit\nstate SetCullEnable=0\ntars " + group +
                      "\nfloats 0 0 0 0  0 0 0 0  1 0 0 0  1 1 1 1  0 0 0 0  0 0 0 0  0.4 0.4 0.4 1\nvertices\n";
