@@ -1,7 +1,6 @@
 #include "cmn/render_qxgl/crowd_bulbs.h"
 
 #include <cmath>
-#include <iterator>
 
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/render_allocator.h"
@@ -26,6 +25,7 @@ struct PushedState {
   int state, value;
 };
 constexpr PushedState kSpriteStates[] = {{2, 2}, {1, 1}, {0, 0}, {4, 2}};
+constexpr int kPoppedStates[] = {4, 2, 1, 0};
 
 int R(int k) { return RUNTIME_rand() % k; }
 
@@ -138,8 +138,7 @@ void CHRCrowdBulbs::Render() {
     const Vector4 corners[4] = {{x + c, y + s, z, 1}, {x + s, y - c, z, 1}, {x - c, y - s, z, 1}, {x - s, y + c, z, 1}};
     CRender::DrawTexturedQuad(corners, colours, uv, flashTexture, nullptr);
   }
-  for (int i = static_cast<int>(std::size(kSpriteStates)) - 1; i >= 0; --i)
-    CRender::PopGameRenderState(kSpriteStates[i].state);
+  for (int state : kPoppedStates) CRender::PopGameRenderState(state);
 }
 
 void RENDER_SetCrowdFlashRate(float rate) {

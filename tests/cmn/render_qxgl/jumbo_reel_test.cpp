@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -14,10 +18,15 @@
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/image/shape.h"
 #include "platform/memory/memory.h"
+#include "arena_source.h"
+#include "platform/image/shape_file.h"
 #include "reel_writer.h"
+#include "scoreboard_source.h"
+#include "temp_home.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 uint32_t Le32(const Bytes& b, size_t at) {
@@ -307,6 +316,72 @@ TEST_F(ArenaWriter, ReelTextsAndTheirErrors) {
     EXPECT_FALSE(tools::writeReel(u.reel, &file, &error));
     EXPECT_EQ(error, u.message);
   }
+}
+
+// The rectangle slot s covers on the default display: its glyph cells, or a logo.
+struct SlotRect {
+  int x, y, width, height;
+};
+SlotRect DefaultSlot(int s) {
+  const std::vector<int32_t>& layout = tools::scoreboardLayout();
+  int cells = 2;
+  if (s == 0 || (s >= 8 && s <= 27 && s % 2 == 1)) cells = 5;
+  if (s == 1) cells = 1;
+  if (s >= 4 && s <= 7) return {layout[2 * s], layout[2 * s + 1], 16, 16};
+  return {layout[2 * s], layout[2 * s + 1], cells * tools::SCOREBOARD_GLYPH_WIDTH, tools::SCOREBOARD_GLYPH_HEIGHT};
+}
+
+TEST_F(ArenaWriter, TheDefaultDisplayHoldsEverySlotWhole) {
+  ASSERT_EQ(tools::scoreboardLayout().size(), 60u);
+  for (int a = 0; a < 30; ++a) {
+    const SlotRect r = DefaultSlot(a);
+    EXPECT_TRUE(r.x != 0 || r.y != 0) << "slot " << a << " shown";
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= 128 && r.y + r.height <= 64) << "slot " << a;
+    for (int b = a + 1; b < 30; ++b) {
+      const SlotRect q = DefaultSlot(b);
+      const bool apart = r.x + r.width <= q.x || q.x + q.width <= r.x || r.y + r.height <= q.y || q.y + q.height <= r.y;
+      EXPECT_TRUE(apart) << "slots " << a << " and " << b << " overlap";
+    }
+  }
+}
+
+TEST_F(ArenaWriter, TeamArchivesCarryTheirScoreboardAndAReelByNumber) {
+  TempHome home;
+  const fs::path folder = home.root;
+  std::ofstream(folder / "a.reel.txt") << "reel onebit 8 1\nframe\nrow 10000001\n";
+  std::ofstream(folder / "b.reel.txt") << "reel palette 2 1\nframe\nrow 37\n";
+  const std::string text =
+      "rink 4800 960\narchives team_%02d.viv 0 2 width 2040\nscoreboard score_%02d\n"
+      "reel logo_%02d.bit a.reel.txt b.reel.txt\n";
+  for (int team : {0, 1, 2}) {
+    std::vector<BigfMember> members;
+    std::string error;
+    char archive[32];
+    std::snprintf(archive, sizeof archive, "team_%02d.viv", team);
+    ASSERT_TRUE(tools::arenaArchiveMembers(text, archive, &members, &error, folder)) << error;
+    char name[32];
+    std::snprintf(name, sizeof name, "logo_%02d.bit", team);
+    const auto reel = std::find_if(members.begin(), members.end(), [&](const BigfMember& m) { return m.name == name; });
+    ASSERT_NE(reel, members.end()) << name;
+    EXPECT_EQ(reel->data[3], team % 2 == 0 ? '1' : 'P') << "sources taken in turn";
+    std::snprintf(name, sizeof name, "score_%02da.fsh", team);
+    const auto display = std::find_if(members.begin(), members.end(), [&](const BigfMember& m) { return m.name == name; });
+    ASSERT_NE(display, members.end()) << name;
+    ASSERT_TRUE(FSH_check(display->data.data(), display->data.size()));
+    const uint8_t* records = SHAPE_findattachment(SHAPE_findbyname(display->data.data(), "DISP"));
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(reinterpret_cast<const int32_t*>(records),
+                                   reinterpret_cast<const int32_t*>(records) + 60),
+              tools::scoreboardLayout());
+    std::snprintf(name, sizeof name, "score_%02d.model.txt", team);
+    EXPECT_TRUE(std::any_of(members.begin(), members.end(), [&](const BigfMember& m) { return m.name == name; }));
+  }
+  std::vector<BigfMember> members;
+  std::string error;
+  EXPECT_FALSE(tools::arenaArchiveMembers("rink 4800 960\narchive t.viv width 2040\nreel x.bit missing.reel.txt\n",
+                                          "t.viv", &members, &error, folder));
+  EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing.reel.txt"), std::string::npos) << error;
 }
 
 // A 5-6-5 screen texture of the given size, owned by the test.
