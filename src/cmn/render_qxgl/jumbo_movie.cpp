@@ -1,5 +1,7 @@
 #include "cmn/render_qxgl/jumbo_movie.h"
 
+#include <cstdint>
+
 #include "cmn/render_qxgl/jumbo_reel.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/image/shape.h"
@@ -9,12 +11,15 @@ namespace {
 
 constexpr int kScreenBits = 16;
 
-// The screen's top level as 16-bit pixels; null for another kind of entry.
+// The screen's top level as 16-bit pixels; null for another kind of entry
+// or pixels placed off a 16-bit boundary.
 uint16_t* ScreenPixels(CTexture* screen, int* pixels) {
   Shape* entry = screen ? screen->GetEntry() : nullptr;
   if (!entry || SHAPE_storagebits(entry->type()) != kScreenBits || !SHAPE_haspixels(entry)) return nullptr;
+  uint8_t* data = SHAPE_pixels(entry);
+  if (reinterpret_cast<uintptr_t>(data) % alignof(uint16_t) != 0) return nullptr;
   *pixels = entry->width * entry->height;
-  return reinterpret_cast<uint16_t*>(SHAPE_pixels(entry));
+  return reinterpret_cast<uint16_t*>(data);
 }
 
 }  // namespace

@@ -290,6 +290,8 @@ void CHRJumbo::Update() {
 
 void CHRJumbo::Setup(ArenaComponent* component) {
   ArenaFileArray* files = component ? component->files : nullptr;
+  CHRJumboReel::Delete(reels[0]);
+  reels[0] = nullptr;
   reelCount = 0;
   if (void* reelFile = files ? files->Get(kReelFile) : nullptr)
     reels[0] = CHRJumboReel::Create(reelFile, static_cast<size_t>(files->Size(kReelFile)));
@@ -299,7 +301,7 @@ void CHRJumbo::Setup(ArenaComponent* component) {
   if (CRenderObjFastModel* instance = component && component->instances ? component->instances->At(0) : nullptr) {
     instance->SetRenderState(kGameStateAlphaTest, 1);
     instance->SetTextureFile(screens);
-    instance->SetTextureFile(textures->At(kModelFile));
+    instance->SetTextureFile(textures ? textures->At(kModelFile) : nullptr);
     // The model shares the display's and the screens' device textures, so
     // one upload of each shows what was drawn into it.
     for (int t = 0; screens && t <= JUMBO_MOVIES; ++t)

@@ -15,6 +15,7 @@
 #include "arena_source.h"
 #include "camera/scene_detail.h"
 #include "cmn/ai/director/director_services.h"
+#include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
@@ -275,6 +276,26 @@ TEST_F(CHRJumboPictures, TheCameraInsideTheScoreboardHidesItAndSkipsTheUpdate) {
   Draw(LookAt({0, 620, -1150}, {0, 1070, -160}), nullptr);
   EXPECT_EQ(instance->visible, 0);
   EXPECT_EQ(jumbo->glyphCopies, copies);
+}
+
+// Through the whole frame: the camera slot's scoreboard effect shows the
+// scoreboard outside play, and live play hides it with nothing drawn into it.
+TEST_F(CHRJumboPictures, TheFrameHidesTheScoreboardInLivePlayAndShowsItOutsidePlay) {
+  Start();
+  const int savedState = g_GameFlow.state;
+  CRenderObjFastModel* instance = ArenaComponents::Get()->scoreBoard->instances->At(0);
+  CHRJumbo* jumbo = CHRJumbo::Get();
+  ASSERT_TRUE(instance && jumbo);
+  CM_SetEffects(0, CM_EFFECT_SCOREBOARD);
+  g_GameFlow.state = GAMEFLOW_LIVE;
+  Frame();
+  EXPECT_EQ(instance->visible, 0);
+  EXPECT_EQ(jumbo->glyphCopies, 0);
+  g_GameFlow.state = GAMEFLOW_MATCH_START;
+  Frame();
+  EXPECT_EQ(instance->visible, 1);
+  EXPECT_GT(jumbo->glyphCopies, 0);
+  g_GameFlow.state = savedState;
 }
 
 TEST_F(CHRJumboPictures, TheStandsWithFlashesAtRateTen) {
