@@ -577,12 +577,17 @@ LightComponent::LightComponent()
 
 CrowdComponent::CrowdComponent() : TableArenaComponent({nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0}) {}
 
+LightComponent::~LightComponent() {
+  if (flash && CHRCrowdBulbs::FlashTexture() == flash) CHRCrowdBulbs::SetFlashTexture(nullptr);
+}
+
 void LightComponent::OnInstancesCreated(const ArenaInfo&, CHRScene*) {
   CTextureFile* billboards = textureFiles ? textureFiles->At(0) : nullptr;
   if (!billboards) return;
   billboards->CreateTextures(true);
-  CTexture* flash = billboards->FindTexture("FLSH");
-  CHRCrowdBulbs::SetFlashTexture(flash ? flash : billboards->GetTexture(0));
+  flash = billboards->FindTexture("FLSH");
+  if (!flash) flash = billboards->GetTexture(0);
+  CHRCrowdBulbs::SetFlashTexture(flash);
 }
 
 ScoreBoardComponent::ScoreBoardComponent()

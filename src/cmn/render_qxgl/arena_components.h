@@ -142,8 +142,13 @@ class PuckComponent final : public TableArenaComponent {
 class LightComponent final : public TableArenaComponent {
  public:
   LightComponent();
+  // Takes its flash picture back from the crowd's flash bulbs.
+  ~LightComponent() override;
   // Gives the billboards' "FLSH" picture (else their first) to the crowd's flash bulbs.
   void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+
+ private:
+  CTexture* flash = nullptr;
 };
 
 // No entries until the crowd draws.

@@ -307,6 +307,8 @@ TEST_F(CHRJumboPictures, TheStandsWithFlashesAtRateTen) {
   RENDER_SetCrowdFlashRate(10.0f);
   Draw(LookAt({0, 500, -2500}, {0, 1500, -7000}), "arena_flashes");
   RUNTIME_setrandgenerator(nullptr);
+  ArenaComponents::Destroy();
+  EXPECT_EQ(CHRCrowdBulbs::FlashTexture(), nullptr) << "taken back with the billboards";
 }
 
 }  // namespace
