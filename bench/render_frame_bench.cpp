@@ -20,9 +20,15 @@
 //   milliseconds a load (goal: under 300 ms); every model and texture entry
 //   of the drawn components is checked after each load. No other engine
 //   reads these files, so there is no peer to set beside it.
+// - RenderFrame/GelvaroGameSideScoreboard and RenderFrame/GelvaroLlvmpipeScoreboard:
+//   the same two with the scoreboard switch on (the camera slot's effect
+//   word) and the crowd's flashes at rate 10, the scoreboard in view from
+//   the side stands: game side under 4 ms and no allocation after the first
+//   frame, whole frames at 60 a second or more.
 // Both sides check that the world is complete and that its frames ran, every
 // 2D item drew once a frame, the letterbox stood at 60 and the spray ring and
-// the indicators stayed as set.
+// the indicators stayed as set; the scoreboard runs check that the switch
+// stayed on, the display was drawn and bulbs lit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,13 +44,17 @@
 
 #include "arena_source.h"
 #include "camera/camera_rows.h"
+#include "camera/scene_detail.h"
+#include "cmn/ai/world/ai_world.h"
 #include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
-#include "cmn/ai/world/ai_world.h"
+#include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/ice_spray.h"
+#include "cmn/render_qxgl/jumbotron.h"
 #include "cmn/render_qxgl/player_indicators.h"
 #include "cmn/render_qxgl/render_allocator.h"
+#include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_tune.h"
 #include "cmn/render_qxgl/scene_factories.h"
@@ -232,7 +242,22 @@ struct HeldBlocks {
 // The game side's time a frame, from its own run, for the device's share of a whole frame.
 double gameSideSeconds = 0;
 
-void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) {
+// The scoreboard shown and the crowd flashing, from the next frame on.
+void ShowScoreboardAndFlashes() {
+  CM_SetEffects(0, CM_EFFECT_SCOREBOARD);
+  RENDER_SetCrowdFlashRate(10.0f);
+}
+
+// After the frames: the switch still on, the display drawn, bulbs lit.
+void CheckScoreboardAndFlashes(benchmark::State& state) {
+  const HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
+  const auto* bulbs = scene ? static_cast<const CHRCrowdBulbs*>(scene->crowdBulbs) : nullptr;
+  if (g_RenderDetailSettings.scene.scoreboardSwitch != 1) state.SkipWithError("the scoreboard switch went off");
+  if (!CHRJumbo::Get() || CHRJumbo::Get()->glyphCopies == 0) state.SkipWithError("the scoreboard was not drawn");
+  if (!bulbs || bulbs->rate != 10.0f) state.SkipWithError("the crowd stopped flashing");
+}
+
+void RunGameSide(benchmark::State& state, bool scoreboard) {
   // The world needs its device to be complete; with the device lost the
   // frames run every game step while nothing is drawn.
   RenderWorldSession session(true);
@@ -240,6 +265,7 @@ void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) {
     state.SkipWithError("the render world could not be made");
     return;
   }
+  if (scoreboard) ShowScoreboardAndFlashes();
   session.Frame();
   CRender::OnDeviceLost();
   HockeyRenderScene& scene = *RENDER_GetHockeyRenderScene();
@@ -256,15 +282,19 @@ void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) {
   if (RENDER_GetWideScreenAmount() != kLetterbox) state.SkipWithError("the letterbox did not reach 60");
   if (!SprayAndIndicatorsKept()) state.SkipWithError("the spray or the indicators were lost");
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
+  if (scoreboard) CheckScoreboardAndFlashes(state);
 }
+
+void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) { RunGameSide(state, false); }
 BENCHMARK(BM_RenderFrame_GelvaroGameSide)->Name("RenderFrame/GelvaroGameSide")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) {
+void RunLlvmpipe(benchmark::State& state, bool scoreboard) {
   RenderWorldSession session(true);
   if (!session.ready || !CRender::IsInitialised()) {
     state.SkipWithError("the render world could not be made on the device");
     return;
   }
+  if (scoreboard) ShowScoreboardAndFlashes();
   session.Frame();  // the first frame may allocate
   HockeyRenderScene& scene = *RENDER_GetHockeyRenderScene();
   const int drawnBefore = scene.viewportsDrawn[0];
@@ -283,8 +313,23 @@ void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) {
   if (gameSideSeconds > 0) state.counters["device_share"] = 1.0 - gameSideSeconds / (seconds / frames);
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
   state.SetLabel(std::string("LP_NUM_THREADS=") + std::getenv("LP_NUM_THREADS"));
+  if (scoreboard) CheckScoreboardAndFlashes(state);
 }
+
+void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) { RunLlvmpipe(state, false); }
 BENCHMARK(BM_RenderFrame_GelvaroLlvmpipe)->Name("RenderFrame/GelvaroLlvmpipe")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderFrame_GelvaroGameSideScoreboard(benchmark::State& state) { RunGameSide(state, true); }
+BENCHMARK(BM_RenderFrame_GelvaroGameSideScoreboard)
+    ->Name("RenderFrame/GelvaroGameSideScoreboard")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_RenderFrame_GelvaroLlvmpipeScoreboard(benchmark::State& state) { RunLlvmpipe(state, true); }
+BENCHMARK(BM_RenderFrame_GelvaroLlvmpipeScoreboard)
+    ->Name("RenderFrame/GelvaroLlvmpipeScoreboard")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Every model and texture entry of the components the arena draws was built.
 bool ArenaComplete(const ArenaComponents& arena) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files/bigfile.h"
+#include "platform/image/shape.h"
 #include "platform/image/shape_file.h"
 
 namespace {
@@ -93,6 +94,19 @@ TEST(ArenaSource, NestedArchivesHoldTheMembersTheLoaderAsksFor) {
   EXPECT_NE(Member(league, "boards.orl"), Member(international, "boards.orl")) << "rebuilt at its own width";
 }
 
+TEST(ArenaSource, AGlowTextureFadesFromItsColourAtTheCentreToTransparentBlackAtTheRim) {
+  const Bytes arena = Build("rink 4800 960\narchive a.viv\ntexture g 0xFFFFFFE0 glow entries FLSH\n");
+  const Bytes shape = Member(Member(arena, "a.viv"), "g.fsh");
+  ASSERT_EQ(FSH_count(shape.data()), 1);
+  const Shape* glow = FSH_entry(shape.data(), 0);
+  const uint32_t centre = SHAPE_getpixel(glow, 8, 8, 0), halfway = SHAPE_getpixel(glow, 12, 8, 0);
+  EXPECT_GE(centre >> 24, 0xC0u) << "near the centre";
+  EXPECT_GT(centre >> 24, halfway >> 24);
+  EXPECT_GT(halfway >> 24, 0u);
+  EXPECT_EQ(SHAPE_getpixel(glow, 0, 0, 0), 0u) << "transparent black beyond the rim";
+  EXPECT_EQ(SHAPE_getpixel(glow, 15, 8, 0) >> 24, SHAPE_getpixel(glow, 0, 7, 0) >> 24) << "round";
+}
+
 TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
   const struct {
     const char* text;
@@ -122,6 +136,10 @@ TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"rink 10 20\n", "line 1: expected: rink"},
       {"archive a.viv\ntexture t 0xFF000000\ntexture t 0xFF000000\n", "a.viv: two members named 't.fsh'"},
       {"archive a.viv\nmodel x\nline 4900 50 1 0xFF000000\n", "line 3: the line lies beyond the outline's end"},
+      {"archive a.viv\ntexture t 0xFF000000 blaze\n", "line 2: expected: texture NAME"},
+      {"archive a.viv\nscoreboard\n", "line 2: expected: scoreboard NAME"},
+      {"archive a.viv\nreel x.bit\n", "line 2: expected: reel NAME SOURCE..."},
+      {"archive a.viv\nreel x.bit nowhere.reel.txt\n", "line 2: nowhere.reel.txt: cannot be read"},
   };
   for (const auto& c : cases) {
     Bytes bytes;

@@ -1,5 +1,6 @@
 #include "arena_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -8,6 +9,8 @@
 #include "checked_file.h"
 #include "data_source.h"
 #include "picture_sheet.h"
+#include "reel_writer.h"
+#include "scoreboard_source.h"
 #include "platform/files/bigfile.h"
 
 namespace tools {
@@ -40,6 +43,7 @@ struct ArchiveSource {
 
 struct Outline {
   double halfWidth = 0, halfLength = 0, radius = 0;
+  std::filesystem::path folder;  // where the text's reel sources lie
 };
 
 struct Vertex {
@@ -317,14 +321,30 @@ bool Shape(const Line& line, const Outline& o, Mesh* mesh, std::string* error) {
   return true;
 }
 
-// A shape file of one picture an entry name.
-Bytes Texture(const std::vector<std::string>& entries, uint32_t colour, uint32_t second, std::string* error) {
+// The colour scaled toward transparent black by the amount (0 to 1).
+uint32_t Faded(uint32_t colour, double amount) {
+  uint32_t faded = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    faded |= static_cast<uint32_t>((colour >> shift & 0xFF) * amount + 0.5) << shift;
+  return faded;
+}
+
+// A shape file of one picture an entry name: checks of the two colours, or
+// with glow a disc of the first fading out to its rim.
+Bytes Texture(const std::vector<std::string>& entries, uint32_t colour, uint32_t second, bool glow,
+              std::string* error) {
   std::vector<Picture> pictures;
+  const double centre = (kTextureSide - 1) / 2.0, rim = kTextureSide / 2.0;
   for (const std::string& entry : entries) {
     Picture picture(entry, kTextureSide, kTextureSide, colour);
     for (int y = 0; y < kTextureSide; ++y)
-      for (int x = 0; x < kTextureSide; ++x)
-        if ((x / kCheckSide + y / kCheckSide) % 2) picture.Set(x, y, second);
+      for (int x = 0; x < kTextureSide; ++x) {
+        const double out = std::max(0.0, 1.0 - std::hypot(x - centre, y - centre) / rim);
+        if (glow)
+          picture.Set(x, y, Faded(colour, out * out));
+        else if ((x / kCheckSide + y / kCheckSide) % 2)
+          picture.Set(x, y, second);
+      }
     pictures.push_back(std::move(picture));
   }
   return ShapeFile(pictures, error);
@@ -360,7 +380,8 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
     std::string name;
     if (w.size() >= 2 && !Numbered(w[1], number, source.numbered, &name))
       return Fail(line, "a name's only conversions are %d and %0Nd, inside an 'archives' block", error);
-    const bool member = w[0] == "model" || w[0] == "texture" || w[0] == "file";
+    const bool member =
+        w[0] == "model" || w[0] == "texture" || w[0] == "file" || w[0] == "scoreboard" || w[0] == "reel";
     if (member && inModel && !models.back().hasShape)
       return Fail(line, "the model '" + models.back().name + "' has no shape", error);
     if (member) inModel = false;
@@ -385,9 +406,11 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       } else {
         entries.push_back(name);
       }
-      if ((colours != 3 && colours != 4) || !Colour(w[2], &colour) || (colours == 4 && !Colour(w[3], &second)))
-        return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB] [entries E1,E2...]", error);
-      Bytes shape = Texture(entries, colour, colours == 4 ? second : colour, error);
+      const bool glow = colours == 4 && w[3] == "glow";
+      if ((colours != 3 && colours != 4) || !Colour(w[2], &colour) ||
+          (colours == 4 && !glow && !Colour(w[3], &second)))
+        return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB | glow] [entries E1,E2...]", error);
+      Bytes shape = Texture(entries, colour, colours == 4 ? second : colour, glow, error);
       if (shape.empty()) return Fail(line, *error, error);
       members->push_back({name + ".fsh", std::move(shape)});
     } else if (w[0] == "file") {
@@ -399,6 +422,19 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
         bytes.push_back(static_cast<uint8_t>(byte));
       }
       members->push_back({name, std::move(bytes)});
+    } else if (w[0] == "scoreboard") {
+      if (w.size() != 2) return Fail(line, "expected: scoreboard NAME", error);
+      Bytes files[4];
+      if (!scoreboardTextures(number, scoreboardLayout(), files, error)) return Fail(line, *error, error);
+      for (int i = 0; i < 4; ++i) members->push_back({name + static_cast<char>('a' + i) + ".fsh", std::move(files[i])});
+      const std::string text = scoreboardModelText(name);
+      members->push_back({name + ".model.txt", Bytes(text.begin(), text.end())});
+    } else if (w[0] == "reel") {
+      if (w.size() < 3) return Fail(line, "expected: reel NAME SOURCE...", error);
+      Bytes reel;
+      const std::string& source = w[2 + static_cast<size_t>(number) % (w.size() - 2)];
+      if (!buildReelSource(outline.folder / source, &reel, error)) return Fail(line, *error, error);
+      members->push_back({name, std::move(reel)});
     } else {
       if (!inModel) return Fail(line, "'" + w[0] + "' outside a model", error);
       Mesh mesh;
@@ -484,8 +520,9 @@ bool Parse(const std::string& text, Outline* outline, std::vector<ArchiveSource>
 // Calls visit(name, members) for each nested archive in order, its models
 // still model texts; stops at the first false.
 template <typename Visit>
-bool ForEachArchive(const std::string& text, std::string* error, Visit visit) {
+bool ForEachArchive(const std::string& text, const std::filesystem::path& folder, std::string* error, Visit visit) {
   Outline outline;
+  outline.folder = folder;
   std::vector<ArchiveSource> archives;
   if (!Parse(text, &outline, &archives, error)) return false;
   for (const ArchiveSource& archive : archives) {
@@ -508,9 +545,10 @@ bool ForEachArchive(const std::string& text, std::string* error, Visit visit) {
 
 }  // namespace
 
-bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error) {
+bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error,
+                       const std::filesystem::path& folder) {
   std::vector<BigfMember> nested;
-  const bool built = ForEachArchive(text, error, [&](const std::string& name, std::vector<BigfMember>& members) {
+  const bool built = ForEachArchive(text, folder, error, [&](const std::string& name, std::vector<BigfMember>& members) {
     Bytes image;
     if (!buildModelMembers(name, members, *error)) {
       *error = name + ": " + *error;
@@ -531,9 +569,9 @@ bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std
 }
 
 bool arenaArchiveMembers(const std::string& text, const std::string& archive, std::vector<BigfMember>* members,
-                         std::string* error) {
+                         std::string* error, const std::filesystem::path& folder) {
   bool found = false;
-  const bool read = ForEachArchive(text, error, [&](const std::string& name, std::vector<BigfMember>& made) {
+  const bool read = ForEachArchive(text, folder, error, [&](const std::string& name, std::vector<BigfMember>& made) {
     if (name != archive) return true;
     *members = std::move(made);
     found = true;
@@ -545,7 +583,7 @@ bool arenaArchiveMembers(const std::string& text, const std::string& archive, st
 
 bool buildArenaSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string text;
-  return readFile(path, &text, error) && buildArenaArchive(text, bytes, error);
+  return readFile(path, &text, error) && buildArenaArchive(text, bytes, error, path.parent_path());
 }
 
 }  // namespace tools

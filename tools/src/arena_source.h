@@ -28,11 +28,18 @@
 //                                 cut to the outline
 //   circle X Z R0 R1 Y C          the ring between radii R0 and R1 (0: a disc)
 //   cylinder R H N C              N sides about the vertical axis, 0 to H high
-//   texture NAME C [C2] [entries E1,E2...]
+//   texture NAME C [C2 | glow] [entries E1,E2...]
 //                                 a 16 x 16 picture: C, or 4 x 4 checks of C and
-//                                 C2; an entry named by NAME's first four
-//                                 characters, or one entry each name E
+//                                 C2, or a disc of C fading to transparent
+//                                 black at its rim; an entry named by NAME's
+//                                 first four characters, or one entry each name E
 //   file NAME BYTE...             a member of the given bytes
+//   scoreboard NAME               the scoreboard of set N (the archive's number):
+//                                 its model and texture files NAMEa to NAMEd
+//                                 (scoreboard_source.h)
+//   reel NAME SOURCE...           a jumbotron reel made from reel text SOURCE
+//                                 number N modulo their count (reel_writer.h),
+//                                 found beside the arena text
 // Coordinates are numbers or the outline's half width: "W", "-W", "W+30", "-W-30".
 // Colours are 0xAARRGGBB.
 
@@ -45,12 +52,14 @@
 namespace tools {
 
 // The archive image an arena text describes; false with error naming the line.
-bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error);
+// folder: where reel sources lie.
+bool buildArenaArchive(const std::string& text, std::vector<uint8_t>* bytes, std::string* error,
+                       const std::filesystem::path& folder = {});
 // The members of the nested archive named archive, its models still model
 // texts ("NAME.model.txt"); false with error when the text or the archive is
 // not there.
 bool arenaArchiveMembers(const std::string& text, const std::string& archive, std::vector<BigfMember>* members,
-                         std::string* error);
+                         std::string* error, const std::filesystem::path& folder = {});
 // The same, read from the file path (mkdata's source kind).
 bool buildArenaSource(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Pictures the data tools draw themselves, and the shape file of them: one
-// 32-bit entry a picture, named by the picture's first four characters, each
+// entry a picture (32-bit unless it asks for 5-6-5), named by the picture's first four characters, each
 // with the information block the graphics library keeps its texture in.
 
 #include <cstdint>
@@ -14,6 +14,8 @@ struct Picture {
   std::string name;
   int width, height;
   std::vector<uint32_t> pixels;
+  int format = 32;               // the entry's format: 32 or 565 (alpha dropped)
+  std::vector<int32_t> records;  // an attachment of 8-byte records (two words each), none when empty
 
   Picture(std::string n, int w, int h, uint32_t fill)
       : name(std::move(n)), width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}

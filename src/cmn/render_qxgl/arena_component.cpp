@@ -67,6 +67,21 @@ void ArenaInstanceArray::Free(void* element) { CRenderObj::Delete(static_cast<CR
 
 void ArenaTextureFileArray::Free(void* element) { RENDER_Delete(static_cast<CTextureFile*>(element)); }
 
+ArenaFileArray::ArenaFileArray(int count) : ArenaEntryArray(count) {
+  if (Count() > 0)
+    sizes = static_cast<int32_t*>(RenderAllocator().Allocate("ArenaFileArray", sizeof(int32_t) * Count(), 0));
+}
+
+ArenaFileArray::~ArenaFileArray() { RENDER_HeapFree(sizes); }
+
+void ArenaFileArray::SetFile(int index, void* file, int32_t size) {
+  if (index < 0 || index >= Count()) return;
+  Set(index, file);
+  if (sizes) sizes[index] = size;
+}
+
+int32_t ArenaFileArray::Size(int index) const { return sizes && Get(index) ? sizes[index] : 0; }
+
 void ArenaFileArray::Free(void* element) { MEM_free(element); }
 
 void ArenaInfo::Fill(int rinkKind) {

@@ -70,10 +70,17 @@ class ArenaTextureFileArray final : public ArenaEntryArray {
 
 class ArenaFileArray final : public ArenaEntryArray {
  public:
-  using ArenaEntryArray::ArenaEntryArray;
+  explicit ArenaFileArray(int count);
+  ~ArenaFileArray() override;
+  // The file with its size in bytes; nothing outside the array.
+  void SetFile(int index, void* file, int32_t size);
+  // The size of the file at index, 0 when there is none.
+  int32_t Size(int index) const;
 
  private:
   void Free(void* element) override;
+
+  int32_t* sizes = nullptr;
 };
 
 constexpr int ARENA_ENTRY_NAME_BYTES = 32;

@@ -7,9 +7,11 @@
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_objects.h"
 #include "cmn/render_qxgl/arena_transforms.h"
+#include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/ice_wear.h"
+#include "cmn/render_qxgl/jumbotron.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_scene.h"
@@ -307,6 +309,19 @@ const ArenaInstanceEntry kPuckInstances[] = {I(0, nullptr, 3, 0), I(1, nullptr, 
 const ArenaTextureEntry kLightTextures[] = {{"billboards", kNone, 0, 1}};
 const ArenaFileEntry kLightFiles[] = {{"blb_%03d.pbb", 16, 256}};
 
+// Scoreboard: texture file 0 holds the display and the two jumbotron
+// screens, 2 the glyphs, 3 the logos (drawn once, then released).
+constexpr int kScoreboardSet = ArenaInfo::kScoreboard;
+const ArenaModelEntry kScoreBoardModels[] = {{"score_%02d", kScoreboardSet, 0, 0}};
+const ArenaTextureEntry kScoreBoardTextures[] = {{"score_%02da", kScoreboardSet, 0, 0},
+                                                 {"score_%02db", kScoreboardSet, 0, 0},
+                                                 {"score_%02dc", kScoreboardSet, 0, 0},
+                                                 {"score_%02dd", kScoreboardSet, 256, 0}};
+const ArenaFileEntry kScoreBoardFiles[] = {{"logo_%02d.bit", kScoreboardSet, 0}};
+const ArenaInstanceEntry kScoreBoardInstances[] = {
+    I(0, nullptr, 4, kArenaInGroup, nullptr, nullptr, nullptr, JUMBO_ScoreboardUpdate)};
+constexpr int kScoreBoardLogoFile = 3;
+
 template <typename T, int N>
 constexpr int Count(const T (&)[N]) {
   return N;
@@ -562,7 +577,39 @@ LightComponent::LightComponent()
 
 CrowdComponent::CrowdComponent() : TableArenaComponent({nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0}) {}
 
-ScoreBoardComponent::ScoreBoardComponent() : TableArenaComponent({nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0}) {}
+LightComponent::~LightComponent() {
+  if (flash && CHRCrowdBulbs::FlashTexture() == flash) CHRCrowdBulbs::SetFlashTexture(nullptr);
+}
+
+void LightComponent::OnInstancesCreated(const ArenaInfo&, CHRScene*) {
+  CTextureFile* billboards = textureFiles ? textureFiles->At(0) : nullptr;
+  if (!billboards) return;
+  billboards->CreateTextures(true);
+  flash = billboards->FindTexture("FLSH");
+  if (!flash) flash = billboards->GetTexture(0);
+  CHRCrowdBulbs::SetFlashTexture(flash);
+}
+
+ScoreBoardComponent::ScoreBoardComponent()
+    : TableArenaComponent({kScoreBoardModels, Count(kScoreBoardModels), kScoreBoardTextures,
+                           Count(kScoreBoardTextures), kScoreBoardInstances, Count(kScoreBoardInstances),
+                           kScoreBoardFiles, Count(kScoreBoardFiles)}) {}
+
+ScoreBoardComponent::~ScoreBoardComponent() {
+  CHRJumbo::Destroy();
+  Clear();
+}
+
+void ScoreBoardComponent::OnTexturesLoaded(const ArenaInfo&) {
+  CHRJumbo::Create(this);
+  // The logos are drawn into the display already.
+  RENDER_Delete(textureFiles->At(kScoreBoardLogoFile));
+  textureFiles->Set(kScoreBoardLogoFile, nullptr);
+}
+
+void ScoreBoardComponent::OnInstancesCreated(const ArenaInfo&, CHRScene*) {
+  if (CHRJumbo* display = CHRJumbo::Get()) display->Setup(this);
+}
 
 ArenaComponents* ArenaComponents::Create(uint32_t flags) {
   Destroy();

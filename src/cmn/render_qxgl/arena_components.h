@@ -2,8 +2,8 @@
 // The nine arena components and their container: each component's static
 // tables name the models, texture files, instances and raw files it needs;
 // its hooks give it its behaviour once the arena file loader has built them.
-// The crowd and scoreboard components hold no entries yet; the doors, nets,
-// puck, glass and spray objects the hooks make come with their own render
+// The crowd component holds no entries yet; the doors, nets, puck, glass,
+// spray and scoreboard objects the hooks make come with their own render
 // objects.
 
 #include <cstdint>
@@ -142,17 +142,32 @@ class PuckComponent final : public TableArenaComponent {
 class LightComponent final : public TableArenaComponent {
  public:
   LightComponent();
+  // Takes its flash picture back from the crowd's flash bulbs.
+  ~LightComponent() override;
+  // Gives the billboards' "FLSH" picture (else their first) to the crowd's flash bulbs.
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+
+ private:
+  CTexture* flash = nullptr;
 };
 
-// No entries until the crowd and the scoreboard draw.
+// No entries until the crowd draws.
 class CrowdComponent final : public TableArenaComponent {
  public:
   CrowdComponent();
 };
 
+// The scoreboard model, its display, glyph and logo textures and its
+// jumbotron reel; the display (CHRJumbo) lives from the textures' load to
+// the component's end.
 class ScoreBoardComponent final : public TableArenaComponent {
  public:
   ScoreBoardComponent();
+  ~ScoreBoardComponent() override;
+  // Makes the display (drawing the logos), then releases the logo textures.
+  void OnTexturesLoaded(const ArenaInfo& info) override;
+  // Reel, instance textures, movies and their tick task.
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
 };
 
 class ArenaComponents {

@@ -207,7 +207,9 @@ void ArenaFileLoader::BuildFiles(CMultipleFileLoader& files, const ArenaInfo& in
     for (int i = 0; i < c.FileCount(); ++i) {
       const ArenaFileEntry& entry = c.FileEntry(i);
       ARENA_EntryName(name, sizeof name, entry.name, entry.formatIndex, info, "");
-      c.files->Set(i, Fetch(files, name, nullptr));
+      int32_t size = 0;
+      void* file = Fetch(files, name, &size);
+      c.files->SetFile(i, file, size);
     }
   });
 }

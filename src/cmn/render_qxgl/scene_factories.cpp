@@ -4,6 +4,7 @@
 
 #include "cmn/render_qxgl/arena_scene.h"
 #include "cmn/render_qxgl/character_render_system.h"
+#include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hrprop.h"
 #include "cmn/render_qxgl/player_indicators.h"
 
@@ -21,5 +22,6 @@ HRSceneFactories HRS_GameFactories() {
   factories.arena = RENDER_MakeArena;
   factories.propManager = RENDER_MakePropManager;
   factories.indicators = RENDER_MakeIndicators;
+  factories.crowdBulbs = CHRCrowdBulbs::Make;
   return factories;
 }

@@ -57,7 +57,7 @@ TEST_F(ArenaComponentsTest, EachComponentDeclaresItsEntryCounts) {
     int models, instances, textures, files;
   } counts[] = {{arena->ice, 4, 4, 8, 0},    {arena->board, 10, 10, 4, 0},    {arena->net, 3, 6, 1, 1},
                 {arena->glass, 21, 21, 1, 19}, {arena->stadium, 21, 32, 13, 0}, {arena->puck, 3, 3, 1, 0},
-                {arena->light, 0, 0, 1, 1},  {arena->crowd, 0, 0, 0, 0},      {arena->scoreBoard, 0, 0, 0, 0}};
+                {arena->light, 0, 0, 1, 1},  {arena->crowd, 0, 0, 0, 0},      {arena->scoreBoard, 1, 1, 4, 1}};
   for (const auto& c : counts) {
     ASSERT_NE(c.component, nullptr);
     EXPECT_EQ(c.component->ModelCount(), c.models);
@@ -73,6 +73,11 @@ TEST_F(ArenaComponentsTest, EachComponentDeclaresItsEntryCounts) {
   EXPECT_EQ(arena->light->FileEntry(0).temporary, 256);
   EXPECT_STREQ(arena->glass->FileEntry(18).name, "zyv.gls");
   EXPECT_STREQ(arena->net->FileEntry(0).name, "hinet_mesh.do");
+  EXPECT_STREQ(arena->scoreBoard->ModelEntry(0).name, "score_%02d");
+  EXPECT_STREQ(arena->scoreBoard->TextureEntry(3).name, "score_%02dd");
+  EXPECT_EQ(arena->scoreBoard->TextureEntry(3).temporary, 256);
+  EXPECT_STREQ(arena->scoreBoard->FileEntry(0).name, "logo_%02d.bit");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(arena->scoreBoard->TextureEntry(i).formatIndex, ArenaInfo::kScoreboard);
   EXPECT_EQ(arena->InLoadOrder(0), arena->glass);
   EXPECT_EQ(arena->InLoadOrder(3), arena->board);
   EXPECT_EQ(arena->InLoadOrder(8), arena->scoreBoard);

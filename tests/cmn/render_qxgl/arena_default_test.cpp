@@ -1,4 +1,4 @@
-// The default data set's arena: every entry of the seven drawn components is
+// The default data set's arena: every entry of the eight drawn components is
 // found for every team value and both rink kinds, the game's scene factories
 // build it round the rink, and pictures from centre ice, a corner, behind a
 // net and beside the doors, with the doors closed and open, match their
@@ -6,26 +6,36 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "archive_tool.h"
 #include "arena_source.h"
+#include "camera/scene_detail.h"
+#include "cmn/ai/director/director_services.h"
+#include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
 #include "cmn/render_qxgl/arena_objects.h"
+#include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/jumbo_movie.h"
+#include "cmn/render_qxgl/jumbotron.h"
+#include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/scene_factories.h"
 #include "data_source.h"
+#include "look_at.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "lib/cmn/render_qxgl/viewport.h"
 #include "platform/files/bigfile.h"
+#include "platform/math/runtime_rand.h"
 #include "render_world_fixture.h"
 
 namespace {
@@ -58,7 +68,8 @@ class DefaultArena : public RenderWorldFixture {
     RenderWorldFixture::TearDown();
   }
   // The scene drawn through the main viewport from the camera, as the
-  // scene's own viewport draw does.
+  // scene's own viewport draw does, and compared with the golden picture
+  // when one is named.
   void Draw(const Matrix4& camera, const char* golden) {
     HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
     ASSERT_NE(scene, nullptr);
@@ -70,7 +81,7 @@ class DefaultArena : public RenderWorldFixture {
     viewport->Clear();
     scene->sceneRoot->Update();
     viewport->End();
-    ExpectGolden(golden, 320, 240);
+    if (golden) ExpectGolden(golden, 320, 240);
     CRender::EndFrame(1);
   }
 };
@@ -85,18 +96,24 @@ TEST_F(DefaultArena, EveryEntryIsFoundForEveryTeamValueAndRinkKind) {
     for (int i = 0; i < ARENA_COMPONENTS; ++i) loader.AddComponent(arena->InLoadOrder(i));
     ArenaInfo info;
     // The team's own logos, roof and puck; the rink kinds in turn.
-    for (int index : {0, 2, 6, 7, 16}) info.values[index] = static_cast<int16_t>(team);
+    for (int index : {0, 2, 6, 7, 16, ArenaInfo::kScoreboard}) info.values[index] = static_cast<int16_t>(team);
     info.values[ArenaInfo::kRinkKind] = info.values[11] = static_cast<int16_t>(team % 3);
     loader.Load(info, nullptr);
-    const ArenaComponent* drawn[] = {arena->ice, arena->board, arena->net, arena->glass, arena->stadium, arena->puck};
+    const ArenaComponent* drawn[] = {arena->ice,     arena->board, arena->net,       arena->glass,
+                                     arena->stadium, arena->puck,  arena->scoreBoard};
     for (const ArenaComponent* c : drawn) {
       for (int i = 0; i < c->ModelCount(); ++i)
         EXPECT_NE(c->models->At(i), nullptr) << team << ": model " << c->ModelEntry(i).name;
-      for (int i = 0; i < c->TextureCount(); ++i)
+      // The scoreboard's logo file is released once its logos are drawn.
+      for (int i = 0; i < c->TextureCount() - (c == arena->scoreBoard ? 1 : 0); ++i)
         EXPECT_NE(c->textureFiles->At(i), nullptr) << team << ": texture " << c->TextureEntry(i).name;
     }
+    ASSERT_NE(CHRJumbo::Get(), nullptr);
+    EXPECT_EQ(CHRJumbo::Get()->reelCount, 1) << team << ": the reel is read";
+    EXPECT_EQ(CHRJumbo::Get()->layoutSlots, 30);
     EXPECT_NE(arena->light->textureFiles->At(0), nullptr) << "billboards";
     EXPECT_NE(arena->net->files->Get(0), nullptr) << "hinet_mesh.do";
+    EXPECT_NE(arena->scoreBoard->files->Get(0), nullptr) << "logo_NN.bit";
     ArenaComponents::Destroy();
     if (HasFailure()) break;
   }
@@ -173,6 +190,125 @@ TEST_F(DefaultArena, TheGlassEnvironmentMapBindsTheModelsBuiltAfterItUntilTheGla
   EXPECT_NE(probe.seen, nullptr);
   EXPECT_EQ(probe.seen, glass.textureFiles->At(0)->FindTexture("EMAP"));
   EXPECT_EQ(CRender::GetShaderSlotTop(slot), before) << "popped once the glass instances exist";
+}
+
+}  // namespace
+
+namespace {
+
+// The default scoreboard with the scoreboard switch on, and the crowd's
+// flashes, seen through the game's factories.
+class CHRJumboPictures : public DefaultArena {
+ protected:
+  void SetUp() override {
+    DefaultArena::SetUp();
+    HRS_SetFactories(HRS_GameFactories());
+  }
+  void TearDown() override {
+    std::memset(SCOREBOARD_GetData(), 0, sizeof(DirectorScoreboard));
+    CM_SetEffects(0, 0);
+    CM_ApplyEffects(0);
+    DefaultArena::TearDown();
+  }
+  void SwitchOn() {
+    CM_SetEffects(0, CM_EFFECT_SCOREBOARD);
+    CM_ApplyEffects(0);
+    ASSERT_EQ(g_RenderDetailSettings.scene.scoreboardSwitch, 1);
+  }
+};
+
+TEST_F(CHRJumboPictures, TheScoreboardFromCentreIceShowsTheRecordAndItsScreensPlayTheReel) {
+  Start();
+  SwitchOn();
+  DirectorScoreboard& board = *SCOREBOARD_GetData();
+  board.minutes = 0;
+  board.seconds = 59;
+  board.tenths = 7;
+  board.goals[0] = 3;
+  board.goals[1] = 2;
+  board.shots[0] = 24;
+  board.shots[1] = 17;
+  board.period = 1;
+  board.penaltyNumbers[0] = 12;
+  board.penaltyMinutes[0] = 2;
+  board.penaltyNumbers[5] = 8;
+  board.penaltyMinutes[5] = 1;
+  board.penaltySeconds[5] = 30;
+  CHRInterface* hri = CHRInterface::Instance();
+  ASSERT_NE(hri, nullptr);
+  hri->selectionA = hri->selectionB = 0;
+  const Matrix4 camera = LookAt({0, 880, -720}, {0, 1070, -160});
+  Draw(camera, "scoreboard_frame0");
+  CHRJumbo* jumbo = CHRJumbo::Get();
+  ASSERT_NE(jumbo, nullptr);
+  // Fifteen frames a second: frame 7 after fourteen ticks of the thirty a second.
+  for (int tick = 0; tick <= 14; ++tick) {
+    CHRJumbo::Tick(0, 0);
+    jumbo->Update();
+  }
+  EXPECT_EQ(jumbo->movies[0]->frame[0], 8) << "frame 7 shown, 8 next";
+  Draw(camera, "scoreboard_frame7");
+}
+
+TEST_F(CHRJumboPictures, TheCameraInsideTheScoreboardHidesItAndSkipsTheUpdate) {
+  Start();
+  SwitchOn();
+  CHRJumbo* jumbo = CHRJumbo::Get();
+  ASSERT_NE(jumbo, nullptr);
+  CRenderObjFastModel* instance = ArenaComponents::Get()->scoreBoard->instances->At(0);
+  ASSERT_NE(instance, nullptr);
+  const struct {
+    Vector3 eye;
+    bool inside;
+  } cases[] = {{{0, 1000, 0}, true}, {{319.5f, 1219.5f, -159.5f}, true}, {{0, 1000, -400}, false}, {{321, 1000, 0}, false}};
+  for (const auto& c : cases) {
+    const int64_t copies = jumbo->glyphCopies;
+    SCOREBOARD_GetData()->tenths = static_cast<uint8_t>((SCOREBOARD_GetData()->tenths + 1) % 10);
+    Draw(LookAt(c.eye, {c.eye.x, c.eye.y - 100, c.eye.z + 100}), nullptr);
+    EXPECT_EQ(instance->visible, c.inside ? 0 : 1) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
+    EXPECT_EQ(jumbo->glyphCopies > copies, !c.inside);
+  }
+  // The switch off: hidden wherever the camera is, nothing drawn into the display.
+  CM_SetEffects(0, 0);
+  CM_ApplyEffects(0);
+  const int64_t copies = jumbo->glyphCopies;
+  SCOREBOARD_GetData()->goals[0] = 9;
+  Draw(LookAt({0, 620, -1150}, {0, 1070, -160}), nullptr);
+  EXPECT_EQ(instance->visible, 0);
+  EXPECT_EQ(jumbo->glyphCopies, copies);
+}
+
+// Through the whole frame: the camera slot's scoreboard effect shows the
+// scoreboard outside play, and live play hides it with nothing drawn into it.
+TEST_F(CHRJumboPictures, TheFrameHidesTheScoreboardInLivePlayAndShowsItOutsidePlay) {
+  Start();
+  const int savedState = g_GameFlow.state;
+  CRenderObjFastModel* instance = ArenaComponents::Get()->scoreBoard->instances->At(0);
+  CHRJumbo* jumbo = CHRJumbo::Get();
+  ASSERT_TRUE(instance && jumbo);
+  CM_SetEffects(0, CM_EFFECT_SCOREBOARD);
+  g_GameFlow.state = GAMEFLOW_LIVE;
+  Frame();
+  EXPECT_EQ(instance->visible, 0);
+  EXPECT_EQ(jumbo->glyphCopies, 0);
+  g_GameFlow.state = GAMEFLOW_MATCH_START;
+  Frame();
+  EXPECT_EQ(instance->visible, 1);
+  EXPECT_GT(jumbo->glyphCopies, 0);
+  g_GameFlow.state = savedState;
+}
+
+TEST_F(CHRJumboPictures, TheStandsWithFlashesAtRateTen) {
+  RuntimeRandom random;
+  random.Seed(10);
+  RUNTIME_setrandgenerator(&random);
+  Start();
+  ASSERT_NE(CHRCrowdBulbs::FlashTexture(), nullptr) << "the light billboards' flash";
+  RENDER_SetCrowdFlashRate(10.0f);
+  Draw(LookAt({0, 500, -2500}, {0, 1500, -7000}), "arena_flashes");
+  RUNTIME_setrandgenerator(nullptr);
+  ArenaComponents::Destroy();
+  EXPECT_EQ(CHRCrowdBulbs::FlashTexture(), nullptr) << "taken back with the billboards";
 }
 
 }  // namespace
