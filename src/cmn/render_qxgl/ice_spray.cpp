@@ -252,6 +252,26 @@ float SPRAY_PointCountCurve(float depth) {
   return points;
 }
 
+namespace {
+
+// The blended point batch, made at the first draw with particles: making it
+// applies its untextured stages to the device, which must happen inside a
+// frame, not while the scene loads.
+bool MakeBatch(IceSpraySystem* s) {
+  if (s->batch) return true;
+  s->batch = RENDER_New<QXGL::PrimitiveBatch>("PrimitiveBatch");
+  if (!s->batch) return false;
+  s->batch->Init();
+  s->batch->SetPrimitiveType(kPointList);
+  QXGL::GeoPrimState blended;
+  blended.CopyFrom(s->batch->State());
+  CRender::ApplyStateToGeoPrim(&blended, kBlendState, kBlendOn);
+  s->batch->SetState(blended);
+  return true;
+}
+
+}  // namespace
+
 void SPRAY_Create(int mode) {
   if (theSystem) return;
   IceSpraySystem* s = RENDER_New<IceSpraySystem>("IceSpraySystem");
@@ -266,17 +286,6 @@ void SPRAY_Create(int mode) {
   std::memset(s->particles, 0, sizeof(SprayParticle) * SPRAY_RING);
   std::memcpy(s->parameters, kRows.rows, sizeof s->parameters);
   s->mode = std::clamp(mode, 0, SPRAY_MODES - 1);
-  if (CRender::IsInitialised()) {
-    s->batch = RENDER_New<QXGL::PrimitiveBatch>("PrimitiveBatch");
-    if (s->batch) {
-      s->batch->Init();
-      s->batch->SetPrimitiveType(kPointList);
-      QXGL::GeoPrimState blended;
-      blended.CopyFrom(s->batch->State());
-      CRender::ApplyStateToGeoPrim(&blended, kBlendState, kBlendOn);
-      s->batch->SetState(blended);
-    }
-  }
   const float* min = &s->parameters[s->mode][kSprayJitterMin];
   const float* max = &s->parameters[s->mode][kSprayJitterMax];
   for (auto& entry : s->jitter)
@@ -352,7 +361,7 @@ uint32_t SPRAY_Colour(const float* P, float alphaRate, float t) {
 
 void SPRAY_Draw() {
   IceSpraySystem* s = theSystem;
-  if (!s || !s->batch || !CRender::IsDrawingAllowed()) return;
+  if (!s || s->tail == s->head || !CRender::IsDrawingAllowed() || !MakeBatch(s)) return;
   const float* P = Row(*s);
   s->batch->SetWorldMatrix(g_IdentityMatrix4);
   s->batch->SetPrimitiveType(kPointList);

@@ -203,8 +203,12 @@ class CHRJumboPictures : public DefaultArena {
   void SetUp() override {
     DefaultArena::SetUp();
     HRS_SetFactories(HRS_GameFactories());
+    // The bulbs' places and the spray's jitter draw from the runtime's rand.
+    random.Seed(5);
+    RUNTIME_setrandgenerator(&random);
   }
   void TearDown() override {
+    RUNTIME_setrandgenerator(nullptr);
     std::memset(SCOREBOARD_GetData(), 0, sizeof(DirectorScoreboard));
     CM_SetEffects(0, 0);
     CM_ApplyEffects(0);
@@ -215,6 +219,7 @@ class CHRJumboPictures : public DefaultArena {
     CM_ApplyEffects(0);
     ASSERT_EQ(g_RenderDetailSettings.scene.scoreboardSwitch, 1);
   }
+  RuntimeRandom random;
 };
 
 TEST_F(CHRJumboPictures, TheScoreboardFromCentreIceShowsTheRecordAndItsScreensPlayTheReel) {
