@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "anim/banks/player_banks.h"
+#include "anim/player/player_request.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/locomotion/loco_states.h"
 #include "cmn/ai/tactician/action_state.h"
@@ -47,7 +49,28 @@ void FollowRootMotion(CAIObject* owner) {
   AI_StepInsideRink(owner);
 }
 
-// Queues the animation on the owner's node; nothing for a script-controlled owner.
+// The figure plays what its node plays: the body with its root-motion and
+// event tracks, cross-faded in over the blend frames. A state's animation
+// loops; an action's holds its last frame until the next one starts.
+void PlayOnFigure(int handle, int animation, int mode, float rate, float offset, float blend, bool loops) {
+  CPlayerAnimRequest* request = ANIM_GetPlayerRequestA(handle);
+  const void* const* list = ANIM_GetBoneOffset(animation);
+  if (!request || !list || !list[0]) return;
+  const uint32_t looping = loops || (static_cast<uint32_t>(mode) & kItemLoop) ? kItemLoop : kItemHold;
+  request->Play(list, 3, animation, looping, rate > 0.0f ? rate : 1.0f, offset, blend, nullptr);
+  request->Start();
+}
+
+// The figure's animation one step on, and its root motion taken for the trajectory.
+void AdvanceFigure(int handle) {
+  CPlayerAnimRequest* request = ANIM_GetPlayerRequestA(handle);
+  if (!request || !request->head) return;
+  request->Advance();
+  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(AITRAJ_Get(handle))) skeletal->TakeRootMotion(request->head);
+}
+
+// Queues the animation on the owner's node and his figure; nothing for a
+// script-controlled owner.
 void CommonStart(CLocomotion& loco, int animation, int mode, float rate, float offset, float blend,
                  LocoEndCallback end, bool loops) {
   if (!loco.owner || loco.owner->fields.scriptControlled) return;
@@ -62,6 +85,7 @@ void CommonStart(CLocomotion& loco, int animation, int mode, float rate, float o
   node.blend = blend;
   node.loops = loops ? 1 : 0;
   node.endCallback = end ? end : CLocomotion::CheckTimeout;
+  PlayOnFigure(loco.handle, animation, mode, rate, offset, blend, loops);
 }
 
 }  // namespace
@@ -509,7 +533,9 @@ void AI_EndInteraction(CAIObject* first, CAIObject* second, int32_t value) {
 }
 
 void AI_UpdateAnimation(CAIObject* object, bool) {
-  if (object) LOCO_AdvanceAnimation(object->Handle());
+  if (!object) return;
+  LOCO_AdvanceAnimation(object->Handle());
+  AdvanceFigure(object->Handle());
 }
 
 bool AI_IsComputerControlled(const CAIObject* object) {

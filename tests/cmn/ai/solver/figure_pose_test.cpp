@@ -1,0 +1,122 @@
+// The figures of the match world posed where their players skate: the
+// animation their locomotion plays, evaluated on the default data's skeleton
+// and animation set, with the skeleton's root at the trajectory's position
+// and facing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "../motion_fixture.h"
+#include "anim/skeleton/player_skeleton.h"
+#include "cmn/ai/actions/collisions.h"
+#include "cmn/ai/ai_objects.h"
+#include "default_animations.h"
+#include "platform/runtime/game_timer.h"
+
+namespace {
+
+constexpr int kStride = 35;
+constexpr int kGlide = 378;
+constexpr int kSkater = 2;
+
+struct Ground {
+  double forward, up, right;
+};
+
+class FigurePose : public MotionWorld {
+ protected:
+  void SetUp() override {
+    animations.Load();
+    MotionWorld::SetUp();
+    ASSERT_EQ(Object(kSkater).Kind(), AI_KIND_SKATER);
+  }
+  void TearDown() override {
+    MotionWorld::TearDown();
+    animations.Unload();
+  }
+  // The skater stands at (x, z) facing the heading and plays a skating animation.
+  static void Skate(int animation, float x, float z, float heading) {
+    Place(kSkater, x, z, heading);
+    AI_SetLocomotionState(&Object(kSkater), animation, 17, 1.0f, 0.0f, 0.0f, nullptr, nullptr);
+  }
+  static CFVector3 Point(int point) {
+    float at[4] = {};
+    EXPECT_EQ(SKEL_GetBonePositions(at, &point, 1, kSkater, 0), 1);
+    return {at[0], at[1], at[2]};
+  }
+  // A point relative to the skater's position, along his facing, up and to his right.
+  static Ground Relative(const CFVector3& p) {
+    const CFVector3 at = Traj(kSkater).Position();
+    const double h = Traj(kSkater).Facing().Value();
+    const double dx = p.x - at.x, dz = p.z - at.z;
+    return {dx * std::sin(h) + dz * std::cos(h), p.y - at.y, dx * std::cos(h) - dz * std::sin(h)};
+  }
+  // One simulation step: the skater moves along his heading and his figure's animation runs on.
+  static void Step() {
+    Traj(kSkater).BeginStep();
+    Traj(kSkater).Integrate();
+    g_ZYVTimer.AdvanceStep();
+    g_ZYVTimer.Sync();
+    AI_UpdateAnimation(&Object(kSkater), false);
+  }
+  DefaultAnimations animations;
+};
+
+TEST_F(FigurePose, ASkatersBladeIsAheadOfHisSkatesOnHisStickSideWhereverHeSkates) {
+  Skate(kGlide, 1200.0f, -2400.0f, Degrees(60));
+  Traj(kSkater).SetSpeedAndHeading(20.0f, CAngle(Degrees(60)));
+  for (int step = 0; step < 12; ++step) {
+    ASSERT_TRUE(PCLD_IsPosePlaced(&Object(kSkater))) << "step " << step;
+    const Ground blade = Relative(Point(kPointStickMiddle));
+    const Ground left = Relative(Point(8)), right = Relative(Point(10));
+    const double skates = 0.5 * (left.forward + right.forward);
+    EXPECT_GT(blade.forward - skates, 40.0) << "ahead of the skates, step " << step;
+    EXPECT_LT(blade.forward - skates, 160.0) << "within a stick's length, step " << step;
+    EXPECT_GT(blade.right, 20.0) << "on the right, where a standard player holds it, step " << step;
+    EXPECT_LT(std::fabs(blade.up), 32.0) << "near the ice, step " << step;
+    EXPECT_LT(std::fabs(left.up), 32.0) << "skates on the ice, step " << step;
+    Step();
+  }
+  const CFVector3 at = Traj(kSkater).Position();
+  EXPECT_NEAR(at.x, 1200.0f + 12 * 20.0f * std::sin(Degrees(60)), 0.1f) << "he skated on";
+}
+
+TEST_F(FigurePose, TheStrideMovesTheLegsFromStepToStep) {
+  Skate(kStride, 0.0f, 0.0f, 0.0f);
+  const Ground before = Relative(Point(8));
+  for (int step = 0; step < 8; ++step) Step();
+  const Ground after = Relative(Point(8));
+  EXPECT_GT(std::fabs(after.forward - before.forward) + std::fabs(after.right - before.right), 5.0)
+      << "the foot moved in the stride";
+}
+
+// The pose placed at any position and facing is the unturned pose at the
+// origin turned and moved there, computed in double precision.
+TEST_F(FigurePose, ThePlacedPoseIsTheFiguresOwnPoseTurnedAndMoved) {
+  Skate(kStride, 0.0f, 0.0f, Degrees(90));
+  ASSERT_TRUE(AITRAJ_RefreshSkeleton(kSkater));
+  // At facing 90 degrees the skeleton's own axes are the world's: x forward, z to the left.
+  const int points[] = {kPointStickMiddle, kPointStickTip, 8, 10, kPointHead, kPointRightHand};
+  CFVector3 own[6];
+  for (int i = 0; i < 6; ++i) own[i] = Point(points[i]);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> along(-4000.0f, 4000.0f), across(-1500.0f, 1500.0f), turn(0.0f, 6.2831f);
+  for (int trial = 0; trial < 40; ++trial) {
+    const float x = across(random), z = along(random), h = turn(random);
+    Place(kSkater, x, z, h);
+    ASSERT_TRUE(AITRAJ_RefreshSkeleton(kSkater));
+    for (int i = 0; i < 6; ++i) {
+      const double fx = std::sin(static_cast<double>(h)), fz = std::cos(static_cast<double>(h));
+      // Forward (fx, fz); the left (-fz, fx).
+      const double ex = x + own[i].x * fx - own[i].z * fz;
+      const double ez = z + own[i].x * fz + own[i].z * fx;
+      const CFVector3 p = Point(points[i]);
+      EXPECT_NEAR(p.x, ex, 0.05) << "trial " << trial << " point " << points[i];
+      EXPECT_NEAR(p.y, own[i].y, 0.05) << "trial " << trial << " point " << points[i];
+      EXPECT_NEAR(p.z, ez, 0.05) << "trial " << trial << " point " << points[i];
+    }
+  }
+}
+
+}  // namespace
