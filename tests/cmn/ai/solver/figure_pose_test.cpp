@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "../motion_fixture.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/ai_objects.h"
+#include "cmn/render_qxgl/figure_poses.h"
 #include "default_animations.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
 
 namespace {
@@ -117,6 +120,42 @@ TEST_F(FigurePose, ThePlacedPoseIsTheFiguresOwnPoseTurnedAndMoved) {
       EXPECT_NEAR(p.z, ez, 0.05) << "trial " << trial << " point " << points[i];
     }
   }
+}
+
+// The figures are drawn with the part's skin taken off its root and the
+// root's placement as their model matrix: together the placed pose. The
+// skinning matrices are stored transposed, so the model matrix applies first.
+TEST_F(FigurePose, TheDrawnFigureIsThePlacedPoseOfItsPart) {
+  Skate(kStride, -900.0f, 1700.0f, Degrees(200));
+  for (int step = 0; step < 5; ++step) Step();
+  ASSERT_TRUE(AITRAJ_RefreshSkeleton(kSkater));
+  CSkeleton* match = SKEL_PlayerSkeleton();
+  const int bones = match->BoneCount();
+  const float* placed = match->GetBoneMatrices(kSkater, CSkeleton::kSkinMatrices, 0);
+  ASSERT_NE(placed, nullptr);
+  const std::vector<float> expected(placed, placed + 16 * bones);
+  ASSERT_TRUE(CNSMem::Init());  // the render allocator's heap
+  CNSMem::Get(0);
+  FigurePoseSkeleton figures;
+  ASSERT_TRUE(figures.Load());
+  Matrix4 root;
+  ASSERT_TRUE(FIGPOSE_RootMatrix(kSkater, &root));
+  EXPECT_NEAR(root.m[12], -900.0f, 0.01f);
+  EXPECT_NEAR(root.m[14], 1700.0f, 0.01f);
+  const float* own = figures.Get()->GetBoneMatrices(kSkater, CSkeleton::kSkinMatrices, 0);
+  ASSERT_NE(own, nullptr);
+  double worst = 0.0, offRoot = 0.0;
+  for (int bone = 0; bone < bones; ++bone)
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0.0;
+        for (int k = 0; k < 4; ++k) sum += static_cast<double>(root.m[4 * k + r]) * own[16 * bone + 4 * k + c];
+        worst = std::max(worst, std::fabs(sum - expected[16 * bone + 4 * r + c]));
+        if (c == 3) offRoot = std::max(offRoot, std::fabs(static_cast<double>(own[16 * bone + 4 * r + 3])));
+      }
+  EXPECT_LT(worst, 0.01) << "the figure's skin on its root is the placed skin";
+  EXPECT_LT(offRoot, 400.0) << "the figure's own skin lies about its root, not where he skates";
+  figures.Release();
 }
 
 }  // namespace
