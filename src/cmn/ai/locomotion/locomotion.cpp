@@ -14,6 +14,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_geometry.h"
 #include "host/system/system.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -51,13 +52,19 @@ void FollowRootMotion(CAIObject* owner) {
 
 // The figure plays what its node plays: the body with its root-motion and
 // event tracks, cross-faded in over the blend frames. A state's animation
-// loops; an action's holds its last frame until the next one starts.
+// loops; an action's holds its last frame until the next one starts. The
+// request's clock counts its own frames a step, so the rate is scaled to
+// move the figure as many frames a step as the node, and the pose gameplay
+// reads is the node's frame.
 void PlayOnFigure(int handle, int animation, int mode, float rate, float offset, float blend, bool loops) {
   CPlayerAnimRequest* request = ANIM_GetPlayerRequestA(handle);
   const void* const* list = ANIM_GetBoneOffset(animation);
   if (!request || !list || !list[0]) return;
   const uint32_t looping = loops || (static_cast<uint32_t>(mode) & kItemLoop) ? kItemLoop : kItemHold;
-  request->Play(list, 3, animation, looping, rate > 0.0f ? rate : 1.0f, offset, blend, nullptr);
+  const float clockFramesPerStep =
+      static_cast<float>(CGameTimer::kUnitsPerStep) / ANIM_TicksPerFrame(request->clock, 1.0f);
+  const float figureRate = (rate > 0.0f ? rate : 1.0f) * LOCO_FRAMES_PER_STEP / clockFramesPerStep;
+  request->Play(list, 3, animation, looping, figureRate, offset, blend, nullptr);
   request->Start();
 }
 

@@ -21,6 +21,8 @@ constexpr int32_t kMask = 2;
 constexpr float kNetDeceleration = 0.25f;
 constexpr float kNetRenderOffset = 8.0f;
 constexpr float kInvalidPose = -100.0f;
+// A root-track velocity below this on both ground axes travels nowhere.
+constexpr float kRootMoving = 0.01f;
 
 constexpr StateField kTrajectoryFields[] = {
     {STATE_VECTOR, kMask, offsetof(AITrajectoryFields, position), 12},
@@ -435,7 +437,13 @@ void CSkelTrajectory::TakeRootMotion(const CAnimQueueItem* head) {
     skeleton->rootMotion = nullptr;
     return;
   }
-  skeleton->motion = {CAngle(item->changeA), CAngle(item->changeB), CAngle(item->bMinusA), item->speed};
+  // The root track moves in the skeleton's own frame (x forward, y up, z to
+  // the left): its ground velocity gives the direction of travel from the
+  // facing, turning toward the right as headings do, and the speed.
+  const Vector3& v = item->rootVelocity;
+  const bool moving = std::fabs(v.x) > kRootMoving || std::fabs(v.z) > kRootMoving;
+  const float direction = moving ? std::atan2(-v.z, v.x) : 0.0f;
+  skeleton->motion = {CAngle(item->changeA), CAngle(item->changeB), CAngle(direction), std::hypot(v.x, v.z)};
   skeleton->rootMotion = &skeleton->motion;
 }
 

@@ -14,6 +14,7 @@
 #include "cmn/ai/ai_objects.h"
 #include "cmn/render_qxgl/figure_poses.h"
 #include "default_animations.h"
+#include "anim/player/player_request.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kStride = 35;
 constexpr int kGlide = 378;
+constexpr int kCheck = 4;  // 500 forward over 23 frames, no turn
 constexpr int kSkater = 2;
 
 struct Ground {
@@ -30,6 +32,7 @@ struct Ground {
 class FigurePose : public MotionWorld {
  protected:
   void SetUp() override {
+    g_ZYVTimer.Init();  // the clocks' rates, as the game sets them: frames follow the steps
     animations.Load();
     MotionWorld::SetUp();
     ASSERT_EQ(Object(kSkater).Kind(), AI_KIND_SKATER);
@@ -120,6 +123,37 @@ TEST_F(FigurePose, ThePlacedPoseIsTheFiguresOwnPoseTurnedAndMoved) {
       EXPECT_NEAR(p.z, ez, 0.05) << "trial " << trial << " point " << points[i];
     }
   }
+}
+
+// An action's animation without an update of its own moves the player by
+// its root motion: along his facing, at the track's speed per step.
+TEST_F(FigurePose, ACheckMovesThePlayerByItsRootMotion) {
+  Place(kSkater, 200.0f, -300.0f, Degrees(135));
+  AI_SetLocomotionState(&Object(kSkater), kCheck, 1, 1.0f, 0.0f, 0.0f, nullptr, nullptr);
+  auto& skeletal = dynamic_cast<CSkelTrajectory&>(Traj(kSkater));
+  const CFVector3 start = Traj(kSkater).Position();
+  constexpr int kSteps = 12;
+  for (int step = 0; step < kSteps; ++step) {
+    g_ZYVTimer.AdvanceStep();
+    g_ZYVTimer.Sync();
+    AI_UpdateAnimation(&Object(kSkater), false);
+    Traj(kSkater).BeginStep();
+    Loco(kSkater).Update();
+    Loco(kSkater).FinishFrame();
+    ASSERT_NE(skeletal.skeleton, nullptr);
+    EXPECT_TRUE(skeletal.root.rootValid) << "step " << step;
+    EXPECT_NEAR(skeletal.GetRootDirection().Value(), 0.0f, 1e-3f) << "straight ahead, step " << step;
+    const CAnimQueueItem* figure = ANIM_GetPlayerRequestA(kSkater)->head;
+    ASSERT_NE(figure, nullptr);
+    EXPECT_NEAR(figure->lastFrame, LOCO_GetAnimNode(kSkater)->currentTime, 1e-3f) << "in step with the node, step " << step;
+  }
+  const CFVector3 end = Traj(kSkater).Position();
+  const double h = Degrees(135), dx = end.x - start.x, dz = end.z - start.z;
+  const double forward = dx * std::sin(h) + dz * std::cos(h), across = dx * std::cos(h) - dz * std::sin(h);
+  // 500 / 23 a frame at 0.75 frames a step.
+  EXPECT_NEAR(forward, 500.0 / 23.0 * 0.75 * kSteps, 1.0);
+  EXPECT_NEAR(across, 0.0, 0.5);
+  EXPECT_NEAR(Traj(kSkater).Facing().Value(), Degrees(135), 1e-4f) << "the check does not turn him";
 }
 
 // The figures are drawn with the part's skin taken off its root and the
