@@ -7,7 +7,10 @@
 
 #include "../on_ice_fixture.h"
 #include "../shots/shot_world_fixture.h"
+#include "cmn/ai/actions/collisions.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/director/director.h"
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/solver/solver.h"
@@ -149,6 +152,43 @@ TEST_F(SolverScenario, ALedPassIsTakenByItsMovingReceiversPickupMove) {
   EXPECT_EQ(Move(receiver)->moveClass, SOLVER_PICKUP_MOVE);
   EXPECT_EQ(Move(passer), nullptr);
   EXPECT_LT(AI_GetPuck()->puck.owner, 0) << "the move starts ahead of the puck's arrival";
+}
+
+// A loose puck at rest ahead of a standing player: his pickup move brings
+// his figure's blade to it, and the pickup takes it from the blade, not
+// from his position.
+TEST_F(SolverScenario, AStandingPlayersPickupMoveBringsHisBladeToThePuck) {
+  g_ZYVTimer.Init();  // the figures' frames follow the steps as in the game
+  const int player = skaters[0][0];
+  Place(player, 0.0f, 0.0f, 0.0f);
+  PUCKTRJ_Get()->InitPosition(30.0f, 0.0f, 70.0f);
+  AI_GetPuck()->fields.frameCountdown = 0;
+  bool moved = false, placed = true;
+  float reachAtTake = -1.0f;
+  for (int frame = 0; frame < 120 && AI_GetPuck()->puck.owner != player; ++frame) {
+    g_ZYVTimer.AdvanceStep();
+    g_ZYVTimer.Sync();
+    AI_UpdateAnimation(&Object(player), false);
+    Traj(player).BeginStep();
+    Frame({});
+    Loco(player).Update();
+    Loco(player).FinishFrame();
+    placed = placed && PCLD_IsPosePlaced(&Object(player));
+    moved = moved || (Move(player) && Move(player)->moveClass == SOLVER_PICKUP_MOVE);
+    const CFVector3 blade = PUCK_StickPoints(&Object(player)).blade, puck = PUCKTRJ_Get()->Position();
+    const float reach = std::hypot(blade.x - puck.x, blade.z - puck.z);
+    if (PUCK_TryPickup(&Object(player))) {
+      reachAtTake = reach;
+      PUCK_TakePossession(&Object(player));  // as the pickup walk does
+    }
+  }
+  EXPECT_TRUE(placed) << "his pose stands where he does";
+  EXPECT_TRUE(moved) << "a pickup move started";
+  ASSERT_EQ(AI_GetPuck()->puck.owner, player) << "he took the puck";
+  EXPECT_GE(reachAtTake, 0.0f);
+  EXPECT_LT(reachAtTake, g_MatchTuning.stickReachFactor / 3.0f) << "within a standing blade's reach";
+  const CFVector3 at = Traj(player).Position();
+  EXPECT_GT(std::hypot(at.x - 40.0f, at.z - 150.0f), 30.0f) << "the blade reached it, not his skates";
 }
 
 }  // namespace
