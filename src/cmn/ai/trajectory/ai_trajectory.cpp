@@ -449,7 +449,8 @@ void CSkelTrajectory::TakeRootMotion(const CAnimQueueItem* head) {
 
 CFVector3 CSkelTrajectory::GetBoneOffset(int bone) {
   CAnimPart* part = RootPart(skeleton);
-  if (!part || !skeleton->hasAnimation || !part->skeleton) return {0, 0, 0};
+  const CPlayerAnimRequest* request = part ? ANIM_GetPlayerRequestA(skeleton->part) : nullptr;
+  if (!part || !part->skeleton || !request || !request->head || !request->head->animObject) return {0, 0, 0};
   UpdateMatrix();
   const float* matrix = part->skeleton->GetBoneMatrices(part->index, CSkeleton::kGlobalMatrices, 0);
   if (!matrix || bone < 0 || bone >= part->boneCount) return {0, 0, 0};

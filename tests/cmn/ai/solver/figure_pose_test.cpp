@@ -125,6 +125,24 @@ TEST_F(FigurePose, ThePlacedPoseIsTheFiguresOwnPoseTurnedAndMoved) {
   }
 }
 
+// A bone's offset is its world position with the figure placed where he
+// stands now; nothing for a bone outside the skeleton.
+TEST_F(FigurePose, ABonesOffsetIsItsWorldPositionWhereThePlayerStands) {
+  Skate(kGlide, -700.0f, 900.0f, Degrees(300));
+  auto& skeletal = dynamic_cast<CSkelTrajectory&>(Traj(kSkater));
+  Traj(kSkater).SetPosition({-650.0f, 0.0f, 950.0f});  // moved since the figure was last placed
+  const int head = SKEL_PlayerSkeleton()->FindBone("head");
+  ASSERT_GE(head, 0);
+  const CFVector3 at = skeletal.GetBoneOffset(head);
+  const Ground up = Relative(at);
+  EXPECT_NEAR(up.up, 144 + 8 + 20 + 22 + 26 + 12, 40.0) << "the head stands a player's height up";
+  EXPECT_LT(std::hypot(up.forward, up.right), 60.0) << "above where he stands now";
+  const CFVector3 none = skeletal.GetBoneOffset(SKEL_PlayerSkeleton()->BoneCount());
+  EXPECT_EQ(none.x, 0.0f);
+  EXPECT_EQ(none.y, 0.0f);
+  EXPECT_EQ(none.z, 0.0f);
+}
+
 // An action's animation without an update of its own moves the player by
 // its root motion: along his facing, at the track's speed per step.
 TEST_F(FigurePose, ACheckMovesThePlayerByItsRootMotion) {
