@@ -11,6 +11,7 @@
 #include "anim/skeleton/skeleton.h"
 #include "anim/trajectory/trajectory.h"
 #include "cmn/render_qxgl/ice_effects.h"
+#include "platform/math/math_constants.h"
 #include "platform/math/vecmath.h"
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"
@@ -318,3 +319,18 @@ CPlayerAnimPartList* ANIM_CreatePlayerPartList(CSkeleton* skeleton, int count) {
 CPlayerAnimPartList* ANIM_GetPlayerPartList() { return playerList; }
 
 CTrajectory* ANIM_GetPlayerTrajectory(int i) { return i >= 0 && i < kPlayerFigures ? trajectories[i] : nullptr; }
+
+void ANIM_PlaceFigureRoot(CAnimPart* part, const float* position, float heading) {
+  float* root = part ? part->BonePose(0) : nullptr;
+  if (!root) return;
+  // A turn of heading - 90 degrees about y takes the skeleton's x to the heading.
+  const float half = (heading - kPi * 0.5f) * 0.5f;
+  root[4] = 0.0f;
+  root[5] = std::sin(half);
+  root[6] = 0.0f;
+  root[7] = std::cos(half);
+  root[8] = position[0];
+  root[9] = position[1];
+  root[10] = position[2];
+  part->PoseChanged();
+}

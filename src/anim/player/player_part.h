@@ -123,3 +123,7 @@ void ANIM_DestroyPlayerPartList();
 CPlayerAnimPartList* ANIM_GetPlayerPartList();
 // The trajectory of figure i, null outside the table or before the list.
 CTrajectory* ANIM_GetPlayerTrajectory(int i);
+// Stands a figure's root at a match position (x, y, z) facing a heading (0
+// along +z, a quarter turn along +x): the skeleton's forward x, up y and left
+// z become the facing, the vertical and the facing's left (-cos h, 0, sin h).
+void ANIM_PlaceFigureRoot(CAnimPart* part, const float* position, float heading);

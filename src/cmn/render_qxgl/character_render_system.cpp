@@ -195,8 +195,6 @@ void CharacterRenderSystem::Load(CHRScene* scene) {
   CreateLodManagers();
   CreateFileManagers();
   auto* models = static_cast<PlayerFileManager*>(fileManagers[FILES_PLAYERS]);
-  // The match's animation parts do not pose the figures yet: they stand in
-  // the skeleton's rest pose where their match objects are.
   skeleton.Load();
   playerObjects.Assemble(models, skeleton.Get(), nullptr, nullptr);
   HangLists(scene);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "cmn/render_qxgl/figure_poses.h"
 #include "cmn/render_qxgl/lod_manager.h"
 #include "cmn/render_qxgl/player_object_set.h"
 #include "cmn/render_qxgl/scene_figures.h"
@@ -74,8 +75,8 @@ class CharacterRenderSystem : public CRenderObj {
   RenderFileManager* fileManagers[FILE_MANAGER_COUNT] = {};
   GlassReflectionGroup glassReflections;
   PlayerObjects playerObjects;
-  // The skeleton the player skins are bound to.
-  RestPoseSkeleton skeleton;
+  // The skeleton the player skins are bound to, posed by the match's animation parts.
+  FigurePoseSkeleton skeleton;
   LodThresholds thresholds;
   // The last frame's player-detail level, for the shadows.
   int32_t detailLevel = 0;

@@ -5,6 +5,7 @@
 
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/render_qxgl/figure_poses.h"
 #include "cmn/render_qxgl/hr_helmet.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_objects.h"
@@ -384,7 +385,9 @@ void PlayerObjects::Place(int player) {
   if (!p) return;
   if (!p->matchObject && AI_WorldExists()) p->matchObject = AI_GetObject(player);
   if (!p->matchObject) return;
-  const Matrix4 at = PLAYEROBJ_FigureMatrix(*p->matchObject);
+  // A figure posed by its animation part stands where the part's root was placed.
+  Matrix4 at;
+  if (!FIGPOSE_RootMatrix(p->poseInstance, &at)) at = PLAYEROBJ_FigureMatrix(*p->matchObject);
   for (CRenderObj* part : p->parts)
     if (CRenderObjFastModel* model = AsModel(part)) model->matrix = at;
 }

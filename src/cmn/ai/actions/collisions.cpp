@@ -124,6 +124,7 @@ namespace {
 // 60 degrees of his facing). A figure the animation does not drive keeps a
 // rest pose at the centre of the rink, which is not used.
 const float* PlacedLowerBack(const CAIObject* object) {
+  AITRAJ_RefreshSkeleton(object->Handle());
   const auto* player = dynamic_cast<const tPlayer*>(object);
   const float* bone = SKEL_GetCentralBoneMatrix(kLowerBackColumn, object->Handle(), player ? player->Handedness() : 0);
   const CAITrajectory* trajectory = TrajectoryOf(object);

@@ -135,7 +135,10 @@ uint32_t* DIR_SetBit(uint32_t* word, int n, int on) {
 
 int DIR_TestBit(uint32_t word, int n) { return (word >> (static_cast<unsigned>(n) & 31u)) & 1u; }
 
-float DIR_HeightScale(int heightInches) { return static_cast<float>(heightInches) / kAverageHeight; }
+float DIR_HeightScale(int heightInches) {
+  // A player without a height is of average size, never shrunk to nothing.
+  return heightInches > 0 ? static_cast<float>(heightInches) / kAverageHeight : 1.0f;
+}
 
 float DIR_GirthScale(int heightInches, int weightPounds) {
   if (heightInches <= 0) return 1.0f;

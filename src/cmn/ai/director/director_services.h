@@ -49,7 +49,7 @@ void DIR_ShownPlayers(int* a, int* b);
 // Sets (on 1) or clears bit n modulo 32 of *word; returns word.
 uint32_t* DIR_SetBit(uint32_t* word, int n, int on);
 int DIR_TestBit(uint32_t word, int n);
-// h ÷ 68: the height scale of the player models.
+// h ÷ 68: the height scale of the player models; 1.0 for a height of 0 or less.
 float DIR_HeightScale(int heightInches);
 // 1.0 for a height of 0 or less; else w ÷ ((h − 68) × 5 + 180), clamped to [0.8, 1.2].
 float DIR_GirthScale(int heightInches, int weightPounds);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "anim/banks/player_banks.h"
+#include "anim/player/player_request.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/locomotion/loco_states.h"
 #include "cmn/ai/tactician/action_state.h"
@@ -12,6 +14,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_geometry.h"
 #include "host/system/system.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -47,7 +50,34 @@ void FollowRootMotion(CAIObject* owner) {
   AI_StepInsideRink(owner);
 }
 
-// Queues the animation on the owner's node; nothing for a script-controlled owner.
+// The figure plays what its node plays: the body with its root-motion and
+// event tracks, cross-faded in over the blend frames. A state's animation
+// loops; an action's holds its last frame until the next one starts. The
+// request's clock counts its own frames a step, so the rate is scaled to
+// move the figure as many frames a step as the node, and the pose gameplay
+// reads is the node's frame.
+void PlayOnFigure(int handle, int animation, int mode, float rate, float offset, float blend, bool loops) {
+  CPlayerAnimRequest* request = ANIM_GetPlayerRequestA(handle);
+  const void* const* list = ANIM_GetBoneOffset(animation);
+  if (!request || !list || !list[0]) return;
+  const uint32_t looping = loops || (static_cast<uint32_t>(mode) & kItemLoop) ? kItemLoop : kItemHold;
+  const float clockFramesPerStep =
+      static_cast<float>(CGameTimer::kUnitsPerStep) / ANIM_TicksPerFrame(request->clock, 1.0f);
+  const float figureRate = (rate > 0.0f ? rate : 1.0f) * LOCO_FRAMES_PER_STEP / clockFramesPerStep;
+  request->Play(list, 3, animation, looping, figureRate, offset, blend, nullptr);
+  request->Start();
+}
+
+// The figure's animation one step on, and its root motion taken for the trajectory.
+void AdvanceFigure(int handle) {
+  CPlayerAnimRequest* request = ANIM_GetPlayerRequestA(handle);
+  if (!request || !request->head) return;
+  request->Advance();
+  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(AITRAJ_Get(handle))) skeletal->TakeRootMotion(request->head);
+}
+
+// Queues the animation on the owner's node and his figure; nothing for a
+// script-controlled owner.
 void CommonStart(CLocomotion& loco, int animation, int mode, float rate, float offset, float blend,
                  LocoEndCallback end, bool loops) {
   if (!loco.owner || loco.owner->fields.scriptControlled) return;
@@ -62,6 +92,7 @@ void CommonStart(CLocomotion& loco, int animation, int mode, float rate, float o
   node.blend = blend;
   node.loops = loops ? 1 : 0;
   node.endCallback = end ? end : CLocomotion::CheckTimeout;
+  PlayOnFigure(loco.handle, animation, mode, rate, offset, blend, loops);
 }
 
 }  // namespace
@@ -509,7 +540,9 @@ void AI_EndInteraction(CAIObject* first, CAIObject* second, int32_t value) {
 }
 
 void AI_UpdateAnimation(CAIObject* object, bool) {
-  if (object) LOCO_AdvanceAnimation(object->Handle());
+  if (!object) return;
+  LOCO_AdvanceAnimation(object->Handle());
+  AdvanceFigure(object->Handle());
 }
 
 bool AI_IsComputerControlled(const CAIObject* object) {

@@ -35,7 +35,6 @@ namespace {
 constexpr int kPlayers = 40;
 constexpr float kRestHeight = 6.0f;
 constexpr float kNetShadowRange = 480.0f;
-constexpr float kContactWindow = 0.5f;
 constexpr int kFaceoffScrambleTicks = 30;
 constexpr float kBlueLine = 1316.0f;
 constexpr float kBlueLineBand = 720.0f;
@@ -81,7 +80,7 @@ bool InPickupAction(const CAIObject* player) { return player->CheckPuckRecord();
 bool AtContactTime(const tPlayer* player) {
   const LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
   if (!node || !player->actionRecord) return false;
-  return std::fabs(node->currentTime - SOLVER_KeyFrame(*player->actionRecord)) <= kContactWindow;
+  return std::fabs(node->currentTime - SOLVER_KeyFrame(*player->actionRecord)) <= SOLVER_CONTACT_WINDOW;
 }
 
 // A skater away from the boards uses a hand only in the hand-catching actions.

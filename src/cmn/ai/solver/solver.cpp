@@ -272,7 +272,10 @@ void SOLVER_MoveStep(CAIObject* object) {
   const LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
   // A shot move or a holding pickup keeps the animation part held to its end.
   const bool held = move && (move->moveClass == SOLVER_SHOT_MOVE || move->hold);
-  if (move && node && !held && move->endFrame >= 0.0f && node->currentTime >= move->endFrame) resetMove(player);
+  // A pickup meets the puck at its end frame: it ends once the contact window
+  // is past, so that the frame's pickup can still take the puck.
+  const float last = move && move->moveClass == SOLVER_PICKUP_MOVE ? SOLVER_CONTACT_WINDOW : 0.0f;
+  if (move && node && !held && move->endFrame >= 0.0f && node->currentTime > move->endFrame + last) resetMove(player);
   CAITrajectory* trajectory = AITRAJ_Get(player->Handle());
   auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory);
   if (skeletal) {

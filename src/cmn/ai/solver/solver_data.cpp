@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "anim/banks/player_banks.h"
+#include "anim/player/player_part.h"
 #include "anim/requests/anim_request.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/ai_data_files.h"
@@ -12,6 +13,7 @@
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "platform/math/math_constants.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -203,6 +205,10 @@ bool SOLVER_PoseContact(int animation, float frame, int bone, int, CFVector3* of
   CAnimRequest* request = scratch ? scratch->AnimationRequest() : nullptr;
   const void* const* list = ANIM_GetBoneOffset(animation);
   if (!request || !list || !list[0]) return false;
+  // Measured with the figure's root at the origin, unturned; the trajectory
+  // places it again where the player stands afterwards.
+  const float origin[3] = {0.0f, 0.0f, 0.0f};
+  ANIM_PlaceFigureRoot(request->part, origin, kPi * 0.5f);
   request->Play(list, 1, animation, 0, 1.0f, frame, 0.0f, nullptr);
   request->Start();
   // The bone and the figure's origin in the pose just played: the bones are
@@ -211,6 +217,7 @@ bool SOLVER_PoseContact(int animation, float frame, int bone, int, CFVector3* of
   float at[8] = {};
   const bool posed = SKEL_GetBonePositions(at, points, 2, scratch->Handle(), 0) == 2;
   request->ClearQueue();
+  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(AITRAJ_Get(scratch->Handle()))) skeletal->ForcePoseUpdate();
   if (!posed) return false;
   // The figure's frame (x forward, y up, z to its left) turned to the match's
   // at heading 0 (z forward, x to the left).

@@ -50,6 +50,9 @@ constexpr int32_t SOLVER_BLADE_BONE = 4;
 inline float SOLVER_KeyFrame(const SolverAnimData& move) {
   return move.moveClass == SOLVER_SHOT_MOVE ? move.releaseFrame : move.endFrame;
 }
+// A move's stick meets the puck while the animation is within this many
+// frames of its key frame.
+constexpr float SOLVER_CONTACT_WINDOW = 0.5f;
 
 // A move list in file order (its moves linked by next and previous).
 struct SolverMoveList {

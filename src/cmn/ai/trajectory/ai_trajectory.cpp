@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "anim/parts/anim_part.h"
+#include "anim/player/player_part.h"
+#include "anim/player/player_request.h"
+#include "anim/skeleton/skeleton.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "cmn/ai/world/ai_world.h"
@@ -17,6 +21,8 @@ constexpr int32_t kMask = 2;
 constexpr float kNetDeceleration = 0.25f;
 constexpr float kNetRenderOffset = 8.0f;
 constexpr float kInvalidPose = -100.0f;
+// A root-track velocity below this on both ground axes travels nowhere.
+constexpr float kRootMoving = 0.01f;
 
 constexpr StateField kTrajectoryFields[] = {
     {STATE_VECTOR, kMask, offsetof(AITrajectoryFields, position), 12},
@@ -43,6 +49,23 @@ constexpr StateField kRootFields[] = {
 AITrajNetworkTest networkTest = nullptr;
 CAITrajectory* pool[AI_WORLD_OBJECTS] = {};
 constexpr int kPooled = AI_WORLD_OBJECTS;  // handles 0-46
+SkeletonRoot roots[AI_WORLD_OBJECTS] = {};
+
+// The figure's part, looked up on each use: the part list lives apart from
+// the trajectories and may be gone or made anew.
+CAnimPart* RootPart(const SkeletonRoot* root) {
+  return root && root->part >= 0 ? CAnimPartList::GetPart(ANIM_GetPlayerPartList(), root->part) : nullptr;
+}
+
+// The stamps that make the figure's pose be evaluated again.
+void MarkRootStale(SkeletonRoot* root) {
+  root->stamps[0] = -1;
+  root->stamps[1] = -2;
+  if (CAnimPart* part = RootPart(root)) {
+    part->sqtStamp = -1.0f;
+    part->matrixStamp = -2.0f;
+  }
+}
 
 template <size_t N>
 void Register(CStateBlock* block, const StateField (&table)[N]) {
@@ -297,10 +320,7 @@ void CSkelTrajectory::BeginStep() {
   if (!Active()) return;
   CAITrajectory::BeginStep();
   root.rootValid = 0;
-  if (skeleton) {
-    skeleton->stamps[0] = -1;
-    skeleton->stamps[1] = -2;
-  }
+  if (skeleton) MarkRootStale(skeleton);
   InvalidatePoseCache();
 }
 
@@ -326,6 +346,8 @@ void CSkelTrajectory::SetSkeletonTransform(const CFVector3& p, CAngle f) {
   if (skeleton) {
     skeleton->position = p;
     skeleton->rotation = q;
+    const float at[3] = {p.x, p.y, p.z};
+    ANIM_PlaceFigureRoot(RootPart(skeleton), at, f.Value());
   }
   if (trajectory) TRAJ_WorldMatrix(q, Point(p), trajectory->world);
 }
@@ -403,11 +425,37 @@ void CSkelTrajectory::SetRootLean(CAngle a) {
 }
 
 void CSkelTrajectory::ForcePoseUpdate() {
-  if (skeleton) {
-    skeleton->stamps[0] = -1;
-    skeleton->stamps[1] = -2;
-  }
+  if (skeleton) MarkRootStale(skeleton);
   InvalidatePoseCache();
+}
+
+void CSkelTrajectory::TakeRootMotion(const CAnimQueueItem* head) {
+  if (!skeleton) return;
+  const auto* item = dynamic_cast<const CPlayerAnimItem*>(head);
+  skeleton->hasAnimation = head && head->animObject ? 1 : 0;
+  if (!item || !item->rootObject) {
+    skeleton->rootMotion = nullptr;
+    return;
+  }
+  // The root track moves in the skeleton's own frame (x forward, y up, z to
+  // the left): its ground velocity gives the direction of travel from the
+  // facing, turning toward the right as headings do, and the speed.
+  const Vector3& v = item->rootVelocity;
+  const bool moving = std::fabs(v.x) > kRootMoving || std::fabs(v.z) > kRootMoving;
+  const float direction = moving ? std::atan2(-v.z, v.x) : 0.0f;
+  skeleton->motion = {CAngle(item->changeA), CAngle(item->changeB), CAngle(direction), std::hypot(v.x, v.z)};
+  skeleton->rootMotion = &skeleton->motion;
+}
+
+CFVector3 CSkelTrajectory::GetBoneOffset(int bone) {
+  CAnimPart* part = RootPart(skeleton);
+  const CPlayerAnimRequest* request = part ? ANIM_GetPlayerRequestA(skeleton->part) : nullptr;
+  if (!part || !part->skeleton || !request || !request->head || !request->head->animObject) return {0, 0, 0};
+  UpdateMatrix();
+  const float* matrix = part->skeleton->GetBoneMatrices(part->index, CSkeleton::kGlobalMatrices, 0);
+  if (!matrix || bone < 0 || bone >= part->boneCount) return {0, 0, 0};
+  const float* m = matrix + 16 * bone;
+  return {m[12], m[13], m[14]};
 }
 
 // ---- CNetTrajectory
@@ -465,6 +513,10 @@ void AITRAJ_SetNetworkTest(AITrajNetworkTest test) { networkTest = test; }
 
 void AITRAJ_CreatePool(CClock* clock) {
   AITRAJ_FreePool();
+  for (SkeletonRoot& root : roots) {
+    root = SkeletonRoot{};
+    root.part = -1;
+  }
   for (int handle = 0; handle < kPooled; ++handle) {
     if (handle == AI_NET_0 || handle == AI_NET_1) pool[handle] = new CNetTrajectory(handle, clock);
     else if (handle == AI_PUCK) pool[handle] = new CPuckTrajectory(handle, clock);
@@ -480,6 +532,25 @@ void AITRAJ_FreePool() {
 }
 
 CAITrajectory* AITRAJ_Get(int handle) { return handle >= 0 && handle < kPooled ? pool[handle] : nullptr; }
+
+void AITRAJ_BindSkeleton(int handle, int part) {
+  auto* skeletal = dynamic_cast<CSkelTrajectory*>(AITRAJ_Get(handle));
+  if (!skeletal) return;
+  SkeletonRoot& root = roots[handle];
+  root = SkeletonRoot{};
+  root.part = part;
+  root.stamps[0] = -1;
+  root.stamps[1] = -2;
+  skeletal->BindSkeleton(&root);
+  skeletal->ForcePoseUpdate();
+}
+
+bool AITRAJ_RefreshSkeleton(int handle) {
+  auto* skeletal = dynamic_cast<CSkelTrajectory*>(AITRAJ_Get(handle));
+  if (!skeletal || !skeletal->skeleton) return false;
+  skeletal->UpdateMatrix();
+  return true;
+}
 
 CNetTrajectory* AITRAJ_GetNet(int handle) {
   return handle == AI_NET_0 || handle == AI_NET_1 ? static_cast<CNetTrajectory*>(pool[handle]) : nullptr;

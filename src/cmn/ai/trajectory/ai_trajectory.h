@@ -14,6 +14,7 @@
 #include "cmn/ai/world/vector3.h"
 #include "platform/math/angle.h"
 
+class CAnimQueueItem;
 class CClock;
 
 // The streamed fields of an AI trajectory.
@@ -103,13 +104,16 @@ struct RootMotion {
   float speed;
 };
 
-// The skeleton root a skating figure's trajectory places.
+// The skeleton root a skating figure's trajectory places: the root of the
+// figure's animation part in the match's player part list.
 struct SkeletonRoot {
   CFVector3 position;
   Vector4 rotation;
   int32_t stamps[2];
   const RootMotion* rootMotion;  // the current animation's, null none
   uint8_t hasAnimation;
+  int32_t part;       // the figure's index in the player part list, -1 none
+  RootMotion motion;  // what rootMotion points at while the animation has one
 };
 
 struct SkelTrajectoryFields {
@@ -133,6 +137,12 @@ class CSkelTrajectory : public CAITrajectory {
   bool DumpState(CDesyncChecker* stream) override;
   void SetSkeletonTransform(const CFVector3& p, CAngle f);
   void BindSkeleton(SkeletonRoot* root) { skeleton = root; }
+  // Takes the root motion of the figure's newest animation item, none when
+  // it has no root-motion track.
+  void TakeRootMotion(const CAnimQueueItem* head);
+  // The world position of a skeleton bone with the figure placed where it
+  // stands now; (0, 0, 0) without an animation bound.
+  CFVector3 GetBoneOffset(int bone);
 
   bool LatchRootMotion();
   bool ApplyRootHeading();
@@ -179,6 +189,12 @@ void AITRAJ_FreePool();
 // Null outside the pool or without it.
 CAITrajectory* AITRAJ_Get(int handle);
 CNetTrajectory* AITRAJ_GetNet(int handle);
+// Binds the skeleton trajectory of a handle to the root of figure part of the
+// player part list (the handle's own figure).
+void AITRAJ_BindSkeleton(int handle, int part);
+// Places the figure of a handle where its trajectory stands now, so that its
+// pose is read there; false for a handle without a bound skeleton.
+bool AITRAJ_RefreshSkeleton(int handle);
 // Every trajectory's begin step, export, advance or display placement.
 void AITRAJ_BeginStepAll();
 void AITRAJ_ExportAll();

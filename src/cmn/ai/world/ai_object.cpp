@@ -614,6 +614,7 @@ void tThinkingBiped::SetSide(int side) {
 
 void tThinkingBiped::LinkFigureAndAnimation() {
   figure_ = RENDER_GetPlayerObject(fields.handle);
+  AITRAJ_BindSkeleton(fields.handle, fields.handle);
   const CPlayerAnimRequestManager* manager = ANIM_GetPlayerRequestManagerA();
   request_ = manager ? manager->GetRequest(fields.handle) : nullptr;
   if (!request_) return;

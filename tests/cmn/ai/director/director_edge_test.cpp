@@ -240,6 +240,14 @@ TEST(DirectorHelpers, SetBitTakesTheBitModulo32) {
   }
 }
 
+// A roster without a height would draw and pose its player at size 0.
+TEST(DirectorHelpers, HeightScaleIsTheHeightOver68AndOneWithoutAHeight) {
+  EXPECT_FLOAT_EQ(DIR_HeightScale(68), 1.0f);
+  EXPECT_FLOAT_EQ(DIR_HeightScale(74), 74.0f / 68.0f);
+  EXPECT_EQ(DIR_HeightScale(0), 1.0f);
+  EXPECT_EQ(DIR_HeightScale(-3), 1.0f);
+}
+
 TEST(DirectorHelpers, GirthScaleIsOneWithoutAHeightAndStaysWithinItsBounds) {
   EXPECT_EQ(DIR_GirthScale(0, 300), 1.0f);
   EXPECT_EQ(DIR_GirthScale(-5, 100), 1.0f);

@@ -7,7 +7,10 @@
 
 #include "../on_ice_fixture.h"
 #include "../shots/shot_world_fixture.h"
+#include "cmn/ai/actions/collisions.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/director/director.h"
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/solver/solver.h"
@@ -149,6 +152,64 @@ TEST_F(SolverScenario, ALedPassIsTakenByItsMovingReceiversPickupMove) {
   EXPECT_EQ(Move(receiver)->moveClass, SOLVER_PICKUP_MOVE);
   EXPECT_EQ(Move(passer), nullptr);
   EXPECT_LT(AI_GetPuck()->puck.owner, 0) << "the move starts ahead of the puck's arrival";
+}
+
+// A loose puck at rest ahead of a standing player, stepped as the AI frame
+// steps him: his figure, his moves, his pickup.
+class StandingPickup : public SolverScenario {
+ protected:
+  struct Take {
+    bool placed = true;
+    bool moved = false;
+    float reach = -1.0f;  // from the blade to the puck when it was taken
+    float frame = -1.0f;  // his animation's frame then
+    const SolverAnimData* move = nullptr;
+  };
+  Take PickUp(float x, float z) {
+    g_ZYVTimer.Init();  // the figures' frames follow the steps as in the game
+    const int player = skaters[0][0];
+    Place(player, 0.0f, 0.0f, 0.0f);
+    PUCKTRJ_Get()->InitPosition(x, 0.0f, z);
+    Take take;
+    for (int frame = 0; frame < 120 && AI_GetPuck()->puck.owner != player; ++frame) {
+      g_ZYVTimer.AdvanceStep();
+      g_ZYVTimer.Sync();
+      AI_UpdateAnimation(&Object(player), false);
+      Traj(player).BeginStep();
+      Frame({});
+      Loco(player).Update();
+      Loco(player).FinishFrame();
+      take.placed = take.placed && PCLD_IsPosePlaced(&Object(player));
+      take.moved = take.moved || (Move(player) && Move(player)->moveClass == SOLVER_PICKUP_MOVE);
+      const CFVector3 blade = PUCK_StickPoints(&Object(player)).blade, puck = PUCKTRJ_Get()->Position();
+      if (!PUCK_TryPickup(&Object(player))) continue;
+      take.reach = std::hypot(blade.x - puck.x, blade.z - puck.z);
+      take.frame = LOCO_GetAnimNode(player)->currentTime;
+      take.move = Move(player);
+      PUCK_TakePossession(&Object(player));  // as the pickup walk does
+    }
+    EXPECT_TRUE(take.placed) << "his pose stands where he does";
+    EXPECT_TRUE(take.moved) << "a pickup move started";
+    EXPECT_EQ(AI_GetPuck()->puck.owner, player) << "he took the puck";
+    const CFVector3 at = Traj(player).Position();
+    EXPECT_GT(std::hypot(at.x - x, at.z - z), 40.0f) << "the blade reached it, not his skates";
+    return take;
+  }
+};
+
+TEST_F(StandingPickup, HisPickupMoveBringsHisBladeToThePuck) {
+  const Take take = PickUp(30.0f, 70.0f);
+  EXPECT_GE(take.reach, 0.0f);
+  EXPECT_LT(take.reach, g_MatchTuning.stickReachFactor / 3.0f) << "within a standing blade's reach";
+}
+
+// The blade's point at the move's key frame (which the node lands on
+// exactly from frame 0 at 0.75 frames a step): taken during the move.
+TEST_F(StandingPickup, APuckAtTheBladesKeyFramePointIsTakenAtTheKeyFrame) {
+  const Take take = PickUp(28.0f, 54.0f);
+  ASSERT_NE(take.move, nullptr) << "taken during the move";
+  EXPECT_NEAR(take.frame, SOLVER_KeyFrame(*take.move), SOLVER_CONTACT_WINDOW) << "at its key frame";
+  EXPECT_LT(take.reach, g_MatchTuning.stickReachFactor);
 }
 
 }  // namespace

@@ -331,15 +331,19 @@ TEST_F(Solver, AUserTakesOverAMoverOnlyAtTheEasiestLevel) {
   }
 }
 
-TEST_F(Solver, AMoveStepEndsAPickupAtItsEndFrame) {
+// The pickup's key frame is its end frame: the move lasts through the half
+// frame after it, so the step's pickup can still meet the puck there.
+TEST_F(Solver, AMoveStepEndsAPickupOnceItsEndFramesContactWindowIsPast) {
   SOLVER_AddRows({}, {282, 4, 12, 0, 284, 4, 12, 1}, {1, 282, 0, 2, 284, 0}, {});
   PlacePuck({0, 0, 30}, {0, 0, 0});
   ASSERT_EQ(SOLVER_StartPickup(player), 1);
   LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
-  node->currentTime = 11.5f;
-  SOLVER_MoveStep(player);
-  EXPECT_NE(player->actionRecord, nullptr);
-  node->currentTime = 12.0f;
+  for (float frame : {11.5f, 12.0f, 12.5f}) {
+    node->currentTime = frame;
+    SOLVER_MoveStep(player);
+    EXPECT_NE(player->actionRecord, nullptr) << frame;
+  }
+  node->currentTime = 12.75f;
   SOLVER_MoveStep(player);
   EXPECT_EQ(player->actionRecord, nullptr);
   player->actionRecord = SOLVER_FindMove(SOLVER_PICKUP_MOVE, 284);
