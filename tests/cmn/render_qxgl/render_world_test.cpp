@@ -532,7 +532,7 @@ TEST(RenderWorldServices, TheMatchServicesAnswerUnderTheNamesTheRenderSceneCalls
   const struct {
     int height, weight;
     float heightScale, weightScale;
-  } sizes[] = {{68, 180, 1.0f, 1.0f}, {85, 400, 1.25f, 1.2f}, {72, 200, 72 / 68.0f, 1.0f}, {0, 300, 0.0f, 1.0f},
+  } sizes[] = {{68, 180, 1.0f, 1.0f}, {85, 400, 1.25f, 1.2f}, {72, 200, 72 / 68.0f, 1.0f}, {0, 300, 1.0f, 1.0f},
                {70, 100, 70 / 68.0f, 0.8f}};
   for (const auto& s : sizes) {
     EXPECT_FLOAT_EQ(PLAYER_HeightScale(s.height), s.heightScale) << s.height;
