@@ -150,8 +150,6 @@ void Coach::Reset(int team) {
   teamIndex = static_cast<uint8_t>(team);
   zoneEntryFrames = 0;
   attackZone = 0;
-  strategyCode = 0;
-  keyPlayer = -1;
   opponent = -1;
   onIceRecord = team;
   OnIce().Clear();

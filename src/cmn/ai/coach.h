@@ -149,10 +149,6 @@ class Coach {
   // and defenders back (none counted until it lands).
   int32_t rushAttackers = 0;
   int32_t rushDefenders = 0;
-  // The offensive coach's strategy code in force (1 to 6, 0 none) and its
-  // key player (handle, -1 none), who skates the route at coverage position 1.
-  int32_t strategyCode = 0;
-  int32_t keyPlayer = -1;
 
   // Kept beside the record, not streamed with it.
   // Handles of the team's last, second-last and third-last distinct puck
