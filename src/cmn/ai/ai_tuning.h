@@ -166,6 +166,8 @@ struct MatchTuning {
   float threatOffsetFeet;
   float tightCoverFeet;
   float carrierThreatWeight;
+  // The offensive coach: frames of the zone-entry play after an entry.
+  int32_t zoneEntryFrames;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

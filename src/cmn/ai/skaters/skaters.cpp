@@ -13,6 +13,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/prediction/ai_prediction.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
@@ -224,7 +225,10 @@ void clearPuckChasers() {
 // both teams without a puck chaser until their next update.
 void SKATER_SetCarrier(Skater* record) {
   if (!record) return;
-  if (carrier != record->handle) clearPuckChasers();
+  if (carrier != record->handle) {
+    clearPuckChasers();
+    OFFCOACH_SetKeyPlayer(nullptr);
+  }
   carrier = record->handle;
   if (record->team >= 0) SKATER_SetAttackingTeam(record->team);
 }

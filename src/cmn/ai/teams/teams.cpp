@@ -7,10 +7,12 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/play_queries.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -53,6 +55,7 @@ bool rewriteTeam1(CDesyncChecker* stream) { return rewriteTeam(stream, 1); }
 
 void COACH_CreateTeams() {
   MATCH_ResetTeams();
+  OFFCOACH_Reset();
   Milestone_SetPart(MILESTONE_TEAM0, {dumpTeam0, rewriteTeam0});
   Milestone_SetPart(MILESTONE_TEAM1, {dumpTeam1, rewriteTeam1});
   teamsExist = true;
@@ -72,6 +75,7 @@ void TEAMS_FrameSetup() {
 
 void TEAMS_EndFrame() {
   SKATER_UpdateDecisions();
+  if (AI_IsPlayLive()) OFFCOACH_Update();
   for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).Update();
   ROLE_UpdateAll();
   if (g_AD.aiFrame % kFramesPerSecond == 0) TEAMS_PrintSummary();

@@ -472,6 +472,9 @@ TEST_F(Roles, TheAttackNodeSendsAComputerCarrierToTheSlotAndDecides) {
     mate->sortLinks[1].next = -1;
     SKATER_SetAttackingTeam(0);
     SKATER_SetCarrier(SKATER_Get(3));
+    // In the settled zone play.
+    MATCH_GetCoach(0).attackZone = 1;
+    MATCH_GetCoach(0).zoneEntryFrames = 0;
     Tact(3).fields.target = CFVector3{0.0f, 0.0f, 0.0f};
     ROLE_RunList(list);
     EXPECT_EQ(Chain(list), (Ids{0, 2, 18})) << controller;
@@ -485,6 +488,7 @@ TEST_F(Roles, TheAttackNodeSendsAComputerCarrierToTheSlotAndDecides) {
     }
     SKATER_ReleasePuck();
     MATCH_GetOnIce(0).lists[1].head = -1;
+    MATCH_GetCoach(0).attackZone = 0;
     Skating(3).canSkate.controller = -1;
   }
 }
