@@ -1,7 +1,6 @@
 // The node table, the world flags, the exclusion test, the nodes whose
 // handlers live with the framework and the two tasks. The stoppage, faceoff,
-// rush and zone-exit nodes are the strategies'; the zone-play nodes are
-// registered with their flags and do nothing until that service lands.
+// rush, zone-exit and zone-play nodes are the strategies'.
 #include <cmath>
 #include <iterator>
 
@@ -24,6 +23,7 @@
 #include "cmn/ai/strategy/faceoff_strategies.h"
 #include "cmn/ai/strategy/rush_strategies.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/strategy/zone_strategies.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/userassign/user_assign.h"
@@ -221,9 +221,6 @@ void attackNode(RoleList* list) {
   }
 }
 
-// Until the offensive coach picks formations, every formation is the root strategy's.
-void strategyNode(RoleList* list) { ROLE_FindNode(list, ROLE_NODE_STRATEGY_ROOT); }
-
 // The goalie's own decisions, once he stands placed.
 void goalieNode(RoleList* list) {
   Skater* s = skaterOf(list);
@@ -266,8 +263,7 @@ constexpr RoleNodeDef row(int id, uint32_t flags, RoleHandler handler, int alway
   return RoleNodeDef{id, flags, handler, enter, always, 0};
 }
 
-// The handlers of ids 47-103 (strategy roots, spots and routes) wait for
-// their service; their rows carry their flags already.
+// Ids 47-103 are the zone strategies' roots, spots and routes.
 struct StaticTable {
   RoleNodeDef rows[ROLE_NODE_ROWS];
   constexpr StaticTable() : rows{} {
@@ -293,8 +289,15 @@ struct StaticTable {
     rows[31] = row(31, 0x8400, STRAT_NeutralPoints);
     rows[32] = row(32, 0, STRAT_RushRoot);
     for (int id = 33; id <= 46; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_RushNode);
-    for (int id = 48; id <= 103; ++id)
-      if (id != ROLE_NODE_STRATEGY_CYCLE && id != ROLE_NODE_STRATEGY_POINT) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, nothing);
+    rows[STRAT_ROOT_A] = row(STRAT_ROOT_A, 0, STRAT_RootA);
+    rows[STRAT_ROOT_B] = row(STRAT_ROOT_B, 0, STRAT_RootB);
+    rows[STRAT_ROOT_C] = row(STRAT_ROOT_C, 0, STRAT_RootC);
+    for (int id = 48; id <= 56; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_SpotNode);
+    for (int id = 57; id <= 65; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_RouteNodeA);
+    for (int id = 67; id <= 75; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_SpotNode);
+    for (int id = 76; id <= 84; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_RouteNodeB);
+    for (int id = 86; id <= 94; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_SpotNode);
+    for (int id = 95; id <= 103; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_RouteNodeC);
     rows[0] = row(0, 0, rootNode, 1);
     rows[1] = row(1, 0, offIceNode);
     rows[2] = row(2, 0, onIceNode, 1);
@@ -305,7 +308,7 @@ struct StaticTable {
     rows[16] = row(16, ROLE_WORLD_POSSESSION, chasePuckNode);
     rows[17] = row(17, ROLE_EXCLUDE_NOT_DEFENDING | ROLE_WORLD_STOPPED, DEFENSE_RoleNode, 1);
     rows[18] = row(18, ROLE_EXCLUDE_NOT_ATTACKING | ROLE_WORLD_STOPPED, attackNode, 1);
-    rows[104] = row(104, 0xa, strategyNode);
+    rows[104] = row(104, 0xa, STRAT_ParentNode);
     rows[105] = row(105, 0, goalieNode);
     rows[106] = row(106, 0, refereeNode);
     rows[107] = row(107, 0, puckDrillNode);
