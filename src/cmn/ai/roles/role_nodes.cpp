@@ -15,7 +15,6 @@
 #include "cmn/ai/goalie/goalie_pose.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
-#include "cmn/ai/offence/decision_scoring.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
@@ -190,29 +189,10 @@ void chasePuckNode(RoleList* list) {
   goTo(o, x, z, speed, 4, 4, 0.35f);
 }
 
-// Until the settled zone play places him, a computer carrier there skates
-// for the slot of the attacked end and weighs his options on the way.
-void carrierNode(RoleList* list) {
-  RoleRecord* p = context(list);
-  Skater* s = skaterOf(list);
-  CAIObject* o = objectOf(list);
-  if (!p || !s || !o || !AI_IsComputerControlled(o)) return;
-  constexpr float kSlotAlong = 4176.0f - 960.0f;
-  constexpr float kCarrierSpacing = 0.85f;
-  float x = 0.0f, z = kSlotAlong;
-  AI_MirrorForSide(*o, &x, &z, 0);
-  goTo(o, x, z, 3, 3, 4, kCarrierSpacing);
-  PCAI_Decide(0, p, s, o);
-}
-
 void attackNode(RoleList* list) {
   Skater* s = skaterOf(list);
   if (!s) return;
   const Coach& coach = MATCH_GetCoach(s->team);
-  if (isCarrier(s) && coach.attackZone == 1 && coach.zoneEntryFrames == 0) {
-    carrierNode(list);
-    return;
-  }
   switch (coach.attackZone) {
     case 1: ROLE_FindNode(list, coach.zoneEntryFrames != 0 ? ROLE_NODE_ZONE_ENTRY : ROLE_NODE_STRATEGY); break;
     case 2: ROLE_FindNode(list, ROLE_NODE_NEUTRAL_RUSH); break;

@@ -22,6 +22,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/attack_frame.h"
 #include "cmn/ai/world/world_feed.h"
 #include "platform/runtime/print.h"
 
@@ -415,6 +416,8 @@ int SKATER_FirstInPosition(int team) { return team == 0 || team == 1 ? firstInPo
 
 void SKATER_UpdateOnIce() {
   if (CLOCK_GetTicks() == 0 && GAMEFLOW_IsPlayLive()) ZYVBC_BroadcastEvent(80, -1, -1, -1, -1);
+  // The puck's two attack frames follow the puck every frame.
+  if (const CAIObject* puck = AI_GetPuck()) ATTACK_UpdatePuckPoints(puck->Position().x, puck->Position().z);
   if (ACTOR_UpdateSlots()) listsDirty = true;
   if (listsDirty) SKATER_RebuildLists();
   AI_UpdateProximityMasks();

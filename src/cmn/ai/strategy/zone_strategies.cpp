@@ -15,6 +15,7 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_geometry.h"
+#include "platform/runtime/print.h"
 
 const StrategyRoutePoint STRAT_RouteA[STRAT_ROUTE_POINTS] = {
     {-1536, 4224, 57, 62}, {1536, 4224, 58, 63}, {-1536, 1824, 59, 61}, {1536, 1824, 60, 61}, {0, 1824, 61, 64},
@@ -94,9 +95,38 @@ void root(RoleList* list, Family family) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kPositions = 7;
+
+// The node ids of coverage positions 1 to 6 (-1 for an empty position).
+void positionNodes(const Coach& team, int32_t nodes[kPositions]) {
+  for (int k = 1; k < kPositions; ++k) {
+    const RoleRecord* p = STRAT_PositionRecord(team, k);
+    nodes[k] = p ? p->roleNodeId : -1;
+  }
+}
+
+// Shows on the general channel which node each position takes when one changes.
+void printChangedNodes(const Coach& team, const int32_t before[kPositions]) {
+  int32_t after[kPositions];
+  positionNodes(team, after);
+  bool changed = false;
+  for (int k = 1; k < kPositions; ++k) changed |= after[k] != before[k];
+  if (!changed) return;
+  const Skater* key = OFFCOACH_KeyPlayer();
+  PRINT_print(PRINT_GENERAL, "STRAT_ZoneUpdate - team %d code %d key %d: nodes %d %d %d %d %d %d\n", team.teamIndex,
+              OFFCOACH_StrategyCode(), key ? key->handle : -1, after[1], after[2], after[3], after[4], after[5],
+              after[6]);
+}
+
+}  // namespace
+
 void STRAT_ZoneUpdate(Coach* team) {
   if (!team) return;
   if (!OFFCOACH_KeyPlayer() || STRAT_CarrierCrossesMiddle(team)) OFFENCE_BuildPositions(team);
+  int32_t before[kPositions];
+  positionNodes(*team, before);
   switch (familyOf(OFFCOACH_StrategyCode())) {
     case FAMILY_A:
       STRAT_AdvanceRouteA(team);
@@ -112,6 +142,7 @@ void STRAT_ZoneUpdate(Coach* team) {
       break;
     case FAMILY_NONE: break;
   }
+  printChangedNodes(*team, before);
 }
 
 bool STRAT_CarrierCrossesMiddle(Coach* team) {
