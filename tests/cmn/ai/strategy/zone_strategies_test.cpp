@@ -431,6 +431,23 @@ TEST_F(ZoneStrategies, CarrierCrossingTheMiddle) {
   EXPECT_FALSE(STRAT_CarrierCrossesMiddle(Team(0)));
 }
 
+// On the power play a carrier about to cross the middle makes the update
+// rebuild the positions (and with them the key player, the carrier) only
+// under code 5.
+TEST_F(ZoneStrategies, PowerPlayCrossingRebuildsOnlyUnderCodeFive) {
+  for (int code : {1, 5}) {
+    FullTeam(0, G - 1000);
+    PowerPlay(true);
+    Put(2, 100, 3000);
+    Traj(2).SetVelocity(CFVector3{-30, 0, 0});
+    GivePuck(2);
+    OFFCOACH_SetKeyPlayer(SKATER_Get(0));
+    OFFCOACH_SetStrategyCode(code);
+    STRAT_ZoneUpdate(Team(0));
+    EXPECT_EQ(OFFCOACH_KeyPlayer(), SKATER_Get(code == 5 ? 2 : 0)) << code;
+  }
+}
+
 TEST_F(ZoneStrategies, UpdateWithoutKeyPlayerRebuildsThePositions) {
   FullTeam(0, G - 300);
   GivePuck(0);
