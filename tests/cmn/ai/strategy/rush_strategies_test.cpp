@@ -12,6 +12,7 @@
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/strategy/faceoff_strategies.h"
 #include "cmn/ai/tactician/tactician.h"
+#include "cmn/ai/world/attack_frame.h"
 
 namespace {
 
@@ -204,6 +205,59 @@ TEST_F(RushStrategies, TheCentreTriesTheStraightBackDrawInAboutTwelveOfAHundredF
   Skating(4).canSkate.controller = -1;
   FACEOFF_SetState(0);
   FACEOFF_SetCounter(0);
+}
+
+}  // namespace
+
+namespace {
+
+class MirroredRoles : public RushStrategies {};
+
+// Each node's request for a player of either team in a scene turned end to
+// end: the targets turn with it, except across for the far boards of nodes
+// 29 and 30 and the wide spots of nodes 21 (beside position 4) and 25,
+// which keep their world side.
+TEST_F(MirroredRoles, EveryNodesRequestTurnsWithTheScene) {
+  struct Scene {
+    int node, position;
+    float along;
+  } scenes[] = {
+      {20, 1, -2600.0f}, {21, 4, -2600.0f}, {21, 5, -2600.0f}, {24, 2, -2600.0f}, {24, 3, -2600.0f},
+      {25, 1, -2600.0f}, {27, 2, 300.0f},   {29, 2, 300.0f},   {30, 2, 300.0f},   {31, 4, 300.0f},
+  };
+  std::vector<Scene> all(std::begin(scenes), std::end(scenes));
+  for (int node = 33; node <= 46; ++node) all.push_back({node, 2, 2400.0f});
+  MATCH_GetCoach(0).rushDefenders = MATCH_GetCoach(1).rushDefenders = 1;
+  for (const Scene& s : all) {
+    CFVector3 targets[2];
+    for (int handle : {3, 23}) {
+      const int team = SKATER_TeamOf(handle);
+      RoleList* list = Attacker(handle, 1, 50, 0.0f, 0.0f, s.position);
+      const float turn = team == 0 ? 1.0f : -1.0f;
+      const float ahead = Ahead(3);  // the world z of team 0's attack
+      Place(handle, turn * 700.0f, turn * ahead * s.along);
+      Role(handle).ownX = 700.0f * (ahead > 0.0f ? -1.0f : 1.0f);
+      Role(handle).ownZ = s.along;
+      PUCKTRJ_Get()->InitPosition(turn * -900.0f, 0, turn * ahead * (s.along + 500.0f));
+      ATTACK_UpdatePuckPoints(turn * -900.0f, turn * ahead * (s.along + 500.0f));
+      OFFCOACH_SetKeyPlayer(SKATER_Get(handle));
+      ROLE_FindNode(list, s.node);
+      list->current = list->last;
+      ROLE_GetRow(s.node)->handler(list);
+      targets[team] = Tact(handle).fields.target;
+      ASSERT_NE(targets[team].x, kUntouched.x) << "node " << s.node << " team " << team;
+      MATCH_GetOnIce(team).coverage[s.position] = -1;
+      SKATER_SetAttackingTeam(0);
+      ROLE_FreeAll();
+      ASSERT_TRUE(ROLE_Init(ROLE_NODE_ROWS, ROLE_ELEMENTS, ROLE_LIST_COUNT, ROLE_WorldFlags, ROLE_IsExcluded));
+      ROLE_RegisterAll();
+    }
+    EXPECT_NEAR(targets[0].z, -targets[1].z, 1.0f) << "node " << s.node << " position " << s.position;
+    const bool sameSide = s.node == 25 || s.node == 29 || s.node == 30 || (s.node == 21 && s.position != 4);
+    if (!sameSide) {
+      EXPECT_NEAR(targets[0].x, -targets[1].x, 1.0f) << "node " << s.node << " position " << s.position;
+    }
+  }
 }
 
 }  // namespace
