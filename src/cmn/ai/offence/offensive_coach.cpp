@@ -8,6 +8,7 @@
 #include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/locomotion/locomotion.h"
@@ -51,6 +52,7 @@ constexpr float kPullLooseAlong = 1316.0f + 720.0f;
 constexpr int kOffenceShift = 27;
 constexpr int kDefenceShift = 24;
 constexpr uint32_t kLevelMask = 0x7u;
+constexpr int kFramesPerSecond = 40;
 
 // Rows of the coverage table by the number of players placed (3 to 6).
 constexpr int kPositionRows[4][kPositions] = {
@@ -110,8 +112,6 @@ float puckAlongFor(const Skater* s) {
 
 int offenceLevel(const Coach& coach) { return coach.ActiveTactics().offenceLevel; }
 
-bool delayedOffside() { return g_PlayGlob.rules.offsidePlayer >= 0; }
-
 // The loose puck that will pass behind the attackers' last man hands the attack over.
 void swapOnLoosePuck(Coach* attacking) {
   if (!CLOCK_IsStopped() && !SKATER_GetCarrier() && !(attacking->OnIce().flags & ONICE_SETTING_UP) && !GAME_IsShootout()) {
@@ -151,7 +151,15 @@ void OFFCOACH_Update() {
   team = CLOCK_IsStopped() ? GAME_GetShooterSide() : SKATER_GetAttackingTeam();
   if (!validTeam(team) || !AI_IsPlayLive()) return;
   OFFCOACH_CountRush();
-  OFFCOACH_Dispatch(&MATCH_GetCoach(team));
+  Coach& coach = MATCH_GetCoach(team);
+  OFFCOACH_Dispatch(&coach);
+  if (g_AD.aiFrame % kFramesPerSecond == 0) {
+    const Skater* carrier = SKATER_GetCarrier();
+    PRINT_print(PRINT_GENERAL,
+                "OFFCOACH_Update - attacking team %d up %d back %d zone %d entry frames %d strategy %d key %d carrier %d\n",
+                team, coach.rushAttackers, coach.rushDefenders, coach.attackZone, coach.zoneEntryFrames, strategyCode,
+                keyPlayer, carrier ? carrier->handle : -1);
+  }
 }
 
 void OFFCOACH_CountRush() {
@@ -184,7 +192,7 @@ void OFFCOACH_UpdateAttackZone(Coach* coach) {
     const float a = ownAlong(owner);
     if (a < -(kBlueLine + kZoneMargin))
       coach->attackZone = OFFCOACH_ZONE_DEFENSIVE;
-    else if (a < kBlueLine - kZoneMargin || delayedOffside())
+    else if (a < kBlueLine - kZoneMargin || RULES_IsOffsideDelayed())
       coach->attackZone = OFFCOACH_ZONE_NEUTRAL;
     else
       coach->attackZone = OFFCOACH_ZONE_OFFENSIVE;

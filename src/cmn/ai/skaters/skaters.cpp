@@ -23,6 +23,7 @@
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
+#include "cmn/ai/world/play_queries.h"
 #include "cmn/ai/world/world_feed.h"
 #include "platform/runtime/print.h"
 
@@ -435,6 +436,8 @@ void SKATER_UpdatePredictions() {
 void SKATER_UpdateDecisions() {
   SKATER_UpdatePredictions();
   for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).FrameSetup();
+  // The offensive coach settles the attack before the coverage and the roles read it.
+  if (AI_IsPlayLive()) OFFCOACH_Update();
   if (g_AD.period != GAME_SHOOTOUT_PERIOD && !g_AD.clockStopped) DEFENSE_Update();
   for (int team = 0; team < 2; ++team) {
     for (int i = 0; i < SKATER_TEAM_PLAYERS; ++i) {

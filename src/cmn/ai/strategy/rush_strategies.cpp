@@ -5,6 +5,7 @@
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/coach.h"
+#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
@@ -52,8 +53,6 @@ bool ownsPuck(const CAIObject* o) {
   const tPuck* p = AI_GetPuck();
   return o && p && p->puck.owner == o->Handle();
 }
-
-bool delayedOffside() { return g_PlayGlob.rules.offsidePlayer >= 0; }
 
 int defendersBack(int team) { return team == 0 || team == 1 ? MATCH_GetCoach(team).rushDefenders : 0; }
 
@@ -294,7 +293,7 @@ void STRAT_RushNode(RoleList* list) {
     case 46: x = 384.0f * ownSide; d = G - 384.0f; speed = 2; facing = 4; spacing = 0.85f; far = 720.0f; break;
     default: return;
   }
-  if (node >= 42 && delayedOffside()) d = 0.0f;
+  if (node >= 42 && RULES_IsOffsideDelayed()) d = 0.0f;
   STRAT_RushGoTo(speed, o, x, world ? worldZ : depthToZ(o, d), kind, facing, spacing, far);
   if (node >= 42 && owner) STRAT_RushDecide(o);
 }
@@ -460,7 +459,7 @@ void STRAT_NeutralChooser(RoleList* list) {
 }
 
 void STRAT_NeutralNode(RoleList* list) {
-  if (ownsPuck(objectOf(list)) && !delayedOffside())
+  if (ownsPuck(objectOf(list)) && !RULES_IsOffsideDelayed())
     STRAT_NeutralCarrier(list);
   else
     STRAT_NeutralSupport(list);
@@ -541,7 +540,7 @@ void STRAT_NeutralPoints(RoleList* list) {
       x = o->Position().x <= partner->Position().x ? x - 960.0f : x + 960.0f;
   }
   float z = 0.0f;
-  if (!delayedOffside()) {
+  if (!RULES_IsOffsideDelayed()) {
     // Both ends trail the forecast by the same distance, the level's term included.
     const float trail = 1680.0f + 240.0f * static_cast<float>(offenceLevelOf(p->skater));
     z = towardAttack(o, forecast().z, -trail);

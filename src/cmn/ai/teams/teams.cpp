@@ -12,7 +12,6 @@
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
-#include "cmn/ai/world/play_queries.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -75,7 +74,6 @@ void TEAMS_FrameSetup() {
 
 void TEAMS_EndFrame() {
   SKATER_UpdateDecisions();
-  if (AI_IsPlayLive()) OFFCOACH_Update();
   for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).Update();
   ROLE_UpdateAll();
   if (g_AD.aiFrame % kFramesPerSecond == 0) TEAMS_PrintSummary();

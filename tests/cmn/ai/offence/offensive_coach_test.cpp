@@ -7,7 +7,7 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/faceoff/faceoff.h"
-#include "cmn/ai/offence/decision_world_fixture.h"
+#include "cmn/ai/offence/attack_world_fixture.h"
 #include "cmn/ai/offence/tactical_assignment.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/sliders/sliders.h"
@@ -15,38 +15,8 @@
 
 namespace {
 
-class OffensiveCoach : public DecisionWorld {
+class OffensiveCoach : public AttackWorld {
  protected:
-  void SetUp() override {
-    DecisionWorld::SetUp();
-    OFFCOACH_Reset();
-    SKATER_SetAttackingTeam(0);
-    CLOCK_SetStopped(false);
-    g_AD.period = 0;
-    for (int team : {0, 1}) {
-      Coach& coach = MATCH_GetCoach(team);
-      coach.attackZone = 0;
-      coach.zoneEntryFrames = 0;
-      coach.score = 0;
-      coach.skatersOnIce = 5;
-      coach.goalieInNet = team == 0 ? 18 : 38;
-      TeamOnIce& onIce = MATCH_GetOnIce(team);
-      onIce.lists[0].head = onIce.lists[0].tail = -1;
-      onIce.puckChaser = -1;
-      onIce.flags = 0;
-      for (int32_t& held : onIce.coverage) held = -1;
-    }
-    for (int handle = 0; handle < SKATER_PLAYERS; ++handle) {
-      SKATER_GetRole(handle)->coveragePlace = ROLE_NONE;
-      SKATER_GetRole(handle)->roleNodeId = 0;
-    }
-  }
-  void TearDown() override {
-    OFFCOACH_Reset();
-    g_PlayGlob.rules.offsidePlayer = -1;
-    CLOCK_SetStopped(true);
-    DecisionWorld::TearDown();
-  }
   // The team's along-ordered list, rearmost first.
   static void RearList(int team, std::initializer_list<int> handles) {
     SortedPlayerList& list = MATCH_GetOnIce(team).lists[0];
@@ -125,7 +95,7 @@ TEST_F(OffensiveCoach, TheCarriersAlongCoordinateGivesTheAttackZone) {
   };
   for (const Row& r : rows) {
     Role(2).ownZ = r.along;
-    g_PlayGlob.rules.offsidePlayer = r.offside ? 3 : -1;
+    g_PlayGlob.rules.offsideCandidate = r.offside ? 1 : 0;
     OFFCOACH_UpdateAttackZone(&MATCH_GetCoach(0));
     EXPECT_EQ(MATCH_GetCoach(0).attackZone, r.zone) << r.along << " offside " << r.offside;
   }
