@@ -29,7 +29,7 @@ constexpr int kRouteFacing = 4;
 constexpr float kRouteSpacing = 0.85f;
 constexpr int kSpotSpeed = 1;
 constexpr int kSpotFacing = 1;
-constexpr float kOffsideBand = 480.0f;
+constexpr float kDeepPointBand = 480.0f;
 
 float signOf(float value) { return value < 0.0f ? -1.0f : 1.0f; }
 
@@ -235,7 +235,7 @@ float STRAT_PointDepth(const Skater* player) {
   }
   if (!first || !first->role) return 0.0f;
   if (first->role->ownZ > 0.0f) return 720.0f;
-  if (first->role->ownZ > -(B - kOffsideBand)) return 384.0f;
+  if (first->role->ownZ > -(B - kDeepPointBand)) return 384.0f;
   return 0.0f;
 }
 
