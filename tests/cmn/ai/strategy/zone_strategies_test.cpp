@@ -389,6 +389,17 @@ TEST_F(ZoneStrategies, RootsDescendOnlyForTheirFamily) {
   list->current = list->first;
   STRAT_RootA(list);
   EXPECT_TRUE(ROLE_GetElement(list->first)->endMark);
+  // A node id left by another play (none yet, or a rush node) is no child of
+  // a root: the root waits for the next team update.
+  for (int32_t id : {0, 33}) {
+    RoleList* fresh = ListFor(2, STRAT_ROOT_B);
+    Role(2).roleNodeId = id;
+    OFFCOACH_SetStrategyCode(2);
+    STRAT_RootB(fresh);
+    int32_t ids[8];
+    EXPECT_EQ(ROLE_ChainIds(fresh, ids, 8), 1) << id;
+    EXPECT_FALSE(ROLE_GetElement(fresh->first)->endMark) << id;
+  }
 }
 
 TEST_F(ZoneStrategies, ParentNodePicksTheRootOfTheCode) {
