@@ -109,6 +109,7 @@ gelvaro_library(cmn/ai/faceoff)   # the faceoff record, dots, formations and pla
 gelvaro_library(cmn/ai/bench)     # bench and penalty-box seats, the sidelines, doors and the climbs on and off the ice
 gelvaro_library(cmn/ai/defence)    # defensive coverage: roles by depth and side, the grid, the box, the defenders' behaviours
 gelvaro_library(cmn/ai/userassign) # user controllers bound to players, their indicators, the restart sequence
+gelvaro_library(cmn/ai/strategy)   # the team strategies: zone trees and routes, rushes, zone exits, faceoffs
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/game)          # the front end's animated model rows
 gelvaro_library(cmn/render_qxgl)

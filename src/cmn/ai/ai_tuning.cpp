@@ -120,6 +120,8 @@ const TuningRow kTable[] = {
     {"threatOffsetFeet", "defensive coverage", &MatchTuning::threatOffsetFeet, 10.0f},
     {"tightCoverFeet", "defensive coverage", &MatchTuning::tightCoverFeet, 10.0f},
     {"carrierThreatWeight", "defensive coverage", &MatchTuning::carrierThreatWeight, 3.0f},
+    {"zoneEntryFrames", "offensive coach", &MatchTuning::zoneEntryFrames, int32_t{100}},
+    {"routeArrival", "zone strategies", &MatchTuning::routeArrival, 120000.0f},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};

@@ -166,6 +166,11 @@ struct MatchTuning {
   float threatOffsetFeet;
   float tightCoverFeet;
   float carrierThreatWeight;
+  // The offensive coach: frames of the zone-entry play after an entry.
+  int32_t zoneEntryFrames;
+  // The zone strategies: the key player reaches a route point once his
+  // squared distance to it falls below this.
+  float routeArrival;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

@@ -6,6 +6,7 @@
 #include "cmn/ai/bench/bench.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/offence/tactical_assignment.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
@@ -74,8 +75,8 @@ void AI_RunChoreography(CAIObject* object) {
       CHOREO_SkateToBench(object);
       break;
     case 3:
-      // The tactical assignment's step ends at once until the offensive coach drives it.
       BeginStep(skating);
+      if (TACASS_PursueCheckTarget(object)) Continue(skating);
       break;
     default:
       break;

@@ -14,6 +14,7 @@
 #include "cmn/ai/milestone/handle_kinds.h"
 #include "cmn/ai/offence/decision_scoring.h"
 #include "cmn/ai/offence/decision_tables.h"
+#include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_records.h"
@@ -233,7 +234,7 @@ void Coach::Update() {
   TeamOnIce& onIce = OnIce();
   if (onIce.flags & ONICE_FROZEN) return;
   const bool user = UserControlled();
-  // The computer coach's own tactic levels come with the offensive coach.
+  if (!user) COACH_SetComputerTacticLevels(this);
   const Skater* goalie = SKATER_Get(goalieToPlay);
   if (!(onIce.flags & ONICE_ATTACKING) && !user && goalieInNet < 0 && goalie && SKATER_OffIceMovement(goalie) == 0 &&
       attackingPuckAlong() > -kBlueLine && distanceSqToOwnNet(goalie) < kGoalieReturnSq) {

@@ -9,6 +9,8 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/lines/line_settings.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/userassign/user_assign.h"
@@ -24,6 +26,8 @@ constexpr int kManualLineChange = 1;
 FlowServices defaults;
 FlowServices* installed = nullptr;
 }  // namespace
+
+void FlowServices::CoachUpdateGoaliePull(int team) { OFFCOACH_UpdateGoalie(&MATCH_GetCoach(team)); }
 
 void FlowServices::StoryResetPlay() { CStoryTeller::ResetPlay(); }
 

@@ -112,7 +112,7 @@ class FlowServices {
   virtual bool FightBeginIfPending() { return false; }
   virtual void FightSetState(int /*state*/) {}
   virtual void LineupReduceForOvertime() {}
-  virtual void CoachUpdateGoaliePull(int /*team*/) {}
+  virtual void CoachUpdateGoaliePull(int team);
   virtual void PracticeOnStoppage();
   virtual void SkaterUpdateHeroMode();
   virtual void SkaterClearAttackingTeam();

@@ -271,6 +271,8 @@ int RULES_CountOpponentsAhead(int player, int team) {
   return ahead;
 }
 
+bool RULES_IsOffsideDelayed() { return rules().offsideCandidate != 0; }
+
 void RULES_SignalOffside(bool on) { showSignal(kOffsideShown, on, 62); }
 
 void RULES_SignalIcing(bool on) { showSignal(kIcingShown, on, 64); }

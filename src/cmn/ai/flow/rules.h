@@ -71,6 +71,9 @@ void RULES_OnGoal(int net);
 void RULES_ResetForFaceoff();
 bool RULES_IsIcingAgainst(int team);
 bool RULES_IsWhistlePending();
+// A player of the attacking team stands past the blue line ahead of the
+// puck, the offside call held until the puck enters the zone.
+bool RULES_IsOffsideDelayed();
 // The match world's name for the same test (the pending-stoppage byte is not 0).
 inline bool GAMEFLOW_IsStoppagePending() { return RULES_IsWhistlePending(); }
 bool RULES_IsPuckInEndZone();

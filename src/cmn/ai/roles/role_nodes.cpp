@@ -1,7 +1,6 @@
 // The node table, the world flags, the exclusion test, the nodes whose
-// handlers live with the framework and the two tasks. Nodes of the strategies
-// and restarts are registered with their flags and do
-// nothing until those services land.
+// handlers live with the framework and the two tasks. The stoppage, faceoff,
+// rush, zone-exit and zone-play nodes are the strategies'.
 #include <cmath>
 #include <iterator>
 
@@ -16,12 +15,14 @@
 #include "cmn/ai/goalie/goalie_pose.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
-#include "cmn/ai/offence/decision_scoring.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/strategy/faceoff_strategies.h"
+#include "cmn/ai/strategy/rush_strategies.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/strategy/zone_strategies.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/userassign/user_assign.h"
@@ -188,31 +189,9 @@ void chasePuckNode(RoleList* list) {
   goTo(o, x, z, speed, 4, 4, 0.35f);
 }
 
-// Until the rush and zone strategies place him, a computer carrier skates
-// for the slot of the attacked end and weighs his options on the way: the
-// zone play (0) beyond the attacking blue line, the neutral-zone carrier's
-// (7) between the blue lines and the breakout lane's (6) in his own zone.
-void carrierNode(RoleList* list) {
-  RoleRecord* p = context(list);
-  Skater* s = skaterOf(list);
-  CAIObject* o = objectOf(list);
-  if (!p || !s || !o || !AI_IsComputerControlled(o)) return;
-  constexpr float kSlotAlong = 4176.0f - 960.0f;
-  constexpr float kCarrierSpacing = 0.85f;
-  float x = 0.0f, z = kSlotAlong;
-  AI_MirrorForSide(*o, &x, &z, 0);
-  goTo(o, x, z, 3, 3, 4, kCarrierSpacing);
-  const int play = p->ownZ >= kBlueLine ? 0 : p->ownZ >= -kBlueLine ? 7 : 6;
-  PCAI_Decide(play, p, s, o);
-}
-
 void attackNode(RoleList* list) {
   Skater* s = skaterOf(list);
   if (!s) return;
-  if (isCarrier(s)) {
-    carrierNode(list);
-    return;
-  }
   const Coach& coach = MATCH_GetCoach(s->team);
   switch (coach.attackZone) {
     case 1: ROLE_FindNode(list, coach.zoneEntryFrames != 0 ? ROLE_NODE_ZONE_ENTRY : ROLE_NODE_STRATEGY); break;
@@ -221,9 +200,6 @@ void attackNode(RoleList* list) {
     default: break;
   }
 }
-
-// Until the offensive coach picks formations, every formation is the root strategy's.
-void strategyNode(RoleList* list) { ROLE_FindNode(list, ROLE_NODE_STRATEGY_ROOT); }
 
 // The goalie's own decisions, once he stands placed.
 void goalieNode(RoleList* list) {
@@ -263,43 +239,56 @@ void puckDrillNode(RoleList* list) {
 
 void nothing(RoleList*) {}
 
-int32_t faceoffEnter(RoleList*) { return 1; }
-
 constexpr RoleNodeDef row(int id, uint32_t flags, RoleHandler handler, int always = 0, RoleEnterHandler enter = nullptr) {
   return RoleNodeDef{id, flags, handler, enter, always, 0};
 }
 
-// The handlers of ids 3, 7-14 and 19-46 (stoppages, faceoffs, rushes, zone
-// exits) and 47-103 (strategy roots, spots and routes) wait for their
-// services; their rows carry their flags already.
+// Ids 47-103 are the zone strategies' roots, spots and routes.
 struct StaticTable {
   RoleNodeDef rows[ROLE_NODE_ROWS];
   constexpr StaticTable() : rows{} {
     for (int id = 0; id < ROLE_NODE_ROWS; ++id) rows[id] = row(id, 0, nothing);
-    rows[3] = row(3, ROLE_WORLD_LIVE, nothing, 1);
-    rows[14] = row(14, ROLE_WORLD_LIVE, nothing, 0, faceoffEnter);
-    rows[19] = row(19, 0x10, nothing);
-    rows[20] = row(20, 0x1000, nothing);
-    rows[21] = row(21, 0x4400, nothing);
-    for (int id = 22; id <= 25; ++id) rows[id] = row(id, 0x24800, nothing);
-    rows[26] = row(26, 0x8000, nothing);
-    rows[27] = row(27, 0x28800, nothing);
-    for (int id = 28; id <= 30; ++id) rows[id] = row(id, 0x2c800, nothing);
-    rows[31] = row(31, 0x8400, nothing);
-    for (int id = 33; id <= 46; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, nothing);
-    for (int id = 48; id <= 103; ++id)
-      if (id != ROLE_NODE_STRATEGY_CYCLE && id != ROLE_NODE_STRATEGY_POINT) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, nothing);
+    rows[3] = row(3, ROLE_WORLD_LIVE, STRAT_StoppageRoles, 1);
+    rows[7] = row(7, 0, STRAT_GoalieStoppage);
+    rows[8] = row(8, 0, STRAT_RulesStoppage);
+    for (int id = 9; id <= 11; ++id) rows[id] = row(id, 0, STRAT_StoppageIdle);
+    rows[12] = row(12, 0, STRAT_StoppageIdleBySpace);
+    rows[13] = row(13, 0, STRAT_QuietStoppage);
+    rows[14] = row(14, ROLE_WORLD_LIVE, STRAT_FaceoffRole, 0, STRAT_FaceoffEnter);
+    rows[19] = row(19, 0x10, STRAT_OwnEndChooser);
+    rows[20] = row(20, 0x1000, STRAT_CarrierLane);
+    rows[21] = row(21, 0x4400, STRAT_OwnEndPoints);
+    rows[22] = row(22, 0x24800, STRAT_OwnEndSupportChooser);
+    rows[23] = row(23, 0x24800, STRAT_OwnEndCircle);
+    rows[24] = row(24, 0x24800, STRAT_OwnEndSupport);
+    rows[25] = row(25, 0x24800, STRAT_OwnEndWide);
+    rows[26] = row(26, 0x8000, STRAT_NeutralChooser);
+    rows[27] = row(27, 0x28800, STRAT_NeutralNode);
+    rows[28] = row(28, 0x2c800, STRAT_BoardsChooser);
+    for (int id = 29; id <= 30; ++id) rows[id] = row(id, 0x2c800, STRAT_BoardsNode);
+    rows[31] = row(31, 0x8400, STRAT_NeutralPoints);
+    rows[32] = row(32, 0, STRAT_RushRoot);
+    for (int id = 33; id <= 46; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_RushNode);
+    rows[STRAT_ROOT_A] = row(STRAT_ROOT_A, 0, STRAT_RootA);
+    rows[STRAT_ROOT_B] = row(STRAT_ROOT_B, 0, STRAT_RootB);
+    rows[STRAT_ROOT_C] = row(STRAT_ROOT_C, 0, STRAT_RootC);
+    for (int id = 48; id <= 56; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_SpotNode);
+    for (int id = 57; id <= 65; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_RouteNodeA);
+    for (int id = 67; id <= 75; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_SpotNode);
+    for (int id = 76; id <= 84; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_RouteNodeB);
+    for (int id = 86; id <= 94; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_SpotNode);
+    for (int id = 95; id <= 103; ++id) rows[id] = row(id, ROLE_EXCLUDE_NOT_IN_CHAIN, STRAT_RouteNodeC);
     rows[0] = row(0, 0, rootNode, 1);
     rows[1] = row(1, 0, offIceNode);
     rows[2] = row(2, 0, onIceNode, 1);
     rows[4] = row(4, 0, fightNode);
     rows[5] = row(5, 0, fighterNode);
     rows[6] = row(6, 0, fightWatcherNode);
-    rows[15] = row(15, 0, shootoutShooterNode, 0, faceoffEnter);
+    rows[15] = row(15, 0, shootoutShooterNode, 0, STRAT_FaceoffEnter);
     rows[16] = row(16, ROLE_WORLD_POSSESSION, chasePuckNode);
     rows[17] = row(17, ROLE_EXCLUDE_NOT_DEFENDING | ROLE_WORLD_STOPPED, DEFENSE_RoleNode, 1);
     rows[18] = row(18, ROLE_EXCLUDE_NOT_ATTACKING | ROLE_WORLD_STOPPED, attackNode, 1);
-    rows[104] = row(104, 0xa, strategyNode);
+    rows[104] = row(104, 0xa, STRAT_ParentNode);
     rows[105] = row(105, 0, goalieNode);
     rows[106] = row(106, 0, refereeNode);
     rows[107] = row(107, 0, puckDrillNode);

@@ -13,6 +13,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/prediction/ai_prediction.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
@@ -21,6 +22,8 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/attack_frame.h"
+#include "cmn/ai/world/play_queries.h"
 #include "cmn/ai/world/world_feed.h"
 #include "platform/runtime/print.h"
 
@@ -224,7 +227,10 @@ void clearPuckChasers() {
 // both teams without a puck chaser until their next update.
 void SKATER_SetCarrier(Skater* record) {
   if (!record) return;
-  if (carrier != record->handle) clearPuckChasers();
+  if (carrier != record->handle) {
+    clearPuckChasers();
+    OFFCOACH_SetKeyPlayer(nullptr);
+  }
   carrier = record->handle;
   if (record->team >= 0) SKATER_SetAttackingTeam(record->team);
 }
@@ -411,6 +417,8 @@ int SKATER_FirstInPosition(int team) { return team == 0 || team == 1 ? firstInPo
 
 void SKATER_UpdateOnIce() {
   if (CLOCK_GetTicks() == 0 && GAMEFLOW_IsPlayLive()) ZYVBC_BroadcastEvent(80, -1, -1, -1, -1);
+  // The puck's two attack frames follow the puck every frame.
+  if (const CAIObject* puck = AI_GetPuck()) ATTACK_UpdatePuckPoints(puck->Position().x, puck->Position().z);
   if (ACTOR_UpdateSlots()) listsDirty = true;
   if (listsDirty) SKATER_RebuildLists();
   AI_UpdateProximityMasks();
@@ -428,6 +436,8 @@ void SKATER_UpdatePredictions() {
 void SKATER_UpdateDecisions() {
   SKATER_UpdatePredictions();
   for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).FrameSetup();
+  // The offensive coach settles the attack before the coverage and the roles read it.
+  if (AI_IsPlayLive()) OFFCOACH_Update();
   if (g_AD.period != GAME_SHOOTOUT_PERIOD && !g_AD.clockStopped) DEFENSE_Update();
   for (int team = 0; team < 2; ++team) {
     for (int i = 0; i < SKATER_TEAM_PLAYERS; ++i) {

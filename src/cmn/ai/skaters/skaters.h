@@ -154,6 +154,8 @@ struct Skater {
   int32_t framesOnIce = 0;
   bool flag256 = false;
   SortLink sortLinks[3];
+  // The faceoff role's phase 0 to 3 (placed, waiting, stance, the centre's draw).
+  uint8_t faceoffPhase = 0;
 };
 
 // The record of a handle 0 to 40; null for any other handle.

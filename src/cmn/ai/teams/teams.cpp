@@ -7,6 +7,7 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -53,6 +54,7 @@ bool rewriteTeam1(CDesyncChecker* stream) { return rewriteTeam(stream, 1); }
 
 void COACH_CreateTeams() {
   MATCH_ResetTeams();
+  OFFCOACH_Reset();
   Milestone_SetPart(MILESTONE_TEAM0, {dumpTeam0, rewriteTeam0});
   Milestone_SetPart(MILESTONE_TEAM1, {dumpTeam1, rewriteTeam1});
   teamsExist = true;

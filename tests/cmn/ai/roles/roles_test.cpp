@@ -8,6 +8,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/world/attack_frame.h"
@@ -451,9 +452,11 @@ TEST_F(Roles, PuckZoneWorldFlagsFollowTheAttackingFrame) {
 
 namespace {
 
-// A computer carrier of the attacking team skates for the slot of the end he
-// attacks and weighs passing to his team-mate; a user's carrier is left alone.
-TEST_F(Roles, TheAttackNodeSendsAComputerCarrierToTheSlotAndDecides) {
+// In the settled zone play the carrier, his team's key player, goes down
+// the strategy nodes to his route node: he skates for the route point (0,
+// 3120) of the end he attacks, and a computer carrier weighs passing to his
+// team-mate while a user's is left to decide.
+TEST_F(Roles, TheAttackNodeSendsTheCarrierAlongHisRouteAndDecides) {
   for (const int controller : {-1, 0}) {
     ASSERT_TRUE(ROLE_Init(ROLE_NODE_ROWS, ROLE_ELEMENTS, ROLE_LIST_COUNT, ROLE_WorldFlags, ROLE_IsExcluded));
     ROLE_RegisterAll();
@@ -472,19 +475,27 @@ TEST_F(Roles, TheAttackNodeSendsAComputerCarrierToTheSlotAndDecides) {
     mate->sortLinks[1].next = -1;
     SKATER_SetAttackingTeam(0);
     SKATER_SetCarrier(SKATER_Get(3));
+    // In the settled zone play, strategy code 1, on route node 64.
+    MATCH_GetCoach(0).attackZone = 1;
+    MATCH_GetCoach(0).zoneEntryFrames = 0;
+    OFFCOACH_SetStrategyCode(1);
+    OFFCOACH_SetKeyPlayer(SKATER_Get(3));
+    SKATER_GetRole(3)->roleNodeId = 64;
     Tact(3).fields.target = CFVector3{0.0f, 0.0f, 0.0f};
     ROLE_RunList(list);
-    EXPECT_EQ(Chain(list), (Ids{0, 2, 18})) << controller;
+    EXPECT_EQ(Chain(list), (Ids{0, 2, 18, 104, 47, 64})) << controller;
+    EXPECT_NEAR(Tact(3).fields.target.x, 0.0f, 1.0f);
+    EXPECT_NEAR(Tact(3).fields.target.z, end * 3120.0f, 1.0f);
     if (controller < 0) {
-      EXPECT_NEAR(Tact(3).fields.target.x, 0.0f, 1.0f);
-      EXPECT_NEAR(Tact(3).fields.target.z, end * (4176.0f - 960.0f), 1.0f);
       EXPECT_NE(SKATER_GetRole(4)->optionScore, 12345.0f) << "the team-mate was scored as a receiver";
     } else {
-      EXPECT_EQ(Tact(3).fields.target.z, 0.0f);
       EXPECT_EQ(SKATER_GetRole(4)->optionScore, 12345.0f);
     }
+    OFFCOACH_Reset();
+    SKATER_GetRole(3)->roleNodeId = 0;
     SKATER_ReleasePuck();
     MATCH_GetOnIce(0).lists[1].head = -1;
+    MATCH_GetCoach(0).attackZone = 0;
     Skating(3).canSkate.controller = -1;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <cmath>
 
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/defence/coverage.h"
@@ -17,6 +18,10 @@
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/puck/puck_trajectory.h"
+#include "cmn/ai/roles/roles.h"
+#include "cmn/ai/world/attack_frame.h"
+#include "../motion_fixture.h"
 
 namespace {
 
@@ -484,6 +489,35 @@ TEST_F(Skaters, TheAttackingTeamByItsTeamObject) {
   GAME_SetAttackingTeam(&stranger);
   GAME_SetAttackingTeam(nullptr);
   EXPECT_EQ(SKATER_GetAttackingTeam(), 0) << "neither team's object changes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+class SkaterStep : public MotionWorld {
+ protected:
+  void TearDown() override {
+    SKATER_ClearAttackingTeam();
+    MotionWorld::TearDown();
+  }
+};
+
+// The skater records' step carries the puck into both attack frames, and
+// the attacking team's frame gives its along-coordinate (the world flags of
+// the roles test it against the blue line).
+TEST_F(SkaterStep, ThePuckAttackFramesFollowThePuckEveryStep) {
+  SKATER_SetAttackingTeam(0);
+  const float end = ATTACK_UsesFrameA(0) ? 1.0f : -1.0f;
+  for (float along : {2500.0f, 1000.0f}) {
+    PUCKTRJ_Get()->InitPosition(300.0f, 0.0f, end * along);
+    SKATER_UpdateOnIce();
+    const float* point = ATTACK_AttackingPuckPoint();
+    ASSERT_NE(point, nullptr);
+    EXPECT_FLOAT_EQ(point[1], along);
+    EXPECT_FLOAT_EQ(std::fabs(point[0]), 300.0f);
+    EXPECT_EQ((ROLE_WorldFlags() & ROLE_WORLD_PUCK_BELOW_BLUE) != 0, along < 1316.0f) << along;
+  }
 }
 
 }  // namespace
