@@ -8,6 +8,8 @@
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/penalties/penalty_box.h"
+#include "cmn/ai/penalties/penalty_pending.h"
 #include "cmn/ai/lines/line_settings.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -26,6 +28,14 @@ FlowServices* installed = nullptr;
 }  // namespace
 
 void FlowServices::StoryResetPlay() { CStoryTeller::ResetPlay(); }
+
+void FlowServices::PenaltyClearPlayList() { PENALTY_ResetLists(); }
+
+void FlowServices::PenaltyAssessStoppage() { PENALTY_AssessPending(); }
+
+int FlowServices::PenaltyPlayCount() { return PENALTY_Block().summaryCount; }
+
+void FlowServices::PenaltyOnGoal(int team) { PENALTY_OnGoal(team); }
 
 void FlowServices::StoryReplayClear() { CStoryReplay::Clear(); }
 

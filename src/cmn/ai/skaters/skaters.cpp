@@ -13,6 +13,8 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/penalties/injury.h"
+#include "cmn/ai/penalties/penalty_box.h"
 #include "cmn/ai/prediction/ai_prediction.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
@@ -411,6 +413,8 @@ int SKATER_FirstInPosition(int team) { return team == 0 || team == 1 ? firstInPo
 
 void SKATER_UpdateOnIce() {
   if (CLOCK_GetTicks() == 0 && GAMEFLOW_IsPlayLive()) ZYVBC_BroadcastEvent(80, -1, -1, -1, -1);
+  PENALTY_Update();
+  INJURY_Tick();
   if (ACTOR_UpdateSlots()) listsDirty = true;
   if (listsDirty) SKATER_RebuildLists();
   AI_UpdateProximityMasks();
