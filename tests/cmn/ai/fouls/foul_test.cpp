@@ -171,6 +171,37 @@ TEST_F(Fouls, Kind37IsRecordedAs23AndKind39AddsTheMisconduct) {
   EXPECT_EQ(PENALTY_GetPending(1).severity, PENALTY_MISCONDUCT);
 }
 
+TEST_F(Fouls, ATripIsCalledThenServedAtTheStoppageAndReleased) {
+  SKATER_Get(kOffender)->ratings[14] = 100;
+  CheckRecord record = Contact(4, true);
+  record.checkClass = 5;
+  // Tripped from behind: (0.98 x 0.15 + 0.13) x 1.07 = 0.296, seen on every draw at setting 7.
+  SKATER_Get(kVictim)->role->ownZ = 500.0f;
+  g_AIRandomState = 99;
+  ASSERT_TRUE(FOUL_Attempt(&Object(kOffender), record, 1));
+  ASSERT_EQ(PENALTY_CountPending(), 1);
+  const int kind = PENALTY_GetPending(0).kind;
+  EXPECT_TRUE(kind == 22 || kind == 26) << kind;
+  EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 2) << "delayed until team 0 touches the puck";
+  EXPECT_EQ(SKATER_Get(kOffender)->penaltyCount, 1);
+
+  g_AD.whistle = 1;
+  PENALTY_AssessPending();
+  PENALTY_ResetLists();
+  g_AD.whistle = 0;
+  g_PlayGlob.rules.pendingWhistle = 0;
+  EXPECT_EQ(TEAM_GetSkaters(0), 4);
+  EXPECT_EQ(TEAM_GetSkaters(1), 5);
+  EXPECT_EQ(PENALTY_GetPowerPlayTime(), 120);
+  for (int second = 0; second < 120; ++second) {
+    g_AD.tickCountdown = 0;
+    PENALTY_Update();
+  }
+  EXPECT_FALSE(PENALTY_Slot(kOffender, 0)->active);
+  EXPECT_EQ(TEAM_GetSkaters(0), 5);
+  EXPECT_EQ(SKATER_Get(kOffender)->penaltyCount, 0) << "back on the ice";
+}
+
 TEST_F(Fouls, AReceiveDuringAFaceoffDrawStartsWithFullControl) {
   Skater* holder = SKATER_Get(7);
   holder->ratings[8] = 80;
