@@ -11,6 +11,7 @@
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/fouls/puck_control.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/penalties/penalty_box.h"
@@ -200,6 +201,34 @@ TEST_F(Fouls, ATripIsCalledThenServedAtTheStoppageAndReleased) {
   EXPECT_FALSE(PENALTY_Slot(kOffender, 0)->active);
   EXPECT_EQ(TEAM_GetSkaters(0), 5);
   EXPECT_EQ(SKATER_Get(kOffender)->penaltyCount, 0) << "back on the ice";
+}
+
+TEST_F(Fouls, ATripOnABreakawayIsAPenaltyShot) {
+  const CAIObject* net = AI_GetAttackedNet(&Object(kVictim));
+  ASSERT_NE(net, nullptr);
+  const float toward = net->Position().z > 0.0f ? 1.0f : -1.0f;
+  Place(kVictim, 0.0f, net->Position().z - toward * 2000.0f, toward > 0.0f ? 0.0f : Degrees(180.0f));
+  RoleRecord& role = *SKATER_Get(kVictim)->role;
+  struct Case {
+    float x, z;
+    bool breakaway;
+  };
+  for (const Case& c : {Case{0, 2000, true}, Case{575, 3215, true}, Case{0, 1676, false}, Case{0, 3216, false},
+                        Case{576, 2000, false}}) {
+    role.ownX = c.x;
+    role.ownZ = c.z;
+    EXPECT_EQ(FOUL_IsBreakaway(&Object(kOffender), &Object(kVictim)), c.breakaway) << c.x << ", " << c.z;
+  }
+  role.ownX = 0.0f;
+  role.ownZ = 2000.0f;
+  EXPECT_FALSE(FOUL_PenaltyShot(&Object(kOffender), &Object(kVictim), Contact(5, true), {})) << "only a trip";
+  EXPECT_FALSE(FOUL_PenaltyShot(&Object(kOffender), &Object(kVictim), Contact(4, false), {})) << "only on the carrier";
+  ASSERT_TRUE(FOUL_Attempt(&Object(kOffender), Contact(4, true), 0));
+  EXPECT_EQ(GAME_GetShooter(), uint32_t(kVictim));
+  EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 1) << "play stops at once";
+  EXPECT_EQ(g_PlayGlob.rules.pendingCause, FOUL_PENALTY_SHOT_KIND);
+  EXPECT_EQ(Object(kOffender).fields.frameCountdown, 50);
+  EXPECT_EQ(PENALTY_CountPending(), 0) << "a penalty shot puts no one in the box";
 }
 
 TEST_F(Fouls, AReceiveDuringAFaceoffDrawStartsWithFullControl) {
