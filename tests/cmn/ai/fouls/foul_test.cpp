@@ -286,6 +286,23 @@ TEST_F(Fouls, HitsDrainControlUntilThePuckIsLost) {
   g_GameSetup.data.sliders[0] = 0;
 }
 
+TEST_F(Fouls, SliderPPicksTheHitSensitivityAndMultiplier) {
+  const float k[8] = {0.28f, 0.23f, 0.2f, 0.18f, 0.12f, 0.05f, 0, 0};
+  const float m[8] = {1.22f, 1.16f, 1.08f, 1.0f, 0.95f, 0.9f, 0.8f, 0.6f};
+  for (uint32_t p = 0; p < 8; ++p) {
+    g_GameSetup.data.sliders[0] = p << 4;
+    EXPECT_EQ(PUCKCTL_HitSensitivity(), k[p]) << p;
+    EXPECT_EQ(PUCKCTL_HitMultiplier(), m[p]) << p;
+  }
+  g_GameSetup.data.sliders[0] = 15u << 4;
+  EXPECT_EQ(PUCKCTL_HitMultiplier(), 0.6f) << "positions past the table read its last";
+  // A deke at level 2 by a holder of rating 7 at 60: 0.11 x (1 + (1 - 0.8) x K).
+  g_GameSetup.data.sliders[0] = 0;
+  g_GameSetup.data.rulesWord = 2;
+  EXPECT_NEAR(PUCKCTL_HitLoss(0, 0.6f), 0.11f * (1.0f + 0.2f * 0.28f), 1e-6f);
+  EXPECT_EQ(PUCKCTL_HitLoss(12, 0.6f), 0.0f);
+}
+
 TEST_F(Fouls, AGoalieKeepsFullControl) {
   Skater* goalie = SKATER_Get(18);
   CPuckReceive::OnReceive(goalie);
