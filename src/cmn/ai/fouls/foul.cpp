@@ -180,7 +180,7 @@ bool REFCALL_MakeCall(Skater* offender, int kind, int severity) {
   if (!offender || offender->team < 0 || !PENALTY_TeamCanTakePenalty(offender->team) ||
       GAMEFLOW_GetState() == GAMEFLOW_MATCH_OVER_STATE)
     return false;
-  if (!AI_IsPlayLive() && !REFCALL_AdjustForStoppage(&kind, &severity)) return false;
+  if (!GAMEFLOW_IsPlayLive() && !REFCALL_AdjustForStoppage(&kind, &severity)) return false;
   if (kind == 39) severity |= PENALTY_MISCONDUCT;
   const int calls = offender->penaltyCount;
   if (calls >= 2) return false;

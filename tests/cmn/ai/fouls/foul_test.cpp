@@ -163,6 +163,15 @@ TEST_F(Fouls, ACallAgainstATeamWithSevenOutIsDropped) {
   EXPECT_EQ(PENALTY_CountPending(), 0);
 }
 
+TEST_F(Fouls, WhilePlayIsStoppedOnlyTheFilteredKindsAreCalled) {
+  GAMEFLOW_SetState(GAMEFLOW_STOPPAGE);
+  EXPECT_FALSE(REFCALL_MakeCall(SKATER_Get(kOffender), 26, PENALTY_MINOR)) << "no tripping after the whistle";
+  EXPECT_TRUE(REFCALL_MakeCall(SKATER_Get(kOffender), 24, PENALTY_MAJOR));
+  ASSERT_EQ(PENALTY_CountPending(), 1);
+  EXPECT_EQ(PENALTY_GetPending(0).kind, 23);
+  EXPECT_EQ(PENALTY_GetPending(0).severity, PENALTY_MINOR);
+}
+
 TEST_F(Fouls, Kind37IsRecordedAs23AndKind39AddsTheMisconduct) {
   EXPECT_TRUE(REFCALL_MakeCall(SKATER_Get(kOffender), 37, PENALTY_MINOR));
   EXPECT_EQ(PENALTY_GetPending(0).kind, 23);
