@@ -58,18 +58,33 @@ void advanceQueue(int team) {
 // The player's counting penalty ran out or was ended by a goal: with an empty
 // queue he steps onto the ice and his team gains a skater (true); otherwise
 // he sits out and the first queued penalty starts.
+// A player out of the match (ejected) never comes back onto the ice.
+void sitOut(int handle) {
+  const Skater* record = SKATER_Get(handle);
+  if (record && !PENALTY_IsOutOfMatch(*record)) ACTOR_MarkForReset(handle);
+}
+
 bool release(int team, int player) {
   PenaltySlot* slots = slotsOf(team, player);
   slots[0] = {};
   const int handle = handleOf(team, player);
   if (PENALTY_Block().queueLength[team] == 0) {
     TEAM_AddSkater(team);
-    ACTOR_AddToFreeSlot(handle);
+    if (!PENALTY_IsOutOfMatch(*SKATER_Get(handle))) ACTOR_AddToFreeSlot(handle);
     return true;
   }
-  ACTOR_MarkForReset(handle);
+  sitOut(handle);
   advanceQueue(team);
   return false;
+}
+
+// A counting penalty ended and the player goes on serving one that does not
+// count: his team gets its skater back (or the first queued penalty starts).
+void endCountingBeforeNext(int team, PenaltySlot* slots) {
+  moveDown(slots);
+  if (slots[0].counts) return;
+  if (PENALTY_Block().queueLength[team] == 0) TEAM_AddSkater(team);
+  else advanceQueue(team);
 }
 
 bool protectedSlot(int team, int player) {
@@ -345,10 +360,12 @@ void PENALTY_Update() {
       if (slot.seconds != 0) continue;
       if (shortHanded(team)) send(PENALTY_POWER_PLAY_EVENT, 1 - team);
       const bool minor = slot.minor != 0;
-      if (slots[1].active) {
+      if (slots[1].active && slot.counts) {
+        endCountingBeforeNext(team, slots);
+      } else if (slots[1].active) {
         moveDown(slots);
       } else if (!slot.counts) {
-        ACTOR_MarkForReset(handle);
+        sitOut(handle);
         slot = {};
       } else if (release(team, player)) {
         if (firstReleased < 0) firstReleased = handle;

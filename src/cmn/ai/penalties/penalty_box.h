@@ -9,6 +9,8 @@
 
 #include "cmn/ai/penalties/penalty_slots.h"
 
+struct Skater;
+
 // Game events of the box.
 constexpr int PENALTY_SECONDS_EVENT = 51;
 constexpr int PENALTY_DOOR_EVENT = 60;
@@ -70,7 +72,9 @@ int TEAM_GetSkaters(int team);
 void TEAM_AddSkater(int team);
 void TEAM_RemoveSkater(int team);
 void TEAM_RemoveSkaterBoth();
-// The team's dressed players out of the match (ejected or injured out).
+// The player is out of the match (ejected or injured out).
+bool PENALTY_IsOutOfMatch(const Skater& record);
+// The team's dressed players out of the match.
 int TEAM_CountOffIce(int team);
 // At least 14 of the team's 20 dressed players are still in the match.
 bool PENALTY_TeamCanTakePenalty(int team);

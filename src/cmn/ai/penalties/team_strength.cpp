@@ -12,8 +12,11 @@ constexpr int kMinInMatch = 14;
 
 bool validTeam(int team) { return team == 0 || team == 1; }
 
-bool outOfMatch(const Skater& record) { return record.placementStatus == kPlacedOut || record.shiftState == kShiftGone; }
 }  // namespace
+
+bool PENALTY_IsOutOfMatch(const Skater& record) {
+  return record.placementStatus == kPlacedOut || record.shiftState == kShiftGone;
+}
 
 int TEAM_GetSkaters(int team) { return validTeam(team) ? MATCH_GetCoach(team).skatersOnIce : 0; }
 
@@ -49,7 +52,7 @@ int TEAM_CountOffIce(int team) {
   int out = 0;
   for (int player = 0; player < PENALTY_TEAM_PLAYERS; ++player) {
     const Skater* record = SKATER_Get(team * PENALTY_TEAM_PLAYERS + player);
-    out += record && outOfMatch(*record);
+    out += record && PENALTY_IsOutOfMatch(*record);
   }
   return out;
 }

@@ -274,6 +274,20 @@ TEST_F(PenaltyBox, SevenPlayersOutOfTheMatchTakeNoMorePenalties) {
   EXPECT_TRUE(PENALTY_TeamCanTakePenalty(1));
 }
 
+TEST_F(PenaltyBox, AfterAMajorAndMisconductTheTeamGetsItsSkaterBackAndTheEjectedPlayerStaysOff) {
+  PENALTY_AddPending(5, 30, PENALTY_MAJOR);
+  PENALTY_AddPending(5, 30, PENALTY_MISCONDUCT);
+  Assess();
+  EXPECT_EQ(Skaters(0), 4);
+  EXPECT_TRUE(Slot(5, 1).active);
+  EXPECT_EQ(SKATER_Get(5)->shiftState, 3) << "ejected";
+  RunSeconds(300);
+  EXPECT_EQ(Skaters(0), 5) << "the major is over; the misconduct does not count";
+  EXPECT_EQ(Slot(5).seconds, 99999);
+  EXPECT_EQ(SKATER_Get(5)->shiftState, 3);
+  EXPECT_NE(SKATER_Get(5)->penaltyCount, 255) << "never marked to come back";
+}
+
 TEST_F(PenaltyBox, TheSkatersStayWithinThreeAndFive) {
   TEAM_AddSkater(0);
   EXPECT_EQ(Skaters(0), 5);
