@@ -100,7 +100,7 @@ void INJURY_Tick() {
     return;
   PenaltyBlock& block = PENALTY_Block();
   if (block.injuryTickSecond == CLOCK_GetSeconds()) return;
-  block.injuryTickSecond = CLOCK_GetSeconds();
+  block.injuryTickSecond = int16_t(CLOCK_GetSeconds());
   for (int handle = 0; handle < SKATER_PLAYERS; ++handle) {
     Skater* record = SKATER_Get(handle);
     if (record->injuryCountdown <= 0 || --record->injuryCountdown > 0) continue;

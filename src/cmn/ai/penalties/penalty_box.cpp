@@ -340,11 +340,13 @@ void PENALTY_ServeForGoalie(int team, int goalie, bool minor, int32_t seconds, b
 void PENALTY_Update() {
   if (g_AD.clockStopped) return;
   if (!AI_IsPlayLive() || CLOCK_GetTicks() != 0 || matchOver()) return;
+  PenaltyBlock& block = PENALTY_Block();
+  if (block.penaltyTickSecond == CLOCK_GetSeconds()) return;
+  block.penaltyTickSecond = int16_t(CLOCK_GetSeconds());
   const bool evenBefore = TEAM_GetSkaters(0) == TEAM_GetSkaters(1);
   int released[2] = {};
   int firstReleased = -1;
   bool majorReleased = false;
-  PenaltyBlock& block = PENALTY_Block();
   for (int team = 0; team < 2; ++team) {
     for (int player = 0; player < PENALTY_TEAM_PLAYERS; ++player) {
       PenaltySlot* slots = block.slots[team][player];

@@ -19,4 +19,5 @@ void PENALTY_ClearAll() {
   std::memset(g_AD.penalties, 0, sizeof g_AD.penalties);
   PENALTY_Block().lastInjuryHitter = -1;
   PENALTY_Block().injuryTickSecond = -1;
+  PENALTY_Block().penaltyTickSecond = -1;
 }

@@ -72,7 +72,11 @@ struct PenaltyBlock {
   PenaltySummaryEntry summary[PENALTY_SUMMARY_ENTRIES];
   int16_t injuryCount[2];
   int32_t lastInjuryHitter;  // handle, -1 none
-  int32_t injuryTickSecond;  // the clock second the injuries last counted down at, -1 none
+  // The clock seconds the box and the injuries last counted down at (-1
+  // none): the clock stands at 0:00 with its tick countdown 0 for several
+  // frames at a period's end, and each second counts once.
+  int16_t penaltyTickSecond;
+  int16_t injuryTickSecond;
 };
 // The block lives in the game-state record's penalty bytes.
 constexpr int PENALTY_BLOCK_BYTES = 1500;

@@ -9,6 +9,7 @@
 #include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/faceoff/faceoff.h"
+#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/fouls/puck_control.h"
 #include "cmn/ai/locomotion/locomotion.h"
@@ -203,8 +204,8 @@ TEST_F(Fouls, ATripIsCalledThenServedAtTheStoppageAndReleased) {
   EXPECT_EQ(TEAM_GetSkaters(0), 4);
   EXPECT_EQ(TEAM_GetSkaters(1), 5);
   EXPECT_EQ(PENALTY_GetPowerPlayTime(), 120);
-  for (int second = 0; second < 120; ++second) {
-    g_AD.tickCountdown = 0;
+  for (int second = 120; second > 0; --second) {
+    CLOCK_SetSeconds(second);
     PENALTY_Update();
   }
   EXPECT_FALSE(PENALTY_Slot(kOffender, 0)->active);

@@ -71,7 +71,7 @@ class PenaltyBox : public MotionWorld {
   // Runs the countdown for that many game seconds of live play.
   static void RunSeconds(int seconds) {
     for (int s = 0; s < seconds; ++s) {
-      g_AD.tickCountdown = 0;
+      CLOCK_SetSeconds(CLOCK_GetSeconds() > 0 ? CLOCK_GetSeconds() - 1 : 1199);
       PENALTY_Update();
     }
   }
@@ -166,6 +166,14 @@ TEST_F(PenaltyBox, AMinorIsServedCountedDownAndReleased) {
   ASSERT_EQ(expiries().size(), 1u);
   EXPECT_EQ(expiries()[0].player, 7);
   EXPECT_EQ(expiries()[0].wasEvenStrength, 0);
+}
+
+TEST_F(PenaltyBox, EachClockSecondCountsOnceThoughTheClockStandsAtZero) {
+  Call(7, PENALTY_MINOR);
+  Assess();
+  CLOCK_SetSeconds(0);
+  for (int frame = 0; frame < 5; ++frame) PENALTY_Update();
+  EXPECT_EQ(Slot(7).seconds, 119);
 }
 
 TEST_F(PenaltyBox, TheCountdownStopsWhilePlayIsStoppedOrTheClockIsStopped) {
