@@ -6,6 +6,7 @@
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/checks/checks.h"
+#include "cmn/ai/checks/stick_checks.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/faceoff/faceoff.h"
@@ -211,6 +212,26 @@ TEST_F(Fouls, ATripIsCalledThenServedAtTheStoppageAndReleased) {
   EXPECT_FALSE(PENALTY_Slot(kOffender, 0)->active);
   EXPECT_EQ(TEAM_GetSkaters(0), 5);
   EXPECT_EQ(SKATER_Get(kOffender)->penaltyCount, 0) << "back on the ice";
+}
+
+TEST_F(Fouls, AStickCheckTripAwayFromThePuckIsCalledAsTrippingOrInterference) {
+  SKATER_Get(kOffender)->ratings[11] = 100;
+  SKATER_Get(kOffender)->ratings[14] = 100;
+  SKATER_Get(kVictim)->ratings[3] = 0;
+  Place(kOffender, 0.0f, 0.0f);
+  Place(kVictim, 0.0f, 60.0f);
+  int calls = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    ClearCalls();
+    g_AIRandomState = seed * 7717u;
+    ASSERT_TRUE(STICKCHECK_TryTrip(&Object(kOffender), &Object(kVictim), 0));
+    if (PENALTY_CountPending() == 0) continue;
+    ++calls;
+    const int kind = PENALTY_GetPending(0).kind;
+    EXPECT_TRUE(kind == 36 || kind == 27) << kind;
+  }
+  EXPECT_GT(calls, 10);
+  EXPECT_LT(calls, 40) << "a chance of 0.261 against 0.247 is missed on the lowest draws";
 }
 
 TEST_F(Fouls, ATripOnABreakawayIsAPenaltyShot) {
