@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/events/event_copies.h"
 #include "cmn/ai/events/game_events.h"
@@ -22,8 +23,6 @@
 #include "platform/runtime/print.h"
 
 namespace {
-constexpr float kThresholdBase = 0.711f;
-constexpr float kThresholdStep = 0.006f;
 constexpr int kDisciplineRating = 14;
 // The announcement's third flag word starts at byte 32: from behind, boarding, charging.
 constexpr int kLastHitFlags = 32;
@@ -98,7 +97,7 @@ FoulLastHit FOUL_GetLastHit() {
 
 int FOUL_PenaltySetting() { return static_cast<int>(RULESWORD_Field(6, 7)); }
 
-float FOUL_Threshold(int setting) { return 1.0f - static_cast<float>(setting) * kThresholdStep - kThresholdBase; }
+float FOUL_Threshold(int setting) { return 1.0f - static_cast<float>(setting) * AI_Tuning.foulThresholdStep - AI_Tuning.foulThresholdBase; }
 
 bool FOUL_Attempt(CAIObject* offender, const CheckRecord& record, int injured) {
   const int setting = FOUL_PenaltySetting();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/game_setup.h"
@@ -43,16 +44,16 @@ void loseThePuck(Skater* holder) {
   holder->puckControl = 0.0f;
   CAIObject* object = AI_GetObject(holder->handle);
   if (!object) return;
-  object->fields.frameCountdown = PUCKCTL_LOSS_COUNTDOWN;
+  object->fields.frameCountdown = AI_Tuning.controlLossCountdown;
   if (object->HasPuck()) object->ReleasePuck(AI_GetPuck(), 0);
   PRINT_print(PRINT_GENERAL, "CPuckReceive::Lose - %d loses the puck\n", holder->handle);
 }
 }  // namespace
 
 float PUCKCTL_Pressure(float distance) {
-  if (distance >= PUCKCTL_PRESSURE_RANGE) return 0.0f;
-  return (PUCKCTL_PRESSURE_RANGE - std::max(distance, PUCKCTL_PRESSURE_FLOOR)) * 100.0f /
-         (PUCKCTL_PRESSURE_RANGE - PUCKCTL_PRESSURE_FLOOR);
+  if (distance >= AI_Tuning.pressureRange) return 0.0f;
+  return (AI_Tuning.pressureRange - std::max(distance, AI_Tuning.pressureFloor)) * 100.0f /
+         (AI_Tuning.pressureRange - AI_Tuning.pressureFloor);
 }
 
 float PUCKCTL_HitSensitivity() { return kSensitivity[std::min<uint32_t>(sliderP(), 7)]; }
@@ -73,20 +74,21 @@ float PUCKCTL_HitLoss(int type, float rating7) {
 void PUCKCTL_SetReceived(Skater* holder) {
   if (!holder) return;
   const float handling = PLAYER_GetRatingFraction(holder, kHandlingRating);
-  float control = PUCKCTL_RECEIVE_BASE + handling * PUCKCTL_RECEIVE_BASE;
-  if (holder->role && (holder->role->zoneFlags & kStrongReceive)) control += handling * PUCKCTL_RECEIVE_BASE;
-  if (FACEOFF_GetState() == kFaceoffDraw) control = PUCKCTL_MAXIMUM;
+  float control = AI_Tuning.receiveBase + handling * AI_Tuning.receiveBase;
+  if (holder->role && (holder->role->zoneFlags & kStrongReceive)) control += handling * AI_Tuning.receiveBase;
+  if (FACEOFF_GetState() == kFaceoffDraw) control = AI_Tuning.controlMaximum;
   holder->puckControl = control;
 }
 
 void PUCKCTL_Recover(Skater* holder) {
   if (isGoalie(holder)) {
-    holder->puckControl = PUCKCTL_MAXIMUM;
+    holder->puckControl = AI_Tuning.controlMaximum;
     return;
   }
   const CLocomotion* locomotion = LOCO_Get(holder->handle);
   if (!locomotion || !locomotion->InState(LOCO_TURN_TO_BACKWARD)) {
-    holder->puckControl = std::min(PUCKCTL_MAXIMUM, holder->puckControl + PLAYER_GetRatingFraction(holder, kHandlingRating) * PUCKCTL_RECOVERY);
+    const float recovery = PLAYER_GetRatingFraction(holder, kHandlingRating) * AI_Tuning.controlRecovery;
+    holder->puckControl = std::min(AI_Tuning.controlMaximum, holder->puckControl + recovery);
   }
   const int guardLimit = SKATER_PLAYERS;
   int guard = 0;
@@ -95,10 +97,10 @@ void PUCKCTL_Recover(Skater* holder) {
     const CAIObject* opponent = AI_GetObject(handle);
     if (!opponent) continue;
     const float d = GetPuckDistance(*opponent);
-    if (d >= PUCKCTL_PRESSURE_RANGE) break;
+    if (d >= AI_Tuning.pressureRange) break;
     const Skater* record = SKATER_Get(handle);
-    const float factor = SKATER_IsGoalie(handle) ? PUCKCTL_PRESSURE_FACTOR
-                                                 : PLAYER_GetRatingFraction(record, kPressureRating) * PUCKCTL_PRESSURE_FACTOR;
+    const float factor = SKATER_IsGoalie(handle) ? AI_Tuning.pressureFactor
+                                                 : PLAYER_GetRatingFraction(record, kPressureRating) * AI_Tuning.pressureFactor;
     holder->puckControl -= PUCKCTL_Pressure(d) * 0.01f * factor;
     if (holder->puckControl < 0.0f) {
       loseThePuck(holder);

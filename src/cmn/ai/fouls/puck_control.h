@@ -6,13 +6,8 @@
 
 #include <cstdint>
 
-constexpr float PUCKCTL_RECEIVE_BASE = 0.3f;
-constexpr float PUCKCTL_MAXIMUM = 1.0f;
-constexpr float PUCKCTL_RECOVERY = 0.023f;
-constexpr float PUCKCTL_PRESSURE_RANGE = 17.0f * 48.0f;
-constexpr float PUCKCTL_PRESSURE_FLOOR = 1.0f * 48.0f;
-constexpr float PUCKCTL_PRESSURE_FACTOR = 0.03f;
-constexpr int32_t PUCKCTL_LOSS_COUNTDOWN = 7;
+// Its values (receive base, maximum, recovery, pressure range, floor and
+// factor, loss countdown) are the match tuning record's.
 
 // The pressure 0 to 100 an opponent at the puck distance exerts.
 float PUCKCTL_Pressure(float distance);

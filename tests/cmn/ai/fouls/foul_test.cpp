@@ -313,7 +313,7 @@ TEST_F(Fouls, HitsDrainControlUntilThePuckIsLost) {
   EXPECT_NEAR(CPuckReceive::GetControl(), 1.0f - 0.92f, 1e-6f);
   CPuckReceive::OnHit(4);
   EXPECT_EQ(CPuckReceive::GetControl(), 0.0f);
-  EXPECT_EQ(Object(7).fields.frameCountdown, PUCKCTL_LOSS_COUNTDOWN);
+  EXPECT_EQ(Object(7).fields.frameCountdown, 7);
   g_GameSetup.data.sliders[0] = 0;
 }
 
