@@ -108,6 +108,8 @@ gelvaro_library(cmn/ai/whistle)   # whistle requests, the stop-play routine, res
 gelvaro_library(cmn/ai/faceoff)   # the faceoff record, dots, formations and placements, stances, draws and the drop
 gelvaro_library(cmn/ai/bench)     # bench and penalty-box seats, the sidelines, doors and the climbs on and off the ice
 gelvaro_library(cmn/ai/defence)    # defensive coverage: roles by depth and side, the grid, the box, the defenders' behaviours
+gelvaro_library(cmn/ai/fouls)     # fouls and the referee's calls, the holder's puck control
+gelvaro_library(cmn/ai/penalties) # pending and assessed penalties, the box slots, team strength, power plays, injuries
 gelvaro_library(cmn/ai/userassign) # user controllers bound to players, their indicators, the restart sequence
 gelvaro_library(cmn/ai/strategy)   # the team strategies: zone trees and routes, rushes, zone exits, faceoffs
 gelvaro_library(cmn/gameinterface)

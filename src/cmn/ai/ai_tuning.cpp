@@ -122,6 +122,15 @@ const TuningRow kTable[] = {
     {"carrierThreatWeight", "defensive coverage", &MatchTuning::carrierThreatWeight, 3.0f},
     {"zoneEntryFrames", "offensive coach", &MatchTuning::zoneEntryFrames, int32_t{100}},
     {"routeArrival", "zone strategies", &MatchTuning::routeArrival, 120000.0f},
+    {"foulThresholdBase", "fouls", &MatchTuning::foulThresholdBase, 0.711f},
+    {"foulThresholdStep", "fouls", &MatchTuning::foulThresholdStep, 0.006f},
+    {"receiveBase", "puck control", &MatchTuning::receiveBase, 0.3f},
+    {"controlMaximum", "puck control", &MatchTuning::controlMaximum, 1.0f},
+    {"controlRecovery", "puck control", &MatchTuning::controlRecovery, 0.023f},
+    {"pressureRange", "puck control", &MatchTuning::pressureRange, 17.0f * 48.0f},
+    {"pressureFloor", "puck control", &MatchTuning::pressureFloor, 1.0f * 48.0f},
+    {"pressureFactor", "puck control", &MatchTuning::pressureFactor, 0.03f},
+    {"controlLossCountdown", "puck control", &MatchTuning::controlLossCountdown, int32_t{7}},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};

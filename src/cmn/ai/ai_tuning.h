@@ -171,6 +171,19 @@ struct MatchTuning {
   // The zone strategies: the key player reaches a route point once his
   // squared distance to it falls below this.
   float routeArrival;
+  // Fouls and puck control: the foul threshold's base and step per penalty
+  // setting; the holder's receive base, control maximum, recovery per frame,
+  // the pressure range and floor in rink units, the pressure factor and the
+  // frames the holder waits after losing the puck.
+  float foulThresholdBase;
+  float foulThresholdStep;
+  float receiveBase;
+  float controlMaximum;
+  float controlRecovery;
+  float pressureRange;
+  float pressureFloor;
+  float pressureFactor;
+  int32_t controlLossCountdown;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

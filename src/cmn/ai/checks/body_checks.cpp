@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "cmn/ai/actions/collisions.h"
-#include "cmn/ai/actions/foul.h"
-#include "cmn/ai/actions/injury.h"
+#include "cmn/ai/fouls/foul.h"
+#include "cmn/ai/penalties/injury.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
@@ -671,7 +671,7 @@ void CHECK_Execute(const CheckRecord& record) {
   const CTwoPlayerAnim* pair = record.offender ? InteractionOf(record.offender) : nullptr;
   if (victim->IsTeamInPossession()) {
     CPuckReceive::OnHit(pair && record.checkClass != 0 ? 4 : groupAndType.type);
-    // The holder keeps full control until the fouls' control value lands.
+    // A holder who kept the puck through the hit reacts from the lightest group.
     if (victim->HasPuck()) group = 5;
   }
   if (victim->Kind() == AI_KIND_GOALIE) return;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cmn/ai/actions/collisions.h"
-#include "cmn/ai/actions/foul.h"
+#include "cmn/ai/fouls/foul.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"

@@ -15,10 +15,10 @@
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/actions/momentum.h"
-#include "cmn/ai/actions/penalty_pending.h"
+#include "cmn/ai/penalties/penalty_pending.h"
 #include "cmn/ai/bench/bench.h"
 #include "cmn/ai/bench/seats.h"
-#include "cmn/ai/actions/penalty_slots.h"
+#include "cmn/ai/penalties/penalty_slots.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
@@ -265,7 +265,7 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
      [] {
        SKATER_ResetAll();
        PENALTY_ClearAll();
-       PENALTY_ClearPending();
+       PENALTY_ResetLists();
        WHISTLE_Reset();
        RULES_ResetWorld();
      }},

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "camera/camera_system.h"
-#include "cmn/ai/actions/penalty_slots.h"
+#include "cmn/ai/penalties/penalty_slots.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_state.h"

@@ -8,6 +8,8 @@
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/penalties/penalty_box.h"
+#include "cmn/ai/penalties/penalty_pending.h"
 #include "cmn/ai/lines/line_settings.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/offence/offensive_coach.h"
@@ -30,6 +32,14 @@ FlowServices* installed = nullptr;
 void FlowServices::CoachUpdateGoaliePull(int team) { OFFCOACH_UpdateGoalie(&MATCH_GetCoach(team)); }
 
 void FlowServices::StoryResetPlay() { CStoryTeller::ResetPlay(); }
+
+void FlowServices::PenaltyClearPlayList() { PENALTY_ResetLists(); }
+
+void FlowServices::PenaltyAssessStoppage() { PENALTY_AssessPending(); }
+
+int FlowServices::PenaltyPlayCount() { return PENALTY_Block().summaryCount; }
+
+void FlowServices::PenaltyOnGoal(int team) { PENALTY_OnGoal(team); }
 
 void FlowServices::StoryReplayClear() { CStoryReplay::Clear(); }
 

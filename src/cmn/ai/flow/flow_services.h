@@ -99,12 +99,15 @@ class FlowServices {
   virtual void RestartPrepare(int /*cause*/) {}
   virtual void InjuryStartMatch() {}
   virtual void InjuryResetForFaceoff() {}
-  virtual void PenaltyClearPlayList() {}
+  // The pending list and the stoppage summary emptied (PENALTY_ResetLists).
+  virtual void PenaltyClearPlayList();
   virtual void PenaltyAnnouncePending() {}
-  virtual void PenaltyAssessStoppage() {}
-  // Penalties recorded during the last play.
-  virtual int PenaltyPlayCount() { return 0; }
-  virtual void PenaltyOnGoal(int /*team*/) {}
+  // PENALTY_AssessPending.
+  virtual void PenaltyAssessStoppage();
+  // Penalties recorded during the last play: the stoppage summary's players.
+  virtual int PenaltyPlayCount();
+  // PENALTY_OnGoal.
+  virtual void PenaltyOnGoal(int team);
   virtual void PuckReadyForPlay() {}
   virtual void PuckSetRenderFlag(bool /*on*/) {}
   virtual bool FightIsActive();

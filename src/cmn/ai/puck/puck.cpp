@@ -1,6 +1,7 @@
 // Least puck services: no pass is ever pending until the passes exist.
 #include "cmn/ai/puck/puck.h"
 
+#include "cmn/ai/fouls/puck_control.h"
 #include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -29,12 +30,14 @@ void CPuckReceive::OnReceive(Skater* holder) {
   const int team = holder ? holder->team : -1;
   if (team < 0 || team != lastHolderTeam) runFrames = 0;
   lastHolderTeam = team;
+  PUCKCTL_SetReceived(holder);
 }
 
 void CPuckReceive::DoFrame() {
   if (!receiveHolder) return;
   ++receiveFrames;
   ++runFrames;
+  PUCKCTL_Recover(receiveHolder);
 }
 
 Skater* CPuckReceive::Holder() { return receiveHolder; }

@@ -8,7 +8,7 @@ struct Skater;
 
 // The puck-control record of the match: who holds the puck, the frames since
 // he received it and the frames of the team's possession run. The control
-// value and its losses come with the fouls.
+// value lives in the holder's Skater record (its upkeep is in the fouls).
 class CPuckReceive {
  public:
   // No holder, both counts 0; no pass is on its way to a receiver.
@@ -24,6 +24,10 @@ class CPuckReceive {
   static int32_t RunCount();
   // A hit or action of the type costs the holder control (none for a goalie).
   static void OnHit(int type);
+  // Takes control from the holder; below 0 he loses the puck.
+  static void Lose(float amount);
+  // The holder's control, 0 without a holder.
+  static float GetControl();
 };
 
 // The ice friction of the puck's glide by the period clock (the director

@@ -10,7 +10,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/state_stream.h"
 
-constexpr int SKATER_STATE_FIELDS = 34;
+constexpr int SKATER_STATE_FIELDS = 38;
 constexpr int32_t SKATER_HANDLE_KIND = 14;
 
 // The records' field lists, built once (true when they are in place).

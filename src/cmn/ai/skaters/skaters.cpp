@@ -14,6 +14,8 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/offence/offensive_coach.h"
+#include "cmn/ai/penalties/injury.h"
+#include "cmn/ai/penalties/penalty_box.h"
 #include "cmn/ai/prediction/ai_prediction.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
@@ -419,6 +421,8 @@ void SKATER_UpdateOnIce() {
   if (CLOCK_GetTicks() == 0 && GAMEFLOW_IsPlayLive()) ZYVBC_BroadcastEvent(80, -1, -1, -1, -1);
   // The puck's two attack frames follow the puck every frame.
   if (const CAIObject* puck = AI_GetPuck()) ATTACK_UpdatePuckPoints(puck->Position().x, puck->Position().z);
+  PENALTY_Update();
+  INJURY_Tick();
   if (ACTOR_UpdateSlots()) listsDirty = true;
   if (listsDirty) SKATER_RebuildLists();
   AI_UpdateProximityMasks();

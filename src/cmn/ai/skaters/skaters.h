@@ -139,7 +139,15 @@ struct Skater {
   // the box, 4 sent away, 5 climbing off at the bench door.
   int32_t offIceMovementState = 0;
   int32_t values80[2] = {0, 0};
+  // The injury: outcome (0 none; 1 he may return, 2 and 3 out), the
+  // countdown in 10-second steps of the game clock, the body part (1-17) and
+  // the kind (1 shaken, 2, 3).
   int32_t injured = 0;
+  int32_t injuryCountdown = 0;
+  int32_t injuryBodyPart = 0;
+  int32_t injuryKind = 0;
+  // The puck control of the holder, 0 to 1 (a goalie's stays 1).
+  float puckControl = 0;
   int32_t values92[6] = {};
   bool flag116 = false;
   float value120 = 0;

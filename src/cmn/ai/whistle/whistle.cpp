@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cmn/ai/actions/penalty_pending.h"
+#include "cmn/ai/penalties/penalty_pending.h"
 #include "cmn/ai/events/event_copies.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/faceoff/faceoff.h"

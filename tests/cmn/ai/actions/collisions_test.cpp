@@ -16,7 +16,7 @@
 #include "anim/skeleton/skeleton.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/puck/puck.h"
-#include "cmn/ai/puck/puck_hit.h"
+#include "cmn/ai/fouls/puck_control.h"
 #include "file_fixture.h"
 #include "physics/physics_engine.h"
 #include "player_skeleton_fixture.h"

@@ -109,14 +109,29 @@ TEST_F(BodyChecks, AVictimHoldingThePuckReactsFromTheLightestGroup) {
     if (withPuck) {
       PUCKTRJ_Get()->InitPosition(0.0f, 0.0f, 80.0f);
       ASSERT_TRUE(PUCK_TakePossession(&Object(20)));
+      SKATER_Get(20)->puckControl = 1.0f;  // enough to keep the puck through a class 1 hit
     }
     CheckRecord record = CHECK_FillRecord(&Object(0), &Object(20), 2, 2);
-    record.checkClass = 2;  // group 3
+    record.checkClass = 1;  // group 4
     record.impact = 40;
     CHECK_Execute(record);
-    EXPECT_EQ((Node(20).animation - 400) / 10, withPuck ? 5 : 3) << "animation " << Node(20).animation;
-    EXPECT_EQ(Action(20).stateKind, withPuck ? 7 : 6);
+    EXPECT_EQ(Object(20).HasPuck(), withPuck);
+    EXPECT_EQ((Node(20).animation - 400) / 10, withPuck ? 5 : 4) << "animation " << Node(20).animation;
   }
+}
+
+TEST_F(BodyChecks, AHeavyHitStripsThePuckFromAFullyInControlCarrier) {
+  FaceOff(80.0f, 12.0f, 0.0f);
+  PUCKTRJ_Get()->InitPosition(0.0f, 0.0f, 80.0f);
+  ASSERT_TRUE(PUCK_TakePossession(&Object(20)));
+  SKATER_Get(20)->puckControl = 1.0f;
+  CheckRecord record = CHECK_FillRecord(&Object(0), &Object(20), 2, 2);
+  record.checkClass = 2;  // group 3, a hit of type 4 taking 1.1
+  record.impact = 40;
+  CHECK_Execute(record);
+  EXPECT_FALSE(Object(20).HasPuck());
+  EXPECT_EQ((Node(20).animation - 400) / 10, 3) << "animation " << Node(20).animation;
+  EXPECT_EQ(Action(20).stateKind, 6);
 }
 
 // The momentum kind against the rules in double precision over random

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "camera/camera_system.h"
-#include "cmn/ai/actions/penalty_slots.h"
+#include "cmn/ai/penalties/penalty_slots.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/director/director_init.h"
@@ -201,9 +201,11 @@ TEST_F(DirectorEdges, TheScoreboardShowsTheFiveLeastPenalisedAndZerosInEmptyEntr
   for (const Penalty& p : {Penalty{0, 0, 120}, Penalty{1, 0, 30}, Penalty{2, 0, 90}, Penalty{2, 1, 120},
                            Penalty{2, 3, 60}, Penalty{3, 0, 45}, Penalty{4, 0, 30}, Penalty{5, 0, 600},
                            Penalty{19, 0, 5}}) {
-    *PENALTY_Slot(p.entry, p.slot) = {1, p.seconds};
+    PENALTY_Slot(p.entry, p.slot)->active = 1;
+    PENALTY_Slot(p.entry, p.slot)->seconds = p.seconds;
   }
-  *PENALTY_Slot(20 + 4, 0) = {1, 75};
+  PENALTY_Slot(20 + 4, 0)->active = 1;
+  PENALTY_Slot(20 + 4, 0)->seconds = 75;
   g_GameSetup.stats.teamStats[0][2] = 3;  // goals
   g_GameSetup.stats.teamStats[1][0] = 17;  // shots
   GAME_SetPeriod(GAME_SHOOTOUT_PERIOD);

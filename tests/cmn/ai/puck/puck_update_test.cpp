@@ -10,7 +10,7 @@
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_contacts.h"
-#include "cmn/ai/puck/puck_hit.h"
+#include "cmn/ai/fouls/puck_control.h"
 #include "cmn/ai/puck/puck_update.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/world/world_feed.h"

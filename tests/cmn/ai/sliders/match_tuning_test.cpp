@@ -85,4 +85,17 @@ TEST(MatchTuning, DecisionValuesFollowTheDifficultyLevel) {
   SLIDERS_ApplyMatchTuning();
 }
 
+TEST(MatchTuning, FoulAndPuckControlValues) {
+  const MatchTuning constants = MATCHTUNING_Constants();
+  EXPECT_EQ(constants.foulThresholdBase, 0.711f);
+  EXPECT_EQ(constants.foulThresholdStep, 0.006f);
+  EXPECT_EQ(constants.receiveBase, 0.3f);
+  EXPECT_EQ(constants.controlMaximum, 1.0f);
+  EXPECT_EQ(constants.controlRecovery, 0.023f);
+  EXPECT_EQ(constants.pressureRange, 816.0f);
+  EXPECT_EQ(constants.pressureFloor, 48.0f);
+  EXPECT_EQ(constants.pressureFactor, 0.03f);
+  EXPECT_EQ(constants.controlLossCountdown, 7);
+}
+
 }  // namespace

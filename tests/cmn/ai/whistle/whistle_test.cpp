@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cmn/ai/actions/penalty_pending.h"
+#include "cmn/ai/penalties/penalty_pending.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -40,7 +40,7 @@ class Whistle : public MotionWorld {
     for (int kind : {WHISTLE_FOUL_EVENT, WHISTLE_CALL_EVENT, WHISTLE_FOUL_STOP_EVENT})
       EVENTS_Broadcaster()->AddListener(kind, record, -1);
     sent().clear();
-    PENALTY_ClearPending();
+    PENALTY_ResetLists();
     REF_Reset();
     g_AD.whistle = 0;
     g_PlayGlob.rules.pendingWhistle = 0;
@@ -48,7 +48,7 @@ class Whistle : public MotionWorld {
   }
   void TearDown() override {
     EVENTS_Shutdown();
-    PENALTY_ClearPending();
+    PENALTY_ResetLists();
     WHISTLE_Reset();
     g_PlayGlob.rules = {};
     MotionWorld::TearDown();

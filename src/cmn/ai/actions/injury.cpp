@@ -1,4 +1,0 @@
-// Least injuries: no hit injures until the penalty box and injuries land.
-#include "cmn/ai/actions/injury.h"
-
-bool INJURY_CheckHit(CAIObject*, CAIObject*, int, const CheckRecord&) { return false; }
