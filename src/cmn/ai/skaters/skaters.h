@@ -154,6 +154,9 @@ struct Skater {
   int32_t framesOnIce = 0;
   bool flag256 = false;
   SortLink sortLinks[3];
+  // Fights this match and the last fight's result (2 loss, 4 draw, 8 win).
+  int32_t fightCount = 0;
+  int32_t fightResult = 0;
 };
 
 // The record of a handle 0 to 40; null for any other handle.

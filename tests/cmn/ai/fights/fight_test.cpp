@@ -1,0 +1,346 @@
+// Fights: the trigger, the placement, the bout's moves, punches and
+// knockdowns, the penalties, the result event and the release.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cmn/ai/actions/momentum.h"
+#include "cmn/ai/ai_random.h"
+#include "cmn/ai/events/event_broadcaster.h"
+#include "cmn/ai/events/game_events.h"
+#include "cmn/ai/fights/fight.h"
+#include "cmn/ai/fights/fight_block.h"
+#include "cmn/ai/fights/fight_moves.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/helmets/helmets.h"
+#include "cmn/ai/lines/recent_actors.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/motion_fixture.h"
+#include "cmn/ai/whistle/whistle.h"
+#include "platform/runtime/game_timer.h"
+
+namespace {
+
+constexpr int kA = 2;   // team 0's toughest skater
+constexpr int kB = 23;  // team 1's
+
+struct SeenEvent {
+  int32_t kind;
+  int32_t words[4];
+  FightResultPayload result;
+};
+
+std::vector<SeenEvent>& Seen() {
+  static std::vector<SeenEvent> seen;
+  return seen;
+}
+
+void Record(const GameEvent& event) {
+  SeenEvent e{event.kind, {-1, -1, -1, -1}, {}};
+  if (event.kind == FIGHT_EVENT_RESULT) {
+    std::memcpy(&e.result, event.payload, sizeof e.result);
+  } else if (event.payload) {
+    std::memcpy(e.words, event.payload, sizeof e.words);
+  }
+  Seen().push_back(e);
+}
+
+class Fights : public MotionWorld {
+ protected:
+  void SetUp() override {
+    MotionWorld::SetUp();
+    Seen().clear();
+    ASSERT_TRUE(EVENTS_Init());
+    for (int kind : {WHISTLE_FOUL_EVENT, FIGHT_EVENT_STOPPED, FIGHT_EVENT_STARTED, FIGHT_EVENT_RESULT})
+      EVENTS_Broadcaster()->AddListener(kind, Record, -1);
+    GAMEFLOW_Reset();
+    g_AIRandomState = 1;
+    g_ZYVTimer.simClock.SetTime(1000);
+    SetFightSetting(1);
+    for (int team = 0; team < 2; ++team) {
+      TeamOnIce& ice = MATCH_GetOnIce(team);
+      ice.slots[0] = 18 + 20 * team;
+      for (int slot = 1; slot <= 5; ++slot) ice.slots[slot] = slot + 20 * team;
+      for (int slot = 0; slot <= 5; ++slot) SKATER_Get(ice.slots[slot])->baseRatings[15] = 75;
+    }
+    SKATER_Get(kA)->baseRatings[13] = SKATER_Get(kA)->ratings[13] = 70;
+    SKATER_Get(kB)->baseRatings[13] = 80;
+    // The goalies have had their fights: the skaters always fight.
+    SKATER_Get(18)->fightCount = FIGHT_GOALIE_MAX;
+    SKATER_Get(38)->fightCount = FIGHT_GOALIE_MAX;
+    Place(kA, 300, 1000);
+    Place(kB, 300, 1000);
+    MOMENTUM_Add(0, MOMENTUM_MAX);
+    MOMENTUM_Add(1, MOMENTUM_MAX);
+    HELMET_FreeAll();
+    LINEUP_ResetActors();
+    FIGHT_Create();
+  }
+  void TearDown() override {
+    FIGHT_Reset();
+    FIGHT_Free();
+    HELMET_FreeAll();
+    MOMENTUM_ResetAll();
+    LINEUP_ResetActors();
+    for (int team = 0; team < 2; ++team) MATCH_GetOnIce(team).ClearSlots();
+    EVENTS_Shutdown();
+    Seen().clear();
+    MotionWorld::TearDown();
+  }
+  static void SetFightSetting(int setting) {
+    g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~(3u << 23)) | (uint32_t(setting) << 23);
+  }
+  static FightBlock& B() { return FIGHT_Block(); }
+  static void SetFrame(int handle, float frame) { LOCO_GetAnimNode(handle)->currentTime = frame; }
+  static int Count(int kind) {
+    int n = 0;
+    for (const SeenEvent& e : Seen()) n += e.kind == kind;
+    return n;
+  }
+  // Runs the fight up to the running bout.
+  void StartBout() {
+    FIGHT_Update();
+    ASSERT_EQ(B().state, 1);
+    FIGHT_Update();
+    ASSERT_EQ(B().state, 3) << "the game flow took the stoppage and began the bout";
+    FIGHT_Update();
+    ASSERT_EQ(B().state, 4);
+  }
+};
+
+TEST_F(Fights, MomentumStartsAFightThatRunsToAKnockdownPenaltiesAndRelease) {
+  FIGHT_Update();
+  ASSERT_EQ(B().state, 1) << "both computer teams accept at once";
+  EXPECT_EQ(FIGHT_GetTeamValue(0), kA);
+  EXPECT_EQ(FIGHT_GetTeamValue(1), kB - 20);
+  ASSERT_EQ(B().fighter[0].player, kA);
+  ASSERT_EQ(B().fighter[1].player, kB);
+  EXPECT_EQ(B().fighter[0].power, 9) << "75 x 0.02 x 6";
+  EXPECT_EQ(Count(FIGHT_EVENT_STARTED), 1);
+  EXPECT_TRUE(FIGHT_IsInProgress());
+  EXPECT_EQ(AI_GetPlayer(kA)->player.fighting, 1);
+  const CFVector3 a = Traj(kA).Position(), b = Traj(kB).Position();
+  EXPECT_FLOAT_EQ(std::hypot(a.x - b.x, a.z - b.z), 2 * FIGHT_HALF_GAP);
+
+  // Play stops; the game flow enters its fight state and begins the bout.
+  FIGHT_Update();
+  EXPECT_EQ(Count(FIGHT_EVENT_STOPPED), 1);
+  EXPECT_EQ(B().state, 3);
+  EXPECT_FALSE(FIGHT_BeginBout()) << "only once";
+  FIGHT_Update();
+  ASSERT_TRUE(FIGHT_IsEngaged());
+  EXPECT_EQ(LOCO_GetAnimNode(kA)->animation, 490);
+  EXPECT_EQ(LOCO_GetAnimNode(kB)->animation, 491);
+  EXPECT_EQ(SKATER_Get(kA)->fightCount, 1);
+
+  // A jab: move 1 lands at frame 8 and costs B energy, never all of it.
+  FIGHT_Input(AI_GetPlayer(kA), 1);
+  FIGHT_Update();
+  ASSERT_EQ(B().move, 1);
+  EXPECT_EQ(LOCO_GetAnimNode(kA)->animation, 476);
+  EXPECT_EQ(LOCO_GetAnimNode(kB)->animation, 477);
+  SetFrame(kA, 8);
+  FIGHT_Update();
+  EXPECT_LT(B().fighter[1].energy, 100);
+  EXPECT_GE(B().fighter[1].energy, 1);
+
+  // A weary B: the next jab becomes the knockout move 23.
+  for (int i = 0; i < 8; ++i) FIGHT_Input(AI_GetPlayer(kA), 0);
+  B().fighter[1].energy = 3;
+  SetFrame(kA, 16);
+  FIGHT_Input(AI_GetPlayer(kA), 1);
+  FIGHT_Update();
+  ASSERT_EQ(B().move, 23);
+  EXPECT_EQ(LOCO_GetAnimNode(kA)->animation, 495);
+  SetFrame(kA, 11);
+  FIGHT_Update();
+  EXPECT_EQ(B().fighter[1].energy, 0);
+  EXPECT_EQ(B().state, 5);
+  EXPECT_EQ(FIGHT_GetPhase(), 2) << "fighter B went down";
+
+  // B's fall ends: the bout ends with both penalties and event 69.
+  SetFrame(kB, LOCO_GetAnimNode(kB)->endTime);
+  FIGHT_Update();
+  EXPECT_EQ(B().state, 6);
+  FIGHT_Update();
+  EXPECT_GE(B().state, 7);
+  std::vector<std::pair<int, int>> calls;
+  for (const SeenEvent& e : Seen())
+    if (e.kind == WHISTLE_FOUL_EVENT) calls.push_back({e.words[0], e.words[2]});
+  EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{kA, 0x8}, {kB, 0x8}}));
+  ASSERT_EQ(Count(FIGHT_EVENT_RESULT), 1);
+  for (const SeenEvent& e : Seen()) {
+    if (e.kind != FIGHT_EVENT_RESULT) continue;
+    EXPECT_EQ(e.result.outcome, 2);
+    EXPECT_EQ(e.result.energyGap, B().fighter[0].energy);
+    EXPECT_EQ(e.result.fightsA, 1);
+  }
+  EXPECT_EQ(SKATER_Get(kA)->fightResult, FIGHT_RESULT_WIN);
+  EXPECT_EQ(SKATER_Get(kB)->fightResult, FIGHT_RESULT_LOSS);
+  EXPECT_EQ(GAME_GetFightCount(), 1);
+  EXPECT_EQ(MOMENTUM_Get(0), 0);
+
+  const uint8_t rating = SKATER_Get(kA)->ratings[13];
+  FIGHT_SetState(8);
+  FIGHT_Update();
+  EXPECT_FALSE(FIGHT_IsActive());
+  EXPECT_EQ(AI_GetPlayer(kA)->player.fighting, 0);
+  EXPECT_EQ(AI_GetPlayer(kB)->player.fighting, 0);
+  EXPECT_EQ(SKATER_Get(kA)->ratings[13], rating - 1);
+  EXPECT_EQ(FIGHT_GetFighter(0), nullptr);
+}
+
+TEST_F(Fights, FightersInTheMiddleOfTheIceArePushedOutToTheFaceoffCircles) {
+  FIGHT_Update();
+  ASSERT_EQ(B().state, 1);
+  EXPECT_FLOAT_EQ(B().centreX, 825.0f);
+  EXPECT_FLOAT_EQ(B().centreZ, 2875.0f);
+  EXPECT_FLOAT_EQ(B().gatherZ, 875.0f);
+  EXPECT_FLOAT_EQ(Traj(kA).Position().z, 2875.0f - FIGHT_HALF_GAP);
+  EXPECT_FLOAT_EQ(Traj(kB).Position().z, 2875.0f + FIGHT_HALF_GAP);
+  EXPECT_NEAR(Traj(kB).state.facing.Value(), 3.14159265f, 1e-5f);
+}
+
+TEST_F(Fights, MomentumSettingZeroNeverStartsAFight) {
+  SetFightSetting(0);
+  for (int i = 0; i < 200; ++i) FIGHT_Update();
+  EXPECT_FALSE(FIGHT_IsActive());
+  EXPECT_EQ(FIGHT_GetTeamValue(0), -1);
+}
+
+TEST_F(Fights, LowMomentumOrStoppedPlayResetsTheTriggers) {
+  MOMENTUM_ResetAll();
+  MOMENTUM_Add(0, MOMENTUM_MAX);
+  FIGHT_Update();
+  EXPECT_FALSE(FIGHT_IsActive());
+  EXPECT_EQ(FIGHT_GetTeamValue(0), -1);
+  MOMENTUM_Add(1, MOMENTUM_MAX);
+  AI_SetWhistle();
+  FIGHT_Update();
+  EXPECT_FALSE(FIGHT_IsActive());
+  AI_ClearWhistle();
+  g_AD.fightCount = FIGHT_MAX_PER_MATCH;
+  FIGHT_Update();
+  EXPECT_FALSE(FIGHT_IsActive()) << "three fights a match at most";
+}
+
+TEST_F(Fights, AUserTeamsAcceptanceTimeIsSetOnce) {
+  EXPECT_EQ(FIGHT_AcceptTeam(1), 1000);
+  g_ZYVTimer.simClock.SetTime(2000);
+  EXPECT_EQ(FIGHT_AcceptTeam(1), 1000);
+  FIGHT_ResetTriggers();
+  EXPECT_EQ(FIGHT_AcceptTeam(1), 2000);
+}
+
+TEST_F(Fights, TimeLimitAndKnockdownOnOneFrameTheKnockdownDecides) {
+  StartBout();
+  g_AD.aiFrame = B().startTime + FIGHT_TIME_LIMIT;
+  B().fighter[0].energy = 0;
+  FIGHT_Update();
+  EXPECT_EQ(B().state, 5);
+  EXPECT_EQ(FIGHT_GetPhase(), 3);
+  EXPECT_EQ(FIGHT_GetResult(0), FIGHT_RESULT_LOSS);
+  EXPECT_EQ(FIGHT_GetResult(1), FIGHT_RESULT_WIN);
+}
+
+TEST_F(Fights, TheTimeLimitEndsABoutInADraw) {
+  StartBout();
+  g_AD.aiFrame = B().startTime + FIGHT_TIME_LIMIT;
+  FIGHT_Update();
+  EXPECT_EQ(B().state, 6);
+  EXPECT_EQ(FIGHT_GetPhase(), 1);
+  EXPECT_EQ(FIGHT_GetResult(0), FIGHT_RESULT_DRAW);
+  EXPECT_EQ(FIGHT_GetResult(1), FIGHT_RESULT_DRAW);
+}
+
+TEST_F(Fights, ARepeatedPunchKeyWithinEightFramesIsDropped) {
+  StartBout();
+  CAIObject* a = AI_GetPlayer(kA);
+  SetFrame(kA, 0);
+  FIGHT_Input(a, 1);
+  EXPECT_EQ(B().fighter[0].inputFlags, 1);
+  FIGHT_Input(a, 2);
+  EXPECT_EQ(B().fighter[0].inputFlags, 0) << "within the cooldown";
+  for (int i = 0; i < 7; ++i) FIGHT_Input(a, 0);
+  FIGHT_Input(a, 2);
+  EXPECT_EQ(B().fighter[0].inputFlags, 2) << "eight frames later";
+  FIGHT_Input(a, 1);
+  EXPECT_EQ(B().fighter[0].inputFlags, 0);
+  // Near the end of the animation the key carries the near-end bit and is kept.
+  SetFrame(kA, LOCO_GetAnimNode(kA)->endTime - 1);
+  FIGHT_Input(a, 1);
+  EXPECT_EQ(B().fighter[0].inputFlags, 1 | FIGHT_KEY_NEAR_END);
+}
+
+TEST_F(Fights, PunchesNeverKnockOutOnlyTheKnockoutMovesDo) {
+  StartBout();
+  B().fighter[1].energy = 100;
+  B().fighter[0].power = 12;
+  // Move 21 at full power triples now and then; B never drops below 1.
+  B().move = 21;
+  B().side = 0;
+  for (int i = 0; i < 40; ++i) {
+    B().fighter[1].energy = 5;
+    SetFrame(kA, 5);
+    FIGHT_Update();
+    SetFrame(kA, 6);
+    FIGHT_Update();
+    B().move = 21;
+    B().pendingMove = -1;
+    ASSERT_GE(B().fighter[1].energy, 1);
+    ASSERT_EQ(B().state, 4);
+  }
+}
+
+TEST(FightTables, KnockoutReplacements) {
+  for (int move = 0; move < FIGHT_MOVES; ++move) {
+    const int expected = move == 1 || move == 2 || move == 21 ? 23 : move == 6 || move == 7 || move == 22 ? 24 : move;
+    EXPECT_EQ(FIGHT_KnockoutMove(move), expected) << move;
+  }
+}
+
+TEST(FightTables, PowerFromBaseRating) {
+  for (const auto& [rating, power] : {std::pair{50, 6}, {58, 6}, {59, 7}, {75, 9}, {100, 12}})
+    EXPECT_EQ(FIGHT_PowerFromRating(rating), power) << rating;
+}
+
+TEST(FightTables, MovesAndInputRows) {
+  const FightMove* knockout = FIGHT_GetMove(24);
+  ASSERT_NE(knockout, nullptr);
+  EXPECT_EQ(knockout->attackerAnim, 496);
+  EXPECT_EQ(knockout->defenderAnim, 497);
+  EXPECT_EQ(knockout->attackerStance, 14);
+  EXPECT_EQ(knockout->defenderStance, 16);
+  EXPECT_EQ(FIGHT_GetMove(25), nullptr);
+  EXPECT_EQ(FIGHT_FirstPunch(3), nullptr);
+  EXPECT_EQ(FIGHT_FirstPunch(21)->power, 45);
+  EXPECT_TRUE(FIGHT_FirstPunch(21)->triple);
+  EXPECT_EQ(FIGHT_FirstPunch(23)->value, FIGHT_KNOCKOUT_FACTOR);
+  struct Case { int stance, frame, key, next; };
+  for (const Case& c : {Case{0, 500, 4, 11}, {10, 15, 1, 1}, {10, 14, 2, 7}, {4, 22, 1, 21}, {16, 4, 4, 14}}) {
+    const FightInputRow* row = FIGHT_LookupMove(c.stance, c.frame, c.key);
+    EXPECT_EQ(row->nextMove, c.next) << c.stance << " " << c.frame;
+  }
+  for (const Case& c : {Case{10, 9, 2, 0}, {4, 23, 1, 0}, {17, 0, 1, 0}})
+    EXPECT_EQ(FIGHT_LookupMove(c.stance, c.frame, c.key)->stance, -1) << "nothing found: the end row";
+  int count = 0;
+  FIGHT_InputTable(&count);
+  EXPECT_EQ(count, 33);
+}
+
+TEST(FightTables, PunchDamageStaysWithinItsRange) {
+  FighterRecord hitter{};
+  FightEvent punch{FIGHT_EVENT_PUNCH, 1, 8, 100, 25, false};
+  hitter.power = 12;
+  g_AIRandomState = 7;
+  for (int i = 0; i < 200; ++i) {
+    const int d = FIGHT_PunchDamage(hitter, punch);
+    ASSERT_GE(d, 12);
+    ASSERT_LT(d, 12 + 3);
+  }
+}
+
+}  // namespace
