@@ -409,11 +409,6 @@ void BeginBoutSetup() {
   b.pendingFrame = kNoFrame;
   b.pendingSide = 0;
   StartMove(0, 0);
-  for (FighterRecord& r : b.fighter) {
-    r.savedSetup[0] = 1.02f;
-    r.savedSetup[1] = 1.01f;
-    r.savedSetup[2] = 1.02f;
-  }
   b.startTime = g_AD.aiFrame;
   for (const FighterRecord& r : b.fighter)
     if (Skater* record = SKATER_Get(r.player)) ++record->fightCount;

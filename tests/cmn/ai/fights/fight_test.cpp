@@ -20,6 +20,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/whistle/whistle.h"
+#include "platform/app/ctrl.h"
 #include "platform/runtime/game_timer.h"
 
 namespace {
@@ -94,6 +95,10 @@ class Fights : public MotionWorld {
     g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~(3u << 23)) | (uint32_t(setting) << 23);
   }
   static FightBlock& B() { return FIGHT_Block(); }
+  static void RosterFlags(int handle, bool instigator) {
+    uint32_t& flags = g_GameSetup.data.teams[handle / 20].players[handle % 20].flags;
+    flags = instigator ? flags | 0x80000000u : flags & ~0x80000000u;
+  }
   static void SetFrame(int handle, float frame) { LOCO_GetAnimNode(handle)->currentTime = frame; }
   static int Count(int kind) {
     int n = 0;
@@ -293,6 +298,118 @@ TEST_F(Fights, PunchesNeverKnockOutOnlyTheKnockoutMovesDo) {
     ASSERT_GE(B().fighter[1].energy, 1);
     ASSERT_EQ(B().state, 4);
   }
+}
+
+TEST_F(Fights, AUserTeamWaitsForItsAcceptanceWhileMomentumHolds) {
+  g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 1;
+  CTRL_assignpads();
+  for (int i = 0; i < 20; ++i) FIGHT_Update();
+  EXPECT_FALSE(FIGHT_IsActive());
+  EXPECT_EQ(FIGHT_GetTeamValue(1), kB - 20) << "the user's candidate is named";
+  EXPECT_EQ(FIGHT_AcceptTeam(1), 1000);
+  FIGHT_Update();
+  EXPECT_EQ(B().state, 1);
+  g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 0;
+  CTRL_assignpads();
+}
+
+TEST_F(Fights, AUserTeamsAcceptanceLapsesWhenMomentumDrops) {
+  g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 1;
+  CTRL_assignpads();
+  FIGHT_Update();
+  FIGHT_AcceptTeam(1);
+  MOMENTUM_Reset(1);
+  FIGHT_Update();
+  EXPECT_EQ(g_AD.fight[1], -1);
+  MOMENTUM_Add(1, MOMENTUM_MAX);
+  FIGHT_Update();
+  EXPECT_FALSE(FIGHT_IsActive()) << "it has to accept again";
+  g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 0;
+  CTRL_assignpads();
+}
+
+TEST_F(Fights, GoaliesFightWhenTheDrawFallsUnderSixAndBothHaveFightsLeft) {
+  SKATER_Get(18)->fightCount = 0;
+  SKATER_Get(38)->fightCount = 1;
+  uint32_t seed = 1;
+  for (;; ++seed) {
+    g_AIRandomState = seed;
+    if (AI_Random(100) < 6) break;
+  }
+  g_AIRandomState = seed;
+  FIGHT_Update();
+  ASSERT_EQ(B().state, 1);
+  EXPECT_EQ(B().fighter[0].player, 18);
+  EXPECT_EQ(B().fighter[1].player, 38);
+}
+
+// The penalties of one fighter: (kind, severity) in call order.
+struct PenaltyCase {
+  const char* what;
+  uint8_t gameMode;
+  bool instigator;
+  bool rosterInstigator;
+  int earlierFights;
+  std::vector<std::pair<int, int>> calls;
+};
+
+TEST_F(Fights, PenaltiesByInstigatorMatchTypeAndFightCount) {
+  const PenaltyCase cases[] = {
+      {"a plain fight", 0, false, false, 0, {{38, 0x8}}},
+      {"an instigator", 0, true, false, 0, {{39, 0x2}, {38, 0x8}}},
+      {"an instigator marked in his roster", 0, true, true, 0, {{39, 0x12}, {38, 0x8}}},
+      {"a match type without fights", 3, false, false, 0, {{38, 0x10}, {38, 0x8}}},
+      {"a third fight", 0, false, false, 2, {{38, 0x10}, {38, 0x8}}},
+  };
+  for (const PenaltyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Seen().clear();
+    FIGHT_Reset();
+    GAME_ResetFightCount();
+    GAMEFLOW_Reset();
+    AI_ClearWhistle();
+    g_PlayGlob.rules.pendingWhistle = 0;
+    MOMENTUM_Add(0, MOMENTUM_MAX);
+    MOMENTUM_Add(1, MOMENTUM_MAX);
+    SKATER_Get(kB)->fightCount = c.earlierFights;
+    SKATER_Get(kB)->penaltyCount = 0;
+    g_GameSetup.data.gameMode = 0;
+    RosterFlags(kB, c.rosterInstigator);
+    StartBout();
+    g_GameSetup.data.gameMode = c.gameMode;
+    B().fighter[1].instigator = c.instigator;
+    B().fighter[1].energy = 0;
+    FIGHT_Update();
+    B().state = 6;
+    FIGHT_Update();
+    std::vector<std::pair<int, int>> calls;
+    for (const SeenEvent& e : Seen())
+      if (e.kind == WHISTLE_FOUL_EVENT && e.words[0] == kB) calls.push_back({e.words[1], e.words[2]});
+    EXPECT_EQ(calls, c.calls);
+    if (c.rosterInstigator && c.instigator) {
+      EXPECT_EQ(LINEUP_GetActor(LINEUP_PAIR_FIRST), kB);
+      EXPECT_EQ(LINEUP_GetActor(LINEUP_PAIR_SECOND), kA);
+    }
+    FIGHT_SetState(8);
+    FIGHT_Update();
+    RosterFlags(kB, false);
+  }
+}
+
+TEST_F(Fights, AnInstigatorAlreadyPenalisedLosesTheInstigatorCall) {
+  StartBout();
+  B().fighter[0].instigator = 1;
+  SKATER_Get(kA)->penaltyCount = 1;
+  B().state = 6;
+  FIGHT_Update();
+  int calls = 0;
+  for (const SeenEvent& e : Seen()) {
+    if (e.kind != WHISTLE_FOUL_EVENT) continue;
+    ++calls;
+    EXPECT_EQ(e.words[1], FIGHT_PENALTY_FIGHTING);
+  }
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(B().fighter[0].instigator, 0);
 }
 
 TEST(FightTables, KnockoutReplacements) {
