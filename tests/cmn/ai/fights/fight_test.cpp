@@ -20,6 +20,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/whistle/whistle.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/game_timer.h"
 
@@ -410,6 +411,26 @@ TEST_F(Fights, AnInstigatorAlreadyPenalisedLosesTheInstigatorCall) {
   }
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(B().fighter[0].instigator, 0);
+}
+
+TEST_F(Fights, AHardPunchOnAWearyFighterKnocksHisHelmetOff) {
+  StartBout();
+  EXPECT_EQ(AI_GetPlayer(kA)->fields.offIce, 1) << "the collisions leave the fighters alone";
+  tSkater* b = AI_GetSkater(18 + (kB - 20));
+  ASSERT_EQ(b->Handle(), kB);
+  B().move = 21;
+  B().side = 0;
+  B().fighter[1].energy = 60;
+  SetFrame(kA, 9);
+  FIGHT_Update();
+  EXPECT_EQ(b->skater.helmetSlot, -1) << "still strong";
+  B().move = 22;
+  B().fighter[1].energy = 40;
+  FIGHT_Update();
+  EXPECT_EQ(b->skater.helmetSlot, 0);
+  EXPECT_EQ(b->Figure()->helmetOn, 0);
+  EXPECT_EQ(HELMET_Owner(0), kB);
+  AI_PutHelmetsBack();
 }
 
 TEST(FightTables, KnockoutReplacements) {
