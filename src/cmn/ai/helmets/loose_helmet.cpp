@@ -5,6 +5,10 @@
 
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
+#include "geomlib/core/geomlib.h"
+#include "geomlib/groups/collision_groups.h"
+#include "geomlib/shapes/shape_math.h"
+#include "geomlib/shapes/shapes.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
@@ -16,6 +20,7 @@ constexpr float kIceFriction = 0.8f;
 constexpr float kStopBounce = 12.0f;
 constexpr float kPlayerBounce = 1.3f;
 constexpr float kPlayerRangeSq = 1200.0f;
+constexpr float kNetRange = 288.0f;
 constexpr float kHeadDrop = 5.25f * 48.0f;
 constexpr float kKnockSpeed = 2.0f;
 constexpr int kHeadColumn = 0;
@@ -106,6 +111,7 @@ void CLooseHelmet::Step() {
   next.velocity.y -= HELMET_GRAVITY;
   if (!outOfPlay_) {
     CollidePlayers(cur, next);
+    CollideNets(cur, next);
     CollideBoards(next);
   }
   CollideIce(next);
@@ -166,6 +172,30 @@ void CLooseHelmet::CollidePlayers(const HelmetMotion& from, HelmetMotion& to) co
       HELMET_PushOffPoint(to, point, kBodyRadii[i], skaterVelocity);
     }
   }
+}
+
+void CLooseHelmet::CollideNets(const HelmetMotion& from, HelmetMotion& to) const {
+  const auto* net = dynamic_cast<const tNet*>(AI_NetWithinRange({to.position.x, to.position.y, to.position.z}, kNetRange));
+  CCollisionGroup* group = net ? net->CollisionGroup() : nullptr;
+  if (!group) return;
+  const Vector3 start = Xyz(from.position);
+  Vector3 direction = Xyz(to.position) - start;
+  const float length = direction.Normalise();
+  GEOMLIB::CGeomRay sweep;
+  sweep.SetSegment(GEOMLIB::AsPoint(start), GEOMLIB::AsPoint(direction), HELMET_BOARD_RADIUS,
+                   length > 0.0f ? length : 0.001f);
+  sweep.Transform(g_IdentityMatrix4, true);
+  GEOMLIB::CContactList contacts;
+  if (COLLIDE_GroupCollide(group, &sweep, &contacts, nullptr) && contacts.head) {
+    const GEOMLIB::CContact& contact = *contacts.head;
+    const Vector3 n{contact.plane.x, contact.plane.y, contact.plane.z};
+    // How far the helmet's sphere reaches behind the contact plane.
+    const float depth = HELMET_BOARD_RADIUS - (Dot(n, Xyz(to.position)) + contact.plane.w);
+    if (depth > 0.0f) SetXyz(to.position, Xyz(to.position) + n * depth);
+    const float vn = Dot(n, Xyz(to.velocity));
+    if (vn < 0.0f) SetXyz(to.velocity, Xyz(to.velocity) + n * (-kPlayerBounce * vn));
+  }
+  contacts.Release();
 }
 
 void CLooseHelmet::UpdatePose(float f) {

@@ -48,6 +48,8 @@ class CLooseHelmet {
   void CollideIce(HelmetMotion& s) const;
   void CollideBoards(HelmetMotion& s);
   void CollidePlayers(const HelmetMotion& from, HelmetMotion& to) const;
+  // The helmet's sweep against the collision model of a net within 288.
+  void CollideNets(const HelmetMotion& from, HelmetMotion& to) const;
 
   HelmetMotion& Current() { return states_[current_]; }
   const HelmetMotion& Current() const { return states_[current_]; }
