@@ -31,6 +31,8 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_geometry.h"
 #include "cmn/ai/world/play_queries.h"
+#include "camera/camera_system.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/game_timer.h"
@@ -401,6 +403,17 @@ void EngagedUpdate() {
 
 // -- The bout's set-up and end ------------------------------------------------
 
+// The fight dress: both gloves off while the bout runs.
+constexpr int32_t kGlovesOff = 0x5;
+constexpr int32_t kGloveBits = 0xF;
+
+void SetDress(const FighterRecord& r, bool on) {
+  const tPlayer* player = PlayerOf(r);
+  PlayerRenderEntry* figure = player ? player->Figure() : nullptr;
+  if (!figure) return;
+  figure->equipment = (figure->equipment & ~kGloveBits) | (on ? kGlovesOff : 0);
+}
+
 void BeginBoutSetup() {
   FightBlock& b = Block();
   b.move = 0;
@@ -409,6 +422,7 @@ void BeginBoutSetup() {
   b.pendingFrame = kNoFrame;
   b.pendingSide = 0;
   StartMove(0, 0);
+  for (const FighterRecord& r : b.fighter) SetDress(r, true);
   b.startTime = g_AD.aiFrame;
   for (const FighterRecord& r : b.fighter)
     if (Skater* record = SKATER_Get(r.player)) ++record->fightCount;
@@ -469,6 +483,7 @@ void EndBout() {
   FightBlock& b = Block();
   b.state = 7;
   AssessPenalties();
+  CM_GameplayCoverage(0);
   Announce();
   for (int side = 0; side < 2; ++side) {
     FighterRecord& r = b.fighter[side];
@@ -477,6 +492,7 @@ void EndBout() {
       player->fields.offIce = 0;
       player->fields.offIceCollisions = 0;
     }
+    SetDress(r, false);
   }
   GAMEFLOW_EndFight();
 }

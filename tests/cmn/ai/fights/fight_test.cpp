@@ -141,6 +141,8 @@ TEST_F(Fights, MomentumStartsAFightThatRunsToAKnockdownPenaltiesAndRelease) {
   EXPECT_EQ(LOCO_GetAnimNode(kA)->animation, 490);
   EXPECT_EQ(LOCO_GetAnimNode(kB)->animation, 491);
   EXPECT_EQ(SKATER_Get(kA)->fightCount, 1);
+  EXPECT_EQ(AI_GetPlayer(kA)->Figure()->LeftGloveOff(), 1) << "the gloves come off";
+  EXPECT_EQ(AI_GetPlayer(kB)->Figure()->RightGloveOff(), 1);
 
   // A jab: move 1 lands at frame 8 and costs B energy, never all of it.
   FIGHT_Input(AI_GetPlayer(kA), 1);
@@ -188,6 +190,8 @@ TEST_F(Fights, MomentumStartsAFightThatRunsToAKnockdownPenaltiesAndRelease) {
   EXPECT_EQ(SKATER_Get(kB)->fightResult, FIGHT_RESULT_LOSS);
   EXPECT_EQ(GAME_GetFightCount(), 1);
   EXPECT_EQ(MOMENTUM_Get(0), 0);
+  EXPECT_EQ(AI_GetPlayer(kA)->Figure()->LeftGloveOff(), 0) << "dressed again";
+  EXPECT_EQ(AI_GetPlayer(kA)->fields.offIce, 0);
 
   const uint8_t rating = SKATER_Get(kA)->ratings[13];
   FIGHT_SetState(8);
