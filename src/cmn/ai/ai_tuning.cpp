@@ -120,6 +120,12 @@ const TuningRow kTable[] = {
     {"threatOffsetFeet", "defensive coverage", &MatchTuning::threatOffsetFeet, 10.0f},
     {"tightCoverFeet", "defensive coverage", &MatchTuning::tightCoverFeet, 10.0f},
     {"carrierThreatWeight", "defensive coverage", &MatchTuning::carrierThreatWeight, 3.0f},
+    {"goalieFightChance", "fights", &MatchTuning::goalieFightChance, int32_t{6}},
+    {"instigatorChance", "fights", &MatchTuning::instigatorChance, int32_t{40}},
+    {"instigatorPuckFrames", "fights", &MatchTuning::instigatorPuckFrames, int32_t{30}},
+    {"fightActionCooldown", "fights", &MatchTuning::fightActionCooldown, int32_t{8}},
+    {"helmetRestitution", "loose helmets", &MatchTuning::helmetRestitution, 0.3f},
+    {"helmetIceFriction", "loose helmets", &MatchTuning::helmetIceFriction, 0.8f},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};

@@ -8,6 +8,7 @@
 #include "cmn/ai/actions/momentum.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/bench/bench.h"
 #include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/events/game_events.h"
@@ -39,11 +40,7 @@
 
 namespace {
 
-constexpr int kGoalieFightChance = 6;
-constexpr int kInstigatorChance = 40;
-constexpr int kInstigatorPuckFrames = 30;
 constexpr float kInstigatorRangeSq = 18662400.0f;
-constexpr int kActionCooldown = 8;
 constexpr int kFightRating = 13;
 constexpr int kFightCandidateFloor = 50;
 constexpr int kPowerRating = 15;
@@ -170,8 +167,8 @@ int PickInstigator() {
   const tPlayer* holder = AI_GetPlayer(carrier->handle);
   const tNet* net = holder ? holder->GetAttackedNet() : nullptr;
   if (!net || !(AI_DistSq(*holder, *net) < kInstigatorRangeSq)) return -1;
-  if (PUCK_GetPossessionFrames() <= kInstigatorPuckFrames) return -1;
-  if (AI_Random(100) >= kInstigatorChance) return -1;
+  if (PUCK_GetPossessionFrames() <= g_MatchTuning.instigatorPuckFrames) return -1;
+  if (AI_Random(100) >= g_MatchTuning.instigatorChance) return -1;
   return 1 - first;
 }
 
@@ -193,7 +190,7 @@ void InitFighter(int side, int handle, bool instigator) {
 
 void TryStart() {
   int a = -1, b = -1;
-  if (!(AI_Random(100) < kGoalieFightChance && FindGoalies(&a, &b))) {
+  if (!(AI_Random(100) < g_MatchTuning.goalieFightChance && FindGoalies(&a, &b))) {
     a = FIGHT_GetTeamValue(0);
     b = FIGHT_GetTeamValue(1) + 20;
   }
@@ -208,6 +205,7 @@ void TryStart() {
   InitFighter(1, b, instigator == 1);
   Block().state = 1;
   FIGHT_SetupPositions();
+  PRINT_print(PRINT_GENERAL, "FIGHT_TryStart - %d fights %d%s\n", a, b, instigator >= 0 ? " (instigated)" : "");
   ZYVBC_BroadcastEvent(FIGHT_EVENT_STARTED, RosterOf(a).playerId, RosterOf(b).playerId, GAME_GetFightCount(), -1);
 }
 
@@ -482,6 +480,8 @@ void Announce() {
 void EndBout() {
   FightBlock& b = Block();
   b.state = 7;
+  PRINT_print(PRINT_GENERAL, "FIGHT_EndBout - outcome %d, energies %d and %d\n", b.outcome, b.fighter[0].energy,
+              b.fighter[1].energy);
   AssessPenalties();
   CM_GameplayCoverage(0);
   Announce();
@@ -659,7 +659,7 @@ void FIGHT_Input(CAIObject* player, int key) {
   }
   r->inputFlags = key;
   if (key == 1 || key == 2) {
-    r->cooldown = kActionCooldown;
+    r->cooldown = g_MatchTuning.fightActionCooldown;
     r->lastAction = key;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
+#include "cmn/ai/ai_tuning.h"
 #include "geomlib/core/geomlib.h"
 #include "geomlib/groups/collision_groups.h"
 #include "geomlib/shapes/shape_math.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr float kRestitution = 0.3f;
-constexpr float kIceFriction = 0.8f;
 constexpr float kStopBounce = 12.0f;
 constexpr float kPlayerBounce = 1.3f;
 constexpr float kPlayerRangeSq = 1200.0f;
@@ -128,10 +127,10 @@ void CLooseHelmet::CollideIce(HelmetMotion& s) const {
   const bool below = s.position.y < HELMET_ICE_HEIGHT;
   if (!below && !(s.position.y == HELMET_ICE_HEIGHT && s.velocity.y < 0.0f)) return;
   s.position.y = HELMET_ICE_HEIGHT;
-  if (s.velocity.y < 0.0f) s.velocity.y = -s.velocity.y * kRestitution;
+  if (s.velocity.y < 0.0f) s.velocity.y = -s.velocity.y * g_MatchTuning.helmetRestitution;
   if (s.velocity.y - HELMET_GRAVITY * 0.5f < kStopBounce) s.velocity.y = 0.0f;
-  s.velocity.x *= kIceFriction;
-  s.velocity.z *= kIceFriction;
+  s.velocity.x *= g_MatchTuning.helmetIceFriction;
+  s.velocity.z *= g_MatchTuning.helmetIceFriction;
 }
 
 void CLooseHelmet::CollideBoards(HelmetMotion& s) {
@@ -149,7 +148,7 @@ void CLooseHelmet::CollideBoards(HelmetMotion& s) {
   SetXyz(s.position, Xyz(s.position) - normal * d);
   const Vector3 v = Xyz(s.velocity);
   const float vn = Dot(normal, v);
-  if (vn < 0.0f) SetXyz(s.velocity, (v - normal * vn) * kIceFriction - normal * (kRestitution * vn));
+  if (vn < 0.0f) SetXyz(s.velocity, (v - normal * vn) * g_MatchTuning.helmetIceFriction - normal * (g_MatchTuning.helmetRestitution * vn));
 }
 
 void CLooseHelmet::CollidePlayers(const HelmetMotion& from, HelmetMotion& to) const {
