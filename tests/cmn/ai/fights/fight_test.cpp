@@ -19,6 +19,7 @@
 #include "cmn/ai/lines/recent_actors.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/motion_fixture.h"
+#include "cmn/ai/movement/movement.h"
 #include "cmn/ai/whistle/whistle.h"
 #include "cmn/render_qxgl/player_objects.h"
 #include "platform/app/ctrl.h"
@@ -435,6 +436,48 @@ TEST_F(Fights, AHardPunchOnAWearyFighterKnocksHisHelmetOff) {
   EXPECT_EQ(b->Figure()->helmetOn, 0);
   EXPECT_EQ(HELMET_Owner(0), kB);
   AI_PutHelmetsBack();
+}
+
+// The computer's choice in the opening stance, modelled from the table: rows
+// 0-3 (keys 1, 3, 2, 4) tried in order, each with a fresh draw of 1600.
+int ExpectedOpeningKey(int rating, int base1, int base2) {
+  const int keys[4] = {1, 3, 2, 4};
+  for (int key : keys) {
+    const int draw = AI_Random(1600);
+    const int chance = key == 1 || key == 2 ? base1 + rating : base2 - rating / 4;
+    if (chance > draw) return key;
+  }
+  return 0;
+}
+
+TEST_F(Fights, TheComputersChoiceFollowsItsRulesDrawForDraw) {
+  StartBout();
+  CAIObject* a = AI_GetPlayer(kA);
+  for (int position : {0, 4, 7}) {
+    g_GameSetup.data.sliders[0] = (g_GameSetup.data.sliders[0] & ~(0xFu << 16)) | (uint32_t(position) << 16);
+    const int base1[8] = {5, 10, 13, 15, 20, 30, 45, 50};
+    const int base2[8] = {15, 20, 25, 30, 55, 63, 70, 80};
+    int chosen = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+      FighterRecord& r = B().fighter[0];
+      r.stance = 0;
+      r.cooldown = 0;
+      r.lastAction = 0;
+      SetFrame(kA, 0);
+      g_AIRandomState = seed;
+      const int expected = ExpectedOpeningKey(75, base1[position], base2[position]);
+      g_AIRandomState = seed;
+      FIGHT_AIInput(a);
+      ASSERT_EQ(r.inputFlags, expected) << "seed " << seed << " position " << position;
+      chosen += expected != 0;
+    }
+    EXPECT_GT(chosen, 0);
+  }
+  AI_SetMovementFreeze(true);
+  B().fighter[0].inputFlags = 77;
+  FIGHT_AIInput(a);
+  EXPECT_EQ(B().fighter[0].inputFlags, 77) << "frozen: no choice";
+  AI_SetMovementFreeze(false);
 }
 
 TEST(FightTables, KnockoutReplacements) {
