@@ -438,6 +438,32 @@ TEST_F(Fights, AHardPunchOnAWearyFighterKnocksHisHelmetOff) {
   AI_PutHelmetsBack();
 }
 
+TEST_F(Fights, AKeyEarlyInItsWindowWaitsForTheMovesStartFrame) {
+  StartBout();
+  struct Case { int stance, frame, key, move, startFrame; };
+  // Row 13: window end 23, blend 5; row 16: window end the last frame - 1, blend 4.
+  for (const Case& c : {Case{4, 17, 1, 21, 18}, Case{10, 14, 1, 1, 25}}) {
+    FighterRecord& r = B().fighter[0];
+    B().move = 0;
+    B().pendingMove = -1;
+    r.stance = c.stance;
+    r.cooldown = 0;
+    r.lastAction = 0;
+    B().fighter[1].energy = 100;
+    SetFrame(kA, static_cast<float>(c.frame));
+    FIGHT_Input(AI_GetPlayer(kA), c.key);
+    FIGHT_Update();
+    ASSERT_EQ(B().pendingMove, c.move) << c.stance;
+    EXPECT_EQ(B().pendingFrame, c.startFrame);
+    EXPECT_EQ(B().move, 0) << "not yet";
+    SetFrame(kA, static_cast<float>(c.startFrame));
+    FIGHT_Update();
+    EXPECT_EQ(B().move, c.move);
+    EXPECT_EQ(B().pendingMove, -1);
+    EXPECT_EQ(B().pendingFrame, 999);
+  }
+}
+
 // The computer's choice in the opening stance, modelled from the table: rows
 // 0-3 (keys 1, 3, 2, 4) tried in order, each with a fresh draw of 1600.
 int ExpectedOpeningKey(int rating, int base1, int base2) {
