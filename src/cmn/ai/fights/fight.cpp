@@ -402,14 +402,10 @@ void EngagedUpdate() {
 // -- The bout's set-up and end ------------------------------------------------
 
 // The fight dress: both gloves off while the bout runs.
-constexpr int32_t kGlovesOff = 0x5;
-constexpr int32_t kGloveBits = 0xF;
-
 void SetDress(const FighterRecord& r, bool on) {
   const tPlayer* player = PlayerOf(r);
   PlayerRenderEntry* figure = player ? player->Figure() : nullptr;
-  if (!figure) return;
-  figure->equipment = (figure->equipment & ~kGloveBits) | (on ? kGlovesOff : 0);
+  for (int glove = 0; glove < 2; ++glove) RENDER_SetPlayerVisibility(figure, glove, on ? 1 : 0);
 }
 
 void BeginBoutSetup() {
