@@ -464,6 +464,17 @@ TEST_F(Fights, AKeyEarlyInItsWindowWaitsForTheMovesStartFrame) {
   }
 }
 
+TEST_F(Fights, InputForNobodyOrAnOnlookerChangesNothing) {
+  StartBout();
+  const FightBlock before = B();
+  FIGHT_Input(nullptr, 1);
+  FIGHT_Input(AI_GetPlayer(3), 1);
+  FIGHT_AIInput(AI_GetPlayer(24));
+  EXPECT_EQ(std::memcmp(&before, &B(), sizeof before), 0);
+  EXPECT_EQ(FIGHT_GetRecord(nullptr), nullptr);
+  EXPECT_EQ(FIGHT_GetFighter(2), nullptr);
+}
+
 // The computer's choice in the opening stance, modelled from the table: rows
 // 0-3 (keys 1, 3, 2, 4) tried in order, each with a fresh draw of 1600.
 int ExpectedOpeningKey(int rating, int base1, int base2) {

@@ -141,13 +141,16 @@ TEST_F(Helmets, OutOfPlayOnlyTheIceActsOnIt) {
 }
 
 TEST_F(Helmets, OutsideAFightOneHelmetAtATimeDuringAFightThree) {
+  for (int bad : {-1, 18, 40, 46, 1000}) EXPECT_EQ(HELMET_Spawn(bad), -1) << "no skater: " << bad;
+  for (int bad : {-1, 3, 99}) HELMET_Free(bad);
   EXPECT_EQ(HELMET_Spawn(3), 0);
   EXPECT_EQ(HELMET_Spawn(4), -1);
   FIGHT_Block().state = 4;
   EXPECT_EQ(HELMET_Spawn(4), 1);
   EXPECT_EQ(HELMET_Spawn(5), 2);
   EXPECT_EQ(HELMET_Spawn(6), -1);
-  EXPECT_EQ(HELMET_Spawn(18), -1) << "a goalie has no loose helmet";
+  EXPECT_EQ(HELMET_Owner(99), -1);
+  EXPECT_EQ(HELMET_Get(-1), nullptr);
   EXPECT_EQ(HELMET_Owner(2), 5);
   HELMET_Free(1);
   EXPECT_EQ(HELMET_Get(1), nullptr);
