@@ -131,6 +131,12 @@ const TuningRow kTable[] = {
     {"pressureFloor", "puck control", &MatchTuning::pressureFloor, 1.0f * 48.0f},
     {"pressureFactor", "puck control", &MatchTuning::pressureFactor, 0.03f},
     {"controlLossCountdown", "puck control", &MatchTuning::controlLossCountdown, int32_t{7}},
+    {"goalieFightChance", "fights", &MatchTuning::goalieFightChance, int32_t{6}},
+    {"instigatorChance", "fights", &MatchTuning::instigatorChance, int32_t{40}},
+    {"instigatorPuckFrames", "fights", &MatchTuning::instigatorPuckFrames, int32_t{30}},
+    {"fightActionCooldown", "fights", &MatchTuning::fightActionCooldown, int32_t{8}},
+    {"helmetRestitution", "loose helmets", &MatchTuning::helmetRestitution, 0.3f},
+    {"helmetIceFriction", "loose helmets", &MatchTuning::helmetIceFriction, 0.8f},
 };
 
 constexpr float kPickupChance[] = {1.0f, 0.99f, 0.97f, 0.95f};

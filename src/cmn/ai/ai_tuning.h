@@ -184,6 +184,15 @@ struct MatchTuning {
   float pressureFloor;
   float pressureFactor;
   int32_t controlLossCountdown;
+  // The fights: the goalie-fight and instigator chances (per cent), the
+  // puck-holding frames an instigator call needs, the punch keys' cooldown.
+  int32_t goalieFightChance;
+  int32_t instigatorChance;
+  int32_t instigatorPuckFrames;
+  int32_t fightActionCooldown;
+  // A loose helmet's bounce: restitution and the ice's and boards' friction.
+  float helmetRestitution;
+  float helmetIceFriction;
 };
 
 // The base pickup chance of a difficulty level 0-3 (the hardest beyond).

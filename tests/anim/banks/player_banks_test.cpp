@@ -117,8 +117,8 @@ TEST_F(PlayerBanksTest, TheDataSetsBanksResolveEveryEntryWithTheirVariants) {
   // sitting and climbs and the referee's drop and standby; 60 two-player
   // pair animations and the injured receiver's two falls; 19 goalie stance
   // and pose moves; 77 goalie saves, moves between stances and recoveries;
-  // 44 checkers', bracing and stick-check moves.
-  EXPECT_EQ(moves, 7 + 8 + 79 + 77 + 19 + 60 + 2 + 19 + 77 + 44);
+  // 44 checkers', bracing and stick-check moves; 26 fight moves.
+  EXPECT_EQ(moves, 7 + 8 + 79 + 77 + 19 + 60 + 2 + 19 + 77 + 44 + 26);
   EXPECT_EQ(ANIM_GetPlayerAnim(kPlayerIndexEntries), nullptr);
   EXPECT_EQ(ANIM_GetBoneOffset(-1), nullptr);
   for (int32_t i = 0; i < kFaceExprIndexEntries; ++i) {

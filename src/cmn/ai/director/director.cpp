@@ -6,6 +6,7 @@
 // answers it with continue at once. The match ends when the game flow reaches
 // its match-over state, or at the latest after GELVARO_MATCH_FRAMES frames
 // (default 216000, 90 minutes), a safety limit counted from the match set-up.
+#include "cmn/ai/helmets/helmets.h"
 #include "cmn/ai/director/director.h"
 
 #include <cmath>
@@ -284,6 +285,7 @@ void DIR_AnimateObjects() {
     if (object->fields.active || object->fields.scriptControlled) trajectory->EvaluateDisplay(frameTime);
   }
   PCLD_PresentPairs();
+  HELMET_UpdatePoses();
 }
 
 void DIR_UpdatePlayers() {
@@ -329,6 +331,7 @@ void DIR_UpdatePresentation() {
 
 void DIR_UpdateTacticians() {
   TACTICIAN_UpdateAll();
+  HELMET_StepAll();
   PUCK_Update(AI_GetPuck());
   PCLD_UpdatePairs();
   DIR_CheckAttemptWhistle();

@@ -76,6 +76,10 @@ void FlowServices::DirectorFocusFighters() { DIR_FocusFighters(); }
 
 bool FlowServices::FightIsActive() { return FIGHT_IsActive(); }
 
+bool FlowServices::FightBeginIfPending() { return FIGHT_BeginBout(); }
+
+void FlowServices::FightSetState(int state) { FIGHT_SetState(state); }
+
 void FlowServices::LinechgSelectAndSetLine(int team) {
   LINECHG_SetLine(team, LINECHG_SelectLine(team), 0);
   GAMEFLOW_CloseSideMenu(team);

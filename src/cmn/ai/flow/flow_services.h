@@ -112,8 +112,8 @@ class FlowServices {
   virtual void PuckSetRenderFlag(bool /*on*/) {}
   virtual bool FightIsActive();
   // A fight state below 3 becomes 3 (the fight proper begins): true.
-  virtual bool FightBeginIfPending() { return false; }
-  virtual void FightSetState(int /*state*/) {}
+  virtual bool FightBeginIfPending();
+  virtual void FightSetState(int state);
   virtual void LineupReduceForOvertime() {}
   virtual void CoachUpdateGoaliePull(int team);
   virtual void PracticeOnStoppage();

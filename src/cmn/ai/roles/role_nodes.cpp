@@ -10,6 +10,7 @@
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/defence/defence.h"
 #include "cmn/ai/fights/fight.h"
+#include "cmn/ai/fights/fight_block.h"
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/goalie/goalie_pose.h"
@@ -105,14 +106,20 @@ void fightNode(RoleList* list) {
   ROLE_FindNode(list, isFighter(skaterOf(list)) ? ROLE_NODE_FIGHTER : ROLE_NODE_FIGHT_WATCHER);
 }
 
-// The fighters hold their ground (the fight's own input drives them); the
-// others gather at centre ice.
+// The fighters hold their ground and a computer fighter chooses his fight
+// input; the others gather at the fight's gathering point.
 void fighterNode(RoleList* list) {
   CAIObject* o = objectOf(list);
-  if (o) goTo(o, o->Position().x, o->Position().z, 0, 0, 1, 1.0f);
+  if (!o) return;
+  goTo(o, o->Position().x, o->Position().z, 0, 0, 1, 1.0f);
+  const auto* player = dynamic_cast<const tCanSkate*>(o);
+  if (player && player->canSkate.controller < 0) FIGHT_AIInput(o);
 }
 
-void fightWatcherNode(RoleList* list) { goTo(objectOf(list), 0.0f, 0.0f, 1, 0, 1, 1.0f); }
+void fightWatcherNode(RoleList* list) {
+  const FightBlock& fight = FIGHT_Block();
+  goTo(objectOf(list), fight.gatherX, fight.gatherZ, 1, 0, 1, 1.0f);
+}
 
 void shootoutShooterNode(RoleList* list) {
   CAIObject* o = objectOf(list);

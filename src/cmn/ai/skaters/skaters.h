@@ -164,6 +164,9 @@ struct Skater {
   SortLink sortLinks[3];
   // The faceoff role's phase 0 to 3 (placed, waiting, stance, the centre's draw).
   uint8_t faceoffPhase = 0;
+  // Fights this match and the last fight's result (2 loss, 4 draw, 8 win).
+  int32_t fightCount = 0;
+  int32_t fightResult = 0;
 };
 
 // The record of a handle 0 to 40; null for any other handle.

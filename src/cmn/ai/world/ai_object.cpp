@@ -30,7 +30,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "geomlib/groups/collision_groups.h"
 #include "cmn/ai/world/attack_frame.h"
-#include "cmn/ai/world/helmet_pool.h"
+#include "cmn/ai/helmets/helmets.h"
 #include "cmn/ai/world/object_geometry.h"
 #include "cmn/ai/world/play_queries.h"
 #include "cmn/render_qxgl/player_objects.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "cmn/ai/world/helmet_pool.h"
+#include "cmn/ai/helmets/helmets.h"
 #include "cmn/render_qxgl/player_objects.h"
 #include "platform/runtime/print.h"
 

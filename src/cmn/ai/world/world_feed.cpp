@@ -38,8 +38,9 @@ void AI_FeedRulesWorld() {
     // Out of position: off the ice. In position and in an on-ice slot: on it.
     // A player changed off keeps his bytes: clear while he skates to the
     // bench, set once he steps off at its door, until a slot takes him back.
+    // A fighter keeps the bytes the fight set, so the collisions leave him alone.
     const bool inPosition = record && record->presence == kInPosition;
-    if (!inPosition || ACTOR_IsInOnIceSlot(handle)) {
+    if (!player->player.fighting && (!inPosition || ACTOR_IsInOnIceSlot(handle))) {
       const uint8_t off = inPosition ? 0 : 1;
       player->fields.offIce = off;
       player->fields.offIceCollisions = off;

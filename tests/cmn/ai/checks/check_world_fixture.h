@@ -21,7 +21,7 @@
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
-#include "cmn/ai/world/helmet_pool.h"
+#include "cmn/ai/helmets/helmets.h"
 #include "platform/runtime/game_timer.h"
 
 struct SeenCheckEvent {

@@ -13,6 +13,7 @@
 #include "cmn/ai/solver/solver_data.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/fights/fight.h"
+#include "cmn/ai/fights/fight_block.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck.h"
@@ -21,7 +22,7 @@
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
-#include "cmn/ai/world/helmet_pool.h"
+#include "cmn/ai/helmets/helmets.h"
 #include "cmn/ai/world/object_queries.h"
 #include "cmn/render_qxgl/player_objects.h"
 
@@ -512,7 +513,10 @@ TEST_F(PuckRecords, AFightIsEngagedOnlyInStateFourWithBothFightersSetUp) {
     g_PlayGlob.fight[0] = static_cast<uint8_t>(state);
     EXPECT_EQ(FIGHT_IsEngaged(), engaged) << state;
   }
-  EXPECT_EQ(FIGHT_GetFighter(0), nullptr) << "nothing sets fighters up yet";
+  FIGHT_Block().fighter[0].player = -1;
+  EXPECT_EQ(FIGHT_GetFighter(0), nullptr) << "no fighter in the record";
+  FIGHT_Block().fighter[1].player = 25;
+  EXPECT_EQ(FIGHT_GetFighter(1), AI_GetPlayer(25));
   FIGHT_Reset();
   EXPECT_FALSE(FIGHT_IsEngaged());
 }

@@ -87,6 +87,14 @@ TEST_F(WorldFeed, TheRulesSeeThePuckAndThePlayersMove) {
   MATCH_GetOnIce(1).slots[0] = 38;
   AI_FeedRulesWorld();
   EXPECT_EQ(world.goalieInNet[1], 38) << "the team's position 0";
+  auto* fighter = static_cast<tPlayer*>(AI_GetObject(22));
+  fighter->player.fighting = 1;
+  fighter->fields.offIce = fighter->fields.offIceCollisions = 1;
+  AI_FeedRulesWorld();
+  EXPECT_EQ(fighter->fields.offIceCollisions, 1) << "a fighter keeps the fight's off-ice bytes";
+  fighter->player.fighting = 0;
+  AI_FeedRulesWorld();
+  EXPECT_EQ(fighter->fields.offIce, 0);
   AI_GetObject(22)->SetPosition({650, 0, 40});
   AI_GetPuck()->SetPosition({130, 0, -880});
   SKATER_SetCarrier(SKATER_Get(21));
