@@ -1,0 +1,140 @@
+#include "cmn/fesystem/fe_player_async_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "captured_errors.h"
+#include "platform/files/pack.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
+
+namespace {
+
+// Loads that finish or fail when the test says; every request is counted
+// until it is cancelled.
+class ManualSource final : public FEPlayerLoadSource {
+ public:
+  struct Request {
+    std::string path;
+    int state = 2;
+    std::vector<uint8_t> bytes;
+  };
+  void* Start(const char* path, uint32_t, int) override {
+    auto* request = new Request{path, 2, {}};
+    live.push_back(request);
+    return request;
+  }
+  int State(const void* request) const override { return static_cast<const Request*>(request)->state; }
+  void* Buffer(const void* request) const override {
+    auto* r = const_cast<Request*>(static_cast<const Request*>(request));
+    return r->bytes.empty() ? nullptr : r->bytes.data();
+  }
+  int32_t Size(const void* request) const override {
+    return static_cast<int32_t>(static_cast<const Request*>(request)->bytes.size());
+  }
+  void Cancel(void* request) override {
+    std::erase(live, static_cast<Request*>(request));
+    delete static_cast<Request*>(request);
+  }
+  void Finish(size_t i, std::vector<uint8_t> bytes) {
+    live[i]->bytes = std::move(bytes);
+    live[i]->state = kLoaded;
+  }
+  std::vector<Request*> live;
+};
+
+class FEPlayerAsyncLoaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The slots' blocks and copies come from the front end's memory category.
+    if (!CNSMem::Instance()) ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);
+    ASSERT_TRUE(loader.Init(11, &source));
+  }
+  void TearDown() override { loader.ReleaseAll(); }
+  ManualSource source;
+  FEPlayerAsyncLoader loader;
+};
+
+TEST_F(FEPlayerAsyncLoaderTest, SlotsMoveFromEmptyThroughLoadingToReady) {
+  EXPECT_FALSE(loader.IsReady(1));
+  EXPECT_EQ(loader.GetData(1), nullptr);
+  loader.Load(1, "gamedata/jerseys.viv|uni0010.viv");
+  ASSERT_EQ(source.live.size(), 1u);
+  EXPECT_EQ(source.live[0]->path, "gamedata/jerseys.viv|uni0010.viv");
+  EXPECT_FALSE(loader.IsReady(1)) << "a working load is not ready";
+  source.Finish(0, {1, 2, 3});
+  EXPECT_TRUE(loader.IsReady(1));
+  ASSERT_NE(loader.GetData(1), nullptr);
+  EXPECT_EQ(loader.GetSize(1), 3);
+  loader.Release(1);
+  EXPECT_TRUE(source.live.empty());
+  EXPECT_FALSE(loader.IsReady(1));
+}
+
+TEST_F(FEPlayerAsyncLoaderTest, ALoadOverAPendingOneCancelsIt) {
+  loader.Load(1, "first");
+  loader.Load(1, "second");
+  ASSERT_EQ(source.live.size(), 1u);
+  EXPECT_EQ(source.live[0]->path, "second");
+}
+
+TEST_F(FEPlayerAsyncLoaderTest, AFailedSlotIsNeverReady) {
+  loader.Load(0, "FACE9999.viv");
+  source.live[0]->state = FEPlayerLoadSource::kFailed;
+  EXPECT_FALSE(loader.IsReady(0));
+  EXPECT_TRUE(loader.IsFailed(0));
+  EXPECT_EQ(loader.GetData(0), nullptr);
+  int32_t length = -1;
+  EXPECT_EQ(loader.CopyUnpacked(0, &length), nullptr);
+  EXPECT_EQ(length, 0);
+}
+
+TEST_F(FEPlayerAsyncLoaderTest, ReleaseAllCancelsEverySlotAndSlotsOutsideAreRefused) {
+  for (int slot = 0; slot < 11; ++slot) loader.Load(slot, "x");
+  loader.Load(11, "outside");
+  loader.Load(-1, "outside");
+  EXPECT_EQ(source.live.size(), 11u);
+  EXPECT_FALSE(loader.IsReady(11));
+  loader.ReleaseAll();
+  EXPECT_TRUE(source.live.empty());
+}
+
+TEST_F(FEPlayerAsyncLoaderTest, CopyUnpackedUnpacksPackedDataAndCopiesPlainData) {
+  std::vector<uint8_t> plain(5000);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i % 7 + i / 900);
+  std::vector<uint8_t> packed(PACK_bound(plain.size()));
+  const int32_t packedLength = PACK_pack(plain.data(), static_cast<int32_t>(plain.size()), packed.data(), true);
+  ASSERT_GT(packedLength, 0);
+  packed.resize(static_cast<size_t>(packedLength));
+  for (const auto& bytes : {packed, plain}) {
+    loader.Load(2, "equipment");
+    source.Finish(source.live.size() - 1, bytes);
+    int32_t length = 0;
+    void* copy = loader.CopyUnpacked(2, &length);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(length, static_cast<int32_t>(plain.size()));
+    EXPECT_EQ(std::memcmp(copy, plain.data(), plain.size()), 0);
+    MEM_free(copy);
+  }
+}
+
+TEST_F(FEPlayerAsyncLoaderTest, DataThatDoesNotUnpackGivesNothing) {
+  std::vector<uint8_t> plain(600, 0x41);
+  std::vector<uint8_t> packed(PACK_bound(plain.size()));
+  packed.resize(static_cast<size_t>(PACK_pack(plain.data(), 600, packed.data(), true)));
+  packed.resize(packed.size() / 2);
+  loader.Load(3, "cut");
+  source.Finish(0, packed);
+  ErrorCapture errors;
+  int32_t length = -1;
+  EXPECT_EQ(loader.CopyUnpacked(3, &length), nullptr);
+  EXPECT_EQ(length, 0);
+  EXPECT_NE(errors.reports().find("PACK_decode"), std::string::npos);
+}
+
+}  // namespace
