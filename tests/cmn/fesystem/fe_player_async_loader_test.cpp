@@ -3,49 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "captured_errors.h"
+#include "manual_load_source.h"
 #include "platform/files/pack.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 
 namespace {
-
-// Loads that finish or fail when the test says; every request is counted
-// until it is cancelled.
-class ManualSource final : public FEPlayerLoadSource {
- public:
-  struct Request {
-    std::string path;
-    int state = 2;
-    std::vector<uint8_t> bytes;
-  };
-  void* Start(const char* path, uint32_t, int) override {
-    auto* request = new Request{path, 2, {}};
-    live.push_back(request);
-    return request;
-  }
-  int State(const void* request) const override { return static_cast<const Request*>(request)->state; }
-  void* Buffer(const void* request) const override {
-    auto* r = const_cast<Request*>(static_cast<const Request*>(request));
-    return r->bytes.empty() ? nullptr : r->bytes.data();
-  }
-  int32_t Size(const void* request) const override {
-    return static_cast<int32_t>(static_cast<const Request*>(request)->bytes.size());
-  }
-  void Cancel(void* request) override {
-    std::erase(live, static_cast<Request*>(request));
-    delete static_cast<Request*>(request);
-  }
-  void Finish(size_t i, std::vector<uint8_t> bytes) {
-    live[i]->bytes = std::move(bytes);
-    live[i]->state = kLoaded;
-  }
-  std::vector<Request*> live;
-};
 
 class FEPlayerAsyncLoaderTest : public testing::Test {
  protected:
@@ -56,7 +23,7 @@ class FEPlayerAsyncLoaderTest : public testing::Test {
     ASSERT_TRUE(loader.Init(11, &source));
   }
   void TearDown() override { loader.ReleaseAll(); }
-  ManualSource source;
+  ManualLoadSource source;
   FEPlayerAsyncLoader loader;
 };
 
