@@ -74,31 +74,33 @@ void* FEPlayerAsyncLoader::GetData(int slot) const { return IsReady(slot) ? sour
 
 int32_t FEPlayerAsyncLoader::GetSize(int slot) const { return IsReady(slot) ? source->Size(slots[slot]) : 0; }
 
-void* FEPlayerAsyncLoader::CopyUnpacked(int slot, int32_t* length) const {
+void* FEPLAYER_unpackedcopy(const void* data, int32_t size, uint32_t flags, int32_t* length) {
   if (length) *length = 0;
-  const void* data = GetData(slot);
-  const int32_t size = GetSize(slot);
   if (!data || size <= 0) return nullptr;
   const uint32_t unpacked = PACK_unpackedlength(data, static_cast<size_t>(size));
   const int32_t wanted = unpacked ? static_cast<int32_t>(unpacked) : size;
   if (wanted <= 0) {
-    PRINT_print(PRINT_GRAPHICS, "FEPlayerAsyncLoader::CopyUnpacked - slot %d declares %u bytes\n", slot, unpacked);
+    PRINT_print(PRINT_GRAPHICS, "FEPLAYER_unpackedcopy - the data declares %u bytes\n", unpacked);
     return nullptr;
   }
-  void* block = NSMEM_alloc("FEPlayerAsyncLoader", wanted, kLoadFlags);
+  void* block = NSMEM_alloc("FEPlayerAsyncLoader", wanted, flags);
   if (!block) {
-    PRINT_print(PRINT_GRAPHICS, "FEPlayerAsyncLoader::CopyUnpacked - no room for %d bytes\n", wanted);
+    PRINT_print(PRINT_GRAPHICS, "FEPLAYER_unpackedcopy - no room for %d bytes\n", wanted);
     return nullptr;
   }
   if (!unpacked) {
     std::memcpy(block, data, static_cast<size_t>(size));
   } else if (PACK_unpack(data, static_cast<size_t>(size), block, static_cast<size_t>(wanted)) != unpacked) {
-    PRINT_print(PRINT_GRAPHICS, "FEPlayerAsyncLoader::CopyUnpacked - slot %d does not unpack\n", slot);
+    PRINT_print(PRINT_GRAPHICS, "FEPLAYER_unpackedcopy - the data does not unpack\n");
     MEM_free(block);
     return nullptr;
   }
   if (length) *length = wanted;
   return block;
+}
+
+void* FEPlayerAsyncLoader::CopyUnpacked(int slot, int32_t* length) const {
+  return FEPLAYER_unpackedcopy(GetData(slot), GetSize(slot), kLoadFlags, length);
 }
 
 void FEPlayerAsyncLoader::Release(int slot) {

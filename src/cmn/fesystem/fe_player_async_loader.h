@@ -26,6 +26,11 @@ class FEPlayerLoadSource {
 // The platform's loader (g_AsyncLoader).
 FEPlayerLoadSource& FEPLAYER_platformsource();
 
+// A new game-heap block of flags holding size bytes of data unpacked (a copy
+// when they are not packed), its length in length; null (reported) when the
+// data does not unpack or there is no room. The caller frees it.
+void* FEPLAYER_unpackedcopy(const void* data, int32_t size, uint32_t flags, int32_t* length);
+
 class FEPlayerAsyncLoader {
  public:
   static constexpr uint32_t kLoadFlags = 1282;

@@ -16,6 +16,7 @@
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/events/event_manager.h"
+#include "platform/files/bigfile.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -100,8 +101,9 @@ void DeleteFile(CTextureFile*& file) {
 
 // A texture file loaded whole from path; null when missing.
 CTextureFile* LoadTextureFile(const char* path, bool libraryTextures) {
-  void* block = FILELOC_loadpackquiet(path, 0);
-  return block ? NewTextureFile(block, MEM_size(block), libraryTextures) : nullptr;
+  int32_t length = 0;
+  void* block = FILELOC_loadpacklen(path, 0, &length);
+  return block ? NewTextureFile(block, length, libraryTextures) : nullptr;
 }
 
 // The letter a name byte prints as: folded, and only printable bytes kept.
@@ -180,6 +182,7 @@ FEPlayerManager::~FEPlayerManager() {
   DeleteFile(skate);
   DeleteFile(sticks);
   DeleteFile(plyrcomn);
+  DeleteFile(floorArt);
   skater.rig.Destroy();
   goalie.rig.Destroy();
   RENDER_Delete(textureSet);
@@ -204,13 +207,25 @@ void FEPlayerManager::CloseArchives() {
 }
 
 void FEPlayerManager::LoadCommonTextures() {
+  // The common textures are members of an archive inside the jersey archive.
   char path[96];
-  const char* names[3] = {"skate", "sticks", "plyrcomn"};
+  std::snprintf(path, sizeof path, "%s|%s", kJerseyArchive, UNIFORM_COMMON_ARCHIVE);
+  int32_t archiveSize = 0;
+  void* archive = FILELOC_loadpacklen(path, 0, &archiveSize);
+  const char* names[3] = {"skate.fsh", "sticks.fsh", "plyrcomn.fsh"};
   CTextureFile** files[3] = {&skate, &sticks, &plyrcomn};
-  for (int i = 0; i < 3; ++i) {
-    std::snprintf(path, sizeof path, "%s|%s.fsh", UNIFORM_COMMON_ARCHIVE, names[i]);
-    *files[i] = LoadTextureFile(path, true);
+  for (int i = 0; i < 3 && archive; ++i) {
+    uint32_t size = 0;
+    const uint8_t* member = BIGF_databyname(static_cast<const uint8_t*>(archive), static_cast<size_t>(archiveSize),
+                                            names[i], &size);
+    int32_t length = 0;
+    void* block = member ? FEPLAYER_unpackedcopy(member, static_cast<int32_t>(size), 0, &length) : nullptr;
+    *files[i] = NewTextureFile(block, length, true);
   }
+  if (archive) MEM_free(archive);
+  else PRINT_print(PRINT_GRAPHICS, "FEPlayerManager - no common textures in %s\n", path);
+  floorArt = LoadTextureFile("fe/CP_Art.viv|floor.fsh", false);
+  if (floor && floorArt) floor->texture = floorArt->GetTexture(0);
   if (CTexture* emap = plyrcomn ? plyrcomn->FindTexture("EMAP") : nullptr) {
     CRender::PushShaderSlot(CRender::ShaderSlotOf("spectexture"), emap);
     spectexturePushed = true;
@@ -481,6 +496,12 @@ void FEPlayerManager::SetSpeed(float value) {
 
 void FEPlayerManager::SetWorldMatrix(const Matrix4& matrix) { world = matrix; }
 
+void FEPlayerManager::SetFloorDrawing(bool quad, bool shadow, bool reflection) {
+  drawFloorQuad = quad;
+  drawShadow = shadow;
+  drawReflection = reflection;
+}
+
 void FEPlayerManager::SetSprayLevel(float level) {
   sprayLevel = level;
   SPRAY_SetEmissionLevel(level);
@@ -526,8 +547,9 @@ void FEPlayerManager::TakeUniform() {
   DeleteFile(teamMask);
   char path[128];
   std::snprintf(path, sizeof path, "%s|TMSK%04d%s", kMaskArchive, team, ".fsh");
-  void* block = FILELOC_loadpackquiet(path, kMaskFlags);
-  teamMask = block ? NewTextureFile(block, MEM_size(block), false) : nullptr;
+  int32_t length = 0;
+  void* block = FILELOC_loadpacklen(path, kMaskFlags, &length);
+  teamMask = NewTextureFile(block, length, false);
   maskLibrary = RENDER_New<CTextureLibrary>("CTextureLibrary", 1, 0);
   if (maskLibrary) maskLibrary->SetFile(0, teamMask, false);
   Dress();

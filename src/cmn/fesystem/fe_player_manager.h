@@ -92,6 +92,9 @@ class FEPlayerManager : public FEAnimList {
   void SetSpeed(float value);
   void SetWorldMatrix(const Matrix4& matrix);
   void SetSprayLevel(float level);
+  // What is drawn under the player: the floor quad (off at first), the
+  // shadow (on) and the reflection (off).
+  void SetFloorDrawing(bool quad, bool shadow, bool reflection);
 
   void Update();
   void Render();
@@ -199,6 +202,7 @@ class FEPlayerManager : public FEAnimList {
   CTextureFile* skate = nullptr;
   CTextureFile* sticks = nullptr;
   CTextureFile* plyrcomn = nullptr;
+  CTextureFile* floorArt = nullptr;
   CTextureFile* faceTexture = nullptr;
   CTextureFile* teamMask = nullptr;
   struct EquipmentEntry {
