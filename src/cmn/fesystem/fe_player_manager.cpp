@@ -224,7 +224,7 @@ void FEPlayerManager::LoadCommonTextures() {
   }
   if (archive) MEM_free(archive);
   else PRINT_print(PRINT_GRAPHICS, "FEPlayerManager - no common textures in %s\n", path);
-  floorArt = LoadTextureFile("fe/CP_Art.viv|floor.fsh", false);
+  floorArt = LoadTextureFile("fe/CP_Art.viv|floor.fsh", true);
   if (floor && floorArt) floor->texture = floorArt->GetTexture(0);
   if (CTexture* emap = plyrcomn ? plyrcomn->FindTexture("EMAP") : nullptr) {
     CRender::PushShaderSlot(CRender::ShaderSlotOf("spectexture"), emap);
