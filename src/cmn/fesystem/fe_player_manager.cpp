@@ -564,7 +564,10 @@ void FEPlayerManager::Dress() {
   }
   for (Model* model : {&skater, &goalie}) {
     for (int slot = 0; slot < kParts; ++slot) {
-      CRenderObjFastModel* part = AsModel(model->object.parts[slot]);
+      CRenderObj* object = model->object.parts[slot];
+      CRenderObjFastModel* part = slot == kReflectionPart && object
+                                      ? static_cast<ReflectionObject*>(object)->skin
+                                      : AsModel(object);
       if (!part) continue;
       for (CTextureLibrary* library : {textureSet->library, commonLibrary, maskLibrary})
         if (library) library->ForEach(part, CRenderObjFastModel::ApplyTexture, CRenderObjFastModel::ApplyTextureFile);
@@ -701,20 +704,25 @@ void FEPlayerManager::Update() {
     reflection->matrix = mirrored;
     if (drawReflection) preview.Append(reflection);
   }
+  // The floor goes over the reflection, which shows through it, and under the shadow.
+  if (drawFloorQuad && floor) preview.Append(floor);
   if (auto* shadow = static_cast<ShadowObject*>(parts[kShadowPart])) {
     shadow->fixedOrigin = 1;
     shadow->UpdateLights(Vector3{world.m[12], world.m[13], world.m[14]});
     if (drawShadow) preview.Append(shadow);
   }
-  if (drawFloorQuad && floor) preview.Append(floor);
-  CRenderObj* level[PLAYER_PART_SLOTS];
-  for (int slot = 0; slot < PLAYER_PART_SLOTS; ++slot) level[slot] = model.object.levelParts[slot];
-  level[PART_SHADOW] = level[PART_REFLECTION] = nullptr;
-  model.object.SelectDetail(0, level);
-  for (int slot = 0; slot < PLAYER_PART_SLOTS; ++slot)
-    if (level[slot] && !level[slot]->next && !level[slot]->previous) model.object.renderGroup.Append(level[slot]);
-  model.object.renderGroup.lightingMode = CRender::QueryCaps(9) ? 1 : 2;
-  preview.Append(&model.object.renderGroup);
+  // The figure's group holds each level part once; shadow and reflection are drawn apart.
+  PlayerRenderGroup& group = model.object.renderGroup;
+  group.RemoveAll();
+  for (int slot = 0; slot < PLAYER_PART_SLOTS; ++slot) {
+    CRenderObj* part = model.object.levelParts[slot];
+    if (!part || slot == PART_SHADOW || slot == PART_REFLECTION) continue;
+    bool present = false;
+    for (CRenderObj* c = group.FirstChild(); c && !present; c = c->next) present = c == part;
+    if (!present) group.Append(part);
+  }
+  group.lightingMode = CRender::QueryCaps(9) ? 1 : 2;
+  preview.Append(&group);
   SPRAY_Update(1.0f / 60.0f);
 }
 
