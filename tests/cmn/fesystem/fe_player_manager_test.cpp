@@ -11,6 +11,7 @@
 #include "cmn/ai/director/director_services.h"
 #include "cmn/render_qxgl/ice_spray.h"
 #include "fe_game_folder.h"
+#include "anim/player/player_part.h"
 #include "heap_check.h"
 #include "manual_load_source.h"
 #include "platform/events/event_manager.h"
@@ -218,6 +219,34 @@ TEST_F(FEPlayerManagerTest, TheFadesFireAtTheirFramesWhileTheAnimationPlays) {
   EXPECT_EQ(fired[1].second, 37);
   EXPECT_NEAR(fired[1].first, 120 - 35, 2) << "the fade out comes 35 frames before the end";
   EXPECT_NE(manager.Current(), 1) << "another animation follows at the end";
+}
+
+// A skate (x toward the toe, z up) pushed hard over the front end's ice
+// (150 below the figure's origin) in each of the four level directions: at
+// level 1 some push sprays, as in the match; at level 0 none does.
+TEST_F(FEPlayerManagerTest, SprayLevelZeroSpraysNothingAndOneSpraysAsTheMatch) {
+  Make();
+  IceSpraySystem* spray = SPRAY_Get();
+  ASSERT_NE(spray, nullptr);
+  for (float level : {1.0f, 0.0f}) {
+    FEPlayerManager::Get()->SetSprayLevel(level);
+    int spraying = 0;
+    for (auto [axis, sign] : {std::pair{12, 1.0f}, {12, -1.0f}, {14, 1.0f}, {14, -1.0f}}) {
+      spray->head = spray->tail = 0;
+      CFootRecord feet[2] = {};
+      uint8_t flags[2] = {};
+      float left[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, -145, 0, 1};
+      float right[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 5000, 0, 1};
+      const float* matrices[2] = {left, right};
+      SPRAY_Update(1.0f / 60.0f);
+      for (int step = 0; step < 20; ++step) {
+        left[axis] += sign * 5.0f;
+        SPRAY_TrackFeet(feet, flags, matrices, nullptr, false);
+      }
+      spraying += spray->head != spray->tail ? 1 : 0;
+    }
+    EXPECT_EQ(spraying > 0, level > 0.0f) << level;
+  }
 }
 
 TEST_F(FEPlayerManagerTest, TheSprayLevelIsKeptAndReachesTheSpray) {
