@@ -1,6 +1,7 @@
 #include "cmn/fesystem/fe_player_view.h"
 
 #include "cmn/fesystem/fe_player_manager.h"
+#include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/viewport.h"
 
 namespace {
@@ -20,8 +21,12 @@ void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height) {
   camera.SetMatrix(view);
   CRenderViewPort viewport(0, 0, static_cast<float>(width), static_cast<float>(height), kNear, kFar, &camera, nullptr,
                            kBackground[0], kBackground[1], kBackground[2]);
+  // A frame of its own, so the draw batches start afresh; not presented, so
+  // the back buffer keeps the picture.
+  CRender::BeginFrame(0);
   viewport.Begin();
   viewport.Clear();
   manager.Render();
   viewport.End();
+  CRender::EndFrame(0);
 }
