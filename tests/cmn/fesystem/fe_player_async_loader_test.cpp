@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "archive_files.h"
 #include "captured_errors.h"
+#include "fe_game_folder.h"
+#include "platform/files/asyncload.h"
 #include "manual_load_source.h"
 #include "platform/files/pack.h"
 #include "platform/memory/heap.h"
@@ -102,6 +107,57 @@ TEST_F(FEPlayerAsyncLoaderTest, DataThatDoesNotUnpackGivesNothing) {
   EXPECT_EQ(loader.CopyUnpacked(3, &length), nullptr);
   EXPECT_EQ(length, 0);
   EXPECT_NE(errors.reports().find("PACK_decode"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The platform's own loader behind the slots: a member of an open archive in
+// the game folder arrives whole, a missing member fails and is never ready.
+class FEPlayerPlatformLoads : public FEGameFolder {
+ protected:
+  void SetUp() override {
+    FEGameFolder::SetUp();
+    writeArchive(game / "gamedata" / "jerseys.viv", {{"uni0020.viv", patternOf(3000)}});
+    ASYNCLOAD_setfolders(&g_AsyncLoader, g_Settings.gameFolder, g_Settings.installFolder);
+    ASYNCLOAD_init(&g_AsyncLoader);
+    // Members load through their open archive, as the front-end player keeps it.
+    ASSERT_TRUE(FILELOC_openbig("gamedata/jerseys.viv", 0, 150, &archive));
+    ASSERT_TRUE(loader.Init(2));
+  }
+  void TearDown() override {
+    loader.ReleaseAll();
+    if (archive) FILELOC_closebig(archive, 150);
+    ASYNCLOAD_shutdown(&g_AsyncLoader);
+    ASYNCLOAD_destroy(&g_AsyncLoader);
+    FEGameFolder::TearDown();
+  }
+  static std::vector<uint8_t> patternOf(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return bytes;
+  }
+  // Polls the slot as the front end does, ten seconds at most.
+  void Settle(int slot) {
+    for (int i = 0; i < 1000 && !loader.IsReady(slot) && !loader.IsFailed(slot); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FEPlayerAsyncLoader loader;
+  int32_t archive = 0;
+};
+
+TEST_F(FEPlayerPlatformLoads, AnArchiveMemberArrivesWholeAndAMissingFileFails) {
+  loader.Load(0, "gamedata/jerseys.viv|uni0020.viv");
+  loader.Load(1, "gamedata/jerseys.viv|uni9990.viv");
+  Settle(0);
+  Settle(1);
+  ASSERT_TRUE(loader.IsReady(0));
+  ASSERT_EQ(loader.GetSize(0), 3000);
+  const std::vector<uint8_t> want = patternOf(3000);
+  EXPECT_EQ(std::memcmp(loader.GetData(0), want.data(), want.size()), 0);
+  EXPECT_FALSE(loader.IsReady(1));
+  EXPECT_TRUE(loader.IsFailed(1));
 }
 
 }  // namespace
