@@ -115,7 +115,7 @@ namespace {
 
 // The platform's own loader behind the slots: a member of an open archive in
 // the game folder arrives whole, a missing member fails and is never ready.
-class FEPlayerPlatformLoads : public FEGameFolder {
+class FEPlayerAsyncLoaderPlatform : public FEGameFolder {
  protected:
   void SetUp() override {
     FEGameFolder::SetUp();
@@ -147,7 +147,7 @@ class FEPlayerPlatformLoads : public FEGameFolder {
   int32_t archive = 0;
 };
 
-TEST_F(FEPlayerPlatformLoads, AnArchiveMemberArrivesWholeAndAMissingFileFails) {
+TEST_F(FEPlayerAsyncLoaderPlatform, AnArchiveMemberArrivesWholeAndAMissingFileFails) {
   loader.Load(0, "gamedata/jerseys.viv|uni0020.viv");
   loader.Load(1, "gamedata/jerseys.viv|uni9990.viv");
   Settle(0);

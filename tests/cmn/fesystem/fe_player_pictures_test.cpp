@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kSize = 160;
 
-class FEPlayerPictures : public FEGameFolder {
+class FEPlayerManagerPictures : public FEGameFolder {
  protected:
   void SetUp() override {
     FEGameFolder::SetUp();
@@ -127,17 +127,17 @@ class FEPlayerPictures : public FEGameFolder {
   CValueClock clock;
 };
 
-TEST_F(FEPlayerPictures, ASkaterInTheFirstTeamsUniformOnHisFloor) {
+TEST_F(FEPlayerManagerPictures, ASkaterInTheFirstTeamsUniformOnHisFloor) {
   const std::vector<uint32_t> pixels = Picture(2, 1, 40);
   EXPECT_EQ(goldentest::CompareWithGolden("feplayer_skater", pixels, kSize), "");
 }
 
-TEST_F(FEPlayerPictures, AGoalieInTheSecondTeamsUniformOnHisFloor) {
+TEST_F(FEPlayerManagerPictures, AGoalieInTheSecondTeamsUniformOnHisFloor) {
   const std::vector<uint32_t> pixels = Picture(3, 4, 40);
   EXPECT_EQ(goldentest::CompareWithGolden("feplayer_goalie", pixels, kSize), "");
 }
 
-TEST_F(FEPlayerPictures, TwoTeamsLookApart) {
+TEST_F(FEPlayerManagerPictures, TwoTeamsLookApart) {
   const std::vector<uint32_t> first = Picture(2, 1, 10);
   FEPlayerManager::Destroy();
   const std::vector<uint32_t> second = Picture(3, 1, 10);

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(FEPlayerScript, CallsAreReadInOrderWithTheirArguments) {
+TEST(FEPlayerManagerScript, CallsAreReadInOrderWithTheirArguments) {
   std::vector<FEPlayerCall> calls;
   std::string error;
   ASSERT_TRUE(FEPLAYER_ParseScript("# a comment\n\nteam 12\r\nname  van der  Berg \nequipment 3 1\n"
@@ -25,7 +25,7 @@ TEST(FEPlayerScript, CallsAreReadInOrderWithTheirArguments) {
   EXPECT_EQ(calls[5].numbers, std::vector<double>{-30});
 }
 
-TEST(FEPlayerScript, AMalformedLineIsRefusedWithItsNumber) {
+TEST(FEPlayerManagerScript, AMalformedLineIsRefusedWithItsNumber) {
   const struct {
     const char* script;
     const char* error;
@@ -48,7 +48,7 @@ TEST(FEPlayerScript, AMalformedLineIsRefusedWithItsNumber) {
   }
 }
 
-TEST(FEPlayerScript, AnEmptyScriptHasNoCalls) {
+TEST(FEPlayerManagerScript, AnEmptyScriptHasNoCalls) {
   std::vector<FEPlayerCall> calls = {FEPlayerCall{}};
   std::string error;
   EXPECT_TRUE(FEPLAYER_ParseScript("", &calls, &error));
