@@ -21,7 +21,9 @@ class FEGameFolder : public testing::Test {
  protected:
   void SetUp() override {
     // The loads name the game's memory categories in their flags.
-    if (!CNSMem::Instance()) ASSERT_TRUE(CNSMem::Init());
+    if (!CNSMem::Instance()) {
+      ASSERT_TRUE(CNSMem::Init());
+    }
     CNSMem::Get(0);
     game = home.root / "game";
     std::memset(&g_Settings, 0, sizeof(g_Settings));

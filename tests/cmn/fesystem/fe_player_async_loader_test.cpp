@@ -23,7 +23,9 @@ class FEPlayerAsyncLoaderTest : public testing::Test {
  protected:
   void SetUp() override {
     // The slots' blocks and copies come from the front end's memory category.
-    if (!CNSMem::Instance()) ASSERT_TRUE(CNSMem::Init());
+    if (!CNSMem::Instance()) {
+      ASSERT_TRUE(CNSMem::Init());
+    }
     CNSMem::Get(0);
     ASSERT_TRUE(loader.Init(11, &source));
   }
