@@ -552,6 +552,12 @@ void FEPlayerManager::TakeUniform() {
   teamMask = NewTextureFile(block, length, false);
   maskLibrary = RENDER_New<CTextureLibrary>("CTextureLibrary", 1, 0);
   if (maskLibrary) maskLibrary->SetFile(0, teamMask, false);
+  // The environment map on every part but the shadow and the reflection.
+  if (CTexture* emap = plyrcomn ? plyrcomn->FindTexture("EMAP") : nullptr)
+    for (Model* model : {&skater, &goalie})
+      for (int slot = 0; slot < kParts; ++slot)
+        if (CRenderObjFastModel* part = slot < kShadowPart ? AsModel(model->object.parts[slot]) : nullptr)
+          part->SetTexture(emap);
   Dress();
 }
 
@@ -690,6 +696,8 @@ void FEPlayerManager::Update() {
   Poll();
   Model& model = ShownModel();
   if (model.built) FEAnimList::Update(model.rig.GetFrame(), model.rig.GetLength());
+  // The face follows the shown model's face skeleton.
+  if (faceSkin && model.rig.Face()) faceSkin->skeleton = model.rig.Face();
   FillLevelParts();
   PlaceFloor();
   preview.RemoveAll();
