@@ -116,6 +116,7 @@ gelvaro_library(cmn/ai/strategy)   # the team strategies: zone trees and routes,
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/game)          # the front end's animated model rows
 gelvaro_library(cmn/render_qxgl)
+gelvaro_library(cmn/fesystem)     # the front end's 3D player: load slots, idle animation list, actor rigs
 gelvaro_library(cmn/feng_support)
 gelvaro_library(cmn/db_)
 gelvaro_library(cmn/league)

@@ -180,7 +180,7 @@ void SprayFromFoot(IceSpraySystem& s, CFootRecord& record, uint8_t& on, const fl
   const float z = std::sqrt(local.x * local.x + local.z * local.z);
   const SprayLateral l = SPRAY_LateralCurve(SidewaysRatio(local.x, z) / P[kSpraySidewaysScale]);
   const SpraySpeed sp = SPRAY_SpeedCurve(z / P[kSprayTopSpeed]);
-  const float intensity = l.l0 * sp.s0;
+  const float intensity = s.emissionLevel * l.l0 * sp.s0;
   if (on && intensity < P[kSprayOff]) on = 0;
   if (!on && intensity > P[kSprayOn]) on = 1;
   if (!on) return;
@@ -271,6 +271,10 @@ bool MakeBatch(IceSpraySystem* s) {
 }
 
 }  // namespace
+
+void SPRAY_SetEmissionLevel(float level) {
+  if (theSystem) theSystem->emissionLevel = level;
+}
 
 void SPRAY_Create(int mode) {
   if (theSystem) return;

@@ -74,6 +74,8 @@ struct IceSpraySystem {
   // The bones the feet are followed by, looked up once per skeleton.
   const CSkeleton* boneSkeleton = nullptr;
   int32_t leftFoot = -1, rightFoot = -1, headBone = -1;
+  // A factor on every foot's spray intensity (the front end's spray level; 1 in the match).
+  float emissionLevel = 1.0f;
 };
 
 // The parameter rows as built (mode 0..3).
@@ -94,6 +96,8 @@ void SPRAY_Update(float dt);
 // Draws the live particles from tail to head.
 void SPRAY_Draw();
 
+// The emission level of the system (nothing without one).
+void SPRAY_SetEmissionLevel(float level);
 // The per-frame emission test of a skater's two feet.
 void SPRAY_EmitFromFeet(CPlayerAnimPart* part);
 // The emission test over a skater's two foot records and spray flags, given

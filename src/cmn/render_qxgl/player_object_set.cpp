@@ -281,18 +281,18 @@ void PlayerObjects::AttachFace(int player, RenderSkin* face) {
   p->levelParts[PART_FACE] = face;
 }
 
-void PlayerObjects::ApplyNumber(PlayerObject& p, CTextureFile* jersey) {
-  const int number = p.entry->jersey;
+void PLAYEROBJ_ApplyNumber(CRenderObj* const* bodies, int count, CTextureFile* jersey, int number) {
+  if (!jersey) return;
   int tens = 0, units = 0;
   PLAYEROBJ_JerseyDigits(number, &tens, &units);
   const int digits[4] = {tens, units, tens, units};
-  for (int body = 2; body >= 0; --body) {
-    CRenderObjFastModel* skin = AsModel(p.parts[body]);
+  for (int body = count - 1; body >= 0; --body) {
+    CRenderObjFastModel* skin = AsModel(bodies[body]);
     if (!skin) continue;
     for (int k = 0; k < 4; ++k) BindDigit(skin, jersey, kNumberNames[k], digits[k]);
   }
-  for (int body = 0; body < 3; ++body) {
-    CRenderObjFastModel* skin = AsModel(p.parts[body]);
+  for (int body = 0; body < count; ++body) {
+    CRenderObjFastModel* skin = AsModel(bodies[body]);
     if (!skin) continue;
     if (number > 9) {
       skin->HideParts("DGT1");
@@ -302,6 +302,19 @@ void PlayerObjects::ApplyNumber(PlayerObject& p, CTextureFile* jersey) {
       skin->ShowParts("DGT1");
     }
   }
+}
+
+void PLAYEROBJ_ApplyLetters(CRenderObj* const* bodies, int count, CTextureFile* jersey, const char* letters) {
+  CTexture* texture = jersey && letters ? jersey->FindTexture(letters) : nullptr;
+  if (!texture) return;
+  texture->SetName("NONE");
+  for (int body = count - 1; body >= 0; --body)
+    if (CRenderObjFastModel* skin = AsModel(bodies[body])) skin->SetTexture(texture);
+  texture->SetName(letters);
+}
+
+void PlayerObjects::ApplyNumber(PlayerObject& p, CTextureFile* jersey) {
+  PLAYEROBJ_ApplyNumber(p.parts, 3, jersey, p.entry->jersey);
 }
 
 void PlayerObjects::ApplyNumbers(int team, CTextureFile* jersey) {
@@ -316,12 +329,7 @@ void PlayerObjects::ApplyCaptainLetters(int team, CTextureFile* jersey) {
     PlayerObject& p = objects_[j];
     if (!p.entry || p.entry->team != team) continue;
     const char* letters = (p.entry->flags & 4) ? "CAPN" : (p.entry->flags & 8) ? "ASSN" : nullptr;
-    CTexture* texture = letters ? jersey->FindTexture(letters) : nullptr;
-    if (!texture) continue;
-    texture->SetName("NONE");
-    for (int body = 2; body >= 0; --body)
-      if (CRenderObjFastModel* skin = AsModel(p.parts[body])) skin->SetTexture(texture);
-    texture->SetName(letters);
+    PLAYEROBJ_ApplyLetters(p.parts, 3, jersey, letters);
   }
 }
 

@@ -94,6 +94,11 @@ class PlayerObject {
 const int* PLAYEROBJ_DetailSlots(int level, int* count);
 // Units and tens digit of a jersey number (tens 0 shows the units digit).
 void PLAYEROBJ_JerseyDigits(int number, int* tens, int* units);
+// The jersey number on the first count body skins: its digits bound from the
+// jersey file under the number textures' names, the one- or two-digit parts shown.
+void PLAYEROBJ_ApplyNumber(CRenderObj* const* bodies, int count, CTextureFile* jersey, int number);
+// The jersey file's "CAPN" or "ASSN" letter on the first count body skins.
+void PLAYEROBJ_ApplyLetters(CRenderObj* const* bodies, int count, CTextureFile* jersey, const char* letters);
 // Where a figure of the match object stands: the figures face +x with y up,
 // and a heading h faces (sin h, 0, cos h).
 Matrix4 PLAYEROBJ_FigureMatrix(const CAIObject& person);

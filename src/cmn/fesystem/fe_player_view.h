@@ -1,0 +1,10 @@
+#pragma once
+// One frame of the front end's player as the create-player screen frames
+// it: a camera in front of the player (who faces +x, y up), a little above
+// his waist and looking slightly down, over a dark blue-grey background.
+
+class FEPlayerManager;
+
+// Draws the manager's player into a width x height viewport of the render
+// device's back buffer.
+void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height);

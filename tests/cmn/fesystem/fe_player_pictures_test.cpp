@@ -1,0 +1,147 @@
+// The front end's player as the create-player screen shows him: the default
+// data's generators make the player models, two uniforms, the default face,
+// the team masks and the create-player art; the loads are finished by hand
+// from the files; a skater and a goalie in two teams' uniforms are drawn on
+// their floor with shadow and reflection, read back and compared with golden
+// PNGs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/skeleton.h"
+#include "archive_files.h"
+#include "cmn/fesystem/fe_player_manager.h"
+#include "cmn/fesystem/fe_player_view.h"
+#include "cmn/render_qxgl/face_manager.h"
+#include "cmn/render_qxgl/player_uniform.h"
+#include "fe_game_folder.h"
+#include "host/d3d8/adapter_profile.h"
+#include "lib/cmn/render_qxgl/render.h"
+#include "manual_load_source.h"
+#include "platform/events/event_manager.h"
+#include "platform/memory/heap.h"
+#include "player_sources.h"
+#include "qxgl/back_buffer.h"
+#include "qxgl/caps/caps.h"
+#include "qxgl/core/library_hooks.h"
+#include "qxgl/methods/golden_png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kSize = 160;
+
+class FEPlayerManagerPictures : public FEGameFolder {
+ protected:
+  void SetUp() override {
+    FEGameFolder::SetUp();
+    const fs::path data = GELVARO_DATA_DIR;
+    const fs::path sources = home.root / "sources";
+    fs::create_directories(sources);
+    fs::copy_file(data / "gamedata/players.viv/player2.model.txt", sources / "player2.model.txt");
+    std::ofstream(sources / "jerseys.uniforms.txt") << "uniforms 20 20\nuniforms 30 30\nlogos 3 3\n";
+    std::ofstream(sources / "faceKolt.faces.txt") << "model player2.model.txt 12\nfaces 5004\n";
+    std::ofstream(sources / "masks.masks.txt") << "teams 2 3\n";
+    Build(tools::buildUniformArchive, sources / "jerseys.uniforms.txt", UNIFORM_ARCHIVE);
+    Build(tools::buildMaskArchive, sources / "masks.masks.txt", UNIFORM_MASK_ARCHIVE);
+    Build(tools::buildFaceArchive, sources / "faceKolt.faces.txt", FACE_ARCHIVE);
+    std::string error;
+    std::vector<BigfMember> models = {{"rows.modelset.txt", {}}, {"player2.model.txt", {}}, {"goalie2.model.txt", {}}};
+    ASSERT_TRUE(tools::buildModelMembers(data / "gamedata" / "players.viv", models, error)) << error;
+    writeArchive(game / "gamedata" / "players.viv", models);
+    std::vector<BigfMember> art;
+    for (const auto& entry : fs::directory_iterator(data / "fe" / "CP_Art.viv"))
+      art.push_back({entry.path().filename().string(), {}});
+    ASSERT_TRUE(tools::buildPictureMembers(data / "fe" / "CP_Art.viv", art, error)) << error;
+    writeArchive(game / "fe" / "CP_Art.viv", art);
+    std::ifstream anims(data / "db" / "tuning.viv" / "playeranims.txt");
+    std::string text((std::istreambuf_iterator<char>(anims)), std::istreambuf_iterator<char>());
+    writeArchive(game / "db" / "tuning.viv", {{"playeranims.txt", textOf(text)}});
+
+    D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
+    profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
+    D3D8::InstallAdapterProfile(profile);
+    ASSERT_TRUE(CRender::CreateDevice(false));
+    ASSERT_TRUE(CRender::Init(kSize, kSize, nullptr, false, 0));
+    ASSERT_TRUE(ANIM_HeapInit());
+    CSkeleton::InitMaxBones(50);
+    EVMGR_create();
+    clock.rateA = clock.rateB = FEPlayerManager::kTicksPerSecond;
+  }
+  void TearDown() override {
+    FEPlayerManager::Destroy();
+    EVMGR_destroy();
+    QXGLAnimationBuffer_Release();
+    ANIM_HeapShutdown();
+    CRender::Shutdown();
+    QXGL::SetAllocFunction(nullptr);
+    QXGL::SetFreeFunction(nullptr);
+    D3D8::RemoveAdapterProfile();
+    QXGL::ForgetCaps();
+    FEGameFolder::TearDown();
+  }
+  void Build(bool (*build)(const fs::path&, Bytes*, std::string*), const fs::path& source, const char* target) {
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(build(source, &bytes, &error)) << error;
+    writeFile(game / target, bytes);
+  }
+  // Every pending load finished with its file's bytes as the loader reads them.
+  void FinishLoads() {
+    for (size_t i = 0; i < source.live.size(); ++i) {
+      int32_t length = 0;
+      void* block = FILELOC_loadpacklen(source.live[i]->path.c_str(), 0, &length);
+      ASSERT_NE(block, nullptr) << source.live[i]->path;
+      const auto* bytes = static_cast<const uint8_t*>(block);
+      source.Finish(i, std::vector<uint8_t>(bytes, bytes + length));
+      MEM_free(block);
+    }
+  }
+  // The player dressed in the team's uniform, shown at position, after frames.
+  std::vector<uint32_t> Picture(int team, int position, int frames) {
+    FEPlayerManager* manager = FEPlayerManager::Create(0, &source, &clock);
+    EXPECT_NE(manager, nullptr);
+    if (!manager) return {};
+    manager->SetFloorDrawing(true, true, true);
+    manager->SetTeam(team);
+    manager->SetFace(5004);
+    manager->SetName("LINDQVIST");
+    manager->SetNumber(17);
+    manager->SetShownModel(position);
+    FinishLoads();
+    for (int frame = 0; frame < frames; ++frame) {
+      clock.Advance(2);
+      manager->Update();
+      FEPLAYER_DrawFrame(*manager, kSize, kSize);
+    }
+    EXPECT_FALSE(manager->UniformPending());
+    return ReadLibraryBackBuffer(kSize);
+  }
+
+  ManualLoadSource source;
+  CValueClock clock;
+};
+
+TEST_F(FEPlayerManagerPictures, ASkaterInTheFirstTeamsUniformOnHisFloor) {
+  const std::vector<uint32_t> pixels = Picture(2, 1, 40);
+  EXPECT_EQ(goldentest::CompareWithGolden("feplayer_skater", pixels, kSize), "");
+}
+
+TEST_F(FEPlayerManagerPictures, AGoalieInTheSecondTeamsUniformOnHisFloor) {
+  const std::vector<uint32_t> pixels = Picture(3, 4, 40);
+  EXPECT_EQ(goldentest::CompareWithGolden("feplayer_goalie", pixels, kSize), "");
+}
+
+TEST_F(FEPlayerManagerPictures, TwoTeamsLookApart) {
+  const std::vector<uint32_t> first = Picture(2, 1, 10);
+  FEPlayerManager::Destroy();
+  const std::vector<uint32_t> second = Picture(3, 1, 10);
+  EXPECT_GT(goldentest::DifferingPixels(first, second), 100u);
+}
+
+}  // namespace
