@@ -128,18 +128,24 @@ bool GLASS_ChooseBreak(const std::vector<CGlassBreakModel>& models, const Vector
   return false;
 }
 
+void GLASS_StencilEnds(const Vector4& min, const Vector4& max, Vector3* first, Vector3* second) {
+  const bool north = min.z + max.z > 0.0f;
+  const bool west = min.x + max.x > 0.0f;
+  *first = {north ? min.x : max.x, 0.0f, west ? max.z : min.z};
+  *second = {north ? max.x : min.x, 0.0f, west ? min.z : max.z};
+}
+
 CGlassPaneStencil GLASS_BuildStencilPane(const PaneBox& box, int index) {
   CGlassPaneStencil pane{};
   Corners(box, &pane.min, &pane.max, &pane.centre);
-  const bool north = pane.centre.z > 0.0f;
-  const bool west = pane.centre.x > 0.0f;
-  pane.firstEnd = {north ? box.min.x : box.max.x, 0.0f, west ? box.max.z : box.min.z};
-  pane.secondEnd = {north ? box.max.x : box.min.x, 0.0f, west ? box.min.z : box.max.z};
+  GLASS_StencilEnds(pane.min, pane.max, &pane.firstEnd, &pane.secondEnd);
   Vector3 direction = pane.secondEnd - pane.firstEnd;
   direction.Normalise();
   pane.normal = Cross(kUp, direction);
   pane.normal.Normalise();
-  pane.heading = std::acos(std::clamp(direction.x, -1.0f, 1.0f));
+  // The angle of the direction to the x axis, negative toward +z; atan2 keeps
+  // it exact near the axes, where an arc cosine of x loses half its digits.
+  pane.heading = std::atan2(std::fabs(direction.z), direction.x);
   if (direction.z > 0.0f) pane.heading = -pane.heading;
   pane.part = index;
   return pane;

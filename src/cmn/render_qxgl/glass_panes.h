@@ -74,6 +74,10 @@ struct CGlassPaneStencil {
   float heading;
 };
 
+// The ends of a box in the horizontal plane, the first toward -x on the north
+// half (+z) and toward +z on the west half (+x); a stencil model's ends are
+// those of its bounding box.
+void GLASS_StencilEnds(const Vector4& min, const Vector4& max, Vector3* first, Vector3* second);
 CGlassPaneStencil GLASS_BuildStencilPane(const PaneBox& box, int index);
 
 struct CGlassStencilModel {
