@@ -17,6 +17,7 @@
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_components.h"
+#include "cmn/render_qxgl/hrglass.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
 #include "cmn/render_qxgl/arena_objects.h"
@@ -134,8 +135,10 @@ TEST_F(DefaultArena, TheGameFactoriesBuildTheArenaRoundTheRinkWithItsStillGlassA
   EXPECT_NE(arena->puck->puckGroup->ring, nullptr);
   CRenderObjFastModel* still = arena->glass->instances->At(20);
   ASSERT_NE(still, nullptr);
-  EXPECT_EQ(scene->sceneRoot->Group(kGlassGroup)->FirstChild(), static_cast<CRenderObj*>(still))
-      << "pcglass heads the glass group";
+  ASSERT_NE(arena->glass->glass, nullptr);
+  EXPECT_EQ(scene->sceneRoot->Group(kGlassGroup)->FirstChild(), static_cast<CRenderObj*>(arena->glass->glass))
+      << "the glass object heads the glass group";
+  EXPECT_EQ(arena->glass->glass->DrawMode(), kGlassStill);
 }
 
 TEST_F(DefaultArena, PicturesFromCentreIceACornerBehindANetAndAtTheDoorsClosedAndOpen) {
