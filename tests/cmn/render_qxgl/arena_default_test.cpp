@@ -141,6 +141,27 @@ TEST_F(DefaultArena, TheGameFactoriesBuildTheArenaRoundTheRinkWithItsStillGlassA
   EXPECT_EQ(arena->glass->glass->DrawMode(), kGlassStill);
 }
 
+TEST_F(DefaultArena, TheGlassFlexesOverItsRingAndBreaksInsideItsBenchAndPenaltyPanes) {
+  HRS_SetFactories(HRS_GameFactories());
+  Start();
+  const CHRGlass* glass = ArenaComponents::Get()->glass->glass;
+  ASSERT_NE(glass, nullptr);
+  ASSERT_NE(glass->Controller(), nullptr);
+  EXPECT_EQ(glass->Controller()->BoneCount(), 41);
+  EXPECT_EQ(glass->Controller()->RootCount(), 1);
+  ASSERT_EQ(glass->BreakModels().size(), 4u);
+  const int panes[4] = {5, 5, 3, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(glass->BreakModels()[i].PaneCount(), panes[i]) << i;
+  ASSERT_EQ(glass->StencilModels().size(), 9u);
+  // The league arena's bench glass (x -2040, z 200..1300, five panes of 220).
+  const struct {
+    float x, y, z;
+    int onPane;
+  } cases[] = {{-2040, 300, 750, 1}, {-2040, 300, 1000, 1}, {-2040, 300, 300, 0}, {-2040, 300, 1250, 0},
+               {-2040, 100, 750, 0}, {2040, 300, -500, 1},  {0, 300, 750, 0}};
+  for (const auto& t : cases) EXPECT_EQ(RENDER_IsOnGlassPane(t.x, t.y, t.z), t.onPane) << t.x << " " << t.y << " " << t.z;
+}
+
 TEST_F(DefaultArena, PicturesFromCentreIceACornerBehindANetAndAtTheDoorsClosedAndOpen) {
   HRS_SetFactories(HRS_GameFactories());
   Start();
