@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "anim/trajectory/trajectory.h"
+#include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/arena_effects.h"
+#include "cmn/render_qxgl/glass_panes.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_trajectory.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "platform/memory/heap.h"
 
 namespace {
 
@@ -53,6 +56,25 @@ void CHRLightManager::Setup() {
     lamps[i].colour = i < 2 ? LightColour{255, 0, 0, 255} : LightColour{0, 255, 0, 255};
     lamps[i].visible = false;
   }
+  LoadBillboards();
+}
+
+void CHRLightManager::LoadBillboards() {
+  billboards.clear();
+  const ArenaComponents* arena = ArenaComponents::Get();
+  ArenaFileArray* files = arena && arena->light ? arena->light->files : nullptr;
+  void* file = files ? files->Get(0) : nullptr;
+  if (!file) return;
+  std::vector<PaneBox> boxes;
+  if (GLASS_ReadPaneBoxes(file, static_cast<size_t>(files->Size(0)), &boxes)) {
+    for (const PaneBox& box : boxes) {
+      const Vector4 centre{(box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
+                           (box.min.z + box.max.z) * 0.5f, 1.0f};
+      billboards.push_back({centre, (box.max.z - box.min.z) * 0.5f, 1.0f, 0.0f, {255, 255, 255, 255}});
+    }
+  }
+  MEM_free(file);
+  files->SetFile(0, nullptr, 0);
 }
 
 void CHRLightManager::Update() {

@@ -5,6 +5,8 @@
 // lamps, which light the players near them while the lamps are on. It sits
 // in the scene's "Initial Group" and updates once a frame.
 
+#include <vector>
+
 #include "cmn/render_qxgl/arena_lights.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
 
@@ -34,6 +36,15 @@ struct LightFollower {
   void Update();
 };
 
+// A flare of the arena's light rig, from one box of the billboard file.
+struct BillboardLight {
+  Vector4 position;  // the box's centre
+  float size;        // half the box's depth
+  float intensity;
+  float angle;
+  LightColour colour;
+};
+
 class CHRLightManager final : public CRenderObj {
  public:
   enum Follower { kAmbient = 0, kMaster, kPlayer1, kPlayer2, kPlayer3 };
@@ -44,7 +55,8 @@ class CHRLightManager final : public CRenderObj {
 
   // Binds the followers to light-rig trajectories 0, 4, 1, 2 and 3 (B's
   // default opaque white) and places the four goal lamps, 0 and 1 red, 2 and
-  // 3 green.
+  // 3 green; one billboard light a box of the light component's billboard
+  // file, whose block is then freed.
   void Setup();
   // Followers, the master colour, the goal lamps' flags from the arena effects.
   void Update() override;
@@ -56,6 +68,12 @@ class CHRLightManager final : public CRenderObj {
   // What LightPlayer lights with.
   PlayerLightingInputs Inputs() const;
 
+ private:
+  void LoadBillboards();
+
+ public:
+
   LightFollower followers[HR_LIGHT_FOLLOWERS];
   GoalLampState lamps[ARENA_GOAL_LAMPS] = {};
+  std::vector<BillboardLight> billboards;
 };

@@ -18,6 +18,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/hrglass.h"
+#include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
 #include "cmn/render_qxgl/arena_objects.h"
@@ -160,6 +161,21 @@ TEST_F(DefaultArena, TheGlassFlexesOverItsRingAndBreaksInsideItsBenchAndPenaltyP
   } cases[] = {{-2040, 300, 750, 1}, {-2040, 300, 1000, 1}, {-2040, 300, 300, 0}, {-2040, 300, 1250, 0},
                {-2040, 100, 750, 0}, {2040, 300, -500, 1},  {0, 300, 750, 0}};
   for (const auto& t : cases) EXPECT_EQ(RENDER_IsOnGlassPane(t.x, t.y, t.z), t.onPane) << t.x << " " << t.y << " " << t.z;
+}
+
+TEST_F(DefaultArena, TheLightManagerPlacesABillboardAtEachBoxAndFreesTheFile) {
+  HRS_SetFactories(HRS_GameFactories());
+  Start();
+  const auto* lights = static_cast<const CHRLightManager*>(RENDER_GetHockeyRenderScene()->lightManager);
+  ASSERT_NE(lights, nullptr);
+  // The default team archive's four boxes (200 deep, 2400 to 2600 high).
+  ASSERT_EQ(lights->billboards.size(), 4u);
+  EXPECT_EQ(lights->billboards[0].position.x, -1100.0f);
+  EXPECT_EQ(lights->billboards[0].position.y, 2500.0f);
+  EXPECT_EQ(lights->billboards[0].position.z, -2500.0f);
+  EXPECT_EQ(lights->billboards[3].size, 100.0f);
+  EXPECT_EQ(lights->billboards[3].angle, 0.0f);
+  EXPECT_EQ(ArenaComponents::Get()->light->files->Get(0), nullptr);
 }
 
 TEST_F(DefaultArena, PicturesFromCentreIceACornerBehindANetAndAtTheDoorsClosedAndOpen) {
