@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cmn/render_qxgl/render_tune.h"
+
 namespace {
 
 ArenaLightColour g_colours[ARENA_LIGHT_COLOURS];
+float g_goalLampScale = 1.0f;
 
 const ArenaLightColour kStart[ARENA_LIGHT_COLOURS] = {
     {{1.0f, 1.0f, 1.0f, 1.0f}, {}, 0},      {{0.55f, 0.55f, 0.55f, 1.0f}, {}, 0},
@@ -38,6 +41,7 @@ namespace ArenaLightColours {
 
 void Reset() {
   std::copy(std::begin(kStart), std::end(kStart), g_colours);
+  g_goalLampScale = 1.0f;
   Recompute();
 }
 
@@ -60,6 +64,18 @@ const ArenaLightColour& Get(int index) {
   (void)g_started;
   return g_colours[std::clamp(index, 0, ARENA_LIGHT_COLOURS - 1)];
 }
+
+void ApplyTuner(int32_t, int32_t, int32_t) {
+  if (!TUNER_Group(TUNER_GROUP_ARENA_LIGHT)) return;
+  for (int i = 0; i < ARENA_LIGHT_COLOURS * 4; ++i) {
+    const TunerEntry* entry = TUNER_Entry(TUNER_GROUP_ARENA_LIGHT, i);
+    if (entry) g_colours[i / 4].base[i % 4] = entry->value.real;
+  }
+  if (const TunerEntry* scale = TUNER_Find(TUNER_GROUP_ARENA_LIGHT, "Goal Light Scale")) g_goalLampScale = scale->value.real;
+  Recompute();
+}
+
+float GoalLampScale() { return g_goalLampScale; }
 
 }  // namespace ArenaLightColours
 

@@ -40,6 +40,13 @@ void Reset();
 void Set(int index, const float colour[4], bool enabled);
 void Recompute();
 const ArenaLightColour& Get(int index);
+// The "Render/Light/ArenaLight" apply step: its 28 colour values (House, Ads,
+// Ice, Boards, Seats, Crowd, BackBoardsIce, each R, G, B, A) become the base
+// colours of records 0 to 6, "Goal Light Scale" the goal-lamp scale; then
+// every record is recomputed. Nothing without the tuner registry.
+void ApplyTuner(int32_t, int32_t, int32_t);
+// The scale of the goal lamps' light on the skins (1 at the start).
+float GoalLampScale();
 }  // namespace ArenaLightColours
 
 // A colour and, for the positional followers, a position.

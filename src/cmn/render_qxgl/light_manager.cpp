@@ -9,6 +9,7 @@
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_trajectory.h"
+#include "cmn/render_qxgl/render_tune.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "platform/memory/heap.h"
 
@@ -37,6 +38,8 @@ void LightFollower::Update() {
 
 CRenderObj* CHREffectsManager::Make() { return RENDER_New<CHREffectsManager>("CHREffectsManager"); }
 
+CHRLightManager::~CHRLightManager() { TUNER_SetApplyHook(TUNER_GROUP_ARENA_LIGHT, nullptr); }
+
 CRenderObj* CHRLightManager::Make() {
   CHRLightManager* manager = RENDER_New<CHRLightManager>("CHRLightManager");
   if (manager) manager->Setup();
@@ -50,6 +53,7 @@ void CHRLightManager::Setup() {
     followers[i].source = hri ? hri->GetLightTrajectory(kFollowerTrajectory[i]) : nullptr;
   }
   followers[kMaster].defaultColour = {255, 255, 255, 255};
+  TUNER_SetApplyHook(TUNER_GROUP_ARENA_LIGHT, ArenaLightColours::ApplyTuner);
   const float x[ARENA_GOAL_LAMPS] = {-90, -90, 90, 90}, z[ARENA_GOAL_LAMPS] = {-4850, 4850, -4850, 4850};
   for (int i = 0; i < ARENA_GOAL_LAMPS; ++i) {
     lamps[i].position = {x[i], 520, z[i], 1};

@@ -50,12 +50,14 @@ class CHRLightManager final : public CRenderObj {
   enum Follower { kAmbient = 0, kMaster, kPlayer1, kPlayer2, kPlayer3 };
 
   CHRLightManager() = default;
+  // Takes the arena light tuner's apply step back.
+  ~CHRLightManager() override;
   // The scene's factory: a set-up manager from RENDER_New, null without room.
   static CRenderObj* Make();
 
   // Binds the followers to light-rig trajectories 0, 4, 1, 2 and 3 (B's
   // default opaque white) and places the four goal lamps, 0 and 1 red, 2 and
-  // 3 green; one billboard light a box of the light component's billboard
+  // 3 green; installs the arena light tuner's apply step; one billboard light a box of the light component's billboard
   // file, whose block is then freed.
   void Setup();
   // Followers, the master colour, the goal lamps' flags from the arena effects.

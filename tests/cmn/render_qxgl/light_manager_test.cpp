@@ -9,6 +9,7 @@
 
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/render_allocator.h"
+#include "cmn/render_qxgl/render_tune.h"
 #include "game_side_fixture.h"
 
 namespace {
@@ -62,6 +63,24 @@ TEST_F(ArenaLightsManager, TheEffectsManagerHoldsItsPlace) {
   manager = CHREffectsManager::Make();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetType(), 1018);
+}
+
+TEST_F(ArenaLightsManager, TheArenaLightTunerSetsTheBaseColoursAndTheLampScale) {
+  manager = CHRLightManager::Make();
+  ASSERT_NE(manager, nullptr);
+  for (int i = 0; i < ARENA_LIGHT_COLOURS * 4; ++i) TUNER_Entry(TUNER_GROUP_ARENA_LIGHT, i)->value.real = 0.01f * i;
+  TUNER_Find(TUNER_GROUP_ARENA_LIGHT, "Goal Light Scale")->value.real = 1.5f;
+  TUNER_ApplyAll();
+  EXPECT_FLOAT_EQ(ArenaLightColours::Get(kArenaHouseLight).base[1], 0.01f);
+  EXPECT_FLOAT_EQ(ArenaLightColours::Get(kArenaBackBoardsIceLight).base[3], 0.27f);
+  // Ice (0.08, 0.09, 0.10, 0.11) times the house (0, 0.01, 0.02, 0.03).
+  EXPECT_FLOAT_EQ(ArenaLightColours::Get(kArenaIceLight).effective[2], 0.10f * 0.02f);
+  EXPECT_FLOAT_EQ(ArenaLightColours::GoalLampScale(), 1.5f);
+  CRenderObj::Delete(manager);
+  manager = nullptr;
+  TUNER_Find(TUNER_GROUP_ARENA_LIGHT, "Goal Light Scale")->value.real = 0.5f;
+  TUNER_ApplyAll();
+  EXPECT_FLOAT_EQ(ArenaLightColours::GoalLampScale(), 1.5f) << "no manager, no apply step";
 }
 
 }  // namespace
