@@ -4,6 +4,7 @@
 // line refused with its line number; the shapes laid along the outline
 // agree with the rounded rectangle's signed distance on random rinks.
 #include "arena_source.h"
+#include "arena_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,18 @@ TEST(ArenaSource, AGlowTextureFadesFromItsColourAtTheCentreToTransparentBlackAtT
   EXPECT_EQ(SHAPE_getpixel(glow, 15, 8, 0) >> 24, SHAPE_getpixel(glow, 0, 7, 0) >> 24) << "round";
 }
 
+TEST(ArenaSource, PaneBoxesTakeTheArchivesHalfWidth) {
+  std::vector<BigfMember> members;
+  std::string error;
+  ASSERT_TRUE(tools::arenaArchiveMembers("rink 4800 960\narchive a.viv width 2040\npanes p.pbb -W-1 192 200 W+1 576 420 0 0 0 1 1 1\n",
+                                         "a.viv", &members, &error))
+      << error;
+  ASSERT_EQ(members.size(), 1u);
+  Bytes expected;
+  tools::writePaneBoxes({{{-2041, 192, 200}, {2041, 576, 420}}, {{0, 0, 0}, {1, 1, 1}}}, &expected);
+  EXPECT_EQ(members[0].data, expected);
+}
+
 TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
   const struct {
     const char* text;
@@ -140,6 +153,11 @@ TEST(ArenaSource, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"archive a.viv\nscoreboard\n", "line 2: expected: scoreboard NAME"},
       {"archive a.viv\nreel x.bit\n", "line 2: expected: reel NAME SOURCE..."},
       {"archive a.viv\nreel x.bit nowhere.reel.txt\n", "line 2: nowhere.reel.txt: cannot be read"},
+      {"archive a.viv\npanes p.pbb 1 2 3 4 5\n", "line 2: expected: panes NAME"},
+      {"archive a.viv\npanes p.pbb 1 2 3 4 5 6 7\n", "line 2: expected: panes NAME"},
+      {"archive a.viv\npanes p.pbb 1 2 3 4 5 Wz\n", "line 2: 'Wz' is no coordinate"},
+      {"archive a.viv\nglass zyv.gls\n", "line 2: expected: glass NAME SOURCE"},
+      {"archive a.viv\nglass zyv.gls nowhere.gls.txt\n", "line 2: nowhere.gls.txt: cannot be read"},
   };
   for (const auto& c : cases) {
     Bytes bytes;

@@ -258,4 +258,20 @@ TEST_F(BadInputs, DataBuilderPassesOverLinksInTheSource) {
   EXPECT_TRUE(fs::exists("out/machine.reg"));
 }
 
+TEST_F(BadInputs, ArenaWriterRefusesBadTextWithItsLine) {
+  writeBytes("bones.txt", std::vector<uint8_t>{'b', 'o', 'n', 'e', ' ', 'a', ' ', '1', '\n', 'x', '\n'});
+  writeBytes("boxes.txt", std::vector<uint8_t>{'b', 'o', 'x', ' ', '1', ' ', '2', ' ', '3', ' ', '4', ' ', '5', ' ', '6', '\n'});
+  runTable(kTools + "/gelvaro-arena", {
+                                          {"", 2, "usage"},
+                                          {"gls missing.txt out.gls", 1, "cannot read", "out.gls"},
+                                          {"gls bones.txt out.gls", 1, "line 1", "out.gls"},
+                                          {"gls garbage out.gls", 1, "line 1", "out.gls"},
+                                          {"obj boxes.txt out.obj", 1, "unknown kind", "out.obj"},
+                                          {"pbb boxes.txt folder", 1, "cannot write"},
+                                      });
+  ToolRun run = runTool(kTools + "/gelvaro-arena", "pbb boxes.txt out.pbb");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(readBytes("out.pbb").size(), 28u);
+}
+
 }  // namespace

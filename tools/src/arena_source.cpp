@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "arena_writer.h"
 #include "checked_file.h"
 #include "data_source.h"
 #include "picture_sheet.h"
@@ -381,7 +383,8 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
     if (w.size() >= 2 && !Numbered(w[1], number, source.numbered, &name))
       return Fail(line, "a name's only conversions are %d and %0Nd, inside an 'archives' block", error);
     const bool member =
-        w[0] == "model" || w[0] == "texture" || w[0] == "file" || w[0] == "scoreboard" || w[0] == "reel";
+        w[0] == "model" || w[0] == "texture" || w[0] == "file" || w[0] == "scoreboard" || w[0] == "reel" ||
+        w[0] == "panes" || w[0] == "glass";
     if (member && inModel && !models.back().hasShape)
       return Fail(line, "the model '" + models.back().name + "' has no shape", error);
     if (member) inModel = false;
@@ -429,6 +432,29 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       for (int i = 0; i < 4; ++i) members->push_back({name + static_cast<char>('a' + i) + ".fsh", std::move(files[i])});
       const std::string text = scoreboardModelText(name);
       members->push_back({name + ".model.txt", Bytes(text.begin(), text.end())});
+    } else if (w[0] == "panes") {
+      if (w.size() < 8 || (w.size() - 2) % 6 != 0)
+        return Fail(line, "expected: panes NAME MINX MINY MINZ MAXX MAXY MAXZ...", error);
+      std::vector<PaneBoxSpec> boxes((w.size() - 2) / 6);
+      for (size_t i = 0; i + 2 < w.size(); ++i) {
+        double value = 0;
+        if (!Coordinate(w[i + 2], outline.halfWidth, &value))
+          return Fail(line, "'" + w[i + 2] + "' is no coordinate", error);
+        float* corner = i % 6 < 3 ? boxes[i / 6].min : boxes[i / 6].max;
+        corner[i % 3] = static_cast<float>(value);
+      }
+      Bytes file;
+      writePaneBoxes(boxes, &file);
+      members->push_back({name, std::move(file)});
+    } else if (w[0] == "glass") {
+      if (w.size() != 3) return Fail(line, "expected: glass NAME SOURCE", error);
+      std::ifstream in(outline.folder / w[2], std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      Bytes file;
+      if (!in || !buildArenaFile("gls", text.str(), &file, error))
+        return Fail(line, w[2] + ": " + (in ? *error : "cannot be read"), error);
+      members->push_back({name, std::move(file)});
     } else if (w[0] == "reel") {
       if (w.size() < 3) return Fail(line, "expected: reel NAME SOURCE...", error);
       Bytes reel;

@@ -34,6 +34,9 @@
 //                                 black at its rim; an entry named by NAME's
 //                                 first four characters, or one entry each name E
 //   file NAME BYTE...             a member of the given bytes
+//   panes NAME MINX MINY MINZ MAXX MAXY MAXZ...
+//                                 a pane-box file of those boxes (W allowed)
+//   glass NAME SOURCE             a glass layout from its text (arena_writer.h)
 //   scoreboard NAME               the scoreboard of set N (the archive's number):
 //                                 its model and texture files NAMEa to NAMEd
 //                                 (scoreboard_source.h)

@@ -1,5 +1,6 @@
 #include "cmn/render_qxgl/arena_components.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "cmn/render_qxgl/arena_transforms.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hockey_scene.h"
+#include "cmn/render_qxgl/hrglass.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/ice_wear.h"
 #include "cmn/render_qxgl/jumbotron.h"
@@ -18,6 +20,7 @@
 #include "cmn/render_qxgl/render_tune.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
+#include "lib/cmn/render_qxgl/render_model.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "lib/cmn/render_qxgl/viewport.h"
 
@@ -41,6 +44,16 @@ constexpr uint32_t kNetPostColour = 0x3F3F3F3Fu;
 constexpr uint32_t kGlassTint = 0x19191919u;
 constexpr int kFirstDoorInstance = 2;
 constexpr int kStillGlassInstance = 20;
+constexpr int kAnimatedGlassInstance = 0;
+constexpr int kFirstBreakInstance = 3;
+constexpr int kFirstPieceInstance = 7;
+constexpr int kFirstStencilInstance = 11;
+constexpr int kBreakModels = 4;
+constexpr int kShatterPieces = 4;
+constexpr int kStencilModels = 9;
+constexpr int kFirstBreakFile = 4;
+constexpr int kFirstStencilFile = 8;
+constexpr int kGlassLayoutFile = 18;
 
 // Door z positions as exact single-precision patterns.
 const float kDoorZ[ARENA_BOARD_DOORS] = {std::bit_cast<float>(0x441073B6u), std::bit_cast<float>(0xC40A73B6u),
@@ -505,8 +518,50 @@ void GlassComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) 
   // The glass doors stand at board doors 0 and 1.
   for (int door = 0; door < 2; ++door)
     PlaceAtDoor(instances->At(door + 1), ARENA_DoorPosition(info[ArenaInfo::kRinkKind], door));
-  // Until the glass flexes and breaks, the whole still glass draws at the head of its group.
-  AtHead(scene, kGlassGroup, instances->At(kStillGlassInstance));
+  glass = RENDER_New<CHRGlass>("CHRGlass");
+  if (!glass) return;
+  glass->SetStill(instances->At(kStillGlassInstance));
+  glass->SetController(instances->At(kAnimatedGlassInstance), files->Get(kGlassLayoutFile),
+                       static_cast<size_t>(files->Size(kGlassLayoutFile)));
+  CRenderObjFastModel* breakInstances[kBreakModels];
+  std::vector<PaneBox> breakBoxes[kBreakModels];
+  for (int i = 0; i < kBreakModels; ++i) {
+    breakInstances[i] = instances->At(kFirstBreakInstance + i);
+    ReadPaneBoxes(kFirstBreakFile + i, &breakBoxes[i]);
+  }
+  glass->SetBreakModels(kBreakModels, breakInstances, breakBoxes, PieceExtent());
+  CRenderObjFastModel* stencilInstances[kStencilModels];
+  std::vector<PaneBox> stencilBoxes[kStencilModels];
+  for (int i = 0; i < kStencilModels; ++i) {
+    stencilInstances[i] = instances->At(kFirstStencilInstance + i);
+    ReadPaneBoxes(kFirstStencilFile + i, &stencilBoxes[i]);
+  }
+  glass->SetStencilModels(kStencilModels, stencilInstances, stencilBoxes);
+  AtHead(scene, kGlassGroup, glass);
+}
+
+GlassComponent::~GlassComponent() {
+  CRenderObj::Delete(glass);
+  glass = nullptr;
+}
+
+void GlassComponent::ReadPaneBoxes(int file, std::vector<PaneBox>* boxes) const {
+  const void* data = files->Get(file);
+  if (data && !GLASS_ReadPaneBoxes(data, static_cast<size_t>(files->Size(file)), boxes)) boxes->clear();
+}
+
+Vector3 GlassComponent::PieceExtent() const {
+  Vector3 lo{0, 0, 0}, hi{0, 0, 0};
+  bool any = false;
+  for (int i = 0; i < kShatterPieces; ++i) {
+    CRenderObjFastModel* piece = instances->At(kFirstPieceInstance + i);
+    Vector3 min, max;
+    if (!piece || !piece->GetRenderModel() || !piece->GetRenderModel()->GetBounds(min, max)) continue;
+    lo = any ? Vector3{std::min(lo.x, min.x), std::min(lo.y, min.y), std::min(lo.z, min.z)} : min;
+    hi = any ? Vector3{std::max(hi.x, max.x), std::max(hi.y, max.y), std::max(hi.z, max.z)} : max;
+    any = true;
+  }
+  return hi - lo;
 }
 
 StadiumComponent::StadiumComponent()

@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "cmn/render_qxgl/arena_component.h"
+#include "cmn/render_qxgl/glass_panes.h"
 
 class CHRBoardsDoor;
+class CHRGlass;
 class CHRNet;
 class CHRPuck;
 class CHRSpray;
@@ -112,13 +116,23 @@ class NetComponent final : public TableArenaComponent {
 class GlassComponent final : public TableArenaComponent {
  public:
   GlassComponent();
+  ~GlassComponent() override;
   // Makes the glass textures and pushes their "EMAP" as the environment map
   // of the arena models built next.
   void OnTexturesLoaded(const ArenaInfo& info) override;
-  // Pops the environment map pushed above.
+  // Pops the environment map pushed above, then builds the glass object from
+  // the glass layout and pane-box files and puts it at the head of the
+  // "Glass Group".
   void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
 
+  CHRGlass* glass = nullptr;
+
  private:
+  // The boxes of a pane-box file; none when it is missing or refused.
+  void ReadPaneBoxes(int file, std::vector<PaneBox>* boxes) const;
+  // The extent of the box round the four shatter pieces.
+  Vector3 PieceExtent() const;
+
   bool environmentPushed = false;
 };
 

@@ -15,6 +15,7 @@
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/depth_of_field.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/hrglass.h"
 #include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/ice_wear.h"
 #include "cmn/render_qxgl/render_allocator.h"
@@ -367,6 +368,10 @@ int RENDER_NearestDoor(float x, float y, float z) {
   return arena && arena->board ? arena->board->NearestDoor(Vector4{x, y, z, 1.0f}) : 0;
 }
 
-int RENDER_IsOnGlassPane(float, float, float) { return 0; }
+int RENDER_IsOnGlassPane(float x, float y, float z) {
+  const ArenaComponents* arena = ArenaComponents::Get();
+  const CHRGlass* glass = arena && arena->glass ? arena->glass->glass : nullptr;
+  return glass && glass->IsOnBreakablePane(Vector4{x, y, z, 1.0f}) ? 1 : 0;
+}
 
 CRenderFont* RENDER_GetIndicatorFont() { return theScene ? theScene->indicatorFont : nullptr; }

@@ -138,7 +138,8 @@ void RENDER_CreateSceneServices();
 // The board component's door nearest the point (-1 none within reach); 0
 // without arena components.
 int RENDER_NearestDoor(float x, float y, float z);
-// Whether the point is on a glass pane; 0 without arena components.
+// Whether the point is on a breakable glass pane (not a break model's first
+// or last); 0 without arena glass.
 int RENDER_IsOnGlassPane(float x, float y, float z);
 // The scene's indicator font (null without a scene or font).
 CRenderFont* RENDER_GetIndicatorFont();

@@ -6,6 +6,7 @@
 #include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hrprop.h"
+#include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_indicators.h"
 
 namespace {
@@ -23,5 +24,7 @@ HRSceneFactories HRS_GameFactories() {
   factories.propManager = RENDER_MakePropManager;
   factories.indicators = RENDER_MakeIndicators;
   factories.crowdBulbs = CHRCrowdBulbs::Make;
+  factories.lightManager = CHRLightManager::Make;
+  factories.effectsManager = CHREffectsManager::Make;
   return factories;
 }

@@ -17,6 +17,8 @@
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_components.h"
+#include "cmn/render_qxgl/hrglass.h"
+#include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
 #include "cmn/render_qxgl/arena_objects.h"
@@ -134,8 +136,46 @@ TEST_F(DefaultArena, TheGameFactoriesBuildTheArenaRoundTheRinkWithItsStillGlassA
   EXPECT_NE(arena->puck->puckGroup->ring, nullptr);
   CRenderObjFastModel* still = arena->glass->instances->At(20);
   ASSERT_NE(still, nullptr);
-  EXPECT_EQ(scene->sceneRoot->Group(kGlassGroup)->FirstChild(), static_cast<CRenderObj*>(still))
-      << "pcglass heads the glass group";
+  ASSERT_NE(arena->glass->glass, nullptr);
+  EXPECT_EQ(scene->sceneRoot->Group(kGlassGroup)->FirstChild(), static_cast<CRenderObj*>(arena->glass->glass))
+      << "the glass object heads the glass group";
+  EXPECT_EQ(arena->glass->glass->DrawMode(), kGlassStill);
+}
+
+TEST_F(DefaultArena, TheGlassFlexesOverItsRingAndBreaksInsideItsBenchAndPenaltyPanes) {
+  HRS_SetFactories(HRS_GameFactories());
+  Start();
+  const CHRGlass* glass = ArenaComponents::Get()->glass->glass;
+  ASSERT_NE(glass, nullptr);
+  ASSERT_NE(glass->Controller(), nullptr);
+  EXPECT_EQ(glass->Controller()->BoneCount(), 41);
+  EXPECT_EQ(glass->Controller()->RootCount(), 1);
+  ASSERT_EQ(glass->BreakModels().size(), 4u);
+  const int panes[4] = {5, 5, 3, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(glass->BreakModels()[i].PaneCount(), panes[i]) << i;
+  ASSERT_EQ(glass->StencilModels().size(), 9u);
+  // The league arena's bench glass (x -2040, z 200..1300, five panes of 220).
+  const struct {
+    float x, y, z;
+    int onPane;
+  } cases[] = {{-2040, 300, 750, 1}, {-2040, 300, 1000, 1}, {-2040, 300, 300, 0}, {-2040, 300, 1250, 0},
+               {-2040, 100, 750, 0}, {2040, 300, -500, 1},  {0, 300, 750, 0}};
+  for (const auto& t : cases) EXPECT_EQ(RENDER_IsOnGlassPane(t.x, t.y, t.z), t.onPane) << t.x << " " << t.y << " " << t.z;
+}
+
+TEST_F(DefaultArena, TheLightManagerPlacesABillboardAtEachBoxAndFreesTheFile) {
+  HRS_SetFactories(HRS_GameFactories());
+  Start();
+  const auto* lights = static_cast<const CHRLightManager*>(RENDER_GetHockeyRenderScene()->lightManager);
+  ASSERT_NE(lights, nullptr);
+  // The default team archive's four boxes (200 deep, 2400 to 2600 high).
+  ASSERT_EQ(lights->billboards.size(), 4u);
+  EXPECT_EQ(lights->billboards[0].position.x, -1100.0f);
+  EXPECT_EQ(lights->billboards[0].position.y, 2500.0f);
+  EXPECT_EQ(lights->billboards[0].position.z, -2500.0f);
+  EXPECT_EQ(lights->billboards[3].size, 100.0f);
+  EXPECT_EQ(lights->billboards[3].angle, 0.0f);
+  EXPECT_EQ(ArenaComponents::Get()->light->files->Get(0), nullptr);
 }
 
 TEST_F(DefaultArena, PicturesFromCentreIceACornerBehindANetAndAtTheDoorsClosedAndOpen) {

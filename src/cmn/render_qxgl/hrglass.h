@@ -1,0 +1,76 @@
+#pragma once
+// The glass above the boards as one render object of the "Glass Group": it
+// pushes the flexing glass with the frame's glass wobbles, starts a break in
+// the pane nearest the break point, and draws the whole glass still, flexing
+// or breaking. Its break models also answer whether a point lies on a
+// breakable pane, and its stencil models give the glass reflections their
+// panes.
+
+#include <cstddef>
+#include <vector>
+
+#include "cmn/render_qxgl/glass_controller.h"
+#include "cmn/render_qxgl/glass_panes.h"
+#include "lib/cmn/render_qxgl/render_obj.h"
+
+class CRenderObjFastModel;
+
+constexpr int HR_GLASS_TYPE = 1019;
+// The reach of a glass wobble's push.
+constexpr float HR_GLASS_WOBBLE_RADIUS = 500.0f;
+
+enum GlassDrawMode { kGlassFlexing = 0, kGlassBreaking = 1, kGlassStill = 2 };
+
+class CHRGlass final : public CRenderObj {
+ public:
+  CHRGlass() = default;
+  ~CHRGlass() override;
+
+  // The simpler whole-glass model drawn while the glass is still (may be null).
+  void SetStill(CRenderObjFastModel* pcglass) { still = pcglass; }
+  // Replaces any previous controller; false (no controller) when the layout
+  // is refused.
+  bool SetController(CRenderObjFastModel* animatedGlass, const void* layout, size_t size);
+  // One break model per instance over its pane boxes; the piece extent
+  // scales the shatter pieces onto a pane.
+  void SetBreakModels(int count, CRenderObjFastModel* const* instances, const std::vector<PaneBox>* paneBoxes,
+                      const Vector3& pieceExtent);
+  // Break models already built, with their instances (an instance may be null).
+  void SetBreakModels(std::vector<CGlassBreakModel> models, std::vector<CRenderObjFastModel*> instances);
+  void SetStencilModels(int count, CRenderObjFastModel* const* instances, const std::vector<PaneBox>* paneBoxes);
+
+  void Update() override;
+  void Render() override;
+  // Draws the glass into the stencil buffer: breaking or still.
+  void RenderForStencil();
+  int GetType() const override { return HR_GLASS_TYPE; }
+
+  bool IsOnBreakablePane(const Vector4& point) const { return GLASS_IsOnBreakablePane(breakModels, point); }
+
+  int DrawMode() const { return drawMode; }
+  CGlassController* Controller() const { return controller; }
+  const std::vector<CGlassBreakModel>& BreakModels() const { return breakModels; }
+  const std::vector<CGlassStencilModel>& StencilModels() const { return stencilModels; }
+  int BrokenModel() const { return brokenModel; }
+  int BrokenPane() const { return brokenPane; }
+  int HiddenGroup() const { return hiddenGroup; }
+  bool BreakRunning() const { return breakRunning; }
+
+ private:
+  void UpdateBreak();
+  void DrawAnimatedAtRest();
+  void DrawBroken();
+
+  CRenderObjFastModel* still = nullptr;
+  CGlassController* controller = nullptr;
+  CRenderObjFastModel* animatedGlass = nullptr;
+  int drawMode = kGlassStill;
+  std::vector<CGlassBreakModel> breakModels;
+  std::vector<CRenderObjFastModel*> breakInstances;
+  std::vector<CGlassStencilModel> stencilModels;
+  std::vector<CRenderObjFastModel*> stencilInstances;
+  int brokenModel = -1;
+  int brokenPane = -1;
+  int hiddenGroup = -1;
+  bool breakRunning = false;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The arena's light manager: five followers of the render world's light rig
+// (A the ambient colour, B the master colour of the arena light colours, C1
+// to C3 the three player lights with their positions) and the four goal
+// lamps, which light the players near them while the lamps are on. It sits
+// in the scene's "Initial Group" and updates once a frame.
+
+#include <vector>
+
+#include "cmn/render_qxgl/arena_lights.h"
+#include "lib/cmn/render_qxgl/render_obj.h"
+
+class CTrajectory;
+
+constexpr int HR_LIGHT_MANAGER_TYPE = 1026;
+constexpr int HR_LIGHT_FOLLOWERS = 5;
+constexpr int HR_EFFECTS_MANAGER_TYPE = 1018;
+
+// Holds its place in the "Initial Group"; draws and updates nothing.
+class CHREffectsManager final : public CRenderObj {
+ public:
+  // The scene's factory: from RENDER_New, null without room.
+  static CRenderObj* Make();
+  void Render() override {}
+  void Update() override {}
+  int GetType() const override { return HR_EFFECTS_MANAGER_TYPE; }
+};
+
+// A colour (and a position) taken from a light-rig trajectory while its
+// controller runs, else the default colour at the origin.
+struct LightFollower {
+  CTrajectory* source = nullptr;
+  LightColour current = {0, 0, 0, 0};
+  LightColour defaultColour = {0, 0, 0, 0};
+  Vector4 position = {0, 0, 0, 1};
+  void Update();
+};
+
+// A flare of the arena's light rig, from one box of the billboard file.
+struct BillboardLight {
+  Vector4 position;  // the box's centre
+  float size;        // half the box's depth
+  float intensity;
+  float angle;
+  LightColour colour;
+};
+
+class CHRLightManager final : public CRenderObj {
+ public:
+  enum Follower { kAmbient = 0, kMaster, kPlayer1, kPlayer2, kPlayer3 };
+
+  CHRLightManager() = default;
+  // Takes the arena light tuner's apply step back.
+  ~CHRLightManager() override;
+  // The scene's factory: a set-up manager from RENDER_New, null without room.
+  static CRenderObj* Make();
+
+  // Binds the followers to light-rig trajectories 0, 4, 1, 2 and 3 (B's
+  // default opaque white) and places the four goal lamps, 0 and 1 red, 2 and
+  // 3 green; installs the arena light tuner's apply step; one billboard light a box of the light component's billboard
+  // file, whose block is then freed.
+  void Setup();
+  // Followers, the master colour, the goal lamps' flags from the arena effects.
+  void Update() override;
+  // The manager draws nothing itself.
+  void Render() override {}
+  int GetType() const override { return HR_LIGHT_MANAGER_TYPE; }
+
+  void LightPlayer(const Vector4& position, PlayerLightSet* lightSet) const;
+  // What LightPlayer lights with.
+  PlayerLightingInputs Inputs() const;
+
+ private:
+  void LoadBillboards();
+
+ public:
+
+  LightFollower followers[HR_LIGHT_FOLLOWERS];
+  GoalLampState lamps[ARENA_GOAL_LAMPS] = {};
+  std::vector<BillboardLight> billboards;
+};

@@ -1,0 +1,86 @@
+// The light manager on a render world without a device: its goal lamps
+// follow the arena effects' lamp flags and light the players near them, and
+// its master follower sets the house light of the arena light colours.
+#include "cmn/render_qxgl/light_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cmn/render_qxgl/arena_effects.h"
+#include "cmn/render_qxgl/render_allocator.h"
+#include "cmn/render_qxgl/render_tune.h"
+#include "game_side_fixture.h"
+
+namespace {
+
+class ArenaLightsManager : public GameSideFixture {
+ protected:
+  void TearDown() override {
+    CRenderObj::Delete(manager);
+    ArenaLightColours::Reset();
+    GameSideFixture::TearDown();
+  }
+  CRenderObj* manager = nullptr;
+};
+
+TEST_F(ArenaLightsManager, GoalLampsFollowTheLampFlagsAndLightNearbyPlayers) {
+  manager = CHRLightManager::Make();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetType(), 1026);
+  auto* lights = static_cast<CHRLightManager*>(manager);
+  const Vector4 nearGoal1{-90, 0, 4000, 1};
+  lights->Update();
+  PlayerLightSet set;
+  lights->LightPlayer(nearGoal1, &set);
+  EXPECT_EQ(set.colours[2].red, 0);  // every lamp off: light 2 is C3's
+  RENDER_LightGoalLamp(1);
+  lights->Update();
+  EXPECT_TRUE(lights->lamps[1].visible);
+  EXPECT_FALSE(lights->lamps[0].visible);
+  lights->LightPlayer(nearGoal1, &set);
+  const float distance = std::hypot(520.0f, 850.0f);
+  EXPECT_EQ(set.colours[2].red, static_cast<uint8_t>(255 * (1.0f - distance / 3250.0f)));
+  EXPECT_EQ(set.colours[2].green, 0);
+  EXPECT_GT(set.directions[2].z, 0.0f);
+  RENDER_LightEndLamps();
+  lights->Update();
+  EXPECT_TRUE(lights->lamps[2].visible && lights->lamps[3].visible);
+  EXPECT_EQ(lights->lamps[3].colour.green, 255);
+}
+
+TEST_F(ArenaLightsManager, WithoutARunningRigTheMasterIsOpaqueWhite) {
+  const float dim[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  ArenaLightColours::Set(kArenaHouseLight, dim, false);
+  manager = CHRLightManager::Make();
+  ASSERT_NE(manager, nullptr);
+  manager->Update();
+  EXPECT_EQ(ArenaLightColours::Get(kArenaHouseLight).base[0], 1.0f);
+  EXPECT_FLOAT_EQ(ArenaLightColours::Get(kArenaIceLight).effective[0], 0.66f);
+}
+
+TEST_F(ArenaLightsManager, TheEffectsManagerHoldsItsPlace) {
+  manager = CHREffectsManager::Make();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetType(), 1018);
+}
+
+TEST_F(ArenaLightsManager, TheArenaLightTunerSetsTheBaseColoursAndTheLampScale) {
+  manager = CHRLightManager::Make();
+  ASSERT_NE(manager, nullptr);
+  for (int i = 0; i < ARENA_LIGHT_COLOURS * 4; ++i) TUNER_Entry(TUNER_GROUP_ARENA_LIGHT, i)->value.real = 0.01f * i;
+  TUNER_Find(TUNER_GROUP_ARENA_LIGHT, "Goal Light Scale")->value.real = 1.5f;
+  TUNER_ApplyAll();
+  EXPECT_FLOAT_EQ(ArenaLightColours::Get(kArenaHouseLight).base[1], 0.01f);
+  EXPECT_FLOAT_EQ(ArenaLightColours::Get(kArenaBackBoardsIceLight).base[3], 0.27f);
+  // Ice (0.08, 0.09, 0.10, 0.11) times the house (0, 0.01, 0.02, 0.03).
+  EXPECT_FLOAT_EQ(ArenaLightColours::Get(kArenaIceLight).effective[2], 0.10f * 0.02f);
+  EXPECT_FLOAT_EQ(ArenaLightColours::GoalLampScale(), 1.5f);
+  CRenderObj::Delete(manager);
+  manager = nullptr;
+  TUNER_Find(TUNER_GROUP_ARENA_LIGHT, "Goal Light Scale")->value.real = 0.5f;
+  TUNER_ApplyAll();
+  EXPECT_FLOAT_EQ(ArenaLightColours::GoalLampScale(), 1.5f) << "no manager, no apply step";
+}
+
+}  // namespace
