@@ -149,6 +149,20 @@ void ActorFigures::AddShadowAndReflection(CRenderObjGroup* reflections, CRenderO
   shadows->Append(shadow);
 }
 
+void ActorFigures::Place() {
+  for (ActorFigure& f : figures) {
+    if (!f.lodItem.matchObject) continue;
+    const Matrix4 at = PLAYEROBJ_FigureMatrix(*f.lodItem.matchObject);
+    for (CRenderObj* part : f.parts)
+      if (CRenderObjFastModel* model = PLAYEROBJ_AsModel(part)) model->matrix = at;
+    CRenderObj* reflection = f.parts[PART_REFLECTION];
+    if (reflection && reflection->GetType() == ReflectionObject::kType) {
+      RenderSkin* mirrored = static_cast<ReflectionObject*>(reflection)->skin;
+      if (mirrored) mirrored->matrix = at;
+    }
+  }
+}
+
 void ActorFigures::ReleaseParts() {
   for (ActorFigure& f : figures) {
     f.groupA.RemoveAll();

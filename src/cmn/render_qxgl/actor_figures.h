@@ -57,6 +57,9 @@ class ActorFigures {
   void AddToDrawList(CRenderObjGroup* list);
   // The referee's (figure 2) reflection and shadow while he is drawn.
   void AddShadowAndReflection(CRenderObjGroup* reflections, CRenderObjGroup* shadows);
+  // Every part (the shadow and reflection too) where the figure's match
+  // object stands; nothing without one.
+  void Place();
   void ReleaseParts();
   // The bench figures, then every part.
   void Destroy();

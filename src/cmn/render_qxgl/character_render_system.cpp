@@ -267,6 +267,7 @@ void CharacterRenderSystem::UpdateFrame(const CharacterFrame& frame) {
   if (lodManagers[playerManager]) lodManagers[playerManager]->Update(lod, thresholds);
   if (offPlay && lodManagers[LOD_VISIBILITY]) lodManagers[LOD_VISIBILITY]->Update(lod, thresholds);
   DrawManager(lodManagers[playerManager]);
+  actors.Place();
   actors.AddToDrawList(&players);
   actors.AddShadowAndReflection(&iceReflections, &shadows);
   if (offPlay) crowdFigures.AddVisible(&players);
