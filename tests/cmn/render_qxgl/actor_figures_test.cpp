@@ -20,24 +20,16 @@
 namespace {
 
 // Hands out model-less skins and instances and remembers each one's row.
-class FakeActors : public ActorsFileManager {
+class FakeActors : public ActorsFileManager, public RowLog {
  public:
   RenderSkin* CreateSkin(int row, CSkeleton* skeleton, int pose) override {
     RenderSkin* skin = row == ACTOR_REFEREE_SHADOW ? RENDER_New<ShadowObject>("ShadowObject", nullptr, skeleton, pose)
                                                    : RENDER_New<RenderSkin>("RenderSkin", nullptr, skeleton, pose);
-    rows[skin] = row;
-    return skin;
+    return Remember(skin, row);
   }
   CRenderObj* CreateInstance(int row) override {
-    CRenderObj* instance = RENDER_New<CRenderObjFastModel>("CRenderObjFastModel", nullptr);
-    rows[instance] = row;
-    return instance;
+    return Remember<CRenderObj>(RENDER_New<CRenderObjFastModel>("CRenderObjFastModel", nullptr), row);
   }
-  int Row(const CRenderObj* object) const {
-    auto it = rows.find(object);
-    return it == rows.end() ? -1 : it->second;
-  }
-  std::map<const CRenderObj*, int> rows;
 };
 
 class ActorFiguresTest : public testing::Test {

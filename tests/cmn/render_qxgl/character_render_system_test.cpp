@@ -49,6 +49,10 @@ class CharacterRenderSystemTest : public testing::Test {
       p = nullptr;
     }
     RENDER_ResetPlayerObjects();
+    // The groups outlive the registry: a new one starts them at their
+    // defaults again for the next test.
+    TUNER_DestroyRegistry();
+    TUNER_CreateRegistry();
     TUNER_DestroyRegistry();
   }
   CharacterFrame Frame(int detail = 255, bool stencil = true) {
