@@ -84,4 +84,27 @@ TEST_F(ModelMembers, ABadModelTextFailsNamingItsSource) {
   EXPECT_NE(error.find("broken.model.txt"), std::string::npos) << error;
 }
 
+// A model set outside an archive becomes one module of its one row's
+// variations; a set of two rows, or one whose figure text is missing, builds
+// nothing.
+TEST_F(ModelMembers, AModelSetOfOneRowBecomesAModuleOfItsVariations) {
+  const fs::path skater = fs::path(GELVARO_DATA_DIR) / "gamedata" / "players.viv" / "player2.model.txt";
+  fs::copy_file(skater, folder / "figure.figure.txt");
+  std::ofstream(folder / "three.modelset.txt") << "three figure.figure.txt 24 3\n";
+  std::ofstream(folder / "two.modelset.txt") << "a figure.figure.txt 12\nb figure.figure.txt 12\n";
+  std::ofstream(folder / "lost.modelset.txt") << "lost nowhere.figure.txt 12\n";
+  const fs::path out = folder / "out";
+  fs::create_directories(out);
+  ASSERT_TRUE(tools::buildSource(folder / "three.modelset.txt", out));
+  const std::vector<uint8_t> module = Read(out / "three.o");
+  const std::string text(module.begin(), module.end());
+  for (const char* name : {"three.variation0", "three.variation1", "three.variation2"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_EQ(text.find("three.variation3"), std::string::npos);
+  EXPECT_FALSE(tools::buildSource(folder / "two.modelset.txt", out));
+  EXPECT_FALSE(fs::exists(out / "two.o"));
+  EXPECT_FALSE(tools::buildSource(folder / "lost.modelset.txt", out));
+  EXPECT_FALSE(fs::exists(out / "lost.o"));
+}
+
 }  // namespace

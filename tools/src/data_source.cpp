@@ -102,6 +102,18 @@ bool buildModule(const std::filesystem::path& path, std::vector<uint8_t>* bytes,
   return true;
 }
 
+// A model set outside an archive: its one row, with every variation, as one module.
+bool buildModelSetModule(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::vector<BigfMember> rows;
+  if (!expandModelSet(path.parent_path(), {path.filename().string(), {}}, &rows, error)) return false;
+  if (rows.size() != 1) return *error = "a model set of its own module has one row", false;
+  modgen::Written written;
+  const std::string text(rows[0].data.begin(), rows[0].data.end());
+  if (!writeModuleText(text, path.string(), &written, error)) return false;
+  *bytes = std::move(written.bytes);
+  return true;
+}
+
 bool buildShape(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   return buildShapeFile({{path.stem().stem().string(), path}}, ShapeOptions{}, bytes, *error);
 }
@@ -188,7 +200,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".ppm.txt", ".ppm", buildPpmSource},
     {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},
-    {".model.txt", ".o", buildModule},
+    {".model.txt", ".o", buildModule},          {".modelset.txt", ".o", buildModelSetModule},
     {".tvi.txt", ".TVI", buildSound<sndgen::CompileTvi>}, {".a1c.txt", ".A1C", buildSound<sndgen::CompileDescriptor>},
     {".abk.txt", ".ABK", buildSoundBank},       {".asf.txt", ".ASF", buildSound<sndgen::CompileAsf>},
     {".ast.txt", ".AST", buildSound<sndgen::CompileAsf>}, {".fx.txt", ".FX", buildSound<sndgen::CompileFx>},

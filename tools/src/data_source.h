@@ -7,7 +7,10 @@
 // text, naming a skeleton text of its own folder) the module "NAME.o"; an
 // index text "NAME.map.txt" the index file "NAME.map"; a module description
 // "NAME.module.txt" (modgen's module text) the module "NAME.o"; a model text
-// "NAME.model.txt" (modgen's model text) the module "NAME.o" of its models; sndgen's
+// "NAME.model.txt" (modgen's model text) the module "NAME.o" of its models; a
+// model set "NAME.modelset.txt" of one row (player_sources.h, its source a
+// figure text "SOURCE.figure.txt" of the same folder) the module "NAME.o" of
+// that row's variations; sndgen's
 // texts "NAME.tvi.txt", "NAME.a1c.txt" and "NAME.abk.txt" the sound-interface
 // module "NAME.TVI", the module descriptor "NAME.A1C" and the sound bank "NAME.ABK"; a
 // word list "NAME.int32.txt" the file NAME of little-endian 32-bit words; a

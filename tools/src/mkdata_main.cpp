@@ -135,6 +135,9 @@ bool buildBehaviour(const fs::path& source, const fs::path& target) {
 // (tools/twopgen): no file of the data set.
 bool isCodeSource(const fs::path& path) { return path.filename().string().ends_with(".pairs.txt"); }
 
+// Figure texts are read by the model sets beside them: no file of the data set.
+bool isFigureSource(const fs::path& path) { return path.filename().string().ends_with(".figure.txt"); }
+
 // Symbolic links in the source are passed over, never followed: a link to a
 // folder above would copy the tree into itself without end.
 bool copyTree(const fs::path& source, const fs::path& target) {
@@ -157,7 +160,7 @@ bool copyTree(const fs::path& source, const fs::path& target) {
       ok = buildBehaviour(entry.path(), target);
     else if (entry.is_regular_file() && isGifSource(entry.path()))
       ok = buildGif(entry.path(), target);
-    else if (isCodeSource(entry.path()))
+    else if (isCodeSource(entry.path()) || isFigureSource(entry.path()))
       continue;
     else if (tools::isBuiltSource(entry.path()))
       ok = tools::buildSource(entry.path(), target);

@@ -1,6 +1,7 @@
 #include "cmn/render_qxgl/character_render_system.h"
 
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/render_qxgl/actors_file_manager.h"
 #include "cmn/render_qxgl/face_manager.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/player_file_manager.h"
@@ -44,18 +45,8 @@ constexpr ManagerSpec kManagers[LOD_MANAGER_COUNT] = {
     {"ActorOffPlayLODManager", 7, LodRule::ActorsOffPlay},
 };
 
-// The crowd and actor families until their figures exist: every request answers none.
-class EmptyFileManager : public RenderFileManager {
- public:
-  explicit EmptyFileManager(const char* name) : name_(name) {}
-  const char* GetName() const override { return name_; }
-
- private:
-  const char* name_;
-};
-
 CharacterRenderSystem* g_system = nullptr;
-RenderFileManager* g_actorFiles = nullptr;
+ActorsFileManager* g_actorFiles = nullptr;
 
 int PlayerTuner(const char* name, int fallback) {
   const TunerEntry* e = TUNER_Find(TUNER_GROUP_PLAYER, name);
@@ -110,7 +101,7 @@ bool WaitForMainWindow(const char* name) {
 
 CharacterRenderSystem* CharacterRenderSystem::Get() { return g_system; }
 
-RenderFileManager* CRS_ActorFileManager() { return g_actorFiles; }
+ActorsFileManager* CRS_ActorFileManager() { return g_actorFiles; }
 
 CharacterRenderSystem::CharacterRenderSystem() {
   g_system = this;
@@ -131,6 +122,8 @@ CharacterRenderSystem::~CharacterRenderSystem() {
   iceReflections.RemoveAll();
   glassReflections.RemoveAll();
   playerObjects.Destroy();
+  actors.Destroy();
+  crowdFigures.DeleteSkins();
   skeleton.Release();
   ReleaseLODManagers();
   ReleaseFileManagers();
@@ -146,7 +139,11 @@ void CharacterRenderSystem::ReadThresholds() {
                                         PlayerReal("OffPlay_1to2", 317.0f));
 }
 
-void CharacterRenderSystem::CreatePlayers() { playerObjects.Create(PLAYER_OBJECT_COUNT, 2); }
+void CharacterRenderSystem::CreatePlayers() {
+  playerObjects.Create(PLAYER_OBJECT_COUNT, 2);
+  crowdFigures.Bind();
+  actors.Bind();
+}
 
 void CharacterRenderSystem::CreateLodManagers() {
   for (int m = 0; m < LOD_MANAGER_COUNT; ++m)
@@ -155,15 +152,18 @@ void CharacterRenderSystem::CreateLodManagers() {
                                               kManagers[m].rule);
   playerObjects.RegisterLodItems(lodManagers[LOD_ON_PLAY_PLAYERS]);
   playerObjects.RegisterLodItems(lodManagers[LOD_OFF_PLAY_PLAYERS]);
+  crowdFigures.RegisterLodItems(lodManagers[LOD_VISIBILITY]);
+  actors.RegisterLodItems(lodManagers[LOD_ACTORS_ON_PLAY]);
+  actors.RegisterLodItems(lodManagers[LOD_ACTORS_OFF_PLAY]);
 }
 
 void CharacterRenderSystem::CreateFileManagers() {
   fileManagers[FILES_PLAYERS] = RENDER_New<PlayerFileManager>("PlayerFileManager");
   fileManagers[FILES_UNIFORMS] = RENDER_New<PlayerUniformManager>("CPlayerUniform");
   fileManagers[FILES_FACES] = RENDER_New<FaceManager>("CFaceManager");
-  fileManagers[FILES_CROWD] = RENDER_New<EmptyFileManager>("NISCrowdFileManager", "NISCrowdFileManager");
-  fileManagers[FILES_ACTORS] = RENDER_New<EmptyFileManager>("ActorFileManager", "ActorFileManager");
-  g_actorFiles = fileManagers[FILES_ACTORS];
+  fileManagers[FILES_CROWD] = RENDER_New<NISCrowdFileManager>("NISCrowdFileManager");
+  g_actorFiles = RENDER_New<ActorsFileManager>("ActorFileManager");
+  fileManagers[FILES_ACTORS] = g_actorFiles;
   bool window = true;
   for (RenderFileManager* manager : fileManagers) {
     if (!manager) continue;
@@ -211,8 +211,28 @@ void CharacterRenderSystem::Load(CHRScene* scene) {
     playerObjects.ApplyNumbers(team, uniforms->TeamFile(team, 0));
     playerObjects.ApplyCaptainLetters(team, uniforms->TeamFile(team, 0));
   }
+  LoadFigures();
   if (models) models->FreeModelLists();
   ShadowLights_FromTuners();
+}
+
+void CharacterRenderSystem::LoadFigures() {
+  auto* models = static_cast<PlayerFileManager*>(fileManagers[FILES_PLAYERS]);
+  auto* uniforms = static_cast<PlayerUniformManager*>(fileManagers[FILES_UNIFORMS]);
+  auto* crowd = static_cast<NISCrowdFileManager*>(fileManagers[FILES_CROWD]);
+  if (crowd) crowd->SetSkeleton(skeleton.Get());
+  crowdFigures.CreateSkins(crowd);
+  actors.AssembleModels(g_actorFiles, skeleton.Get());
+  actors.AttachHands(models, nullptr, nullptr);
+  RenderFileManager* faces = fileManagers[FILES_FACES];
+  for (int k = 0; k < ACTOR_FIGURES; ++k) {
+    CRenderObj* face = faces ? faces->CreateInstance(ACTOR_EntryOfFigure(k)) : nullptr;
+    if (face && face->IsModel()) actors.AttachFace(k, static_cast<RenderSkin*>(face));
+    if (!uniforms) continue;
+    actors.BindTextureFile(k, uniforms->CommonFile(0));
+    actors.BindTextureFile(k, uniforms->CommonFile(2));
+  }
+  if (uniforms) crowdFigures.BindTextureFile(uniforms->CommonFile(2));
 }
 
 void CharacterRenderSystem::DrawManager(LodManager* manager) {
@@ -245,6 +265,10 @@ void CharacterRenderSystem::UpdateFrame(const CharacterFrame& frame) {
   if (lodManagers[playerManager]) lodManagers[playerManager]->Update(lod, thresholds);
   if (offPlay && lodManagers[LOD_VISIBILITY]) lodManagers[LOD_VISIBILITY]->Update(lod, thresholds);
   DrawManager(lodManagers[playerManager]);
+  actors.Place();
+  actors.AddToDrawList(&players);
+  actors.AddShadowAndReflection(&iceReflections, &shadows);
+  if (offPlay) crowdFigures.AddVisible(&players);
   detailLevel = LOD_DetailLevel(frame.playerDetail);
   glassReflections.visible = PlayerTuner("Draw_Player_Glass_Reflections", 1) == 1;
   iceReflections.visible = frame.playerDetail > kIceReflectionDetail && PlayerTuner("Draw_Player_Ice_Reflections", 1) == 1;

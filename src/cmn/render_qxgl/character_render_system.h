@@ -9,11 +9,14 @@
 #include <cstdint>
 
 #include "cmn/render_qxgl/figure_poses.h"
+#include "cmn/render_qxgl/actor_figures.h"
+#include "cmn/render_qxgl/crowd_figures.h"
 #include "cmn/render_qxgl/lod_manager.h"
 #include "cmn/render_qxgl/player_object_set.h"
 #include "cmn/render_qxgl/scene_figures.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
 
+class ActorsFileManager;
 class CHRScene;
 class RenderFileManager;
 
@@ -75,6 +78,8 @@ class CharacterRenderSystem : public CRenderObj {
   RenderFileManager* fileManagers[FILE_MANAGER_COUNT] = {};
   GlassReflectionGroup glassReflections;
   PlayerObjects playerObjects;
+  CrowdFigures crowdFigures;
+  ActorFigures actors;
   // The skeleton the player skins are bound to, posed by the match's animation parts.
   FigurePoseSkeleton skeleton;
   LodThresholds thresholds;
@@ -83,9 +88,11 @@ class CharacterRenderSystem : public CRenderObj {
 
  private:
   void DrawManager(LodManager* manager);
+  // The crowd figures and actors wired to their file managers, dressed and textured.
+  void LoadFigures();
 };
 
 // The actors' file manager while a system has one (null none).
-RenderFileManager* CRS_ActorFileManager();
+ActorsFileManager* CRS_ActorFileManager();
 // The scene factory: a system made and loaded into the running scene.
 CRenderObj* CRS_Factory();

@@ -48,6 +48,7 @@ constexpr char kFontFile[] = "plyrind.ffn";
 constexpr int kReplayIndicatorSlot = 15;
 constexpr int kTrophySlot = 1;
 constexpr int kTintTextureFile = 0;
+constexpr int kMiscTextureFile = 1;
 constexpr char kTintTexture[] = "TINT";
 constexpr int kLiveMode = 1;
 constexpr uint32_t kBarColour = 0xFF000000u;
@@ -235,6 +236,9 @@ void HockeyRenderScene::Load() {
   const int leagueMode = g_GameSetup.data.gameMode;
   if (make.characterRenderSystem) characterRenderSystem = make.characterRenderSystem();
   LoadCharacterArchive(leagueMode);
+  // The actors but the referee also wear the "misc" pictures.
+  if (CharacterRenderSystem* people = CharacterRenderSystem::Get())
+    for (int figure : {0, 1, 3, 4, 5, 6}) people->actors.BindTextureFile(figure, textureFiles[kMiscTextureFile]);
   const int arenaInfo = static_cast<int>(g_GameSetup.data.rulesWord >> kArenaInfoShift & kArenaInfoMask);
   if (make.arena) arenaLoader = make.arena(sceneRoot, arenaInfo);
   if (!arenaLoader) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <strings.h>
 
 #include "cmn/render_qxgl/hr_helmet.h"
@@ -32,13 +31,9 @@ constexpr int kRequests = 2 * PLAYER_MODEL_ROWS;
 constexpr int kShadowRows[] = {3, 8};
 constexpr int kReflectionRows[] = {4, 9};
 constexpr int kReflectionLightBlock = 2;
-constexpr int kModelPlacement = 1;
-constexpr int kListPlacement = 0;
 constexpr float kMultiPassScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 bool IsOneOf(int row, const int (&rows)[2]) { return row == rows[0] || row == rows[1]; }
-
-std::string Member(const char* name, const char* extension) { return std::string(name) + extension; }
 
 }  // namespace
 
@@ -60,8 +55,7 @@ void PlayerFileManager::RequestModels(int mask) {
   loader.AddFile(PLAYER_MODEL_ARCHIVE, true);
   for (const PlayerModelRow& row : kRows) {
     if ((row.mask & mask) == 0) continue;
-    loader.Request(Member(row.name, ".ord").c_str(), kModelPlacement);
-    loader.Request(Member(row.name, ".orl").c_str(), kListPlacement);
+    RENDERFILE_RequestSplitModel(loader, row.name);
   }
 }
 
@@ -77,27 +71,8 @@ void PlayerFileManager::BuildModels(int mask) {
   for (int row = 0; row < PLAYER_MODEL_ROWS; ++row) {
     void* light = IsOneOf(row, kReflectionRows) ? CRender::GetIrradianceSlot(kReflectionLightBlock) : nullptr;
     if (light) CRender::PushShaderSlot(lightSlot, light);
-    if ((kRows[row].mask & mask) != 0 && !models[row]) {
-      int32_t modelSize = 0, listSize = 0;
-      void* image = loader.Find(Member(kRows[row].name, ".ord").c_str(), &modelSize);
-      void* list = loader.Find(Member(kRows[row].name, ".orl").c_str(), &listSize);
-      if (image && list && modelSize > 0 && listSize > 0) {
-        modelLists[row] = list;
-        models[row] = RENDER_New<CRenderFastModel>("CRenderFastModel", kRows[row].name, image,
-                                                   static_cast<uint32_t>(modelSize), list,
-                                                   static_cast<uint32_t>(listSize), true);
-        if (!models[row]) {
-          modelLists[row] = nullptr;
-          MEM_free(image);
-          MEM_free(list);
-        }
-      } else {
-        PRINT_print(PRINT_GRAPHICS, "PlayerFileManager::BuildModels - no model '%s' in '%s'\n", kRows[row].name,
-                    PLAYER_MODEL_ARCHIVE);
-        if (image) MEM_free(image);
-        if (list) MEM_free(list);
-      }
-    }
+    if ((kRows[row].mask & mask) != 0 && !models[row])
+      models[row] = RENDERFILE_BuildSplitModel(loader, kRows[row].name, PLAYER_MODEL_ARCHIVE, &modelLists[row]);
     if (light) CRender::PopShaderSlot(lightSlot);
   }
   if (multiPassScale) CRender::PopShaderSlot(scaleSlot);

@@ -6,6 +6,8 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/render_qxgl/figure_poses.h"
+#include "cmn/render_qxgl/actors_file_manager.h"
+#include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/hr_helmet.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_objects.h"
@@ -48,18 +50,6 @@ bool HandSet(const PlayerRenderEntry* e) { return e && (e->flags & 1) != 0; }
 bool VisorSet(const PlayerRenderEntry* e) { return e && (e->flags & 2) != 0; }
 bool MaskSet(const PlayerRenderEntry* e) { return e && (e->flags & 16) != 0; }
 
-void SetFlagA(RenderSkin* skin) {
-  if (skin) skin->SetFlagA();
-}
-
-void SetFlagB(RenderSkin* skin) {
-  if (skin) skin->SetFlagB();
-}
-
-CRenderObjFastModel* AsModel(CRenderObj* object) {
-  return object && object->IsModel() ? static_cast<CRenderObjFastModel*>(object) : nullptr;
-}
-
 void SetGoaliePads(PlayerObject& p, bool partTable, bool levelTable) {
   const int* source = HandSet(p.entry) ? kPadsHandSet : kPadsHandClear;
   for (int i = 0; i < 5; ++i) {
@@ -82,14 +72,18 @@ void BindDigit(CRenderObjFastModel* skin, CTextureFile* jersey, const char* name
   texture->SetName(digitName);
 }
 
-// Slots 33 and 35; the reflection skin, which slot 36 shares.
+// Slots 33, 34 (the actors' referee shadow) and 35; the reflection skin, which slot 36 shares.
 RenderSkin* AssembleShadowAndReflection(PlayerObject& p, PlayerFileManager* models, CSkeleton* skeleton,
                                         int shadowRow, int reflectionRow) {
   RenderSkin* shadow = models->CreateSkin(shadowRow, p.poseInstance, skeleton);
   RenderSkin* reflection = models->CreateSkin(reflectionRow, p.poseInstance, skeleton);
-  SetFlagA(shadow);
-  SetFlagA(reflection);
+  ActorsFileManager* actors = CRS_ActorFileManager();
+  RenderSkin* simpleShadow = actors ? actors->CreateSkin(ACTOR_REFEREE_SHADOW, skeleton, p.poseInstance) : nullptr;
+  PLAYEROBJ_SetFlagA(shadow);
+  PLAYEROBJ_SetFlagA(reflection);
+  PLAYEROBJ_SetFlagA(simpleShadow);
   p.parts[PART_SHADOW] = shadow;
+  p.parts[PART_SIMPLE_SHADOW] = simpleShadow;
   p.parts[PART_REFLECTION] = reflection ? RENDER_New<ReflectionObject>("ReflectionObject", reflection) : nullptr;
   return reflection;
 }
@@ -97,8 +91,8 @@ RenderSkin* AssembleShadowAndReflection(PlayerObject& p, PlayerFileManager* mode
 void AssembleHands(PlayerObject& p, PlayerFileManager* models, CSkeleton* leftHand, CSkeleton* rightHand) {
   RenderSkin* left = leftHand ? models->CreateSkin(39, p.poseInstance, leftHand) : nullptr;
   RenderSkin* right = rightHand ? models->CreateSkin(40, p.poseInstance, rightHand) : nullptr;
-  SetFlagB(left);
-  SetFlagB(right);
+  PLAYEROBJ_SetFlagB(left);
+  PLAYEROBJ_SetFlagB(right);
   p.parts[PART_LEFT_HAND] = left;
   p.parts[PART_RIGHT_HAND] = right;
 }
@@ -106,6 +100,18 @@ void AssembleHands(PlayerObject& p, PlayerFileManager* models, CSkeleton* leftHa
 }  // namespace
 
 void PLAYEROBJ_SetPoseQuery(PoseQueryFn query) { g_poseQuery = query; }
+
+CRenderObjFastModel* PLAYEROBJ_AsModel(CRenderObj* object) {
+  return object && object->IsModel() ? static_cast<CRenderObjFastModel*>(object) : nullptr;
+}
+
+void PLAYEROBJ_SetFlagA(RenderSkin* skin) {
+  if (skin) skin->SetFlagA();
+}
+
+void PLAYEROBJ_SetFlagB(RenderSkin* skin) {
+  if (skin) skin->SetFlagB();
+}
 
 const int* PLAYEROBJ_DetailSlots(int level, int* count) {
   switch (level) {
@@ -218,7 +224,8 @@ void PlayerObjects::AssembleSkater(PlayerObject& p, PlayerFileManager* models, C
   p.parts[PART_STICK_RIGHT] = models->CreateInstance(23);
   p.parts[PART_STICK] = HandSet(p.entry) ? p.parts[PART_STICK_RIGHT] : p.parts[PART_STICK_LEFT];
   p.parts[PART_REFLECTION_SKIN] = reflection;
-  if (CRenderObjFastModel* visor = AsModel(p.parts[PART_VISOR])) visor->SetRenderState(kAlphaBlendState, kAlphaBlend);
+  if (CRenderObjFastModel* visor = PLAYEROBJ_AsModel(p.parts[PART_VISOR]))
+    visor->SetRenderState(kAlphaBlendState, kAlphaBlend);
 }
 
 void PlayerObjects::AssembleGoalie(PlayerObject& p, PlayerFileManager* models, CSkeleton* skeleton,
@@ -236,7 +243,8 @@ void PlayerObjects::AssembleGoalie(PlayerObject& p, PlayerFileManager* models, C
   SetGoaliePads(p, true, false);
   p.parts[PART_REFLECTION_SKIN] = reflection;
   if (reflection) reflection->HideParts(mask ? "MASK" : "HELM");
-  if (CRenderObjFastModel* visor = AsModel(p.parts[PART_VISOR])) visor->SetRenderState(kAlphaBlendState, kAlphaBlend);
+  if (CRenderObjFastModel* visor = PLAYEROBJ_AsModel(p.parts[PART_VISOR]))
+    visor->SetRenderState(kAlphaBlendState, kAlphaBlend);
 }
 
 void PlayerObjects::Assemble(PlayerFileManager* models, CSkeleton* skeleton, CSkeleton* leftHand,
@@ -253,14 +261,14 @@ void PlayerObjects::Assemble(PlayerFileManager* models, CSkeleton* skeleton, CSk
     p.levelParts[PART_RIGHT_HAND] = nullptr;
   }
   for (int j = 0; j < count_; ++j)
-    objects_[j].benchFigure = AsModel(models->CreateInstance(kBenchRow + j % kBenchRows));
+    objects_[j].benchFigure = PLAYEROBJ_AsModel(models->CreateInstance(kBenchRow + j % kBenchRows));
 }
 
 void PlayerObjects::BindTextureFile(int player, CTextureFile* file) {
   PlayerObject* p = Get(player);
   if (!p || !file) return;
   for (CRenderObj* part : p->parts)
-    if (CRenderObjFastModel* model = AsModel(part)) model->SetTextureFile(file);
+    if (CRenderObjFastModel* model = PLAYEROBJ_AsModel(part)) model->SetTextureFile(file);
   if (p->benchFigure) p->benchFigure->SetTextureFile(file);
 }
 
@@ -268,7 +276,7 @@ void PlayerObjects::BindTextureSet(int player, CTextureLibrary* library) {
   PlayerObject* p = Get(player);
   if (!p || !library) return;
   for (CRenderObj* part : p->parts)
-    if (CRenderObjFastModel* model = AsModel(part))
+    if (CRenderObjFastModel* model = PLAYEROBJ_AsModel(part))
       library->ForEach(model, CRenderObjFastModel::ApplyTexture, CRenderObjFastModel::ApplyTextureFile);
   if (p->benchFigure)
     library->ForEach(p->benchFigure, CRenderObjFastModel::ApplyTexture, CRenderObjFastModel::ApplyTextureFile);
@@ -287,12 +295,12 @@ void PLAYEROBJ_ApplyNumber(CRenderObj* const* bodies, int count, CTextureFile* j
   PLAYEROBJ_JerseyDigits(number, &tens, &units);
   const int digits[4] = {tens, units, tens, units};
   for (int body = count - 1; body >= 0; --body) {
-    CRenderObjFastModel* skin = AsModel(bodies[body]);
+    CRenderObjFastModel* skin = PLAYEROBJ_AsModel(bodies[body]);
     if (!skin) continue;
     for (int k = 0; k < 4; ++k) BindDigit(skin, jersey, kNumberNames[k], digits[k]);
   }
   for (int body = 0; body < count; ++body) {
-    CRenderObjFastModel* skin = AsModel(bodies[body]);
+    CRenderObjFastModel* skin = PLAYEROBJ_AsModel(bodies[body]);
     if (!skin) continue;
     if (number > 9) {
       skin->HideParts("DGT1");
@@ -309,7 +317,7 @@ void PLAYEROBJ_ApplyLetters(CRenderObj* const* bodies, int count, CTextureFile* 
   if (!texture) return;
   texture->SetName("NONE");
   for (int body = count - 1; body >= 0; --body)
-    if (CRenderObjFastModel* skin = AsModel(bodies[body])) skin->SetTexture(texture);
+    if (CRenderObjFastModel* skin = PLAYEROBJ_AsModel(bodies[body])) skin->SetTexture(texture);
   texture->SetName(letters);
 }
 
@@ -397,7 +405,7 @@ void PlayerObjects::Place(int player) {
   Matrix4 at;
   if (!FIGPOSE_RootMatrix(p->poseInstance, &at)) at = PLAYEROBJ_FigureMatrix(*p->matchObject);
   for (CRenderObj* part : p->parts)
-    if (CRenderObjFastModel* model = AsModel(part)) model->matrix = at;
+    if (CRenderObjFastModel* model = PLAYEROBJ_AsModel(part)) model->matrix = at;
 }
 
 PlayerLodItem* PlayerObjects::GetLodItem(int player) {

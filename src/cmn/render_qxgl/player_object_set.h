@@ -67,7 +67,7 @@ class PlayerRenderGroup : public CRenderObjGroup {
   static constexpr int kType = 1002;
   int GetType() const override { return kType; }
 
-  PlayerLodItem* lodItem = nullptr;
+  LodEntry* lodItem = nullptr;
   int32_t lightingMode = 2;
 };
 
@@ -89,6 +89,12 @@ class PlayerObject {
   CRenderObjFastModel* benchFigure = nullptr;
   int32_t poseInstance = -1;
 };
+
+// The object as a fast model, null for none or another kind.
+CRenderObjFastModel* PLAYEROBJ_AsModel(CRenderObj* object);
+// Skin flag A (cached-skin pass) or B (advance); nothing for null.
+void PLAYEROBJ_SetFlagA(RenderSkin* skin);
+void PLAYEROBJ_SetFlagB(RenderSkin* skin);
 
 // The slots of a detail level's parts, in drawing order; count 0 above 3.
 const int* PLAYEROBJ_DetailSlots(int level, int* count);

@@ -6,6 +6,8 @@
 // operations keep this slot order; those a manager does not implement do
 // nothing or answer none.
 
+class CMultipleFileLoader;
+class CRenderFastModel;
 class CRenderObj;
 
 class RenderFileManager {
@@ -33,3 +35,12 @@ class RenderFileManager {
   RenderFileManager(const RenderFileManager&) = delete;
   RenderFileManager& operator=(const RenderFileManager&) = delete;
 };
+
+// Requests the two members of the split model NAME: "NAME.ord" (model
+// placement) and "NAME.orl" (list placement).
+void RENDERFILE_RequestSplitModel(CMultipleFileLoader& loader, const char* name);
+// The split model NAME (members "NAME.ord" and "NAME.orl" among the loader's
+// resolved requests), owning both blocks, its list block kept in *list; null
+// (the blocks freed, reported naming the archive) when either is missing.
+CRenderFastModel* RENDERFILE_BuildSplitModel(CMultipleFileLoader& loader, const char* name, const char* archive,
+                                             void** list);

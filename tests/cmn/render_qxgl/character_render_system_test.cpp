@@ -49,6 +49,10 @@ class CharacterRenderSystemTest : public testing::Test {
       p = nullptr;
     }
     RENDER_ResetPlayerObjects();
+    // The groups outlive the registry: a new one starts them at their
+    // defaults again for the next test.
+    TUNER_DestroyRegistry();
+    TUNER_CreateRegistry();
     TUNER_DestroyRegistry();
   }
   CharacterFrame Frame(int detail = 255, bool stencil = true) {
@@ -74,7 +78,7 @@ TEST_F(CharacterRenderSystemTest, ManagersHaveTheirTagsCapacitiesAndPlayers) {
   const char* tags[LOD_MANAGER_COUNT] = {"OnPlayPlayerLODManager", "OffPlayerPlayerLODManager", "VisibilityManager",
                                          "ActorOnPlayLODManager", "ActorOffPlayLODManager"};
   const int capacities[LOD_MANAGER_COUNT] = {43, 45, 18, 7, 7};
-  const int counts[LOD_MANAGER_COUNT] = {40, 40, 0, 0, 0};
+  const int counts[LOD_MANAGER_COUNT] = {40, 40, 18, 7, 7};
   for (int m = 0; m < LOD_MANAGER_COUNT; ++m) {
     ASSERT_NE(system->lodManagers[m], nullptr);
     EXPECT_STREQ(system->lodManagers[m]->Tag(), tags[m]);

@@ -13,18 +13,25 @@
 #include <memory>
 #include <vector>
 
+#include "actor_archive.h"
+#include "anim/parts/anim_part.h"
+#include "anim/parts/anim_part_list.h"
 #include "archive_tool.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/world/ai_object.h"
+#include "cmn/render_qxgl/actors_file_manager.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_uniform.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/scene_factories.h"
+#include "cmn/render_qxgl/shadow_object.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "data_source.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/files/bigfile.h"
 #include "platform/image/shape.h"
+#include "platform/image/shape_file.h"
+#include "platform/math/runtime_rand.h"
 #include "player_sources.h"
 
 namespace {
@@ -167,6 +174,95 @@ TEST_F(CharacterScene, EachTeamsSkatersWearTheirOwnJersey) {
     EXPECT_GT(PixelsNear(half(side), main[side], kNear), 8) << "side " << side;
   }
   EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "no jersey draws the fail shape";
+}
+
+// The match's animation parts, the state words of those named above 0 (their
+// figures active), the others 0.
+class ActivePartList {
+ public:
+  explicit ActivePartList(const std::vector<int>& active) {
+    for (int i = 0; i < RENDER_PLAYER_ENTRIES; ++i) {
+      parts[i] = new CAnimPart();
+      if (std::find(active.begin(), active.end(), i) == active.end()) parts[i]->flags = 0;
+    }
+    list.count = RENDER_PLAYER_ENTRIES;
+    list.parts = parts;
+    g_AnimPartList = &list;
+  }
+  ~ActivePartList() {
+    g_AnimPartList = nullptr;
+    list.parts = nullptr;  // the parts are this object's
+    list.count = 0;
+    for (CAnimPart* part : parts) delete part;
+  }
+  ActivePartList(const ActivePartList&) = delete;
+  ActivePartList& operator=(const ActivePartList&) = delete;
+
+ private:
+  CAnimPart* parts[RENDER_PLAYER_ENTRIES] = {};
+  CAnimPartList list;
+};
+
+// The two coaches and the referee across the rink with the default actor
+// archive: each coach wears one of the match's two different outfits, the
+// referee his stripes, and every player's simple shadow is the referee's
+// shadow model.
+TEST_F(CharacterScene, CoachesWearTheirTwoOutfitsBesideTheReferee) {
+  const std::vector<uint8_t> archive = ActorArchive();
+  std::ofstream(home.root / "game" / ACTOR_ARCHIVE, std::ios::binary)
+      .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+  RuntimeRandom random;
+  random.Seed(7);
+  RUNTIME_setrandgenerator(&random);
+  ActivePartList parts({ACTOR_EntryOfFigure(0), ACTOR_EntryOfFigure(1), ACTOR_EntryOfFigure(2)});
+  Start();
+  RUNTIME_setrandgenerator(nullptr);
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  ActorsFileManager* actors = CRS_ActorFileManager();
+  ASSERT_NE(actors, nullptr);
+  EXPECT_STRNE(actors->CoachTexture(0), actors->CoachTexture(1));
+  const CRenderObj* simple = system->playerObjects.Get(0)->parts[PART_SIMPLE_SHADOW];
+  ASSERT_NE(simple, nullptr);
+  EXPECT_EQ(simple->GetType(), ShadowObject::kType);
+  EXPECT_GT(static_cast<const ShadowObject*>(simple)->ModelCount(), 0);
+  Place(*system, {});
+  // Figures 0 and 1 are the coaches, figure 2 the referee.
+  const float zs[3] = {-400, 400, 0};
+  for (int k = 0; k < 3; ++k) {
+    people.push_back(std::make_unique<CAIObject>(ACTOR_EntryOfFigure(k)));
+    people.back()->SetPosition(CFVector3{kRowX, 0, zs[k]});
+    system->actors.Figure(k).lodItem.matchObject = people.back().get();
+  }
+  for (int i = 0; i < 3; ++i) Frame();
+  for (int k = 0; k < 3; ++k) EXPECT_GE(system->actors.Figure(k).lodItem.lod, 0) << k;
+  int drawn = 0;
+  for (CRenderObj* c = system->players.FirstChild(); c; c = c->next) ++drawn;
+  EXPECT_EQ(drawn, 3);
+  ExpectGolden("actors_on_ice", 320, 240);
+  // Each coach's side of the ice (the band of rows the figures stand in)
+  // holds his own suit's colour (a corner of his outfit picture) and not the
+  // other's, and no part draws the fail shape.
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+  uint32_t suits[2] = {};
+  for (int coach = 0; coach < 2; ++coach) {
+    auto* outfit = static_cast<CTextureFile*>(actors->GetResource(coach));
+    ASSERT_NE(outfit, nullptr);
+    ASSERT_EQ(outfit->GetNumEntries(), 1);
+    suits[coach] = SHAPE_getpixel(FSH_entry(outfit->GetImage(), 0), 0, 15, 0);
+  }
+  ASSERT_NE(suits[0] & 0xFFFFFF, suits[1] & 0xFFFFFF);
+  constexpr int kNear = 3 * 24 * 24;
+  for (int side = 0; side < 2; ++side) {
+    std::vector<uint32_t> half;
+    for (int y = height * 5 / 8; y < height * 9 / 10; ++y)
+      for (int x = side * width / 2; x < (side + 1) * width / 2; ++x) half.push_back(pixels[y * width + x]);
+    EXPECT_GT(PixelsNear(half, suits[side], kNear), 4) << "coach " << side;
+    EXPECT_EQ(PixelsNear(half, suits[1 - side], kNear), 0) << "coach " << side;
+  }
+  EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "nothing draws the fail shape";
 }
 
 }  // namespace

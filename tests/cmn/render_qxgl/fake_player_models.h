@@ -10,30 +10,35 @@
 
 namespace {
 
-// Hands out model-less objects and remembers the row of each.
-class FakeModels : public PlayerFileManager {
+// The model row each object a fake manager handed out came from.
+class RowLog {
  public:
-  RenderSkin* CreateSkin(int row, int pose, CSkeleton* skeleton) override {
-    RenderSkin* skin = row == 3 || row == 8 ? RENDER_New<ShadowObject>("ShadowObject", nullptr, skeleton, pose)
-                                            : RENDER_New<RenderSkin>("RenderSkin", nullptr, skeleton, pose);
-    rows[skin] = row;
-    return skin;
-  }
-  HRHelmet* CreateHelmet(int row, int pose) override {
-    HRHelmet* helmet = RENDER_New<HRHelmet>("HRHelmet", pose, nullptr);
-    rows[helmet] = row;
-    return helmet;
-  }
-  CRenderObj* CreateInstance(int row) override {
-    CRenderObj* instance = RENDER_New<CRenderObjFastModel>("CRenderObjFastModel", nullptr);
-    rows[instance] = row;
-    return instance;
+  template <typename T>
+  T* Remember(T* object, int row) {
+    rows[object] = row;
+    return object;
   }
   int Row(const CRenderObj* object) const {
     auto it = rows.find(object);
     return it == rows.end() ? -1 : it->second;
   }
   std::map<const CRenderObj*, int> rows;
+};
+
+// Hands out model-less objects and remembers the row of each.
+class FakeModels : public PlayerFileManager, public RowLog {
+ public:
+  RenderSkin* CreateSkin(int row, int pose, CSkeleton* skeleton) override {
+    RenderSkin* skin = row == 3 || row == 8 ? RENDER_New<ShadowObject>("ShadowObject", nullptr, skeleton, pose)
+                                            : RENDER_New<RenderSkin>("RenderSkin", nullptr, skeleton, pose);
+    return Remember(skin, row);
+  }
+  HRHelmet* CreateHelmet(int row, int pose) override {
+    return Remember(RENDER_New<HRHelmet>("HRHelmet", pose, nullptr), row);
+  }
+  CRenderObj* CreateInstance(int row) override {
+    return Remember<CRenderObj>(RENDER_New<CRenderObjFastModel>("CRenderObjFastModel", nullptr), row);
+  }
 };
 
 }  // namespace

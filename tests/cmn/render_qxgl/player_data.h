@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/skeleton.h"
 #include "modgen/model_encoder.h"
 #include "modgen/module_text.h"
 #include "modgen/module_writer.h"
@@ -123,6 +125,18 @@ inline uint32_t Wide(const Shape* entry, uint32_t pixel) {
   for (int c = 0; c < 4; ++c) colour |= ((pixel >> (4 * c)) & 0xF) * 0x11u << (8 * c);
   return colour;
 }
+
+// The shared bone buffer the skinned models link to, held for a scope (the
+// match start holds it in the game).
+struct BoneBuffer {
+  BoneBuffer() { held = CSkeleton::InitMaxBones(50) == 1; }
+  ~BoneBuffer() {
+    if (held) QXGLAnimationBuffer_Release();
+  }
+  BoneBuffer(const BoneBuffer&) = delete;
+  BoneBuffer& operator=(const BoneBuffer&) = delete;
+  bool held = false;
+};
 
 // A test with the game heap and a game folder of its own.
 class GameFolderTest : public testing::Test {
