@@ -48,6 +48,13 @@ constexpr Kind kKinds[] = {
      "curve lUparm rz ramp -30 50\ncurve stick_rot rx ramp -30 45\ncurve lUpleg rz const -15\n"
      "curve rUpleg rz const -15\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
+    // A shot off the carrier's own stick: the blade starts on the puck where
+    // he carries it, ahead of his skates, and sweeps it forward and up.
+    {"shotahead",
+     "curve midback ry ramp 10 -40\ncurve rUparm rz ramp 0 70\ncurve rLoarm rz ramp 0 -10\n"
+     "curve lUparm rz ramp 0 50\ncurve stick_rot rx ramp 0 45\ncurve lUpleg rz const -15\n"
+     "curve rUpleg rz const -15\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
     {"pass",
      "curve midback ry ramp 15 -15\ncurve rUparm rz ramp -20 30\ncurve lUparm rz ramp -10 20\n"
      "curve stick_rot rx ramp -10 20\n",

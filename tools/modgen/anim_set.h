@@ -8,7 +8,7 @@
 //   set ID FRAMES loop|once KIND   player entry ID plays a generated move of
 //                                  FRAMES frames; KIND is its root motion:
 //                                  glide, stride, turn, stop, pivot, inplace,
-//                                  shot, pass, deke, the contact moves lunge,
+//                                  shot, shotahead, pass, deke, the contact moves lunge,
 //                                  stickcheck, knockback, knockside,
 //                                  knockforward, stumble, or fall (and the
 //                                  goalie's saves, moves and getting up)
