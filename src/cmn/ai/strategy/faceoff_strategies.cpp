@@ -18,6 +18,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/strategy/zone_context.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
@@ -41,9 +42,7 @@ RoleRecord* recordOf(RoleList* list) { return list ? list->context : nullptr; }
 Skater* skaterOf(RoleList* list) { return recordOf(list) ? recordOf(list)->skater : nullptr; }
 CAIObject* objectOf(const Skater* s) { return s ? AI_GetObject(s->handle) : nullptr; }
 
-int sideOf(const CAIObject* o) {
-  return o && o->Handle() < AI_COACH_0 ? static_cast<const tThinkingBiped*>(o)->Side() : 0;
-}
+int sideOf(const CAIObject* o) { return o ? STRAT_SideOf(*o) : 0; }
 
 bool computerControlled(const CAIObject* o) {
   return o && o->Handle() <= AI_REFEREE && static_cast<const tCanSkate*>(o)->canSkate.controller < 0;

@@ -14,6 +14,7 @@
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/strategy/zone_context.h"
 #include "cmn/ai/strategy/zone_strategies.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/world/ai_arena.h"
@@ -40,9 +41,7 @@ CAIObject* objectOf(RoleList* list) {
 }
 CAIObject* objectOf(const Skater* s) { return s ? AI_GetObject(s->handle) : nullptr; }
 
-int sideOf(const CAIObject* o) {
-  return o && o->Handle() < AI_COACH_0 ? static_cast<const tThinkingBiped*>(o)->Side() : 0;
-}
+int sideOf(const CAIObject* o) { return o ? STRAT_SideOf(*o) : 0; }
 // A depth toward the attacked net as a world z.
 float depthToZ(const CAIObject* o, float d) { return sideOf(o) == 1 ? d : -d; }
 
