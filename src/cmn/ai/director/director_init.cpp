@@ -310,6 +310,9 @@ void DIR_RestoreWorld() {
 
 void DIR_EnterGameplay() {
   g_Director.gameplayCalled = 1;
+  // Render command 0 to every actor: gloves on, stick in hand, hand props
+  // released, as after a scripted scene.
+  for (int i = 0; i < ACTOR_COUNT; ++i) EVSend(i, 0, EV_STATE_CODES, 0, 0);
   FLOW_Services().CameraGameplayCoverage();
   FLOW_Services().OverlayAddEvent(kOverlayRestart);
   g_Director.overlayCountdown = DIR_OVERLAY_EVENT_STEPS;
