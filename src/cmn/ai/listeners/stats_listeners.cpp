@@ -232,8 +232,10 @@ void STATS_OnGoal(const GameEvent& event) {
   const int other = 1 - team;
   const int scorerCode = sideCodeOf(scorer);
   if (goal->shootout) {
-    const int16_t attempt = g_AD.shootoutAttempt;
-    GameEvent marked = {kShootoutGoalEvent, 0, g_ZYVTimer.simClock.Now(), &attempt};
+    // The attempt number leads a block as long as four event values, so a
+    // listener that reads an event's four values stays inside it.
+    int16_t attempt[8] = {g_AD.shootoutAttempt};
+    GameEvent marked = {kShootoutGoalEvent, 0, g_ZYVTimer.simClock.Now(), attempt};
     if (EventBroadcaster* broadcaster = EVENTS_Broadcaster()) broadcaster->Broadcast(marked);
     PROFILE_CountGoal(scorerCode);
     countGoalCircumstances(*goal, team);
