@@ -66,6 +66,9 @@ class StatsFixture : public ::testing::Test {
     record.assist1 = assist1;
     record.assist2 = assist2;
     record.goalie = goalie == -2 ? (1 - team) * 20 + 18 : goalie;
+    // Byte 30 is the score difference after the goal, not the strength.
+    if (!shootout)
+      record.scoreDifference = static_cast<int8_t>(MATCH_GetCoach(team).score + 1 - MATCH_GetCoach(1 - team).score);
     EVENTS_Send(22, &record);
   }
 

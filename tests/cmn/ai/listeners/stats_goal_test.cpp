@@ -71,7 +71,7 @@ TEST_F(GoalTest, TheTenthAndLaterGoalsOverwriteLogEntry9AndTheLookupStopsAtEntry
   EXPECT_FALSE(hasBits(8, SKATERSTAT_MARKS, SKATERSTAT_INSURANCE_GOAL));
 }
 
-TEST_F(GoalTest, PlusMinusGoesToSlotsOneToFiveOfBothTeamsExceptOnThePowerPlay) {
+TEST_F(GoalTest, PlusMinusGoesToSlotsOneToFiveOfBothTeamsExceptOnThePowerPlayWhateverTheScore) {
   MATCH_GetOnIce(0).slots[6] = 10;  // an extra attacker
   player(18)[5] = 7;                // the goalie's assists share the skaters' plus-minus offset
   goal(3, -2, -1, -1, /*powerPlay=*/true);
