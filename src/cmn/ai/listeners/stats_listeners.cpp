@@ -1,6 +1,7 @@
 #include "cmn/ai/listeners/stats_listeners.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "cmn/ai/checks/checks.h"
@@ -25,7 +26,9 @@ namespace {
 constexpr float kAttackingBlueLine = 1316.0f;
 constexpr int kShootoutGoalEvent = 84;
 constexpr int kMarkedPenaltyKind = 39;
-constexpr int kCountedHitByte = 29;
+// A counted hit is a check of class above 1: the second byte of the
+// announcement's flags (the flags' byte 5 is written by no check).
+constexpr int kCountedHitByte = offsetof(CheckAnnouncement, flags) + 1;
 constexpr int kPenaltyPairs = 4;
 constexpr int kOnIceSkaterSlots = 5;
 constexpr uint8_t kNoHandleByte = 255;

@@ -131,10 +131,16 @@ TEST_F(StatsEvents, TheMajorAndKind39MarksGoToSkatersAndLeaveAGoaliesShotCounter
   }
 }
 
+// A check's announcement with its flags as the body check writes them: a
+// class 5 hit counts, a class 1 brush does not.
 CheckAnnouncement hit(int checker, bool counted) {
+  CheckRecord check{};
+  check.checkClass = counted ? 5 : 1;
+  check.victimHasPuck = 1;
   CheckAnnouncement record{};
   record.checker = uint8_t(checker);
-  reinterpret_cast<uint8_t*>(&record)[29] = counted ? 1 : 0;
+  record.checkClass = check.checkClass;
+  CHECK_Flags(check, record.flags);
   return record;
 }
 
