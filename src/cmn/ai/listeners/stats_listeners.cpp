@@ -87,6 +87,14 @@ void addWord12Byte(int handle, int byte) {
   addByte(handle, SKATERSTAT_WORD12 + byte, 1);
 }
 
+// One more in a 7-bit count of a skater's marks word; the count wraps within its bits.
+void addToMarksCount(int handle, int shift) {
+  uint8_t* record = STATS_PlayerRecord(handle);
+  const uint32_t marks = STATS_Read32(record, SKATERSTAT_MARKS);
+  const uint32_t count = ((marks >> shift) + 1) & SKATERSTAT_FACEOFF_COUNT_MASK;
+  STATS_Write32(record, SKATERSTAT_MARKS, (marks & ~(SKATERSTAT_FACEOFF_COUNT_MASK << shift)) | count << shift);
+}
+
 uint8_t handleByte(int handle) { return validPlayer(handle) ? static_cast<uint8_t>(handle) : kNoHandleByte; }
 
 int goalieToPlay(int team) { return MATCH_GetCoach(team).goalieToPlay; }
@@ -386,6 +394,15 @@ void STATS_OnHit(const GameEvent& event) {
 void STATS_OnZoneEntry(const GameEvent& event) {
   const int team = firstValue(event);
   if ((team == 0 || team == 1) && secondValue(event) == 0) STATS_AddTeamWord(team, TEAMSTAT_ZONE_ENTRIES, 1);
+}
+
+void STATS_CountFaceoffDecided(int winner, int loser) {
+  for (int centre : {winner, loser}) {
+    if (!validPlayer(centre)) continue;
+    PROFILE_CountFaceoff(sideCodeOf(centre));
+    if (!SKATER_IsGoalie(centre)) addToMarksCount(centre, SKATERSTAT_FACEOFFS_TAKEN_SHIFT);
+  }
+  if (validPlayer(winner) && !SKATER_IsGoalie(winner)) addToMarksCount(winner, SKATERSTAT_FACEOFFS_WON_SHIFT);
 }
 
 void STATS_CountTeamGoal(const GameEvent& event) {

@@ -22,6 +22,11 @@ void STATS_OnShootoutGoal(const GameEvent& event);     // 84: 16-bit attempt num
 void STATS_OnHit(const GameEvent& event);              // 90: CheckAnnouncement
 void STATS_OnZoneEntry(const GameEvent& event);        // 94: team, clock-stopped byte
 
+// A faceoff decided: the faceoffs taken (bits 0-6 of a skater's marks word)
+// of both centres and the winner's faceoffs won (bits 7-13) + 1, and each
+// centre's side counts the faceoff in the profiles. A handle of -1 is skipped.
+void STATS_CountFaceoffDecided(int winner, int loser);
+
 // The team objects' goal count after the statistics of a goal: the scoring
 // team's score, or its shootout goals for a shootout goal.
 void STATS_CountTeamGoal(const GameEvent& event);

@@ -47,6 +47,20 @@ TEST_F(StatsEvents, AFaceoffWonCountsAndClearsTheFaceoffMarksOnlyWhileThePeriodR
   EXPECT_EQ(STATS_TeamWord(1, TEAMSTAT_FACEOFFS_WON_ATTACKING), 0);
 }
 
+TEST_F(StatsEvents, ADecidedFaceoffCountsForBothCentresAndWrapsInItsSevenBits) {
+  STATS_Write32(player(24), SKATERSTAT_MARKS, SKATERSTAT_FIRST_GOAL | 0x7Fu << 7 | 0x7Fu);
+  STATS_CountFaceoffDecided(24, 3);
+  STATS_CountFaceoffDecided(3, 24);
+  EXPECT_EQ(word(3, SKATERSTAT_MARKS), 2u | 1u << 7);
+  EXPECT_EQ(word(24, SKATERSTAT_MARKS), SKATERSTAT_FIRST_GOAL | 1u) << "taken 127 + 2, won 127 + 1";
+  EXPECT_EQ(PROFILE_Word(0, PROFILE_WORD_FACEOFFS_SIDE), 2);
+  EXPECT_EQ(PROFILE_Word(6, PROFILE_WORD_FACEOFFS_SIDE), 2);
+  for (int i = 0; i < GAMESETUP_PLAYER_STATS_BYTES; ++i) player(38)[i] = uint8_t(i + 1);
+  STATS_CountFaceoffDecided(38, -1);  // a goalie's record has no faceoff counts
+  for (int i = 0; i < GAMESETUP_PLAYER_STATS_BYTES; ++i) EXPECT_EQ(player(38)[i], i + 1) << "byte " << i;
+  EXPECT_EQ(PROFILE_Word(6, PROFILE_WORD_FACEOFFS_SIDE), 3);
+}
+
 ShotOnGoalRecord shotOnGoal(int shooter, int goalie, int period, bool shootout, bool forced) {
   ShotOnGoalRecord record{};
   record.shooter = uint8_t(shooter);
