@@ -11,7 +11,7 @@
 
 constexpr int EVENT_KINDS = 111;
 constexpr int EVENT_POOL_ENTRIES = 235;
-constexpr int EVENT_REGISTRATIONS = 164;
+constexpr int EVENT_REGISTRATIONS = 165;
 
 enum EventGroup {
   EVENT_GROUP_STATISTICS,

@@ -13,6 +13,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_possession.h"
@@ -479,6 +480,7 @@ void FACEOFF_AwardWin(CAIObject* winner) {
   g_FaceoffDraw.winner = int8_t(winner->Handle());
   CAIObject* loser = opposingCentre(winner);
   if (loser) loser->fields.frameCountdown = kLoserCountdown;
+  STATS_CountFaceoffDecided(winner->Handle(), loser ? loser->Handle() : -1);
   PRINT_print(PRINT_GENERAL, "FACEOFF_AwardWin - centre %d wins the draw against %d\n", winner->Handle(),
               loser ? loser->Handle() : -1);
 }
