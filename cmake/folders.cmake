@@ -66,6 +66,7 @@ gelvaro_library(cmn/ai/events)    # game events, the broadcaster, the payload co
 gelvaro_library(cmn/ai/flow)      # game clock, game flow, stoppages, rink-line rules and goals
 gelvaro_library(cmn/ai/skaters)   # skater and role records, period start, per-step upkeep, regions
 gelvaro_library(cmn/ai/lines)     # energy, line building, choice and setting, goalie pull, shootout set-up
+gelvaro_library(cmn/ai/lineups)   # the line-up table of staged scenes and the recent actors it draws on
 gelvaro_library(cmn/ai/sliders)   # gameplay sliders and the tuning record
 gelvaro_library(cmn/ai/practice)  # the practice tips session
 gelvaro_library(cmn/ai/director)  # match set-up, frame, AI frame and shut-down in their fixed order; scoreboard
