@@ -11,6 +11,7 @@
 
 #include "cmn/ai/director/director_scripts.h"
 #include "cmn/ai/director/director_state.h"
+#include "cmn/ai/director/hint_lines.h"
 #include "cmn/ai/director/script_providers.h"
 #include "cmn/ai/lineups/lineup.h"
 #include "platform/math/runtime_rand.h"
@@ -412,6 +413,21 @@ TEST_F(ScriptProvidersTest, TheDispatcherConvertsAndProviderTwelveRepeatsTheLast
   float untouched[4] = {1, 2, 3, 4};
   DIR_ProviderDispatch(0, untouched, &out, 13, nullptr);
   EXPECT_EQ(untouched[0], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HintLines, TheThirtySixHintWords) {
+  const int expected[DIR_HINT_TEXTS] = {1130, 1131, 1132, 1133, 1134, 1135, 1136, 1137, 1138, 1139, 1140, 1141,
+                                        1142, 1143, 1144, 1145, 1146, 1147, 1148, 1149, 1150, 1151, 1152, 1153,
+                                        1154, 1155, 1156, 1157, 1158, 1159, 1160, 1161, 1162, 1285, 1297, 1301};
+  for (int n = 0; n < DIR_HINT_TEXTS; ++n) EXPECT_EQ(DIR_HintWord(n), expected[n]) << n;
+  EXPECT_EQ(DIR_HintWord(36), -1);
+  DirHintLines lines;
+  DIR_PickHintLines(&lines);  // without a word table: four empty lines
+  for (const char* line : lines.lines) EXPECT_LE(std::strlen(line), 40u);
 }
 
 }  // namespace
