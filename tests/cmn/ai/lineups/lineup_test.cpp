@@ -386,3 +386,18 @@ TEST_F(LineupTest, ShootoutAndSideEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LineupMatch, BuildReadsTheMatchBeforeItsWorldExists) {
+  LINEUP_ResetActors();
+  LINEUP_Build(1, -1, 0);
+  EXPECT_EQ(LINEUP_GetEntry(5), 1);
+  EXPECT_EQ(LINEUP_GetEntry(16), 43);
+  EXPECT_EQ(LINEUP_GetEntry(41), 42);
+  EXPECT_EQ(LINEUP_GetEntry(97), 46);
+  for (int k = 0; k < LINEUP_ENTRIES; ++k) EXPECT_GE(LINEUP_GetEntry(k), -1) << k;
+  LINEUP_Reset();
+}
+
+}  // namespace
