@@ -1,7 +1,7 @@
-// Reads the match into the line-ups' snapshot. The services not built yet
-// (the story engine's players, the actor table's goalie partners and keys,
-// the tying-goal marks, the running results, the pending whistle's player)
-// leave their fields at none.
+// Reads the match into the line-ups' snapshot. What the match does not
+// record yet (the story engine's players, the actor table's goalie partners
+// and keys, the tying-goal marks, the running results, the pending
+// whistle's player, the fight's exchange flags) stays at none.
 #include <algorithm>
 #include <iterator>
 
@@ -14,6 +14,8 @@
 #include "cmn/ai/penalties/penalty_slots.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/ai_object.h"
+#include "cmn/ai/world/ai_world.h"
 
 namespace {
 
@@ -61,8 +63,9 @@ void LINEUP_Gather(LineupSituation* s) {
   s->shootoutAttempt = GAME_GetShootoutAttempt();
   s->sideByte = std::max(GAME_GetShooterSide(), 0);
   s->lastPuckToucher = GAME_GetLastPuckToucher();
-  const Skater* carrier = SKATER_GetCarrier();
-  s->puckOwner = carrier ? carrier->handle : -1;
+  if (const CAIObject* puck = AI_GetObject(AI_PUCK)) s->puckOwner = static_cast<const tPuck*>(puck)->puck.owner;
+  const uint32_t shooter = GAME_GetShooter();
+  s->penaltyShotPlayer = !s->shootout && shooter < 40 ? static_cast<int32_t>(shooter) : -1;
   const int pending = std::min(PENALTY_CountPending(), LINEUP_PENALTY_ENTRIES);
   for (int k = 0; k < pending; ++k) {
     const PendingPenalty& p = PENALTY_GetPending(k);
