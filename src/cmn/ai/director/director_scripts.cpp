@@ -109,6 +109,7 @@ void ClearSelection() {
 }  // namespace
 
 void DIR_LoadScripts() {
+  if (state.bankData || state.archiveOpen) DIR_UnloadScripts();
   state.archiveOpen = FILELOC_openbig(DIR_SCRIPT_ARCHIVE, kScriptMemoryFlags, 0, &state.archive);
   void* data = state.archiveOpen ? FILELOC_load(DIR_SCRIPT_BANK, kScriptMemoryFlags) : nullptr;
   DIR_InstallScripts(data, data ? static_cast<size_t>(MEM_size(data)) : 0);

@@ -312,7 +312,9 @@ TEST_F(DirectorScriptsTest, ScriptValueIsTheCategorysFirstEntryValue) {
 }
 
 TEST_F(DirectorScriptsTest, WithoutABankNoScriptIsSelectedOrLoaded) {
-  DIR_InstallScripts(nullptr, 0);
+  engine.soundLabel.clear();
+  DIR_LoadScripts();  // no "gamedata/scripts.viv" here
+  EXPECT_EQ(engine.soundLabel, "00000096") << "the hooks are installed all the same";
   EXPECT_FALSE(DIR_HasScriptBank());
   EXPECT_EQ(CDirScriptSlot::Find(Request(0, 0)), -1);
   DIR_SelectScript(0, 0);
