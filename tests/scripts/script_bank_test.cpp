@@ -91,9 +91,10 @@ TEST(ScriptBank, HostileCountsSizesAndNamesAreRefused) {
   EXPECT_EQ(bank.CategoryCount(), 0);
 }
 
-TEST(ScriptBank, InlineAnimationScriptsAreSkippedByTheirSizes) {
-  std::vector<uint8_t> written = SCRIPTBANK_Write(Categories());
-  // Storage 0 (inline), one animation category of two scripts of 80 and 72 bytes.
+// The written bank with inline animation storage: one animation category of
+// two scripts of 80 and 72 bytes before the director categories.
+std::vector<uint8_t> InlineBank() {
+  const std::vector<uint8_t> written = SCRIPTBANK_Write(Categories());
   std::vector<uint8_t> bytes(written.begin(), written.begin() + 8);
   auto put32 = [&](uint32_t v) {
     for (int k = 0; k < 4; ++k) bytes.push_back(uint8_t(v >> (8 * k)));
@@ -106,6 +107,11 @@ TEST(ScriptBank, InlineAnimationScriptsAreSkippedByTheirSizes) {
     bytes.insert(bytes.end(), size - 4, 0xEE);
   }
   bytes.insert(bytes.end(), written.begin() + 16, written.end());
+  return bytes;
+}
+
+TEST(ScriptBank, InlineAnimationScriptsAreSkippedByTheirSizes) {
+  std::vector<uint8_t> bytes = InlineBank();
   DirScriptBank bank;
   ASSERT_TRUE(bank.Parse(bytes.data(), bytes.size()));
   EXPECT_EQ(bank.CategoryCount(), 3);
@@ -115,6 +121,9 @@ TEST(ScriptBank, InlineAnimationScriptsAreSkippedByTheirSizes) {
   EXPECT_FALSE(bank.Parse(bytes.data(), bytes.size()));
 }
 
-TEST(ScriptBank, FuzzSeedIsTheWritersBank) { ExpectFuzzSeed("script_bank", "three_categories.sbk", SCRIPTBANK_Write(Categories())); }
+TEST(ScriptBank, FuzzSeedsAreTheWritersBanks) {
+  ExpectFuzzSeed("script_bank", "three_categories.sbk", SCRIPTBANK_Write(Categories()));
+  ExpectFuzzSeed("script_bank", "inline_animations.sbk", InlineBank());
+}
 
 }  // namespace
