@@ -32,7 +32,7 @@ constexpr int kReplayEvent = 8;
 constexpr intptr_t kReplayEventType = 3;
 constexpr intptr_t kFirstCutValue = 44;
 constexpr uint32_t kCutValues = 5;
-constexpr int32_t kRecordsPerPrint = 40 * 60;  // once a minute of live play
+constexpr int32_t kRecordsPerPrint = 40 * 60;  // the first record, then once a minute of live play
 constexpr float kBenchIdleRate = 0.8f;
 constexpr float kBenchIdleRateStep = 0.001f;
 constexpr uint32_t kBenchIdleRates = 400;
@@ -307,7 +307,7 @@ void CHOREO_Record() {
   ++stats.records;
   stats.lastBytes = size;
   if (size > stats.largestBytes) stats.largestBytes = size;
-  if (stats.records % kRecordsPerPrint == 0)
+  if (stats.records % kRecordsPerPrint == 1)
     PRINT_print(PRINT_GENERAL, "CHOREO_Record - %d frame records, last %d bytes, largest %d bytes\n", stats.records,
                 stats.lastBytes, stats.largestBytes);
 }
