@@ -107,6 +107,13 @@ void PuckBoth(const ChoreoPuck& a, const ChoreoPuck& b, float f, ChoreoPose& pos
   pose.held = a.held;
 }
 
+// No record at all (the recorder has none on that side) holds no handle.
+bool IndexOrEmpty(const uint8_t* data, int size, ChoreoRecordIndex& index) {
+  if (data && size != 0) return CHOREO_IndexRecord(data, size, index);
+  for (int h = 0; h < CHOREO_HANDLES; ++h) index.offset[h] = index.bytes[h] = -1;
+  return true;
+}
+
 }  // namespace
 
 ChoreoAnimPlay CHOREO_AnimAt(const ChoreoAnim& anim, bool mirrored, bool layer, float f) {
@@ -141,7 +148,7 @@ void CHOREO_BuildFrame(const uint8_t* a, int sizeA, const uint8_t* b, int sizeB,
                        ChoreoFrame& frame) {
   frame = ChoreoFrame{};
   ChoreoRecordIndex ia, ib;
-  if (!CHOREO_IndexRecord(a, sizeA, ia) || !CHOREO_IndexRecord(b, sizeB, ib)) {
+  if (!IndexOrEmpty(a, sizeA, ia) || !IndexOrEmpty(b, sizeB, ib)) {
     frame.refused = true;
     return;
   }

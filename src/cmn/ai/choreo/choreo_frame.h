@@ -72,7 +72,8 @@ struct ChoreoFrame {
 };
 
 // Builds the frame at fraction f (0..1) between records A and B; a record that
-// fails its index refuses the whole frame.
+// fails its index refuses the whole frame, a missing one (null or 0 bytes)
+// holds no handle.
 void CHOREO_BuildFrame(const uint8_t* a, int sizeA, const uint8_t* b, int sizeB, float f, const ChoreoRink& rink,
                        ChoreoFrame& frame);
 

@@ -223,3 +223,14 @@ TEST(ChoreoFrame, ARefusedRecordHidesTheFrame) {
   EXPECT_TRUE(frame.refused);
   EXPECT_EQ(frame.pose[4].presence, CHOREO_IN_NEITHER);
 }
+
+TEST(ChoreoFrame, AMissingRecordHoldsNoHandle) {
+  RecordMaker a;
+  a.figures = {FigureAt(4, 30, 40, 0)};
+  const std::vector<uint8_t> record = a.Make();
+  ChoreoFrame frame;
+  CHOREO_BuildFrame(record.data(), static_cast<int>(record.size()), nullptr, 0, 0.5f, kRink, frame);
+  EXPECT_FALSE(frame.refused);
+  EXPECT_EQ(frame.pose[4].presence, CHOREO_IN_A);
+  EXPECT_FLOAT_EQ(frame.pose[4].position.x, 30.0f);
+}

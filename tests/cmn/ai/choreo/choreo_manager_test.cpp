@@ -13,6 +13,7 @@
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/trajectory/choreo_trajectory.h"
+#include "fuzz_seed.h"
 #include "platform/events/event_dispatcher.h"
 #include "replay/data_provider.h"
 
@@ -303,6 +304,30 @@ TEST_F(ChoreoReplay, EventEightIsAnsweredWithACutValue) {
   ASSERT_EQ(g_seen.size(), 2u) << "the sent event and the one posted answer";
   EXPECT_EQ(g_seen[1], 44 + 7 % 5);
   g_ZYVTimer.simClock.SetTime(0);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame decoder's fuzz input: the fraction, record A's size (16 bits), A, B.
+std::vector<uint8_t> FrameFuzzInput(uint8_t fraction, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  std::vector<uint8_t> input{fraction, static_cast<uint8_t>(a.size()), static_cast<uint8_t>(a.size() >> 8)};
+  input.insert(input.end(), a.begin(), a.end());
+  input.insert(input.end(), b.begin(), b.end());
+  return input;
+}
+
+TEST_F(ChoreoReplay, TheFuzzSeedsAreRecordedFrames) {
+  FakeRecorder recorder;
+  for (int step = 0; step < 112; ++step) {
+    Script(step);
+    recorder.RecordFrame();
+  }
+  // A helmet coming off, a net knocked off, a board contact.
+  ExpectFuzzSeed("choreo_frame", "helmet", FrameFuzzInput(50, recorder.records[60], recorder.records[61]));
+  ExpectFuzzSeed("choreo_frame", "net", FrameFuzzInput(25, recorder.records[85], recorder.records[86]));
+  ExpectFuzzSeed("choreo_frame", "contact", FrameFuzzInput(75, recorder.records[109], recorder.records[110]));
 }
 
 }  // namespace
