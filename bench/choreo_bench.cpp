@@ -13,16 +13,13 @@
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/bench/seats.h"
 #include "cmn/ai/choreo/choreo_manager.h"
-#include "cmn/ai/game_setup.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/puck/puck_trajectory.h"
-#include "cmn/ai/skaters/skaters.h"
-#include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
-#include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "match_world.h"
 #include "replay/data_provider.h"
 
 namespace {
@@ -40,13 +37,7 @@ struct RawState {
 class ChoreoWorld {
  public:
   ChoreoWorld() {
-    GAMESETUP_Reset(&g_GameSetup);
-    GAME_ResetState();
-    AIARENA_SetRinkSize();
-    SLIDERS_ApplyMatchTuning();
-    SKATER_CreateAll();
-    AI_InitObjects();
-    AI_ResetObjects();
+    MatchWorld_Create();
     LOCO_CreatePool();
     SEATS_Reset();
     DataProviderManager::Init();
