@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "anim/parts/anim_part.h"
+#include "anim/player/head_look.h"
 #include "anim/player/player_part.h"
 #include "anim/player/player_request.h"
 #include "cmn/ai/ai_objects.h"
@@ -224,6 +225,12 @@ void CChoreoManager::SetPlayback(bool on) {
       savedPartList = nullptr;
     }
   }
+  if (on) {
+    savedPause = ANIM_GetHeadTracking();
+    ANIM_SetPlayerAnimPaused(1);
+  } else {
+    ANIM_SetPlayerAnimPaused(savedPause);
+  }
   for (int handle = 0; handle < AI_REFEREE; ++handle)
     if (IsSkater(handle))
       if (CPlayerAnimPart* part = PartOf(handle)) part->SetFlags(on, on);
@@ -239,6 +246,9 @@ void CHOREO_Create() {
 }
 
 void CHOREO_Destroy() {
+  if (choreography)
+    PRINT_print(PRINT_GENERAL, "CHOREO_Destroy - %d frame records, largest %d bytes, %d not taken\n", stats.records,
+                stats.largestBytes, stats.refused);
   choreography.reset();
   stats = ChoreoRecordStats{};
 }

@@ -31,8 +31,8 @@ class CChoreoManager {
  public:
   CChoreoManager();
   // On: the player animation requests run on clocks A and B, their part list
-  // is the current one, and the skaters' parts take both byte flags. Off: all
-  // of it given back.
+  // is the current one, the animation-pause flag is set and the skaters' parts
+  // take both byte flags. Off: all of it given back.
   void SetPlayback(bool on);
 
   uint8_t playback = 0;
@@ -40,6 +40,7 @@ class CChoreoManager {
   CChoreoClock clockA;
   CChoreoClock clockB;
   CClock* savedClocks[2] = {nullptr, nullptr};
+  int32_t savedPause = 1;
 };
 
 // The bench idle a bench figure plays during a replay.

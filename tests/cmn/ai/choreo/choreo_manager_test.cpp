@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "anim/player/head_look.h"
 #include "cmn/ai/bench/seats.h"
 #include "cmn/ai/choreo/choreo_manager.h"
 #include "cmn/ai/helmets/helmets.h"
@@ -229,6 +230,17 @@ TEST_F(ChoreoReplay, TwoHundredStepsPlayBackWhereTheRecordsPutThem) {
   const Vector4& pathAfter = Path(kSkaters[0]).keys[0];
   EXPECT_EQ(pathAfter.x, pathBefore.x) << "the render path is given back as it was";
   EXPECT_EQ(pathAfter.z, pathBefore.z);
+}
+
+TEST_F(ChoreoReplay, PlaybackSetsThePauseFlagAndGivesItBack) {
+  ANIM_SetPlayerAnimPaused(0);
+  CHOREO_OnReplayMode(4);
+  EXPECT_EQ(ANIM_GetHeadTracking(), 1);
+  CHOREO_OnReplayMode(2);
+  EXPECT_EQ(CHOREO_GetManager()->playback, 1) << "other modes do nothing";
+  CHOREO_OnReplayMode(1);
+  EXPECT_EQ(ANIM_GetHeadTracking(), 0);
+  ANIM_SetPlayerAnimPaused(1);
 }
 
 TEST_F(ChoreoReplay, AnInactiveOrHiddenFigureWritesNothing) {
