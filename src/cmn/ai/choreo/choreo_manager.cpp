@@ -43,6 +43,9 @@ constexpr int32_t kStickInHand = 1;
 // A net's render origin sits this far behind its AI position along its own axis.
 constexpr float kNetRenderOffset = 8.0f;
 
+// The figures beyond the match objects (parts 47-64) are cleared while a replay plays.
+constexpr int kExtraParts = kPlayerFigures - CHOREO_HANDLES;
+
 struct Choreography {
   CChoreoManager manager;
   CChoreoTrajectory trajectories[CHOREO_HANDLES];
@@ -51,6 +54,7 @@ struct Choreography {
   ChoreoPose shown[CHOREO_HANDLES];
   ChoreoBenchIdle benchIdle[CHOREO_HANDLES];
   uint8_t record[CHOREO_RECORD_BYTES];
+  int32_t savedExtraModes[kExtraParts] = {};
 };
 
 std::unique_ptr<Choreography> choreography;
@@ -186,6 +190,19 @@ CTrajectory* RenderPath(int handle) {
   if (handle == AI_PUCK) return AI_GetPuckTrajectory();
   CAIObject* object = AI_GetObject(handle);
   return object ? &object->Trajectory() : nullptr;
+}
+
+void CHOREO_SaveExtraParts() {
+  for (int i = 0; i < kExtraParts; ++i)
+    if (CPlayerAnimPart* part = PartOf(CHOREO_HANDLES + i)) {
+      choreography->savedExtraModes[i] = part->controlMode;
+      part->SetControlMode(0);
+    }
+}
+
+void CHOREO_RestoreExtraParts() {
+  for (int i = 0; i < kExtraParts; ++i)
+    if (CPlayerAnimPart* part = PartOf(CHOREO_HANDLES + i)) part->SetControlMode(choreography->savedExtraModes[i]);
 }
 
 void EmptyRequest(int handle) {
@@ -364,6 +381,7 @@ void CHOREO_OnReplayMode(int mode) {
       choreography->shown[handle] = ChoreoPose{};
       choreography->benchIdle[handle] = ChoreoBenchIdle{};
     }
+    CHOREO_SaveExtraParts();
     DIR_SetPresentFlag(0);
   } else if (mode == 1) {
     DIR_SetPresentFlag(0);
@@ -372,6 +390,7 @@ void CHOREO_OnReplayMode(int mode) {
       choreography->trajectories[handle].Detach();
       EmptyRequest(handle);
     }
+    CHOREO_RestoreExtraParts();
     HELMET_SyncHeadFlags();
   }
 }
