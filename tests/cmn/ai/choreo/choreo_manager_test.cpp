@@ -243,6 +243,50 @@ TEST_F(ChoreoReplay, PlaybackSetsThePauseFlagAndGivesItBack) {
   ANIM_SetPlayerAnimPaused(1);
 }
 
+TEST_F(ChoreoReplay, AFiguresAnimationIsRecordedAndPlayedOn) {
+  LocoAnimNode& node = *LOCO_GetAnimNode(kSkaters[1]);
+  node.animation = 222;
+  node.currentTime = 10.5f;
+  node.endTime = 40.0f;
+  node.speed = 0.5f;  // two animation frames a frame played
+  node.loops = 1;
+  FakeRecorder recorder;
+  for (int step = 0; step < 2; ++step) {
+    Script(step);
+    recorder.RecordFrame();
+  }
+  CHOREO_OnReplayMode(4);
+  recorder.Play(0, 50);
+  const ChoreoPose& shown = *CHOREO_GetShown(kSkaters[1]);
+  ASSERT_EQ(shown.animCount, 1);
+  EXPECT_EQ(shown.anims[0].id, 222);
+  EXPECT_FLOAT_EQ(shown.anims[0].rate, 2.0f);
+  EXPECT_FLOAT_EQ(shown.anims[0].time, 11.5f) << "10.5 + f x rate";
+  EXPECT_EQ(shown.anims[0].playFlags, CHOREO_PLAY_LOOPING);
+  CHOREO_OnReplayMode(1);
+}
+
+TEST_F(ChoreoReplay, ABenchFigurePlaysItsIdleFromThePlatformGenerator) {
+  FakeRecorder recorder;
+  for (int step = 0; step < 3; ++step) {
+    Script(step);
+    recorder.RecordFrame();
+  }
+  CHOREO_OnReplayMode(4);
+  recorder.Play(0, 0);
+  const ChoreoBenchIdle first = *CHOREO_GetBenchIdle(kBenchSkater);
+  ASSERT_TRUE(first.playing);
+  EXPECT_GE(first.rate, 0.8f);
+  EXPECT_LT(first.rate, 1.2f);
+  EXPECT_GE(first.startTime, 0.0f);
+  EXPECT_LT(first.startTime, 50.0f);
+  recorder.Play(1, 0);
+  const ChoreoBenchIdle& next = *CHOREO_GetBenchIdle(kBenchSkater);
+  EXPECT_EQ(next.startClock, first.startClock) << "within its window the idle only runs on";
+  EXPECT_EQ(next.rate, first.rate);
+  CHOREO_OnReplayMode(1);
+}
+
 TEST_F(ChoreoReplay, AnInactiveOrHiddenFigureWritesNothing) {
   Script(0);
   uint8_t record[CHOREO_RECORD_BYTES];
