@@ -146,15 +146,17 @@ bool ReadFigure(const CAIObject& object, ChoreoFigure& figure) {
 ChoreoRink Rink() { return {BENCH_GetLineDistance(), BENCH_GetFacing().Value(), AI_GetCoachHeight()}; }
 
 // The bench idle: a running idle within its window is only advanced, else
-// animation 226 starts again at a rate and frame drawn from the platform generator.
+// animation 226 starts again, looping, at a rate and frame drawn from the
+// platform generator.
 void PlayBenchIdle(int handle, const CChoreoClock& clock) {
   ChoreoBenchIdle& idle = choreography->benchIdle[handle];
   const float length = LOCO_AnimationFrames(CHOREO_BENCH_IDLE_ANIMATION);
   if (idle.playing && clock.rateA > 0) {
+    // The idle loops from its start frame: it runs on for one length (and the
+    // window's two frames) since it started, whatever frame it started at.
     const float elapsed =
         idle.rate * static_cast<float>(clock.value - idle.startClock) / static_cast<float>(clock.rateA);
-    const float frame = idle.startTime + elapsed;
-    if (frame >= idle.startTime && frame <= length + kBenchIdleWindowEnd) return;
+    if (elapsed >= 0.0f && elapsed <= length + kBenchIdleWindowEnd) return;
   }
   idle.playing = true;
   idle.rate = kBenchIdleRate + static_cast<float>(RAND_next() % kBenchIdleRates) * kBenchIdleRateStep;

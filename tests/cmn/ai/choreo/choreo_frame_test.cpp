@@ -2,6 +2,8 @@
 // puck's three contact branches, animation times and weights, refusal.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "cmn/ai/choreo/choreo_frame.h"
@@ -233,4 +235,39 @@ TEST(ChoreoFrame, AMissingRecordHoldsNoHandle) {
   EXPECT_FALSE(frame.refused);
   EXPECT_EQ(frame.pose[4].presence, CHOREO_IN_A);
   EXPECT_FLOAT_EQ(frame.pose[4].position.x, 30.0f);
+}
+
+TEST(ChoreoFrame, RandomPairsMatchADoublePrecisionModel) {
+  std::mt19937 rng(7115);
+  std::uniform_real_distribution<float> pos(-4000.0f, 4000.0f), angle(0.0f, 6.28f), unit(0.0f, 1.0f);
+  for (int round = 0; round < 300; ++round) {
+    RecordMaker a, b;
+    for (int handle = 0; handle < 44; ++handle) {
+      if (rng() % 3 != 0) a.figures.push_back(FigureAt(handle, pos(rng), pos(rng), angle(rng)));
+      if (rng() % 3 != 0) b.figures.push_back(FigureAt(handle, pos(rng), pos(rng), angle(rng)));
+    }
+    const std::vector<uint8_t> ra = a.Make(), rb = b.Make();
+    const float f = unit(rng);
+    ChoreoFrame frame;
+    Build(ra, rb, f, frame);
+    ChoreoRecordIndex ia, ib;
+    ASSERT_TRUE(CHOREO_IndexRecord(ra.data(), static_cast<int>(ra.size()), ia));
+    ASSERT_TRUE(CHOREO_IndexRecord(rb.data(), static_cast<int>(rb.size()), ib));
+    for (int handle = 0; handle < 44; ++handle) {
+      if (handle == 41 || ia.offset[handle] < 0 || ib.offset[handle] < 0) continue;
+      ChoreoFigure fa, fb;
+      CHOREO_ReadFigure(ra.data() + ia.offset[handle], ia.bytes[handle], fa);
+      CHOREO_ReadFigure(rb.data() + ib.offset[handle], ib.bytes[handle], fb);
+      const double x = fa.x + (double(fb.x) - fa.x) * f;
+      EXPECT_NEAR(frame.pose[handle].position.x, x, 1e-3 * (1.0 + std::fabs(x)));
+      // The shorter way round, in double precision.
+      double gap = std::fmod(double(fb.facing) - fa.facing + 3.0 * 3.141592653589793, 2.0 * 3.141592653589793) -
+                   3.141592653589793;
+      double want = std::fmod(fa.facing + gap * f + 2.0 * 3.141592653589793, 2.0 * 3.141592653589793);
+      double got = frame.pose[handle].facing;
+      double diff = std::fabs(std::fmod(got - want + 3.0 * 3.141592653589793, 2.0 * 3.141592653589793) -
+                              3.141592653589793);
+      EXPECT_LT(diff, 1e-4) << handle << " f " << f;
+    }
+  }
 }

@@ -284,6 +284,15 @@ TEST_F(ChoreoReplay, ABenchFigurePlaysItsIdleFromThePlatformGenerator) {
   const ChoreoBenchIdle& next = *CHOREO_GetBenchIdle(kBenchSkater);
   EXPECT_EQ(next.startClock, first.startClock) << "within its window the idle only runs on";
   EXPECT_EQ(next.rate, first.rate);
+  // Past one length of the idle (30 frames at a rate of 0.8 or more) it starts again.
+  ReplayPlaybackInfo later;
+  later.payload = recorder.records[1].data();
+  later.size = static_cast<int32_t>(recorder.records[1].size());
+  later.nextPayload = recorder.records[2].data();
+  later.nextSize = static_cast<int32_t>(recorder.records[2].size());
+  later.playbackTime = 60 * CGameTimer::kUnitsPerStep;
+  CHOREO_Play(&later);
+  EXPECT_EQ(CHOREO_GetBenchIdle(kBenchSkater)->startClock, later.playbackTime);
   CHOREO_OnReplayMode(1);
 }
 
