@@ -19,6 +19,7 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_queries.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "platform/events/event_dispatcher.h"
 #include "platform/math/rand.h"
 #include "platform/runtime/print.h"
@@ -131,8 +132,10 @@ bool ReadFigure(const CAIObject& object, ChoreoFigure& figure) {
   figure.helmetOn = true;
   if (IsSkater(handle)) {
     const int slot = static_cast<const tSkater&>(object).skater.helmetSlot;
-    if (slot >= 0) {
-      figure.helmetOn = false;
+    // The scene figure shows the helmet or not; without a figure, the loose helmet tells.
+    const PlayerRenderEntry* scene = object.Figure();
+    figure.helmetOn = scene ? scene->helmetOn != 0 : slot < 0;
+    if (slot >= 0 && !figure.helmetOn) {
       if (const Matrix4* matrix = HELMET_GetMatrix(slot)) {
         figure.hasHelmet = true;
         figure.helmetRotation = ANIM_RotationOfScaled(matrix->m);
@@ -173,6 +176,9 @@ void Hide(int handle) {
 void ApplyFigure(int handle, const ChoreoPose& pose) {
   choreography->trajectories[handle].SetPoseFacing(pose.position, pose.velocity, CAngle(pose.facing));
   choreography->shown[handle] = pose;
+  const CAIObject* object = AI_GetObject(handle);
+  if (PlayerRenderEntry* scene = object && IsSkater(handle) ? object->Figure() : nullptr)
+    scene->helmetOn = pose.helmetOn ? 1 : 0;
   if (pose.benchIdle) PlayBenchIdle(handle, choreography->manager.clockA);
   else choreography->benchIdle[handle] = ChoreoBenchIdle{};
   if (CPlayerAnimPart* part = PartOf(handle)) {

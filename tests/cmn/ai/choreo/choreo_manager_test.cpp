@@ -14,6 +14,7 @@
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/trajectory/choreo_trajectory.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "fuzz_seed.h"
 #include "platform/events/event_dispatcher.h"
 #include "replay/data_provider.h"
@@ -130,13 +131,7 @@ class ChoreoReplay : public MotionWorld {
     puck.SetPosition(t.puck);
     puck.puck.contactValue = t.contact;
     puck.puck.contactVector = t.contactPoint;
-    if (step == 60) {
-      tSkater& owner = *static_cast<tSkater*>(AI_GetObject(kHelmetOwner));
-      owner.skater.helmetSlot = HELMET_Spawn(kHelmetOwner);
-      Matrix4 head;
-      head.Set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.skater[kHelmetOwner].x, 70, t.skater[kHelmetOwner].z, 1);
-      HELMET_Get(owner.skater.helmetSlot)->StartFrom(head, {3, 4, 0});
-    }
+    if (step == 60) static_cast<tSkater*>(AI_GetObject(kHelmetOwner))->KnockHelmetOff();
     const int slot = static_cast<tSkater*>(AI_GetObject(kHelmetOwner))->skater.helmetSlot;
     if (slot >= 0) {
       HELMET_StepAll();
@@ -213,6 +208,7 @@ TEST_F(ChoreoReplay, TwoHundredStepsPlayBackWhereTheRecordsPutThem) {
       EXPECT_EQ(owner.helmetLoose, a.helmetLoose && b.helmetLoose) << step;
       if (a.helmetLoose && b.helmetLoose) {
         EXPECT_FALSE(owner.helmetOn);
+        EXPECT_EQ(AI_GetObject(kHelmetOwner)->Figure()->helmetOn, 0) << "the scene figure shows no helmet";
         EXPECT_NEAR(owner.helmetPosition.y, a.helmet.y + (b.helmet.y - a.helmet.y) * f, 1e-3f) << step;
       }
       EXPECT_EQ(CHOREO_GetShown(kHiddenSkater)->controlMode, 0) << "never recorded: hidden";
@@ -225,6 +221,9 @@ TEST_F(ChoreoReplay, TwoHundredStepsPlayBackWhereTheRecordsPutThem) {
   EXPECT_GT(branches[CHOREO_PUCK_FROM_CONTACT], 0);
   EXPECT_GT(branches[CHOREO_PUCK_TO_CONTACT], 0);
 
+  AI_GetObject(kHelmetOwner)->Figure()->helmetOn = 0;
+  recorder.Play(0, 0);
+  EXPECT_EQ(AI_GetObject(kHelmetOwner)->Figure()->helmetOn, 1) << "the records put the helmet on again";
   CHOREO_OnReplayMode(1);
   EXPECT_EQ(CHOREO_GetManager()->playback, 0);
   const Vector4& pathAfter = Path(kSkaters[0]).keys[0];
