@@ -61,8 +61,6 @@ struct Choreography {
 std::unique_ptr<Choreography> choreography;
 ChoreoRecordStats stats;
 
-bool IsSkater(int handle) { return (handle >= 0 && handle <= 17) || (handle >= 20 && handle <= 37); }
-
 CPlayerAnimPart* PartOf(int handle) {
   CPlayerAnimPartList* list = ANIM_GetPlayerPartList();
   return list ? static_cast<CPlayerAnimPart*>(list->GetPart(handle)) : nullptr;
@@ -130,7 +128,7 @@ bool ReadFigure(const CAIObject& object, ChoreoFigure& figure) {
   ReadAnimation(object, figure);
   if (const CPlayerAnimPart* part = PartOf(handle)) figure.partFlags = part->IsStickAlignOn();
   figure.helmetOn = true;
-  if (IsSkater(handle)) {
+  if (CHOREO_IsSkater(handle)) {
     const int slot = static_cast<const tSkater&>(object).skater.helmetSlot;
     // The scene figure shows the helmet or not; without a figure, the loose helmet tells.
     const PlayerRenderEntry* scene = object.Figure();
@@ -177,7 +175,7 @@ void ApplyFigure(int handle, const ChoreoPose& pose) {
   choreography->trajectories[handle].SetPoseFacing(pose.position, pose.velocity, CAngle(pose.facing));
   choreography->shown[handle] = pose;
   const CAIObject* object = AI_GetObject(handle);
-  if (PlayerRenderEntry* scene = object && IsSkater(handle) ? object->Figure() : nullptr)
+  if (PlayerRenderEntry* scene = object && CHOREO_IsSkater(handle) ? object->Figure() : nullptr)
     scene->helmetOn = pose.helmetOn ? 1 : 0;
   if (pose.benchIdle) PlayBenchIdle(handle, choreography->manager.clockA);
   else choreography->benchIdle[handle] = ChoreoBenchIdle{};
@@ -257,7 +255,7 @@ void CChoreoManager::SetPlayback(bool on) {
     ANIM_SetPlayerAnimPaused(savedPause);
   }
   for (int handle = 0; handle < AI_REFEREE; ++handle)
-    if (IsSkater(handle))
+    if (CHOREO_IsSkater(handle))
       if (CPlayerAnimPart* part = PartOf(handle)) part->SetFlags(on, on);
 }
 

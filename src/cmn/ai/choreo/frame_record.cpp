@@ -58,8 +58,6 @@ float High16(uint32_t word) { return static_cast<float>(static_cast<int16_t>(wor
 float Byte(uint32_t word, int n) { return static_cast<float>(static_cast<int8_t>(word >> (8 * n))) / kByteScale; }
 uint32_t Bits(uint32_t word, int from, int count) { return (word >> from) & ((1u << count) - 1); }
 
-bool IsSkater(int handle) { return (handle >= 0 && handle <= 17) || (handle >= 20 && handle <= 37); }
-
 bool Refuse(const char* what, int offset) {
   PRINT_print(PRINT_GENERAL, "CHOREO_IndexRecord - %s at byte %d\n", what, offset);
   return false;
@@ -78,6 +76,8 @@ void ReadLayer(const uint8_t* at, ChoreoAnim& layer) {
 }
 
 }  // namespace
+
+bool CHOREO_IsSkater(int handle) { return (handle >= 0 && handle <= 17) || (handle >= 20 && handle <= 37); }
 
 uint32_t CHOREO_AngleUnits(float radians) {
   return static_cast<uint32_t>(FloatToInt(radians * CHOREO_ANGLE_TO_UNITS)) & 1023u;
@@ -206,7 +206,7 @@ bool CHOREO_IndexRecord(const uint8_t* data, int size, ChoreoRecordIndex& index)
           if (Bits(Load(data + at + CHOREO_FIGURE_BYTES + i * CHOREO_LAYER_BYTES), 0, 8) != CHOREO_CHUNK_LAYER)
             return Refuse("a layer chunk of another kind", at);
         if (size - at >= bytes + 8 && Load(data + at + bytes) == CHOREO_CHUNK_HELMET) {
-          if (!IsSkater(handle) || (Load(data + at + bytes + 4) & kHandleMask) != static_cast<uint32_t>(handle))
+          if (!CHOREO_IsSkater(handle) || (Load(data + at + bytes + 4) & kHandleMask) != static_cast<uint32_t>(handle))
             return Refuse("a helmet chunk of another handle", at + bytes);
           bytes += CHOREO_HELMET_BYTES;
         }

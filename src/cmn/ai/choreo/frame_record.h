@@ -106,6 +106,9 @@ struct ChoreoPuck {
   Vector3 contactVector{0.0f, 0.0f, 0.0f};
 };
 
+// Handles 0-17 and 20-37: the skaters, the only figures with a loose helmet.
+bool CHOREO_IsSkater(int handle);
+
 // Radians as binary angle units (10 bits, truncated as every value of the
 // record is, through FloatToInt) and back.
 uint32_t CHOREO_AngleUnits(float radians);
