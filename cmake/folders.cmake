@@ -72,6 +72,7 @@ gelvaro_library(cmn/ai/practice)  # the practice tips session
 gelvaro_library(cmn/ai/director)  # match set-up, frame, AI frame and shut-down in their fixed order; scoreboard
 gelvaro_library(cmn/ai/fights)    # fights between players
 gelvaro_library(cmn/ai/helmets)   # loose helmets knocked off skaters' heads
+gelvaro_library(cmn/ai/choreo)    # replay choreography: frame records of the match objects, their playback
 gelvaro_library(cmn/ai/tactician)  # tacticians, action states and their per-frame pass
 gelvaro_library(cmn/ai/locomotion) # locomotion records, the shared states and the speed limits
 gelvaro_library(cmn/ai/trajectory) # AI trajectories driving the render paths; curves

@@ -70,6 +70,7 @@
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 #include "platform/runtime/thread.h"
+#include "replay/replay_manager.h"
 
 uint16_t g_MatchOver = 0;
 DirectorState g_Director;
@@ -338,6 +339,8 @@ void DIR_UpdateTacticians() {
   DIR_UpdateOverlays();
   GAMEFLOW_FlushMenuRequest();
   DIR_EvaluateControllers();
+  // Live play is recorded for the replays, except outside play and during a fight.
+  if (!GAMEFLOW_IsOutsidePlay() && !FIGHT_IsActive()) ReplayManager::RecordFrame(g_ZYVTimer.simClock.Now());
 }
 
 void DIR_UpdateOverlays() {

@@ -11,6 +11,7 @@
 #include "audio/game_audio.h"
 #include "audio/song_info.h"
 #include "cmn/ai/actions/collisions.h"
+#include "cmn/ai/choreo/choreo_manager.h"
 #include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/shots/shooting.h"
@@ -100,6 +101,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
      }},
     {"LOCO_FreePool",
      [] {
+       CHOREO_Destroy();
        LOCO_FreePool();
        // The menus' command queue lives in the match's memory: it goes before that memory does.
        GMShutdownMENU();
