@@ -1,0 +1,383 @@
+#include "cmn/ai/listeners/cues.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmn/ai/actions/momentum.h"
+#include "cmn/ai/events/game_events.h"
+#include "cmn/ai/flow/goal_record.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/listeners/cue_services.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/puck/puck_possession.h"
+#include "cmn/ai/puck/puck_reports.h"
+#include "cmn/ai/shots/shooting.h"
+#include "cmn/ai/state/match_state.h"
+
+namespace {
+
+// Records every request as "kind number", e.g. "sound 36", "cue 13".
+class RecordingCues : public CueServices {
+ public:
+  std::vector<std::string> log;
+  uint32_t ticks = 1000;
+
+  void Event(int32_t id, std::initializer_list<int32_t>) override { Add("sound", id); }
+  void ManageSoundObject(int32_t kind, int32_t, int32_t) override { Add("object", kind); }
+  void PositionToPanVolume(const CFVector3&, int32_t* pan, int32_t* level) override { *pan = *level = 0; }
+  int32_t ScaleIntensity(int32_t value, int32_t) override { return value; }
+  void CrowdCommand(int32_t code, int32_t) override { Add("crowd", code); }
+  void PostCrowdMessage(int32_t code) override { Add("message", code); }
+  void SetCrowdSwell(int32_t level, int32_t) override { Add("swell", level); }
+  void ResetCrowdReactions() override {}
+  void SelectCue(int32_t cue) override { Add("cue", cue); }
+  void StartStreamCue(int32_t cue) override { Add("music", cue); }
+  void StopCueStream() override {}
+  void FadeOutSecondStream(int32_t) override {}
+  void OverlayAddEvent(int32_t code) override { Add("overlay", code); }
+  void OverlayReset() override {}
+  void ShowInjuryNotice(int32_t, int32_t) override {}
+  uint32_t Ticks() override { return ticks; }
+  void LightGoalLamp(int32_t net) override { Add("lamp", net); }
+  void LightPeriodLamps() override {}
+  void LampsOff() override {}
+  void ResetLamps() override {}
+  void SetIndicatorMode(float) override {}
+
+  std::vector<std::string> Of(const std::string& kind) const {
+    std::vector<std::string> out;
+    for (const std::string& entry : log)
+      if (entry.compare(0, kind.size() + 1, kind + " ") == 0) out.push_back(entry);
+    return out;
+  }
+
+ private:
+  void Add(const char* kind, int32_t value) { log.push_back(std::string(kind) + " " + std::to_string(value)); }
+};
+
+std::vector<int> audioKinds;
+
+class Cues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GAMESETUP_Reset(&g_GameSetup);
+    GAME_ResetState();
+    MATCH_ResetTeams();
+    MOMENTUM_ResetAll();
+    CUE_ResetState();
+    CUE_SetServices(&fake);
+    audioKinds.clear();
+  }
+  void TearDown() override {
+    CUE_UnregisterListeners();
+    EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, nullptr);
+    EVENTS_Shutdown();
+    CUE_SetServices(nullptr);
+    GAMESETUP_Reset(&g_GameSetup);
+    GAME_ResetState();
+    MATCH_ResetTeams();
+  }
+  static void SetGoals(int team0, int team1) {
+    const int16_t goals[2] = {static_cast<int16_t>(team0), static_cast<int16_t>(team1)};
+    for (int team = 0; team < 2; ++team) std::memcpy(&g_GameSetup.stats.teamStats[team][2], &goals[team], 2);
+  }
+  static GoalRecord Goal(int team) {
+    GoalRecord goal;
+    std::memset(&goal, 0, sizeof goal);
+    goal.scoringTeam = static_cast<uint8_t>(team);
+    goal.announce = 1;
+    goal.scorer = team * 20 + 4;
+    goal.assist1 = goal.assist2 = -1;
+    goal.goalie = (1 - team) * 20 + 18;
+    return goal;
+  }
+  static void Send(void (*listener)(const GameEvent&), int kind, const void* payload) {
+    const GameEvent event = {kind, 0, 0, payload};
+    listener(event);
+  }
+  static void Send4(void (*listener)(const GameEvent&), int kind, int32_t a, int32_t b, int32_t c = -1,
+                    int32_t d = -1) {
+    const int32_t values[4] = {a, b, c, d};
+    Send(listener, kind, values);
+  }
+  RecordingCues fake;
+};
+
+TEST_F(Cues, AGoalSelectsItsCueByTheScoreAfterIt) {
+  struct Row {
+    int team, goals0, goals1, cue;
+  };
+  // The scores after the goal, as the statistics counted it.
+  const Row rows[] = {
+      {1, 1, 1, 13}, {1, 1, 2, 9}, {1, 1, 3, 11}, {1, 0, 4, 8}, {1, 2, 1, 12}, {1, 3, 1, 8},
+      {0, 1, 1, 6},  {0, 1, 3, 5}, {0, 1, 2, 4},  {0, 2, 1, 1}, {0, 3, 1, 3},  {0, 5, 1, 0},
+  };
+  for (const Row& row : rows) {
+    fake.log.clear();
+    SetGoals(row.goals0, row.goals1);
+    const GoalRecord goal = Goal(row.team);
+    Send(CUE_OnGoal, 22, &goal);
+    EXPECT_EQ(fake.Of("cue"), std::vector<std::string>{"cue " + std::to_string(row.cue)})
+        << row.team << " " << row.goals0 << "-" << row.goals1;
+    EXPECT_EQ(fake.Of("sound").front(), row.team == 1 ? "sound 36" : "sound 33");
+  }
+}
+
+TEST_F(Cues, AGoalEntersTheSummaryLogWithItsStrengthFlagsBeforeTheShootout) {
+  struct Row {
+    bool shootout, powerPlay, shortHanded, emptyNet;
+    uint8_t kindByte;
+  };
+  const Row rows[] = {
+      {false, false, false, false, 0x20}, {false, true, false, false, 0x21}, {false, false, true, true, 0x26},
+      {true, true, false, true, 0x20},  // after the shootout was reached: flags 0, even into an empty net
+  };
+  int entry = 0;
+  for (const Row& row : rows) {
+    g_AD.shootoutBegun = row.shootout ? 1 : 0;
+    GoalRecord goal = Goal(1);
+    goal.period = 2;
+    goal.powerPlay = row.powerPlay;
+    goal.shortHanded = row.shortHanded;
+    if (row.emptyNet) goal.goalie = -1;
+    Send(CUE_OnGoal, 22, &goal);
+    ASSERT_EQ(g_GameSetup.stats.eventLogCount, entry + 1);
+    const uint8_t* log = g_GameSetup.stats.eventLog[entry++];
+    EXPECT_EQ(log[2], 2) << "period";
+    EXPECT_EQ(log[3], row.kindByte);
+    EXPECT_EQ(log[4], 1) << "team";
+    EXPECT_EQ(log[5], 4) << "scorer's index in his team";
+  }
+  GoalRecord uncounted = Goal(0);
+  uncounted.announce = 0;
+  Send(CUE_OnGoal, 22, &uncounted);
+  EXPECT_EQ(g_GameSetup.stats.eventLogCount, entry) << "a goal that does not count is not logged";
+}
+
+TEST_F(Cues, TheGoalScoreCodesFollowTheScoreAfterTheGoal) {
+  struct Row {
+    int s, o, code;
+  };
+  // Typed from the goal's momentum rules.
+  const Row rows[] = {{1, 0, 2}, {0, 1, 2}, {2, 1, 1}, {3, 1, 3}, {4, 1, 0}, {2, 2, 6},
+                      {1, 2, 4}, {1, 3, 5}, {1, 4, 0}, {9, 0, 0}, {5, 4, 1}};
+  for (const Row& row : rows) EXPECT_EQ(MOMENTUM_GoalCode(row.s, row.o), row.code) << row.s << "-" << row.o;
+}
+
+// The momentum of both teams after the listener, against the codes applied by hand.
+void ExpectSameMomentum(const GoalRecord& goal, std::initializer_list<int> codes, int start0, int start1) {
+  g_AD.momentum[0] = start0;
+  g_AD.momentum[1] = start1;
+  const GameEvent event = {22, 0, 0, &goal};
+  MOMENTUM_OnGoal(event);
+  const int32_t after[2] = {MOMENTUM_Get(0), MOMENTUM_Get(1)};
+  g_AD.momentum[0] = start0;
+  g_AD.momentum[1] = start1;
+  for (int code : codes) AI_AddEventMomentum(code, goal.scoringTeam);
+  EXPECT_EQ(after[0], MOMENTUM_Get(0));
+  EXPECT_EQ(after[1], MOMENTUM_Get(1));
+}
+
+TEST_F(Cues, TheFirstGoalAddsCodeTwoAndAShortHandedGoalTwoDownAddsCodeSeven) {
+  g_GameSetup.data.rulesWord = 0;  // event base 25, no slider, no threshold
+  const GoalRecord first = Goal(1);
+  ExpectSameMomentum(first, {2}, 500, 500);
+  EXPECT_EQ(MATCH_GetCoach(1).score, 1) << "the counted goal raises the team object's goals";
+  EXPECT_EQ(fake.Of("lamp"), std::vector<std::string>{"lamp 0"}) << "the puck's z is not above 0";
+
+  // 1-1 then team 1 goes up 2-1 while two skaters down: code 1, then 7.
+  MATCH_GetCoach(0).score = 1;
+  MATCH_GetCoach(1).skatersOnIce = 3;
+  ExpectSameMomentum(first, {1, 7}, 500, 500);
+  EXPECT_EQ(MATCH_GetCoach(1).score, 2);
+  g_AD.momentum[0] = g_AD.momentum[1] = 500;
+  AI_AddEventMomentum(1, 1);
+  EXPECT_NE(MOMENTUM_Get(0), 500 + 25 + 150 / 2) << "code 7 changed what code 1 alone gives";
+
+  // One skater down only: no code 7.
+  MATCH_GetCoach(1).skatersOnIce = 4;
+  MATCH_GetCoach(0).score = 2;
+  ExpectSameMomentum(first, {1}, 500, 500);
+
+  // A shootout goal counts in the shootout goals, not the score.
+  GoalRecord shootout = first;
+  shootout.shootout = 1;
+  const int score = MATCH_GetCoach(1).score;
+  MOMENTUM_OnGoal(GameEvent{22, 0, 0, &shootout});
+  EXPECT_EQ(MATCH_GetCoach(1).score, score);
+  EXPECT_EQ(MATCH_GetCoach(1).shootoutGoals, 1);
+}
+
+TEST_F(Cues, TheCountdownSoundPlaysEveryFourthSecondOrInTheLastTen) {
+  auto countdown = [&](int period) {
+    std::vector<int> seconds;
+    for (int s = 60; s >= 0; --s) {
+      fake.log.clear();
+      Send4(CUE_OnLiveSecond, 81, period, s);
+      if (fake.Of("sound") == std::vector<std::string>{"sound 120"}) seconds.push_back(s);
+    }
+    return seconds;
+  };
+  const std::vector<int> everyFourth = {40, 36, 32, 28, 24, 20, 16, 12, 8, 4};
+  const std::vector<int> lastTen = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  EXPECT_EQ(countdown(0), everyFourth);
+  EXPECT_EQ(countdown(1), everyFourth);
+  EXPECT_EQ(countdown(2), lastTen);
+  EXPECT_EQ(countdown(3), lastTen);
+  MATCH_GetCoach(0).skatersOnIce = 4;
+  EXPECT_EQ(countdown(0), lastTen) << "not at even strength";
+  MATCH_GetCoach(0).skatersOnIce = 5;
+  g_AD.shootoutBegun = 1;
+  EXPECT_TRUE(countdown(2).empty()) << "nothing once the shootout is reached";
+  g_AD.shootoutBegun = 0;
+  AI_SetWhistle();
+  EXPECT_TRUE(countdown(2).empty()) << "nothing while play is stopped";
+}
+
+TEST_F(Cues, BlockedShotSoundsAreSpacedFifteenTicksAndDroppedInBetween) {
+  BlockedShotRecord block;
+  std::memset(&block, 0, sizeof block);
+  block.shooter = 25;
+  block.partKind = 3;
+  Send(CUE_OnBlockedShot, 88, &block);
+  fake.ticks += 10;
+  Send(CUE_OnBlockedShot, 88, &block);
+  EXPECT_EQ(fake.Of("sound"), std::vector<std::string>{"sound 117"}) << "the second is dropped";
+  fake.ticks += 5;
+  Send(CUE_OnBlockedShot, 88, &block);
+  EXPECT_EQ(fake.Of("sound").size(), 2u) << "15 ticks after the first";
+  // The sound by the part blocked with, and the cheer unless the shooter is of team 1.
+  struct Row {
+    int part, sound;
+  };
+  const Row rows[] = {{0, 122}, {1, 122}, {2, 117}, {6, 117}, {7, 106}, {20, 106}, {21, 86},  {24, 86},
+                      {25, 77}, {27, 77}, {28, 118}, {30, 118}, {31, 110}, {34, 110}, {35, 106}, {99, 106}};
+  block.shooter = 3;
+  for (const Row& row : rows) {
+    fake.log.clear();
+    fake.ticks += 15;
+    block.partKind = row.part;
+    Send(CUE_OnBlockedShot, 88, &block);
+    EXPECT_EQ(fake.Of("sound"), (std::vector<std::string>{"sound " + std::to_string(row.sound), "sound 166"}))
+        << row.part;
+  }
+  fake.log.clear();
+  fake.ticks += 15;
+  block.shooter = 0xFF;
+  Send(CUE_OnBlockedShot, 88, &block);
+  EXPECT_TRUE(fake.log.empty()) << "no shooter, no sound";
+}
+
+TEST_F(Cues, StoppageMusicStartsByTheStoppageCodeAndCodeThreeSendsEvent20) {
+  ASSERT_TRUE(EVENTS_Init());
+  EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, [](const GameEvent& event) { audioKinds.push_back(event.kind); });
+  Send4(CUE_OnStoppageMusic, 86, 3, -1);
+  EXPECT_TRUE(fake.Of("music").empty());
+  EXPECT_EQ(audioKinds, std::vector<int>{20});
+  audioKinds.clear();
+  Send4(CUE_OnStoppageMusic, 86, -1, -1);
+  EXPECT_TRUE(fake.log.empty());
+  EXPECT_TRUE(audioKinds.empty());
+  // Other codes start music, or once in 20 draws send event 20 instead.
+  int music = 0;
+  for (int i = 0; i < 200; ++i) {
+    fake.log.clear();
+    audioKinds.clear();
+    Send4(CUE_OnStoppageMusic, 86, 10, -1);
+    const std::vector<std::string> started = fake.Of("music");
+    if (started.empty()) {
+      EXPECT_EQ(audioKinds, std::vector<int>{20});
+    } else {
+      EXPECT_EQ(started, std::vector<std::string>{"music 35"});
+      EXPECT_TRUE(audioKinds.empty());
+      ++music;
+    }
+  }
+  EXPECT_GT(music, 150);
+}
+
+TEST_F(Cues, WhistleCausesShowTheirOverlays) {
+  struct Row {
+    int cause;
+    bool shootout;
+    std::vector<std::string> overlays;
+  };
+  const std::vector<std::string> none;
+  const Row rows[] = {
+      {6, false, {"overlay 8"}},  {7, false, {"overlay 5"}}, {8, false, {"overlay 9"}},  {10, false, {"overlay 6"}},
+      {10, true, none},           {14, false, {"overlay 6"}}, {14, true, {"overlay 6"}}, {15, false, {"overlay 10"}},
+      {33, false, {"overlay 7"}}, {11, false, none},
+  };
+  for (const Row& row : rows) {
+    fake.log.clear();
+    g_AD.period = static_cast<int16_t>(row.shootout ? 255 : 1);
+    Send4(CUE_OnWhistleCause, 48, 3, row.cause);
+    EXPECT_EQ(fake.Of("overlay"), row.overlays) << row.cause << " " << row.shootout;
+  }
+}
+
+TEST_F(Cues, AClearTakesItsShooterFromTheRecordsSixteenBitId) {
+  ShotEvent clear;
+  std::memset(&clear, 0, sizeof clear);
+  clear.one = 1;         // the first word reads as handle 1, of team 0
+  clear.shooter = 25;    // the shooter is of team 1
+  MATCH_GetCoach(1).skatersOnIce = 4;  // team 0 has more skaters allowed
+  Send(CUE_OnClear, 41, &clear);
+  EXPECT_EQ(fake.Of("sound"), std::vector<std::string>{"sound 36"});
+  fake.log.clear();
+  clear.shooter = 5;
+  Send(CUE_OnClear, 41, &clear);
+  EXPECT_TRUE(fake.Of("sound").empty()) << "a clear by the team with more skaters";
+  MATCH_GetCoach(1).skatersOnIce = 5;
+  MATCH_GetCoach(0).skatersOnIce = 4;
+  Send(CUE_OnClear, 41, &clear);
+  EXPECT_EQ(fake.Of("sound"), std::vector<std::string>{"sound 164"});
+  fake.log.clear();
+  MATCH_GetCoach(0).skatersOnIce = 5;
+  Send(CUE_OnClear, 41, &clear);
+  EXPECT_TRUE(fake.log.empty()) << "nothing at even strength";
+}
+
+TEST_F(Cues, EachCueSlotOfAKindRunsItsOwnListenerOnce) {
+  ASSERT_TRUE(EVENTS_Init());
+  CUE_RegisterListeners();
+  g_GameSetup.data.rulesWord = 0;
+  SetGoals(0, 1);
+  for (int goal = 1; goal <= 3; ++goal) {
+    fake.log.clear();
+    GoalRecord record = Goal(1);
+    record.puck.z = 100.0f;
+    EVENTS_Send(22, &record);
+    EXPECT_EQ(MATCH_GetCoach(1).score, goal) << "the momentum listener ran once";
+    EXPECT_EQ(fake.Of("cue").size(), 1u) << "the cue listener ran once";
+    EXPECT_EQ(fake.Of("lamp"), std::vector<std::string>{"lamp 1"});
+    // The cue listener runs after the momentum listener: the lamp comes first.
+    EXPECT_EQ(fake.log.front(), "lamp 1");
+  }
+  // Kind 32: the period mark once and code 17 once for each team.
+  const int logged = g_GameSetup.stats.eventLogCount;
+  g_AD.momentum[0] = g_AD.momentum[1] = 500;
+  const int32_t secondPeriod[4] = {1, 3, -1, -1};
+  EVENTS_Send(32, secondPeriod);
+  EXPECT_EQ(g_GameSetup.stats.eventLogCount, logged + 1);
+  const int32_t after[2] = {MOMENTUM_Get(0), MOMENTUM_Get(1)};
+  g_AD.momentum[0] = g_AD.momentum[1] = 500;
+  AI_AddEventMomentum(17, 0);
+  AI_AddEventMomentum(17, 1);
+  EXPECT_EQ(after[0], MOMENTUM_Get(0));
+  EXPECT_EQ(after[1], MOMENTUM_Get(1));
+  // Kind 41: the clear listener and the shot-record listener, each once.
+  ShotEvent clear;
+  std::memset(&clear, 0, sizeof clear);
+  clear.shooter = 25;
+  clear.style = 4;
+  MATCH_GetCoach(1).skatersOnIce = 4;
+  fake.log.clear();
+  EVENTS_Send(41, &clear);
+  EXPECT_EQ(fake.Of("sound"), (std::vector<std::string>{"sound 36", "sound 104"}));
+}
+
+}  // namespace
