@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmn/ai/actions/momentum.h"
+#include "cmn/ai/checks/checks.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/game_setup.h"
@@ -378,6 +379,80 @@ TEST_F(Cues, EachCueSlotOfAKindRunsItsOwnListenerOnce) {
   fake.log.clear();
   EVENTS_Send(41, &clear);
   EXPECT_EQ(fake.Of("sound"), (std::vector<std::string>{"sound 36", "sound 104"}));
+}
+
+TEST_F(Cues, PeriodAndMatchEndsSelectTheirCuesByTheScore) {
+  struct Row {
+    int goals0, goals1;
+    bool over;
+    std::vector<std::string> cues, sounds;
+  };
+  const Row rows[] = {
+      {3, 1, false, {"cue 24"}, {"sound 103", "sound 165"}},
+      {2, 1, false, {"cue 24"}, {"sound 103", "sound 164"}},
+      {1, 2, false, {"cue 26"}, {"sound 103"}},
+      {1, 1, false, {}, {"sound 103", "sound 164"}},
+      {2, 1, true, {}, {"sound 109", "sound 166"}},
+      {0, 4, true, {}, {"sound 103", "sound 36"}},
+      {0, 3, true, {}, {"sound 103"}},
+  };
+  for (const Row& row : rows) {
+    fake.log.clear();
+    SetGoals(row.goals0, row.goals1);
+    uint8_t record[8] = {static_cast<uint8_t>(row.over ? 0 : 1), 1};
+    Send(CUE_OnClockExpired, 53, record);
+    EXPECT_EQ(fake.Of("cue"), row.cues) << row.goals0 << "-" << row.goals1 << " " << row.over;
+    EXPECT_EQ(fake.Of("sound"), row.sounds) << row.goals0 << "-" << row.goals1 << " " << row.over;
+  }
+  struct End {
+    int goals0, goals1;
+    std::vector<std::string> log;
+  };
+  const End ends[] = {
+      {3, 2, {"sound 1110", "cue 28"}}, {2, 3, {"cue 29", "sound 37"}}, {0, 4, {"cue 29", "sound 36"}}};
+  for (const End& end : ends) {
+    fake.log.clear();
+    SetGoals(end.goals0, end.goals1);
+    Send(CUE_OnGameEndDecided, 55, nullptr);
+    EXPECT_EQ(fake.log, end.log) << end.goals0 << "-" << end.goals1;
+  }
+}
+
+TEST_F(Cues, HitsSoundAndAddMomentumByTheirClass) {
+  g_GameSetup.data.rulesWord = 0;
+  struct Row {
+    int cls, code;
+    std::string crowd;
+  };
+  // Strength 100, 400, 800, 900, 600, 0 by class; a victim of team 1 cheers 166 above 400.
+  const Row rows[] = {{0, 8, "sound 165"}, {3, 9, "sound 165"}, {4, 11, "sound 166"},
+                      {6, 12, "sound 166"}, {7, 11, "sound 166"}, {9, 9, "sound 165"}};
+  for (const Row& row : rows) {
+    fake.log.clear();
+    CheckAnnouncement hit = {};
+    hit.checker = 2;
+    hit.victim = 22;
+    hit.checkClass = row.cls;
+    g_AD.momentum[0] = g_AD.momentum[1] = 500;
+    Send(CUE_OnHit, 90, &hit);
+    EXPECT_EQ(fake.Of("sound"), (std::vector<std::string>{"sound 144", row.crowd})) << row.cls;
+    const int32_t after[2] = {MOMENTUM_Get(0), MOMENTUM_Get(1)};
+    g_AD.momentum[0] = g_AD.momentum[1] = 500;
+    AI_AddEventMomentum(row.code, 0);
+    EXPECT_EQ(after[0], MOMENTUM_Get(0)) << row.cls;
+    EXPECT_EQ(after[1], MOMENTUM_Get(1)) << row.cls;
+  }
+}
+
+TEST_F(Cues, EveryListenerSurvivesAMissingOrZeroedRecord) {
+  ASSERT_TRUE(EVENTS_Init());
+  CUE_RegisterListeners();
+  static const uint8_t zeroed[128] = {};
+  for (int kind = -1; kind <= EVENT_KINDS; ++kind) {
+    CUE_OnGameEvent(GameEvent{kind, 0, 0, nullptr});
+    CUE_OnGameEvent(GameEvent{kind, 0, 0, zeroed});
+  }
+  SUCCEED();
 }
 
 }  // namespace
