@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cmn/ai/listeners/cues.h"
+#include "cmn/ai/world/play_queries.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/timer.h"
@@ -45,7 +47,12 @@ void CueServices::PositionToPanVolume(const CFVector3& at, int32_t* pan, int32_t
 int32_t CueServices::ScaleIntensity(int32_t value, int32_t /*letter*/) { return value; }
 
 void CueServices::CrowdCommand(int32_t code, int32_t value) {
-  PRINT_print(PRINT_GENERAL, "AUDIO_CrowdCommand - code 0x%x value %d\n", static_cast<unsigned>(code), value);
+  if (AI_IsPlayStopped() && code != 0x8005 && code != 0x8008) return;
+  CUE_RunCrowdCommand(code, value);
+}
+
+void CueServices::DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args) {
+  PRINT_print(PRINT_GENERAL, "AUDIO sound event 0x%x with %zu values\n", id, args.size());
 }
 
 void CueServices::PostCrowdMessage(int32_t code) {

@@ -20,8 +20,11 @@ class CueServices {
   // AUDIO_PositionToPanVolume: a 16-bit pan angle and a level of 0 to 1000.
   virtual void PositionToPanVolume(const CFVector3& at, int32_t* pan, int32_t* level);
   virtual int32_t ScaleIntensity(int32_t value, int32_t letter);
-  // AUDIO_CrowdCommand with codes 0x8000 to 0x8008.
+  // AUDIO_CrowdCommand with codes 0x8000 to 0x8008: while play is stopped
+  // only 0x8005 and 0x8008 pass, each to its crowd command routine.
   virtual void CrowdCommand(int32_t code, int32_t value);
+  // The audio's sound-event dispatch callback.
+  virtual void DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args);
   virtual void PostCrowdMessage(int32_t code);
   virtual void SetCrowdSwell(int32_t level, int32_t side);
   // The cue system's crowd value.

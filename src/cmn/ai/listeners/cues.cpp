@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "audio/sound_event_id.h"
 #include "cmn/ai/actions/momentum.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/coach.h"
@@ -235,6 +236,19 @@ int32_t CUE_ChoosePowerPlayMusic() {
   if (penalised[1] < penalised[0]) return 30;
   if (penalised[0] < penalised[1]) return 28;
   return 18;
+}
+
+void CUE_RunCrowdCommand(int32_t code, int32_t value) {
+  if (code < 0x8000 || code > 0x8008) {
+    PRINT_print(PRINT_GENERAL, "CUE_RunCrowdCommand - no routine for code 0x%x\n", static_cast<unsigned>(code));
+    return;
+  }
+  const uint32_t id = SNDEVT_MakeId(4, 4, static_cast<uint32_t>(code));
+  const bool withValue = code == 0x8001 || code == 0x8003 || code == 0x8005 || code == 0x8006 || code == 0x8008;
+  if (withValue)
+    Services().DispatchSoundEvent(id, {value});
+  else
+    Services().DispatchSoundEvent(id, {});
 }
 
 void CUE_GoalieRecoverySound() { CUE_PositionalSound(77, PuckPosition(), CUE_PuckSpeedMph(), 'M'); }

@@ -26,6 +26,11 @@ int32_t CUE_PuckSpeedMph();
 // The power-play music: 18 on seven draws of ten; otherwise 30 when team 1
 // has fewer players with a penalty to serve, 28 when team 0 has, else 18.
 int32_t CUE_ChoosePowerPlayMusic();
+// The crowd command routines of codes 0x8000 to 0x8008: the sound event
+// (4, 4, code) to the audio's dispatch, with the value as its one argument
+// for 0x8001, 0x8003, 0x8005, 0x8006 and 0x8008, without for the others.
+// Other codes do nothing.
+void CUE_RunCrowdCommand(int32_t code, int32_t value);
 // The goalie's recovery toward a loose puck: positional sound 77 at the puck.
 void CUE_GoalieRecoverySound();
 

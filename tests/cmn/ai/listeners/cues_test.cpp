@@ -31,6 +31,10 @@ class RecordingCues : public CueServices {
   void PositionToPanVolume(const CFVector3&, int32_t* pan, int32_t* level) override { *pan = *level = 0; }
   int32_t ScaleIntensity(int32_t value, int32_t) override { return value; }
   void CrowdCommand(int32_t code, int32_t) override { Add("crowd", code); }
+  void DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args) override {
+    Add("event", static_cast<int32_t>(id));
+    if (args.size()) Add("value", *args.begin());
+  }
   void PostCrowdMessage(int32_t code) override { Add("message", code); }
   void SetCrowdSwell(int32_t level, int32_t) override { Add("swell", level); }
   void ResetCrowdReactions() override {}
@@ -442,6 +446,32 @@ TEST_F(Cues, HitsSoundAndAddMomentumByTheirClass) {
     EXPECT_EQ(after[0], MOMENTUM_Get(0)) << row.cls;
     EXPECT_EQ(after[1], MOMENTUM_Get(1)) << row.cls;
   }
+}
+
+TEST_F(Cues, CrowdCommandRoutinesSendTheirSoundEventWithTheValueWhereTheyTakeOne) {
+  for (int32_t code = 0x8000; code <= 0x8008; ++code) {
+    fake.log.clear();
+    CUE_RunCrowdCommand(code, 77);
+    const bool takesValue = code == 0x8001 || code == 0x8003 || code == 0x8005 || code == 0x8006 || code == 0x8008;
+    std::vector<std::string> expected = {"event " + std::to_string(0x04040000 + code)};
+    if (takesValue) expected.push_back("value 77");
+    EXPECT_EQ(fake.log, expected) << std::hex << code;
+  }
+  fake.log.clear();
+  CUE_RunCrowdCommand(0x8009, 1);
+  CUE_RunCrowdCommand(0x7FFF, 1);
+  EXPECT_TRUE(fake.log.empty());
+  // While play is stopped the audio passes only 0x8005 and 0x8008.
+  CUE_SetServices(nullptr);
+  AI_SetWhistle();
+  struct Passing : CueServices {
+    std::vector<uint32_t> ids;
+    void DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t>) override { ids.push_back(id); }
+  } passing;
+  CUE_SetServices(&passing);
+  for (int32_t code = 0x8000; code <= 0x8008; ++code) passing.CrowdCommand(code, 0);
+  EXPECT_EQ(passing.ids, (std::vector<uint32_t>{0x04048005, 0x04048008}));
+  CUE_SetServices(&fake);
 }
 
 TEST_F(Cues, EveryListenerSurvivesAMissingOrZeroedRecord) {
