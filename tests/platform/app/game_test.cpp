@@ -499,7 +499,7 @@ TEST_F(GameStart, TheMatchEndRunsItsStepsInTheirFixedOrder) {
     GAME_end();
     DIR_SetTrace(nullptr);
     const std::vector<std::string> expected = {
-        "LISTENERS_WriteUserStats", "ReplayManager::Shutdown", "DEKETREE_Free", "LOCO_FreePool", "INPUTPACE_reset",
+        "PROFILE_WriteAll", "ReplayManager::Shutdown", "DEKETREE_Free", "LOCO_FreePool", "INPUTPACE_reset",
         "CZYVComm::IsConnected", "SCRIPTS_Shutdown", "EVShutdown", "DIR_EndMatch", "PCLD_FreePairs",
         "PRACTICE_Destroy", "LESSON_FreeNarrator", "SKATER_FreeRecords", "COACH_DestroyTeams", "FIGHT_Free",
         "EVENTS_Shutdown", "SHOOT_FreeSetup", "GOALIESAVE_FreeTables", "SKEL_ReleaseAll", "Milestone_Destroy",

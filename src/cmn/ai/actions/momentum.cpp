@@ -115,15 +115,14 @@ void MOMENTUM_OnGoal(const GameEvent& event) {
     return;
   }
   CUE_Services().LightGoalLamp(goal->puck.z > 0.0f ? 1 : 0);
+  if (!goal->announce) return;
+  // The statistics listener, first for the kind, has counted the goal in the
+  // team objects' goals (or shootout goals) already.
   const int team = goal->scoringTeam == 1 ? 1 : 0;
-  Coach& scorers = MATCH_GetCoach(team);
+  const Coach& scorers = MATCH_GetCoach(team);
   const Coach& others = MATCH_GetCoach(1 - team);
-  if (goal->announce) {
-    if (!goal->shootout) ++scorers.score;
-    AddEventMomentum("MOMENTUM_OnGoal", MOMENTUM_GoalCode(scorers.score, others.score), team);
-    if (scorers.skatersOnIce + 2 == others.skatersOnIce) AddEventMomentum("MOMENTUM_OnGoal", 7, team);
-  }
-  if (goal->shootout) ++scorers.shootoutGoals;
+  AddEventMomentum("MOMENTUM_OnGoal", MOMENTUM_GoalCode(scorers.score, others.score), team);
+  if (scorers.skatersOnIce + 2 == others.skatersOnIce) AddEventMomentum("MOMENTUM_OnGoal", 7, team);
 }
 
 void MOMENTUM_OnGameStart(const GameEvent& event) {

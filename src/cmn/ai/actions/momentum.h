@@ -32,11 +32,10 @@ inline void MOMENTUM_Clear() { MOMENTUM_ResetAll(); }
 inline void MOMENTUM_Update() { MOMENTUM_Decay(); }
 
 // The momentum listeners of the game events. A goal (kind 22) lights the lamp
-// of the net on the puck's side; a counted goal outside the shootout adds one
-// to the scoring team object's goals and gives code 2 for the match's first
-// goal, else 1, 3, 0 for a lead of 1, 2, more; 6 for a tie; 4, 5, 0 for a
-// team still 1, 2, more behind; a team two skaters down scoring adds code 7.
-// A shootout goal adds one to the team object's shootout goals.
+// of the net on the puck's side; a counted goal, with the team objects' goals
+// as the statistics counted them, gives code 2 for the match's first goal,
+// else 1, 3, 0 for a lead of 1, 2, more; 6 for a tie; 4, 5, 0 for a team
+// still 1, 2, more behind; a team two skaters down scoring adds code 7.
 void MOMENTUM_OnGoal(const GameEvent& event);
 // The score code of a goal after which the scorers have s goals and the others o.
 int MOMENTUM_GoalCode(int s, int o);

@@ -42,7 +42,6 @@
 #include "cmn/ai/world/goalie.h"
 #include "cmn/ai/world/world_tables.h"
 #include "cmn/ai/events/game_events.h"
-#include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
@@ -235,11 +234,7 @@ const DirectorStep kResetAISteps[DIR_RESET_AI_STEPS] = {
     {"SKATERUTIL_SetEndZones", [] { SKATERUTIL_SetEndZones(g_RinkExtents.goalLine); }},
     {"DEKETREE_Load", [] { DEKETREE_Load(1); }},
     {"SKATER_CreateRecords", SKATER_CreateRecords},
-    {"EVENTS_Init",
-     [] {
-       EVENTS_Init();
-       CUE_RegisterListeners();
-     }},
+    {"EVENTS_Init", [] { EVENTS_Init(); }},
     {"GAME_ResetState", resetGameState},
     {"SHOOT_CreateSetup", SHOOT_CreateSetup},
     {"USERASS_Init", USERASS_Init},

@@ -22,7 +22,8 @@
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/listeners/listeners.h"
+#include "cmn/ai/listeners/profile_stats.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/practice/lessons.h"
 #include "cmn/ai/practice/practice.h"
@@ -53,7 +54,8 @@ namespace {
 void noNeighbour() {}
 
 void endNewMatch() {
-  if (g_GameSetup.data.saveKind == GAMESETUP_NEW_MATCH) LISTENERS_WriteUserStats();
+  STATS_PrintRecords();
+  if (g_GameSetup.data.saveKind == GAMESETUP_NEW_MATCH) PROFILE_WriteAll();
 }
 
 void releaseAnimation() {
@@ -83,7 +85,7 @@ void releaseLibraries() {
 }
 
 const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
-    {"LISTENERS_WriteUserStats", endNewMatch},
+    {"PROFILE_WriteAll", endNewMatch},
     {"ReplayManager::Shutdown",
      [] {
        ReplayManager::Shutdown();

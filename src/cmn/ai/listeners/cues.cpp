@@ -17,6 +17,7 @@
 #include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/listeners/cue_services.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/penalties/injury.h"
@@ -43,7 +44,6 @@ namespace {
 constexpr float kMphPerUnitPerStep = 108000.0f * 3.9457072e-6f;
 constexpr float kBlueLine = 1316.0f;
 constexpr uint32_t kChantSpacingTicks = 15;
-constexpr int kShootoutPeriod = 255;
 constexpr int kThirdPeriod = 2;
 constexpr int kCrowdSwellStep = 100;
 constexpr uint8_t kNoShooter = 0xFF;
@@ -61,11 +61,7 @@ CueState state;
 // The three executor bytes of the match set-up; the set-up record holds none yet, so all read 0.
 int32_t GameParameter(int /*n*/) { return 0; }
 
-int16_t TeamGoals(int team) {
-  int16_t goals = 0;
-  std::memcpy(&goals, &g_GameSetup.stats.teamStats[team == 1 ? 1 : 0][2], sizeof goals);
-  return goals;
-}
+int TeamGoals(int team) { return STATS_TeamWord(team == 1 ? 1 : 0, TEAMSTAT_GOALS); }
 // Team 0's lead (negative when team 1 leads).
 int Lead0() { return TeamGoals(0) - TeamGoals(1); }
 
@@ -121,9 +117,10 @@ int DeferredCrowdCommand(int /*argument*/, int /*ticksLate*/) {
   return 0;
 }
 
-// The listeners of each kind in their order; the cue slots a kind has in
-// the registrations take them from the last slot backward, so that a kind
-// with one slot more than listeners leaves its first slot to its statistics.
+// The listeners of each kind in their order. The cue slots of a kind (the
+// broadcaster calls the cue handler once per slot, in order) take them from
+// the last slot backward: a kind with a slot more than listeners leaves its
+// first slot idle, one with fewer runs the first listeners together.
 struct KindListeners {
   int kind;
   std::initializer_list<GameEventListener> listeners;
@@ -187,14 +184,9 @@ int nextSlot[EVENT_KINDS] = {};
 
 void CUE_RegisterListeners() {
   for (const KindListeners& row : kListeners) listenersOf[row.kind] = &row;
-  const EventBroadcaster* broadcaster = EVENTS_Broadcaster();
-  const GameEventListener cueSlot = EVENTS_GroupListener(EVENT_GROUP_CUES);
   for (int kind = 0; kind < EVENT_KINDS; ++kind) {
-    cueSlots[kind] = 0;
+    cueSlots[kind] = EVENTS_GroupSlots(kind, EVENT_GROUP_CUES);
     nextSlot[kind] = 0;
-    if (!broadcaster) continue;
-    for (GameEventListener listener : broadcaster->Listeners(kind))
-      if (listener == cueSlot) ++cueSlots[kind];
   }
   EVENTS_SetGroupHandler(EVENT_GROUP_CUES, CUE_OnGameEvent);
 }
@@ -205,18 +197,14 @@ void CUE_OnGameEvent(const GameEvent& event) {
   if (event.kind < 0 || event.kind >= EVENT_KINDS || !listenersOf[event.kind]) return;
   const std::initializer_list<GameEventListener>& listeners = listenersOf[event.kind]->listeners;
   const int count = static_cast<int>(listeners.size());
-  const int slots = cueSlots[event.kind];
-  // Without a known slot count every listener runs at once.
-  int slot = 0;
-  if (slots > 0) {
-    slot = nextSlot[event.kind];
-    nextSlot[event.kind] = (slot + 1) % slots;
-  }
+  // A kind with no cue slot registered (a test calling in directly) runs
+  // every listener at once.
+  const int slots = std::max(cueSlots[event.kind], 1);
+  const int slot = nextSlot[event.kind];
+  nextSlot[event.kind] = (slot + 1) % slots;
   const int firstSlot = slots - count;  // the slot of listener 0; negative: the first slot runs several
-  for (int index = 0; index < count; ++index) {
-    const int own = slots > 0 ? std::max(index + firstSlot, 0) : 0;
-    if (own == slot) listeners.begin()[index](event);
-  }
+  for (int index = 0; index < count; ++index)
+    if (std::max(index + firstSlot, 0) == slot) listeners.begin()[index](event);
 }
 
 void CUE_ResetState() { state = CueState{}; }

@@ -12,6 +12,7 @@
 #include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/listeners/cue_services.h"
+#include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_reports.h"
@@ -188,32 +189,31 @@ void ExpectSameMomentum(const GoalRecord& goal, std::initializer_list<int> codes
 
 TEST_F(Cues, TheFirstGoalAddsCodeTwoAndAShortHandedGoalTwoDownAddsCodeSeven) {
   g_GameSetup.data.rulesWord = 0;  // event base 25, no slider, no threshold
-  const GoalRecord first = Goal(1);
-  ExpectSameMomentum(first, {2}, 500, 500);
-  EXPECT_EQ(MATCH_GetCoach(1).score, 1) << "the counted goal raises the team object's goals";
+  // The team objects' goals as the statistics counted them before.
+  const GoalRecord goal = Goal(1);
+  MATCH_GetCoach(1).score = 1;
+  ExpectSameMomentum(goal, {2}, 500, 500);
   EXPECT_EQ(fake.Of("lamp"), std::vector<std::string>{"lamp 0"}) << "the puck's z is not above 0";
-
-  // 1-1 then team 1 goes up 2-1 while two skaters down: code 1, then 7.
-  MATCH_GetCoach(0).score = 1;
-  MATCH_GetCoach(1).skatersOnIce = 3;
-  ExpectSameMomentum(first, {1, 7}, 500, 500);
-  EXPECT_EQ(MATCH_GetCoach(1).score, 2);
   g_AD.momentum[0] = g_AD.momentum[1] = 500;
   AI_AddEventMomentum(1, 1);
-  EXPECT_NE(MOMENTUM_Get(0), 500 + 25 + 150 / 2) << "code 7 changed what code 1 alone gives";
+  EXPECT_NE(MOMENTUM_Get(0), 500 + 25 + 125) << "code 2 differs from the code of a lead of 1";
 
+  // 2-1 for team 1 while two skaters down: code 1, then 7.
+  MATCH_GetCoach(0).score = 1;
+  MATCH_GetCoach(1).score = 2;
+  MATCH_GetCoach(1).skatersOnIce = 3;
+  ExpectSameMomentum(goal, {1, 7}, 500, 500);
   // One skater down only: no code 7.
   MATCH_GetCoach(1).skatersOnIce = 4;
-  MATCH_GetCoach(0).score = 2;
-  ExpectSameMomentum(first, {1}, 500, 500);
+  ExpectSameMomentum(goal, {1}, 500, 500);
 
-  // A shootout goal counts in the shootout goals, not the score.
-  GoalRecord shootout = first;
-  shootout.shootout = 1;
-  const int score = MATCH_GetCoach(1).score;
-  MOMENTUM_OnGoal(GameEvent{22, 0, 0, &shootout});
-  EXPECT_EQ(MATCH_GetCoach(1).score, score);
-  EXPECT_EQ(MATCH_GetCoach(1).shootoutGoals, 1);
+  // A goal that does not count lights the lamp and adds nothing.
+  GoalRecord uncounted = goal;
+  uncounted.announce = 0;
+  uncounted.puck.z = 10.0f;
+  fake.log.clear();
+  ExpectSameMomentum(uncounted, {}, 500, 500);
+  EXPECT_EQ(fake.Of("lamp"), std::vector<std::string>{"lamp 1"});
 }
 
 TEST_F(Cues, TheCountdownSoundPlaysEveryFourthSecondOrInTheLastTen) {
@@ -356,9 +356,8 @@ TEST_F(Cues, EachCueSlotOfAKindRunsItsOwnListenerOnce) {
     GoalRecord record = Goal(1);
     record.puck.z = 100.0f;
     EVENTS_Send(22, &record);
-    EXPECT_EQ(MATCH_GetCoach(1).score, goal) << "the momentum listener ran once";
     EXPECT_EQ(fake.Of("cue").size(), 1u) << "the cue listener ran once";
-    EXPECT_EQ(fake.Of("lamp"), std::vector<std::string>{"lamp 1"});
+    EXPECT_EQ(fake.Of("lamp"), std::vector<std::string>{"lamp 1"}) << "the momentum listener ran once";
     // The cue listener runs after the momentum listener: the lamp comes first.
     EXPECT_EQ(fake.log.front(), "lamp 1");
   }
@@ -472,6 +471,21 @@ TEST_F(Cues, CrowdCommandRoutinesSendTheirSoundEventWithTheValueWhereTheyTakeOne
   for (int32_t code = 0x8000; code <= 0x8008; ++code) passing.CrowdCommand(code, 0);
   EXPECT_EQ(passing.ids, (std::vector<uint32_t>{0x04048005, 0x04048008}));
   CUE_SetServices(&fake);
+}
+
+TEST_F(Cues, AfterTheStatisticsCountAGoalItsCueAndMomentumFollowTheNewScore) {
+  ASSERT_TRUE(EVENTS_Init());
+  STATS_RegisterListeners();
+  CUE_RegisterListeners();
+  const int expectedCues[] = {9, 11, 8};  // team 1 ahead by 1, 2, 3
+  for (int goal = 1; goal <= 3; ++goal) {
+    fake.log.clear();
+    const GoalRecord record = Goal(1);
+    EVENTS_Send(22, &record);
+    EXPECT_EQ(MATCH_GetCoach(1).score, goal) << "counted once";
+    EXPECT_EQ(fake.Of("cue"), std::vector<std::string>{"cue " + std::to_string(expectedCues[goal - 1])});
+  }
+  STATS_UnregisterListeners();
 }
 
 TEST_F(Cues, EveryListenerSurvivesAMissingOrZeroedRecord) {
