@@ -66,6 +66,7 @@ gelvaro_library(cmn/ai/events)    # game events, the broadcaster, the payload co
 gelvaro_library(cmn/ai/flow)      # game clock, game flow, stoppages, rink-line rules and goals
 gelvaro_library(cmn/ai/skaters)   # skater and role records, period start, per-step upkeep, regions
 gelvaro_library(cmn/ai/lines)     # energy, line building, choice and setting, goalie pull, shootout set-up
+gelvaro_library(cmn/ai/lineups)   # the line-up table of staged scenes and the recent actors it draws on
 gelvaro_library(cmn/ai/sliders)   # gameplay sliders and the tuning record
 gelvaro_library(cmn/ai/practice)  # the practice tips session
 gelvaro_library(cmn/ai/director)  # match set-up, frame, AI frame and shut-down in their fixed order; scoreboard
@@ -81,7 +82,6 @@ gelvaro_library(cmn/ai/puck)      # puck trajectory and physics, possession and 
 gelvaro_library(cmn/ai/prediction) # object heading predictions, the puck predictor and the rink's walls
 gelvaro_library(cmn/ai/referee)   # the referee around restarts: phases, faceoff stand, standby point, raised arm
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
-gelvaro_library(cmn/ai/scripts)   # director scripts
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader
 gelvaro_library(cmn/ai/goalie)    # goalie shot reading, saves, stance and pose
 gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, collisions, momentum

@@ -46,7 +46,7 @@
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_update.h"
 #include "cmn/ai/puck/puck_trajectory.h"
-#include "cmn/ai/scripts/director_scripts.h"
+#include "cmn/ai/director/director_scripts.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/tactician.h"
@@ -341,7 +341,7 @@ void DIR_UpdateTacticians() {
 }
 
 void DIR_UpdateOverlays() {
-  SCRIPTS_UpdateDisplay();
+  DIR_UpdateScriptDisplay();
   if (!g_Director.restoredPlay) return;
   if (g_AD.tickCountdown == 0) DIR_UpdateScoreboard();
   if (!GAMEFLOW_IsPlayLive()) return;

@@ -31,7 +31,9 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/practice/lessons.h"
 #include "cmn/ai/puck/puck.h"
-#include "cmn/ai/scripts/director_scripts.h"
+#include "cmn/ai/director/director_scripts.h"
+#include "cmn/ai/lineups/lineup.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/teams.h"
@@ -318,7 +320,9 @@ void DIR_EnterGameplay() {
 }
 
 void DIR_Init2() {
-  SCRIPTS_Load();
+  LINEUP_Reset();
+  LINEUP_ResetActors();
+  DIR_LoadScripts();
   initialised2 = true;
 }
 

@@ -28,7 +28,7 @@
 #include "cmn/ai/practice/lessons.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/roles/roles.h"
-#include "cmn/ai/scripts/director_scripts.h"
+#include "cmn/ai/director/director_scripts.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/tactician/tactician.h"
@@ -112,7 +112,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"CZYVComm::IsConnected", noNeighbour},
     {"SCRIPTS_Shutdown",
      [] {
-       SCRIPTS_Shutdown();
+       DIR_ShutdownScripts();
        CSongInfo::SetSongMode(0);
      }},
     {"EVShutdown",

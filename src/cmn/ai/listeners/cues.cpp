@@ -16,6 +16,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/listeners/cue_services.h"
 #include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/locomotion/locomotion.h"
@@ -262,6 +263,9 @@ void CUE_OnFaceoffWon(const GameEvent& event) {
 void CUE_OnShotOnGoal(const GameEvent& event) {
   const auto* shot = RecordOf<ShotOnGoalRecord>(event, "CUE_OnShotOnGoal");
   if (!shot) return;
+  const int8_t goalie = static_cast<int8_t>(shot->goalie);
+  const int8_t shooter = static_cast<int8_t>(shot->shooter);
+  LINEUP_SetShotPair(goalie < 0 ? -1 : goalie, shooter < 0 ? -1 : shooter, 0);
   if (!shot->forced && SKATER_TeamOf(shot->shooter) == 0 && AlongOf(shot->shooter) > kBlueLine)
     Services().ManageSoundObject(1, static_cast<int32_t>(Draw(1000)), 10);
 }

@@ -16,7 +16,7 @@
 #include "cmn/ai/fights/fight_moves.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/helmets/helmets.h"
-#include "cmn/ai/lines/recent_actors.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/movement/movement.h"

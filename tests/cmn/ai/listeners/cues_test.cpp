@@ -11,6 +11,7 @@
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/listeners/cue_services.h"
 #include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/match_teams.h"
@@ -486,6 +487,21 @@ TEST_F(Cues, AfterTheStatisticsCountAGoalItsCueAndMomentumFollowTheNewScore) {
     EXPECT_EQ(fake.Of("cue"), std::vector<std::string>{"cue " + std::to_string(expectedCues[goal - 1])});
   }
   STATS_UnregisterListeners();
+}
+
+TEST_F(Cues, AShotOnGoalRecordsItsGoalieAndShooterAsTheRecentPair) {
+  LINEUP_ResetActors();
+  ShotOnGoalRecord shot = {};
+  shot.shooter = 3;
+  shot.goalie = 0xFF;  // none: the pair is kept
+  Send(CUE_OnShotOnGoal, 21, &shot);
+  EXPECT_EQ(LINEUP_GetActor(4), -1);
+  EXPECT_EQ(LINEUP_GetActor(5), -1);
+  shot.goalie = 38;
+  Send(CUE_OnShotOnGoal, 21, &shot);
+  EXPECT_EQ(LINEUP_GetActor(4), 38);
+  EXPECT_EQ(LINEUP_GetActor(5), 3);
+  LINEUP_ResetActors();
 }
 
 TEST_F(Cues, EveryListenerSurvivesAMissingOrZeroedRecord) {
