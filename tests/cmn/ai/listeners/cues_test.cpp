@@ -27,6 +27,7 @@ class RecordingCues : public CueServices {
  public:
   std::vector<std::string> log;
   uint32_t ticks = 1000;
+  int32_t chantElapsed = 0;
 
   void Event(int32_t id, std::initializer_list<int32_t>) override { Add("sound", id); }
   void ManageSoundObject(int32_t kind, int32_t, int32_t) override { Add("object", kind); }
@@ -48,6 +49,8 @@ class RecordingCues : public CueServices {
   void OverlayReset() override {}
   void ShowInjuryNotice(int32_t, int32_t) override {}
   uint32_t Ticks() override { return ticks; }
+  int32_t ChantElapsedSeconds() override { return chantElapsed; }
+  void ResetChantMark() override { Add("mark", 0); }
   void LightGoalLamp(int32_t net) override { Add("lamp", net); }
   void LightPeriodLamps() override {}
   void LampsOff() override {}
@@ -502,6 +505,34 @@ TEST_F(Cues, AShotOnGoalRecordsItsGoalieAndShooterAsTheRecentPair) {
   EXPECT_EQ(LINEUP_GetActor(4), 38);
   EXPECT_EQ(LINEUP_GetActor(5), 3);
   LINEUP_ResetActors();
+}
+
+TEST_F(Cues, AnUrgentChantStartsOnceTheLastOneIsFortySecondsOld) {
+  g_AD.period = 3;  // overtime: urgent
+  struct Row {
+    int goals0, elapsed;
+    std::vector<std::string> chant;
+  };
+  const Row rows[] = {
+      {6, 41, {"mark 0", "cue 32", "message 91"}},  // team 0 six ahead: message 91
+      {0, 41, {"mark 0", "cue 32", "message 0"}},   // urgent: the executor's byte 4
+      {6, 40, {}},                                  // not yet 40 seconds
+  };
+  for (const Row& row : rows) {
+    fake.log.clear();
+    SetGoals(row.goals0, 0);
+    fake.chantElapsed = row.elapsed;
+    Send(CUE_OnPossessionTick, 39, nullptr);
+    std::vector<std::string> chant;
+    for (const std::string& entry : fake.log)
+      if (entry.rfind("crowd", 0) != 0) chant.push_back(entry);
+    EXPECT_EQ(chant, row.chant) << row.goals0 << " " << row.elapsed;
+  }
+  fake.log.clear();
+  AI_SetWhistle();
+  fake.chantElapsed = 100;
+  Send(CUE_OnPossessionTick, 39, nullptr);
+  EXPECT_TRUE(fake.log.empty()) << "only while play is live";
 }
 
 TEST_F(Cues, EveryListenerSurvivesAMissingOrZeroedRecord) {
