@@ -15,10 +15,12 @@
 #include "cmn/ai/listeners/cue_services.h"
 #include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/penalties/penalty_slots.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/state/match_state.h"
+#include "platform/math/rand.h"
 
 namespace {
 
@@ -533,6 +535,26 @@ TEST_F(Cues, AnUrgentChantStartsOnceTheLastOneIsFortySecondsOld) {
   fake.chantElapsed = 100;
   Send(CUE_OnPossessionTick, 39, nullptr);
   EXPECT_TRUE(fake.log.empty()) << "only while play is live";
+}
+
+TEST_F(Cues, PowerPlayMusicFavoursTheTeamWithFewerPenalties) {
+  PENALTY_ClearAll();
+  PENALTY_Slot(3, 0)->active = 1;  // one of team 0 serves: team 1 has fewer
+  RAND_seed(7);
+  int chosen[2] = {0, 0};
+  for (int i = 0; i < 1000; ++i) {
+    const int32_t music = CUE_ChoosePowerPlayMusic();
+    ASSERT_TRUE(music == 18 || music == 30) << music;
+    ++chosen[music == 30 ? 1 : 0];
+  }
+  EXPECT_NEAR(chosen[1], 300, 60) << "three draws in ten count the penalties";
+  PENALTY_Slot(25, 0)->active = 1;
+  PENALTY_Slot(26, 0)->active = 1;  // team 0 has fewer now
+  for (int i = 0; i < 100; ++i) {
+    const int32_t music = CUE_ChoosePowerPlayMusic();
+    EXPECT_TRUE(music == 18 || music == 28) << music;
+  }
+  PENALTY_ClearAll();
 }
 
 TEST_F(Cues, EveryListenerSurvivesAMissingOrZeroedRecord) {
