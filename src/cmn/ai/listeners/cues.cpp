@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 #include "audio/sound_event_id.h"
@@ -26,6 +25,7 @@
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/puck/puck_trajectory.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
@@ -242,13 +242,13 @@ void CUE_RunCrowdCommand(int32_t code, int32_t value) {
 
 void CUE_GoalieRecoverySound() { CUE_PositionalSound(77, PuckPosition(), CUE_PuckSpeedMph(), 'M'); }
 
+// The drop's record holds the puck's x, 0 and z as floats.
 void CUE_OnPuckDrop(const GameEvent& event) {
-  const int32_t* values = ValuesOf(event, "CUE_OnPuckDrop");
+  const auto* point = RecordOf<float>(event, "CUE_OnPuckDrop");
   Services().LampsOff();
-  if (values) {
+  if (point) {
     int32_t level = 0, pan = 0;
-    CFVector3 at{static_cast<float>(values[0]), 0.0f, static_cast<float>(values[2])};
-    LevelAndPan(at, &level, &pan);
+    LevelAndPan(CFVector3{point[0], 0.0f, point[2]}, &level, &pan);
     Services().Event(113, {level, pan});
   }
   Services().SetCrowdSwell(0, 0);
@@ -315,14 +315,11 @@ void CUE_OnLineChange(const GameEvent& event) {
 }
 
 void CUE_OnPassCompleted(const GameEvent& event) {
-  const auto* record = RecordOf<uint8_t>(event, "CUE_OnPassCompleted");
-  if (!record) return;
-  int32_t words[6];
-  std::memcpy(words, record, sizeof words);
-  CFVector3 at{static_cast<float>(words[3]), 0.0f, static_cast<float>(words[5])};
+  const auto* pass = RecordOf<CompletedPassEvent>(event, "CUE_OnPassCompleted");
+  if (!pass) return;
   int32_t level = 0, pan = 0;
-  LevelAndPan(at, &level, &pan);
-  Services().Event(105, {level, Services().ScaleIntensity(words[2], 'i'), pan, record[0]});
+  LevelAndPan(CFVector3{pass->puck.x, 0.0f, pass->puck.z}, &level, &pan);
+  Services().Event(105, {level, Services().ScaleIntensity(pass->puckMph, 'i'), pan, pass->receiverIsGoalie});
 }
 
 void CUE_OnGameStart(const GameEvent& event) {

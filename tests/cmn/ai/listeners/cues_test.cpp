@@ -18,6 +18,7 @@
 #include "cmn/ai/penalties/penalty_slots.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_reports.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/state/match_state.h"
 #include "platform/math/rand.h"
@@ -31,9 +32,20 @@ class RecordingCues : public CueServices {
   uint32_t ticks = 1000;
   int32_t chantElapsed = 0;
 
-  void Event(int32_t id, std::initializer_list<int32_t>) override { Add("sound", id); }
+  std::vector<int32_t> lastArgs;
+  CFVector3 lastPoint = {0.0f, 0.0f, 0.0f};
+
+  void Event(int32_t id, std::initializer_list<int32_t> args) override {
+    Add("sound", id);
+    lastArgs.assign(args.begin(), args.end());
+  }
   void ManageSoundObject(int32_t kind, int32_t, int32_t) override { Add("object", kind); }
-  void PositionToPanVolume(const CFVector3&, int32_t* pan, int32_t* level) override { *pan = *level = 0; }
+  // Level 7 and pan 9 wherever the point is; the point is kept.
+  void PositionToPanVolume(const CFVector3& at, int32_t* pan, int32_t* level) override {
+    lastPoint = at;
+    *pan = 9;
+    *level = 7;
+  }
   int32_t ScaleIntensity(int32_t value, int32_t) override { return value; }
   void CrowdCommand(int32_t code, int32_t) override { Add("crowd", code); }
   void DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args) override {
@@ -555,6 +567,21 @@ TEST_F(Cues, PowerPlayMusicFavoursTheTeamWithFewerPenalties) {
     EXPECT_TRUE(music == 18 || music == 28) << music;
   }
   PENALTY_ClearAll();
+}
+
+TEST_F(Cues, TheDropAndPassSoundsArePlacedAtTheRecordsFloatPositions) {
+  const float drop[4] = {300.0f, 0.0f, -400.0f, 0.0f};
+  Send(CUE_OnPuckDrop, 1, drop);
+  EXPECT_EQ(fake.lastPoint, (CFVector3{300.0f, 0.0f, -400.0f}));
+  EXPECT_EQ(fake.Of("sound"), std::vector<std::string>{"sound 113"});
+  EXPECT_EQ(fake.lastArgs, (std::vector<int32_t>{7, 9}));
+  CompletedPassEvent pass = {};
+  pass.receiverIsGoalie = 1;
+  pass.puckMph = 50;
+  pass.puck = CFVector3{10.0f, 20.0f, 30.0f};
+  Send(CUE_OnPassCompleted, 29, &pass);
+  EXPECT_EQ(fake.lastPoint, (CFVector3{10.0f, 0.0f, 30.0f}));
+  EXPECT_EQ(fake.lastArgs, (std::vector<int32_t>{7, 50, 9, 1}));
 }
 
 TEST_F(Cues, EveryListenerSurvivesAMissingOrZeroedRecord) {
