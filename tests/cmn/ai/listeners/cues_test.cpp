@@ -22,6 +22,9 @@
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/state/match_state.h"
 #include "platform/math/rand.h"
+#include "platform/runtime/synctask.h"
+#include "platform/runtime/timer.h"
+#include "support/fake_tick_source.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ class RecordingCues : public CueServices {
   std::vector<std::string> log;
   uint32_t ticks = 1000;
   int32_t chantElapsed = 0;
+  bool streamPlaying = false;
 
   std::vector<int32_t> lastArgs;
   CFVector3 lastPoint = {0.0f, 0.0f, 0.0f};
@@ -47,7 +51,11 @@ class RecordingCues : public CueServices {
     *level = 7;
   }
   int32_t ScaleIntensity(int32_t value, int32_t) override { return value; }
-  void CrowdCommand(int32_t code, int32_t) override { Add("crowd", code); }
+  void CrowdCommand(int32_t code, int32_t value) override {
+    Add("crowd", code);
+    lastCrowdValue = value;
+  }
+  int32_t lastCrowdValue = 0;
   void DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args) override {
     Add("event", static_cast<int32_t>(id));
     if (args.size()) Add("value", *args.begin());
@@ -64,6 +72,7 @@ class RecordingCues : public CueServices {
   void ShowInjuryNotice(int32_t, int32_t) override {}
   uint32_t Ticks() override { return ticks; }
   int32_t ChantElapsedSeconds() override { return chantElapsed; }
+  bool IsStreamPlaying(int32_t channel) override { return streamPlaying && channel == 2; }
   void ResetChantMark() override { Add("mark", 0); }
   void LightGoalLamp(int32_t net) override { Add("lamp", net); }
   void LightPeriodLamps() override {}
@@ -582,6 +591,31 @@ TEST_F(Cues, TheDropAndPassSoundsArePlacedAtTheRecordsFloatPositions) {
   Send(CUE_OnPassCompleted, 29, &pass);
   EXPECT_EQ(fake.lastPoint, (CFVector3{10.0f, 0.0f, 30.0f}));
   EXPECT_EQ(fake.lastArgs, (std::vector<int32_t>{7, 50, 9, 1}));
+}
+
+TEST_F(Cues, AnIcingOrOffsideWhistleSendsOneDeferredCrowdCommandUnlessMusicPlays) {
+  FakeTickSource source;
+  ASSERT_EQ(TIMER_init(120), 120);
+  struct Row {
+    int cause;
+    bool music;
+    std::vector<std::string> crowd;
+    int32_t flag;  // the crowd stream flag it carries
+  };
+  const Row rows[] = {{7, false, {"crowd 32776"}, 2}, {6, false, {"crowd 32776"}, 1}, {6, true, {}, 0}};
+  for (const Row& row : rows) {
+    fake.log.clear();
+    fake.streamPlaying = row.music;
+    Send4(CUE_OnWhistleCause, 48, 3, row.cause);
+    SYNCTASK_run(0);
+    EXPECT_TRUE(fake.Of("crowd").empty()) << "deferred";
+    for (int tick = 0; tick < 12; ++tick) {
+      source.tickOnce();
+      SYNCTASK_run(0);
+    }
+    EXPECT_EQ(fake.Of("crowd"), row.crowd) << row.cause << " " << row.music << ": once, then the task is gone";
+    if (!row.crowd.empty()) EXPECT_EQ(fake.lastCrowdValue, row.flag) << row.cause;
+  }
 }
 
 TEST_F(Cues, EveryListenerSurvivesAMissingOrZeroedRecord) {
