@@ -614,7 +614,9 @@ TEST_F(Cues, AnIcingOrOffsideWhistleSendsOneDeferredCrowdCommandUnlessMusicPlays
       SYNCTASK_run(0);
     }
     EXPECT_EQ(fake.Of("crowd"), row.crowd) << row.cause << " " << row.music << ": once, then the task is gone";
-    if (!row.crowd.empty()) EXPECT_EQ(fake.lastCrowdValue, row.flag) << row.cause;
+    if (!row.crowd.empty()) {
+      EXPECT_EQ(fake.lastCrowdValue, row.flag) << row.cause;
+    }
   }
 }
 
