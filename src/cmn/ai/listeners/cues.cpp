@@ -1,7 +1,7 @@
 #include "cmn/ai/listeners/cues.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <initializer_list>
 
 #include "audio/sound_event_id.h"
