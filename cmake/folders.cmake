@@ -83,6 +83,7 @@ gelvaro_library(cmn/ai/puck)      # puck trajectory and physics, possession and 
 gelvaro_library(cmn/ai/prediction) # object heading predictions, the puck predictor and the rink's walls
 gelvaro_library(cmn/ai/referee)   # the referee around restarts: phases, faceoff stand, standby point, raised arm
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
+gelvaro_library(cmn/ai/situation) # the situation reports sent once a second of live play
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader
 gelvaro_library(cmn/ai/goalie)    # goalie shot reading, saves, stance and pose
 gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, collisions, momentum

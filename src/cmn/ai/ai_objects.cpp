@@ -3,6 +3,7 @@
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/defence/coverage.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/prediction/puck_predictor.h"
@@ -47,6 +48,7 @@ void AI_InitObjects() {
   if (!AI_BuildWorld()) return;
   EVENTS_SetGroupHandler(EVENT_GROUP_GOALIE, GOALIE_OnGameEvent);
   STATS_RegisterListeners();
+  CUE_RegisterListeners();
   Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
   TACTICIAN_CreatePool();
   AITRAJ_CreatePool(&g_ZYVTimer.simClock);
@@ -88,6 +90,7 @@ bool AI_IsRefereeActive() {
 void AI_ShutdownObjects() {
   EVENTS_SetGroupHandler(EVENT_GROUP_GOALIE, nullptr);
   STATS_UnregisterListeners();
+  CUE_UnregisterListeners();
   Milestone_SetPart(MILESTONE_PUCK, {});
   PUCKPRED_Destroy();
   DEFENSE_FreeGrid();

@@ -170,6 +170,14 @@ GameEventListener EVENTS_GroupListener(EventGroup group) {
   return group >= 0 && group < EVENT_GROUPS ? kGroupListeners[group] : nullptr;
 }
 
+int EVENTS_GroupSlots(int kind, EventGroup group) {
+  int slots = 0;
+  for (const Registration& row : kRegistrations)
+    if (row.kind == kind)
+      for (G registered : row.groups) slots += registered == group ? 1 : 0;
+  return slots;
+}
+
 bool EVENTS_Init() {
   if (broadcaster) return false;
   broadcaster = new EventBroadcaster();

@@ -188,6 +188,9 @@ int SKATER_TeamOf(int handle);
 
 void SKATER_CreateAll();
 void SKATER_DestroyAll();
+// The skater records' once-a-minute update (each clock minute); nothing in
+// the records counts minutes yet, so it only reports the minute.
+void SKATER_MinuteUpdate();
 // The match world's names for the two.
 inline void SKATER_CreateRecords() { SKATER_CreateAll(); }
 inline void SKATER_FreeRecords() { SKATER_DestroyAll(); }

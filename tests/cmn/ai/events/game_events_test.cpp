@@ -202,3 +202,15 @@ TEST(EventBroadcaster, PrioritiesPlaceListenersAndThePoolIsBounded) {
 }
 
 }  // namespace
+
+TEST(GameEventGroupSlots, CountAGroupsRegistrationsOfAKind) {
+  struct Row {
+    int kind;
+    EventGroup group;
+    int slots;
+  };
+  const Row rows[] = {{22, EVENT_GROUP_CUES, 2},  {41, EVENT_GROUP_CUES, 2},  {47, EVENT_GROUP_CUES, 2},
+                      {90, EVENT_GROUP_CUES, 1},  {22, EVENT_GROUP_STATISTICS, 1}, {3, EVENT_GROUP_CUES, 0},
+                      {111, EVENT_GROUP_CUES, 0}, {-1, EVENT_GROUP_CUES, 0}};
+  for (const Row& row : rows) EXPECT_EQ(EVENTS_GroupSlots(row.kind, row.group), row.slots) << row.kind;
+}
