@@ -176,7 +176,6 @@ void FACEOFF_Prepare(int keepSpot) {
   g_FaceoffDraw = {{-1, -1}, {0, 0}, -1};
   // Every faceoff is set up with the helmets back on.
   AI_PutHelmetsBack();
-  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).BeginSetUp();
 }
 
 void FACEOFF_SetOpening() {
@@ -328,8 +327,9 @@ void FACEOFF_PlacePuckAtSpot() {
 }
 
 void FACEOFF_ResetPlayers() {
-  for (int team = 0; team < 2; ++team)
-    for (int32_t& player : MATCH_GetCoach(team).faceoffPlayers) player = -1;
+  // The teams' set-up starts here, not at the whistle: until then the
+  // stoppage roles (a fight among them) still choose the players' nodes.
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).BeginSetUp();
   g_AD.faceoff.active = 0;
   g_AD.faceoff.refereeReady = 0;
   for (int handle = 0; handle <= AI_REFEREE; ++handle) {
