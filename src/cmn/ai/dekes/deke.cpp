@@ -20,6 +20,7 @@
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/usercontrols/user_aim.h"
+#include "cmn/ai/usercontrols/user_controls.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "platform/math/mathf.h"
@@ -105,9 +106,9 @@ void beginRecord(CAIObject* player, bool computer) {
   deke.entrySpeed = speed < kMinEntrySpeed ? kMinEntrySpeed : speed;
 }
 
-// Ends the deke from the tree step.
+// Ends the deke from the tree step; the user's deke flags go with it.
 void endDeke(CAIObject* player, LocoAnimNode* node, bool release) {
-  (void)player;
+  USERCTL_ClearDekeFlags(player);
   if (release)
     CLocomotion::ReleaseState(node);
   else
