@@ -10,7 +10,9 @@
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/shots/shot_machine.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
@@ -69,6 +71,15 @@ bool present(int object) {
 // The player object's controller byte: the user's index, -1 the computer.
 void setPlayerController(int object, int controller) {
   if (tPlayer* player = AI_GetPlayer(object)) player->canSkate.controller = int8_t(controller);
+}
+
+// A user takes the player over: his locomotion starts afresh for the user,
+// and a skater without a solver move gives up any shot under way.
+void takeControl(int object) {
+  if (CLocomotion* loco = LOCO_Get(object)) loco->ResetForUser();
+  const tPlayer* player = AI_GetPlayer(object);
+  if (player && player->Kind() == AI_KIND_SKATER && !player->actionRecord)
+    if (ShotMachine* machine = SHOTM_Get(object)) machine->Abort();
 }
 
 void freeObject(int object) {
@@ -225,9 +236,11 @@ int USERASS_Bind(int object, UserController* controller) {
   if (objectController[object] >= 0 && objectController[object] != controller->number) return 0;
   if (controller->object >= 0 && controller->object != object) unbind(*controller);
   if (FIGHT_IsActive() && !isFighter(object)) return 0;
+  const bool takeOver = objectController[object] != controller->number;
   objectController[object] = int8_t(controller->number);
   controller->object = int8_t(object);
   setPlayerController(object, controller->number);
+  if (takeOver) takeControl(object);
   if (SKATER_IsGoalie(object)) goalieControl[object] = true;
   return 1;
 }

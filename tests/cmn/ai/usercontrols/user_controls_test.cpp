@@ -7,6 +7,7 @@
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/usercontrols/user_aim.h"
+#include "replay/data_provider.h"
 #include "user_controls_fixture.h"
 
 namespace {
@@ -324,6 +325,29 @@ TEST_F(UserControls, DekeSideEventCarriesTheHandleAndTheOtherSide) {
   ASSERT_EQ(Seen10::bytes().size(), 2u);
   EXPECT_EQ(Seen10::bytes()[0], 7);
   EXPECT_EQ(Seen10::bytes()[1], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserControlsWorld, APlayerCarriesTheControllerThatSteersHimAndHisLocomotionStartsAfresh) {
+  const int a = 5, b = 6;
+  Skating(kSkater).canSkate.controller = -1;
+  DataProviderManager::Init();
+  USERASS_Init();
+  Record();
+  Controller().team = 0;
+  Object(a).Action()->thinkCountdown = 0;
+  ASSERT_EQ(USERASS_Bind(a, &Controller()), 1);
+  EXPECT_EQ(Skating(a).canSkate.controller, 0);
+  EXPECT_EQ(Object(a).Action()->thinkCountdown, 3);
+  ASSERT_EQ(USERASS_Bind(b, &Controller()), 1);
+  EXPECT_EQ(Skating(a).canSkate.controller, -1);
+  EXPECT_EQ(Skating(b).canSkate.controller, 0);
+  USERASS_Release(&Controller());
+  EXPECT_EQ(Skating(b).canSkate.controller, -1);
+  Controller().object = int8_t(kSkater);
 }
 
 }  // namespace
