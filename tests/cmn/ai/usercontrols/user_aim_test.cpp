@@ -6,6 +6,8 @@
 #include <random>
 
 #include "cmn/ai/dekes/deke.h"
+#include "cmn/ai/events/event_broadcaster.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
 #include "user_controls_fixture.h"
 
@@ -185,6 +187,100 @@ TEST_F(UserAim, PokeAndStickCheckRequests) {
   Seen().clear();
   USERAIM_StickCheck(&Object(kSkater));
   EXPECT_EQ(Find("stickRequest")->a, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+struct SeenEvent {
+  int32_t kind;
+  uint8_t bytes[20];
+};
+std::vector<SeenEvent>& Events() {
+  static std::vector<SeenEvent> seen;
+  return seen;
+}
+void RecordEvent(const GameEvent& event) {
+  SeenEvent e{event.kind, {}};
+  if (event.payload) std::memcpy(e.bytes, event.payload, event.kind == 16 ? 20 : 16);
+  Events().push_back(e);
+}
+
+class SideDekeEnd : public UserControlsWorld {
+ protected:
+  void SetUp() override {
+    UserControlsWorld::SetUp();
+    Events().clear();
+    ASSERT_TRUE(EVENTS_Init());
+    for (int kind : {16, 66}) EVENTS_Broadcaster()->AddListener(kind, RecordEvent, -1);
+  }
+  void TearDown() override {
+    EVENTS_Shutdown();
+    Events().clear();
+    DEKE_Record().defender = -1;
+    UserControlsWorld::TearDown();
+  }
+  static LocoAnimNode Node(float framesLeft) {
+    LocoAnimNode node{};
+    node.handle = kSkater;
+    node.animation = 372;
+    node.currentTime = 10.0f;
+    node.endTime = 10.0f + framesLeft;
+    return node;
+  }
+};
+
+// The defender is beaten once he lies behind the carrier's start heading
+// (octants 3 to 5 of the mirrored turn), reported once; near the end the
+// side deke is reported with value 2.
+TEST_F(SideDekeEnd, TheDefenderLeftBehindIsBeatenAndTheEndReportsTheDeke) {
+  const int defender = 25;
+  Place(kSkater, 0, 0, 0.0f);
+  DEKE_Record().startHeading = CAngle(0.0f);
+  DEKE_Record().defender = defender;
+  Place(defender, 0, 300.0f);  // still ahead
+  LocoAnimNode node = Node(10.0f);
+  DEKE_SideDekeEnd(&node);
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(DEKE_Record().defender, defender);
+  Place(defender, 0, -300.0f);  // behind him
+  DEKE_SideDekeEnd(&node);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].kind, 66);
+  int32_t words[4];
+  std::memcpy(words, Events()[0].bytes, sizeof words);
+  EXPECT_EQ(words[0], kSkater);
+  EXPECT_EQ(words[1], defender);
+  EXPECT_EQ(words[2], 2);
+  EXPECT_EQ(DEKE_Record().defender, -1);
+  Events().clear();
+  node = Node(3.0f);
+  DEKE_SideDekeEnd(&node);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].kind, 16);
+  DekeStartEvent report;
+  std::memcpy(&report, Events()[0].bytes, sizeof report);
+  EXPECT_EQ(report.player, kSkater);
+  EXPECT_EQ(report.beaten, 255);
+  EXPECT_EQ(report.user, 1);
+  EXPECT_EQ(report.value, 2);
+  EXPECT_EQ(report.minusOne, -1.0f);
+}
+
+TEST_F(UserAim, GoalieControlWordAndPokeFlagFollowTheButtons) {
+  Steer(kGoalie);
+  auto& goalie = static_cast<tGoalie&>(Object(kGoalie));
+  struct Row {
+    uint32_t buttons;
+    int32_t word;
+    uint8_t poke;
+  };
+  for (const Row& row : {Row{0x0, 2, 0}, Row{0x800, 1, 0}, Row{0x8, 2, 1}, Row{0x808, 1, 1}}) {
+    Step(kGoalie, Word0(row.buttons));
+    EXPECT_EQ(goalie.goalie.controlWord, row.word) << row.buttons;
+    EXPECT_EQ(goalie.goalie.poke, row.poke) << row.buttons;
+  }
 }
 
 }  // namespace
