@@ -1,6 +1,6 @@
 // The pad script the default data ships drives one user skater through a
-// faceoff draw, a skate, a shot let go as a one-timer, a deke, a side deke,
-// a pass, a switch and a body check; each action is seen with its arguments.
+// faceoff draw, a skate, passes, a shot let go as a one-timer, a deke, a side
+// deke, a switch and a body check; each action is seen with its arguments.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -88,13 +88,14 @@ TEST_F(ScriptedPad, OneSkaterThroughTheShippedScript) {
   ASSERT_EQ(Named("sideDeke").size(), 1u);
   EXPECT_EQ(Named("sideDeke")[0].a, 1.0f);
 
-  // The saucer pass held 10 steps and let go.
+  // Saucer passes held 10 and 4 steps and let go.
   Seen().clear();
   Play(120, 160);
-  ASSERT_EQ(Named("releasePuck").size() + Named("passTo").size(), 1u);
-  if (!Named("releasePuck").empty()) {
+  ASSERT_EQ(Named("releasePuck").size() + Named("passTo").size(), 2u);
+  if (Named("releasePuck").size() == 2) {
     EXPECT_EQ(Named("releasePuck")[0].a, 10.0f * 330.0f);
     EXPECT_EQ(Named("releasePuck")[0].b, 1.0f);
+    EXPECT_EQ(Named("releasePuck")[1].a, 4.0f * 330.0f);
   }
 
   // Without the puck: a tap of the switch button switches to the next
