@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "cmn/ai/dekes/deke.h"
 #include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/events/game_events.h"
@@ -348,6 +351,48 @@ TEST_F(UserControlsWorld, APlayerCarriesTheControllerThatSteersHimAndHisLocomoti
   USERASS_Release(&Controller());
   EXPECT_EQ(Skating(b).canSkate.controller, -1);
   Controller().object = int8_t(kSkater);
+}
+
+}  // namespace
+
+namespace {
+
+// Random words through the decoding against a model that takes the fields
+// by division and keeps the press sets of each step.
+TEST(UserInputDecoding, RandomStepsAgainstAModelOfFieldsAndPresses) {
+  USERCTL_InitButtons();
+  std::mt19937 random(7117);
+  UserController record{};
+  std::set<int> before, latched;
+  for (int step = 0; step < 3000; ++step) {
+    const uint32_t word0 = random(), word1 = random();
+    const UserInput in = USERCTL_DecodeWords(word0, word1, &record);
+    EXPECT_EQ(in.aimDirection, int(word0 % 256));
+    EXPECT_EQ(in.secondDirection, int(word0 / 256 % 256));
+    EXPECT_EQ(in.aimMode, int(word0 / 65536 % 4));
+    EXPECT_EQ(in.stickDirection, int(word1 / 4 % 256));
+    EXPECT_EQ(in.stickDeflection, int(word1 / 262144 % 256));
+    std::set<int> now;
+    for (int b = 0; b < 14; ++b)
+      if (word0 / 262144 / (1u << b) % 2) now.insert(b);
+    std::set<int> nowLatched;
+    for (int b = 0; b < 14; ++b) {
+      const bool down = now.count(b) != 0, was = before.count(b) != 0;
+      EXPECT_EQ((in.held >> b & 1) != 0, down) << step;
+      EXPECT_EQ((in.pressed >> b & 1) != 0, down && !was) << step;
+      EXPECT_EQ((in.released >> b & 1) != 0, !down && was) << step;
+      if (down && (was ? latched.count(b) != 0 : true)) nowLatched.insert(b);
+      EXPECT_EQ((record.Latched() >> b & 1) != 0, nowLatched.count(b) != 0) << step;
+    }
+    // A handler clears a latched press now and then.
+    if (step % 7 == 0 && !nowLatched.empty()) {
+      const int b = *nowLatched.begin();
+      record.Latched() &= ~(1u << b);
+      nowLatched.erase(b);
+    }
+    before = now;
+    latched = nowLatched;
+  }
 }
 
 }  // namespace
