@@ -45,6 +45,19 @@ TEST(UserInputDecoding, WordsSplitIntoTheirFieldsAndPressesFollowThePreviousStep
   EXPECT_EQ(USERCTL_DecodeWords(0x400u << 18, 0, &record).aimModeCopy, 0);
 }
 
+TEST(UserInputDecoding, GameModifier9TurnsTheAimHalfATurn) {
+  USERCTL_InitButtons();
+  struct Row {
+    int aim;
+    int turned;
+  };
+  g_GameModifiers[USERCTL_REVERSE_AIM_MODIFIER] = 1;
+  for (const Row& row : {Row{0, 128}, Row{64, 192}, Row{128, 0}, Row{200, 72}})
+    EXPECT_EQ(USERCTL_DecodeWords(uint32_t(row.aim) | 1u << 16, 0, nullptr).aimDirection, row.turned) << row.aim;
+  g_GameModifiers[USERCTL_REVERSE_AIM_MODIFIER] = 0;
+  EXPECT_EQ(USERCTL_DecodeWords(200u | 1u << 16, 0, nullptr).aimDirection, 200);
+}
+
 TEST(UserInputDecoding, ControllersOutsideTheTwelveSlotsReadAsNothing) {
   for (int controller : {-1, 12, 127}) {
     const UserInput in = USERCTL_ReadPad(controller);
