@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/checks/checks.h"
 #include "cmn/ai/dekes/deke.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -14,6 +15,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
+#include "cmn/ai/twoplayer/two_player.h"
 #include "cmn/ai/usercontrols/user_actions.h"
 #include "cmn/ai/usercontrols/user_input.h"
 #include "cmn/ai/userassign/user_assign.h"
@@ -263,3 +265,8 @@ void DEKE_SideDekeEnd(LocoAnimNode* node) {
 }
 
 void DEKE_ReportSideDeke(CAIObject* player, int32_t value) { DEKE_SendStartEvent(player, -1, value); }
+
+void USERAIM_FreeCheckData() {
+  TWOPLAYER_Free();
+  CHECK_FreeData();
+}

@@ -59,5 +59,9 @@ int USERAIM_StickCheck(CAIObject* player);
 // The poke without a direction.
 constexpr int32_t USERAIM_NO_DIRECTION = -1;
 
+// The match end's clean-up of the check data: the two-player lists, then the
+// body checks' id rows and reaction tables (made again at the next set-up).
+void USERAIM_FreeCheckData();
+
 void DEKE_SideDekeEnd(LocoAnimNode* node);
 void DEKE_ReportSideDeke(CAIObject* player, int32_t value);

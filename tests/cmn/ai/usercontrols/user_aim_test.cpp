@@ -5,7 +5,9 @@
 #include <cmath>
 #include <random>
 
+#include "cmn/ai/checks/checks.h"
 #include "cmn/ai/dekes/deke.h"
+#include "cmn/ai/twoplayer/two_player.h"
 #include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
@@ -281,6 +283,24 @@ TEST_F(UserAim, GoalieControlWordAndPokeFlagFollowTheButtons) {
     EXPECT_EQ(goalie.goalie.controlWord, row.word) << row.buttons;
     EXPECT_EQ(goalie.goalie.poke, row.poke) << row.buttons;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UserAimCheckData, TheMatchEndFreesTheTwoPlayerListsAndTheCheckTables) {
+  TWOPLAYER_Init();
+  ASSERT_NE(TWOPLAYER_GetCheckList(0), nullptr);
+  ASSERT_NE(TWOPLAYER_GetStickListA(), nullptr);
+  USERAIM_FreeCheckData();
+  for (int type = 0; type < TWOPLAYER_CHECK_LISTS; ++type) EXPECT_EQ(TWOPLAYER_GetCheckList(type), nullptr) << type;
+  EXPECT_EQ(TWOPLAYER_GetStickListA(), nullptr);
+  EXPECT_EQ(TWOPLAYER_GetStickListB(), nullptr);
+  EXPECT_EQ(CHECK_IdCount(), 0);
+  // Freed twice is harmless.
+  USERAIM_FreeCheckData();
+  EXPECT_EQ(TWOPLAYER_GetCheckList(0), nullptr);
 }
 
 }  // namespace
