@@ -114,6 +114,7 @@ gelvaro_library(cmn/ai/defence)    # defensive coverage: roles by depth and side
 gelvaro_library(cmn/ai/fouls)     # fouls and the referee's calls, the holder's puck control
 gelvaro_library(cmn/ai/penalties) # pending and assessed penalties, the box slots, team strength, power plays, injuries
 gelvaro_library(cmn/ai/userassign) # user controllers bound to players, their indicators, the restart sequence
+gelvaro_library(cmn/ai/usercontrols) # user player controls: pad decoding, the action table, the handlers, aim and stick helpers
 gelvaro_library(cmn/ai/strategy)   # the team strategies: zone trees and routes, rushes, zone exits, faceoffs
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/game)          # the front end's animated model rows

@@ -24,6 +24,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/actions/user_controls.h"
+#include "cmn/ai/usercontrols/user_controls.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/bench/bench.h"
 #include "cmn/ai/ai_objects.h"
@@ -299,7 +300,10 @@ void DIR_UpdatePlayers() {
         SKATER_CountFrame2(record);
         if (SKATER_GetFrameCount(record) > 3) SKATER_ClearFrameCount(record);
       }
-      if (tPlayer* player = AI_GetPlayer(handle)) player->UpdateFrame();
+      if (tPlayer* player = AI_GetPlayer(handle)) {
+        player->UpdateFrame();
+        USERCTL_Update(player);
+      }
       handle = record->next;
     }
   }

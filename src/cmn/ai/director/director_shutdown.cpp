@@ -34,6 +34,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/teams.h"
+#include "cmn/ai/usercontrols/user_aim.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "geomlib/core/geomlib.h"
 #include "geomlib/groups/collision_groups.h"
@@ -157,6 +158,7 @@ const DirectorStep kEndMatchSteps[DIR_END_MATCH_STEPS] = {
     {"EVENTS_Shutdown", EVENTS_Shutdown},
     {"SHOOT_FreeSetup", SHOOT_FreeSetup},
     {"GOALIESAVE_FreeTables", GOALIESAVE_FreeTables},
+    {"USERAIM_FreeCheckData", USERAIM_FreeCheckData},
 };
 
 }  // namespace

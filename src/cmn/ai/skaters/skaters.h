@@ -77,6 +77,8 @@ struct RoleRecord {
   uint8_t flags = 0;
   // Non-zero while the player is engaged with the opponent he covers.
   uint8_t engagement = 0;
+  // Set when a user's switch to the marked player is to take him.
+  uint8_t switchMark = 0;
   // The opponent a defender steps up to check (handle, -1 none), the check
   // range squared, and the frames of his pursuit.
   int32_t checkTarget = -1;
