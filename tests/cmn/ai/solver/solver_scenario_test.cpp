@@ -165,13 +165,16 @@ class StandingPickup : public SolverScenario {
     float frame = -1.0f;  // his animation's frame then
     const SolverAnimData* move = nullptr;
   };
-  Take PickUp(float x, float z) {
+  // He stands at the origin facing +z, or skates that way at the speed given.
+  Take PickUp(float x, float z, float speed = 0.0f) {
     g_ZYVTimer.Init();  // the figures' frames follow the steps as in the game
     const int player = skaters[0][0];
     Place(player, 0.0f, 0.0f, 0.0f);
     PUCKTRJ_Get()->InitPosition(x, 0.0f, z);
     Take take;
     for (int frame = 0; frame < 120 && AI_GetPuck()->puck.owner != player; ++frame) {
+      // He keeps skating until a move drives him.
+      if (speed > 0.0f && !Move(player)) Traj(player).SetSpeedAndHeading(speed, CAngle(0.0f));
       g_ZYVTimer.AdvanceStep();
       g_ZYVTimer.Sync();
       AI_UpdateAnimation(&Object(player), false);
@@ -199,8 +202,19 @@ class StandingPickup : public SolverScenario {
 
 TEST_F(StandingPickup, HisPickupMoveBringsHisBladeToThePuck) {
   const Take take = PickUp(30.0f, 70.0f);
+  ASSERT_NE(take.move, nullptr) << "taken during the move";
   EXPECT_GE(take.reach, 0.0f);
-  EXPECT_LT(take.reach, g_MatchTuning.stickReachFactor / 3.0f) << "within a standing blade's reach";
+  EXPECT_LT(take.reach * take.reach, SOLVER_ReachSq(*take.move, nullptr)) << "within the move's blade reach";
+}
+
+// A chaser skating onto a puck at rest: the moving move chosen some steps
+// short of it meets it at the frame its contact point was measured at, before
+// he skates over it.
+TEST_F(StandingPickup, AMovingChasersPickupMoveTakesThePuckAheadOfHim) {
+  const Take take = PickUp(-20.0f, 420.0f, 25.0f);
+  ASSERT_NE(take.move, nullptr) << "taken during the move";
+  EXPECT_NEAR(take.frame, SOLVER_KeyFrame(*take.move), SOLVER_CONTACT_WINDOW);
+  EXPECT_LT(take.frame, take.move->endFrame) << "well before the move ends";
 }
 
 // The blade's point at the move's key frame (which the node lands on
