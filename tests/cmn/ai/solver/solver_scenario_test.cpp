@@ -113,6 +113,40 @@ TEST_F(SolverScenario, AComputerCarrierInTheSlotWindsUpAndReleasesAtTheMovesRele
   EXPECT_EQ(Count(57), 1);
 }
 
+// A carrier whose aim lies beside or behind him (a shot with his back to the
+// net; dumps and clears go every way) still finds a move off his own stick.
+TEST_F(SolverScenario, ACarrierFacingAwayFromHisAimStillReleasesHisShot) {
+  const int shooter = skaters[0][0];
+  SetCurves(shooter, 70.0f, 0.0f);
+  for (float turn : {0.0f, kPi * 0.75f, kPi, kPi * 1.25f}) {
+    SCOPED_TRACE(turn);
+    PlaceInAttack(shooter, 0.0f, 3600.0f);
+    CAITrajectory& t = Traj(shooter);
+    t.state.facing = t.state.previousFacing = t.state.heading = t.state.heading + CAngle(turn);
+    DIR_EvaluateControllers();  // the object takes his trajectory's heading
+    Skate(shooter);
+    GivePuck(shooter);
+    // Where a skating carrier's blade holds it: 70 ahead, 20 to his stick side.
+    const CFVector3 at = t.Position();
+    const float h = t.Facing().Value();
+    PUCKTRJ_Get()->InitPosition(at.x + 70.0f * std::sin(h) + 20.0f * std::cos(h), 0.0f,
+                                at.z + 70.0f * std::cos(h) - 20.0f * std::sin(h));
+    ShotMachine* machine = SHOTM_Get(shooter);
+    ASSERT_TRUE(machine->IsReady());
+    SHOT_MachineShot(&Object(shooter));
+    const SolverAnimData* move = nullptr;
+    for (int frame = 0; frame < 300 && AI_GetPuck()->puck.owner == shooter; ++frame) {
+      Frame({shooter});
+      if (Move(shooter) && Move(shooter)->moveClass == SOLVER_SHOT_MOVE) move = Move(shooter);
+    }
+    EXPECT_NE(move, nullptr) << "a solver shot move started";
+    EXPECT_NE(AI_GetPuck()->puck.owner, shooter) << "the puck was released";
+    static_cast<tPlayer&>(Object(shooter)).actionRecord = nullptr;
+    machine->current = machine->next = &SHOTM_Ready();
+    machine->Run();
+  }
+}
+
 TEST_F(SolverScenario, ALedPassIsTakenByItsMovingReceiversPickupMove) {
   const int passer = skaters[0][0], receiver = skaters[0][1];
   Place(passer, 0.0f, 0.0f);
