@@ -141,6 +141,7 @@ TEST_F(SolverScenario, ACarrierFacingAwayFromHisAimStillReleasesHisShot) {
     }
     EXPECT_NE(move, nullptr) << "a solver shot move started";
     EXPECT_NE(AI_GetPuck()->puck.owner, shooter) << "the puck was released";
+    EXPECT_EQ(SHOT_Record().speed, static_cast<int16_t>(70.0f * 2.3466666f)) << "at his curve's speed";
     static_cast<tPlayer&>(Object(shooter)).actionRecord = nullptr;
     machine->current = machine->next = &SHOTM_Ready();
     machine->Run();
