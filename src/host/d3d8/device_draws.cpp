@@ -137,8 +137,14 @@ void HostDevice::UnsetUserMemoryBindings() {
 bool HostDevice::CurrentLayout(DrawInputs* inputs) {
   inputs->shader = nullptr;
   if (vertexShader < kFirstShaderHandle) {
-    uint32_t size = 0;
-    return LayoutFromFvf(vertexShader, &inputs->layout, &size);
+    // Consecutive draws mostly share their vertex format.
+    if (vertexShader != lastFvf) {
+      uint32_t size = 0;
+      lastFvf = LayoutFromFvf(vertexShader, &lastFvfLayout, &size) ? vertexShader : 0;
+      if (!lastFvf) return false;
+    }
+    inputs->layout = lastFvfLayout;
+    return true;
   }
   const auto found = vertexShaders.find(vertexShader);
   if (found == vertexShaders.end()) return false;
@@ -554,8 +560,14 @@ void HostDevice::DrawKept() {
     }
     if (!instanceMatrices) glGenBuffers(1, &instanceMatrices);
     glBindBuffer(GL_ARRAY_BUFFER, instanceMatrices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(keptMatrices.size() * sizeof(Matrix)), keptMatrices.data(),
-                 GL_STREAM_DRAW);
+    // The buffer keeps its storage while it is large enough: the driver
+    // then writes the matrices in place.
+    const size_t matrixBytes = keptMatrices.size() * sizeof(Matrix);
+    if (matrixBytes > instanceMatrixCapacity) {
+      instanceMatrixCapacity = matrixBytes;
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(matrixBytes), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(matrixBytes), keptMatrices.data());
     for (uint32_t column = 0; column < 4; ++column) {
       EnableInput(kInstanceMatrixLocation + column);
       glVertexAttribDivisor(kInstanceMatrixLocation + column, 1);

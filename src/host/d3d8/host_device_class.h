@@ -284,6 +284,9 @@ class HostDevice final : public Counted<Device> {
   HostIndexBuffer* indices = nullptr;  // held
   uint32_t baseVertexIndex = 0;
   uint32_t vertexShader = 0, pixelShader = 0;
+  // The layout of the vertex format drawn last (0: none yet).
+  uint32_t lastFvf = 0;
+  VertexLayout lastFvfLayout;
   uint32_t nextVertexShader = kFirstShaderHandle, nextPixelShader = kFirstShaderHandle;
   std::map<uint32_t, VertexShaderRecord> vertexShaders;
   std::set<uint32_t> pixelShaders;
@@ -331,6 +334,7 @@ class HostDevice final : public Counted<Device> {
   std::vector<KeptDraw> keptDraws;
   std::vector<Matrix> keptMatrices;
   GLuint instanceMatrices = 0;
+  size_t instanceMatrixCapacity = 0;
   uint64_t driverDrawCalls = 0;
 };
 
