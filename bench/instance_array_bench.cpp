@@ -1,7 +1,8 @@
 // The crowd on llvmpipe (two rasteriser threads): 10,000 instances of the
 // default data's crowd figure a frame through one InstanceArray, beside
 // 10,000 renders of a CRenderObjFastModel of the same model moved between
-// renders. Frames a second are the items a second; both sides' last frames
+// renders. Frames a second are the items a second, driver_draws_per_frame
+// the OpenGL draw calls the device makes a frame; both sides' last frames
 // must give the same pixels.
 #include <benchmark/benchmark.h>
 
