@@ -1,7 +1,8 @@
 // The crowd on llvmpipe (two rasteriser threads): 10,000 instances of the
 // default data's crowd figure a frame through one InstanceArray, beside
 // 10,000 renders of a CRenderObjFastModel of the same model moved between
-// renders. Frames a second are the items a second; both sides' last frames
+// renders. Frames a second are the items a second, driver_draws_per_frame
+// the OpenGL draw calls the device makes a frame; both sides' last frames
 // must give the same pixels.
 #include <benchmark/benchmark.h>
 
@@ -110,11 +111,14 @@ void BM_Crowd_Gelvaro_InstanceArray(benchmark::State& state) {
     Place(i, &x, &y);
     array->SetTransform(i, x, y, 0.5f, 0.0f, kScale, 0.0f);
   }
+  const uint64_t callsBefore = crowd.library.DriverDrawCalls();
   for (auto _ : state) {
     crowd.library.BeginFrame();
     array->Render();
     crowd.library.EndFrame();
   }
+  state.counters["driver_draws_per_frame"] =
+      static_cast<double>(crowd.library.DriverDrawCalls() - callsBefore) / static_cast<double>(state.iterations());
   CrowdChecksum() = crowd.library.Checksum();
   if (CrowdChecksum() == crowd.empty) state.SkipWithError("the instance array drew nothing");
   state.counters["instances_per_frame"] = kInstances;
@@ -139,6 +143,7 @@ void BM_Crowd_Gelvaro_FastModels(benchmark::State& state) {
     Place(i, &m(3, 0), &m(3, 1));
     m(3, 2) = 0.5f;
   }
+  const uint64_t callsBefore = crowd.library.DriverDrawCalls();
   for (auto _ : state) {
     crowd.library.BeginFrame();
     for (const Matrix4& place : places) {
@@ -147,6 +152,8 @@ void BM_Crowd_Gelvaro_FastModels(benchmark::State& state) {
     }
     crowd.library.EndFrame();
   }
+  state.counters["driver_draws_per_frame"] =
+      static_cast<double>(crowd.library.DriverDrawCalls() - callsBefore) / static_cast<double>(state.iterations());
   if (CrowdChecksum() && CrowdChecksum() != crowd.library.Checksum())
     state.SkipWithError("the fast models' pixels differ from the instance array's");
   state.counters["instances_per_frame"] = kInstances;

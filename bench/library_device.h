@@ -43,6 +43,9 @@ class LibraryDevice {
     context->Present();
   }
 
+  // The driver draw calls the device has made so far.
+  uint64_t DriverDrawCalls() const { return QXGL::GetD3DDevice()->DriverDrawCalls(); }
+
   // FNV-1a over the back buffer's colour bytes (alpha left out); 0 when it
   // cannot be read.
   uint64_t Checksum() const {

@@ -137,8 +137,14 @@ void HostDevice::UnsetUserMemoryBindings() {
 bool HostDevice::CurrentLayout(DrawInputs* inputs) {
   inputs->shader = nullptr;
   if (vertexShader < kFirstShaderHandle) {
-    uint32_t size = 0;
-    return LayoutFromFvf(vertexShader, &inputs->layout, &size);
+    // Consecutive draws mostly share their vertex format.
+    if (vertexShader != lastFvf) {
+      uint32_t size = 0;
+      lastFvf = LayoutFromFvf(vertexShader, &lastFvfLayout, &size) ? vertexShader : 0;
+      if (!lastFvf) return false;
+    }
+    inputs->layout = lastFvfLayout;
+    return true;
   }
   const auto found = vertexShaders.find(vertexShader);
   if (found == vertexShaders.end()) return false;
@@ -154,7 +160,7 @@ Result HostDevice::CheckDraw(PrimitiveType type, uint32_t primitiveCount, uint32
   return D3D_OK;
 }
 
-bool HostDevice::ApplyDrawState(const DrawInputs& inputs) {
+bool HostDevice::ApplyDrawState(const DrawInputs& inputs, bool instanced) {
   const uint32_t* rs = renderStates;
   BindTargets();
   glViewport(static_cast<GLint>(viewport.X), static_cast<GLint>(viewport.Y), static_cast<GLsizei>(viewport.Width),
@@ -205,6 +211,7 @@ bool HostDevice::ApplyDrawState(const DrawInputs& inputs) {
   state.stageStates = stageStates;
   state.textureTransforms = textureTransforms;
   state.eyeDistanceFog = (profile.caps.RasterCaps & D3DPRASTERCAPS_WFOG) != 0;
+  state.instanced = instanced;
   for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
     glActiveTexture(GL_TEXTURE0 + s);
     auto* texture = static_cast<HostTexture*>(static_cast<Texture*>(textures[s]));
@@ -346,6 +353,7 @@ Result HostDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
   uint32_t vertices = 0;
   const Result checked = CheckDraw(type, primitiveCount, &vertices);
   if (checked != D3D_OK) return checked;
+  BeforeChange();
   HostVertexBuffer* const stream = streams[0];
   if (!stream || streamStrides[0] == 0) return D3DERR_INVALIDCALL;
   const uint64_t end = (static_cast<uint64_t>(startVertex) + vertices) * streamStrides[0];
@@ -361,6 +369,7 @@ Result HostDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint3
   stream->Bind(GL_ARRAY_BUFFER);
   SetVertexAttributes(layout, streamStrides[0], 0);
   glDrawArrays(PrimitiveMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));
+  ++driverDrawCalls;
   return D3D_OK;
 }
 
@@ -387,9 +396,26 @@ Result HostDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, 
     return D3DERR_INVALIDCALL;
   }
   DrawInputs layout;
-  if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) return D3D_OK;
+  if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout)) return D3D_OK;
   if (!StreamsHold("DrawIndexedPrimitive", layout, largest + 1, false)) return D3DERR_INVALIDCALL;
-  if (!ApplyDrawState(layout)) return D3D_OK;
+  // A kept draw needs no context until the kept draws are drawn.
+  if (batching && Batchable(layout)) {
+    if (!keptDraws.empty() &&
+        (type != keptType || keptVertices.Changed(stream->Bytes()) || keptIndices.Changed(indices->Bytes())))
+      DrawKept();
+    if (keptDraws.empty()) {
+      keptType = type;
+      keptInputs = layout;
+      keptVertices.buffer = stream;
+      keptIndices.buffer = indices;
+    }
+    const auto world = worlds.find(D3DTS_WORLD);
+    keptDraws.push_back({startIndex, count, baseVertexIndex});
+    keptMatrices.push_back(WorldViewProjection(world == worlds.end() ? Identity() : world->second, view, projection));
+    return D3D_OK;
+  }
+  BeforeChange();
+  if (!core->MakeCurrent() || !ApplyDrawState(layout)) return D3D_OK;
   glBindVertexArray(vertexArray);
   stream->Bind(GL_ARRAY_BUFFER);
   SetVertexAttributes(layout, streamStride, 0);
@@ -398,6 +424,7 @@ Result HostDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t, uint32_t, 
                            indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * indexSize),
                            static_cast<GLint>(baseVertexIndex));
+  ++driverDrawCalls;
   return D3D_OK;
 }
 
@@ -407,6 +434,7 @@ Result HostDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, 
   const Result checked = CheckDraw(type, primitiveCount, &count);
   if (checked != D3D_OK) return checked;
   if (!vertices || stride == 0) return D3DERR_INVALIDCALL;
+  BeforeChange();
   DrawInputs layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) {
     UnsetUserMemoryBindings();
@@ -419,6 +447,7 @@ Result HostDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, 
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, vertices, GL_STREAM_DRAW);
     SetVertexAttributes(layout, stride, 0);
     glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+    ++driverDrawCalls;
   }
   UnsetUserMemoryBindings();
   return D3D_OK;
@@ -437,6 +466,7 @@ Result HostDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
   const auto* data = static_cast<const uint8_t*>(indexData);
   if (static_cast<uint64_t>(LargestIndex(data, indexFormat, 0, count)) >= static_cast<uint64_t>(minIndex) + numVertices)
     return D3DERR_INVALIDCALL;
+  BeforeChange();
   DrawInputs layout;
   if (cooperation != Cooperation::kOperational || !CurrentLayout(&layout) || !core->MakeCurrent()) {
     UnsetUserMemoryBindings();
@@ -454,6 +484,7 @@ Result HostDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * indexSize, data, GL_STREAM_DRAW);
     glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count),
                    indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    ++driverDrawCalls;
   }
   UnsetUserMemoryBindings();
   return D3D_OK;
@@ -463,6 +494,7 @@ Result HostDevice::SetStreamSource(uint32_t streamNumber, VertexBuffer* buffer, 
   if (streamNumber >= std::clamp(profile.caps.MaxStreams, 1u, kMaxStreams) || stride > profile.caps.MaxStreamStride ||
       (buffer && stride == 0))
     return D3DERR_INVALIDCALL;
+  BeforeChange(buffer != streams[streamNumber] || stride != streamStrides[streamNumber]);
   if (buffer) buffer->AddRef();
   if (streams[streamNumber]) streams[streamNumber]->Release();
   streams[streamNumber] = static_cast<HostVertexBuffer*>(buffer);
@@ -471,6 +503,8 @@ Result HostDevice::SetStreamSource(uint32_t streamNumber, VertexBuffer* buffer, 
 }
 
 Result HostDevice::SetIndices(IndexBuffer* buffer, uint32_t base) {
+  // The index base is each kept draw's own.
+  BeforeChange(buffer != indices);
   if (buffer) buffer->AddRef();
   if (indices) indices->Release();
   indices = static_cast<HostIndexBuffer*>(buffer);
@@ -478,4 +512,98 @@ Result HostDevice::SetIndices(IndexBuffer* buffer, uint32_t base) {
   return D3D_OK;
 }
 
+void DeviceCore::DrawKeptDraws() const {
+  if (device) static_cast<HostDevice*>(device)->DrawKept();
+}
+
+void DeviceCore::BeforeBufferWrite(const void* buffer, const std::vector<uint8_t>& bytes) const {
+  if (device) static_cast<HostDevice*>(device)->BeforeBufferWrite(buffer, bytes);
+}
+
+void HostDevice::BeforeBufferWrite(const void* buffer, const std::vector<uint8_t>& bytes) {
+  if (keptDraws.empty()) return;
+  for (KeptSource* source : {&keptVertices, &keptIndices}) {
+    if (source->buffer != buffer || source->copied) continue;
+    source->bytes = bytes;
+    source->copied = true;
+  }
+}
+
+bool HostDevice::Batchable(const DrawInputs& inputs) const {
+  // The instanced program has the world-view-projection matrix alone: lit
+  // and vertex-fogged draws need the world matrix too.
+  const uint32_t* rs = renderStates;
+  return !inputs.shader && !pixelShader && !inputs.layout.pretransformed && !rs[D3DRS_LIGHTING] &&
+         !rs[D3DRS_FOGENABLE] && streams[0] && indices;
+}
+
+void HostDevice::DrawKept() {
+  if (keptDraws.empty()) return;
+  if (cooperation == Cooperation::kOperational && core->MakeCurrent() && ApplyDrawState(keptInputs, true)) {
+    glBindVertexArray(vertexArray);
+    // The bytes the draws were kept with: the buffers', or the copies made
+    // before the buffers were written again.
+    if (keptVertices.copied) {
+      glBindBuffer(GL_ARRAY_BUFFER, streamingVertices);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(keptVertices.bytes.size()), keptVertices.bytes.data(),
+                   GL_STREAM_DRAW);
+    } else {
+      streams[0]->Bind(GL_ARRAY_BUFFER);
+    }
+    SetVertexAttributes(keptInputs, streamStrides[0], 0);
+    if (keptIndices.copied) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamingIndices);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(keptIndices.bytes.size()),
+                   keptIndices.bytes.data(), GL_STREAM_DRAW);
+    } else {
+      indices->Bind(GL_ELEMENT_ARRAY_BUFFER);
+    }
+    if (!instanceMatrices) glGenBuffers(1, &instanceMatrices);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceMatrices);
+    // The buffer keeps its storage while it is large enough: the driver
+    // then writes the matrices in place.
+    const size_t matrixBytes = keptMatrices.size() * sizeof(Matrix);
+    if (matrixBytes > instanceMatrixCapacity) {
+      instanceMatrixCapacity = matrixBytes;
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(matrixBytes), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(matrixBytes), keptMatrices.data());
+    for (uint32_t column = 0; column < 4; ++column) {
+      EnableInput(kInstanceMatrixLocation + column);
+      glVertexAttribDivisor(kInstanceMatrixLocation + column, 1);
+    }
+    IndexBufferDesc desc{};
+    indices->GetDesc(&desc);
+    const uint32_t indexSize = desc.Format == D3DFMT_INDEX16 ? 2 : 4;
+    for (size_t run = 0; run < keptDraws.size();) {
+      const KeptDraw& first = keptDraws[run];
+      size_t end = run + 1;
+      while (end < keptDraws.size() && keptDraws[end].startIndex == first.startIndex &&
+             keptDraws[end].indexCount == first.indexCount && keptDraws[end].baseVertex == first.baseVertex)
+        ++end;
+      for (uint32_t column = 0; column < 4; ++column)
+        glVertexAttribPointer(kInstanceMatrixLocation + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix),
+                              reinterpret_cast<const void*>(run * sizeof(Matrix) + column * 4 * sizeof(float)));
+      glDrawElementsInstancedBaseVertex(
+          PrimitiveMode(keptType), static_cast<GLsizei>(first.indexCount),
+          indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+          reinterpret_cast<const void*>(static_cast<uintptr_t>(first.startIndex) * indexSize),
+          static_cast<GLsizei>(end - run), static_cast<GLint>(first.baseVertex));
+      ++driverDrawCalls;
+      run = end;
+    }
+    // The matrix inputs go back to plain vertex inputs, off.
+    for (uint32_t column = 0; column < 4; ++column) {
+      const uint32_t location = kInstanceMatrixLocation + column;
+      glVertexAttribDivisor(location, 0);
+      glDisableVertexAttribArray(location);
+      enabledInputs &= ~(1u << location);
+    }
+  }
+  keptDraws.clear();
+  keptMatrices.clear();
+  keptVertices.copied = keptIndices.copied = false;
+}
+
 }  // namespace D3D8
+

@@ -54,6 +54,7 @@ Result HostDevice::CheckPresentation(PresentParameters* parameters) const {
 Result HostDevice::Present(const Rect* source, const Rect* destination, host::Window* windowOverride,
                            const void* dirtyRegion) {
   if (source || destination || windowOverride || dirtyRegion) return D3DERR_INVALIDCALL;
+  BeforeChange();
   if (cooperation != Cooperation::kOperational) return D3DERR_DEVICELOST;
   if (inScene) return D3DERR_INVALIDCALL;
   if (core->MakeCurrent()) glFlush();

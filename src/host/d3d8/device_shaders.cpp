@@ -81,6 +81,7 @@ Result HostDevice::SetVertexShader(uint32_t handle) {
   if (handle >= kFirstShaderHandle ? !vertexShaders.count(handle)
                                    : (handle & D3DFVF_POSITION_MASK) == 0 || handle > 0xFFFF)
     return D3DERR_INVALIDCALL;
+  BeforeChange(handle != vertexShader);
   vertexShader = handle;
   // The declaration's constants are loaded as the shader is set.
   if (handle >= kFirstShaderHandle) {
@@ -91,6 +92,7 @@ Result HostDevice::SetVertexShader(uint32_t handle) {
 }
 
 Result HostDevice::DeleteVertexShader(uint32_t handle) {
+  BeforeChange();
   const Result result = DeleteShader(vertexShaders, handle, &vertexShader);
   if (result == D3D_OK && core->MakeCurrent()) {
     shaderPrograms.Remove(handle, false);
@@ -100,6 +102,7 @@ Result HostDevice::DeleteVertexShader(uint32_t handle) {
 }
 
 Result HostDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) {
+  BeforeChange();
   return StoreConstants(vertexConstants, reg, data, count);
 }
 
@@ -116,17 +119,20 @@ Result HostDevice::CreatePixelShader(const uint32_t* function, uint32_t* handle)
 
 Result HostDevice::SetPixelShader(uint32_t handle) {
   if (handle != 0 && !pixelShaders.count(handle)) return D3DERR_INVALIDCALL;
+  BeforeChange(handle != pixelShader);
   pixelShader = handle;
   return D3D_OK;
 }
 
 Result HostDevice::DeletePixelShader(uint32_t handle) {
+  BeforeChange();
   const Result result = DeleteShader(pixelShaders, handle, &pixelShader);
   if (result == D3D_OK && core->MakeCurrent()) shaderPrograms.Remove(handle, true);
   return result;
 }
 
 Result HostDevice::SetPixelShaderConstant(uint32_t reg, const void* data, uint32_t count) {
+  BeforeChange();
   return StoreConstants(pixelConstants, reg, data, count);
 }
 

@@ -75,6 +75,11 @@ void HostDevice::DefaultStates() {
 
 Result HostDevice::SetTransform(TransformStateType state, const Matrix* matrix) {
   if (!matrix) return D3DERR_INVALIDCALL;
+  // Kept draws carry their own world matrix; any other matrix they share.
+  if (state != D3DTS_WORLD) {
+    Matrix current{};
+    BeforeChange(GetTransform(state, &current) != D3D_OK || std::memcmp(&current, matrix, sizeof current) != 0);
+  }
   if (state == D3DTS_VIEW)
     view = *matrix;
   else if (state == D3DTS_PROJECTION)
@@ -112,12 +117,14 @@ Result HostDevice::SetViewport(const Viewport* value) {
       value->Y + value->Height > target.Height || value->X + value->Width < value->X ||
       value->Y + value->Height < value->Y || !(value->MinZ >= 0.0f && value->MinZ <= value->MaxZ && value->MaxZ <= 1.0f))
     return D3DERR_INVALIDCALL;
+  BeforeChange(std::memcmp(&viewport, value, sizeof viewport) != 0);
   viewport = *value;
   return D3D_OK;
 }
 
 Result HostDevice::SetLight(uint32_t index, const Light* light) {
   if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+  BeforeChange();
   lights[index].light = *light;
   return D3D_OK;
 }
@@ -130,6 +137,7 @@ Result HostDevice::GetLight(uint32_t index, Light* light) {
 }
 
 Result HostDevice::LightEnable(uint32_t index, int32_t enable) {
+  BeforeChange();
   auto found = lights.find(index);
   if (found == lights.end()) {
     // Enabling a light never set makes the default one: white, along +z.
@@ -152,6 +160,7 @@ Result HostDevice::GetLightEnable(uint32_t index, int32_t* enable) {
 
 Result HostDevice::SetRenderState(RenderStateType state, uint32_t value) {
   if (state >= kRenderStateCount) return D3DERR_INVALIDCALL;
+  BeforeChange(renderStates[state] != value);
   renderStates[state] = value;
   return D3D_OK;
 }
@@ -164,6 +173,7 @@ Result HostDevice::GetRenderState(RenderStateType state, uint32_t* value) {
 
 Result HostDevice::SetTexture(uint32_t stage, BaseTexture* texture) {
   if (stage >= kMaxTextureStages) return D3DERR_INVALIDCALL;
+  BeforeChange(textures[stage] != texture);
   if (texture) texture->AddRef();
   if (textures[stage]) textures[stage]->Release();
   textures[stage] = texture;
@@ -179,6 +189,7 @@ Result HostDevice::GetTexture(uint32_t stage, BaseTexture** texture) {
 
 Result HostDevice::SetTextureStageState(uint32_t stage, TextureStageStateType type, uint32_t value) {
   if (stage >= kMaxTextureStages || type == 0 || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
+  BeforeChange(stageStates[stage][type] != value);
   stageStates[stage][type] = value;
   return D3D_OK;
 }
@@ -192,6 +203,7 @@ Result HostDevice::GetTextureStageState(uint32_t stage, TextureStageStateType ty
 
 Result HostDevice::SetPaletteEntries(uint32_t number, const PaletteEntry* entries) {
   if (!entries) return D3DERR_INVALIDCALL;
+  BeforeChange();
   std::copy(entries, entries + kPaletteEntries, core->palettes[number].begin());
   if (number == core->currentPalette) ++core->paletteChanges;
   return D3D_OK;
@@ -206,6 +218,7 @@ Result HostDevice::GetPaletteEntries(uint32_t number, PaletteEntry* entries) {
 
 Result HostDevice::SetCurrentTexturePalette(uint32_t number) {
   if (!core->palettes.count(number)) return D3DERR_INVALIDCALL;
+  BeforeChange(number != core->currentPalette);
   if (number != core->currentPalette) ++core->paletteChanges;
   core->currentPalette = number;
   return D3D_OK;

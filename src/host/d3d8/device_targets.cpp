@@ -30,6 +30,7 @@ Result HostDevice::MakeSurfaces(const PresentParameters& p) {
 }
 
 Result HostDevice::GetBackBuffer(uint32_t index, uint32_t type, Surface** surface) {
+  BeforeChange();
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   if (index >= present.BackBufferCount || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
@@ -109,6 +110,7 @@ Result HostDevice::SetRenderTarget(Surface* newTarget, Surface* newDepth) {
   if (depth && (depth->GetKind() != HostSurface::Kind::kDepthStencil || depth->Desc().Width < target->Desc().Width ||
                 depth->Desc().Height < target->Desc().Height))
     return D3DERR_INVALIDCALL;
+  BeforeChange();
   target->AddRef();
   if (depth) depth->AddRef();
   if (renderTarget) renderTarget->Release();
@@ -121,12 +123,14 @@ Result HostDevice::SetRenderTarget(Surface* newTarget, Surface* newDepth) {
 }
 
 Result HostDevice::BeginScene() {
+  BeforeChange();
   if (inScene) return D3DERR_INVALIDCALL;
   inScene = true;
   return D3D_OK;
 }
 
 Result HostDevice::EndScene() {
+  BeforeChange();
   if (!inScene) return D3DERR_INVALIDCALL;
   inScene = false;
   return D3D_OK;
@@ -152,6 +156,7 @@ Result HostDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, Colo
     return D3DERR_INVALIDCALL;
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_STENCIL) && !depthStencil->HasStencil()) return D3DERR_INVALIDCALL;
+  BeforeChange();
   if (cooperation != Cooperation::kOperational || !core->MakeCurrent()) return D3D_OK;
   BindTargets();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

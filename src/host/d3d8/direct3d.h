@@ -168,6 +168,17 @@ class Device : public Unknown {
   // lost state while the device is lost, else D3D_OK with one pass (the
   // OpenGL device draws every state combination the caps offer in one pass).
   virtual Result ValidateDevice(uint32_t* passes);
+
+  // Instance batches, an addition of this stand-in: between BeginInstances
+  // and EndInstances the device may keep indexed draws that differ only in
+  // the world transform and the index base, and draw them in their order
+  // with few driver calls; any other change draws what is kept first. The
+  // base draws every call at once.
+  virtual void BeginInstances() {}
+  virtual void EndInstances() {}
+  // The driver draw calls made so far (a statistic of this stand-in; the
+  // base counts none).
+  virtual uint64_t DriverDrawCalls() const { return 0; }
 };
 
 // The adapter questions and the device maker. The unanswered calls of this

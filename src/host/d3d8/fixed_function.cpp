@@ -24,6 +24,12 @@ layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec4 aSpecular;
 layout(location = 4) in vec4 aTex[8];
 uniform mat4 uWorldViewProj, uWorld, uWorldView;
+#if INSTANCED
+layout(location = INSTANCE_MATRIX) in mat4 aWorldViewProj;
+#define WORLD_VIEW_PROJ aWorldViewProj
+#else
+#define WORLD_VIEW_PROJ uWorldViewProj
+#endif
 uniform vec4 uViewport;
 uniform vec4 uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive;
 uniform vec4 uLightDiffuse[8], uLightAmbient[8];
@@ -56,7 +62,7 @@ void main() {
   gl_Position = vec4(ndc, aPosition.z * 2.0 - 1.0, 1.0) * w;
   vEyeDepth = w;
 #else
-  vec4 p = uWorldViewProj * vec4(aPosition.xyz, 1.0);
+  vec4 p = WORLD_VIEW_PROJ * vec4(aPosition.xyz, 1.0);
   vEyeDepth = p.w;
   p.y = -p.y;                     // row 0 of every target is the top
   p.xy += p.w / uViewport.zw;     // pixel centres on whole coordinates
@@ -137,7 +143,7 @@ const char kFragmentTail[] = R"(
 enum KeyField : uint32_t {
   kPretransformed, kHasNormal, kHasDiffuse, kHasSpecular, kLighting, kLightCount, kColorVertex, kDiffuseSource,
   kAmbientSource, kEmissiveSource, kSpecularEnable, kAlphaFunction, kFogKind, kFogMode, kVertexShaderHandle,
-  kStagesInUse, kFixedFields
+  kInstanced, kStagesInUse, kFixedFields
 };
 enum StageField : uint32_t {
   kColorOp, kColorArg0, kColorArg1, kColorArg2, kAlphaOp, kAlphaArg0, kAlphaArg1, kAlphaArg2, kResultArg,
@@ -246,6 +252,10 @@ uint32_t TexCoordFloats(uint32_t fvf, int set) {
 
 }  // namespace
 
+Matrix WorldViewProjection(const Matrix& world, const Matrix& view, const Matrix& projection) {
+  return Multiply(Multiply(world, view), projection);
+}
+
 bool LayoutFromFvf(uint32_t fvf, VertexLayout* layout, uint32_t* vertexSize) {
   *layout = VertexLayout{};
   uint32_t offset = 0;
@@ -350,6 +360,7 @@ void FixedFunctionProgram::MakeKey(const VertexLayout& layout, const FixedFuncti
   Key& key = *out;
   key.assign(kFixedFields, 0);
   key[kPretransformed] = layout.pretransformed;
+  key[kInstanced] = state.instanced;
   key[kHasNormal] = layout.normal >= 0;
   key[kHasDiffuse] = layout.diffuse >= 0;
   key[kHasSpecular] = layout.specular >= 0;
@@ -398,7 +409,8 @@ bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* 
              Define("COLOR_VERTEX", key[kColorVertex]) + Define("DIFFUSE_SOURCE", key[kDiffuseSource]) +
              Define("AMBIENT_SOURCE", key[kAmbientSource]) + Define("EMISSIVE_SOURCE", key[kEmissiveSource]) +
              Define("SPECULAR_ENABLE", key[kSpecularEnable]) + Define("FOG_KIND", key[kFogKind]) +
-             Define("FOG_MODE", key[kFogMode]) + "#define ALPHA_PASSES " + AlphaCondition(key[kAlphaFunction]) + "\n";
+             Define("FOG_MODE", key[kFogMode]) + Define("INSTANCED", key[kInstanced]) +
+             Define("INSTANCE_MATRIX", kInstanceMatrixLocation) + "#define ALPHA_PASSES " + AlphaCondition(key[kAlphaFunction]) + "\n";
   std::string fragmentSource = defines + kFragmentHead;
   for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
     fragmentSource += StageSource(stage, &key[kFixedFields + stage * kStageFields]);
@@ -492,6 +504,7 @@ bool FixedFunctionProgram::Apply(const VertexLayout& layout, const FixedFunction
   const int32_t* locations = program.locations;
   glUseProgram(program.name);
   const uint32_t* rs = state.renderStates;
+  // As WorldViewProjection computes it, so instanced draws match.
   const Matrix worldView = Multiply(state.world, state.view);
   const Matrix worldViewProj = Multiply(worldView, state.projection);
   SetUniform(program, kWorldViewProj, locations[kWorldViewProj], &worldViewProj.m[0][0], 16);

@@ -40,6 +40,13 @@ bool LayoutFromFvf(uint32_t fvf, VertexLayout* layout, uint32_t* vertexSize);
 bool LayoutFromDeclaration(const uint32_t* declaration, uint32_t maxTokens, VertexLayout* layout,
                            uint32_t* tokenCount);
 
+// The attribute location of the per-instance world-view-projection matrix
+// (four columns) of an instanced draw, above the vertex elements' 0 to 11.
+inline constexpr uint32_t kInstanceMatrixLocation = 12;
+
+// world x view x projection, as a draw's vertices are transformed.
+Matrix WorldViewProjection(const Matrix& world, const Matrix& view, const Matrix& projection);
+
 // What one draw needs of the device's state.
 struct FixedFunctionState {
   const uint32_t* renderStates;                            // kRenderStateCount values
@@ -57,6 +64,9 @@ struct FixedFunctionState {
   // With a translated vertex stage: its constants ("uC").
   const float (*vertexConstants)[4] = nullptr;
   uint32_t vertexConstantCount = 0;
+  // Each instance brings its world-view-projection matrix as an attribute
+  // (kInstanceMatrixLocation); lighting and vertex fog are not drawn so.
+  bool instanced = false;
 };
 
 class FixedFunctionProgram {

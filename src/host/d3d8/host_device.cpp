@@ -9,6 +9,7 @@
 namespace D3D8 {
 
 HostDevice::~HostDevice() {
+  keptDraws.clear();
   DropBindings();
   if (renderTarget) renderTarget->Release();
   if (depthStencil) depthStencil->Release();
@@ -21,6 +22,7 @@ HostDevice::~HostDevice() {
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteBuffers(1, &streamingVertices);
     glDeleteBuffers(1, &streamingIndices);
+    glDeleteBuffers(1, &instanceMatrices);
   }
   if (backBuffer) {
     backBuffer->Release();
@@ -87,6 +89,7 @@ Result HostDevice::TestCooperativeLevel() {
 }
 
 void HostDevice::Lose(uint32_t answers, uint32_t failures) {
+  BeforeChange();
   cooperation = Cooperation::kLost;
   lostAnswers = answers;
   failingResets = failures;
@@ -113,6 +116,7 @@ Result HostDevice::GetDisplayMode(DisplayMode* mode) {
 Result HostDevice::Reset(PresentParameters* parameters) {
   if (!parameters) return D3DERR_INVALIDCALL;
   if (cooperation == Cooperation::kLost && lostAnswers > 0) return D3DERR_DEVICELOST;
+  BeforeChange();
   // A reset returns every state to its default, bindings included.
   DropBindings();
   if (renderTarget) renderTarget->Release();

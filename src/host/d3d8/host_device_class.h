@@ -121,6 +121,7 @@ class HostDevice final : public Counted<Device> {
   }
   Result SetMaterial(const Material* value) override {
     if (!value) return D3DERR_INVALIDCALL;
+    BeforeChange(std::memcmp(&material, value, sizeof material) != 0);
     material = *value;
     return D3D_OK;
   }
@@ -181,6 +182,18 @@ class HostDevice final : public Counted<Device> {
 
   void Lose(uint32_t answers, uint32_t failures);
 
+  void BeginInstances() override { batching = true; }
+  void EndInstances() override {
+    DrawKept();
+    batching = false;
+  }
+  uint64_t DriverDrawCalls() const override { return driverDrawCalls; }
+  // Draws the kept instance draws: before anything they use changes or is read.
+  void DrawKept();
+  // The kept draws' vertex or index buffer is about to be written: its bytes
+  // as the kept draws read them are kept.
+  void BeforeBufferWrite(const void* buffer, const std::vector<uint8_t>& bytes);
+
  private:
   enum class Cooperation { kOperational, kLost, kNotReset };
 
@@ -191,8 +204,17 @@ class HostDevice final : public Counted<Device> {
   void DefaultStates();
   void DropBindings();
   void BindTargets();
-  // Sets up OpenGL for a draw; false when no program can draw it.
-  bool ApplyDrawState(const DrawInputs& inputs);
+  // Sets up OpenGL for a draw; false when no program can draw it. instanced:
+  // the program takes each instance's world-view-projection matrix.
+  bool ApplyDrawState(const DrawInputs& inputs, bool instanced = false);
+  // Draws what is kept when change is true: a state the kept draws use is
+  // about to change.
+  void BeforeChange(bool change = true) {
+    if (change && !keptDraws.empty()) DrawKept();
+  }
+  // Whether an indexed draw with these inputs and the current states may be
+  // kept for an instanced draw.
+  bool Batchable(const DrawInputs& inputs) const;
   // Stream 0's vertices come from the buffer bound to GL_ARRAY_BUFFER with
   // the stride given; the other streams' from their stream sources.
   void SetVertexAttributes(const DrawInputs& inputs, uint32_t stride, uintptr_t base);
@@ -262,6 +284,9 @@ class HostDevice final : public Counted<Device> {
   HostIndexBuffer* indices = nullptr;  // held
   uint32_t baseVertexIndex = 0;
   uint32_t vertexShader = 0, pixelShader = 0;
+  // The layout of the vertex format drawn last (0: none yet).
+  uint32_t lastFvf = 0;
+  VertexLayout lastFvfLayout;
   uint32_t nextVertexShader = kFirstShaderHandle, nextPixelShader = kFirstShaderHandle;
   std::map<uint32_t, VertexShaderRecord> vertexShaders;
   std::set<uint32_t> pixelShaders;
@@ -279,6 +304,38 @@ class HostDevice final : public Counted<Device> {
   uint32_t enabledInputs = 0, knownConstants = 0;
   float inputConstants[kVertexShaderInputCount][4] = {};
   FixedFunctionProgram program;
+
+  // Instance batches: indexed draws kept in their order, each with its
+  // index range, index base and world-view-projection matrix; drawn as one
+  // instanced driver call per run of equal index ranges and bases.
+  struct KeptDraw {
+    uint32_t startIndex, indexCount, baseVertex;
+  };
+  // The vertex or index buffer of the kept draws and, once it was written
+  // after they were kept, the bytes they read from it: a later draw whose
+  // buffer holds the same bytes again joins them, as a dynamic stream
+  // filled for each instance does.
+  struct KeptSource {
+    const void* buffer = nullptr;
+    bool copied = false;
+    std::vector<uint8_t> bytes;
+    // Whether the buffer's bytes now differ from those the kept draws read.
+    bool Changed(const std::vector<uint8_t>& now) {
+      if (!copied) return false;
+      if (bytes != now) return true;
+      copied = false;
+      return false;
+    }
+  };
+  KeptSource keptVertices, keptIndices;
+  bool batching = false;
+  PrimitiveType keptType = D3DPT_TRIANGLELIST;
+  DrawInputs keptInputs;
+  std::vector<KeptDraw> keptDraws;
+  std::vector<Matrix> keptMatrices;
+  GLuint instanceMatrices = 0;
+  size_t instanceMatrixCapacity = 0;
+  uint64_t driverDrawCalls = 0;
 };
 
 }  // namespace D3D8

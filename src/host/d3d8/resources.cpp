@@ -123,7 +123,10 @@ Result HostBuffer<Interface, Desc>::Lock(uint32_t offset, uint32_t size, uint8_t
     return D3DERR_INVALIDCALL;
   }
   ++locks;
-  if (!(flags & D3DLOCK_READONLY)) dirty = true;
+  if (!(flags & D3DLOCK_READONLY)) {
+    core->BeforeBufferWrite(this, bytes);
+    dirty = true;
+  }
   *data = bytes.data() + offset;
   return D3D_OK;
 }
@@ -244,6 +247,7 @@ Result HostSurface::LockRect(LockedRect* lockedRect, const Rect* rect, uint32_t 
   if (!lockedRect) return D3DERR_INVALIDCALL;
   *lockedRect = {};
   if (locked || !RectInside(rect, desc.Width, desc.Height)) return D3DERR_INVALIDCALL;
+  core->DrawKeptDraws();
   if (kind == Kind::kTextureLevel && !texture->IsRenderTarget()) {
     const Result result = texture->LockRect(level, lockedRect, rect, flags);
     locked = result == D3D_OK;
@@ -314,6 +318,7 @@ Result HostTexture::LockRect(uint32_t level, LockedRect* locked, const Rect* rec
   if (level >= levels.size() || IsRenderTarget() || levelLocked[level]) return D3DERR_INVALIDCALL;
   Level& l = levels[level];
   if (!RectInside(rect, l.width, l.height)) return D3DERR_INVALIDCALL;
+  core->DrawKeptDraws();
   GlFormat gl{};
   GlFormatOf(format, &gl);
   size_t offset = 0;

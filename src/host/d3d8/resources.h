@@ -30,6 +30,12 @@ struct DeviceCore {
   bool MakeCurrent() const { return gl && gl->MakeCurrent(); }
   // The current palette's entries, null when it was never set.
   const PaletteEntry* CurrentPalette() const;
+  // Has the device draw the instance draws it keeps, before a texture's or
+  // surface's pixels are changed or read.
+  void DrawKeptDraws() const;
+  // Before a buffer's bytes (all of them, as they are) are written: the
+  // device keeps a copy for the instance draws it keeps from that buffer.
+  void BeforeBufferWrite(const void* buffer, const std::vector<uint8_t>& bytes) const;
 };
 using CoreRef = std::shared_ptr<DeviceCore>;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "host/d3d8/direct3d.h"
 #include "platform/image/shape_file.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/core/runtime_types.h"
@@ -117,6 +118,10 @@ void Model::RenderInstances(ModelInstances& instances, uint32_t first, uint32_t 
   QXGL::Device* device = GetDevice();
   View* view = device ? ContextView(device->GetCurrentTextureContext()) : nullptr;
   if (!view && device) view = ContextView(device->GetCurrentContext());
+  // The instances' draws differ in their world matrices and variations: the
+  // device may draw runs of them together.
+  D3D8::Device* d3d = GetD3DDevice();
+  if (d3d) d3d->BeginInstances();
   for (uint32_t i = first; i < first + count; ++i) {
     const uint32_t flags = instances.flags[i];
     if (!(flags & 0xFF) || !SphereInSight(view, sphereCentre, sphereRadius, instances.matrices[i])) continue;
@@ -129,6 +134,7 @@ void Model::RenderInstances(ModelInstances& instances, uint32_t first, uint32_t 
     Publish(instances.matrices[i]);
     RunGeoprims();
   }
+  if (d3d) d3d->EndInstances();
   SetPaletteRebuild(true);
 }
 

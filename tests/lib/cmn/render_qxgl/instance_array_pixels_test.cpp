@@ -67,11 +67,8 @@ class InstanceArrayPixels : public testing::Test {
   TempHome home;
   void* image = nullptr;
   CRenderFastModel* model = nullptr;
-  CRenderObjFastModel* probe = nullptr;
-  InstanceArray* array = nullptr;
-};
-
-TEST_F(InstanceArrayPixels, AHundredInstancesOfTheCrowdFigureEachDrawWhereTheirTransformPutsThem) {
+  // The array of a hundred crowd figures, 3 units apart in rows of ten.
+  void PlaceGrid() {
   ASSERT_TRUE(InstanceArray::InitStorage(kInstances));
   ASSERT_NE(InstanceArray::CreateDrawSet(0, probe->GetModel(0), 0), nullptr);
   array = RENDER_New<InstanceArray>("InstanceArray");
@@ -79,6 +76,14 @@ TEST_F(InstanceArrayPixels, AHundredInstancesOfTheCrowdFigureEachDrawWhereTheirT
   for (int i = 0; i < kInstances; ++i)
     array->SetTransform(i, 3.0f * static_cast<float>(i % kColumns), 3.0f * static_cast<float>(i / kColumns), 0.0f, 0.0f,
                         1.0f, 0.0f);
+  }
+
+  CRenderObjFastModel* probe = nullptr;
+  InstanceArray* array = nullptr;
+};
+
+TEST_F(InstanceArrayPixels, AHundredInstancesOfTheCrowdFigureEachDrawWhereTheirTransformPutsThem) {
+  ASSERT_NO_FATAL_FAILURE(PlaceGrid());
   const std::vector<uint32_t> pixels = Frame(array);
   // Each figure's red shirt lies where its own transform put it: the view's
   // 60 degrees span 2 x 28 x tan 30 units over the 128 pixels.
@@ -93,6 +98,16 @@ TEST_F(InstanceArrayPixels, AHundredInstancesOfTheCrowdFigureEachDrawWhereTheirT
     EXPECT_TRUE(red) << "instance " << i << " at (" << px << ", " << py << "): " << std::hex << pixel;
   }
   EXPECT_EQ(shirts, kInstances);
+  EXPECT_EQ(goldentest::CompareWithGolden("instance_grid", pixels, kSize), "");
+}
+
+// The device draws the run of a hundred instances in one driver call, the
+// pixels those of the golden grid.
+TEST_F(InstanceArrayPixels, AHundredInstancesAreOneDriverDraw) {
+  ASSERT_NO_FATAL_FAILURE(PlaceGrid());
+  const uint64_t before = QXGL::GetD3DDevice()->DriverDrawCalls();
+  const std::vector<uint32_t> pixels = Frame(array);
+  EXPECT_EQ(QXGL::GetD3DDevice()->DriverDrawCalls() - before, 1u);
   EXPECT_EQ(goldentest::CompareWithGolden("instance_grid", pixels, kSize), "");
 }
 
