@@ -46,7 +46,7 @@ TEST_F(ArenaLightsManager, GoalLampsFollowTheLampFlagsAndLightNearbyPlayers) {
   RENDER_LightEndLamps();
   lights->Update();
   EXPECT_TRUE(lights->lamps[2].visible && lights->lamps[3].visible);
-  EXPECT_EQ(lights->lamps[3].colour.green, 255);
+  EXPECT_EQ(lights->lamps[3].colour, 0xFF00FF00u);
 }
 
 TEST_F(ArenaLightsManager, WithoutARunningRigTheMasterIsOpaqueWhite) {
