@@ -57,8 +57,7 @@ void CHRLightEffectsGroup::Setup() {
 
 void CHRLightEffectsGroup::Update() {
   CHRInterface* hri = CHRInterface::Instance();
-  visible = hri && hri->livePlay == 0 ? 1 : 0;
-  if (!visible) return;
+  if (!hri || hri->livePlay != 0) return;
   const float seconds = RENDER_GetFrameDelta();
   for (int i = 0; i < HRI_GEL_LIGHTS; ++i) {
     CRenderObjGelLight& gel = gels[i];

@@ -1,9 +1,10 @@
 #pragma once
 // The light show on the ice: four gel lights, twelve cone lights, sixteen
 // spot lights and four scripted lights, children of one group in that order.
-// The group draws only outside live play; the gel, cone and spot lights take
-// their state from the render interface's light-show records each frame, the
-// scripted lights from the render world's four light-effect trajectories.
+// The show moves only outside live play: then the gel, cone and spot lights
+// take their state from the render interface's light-show records each
+// frame, the scripted lights from the render world's four light-effect
+// trajectories; in live play every light stays as it was.
 
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/light_objects.h"
@@ -21,6 +22,7 @@ class CHRLightEffectsGroup final : public CRenderObjGroup {
   // their textures ("SPOT" of the ice's spot pictures, "SP02" of its common
   // pictures).
   void Setup();
+  // Nothing in live play.
   void Update() override;
   int GetType() const override { return HR_LIGHT_EFFECTS_GROUP_TYPE; }
 

@@ -75,8 +75,7 @@ CRenderObjBillboardLight* CHRBillboardLightGroup::Add() {
 
 void CHRBillboardLightGroup::Update() {
   const CHRInterface* hri = CHRInterface::Instance();
-  visible = hri && hri->livePlay == 0 ? 1 : 0;
-  if (visible) CRenderObjGroup::Update();
+  if (hri && hri->livePlay == 0) CRenderObjGroup::Update();
 }
 
 void CHRBillboardLightGroup::ApplyTuner(int32_t, int32_t, int32_t) {

@@ -38,7 +38,7 @@ struct LightFollower {
 };
 
 // The flares of the arena's light rig, one a box of the light component's
-// billboard file; shown only outside live play.
+// billboard file; they update only outside live play.
 class CHRBillboardLightGroup final : public CRenderObjGroup {
  public:
   ~CHRBillboardLightGroup() override { Clear(); }

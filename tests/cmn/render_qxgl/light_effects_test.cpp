@@ -162,8 +162,7 @@ TEST_F(LightEffects, ConesSweepAsTheInterfaceAimsThemAndSpotsFollowThePuckOrAPla
   hri->livePlay = 1;
   puck.keys[0] = {0, 0, 0, 1};
   group->Update();
-  EXPECT_FALSE(group->visible) << "no light show in live play";
-  EXPECT_EQ(group->spots[0].direction.x, 1300.0f) << "nor its updates";
+  EXPECT_EQ(group->spots[0].direction.x, 1300.0f) << "the show stands still in live play";
 }
 
 class TestController final : public CTrajectoryController {
@@ -273,8 +272,8 @@ TEST_F(LightEffects, GelConeAndSpotPoolsLightTheIce) {
   }
 }
 
-TEST_F(LightEffects, BillboardFlaresAndLitGoalLampsAreDrawnOutsideLivePlay) {
-  ASSERT_EQ(lights->billboards.lights.size(), 4u);
+TEST_F(LightEffects, BillboardFlaresAndLitGoalLampsAreDrawn) {
+  ASSERT_EQ(lights->billboards.lights.size(), 8u);
   const CRenderObjBillboardLight& flare = *lights->billboards.lights[0];
   const Matrix4 up = LookAt({0, 1500, 0}, {flare.position.x, flare.position.y, flare.position.z});
   std::vector<uint32_t> shown, hidden;
@@ -282,9 +281,10 @@ TEST_F(LightEffects, BillboardFlaresAndLitGoalLampsAreDrawnOutsideLivePlay) {
   int x = 0, y = 0;
   ASSERT_TRUE(ScreenOf(up, flare.position, &x, &y));
   size_t at = static_cast<size_t>(y) * 320 + static_cast<size_t>(x);
-  CHRInterface::Instance()->livePlay = 1;
+  lights->billboards.visible = 0;
   Draw(up, &hidden);
-  EXPECT_GT(Brightness(shown[at]), Brightness(hidden[at]) + 100) << "the flare at the screen centre, not in live play";
+  lights->billboards.visible = 1;
+  EXPECT_GT(Brightness(shown[at]), Brightness(hidden[at]) + 100) << "the flare at the screen centre";
   // Goal lamp 0, red, lit.
   const Matrix4 atGoal = LookAt({0, 700, -3000}, {-90, 520, -4850});
   Draw(atGoal, &hidden);
