@@ -90,6 +90,7 @@ CRenderObj* CHREffectsManager::Make() { return RENDER_New<CHREffectsManager>("CH
 
 CHRLightManager::~CHRLightManager() {
   TUNER_SetApplyHook(TUNER_GROUP_ARENA_LIGHT, nullptr);
+  TUNER_SetApplyHook(TUNER_GROUP_LIGHT, nullptr);
   TUNER_SetApplyHook(TUNER_GROUP_BILLBOARDS, nullptr);
 }
 
@@ -107,6 +108,7 @@ void CHRLightManager::Setup() {
   }
   followers[kMaster].defaultColour = {255, 255, 255, 255};
   TUNER_SetApplyHook(TUNER_GROUP_ARENA_LIGHT, ArenaLightColours::ApplyTuner);
+  TUNER_SetApplyHook(TUNER_GROUP_LIGHT, ArenaLightColours::ApplyLightTuner);
   TUNER_SetApplyHook(TUNER_GROUP_BILLBOARDS, CHRBillboardLightGroup::ApplyTuner);
   const float x[ARENA_GOAL_LAMPS] = {-90, -90, 90, 90}, z[ARENA_GOAL_LAMPS] = {-4850, 4850, -4850, 4850};
   for (int i = 0; i < ARENA_GOAL_LAMPS; ++i) {
@@ -161,6 +163,7 @@ void CHRLightManager::Update() {
                            master.current.alpha / 255.0f};
   ArenaLightColours::Set(kArenaHouseLight, colour, ArenaLightColours::Get(kArenaHouseLight).enabled != 0);
   for (int i : {kAmbient, kPlayer1, kPlayer2, kPlayer3}) followers[i].Update();
+  ArenaLightColours::UpdateGlassTint();
   const ArenaLampState& state = RENDER_GetGoalLamps();
   for (int i = 0; i < ARENA_GOAL_LAMPS; ++i) lamps[i].visible = state.flags[i] != 0 ? 1 : 0;
 }

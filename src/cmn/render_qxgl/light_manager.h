@@ -62,7 +62,7 @@ class CHRLightManager final : public CRenderObj {
   enum Follower { kAmbient = 0, kMaster, kPlayer1, kPlayer2, kPlayer3 };
 
   CHRLightManager() = default;
-  // Takes the arena light tuner's apply step back.
+  // Takes the light tuners' apply steps back.
   ~CHRLightManager() override;
   // The scene's factory: a set-up manager from RENDER_New, null without room.
   static CRenderObj* Make();
@@ -74,8 +74,8 @@ class CHRLightManager final : public CRenderObj {
   // freed. The lamps and the billboard group go to the head of the scene's
   // "Transparent Group" when there is a scene.
   void Setup();
-  // Followers, the master colour, the goal lamps' flags from the arena
-  // effects. The billboard group updates where the scene links it.
+  // Followers, the master colour, the glass tint, the goal lamps' flags
+  // from the arena effects. The billboard group updates where the scene links it.
   void Update() override;
   // The manager draws nothing itself.
   void Render() override {}
