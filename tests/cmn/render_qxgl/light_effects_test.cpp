@@ -272,7 +272,7 @@ TEST_F(LightEffects, GelConeAndSpotPoolsLightTheIce) {
   }
 }
 
-TEST_F(LightEffects, BillboardFlaresAndLitGoalLampsAreDrawn) {
+TEST_F(LightEffects, BillboardFlaresAndLitGoalLampsAreDrawnAndTheLampsLightPlayers) {
   ASSERT_EQ(lights->billboards.lights.size(), 8u);
   const CRenderObjBillboardLight& flare = *lights->billboards.lights[0];
   const Matrix4 up = LookAt({0, 1500, 0}, {flare.position.x, flare.position.y, flare.position.z});
@@ -296,6 +296,12 @@ TEST_F(LightEffects, BillboardFlaresAndLitGoalLampsAreDrawn) {
   at = static_cast<size_t>(y) * 320 + static_cast<size_t>(x);
   EXPECT_GT(shown[at] >> 16 & 0xFF, (hidden[at] >> 16 & 0xFF) + 50);
   EXPECT_EQ(shown[at] >> 8 & 0xFF, hidden[at] >> 8 & 0xFF) << "red only";
+  // Players near the lit lamp are lit red through the render interface.
+  PlayerLightSet set;
+  ASSERT_TRUE(CHRInterface::Instance()->LightPlayer({-90, 0, -4000, 1}, &set));
+  EXPECT_GT(set.colours[2].red, 0);
+  EXPECT_EQ(set.colours[2].green, 0);
+  EXPECT_FALSE(CHRInterface::Instance()->LightPlayer({-90, 0, -4000, 1}, nullptr));
   // The billboard tuner recolours every flare.
   TUNER_Find(TUNER_GROUP_BILLBOARDS, "Colour Red")->value.real = 0.5f;
   TUNER_ApplyAll();
