@@ -238,6 +238,32 @@ TEST_F(LightEffects, AnOmniGlowUpTo128PixelsOutsideTheViewportStillDraws) {
   }
 }
 
+TEST_F(LightEffects, AScriptedLensFlareStrewsItsGlowsTowardTheScreenCentre) {
+  // The light a quarter of the screen up and left of the centre: the flare's
+  // glows lie on the line through the centre, the last one (t = 1) as far
+  // beyond the centre as the light is before it.
+  const Matrix4 camera = LookAt({0, 1000, -3000}, {0, 1000, 0});
+  CRenderObjScriptableLight light;
+  light.size = 5;  // its glint about a hundred pixels long
+  only = &light;
+  std::vector<uint32_t> pixels;
+  Draw(camera, &pixels);
+  const CRenderProjector* projector = scene->viewports[0]->projector;
+  const float a[4] = {0, 1000, 0, 1}, b[4] = {-1000, 2000, 0, 1};
+  float sa[4], sb[4];
+  projector->Project(1, a, sa, nullptr, 1, true);
+  projector->Project(1, b, sb, nullptr, 1, true);
+  // 80 pixels left and 60 up of the centre.
+  light.position = {-1000 * 80 / (sa[0] - sb[0]), 1000 + 1000 * 60 / (sa[1] - sb[1]), 0, 1};
+  Draw(camera, &pixels);
+  const auto at = [&pixels](int x, int y) { return Brightness(pixels[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)]); };
+  EXPECT_GT(at(80, 60), 100) << "the glow on the light";
+  EXPECT_GT(at(160 + 80, 120 + 60), 0) << "the last glow, mirrored through the centre";
+  EXPECT_GT(at(80 + 104, 60 + 78), 0) << "the glow of size 6 at t = 0.65";
+  EXPECT_EQ(at(160 + 80, 120 - 60), 0) << "off the line";
+  EXPECT_EQ(at(80, 120 + 60), 0) << "off the line";
+}
+
 TEST_F(LightEffects, GelConeAndSpotPoolsLightTheIce) {
   const Matrix4 camera = LookAt({0, 6000, -7000}, {0, 0, -500});
   std::vector<uint32_t> pixels;
@@ -285,6 +311,12 @@ TEST_F(LightEffects, BillboardFlaresAndLitGoalLampsAreDrawnAndTheLampsLightPlaye
   Draw(up, &hidden);
   lights->billboards.visible = 1;
   EXPECT_GT(Brightness(shown[at]), Brightness(hidden[at]) + 100) << "the flare at the screen centre";
+  // Each flare turns 0.002 radians a pixel of its distance from the screen centre.
+  const CRenderObjBillboardLight& offCentre = *lights->billboards.lights[1];
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(ScreenOf(up, offCentre.position, &ox, &oy));
+  EXPECT_NEAR(flare.angle, 0.0f, 0.004f);
+  EXPECT_NEAR(offCentre.angle, 0.002 * std::hypot(ox - 160.0, oy - 120.0), 0.006);
   // Goal lamp 0, red, lit.
   const Matrix4 atGoal = LookAt({0, 700, -3000}, {-90, 520, -4850});
   Draw(atGoal, &hidden);
