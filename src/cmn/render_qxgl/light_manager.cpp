@@ -92,6 +92,7 @@ CHRLightManager::~CHRLightManager() {
   TUNER_SetApplyHook(TUNER_GROUP_ARENA_LIGHT, nullptr);
   TUNER_SetApplyHook(TUNER_GROUP_LIGHT, nullptr);
   TUNER_SetApplyHook(TUNER_GROUP_BILLBOARDS, nullptr);
+  if (PlayerLights_Current() == &rig) PlayerLights_Release();
 }
 
 CRenderObj* CHRLightManager::Make() {
@@ -101,6 +102,7 @@ CRenderObj* CHRLightManager::Make() {
 }
 
 void CHRLightManager::Setup() {
+  PlayerLights_Create(&rig);
   const CHRInterface* hri = CHRInterface::Instance();
   for (int i = 0; i < HR_LIGHT_FOLLOWERS; ++i) {
     followers[i] = LightFollower{};
@@ -164,6 +166,7 @@ void CHRLightManager::Update() {
   ArenaLightColours::Set(kArenaHouseLight, colour, ArenaLightColours::Get(kArenaHouseLight).enabled != 0);
   for (int i : {kAmbient, kPlayer1, kPlayer2, kPlayer3}) followers[i].Update();
   ArenaLightColours::UpdateGlassTint();
+  PlayerLights_Update(&rig);
   const ArenaLampState& state = RENDER_GetGoalLamps();
   for (int i = 0; i < ARENA_GOAL_LAMPS; ++i) lamps[i].visible = state.flags[i] != 0 ? 1 : 0;
 }

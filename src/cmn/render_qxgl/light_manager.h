@@ -62,20 +62,21 @@ class CHRLightManager final : public CRenderObj {
   enum Follower { kAmbient = 0, kMaster, kPlayer1, kPlayer2, kPlayer3 };
 
   CHRLightManager() = default;
-  // Takes the light tuners' apply steps back.
+  // Takes the light tuners' apply steps back and forgets the player light sets.
   ~CHRLightManager() override;
   // The scene's factory: a set-up manager from RENDER_New, null without room.
   static CRenderObj* Make();
 
-  // Binds the followers to light-rig trajectories 0, 4, 1, 2 and 3 (B's
+  // Makes the player light sets current; binds the followers to light-rig
+  // trajectories 0, 4, 1, 2 and 3 (B's
   // default opaque white) and places the four goal lamps, 0 and 1 red, 2 and
   // 3 green; installs the arena light tuners' apply steps; one billboard
   // light a box of the light component's billboard file, whose block is then
   // freed. The lamps and the billboard group go to the head of the scene's
   // "Transparent Group" when there is a scene.
   void Setup();
-  // Followers, the master colour, the glass tint, the goal lamps' flags
-  // from the arena effects. The billboard group updates where the scene links it.
+  // Followers, the master colour, the glass tint, the player light sets, the
+  // goal lamps' flags from the arena effects. The billboard group updates where the scene links it.
   void Update() override;
   // The manager draws nothing itself.
   void Render() override {}
@@ -92,6 +93,9 @@ class CHRLightManager final : public CRenderObj {
  public:
 
   LightFollower followers[HR_LIGHT_FOLLOWERS];
+  // The players' three light sets, rebuilt from the irradiance tuners and
+  // installed as the render facade's lights 0-2 every update.
+  PlayerLightSets rig = {};
   CRenderObjOmniLight lamps[ARENA_GOAL_LAMPS];
   CHRBillboardLightGroup billboards;
 };

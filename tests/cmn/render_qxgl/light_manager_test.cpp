@@ -10,6 +10,7 @@
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_tune.h"
+#include "lib/cmn/render_qxgl/render.h"
 #include "game_side_fixture.h"
 
 namespace {
@@ -113,6 +114,28 @@ TEST_F(ArenaLightsManager, TheGlassTintIsTheMasterColourScaledByTheGlassEnvironm
   EXPECT_EQ(ArenaLightColours::GlassTint(), 0xCC7F3FFFu);
   manager->Update();
   EXPECT_EQ(ArenaLightColours::GlassTint(), 0xFFFFFFFFu);
+}
+
+TEST_F(ArenaLightsManager, ThePlayersLightSetsLiveWithTheManagerAndFollowTheIrradianceTunersEachUpdate) {
+  manager = CHRLightManager::Make();
+  ASSERT_NE(manager, nullptr);
+  auto* lights = static_cast<CHRLightManager*>(manager);
+  EXPECT_EQ(PlayerLights_Current(), &lights->rig);
+  TUNER_Find(TUNER_GROUP_IRRADIANCE, "Final Scale")->value.real = 2.0f;
+  manager->Update();
+  float ambient[4], scale = 0;
+  PlayerLights_Ambient(ambient, &scale);
+  EXPECT_EQ(scale, 2.0f);
+  // The facade's light 0 is set 0's player light.
+  LightBlock player;
+  PlayerLights_SetForPlayer(&lights->rig, 0, &player);
+  const QXGL::IrradianceSet* installed = CRender::GetIrradianceSlot(0);
+  ASSERT_NE(installed, nullptr);
+  for (int v = 0; v < 10; ++v)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(installed->entries[v][c], player.entries[v][c]) << v << " " << c;
+  CRenderObj::Delete(manager);
+  manager = nullptr;
+  EXPECT_EQ(PlayerLights_Current(), nullptr);
 }
 
 }  // namespace
