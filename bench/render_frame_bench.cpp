@@ -25,6 +25,12 @@
 //   word) and the crowd's flashes at rate 10, the scoreboard in view from
 //   the side stands: game side under 4 ms and no allocation after the first
 //   frame, whole frames at 60 a second or more.
+// - RenderFrame/GelvaroGameSideLightShow and RenderFrame/GelvaroLlvmpipeLightShow:
+//   the same with the arena's light show on (four gel pools, twelve sweeping
+//   cones, sixteen spot pools), a goal lamp and both end lamps lit, besides the light
+//   rig's eight billboard flares: game side under 2.5 ms and no allocation
+//   after the first frame, whole frames at 60 a second or more; both check
+//   that every light of the show and every lamp stayed on.
 // Both sides check that the world is complete and that its frames ran, every
 // 2D item drew once a frame, the letterbox stood at 60 and the spray ring and
 // the indicators stayed as set; the scoreboard runs check that the switch
@@ -47,11 +53,14 @@
 #include "camera/scene_detail.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/render_qxgl/arena_components.h"
+#include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/jumbotron.h"
+#include "cmn/render_qxgl/light_effects_group.h"
+#include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_indicators.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -362,5 +371,69 @@ void BM_ArenaLoad_GelvaroLlvmpipe(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ArenaLoad_GelvaroLlvmpipe)->Name("ArenaLoad/GelvaroLlvmpipe")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The light show, the sixteen spot pools, goal lamp 0 and the two end lamps, from the next frame on.
+void StartLightShow() {
+  RENDER_SetSpotlightMode(true);
+  for (int i = 0; i < HRI_SPOT_LIGHTS; ++i) RENDER_AddSpotLight(i % 2 ? i : -1);
+  RENDER_LightGoalLamp(0);
+  RENDER_LightEndLamps();
+}
+
+// Every light of the show drawn and every lamp lit.
+void CheckLightShow(benchmark::State& state) {
+  const HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
+  const auto* group = scene ? static_cast<const CHRLightEffectsGroup*>(scene->lightEffectsGroup) : nullptr;
+  const auto* lights = scene ? static_cast<const CHRLightManager*>(scene->lightManager) : nullptr;
+  if (!group || !lights || lights->billboards.lights.empty()) {
+    state.SkipWithError("the arena's lights are missing");
+    return;
+  }
+  int on = 0;
+  for (const CRenderObj* child = group->FirstChild(); child; child = child->next) on += child->visible;
+  if (on != HRI_GEL_LIGHTS + HRI_CONE_LIGHTS + HRI_SPOT_LIGHTS) state.SkipWithError("a light of the show went out");
+  for (int lamp : {0, 2, 3})
+    if (!lights->lamps[lamp].visible) state.SkipWithError("a goal lamp went out");
+}
+
+void BM_RenderFrame_GelvaroGameSideLightShow(benchmark::State& state) {
+  RenderWorldSession session(true);
+  if (!session.ready || !CRender::IsInitialised()) {
+    state.SkipWithError("the render world could not be made");
+    return;
+  }
+  StartLightShow();
+  session.Frame();
+  CRender::OnDeviceLost();
+  const HeldBlocks held;
+  for (auto _ : state) session.Frame();
+  CRender::OnDeviceRestored();
+  state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
+  CheckLightShow(state);
+}
+BENCHMARK(BM_RenderFrame_GelvaroGameSideLightShow)
+    ->Name("RenderFrame/GelvaroGameSideLightShow")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_RenderFrame_GelvaroLlvmpipeLightShow(benchmark::State& state) {
+  RenderWorldSession session(true);
+  if (!session.ready || !CRender::IsInitialised()) {
+    state.SkipWithError("the render world could not be made on the device");
+    return;
+  }
+  StartLightShow();
+  session.Frame();
+  const HeldBlocks held;
+  for (auto _ : state) session.Frame();
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
+  state.SetLabel(std::string("LP_NUM_THREADS=") + std::getenv("LP_NUM_THREADS"));
+  CheckLightShow(state);
+}
+BENCHMARK(BM_RenderFrame_GelvaroLlvmpipeLightShow)
+    ->Name("RenderFrame/GelvaroLlvmpipeLightShow")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -108,6 +108,19 @@ TEST(ArenaSource, AGlowTextureFadesFromItsColourAtTheCentreToTransparentBlackAtT
   EXPECT_EQ(SHAPE_getpixel(glow, 15, 8, 0) >> 24, SHAPE_getpixel(glow, 0, 7, 0) >> 24) << "round";
 }
 
+TEST(ArenaSource, APoolTextureKeepsItsColourAndFadesOnlyItsAlphaToTheRim) {
+  const Bytes arena = Build("rink 4800 960\narchive a.viv\ntexture p 0xFFFFFFE0 pool entries SPOT\n");
+  const Bytes shape = Member(Member(arena, "a.viv"), "p.fsh");
+  ASSERT_EQ(FSH_count(shape.data()), 1);
+  const Shape* pool = FSH_entry(shape.data(), 0);
+  const uint32_t centre = SHAPE_getpixel(pool, 8, 8, 0), halfway = SHAPE_getpixel(pool, 12, 8, 0);
+  EXPECT_GE(centre >> 24, 0xE0u);
+  EXPECT_GT(centre >> 24, halfway >> 24);
+  EXPECT_GT(halfway >> 24, 0u);
+  for (uint32_t pixel : {centre, halfway, SHAPE_getpixel(pool, 0, 0, 0)}) EXPECT_EQ(pixel & 0xFFFFFFu, 0xFFFFE0u);
+  EXPECT_EQ(SHAPE_getpixel(pool, 0, 0, 0) >> 24, 0u) << "transparent beyond the rim";
+}
+
 TEST(ArenaSource, PaneBoxesTakeTheArchivesHalfWidth) {
   std::vector<BigfMember> members;
   std::string error;

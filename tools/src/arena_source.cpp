@@ -331,9 +331,16 @@ uint32_t Faded(uint32_t colour, double amount) {
   return faded;
 }
 
+// The colour with its alpha scaled by the amount (0 to 1).
+uint32_t Transparent(uint32_t colour, double amount) {
+  return (colour & 0x00FFFFFFu) | static_cast<uint32_t>((colour >> 24) * amount + 0.5) << 24;
+}
+
 // A shape file of one picture an entry name: checks of the two colours, or
-// with glow a disc of the first fading out to its rim.
-Bytes Texture(const std::vector<std::string>& entries, uint32_t colour, uint32_t second, bool glow,
+// with glow a disc of the first fading out to transparent black at its rim
+// (drawn added), with pool one keeping its colour as it fades out (drawn
+// blended).
+Bytes Texture(const std::vector<std::string>& entries, uint32_t colour, uint32_t second, bool glow, bool pool,
               std::string* error) {
   std::vector<Picture> pictures;
   const double centre = (kTextureSide - 1) / 2.0, rim = kTextureSide / 2.0;
@@ -344,6 +351,8 @@ Bytes Texture(const std::vector<std::string>& entries, uint32_t colour, uint32_t
         const double out = std::max(0.0, 1.0 - std::hypot(x - centre, y - centre) / rim);
         if (glow)
           picture.Set(x, y, Faded(colour, out * out));
+        else if (pool)
+          picture.Set(x, y, Transparent(colour, out));
         else if ((x / kCheckSide + y / kCheckSide) % 2)
           picture.Set(x, y, second);
       }
@@ -410,10 +419,11 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
         entries.push_back(name);
       }
       const bool glow = colours == 4 && w[3] == "glow";
+      const bool pool = colours == 4 && w[3] == "pool";
       if ((colours != 3 && colours != 4) || !Colour(w[2], &colour) ||
-          (colours == 4 && !glow && !Colour(w[3], &second)))
-        return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB | glow] [entries E1,E2...]", error);
-      Bytes shape = Texture(entries, colour, colours == 4 ? second : colour, glow, error);
+          (colours == 4 && !glow && !pool && !Colour(w[3], &second)))
+        return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB | glow | pool] [entries E1,E2...]", error);
+      Bytes shape = Texture(entries, colour, colours == 4 ? second : colour, glow, pool, error);
       if (shape.empty()) return Fail(line, *error, error);
       members->push_back({name + ".fsh", std::move(shape)});
     } else if (w[0] == "file") {

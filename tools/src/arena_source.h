@@ -28,10 +28,11 @@
 //                                 cut to the outline
 //   circle X Z R0 R1 Y C          the ring between radii R0 and R1 (0: a disc)
 //   cylinder R H N C              N sides about the vertical axis, 0 to H high
-//   texture NAME C [C2 | glow] [entries E1,E2...]
+//   texture NAME C [C2 | glow | pool] [entries E1,E2...]
 //                                 a 16 x 16 picture: C, or 4 x 4 checks of C and
 //                                 C2, or a disc of C fading to transparent
-//                                 black at its rim; an entry named by NAME's
+//                                 black at its rim (glow), or to C at alpha 0
+//                                 (pool); an entry named by NAME's
 //                                 first four characters, or one entry each name E
 //   file NAME BYTE...             a member of the given bytes
 //   panes NAME MINX MINY MINZ MAXX MAXY MAXZ...

@@ -6,6 +6,7 @@
 
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/arena_effects.h"
+#include "cmn/render_qxgl/arena_lights.h"
 #include "cmn/render_qxgl/arena_objects.h"
 #include "cmn/render_qxgl/arena_transforms.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
@@ -41,7 +42,6 @@ constexpr int kGameStateAlphaRef = 7;
 constexpr int kTintValue = 1;
 constexpr int kIceValue = 3;
 constexpr uint32_t kNetPostColour = 0x3F3F3F3Fu;
-constexpr uint32_t kGlassTint = 0x19191919u;
 constexpr int kFirstDoorInstance = 2;
 constexpr int kStillGlassInstance = 20;
 constexpr int kAnimatedGlassInstance = 0;
@@ -104,7 +104,7 @@ void DepthWriteRestore(CRenderObj*) { CRender::PopGameRenderState(kGameStateZWri
 void NetPostColour(CRenderObj*) { CRender::PushStateValue(kTintValue, kNetPostColour); }
 void NetPostRestore(CRenderObj*) { CRender::PopStateValue(kTintValue); }
 void GlassPre(CRenderObj*) {
-  CRender::PushStateValue(kTintValue, kGlassTint);
+  CRender::PushStateValue(kTintValue, ArenaLightColours::GlassTint());
   CRender::PushGameRenderState(kGameStateZWrite, 0);
 }
 void GlassPost(CRenderObj*) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "cmn/render_qxgl/render_tune.h"
 
@@ -9,6 +10,9 @@ namespace {
 
 ArenaLightColour g_colours[ARENA_LIGHT_COLOURS];
 float g_goalLampScale = 1.0f;
+ArenaLightSettings g_settings;
+constexpr uint32_t kStartGlassTint = 0x19191919u;
+uint32_t g_glassTint = kStartGlassTint;
 
 const ArenaLightColour kStart[ARENA_LIGHT_COLOURS] = {
     {{1.0f, 1.0f, 1.0f, 1.0f}, {}, 0},      {{0.55f, 0.55f, 0.55f, 1.0f}, {}, 0},
@@ -42,6 +46,8 @@ namespace ArenaLightColours {
 void Reset() {
   std::copy(std::begin(kStart), std::end(kStart), g_colours);
   g_goalLampScale = 1.0f;
+  g_settings = ArenaLightSettings{};
+  g_glassTint = kStartGlassTint;
   Recompute();
 }
 
@@ -76,6 +82,42 @@ void ApplyTuner(int32_t, int32_t, int32_t) {
 }
 
 float GoalLampScale() { return g_goalLampScale; }
+
+void ApplyLightTuner(int32_t, int32_t, int32_t) {
+  if (!TUNER_Group(TUNER_GROUP_LIGHT)) return;
+  auto byte = [](const char* name, uint8_t* out) {
+    if (const TunerEntry* entry = TUNER_Find(TUNER_GROUP_LIGHT, name))
+      *out = static_cast<uint8_t>(std::clamp(entry->value.integer, 0, 255));
+  };
+  auto real = [](const char* name, float* out) {
+    if (const TunerEntry* entry = TUNER_Find(TUNER_GROUP_LIGHT, name)) *out = entry->value.real;
+  };
+  byte("Glass EnvMapScale", &g_settings.glassEnvMapScale);
+  const char* channels[4] = {"Red", "Green", "Blue", "Alpha"};
+  char name[32];
+  for (int c = 0; c < 4; ++c) {
+    std::snprintf(name, sizeof name, "LowIce %s", channels[c]);
+    byte(name, &g_settings.lowIce[c]);
+    std::snprintf(name, sizeof name, "HighIce %s", channels[c]);
+    byte(name, &g_settings.highIce[c]);
+  }
+  real("Reflect Scale", &g_settings.reflectScale);
+  real("Reflect Fade", &g_settings.reflectFade);
+}
+
+const ArenaLightSettings& Settings() { return g_settings; }
+
+uint32_t GlassTint() { return g_glassTint; }
+
+void UpdateGlassTint() {
+  const float* master = g_colours[kArenaHouseLight].effective;
+  const float scale = static_cast<float>(g_settings.glassEnvMapScale) / 255.0f;
+  auto byte = [scale](float channel) {
+    const auto full = static_cast<uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f);
+    return static_cast<uint32_t>(static_cast<float>(full) * scale);
+  };
+  g_glassTint = byte(master[3]) << 24 | byte(master[0]) << 16 | byte(master[1]) << 8 | byte(master[2]);
+}
 
 }  // namespace ArenaLightColours
 

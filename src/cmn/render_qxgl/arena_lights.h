@@ -24,6 +24,15 @@ enum ArenaLightColourIndex {
   kArenaBackBoardsIceLight,
 };
 
+// What the "Render/Light" tuner hands the ice and glass renderers.
+struct ArenaLightSettings {
+  uint8_t glassEnvMapScale = 61;
+  uint8_t lowIce[4] = {238, 238, 238, 0};  // R, G, B, A
+  uint8_t highIce[4] = {238, 238, 238, 0};
+  float reflectScale = 1.0f;
+  float reflectFade = 0.0f;
+};
+
 struct ArenaLightColour {
   float base[4];       // R, G, B, A
   float effective[4];  // base times the master's base when enabled (not for the master)
@@ -33,7 +42,7 @@ struct ArenaLightColour {
 namespace ArenaLightColours {
 // The records to their start values (house white; ads, boards, seats and crowd
 // 0.55 grey; ice 0.66 grey; back boards and ice (1, 1, 0.55, 0.25); every
-// record but the ads enabled).
+// record but the ads enabled), the settings and the glass tint too.
 void Reset();
 // Sets a record's base colour and flag and recomputes its effective colour;
 // record 0 recomputes every record. Nothing for an index outside 0..6.
@@ -47,6 +56,17 @@ const ArenaLightColour& Get(int index);
 void ApplyTuner(int32_t, int32_t, int32_t);
 // The scale of the goal lamps' light on the skins (1 at the start).
 float GoalLampScale();
+// The "Render/Light" apply step: the glass environment-map scale, the low
+// and high ice colours and the reflection scale and fade. Nothing without
+// the tuner registry.
+void ApplyLightTuner(int32_t, int32_t, int32_t);
+const ArenaLightSettings& Settings();
+// The colour the glass is drawn tinted with (ARGB): (25, 25, 25, 25) until
+// the light manager first sets it from the master colour.
+uint32_t GlassTint();
+// The master's effective colour as bytes, each times the glass
+// environment-map scale / 255, becomes the glass tint.
+void UpdateGlassTint();
 }  // namespace ArenaLightColours
 
 // A colour and, for the positional followers, a position.

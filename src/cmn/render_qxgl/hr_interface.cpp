@@ -10,6 +10,8 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/render_qxgl/hockey_scene.h"
+#include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_indicators.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -203,6 +205,14 @@ bool CHRInterface::GetConeAim(int i, Vector4* out) const {
   Matrix4 rotation;
   angles.ToMatrix(rotation);
   out->SetTransformed(Vector4{0.0f, -c.length, 0.0f, 1.0f}, rotation);
+  return true;
+}
+
+bool CHRInterface::LightPlayer(const Vector4& position, PlayerLightSet* lightSet) const {
+  const HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
+  const CRenderObj* manager = scene ? scene->lightManager : nullptr;
+  if (!manager || manager->GetType() != HR_LIGHT_MANAGER_TYPE || !lightSet) return false;
+  static_cast<const CHRLightManager*>(manager)->LightPlayer(position, lightSet);
   return true;
 }
 

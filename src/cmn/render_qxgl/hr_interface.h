@@ -9,6 +9,7 @@
 #include "platform/math/vecmath.h"
 
 class CAIObject;
+class PlayerLightSet;
 struct HRIndicatorSource;
 class CClock;
 class CTrajectory;
@@ -157,6 +158,10 @@ class CHRInterface {
   bool ShowsPlayerIcons() const { return showPlayerIcons != 0 && replayFlag == 0; }
   // Flashes draw nothing.
   void SetFlashColours(int, const Vector4&, uint32_t, float, float, int32_t, int32_t) {}
+
+  // Lights a player at the position through the match scene's light
+  // manager; false (the set untouched) without one.
+  bool LightPlayer(const Vector4& position, PlayerLightSet* lightSet) const;
 
   // Render control: (a, data, kind, value).
   static void RenderControlHandler(intptr_t a, intptr_t data, intptr_t kind, intptr_t value);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmn/render_qxgl/arena_lights.h"
+#include "cmn/render_qxgl/light_objects.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
 
 class CTrajectory;
@@ -36,13 +37,24 @@ struct LightFollower {
   void Update();
 };
 
-// A flare of the arena's light rig, from one box of the billboard file.
-struct BillboardLight {
-  Vector4 position;  // the box's centre
-  float size;        // half the box's depth
-  float intensity;
-  float angle;
-  LightColour colour;
+// The flares of the arena's light rig, one a box of the light component's
+// billboard file; they update only outside live play.
+class CHRBillboardLightGroup final : public CRenderObjGroup {
+ public:
+  ~CHRBillboardLightGroup() override { Clear(); }
+  void Update() override;
+  int GetType() const override { return LIGHT_BILLBOARD_GROUP_TYPE; }
+  // Deletes the lights.
+  void Clear();
+  // A new light as the last child; null without room.
+  CRenderObjBillboardLight* Add();
+  // The "Render/Light/Billboards" apply step: every light's colour from the
+  // tuner's colour (each channel times 255).
+  static void ApplyTuner(int32_t, int32_t, int32_t);
+  // The group the light manager made last (null none).
+  static CHRBillboardLightGroup* Current();
+
+  std::vector<CRenderObjBillboardLight*> lights;
 };
 
 class CHRLightManager final : public CRenderObj {
@@ -50,17 +62,21 @@ class CHRLightManager final : public CRenderObj {
   enum Follower { kAmbient = 0, kMaster, kPlayer1, kPlayer2, kPlayer3 };
 
   CHRLightManager() = default;
-  // Takes the arena light tuner's apply step back.
+  // Takes the light tuners' apply steps back and forgets the player light sets.
   ~CHRLightManager() override;
   // The scene's factory: a set-up manager from RENDER_New, null without room.
   static CRenderObj* Make();
 
-  // Binds the followers to light-rig trajectories 0, 4, 1, 2 and 3 (B's
+  // Makes the player light sets current; binds the followers to light-rig
+  // trajectories 0, 4, 1, 2 and 3 (B's
   // default opaque white) and places the four goal lamps, 0 and 1 red, 2 and
-  // 3 green; installs the arena light tuner's apply step; one billboard light a box of the light component's billboard
-  // file, whose block is then freed.
+  // 3 green; installs the arena light tuners' apply steps; one billboard
+  // light a box of the light component's billboard file, whose block is then
+  // freed. The lamps and the billboard group go to the head of the scene's
+  // "Transparent Group" when there is a scene.
   void Setup();
-  // Followers, the master colour, the goal lamps' flags from the arena effects.
+  // Followers, the master colour, the glass tint, the player light sets, the
+  // goal lamps' flags from the arena effects. The billboard group updates where the scene links it.
   void Update() override;
   // The manager draws nothing itself.
   void Render() override {}
@@ -72,10 +88,14 @@ class CHRLightManager final : public CRenderObj {
 
  private:
   void LoadBillboards();
+  void LinkIntoScene();
 
  public:
 
   LightFollower followers[HR_LIGHT_FOLLOWERS];
-  GoalLampState lamps[ARENA_GOAL_LAMPS] = {};
-  std::vector<BillboardLight> billboards;
+  // The players' three light sets, rebuilt from the irradiance tuners and
+  // installed as the render facade's lights 0-2 every update.
+  PlayerLightSets rig = {};
+  CRenderObjOmniLight lamps[ARENA_GOAL_LAMPS];
+  CHRBillboardLightGroup billboards;
 };

@@ -6,6 +6,7 @@
 #include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hrprop.h"
+#include "cmn/render_qxgl/light_effects_group.h"
 #include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_indicators.h"
 
@@ -26,5 +27,6 @@ HRSceneFactories HRS_GameFactories() {
   factories.crowdBulbs = CHRCrowdBulbs::Make;
   factories.lightManager = CHRLightManager::Make;
   factories.effectsManager = CHREffectsManager::Make;
+  factories.lightEffectsGroup = CHRLightEffectsGroup::Make;
   return factories;
 }

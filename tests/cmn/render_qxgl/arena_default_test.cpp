@@ -168,13 +168,15 @@ TEST_F(DefaultArena, TheLightManagerPlacesABillboardAtEachBoxAndFreesTheFile) {
   Start();
   const auto* lights = static_cast<const CHRLightManager*>(RENDER_GetHockeyRenderScene()->lightManager);
   ASSERT_NE(lights, nullptr);
-  // The default team archive's four boxes (200 deep, 2400 to 2600 high).
-  ASSERT_EQ(lights->billboards.size(), 4u);
-  EXPECT_EQ(lights->billboards[0].position.x, -1100.0f);
-  EXPECT_EQ(lights->billboards[0].position.y, 2500.0f);
-  EXPECT_EQ(lights->billboards[0].position.z, -2500.0f);
-  EXPECT_EQ(lights->billboards[3].size, 100.0f);
-  EXPECT_EQ(lights->billboards[3].angle, 0.0f);
+  // The default team archive's eight boxes (200 deep, 1100 to 1300 high).
+  const std::vector<CRenderObjBillboardLight*>& billboards = lights->billboards.lights;
+  ASSERT_EQ(billboards.size(), 8u);
+  EXPECT_EQ(billboards[0]->position.x, -3000.0f);
+  EXPECT_EQ(billboards[0]->position.y, 1200.0f);
+  EXPECT_EQ(billboards[0]->position.z, -3000.0f);
+  EXPECT_EQ(billboards[3]->size, 100.0f);
+  EXPECT_EQ(billboards[3]->angle, 0.0f);
+  EXPECT_NE(billboards[3]->texture, nullptr) << "FLA2";
   EXPECT_EQ(ArenaComponents::Get()->light->files->Get(0), nullptr);
 }
 

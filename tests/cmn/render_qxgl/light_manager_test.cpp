@@ -10,12 +10,17 @@
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_tune.h"
+#include "lib/cmn/render_qxgl/render.h"
 #include "game_side_fixture.h"
 
 namespace {
 
 class ArenaLightsManager : public GameSideFixture {
  protected:
+  void SetUp() override {
+    GameSideFixture::SetUp();
+    ArenaLightColours::Reset();  // scenes of other tests leave their colours and tint
+  }
   void TearDown() override {
     CRenderObj::Delete(manager);
     ArenaLightColours::Reset();
@@ -46,7 +51,7 @@ TEST_F(ArenaLightsManager, GoalLampsFollowTheLampFlagsAndLightNearbyPlayers) {
   RENDER_LightEndLamps();
   lights->Update();
   EXPECT_TRUE(lights->lamps[2].visible && lights->lamps[3].visible);
-  EXPECT_EQ(lights->lamps[3].colour.green, 255);
+  EXPECT_EQ(lights->lamps[3].colour, 0xFF00FF00u);
 }
 
 TEST_F(ArenaLightsManager, WithoutARunningRigTheMasterIsOpaqueWhite) {
@@ -81,6 +86,56 @@ TEST_F(ArenaLightsManager, TheArenaLightTunerSetsTheBaseColoursAndTheLampScale) 
   TUNER_Find(TUNER_GROUP_ARENA_LIGHT, "Goal Light Scale")->value.real = 0.5f;
   TUNER_ApplyAll();
   EXPECT_FLOAT_EQ(ArenaLightColours::GoalLampScale(), 1.5f) << "no manager, no apply step";
+}
+
+TEST_F(ArenaLightsManager, TheGlassTintIsTheMasterColourScaledByTheGlassEnvironmentMapScale) {
+  EXPECT_EQ(ArenaLightColours::GlassTint(), 0x19191919u) << "until the manager sets it";
+  manager = CHRLightManager::Make();
+  ASSERT_NE(manager, nullptr);
+  manager->Update();
+  EXPECT_EQ(ArenaLightColours::GlassTint(), 0x3D3D3D3Du) << "white times 61 / 255";
+  TUNER_Find(TUNER_GROUP_LIGHT, "Glass EnvMapScale")->value.integer = 255;
+  TUNER_Find(TUNER_GROUP_LIGHT, "LowIce Red")->value.integer = 100;
+  TUNER_Find(TUNER_GROUP_LIGHT, "HighIce Alpha")->value.integer = 7;
+  TUNER_Find(TUNER_GROUP_LIGHT, "Reflect Fade")->value.real = -50.0f;
+  TUNER_ApplyAll();
+  const ArenaLightSettings& settings = ArenaLightColours::Settings();
+  EXPECT_EQ(settings.glassEnvMapScale, 255);
+  EXPECT_EQ(settings.lowIce[0], 100);
+  EXPECT_EQ(settings.lowIce[1], 238);
+  EXPECT_EQ(settings.highIce[3], 7);
+  EXPECT_EQ(settings.reflectScale, 1.0f);
+  EXPECT_EQ(settings.reflectFade, -50.0f);
+  // A house colour (0.5, 0.25, 1, 0.8) through the arena light tuner; the rig
+  // then sets the master back to white at the next update.
+  const float house[4] = {0.5f, 0.25f, 1.0f, 0.8f};
+  ArenaLightColours::Set(kArenaHouseLight, house, true);
+  ArenaLightColours::UpdateGlassTint();
+  EXPECT_EQ(ArenaLightColours::GlassTint(), 0xCC7F3FFFu);
+  manager->Update();
+  EXPECT_EQ(ArenaLightColours::GlassTint(), 0xFFFFFFFFu);
+}
+
+TEST_F(ArenaLightsManager, ThePlayersLightSetsLiveWithTheManagerAndFollowTheIrradianceTunersEachUpdate) {
+  manager = CHRLightManager::Make();
+  ASSERT_NE(manager, nullptr);
+  auto* lights = static_cast<CHRLightManager*>(manager);
+  EXPECT_EQ(PlayerLights_Current(), &lights->rig);
+  TUNER_Find(TUNER_GROUP_IRRADIANCE, "Final Scale")->value.real = 2.0f;
+  manager->Update();
+  float ambient[4], scale = 0;
+  PlayerLights_Ambient(ambient, &scale);
+  EXPECT_EQ(scale, 2.0f);
+  // The facade's light 0 is set 0's player light.
+  LightBlock player;
+  PlayerLights_SetForPlayer(&lights->rig, 0, &player);
+  const QXGL::IrradianceSet* installed = CRender::GetIrradianceSlot(0);
+  ASSERT_NE(installed, nullptr);
+  for (int v = 0; v < 10; ++v)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(installed->entries[v][c], player.entries[v][c]) << v << " " << c;
+  CRenderObj::Delete(manager);
+  manager = nullptr;
+  EXPECT_EQ(PlayerLights_Current(), nullptr);
 }
 
 }  // namespace
