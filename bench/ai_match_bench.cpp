@@ -1,95 +1,92 @@
-// A headless match from the exhibition set-up: the director's simulation
-// steps (world update, AI frame, presentation update) one after another, as
-// the match loop runs them. Reports steps per second, the 99th-percentile
-// step time and the game-heap allocations per step after a warm-up, counted
-// by the heap's allocation callback. No peer does this work: the figures are
-// the floor the AI-vs-AI match is measured against.
+// A whole headless match of the default exhibition set-up at full period
+// length, a tie after regulation ending it as in `make run`, the director's simulation steps one after another as the match loop
+// runs them. Reports steps per second, the mean and 99th-percentile step
+// time and the game-heap allocations per step after a warm-up, counted by the
+// heap's allocation callback. Before it, the golden match of the whole-match
+// tests plays in a child process and its final state hash is checked against
+// the one the test build keeps. No peer does this work: the figures are the
+// floor the AI-vs-AI match is measured against.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include <numeric>
 #include <vector>
 
-#include "cmn/ai/ai_objects.h"
-#include "cmn/ai/director/director.h"
-#include "cmn/ai/director/director_init.h"
-#include "cmn/ai/flow/game_flow.h"
-#include "cmn/ai/game_setup.h"
-#include "cmn/ai/milestone/milestone.h"
-#include "cmn/ai/setup/setup_file.h"
-#include "cmn/ai/world/ai_arena.h"
+#include "exhibition_match.h"
 #include "platform/memory/heap.h"
-#include "setupgen/setup_writer.h"
 
 namespace {
 
 constexpr int kWarmUpSteps = 200;
+// Steps a whole match of full periods takes at most.
+constexpr size_t kStepSlots = 1 << 17;
 
 long g_matchAllocations = 0;
 void countMatchAllocation(MemCallRecord*) { ++g_matchAllocations; }
 
-std::string readText(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-bool startExhibition() {
-  std::vector<uint8_t> image;
-  std::string error;
-  const std::string data = GELVARO_DATA_DIR;
-  if (!setupgen::BuildSetup(readText(data + "/setup/exhibition.setup.txt"), readText(data + "/db/db.viv/gelvaro.dbgen"),
-                            &image, &error) ||
-      !SETUPFILE_Read(image.data(), image.size(), &g_GameSetup))
-    return false;
-  AIARENA_SetRinkSize();
-  AI_InitObjects();
-  Milestone_Create();  // snapshots at every stoppage end, restores at every faceoff set-up, as in the game
-  DIR_Init();
-  return true;
+void setAllocationCounter(void (*counter)(MemCallRecord*)) {
+  for (int slot = 0; slot < MEM_HEAP_SLOTS; ++slot)
+    if (MEM_heapexists(slot)) MEM_setcallbacks(slot, nullptr, counter, nullptr, nullptr);
 }
 
 void BM_AIMatchStep(benchmark::State& state) {
   delete new int;  // brings up the game heap
-  if (!startExhibition()) {
-    state.SkipWithError("the exhibition set-up could not be built");
+  uint32_t goldenHash = 0;
+  const bool played = ExhibitionMatch_RunInChild(&goldenHash, [] {
+    if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS) ||
+        ExhibitionMatch_Play() < 0)
+      return uint32_t{0};
+    return ExhibitionMatch_StateHash();
+  });
+  if (!played || goldenHash != EXHIBITION_GOLDEN_HASH) {
+    state.SkipWithError("the golden match did not end in its recorded state");
     return;
   }
-  for (int slot = 0; slot < MEM_HEAP_SLOTS; ++slot)
-    if (MEM_heapexists(slot)) MEM_setcallbacks(slot, nullptr, countMatchAllocation, nullptr, nullptr);
-  for (int step = 0; step < kWarmUpSteps; ++step) DIR_SimStep();
   std::vector<double> stepMicroseconds;
-  stepMicroseconds.reserve(1 << 20);
-  const long allocationsBefore = g_matchAllocations;
+  stepMicroseconds.reserve(kStepSlots);
+  long allocations = 0;
   int64_t steps = 0;
   for (auto _ : state) {
-    if (GAMEFLOW_GetState() == GAMEFLOW_MATCH_OVER_STATE) {
-      state.PauseTiming();
-      DIR_Init();
-      state.ResumeTiming();
+    state.PauseTiming();
+    if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, 0)) {
+      state.SkipWithError("the exhibition set-up could not be built");
+      return;
     }
-    const auto start = std::chrono::steady_clock::now();
-    DIR_SimStep();
-    const auto end = std::chrono::steady_clock::now();
-    if (stepMicroseconds.size() < stepMicroseconds.capacity())
-      stepMicroseconds.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-    ++steps;
+    setAllocationCounter(countMatchAllocation);
+    for (int step = 0; step < kWarmUpSteps; ++step) ExhibitionMatch_Step();
+    const long allocationsBefore = g_matchAllocations;
+    state.ResumeTiming();
+    while (!ExhibitionMatch_Over() && steps < static_cast<int64_t>(EXHIBITION_MAX_STEPS)) {
+      const auto start = std::chrono::steady_clock::now();
+      ExhibitionMatch_Step();
+      const auto end = std::chrono::steady_clock::now();
+      if (stepMicroseconds.size() < stepMicroseconds.capacity())
+        stepMicroseconds.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+      ++steps;
+    }
+    state.PauseTiming();
+    allocations += g_matchAllocations - allocationsBefore;
+    setAllocationCounter(nullptr);
+    const bool over = ExhibitionMatch_Over();
+    ExhibitionMatch_End();
+    state.ResumeTiming();
+    if (!over) {
+      state.SkipWithError("the match did not reach its match-over state");
+      return;
+    }
   }
-  for (int slot = 0; slot < MEM_HEAP_SLOTS; ++slot)
-    if (MEM_heapexists(slot)) MEM_setcallbacks(slot, nullptr, nullptr, nullptr, nullptr);
+  const double total = std::accumulate(stepMicroseconds.begin(), stepMicroseconds.end(), 0.0);
   std::sort(stepMicroseconds.begin(), stepMicroseconds.end());
   const double p99 = stepMicroseconds.empty() ? 0.0 : stepMicroseconds[stepMicroseconds.size() * 99 / 100];
   state.SetItemsProcessed(steps);
-  state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.counters["steps"] = static_cast<double>(steps);
+  state.counters["steps_per_s"] = total > 0.0 ? static_cast<double>(stepMicroseconds.size()) * 1e6 / total : 0.0;
+  state.counters["mean_step_us"] = stepMicroseconds.empty() ? 0.0 : total / static_cast<double>(stepMicroseconds.size());
   state.counters["p99_step_us"] = p99;
-  state.counters["allocs_per_step"] =
-      steps ? static_cast<double>(g_matchAllocations - allocationsBefore) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
 }
 
-BENCHMARK(BM_AIMatchStep)->Name("AIMatchStep/Director")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AIMatchStep)->Name("AIMatchStep/Director")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -63,7 +63,9 @@ PenaltyEntry penaltyEntry(int team, int entry) {
 void fillPenalties(int team) {
   PenaltyEntry entries[DIR_SCOREBOARD_ROSTER];
   for (int entry = 0; entry < DIR_SCOREBOARD_ROSTER; ++entry) entries[entry] = penaltyEntry(team, entry);
-  std::stable_sort(entries, entries + DIR_SCOREBOARD_ROSTER, [](const PenaltyEntry& a, const PenaltyEntry& b) {
+  // Entries equal in time and number read the same, so the plain sort, which
+  // takes no scratch buffer in the step, orders them as a stable one would.
+  std::sort(entries, entries + DIR_SCOREBOARD_ROSTER, [](const PenaltyEntry& a, const PenaltyEntry& b) {
     return a.time != b.time ? a.time < b.time : a.number < b.number;
   });
   for (int shown = 0; shown < DIR_SCOREBOARD_SHOWN; ++shown) {

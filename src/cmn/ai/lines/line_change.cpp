@@ -1,6 +1,7 @@
 #include "cmn/ai/lines/line_change.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,15 +22,22 @@
 
 namespace {
 
-// The players of a line record as the set-up names them: jersey, first and last name.
-std::string lineNames(int team, const int32_t* record) {
-  std::string names;
-  for (int slot = 0; slot < LINECHG_LINE_SLOTS; ++slot) {
+// The players of a line record as the set-up names them: jersey, first and
+// last name, written into a fixed text so that a line change allocates nothing.
+struct LineNames {
+  char text[LINECHG_LINE_SLOTS * 80] = {};
+};
+
+LineNames lineNames(int team, const int32_t* record) {
+  LineNames names;
+  size_t used = 0;
+  for (int slot = 0; slot < LINECHG_LINE_SLOTS && used < sizeof names.text; ++slot) {
     if (record[slot] < 0) continue;
     const GameSetupPlayer& entry = g_GameSetup.data.teams[team].players[record[slot] % GAMESETUP_TEAM_PLAYERS];
-    names += " #" + std::to_string(ROSTER_Jersey(entry)) + " " +
-             std::string(entry.firstName, strnlen(entry.firstName, sizeof entry.firstName)) + " " +
-             std::string(entry.lastName, strnlen(entry.lastName, sizeof entry.lastName));
+    const int n = std::snprintf(names.text + used, sizeof names.text - used, " #%d %.*s %.*s", ROSTER_Jersey(entry),
+                                static_cast<int>(strnlen(entry.firstName, sizeof entry.firstName)), entry.firstName,
+                                static_cast<int>(strnlen(entry.lastName, sizeof entry.lastName)), entry.lastName);
+    if (n > 0) used += static_cast<size_t>(n);
   }
   return names;
 }
@@ -336,7 +344,7 @@ void LINECHG_SetLine(int team, int line, int announce) {
     GAMEFLOW_CloseSideMenu(team);
   }
   PRINT_print(PRINT_GENERAL, "LINECHG_SetLine - team %d puts line %d on the ice:%s\n", team, line,
-              lineNames(team, lineRecords[team][line]).c_str());
+              lineNames(team, lineRecords[team][line]).text);
   if (announce) {
     ZYVBC_BroadcastEvent(27, team, line, g_AD.period, CLOCK_GetSeconds());
     ZYVBC_BroadcastEvent(26, team, line, GAME_IsShootout() ? 1 : 0, GAMEFLOW_IsPlayLive() ? 1 : 0);

@@ -1,0 +1,199 @@
+// Whole AI-against-AI matches of the default exhibition set-up, stepped to
+// the game flow's match-over state: one seed gives one match (the same
+// general-channel text and final state every time, another seed another),
+// the final state of the golden match is the one both builds keep, every
+// snapshot restore reads back exactly what was written, and each overtime
+// mode ends the match as the period-end outcome rules say. Each match plays
+// in a child process of its own, as the game plays one match from a fresh
+// start: the figures' animation state outlives a match ended without the
+// platform's shut-down.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/state/match_state.h"
+#include "exhibition_match.h"
+#include "platform/runtime/print.h"
+
+namespace {
+
+constexpr int kTextDevice = 7;
+constexpr int kShortPeriod = 20;
+constexpr int kMaxSteps = 20000;
+
+// What the general channel printed during a match, and how every restore
+// read back compared with a snapshot written at once.
+struct MatchWatch {
+  uint32_t textCrc = 0;
+  long lines = 0;
+  int restores = 0;
+  int restoresMatching = 0;
+  int periods = 0;
+  int periodStarts[16] = {};  // the most seconds on the clock in each period played
+};
+
+MatchWatch* watch = nullptr;
+
+void checkRestore() {
+  const CDesyncChecker* restored = Milestone_Current();
+  CDesyncChecker now(MILESTONE_STREAM_BYTES, MILESTONE_STREAM_MASK);
+  now.SetMode(CDesyncChecker::kWrite, nullptr);
+  ++watch->restores;
+  if (restored && Milestone_ProcessAll(&now) && now.Cursor() == restored->Cursor() &&
+      std::memcmp(now.Data(), restored->Data(), static_cast<size_t>(now.Cursor())) == 0)
+    ++watch->restoresMatching;
+}
+
+void watchText(int channel, const char* text) {
+  if (!watch || channel != PRINT_GENERAL) return;
+  ++watch->lines;
+  const size_t length = std::strlen(text);
+  // A running check value: the previous one's bytes, then the line.
+  std::vector<uint8_t> bytes(4 + length);
+  std::memcpy(bytes.data(), &watch->textCrc, 4);
+  std::memcpy(bytes.data() + 4, text, length);
+  watch->textCrc = CRC32_compute(bytes.data(), static_cast<int32_t>(bytes.size()));
+  // The restore prints as soon as the records are read back.
+  if (std::strncmp(text, "Milestone - snapshot restored", 29) == 0) checkRestore();
+}
+
+struct MatchResult {
+  int steps = -1;
+  int score[2] = {0, 0};
+  int period = 0;
+  int periodCount = 0;
+  uint32_t stateHash = 0;
+  int attempt = 0;
+  int flowState = 0;
+  MatchWatch seen;
+};
+
+class WholeMatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PRINT_reset();
+    PRINT_installdevice(kTextDevice, "wholematch", watchText);
+    PRINT_setdevice(PRINT_DEVICE_CONSOLE, false);
+    PRINT_setdevice(kTextDevice, true);
+    PRINT_setchannel(PRINT_GENERAL, true);
+  }
+  void TearDown() override {
+    watch = nullptr;
+    PRINT_setdevice(kTextDevice, false);
+    PRINT_setchannel(PRINT_GENERAL, false);
+    PRINT_reset();
+  }
+
+  // The match played in a child process; steps -1 when it failed.
+  static MatchResult play(uint32_t seed, int tieBreak, int periodSeconds) {
+    MatchResult result;
+    if (!ExhibitionMatch_RunInChild(&result, [&] { return playHere(seed, tieBreak, periodSeconds); })) return MatchResult{};
+    return result;
+  }
+
+  static MatchResult playHere(uint32_t seed, int tieBreak, int periodSeconds) {
+    MatchResult result;
+    watch = &result.seen;
+    if (!ExhibitionMatch_Start(seed, tieBreak, periodSeconds)) return result;
+    int period = -2;
+    result.steps = 0;
+    for (; result.steps < kMaxSteps && !ExhibitionMatch_Over(); ++result.steps) {
+      ExhibitionMatch_Step();
+      if (g_AD.period < 0 || g_AD.period == 255) continue;
+      if (g_AD.period != period && result.seen.periods < 16) ++result.seen.periods;
+      period = g_AD.period;
+      int& most = result.seen.periodStarts[result.seen.periods - 1];
+      most = std::max(most, CLOCK_GetSeconds());
+    }
+    if (!ExhibitionMatch_Over()) result.steps = -1;
+    for (int team = 0; team < 2; ++team) result.score[team] = MATCH_GetCoach(team).score;
+    result.period = g_AD.period;
+    result.periodCount = g_AD.periodCount;
+    result.attempt = GAME_GetShootoutAttempt();
+    result.flowState = GAMEFLOW_GetState();
+    result.stateHash = ExhibitionMatch_StateHash();
+    watch = nullptr;
+    ExhibitionMatch_End();
+    return result;
+  }
+};
+
+TEST_F(WholeMatch, OneSeedPlaysOneMatchAndAnotherSeedAnother) {
+  const MatchResult first = play(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, kShortPeriod);
+  const MatchResult again = play(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, kShortPeriod);
+  const MatchResult other = play(EXHIBITION_GOLDEN_SEED + 1, EXHIBITION_GOLDEN_TIE_BREAK, kShortPeriod);
+  ASSERT_GT(first.steps, 0);
+  EXPECT_EQ(again.steps, first.steps);
+  EXPECT_EQ(again.seen.lines, first.seen.lines);
+  EXPECT_EQ(again.seen.textCrc, first.seen.textCrc) << "the general channel printed another match";
+  EXPECT_EQ(again.stateHash, first.stateHash);
+  EXPECT_EQ(again.score[0], first.score[0]);
+  EXPECT_EQ(again.score[1], first.score[1]);
+  ASSERT_GT(other.steps, 0);
+  EXPECT_NE(other.stateHash, first.stateHash);
+  EXPECT_NE(other.seen.textCrc, first.seen.textCrc);
+}
+
+// Recorded from this match; a change to it is a change of the match itself.
+TEST_F(WholeMatch, TheGoldenMatchEndsInItsRecordedState) {
+  const MatchResult golden = play(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS);
+  ASSERT_GT(golden.steps, 0);
+  EXPECT_EQ(golden.stateHash, EXHIBITION_GOLDEN_HASH) << std::hex << golden.stateHash;
+}
+
+TEST_F(WholeMatch, EveryRestoreReadsBackTheSnapshotExactly) {
+  const MatchResult result = play(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, kShortPeriod);
+  ASSERT_GT(result.steps, 0);
+  EXPECT_GT(result.seen.restores, 2) << "a faceoff set-up follows every period start and stoppage";
+  EXPECT_EQ(result.seen.restoresMatching, result.seen.restores);
+}
+
+// Per overtime mode, what the period-end outcome rules allow the match to
+// end with: the period it ends in and whether it may end tied. A tie that the
+// rules play on (sudden-death overtimes, shootout rounds) may still be going
+// when the steps run out.
+class TieBreakWholeMatch : public WholeMatch, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TieBreakWholeMatch, EndsAsTheOutcomeRulesSay) {
+  const int mode = GetParam();
+  const MatchResult r = play(EXHIBITION_GOLDEN_SEED + uint32_t(mode), mode, kShortPeriod);
+  SCOPED_TRACE(testing::Message() << "mode " << mode << " period " << r.period << " count " << r.periodCount
+                                  << " score " << r.score[0] << "-" << r.score[1] << " attempt " << r.attempt
+                                  << " state " << r.flowState << " steps " << r.steps);
+  const bool tied = r.score[0] == r.score[1];
+  const bool suddenDeath = mode == 0 || mode == 6 || mode == 7;
+  const bool shootout = mode == 1 || mode == 2;
+  ASSERT_GE(r.seen.periods, 3) << "regulation is always played";
+  for (int i = 0; i < r.seen.periods; ++i)
+    EXPECT_EQ(r.seen.periodStarts[i], kShortPeriod) << "every period starts with the chosen length, period " << i;
+  if (r.steps < 0) {
+    EXPECT_TRUE(tied) << "only a tie plays on";
+    EXPECT_TRUE(suddenDeath || shootout) << "modes 3, 4 and 5 always end";
+    if (suddenDeath) EXPECT_TRUE(r.period == 3 && r.periodCount > 3) << "overtime follows a tied overtime";
+    if (shootout) EXPECT_EQ(r.period, 255) << "a tie goes to the shootout";
+    return;
+  }
+  switch (r.period) {
+    case 2:  // regulation decides, or mode 5 ends a tie
+      EXPECT_TRUE(!tied || mode == 5);
+      break;
+    case 3:  // overtime: a goal decides, or modes 3 and 4 end a tied overtime
+      EXPECT_TRUE(mode != 1 && mode != 5);
+      EXPECT_TRUE(!tied || mode == 3 || mode == 4);
+      break;
+    case 255:  // the shootout: only modes 1 and 2 go there, and it always has a winner
+      EXPECT_TRUE(shootout);
+      EXPECT_FALSE(tied);
+      break;
+    default:
+      ADD_FAILURE() << "the match ended in an unexpected period";
+  }
+  if (mode == 5) EXPECT_EQ(r.period, 2) << "mode 5 never plays overtime";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, TieBreakWholeMatch, ::testing::Range(0, 8));
+
+}  // namespace

@@ -1,0 +1,137 @@
+#pragma once
+// A whole headless match of the default exhibition set-up, stepped as the
+// director's frame steps it: simulation steps one after another, the
+// intermission answered with continue. The match's final state is the
+// snapshot stream of every record the snapshot manager keeps, hashed. Shared by
+// the whole-match tests and the AI match benchmark, which check the same
+// golden hash.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmn/ai/ai_objects.h"
+#include "cmn/ai/director/director.h"
+#include "cmn/ai/director/director_init.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/milestone/milestone.h"
+#include "cmn/ai/setup/setup_file.h"
+#include "cmn/ai/state/state_stream.h"
+#include "cmn/ai/world/ai_arena.h"
+#include "platform/runtime/crc32.h"
+#include "platform/runtime/game_timer.h"
+#include "setupgen/setup_writer.h"
+
+// The match whose final state both builds check: seed 1, overtime mode 5,
+// periods of 60 game seconds.
+constexpr uint32_t EXHIBITION_GOLDEN_SEED = 1;
+constexpr int EXHIBITION_GOLDEN_TIE_BREAK = 5;
+constexpr int EXHIBITION_GOLDEN_PERIOD_SECONDS = 60;
+constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xe766fab1;
+// A whole match of any length ends well inside this many steps.
+constexpr int EXHIBITION_MAX_STEPS = 400000;
+
+inline std::string ExhibitionMatch_ReadText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The exhibition set-up into the set-up block; false when it cannot be built.
+inline bool ExhibitionMatch_Load() {
+  std::vector<uint8_t> image;
+  std::string error;
+  const std::string data = GELVARO_DATA_DIR;
+  return setupgen::BuildSetup(ExhibitionMatch_ReadText(data + "/setup/exhibition.setup.txt"),
+                              ExhibitionMatch_ReadText(data + "/db/db.viv/gelvaro.dbgen"), &image, &error) &&
+         SETUPFILE_Read(image.data(), image.size(), &g_GameSetup);
+}
+
+// Sets the match up as the game does, with the seed, the overtime mode (-1:
+// the set-up's own) and periods of at most periodSeconds (0: full length).
+inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds) {
+  if (!ExhibitionMatch_Load()) return false;
+  g_GameSetup.data.matchSeed = seed;
+  if (tieBreak >= 0) g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~(7u << 19)) | (uint32_t(tieBreak) << 19);
+  g_ZYVTimer.SetTime(0);  // the simulation clocks start at 0, as the game's match start sets them
+  AIARENA_SetRinkSize();
+  AI_InitObjects();
+  Milestone_Create();  // snapshots at every stoppage end, restores at every faceoff set-up, as in the game
+  DIR_Init();
+  // The run setting as the set-up applies it, the opening period included.
+  CLOCK_SetPeriodLimit(periodSeconds);
+  if (periodSeconds > 0 && CLOCK_GetSeconds() > periodSeconds) CLOCK_SetSeconds(periodSeconds);
+  return true;
+}
+
+inline bool ExhibitionMatch_Over() { return GAMEFLOW_GetState() == GAMEFLOW_MATCH_OVER_STATE; }
+
+// One simulation step; the intermission menu is answered with continue, as
+// the director's frame answers it.
+inline void ExhibitionMatch_Step() {
+  DIR_SimStep();
+  if (g_GameFlow.intermissionState == 1) GAMEFLOW_ResumeAfterIntermission(2);
+}
+
+// Steps to the match-over state; the steps taken, -1 past the limit.
+inline int ExhibitionMatch_Play(int maxSteps = EXHIBITION_MAX_STEPS) {
+  for (int step = 0; step < maxSteps; ++step) {
+    if (ExhibitionMatch_Over()) return step;
+    ExhibitionMatch_Step();
+  }
+  return ExhibitionMatch_Over() ? maxSteps : -1;
+}
+
+// The CRC-32 of a snapshot of the match's records written now.
+inline uint32_t ExhibitionMatch_StateHash() {
+  CDesyncChecker stream(MILESTONE_STREAM_BYTES, MILESTONE_STREAM_MASK);
+  stream.SetMode(CDesyncChecker::kWrite, nullptr);
+  if (!Milestone_ProcessAll(&stream)) return 0;
+  return CRC32_compute(stream.Data(), stream.Cursor());
+}
+
+// The match's end: the AI parts, the snapshot manager and the world freed,
+// the period limit off.
+inline void ExhibitionMatch_End() {
+  DIR_EndMatch();
+  Milestone_Destroy();
+  AI_ShutdownObjects();
+  CLOCK_SetPeriodLimit(0);
+  g_GameSetup = {};
+}
+
+// Runs play() in a child process and hands its plain result back, so that the
+// match starts from this process's state and leaves nothing behind; false
+// when the child could not run or did not answer whole.
+template <typename Result, typename Play>
+bool ExhibitionMatch_RunInChild(Result* out, Play play) {
+  int channel[2];
+  if (pipe(channel) != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const Result result = play();
+    const ssize_t written = write(channel[1], &result, sizeof result);
+    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+  }
+  close(channel[1]);
+  size_t got = 0;
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  while (child > 0 && got < sizeof *out) {
+    const ssize_t n = read(channel[0], bytes + got, sizeof *out - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(channel[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return got == sizeof *out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
