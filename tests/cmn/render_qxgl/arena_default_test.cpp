@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/skeleton.h"
 #include "archive_tool.h"
 #include "arena_source.h"
 #include "camera/scene_detail.h"
@@ -64,11 +66,18 @@ class DefaultArena : public RenderWorldFixture {
                 tools::buildPictureMembers(folder, members, error) && BIGF_build({}, members, &characs))
         << error;
     WriteFile(home.root / "game" / "gamedata" / "characs.viv", characs);
+    // The flexing glass is skinned to the shared bone buffer, which the
+    // match start fixes before the arena loads.
+    beforeWorld = [] { CSkeleton::InitMaxBones(kMatchBones); };
   }
   void TearDown() override {
     HRS_SetFactories(HRSceneFactories{});
     RenderWorldFixture::TearDown();
+    QXGLAnimationBuffer_Reserve(1);
+    while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
+    QXGLAnimationBuffer_Shutdown(1);
   }
+  static constexpr int kMatchBones = 50;
   // The scene drawn through the main viewport from the camera, as the
   // scene's own viewport draw does, and compared with the golden picture
   // when one is named.
