@@ -131,6 +131,17 @@ void CHRGlass::UpdateBreak() {
   breakRunning = true;
 }
 
+void CHRGlass::DrawStencilModel(int model, int firstPane, int paneCount) {
+  CRenderObjFastModel* instance = StencilInstance(model);
+  if (!instance) return;
+  const std::vector<CGlassPaneStencil>& panes = stencilModels[static_cast<size_t>(model)].panes;
+  const int count = static_cast<int>(panes.size());
+  for (int i = 0; paneCount >= 0 && i < count; ++i)
+    ShowPart(instance->GetPart(panes[static_cast<size_t>(i)].part), i >= firstPane && i < firstPane + paneCount);
+  instance->RenderWithCallbacks();
+  for (int i = 0; paneCount >= 0 && i < count; ++i) ShowPart(instance->GetPart(panes[static_cast<size_t>(i)].part), true);
+}
+
 void CHRGlass::ShowPanes(int model, int hiddenPane) {
   CRenderObjFastModel* instance = breakInstances[static_cast<size_t>(model)];
   if (!instance) return;

@@ -64,6 +64,9 @@ class CHRGlass final : public CRenderObj {
   bool BreakRunning() const { return breakRunning; }
   CSkeleton* Skeleton() const { return skeleton; }
   CRenderObjFastModel* StencilInstance(int i) const;
+  // Stencil model i with only its panes first .. first + count - 1 shown
+  // (count below 0: every pane); its panes are all shown again afterwards.
+  void DrawStencilModel(int model, int firstPane, int paneCount);
 
  private:
   void ReleaseController();

@@ -41,33 +41,17 @@
 #include "platform/files/bigfile.h"
 #include "platform/math/runtime_rand.h"
 #include "render_world_fixture.h"
+#include "default_arena.h"
 
 namespace {
-
-const fs::path kData = fs::path(GELVARO_DATA_DIR);
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 class DefaultArena : public RenderWorldFixture {
  protected:
   void SetUp() override {
     RenderWorldFixture::SetUp();
-    std::vector<uint8_t> arena;
-    std::string error;
-    ASSERT_TRUE(tools::buildArenaSource(kData / "gamedata" / "arena.arena.txt", &arena, &error)) << error;
-    WriteFile(home.root / "game" / "gamedata" / "arena.viv", arena);
-    const fs::path folder = kData / "gamedata" / "characs.viv";
-    std::vector<BigfMember> members;
-    std::vector<uint8_t> characs;
-    ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
-                tools::buildPictureMembers(folder, members, error) && BIGF_build({}, members, &characs))
-        << error;
-    WriteFile(home.root / "game" / "gamedata" / "characs.viv", characs);
-    // The flexing glass is skinned to the shared bone buffer, which the
-    // match start fixes before the arena loads.
+    WriteDefaultArena(home.root / "game" / "gamedata");
+    // The glass skeleton poses into the shared bone buffer, which the match
+    // start fixes before the arena loads.
     beforeWorld = [] { CSkeleton::InitMaxBones(kMatchBones); };
   }
   void TearDown() override {
