@@ -254,9 +254,11 @@ TEST_F(GlassControllerPose, ASkeletonOfAnotherBoneCountIsRefused) {
   ASSERT_TRUE(c);
   c->SetSkeleton(&skeleton.header);
   c->Push(AtHeading(RingHeading(8), 3000.0), 25.0f, 1600.0f);
-  const float first = QXGLAnimationBuffer_State().skinBuffer[16 * 9 + 3];
+  float* skins = QXGLAnimationBuffer_State().skinBuffer;
+  std::fill(skins, skins + 16 * (kRingBones + 1), 7.0f);
   c->WritePose(-1);
-  EXPECT_EQ(QXGLAnimationBuffer_State().skinBuffer[16 * 9 + 3], first);
+  EXPECT_TRUE(std::all_of(skins, skins + 16 * (kRingBones + 1), [](float v) { return v == 7.0f; }))
+      << "a pose of another size never reaches the buffer";
 }
 
 TEST(GlassController, RadiusOverEveryBoneWalksOnceRoundEachWay) {
