@@ -1,6 +1,7 @@
 #include "arena_source.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "picture_sheet.h"
 #include "reel_writer.h"
 #include "scoreboard_source.h"
+#include "modgen/skeleton_encoder.h"
 #include "platform/files/bigfile.h"
 
 namespace tools {
@@ -323,6 +325,131 @@ bool Shape(const Line& line, const Outline& o, Mesh* mesh, std::string* error) {
   return true;
 }
 
+// The flexing glass over a glass layout: the root bones first (the glass
+// skeleton's order), each bone's heading about the rink's centre.
+struct GlassRing {
+  std::vector<GlassBoneSpec> bones;  // in skeleton order
+  std::vector<int> ring;             // the non-root bones' skeleton indices by heading
+  int roots = 0;
+};
+
+bool ReadGlassRing(const Line& line, const Outline& o, const std::string& source, GlassRing* out,
+                   std::string* error) {
+  std::ifstream in(o.folder / source, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<GlassBoneSpec> bones;
+  if (!in || !readGlassLayoutText(text.str(), &bones, error))
+    return Fail(line, source + ": " + (in ? *error : "cannot be read"), error);
+  auto isRoot = [](const GlassBoneSpec& b) { return b.name.find("root") != std::string::npos; };
+  std::stable_partition(bones.begin(), bones.end(), isRoot);
+  out->roots = static_cast<int>(std::count_if(bones.begin(), bones.end(), isRoot));
+  if (out->roots == 0 || out->roots == static_cast<int>(bones.size()))
+    return Fail(line, source + ": the glass wants a root bone and a bone on the glass", error);
+  out->bones = bones;
+  for (int i = out->roots; i < static_cast<int>(bones.size()); ++i) out->ring.push_back(i);
+  auto heading = [&](int i) { return std::atan2(bones[i].x, bones[i].z); };
+  std::stable_sort(out->ring.begin(), out->ring.end(), [&](int a, int b) { return heading(a) < heading(b); });
+  return true;
+}
+
+// The glass skeleton: every bone at the first root's origin, so that a pose's
+// translation is the bone's displacement.
+bool GlassSkeleton(const Line& line, const GlassRing& glass, Bytes* module, std::string* error) {
+  std::string text = "skeleton glaskel\n";
+  for (size_t i = 0; i < glass.bones.size(); ++i)
+    text += "bone " + glass.bones[i].name + " " + (i == 0 ? "-" : glass.bones[0].name) + " - 0 0 0\n";
+  if (!modgen::anim::BuildSkeletonModule(text, "glaskel", module, error)) return Fail(line, *error, error);
+  return true;
+}
+
+// Where the ray from the rink's centre at heading h meets the outline moved out by a.
+void OutlineAtHeading(const Outline& o, double a, double h, double* x, double* z) {
+  const std::vector<OutlinePoint> path = OutlinePath(o, Stretch{});
+  const double dx = std::sin(h), dz = std::cos(h);
+  *x = *z = 0;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    double x0, z0, x1, z1;
+    At(path[i], o, a, &x0, &z0);
+    At(path[i + 1], o, a, &x1, &z1);
+    const double ex = x1 - x0, ez = z1 - z0, det = dx * -ez + ex * dz;
+    if (std::fabs(det) < 1e-12) continue;
+    const double t = (x0 * -ez + ex * z0) / det, s = (dx * z0 - dz * x0) / det;
+    if (t > 0 && s >= 0 && s <= 1) {
+      *x = t * dx;
+      *z = t * dz;
+      return;
+    }
+  }
+}
+
+// The flexing glass as a model text: a panel a bone on the glass, from
+// halfway to the bone before it to halfway to the bone after it, in the part
+// "groupG" of the bone's group, skinned on the device. The bottom edge stays
+// with the root and the top edge follows the bone (halfway, both
+// neighbours), so that a push tilts the panel out of the rink.
+std::string GlassModelText(const std::string& name, const GlassRing& glass, const Outline& o, double a, double y0,
+                           double y1, uint32_t colour) {
+  const int n = static_cast<int>(glass.ring.size());
+  const auto bone = [&](int k) { return glass.ring[static_cast<size_t>((k % n + n) % n)]; };
+  const auto heading = [&](int k) {
+    const GlassBoneSpec& b = glass.bones[static_cast<size_t>(bone(k))];
+    return std::atan2(b.x, b.z) + 2 * kPi * std::floor(static_cast<double>(k) / n);
+  };
+  int groups = 0;
+  for (const GlassBoneSpec& b : glass.bones) groups = std::max(groups, b.group + 1);
+  std::string text = "model " + name + "\n";
+  char word[160];
+  for (int group = 0; group < groups; ++group) {
+    text += "part group" + std::to_string(group) + "\n";
+    // Every entry a blend of two bones: the root alone, then a bone alone or
+    // two neighbours halfway.
+    std::vector<std::pair<int, int>> entries = {{0, 0}};
+    const auto entry = [&](int first, int second) {
+      const std::pair<int, int> key{std::min(first, second), std::max(first, second)};
+      const auto at = std::find(entries.begin(), entries.end(), key);
+      if (at != entries.end()) return static_cast<int>(at - entries.begin());
+      entries.push_back(key);
+      return static_cast<int>(entries.size()) - 1;
+    };
+    std::string vertices, indices = "indices";
+    int vertex = 0;
+    for (int k = 0; k < n; ++k) {
+      if (glass.bones[static_cast<size_t>(bone(k))].group != group) continue;
+      const double columns[3] = {(heading(k - 1) + heading(k)) / 2, heading(k), (heading(k) + heading(k + 1)) / 2};
+      const int tops[3] = {entry(bone(k - 1), bone(k)), entry(bone(k), bone(k)), entry(bone(k), bone(k + 1))};
+      for (int c = 0; c < 3; ++c) {
+        double x, z;
+        OutlineAtHeading(o, a, columns[c], &x, &z);
+        for (int r = 0; r < 2; ++r) {
+          std::snprintf(word, sizeof word, "vertex %s %s %s %d 0x%08X\n", Float(x).c_str(), Float(r ? y1 : y0).c_str(),
+                        Float(z).c_str(), r ? tops[c] : 0, colour);
+          vertices += word;
+        }
+      }
+      for (int c = 0; c < 2; ++c) {
+        const int v = vertex + 2 * c;
+        indices += " " + std::to_string(v) + " " + std::to_string(v + 2) + " " + std::to_string(v + 3) + " " +
+                   std::to_string(v) + " " + std::to_string(v + 3) + " " + std::to_string(v + 1);
+      }
+      vertex += 6;
+    }
+    if (vertex == 0) continue;
+    text += "skinned " + name + "_group" + std::to_string(group) + " device\npalette 0 " +
+            std::to_string(entries.size()) + " 0\n";
+    for (const auto& [first, second] : entries) {
+      std::snprintf(word, sizeof word, "entry %d %s %d %s\n", first, first == second ? "1" : "0.5", second,
+                    first == second ? "0" : "0.5");
+      text += word;
+    }
+    text += "bones QXGLAnimationBuffer " + std::to_string(glass.bones.size()) + "\n";
+    text += "state SetCullEnable=0;SetTextureEnable=0";
+    if (colour >> 24 != 0xFF) text += ";SetTransparencyMethod=QXGL::TM_ALPHA;SetAlphaBlendMode=QXGL::ABM_BLEND";
+    text += "\nvertices\n" + vertices + indices + "\n";
+  }
+  return text;
+}
+
 // The colour scaled toward transparent black by the amount (0 to 1).
 uint32_t Faded(uint32_t colour, double amount) {
   uint32_t faded = 0;
@@ -393,7 +520,7 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       return Fail(line, "a name's only conversions are %d and %0Nd, inside an 'archives' block", error);
     const bool member =
         w[0] == "model" || w[0] == "texture" || w[0] == "file" || w[0] == "scoreboard" || w[0] == "reel" ||
-        w[0] == "panes" || w[0] == "glass";
+        w[0] == "panes" || w[0] == "glass" || w[0] == "glassskeleton" || w[0] == "glassmodel";
     if (member && inModel && !models.back().hasShape)
       return Fail(line, "the model '" + models.back().name + "' has no shape", error);
     if (member) inModel = false;
@@ -465,6 +592,23 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       if (!in || !buildArenaFile("gls", text.str(), &file, error))
         return Fail(line, w[2] + ": " + (in ? *error : "cannot be read"), error);
       members->push_back({name, std::move(file)});
+    } else if (w[0] == "glassskeleton") {
+      GlassRing glass;
+      Bytes module;
+      if (w.size() != 3) return Fail(line, "expected: glassskeleton NAME SOURCE", error);
+      if (!ReadGlassRing(line, outline, w[2], &glass, error) || !GlassSkeleton(line, glass, &module, error))
+        return false;
+      members->push_back({name, std::move(module)});
+    } else if (w[0] == "glassmodel") {
+      GlassRing glass;
+      double v[3];
+      uint32_t colour = 0;
+      if (w.size() != 7 || !Coordinate(w[3], outline.halfWidth, &v[0]) || !Number(w[4], &v[1]) ||
+          !Number(w[5], &v[2]) || !Colour(w[6], &colour))
+        return Fail(line, "expected: glassmodel NAME SOURCE A Y0 Y1 0xAARRGGBB", error);
+      if (!ReadGlassRing(line, outline, w[2], &glass, error)) return false;
+      const std::string text = GlassModelText(name, glass, outline, v[0], v[1], v[2], colour);
+      members->push_back({name + ".model.txt", Bytes(text.begin(), text.end())});
     } else if (w[0] == "reel") {
       if (w.size() < 3) return Fail(line, "expected: reel NAME SOURCE...", error);
       Bytes reel;

@@ -38,6 +38,15 @@
 //   panes NAME MINX MINY MINZ MAXX MAXY MAXZ...
 //                                 a pane-box file of those boxes (W allowed)
 //   glass NAME SOURCE             a glass layout from its text (arena_writer.h)
+//   glassskeleton NAME SOURCE     the glass skeleton module of a glass layout
+//                                 text: its root bones first, every bone at
+//                                 the origin (a pose moves a bone by its
+//                                 displacement)
+//   glassmodel NAME SOURCE A Y0 Y1 C
+//                                 the flexing glass: the outline moved out by
+//                                 A from Y0 to Y1 skinned to the layout's
+//                                 bones, a panel a non-root bone in the part
+//                                 "groupG" of its group
 //   scoreboard NAME               the scoreboard of set N (the archive's number):
 //                                 its model and texture files NAMEa to NAMEd
 //                                 (scoreboard_source.h)

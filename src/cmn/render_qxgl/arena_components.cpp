@@ -53,6 +53,7 @@ constexpr int kShatterPieces = 4;
 constexpr int kStencilModels = 9;
 constexpr int kFirstBreakFile = 4;
 constexpr int kFirstStencilFile = 8;
+constexpr int kGlassSkeletonFile = 17;
 constexpr int kGlassLayoutFile = 18;
 
 // Door z positions as exact single-precision patterns.
@@ -521,7 +522,8 @@ void GlassComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) 
   glass = RENDER_New<CHRGlass>("CHRGlass");
   if (!glass) return;
   glass->SetStill(instances->At(kStillGlassInstance));
-  glass->SetController(instances->At(kAnimatedGlassInstance), files->Get(kGlassLayoutFile),
+  glass->SetController(instances->At(kAnimatedGlassInstance), files->Get(kGlassSkeletonFile),
+                       files->Size(kGlassSkeletonFile), files->Get(kGlassLayoutFile),
                        static_cast<size_t>(files->Size(kGlassLayoutFile)));
   CRenderObjFastModel* breakInstances[kBreakModels];
   std::vector<PaneBox> breakBoxes[kBreakModels];

@@ -62,6 +62,10 @@ void ApplyPlayerTuners(int32_t, int32_t, int32_t) {
   if (g_system) g_system->ReadThresholds();
 }
 
+void ApplyGlassReflectionTuners(int32_t, int32_t, int32_t) {
+  if (g_system) g_system->glassReflections.ApplyTuner(GLASSREFL_ArenaDetail());
+}
+
 bool HasStencil() {
   const QXGL::DeviceContext* context = QXGL::CurrentWindowContext();
   return context && context->HasStencil();
@@ -107,6 +111,8 @@ CharacterRenderSystem::CharacterRenderSystem() {
   g_system = this;
   TUNER_SetApplyHook(TUNER_GROUP_PLAYER, ApplyPlayerTuners);
   TUNER_SetApplyHook(TUNER_GROUP_SHADOWS, ShadowLights_ApplyTuners);
+  TUNER_SetApplyHook(TUNER_GROUP_GLASS_REFLECTIONS, ApplyGlassReflectionTuners);
+  glassReflections.players = &playerObjects;
   ReadThresholds();
   players.preRender = PushState5;
   players.postRender = PopState5;
@@ -131,6 +137,7 @@ CharacterRenderSystem::~CharacterRenderSystem() {
     g_system = nullptr;
     TUNER_SetApplyHook(TUNER_GROUP_PLAYER, nullptr);
     TUNER_SetApplyHook(TUNER_GROUP_SHADOWS, nullptr);
+    TUNER_SetApplyHook(TUNER_GROUP_GLASS_REFLECTIONS, nullptr);
   }
 }
 
@@ -269,6 +276,7 @@ void CharacterRenderSystem::UpdateFrame(const CharacterFrame& frame) {
   actors.AddToDrawList(&players);
   actors.AddShadowAndReflection(&iceReflections, &shadows);
   if (offPlay) crowdFigures.AddVisible(&players);
+  glassReflections.Update(frame.view, shadows);
   detailLevel = LOD_DetailLevel(frame.playerDetail);
   glassReflections.visible = PlayerTuner("Draw_Player_Glass_Reflections", 1) == 1;
   iceReflections.visible = frame.playerDetail > kIceReflectionDetail && PlayerTuner("Draw_Player_Ice_Reflections", 1) == 1;

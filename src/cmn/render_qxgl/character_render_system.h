@@ -11,6 +11,7 @@
 #include "cmn/render_qxgl/figure_poses.h"
 #include "cmn/render_qxgl/actor_figures.h"
 #include "cmn/render_qxgl/crowd_figures.h"
+#include "cmn/render_qxgl/glass_reflection_group.h"
 #include "cmn/render_qxgl/lod_manager.h"
 #include "cmn/render_qxgl/player_object_set.h"
 #include "cmn/render_qxgl/scene_figures.h"
@@ -24,14 +25,6 @@ enum CharacterLodManager : int { LOD_ON_PLAY_PLAYERS, LOD_OFF_PLAY_PLAYERS, LOD_
                                  LOD_ACTORS_OFF_PLAY, LOD_MANAGER_COUNT };
 enum CharacterFileManager : int { FILES_UNIFORMS, FILES_PLAYERS, FILES_FACES, FILES_CROWD, FILES_ACTORS,
                                   FILE_MANAGER_COUNT };
-
-// The glass-reflection group: the player-object set and crowd figures seen
-// in the glass (drawn by the glass reflections once they exist).
-class GlassReflectionGroup : public CRenderObjGroup {
- public:
-  static constexpr int kType = 1052;
-  int GetType() const override { return kType; }
-};
 
 // What one frame's pass reads besides the view.
 struct CharacterFrame {

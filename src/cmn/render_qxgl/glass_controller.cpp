@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "anim/pose/skeleton.h"
+#include "anim/skeleton/anim_buffer.h"
 #include "platform/runtime/byte_cursor.h"
 #include "platform/runtime/print.h"
 
@@ -28,9 +30,7 @@ bool NameIsRoot(const uint8_t* name) {
   return false;
 }
 
-void SetIdentity(GlassPoseEntry& entry) {
-  entry = GlassPoseEntry{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
-}
+void SetIdentity(GlassPoseEntry& entry) { entry = GlassPoseEntry{{1, 1, 1}, 1, {0, 0, 0, 1}, {0, 0, 0}, 1}; }
 
 }  // namespace
 
@@ -168,10 +168,36 @@ void CGlassController::WritePose(int group) {
     translation[1] = bone.displacement.y;
     translation[2] = bone.displacement.z;
   }
+  Evaluate();
+}
+
+void CGlassController::ResetPose() {
+  if (skeleton) {
+    skeleton->DefaultPose(pose.front().scale, nullptr);
+  } else {
+    for (GlassPoseEntry& entry : pose) SetIdentity(entry);
+  }
+  Evaluate();
+}
+
+void CGlassController::SetSkeleton(const QXGLAnim::Skeleton* record) {
+  if (record && (pose.empty() || record->boneCount != static_cast<int>(pose.size()))) {
+    PRINT_print(PRINT_GRAPHICS, "CGlassController::SetSkeleton - %d bones for a pose of %zu\n", record->boneCount,
+                pose.size());
+    record = nullptr;
+  }
+  skeleton = record;
+  ResetPose();
+}
+
+void CGlassController::Evaluate() const {
+  const QXGLAnimationBufferState& shared = QXGLAnimationBuffer_State();
+  if (!skeleton || !shared.skinBuffer || QXGLAnimationBuffer_Capacity() < skeleton->boneCount) return;
+  skeleton->PoseToSkin(pose.front().scale, shared.skinBuffer, nullptr);
 }
 
 void CGlassController::Reset() {
-  for (GlassPoseEntry& entry : pose) SetIdentity(entry);
+  ResetPose();
   for (int i = 0; i < touchedCount; ++i) {
     const size_t bone = static_cast<size_t>(touched[static_cast<size_t>(i)]);
     bones[bone].displacement = {0, 0, 0};

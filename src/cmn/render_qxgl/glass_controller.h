@@ -22,6 +22,10 @@
 
 #include "platform/math/vecmath.h"
 
+namespace QXGLAnim {
+struct Skeleton;
+}
+
 constexpr int GLASS_LAYOUT_HEADER = 4;
 constexpr int GLASS_BONE_RECORD = 60;
 constexpr int GLASS_BONE_NAME = 32;
@@ -36,10 +40,14 @@ struct SGlassBone {
   float heading;  // atan2(x, z)
 };
 
-// One 48-byte transform of the glass skeleton's pose: rotation rows, then translation.
+// One 48-byte record of the glass skeleton's pose, as the animation library
+// reads it: scale, x factor, rotation quaternion (x, y, z, w), translation.
 struct GlassPoseEntry {
-  float rotation[9];
+  float scale[3];
+  float xFactor;
+  float rotation[4];
   float translation[3];
+  float unused;
 };
 static_assert(sizeof(GlassPoseEntry) == 48);
 
@@ -58,10 +66,18 @@ class CGlassController {
   // Pushes the bones around position by strength within radius (below).
   void Push(const Vector4& position, float strength, float radius);
   // Puts the displacements of the touched bones of group (-1: every group)
-  // into the pose buffer's translations.
+  // into the pose buffer's translations, then evaluates the pose.
   void WritePose(int group);
   // Rest pose, no displacement, nothing touched.
   void Reset();
+  // The pose back to rest (the displacements stay) and evaluated.
+  void ResetPose();
+  // The glass skeleton whose pose this is (null: none); its bone count must
+  // be the pose buffer's. The rest pose is evaluated at once.
+  void SetSkeleton(const QXGLAnim::Skeleton* record);
+  // The pose's skinning matrices into the shared animation buffer; nothing
+  // without a skeleton or while the buffer holds too few bones.
+  void Evaluate() const;
 
   // The non-root bone whose heading is nearest atan2(x, z) (ties: the later one).
   int NearestBone(float x, float z) const;
@@ -82,6 +98,7 @@ class CGlassController {
   void PushBone(int bone, float distance, float strength, float radius);
 
   std::vector<GlassPoseEntry> pose;
+  const QXGLAnim::Skeleton* skeleton = nullptr;
   std::vector<SGlassBone> bones;
   int rootCount = 0;
   std::vector<uint8_t> groupTouched;

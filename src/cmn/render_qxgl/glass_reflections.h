@@ -14,6 +14,8 @@
 #include "cmn/render_qxgl/glass_panes.h"
 #include "platform/math/vecmath.h"
 
+class CHRGlass;
+
 constexpr int GLASS_REFLECTION_SECTIONS = 9;
 constexpr int GLASS_REFLECTION_POOL = 50;
 constexpr int GLASS_REFLECTION_SUBSECTIONS = 12;
@@ -51,6 +53,18 @@ float GLASSREFL_Distance(const Vector4& player, const Vector3& point, const Vect
 // distance c from it.
 void GLASSREFL_ReflectionMatrix(const Vector4& player, float heading, float c, Matrix4* out);
 
+// The "Render/Glass Reflections" settings the drawing reads.
+struct GlassReflectionSettings {
+  float red = 0, green = 0, blue = 0, alpha = 0.5f;  // the reflection colour
+  bool stenciling = true;
+  bool culling = true;
+  bool debug = false;  // sections in their debug tints
+};
+// The tuner group's values; the defaults where an entry is missing.
+GlassReflectionSettings GLASSREFL_TunerSettings();
+// A section's debug tint (the reflection colour for a type without one) with that alpha, as ARGB.
+uint32_t GLASSREFL_DebugTint(int section, const GlassReflectionSettings& settings, float alpha);
+
 // An area on the ice (x and z; bounds included).
 struct ReflectionArea {
   float minX, minZ, maxX, maxZ;
@@ -85,6 +99,8 @@ class GlassReflectionManager {
  public:
   // Whether a sphere is in the view volume.
   using ViewTest = bool (*)(const Vector4& centre, float radius, void* context);
+  // Draws one image: its player with the image's matrix on his figure.
+  using DrawImage = void (*)(const ReflectionImage& image, void* context);
 
   // Binds section i to stencil model i (nine of them), builds the areas of
   // the detail's mode and the overall area.
@@ -92,6 +108,28 @@ class GlassReflectionManager {
   // The tuner's settings: the mode from the detail (areas rebuilt when it
   // changes) and culling (with its view test; off keeps every image).
   void ApplySettings(int detail, bool culling, ViewTest test, void* context);
+  // The view test of the images offered next (null: none).
+  void SetViewTest(ViewTest test, void* context) {
+    viewTest = test;
+    viewContext = context;
+  }
+
+  // The glass whose stencil models the sections mirror in and whose panes
+  // mark the stencil buffer; Setup over its stencil models (null: none).
+  void Setup(CHRGlass* glass, float halfWidth, int detail);
+  // The settings the drawing uses.
+  void SetDrawSettings(const GlassReflectionSettings& settings) { draw = settings; }
+  const GlassReflectionSettings& DrawSettings() const { return draw; }
+  // The frame's stencil passes and images: in modes 0 and 1 the whole glass
+  // marks the stencil once, in mode 2 each section (and each corner
+  // sub-section) its own stencil model, and each section's images are drawn
+  // where the stencil holds its reference, as many as the budget leaves.
+  void Draw(int shadowsDrawn, DrawImage drawImage, void* context);
+  // The stencil reference the next section takes.
+  int Reference() const { return reference; }
+  // What the last Draw did: stencil marking passes and images drawn.
+  int StencilPasses() const { return stencilPasses; }
+  int ImagesDrawn() const { return imagesDrawn; }
 
   // Every section emptied, enabled and facing (the bench not facing outside
   // mode 2); no images.
@@ -117,6 +155,8 @@ class GlassReflectionManager {
   void AddImage(int player, const Vector4& position, int section, int subSection, const Vector3& point,
                 const Vector3& normal, float heading);
   void OfferCorner(int player, const Vector4& position, int section);
+  // One section's (or corner sub-section's) stencil pass and images.
+  void DrawSection(int section, int subSection, bool stencil, int* budget, DrawImage drawImage, void* context);
 
   const CGlassStencilModel* models = nullptr;
   float halfWidth = 0.0f;
@@ -128,4 +168,9 @@ class GlassReflectionManager {
   ReflectionArea overall = {};
   ReflectionImage images[GLASS_REFLECTION_POOL] = {};
   int imageCount = 0;
+  CHRGlass* glass = nullptr;
+  GlassReflectionSettings draw;
+  int reference = 1;
+  int stencilPasses = 0;
+  int imagesDrawn = 0;
 };

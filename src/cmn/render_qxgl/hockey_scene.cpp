@@ -241,6 +241,12 @@ void HockeyRenderScene::Load() {
     for (int figure : {0, 1, 3, 4, 5, 6}) people->actors.BindTextureFile(figure, textureFiles[kMiscTextureFile]);
   const int arenaInfo = static_cast<int>(g_GameSetup.data.rulesWord >> kArenaInfoShift & kArenaInfoMask);
   if (make.arena) arenaLoader = make.arena(sceneRoot, arenaInfo);
+  // The players are mirrored in the glass component's stencil panes.
+  if (CharacterRenderSystem* people = CharacterRenderSystem::Get()) {
+    const ArenaComponents* arena = ArenaComponents::Get();
+    people->glassReflections.Setup(arena && arena->glass ? arena->glass->glass : nullptr, RENDER_GetRinkHalfWidth(),
+                                   GLASSREFL_ArenaDetail());
+  }
   if (!arenaLoader) {
     rinkModel = LoadRinkModel();
     if (rinkModel) rink = RENDER_New<CRenderObjFastModel>("CRenderObjFastModel", rinkModel);

@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "anim/skeleton/skeleton.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/hr_interface.h"
+#include "cmn/render_qxgl/render_allocator.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -18,15 +21,47 @@ void Bounds(CRenderObjFastModel* instance, Vector4* min, Vector4* max) {
 
 int PartCount(CRenderObjFastModel* instance) { return instance ? instance->GetPartCount() : 0; }
 
+// Byte 2 of a model's part record is the part's enable flag.
+void ShowPart(const uint8_t* part, bool shown) {
+  if (part) const_cast<uint8_t*>(part)[2] = shown ? 1 : 0;
+}
+
+int LookupBone(const char* name, void* skeleton) { return static_cast<CSkeleton*>(skeleton)->FindBone(name); }
+
 }  // namespace
 
-CHRGlass::~CHRGlass() { CGlassController::Delete(controller); }
+CHRGlass::~CHRGlass() { ReleaseController(); }
 
-bool CHRGlass::SetController(CRenderObjFastModel* animated, const void* layout, size_t size) {
+void CHRGlass::ReleaseController() {
   CGlassController::Delete(controller);
+  controller = nullptr;
+  if (skeleton) skeleton->Release();
+  RENDER_Delete(skeleton);
+  skeleton = nullptr;
+}
+
+bool CHRGlass::SetController(CRenderObjFastModel* animated, void* skeletonImage, int32_t skeletonSize,
+                             const void* layout, size_t size) {
+  ReleaseController();
   animatedGlass = animated;
-  controller = CGlassController::Create(layout, size, 0, nullptr, nullptr);
+  animatedParts.clear();
+  for (int i = 0; i < PartCount(animated); ++i) animatedParts.push_back(animated->GetPart(i));
+  if (skeletonImage) {
+    skeleton = RENDER_New<CSkeleton>("CSkeleton");
+    if (skeleton) skeleton->Load(skeletonImage, skeletonSize);
+    if (skeleton && !skeleton->Record()) {
+      PRINT_print(PRINT_GRAPHICS, "CHRGlass::SetController - no skeleton in the glass skeleton file\n");
+      ReleaseController();
+    }
+  }
+  controller = CGlassController::Create(layout, size, skeleton ? skeleton->BoneCount() : 0,
+                                        skeleton ? LookupBone : nullptr, skeleton);
+  if (controller && skeleton) controller->SetSkeleton(skeleton->Record());
   return controller != nullptr;
+}
+
+CRenderObjFastModel* CHRGlass::StencilInstance(int i) const {
+  return i >= 0 && i < static_cast<int>(stencilInstances.size()) ? stencilInstances[static_cast<size_t>(i)] : nullptr;
 }
 
 void CHRGlass::SetBreakModels(int count, CRenderObjFastModel* const* instances, const std::vector<PaneBox>* paneBoxes,
@@ -86,6 +121,7 @@ void CHRGlass::UpdateBreak() {
   if (!GLASS_ChooseBreak(breakModels, {record.x, record.y, record.z, 1.0f}, &model, &pane)) return;
   brokenModel = model;
   brokenPane = pane;
+  for (int m = 0; m < static_cast<int>(breakModels.size()); ++m) ShowPanes(m, m == model ? pane : -1);
   const CGlassBreakModel& chosen = breakModels[static_cast<size_t>(model)];
   if (controller) {
     const float x = (chosen.boundsMin.x + chosen.boundsMax.x) * 0.5f;
@@ -95,30 +131,97 @@ void CHRGlass::UpdateBreak() {
   breakRunning = true;
 }
 
-void CHRGlass::DrawAnimatedAtRest() {
+void CHRGlass::DrawStencilModel(int model, int firstPane, int paneCount) {
+  CRenderObjFastModel* instance = StencilInstance(model);
+  if (!instance) return;
+  const std::vector<CGlassPaneStencil>& panes = stencilModels[static_cast<size_t>(model)].panes;
+  const int count = static_cast<int>(panes.size());
+  for (int i = 0; paneCount >= 0 && i < count; ++i)
+    ShowPart(instance->GetPart(panes[static_cast<size_t>(i)].part), i >= firstPane && i < firstPane + paneCount);
+  instance->RenderWithCallbacks();
+  for (int i = 0; paneCount >= 0 && i < count; ++i) ShowPart(instance->GetPart(panes[static_cast<size_t>(i)].part), true);
+}
+
+void CHRGlass::ShowPanes(int model, int hiddenPane) {
+  CRenderObjFastModel* instance = breakInstances[static_cast<size_t>(model)];
+  if (!instance) return;
+  for (const CGlassPane& pane : breakModels[static_cast<size_t>(model)].panes)
+    ShowPart(instance->GetPart(pane.part), pane.part != hiddenPane);
+}
+
+void CHRGlass::ShowAnimatedPart(int part, bool shown) {
+  if (part >= 0 && part < static_cast<int>(animatedParts.size())) ShowPart(animatedParts[static_cast<size_t>(part)], shown);
+}
+
+void CHRGlass::ShowAnimatedParts(bool shown) {
+  for (const uint8_t* part : animatedParts) ShowPart(part, shown);
+}
+
+void CHRGlass::DrawAnimated() {
   if (animatedGlass) animatedGlass->RenderWithCallbacks();
+}
+
+// The shared animation buffer holds whatever was drawn last: the rest pose is
+// evaluated again before each draw.
+void CHRGlass::DrawAnimatedAtRest() {
+  if (controller) controller->ResetPose();
+  DrawAnimated();
+}
+
+// Each touched group's panels drawn in its own pose, then the untouched ones
+// once at rest.
+void CHRGlass::DrawFlexing() {
+  if (!controller || !controller->AnyGroupTouched()) {
+    DrawAnimatedAtRest();
+    return;
+  }
+  ShowAnimatedParts(false);
+  bool untouched = false;
+  const int parts = static_cast<int>(animatedParts.size());
+  for (int group = 0; group < parts; ++group) {
+    if (!controller->GroupTouched(group)) {
+      untouched = true;
+      continue;
+    }
+    ShowAnimatedPart(group, true);
+    controller->WritePose(group);
+    DrawAnimated();
+    controller->ResetPose();
+    ShowAnimatedPart(group, false);
+  }
+  if (untouched) {
+    for (int group = 0; group < parts; ++group) ShowAnimatedPart(group, !controller->GroupTouched(group));
+    DrawAnimatedAtRest();
+  }
+  ShowAnimatedParts(true);
 }
 
 void CHRGlass::DrawBroken() {
   CRenderObjFastModel* broken = breakRunning ? breakInstances[static_cast<size_t>(brokenModel)] : nullptr;
   if (broken) broken->RenderWithCallbacks();
+  ShowAnimatedPart(hiddenGroup, false);
   DrawAnimatedAtRest();
+  ShowAnimatedParts(true);
+}
+
+void CHRGlass::DrawStill() {
+  if (still) {
+    still->RenderWithCallbacks();
+  } else {
+    DrawAnimatedAtRest();
+  }
 }
 
 void CHRGlass::Render() {
   switch (drawMode) {
     case kGlassFlexing:
-      DrawAnimatedAtRest();
+      DrawFlexing();
       break;
     case kGlassBreaking:
       DrawBroken();
       break;
     default:
-      if (still) {
-        still->RenderWithCallbacks();
-      } else {
-        DrawAnimatedAtRest();
-      }
+      DrawStill();
       break;
   }
   if (controller) controller->Reset();
@@ -127,9 +230,7 @@ void CHRGlass::Render() {
 void CHRGlass::RenderForStencil() {
   if (drawMode == kGlassBreaking) {
     DrawBroken();
-  } else if (still) {
-    still->RenderWithCallbacks();
   } else {
-    DrawAnimatedAtRest();
+    DrawStill();
   }
 }

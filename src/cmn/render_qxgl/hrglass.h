@@ -7,6 +7,7 @@
 // panes.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "cmn/render_qxgl/glass_controller.h"
@@ -14,6 +15,7 @@
 #include "lib/cmn/render_qxgl/render_obj.h"
 
 class CRenderObjFastModel;
+class CSkeleton;
 
 constexpr int HR_GLASS_TYPE = 1019;
 // The reach of a glass wobble's push.
@@ -28,9 +30,14 @@ class CHRGlass final : public CRenderObj {
 
   // The simpler whole-glass model drawn while the glass is still (may be null).
   void SetStill(CRenderObjFastModel* pcglass) { still = pcglass; }
-  // Replaces any previous controller; false (no controller) when the layout
-  // is refused.
-  bool SetController(CRenderObjFastModel* animatedGlass, const void* layout, size_t size);
+  // Replaces any previous controller and skeleton; the glass skeleton module
+  // (may be null) poses the animated glass, part j of which shows the panels
+  // of group j. False (no controller) when the layout is refused.
+  bool SetController(CRenderObjFastModel* animatedGlass, void* skeletonImage, int32_t skeletonSize,
+                     const void* layout, size_t size);
+  bool SetController(CRenderObjFastModel* animatedGlass, const void* layout, size_t size) {
+    return SetController(animatedGlass, nullptr, 0, layout, size);
+  }
   // One break model per instance over its pane boxes; the piece extent
   // scales the shatter pieces onto a pane.
   void SetBreakModels(int count, CRenderObjFastModel* const* instances, const std::vector<PaneBox>* paneBoxes,
@@ -55,15 +62,29 @@ class CHRGlass final : public CRenderObj {
   int BrokenPane() const { return brokenPane; }
   int HiddenGroup() const { return hiddenGroup; }
   bool BreakRunning() const { return breakRunning; }
+  CSkeleton* Skeleton() const { return skeleton; }
+  CRenderObjFastModel* StencilInstance(int i) const;
+  // Stencil model i with only its panes first .. first + count - 1 shown
+  // (count below 0: every pane); its panes are all shown again afterwards.
+  void DrawStencilModel(int model, int firstPane, int paneCount);
 
  private:
+  void ReleaseController();
   void UpdateBreak();
+  void ShowPanes(int model, int hiddenPane);
+  void ShowAnimatedParts(bool shown);
+  void ShowAnimatedPart(int part, bool shown);
+  void DrawAnimated();
   void DrawAnimatedAtRest();
+  void DrawFlexing();
   void DrawBroken();
+  void DrawStill();
 
   CRenderObjFastModel* still = nullptr;
   CGlassController* controller = nullptr;
+  CSkeleton* skeleton = nullptr;
   CRenderObjFastModel* animatedGlass = nullptr;
+  std::vector<const uint8_t*> animatedParts;
   int drawMode = kGlassStill;
   std::vector<CGlassBreakModel> breakModels;
   std::vector<CRenderObjFastModel*> breakInstances;

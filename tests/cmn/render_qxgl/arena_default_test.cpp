@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/skeleton.h"
 #include "archive_tool.h"
 #include "arena_source.h"
 #include "camera/scene_detail.h"
@@ -39,36 +41,27 @@
 #include "platform/files/bigfile.h"
 #include "platform/math/runtime_rand.h"
 #include "render_world_fixture.h"
+#include "default_arena.h"
 
 namespace {
-
-const fs::path kData = fs::path(GELVARO_DATA_DIR);
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 class DefaultArena : public RenderWorldFixture {
  protected:
   void SetUp() override {
     RenderWorldFixture::SetUp();
-    std::vector<uint8_t> arena;
-    std::string error;
-    ASSERT_TRUE(tools::buildArenaSource(kData / "gamedata" / "arena.arena.txt", &arena, &error)) << error;
-    WriteFile(home.root / "game" / "gamedata" / "arena.viv", arena);
-    const fs::path folder = kData / "gamedata" / "characs.viv";
-    std::vector<BigfMember> members;
-    std::vector<uint8_t> characs;
-    ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
-                tools::buildPictureMembers(folder, members, error) && BIGF_build({}, members, &characs))
-        << error;
-    WriteFile(home.root / "game" / "gamedata" / "characs.viv", characs);
+    WriteDefaultArena(home.root / "game" / "gamedata");
+    // The glass skeleton poses into the shared bone buffer, which the match
+    // start fixes before the arena loads.
+    beforeWorld = [] { CSkeleton::InitMaxBones(kMatchBones); };
   }
   void TearDown() override {
     HRS_SetFactories(HRSceneFactories{});
     RenderWorldFixture::TearDown();
+    QXGLAnimationBuffer_Reserve(1);
+    while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
+    QXGLAnimationBuffer_Shutdown(1);
   }
+  static constexpr int kMatchBones = 50;
   // The scene drawn through the main viewport from the camera, as the
   // scene's own viewport draw does, and compared with the golden picture
   // when one is named.

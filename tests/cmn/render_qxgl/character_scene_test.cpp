@@ -3,6 +3,7 @@
 // match objects stand, at their detail level.
 #include "cmn/render_qxgl/character_render_system.h"
 #include "render_world_fixture.h"
+#include "default_arena.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "actor_archive.h"
 #include "anim/parts/anim_part.h"
 #include "anim/parts/anim_part_list.h"
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/skeleton.h"
 #include "archive_tool.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/world/ai_object.h"
@@ -24,6 +27,10 @@
 #include "cmn/render_qxgl/player_uniform.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/scene_factories.h"
+#include "cmn/render_qxgl/glass_reflections.h"
+#include "cmn/render_qxgl/hockey_scene.h"
+#include "lib/cmn/render_qxgl/viewport.h"
+#include "look_at.h"
 #include "cmn/render_qxgl/shadow_object.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "data_source.h"
@@ -263,6 +270,67 @@ TEST_F(CharacterScene, CoachesWearTheirTwoOutfitsBesideTheReferee) {
     EXPECT_EQ(PixelsNear(half, suits[1 - side], kNear), 0) << "coach " << side;
   }
   EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "nothing draws the fail shape";
+}
+
+// The default arena round the players: the glass above the boards mirrors
+// the players who stand beside it, drawn through the stencil buffer.
+class GlassReflectionScene : public CharacterScene {
+ protected:
+  void SetUp() override {
+    CharacterScene::SetUp();
+    WriteDefaultArena(home.root / "game" / "gamedata");
+    HRS_SetFactories(HRS_GameFactories());
+    g_RenderOptions.onplayArena = g_RenderOptions.offplayArena = kFullDetail;
+    beforeWorld = [] { CSkeleton::InitMaxBones(kMatchBones); };
+  }
+  void TearDown() override {
+    CharacterScene::TearDown();
+    QXGLAnimationBuffer_Reserve(1);
+    while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
+    QXGLAnimationBuffer_Shutdown(1);
+  }
+  // One frame of the scene from the camera, as the viewport's own draw does.
+  void Draw(const Matrix4& camera) {
+    CRenderViewPort* viewport = RENDER_GetHockeyRenderScene()->viewports[0];
+    CRender::BeginFrame(1);
+    viewport->camera->SetMatrix(camera);
+    viewport->Begin();
+    viewport->Clear();
+    RENDER_GetHockeyRenderScene()->sceneRoot->Update();
+    viewport->End();
+    CRender::EndFrame(1);
+  }
+  static constexpr int kFullDetail = 255;
+  static constexpr int kMatchBones = 50;
+};
+
+TEST_F(GlassReflectionScene, PlayersBesideTheEastGlassAreMirroredThroughTheStencil) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system);
+  // Toward the east glass (x -2040), behind the row of players.
+  const Matrix4 camera = LookAt({-900, 330, -1300}, {-2040, 330, 100});
+  for (int i = 0; i < 2; ++i) Draw(camera);
+  const GlassReflectionManager& glass = system->glassReflections.manager;
+  EXPECT_EQ(glass.Mode(), 2);
+  ASSERT_GE(glass.ImageCount(), 4);
+  int east = 0;
+  for (int i = 0; i < glass.ImageCount(); ++i) {
+    const ReflectionImage& image = glass.Image(i);
+    if (image.section != kReflectEast) continue;
+    ++east;
+    // Mirrored in the plane of the stencil panes' inner face, x = -2032:
+    // 232 in front of it, 232 beyond it.
+    Vector4 mirrored;
+    mirrored.SetTransformed(Vector4{kRowX, 0, 0, 1}, image.matrix);
+    EXPECT_NEAR(mirrored.x, -2264.0f, 0.5f) << image.player;
+    EXPECT_NEAR(image.distance, 232.0f, 0.5f) << image.player;
+  }
+  EXPECT_EQ(east, 4);
+  EXPECT_EQ(glass.ImagesDrawn(), glass.ImageCount());
+  // Mode 2: five sides and the bench, four corners of twelve sub-sections.
+  EXPECT_EQ(glass.StencilPasses(), 53);
 }
 
 }  // namespace

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "anim/pose/skeleton.h"
+#include "anim/skeleton/anim_buffer.h"
 #include "glass_layout.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 
 namespace {
 
@@ -179,8 +183,82 @@ TEST(GlassController, DisplacementAndPoseFollowTheCosineFalloff) {
   for (int i = 0; i < c->BoneCount(); ++i) EXPECT_EQ(c->Bone(i).displacement.z, 0.0f);
   for (const GlassPoseEntry& entry : pose) {
     EXPECT_EQ(entry.translation[0], 0.0f);
-    EXPECT_EQ(entry.rotation[0], 1.0f);
+    EXPECT_EQ(entry.scale[0], 1.0f);
+    EXPECT_EQ(entry.rotation[3], 1.0f);
   }
+}
+
+// A glass skeleton as the data tools write it: the root, then the ring's
+// bones under it, every bone at the origin with an identity bind.
+struct GlassSkeletonRecord {
+  QXGLAnim::Skeleton header{0, 0, kRingBones + 1, {}};
+  QXGLAnim::SkeletonBone bones[kRingBones + 1];
+  GlassSkeletonRecord() {
+    for (int i = 0; i <= kRingBones; ++i)
+      bones[i] = {{1, 1, 1}, i == 0 ? -1 : 0, {0, 0, 0, 1}, {0, 0, 0}, i,
+                  {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  }
+};
+
+// The shared bone buffer outlives a test: back to no buffer and no reference.
+void ResetBoneBuffer() {
+  QXGLAnimationBuffer_Reserve(1);
+  while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
+  QXGLAnimationBuffer_Shutdown(1);
+}
+
+class GlassControllerPose : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(NSMEM_ensureinit());
+    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    ResetBoneBuffer();
+    ASSERT_EQ(QXGLAnimationBuffer_Reserve(kRingBones + 1), 1);
+  }
+  void TearDown() override { ResetBoneBuffer(); }
+  // Bone b's skinning matrix in the shared buffer (translation in the last column).
+  static const float* Skin(int b) { return QXGLAnimationBuffer_State().skinBuffer + 16 * b; }
+  GlassSkeletonRecord skeleton;
+};
+
+TEST_F(GlassControllerPose, TheSkinMovesEachWrittenBoneByItsDisplacementAndRestsAfterward) {
+  Controller c = Make(RingLayout());
+  ASSERT_TRUE(c);
+  c->SetSkeleton(&skeleton.header);
+  c->Push(AtHeading(RingHeading(8) + 0.05, 3000.0), 25.0f, 1600.0f);
+  c->WritePose(-1);
+  int moved = 0;
+  for (int k = 0; k < kRingBones; ++k) {
+    const SGlassBone& bone = c->Bone(Ring(k));
+    const float* m = Skin(bone.skeletonBone);
+    const float t[3] = {m[3], m[7], m[11]};
+    const float row[3] = {m[12], m[13], m[14]};
+    // Either convention of the buffer: the translation is the displacement.
+    const bool columns = std::fabs(t[0] - bone.displacement.x) < 1e-4f && std::fabs(t[2] - bone.displacement.z) < 1e-4f;
+    const bool rows = std::fabs(row[0] - bone.displacement.x) < 1e-4f && std::fabs(row[2] - bone.displacement.z) < 1e-4f;
+    EXPECT_TRUE(columns || rows) << k;
+    EXPECT_FLOAT_EQ(m[0], 1.0f) << k;
+    moved += bone.displacement.x != 0.0f;
+  }
+  EXPECT_GT(moved, 0);
+  c->ResetPose();
+  for (int b = 0; b <= kRingBones; ++b) {
+    const float* m = Skin(b);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << b << " " << i;
+  }
+  EXPECT_TRUE(c->AnyGroupTouched());  // the displacements stay until Reset
+}
+
+TEST_F(GlassControllerPose, ASkeletonOfAnotherBoneCountIsRefused) {
+  Controller c(CGlassController::Create(RingLayout().data(), RingLayout().size(), kRingBones, LookupBone, nullptr));
+  ASSERT_TRUE(c);
+  c->SetSkeleton(&skeleton.header);
+  c->Push(AtHeading(RingHeading(8), 3000.0), 25.0f, 1600.0f);
+  float* skins = QXGLAnimationBuffer_State().skinBuffer;
+  std::fill(skins, skins + 16 * (kRingBones + 1), 7.0f);
+  c->WritePose(-1);
+  EXPECT_TRUE(std::all_of(skins, skins + 16 * (kRingBones + 1), [](float v) { return v == 7.0f; }))
+      << "a pose of another size never reaches the buffer";
 }
 
 TEST(GlassController, RadiusOverEveryBoneWalksOnceRoundEachWay) {

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include "lib/cmn/render_qxgl/render.h"
+#include "platform/memory/memory.h"
 
 namespace {
 
@@ -203,3 +207,78 @@ TEST_F(GlassReflection, ACornerInModeTwoMirrorsInEachOfItsSixPanesNearby) {
 }
 
 }  // namespace
+
+// The drawing without a device: which images each section draws, within the
+// frame's budget, and the stencil references the sections take.
+class GlassReflectionDraw : public GlassReflection {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(NSMEM_ensureinit());
+    CRender::InitRenderStates();
+  }
+  void TearDown() override { CRender::ReleaseRenderStates(); }
+  static void Count(const ReflectionImage& image, void* drawn) {
+    static_cast<std::vector<int>*>(drawn)->push_back(image.player);
+  }
+  // Players along the north glass, each mirrored in the north section.
+  void OfferNorth(int players) {
+    manager.BeginFrame();
+    for (int player = 0; player < players; ++player) manager.Offer(player, {-100.0f + player, 0, 4300, 1});
+  }
+};
+
+TEST_F(GlassReflectionDraw, ModeOneDrawsWhatTheShadowsLeaveOfSixtyAndKeepsItsReference) {
+  Build(180);
+  manager.ApplySettings(180, false, nullptr, nullptr);
+  OfferNorth(40);
+  ASSERT_EQ(manager.ImageCount(), 30);
+  // Sections draw in index order: the north images (15 players), then the
+  // northeast corner's.
+  std::vector<int> order;
+  for (int section = 0; section < GLASS_REFLECTION_SECTIONS; ++section)
+    for (int i = 0; i < manager.ImageCount(); ++i)
+      if (manager.Image(i).section == section) order.push_back(manager.Image(i).player);
+  ASSERT_EQ(order.size(), 30u);
+  const struct {
+    int shadows, drawn;
+  } cases[] = {{0, 30}, {30, 30}, {40, 20}, {60, 0}, {75, 0}};
+  for (const auto& c : cases) {
+    std::vector<int> drawn;
+    manager.Draw(c.shadows, Count, &drawn);
+    EXPECT_EQ(static_cast<int>(drawn.size()), c.drawn) << c.shadows;
+    EXPECT_EQ(manager.ImagesDrawn(), c.drawn) << c.shadows;
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), order.begin())) << c.shadows;
+    EXPECT_EQ(manager.Reference(), 1);
+    EXPECT_EQ(manager.StencilPasses(), 0) << "no device, no glass";
+  }
+}
+
+TEST_F(GlassReflectionDraw, ModeTwoAdvancesTheReferenceByTwoForEachSectionAndSubSection) {
+  Build(230);
+  manager.ApplySettings(230, false, nullptr, nullptr);
+  OfferNorth(60);
+  std::vector<int> drawn;
+  manager.Draw(60, Count, &drawn);
+  EXPECT_EQ(static_cast<int>(drawn.size()), GLASS_REFLECTION_POOL) << "mode 2 ignores the shadows";
+  // Five sides and the bench, four corners of twelve sub-sections: 53 draws.
+  EXPECT_EQ(manager.Reference(), 1 + 2 * 53);
+  manager.Draw(0, Count, &drawn);
+  EXPECT_EQ(manager.Reference(), 213);
+  // 20 more to 253, then 255 wraps to 1 and 32 more follow.
+  manager.Draw(0, Count, &drawn);
+  EXPECT_EQ(manager.Reference(), 65);
+}
+
+TEST_F(GlassReflectionDraw, DebugTintsBySectionAndTheReflectionColourBeyond) {
+  GlassReflectionSettings s;
+  s.red = 0.2f;
+  s.green = 0.4f;
+  s.blue = 0.6f;
+  const struct {
+    int section;
+    uint32_t tint;
+  } cases[] = {{0, 0xFFFF0000u}, {1, 0xFF00FF00u}, {2, 0xFF0000FFu}, {3, 0xFFFFFF80u}, {4, 0xFFFF00FFu},
+               {5, 0xFF00FFFFu}, {6, 0xFFFF8080u}, {7, 0xFFFFFF00u}, {8, 0xFF336699u}};
+  for (const auto& c : cases) EXPECT_EQ(GLASSREFL_DebugTint(c.section, s, 1.0f), c.tint) << c.section;
+  EXPECT_EQ(GLASSREFL_DebugTint(0, s, 0.2f) >> 24, 51u);
+}
