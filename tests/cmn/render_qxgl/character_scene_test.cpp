@@ -21,6 +21,7 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/render_qxgl/actors_file_manager.h"
 #include "cmn/render_qxgl/face_manager.h"
+#include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_uniform.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -351,6 +352,103 @@ TEST_F(ShadowObjectPicture, FourShadowsUnderTheDefaultLightsAndTheIceReflection)
   EXPECT_EQ(system->shadows.visible, 0);
   EXPECT_EQ(system->iceReflections.visible, 1);
   EXPECT_EQ(system->iceReflections.FirstChild(), system->playerObjects.Get(1)->parts[PART_REFLECTION]);
+}
+
+// The players lit by the scene's light manager, whose two player lights C1
+// and C2 stand on either side of the rink, one reddish, one bluish.
+class PlayerObjectsLighting : public CharacterScene {
+ protected:
+  void SetUp() override {
+    CharacterScene::SetUp();
+    HRSceneFactories made;
+    made.characterRenderSystem = CRS_Factory;
+    made.lightManager = CHRLightManager::Make;
+    HRS_SetFactories(made);
+  }
+  // The manager's lights for player 1, standing where Place put him, and
+  // his render group holding the part alone in the lighting mode.
+  PlayerObject& LitPlayer(PlayerLightSet* expected, CRenderObj* part, int mode) {
+    Start();
+    CharacterRenderSystem* system = CharacterRenderSystem::Get();
+    auto* manager = static_cast<CHRLightManager*>(RENDER_GetHockeyRenderScene()->lightManager);
+    EXPECT_TRUE(system && manager && manager->GetType() == HR_LIGHT_MANAGER_TYPE);
+    manager->followers[CHRLightManager::kPlayer1].current = {200, 90, 40, 255};
+    manager->followers[CHRLightManager::kPlayer1].position = {-2000, 900, 0, 1};
+    manager->followers[CHRLightManager::kPlayer2].current = {30, 60, 220, 255};
+    manager->followers[CHRLightManager::kPlayer2].position = {2000, 900, 300, 1};
+    Place(*system, {1});
+    PlayerObject& p = *system->playerObjects.Get(1);
+    const Vector3 at = p.lodItem.WorldPosition();
+    manager->LightPlayer(Vector4{at.x, at.y, at.z, 1}, expected);
+    p.renderGroup.RemoveAll();
+    p.renderGroup.Append(part);
+    p.renderGroup.lightingMode = mode;
+    return p;
+  }
+};
+
+// A part that keeps the facade's lights it is drawn under.
+class LightProbe : public CRenderObj {
+ public:
+  void Render() override {
+    CRender::CopyLightParameters(&seen);
+    ++draws;
+  }
+  int GetType() const override { return kFastModel; }
+  LightParameters seen{};
+  int draws = 0;
+};
+
+void ExpectLights(const LightParameters& block, const PlayerLightSet& expected, int lights) {
+  for (int i = 0; i < lights; ++i) {
+    Vector4 direction{};
+    LightColour colour{};
+    ASSERT_TRUE(expected.GetLight(i, &direction, &colour));
+    EXPECT_FLOAT_EQ(block.x[i], direction.x) << i;
+    EXPECT_FLOAT_EQ(block.y[i], direction.y) << i;
+    EXPECT_FLOAT_EQ(block.z[i], direction.z) << i;
+    EXPECT_NEAR(block.colour[i][0], colour.red / 255.0f, 1e-6f) << i;
+    EXPECT_NEAR(block.colour[i][1], colour.green / 255.0f, 1e-6f) << i;
+    EXPECT_NEAR(block.colour[i][2], colour.blue / 255.0f, 1e-6f) << i;
+  }
+}
+
+TEST_F(PlayerObjectsLighting, ModeOneDrawsThePartsUnderThePlayersTwoLightsAndRestoresTheFacades) {
+  PlayerLightSet expected;
+  LightProbe probe;
+  PlayerObject& p = LitPlayer(&expected, &probe, 1);
+  LightParameters before{}, after{};
+  CRender::CopyLightParameters(&before);
+  p.renderGroup.Render();
+  CRender::CopyLightParameters(&after);
+  p.renderGroup.RemoveAll();
+  EXPECT_EQ(probe.draws, 1);
+  ExpectLights(probe.seen, expected, 2);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "lights 0 and 1 popped";
+  EXPECT_NE(probe.seen.x[0], before.x[0]);
+}
+
+// Mode 2 takes the player's lights at the update (the parts take them through
+// PlayerLightSet::ApplyToModel as they are drawn); without a light manager
+// the group keeps none and still draws.
+TEST_F(PlayerObjectsLighting, ModeTwoTakesThePlayersLightsAtTheUpdate) {
+  PlayerLightSet expected;
+  LightProbe probe;
+  PlayerObject& p = LitPlayer(&expected, &probe, 2);
+  p.renderGroup.Update();
+  ASSERT_TRUE(p.renderGroup.lit);
+  LightParameters taken{};
+  p.renderGroup.lights.ApplyToLightBlock(&taken);
+  ExpectLights(taken, expected, PlayerLightSet::kLights);
+  EXPECT_EQ(p.renderGroup.lights.ambient.red, expected.ambient.red);
+  CRenderObj* manager = RENDER_GetHockeyRenderScene()->lightManager;
+  RENDER_GetHockeyRenderScene()->lightManager = nullptr;
+  p.renderGroup.Update();
+  RENDER_GetHockeyRenderScene()->lightManager = manager;
+  EXPECT_FALSE(p.renderGroup.lit);
+  p.renderGroup.Render();
+  p.renderGroup.RemoveAll();
+  EXPECT_GE(probe.draws, 1);
 }
 
 }  // namespace
