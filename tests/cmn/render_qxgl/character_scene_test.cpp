@@ -326,6 +326,19 @@ TEST_F(PlayerObjectsPicture, ASkaterAndAGoalieAtEachDetailLevel) {
   }
 }
 
+// Both turned away from the camera at full detail: the goalie's 7 across
+// his back (the single digit), the skater's 7 and 0 side by side (two digits).
+TEST_F(PlayerObjectsPicture, TheirJerseyNumbersOnTheirBacks) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Stand(*system);
+  for (auto& person : people) person->Trajectory().angles[0] = CAngle(static_cast<float>(M_PI));
+  system->thresholds = {kHuge, 1, 1};
+  DrawScene(LookAt({kRowX, 160, 300}, {kRowX, 150, 0}), "player_objects_numbers");
+  for (int j = 0; j < 2; ++j) EXPECT_EQ(system->playerObjects.Get(j)->state, 2) << j;
+}
+
 // One skater at centre of the view: seen from above, his four shadows under
 // the default shadow lights (one draw each, the reflection off); seen from
 // low over the ice, no shadows (their tuner off) and his mirror image under
