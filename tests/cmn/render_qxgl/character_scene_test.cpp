@@ -336,7 +336,13 @@ TEST_F(PlayerObjectsPicture, TheirJerseyNumbersOnTheirBacks) {
   for (auto& person : people) person->Trajectory().angles[0] = CAngle(static_cast<float>(M_PI));
   system->thresholds = {kHuge, 1, 1};
   DrawScene(LookAt({kRowX, 160, 300}, {kRowX, 150, 0}), "player_objects_numbers");
-  for (int j = 0; j < 2; ++j) EXPECT_EQ(system->playerObjects.Get(j)->state, 2) << j;
+  for (int j = 0; j < 2; ++j) {
+    const PlayerObject& p = *system->playerObjects.Get(j);
+    EXPECT_EQ(p.state, 2) << j;
+    const auto* full = static_cast<const CRenderObjFastModel*>(p.parts[2]);
+    EXPECT_NE(full->FindPart("DGT1"), nullptr) << j;
+    EXPECT_NE(full->FindPart("DGT2"), nullptr) << j;
+  }
 }
 
 // One skater at centre of the view: seen from above, his four shadows under
