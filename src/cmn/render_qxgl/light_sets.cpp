@@ -11,12 +11,12 @@ namespace {
 
 constexpr uint32_t kOpaqueWhiteTint = 0xFFFFFFFFu;
 
-uint32_t ColourWord(LightColour c) {
+}  // namespace
+
+uint32_t COLOUR_Word(LightColour c) {
   return static_cast<uint32_t>(c.alpha) << 24 | static_cast<uint32_t>(c.red) << 16 |
          static_cast<uint32_t>(c.green) << 8 | c.blue;
 }
-
-}  // namespace
 
 void COLOUR_BytesToFloats(float out[4], uint32_t argb) {
   out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
@@ -46,8 +46,8 @@ bool PlayerLightSet::GetLight(int i, Vector4* direction, LightColour* colour) co
 void PlayerLightSet::ApplyToModel(CRenderObjFastModel* model) const {
   if (!model) return;
   for (int i = 0; i < kLights; ++i)
-    model->SetLight(i, Vector3{directions[i].x, directions[i].y, directions[i].z}, ColourWord(colours[i]));
-  model->SetStateValue(0, ColourWord(ambient));
+    model->SetLight(i, Vector3{directions[i].x, directions[i].y, directions[i].z}, COLOUR_Word(colours[i]));
+  model->SetStateValue(0, COLOUR_Word(ambient));
 }
 
 void PlayerLightSet::ApplyToLightBlock(LightParameters* block) const {

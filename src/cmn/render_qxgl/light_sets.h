@@ -19,6 +19,9 @@ struct LightColour {
   uint8_t red, green, blue, alpha;
 };
 
+// The colour as an ARGB word.
+uint32_t COLOUR_Word(LightColour c);
+
 class PlayerLightSet {
  public:
   static constexpr int kLights = 3;

@@ -8,7 +8,9 @@
 #include "cmn/render_qxgl/figure_poses.h"
 #include "cmn/render_qxgl/actors_file_manager.h"
 #include "cmn/render_qxgl/character_render_system.h"
+#include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_helmet.h"
+#include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_objects.h"
 #include "cmn/render_qxgl/render_allocator.h"
@@ -162,6 +164,41 @@ Vector3 PlayerLodItem::WorldPosition() const {
   if (!owner || !owner->matchObject) return {0, 0, 0};
   const CFVector3 at = owner->matchObject->Position();
   return {at.x, at.y, at.z};
+}
+
+bool PlayerRenderGroup::LightForPlayer(PlayerLightSet* set) const {
+  const HockeyRenderScene* scene = HockeyRenderScene::Get();
+  const CRenderObj* manager = scene ? scene->lightManager : nullptr;
+  if (!manager || manager->GetType() != HR_LIGHT_MANAGER_TYPE) return false;
+  const Vector3 at = lodItem ? lodItem->WorldPosition() : Vector3{0, 0, 0};
+  static_cast<const CHRLightManager*>(manager)->LightPlayer(Vector4{at.x, at.y, at.z, 1}, set);
+  return true;
+}
+
+void PlayerRenderGroup::Update() {
+  if (lightingMode == 2) lit = LightForPlayer(&lights);
+  CRenderObjGroup::Update();
+}
+
+void PlayerRenderGroup::Render() {
+  if (!visible) return;
+  if (lightingMode == 2) {
+    if (lit)
+      for (CRenderObj* c = FirstChild(); c; c = c->next) lights.ApplyToModel(PLAYEROBJ_AsModel(c));
+    CRenderObjGroup::Render();
+    return;
+  }
+  PlayerLightSet set;
+  const bool pushed = lightingMode == 1 && LightForPlayer(&set);
+  for (int i = 0; pushed && i < 2; ++i) {
+    Vector4 direction{};
+    LightColour colour{};
+    set.GetLight(i, &direction, &colour);
+    const float d[3] = {direction.x, direction.y, direction.z};
+    CRender::PushDirectionalLight(i, d, COLOUR_Word(colour));
+  }
+  CRenderObjGroup::Render();
+  for (int i = 1; pushed && i >= 0; --i) CRender::PopDirectionalLight(i);
 }
 
 void PlayerObject::SelectDetail(int level, CRenderObj* const* table) {

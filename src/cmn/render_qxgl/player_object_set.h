@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "cmn/render_qxgl/light_sets.h"
 #include "cmn/render_qxgl/lod_manager.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
 
@@ -61,14 +62,27 @@ class PlayerLodItem : public LodEntry {
   uint8_t disabled = 0;
 };
 
-// The player's render group: the parts of its current level.
+// The player's render group: the parts of its current level, lit for the
+// player by the scene's light manager. Mode 1 (devices with vertex shaders)
+// sets the facade's directional lights 0 and 1 around drawing the parts;
+// mode 2 takes the player's lights at its update and hands them to every
+// part before drawing.
 class PlayerRenderGroup : public CRenderObjGroup {
  public:
   static constexpr int kType = 1002;
   int GetType() const override { return kType; }
+  void Update() override;
+  void Render() override;
 
   LodEntry* lodItem = nullptr;
   int32_t lightingMode = 2;
+  // The player's lights of the last update (mode 2).
+  PlayerLightSet lights;
+  bool lit = false;
+
+ private:
+  // The player's lights from the scene's light manager; false without one.
+  bool LightForPlayer(PlayerLightSet* set) const;
 };
 
 class PlayerObject {

@@ -23,6 +23,8 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/render_qxgl/actors_file_manager.h"
+#include "cmn/render_qxgl/face_manager.h"
+#include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_uniform.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -331,6 +333,209 @@ TEST_F(GlassReflectionScene, PlayersBesideTheEastGlassAreMirroredThroughTheStenc
   EXPECT_EQ(glass.ImagesDrawn(), glass.ImageCount());
   // Mode 2: five sides and the bench, four corners of twelve sub-sections.
   EXPECT_EQ(glass.StencilPasses(), 53);
+}
+
+// Close views of a skater (player 1, number 70, captain) and a goalie
+// (player 0, number 7, mask) of team 0, each with a face of the generator's
+// face archive, facing a camera in front of them.
+class PlayerObjectsPicture : public CharacterScene {
+ protected:
+  void SetUp() override {
+    CharacterScene::SetUp();
+    const fs::path faces = home.root / "faces.txt";
+    std::ofstream(faces) << "model " << (fs::path(GELVARO_DATA_DIR) / "gamedata/players.viv/player2.model.txt").string()
+                         << " 12\nfaces 5004 5001 5002\n";
+    std::vector<uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(tools::buildFaceArchive(faces, &archive, &error)) << error;
+    std::ofstream(home.root / "game" / FACE_ARCHIVE, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    beforeScene = [] {
+      PlayerRenderEntry* goalie = RENDER_GetPlayerObject(0);
+      goalie->kindWord = 1, goalie->jersey = 7, goalie->flags = 16, goalie->faceId = 5001;
+      PlayerRenderEntry* skater = RENDER_GetPlayerObject(1);
+      skater->jersey = 70, skater->flags = 4 | 2, skater->faceId = 5002;
+    };
+  }
+  // The two side by side facing +z, the camera in front of them.
+  void Stand(CharacterRenderSystem& system) {
+    Place(system, {0, 1}, 0.0f);
+    people[0]->SetPosition(CFVector3{kRowX + 70, 0, 0});
+    people[1]->SetPosition(CFVector3{kRowX - 70, 0, 0});
+  }
+  // The last frame's list alone (what the ice above it hides).
+  void DrawList(const Matrix4& camera, CRenderObj& list, const char* golden) {
+    DrawView(camera, [&list] { list.Render(); }, golden);
+  }
+  static constexpr float kHuge = 1e12f;
+};
+
+// The detail levels the off-play rule chooses, each drawn with its parts:
+// level 0 the plain body, level 1 the helmet, stick and visor, level 2 the
+// full body with gloves, face and the goalie's pads.
+TEST_F(PlayerObjectsPicture, ASkaterAndAGoalieAtEachDetailLevel) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Stand(*system);
+  struct Level {
+    int lod;
+    LodThresholds thresholds;
+    const char* golden;
+  };
+  const Level levels[] = {{0, {kHuge, kHuge, kHuge}, "player_objects_lod0"},
+                          {1, {kHuge, 1, kHuge}, "player_objects_lod1"},
+                          {2, {kHuge, 1, 1}, "player_objects_lod2"}};
+  const Matrix4 camera = LookAt({kRowX, 130, 470}, {kRowX, 105, 0});
+  for (const Level& level : levels) {
+    system->thresholds = level.thresholds;
+    DrawScene(camera, level.golden);
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(system->playerObjects.Get(j)->state, level.lod) << level.golden << " " << j;
+  }
+}
+
+// Both turned away from the camera at full detail: the goalie's 7 across
+// his back (the single digit), the skater's 7 and 0 side by side (two digits).
+TEST_F(PlayerObjectsPicture, TheirJerseyNumbersOnTheirBacks) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Stand(*system);
+  for (auto& person : people) person->Trajectory().angles[0] = CAngle(static_cast<float>(M_PI));
+  system->thresholds = {kHuge, 1, 1};
+  DrawScene(LookAt({kRowX, 160, 300}, {kRowX, 150, 0}), "player_objects_numbers");
+  for (int j = 0; j < 2; ++j) {
+    const PlayerObject& p = *system->playerObjects.Get(j);
+    EXPECT_EQ(p.state, 2) << j;
+    const auto* full = static_cast<const CRenderObjFastModel*>(p.parts[2]);
+    EXPECT_NE(full->FindPart("DGT1"), nullptr) << j;
+    EXPECT_NE(full->FindPart("DGT2"), nullptr) << j;
+  }
+}
+
+// One skater at centre of the view: seen from above, his four shadows under
+// the default shadow lights (one draw each, the reflection off); seen from
+// low over the ice, no shadows (their tuner off) and his mirror image under
+// the ice, drawn alone.
+class ShadowObjectPicture : public PlayerObjectsPicture {};
+
+TEST_F(ShadowObjectPicture, FourShadowsUnderTheDefaultLightsAndTheIceReflection) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system, {1}, 0.0f);
+  people[0]->SetPosition(CFVector3{kRowX, 0, 0});
+  system->thresholds = {kHuge, 1, 1};
+  EXPECT_EQ(ShadowLights_Get().count, 4);
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections")->value.integer = 0;
+  DrawScene(LookAt({kRowX, 700, 260}, {kRowX, 0, 0}), "shadow_object_four_shadows");
+  EXPECT_EQ(SHADOW_DrawCount(), 4);
+  EXPECT_EQ(system->iceReflections.visible, 0);
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections")->value.integer = 1;
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Shadows")->value.integer = 0;
+  const Matrix4 low = LookAt({kRowX, 30, 760}, {kRowX, 0, 0});
+  DrawScene(low, "shadow_object_no_shadows");
+  DrawList(low, system->iceReflections, "shadow_object_ice_reflection");
+  EXPECT_EQ(system->shadows.visible, 0);
+  EXPECT_EQ(system->iceReflections.visible, 1);
+  EXPECT_EQ(system->iceReflections.FirstChild(), system->playerObjects.Get(1)->parts[PART_REFLECTION]);
+}
+
+// The players lit by the scene's light manager, whose two player lights C1
+// and C2 stand on either side of the rink, one reddish, one bluish.
+class PlayerObjectsLighting : public CharacterScene {
+ protected:
+  void SetUp() override {
+    CharacterScene::SetUp();
+    HRSceneFactories made;
+    made.characterRenderSystem = CRS_Factory;
+    made.lightManager = CHRLightManager::Make;
+    HRS_SetFactories(made);
+  }
+  // The manager's lights for player 1, standing where Place put him, and
+  // his render group holding the part alone in the lighting mode.
+  PlayerObject& LitPlayer(PlayerLightSet* expected, CRenderObj* part, int mode) {
+    Start();
+    CharacterRenderSystem* system = CharacterRenderSystem::Get();
+    auto* manager = static_cast<CHRLightManager*>(RENDER_GetHockeyRenderScene()->lightManager);
+    EXPECT_TRUE(system && manager && manager->GetType() == HR_LIGHT_MANAGER_TYPE);
+    manager->followers[CHRLightManager::kPlayer1].current = {200, 90, 40, 255};
+    manager->followers[CHRLightManager::kPlayer1].position = {-2000, 900, 0, 1};
+    manager->followers[CHRLightManager::kPlayer2].current = {30, 60, 220, 255};
+    manager->followers[CHRLightManager::kPlayer2].position = {2000, 900, 300, 1};
+    Place(*system, {1});
+    PlayerObject& p = *system->playerObjects.Get(1);
+    const Vector3 at = p.lodItem.WorldPosition();
+    manager->LightPlayer(Vector4{at.x, at.y, at.z, 1}, expected);
+    p.renderGroup.RemoveAll();
+    p.renderGroup.Append(part);
+    p.renderGroup.lightingMode = mode;
+    return p;
+  }
+};
+
+// A part that keeps the facade's lights it is drawn under.
+class LightProbe : public CRenderObj {
+ public:
+  void Render() override {
+    CRender::CopyLightParameters(&seen);
+    ++draws;
+  }
+  int GetType() const override { return kFastModel; }
+  LightParameters seen{};
+  int draws = 0;
+};
+
+void ExpectLights(const LightParameters& block, const PlayerLightSet& expected, int lights) {
+  for (int i = 0; i < lights; ++i) {
+    Vector4 direction{};
+    LightColour colour{};
+    ASSERT_TRUE(expected.GetLight(i, &direction, &colour));
+    EXPECT_FLOAT_EQ(block.x[i], direction.x) << i;
+    EXPECT_FLOAT_EQ(block.y[i], direction.y) << i;
+    EXPECT_FLOAT_EQ(block.z[i], direction.z) << i;
+    EXPECT_NEAR(block.colour[i][0], colour.red / 255.0f, 1e-6f) << i;
+    EXPECT_NEAR(block.colour[i][1], colour.green / 255.0f, 1e-6f) << i;
+    EXPECT_NEAR(block.colour[i][2], colour.blue / 255.0f, 1e-6f) << i;
+  }
+}
+
+TEST_F(PlayerObjectsLighting, ModeOneDrawsThePartsUnderThePlayersTwoLightsAndRestoresTheFacades) {
+  PlayerLightSet expected;
+  LightProbe probe;
+  PlayerObject& p = LitPlayer(&expected, &probe, 1);
+  LightParameters before{}, after{};
+  CRender::CopyLightParameters(&before);
+  p.renderGroup.Render();
+  CRender::CopyLightParameters(&after);
+  p.renderGroup.RemoveAll();
+  EXPECT_EQ(probe.draws, 1);
+  ExpectLights(probe.seen, expected, 2);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "lights 0 and 1 popped";
+  EXPECT_NE(probe.seen.x[0], before.x[0]);
+}
+
+// Mode 2 takes the player's lights at the update (the parts take them through
+// PlayerLightSet::ApplyToModel as they are drawn); without a light manager
+// the group keeps none and still draws.
+TEST_F(PlayerObjectsLighting, ModeTwoTakesThePlayersLightsAtTheUpdate) {
+  PlayerLightSet expected;
+  LightProbe probe;
+  PlayerObject& p = LitPlayer(&expected, &probe, 2);
+  p.renderGroup.Update();
+  ASSERT_TRUE(p.renderGroup.lit);
+  LightParameters taken{};
+  p.renderGroup.lights.ApplyToLightBlock(&taken);
+  ExpectLights(taken, expected, PlayerLightSet::kLights);
+  EXPECT_EQ(p.renderGroup.lights.ambient.red, expected.ambient.red);
+  CRenderObj* manager = RENDER_GetHockeyRenderScene()->lightManager;
+  RENDER_GetHockeyRenderScene()->lightManager = nullptr;
+  p.renderGroup.Update();
+  RENDER_GetHockeyRenderScene()->lightManager = manager;
+  EXPECT_FALSE(p.renderGroup.lit);
+  p.renderGroup.Render();
+  p.renderGroup.RemoveAll();
+  EXPECT_GE(probe.draws, 1);
 }
 
 }  // namespace
