@@ -19,6 +19,7 @@
 #include "cmn/fesystem/fe_player_view.h"
 #include "cmn/render_qxgl/face_manager.h"
 #include "cmn/render_qxgl/player_uniform.h"
+#include "cmn/render_qxgl/shadow_object.h"
 #include "fe_game_folder.h"
 #include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -135,6 +136,13 @@ TEST_F(FEPlayerManagerPictures, ASkaterInTheFirstTeamsUniformOnHisFloor) {
 TEST_F(FEPlayerManagerPictures, AGoalieInTheSecondTeamsUniformOnHisFloor) {
   const std::vector<uint32_t> pixels = Picture(3, 4, 40);
   EXPECT_EQ(goldentest::CompareWithGolden("feplayer_goalie", pixels, kSize), "");
+}
+
+TEST_F(FEPlayerManagerPictures, EveryFrameDrawsTheShadowAfresh) {
+  // Far more frames than one frame's allowance of shadow draws.
+  Picture(2, 1, SHADOW_MAX_DRAWS + 10);
+  EXPECT_GT(SHADOW_DrawCount(), 0);
+  EXPECT_LE(SHADOW_DrawCount(), SHADOW_MAX_LIGHTS);
 }
 
 TEST_F(FEPlayerManagerPictures, TwoTeamsLookApart) {
