@@ -145,6 +145,13 @@ TEST_F(FEPlayerManagerPictures, EveryFrameDrawsTheShadowAfresh) {
   EXPECT_LE(SHADOW_DrawCount(), SHADOW_MAX_LIGHTS);
 }
 
+TEST_F(FEPlayerManagerPictures, TheGoalieLooksUnlikeTheSkaterInOneUniform) {
+  const std::vector<uint32_t> skater = Picture(2, 1, 10);
+  FEPlayerManager::Destroy();
+  const std::vector<uint32_t> goalie = Picture(2, 4, 10);
+  EXPECT_GT(goldentest::DifferingPixels(skater, goalie), 100u);
+}
+
 TEST_F(FEPlayerManagerPictures, TwoTeamsLookApart) {
   const std::vector<uint32_t> first = Picture(2, 1, 10);
   FEPlayerManager::Destroy();
