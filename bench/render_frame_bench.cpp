@@ -25,10 +25,19 @@
 //   word) and the crowd's flashes at rate 10, the scoreboard in view from
 //   the side stands: game side under 4 ms and no allocation after the first
 //   frame, whole frames at 60 a second or more.
+// - RenderFrame/GelvaroGameSidePlayers and RenderFrame/GelvaroLlvmpipePlayers:
+//   the same two with the forty players of the match dressed in the default
+//   data's models, uniforms and faces, spread over the rink at the default
+//   player detail of this machine's processor (255), each with his shadows
+//   and his reflection in the ice: game side under 1.5 ms and no allocation
+//   after the first frame, whole frames at 60 a second or more; the device's
+//   share and the triangles the driver was given a frame (counted by an
+//   OpenGL primitives query around the frames) are reported.
 // Both sides check that the world is complete and that its frames ran, every
 // 2D item drew once a frame, the letterbox stood at 60 and the spray ring and
 // the indicators stayed as set; the scoreboard runs check that the switch
-// stayed on, the display was drawn and bulbs lit.
+// stayed on, the display was drawn and bulbs lit; the players' runs that
+// every player was drawn with a shadow and a reflection each frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,17 +51,25 @@
 #include <string>
 #include <vector>
 
+#include "archive_tool.h"
 #include "arena_source.h"
+#include "data_source.h"
+#include "player_sources.h"
 #include "camera/camera_rows.h"
 #include "camera/scene_detail.h"
+#include "cmn/ai/game_setup.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
+#include "cmn/render_qxgl/character_render_system.h"
+#include "cmn/render_qxgl/face_manager.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/jumbotron.h"
+#include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_indicators.h"
+#include "cmn/render_qxgl/player_uniform.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_scene.h"
@@ -65,12 +82,17 @@
 #include "modgen/module_text.h"
 #include "modgen/module_writer.h"
 #include "platform/events/event_dispatcher.h"
+#include "platform/files/bigfile.h"
 #include "platform/files/file.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
+#include "platform/runtime/cpu.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/settings/settings.h"
 #include "replay/data_provider.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 
 namespace {
 
@@ -142,12 +164,70 @@ bool WriteModule(const std::filesystem::path& path, const std::string& moduleTex
   return true;
 }
 
+// The default data's players in the game folder: skeleton, model set,
+// uniforms of teams 0 and 1 (10 and 21) and faces.
+bool WritePlayerFiles(const std::filesystem::path& game) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
+  std::vector<BigfMember> members;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  const auto write = [&](const char* name) {
+    std::ofstream(game / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  if (!tools::buildSource(data / "skel.skeleton.txt", game / "gamedata") ||
+      !tools::membersOf(data / "players.viv", false, &members, &error) ||
+      !tools::buildModelMembers(data / "players.viv", members, error) || !BIGF_build({}, members, &bytes)) {
+    std::fprintf(stderr, "render_frame_bench: players: %s\n", error.c_str());
+    return false;
+  }
+  write(PLAYER_MODEL_ARCHIVE);
+  std::ofstream(game / "uniforms.txt") << "uniforms 10 10\nuniforms 21 21\nlogos 1 2\n";
+  if (!tools::buildUniformArchive(game / "uniforms.txt", &bytes, &error)) {
+    std::fprintf(stderr, "render_frame_bench: uniforms: %s\n", error.c_str());
+    return false;
+  }
+  write(UNIFORM_ARCHIVE);
+  if (!tools::buildFaceArchive(data / "faceKolt.faces.txt", &bytes, &error)) {
+    std::fprintf(stderr, "render_frame_bench: faces: %s\n", error.c_str());
+    return false;
+  }
+  write(FACE_ARCHIVE);
+  g_GameSetup.data.teams[0].option8 = 1;
+  g_GameSetup.data.teams[1].option8 = 2;
+  g_GameSetup.data.teamSettings[1] = 1u << 12;
+  return true;
+}
+
+// The forty players in eight files of five across the rink, sticks in hand.
+void SpreadPlayers() {
+  for (int j = 0; j < PLAYER_OBJECT_COUNT; ++j) {
+    Matrix4& at = AI_GetObject(j)->Trajectory().world;
+    at(3, 0) = static_cast<float>(j % 8) * 420 - 1470;
+    at(3, 2) = static_cast<float>(j / 8) * 450 - 900;
+    RENDER_GetPlayerObject(j)->state |= 2;
+  }
+}
+
+// The players' lists of the last frame hold every player, his shadow and his reflection.
+bool EveryPlayerDrawn() {
+  const CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  if (!system || !system->shadows.visible || !system->iceReflections.visible) return false;
+  int counts[3] = {};
+  const CRenderObjGroup* lists[3] = {&system->players, &system->shadows, &system->iceReflections};
+  for (int k = 0; k < 3; ++k)
+    for (const CRenderObj* c = lists[k]->FirstChild(); c; c = c->next) ++counts[k];
+  return counts[0] >= PLAYER_OBJECT_COUNT && counts[1] == PLAYER_OBJECT_COUNT && counts[2] == PLAYER_OBJECT_COUNT;
+}
+
 // The match's render world over a scratch game folder holding the method
 // module and the rink; the file system and settings are given back as found.
 class RenderWorldSession {
  public:
-  // With the arena, the scene's factories build it from the archive.
-  explicit RenderWorldSession(bool device, bool withArena = true) {
+  // With the arena, the scene's factories build it from the archive; with
+  // the players, the character render system dresses them from theirs.
+  explicit RenderWorldSession(bool device, bool withArena = true, bool withPlayers = false) {
     setenv("LP_NUM_THREADS", "2", 0);
     char pattern[] = "/tmp/gelvaro-bench-render-XXXXXX";
     folder = mkdtemp(pattern);
@@ -167,6 +247,12 @@ class RenderWorldSession {
     }
     std::ofstream(folder / "gamedata" / "arena.viv", std::ios::binary)
         .write(reinterpret_cast<const char*>(arena.data()), static_cast<std::streamsize>(arena.size()));
+    savedOptions = g_RenderOptions;
+    std::memcpy(&savedSetup, &g_GameSetup.data, sizeof savedSetup);
+    if (withPlayers) {
+      if (!WritePlayerFiles(folder)) return;
+      g_RenderOptions.onplayPlayer = g_RenderOptions.offplayPlayer = SETTINGS_processordetail(CPU_detect());
+    }
     if (withArena) HRS_SetFactories(HRS_GameFactories());
     std::memcpy(&savedSettings, &g_Settings, sizeof(g_Settings));
     std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", folder.c_str());
@@ -196,6 +282,7 @@ class RenderWorldSession {
                                   kItemClasses[c], slot) >= 0;
     ready = RENDER_GetHockeyRenderScene() != nullptr && (ArenaComponents::Get() != nullptr) == withArena &&
             items == SCREEN2D_ITEMS && (!withArena || AddSprayAndIndicators());
+    if (ready && withPlayers) SpreadPlayers();
   }
   ~RenderWorldSession() {
     AI_FreeWorld();
@@ -210,6 +297,8 @@ class RenderWorldSession {
     HRS_SetFactories(HRSceneFactories{});
     if (ownsFiles) FILE_shutdown();
     std::memcpy(&g_Settings, &savedSettings, sizeof(g_Settings));
+    g_RenderOptions = savedOptions;
+    std::memcpy(&g_GameSetup.data, &savedSetup, sizeof savedSetup);
     std::filesystem::remove_all(folder);
   }
   RenderWorldSession(const RenderWorldSession&) = delete;
@@ -226,6 +315,8 @@ class RenderWorldSession {
  private:
   std::filesystem::path folder;
   SettingsRecord savedSettings{};
+  RenderOptions savedOptions{};
+  decltype(g_GameSetup.data) savedSetup{};
   bool ownsFiles = false;
   CValueClock clock, effects, camera;
   int32_t words[ENGINE_PREFS_WORDS] = {};
@@ -257,10 +348,10 @@ void CheckScoreboardAndFlashes(benchmark::State& state) {
   if (!bulbs || bulbs->rate != 10.0f) state.SkipWithError("the crowd stopped flashing");
 }
 
-void RunGameSide(benchmark::State& state, bool scoreboard) {
+void RunGameSide(benchmark::State& state, bool scoreboard, bool players = false) {
   // The world needs its device to be complete; with the device lost the
   // frames run every game step while nothing is drawn.
-  RenderWorldSession session(true);
+  RenderWorldSession session(true, true, players);
   if (!session.ready || !CRender::IsInitialised()) {
     state.SkipWithError("the render world could not be made");
     return;
@@ -283,13 +374,14 @@ void RunGameSide(benchmark::State& state, bool scoreboard) {
   if (!SprayAndIndicatorsKept()) state.SkipWithError("the spray or the indicators were lost");
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
   if (scoreboard) CheckScoreboardAndFlashes(state);
+  if (players && !EveryPlayerDrawn()) state.SkipWithError("a player, his shadow or his reflection was not listed");
 }
 
 void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) { RunGameSide(state, false); }
 BENCHMARK(BM_RenderFrame_GelvaroGameSide)->Name("RenderFrame/GelvaroGameSide")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void RunLlvmpipe(benchmark::State& state, bool scoreboard) {
-  RenderWorldSession session(true);
+void RunLlvmpipe(benchmark::State& state, bool scoreboard, bool players = false) {
+  RenderWorldSession session(true, true, players);
   if (!session.ready || !CRender::IsInitialised()) {
     state.SkipWithError("the render world could not be made on the device");
     return;
@@ -300,10 +392,19 @@ void RunLlvmpipe(benchmark::State& state, bool scoreboard) {
   const int drawnBefore = scene.viewportsDrawn[0];
   const int64_t itemDrawsBefore = itemDraws;
   const HeldBlocks held;
+  // The triangles the driver is given, counted by the driver.
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  glBeginQuery(GL_PRIMITIVES_GENERATED, query);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) session.Frame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  glEndQuery(GL_PRIMITIVES_GENERATED);
+  GLuint64 triangles = 0;
+  glGetQueryObjectui64v(query, GL_QUERY_RESULT, &triangles);
+  glDeleteQueries(1, &query);
   const auto frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["triangles_per_frame"] = static_cast<double>(triangles) / frames;
   if (scene.viewportsDrawn[0] - drawnBefore != static_cast<int>(state.iterations()))
     state.SkipWithError("a frame drew no main viewport");
   if (itemDraws - itemDrawsBefore != SCREEN2D_ITEMS * state.iterations()) state.SkipWithError("a 2D item was not drawn");
@@ -314,6 +415,7 @@ void RunLlvmpipe(benchmark::State& state, bool scoreboard) {
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
   state.SetLabel(std::string("LP_NUM_THREADS=") + std::getenv("LP_NUM_THREADS"));
   if (scoreboard) CheckScoreboardAndFlashes(state);
+  if (players && !EveryPlayerDrawn()) state.SkipWithError("a player, his shadow or his reflection was not listed");
 }
 
 void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) { RunLlvmpipe(state, false); }
@@ -328,6 +430,18 @@ BENCHMARK(BM_RenderFrame_GelvaroGameSideScoreboard)
 void BM_RenderFrame_GelvaroLlvmpipeScoreboard(benchmark::State& state) { RunLlvmpipe(state, true); }
 BENCHMARK(BM_RenderFrame_GelvaroLlvmpipeScoreboard)
     ->Name("RenderFrame/GelvaroLlvmpipeScoreboard")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RenderFrame_GelvaroGameSidePlayers(benchmark::State& state) { RunGameSide(state, false, true); }
+BENCHMARK(BM_RenderFrame_GelvaroGameSidePlayers)
+    ->Name("RenderFrame/GelvaroGameSidePlayers")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_RenderFrame_GelvaroLlvmpipePlayers(benchmark::State& state) { RunLlvmpipe(state, false, true); }
+BENCHMARK(BM_RenderFrame_GelvaroLlvmpipePlayers)
+    ->Name("RenderFrame/GelvaroLlvmpipePlayers")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

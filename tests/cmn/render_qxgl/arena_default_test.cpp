@@ -72,20 +72,7 @@ class DefaultArena : public RenderWorldFixture {
   // The scene drawn through the main viewport from the camera, as the
   // scene's own viewport draw does, and compared with the golden picture
   // when one is named.
-  void Draw(const Matrix4& camera, const char* golden) {
-    HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
-    ASSERT_NE(scene, nullptr);
-    CRenderViewPort* viewport = scene->viewports[0];
-    ASSERT_NE(viewport, nullptr);
-    CRender::BeginFrame(1);
-    viewport->camera->SetMatrix(camera);
-    viewport->Begin();
-    viewport->Clear();
-    scene->sceneRoot->Update();
-    viewport->End();
-    if (golden) ExpectGolden(golden, 320, 240);
-    CRender::EndFrame(1);
-  }
+  void Draw(const Matrix4& camera, const char* golden) { DrawScene(camera, golden); }
 };
 
 TEST_F(DefaultArena, EveryEntryIsFoundForEveryTeamValueAndRinkKind) {

@@ -20,6 +20,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/render_qxgl/actors_file_manager.h"
+#include "cmn/render_qxgl/face_manager.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_uniform.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -263,6 +264,93 @@ TEST_F(CharacterScene, CoachesWearTheirTwoOutfitsBesideTheReferee) {
     EXPECT_EQ(PixelsNear(half, suits[1 - side], kNear), 0) << "coach " << side;
   }
   EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "nothing draws the fail shape";
+}
+
+// Close views of a skater (player 1, number 70, captain) and a goalie
+// (player 0, number 7, mask) of team 0, each with a face of the generator's
+// face archive, facing a camera in front of them.
+class PlayerObjectsPicture : public CharacterScene {
+ protected:
+  void SetUp() override {
+    CharacterScene::SetUp();
+    const fs::path faces = home.root / "faces.txt";
+    std::ofstream(faces) << "model " << (fs::path(GELVARO_DATA_DIR) / "gamedata/players.viv/player2.model.txt").string()
+                         << " 12\nfaces 5004 5001 5002\n";
+    std::vector<uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(tools::buildFaceArchive(faces, &archive, &error)) << error;
+    std::ofstream(home.root / "game" / FACE_ARCHIVE, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    beforeScene = [] {
+      PlayerRenderEntry* goalie = RENDER_GetPlayerObject(0);
+      goalie->kindWord = 1, goalie->jersey = 7, goalie->flags = 16, goalie->faceId = 5001;
+      PlayerRenderEntry* skater = RENDER_GetPlayerObject(1);
+      skater->jersey = 70, skater->flags = 4 | 2, skater->faceId = 5002;
+    };
+  }
+  // The two side by side facing +z, the camera in front of them.
+  void Stand(CharacterRenderSystem& system) {
+    Place(system, {0, 1}, 0.0f);
+    people[0]->SetPosition(CFVector3{kRowX + 70, 0, 0});
+    people[1]->SetPosition(CFVector3{kRowX - 70, 0, 0});
+  }
+  // The last frame's list alone (what the ice above it hides).
+  void DrawList(const Matrix4& camera, CRenderObj& list, const char* golden) {
+    DrawView(camera, [&list] { list.Render(); }, golden);
+  }
+  static constexpr float kHuge = 1e12f;
+};
+
+// The detail levels the off-play rule chooses, each drawn with its parts:
+// level 0 the plain body, level 1 the helmet, stick and visor, level 2 the
+// full body with gloves, face and the goalie's pads.
+TEST_F(PlayerObjectsPicture, ASkaterAndAGoalieAtEachDetailLevel) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Stand(*system);
+  struct Level {
+    int lod;
+    LodThresholds thresholds;
+    const char* golden;
+  };
+  const Level levels[] = {{0, {kHuge, kHuge, kHuge}, "player_objects_lod0"},
+                          {1, {kHuge, 1, kHuge}, "player_objects_lod1"},
+                          {2, {kHuge, 1, 1}, "player_objects_lod2"}};
+  const Matrix4 camera = LookAt({kRowX, 130, 470}, {kRowX, 105, 0});
+  for (const Level& level : levels) {
+    system->thresholds = level.thresholds;
+    DrawScene(camera, level.golden);
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(system->playerObjects.Get(j)->state, level.lod) << level.golden << " " << j;
+  }
+}
+
+// One skater at centre of the view: seen from above, his four shadows under
+// the default shadow lights (one draw each, the reflection off); seen from
+// low over the ice, no shadows (their tuner off) and his mirror image under
+// the ice, drawn alone.
+class ShadowObjectPicture : public PlayerObjectsPicture {};
+
+TEST_F(ShadowObjectPicture, FourShadowsUnderTheDefaultLightsAndTheIceReflection) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system, {1}, 0.0f);
+  people[0]->SetPosition(CFVector3{kRowX, 0, 0});
+  system->thresholds = {kHuge, 1, 1};
+  EXPECT_EQ(ShadowLights_Get().count, 4);
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections")->value.integer = 0;
+  DrawScene(LookAt({kRowX, 700, 260}, {kRowX, 0, 0}), "shadow_object_four_shadows");
+  EXPECT_EQ(SHADOW_DrawCount(), 4);
+  EXPECT_EQ(system->iceReflections.visible, 0);
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections")->value.integer = 1;
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Shadows")->value.integer = 0;
+  const Matrix4 low = LookAt({kRowX, 30, 760}, {kRowX, 0, 0});
+  DrawScene(low, "shadow_object_no_shadows");
+  DrawList(low, system->iceReflections, "shadow_object_ice_reflection");
+  EXPECT_EQ(system->shadows.visible, 0);
+  EXPECT_EQ(system->iceReflections.visible, 1);
+  EXPECT_EQ(system->iceReflections.FirstChild(), system->playerObjects.Get(1)->parts[PART_REFLECTION]);
 }
 
 }  // namespace

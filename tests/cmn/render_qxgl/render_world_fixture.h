@@ -14,10 +14,12 @@
 #include <sstream>
 #include <string>
 
+#include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_tune.h"
 #include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "lib/cmn/render_qxgl/viewport.h"
 #include "modgen/model_encoder.h"
 #include "platform/events/event_dispatcher.h"
 #include "platform/files/file.h"
@@ -75,6 +77,7 @@ class RenderWorldFixture : public testing::Test {
     const RenderSetup setup{words, &effects, &camera};
     RENDER_PreInit(setup);
     RENDER_Init(setup);
+    if (beforeScene) beforeScene();
     RMLoad(setup);
     ICInit();
   }
@@ -123,8 +126,31 @@ class RenderWorldFixture : public testing::Test {
     EXPECT_TRUE(goldentest::SimilarPictures(pixels, golden))
         << goldentest::DifferingPixels(pixels, golden) << " pixels differ from " << path;
   }
+  // One frame of the main viewport from the camera, draw run between the
+  // viewport's begin and end, compared with the golden picture when one is
+  // named.
+  void DrawView(const Matrix4& camera, const std::function<void()>& draw, const char* golden) {
+    HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
+    ASSERT_NE(scene, nullptr);
+    CRenderViewPort* viewport = scene->viewports[0];
+    ASSERT_NE(viewport, nullptr);
+    CRender::BeginFrame(1);
+    viewport->camera->SetMatrix(camera);
+    viewport->Begin();
+    viewport->Clear();
+    draw();
+    viewport->End();
+    if (golden) ExpectGolden(golden, 320, 240);
+    CRender::EndFrame(1);
+  }
+  // The scene as its own viewport draw does it.
+  void DrawScene(const Matrix4& camera, const char* golden) {
+    DrawView(camera, [] { RENDER_GetHockeyRenderScene()->sceneRoot->Update(); }, golden);
+  }
   // Runs once the device is up, before the world is made.
   std::function<void()> beforeWorld;
+  // Runs once the render table is set up, before the scene is loaded.
+  std::function<void()> beforeScene;
   TempHome home;
   CValueClock frameClock, effects, camera;
   int32_t words[ENGINE_PREFS_WORDS] = {};
