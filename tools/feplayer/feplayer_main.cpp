@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     // 60 front-end frames a second on the 120-tick clock.
     clock.Advance(FEPlayerManager::kTicksPerSecond / 60);
     manager->Update();
-    FEPLAYER_DrawFrame(*manager, options.width, options.height);
+    FEPLAYER_DrawFrame(*manager, options.width, options.height, frame + 1 < options.frames);
   }
   const bool written = SCREENSHOT_Write(options.out);
   FEPlayerManager::Destroy();

@@ -12,7 +12,7 @@ constexpr float kBackground[3] = {0.18f, 0.22f, 0.30f};
 
 }  // namespace
 
-void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height) {
+void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height, bool present) {
   CRenderCamera camera;
   // The camera's axes: x = -z of the world, y up, z (backwards) = +x of the
   // world, tilted down by about 11 degrees, standing at x = 560, y = 190.
@@ -21,12 +21,11 @@ void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height) {
   camera.SetMatrix(view);
   CRenderViewPort viewport(0, 0, static_cast<float>(width), static_cast<float>(height), kNear, kFar, &camera, nullptr,
                            kBackground[0], kBackground[1], kBackground[2]);
-  // A frame of its own, so the draw batches start afresh; not presented, so
-  // the back buffer keeps the picture.
+  // A frame of its own, so the draw batches start afresh.
   CRender::BeginFrame(0);
   viewport.Begin();
   viewport.Clear();
   manager.Render();
   viewport.End();
-  CRender::EndFrame(0);
+  CRender::EndFrame(present ? 1 : 0);
 }

@@ -6,5 +6,7 @@
 class FEPlayerManager;
 
 // Draws the manager's player into a width x height viewport of the render
-// device's back buffer.
-void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height);
+// device's back buffer; present shows the frame, as a running screen does
+// (the device's per-frame buffers start afresh); the last frame of a picture
+// is left unshown, so the back buffer keeps it to be read.
+void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height, bool present);

@@ -103,8 +103,9 @@ class FEPlayerManagerPictures : public FEGameFolder {
       MEM_free(block);
     }
   }
-  // The player dressed in the team's uniform, shown at position, after frames.
-  std::vector<uint32_t> Picture(int team, int position, int frames) {
+  // The player dressed in the team's uniform, shown at position, after
+  // frames; turned round, he shows the camera his back.
+  std::vector<uint32_t> Picture(int team, int position, int frames, int number = 17, bool turned = false) {
     FEPlayerManager* manager = FEPlayerManager::Create(0, &source, &clock);
     EXPECT_NE(manager, nullptr);
     if (!manager) return {};
@@ -112,13 +113,14 @@ class FEPlayerManagerPictures : public FEGameFolder {
     manager->SetTeam(team);
     manager->SetFace(5004);
     manager->SetName("LINDQVIST");
-    manager->SetNumber(17);
+    manager->SetNumber(number);
     manager->SetShownModel(position);
+    if (turned) manager->SetWorldMatrix(Matrix4{{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}});
     FinishLoads();
     for (int frame = 0; frame < frames; ++frame) {
       clock.Advance(2);
       manager->Update();
-      FEPLAYER_DrawFrame(*manager, kSize, kSize);
+      FEPLAYER_DrawFrame(*manager, kSize, kSize, frame + 1 < frames);
     }
     EXPECT_FALSE(manager->UniformPending());
     return ReadLibraryBackBuffer(kSize);
@@ -150,6 +152,17 @@ TEST_F(FEPlayerManagerPictures, TheGoalieLooksUnlikeTheSkaterInOneUniform) {
   FEPlayerManager::Destroy();
   const std::vector<uint32_t> goalie = Picture(2, 4, 10);
   EXPECT_GT(goldentest::DifferingPixels(skater, goalie), 100u);
+}
+
+// Name and number are printed on his back only.
+TEST_F(FEPlayerManagerPictures, TheNumberIsOnHisBack) {
+  const auto picture = [this](int number, bool turned) {
+    const std::vector<uint32_t> pixels = Picture(2, 1, 4, number, turned);
+    FEPlayerManager::Destroy();
+    return pixels;
+  };
+  EXPECT_GT(goldentest::DifferingPixels(picture(17, true), picture(70, true)), 10u);
+  EXPECT_EQ(goldentest::DifferingPixels(picture(17, false), picture(70, false)), 0u);
 }
 
 TEST_F(FEPlayerManagerPictures, TwoTeamsLookApart) {
