@@ -1,6 +1,18 @@
 #include "cmn/fesystem/fe_player_view.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/skeleton.h"
 #include "cmn/fesystem/fe_player_manager.h"
+#include "host/d3d8/adapter_profile.h"
+#include "platform/events/event_manager.h"
+#include "platform/files/asyncload.h"
+#include "platform/files/file.h"
+#include "platform/files/fileloc.h"
+#include "platform/memory/memory.h"
+#include "platform/settings/settings.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/viewport.h"
 
@@ -28,4 +40,36 @@ void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height, bool pr
   manager.Render();
   viewport.End();
   CRender::EndFrame(present ? 1 : 0);
+}
+
+bool FEPLAYER_StartHeadless(const char* gameFolder, int width, int height) {
+  if (!CNSMem::Init()) return false;
+  CNSMem::Get(0);
+  std::memset(&g_Settings, 0, sizeof(g_Settings));
+  std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", gameFolder);
+  FILELOC_start();
+  ASYNCLOAD_setfolders(&g_AsyncLoader, g_Settings.gameFolder, g_Settings.installFolder);
+  ASYNCLOAD_init(&g_AsyncLoader);
+  D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
+  profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
+  D3D8::InstallAdapterProfile(profile);
+  if (!CRender::CreateDevice(false) ||
+      !CRender::Init(static_cast<float>(width), static_cast<float>(height), nullptr, false, 0))
+    return false;
+  ANIM_HeapInit();
+  CSkeleton::InitMaxBones(50);
+  EVMGR_create();
+  return true;
+}
+
+void FEPLAYER_StopHeadless() {
+  FEPlayerManager::Destroy();
+  EVMGR_destroy();
+  QXGLAnimationBuffer_Release();
+  ANIM_HeapShutdown();
+  CRender::Shutdown();
+  ASYNCLOAD_shutdown(&g_AsyncLoader);
+  ASYNCLOAD_destroy(&g_AsyncLoader);
+  FILE_shutdown();
+  D3D8::RemoveAdapterProfile();
 }
