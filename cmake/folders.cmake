@@ -66,11 +66,13 @@ gelvaro_library(cmn/ai/events)    # game events, the broadcaster, the payload co
 gelvaro_library(cmn/ai/flow)      # game clock, game flow, stoppages, rink-line rules and goals
 gelvaro_library(cmn/ai/skaters)   # skater and role records, period start, per-step upkeep, regions
 gelvaro_library(cmn/ai/lines)     # energy, line building, choice and setting, goalie pull, shootout set-up
+gelvaro_library(cmn/ai/lineups)   # the line-up table of staged scenes and the recent actors it draws on
 gelvaro_library(cmn/ai/sliders)   # gameplay sliders and the tuning record
 gelvaro_library(cmn/ai/practice)  # the practice tips session
 gelvaro_library(cmn/ai/director)  # match set-up, frame, AI frame and shut-down in their fixed order; scoreboard
 gelvaro_library(cmn/ai/fights)    # fights between players
 gelvaro_library(cmn/ai/helmets)   # loose helmets knocked off skaters' heads
+gelvaro_library(cmn/ai/choreo)    # replay choreography: frame records of the match objects, their playback
 gelvaro_library(cmn/ai/tactician)  # tacticians, action states and their per-frame pass
 gelvaro_library(cmn/ai/locomotion) # locomotion records, the shared states and the speed limits
 gelvaro_library(cmn/ai/trajectory) # AI trajectories driving the render paths; curves
@@ -81,7 +83,7 @@ gelvaro_library(cmn/ai/puck)      # puck trajectory and physics, possession and 
 gelvaro_library(cmn/ai/prediction) # object heading predictions, the puck predictor and the rink's walls
 gelvaro_library(cmn/ai/referee)   # the referee around restarts: phases, faceoff stand, standby point, raised arm
 gelvaro_library(cmn/ai/listeners) # game-event listeners: statistics and cues
-gelvaro_library(cmn/ai/scripts)   # director scripts
+gelvaro_library(cmn/ai/situation) # the situation reports sent once a second of live play
 gelvaro_library(cmn/ai/setup)     # the match set-up file reader
 gelvaro_library(cmn/ai/goalie)    # goalie shot reading, saves, stance and pose
 gelvaro_library(cmn/ai/actions)   # player actions and their data files: dekes, solver moves, shooting, collisions, momentum
@@ -112,6 +114,7 @@ gelvaro_library(cmn/ai/defence)    # defensive coverage: roles by depth and side
 gelvaro_library(cmn/ai/fouls)     # fouls and the referee's calls, the holder's puck control
 gelvaro_library(cmn/ai/penalties) # pending and assessed penalties, the box slots, team strength, power plays, injuries
 gelvaro_library(cmn/ai/userassign) # user controllers bound to players, their indicators, the restart sequence
+gelvaro_library(cmn/ai/usercontrols) # user player controls: pad decoding, the action table, the handlers, aim and stick helpers
 gelvaro_library(cmn/ai/strategy)   # the team strategies: zone trees and routes, rushes, zone exits, faceoffs
 gelvaro_library(cmn/gameinterface)
 gelvaro_library(cmn/game)          # the front end's animated model rows

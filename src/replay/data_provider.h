@@ -34,8 +34,9 @@ using DataProviderMode = void (*)(int mode);
 constexpr int REPLAY_PROVIDER_CAPACITY = 20;
 // A provider's name keeps its first 7 characters.
 constexpr int REPLAY_PROVIDER_NAME_CHARS = 7;
-// The largest record the least manager keeps for a provider.
-constexpr int REPLAY_PROVIDER_RECORD_BYTES = 64;
+// The largest record the least manager keeps for a provider (the match
+// objects' frame record is the largest, 3336 bytes).
+constexpr int REPLAY_PROVIDER_RECORD_BYTES = 4096;
 
 struct DataProvider {
   DataProviderRecord record = nullptr;

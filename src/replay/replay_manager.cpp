@@ -19,6 +19,7 @@ struct ReplayParts {
   bool ready = false;
   int32_t budget = 0;
   int providerCount = 0;
+  int32_t frameTime = 0;
   char providers[REPLAY_DATA_PROVIDERS][kProviderNameBytes] = {};
 };
 
@@ -76,3 +77,10 @@ bool ReplayManager::HasDataProvider(const char* name) {
     if (std::strcmp(parts.providers[i], name) == 0) return true;
   return false;
 }
+
+void ReplayManager::RecordFrame(int32_t frameTime) {
+  parts.frameTime = frameTime;
+  DataProviderManager::EndFrame();
+}
+
+int32_t ReplayManager::FrameTime() { return parts.frameTime; }

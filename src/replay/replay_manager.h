@@ -22,6 +22,11 @@ class ReplayManager {
   // without parts, for a name already registered or when the list is full.
   static bool RegisterDataProvider(const char* name);
   static bool HasDataProvider(const char* name);
+  // Records one replay frame at the frame time: every provider's record
+  // callback. The least recorder keeps each provider's last record only.
+  static void RecordFrame(int32_t frameTime);
+  // The frame time of the last recorded frame.
+  static int32_t FrameTime();
 };
 
 // Creates the replay manager's parts with a storage budget in bytes; the

@@ -3,6 +3,8 @@
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/defence/coverage.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/listeners/cues.h"
+#include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/puck/puck_trajectory.h"
@@ -45,6 +47,8 @@ static void attachTrajectories() {
 void AI_InitObjects() {
   if (!AI_BuildWorld()) return;
   EVENTS_SetGroupHandler(EVENT_GROUP_GOALIE, GOALIE_OnGameEvent);
+  STATS_RegisterListeners();
+  CUE_RegisterListeners();
   Milestone_SetPart(MILESTONE_PUCK, {dumpPuck, nullptr});
   TACTICIAN_CreatePool();
   AITRAJ_CreatePool(&g_ZYVTimer.simClock);
@@ -85,6 +89,8 @@ bool AI_IsRefereeActive() {
 
 void AI_ShutdownObjects() {
   EVENTS_SetGroupHandler(EVENT_GROUP_GOALIE, nullptr);
+  STATS_UnregisterListeners();
+  CUE_UnregisterListeners();
   Milestone_SetPart(MILESTONE_PUCK, {});
   PUCKPRED_Destroy();
   DEFENSE_FreeGrid();

@@ -4,6 +4,7 @@
 
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/bench/bench.h"
+#include "cmn/ai/choreo/choreo_manager.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/offence/tactical_assignment.h"
@@ -25,8 +26,6 @@ constexpr float kDoorNearSq = 147456.0f;  // 384 squared
 constexpr int kLeaveSpeed = 3;
 constexpr int kLeaveKind = 2;
 constexpr int kLeaveFacing = 4;
-
-bool initialised = false;
 
 tCanSkate* Skating(CAIObject* object) {
   return object && object->Handle() <= AI_REFEREE ? static_cast<tCanSkate*>(object) : nullptr;
@@ -52,11 +51,11 @@ CFVector3 PositionOf(const CAIObject* object) {
 }  // namespace
 
 void CHOREO_initialize() {
-  initialised = true;
+  CHOREO_Create();
   LOCO_CreatePool();
 }
 
-bool CHOREO_isinitialized() { return initialised; }
+bool CHOREO_isinitialized() { return CHOREO_Exists(); }
 
 void AI_RunChoreography(CAIObject* object) {
   tCanSkate* skating = Skating(object);

@@ -1,14 +1,14 @@
 #pragma once
-// The choreography: its set-up at the match start (the two-player moves come
-// with the staged scenes), and the short scripted steps other modules give a
-// player or the referee through three bytes of the object: the choreography
-// flag, its phase and the hold flags.
+// The choreography: its set-up at the match start (the replay choreography
+// manager of cmn/ai/choreo, then the locomotion pool), and the short scripted
+// steps other modules give a player or the referee through three bytes of the
+// object: the choreography flag, its phase and the hold flags.
 
 #include "platform/math/angle.h"
 
 class CAIObject;
 
-// The set-up step: the locomotion pool follows the choreography's own set-up.
+// The set-up step: the replay choreography manager, then the locomotion pool.
 void CHOREO_initialize();
 bool CHOREO_isinitialized();
 

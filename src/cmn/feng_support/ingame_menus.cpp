@@ -8,6 +8,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/feng_support/pads.h"
 #include "cmn/feng_support/scripted_commands.h"
+#include "cmn/feng_support/scripted_pads.h"
 #include "platform/runtime/critical_section.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "platform/input/input.h"
@@ -105,10 +106,12 @@ void GMInitMENU() {
   INPUTPACE_setpacehook(onPlayerReady);
   INPUTPACE_setpacehook1(onRestart);
   GMStartScriptedCommands();
+  GMStartScriptedPads();
 }
 
 void GMShutdownMENU() {
   GMStopScriptedCommands();
+  GMStopScriptedPads();
   INPUTPACE_setsampler(nullptr);
   INPUTPACE_setrequesthook(nullptr);
   INPUTPACE_setrequesthook1(nullptr);
@@ -150,7 +153,8 @@ void GMSampleInputFrame(uint8_t* frame, int take) {
   frame[0] = GM_FRAME_HEAD_BYTES;
   GMReadPads();
   KEYBOARD_getstate(kKeyboardState);
-  // A frame the pacing does not keep must not swallow a command.
+  // A frame the pacing does not keep must not swallow a command nor a pad step.
+  GMFillScriptedPads(frame, take && !INPUTPACE_isstopped());
   attachChains(frame, take && !INPUTPACE_isstopped());
 }
 

@@ -7,7 +7,7 @@
 #include "anim/player/player_part.h"
 #include "anim/skeleton/skeleton.h"
 #include "cmn/ai/fights/fight.h"
-#include "cmn/ai/scripts/director_scripts.h"
+#include "cmn/ai/director/director_scripts.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_allocator.h"

@@ -1,6 +1,11 @@
 #include "host/input/scripted_input.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace host {
@@ -216,5 +221,136 @@ bool ScriptedInputSystem::enumerateDevices(std::vector<std::unique_ptr<InputDevi
   for (const auto& script : joysticks) devices->push_back(std::make_unique<ScriptedDevice>(script));
   return true;
 }
+
+}  // namespace host
+
+namespace host {
+
+namespace {
+
+constexpr int kPadSlots = 12;
+constexpr uint32_t kButtonBits = 0x3FFF;
+
+struct ButtonName {
+  const char* name;
+  uint32_t bits;
+};
+constexpr ButtonName kButtonNames[] = {{"pass", 0x2},       {"saucer", 0x4},     {"shoot", 0x8},
+                                       {"check", 0x10},     {"stamp", 0x40},     {"stickcheck", 0x80},
+                                       {"override", 0x400}, {"modifier", 0x800}, {"burst", 0x2000}};
+
+bool number(const std::string& text, long minimum, long maximum, long* value) {
+  if (text.empty()) return false;
+  char* stop = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &stop, 0);
+  if (*stop != '\0' || errno || n < minimum || n > maximum) return false;
+  *value = n;
+  return true;
+}
+
+bool buttons(const std::string& text, uint32_t* bits) {
+  if (text == "-") return true;
+  long value = 0;
+  if (number(text, 0, kButtonBits, &value)) {
+    *bits = static_cast<uint32_t>(value);
+    return true;
+  }
+  std::istringstream names(text);
+  std::string name;
+  while (std::getline(names, name, '+')) {
+    bool known = false;
+    for (const ButtonName& b : kButtonNames)
+      if (name == b.name) {
+        *bits |= b.bits;
+        known = true;
+      }
+    if (!known) return false;
+  }
+  return *bits != 0;
+}
+
+// "A/B" into two numbers; B keeps its default when left out.
+bool pair(const std::string& text, long firstMax, long secondMin, long secondMax, long* first, long* second) {
+  const size_t slash = text.find('/');
+  if (!number(text.substr(0, slash), 0, firstMax, first)) return false;
+  return slash == std::string::npos || number(text.substr(slash + 1), secondMin, secondMax, second);
+}
+
+bool key(const std::string& item, PadScript::Words* words) {
+  const size_t equals = item.find('=');
+  const std::string name = item.substr(0, equals);
+  const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+  long a = 0, b = 1;
+  if (name == "switch" && equals == std::string::npos) words->word1 |= 0x1;
+  else if (name == "fixed" && equals == std::string::npos) words->word1 |= 0x2;
+  else if (name == "aim" && pair(value, 255, 1, 3, &a, &b)) words->word0 |= uint32_t(a) | uint32_t(b) << 16;
+  else if (name == "second" && number(value, 0, 255, &a)) words->word0 |= uint32_t(a) << 8;
+  else if (name == "stick" && value.find('/') != std::string::npos && pair(value, 255, 0, 255, &a, &b))
+    words->word1 |= uint32_t(a) << 2 | uint32_t(b) << 18;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+bool PadScript::parse(const std::string& text, std::string* error) {
+  entries.clear();
+  slots = 0;
+  std::vector<Entry> read;
+  uint16_t named = 0;
+  std::istringstream lines(text);
+  std::string line;
+  for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream fields(line);
+    std::vector<std::string> items;
+    for (std::string item; fields >> item;) items.push_back(item);
+    if (items.empty()) continue;
+    long step = 0, slot = 0;
+    Entry entry{};
+    uint32_t bits = 0;
+    bool sound = items.size() >= 3 && number(items[0], 0, INT32_MAX, &step) &&
+                 number(items[1], 0, kPadSlots - 1, &slot) && buttons(items[2], &bits) &&
+                 (read.empty() || step >= read.back().step);
+    for (size_t i = 3; sound && i < items.size(); ++i) sound = key(items[i], &entry.words);
+    if (!sound) {
+      if (error) *error = "line " + std::to_string(lineNumber) + ": \"" + line + "\" is not \"STEP SLOT BUTTONS [KEY=VALUE ...]\" in step order";
+      return false;
+    }
+    entry.step = static_cast<int>(step);
+    entry.slot = static_cast<int>(slot);
+    entry.words.word0 |= bits << 18;
+    named = static_cast<uint16_t>(named | 1u << slot);
+    read.push_back(entry);
+  }
+  entries = std::move(read);
+  slots = named;
+  return true;
+}
+
+bool PadScript::load(const std::string& path, std::string* error) {
+  std::ifstream file(path);
+  if (!file) {
+    entries.clear();
+    slots = 0;
+    if (error) *error = "cannot open \"" + path + "\"";
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  return parse(text.str(), error);
+}
+
+PadScript::Words PadScript::words(int step, int slot) const {
+  Words state;
+  for (const Entry& entry : entries) {
+    if (entry.step > step) break;
+    if (entry.slot == slot) state = entry.words;
+  }
+  return state;
+}
+
+int PadScript::lastStep() const { return entries.empty() ? 0 : entries.back().step; }
 
 }  // namespace host

@@ -86,4 +86,45 @@ class ScriptedInputSystem final : public InputSystem {
   std::vector<std::shared_ptr<DeviceScript>> joysticks;
 };
 
+// A pad script: the states of user controllers by simulation step, as text.
+// One state a line, "STEP SLOT BUTTONS [KEY=VALUE ...]"; '#' starts a
+// comment. STEP counts the input frames of the match from 0, SLOT is the
+// controller slot 0-11; a slot's state holds until its next line, and every
+// slot named is connected from step 0. BUTTONS is "-" for none, a number
+// (the 14 button bits) or names joined by '+': pass 0x2, saucer 0x4, shoot
+// 0x8, check 0x10, stamp 0x40, stickcheck 0x80, override 0x400, modifier
+// 0x800, burst 0x2000. Keys: aim=DIRECTION[/MODE] (1/256 of a turn, aim
+// mode 1-3, 1 when left out), second=DIRECTION, stick=DIRECTION/DEFLECTION
+// (the right stick), and the options "switch" (the switch button switches
+// players) and "fixed" (a fixed position). The words are the input frame's.
+class PadScript {
+ public:
+  struct Words {
+    uint32_t word0 = 0;
+    uint32_t word1 = 0;
+  };
+
+  // Reads the text; a malformed line refuses the whole script (the error
+  // names the line) and the script then holds nothing.
+  bool parse(const std::string& text, std::string* error);
+  // The same from a file.
+  bool load(const std::string& path, std::string* error);
+  bool empty() const { return entries.empty(); }
+  // The slots the script names (bit i for slot i).
+  uint16_t mask() const { return slots; }
+  // The slot's words at the step (0 before its first line).
+  Words words(int step, int slot) const;
+  // The last step at which a state changes.
+  int lastStep() const;
+
+ private:
+  struct Entry {
+    int step;
+    int slot;
+    Words words;
+  };
+  std::vector<Entry> entries;  // by step, in the order given
+  uint16_t slots = 0;
+};
+
 }  // namespace host

@@ -81,6 +81,8 @@ int noFrame(uint8_t*) { return 0; }
 int32_t noTime() { return 0; }
 
 TEST_F(Menus, TheHooksKeepTheMenuStateTheCommandsChange) {
+  pacingStarts = 0;
+  const int restarts = GMGetRestartCount();
   INPUTPACE_install(countStart, noStop, noFrame, noTime);
   ASSERT_NE(g_InputPaceHooks.request, nullptr);
   g_InputPaceHooks.request(1);
@@ -90,7 +92,7 @@ TEST_F(Menus, TheHooksKeepTheMenuStateTheCommandsChange) {
   EXPECT_EQ(GMGetReadyPlayer(), 4);
   g_InputPaceHooks.pace1(1);
   EXPECT_FALSE(GMIsMenuActive());
-  EXPECT_EQ(GMGetRestartCount(), 1);
+  EXPECT_EQ(GMGetRestartCount(), restarts + 1);
   g_InputPaceHooks.request(2);
   g_InputPaceHooks.request1(2);
   EXPECT_FALSE(GMIsMenuActive());

@@ -432,7 +432,8 @@ TEST(RotatingLights, EachModeTurnsTheDirectionAndTheAngleStaysWithinATurn) {
       EXPECT_LE(std::fabs(lights.angle), 2 * 3.1416f + 0.03f) << "wrapped, then advanced";
     }
     const double cs = 200 * std::cos(angle), sn = 200 * std::sin(angle);
-    const double v[3] = {c.mode == 0 ? c.x : cs, c.mode == 2 ? sn : c.mode == 1 ? c.y : 0, c.mode == 2 ? c.z : sn};
+    // Mode 0 circles about the x axis: (height, c, s).
+    const double v[3] = {c.mode == 0 ? c.x : cs, c.mode == 2 ? sn : c.mode == 1 ? c.y : cs, c.mode == 2 ? c.z : sn};
     const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(lights.direction[k], v[k] / length, 1e-4) << c.mode << " " << k;
     EXPECT_EQ(lights.w, 1.0f);

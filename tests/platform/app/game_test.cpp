@@ -499,12 +499,12 @@ TEST_F(GameStart, TheMatchEndRunsItsStepsInTheirFixedOrder) {
     GAME_end();
     DIR_SetTrace(nullptr);
     const std::vector<std::string> expected = {
-        "LISTENERS_WriteUserStats", "ReplayManager::Shutdown", "DEKETREE_Free", "LOCO_FreePool", "INPUTPACE_reset",
+        "PROFILE_WriteAll", "ReplayManager::Shutdown", "DEKETREE_Free", "LOCO_FreePool", "INPUTPACE_reset",
         "CZYVComm::IsConnected", "SCRIPTS_Shutdown", "EVShutdown", "DIR_EndMatch", "PCLD_FreePairs",
         "PRACTICE_Destroy", "LESSON_FreeNarrator", "SKATER_FreeRecords", "COACH_DestroyTeams", "FIGHT_Free",
-        "EVENTS_Shutdown", "SHOOT_FreeSetup", "GOALIESAVE_FreeTables", "SKEL_ReleaseAll", "Milestone_Destroy",
-        "DIR_WaitForMainWindow", "OverlaySystem::Destroy", "SETTINGS_save", "FEHOST_seteventarg",
-        "AI_ShutdownObjects", "tPhysicsEngine::Shutdown"};
+        "EVENTS_Shutdown", "SHOOT_FreeSetup", "GOALIESAVE_FreeTables", "USERAIM_FreeCheckData", "SKEL_ReleaseAll",
+        "Milestone_Destroy", "DIR_WaitForMainWindow", "OverlaySystem::Destroy", "SETTINGS_save",
+        "FEHOST_seteventarg", "AI_ShutdownObjects", "tPhysicsEngine::Shutdown"};
     EXPECT_EQ(shutdownSteps, expected);
     EXPECT_EQ(expected.size(), static_cast<size_t>(DIR_SHUTDOWN_STEPS + DIR_END_MATCH_STEPS));
     EXPECT_FALSE(tPhysicsEngine::IsInitialised());

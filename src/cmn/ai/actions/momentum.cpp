@@ -7,6 +7,13 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/play_queries.h"
+#include "cmn/ai/events/event_broadcaster.h"
+#include "cmn/ai/fights/fight.h"
+#include "cmn/ai/flow/goal_record.h"
+#include "cmn/ai/listeners/cue_services.h"
+#include "cmn/ai/penalties/injury.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -27,6 +34,19 @@ int32_t Clamped(int32_t value) { return std::clamp(value, 0, MOMENTUM_MAX); }
 bool SpecialMode() {
   const uint8_t mode = g_GameSetup.data.gameMode;
   return mode >= 5 && mode <= 8;
+}
+
+constexpr int kFoulCausesFrom = 21;
+
+// The event's integer arguments, or null (with a debug print) when it came without them.
+const int32_t* Arguments(const GameEvent& event, const char* listener) {
+  if (!event.payload) PRINT_print(PRINT_GENERAL, "%s - game event %d came without its values\n", listener, event.kind);
+  return static_cast<const int32_t*>(event.payload);
+}
+
+void AddEventMomentum(const char* listener, int code, int team) {
+  PRINT_print(PRINT_GENERAL, "%s - momentum code %d for team %d\n", listener, code, team);
+  AI_AddEventMomentum(code, team);
 }
 
 }  // namespace
@@ -79,4 +99,58 @@ void MOMENTUM_Decay() {
     MOMENTUM_Add(team, -1);
     if (MOMENTUM_Get(team) < threshold) Value(team) = threshold / 2;
   }
+}
+
+int MOMENTUM_GoalCode(int s, int o) {
+  if (s + o == 1) return 2;
+  if (s > o) return s - o == 1 ? 1 : s - o == 2 ? 3 : 0;
+  if (s == o) return 6;
+  return o - s == 1 ? 4 : o - s == 2 ? 5 : 0;
+}
+
+void MOMENTUM_OnGoal(const GameEvent& event) {
+  const auto* goal = static_cast<const GoalRecord*>(event.payload);
+  if (!goal) {
+    PRINT_print(PRINT_GENERAL, "MOMENTUM_OnGoal - goal event without its record\n");
+    return;
+  }
+  CUE_Services().LightGoalLamp(goal->puck.z > 0.0f ? 1 : 0);
+  if (!goal->announce) return;
+  // The statistics listener, first for the kind, has counted the goal in the
+  // team objects' goals (or shootout goals) already.
+  const int team = goal->scoringTeam == 1 ? 1 : 0;
+  const Coach& scorers = MATCH_GetCoach(team);
+  const Coach& others = MATCH_GetCoach(1 - team);
+  AddEventMomentum("MOMENTUM_OnGoal", MOMENTUM_GoalCode(scorers.score, others.score), team);
+  if (scorers.skatersOnIce + 2 == others.skatersOnIce) AddEventMomentum("MOMENTUM_OnGoal", 7, team);
+}
+
+void MOMENTUM_OnGameStart(const GameEvent& event) {
+  const int32_t* values = Arguments(event, "MOMENTUM_OnGameStart");
+  if (!values || values[0] <= 0) return;
+  AddEventMomentum("MOMENTUM_OnGameStart", 17, 0);
+  AddEventMomentum("MOMENTUM_OnGameStart", 17, 1);
+}
+
+void MOMENTUM_OnInjury(const GameEvent& event) {
+  const auto* record = static_cast<const InjuryAnnouncement*>(event.payload);
+  if (!record) return;
+  const int handle = record->victim;
+  const int team = SKATER_TeamOf(handle);
+  if (team < 0) return;
+  AddEventMomentum("MOMENTUM_OnInjury", PLAYER_IsStar(SKATER_Get(handle)) ? 14 : 13, team);
+}
+
+void MOMENTUM_OnFoulWhistle(const GameEvent& event) {
+  const int32_t* values = Arguments(event, "MOMENTUM_OnFoulWhistle");
+  if (!values || values[1] < kFoulCausesFrom) return;
+  const int team = SKATER_TeamOf(values[0]);
+  if (team >= 0) AddEventMomentum("MOMENTUM_OnFoulWhistle", 15, team);
+}
+
+void MOMENTUM_OnFightResult(const GameEvent& event) {
+  const auto* result = static_cast<const FightResultPayload*>(event.payload);
+  if (!result) return;
+  if (result->outcome == 2) AddEventMomentum("MOMENTUM_OnFightResult", 16, 0);
+  if (result->outcome == 3) AddEventMomentum("MOMENTUM_OnFightResult", 16, 1);
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct GameEvent;
+
 constexpr int MOMENTUM_MAX = 1000;
 constexpr int MOMENTUM_EVENT_KINDS = 18;
 constexpr int32_t MOMENTUM_CROSSING_BONUS = 360;
@@ -28,3 +30,20 @@ void MOMENTUM_Decay();
 // The director's names for the reset and the per-frame step.
 inline void MOMENTUM_Clear() { MOMENTUM_ResetAll(); }
 inline void MOMENTUM_Update() { MOMENTUM_Decay(); }
+
+// The momentum listeners of the game events. A goal (kind 22) lights the lamp
+// of the net on the puck's side; a counted goal, with the team objects' goals
+// as the statistics counted them, gives code 2 for the match's first goal,
+// else 1, 3, 0 for a lead of 1, 2, more; 6 for a tie; 4, 5, 0 for a team
+// still 1, 2, more behind; a team two skaters down scoring adds code 7.
+void MOMENTUM_OnGoal(const GameEvent& event);
+// The score code of a goal after which the scorers have s goals and the others o.
+int MOMENTUM_GoalCode(int s, int o);
+// Kind 32: from the second period on, code 17 for both teams.
+void MOMENTUM_OnGameStart(const GameEvent& event);
+// Kind 45: code 14 for the injured player's team when he is a star, else 13.
+void MOMENTUM_OnInjury(const GameEvent& event);
+// Kind 47: code 15 for the whistled player's team for a cause above 20.
+void MOMENTUM_OnFoulWhistle(const GameEvent& event);
+// Kind 69: code 16 for team 0 on result 2, for team 1 on result 3.
+void MOMENTUM_OnFightResult(const GameEvent& event);

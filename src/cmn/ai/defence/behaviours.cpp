@@ -688,10 +688,8 @@ void DEFENSE_Engage(RoleRecord* record) {
   if (!dObject) return;
   const DefenseSliders sl = DEFENSE_GetSliders(d->team);
   Skater* p = referencePlayer(d);
-  if (p && ObjectOf(p) && engageTest(d, p, sl)) {
-    pursue(d, p);
-    return;
-  }
+  // A pursuit is only a skating request: the step-up may still check or poke.
+  if (p && ObjectOf(p) && engageTest(d, p, sl)) pursue(d, p);
   if (p && DEFENSE_StepUp(d, p)) return;
   for (Skater* t : record->targetRecords) {
     const CAIObject* tObject = ObjectOf(t);

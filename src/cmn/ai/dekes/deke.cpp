@@ -19,6 +19,8 @@
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
+#include "cmn/ai/usercontrols/user_aim.h"
+#include "cmn/ai/usercontrols/user_controls.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "platform/math/mathf.h"
@@ -104,9 +106,9 @@ void beginRecord(CAIObject* player, bool computer) {
   deke.entrySpeed = speed < kMinEntrySpeed ? kMinEntrySpeed : speed;
 }
 
-// Ends the deke from the tree step.
+// Ends the deke from the tree step; the user's deke flags go with it.
 void endDeke(CAIObject* player, LocoAnimNode* node, bool release) {
-  (void)player;
+  USERCTL_ClearDekeFlags(player);
   if (release)
     CLocomotion::ReleaseState(node);
   else
@@ -218,8 +220,7 @@ bool DEKE_StartSideDeke(CAIObject* player, int side) {
   deke.defender = defenderAhead(player);
   deke.startHeading = AITRAJ_Get(player->Handle())->Heading();
   const int index = (static_cast<tPlayer*>(player)->HasStandardHandedness() ? 1 : 0) ^ (side == 0 ? 1 : 0);
-  AI_SetLocomotionState(player, index ? 373 : 372, 1, 1.0f, 0.0f, 6.0f, CLocomotion::OnAnimationFinished,
-                        DEKE_GlideStep);
+  AI_SetLocomotionState(player, index ? 373 : 372, 1, 1.0f, 0.0f, 6.0f, DEKE_SideDekeEnd, DEKE_GlideStep);
   setFlags(player, ACTION_ANIMATING | ACTION_INTERRUPTIBLE);
   return true;
 }
@@ -258,6 +259,10 @@ void DEKE_BroadcastStart(CAIObject* player, int32_t value) {
   }
   const int ahead = defenderAhead(player);
   if (ahead >= 0) deke.defender = ahead;
+  DEKE_SendStartEvent(player, beaten, value);
+}
+
+void DEKE_SendStartEvent(CAIObject* player, int beaten, int32_t value) {
   DekeStartEvent record;
   std::memset(&record, 0, sizeof record);
   record.player = static_cast<uint8_t>(player->Handle());

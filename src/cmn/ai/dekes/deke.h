@@ -74,3 +74,5 @@ struct DekeStartEvent {
 };
 static_assert(sizeof(DekeStartEvent) == 20);
 void DEKE_BroadcastStart(CAIObject* player, int32_t value);
+// Event 16 for the player with the beaten defender (-1 none) and the value.
+void DEKE_SendStartEvent(CAIObject* player, int beaten, int32_t value);

@@ -24,6 +24,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/actions/user_controls.h"
+#include "cmn/ai/usercontrols/user_controls.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/bench/bench.h"
 #include "cmn/ai/ai_objects.h"
@@ -46,7 +47,7 @@
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_update.h"
 #include "cmn/ai/puck/puck_trajectory.h"
-#include "cmn/ai/scripts/director_scripts.h"
+#include "cmn/ai/director/director_scripts.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/tactician.h"
@@ -70,6 +71,7 @@
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 #include "platform/runtime/thread.h"
+#include "replay/replay_manager.h"
 
 uint16_t g_MatchOver = 0;
 DirectorState g_Director;
@@ -298,7 +300,10 @@ void DIR_UpdatePlayers() {
         SKATER_CountFrame2(record);
         if (SKATER_GetFrameCount(record) > 3) SKATER_ClearFrameCount(record);
       }
-      if (tPlayer* player = AI_GetPlayer(handle)) player->UpdateFrame();
+      if (tPlayer* player = AI_GetPlayer(handle)) {
+        player->UpdateFrame();
+        USERCTL_Update(player);
+      }
       handle = record->next;
     }
   }
@@ -338,10 +343,12 @@ void DIR_UpdateTacticians() {
   DIR_UpdateOverlays();
   GAMEFLOW_FlushMenuRequest();
   DIR_EvaluateControllers();
+  // Live play is recorded for the replays, except outside play and during a fight.
+  if (!GAMEFLOW_IsOutsidePlay() && !FIGHT_IsActive()) ReplayManager::RecordFrame(g_ZYVTimer.simClock.Now());
 }
 
 void DIR_UpdateOverlays() {
-  SCRIPTS_UpdateDisplay();
+  DIR_UpdateScriptDisplay();
   if (!g_Director.restoredPlay) return;
   if (g_AD.tickCountdown == 0) DIR_UpdateScoreboard();
   if (!GAMEFLOW_IsPlayLive()) return;

@@ -10,7 +10,7 @@ extern uint16_t g_MatchOver;
 
 constexpr int DIR_AI_FRAME_STEPS = 19;
 constexpr int DIR_SHUTDOWN_STEPS = 17;
-constexpr int DIR_END_MATCH_STEPS = 9;
+constexpr int DIR_END_MATCH_STEPS = 10;
 // Steps a network pass runs (one frame of the network frame clock).
 constexpr int DIR_NET_STEPS_PER_PASS = 1;
 // A shooter whose control word has this bit does not end the attempt by turning back.

@@ -31,7 +31,9 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/practice/lessons.h"
 #include "cmn/ai/puck/puck.h"
-#include "cmn/ai/scripts/director_scripts.h"
+#include "cmn/ai/director/director_scripts.h"
+#include "cmn/ai/lineups/lineup.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/teams.h"
@@ -310,6 +312,9 @@ void DIR_RestoreWorld() {
 
 void DIR_EnterGameplay() {
   g_Director.gameplayCalled = 1;
+  // Render command 0 to every actor: gloves on, stick in hand, hand props
+  // released, as after a scripted scene.
+  for (int i = 0; i < ACTOR_COUNT; ++i) EVSend(i, 0, EV_STATE_CODES, 0, 0);
   FLOW_Services().CameraGameplayCoverage();
   FLOW_Services().OverlayAddEvent(kOverlayRestart);
   g_Director.overlayCountdown = DIR_OVERLAY_EVENT_STEPS;
@@ -318,7 +323,9 @@ void DIR_EnterGameplay() {
 }
 
 void DIR_Init2() {
-  SCRIPTS_Load();
+  LINEUP_Reset();
+  LINEUP_ResetActors();
+  DIR_LoadScripts();
   initialised2 = true;
 }
 

@@ -11,6 +11,7 @@
 #include "audio/game_audio.h"
 #include "audio/song_info.h"
 #include "cmn/ai/actions/collisions.h"
+#include "cmn/ai/choreo/choreo_manager.h"
 #include "cmn/ai/dekes/deke_tree.h"
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/shots/shooting.h"
@@ -22,16 +23,18 @@
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/listeners/listeners.h"
+#include "cmn/ai/listeners/profile_stats.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/practice/lessons.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/roles/roles.h"
-#include "cmn/ai/scripts/director_scripts.h"
+#include "cmn/ai/director/director_scripts.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/teams.h"
+#include "cmn/ai/usercontrols/user_aim.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "geomlib/core/geomlib.h"
 #include "geomlib/groups/collision_groups.h"
@@ -53,7 +56,8 @@ namespace {
 void noNeighbour() {}
 
 void endNewMatch() {
-  if (g_GameSetup.data.saveKind == GAMESETUP_NEW_MATCH) LISTENERS_WriteUserStats();
+  STATS_PrintRecords();
+  if (g_GameSetup.data.saveKind == GAMESETUP_NEW_MATCH) PROFILE_WriteAll();
 }
 
 void releaseAnimation() {
@@ -83,7 +87,7 @@ void releaseLibraries() {
 }
 
 const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
-    {"LISTENERS_WriteUserStats", endNewMatch},
+    {"PROFILE_WriteAll", endNewMatch},
     {"ReplayManager::Shutdown",
      [] {
        ReplayManager::Shutdown();
@@ -98,6 +102,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
      }},
     {"LOCO_FreePool",
      [] {
+       CHOREO_Destroy();
        LOCO_FreePool();
        // The menus' command queue lives in the match's memory: it goes before that memory does.
        GMShutdownMENU();
@@ -110,7 +115,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"CZYVComm::IsConnected", noNeighbour},
     {"SCRIPTS_Shutdown",
      [] {
-       SCRIPTS_Shutdown();
+       DIR_ShutdownScripts();
        CSongInfo::SetSongMode(0);
      }},
     {"EVShutdown",
@@ -153,6 +158,7 @@ const DirectorStep kEndMatchSteps[DIR_END_MATCH_STEPS] = {
     {"EVENTS_Shutdown", EVENTS_Shutdown},
     {"SHOOT_FreeSetup", SHOOT_FreeSetup},
     {"GOALIESAVE_FreeTables", GOALIESAVE_FreeTables},
+    {"USERAIM_FreeCheckData", USERAIM_FreeCheckData},
 };
 
 }  // namespace

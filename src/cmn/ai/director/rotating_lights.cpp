@@ -31,9 +31,9 @@ void CRotatingLights::Update() {
   const float c = radius * std::cos(angle), s = radius * std::sin(angle);
   switch (mode) {
     case 0:
-      // The third word is written twice: the sine stays.
+      // The circle about the x axis, as modes 1 and 2 circle about y and z.
       direction[0] = height;
-      direction[1] = 0.0f;
+      direction[1] = c;
       direction[2] = s;
       break;
     case 1:

@@ -20,7 +20,8 @@ struct Registration {
   std::initializer_list<G> groups;  // in registration order
 };
 
-// Every kind that has listeners, with its listeners in registration order.
+// Every kind that has listeners, with its listeners in registration order;
+// the statistics come first wherever they listen.
 const Registration kRegistrations[] = {
     {0, {AUDIO, CAMERA, OVERLAY}},
     {1, {CUES, CAMERA, OVERLAY}},
@@ -32,7 +33,7 @@ const Registration kRegistrations[] = {
     {18, {AUDIO}},
     {19, {AUDIO}},
     {20, {AUDIO}},
-    {21, {CUES, CUES, AUDIO}},
+    {21, {STATS, CUES, CUES, AUDIO}},
     {22, {STATS, STORY, CUES, CUES, AUDIO, COPY, CROWD, CAMERA, NETWORK}},
     {23, {AUDIO}},
     {24, {AUDIO}},
@@ -101,7 +102,7 @@ const Registration kRegistrations[] = {
     {87, {CUES}},
     {88, {STORY, CUES, AUDIO}},
     {89, {EMPTY, AUDIO}},
-    {90, {STORY, CUES, AUDIO, STATS, COPY}},
+    {90, {STATS, STORY, CUES, AUDIO, COPY}},
     {92, {AUDIO}},
     {93, {CUES}},
     {94, {STATS}},
@@ -167,6 +168,14 @@ void EVENTS_SetGroupHandler(EventGroup group, GameEventListener handler) {
 
 GameEventListener EVENTS_GroupListener(EventGroup group) {
   return group >= 0 && group < EVENT_GROUPS ? kGroupListeners[group] : nullptr;
+}
+
+int EVENTS_GroupSlots(int kind, EventGroup group) {
+  int slots = 0;
+  for (const Registration& row : kRegistrations)
+    if (row.kind == kind)
+      for (G registered : row.groups) slots += registered == group ? 1 : 0;
+  return slots;
 }
 
 bool EVENTS_Init() {

@@ -11,7 +11,7 @@
 
 constexpr int EVENT_KINDS = 111;
 constexpr int EVENT_POOL_ENTRIES = 235;
-constexpr int EVENT_REGISTRATIONS = 164;
+constexpr int EVENT_REGISTRATIONS = 165;
 
 enum EventGroup {
   EVENT_GROUP_STATISTICS,
@@ -33,6 +33,8 @@ enum EventGroup {
 void EVENTS_SetGroupHandler(EventGroup group, GameEventListener handler);
 // The listener the match start registers for a group.
 GameEventListener EVENTS_GroupListener(EventGroup group);
+// How many listeners of the group the match start registers for the kind.
+int EVENTS_GroupSlots(int kind, EventGroup group);
 
 // Creates the broadcaster and registers every listener; false (and nothing
 // changed) when a broadcaster exists already.

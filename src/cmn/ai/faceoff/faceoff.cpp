@@ -13,6 +13,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_possession.h"
@@ -175,7 +176,6 @@ void FACEOFF_Prepare(int keepSpot) {
   g_FaceoffDraw = {{-1, -1}, {0, 0}, -1};
   // Every faceoff is set up with the helmets back on.
   AI_PutHelmetsBack();
-  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).BeginSetUp();
 }
 
 void FACEOFF_SetOpening() {
@@ -327,8 +327,9 @@ void FACEOFF_PlacePuckAtSpot() {
 }
 
 void FACEOFF_ResetPlayers() {
-  for (int team = 0; team < 2; ++team)
-    for (int32_t& player : MATCH_GetCoach(team).faceoffPlayers) player = -1;
+  // The teams' set-up starts here, not at the whistle: until then the
+  // stoppage roles (a fight among them) still choose the players' nodes.
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).BeginSetUp();
   g_AD.faceoff.active = 0;
   g_AD.faceoff.refereeReady = 0;
   for (int handle = 0; handle <= AI_REFEREE; ++handle) {
@@ -479,6 +480,7 @@ void FACEOFF_AwardWin(CAIObject* winner) {
   g_FaceoffDraw.winner = int8_t(winner->Handle());
   CAIObject* loser = opposingCentre(winner);
   if (loser) loser->fields.frameCountdown = kLoserCountdown;
+  STATS_CountFaceoffDecided(winner->Handle(), loser ? loser->Handle() : -1);
   PRINT_print(PRINT_GENERAL, "FACEOFF_AwardWin - centre %d wins the draw against %d\n", winner->Handle(),
               loser ? loser->Handle() : -1);
 }

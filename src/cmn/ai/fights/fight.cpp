@@ -17,7 +17,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/game_setup.h"
-#include "cmn/ai/lines/recent_actors.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
@@ -428,7 +428,7 @@ void BeginBoutSetup() {
 
 void WhistleFor(const FighterRecord& r, int kind, int severity, const FighterRecord& other) {
   GAMEFLOW_RequestWhistle(r.player, kind, severity);
-  if (severity & 0x10) LINEUP_SetActorPair(r.player, other.player);
+  if (severity & 0x10) LINEUP_SetPlayerPair(r.player, other.player);
 }
 
 void AssessPenalties() {

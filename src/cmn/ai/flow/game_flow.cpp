@@ -438,7 +438,7 @@ uint32_t GAMEFLOW_GetFlags() { return g_GameFlow.flags; }
 void GAMEFLOW_StartMatch() {
   services().SolverLoadAll();
   CMatchCommands::Reset();
-  SHOOTOUT_ClearBoard();
+  SHOOTOUT_ClearMarks();
   MILESTONE_ResetRequests();
   g_GameFlow.menuRequest = 0;
   g_GameFlow.menuDue = 0;

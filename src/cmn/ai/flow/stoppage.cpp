@@ -117,7 +117,7 @@ int shootoutOutcome(int extra) {
     remaining1 = 1;
   } else {
     remaining0 = remaining1 = 1;
-    SHOOTOUT_OpenSuddenDeath();
+    SHOOTOUT_ResetExtraRound();
   }
   // A team out of reach has lost; the winner's live score takes the shootout goal.
   if (goals0 + remaining0 < goals1) {

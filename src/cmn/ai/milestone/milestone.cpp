@@ -198,6 +198,7 @@ const DirectorStep kFixUpSteps[] = {
     {"ACTOR_StartPlay", ACTOR_StartPlay},
     {"USERASS_ReleaseAll", USERASS_ReleaseAll},
     {"FACEOFF_Prepare", [] { FACEOFF_Prepare(1); }},
+    {"FACEOFF_ResetPlayers", FACEOFF_ResetPlayers},
     {"DIR_Restart", DIR_Restart},
     // The hand-over rests every player; the snapshot's energies are the match's.
     {"Milestone_ReadSkaterEnergies", Milestone_ReadSkaterEnergies},

@@ -87,7 +87,7 @@ void SAVESTATE_Restore() {
   for (uint32_t& settings : g_GameSetup.data.teamSettings) settings = (settings & ~kGoaliePulledBit) | kRestBit;
   GAMEFLOW_Restart();
   FLOW_Services().InjuryStartMatch();
-  SHOOTOUT_ClearBoard();
+  SHOOTOUT_ClearMarks();
   ZYVBC_BroadcastEvent(kRestartEvent, -1, -1, -1, -1);
   PRACTICE_Destroy();
   PRACTICE_Create();

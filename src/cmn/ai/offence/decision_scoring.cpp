@@ -30,6 +30,9 @@
 
 namespace {
 
+// What the general channel's offence line shows; play never reads it.
+PcaiDecision lastDecision;
+
 constexpr float kBlueLine = 1316.0f;
 constexpr float kGoalLine = 4176.0f;
 constexpr float kEndBoards = 4800.0f;
@@ -406,6 +409,13 @@ int PCAI_ChooseOption(int play, Skater* record, CAIObject* carrier, CAIObject** 
   return PCAI_PickOption(shootScore, passScore, holdScore, skateScore, *receiver != nullptr);
 }
 
+const PcaiDecision& PCAI_LastDecision() { return lastDecision; }
+
+const char* PCAI_OptionName(int option) {
+  static constexpr const char* kNames[] = {"shoot", "pass", "hold", "skate"};
+  return option >= 0 && option < 4 ? kNames[option] : "none";
+}
+
 int PCAI_Decide(int play, RoleRecord* position, Skater* record, CAIObject* carrier) {
   if (!position || !record || !isPlayer(carrier) || !computerControlled(carrier) || carrier->fields.scriptControlled ||
       SKATER_GetCarrier() != record)
@@ -414,6 +424,7 @@ int PCAI_Decide(int play, RoleRecord* position, Skater* record, CAIObject* carri
   if (action && (action->flags & kActionNoDecision)) return PCAI_OPTION_SHOOT;
   CAIObject* receiver = nullptr;
   const int option = PCAI_ChooseOption(play, record, carrier, &receiver);
+  lastDecision = {carrier->Handle(), option, option == PCAI_OPTION_PASS && receiver ? receiver->Handle() : -1};
   switch (option) {
     case PCAI_OPTION_SHOOT: shoot(carrier); break;
     case PCAI_OPTION_PASS: pass(carrier, receiver); break;

@@ -20,6 +20,17 @@ struct Skater;
 // blue line and chips it into a corner beyond). The option; 0 and nothing
 // done for anyone else.
 int PCAI_Decide(int play, RoleRecord* position, Skater* record, CAIObject* carrier);
+// The last decision PCAI_Decide made: the carrier's handle (-1 none), his
+// option and, for a pass, the receiver's handle (-1 otherwise). Shown on the
+// offence line of the general channel; play never reads it.
+struct PcaiDecision {
+  int carrier = -1;
+  int option = -1;
+  int receiver = -1;
+};
+const PcaiDecision& PCAI_LastDecision();
+// The option's word on the general channel: "shoot", "pass", "hold", "skate".
+const char* PCAI_OptionName(int option);
 // The option 0-3 without acting; the receiver of a pass in *receiver (none
 // when no team-mate was scored).
 int PCAI_ChooseOption(int play, Skater* record, CAIObject* carrier, CAIObject** receiver);

@@ -13,6 +13,7 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/offence/decision_scoring.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_machine.h"
@@ -155,10 +156,16 @@ void OFFCOACH_Update() {
   OFFCOACH_Dispatch(&coach);
   if (g_AD.aiFrame % kFramesPerSecond == 0) {
     const Skater* carrier = SKATER_GetCarrier();
+    const int carrierHandle = carrier ? carrier->handle : -1;
+    // The carrier's decision, once he has made one with the puck he carries.
+    const PcaiDecision& decision = PCAI_LastDecision();
+    const bool decided = carrierHandle >= 0 && decision.carrier == carrierHandle;
     PRINT_print(PRINT_GENERAL,
-                "OFFCOACH_Update - attacking team %d up %d back %d zone %d entry frames %d strategy %d key %d carrier %d\n",
+                "OFFCOACH_Update - attacking team %d up %d back %d zone %d entry frames %d strategy %d key %d carrier %d"
+                " decision %s receiver %d\n",
                 team, coach.rushAttackers, coach.rushDefenders, coach.attackZone, coach.zoneEntryFrames, strategyCode,
-                keyPlayer, carrier ? carrier->handle : -1);
+                keyPlayer, carrierHandle, PCAI_OptionName(decided ? decision.option : -1),
+                decided ? decision.receiver : -1);
   }
 }
 

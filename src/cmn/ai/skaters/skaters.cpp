@@ -109,6 +109,8 @@ int SKATER_TeamOf(int handle) {
   return handle >= 0 && handle < SKATER_PLAYERS ? handle / SKATER_TEAM_PLAYERS : -1;
 }
 
+void SKATER_MinuteUpdate() { PRINT_print(PRINT_GENERAL, "SKATER_MinuteUpdate - clock minute\n"); }
+
 void SKATER_CreateAll() {
   for (int handle = 0; handle < SKATER_COUNT; ++handle) SKATER_InitForHandle(&skaters[handle], handle);
   // Fresh records: nobody carries or carried the puck.

@@ -77,6 +77,8 @@ struct RoleRecord {
   uint8_t flags = 0;
   // Non-zero while the player is engaged with the opponent he covers.
   uint8_t engagement = 0;
+  // Set when a user's switch to the marked player is to take him.
+  uint8_t switchMark = 0;
   // The opponent a defender steps up to check (handle, -1 none), the check
   // range squared, and the frames of his pursuit.
   int32_t checkTarget = -1;
@@ -188,6 +190,9 @@ int SKATER_TeamOf(int handle);
 
 void SKATER_CreateAll();
 void SKATER_DestroyAll();
+// The skater records' once-a-minute update (each clock minute); nothing in
+// the records counts minutes yet, so it only reports the minute.
+void SKATER_MinuteUpdate();
 // The match world's names for the two.
 inline void SKATER_CreateRecords() { SKATER_CreateAll(); }
 inline void SKATER_FreeRecords() { SKATER_DestroyAll(); }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/world/vector3.h"
 
 constexpr int SOLVER_SHOT_WORDS = 7;
@@ -45,10 +46,13 @@ constexpr int32_t SOLVER_PICKUP_MOVE = 1;
 // Shot moves contact the puck with the stick blade.
 constexpr int32_t SOLVER_BLADE_BONE = 4;
 
-// The frame at which a move meets the puck: a shot move's release frame, a
-// pickup move's end frame.
+// The frame at which a move meets the puck: a shot move's release frame; for
+// a pickup move the frame its contact point was measured at (start frame plus
+// the look-ahead less one), where the solver matched it to the puck predicted
+// that far ahead. Its end frame only ends the move.
 inline float SOLVER_KeyFrame(const SolverAnimData& move) {
-  return move.moveClass == SOLVER_SHOT_MOVE ? move.releaseFrame : move.endFrame;
+  return move.moveClass == SOLVER_SHOT_MOVE ? move.releaseFrame
+                                             : move.startFrame + (g_MatchTuning.solverLookAhead - 1.0f);
 }
 // A move's stick meets the puck while the animation is within this many
 // frames of its key frame.

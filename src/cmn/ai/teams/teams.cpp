@@ -10,6 +10,7 @@
 #include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
+#include "cmn/ai/situation/situation.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "platform/runtime/print.h"
@@ -73,6 +74,7 @@ void TEAMS_FrameSetup() {
 }
 
 void TEAMS_EndFrame() {
+  SITUATION_Update();
   SKATER_UpdateDecisions();
   for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).Update();
   ROLE_UpdateAll();

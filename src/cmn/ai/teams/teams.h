@@ -8,8 +8,8 @@ void COACH_DestroyTeams();
 bool COACH_TeamsExist();
 // Before the players are updated: both teams' frame set-up.
 void TEAMS_FrameSetup();
-// The team step at the end of each AI frame: the referee's faceoff handling,
-// the skaters' decisions, both team objects' update and the role update.
+// The team step at the end of each AI frame: the situation reports, the
+// referee's faceoff handling, the skaters' decisions, both team objects' update and the role update.
 void TEAMS_EndFrame();
 // Once a second on the general channel: both teams' slots, coverage
 // positions and role chains, and the loose puck's predicted point.

@@ -10,11 +10,18 @@
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/shots/shot_machine.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/usercontrols/user_controls.h"
+#include "cmn/ai/usercontrols/user_input.h"
+#include "cmn/ai/world/ai_object.h"
+#include "cmn/ai/world/ai_world.h"
 #include "platform/app/ctrl.h"
+#include "platform/input/input_frame.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -22,6 +29,8 @@ namespace {
 // within the team; the faceoff takes the team's players in the same order.
 constexpr int kPositionOrder[USERASS_TEAM_CONTROLLERS] = {4, 3, 5, 1, 2, 0};
 constexpr uint8_t kFixedPositionOption = 0x02;
+// The switch button switches players.
+constexpr uint8_t kSwitchOption = 0x01;
 constexpr int kPuckObject = 41;
 constexpr int kSwitchCountdownSlot = 0;
 constexpr int kInPosition = 2;
@@ -59,8 +68,23 @@ bool present(int object) {
   return record && record->presence == kInPosition;
 }
 
+// The player object's controller byte: the user's index, -1 the computer.
+void setPlayerController(int object, int controller) {
+  if (tPlayer* player = AI_GetPlayer(object)) player->canSkate.controller = int8_t(controller);
+}
+
+// A user takes the player over: his locomotion starts afresh for the user,
+// and a skater without a solver move gives up any shot under way.
+void takeControl(int object) {
+  if (CLocomotion* loco = LOCO_Get(object)) loco->ResetForUser();
+  const tPlayer* player = AI_GetPlayer(object);
+  if (player && player->Kind() == AI_KIND_SKATER && !player->actionRecord)
+    if (ShotMachine* machine = SHOTM_Get(object)) machine->Abort();
+}
+
 void freeObject(int object) {
   if (!validObject(object)) return;
+  if (objectController[object] >= 0) setPlayerController(object, -1);
   objectController[object] = -1;
   goalieControl[object] = false;
 }
@@ -191,10 +215,20 @@ void USERASS_AssignDevices() {
       controller.fixedPosition = (deviceOptions[i] & kFixedPositionOption)
                                      ? int8_t(kPositionOrder[i % USERASS_TEAM_CONTROLLERS])
                                      : int8_t(-1);
+      controller.SwitchMode() = (deviceOptions[i] & kSwitchOption) ? int8_t(-1) : int8_t(0);
     } else {
       releaseAndClear(controller);
     }
   }
+}
+
+void USERASS_UpdateSlots() {
+  const uint8_t* frame = CTRL_currentframe();
+  uint8_t options[USERASS_CONTROLLERS];
+  for (int i = 0; i < USERASS_CONTROLLERS; ++i)
+    options[i] = uint8_t(INPUTFRAME_Word(frame, i, 1) & 0x3);
+  USERASS_SetDevices(INPUTFRAME_Mask(frame) & ((1u << USERASS_CONTROLLERS) - 1), options);
+  USERASS_AssignDevices();
 }
 
 int USERASS_Bind(int object, UserController* controller) {
@@ -202,8 +236,11 @@ int USERASS_Bind(int object, UserController* controller) {
   if (objectController[object] >= 0 && objectController[object] != controller->number) return 0;
   if (controller->object >= 0 && controller->object != object) unbind(*controller);
   if (FIGHT_IsActive() && !isFighter(object)) return 0;
+  const bool takeOver = objectController[object] != controller->number;
   objectController[object] = int8_t(controller->number);
   controller->object = int8_t(object);
+  setPlayerController(object, controller->number);
+  if (takeOver) takeControl(object);
   if (SKATER_IsGoalie(object)) goalieControl[object] = true;
   return 1;
 }
@@ -279,6 +316,27 @@ void USERASS_CountDownSwitches() {
 
 void USERASS_SwitchPlayer(UserController* controller) {
   if (controller && validTeam(controller->team)) bindIf(USERASS_SwitchCandidate(controller->team), *controller);
+}
+
+void USERASS_SwitchNext(UserController* controller) { USERASS_SwitchPlayer(controller); }
+
+void USERASS_SwitchToFirst(UserController* controller) {
+  if (!controller || !validTeam(controller->team)) return;
+  const int first = SKATER_FirstInPosition(controller->team);
+  if (first >= 0 && objectController[first] < 0) bindIf(first, *controller);
+}
+
+void USERASS_SwitchToMarked(UserController* controller) {
+  if (!controller || !validTeam(controller->team)) return;
+  int handle = SKATER_FirstInPosition(controller->team);
+  for (int guard = 0; handle >= 0 && guard < SKATER_PLAYERS; ++guard) {
+    const Skater* record = SKATER_Get(handle);
+    if (objectController[handle] < 0 && record->role && record->role->switchMark) {
+      bindIf(handle, *controller);
+      return;
+    }
+    handle = record->next;
+  }
 }
 
 void USERASS_SwitchForObject(int object) {
@@ -391,6 +449,8 @@ void USERASS_Init() {
   g_AD.assignUpkeep = 0;
   USERASS_InitRecording();
   USERASS_ResetRestartSequence();
+  USERCTL_Reset();
+  USERCTL_InitButtons();
 }
 
 bool USERASS_HandleCommand(const uint8_t* record, int size) {

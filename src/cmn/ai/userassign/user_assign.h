@@ -28,10 +28,22 @@ struct UserController {
   uint8_t number;        // its own index 0 to 11
   int8_t object;         // the AI object it steers, -1 none
   int8_t fixedPosition;  // the team's on-ice slot 0 to 5 it always steers, -1 free
-  uint32_t words[8];     // words[6]: the button flags
-  uint8_t spare[16];
+  uint32_t words[8];     // the input record's words, named below
+  uint8_t spare[16];     // spare[0]: the switch mode
 
+  // The user controls' input record: buttons of the step before, presses
+  // latched while held, the charge start, press and right-stick deke times
+  // (simulation clock), the flags and the aim sector.
+  uint32_t& PreviousButtons() { return words[0]; }
+  uint32_t& Latched() { return words[1]; }
+  int32_t& ChargeStart() { return reinterpret_cast<int32_t&>(words[2]); }
+  int32_t& PressTime() { return reinterpret_cast<int32_t&>(words[3]); }
+  int32_t& DekeTime() { return reinterpret_cast<int32_t&>(words[4]); }
   uint32_t& Buttons() { return words[6]; }
+  uint32_t& Flags() { return words[6]; }
+  int32_t& AimSector() { return reinterpret_cast<int32_t&>(words[7]); }
+  // Negative: the switch button switches players; else it calls for a pass.
+  int8_t& SwitchMode() { return reinterpret_cast<int8_t&>(spare[0]); }
 };
 static_assert(sizeof(UserController) == 52 && offsetof(UserController, words) == 4);
 static_assert(USERASS_CONTROLLERS * sizeof(UserController) == 624);
@@ -53,8 +65,9 @@ void USERASS_SetDevices(uint16_t mask, const uint8_t options[USERASS_CONTROLLERS
 // the fixed position of the table when their option asks for it; the others
 // are released and cleared. Only bits 0 to 11 of the mask name controllers.
 void USERASS_AssignDevices();
-// The controller slot bookkeeping of an AI frame.
-inline void USERASS_UpdateSlots() { USERASS_AssignDevices(); }
+// The controller slot bookkeeping of an AI frame: the devices of the current
+// input frame (its controller mask and each slot's options), then their teams.
+void USERASS_UpdateSlots();
 
 // 1 when the controller now steers the object; 0 when another controller
 // steers it, a fight forbids it, or either is unknown.
@@ -67,6 +80,12 @@ void USERASS_AutoAssign(int object);
 // the user who asked to receive next, else the nearest, takes him over.
 void USERASS_HandOverToMover(int object);
 void USERASS_SwitchPlayer(UserController* controller);
+// The user's switches: to the next eligible skater (USERASS_SwitchPlayer),
+// to the first player of his team's in-position list while the computer
+// steers him, to the first computer-steered player carrying the switch mark.
+void USERASS_SwitchNext(UserController* controller);
+void USERASS_SwitchToFirst(UserController* controller);
+void USERASS_SwitchToMarked(UserController* controller);
 void USERASS_SwitchForObject(int object);
 // The per-controller step (the situation's player for one controller).
 void USERASS_StepController(UserController* controller);

@@ -69,6 +69,23 @@ TEST_F(Behaviours, ADefenderEngagesASlowCarrierWithinRange) {
   }
 }
 
+// Pursuing a carrier does not end the engagement: a defender who closes in on
+// him and faces him also steps up on him in the same step.
+TEST_F(Behaviours, APursuingDefenderStillStepsUpOnTheCarrier) {
+  const int defender = Put(kDefenders, 3, 0, 3000);
+  const int carrier = Put(kAttackers, 1, 0, 2850);
+  Place(defender, 0, 3000, kPi);  // facing the carrier, 150 away
+  g_DefenseCoverage.attacking[1] = S(carrier);
+  SKATER_SetTargetSlot(S(defender)->role, 1);
+  SKATER_SetCarrier(S(carrier));
+  SortLists();
+  S(defender)->ratings[10] = 75;
+  g_AIRandomState = SeedFor(60, 0);  // the check approach's draw passes
+  DEFENSE_Engage(S(defender)->role);
+  EXPECT_EQ(TACTICIAN_Get(defender)->fields.speedMode, 3) << "he pursues the carrier";
+  EXPECT_EQ(S(defender)->role->checkTarget, carrier) << "and steps up on him";
+}
+
 TEST_F(Behaviours, SlidersByLevelAndTheUserColumn) {
   struct Case {
     uint32_t level;

@@ -24,6 +24,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "director_fixture.h"
+#include "platform/events/event_dispatcher.h"
 #include "platform/input/input_pace.h"
 #include "platform/math/math_constants.h"
 #include "platform/runtime/cpu.h"
@@ -225,6 +226,22 @@ TEST_F(DirectorEdges, TheScoreboardShowsTheFiveLeastPenalisedAndZerosInEmptyEntr
   }
   for (uint8_t reserved : board.reserved) EXPECT_EQ(reserved, 0);
   PENALTY_ClearAll();
+}
+
+std::vector<EVArg> commandTargets;
+void RecordCommand(EVArg player, EVArg data, EVArg command, EVArg value) {
+  if (data == 0 && command == 0 && value == 0) commandTargets.push_back(player);
+}
+
+TEST_F(DirectorEdges, GameplayAfterARestoreSendsRenderCommandZeroToEveryActor) {
+  EVInit();
+  EVAddHandler(EV_STATE_CODES, RecordCommand);
+  commandTargets.clear();
+  DIR_EnterGameplay();
+  EVShutdown();
+  std::vector<EVArg> every(65);
+  for (int i = 0; i < 65; ++i) every[i] = i;
+  EXPECT_EQ(commandTargets, every);
 }
 
 TEST(DirectorHelpers, SetBitTakesTheBitModulo32) {

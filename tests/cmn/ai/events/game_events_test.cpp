@@ -17,7 +17,7 @@ namespace {
 const std::map<int, std::string> kExpected = {
     {0, "audio camera overlay"}, {1, "cues camera overlay"}, {2, "statistics cues audio"}, {11, "audio"},
     {12, "audio"}, {13, "audio"}, {14, "network"}, {18, "audio"}, {19, "audio"}, {20, "audio"},
-    {21, "cues cues audio"}, {22, "statistics story cues cues audio copy crowd camera network"}, {23, "audio"},
+    {21, "statistics cues cues audio"}, {22, "statistics story cues cues audio copy crowd camera network"}, {23, "audio"},
     {24, "audio"}, {25, "story cues audio camera crowd"}, {26, "audio"}, {27, "cues"}, {28, "statistics"},
     {29, "statistics cues audio"}, {30, "audio"}, {31, "audio"}, {32, "cues cues audio"}, {33, "audio"},
     {34, "cues audio"}, {35, "cues audio"}, {36, "cues audio crowd"}, {37, "cues audio"}, {38, "audio"},
@@ -31,7 +31,7 @@ const std::map<int, std::string> kExpected = {
     {75, "audio story"}, {76, "audio"}, {77, "statistics"}, {78, "statistics"}, {79, "statistics"},
     {80, "statistics"}, {81, "cues audio"}, {82, "cues"}, {83, "cues audio"}, {84, "statistics"},
     {85, "statistics"}, {86, "cues"}, {87, "cues"}, {88, "story cues audio"}, {89, "empty audio"},
-    {90, "story cues audio statistics copy"}, {92, "audio"}, {93, "cues"}, {94, "statistics"},
+    {90, "statistics story cues audio copy"}, {92, "audio"}, {93, "cues"}, {94, "statistics"},
     {95, "cues audio"}, {96, "cues"}, {97, "cues"}, {98, "cues"}, {99, "cues"}, {100, "cues"}, {101, "audio"},
     {102, "audio"}, {103, "story"}, {104, "story"}, {105, "story"}, {106, "story"}, {107, "story"},
     {108, "story"}, {109, "story"}, {110, "network"},
@@ -81,11 +81,11 @@ class GameEventsTest : public ::testing::Test {
   }
 };
 
-TEST_F(GameEventsTest, The164RegistrationsOver99KindsAreInTheTablesOrder) {
+TEST_F(GameEventsTest, The165RegistrationsOver99KindsAreInTheTablesOrder) {
   EventBroadcaster* broadcaster = EVENTS_Broadcaster();
   ASSERT_NE(broadcaster, nullptr);
   EXPECT_EQ(broadcaster->Kinds(), 111);
-  EXPECT_EQ(broadcaster->Registrations(), 164);
+  EXPECT_EQ(broadcaster->Registrations(), 165);
   int kindsWithListeners = 0;
   for (int kind = 0; kind < 111; ++kind) {
     std::string names;
@@ -162,7 +162,7 @@ TEST_F(GameEventsTest, InitTwiceKeepsTheListsAndSendingWithoutABroadcasterIsDrop
   EventBroadcaster* first = EVENTS_Broadcaster();
   EXPECT_FALSE(EVENTS_Init());
   EXPECT_EQ(EVENTS_Broadcaster(), first);
-  EXPECT_EQ(first->Registrations(), 164);
+  EXPECT_EQ(first->Registrations(), 165);
 
   RecordEveryGroup();
   ZYVBC_BroadcastEvent(3, 1, 2, 3, 4);  // a kind without listeners
@@ -202,3 +202,15 @@ TEST(EventBroadcaster, PrioritiesPlaceListenersAndThePoolIsBounded) {
 }
 
 }  // namespace
+
+TEST(GameEventGroupSlots, CountAGroupsRegistrationsOfAKind) {
+  struct Row {
+    int kind;
+    EventGroup group;
+    int slots;
+  };
+  const Row rows[] = {{22, EVENT_GROUP_CUES, 2},  {41, EVENT_GROUP_CUES, 2},  {47, EVENT_GROUP_CUES, 2},
+                      {90, EVENT_GROUP_CUES, 1},  {22, EVENT_GROUP_STATISTICS, 1}, {3, EVENT_GROUP_CUES, 0},
+                      {111, EVENT_GROUP_CUES, 0}, {-1, EVENT_GROUP_CUES, 0}};
+  for (const Row& row : rows) EXPECT_EQ(EVENTS_GroupSlots(row.kind, row.group), row.slots) << row.kind;
+}

@@ -16,7 +16,7 @@
 #include "cmn/ai/fights/fight_moves.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/helmets/helmets.h"
-#include "cmn/ai/lines/recent_actors.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/motion_fixture.h"
 #include "cmn/ai/movement/movement.h"
@@ -190,7 +190,12 @@ TEST_F(Fights, MomentumStartsAFightThatRunsToAKnockdownPenaltiesAndRelease) {
   EXPECT_EQ(SKATER_Get(kA)->fightResult, FIGHT_RESULT_WIN);
   EXPECT_EQ(SKATER_Get(kB)->fightResult, FIGHT_RESULT_LOSS);
   EXPECT_EQ(GAME_GetFightCount(), 1);
-  EXPECT_EQ(MOMENTUM_Get(0), 0);
+  // The penalties empty both teams' momentum; each fighter's whistle (cause
+  // above 20, kind 15) gives his team 25 + 50 and the other 25 - 125 (never
+  // below 0): A's leaves 75 / 0, B's 0 / 75; the result (kind 16 for team 0)
+  // gives team 0 25 and team 1 25 + 50.
+  EXPECT_EQ(MOMENTUM_Get(0), 25);
+  EXPECT_EQ(MOMENTUM_Get(1), 150);
   EXPECT_EQ(AI_GetPlayer(kA)->Figure()->LeftGloveOff(), 0) << "dressed again";
   EXPECT_EQ(AI_GetPlayer(kA)->fields.offIce, 0);
 

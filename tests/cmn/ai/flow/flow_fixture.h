@@ -41,8 +41,11 @@ inline std::vector<RecordedEvent>& recordedEvents() {
 
 inline size_t payloadSize(int kind) {
   switch (kind) {
+    case 3: return 3;
+    case 4: case 5: case 6: case 7: case 8: return 1;
     case 22: return 100;
     case 25: return 44;
+    case 83: return 48;
     case 104: return 20;
     case 109: return 24;
     default: return 16;

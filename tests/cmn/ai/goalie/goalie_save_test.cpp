@@ -454,7 +454,7 @@ TEST_F(GoalieSave, ADownGoalieRecoversALoosePuckAtHisPads) {
   EXPECT_TRUE(GOALIESAVE_TryDownRecovery(&g));
   PRINT_setchannel(PRINT_GENERAL, false);
   PRINT_setdevice(5, false);
-  EXPECT_TRUE(printedLine("CUE_GoalieRecoverySound - sound 77")) << "the recovery's cue";
+  EXPECT_TRUE(printedLine("AUDIO_Event - sound 77,")) << "the recovery's cue";
   EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 146);
   EXPECT_EQ(g.goalie.nextStance, 4);
   g.goalie = GoalieFields{};

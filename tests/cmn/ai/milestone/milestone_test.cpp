@@ -181,7 +181,8 @@ TEST_F(MilestoneTest, TheFixUpRunsInItsOrderAndTheDirectorRestartsOnce) {
       "SKEL_InvalidateInstances", "tPhysicsEngine::Reset", "DIR_UpdateScript", "DIR_RefreshDisplay", "AI_ResyncAll",
       "GAME_ClearPlayAfterRestore", "GAMEFLOW_ForceFaceoffState", "USERASS_Renumber", "SKATER_BindAll",
       "SKATER_ClearAttackingTeam", "LINECHG_SetupPenaltyShot",
-      "MatchGoalieBytes", "ACTOR_StartPlay", "USERASS_ReleaseAll", "FACEOFF_Prepare", "DIR_Restart", "DIR_Restart",
+      "MatchGoalieBytes", "ACTOR_StartPlay", "USERASS_ReleaseAll", "FACEOFF_Prepare",
+      "FACEOFF_ResetPlayers", "DIR_Restart", "DIR_Restart",
       "DIR_RestoreWorld", "DIR_UpdateScoreboard", "DIR_EnterGameplay", "Milestone_ReadSkaterEnergies",
       "FACEOFF_SetActive", "USERASS_ReleaseAll", "USERASS_RestartSequence", "ANIM_SetPlayerAnimPaused"};
   EXPECT_EQ(traced(), expected);

@@ -34,6 +34,19 @@ class AttackWorld : public DecisionWorld {
       SKATER_GetRole(handle)->roleNodeId = 0;
     }
   }
+  // The team's along-ordered list, rearmost first.
+  static void RearList(int team, std::initializer_list<int> handles) {
+    SortedPlayerList& list = MATCH_GetOnIce(team).lists[0];
+    list.head = list.tail = -1;
+    for (int handle : handles) {
+      SortLink& link = SKATER_Get(handle)->sortLinks[0];
+      link.previous = list.tail;
+      link.next = -1;
+      if (list.tail >= 0) SKATER_Get(list.tail)->sortLinks[0].next = handle;
+      if (list.head < 0) list.head = handle;
+      list.tail = handle;
+    }
+  }
   void TearDown() override {
     OFFCOACH_Reset();
     g_PlayGlob.rules.offsideCandidate = 0;

@@ -11,8 +11,10 @@
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/offence/decision_tables.h"
 #include "cmn/ai/offence/decision_world_fixture.h"
+#include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/world_feed.h"
+#include "captured_prints.h"
 
 namespace {
 
@@ -152,6 +154,35 @@ TEST_F(Decisions, APressedCarrierWithAnOpenTeamMatePasses) {
   Skating(2).canSkate.controller = 0;
   EXPECT_EQ(PCAI_Decide(0, &Role(2), SKATER_Get(2), &Object(2)), 0);
   EXPECT_EQ(SHOT_ReleaseRecord().passer, 0u);
+}
+
+// The offence line of the general channel names the carrier's decision and
+// a pass's receiver; a carrier who has not decided yet shows none.
+TEST_F(Decisions, TheOffenceLineShowsTheCarriersDecision) {
+  OnIce(2, 0.0f, 2000.0f);
+  OnIce(4, 200.0f, 3300.0f);
+  Role(2).zoneFlags = 0x8;
+  Role(4).zoneFlags = 0x2;
+  Role(2).innerMask = Role(2).outerMask = 0x38;
+  List(0, {4, 2});
+  SettleWithPuck(2);
+  ASSERT_EQ(PCAI_Decide(0, &Role(2), SKATER_Get(2), &Object(2)), PCAI_OPTION_PASS);
+  // The line as the coach prints it at a second's frame, the pass not yet taken.
+  SKATER_ReleasePuck();
+  GivePuck(2);
+  const auto line = [] {
+    capturePrints(PRINT_GENERAL);
+    g_AD.aiFrame = 0;
+    SKATER_SetAttackingTeam(0);
+    OFFCOACH_Update();
+    PRINT_setchannel(PRINT_GENERAL, false);
+    PRINT_setdevice(5, false);
+    return capturedPrints();
+  };
+  EXPECT_NE(line().find("carrier 2 decision pass receiver 4\n"), std::string::npos) << capturedPrints();
+  SKATER_ReleasePuck();
+  GivePuck(4);
+  EXPECT_NE(line().find("carrier 4 decision none receiver -1\n"), std::string::npos) << capturedPrints();
 }
 
 // A hard-pressed carrier with nobody to pass to skates on: in his own zone

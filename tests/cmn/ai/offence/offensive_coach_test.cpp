@@ -17,19 +17,6 @@ namespace {
 
 class OffensiveCoach : public AttackWorld {
  protected:
-  // The team's along-ordered list, rearmost first.
-  static void RearList(int team, std::initializer_list<int> handles) {
-    SortedPlayerList& list = MATCH_GetOnIce(team).lists[0];
-    list.head = list.tail = -1;
-    for (int handle : handles) {
-      SortLink& link = SKATER_Get(handle)->sortLinks[0];
-      link.previous = list.tail;
-      link.next = -1;
-      if (list.tail >= 0) SKATER_Get(list.tail)->sortLinks[0].next = handle;
-      if (list.head < 0) list.head = handle;
-      list.tail = handle;
-    }
-  }
   static void PuckAt(float x, float z) {
     PUCKTRJ_Get()->InitPosition(x, 0, z);
     PUCKPRED_Get()->Update(CFVector3{x, 0, z}, CFVector3{0, 0, 0}, 61.0f);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "../motion_fixture.h"
+#include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/solver/solver.h"
 #include "default_animations.h"
 
@@ -67,6 +68,19 @@ TEST_F(SolverPose, TheDefaultMovesMeasuredFillEveryList) {
 }  // namespace
 
 namespace {
+
+// A computer carrier may still pass until his shot move's release is due
+// within the pass delay: each default shot releases within that delay of
+// the frame its blade meets the puck, so a pass never drops a swing that has
+// reached the puck.
+TEST_F(SolverPose, EveryDefaultShotReleasesWithinThePassDelayOfItsContact) {
+  LoadDefaultSolverRows();
+  const float contactFrame = g_MatchTuning.solverLookAhead - 1.0f;
+  for (const SolverAnimData* move = SOLVER_ShotMoves().first; move; move = move->next) {
+    EXPECT_GE(move->releaseFrame, move->startFrame + contactFrame) << move->animation;
+    EXPECT_LE(move->releaseFrame - (move->startFrame + contactFrame), AI_Tuning.passDelay) << move->animation;
+  }
+}
 
 // A chaser below speed 30 stops once the puck lies within 216 of him and
 // waits for it: some standing pickup move must reach a puck that far ahead

@@ -113,6 +113,41 @@ TEST_F(SolverScenario, AComputerCarrierInTheSlotWindsUpAndReleasesAtTheMovesRele
   EXPECT_EQ(Count(57), 1);
 }
 
+// A carrier whose aim lies beside or behind him (a shot with his back to the
+// net; dumps and clears go every way) still finds a move off his own stick.
+TEST_F(SolverScenario, ACarrierFacingAwayFromHisAimStillReleasesHisShot) {
+  const int shooter = skaters[0][0];
+  SetCurves(shooter, 70.0f, 0.0f);
+  for (float turn : {0.0f, kPi * 0.75f, kPi, kPi * 1.25f}) {
+    SCOPED_TRACE(turn);
+    PlaceInAttack(shooter, 0.0f, 3600.0f);
+    CAITrajectory& t = Traj(shooter);
+    t.state.facing = t.state.previousFacing = t.state.heading = t.state.heading + CAngle(turn);
+    DIR_EvaluateControllers();  // the object takes his trajectory's heading
+    Skate(shooter);
+    GivePuck(shooter);
+    // Where a skating carrier's blade holds it: 70 ahead, 20 to his stick side.
+    const CFVector3 at = t.Position();
+    const float h = t.Facing().Value();
+    PUCKTRJ_Get()->InitPosition(at.x + 70.0f * std::sin(h) + 20.0f * std::cos(h), 0.0f,
+                                at.z + 70.0f * std::cos(h) - 20.0f * std::sin(h));
+    ShotMachine* machine = SHOTM_Get(shooter);
+    ASSERT_TRUE(machine->IsReady());
+    SHOT_MachineShot(&Object(shooter));
+    const SolverAnimData* move = nullptr;
+    for (int frame = 0; frame < 300 && AI_GetPuck()->puck.owner == shooter; ++frame) {
+      Frame({shooter});
+      if (Move(shooter) && Move(shooter)->moveClass == SOLVER_SHOT_MOVE) move = Move(shooter);
+    }
+    EXPECT_NE(move, nullptr) << "a solver shot move started";
+    EXPECT_NE(AI_GetPuck()->puck.owner, shooter) << "the puck was released";
+    EXPECT_EQ(SHOT_Record().speed, static_cast<int16_t>(70.0f * 2.3466666f)) << "at his curve's speed";
+    static_cast<tPlayer&>(Object(shooter)).actionRecord = nullptr;
+    machine->current = machine->next = &SHOTM_Ready();
+    machine->Run();
+  }
+}
+
 TEST_F(SolverScenario, ALedPassIsTakenByItsMovingReceiversPickupMove) {
   const int passer = skaters[0][0], receiver = skaters[0][1];
   Place(passer, 0.0f, 0.0f);
@@ -165,13 +200,16 @@ class StandingPickup : public SolverScenario {
     float frame = -1.0f;  // his animation's frame then
     const SolverAnimData* move = nullptr;
   };
-  Take PickUp(float x, float z) {
+  // He stands at the origin facing +z, or skates that way at the speed given.
+  Take PickUp(float x, float z, float speed = 0.0f) {
     g_ZYVTimer.Init();  // the figures' frames follow the steps as in the game
     const int player = skaters[0][0];
     Place(player, 0.0f, 0.0f, 0.0f);
     PUCKTRJ_Get()->InitPosition(x, 0.0f, z);
     Take take;
     for (int frame = 0; frame < 120 && AI_GetPuck()->puck.owner != player; ++frame) {
+      // He keeps skating until a move drives him.
+      if (speed > 0.0f && !Move(player)) Traj(player).SetSpeedAndHeading(speed, CAngle(0.0f));
       g_ZYVTimer.AdvanceStep();
       g_ZYVTimer.Sync();
       AI_UpdateAnimation(&Object(player), false);
@@ -199,8 +237,19 @@ class StandingPickup : public SolverScenario {
 
 TEST_F(StandingPickup, HisPickupMoveBringsHisBladeToThePuck) {
   const Take take = PickUp(30.0f, 70.0f);
+  ASSERT_NE(take.move, nullptr) << "taken during the move";
   EXPECT_GE(take.reach, 0.0f);
-  EXPECT_LT(take.reach, g_MatchTuning.stickReachFactor / 3.0f) << "within a standing blade's reach";
+  EXPECT_LT(take.reach * take.reach, SOLVER_ReachSq(*take.move, nullptr)) << "within the move's blade reach";
+}
+
+// A chaser skating onto a puck at rest: the moving move chosen some steps
+// short of it meets it at the frame its contact point was measured at, before
+// he skates over it.
+TEST_F(StandingPickup, AMovingChasersPickupMoveTakesThePuckAheadOfHim) {
+  const Take take = PickUp(-20.0f, 420.0f, 25.0f);
+  ASSERT_NE(take.move, nullptr) << "taken during the move";
+  EXPECT_NEAR(take.frame, SOLVER_KeyFrame(*take.move), SOLVER_CONTACT_WINDOW);
+  EXPECT_LT(take.frame, take.move->endFrame) << "well before the move ends";
 }
 
 // The blade's point at the move's key frame (which the node lands on

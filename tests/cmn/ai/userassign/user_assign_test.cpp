@@ -18,6 +18,8 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "platform/app/ctrl.h"
+#include "platform/input/input_frame.h"
 #include "replay/data_provider.h"
 
 namespace {
@@ -341,6 +343,47 @@ TEST_F(UserAssignTest, TheRestartSequenceGivesUpWaitingAfterTwoHundredFrames) {
   USERASS_RestartSequence();
   USERASS_RestartSequence();
   EXPECT_EQ(USERASS_RestartState(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserAssignTest, SwitchesToTheFirstPlayerAndToTheMarkedOne) {
+  devices(0x0001);
+  const int first = SKATER_FirstInPosition(0);
+  ASSERT_GE(first, 0);
+  int marked = -1;
+  for (int h = SKATER_Get(first)->next; h >= 0 && marked < 0; h = SKATER_Get(h)->next)
+    if (!SKATER_IsGoalie(h)) marked = h;
+  ASSERT_GE(marked, 0);
+  USERASS_SwitchToFirst(USERASS_Controller(0));
+  EXPECT_EQ(USERASS_Controller(0)->object, first);
+  // Nobody marked: the user stays.
+  USERASS_SwitchToMarked(USERASS_Controller(0));
+  EXPECT_EQ(USERASS_Controller(0)->object, first);
+  SKATER_GetRole(marked)->switchMark = 1;
+  USERASS_SwitchToMarked(USERASS_Controller(0));
+  EXPECT_EQ(USERASS_Controller(0)->object, marked);
+  SKATER_GetRole(marked)->switchMark = 0;
+}
+
+TEST_F(UserAssignTest, TheInputFrameConnectsControllersWithTheirOptions) {
+  uint8_t frame[INPUT_FRAME_BYTES] = {};
+  // Slots 0 and 7 connected; bits 12-15 name no controller.
+  INPUTFRAME_SetMask(frame, 0xF081);
+  INPUTFRAME_SetWords(frame, 0, 0, 0x1);  // the switch button switches players
+  INPUTFRAME_SetWords(frame, 7, 0, 0x2);  // a fixed position
+  CTRL_setframe(frame);
+  USERASS_UpdateSlots();
+  EXPECT_EQ(USERASS_Controller(0)->team, 0);
+  EXPECT_EQ(USERASS_Controller(0)->SwitchMode(), -1);
+  EXPECT_EQ(USERASS_Controller(0)->fixedPosition, -1);
+  EXPECT_EQ(USERASS_Controller(7)->team, 1);
+  EXPECT_EQ(USERASS_Controller(7)->SwitchMode(), 0);
+  EXPECT_EQ(USERASS_Controller(7)->fixedPosition, 3);
+  EXPECT_EQ(USERASS_Controller(1)->team, -1);
+  CTRL_reset();
 }
 
 }  // namespace

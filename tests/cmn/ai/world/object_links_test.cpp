@@ -301,8 +301,10 @@ TEST_F(ObjectLinks, ByteRatingsAndSolverMoves) {
   SolverAnimData pickup = shot;
   pickup.moveClass = SOLVER_PICKUP_MOVE;
   skater->actionRecord = &pickup;
-  EXPECT_FALSE(SOLVER_MoveDueWithin(skater, 3)) << "a pickup meets the puck at its end frame";
-  EXPECT_TRUE(SOLVER_MoveDueWithin(skater, 20));
+  // A pickup meets the puck at the frame its contact was measured at: start
+  // frame 0 plus the look-ahead 3.0 less one, long before its end frame.
+  EXPECT_TRUE(SOLVER_MoveDueWithin(skater, 2));
+  EXPECT_FALSE(SOLVER_MoveDueWithin(skater, 1.5f));
   EXPECT_FALSE(SOLVER_MoveDueWithin(AI_GetPuck(), 100));
   skater->Clear();
   EXPECT_EQ(skater->actionRecord, nullptr);
