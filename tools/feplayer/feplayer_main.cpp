@@ -16,22 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "anim/skeleton/anim_buffer.h"
-#include "anim/skeleton/skeleton.h"
 #include "cmn/fesystem/fe_player_manager.h"
 #include "cmn/fesystem/fe_player_script.h"
 #include "cmn/fesystem/fe_player_view.h"
 #include "cmn/render_qxgl/screenshot.h"
-#include "host/d3d8/adapter_profile.h"
-#include "lib/cmn/render_qxgl/render.h"
-#include "platform/events/event_manager.h"
-#include "platform/files/asyncload.h"
-#include "platform/files/file.h"
-#include "platform/files/fileloc.h"
-#include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
-#include "platform/settings/settings.h"
 
 namespace {
 
@@ -71,21 +61,6 @@ bool ParseOptions(int argc, char** argv, Options* options) {
          options->width <= 4096 && options->height <= 4096;
 }
 
-bool StartDevice(const Options& options) {
-  if (!CNSMem::Init()) return false;
-  CNSMem::Get(0);
-  std::memset(&g_Settings, 0, sizeof(g_Settings));
-  std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", options.data.c_str());
-  FILELOC_start();
-  ASYNCLOAD_setfolders(&g_AsyncLoader, g_Settings.gameFolder, g_Settings.installFolder);
-  ASYNCLOAD_init(&g_AsyncLoader);
-  D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
-  profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
-  D3D8::InstallAdapterProfile(profile);
-  return CRender::CreateDevice(false) && CRender::Init(static_cast<float>(options.width),
-                                                       static_cast<float>(options.height), nullptr, false, 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,13 +82,10 @@ int main(int argc, char** argv) {
     PRINT_setchannel(PRINT_GRAPHICS, true);
     PRINT_setdevice(PRINT_DEVICE_CONSOLE, true);
   }
-  if (!StartDevice(options)) {
+  if (!FEPLAYER_StartHeadless(options.data.c_str(), options.width, options.height)) {
     std::fprintf(stderr, "gelvaro-feplayer: no render device\n");
     return 1;
   }
-  ANIM_HeapInit();
-  CSkeleton::InitMaxBones(50);
-  EVMGR_create();
   CValueClock clock;
   clock.rateA = clock.rateB = FEPlayerManager::kTicksPerSecond;
   FEPlayerManager* manager = FEPlayerManager::Create(0, nullptr, &clock);
@@ -129,17 +101,10 @@ int main(int argc, char** argv) {
     // 60 front-end frames a second on the 120-tick clock.
     clock.Advance(FEPlayerManager::kTicksPerSecond / 60);
     manager->Update();
-    FEPLAYER_DrawFrame(*manager, options.width, options.height);
+    FEPLAYER_DrawFrame(*manager, options.width, options.height, frame + 1 < options.frames);
   }
   const bool written = SCREENSHOT_Write(options.out);
-  FEPlayerManager::Destroy();
-  EVMGR_destroy();
-  ANIM_HeapShutdown();
-  CRender::Shutdown();
-  ASYNCLOAD_shutdown(&g_AsyncLoader);
-  ASYNCLOAD_destroy(&g_AsyncLoader);
-  FILE_shutdown();
-  D3D8::RemoveAdapterProfile();
+  FEPLAYER_StopHeadless();
   if (!written) std::fprintf(stderr, "gelvaro-feplayer: %s not written\n", options.out.c_str());
   return written ? 0 : 1;
 }

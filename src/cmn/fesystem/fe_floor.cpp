@@ -1,5 +1,6 @@
 #include "cmn/fesystem/fe_floor.h"
 
+#include "cmn/render_qxgl/shadow_object.h"
 #include "lib/cmn/render_qxgl/render.h"
 
 namespace {
@@ -7,6 +8,7 @@ namespace {
 constexpr int kStateZWrite = 0;
 constexpr int kStateDepthTest = 1;
 constexpr int kStateBlend = 2;
+constexpr int kStateShadowShading = 5;
 
 }  // namespace
 
@@ -27,4 +29,16 @@ void FEFloor::Render() {
   CRender::PopGameRenderState(kStateDepthTest);
   CRender::PopGameRenderState(kStateZWrite);
   CRender::PopGameRenderState(kStateBlend);
+}
+
+void FEFloor::BeforeShadow(CRenderObj*) {
+  SHADOW_ResetDrawCount();
+  CRender::PushGameRenderState(kStateShadowShading, 0);
+  CRender::NextStencilRef();
+  CRender::BeginStencilMask();
+}
+
+void FEFloor::AfterShadow(CRenderObj*) {
+  CRender::EndStencilMask();
+  CRender::PopGameRenderState(kStateShadowShading);
 }

@@ -18,6 +18,11 @@ class FEFloor : public CRenderObj {
 
   void Render() override;
   int GetType() const override { return kType; }
+  // The stencil callbacks the player's shadow is drawn between: each floor
+  // pixel takes at most one shadow a frame, and the frame's shadow draws
+  // start a new allowance.
+  static void BeforeShadow(CRenderObj* shadow);
+  static void AfterShadow(CRenderObj* shadow);
 
   CTexture* texture = nullptr;  // none: the colour alone
   float height = kStartHeight;

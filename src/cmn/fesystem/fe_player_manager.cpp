@@ -271,12 +271,7 @@ void FEPlayerManager::AssembleSkater() {
   parts[5] = models->CreateInstance(23);
   parts[6] = models->CreateInstance(20);
   parts[7] = models->CreateInstance(21);
-  RenderSkin* shadow = models->CreateSkin(3, 0, skeleton);
-  RenderSkin* reflection = models->CreateSkin(4, 0, skeleton);
-  if (shadow) shadow->SetFlagA();
-  if (reflection) reflection->SetFlagA();
-  parts[kShadowPart] = shadow;
-  parts[kReflectionPart] = reflection ? RENDER_New<ReflectionObject>("ReflectionObject", reflection) : nullptr;
+  AttachShadowAndReflection(parts, skeleton, 3, 4);
   if (CRenderObjFastModel* visorModel = AsModel(parts[3])) visorModel->SetRenderState(kAlphaBlendState, kAlphaBlend);
 }
 
@@ -294,13 +289,22 @@ void FEPlayerManager::AssembleGoalie() {
   parts[9] = models->CreateInstance(34);
   parts[10] = models->CreateInstance(35);
   parts[11] = models->CreateInstance(36);
-  RenderSkin* shadow = models->CreateSkin(8, 0, skeleton);
-  RenderSkin* reflection = models->CreateSkin(9, 0, skeleton);
-  if (shadow) shadow->SetFlagA();
+  AttachShadowAndReflection(parts, skeleton, 8, 9);
+  if (CRenderObjFastModel* visorModel = AsModel(parts[3])) visorModel->SetRenderState(kAlphaBlendState, kAlphaBlend);
+}
+
+void FEPlayerManager::AttachShadowAndReflection(CRenderObj** parts, CSkeleton* skeleton, int shadowRow,
+                                                 int reflectionRow) {
+  RenderSkin* shadow = models->CreateSkin(shadowRow, 0, skeleton);
+  RenderSkin* reflection = models->CreateSkin(reflectionRow, 0, skeleton);
+  if (shadow) {
+    shadow->SetFlagA();
+    shadow->preRender = FEFloor::BeforeShadow;
+    shadow->postRender = FEFloor::AfterShadow;
+  }
   if (reflection) reflection->SetFlagA();
   parts[kShadowPart] = shadow;
   parts[kReflectionPart] = reflection ? RENDER_New<ReflectionObject>("ReflectionObject", reflection) : nullptr;
-  if (CRenderObjFastModel* visorModel = AsModel(parts[3])) visorModel->SetRenderState(kAlphaBlendState, kAlphaBlend);
 }
 
 void FEPlayerManager::DeleteParts(Model& model) {

@@ -26,6 +26,7 @@ class CTexture;
 class CTextureFile;
 class CTextureLibrary;
 class CRenderFastModel;
+class CSkeleton;
 class FEFloor;
 class PlayerFileManager;
 class PlayerTextureSet;
@@ -145,6 +146,9 @@ class FEPlayerManager : public FEAnimList {
   void BuildModels();
   void AssembleSkater();
   void AssembleGoalie();
+  // Parts 13 and 14 of a table: the shadow (drawn between the floor's
+  // stencil callbacks) and the reflection, from their model rows.
+  void AttachShadowAndReflection(CRenderObj** parts, CSkeleton* skeleton, int shadowRow, int reflectionRow);
   void StartBothAnimations();
   void ApplyBodyScale();
   void Poll();

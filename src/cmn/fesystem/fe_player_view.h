@@ -6,5 +6,15 @@
 class FEPlayerManager;
 
 // Draws the manager's player into a width x height viewport of the render
-// device's back buffer.
-void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height);
+// device's back buffer; present shows the frame, as a running screen does
+// (the device's per-frame buffers start afresh); the last frame of a picture
+// is left unshown, so the back buffer keeps it to be read.
+void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height, bool present);
+
+// What the front end's player needs around it, headless: the game heap, the
+// settings' game folder (gameFolder, its last slash added), file locations,
+// the asynchronous loader, the render device at width x height, the
+// animation heap and the event manager. False when the device cannot start.
+bool FEPLAYER_StartHeadless(const char* gameFolder, int width, int height);
+// Takes down what FEPLAYER_StartHeadless started, the manager first.
+void FEPLAYER_StopHeadless();

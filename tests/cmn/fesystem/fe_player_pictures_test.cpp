@@ -19,6 +19,7 @@
 #include "cmn/fesystem/fe_player_view.h"
 #include "cmn/render_qxgl/face_manager.h"
 #include "cmn/render_qxgl/player_uniform.h"
+#include "cmn/render_qxgl/shadow_object.h"
 #include "fe_game_folder.h"
 #include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -102,8 +103,9 @@ class FEPlayerManagerPictures : public FEGameFolder {
       MEM_free(block);
     }
   }
-  // The player dressed in the team's uniform, shown at position, after frames.
-  std::vector<uint32_t> Picture(int team, int position, int frames) {
+  // The player dressed in the team's uniform, shown at position, after
+  // frames; turned round, he shows the camera his back.
+  std::vector<uint32_t> Picture(int team, int position, int frames, int number = 17, bool turned = false) {
     FEPlayerManager* manager = FEPlayerManager::Create(0, &source, &clock);
     EXPECT_NE(manager, nullptr);
     if (!manager) return {};
@@ -111,13 +113,14 @@ class FEPlayerManagerPictures : public FEGameFolder {
     manager->SetTeam(team);
     manager->SetFace(5004);
     manager->SetName("LINDQVIST");
-    manager->SetNumber(17);
+    manager->SetNumber(number);
     manager->SetShownModel(position);
+    if (turned) manager->SetWorldMatrix(Matrix4{{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}});
     FinishLoads();
     for (int frame = 0; frame < frames; ++frame) {
       clock.Advance(2);
       manager->Update();
-      FEPLAYER_DrawFrame(*manager, kSize, kSize);
+      FEPLAYER_DrawFrame(*manager, kSize, kSize, frame + 1 < frames);
     }
     EXPECT_FALSE(manager->UniformPending());
     return ReadLibraryBackBuffer(kSize);
@@ -135,6 +138,31 @@ TEST_F(FEPlayerManagerPictures, ASkaterInTheFirstTeamsUniformOnHisFloor) {
 TEST_F(FEPlayerManagerPictures, AGoalieInTheSecondTeamsUniformOnHisFloor) {
   const std::vector<uint32_t> pixels = Picture(3, 4, 40);
   EXPECT_EQ(goldentest::CompareWithGolden("feplayer_goalie", pixels, kSize), "");
+}
+
+TEST_F(FEPlayerManagerPictures, EveryFrameDrawsTheShadowAfresh) {
+  // Far more frames than one frame's allowance of shadow draws.
+  Picture(2, 1, SHADOW_MAX_DRAWS + 10);
+  EXPECT_GT(SHADOW_DrawCount(), 0);
+  EXPECT_LE(SHADOW_DrawCount(), SHADOW_MAX_LIGHTS);
+}
+
+TEST_F(FEPlayerManagerPictures, TheGoalieLooksUnlikeTheSkaterInOneUniform) {
+  const std::vector<uint32_t> skater = Picture(2, 1, 10);
+  FEPlayerManager::Destroy();
+  const std::vector<uint32_t> goalie = Picture(2, 4, 10);
+  EXPECT_GT(goldentest::DifferingPixels(skater, goalie), 100u);
+}
+
+// Name and number are printed on his back only.
+TEST_F(FEPlayerManagerPictures, TheNumberIsOnHisBack) {
+  const auto picture = [this](int number, bool turned) {
+    const std::vector<uint32_t> pixels = Picture(2, 1, 4, number, turned);
+    FEPlayerManager::Destroy();
+    return pixels;
+  };
+  EXPECT_GT(goldentest::DifferingPixels(picture(17, true), picture(70, true)), 10u);
+  EXPECT_EQ(goldentest::DifferingPixels(picture(17, false), picture(70, false)), 0u);
 }
 
 TEST_F(FEPlayerManagerPictures, TwoTeamsLookApart) {

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <utility>
 
+#include "anim/parts/anim_part.h"
+#include "anim/player/player_part.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/game_setup.h"
@@ -84,12 +86,13 @@ bool initialised = false;
 int runtimeRand() { return int(RAND_next() >> 17); }  // 15 bits, 0..32767
 ActorRandom randomSource = runtimeRand;
 
-void place(ActorFigure& figure, float x, float y, float z, int mode) {
+void place(int actor, float x, float y, float z, int mode) {
+  ActorFigure& figure = figures[actor];
   figure.position[0] = x;
   figure.position[1] = y;
   figure.position[2] = z;
   figure.angle = 0.0f;
-  figure.controllerMode = mode;
+  ACTOR_SetControlMode(actor, mode);
 }
 
 // An official, a coach or another figure of the given look and size.
@@ -141,7 +144,7 @@ void setPlayer(int team, int entry) {
   if (DIR_IsModifierOn(kHalfHeightModifier)) setup.heightScale *= 0.5f;
   figure.headScale = 1.0f;
   figure.inUse = true;
-  place(figure, 0.0f, 0.0f, 0.0f, 0);
+  place(actor, 0.0f, 0.0f, 0.0f, 0);
 }
 
 // The render table's entries from the figures in use: the name, number,
@@ -209,17 +212,17 @@ void ACTOR_Initialise() {
 
   const float refereeX = g_RinkExtents.halfWidth - ACTOR_REFEREE_INSET;
   setFigure(ACTOR_REFEREE, randomOfficialLook(), kOfficialHeight, kFigureWeight);
-  place(figures[ACTOR_REFEREE], refereeX, 0.0f, 0.0f, kRestMode);
+  place(ACTOR_REFEREE, refereeX, 0.0f, 0.0f, kRestMode);
   setFigure(44, kLinesmanLook, kOfficialHeight, kFigureWeight);
   setFigure(45, randomOfficialLook(), kOfficialHeight, kFigureWeight);
-  place(figures[45], 0.0f, 0.0f, kEndFigureZ, 0);
+  place(45, 0.0f, 0.0f, kEndFigureZ, 0);
   setFigure(46, kLinesmanLook, kCoachHeight, kFigureWeight);
-  place(figures[46], 0.0f, 0.0f, -kEndFigureZ, 0);
+  place(46, 0.0f, 0.0f, -kEndFigureZ, 0);
   const float coachX = ACTOR_CoachX();
   for (int team = 0; team < 2; ++team) {
     const int actor = ACTOR_COACHES + team;
     setFigure(actor, ACTOR_CoachAppearance(g_GameSetup.data.teams[team].teamId), kCoachHeight, kFigureWeight);
-    place(figures[actor], coachX, 0.0f, team == 0 ? ACTOR_COACH_Z : -ACTOR_COACH_Z, kRestMode);
+    place(actor, coachX, 0.0f, team == 0 ? ACTOR_COACH_Z : -ACTOR_COACH_Z, kRestMode);
   }
   setFigure(ACTOR_SPARE_FIGURE, randomOfficialLook(), kOfficialHeight, kFigureWeight);
   for (int actor = 47; actor < ACTOR_COUNT; ++actor) setFigure(actor, 0, 0, 0);
@@ -253,6 +256,13 @@ void ACTOR_GrowHead(int handle) {
 }
 
 // The big-head switches.
+
+void ACTOR_SetControlMode(int actor, int mode) {
+  if (actor < 0 || actor >= ACTOR_COUNT) return;
+  figures[actor].controllerMode = mode;
+  const CPlayerAnimPartList* list = ANIM_GetPlayerPartList();
+  if (CAnimPart* part = list ? list->GetPart(actor) : nullptr) part->SetFlag(kFlagControlMode, mode);
+}
 
 void ACTOR_SetBigHeadMode(bool on) {
   for (int player = 0; player < ACTOR_PLAYERS; ++player) figures[player].bigHead = on;

@@ -91,7 +91,7 @@ struct ActorFigure {
   bool inUse;
   float position[3];
   float angle;
-  int32_t controllerMode;  // 0 play, 2 rest
+  int32_t controllerMode;  // its animation part's control mode (ACTOR_SetControlMode)
   float characterScale;
   float headScale;
   bool bigHead;
@@ -128,6 +128,10 @@ bool ACTOR_IsInitialised();
 // The figures (the render scene's characters), shared with the slot and
 // placement code.
 extern ActorFigure g_ActorFigures[ACTOR_COUNT];
+// The control mode of a figure's animation part (0 not driven or hidden, 1
+// animated in place, 2 driven by the AI or a script): written to the part of
+// the match's figure list, once it exists, and kept in the figure record.
+void ACTOR_SetControlMode(int actor, int mode);
 
 // The slots by skater handle (-1 none). A player put into a desired slot
 // whose shift state is not 2 or 3 gets shift state 0; the bench flags are

@@ -85,7 +85,7 @@ void ACTOR_SetupStartingUnit(int team) {
   const int other = 1 - team;
   ACTOR_SetDesiredSlot(other * ACTOR_TEAM_SLOTS, teamHandle(other, kStartingGoalieByte), ROLE_GOALIE);
   ACTOR_StartPlay();
-  for (int actor = 0; actor < 46; ++actor) g_ActorFigures[actor].controllerMode = 0;
+  for (int actor = 0; actor < 46; ++actor) ACTOR_SetControlMode(actor, 0);
 }
 
 void ACTOR_PlaceForShootout() {
@@ -97,27 +97,27 @@ void ACTOR_PlaceForShootout() {
 }
 
 void ACTOR_RestOfficials() {
-  g_ActorFigures[ACTOR_REFEREE].controllerMode = kRestMode;
-  g_ActorFigures[ACTOR_COACHES].controllerMode = kRestMode;
-  g_ActorFigures[ACTOR_COACHES + 1].controllerMode = kRestMode;
-  for (int actor : kRestingFigures) g_ActorFigures[actor].controllerMode = 0;
+  ACTOR_SetControlMode(ACTOR_REFEREE, kRestMode);
+  ACTOR_SetControlMode(ACTOR_COACHES, kRestMode);
+  ACTOR_SetControlMode(ACTOR_COACHES + 1, kRestMode);
+  for (int actor : kRestingFigures) ACTOR_SetControlMode(actor, 0);
 }
 
-void ACTOR_RestSpareFigure() { g_ActorFigures[ACTOR_SPARE_FIGURE].controllerMode = 0; }
+void ACTOR_RestSpareFigure() { ACTOR_SetControlMode(ACTOR_SPARE_FIGURE, 0); }
 
 void ACTOR_ResetAllAnimation() {
-  for (int actor = 0; actor < 46; ++actor) g_ActorFigures[actor].controllerMode = 0;
+  for (int actor = 0; actor < 46; ++actor) ACTOR_SetControlMode(actor, 0);
 }
 
 void ACTOR_ResetOnIceAnimation() {
   for (int team = 0; team < 2; ++team) {
     int handle = SKATER_FirstInPosition(team);
     for (int guard = 0; handle >= 0 && handle < ACTOR_PLAYERS && guard < ACTOR_PLAYERS; ++guard) {
-      g_ActorFigures[handle].controllerMode = 0;
+      ACTOR_SetControlMode(handle, 0);
       handle = SKATER_Get(handle)->next;
     }
   }
-  g_ActorFigures[ACTOR_REFEREE].controllerMode = 0;
+  ACTOR_SetControlMode(ACTOR_REFEREE, 0);
 }
 
 void ACTOR_SetGoaliesInNet() {

@@ -19,6 +19,7 @@ constexpr uint8_t kNoRole = 255;
 constexpr int kSpareSlot = 12;
 constexpr int kTeamSkaters = 18;
 constexpr int kExtraAttackerEvent = 33;
+constexpr int kAIDriven = 2;  // the control mode of a figure the AI drives
 // Shift states and placement statuses of a skater record.
 enum Shift { kShiftOnIce = 0, kShiftBench = 1, kShiftRemoved = 2, kShiftGone = 3 };
 enum Placement { kPlacedOnIce = 0, kBenchFirst = 1, kBenchSecond = 2, kPlacedOff = 3, kOut = 4, kOnIce = 5 };
@@ -377,10 +378,10 @@ bool ACTOR_IsActive(int handle) { return handle >= 0 && handle < ACTOR_PLAYERS &
 
 void ACTOR_StartPlay() {
   SKATER_MarkListsDirty();
-  g_ActorFigures[ACTOR_SPARE_FIGURE].controllerMode = 0;
+  ACTOR_SetControlMode(ACTOR_SPARE_FIGURE, 0);
   for (int handle = 0; handle < ACTOR_PLAYERS; ++handle) {
     Skater* record = SKATER_Get(handle);
-    g_ActorFigures[handle].controllerMode = 0;
+    ACTOR_SetControlMode(handle, 0);
     record->presence = 0;
     active[handle] = false;
     if (record->shiftState == kShiftRemoved) ACTOR_RemoveFromIce(handle);
@@ -403,6 +404,8 @@ void ACTOR_StartPlay() {
     record->placementStatus = kPlacedOnIce;
     record->shiftState = kShiftOnIce;
     setActive(record, true);
+    // Off his bench seat: the AI drives his figure.
+    ACTOR_SetControlMode(record->handle, kAIDriven);
   }
   slotsChanged = false;
   SKATER_RebuildLists();

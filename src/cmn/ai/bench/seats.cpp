@@ -29,7 +29,9 @@ int teamOf(const CAIObject* player) { return player->fields.teamIndex & 1; }
 Skater* recordOf(const CAIObject* player) { return SKATER_Get(player->Handle()); }
 
 void setControlMode(const CAIObject* player, int mode) {
-  if (player->Handle() < kPlayers) g_Seats.controlMode[player->Handle()] = uint8_t(mode);
+  if (player->Handle() >= kPlayers) return;
+  g_Seats.controlMode[player->Handle()] = uint8_t(mode);
+  ACTOR_SetControlMode(player->Handle(), mode);
 }
 
 void setOffIceBytes(CAIObject* player, uint8_t on) { player->fields.offIce = player->fields.offIceCollisions = on; }

@@ -2,6 +2,9 @@
 
 #include "../on_ice_fixture.h"
 
+#include "anim/player/player_part.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
@@ -320,6 +323,27 @@ TEST_F(SlotsTest, OnIceAnimationResetTouchesTheOnIcePlayersAndTheRefereeOnly) {
     EXPECT_EQ(g_ActorFigures[handle].controllerMode, ACTOR_IsInOnIceSlot(handle) ? 0 : 2) << handle;
   EXPECT_EQ(g_ActorFigures[ACTOR_REFEREE].controllerMode, 0);
   EXPECT_EQ(g_ActorFigures[ACTOR_COACHES].controllerMode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The figures of the players a faceoff puts on the ice are handed to the AI;
+// everyone else's animation part is left undriven.
+TEST_F(SlotsTest, StartPlayHandsTheOnIceFiguresToTheAI) {
+  // The parts come from the animation heap, here the system's.
+  ASSERT_TRUE(NSMEM_ensureinit());
+  MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+  ANIM_CreatePlayerPartList(nullptr, ACTOR_COUNT);
+  const CPlayerAnimPartList* list = ANIM_GetPlayerPartList();
+  for (int actor = 0; actor < ACTOR_COUNT; ++actor) list->GetPart(actor)->SetFlag(kFlagControlMode, 1);
+  ACTOR_StartPlay();
+  for (int handle = 0; handle < ACTOR_PLAYERS; ++handle)
+    EXPECT_EQ(list->GetPart(handle)->GetFlag(kFlagControlMode), ACTOR_IsInOnIceSlot(handle) ? 2 : 0) << handle;
+  EXPECT_EQ(list->GetPart(ACTOR_REFEREE)->GetFlag(kFlagControlMode), 2);
+  EXPECT_EQ(list->GetPart(ACTOR_SPARE_FIGURE)->GetFlag(kFlagControlMode), 0);
+  ANIM_DestroyPlayerPartList();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <random>
 
+#include "anim/player/player_part.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 #include "cmn/ai/bench/bench_fixture.h"
 
 namespace {
@@ -184,6 +187,42 @@ TEST_F(Seats, NoPlayerEverHoldsTwoSeatsOfARow) {
     }
   }
   g_AD.whistle = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The control mode the seats give reaches the figure's animation part.
+class SeatsWithFigures : public BenchWorld {
+ protected:
+  void SetUp() override {
+    BenchWorld::SetUp();
+    // The parts come from the animation heap, here the system's.
+    ASSERT_TRUE(NSMEM_ensureinit());
+    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    ANIM_CreatePlayerPartList(nullptr, ACTOR_COUNT);
+  }
+  void TearDown() override {
+    ANIM_DestroyPlayerPartList();
+      BenchWorld::TearDown();
+  }
+  static int PartMode(int handle) { return ANIM_GetPlayerPartList()->GetPart(handle)->GetFlag(kFlagControlMode); }
+};
+
+TEST_F(SeatsWithFigures, SeatingAndLeavingSetTheFiguresControlMode) {
+  g_AD.whistle = 0;
+  BENCH_Seat(0, &Object(1), 0, true);
+  BENCH_Seat(12, &Object(2), 0, true);
+  BOX_Seat(true, 0, &Object(3), 0);
+  EXPECT_EQ(PartMode(1), 1);
+  EXPECT_EQ(PartMode(2), 0);
+  EXPECT_EQ(PartMode(3), 1);
+  BENCH_Leave(&Object(1), false);
+  BOX_Leave(&Object(3), true);
+  EXPECT_EQ(PartMode(1), 2);
+  EXPECT_EQ(PartMode(3), 2);
+  EXPECT_EQ(ACTOR_Figure(1)->controllerMode, 2);
 }
 
 }  // namespace
