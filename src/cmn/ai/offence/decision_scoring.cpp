@@ -253,18 +253,12 @@ void skateOn(const View& v) {
   }
 }
 
-// A deke, or else the shot: a skater's shot machine is armed once it is
-// ready (and reported once), a goalie clears.
+// The shoot option starts a deke when its gate stands, and nothing else: the
+// shot itself is wound up by the hold option, whose shot machine picks the
+// moment of release, so a carrier whose shot leads keeps skating his route.
 void shoot(CAIObject* carrier) {
-  if (PCAI_ShootOrDeke(carrier)) return;
-  if (carrier->Kind() != AI_KIND_SKATER) {
-    SHOT_ClearOrShoot(carrier);
-    return;
-  }
-  const ShotMachine* machine = SHOTM_Get(carrier->Handle());
-  if (!machine || !machine->IsReady() || machine->releaseFlag == 0 || SHOT_ShootBlocked(carrier)) return;
-  PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d shoots\n", carrier->Handle());
-  SHOT_MachineShot(carrier);
+  if (PCAI_ShootOrDeke(carrier))
+    PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d dekes\n", carrier->Handle());
 }
 
 void pass(CAIObject* carrier, CAIObject* receiver) {

@@ -119,13 +119,15 @@ TEST_F(Decisions, OptionScoresOfACarrierInTheSlot) {
 }
 
 // In the slot the hold weight leads: he keeps the puck winding up and his
-// shot machine releases the shot; wide of it the shot itself leads.
+// shot machine releases the shot. Wide of it the shot leads, which without a
+// deke leaves the machine ready: he skates on toward the slot.
 TEST_F(Decisions, ACarrierInTheSlotWindsUpToShoot) {
   struct Row {
     float x, along;
     int option;
+    int32_t releaseFlag;
   };
-  const Row rows[] = {{0.0f, 3400.0f, PCAI_OPTION_HOLD}, {1800.0f, 3000.0f, PCAI_OPTION_SHOOT}};
+  const Row rows[] = {{0.0f, 3400.0f, PCAI_OPTION_HOLD, 0}, {1800.0f, 3000.0f, PCAI_OPTION_SHOOT, 1}};
   for (const Row& r : rows) {
     OnIce(2, r.x, r.along);
     Role(2).zoneFlags = SKATER_ClassifyRegion(r.x, r.along);
@@ -134,7 +136,34 @@ TEST_F(Decisions, ACarrierInTheSlotWindsUpToShoot) {
     SHOTM_Get(2)->releaseFlag = 1;
     ASSERT_TRUE(SHOTM_Get(2)->IsReady());
     EXPECT_EQ(PCAI_Decide(0, &Role(2), SKATER_Get(2), &Object(2)), r.option) << r.x;
-    EXPECT_EQ(SHOTM_Get(2)->releaseFlag, 0) << "the shot machine is to wind up";
+    EXPECT_EQ(SHOTM_Get(2)->releaseFlag, r.releaseFlag) << r.x;
+  }
+}
+
+// A skater who has just picked up a loose puck may only shoot until his
+// waiting frames pass; without a deke that starts nothing, so a pickup in
+// his own end is carried up the ice, not cleared or dumped at once.
+TEST_F(Decisions, AFreshPickupWhoseShotLeadsKeepsThePuck) {
+  struct Row {
+    float along;
+    int play;
+  };
+  const Row rows[] = {{-3900.0f, 6}, {-2000.0f, 6}, {500.0f, 7}, {2000.0f, 0}};
+  for (const Row& r : rows) {
+    OnIce(2, 144.0f, r.along);
+    Role(2).zoneFlags = SKATER_ClassifyRegion(144.0f, r.along);
+    List(0, {2});
+    GivePuck(2);
+    CPuckReceive::OnReceive(SKATER_Get(2));
+    SHOT_ReleaseRecord().passer = 0;
+    ShotMachine& machine = *SHOTM_Get(2);
+    machine.releaseFlag = 1;
+    machine.armTime = -1;
+    EXPECT_EQ(PCAI_Decide(r.play, &Role(2), SKATER_Get(2), &Object(2)), PCAI_OPTION_SHOOT) << r.along;
+    EXPECT_EQ(machine.releaseFlag, 1) << r.along;
+    EXPECT_EQ(machine.armTime, -1) << r.along;
+    EXPECT_EQ(SHOT_ReleaseRecord().passer, 0u) << r.along;
+    EXPECT_EQ(AI_GetPuck()->puck.owner, 2) << r.along;
   }
 }
 
