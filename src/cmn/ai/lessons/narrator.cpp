@@ -1,13 +1,11 @@
-// The narrator follows narration stream 0 through the game audio's stream
-// queries (the cue services).
 #include "cmn/ai/lessons/narrator.h"
 
-#include "cmn/ai/listeners/cue_services.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
 namespace {
 
-constexpr int32_t kNarrationStream = 0;
+constexpr int32_t kSilentClock = LESSON_SILENT_NARRATION_STEPS * CGameTimer::kUnitsPerStep;
 
 struct Narrator {
   int32_t state = NARRATOR_IDLE;
@@ -18,9 +16,27 @@ struct Narrator {
 bool markerExists = false;
 Narrator* narrator = nullptr;
 
-bool streamPlaying() { return CUE_Services().IsStreamPlaying(kNarrationStream); }
+NarrationStream silentStream;
+NarrationStream* stream = &silentStream;
+
+bool streamPlaying() { return stream->Playing(); }
 
 }  // namespace
+
+void NarrationStream::Start() {
+  started_ = true;
+  startClock_ = g_ZYVTimer.simClock.Now();
+}
+
+bool NarrationStream::Playing() {
+  return started_ && g_ZYVTimer.simClock.Now() - startClock_ < kSilentClock;
+}
+
+int32_t NarrationStream::Status() { return Playing() ? 1 : 0; }
+
+void LESSON_SetNarrationStream(NarrationStream* narration) { stream = narration ? narration : &silentStream; }
+
+NarrationStream& LESSON_NarrationStream() { return *stream; }
 
 void LESSON_CreateObject() { markerExists = true; }
 
@@ -47,14 +63,15 @@ void PRACTICE_StartLesson(int voice) {
 
 void PRACTICE_FinishLesson() {
   if (!narrator || (narrator->state != NARRATOR_STARTING && narrator->state != NARRATOR_PLAYING)) return;
-  CUE_Services().GetStreamStatus(kNarrationStream);
+  stream->Status();
   narrator->state = NARRATOR_CUT_OFF;
 }
 
 bool LESSON_NarratorPoll() {
   if (!narrator) return true;
   if (narrator->state == NARRATOR_START_REQUESTED) {
-    if (narrator->voice == 1 && streamPlaying()) CUE_Services().GetStreamStatus(kNarrationStream);
+    if (narrator->voice == 1 && streamPlaying()) stream->Status();
+    stream->Start();
     PRINT_print(PRINT_GENERAL, "LESSON_NarratorPoll - narration started (voice %d)\n", narrator->voice);
     narrator->state = NARRATOR_STARTING;
   }

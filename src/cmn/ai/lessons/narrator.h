@@ -19,6 +19,27 @@ enum LessonNarratorState {
 // Narrator steps a narration may take to start playing before it fails.
 constexpr int32_t LESSON_NARRATOR_START_STEPS = 5;
 
+// Narration stream 0 as the narrator sees it. Until the game audio speaks the
+// lessons, the stream in use is a silent one: a started narration plays for
+// LESSON_SILENT_NARRATION_STEPS simulation steps of the simulation clock (and
+// its line is printed on the general channel). Tests install their own.
+class NarrationStream {
+ public:
+  virtual ~NarrationStream() = default;
+  virtual void Start();
+  virtual bool Playing();
+  // The stream's status word (polled when a narration is cut off).
+  virtual int32_t Status();
+
+ private:
+  bool started_ = false;
+  int32_t startClock_ = 0;
+};
+constexpr int32_t LESSON_SILENT_NARRATION_STEPS = 60;
+// Null puts the silent stream back.
+void LESSON_SetNarrationStream(NarrationStream* stream);
+NarrationStream& LESSON_NarrationStream();
+
 // The marker (created at AI reset, freed at match shut-down).
 void LESSON_CreateObject();
 void LESSON_FreeObject();

@@ -6,8 +6,8 @@
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/lessons/lesson_steps.h"
 #include "cmn/ai/lessons/lessons.h"
+#include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/lessons/practice_modifiers.h"
-#include "cmn/ai/listeners/cue_services.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
@@ -21,6 +21,7 @@ constexpr int kPeriodSeconds = 1200;
 constexpr int kLastTimedSecond = 1140;
 constexpr int kListenedKinds[] = {14, 11, 25};
 
+
 struct Session {
   bool on = false;
   int nextTipTime = 0;
@@ -33,6 +34,8 @@ struct Session {
   // The lessons' steps.
   CLessonStep* currentStep = nullptr;
   CLessonStep* queuedStep = nullptr;
+  // The current step is a lesson's remark: said once a match, whatever its narration did.
+  bool currentIsRemark = false;
   int userTime[PRACTICE_USERS] = {};
   int lastStartUser = -1;
 };
@@ -100,7 +103,7 @@ void offerExtra() {
     const int user = lesson->PickPlayingUser();
     if (user < 0) continue;
     step->SetUser(user);
-    PracticeSession::StartStep(step);
+    if (PracticeSession::StartStep(step)) session->currentIsRemark = true;
     return;
   }
 }
@@ -117,6 +120,8 @@ void pollSteps() {
   const int answer = step->Poll();
   if (queued && step->state == STEP_WAITING) LESSON_RequestNarration();
   if (answer == STEP_PENDING && (step->state == STEP_QUEUED || step->state == STEP_WAITING)) return;
+  if (session->currentIsRemark) step->state = STEP_DONE;
+  session->currentIsRemark = false;
   session->currentStep = session->queuedStep;
   session->queuedStep = nullptr;
 }
@@ -131,7 +136,7 @@ bool PracticeSession::StartStep(CLessonStep* step) {
   if (!session || !step || !validUser(step->User())) return false;
   const int now = Now();
   if (lastMinute(now) || FIGHT_IsActive() || session->currentStep || now < GetUserTime(step->User()) ||
-      CUE_Services().IsStreamPlaying(0))
+      LESSON_NarrationStream().Playing())
     return false;
   session->currentStep = step;
   step->state = STEP_QUEUED;
@@ -191,7 +196,11 @@ bool PRACTICE_Exists() { return session != nullptr; }
 bool PRACTICE_UpdateEnabled() {
   if (!session) return false;
   const bool on = SLIDERS_Level() == 0 && CTRL_padside(0) + CTRL_padside(1) <= 2;
-  if (on != session->on) CMatchCommands::SetTipsOn(on);
+  if (on != session->on) {
+    CMatchCommands::SetTipsOn(on);
+    PRINT_print(PRINT_GENERAL, "PRACTICE_UpdateEnabled - practice %s (level %d, %d controllers)\n", on ? "on" : "off",
+                SLIDERS_Level(), CTRL_padside(0) + CTRL_padside(1));
+  }
   session->on = on;
   PRACTICE_SetPracticeActive(on);
   // Each activation goes ahead of the listeners before it: activated from

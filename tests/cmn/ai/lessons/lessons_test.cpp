@@ -11,7 +11,6 @@
 #include "cmn/ai/lessons/lessons.h"
 #include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/lessons/practice_modifiers.h"
-#include "cmn/ai/listeners/cue_services.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/penalties/penalty_box.h"
@@ -27,9 +26,10 @@ constexpr int kUser = 0;
 constexpr int kSkater = 3;  // team 0's player steered by the user
 
 // The narration stream as the test sets it.
-class NarrationStream : public CueServices {
+class TestNarration : public NarrationStream {
  public:
-  bool IsStreamPlaying(int32_t channel) override { return channel == 0 && playing; }
+  void Start() override {}
+  bool Playing() override { return playing; }
   bool playing = false;
 };
 
@@ -50,7 +50,7 @@ class LessonWorld : public ::testing::Test {
     CTRL_reset();
     EVENTS_Init();
     USERASS_Init();
-    CUE_SetServices(&stream);
+    LESSON_SetNarrationStream(&stream);
     UserController* user = USERASS_Controller(kUser);
     user->team = 0;
     ASSERT_EQ(USERASS_Bind(kSkater, user), 1);
@@ -68,7 +68,7 @@ class LessonWorld : public ::testing::Test {
     PRACTICE_Destroy();
     LESSON_FreeNarrator();
     USERASS_ReleaseAll();
-    CUE_SetServices(nullptr);
+    LESSON_SetNarrationStream(nullptr);
     EVENTS_Shutdown();
   }
   // Only the lesson of the slot listens.
@@ -94,7 +94,7 @@ class LessonWorld : public ::testing::Test {
       LESSON_NarratorStep();
     }
   }
-  NarrationStream stream;
+  TestNarration stream;
 };
 
 TEST_F(LessonWorld, APassCompletesWithinThreeHundredFramesOfThePrompt) {
