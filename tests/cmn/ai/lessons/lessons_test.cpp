@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../../../support/match_world.h"
+#include "practice_fixture.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/dekes/deke.h"
 #include "cmn/ai/events/game_events.h"
@@ -33,14 +34,6 @@ class TestNarration : public NarrationStream {
   bool playing = false;
 };
 
-std::vector<std::vector<int32_t>> stepEvents;
-
-void recordStep(const GameEvent& event) {
-  std::vector<int32_t> words(1, event.kind);
-  const auto* payload = static_cast<const int32_t*>(event.payload);
-  for (int i = 0; i < (event.kind == LESSON_START_EVENT ? 5 : 4); ++i) words.push_back(payload[i]);
-  stepEvents.push_back(words);
-}
 
 class LessonWorld : public ::testing::Test {
  protected:
@@ -54,19 +47,10 @@ class LessonWorld : public ::testing::Test {
     UserController* user = USERASS_Controller(kUser);
     user->team = 0;
     ASSERT_EQ(USERASS_Bind(kSkater, user), 1);
-    LESSON_CreateNarrator();
-    g_AD.periodCount = 0;
-    g_AD.secondsLeft = 600;
-    g_AD.aiFrame = 1000;
-    PRACTICE_Create();
-    ASSERT_TRUE(PRACTICE_UpdateEnabled());
-    stepEvents.clear();
-    for (int kind : {LESSON_START_EVENT, LESSON_COMPLETION_EVENT, LESSON_EXTRA_EVENT})
-      EVENTS_Broadcaster()->AddListener(kind, recordStep, -1);
+    ASSERT_NO_FATAL_FAILURE(StartPracticeLessons(1000));
   }
   void TearDown() override {
-    PRACTICE_Destroy();
-    LESSON_FreeNarrator();
+    StopPracticeLessons();
     USERASS_ReleaseAll();
     LESSON_SetNarrationStream(nullptr);
     EVENTS_Shutdown();
@@ -119,8 +103,8 @@ TEST_F(LessonWorld, AStepsEventCarriesItsWordsAndWaitsForTheNarration) {
   SendPlayer(SITUATION_OPEN_ICE_AHEAD, kSkater);
   SendPass(kSkater, 0);
   PRACTICE_Update();  // the prompt runs
-  ASSERT_EQ(stepEvents.size(), 1u);
-  EXPECT_EQ(stepEvents[0], (std::vector<int32_t>{11, kUser, 4, LESSON_PASSING, LESSON_PASSING, 0}));
+  ASSERT_EQ(LessonStepEvents().size(), 1u);
+  EXPECT_EQ(LessonStepEvents()[0], (std::vector<int32_t>{11, kUser, 4, LESSON_PASSING, LESSON_PASSING, 0}));
   EXPECT_EQ(LESSON_NarratorState(), NARRATOR_STARTING);
   stream.playing = true;
   RunSteps(2);
@@ -132,8 +116,8 @@ TEST_F(LessonWorld, AStepsEventCarriesItsWordsAndWaitsForTheNarration) {
   EXPECT_EQ(LESSON_NarratorState(), NARRATOR_IDLE);
   EXPECT_EQ(PracticeSession::CurrentStep(), LESSON_Get(LESSON_PASSING)->CompletionStepAt(0));
   PRACTICE_Update();  // and runs
-  ASSERT_EQ(stepEvents.size(), 2u);
-  EXPECT_EQ(stepEvents[1], (std::vector<int32_t>{12, kUser, 16, 0, 0}));
+  ASSERT_EQ(LessonStepEvents().size(), 2u);
+  EXPECT_EQ(LessonStepEvents()[1], (std::vector<int32_t>{12, kUser, 16, 0, 0}));
 }
 
 TEST_F(LessonWorld, ANarrationThatNeverStartsFailsAfterFiveStepsAndACutOneEndsAtOnce) {

@@ -17,17 +17,11 @@
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/situation/situation.h"
 #include "cmn/feng_support/scripted_pads.h"
+#include "practice_fixture.h"
 
 namespace {
 
 constexpr int kStepsPerSecond = 40;
-
-std::vector<std::vector<int32_t>> stepEvents;
-
-void recordStep(const GameEvent& event) {
-  const auto* words = static_cast<const int32_t*>(event.payload);
-  stepEvents.push_back({event.kind, words[0], words[1]});
-}
 
 void completePass(CAIObject* passer) {
   CompletedPassEvent pass{};
@@ -55,19 +49,10 @@ class PracticePadLesson : public UserControlsWorld {
       completePass(passer);
       return true;
     };
-    g_AD.periodCount = 0;
-    g_AD.secondsLeft = 600;
-    g_AD.aiFrame = 0;
-    LESSON_CreateNarrator();
-    PRACTICE_Create();
-    ASSERT_TRUE(PRACTICE_UpdateEnabled()) << "the easiest level, one controller: a practice match";
-    stepEvents.clear();
-    for (int kind : {LESSON_START_EVENT, LESSON_COMPLETION_EVENT, LESSON_EXTRA_EVENT})
-      EVENTS_Broadcaster()->AddListener(kind, recordStep, -1);
+    ASSERT_NO_FATAL_FAILURE(StartPracticeLessons(0));
   }
   void TearDown() override {
-    PRACTICE_Destroy();
-    LESSON_FreeNarrator();
+    StopPracticeLessons();
     GMStopScriptedPads();
     EVENTS_Shutdown();
     UserControlsWorld::TearDown();
@@ -87,8 +72,8 @@ class PracticePadLesson : public UserControlsWorld {
     LESSON_NarratorStep();
   }
   static int FirstEvent(int kind, int mask) {
-    for (size_t i = 0; i < stepEvents.size(); ++i)
-      if (stepEvents[i][0] == kind && stepEvents[i][2] == mask) return static_cast<int>(i);
+    for (size_t i = 0; i < LessonStepEvents().size(); ++i)
+      if (LessonStepEvents()[i][0] == kind && LessonStepEvents()[i][2] == mask) return static_cast<int>(i);
     return -1;
   }
 };
@@ -104,8 +89,8 @@ TEST_F(PracticePadLesson, TheShippedPadCompletesThePassingLesson) {
   const int praise = FirstEvent(LESSON_COMPLETION_EVENT, 16);
   ASSERT_GE(prompt, 0) << "prompted to pass";
   ASSERT_GT(praise, prompt) << "praised after the prompt";
-  EXPECT_EQ(stepEvents[prompt][1], 0) << "user 0";
-  EXPECT_EQ(stepEvents[praise][1], 0);
+  EXPECT_EQ(LessonStepEvents()[prompt][1], 0) << "user 0";
+  EXPECT_EQ(LessonStepEvents()[praise][1], 0);
   EXPECT_EQ(passing->StartStepAt(0)->state, STEP_DONE);
   EXPECT_EQ(passing->CompletionStepAt(0)->state, STEP_DONE) << "narrated within " << step << " steps";
   EXPECT_GT(Count("passTo") + Count("releasePuck"), 0);
