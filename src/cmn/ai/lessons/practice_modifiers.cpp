@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kFirstRatingByte = 3;
-constexpr int kLastRatingKind = 7;
 constexpr int kCounterStep = 5;
 
 PracticeModifiers modifiers;

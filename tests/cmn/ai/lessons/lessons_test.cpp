@@ -141,6 +141,76 @@ TEST_F(LessonWorld, ANarrationThatNeverStartsFailsAfterFiveStepsAndACutOneEndsAt
   EXPECT_EQ(step.state, STEP_IDLE);
 }
 
+// Each lesson's steps send these words (start: mask, value, step number;
+// completion: mask; extra: mask, value, index). W: the lesson's practice word.
+TEST_F(LessonWorld, EveryStepSendsTheWordsOfItsLesson) {
+  constexpr int32_t W = 0x7FFFFFFF;
+  constexpr int32_t kTop = static_cast<int32_t>(0x80000000u);
+  struct Step {
+    int32_t mask, value, number;
+  };
+  const struct {
+    int slot;
+    std::vector<Step> starts, completions, extras;
+  } lessons[] = {
+      {LESSON_FACEOFF, {{0x4000, W, 0}}, {{4, 0, 0}}, {}},
+      {LESSON_CONTROLLER_ICON, {{1, -1, 0}}, {}, {}},
+      {LESSON_MOVEMENT, {{2, kTop, 0}, {2, kTop, 1}}, {}, {{1, -1, 0}}},
+      {LESSON_SWITCH_PLAYERS, {{8, W, 0}, {8, W, 1}}, {}, {}},
+      {LESSON_PASSING, {{4, W, 0}, {4, W, 1}}, {{16, 0, 0}, {16, 0, 0}}, {}},
+      {LESSON_HITTING, {{32, W, 0}, {32, W, 1}}, {{8, 0, 0}, {8, 0, 0}}, {}},
+      {LESSON_SHOOTING,
+       {{16, W, 0}, {16, W, 1}},
+       {{256, 0, 0}, {256, 0, 0}},
+       {{8, W, 0}, {4, W, 1}, {512, W, 2}, {32, -1, 3}, {64, -1, 4}}},
+      {LESSON_SPEED, {}, {}, {{64, -1, 0}}},
+      {LESSON_STOPPING, {}, {{512, 0, 0}, {512, 0, 0}}, {}},
+      {LESSON_SAUCER_PASS, {{512, W, 0}, {512, W, 1}}, {{128, 0, 0}}, {}},
+      {LESSON_DEKE, {{1024, W, 0}, {1024, W, 1}}, {{2, 0, 0}}, {}},
+      {LESSON_POKE_CHECK, {{2048, W, 0}, {2048, W, 1}}, {{32, 0, 0}}, {}},
+      {LESSON_LEFT_SPIN, {}, {{64, 0, 0}}, {}},
+      {LESSON_RIGHT_SPIN, {}, {{64, 0, 0}}, {}},
+      {LESSON_PLAIN, {}, {}, {}},
+  };
+  const auto value = [](int32_t typed, int slot) { return typed == W ? slot : typed; };
+  for (const auto& l : lessons) {
+    SCOPED_TRACE(l.slot);
+    CLesson* lesson = LESSON_Get(l.slot);
+    ASSERT_NE(lesson, nullptr);
+    EXPECT_EQ(lesson->LessonValue(), l.slot);
+    for (int i = 0; i < CLesson::kStartSteps; ++i) {
+      CLessonStep* step = lesson->StartStepAt(i);
+      ASSERT_EQ(step != nullptr, i < int(l.starts.size()));
+      if (!step) continue;
+      LessonStepEvents().clear();
+      step->SetUser(2);
+      step->Run();
+      const Step& s = l.starts[i];
+      EXPECT_EQ(LessonStepEvents().back(), (std::vector<int32_t>{11, 2, s.mask, value(s.value, l.slot), l.slot, s.number}));
+      EXPECT_EQ(step->Time(), l.slot == LESSON_FACEOFF ? 60 : 80);
+    }
+    for (int i = 0; i < CLesson::kCompletionSteps; ++i) {
+      CLessonStep* step = lesson->CompletionStepAt(i);
+      ASSERT_EQ(step != nullptr, i < int(l.completions.size()));
+      if (!step) continue;
+      step->SetUser(2);
+      step->Run();
+      EXPECT_EQ(LessonStepEvents().back(), (std::vector<int32_t>{12, 2, l.completions[i].mask, 0, 0}));
+    }
+    for (int i = 0; i < CLesson::kExtraSteps; ++i) {
+      CLessonStep* step = lesson->ExtraStepAt(i);
+      ASSERT_EQ(step != nullptr, i < int(l.extras.size()));
+      if (!step) continue;
+      step->SetUser(2);
+      step->Run();
+      const Step& s = l.extras[i];
+      EXPECT_EQ(LessonStepEvents().back(), (std::vector<int32_t>{13, 2, s.mask, l.slot, s.number}));
+      EXPECT_EQ(static_cast<CLessonExtraStep*>(step)->Value(), value(s.value, l.slot));
+      EXPECT_EQ(step->User(), -1) << "an extra step forgets its user once run";
+    }
+  }
+}
+
 TEST_F(LessonWorld, StoppingCompletesOnStopsInConsecutiveFramesOnly) {
   Only(LESSON_STOPPING);
   SendPuck(1, 255, 255);  // the stopping lesson takes the first user
