@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -297,9 +298,12 @@ TEST_F(LessonWorld, ALessonListensOnlyWhileActive) {
   EXPECT_FALSE(passing->IsActive());
   SendPlayer(SITUATION_OPEN_ICE_AHEAD, kSkater);
   EXPECT_EQ(passing->CurrentUser(), -1);
+  const std::vector<GameEventListener> without = broadcaster->Listeners(29);
   passing->Activate();
   EXPECT_EQ(broadcaster->Registrations(), active);
-  EXPECT_EQ(broadcaster->Listeners(29).front(), broadcaster->Listeners(29).front()) << "priority 0: first";
+  const std::vector<GameEventListener> with = broadcaster->Listeners(29);
+  ASSERT_EQ(with.size(), without.size() + 1);
+  EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin() + 1)) << "priority 0: ahead of the match's listeners";
 }
 
 TEST_F(LessonWorld, ModifierTwelveInLivePlayStopsPlayAndTakesASkaterOff) {
