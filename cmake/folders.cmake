@@ -68,7 +68,8 @@ gelvaro_library(cmn/ai/skaters)   # skater and role records, period start, per-s
 gelvaro_library(cmn/ai/lines)     # energy, line building, choice and setting, goalie pull, shootout set-up
 gelvaro_library(cmn/ai/lineups)   # the line-up table of staged scenes and the recent actors it draws on
 gelvaro_library(cmn/ai/sliders)   # gameplay sliders and the tuning record
-gelvaro_library(cmn/ai/practice)  # the practice tips session
+gelvaro_library(cmn/ai/practice)  # the practice tips session and the steps of the practice lessons
+gelvaro_library(cmn/ai/lessons)   # practice lessons, their steps and narrator, the practice modifiers
 gelvaro_library(cmn/ai/director)  # match set-up, frame, AI frame and shut-down in their fixed order; scoreboard
 gelvaro_library(cmn/ai/fights)    # fights between players
 gelvaro_library(cmn/ai/helmets)   # loose helmets knocked off skaters' heads

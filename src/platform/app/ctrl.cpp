@@ -5,6 +5,7 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/lessons/practice_modifiers.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/match_teams.h"
@@ -192,6 +193,12 @@ void applyCommand(const uint8_t* chunk, int length) {
       std::memcpy(setup.sliders, payload, GAMESETUP_SLIDER_BYTES);
       SLIDERS_ClampWords(setup.sliders);
       break;
+    case CTRL_CMD_PRACTICE_MODIFIER: {
+      PracticeModifierCommand command;
+      std::memcpy(&command, payload, sizeof command);
+      PRACTICE_ApplyModifier(command);
+      break;
+    }
     default: break;  // 12, 13, 25 and unknown kinds do nothing
   }
 }
@@ -261,6 +268,7 @@ int CHUNK_payloadsize(int kind) {
     case CTRL_CMD_LINE_BLOCK: return GAMESETUP_LINE_BLOCK_BYTES;
     case CTRL_CMD_CONTROLLERS: return GAMESETUP_CONTROLLER_BYTES;
     case CTRL_CMD_SLIDERS: return GAMESETUP_SLIDER_BYTES;
+    case CTRL_CMD_PRACTICE_MODIFIER: return sizeof(PracticeModifierCommand);
     default: return 0;
   }
 }

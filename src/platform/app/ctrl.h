@@ -45,6 +45,7 @@ enum CtrlCommand : uint8_t {
   CTRL_CMD_TIME_JUMP = 24,
   CTRL_CMD_USER_ASSIGN = 26,
   CTRL_CMD_SLIDERS = 27,
+  CTRL_CMD_PRACTICE_MODIFIER = 28,  // a practice modifier: kind, on/off value, a player mask per team
 };
 
 // The payload bytes a command chunk of this kind needs at least (0 for kinds

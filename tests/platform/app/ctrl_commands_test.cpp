@@ -9,6 +9,7 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/lessons/practice_modifiers.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/match_teams.h"
@@ -152,8 +153,23 @@ TEST_F(Commands, Kinds8To11AreStrategyCommands0210And3) {
   }
 }
 
+// Kind 28 carries a practice modifier; its kind and player masks come from
+// a peer: only the modifiers 0-16 and players 0-19 are applied.
+TEST_F(Commands, Kind28AppliesAPracticeModifierWithinItsRanges) {
+  PRACTICE_ResetModifiers();
+  const PracticeModifierCommand counter = {11, 1, {0, 0}, {0x3u | 1u << 31, 0}};
+  run(0, CTRL_CMD_PRACTICE_MODIFIER, &counter, sizeof counter);
+  EXPECT_EQ(PRACTICE_Modifiers().counter[0], 10) << "five for each of players 0 and 1, bit 31 dropped";
+  const PracticeModifierCommand unknown = {200, 1, {0, 0}, {1, 1}};
+  run(0, CTRL_CMD_PRACTICE_MODIFIER, &unknown, sizeof unknown);
+  EXPECT_EQ(PRACTICE_Modifiers().counter[0], 10);
+  run(0, CTRL_CMD_PRACTICE_MODIFIER, &counter, 4);  // short of its payload: refused
+  EXPECT_EQ(PRACTICE_Modifiers().counter[0], 10);
+  PRACTICE_ResetModifiers();
+}
+
 TEST_F(Commands, Kinds12And13And25AndUnknownKindsDoNothing) {
-  for (int kind : {0, 1, 12, 13, 25, 28, 255}) {
+  for (int kind : {0, 1, 12, 13, 25, 29, 255}) {
     for (int team = 0; team < 2; ++team) {
       GameSetupBlock before = g_GameSetup;
       runWord(team, kind, 0xFFFFFFFF);

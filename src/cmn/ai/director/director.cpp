@@ -41,7 +41,7 @@
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
-#include "cmn/ai/practice/lessons.h"
+#include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/puck/puck.h"

@@ -29,7 +29,7 @@
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/lines/line_change.h"
-#include "cmn/ai/practice/lessons.h"
+#include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/director/director_scripts.h"
 #include "cmn/ai/lineups/lineup.h"

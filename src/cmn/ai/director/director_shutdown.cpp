@@ -26,7 +26,7 @@
 #include "cmn/ai/listeners/profile_stats.h"
 #include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/milestone/milestone.h"
-#include "cmn/ai/practice/lessons.h"
+#include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/practice/practice.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/director/director_scripts.h"

@@ -4,11 +4,16 @@
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/match_rules.h"
+#include "cmn/ai/lessons/lesson_steps.h"
+#include "cmn/ai/lessons/lessons.h"
+#include "cmn/ai/lessons/narrator.h"
+#include "cmn/ai/lessons/practice_modifiers.h"
 #include "cmn/ai/match_commands.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
 #include "platform/app/ctrl.h"
 #include "platform/math/rand.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -16,25 +21,6 @@ constexpr int kPeriodSeconds = 1200;
 constexpr int kLastTimedSecond = 1140;
 constexpr int kListenedKinds[] = {14, 11, 25};
 
-// The lessons until the match world brings its own: they never ask to show.
-class IdleLesson : public CPracticeLesson {
- public:
-  explicit IdleLesson(int slot) : slot_(slot) {}
-  int State() override { return 1; }
-  bool AvailableForStoppage() override { return false; }
-  int StoppageValue() override { return -1; }
-  bool IsOn() override { return false; }
-  bool ShowStoppageItem(int) override { return false; }
-  void Trigger() override {}
-  void ResetFields() override {}
-  int Id() override { return slot_ % PRACTICE_LESSON_IDS; }
-  int Spacing() override { return 0; }
-
- private:
-  int slot_;
-};
-
-CPracticeLesson* idleLesson(int slot) { return new IdleLesson(slot); }
 
 struct Session {
   bool on = false;
@@ -45,10 +31,17 @@ struct Session {
   CPracticeLesson* waiting = nullptr;
   int waitingKind = 0;
   CPracticeLesson* lessons[PRACTICE_LESSONS] = {};
+  // The lessons' steps.
+  CLessonStep* currentStep = nullptr;
+  CLessonStep* queuedStep = nullptr;
+  // The current step is a lesson's remark: said once a match, whatever its narration did.
+  bool currentIsRemark = false;
+  int userTime[PRACTICE_USERS] = {};
+  int lastStartUser = -1;
 };
 
 Session* session = nullptr;
-PracticeLessonFactory factory = idleLesson;
+PracticeLessonFactory factory = LESSON_Make;
 int lessonState = 0;
 
 void makeCurrent(CPracticeLesson* lesson, int kind) {
@@ -98,13 +91,87 @@ void onGameEvent(const GameEvent& event) {
   }
 }
 
+bool validUser(int user) { return user >= 0 && user < PRACTICE_USERS; }
+
+bool lastMinute(int now) { return now % kPeriodSeconds > kLastTimedSecond; }
+
+// The first lesson with an idle remark and a user to hear it offers it.
+void offerExtra() {
+  for (CPracticeLesson* lesson : session->lessons) {
+    CLessonStep* step = lesson ? lesson->PendingExtra() : nullptr;
+    if (!step) continue;
+    const int user = lesson->PickPlayingUser();
+    if (user < 0) continue;
+    step->SetUser(user);
+    if (PracticeSession::StartStep(step)) session->currentIsRemark = true;
+    return;
+  }
+}
+
+// The current step runs and waits for its narration; once it has an
+// outcome the queued completion takes its place.
+void pollSteps() {
+  if (!session->currentStep) {
+    offerExtra();
+    return;
+  }
+  CLessonStep* step = session->currentStep;
+  const bool queued = step->state == STEP_QUEUED;
+  const int answer = step->Poll();
+  if (queued && step->state == STEP_WAITING) LESSON_RequestNarration();
+  if (answer == STEP_PENDING && (step->state == STEP_QUEUED || step->state == STEP_WAITING)) return;
+  if (session->currentIsRemark) step->state = STEP_DONE;
+  session->currentIsRemark = false;
+  session->currentStep = session->queuedStep;
+  session->queuedStep = nullptr;
+}
+
 }  // namespace
 
-void PRACTICE_SetLessonFactory(PracticeLessonFactory lessons) { factory = lessons ? lessons : idleLesson; }
+int PracticeSession::Now() { return PRACTICE_GetElapsedTime(); }
+
+int PracticeSession::GetUserTime(int user) { return session && validUser(user) ? session->userTime[user] : 0; }
+
+bool PracticeSession::StartStep(CLessonStep* step) {
+  if (!session || !step || !validUser(step->User())) return false;
+  const int now = Now();
+  if (lastMinute(now) || FIGHT_IsActive() || session->currentStep || now < GetUserTime(step->User()) ||
+      LESSON_NarrationStream().Playing())
+    return false;
+  session->currentStep = step;
+  step->state = STEP_QUEUED;
+  session->userTime[step->User()] = now + step->Time();
+  session->lastStartUser = step->User();
+  PRINT_print(PRINT_GENERAL, "PracticeSession::StartStep - \"%s\" for user %d at %d\n", step->Label(), step->User(),
+              now);
+  return true;
+}
+
+int PracticeSession::CompleteStep(CLessonStep* step) {
+  if (!session || !step) return 0;
+  if (!session->currentStep) {
+    session->currentStep = step;
+  } else if (!session->queuedStep) {
+    session->queuedStep = step;
+  } else {
+    return 0;
+  }
+  step->state = STEP_QUEUED;
+  return 1;
+}
+
+int PracticeSession::LastStartUser() { return session ? session->lastStartUser : -1; }
+
+CLessonStep* PracticeSession::CurrentStep() { return session ? session->currentStep : nullptr; }
+
+CLessonStep* PracticeSession::QueuedStep() { return session ? session->queuedStep : nullptr; }
+
+void PRACTICE_SetLessonFactory(PracticeLessonFactory lessons) { factory = lessons ? lessons : LESSON_Make; }
 
 void PRACTICE_Create() {
   if (session) return;
   session = new Session{};
+  PRACTICE_ResetModifiers();
   for (int& time : session->lastShown) time = -1;
   if (EventBroadcaster* broadcaster = EVENTS_Broadcaster())
     for (int kind : kListenedKinds) broadcaster->AddListener(kind, onGameEvent, -1);
@@ -113,6 +180,7 @@ void PRACTICE_Create() {
 
 void PRACTICE_Destroy() {
   if (!session) return;
+  PRACTICE_SetPracticeActive(false);
   if (EventBroadcaster* broadcaster = EVENTS_Broadcaster())
     for (int kind : kListenedKinds) broadcaster->RemoveListener(kind, onGameEvent);
   for (CPracticeLesson*& lesson : session->lessons) {
@@ -128,8 +196,24 @@ bool PRACTICE_Exists() { return session != nullptr; }
 bool PRACTICE_UpdateEnabled() {
   if (!session) return false;
   const bool on = SLIDERS_Level() == 0 && CTRL_padside(0) + CTRL_padside(1) <= 2;
-  if (on != session->on) CMatchCommands::SetTipsOn(on);
+  if (on != session->on) {
+    CMatchCommands::SetTipsOn(on);
+    PRINT_print(PRINT_GENERAL, "PRACTICE_UpdateEnabled - practice %s (level %d, %d controllers)\n", on ? "on" : "off",
+                SLIDERS_Level(), CTRL_padside(0) + CTRL_padside(1));
+  }
   session->on = on;
+  PRACTICE_SetPracticeActive(on);
+  // Each activation goes ahead of the listeners before it: activated from
+  // the last slot back, the earlier (plainer) lessons hear an event first and
+  // prompt before the later ones that watch the same situation.
+  for (int slot = PRACTICE_LESSONS - 1; slot >= 0; --slot) {
+    CPracticeLesson* lesson = session->lessons[slot];
+    if (!lesson) continue;
+    if (on)
+      lesson->Activate();
+    else
+      lesson->Deactivate();
+  }
   return on;
 }
 
@@ -144,7 +228,7 @@ int PRACTICE_GetElapsedTime() {
 bool PRACTICE_TryTimedTip(CPracticeLesson* lesson) {
   if (!session || !lesson) return false;
   const int elapsed = PRACTICE_GetElapsedTime();
-  if (elapsed % kPeriodSeconds > kLastTimedSecond || FIGHT_IsActive() || session->current) return false;
+  if (lastMinute(elapsed) || FIGHT_IsActive() || session->current) return false;
   // The commentary stream's channel 0 never plays yet: it does not hold a tip back.
   if (elapsed < session->nextTipTime) return false;
   makeCurrent(lesson, TIP_TIMED);
@@ -170,7 +254,9 @@ void PRACTICE_ShowStoppageTip(CPracticeLesson* lesson) {
 int PRACTICE_GetLastShown(int id) { return session && validId(id) ? session->lastShown[id] : -1; }
 
 void PRACTICE_Update() {
-  if (!session || FIGHT_IsActive() || !session->on || !session->current) return;
+  if (!session || FIGHT_IsActive() || !session->on) return;
+  pollSteps();
+  if (!session->current) return;
   const int state = session->current->State();
   if (state == 0) return;
   if (session->currentKind == TIP_TIMED && state == 1) {
