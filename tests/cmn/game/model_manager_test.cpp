@@ -453,9 +453,8 @@ TEST_F(ModelManagerTest, UnloadingEverythingGivesBackEveryBlockALoadTook) {
   manager.UnloadAll();
   // The library keeps a module's state blocks past the module unless their
   // parameter text has a "UID" statement; the two models' texts have none,
-  // and each has three (its textured jersey, its plain meshes and its
-  // alpha-tested jersey numbers).
-  constexpr int kStateBlocksKept = 6;
+  // and each has two (its textured jersey and its plain meshes).
+  constexpr int kStateBlocksKept = 4;
   EXPECT_EQ(BlocksInUse(), before + kStateBlocksKept);
 }
 
