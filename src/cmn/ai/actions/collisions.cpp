@@ -6,6 +6,7 @@
 
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/events/game_events.h"
@@ -426,6 +427,7 @@ void PCLD_TryDislodgeNet(CAIObject* player) {
   if (CAITrajectory* netTrajectory = AITRAJ_Get(net)) netTrajectory->SetSpeed(static_cast<float>(AI_Random(10) + 5));
   GAMEFLOW_RequestWhistle(player->Handle(), kNetLooseCause, 0);
   const int handle = player->Handle();
+  LINEUP_SetNetDislodger(handle);
   const int32_t id = g_GameSetup.data.teams[handle / 20 % 2].players[handle % 20].playerId;
   ZYVBC_BroadcastEvent(kWhistleEvent, id, kNetLooseCause, -1, -1);
 }

@@ -6,6 +6,7 @@
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_trajectory.h"
@@ -93,6 +94,10 @@ bool PUCK_TakePossession(CAIObject* player) {
   puck->puck.zoneEntryReported = 0;
   puck->puck.state = 0;
   if (player->Kind() == AI_KIND_SKATER) PUCK_SetControlState(kControlCarried);
+  // A goalie's take pairs him with the shooter for the staged scenes.
+  const int lastToucher = GAME_GetLastPuckToucher();
+  if (player->Kind() == AI_KIND_GOALIE && lastToucher >= 0 && lastToucher != player->Handle())
+    LINEUP_SetShotPair(player->Handle(), lastToucher, 0);
   PUCK_TakeCarrierVelocity(player);
   // The carrier record still names the previous carrier here.
   RecordTouch(player, true, true);

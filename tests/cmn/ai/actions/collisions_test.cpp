@@ -15,6 +15,7 @@
 #include "anim/skeleton/player_skeleton.h"
 #include "anim/skeleton/skeleton.h"
 #include "cmn/ai/ai_random.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/fouls/puck_control.h"
 #include "file_fixture.h"
@@ -204,7 +205,9 @@ TEST_F(Collisions, AHardCrashAlwaysKnocksTheNetLooseASlowOneAsAtFifty) {
     g_AIRandomState = seed;
     Live();
     Moving(3, 0, netZ - 100, 0, 200);
+    LINEUP_ResetActors();
     PCLD_TryDislodgeNet(&Object(3));
+    EXPECT_EQ(LINEUP_GetActor(LINEUP_NET_DISLODGER), 3) << "the staged scenes' dislodger";
     EXPECT_GE(Traj(AI_NET_1).Speed(), 5.0f) << seed;
     EXPECT_LT(Traj(AI_NET_1).Speed(), 15.0f) << seed;
     Traj(AI_NET_1).SetSpeed(0);

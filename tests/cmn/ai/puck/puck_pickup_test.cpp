@@ -11,6 +11,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff/faceoff.h"
+#include "cmn/ai/lineups/recent_actors.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_carry.h"
 #include "cmn/ai/puck/puck_pickup.h"
@@ -241,6 +242,24 @@ TEST_F(PuckPickup, APickupMoveTakesThePuckOnlyWithinItsWindow) {
   PUCK_ResetPickupFrame(3);
   EXPECT_FALSE(PUCK_CanPickUp(&player, 1));
   player.actionRecord = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PuckPickup, AGoaliesTakePairsHimWithTheLastToucherForTheStagedScenes) {
+  LINEUP_ResetActors();
+  PuckAt(0.0f, 0.0f);
+  GAME_SetLastPuckTouch(22, 0.0f, 0.0f);
+  PUCK_TakePossession(&Object(3));
+  EXPECT_EQ(LINEUP_GetActor(LINEUP_SHOT_GOALIE), -1) << "a skater's take pairs nobody";
+  Object(3).ReleasePuck(Puck(), 0);
+  GAME_SetLastPuckTouch(22, 0.0f, 0.0f);
+  PUCK_TakePossession(&Object(18));
+  EXPECT_EQ(LINEUP_GetActor(LINEUP_SHOT_GOALIE), 18);
+  EXPECT_EQ(LINEUP_GetActor(LINEUP_SHOT_SHOOTER), 22);
+  LINEUP_ResetActors();
 }
 
 }  // namespace
