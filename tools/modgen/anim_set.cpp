@@ -82,31 +82,33 @@ constexpr Kind kKinds[] = {
      "curve hips ry const 0\ncurve hips tx ramp 0 %T14\n"},
     // Contact between two players: the initiator's body check (the left arm
     // reaching ahead) and stick check (the stick swept out ahead), both
-    // furthest out at frame 6, and the
-    // receiver's reactions, which carry him backward, to his right or ahead.
+    // furthest out at frame 6 and skated at full speed (about 36 and 31 a
+    // step), and the receiver's reactions, which carry him backward, to his
+    // right or ahead from the speed he skated at (about 30 a step), slowing to
+    // a stop by the last frame (a quarter sine), or stumbling on (about 24).
     {"lunge",
      "curve lUparm rz sine 85 24 0 0\ncurve upback ry sine -15 24 0 0\ncurve midback rx const 20\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -10\ncurve lLoleg rz const 35\n",
-     "curve hips ry const 0\ncurve hips tx ramp 0 %T20\n"},
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T47\n"},
     {"stickcheck",
      "curve rUparm rz sine 70 24 0 -10\ncurve rLoarm rz ramp 0 -20\ncurve stick_rot rx ramp 0 -30\n"
      "curve midback ry ramp 10 -20\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",
-     "curve hips ry const 0\ncurve hips tx ramp 0 %T14\n"},
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T40\n"},
     {"knockback",
      "curve midback rx ramp 0 -20\ncurve lUparm rz ramp 0 60\ncurve rUparm rz ramp 0 60\n"
      "curve lUpleg rz const -25\ncurve rUpleg rz const -25\n",
-     "curve hips ry ramp 0 20\ncurve hips tx ramp 0 -%T14\n"},
+     "curve hips ry ramp 0 20\ncurve hips tx sine -%T25 %T4 0 0\n"},
     {"knockside",
      "curve midback rz ramp 0 20\ncurve lUparm rx ramp 0 -40\ncurve lUpleg rz const -25\n"
      "curve rUpleg rz const -25\n",
-     "curve hips ry ramp 0 -30\ncurve hips tx const 0\ncurve hips tz ramp 0 -%T12\n"},
+     "curve hips ry ramp 0 -30\ncurve hips tx const 0\ncurve hips tz sine -%T25 %T4 0 0\n"},
     {"knockforward",
      "curve midback rx ramp 20 45\ncurve lUparm rz ramp 0 50\ncurve rUparm rz ramp 0 50\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -30\n",
-     "curve hips ry const 0\ncurve hips tx ramp 0 %T16\n"},
+     "curve hips ry const 0\ncurve hips tx sine %T25 %T4 0 0\n"},
     {"stumble",
      "curve lLoleg rz ramp 25 60\ncurve rLoleg rz ramp 25 40\ncurve midback rx ramp 20 40\n",
-     "curve hips ry ramp 0 15\ncurve hips tx ramp 0 %T10\n"},
+     "curve hips ry ramp 0 15\ncurve hips tx ramp 0 %T32\n"},
     // Down on the ice after a hit.
     {"fall",
      "curve midback rx const 70\ncurve lUpleg rz const -80\ncurve rUpleg rz const -80\n"

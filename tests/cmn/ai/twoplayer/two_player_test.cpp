@@ -278,10 +278,13 @@ TEST_F(TwoPlayer, APairThreeRecordServesPairZeroMirroredUnlessMirroringIsOff) {
     s.facingDifference = CAngle(r.facing * kDeg);
     EXPECT_EQ(record.Match(s, &Object(21), &Object(1), nullptr), r.match) << r.pair << " " << r.facing;
   }
-  // B33, made for pair 1 without mirroring, serves pair 1 only.
+  // B33, made for pair 1 without mirroring, serves pair 1 only (the two
+  // skating at its reference speeds).
   const CTwoPlayerAnim& b33 = *RowRecord("B33");
   const float b = b33.bearing.Value();
   Place(21, b33.distance * std::sin(b), b33.distance * std::cos(b));
+  s.initiatorSpeed = b33.initiatorSpeed;
+  s.receiverSpeed = b33.receiverSpeed;
   for (int pair = 0; pair < 4; ++pair) {
     s.handednessPair = pair;
     s.facingDifference = b33.facingDifference;
