@@ -194,15 +194,17 @@ TEST(PairGeometry, TheGeneratedContactMovesMatchAtSkatingSpeeds) {
   const auto fixed = [](const twopgen::PairRow& row, const std::string& field) {
     return std::find(row.fixed.begin(), row.fixed.end(), field) != row.fixed.end();
   };
-  const std::set<std::string> checks{"lunge", "stickcheck"};
   const std::set<std::string> reactions{"knockback", "knockside", "knockforward", "stumble"};
   int measured = 0;
   for (const auto& row : table.rows) {
-    // A checker skates into contact at 25 to 35 a step; the player he meets
-    // skates at 20 to 45.
-    if (!fixed(row, "initiatorSpeed") && checks.count(kinds[row.initiator])) {
+    // A body check starts from a stand or skating at up to 25 a step; a stick
+    // check from the defender's stick test, both players at most 18; the
+    // player met skates at 20 to 45.
+    const std::string& kind = kinds[row.initiator];
+    if (!fixed(row, "initiatorSpeed") && (kind == "lunge" || kind == "stickcheck")) {
       ++measured;
-      for (float speed : {25.0f, 35.0f}) EXPECT_TRUE(InitiatorWindowHolds(row.initiatorSpeed, speed)) << row.name;
+      for (float speed : {0.0f, kind == "lunge" ? 25.0f : 18.0f})
+        EXPECT_TRUE(InitiatorWindowHolds(row.initiatorSpeed, speed)) << row.name << " " << speed;
     }
     if (!fixed(row, "receiverSpeed") && reactions.count(kinds[row.receiver])) {
       ++measured;
