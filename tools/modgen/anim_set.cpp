@@ -82,9 +82,8 @@ constexpr Kind kKinds[] = {
      "curve hips ry const 0\ncurve hips tx ramp 0 %T14\n"},
     // Contact between two players: the initiator's body check (the left arm
     // reaching ahead) and stick check (the stick swept out ahead), both
-    // furthest out at frame 6; the checker drives from about 19 a step (16
-    // with the stick) to about 32 (27) at contact, fastest at frame 12, and
-    // coasts out. The receiver's reactions carry him backward, to his right
+    // furthest out at frame 6; the checker drives from about 19 a step to
+    // about 32 at contact, fastest at frame 12, and coasts out. The receiver's reactions carry him backward, to his right
     // or ahead from the speed he skated at (about 30 a step), slowing to a
     // stop by the last frame (a quarter sine), or stumbling on (about 24).
     {"lunge",
@@ -94,7 +93,7 @@ constexpr Kind kKinds[] = {
     {"stickcheck",
      "curve rUparm rz sine 70 24 0 -10\ncurve rLoarm rz ramp 0 -20\ncurve stick_rot rx ramp 0 -30\n"
      "curve midback ry ramp 10 -20\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",
-     "curve hips ry const 0\ncurve hips tx sine 458 72 -12 397\n"},
+     "curve hips ry const 0\ncurve hips tx sine 550 72 -12 476\n"},
     {"knockback",
      "curve midback rx ramp 0 -20\ncurve lUparm rz ramp 0 60\ncurve rUparm rz ramp 0 60\n"
      "curve lUpleg rz const -25\ncurve rUpleg rz const -25\n",

@@ -197,14 +197,12 @@ TEST(PairGeometry, TheGeneratedContactMovesMatchAtSkatingSpeeds) {
   const std::set<std::string> reactions{"knockback", "knockside", "knockforward", "stumble"};
   int measured = 0;
   for (const auto& row : table.rows) {
-    // A body check starts from a stand or skating at up to 25 a step; a stick
-    // check from the defender's stick test, both players at most 18; the
-    // player met skates at 20 to 45.
+    // A body or stick check starts from a stand or skating at up to 25 a
+    // step; the player met skates at 20 to 45.
     const std::string& kind = kinds[row.initiator];
     if (!fixed(row, "initiatorSpeed") && (kind == "lunge" || kind == "stickcheck")) {
       ++measured;
-      for (float speed : {0.0f, kind == "lunge" ? 25.0f : 18.0f})
-        EXPECT_TRUE(InitiatorWindowHolds(row.initiatorSpeed, speed)) << row.name << " " << speed;
+      for (float speed : {0.0f, 25.0f}) EXPECT_TRUE(InitiatorWindowHolds(row.initiatorSpeed, speed)) << row.name;
     }
     if (!fixed(row, "receiverSpeed") && reactions.count(kinds[row.receiver])) {
       ++measured;
