@@ -790,3 +790,31 @@ TEST_F(TwoPlayer, FrameInWindowFindsAKeysFrameFromInclusiveToExclusive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A defender steps up on a carrier in open ice as checks start in a match:
+// from a stand or skating at up to 25 a step, the carrier at 20 to 45. The
+// shipped rows give him an open-ice body-check pair (a check animation 470,
+// 472 or 474), placed as B13 wants him.
+TEST_F(TwoPlayer, ACheckerSteppingUpOnASkatingCarrierFindsAnOpenIcePair) {
+  SetHandedness(1, 1);
+  SetHandedness(21, 1);
+  const CTwoPlayerAnim& b13 = *RowRecord("B13");
+  const float b = b13.bearing.Value(), f = b13.facingDifference.Value();
+  const struct {
+    float checker, carrier;
+  } rows[] = {{0, 30}, {6, 30}, {6, 45}, {25, 20}, {25, 40}};
+  for (const auto& r : rows) {
+    Place(1, 0, 0);
+    SetVelocity(1, 0, r.carrier);
+    Place(21, b13.distance * std::sin(b), b13.distance * std::cos(b), f);
+    SetVelocity(21, r.checker * std::sin(f), r.checker * std::cos(f));
+    const CTwoPlayerAnim* pair = TWOPLAYER_FindBest(TWOPLAYER_GetCheckList(1), &Object(21), &Object(1));
+    ASSERT_NE(pair, nullptr) << r.checker << " on " << r.carrier;
+    EXPECT_TRUE(pair->initiatorAnimation == 470 || pair->initiatorAnimation == 472 || pair->initiatorAnimation == 474)
+        << pair->initiatorAnimation;
+  }
+}
+
+}  // namespace
