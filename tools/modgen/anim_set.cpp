@@ -83,9 +83,10 @@ constexpr Kind kKinds[] = {
     // Contact between two players: the initiator's body check (the left arm
     // reaching ahead) and stick check (the stick swept out ahead), both
     // furthest out at frame 6; the checker drives from about 19 a step to
-    // about 32 at contact, fastest at frame 12, and coasts out. The receiver's reactions carry him backward, to his right
-    // or ahead from the speed he skated at (about 30 a step), slowing to a
-    // stop by the last frame (a quarter sine), or stumbling on (about 24).
+    // about 32 at contact, fastest at frame 12, and coasts out. The
+    // receiver's reactions carry him backward, to his right or ahead from
+    // the speed he skated at (about 30 a step), slowing to a stop by the last
+    // frame (a quarter sine), or stumbling on (about 24).
     {"lunge",
      "curve lUparm rz sine 85 24 0 0\ncurve upback ry sine -15 24 0 0\ncurve midback rx const 20\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -10\ncurve lLoleg rz const 35\n",

@@ -210,7 +210,9 @@ TEST(PairGeometry, TheGeneratedContactMovesMatchAtSkatingSpeeds) {
     }
     // A board row is only asked within the 480 board margin, and matches a
     // board distance within 144 of its own.
-    if (row.boardFrame >= 0) EXPECT_LT(row.boardDistance, 480.0f + 144.0f) << row.name;
+    if (row.boardFrame >= 0) {
+      EXPECT_LT(row.boardDistance, 480.0f + 144.0f) << row.name;
+    }
   }
   EXPECT_GT(measured, 60);
 }
