@@ -84,9 +84,10 @@ constexpr Kind kKinds[] = {
     // reaching ahead) and stick check (the stick swept out ahead), both
     // furthest out at frame 6; the checker drives from about 19 a step to
     // about 32 at contact, fastest at frame 12, and coasts out. The
-    // receiver's reactions carry him backward, to his right or ahead from
-    // the speed he skated at (about 30 a step), slowing to a stop by the last
-    // frame (a quarter sine), or stumbling on (about 24).
+    // receiver's reactions slow to a stop by the last frame (a quarter sine):
+    // knocked backward or to his right he is turned out of his own stride and
+    // starts at about 14 a step, knocked ahead he is carried on from about
+    // 30; a stumble goes on at about 24.
     {"lunge",
      "curve lUparm rz sine 85 24 0 0\ncurve upback ry sine -15 24 0 0\ncurve midback rx const 20\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -10\ncurve lLoleg rz const 35\n",
@@ -98,11 +99,11 @@ constexpr Kind kKinds[] = {
     {"knockback",
      "curve midback rx ramp 0 -20\ncurve lUparm rz ramp 0 60\ncurve rUparm rz ramp 0 60\n"
      "curve lUpleg rz const -25\ncurve rUpleg rz const -25\n",
-     "curve hips ry ramp 0 20\ncurve hips tx sine -%T25 %T4 0 0\n"},
+     "curve hips ry ramp 0 20\ncurve hips tx sine -%T12 %T4 0 0\n"},
     {"knockside",
      "curve midback rz ramp 0 20\ncurve lUparm rx ramp 0 -40\ncurve lUpleg rz const -25\n"
      "curve rUpleg rz const -25\n",
-     "curve hips ry ramp 0 -30\ncurve hips tx const 0\ncurve hips tz sine -%T25 %T4 0 0\n"},
+     "curve hips ry ramp 0 -30\ncurve hips tx const 0\ncurve hips tz sine -%T12 %T4 0 0\n"},
     {"knockforward",
      "curve midback rx ramp 20 45\ncurve lUparm rz ramp 0 50\ncurve rUparm rz ramp 0 50\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -30\n",

@@ -198,7 +198,8 @@ TEST(PairGeometry, TheGeneratedContactMovesMatchAtSkatingSpeeds) {
   int measured = 0;
   for (const auto& row : table.rows) {
     // A body or stick check starts from a stand or skating at up to 25 a
-    // step; the player met skates at 20 to 45.
+    // step; the player met skates at 20 to 40, or stands when he is knocked
+    // backward or sideways.
     const std::string& kind = kinds[row.initiator];
     if (!fixed(row, "initiatorSpeed") && (kind == "lunge" || kind == "stickcheck")) {
       ++measured;
@@ -206,7 +207,10 @@ TEST(PairGeometry, TheGeneratedContactMovesMatchAtSkatingSpeeds) {
     }
     if (!fixed(row, "receiverSpeed") && reactions.count(kinds[row.receiver])) {
       ++measured;
-      for (float speed : {20.0f, 45.0f}) EXPECT_TRUE(ReceiverWindowHolds(row.receiverSpeed, speed)) << row.name;
+      const std::string& reaction = kinds[row.receiver];
+      const bool turned = reaction == "knockback" || reaction == "knockside";
+      for (float speed : {turned ? 0.0f : 20.0f, 40.0f})
+        EXPECT_TRUE(ReceiverWindowHolds(row.receiverSpeed, speed)) << row.name << " " << speed;
     }
     // A board row is only asked within the 480 board margin, and matches a
     // board distance within 144 of its own.

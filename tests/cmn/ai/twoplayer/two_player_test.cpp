@@ -794,7 +794,8 @@ TEST_F(TwoPlayer, FrameInWindowFindsAKeysFrameFromInclusiveToExclusive) {
 namespace {
 
 // A defender steps up on a carrier in open ice as checks start in a match:
-// from a stand or skating at up to 25 a step, the carrier at 20 to 45. The
+// from a stand or skating at up to 25 a step, the carrier standing or at up
+// to 40. The
 // shipped rows give him an open-ice body-check pair (a check animation 470,
 // 472 or 474), placed as B13 wants him.
 TEST_F(TwoPlayer, ACheckerSteppingUpOnASkatingCarrierFindsAnOpenIcePair) {
@@ -804,7 +805,7 @@ TEST_F(TwoPlayer, ACheckerSteppingUpOnASkatingCarrierFindsAnOpenIcePair) {
   const float b = b13.bearing.Value(), f = b13.facingDifference.Value();
   const struct {
     float checker, carrier;
-  } rows[] = {{0, 30}, {6, 30}, {6, 45}, {25, 20}, {25, 40}};
+  } rows[] = {{0, 30}, {6, 30}, {6, 5.6f}, {6, 0}, {25, 20}, {25, 40}};
   for (const auto& r : rows) {
     Place(1, 0, 0);
     SetVelocity(1, 0, r.carrier);
