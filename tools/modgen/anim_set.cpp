@@ -82,31 +82,35 @@ constexpr Kind kKinds[] = {
      "curve hips ry const 0\ncurve hips tx ramp 0 %T14\n"},
     // Contact between two players: the initiator's body check (the left arm
     // reaching ahead) and stick check (the stick swept out ahead), both
-    // furthest out at frame 6, and the
-    // receiver's reactions, which carry him backward, to his right or ahead.
+    // furthest out at frame 6; the checker drives from about 19 a step to
+    // about 32 at contact, fastest at frame 12, and coasts out. The
+    // receiver's reactions slow to a stop by the last frame (a quarter sine):
+    // knocked backward or to his right he is turned out of his own stride and
+    // starts at about 14 a step, knocked ahead he is carried on from about
+    // 30; a stumble goes on at about 24.
     {"lunge",
      "curve lUparm rz sine 85 24 0 0\ncurve upback ry sine -15 24 0 0\ncurve midback rx const 20\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -10\ncurve lLoleg rz const 35\n",
-     "curve hips ry const 0\ncurve hips tx ramp 0 %T20\n"},
+     "curve hips ry const 0\ncurve hips tx sine 550 72 -12 476\n"},
     {"stickcheck",
      "curve rUparm rz sine 70 24 0 -10\ncurve rLoarm rz ramp 0 -20\ncurve stick_rot rx ramp 0 -30\n"
      "curve midback ry ramp 10 -20\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",
-     "curve hips ry const 0\ncurve hips tx ramp 0 %T14\n"},
+     "curve hips ry const 0\ncurve hips tx sine 550 72 -12 476\n"},
     {"knockback",
      "curve midback rx ramp 0 -20\ncurve lUparm rz ramp 0 60\ncurve rUparm rz ramp 0 60\n"
      "curve lUpleg rz const -25\ncurve rUpleg rz const -25\n",
-     "curve hips ry ramp 0 20\ncurve hips tx ramp 0 -%T14\n"},
+     "curve hips ry ramp 0 20\ncurve hips tx sine -%T12 %T4 0 0\n"},
     {"knockside",
      "curve midback rz ramp 0 20\ncurve lUparm rx ramp 0 -40\ncurve lUpleg rz const -25\n"
      "curve rUpleg rz const -25\n",
-     "curve hips ry ramp 0 -30\ncurve hips tx const 0\ncurve hips tz ramp 0 -%T12\n"},
+     "curve hips ry ramp 0 -30\ncurve hips tx const 0\ncurve hips tz sine -%T12 %T4 0 0\n"},
     {"knockforward",
      "curve midback rx ramp 20 45\ncurve lUparm rz ramp 0 50\ncurve rUparm rz ramp 0 50\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -30\n",
-     "curve hips ry const 0\ncurve hips tx ramp 0 %T16\n"},
+     "curve hips ry const 0\ncurve hips tx sine %T25 %T4 0 0\n"},
     {"stumble",
      "curve lLoleg rz ramp 25 60\ncurve rLoleg rz ramp 25 40\ncurve midback rx ramp 20 40\n",
-     "curve hips ry ramp 0 15\ncurve hips tx ramp 0 %T10\n"},
+     "curve hips ry ramp 0 15\ncurve hips tx ramp 0 %T32\n"},
     // Down on the ice after a hit.
     {"fall",
      "curve midback rx const 70\ncurve lUpleg rz const -80\ncurve rUpleg rz const -80\n"

@@ -240,8 +240,8 @@ bool Measure(PairRow* row, const std::string& bone, const SetSampler* set, std::
   Vec a0, a1;
   double t0 = 0, t1 = 0;
   const int initiatorLast = set->Frames(row->initiator) - 1;
-  if (!set->Root(row->initiator, contact, &a0, &t0, error) ||
-      !set->Root(row->initiator, std::min(contact + 1, initiatorLast), &a1, &t1, error))
+  if (!set->Root(row->initiator, start, &a0, &t0, error) ||
+      !set->Root(row->initiator, std::min(start + 1, initiatorLast), &a1, &t1, error))
     return *error = where + *error, false;
   const double initiatorSpeed = std::hypot(a1[0] - a0[0], a1[2] - a0[2]) * kStepsPerFrame;
   const double receiverSpeed = std::hypot(next[0] - from[0], next[2] - from[2]) * kStepsPerFrame;

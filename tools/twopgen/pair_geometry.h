@@ -28,7 +28,8 @@
 //   relative to his facing (a mirrored figure, by the row's handedness pair,
 //   mirrors beta or rho);
 // - facing difference = rho - beta; bearing = rho + 180 degrees;
-// - speeds: the initiator's root speed at the contact frame and the
+// - speeds: the initiator's root speed at the frame his animation starts
+//   (when the pair is chosen and the two are compared with it) and the
 //   receiver's at the start of his reaction, per simulation step (30 frames
 //   against 40 steps a second);
 // - board rows: the gap is how far the receiver's body reaches ahead of his

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -167,3 +169,54 @@ TEST(PairGeometry, TheDefaultPairsAreMeasuredOnTheirOwnAnimations) {
 }
 
 }  // namespace
+
+// The reference-speed windows of the pair match: [0.6 v, 1.4 v] for the
+// initiator (0 below v = 20, v + 12 below v = 15), [0.6 w, w + 27] for the
+// receiver (0 below w = 15, w + 17 below w = 13).
+bool InitiatorWindowHolds(float v, float speed) {
+  const float lo = v >= 20 ? 0.6f * v : 0.0f, hi = v >= 15 ? 1.4f * v : v + 12;
+  return v < 0 || (speed >= lo && speed <= hi);
+}
+bool ReceiverWindowHolds(float w, float speed) {
+  const float lo = w >= 15 ? 0.6f * w : 0.0f, hi = w >= 13 ? w + 27 : w + 17;
+  return w < 0 || (speed >= lo && speed <= hi);
+}
+
+TEST(PairGeometry, TheGeneratedContactMovesMatchAtSkatingSpeeds) {
+  twopgen::PairTable table = Parse(ReadText(kData / "gamedata" / "twoplayer.pairs.txt"));
+  const std::string set = ReadText(kData / "gamedata" / "anims.animset.txt");
+  std::string error, bank, index, indexName;
+  ASSERT_TRUE(twopgen::MeasurePairs(&table, set, "anims.animset.txt", kReadGamedata, &error)) << error;
+  std::vector<modgen::anim::AnimSetRow> setRows;
+  ASSERT_TRUE(modgen::anim::ParseAnimSet(set, "set", &bank, &index, &indexName, &setRows, &error)) << error;
+  std::map<int, std::string> kinds;
+  for (const auto& row : setRows) kinds[row.id] = row.kind;
+  const auto fixed = [](const twopgen::PairRow& row, const std::string& field) {
+    return std::find(row.fixed.begin(), row.fixed.end(), field) != row.fixed.end();
+  };
+  const std::set<std::string> reactions{"knockback", "knockside", "knockforward", "stumble"};
+  int measured = 0;
+  for (const auto& row : table.rows) {
+    // A body or stick check starts from a stand or skating at up to 25 a
+    // step; the player met skates at 20 to 40, or stands when he is knocked
+    // backward or sideways.
+    const std::string& kind = kinds[row.initiator];
+    if (!fixed(row, "initiatorSpeed") && (kind == "lunge" || kind == "stickcheck")) {
+      ++measured;
+      for (float speed : {0.0f, 25.0f}) EXPECT_TRUE(InitiatorWindowHolds(row.initiatorSpeed, speed)) << row.name;
+    }
+    if (!fixed(row, "receiverSpeed") && reactions.count(kinds[row.receiver])) {
+      ++measured;
+      const std::string& reaction = kinds[row.receiver];
+      const bool turned = reaction == "knockback" || reaction == "knockside";
+      for (float speed : {turned ? 0.0f : 20.0f, 40.0f})
+        EXPECT_TRUE(ReceiverWindowHolds(row.receiverSpeed, speed)) << row.name << " " << speed;
+    }
+    // A board row is only asked within the 480 board margin, and matches a
+    // board distance within 144 of its own.
+    if (row.boardFrame >= 0) {
+      EXPECT_LT(row.boardDistance, 480.0f + 144.0f) << row.name;
+    }
+  }
+  EXPECT_GT(measured, 60);
+}

@@ -537,8 +537,11 @@ bool CHECK_StartOn(CAIObject* checker, CAIObject* target, float chargeTime) {
   check.windowFirst = check.windowLast = -1;
   check.lastTarget = CheckOf(checker).lastTarget;
   check.bigHits = CheckOf(checker).bigHits;
-  PRINT_print(PRINT_GENERAL, "CHECK_StartOn - %d checks %d: kind %d, id %d, animation %d%s\n", checker->Handle(),
-              target->Handle(), kind, id, animation, pair ? " (pair)" : "");
+  const CAITrajectory* targetTrajectory = AITRAJ_Get(target->Handle());
+  PRINT_print(PRINT_GENERAL,
+              "CHECK_StartOn - %d checks %d: kind %d, id %d, animation %d%s, speeds %.1f and %.1f, %.0f apart\n",
+              checker->Handle(), target->Handle(), kind, id, animation, pair ? " (pair)" : "", trajectory->Speed(),
+              targetTrajectory ? targetTrajectory->Speed() : 0.0f, std::sqrt(AI_DistSq(*checker, *target)));
   return true;
 }
 

@@ -334,8 +334,12 @@ int STICKCHECK_Start(CAIObject* target, CAIObject* player) {
   state.check.resolved = 0;
   state.stateKind = kStickCheckKind;
   state.stateWord = 0;
-  PRINT_print(PRINT_GENERAL, "STICKCHECK_Start - %d stick-checks %d: animation %d\n", player->Handle(),
-              target ? target->Handle() : -1, animation);
+  const CAITrajectory* own = TrajectoryOf(player);
+  const CAITrajectory* targetTrajectory = target ? TrajectoryOf(target) : nullptr;
+  PRINT_print(PRINT_GENERAL, "STICKCHECK_Start - %d stick-checks %d: animation %d, speeds %.1f and %.1f, %.0f apart\n",
+              player->Handle(), target ? target->Handle() : -1, animation, own ? own->Speed() : 0.0f,
+              targetTrajectory ? targetTrajectory->Speed() : 0.0f,
+              target ? GroundDistance(player->Position(), target->Position()) : 0.0f);
   return 3;
 }
 

@@ -30,6 +30,16 @@ struct SeenCheckEvent {
   uint8_t bytes[40];
 };
 
+// A check file's words, written by chkgen from its text.
+inline std::vector<int32_t> ChkgenWords(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(chkgen::BuildCheckFile(text, &bytes, &error)) << error;
+  std::vector<int32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  return words;
+}
+
 class CheckWorld : public MotionWorld {
  protected:
   void SetUp() override {
@@ -65,14 +75,7 @@ class CheckWorld : public MotionWorld {
     Seen().clear();
     MotionWorld::TearDown();
   }
-  static std::vector<int32_t> Words(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(chkgen::BuildCheckFile(text, &bytes, &error)) << error;
-    std::vector<int32_t> words(bytes.size() / 4);
-    std::memcpy(words.data(), bytes.data(), words.size() * 4);
-    return words;
-  }
+  static std::vector<int32_t> Words(const std::string& text) { return ChkgenWords(text); }
   static std::vector<SeenCheckEvent>& Seen() {
     static std::vector<SeenCheckEvent> seen;
     return seen;

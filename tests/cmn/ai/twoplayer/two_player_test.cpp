@@ -278,10 +278,13 @@ TEST_F(TwoPlayer, APairThreeRecordServesPairZeroMirroredUnlessMirroringIsOff) {
     s.facingDifference = CAngle(r.facing * kDeg);
     EXPECT_EQ(record.Match(s, &Object(21), &Object(1), nullptr), r.match) << r.pair << " " << r.facing;
   }
-  // B33, made for pair 1 without mirroring, serves pair 1 only.
+  // B33, made for pair 1 without mirroring, serves pair 1 only (the two
+  // skating at its reference speeds).
   const CTwoPlayerAnim& b33 = *RowRecord("B33");
   const float b = b33.bearing.Value();
   Place(21, b33.distance * std::sin(b), b33.distance * std::cos(b));
+  s.initiatorSpeed = b33.initiatorSpeed;
+  s.receiverSpeed = b33.receiverSpeed;
   for (int pair = 0; pair < 4; ++pair) {
     s.handednessPair = pair;
     s.facingDifference = b33.facingDifference;
@@ -784,6 +787,35 @@ TEST_F(TwoPlayer, FrameInWindowFindsAKeysFrameFromInclusiveToExclusive) {
               {5, 20, 20, false}, {7, 0, 100, false}, {4, 0, 100, false}};
   for (const auto& r : rows) EXPECT_EQ(TWOPLAYER_FrameInWindow(table, r.key, r.from, r.to), r.in) << r.key;
   EXPECT_FALSE(TWOPLAYER_FrameInWindow(nullptr, 3, 0, 100));
+}
+
+}  // namespace
+
+namespace {
+
+// A defender steps up on a carrier in open ice as checks start in a match:
+// from a stand or skating at up to 25 a step, the carrier standing or at up
+// to 40. The
+// shipped rows give him an open-ice body-check pair (a check animation 470,
+// 472 or 474), placed as B13 wants him.
+TEST_F(TwoPlayer, ACheckerSteppingUpOnASkatingCarrierFindsAnOpenIcePair) {
+  SetHandedness(1, 1);
+  SetHandedness(21, 1);
+  const CTwoPlayerAnim& b13 = *RowRecord("B13");
+  const float b = b13.bearing.Value(), f = b13.facingDifference.Value();
+  const struct {
+    float checker, carrier;
+  } rows[] = {{0, 30}, {6, 30}, {6, 5.6f}, {6, 0}, {25, 20}, {25, 40}};
+  for (const auto& r : rows) {
+    Place(1, 0, 0);
+    SetVelocity(1, 0, r.carrier);
+    Place(21, b13.distance * std::sin(b), b13.distance * std::cos(b), f);
+    SetVelocity(21, r.checker * std::sin(f), r.checker * std::cos(f));
+    const CTwoPlayerAnim* pair = TWOPLAYER_FindBest(TWOPLAYER_GetCheckList(1), &Object(21), &Object(1));
+    ASSERT_NE(pair, nullptr) << r.checker << " on " << r.carrier;
+    EXPECT_TRUE(pair->initiatorAnimation == 470 || pair->initiatorAnimation == 472 || pair->initiatorAnimation == 474)
+        << pair->initiatorAnimation;
+  }
 }
 
 }  // namespace

@@ -32,11 +32,7 @@ class ScriptedPad : public UserControlsWorld {
   // hands them to the controller slots and the player.
   static void Play(int from, int to) {
     for (int step = from; step < to; ++step) {
-      uint8_t frame[INPUT_FRAME_BYTES] = {};
-      GMFillScriptedPads(frame, true);
-      CTRL_setframe(frame);
-      USERASS_UpdateSlots();
-      USERCTL_Update(&Object(kSkater));
+      ScriptedStep(kSkater);
       g_ZYVTimer.simClock.SetTime(g_ZYVTimer.simClock.Now() + kStep);
     }
   }

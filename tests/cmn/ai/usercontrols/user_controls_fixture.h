@@ -18,6 +18,7 @@
 #include "cmn/ai/usercontrols/user_controls.h"
 #include "cmn/ai/usercontrols/user_input.h"
 #include "cmn/ai/userassign/user_assign.h"
+#include "cmn/feng_support/scripted_pads.h"
 #include "platform/app/ctrl.h"
 #include "platform/input/input_frame.h"
 #include "platform/runtime/game_timer.h"
@@ -80,6 +81,15 @@ class UserControlsWorld : public MotionWorld {
     CTRL_setframe(frame);
     USERCTL_Update(&Object(handle));
     g_ZYVTimer.simClock.SetTime(g_ZYVTimer.simClock.Now() + kStep);
+  }
+  // One step of a pad script: its frame into the controller slots, then the
+  // player's controls.
+  static void ScriptedStep(int handle) {
+    uint8_t frame[INPUT_FRAME_BYTES] = {};
+    GMFillScriptedPads(frame, true);
+    CTRL_setframe(frame);
+    USERASS_UpdateSlots();
+    USERCTL_Update(&Object(handle));
   }
   static void GivePuck(int handle) {
     const CFVector3 at = Object(handle).Position();
