@@ -30,7 +30,8 @@ test("title, main menu, credits and Quit", { timeout: 240000 }, async () => {
 
   await page.goto(game.url);
   assert.match(page.url(), /\/fe\/zyv\/title\.html$/);
-  await page.waitForFunction(() => document.getElementById("start").textContent.length > 0);
+  // A locator wait: the pages forbid eval, which a polled function needs.
+  await page.locator("#start").filter({ hasText: /\S/ }).waitFor();
   assert.equal(await page.textContent("#start"), "Click to start");
   await page.screenshot({ path: join(SCREENSHOTS, "title.png") });
 

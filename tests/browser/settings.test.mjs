@@ -30,7 +30,8 @@ async function openSettings(home) {
     if (message.type() === "error") problems.push(message.text());
   });
   await page.goto(game.url);
-  await page.waitForFunction(() => document.getElementById("start").textContent.length > 0);
+  // A locator wait: the pages forbid eval, which a polled function needs.
+  await page.locator("#start").filter({ hasText: /\S/ }).waitFor();
   await page.click("#start");
   await page.waitForURL(/main\.html$/);
   await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
