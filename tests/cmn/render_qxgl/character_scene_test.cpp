@@ -291,17 +291,6 @@ class GlassReflectionScene : public CharacterScene {
     while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
     QXGLAnimationBuffer_Shutdown(1);
   }
-  // One frame of the scene from the camera, as the viewport's own draw does.
-  void Draw(const Matrix4& camera) {
-    CRenderViewPort* viewport = RENDER_GetHockeyRenderScene()->viewports[0];
-    CRender::BeginFrame(1);
-    viewport->camera->SetMatrix(camera);
-    viewport->Begin();
-    viewport->Clear();
-    RENDER_GetHockeyRenderScene()->sceneRoot->Update();
-    viewport->End();
-    CRender::EndFrame(1);
-  }
   static constexpr int kFullDetail = 255;
   static constexpr int kMatchBones = 50;
 };
@@ -313,7 +302,7 @@ TEST_F(GlassReflectionScene, PlayersBesideTheEastGlassAreMirroredThroughTheStenc
   Place(*system);
   // Toward the east glass (x -2040), behind the row of players.
   const Matrix4 camera = LookAt({-900, 330, -1300}, {-2040, 330, 100});
-  for (int i = 0; i < 2; ++i) Draw(camera);
+  for (int i = 0; i < 2; ++i) DrawScene(camera, nullptr);
   const GlassReflectionManager& glass = system->glassReflections.manager;
   EXPECT_EQ(glass.Mode(), 2);
   ASSERT_GE(glass.ImageCount(), 4);
