@@ -1,7 +1,7 @@
 // Reads the match into the line-ups' snapshot. What the match does not
 // record yet (the story engine's players, the actor table's goalie partners
-// and keys, the tying-goal marks, the running results, the pending
-// whistle's player, the fight's exchange flags) stays at none.
+// and keys, the running results, the pending whistle's player, the fight's
+// exchange flags) stays at none.
 #include <algorithm>
 #include <iterator>
 
@@ -9,6 +9,7 @@
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lineups/lineup.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/penalties/penalty_pending.h"
 #include "cmn/ai/penalties/penalty_slots.h"
@@ -47,6 +48,9 @@ void GatherTeam(int t, LineupTeam* team) {
       team->rating14[index] = PLAYER_GetRating(record, 14);
     }
     team->rosterWord[index] = block.players[index].flags;
+    const uint8_t* stats = STATS_PlayerRecord(20 * t + index);
+    team->tyingGoal[index] = index < LINEUP_TEAM_PLAYERS - 2 && stats &&
+                             (STATS_Read32(stats, SKATERSTAT_WORD12) & SKATERSTAT_TYING_GOAL) != 0;
   }
   for (int k = 0; k < 5; ++k) team->shootoutShooters[k] = block.lines[kShootoutShootersByte + k];
 }

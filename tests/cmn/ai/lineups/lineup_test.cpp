@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "cmn/ai/lineups/lineup.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/lineups/recent_actors.h"
 #include "platform/math/runtime_rand.h"
 
@@ -397,6 +399,22 @@ TEST(LineupMatch, BuildReadsTheMatchBeforeItsWorldExists) {
   EXPECT_EQ(LINEUP_GetEntry(41), 42);
   EXPECT_EQ(LINEUP_GetEntry(97), 46);
   for (int k = 0; k < LINEUP_ENTRIES; ++k) EXPECT_GE(LINEUP_GetEntry(k), -1) << k;
+  LINEUP_Reset();
+}
+
+TEST(LineupMatch, TheTyingGoalEntriesNameTheSkatersTheStatisticsMarked) {
+  auto setWord12 = [](int handle, uint32_t bits) {
+    uint8_t* record = STATS_PlayerRecord(handle);
+    ASSERT_NE(record, nullptr);
+    std::memcpy(record + SKATERSTAT_WORD12, &bits, sizeof bits);
+  };
+  setWord12(23, SKATERSTAT_TYING_GOAL);
+  setWord12(38, SKATERSTAT_TYING_GOAL);  // a goalie's word 12 is his own counter
+  LINEUP_Build(1, -1, 0);
+  EXPECT_EQ(LINEUP_GetEntry(149), -1);
+  EXPECT_EQ(LINEUP_GetEntry(150), 23);
+  setWord12(23, 0);
+  setWord12(38, 0);
   LINEUP_Reset();
 }
 
