@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "../on_ice_fixture.h"
 
@@ -20,6 +17,7 @@
 #include "cmn/ai/flow/flow_services.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
+#include "default_geomlib.h"
 #include "file_fixture.h"
 #include "geom_fixture.h"
 #include "geomlib/groups/collision_groups.h"
@@ -40,13 +38,7 @@ class CollisionSetup : public FileSystemTest {
     GEOMLIB::GeomLib()->Init(&allocator, 200);
     tPhysicsEngine::Init();
     LoadDataPlayerSkeleton(home);
-    std::vector<BigfMember> members;
-    for (const char* model : kModels) {
-      std::ifstream source(std::string(GELVARO_DATA_DIR "/geomlib/geomlib.viv/") + model + ".gld.txt");
-      const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-      members.push_back({std::string(model) + ".gld", compileGld(text)});
-    }
-    writeArchive(home.root / "game" / "geomlib" / "geomlib.viv", members);
+    writeDefaultGeomlibArchive(home.root / "game");
   }
   void TearDown() override {
     ACTOR_ReleaseCollisionGroups();

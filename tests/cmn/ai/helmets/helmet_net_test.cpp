@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "archive_files.h"
+#include "default_geomlib.h"
 #include "cmn/ai/helmets/loose_helmet.h"
 #include "cmn/ai/motion_fixture.h"
 #include "file_fixture.h"
@@ -28,14 +26,7 @@ class HelmetNet : public MotionWorld {
     ASSERT_TRUE(NSMEM_ensureinit());
     host::setPathRoots("", "", "");
     ASSERT_TRUE(FILESYS_init(0, 0, 0));
-    std::vector<BigfMember> members;
-    for (const char* model : {"player-body", "player-stick", "goalie-body", "goalie-stick", "goalie-lblocker",
-                              "goalie-rblocker", "goalie-ltrapper", "goalie-rtrapper", "net"}) {
-      std::ifstream source(std::string(GELVARO_DATA_DIR "/geomlib/geomlib.viv/") + model + ".gld.txt");
-      const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-      members.push_back({std::string(model) + ".gld", compileGld(text)});
-    }
-    writeArchive(home.root / "game" / "geomlib" / "geomlib.viv", members);
+    writeDefaultGeomlibArchive(home.root / "game");
     GEOMLIB::GeomLib()->Init(&allocator, 200);
     tPhysicsEngine::Init();
     ASSERT_TRUE(COLLIDE_LoadModels());

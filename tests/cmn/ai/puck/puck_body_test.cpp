@@ -2,10 +2,7 @@
 // contacts with a player's parts: catch, bounce and glance.
 #include "puck_fixture.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff/faceoff.h"
@@ -15,6 +12,7 @@
 #include "cmn/ai/puck/puck_update.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/whistle/whistle.h"
+#include "default_geomlib.h"
 
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/puck/puck_contacts.h"
@@ -136,14 +134,7 @@ class PuckNet : public PuckWorld {
     ASSERT_TRUE(NSMEM_ensureinit());
     host::setPathRoots("", "", "");
     ASSERT_TRUE(FILESYS_init(0, 0, 0));
-    std::vector<BigfMember> members;
-    for (const char* model : {"player-body", "player-stick", "goalie-body", "goalie-stick", "goalie-lblocker",
-                              "goalie-rblocker", "goalie-ltrapper", "goalie-rtrapper", "net"}) {
-      std::ifstream source(std::string(GELVARO_DATA_DIR "/geomlib/geomlib.viv/") + model + ".gld.txt");
-      const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-      members.push_back({std::string(model) + ".gld", compileGld(text)});
-    }
-    writeArchive(home.root / "game" / "geomlib" / "geomlib.viv", members);
+    writeDefaultGeomlibArchive(home.root / "game");
     GEOMLIB::GeomLib()->Init(&allocator, 200);
     tPhysicsEngine::Init();
     ASSERT_TRUE(COLLIDE_LoadModels());
