@@ -12,6 +12,7 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/handle_kinds.h"
+#include "cmn/ai/movement/movement.h"
 #include "cmn/ai/offence/decision_scoring.h"
 #include "cmn/ai/offence/decision_tables.h"
 #include "cmn/ai/offence/offensive_coach.h"
@@ -76,6 +77,15 @@ int teamPlayersInBox(int team) {
     if (player && player->shiftState == kShiftRemoved) ++count;
   }
   return count;
+}
+
+// The receiver of a pass under way, when he is of the team and the puck lies
+// ahead of him or to his side (sectors 0 to 3 and 7).
+const Skater* passReceiverFacingPuck(int team, const CAIObject* puck) {
+  CAIObject* receiver = SHOT_GetTargetPlayer();
+  if (!receiver || !puck || SKATER_TeamOf(receiver->Handle()) != team) return nullptr;
+  const int sector = AI_OctantToTarget(receiver, puck->Position());
+  return (sector >= 0 && sector <= 3) || sector == 7 ? SKATER_Get(receiver->Handle()) : nullptr;
 }
 
 bool countsForChase(const Skater& player) {
@@ -253,8 +263,10 @@ void Coach::Update() {
     LINECHG_SetLine(teamIndex, line, 1);
   }
   ++onIce.shiftFrames;
-  const bool shotInFlight = SHOT_IsInFlight();
-  if (!SKATER_GetCarrier() && !(onIce.flags & ONICE_SETTING_UP) && !shotInFlight) ChoosePuckChaser();
+  // A pass's receiver, made the chaser at its release, keeps the chase while
+  // the pass is under way (a slow puck or the boards end it).
+  const bool puckInFlight = SHOT_IsInFlight() || SHOT_HasTargetPlayer();
+  if (!SKATER_GetCarrier() && !(onIce.flags & ONICE_SETTING_UP) && !puckInFlight) ChoosePuckChaser();
 }
 
 bool Coach::WantsLineChange() const {
@@ -267,9 +279,8 @@ void Coach::ChoosePuckChaser() {
   TeamOnIce& onIce = OnIce();
   const Skater* last = SKATER_GetPreviousCarrier();
   if (last && last->team == opponent && Opponent().OnIce().puckChaser < 0) return;
-  // The pass receiver is favoured once passes are tracked.
-  const Skater* favoured = nullptr;
   const CAIObject* puck = AI_GetPuck();
+  const Skater* favoured = passReceiverFacingPuck(teamIndex, puck);
   float best = kNoChaseDistance;
   int winner = -1;
   for (int handle = onIce.lists[1].head; const Skater* player = SKATER_Get(handle);

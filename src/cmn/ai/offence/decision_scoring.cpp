@@ -239,8 +239,8 @@ void chipAhead(const View& v) {
   int octant = AI_OctantToTarget(v.object, target);
   if (static_cast<const tPlayer*>(v.object)->Handedness() == 1) octant = AI_OppositeOctant(octant);
   const CAngle heading = v.object->Heading() + CAngle(static_cast<float>(octant) * (kPi / 4.0f));
-  PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d chips the puck ahead\n", v.object->Handle());
-  SHOT_ReleasePuck(v.object, heading, kChipDistance, kChipPassType, nullptr);
+  if (SHOT_ReleasePuck(v.object, heading, kChipDistance, kChipPassType, nullptr))
+    PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d chips the puck ahead\n", v.object->Handle());
 }
 
 void skateOn(const View& v) {
@@ -268,8 +268,22 @@ void pass(CAIObject* carrier, CAIObject* receiver) {
   if ((carrier->Kind() == AI_KIND_SKATER && (!machine || !machine->IsReady())) ||
       SOLVER_MoveDueWithin(carrier, AI_Tuning.passDelay))
     return;
-  PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d passes to %d\n", carrier->Handle(), receiver->Handle());
   SHOT_PassTo(carrier, receiver);
+}
+
+// Keeps the decision; on the general channel when it differs from the last
+// one, so a carrier deciding every frame prints once per change of mind.
+void keepDecision(const PcaiDecision& decision) {
+  const bool same = decision.carrier == lastDecision.carrier && decision.option == lastDecision.option &&
+                    decision.receiver == lastDecision.receiver;
+  lastDecision = decision;
+  if (same) return;
+  if (decision.option == PCAI_OPTION_PASS && decision.receiver >= 0)
+    PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d decides to pass to %d\n", decision.carrier,
+                decision.receiver);
+  else
+    PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d decides to %s\n", decision.carrier,
+                PCAI_OptionName(decision.option));
 }
 
 }  // namespace
@@ -418,7 +432,7 @@ int PCAI_Decide(int play, RoleRecord* position, Skater* record, CAIObject* carri
   if (action && (action->flags & kActionNoDecision)) return PCAI_OPTION_SHOOT;
   CAIObject* receiver = nullptr;
   const int option = PCAI_ChooseOption(play, record, carrier, &receiver);
-  lastDecision = {carrier->Handle(), option, option == PCAI_OPTION_PASS && receiver ? receiver->Handle() : -1};
+  keepDecision({carrier->Handle(), option, option == PCAI_OPTION_PASS && receiver ? receiver->Handle() : -1});
   switch (option) {
     case PCAI_OPTION_SHOOT: shoot(carrier); break;
     case PCAI_OPTION_PASS: pass(carrier, receiver); break;

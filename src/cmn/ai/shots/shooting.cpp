@@ -38,6 +38,7 @@
 namespace {
 
 constexpr float kUnitsPerMph = 2.3466666f;
+constexpr float kUnitsPerFoot = 48.0f;
 constexpr float kGoalLine = 4176.0f;
 constexpr float kDegree = kPi / 180.0f;
 constexpr float kSmotherReach = 128.0f;
@@ -303,8 +304,11 @@ void SHOT_LaunchPuck(int kind, CAIObject* player, int style, float power) {
     shot.flags |= SHOT_FLAG_IN_FLIGHT;
     shot.target = target;
     if (goalie) GOALIESAVE_Update(goalie);
-    PRINT_print(PRINT_GENERAL, "SHOT_LaunchPuck - player %d shoots at %d mph toward (%d, %d, %d)\n", player->Handle(),
-                static_cast<int>(s), static_cast<int>(target.x), static_cast<int>(target.y), static_cast<int>(target.z));
+    const CAIObject* net = AI_GetAttackedNet(player);
+    const int feet = net ? static_cast<int>(SqrtF(AI_DistSq(*player, *net)) / kUnitsPerFoot) : -1;
+    PRINT_print(PRINT_GENERAL, "SHOT_LaunchPuck - player %d shoots from %d ft at %d mph toward (%d, %d, %d)\n",
+                player->Handle(), feet, static_cast<int>(s), static_cast<int>(target.x), static_cast<int>(target.y),
+                static_cast<int>(target.z));
     return;
   }
   if (along > -(kGoalLine - 480.0f)) shot.heading = SHOT_AdjustClearHeading(player, shot.heading);
@@ -421,8 +425,12 @@ bool SHOT_ReleasePuck(CAIObject* player, CAngle heading, int distanceValue, int 
   pass.heading = heading;
   pass.point = AI_OffsetFromObject(*player, 10.0f, heading);
   pass.point.y = 0.0f;
-  PRINT_print(PRINT_GENERAL, "SHOT_ReleasePuck - player %d passes to %d, type %d, speed %d\n", player->Handle(),
-              pass.target, passType, pass.speed);
+  if (pass.target >= 0)
+    PRINT_print(PRINT_GENERAL, "SHOT_ReleasePuck - player %d passes to %d, type %d, speed %d\n", player->Handle(),
+                pass.target, passType, pass.speed);
+  else
+    PRINT_print(PRINT_GENERAL, "SHOT_ReleasePuck - player %d sends the puck on unaimed, type %d, speed %d\n",
+                player->Handle(), passType, pass.speed);
   startPassAnimation(player, pass.target >= 0 ? receiver : nullptr);
   return true;
 }
@@ -536,7 +544,8 @@ void SHOT_DumpIn(CAIObject* player) {
   if (g_UserContextFlag || !ownsPuck(player) || SHOT_IsInFlight()) return;
   if (SHOT_ShootBlocked(player)) return;
   const float value = kDumpDistance * (0.3f * PLAYER_GetRatingFraction(recordOf(player), 6) + 0.4f);
-  SHOT_ReleasePuck(player, SHOT_CornerHeading(player), static_cast<int>(value), PASS_GROUND, nullptr);
+  if (SHOT_ReleasePuck(player, SHOT_CornerHeading(player), static_cast<int>(value), PASS_GROUND, nullptr))
+    PRINT_print(PRINT_GENERAL, "SHOT_DumpIn - player %d dumps the puck into the corner\n", player->Handle());
 }
 
 void SHOT_ClearOrShoot(CAIObject* player) {
@@ -547,8 +556,8 @@ void SHOT_ClearOrShoot(CAIObject* player) {
   const CFVector3 at = player->Position();
   if (std::fabs(at.x) < 240.0f && std::fabs(at.z) > kGoalLine)
     SHOT_DumpIn(player);
-  else
-    SHOT_ReleasePuck(player, aiState(player).facing, 4950, PASS_FLIP, nullptr);
+  else if (SHOT_ReleasePuck(player, aiState(player).facing, 4950, PASS_FLIP, nullptr))
+    PRINT_print(PRINT_GENERAL, "SHOT_ClearOrShoot - goalie %d clears the puck\n", player->Handle());
 }
 
 bool PASS_Immediate(CAIObject* passer, CAngle heading, int tries) {

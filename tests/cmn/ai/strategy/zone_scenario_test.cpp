@@ -1,9 +1,12 @@
 // A team set up in its offensive zone runs tree A through the role
-// framework, frame after frame, and its skaters skate to the tree's spots.
+// framework, frame after frame: its skaters skate to the tree's spots, and an
+// open carrier in the slot starts his shot where he stands.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "cmn/ai/offence/decision_scoring.h"
+#include "cmn/ai/offence/decision_tables.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/world/ai_geometry.h"
 #include "zone_world_fixture.h"
@@ -24,6 +27,7 @@ class ZoneScenario : public ZoneWorld {
       const AttackPoint own = ATTACK_FrameA(at.x, at.z);
       Role(h).ownX = own.x;
       Role(h).ownZ = own.z;
+      Role(h).zoneFlags = SKATER_ClassifyRegion(own.x, own.z);
     }
   }
 };
@@ -73,6 +77,40 @@ TEST_F(ZoneScenario, AttackersTakeTheSpotsOfTreeA) {
     const CFVector3 at = Traj(e.handle).Position();
     EXPECT_LT(std::hypot(at.x - e.x, at.z - e.z), 360.0f) << e.handle << " at " << at.x << ", " << at.z;
   }
+}
+
+// The key player carries the puck in the slot with nobody near him and his
+// team-mates spread over the zone: the route's decision winds up his shot
+// there (his shot machine is armed on the first frame), rather than taking
+// the puck back toward the blue line or passing it off.
+TEST_F(ZoneScenario, AnOpenCarrierInTheSlotStartsHisShotWhereHeStands) {
+  Put(0, 300, 3600);
+  AtPosition(0, 1);
+  GivePuck(0);
+  OFFCOACH_SetKeyPlayer(SKATER_Get(0));
+  const float mates[][2] = {{0, 0}, {-1500, 1900}, {1500, 1900}, {-1200, 4000}, {0, 2400}};
+  for (int h = 1; h <= 4; ++h) {
+    Put(h, mates[h][0], mates[h][1]);
+    AtPosition(h, h + 1);
+  }
+  List(0, {0, 4, 3, 1, 2});
+  SKATER_SetAttackingTeam(0);
+  MATCH_GetCoach(0).attackZone = 1;
+  MATCH_GetCoach(0).zoneEntryFrames = 0;
+  OFFCOACH_SetStrategyCode(1);
+  RoleList* carrierList = ListFor(0, ROLE_NODE_ROOT);
+  RefreshOwnPoints();
+  ASSERT_EQ(Role(0).zoneFlags, 0x2u) << "the slot";
+  STRAT_ZoneUpdate(Team(0));
+  ROLE_UpdateAll();
+  ROLE_RunList(carrierList);
+
+  EXPECT_TRUE(ROLE_IsInChain(carrierList, STRAT_ROOT_A));
+  const PcaiDecision& decision = PCAI_LastDecision();
+  EXPECT_EQ(decision.carrier, 0);
+  EXPECT_EQ(decision.option, PCAI_OPTION_HOLD) << PCAI_OptionName(decision.option);
+  EXPECT_EQ(SHOTM_Get(0)->releaseFlag, 0) << "the shot machine winds up from the ready state";
+  EXPECT_EQ(AI_GetPuck()->puck.owner, 0) << "no pass or chip";
 }
 
 }  // namespace

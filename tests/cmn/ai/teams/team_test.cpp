@@ -19,6 +19,7 @@
 #include "cmn/ai/milestone/handle_kinds.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "platform/app/ctrl.h"
@@ -321,6 +322,63 @@ TEST_F(Team, PuckChaserIsTheNearestWithTiesToTheEarlierSlot) {
   Place(1, 900, 0);
   coach.ChoosePuckChaser();
   EXPECT_EQ(onIce.puckChaser, 1);
+}
+
+// A pass to team-mate 2 with player 1 nearer the puck: the receiver, made
+// the chaser at the release, keeps the chase while the pass is under way;
+// once it has ended the nearest player takes it.
+TEST_F(Team, APassReceiverKeepsTheChaseWhileThePassIsUnderWay) {
+  SKATER_SetCarrier(SKATER_Get(3));  // the passer was the last carrier
+  SKATER_ReleasePuck();
+  PUCKPRED_Get()->Update(CFVector3{0, 0, 0}, CFVector3{0, 0, 0}, 61.0f);
+  Place(AI_PUCK, 0, 0);
+  onIce.PutInSlot(SKATER_Get(1), 1);
+  onIce.PutInSlot(SKATER_Get(2), 2);
+  Place(1, 300, 0);
+  Place(2, 1500, 0);
+  coach.FrameSetup();
+  ReleaseRecord& pass = SHOT_ReleaseRecord();
+  pass.passer = SHOT_ObjectWord(&Object(3));
+  pass.target = 2;
+  onIce.puckChaser = 2;
+  coach.Update();
+  EXPECT_EQ(onIce.puckChaser, 2);
+  SHOT_EndPass(PASS_LOOSE, nullptr);
+  coach.Update();
+  EXPECT_EQ(onIce.puckChaser, 1);
+}
+
+// The named receiver of a pass counts 1200 nearer when the puck lies ahead
+// of him or to his side (sectors 0 to 3 and 7), not when it is behind him.
+TEST_F(Team, ThePassReceiverFacingThePuckIsFavouredForTheChase) {
+  SKATER_SetCarrier(SKATER_Get(3));  // the passer was the last carrier
+  SKATER_ReleasePuck();
+  PUCKPRED_Get()->Update(CFVector3{0, 0, 0}, CFVector3{0, 0, 0}, 61.0f);
+  Place(AI_PUCK, 0, 0);
+  struct Case {
+    const char* what;
+    float facing;  // the receiver at (0, 1200); 0 faces +z, away from the puck
+    int chaser;
+  };
+  const Case cases[] = {
+      {"facing the puck", 3.14159265f, 2},
+      {"puck ahead to one side", 3.0f * 3.14159265f / 4, 2},
+      {"facing away", 0.0f, 1},
+  };
+  for (const Case& c : cases) {
+    coach.Reset(0);
+    onIce.PutInSlot(SKATER_Get(1), 1);
+    onIce.PutInSlot(SKATER_Get(2), 2);
+    Place(1, 0, -800);
+    Place(2, 0, 1200, c.facing);
+    coach.FrameSetup();
+    ReleaseRecord& pass = SHOT_ReleaseRecord();
+    pass.passer = SHOT_ObjectWord(&Object(3));
+    pass.target = 2;
+    coach.ChoosePuckChaser();
+    EXPECT_EQ(onIce.puckChaser, c.chaser) << c.what;
+  }
+  SHOT_EndPass(PASS_LOOSE, nullptr);
 }
 
 TEST_F(Team, TeamRecordsSurviveAStreamRoundTripByteForByte) {
