@@ -17,6 +17,11 @@ struct Kind {
 // The goalie's crouch and his root: in place, the hips at 110.
 #define CROUCH "curve lUpleg rz const -45\ncurve rUpleg rz const -45\ncurve lLoleg rz const 60\ncurve rLoleg rz const 60\n"
 #define GOALIE_ROOT "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty const 110\n"
+// The crouch sunk to hips height 96, the skates still on the ice.
+#define LOW_CROUCH                                                                                             \
+  "curve lUpleg rz reach -45 -60 4\ncurve rUpleg rz reach -45 -60 4\ncurve lLoleg rz reach 60 90 4\n" \
+  "curve rLoleg rz reach 60 90 4\n"
+#define LOW_ROOT "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 96 4\n"
 
 // Root motion along the hips' x (world units over the move) and turn about y (degrees).
 constexpr Kind kKinds[] = {
@@ -117,22 +122,37 @@ constexpr Kind kKinds[] = {
      "curve lLoleg rz const 90\ncurve rLoleg rz const 90\n",
      "curve hips ry const 0\ncurve hips tx const 0\n"},
     // The goalie's saves by the net zone they reach (gz0-gz8: high 7 0 1,
-    // middle 6 8 2, low 5 4 3, zones 5-7 to his right), his moves between
-    // stances and his getting up, all in his crouch at hips height 110.
-    {"gz0", CROUCH "curve lUparm rz ramp 0 150\ncurve rUparm rz ramp 0 150\ncurve lUparm rx const -15\n"
-     "curve rUparm rx const 15\n", GOALIE_ROOT},
-    {"gz1", CROUCH "curve lUparm rx ramp -20 -140\n", GOALIE_ROOT},
-    {"gz2", CROUCH "curve lUparm rx ramp -20 -70\ncurve midback rx ramp 0 15\n", GOALIE_ROOT},
-    {"gz3", "curve rUpleg rz const -45\ncurve rLoleg rz const 60\ncurve lUpleg rx ramp -15 -75\n",
-     "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty ramp 110 70\n"},
-    {"gz4", "curve lUpleg rx ramp -15 -80\ncurve rUpleg rx ramp 15 80\ncurve lLoleg rz const 20\n"
-     "curve rLoleg rz const 20\n", "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty ramp 110 50\n"},
-    {"gz5", "curve lUpleg rz const -45\ncurve lLoleg rz const 60\ncurve rUpleg rx ramp 15 75\n",
-     "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty ramp 110 70\n"},
-    {"gz6", CROUCH "curve rUparm rx ramp 20 70\ncurve midback rx ramp 0 -15\n", GOALIE_ROOT},
-    {"gz7", CROUCH "curve rUparm rx ramp 20 140\n", GOALIE_ROOT},
-    {"gz8", CROUCH "curve lUparm rz ramp 0 60\ncurve rUparm rz ramp 0 60\ncurve midback rz ramp 0 20\n",
+    // middle 6 8 2, low 5 4 3, zones 5-7 to his right, the figure's -z), his
+    // moves between stances and his getting up, from his crouch at hips
+    // height 110. Each save reaches its pose by frame 4 and holds it, so the
+    // glove, blocker, pads or body stand where the coverage records put them
+    // from about the fifth simulation step on: high saves raise an arm out
+    // to the side at the height of the top of the net, middle ones drop the
+    // body and reach down and out, low ones lay a pad along the ice (one leg
+    // out to the side, or both in the butterfly).
+    {"gz0", CROUCH "curve lUparm rz reach 0 70 4\ncurve rUparm rz reach 0 70 4\ncurve lUparm rx reach 0 -20 4\n"
+     "curve rUparm rx reach 0 20 4\ncurve lLoarm rz reach 0 50 4\ncurve rLoarm rz reach 0 50 4\n", GOALIE_ROOT},
+    {"gz1", CROUCH "curve lUparm rx reach 0 -80 4\ncurve lLoarm rx reach 0 -20 4\ncurve midback rx reach 0 8 4\n",
      GOALIE_ROOT},
+    {"gz2", LOW_CROUCH "curve lUparm rx reach 0 -45 4\ncurve midback rx reach 0 10 4\n", LOW_ROOT},
+    {"gz3",
+     "curve rUpleg rz reach -45 -80 4\ncurve rLoleg rz reach 60 150 4\ncurve lUpleg rz reach -45 0 4\n"
+     "curve lUpleg rx reach 0 -78 4\ncurve lLoleg rz reach 60 0 4\ncurve lUparm rx reach 0 -30 4\n",
+     "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 58 4\n"},
+    {"gz4",
+     "curve lUpleg rz reach -45 60 4\ncurve rUpleg rz reach -45 60 4\ncurve lLoleg rz reach 60 0 4\n"
+     "curve rLoleg rz reach 60 0 4\ncurve lLoleg rx reach 0 -95 4\ncurve rLoleg rx reach 0 95 4\n"
+     "curve lUparm rx reach 0 -25 4\ncurve rUparm rx reach 0 25 4\n",
+     "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 48 4\n"},
+    {"gz5",
+     "curve lUpleg rz reach -45 -80 4\ncurve lLoleg rz reach 60 150 4\ncurve rUpleg rz reach -45 0 4\n"
+     "curve rUpleg rx reach 0 78 4\ncurve rLoleg rz reach 60 0 4\ncurve rUparm rx reach 0 30 4\n",
+     "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 58 4\n"},
+    {"gz6", LOW_CROUCH "curve rUparm rx reach 0 45 4\ncurve midback rx reach 0 -10 4\n", LOW_ROOT},
+    {"gz7", CROUCH "curve rUparm rx reach 0 80 4\ncurve rLoarm rx reach 0 20 4\ncurve midback rx reach 0 -8 4\n",
+     GOALIE_ROOT},
+    {"gz8", LOW_CROUCH "curve lUparm rz reach 0 30 4\ncurve rUparm rz reach 0 30 4\ncurve lUparm rx reach 0 20 4\n"
+     "curve rUparm rx reach 0 -20 4\ncurve lLoarm rz reach 0 60 4\ncurve rLoarm rz reach 0 60 4\n", LOW_ROOT},
     {"gmove", CROUCH "curve midback ry sine 10 %F 0 0\n", GOALIE_ROOT},
     {"gup",
      "curve lUpleg rz ramp -80 -45\ncurve rUpleg rz ramp -80 -45\ncurve lLoleg rz ramp 90 60\n"
@@ -141,6 +161,8 @@ constexpr Kind kKinds[] = {
 };
 #undef CROUCH
 #undef GOALIE_ROOT
+#undef LOW_CROUCH
+#undef LOW_ROOT
 
 const Kind* FindKind(const std::string& name) {
   for (const Kind& kind : kKinds)

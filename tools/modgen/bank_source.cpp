@@ -1,5 +1,6 @@
 #include "modgen/bank_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -22,7 +23,7 @@ constexpr int kMaxIndexEntries = 65536;
 constexpr const char* kChannels[6] = {"rx", "ry", "rz", "tx", "ty", "tz"};
 
 struct Curve {
-  enum Form { kConst, kSine, kRamp } form = kConst;
+  enum Form { kConst, kSine, kRamp, kReach } form = kConst;
   float a = 0, b = 0, c = 0, d = 0;
 
   float At(int frame, int frames) const {
@@ -30,6 +31,11 @@ struct Curve {
       case kSine:
         return a * std::sin(2.0f * std::numbers::pi_v<float> * (static_cast<float>(frame) + c) / b) + d;
       case kRamp: return frames > 1 ? a + (b - a) * static_cast<float>(frame) / static_cast<float>(frames - 1) : a;
+      case kReach: {
+        // A smooth start and a smooth arrival, then the pose held.
+        const float t = std::min(1.0f, static_cast<float>(frame) / c);
+        return a + (b - a) * t * t * (3.0f - 2.0f * t);
+      }
       default: return a;
     }
   }
@@ -294,6 +300,11 @@ class BankParser {
     } else if (form == "ramp") {
       curve.form = Curve::kRamp;
       if (!(words >> curve.a >> curve.b)) return Fail("expected: ramp FROM TO");
+    } else if (form == "reach") {
+      curve.form = Curve::kReach;
+      if (!(words >> curve.a >> curve.b >> curve.c) || !(curve.c > 0)) {
+        return Fail("expected: reach FROM TO FRAMES (frames above 0)");
+      }
     } else {
       return Fail("unknown curve form " + form);
     }

@@ -12,6 +12,8 @@
 //                                   const V
 //                                   sine AMPLITUDE PERIOD PHASE OFFSET   (period and phase in frames)
 //                                   ramp FROM TO                         (linear over the frames)
+//                                   reach FROM TO FRAMES                 (eased from FROM to TO over the
+//                                                                         first FRAMES frames, then held)
 //   format FORM                   how the animation above is stored: keyframes (the
 //                                 default), delta4, delta8 or delta16 (delta streams of
 //                                 rotations as quaternions and of translations), short

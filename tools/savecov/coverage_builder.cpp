@@ -14,7 +14,9 @@ constexpr float kCell = 12.0f;
 constexpr float kHalfWidth = 240.0f;
 constexpr int kReachRows = 7;
 constexpr int kSamples = 16;
-constexpr float kHandLength = 12.0f;
+// The glove and the blocker reach this far past the wrist (their shapes in
+// data/geomlib/geomlib.viv run 24 past it).
+constexpr float kHandLength = 20.0f;
 
 struct Segment {
   int from;
@@ -25,15 +27,18 @@ struct Segment {
 
 // The part that makes a save in each zone: high 7 0 1 the hands, middle 6 8 2
 // the arms and the body, low 5 4 3 the legs (zones 5-7 on the goalie's right).
+// The radii stay a little inside the collision shapes' (glove and blocker
+// 9-14 across the hand, upper arm 7-8, thigh 11-12, leg pad 14, chest and
+// pants 22-24), so that a puck aimed at a covered cell meets the shape.
 std::vector<Segment> PartOf(int zone) {
-  const Segment leftHand{kLeftLowerArm, kLeftHand, 12.0f, true};
-  const Segment rightHand{kRightLowerArm, kRightHand, 12.0f, true};
-  const Segment leftArm{kLeftUpperArm, kLeftLowerArm, 10.0f, false};
-  const Segment rightArm{kRightUpperArm, kRightLowerArm, 10.0f, false};
-  const Segment leftThigh{kLeftUpperLeg, kLeftLowerLeg, 14.0f, false};
-  const Segment leftShin{kLeftLowerLeg, kLeftFoot, 14.0f, false};
-  const Segment rightThigh{kRightUpperLeg, kRightLowerLeg, 14.0f, false};
-  const Segment rightShin{kRightLowerLeg, kRightFoot, 14.0f, false};
+  const Segment leftHand{kLeftLowerArm, kLeftHand, 9.0f, true};
+  const Segment rightHand{kRightLowerArm, kRightHand, 9.0f, true};
+  const Segment leftArm{kLeftUpperArm, kLeftLowerArm, 7.0f, false};
+  const Segment rightArm{kRightUpperArm, kRightLowerArm, 7.0f, false};
+  const Segment leftThigh{kLeftUpperLeg, kLeftLowerLeg, 10.0f, false};
+  const Segment leftShin{kLeftLowerLeg, kLeftFoot, 12.0f, false};
+  const Segment rightThigh{kRightUpperLeg, kRightLowerLeg, 10.0f, false};
+  const Segment rightShin{kRightLowerLeg, kRightFoot, 12.0f, false};
   switch (zone) {
     case 0:
       return {leftHand, rightHand};
@@ -104,6 +109,8 @@ void WriteBytes(std::ostringstream& out, const std::vector<int>& bytes) {
 }
 
 }  // namespace
+
+float BucketFrame(int bucket) { return static_cast<float>(bucket) * LOCO_FRAMES_PER_STEP; }
 
 bool CoverCells(const std::vector<Point>& bones, int zone, std::array<bool, kRows * kColumns>* cells, float* ahead) {
   cells->fill(false);
@@ -192,7 +199,7 @@ bool BuildCoverage(const PoseSampler& sampler, std::vector<CoverageRecord>* reco
       std::vector<Point> bones;
       std::array<bool, kRows * kColumns> cells{};
       float ahead = 0.0f;
-      if (!sampler(record.animation, static_cast<float>(k), &bones) ||
+      if (!sampler(record.animation, BucketFrame(k), &bones) ||
           !CoverCells(bones, record.zone, &cells, &ahead)) {
         *error = "no pose of animation " + std::to_string(record.animation) + " at frame " + std::to_string(k);
         return false;

@@ -71,6 +71,10 @@ enum Bone {
   kBoneCount = 24,
 };
 
+// The animation frame of bucket k: the pose k simulation steps into the
+// save, as the goalie's animation node advances.
+float BucketFrame(int bucket);
+
 // One bucket of an animation's part for the zone: the cells it covers, as a
 // row-major 20 x 40 grid, and the part's mean distance ahead of the goalie.
 bool CoverCells(const std::vector<Point>& bones, int zone, std::array<bool, kRows * kColumns>* cells, float* ahead);

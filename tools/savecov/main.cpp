@@ -1,10 +1,14 @@
 // savecov: writes the goalie's save coverage records, measured on the save
-// animations of the default data, as the match AI's compiled-in source.
+// animations of the default data, as the match AI's compiled-in source; or
+// prints where an animation's bones are in each bucket, to tune the saves.
 //
 //   savecov DATA_FOLDER OUTPUT.cpp
+//   savecov --poses DATA_FOLDER ANIMATION
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,9 +16,52 @@
 #include "savecov/bank_poses.h"
 #include "savecov/coverage_builder.h"
 
+namespace {
+
+int PrintPoses(const char* dataFolder, const char* animationText) {
+  char* end = nullptr;
+  const long animation = std::strtol(animationText, &end, 10);
+  if (!*animationText || *end || animation < 0 || animation > 65535) {
+    std::fprintf(stderr, "savecov: bad animation number \"%s\"\n", animationText);
+    return 2;
+  }
+  std::string error;
+  savecov::BankPoses poses;
+  if (!poses.Open(dataFolder, &error)) {
+    std::fprintf(stderr, "savecov: %s\n", error.c_str());
+    return 1;
+  }
+  static const struct {
+    const char* name;
+    int bone;
+  } kShown[] = {{"hips", savecov::kHips},          {"head", savecov::kHead},
+                {"lElbow", savecov::kLeftLowerArm}, {"lHand", savecov::kLeftHand},
+                {"rElbow", savecov::kRightLowerArm}, {"rHand", savecov::kRightHand},
+                {"lKnee", savecov::kLeftLowerLeg},  {"lFoot", savecov::kLeftFoot},
+                {"rKnee", savecov::kRightLowerLeg}, {"rFoot", savecov::kRightFoot}};
+  std::printf("animation %ld: bone positions (x ahead, y up, z to his left) by bucket\n", animation);
+  for (int k = 0; k < savecov::kBuckets; ++k) {
+    std::vector<savecov::Point> bones;
+    if (!poses.Sample(static_cast<int>(animation), savecov::BucketFrame(k), &bones)) {
+      std::fprintf(stderr, "savecov: no pose of animation %ld in bucket %d\n", animation, k);
+      return 1;
+    }
+    std::printf("bucket %d:", k);
+    for (const auto& shown : kShown) {
+      const savecov::Point& p = bones[shown.bone];
+      std::printf(" %s(%.0f %.0f %.0f)", shown.name, p.x, p.y, p.z);
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--poses") == 0) return PrintPoses(argv[2], argv[3]);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: savecov DATA_FOLDER OUTPUT.cpp\n");
+    std::fprintf(stderr, "usage: savecov DATA_FOLDER OUTPUT.cpp\n       savecov --poses DATA_FOLDER ANIMATION\n");
     return 2;
   }
   std::string error;

@@ -68,6 +68,30 @@ TEST(BankTextTest, CurvesBecomeKeyFramesAndKeysAnEventTrack) {
   EXPECT_EQ(QXGLAnim::Read32(events + 24), std::strlen("event.SFX"));
 }
 
+// A reach eases to its pose over its frames and holds it to the end.
+TEST(BankTextTest, AReachEasesToItsPoseAndHoldsIt) {
+  const char* text =
+      "bank moves\nskeleton fig.txt\nanim r 6\ncurve arm rz reach 10 100 2\ncurve arm tx reach 0 8 4\n"
+      "curve root ty const 3\n";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildBankModule(text, "m", TwoBoneSkeleton, &bytes, &error)) << error;
+  DynamicLoader loader(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+  ASSERT_EQ(loader.GetStatus(), DynamicLoader::Status::kLoaded);
+  void* bank = nullptr;
+  ASSERT_TRUE(loader.GetAddr("AnimationBank", "moves", &bank));
+  const auto* anim = static_cast<const uint8_t*>(AnimBank_FindData(bank, "r"));
+  ASSERT_NE(anim, nullptr);
+  const uint8_t* frames = anim + 16 + 8 * QXGLAnim::Read32(anim + 4);
+  // Smoothstep 3t^2 - 2t^3 at t = f / FRAMES, typed out.
+  const float rz[6] = {10, 55, 100, 100, 100, 100};
+  const float tx[6] = {0, 1.25f, 4, 6.75f, 8, 8};
+  for (int f = 0; f < 6; ++f) {
+    EXPECT_NEAR(QXGLAnim::ReadFloat(frames + 4 * (9 * f + 5)), rz[f], 1e-4) << f;
+    EXPECT_NEAR(QXGLAnim::ReadFloat(frames + 4 * (9 * f + 6)), tx[f], 1e-4) << f;
+  }
+}
+
 // The same curves stored in every format sample alike, each within its
 // format's error; a frame rate puts the channels in a composite.
 TEST(BankTextTest, FormatsStoreTheSameCurves) {
@@ -136,6 +160,7 @@ TEST(BankTextTest, FaultsNameTheSourceAndLine) {
       {"bank b\nbones 2\nanim a 3\ncurve 2 rx const 1\n", "f:4: no bone 2"},
       {"bank b\nbones 2\nanim a 3\ncurve 1 qx const 1\n", "f:4: unknown channel qx"},
       {"bank b\nbones 2\nanim a 3\ncurve 1 rx sine 1 0 0 0\n", "f:4: expected: sine AMPLITUDE PERIOD PHASE OFFSET (period above 0)"},
+      {"bank b\nbones 2\nanim a 3\ncurve 1 rx reach 1 2 0\n", "f:4: expected: reach FROM TO FRAMES (frames above 0)"},
       {"bank b\nbones 2\nanim a 3\ncurve 1 rx const 1\ncurve 1 rx const 2\n", "f:5: channel rx of bone 1 has a curve already"},
       {"bank b\nbones 2\nanim a 0\n", "f:3: expected: anim NAME FRAMES (1 to 10000)"},
       {"bank b\nbones 2\nanim a 3\nanim a 3\n", "f:4: animation a listed twice"},

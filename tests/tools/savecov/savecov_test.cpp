@@ -3,6 +3,7 @@
 // save pose, and the rows of one bucket come from its covered cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -33,30 +34,39 @@ TEST(SaveCoverage, TheCompiledRecordsAreWhatTheGeneratorWrites) {
 }
 
 // Coverage 0, the high save to the goalie's right (x > 0 at the +z net),
-// fully reached: save spans only in the top rows on his right, miss spans
-// from the grid's edge to the glove, nothing in the lower rows, one depth.
-TEST(SaveCoverage, TheHighSaveToTheRightCoversTheTopRowsOnItsSide) {
+// fully reached: save spans only in rows at the height of the net's upper
+// half (row centres 126 to 198) on his right, out past the zone's aim point
+// 96 to the side (column 12); miss spans from the grid's edge to the glove;
+// nothing near the ice; one depth. Before the reach the glove hangs closer in.
+TEST(SaveCoverage, TheHighSaveToTheRightReachesTheUpperCornerOnItsSide) {
   const CoverageBucket& bucket = GOALIESAVE_Coverage(0)->buckets[9];
-  int saveRows = 0, depth = -100;
+  int saveRows = 0, depth = -100, outermost = SAVE_GRID_COLUMNS;
   for (int row = 0; row < SAVE_GRID_ROWS; ++row) {
     CoverageRow read{};
-    if (!GOALIESAVE_ReadCoverageRow(bucket, row, &read)) {
-      EXPECT_GE(row, 5) << "the top rows hold the glove";
-      continue;
-    }
-    EXPECT_LT(row, 12) << "the lower rows hold nothing";
+    if (!GOALIESAVE_ReadCoverageRow(bucket, row, &read)) continue;
+    EXPECT_LT(row, 15) << "the rows near the ice hold nothing";
     EXPECT_EQ(read.missFirst, 0) << row;
     if (read.saveCount == 0) continue;
     ++saveRows;
-    EXPECT_LT(row, 6);
+    EXPECT_GE(row, 3) << "no higher than the crossbar";
+    EXPECT_LE(row, 9) << "in the upper half of the mouth";
     EXPECT_LT(read.saveLast, 20) << "on his right";
     EXPECT_EQ(read.missLast, read.saveFirst) << "the misses run up to the glove";
+    outermost = std::min(outermost, read.saveFirst);
     if (depth == -100) depth = read.depth;
     EXPECT_EQ(read.depth, depth);
   }
-  EXPECT_GE(saveRows, 3);
+  EXPECT_GE(saveRows, 2);
+  EXPECT_LE(outermost, 12) << "the glove reaches past 96 to his right";
   EXPECT_GE(depth, -2);
   EXPECT_LE(depth, 2);
+  int startOutermost = SAVE_GRID_COLUMNS;
+  for (int row = 0; row < SAVE_GRID_ROWS; ++row) {
+    CoverageRow read{};
+    if (GOALIESAVE_ReadCoverageRow(GOALIESAVE_Coverage(0)->buckets[0], row, &read) && read.saveCount > 0)
+      startOutermost = std::min(startOutermost, read.saveFirst);
+  }
+  EXPECT_GT(startOutermost, outermost + 3) << "the save reaches out over its buckets";
 }
 
 TEST(SaveCoverage, EveryRecordOfTheTableCoversSomeBucket) {

@@ -17,6 +17,7 @@
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_queries.h"
@@ -199,6 +200,9 @@ void PUCK_CollidePlayerBodies() {
     const CFVector3 p = trajectory->Position();
     const float dx = p.x - at.x, dz = p.z - at.z;
     if (dx * dx + dz * dz >= kContactRange * kContactRange) continue;
+    // The body follows the figure's pose where the player stands in this
+    // step, not where the display last put him.
+    AITRAJ_RefreshSkeleton(handle);
     group->Update();
     const CFVector3 from = trajectory->state.previousPosition;
     body->SetContactFrame({from.x, from.y, from.z}, {p.x, p.y, p.z});

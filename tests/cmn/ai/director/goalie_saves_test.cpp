@@ -1,0 +1,259 @@
+// Shots at a goalie in a live match, through the whole save path: the shot
+// is read, a save animation is scheduled, the goalie's figure plays it, his
+// collision body follows the pose and the puck's physics meets it or not.
+// Seeded shots at each net zone against a goalie rated 60 and 95 should give
+// save fractions a player would believe, the better goalie saving more, and
+// a shot the goalie is to stop should meet his body.
+//
+// Disabled: the match's figures do not yet stand in the pose the save
+// animation gives at the contact step (the figure's hips keep the skeleton's
+// rest height, and the pose read at the contact step is not the animation's
+// frame there), so the collision body misses the contact point and almost
+// every shot goes in. Enable it when the figure's pose follows the goalie's
+// animation node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "anim/anim_init.h"
+#include "anim/banks/player_banks.h"
+#include "anim/skeleton/player_skeleton.h"
+#include "anim/skeleton/skeleton.h"
+#include "cmn/ai/actors/actor.h"
+#include "cmn/ai/goalie/goalie_save.h"
+#include "cmn/ai/goalie/goalie_shot.h"
+#include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/puck/puck_physics.h"
+#include "cmn/ai/puck/puck_possession.h"
+#include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/teams/team_on_ice.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
+#include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/goalie.h"
+#include "data_source.h"
+#include "default_geomlib.h"
+#include "exhibition_match.h"
+#include "geomlib/core/geomlib.h"
+#include "geomlib/groups/collision_groups.h"
+#include "host/files/file_path.h"
+#include "physics/physics_engine.h"
+#include "platform/files/file.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
+#include "platform/runtime/game_timer.h"
+#include "temp_home.h"
+
+namespace {
+
+constexpr float kGoalLine = 4176.0f;
+constexpr int kShotsPerZone = 12;
+constexpr int kFlightSteps = 60;
+constexpr int kWaitSteps = 3000;
+
+// What the shots at one goalie came to, by zone.
+struct ZoneCount {
+  int shots = 0;
+  int saves = 0;      // the puck met the goalie
+  int goals = 0;      // the puck crossed the goal line inside the mouth first
+  int toStop = 0;     // read as stopped, with a save animation scheduled
+  int toStopMet = 0;  // ... and the puck met the goalie
+};
+struct Tally {
+  bool played = false;
+  ZoneCount zones[GOALIE_ZONES];
+};
+
+void PlaceObject(CAIObject* object, float x, float z) {
+  if (CAITrajectory* t = AITRAJ_Get(object->Handle())) {
+    t->InitPosition(x, 0.0f, z);
+    t->SetVelocity({0, 0, 0});
+  }
+  object->SetPosition({x, 0.0f, z});
+}
+
+void PlacePuck(const CFVector3& at) {
+  tPuck* puck = AI_GetPuck();
+  puck->SetPosition(at);
+  if (CAITrajectory* t = AITRAJ_Get(puck->Handle())) {
+    t->InitPosition(at.x, at.y, at.z);
+    t->SetVelocity({0, 0, 0});
+  }
+  if (CPuckPredictor* predictor = PUCKPRED_Get()) predictor->Update(at, {0, 0, 0}, 60.0f);
+}
+
+bool PuckInMouth(const CFVector3& p, float goalZ) {
+  return std::fabs(p.z) > kGoalLine && p.z * goalZ > 0.0f && std::fabs(p.x) < 144.0f && p.y < 192.0f;
+}
+
+// Steps until play is live and nobody has touched the puck for a while
+// after the restart, so that the goalie stands ready in his crease.
+bool WaitForLivePlay(int goalieHandle) {
+  int live = 0;
+  for (int step = 0; step < kWaitSteps && !ExhibitionMatch_Over(); ++step) {
+    ExhibitionMatch_Step();
+    live = GAMEFLOW_IsPlayLive() ? live + 1 : 0;
+    const tGoalie* goalie = GOALIESAVE_AsGoalie(AI_GetObject(goalieHandle));
+    if (live >= 40 && goalie && goalie->CanAct() && goalie->goalie.stance == 0 &&
+        !(goalie->goalie.stateFlags & GOALIE_BUSY))
+      return true;
+  }
+  return false;
+}
+
+// One shot from the shooter at the zone: everyone else out of the way, the
+// shooter on a circle in front of the net, the release as the shooting code
+// does it. Counts what became of it.
+void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, std::mt19937* random, ZoneCount* count) {
+  const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
+  const float out = goalZ > 0.0f ? -1.0f : 1.0f;
+  for (int handle = 0; handle < 40; ++handle) {
+    CAIObject* other = AI_GetObject(handle);
+    if (!other || other == shooter || other == goalie || other->fields.offIce) continue;
+    PlaceObject(other, static_cast<float>(handle % 10) * 120.0f - 540.0f, -goalZ + out * 300.0f);
+  }
+  std::uniform_real_distribution<float> distance(700.0f, 1500.0f), angle(-0.6f, 0.6f), speed(110.0f, 190.0f);
+  const float d = distance(*random), a = angle(*random);
+  const float x = d * std::sin(a), z = goalZ + out * d * std::cos(a);
+  PlaceObject(shooter, x, z);
+  const CFVector3 puckAt{x, 0.0f, z + out * 30.0f};
+  PlacePuck(puckAt);
+  PUCK_TakePossession(shooter);
+  PlacePuck(puckAt);
+
+  ShotRecord& shot = SHOT_Record();
+  shot.speed = static_cast<int16_t>(speed(*random));
+  shot.aim = zone;
+  shot.shooter = SHOT_ObjectWord(shooter);
+  GOALIESHOT_PresetSave(goalie);
+  CFVector3 target{};
+  GOALIESHOT_ReadShot(goalie, &target, static_cast<float>(shot.speed), shooter, false);
+  const bool toStop = goalie->goalie.saveMade != 0 && GOALIESAVE_GetPending(goalie).animation != 0;
+  tPuck* puck = AI_GetPuck();
+  shooter->ReleasePuck(puck, 1);
+  PUCK_LaunchAt(puck, target, static_cast<float>(shot.speed));
+  shot.flags |= SHOT_FLAG_IN_FLIGHT;
+  shot.target = target;
+  GOALIESAVE_Update(goalie);
+
+  bool met = false, goal = false;
+  for (int step = 0; step < kFlightSteps && !met && !goal; ++step) {
+    ExhibitionMatch_Step();
+    met = goalie->player.puckTouched != 0 || puck->puck.owner == goalie->Handle();
+    goal = !met && PuckInMouth(puck->Position(), goalZ);
+  }
+  ++count->shots;
+  count->saves += met;
+  count->goals += goal;
+  count->toStop += toStop;
+  count->toStopMet += toStop && met;
+}
+
+// What the game's start gives a match beyond the exhibition set-up, in a
+// scratch game folder: the contact pool and the physics, the player
+// skeleton, the figures and their animation bank, and the collision models
+// of the default data.
+bool LoadFiguresAndBodies(const TempHome& home) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
+  const fs::path out = home.root / "game" / "gamedata";
+  std::error_code made;
+  fs::create_directories(out, made);
+  if (made || !tools::buildSource(data / "skel.skeleton.txt", out) ||
+      !tools::buildSource(data / "anims.animset.txt", out) || !NSMEM_ensureinit())
+    return false;
+  writeDefaultGeomlibArchive(home.root / "game");
+  host::setPathRoots("", "", "");
+  if (!FILESYS_init(0, 0, 0)) return false;
+  MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+  GEOMLIB::GeomLib()->Init(GEOMLIB::MatchAllocator(), 200);
+  tPhysicsEngine::Init();
+  CSkeleton::InitMaxBones(50);
+  InitZYVSkeletons("gamedata/skel.o");
+  InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
+  if (!SKEL_PlayerSkeleton() || !LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map")) return false;
+  Actor_InitCollision();
+  return COLLIDE_PuckBody() != nullptr;
+}
+
+// Every zone kShotsPerZone times from team 0 at team 1's goalie, all his
+// ratings at the value.
+Tally ShootAtGoalie(uint32_t seed, int rating) {
+  Tally tally;
+  TempHome home;
+  if (!LoadFiguresAndBodies(home) || !ExhibitionMatch_Start(seed, 5, 0)) return tally;
+  std::mt19937 random(seed);
+  const Skater* keeper = MATCH_GetOnIce(1).SlotPlayer(ONICE_GOALIE_SLOT);
+  tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
+  const Skater* shooterRecord = MATCH_GetOnIce(0).SlotPlayer(1);
+  CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
+  if (!goalie || !shooter) return tally;
+  for (int zone = 0; zone < GOALIE_ZONES; ++zone)
+    for (int i = 0; i < kShotsPerZone; ++i) {
+      if (!WaitForLivePlay(goalie->Handle())) return tally;
+      for (uint8_t& r : SKATER_Get(goalie->Handle())->ratings) r = static_cast<uint8_t>(rating);
+      Shoot(shooter, goalie, zone, &random, &tally.zones[zone]);
+    }
+  tally.played = true;
+  ExhibitionMatch_End();
+  return tally;
+}
+
+Tally ShootInChild(uint32_t seed, int rating) {
+  Tally tally;
+  if (!ExhibitionMatch_RunInChild(&tally, [&] { return ShootAtGoalie(seed, rating); })) return Tally{};
+  return tally;
+}
+
+struct Fractions {
+  int saves = 0, goals = 0, toStop = 0, toStopMet = 0;
+  double Saved() const { return saves + goals ? double(saves) / (saves + goals) : 0.0; }
+};
+
+Fractions Sum(const Tally& tally, std::string* table) {
+  Fractions sum;
+  for (int zone = 0; zone < GOALIE_ZONES; ++zone) {
+    const ZoneCount& z = tally.zones[zone];
+    sum.saves += z.saves;
+    sum.goals += z.goals;
+    sum.toStop += z.toStop;
+    sum.toStopMet += z.toStopMet;
+    char line[120];
+    std::snprintf(line, sizeof line, "zone %d: %d shots, %d saves, %d goals, %d to stop, %d of them met\n", zone,
+                  z.shots, z.saves, z.goals, z.toStop, z.toStopMet);
+    *table += line;
+  }
+  return sum;
+}
+
+TEST(GoalieSaves, DISABLED_SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore) {
+  const Tally weak = ShootInChild(11, 60);
+  const Tally strong = ShootInChild(11, 95);
+  ASSERT_TRUE(weak.played);
+  ASSERT_TRUE(strong.played);
+  std::string weakTable, strongTable;
+  const Fractions w = Sum(weak, &weakTable), s = Sum(strong, &strongTable);
+  SCOPED_TRACE("rated 60:\n" + weakTable + "rated 95:\n" + strongTable);
+  EXPECT_GE(w.Saved(), 0.6);
+  EXPECT_LE(w.Saved(), 0.95) << "a goalie rated 60 lets some in";
+  EXPECT_GE(s.Saved(), 0.8);
+  EXPECT_GT(s.Saved(), w.Saved());
+  // A shot the goalie is to stop meets his body: his pose is where the puck crosses.
+  for (const Fractions& f : {w, s}) {
+    ASSERT_GT(f.toStop, 40);
+    EXPECT_GE(f.toStopMet, f.toStop * 9 / 10) << f.toStopMet << " of " << f.toStop;
+  }
+  // Every zone sees saves and goals are still scored.
+  for (const Tally* t : {&weak, &strong})
+    for (int zone = 0; zone < GOALIE_ZONES; ++zone) EXPECT_GT(t->zones[zone].saves, 0) << "zone " << zone;
+  EXPECT_GT(w.goals, 0);
+}
+
+}  // namespace
