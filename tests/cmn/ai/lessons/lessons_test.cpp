@@ -218,6 +218,22 @@ TEST_F(LessonWorld, EveryStepSendsTheWordsOfItsLesson) {
   }
 }
 
+// Before live play no remark takes the session, so the match opening's
+// event 15 finds it free for the faceoff prompt; live play brings the remarks.
+TEST_F(LessonWorld, TheMatchOpeningPromptsTheFaceoffBeforeAnyRemark) {
+  GAMEFLOW_SetState(GAMEFLOW_PRESENTATION_PRE_FACEOFF);
+  RunSteps(3);
+  EXPECT_EQ(PracticeSession::CurrentStep(), nullptr) << "no remark before play";
+  EVENTS_Send(15, nullptr);
+  EXPECT_EQ(PracticeSession::CurrentStep(), LESSON_Get(LESSON_FACEOFF)->StartStepAt(0));
+  RunSteps(20);
+  g_AD.secondsLeft = static_cast<int16_t>(g_AD.secondsLeft - 100);  // past the prompt's pause
+  GAMEFLOW_SetState(GAMEFLOW_LIVE);
+  RunSteps(1);
+  ASSERT_NE(PracticeSession::CurrentStep(), nullptr);
+  EXPECT_EQ(PracticeSession::CurrentStep()->state, STEP_QUEUED) << "a remark once play is live";
+}
+
 TEST_F(LessonWorld, StoppingCompletesOnStopsInConsecutiveFramesOnly) {
   Only(LESSON_STOPPING);
   SendPuck(1, 255, 255);  // the stopping lesson takes the first user
