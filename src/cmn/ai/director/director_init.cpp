@@ -186,7 +186,7 @@ void resetWorldOrReferee() {
 void clearQuitWord() {
   g_MatchOver = 0;
   g_AD.controllerScratch[0] = g_AD.controllerScratch[1] = 0;
-  g_AD.reserved = 0;
+  GAME_SetPeriodOver(false);
   USERASS_ClearControllerWords();
 }
 

@@ -31,6 +31,10 @@ FlowServices* installed = nullptr;
 
 void FlowServices::CoachUpdateGoaliePull(int team) { OFFCOACH_UpdateGoalie(&MATCH_GetCoach(team)); }
 
+void FlowServices::StoryStartPresentation() { CStoryTeller::StartPresentation(); }
+
+void FlowServices::StoryOpenSequence() { CStoryTeller::OpenSequence(); }
+
 void FlowServices::StoryResetPlay() { CStoryTeller::ResetPlay(); }
 
 void FlowServices::PenaltyClearPlayList() { PENALTY_ResetLists(); }

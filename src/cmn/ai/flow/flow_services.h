@@ -18,8 +18,8 @@ class FlowServices {
 
   // Commentary engine (CStoryTeller, CStoryQueue, CStoryReplay).
   virtual void StoryOnWhistle() {}
-  virtual void StoryStartPresentation() {}
-  virtual void StoryOpenSequence() {}
+  virtual void StoryStartPresentation();
+  virtual void StoryOpenSequence();
   // True when the engine is off or its sequence is done.
   virtual bool StoryIsSequenceDone() { return true; }
   virtual void StoryResetPlay();

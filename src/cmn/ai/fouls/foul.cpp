@@ -159,14 +159,19 @@ bool FOUL_PenaltyShot(CAIObject* offender, CAIObject* victim, const CheckRecord&
   if (!offender || !victim || isGoalie(offender) || isGoalie(victim) || FOUL_PenaltySetting() == 0 ||
       record.type != kTripType || !record.victimHasPuck || !FOUL_IsBreakaway(offender, victim))
     return false;
+  PRINT_print(PRINT_GENERAL, "FOUL_PenaltyShot - %d hauled down %d on a breakaway: penalty shot\n", offender->Handle(),
+              victim->Handle());
+  return FOUL_AwardPenaltyShot(offender, victim);
+}
+
+bool FOUL_AwardPenaltyShot(CAIObject* offender, CAIObject* victim) {
+  if (!offender || !victim) return false;
   GAME_SetShooter(static_cast<uint32_t>(victim->Handle()));
   GAME_SetShooterSide(SKATER_TeamOf(victim->Handle()));
   GAMEFLOW_RequestWhistle(offender->Handle(), FOUL_PENALTY_SHOT_KIND, 0);
   ZYVBC_BroadcastEvent(kPenaltyShotCall, offender->Handle(), FOUL_PENALTY_SHOT_KIND, -1, -1);
   FOUL_AnnouncePenaltyShot(victim);
   offender->fields.frameCountdown = kOffenderPause;
-  PRINT_print(PRINT_GENERAL, "FOUL_PenaltyShot - %d hauled down %d on a breakaway: penalty shot\n", offender->Handle(),
-              victim->Handle());
   return true;
 }
 

@@ -28,6 +28,8 @@ float FOUL_Threshold(int setting);
 // True when a call was made (a penalty shot or a penalty).
 bool FOUL_Attempt(CAIObject* offender, const CheckRecord& record, int injured);
 bool FOUL_PenaltyShot(CAIObject* offender, CAIObject* victim, const CheckRecord& record, const FoulLastHit& lastHit);
+// The award itself, whatever the situation (the practice controls' penalty shot).
+bool FOUL_AwardPenaltyShot(CAIObject* offender, CAIObject* victim);
 bool FOUL_IsBreakaway(const CAIObject* offender, const CAIObject* victim);
 float FOUL_Chance(const CheckRecord& record, const FoulLastHit& lastHit, int injured);
 // Picks kind and severity and hands them to REFCALL_MakeCall; true when called.

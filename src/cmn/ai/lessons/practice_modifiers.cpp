@@ -1,9 +1,15 @@
 #include "cmn/ai/lessons/practice_modifiers.h"
 
+#include "cmn/ai/bench/seats.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/fouls/foul.h"
+#include "cmn/ai/match_teams.h"
 #include "cmn/ai/penalties/penalty_box.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/teams/team_on_ice.h"
+#include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/whistle/whistle.h"
 #include "platform/runtime/print.h"
 
@@ -11,6 +17,7 @@ namespace {
 
 constexpr int kFirstRatingByte = 3;
 constexpr int kCounterStep = 5;
+constexpr int kPenaltyShotSlot = 4;
 
 PracticeModifiers modifiers;
 
@@ -26,6 +33,40 @@ void skaterShort(int team, bool on) {
   if (!live) GAMEFLOW_StopForCommand();
 }
 
+// Modifier 8: on, the player's practice-off words are set, play stopped
+// first (a stopped play follows up its stoppage); off, they are cleared and
+// he goes to his bench seat.
+void practiceOff(int handle, bool on) {
+  Skater* record = SKATER_Get(handle);
+  CAIObject* object = AI_GetObject(handle);
+  if (!record || !object) return;
+  if (on) {
+    const bool whistled = g_AD.whistle != 0;
+    if (!whistled) GAMEFLOW_RequestWhistle(WHISTLE_NO_TEAM, PRACTICE_WHISTLE_CAUSE, 0);
+    record->practiceOff[0] = record->practiceOff[1] = 1;
+    if (whistled) GAMEFLOW_StopForCommand();
+    return;
+  }
+  record->practiceOff[0] = record->practiceOff[1] = 0;
+  record->placementStatus = 1;
+  record->offIceMovementState = 1;
+  BENCH_Enter(object, true);
+}
+
+// Modifier 14: the other team's slot-4 player hauls this team's down; the
+// period is over once the shot is taken.
+void penaltyShot(int team) {
+  const Skater* shooter = MATCH_GetOnIce(team).SlotPlayer(kPenaltyShotSlot);
+  const Skater* offender = MATCH_GetOnIce(1 - team).SlotPlayer(kPenaltyShotSlot);
+  if (!shooter || !offender) {
+    PRINT_print(PRINT_GENERAL, "PRACTICE_ApplyModifier - team %d: no slot-%d players for a penalty shot\n", team,
+                kPenaltyShotSlot);
+    return;
+  }
+  FOUL_AwardPenaltyShot(AI_GetObject(offender->handle), AI_GetObject(shooter->handle));
+  GAME_SetPeriodOver(true);
+}
+
 void applyToPlayer(const PracticeModifierCommand& command, int team, int player) {
   const bool on = command.value != 0;
   switch (command.kind) {
@@ -33,19 +74,20 @@ void applyToPlayer(const PracticeModifierCommand& command, int team, int player)
       if (Skater* record = SKATER_Get(team * PRACTICE_TEAM_PLAYERS + player))
         PLAYER_AdjustRatingByte(record, kFirstRatingByte + command.kind, true, command.value);
       break;
+    case 8: practiceOff(team * PRACTICE_TEAM_PLAYERS + player, on); break;
     case 11: modifiers.counter[team] = on ? modifiers.counter[team] + kCounterStep : 0; break;
     case 12: skaterShort(team, on); break;
     case 13:
       modifiers.clockHold = command.value;
       if (!on) CLOCK_SetSeconds(CLOCK_GetSeconds());
       break;
+    case 14: penaltyShot(team); break;
     case 15:
       modifiers.decisiveGoal = command.value;
       modifiers.goalScored = 0;
       break;
     case 16: modifiers.ratingsAltered[team] = command.value; break;
-    default:
-      PRINT_print(PRINT_GENERAL, "PRACTICE_ApplyModifier - modifier %d is not applied\n", command.kind);
+    default:  // kinds 9 and 10 do nothing
       break;
   }
 }

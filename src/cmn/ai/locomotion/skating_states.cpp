@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/locomotion/skating_helpers.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/tactician/action_state.h"
@@ -806,6 +807,8 @@ void CStopState::Move(CLocomotion& loco) {
   if (CSkelTrajectory* skeletal = Latched(loco)) skeletal->ApplyRootHeading();
   trajectory->AddSpeed(GetBrakeAcceleration(loco));
   AI_StepInsideRink(loco.owner);
+  if (loco.owner->Kind() == AI_KIND_SKATER && !AI_IsComputerControlled(loco.owner))
+    ZYVBC_BroadcastEvent(LOCO_USER_STOP_EVENT, loco.owner->Handle(), -1, -1, -1);
 }
 
 void CStopState::Transition(CLocomotion& loco) {

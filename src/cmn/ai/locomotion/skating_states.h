@@ -62,6 +62,10 @@ class CTurnState : public CLocomotionState {
   static bool MayLeave(const CLocomotion& loco);
 };
 
+// Game event sent each AI frame a user's skater brakes in the stop state
+// (his handle as the first argument): the stopping lesson's confirmation.
+constexpr int LOCO_USER_STOP_EVENT = 9;
+
 class CStopState : public CLocomotionState {
  public:
   CStopState() : CLocomotionState("CStopState", 0, nullptr, 1.0f, 0) {}

@@ -3,6 +3,7 @@
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/lessons/lesson_steps.h"
 #include "cmn/ai/lessons/lessons.h"
@@ -95,8 +96,10 @@ bool validUser(int user) { return user >= 0 && user < PRACTICE_USERS; }
 
 bool lastMinute(int now) { return now % kPeriodSeconds > kLastTimedSecond; }
 
-// The first lesson with an idle remark and a user to hear it offers it.
+// The first lesson with an idle remark and a user to hear it offers it,
+// during live play only: the match opening's faceoff prompt comes first.
 void offerExtra() {
+  if (!GAMEFLOW_IsPlayLive()) return;
   for (CPracticeLesson* lesson : session->lessons) {
     CLessonStep* step = lesson ? lesson->PendingExtra() : nullptr;
     if (!step) continue;

@@ -133,7 +133,8 @@ struct Skater {
   int32_t value48 = 0;
   int32_t penaltyCount = 0;  // 255 marks a player to be reset
   int32_t handle = -1;
-  int32_t values60[2] = {0, 0};
+  // Set while the practice controls keep the player out of play (modifier 8).
+  int32_t practiceOff[2] = {0, 0};
   int32_t heroAttribute = 0;
   int32_t shiftState = 0;
   int32_t placementStatus = 0;

@@ -191,6 +191,10 @@ void GAME_SetPeriod(int period) { g_AD.period = static_cast<int16_t>(period); }
 
 bool GAME_IsShootout() { return g_AD.period == GAME_SHOOTOUT_PERIOD; }
 
+void GAME_SetPeriodOver(bool over) { g_AD.periodOver = over ? 1 : 0; }
+
+bool GAME_IsPeriodOver() { return g_AD.periodOver != 0; }
+
 void GAME_SetShooterSide(int side) { g_AD.shooterSide = static_cast<int8_t>(side); }
 
 int GAME_GetShooterSide() { return g_AD.shooterSide; }

@@ -54,7 +54,7 @@ struct AD {
   int16_t period;                 // 0-2 regulation, 3 overtime, 255 shootout, -1 before the first
   int16_t periodCount;
   int16_t shootoutAttempt;
-  int16_t reserved;
+  int16_t periodOver;             // set by a practice penalty shot
   uint8_t controllerScratch[2];
   uint8_t directorStart[2];
   uint8_t endsFlag;
@@ -197,6 +197,9 @@ void GAME_SetShooter(uint32_t player);
 uint32_t GAME_GetShooter();
 void GAME_SetPeriod(int period);
 bool GAME_IsShootout();
+// The period-over flag (the practice controls' penalty shot sets it).
+void GAME_SetPeriodOver(bool over);
+bool GAME_IsPeriodOver();
 void GAME_SetShooterSide(int side);
 int GAME_GetShooterSide();
 // Attempt n and side n remainder 2 (-1 gives side -1).

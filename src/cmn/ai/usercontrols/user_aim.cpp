@@ -206,8 +206,10 @@ void USERAIM_UserPass(CAIObject* player, int32_t holdTime, int passType) {
   const UserActionTable& act = USERCTL_Actions();
   const auto* skating = dynamic_cast<const tCanSkate*>(player);
   const bool user = skating && skating->canSkate.controller >= 0;
+  // Without aim input there is no aim to pass back along (its direction word
+  // reads 0, straight up the ice): the pass goes ahead.
   if (passType != 1 && player->Kind() != AI_KIND_GOALIE && player->Speed() > kBackPassSpeed &&
-      holdTime < USERAIM_PASS_TAP_LIMIT && user) {
+      holdTime < USERAIM_PASS_TAP_LIMIT && user && inputOf(player).aimMode != 0) {
     const CAngle aim = USERAIM_DirectionAngle(inputOf(player).aimDirection);
     const CAngle reversed = player->Heading() - CAngle(kPi);
     if (CAngle::Magnitude(aim - reversed).Value() < CAngle::FromDegrees(USERAIM_BACK_PASS_DEGREES).Value()) {

@@ -6,10 +6,12 @@
 
 #include "../../../support/match_world.h"
 #include "practice_fixture.h"
+#include "cmn/ai/bench/seats.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/dekes/deke.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/fouls/foul.h"
 #include "cmn/ai/lessons/lessons.h"
 #include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/lessons/practice_modifiers.h"
@@ -19,6 +21,7 @@
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/situation/situation.h"
+#include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "platform/app/ctrl.h"
 
@@ -52,6 +55,9 @@ class LessonWorld : public ::testing::Test {
   }
   void TearDown() override {
     StopPracticeLessons();
+    for (int team = 0; team < 2; ++team) MATCH_GetOnIce(team).ClearSlots();
+    SEATS_Reset();
+    GAMEFLOW_Reset();
     USERASS_ReleaseAll();
     LESSON_SetNarrationStream(nullptr);
     EVENTS_Shutdown();
@@ -212,6 +218,22 @@ TEST_F(LessonWorld, EveryStepSendsTheWordsOfItsLesson) {
   }
 }
 
+// Before live play no remark takes the session, so the match opening's
+// event 15 finds it free for the faceoff prompt; live play brings the remarks.
+TEST_F(LessonWorld, TheMatchOpeningPromptsTheFaceoffBeforeAnyRemark) {
+  GAMEFLOW_SetState(GAMEFLOW_PRESENTATION_PRE_FACEOFF);
+  RunSteps(3);
+  EXPECT_EQ(PracticeSession::CurrentStep(), nullptr) << "no remark before play";
+  EVENTS_Send(15, nullptr);
+  EXPECT_EQ(PracticeSession::CurrentStep(), LESSON_Get(LESSON_FACEOFF)->StartStepAt(0));
+  RunSteps(20);
+  g_AD.secondsLeft = static_cast<int16_t>(g_AD.secondsLeft - 100);  // past the prompt's pause
+  GAMEFLOW_SetState(GAMEFLOW_LIVE);
+  RunSteps(1);
+  ASSERT_NE(PracticeSession::CurrentStep(), nullptr);
+  EXPECT_EQ(PracticeSession::CurrentStep()->state, STEP_QUEUED) << "a remark once play is live";
+}
+
 TEST_F(LessonWorld, StoppingCompletesOnStopsInConsecutiveFramesOnly) {
   Only(LESSON_STOPPING);
   SendPuck(1, 255, 255);  // the stopping lesson takes the first user
@@ -322,6 +344,58 @@ TEST_F(LessonWorld, ModifierTwelveInLivePlayStopsPlayAndTakesASkaterOff) {
   EXPECT_TRUE(PRACTICE_ApplyModifier(off));
   EXPECT_EQ(TEAM_GetSkaters(1), skaters);
   EXPECT_FALSE(PRACTICE_IsTeamShort(1));
+}
+
+// Modifier 8 on takes a player out of play: a live play is whistled (cause
+// 10), a stopped one followed up; off, he sits on his team's bench.
+TEST_F(LessonWorld, ModifierEightTakesAPlayerOutOfPlayAndSeatsHimWhenOff) {
+  GAMEFLOW_SetState(GAMEFLOW_LIVE);
+  g_AD.whistle = 0;
+  const PracticeModifierCommand on = {8, 1, {0, 0}, {1u << kSkater, 0}};
+  EXPECT_TRUE(PRACTICE_ApplyModifier(on));
+  EXPECT_EQ(g_PlayGlob.rules.pendingCause, PRACTICE_WHISTLE_CAUSE);
+  const Skater* record = SKATER_Get(kSkater);
+  EXPECT_EQ(record->practiceOff[0], 1);
+  EXPECT_EQ(record->practiceOff[1], 1);
+
+  g_PlayGlob.rules.pendingWhistle = 0;
+  g_PlayGlob.rules.pendingCause = 0;
+  g_AD.whistle = 1;
+  const PracticeModifierCommand stopped = {8, 1, {0, 0}, {0, 1u << 2}};
+  EXPECT_TRUE(PRACTICE_ApplyModifier(stopped));
+  EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 0) << "no second whistle";
+  EXPECT_NE(g_GameFlow.flags & GAMEFLOW_FLAG_DECIDED, 0u) << "the stoppage followed up";
+  EXPECT_NE(GAMEFLOW_GetState(), GAMEFLOW_LIVE);
+  EXPECT_EQ(SKATER_Get(22)->practiceOff[0], 1);
+
+  SEATS_Reset();
+  PracticeModifierCommand off = on;
+  off.value = 0;
+  EXPECT_TRUE(PRACTICE_ApplyModifier(off));
+  EXPECT_EQ(record->practiceOff[0], 0);
+  EXPECT_EQ(record->practiceOff[1], 0);
+  EXPECT_EQ(record->placementStatus, 1);
+  EXPECT_EQ(record->offIceMovementState, 1);
+  EXPECT_GE(BENCH_FindSeat(kSkater), 0);
+}
+
+// Modifier 14: the named team's slot-4 player takes a penalty shot against
+// the other team's slot-4 player, and the period is then over.
+TEST_F(LessonWorld, ModifierFourteenGivesTheTeamsSlotFourPlayerAPenaltyShot) {
+  GAMEFLOW_SetState(GAMEFLOW_LIVE);
+  g_AD.whistle = 0;
+  MATCH_GetOnIce(0).PutInSlot(SKATER_Get(4), 4);
+  MATCH_GetOnIce(1).PutInSlot(SKATER_Get(27), 4);
+  const Skater* shooter = MATCH_GetOnIce(1).SlotPlayer(4);
+  ASSERT_NE(shooter, nullptr);
+  EXPECT_EQ(shooter->handle, 27);
+  ASSERT_FALSE(GAME_IsPeriodOver());
+  const PracticeModifierCommand shot = {14, 1, {0, 0}, {0, 1}};
+  EXPECT_TRUE(PRACTICE_ApplyModifier(shot));
+  EXPECT_EQ(g_AD.shooter, static_cast<uint32_t>(shooter->handle));
+  EXPECT_EQ(g_AD.shooterSide, 1);
+  EXPECT_EQ(g_PlayGlob.rules.pendingCause, FOUL_PENALTY_SHOT_KIND);
+  EXPECT_TRUE(GAME_IsPeriodOver());
 }
 
 TEST_F(LessonWorld, AModifierOutOfRangeOrBeyondTheRosterIsDropped) {

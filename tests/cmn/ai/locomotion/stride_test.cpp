@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../motion_fixture.h"
+#include "cmn/ai/events/game_events.h"
 
 namespace {
 
@@ -214,6 +216,26 @@ TEST_F(Stride, StopsBrakeByTheirAnimationAndHandOverWhenFinished) {
   Node().currentTime = Node().endTime - 1.0f;
   LOCO_State(LOCO_STOP)->Transition(Loco(3));
   EXPECT_TRUE(Loco(3).InState(LOCO_GLIDE));
+}
+
+// The stopping lesson hears a user's stop once each frame he brakes.
+TEST_F(Stride, AUsersSkaterBrakingInAStopTellsTheMatchEachFrame) {
+  static std::vector<int32_t> stops;
+  stops.clear();
+  EVENTS_Shutdown();
+  ASSERT_TRUE(EVENTS_Init());
+  EVENTS_Broadcaster()->AddListener(LOCO_USER_STOP_EVENT, [](const GameEvent& event) {
+    stops.push_back(event.payload ? *static_cast<const int32_t*>(event.payload) : -1);
+  }, 0);
+  Start(30.0f);
+  Loco(3).SetState(LOCO_State(LOCO_STOP));
+  LOCO_State(LOCO_STOP)->Move(Loco(3));
+  EXPECT_TRUE(stops.empty()) << "a computer player's stop is nobody's lesson";
+  Skating(3).canSkate.controller = 0;
+  LOCO_State(LOCO_STOP)->Move(Loco(3));
+  LOCO_State(LOCO_STOP)->Move(Loco(3));
+  EXPECT_EQ(stops, (std::vector<int32_t>{3, 3}));
+  EVENTS_Shutdown();
 }
 
 TEST_F(Stride, TheStopAnimationByAimSpeedSideAndNearness) {

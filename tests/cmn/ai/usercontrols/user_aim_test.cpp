@@ -179,6 +179,18 @@ TEST_F(UserAim, BackPassGoesStraightAlongTheAimWithoutATarget) {
   EXPECT_EQ(Find("releasePuck")->b, 1.0f);
 }
 
+// A tap without aim input while skating down the ice (toward -z, where the
+// aim word's 0 points back) passes ahead, never drops the puck behind him.
+TEST_F(UserAim, WithoutAimInputATapIsNoBackPass) {
+  Place(kSkater, 0, 0, kPi);
+  Traj(kSkater).SetSpeed(30.0f);
+  Aim(kSkater, 0, 0);
+  USERAIM_UserPass(&Object(kSkater), 330, 0);
+  ASSERT_NE(Find("releasePuck"), nullptr);
+  EXPECT_EQ(Find("releasePuck")->a, 330.0f) << "the hold time, not the back pass's 0";
+  EXPECT_EQ(Find("releasePuck")->b, 0.0f) << "a ground pass, not a drop pass";
+}
+
 TEST_F(UserAim, PokeAndStickCheckRequests) {
   USERAIM_Poke(&Object(kSkater), 64);
   EXPECT_EQ(Find("stickRequest")->a, 1.0f);
