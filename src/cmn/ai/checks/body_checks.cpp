@@ -38,6 +38,7 @@
 namespace {
 
 constexpr float kMomentumTime = 9900.0f;
+constexpr int32_t kEndedWithCheck = 5;  // the result an interaction keeps when its check animation ends
 constexpr float kBaseImpact[5] = {1.0f, 15.0f, 35.0f, 65.0f, 85.0f};
 constexpr float kClassBounds[6] = {0.0f, 24.0f, 36.0f, 55.0f, 74.0f, 130.0f};
 constexpr float kSliderFactor[8] = {0.86f, 0.91f, 0.95f, 0.98f, 1.0f, 1.03f, 1.06f, 1.1f};
@@ -162,6 +163,9 @@ void DropTarget(CAIObject* player) {
 
 void EndCheck(CAIObject* checker) {
   DropTarget(checker);
+  // A check played as a two-player interaction ends it with the animation:
+  // left set, both players would stay busy, never checked again and never planning.
+  if (StateOf(checker).flags & ACTION_INITIATOR) AI_EndInteraction(checker, CHECK_PartnerOf(checker), kEndedWithCheck);
   StateOf(checker).flags &= ~(ACTION_BODY_CHECK | ACTION_ANIMATING);
   StateOf(checker).stateKind = 0;
 }

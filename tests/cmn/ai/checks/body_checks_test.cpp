@@ -199,6 +199,24 @@ TEST_F(BodyChecks, TheFramePassCarriesAStepUpToOneHit) {
   EXPECT_EQ(Seen().size(), 1u);
 }
 
+// A check played as a two-player interaction ends it with its animation:
+// neither player stays busy, so both may be checked and plan again.
+TEST_F(BodyChecks, ACheckPlayedAsAnInteractionEndsItWithItsAnimation) {
+  FaceOff(60.0f, 12.0f, 4.0f);
+  ASSERT_TRUE(CHECK_StartOn(&Object(0), &Object(20)));
+  static const int pairRecord = 0;
+  AI_StartInteraction(&Object(0), &Object(20), &pairRecord, 4);
+  ASSERT_TRUE(Object(20).IsPlayerStateBusy());
+  Node(0).currentTime = Node(0).endTime - 5.0f;
+  Node(0).endCallback(&Node(0));
+  EXPECT_TRUE(Object(0).IsPlayerStateBusy()) << "not before its end";
+  Node(0).currentTime = Node(0).endTime;
+  Node(0).endCallback(&Node(0));
+  EXPECT_FALSE(Object(0).IsPlayerStateBusy());
+  EXPECT_FALSE(Object(20).IsPlayerStateBusy());
+  EXPECT_TRUE(static_cast<tSkater&>(Object(20)).CanBeEngaged()) << "the victim may be checked again";
+}
+
 struct SceneCalls {
   int glassTests = 0;
   int shakes = 0;

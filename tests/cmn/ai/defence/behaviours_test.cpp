@@ -86,6 +86,25 @@ TEST_F(Behaviours, APursuingDefenderStillStepsUpOnTheCarrier) {
   EXPECT_EQ(S(defender)->role->checkTarget, carrier) << "and steps up on him";
 }
 
+// On the easiest level most frames refuse the step-up, but a defender who
+// keeps facing a carrier within his check range still steps up on him within
+// a second of frames.
+TEST_F(Behaviours, OnTheEasiestLevelAFacingDefenderStepsUpWithinASecond) {
+  const int defender = Put(kDefenders, 3, 0, 3000);
+  const int carrier = Put(kAttackers, 1, 0, 2900);
+  Place(defender, 0, 3000, kPi);  // facing the carrier, 100 away
+  g_DefenseCoverage.attacking[1] = S(carrier);
+  SKATER_SetTargetSlot(S(defender)->role, 1);
+  SKATER_SetCarrier(S(carrier));
+  SortLists();
+  S(defender)->ratings[10] = 75;
+  g_GameSetup.data.rulesWord = 0;  // difficulty level 0
+  g_AIRandomState = 19;
+  int frames = 0;
+  for (; frames < 40 && S(defender)->role->checkTarget != carrier; ++frames) DEFENSE_Engage(S(defender)->role);
+  EXPECT_EQ(S(defender)->role->checkTarget, carrier) << "after " << frames << " frames";
+}
+
 TEST_F(Behaviours, SlidersByLevelAndTheUserColumn) {
   struct Case {
     uint32_t level;

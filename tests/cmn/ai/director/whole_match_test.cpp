@@ -23,6 +23,7 @@ namespace {
 constexpr int kTextDevice = 7;
 constexpr int kShortPeriod = 20;
 constexpr int kMaxSteps = 20000;
+constexpr int kDecidingGoalSteps = 2000;  // the goal's stoppage to the match-over state
 
 // What the general channel printed during a match, and how every restore
 // read back compared with a snapshot written at once.
@@ -100,7 +101,11 @@ class WholeMatch : public ::testing::Test {
     if (!ExhibitionMatch_Start(seed, tieBreak, periodSeconds)) return result;
     int period = -2;
     result.steps = 0;
-    for (; result.steps < kMaxSteps && !ExhibitionMatch_Over(); ++result.steps) {
+    // A goal that decides the match just before the limit still ends it.
+    auto tied = [] { return MATCH_GetCoach(0).score == MATCH_GetCoach(1).score; };
+    for (; (result.steps < kMaxSteps || (!tied() && result.steps < kMaxSteps + kDecidingGoalSteps)) &&
+           !ExhibitionMatch_Over();
+         ++result.steps) {
       ExhibitionMatch_Step();
       if (g_AD.period < 0 || g_AD.period == 255) continue;
       if (g_AD.period != period && result.seen.periods < 16) ++result.seen.periods;
