@@ -14,6 +14,7 @@
 #include "picture_sheet.h"
 #include "reel_writer.h"
 #include "scoreboard_source.h"
+#include "modgen/bank_source.h"
 #include "modgen/skeleton_encoder.h"
 #include "platform/files/bigfile.h"
 
@@ -325,6 +326,17 @@ bool Shape(const Line& line, const Outline& o, Mesh* mesh, std::string* error) {
   return true;
 }
 
+// A text file found beside the arena text.
+bool ReadBeside(const Line& line, const Outline& o, const std::string& source, std::string* text,
+                std::string* error) {
+  std::ifstream in(o.folder / source, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (!in) return Fail(line, source + ": cannot be read", error);
+  *text = content.str();
+  return true;
+}
+
 // The flexing glass over a glass layout: the root bones first (the glass
 // skeleton's order), each bone's heading about the rink's centre.
 struct GlassRing {
@@ -520,7 +532,8 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       return Fail(line, "a name's only conversions are %d and %0Nd, inside an 'archives' block", error);
     const bool member =
         w[0] == "model" || w[0] == "texture" || w[0] == "file" || w[0] == "scoreboard" || w[0] == "reel" ||
-        w[0] == "panes" || w[0] == "glass" || w[0] == "glassskeleton" || w[0] == "glassmodel";
+        w[0] == "panes" || w[0] == "glass" || w[0] == "glassskeleton" || w[0] == "glassmodel" ||
+        w[0] == "skeleton" || w[0] == "animbank";
     if (member && inModel && !models.back().hasShape)
       return Fail(line, "the model '" + models.back().name + "' has no shape", error);
     if (member) inModel = false;
@@ -598,6 +611,20 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       if (w.size() != 3) return Fail(line, "expected: glassskeleton NAME SOURCE", error);
       if (!ReadGlassRing(line, outline, w[2], &glass, error) || !GlassSkeleton(line, glass, &module, error))
         return false;
+      members->push_back({name, std::move(module)});
+    } else if (w[0] == "skeleton" || w[0] == "animbank") {
+      if (w.size() != 3) return Fail(line, "expected: " + w[0] + " NAME SOURCE", error);
+      std::string text;
+      Bytes module;
+      if (!ReadBeside(line, outline, w[2], &text, error)) return false;
+      const modgen::anim::SkeletonReader readSkeleton = [&](const std::string& file, std::string* out,
+                                                            std::string* message) {
+        return ReadBeside(line, outline, (std::filesystem::path(w[2]).parent_path() / file).string(), out, message);
+      };
+      const bool built = w[0] == "skeleton"
+                             ? modgen::anim::BuildSkeletonModule(text, w[2], &module, error)
+                             : modgen::anim::BuildBankModule(text, w[2], readSkeleton, &module, error);
+      if (!built) return Fail(line, *error, error);
       members->push_back({name, std::move(module)});
     } else if (w[0] == "glassmodel") {
       GlassRing glass;

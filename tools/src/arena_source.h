@@ -47,6 +47,9 @@
 //                                 A from Y0 to Y1 skinned to the layout's
 //                                 bones, a panel a non-root bone in the part
 //                                 "groupG" of its group
+//   skeleton NAME SOURCE          a skeleton module from its text (skeleton_encoder.h)
+//   animbank NAME SOURCE          an animation bank module from its text
+//                                 (bank_source.h), its skeleton text beside it
 //   scoreboard NAME               the scoreboard of set N (the archive's number):
 //                                 its model and texture files NAMEa to NAMEd
 //                                 (scoreboard_source.h)

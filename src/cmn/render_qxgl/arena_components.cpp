@@ -55,6 +55,8 @@ constexpr int kFirstBreakFile = 4;
 constexpr int kFirstStencilFile = 8;
 constexpr int kGlassSkeletonFile = 17;
 constexpr int kGlassLayoutFile = 18;
+constexpr int kFirstPieceSkeletonFile = 0;
+constexpr int kFirstPieceAnimationFile = 19;
 
 // Door z positions as exact single-precision patterns.
 const float kDoorZ[ARENA_BOARD_DOORS] = {std::bit_cast<float>(0x441073B6u), std::bit_cast<float>(0xC40A73B6u),
@@ -104,9 +106,10 @@ void DepthWriteOff(CRenderObj*) { CRender::PushGameRenderState(kGameStateZWrite,
 void DepthWriteRestore(CRenderObj*) { CRender::PopGameRenderState(kGameStateZWrite); }
 void NetPostColour(CRenderObj*) { CRender::PushStateValue(kTintValue, kNetPostColour); }
 void NetPostRestore(CRenderObj*) { CRender::PopStateValue(kTintValue); }
-void GlassPre(CRenderObj*) {
+void GlassPre(CRenderObj* object) {
   CRender::PushStateValue(kTintValue, ArenaLightColours::GlassTint());
   CRender::PushGameRenderState(kGameStateZWrite, 0);
+  if (object->IsModel()) GLASS_ApplyLightSet(static_cast<CRenderObjFastModel*>(object));
 }
 void GlassPost(CRenderObj*) {
   CRender::PopGameRenderState(kGameStateZWrite);
@@ -304,6 +307,9 @@ const ArenaFileEntry kGlassFiles[] = {
     {"glass_stencil_east.pbb", kNone, 256},     {"glass_stencil_northeast.pbb", kNone, 256},
     {"glass_stencil_bench.pbb", kNone, 256},    {"glaskel.o", kNone, 0},
     {"zyv.gls", kNone, 256},
+    // The shatter animations of the four pieces.
+    {"pane_upperleft_an.o", kNone, 0},          {"pane_upperright_an.o", kNone, 0},
+    {"pane_lowerleft_an.o", kNone, 0},          {"pane_lowerright_an.o", kNone, 0},
 };
 #define GLASS(i) I(i, nullptr, 6, 0, &kAlphaCutOut)
 const ArenaInstanceEntry kGlassInstances[] = {
@@ -519,6 +525,8 @@ void GlassComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) 
   // The glass doors stand at board doors 0 and 1.
   for (int door = 0; door < 2; ++door)
     PlaceAtDoor(instances->At(door + 1), ARENA_DoorPosition(info[ArenaInfo::kRinkKind], door));
+  if (CRenderObjNamedGroup* group = scene ? scene->Group(kGlassGroup) : nullptr)
+    group->preRender = GLASS_SetUpLighting;
   glass = RENDER_New<CHRGlass>("CHRGlass");
   if (!glass) return;
   glass->SetStill(instances->At(kStillGlassInstance));
@@ -532,6 +540,12 @@ void GlassComponent::OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) 
     ReadPaneBoxes(kFirstBreakFile + i, &breakBoxes[i]);
   }
   glass->SetBreakModels(kBreakModels, breakInstances, breakBoxes, PieceExtent());
+  GlassPieceSource pieces[HR_GLASS_PIECES];
+  for (int i = 0; i < HR_GLASS_PIECES; ++i)
+    pieces[i] = {instances->At(kFirstPieceInstance + i), files->Get(kFirstPieceSkeletonFile + i),
+                 files->Size(kFirstPieceSkeletonFile + i), files->Get(kFirstPieceAnimationFile + i),
+                 files->Size(kFirstPieceAnimationFile + i)};
+  glass->SetPieces(pieces, RENDER_GetEffectsClock());
   CRenderObjFastModel* stencilInstances[kStencilModels];
   std::vector<PaneBox> stencilBoxes[kStencilModels];
   for (int i = 0; i < kStencilModels; ++i) {

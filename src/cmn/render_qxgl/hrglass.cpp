@@ -6,11 +6,15 @@
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_allocator.h"
+#include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "platform/runtime/print.h"
 
 namespace {
+
+// Game render state 5: culling against the view volume.
+constexpr int kViewCulling = 5;
 
 void Bounds(CRenderObjFastModel* instance, Vector4* min, Vector4* max) {
   Vector3 lo{0, 0, 0}, hi{0, 0, 0};
@@ -28,7 +32,21 @@ void ShowPart(const uint8_t* part, bool shown) {
 
 int LookupBone(const char* name, void* skeleton) { return static_cast<CSkeleton*>(skeleton)->FindBone(name); }
 
+PlayerLightSet g_glassLights;
+
 }  // namespace
+
+const PlayerLightSet& GLASS_LightSet() { return g_glassLights; }
+
+void GLASS_SetUpLighting(CRenderObj*) {
+  constexpr LightColour kWhite = {255, 255, 255, 255};
+  for (int i = 0; i < PlayerLightSet::kLights; ++i) g_glassLights.SetLight(i, {0, 0, 0, 0}, kWhite);
+  g_glassLights.ambient = kWhite;
+}
+
+void GLASS_ApplyLightSet(CRenderObjFastModel* instance) { g_glassLights.ApplyToModel(instance); }
+
+CHRGlass::CHRGlass() { GLASS_SetUpLighting(nullptr); }
 
 CHRGlass::~CHRGlass() { ReleaseController(); }
 
@@ -83,6 +101,16 @@ void CHRGlass::SetBreakModels(std::vector<CGlassBreakModel> models, std::vector<
   breakRunning = false;
 }
 
+int CHRGlass::SetPieces(const GlassPieceSource (&sources)[HR_GLASS_PIECES], CClock* clock) {
+  int built = 0;
+  for (int i = 0; i < HR_GLASS_PIECES; ++i) {
+    const GlassPieceSource& source = sources[i];
+    built += pieces[i].Build(source.skeleton, source.skeletonSize, source.animation, source.animationSize,
+                             source.instance, clock);
+  }
+  return built;
+}
+
 void CHRGlass::SetStencilModels(int count, CRenderObjFastModel* const* instances,
                                 const std::vector<PaneBox>* paneBoxes) {
   stencilModels.clear();
@@ -111,16 +139,21 @@ void CHRGlass::Update() {
 }
 
 void CHRGlass::UpdateBreak() {
-  const HRGlassBreak& record = CHRInterface::Instance()->glassBreak;
+  HRGlassBreak& record = CHRInterface::Instance()->glassBreak;
   if (record.time < 0.0f) {
     breakRunning = false;
     return;
   }
-  if (breakRunning) return;
+  if (breakRunning) {
+    // The break's time is the first piece's frame while it flies.
+    if (pieces[0].CurrentFrame() >= 0.0f) record.time = pieces[0].CurrentFrame();
+    return;
+  }
   int model = -1, pane = -1;
   if (!GLASS_ChooseBreak(breakModels, {record.x, record.y, record.z, 1.0f}, &model, &pane)) return;
   brokenModel = model;
   brokenPane = pane;
+  for (Glass::SAnimMgr& piece : pieces) piece.Start(record.time);
   for (int m = 0; m < static_cast<int>(breakModels.size()); ++m) ShowPanes(m, m == model ? pane : -1);
   const CGlassBreakModel& chosen = breakModels[static_cast<size_t>(model)];
   if (controller) {
@@ -196,9 +229,24 @@ void CHRGlass::DrawFlexing() {
   ShowAnimatedParts(true);
 }
 
+void CHRGlass::DrawPieces() {
+  const CGlassPane& pane = breakModels[static_cast<size_t>(brokenModel)].panes[static_cast<size_t>(brokenPane)];
+  CRender::PushGameRenderState(kViewCulling, 0);
+  for (Glass::SAnimMgr& piece : pieces) {
+    if (!piece.Built()) continue;
+    GLASS_ApplyLightSet(piece.Piece());
+    piece.Draw(pane);
+  }
+  CRender::PopGameRenderState(kViewCulling);
+}
+
 void CHRGlass::DrawBroken() {
+  if (breakRunning) DrawPieces();
   CRenderObjFastModel* broken = breakRunning ? breakInstances[static_cast<size_t>(brokenModel)] : nullptr;
-  if (broken) broken->RenderWithCallbacks();
+  if (broken) {
+    GLASS_ApplyLightSet(broken);
+    broken->RenderWithCallbacks();
+  }
   ShowAnimatedPart(hiddenGroup, false);
   DrawAnimatedAtRest();
   ShowAnimatedParts(true);

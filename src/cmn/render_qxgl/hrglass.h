@@ -11,21 +11,43 @@
 #include <vector>
 
 #include "cmn/render_qxgl/glass_controller.h"
+#include "cmn/render_qxgl/glass_pieces.h"
 #include "cmn/render_qxgl/glass_panes.h"
+#include "cmn/render_qxgl/light_sets.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
 
+class CClock;
 class CRenderObjFastModel;
 class CSkeleton;
 
 constexpr int HR_GLASS_TYPE = 1019;
 // The reach of a glass wobble's push.
 constexpr float HR_GLASS_WOBBLE_RADIUS = 500.0f;
+// The pieces a broken pane shatters into.
+constexpr int HR_GLASS_PIECES = 4;
+
+// A shattering piece's model with its skeleton and animation modules.
+struct GlassPieceSource {
+  CRenderObjFastModel* instance;
+  const void* skeleton;
+  int32_t skeletonSize;
+  const void* animation;
+  int32_t animationSize;
+};
 
 enum GlassDrawMode { kGlassFlexing = 0, kGlassBreaking = 1, kGlassStill = 2 };
 
+// The one light set every glass instance is drawn with: three lights without
+// a direction and the ambient colour, all opaque white.
+const PlayerLightSet& GLASS_LightSet();
+// The "Glass Group"'s pre-draw: builds the glass light set again.
+void GLASS_SetUpLighting(CRenderObj* group);
+// Hands the glass light set to a glass instance (nothing for null).
+void GLASS_ApplyLightSet(CRenderObjFastModel* instance);
+
 class CHRGlass final : public CRenderObj {
  public:
-  CHRGlass() = default;
+  CHRGlass();
   ~CHRGlass() override;
 
   // The simpler whole-glass model drawn while the glass is still (may be null).
@@ -45,6 +67,9 @@ class CHRGlass final : public CRenderObj {
   // Break models already built, with their instances (an instance may be null).
   void SetBreakModels(std::vector<CGlassBreakModel> models, std::vector<CRenderObjFastModel*> instances);
   void SetStencilModels(int count, CRenderObjFastModel* const* instances, const std::vector<PaneBox>* paneBoxes);
+  // The four animation sets of the shattering pieces, on the clock; a piece
+  // whose modules are refused is not drawn. The number of sets built.
+  int SetPieces(const GlassPieceSource (&sources)[HR_GLASS_PIECES], CClock* clock);
 
   void Update() override;
   void Render() override;
@@ -63,6 +88,7 @@ class CHRGlass final : public CRenderObj {
   int HiddenGroup() const { return hiddenGroup; }
   bool BreakRunning() const { return breakRunning; }
   CSkeleton* Skeleton() const { return skeleton; }
+  const Glass::SAnimMgr& Piece(int i) const { return pieces[i]; }
   CRenderObjFastModel* StencilInstance(int i) const;
   // Stencil model i with only its panes first .. first + count - 1 shown
   // (count below 0: every pane); its panes are all shown again afterwards.
@@ -77,6 +103,7 @@ class CHRGlass final : public CRenderObj {
   void DrawAnimated();
   void DrawAnimatedAtRest();
   void DrawFlexing();
+  void DrawPieces();
   void DrawBroken();
   void DrawStill();
 
@@ -94,4 +121,5 @@ class CHRGlass final : public CRenderObj {
   int brokenPane = -1;
   int hiddenGroup = -1;
   bool breakRunning = false;
+  Glass::SAnimMgr pieces[HR_GLASS_PIECES];
 };

@@ -53,6 +53,8 @@ class DefaultArena : public RenderWorldFixture {
     // The glass skeleton poses into the shared bone buffer, which the match
     // start fixes before the arena loads.
     beforeWorld = [] { CSkeleton::InitMaxBones(kMatchBones); };
+    // The shattering glass pieces' animations, as the game starts them.
+    ASSERT_TRUE(ANIM_HeapInit());
   }
   void TearDown() override {
     HRS_SetFactories(HRSceneFactories{});
@@ -60,8 +62,12 @@ class DefaultArena : public RenderWorldFixture {
     QXGLAnimationBuffer_Reserve(1);
     while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
     QXGLAnimationBuffer_Shutdown(1);
+    ANIM_HeapShutdown();
   }
   static constexpr int kMatchBones = 50;
+  // The game's effects clock: 9,900 units a second, 330 a step.
+  static constexpr int kEffectsPerSecond = 9900;
+  static constexpr int kEffectsPerStep = 330;
   // The scene drawn through the main viewport from the camera, as the
   // scene's own viewport draw does, and compared with the golden picture
   // when one is named.
@@ -120,6 +126,7 @@ TEST_F(DefaultArena, TheGameFactoriesBuildTheArenaRoundTheRinkWithItsStillGlassA
   EXPECT_EQ(scene->sceneRoot->Group(kGlassGroup)->FirstChild(), static_cast<CRenderObj*>(arena->glass->glass))
       << "the glass object heads the glass group";
   EXPECT_EQ(arena->glass->glass->DrawMode(), kGlassStill);
+  EXPECT_EQ(scene->sceneRoot->Group(kGlassGroup)->preRender, GLASS_SetUpLighting) << "the glass light set";
 }
 
 TEST_F(DefaultArena, TheGlassFlexesOverItsRingAndBreaksInsideItsBenchAndPenaltyPanes) {
@@ -141,6 +148,39 @@ TEST_F(DefaultArena, TheGlassFlexesOverItsRingAndBreaksInsideItsBenchAndPenaltyP
   } cases[] = {{-2040, 300, 750, 1}, {-2040, 300, 1000, 1}, {-2040, 300, 300, 0}, {-2040, 300, 1250, 0},
                {-2040, 100, 750, 0}, {2040, 300, -500, 1},  {0, 300, 750, 0}};
   for (const auto& t : cases) EXPECT_EQ(RENDER_IsOnGlassPane(t.x, t.y, t.z), t.onPane) << t.x << " " << t.y << " " << t.z;
+}
+
+TEST_F(DefaultArena, TheGlassFlexesAfterAHardShotAndPicturesOfABenchPaneShattering) {
+  HRS_SetFactories(HRS_GameFactories());
+  Start();
+  const CHRGlass* glass = ArenaComponents::Get()->glass->glass;
+  ASSERT_NE(glass, nullptr);
+  // A hard shot into the glass over the +x boards at z 960 (the ring's bone
+  // there), a quarter of a wobble later, at its widest.
+  effects.SetRate(kEffectsPerSecond, kEffectsPerStep);
+  RENDER_AddGlassImpact({2040, 300, 960, 1}, 1000, effects.Now());
+  effects.Advance(kEffectsPerSecond / 8);
+  const Matrix4 alongPlusX = LookAt({1200, 700, -1400}, {2040, 380, 960});
+  Draw(alongPlusX, nullptr);
+  EXPECT_EQ(glass->DrawMode(), kGlassFlexing);
+  // The wobble settled, the bench glass at x -2040 breaks in its middle pane.
+  effects.Advance(10 * kEffectsPerSecond);
+  ASSERT_EQ(RENDER_BreakGlass({-2040, 300, 750, 1}), 1);
+  const Matrix4 atMinusXBench = LookAt({-900, 500, -300}, {-2040, 380, 750});
+  Draw(atMinusXBench, "glass_breaking");
+  EXPECT_EQ(glass->DrawMode(), kGlassBreaking);
+  EXPECT_EQ(glass->BrokenPane(), 2);
+  for (int i = 0; i < HR_GLASS_PIECES; ++i) EXPECT_TRUE(glass->Piece(i).Built()) << i;
+  // A third of a second in the pieces are tipping into the rink; after a
+  // second they lie on the ice, the break's time at the shatter's last frame.
+  effects.Advance(kEffectsPerSecond / 3);
+  Draw(atMinusXBench, "glass_shattering");
+  EXPECT_NEAR(CHRInterface::Instance()->glassBreak.time, 80.0f, 1.0f) << "240 frames a second";
+  effects.Advance(kEffectsPerSecond);
+  Draw(atMinusXBench, "glass_shattered");
+  Draw(atMinusXBench, nullptr);
+  EXPECT_GE(CHRInterface::Instance()->glassBreak.time, 191.0f);
+  EXPECT_EQ(glass->DrawMode(), kGlassBreaking);
 }
 
 TEST_F(DefaultArena, TheLightManagerPlacesABillboardAtEachBoxAndFreesTheFile) {

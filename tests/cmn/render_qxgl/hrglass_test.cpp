@@ -37,6 +37,19 @@ class CHRGlass_ : public GameSideFixture {
 };
 
 
+TEST_F(CHRGlass_, TheGlassLightSetIsThreeWhiteLightsWithoutDirectionAndAWhiteAmbient) {
+  GLASS_SetUpLighting(nullptr);
+  const PlayerLightSet& set = GLASS_LightSet();
+  for (int i = 0; i < PlayerLightSet::kLights; ++i) {
+    Vector4 direction;
+    LightColour colour;
+    ASSERT_TRUE(set.GetLight(i, &direction, &colour));
+    EXPECT_EQ(COLOUR_Word(colour), 0xFFFFFFFFu) << i;
+    EXPECT_EQ(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z, 0.0f) << i;
+  }
+  EXPECT_EQ(COLOUR_Word(set.ambient), 0xFFFFFFFFu);
+}
+
 TEST_F(CHRGlass_, StillWithoutWobblesOrBreak) {
   glass.Update();
   EXPECT_EQ(glass.DrawMode(), kGlassStill);
