@@ -369,7 +369,10 @@ int DIR_AttemptWhistleTrigger() {
       !(world.players[shooter].controlWord & DIR_TURN_BACK_EXEMPT)) {
     float depth = shooterDepth(shooter, side);
     float heading = world.players[shooter].heading * kRadiansToDegrees;
-    bool turnsAway = side == 0 ? (heading < 60.0f || heading > 315.0f) : (heading > 135.0f && heading < 225.0f);
+    // Away from the attacked goal whichever end it lies at: the goal at -z is
+    // turned from with a heading near 0, the goal at +z with one near 180.
+    bool goalAtPlusZ = ATTACK_UsesFrameA(side);
+    bool turnsAway = goalAtPlusZ ? (heading > 135.0f && heading < 225.0f) : (heading < 60.0f || heading > 315.0f);
     if (depth > g_RinkExtents.blueLine && depth < g_RinkExtents.goalLine && turnsAway) return 2;
   }
   if (carrier && shooterTeamHasPuck(shooter) && shooterDepth(shooter, side) > g_RinkExtents.goalLine) return 3;

@@ -14,6 +14,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/practice/practice.h"
+#include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/ingame_menus.h"
@@ -44,6 +45,8 @@ void FlowServices::PenaltyAssessStoppage() { PENALTY_AssessPending(); }
 int FlowServices::PenaltyPlayCount() { return PENALTY_Block().summaryCount; }
 
 void FlowServices::PenaltyOnGoal(int team) { PENALTY_OnGoal(team); }
+
+void FlowServices::PuckReadyForPlay() { PUCK_ReadyForPlay(); }
 
 void FlowServices::StoryReplayClear() { CStoryReplay::Clear(); }
 

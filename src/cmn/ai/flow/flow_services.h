@@ -108,7 +108,7 @@ class FlowServices {
   virtual int PenaltyPlayCount();
   // PENALTY_OnGoal.
   virtual void PenaltyOnGoal(int team);
-  virtual void PuckReadyForPlay() {}
+  virtual void PuckReadyForPlay();
   virtual void PuckSetRenderFlag(bool /*on*/) {}
   virtual bool FightIsActive();
   // A fight state below 3 becomes 3 (the fight proper begins): true.

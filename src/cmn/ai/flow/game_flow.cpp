@@ -759,8 +759,11 @@ int GAMEFLOW_StarScore(int team, int player) {
 void GAMEFLOW_ChooseThreeStars() {
   std::array<std::pair<int, int>, 40> ranking{};
   for (int handle = 0; handle < 40; ++handle) ranking[handle] = {GAMEFLOW_StarScore(handle / 20, handle % 20), handle};
-  // Equal scores keep handle order, so every peer names the same stars.
-  std::stable_sort(ranking.begin(), ranking.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Equal scores keep handle order, so every peer names the same stars; the
+  // partial sort works in place, so the stoppage allocates nothing.
+  std::partial_sort(ranking.begin(), ranking.begin() + 3, ranking.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
   for (int i = 0; i < 3; ++i) g_GameSetup.stats.stars[i] = static_cast<uint8_t>(ranking[i].second);
 }
 

@@ -129,6 +129,17 @@ void PUCK_ResetToCentre() {
   puck->SetOwner(-1);
 }
 
+void PUCK_ReadyForPlay() {
+  PUCK_ResetToCentre();
+  const int shooter = static_cast<int>(GAME_GetShooter());
+  CAIObject* player = shooter >= 0 && shooter < AI_REFEREE ? AI_GetObject(shooter) : nullptr;
+  if (!player || player->Kind() != AI_KIND_SKATER) {
+    PRINT_print(PRINT_GENERAL, "PUCK_ReadyForPlay - no shooter %d: the puck lies loose at centre ice\n", shooter);
+    return;
+  }
+  PUCK_TakePossession(player);
+}
+
 void PUCK_NoteShotOnGoal(bool forced, tPuck* puck, int32_t argument) {
   const bool inFlight = SHOT_IsInFlight();
   if ((!forced && !inFlight) || AI_IsPlayStopped() || !puck) return;

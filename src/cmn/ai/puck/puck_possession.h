@@ -38,6 +38,10 @@ void PUCK_SetRenderFlag(bool held);
 void PUCK_ReleaseAtStoppage();
 // Puck at centre ice, still, held and without owner (live play begins).
 void PUCK_ResetToCentre();
+// Live play begins with the clock stopped (a penalty shot or a shootout
+// attempt): the puck lies still at centre ice on the stick of the shooter
+// the game state names; without a valid shooter it stays loose there.
+void PUCK_ReadyForPlay();
 
 // A shot reaches the net (forced, or a shot in flight) while play runs: the
 // kind 21 record of the last toucher of the team attacking the net the puck is nearer.

@@ -128,13 +128,17 @@ TEST_F(DirectorEdges, AtZeroLiveOutsideTheShootoutEveryFrameSendsEvent53AndAPeri
   EXPECT_EQ(clockExpiredEvents, 2) << "not in the shootout";
 }
 
-// The shooter (handle 2, side 0, attacking +z) in a penalty shot.
+// The shooter (handle 2, side 0) in a penalty shot, attacking +z or -z as the
+// ends lie: depth is his distance toward the attacked goal, the heading is
+// world heading (0 along +z). Turning away is judged against the goal he
+// attacks, whichever end it lies at.
 TEST_F(DirectorEdges, AnAttemptEndsOnTheFirstTriggerThatHolds) {
   struct Row {
     const char* name;
+    bool goalAtPlusZ;
     int carrier;
     int changes;
-    float z;
+    float depth;
     float headingDegrees;
     uint32_t controlWord;
     int held;
@@ -142,28 +146,35 @@ TEST_F(DirectorEdges, AnAttemptEndsOnTheFirstTriggerThatHolds) {
     int trigger;
   };
   const float blue = g_RinkExtents.blueLine, goal = g_RinkExtents.goalLine;
+  const float between = (blue + goal) / 2;
   const Row rows[] = {
-      {"skating in", 2, 0, (blue + goal) / 2, 180.0f, 0, 10, false, 0},
-      {"possession changed twice", 25, 2, 0.0f, 180.0f, 0, 10, false, 1},
-      {"turned back between the lines", 2, 0, (blue + goal) / 2, 30.0f, 0, 10, false, 2},
-      {"turned back past 315 degrees", 2, 0, (blue + goal) / 2, 320.0f, 0, 10, false, 2},
-      {"turned back but exempt", 2, 0, (blue + goal) / 2, 30.0f, DIR_TURN_BACK_EXEMPT, 10, false, 0},
-      {"turned back before the blue line", 2, 0, blue - 1.0f, 30.0f, 0, 10, false, 0},
-      {"behind the goal line", 2, 0, goal + 1.0f, 180.0f, 0, 10, false, 3},
-      {"carried 601 frames", 2, 0, 0.0f, 180.0f, 0, 601, false, 4},
-      {"carried 600 frames", 2, 0, 0.0f, 180.0f, 0, 600, false, 0},
-      {"loose 601 frames", RULES_NO_PLAYER, 0, 0.0f, 180.0f, 0, -601, false, 4},
-      {"the goalie has it", 18 + 20, 0, 0.0f, 180.0f, 0, 10, true, 4},
+      {"skating in to +z", true, 2, 0, between, 0.0f, 0, 10, false, 0},
+      {"skating in to +z at 30 degrees", true, 2, 0, between, 30.0f, 0, 10, false, 0},
+      {"skating in to -z", false, 2, 0, between, 180.0f, 0, 10, false, 0},
+      {"possession changed twice", true, 25, 2, 0.0f, 0.0f, 0, 10, false, 1},
+      {"turned back from +z", true, 2, 0, between, 180.0f, 0, 10, false, 2},
+      {"turned back from +z at 140 degrees", true, 2, 0, between, 140.0f, 0, 10, false, 2},
+      {"turned back from +z at 220 degrees", true, 2, 0, between, 220.0f, 0, 10, false, 2},
+      {"turned back from -z", false, 2, 0, between, 30.0f, 0, 10, false, 2},
+      {"turned back from -z past 315 degrees", false, 2, 0, between, 320.0f, 0, 10, false, 2},
+      {"turned back but exempt", true, 2, 0, between, 180.0f, DIR_TURN_BACK_EXEMPT, 10, false, 0},
+      {"turned back before the blue line", true, 2, 0, blue - 1.0f, 180.0f, 0, 10, false, 0},
+      {"behind the +z goal line", true, 2, 0, goal + 1.0f, 0.0f, 0, 10, false, 3},
+      {"behind the -z goal line", false, 2, 0, goal + 1.0f, 180.0f, 0, 10, false, 3},
+      {"carried 601 frames", true, 2, 0, 0.0f, 0.0f, 0, 601, false, 4},
+      {"carried 600 frames", true, 2, 0, 0.0f, 0.0f, 0, 600, false, 0},
+      {"loose 601 frames", true, RULES_NO_PLAYER, 0, 0.0f, 0.0f, 0, -601, false, 4},
+      {"the goalie has it", true, 18 + 20, 0, 0.0f, 0.0f, 0, 10, true, 4},
   };
-  g_AD.endsFlag = 1;  // side 0 attacks in frame A: +z
   GAME_SetShooter(2);
   GAME_SetShooterSide(0);
   for (const Row& row : rows) {
+    g_AD.endsFlag = row.goalAtPlusZ ? 1 : 0;  // side 0 attacks in frame A (+z) with the flag set
     RulesWorld& world = RULES_World();
     world = RulesWorld{};
     world.carrier = row.carrier;
     world.possessionChanges = row.changes;
-    world.players[2].body.z = row.z;
+    world.players[2].body.z = row.goalAtPlusZ ? row.depth : -row.depth;
     world.players[2].heading = row.headingDegrees * kDegreesToRadians;
     world.players[2].controlWord = row.controlWord;
     if (row.carrier >= 0) world.players[row.carrier].goalie = row.goalie ? 1 : 0;

@@ -3,7 +3,8 @@
 // general-channel text and final state every time, another seed another),
 // the final state of the golden match is the one both builds keep, every
 // snapshot restore reads back exactly what was written, and each overtime
-// mode ends the match as the period-end outcome rules say. Each match plays
+// mode ends the match as the period-end outcome rules say; a tie goes to the
+// shootout, which ends with a winner. Each match plays
 // in a child process of its own, as the game plays one match from a fresh
 // start: the figures' animation state outlives a match ended without the
 // platform's shut-down.
@@ -13,9 +14,11 @@
 #include <cstring>
 #include <vector>
 
+#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/state/match_state.h"
 #include "exhibition_match.h"
+#include "cmn/ai/world/attack_frame.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -156,6 +159,57 @@ TEST_F(WholeMatch, EveryRestoreReadsBackTheSnapshotExactly) {
   EXPECT_EQ(result.seen.restoresMatching, result.seen.restores);
 }
 
+// A regulation that ends tied under overtime mode 1 goes to the shootout; the
+// first attempt's shooter (team 0) scores through the goal rule and every
+// later attempt is played out by the AI. The shootout ends as soon as team 1
+// cannot catch up, and the shootout goal becomes the winner's extra goal.
+TEST_F(WholeMatch, ATiedMatchIsDecidedByTheShootout) {
+  struct ShootoutResult {
+    bool over = false;
+    bool tiedAfterRegulation = false;
+    int period = 0;
+    int attempt = -1;
+    int score[2] = {};
+    int shootoutGoals[2] = {};
+  };
+  ShootoutResult r;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&r, [] {
+    ShootoutResult out;
+    if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, 1, kShortPeriod)) return out;
+    bool scored = false;
+    for (int step = 0; step < kMaxSteps && !ExhibitionMatch_Over(); ++step) {
+      if (GAME_IsShootout() && !out.tiedAfterRegulation)
+        out.tiedAfterRegulation = MATCH_GetCoach(0).score == MATCH_GetCoach(1).score;
+      if (!scored && GAME_IsShootout() && GAME_GetShootoutAttempt() == 0 && GAMEFLOW_IsPlayLive()) {
+        RulesWorld& world = RULES_World();
+        const int shooter = static_cast<int>(GAME_GetShooter());
+        world.carrier = shooter;
+        RULES_OnPuckTouched(shooter);
+        RULES_OnGoal(ATTACK_UsesFrameA(0) ? 0 : 1);
+        world.carrier = RULES_NO_PLAYER;
+        scored = true;
+      }
+      ExhibitionMatch_Step();
+    }
+    out.over = ExhibitionMatch_Over();
+    out.period = g_AD.period;
+    out.attempt = GAME_GetShootoutAttempt();
+    for (int team = 0; team < 2; ++team) {
+      out.score[team] = MATCH_GetCoach(team).score;
+      out.shootoutGoals[team] = MATCH_GetCoach(team).shootoutGoals;
+    }
+    ExhibitionMatch_End();
+    return out;
+  }));
+  if (!r.tiedAfterRegulation) GTEST_SKIP() << "this seed's regulation did not end tied";
+  EXPECT_TRUE(r.over) << "attempt " << r.attempt;
+  EXPECT_EQ(r.period, GAME_SHOOTOUT_PERIOD);
+  EXPECT_GE(r.shootoutGoals[0], 1);
+  EXPECT_GT(r.shootoutGoals[0], r.shootoutGoals[1]);
+  EXPECT_EQ(r.score[0], r.score[1] + 1) << "the shootout winner's one extra goal";
+  EXPECT_LE(r.attempt, 10) << "regulation rounds decide a one-goal lead that cannot be caught";
+}
+
 // Per overtime mode, what the period-end outcome rules allow the match to
 // end with: the period it ends in and whether it may end tied. A tie that the
 // rules play on (sudden-death overtimes, shootout rounds) may still be going
@@ -177,8 +231,8 @@ TEST_P(TieBreakWholeMatch, EndsAsTheOutcomeRulesSay) {
   if (r.steps < 0) {
     EXPECT_TRUE(tied) << "only a tie plays on";
     EXPECT_TRUE(suddenDeath || shootout) << "modes 3, 4 and 5 always end";
-    if (suddenDeath) EXPECT_TRUE(r.period == 3 && r.periodCount > 3) << "overtime follows a tied overtime";
-    if (shootout) EXPECT_EQ(r.period, 255) << "a tie goes to the shootout";
+    if (suddenDeath) { EXPECT_TRUE(r.period == 3 && r.periodCount > 3) << "overtime follows a tied overtime"; }
+    if (shootout) { EXPECT_EQ(r.period, 255) << "a tie goes to the shootout"; }
     return;
   }
   switch (r.period) {
@@ -196,7 +250,7 @@ TEST_P(TieBreakWholeMatch, EndsAsTheOutcomeRulesSay) {
     default:
       ADD_FAILURE() << "the match ended in an unexpected period";
   }
-  if (mode == 5) EXPECT_EQ(r.period, 2) << "mode 5 never plays overtime";
+  if (mode == 5) { EXPECT_EQ(r.period, 2) << "mode 5 never plays overtime"; }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, TieBreakWholeMatch, ::testing::Range(0, 8));

@@ -9,6 +9,7 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "flow_fixture.h"
 #include "platform/app/ctrl.h"
+#include "platform/memory/heap.h"
 #include "replay/data_provider.h"
 
 namespace {
@@ -262,6 +263,31 @@ TEST_F(FlowOperations, TheClockIsAReplayDataProvider) {
   EXPECT_EQ(CLOCK_ReplayCopy().secondsLeft, 75) << "a record of 7 bytes is refused";
   clock->playback(nullptr);
   EXPECT_EQ(CLOCK_ReplayCopy().secondsLeft, 75);
+}
+
+}  // namespace
+
+namespace {
+
+long starAllocations = 0;
+void countStarAllocation(MemCallRecord*) { ++starAllocations; }
+
+// Without an executor every skater scores 0 and every goalie -1000: the tie
+// keeps handle order. Choosing the stars takes nothing from the game heap, as
+// it runs inside the match step.
+TEST_F(FlowOperations, TheThreeStarsKeepHandleOrderOnATieAndAllocateNothing) {
+  ASSERT_TRUE(MEM_heapexists(0));
+  std::memset(g_GameSetup.stats.stars, 0xFF, sizeof g_GameSetup.stats.stars);
+  starAllocations = 0;
+  for (int slot = 0; slot < MEM_HEAP_SLOTS; ++slot)
+    if (MEM_heapexists(slot)) MEM_setcallbacks(slot, nullptr, countStarAllocation, nullptr, nullptr);
+  GAMEFLOW_ChooseThreeStars();
+  for (int slot = 0; slot < MEM_HEAP_SLOTS; ++slot)
+    if (MEM_heapexists(slot)) MEM_setcallbacks(slot, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(starAllocations, 0);
+  EXPECT_EQ(g_GameSetup.stats.stars[0], 0);
+  EXPECT_EQ(g_GameSetup.stats.stars[1], 1);
+  EXPECT_EQ(g_GameSetup.stats.stars[2], 2);
 }
 
 }  // namespace

@@ -317,6 +317,30 @@ TEST_F(PuckAtCentre, ResettingPutsTheHeldPuckStillAtCentreIceWithoutOwner) {
   EXPECT_EQ(Puck()->puck.held, 1);
 }
 
+// A penalty shot or shootout attempt begins with the puck still at centre ice
+// on the named shooter's stick; a shooter who is no skater leaves it loose there.
+TEST_F(PuckAtCentre, ReadyingForPlayGivesTheStillPuckToTheNamedShooter) {
+  struct Row {
+    int shooter;
+    int owner;
+  } rows[] = {{22, 22}, {3, 3}, {-1, -1}, {40, -1}, {41, -1}};
+  for (const Row& row : rows) {
+    if (Puck()->puck.owner >= 0) Object(Puck()->puck.owner).ReleasePuck(Puck(), 0);
+    Path()->InitPosition(1500.0f, 0.0f, 600.0f);
+    Path()->SetVelocity({10.0f, 0.0f, 5.0f});
+    GAME_SetShooter(static_cast<uint32_t>(row.shooter));
+    PUCK_ReadyForPlay();
+    EXPECT_EQ(Puck()->puck.owner, row.owner) << row.shooter;
+    EXPECT_EQ(Path()->Speed(), 0.0f) << row.shooter;
+    if (row.owner < 0) {
+      EXPECT_EQ(Path()->Position().x, 0.0f) << row.shooter;
+      EXPECT_EQ(Path()->Position().z, 0.0f) << row.shooter;
+    } else {
+      EXPECT_EQ(SKATER_GetCarrier(), SKATER_Get(row.owner));
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
