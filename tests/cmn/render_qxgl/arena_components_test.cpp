@@ -55,7 +55,7 @@ TEST_F(ArenaComponentsTest, EachComponentDeclaresItsEntryCounts) {
   const struct {
     const ArenaComponent* component;
     int models, instances, textures, files;
-  } counts[] = {{arena->ice, 4, 4, 8, 0},    {arena->board, 10, 10, 4, 0},    {arena->net, 3, 6, 1, 1},
+  } counts[] = {{arena->ice, 5, 5, 8, 0},    {arena->board, 10, 10, 4, 0},    {arena->net, 3, 6, 1, 1},
                 {arena->glass, 21, 21, 1, 19}, {arena->stadium, 21, 32, 13, 0}, {arena->puck, 3, 3, 1, 0},
                 {arena->light, 0, 0, 1, 1},  {arena->crowd, 0, 0, 0, 0},      {arena->scoreBoard, 1, 1, 4, 1}};
   for (const auto& c : counts) {
