@@ -232,8 +232,15 @@ const ArenaInstanceEntry kStadiumInstances[] = {
 };
 
 // Ice.
-const ArenaModelEntry kIceModels[] = {
-    {"snow", kNone, 0, -1}, {"icex", kNone, 0, -1}, {"ices", kNone, 0, -1}, {"rooflight_ref", kNone, 0, -1}};
+// Beside the four layers, "icebase": the opaque base the translucent sheet
+// lies over, drawn first of all (before the ice reflections) without writing
+// depth, so that whatever is mirrored, shadowed or drawn on the ice after it
+// shows through the sheet.
+const ArenaModelEntry kIceModels[] = {{"snow", kNone, 0, -1},
+                                      {"icex", kNone, 0, -1},
+                                      {"ices", kNone, 0, -1},
+                                      {"rooflight_ref", kNone, 0, -1},
+                                      {"icebase", kNone, 0, -1}};
 const ArenaTextureEntry kIceTextures[] = {
     {"icecomn", kNone, 0, 1}, {"AD%02d", 8, 0, 1},      {"AD%02d", 9, 0, 1},    {"AD%02d", 10, 0, 1},
     {"ilogo_%03d", 6, 0, 0},  {"crease_%02d", 11, 0, 1}, {"REDL_%02d", 5, 0, 1}, {"spot_%03d", 6, 0, 1},
@@ -243,6 +250,7 @@ const ArenaInstanceEntry kIceInstances[] = {
     I(3, nullptr, 2, 2, nullptr, IceReflectionPre, IceReflectionPost, ArenaDetailVisible),
     I(2, nullptr, 2, 2, &kNoDepthTestBlended, IcesPre, IceLayerPost, ScratchLayerVisible),
     I(0, nullptr, 2, 2, &kNoDepthTestBlended, SnowPre, IceLayerPost),
+    I(4, nullptr, 1, 1, nullptr, DepthWriteOff, DepthWriteRestore),
 };
 
 // Boards.

@@ -203,7 +203,7 @@ void CharacterRenderSystem::Load(CHRScene* scene) {
   CreateFileManagers();
   auto* models = static_cast<PlayerFileManager*>(fileManagers[FILES_PLAYERS]);
   skeleton.Load();
-  playerObjects.Assemble(models, skeleton.Get(), nullptr, nullptr);
+  playerObjects.Assemble(models, skeleton.Get(), leftHand.Get(), rightHand.Get());
   HangLists(scene);
   auto* uniforms = static_cast<PlayerUniformManager*>(fileManagers[FILES_UNIFORMS]);
   RenderFileManager* faces = fileManagers[FILES_FACES];
@@ -230,7 +230,7 @@ void CharacterRenderSystem::LoadFigures() {
   if (crowd) crowd->SetSkeleton(skeleton.Get());
   crowdFigures.CreateSkins(crowd);
   actors.AssembleModels(g_actorFiles, skeleton.Get());
-  actors.AttachHands(models, nullptr, nullptr);
+  actors.AttachHands(models, leftHand.Get(), rightHand.Get());
   RenderFileManager* faces = fileManagers[FILES_FACES];
   for (int k = 0; k < ACTOR_FIGURES; ++k) {
     CRenderObj* face = faces ? faces->CreateInstance(ACTOR_EntryOfFigure(k)) : nullptr;

@@ -75,6 +75,9 @@ class CharacterRenderSystem : public CRenderObj {
   ActorFigures actors;
   // The skeleton the player skins are bound to, posed by the match's animation parts.
   FigurePoseSkeleton skeleton;
+  // The skeletons the players' and actors' hand skins are bound to.
+  HandPoseSkeleton leftHand{kBodyPartLeftHand};
+  HandPoseSkeleton rightHand{kBodyPartRightHand};
   LodThresholds thresholds;
   // The last frame's player-detail level, for the shadows.
   int32_t detailLevel = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "anim/parts/anim_part.h"
+#include "anim/parts/anim_part_list.h"
 #include "anim/player/player_part.h"
 #include "anim/pose/pose_math.h"
 #include "anim/skeleton/anim_buffer.h"
@@ -93,6 +94,31 @@ int FigurePoseSkeleton::OnGetFlag(void* user, int part, int flag) {
 void FigurePoseSkeleton::OnSetFlag(void*, int part, int flag, int value) {
   CSkeleton* match = nullptr;
   if (PosingPart(part, &match)) match->SetFlag(part, flag, value);
+}
+
+CSkeleton* HandPoseSkeleton::Match() const {
+  CSkeleton* match = side == kBodyPartLeftHand ? ANIM_GetLeftHandSkeleton() : ANIM_GetRightHandSkeleton();
+  return match && match->Bound() ? match : nullptr;
+}
+
+CSkeleton* HandPoseSkeleton::Get() {
+  if (!Match()) return nullptr;
+  view.SetCallbacks(this, OnPose, nullptr, nullptr);
+  return &view;
+}
+
+float* HandPoseSkeleton::OnPose(void* user, int part, int kind, int argument) {
+  auto* self = static_cast<HandPoseSkeleton*>(user);
+  CSkeleton* match = self->Match();
+  float* matrices = match ? match->GetBoneMatrices(part, kind, argument) : nullptr;
+  if (kind != CSkeleton::kSkinMatrices || !matrices) return matrices;
+  const CAnimPart* hand = CAnimPartList::GetPart(ANIM_GetBodyPartList(self->side), part);
+  const CAnimPart* body = PosingPart(part, nullptr);
+  if (!hand || !body) return matrices;
+  float root[kMatrixFloats];
+  RootPlacement(body, root);
+  TakeRootOff(matrices, hand->boneCount, root);
+  return matrices;
 }
 
 bool FIGPOSE_RootMatrix(int figure, Matrix4* out) {

@@ -10,7 +10,7 @@
 #include "anim/banks/player_banks.h"
 #include "anim/parts/anim_part.h"
 #include "anim/parts/anim_part_list.h"
-#include "anim/player/player_fixture.h"
+#include "anim/player/body_parts_fixture.h"
 #include "anim/requests/anim_request.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "file_fixture.h"
@@ -56,37 +56,16 @@ TEST(BodyPartKeys, HandKeysForBothHands) {
 
 // The face and hand modules, their banks and the player figures over a
 // player skeleton, in a scratch game folder.
-class BodyPartsTest : public FileSystemTest {
+class BodyPartsTest : public BodyPartsFixture {
  protected:
   void SetUp() override {
-    FileSystemTest::SetUp();
-    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
-    CSkeleton::InitMaxBones(50);
-    ASSERT_TRUE(ANIM_HeapInit());
-    EVInit();
-    playerImage = std::make_unique<HeapImage>(SkeletonModule("Player", kPlayerBonesSource));
-    player.Load(playerImage->block, -1);
-    ASSERT_TRUE(player.Bound());
-    ANIM_CreatePlayerPartList(&player, 3);
+    BodyPartsFixture::SetUp();
     file("faceskel.o", SkeletonModule("Face", {{"face", "", "", {0, 0, 0}}, {"jaw", "face", "", {2, -3, 0}}}));
     file("lhandsk.o", SkeletonModule("LHand", {{"hand", "", "", {0, 0, 0}}, {"finger", "hand", "", {0, -6, 0}}}));
-    for (CValueClock* c : {&clock, &clock2}) {
-      c->SetRate(CGameTimer::kUnitsPerSecond, CGameTimer::kUnitsPerStep);
-      c->SetTime(1000);
-    }
   }
-  void TearDown() override {
-    ANIM_DestroyBodyAnimParts();
-    ANIM_FreeBodyPartSkeletons();
+  void ReleaseBanks() override {
     UnloadFacialExprBanks();
     UnloadHandAnimBanks();
-    ANIM_DestroyPlayerPartList();
-    player.Release();
-    playerImage.reset();
-    EVShutdown();
-    ANIM_HeapShutdown();
-    QXGLAnimationBuffer_Shutdown(0);
-    FileSystemTest::TearDown();
   }
   // A bank module of one-frame float tracks named by entry, with its index of count names.
   void Bank(const std::string& module, const std::string& index, int count, const std::vector<int>& entries) {
@@ -110,9 +89,6 @@ class BodyPartsTest : public FileSystemTest {
     return request && request->head && request->head->animObject ? request->head->animObject->GetData() : nullptr;
   }
 
-  std::unique_ptr<HeapImage> playerImage;
-  CSkeleton player;
-  CValueClock clock, clock2;
 };
 
 TEST_F(BodyPartsTest, APartWithoutItsSkeletonGetsNoListManagerOrHandlers) {

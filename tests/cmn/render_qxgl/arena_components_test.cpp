@@ -56,7 +56,7 @@ TEST_F(ArenaComponentsTest, EachComponentDeclaresItsEntryCounts) {
     const ArenaComponent* component;
     int models, instances, textures, files;
   // The glass's 19 files and the four shatter animations after them.
-  } counts[] = {{arena->ice, 4, 4, 8, 0},    {arena->board, 10, 10, 4, 0},    {arena->net, 3, 6, 1, 1},
+  } counts[] = {{arena->ice, 5, 5, 8, 0},    {arena->board, 10, 10, 4, 0},    {arena->net, 3, 6, 1, 1},
                 {arena->glass, 21, 21, 1, 23}, {arena->stadium, 21, 32, 13, 0}, {arena->puck, 3, 3, 1, 0},
                 {arena->light, 0, 0, 1, 1},  {arena->crowd, 0, 0, 0, 0},      {arena->scoreBoard, 1, 1, 4, 1}};
   for (const auto& c : counts) {

@@ -17,6 +17,7 @@
 #include "actor_archive.h"
 #include "anim/parts/anim_part.h"
 #include "anim/parts/anim_part_list.h"
+#include "anim/player/body_parts.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "anim/skeleton/skeleton.h"
 #include "archive_tool.h"
@@ -89,6 +90,7 @@ class CharacterScene : public RenderWorldFixture {
     std::memset(&g_GameSetup.data, 0, sizeof g_GameSetup.data);
     g_RenderOptions = kept;
     RenderWorldFixture::TearDown();
+    ANIM_FreeBodyPartSkeletons();
   }
   // The players named (players 0-3 unless told) in a row across the rink, the
   // others left out.
@@ -322,6 +324,104 @@ TEST_F(GlassReflectionScene, PlayersBesideTheEastGlassAreMirroredThroughTheStenc
   EXPECT_EQ(glass.ImagesDrawn(), glass.ImageCount());
   // Mode 2: five sides and the bench, four corners of twelve sub-sections.
   EXPECT_EQ(glass.StencilPasses(), 53);
+}
+
+// With the hand skeletons of the data set loaded before the scene, every
+// player and actor has a hand skin of rows "lefthand" and "righthand" posed
+// through each, advanced before it is drawn; a player with both gloves off shows the
+// two hands and neither glove at full detail.
+TEST_F(GlassReflectionScene, PlayersAndActorsGetTheirHandSkinsOverTheHandSkeletons) {
+  const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
+  const fs::path game = home.root / "game" / "gamedata";
+  for (const char* source : {"lhandsk.skeleton.txt", "rhandsk.skeleton.txt"})
+    ASSERT_TRUE(tools::buildSource(data / source, game)) << source;
+  beforeScene = [] { InitBodyPartSkeletons(nullptr, "gamedata/lhandsk.o", "gamedata/rhandsk.o", 0); };
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  ASSERT_TRUE(ANIM_GetLeftHandSkeleton()->Bound() && ANIM_GetRightHandSkeleton()->Bound());
+  CSkeleton* hands[2] = {system->leftHand.Get(), system->rightHand.Get()};
+  ASSERT_TRUE(hands[0] && hands[1]);
+  const auto expectHands = [&](CRenderObj* const* parts, const std::string& who) {
+    for (int side = 0; side < 2; ++side) {
+      CRenderObj* part = parts[PART_LEFT_HAND + side];
+      ASSERT_NE(part, nullptr) << who << " side " << side;
+      ASSERT_TRUE(part->IsModel()) << who;
+      const auto* skin = static_cast<const RenderSkin*>(part);
+      EXPECT_EQ(skin->skeleton, hands[side]) << who;
+      EXPECT_EQ(skin->advance, 1) << who << ": flag B";
+      EXPECT_GT(skin->ModelCount(), 0) << who << ": a variation of its own";
+    }
+  };
+  for (int j = 0; j < system->playerObjects.Count(); ++j)
+    expectHands(system->playerObjects.Get(j)->parts, "player " + std::to_string(j));
+  for (int k = 0; k < ACTOR_FIGURES; ++k) expectHands(system->actors.Figure(k).parts, "actor " + std::to_string(k));
+  Place(*system, {1});
+  PlayerObject& p = *system->playerObjects.Get(1);
+  p.entry->equipment = (p.entry->equipment & ~0xF) | 0x5;
+  system->thresholds = {1e12f, 1, 1};
+  for (int i = 0; i < 2; ++i) Frame();
+  ASSERT_EQ(p.state, 2);
+  std::vector<CRenderObj*> drawn;
+  for (CRenderObj* c = p.renderGroup.FirstChild(); c; c = c->next) drawn.push_back(c);
+  for (int slot : {PART_LEFT_HAND, PART_RIGHT_HAND})
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), p.parts[slot]), 1) << slot;
+  for (int slot : {PART_LEFT_GLOVE, PART_RIGHT_GLOVE})
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), p.parts[slot]), 0) << slot;
+}
+
+// Pixels of a picture whose every channel lies more than by below the same
+// pixel of another (darker), or any channel more than by away (changed).
+int ComparedPixels(const std::vector<uint32_t>& picture, const std::vector<uint32_t>& other, int by, bool darker) {
+  int counted = 0;
+  for (size_t i = 0; i < picture.size() && i < other.size(); ++i) {
+    bool below = true, away = false;
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>(picture[i] >> shift & 0xFF), b = static_cast<int>(other[i] >> shift & 0xFF);
+      below = below && a + by < b;
+      away = away || std::abs(a - b) > by;
+    }
+    counted += (darker ? below : away) ? 1 : 0;
+  }
+  return counted;
+}
+int DarkerPixels(const std::vector<uint32_t>& picture, const std::vector<uint32_t>& other, int by) {
+  return ComparedPixels(picture, other, by, true);
+}
+
+// The default ice sheet is drawn over the players' shadows and mirror
+// images: seen from above, the shadows darken the ice round the players;
+// seen from low over it, the mirror images change the ice in front of them.
+TEST_F(GlassReflectionScene, ShadowsAndMirrorImagesShowThroughTheIceSheet) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system);
+  TunerEntry* shadows = TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Shadows");
+  TunerEntry* mirrored = TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections");
+  ASSERT_TRUE(shadows && mirrored);
+  const auto picture = [&](const Matrix4& camera) {
+    DrawScene(camera, nullptr);
+    DrawScene(camera, nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels;
+  };
+  const Matrix4 above = LookAt({kRowX + 300, 900, 500}, {kRowX + 300, 0, 0});
+  mirrored->value.integer = 0;
+  const std::vector<uint32_t> shaded = picture(above);
+  EXPECT_EQ(SHADOW_DrawCount(), 16) << "four players under four lights";
+  shadows->value.integer = 0;
+  const std::vector<uint32_t> bare = picture(above);
+  EXPECT_GT(DarkerPixels(shaded, bare, 24), 400);
+  EXPECT_LT(DarkerPixels(bare, shaded, 24), 20) << "a shadow only darkens the ice";
+  const Matrix4 low = LookAt({kRowX, 40, 900}, {kRowX, 0, 0});
+  mirrored->value.integer = 1;
+  const std::vector<uint32_t> withImages = picture(low);
+  mirrored->value.integer = 0;
+  const std::vector<uint32_t> without = picture(low);
+  EXPECT_GT(ComparedPixels(withImages, without, 24, false), 400);
 }
 
 // Close views of a skater (player 1, number 70, captain) and a goalie
