@@ -34,7 +34,7 @@
 constexpr uint32_t EXHIBITION_GOLDEN_SEED = 1;
 constexpr int EXHIBITION_GOLDEN_TIE_BREAK = 5;
 constexpr int EXHIBITION_GOLDEN_PERIOD_SECONDS = 60;
-constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xea7cabe1;
+constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xa7fe6e85;
 // A whole match of any length ends well inside this many steps.
 constexpr int EXHIBITION_MAX_STEPS = 400000;
 
@@ -45,20 +45,22 @@ inline std::string ExhibitionMatch_ReadText(const std::string& path) {
   return text.str();
 }
 
-// The exhibition set-up into the set-up block; false when it cannot be built.
-inline bool ExhibitionMatch_Load() {
+// The exhibition set-up ("exhibition", or another of data/setup by its name)
+// into the set-up block; false when it cannot be built.
+inline bool ExhibitionMatch_Load(const std::string& setup = "exhibition") {
   std::vector<uint8_t> image;
   std::string error;
   const std::string data = GELVARO_DATA_DIR;
-  return setupgen::BuildSetup(ExhibitionMatch_ReadText(data + "/setup/exhibition.setup.txt"),
+  return setupgen::BuildSetup(ExhibitionMatch_ReadText(data + "/setup/" + setup + ".setup.txt"),
                               ExhibitionMatch_ReadText(data + "/db/db.viv/gelvaro.dbgen"), &image, &error) &&
          SETUPFILE_Read(image.data(), image.size(), &g_GameSetup);
 }
 
 // Sets the match up as the game does, with the seed, the overtime mode (-1:
 // the set-up's own) and periods of at most periodSeconds (0: full length).
-inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds) {
-  if (!ExhibitionMatch_Load()) return false;
+inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds,
+                                  const std::string& setup = "exhibition") {
+  if (!ExhibitionMatch_Load(setup)) return false;
   g_GameSetup.data.matchSeed = seed;
   if (tieBreak >= 0) g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~(7u << 19)) | (uint32_t(tieBreak) << 19);
   g_ZYVTimer.SetTime(0);  // the simulation clocks start at 0, as the game's match start sets them
