@@ -8,11 +8,15 @@
 //   more at 1280 x 960). Each run checks that the uniform and face arrived,
 //   the shown figure, its shadow and its reflection were listed every frame
 //   and the shadow was drawn.
+// - FEPlayer/FloorEmptyFrame/640x480 and /1280x960: the same frame with
+//   nothing in it (the viewport cleared, the back buffer presented) on the
+//   same device: a floor under the player's frames, not a peer; the
+//   player's share of a frame is the difference.
 // - FEPlayer/GelvaroUpdateIdle: Update with nothing pending (every load
 //   arrived); microseconds a call and game-heap allocations a call (goals:
 //   under 100 us and none).
 // No other engine reads these models, uniforms, faces and animation banks,
-// so no peer draws this scene; the front end's draw is already the render
+// so no peer draws this scene (hence the floor); the front end's draw is already the render
 // facade's plain path (its render objects drawn in one group), so there is
 // no plainer path of this project to set beside it either.
 #include <benchmark/benchmark.h>
@@ -125,6 +129,29 @@ BENCHMARK(BM_FEPlayer_GelvaroLlvmpipe640)
 void BM_FEPlayer_GelvaroLlvmpipe1280(benchmark::State& state) { RunFrames(state, 1280, 960); }
 BENCHMARK(BM_FEPlayer_GelvaroLlvmpipe1280)
     ->Name("FEPlayer/GelvaroLlvmpipe/1280x960")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void EmptyFrames(benchmark::State& state, int width, int height) {
+  FEPlayerSession session(width, height);
+  if (!session.ready) {
+    state.SkipWithError("the front end's player could not be dressed on the device");
+    return;
+  }
+  FEPLAYER_DrawEmptyFrame(width, height, true);
+  for (auto _ : state) FEPLAYER_DrawEmptyFrame(width, height, true);
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FEPlayer_FloorEmptyFrame640(benchmark::State& state) { EmptyFrames(state, 640, 480); }
+BENCHMARK(BM_FEPlayer_FloorEmptyFrame640)
+    ->Name("FEPlayer/FloorEmptyFrame/640x480")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_FEPlayer_FloorEmptyFrame1280(benchmark::State& state) { EmptyFrames(state, 1280, 960); }
+BENCHMARK(BM_FEPlayer_FloorEmptyFrame1280)
+    ->Name("FEPlayer/FloorEmptyFrame/1280x960")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "data_source.h"
 #include "platform/files/bigfile.h"
 #include "platform/files/pack.h"
+#include "platform/image/shape.h"
 #include "platform/image/shape_file.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -66,6 +68,29 @@ class PlayerSources : public testing::Test {
     CNSMem::Get(0);
   }
 };
+
+// The name on a player's back is printed glyph by glyph into a 512 x 64
+// picture that spans the back's name panel: the letters are sized for it,
+// twelve across and each letter's ink over more than half the height, so a
+// name reads across the panel rather than as a speck in its middle.
+TEST_F(PlayerSources, TheNameLettersFillTheNamePicturesHeight) {
+  const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
+  const Bytes uniform = Member(jerseys, Name("uni%04d.viv", 10 * *LeagueTeams().begin()));
+  void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
+  ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0));
+  for (char c : std::string("AMW1")) {
+    const Shape* glyph = SHAPE_findbyname(letters, (std::string("PNM") + c).c_str());
+    ASSERT_NE(glyph, nullptr) << c;
+    EXPECT_EQ(512 / glyph->width, 12) << c;
+    EXPECT_EQ(glyph->height, 64) << c;
+    int top = glyph->height, bottom = -1;
+    for (int y = 0; y < glyph->height; ++y)
+      for (int x = 0; x < glyph->width; ++x)
+        if (SHAPE_getpixel(glyph, x, y, 0) >> 24) top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_GT(bottom - top + 1, 32) << c;
+  }
+  for (void* block : {jersey, gloves, letters}) MEM_free(block);
+}
 
 TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {
   const std::set<int> teams = LeagueTeams();

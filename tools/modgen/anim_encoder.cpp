@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace modgen::anim {
 namespace {
@@ -436,6 +437,14 @@ void WriteShortVecTrack(Writer& out, const ShortVecSource& source) {
 }
 
 }  // namespace
+
+// The quaternion of Euler angles in degrees (x applied first, then y, then z).
+Quaternion EulerQuaternion(float x, float y, float z) {
+  const float toHalfRadians = std::numbers::pi_v<float> / 360.0f;
+  const float a = x * toHalfRadians, b = y * toHalfRadians, c = z * toHalfRadians;
+  const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c), cc = std::cos(c);
+  return {sa * cb * cc - ca * sb * sc, ca * sb * cc + sa * cb * sc, ca * cb * sc - sa * sb * cc, ca * cb * cc + sa * sb * sc};
+}
 
 Block DeltaFrameAnim(int type, int width, const std::vector<uint16_t>& destinations,
                      const std::vector<std::vector<float>>& values) {

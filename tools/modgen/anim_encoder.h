@@ -60,6 +60,8 @@ Block VectorStream(const StreamSource& source, const std::vector<uint16_t>& inde
                    const std::vector<uint16_t>& constantIndexes = {},
                    const std::vector<std::array<float, 3>>& constantValues = {});
 using Quaternion = std::array<float, 4>;
+// The quaternion of Euler angles in degrees (x applied first, then y, then z).
+Quaternion EulerQuaternion(float x, float y, float z);
 // type 17 or 18.
 Block QuatStream(int type, const StreamSource& source, const std::vector<uint8_t>& bones,
                  const std::vector<std::vector<Quaternion>>& values, const std::vector<uint8_t>& constantBones = {},

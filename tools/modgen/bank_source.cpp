@@ -60,14 +60,6 @@ struct AnimSource {
 bool HasRotation(const std::array<std::optional<Curve>, 6>& curves) { return curves[0] || curves[1] || curves[2]; }
 bool HasTranslation(const std::array<std::optional<Curve>, 6>& curves) { return curves[3] || curves[4] || curves[5]; }
 
-// The quaternion of Euler angles in degrees (x applied first, then y, then z).
-Quaternion EulerQuaternion(float x, float y, float z) {
-  const float toHalfRadians = std::numbers::pi_v<float> / 360.0f;
-  const float a = x * toHalfRadians, b = y * toHalfRadians, c = z * toHalfRadians;
-  const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c), cc = std::cos(c);
-  return {sa * cb * cc - ca * sb * sc, ca * sb * cc + sa * cb * sc, ca * cb * sc - sa * sb * cc, ca * cb * cc + sa * sb * sc};
-}
-
 // Per frame, the rotations (as quaternions) of the bones with rotation
 // curves, and the translations of the bones with translation curves.
 struct Sampled {

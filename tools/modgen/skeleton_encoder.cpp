@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "anim/pose/skeleton.h"
+#include "modgen/anim_encoder.h"
 #include "modgen/statement_text.h"
 
 namespace modgen::anim {
@@ -14,6 +15,48 @@ namespace {
 constexpr size_t kHeaderBytes = sizeof(QXGLAnim::Skeleton);
 constexpr size_t kBoneBytes = sizeof(QXGLAnim::SkeletonBone);
 constexpr size_t kMaxBones = 256;
+
+// A rest frame in double precision: rotation r (column vectors, r[row][column])
+// and position p, so that a point q of the frame lies at r q + p.
+struct RestFrame {
+  double r[3][3];
+  double p[3];
+};
+
+RestFrame LocalFrame(const Quaternion& q, const std::array<float, 3>& t) {
+  const double x = q[0], y = q[1], z = q[2], w = q[3];
+  return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+           {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+           {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}},
+          {t[0], t[1], t[2]}};
+}
+
+RestFrame Compose(const RestFrame& parent, const RestFrame& local) {
+  RestFrame out{};
+  for (int i = 0; i < 3; ++i) {
+    out.p[i] = parent.p[i];
+    for (int k = 0; k < 3; ++k) {
+      out.p[i] += parent.r[i][k] * local.p[k];
+      for (int j = 0; j < 3; ++j) out.r[i][j] += parent.r[i][k] * local.r[k][j];
+    }
+  }
+  return out;
+}
+
+// The bind matrix in the library's layout (a point is a row vector on the
+// left, the translation in the last row): the inverse of the rest frame.
+void BindMatrix(const RestFrame& rest, float* bind) {
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) bind[row * 4 + column] = static_cast<float>(rest.r[row][column]);
+    bind[row * 4 + 3] = 0.0f;
+  }
+  for (int column = 0; column < 3; ++column) {
+    double moved = 0;
+    for (int row = 0; row < 3; ++row) moved -= rest.p[row] * rest.r[row][column];
+    bind[12 + column] = static_cast<float>(moved);
+  }
+  bind[15] = 1.0f;
+}
 
 }  // namespace
 
@@ -36,7 +79,7 @@ bool AddSkeletonModule(Module* module, const std::string& section, const std::st
   out.data.assign(indexStart + 4 * bones.size(), 0);
   const auto boneCount = static_cast<int32_t>(bones.size());
   std::memcpy(&out.data[offsetof(QXGLAnim::Skeleton, boneCount)], &boneCount, sizeof boneCount);
-  std::vector<std::array<float, 3>> rest(bones.size());
+  std::vector<RestFrame> rest(bones.size());
   for (size_t i = 0; i < bones.size(); ++i) {
     const SkeletonBoneSource& bone = bones[i];
     int32_t parent = -1;
@@ -57,13 +100,12 @@ bool AddSkeletonModule(Module* module, const std::string& section, const std::st
       }
       mirror = found->second;
     }
-    for (int axis = 0; axis < 3; ++axis)
-      rest[i][axis] = bone.translation[axis] + (parent >= 0 ? rest[parent][axis] : 0.0f);
-    // A rest pose without rotation; the bind matrix undoes the rest position.
-    QXGLAnim::SkeletonBone record{{1.0f, 1.0f, 1.0f}, parent, {0.0f, 0.0f, 0.0f, 1.0f}, {}, mirror, {}};
+    const Quaternion q = EulerQuaternion(bone.rotation[0], bone.rotation[1], bone.rotation[2]);
+    const RestFrame local = LocalFrame(q, bone.translation);
+    rest[i] = parent >= 0 ? Compose(rest[static_cast<size_t>(parent)], local) : local;
+    QXGLAnim::SkeletonBone record{{1.0f, 1.0f, 1.0f}, parent, {q[0], q[1], q[2], q[3]}, {}, mirror, {}};
     for (int axis = 0; axis < 3; ++axis) record.translation[axis] = bone.translation[axis];
-    for (int d = 0; d < 4; ++d) record.bind[d * 5] = 1.0f;
-    for (int axis = 0; axis < 3; ++axis) record.bind[12 + axis] = -rest[i][axis];
+    BindMatrix(rest[i], record.bind);
     std::memcpy(&out.data[kHeaderBytes + i * kBoneBytes], &record, kBoneBytes);
     const auto boneIndex = static_cast<int32_t>(i);
     std::memcpy(&out.data[indexStart + 4 * i], &boneIndex, sizeof boneIndex);
@@ -92,7 +134,10 @@ bool ParseSkeletonText(std::string_view text, const std::string& source, std::st
       SkeletonBoneSource bone;
       if (!(words >> bone.name >> bone.parent >> bone.mirror >> bone.translation[0] >> bone.translation[1] >>
             bone.translation[2]))
-        return lines.Fail("expected: bone NAME PARENT MIRROR X Y Z");
+        return lines.Fail("expected: bone NAME PARENT MIRROR X Y Z [RX RY RZ]");
+      words >> std::ws;
+      if (!words.eof() && !(words >> bone.rotation[0] >> bone.rotation[1] >> bone.rotation[2]))
+        return lines.Fail("expected: bone NAME PARENT MIRROR X Y Z [RX RY RZ]");
       if (bone.parent == "-") bone.parent.clear();
       if (bone.mirror == "-") bone.mirror.clear();
       bones->push_back(std::move(bone));

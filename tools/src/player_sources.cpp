@@ -21,7 +21,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kGlyphWidth = 16, kGlyphHeight = 32;
+// A name letter fills most of the height of the 512 x 64 name texture (12
+// letters across it), so a printed name spans the back's name panel.
+constexpr int kGlyphWidth = 40, kGlyphHeight = 64;
+constexpr int kGlyphScale = 5, kGlyphTop = 14;
 constexpr int kNumberSide = 16;
 constexpr int kTorsoSide = 64;
 constexpr int kLogoSide = 32;
@@ -176,8 +179,8 @@ std::vector<Picture> Letters() {
   for (char c : glyphs) {
     Picture glyph(std::string("PNM") + c, kGlyphWidth, kGlyphHeight, kClear);
     const bool special = c >= '1' && c <= '4';
-    DrawCharacter(glyph, special ? bases[c - '1'] : c, 0, 12, 2, kLetterInk);
-    if (special) glyph.Fill(4, 4, 8, 4, kLetterInk);
+    DrawCharacter(glyph, special ? bases[c - '1'] : c, 0, kGlyphTop, kGlyphScale, kLetterInk);
+    if (special) glyph.Fill(10, 2, 20, 8, kLetterInk);
     pictures.push_back(glyph);
   }
   return pictures;

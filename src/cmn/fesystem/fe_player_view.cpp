@@ -22,9 +22,7 @@ constexpr float kNear = 10.0f;
 constexpr float kFar = 4000.0f;
 constexpr float kBackground[3] = {0.18f, 0.22f, 0.30f};
 
-}  // namespace
-
-void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height, bool present) {
+void DrawFrame(FEPlayerManager* manager, int width, int height, bool present) {
   CRenderCamera camera;
   // The camera's axes: x = -z of the world, y up, z (backwards) = +x of the
   // world, tilted down by about 11 degrees, standing at x = 560, y = 190.
@@ -37,10 +35,18 @@ void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height, bool pr
   CRender::BeginFrame(0);
   viewport.Begin();
   viewport.Clear();
-  manager.Render();
+  if (manager) manager->Render();
   viewport.End();
   CRender::EndFrame(present ? 1 : 0);
 }
+
+}  // namespace
+
+void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height, bool present) {
+  DrawFrame(&manager, width, height, present);
+}
+
+void FEPLAYER_DrawEmptyFrame(int width, int height, bool present) { DrawFrame(nullptr, width, height, present); }
 
 bool FEPLAYER_StartHeadless(const char* gameFolder, int width, int height) {
   if (!CNSMem::Init()) return false;

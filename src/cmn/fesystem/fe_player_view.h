@@ -10,6 +10,8 @@ class FEPlayerManager;
 // (the device's per-frame buffers start afresh); the last frame of a picture
 // is left unshown, so the back buffer keeps it to be read.
 void FEPLAYER_DrawFrame(FEPlayerManager& manager, int width, int height, bool present);
+// The same frame with nothing in it (the screen before its player arrives).
+void FEPLAYER_DrawEmptyFrame(int width, int height, bool present);
 
 // What the front end's player needs around it, headless: the game heap, the
 // settings' game folder (gameFolder, its last slash added), file locations,

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "anim/pool/anim_object.h"
+#include "anim/pose/skeleton.h"
 #include "anim/skeleton/skeleton.h"
+#include "modgen/anim_encoder.h"
 #include "file_fixture.h"
 #include "platform/memory/heap.h"
 #include "modgen/skeleton_encoder.h"
@@ -286,6 +290,61 @@ TEST_F(PlayerSkeletonTest, APointWhoseBoneTheSkeletonLacksStandsAtTheOrigin) {
   SKEL_PlayerSkeleton()->SetCallbacks(&small, FakePoses::Pose, nullptr, nullptr);
   const std::vector<float> out = Positions({kPointPuck, kPointStickHeel}, 0, 0);
   EXPECT_EQ(out, (std::vector<float>{0, 0, 0, 1, 1.5f, 1, 0, 1}));
+}
+
+// The blade's contact points in a foot's frame: the toe and the heel.
+constexpr double kToe[3] = {42.7, 0, 0};
+constexpr double kHeel[3] = {9.146, 24.052, 1.012};
+
+// The world height of a point of a bone's frame (a row vector on the left).
+double HeightIn(const float* m, const double* p) { return p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13]; }
+double AheadIn(const float* m, const double* p) { return p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12]; }
+
+// The data set's feet carry the skate's blade level on the ice: at rest both
+// contact points lie 3 units up (above the 2 the feet are clamped to, below
+// the blade-height allowance of 31.496 the ice spray asks for), the toe 41.3
+// ahead of the heel; in the glide's knee bend (upper legs -20, lower legs 30
+// degrees about z, the hips at 140) the blade tips by 10 degrees and still
+// keeps both points between the two heights.
+TEST(PlayerSkeletonDataTest, TheSkateBladeRestsOnTheIce) {
+  std::ifstream source(GELVARO_DATA_DIR "/gamedata/skel.skeleton.txt");
+  const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+  std::string name, error;
+  std::vector<modgen::anim::SkeletonBoneSource> bones;
+  ASSERT_TRUE(modgen::anim::ParseSkeletonText(text, "skel.skeleton.txt", &name, &bones, &error)) << error;
+  modgen::Module module;
+  ASSERT_TRUE(modgen::anim::AddSkeletonModule(&module, ".data", name, bones, &error)) << error;
+  const auto* skeleton = reinterpret_cast<const QXGLAnim::Skeleton*>(module.sections[0].data.data());
+  auto bone = [&](const char* wanted) {
+    for (size_t i = 0; i < bones.size(); ++i)
+      if (bones[i].name == wanted) return static_cast<int>(i);
+    ADD_FAILURE() << wanted;
+    return 0;
+  };
+  std::vector<float> pose(bones.size() * QXGLAnim::kFloatsPerBone), globals(bones.size() * 16);
+  skeleton->DefaultPose(pose.data(), nullptr);
+  skeleton->PoseToMatrices(pose.data(), globals.data(), nullptr);
+  for (const char* foot : {"lFoot", "rFoot"}) {
+    const float* m = &globals[bone(foot) * 16];
+    EXPECT_NEAR(HeightIn(m, kToe), 3.0, 0.01) << foot;
+    EXPECT_NEAR(HeightIn(m, kHeel), 3.0, 0.01) << foot;
+    EXPECT_NEAR(AheadIn(m, kToe) - AheadIn(m, kHeel), 41.28, 0.01) << foot;
+  }
+  auto turn = [&](const char* name, float degrees) {
+    const modgen::anim::Quaternion q = modgen::anim::EulerQuaternion(0, 0, degrees);
+    std::copy(q.begin(), q.end(), &pose[bone(name) * QXGLAnim::kFloatsPerBone + 4]);
+  };
+  for (const char* upper : {"lUpleg", "rUpleg"}) turn(upper, -20);
+  for (const char* lower : {"lLoleg", "rLoleg"}) turn(lower, 30);
+  pose[bone("hips") * QXGLAnim::kFloatsPerBone + 9] = 140;
+  skeleton->PoseToMatrices(pose.data(), globals.data(), nullptr);
+  for (const char* foot : {"lFoot", "rFoot"}) {
+    const float* m = &globals[bone(foot) * 16];
+    for (const double* point : {kToe, kHeel}) {
+      EXPECT_GT(HeightIn(m, point), 2.0) << foot;
+      EXPECT_LT(HeightIn(m, point), 31.496) << foot;
+    }
+  }
 }
 
 }  // namespace
