@@ -362,6 +362,8 @@ CAngle SHOT_LeadHeading(float speed, CAngle fallback, CAIObject* receiver, bool 
   in.ignoreFriction = ignoreFriction;
   const CPuckTrajectory* path = PUCKTRJ_Get();
   in.friction = path ? path->puck.frictionScale * path->puck.iceFriction : 0.0f;
+  in.rinkHalfWidth = g_RinkExtents.halfWidth;
+  in.rinkHalfLength = g_RinkExtents.halfLength;
   CAngle heading;
   return SHOT_LeadPoint(in, &heading) ? heading : fallback;
 }

@@ -1,5 +1,6 @@
 #include "cmn/ai/shots/shot_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -151,6 +152,26 @@ bool PASS_KeepOutOfNetHeading(int side, const CFVector3& puck, const CFVector3& 
   return true;
 }
 
+CFVector3 SHOT_KeepOnIce(CFVector3 point, float halfWidth, float halfLength) {
+  constexpr float kCornerRadius = 960.0f, kClearance = 96.0f;
+  const float cx = std::copysign(std::fmax(0.0f, halfWidth - kCornerRadius), point.x);
+  const float cz = std::copysign(std::fmax(0.0f, halfLength - kCornerRadius), point.z);
+  if (std::fabs(point.x) > std::fabs(cx) && std::fabs(point.z) > std::fabs(cz)) {
+    // In a corner: onto the arc about the corner's centre.
+    const float dx = point.x - cx, dz = point.z - cz;
+    const float reach = kCornerRadius - kClearance, distance = SqrtF(dx * dx + dz * dz);
+    if (distance > reach) {
+      point.x = cx + dx * reach / distance;
+      point.z = cz + dz * reach / distance;
+    }
+    return point;
+  }
+  const float maxX = std::fmax(0.0f, halfWidth - kClearance), maxZ = std::fmax(0.0f, halfLength - kClearance);
+  point.x = std::clamp(point.x, -maxX, maxX);
+  point.z = std::clamp(point.z, -maxZ, maxZ);
+  return point;
+}
+
 bool SHOT_LeadPoint(const LeadInput& in, CAngle* heading) {
   const float k = std::fmin(1.0f, in.netDistance / 1200.0f);
   const float lead = 6.0f * 48.0f * k;
@@ -160,8 +181,11 @@ bool SHOT_LeadPoint(const LeadInput& in, CAngle* heading) {
   const float b = f + (diff < kPi ? -kPi / 4 : kPi / 4);
   CFVector3 q{in.receiver.x + lead * SinF(b), in.receiver.y, in.receiver.z + lead * CosF(b)};
   const CFVector3 m{k * in.receiverVelocity.x, k * in.receiverVelocity.y, k * in.receiverVelocity.z};
+  // A pass aimed beyond the boards would meet them instead of the receiver.
+  auto onIce = [&] { return in.rinkHalfWidth > 0.0f ? SHOT_KeepOnIce(q, in.rinkHalfWidth, in.rinkHalfLength) : q; };
   auto gap = [&] {
-    const float dx = q.x - in.puck.x, dy = q.y - in.puck.y, dz = q.z - in.puck.z;
+    const CFVector3 p = onIce();
+    const float dx = p.x - in.puck.x, dy = p.y - in.puck.y, dz = p.z - in.puck.z;
     return SqrtF(dx * dx + dy * dy + dz * dz);
   };
   if (gap() > 48.0f) {
@@ -179,7 +203,8 @@ bool SHOT_LeadPoint(const LeadInput& in, CAngle* heading) {
       if (gap() - travel <= 48.0f) break;
     }
   }
-  const float dx = q.x - in.puck.x, dz = q.z - in.puck.z;
+  const CFVector3 p = onIce();
+  const float dx = p.x - in.puck.x, dz = p.z - in.puck.z;
   if (dx * dx + dz * dz < 0.001f) return false;
   *heading = CAngle(Atan2F(dx, dz));
   return true;

@@ -79,6 +79,14 @@ struct LeadInput {
   float netDistance;       // from the receiver to the net he attacks
   bool ignoreFriction;
   float friction;          // the trajectory's friction scale x ice friction
+  float rinkHalfWidth = 0.0f;   // the boards the lead stays inside; 0: no rink
+  float rinkHalfLength = 0.0f;
 };
 // The heading to the lead point; false (heading unset) when the lead fails.
+// The lead point is kept on the ice (SHOT_KeepOnIce) when a rink is given.
 bool SHOT_LeadPoint(const LeadInput& in, CAngle* heading);
+
+// The point moved, where it must be, inside the boards of a rink with the
+// given half extents and rounded corners of radius 960, a skater's reach
+// (96) clear of them; its height is kept.
+CFVector3 SHOT_KeepOnIce(CFVector3 point, float halfWidth, float halfLength);

@@ -171,10 +171,12 @@ int USERAIM_PassConeSteps() {
   return steps > USERAIM_NARROW_TRIES ? USERAIM_NARROW_TRIES : steps;
 }
 
-CAIObject* USERAIM_TeammateInCone(CAIObject* player, CAngle direction, int narrow) {
-  const int tries = narrow == 1 ? USERAIM_NARROW_TRIES : USERAIM_PassConeSteps();
+namespace {
+// The first team-mate found in a cone about the direction whose half-window
+// widens by a step each try, from try first up to (not including) try last.
+CAIObject* teammateInWideningCone(CAIObject* player, CAngle direction, int first, int last) {
   const int team = SKATER_TeamOf(player->Handle());
-  for (int i = 0; i < tries; ++i) {
+  for (int i = first; i < last; ++i) {
     const CAngle window = CAngle::FromDegrees(kConeStepDegrees * (i + 1));
     if (CAIObject* mate = AI_FindNearestTeammate(player, player->Position(), team, kPassReach * kPassReach, window,
                                                  direction, true, kPassNearest * kPassNearest))
@@ -182,12 +184,23 @@ CAIObject* USERAIM_TeammateInCone(CAIObject* player, CAngle direction, int narro
   }
   return nullptr;
 }
+}  // namespace
+
+CAIObject* USERAIM_TeammateInCone(CAIObject* player, CAngle direction, int narrow) {
+  return teammateInWideningCone(player, direction, 0, narrow == 1 ? USERAIM_NARROW_TRIES : USERAIM_PassConeSteps());
+}
 
 void USERAIM_FindPassTarget(CAIObject* player, UserPassTarget* out) {
   const UserInput& in = inputOf(player);
   out->direction = in.aimMode != 0 ? USERAIM_DirectionAngle(in.aimDirection) : player->Heading();
-  out->octant = AI_AngleToOctant(out->direction - player->Heading());
   out->receiver = USERAIM_TeammateInCone(player, out->direction, 0);
+  // A pass without aim input has no direction of the user's to keep: the
+  // cone widens on to a half-turn, and the pass goes to whom it finds.
+  if (!out->receiver && in.aimMode == 0) {
+    out->receiver = teammateInWideningCone(player, out->direction, USERAIM_PassConeSteps(), USERAIM_NO_AIM_TRIES);
+    if (out->receiver) out->direction = VEC3_AngleTo(player->Position(), out->receiver->Position());
+  }
+  out->octant = AI_AngleToOctant(out->direction - player->Heading());
 }
 
 bool USERAIM_DekePassMove(CAIObject* player) {

@@ -18,6 +18,8 @@ constexpr int USERAIM_DEKE_SECTORS = 8;
 constexpr int32_t USERAIM_PASS_TAP_LIMIT = 1650;
 constexpr int32_t USERAIM_BACK_PASS_DEGREES = 45;
 constexpr int USERAIM_NARROW_TRIES = 7;
+// Tries of a pass without aim input: the cone widens to a half-turn.
+constexpr int USERAIM_NO_AIM_TRIES = 18;
 
 // A direction in 1/256 of a turn as an angle.
 CAngle USERAIM_DirectionAngle(int32_t direction);

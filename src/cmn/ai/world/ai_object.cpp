@@ -17,6 +17,7 @@
 #include "cmn/ai/shots/shot_machine.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
+#include "cmn/ai/userassign/user_assign.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/flow/rules.h"
@@ -362,6 +363,8 @@ void CAIObject::OnTakePuck(tPuck* puck) {
   puck->puck.zoneEntryReported = 0;
   if (fields.kind == AI_KIND_REFEREE) return;
   SKATER_SetCarrier(SkaterRecord());
+  // A user of the receiver's team takes the new carrier over.
+  USERASS_AutoAssign(fields.handle);
 }
 
 bool CAIObject::CheckPuckRecord() const {

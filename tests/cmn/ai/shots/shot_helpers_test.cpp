@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -218,6 +219,63 @@ TEST(ShotHelpers, ALeadThatCannotConvergeOrPointsAtThePuckFails) {
   in.receiverVelocity = {0, 0, 0};
   in.netDistance = 0.0f;
   EXPECT_FALSE(SHOT_LeadPoint(in, &h)) << "the lead lies on the puck";
+}
+
+// The distance from a point to the region a lead may take: the rink's
+// rectangle 96 inside the boards with its corners rounded on circles of
+// 960 - 96 about the corner centres; 0 inside. Double precision.
+double OutsideIce(double x, double z, double hw, double hl) {
+  const double cx = hw - 960.0, cz = hl - 960.0;
+  const double ax = std::fabs(x), az = std::fabs(z);
+  if (ax > cx && az > cz) return std::max(0.0, std::hypot(ax - cx, az - cz) - 864.0);
+  return std::max({0.0, ax - (hw - 96.0), az - (hl - 96.0)});
+}
+
+// Points inside stay; points beyond the boards or in a corner's dead ice come
+// onto the region's edge, nearer to it than to any deeper point; the height is kept.
+TEST(ShotHelpers, KeepOnIceMovesOnlyPointsOffTheIceOntoItsEdgeOnRandomCases) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> x(-3400.0f, 3400.0f), z(-5600.0f, 5600.0f);
+  constexpr float hw = 2544.0f, hl = 4992.0f;
+  int moved = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const CFVector3 p{x(rng), 7.0f, z(rng)};
+    const CFVector3 q = SHOT_KeepOnIce(p, hw, hl);
+    EXPECT_EQ(q.y, 7.0f);
+    EXPECT_LE(OutsideIce(q.x, q.z, hw, hl), 0.05) << p.x << ", " << p.z;
+    if (OutsideIce(p.x, p.z, hw, hl) == 0.0) {
+      EXPECT_EQ(q.x, p.x);
+      EXPECT_EQ(q.z, p.z);
+      continue;
+    }
+    ++moved;
+    const double step = std::hypot(double(q.x) - p.x, double(q.z) - p.z);
+    EXPECT_NEAR(step, OutsideIce(p.x, p.z, hw, hl), 0.5) << "the nearest edge point, " << p.x << ", " << p.z;
+  }
+  EXPECT_GT(moved, 800);
+}
+
+// A standing receiver by the side boards facing them: his lead lies 288
+// beside him, beyond the boards; the pass goes to a point on the ice.
+TEST(ShotHelpers, ALeadBesideAReceiverAtTheBoardsStaysOnTheIce) {
+  LeadInput in{};
+  in.speed = 60.0f;
+  in.puck = {0.0f, 0.0f, 0.0f};
+  in.receiver = {2400.0f, 0.0f, 1000.0f};
+  in.receiverFacing = CAngle(float(M_PI / 2));
+  in.netDistance = 3000.0f;
+  in.ignoreFriction = true;
+  const double a = std::atan2(2400.0, 1000.0), f = M_PI / 2;
+  const double b = f + (std::fmod(a - f + 4 * M_PI, 2 * M_PI) < M_PI ? -M_PI / 4 : M_PI / 4);
+  const double leadX = 2400.0 + 288.0 * std::sin(b), leadZ = 1000.0 + 288.0 * std::cos(b);
+  ASSERT_GT(leadX, 2544.0) << "the case puts the lead beyond the boards";
+  CAngle open, kept;
+  ASSERT_TRUE(SHOT_LeadPoint(in, &open));
+  EXPECT_NEAR(std::remainder(open.Value() - std::atan2(leadX, leadZ), 2 * M_PI), 0.0, 1e-4) << "no rink: as led";
+  in.rinkHalfWidth = 2544.0f;
+  in.rinkHalfLength = 4992.0f;
+  ASSERT_TRUE(SHOT_LeadPoint(in, &kept));
+  EXPECT_NEAR(std::remainder(kept.Value() - std::atan2(2448.0, leadZ), 2 * M_PI), 0.0, 1e-4) << "96 inside the boards";
 }
 
 }  // namespace

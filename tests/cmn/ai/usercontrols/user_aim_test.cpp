@@ -163,6 +163,36 @@ TEST_F(UserAim, NarrowConeStopsAfterAHalfWindowOf70Degrees) {
   }
 }
 
+// The set-up's pass cone of 3 steps (half-window 30 degrees) finds a mate
+// near the heading; without aim input the cone widens on to a half-turn and
+// the pass turns to the mate it finds; with aim input the aim holds.
+TEST_F(UserAim, APassWithoutAimInputWidensItsConeToAHalfTurn) {
+  const uint32_t sliders = g_GameSetup.data.sliders[1];
+  g_GameSetup.data.sliders[1] = (sliders & 0x0FFFFFFFu) | (3u << 28);
+  const int mate = 4;
+  for (int h = 0; h < 20; ++h) Place(h, 0.0f, 100.0f);  // everyone else within the nearest limit
+  Place(kSkater, 0, 0, 0.0f);
+  struct Row {
+    float degrees;
+    int aimMode;
+    bool found;
+    float direction;  // degrees
+  };
+  const Row rows[] = {{25.0f, 0, true, 0.0f},     {-25.0f, 0, true, 0.0f},  {120.0f, 0, true, 120.0f},
+                      {-175.0f, 0, true, 185.0f}, {120.0f, 1, false, 0.0f}, {25.0f, 1, true, 0.0f}};
+  for (const Row& row : rows) {
+    const float a = row.degrees * kPi / 180.0f;
+    Place(mate, 1000.0f * std::sin(a), 1000.0f * std::cos(a));
+    Aim(kSkater, 0, row.aimMode);
+    UserPassTarget target;
+    USERAIM_FindPassTarget(&Object(kSkater), &target);
+    EXPECT_EQ(target.receiver == &Object(mate), row.found) << row.degrees << " aim mode " << row.aimMode;
+    EXPECT_NEAR(std::remainder(target.direction.Value() - row.direction * kPi / 180.0f, 2 * kPi), 0.0f, 1e-3f)
+        << row.degrees << " aim mode " << row.aimMode;
+  }
+  g_GameSetup.data.sliders[1] = sliders;
+}
+
 TEST_F(UserAim, BackPassGoesStraightAlongTheAimWithoutATarget) {
   Place(kSkater, 0, 0, 0.0f);
   Traj(kSkater).SetSpeed(30.0f);
