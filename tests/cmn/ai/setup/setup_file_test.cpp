@@ -108,7 +108,7 @@ TEST_F(SetupFile, TheRoughExhibitionTurnsInjuriesAndFightingOn) {
   EXPECT_EQ(executor.GetRuleOption(3), 2);
   EXPECT_EQ(AI_GetMomentumThreshold(), 500);
   // Brackfield (league team 2) at home wears uniform 20, Bellow Falls (3) away 31.
-  for (const auto [team, uniform] : {std::pair{0, 20}, std::pair{1, 31}}) {
+  for (const auto& [team, uniform] : {std::pair{0, 20}, std::pair{1, 31}}) {
     int32_t ids = 0, logo = 0;
     GAMESETUP_GetUniformIds(team, &ids, &logo);
     EXPECT_EQ(ids, uniform) << team;
