@@ -19,9 +19,12 @@ constexpr int kHighestRating = 50;
 constexpr uint32_t kHandednessBit = 1u << 30;
 constexpr int kOffenceShift = 27;
 constexpr int kDefenceShift = 24;
-// Team options: 2 the team id, 8 the base strategy word, 9 the strategy word.
+// Team options: 2 the team id, 5 the uniform variant (0 home, 1 away), 8 the
+// uniform number (a league team t wears uniform 10 t + variant), 9 the
+// strategy word.
 constexpr int kTeamIdOption = 2;
-constexpr int kBaseStrategyOption = 8;
+constexpr int kUniformVariantOption = 5;
+constexpr int kUniformNumberOption = 8;
 constexpr int kStrategyOption = 9;
 constexpr int kLineChangeOption = 3;
 // Player options: 1 position, 9 jersey.
@@ -218,7 +221,8 @@ bool BuildSetup(const std::string& description, const std::string& namesSource, 
     executor.SetTeamText(team, 1, league.city.c_str());
     executor.SetTeamText(team, 2, league.nickname.c_str());
     executor.SetTeamText(team, 3, settings.teams[team].c_str());
-    executor.SetTeamOption(team, kBaseStrategyOption, static_cast<int32_t>(strategy));
+    executor.SetTeamOption(team, kUniformNumberOption, league.id);
+    executor.SetTeamOption(team, kUniformVariantOption, team);
     executor.SetTeamOption(team, kStrategyOption, static_cast<int32_t>(strategy));
     executor.SetTeamOption(team, kLineChangeOption, settings.lineChange);
     fillLines(executor, team);

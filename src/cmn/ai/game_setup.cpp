@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/runtime/print.h"
+
 namespace {
 
 // Bits 12-15 of a team's settings word pick one of the uniforms of its
@@ -11,6 +13,10 @@ namespace {
 constexpr int kUniformVariantShift = 12;
 constexpr int32_t kUniformsPerNumber = 10;
 constexpr int32_t kOwnLogoUniforms = 100;
+// Uniform ids name four-digit archives; a number whose every variant fits is
+// at most (9999 - 15) / 10. The number comes from a set-up file, so it is
+// checked before it is multiplied.
+constexpr int32_t kLargestUniformNumber = (9999 - 0xF) / kUniformsPerNumber;
 
 }  // namespace
 
@@ -29,6 +35,12 @@ void GAMESETUP_GetUniformIds(int team, int32_t* ids, int32_t* spare) {
   const int side = team == 1 ? 1 : 0;
   const GameSetupTeam& record = g_GameSetup.data.teams[side];
   const int32_t number = record.option8;
+  if (number < 0 || number > kLargestUniformNumber) {
+    PRINT_print(PRINT_GENERAL, "GAMESETUP_GetUniformIds - team %d uniform number %d is outside 0 to %d\n", side, number,
+                kLargestUniformNumber);
+    *ids = *spare = -1;
+    return;
+  }
   const auto variant = static_cast<int32_t>(g_GameSetup.data.teamSettings[side] >> kUniformVariantShift & 0xF);
   *ids = variant + kUniformsPerNumber * number;
   *spare = number >= kOwnLogoUniforms ? static_cast<int32_t>(record.flags) : -1;

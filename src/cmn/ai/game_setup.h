@@ -70,7 +70,7 @@ struct GameSetupTeam {
   uint32_t flags;        // 0: bits 0-3 jersey set, 4-7 and 8-11 team options 7 and 6
   int32_t teamId;        // 4
   int32_t option1;       // 8
-  int32_t option8;       // 12
+  int32_t option8;       // 12: the uniform number
   int32_t option9;       // 16
   char fullName[28];     // 20
   char abbreviation[8];  // 48
@@ -242,7 +242,8 @@ bool GAMESETUP_TwoBitOption();
 int32_t GAMESETUP_Value();
 // Team 0's or 1's uniform id (bits 12-15 of its settings word + 10 x its
 // uniform number, the team block's word at 12) and logo number (the team
-// block's first word for uniform numbers of 100 and up, else -1).
+// block's first word for uniform numbers of 100 and up, else -1). A uniform
+// number outside 0 to 998 gives -1 for both, with a debug print.
 void GAMESETUP_GetUniformIds(int team, int32_t* ids, int32_t* spare);
 // The number of side 0's or side 1's slots that have a pad.
 int GAMESETUP_SidePadCount(int side);

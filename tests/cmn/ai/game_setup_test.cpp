@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,11 @@ TEST_F(GameSetupUniforms, UniformAndLogoFollowTheNumberTheVariantAndTheFirstWord
       {100, 2u << 12, 42, 1002, 42},
       {100, 0, 0xFFFFFFF9u, 1000, -7},
       {0, 0, 9, 0, -1},
+      {998, 0xF000, 9, 9995, 9},  // the largest number: every variant keeps four digits
+      {999, 0, 9, -1, -1},        // a file's number outside 0-998 gives no uniform
+      {-1, 0, 9, -1, -1},
+      {0x12000000, 0, 9, -1, -1},  // a strategy word read as a number must not overflow
+      {INT32_MIN, 0, 9, -1, -1},
   };
   for (const auto& c : cases) {
     for (int team : {0, 1}) {

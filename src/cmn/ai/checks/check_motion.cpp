@@ -13,7 +13,7 @@ CAIObject* CHECK_PartnerOf(const CAIObject* player) {
   return state && (state->partner & 1) ? AI_GetObject(state->partner >> 1) : nullptr;
 }
 
-void CHECK_PlaceForInteraction(CAIObject* player, const CTwoPlayerAnim* pair) {
+void CHECK_PlaceForInteraction(CAIObject* player, const CTwoPlayerAnim* pair, float contactFrame) {
   LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
   CAIObject* partner = CHECK_PartnerOf(player);
   if (!partner) {
@@ -29,7 +29,7 @@ void CHECK_PlaceForInteraction(CAIObject* player, const CTwoPlayerAnim* pair) {
     AI_FollowRootMotion(player);
     return;
   }
-  const float t = pair->contactFrame - node->currentTime;
+  const float t = contactFrame - node->currentTime;
   if (t >= 0.0f) {
     CFVector3 offset{};
     CAngle facing;
@@ -53,7 +53,12 @@ void CHECK_PlaceForInteraction(CAIObject* player, const CTwoPlayerAnim* pair) {
   AI_StepBodyInRink(player);
 }
 
-void CHECK_InteractionApproach(CAIObject* player) {
+const CTwoPlayerAnim* CHECK_PendingPair(const CAIObject* player) {
   const ActionState* state = ACTION_GetState(player->Handle());
-  CHECK_PlaceForInteraction(player, state ? static_cast<const CTwoPlayerAnim*>(state->pending) : nullptr);
+  return state ? static_cast<const CTwoPlayerAnim*>(state->pending) : nullptr;
+}
+
+void CHECK_InteractionApproach(CAIObject* player) {
+  const CTwoPlayerAnim* pair = CHECK_PendingPair(player);
+  CHECK_PlaceForInteraction(player, pair, pair ? pair->contactFrame : 0.0f);
 }

@@ -10,8 +10,11 @@ class CTwoPlayerAnim;
 CAIObject* CHECK_PartnerOf(const CAIObject* player);
 // Each frame of the initiator's interaction animation: released without a
 // partner; before the contact frame, facing and velocity close 1/t of the
-// gap to the placement (t the frames left, all of it from t <= 1); after it,
-// root motion with the receiver's follow offset.
-void CHECK_PlaceForInteraction(CAIObject* player, const CTwoPlayerAnim* pair);
-// The update callback of an initiator: the placement of his pending pair.
+// gap to the placement (t the frames to contactFrame, all of it from t <= 1);
+// after it, root motion with the receiver's follow offset.
+void CHECK_PlaceForInteraction(CAIObject* player, const CTwoPlayerAnim* pair, float contactFrame);
+// The pending pair of the player's action state; none without one.
+const CTwoPlayerAnim* CHECK_PendingPair(const CAIObject* player);
+// The update callback of a body check's initiator: the placement of his
+// pending pair by the pair's contact frame.
 void CHECK_InteractionApproach(CAIObject* player);

@@ -294,6 +294,11 @@ float STICKCHECK_Reach() { return kReach[SLIDERS_Value(g_GameSetup.data.sliders,
 
 float STICKCHECK_TouchRadius() { return kTouchRadius[SLIDERS_Value(g_GameSetup.data.sliders, SLIDER_PokeEffect)]; }
 
+void STICKCHECK_InteractionApproach(CAIObject* player) {
+  const CTwoPlayerAnim* pair = CHECK_PendingPair(player);
+  CHECK_PlaceForInteraction(player, pair, pair ? ContactFrameOf(pair) : 0.0f);
+}
+
 int STICKCHECK_Request(CAIObject* player, CAIObject* target, int kind, std::optional<CAngle> direction) {
   if (!IsPlayer(player)) return 0;
   const ActionState& state = StateOf(player);
@@ -318,7 +323,7 @@ int STICKCHECK_Start(CAIObject* target, CAIObject* player) {
     const CTwoPlayerAnim* pair = TWOPLAYER_FindBest(lists[list], player, target);
     if (!pair || pair->initiatorAnimation == -1) continue;
     AI_StartInteraction(player, target, pair, 4);
-    update = CHECK_InteractionApproach;
+    update = list == 0 ? CHECK_InteractionApproach : STICKCHECK_InteractionApproach;
     animation = pair->initiatorAnimation;
     offset = StartOffsetOf(pair, animation);
     break;

@@ -26,6 +26,11 @@ int STICKCHECK_StartPoke(std::optional<CAngle> direction, CAIObject* player);
 void STICKCHECK_Announce(int result, const CAIObject* player);
 // Once per frame while the player's stick-check flag is set.
 void STICKCHECK_Update(CAIObject* player);
+// The update callback of a stick check started from the second interaction
+// list: the initiator is brought to the pair's placement by the frame the
+// stick contact is tested at (the pair's stick contact frame), then follows
+// the receiver.
+void STICKCHECK_InteractionApproach(CAIObject* player);
 void STICKCHECK_StartSweep(CAIObject* player, int type);
 void STICKCHECK_Release(CAIObject* player);
 void STICKCHECK_PokeStep(LocoAnimNode* node);

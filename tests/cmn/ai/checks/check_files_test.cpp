@@ -163,21 +163,25 @@ class DefaultCheckData : public CheckFiles {
   }
 };
 
-TEST_F(DefaultCheckData, EveryGroupHoldsAtMostEightAndSomeKeysAreLeftOut) {
+// A hit's class picks its reaction group: classes 0-7 give groups 5, 4, 3,
+// 2, 1, 0, 1, 2. Every group a class reaches has a record for each of the
+// eight directions, so no hit falls back to 429.
+TEST_F(DefaultCheckData, EveryGroupAHitReachesHasAReactionFromEveryDirection) {
   ASSERT_TRUE(CHECK_ParseReactions(build("chkreact.bin")));
   const std::map<int, int> frames = animationFrames();
-  int missingKeys = 0;
   for (int group = 0; group < CHECK_REACTION_GROUPS; ++group) {
-    EXPECT_GT(CHECK_ReactionCount(group), 0) << group;
-    std::set<int> keys;
+    EXPECT_LE(CHECK_ReactionCount(group), 8) << group;
     for (int index = 0; index < CHECK_ReactionCount(group); ++index) {
       const CheckReaction& record = *CHECK_Reaction(group, index);
-      keys.insert(record.words[1]);
       for (int word : {2, 5, 8}) EXPECT_TRUE(frames.count(record.words[word])) << "animation " << record.words[word];
     }
-    missingKeys += CHECK_DIRECTION_KEYS - static_cast<int>(keys.size());
   }
-  EXPECT_GT(missingKeys, 0) << "429 is reachable";
+  for (int group : {5, 4, 3, 2, 1, 0})
+    for (int key = 0; key < CHECK_DIRECTION_KEYS; ++key)
+      for (uint32_t seed = 1; seed <= 30; ++seed) {
+        g_AIRandomState = seed;
+        EXPECT_NE(CHECK_PickReaction(group, key), CHECK_NO_REACTION) << "group " << group << " key " << key;
+      }
   for (int id : {CHECK_NO_REACTION, CHECK_FALL_ANIMATION, CHECK_CHECKER_REACTION})
     EXPECT_TRUE(frames.count(id)) << id;
 }

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "check_world_fixture.h"
+#include "cmn/ai/checks/check_motion.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/twoplayer/two_player.h"
 
 namespace {
 
@@ -101,6 +104,35 @@ TEST_F(StickChecks, AStickCheckWithNobodyInReachStillPlays24AndReturns3) {
   ASSERT_EQ(Seen().size(), 1u);
   const uint8_t expected[8] = {0, 255, 0, 0, 2, 0, 0, 0};
   EXPECT_EQ(std::memcmp(Seen()[0].bytes, expected, 8), 0);
+}
+
+// A pair of the second stick list meets its receiver by its stick contact
+// frame (the second one when the pair has no board frame), the frame the
+// contact is tested at; a body check's pair by its first.
+TEST_F(StickChecks, TheSecondListsApproachAimsAtTheStickContactFrame) {
+  CTwoPlayerAnim pair;
+  pair.initiatorAnimation = STICKCHECK_ANIMATION;
+  pair.contactFrame = 6.0f;
+  pair.secondContactFrame = 12.0f;
+  using Update = void (*)(CAIObject*);
+  for (const auto& [update, framesLeft] : {std::pair<Update, float>{STICKCHECK_InteractionApproach, 10.0f},
+                                           std::pair<Update, float>{CHECK_InteractionApproach, 4.0f}}) {
+    Place(0, 0.0f, 0.0f, 0.0f);
+    Place(20, 0.0f, 400.0f, 0.0f);
+    ASSERT_EQ(STICKCHECK_Start(&Object(20), &Object(0)), 3);
+    Action(0).flags |= ACTION_INITIATOR;
+    Action(20).flags |= ACTION_RECEIVER;
+    Action(0).pending = &pair;
+    Node(0).currentTime = 2.0f;
+    CFVector3 offset{};
+    CAngle facing;
+    pair.GetPlacement(&offset, &facing, &Object(0), &Object(20));
+    update(&Object(0));
+    EXPECT_NEAR(Traj(0).state.velocity.z, (400.0f + offset.z) / framesLeft, 1e-3f);
+    EXPECT_NEAR(Traj(0).state.velocity.x, offset.x / framesLeft, 1e-3f);
+    ACTION_Clear(0);
+    ACTION_Clear(20);
+  }
 }
 
 TEST_F(StickChecks, AStickCheckAtAGoalieOrWithoutTargetAtAGoalieCarrierIsRefused) {

@@ -7,6 +7,7 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/movement/movement.h"
+#include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "defence_fixture.h"
 
@@ -103,6 +104,38 @@ TEST_F(Behaviours, OnTheEasiestLevelAFacingDefenderStepsUpWithinASecond) {
   int frames = 0;
   for (; frames < 40 && S(defender)->role->checkTarget != carrier; ++frames) DEFENSE_Engage(S(defender)->role);
   EXPECT_EQ(S(defender)->role->checkTarget, carrier) << "after " << frames << " frames";
+}
+
+// A defender backing in on a carrier who skates at him, facing him with the
+// puck within the poke range and closing slower than 30, pokes at the puck
+// (a stick check of mode 1); one who closes on him from behind, moving and
+// facing as he does, stick-checks him instead (mode 0).
+TEST_F(Behaviours, ABackingDefenderPokesAtTheCarriersPuck) {
+  const int defender = Put(kDefenders, 3, 0, 3000);
+  const int carrier = Put(kAttackers, 1, 0, 2800);
+  SKATER_SetCarrier(S(carrier));
+  AI_GetPuck()->SetOwner(carrier);
+  PuckAt(0, 2830);
+  SortLists();
+  struct Case {
+    float defenderAlong, defenderFacing, carrierSpeed;
+    int stateKinds[2];
+  } cases[] = {
+      {3000, kPi, 12, {4, 8}},  // backing in, facing the carrier: a poke
+      {2650, 0, 12, {6, 6}},    // behind him, skating as he does: a stick check
+  };
+  for (const Case& c : cases) {
+    ACTION_Clear(defender);
+    S(defender)->role->checkTarget = -1;
+    Place(defender, 0, c.defenderAlong, c.defenderFacing);
+    Move(carrier, c.carrierSpeed, 0);
+    Traj(defender).SetSpeedAndHeading(10, CAngle(0));  // skating toward his own net
+    Traj(defender).state.facing = CAngle(c.defenderFacing);
+    g_AIRandomState = SeedFor(60, 59);  // the check approach's draw fails
+    EXPECT_TRUE(DEFENSE_StepUp(S(defender), S(carrier))) << c.defenderAlong;
+    const int kind = ACTION_GetState(defender)->stateKind;
+    EXPECT_TRUE(kind == c.stateKinds[0] || kind == c.stateKinds[1]) << c.defenderAlong << " state kind " << kind;
+  }
 }
 
 TEST_F(Behaviours, SlidersByLevelAndTheUserColumn) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,15 @@ TEST_F(SetupFile, TheRoughExhibitionTurnsInjuriesAndFightingOn) {
   EXPECT_EQ(executor.GetRuleOption(7), 1);
   EXPECT_EQ(executor.GetRuleOption(3), 2);
   EXPECT_EQ(AI_GetMomentumThreshold(), 500);
+  // Brackfield (league team 2) at home wears uniform 20, Bellow Falls (3) away 31.
+  for (const auto& [team, uniform] : {std::pair{0, 20}, std::pair{1, 31}}) {
+    int32_t ids = 0, logo = 0;
+    GAMESETUP_GetUniformIds(team, &ids, &logo);
+    EXPECT_EQ(ids, uniform) << team;
+    EXPECT_EQ(logo, -1) << team;
+    const uint32_t strategy = static_cast<uint32_t>(executor.GetTeamOption(team, 9));
+    EXPECT_EQ(strategy >> 24 & 0x3F, 2u << 3 | 2u) << "offence and defence levels 2";
+  }
   EXPECT_EQ(build("rough.setup.txt"), image) << "a description always gives the same block";
 }
 
