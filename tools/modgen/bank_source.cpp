@@ -309,6 +309,7 @@ class BankParser {
   // Ends the animation or event track being read.
   bool Close() {
     if (current) {
+      KeepRestTranslations(&*current);
       if (onAnimation) onAnimation(*current);
       if (current->format != Format::kKeyFrames && current->bones.empty())
         return Fail("animation " + current->name + " has no curves to store as " + FormatName(current->format));
@@ -321,6 +322,17 @@ class BankParser {
       inTrack = false;
     }
     return true;
+  }
+
+  // A bone's translation is stored whole: the axes without a curve keep the
+  // bone's rest offset (a root track that moves the hips along x keeps them
+  // at their rest height), not 0.
+  void KeepRestTranslations(AnimSource* anim) const {
+    for (auto& [bone, curves] : anim->bones) {
+      if (!HasTranslation(curves) || bone < 0 || static_cast<size_t>(bone) >= skeletonBones.size()) continue;
+      for (int axis = 0; axis < 3; ++axis)
+        if (!curves[3 + axis]) curves[3 + axis] = Curve{Curve::kConst, skeletonBones[bone].translation[axis]};
+    }
   }
 
   static std::string FormatName(Format format) {

@@ -28,6 +28,8 @@ constexpr float kRootPerSpan = 1.0f / kRootSpan;
 // The velocity counts as a heading beyond this size in y or z.
 constexpr float kHeadingThreshold = 0.01f;
 constexpr int kRootBone = 1;
+// A bone record's translation height (x, y, z at floats 8, 9, 10).
+constexpr int kHeightFloat = 9;
 constexpr int kOnlineFlagMask = 3;
 
 uint16_t zyvFlagsId = 0;
@@ -129,13 +131,30 @@ void CPlayerAnimItem::Evaluate(float atFrame, float* target) {
   // A body animation need not move every bone: the others show their default pose.
   CAnimPart* part = request ? request->part : nullptr;
   const QXGLAnim::Skeleton* record = part ? part->Record() : nullptr;
-  if (animObject && record && part->sqtStamp != atFrame) {
+  const bool samples = animObject && record && part->sqtStamp != atFrame;
+  if (samples) {
     QXGLAnim::BoneMask allButRoot;
     BoneMask_SetAll(&allButRoot, true);
     BoneMask_Set(&allButRoot, 0, false);
     record->DefaultPose(target, &allButRoot);
   }
   CAnimQueueItem::Evaluate(atFrame, target);
+  if (samples) TakeRootHeight(atFrame, target, part->boneCount);
+}
+
+void CPlayerAnimItem::TakeRootHeight(float atFrame, float* target, int boneCount) {
+  // The root track's ground travel moves the trajectory; its height is the
+  // hips' height in the pose (a crouch, a butterfly), which the body track
+  // leaves at the skeleton's rest height. The track is sampled apart, since
+  // the shared scratch pose may be the target of an older item's blend.
+  if (!rootObject || boneCount <= kRootBone || boneCount > QXGLAnim::kMaxBones) return;
+  float scratch[QXGLAnim::kMaxBones * QXGLAnim::kFloatsPerBone];
+  const int hips = kRootBone * QXGLAnim::kFloatsPerBone + kHeightFloat;
+  scratch[hips] = target[hips];
+  QXGLAnim::BoneMask onlyHips;
+  BoneMask_SetAll(&onlyHips, false);
+  BoneMask_Set(&onlyHips, kRootBone, true);
+  if (rootObject->Sample(atFrame, QXGLAnim::Pose{scratch, boneCount}, &onlyHips)) target[hips] = scratch[hips];
 }
 
 void CPlayerAnimItem::Start(CAnimRequest* by) {

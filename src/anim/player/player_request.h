@@ -59,6 +59,8 @@ class CPlayerAnimItem : public CAnimQueueItem {
   void ClearRootMotion();
   // Samples the root-motion track at a frame: bone 1's translation and rotation.
   bool SampleRoot(float atFrame, Vector3& position, Vector4& rotation);
+  // The root track's hips height at the frame put into the target pose.
+  void TakeRootHeight(float atFrame, float* target, int boneCount);
   void DestroyExtraObjects();
 };
 

@@ -19,12 +19,13 @@ namespace {
 
 constexpr int kTicks = 330;
 
-// A fake animation: every bone's translation (0, 0, speed·t) and rotation by the clip.
+// A fake animation: every bone's translation (0, height, speed·t) and rotation by the clip.
 struct Clip {
   float frames;
   float speed;
   Vector4 rotation{0.0f, 0.0f, 0.0f, 1.0f};
   const void* properties = nullptr;
+  float height = 0.0f;
 };
 
 // The ranges an event track was asked to fire.
@@ -44,7 +45,8 @@ class FakeAnim : public QXGLAnim::AnimObject {
       record[5] = clip->rotation.y;
       record[6] = clip->rotation.z;
       record[7] = clip->rotation.w;
-      record[8] = record[9] = 0.0f;
+      record[8] = 0.0f;
+      record[9] = clip->height;
       record[10] = clip->speed * time;
     }
     return true;
@@ -170,6 +172,33 @@ TEST_F(PlayerRequestTest, WithoutARootTrackTheItemReportsNoMotion) {
   EXPECT_EQ(item->rootObject, nullptr);
   Step(2);
   EXPECT_EQ(item->speed, 0.0f);
+}
+
+// The pose takes the hips' height from the root track and nothing else of
+// it; without a root track the body's height stays.
+TEST_F(PlayerRequestTest, ThePoseTakesTheHipsHeightFromTheRootTrack) {
+  Clip body{20.0f, 1.0f};
+  body.height = 144.0f;
+  Clip root{20.0f, 4.0f, kRootTurn};
+  root.height = 96.0f;
+  for (const bool withRoot : {true, false}) {
+    animations[0] = &body;
+    animations[1] = &root;
+    request->Play(animations, withRoot ? 2 : 1, 0, 0, 1.0f, 0.0f, 0.0f, nullptr);
+    request->Start();
+    auto* item = static_cast<CPlayerAnimItem*>(request->head);
+    ASSERT_EQ(item->rootObject != nullptr, withRoot);
+    CAnimPart* part = request->part;
+    part->sqtStamp = -1.0f;
+    item->Evaluate(3.0f, part->sqtPose);
+    for (int bone = 0; bone < part->boneCount; ++bone) {
+      const float* record = part->sqtPose + bone * 12;
+      const float height = bone == 1 && withRoot ? 96.0f : 144.0f;
+      EXPECT_EQ(record[9], height) << "bone " << bone << (withRoot ? " with" : " without") << " a root track";
+      EXPECT_EQ(record[10], 3.0f) << "bone " << bone;  // the body's travel, not the root's
+      EXPECT_EQ(record[7], 1.0f) << "bone " << bone;    // the body's rotation, not the root's turn
+    }
+  }
 }
 
 TEST_F(PlayerRequestTest, ALoopingItemFiresTheKeysPastTheEndThenFromTheStartWhenItWraps) {

@@ -92,6 +92,39 @@ TEST(BankTextTest, AReachEasesToItsPoseAndHoldsIt) {
   }
 }
 
+// A bone whose translation is keyed on one axis keeps its rest offset on
+// the others: a root track moving the hips along x keeps their height.
+TEST(BankTextTest, UnkeyedTranslationAxesKeepTheBonesRestOffset) {
+  const auto raisedArm = [](const std::string&, std::string* text, std::string*) {
+    *text = "skeleton fig\nbone root - - 0 0 0\nbone arm root - 1 5 7\n";
+    return true;
+  };
+  ASSERT_TRUE(AnimationBank_RegisterType(300000));
+  const char* text = "bank moves\nskeleton fig.txt\nanim along 3\ncurve arm tx ramp 0 8\n"
+                     "anim up 3\ncurve arm ty const 2\n";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildBankModule(text, "m", raisedArm, &bytes, &error)) << error;
+  DynamicLoader loader(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+  ASSERT_EQ(loader.GetStatus(), DynamicLoader::Status::kLoaded);
+  void* bank = nullptr;
+  ASSERT_TRUE(loader.GetAddr("AnimationBank", "moves", &bank));
+  const QXGLAnim::ModuleBounds bounds(&loader);
+  const struct {
+    const char* name;
+    float translation[3];  // the arm's at frame 2
+  } rows[] = {{"along", {8, 5, 7}}, {"up", {1, 2, 7}}};
+  for (const auto& row : rows) {
+    QXGLAnim::AnimObject* object = QXGLAnim::ThePool()->CreateFromData(AnimBank_FindData(bank, row.name), &bounds);
+    ASSERT_NE(object, nullptr) << row.name;
+    std::vector<float> pose(24, -1.0f);
+    EXPECT_TRUE(object->Sample(2.0f, {pose.data(), 2}, nullptr));
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(pose[20 + axis], row.translation[axis], 1e-4) << row.name << axis;
+    QXGLAnim::ThePool()->DestroyObject(object);
+  }
+  AnimationBank_UnregisterType();
+}
+
 // The same curves stored in every format sample alike, each within its
 // format's error; a frame rate puts the channels in a composite.
 TEST(BankTextTest, FormatsStoreTheSameCurves) {

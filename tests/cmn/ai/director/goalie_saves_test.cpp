@@ -5,12 +5,13 @@
 // save fractions a player would believe, the better goalie saving more, and
 // a shot the goalie is to stop should meet his body.
 //
-// Disabled: the match's figures do not yet stand in the pose the save
-// animation gives at the contact step (the figure's hips keep the skeleton's
-// rest height, and the pose read at the contact step is not the animation's
-// frame there), so the collision body misses the contact point and almost
-// every shot goes in. Enable it when the figure's pose follows the goalie's
-// animation node.
+// Disabled: the figure now plays the save and stands in its pose at every
+// step (hips at the save's height, the arm out by frame 4), yet the puck
+// meets the goalie's collision body on almost no shot: it passes within a
+// hand's width of the blocker and the glove without a contact, and on many
+// shots the goalie stands 100 to 200 units off the puck's line. Enable it
+// when the puck's sweep meets the hand and pad shapes and the goalie squares
+// up to the shot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,6 +173,7 @@ bool LoadFiguresAndBodies(const TempHome& home) {
   writeDefaultGeomlibArchive(home.root / "game");
   host::setPathRoots("", "", "");
   if (!FILESYS_init(0, 0, 0)) return false;
+  g_ZYVTimer.Init();  // the clocks' rates, as the game's start sets them: the figures' frames follow the steps
   MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
   GEOMLIB::GeomLib()->Init(GEOMLIB::MatchAllocator(), 200);
   tPhysicsEngine::Init();

@@ -24,6 +24,7 @@ constexpr int kStride = 35;
 constexpr int kGlide = 378;
 constexpr int kCheck = 4;  // 500 forward over 23 frames, no turn
 constexpr int kSkater = 2;
+constexpr int kLowSave = 141;  // the hips sink from 110 to 48 over 4 frames and stay
 
 struct Ground {
   double forward, up, right;
@@ -172,6 +173,30 @@ TEST_F(FigurePose, ACheckMovesThePlayerByItsRootMotion) {
   EXPECT_NEAR(forward, 500.0 / 23.0 * 0.75 * kSteps, 1.0);
   EXPECT_NEAR(across, 0.0, 0.5);
   EXPECT_NEAR(Traj(kSkater).Facing().Value(), Degrees(135), 1e-4f) << "the check does not turn him";
+}
+
+// A reader that trusts the figure's pose stamp, as a collision group does,
+// finds the pose of each simulation step with no frame drawn, the player
+// standing still: the hips at the height the save's root track gives.
+TEST_F(FigurePose, EachStepsPoseWithTheHipsAtTheRootTracksHeightReachesAReaderOfThePoseStamp) {
+  Place(kSkater, 300.0f, -500.0f, Degrees(30));
+  AI_SetLocomotionState(&Object(kSkater), kLowSave, 1, 1.0f, 0.0f, 0.0f, nullptr, nullptr);
+  CSkeleton* skeleton = SKEL_PlayerSkeleton();
+  const int hips = skeleton->FindBone("hips");
+  ASSERT_GE(hips, 0);
+  int32_t stamp = -100;
+  float readHeight = 0.0f;
+  for (int step = 0; step < 10; ++step) {
+    g_ZYVTimer.AdvanceStep();
+    g_ZYVTimer.Sync();
+    AI_UpdateAnimation(&Object(kSkater), false);
+    ASSERT_TRUE(AITRAJ_RefreshSkeleton(kSkater));
+    const int32_t now = skeleton->QueryFlag(kSkater, 3);
+    if (now == stamp) continue;
+    stamp = now;
+    readHeight = skeleton->GetBoneMatrices(kSkater, CSkeleton::kGlobalMatrices, 0)[16 * hips + 13];
+  }
+  EXPECT_NEAR(readHeight, 48.0f, 0.5f) << "the hips down where the save holds them";
 }
 
 // The figures are drawn with the part's skin taken off its root and the
