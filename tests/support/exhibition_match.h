@@ -25,6 +25,7 @@
 #include "cmn/ai/setup/setup_file.h"
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "default_game_data.h"
 #include "platform/runtime/crc32.h"
 #include "platform/runtime/game_timer.h"
 #include "setupgen/setup_writer.h"
@@ -34,7 +35,7 @@
 constexpr uint32_t EXHIBITION_GOLDEN_SEED = 1;
 constexpr int EXHIBITION_GOLDEN_TIE_BREAK = 5;
 constexpr int EXHIBITION_GOLDEN_PERIOD_SECONDS = 60;
-constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xa7fe6e85;
+constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0x1f453d2e;
 // A whole match of any length ends well inside this many steps.
 constexpr int EXHIBITION_MAX_STEPS = 400000;
 
@@ -56,11 +57,20 @@ inline bool ExhibitionMatch_Load(const std::string& setup = "exhibition") {
          SETUPFILE_Read(image.data(), image.size(), &g_GameSetup);
 }
 
+// The default animation set and solver files, built and loaded once in a
+// process as the game loads them before its first match; false when they
+// could not be.
+inline bool ExhibitionMatch_LoadGameData() {
+  static DefaultGameData data;  // kept for the process: the figures use it until the end
+  static const bool loaded = data.Load();
+  return loaded;
+}
+
 // Sets the match up as the game does, with the seed, the overtime mode (-1:
 // the set-up's own) and periods of at most periodSeconds (0: full length).
 inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds,
                                   const std::string& setup = "exhibition") {
-  if (!ExhibitionMatch_Load(setup)) return false;
+  if (!ExhibitionMatch_LoadGameData() || !ExhibitionMatch_Load(setup)) return false;
   g_GameSetup.data.matchSeed = seed;
   if (tieBreak >= 0) g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~(7u << 19)) | (uint32_t(tieBreak) << 19);
   g_ZYVTimer.SetTime(0);  // the simulation clocks start at 0, as the game's match start sets them

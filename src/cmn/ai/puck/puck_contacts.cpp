@@ -15,6 +15,7 @@
 #include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
@@ -189,6 +190,10 @@ void PUCK_CollidePlayerBodies() {
   CPuckTrajectory* trajectory = PUCKTRJ_Get();
   tPuck* puck = AI_GetPuck();
   if (!body || !trajectory || !puck) return;
+  // While the release delay runs the puck is still leaving its releaser's
+  // blade: a pass sent back past him (a faceoff win drawn behind the centre)
+  // must not deflect off his own skates.
+  const Skater* releaser = puck->fields.frameCountdown > 0 ? SKATER_GetPreviousCarrier() : nullptr;
   for (int handle = 0; handle < kPlayers; ++handle) {
     tPlayer* player = AI_GetPlayer(handle);
     if (!player) continue;
@@ -196,6 +201,7 @@ void PUCK_CollidePlayerBodies() {
     CCollisionGroup* group = PUCK_PlayerGroup(player);
     const ActionState* action = ACTION_GetState(handle);
     if (player->fields.offIce || !group || (action && action->stateKind == kNoActionKind)) continue;
+    if (releaser && releaser->handle == handle) continue;
     const CFVector3 at = player->Position();
     const CFVector3 p = trajectory->Position();
     const float dx = p.x - at.x, dz = p.z - at.z;

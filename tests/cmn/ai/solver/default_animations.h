@@ -10,46 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "anim/anim_init.h"
-#include "anim/banks/player_banks.h"
-#include "anim/skeleton/anim_buffer.h"
 #include "checked_file.h"
 #include "cmn/ai/actions/ai_data_files.h"
 #include "cmn/ai/solver/solver_data.h"
-#include "data_source.h"
-#include "file_fixture.h"
-#include "platform/memory/heap.h"
-#include "platform/runtime/game_timer.h"
+#include "default_game_data.h"
 #include "solvergen/solver_writer.h"
 
 class DefaultAnimations {
  public:
   // Before the match world is made.
-  void Load() {
-    namespace fs = std::filesystem;
-    ASSERT_TRUE(NSMEM_ensureinit());
-    host::setPathRoots("", "", "");
-    ASSERT_TRUE(FILESYS_init(0, 0, 0));
-    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
-    const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
-    const fs::path out = home.root / "game" / "gamedata";
-    fs::create_directories(out);
-    ASSERT_TRUE(tools::buildSource(data / "skel.skeleton.txt", out));
-    ASSERT_TRUE(tools::buildSource(data / "anims.animset.txt", out));
-    CSkeleton::InitMaxBones(50);
-    InitZYVSkeletons("gamedata/skel.o");
-    InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
-    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
-  }
+  void Load() { ASSERT_TRUE(data.Load()); }
   // After the match world is gone.
-  void Unload() {
-    UnloadPlayerBanks();
-    ANIM_ShutdownMatch();
-    ANIM_HeapShutdown();
-    SKEL_ReleaseAll();
-    FILE_shutdown();
-  }
-  TempHome home;
+  void Unload() { data.Unload(); }
+  DefaultGameData data;
 };
 
 inline std::vector<int32_t> DefaultSolverRows(const char* name, int width) {
