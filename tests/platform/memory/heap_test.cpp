@@ -70,8 +70,11 @@ TEST_F(FreshHeap, OnlyAFlagWordOfZeroTakesTheDefaultFlags) {
   // 0x100 takes the highest room of heap 0: no free block above could hold it.
   const std::vector<MemBlockInfo> ram = heapChain(0);
   EXPECT_TRUE(std::any_of(ram.begin(), ram.end(), [&](const MemBlockInfo& b) { return b.header == address(fromRam) - 16; }));
-  for (const MemBlockInfo& block : ram)
-    if (block.header > address(fromRam) && (block.flags & MEM_FREE)) EXPECT_LT(block.size, 64);
+  for (const MemBlockInfo& block : ram) {
+    if (block.header > address(fromRam) && (block.flags & MEM_FREE)) {
+      EXPECT_LT(block.size, 64);
+    }
+  }
   MEM_free(fromRam);
   EXPECT_TRUE(heapIsSound(0));
 }

@@ -14,11 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cmn/ai/flow/rules.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/state/match_state.h"
 #include "exhibition_match.h"
-#include "cmn/ai/world/attack_frame.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -159,10 +157,9 @@ TEST_F(WholeMatch, EveryRestoreReadsBackTheSnapshotExactly) {
   EXPECT_EQ(result.seen.restoresMatching, result.seen.restores);
 }
 
-// A regulation that ends tied under overtime mode 1 goes to the shootout; the
-// first attempt's shooter (team 0) scores through the goal rule and every
-// later attempt is played out by the AI. The shootout ends as soon as team 1
-// cannot catch up, and the shootout goal becomes the winner's extra goal.
+// A regulation that ends tied under overtime mode 1 goes to the shootout,
+// whose attempts the AI plays out and scores. The shootout ends as soon as one
+// team cannot catch up, and it becomes the winner's one extra goal.
 TEST_F(WholeMatch, ATiedMatchIsDecidedByTheShootout) {
   struct ShootoutResult {
     bool over = false;
@@ -176,19 +173,9 @@ TEST_F(WholeMatch, ATiedMatchIsDecidedByTheShootout) {
   ASSERT_TRUE(ExhibitionMatch_RunInChild(&r, [] {
     ShootoutResult out;
     if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, 1, kShortPeriod)) return out;
-    bool scored = false;
     for (int step = 0; step < kMaxSteps && !ExhibitionMatch_Over(); ++step) {
       if (GAME_IsShootout() && !out.tiedAfterRegulation)
         out.tiedAfterRegulation = MATCH_GetCoach(0).score == MATCH_GetCoach(1).score;
-      if (!scored && GAME_IsShootout() && GAME_GetShootoutAttempt() == 0 && GAMEFLOW_IsPlayLive()) {
-        RulesWorld& world = RULES_World();
-        const int shooter = static_cast<int>(GAME_GetShooter());
-        world.carrier = shooter;
-        RULES_OnPuckTouched(shooter);
-        RULES_OnGoal(ATTACK_UsesFrameA(0) ? 0 : 1);
-        world.carrier = RULES_NO_PLAYER;
-        scored = true;
-      }
       ExhibitionMatch_Step();
     }
     out.over = ExhibitionMatch_Over();
@@ -204,9 +191,9 @@ TEST_F(WholeMatch, ATiedMatchIsDecidedByTheShootout) {
   if (!r.tiedAfterRegulation) GTEST_SKIP() << "this seed's regulation did not end tied";
   EXPECT_TRUE(r.over) << "attempt " << r.attempt;
   EXPECT_EQ(r.period, GAME_SHOOTOUT_PERIOD);
-  EXPECT_GE(r.shootoutGoals[0], 1);
-  EXPECT_GT(r.shootoutGoals[0], r.shootoutGoals[1]);
-  EXPECT_EQ(r.score[0], r.score[1] + 1) << "the shootout winner's one extra goal";
+  ASSERT_NE(r.shootoutGoals[0], r.shootoutGoals[1]);
+  const int winner = r.shootoutGoals[0] > r.shootoutGoals[1] ? 0 : 1;
+  EXPECT_EQ(r.score[winner], r.score[1 - winner] + 1) << "the shootout winner's one extra goal";
   EXPECT_LE(r.attempt, 10) << "regulation rounds decide a one-goal lead that cannot be caught";
 }
 

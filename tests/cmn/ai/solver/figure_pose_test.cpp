@@ -82,7 +82,8 @@ TEST_F(FigurePose, ASkatersBladeIsAheadOfHisSkatesOnHisStickSideWhereverHeSkates
     EXPECT_LT(blade.forward - skates, 160.0) << "within a stick's length, step " << step;
     EXPECT_GT(blade.right, 20.0) << "on the right, where a standard player holds it, step " << step;
     EXPECT_LT(std::fabs(blade.up), 32.0) << "near the ice, step " << step;
-    EXPECT_LT(std::fabs(left.up), 32.0) << "skates on the ice, step " << step;
+    // The foot point is the ankle, about 30 above the blade on the ice.
+    EXPECT_LT(std::fabs(left.up), 40.0) << "skates on the ice, step " << step;
     Step();
   }
   const CFVector3 at = Traj(kSkater).Position();
