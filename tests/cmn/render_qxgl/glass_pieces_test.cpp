@@ -13,6 +13,7 @@
 #include "anim/skeleton/skeleton.h"
 #include "modgen/bank_source.h"
 #include "modgen/skeleton_encoder.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
 
 namespace {
@@ -60,6 +61,9 @@ Vector3 Place(const Matrix4& m, const Vector3& p) {
 class GlassPieces : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The pieces' parts and poses come from the game heap.
+    ASSERT_TRUE(CNSMem::Init());
+    CNSMem::Get(0);
     ASSERT_TRUE(ANIM_HeapInit());
     CSkeleton::InitMaxBones(50);
     // 30 ticks a second: at rate 8 a tick is 8 frames.
