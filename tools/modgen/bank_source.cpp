@@ -395,9 +395,11 @@ bool SampleBankAnimations(std::string_view text, const std::string& source, cons
       query.frames = anim.frames;
       const size_t boneCount = parser.skeletonBones.size();
       query.channels.assign(static_cast<size_t>(anim.frames), std::vector<std::array<float, 6>>(boneCount));
+      query.rotated.assign(boneCount, false);
       query.translated.assign(boneCount, false);
       for (const auto& [bone, curves] : anim.bones) {
         if (bone < 0 || static_cast<size_t>(bone) >= boneCount) continue;
+        query.rotated[bone] = HasRotation(curves);
         query.translated[bone] = HasTranslation(curves);
         for (int f = 0; f < anim.frames; ++f)
           for (int c = 0; c < 6; ++c) query.channels[f][bone][c] = curves[c] ? curves[c]->At(f, anim.frames) : 0.0f;

@@ -53,13 +53,15 @@ bool BuildBankModule(std::string_view text, const std::string& source, const Ske
                      std::vector<uint8_t>* bytes, std::string* error);
 // One animation of a bank text sampled at every frame: per frame and
 // skeleton bone the six channel values (rx ry rz in degrees, tx ty tz), zero
-// without a curve, and per bone whether it has translation curves (which
+// without a curve, and per bone whether it has rotation curves (without
+// them the bone keeps its rest rotation) and translation curves (which
 // stand for its rest offset).
 struct BankPoseQuery {
   std::string animation;
   bool found = false;
   int frames = 0;
   std::vector<std::vector<std::array<float, 6>>> channels;
+  std::vector<bool> rotated;
   std::vector<bool> translated;
 };
 // Reads the bank text as BuildBankModule does and samples every query; the

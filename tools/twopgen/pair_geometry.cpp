@@ -128,7 +128,10 @@ class SetSampler {
       const bool root = bone.name == kRootBone;
       Vec offset{bone.translation[0], bone.translation[1], bone.translation[2]};
       if (query->translated[i] && !root) offset = {ch[3], ch[4], ch[5]};
-      const Mat local = root ? Euler(0, 0, 0) : Euler(ch[0], ch[1], ch[2]);
+      // A bone the animation does not turn keeps its rest rotation, as the game poses it.
+      const Mat local = root                 ? Euler(0, 0, 0)
+                        : query->rotated[i] ? Euler(ch[0], ch[1], ch[2])
+                                            : Euler(bone.rotation[0], bone.rotation[1], bone.rotation[2]);
       Vec at = offset;
       Mat turn = local;
       if (auto parent = world.find(bone.parent); parent != world.end()) {

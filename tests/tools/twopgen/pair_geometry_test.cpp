@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -85,6 +86,59 @@ TEST(PairGeometry, TheReceiverStandsAtTheContactBoneAndReactsAwayFromTheInitiato
   // it counts as pushed straight back, at any speed.
   EXPECT_NEAR(table.rows[2].bearing, 0.0, 1e-3);
   EXPECT_LT(table.rows[2].receiverSpeed, 0.0f);
+}
+
+// A vector turned about x, then y, then z by angles in degrees, one axis at
+// a time in double precision.
+std::array<double, 3> TurnedXYZ(std::array<double, 3> v, double rx, double ry, double rz) {
+  const auto turn = [](double a, double& p, double& q) {
+    const double r = a * M_PI / 180.0, p0 = p, q0 = q;
+    p = p0 * std::cos(r) - q0 * std::sin(r);
+    q = p0 * std::sin(r) + q0 * std::cos(r);
+  };
+  turn(rx, v[1], v[2]);
+  turn(ry, v[2], v[0]);
+  turn(rz, v[0], v[1]);
+  return v;
+}
+
+TEST(PairGeometry, ABoneTheAnimationDoesNotTurnKeepsItsRestRotation) {
+  // The arm rests turned and no curve turns it: the hand hangs where the
+  // rest rotation puts it.
+  const char* skeleton = R"(skeleton test
+bone origin    -     - 0   0  0
+bone hips      origin - 0 100  0
+bone arm       hips  - 5  20 10  30 50 -20
+bone hand      arm   - 40  6 -8
+bone stickHeel hand  - 0   0  0
+)";
+  const char* set = R"(bank test
+index test.map
+skeleton arm.skeleton.txt
+anim reach 10
+curve hand rx const 0
+anim push_r 10
+curve hand rx const 0
+anim push_t 10
+curve hips tx ramp 0 -90
+entries 3
+entry 1 reach
+entry 2 push_r
+fill reach
+)";
+  const twopgen::SetFileReader read = [&](const std::string& file, std::string* text, std::string* error) {
+    if (file != "arm.skeleton.txt") return *error = "no file " + file, false;
+    *text = skeleton;
+    return true;
+  };
+  twopgen::PairTable table = Parse("bone check hand\nbone stick stickHeel\ncheck A 1 2 2 0 0 1 1 -1 -1 -1 0\n");
+  std::string error;
+  ASSERT_TRUE(twopgen::MeasurePairs(&table, set, "set", read, &error)) << error;
+  const std::array<double, 3> arm = TurnedXYZ({40, 6, -8}, 30, 50, -20);
+  const double forward = 5 + arm[0], left = 10 + arm[2];
+  const double beta = std::atan2(left, forward) * 180.0 / M_PI;
+  EXPECT_NEAR(table.rows[0].distance, std::hypot(forward, left), 1e-3);
+  EXPECT_NEAR(table.rows[0].facing, std::fmod(180.0 - beta + 360.0, 360.0), 1e-3);
 }
 
 TEST(PairGeometry, FramesTheAnimationsDoNotHaveAreRefused) {
