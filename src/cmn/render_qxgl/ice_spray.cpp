@@ -308,17 +308,17 @@ void SPRAY_Destroy() {
 
 IceSpraySystem* SPRAY_Get() { return theSystem; }
 
-int SPRAY_ChooseMode(int current, bool notLive, bool noScript, bool fightEngaged) {
+int SPRAY_ChooseMode(int current, bool notLive, bool scriptSelected, bool fightEngaged) {
   if (current == kSprayFrontEnd) return current;
   if (fightEngaged) return kSprayFight;
-  return notLive || noScript ? kSprayReplay : kSprayLive;
+  return notLive || scriptSelected ? kSprayReplay : kSprayLive;
 }
 
 void SPRAY_Update(float dt) {
   IceSpraySystem* s = theSystem;
   if (!s) return;
   const CHRInterface* hri = CHRInterface::Instance();
-  s->mode = SPRAY_ChooseMode(s->mode, hri && hri->IsNotLive(), DIR_HasNoScript(), FIGHT_IsEngaged());
+  s->mode = SPRAY_ChooseMode(s->mode, hri && hri->IsNotLive(), !DIR_HasNoScript(), FIGHT_IsEngaged());
   s->lastDt = dt;
   const float lifetime = Row(*s)[kSprayLifetime];
   const CRenderProjector* projector = CRenderViewPort::GetProjector();

@@ -109,8 +109,10 @@ void SPRAY_EmitBurst(CPlayerAnimPart* part);
 // One particle from the blade A-B, u being the velocity in the blade's frame.
 void SPRAY_Emit(const Vector4& originA, const Vector4& originB, const Vector3& u, float spread, float alphaRate);
 
-// The mode an update chooses from the game state.
-int SPRAY_ChooseMode(int current, bool notLive, bool noScript, bool fightEngaged);
+// The mode an update chooses from the game state: the front end keeps its
+// own; a fight sprays with the fight row; replays and director scenes (a
+// script selected) with the replay row; live play with the live row.
+int SPRAY_ChooseMode(int current, bool notLive, bool scriptSelected, bool fightEngaged);
 // Where point j of a particle of age t lies, with jitter entry (jx, jy, jz, w).
 Vector4 SPRAY_PointPosition(const SprayParticle& particle, const float jitter[4], float t, float gravity, float floor);
 // The points of a particle at its age under the current mode, one per

@@ -9,6 +9,7 @@
 
 #include "anim/player/player_fixture.h"
 #include "anim/player/player_part.h"
+#include "cmn/ai/director/director_scripts.h"
 #include "cmn/render_qxgl/arena_objects.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/ice_effects.h"
@@ -362,17 +363,25 @@ TEST_F(IceSpray, APartOutsideTheSkateMarkModeHasItsFeetReset) {
   EXPECT_EQ(Live(), 0);
 }
 
-TEST_F(IceSpray, TheModeFollowsPlayScriptsAndFights) {
+// Live play selects no director script: it sprays with the live row, and
+// a director scene (a script selected) with the replay row, as replays do.
+TEST_F(IceSpray, LivePlayWithoutADirectorScriptSpraysWithTheLiveRow) {
   struct Case {
     int current;
-    bool notLive, noScript, fight;
+    bool notLive, scriptSelected, fight;
     int mode;
   };
   for (const Case& c : {Case{0, false, false, false, 0}, Case{0, true, false, false, 1}, Case{0, false, true, false, 1},
-                        Case{1, false, false, false, 0}, Case{0, false, false, true, 3}, Case{3, true, true, true, 3},
+                        Case{1, false, false, false, 0}, Case{3, false, false, false, 0},
+                        Case{0, false, false, true, 3}, Case{3, true, true, true, 3},
                         Case{2, true, true, true, 2}, Case{2, false, false, false, 2}})
-    EXPECT_EQ(SPRAY_ChooseMode(c.current, c.notLive, c.noScript, c.fight), c.mode)
-        << c.current << c.notLive << c.noScript << c.fight;
+    EXPECT_EQ(SPRAY_ChooseMode(c.current, c.notLive, c.scriptSelected, c.fight), c.mode)
+        << c.current << c.notLive << c.scriptSelected << c.fight;
+  // The update reads the game: no director script selected, no fight.
+  ASSERT_TRUE(DIR_HasNoScript());
+  system->mode = kSprayReplay;
+  SPRAY_Update(1.0f / 60);
+  EXPECT_EQ(system->mode, kSprayLive);
 }
 
 TEST_F(IceSpray, AFightersFeetAreFollowedAtTheHeadAndNeverSpray) {
@@ -533,9 +542,9 @@ TEST_F(IceSprayPicture, ABurstFliesOutFallsAndFadesOverItsLife) {
   }
   EXPECT_GT(lit[0], 20) << "a young burst";
   EXPECT_GT(lit[1], lit[0]) << "spread out";
-  // Outside live play the spray is grey 224; a burst fades out over 0.4 s.
-  EXPECT_GE(brightest[0], 0x26 + (224 - 0x26) * 242 / 255) << "alpha 242 = 255 - 637.5 x 0.02";
-  EXPECT_NEAR(brightest[2], 0x26 + (224 - 0x26) * 44 / 255, 3) << "alpha 44 = 255 - 637.5 x 0.33";
+  // In live play the spray is white; a burst fades out over 0.4 s.
+  EXPECT_GE(brightest[0], 0x26 + (255 - 0x26) * 242 / 255) << "alpha 242 = 255 - 637.5 x 0.02";
+  EXPECT_NEAR(brightest[2], 0x26 + (255 - 0x26) * 44 / 255, 3) << "alpha 44 = 255 - 637.5 x 0.33";
   Draw(0.2f);
   EXPECT_EQ(Lit(), 0) << "a particle past its lifetime is gone";
 }
