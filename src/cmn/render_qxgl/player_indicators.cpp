@@ -29,6 +29,9 @@ constexpr int kNoControllerRecord = HRI_INDICATORS - 1;
 constexpr float kPulseStep = 0.03f;
 constexpr float kAnchorHeight = 20.0f;
 constexpr float kRingHalf = 100.0f;  // the 200 x 200 ring square
+// The rings lie this far above the player's height: on the ice itself they
+// fail the depth test against the ice drawn before them.
+constexpr float kRingLift = 1.0f;
 constexpr float kPassScale = 1.5f;
 constexpr float kHeadingOffset = 0.785398163f;  // 45 degrees
 constexpr float kLabelTicksPerSecond = 9900.0f;
@@ -225,8 +228,8 @@ void DrawRecord(CHRIndicators& owner, CHRIndicator& record, const View& v) {
   const Matrix4* placed = v.hri->GetObjectMatrix(record.playerIndex);
   if (!placed) return;
   const uint32_t colour = record.Colour();
-  const Vector4 feet{(*placed)(3, 0), (*placed)(3, 1), (*placed)(3, 2), 1.0f};
-  const Vector4 anchor{feet.x, feet.y + kAnchorHeight, feet.z, 1.0f};
+  const Vector4 feet{(*placed)(3, 0), (*placed)(3, 1) + kRingLift, (*placed)(3, 2), 1.0f};
+  const Vector4 anchor{feet.x, (*placed)(3, 1) + kAnchorHeight, feet.z, 1.0f};
   const Vector4 screen = Project(v, anchor);
   const bool behind = !(screen.z < 0.0f);
   const bool inside = screen.x >= 0.0f && screen.x <= v.viewport->width && screen.y >= 0.0f &&
