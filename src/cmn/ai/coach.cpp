@@ -194,7 +194,7 @@ void Coach::Reset(int team) {
       ROLE_NewList(record, ROLE_NODE_ROOT);
     }
   }
-  CopyTacticBytes(g_GameSetup.data.teams[team].flags);
+  CopyTacticBytes(GAMESETUP_StrategyWord(team));
   opponent = 1 - team;
   oneTimerFrames = 0;
   oneTimerRequest = 0;

@@ -135,7 +135,7 @@ void startAnimation(CAIObject* player, int animation, int mode, float blend, Loc
 
 int centreStance(const CAIObject* player) { return kCentreStances[sideOf(player) ? 0 : 1]; }
 
-int settingOf(int team, int shift) { return int((g_GameSetup.data.teams[team].flags >> shift) & 0x7u); }
+int settingOf(int team, int shift) { return int((GAMESETUP_StrategyWord(team) >> shift) & 0x7u); }
 
 // The opposing team's centre (position 4), none when he is not on the ice.
 CAIObject* opposingCentre(const CAIObject* player) {

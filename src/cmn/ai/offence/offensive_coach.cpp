@@ -419,7 +419,7 @@ void COACH_SetComputerTacticLevels(Coach* coach) {
     d = std::min(d, 1);
   }
   const int team = coach->teamIndex;
-  uint32_t& word = g_GameSetup.data.teams[team].flags;
+  uint32_t& word = GAMESETUP_StrategyWord(team);
   const uint32_t was = word;
   word = (word & ~((kLevelMask << kOffenceShift) | (kLevelMask << kDefenceShift))) |
          (static_cast<uint32_t>(o) << kOffenceShift) | (static_cast<uint32_t>(d) << kDefenceShift);

@@ -64,7 +64,7 @@ class Team : public MotionWorld {
 };
 
 TEST_F(Team, ResetGivesAFreshTeamFacingItsOpponent) {
-  g_GameSetup.data.teams[1].flags = 3u << 27 | 2u << 24;
+  GAMESETUP_StrategyWord(1) = 3u << 27 | 2u << 24;
   coach.score = 3;
   onIce.slots[2] = 7;
   MATCH_GetCoach(1).Reset(1);
