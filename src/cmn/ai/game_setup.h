@@ -82,8 +82,8 @@ struct GameSetupTeam {
   // goalies (152: in net, backup), a list of 5 (154), a list of 9 (159).
   uint8_t lines[68];
   GameSetupPlayer players[GAMESETUP_TEAM_PLAYERS];  // 168
-  uint32_t lineWordB;  // 1688: line options 10-19, 3 bits each: the base strategy word
-  uint32_t lineWordA;  // 1692: line options 0-9: the strategy word
+  uint32_t lineWordB;  // 1688: line options 10-19, 3 bits each
+  uint32_t lineWordA;  // 1692: line options 0-9
   uint8_t reserved1696[8];
 };
 static_assert(sizeof(GameSetupTeam) == 1704);
@@ -222,12 +222,6 @@ constexpr uint32_t GAMESETUP_SLOT_STATE_KEPT = 0x0FFF0000;
 constexpr int ENGINE_PREFS_WORDS = 11;
 
 extern GameSetupBlock g_GameSetup;
-
-// A team's strategy word is its line word A: line options 8 and 9 are its
-// defence (bits 24-26) and offence (bits 27-29) levels. Line word B, the base
-// strategy word, holds the levels the computer coach adjusts from.
-inline uint32_t& GAMESETUP_StrategyWord(int team) { return g_GameSetup.data.teams[team & 1].lineWordA; }
-inline uint32_t& GAMESETUP_BaseStrategyWord(int team) { return g_GameSetup.data.teams[team & 1].lineWordB; }
 // The engine preferences, words 1 to 11 at indexes 0 to 10.
 extern int32_t g_EnginePrefs[ENGINE_PREFS_WORDS];
 

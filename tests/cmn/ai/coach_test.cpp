@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "cmn/ai/game_setup.h"
+#include "cmn/ai/strategy_word.h"
 
 namespace {
 

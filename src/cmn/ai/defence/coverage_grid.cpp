@@ -13,6 +13,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/world/ai_object.h"

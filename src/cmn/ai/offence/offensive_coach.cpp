@@ -23,6 +23,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/strategy/rush_strategies.h"
 #include "cmn/ai/strategy/zone_strategies.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/world/ai_object.h"

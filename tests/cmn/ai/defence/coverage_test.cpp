@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmn/ai/strategy_word.h"
 #include "defence_fixture.h"
 
 namespace {

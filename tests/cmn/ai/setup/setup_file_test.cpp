@@ -15,6 +15,7 @@
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/setup/setup_file.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "setupgen/setup_writer.h"
 

@@ -20,6 +20,7 @@
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "platform/app/ctrl.h"
