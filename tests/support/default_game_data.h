@@ -1,8 +1,9 @@
 #pragma once
-// The default data's skeleton, animation set and solver files, built as mkdata
-// builds them into the game folder of a temporary home and loaded as the
-// match start loads them: the figures get their animations, and the match
-// start's solver load reads the four solver files from that folder.
+// The default data's skeleton, animation set, solver files and body-check
+// tables, built as mkdata builds them into the game folder of a temporary home
+// and loaded as the match start loads them: the figures get their animations,
+// and the match start reads the four solver files and the check tables from
+// that folder.
 
 #include <filesystem>
 
@@ -30,7 +31,8 @@ class DefaultGameData {
     const fs::path out = home.root / "game" / "gamedata";
     fs::create_directories(out);
     for (const char* source : {"skel.skeleton.txt", "anims.animset.txt", "shoots.bin.solver.txt",
-                               "pickups.bin.solver.txt", "puckpick.bin.solver.txt", "onetimes.bin.solver.txt"})
+                               "pickups.bin.solver.txt", "puckpick.bin.solver.txt", "onetimes.bin.solver.txt",
+                               "chkiddat.bin.chk.txt", "chkreact.bin.chk.txt"})
       if (!tools::buildSource(data / source, out)) return false;
     CSkeleton::InitMaxBones(50);
     InitZYVSkeletons("gamedata/skel.o");

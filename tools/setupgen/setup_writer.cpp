@@ -17,16 +17,15 @@ constexpr int kFirstGoalie = 18;
 constexpr int kRatingKinds = 27;
 constexpr int kHighestRating = 50;
 constexpr uint32_t kHandednessBit = 1u << 30;
-constexpr int kOffenceShift = 27;
-constexpr int kDefenceShift = 24;
 // Team options: 2 the team id, 5 the uniform variant (0 home, 1 away), 8 the
-// uniform number (a league team t wears uniform 10 t + variant), 9 the
-// strategy word.
+// uniform number (a league team t wears uniform 10 t + variant).
 constexpr int kTeamIdOption = 2;
 constexpr int kUniformVariantOption = 5;
 constexpr int kUniformNumberOption = 8;
-constexpr int kStrategyOption = 9;
 constexpr int kLineChangeOption = 3;
+// Line options 8 and 9 are the strategy word's defence and offence levels;
+// 18 and 19 the same levels in the base strategy word.
+constexpr int kDefenceLineOption = 8, kOffenceLineOption = 9, kBaseOptions = 10;
 // Player options: 1 position, 9 jersey.
 constexpr int kPositionOption = 1;
 constexpr int kJerseyOption = 9;
@@ -204,8 +203,6 @@ bool BuildSetup(const std::string& description, const std::string& namesSource, 
   executor.SetRuleOption(kPenaltiesRule, settings.penalties);
   executor.SetRuleOption(kInjuriesRule, settings.injuries);
   executor.SetRuleOption(kFightingRule, settings.fighting);
-  const uint32_t strategy = static_cast<uint32_t>(settings.offence) << kOffenceShift |
-                            static_cast<uint32_t>(settings.defence) << kDefenceShift;
   uint32_t random = settings.seed;
   bool ok = true;
   for (int team = 0; team < 2 && ok; ++team) {
@@ -223,7 +220,10 @@ bool BuildSetup(const std::string& description, const std::string& namesSource, 
     executor.SetTeamText(team, 3, settings.teams[team].c_str());
     executor.SetTeamOption(team, kUniformNumberOption, league.id);
     executor.SetTeamOption(team, kUniformVariantOption, team);
-    executor.SetTeamOption(team, kStrategyOption, static_cast<int32_t>(strategy));
+    for (int base : {0, kBaseOptions}) {
+      executor.SetLineOption(team, base + kDefenceLineOption, settings.defence);
+      executor.SetLineOption(team, base + kOffenceLineOption, settings.offence);
+    }
     executor.SetTeamOption(team, kLineChangeOption, settings.lineChange);
     fillLines(executor, team);
     fillPlayers(executor, team, league, names, &random);

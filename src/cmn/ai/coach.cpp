@@ -21,6 +21,7 @@
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/userassign/user_assign.h"
@@ -194,7 +195,7 @@ void Coach::Reset(int team) {
       ROLE_NewList(record, ROLE_NODE_ROOT);
     }
   }
-  CopyTacticBytes(g_GameSetup.data.teams[team].flags);
+  CopyTacticBytes(GAMESETUP_StrategyWord(team));
   opponent = 1 - team;
   oneTimerFrames = 0;
   oneTimerRequest = 0;

@@ -164,7 +164,7 @@ void applyCommand(const uint8_t* chunk, int length) {
     case CTRL_CMD_NET_RECORD: CNetCallbackSlot::Dispatch(payload, payloadBytes); break;
     case CTRL_CMD_TACTICS:
       MATCH_GetCoach(team).CopyTacticBytes(readWord(payload));
-      std::memcpy(&setup.teams[team].flags, payload, sizeof(uint32_t));
+      std::memcpy(&setup.teams[team].lineWordA, payload, sizeof(uint32_t));
       break;
     case CTRL_CMD_RULES: std::memcpy(&setup.rulesWord, payload, sizeof(uint32_t)); break;
     case CTRL_CMD_TEAM_OPTIONS:

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "cmn/ai/strategy_word.h"
+
 namespace {
 
 uint32_t Word(uint32_t offence, uint32_t defence, uint32_t powerPlay, uint32_t lineFields) {
@@ -47,6 +49,21 @@ TEST(Coach, CopyTacticBytesPutsTheDecodedRecordInForce) {
   EXPECT_EQ(coach.Tactics().lineStrategy[0], 4);
   EXPECT_EQ(coach.Tactics().powerPlayStrategy, 8);
   EXPECT_EQ(0, std::memcmp(&coach.Tactics(), &coach.ActiveTactics(), sizeof(TacticsRecord)));
+}
+
+// The levels come from the strategy word (line word A), not from the team
+// record's first word, which holds the jersey set and team options.
+TEST(Coach, ResetTakesTheTacticsFromTheStrategyWord) {
+  g_GameSetup = {};
+  g_GameSetup.data.teams[1].flags = Word(1, 4, 0, 0) | 0xF;
+  GAMESETUP_StrategyWord(1) = Word(3, 1, 0, 0);
+  GAMESETUP_BaseStrategyWord(1) = Word(0, 0, 0, 0);
+  Coach coach;
+  coach.Reset(1);
+  EXPECT_EQ(coach.Tactics().offenceLevel, 3);
+  EXPECT_EQ(coach.Tactics().defenceLevel, 1);
+  EXPECT_EQ(coach.ActiveTactics().offenceLevel, 3);
+  g_GameSetup = {};
 }
 
 TEST(Coach, StrategyCommandsStepTheLevelsWithinZeroToFour) {

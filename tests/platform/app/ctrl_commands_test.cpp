@@ -255,12 +255,12 @@ TEST_F(Commands, Kind19CopiesTheTacticsAndStoresTheWordInTheTeamRecord) {
   for (int team = 0; team < 2; ++team) {
     const uint32_t word = (team + 3u) << 27 | 1u << 24 | 5;
     runWord(team, CTRL_CMD_TACTICS, word);
-    EXPECT_EQ(g_GameSetup.data.teams[team].flags, word);
+    EXPECT_EQ(g_GameSetup.data.teams[team].lineWordA, word);
     EXPECT_EQ(MATCH_GetCoach(team).ActiveTactics().offenceLevel, team + 3);
     EXPECT_EQ(MATCH_GetCoach(team).ActiveTactics().defenceLevel, 1);
     EXPECT_EQ(MATCH_GetCoach(team).ActiveTactics().lineStrategy[0], 6);
   }
-  EXPECT_NE(g_GameSetup.data.teams[0].flags, g_GameSetup.data.teams[1].flags);
+  EXPECT_NE(g_GameSetup.data.teams[0].lineWordA, g_GameSetup.data.teams[1].lineWordA);
 }
 
 TEST_F(Commands, Kind20StoresTheSetUpsOptionWord) {

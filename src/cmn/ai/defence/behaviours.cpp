@@ -20,6 +20,7 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/team_on_ice.h"
@@ -152,7 +153,7 @@ float slotFactor(const Skater* d, const RoleRecord* record) {
     float k = slot == 4 ? 1.1f : 0.8f;
     if (DEFENSE_DefendingRole(4) && DEFENSE_DefendingRole(6)) {
       k *= 1.2f;
-      const uint32_t bits = g_GameSetup.data.teams[d->team].flags >> 12 & 7;
+      const uint32_t bits = GAMESETUP_StrategyWord(d->team) >> 12 & 7;
       const float x = PositionOf(d).x, puckX = PuckPosition().x;
       auto towardPuck = [puckX](float v) { return puckX >= 0.0f ? v : -v; };
       const bool ahead = towardPuck(x) >= towardPuck(PositionOf(DEFENSE_DefendingRole(4)).x) &&

@@ -13,6 +13,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/world/ai_object.h"
@@ -495,7 +496,7 @@ void CoverageGrid::Apply() {
   const int attackingTeam = SKATER_GetAttackingTeam();
   if (attackingTeam < 0) return;
   const Coach& defending = MATCH_GetCoach(attackingTeam).Opponent();
-  const uint32_t word = g_GameSetup.data.teams[defending.teamIndex].flags;
+  const uint32_t word = GAMESETUP_StrategyWord(defending.teamIndex);
   penaltyKillMode = static_cast<int32_t>(word >> 18 & 7);
   if (!cov().box[BOX_HIGH_FAR_SIDE]) penaltyKillMode = 0;
   if (penaltyKillMode == 2 && PuckAlong() > kBlueLine + 1680.0f) penaltyKillMode = 1;

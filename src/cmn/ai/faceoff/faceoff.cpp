@@ -23,6 +23,7 @@
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
@@ -135,7 +136,7 @@ void startAnimation(CAIObject* player, int animation, int mode, float blend, Loc
 
 int centreStance(const CAIObject* player) { return kCentreStances[sideOf(player) ? 0 : 1]; }
 
-int settingOf(int team, int shift) { return int((g_GameSetup.data.teams[team].flags >> shift) & 0x7u); }
+int settingOf(int team, int shift) { return int((GAMESETUP_StrategyWord(team) >> shift) & 0x7u); }
 
 // The opposing team's centre (position 4), none when he is not on the ice.
 CAIObject* opposingCentre(const CAIObject* player) {

@@ -23,6 +23,7 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/strategy/rush_strategies.h"
 #include "cmn/ai/strategy/zone_strategies.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/world/ai_object.h"
@@ -419,7 +420,7 @@ void COACH_SetComputerTacticLevels(Coach* coach) {
     d = std::min(d, 1);
   }
   const int team = coach->teamIndex;
-  uint32_t& word = g_GameSetup.data.teams[team].flags;
+  uint32_t& word = GAMESETUP_StrategyWord(team);
   const uint32_t was = word;
   word = (word & ~((kLevelMask << kOffenceShift) | (kLevelMask << kDefenceShift))) |
          (static_cast<uint32_t>(o) << kOffenceShift) | (static_cast<uint32_t>(d) << kDefenceShift);

@@ -30,6 +30,8 @@ constexpr uint32_t kNoPowerPlayRelease = 1u << 22;
 constexpr int kProtectedFirst = 28;
 constexpr int kProtectedSlots = 8;
 constexpr int kNoValue = 100;
+// The box countdown and the power-play time are named on the general channel every this many seconds.
+constexpr int32_t kCountdownPrintSeconds = 10;
 
 int handleOf(int team, int player) { return team * PENALTY_TEAM_PLAYERS + player; }
 
@@ -240,7 +242,9 @@ void placeServers() {
 }  // namespace
 
 void PENALTY_AssessPending() {
-  if (FIGHT_IsActive()) return;
+  // Only a bout under way holds the assessment back: once it has ended (state
+  // 6 on) the fighters' own penalties are pending and must be served.
+  if (FIGHT_IsInProgress()) return;
   Assessment counts;
   buildAssessed(counts);
   PenaltyBlock& block = PENALTY_Block();
@@ -354,6 +358,8 @@ void PENALTY_Update() {
       if (!slot.active || slot.queue != 0 || slot.seconds <= 0) continue;
       const int handle = handleOf(team, player);
       --slot.seconds;
+      if (slot.seconds % kCountdownPrintSeconds == 0 && slot.seconds > 0)
+        PRINT_print(PRINT_GENERAL, "PENALTY_Update - %d in the box, %d s left\n", handle, slot.seconds);
       if (slot.minor && slot.seconds < 60) ZYVBC_BroadcastEvent(PENALTY_SECONDS_EVENT, handle, slot.seconds, -1, -1);
       if (slot.seconds == 3 && slot.counts && slot.minor && !slots[1].active && block.queueLength[team] == 0) {
         TEAM_OpenDoor(AI_GetObject(handle), 0);
@@ -376,6 +382,10 @@ void PENALTY_Update() {
       }
     }
   }
+  const int32_t powerPlay = PENALTY_GetPowerPlayTime();
+  if (powerPlay > 0 && powerPlay % kCountdownPrintSeconds == 0)
+    PRINT_print(PRINT_GENERAL, "PENALTY_Update - power play, %d on %d, power-play time %d s\n", TEAM_GetSkaters(0),
+                TEAM_GetSkaters(1), powerPlay);
   const int total = released[0] + released[1];
   if (total == 0) return;
   PENALTY_AnnounceExpiry(firstReleased, total > 1 && majorReleased, evenBefore, TEAM_GetSkaters(0),

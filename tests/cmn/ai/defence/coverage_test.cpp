@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmn/ai/strategy_word.h"
 #include "defence_fixture.h"
 
 namespace {
@@ -298,7 +299,7 @@ TEST_F(Coverage, TheBoxOrderPutsTheDeepestInRoleTwo) {
 // Penalty-kill mode 2 (strategy bits 18-20) with the puck high enough:
 // each box role covers its zone's attackers.
 TEST_F(Coverage, ZoneSchemeBCoversByRole) {
-  g_GameSetup.data.teams[kDefenders].flags = 2u << 18;
+  GAMESETUP_StrategyWord(kDefenders) = 2u << 18;
   PutLines(5, 4);
   PuckAt(600, 2500);
   SortLists();
@@ -319,7 +320,7 @@ TEST_F(Coverage, ZoneSchemeBCoversByRole) {
   PuckAt(600, 3000);
   DEFENSE_Update();
   EXPECT_EQ(g_DefenseCoverage.grid->penaltyKillMode, 1) << "mode 2 becomes 1 with the puck beyond 1316 + 1680";
-  g_GameSetup.data.teams[kDefenders].flags = 0;
+  GAMESETUP_StrategyWord(kDefenders) = 0;
 }
 
 // A five-on-five attack in the defending zone: every defender gets targets,
@@ -474,7 +475,7 @@ TEST_F(Coverage, TargetsStayWellFormedOnRandomSituations) {
     MATCH_GetCoach(kDefenders).skatersOnIce = static_cast<uint8_t>(defenders);
     MATCH_GetCoach(kDefenders).activeTactics.offenceLevel = static_cast<uint8_t>(random() % 5);
     MATCH_GetCoach(kDefenders).activeTactics.defenceLevel = static_cast<uint8_t>(random() % 5);
-    g_GameSetup.data.teams[kDefenders].flags = static_cast<uint32_t>(random() % 3) << 18;
+    GAMESETUP_StrategyWord(kDefenders) = static_cast<uint32_t>(random() % 3) << 18;
     PuckAt(across(random), along(random));
     if (random() % 2) SKATER_SetCarrier(S(20 + static_cast<int>(random() % attackers)));
     else SKATER_ReleasePuck();
@@ -502,7 +503,7 @@ TEST_F(Coverage, TargetsStayWellFormedOnRandomSituations) {
     }
   }
   SKATER_ReleasePuck();
-  g_GameSetup.data.teams[kDefenders].flags = 0;
+  GAMESETUP_StrategyWord(kDefenders) = 0;
 }
 
 TEST_F(Coverage, NothingHappensWithoutAnAttackingTeamOrWhilePlayIsStopped) {

@@ -1,7 +1,8 @@
 // Whole AI-against-AI matches counted for their physical play: the rough
 // exhibition (penalties, injuries and fighting on) calls fouls that players
-// serve in the box, and its defenders check, poke and trip; the default
-// exhibition, with fighting off, never starts a fight. Each match plays in a
+// serve in the box, its defenders check, poke and trip, and, with seed 30, a
+// fight runs to its end, is announced and its penalties are served; the
+// default exhibition, with fighting off, never starts a fight. Each match plays in a
 // child process of its own, as the whole-match tests do.
 #include <gtest/gtest.h>
 
@@ -21,26 +22,49 @@ constexpr int kPeriodSeconds = 60;
 constexpr int kMaxSteps = 60000;
 
 // What the general channel names, counted by the opening of its line.
-enum Tally { kBodyChecks, kHits, kStickChecks, kPokes, kTrips, kCalls, kServed, kFights, kFightEnds, kInjuries, kTallies };
+enum Tally {
+  kBodyChecks, kHits, kStickChecks, kPokes, kTrips, kCalls, kServed, kFights, kFightEnds, kFightResults, kInjuries,
+  kTallies
+};
+// A check started without check data prints "CHECK_StartOn - no check id": not counted.
 constexpr const char* kOpenings[kTallies] = {
     "CHECK_StartOn - ",        "CHECK_Execute - ",         "STICKCHECK_Start - ", "STICKCHECK_StartPoke - ",
     "STICKCHECK_TryTrip - ",   "REFCALL_MakeCall - ",      "PENALTY_AssessPending - ",   "FIGHT_TryStart - ",
-    "FIGHT_EndBout - ",        "INJURY_CheckHit - "};
-constexpr const char* kNames[kTallies] = {"body checks", "hits", "stick checks", "pokes", "trips",
-                                          "calls", "served", "fights", "fight ends", "injuries"};
+    "FIGHT_EndBout - ",        "MOMENTUM_OnFightResult - ", "INJURY_CheckHit - "};
+constexpr const char* kNames[kTallies] = {"body checks", "hits",       "stick checks",  "pokes",   "trips", "calls",
+                                          "served",      "fights",     "fight ends",    "fight results (event 69)",
+                                          "injuries"};
+constexpr const char* kNoCheckData = "CHECK_StartOn - no check id";
+constexpr const char* kAssessed = "PENALTY_AssessPending - %d assessed";
 
 struct Counts {
   int steps = -1;
   int tally[kTallies] = {};
   int32_t bothMomentum = 0;  // the most momentum both teams held at once
+  int noCheckData = 0;
+  // The penalties of the first assessment after each bout's end, smallest over the bouts (-1: none yet).
+  int assessedAfterFight = -1;
+  bool awaitingFightPenalties = false;
 };
 
 Counts* counting = nullptr;
 
 void countLine(int channel, const char* text) {
   if (!counting || channel != PRINT_GENERAL) return;
+  if (std::strncmp(text, kNoCheckData, std::strlen(kNoCheckData)) == 0) {
+    ++counting->noCheckData;
+    return;
+  }
   for (int i = 0; i < kTallies; ++i)
     if (std::strncmp(text, kOpenings[i], std::strlen(kOpenings[i])) == 0) ++counting->tally[i];
+  int assessed = 0;
+  if (std::strncmp(text, kOpenings[kFightEnds], std::strlen(kOpenings[kFightEnds])) == 0) {
+    counting->awaitingFightPenalties = true;
+  } else if (counting->awaitingFightPenalties && std::sscanf(text, kAssessed, &assessed) == 1) {
+    counting->awaitingFightPenalties = false;
+    counting->assessedAfterFight =
+        counting->assessedAfterFight < 0 ? assessed : std::min(counting->assessedAfterFight, assessed);
+  }
 }
 
 Counts playHere(const char* setup, uint32_t seed) {
@@ -76,11 +100,25 @@ Counts play(const char* setup, uint32_t seed) {
 TEST(PhysicalPlay, TheRoughExhibitionCallsFoulsThatPlayersServe) {
   const Counts counts = play("rough", 1);
   ASSERT_GT(counts.steps, 0);
+  EXPECT_EQ(counts.noCheckData, 0) << "the body checks have their data";
   EXPECT_GT(counts.tally[kBodyChecks], 0);
   EXPECT_GT(counts.tally[kHits], 0);
   EXPECT_GT(counts.tally[kStickChecks] + counts.tally[kPokes], 0);
   EXPECT_GT(counts.tally[kCalls], 0);
   EXPECT_GT(counts.tally[kServed], 0);
+}
+
+// Fights need both teams' momentum over the threshold at once, which the rough
+// exhibition reaches in few matches: seed 30 is one of them.
+TEST(PhysicalPlay, ARoughFightRunsToItsEndIsAnnouncedAndItsMajorsAreServed) {
+  const Counts counts = play("rough", 30);
+  ASSERT_GT(counts.steps, 0);
+  EXPECT_EQ(counts.noCheckData, 0) << "the body checks have their data";
+  ASSERT_GT(counts.tally[kFights], 0);
+  EXPECT_EQ(counts.tally[kFightEnds], counts.tally[kFights]);
+  EXPECT_EQ(counts.tally[kFightResults], counts.tally[kFightEnds]) << "each bout's end is announced (event 69)";
+  EXPECT_GE(counts.assessedAfterFight, 2) << "both fighters' majors are served at the stoppage after the bout";
+  EXPECT_GT(counts.tally[kInjuries], 0);
 }
 
 TEST(PhysicalPlay, TheDefaultExhibitionStartsNoFight) {

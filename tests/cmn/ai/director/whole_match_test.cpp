@@ -194,7 +194,8 @@ TEST_F(WholeMatch, ATiedMatchIsDecidedByTheShootout) {
   ASSERT_NE(r.shootoutGoals[0], r.shootoutGoals[1]);
   const int winner = r.shootoutGoals[0] > r.shootoutGoals[1] ? 0 : 1;
   EXPECT_EQ(r.score[winner], r.score[1 - winner] + 1) << "the shootout winner's one extra goal";
-  EXPECT_LE(r.attempt, 10) << "regulation rounds decide a one-goal lead that cannot be caught";
+  EXPECT_TRUE(r.attempt <= 10 || r.attempt % 2 == 0)
+      << "attempt " << r.attempt << ": regulation rounds end once a lead cannot be caught, sudden-death rounds whole";
 }
 
 // Per overtime mode, what the period-end outcome rules allow the match to

@@ -37,8 +37,8 @@ class Faceoff : public MotionWorld {
       static_cast<tThinkingBiped&>(Object(team * 20 + 3)).SetSide(team == 0 ? 1 : 0);
       MATCH_GetCoach(team).skatersOnIce = 5;
     }
-    g_GameSetup.data.teams[0].flags = 0;
-    g_GameSetup.data.teams[1].flags = 0;
+    g_GameSetup.data.teams[0].lineWordA = 0;
+    g_GameSetup.data.teams[1].lineWordA = 0;
     FACEOFF_Prepare(0);
   }
   void TearDown() override {
@@ -88,7 +88,7 @@ TEST(FaceoffTables, TheDotsAndOutOfRangeDots) {
 TEST_F(Faceoff, FormationsByZoneAndTeamSettings) {
   struct Row {
     int x, z;
-    uint32_t flags0;
+    uint32_t strategy0;
     int formation0, formation1;
   } rows[] = {
       {1, 2, 0, 0, 0},                      // centre ice
@@ -100,7 +100,7 @@ TEST_F(Faceoff, FormationsByZoneAndTeamSettings) {
       {0, 4, 2u << 24, 16, 3},              // z > blue line: zone 3 with setting 2 = 2, far side
   };
   for (const Row& row : rows) {
-    g_GameSetup.data.teams[0].flags = row.flags0;
+    g_GameSetup.data.teams[0].lineWordA = row.strategy0;
     FACEOFF_SetSpot(row.x, row.z);
     FACEOFF_ChooseFormation(0);
     FACEOFF_ChooseFormation(1);

@@ -142,8 +142,8 @@ TEST_F(OffensiveCoach, TrailingLateInTheThirdRaisesBothLevels) {
       COACH_SetComputerTacticLevels(&MATCH_GetCoach(0));
       EXPECT_EQ(MATCH_GetCoach(0).ActiveTactics().offenceLevel, r.o) << r.seconds;
       EXPECT_EQ(MATCH_GetCoach(0).ActiveTactics().defenceLevel, r.d) << r.seconds;
-      EXPECT_EQ((g_GameSetup.data.teams[0].flags >> 27) & 7u, unsigned(r.o));
-      EXPECT_EQ((g_GameSetup.data.teams[0].flags >> 24) & 7u, unsigned(r.d));
+      EXPECT_EQ((g_GameSetup.data.teams[0].lineWordA >> 27) & 7u, unsigned(r.o));
+      EXPECT_EQ((g_GameSetup.data.teams[0].lineWordA >> 24) & 7u, unsigned(r.d));
     }
   }
   g_AD.period = 0;

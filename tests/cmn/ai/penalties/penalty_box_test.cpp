@@ -9,6 +9,7 @@
 
 #include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/fights/fight_block.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/match_teams.h"
@@ -150,6 +151,26 @@ TEST_F(PenaltyBox, AThirdCountingPenaltyAtThreeSkatersWaitsAndItsStartLeavesTheR
   EXPECT_EQ(expiries()[0].released[0], 1);
   RunSeconds(120);
   EXPECT_EQ(Skaters(0), 5);
+}
+
+// The assessment waits only while a bout is under way (states 1 to 4); the
+// fighters' majors, called at the bout's end (state 7), are served at once.
+TEST_F(PenaltyBox, AssessmentWaitsOnlyForABoutUnderWay) {
+  for (int state = 0; state <= 8; ++state) {
+    PENALTY_ClearAll();
+    FIGHT_Block().state = static_cast<uint8_t>(state);
+    Call(2, PENALTY_MAJOR, 38);
+    Call(22, PENALTY_MAJOR, 38);
+    g_AD.whistle = 1;
+    PENALTY_AssessPending();
+    g_AD.whistle = 0;
+    const bool underWay = state >= 1 && state <= 4;
+    EXPECT_EQ(Slot(2).active != 0, !underWay) << "fight state " << state;
+    EXPECT_EQ(Slot(22).active != 0, !underWay) << "fight state " << state;
+    PENALTY_ResetLists();
+  }
+  FIGHT_Block().state = 0;
+  EXPECT_EQ(Skaters(0), 5) << "coincidental majors leave the strength";
 }
 
 TEST_F(PenaltyBox, AMinorIsServedCountedDownAndReleased) {

@@ -15,6 +15,7 @@
 #include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/setup/setup_file.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "setupgen/setup_writer.h"
 
@@ -60,9 +61,8 @@ TEST_F(SetupFile, TheExhibitionReadsBackThroughTheExecutorAndTheRosterView) {
   EXPECT_STREQ(executor.GetTeamText(1, 3), "ALT");
   EXPECT_EQ(executor.GetTeamOption(1, 2), 1);
   for (int team = 0; team < 2; ++team) {
-    const uint32_t strategy = static_cast<uint32_t>(executor.GetTeamOption(team, 9));
-    EXPECT_EQ((strategy >> 27) & 7, 2u);
-    EXPECT_EQ((strategy >> 24) & 7, 2u);
+    EXPECT_EQ((GAMESETUP_StrategyWord(team) >> 27) & 7, 2u) << "offence level";
+    EXPECT_EQ((GAMESETUP_StrategyWord(team) >> 24) & 7, 2u) << "defence level";
     EXPECT_EQ(executor.GetTeamOption(team, 3), 1) << "line changes on, so players tire";
     EXPECT_EQ(executor.GetLineSlot(6, team, 0, 0), 18);
     EXPECT_EQ(executor.GetLineSlot(6, team, 0, 1), 19);
@@ -113,8 +113,9 @@ TEST_F(SetupFile, TheRoughExhibitionTurnsInjuriesAndFightingOn) {
     GAMESETUP_GetUniformIds(team, &ids, &logo);
     EXPECT_EQ(ids, uniform) << team;
     EXPECT_EQ(logo, -1) << team;
-    const uint32_t strategy = static_cast<uint32_t>(executor.GetTeamOption(team, 9));
-    EXPECT_EQ(strategy >> 24 & 0x3F, 2u << 3 | 2u) << "offence and defence levels 2";
+    EXPECT_EQ(GAMESETUP_StrategyWord(team) >> 24 & 0x3F, 2u << 3 | 2u) << "offence and defence levels 2";
+    EXPECT_EQ(GAMESETUP_BaseStrategyWord(team) >> 24 & 0x3F, 2u << 3 | 2u) << "the base levels the same";
+    EXPECT_EQ(executor.GetTeamOption(team, 9), 0) << "team option 9 is not the strategy word";
   }
   EXPECT_EQ(build("rough.setup.txt"), image) << "a description always gives the same block";
 }

@@ -20,6 +20,7 @@
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/strategy_word.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "platform/app/ctrl.h"
@@ -64,7 +65,7 @@ class Team : public MotionWorld {
 };
 
 TEST_F(Team, ResetGivesAFreshTeamFacingItsOpponent) {
-  g_GameSetup.data.teams[1].flags = 3u << 27 | 2u << 24;
+  GAMESETUP_StrategyWord(1) = 3u << 27 | 2u << 24;
   coach.score = 3;
   onIce.slots[2] = 7;
   MATCH_GetCoach(1).Reset(1);
