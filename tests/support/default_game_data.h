@@ -5,6 +5,8 @@
 // start's solver load reads the four solver files from that folder.
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "anim/anim_init.h"
 #include "anim/banks/player_banks.h"
@@ -32,10 +34,26 @@ class DefaultGameData {
     for (const char* source : {"skel.skeleton.txt", "anims.animset.txt", "shoots.bin.solver.txt",
                                "pickups.bin.solver.txt", "puckpick.bin.solver.txt", "onetimes.bin.solver.txt"})
       if (!tools::buildSource(data / source, out)) return false;
-    CSkeleton::InitMaxBones(50);
-    InitZYVSkeletons("gamedata/skel.o");
-    InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
-    return LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map");
+    return StartFigures("gamedata/anims.o", "gamedata/zyv.map");
+  }
+  // As Load, with a player bank of the test's own: an animation set text
+  // (naming "skel.skeleton.txt" and the index "NAME.map") built into the bank
+  // "NAME.o". No solver files.
+  bool LoadAnimSet(const std::string& name, const std::string& animSetText) {
+    namespace fs = std::filesystem;
+    if (!NSMEM_ensureinit()) return false;
+    host::setPathRoots("", "", "");
+    if (!FILESYS_init(0, 0, 0)) return false;
+    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    const fs::path source = home.root / "source";
+    const fs::path out = home.root / "game" / "gamedata";
+    fs::create_directories(source);
+    fs::create_directories(out);
+    fs::copy_file(fs::path(GELVARO_DATA_DIR) / "gamedata" / "skel.skeleton.txt", source / "skel.skeleton.txt");
+    std::ofstream(source / (name + ".animset.txt")) << animSetText;
+    for (const std::string file : {std::string("skel.skeleton.txt"), name + ".animset.txt"})
+      if (!tools::buildSource(source / file, out)) return false;
+    return StartFigures(("gamedata/" + name + ".o").c_str(), ("gamedata/" + name + ".map").c_str());
   }
   // After the match world is gone.
   void Unload() {
@@ -46,4 +64,13 @@ class DefaultGameData {
     FILE_shutdown();
   }
   TempHome home;
+
+ private:
+  // The figures over the built skeleton, then the player bank.
+  static bool StartFigures(const char* bankPath, const char* indexPath) {
+    CSkeleton::InitMaxBones(50);
+    InitZYVSkeletons("gamedata/skel.o");
+    InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
+    return LoadPlayerBanks(bankPath, indexPath);
+  }
 };
