@@ -24,10 +24,7 @@ class DefaultGameData {
   // Before the match world is made; false when a source did not build or load.
   bool Load() {
     namespace fs = std::filesystem;
-    if (!NSMEM_ensureinit()) return false;
-    host::setPathRoots("", "", "");
-    if (!FILESYS_init(0, 0, 0)) return false;
-    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    if (!StartFiles()) return false;
     const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
     const fs::path out = home.root / "game" / "gamedata";
     fs::create_directories(out);
@@ -41,17 +38,14 @@ class DefaultGameData {
   // "NAME.o". No solver files.
   bool LoadAnimSet(const std::string& name, const std::string& animSetText) {
     namespace fs = std::filesystem;
-    if (!NSMEM_ensureinit()) return false;
-    host::setPathRoots("", "", "");
-    if (!FILESYS_init(0, 0, 0)) return false;
-    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    if (!StartFiles()) return false;
     const fs::path source = home.root / "source";
     const fs::path out = home.root / "game" / "gamedata";
     fs::create_directories(source);
     fs::create_directories(out);
     fs::copy_file(fs::path(GELVARO_DATA_DIR) / "gamedata" / "skel.skeleton.txt", source / "skel.skeleton.txt");
     std::ofstream(source / (name + ".animset.txt")) << animSetText;
-    for (const std::string file : {std::string("skel.skeleton.txt"), name + ".animset.txt"})
+    for (const std::string& file : {std::string("skel.skeleton.txt"), name + ".animset.txt"})
       if (!tools::buildSource(source / file, out)) return false;
     return StartFigures(("gamedata/" + name + ".o").c_str(), ("gamedata/" + name + ".map").c_str());
   }
@@ -66,6 +60,14 @@ class DefaultGameData {
   TempHome home;
 
  private:
+  // The memory and the file system the builds and loads go through.
+  static bool StartFiles() {
+    if (!NSMEM_ensureinit()) return false;
+    host::setPathRoots("", "", "");
+    if (!FILESYS_init(0, 0, 0)) return false;
+    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    return true;
+  }
   // The figures over the built skeleton, then the player bank.
   static bool StartFigures(const char* bankPath, const char* indexPath) {
     CSkeleton::InitMaxBones(50);
