@@ -6,6 +6,8 @@
 // that folder.
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "anim/anim_init.h"
 #include "anim/banks/player_banks.h"
@@ -23,10 +25,7 @@ class DefaultGameData {
   // Before the match world is made; false when a source did not build or load.
   bool Load() {
     namespace fs = std::filesystem;
-    if (!NSMEM_ensureinit()) return false;
-    host::setPathRoots("", "", "");
-    if (!FILESYS_init(0, 0, 0)) return false;
-    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    if (!StartFiles()) return false;
     const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
     const fs::path out = home.root / "game" / "gamedata";
     fs::create_directories(out);
@@ -34,10 +33,23 @@ class DefaultGameData {
                                "pickups.bin.solver.txt", "puckpick.bin.solver.txt", "onetimes.bin.solver.txt",
                                "chkiddat.bin.chk.txt", "chkreact.bin.chk.txt"})
       if (!tools::buildSource(data / source, out)) return false;
-    CSkeleton::InitMaxBones(50);
-    InitZYVSkeletons("gamedata/skel.o");
-    InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
-    return LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map");
+    return StartFigures("gamedata/anims.o", "gamedata/zyv.map");
+  }
+  // As Load, with a player bank of the test's own: an animation set text
+  // (naming "skel.skeleton.txt" and the index "NAME.map") built into the bank
+  // "NAME.o". No solver files.
+  bool LoadAnimSet(const std::string& name, const std::string& animSetText) {
+    namespace fs = std::filesystem;
+    if (!StartFiles()) return false;
+    const fs::path source = home.root / "source";
+    const fs::path out = home.root / "game" / "gamedata";
+    fs::create_directories(source);
+    fs::create_directories(out);
+    fs::copy_file(fs::path(GELVARO_DATA_DIR) / "gamedata" / "skel.skeleton.txt", source / "skel.skeleton.txt");
+    std::ofstream(source / (name + ".animset.txt")) << animSetText;
+    for (const std::string& file : {std::string("skel.skeleton.txt"), name + ".animset.txt"})
+      if (!tools::buildSource(source / file, out)) return false;
+    return StartFigures(("gamedata/" + name + ".o").c_str(), ("gamedata/" + name + ".map").c_str());
   }
   // After the match world is gone.
   void Unload() {
@@ -48,4 +60,21 @@ class DefaultGameData {
     FILE_shutdown();
   }
   TempHome home;
+
+ private:
+  // The memory and the file system the builds and loads go through.
+  static bool StartFiles() {
+    if (!NSMEM_ensureinit()) return false;
+    host::setPathRoots("", "", "");
+    if (!FILESYS_init(0, 0, 0)) return false;
+    MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+    return true;
+  }
+  // The figures over the built skeleton, then the player bank.
+  static bool StartFigures(const char* bankPath, const char* indexPath) {
+    CSkeleton::InitMaxBones(50);
+    InitZYVSkeletons("gamedata/skel.o");
+    InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
+    return LoadPlayerBanks(bankPath, indexPath);
+  }
 };

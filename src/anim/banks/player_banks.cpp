@@ -1,5 +1,8 @@
 #include "anim/banks/player_banks.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "anim/banks/anim_bank.h"
 #include "anim/banks/anim_events.h"
 #include "anim/objects/animation_bank.h"
@@ -21,6 +24,9 @@ MatchBank player;
 MatchBank face;
 MatchBank hand;
 uint16_t playerFlagsId = 0;
+// The frame counts of the player entries' body animations, read once per load
+// so that the simulation asks them without making an object each time.
+float playerFrames[kPlayerIndexEntries] = {};
 
 // Releases the bank; the event handlers, shared by the three banks (their
 // modules hold the event ids), go with the last of them.
@@ -62,6 +68,25 @@ const void* const* Entry(const MatchBank& held, int32_t i) {
   return held.bank ? held.bank->GetResolvedEntry(i) : nullptr;
 }
 
+// Each entry's body animation asked its duration through an object of the
+// library, made and destroyed here, at load.
+void MeasurePlayerFrames(const CAnimBank& bank) {
+  QXGLAnim::Pool* pool = QXGLAnim::ThePool();
+  if (!pool) {
+    PRINT_print(PRINT_GENERAL, "LoadPlayerBanks - the animation library is not started: no frame counts\n");
+    return;
+  }
+  const QXGLAnim::ModuleBounds bounds(bank.Module());
+  for (int32_t i = 0; i < kPlayerIndexEntries; ++i) {
+    const void* const* list = bank.GetResolvedEntry(i);
+    QXGLAnim::AnimObject* object = list && list[0] ? pool->CreateFromData(list[0], &bounds) : nullptr;
+    if (!object) continue;
+    float frames = 0.0f;
+    if (object->GetDuration(&frames) && frames >= 1.0f) playerFrames[i] = frames;
+    pool->DestroyObject(object);
+  }
+}
+
 }  // namespace
 
 bool LoadPlayerBanks(const char* modulePath, const char* indexPath) {
@@ -71,6 +96,7 @@ bool LoadPlayerBanks(const char* modulePath, const char* indexPath) {
   if (const CAnimBankSlot* first = bank->SlotAt(0))
     PropertyNames_GetId(first->GetPropertyNames(), "zyvflags", &playerFlagsId);
   ANIM_SetZyvFlagsId(playerFlagsId);
+  if (loaded) MeasurePlayerFrames(*bank);
   return loaded;
 }
 
@@ -86,6 +112,7 @@ bool LoadHandAnimBanks(const char* modulePath, const char* indexPath) {
 
 void UnloadPlayerBanks() {
   Unload(player);
+  std::fill(std::begin(playerFrames), std::end(playerFrames), 0.0f);
   playerFlagsId = 0;
   ANIM_SetZyvFlagsId(0);
 }
@@ -101,6 +128,10 @@ const void* const* ANIM_GetBoneOffset(int32_t i) { return Entry(player, i); }
 const void* const* ANIM_GetFaceExprAnim(int32_t i) { return Entry(face, i); }
 
 const void* const* ANIM_GetHandAnim(int32_t i) { return Entry(hand, i); }
+
+float ANIM_GetPlayerAnimFrames(int32_t i) {
+  return i >= 0 && i < kPlayerIndexEntries ? playerFrames[i] : 0.0f;
+}
 
 uint16_t ANIM_GetPlayerFlagsId() { return playerFlagsId; }
 

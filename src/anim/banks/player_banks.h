@@ -29,6 +29,10 @@ const void* const* ANIM_GetBoneOffset(int32_t i);
 // The address of entry i's pointer; null outside or without the bank.
 const void* const* ANIM_GetFaceExprAnim(int32_t i);
 const void* const* ANIM_GetHandAnim(int32_t i);
+// The frame count of player entry i's body animation (its object's
+// duration), measured once when the bank loads; 0 outside, without the bank
+// or when the library could not measure it.
+float ANIM_GetPlayerAnimFrames(int32_t i);
 // The id of the player bank's "zyvflags" property (0 when absent).
 uint16_t ANIM_GetPlayerFlagsId();
 // The loaded banks, null when none.

@@ -176,6 +176,23 @@ TEST_F(PlayerBanksTest, EveryAnimationTheMatchPlaysByNumberIsItsOwnMoveOfAtLeast
   }
 }
 
+// Each set row's frame count, as the set's own parser reads it, is the
+// count the loaded bank measured for its entry; the unload forgets them.
+TEST_F(PlayerBanksTest, TheBankMeasuresEveryRowsFrameCountOnceAtLoad) {
+  std::string bankText, indexText, indexName, error;
+  std::vector<modgen::anim::AnimSetRow> rows;
+  ASSERT_TRUE(modgen::anim::ParseAnimSet(DataText("anims.animset.txt"), "anims", &bankText, &indexText, &indexName,
+                                         &rows, &error));
+  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  for (const auto& row : rows) EXPECT_EQ(ANIM_GetPlayerAnimFrames(row.id), static_cast<float>(row.frames)) << row.id;
+  // The idle that fills the other entries runs 30 frames.
+  EXPECT_EQ(ANIM_GetPlayerAnimFrames(7), 30.0f);
+  EXPECT_EQ(ANIM_GetPlayerAnimFrames(-1), 0.0f);
+  EXPECT_EQ(ANIM_GetPlayerAnimFrames(kPlayerIndexEntries), 0.0f);
+  UnloadPlayerBanks();
+  EXPECT_EQ(ANIM_GetPlayerAnimFrames(rows.front().id), 0.0f);
+}
+
 TEST(AnimSet, BadRowsAreRefusedWithTheirLine) {
   const char* bad[] = {"index zyv.map\nentries 10\nset 12 30 loop glide\n", "index zyv.map\nentries 10\nset 3 30 loop fly\n",
                        "index zyv.map\nentries 10\nset 3 1 loop glide\n", "index zyv.map\nentries 10\nset 3 30 twice glide\n",

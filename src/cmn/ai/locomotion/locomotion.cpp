@@ -24,7 +24,8 @@ constexpr float kTurningAcceleration = 1.8f;
 constexpr float kBrakeSeconds = 2.75f;
 constexpr float kStartSeconds = 0.85f;
 constexpr float kDefaultBlend = 6.0f;
-constexpr float kDefaultFrames = 30.0f;
+// A node's end frame when no player bank answers for its animation.
+constexpr float kDefaultEndFrame = 30.0f;
 constexpr float kPlanDistance = 24.0f;
 constexpr float kStopDeadBelow = 5.0f;
 constexpr float kRinkClampMargin = 144.0f;
@@ -55,17 +56,21 @@ void FollowRootMotion(CAIObject* owner) {
 // loops; an action's holds its last frame until the next one starts. The
 // request's clock counts its own frames a step, so the rate is scaled to
 // move the figure as many frames a step as the node, and the pose gameplay
-// reads is the node's frame.
-void PlayOnFigure(int handle, int animation, int mode, float rate, float offset, float blend, bool loops) {
+// reads is the node's frame. The started item, or null when the figure does
+// not play it.
+const CAnimQueueItem* PlayOnFigure(int handle, int animation, int mode, float rate, float offset, float blend,
+                                   bool loops) {
   CPlayerAnimRequest* request = ANIM_GetPlayerRequestA(handle);
   const void* const* list = ANIM_GetBoneOffset(animation);
-  if (!request || !list || !list[0]) return;
+  if (!request || !list || !list[0]) return nullptr;
   const uint32_t looping = loops || (static_cast<uint32_t>(mode) & kItemLoop) ? kItemLoop : kItemHold;
   const float clockFramesPerStep =
       static_cast<float>(CGameTimer::kUnitsPerStep) / ANIM_TicksPerFrame(request->clock, 1.0f);
   const float figureRate = (rate > 0.0f ? rate : 1.0f) * LOCO_FRAMES_PER_STEP / clockFramesPerStep;
   request->Play(list, 3, animation, looping, figureRate, offset, blend, nullptr);
   request->Start();
+  const CAnimQueueItem* item = request->head;
+  return item && item->animObject && item->userValue == animation ? item : nullptr;
 }
 
 // The figure's animation one step on, and its root motion taken for the trajectory.
@@ -87,12 +92,13 @@ void CommonStart(CLocomotion& loco, int animation, int mode, float rate, float o
   node.animation = animation;
   node.mode = mode | 0x2 | 0x8;
   node.speed = rate > 0.0f ? 1.0f / rate : 1.0f;
-  node.currentTime = offset;
-  node.endTime = LOCO_AnimationFrames(animation);
   node.blend = blend;
   node.loops = loops ? 1 : 0;
   node.endCallback = end ? end : CLocomotion::CheckTimeout;
-  PlayOnFigure(loco.handle, animation, mode, rate, offset, blend, loops);
+  // The node ends where the figure's item does, so both count the same frames.
+  const CAnimQueueItem* item = PlayOnFigure(loco.handle, animation, mode, rate, offset, blend, loops);
+  node.endTime = item ? item->endFrame : LOCO_AnimationFrames(animation);
+  node.currentTime = std::fmin(offset, node.endTime);
 }
 
 }  // namespace
@@ -458,7 +464,8 @@ void LOCO_AdvanceAnimation(int handle) {
   if (!node || node->animation < 0 || node->stop) return;
   node->currentTime += LOCO_FRAMES_PER_STEP / node->speed;
   if (node->loops) {
-    if (node->currentTime >= node->endTime) node->currentTime = std::fmod(node->currentTime, node->endTime);
+    if (node->currentTime >= node->endTime)
+      node->currentTime = node->endTime > 0.0f ? std::fmod(node->currentTime, node->endTime) : 0.0f;
     return;
   }
   if (node->currentTime >= node->endTime) {
@@ -468,7 +475,10 @@ void LOCO_AdvanceAnimation(int handle) {
   if (node->endCallback) node->endCallback(node);
 }
 
-float LOCO_AnimationFrames(int) { return kDefaultFrames; }
+float LOCO_AnimationFrames(int animation) {
+  const float frames = ANIM_GetPlayerAnimFrames(animation);
+  return frames >= 1.0f ? frames - 1.0f : kDefaultEndFrame;
+}
 
 // ---- object helpers
 

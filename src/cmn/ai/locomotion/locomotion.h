@@ -209,7 +209,9 @@ LocoAnimNode* LOCO_GetAnimNode(int handle);
 // looping node starts again while any other is marked finished and its end
 // callback called.
 void LOCO_AdvanceAnimation(int handle);
-// Frames of an animation's node: one second until the nodes play the bank's animations.
+// The end frame of an animation's node: its frame count in the player bank
+// less one, the frame the figure's queue item ends on (frames 0 .. end are
+// shown); 30 when no bank answers for it (no bank loaded).
 float LOCO_AnimationFrames(int animation);
 
 // Integrates the owner's trajectory and, unless the body follows its
