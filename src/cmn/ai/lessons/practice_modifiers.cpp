@@ -35,7 +35,7 @@ void skaterShort(int team, bool on) {
 
 // Modifier 8: on, the player's practice-off words are set, play stopped
 // first (a stopped play follows up its stoppage); off, they are cleared and
-// he goes to his bench seat.
+// he goes to his bench seat, where an order to leave the ice injured is done.
 void practiceOff(int handle, bool on) {
   Skater* record = SKATER_Get(handle);
   CAIObject* object = AI_GetObject(handle);
@@ -51,6 +51,11 @@ void practiceOff(int handle, bool on) {
   record->placementStatus = 1;
   record->offIceMovementState = 1;
   BENCH_Enter(object, true);
+  RoleRecord* role = SKATER_GetRole(handle);
+  if (role && role->order == ORDER_INJURED_OFF) {
+    role->order = ORDER_NONE;
+    role->orderChanged = true;
+  }
 }
 
 // Modifier 14: the other team's slot-4 player hauls this team's down; the

@@ -615,7 +615,7 @@ void CUE_OnZoneCrowd(const GameEvent&) {
 
 void CUE_OnLineChangeHint(const GameEvent& event) {
   const int32_t* values = ValuesOf(event, "CUE_OnLineChangeHint");
-  if (!values || CLOCK_IsStopped()) return;
+  if (!values || GAME_IsPeriodOver()) return;
   for (int team = 0; team < 2; ++team) {
     const int32_t word = values[2 + team];
     if (MATCH_GetCoach(team).LineChangeMode() == 1 && word != 0 && word != 0x1000) Overlay(team == 0 ? 14 : 15);

@@ -6,7 +6,6 @@
 
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/events/game_events.h"
-#include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/listeners/profile_stats.h"
 #include "cmn/ai/listeners/stats_records.h"
@@ -60,8 +59,8 @@ bool beyondAttackingBlueLine(int handle) {
   return role && role->ownZ > kAttackingBlueLine;
 }
 
-// The period-over flag: the clock of a period has run out.
-bool periodOver() { return !GAME_IsShootout() && CLOCK_IsZero(); }
+// The game state's period-over flag (set when a practice penalty shot ends the period).
+bool periodOver() { return GAME_IsPeriodOver(); }
 
 void orWord(int handle, int offset, uint32_t bits) {
   if (uint8_t* record = STATS_PlayerRecord(handle))

@@ -252,9 +252,16 @@ void USERASS_Release(UserController* controller) {
   controller->Buttons() = 0;
 }
 
+// A snapshot restore brings back the controller records and the players'
+// controller bytes of its moment, not this table of who steers whom: every
+// object is freed, so no player stays bound to a user who no longer steers him.
 void USERASS_ReleaseAll() {
+  for (int object = 0; object < USERASS_OBJECTS; ++object) {
+    setPlayerController(object, -1);
+    freeObject(object);
+  }
   for (UserController& controller : g_PlayGlob.assignment) {
-    unbind(controller);
+    controller.object = -1;
     controller.fixedPosition = -1;
   }
 }

@@ -73,6 +73,7 @@ void USERASS_UpdateSlots();
 // steers it, a fight forbids it, or either is unknown.
 int USERASS_Bind(int object, UserController* controller);
 void USERASS_Release(UserController* controller);
+// Every object freed (its controller byte -1) and every record steering nothing.
 void USERASS_ReleaseAll();
 // A player of a team with user controllers received the puck.
 void USERASS_AutoAssign(int object);

@@ -379,6 +379,27 @@ TEST_F(LessonWorld, ModifierEightTakesAPlayerOutOfPlayAndSeatsHimWhenOff) {
   EXPECT_GE(BENCH_FindSeat(kSkater), 0);
 }
 
+// Modifier 8 off ends only an order to leave the ice injured (move order 3
+// becomes 0 with the order-changed flag); the other orders stay as they were.
+TEST_F(LessonWorld, ModifierEightOffEndsOnlyAnInjuredOffOrder) {
+  struct Case {
+    int32_t order;
+    int32_t after;
+    bool changed;
+  };
+  const Case cases[] = {{0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 0, true}};
+  for (const Case& c : cases) {
+    SEATS_Reset();
+    RoleRecord* role = SKATER_GetRole(kSkater);
+    role->order = c.order;
+    role->orderChanged = false;
+    const PracticeModifierCommand off = {8, 0, {0, 0}, {1u << kSkater, 0}};
+    EXPECT_TRUE(PRACTICE_ApplyModifier(off));
+    EXPECT_EQ(role->order, c.after) << "order " << c.order;
+    EXPECT_EQ(role->orderChanged, c.changed) << "order " << c.order;
+  }
+}
+
 // Modifier 14: the named team's slot-4 player takes a penalty shot against
 // the other team's slot-4 player, and the period is then over.
 TEST_F(LessonWorld, ModifierFourteenGivesTheTeamsSlotFourPlayerAPenaltyShot) {

@@ -351,6 +351,37 @@ TEST_F(Cues, WhistleCausesShowTheirOverlays) {
   }
 }
 
+// The clock record (kind 83) shows a team's line-change hint while its
+// line changes are in mode 1, its word is neither 0 nor 0x1000, and the game
+// state's period-over flag is clear; the clock stopped does not hide it.
+TEST_F(Cues, TheLineChangeHintFollowsTheModeTheWordAndThePeriodOverFlag) {
+  struct Row {
+    uint32_t mode0, mode1;
+    int32_t word0, word1;
+    bool periodOver, clockStopped;
+    std::vector<std::string> overlays;
+  };
+  const std::vector<std::string> none;
+  const Row rows[] = {
+      {1, 1, 5, 7, false, false, {"overlay 14", "overlay 15"}},
+      {1, 1, 5, 7, false, true, {"overlay 14", "overlay 15"}},
+      {1, 1, 5, 7, true, false, none},
+      {1, 2, 5, 7, false, false, {"overlay 14"}},
+      {0, 1, 5, 0x1000, false, false, none},
+      {1, 1, 0, 0x1001, false, false, {"overlay 15"}},
+  };
+  for (const Row& row : rows) {
+    fake.log.clear();
+    g_GameSetup.data.teamSettings[0] = row.mode0 << COACH_LINE_CHANGE_MODE_SHIFT;
+    g_GameSetup.data.teamSettings[1] = row.mode1 << COACH_LINE_CHANGE_MODE_SHIFT;
+    GAME_SetPeriodOver(row.periodOver);
+    g_AD.clockStopped = row.clockStopped ? 1 : 0;
+    Send4(CUE_OnLineChangeHint, 83, 0, 0, row.word0, row.word1);
+    EXPECT_EQ(fake.Of("overlay"), row.overlays) << row.mode0 << row.mode1 << " " << row.word0 << " " << row.word1
+                                                << " over " << row.periodOver << " stopped " << row.clockStopped;
+  }
+}
+
 TEST_F(Cues, AClearTakesItsShooterFromTheRecordsSixteenBitId) {
   ShotEvent clear;
   std::memset(&clear, 0, sizeof clear);

@@ -28,12 +28,14 @@ TEST_F(StatsEvents, AFaceoffWonCountsAndClearsTheFaceoffMarksOnlyWhileThePeriodR
   STATS_Write32(player(3), SKATERSTAT_WORD16, 0xFFFFFFFFu);
   STATS_Write16(player(38), GOALIESTAT_SHOTS_SINCE_FACEOFF, 5);
   SKATER_GetRole(3)->ownZ = 2000.0f;
-  g_AD.secondsLeft = 0;  // the period is over
+  g_AD.secondsLeft = 90;
+  GAME_SetPeriodOver(true);  // a practice penalty shot ended the period
   const GameDynamicStats before = g_GameSetup.stats;
   ZYVBC_BroadcastEvent(2, 3, -1, -1, -1);
   EXPECT_TRUE(statsEqual(before));
 
-  g_AD.secondsLeft = 90;
+  GAME_SetPeriodOver(false);
+  g_AD.secondsLeft = 0;  // the clock alone does not end the period for the statistics
   ZYVBC_BroadcastEvent(2, 3, -1, -1, -1);
   EXPECT_EQ(STATS_TeamWord(0, TEAMSTAT_FACEOFFS_WON), 1);
   EXPECT_EQ(STATS_TeamWord(0, TEAMSTAT_FACEOFFS_WON_ATTACKING), 1);

@@ -131,6 +131,25 @@ TEST_F(GoalTest, AShootoutGoalCountsForTheProfileAndTheMarksButNotTheTeamGoals) 
   EXPECT_EQ(MATCH_GetCoach(0).score, 0);
 }
 
+// A goal scored while the game state's period-over flag is set counts
+// among the team's period-over goals, unless it is a shootout goal.
+TEST_F(GoalTest, AGoalCountsAsScoredAfterThePeriodOnlyWhileThePeriodOverFlagIsSet) {
+  struct Row {
+    bool periodOver, shootout;
+    int periodOverGoals;
+  };
+  const Row rows[] = {{false, false, 0}, {true, false, 1}, {true, true, 0}, {false, true, 0}};
+  for (const Row& row : rows) {
+    TearDown();
+    SetUp();
+    GAME_SetPeriodOver(row.periodOver);
+    if (row.shootout) g_AD.period = GAME_SHOOTOUT_PERIOD;
+    goal(3, -2, -1, -1, false, false, row.shootout);
+    EXPECT_EQ(STATS_TeamWord(0, TEAMSTAT_GOALS_PERIOD_OVER), row.periodOverGoals)
+        << "over " << row.periodOver << " shootout " << row.shootout;
+  }
+}
+
 TEST_F(GoalTest, AGoalWhoseCountsByteIsZeroChangesNothing) {
   GoalRecord record;
   std::memset(&record, 0, sizeof record);

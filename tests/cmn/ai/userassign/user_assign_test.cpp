@@ -131,6 +131,26 @@ TEST_F(UserAssignTest, AThirdPlayerReceivingThePuckGoesToTheUserWhosePlayerIsFar
   EXPECT_EQ(USERASS_ObjectController(slot(1, 1)), -1);
 }
 
+// A snapshot restore brings back the controller records of its moment: the
+// record may name another player than the one the user steered. Releasing
+// all frees every player, so the next receiver of the puck is handed over.
+TEST_F(UserAssignTest, ReleasingAllAfterARestoreLeavesNoPlayerBoundToAUser) {
+  devices(0x0001);
+  const int steered = slot(0, 1), restored = slot(0, 2), receiver = slot(0, 3);
+  UserController* user = USERASS_Controller(0);
+  ASSERT_EQ(USERASS_Bind(steered, user), 1);
+  user->object = int8_t(restored);  // the record as the snapshot kept it
+  USERASS_ReleaseAll();
+  for (int object = 0; object < USERASS_OBJECTS; ++object)
+    EXPECT_EQ(USERASS_ObjectController(object), -1) << "object " << object;
+  EXPECT_EQ(user->object, -1);
+  ASSERT_EQ(USERASS_Bind(restored, user), 1);
+  USERASS_AutoAssign(steered);
+  EXPECT_EQ(user->object, steered) << "the player the user steered before the restore is free to hand over";
+  USERASS_AutoAssign(receiver);
+  EXPECT_EQ(user->object, receiver);
+}
+
 TEST_F(UserAssignTest, AMoverIsTakenOverByTheNearestUserOrTheNextReceiver) {
   devices(0x0003);
   const int near = slot(0, 1), far = slot(0, 2), mover = slot(0, 3), other = slot(0, 4);

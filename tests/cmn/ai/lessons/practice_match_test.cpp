@@ -1,0 +1,165 @@
+// A practice match played headless as the game plays it: the default
+// exhibition set up as data/setup/practice.txt sets it (the easiest level,
+// controller 0 on the home team), the shipped passing pad filling each input
+// frame as the game's sampler does, the frame's narrator step and the
+// director's simulation steps. The user's pass is taken by a team-mate and
+// the passing lesson praises him; whoever of his team takes the puck is his
+// to steer. Each match plays in a child process of its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../../../support/exhibition_match.h"
+#include "cmn/ai/events/game_events.h"
+#include "cmn/ai/lessons/lesson_steps.h"
+#include "cmn/ai/lessons/narrator.h"
+#include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/world/ai_object.h"
+#include "cmn/ai/world/ai_world.h"
+#include "cmn/feng_support/ingame_menus.h"
+#include "cmn/feng_support/scripted_pads.h"
+#include "platform/app/ctrl.h"
+
+namespace {
+
+constexpr int kUser = 0;
+constexpr int kPassingPrompt = 4;   // the passing lesson's start-step mask
+constexpr int kPassingPraise = 16;  // its completion-step mask
+// The match whose passing prompt and praise the test waits for: the opening
+// faceoff's prompt keeps the user 60 game seconds, the other lessons' prompts
+// take their turns, and the praise follows inside four minutes of play.
+constexpr uint32_t kLessonSeed = 1;
+constexpr int kMaxSteps = 240 * 30;
+// Two minutes of play see several faceoffs, each with its snapshot restore.
+constexpr int kSteeringSteps = 120 * 30;
+
+struct PracticeRun {
+  int steps = -1;
+  int prompts = 0;
+  int praises = 0;
+  int userPassesTaken = 0;  // passes of the user's player a team-mate took
+  int computerCarrier = 0;  // steps a computer-steered player of the user's team carried the puck
+  int firstComputerCarrier = -1;
+  int strayBindings = 0;    // steps the assignment named a steerer the player's controller byte did not
+  int firstStrayBinding = -1;
+};
+
+PracticeRun* run = nullptr;
+
+void onStep(const GameEvent& event) {
+  const auto* words = static_cast<const int32_t*>(event.payload);
+  if (!run || !words || words[0] != kUser) return;
+  if (event.kind == LESSON_START_EVENT && words[1] == kPassingPrompt) ++run->prompts;
+  if (event.kind == LESSON_COMPLETION_EVENT && words[1] == kPassingPraise) ++run->praises;
+}
+
+void onPassCompleted(const GameEvent& event) {
+  CompletedPassEvent pass;
+  std::memcpy(&pass, event.payload, sizeof pass);
+  if (run && pass.receiverTeam == 0 && USERASS_ObjectController(pass.passer) == kUser) ++run->userPassesTaken;
+}
+
+// The block as data/setup/practice.txt leaves it: level 0, controller 0 on home position 0.
+bool startPractice(uint32_t seed) {
+  if (!ExhibitionMatch_LoadGameData() || !ExhibitionMatch_Load()) return false;
+  g_GameSetup.data.matchSeed = seed;
+  g_GameSetup.data.rulesWord &= ~3u;
+  g_GameSetup.data.slotControllers[0] = 0;
+  g_GameSetup.data.slotPads[0] = 1;
+  g_ZYVTimer.SetTime(0);
+  AIARENA_SetRinkSize();
+  AI_InitObjects();
+  Milestone_Create();
+  DIR_Init();
+  const std::string pad = ExhibitionMatch_ReadText(GELVARO_DATA_DIR "/pads/passing_lesson.pad");
+  if (!GMStartScriptedPads(pad)) return false;
+  EventBroadcaster* broadcaster = EVENTS_Broadcaster();
+  return broadcaster && broadcaster->AddListener(LESSON_START_EVENT, onStep, -1) &&
+         broadcaster->AddListener(LESSON_COMPLETION_EVENT, onStep, -1) &&
+         broadcaster->AddListener(SHOT_EVENT_COMPLETED_PASS, onPassCompleted, -1);
+}
+
+// One pass of the game's frame: the narrator step, then one simulation step
+// on the input frame the sampler makes of the pad script.
+void stepPractice() {
+  LESSON_NarratorStep();
+  uint8_t frame[INPUT_FRAME_BYTES] = {};
+  frame[0] = GM_FRAME_HEAD_BYTES;
+  GMFillScriptedPads(frame, true);
+  CTRL_setframe(frame);
+  CTRL_processframe();
+  ExhibitionMatch_Step();
+}
+
+// Whoever of the user's team carries the puck is the user's to steer, and
+// the assignment's view of who steers whom is the players' own.
+void checkSteering(int step) {
+  const Skater* carrier = SKATER_GetCarrier();
+  if (carrier && carrier->team == 0 && USERASS_ObjectController(carrier->handle) != kUser) {
+    if (run->firstComputerCarrier < 0) run->firstComputerCarrier = step;
+    ++run->computerCarrier;
+  }
+  for (int handle = 0; handle < SKATER_PLAYERS; ++handle) {
+    const tPlayer* player = AI_GetPlayer(handle);
+    if (!player || player->canSkate.controller == USERASS_ObjectController(handle)) continue;
+    if (run->firstStrayBinding < 0) run->firstStrayBinding = step;
+    ++run->strayBindings;
+    break;
+  }
+}
+
+PracticeRun playPractice(uint32_t seed, int maxSteps) {
+  PracticeRun result;
+  run = &result;
+  if (startPractice(seed)) {
+    int step = 0;
+    for (; step < maxSteps && result.praises == 0 && !ExhibitionMatch_Over(); ++step) {
+      stepPractice();
+      checkSteering(step);
+    }
+    result.steps = step;
+  }
+  run = nullptr;
+  GMStopScriptedPads();
+  ExhibitionMatch_End();
+  return result;
+}
+
+PracticeRun playInChild(uint32_t seed, int maxSteps) {
+  PracticeRun result;
+  if (!ExhibitionMatch_RunInChild(&result, [&] { return playPractice(seed, maxSteps); })) return PracticeRun{};
+  return result;
+}
+
+void expectSteeredByTheUser(const PracticeRun& result) {
+  EXPECT_EQ(result.computerCarrier, 0) << "the computer steered the user's team's carrier from step "
+                                       << result.firstComputerCarrier;
+  EXPECT_EQ(result.strayBindings, 0) << "a player bound to a user who does not steer him from step "
+                                     << result.firstStrayBinding;
+}
+
+TEST(PracticeMatch, TheShippedPassingPadCompletesThePassingLessonThroughTheGamePath) {
+  const PracticeRun result = playInChild(kLessonSeed, kMaxSteps);
+  ASSERT_GE(result.steps, 0) << "the practice match could not be set up";
+  EXPECT_GE(result.prompts, 1) << "prompted to pass";
+  EXPECT_GE(result.userPassesTaken, 1) << "a team-mate took the user's pass";
+  EXPECT_EQ(result.praises, 1) << "praised within " << result.steps << " steps";
+  expectSteeredByTheUser(result);
+}
+
+// Across the snapshot restores of every faceoff, whoever of the user's team
+// takes the puck is handed to him.
+class PracticeSeeds : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(PracticeSeeds, TheUserSteersEveryCarrierOfHisTeam) {
+  const PracticeRun result = playInChild(GetParam(), kSteeringSteps);
+  ASSERT_GE(result.steps, 0) << "the practice match could not be set up";
+  expectSteeredByTheUser(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PracticeSeeds, ::testing::Values(2u, 3u, 4u));
+
+}  // namespace
