@@ -7,6 +7,11 @@
 
 class CAIObject;
 
+// How far from a skater his pickup moves meet a passing puck: their stick
+// contact lies 100-120 units from his body. A pass is led no farther from its
+// receiver, and a chaser who sees the puck's path come nearer waits for it.
+inline constexpr float PUCK_PICKUP_REACH = 120.0f;
+
 // Points of a player's stick: the blade and its tip. Without a pose placed
 // where he skates (a figure the animation does not drive yet) both are his
 // position at the puck's rest height.
