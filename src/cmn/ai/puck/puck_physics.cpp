@@ -28,6 +28,7 @@ constexpr int kEventStoppage = 48;
 constexpr int kEventBoards = 93;
 constexpr int kCauseOverBoards = 10;
 constexpr int kCauseIntoCrowd = 12;
+constexpr float kPrintedBounceSpeed = 5.0f;
 constexpr float kCrowdOffset = 24.0f;
 constexpr float kGoalLine = 4176.0f;
 constexpr float kMouthHalfWidth = 144.0f;
@@ -43,6 +44,10 @@ float Gravity() {
 void RaiseStoppage(int cause) {
   const int toucher = GAME_GetLastPuckToucher();
   const int player = toucher < 0 ? -1 : toucher;
+  const CPuckTrajectory* trajectory = PUCKTRJ_Get();
+  const CFVector3 at = trajectory ? trajectory->Position() : CFVector3{};
+  PRINT_print(PRINT_GENERAL, "PUCK - the puck leaves play %s at (%.0f, %.0f, %.0f), last touched by %d: whistle %d\n",
+              cause == kCauseOverBoards ? "over the glass" : "into the crowd", at.x, at.y, at.z, player, cause);
   GAMEFLOW_RequestWhistle(player, cause, 0);
   ZYVBC_BroadcastEvent(kEventStoppage, player < 0 ? 0 : player, cause, -1, -1);
   if (tPuck* puck = AI_GetPuck()) puck->fields.frameCountdown = PUCK_OUT_OF_PLAY_FRAMES;
@@ -149,10 +154,15 @@ void PUCK_CollideBoards(tPuck* puck) {
   p.z -= depth * n.z;
   trajectory->SetPosition(p);
   const CFVector3 v = trajectory->state.velocity;
-  if (v.x * n.x + v.y * n.y + v.z * n.z > 0.0f) return;
+  const float into = -(v.x * n.x + v.y * n.y + v.z * n.z);
+  if (into < 0.0f) return;
   trajectory->SetVelocity(PUCK_BoardBounce(v, n, g_MatchTuning.boardElasticity, g_MatchTuning.boardFriction));
   if (puck->puck.owner >= 0) return;
   trajectory->SetSpin(true);
+  // A puck sliding along the boards touches them every step: only real bounces print.
+  if (into >= kPrintedBounceSpeed)
+    PRINT_print(PRINT_GENERAL, "PUCK_CollideBoards - the loose puck bounces off the boards at (%.0f, %.0f), %.0f a step\n",
+                p.x, p.z, into);
   ZYVBC_BroadcastEvent(kEventBoards, -1, -1, -1, -1);
   SHOT_Clear();
   SHOT_EndPass(PASS_LOOSE, nullptr);

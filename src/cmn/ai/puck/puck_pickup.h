@@ -7,9 +7,9 @@
 
 class CAIObject;
 
-// How far from a skater his pickup moves meet a passing puck: their stick
-// contact lies 100-120 units from his body. A pass is led no farther from its
-// receiver, and a chaser who sees the puck's path come nearer waits for it.
+// How far from a skater his pickup moves surely meet a passing puck (their
+// stick contact lies 100-120 units from his body, beside him less): a chaser
+// who sees the puck's path come nearer waits for it, else he steps into it.
 inline constexpr float PUCK_PICKUP_REACH = 120.0f;
 
 // Points of a player's stick: the blade and its tip. Without a pose placed

@@ -15,7 +15,6 @@
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_physics.h"
-#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_machine.h"
@@ -365,8 +364,6 @@ CAngle SHOT_LeadHeading(float speed, CAngle fallback, CAIObject* receiver, bool 
   in.friction = path ? path->puck.frictionScale * path->puck.iceFriction : 0.0f;
   in.rinkHalfWidth = g_RinkExtents.halfWidth;
   in.rinkHalfLength = g_RinkExtents.halfLength;
-  // Led farther than his pickup moves reach, a pass slides past a receiver who stands or turns.
-  in.leadCap = PUCK_PICKUP_REACH;
   CAngle heading;
   return SHOT_LeadPoint(in, &heading) ? heading : fallback;
 }
