@@ -44,10 +44,6 @@ float Gravity() {
 void RaiseStoppage(int cause) {
   const int toucher = GAME_GetLastPuckToucher();
   const int player = toucher < 0 ? -1 : toucher;
-  const CPuckTrajectory* trajectory = PUCKTRJ_Get();
-  const CFVector3 at = trajectory ? trajectory->Position() : CFVector3{};
-  PRINT_print(PRINT_GENERAL, "PUCK - the puck leaves play %s at (%.0f, %.0f, %.0f), last touched by %d: whistle %d\n",
-              cause == kCauseOverBoards ? "over the glass" : "into the crowd", at.x, at.y, at.z, player, cause);
   GAMEFLOW_RequestWhistle(player, cause, 0);
   ZYVBC_BroadcastEvent(kEventStoppage, player < 0 ? 0 : player, cause, -1, -1);
   if (tPuck* puck = AI_GetPuck()) puck->fields.frameCountdown = PUCK_OUT_OF_PLAY_FRAMES;
@@ -146,6 +142,8 @@ void PUCK_CollideBoards(tPuck* puck) {
   const float depth = PCLD_BoardDistance(&n, p, region, r);
   if (depth >= 0.0f) return;
   if (p.y >= PCLD_WallHeight(p, region)) {
+    PRINT_print(PRINT_GENERAL, "PUCK_CollideBoards - the puck flies over the glass at (%.0f, %.0f, %.0f): whistle %d\n",
+                p.x, p.y, p.z, kCauseOverBoards);
     puck->puck.overTheBoards = 1;
     return;
   }
@@ -178,6 +176,8 @@ bool PUCK_TryLeaveRink(tPuck* puck) {
   const float l = g_RinkExtents.halfLength;
   const float x = at.x < -w ? -w : at.x > w ? w : at.x;
   const float z = at.z < -l ? -l : at.z > l ? l : at.z;
+  PRINT_print(PRINT_GENERAL, "PUCK_TryLeaveRink - the puck flies into the crowd at (%.0f, %.0f, %.0f): whistle %d\n",
+              at.x, at.y, at.z, kCauseIntoCrowd);
   RaiseStoppage(kCauseIntoCrowd);
   trajectory->SetSpeed(0.0f);
   trajectory->InitPosition(x, at.y, z < 0.0f ? z - kCrowdOffset : z + kCrowdOffset);
