@@ -149,7 +149,8 @@ CAIObject* opposingCentre(const CAIObject* player) {
 }
 
 // The winner passes along his team's draw direction, toward the teammate the
-// pass finds there. When it has one, his other skaters wait 6 frames.
+// pass finds there. When it has one, his other skaters wait 6 frames; the
+// receiver does not, or a near pass would slide past a stick that may not play it.
 void releaseDraw(CAIObject* winner) {
   if (!AI_GetPuck()) return;
   const int direction = g_FaceoffDraw.direction[teamOf(winner)];
@@ -159,7 +160,8 @@ void releaseDraw(CAIObject* winner) {
     const TeamOnIce& onIce = MATCH_GetOnIce(teamOf(winner));
     for (int slot = 1; slot < ONICE_SLOTS; ++slot) {
       CAIObject* mate = onIce.slots[slot] >= 0 ? AI_GetObject(onIce.slots[slot]) : nullptr;
-      if (mate && mate != winner && mate->Kind() != AI_KIND_GOALIE) mate->fields.frameCountdown = kTeammateCountdown;
+      if (mate && mate != winner && mate != target && mate->Kind() != AI_KIND_GOALIE)
+        mate->fields.frameCountdown = kTeammateCountdown;
     }
   }
   PRINT_print(PRINT_GENERAL, "FACEOFF - player %d draws the puck toward direction %d (%d degrees), to %d\n",

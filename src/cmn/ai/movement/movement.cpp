@@ -463,6 +463,8 @@ CAIObject* AI_FindNearestTeammate(const CAIObject* player, const CFVector3& poin
   for (int handle = 0; handle < AI_WORLD_PLAYERS; ++handle) {
     CAIObject* other = AI_GetObject(handle);
     if (!other || other == player || IsGoalie(other) || other->fields.teamIndex != team) continue;
+    // A player on a bench seat, in the box or sent away is no pass target nor check target.
+    if (const Skater* record = SKATER_Get(handle); record && record->offIceMovementState != 0) continue;
     const float d = VEC3_DistSqXZ(PositionOf(other), point);
     if (!(d > minDistance && d < bestDistance)) continue;
     if (useAngle && Turn(refAngle, VEC3_AngleTo(PositionOf(player), PositionOf(other))) > maxTurn.Value()) continue;

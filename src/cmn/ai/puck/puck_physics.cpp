@@ -28,6 +28,7 @@ constexpr int kEventStoppage = 48;
 constexpr int kEventBoards = 93;
 constexpr int kCauseOverBoards = 10;
 constexpr int kCauseIntoCrowd = 12;
+constexpr float kPrintedBounceSpeed = 5.0f;
 constexpr float kCrowdOffset = 24.0f;
 constexpr float kGoalLine = 4176.0f;
 constexpr float kMouthHalfWidth = 144.0f;
@@ -141,6 +142,8 @@ void PUCK_CollideBoards(tPuck* puck) {
   const float depth = PCLD_BoardDistance(&n, p, region, r);
   if (depth >= 0.0f) return;
   if (p.y >= PCLD_WallHeight(p, region)) {
+    PRINT_print(PRINT_GENERAL, "PUCK_CollideBoards - the puck flies over the glass at (%.0f, %.0f, %.0f): whistle %d\n",
+                p.x, p.y, p.z, kCauseOverBoards);
     puck->puck.overTheBoards = 1;
     return;
   }
@@ -149,10 +152,15 @@ void PUCK_CollideBoards(tPuck* puck) {
   p.z -= depth * n.z;
   trajectory->SetPosition(p);
   const CFVector3 v = trajectory->state.velocity;
-  if (v.x * n.x + v.y * n.y + v.z * n.z > 0.0f) return;
+  const float into = -(v.x * n.x + v.y * n.y + v.z * n.z);
+  if (into < 0.0f) return;
   trajectory->SetVelocity(PUCK_BoardBounce(v, n, g_MatchTuning.boardElasticity, g_MatchTuning.boardFriction));
   if (puck->puck.owner >= 0) return;
   trajectory->SetSpin(true);
+  // A puck sliding along the boards touches them every step: only real bounces print.
+  if (into >= kPrintedBounceSpeed)
+    PRINT_print(PRINT_GENERAL, "PUCK_CollideBoards - the loose puck bounces off the boards at (%.0f, %.0f), %.0f a step\n",
+                p.x, p.z, into);
   ZYVBC_BroadcastEvent(kEventBoards, -1, -1, -1, -1);
   SHOT_Clear();
   SHOT_EndPass(PASS_LOOSE, nullptr);
@@ -168,6 +176,8 @@ bool PUCK_TryLeaveRink(tPuck* puck) {
   const float l = g_RinkExtents.halfLength;
   const float x = at.x < -w ? -w : at.x > w ? w : at.x;
   const float z = at.z < -l ? -l : at.z > l ? l : at.z;
+  PRINT_print(PRINT_GENERAL, "PUCK_TryLeaveRink - the puck flies into the crowd at (%.0f, %.0f, %.0f): whistle %d\n",
+              at.x, at.y, at.z, kCauseIntoCrowd);
   RaiseStoppage(kCauseIntoCrowd);
   trajectory->SetSpeed(0.0f);
   trajectory->InitPosition(x, at.y, z < 0.0f ? z - kCrowdOffset : z + kCrowdOffset);

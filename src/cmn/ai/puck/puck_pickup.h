@@ -7,6 +7,11 @@
 
 class CAIObject;
 
+// How far from a skater his pickup moves surely meet a passing puck (their
+// stick contact lies 100-120 units from his body, beside him less): a chaser
+// who sees the puck's path come nearer waits for it, else he steps into it.
+inline constexpr float PUCK_PICKUP_REACH = 120.0f;
+
 // Points of a player's stick: the blade and its tip. Without a pose placed
 // where he skates (a figure the animation does not drive yet) both are his
 // position at the puck's rest height.

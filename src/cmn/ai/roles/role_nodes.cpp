@@ -17,6 +17,7 @@
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/referee/referee.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -44,7 +45,11 @@ constexpr float kDoorReachSq = 147456.0f;  // 384 squared
 constexpr float kBoardMargin = 192.0f;
 constexpr float kSlowChaseSpeed = 30.0f;
 constexpr int kNearSteps = 18;
-constexpr float kComesToHimSq = 46656.0f;  // 216 squared
+// The puck's path comes within his pickup moves' reach: he waits for it,
+// while it still slides at least at the arriving pace (units a step); a
+// slower puck never reaches his stick's contact point by itself.
+constexpr float kComesToHimSq = PUCK_PICKUP_REACH * PUCK_PICKUP_REACH;
+constexpr float kArrivingPace = 20.0f;
 constexpr float kNearBoardSq = 451584.0f;  // 672 squared
 
 RoleRecord* context(RoleList* list) { return list ? list->context : nullptr; }
@@ -150,7 +155,7 @@ float distanceSq3(const CFVector3& a, const CFVector3& b) {
 }
 
 // The chase of a loose puck: a slow player with the puck ahead meets its
-// predicted path (or waits when it comes to him); anyone else runs for the
+// predicted path (or waits when a pass comes to him); anyone else runs for the
 // lead point, eased near the boards and held on his side of a blue line.
 void chasePuckNode(RoleList* list) {
   CAIObject* o = objectOf(list);
@@ -170,7 +175,9 @@ void chasePuckNode(RoleList* list) {
         target = p;
       }
     }
-    if (best <= kComesToHimSq) target = at;
+    const CFVector3 now = predictor->GetPosition(0, false), next = predictor->GetPosition(1, false);
+    const float pace = std::hypot(next.x - now.x, next.z - now.z);
+    if (best <= kComesToHimSq && pace >= kArrivingPace) target = at;
     speed = 1;
   } else {
     const PuckLeadPoint lead = PUCKPRED_GetLeadPoint(*o, *puck, false);

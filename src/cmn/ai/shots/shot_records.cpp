@@ -11,6 +11,7 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "platform/math/mathf.h"
+#include "platform/runtime/print.h"
 
 static_assert(sizeof(g_PlayGlob.shot) == sizeof(ShotRecord));
 static_assert(sizeof(g_PlayGlob.puckRelease) == sizeof(ReleaseRecord));
@@ -114,6 +115,9 @@ void PASS_ReportMissed(CAIObject* receiver, CAIObject* passer) {
 
 void SHOT_EndPass(int outcome, CAIObject* player) {
   CAIObject* passer = SHOT_WordObject(SHOT_ReleaseRecord().passer);
+  if (passer)
+    PRINT_print(PRINT_GENERAL, "SHOT_EndPass - the pass of %d to %d ends (outcome %d, player %d)\n", passer->Handle(),
+                SHOT_ReleaseRecord().target, outcome, handleOf(player));
   switch (outcome) {
     case PASS_COMPLETED:
     case PASS_COMPLETED_1:
@@ -139,6 +143,8 @@ void SHOT_OnPuckGained(CAIObject* player) {
     CAIObject* passer = SHOT_WordObject(SHOT_ReleaseRecord().passer);
     const int target = SHOT_ReleaseRecord().target;
     const bool toTeam = player && (player->Handle() == target || SKATER_TeamOf(player->Handle()) == SKATER_TeamOf(target));
+    PRINT_print(PRINT_GENERAL, "SHOT_OnPuckGained - %d takes the pass of %d to %d: %s\n", handleOf(player),
+                handleOf(passer), target, toTeam ? "completed" : "intercepted");
     if (toTeam)
       PASS_ReportComplete(player, passer);
     else

@@ -213,7 +213,7 @@ TEST_F(Faceoff, TheWinnerReleasesThePuckAndPlayStarts) {
   EXPECT_EQ(FACEOFF_Count(), 1);
 }
 
-TEST_F(Faceoff, TheDrawIsAPassToTheTeammateInItsDirectionWhoseMatesWait) {
+TEST_F(Faceoff, TheDrawIsAPassToTheTeammateInItsDirectionWhoseOtherMatesWait) {
   struct Case {
     const char* name;
     float mateX, mateZ;  // skater 1; the others stand behind the centre at +z
@@ -256,7 +256,8 @@ TEST_F(Faceoff, TheDrawIsAPassToTheTeammateInItsDirectionWhoseMatesWait) {
       EXPECT_GT(downDraw, 0.999f);
     }
     const int wait = c.target >= 0 ? 6 : 0;
-    for (int handle : {0, 1, 2, 4}) EXPECT_EQ(Object(handle).fields.frameCountdown, wait) << handle;
+    for (int handle : {0, 2, 4}) EXPECT_EQ(Object(handle).fields.frameCountdown, wait) << handle;
+    EXPECT_EQ(Object(1).fields.frameCountdown, 0) << "the receiver may play the pass at once";
     EXPECT_EQ(Object(18).fields.frameCountdown, 0) << "the goalie never waits";
   }
 }

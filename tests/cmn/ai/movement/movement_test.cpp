@@ -230,6 +230,22 @@ TEST_F(PlayerQueries, TheDistanceListHoldsTheAttackersWithTheCarrierCountingHalf
   EXPECT_EQ(list[6].player, nullptr);
 }
 
+TEST_F(PlayerQueries, APlayerOffTheIceIsNeverFoundAsTeammateOrOpponent) {
+  // Skater 2 stands nearest but is off the ice in each of the off-ice states;
+  // skater 4 on the ice is found instead.
+  Place(3, 0, 0);
+  Place(2, 100.0f, 0);
+  Place(4, 600.0f, 0);
+  for (int state : {0, 1, 2, 3, 4, 5}) {
+    SKATER_Get(2)->offIceMovementState = state;
+    const CAIObject* found = AI_FindNearestTeammate(&Object(3), Object(3).Position(), 0, 1.0e8f, g_Angle0, g_Angle0,
+                                                    false, 0.0f);
+    ASSERT_NE(found, nullptr) << state;
+    EXPECT_EQ(found->Handle(), state == 0 ? 2 : 4) << state;
+  }
+  SKATER_Get(2)->offIceMovementState = 0;
+}
+
 TEST_F(PlayerQueries, RatingPairSumAddsHeightAndWeight) {
   g_GameSetup.data.teams[1].players[3].ratings[0] = 73u | (212u << 10) | (5u << 20);
   EXPECT_EQ(AI_RatingPairSum(&Object(23)), 73 + 212);

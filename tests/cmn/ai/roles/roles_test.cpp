@@ -2,6 +2,7 @@
 // and exclusions, the fixed ring, and the sorted player lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "../motion_fixture.h"
@@ -316,26 +317,35 @@ TEST_F(Roles, SortedListsMatchAStableSortOfRandomPlacements) {
 namespace {
 
 // A slow chaser with the loose puck ahead skates to the nearest predicted
-// point, or waits where he is when the puck comes within 216 of him.
-TEST_F(Roles, SlowChaserMeetsThePuckOrWaitsForIt) {
+// point; he waits where he is only for a pass that comes within his pickup
+// reach at a pass's pace. A slow puck beside him he skates onto: standing, he
+// would watch it stop out of his stick's contact point.
+TEST_F(Roles, SlowChaserMeetsThePuckOrWaitsForAPass) {
   struct Case {
     const char* what;
-    float puckZ;
-    float targetZ;
+    float puckX, puckZ, speedZ;
+    float targetX, targetZ;
   };
-  const Case cases[] = {{"puck 500 ahead at rest", 500.0f, 500.0f}, {"puck 100 ahead", 100.0f, 0.0f}};
+  const Case cases[] = {{"puck 500 ahead at rest", 0.0f, 500.0f, 0.0f, 0.0f, 500.0f},
+                        {"puck 100 ahead at rest", 0.0f, 100.0f, 0.0f, 0.0f, 100.0f},
+                        {"puck 100 ahead drifting away at 6", 0.0f, 100.0f, 6.0f, 0.0f, 100.0f},
+                        {"a pass coming at him", 0.0f, 1000.0f, -100.0f, 0.0f, 0.0f},
+                        {"a pass coming 60 beside him", 60.0f, 1000.0f, -100.0f, 0.0f, 0.0f},
+                        {"a pass coming 160 beside him", 160.0f, 1000.0f, -100.0f, 160.0f, 0.0f}};
   for (const Case& c : cases) {
     ASSERT_TRUE(ROLE_Init(ROLE_NODE_ROWS, ROLE_ELEMENTS, ROLE_LIST_COUNT, ROLE_WorldFlags, ROLE_IsExcluded));
     ROLE_RegisterAll();
     RoleList* list = OnIcePlayer();
     MATCH_GetOnIce(0).puckChaser = 3;
     Place(3, 0.0f, 0.0f, 0.0f);
-    Place(AI_PUCK, 0.0f, c.puckZ);
-    PUCKPRED_Get()->Update(CFVector3{0.0f, 0.0f, c.puckZ}, CFVector3{0, 0, 0}, 61.0f);
+    Place(AI_PUCK, c.puckX, c.puckZ);
+    PUCKPRED_Get()->Update(CFVector3{c.puckX, 0.0f, c.puckZ}, CFVector3{0, 0, c.speedZ}, 61.0f);
     ROLE_RunList(list);
     ASSERT_TRUE(ROLE_IsInChain(list, ROLE_NODE_CHASE_PUCK)) << c.what;
-    EXPECT_NEAR(Tact(3).fields.target.x, 0.0f, 1.0f) << c.what;
-    EXPECT_NEAR(Tact(3).fields.target.z, c.targetZ, 1.0f) << c.what;
+    // The predicted path is sampled every other step: within a step's travel.
+    const float tolerance = 1.0f + (std::fabs(c.speedZ) > 10.0f ? std::fabs(c.speedZ) : 0.0f);
+    EXPECT_NEAR(Tact(3).fields.target.x, c.targetX, 1.0f) << c.what;
+    EXPECT_NEAR(Tact(3).fields.target.z, c.targetZ, tolerance) << c.what;
   }
 }
 
