@@ -98,7 +98,6 @@ bool GeoPrimState::Apply() const {
   if (!textureEnable) {
     for (uint32_t stage = 0; stage < kStageCount; ++stage)
       if (GetStageTexture(stage)) UnbindStageTexture(stage);
-    SelectDiffuseWithoutTexture();
   }
   ApplyZWrite(zWriteEnable);
   const uint32_t segments = std::bit_cast<uint32_t>(patchSegments);

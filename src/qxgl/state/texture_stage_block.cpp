@@ -106,15 +106,4 @@ void ResetTextureStageStates() {
   defaults.ApplyAll();
 }
 
-void SelectDiffuseWithoutTexture() {
-  const CallCache& cache = TheCallCache();
-  using S = TextureStageBlock;
-  bool readsTexture = false;
-  for (S::State argument : {S::kColorArg1, S::kColorArg2, S::kAlphaArg1, S::kAlphaArg2})
-    readsTexture |= (cache.stageStates[argument][0] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
-  if (!readsTexture) return;
-  static const TextureStageBlock diffuse = TextureStageBlock::FirstStage(D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
-  diffuse.Apply();
-}
-
 }  // namespace QXGL

@@ -43,9 +43,4 @@ static_assert(sizeof(TextureStageBlock) == 548);
 // The cache back to the defaults with highest stage 0, written whole.
 void ResetTextureStageStates();
 
-// For a draw without texturing: when the first stage reads the texture
-// argument (which then reads as opaque white, so the vertex alpha would be
-// lost), its colour and alpha select the diffuse colour instead.
-void SelectDiffuseWithoutTexture();
-
 }  // namespace QXGL

@@ -3,9 +3,7 @@
 #include <bit>
 
 #include "qxgl/core/runtime_types.h"
-#include "qxgl/state/call_cache.h"
 #include "qxgl/state/device_cache.h"
-#include "qxgl/state/texture_stage_block.h"
 #include "qxgl/state/param_list.h"
 #include "state_fixture.h"
 
@@ -88,44 +86,8 @@ TEST_F(DrawingStates, TextureDisableUnbindsEveryBoundStageOnce) {
   block.SetTextureEnable(0);
   block.Apply();
   block.Apply();
-  std::vector<qxgltest::FakeDeviceCall> unbinds;
-  for (const qxgltest::FakeDeviceCall& call : Log().calls)
-    if (call.name == "SetTexture") unbinds.push_back(call);
-  // Then stage 0, as it turns to the diffuse colour (below).
-  EXPECT_EQ(unbinds, (std::vector<qxgltest::FakeDeviceCall>{{"SetTexture", 1, 0}, {"SetTexture", 5, 0}, {"SetTexture", 0, 0}}));
+  EXPECT_EQ(Log().calls, (std::vector<qxgltest::FakeDeviceCall>{{"SetTexture", 1, 0}, {"SetTexture", 5, 0}}));
   EXPECT_EQ(QXGL::GetStageTexture(1), nullptr);
-}
-
-// A draw without texturing after the stages were reset to the default block
-// (whose first stage reads the texture, an opaque white when none is bound)
-// takes colour and alpha from its vertices; a first stage that reads no
-// texture is left as it is.
-TEST_F(DrawingStates, TextureDisableMakesAFirstStageThatReadsTheTextureSelectTheDiffuseColour) {
-  using Block = QXGL::TextureStageBlock;
-  const struct {
-    const char* name;
-    Block before;
-    bool rewritten;
-  } cases[] = {
-      {"the default block", Block{}, true},
-      {"the texture factor alone", Block::FirstStage(D3DTOP_SELECTARG1, D3DTA_TFACTOR), false},
-      {"the diffuse colour alone", Block::FirstStage(D3DTOP_SELECTARG1, D3DTA_DIFFUSE), false},
-      {"texture times diffuse", Block::FirstStage(D3DTOP_MODULATE, D3DTA_TEXTURE), true},
-  };
-  for (const auto& c : cases) {
-    QXGL::ResetTextureStageStates();
-    c.before.Apply();
-    ClearLogs();
-    GeoPrimState block;
-    block.SetTextureEnable(0);
-    block.Apply();
-    size_t stageWrites = 0;
-    for (const qxgltest::FakeDeviceCall& call : Log().calls) stageWrites += call.name == "SetTextureStageState";
-    EXPECT_EQ(stageWrites > 0, c.rewritten) << c.name;
-    const Block expected = c.rewritten ? Block::FirstStage(D3DTOP_SELECTARG1, D3DTA_DIFFUSE) : c.before;
-    for (const Block::State state : {Block::kColorOp, Block::kColorArg1, Block::kAlphaOp, Block::kAlphaArg1})
-      EXPECT_EQ(QXGL::TheCallCache().stageStates[state][0], expected.states[state][0]) << c.name << " state " << state;
-  }
 }
 
 TEST_F(DrawingStates, AnExplicitZWriteIsWrittenAndSharedWithTheContext) {
