@@ -400,6 +400,10 @@ ETTObject::ETTObject(const uint32_t* description, std::size_t words) {
   // A shader left bound by earlier drawing must not count as the first
   // technique's own.
   ClearPixelShader();
+  // The stages as the draws before left them: untextured draws set no stages
+  // of their own, and the reset below leaves a first stage that reads the
+  // texture (opaque white when none is bound), which would drop their alpha.
+  const TextureStageBlock drawnStages = CachedTextureStages();
   for (int32_t t = 0; t < mTechniqueCount; ++t) {
     // A technique left partly built (no room) is never valid.
     const bool whole = ReadTechnique(reader, &mpTechniques[t]);
@@ -407,6 +411,7 @@ ETTObject::ETTObject(const uint32_t* description, std::size_t words) {
     ResetAfterValidation(caps);
   }
   if (fallback) TAR::Delete(fallback);
+  drawnStages.Apply();
   DeviceContext::SetSoftwareVertexProcessing(false);
 
   mpSelectedTechniqueIndices = AllocArray<int32_t>(mSlotCount, "ETT Selected Techinque Indices");

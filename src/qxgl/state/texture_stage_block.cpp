@@ -106,4 +106,12 @@ void ResetTextureStageStates() {
   defaults.ApplyAll();
 }
 
+TextureStageBlock CachedTextureStages() {
+  const CallCache& cache = TheCallCache();
+  TextureStageBlock block;
+  std::copy(&cache.stageStates[0][0], &cache.stageStates[0][0] + kStateCountTimesStages, &block.states[0][0]);
+  block.highestStage = cache.highestStage;
+  return block;
+}
+
 }  // namespace QXGL

@@ -43,4 +43,7 @@ static_assert(sizeof(TextureStageBlock) == 548);
 // The cache back to the defaults with highest stage 0, written whole.
 void ResetTextureStageStates();
 
+// The stage states and highest stage the cache holds, as a block.
+TextureStageBlock CachedTextureStages();
+
 }  // namespace QXGL

@@ -82,6 +82,29 @@ TEST_F(EffectTest, ValidationRunsWithSoftwareVertexProcessingOnACardWithoutVerte
   EXPECT_EQ(writes, (std::vector<uint32_t>{1, 0}));
 }
 
+// Untextured draws set no stages of their own: the validation's reset to the
+// default block (whose first stage reads the texture, opaque white when none
+// is bound) must not outlive the build, or their vertex alpha is lost.
+TEST_F(EffectTest, BuildingLeavesTheStagesAsTheDrawsBeforeLeftThem) {
+  Open(ShaderCard());
+  const QXGL::TextureStageBlock diffuse = QXGL::TextureStageBlock::FirstStage(D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
+  diffuse.Apply();
+  ETTObject effect = Build(ShaderWithFallback());
+  ASSERT_TRUE(effect.IsBuilt());
+  using Block = QXGL::TextureStageBlock;
+  uint32_t deviceColourOp = 0, deviceAlphaArg = 0;
+  for (const auto& call : Log().calls) {
+    if (call.name != "SetTextureStageState" || call.a != 0) continue;
+    if (call.b == D3DTSS_COLOROP) deviceColourOp = call.c;
+    if (call.b == D3DTSS_ALPHAARG1) deviceAlphaArg = call.c;
+  }
+  EXPECT_EQ(deviceColourOp, D3DTOP_SELECTARG1);
+  EXPECT_EQ(deviceAlphaArg, D3DTA_DIFFUSE);
+  const Block cached = QXGL::CachedTextureStages();
+  for (uint32_t state = 0; state < Block::kStateCount; ++state)
+    EXPECT_EQ(cached.states[state][0], diffuse.states[state][0]) << "state " << state;
+}
+
 TEST_F(EffectTest, APixelShaderAboveTheCardsVersionIsUnusable) {
   Open(ShaderCard());
   const std::vector<uint32_t> words = EffectWriter(1, kDeclaration)
