@@ -20,7 +20,9 @@
 class DefaultGameData {
  public:
   // Before the match world is made; false when a source did not build or load.
-  bool Load() {
+  bool Load() { return Build() && LoadBuilt(); }
+  // The files built into the game folder, once.
+  bool Build() {
     namespace fs = std::filesystem;
     if (!NSMEM_ensureinit()) return false;
     host::setPathRoots("", "", "");
@@ -32,6 +34,11 @@ class DefaultGameData {
     for (const char* source : {"skel.skeleton.txt", "anims.animset.txt", "shoots.bin.solver.txt",
                                "pickups.bin.solver.txt", "puckpick.bin.solver.txt", "onetimes.bin.solver.txt"})
       if (!tools::buildSource(data / source, out)) return false;
+    return true;
+  }
+  // The skeleton, animation set and banks loaded from the built files, as
+  // every match start loads them (the match end releases them).
+  bool LoadBuilt() {
     CSkeleton::InitMaxBones(50);
     InitZYVSkeletons("gamedata/skel.o");
     InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
