@@ -154,6 +154,8 @@ TEST_F(WholeMatch, ASecondMatchInOneProcessPlaysAsTheFirst) {
   Pair pair;
   ASSERT_TRUE(ExhibitionMatch_RunInChild(&pair, [] {
     Pair out;
+    // What an earlier test of this process left up is taken down first, as a match end would.
+    ExhibitionMatch_End();
     for (MatchResult& match : out.match) match = playHere(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, kShortPeriod);
     return out;
   }));
