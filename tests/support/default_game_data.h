@@ -23,7 +23,9 @@
 class DefaultGameData {
  public:
   // Before the match world is made; false when a source did not build or load.
-  bool Load() {
+  bool Load() { return Build() && LoadBuilt(); }
+  // The files built into the game folder, once.
+  bool Build() {
     namespace fs = std::filesystem;
     if (!StartFiles()) return false;
     const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
@@ -33,8 +35,11 @@ class DefaultGameData {
                                "pickups.bin.solver.txt", "puckpick.bin.solver.txt", "onetimes.bin.solver.txt",
                                "chkiddat.bin.chk.txt", "chkreact.bin.chk.txt"})
       if (!tools::buildSource(data / source, out)) return false;
-    return StartFigures("gamedata/anims.o", "gamedata/zyv.map");
+    return true;
   }
+  // The skeleton, animation set and banks loaded from the built files, as
+  // every match start loads them (the match end releases them).
+  bool LoadBuilt() { return StartFigures("gamedata/anims.o", "gamedata/zyv.map"); }
   // As Load, with a player bank of the test's own: an animation set text
   // (naming "skel.skeleton.txt" and the index "NAME.map") built into the bank
   // "NAME.o". No solver files.

@@ -26,6 +26,7 @@
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "default_game_data.h"
+#include "platform/math/rand.h"
 #include "platform/runtime/crc32.h"
 #include "platform/runtime/game_timer.h"
 #include "setupgen/setup_writer.h"
@@ -57,13 +58,13 @@ inline bool ExhibitionMatch_Load(const std::string& setup = "exhibition") {
          SETUPFILE_Read(image.data(), image.size(), &g_GameSetup);
 }
 
-// The default animation set and solver files, built and loaded once in a
-// process as the game loads them before its first match; false when they
-// could not be.
+// The default animation set and solver files, built once in a process and
+// loaded at every match start as the game loads them (the match end releases
+// them); false when they could not be.
 inline bool ExhibitionMatch_LoadGameData() {
-  static DefaultGameData data;  // kept for the process: the figures use it until the end
-  static const bool loaded = data.Load();
-  return loaded;
+  static DefaultGameData data;  // its folder is kept for the process
+  static const bool built = data.Build();
+  return built && data.LoadBuilt();
 }
 
 // Sets the match up as the game does, with the seed, the overtime mode (-1:
@@ -72,6 +73,10 @@ inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds
                                   const std::string& setup = "exhibition") {
   if (!ExhibitionMatch_LoadGameData() || !ExhibitionMatch_Load(setup)) return false;
   g_GameSetup.data.matchSeed = seed;
+  // The presentation's generator (crowd and sound cues), which the game seeds
+  // once per run from the clock: seeded with the match, so that a match's
+  // text is repeatable match after match in one process.
+  RAND_seed(seed);
   if (tieBreak >= 0) g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~(7u << 19)) | (uint32_t(tieBreak) << 19);
   g_ZYVTimer.SetTime(0);  // the simulation clocks start at 0, as the game's match start sets them
   AIARENA_SetRinkSize();
@@ -110,12 +115,11 @@ inline uint32_t ExhibitionMatch_StateHash() {
   return CRC32_compute(stream.Data(), stream.Cursor());
 }
 
-// The match's end: the AI parts, the snapshot manager and the world freed,
-// the period limit off.
+// The match's end as the game's: the director's match shut-down takes the
+// match down in its fixed order, so that the next match in the process starts
+// from nothing the last one left; the period limit off.
 inline void ExhibitionMatch_End() {
-  DIR_EndMatch();
-  Milestone_Destroy();
-  AI_ShutdownObjects();
+  DIR_ShutdownMatch();
   CLOCK_SetPeriodLimit(0);
   g_GameSetup = {};
 }

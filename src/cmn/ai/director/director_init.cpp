@@ -329,8 +329,11 @@ void DIR_Init2() {
   initialised2 = true;
 }
 
+// Waits while the main window is switched away; a process without a main
+// window (a headless run that never made one, or after it was forgotten) has
+// nothing to wait for, and waiting would never end.
 void DIR_WaitForMainWindow() {
-  while (!hasmainwindow()) {
+  while (!hasmainwindow() && WINDOW_getmainwindow()) {
     SYNCTASK_run(0);
     SLEEP_ms(kWaitSleepMs);
   }

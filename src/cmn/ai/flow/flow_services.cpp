@@ -102,6 +102,8 @@ void FlowServices::ActorRestSpareFigure() { ACTOR_RestSpareFigure(); }
 
 void FlowServices::UserassSetAutoUpdate(bool on) { USERASS_SetAutoUpdate(on); }
 
+void FlowServices::SkaterPenaltyShotHelper() { UserassSetAutoUpdate(true); }
+
 void FlowServices::UserassRestartSequence() { USERASS_RestartSequence(); }
 
 CFVector3 FlowServices::UserassControlledCentroid() {

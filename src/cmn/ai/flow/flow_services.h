@@ -119,7 +119,9 @@ class FlowServices {
   virtual void PracticeOnStoppage();
   virtual void SkaterUpdateHeroMode();
   virtual void SkaterClearAttackingTeam();
-  virtual void SkaterPenaltyShotHelper() {}
+  // Live play with the clock stopped (a penalty shot or a shootout attempt):
+  // user assignment on, so that a user's controller binds the shooter.
+  virtual void SkaterPenaltyShotHelper();
   virtual void ShootoutSetupAttempt(int attempt);
   virtual void LinechgSetupPenaltyShot();
   // LINECHG_SelectLine with 1, then LINECHG_SetLine.

@@ -7,12 +7,14 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/render_qxgl/player_objects.h"
-#include "platform/runtime/print.h"
 #include "platform/runtime/game_timer.h"
 
 namespace {
 
 CLooseHelmet* slots[HELMET_SLOTS] = {nullptr, nullptr, nullptr};
+// Each slot's helmet is built in place here, so that a knocked-off helmet
+// takes no allocation in the simulation step.
+alignas(CLooseHelmet) unsigned char storage[HELMET_SLOTS][sizeof(CLooseHelmet)];
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < HELMET_SLOTS; }
 
@@ -28,11 +30,7 @@ int HELMET_Spawn(int ownerHandle) {
   const int usable = FIGHT_IsActive() ? HELMET_SLOTS : 1;
   for (int slot = 0; slot < usable; ++slot) {
     if (slots[slot]) continue;
-    slots[slot] = new (std::nothrow) CLooseHelmet(owner);
-    if (!slots[slot]) {
-      PRINT_alert("HELMET_Spawn - out of memory for a loose helmet\n");
-      return -1;
-    }
+    slots[slot] = new (storage[slot]) CLooseHelmet(owner);
     return slot;
   }
   return -1;
@@ -40,7 +38,7 @@ int HELMET_Spawn(int ownerHandle) {
 
 void HELMET_Free(int slot) {
   if (!ValidSlot(slot)) return;
-  delete slots[slot];
+  if (slots[slot]) slots[slot]->~CLooseHelmet();
   slots[slot] = nullptr;
 }
 

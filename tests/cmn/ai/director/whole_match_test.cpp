@@ -6,8 +6,8 @@
 // mode ends the match as the period-end outcome rules say; a tie goes to the
 // shootout, which ends with a winner. Each match plays
 // in a child process of its own, as the game plays one match from a fresh
-// start: the figures' animation state outlives a match ended without the
-// platform's shut-down.
+// start; a second match after the match shut-down in the same process plays
+// as the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +143,32 @@ TEST_F(WholeMatch, OneSeedPlaysOneMatchAndAnotherSeedAnother) {
   EXPECT_NE(other.seen.textCrc, first.seen.textCrc);
 }
 
+// The game can play match after match in one process: what one match leaves
+// behind (role lists, possession, the director's and the flow's state, pools
+// and tables) is taken down by the match end, so the second match of a seed
+// plays exactly as the first.
+TEST_F(WholeMatch, ASecondMatchInOneProcessPlaysAsTheFirst) {
+  struct Pair {
+    MatchResult match[2];
+  };
+  Pair pair;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&pair, [] {
+    Pair out;
+    // What an earlier test of this process left up is taken down first, as a match end would.
+    ExhibitionMatch_End();
+    for (MatchResult& match : out.match) match = playHere(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, kShortPeriod);
+    return out;
+  }));
+  const MatchResult& first = pair.match[0];
+  const MatchResult& second = pair.match[1];
+  ASSERT_GT(first.steps, 0);
+  EXPECT_EQ(second.steps, first.steps);
+  EXPECT_EQ(second.stateHash, first.stateHash) << std::hex << first.stateHash << " then " << second.stateHash;
+  EXPECT_EQ(second.seen.textCrc, first.seen.textCrc) << "the general channel printed another match";
+  EXPECT_EQ(second.score[0], first.score[0]);
+  EXPECT_EQ(second.score[1], first.score[1]);
+}
+
 // Recorded from this match; a change to it is a change of the match itself.
 TEST_F(WholeMatch, TheGoldenMatchEndsInItsRecordedState) {
   const MatchResult golden = play(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS);
@@ -199,9 +225,10 @@ TEST_F(WholeMatch, ATiedMatchIsDecidedByTheShootout) {
 }
 
 // Per overtime mode, what the period-end outcome rules allow the match to
-// end with: the period it ends in and whether it may end tied. A tie that the
-// rules play on (sudden-death overtimes, shootout rounds) may still be going
-// when the steps run out.
+// end with: the period it ends in and whether it may end tied. Each mode's
+// match reaches its match-over state within the step limit: the overtimes
+// that follow a tied overtime and the shootout's rounds end by rule, with a
+// goal or a winner.
 class TieBreakWholeMatch : public WholeMatch, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TieBreakWholeMatch, EndsAsTheOutcomeRulesSay) {
@@ -216,13 +243,8 @@ TEST_P(TieBreakWholeMatch, EndsAsTheOutcomeRulesSay) {
   ASSERT_GE(r.seen.periods, 3) << "regulation is always played";
   for (int i = 0; i < r.seen.periods; ++i)
     EXPECT_EQ(r.seen.periodStarts[i], kShortPeriod) << "every period starts with the chosen length, period " << i;
-  if (r.steps < 0) {
-    EXPECT_TRUE(tied) << "only a tie plays on";
-    EXPECT_TRUE(suddenDeath || shootout) << "modes 3, 4 and 5 always end";
-    if (suddenDeath) { EXPECT_TRUE(r.period == 3 && r.periodCount > 3) << "overtime follows a tied overtime"; }
-    if (shootout) { EXPECT_EQ(r.period, 255) << "a tie goes to the shootout"; }
-    return;
-  }
+  ASSERT_GT(r.steps, 0) << "the match reached its match-over state";
+  EXPECT_EQ(r.flowState, GAMEFLOW_MATCH_OVER_STATE);
   switch (r.period) {
     case 2:  // regulation decides, or mode 5 ends a tie
       EXPECT_TRUE(!tied || mode == 5);
@@ -230,6 +252,7 @@ TEST_P(TieBreakWholeMatch, EndsAsTheOutcomeRulesSay) {
     case 3:  // overtime: a goal decides, or modes 3 and 4 end a tied overtime
       EXPECT_TRUE(mode != 1 && mode != 5);
       EXPECT_TRUE(!tied || mode == 3 || mode == 4);
+      if (!suddenDeath) { EXPECT_EQ(r.periodCount, 3) << "only modes 0, 6 and 7 play another overtime"; }
       break;
     case 255:  // the shootout: only modes 1 and 2 go there, and it always has a winner
       EXPECT_TRUE(shootout);

@@ -6,6 +6,7 @@
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "flow_fixture.h"
 #include "platform/app/ctrl.h"
@@ -126,6 +127,27 @@ TEST_F(FlowOperations, FreeingTheTimersForgetsTheSideMenuStamp) {
   EXPECT_EQ(g_GameFlow.sideMenuStamp, 4567u);
   GAMEFLOW_FreeTimers();
   EXPECT_EQ(g_GameFlow.sideMenuStamp, 0u);
+}
+
+// Live play that begins with the clock stopped (a penalty shot, a shootout
+// attempt) turns user assignment on, so that a user's controller can bind the
+// shooter; a normal faceoff leaves it as it was.
+TEST_F(FlowOperations, LivePlayWithTheClockStoppedTurnsUserAssignmentOn) {
+  struct PuckAside : ScriptedServices {
+    void PuckReadyForPlay() override { calls.push_back("PuckReadyForPlay"); }
+  } puckAside;
+  FLOW_SetServices(&puckAside);
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped);
+    USERASS_SetAutoUpdate(false);
+    CLOCK_SetStopped(stopped);
+    g_GameFlow.state = GAMEFLOW_FACEOFF_SETUP;
+    GAMEFLOW_BeginPlay();
+    ASSERT_EQ(GAMEFLOW_GetState(), GAMEFLOW_LIVE);
+    EXPECT_EQ(USERASS_IsAutoUpdate(), stopped);
+    EXPECT_EQ(puckAside.count("PuckReadyForPlay"), stopped ? 1 : 0);
+  }
+  FLOW_SetServices(&services);
 }
 
 // A period the run setting shortened has started only once its clock moved:
