@@ -12,6 +12,7 @@ namespace {
 
 constexpr float kCell = 12.0f;
 constexpr float kHalfWidth = 240.0f;
+constexpr float kGridTop = 240.0f;
 constexpr int kReachRows = 7;
 constexpr int kSamples = 16;
 // The glove and the blocker reach this far past the wrist (their shapes in
@@ -27,18 +28,19 @@ struct Segment {
 
 // The part that makes a save in each zone: high 7 0 1 the hands, middle 6 8 2
 // the arms and the body, low 5 4 3 the legs (zones 5-7 on the goalie's right).
-// The radii stay a little inside the collision shapes' (glove and blocker
-// 9-14 across the hand, upper arm 7-8, thigh 11-12, leg pad 14, chest and
-// pants 22-24), so that a puck aimed at a covered cell meets the shape.
+// The radii stay a little inside the collision shapes' grown by the puck's
+// radius of 4 (glove and blocker 9-14 across the hand, upper arm 7-8, thigh
+// 11-12, leg pad 13, chest and pants 20-22), so that a puck aimed at a covered
+// cell's centre meets the shape.
 std::vector<Segment> PartOf(int zone) {
-  const Segment leftHand{kLeftLowerArm, kLeftHand, 9.0f, true};
-  const Segment rightHand{kRightLowerArm, kRightHand, 9.0f, true};
-  const Segment leftArm{kLeftUpperArm, kLeftLowerArm, 7.0f, false};
-  const Segment rightArm{kRightUpperArm, kRightLowerArm, 7.0f, false};
-  const Segment leftThigh{kLeftUpperLeg, kLeftLowerLeg, 10.0f, false};
-  const Segment leftShin{kLeftLowerLeg, kLeftFoot, 12.0f, false};
-  const Segment rightThigh{kRightUpperLeg, kRightLowerLeg, 10.0f, false};
-  const Segment rightShin{kRightLowerLeg, kRightFoot, 12.0f, false};
+  const Segment leftHand{kLeftLowerArm, kLeftHand, 12.0f, true};
+  const Segment rightHand{kRightLowerArm, kRightHand, 12.0f, true};
+  const Segment leftArm{kLeftUpperArm, kLeftLowerArm, 9.0f, false};
+  const Segment rightArm{kRightUpperArm, kRightLowerArm, 9.0f, false};
+  const Segment leftThigh{kLeftUpperLeg, kLeftLowerLeg, 12.0f, false};
+  const Segment leftShin{kLeftLowerLeg, kLeftFoot, 14.0f, false};
+  const Segment rightThigh{kRightUpperLeg, kRightLowerLeg, 12.0f, false};
+  const Segment rightShin{kRightLowerLeg, kRightFoot, 14.0f, false};
   switch (zone) {
     case 0:
       return {leftHand, rightHand};
@@ -64,12 +66,19 @@ std::vector<Segment> PartOf(int zone) {
 int ColumnOf(float side) { return static_cast<int>(std::floor((kHalfWidth - side) / kCell)); }
 int RowOf(float height) { return kRows - 1 - static_cast<int>(std::floor(height / kCell)); }
 
+// A cell counts as covered only when its centre lies in the disc: the save
+// aims the puck at a cell's centre, so a cell the disc merely clips would send
+// the puck past the shape's edge.
 void CoverDisc(const Point& at, float radius, std::array<bool, kRows * kColumns>* cells) {
   // The goalie's right (figure -z) is the grid's column 0 side.
   const float side = -at.z;
   for (int row = RowOf(at.y + radius); row <= RowOf(at.y - radius); ++row)
-    for (int column = ColumnOf(side + radius); column <= ColumnOf(side - radius); ++column)
-      if (row >= 0 && row < kRows && column >= 0 && column < kColumns) (*cells)[row * kColumns + column] = true;
+    for (int column = ColumnOf(side + radius); column <= ColumnOf(side - radius); ++column) {
+      if (row < 0 || row >= kRows || column < 0 || column >= kColumns) continue;
+      const float dx = kHalfWidth - kCell * static_cast<float>(column) - kCell * 0.5f - side;
+      const float dy = kGridTop - kCell * static_cast<float>(row) - kCell * 0.5f - at.y;
+      if (dx * dx + dy * dy <= radius * radius) (*cells)[row * kColumns + column] = true;
+    }
 }
 
 struct Run {

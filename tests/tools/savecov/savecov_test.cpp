@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "checked_file.h"
@@ -112,6 +114,43 @@ TEST(SaveCoverage, RowsFollowTheCoveredCells) {
   cells.fill(false);
   const savecov::BucketCoverage none = savecov::RowsFromCells(cells, 0.0f, 4);
   for (bool used : none.used) EXPECT_FALSE(used);
+}
+
+// The save aims the puck at a covered cell's centre, so every covered cell's
+// centre lies within the part's radius of its bones (the body, hips to neck,
+// 20 for the middle zone), and every cell whose centre lies well inside is
+// covered: checked against the distance to the segment in double precision
+// over random placements of a body's length, ends outside the grid included.
+TEST(SaveCoverage, ACellIsCoveredExactlyWhenItsCentreLiesWithinThePart) {
+  constexpr double kBodyRadius = 20.0;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> side(-260.0f, 260.0f), height(-20.0f, 260.0f), ahead(-20.0f, 20.0f),
+      reach(-50.0f, 50.0f);
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<savecov::Point> bones(savecov::kBoneCount, savecov::Point{0, 0, 0});
+    bones[savecov::kHips] = {ahead(random), height(random), side(random)};
+    const savecov::Point& hips = bones[savecov::kHips];
+    bones[savecov::kNeck] = {ahead(random), hips.y + reach(random), hips.z + reach(random)};
+    std::array<bool, savecov::kRows * savecov::kColumns> cells{};
+    float mean = 0.0f;
+    ASSERT_TRUE(savecov::CoverCells(bones, 8, &cells, &mean));
+    const savecov::Point a = bones[savecov::kHips], b = bones[savecov::kNeck];
+    for (int row = 0; row < savecov::kRows; ++row)
+      for (int column = 0; column < savecov::kColumns; ++column) {
+        // The cell's centre in the plane of the grid: side toward the goalie's
+        // right from column 0, height from the top row.
+        const double s = 234.0 - 12.0 * column, y = 234.0 - 12.0 * row;
+        const double dz = -b.z + a.z, dy = b.y - a.y, length2 = dz * dz + dy * dy;
+        const double t = length2 > 0 ? std::clamp(((s + a.z) * dz + (y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+        const double distance = std::hypot(s - (-a.z + dz * t), y - (a.y + dy * t));
+        const bool covered = cells[row * savecov::kColumns + column];
+        if (covered) {
+          EXPECT_LE(distance, kBodyRadius + 1e-3) << "trial " << trial << " cell " << row << "," << column;
+        } else {
+          EXPECT_GE(distance, kBodyRadius - 1.0) << "trial " << trial << " cell " << row << "," << column;
+        }
+      }
+  }
 }
 
 }  // namespace

@@ -4,14 +4,6 @@
 // Seeded shots at each net zone against a goalie rated 60 and 95 should give
 // save fractions a player would believe, the better goalie saving more, and
 // a shot the goalie is to stop should meet his body.
-//
-// Disabled: the figure now plays the save and stands in its pose at every
-// step (hips at the save's height, the arm out by frame 4), yet the puck
-// meets the goalie's collision body on almost no shot: it passes within a
-// hand's width of the blocker and the glove without a contact, and on many
-// shots the goalie stands 100 to 200 units off the puck's line. Enable it
-// when the puck's sweep meets the hand and pad shapes and the goalie squares
-// up to the shot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,10 +12,6 @@
 #include <random>
 #include <string>
 
-#include "anim/anim_init.h"
-#include "anim/banks/player_banks.h"
-#include "anim/skeleton/player_skeleton.h"
-#include "anim/skeleton/skeleton.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/goalie/goalie_shot.h"
@@ -39,14 +27,11 @@
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/goalie.h"
-#include "data_source.h"
 #include "default_geomlib.h"
 #include "exhibition_match.h"
 #include "geomlib/core/geomlib.h"
 #include "geomlib/groups/collision_groups.h"
-#include "host/files/file_path.h"
 #include "physics/physics_engine.h"
-#include "platform/files/file.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
@@ -157,40 +142,28 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, std::mt19937* random, 
   count->toStopMet += toStop && met;
 }
 
-// What the game's start gives a match beyond the exhibition set-up, in a
-// scratch game folder: the contact pool and the physics, the player
-// skeleton, the figures and their animation bank, and the collision models
-// of the default data.
-bool LoadFiguresAndBodies(const TempHome& home) {
-  namespace fs = std::filesystem;
-  const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
-  const fs::path out = home.root / "game" / "gamedata";
-  std::error_code made;
-  fs::create_directories(out, made);
-  if (made || !tools::buildSource(data / "skel.skeleton.txt", out) ||
-      !tools::buildSource(data / "anims.animset.txt", out) || !NSMEM_ensureinit())
-    return false;
-  writeDefaultGeomlibArchive(home.root / "game");
-  host::setPathRoots("", "", "");
-  if (!FILESYS_init(0, 0, 0)) return false;
+// What the game's start gives a match beyond the exhibition set-up's game
+// data: the contact pool, the physics and the collision models of the
+// default data, loaded from a scratch game folder (the archive stays in
+// memory).
+bool LoadFiguresAndBodies() {
+  if (!ExhibitionMatch_LoadGameData()) return false;
   g_ZYVTimer.Init();  // the clocks' rates, as the game's start sets them: the figures' frames follow the steps
-  MEM_aliasheap(MEMCAT_ANIMATION, MEMCAT_SYSTEM);
+  MEM_aliasheap(MEMCAT_GEOMLIB, MEMCAT_SYSTEM);
+  MEM_aliasheap(MEMCAT_PHYSICS, MEMCAT_SYSTEM);
   GEOMLIB::GeomLib()->Init(GEOMLIB::MatchAllocator(), 200);
   tPhysicsEngine::Init();
-  CSkeleton::InitMaxBones(50);
-  InitZYVSkeletons("gamedata/skel.o");
-  InitZYVAnim(&g_ZYVTimer.simClock, &g_ZYVTimer.interpolatedClock);
-  if (!SKEL_PlayerSkeleton() || !LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map")) return false;
+  TempHome models;
+  writeDefaultGeomlibArchive(models.root / "game");
   Actor_InitCollision();
-  return COLLIDE_PuckBody() != nullptr;
+  return ACTOR_IsCollisionReady() && COLLIDE_Template(COLLIDE_GOALIE_BODY) != nullptr;
 }
 
 // Every zone kShotsPerZone times from team 0 at team 1's goalie, all his
 // ratings at the value.
 Tally ShootAtGoalie(uint32_t seed, int rating) {
   Tally tally;
-  TempHome home;
-  if (!LoadFiguresAndBodies(home) || !ExhibitionMatch_Start(seed, 5, 0)) return tally;
+  if (!LoadFiguresAndBodies() || !ExhibitionMatch_Start(seed, 5, 0)) return tally;
   std::mt19937 random(seed);
   const Skater* keeper = MATCH_GetOnIce(1).SlotPlayer(ONICE_GOALIE_SLOT);
   tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
@@ -235,7 +208,7 @@ Fractions Sum(const Tally& tally, std::string* table) {
   return sum;
 }
 
-TEST(GoalieSaves, DISABLED_SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore) {
+TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore) {
   const Tally weak = ShootInChild(11, 60);
   const Tally strong = ShootInChild(11, 95);
   ASSERT_TRUE(weak.played);
