@@ -69,8 +69,11 @@ TEST(LeagueTeamTable, EntriesAnswerEveryKindTheyHold) {
     LeagueTeamValue value;
     ASSERT_TRUE(table.GetTeamValue(c.entry, c.kind, &value));
     EXPECT_EQ(value.isText, c.text != nullptr);
-    if (c.text) EXPECT_EQ(value.text, c.text);
-    if (!c.text) EXPECT_EQ(value.number, c.number);
+    if (c.text) {
+      EXPECT_EQ(value.text, c.text);
+    } else {
+      EXPECT_EQ(value.number, c.number);
+    }
   }
   LeagueTeamValue initial;
   ASSERT_TRUE(table.GetTeamValue(1, 2, &initial));
