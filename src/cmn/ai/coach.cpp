@@ -203,6 +203,7 @@ void Coach::Reset(int team) {
   userExclusionFrames = 0;
   oneTimerReceiver = kNoReceiver;
   lastPuckToucher = secondPuckToucher = thirdPuckToucher = -1;
+  shotOnGoalCounted = false;
   changeCounter = 0;
   heroMode = false;
   ratingModifierA = ratingModifierB = 0;

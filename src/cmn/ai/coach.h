@@ -156,6 +156,10 @@ class Coach {
   int32_t lastPuckToucher = -1;
   int32_t secondPuckToucher = -1;
   int32_t thirdPuckToucher = -1;
+  // The last toucher's shot is already on the books as a shot on goal: a
+  // goalie's touch and the goal it then beats are one shot. Cleared by the
+  // team's next touch.
+  bool shotOnGoalCounted = false;
   // The change counter an announced change clears, hero mode.
   uint16_t changeCounter = 0;
   // The formation of the current faceoff (0 to 20).

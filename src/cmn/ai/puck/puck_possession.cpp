@@ -18,6 +18,7 @@
 #include "cmn/ai/trajectory/curves.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
+#include "cmn/ai/world/attack_frame.h"
 #include "cmn/ai/world/play_queries.h"
 #include "platform/runtime/print.h"
 
@@ -30,6 +31,7 @@ constexpr uint8_t kShotFlagAnnounce = 4;  // bit 2 of the shared shot record
 int TeamOf(const CAIObject* player) { return player->Handle() < 40 ? player->Handle() / 20 : -1; }
 
 void PushTouch(Coach& coach, int handle) {
+  coach.shotOnGoalCounted = false;  // whatever he does with it now is a new shot
   if (coach.lastPuckToucher == handle) return;
   coach.thirdPuckToucher = coach.secondPuckToucher;
   coach.secondPuckToucher = coach.lastPuckToucher;
@@ -143,12 +145,11 @@ void PUCK_ReadyForPlay() {
 void PUCK_NoteShotOnGoal(bool forced, tPuck* puck, int32_t argument) {
   const bool inFlight = SHOT_IsInFlight();
   if ((!forced && !inFlight) || AI_IsPlayStopped() || !puck) return;
-  // The net nearer the puck: team 1 defends +z unless the ends are exchanged.
-  int defending = puck->Position().z > 0.0f ? 1 : 0;
-  if (GAME_GetEndsFlag()) defending = 1 - defending;
-  const int shooter = MATCH_GetCoach(1 - defending).lastPuckToucher;
-  if (shooter < 0) return;
-  PUCK_ReportShotOnGoal(shooter, forced, argument);
+  // The shooter is the last toucher of the team attacking the net nearer the puck.
+  Coach& attackers = MATCH_GetCoach(ATTACK_TeamAttackingEnd(puck->Position().z));
+  if (attackers.lastPuckToucher < 0 || attackers.shotOnGoalCounted) return;
+  attackers.shotOnGoalCounted = true;
+  PUCK_ReportShotOnGoal(attackers.lastPuckToucher, forced, argument);
 }
 
 void PUCK_ReportShotOnGoal(int shooter, bool forced, int32_t argument) {

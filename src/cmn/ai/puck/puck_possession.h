@@ -44,7 +44,9 @@ void PUCK_ResetToCentre();
 void PUCK_ReadyForPlay();
 
 // A shot reaches the net (forced, or a shot in flight) while play runs: the
-// kind 21 record of the last toucher of the team attacking the net the puck is nearer.
+// kind 21 record of the last toucher of the team attacking the net the puck is
+// nearer, once for each of his shots (a shot the goalie touched and that then
+// goes in is one shot on goal).
 void PUCK_NoteShotOnGoal(bool forced, tPuck* puck, int32_t argument);
 void PUCK_ReportShotOnGoal(int shooter, bool forced, int32_t argument);
 // The goal handler's shot booking is the forced report with argument -1.

@@ -24,6 +24,8 @@ AttackPoint ATTACK_FrameB(float x, float z) { return {x, -z}; }
 
 bool ATTACK_UsesFrameA(int team) { return team != (GAME_GetEndsFlag() ? 1 : 0); }
 
+int ATTACK_TeamAttackingEnd(float z) { return (z > 0.0f) == ATTACK_UsesFrameA(0) ? 0 : 1; }
+
 void ATTACK_PlayerPosition(float x, float z, bool endFlag, AttackPoint* own, AttackPoint* opponent) {
   *own = endFlag ? ATTACK_FrameA(x, z) : ATTACK_FrameB(x, z);
   *opponent = endFlag ? ATTACK_FrameB(x, z) : ATTACK_FrameA(x, z);

@@ -13,6 +13,9 @@ AttackPoint ATTACK_FrameA(float x, float z);
 AttackPoint ATTACK_FrameB(float x, float z);
 // True when the team (0 or 1) looks at the rink through frame A.
 bool ATTACK_UsesFrameA(int team);
+// The team (0 or 1) that attacks the net at the end of the rink where z lies
+// (the +z net is frame A's).
+int ATTACK_TeamAttackingEnd(float z);
 
 // A player's position in his own attack frame and in the opponent's, by the
 // end flag of his AI object (set: frame A).

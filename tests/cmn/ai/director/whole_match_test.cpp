@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/state/match_state.h"
 #include "exhibition_match.h"
@@ -65,6 +66,8 @@ void watchText(int channel, const char* text) {
 struct MatchResult {
   int steps = -1;
   int score[2] = {0, 0};
+  int shotsOnGoal[2] = {0, 0};  // the team statistics records'
+  int goals[2] = {0, 0};
   int period = 0;
   int periodCount = 0;
   uint32_t stateHash = 0;
@@ -115,7 +118,11 @@ class WholeMatch : public ::testing::Test {
       most = std::max(most, CLOCK_GetSeconds());
     }
     if (!ExhibitionMatch_Over()) result.steps = -1;
-    for (int team = 0; team < 2; ++team) result.score[team] = MATCH_GetCoach(team).score;
+    for (int team = 0; team < 2; ++team) {
+      result.score[team] = MATCH_GetCoach(team).score;
+      result.shotsOnGoal[team] = STATS_TeamWord(team, TEAMSTAT_SHOTS_ON_GOAL);
+      result.goals[team] = STATS_TeamWord(team, TEAMSTAT_GOALS);
+    }
     result.period = g_AD.period;
     result.periodCount = g_AD.periodCount;
     result.attempt = GAME_GetShootoutAttempt();
@@ -174,6 +181,24 @@ TEST_F(WholeMatch, TheGoldenMatchEndsInItsRecordedState) {
   const MatchResult golden = play(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS);
   ASSERT_GT(golden.steps, 0);
   EXPECT_EQ(golden.stateHash, EXHIBITION_GOLDEN_HASH) << std::hex << golden.stateHash;
+}
+
+// Every goal is scored on a shot on goal: over whole matches each team's
+// records hold at least as many shots on goal as goals, whichever end it
+// attacks.
+TEST_F(WholeMatch, EveryGoalIsAShotOnGoalInTheRecords) {
+  int goals = 0;
+  for (uint32_t seed = EXHIBITION_GOLDEN_SEED; seed < EXHIBITION_GOLDEN_SEED + 3; ++seed) {
+    const MatchResult r = play(seed, EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS);
+    ASSERT_GT(r.steps, 0) << "seed " << seed;
+    for (int team = 0; team < 2; ++team) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " team " << team);
+      EXPECT_EQ(r.goals[team], r.score[team]);
+      EXPECT_GE(r.shotsOnGoal[team], r.goals[team]);
+      goals += r.goals[team];
+    }
+  }
+  EXPECT_GT(goals, 0) << "the matches scored nothing to check";
 }
 
 TEST_F(WholeMatch, EveryRestoreReadsBackTheSnapshotExactly) {

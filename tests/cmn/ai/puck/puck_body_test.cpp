@@ -6,10 +6,13 @@
 
 #include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff/faceoff.h"
+#include "cmn/ai/listeners/stats_listeners.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_carry.h"
 #include "cmn/ai/puck/puck_nets.h"
 #include "cmn/ai/puck/puck_update.h"
+#include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/whistle/whistle.h"
 #include "default_geomlib.h"
@@ -352,5 +355,91 @@ TEST_F(PuckSweep, AGoaliesStickTakesThePuckOffACarrierOfTheOtherTeamOnly) {
   PUCK_GoalieSweep();
   EXPECT_EQ(Puck()->puck.owner, 22);
 }
+
+}  // namespace
+
+namespace {
+
+// Shots of player 25 (team 1, attacking the +z net while the ends flag is
+// clear) into that net through the frame step, with the statistics listeners
+// counting: each goal is a shot on goal, and a shot that the goalie in net
+// turned on its way in is counted once.
+struct GoalPlay {
+  const char* name;
+  bool goalieInNet;
+  bool goalieTouches;
+  bool reboundShot;  // the shooter takes the rebound and shoots again
+  int shotsOnGoal;
+};
+void PrintTo(const GoalPlay& play, std::ostream* out) { *out << play.name; }
+
+class PuckGoalStats : public PuckNet, public ::testing::WithParamInterface<GoalPlay> {
+ protected:
+  void SetUp() override {
+    PuckNet::SetUp();
+    STATS_RegisterListeners();  // the broadcaster already routes kinds 21 and 22 to them
+    FaceoffLongOver();
+    g_AD.endsFlag = 0;
+    for (int handle = 0; handle < 40; ++handle) Place(handle, -6000.0f, 60.0f * handle);
+    MATCH_GetOnIce(1).slots[0] = 38;
+  }
+  void TearDown() override {
+    STATS_UnregisterListeners();
+    PuckNet::TearDown();
+  }
+  static void Shoot() {
+    Puck()->SetOwner(-1);
+    PUCK_TakePossession(&Object(25));
+    Object(25).ReleasePuck(Puck(), 1);
+    SHOT_Record().flags = SHOT_FLAG_IN_FLIGHT;
+  }
+  // The shot meets a body part of goalie 18 head-on and bounces off.
+  void GoalieTurnsIt() {
+    Path()->InitPosition(0.0f, 20.0f, 4000.0f);
+    Path()->SetPosition({0.0f, 20.0f, 4030.0f});
+    COLLIDE_PuckBody()->SetContactFrame({0, 20, 4000}, {0, 20, 4030});
+    part.id = 0;
+    GEOMLIB::CContact* contact = GEOMLIB::GeomLib()->NewContact();
+    ASSERT_NE(contact, nullptr);
+    contact->shapeB = &part;
+    contact->time = 0.5f;
+    contact->plane = {0, 0, -1, 0};
+    COLLIDE_PuckBody()->contacts.Insert(contact);
+    PUCK_HitPlayer(&Object(18));
+  }
+  // The loose puck slides through the +z net's mouth in one step.
+  static void IntoTheNet() {
+    Path()->InitPosition(0.0f, 20.0f, 4146.0f);
+    Path()->SetVelocity({0.0f, 0.0f, 50.0f});
+    Path()->SetSpeed(50.0f);
+    PUCK_Update(Puck());
+  }
+  GEOMLIB::CGeomRay part;
+};
+
+TEST_P(PuckGoalStats, EveryGoalIsAShotOnGoalAndATurnedShotIsOne) {
+  const GoalPlay& play = GetParam();
+  MATCH_GetOnIce(0).slots[0] = play.goalieInNet ? 18 : -1;
+  Shoot();
+  if (play.goalieTouches) {
+    GoalieTurnsIt();
+    ASSERT_EQ(Count(PUCK_SHOT_ON_GOAL_KIND), 1) << "the goalie's touch is a shot on goal";
+  }
+  if (play.reboundShot) Shoot();
+  IntoTheNet();
+  ASSERT_EQ(Count(22), 1) << "the goal";
+  EXPECT_EQ(STATS_TeamWord(1, TEAMSTAT_GOALS), 1);
+  EXPECT_EQ(STATS_TeamWord(1, TEAMSTAT_SHOTS_ON_GOAL), play.shotsOnGoal);
+  EXPECT_EQ(STATS_TeamWord(0, TEAMSTAT_SHOTS_ON_GOAL), 0);
+  EXPECT_EQ(STATS_Read32(STATS_PlayerRecord(25), SKATERSTAT_WORD12) & 0xFF, static_cast<uint32_t>(play.shotsOnGoal));
+  EXPECT_EQ(STATS_Read16(STATS_PlayerRecord(18), GOALIESTAT_SHOTS_FACED), play.goalieInNet ? play.shotsOnGoal : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, PuckGoalStats,
+                         ::testing::Values(GoalPlay{"Straight", true, false, false, 1},
+                                           GoalPlay{"EmptyNet", false, false, false, 1},
+                                           GoalPlay{"OffTheGoalie", true, true, false, 1},
+                                           GoalPlay{"Rebound", true, true, true, 2}),
+                         [](const ::testing::TestParamInfo<GoalPlay>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -112,8 +112,9 @@ TEST_F(PuckUpdate, AScoringPuckEndsTheUpdateAfterTheGoalAndOneClockStep) {
   CFVector3 from{0.0f, 20.0f, line - 30.0f}, to{0.0f, 20.0f, line + 30.0f};
   if (!net->CrossesMouth(from, to)) std::swap(from, to);
   ASSERT_TRUE(net->CrossesMouth(from, to));
-  GAME_SetLastPuckTouch(5, 0, 0);
-  MATCH_GetCoach(0).lastPuckToucher = 5;
+  // Team 1 attacks the +z net while the ends flag is clear.
+  GAME_SetLastPuckTouch(25, 0, 0);
+  MATCH_GetCoach(1).lastPuckToucher = 25;
   for (int frame = 0; frame < 5; ++frame) PUCK_UpdatePossessionClock(Puck());
   ASSERT_EQ(PUCK_GetPossessionFrames(), -5);
   Path()->InitPosition(from.x, from.y, from.z);
@@ -128,6 +129,7 @@ TEST_F(PuckUpdate, AScoringPuckEndsTheUpdateAfterTheGoalAndOneClockStep) {
   // The goal booked the shot: the forced record with argument -1.
   const SeenEvent* shot = Find(PUCK_SHOT_ON_GOAL_KIND);
   ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->shot.shooter, 25);
   EXPECT_EQ(shot->shot.forced, 1);
   EXPECT_EQ(shot->shot.argument, -1);
 }
@@ -184,6 +186,7 @@ TEST_F(PuckUpdate, TakingThePuckMakesTheOwnerAndKeepsThreeDistinctTouchers) {
   EXPECT_EQ(MATCH_GetCoach(1).secondPuckToucher, -1);
 }
 
+// Team 1 attacks the +z net while the ends flag is clear, team 0 once the ends are exchanged.
 TEST_F(PuckUpdate, TheShotOnGoalRecordNamesTheShooterAndTheGoalieHeFacedAtEitherEnd) {
   MATCH_GetOnIce(0).slots[0] = 18;
   MATCH_GetOnIce(1).slots[0] = 38;
@@ -194,9 +197,10 @@ TEST_F(PuckUpdate, TheShotOnGoalRecordNamesTheShooterAndTheGoalieHeFacedAtEither
     float z;
     int shooter;
     int goalie;
-  } rows[] = {{false, 3000.0f, 4, 38}, {false, -3000.0f, 24, 18}, {true, 3000.0f, 24, 18}, {true, -3000.0f, 4, 38}};
+  } rows[] = {{false, 3000.0f, 24, 18}, {false, -3000.0f, 4, 38}, {true, 3000.0f, 4, 38}, {true, -3000.0f, 24, 18}};
   for (const Row& row : rows) {
     Seen().clear();
+    for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).shotOnGoalCounted = false;
     g_AD.endsFlag = row.endsExchanged ? 1 : 0;
     Path()->InitPosition(0.0f, 6.0f, row.z);
     PUCK_NoteShotOnGoal(true, Puck(), 1);
@@ -212,6 +216,29 @@ TEST_F(PuckUpdate, TheShotOnGoalRecordNamesTheShooterAndTheGoalieHeFacedAtEither
   g_PlayGlob.rules.pendingWhistle = 1;
   PUCK_NoteShotOnGoal(true, Puck(), 1);
   EXPECT_EQ(Count(PUCK_SHOT_ON_GOAL_KIND), 0);
+}
+
+// A shot is one shot on goal however often it reaches the net (the goalie's
+// touch, then the goal); the shooter's team's next touch makes a new shot.
+TEST_F(PuckUpdate, AShotIsCountedOnceUntilItsTeamTouchesThePuckAgain) {
+  g_AD.endsFlag = 0;
+  Path()->InitPosition(0.0f, 6.0f, 4000.0f);
+  PUCK_RecordTouch(&Object(25), false);
+  SHOT_Record().flags = SHOT_FLAG_IN_FLIGHT;
+  PUCK_NoteShotOnGoal(false, Puck(), 1);
+  PUCK_NoteShotOnGoal(false, Puck(), 1);
+  PUCK_NoteShotOnGoal(true, Puck(), -1);
+  EXPECT_EQ(Count(PUCK_SHOT_ON_GOAL_KIND), 1);
+  // A defender's touch leaves the shot counted.
+  PUCK_RecordTouch(&Object(5), false);
+  PUCK_NoteShotOnGoal(true, Puck(), -1);
+  EXPECT_EQ(Count(PUCK_SHOT_ON_GOAL_KIND), 1);
+  // The shooter plays his own rebound: a new shot, though he still heads the history.
+  PUCK_RecordTouch(&Object(25), false);
+  PUCK_NoteShotOnGoal(true, Puck(), -1);
+  ASSERT_EQ(Count(PUCK_SHOT_ON_GOAL_KIND), 2);
+  EXPECT_EQ(Seen().back().shot.shooter, 25);
+  EXPECT_EQ(Seen().back().shot.forced, 1);
 }
 
 }  // namespace
