@@ -69,9 +69,13 @@ inline bool ExhibitionMatch_LoadGameData() {
 
 // Sets the match up as the game does, with the seed, the overtime mode (-1:
 // the set-up's own) and periods of at most periodSeconds (0: full length).
+// beforeWorld, when given, runs once the game data is loaded and before the
+// match objects are made (what the game's start brings up beside them); a
+// false answer fails the start.
 inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds,
-                                  const std::string& setup = "exhibition") {
+                                  const std::string& setup = "exhibition", bool (*beforeWorld)() = nullptr) {
   if (!ExhibitionMatch_LoadGameData() || !ExhibitionMatch_Load(setup)) return false;
+  if (beforeWorld && !beforeWorld()) return false;
   g_GameSetup.data.matchSeed = seed;
   // The presentation's generator (crowd and sound cues), which the game seeds
   // once per run from the clock: seeded with the match, so that a match's

@@ -143,11 +143,10 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, std::mt19937* random, 
 }
 
 // What the game's start gives a match beyond the exhibition set-up's game
-// data: the contact pool, the physics and the collision models of the
-// default data, loaded from a scratch game folder (the archive stays in
-// memory).
-bool LoadFiguresAndBodies() {
-  if (!ExhibitionMatch_LoadGameData()) return false;
+// data (which the match start loads): the contact pool, the physics and the
+// collision models of the default data, loaded from a scratch game folder
+// (the archive stays in memory).
+bool LoadBodies() {
   g_ZYVTimer.Init();  // the clocks' rates, as the game's start sets them: the figures' frames follow the steps
   MEM_aliasheap(MEMCAT_GEOMLIB, MEMCAT_SYSTEM);
   MEM_aliasheap(MEMCAT_PHYSICS, MEMCAT_SYSTEM);
@@ -163,7 +162,7 @@ bool LoadFiguresAndBodies() {
 // ratings at the value.
 Tally ShootAtGoalie(uint32_t seed, int rating) {
   Tally tally;
-  if (!LoadFiguresAndBodies() || !ExhibitionMatch_Start(seed, 5, 0)) return tally;
+  if (!ExhibitionMatch_Start(seed, 5, 0, "exhibition", LoadBodies)) return tally;
   std::mt19937 random(seed);
   const Skater* keeper = MATCH_GetOnIce(1).SlotPlayer(ONICE_GOALIE_SLOT);
   tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
