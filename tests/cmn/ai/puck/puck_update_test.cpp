@@ -24,6 +24,7 @@ class PuckUpdate : public PuckWorld {
     for (int team = 0; team < 2; ++team) {
       Coach& coach = MATCH_GetCoach(team);
       coach.lastPuckToucher = coach.secondPuckToucher = coach.thirdPuckToucher = -1;
+      coach.shotOnGoalCounted = false;
     }
   }
 };
