@@ -32,6 +32,11 @@ namespace {
 
 constexpr int kRulesStoppageCause = 9;
 constexpr int kCentre = 4;
+
+// The centre of a faceoff is the player placed at the dot: his line slot's
+// faceoff position. His coverage position can be another after the offence
+// has swapped positions and a line change inherited them.
+bool faceoffCentre(const RoleRecord* p) { return p && p->faceoffPosition == FACEOFF_CENTRE_POSITION; }
 constexpr int kStraightBackChance = 11;
 constexpr int kUserDrawCounter = -15;
 constexpr float kAroundDot = 1152.0f;
@@ -173,7 +178,7 @@ void STRAT_FaceoffRole(RoleList* list) {
       s->faceoffPhase = 1;
       break;
     case 1:
-      if (!goalie && state == 2) s->faceoffPhase = p->coveragePlace == kCentre ? 3 : 2;
+      if (!goalie && state == 2) s->faceoffPhase = faceoffCentre(p) ? 3 : 2;
       break;
     case 2: FACEOFF_RunTface(o); break;
     case 3: centreDraw(o, s); break;
@@ -215,7 +220,7 @@ void STRAT_FaceoffApproach(Skater* record) {
   CAIObject* net = AI_GetAttackedNet(o);
   const int result = AI_RequestGoTo(o, tx, tz, 0, 0, 1, net, 1.0f);
   if (result == 0 || result == -1) return;
-  if (p->coveragePlace == kCentre && net) {
+  if (faceoffCentre(p) && net) {
     const CAITrajectory* trajectory = AITRAJ_Get(o->Handle());
     const CAngle heading = trajectory ? trajectory->state.heading : CAngle();
     if (CAngle::Magnitude(AI_AngleTo(*o, *net) - heading).Value() >= CAngle::FromDegrees(kFaceNetDegrees).Value()) return;

@@ -100,13 +100,19 @@ Counts play(const char* setup, uint32_t seed, bool primed = false) {
   std::printf("%s seed %u%s:", setup, seed, primed ? " primed" : "");
   for (int i = 0; i < kTallies; ++i) std::printf(" %s %d,", kNames[i], counts.tally[i]);
   std::printf(" momentum of both teams up to %d\n", counts.bothMomentum);
+  std::fflush(stdout);  // a later match's child would print it again
   return counts;
 }
 
+// Fouls come a few a match, so four matches are counted together.
 TEST(PhysicalPlay, TheRoughExhibitionCallsFoulsThatPlayersServe) {
-  const Counts counts = play("rough", 1);
-  ASSERT_GT(counts.steps, 0);
-  EXPECT_EQ(counts.noCheckData, 0) << "the body checks have their data";
+  Counts counts;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const Counts match = play("rough", seed);
+    ASSERT_GT(match.steps, 0) << seed;
+    EXPECT_EQ(match.noCheckData, 0) << "the body checks have their data";
+    for (int i = 0; i < kTallies; ++i) counts.tally[i] += match.tally[i];
+  }
   EXPECT_GT(counts.tally[kBodyChecks], 0);
   EXPECT_GT(counts.tally[kHits], 0);
   EXPECT_GT(counts.tally[kStickChecks] + counts.tally[kPokes], 0);

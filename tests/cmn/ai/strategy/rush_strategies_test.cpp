@@ -164,6 +164,26 @@ TEST_F(RushStrategies, OnlyALeadAtTheEndSendsAQuietStoppageToItsCelebration) {
   g_AD.period = 0;
 }
 
+// After the offence swapped coverage positions and a line change inherited
+// them, the player at the dot (faceoff position 4) still takes the draw and
+// the holder of coverage position 4 lines up as a winger.
+TEST_F(RushStrategies, TheDrawIsTakenByThePlayerAtTheDotWhateverHisCoveragePosition) {
+  struct Row {
+    int handle, faceoffPosition, coveragePlace, phase;
+  } rows[] = {{4, 4, 1, 3}, {3, 2, 4, 2}, {2, 4, 4, 3}, {1, 1, 1, 2}};
+  FACEOFF_SetState(2);
+  for (const Row& r : rows) {
+    OnIce(r.handle, 0.0f, 0.0f);
+    Role(r.handle).faceoffPosition = static_cast<uint8_t>(r.faceoffPosition);
+    Role(r.handle).coveragePlace = static_cast<uint8_t>(r.coveragePlace);
+    RoleList* list = ROLE_NewList(&Role(r.handle), ROLE_NODE_ROOT);
+    SKATER_Get(r.handle)->faceoffPhase = 1;
+    STRAT_FaceoffRole(list);
+    EXPECT_EQ(SKATER_Get(r.handle)->faceoffPhase, r.phase) << r.handle;
+  }
+  FACEOFF_SetState(0);
+}
+
 TEST_F(RushStrategies, TheCentreTriesTheStraightBackDrawInAboutTwelveOfAHundredFrames) {
   OnIce(4, 0.0f, 0.0f);
   Role(4).coveragePlace = 4;
