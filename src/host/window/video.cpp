@@ -32,6 +32,10 @@ bool startSubsystems(Uint32 flags, const char* caller) {
   // other contexts do: GLX beside a current EGL context fails on X11.
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL would turn SIGINT and SIGTERM into a quit event, which the game's
+  // message loop has no use for: they keep their default action, so the
+  // process can be stopped from outside at any time.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if ((SDL_WasInit(flags) & flags) == flags) return true;
   if (SDL_InitSubSystem(flags) != 0) {
     std::fprintf(stderr, "%s - %s\n", caller, SDL_GetError());

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +34,27 @@ TEST(Video, ANamedDisplayThatCannotBeOpenedIsSaidAndTheRunGoesOnHeadless) {
               row.said)
         << said;
     host::stopVideo();
+  }
+}
+
+// With video and the input devices started, SIGTERM and SIGINT still end the
+// process (a child here) rather than becoming events nobody reads.
+TEST(Video, TerminationSignalsStillEndTheProcessOnceVideoIsStarted) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      if (!host::startVideo() || !host::startInputDevices()) _exit(2);
+      std::raise(signal);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << " left the process running; exit "
+                                     << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(WTERMSIG(status), signal);
   }
 }
 
