@@ -126,7 +126,9 @@ void PUCK_Update(tPuck* puck) {
   }
   Stage(puck, PUCK_STAGE_BRANCH, *trajectory);
   if (puck->puck.overTheBoards) {
-    PUCK_WhistleOverBoards();
+    // The flag stays until the puck is reset at the restart: the whistle goes
+    // once, while play is still on, not in every frame of the stoppage.
+    if (!AI_IsPlayStopped()) PUCK_WhistleOverBoards();
   } else {
     CAIObject* net = AI_NetWithinRange(trajectory->Position(), kNetRange);
     if (net) PUCK_CollideNet(puck, net);
