@@ -303,6 +303,9 @@ void Coach::ChoosePuckChaser() {
   // A defender the coverage keeps on his man does not chase.
   const Skater* chaser = SKATER_Get(winner);
   if (chaser && SKATER_GetAttackingTeam() == opponent && !DEFENSE_MayChase(AI_GetObject(chaser->handle))) winner = -1;
+  if (winner != onIce.puckChaser)
+    PRINT_print(PRINT_GENERAL, "Coach::ChoosePuckChaser - team %d chaser %d (was %d, -1 none)\n", teamIndex, winner,
+                onIce.puckChaser);
   onIce.puckChaser = winner;
 }
 

@@ -31,6 +31,7 @@
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/referee/referee_drop.h"
 #include "cmn/ai/director/director_scripts.h"
 #include "cmn/ai/lineups/lineup.h"
 #include "cmn/ai/lineups/recent_actors.h"
@@ -40,6 +41,7 @@
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_arena.h"
+#include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/goalie.h"
 #include "cmn/ai/world/world_tables.h"
@@ -285,6 +287,7 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
        BENCH_ResetDoors();
        SEATS_SeatEveryone();
        BENCH_PlaceSeated();
+       REF_PlayStandbyIdle(AI_GetObject(AI_REFEREE));
      }},
     {"GAMEFLOW_StartGame", startGameFlow},
 };

@@ -1,7 +1,6 @@
 // Reads the match into the line-ups' snapshot. What the match does not
 // record yet (the story engine's players, the actor table's goalie partners
-// and keys, the running results, the pending whistle's player, the fight's
-// exchange flags) stays at none.
+// and keys, the running results, the fight's exchange flags) stays at none.
 #include <algorithm>
 #include <iterator>
 
@@ -15,6 +14,7 @@
 #include "cmn/ai/penalties/penalty_slots.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 
@@ -67,6 +67,7 @@ void LINEUP_Gather(LineupSituation* s) {
   s->shootoutAttempt = GAME_GetShootoutAttempt();
   s->sideByte = std::max(GAME_GetShooterSide(), 0);
   s->lastPuckToucher = GAME_GetLastPuckToucher();
+  s->whistlePlayer = GAMEFLOW_GetWhistlePlayer();
   if (const CAIObject* puck = AI_GetObject(AI_PUCK)) s->puckOwner = static_cast<const tPuck*>(puck)->puck.owner;
   const uint32_t shooter = GAME_GetShooter();
   s->penaltyShotPlayer = !s->shootout && shooter < 40 ? static_cast<int32_t>(shooter) : -1;

@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/rules.h"
+#include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_physics.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
@@ -35,9 +38,18 @@ constexpr int kEventFrame = 59;
 constexpr int kEventMesh = 98;
 constexpr int kEventStoppage = 48;
 
+// The goalie in net of the team defending this net (-1 none): the first net's
+// is team 1 unless the ends are exchanged.
+int DefendingGoalie(const tNet* net) {
+  const bool firstNet = net->Handle() == AI_NET_0;
+  return MATCH_GetCoach(firstNet != GAME_GetEndsFlag() ? 1 : 0).goalieInNet;
+}
+
 // A loose puck's contact: tumble, the shot or pass is over, the frame or mesh
-// event, and the whistle when it rests on top of the net.
-void LooseContact(CPuckTrajectory* path, tPuck* puck, int kind, const Vector3& n, const Vector3& p, const Vector3& v) {
+// event, and the whistle when it rests on top of the net, the stoppage being
+// about that net's goalie.
+void LooseContact(CPuckTrajectory* path, tPuck* puck, const tNet* net, int kind, const Vector3& n, const Vector3& p,
+                  const Vector3& v) {
   path->SetSpin(true);
   SHOT_Clear();
   SHOT_EndPass(PASS_LOOSE, nullptr);
@@ -51,8 +63,11 @@ void LooseContact(CPuckTrajectory* path, tPuck* puck, int kind, const Vector3& n
     ZYVBC_BroadcastEvent(kEventMesh, -1, -1, -1, -1);
   }
   if (slow && high && AI_IsPlayLive() && n.y > kRestingNormalY) {
-    PRINT_print(PRINT_GENERAL, "PUCK_CollideNet - the puck rests on top of the net: whistle %d\n", kCauseOnTopOfNet);
+    const int goalie = DefendingGoalie(net);
+    PRINT_print(PRINT_GENERAL, "PUCK_CollideNet - the puck rests on top of goalie %d's net: whistle %d\n", goalie,
+                kCauseOnTopOfNet);
     GAMEFLOW_RequestWhistle(-1, kCauseOnTopOfNet, 0);
+    GAMEFLOW_SetWhistlePlayer(goalie);
     ZYVBC_BroadcastEvent(kEventStoppage, 0, kCauseOnTopOfNet, -1, -1);
     puck->fields.frameCountdown = PUCK_OUT_OF_PLAY_FRAMES;
   }
@@ -104,7 +119,7 @@ bool PUCK_CollideNet(tPuck* puck, CAIObject* object) {
   PUCK_StepBody();
   Vector3 p = body->Position();
   Vector3 v = body->Velocity();
-  if (puck->puck.owner < 0) LooseContact(path, puck, kind, n, p, v);
+  if (puck->puck.owner < 0) LooseContact(path, puck, net, kind, n, p, v);
   Nudge(kind, n, net->Position(), &p, &v);
   if (p.y < kRestHeight) p.y = kRestHeight;
   path->SetPosition({p.x, p.y, p.z});

@@ -88,8 +88,11 @@ bool PUCK_TakePossession(CAIObject* player) {
   if (!player || !puck) return true;
   const CFVector3 at = puck->Position();
   const CFVector3 by = player->Position();
-  PRINT_print(PRINT_GENERAL, "PUCK_TakePossession - object %d at (%.0f, %.0f) takes the puck at (%.0f, %.0f) from %d (-1 loose)\n",
-              player->Handle(), by.x, by.z, at.x, at.z, puck->puck.owner);
+  const Skater* previous = SKATER_GetPreviousCarrier();
+  PRINT_print(PRINT_GENERAL,
+              "PUCK_TakePossession - object %d at (%.0f, %.0f) takes the puck at (%.0f, %.0f) from %d (-1 loose); "
+              "last carried by %d (-1 none)\n",
+              player->Handle(), by.x, by.z, at.x, at.z, puck->puck.owner, previous ? previous->handle : -1);
   puck->SetOwner(player->Handle());
   SHOT_OnPuckGained(player);
   SHOTCURVES_ClearRating();

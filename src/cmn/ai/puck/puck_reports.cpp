@@ -4,11 +4,11 @@
 
 #include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
-#include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
@@ -16,6 +16,7 @@
 #include "platform/math/rand.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
+#include "replay/auto_replay_manager.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ void PUCK_ReportZoneEntry(CAIObject* carrier) {
   std::memset(&record, 0, sizeof record);
   record.team = static_cast<uint8_t>(team);
   record.clockStopped = g_AD.clockStopped;
+  const CAutoReplayManager* replays = CAutoReplayManager::Get();
+  record.autoReplayActive = replays && replays->HoldsReplay() ? 1 : 0;
   record.carrierObject = 1;
   record.carrier = static_cast<uint8_t>(carrier->Handle());
   record.padSide = CTRL_padside(team);
@@ -90,8 +93,9 @@ void PUCK_ReportBlockedShot(int partKind, bool notCaught) {
   record.blocker = blocker >= 0 ? static_cast<uint8_t>(blocker) : kNoPlayer;
   const uint32_t shooter = GAME_GetShooter();
   record.shooter = shooter < 40 ? static_cast<uint8_t>(shooter) : kNoPlayer;
+  record.statsCounters = STATS_TeamWord(0, TEAMSTAT_SHOTS_ON_GOAL) + STATS_TeamWord(1, TEAMSTAT_SHOTS_ON_GOAL);
   if (team >= 0 && !GAME_IsShootout())
-    record.manpower = MATCH_GetOnIce(team).skaterCount - MATCH_GetOnIce(1 - team).skaterCount;
+    record.manpower = MATCH_GetCoach(team).skatersOnIce - MATCH_GetCoach(1 - team).skatersOnIce;
   record.category = PUCK_BlockedShotCategory(RAND_next() % 100);
   const CPuckTrajectory* path = PUCKTRJ_Get();
   if (path) {

@@ -12,14 +12,16 @@ constexpr int32_t PUCK_BLOCKED_SHOT_KIND = 88;
 
 // The zone-entry record: the carrier's team and handle, the clock-stopped
 // byte, the replay flags, both teams' controller sides and where the carrier is.
+// Which game-setting and controller set-up bytes, and which replay slot, the
+// record carries is named nowhere: those bytes stay 0.
 struct ZoneEntryRecord {
   uint8_t team;
-  uint8_t gameSetting;
-  uint8_t controllerSetup;
+  uint8_t gameSetting;      // 0
+  uint8_t controllerSetup;  // 0
   uint8_t clockStopped;
-  uint8_t autoReplayActive;
+  uint8_t autoReplayActive;  // the auto-replay manager holds a replay
   uint8_t carrierObject;
-  uint8_t autoReplaySlot;
+  uint8_t autoReplaySlot;  // 0
   uint8_t carrier;
   int32_t padSide;
   int32_t otherPadSide;
@@ -29,20 +31,21 @@ struct ZoneEntryRecord {
 static_assert(sizeof(ZoneEntryRecord) == 32);
 
 // The blocked-shot record: when, whether the blocker only deflected it, the
-// part he blocked with, blocker and shooter, the manpower difference and the
-// commentary category, where the puck was.
+// part he blocked with, blocker and shooter, both teams' shots on goal so far,
+// the manpower difference and the commentary category, where the puck was.
+// The both-teams flag tests a per-player rules state that nothing defines: 0.
 struct BlockedShotRecord {
   uint32_t time;
   uint8_t notCaught;
-  uint8_t bothTeams;
+  uint8_t bothTeams;  // 0
   uint8_t reserved[2];
   int32_t partKind;
   uint8_t blocker;
   uint8_t shooter;
   uint8_t reserved2[2];
-  int32_t statsCounters;
+  int32_t statsCounters;  // the two teams' shots-on-goal counters added
   int32_t zero;
-  int32_t manpower;
+  int32_t manpower;  // the blocker's team's skaters allowed minus the other's
   int32_t category;
   float position[3];
 };

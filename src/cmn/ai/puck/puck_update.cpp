@@ -21,6 +21,7 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/play_queries.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -91,7 +92,12 @@ void PUCK_Update(tPuck* puck) {
     return;
   }
   if (puck->fields.frameCountdown > 0) --puck->fields.frameCountdown;
-  if (puck->IsLodged()) GAMEFLOW_RequestWhistle(-1, kCauseLodged, 0);
+  if (puck->IsLodged()) {
+    const CFVector3 at = trajectory->Position();
+    PRINT_print(PRINT_GENERAL, "PUCK_Update - the puck is lodged at (%.0f, %.0f, %.0f): whistle %d\n", at.x, at.y, at.z,
+                kCauseLodged);
+    GAMEFLOW_RequestWhistle(-1, kCauseLodged, 0);
+  }
   SHOT_UpdateRecord();
   Stage(puck, PUCK_STAGE_START, *trajectory);
   if (puck->puck.owner < 0) {
@@ -120,7 +126,9 @@ void PUCK_Update(tPuck* puck) {
   }
   Stage(puck, PUCK_STAGE_BRANCH, *trajectory);
   if (puck->puck.overTheBoards) {
-    PUCK_WhistleOverBoards();
+    // The flag stays until the puck is reset at the restart: the whistle goes
+    // once, while play is still on, not in every frame of the stoppage.
+    if (!AI_IsPlayStopped()) PUCK_WhistleOverBoards();
   } else {
     CAIObject* net = AI_NetWithinRange(trajectory->Position(), kNetRange);
     if (net) PUCK_CollideNet(puck, net);

@@ -224,6 +224,10 @@ uint32_t WHISTLE_CrowdValue(int cause) {
 
 uint32_t WHISTLE_PendingCrowdValue() { return crowdValue; }
 
+void GAMEFLOW_SetWhistlePlayer(int player) { pending().offsidePlayer = player; }
+
+int GAMEFLOW_GetWhistlePlayer() { return pending().offsidePlayer; }
+
 void WHISTLE_Reset() {
   crowdValue = 0;
   SYNCTASK_remove(crowdTask);

@@ -32,6 +32,10 @@ static_assert(sizeof(CalledPenalty) == 72);
 // Player: a skater handle, -1 none. Causes up to 20 are stoppages, 33 the
 // penalty shot, causes above 20 fouls (which need a player).
 void GAMEFLOW_RequestWhistle(int player, int cause, int flags);
+// The pending whistle record's player word: the player a stoppage is about
+// (the offside player, the goalie whose net the puck rests on), -1 none.
+void GAMEFLOW_SetWhistlePlayer(int player);
+int GAMEFLOW_GetWhistlePlayer();
 void PENALTY_AnnounceCall(int delayed, int player, int cause, int flags);
 // The stop-play routine: dot, game-flow stoppage, referee, foul event and
 // crowd; only the cause is used.

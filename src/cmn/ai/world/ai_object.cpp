@@ -345,6 +345,9 @@ bool CAIObject::IsTeamInPossession() const {
 
 void CAIObject::ReleasePuck(tPuck* puck, int mode) {
   if (!puck) return;
+  const CFVector3 at = puck->Position();
+  PRINT_print(PRINT_GENERAL, "CAIObject::ReleasePuck - object %d lets the puck go at (%.0f, %.0f, %.0f)\n", fields.handle,
+              at.x, at.y, at.z);
   if (mode == 0) SHOT_Clear();
   RULES_OnPuckReleased();
   SKATER_ReleasePuck();

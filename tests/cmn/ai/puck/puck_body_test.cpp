@@ -6,6 +6,7 @@
 
 #include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff/faceoff.h"
+#include "cmn/ai/lineups/lineup.h"
 #include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/match_teams.h"
@@ -181,6 +182,36 @@ TEST_F(PuckNet, ALoosePuckSettlingOnTopOfTheNetStopsPlayWithCause11) {
   EXPECT_EQ(stoppage->args[1], 11);
   EXPECT_EQ(Puck()->fields.frameCountdown, PUCK_OUT_OF_PLAY_FRAMES);
   EXPECT_GE(Path()->Position().y, 198.0f + CPuckBody::kRadius - 0.5f) << "it rests on the roof";
+}
+
+// The stoppage is about the goalie in net of the team defending that net: the
+// first net's is team 1 unless the ends are exchanged; the line-ups read him
+// back from the pending whistle.
+TEST_F(PuckNet, ThePuckOnTopOfTheNetNamesThatNetsGoalieInThePendingWhistle) {
+  struct Row {
+    int net;
+    uint8_t ends;
+    int32_t goalie1;
+    int32_t named;
+  } rows[] = {{AI_NET_0, 0, 38, 38}, {AI_NET_0, 1, 38, 18}, {AI_NET_1, 0, 38, 18},
+              {AI_NET_1, 1, 38, 38}, {AI_NET_0, 0, -1, -1}};
+  MATCH_GetCoach(0).goalieInNet = 18;
+  for (const Row& row : rows) {
+    g_PlayGlob.rules.pendingWhistle = 0;
+    g_PlayGlob.rules.offsidePlayer = 7;
+    g_AD.endsFlag = row.ends;
+    MATCH_GetCoach(1).goalieInNet = row.goalie1;
+    const float z = row.net == AI_NET_0 ? -4220.0f : 4220.0f;
+    Sweep({0.0f, 205.0f, z}, {0.0f, 203.0f, z});
+    ASSERT_TRUE(PUCK_CollideNet(Puck(), &Net(row.net)));
+    ASSERT_EQ(g_PlayGlob.rules.pendingCause, 11) << row.net << " " << int(row.ends);
+    EXPECT_EQ(GAMEFLOW_GetWhistlePlayer(), row.named) << row.net << " " << int(row.ends);
+    LineupSituation situation;
+    LINEUP_Gather(&situation);
+    EXPECT_EQ(situation.whistlePlayer, row.named);
+  }
+  g_AD.endsFlag = 0;
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).goalieInNet = -1;
 }
 
 TEST_F(PuckNet, ThePuckOnTheNetIsNoStoppageWhilePlayIsStoppedOrTheNetIsMissed) {

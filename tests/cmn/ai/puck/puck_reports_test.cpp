@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cmn/ai/coach.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -124,6 +125,40 @@ TEST_F(PuckReports, ABlockedShotNamesBlockerShooterPartAndWhereThePuckWas) {
   EXPECT_FLOAT_EQ(record.position[0], 100.0f);
   EXPECT_FLOAT_EQ(record.position[2], -2000.0f);
   EXPECT_EQ(g_PlayGlob.controlState, 3);
+}
+
+// The record counts both teams' shots on goal so far, and the blocker's team's
+// skaters allowed against the other team's (not who happens to be on the ice),
+// 0 in the shootout.
+TEST_F(PuckReports, ABlockedShotCarriesTheShotsSoFarAndTheManpowerDifference) {
+  struct Row {
+    int blocker;
+    uint8_t allowed0, allowed1;
+    bool shootout;
+    int32_t manpower;
+  } rows[] = {{22, 5, 4, false, -1}, {22, 3, 5, false, 2}, {4, 3, 5, false, -2}, {4, 6, 5, false, 1},
+              {4, 5, 3, true, 0}};
+  STATS_Write16(STATS_TeamRecord(0), TEAMSTAT_SHOTS_ON_GOAL, 7);
+  STATS_Write16(STATS_TeamRecord(1), TEAMSTAT_SHOTS_ON_GOAL, 12);
+  for (const Row& row : rows) {
+    Records().clear();
+    GAME_SetLastPuckTouch(static_cast<int16_t>(row.blocker), 0, 0);
+    MATCH_GetCoach(0).skatersOnIce = row.allowed0;
+    MATCH_GetCoach(1).skatersOnIce = row.allowed1;
+    GAME_SetPeriod(row.shootout ? GAME_SHOOTOUT_PERIOD : 1);
+    PUCK_ReportBlockedShot(3, false);
+    ASSERT_EQ(Records().size(), 1u);
+    BlockedShotRecord record;
+    std::memcpy(&record, Records()[0].bytes, sizeof record);
+    EXPECT_EQ(record.manpower, row.manpower) << row.blocker << " " << int(row.allowed0) << " " << int(row.allowed1);
+    EXPECT_EQ(record.statsCounters, 19);
+    EXPECT_EQ(record.bothTeams, 0);
+  }
+  GAME_SetPeriod(0);
+  for (int team = 0; team < 2; ++team) {
+    STATS_Write16(STATS_TeamRecord(team), TEAMSTAT_SHOTS_ON_GOAL, 0);
+    MATCH_GetCoach(team).skatersOnIce = 5;
+  }
 }
 
 }  // namespace

@@ -147,6 +147,15 @@ TEST_F(PuckUpdate, ThePuckOverTheGlassIsWhistledWithCause10AndSkipsTheNets) {
   ASSERT_NE(stoppage, nullptr);
   EXPECT_EQ(stoppage->args[0], 0);
   EXPECT_EQ(stoppage->args[1], 10);
+  // The puck stays over the glass until the restart resets it: while the
+  // whistle waits for the game flow and through the stoppage it is not blown again.
+  PUCK_Update(Puck());
+  g_AD.whistle = 1;
+  g_PlayGlob.rules.pendingWhistle = 0;
+  for (int frame = 0; frame < 5; ++frame) PUCK_Update(Puck());
+  EXPECT_EQ(Count(48), 1);
+  EXPECT_EQ(g_PlayGlob.rules.pendingWhistle, 0);
+  g_AD.whistle = 0;
 }
 
 TEST_F(PuckUpdate, TakingThePuckMakesTheOwnerAndKeepsThreeDistinctTouchers) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "captured_prints.h"
 #include "../motion_fixture.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_tuning.h"
@@ -323,6 +324,29 @@ TEST_F(Team, PuckChaserIsTheNearestWithTiesToTheEarlierSlot) {
   Place(1, 900, 0);
   coach.ChoosePuckChaser();
   EXPECT_EQ(onIce.puckChaser, 1);
+}
+
+// The general channel names every change of chaser, and is quiet while the
+// chase stays with the same player.
+TEST_F(Team, AChangeOfPuckChaserIsPrinted) {
+  PUCKPRED_Get()->Update(CFVector3{0, 0, 0}, CFVector3{0, 0, 0}, 61.0f);
+  Place(AI_PUCK, 0, 0);
+  onIce.PutInSlot(SKATER_Get(1), 1);
+  onIce.PutInSlot(SKATER_Get(2), 2);
+  Place(1, -300, 0);
+  Place(2, 900, 0);
+  coach.FrameSetup();
+  capturePrints(PRINT_GENERAL);
+  coach.ChoosePuckChaser();
+  EXPECT_TRUE(printedLine("Coach::ChoosePuckChaser - team 0 chaser 1 (was -1")) << capturedPrints();
+  capturedPrints().clear();
+  coach.ChoosePuckChaser();
+  EXPECT_EQ(capturedPrints(), "");
+  Place(2, 200, 0);
+  coach.ChoosePuckChaser();
+  EXPECT_TRUE(printedLine("Coach::ChoosePuckChaser - team 0 chaser 2 (was 1")) << capturedPrints();
+  PRINT_setchannel(PRINT_GENERAL, false);
+  PRINT_setdevice(5, false);
 }
 
 // A pass to team-mate 2 with player 1 nearer the puck: the receiver, made
