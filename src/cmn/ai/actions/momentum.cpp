@@ -89,6 +89,8 @@ void AI_AddEventMomentum(int kind, int team) {
   const int other = team == 1 ? 0 : 1;
   MOMENTUM_Apply(team, base + kEventChanges[kind].team / divisor);
   MOMENTUM_Apply(other, base + kEventChanges[kind].other / divisor);
+  PRINT_print(PRINT_GENERAL, "AI_AddEventMomentum - kind %d for team %d: momentum %d and %d (threshold %d)\n", kind,
+              team, MOMENTUM_Get(0), MOMENTUM_Get(1), AI_GetMomentumThreshold());
 }
 
 void MOMENTUM_Decay() {
@@ -97,7 +99,11 @@ void MOMENTUM_Decay() {
   for (int team = 0; team < 2; ++team) {
     if (MOMENTUM_Get(team) < threshold) continue;
     MOMENTUM_Add(team, -1);
-    if (MOMENTUM_Get(team) < threshold) Value(team) = threshold / 2;
+    if (MOMENTUM_Get(team) < threshold) {
+      Value(team) = threshold / 2;
+      PRINT_print(PRINT_GENERAL, "MOMENTUM_Decay - team %d falls below the threshold: momentum %d\n", team,
+                  MOMENTUM_Get(team));
+    }
   }
 }
 

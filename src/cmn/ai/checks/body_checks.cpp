@@ -111,16 +111,26 @@ const CTwoPlayerAnimBoard* BoardRecordOf(const CTwoPlayerAnim* record) {
   return dynamic_cast<const CTwoPlayerAnimBoard*>(record);
 }
 
-// The bodies' boxes overlap now.
-bool BodiesTouch(const CAIObject* a, const CAIObject* b) {
-  PCLD_RefreshBody(a);
-  PCLD_RefreshBody(b);
+// The box contact test of the two bodies under the checker's step: while he
+// approaches, the step his approach drives him along, afterwards his own
+// velocity. The collision pass runs first and parts bodies that its own
+// test finds meeting within their step, so a checker driving into the
+// victim is in contact although their boxes no longer overlap.
+bool BodiesTouch(const CAIObject* checker, const CAIObject* victim) {
+  const CAITrajectory* trajectory = AITRAJ_Get(checker->Handle());
+  if (!trajectory) return false;
+  const CheckState& check = CheckOf(checker);
+  const CFVector3 step = check.phase == kApproachPhase
+                             ? VEC3_OffsetByAngle({}, check.approachAngle, check.approachSpeed)
+                             : trajectory->state.velocity;
+  PCLD_RefreshBody(checker);
+  PCLD_RefreshBody(victim);
   tContactPair pair{};
-  pair.keyA = reinterpret_cast<uintptr_t>(&PCLD_Body(a->Handle()));
-  pair.keyB = reinterpret_cast<uintptr_t>(&PCLD_Body(b->Handle()));
+  pair.keyA = reinterpret_cast<uintptr_t>(&PCLD_Body(checker->Handle()));
+  pair.keyB = reinterpret_cast<uintptr_t>(&PCLD_Body(victim->Handle()));
   pair.cachedAxis = -1;
   pair.state = BOXPAIR_NEW;
-  return COLLIDE_BoxSweep({0.0f, 0.0f, 0.0f}, &pair, false) != 0;
+  return COLLIDE_BoxSweep({-step.x, 0.0f, -step.z}, &pair, false) != 0;
 }
 
 // The reaction group and puck-control hit type of a class; group -1 for none.
@@ -175,6 +185,9 @@ void CheckEnd(LocoAnimNode* node) {
   if (!node || node->stop || !NearEnd(node)) return;
   CAIObject* checker = AI_GetObject(node->handle);
   if (!checker) return;
+  if (const CAIObject* victim = TargetOf(checker); victim && !(CheckOf(checker).resolved & 0xF))
+    PRINT_print(PRINT_GENERAL, "CheckEnd - %d missed %d: %.0f apart\n", checker->Handle(), victim->Handle(),
+                std::sqrt(AI_DistSq(*checker, *victim)));
   EndCheck(checker);
   checker->fields.frameCountdown = FramesLeft(node);
   CLocomotion::ReleaseState(node);

@@ -132,4 +132,41 @@ TEST_F(Momentum, EventsByTheTableBaseAndStrength) {
   EXPECT_EQ(MOMENTUM_Get(0), 75) << "kinds outside the table do nothing";
 }
 
+// Every kind of the event table, typed from it, at even strength and short-handed,
+// where the table's change is halved toward zero and the event base is not.
+TEST_F(Momentum, EveryEventKindMovesBothTeamsByTheTable) {
+  struct Row {
+    int32_t team, other;
+  };
+  const Row table[MOMENTUM_EVENT_KINDS] = {
+      {-125, 150}, {-125, 300}, {-125, 125}, {-125, 300}, {-125, 125}, {-125, 150},
+      {-125, 150}, {-125, 300}, {0, 50},     {0, 125},    {0, 125},    {0, 150},
+      {150, 0},    {300, 0},    {300, 0},    {50, -125},  {0, 50},     {-150, -150}};
+  const int32_t start = 400;
+  for (uint32_t baseSetting : {0u, 1u, 2u}) {
+    const int32_t base = baseSetting == 0 ? 25 : baseSetting == 1 ? 10 : 0;
+    for (int skaters : {5, 4}) {
+      Rules(0, 0, baseSetting);  // slider 0: changes in full; no threshold
+      MATCH_GetCoach(1).skatersOnIce = skaters;
+      const int32_t divisor = skaters == 5 ? 1 : 2;
+      for (int kind = 0; kind < MOMENTUM_EVENT_KINDS; ++kind) {
+        g_AD.momentum[0] = g_AD.momentum[1] = start;
+        AI_AddEventMomentum(kind, 1);
+        // Integer division truncates toward zero: -125 / 2 is -62.
+        EXPECT_EQ(MOMENTUM_Get(1), start + base + table[kind].team / divisor)
+            << "kind " << kind << " base " << base << " skaters " << skaters;
+        EXPECT_EQ(MOMENTUM_Get(0), start + base + table[kind].other / divisor)
+            << "kind " << kind << " base " << base << " skaters " << skaters;
+      }
+    }
+  }
+  MATCH_GetCoach(1).skatersOnIce = 5;
+  g_AD.momentum[0] = g_AD.momentum[1] = start;
+  Rules(0, 0, 2);
+  MATCH_GetCoach(0).skatersOnIce = 3;
+  AI_AddEventMomentum(2, 0);
+  EXPECT_EQ(MOMENTUM_Get(0), start - 62) << "a short-handed team's own loss is halved toward zero";
+  EXPECT_EQ(MOMENTUM_Get(1), start + 62);
+}
+
 }  // namespace

@@ -199,6 +199,52 @@ TEST_F(BodyChecks, TheFramePassCarriesAStepUpToOneHit) {
   EXPECT_EQ(Seen().size(), 1u);
 }
 
+// A checker launched at a skating carrier connects through the frame pass
+// when he reaches him: the collision pass runs before the contact test and
+// parts bodies that meet within their step, which still counts as contact.
+TEST_F(BodyChecks, ACheckerLaunchedAtASkatingCarrierConnects) {
+  struct Case {
+    const char* name;
+    float dx, dz;         // the checker's start, from the carrier
+    float carrierHeading;  // radians
+    float carrierSpeed, checkerSpeed;
+  };
+  const Case cases[] = {
+      {"head on", 0.0f, 180.0f, 0.0f, 20.0f, 25.0f},       {"from the side", 170.0f, 40.0f, 0.0f, 25.0f, 30.0f},
+      {"across slowly", -150.0f, 60.0f, 0.0f, 5.0f, 5.0f}, {"angled chase", 120.0f, -120.0f, 0.0f, 15.0f, 35.0f},
+      {"standing carrier", 100.0f, 120.0f, kPi, 0.0f, 12.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ACTION_Clear(0);
+    ACTION_Clear(20);
+    Seen().clear();
+    Place(20, 0.0f, 0.0f, c.carrierHeading);
+    Move(20, c.carrierSpeed, c.carrierHeading);
+    Place(0, c.dx, c.dz);
+    const float toCarrier = std::atan2(-c.dx, -c.dz);
+    Move(0, c.checkerSpeed, toCarrier);
+    for (int handle : {0, 20}) {
+      SKATER_Get(handle)->presence = 2;  // on the ice: the collision pass takes part
+      Object(handle).fields.offIce = Object(handle).fields.offIceCollisions = 0;
+    }
+    ASSERT_TRUE(CHECK_StartOn(&Object(0), &Object(20)));
+    // The hit lands as he reaches the carrier, not after the two have
+    // bounced off each other and begun to part.
+    float gap = std::sqrt(AI_DistSq(Object(0), Object(20)));
+    int parted = 0;
+    for (int frame = 0; frame < 30 && Seen().empty(); ++frame) {
+      TACTICIAN_UpdateAll();
+      const float now = std::sqrt(AI_DistSq(Object(0), Object(20)));
+      if (Seen().empty() && now > gap + 0.5f) ++parted;
+      gap = now;
+    }
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen()[0].bytes[1], 20);
+    EXPECT_EQ(parted, 0) << "frames the two parted before the hit";
+  }
+}
+
 // A check played as a two-player interaction ends it with its animation:
 // neither player stays busy, so both may be checked and plan again.
 TEST_F(BodyChecks, ACheckPlayedAsAnInteractionEndsItWithItsAnimation) {
