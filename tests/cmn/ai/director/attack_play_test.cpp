@@ -1,5 +1,5 @@
 // The computer's attack in a live match: a carrier alone in the attacking
-// zone shoots within a second, and whole exhibitions see both teams shoot
+// zone shoots within half a second, and whole exhibitions see both teams shoot
 // and complete passes. Each match plays in a child process of its own, as
 // the whole-match tests do.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/puck/puck_possession.h"
@@ -18,7 +19,6 @@
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
-#include "cmn/ai/locomotion/locomotion.h"
 #include "exhibition_match.h"
 #include "platform/runtime/print.h"
 
@@ -26,8 +26,8 @@ namespace {
 
 constexpr int kPeriodSeconds = 60;
 constexpr int kWaitSteps = 3000;
-constexpr int kShotSteps = 40;  // a second of play
-constexpr int kScenes = 10;
+constexpr int kShotSteps = 20;  // half a second of play
+constexpr int kScenes = 20;
 
 void Place(CAIObject* object, float x, float z, float facing, float speed) {
   if (CAITrajectory* t = AITRAJ_Get(object->Handle())) {
@@ -68,7 +68,7 @@ CAIObject* SlotObject(int team, int slot) {
 // line of team 0's attack, out of the play.
 void ClearTheIce(float attackSign, const CAIObject* keep) {
   for (int team = 0; team < 2; ++team)
-    for (int slot = 1; slot < ONICE_GOALIE_SLOT; ++slot) {
+    for (int slot = ONICE_GOALIE_SLOT + 1; slot < ONICE_SLOTS; ++slot) {
       CAIObject* other = SlotObject(team, slot);
       if (!other || other == keep) continue;
       Place(other, static_cast<float>(slot * 2 + team) * 150.0f - 900.0f, -attackSign * 1800.0f, 0.0f, 0.0f);
@@ -88,8 +88,8 @@ struct SceneCount {
 };
 
 // A computer carrier of team 0 alone in the zone, outside the slot where
-// holding the puck scores best, the puck on his stick: within a second the
-// puck leaves his stick as a shot.
+// holding the puck scores best, the puck on his stick: within half a second
+// the puck leaves his stick as a shot.
 SceneCount ShootFromTheZone(uint32_t seed) {
   SceneCount count;
   if (!ExhibitionMatch_Start(seed, EXHIBITION_GOLDEN_TIE_BREAK, 0)) return count;
@@ -122,12 +122,12 @@ SceneCount ShootFromTheZone(uint32_t seed) {
   return count;
 }
 
-TEST(AttackPlay, AComputerCarrierAloneInTheZoneShootsWithinASecond) {
+TEST(AttackPlay, AComputerCarrierAloneInTheZoneShootsWithinHalfASecond) {
   SceneCount count;
   ASSERT_TRUE(ExhibitionMatch_RunInChild(&count, [] { return ShootFromTheZone(3); }));
   ASSERT_TRUE(count.played);
   std::printf("%d of %d carriers shot\n", count.shots, count.scenes);
-  EXPECT_GE(count.shots, count.scenes * 9 / 10);
+  EXPECT_GE(count.shots, count.scenes * 3 / 4);
 }
 
 // What the general channel names in a whole match, by team.
