@@ -15,6 +15,7 @@
 #include "cmn/ai/offence/decision_tables.h"
 #include "cmn/ai/offence/passing_lane.h"
 #include "cmn/ai/puck/puck.h"
+#include "cmn/ai/shots/shot_helpers.h"
 #include "cmn/ai/shots/shot_machine.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -253,12 +254,21 @@ void skateOn(const View& v) {
   }
 }
 
-// The shoot option starts a deke when its gate stands, and nothing else: the
-// shot itself is wound up by the hold option, whose shot machine picks the
-// moment of release, so a carrier whose shot leads keeps skating his route.
+// The shoot option starts a deke when its gate stands; otherwise, from where
+// his release would be a shot on goal, it arms the carrier's shot machine,
+// which winds up and picks the moment of release. Short of that a fresh
+// pickup, who may only shoot until his waiting frames pass, carries the puck
+// on instead of clearing or dumping it at once.
 void shoot(CAIObject* carrier) {
-  if (PCAI_ShootOrDeke(carrier))
+  if (PCAI_ShootOrDeke(carrier)) {
     PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d dekes\n", carrier->Handle());
+    return;
+  }
+  if (SHOT_KindByZone(carrier) != SHOT_KIND_SHOT) return;
+  const ShotMachine* machine = SHOTM_Get(carrier->Handle());
+  if (!machine || !machine->IsReady() || machine->releaseFlag == 0) return;
+  SHOT_TryMachineShot(carrier);
+  if (machine->releaseFlag == 0) PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d arms his shot\n", carrier->Handle());
 }
 
 void pass(CAIObject* carrier, CAIObject* receiver) {
@@ -433,6 +443,8 @@ int PCAI_Decide(int play, RoleRecord* position, Skater* record, CAIObject* carri
   CAIObject* receiver = nullptr;
   const int option = PCAI_ChooseOption(play, record, carrier, &receiver);
   keepDecision({carrier->Handle(), option, option == PCAI_OPTION_PASS && receiver ? receiver->Handle() : -1});
+  // A pass or shot he started is still to leave his stick: nothing replaces it.
+  if (SHOT_ReleaseUnderWay(carrier)) return option;
   switch (option) {
     case PCAI_OPTION_SHOOT: shoot(carrier); break;
     case PCAI_OPTION_PASS: pass(carrier, receiver); break;

@@ -399,6 +399,12 @@ void startPassAnimation(CAIObject* player, CAIObject* receiver) {
 
 }  // namespace
 
+bool SHOT_ReleaseUnderWay(CAIObject* player) {
+  if (!isPlayer(player)) return false;
+  const SolverAnimData* move = static_cast<const tPlayer*>(player)->actionRecord;
+  return busyWord(player) == 1 || (move && move->moveClass == SOLVER_SHOT_MOVE);
+}
+
 bool SHOT_ReleasePuck(CAIObject* player, CAngle heading, int distanceValue, int passType, CAIObject* receiver) {
   if (!isPlayer(player) || releaseBlocked(player)) return false;
   ReleaseRecord& pass = SHOT_ReleaseRecord();
@@ -485,6 +491,8 @@ void PASS_Release(CAIObject* passer) {
   if (isGoalie(passer)) PLAYER_ClearStateBits(passer, kGoalieClearBits | kGoaliePassBit);
   PUCK_SetControlState(5);
   CAIObject* receiver = SHOT_GetTargetPlayer();
+  PRINT_print(PRINT_GENERAL, "PASS_Release - player %d lets the pass go to %d\n", passer->Handle(),
+              receiver ? receiver->Handle() : -1);
   if (receiver) {
     PASS_ReportPass(passer, receiver);
     const int team = SKATER_TeamOf(receiver->Handle());

@@ -55,6 +55,10 @@ void SHOT_Release(CAIObject* player, int kind, int style, float power);
 void SHOT_LaunchPuck(int kind, CAIObject* player, int style, float power);
 
 bool SHOT_ReleasePuck(CAIObject* player, CAngle heading, int distanceValue, int passType, CAIObject* receiver);
+// A release the player started is still to come: his pass animation (the
+// busy word of his action state) or a shot move of the solver. Another
+// animation started now would replace it and the puck would never leave.
+bool SHOT_ReleaseUnderWay(CAIObject* player);
 bool SHOT_PassTo(CAIObject* passer, CAIObject* receiver);
 void SHOT_DumpIn(CAIObject* player);
 void SHOT_ClearOrShoot(CAIObject* player);

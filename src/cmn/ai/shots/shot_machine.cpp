@@ -22,6 +22,7 @@
 #include "cmn/ai/world/object_geometry.h"
 #include "platform/app/game_main.h"
 #include "platform/runtime/game_timer.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ class WindUpState : public ShotState {
     const int animation = SHOTM_WindUpAnimation(m.owner);
     if (animation == 0) return giveUp(m);
     m.StartAnimation(animation);
+    PRINT_print(PRINT_GENERAL, "ShotMachine - player %d winds up\n", m.owner->Handle());
   }
   void Update(ShotMachine& m) override {
     if (m.ShouldLeave(kShotKindWindUp)) return giveUp(m);
@@ -247,9 +249,11 @@ bool ShotMachine::ShouldLeave(int shotKind) {
       }
     }
   }
-  if (releaseFlag == 1)
-    return SOLVER_Start(owner, 1, shotKind) == 1 || (shotKind != 0 && SOLVER_Start(owner, 1, 0) == 1);
-  return false;
+  if (releaseFlag != 1) return false;
+  const bool started = SOLVER_Start(owner, 1, shotKind) == 1 || (shotKind != 0 && SOLVER_Start(owner, 1, 0) == 1);
+  if (started)
+    PRINT_print(PRINT_GENERAL, "ShotMachine - player %d starts a shot move from %s\n", owner->Handle(), current->Name());
+  return started;
 }
 
 bool ShotMachine::HasAnimation() const {

@@ -120,14 +120,14 @@ TEST_F(Decisions, OptionScoresOfACarrierInTheSlot) {
 
 // In the slot the hold weight leads: he keeps the puck winding up and his
 // shot machine releases the shot. Wide of it the shot leads, which without a
-// deke leaves the machine ready: he skates on toward the slot.
-TEST_F(Decisions, ACarrierInTheSlotWindsUpToShoot) {
+// deke arms his shot machine all the same: he winds up to shoot.
+TEST_F(Decisions, ACarrierInTheZoneWindsUpToShoot) {
   struct Row {
     float x, along;
     int option;
     int32_t releaseFlag;
   };
-  const Row rows[] = {{0.0f, 3400.0f, PCAI_OPTION_HOLD, 0}, {1800.0f, 3000.0f, PCAI_OPTION_SHOOT, 1}};
+  const Row rows[] = {{0.0f, 3400.0f, PCAI_OPTION_HOLD, 0}, {1800.0f, 3000.0f, PCAI_OPTION_SHOOT, 0}};
   for (const Row& r : rows) {
     OnIce(2, r.x, r.along);
     Role(2).zoneFlags = SKATER_ClassifyRegion(r.x, r.along);
@@ -141,14 +141,17 @@ TEST_F(Decisions, ACarrierInTheSlotWindsUpToShoot) {
 }
 
 // A skater who has just picked up a loose puck may only shoot until his
-// waiting frames pass; without a deke that starts nothing, so a pickup in
-// his own end is carried up the ice, not cleared or dumped at once.
-TEST_F(Decisions, AFreshPickupWhoseShotLeadsKeepsThePuck) {
+// waiting frames pass; short of the attacking zone, without a deke, that
+// starts nothing, so a pickup in his own end is carried up the ice, not
+// cleared or dumped at once. In the attacking zone he winds up to shoot.
+TEST_F(Decisions, AFreshPickupShootsOnlyInTheAttackingZone) {
   struct Row {
     float along;
     int play;
+    int32_t releaseFlag;
   };
-  const Row rows[] = {{-3900.0f, 6}, {-2000.0f, 6}, {500.0f, 7}, {2000.0f, 0}};
+  const Row rows[] = {{-3900.0f, 6, 1}, {-2000.0f, 6, 1}, {500.0f, 7, 1}, {1075.0f, 7, 1}, {1077.0f, 0, 0},
+                      {2000.0f, 0, 0}};
   for (const Row& r : rows) {
     OnIce(2, 144.0f, r.along);
     Role(2).zoneFlags = SKATER_ClassifyRegion(144.0f, r.along);
@@ -160,8 +163,8 @@ TEST_F(Decisions, AFreshPickupWhoseShotLeadsKeepsThePuck) {
     machine.releaseFlag = 1;
     machine.armTime = -1;
     EXPECT_EQ(PCAI_Decide(r.play, &Role(2), SKATER_Get(2), &Object(2)), PCAI_OPTION_SHOOT) << r.along;
-    EXPECT_EQ(machine.releaseFlag, 1) << r.along;
-    EXPECT_EQ(machine.armTime, -1) << r.along;
+    EXPECT_EQ(machine.releaseFlag, r.releaseFlag) << r.along;
+    EXPECT_EQ(machine.armTime == -1, r.releaseFlag == 1) << r.along;
     EXPECT_EQ(SHOT_ReleaseRecord().passer, 0u) << r.along;
     EXPECT_EQ(AI_GetPuck()->puck.owner, 2) << r.along;
   }
@@ -183,6 +186,34 @@ TEST_F(Decisions, APressedCarrierWithAnOpenTeamMatePasses) {
   Skating(2).canSkate.controller = 0;
   EXPECT_EQ(PCAI_Decide(0, &Role(2), SKATER_Get(2), &Object(2)), 0);
   EXPECT_EQ(SHOT_ReleaseRecord().passer, 0u);
+}
+
+// A carrier whose pass animation is under way (the puck still on his stick
+// until its release frame) keeps it: the next decision, to wind up in the
+// slot or to shoot from the zone, starts nothing that would replace it and
+// lose the pass. Once no release is under way the same decision acts.
+TEST_F(Decisions, APassUnderWayIsNotReplacedByTheNextDecision) {
+  struct Row {
+    float x, along;
+    int option;
+  };
+  const Row rows[] = {{0.0f, 3400.0f, PCAI_OPTION_HOLD}, {1800.0f, 3000.0f, PCAI_OPTION_SHOOT}};
+  for (const Row& r : rows) {
+    OnIce(2, r.x, r.along);
+    Role(2).zoneFlags = SKATER_ClassifyRegion(r.x, r.along);
+    List(0, {2});
+    SettleWithPuck(2);
+    ShotMachine& machine = *SHOTM_Get(2);
+    machine.releaseFlag = 1;
+    ASSERT_TRUE(SHOT_ReleasePuck(&Object(2), Object(2).Heading(), 3000, PASS_GROUND, nullptr));
+    ASSERT_TRUE(SHOT_ReleaseUnderWay(&Object(2)));
+    EXPECT_EQ(PCAI_Decide(0, &Role(2), SKATER_Get(2), &Object(2)), r.option) << r.x;
+    EXPECT_EQ(machine.releaseFlag, 1) << r.x << ": the pass animation stays";
+    Object(2).Action()->stateWord = 0;  // the pass animation over
+    ASSERT_FALSE(SHOT_ReleaseUnderWay(&Object(2)));
+    EXPECT_EQ(PCAI_Decide(0, &Role(2), SKATER_Get(2), &Object(2)), r.option) << r.x;
+    EXPECT_EQ(machine.releaseFlag, 0) << r.x << ": he winds up";
+  }
 }
 
 // The offence line of the general channel names the carrier's decision and

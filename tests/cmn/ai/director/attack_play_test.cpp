@@ -1,0 +1,198 @@
+// The computer's attack in a live match: a carrier alone in the attacking
+// zone shoots within half a second, and whole exhibitions see both teams shoot
+// and complete passes. Each match plays in a child process of its own, as
+// the whole-match tests do.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/puck/puck_possession.h"
+#include "cmn/ai/shots/shooting.h"
+#include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/teams/team_on_ice.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
+#include "cmn/ai/world/ai_world.h"
+#include "exhibition_match.h"
+#include "platform/runtime/print.h"
+
+namespace {
+
+constexpr int kPeriodSeconds = 60;
+constexpr int kWaitSteps = 3000;
+constexpr int kShotSteps = 20;  // half a second of play
+constexpr int kScenes = 20;
+
+void Place(CAIObject* object, float x, float z, float facing, float speed) {
+  if (CAITrajectory* t = AITRAJ_Get(object->Handle())) {
+    t->InitPosition(x, 0.0f, z);
+    t->state.facing = t->state.previousFacing = t->state.heading = CAngle(facing);
+    t->SetSpeedAndHeading(speed, CAngle(facing));
+  }
+  object->SetPosition({x, 0.0f, z});
+}
+
+void PlacePuck(const CFVector3& at) {
+  tPuck* puck = AI_GetPuck();
+  puck->SetPosition(at);
+  if (CAITrajectory* t = AITRAJ_Get(puck->Handle())) {
+    t->InitPosition(at.x, at.y, at.z);
+    t->SetVelocity({0, 0, 0});
+  }
+  if (CPuckPredictor* predictor = PUCKPRED_Get()) predictor->Update(at, {0, 0, 0}, 60.0f);
+}
+
+// Steps until play has been live for a second.
+bool WaitForLivePlay() {
+  int live = 0;
+  for (int step = 0; step < kWaitSteps && !ExhibitionMatch_Over(); ++step) {
+    ExhibitionMatch_Step();
+    live = GAMEFLOW_IsPlayLive() ? live + 1 : 0;
+    if (live >= 40) return true;
+  }
+  return false;
+}
+
+CAIObject* SlotObject(int team, int slot) {
+  const Skater* record = MATCH_GetOnIce(team).SlotPlayer(slot);
+  return record ? AI_GetObject(record->handle) : nullptr;
+}
+
+// Everyone but the named player and the goalies stands beyond the far blue
+// line of team 0's attack, out of the play.
+void ClearTheIce(float attackSign, const CAIObject* keep) {
+  for (int team = 0; team < 2; ++team)
+    for (int slot = ONICE_GOALIE_SLOT + 1; slot < ONICE_SLOTS; ++slot) {
+      CAIObject* other = SlotObject(team, slot);
+      if (!other || other == keep) continue;
+      Place(other, static_cast<float>(slot * 2 + team) * 150.0f - 900.0f, -attackSign * 1800.0f, 0.0f, 0.0f);
+    }
+}
+
+// The shooter's puck left his stick as a shot on goal.
+bool ShotBy(const CAIObject* shooter) {
+  const ShotRecord& shot = SHOT_Record();
+  return (shot.flags & SHOT_FLAG_IN_FLIGHT) && shot.shooter == SHOT_ObjectWord(shooter);
+}
+
+struct SceneCount {
+  bool played = false;
+  int scenes = 0;
+  int shots = 0;
+};
+
+// A computer carrier of team 0 alone in the zone, outside the slot where
+// holding the puck scores best, the puck on his stick: within half a second
+// the puck leaves his stick as a shot.
+SceneCount ShootFromTheZone(uint32_t seed) {
+  SceneCount count;
+  if (!ExhibitionMatch_Start(seed, EXHIBITION_GOLDEN_TIE_BREAK, 0)) return count;
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> across(900.0f, 1600.0f), out(900.0f, 1600.0f);
+  for (int scene = 0; scene < kScenes; ++scene) {
+    if (!WaitForLivePlay()) return count;
+    CAIObject* shooter = SlotObject(0, 1);  // the line on the ice changes
+    if (!shooter) return count;
+    const float netZ = AI_GetAttackedNet(shooter)->Position().z;
+    const float sign = netZ > 0.0f ? 1.0f : -1.0f;
+    const float x = (scene % 2 ? 1.0f : -1.0f) * across(random), z = netZ - sign * out(random);
+    ClearTheIce(sign, shooter);
+    Place(shooter, x, z, std::atan2(-x, netZ - z), 10.0f);
+    const CFVector3 puckAt{x, 0.0f, z + sign * 40.0f};
+    PlacePuck(puckAt);
+    PUCK_TakePossession(shooter);
+    PlacePuck(puckAt);
+    ++count.scenes;
+    for (int step = 0; step < kShotSteps && !ExhibitionMatch_Over(); ++step) {
+      ExhibitionMatch_Step();
+      if (ShotBy(shooter)) {
+        ++count.shots;
+        break;
+      }
+    }
+  }
+  count.played = true;
+  ExhibitionMatch_End();
+  return count;
+}
+
+TEST(AttackPlay, AComputerCarrierAloneInTheZoneShootsWithinHalfASecond) {
+  SceneCount count;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&count, [] { return ShootFromTheZone(3); }));
+  ASSERT_TRUE(count.played);
+  std::printf("%d of %d carriers shot\n", count.shots, count.scenes);
+  EXPECT_GE(count.shots, count.scenes * 3 / 4);
+}
+
+// What the general channel names in a whole match, by team.
+struct MatchCount {
+  int steps = -1;
+  int shots[2] = {};
+  int passes[2] = {};
+  int completed[2] = {};
+};
+
+MatchCount* counting = nullptr;
+
+void countLine(int channel, const char* text) {
+  if (!counting || channel != PRINT_GENERAL) return;
+  int player = -1, passer = -1, target = -1, taker = -1;
+  char outcome[16] = {};
+  if (std::sscanf(text, "SHOT_LaunchPuck - player %d shoots", &player) == 1) {
+    if (const int team = SKATER_TeamOf(player); team >= 0) ++counting->shots[team];
+  } else if (std::sscanf(text, "PASS_Release - player %d lets the pass go to %d", &player, &target) == 2 &&
+             target >= 0) {
+    if (const int team = SKATER_TeamOf(player); team >= 0) ++counting->passes[team];
+  } else if (std::sscanf(text, "SHOT_OnPuckGained - %d takes the pass of %d to %d: %15s", &taker, &passer, &target,
+                         outcome) == 4 &&
+             std::strcmp(outcome, "completed") == 0) {
+    if (const int team = SKATER_TeamOf(passer); team >= 0) ++counting->completed[team];
+  }
+}
+
+MatchCount PlayHere(uint32_t seed) {
+  MatchCount counts;
+  constexpr int kTextDevice = 7;
+  PRINT_reset();
+  PRINT_installdevice(kTextDevice, "attackplay", countLine);
+  PRINT_setdevice(PRINT_DEVICE_CONSOLE, false);
+  PRINT_setdevice(kTextDevice, true);
+  PRINT_setchannel(PRINT_GENERAL, true);
+  counting = &counts;
+  if (ExhibitionMatch_Start(seed, EXHIBITION_GOLDEN_TIE_BREAK, kPeriodSeconds)) counts.steps = ExhibitionMatch_Play();
+  counting = nullptr;
+  ExhibitionMatch_End();
+  PRINT_reset();
+  return counts;
+}
+
+// Four matches of 60-second periods: each computer team shoots several
+// times a match and completes passes.
+TEST(AttackPlay, BothComputerTeamsShootAndCompletePassesInMatches) {
+  constexpr uint32_t kSeeds = 4;
+  MatchCount sum;
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    MatchCount counts;
+    ASSERT_TRUE(ExhibitionMatch_RunInChild(&counts, [seed] { return PlayHere(seed); }));
+    ASSERT_GT(counts.steps, 0) << "seed " << seed;
+    for (int team = 0; team < 2; ++team) {
+      sum.shots[team] += counts.shots[team];
+      sum.passes[team] += counts.passes[team];
+      sum.completed[team] += counts.completed[team];
+    }
+  }
+  for (int team = 0; team < 2; ++team) {
+    std::printf("team %d in %u matches: %d shots, %d passes, %d completed\n", team, kSeeds, sum.shots[team],
+                sum.passes[team], sum.completed[team]);
+    EXPECT_GE(sum.shots[team], 3 * static_cast<int>(kSeeds)) << "team " << team;
+    EXPECT_GT(sum.completed[team], 0) << "team " << team;
+  }
+}
+
+}  // namespace
