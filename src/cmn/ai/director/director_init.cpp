@@ -28,6 +28,7 @@
 #include "cmn/ai/director/director_steps.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/flow_services.h"
+#include "cmn/ai/goalie/goalie_shot_watch.h"
 #include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/puck/puck.h"
@@ -276,6 +277,7 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
     {"GOALIE_CreateCollisionGroups",
      [] {
        GOALIE_CreateCollisionBodies();
+       SHOTWATCH_Reset();
        for (int handle : {AI_NET_0, AI_NET_1})
          if (auto* net = dynamic_cast<tNet*>(AI_GetObject(handle))) net->CreateCollisionGroup();
      }},

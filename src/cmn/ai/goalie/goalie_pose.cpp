@@ -811,8 +811,10 @@ void GOALIEPOSE_FacePuck(tGoalie* g, const CAIObject* object, float limitDegrees
 
 void GOALIEPOSE_FrameStanding(CAIObject* owner) {
   auto* g = static_cast<tGoalie*>(owner);
+  // A save owns him or waits for its start: he stays where the save was
+  // planned from rather than gliding on at his last step's speed.
   if (BusyOrCommitted(g)) {
-    AI_StepInsideRink(g);
+    Hold(g);
     return;
   }
   const bool faceNet = Carries(g) || ToFrame(g, PuckAt()).z >= kGoalLine + 48.0f;
@@ -839,7 +841,7 @@ void GOALIEPOSE_FrameDown(CAIObject* owner) {
   auto* g = static_cast<tGoalie*>(owner);
   FaceUnlessCarrying(g, 70.0f);
   if (BusyOrCommitted(g)) {
-    AI_StepInsideRink(g);
+    Hold(g);
     return;
   }
   float x = 0.0f, z = 0.0f;
@@ -884,7 +886,7 @@ void GOALIEPOSE_FrameDropping(CAIObject* owner) {
   const CAIObject* puck = AI_GetPuck();
   const CAIObject* net = AI_GetDefendedNet(g);
   if (BusyOrCommitted(g) || !puck || !net) {
-    AI_StepInsideRink(g);
+    Hold(g);
     return;
   }
   const CFVector3 predicted = puck->PredictPosition(g_MatchTuning.goalieDropPrediction);

@@ -5,6 +5,7 @@
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/goalie/goalie_shot_watch.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
@@ -140,6 +141,8 @@ void GOALIESHOT_ReadShot(CAIObject* goalie, CFVector3* target, float speed, CAIO
               "GOALIESHOT_ReadShot - goalie %d: zone %d, outcome class %d, "
               "kind %d, save animation %d, %s\n",
               g ? g->Handle() : -1, zone, outcome, kind, animation, save ? "stopped" : "not stopped");
+  const PendingSave pending = scheduled ? GOALIESAVE_GetPending(g) : PendingSave{};
+  SHOTWATCH_Begin(g, zone, kind, save && scheduled, scheduled ? &pending : nullptr, *target);
 }
 
 void GOALIESHOT_ChooseAimZone(CAIObject* goalie) {

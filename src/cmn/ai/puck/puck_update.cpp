@@ -7,6 +7,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/flow/stoppage.h"
+#include "cmn/ai/goalie/goalie_shot_watch.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_carry.h"
 #include "cmn/ai/puck/puck_nets.h"
@@ -124,6 +125,7 @@ void PUCK_Update(tPuck* puck) {
       CPuckReceive::DoFrame();
     }
   }
+  SHOTWATCH_Step();
   Stage(puck, PUCK_STAGE_BRANCH, *trajectory);
   if (puck->puck.overTheBoards) {
     // The flag stays until the puck is reset at the restart: the whistle goes
@@ -136,6 +138,7 @@ void PUCK_Update(tPuck* puck) {
     Stage(puck, PUCK_STAGE_NETS, *trajectory);
     if (net && static_cast<tNet*>(net)->CrossesMouth(trajectory->state.previousPosition, trajectory->Position())) {
       // The rules number the +z net 0.
+      SHOTWATCH_Goal();
       RULES_OnGoal(net->Handle() == AI_NET_1 ? 0 : 1);
       SHOT_Clear();
       PUCK_UpdatePossessionClock(puck);

@@ -3,18 +3,21 @@
 // collision body follows the pose and the puck's physics meets it or not.
 // Seeded shots at each net zone against a goalie rated 60 and 95 should give
 // save fractions a player would believe, the better goalie saving more, and
-// a shot the goalie is to stop should meet his body.
+// a shot the goalie is to stop should meet his body, also from the wide and
+// far spots matches release their shots from, at either end.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/goalie/goalie_shot.h"
+#include "cmn/ai/goalie/goalie_shot_watch.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/prediction/puck_predictor.h"
@@ -44,6 +47,15 @@ constexpr int kShotsPerZone = 12;
 constexpr int kFlightSteps = 60;
 constexpr int kWaitSteps = 3000;
 
+// Where shots leave the stick in matches (x, and how far out from the goal
+// line): wide and far, so that the flight outlasts the save animation's lead
+// and the goalie is still stepping toward his arc point when he reads it.
+struct ShotSpot {
+  float x;
+  float out;
+};
+constexpr ShotSpot kMatchSpots[] = {{1839, 2499}, {-1331, 1302}, {-1906, 1884}};
+
 // What the shots at one goalie came to, by zone.
 struct ZoneCount {
   int shots = 0;
@@ -51,6 +63,7 @@ struct ZoneCount {
   int goals = 0;      // the puck crossed the goal line inside the mouth first
   int toStop = 0;     // read as stopped, with a save animation scheduled
   int toStopMet = 0;  // ... and the puck met the goalie
+  float drift = 0.0f;  // how far the goalie moved from the read to the closest pass, over the shots to stop
 };
 struct Tally {
   bool played = false;
@@ -95,9 +108,10 @@ bool WaitForLivePlay(int goalieHandle) {
 }
 
 // One shot from the shooter at the zone: everyone else out of the way, the
-// shooter on a circle in front of the net, the release as the shooting code
-// does it. Counts what became of it.
-void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, std::mt19937* random, ZoneCount* count) {
+// shooter at the spot or else on a circle in front of the net, the release
+// as the shooting code does it. Counts what became of it.
+void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, std::mt19937* random,
+           ZoneCount* count) {
   const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
   const float out = goalZ > 0.0f ? -1.0f : 1.0f;
   for (int handle = 0; handle < 40; ++handle) {
@@ -107,7 +121,7 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, std::mt19937* random, 
   }
   std::uniform_real_distribution<float> distance(700.0f, 1500.0f), angle(-0.6f, 0.6f), speed(110.0f, 190.0f);
   const float d = distance(*random), a = angle(*random);
-  const float x = d * std::sin(a), z = goalZ + out * d * std::cos(a);
+  const float x = spot ? spot->x : d * std::sin(a), z = goalZ + out * (spot ? spot->out : d * std::cos(a));
   PlaceObject(shooter, x, z);
   const CFVector3 puckAt{x, 0.0f, z + out * 30.0f};
   PlacePuck(puckAt);
@@ -125,7 +139,7 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, std::mt19937* random, 
   tPuck* puck = AI_GetPuck();
   shooter->ReleasePuck(puck, 1);
   PUCK_LaunchAt(puck, target, static_cast<float>(shot.speed));
-  shot.flags |= SHOT_FLAG_IN_FLIGHT;
+  shot.flags |= SHOT_FLAG_IN_FLIGHT | SHOT_FLAG_RELEASED;
   shot.target = target;
   GOALIESAVE_Update(goalie);
 
@@ -140,6 +154,9 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, std::mt19937* random, 
   count->goals += goal;
   count->toStop += toStop;
   count->toStopMet += toStop && met;
+  const ShotWatch& watch = SHOTWATCH_Current();
+  if (toStop && watch.closest >= 0.0f)
+    count->drift += std::hypot(watch.goalieAt.x - watch.readAt.x, watch.goalieAt.z - watch.readAt.z);
 }
 
 // What the game's start gives a match beyond the exhibition set-up's game
@@ -158,36 +175,47 @@ bool LoadBodies() {
   return ACTOR_IsCollisionReady() && COLLIDE_Template(COLLIDE_GOALIE_BODY) != nullptr;
 }
 
-// Every zone kShotsPerZone times from team 0 at team 1's goalie, all his
+// How the shots of one run are taken: at whose goalie, how many a zone,
+// and from the match spots in turn or from random points on a circle.
+struct Volley {
+  int keeperTeam = 1;
+  int shotsPerZone = kShotsPerZone;
+  bool fromMatchSpots = false;
+};
+
+// Every zone from the other team at the keeper team's goalie, all his
 // ratings at the value.
-Tally ShootAtGoalie(uint32_t seed, int rating) {
+Tally ShootAtGoalie(uint32_t seed, int rating, const Volley& volley) {
   Tally tally;
   if (!ExhibitionMatch_Start(seed, 5, 0, "exhibition", LoadBodies)) return tally;
   std::mt19937 random(seed);
-  const Skater* keeper = MATCH_GetOnIce(1).SlotPlayer(ONICE_GOALIE_SLOT);
+  const Skater* keeper = MATCH_GetOnIce(volley.keeperTeam).SlotPlayer(ONICE_GOALIE_SLOT);
   tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
-  const Skater* shooterRecord = MATCH_GetOnIce(0).SlotPlayer(1);
+  const Skater* shooterRecord = MATCH_GetOnIce(1 - volley.keeperTeam).SlotPlayer(1);
   CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
   if (!goalie || !shooter) return tally;
+  int shots = 0;
   for (int zone = 0; zone < GOALIE_ZONES; ++zone)
-    for (int i = 0; i < kShotsPerZone; ++i) {
+    for (int i = 0; i < volley.shotsPerZone; ++i, ++shots) {
       if (!WaitForLivePlay(goalie->Handle())) return tally;
       for (uint8_t& r : SKATER_Get(goalie->Handle())->ratings) r = static_cast<uint8_t>(rating);
-      Shoot(shooter, goalie, zone, &random, &tally.zones[zone]);
+      const ShotSpot* spot = volley.fromMatchSpots ? &kMatchSpots[shots % std::size(kMatchSpots)] : nullptr;
+      Shoot(shooter, goalie, zone, spot, &random, &tally.zones[zone]);
     }
   tally.played = true;
   ExhibitionMatch_End();
   return tally;
 }
 
-Tally ShootInChild(uint32_t seed, int rating) {
+Tally ShootInChild(uint32_t seed, int rating, const Volley& volley = {}) {
   Tally tally;
-  if (!ExhibitionMatch_RunInChild(&tally, [&] { return ShootAtGoalie(seed, rating); })) return Tally{};
+  if (!ExhibitionMatch_RunInChild(&tally, [&] { return ShootAtGoalie(seed, rating, volley); })) return Tally{};
   return tally;
 }
 
 struct Fractions {
   int saves = 0, goals = 0, toStop = 0, toStopMet = 0;
+  float drift = 0.0f;
   double Saved() const { return saves + goals ? double(saves) / (saves + goals) : 0.0; }
 };
 
@@ -199,6 +227,7 @@ Fractions Sum(const Tally& tally, std::string* table) {
     sum.goals += z.goals;
     sum.toStop += z.toStop;
     sum.toStopMet += z.toStopMet;
+    sum.drift += z.drift;
     char line[120];
     std::snprintf(line, sizeof line, "zone %d: %d shots, %d saves, %d goals, %d to stop, %d of them met\n", zone,
                   z.shots, z.saves, z.goals, z.toStop, z.toStopMet);
@@ -228,6 +257,67 @@ TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore
   for (const Tally* t : {&weak, &strong})
     for (int zone = 0; zone < GOALIE_ZONES; ++zone) EXPECT_GT(t->zones[zone].saves, 0) << "zone " << zone;
   EXPECT_GT(w.goals, 0);
+}
+
+// From the spots matches shoot from, a goalie still stepping toward his arc
+// point when he reads the shot stays where the save was planned from (he
+// used to glide on at his last step's speed, 12 to 22 units on average, and
+// the puck passed his pads), at the +z net (team 1's goalie) and the -z net
+// (team 0's).
+TEST(GoalieSaves, ShotsFromTheMatchSpotsMeetTheGoalieAtEitherEnd) {
+  for (const int keeperTeam : {0, 1}) {
+    const Tally tally = ShootInChild(7, 95, {keeperTeam, 10, true});
+    ASSERT_TRUE(tally.played) << "team " << keeperTeam;
+    std::string table;
+    const Fractions f = Sum(tally, &table);
+    SCOPED_TRACE("goalie of team " + std::to_string(keeperTeam) + ":\n" + table);
+    ASSERT_GE(f.toStop, 20);
+    EXPECT_LE(f.drift / f.toStop, 8.0f) << "mean drift over " << f.toStop << " shots to stop";
+    EXPECT_GE(f.toStopMet, f.toStop * 8 / 10) << f.toStopMet << " of " << f.toStop;
+  }
+}
+
+// The shot watch names what became of each shot: a shot saved by the goalie
+// ends as saved with his shapes met, and the watch holds the save chosen.
+TEST(GoalieSaves, TheShotWatchFollowsEachShotToItsEnd) {
+  struct Seen {
+    bool played = false;
+    int ended = 0, savedMet = 0, savedWithGap = 0, toStopWithAnimation = 0, toStop = 0;
+  } seen;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&seen, [] {
+    Seen result;
+    if (!ExhibitionMatch_Start(11, 5, 0, "exhibition", LoadBodies)) return result;
+    std::mt19937 random(11);
+    const Skater* keeper = MATCH_GetOnIce(1).SlotPlayer(ONICE_GOALIE_SLOT);
+    tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
+    const Skater* shooterRecord = MATCH_GetOnIce(0).SlotPlayer(1);
+    CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
+    if (!goalie || !shooter) return result;
+    for (int i = 0; i < 12; ++i) {
+      if (!WaitForLivePlay(goalie->Handle())) return result;
+      ZoneCount count;
+      Shoot(shooter, goalie, i % GOALIE_ZONES, nullptr, &random, &count);
+      const ShotWatch& watch = SHOTWATCH_Current();
+      if (watch.goalie != goalie->Handle()) continue;
+      for (int step = 0; step < kFlightSteps && watch.end == SHOTWATCH_NONE; ++step) ExhibitionMatch_Step();
+      result.ended += watch.end != SHOTWATCH_NONE;
+      if (watch.end == SHOTWATCH_SAVED) {
+        result.savedMet += count.saves == 1;
+        result.savedWithGap += watch.closest != 0.0f;
+      }
+      result.toStop += watch.toStop;
+      result.toStopWithAnimation += watch.toStop && watch.animation != 0 && watch.contactStep > 0;
+    }
+    result.played = true;
+    ExhibitionMatch_End();
+    return result;
+  }));
+  ASSERT_TRUE(seen.played);
+  EXPECT_EQ(seen.ended, 12);
+  EXPECT_GT(seen.savedMet, 0);
+  EXPECT_EQ(seen.savedWithGap, 0);
+  EXPECT_GT(seen.toStop, 0);
+  EXPECT_EQ(seen.toStopWithAnimation, seen.toStop);
 }
 
 }  // namespace
