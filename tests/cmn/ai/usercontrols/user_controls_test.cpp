@@ -114,6 +114,50 @@ TEST_F(UserControls, WithoutSwitchModeTheSwitchButtonCallsForAPassInstead) {
   EXPECT_EQ(Count("switchNext") + Count("switchToMarked"), 0);
 }
 
+// Without switch mode either pass button calls for a pass: a computer-steered
+// carrier of his team (a skater, or a goalie who is not freezing the puck)
+// passes to him. In switch mode, from an opponent or from a user's carrier
+// there is no call.
+TEST_F(UserControls, APassButtonCallsForAPassFromTheComputerCarrierOfHisTeam) {
+  constexpr int kMate = 4, kOpponent = 23;
+  struct Row {
+    int carrier;
+    uint32_t button;
+    bool switchMode;
+    int carrierController;
+    int32_t goalieStance;
+    bool calls;
+  };
+  const Row rows[] = {
+      {kMate, kPass, false, -1, 0, true},       {kMate, kSaucer, false, -1, 0, true},
+      {kMate, kPass, true, -1, 0, false},       {kOpponent, kPass, false, -1, 0, false},
+      {kMate, kPass, false, 1, 0, false},       {kGoalie, kSaucer, false, -1, 0, true},
+      {kGoalie, kSaucer, false, -1, 9, false},
+  };
+  for (const Row& row : rows) {
+    Seen().clear();
+    Steer(kSkater);
+    Controller().SwitchMode() = row.switchMode ? -1 : 0;
+    Skating(row.carrier).canSkate.controller = int8_t(row.carrierController);
+    static_cast<tGoalie&>(Object(kGoalie)).goalie.stance = row.goalieStance;
+    GivePuck(row.carrier);
+    Step(kSkater, Word0(row.button));
+    Step(kSkater, Word0(0));
+    const SeenAction* call = Find("passTo");
+    EXPECT_EQ(call != nullptr, row.calls) << "carrier " << row.carrier << " button " << row.button;
+    if (call && row.calls) {
+      EXPECT_EQ(call->player, row.carrier);
+      EXPECT_EQ(call->a, float(kSkater));
+      EXPECT_EQ(Count("passTo"), 1);
+    }
+    EXPECT_EQ(Controller().Latched() & (kPass | kSaucer), 0u);
+    Skating(row.carrier).canSkate.controller = -1;
+    static_cast<tGoalie&>(Object(kGoalie)).goalie.stance = 0;
+    SKATER_ReleasePuck();
+    AI_GetPuck()->SetOwner(-1);
+  }
+}
+
 // The shoot bit let go without an abort button arms nothing and asks for a
 // one-timer with the current aim octant; with a pass button held the shot is
 // given up instead.
