@@ -136,7 +136,11 @@ TEST_F(UserControls, APassButtonCallsForAPassFromTheComputerCarrierOfHisTeam) {
   };
   for (const Row& row : rows) {
     Seen().clear();
+    // On a fixed position, so the carrier's take leaves him his skater.
+    USERASS_ReleaseAll();
     Steer(kSkater);
+    Controller().fixedPosition = 4;
+    ASSERT_EQ(USERASS_Bind(kSkater, &Controller()), 1);
     Controller().SwitchMode() = row.switchMode ? -1 : 0;
     Skating(row.carrier).canSkate.controller = int8_t(row.carrierController);
     static_cast<tGoalie&>(Object(kGoalie)).goalie.stance = row.goalieStance;
@@ -183,6 +187,30 @@ TEST_F(UserControls, ShootWithoutAimAsksWithOctant8) {
   Step(kSkater, Word0(0));
   ASSERT_NE(Find("oneTimer"), nullptr);
   EXPECT_EQ(Find("oneTimer")->a, 8.0f);
+}
+
+// A pass stays the user's who made it after he leaves its passer (the
+// receiver's move hands him the receiver); the steering user comes first.
+TEST_F(UserControls, APassIsMadeByTheUserWhoPassedWithThePlayer) {
+  constexpr int kMate = 4;
+  USERASS_ReleaseAll();
+  ASSERT_EQ(USERASS_Bind(kSkater, &Controller()), 1);
+  EXPECT_EQ(USERCTL_PassMaker(kSkater), 0) << "steered";
+  EXPECT_EQ(USERCTL_PassMaker(kMate), -1);
+  GivePuck(kSkater);
+  for (int i = 0; i < 4; ++i) Step(kSkater, Word0(kPass));
+  Step(kSkater, Word0(0));
+  ASSERT_EQ(Count("releasePuck") + Count("passTo"), 1);
+  EXPECT_EQ(USERCTL_LastPasser(0), kSkater);
+  ASSERT_EQ(USERASS_Bind(kMate, &Controller()), 1);
+  EXPECT_EQ(USERCTL_PassMaker(kSkater), 0) << "passed with him, now steers the receiver";
+  EXPECT_EQ(USERCTL_PassMaker(kMate), 0) << "steered";
+  EXPECT_EQ(USERCTL_PassMaker(kMate + 1), -1) << "never passed with";
+  EXPECT_EQ(USERCTL_PassMaker(255), -1);
+  USERCTL_Reset();
+  USERASS_ReleaseAll();
+  EXPECT_EQ(USERCTL_PassMaker(kSkater), -1) << "forgotten at the reset";
+  Steer(kSkater);
 }
 
 // The burst charge is the time since the press over a second, at most 1,
