@@ -221,7 +221,12 @@ const DirectorStep kInitSteps[] = {
 };
 
 const DirectorStep kStartMatchSteps[DIR_START_MATCH_STEPS] = {
-    {"SLIDERS_ApplyMatchTuning", SLIDERS_ApplyMatchTuning},
+    // The skating speed limits follow the teams' top speeds of this tuning.
+    {"SLIDERS_ApplyMatchTuning",
+     [] {
+       SLIDERS_ApplyMatchTuning();
+       LOCO_InitSpeedLimits();
+     }},
     {"PCLD_CreatePairs", PCLD_CreatePairs},
     {"DIR_ResetAI", DIR_ResetAI},
     {"CTRL_clearrequests", CTRL_clearrequests},

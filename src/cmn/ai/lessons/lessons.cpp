@@ -11,6 +11,7 @@
 #include "cmn/ai/situation/situation.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/usercontrols/user_controls.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -83,6 +84,13 @@ void complete(int player) {
   if (Lesson* lesson = Lesson::Instance()) lesson->TryComplete(userOf(player));
 }
 
+// A completed pass belongs to the user who made it: the receiver's move to
+// take it hands him the receiver before the pass completes.
+template <typename Lesson>
+void completePass(const CompletedPassEvent& pass) {
+  if (Lesson* lesson = Lesson::Instance()) lesson->TryComplete(USERCTL_PassMaker(pass.passer));
+}
+
 using FaceoffLesson = CLessonOf<LESSON_FACEOFF>;
 using ControllerIconLesson = CLessonOf<LESSON_CONTROLLER_ICON>;
 using MovementLesson = CLessonOf<LESSON_MOVEMENT>;
@@ -144,7 +152,7 @@ CLesson* makePassing(int32_t value) {
   lesson->Listen(SITUATION_OPEN_ICE_AHEAD, markNamedAndStart<PassingLesson>);
   lesson->Listen(29, [](const GameEvent& event) {
     CompletedPassEvent pass{};
-    if (read(event, &pass)) complete<PassingLesson>(pass.passer);
+    if (read(event, &pass)) completePass<PassingLesson>(pass);
   });
   return lesson;
 }
@@ -185,7 +193,7 @@ CLesson* makeSaucerPass(int32_t value) {
   lesson->Listen(SITUATION_OPEN_ICE_AHEAD, markNamedAndStart<SaucerPassLesson>);
   lesson->Listen(29, [](const GameEvent& event) {
     CompletedPassEvent pass{};
-    if (read(event, &pass) && pass.saucer == 1) complete<SaucerPassLesson>(pass.passer);
+    if (read(event, &pass) && pass.saucer == 1) completePass<SaucerPassLesson>(pass);
   });
   return lesson;
 }

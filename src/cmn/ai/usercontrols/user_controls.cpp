@@ -38,6 +38,8 @@ constexpr int32_t kDekeStopMove = 110;
 float burstCharge[kHandles];
 float passCharge[kHandles];
 int32_t teamStamp[2];
+// The player each controller last passed with (-1 none).
+int32_t lastPasser[USERASS_CONTROLLERS];
 
 int32_t now() { return g_ZYVTimer.simClock.Now(); }
 uint32_t button(int action) { return USERCTL_Button(action); }
@@ -82,6 +84,8 @@ void oneTimer(CAIObject* player, const char* function) {
 
 void userPass(CAIObject* player, int32_t holdTime, int passType, const char* function) {
   PRINT_print(PRINT_INPUT, "%s - player %d passes, type %d after %d\n", function, player->Handle(), passType, holdTime);
+  const int controller = controllerOf(player);
+  if (controller >= 0 && controller < USERASS_CONTROLLERS) lastPasser[controller] = player->Handle();
   USERAIM_UserPass(player, holdTime, passType);
 }
 
@@ -169,7 +173,21 @@ void USERCTL_Reset() {
   std::fill(std::begin(burstCharge), std::end(burstCharge), 0.0f);
   std::fill(std::begin(passCharge), std::end(passCharge), 0.0f);
   teamStamp[0] = teamStamp[1] = 0;
+  std::fill(std::begin(lastPasser), std::end(lastPasser), -1);
   USERCTL_ClearInputs();
+}
+
+int USERCTL_LastPasser(int controller) {
+  return controller >= 0 && controller < USERASS_CONTROLLERS ? lastPasser[controller] : -1;
+}
+
+int USERCTL_PassMaker(int passer) {
+  if (passer < 0) return -1;
+  const int steering = USERASS_ObjectController(passer);
+  if (steering >= 0) return steering;
+  for (int controller = USERASS_CONTROLLERS - 1; controller >= 0; --controller)
+    if (lastPasser[controller] == passer) return controller;
+  return -1;
 }
 
 void USERCTL_Update(CAIObject* player) {

@@ -36,6 +36,13 @@ float USERCTL_BurstCharge(int handle);
 float USERCTL_PassCharge(int handle);
 // The team's time stamp taken by the time-stamp button (0 unset).
 int32_t USERCTL_TeamTimeStamp(int team);
+// The player the controller last passed with through the pass buttons
+// (-1 none or outside 0-11).
+int USERCTL_LastPasser(int controller);
+// The user who made a pass with this player: the controller steering him,
+// else the controller whose last pass he made (the user may have been handed
+// the pass's receiver as his move to take it began); -1 none.
+int USERCTL_PassMaker(int passer);
 // Charges, stamps and the step inputs cleared (match start, tests).
 void USERCTL_Reset();
 // The user's goalie freezes a puck he keeps this many receive frames.

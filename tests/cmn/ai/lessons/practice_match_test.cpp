@@ -4,10 +4,12 @@
 // frame as the game's sampler does, the frame's narrator step and the
 // director's simulation steps. The user's pass is taken by a team-mate and
 // the passing lesson praises him; whoever of his team takes the puck is his
-// to steer. Each match plays in a child process of its own.
+// to steer. A user on a fixed position instead calls for passes from his
+// team's carrier. Each match plays in a child process of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "../../../support/exhibition_match.h"
 #include "cmn/ai/events/game_events.h"
@@ -17,6 +19,8 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/usercontrols/user_actions.h"
+#include "cmn/ai/usercontrols/user_controls.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/feng_support/ingame_menus.h"
@@ -30,11 +34,11 @@ constexpr int kPassingPrompt = 4;   // the passing lesson's start-step mask
 constexpr int kPassingPraise = 16;  // its completion-step mask
 // The match whose passing prompt and praise the test waits for: the opening
 // faceoff's prompt keeps the user 60 game seconds, the other lessons' prompts
-// take their turns, and the praise follows inside four minutes of play. Not
-// every match gets there yet (in seeds 1-12, four did: 4, 9, 10 and 11):
-// passes to a team-mate still go loose or are picked off.
+// take their turns, and the praise follows inside four minutes of play.
 constexpr uint32_t kLessonSeed = 4;
 constexpr int kMaxSteps = 240 * 30;
+const char* const kPassingPad = GELVARO_DATA_DIR "/pads/passing_lesson.pad";
+const char* const kCallForPassPad = GELVARO_DATA_DIR "/pads/call_for_pass.pad";
 // Two minutes of play see several faceoffs, each with its snapshot restore.
 constexpr int kSteeringSteps = 120 * 30;
 
@@ -43,6 +47,8 @@ struct PracticeRun {
   int prompts = 0;
   int praises = 0;
   int userPassesTaken = 0;  // passes of the user's player a team-mate took
+  int passesCalled = 0;     // passes a computer-steered team-mate started on the user's call
+  int passesToUser = 0;     // passes of a computer-steered team-mate the user's player took
   int computerCarrier = 0;  // steps a computer-steered player of the user's team carried the puck
   int firstComputerCarrier = -1;
   int strayBindings = 0;    // steps the assignment named a steerer the player's controller byte did not
@@ -61,11 +67,24 @@ void onStep(const GameEvent& event) {
 void onPassCompleted(const GameEvent& event) {
   CompletedPassEvent pass;
   std::memcpy(&pass, event.payload, sizeof pass);
-  if (run && pass.receiverTeam == 0 && USERASS_ObjectController(pass.passer) == kUser) ++run->userPassesTaken;
+  if (!run || pass.receiverTeam != 0) return;
+  if (USERCTL_PassMaker(pass.passer) == kUser) ++run->userPassesTaken;
+  else if (USERASS_ObjectController(pass.receiver) == kUser) ++run->passesToUser;
+}
+
+// The controls' pass of a carrier to a team-mate, counted when it answers the
+// user's call.
+bool (*passTo)(CAIObject* passer, CAIObject* receiver) = nullptr;
+bool countedPassTo(CAIObject* passer, CAIObject* receiver) {
+  const bool started = passTo(passer, receiver);
+  if (run && started && USERASS_ObjectController(receiver->Handle()) == kUser &&
+      USERASS_ObjectController(passer->Handle()) != kUser)
+    ++run->passesCalled;
+  return started;
 }
 
 // The block as data/setup/practice.txt leaves it: level 0, controller 0 on home position 0.
-bool startPractice(uint32_t seed) {
+bool startPractice(uint32_t seed, const char* padPath) {
   if (!ExhibitionMatch_LoadGameData() || !ExhibitionMatch_Load()) return false;
   g_GameSetup.data.matchSeed = seed;
   g_GameSetup.data.rulesWord &= ~3u;
@@ -76,8 +95,10 @@ bool startPractice(uint32_t seed) {
   AI_InitObjects();
   Milestone_Create();
   DIR_Init();
-  const std::string pad = ExhibitionMatch_ReadText(GELVARO_DATA_DIR "/pads/passing_lesson.pad");
+  const std::string pad = ExhibitionMatch_ReadText(padPath);
   if (!GMStartScriptedPads(pad)) return false;
+  passTo = USERCTL_Actions().passTo;
+  USERCTL_Actions().passTo = countedPassTo;
   EventBroadcaster* broadcaster = EVENTS_Broadcaster();
   return broadcaster && broadcaster->AddListener(LESSON_START_EVENT, onStep, -1) &&
          broadcaster->AddListener(LESSON_COMPLETION_EVENT, onStep, -1) &&
@@ -113,10 +134,10 @@ void checkSteering(int step) {
   }
 }
 
-PracticeRun playPractice(uint32_t seed, int maxSteps) {
+PracticeRun playPractice(uint32_t seed, int maxSteps, const char* padPath) {
   PracticeRun result;
   run = &result;
-  if (startPractice(seed)) {
+  if (startPractice(seed, padPath)) {
     int step = 0;
     for (; step < maxSteps && result.praises == 0 && !ExhibitionMatch_Over(); ++step) {
       stepPractice();
@@ -130,9 +151,9 @@ PracticeRun playPractice(uint32_t seed, int maxSteps) {
   return result;
 }
 
-PracticeRun playInChild(uint32_t seed, int maxSteps) {
+PracticeRun playInChild(uint32_t seed, int maxSteps, const char* padPath = kPassingPad) {
   PracticeRun result;
-  if (!ExhibitionMatch_RunInChild(&result, [&] { return playPractice(seed, maxSteps); })) return PracticeRun{};
+  if (!ExhibitionMatch_RunInChild(&result, [&] { return playPractice(seed, maxSteps, padPath); })) return PracticeRun{};
   return result;
 }
 
@@ -163,5 +184,41 @@ TEST_P(PracticeSeeds, TheUserSteersEveryCarrierOfHisTeam) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PracticeSeeds, ::testing::Values(2u, 3u, 4u));
+
+// Across twelve matches the passing lesson's praise: each match prompts at
+// most twice (the lesson's two start steps), and one of the user's passes in
+// a prompt's window has to reach a team-mate. Five of the twelve get there
+// (3, 4, 9, 10 and 11); in the others the passes in the windows go loose or
+// are picked off. Seed 9's match still plays differently once the pad
+// lesson's world has run in this process, so four are required.
+TEST(PracticeMatch, ThePassingLessonCompletesInFourOfTwelveMatchesAtLeast) {
+  constexpr uint32_t kSeeds = 12;
+  constexpr uint32_t kRequired = 4;
+  std::string missed;
+  uint32_t completed = 0;
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    const PracticeRun result = playInChild(seed, kMaxSteps);
+    ASSERT_GE(result.steps, 0) << "the practice match of seed " << seed << " could not be set up";
+    if (result.praises == 1) {
+      ++completed;
+    } else {
+      missed += " " + std::to_string(seed);
+    }
+  }
+  EXPECT_GE(completed, kRequired) << "no praise in seeds" << missed;
+}
+
+// A user on a fixed position keeps his player while a computer-steered
+// team-mate carries the puck; his pass button calls for the pass, and the
+// carrier's passes reach him.
+TEST(PracticeMatch, AUserOnAFixedPositionCallsForPassesFromHisTeamsCarrier) {
+  const PracticeRun result = playInChild(kLessonSeed, kMaxSteps, kCallForPassPad);
+  ASSERT_GE(result.steps, 0) << "the match could not be set up";
+  EXPECT_GE(result.computerCarrier, 1) << "a computer-steered team-mate carried the puck";
+  EXPECT_GE(result.passesCalled, 3) << "the carrier passed on the user's call";
+  EXPECT_GE(result.passesToUser, 1) << "a team-mate's pass reached the user's player";
+  EXPECT_EQ(result.strayBindings, 0) << "a player bound to a user who does not steer him from step "
+                                     << result.firstStrayBinding;
+}
 
 }  // namespace

@@ -16,16 +16,35 @@
 #include "cmn/ai/lessons/practice_modifiers.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/situation/situation.h"
+#include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/scripted_pads.h"
 #include "practice_fixture.h"
 
 namespace {
 
 constexpr int kStepsPerSecond = 40;
+constexpr int kMate = 4;
+
+// Who the completed pass names as its passer, and whether the user is handed
+// the receiver before it completes (as the receiver's move to take it does);
+// then only passes after the prompt count.
+int namedPasser = -1;
+bool handOverFirst = false;
+
+bool prompted() {
+  for (const auto& event : LessonStepEvents())
+    if (event[0] == LESSON_START_EVENT && event[2] == 4) return true;
+  return false;
+}
 
 void completePass(CAIObject* passer) {
+  if (handOverFirst) {
+    if (!prompted()) return;
+    USERASS_Bind(kMate, USERASS_Controller(0));
+  }
   CompletedPassEvent pass{};
-  pass.passer = static_cast<uint8_t>(passer->Handle());
+  pass.passer = static_cast<uint8_t>(namedPasser >= 0 ? namedPasser : passer->Handle());
+  pass.receiver = kMate;
   EVENTS_Send(29, &pass);
 }
 
@@ -52,6 +71,9 @@ class PracticePadLesson : public UserControlsWorld {
     ASSERT_NO_FATAL_FAILURE(StartPracticeLessons(0));
   }
   void TearDown() override {
+    namedPasser = -1;
+    handOverFirst = false;
+    Skating(kMate).canSkate.controller = -1;
     StopPracticeLessons();
     GMStopScriptedPads();
     EVENTS_Shutdown();
@@ -95,5 +117,28 @@ TEST_F(PracticePadLesson, TheShippedPadCompletesThePassingLesson) {
   EXPECT_EQ(passing->CompletionStepAt(0)->state, STEP_DONE) << "narrated within " << step << " steps";
   EXPECT_GT(Count("passTo") + Count("releasePuck"), 0);
 }
+
+// The pass belongs to the user who made it, though he steers its receiver
+// by the time it completes; a pass completed by a player he never passed
+// with earns nothing.
+class PassHandedOver : public PracticePadLesson, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PassHandedOver, ThePassIsTheUsersWhoMadeItThoughHeNowSteersItsReceiver) {
+  const bool usersPass = GetParam();
+  namedPasser = usersPass ? -1 : kMate + 1;
+  handOverFirst = true;
+  USERASS_ReleaseAll();
+  ASSERT_EQ(USERASS_Bind(kSkater, &Controller()), 1);
+  Place(kSkater, 200.0f, 0.0f, 0.0f);
+  GivePuck(kSkater);
+  CLesson* passing = LESSON_Get(LESSON_PASSING);
+  for (int step = 0; step < 60 * kStepsPerSecond && passing->CompletionStepAt(0)->state != STEP_DONE; ++step)
+    PlayStep(step);
+  ASSERT_GE(FirstEvent(LESSON_START_EVENT, 4), 0) << "prompted to pass";
+  EXPECT_EQ(Controller().object, kMate) << "handed the receiver";
+  EXPECT_EQ(FirstEvent(LESSON_COMPLETION_EVENT, 16) >= 0, usersPass);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passers, PassHandedOver, ::testing::Bool());
 
 }  // namespace

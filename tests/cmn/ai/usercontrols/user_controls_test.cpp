@@ -114,6 +114,54 @@ TEST_F(UserControls, WithoutSwitchModeTheSwitchButtonCallsForAPassInstead) {
   EXPECT_EQ(Count("switchNext") + Count("switchToMarked"), 0);
 }
 
+// Without switch mode either pass button calls for a pass: a computer-steered
+// carrier of his team (a skater, or a goalie who is not freezing the puck)
+// passes to him. In switch mode, from an opponent or from a user's carrier
+// there is no call.
+TEST_F(UserControls, APassButtonCallsForAPassFromTheComputerCarrierOfHisTeam) {
+  constexpr int kMate = 4, kOpponent = 23;
+  struct Row {
+    int carrier;
+    uint32_t button;
+    bool switchMode;
+    int carrierController;
+    int32_t goalieStance;
+    bool calls;
+  };
+  const Row rows[] = {
+      {kMate, kPass, false, -1, 0, true},       {kMate, kSaucer, false, -1, 0, true},
+      {kMate, kPass, true, -1, 0, false},       {kOpponent, kPass, false, -1, 0, false},
+      {kMate, kPass, false, 1, 0, false},       {kGoalie, kSaucer, false, -1, 0, true},
+      {kGoalie, kSaucer, false, -1, 9, false},
+  };
+  for (const Row& row : rows) {
+    Seen().clear();
+    // On a fixed position, so the carrier's take leaves him his skater.
+    USERASS_ReleaseAll();
+    Steer(kSkater);
+    Controller().fixedPosition = 4;
+    ASSERT_EQ(USERASS_Bind(kSkater, &Controller()), 1);
+    Controller().SwitchMode() = row.switchMode ? -1 : 0;
+    Skating(row.carrier).canSkate.controller = int8_t(row.carrierController);
+    static_cast<tGoalie&>(Object(kGoalie)).goalie.stance = row.goalieStance;
+    GivePuck(row.carrier);
+    Step(kSkater, Word0(row.button));
+    Step(kSkater, Word0(0));
+    const SeenAction* call = Find("passTo");
+    EXPECT_EQ(call != nullptr, row.calls) << "carrier " << row.carrier << " button " << row.button;
+    if (call && row.calls) {
+      EXPECT_EQ(call->player, row.carrier);
+      EXPECT_EQ(call->a, float(kSkater));
+      EXPECT_EQ(Count("passTo"), 1);
+    }
+    EXPECT_EQ(Controller().Latched() & (kPass | kSaucer), 0u);
+    Skating(row.carrier).canSkate.controller = -1;
+    static_cast<tGoalie&>(Object(kGoalie)).goalie.stance = 0;
+    SKATER_ReleasePuck();
+    AI_GetPuck()->SetOwner(-1);
+  }
+}
+
 // The shoot bit let go without an abort button arms nothing and asks for a
 // one-timer with the current aim octant; with a pass button held the shot is
 // given up instead.
@@ -139,6 +187,30 @@ TEST_F(UserControls, ShootWithoutAimAsksWithOctant8) {
   Step(kSkater, Word0(0));
   ASSERT_NE(Find("oneTimer"), nullptr);
   EXPECT_EQ(Find("oneTimer")->a, 8.0f);
+}
+
+// A pass stays the user's who made it after he leaves its passer (the
+// receiver's move hands him the receiver); the steering user comes first.
+TEST_F(UserControls, APassIsMadeByTheUserWhoPassedWithThePlayer) {
+  constexpr int kMate = 4;
+  USERASS_ReleaseAll();
+  ASSERT_EQ(USERASS_Bind(kSkater, &Controller()), 1);
+  EXPECT_EQ(USERCTL_PassMaker(kSkater), 0) << "steered";
+  EXPECT_EQ(USERCTL_PassMaker(kMate), -1);
+  GivePuck(kSkater);
+  for (int i = 0; i < 4; ++i) Step(kSkater, Word0(kPass));
+  Step(kSkater, Word0(0));
+  ASSERT_EQ(Count("releasePuck") + Count("passTo"), 1);
+  EXPECT_EQ(USERCTL_LastPasser(0), kSkater);
+  ASSERT_EQ(USERASS_Bind(kMate, &Controller()), 1);
+  EXPECT_EQ(USERCTL_PassMaker(kSkater), 0) << "passed with him, now steers the receiver";
+  EXPECT_EQ(USERCTL_PassMaker(kMate), 0) << "steered";
+  EXPECT_EQ(USERCTL_PassMaker(kMate + 1), -1) << "never passed with";
+  EXPECT_EQ(USERCTL_PassMaker(255), -1);
+  USERCTL_Reset();
+  USERASS_ReleaseAll();
+  EXPECT_EQ(USERCTL_PassMaker(kSkater), -1) << "forgotten at the reset";
+  Steer(kSkater);
 }
 
 // The burst charge is the time since the press over a second, at most 1,
