@@ -26,6 +26,7 @@
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "default_game_data.h"
+#include "platform/app/ctrl.h"
 #include "platform/math/rand.h"
 #include "platform/runtime/crc32.h"
 #include "platform/runtime/game_timer.h"
@@ -83,6 +84,7 @@ inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds
   RAND_seed(seed);
   if (tieBreak >= 0) g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~(7u << 19)) | (uint32_t(tieBreak) << 19);
   g_ZYVTimer.SetTime(0);  // the simulation clocks start at 0, as the game's match start sets them
+  CTRL_assignpads();     // the set-up's controller positions, as the game's input start counts them
   AIARENA_SetRinkSize();
   AI_InitObjects();
   Milestone_Create();  // snapshots at every stoppage end, restores at every faceoff set-up, as in the game

@@ -29,6 +29,7 @@
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "net/comm.h"
+#include "platform/app/ctrl.h"
 #include "physics/physics_engine.h"
 #include "platform/window/display.h"
 #include "platform/settings/engine_prefs.h"
@@ -142,6 +143,13 @@ void savedGames2() {
   }
 }
 
+// The match's input starts: the pacing runs, and the controller positions of
+// the set-up give each side's human count and the teams' line-change bits.
+void startInput() {
+  g_InputPace.start();
+  CTRL_assignpads();
+}
+
 void comms() {
   CZYVComm* comm = CZYVComm::Instance();
   if (!comm || !comm->IsConnected()) return;
@@ -242,7 +250,7 @@ const InitStep kInitSteps[GAME_INIT_STEPS] = {
     {"GMInitMENU", false, GMInitMENU},
     {"_InitLoop_MiscAudio", false, AUDIO_InitMiscAudio},
     {"_InitLoop_LoadingComplete", false, DIR_WaitForLoadScreen},
-    {"CTRL_StartGame", false, [] { g_InputPace.start(); }},
+    {"CTRL_StartGame", false, startInput},
     {"_InitLoop_LoadingDone", false, noAction},
     {"_InitLoop_MiscPC", false, DIR_PostStartMenuMode},
     {"CrowdControl::Init()", false, CrowdControl::Init},

@@ -26,6 +26,7 @@
 #include "physics/physics_engine.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
+#include "platform/app/ctrl.h"
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/fe/load_bar.h"
 #include "cmn/feng_support/ingame_menus.h"
@@ -425,12 +426,48 @@ TEST_F(GameStart, PostInitClearsBitElevenAndSetsBitTwentyOfBothTeams) {
     if (HasFatalFailure()) return;
     g_GameSetup.data.teamSettings[0] = 0x00000805;
     g_GameSetup.data.teamSettings[1] = 0xFFFFFFFF;
+    // A pad on each side: the input start leaves the line-change bits alone.
+    g_GameSetup.data.slotPads[0] = g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 1;
     GAME_initsequence();
     EXPECT_EQ(g_GameSetup.data.teamSettings[0], 0x00100005u);
     EXPECT_EQ(g_GameSetup.data.teamSettings[1], 0xFFFFF7FFu);
     GAME_end();
     Stop();
   });
+}
+
+// The input start counts the set-up's controller positions per side: the
+// side without players follows the other's line-change bits (none when it has
+// none, else automatic), and with no players at all both change automatically.
+TEST_F(GameStart, TheInputStartCountsEachSidesPadsAndSetsTheLineChangeBits) {
+  struct Row {
+    int pads0, pads1;
+    uint32_t before0, before1, after0, after1;
+  } rows[] = {
+      {0, 0, 0x100u, 0x000u, 0x200u, 0x200u},
+      {2, 0, 0x000u, 0x300u, 0x000u, 0x000u},
+      {1, 0, 0x100u, 0x000u, 0x100u, 0x200u},
+      {0, 1, 0x300u, 0x100u, 0x200u, 0x100u},
+      {1, 1, 0x100u, 0x300u, 0x100u, 0x300u},
+  };
+  for (const Row& row : rows) {
+    RunInChild([&] {
+      Start();
+      if (HasFatalFailure()) return;
+      for (int slot = 0; slot < row.pads0; ++slot) g_GameSetup.data.slotPads[slot] = 1;
+      for (int slot = 0; slot < row.pads1; ++slot) g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE + slot] = 1;
+      g_GameSetup.data.teamSettings[0] = row.before0;
+      g_GameSetup.data.teamSettings[1] = row.before1;
+      GAME_initsequence();
+      EXPECT_EQ(CTRL_padside(0), row.pads0);
+      EXPECT_EQ(CTRL_padside(1), row.pads1);
+      // Post-init also sets bit 20 of both.
+      EXPECT_EQ(g_GameSetup.data.teamSettings[0], row.after0 | 0x100000u) << row.pads0 << row.pads1;
+      EXPECT_EQ(g_GameSetup.data.teamSettings[1], row.after1 | 0x100000u) << row.pads0 << row.pads1;
+      GAME_end();
+      Stop();
+    });
+  }
 }
 
 TEST_F(GameStart, ModifiersTwoAndFourSwitchBigHeadsAndTheUniforms) {
