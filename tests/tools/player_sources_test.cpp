@@ -71,8 +71,9 @@ class PlayerSources : public testing::Test {
 
 // The name on a player's back is printed glyph by glyph into a 512 x 64
 // picture that spans the back's name panel: the letters are sized for it,
-// twelve across and each letter's ink over more than half the height, so a
-// name reads across the panel rather than as a speck in its middle.
+// twelve across, each letter's ink over two thirds of the height and no
+// stroke narrower than 8 of the picture's columns, so a name reads across
+// the panel rather than as a speck or a row of hairlines.
 TEST_F(PlayerSources, TheNameLettersFillTheNamePicturesHeight) {
   const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
   const Bytes uniform = Member(jerseys, Name("uni%04d.viv", 10 * *LeagueTeams().begin()));
@@ -83,11 +84,20 @@ TEST_F(PlayerSources, TheNameLettersFillTheNamePicturesHeight) {
     ASSERT_NE(glyph, nullptr) << c;
     EXPECT_EQ(512 / glyph->width, 12) << c;
     EXPECT_EQ(glyph->height, 64) << c;
-    int top = glyph->height, bottom = -1;
-    for (int y = 0; y < glyph->height; ++y)
-      for (int x = 0; x < glyph->width; ++x)
-        if (SHAPE_getpixel(glyph, x, y, 0) >> 24) top = std::min(top, y), bottom = std::max(bottom, y);
-    EXPECT_GT(bottom - top + 1, 32) << c;
+    int top = glyph->height, bottom = -1, narrowest = glyph->width;
+    for (int y = 0; y < glyph->height; ++y) {
+      for (int x = 0, run = 0; x <= glyph->width; ++x) {
+        if (x < glyph->width && SHAPE_getpixel(glyph, x, y, 0) >> 24) {
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          ++run;
+        } else if (run > 0) {
+          narrowest = std::min(narrowest, run);
+          run = 0;
+        }
+      }
+    }
+    EXPECT_GE(bottom - top + 1, 42) << c;
+    EXPECT_GE(narrowest, 8) << c;
   }
   for (void* block : {jersey, gloves, letters}) MEM_free(block);
 }

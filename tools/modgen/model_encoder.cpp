@@ -29,6 +29,7 @@ struct Argument {
   bool indices = false;
   bool state = false;
   std::string tarGroup;  // the TARs of this texture group's first entry
+  std::string parameter;  // the model parameter whose value this data is
 };
 
 // What a skinned mesh adds to its geoprim (skinned_method.h).
@@ -195,6 +196,7 @@ class Reader {
       return true;
     }
     if (keyword == "child") return Child(words, model, models);
+    if (keyword == "parameter") return Parameter(words, model);
     if (keyword == "assign") {
       std::string name, value;
       int64_t parsed = 0;
@@ -215,6 +217,24 @@ class Reader {
       return lines.Fail(keyword + (skinStatement ? " outside a skinned mesh" : " in a skinned mesh"));
     if (skinStatement) return SkinStatement(keyword, words, geoprim->skin);
     return GeoprimStatement(keyword, words, model);
+  }
+
+  // The geoprim's last argument, a block of floats or words, becomes the
+  // value of the model's parameter NAME.
+  bool Parameter(std::istringstream& words, const ModelSource& model) {
+    std::string name;
+    if (!(words >> name)) return lines.Fail("expected: parameter NAME");
+    if (!geoprim || geoprim->skinned || geoprim->arguments.empty()) return lines.Fail("parameter after no argument");
+    Argument& argument = geoprim->arguments.back();
+    if (argument.data.empty() || argument.vertices || argument.indices)
+      return lines.Fail("a parameter's value is a floats or words argument");
+    if (!argument.parameter.empty()) return lines.Fail("the argument is already parameter " + argument.parameter);
+    for (const Part& part : model.parts)
+      for (const Geoprim& g : part.geoprims)
+        for (const Argument& other : g.arguments)
+          if (other.parameter == name) return lines.Fail("a second parameter " + name);
+    argument.parameter = name;
+    return true;
   }
 
   bool Child(std::istringstream& words, ModelSource& model, std::vector<ModelSource>& models) {
@@ -472,7 +492,9 @@ class Writer {
         text += "local " + prefix + "name" + std::to_string(p) + "\n  string " + quoted(model.parts[p].name) +
                 "\nalign 4\n";
     }
+    parameters.clear();
     Geoprims(m);
+    const std::string parameterTable = Parameters(m);
     if (!model.textures.empty()) textures = Textures(m);
     if (!model.assignments.empty()) {
       assignments = prefix + "assignments";
@@ -480,7 +502,23 @@ class Writer {
       for (const auto& [name, value] : model.assignments)
         text += "  word " + quoted(name) + " " + std::to_string(value) + "\n";
     }
-    Record(model, partNames, partRecords, textures, assignments, prefix + "geoprims");
+    Record(model, parameterTable, partNames, partRecords, textures, assignments, prefix + "geoprims");
+  }
+
+  // The parameter table: per parameter its name, its size in bytes, a word
+  // 0 and its value; "0 0" without parameters, else the table's label and
+  // count.
+  std::string Parameters(size_t m) {
+    if (parameters.empty()) return "0 0";
+    const std::string prefix = Prefix(m);
+    std::string table = "local " + prefix + "parameters\n", names;
+    for (size_t p = 0; p < parameters.size(); ++p) {
+      const std::string name = prefix + "parameter" + std::to_string(p);
+      table += "  word " + name + " " + std::to_string(parameters[p].bytes) + " 0 " + parameters[p].value + "\n";
+      names += "local " + name + "\n  string " + quoted(parameters[p].name) + "\nalign 4\n";
+    }
+    text += table + names;
+    return prefix + "parameters " + std::to_string(parameters.size());
   }
 
   void Geoprims(size_t m) {
@@ -530,6 +568,7 @@ class Writer {
       }
       block += " " + std::to_string(argument.count) + " " + (argument.word.empty() ? label : argument.word);
       if (argument.word.empty()) data += "local " + label + "\n" + argument.data;
+      if (!argument.parameter.empty()) parameters.push_back({argument.parameter, 4 * argument.count, label});
     }
     text += block + "\n" + data;
   }
@@ -587,7 +626,8 @@ class Writer {
     return prefix + "textures";
   }
 
-  void Record(const ModelSource& model, const std::string& partNames, const std::string& partRecords,
+  void Record(const ModelSource& model, const std::string& parameterTable, const std::string& partNames,
+              const std::string& partRecords,
               const std::string& textures, const std::string& assignments, const std::string& geoprims) {
     std::array<float, 3> low{}, high{};
     if (!model.positions.empty()) low = high = model.positions[0];
@@ -603,7 +643,7 @@ class Writer {
     for (int c = 0; c < 3; ++c) chains[c] = model.chains[c].empty() ? "0" : quoted(model.chains[c][0]);
     text += "align 4\n" + std::string(model.local ? "local " : "object ") + quoted(model.name) +
             (model.local ? "\n" : " Model\n");
-    text += "  word 0 0 " + std::to_string(model.variations) + "\n  float";
+    text += "  word " + parameterTable + " " + std::to_string(model.variations) + "\n  float";
     for (float value : model.matrix) text += " " + Float(value);
     text += "\n  zero 32\n  float " + Float(low[0]) + " " + Float(low[1]) + " " + Float(low[2]) + " 0 " +
             Float(high[0]) + " " + Float(high[1]) + " " + Float(high[2]) + " 0\n";
@@ -615,9 +655,16 @@ class Writer {
             geoprims + " " + assignments + " 0 0 0\n";
   }
 
+  struct ParameterValue {
+    std::string name;
+    uint32_t bytes;
+    std::string value;  // the label of its data
+  };
+
   const std::vector<ModelSource>& models;
   const Reader& reader;
   std::string text;
+  std::vector<ParameterValue> parameters;  // of the model being written
 };
 
 }  // namespace

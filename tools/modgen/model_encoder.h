@@ -23,6 +23,9 @@
 //   indices I...                an argument of 16-bit indices
 //   floats F...  words W...     an argument of those values
 //   library NAME                an argument: the library variable NAME (imported)
+//   parameter NAME              the argument above (floats or words) is the value of the model's
+//                               parameter NAME, which render objects find by name (instance arrays
+//                               fill it per instance)
 //   tars GROUP                  an argument: the TARs (one per variation, 48 bytes apart) of the
 //                               first entry of texture group GROUP, written above
 //   texture GROUP SHAPE...      an entry of texture group GROUP: a TAR per variation over the

@@ -12,9 +12,12 @@
 #include "modgen/pcode_assembler.h"
 #include "modgen/shader_assembler.h"
 #include "modgen/statement_text.h"
+#include "qxgl/state/texture_stage_block.h"
 
 namespace modgen {
 namespace {
+
+using QXGL::TextureStageBlock;
 
 struct Pending {
   size_t section;
@@ -29,6 +32,28 @@ const std::map<std::string, uint8_t>& kindNames() {
       {"26", R_MIPS_26},       {"hi16", R_MIPS_HI16},   {"lo16", R_MIPS_LO16},     {"gprel16", R_MIPS_GPREL16},
       {"literal", R_MIPS_LITERAL}, {"got16", R_MIPS_GOT16}, {"pc16", R_MIPS_PC16}, {"call16", R_MIPS_CALL16},
       {"gprel32", R_MIPS_GPREL32}};
+  return names;
+}
+
+// The states a "stageblock" setting names, and the names of its values.
+const std::map<std::string, TextureStageBlock::State>& stageStateNames() {
+  static const std::map<std::string, TextureStageBlock::State> names = {
+      {"colorop", TextureStageBlock::kColorOp},     {"colorarg0", TextureStageBlock::kColorArg0},
+      {"colorarg1", TextureStageBlock::kColorArg1}, {"colorarg2", TextureStageBlock::kColorArg2},
+      {"alphaop", TextureStageBlock::kAlphaOp},     {"alphaarg0", TextureStageBlock::kAlphaArg0},
+      {"alphaarg1", TextureStageBlock::kAlphaArg1}, {"alphaarg2", TextureStageBlock::kAlphaArg2},
+      {"resultarg", TextureStageBlock::kResultArg}, {"texcoordindex", TextureStageBlock::kTexCoordIndex},
+      {"texturetransformflags", TextureStageBlock::kTextureTransformFlags}};
+  return names;
+}
+
+const std::map<std::string, uint32_t>& stageValueNames() {
+  static const std::map<std::string, uint32_t> names = {
+      {"disable", D3D8::D3DTOP_DISABLE},   {"selectarg1", D3D8::D3DTOP_SELECTARG1},
+      {"selectarg2", D3D8::D3DTOP_SELECTARG2}, {"modulate", D3D8::D3DTOP_MODULATE},
+      {"add", D3D8::D3DTOP_ADD},           {"diffuse", D3D8::D3DTA_DIFFUSE},
+      {"current", D3D8::D3DTA_CURRENT},    {"texture", D3D8::D3DTA_TEXTURE},
+      {"tfactor", D3D8::D3DTA_TFACTOR},    {"count2", D3D8::D3DTTFF_COUNT2}};
   return names;
 }
 
@@ -149,6 +174,37 @@ class Parser {
     if (!section) return false;
     append(section, tokens.size(), 4);
     for (uint32_t token : tokens) append(section, token, 4);
+    return true;
+  }
+
+  // The default texture-stage block with the settings "STAGE:STATE=VALUE"
+  // made, its highest stage first: the 137 words an effect stores after its
+  // kind word.
+  bool stageBlock(Section* section, const std::vector<std::string>& values) {
+    TextureStageBlock block;
+    int64_t highest = 0;
+    if (values.empty()) return fail("stageblock wants its highest stage (0 to 7)");
+    if (!number(values[0], 0, 7, &highest)) return false;
+    block.highestStage = static_cast<uint32_t>(highest);
+    for (size_t i = 1; i < values.size(); ++i) {
+      const std::string& setting = values[i];
+      const size_t colon = setting.find(':'), equals = setting.find('=');
+      if (colon == std::string::npos || equals == std::string::npos || equals < colon)
+        return fail("a stageblock setting is STAGE:STATE=VALUE, not '" + setting + "'");
+      int64_t stage = 0, value = 0;
+      if (!number(setting.substr(0, colon), 0, 7, &stage)) return false;
+      const auto state = stageStateNames().find(setting.substr(colon + 1, equals - colon - 1));
+      if (state == stageStateNames().end()) return fail("'" + setting + "' names no texture-stage state");
+      const std::string valueText = setting.substr(equals + 1);
+      if (const auto named = stageValueNames().find(valueText); named != stageValueNames().end())
+        value = named->second;
+      else if (!number(valueText, 0, UINT32_MAX, &value))
+        return false;
+      block.states[state->second][stage] = static_cast<uint32_t>(value);
+    }
+    for (const auto& row : block.states)
+      for (uint32_t word : row) append(section, word, 4);
+    append(section, block.highestStage, 4);
     return true;
   }
 
@@ -315,6 +371,7 @@ class Parser {
       shader_.clear();
       return true;
     }
+    if (key == "stageblock") return stageBlock(section, values);
     if (key == "reloc") {
       if (values.size() < 2 || values.size() > 3) return fail("reloc wants a kind, a symbol and an optional value");
       int64_t type = 0;

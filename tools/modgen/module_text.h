@@ -23,6 +23,13 @@
 //   shader                    the lines below, up to a line "end", are shader assembly
 //                             (shader_assembler.h); writes the word count N, then the N
 //                             token words (as effects store a shader after its kind word)
+//   stageblock HIGHEST [STAGE:STATE=VALUE]...
+//                             a texture-stage block (as effects store one after its kind word 4):
+//                             the library's defaults, HIGHEST its highest stage, each setting one
+//                             state of one stage; STATE is colorop, colorarg0-2, alphaop,
+//                             alphaarg0-2, resultarg, texcoordindex or texturetransformflags;
+//                             VALUE a number or disable, selectarg1, selectarg2, modulate, add,
+//                             diffuse, current, texture, tfactor, count2
 //
 // SYMBOL is a symbol's NAME (without its type), an import's full name, or a data
 // section's name (its section symbol). A name may be used before its definition.

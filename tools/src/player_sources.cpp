@@ -22,9 +22,15 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A name letter fills most of the height of the 512 x 64 name texture (12
-// letters across it), so a printed name spans the back's name panel.
+// letters across it), so a printed name spans the back's name panel. The
+// back shows the picture's 512 columns over a panel a few dozen pixels wide:
+// the letters are drawn tall (7 texels a font row) and bold (each font
+// column 8 texels wide, 5 apart), so their strokes still show there.
 constexpr int kGlyphWidth = 40, kGlyphHeight = 64;
-constexpr int kGlyphScale = 5, kGlyphTop = 14;
+constexpr int kGlyphScaleX = 5, kGlyphScaleY = 7, kGlyphStroke = 8, kGlyphTop = 6;
+// A letter with a mark above (the special letters) is drawn lower and a
+// little shorter, under its mark.
+constexpr int kMarkedScaleY = 6, kMarkedTop = 16;
 constexpr int kNumberSide = 16;
 constexpr int kTorsoSide = 64;
 constexpr int kLogoSide = 32;
@@ -48,8 +54,9 @@ uint32_t ColourOf(uint32_t seed, uint32_t salt) {
   return 0xFF000000u | (h & 0x00FFFFFFu);
 }
 
-// Draws a character of the built-in font scaled into the rectangle.
-void DrawCharacter(Picture& picture, char c, int x0, int y0, int scale, uint32_t ink) {
+// Draws a character of the built-in font scaled into the rectangle: each
+// font pixel becomes stroke x scaleY texels, font columns scaleX apart.
+void DrawCharacter(Picture& picture, char c, int x0, int y0, int scaleX, int scaleY, int stroke, uint32_t ink) {
   const Font* font = FONT_builtin();
   const auto* table = reinterpret_cast<const uint8_t*>(font) + font->glyphTable;
   const uint8_t* record = FONT_findglyph(static_cast<unsigned char>(c), table, font->glyphCount, FONT_recordsize(font));
@@ -59,7 +66,11 @@ void DrawCharacter(Picture& picture, char c, int x0, int y0, int scale, uint32_t
   for (int y = 0; y < glyph.height; ++y)
     for (int x = 0; x < glyph.width; ++x)
       if (static_cast<int>(SHAPE_getpixel(sheet, glyph.x + x, glyph.y + y, 0) & 0xF) == kFontInk)
-        picture.Fill(x0 + x * scale, y0 + y * scale, scale, scale, ink);
+        picture.Fill(x0 + x * scaleX, y0 + y * scaleY, stroke, scaleY, ink);
+}
+
+void DrawCharacter(Picture& picture, char c, int x0, int y0, int scale, uint32_t ink) {
+  DrawCharacter(picture, c, x0, y0, scale, scale, scale, ink);
 }
 
 bool Packed(const Bytes& bytes, Bytes* out, std::string* error) {
@@ -179,8 +190,12 @@ std::vector<Picture> Letters() {
   for (char c : glyphs) {
     Picture glyph(std::string("PNM") + c, kGlyphWidth, kGlyphHeight, kClear);
     const bool special = c >= '1' && c <= '4';
-    DrawCharacter(glyph, special ? bases[c - '1'] : c, 0, kGlyphTop, kGlyphScale, kLetterInk);
-    if (special) glyph.Fill(10, 2, 20, 8, kLetterInk);
+    if (special) {
+      DrawCharacter(glyph, bases[c - '1'], 0, kMarkedTop, kGlyphScaleX, kMarkedScaleY, kGlyphStroke, kLetterInk);
+      glyph.Fill(10, 3, 20, 8, kLetterInk);
+    } else {
+      DrawCharacter(glyph, c, 0, kGlyphTop, kGlyphScaleX, kGlyphScaleY, kGlyphStroke, kLetterInk);
+    }
     pictures.push_back(glyph);
   }
   return pictures;

@@ -35,24 +35,6 @@ bool SelectsDiffuseOnly(const TextureStageBlock& block, uint32_t stage) {
 
 }  // namespace
 
-TextureStageBlock::TextureStageBlock() {
-  for (uint32_t stage = 0; stage < kStageCount; ++stage) {
-    const bool first = stage == 0;
-    for (auto& state : states) state[stage] = 0;
-    states[kColorOp][stage] = first ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-    states[kColorArg0][stage] = D3DTA_CURRENT;
-    states[kColorArg1][stage] = D3DTA_TEXTURE;
-    states[kColorArg2][stage] = D3DTA_CURRENT;
-    states[kAlphaOp][stage] = first ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-    states[kAlphaArg0][stage] = D3DTA_CURRENT;
-    states[kAlphaArg1][stage] = D3DTA_TEXTURE;
-    states[kAlphaArg2][stage] = D3DTA_CURRENT;
-    states[kResultArg][stage] = D3DTA_CURRENT;
-    states[kTexCoordIndex][stage] = stage;
-  }
-  highestStage = 0;
-}
-
 TextureStageBlock TextureStageBlock::FirstStage(uint32_t operation, uint32_t argument1) {
   TextureStageBlock block;
   block.states[kColorOp][0] = operation;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "host/d3d8/types.h"
+
 namespace QXGL {
 
 struct TextureStageBlock {
@@ -20,7 +22,22 @@ struct TextureStageBlock {
 
   // The defaults: stage 0 modulates texture with current colour and selects
   // texture alpha; later stages are disabled and read their own coordinates.
-  TextureStageBlock();
+  // Inline, so that the tools that write effect descriptions share them.
+  constexpr TextureStageBlock() : states{}, highestStage(0) {
+    for (uint32_t stage = 0; stage < 8; ++stage) {
+      const bool first = stage == 0;
+      states[kColorOp][stage] = first ? D3D8::D3DTOP_MODULATE : D3D8::D3DTOP_DISABLE;
+      states[kColorArg0][stage] = D3D8::D3DTA_CURRENT;
+      states[kColorArg1][stage] = D3D8::D3DTA_TEXTURE;
+      states[kColorArg2][stage] = D3D8::D3DTA_CURRENT;
+      states[kAlphaOp][stage] = first ? D3D8::D3DTOP_SELECTARG1 : D3D8::D3DTOP_DISABLE;
+      states[kAlphaArg0][stage] = D3D8::D3DTA_CURRENT;
+      states[kAlphaArg1][stage] = D3D8::D3DTA_TEXTURE;
+      states[kAlphaArg2][stage] = D3D8::D3DTA_CURRENT;
+      states[kResultArg][stage] = D3D8::D3DTA_CURRENT;
+      states[kTexCoordIndex][stage] = stage;
+    }
+  }
   // The defaults with stage 0 combining argument1 and the diffuse colour by
   // operation, for colour and alpha alike.
   static TextureStageBlock FirstStage(uint32_t operation, uint32_t argument1);

@@ -71,6 +71,27 @@ TEST(ModelTextTest, ATexturedSkinnedMeshBindsItsTexture) {
   EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
 }
 
+// "parameter" names the argument above it as a model parameter: the record
+// begins with the table's address and count; an entry holds the name, the
+// value's size in bytes, a zero word and the value (the argument's data).
+TEST(ModelTextTest, ParametersMakeTheModelsParameterTable) {
+  std::string text, error;
+  ASSERT_TRUE(modgen::ModelModuleText("model quad\ngeoprim M\nfloats 1 1 1 1\nparameter Coordinate4::ColourScale\n"
+                                      "words 5 6\nparameter Count\nvertices\nvertex 0 0 0\n",
+                                      "f", &text, &error))
+      << error;
+  EXPECT_NE(text.find("object \"quad\" Model\n  word model0_parameters 2 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("local model0_parameters\n  word model0_parameter0 16 0 model0_g0_0_a1\n"
+                      "  word model0_parameter1 8 0 model0_g0_0_a2\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("local model0_parameter0\n  string \"Coordinate4::ColourScale\"\n"), std::string::npos) << text;
+  modgen::Module module;
+  EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
+  ASSERT_TRUE(modgen::ModelModuleText("model plain\ngeoprim M\nvertices\nvertex 0 0 0\n", "f", &text, &error));
+  EXPECT_NE(text.find("object \"plain\" Model\n  word 0 0 1\n"), std::string::npos) << text;
+}
+
 TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
   const struct {
     const char* text;
@@ -91,6 +112,11 @@ TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
       {"model a\nvariations 0\n", "f:2: variations 1..256"},
       {"model a\nmatrix 1 0 0\n", "f:2: matrix wants 16 numbers"},
       {"model a\nwobble\n", "f:2: unknown statement wobble"},
+      {"model a\nparameter P\n", "f:2: parameter after no argument"},
+      {"model a\ngeoprim M\nvertices\nparameter P\n", "f:4: a parameter's value is a floats or words argument"},
+      {"model a\ngeoprim M\nfloats 1\nparameter P\nparameter Q\n", "f:5: the argument is already parameter P"},
+      {"model a\ngeoprim M\nfloats 1\nparameter P\nfloats 2\nparameter P\n", "f:6: a second parameter P"},
+      {"model a\ngeoprim M\nfloats 1\nparameter\n", "f:4: expected: parameter NAME"},
       {"# nothing\n", "f:1: no model"},
       {"model a\ngeoprim M\ntars skin\n", "f:3: no texture group skin before this line"},
       {"model a\ntexture skin ab\ngeoprim M\ntars\n", "f:4: expected: tars GROUP"},

@@ -190,6 +190,12 @@ TEST(ModuleText, ReportsTheLineOfEachMistake) {
       {"runtime QXGL::TAR\n", "t:1: runtime wants a type and a parameter text"},
       {"section .data\nword 1\nshader\nvs.1.1\nfoo r0\nend\n", "t:3: shader line 2: unknown instruction 'foo'"},
       {"section .data\nshader\nps.1.1\n", "t:2: shader has no end line"},
+      {"section .data\nstageblock\n", "t:2: stageblock wants its highest stage (0 to 7)"},
+      {"section .data\nstageblock 8\n", "t:2: '8' is not a number that fits"},
+      {"section .data\nstageblock 0 0:colorop\n", "t:2: a stageblock setting is STAGE:STATE=VALUE, not '0:colorop'"},
+      {"section .data\nstageblock 0 0:shine=1\n", "t:2: '0:shine=1' names no texture-stage state"},
+      {"section .data\nstageblock 0 9:colorop=modulate\n", "t:2: '9' is not a number that fits"},
+      {"section .data\nstageblock 0 0:colorop=purple\n", "t:2: 'purple' is not a number that fits"},
   };
   for (const Case& c : cases) {
     modgen::Module module;
@@ -224,6 +230,36 @@ TEST(ModuleText, AShaderBlockWritesItsWordCountAndTokens) {
   std::vector<uint8_t> expected;
   for (uint32_t word : words)
     for (int shift = 0; shift < 32; shift += 8) expected.push_back(static_cast<uint8_t>(word >> shift));
+  EXPECT_EQ(module.sections[0].data, expected);
+}
+
+// The block is 17 states of 8 stages, then the highest stage: the library's
+// defaults (typed here: stage 0 modulates the texture with the current
+// colour and selects the texture's alpha, later stages are off, each stage
+// reads its own coordinate set) with the settings made.
+TEST(ModuleText, AStageBlockWritesTheDefaultsWithItsSettings) {
+  modgen::Module module;
+  std::string error;
+  ASSERT_TRUE(modgen::parseModuleText("section d\nstageblock 1 0:colorarg2=tfactor 1:colorop=4 1:texcoordindex=0 "
+                                      "0:texturetransformflags=count2\n",
+                                      "t", &module, &error))
+      << error;
+  uint32_t states[17][8] = {};
+  for (int stage = 0; stage < 8; ++stage) {
+    const bool first = stage == 0;
+    const uint32_t column[17] = {first ? 4u : 1u, 1, 2, 1, first ? 2u : 1u, 1, 2, 1, 1, 0, 0, 0, 0,
+                                 static_cast<uint32_t>(stage), 0, 0, 0};
+    for (int state = 0; state < 17; ++state) states[state][stage] = column[state];
+  }
+  states[3][0] = 3;   // colour argument 2: the texture factor
+  states[0][1] = 4;   // modulate
+  states[13][1] = 0;  // coordinate set 0
+  states[16][0] = 2;  // two coordinates through the texture matrix
+  std::vector<uint8_t> expected;
+  for (const auto& row : states)
+    for (uint32_t word : row)
+      for (int shift = 0; shift < 32; shift += 8) expected.push_back(static_cast<uint8_t>(word >> shift));
+  for (int shift = 0; shift < 32; shift += 8) expected.push_back(static_cast<uint8_t>(1 >> shift));
   EXPECT_EQ(module.sections[0].data, expected);
 }
 

@@ -12,6 +12,7 @@
 #include "qxgl/methods/method_streams.h"
 #include "qxgl/methods/render_method.h"
 #include "qxgl/models/model.h"
+#include "qxgl/state/texture_stage_block.h"
 #include "qxgl/textures/tar.h"
 
 namespace {
@@ -244,7 +245,12 @@ bool InstanceArray::DrawSet::Draw(int firstInstance, int instances) {
     if (variables[v].source && variables[v].destination && variables[v].size > 0)
       bound[boundCount++] = {static_cast<uint32_t>(variables[v].size), variables[v].destination, variables[v].source};
   QXGL::ModelInstances set{matrices, states, 0, bound, boundCount};
+  // A method that gives each instance its texture matrix and colour sets
+  // texture stages of its own: the draws after the run find the stages as
+  // the run found them.
+  const QXGL::TextureStageBlock stagesBefore = QXGL::CachedTextureStages();
   model->RenderInstances(set, static_cast<uint32_t>(firstInstance), static_cast<uint32_t>(instances));
+  stagesBefore.Apply();
   return true;
 }
 

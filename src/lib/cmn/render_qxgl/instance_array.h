@@ -47,7 +47,8 @@ class InstanceArray : public CRenderObj {
     // The limit becomes n only below the device's largest primitive count.
     void SetMaxInstances(uint32_t n);
     void SetInstanceCount(uint32_t n) { SetMaxInstances(n); }
-    // Draws count instances from first. True.
+    // Draws count instances from first, then puts the texture stages back
+    // as the run found them. True.
     bool Draw(int first, int count);
     // Puts the static stream-0 buffers of every variation of the model's
     // geoprims into merged buffers of at most limit x stride bytes.
