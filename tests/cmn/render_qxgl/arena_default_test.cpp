@@ -183,6 +183,37 @@ TEST_F(DefaultArena, TheGlassFlexesAfterAHardShotAndPicturesOfABenchPaneShatteri
   EXPECT_EQ(glass->DrawMode(), kGlassBreaking);
 }
 
+// The ice sheet alone over the cleared frame, seen straight down on a spot
+// without markings: its colour blends in by its own alpha times the ice
+// condition's byte 2, fresh (235) and worn (202) alike.
+TEST_F(DefaultArena, TheIceSheetTakesItsAlphaFromTheIceCondition) {
+  HRS_SetFactories(HRS_GameFactories());
+  Start();
+  CRenderObjFastModel* sheet = ArenaComponents::Get()->ice->instances->At(0);
+  ASSERT_NE(sheet, nullptr);
+  const Matrix4 down = LookAt({0, 1500, 2199}, {0, 0, 2200});
+  const auto centre = [&](bool drawSheet) {
+    DrawView(down, [&] { if (drawSheet) sheet->RenderWithCallbacks(); }, nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels.empty() ? 0u : pixels[static_cast<size_t>(height / 2 * width + width / 2)];
+  };
+  const uint32_t clear = centre(false);
+  constexpr uint32_t kSheet = 0xA8E8EEF4;  // the sheet's colour in the arena text
+  for (const float wear : {0.0f, 1.0f}) {
+    RENDER_SetIceWear(wear);
+    const uint8_t condition = RENDER_GetIceCondition().bytes[2];
+    const uint32_t drawn = centre(true);
+    const double alpha = (kSheet >> 24) / 255.0 * (condition / 255.0);
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double under = clear >> shift & 0xFF, over = kSheet >> shift & 0xFF;
+      EXPECT_NEAR(drawn >> shift & 0xFF, under + (over - under) * alpha, 2.0)
+          << "wear " << wear << " condition " << int{condition} << " channel " << shift / 8;
+    }
+  }
+}
+
 TEST_F(DefaultArena, TheLightManagerPlacesABillboardAtEachBoxAndFreesTheFile) {
   HRS_SetFactories(HRS_GameFactories());
   Start();
