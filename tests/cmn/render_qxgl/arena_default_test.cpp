@@ -158,11 +158,20 @@ TEST_F(DefaultArena, TheGlassFlexesAfterAHardShotAndPicturesOfABenchPaneShatteri
   // A hard shot into the glass over the +x boards at z 960 (the ring's bone
   // there), a quarter of a wobble later, at its widest.
   effects.SetRate(kEffectsPerSecond, kEffectsPerStep);
+  const Matrix4 alongPlusX = LookAt({1200, 700, -1400}, {2040, 380, 960});
+  const auto backBuffer = [] {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels;
+  };
+  Draw(alongPlusX, nullptr);
+  const std::vector<uint32_t> still = backBuffer();
   RENDER_AddGlassImpact({2040, 300, 960, 1}, 1000, effects.Now());
   effects.Advance(kEffectsPerSecond / 8);
-  const Matrix4 alongPlusX = LookAt({1200, 700, -1400}, {2040, 380, 960});
-  Draw(alongPlusX, nullptr);
+  Draw(alongPlusX, "glass_flexing");
   EXPECT_EQ(glass->DrawMode(), kGlassFlexing);
+  EXPECT_GT(goldentest::DifferingPixels(backBuffer(), still), 200u) << "the panels round the shot bulge";
   // The wobble settled, the bench glass at x -2040 breaks in its middle pane.
   effects.Advance(10 * kEffectsPerSecond);
   ASSERT_EQ(RENDER_BreakGlass({-2040, 300, 750, 1}), 1);
