@@ -102,6 +102,39 @@ TEST_F(PlayerSources, TheNameLettersFillTheNamePicturesHeight) {
   for (void* block : {jersey, gloves, letters}) MEM_free(block);
 }
 
+// The glove picture the glove models wrap, read at the places the models
+// map: the cuff (top 10 rows of 32) in the jersey's main colour with a trim
+// stripe, the back of the hand in the trim colour parted by seams of half
+// its brightness, and four fingers across the bottom 8 rows.
+TEST_F(PlayerSources, TheGlovePictureHasACuffPaddedRollsAndFourFingers) {
+  const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
+  const Bytes uniform = Member(jerseys, Name("uni%04d.viv", 10 * *LeagueTeams().begin()));
+  void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
+  ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0));
+  const Shape* glove = SHAPE_findbyname(gloves, "GLOV");
+  const Shape* torso = SHAPE_findbyname(jersey, "TORS");
+  ASSERT_TRUE(glove && torso);
+  ASSERT_EQ(glove->width, 32);
+  ASSERT_EQ(glove->height, 32);
+  const uint32_t main = SHAPE_getpixel(torso, 1, 1, 0);
+  const uint32_t trim = SHAPE_getpixel(glove, 16, 12, 0);
+  const uint32_t seam = (trim & 0xFF000000u) | (trim >> 1 & 0x007F7F7Fu);
+  ASSERT_NE(main, trim);
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } places[] = {
+      {5, 1, main, "cuff"},          {5, 3, trim, "cuff stripe"},   {5, 9, main, "cuff's last row"},
+      {20, 14, seam, "first roll seam"}, {20, 19, seam, "second roll seam"}, {20, 24, seam, "knuckle seam"},
+      {8, 28, seam, "first finger seam"}, {24, 28, seam, "last finger seam"}, {4, 28, trim, "first finger"},
+      {28, 31, trim, "little finger"},
+  };
+  for (const auto& place : places)
+    EXPECT_EQ(SHAPE_getpixel(glove, place.x, place.y, 0), place.colour) << place.what;
+  for (void* block : {jersey, gloves, letters}) MEM_free(block);
+}
+
 TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {
   const std::set<int> teams = LeagueTeams();
   ASSERT_EQ(teams.size(), 93u);

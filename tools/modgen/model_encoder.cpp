@@ -36,6 +36,7 @@ struct Argument {
 struct Skin {
   bool device = false;
   bool textured = false;
+  bool shadow = false;  // drawn in the shadow colour
   bool palette = false;  // its palette statement was read
   uint32_t counts[3] = {};
   std::vector<std::array<uint32_t, 4>> entries;
@@ -180,9 +181,10 @@ class Reader {
       Geoprim added;
       std::string form, texture;
       if (!(words >> added.method >> form) || (form != "software" && form != "device") ||
-          ((words >> texture) && texture != "textured"))
-        return lines.Fail("expected: skinned NAME software|device [textured]");
-      if (form == "device" && !texture.empty()) return lines.Fail("a textured skinned mesh is skinned in software");
+          ((words >> texture) && texture != "textured" && texture != "shadow"))
+        return lines.Fail("expected: skinned NAME software|device [textured|shadow]");
+      if (form == "device" && texture == "textured") return lines.Fail("a textured skinned mesh is skinned in software");
+      if (form == "software" && texture == "shadow") return lines.Fail("a shadow skinned mesh is skinned on the device");
       for (const ModelSource& other : models)
         for (const Part& part : other.parts)
           for (const Geoprim& g : part.geoprims)
@@ -190,7 +192,8 @@ class Reader {
       added.skinned = true;
       added.line = lines.Line();
       added.skin.device = form == "device";
-      added.skin.textured = !texture.empty();
+      added.skin.textured = texture == "textured";
+      added.skin.shadow = texture == "shadow";
       model.parts.back().geoprims.push_back(std::move(added));
       geoprim = &model.parts.back().geoprims.back();
       return true;
@@ -302,8 +305,9 @@ class Reader {
                    library("QXGL::ViewPort::gpModelMatrix", 1),
                    library("QXGL::ViewPort::gpViewMatrix", 1),
                    library("QXGL::ViewPort::gpProjectionMatrix", 1)};
-    // The texture follows the state (skinned_method.h).
+    // The texture follows the state, the shadow colour the matrix (skinned_method.h).
     if (skin.textured) g.arguments.insert(g.arguments.begin() + 4, textureArgument);
+    if (skin.shadow) g.arguments.insert(g.arguments.begin() + 3, library("gShadowColour", 1));
     return true;
   }
 
@@ -550,8 +554,10 @@ class Writer {
       method.name = geoprim.method;
       method.device = geoprim.skin.device;
       method.textured = geoprim.skin.textured;
-      // The vertices follow Layout, Bones, MVPMatrix, State and a texture.
-      method.vertices = name + (geoprim.skin.textured ? "_a6" : "_a5");
+      method.shadow = geoprim.skin.shadow;
+      // The vertices follow Layout, Bones, MVPMatrix, State and a texture or
+      // the shadow colour.
+      method.vertices = name + (geoprim.skin.textured || geoprim.skin.shadow ? "_a6" : "_a5");
       method.vertexCount = vertices;
       std::copy(std::begin(geoprim.skin.counts), std::end(geoprim.skin.counts), method.counts);
       text += SkinnedMethodText(method);

@@ -8,6 +8,7 @@ namespace modgen {
 namespace {
 
 constexpr uint32_t kPaletteRegister = 4;
+constexpr uint32_t kShadowColourRegister = 92;
 
 // Blends the position by the palette entry at c[4 + 4 x entry] (entry in the
 // fourth component), then projects it through c0..c3.
@@ -28,26 +29,40 @@ end
 
 // One pass without assignments of its own.
 constexpr char kOnePass[] = "  word 1\n  word 0 0 0 0 0 0 0\n";
+
+// One pass whose texture stages take colour and alpha from the drawn colour:
+// stage 0 modulates the (absent, so white) texture by it, the others are off.
+std::string ColourOnlyPass() {
+  static const uint32_t kFirst[17] = {4, 1, 2, 0, 4, 1, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  static const uint32_t kOthers[17] = {1, 1, 2, 1, 1, 1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::string text = "  word 1\n  word 0 1 0 0\n  word 4\n";
+  for (int state = 0; state < 17; ++state) {
+    text += "  word " + std::to_string(kFirst[state]);
+    for (int stage = 1; stage < 8; ++stage) text += " " + std::to_string(state == 13 ? stage : kOthers[state]);
+    text += "\n";
+  }
+  return text + "  word 0\n  word 0 0 0\n";
+}
+
 // One pass binding texture 0 to stage 0.
 constexpr char kOneTexturedPass[] = "  word 1\n  word 0 0 0 0\n  word 3 0 0\n  word 0 0\n";
 
 }  // namespace
 
-const std::vector<std::string>& SkinnedMethodArguments(bool textured) {
-  static const std::vector<std::string> names = {"Parameters", "Layout",  "Bones",       "MVPMatrix",  "State",
-                                                 "Vertices",   "Indices", "ModelMatrix", "ViewMatrix", "ProjectionMatrix"};
-  static const std::vector<std::string> texturedNames = {"Parameters", "Layout",     "Bones",
-                                                         "MVPMatrix",  "State",      "Texture",
-                                                         "Vertices",   "Indices",    "ModelMatrix",
-                                                         "ViewMatrix", "ProjectionMatrix"};
-  return textured ? texturedNames : names;
+std::vector<std::string> SkinnedMethodArguments(bool textured, bool shadow) {
+  std::vector<std::string> names = {"Parameters", "Layout",  "Bones",       "MVPMatrix",  "State",
+                                    "Vertices",   "Indices", "ModelMatrix", "ViewMatrix", "ProjectionMatrix"};
+  if (textured) names.insert(names.begin() + 5, "Texture");
+  if (shadow) names.insert(names.begin() + 4, "ShadowColour");
+  return names;
 }
 
 std::string SkinnedMethodText(const SkinnedMethod& method) {
   const std::string& name = method.name;
   const bool textured = method.textured && !method.device;
+  const bool shadow = method.shadow && method.device && !textured;
   const uint32_t format = textured ? kTexturedSkinVertexFormat : kSkinVertexFormat;
-  const std::vector<std::string>& arguments = SkinnedMethodArguments(textured);
+  const std::vector<std::string> arguments = SkinnedMethodArguments(textured, shadow);
   const std::string stream =
       std::to_string(textured ? kTexturedSkinVertexStride : kSkinVertexStride) + " " + std::to_string(format);
   const std::string layout = "  palettelayout " + std::to_string(method.counts[0]) + " " +
@@ -59,24 +74,28 @@ std::string SkinnedMethodText(const SkinnedMethod& method) {
   if (method.device) {
     text += "  technique 0\n  nop\n" + layout + "  paletteconstants " + std::to_string(kPaletteRegister) + " " +
             std::to_string(4 * std::min(entries, kDeviceSkinEntries)) +
-            " Bones\n  vsmatrix 0 MVPMatrix\n  state State\n  stream 0 " + stream +
+            " Bones\n  vsmatrix 0 MVPMatrix\n" +
+            (shadow ? "  vsconst " + std::to_string(kShadowColourRegister) + " 4 ShadowColour\n" : "") +
+            "  state State\n  stream 0 " + stream +
             " Vertices\n  indices Indices\n  drawindexed\n";
   }
   text += "  technique 1\n  nop\n" + layout + "  palettesoftware Bones\n  softskin 0 " + stream + " " +
           method.vertices + " " + std::to_string(method.vertexCount) +
-          " -1\n  state State\n" + (textured ? "  texture 0 48 Texture\n" : "") + "  nop\n  indices Indices\n  passblock drawindexed\n    world ModelMatrix\n"
+          " -1\n" + (shadow ? "  nop\n" : "") + "  state State\n" + (textured ? "  texture 0 48 Texture\n" : "") + "  nop\n  indices Indices\n  passblock drawindexed\n    world ModelMatrix\n"
           "    view ViewMatrix\n    projection ProjectionMatrix\n    lighting none off\n  endpass\nendpcode\n";
 
   // One slot; the device form declares its shader's inputs: v0 the position
   // and entry (four floats), v1 the colour.
   text += "local " + name + "_effect\n";
   if (method.device) {
+    std::string shader = kDeviceShader;
+    if (shadow) shader.replace(shader.find("mov oD0, v1"), 11, "mov oD0, c" + std::to_string(kShadowColourRegister));
     text += "  word 1 0 4 0x20000000 0x40030000 0x40040001 0xFFFFFFFF\n  word 2\n  word 0 0 1 0\n  word 6\n  shader\n" +
-            std::string(kDeviceShader) + kOnePass;
+            shader + (shadow ? ColourOnlyPass() : kOnePass);
   } else {
     text += "  word 1 0 0\n  word 1\n";
   }
-  text += "  word 0 0 1 0\n  word 8 1 " + std::to_string(format) + "\n" + (textured ? kOneTexturedPass : kOnePass);
+  text += "  word 0 0 1 0\n  word 8 1 " + std::to_string(format) + "\n" + (textured ? kOneTexturedPass : shadow ? ColourOnlyPass() : kOnePass);
 
   text += "local " + name + "_names\n  word";
   for (size_t i = 0; i < arguments.size(); ++i) text += " " + name + "_name" + std::to_string(i);

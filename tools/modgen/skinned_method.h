@@ -22,6 +22,13 @@
 // The textured form (software only) adds two texture coordinates to each
 // vertex (28 bytes) and an argument "Texture" after "State": the TARs the
 // mesh's texture stage 0 binds.
+//
+// The shadow form (device only, untextured) draws in the render facade's
+// shadow colour instead of the vertices' colours: an argument "ShadowColour"
+// after "MVPMatrix" (the "gShadowColour" block, which a shadow sets before
+// each draw) goes to c92, and the device program writes it as the colour.
+// Both techniques' passes take colour and alpha from the colour they draw,
+// so a shadow blends; the software technique draws the vertex colours.
 
 #include <cstdint>
 #include <string>
@@ -40,13 +47,14 @@ struct SkinnedMethod {
   std::string name;      // the method's (local) name in the module
   bool device = false;   // the device form
   bool textured = false;  // the textured software form
+  bool shadow = false;    // the shadow form of the device form
   std::string vertices;  // the label of the source vertices
   uint32_t vertexCount = 0;
   uint32_t counts[3] = {};  // three-, two- and one-matrix entries
 };
 
 // The argument names of a skinned method, in order.
-const std::vector<std::string>& SkinnedMethodArguments(bool textured = false);
+std::vector<std::string> SkinnedMethodArguments(bool textured = false, bool shadow = false);
 
 // The method's program, effect description, names and record as module text.
 std::string SkinnedMethodText(const SkinnedMethod& method);

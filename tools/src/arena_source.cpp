@@ -247,12 +247,17 @@ std::string Float(double value) {
   return text;
 }
 
-// One geoprim of the model text drawn by the render module's "VertexColour";
-// a mesh with a colour short of opaque blends by its alpha.
-std::string Geoprim(const Mesh& mesh) {
-  bool translucent = false;
+// One geoprim of the model text drawn by the render module's "VertexColour",
+// or when scaled by its "VertexColourScaled" (the vertex colours times the
+// render facade's colour scale, which draw hooks set); a mesh with a colour
+// short of opaque, or a scaled one, blends by its alpha.
+std::string Geoprim(const Mesh& mesh, bool scaled) {
+  bool translucent = scaled;
   for (const Vertex& v : mesh.vertices) translucent = translucent || v.colour >> 24 != 0xFF;
-  std::string text = "geoprim VertexColour\nstate SetCullEnable=0;SetTextureEnable=0";
+  std::string text = scaled ? "geoprim VertexColourScaled\nlibrary QXGL::ViewPort::gpModelViewProjectionMatrix\n"
+                              "library ColourScaleFactor\n"
+                            : "geoprim VertexColour\n";
+  text += "state SetCullEnable=0;SetTextureEnable=0";
   if (translucent) text += ";SetTransparencyMethod=QXGL::TM_ALPHA;SetAlphaBlendMode=QXGL::ABM_BLEND";
   text += "\nvertices\n";
   char colour[16];
@@ -514,6 +519,7 @@ bool EntryNames(const std::string& list, std::vector<std::string>* out) {
 struct ModelText {
   std::string name;
   int copies = 1;
+  bool scaled = false;  // drawn with the colour scale
   std::string text;  // after the model line
   bool hasPart = false;
   bool hasShape = false;
@@ -539,10 +545,11 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
     if (member) inModel = false;
     if (w[0] == "model") {
       int copies = 1;
+      const bool scaled = w.size() == 3 && w[2] == "scaled";
       const bool copiesGiven = w.size() == 4 && w[2] == "copies" && Integer(w[3], 1, kLargestCopies, &copies);
-      if (w.size() != 2 && !copiesGiven)
-        return Fail(line, "expected: model NAME [copies N] (N from 1 to 64)", error);
-      models.push_back({name, copies, ""});
+      if (w.size() != 2 && !copiesGiven && !scaled)
+        return Fail(line, "expected: model NAME [copies N | scaled] (N from 1 to 64)", error);
+      models.push_back({name, copies, scaled, ""});
       inModel = true;
     } else if (w[0] == "part") {
       if (w.size() != 2 || !inModel) return Fail(line, "expected: part NAME, inside a model", error);
@@ -649,7 +656,7 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       ModelText& model = models.back();
       if (!model.hasPart) model.text += "part body\n";
       model.hasPart = model.hasShape = true;
-      model.text += Geoprim(mesh);
+      model.text += Geoprim(mesh, model.scaled);
     }
   }
   if (inModel && !models.back().hasShape) {

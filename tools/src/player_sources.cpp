@@ -34,6 +34,10 @@ constexpr int kMarkedScaleY = 6, kMarkedTop = 16;
 constexpr int kNumberSide = 16;
 constexpr int kTorsoSide = 64;
 constexpr int kLogoSide = 32;
+// The glove picture's cuff (the glove models map its top 0.3125 to the cuff)
+// and finger rows.
+constexpr int kGloveCuffRows = 10;
+constexpr int kGloveFingerRows = 8;
 constexpr int kSmallSide = 16;
 constexpr int kCommonVariants = 6;
 constexpr int kHands = 4;
@@ -201,10 +205,28 @@ std::vector<Picture> Letters() {
   return pictures;
 }
 
+// The colour at half its brightness, alpha kept.
+uint32_t Halved(uint32_t colour) { return (colour & 0xFF000000u) | (colour >> 1 & 0x007F7F7Fu); }
+
+// The glove picture the glove models wrap: the cuff in the top ten rows (main
+// colour with a trim stripe), below it the padded back of the hand in the
+// trim colour with a dark seam between its rolls, and the four fingers in
+// the bottom eight rows, parted by dark seams.
+Picture Glove(const UniformColours& colours) {
+  Picture glove("GLOV", kLogoSide, kLogoSide, colours.trim);
+  const uint32_t seam = Halved(colours.trim);
+  glove.Fill(0, 0, kLogoSide, kGloveCuffRows, colours.main);
+  glove.Fill(0, 3, kLogoSide, 2, colours.trim);
+  for (int y : {kGloveCuffRows + 4, kGloveCuffRows + 9, kLogoSide - kGloveFingerRows})
+    glove.Fill(0, y, kLogoSide, 1, seam);
+  for (int finger = 1; finger < 4; ++finger)
+    glove.Fill(finger * kLogoSide / 4, kLogoSide - kGloveFingerRows, 1, kGloveFingerRows, seam);
+  return glove;
+}
+
 bool UniformMember(int32_t id, UniformColours colours, BigfMember* out, std::string* error) {
   Bytes jersey, gloves, letters, archive;
-  Picture glove("GLOV", kLogoSide, kLogoSide, colours.trim);
-  glove.Fill(0, 0, kLogoSide, kLogoSide / 4, colours.main);
+  const Picture glove = Glove(colours);
   const std::string n = Numbered("%04d", id);
   if (!Packed(ShapeFile(Jersey(colours), error), &jersey, error) || !Packed(ShapeFile({glove}, error), &gloves, error) ||
       !Packed(ShapeFile(Letters(), error), &letters, error))

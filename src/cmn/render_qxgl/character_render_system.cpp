@@ -167,7 +167,10 @@ void CharacterRenderSystem::CreateLodManagers() {
 void CharacterRenderSystem::CreateFileManagers() {
   fileManagers[FILES_PLAYERS] = RENDER_New<PlayerFileManager>("PlayerFileManager");
   fileManagers[FILES_UNIFORMS] = RENDER_New<PlayerUniformManager>("CPlayerUniform");
-  fileManagers[FILES_FACES] = RENDER_New<FaceManager>("CFaceManager");
+  FaceManager* faces = RENDER_New<FaceManager>("CFaceManager");
+  // The faces ride on the figures' heads, drawn with the figures' placement.
+  if (faces) faces->SetSkeleton(face.Get());
+  fileManagers[FILES_FACES] = faces;
   fileManagers[FILES_CROWD] = RENDER_New<NISCrowdFileManager>("NISCrowdFileManager");
   g_actorFiles = RENDER_New<ActorsFileManager>("ActorFileManager");
   fileManagers[FILES_ACTORS] = g_actorFiles;

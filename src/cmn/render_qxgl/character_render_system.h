@@ -76,8 +76,9 @@ class CharacterRenderSystem : public CRenderObj {
   // The skeleton the player skins are bound to, posed by the match's animation parts.
   FigurePoseSkeleton skeleton;
   // The skeletons the players' and actors' hand skins are bound to.
-  HandPoseSkeleton leftHand{kBodyPartLeftHand};
-  HandPoseSkeleton rightHand{kBodyPartRightHand};
+  BodyPartPoseSkeleton face{kBodyPartFace};
+  BodyPartPoseSkeleton leftHand{kBodyPartLeftHand};
+  BodyPartPoseSkeleton rightHand{kBodyPartRightHand};
   LodThresholds thresholds;
   // The last frame's player-detail level, for the shadows.
   int32_t detailLevel = 0;

@@ -185,7 +185,7 @@ void FaceManager::Build() {
 }
 
 void FaceManager::BuildFaces(FaceBlocks* blocks) {
-  CSkeleton* skeleton = ANIM_GetFaceSkeleton();
+  CSkeleton* faceSkeleton = skeleton ? skeleton : ANIM_GetFaceSkeleton();
   for (int person = 0; person < FACE_PERSONS; ++person) {
     FaceBlocks& own = blocks[person];
     if (!own.HasModel()) continue;
@@ -214,7 +214,7 @@ void FaceManager::BuildFaces(FaceBlocks* blocks) {
     if (faces[person] == FACE_DEFAULT && sharedWith[FACE_DEFAULT_ENTRY] < 0 && textures[person])
       sharedWith[FACE_DEFAULT_ENTRY] = person;
     if (!models[person]) continue;
-    skins[person] = RENDER_New<RenderSkin>("RenderSkin", models[person], skeleton, person);
+    skins[person] = RENDER_New<RenderSkin>("RenderSkin", models[person], faceSkeleton, person);
     if (!skins[person]) continue;
     if (CTextureFile* texture = static_cast<CTextureFile*>(GetResource(person))) skins[person]->SetTextureFile(texture);
     if (common) skins[person]->SetTextureFile(common);

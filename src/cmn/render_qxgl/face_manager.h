@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "anim/skeleton/skeleton.h"
 #include "cmn/render_qxgl/render_file_manager.h"
 #include "platform/files/multiple_file_loader.h"
 
@@ -71,9 +72,14 @@ class FaceManager : public RenderFileManager {
   // Face members read from the archive by the last build.
   int MemberLoads() const { return memberLoads; }
   CRenderFastModel* Model(int person) const;
+  // The skeleton the next build skins the faces to; null (the default) skins
+  // them to the match's face skeleton as it stands.
+  void SetSkeleton(CSkeleton* faces) { skeleton = faces; }
 
  private:
   void BuildFaces(FaceBlocks* blocks);
+
+  CSkeleton* skeleton = nullptr;
 
   CMultipleFileLoader loader;
   CRenderFastModel* models[FACE_PERSONS] = {};

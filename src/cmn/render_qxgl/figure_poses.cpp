@@ -51,6 +51,17 @@ void TakeRootOff(float* skins, int count, const float* root) {
   }
 }
 
+// The parent's bones an attached part's skinning matrices start with: its
+// listed bones that lie inside the parent (CAnimPart::GetSkinMatrices).
+int ListedMatrices(const CAnimPart& part) {
+  const CAnimAttachment* attachment = part.attachment;
+  if (!attachment || !attachment->parentPart) return 0;
+  int count = 0;
+  for (int i = 0; i < attachment->listedCount && i < CAnimAttachment::kMaxListed; ++i)
+    count += attachment->listedBones[i] >= 0 && attachment->listedBones[i] < attachment->parentPart->boneCount;
+  return count;
+}
+
 }  // namespace
 
 bool FigurePoseSkeleton::Load() {
@@ -96,28 +107,30 @@ void FigurePoseSkeleton::OnSetFlag(void*, int part, int flag, int value) {
   if (PosingPart(part, &match)) match->SetFlag(part, flag, value);
 }
 
-CSkeleton* HandPoseSkeleton::Match() const {
-  CSkeleton* match = side == kBodyPartLeftHand ? ANIM_GetLeftHandSkeleton() : ANIM_GetRightHandSkeleton();
+CSkeleton* BodyPartPoseSkeleton::Match() const {
+  CSkeleton* match = kind == kBodyPartFace       ? ANIM_GetFaceSkeleton()
+                     : kind == kBodyPartLeftHand ? ANIM_GetLeftHandSkeleton()
+                                                 : ANIM_GetRightHandSkeleton();
   return match && match->Bound() ? match : nullptr;
 }
 
-CSkeleton* HandPoseSkeleton::Get() {
+CSkeleton* BodyPartPoseSkeleton::Get() {
   if (!Match()) return nullptr;
   view.SetCallbacks(this, OnPose, nullptr, nullptr);
   return &view;
 }
 
-float* HandPoseSkeleton::OnPose(void* user, int part, int kind, int argument) {
-  auto* self = static_cast<HandPoseSkeleton*>(user);
+float* BodyPartPoseSkeleton::OnPose(void* user, int part, int kind, int argument) {
+  auto* self = static_cast<BodyPartPoseSkeleton*>(user);
   CSkeleton* match = self->Match();
   float* matrices = match ? match->GetBoneMatrices(part, kind, argument) : nullptr;
   if (kind != CSkeleton::kSkinMatrices || !matrices) return matrices;
-  const CAnimPart* hand = CAnimPartList::GetPart(ANIM_GetBodyPartList(self->side), part);
+  const CAnimPart* own = CAnimPartList::GetPart(ANIM_GetBodyPartList(self->kind), part);
   const CAnimPart* body = PosingPart(part, nullptr);
-  if (!hand || !body) return matrices;
+  if (!own || !body) return matrices;
   float root[kMatrixFloats];
   RootPlacement(body, root);
-  TakeRootOff(matrices, hand->boneCount, root);
+  TakeRootOff(matrices, ListedMatrices(*own) + own->boneCount, root);
   return matrices;
 }
 

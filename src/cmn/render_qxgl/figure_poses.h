@@ -32,27 +32,29 @@ class FigurePoseSkeleton {
   RestPoseSkeleton rest;     // the rest pose while no part list poses the figures
 };
 
-// A hand skeleton of the match's body parts as the figures' hand skins see
-// it: a figure's skinning matrices are those of its hand part, which hangs
-// on the figure's animation part, taken relative to that part's root like
-// the body's, so that a hand is drawn with the figure's placement as its
-// model matrix. Without the figure's part they stay as the hand part gave them.
-class HandPoseSkeleton {
+// A body part's skeleton of the match (the face or a hand) as the figures'
+// skins of that part see it: a figure's skinning matrices are those of its
+// body part, which hangs on the figure's animation part (the face's first
+// matrices are the figure's own listed bones), taken relative to that part's
+// root like the body's, so that the part is drawn with the figure's
+// placement as its model matrix. Without the figure's part they stay as the
+// body part gave them.
+class BodyPartPoseSkeleton {
  public:
-  explicit HandPoseSkeleton(BodyPartKind side) : side(side) {}
-  HandPoseSkeleton(const HandPoseSkeleton&) = delete;
-  HandPoseSkeleton& operator=(const HandPoseSkeleton&) = delete;
+  explicit BodyPartPoseSkeleton(BodyPartKind kind) : kind(kind) {}
+  BodyPartPoseSkeleton(const BodyPartPoseSkeleton&) = delete;
+  BodyPartPoseSkeleton& operator=(const BodyPartPoseSkeleton&) = delete;
 
-  // The skeleton to skin the hands to; null while the match's hand skeleton
-  // of this side is not loaded (the hands are left out then).
+  // The skeleton to skin the part to; null while the match's skeleton of
+  // this kind is not loaded (the part is left out then).
   CSkeleton* Get();
 
  private:
   static float* OnPose(void* user, int part, int kind, int argument);
-  // The match's hand skeleton of this side, null when its file did not load.
+  // The match's skeleton of this kind, null when its file did not load.
   CSkeleton* Match() const;
 
-  BodyPartKind side;
+  BodyPartKind kind;
   CSkeleton view;  // no module: every request goes through the callbacks
 };
 

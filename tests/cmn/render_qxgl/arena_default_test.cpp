@@ -158,11 +158,20 @@ TEST_F(DefaultArena, TheGlassFlexesAfterAHardShotAndPicturesOfABenchPaneShatteri
   // A hard shot into the glass over the +x boards at z 960 (the ring's bone
   // there), a quarter of a wobble later, at its widest.
   effects.SetRate(kEffectsPerSecond, kEffectsPerStep);
+  const Matrix4 alongPlusX = LookAt({1200, 700, -1400}, {2040, 380, 960});
+  const auto backBuffer = [] {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels;
+  };
+  Draw(alongPlusX, nullptr);
+  const std::vector<uint32_t> still = backBuffer();
   RENDER_AddGlassImpact({2040, 300, 960, 1}, 1000, effects.Now());
   effects.Advance(kEffectsPerSecond / 8);
-  const Matrix4 alongPlusX = LookAt({1200, 700, -1400}, {2040, 380, 960});
-  Draw(alongPlusX, nullptr);
+  Draw(alongPlusX, "glass_flexing");
   EXPECT_EQ(glass->DrawMode(), kGlassFlexing);
+  EXPECT_GT(goldentest::DifferingPixels(backBuffer(), still), 200u) << "the panels round the shot bulge";
   // The wobble settled, the bench glass at x -2040 breaks in its middle pane.
   effects.Advance(10 * kEffectsPerSecond);
   ASSERT_EQ(RENDER_BreakGlass({-2040, 300, 750, 1}), 1);
@@ -181,6 +190,37 @@ TEST_F(DefaultArena, TheGlassFlexesAfterAHardShotAndPicturesOfABenchPaneShatteri
   Draw(atMinusXBench, nullptr);
   EXPECT_GE(CHRInterface::Instance()->glassBreak.time, 191.0f);
   EXPECT_EQ(glass->DrawMode(), kGlassBreaking);
+}
+
+// The ice sheet alone over the cleared frame, seen straight down on a spot
+// without markings: its colour blends in by its own alpha times the ice
+// condition's byte 2, fresh (235) and worn (202) alike.
+TEST_F(DefaultArena, TheIceSheetTakesItsAlphaFromTheIceCondition) {
+  HRS_SetFactories(HRS_GameFactories());
+  Start();
+  CRenderObjFastModel* sheet = ArenaComponents::Get()->ice->instances->At(0);
+  ASSERT_NE(sheet, nullptr);
+  const Matrix4 down = LookAt({0, 1500, 2199}, {0, 0, 2200});
+  const auto centre = [&](bool drawSheet) {
+    DrawView(down, [&] { if (drawSheet) sheet->RenderWithCallbacks(); }, nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels.empty() ? 0u : pixels[static_cast<size_t>(height / 2 * width + width / 2)];
+  };
+  const uint32_t clear = centre(false);
+  constexpr uint32_t kSheet = 0xA8E8EEF4;  // the sheet's colour in the arena text
+  for (const float wear : {0.0f, 1.0f}) {
+    RENDER_SetIceWear(wear);
+    const uint8_t condition = RENDER_GetIceCondition().bytes[2];
+    const uint32_t drawn = centre(true);
+    const double alpha = (kSheet >> 24) / 255.0 * (condition / 255.0);
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double under = clear >> shift & 0xFF, over = kSheet >> shift & 0xFF;
+      EXPECT_NEAR(drawn >> shift & 0xFF, under + (over - under) * alpha, 2.0)
+          << "wear " << wear << " condition " << int{condition} << " channel " << shift / 8;
+    }
+  }
 }
 
 TEST_F(DefaultArena, TheLightManagerPlacesABillboardAtEachBoxAndFreesTheFile) {

@@ -55,6 +55,9 @@ class CharacterScene : public RenderWorldFixture {
  protected:
   void SetUp() override {
     RenderWorldFixture::SetUp();
+    // The shared bone buffer the skins' methods bind, as the match start
+    // makes it before the players load.
+    beforeWorld = [] { CSkeleton::InitMaxBones(kMatchBones); };
     const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
     ASSERT_TRUE(tools::buildSource(data / "skel.skeleton.txt", home.root / "game" / "gamedata"));
     const fs::path folder = data / "players.viv";
@@ -91,7 +94,11 @@ class CharacterScene : public RenderWorldFixture {
     g_RenderOptions = kept;
     RenderWorldFixture::TearDown();
     ANIM_FreeBodyPartSkeletons();
+    QXGLAnimationBuffer_Reserve(1);
+    while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
+    QXGLAnimationBuffer_Shutdown(1);
   }
+  static constexpr int kMatchBones = 50;
   // The players named (players 0-3 unless told) in a row across the rink, the
   // others left out.
   void Place(CharacterRenderSystem& system, std::vector<int> placed = {0, 1, 2, 3}, float angleStep = 0.8f) {
@@ -414,8 +421,11 @@ TEST_F(GlassReflectionScene, ShadowsAndMirrorImagesShowThroughTheIceSheet) {
   EXPECT_EQ(SHADOW_DrawCount(), 16) << "four players under four lights";
   shadows->value.integer = 0;
   const std::vector<uint32_t> bare = picture(above);
-  EXPECT_GT(DarkerPixels(shaded, bare, 24), 400);
-  EXPECT_LT(DarkerPixels(bare, shaded, 24), 20) << "a shadow only darkens the ice";
+  // The shadows blend in their tinted black by their lights' strength (at
+  // most the "Intensity" tuner, 0.25), and the sheet lets a third of that
+  // through: a faint darkening.
+  EXPECT_GT(DarkerPixels(shaded, bare, 4), 400);
+  EXPECT_LT(DarkerPixels(bare, shaded, 4), 20) << "a shadow only darkens the ice";
   const Matrix4 low = LookAt({kRowX, 40, 900}, {kRowX, 0, 0});
   mirrored->value.integer = 1;
   const std::vector<uint32_t> withImages = picture(low);

@@ -46,6 +46,26 @@ TEST(ModelTextTest, ASkinnedMeshWritesItsPaletteAndItsOwnMethod) {
   EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
 }
 
+// A shadow mesh binds the render facade's shadow colour after its matrix:
+// the device program loads it into c92 and writes it as the colour, the
+// software technique skips it, and the vertices move one argument on.
+TEST(ModelTextTest, AShadowSkinnedMeshDrawsInTheShadowColour) {
+  const std::string source =
+      "model s\nskinned s_skin device shadow\npalette 0 1 0\nentry 0 1 0 0\nbones Bones 1\nstate S\nvertices\n"
+      "vertex 0 0 0 0 0x66000000\nindices 0 0 0\n";
+  std::string text, error;
+  ASSERT_TRUE(modgen::ModelModuleText(source, "f", &text, &error)) << error;
+  EXPECT_NE(text.find("pcode Parameters Layout Bones MVPMatrix ShadowColour State Vertices"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("vsconst 92 4 ShadowColour"), std::string::npos) << text;
+  EXPECT_NE(text.find("mov oD0, c92"), std::string::npos) << text;
+  EXPECT_EQ(text.find("mov oD0, v1"), std::string::npos) << text;
+  EXPECT_NE(text.find("softskin 0 20 70 model0_g0_0_a6 1 -1\n  nop\n  state State"), std::string::npos) << text;
+  EXPECT_NE(text.find("import \"gShadowColour\""), std::string::npos) << text;
+  modgen::Module module;
+  EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
+}
+
 // A textured mesh's vertices carry two texture coordinates (28 bytes,
 // format 0x146) and its texture argument sits between the state and the
 // vertices, where the program's texture instruction reads it.
@@ -120,9 +140,10 @@ TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
       {"# nothing\n", "f:1: no model"},
       {"model a\ngeoprim M\ntars skin\n", "f:3: no texture group skin before this line"},
       {"model a\ntexture skin ab\ngeoprim M\ntars\n", "f:4: expected: tars GROUP"},
-      {"model a\nskinned s wobbly\n", "f:2: expected: skinned NAME software|device [textured]"},
-      {"model a\nskinned s software shiny\n", "f:2: expected: skinned NAME software|device [textured]"},
+      {"model a\nskinned s wobbly\n", "f:2: expected: skinned NAME software|device [textured|shadow]"},
+      {"model a\nskinned s software shiny\n", "f:2: expected: skinned NAME software|device [textured|shadow]"},
       {"model a\nskinned s device textured\n", "f:2: a textured skinned mesh is skinned in software"},
+      {"model a\nskinned s software shadow\n", "f:2: a shadow skinned mesh is skinned on the device"},
       {"model a\ntexture t t\nskinned s software\ntars t\n", "f:4: tars in a skinned mesh"},
       {"model a\nskinned s software textured\npalette 0 0 1\nvertices\nvertex 0 0 0 0 0xFF\n",
        "f:5: a textured skinned vertex is: X Y Z ENTRY 0xCOLOUR U V"},
