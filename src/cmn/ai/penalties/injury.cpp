@@ -112,6 +112,7 @@ void INJURY_Tick() {
     record->shiftState = kShiftBench;
     writeRoster(*record);
     if (record->role && record->role->order == ORDER_INJURED_OFF) record->role->order = ORDER_NONE;
+    PRINT_print(PRINT_GENERAL, "INJURY_Tick - %d returns to the bench, available again\n", handle);
   }
 }
 
