@@ -1,6 +1,7 @@
 #include "net/play/local_setup.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,16 @@ bool namesTeam(const std::vector<SetupChangeLine>& changes) {
   return false;
 }
 
+// Said on the general channel and on stderr, so a run without debug channels
+// still learns that its set-up was not played.
+void refuseSetup(const char* path) {
+  PRINT_print(PRINT_GENERAL,
+              "NETSETUP_SetUpHeadlessMatch - %s is neither a set-up nor a change list: refused, the default "
+              "exhibition is played\n",
+              path);
+  std::fprintf(stderr, "%s is neither a set-up nor a change list: refused, the default exhibition is played\n", path);
+}
+
 }  // namespace
 
 bool NETSETUP_ParseChangeList(const std::string& text, std::vector<SetupChangeLine>* out) {
@@ -56,7 +67,7 @@ bool NETSETUP_ParseChangeList(const std::string& text, std::vector<SetupChangeLi
     bool valid = tokens.size() <= 1 + SETUPCHANGE_ARGUMENTS && parseValue(tokens[0], &change.type);
     for (size_t i = 1; valid && i < tokens.size(); ++i) valid = parseValue(tokens[i], &change.args[i - 1]);
     if (!valid) {
-      PRINT_print(PRINT_SETUP, "NETSETUP_ParseChangeList - line %d is not a change: %s\n", number, line.c_str());
+      PRINT_print(PRINT_GENERAL, "NETSETUP_ParseChangeList - line %d is not a change: %s\n", number, line.c_str());
       out->clear();
       return false;
     }
@@ -73,10 +84,16 @@ bool NETSETUP_SetUpHeadlessMatch(GameSetupBlock* block) {
   const bool changeList = named && *named && readText(named, &text) && text.size() != SETUPFILE_BYTES;
   if (changeList) {
     if (block->data.teams[0].fullName[0] == 0 && !SETUPFILE_Load(SETUPFILE_DEFAULT, block)) return false;
-    if (!NETSETUP_ParseChangeList(text, &changes)) return false;
+    if (!NETSETUP_ParseChangeList(text, &changes)) {
+      refuseSetup(named);
+      return false;
+    }
     PRINT_print(PRINT_SETUP, "setup - %zu changes from %s\n", changes.size(), named);
-  } else if (!SETUPFILE_LoadForMatch(block) && block->data.teams[0].fullName[0] == 0) {
-    return false;
+  } else if (!SETUPFILE_LoadForMatch(block)) {
+    const bool refused = named && *named;
+    if (refused) refuseSetup(named);
+    if (block->data.teams[0].fullName[0] == 0 && !(refused && SETUPFILE_Load(SETUPFILE_DEFAULT, block))) return false;
+    if (refused) return false;
   }
   const uint8_t creator[CONCLIENT_CREATOR_BYTES] = {block->data.homeTeamChoice, block->data.awayTeamChoice, 1, 0};
   ConClient::AttachExecutor(block, 0);

@@ -12,6 +12,7 @@
 #include "cmn/ai/setup/setup_file.h"
 #include "net/play/local_setup.h"
 #include "platform/memory/memory.h"
+#include "platform/runtime/print.h"
 #include "temp_home.h"
 
 namespace {
@@ -95,6 +96,38 @@ TEST_F(HeadlessSetup, AMalformedListOrAMissingExhibitionSetsNothingUp) {
   Write("changes.txt", "4 3 1\n");
   EXPECT_FALSE(NETSETUP_SetUpHeadlessMatch(&g_GameSetup));
   EXPECT_EQ(g_GameSetup.data.teams[0].fullName[0], 0);
+}
+
+// Lines of the general channel, while a test listens.
+std::string generalText;
+void captureGeneral(int channel, const char* text) {
+  if (channel == PRINT_GENERAL) generalText += text;
+}
+
+TEST_F(HeadlessSetup, AFileThatIsNoSetupIsRefusedByNameAndTheExhibitionStays) {
+  // A set-up description (words where a change list has numbers), and a name that opens nothing.
+  Write("rough.setup.txt", "# played rough\nseed 20261216\ninjuries 1\n");
+  struct Row {
+    const char* path;
+    const char* detail;
+  } rows[] = {{"rough.setup.txt", "line 2 is not a change: seed 20261216"}, {"missing.set", "cannot open missing.set"}};
+  for (const Row& r : rows) {
+    GAMESETUP_Reset(&g_GameSetup);
+    generalText.clear();
+    PRINT_reset();
+    PRINT_installdevice(4, "capture", captureGeneral);
+    PRINT_setdevice(PRINT_DEVICE_CONSOLE, false);
+    PRINT_setdevice(4, true);
+    PRINT_setchannel(PRINT_GENERAL, true);
+    setenv(SETUPFILE_SETTING, r.path, 1);
+    EXPECT_FALSE(NETSETUP_SetUpHeadlessMatch(&g_GameSetup)) << r.path;
+    PRINT_reset();
+    EXPECT_NE(generalText.find(r.detail), std::string::npos) << generalText;
+    EXPECT_NE(generalText.find(std::string(r.path) + " is neither a set-up nor a change list: refused"), std::string::npos)
+        << generalText;
+    EXPECT_STREQ(g_GameSetup.data.teams[0].fullName, "harbour city") << r.path << ": the default exhibition is played";
+    EXPECT_EQ(ConClient::Instance(), nullptr);
+  }
 }
 
 TEST_F(HeadlessSetup, WithoutASettingTheExhibitionImageIsPlayed) {

@@ -218,8 +218,12 @@ void OFFCOACH_Dispatch(Coach* coach) {
   if (coach->attackZone != old) keyPlayer = -1;
   if (coach->attackZone == OFFCOACH_ZONE_OFFENSIVE) {
     if (old != OFFCOACH_ZONE_OFFENSIVE && (ownerOfPuck() || SHOT_HasTargetPlayer() || coach->rushDefenders == 0) &&
-        AI_Tuning.zoneEntryFrames >= 0)
+        AI_Tuning.zoneEntryFrames >= 0) {
       coach->zoneEntryFrames = AI_Tuning.zoneEntryFrames;
+      const Skater* owner = ownerOfPuck();
+      PRINT_print(PRINT_GENERAL, "OFFCOACH_Dispatch - team %d enters the zone, carrier %d, up %d back %d\n",
+                  coach->teamIndex, owner ? owner->handle : -1, coach->rushAttackers, coach->rushDefenders);
+    }
     OFFCOACH_RunStrategy(coach);
     return;
   }

@@ -84,8 +84,11 @@ bool INJURY_CheckHit(CAIObject* hitter, CAIObject* victim, int impact, const Che
   writeRoster(*player);
   GAME_SetInjurySeverity(m);
   INJURY_Announce(record, player->handle, m, player->injuryBodyPart);
-  PRINT_print(PRINT_GENERAL, "INJURY_CheckHit - %d is injured (outcome %d, body part %d, out %d)\n", player->handle, m,
-              player->injuryBodyPart, player->injuryCountdown);
+  // The countdown runs once every 10 seconds of game clock.
+  PRINT_print(PRINT_GENERAL,
+              "INJURY_CheckHit - %d is injured (outcome %d, body part %d): %s, countdown %d (%d game seconds)\n",
+              player->handle, m, player->injuryBodyPart, m == kMayReturn ? "may return" : "out of the match",
+              player->injuryCountdown, player->injuryCountdown * kTickSeconds);
   if (m == kMayReturn) {
     ACTOR_RemoveFromDesired(player->handle);
     return true;
@@ -112,6 +115,7 @@ void INJURY_Tick() {
     record->shiftState = kShiftBench;
     writeRoster(*record);
     if (record->role && record->role->order == ORDER_INJURED_OFF) record->role->order = ORDER_NONE;
+    PRINT_print(PRINT_GENERAL, "INJURY_Tick - %d returns to the bench, available again\n", handle);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
@@ -10,6 +12,7 @@
 #include "cmn/ai/offence/attack_world_fixture.h"
 #include "cmn/ai/offence/tactical_assignment.h"
 #include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/puck/puck_reports.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/world/attack_frame.h"
 
@@ -294,6 +297,75 @@ TEST_F(OffensiveCoach, TheRushCountsTakeTheAttackersUpAndTheDefendersBack) {
     EXPECT_EQ(MATCH_GetCoach(team).rushAttackers, 2);
     EXPECT_EQ(MATCH_GetCoach(team).rushDefenders, 2);
   }
+}
+
+// The carrier named by each zone-entry record (kind 36) sent.
+std::vector<int>& EntryCarriers() {
+  static std::vector<int> carriers;
+  return carriers;
+}
+void KeepEntry(const GameEvent& event) {
+  ZoneEntryRecord record;
+  std::memcpy(&record, event.payload, sizeof record);
+  EntryCarriers().push_back(record.carrier);
+}
+
+// Carrier 2 skates from the neutral zone deep into the attacking zone, 24 a
+// step, each step run as the match runs it: rush counts, the coach's dispatch,
+// then the carried puck's zone-entry check.
+TEST_F(OffensiveCoach, ACarrierSkatingOverTheBlueLineStartsTheEntryPlayAndIsReported) {
+  struct Row {
+    bool defenderBack;
+    int records;  // kind 36
+    int entries;  // event 94
+  } rows[] = {{false, 1, 1}, {true, 0, 0}};
+  for (int kind : {37, 94}) EVENTS_Broadcaster()->AddListener(kind, Record, -1);
+  EVENTS_Broadcaster()->AddListener(PUCK_ZONE_ENTRY_KIND, KeepEntry, -1);
+  Coach& coach = MATCH_GetCoach(0);
+  for (const Row& r : rows) {
+    EntryCarriers().clear();
+    Seen().clear();
+    coach.attackZone = OFFCOACH_ZONE_NEUTRAL;
+    coach.zoneEntryFrames = 0;
+    OnIce(2, 0.0f, 1000.0f);
+    Role(2).role = 2;
+    RearList(0, {2});
+    List(0, {2});
+    OnIce(22, 0.0f, 0.0f);
+    Role(22).role = 1;
+    Role(22).opponentZ = r.defenderBack ? 3500.0f : 0.0f;
+    RearList(1, {22});
+    GivePuck(2);
+    float startedAt = -1.0f;
+    int rushSteps = 0;
+    for (float along = 1000.0f; along < 2200.0f; along += 24.0f) {
+      PlaceInAttack(2, 0.0f, along);
+      const CFVector3 at = Object(2).Position();
+      PUCKTRJ_Get()->InitPosition(at.x, 0, at.z);
+      ATTACK_UpdatePuckPoints(at.x, at.z);
+      OFFCOACH_CountRush();
+      OFFCOACH_Dispatch(&coach);
+      if (startedAt < 0.0f && coach.zoneEntryFrames > 0) startedAt = along;
+      PUCK_CheckZoneEntry(&Object(2));
+      rushSteps += along > 1316.0f + 240.0f && along < 1316.0f + 720.0f;
+    }
+    EXPECT_EQ(coach.attackZone, OFFCOACH_ZONE_OFFENSIVE);
+    EXPECT_GE(startedAt, 1220.0f) << "the entry play starts at the zone's edge";
+    EXPECT_LT(startedAt, 1220.0f + 24.0f) << "on the step the carrier crosses it";
+    ASSERT_EQ(static_cast<int>(EntryCarriers().size()), r.records) << "defender back " << r.defenderBack;
+    if (r.records > 0) {
+      EXPECT_EQ(EntryCarriers()[0], 2);
+    }
+    EXPECT_EQ(Count(94), r.entries);
+    EXPECT_EQ(Count(37), r.defenderBack ? rushSteps : 0) << "a rush goes out each step in the band";
+    if (r.defenderBack) {
+      ASSERT_NE(Find(37), nullptr);
+      EXPECT_EQ(Word(Find(37), 0), 0);
+      EXPECT_EQ(Word(Find(37), 1), 1);
+      EXPECT_EQ(Word(Find(37), 2), 0);
+    }
+  }
+  EntryCarriers().clear();
 }
 
 TEST_F(OffensiveCoach, ADefenderWhoFailsTheFirstDrawDropsHisTarget) {
