@@ -134,4 +134,9 @@ bool BankPoses::Sample(int animation, float frame, std::vector<Point>* bones) co
   return true;
 }
 
+float BankPoses::EndFrame(int animation) const {
+  const float frames = ANIM_GetPlayerAnimFrames(animation);
+  return frames >= 1.0f ? frames - 1.0f : -1.0f;
+}
+
 }  // namespace savecov

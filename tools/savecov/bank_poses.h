@@ -24,6 +24,9 @@ class BankPoses {
   // The bones in the figure's frame: the body's rotations, the hips at the
   // root's height (its travel left to the trajectory).
   bool Sample(int animation, float frame, std::vector<Point>* bones) const;
+  // The animation's last frame, as the goalie's node ends it; negative when
+  // the bank has no such animation.
+  float EndFrame(int animation) const;
 
  private:
   void Close();

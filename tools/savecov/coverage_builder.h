@@ -33,6 +33,9 @@ struct Point {
 // The figure-frame positions of the skeleton's bones for an animation at a
 // frame; false when no pose can be had.
 using PoseSampler = std::function<bool(int animation, float frame, std::vector<Point>* bones)>;
+// An animation's last frame (its frame count less one); negative when the
+// animation is unknown.
+using EndFrameReader = std::function<float(int animation)>;
 
 struct RowCoverage {
   int missFirst = -1;
@@ -71,9 +74,16 @@ enum Bone {
   kBoneCount = 24,
 };
 
-// The animation frame of bucket k: the pose k simulation steps into the
-// save, as the goalie's animation node advances.
+// The animation frame of bucket k: the pose the goalie shows k simulation
+// steps into the save, his animation node having advanced in the step the
+// save started too.
 float BucketFrame(int bucket);
+// Whether a save timed to bucket k still plays its pose when the puck
+// arrives: the puck crosses a step after the timed one, and the goalie's
+// save hands over to his idle loop once its node comes within the animation
+// margin of its last frame. A bucket not shown covers nothing, so that no
+// save is timed to a pose the game will not show.
+bool BucketShown(int bucket, float endFrame);
 
 // One bucket of an animation's part for the zone: the cells it covers, as a
 // row-major 20 x 40 grid, and the part's mean distance ahead of the goalie.
@@ -82,8 +92,9 @@ bool CoverCells(const std::vector<Point>& bones, int zone, std::array<bool, kRow
 BucketCoverage RowsFromCells(const std::array<bool, kRows * kColumns>& cells, float ahead, int zone);
 
 // The 61 records from the match's save table, each posed by the sampler;
-// false with a message when a pose cannot be had.
-bool BuildCoverage(const PoseSampler& sampler, std::vector<CoverageRecord>* records, std::string* error);
+// false with a message when a pose or an animation's length cannot be had.
+bool BuildCoverage(const PoseSampler& sampler, const EndFrameReader& endFrame, std::vector<CoverageRecord>* records,
+                   std::string* error);
 // The records as the C++ source of the match AI's compiled-in table.
 std::string WriteCoverageSource(const std::vector<CoverageRecord>& records);
 

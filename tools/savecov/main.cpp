@@ -39,14 +39,16 @@ int PrintPoses(const char* dataFolder, const char* animationText) {
                 {"rElbow", savecov::kRightLowerArm}, {"rHand", savecov::kRightHand},
                 {"lKnee", savecov::kLeftLowerLeg},  {"lFoot", savecov::kLeftFoot},
                 {"rKnee", savecov::kRightLowerLeg}, {"rFoot", savecov::kRightFoot}};
-  std::printf("animation %ld: bone positions (x ahead, y up, z to his left) by bucket\n", animation);
+  const float endFrame = poses.EndFrame(static_cast<int>(animation));
+  std::printf("animation %ld, last frame %.0f: bone positions (x ahead, y up, z to his left) by bucket\n", animation,
+              endFrame);
   for (int k = 0; k < savecov::kBuckets; ++k) {
     std::vector<savecov::Point> bones;
     if (!poses.Sample(static_cast<int>(animation), savecov::BucketFrame(k), &bones)) {
       std::fprintf(stderr, "savecov: no pose of animation %ld in bucket %d\n", animation, k);
       return 1;
     }
-    std::printf("bucket %d:", k);
+    std::printf("bucket %d%s:", k, savecov::BucketShown(k, endFrame) ? "" : " (ended at arrival)");
     for (const auto& shown : kShown) {
       const savecov::Point& p = bones[shown.bone];
       std::printf(" %s(%.0f %.0f %.0f)", shown.name, p.x, p.y, p.z);
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
     const auto sampler = [&poses](int animation, float frame, std::vector<savecov::Point>* bones) {
       return poses.Sample(animation, frame, bones);
     };
-    if (!poses.Open(argv[1], &error) || !savecov::BuildCoverage(sampler, &records, &error)) {
+    const auto endFrame = [&poses](int animation) { return poses.EndFrame(animation); };
+    if (!poses.Open(argv[1], &error) || !savecov::BuildCoverage(sampler, endFrame, &records, &error)) {
       std::fprintf(stderr, "savecov: %s\n", error.c_str());
       return 1;
     }

@@ -903,6 +903,12 @@ void GOALIEPOSE_FrameDropping(CAIObject* owner) {
 
 void GOALIEPOSE_FramePost(CAIObject* owner) {
   auto* g = static_cast<tGoalie*>(owner);
+  // Off the post with a save planned (the post loop plays on until the save
+  // starts), he stays where and as the save was planned from.
+  if (BusyOrCommitted(g)) {
+    Hold(g);
+    return;
+  }
   FaceUnlessCarrying(g, g_MatchTuning.goalieIdleTurnLimit);
   float x = 0.0f, z = 0.0f;
   GOALIEPOSE_ComputeTarget(g->SkaterRecord(), &x, &z);

@@ -5,6 +5,7 @@
 #include "cmn/ai/puck/puck_contacts.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "geomlib/groups/collision_groups.h"
@@ -33,15 +34,21 @@ const char* EndName(int end) {
 void Finish(int end) {
   watch.end = end;
   PRINT_print(PRINT_GENERAL,
-              "SHOTWATCH - goalie %d: zone %d, kind %d, save animation %d, %s; "
+              "SHOTWATCH - goalie %d (handedness %d): zone %d, kind %d, save animation %d (bucket %d), %s; "
               "closest %.0f at step %d of %d: %s; playing %d at the read, save from step %d timed for %d, "
               "playing %d at the closest (shot from (%.0f, %.0f, %.0f), contact (%.0f, %.0f, %.0f), "
-              "goalie at (%.0f, %.0f) then (%.0f, %.0f), puck (%.0f, %.0f, %.0f))\n",
-              watch.goalie, watch.zone, watch.kind, watch.animation, watch.toStop ? "to stop" : "not to stop",
-              watch.closest, watch.closestStep, watch.steps, EndName(end), watch.readAnimation, watch.saveStep,
-              watch.contactStep, watch.closestAnimation, watch.shotFrom.x, watch.shotFrom.y, watch.shotFrom.z, watch.contact.x, watch.contact.y, watch.contact.z,
-              watch.readAt.x, watch.readAt.z, watch.goalieAt.x, watch.goalieAt.z, watch.puckAt.x, watch.puckAt.y,
-              watch.puckAt.z);
+              "goalie at (%.0f, %.0f) then (%.0f, %.0f), facing %.2f then %.2f, puck (%.0f, %.0f, %.0f))\n",
+              watch.goalie, watch.handedness, watch.zone, watch.kind, watch.animation, watch.lead,
+              watch.toStop ? "to stop" : "not to stop", watch.closest, watch.closestStep, watch.steps, EndName(end),
+              watch.readAnimation, watch.saveStep, watch.contactStep, watch.closestAnimation, watch.shotFrom.x,
+              watch.shotFrom.y, watch.shotFrom.z, watch.contact.x, watch.contact.y, watch.contact.z, watch.readAt.x,
+              watch.readAt.z, watch.goalieAt.x, watch.goalieAt.z, watch.readFacing, watch.closestFacing, watch.puckAt.x,
+              watch.puckAt.y, watch.puckAt.z);
+}
+
+float FacingOf(const CAIObject* goalie) {
+  const CAITrajectory* trajectory = AITRAJ_Get(goalie->Handle());
+  return trajectory ? trajectory->Facing().Value() : 0.0f;
 }
 
 int Playing(const CAIObject* goalie) {
@@ -95,9 +102,12 @@ void SHOTWATCH_Begin(const CAIObject* goalie, int zone, int kind, bool toStop, c
   watch.toStop = toStop;
   watch.animation = save ? save->animation : 0;
   watch.contactStep = save ? save->framesToContact : 0;
+  watch.lead = save ? save->leadFrames : 0;
+  if (const tPlayer* player = AI_GetPlayer(goalie->Handle())) watch.handedness = player->Handedness();
   watch.contact = save ? save->contact : target;
   watch.readAt = goalie->Position();
   watch.readAnimation = Playing(goalie);
+  watch.readFacing = FacingOf(goalie);
   if (const CPuckTrajectory* trajectory = PUCKTRJ_Get()) watch.shotFrom = trajectory->Position();
 }
 
@@ -119,6 +129,7 @@ void SHOTWATCH_Step() {
     watch.closestStep = watch.steps;
     watch.closestAnimation = playing;
     watch.goalieAt = goalie->Position();
+    watch.closestFacing = FacingOf(goalie);
     watch.puckAt = trajectory->Position();
     Finish(SHOTWATCH_SAVED);
     return;
@@ -132,6 +143,7 @@ void SHOTWATCH_Step() {
       watch.closestStep = watch.steps;
       watch.closestAnimation = playing;
       watch.goalieAt = at;
+      watch.closestFacing = FacingOf(goalie);
       watch.puckAt = p;
     }
   }

@@ -24,6 +24,8 @@ struct ShotWatch {
   int zone = 0;
   int kind = 0;
   int animation = 0;
+  int lead = 0;        // the bucket of the save's pose the puck is timed to meet
+  int handedness = 0;  // the goalie's: 1 reads the save tables mirrored
   bool toStop = false;
   int steps = 0;
   int readAnimation = -1;  // what the goalie was playing when he read the shot
@@ -37,6 +39,8 @@ struct ShotWatch {
   CFVector3 readAt{};     // where the goalie stood then
   CFVector3 goalieAt{};   // ... and at the closest gap
   CFVector3 puckAt{};     // where the puck was then
+  float readFacing = 0.0f;     // his facing (radians) at the read
+  float closestFacing = 0.0f;  // ... and at the closest gap
   int end = SHOTWATCH_NONE;
 };
 

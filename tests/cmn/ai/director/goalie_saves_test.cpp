@@ -64,6 +64,9 @@ struct ZoneCount {
   int toStop = 0;     // read as stopped, with a save animation scheduled
   int toStopMet = 0;  // ... and the puck met the goalie
   float drift = 0.0f;  // how far the goalie moved from the read to the closest pass, over the shots to stop
+  int latest = 0;         // to stop, timed to the last bucket its save's record covers, the puck passing
+                          // closest by two steps after the timed one
+  int latestPlaying = 0;  // ... and the puck met him or passed while the save still played
 };
 struct Tally {
   bool played = false;
@@ -86,6 +89,17 @@ void PlacePuck(const CFVector3& at) {
     t->SetVelocity({0, 0, 0});
   }
   if (CPuckPredictor* predictor = PUCKPRED_Get()) predictor->Update(at, {0, 0, 0}, 60.0f);
+}
+
+// The last bucket of a coverage record that holds a save span; -1 for none.
+int LatestBucket(int coverage) {
+  const CoverageRecord* record = GOALIESAVE_Coverage(coverage);
+  for (int k = SAVE_BUCKETS - 1; record && k >= 0; --k)
+    for (int row = 0; row < SAVE_GRID_ROWS; ++row) {
+      CoverageRow read{};
+      if (GOALIESAVE_ReadCoverageRow(record->buckets[k], row, &read) && read.saveCount > 0) return k;
+    }
+  return -1;
 }
 
 bool PuckInMouth(const CFVector3& p, float goalZ) {
@@ -135,7 +149,8 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, 
   GOALIESHOT_PresetSave(goalie);
   CFVector3 target{};
   GOALIESHOT_ReadShot(goalie, &target, static_cast<float>(shot.speed), shooter, false);
-  const bool toStop = goalie->goalie.saveMade != 0 && GOALIESAVE_GetPending(goalie).animation != 0;
+  const PendingSave save = GOALIESAVE_GetPending(goalie);
+  const bool toStop = goalie->goalie.saveMade != 0 && save.animation != 0;
   tPuck* puck = AI_GetPuck();
   shooter->ReleasePuck(puck, 1);
   PUCK_LaunchAt(puck, target, static_cast<float>(shot.speed));
@@ -157,6 +172,13 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, 
   const ShotWatch& watch = SHOTWATCH_Current();
   if (toStop && watch.closest >= 0.0f)
     count->drift += std::hypot(watch.goalieAt.x - watch.readAt.x, watch.goalieAt.z - watch.readAt.z);
+  // The watch counts the steps after the release, the save's counter the
+  // release too: the step after the timed one is watch step framesToContact,
+  // and rounded frames to contact bring the puck a step later still.
+  if (toStop && save.leadFrames == LatestBucket(save.coverage) && watch.closestStep <= save.framesToContact + 1) {
+    ++count->latest;
+    count->latestPlaying += met || watch.closestAnimation == save.animation;
+  }
 }
 
 // What the game's start gives a match beyond the exhibition set-up's game
@@ -214,7 +236,7 @@ Tally ShootInChild(uint32_t seed, int rating, const Volley& volley = {}) {
 }
 
 struct Fractions {
-  int saves = 0, goals = 0, toStop = 0, toStopMet = 0;
+  int saves = 0, goals = 0, toStop = 0, toStopMet = 0, latest = 0, latestPlaying = 0;
   float drift = 0.0f;
   double Saved() const { return saves + goals ? double(saves) / (saves + goals) : 0.0; }
 };
@@ -228,6 +250,8 @@ Fractions Sum(const Tally& tally, std::string* table) {
     sum.toStop += z.toStop;
     sum.toStopMet += z.toStopMet;
     sum.drift += z.drift;
+    sum.latest += z.latest;
+    sum.latestPlaying += z.latestPlaying;
     char line[120];
     std::snprintf(line, sizeof line, "zone %d: %d shots, %d saves, %d goals, %d to stop, %d of them met\n", zone,
                   z.shots, z.saves, z.goals, z.toStop, z.toStopMet);
@@ -263,7 +287,10 @@ TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore
 // point when he reads the shot stays where the save was planned from (he
 // used to glide on at his last step's speed, 12 to 22 units on average, and
 // the puck passed his pads), at the +z net (team 1's goalie) and the -z net
-// (team 0's).
+// (team 0's). These long shots time their saves to the latest bucket the
+// save covers, and the save still plays when the puck passes (a save timed
+// to a pose past its end used to hand over to the idle loop a step before
+// the puck came, which then passed a few units from his shapes).
 TEST(GoalieSaves, ShotsFromTheMatchSpotsMeetTheGoalieAtEitherEnd) {
   for (const int keeperTeam : {0, 1}) {
     const Tally tally = ShootInChild(7, 95, {keeperTeam, 10, true});
@@ -274,6 +301,8 @@ TEST(GoalieSaves, ShotsFromTheMatchSpotsMeetTheGoalieAtEitherEnd) {
     ASSERT_GE(f.toStop, 20);
     EXPECT_LE(f.drift / f.toStop, 8.0f) << "mean drift over " << f.toStop << " shots to stop";
     EXPECT_GE(f.toStopMet, f.toStop * 8 / 10) << f.toStopMet << " of " << f.toStop;
+    ASSERT_GE(f.latest, 10);
+    EXPECT_EQ(f.latestPlaying, f.latest);
   }
 }
 
