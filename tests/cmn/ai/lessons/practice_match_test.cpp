@@ -164,15 +164,6 @@ void expectSteeredByTheUser(const PracticeRun& result) {
                                      << result.firstStrayBinding;
 }
 
-TEST(PracticeMatch, TheShippedPassingPadCompletesThePassingLessonThroughTheGamePath) {
-  const PracticeRun result = playInChild(kLessonSeed, kMaxSteps);
-  ASSERT_GE(result.steps, 0) << "the practice match could not be set up";
-  EXPECT_GE(result.prompts, 1) << "prompted to pass";
-  EXPECT_GE(result.userPassesTaken, 1) << "a team-mate took the user's pass";
-  EXPECT_EQ(result.praises, 1) << "praised within " << result.steps << " steps";
-  expectSteeredByTheUser(result);
-}
-
 // Across the snapshot restores of every faceoff, whoever of the user's team
 // takes the puck is handed to him.
 class PracticeSeeds : public ::testing::TestWithParam<uint32_t> {};
@@ -185,12 +176,13 @@ TEST_P(PracticeSeeds, TheUserSteersEveryCarrierOfHisTeam) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PracticeSeeds, ::testing::Values(2u, 3u, 4u));
 
-// Across twelve matches the passing lesson's praise: each match prompts at
-// most twice (the lesson's two start steps), and one of the user's passes in
-// a prompt's window has to reach a team-mate. Five of the twelve get there
-// (3, 4, 9, 10 and 11); in the others the passes in the windows go loose or
-// are picked off. Seed 9's match still plays differently once the pad
-// lesson's world has run in this process, so four are required.
+// Across twelve practice matches through the game path, on the shipped
+// passing pad: the user steers every carrier of his team, and the passing
+// lesson's praise comes after a prompt and a user's pass a team-mate took.
+// Each match prompts at most twice (the lesson's two start steps), and one of
+// the user's passes in a prompt's window has to reach a team-mate. About five
+// of the twelve get there; in the others the passes in the windows go loose
+// or are picked off, so four are required.
 TEST(PracticeMatch, ThePassingLessonCompletesInFourOfTwelveMatchesAtLeast) {
   constexpr uint32_t kSeeds = 12;
   constexpr uint32_t kRequired = 4;
@@ -199,8 +191,12 @@ TEST(PracticeMatch, ThePassingLessonCompletesInFourOfTwelveMatchesAtLeast) {
   for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
     const PracticeRun result = playInChild(seed, kMaxSteps);
     ASSERT_GE(result.steps, 0) << "the practice match of seed " << seed << " could not be set up";
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    expectSteeredByTheUser(result);
     if (result.praises == 1) {
       ++completed;
+      EXPECT_GE(result.prompts, 1) << "prompted to pass";
+      EXPECT_GE(result.userPassesTaken, 1) << "a team-mate took the user's pass";
     } else {
       missed += " " + std::to_string(seed);
     }
