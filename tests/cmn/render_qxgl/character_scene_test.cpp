@@ -55,6 +55,10 @@ class CharacterScene : public RenderWorldFixture {
  protected:
   void SetUp() override {
     RenderWorldFixture::SetUp();
+    // A forced shutdown of the shared bone buffer keeps its references, so
+    // an earlier test can leave a buffer on a heap since made anew: start
+    // from none.
+    ResetBoneBuffer();
     // The shared bone buffer the skins' methods bind, as the match start
     // makes it before the players load.
     beforeWorld = [] { CSkeleton::InitMaxBones(kMatchBones); };
@@ -94,6 +98,10 @@ class CharacterScene : public RenderWorldFixture {
     g_RenderOptions = kept;
     RenderWorldFixture::TearDown();
     ANIM_FreeBodyPartSkeletons();
+    ResetBoneBuffer();
+  }
+  // Back to no buffer and no reference.
+  static void ResetBoneBuffer() {
     QXGLAnimationBuffer_Reserve(1);
     while (QXGLAnimationBuffer_State().referenceCount > 1) QXGLAnimationBuffer_Unreference();
     QXGLAnimationBuffer_Shutdown(1);
