@@ -21,6 +21,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "exhibition_match.h"
 #include "platform/runtime/print.h"
+#include "puck_at_rest.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ void Place(CAIObject* object, float x, float z, float facing, float speed) {
     t->SetSpeedAndHeading(speed, CAngle(facing));
   }
   object->SetPosition({x, 0.0f, z});
-}
-
-void PlacePuck(const CFVector3& at) {
-  tPuck* puck = AI_GetPuck();
-  puck->SetPosition(at);
-  if (CAITrajectory* t = AITRAJ_Get(puck->Handle())) {
-    t->InitPosition(at.x, at.y, at.z);
-    t->SetVelocity({0, 0, 0});
-  }
-  if (CPuckPredictor* predictor = PUCKPRED_Get()) predictor->Update(at, {0, 0, 0}, 60.0f);
 }
 
 // Steps until play has been live for a second.
@@ -105,9 +96,9 @@ SceneCount ShootFromTheZone(uint32_t seed) {
     ClearTheIce(sign, shooter);
     Place(shooter, x, z, std::atan2(-x, netZ - z), 10.0f);
     const CFVector3 puckAt{x, 0.0f, z + sign * 40.0f};
-    PlacePuck(puckAt);
+    PlacePuckAtRest(puckAt);
     PUCK_TakePossession(shooter);
-    PlacePuck(puckAt);
+    PlacePuckAtRest(puckAt);
     ++count.scenes;
     for (int step = 0; step < kShotSteps && !ExhibitionMatch_Over(); ++step) {
       ExhibitionMatch_Step();

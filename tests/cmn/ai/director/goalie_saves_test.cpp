@@ -38,6 +38,7 @@
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
+#include "puck_at_rest.h"
 #include "temp_home.h"
 
 namespace {
@@ -79,16 +80,6 @@ void PlaceObject(CAIObject* object, float x, float z) {
     t->SetVelocity({0, 0, 0});
   }
   object->SetPosition({x, 0.0f, z});
-}
-
-void PlacePuck(const CFVector3& at) {
-  tPuck* puck = AI_GetPuck();
-  puck->SetPosition(at);
-  if (CAITrajectory* t = AITRAJ_Get(puck->Handle())) {
-    t->InitPosition(at.x, at.y, at.z);
-    t->SetVelocity({0, 0, 0});
-  }
-  if (CPuckPredictor* predictor = PUCKPRED_Get()) predictor->Update(at, {0, 0, 0}, 60.0f);
 }
 
 // The last bucket of a coverage record that holds a save span; -1 for none.
@@ -138,9 +129,9 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, 
   const float x = spot ? spot->x : d * std::sin(a), z = goalZ + out * (spot ? spot->out : d * std::cos(a));
   PlaceObject(shooter, x, z);
   const CFVector3 puckAt{x, 0.0f, z + out * 30.0f};
-  PlacePuck(puckAt);
+  PlacePuckAtRest(puckAt);
   PUCK_TakePossession(shooter);
-  PlacePuck(puckAt);
+  PlacePuckAtRest(puckAt);
 
   ShotRecord& shot = SHOT_Record();
   shot.speed = static_cast<int16_t>(speed(*random));
