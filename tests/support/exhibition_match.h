@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/director/director_init.h"
@@ -26,6 +27,11 @@
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "default_game_data.h"
+#include "geomlib/core/geomlib.h"
+#include "gldgen/gld_writer.h"
+#include "physics/physics_engine.h"
+#include "platform/files/bigfile.h"
+#include "platform/memory/memory.h"
 #include "platform/app/ctrl.h"
 #include "platform/math/rand.h"
 #include "platform/runtime/crc32.h"
@@ -37,7 +43,7 @@
 constexpr uint32_t EXHIBITION_GOLDEN_SEED = 1;
 constexpr int EXHIBITION_GOLDEN_TIE_BREAK = 5;
 constexpr int EXHIBITION_GOLDEN_PERIOD_SECONDS = 60;
-constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xf375d32a;
+constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xefd88913;
 // A whole match of any length ends well inside this many steps.
 constexpr int EXHIBITION_MAX_STEPS = 400000;
 
@@ -62,21 +68,60 @@ inline bool ExhibitionMatch_Load(const std::string& setup = "exhibition") {
 // The default animation set and solver files, built once in a process and
 // loaded at every match start as the game loads them (the match end releases
 // them); false when they could not be.
-inline bool ExhibitionMatch_LoadGameData() {
+inline DefaultGameData& ExhibitionMatch_GameData() {
   static DefaultGameData data;  // its folder is kept for the process
+  return data;
+}
+
+inline bool ExhibitionMatch_LoadGameData() {
+  static DefaultGameData& data = ExhibitionMatch_GameData();
   static const bool built = data.Build();
   return built && data.LoadBuilt();
 }
 
+// The default data's collision models (players, goalies, the net) written
+// once in a process as the game folder's "geomlib/geomlib.viv", as mkdata
+// writes them; false when a model does not compile.
+inline bool ExhibitionMatch_WriteCollisionModels(const std::filesystem::path& gameRoot) {
+  static const char* const kModels[] = {"player-body",     "player-stick",    "goalie-body",
+                                        "goalie-stick",    "goalie-lblocker", "goalie-rblocker",
+                                        "goalie-ltrapper", "goalie-rtrapper", "net"};
+  std::vector<BigfMember> members;
+  for (const char* model : kModels) {
+    const std::string text = ExhibitionMatch_ReadText(std::string(GELVARO_DATA_DIR "/geomlib/geomlib.viv/") + model + ".gld.txt");
+    BigfMember member{std::string(model) + ".gld", {}};
+    std::string error;
+    if (!gldgen::Compile(text, &member.data, &error)) return false;
+    members.push_back(std::move(member));
+  }
+  std::vector<uint8_t> image;
+  if (!BIGF_build({}, members, &image)) return false;
+  std::filesystem::create_directories(gameRoot / "geomlib");
+  std::ofstream out(gameRoot / "geomlib" / "geomlib.viv", std::ios::binary);
+  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  return static_cast<bool>(out);
+}
+
+// The contact pool, the physics and the collision models, brought up as every
+// match start of the game brings them up (the match end takes them down), so
+// that the puck meets skaters, sticks and goalies.
+inline bool ExhibitionMatch_LoadCollision() {
+  static DefaultGameData& data = ExhibitionMatch_GameData();
+  static const bool written = ExhibitionMatch_WriteCollisionModels(data.home.root / "game");
+  if (!written) return false;
+  MEM_aliasheap(MEMCAT_GEOMLIB, MEMCAT_SYSTEM);
+  MEM_aliasheap(MEMCAT_PHYSICS, MEMCAT_SYSTEM);
+  GEOMLIB::GeomLib()->Init(GEOMLIB::MatchAllocator(), 200);
+  tPhysicsEngine::Init();
+  Actor_InitCollision();
+  return ACTOR_IsCollisionReady();
+}
+
 // Sets the match up as the game does, with the seed, the overtime mode (-1:
 // the set-up's own) and periods of at most periodSeconds (0: full length).
-// beforeWorld, when given, runs once the game data is loaded and before the
-// match objects are made (what the game's start brings up beside them); a
-// false answer fails the start.
 inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds,
-                                  const std::string& setup = "exhibition", bool (*beforeWorld)() = nullptr) {
+                                  const std::string& setup = "exhibition") {
   if (!ExhibitionMatch_LoadGameData() || !ExhibitionMatch_Load(setup)) return false;
-  if (beforeWorld && !beforeWorld()) return false;
   g_GameSetup.data.matchSeed = seed;
   // The presentation's generator (crowd and sound cues), which the game seeds
   // once per run from the clock: seeded with the match, so that a match's
@@ -87,6 +132,7 @@ inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds
   // frames a step by them), then the simulation clocks at 0 as its match start sets them.
   g_ZYVTimer.Init();
   g_ZYVTimer.SetTime(0);
+  if (!ExhibitionMatch_LoadCollision()) return false;
   CTRL_assignpads();     // the set-up's controller positions, as the game's input start counts them
   AIARENA_SetRinkSize();
   AI_InitObjects();

@@ -9,12 +9,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <random>
 #include <string>
 
-#include "cmn/ai/actors/actor.h"
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/goalie/goalie_shot.h"
 #include "cmn/ai/goalie/goalie_shot_watch.h"
@@ -30,16 +28,8 @@
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/goalie.h"
-#include "default_geomlib.h"
 #include "exhibition_match.h"
-#include "geomlib/core/geomlib.h"
-#include "geomlib/groups/collision_groups.h"
-#include "physics/physics_engine.h"
-#include "platform/memory/heap.h"
-#include "platform/memory/memory.h"
-#include "platform/runtime/game_timer.h"
 #include "puck_at_rest.h"
-#include "temp_home.h"
 
 namespace {
 
@@ -172,22 +162,6 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, 
   }
 }
 
-// What the game's start gives a match beyond the exhibition set-up's game
-// data (which the match start loads): the contact pool, the physics and the
-// collision models of the default data, loaded from a scratch game folder
-// (the archive stays in memory).
-bool LoadBodies() {
-  g_ZYVTimer.Init();  // the clocks' rates, as the game's start sets them: the figures' frames follow the steps
-  MEM_aliasheap(MEMCAT_GEOMLIB, MEMCAT_SYSTEM);
-  MEM_aliasheap(MEMCAT_PHYSICS, MEMCAT_SYSTEM);
-  GEOMLIB::GeomLib()->Init(GEOMLIB::MatchAllocator(), 200);
-  tPhysicsEngine::Init();
-  TempHome models;
-  writeDefaultGeomlibArchive(models.root / "game");
-  Actor_InitCollision();
-  return ACTOR_IsCollisionReady() && COLLIDE_Template(COLLIDE_GOALIE_BODY) != nullptr;
-}
-
 // How the shots of one run are taken: at whose goalie, how many a zone,
 // and from the match spots in turn or from random points on a circle.
 struct Volley {
@@ -200,7 +174,7 @@ struct Volley {
 // ratings at the value.
 Tally ShootAtGoalie(uint32_t seed, int rating, const Volley& volley) {
   Tally tally;
-  if (!ExhibitionMatch_Start(seed, 5, 0, "exhibition", LoadBodies)) return tally;
+  if (!ExhibitionMatch_Start(seed, 5, 0, "exhibition")) return tally;
   std::mt19937 random(seed);
   const Skater* keeper = MATCH_GetOnIce(volley.keeperTeam).SlotPlayer(ONICE_GOALIE_SLOT);
   tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
@@ -306,7 +280,7 @@ TEST(GoalieSaves, TheShotWatchFollowsEachShotToItsEnd) {
   } seen;
   ASSERT_TRUE(ExhibitionMatch_RunInChild(&seen, [] {
     Seen result;
-    if (!ExhibitionMatch_Start(11, 5, 0, "exhibition", LoadBodies)) return result;
+    if (!ExhibitionMatch_Start(11, 5, 0, "exhibition")) return result;
     std::mt19937 random(11);
     const Skater* keeper = MATCH_GetOnIce(1).SlotPlayer(ONICE_GOALIE_SLOT);
     tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;

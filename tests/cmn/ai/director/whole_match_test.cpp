@@ -249,6 +249,43 @@ TEST_F(WholeMatch, ATiedMatchIsDecidedByTheShootout) {
       << "attempt " << r.attempt << ": regulation rounds end once a lead cannot be caught, sudden-death rounds whole";
 }
 
+// Shootout shooters against the goalie: over the shootouts of a few tied
+// matches, some attempts score and most are saved or missed, as a player
+// would believe. A goalie whose body the puck passes through lets in every
+// attempt, and the shootout's sudden death never ends.
+TEST_F(WholeMatch, ShootoutAttemptsScoreAtAPlausibleRate) {
+  struct Shootout {
+    bool reached = false;
+    bool over = false;
+    int attempts = 0;
+    int goals = 0;
+  };
+  int attempts = 0, goals = 0, shootouts = 0;
+  for (uint32_t seed = EXHIBITION_GOLDEN_SEED; seed < EXHIBITION_GOLDEN_SEED + 3; ++seed) {
+    Shootout r;
+    ASSERT_TRUE(ExhibitionMatch_RunInChild(&r, [seed] {
+      Shootout out;
+      if (!ExhibitionMatch_Start(seed, 1, kShortPeriod)) return out;
+      for (int step = 0; step < kMaxSteps && !ExhibitionMatch_Over(); ++step) ExhibitionMatch_Step();
+      out.reached = GAME_IsShootout();
+      out.over = ExhibitionMatch_Over();
+      out.attempts = GAME_GetShootoutAttempt() + 1;
+      out.goals = MATCH_GetCoach(0).shootoutGoals + MATCH_GetCoach(1).shootoutGoals;
+      ExhibitionMatch_End();
+      return out;
+    }));
+    if (!r.reached) continue;
+    EXPECT_TRUE(r.over) << "seed " << seed << ": the shootout ends, " << r.goals << " goals in " << r.attempts
+                        << " attempts";
+    shootouts += 1;
+    attempts += r.attempts;
+    goals += r.goals;
+  }
+  if (shootouts == 0) GTEST_SKIP() << "no seed's regulation ended tied";
+  EXPECT_GT(goals, 0) << "shooters score";
+  EXPECT_LE(goals * 10, attempts * 6) << goals << " goals in " << attempts << " attempts";
+}
+
 // Per overtime mode, what the period-end outcome rules allow the match to
 // end with: the period it ends in and whether it may end tied. Each mode's
 // match reaches its match-over state within the step limit: the overtimes
