@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,13 +28,12 @@
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "default_game_data.h"
+#include "default_geomlib_models.h"
 #include "geomlib/core/geomlib.h"
-#include "gldgen/gld_writer.h"
 #include "physics/physics_engine.h"
-#include "platform/files/bigfile.h"
-#include "platform/memory/memory.h"
 #include "platform/app/ctrl.h"
 #include "platform/math/rand.h"
+#include "platform/memory/memory.h"
 #include "platform/runtime/crc32.h"
 #include "platform/runtime/game_timer.h"
 #include "setupgen/setup_writer.h"
@@ -79,36 +79,17 @@ inline bool ExhibitionMatch_LoadGameData() {
   return built && data.LoadBuilt();
 }
 
-// The default data's collision models (players, goalies, the net) written
-// once in a process as the game folder's "geomlib/geomlib.viv", as mkdata
-// writes them; false when a model does not compile.
-inline bool ExhibitionMatch_WriteCollisionModels(const std::filesystem::path& gameRoot) {
-  static const char* const kModels[] = {"player-body",     "player-stick",    "goalie-body",
-                                        "goalie-stick",    "goalie-lblocker", "goalie-rblocker",
-                                        "goalie-ltrapper", "goalie-rtrapper", "net"};
-  std::vector<BigfMember> members;
-  for (const char* model : kModels) {
-    const std::string text = ExhibitionMatch_ReadText(std::string(GELVARO_DATA_DIR "/geomlib/geomlib.viv/") + model + ".gld.txt");
-    BigfMember member{std::string(model) + ".gld", {}};
-    std::string error;
-    if (!gldgen::Compile(text, &member.data, &error)) return false;
-    members.push_back(std::move(member));
-  }
-  std::vector<uint8_t> image;
-  if (!BIGF_build({}, members, &image)) return false;
-  std::filesystem::create_directories(gameRoot / "geomlib");
-  std::ofstream out(gameRoot / "geomlib" / "geomlib.viv", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  return static_cast<bool>(out);
-}
-
 // The contact pool, the physics and the collision models, brought up as every
 // match start of the game brings them up (the match end takes them down), so
 // that the puck meets skaters, sticks and goalies.
 inline bool ExhibitionMatch_LoadCollision() {
   static DefaultGameData& data = ExhibitionMatch_GameData();
-  static const bool written = ExhibitionMatch_WriteCollisionModels(data.home.root / "game");
-  if (!written) return false;
+  static std::string error;
+  static const bool written = writeDefaultGeomlibModels(data.home.root / "game", &error);
+  if (!written) {
+    std::fprintf(stderr, "ExhibitionMatch_LoadCollision - %s\n", error.c_str());
+    return false;
+  }
   MEM_aliasheap(MEMCAT_GEOMLIB, MEMCAT_SYSTEM);
   MEM_aliasheap(MEMCAT_PHYSICS, MEMCAT_SYSTEM);
   GEOMLIB::GeomLib()->Init(GEOMLIB::MatchAllocator(), 200);
