@@ -54,14 +54,16 @@ inline std::string ExhibitionMatch_ReadText(const std::string& path) {
   return text.str();
 }
 
-// The exhibition set-up ("exhibition", or another of data/setup by its name)
+// The exhibition set-up ("exhibition", or another of data/setup by its name),
+// with the tweak defaults of its level as the game's data build gives it,
 // into the set-up block; false when it cannot be built.
 inline bool ExhibitionMatch_Load(const std::string& setup = "exhibition") {
   std::vector<uint8_t> image;
   std::string error;
   const std::string data = GELVARO_DATA_DIR;
   return setupgen::BuildSetup(ExhibitionMatch_ReadText(data + "/setup/" + setup + ".setup.txt"),
-                              ExhibitionMatch_ReadText(data + "/db/db.viv/gelvaro.dbgen"), &image, &error) &&
+                              ExhibitionMatch_ReadText(data + "/db/db.viv/gelvaro.dbgen"), &image, &error,
+                              ExhibitionMatch_ReadText(data + "/db/tuning.viv/tweaksDefaults.txt")) &&
          SETUPFILE_Read(image.data(), image.size(), &g_GameSetup);
 }
 

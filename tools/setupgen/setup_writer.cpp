@@ -1,6 +1,7 @@
 #include "setupgen/setup_writer.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -23,6 +24,8 @@ constexpr int kTeamIdOption = 2;
 constexpr int kUniformVariantOption = 5;
 constexpr int kUniformNumberOption = 8;
 constexpr int kLineChangeOption = 3;
+constexpr int kPlayerBiasOption = 12, kGoalieBiasOption = 13;
+constexpr int kCentredBias = 8;  // neither team favoured
 // Line options 8 and 9 are the strategy word's defence and offence levels;
 // 18 and 19 the same levels in the base strategy word.
 constexpr int kDefenceLineOption = 8, kOffenceLineOption = 9, kBaseOptions = 10;
@@ -130,6 +133,44 @@ bool readSettings(const std::string& description, Settings* settings, std::strin
   return true;
 }
 
+// The gameplay tweak defaults ("key: rookie pro allstar expert" lines in the
+// tweak order) at the level into the set-up's slider nibbles, as the front
+// end sets them for a match at that level.
+bool applyTweakDefaults(const std::string& tweaksSource, int level, CGameExecutor& executor, std::string* error) {
+  static constexpr const char* kTweakKeys[] = {
+      "gamespeedlevel:",       "puckcontrollevel:",     "fatiguelevel:",          "injuryoccurencelevel:",
+      "fightdifficultylevel:", "burstpercentlevel:",    "fatiguerecoverylevel:",  "playeraccelerationlevel:",
+      "hitpowerlevel:",        "hitdifficultylevel:",   "hitstickeffectlevel:",   "aggressionlevel:",
+      "pokeeffectlevel:",      "shotaccuracylevel:",    "shotpowerlevel:",        "passassistlevel:",
+      "passspeedlevel:",       "saucerpassspeedlevel:", "passinterceptionlevel:", "passfrequencylevel:",
+      "dumpspeedlevel:",       "dumpheightlevel:",      "softdumpspeedlevel:",    "softdumpheightlevel:",
+      "dumpfrequencylevel:",   "puckfrictionlevel:",    "glassbreakagelevel:",    "puckelasticitylevel:",
+      "puckgravitylevel:",     "shotblockinglevel:",    "hookeffectlevel:"};
+  std::istringstream lines(tweaksSource);
+  std::string line;
+  int found = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string key;
+    int values[4] = {};
+    if (!(words >> key)) continue;
+    for (int index = 0; index < static_cast<int>(std::size(kTweakKeys)); ++index) {
+      if (key != kTweakKeys[index]) continue;
+      if (!(words >> values[0] >> values[1] >> values[2] >> values[3])) {
+        *error = "tweak defaults: " + key + " needs four levels";
+        return false;
+      }
+      executor.SetSlider(index, values[level]);
+      ++found;
+    }
+  }
+  if (found != static_cast<int>(std::size(kTweakKeys))) {
+    *error = "tweak defaults: " + std::to_string(found) + " of " + std::to_string(std::size(kTweakKeys)) + " tweaks given";
+    return false;
+  }
+  return true;
+}
+
 // A small deterministic generator, so a description always gives the same block.
 uint32_t nextValue(uint32_t* state) {
   *state = *state * 1664525u + 1013904223u;
@@ -190,7 +231,7 @@ void fillPlayers(CGameExecutor& executor, int team, const LeagueTeam& league, co
 }  // namespace
 
 bool BuildSetup(const std::string& description, const std::string& namesSource, std::vector<uint8_t>* image,
-                std::string* error) {
+                std::string* error, const std::string& tweaksSource) {
   Names names;
   Settings settings;
   if (!readNames(namesSource, &names, error) || !readSettings(description, &settings, error)) return false;
@@ -204,7 +245,7 @@ bool BuildSetup(const std::string& description, const std::string& namesSource, 
   executor.SetRuleOption(kInjuriesRule, settings.injuries);
   executor.SetRuleOption(kFightingRule, settings.fighting);
   uint32_t random = settings.seed;
-  bool ok = true;
+  bool ok = tweaksSource.empty() || applyTweakDefaults(tweaksSource, settings.difficulty, executor, error);
   for (int team = 0; team < 2 && ok; ++team) {
     auto found = names.teams.find(settings.teams[team]);
     if (found == names.teams.end()) {
@@ -225,6 +266,8 @@ bool BuildSetup(const std::string& description, const std::string& namesSource, 
       executor.SetLineOption(team, base + kOffenceLineOption, settings.offence);
     }
     executor.SetTeamOption(team, kLineChangeOption, settings.lineChange);
+    executor.SetTeamOption(team, kPlayerBiasOption, kCentredBias);
+    executor.SetTeamOption(team, kGoalieBiasOption, kCentredBias);
     fillLines(executor, team);
     fillPlayers(executor, team, league, names, &random);
   }

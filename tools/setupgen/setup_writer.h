@@ -18,7 +18,7 @@
 //
 // Each team gets 20 players (goalies at 18 and 19) named from the lists,
 // ratings 0-50 (each within its field), heights 68-77 in, weights 175-224 lb,
-// handedness, distinct jerseys, four forward lines, three defence pairs, the
+// handedness, distinct jerseys, both biases centred (8), four forward lines, three defence pairs, the
 // special-team units and both goalies.
 
 #include <cstdint>
@@ -31,7 +31,10 @@ constexpr int kCentre = 0;
 constexpr int kDefence = 3;
 constexpr int kGoalie = 4;
 
+// tweaksSource: the gameplay tweak defaults (db/tuning.viv/tweaksDefaults.txt);
+// their values at the description's difficulty become the slider nibbles.
+// Empty: the sliders stay 0.
 bool BuildSetup(const std::string& description, const std::string& namesSource, std::vector<uint8_t>* image,
-                std::string* error);
+                std::string* error, const std::string& tweaksSource = {});
 
 }  // namespace setupgen

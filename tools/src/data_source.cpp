@@ -143,13 +143,16 @@ bool buildSoundBank(const std::filesystem::path& path, std::vector<uint8_t>* byt
 }
 
 // A match set-up description becomes NAME.set; its players are named from the
-// default league's database source (db/db.viv/gelvaro.dbgen of the data folder).
+// default league's database source (db/db.viv/gelvaro.dbgen of the data folder),
+// its sliders take the tweak defaults of its level (db/tuning.viv/tweaksDefaults.txt).
 bool buildSetup(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string description;
   std::string names;
-  const std::filesystem::path namesSource = path.parent_path().parent_path() / "db" / "db.viv" / "gelvaro.dbgen";
-  return readFile(path, &description, error) && readFile(namesSource, &names, error) &&
-         setupgen::BuildSetup(description, names, bytes, error);
+  std::string tweaks;
+  const std::filesystem::path db = path.parent_path().parent_path() / "db";
+  return readFile(path, &description, error) && readFile(db / "db.viv" / "gelvaro.dbgen", &names, error) &&
+         readFile(db / "tuning.viv" / "tweaksDefaults.txt", &tweaks, error) &&
+         setupgen::BuildSetup(description, names, bytes, error, tweaks);
 }
 
 // A word list "NAME.int32.txt" becomes the file NAME: its integers (decimal

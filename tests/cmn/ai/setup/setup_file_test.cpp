@@ -17,6 +17,7 @@
 #include "cmn/ai/setup/setup_file.h"
 #include "cmn/ai/strategy_word.h"
 #include "cmn/gameinterface/game_executor.h"
+#include "fuzz_seed.h"
 #include "setupgen/setup_writer.h"
 
 namespace {
@@ -28,12 +29,13 @@ std::string readText(const std::string& path) {
   return text.str();
 }
 
+// A description as the data build writes it, with the default tweaks.
 std::vector<uint8_t> build(const char* description) {
   std::vector<uint8_t> image;
   std::string error;
-  const std::string names = readText(std::string(GELVARO_DATA_DIR) + "/db/db.viv/gelvaro.dbgen");
-  EXPECT_TRUE(setupgen::BuildSetup(readText(std::string(GELVARO_DATA_DIR) + "/setup/" + description), names, &image,
-                                   &error))
+  const std::string data = GELVARO_DATA_DIR;
+  EXPECT_TRUE(setupgen::BuildSetup(readText(data + "/setup/" + description), readText(data + "/db/db.viv/gelvaro.dbgen"),
+                                   &image, &error, readText(data + "/db/tuning.viv/tweaksDefaults.txt")))
       << error;
   return image;
 }
@@ -185,6 +187,59 @@ TEST_F(SetupFile, TheWriterRefusesADescriptionItDoesNotUnderstand) {
   }
 }
 
+// A tweak-defaults text whose tweak i has the levels i, i + 1, i + 2 and
+// i + 3 (modulo 8), leaving out the tweak at skip (none when negative) and
+// giving the tweak at short only three levels.
+std::string tweakDefaults(int skip = -1, int shortOne = -1) {
+  static const char* const keys[] = {
+      "gamespeedlevel:",       "puckcontrollevel:",     "fatiguelevel:",          "injuryoccurencelevel:",
+      "fightdifficultylevel:", "burstpercentlevel:",    "fatiguerecoverylevel:",  "playeraccelerationlevel:",
+      "hitpowerlevel:",        "hitdifficultylevel:",   "hitstickeffectlevel:",   "aggressionlevel:",
+      "pokeeffectlevel:",      "shotaccuracylevel:",    "shotpowerlevel:",        "passassistlevel:",
+      "passspeedlevel:",       "saucerpassspeedlevel:", "passinterceptionlevel:", "passfrequencylevel:",
+      "dumpspeedlevel:",       "dumpheightlevel:",      "softdumpspeedlevel:",    "softdumpheightlevel:",
+      "dumpfrequencylevel:",   "puckfrictionlevel:",    "glassbreakagelevel:",    "puckelasticitylevel:",
+      "puckgravitylevel:",     "shotblockinglevel:",    "hookeffectlevel:"};
+  std::string text = "// tweak defaults\n";
+  for (int i = 0; i < static_cast<int>(std::size(keys)); ++i) {
+    if (i == skip) continue;
+    text += keys[i];
+    for (int level = 0; level < (i == shortOne ? 3 : 4); ++level) text += " " + std::to_string((i + level) % 8);
+    text += "\n";
+  }
+  return text;
+}
+
+// The front end sets a match's sliders to the tweak defaults of its level and
+// both teams' biases to their centre; a set-up from the writer does the same.
+TEST_F(SetupFile, TheSlidersTakeTheTweakDefaultsOfTheLevelAndTheBiasesAreCentred) {
+  const std::string names = readText(std::string(GELVARO_DATA_DIR) + "/db/db.viv/gelvaro.dbgen");
+  for (int level = 0; level < 4; ++level) {
+    const std::string description = "team 0 ANV\nteam 1 ALT\ndifficulty " + std::to_string(level) + "\n";
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(setupgen::BuildSetup(description, names, &image, &error, tweakDefaults())) << error;
+    ASSERT_TRUE(SETUPFILE_Read(image.data(), image.size(), &g_GameSetup));
+    CGameExecutor executor;
+    for (int tweak = 0; tweak < 31; ++tweak) EXPECT_EQ(executor.GetSlider(tweak), (tweak + level) % 8) << tweak;
+    for (int team = 0; team < 2; ++team) {
+      EXPECT_EQ(executor.GetTeamOption(team, 12), 8) << "player bias of team " << team;
+      EXPECT_EQ(executor.GetTeamOption(team, 13), 8) << "goalie bias of team " << team;
+    }
+  }
+}
+
+TEST_F(SetupFile, TheWriterRefusesTweakDefaultsThatLackATweakOrALevel) {
+  const std::string names = readText(std::string(GELVARO_DATA_DIR) + "/db/db.viv/gelvaro.dbgen");
+  for (const std::string& tweaks : {tweakDefaults(0), tweakDefaults(30), tweakDefaults(-1, 7)}) {
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_FALSE(setupgen::BuildSetup("team 0 ANV\nteam 1 ALT\n", names, &image, &error, tweaks));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(image.empty());
+  }
+}
+
 // The headless start: the run setting's file, else the default when nothing set a match up.
 TEST_F(SetupFile, LoadsTheNamedSetUpAndRefusesAMissingOne) {
   const std::vector<uint8_t> image = build("rough.setup.txt");
@@ -208,16 +263,10 @@ TEST_F(SetupFile, LoadsTheNamedSetUpAndRefusesAMissingOne) {
 
 namespace {
 
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // The fuzz target's seeds are what the writer makes of the default descriptions.
 TEST(SetupFileSeeds, TheFuzzSeedsAreTheWritersOutput) {
-  const std::string corpus = std::string(GELVARO_DATA_DIR) + "/../fuzz/corpus/setup_file/";
-  EXPECT_EQ(readBytes(corpus + "exhibition.set"), build("exhibition.setup.txt"));
-  EXPECT_EQ(readBytes(corpus + "rough.set"), build("rough.setup.txt"));
+  ExpectFuzzSeed("setup_file", "exhibition.set", build("exhibition.setup.txt"));
+  ExpectFuzzSeed("setup_file", "rough.set", build("rough.setup.txt"));
 }
 
 }  // namespace
