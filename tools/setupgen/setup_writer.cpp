@@ -1,12 +1,13 @@
 #include "setupgen/setup_writer.h"
 
+#include <bit>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/setup/setup_file.h"
+#include "cmn/db_/db_defaults.h"
 #include "cmn/gameinterface/game_executor.h"
 
 namespace setupgen {
@@ -137,35 +138,27 @@ bool readSettings(const std::string& description, Settings* settings, std::strin
 // tweak order) at the level into the set-up's slider nibbles, as the front
 // end sets them for a match at that level.
 bool applyTweakDefaults(const std::string& tweaksSource, int level, CGameExecutor& executor, std::string* error) {
-  static constexpr const char* kTweakKeys[] = {
-      "gamespeedlevel:",       "puckcontrollevel:",     "fatiguelevel:",          "injuryoccurencelevel:",
-      "fightdifficultylevel:", "burstpercentlevel:",    "fatiguerecoverylevel:",  "playeraccelerationlevel:",
-      "hitpowerlevel:",        "hitdifficultylevel:",   "hitstickeffectlevel:",   "aggressionlevel:",
-      "pokeeffectlevel:",      "shotaccuracylevel:",    "shotpowerlevel:",        "passassistlevel:",
-      "passspeedlevel:",       "saucerpassspeedlevel:", "passinterceptionlevel:", "passfrequencylevel:",
-      "dumpspeedlevel:",       "dumpheightlevel:",      "softdumpspeedlevel:",    "softdumpheightlevel:",
-      "dumpfrequencylevel:",   "puckfrictionlevel:",    "glassbreakagelevel:",    "puckelasticitylevel:",
-      "puckgravitylevel:",     "shotblockinglevel:",    "hookeffectlevel:"};
   std::istringstream lines(tweaksSource);
   std::string line;
-  int found = 0;
+  uint32_t found = 0;  // bit i: tweak i given
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string key;
     int values[4] = {};
     if (!(words >> key)) continue;
-    for (int index = 0; index < static_cast<int>(std::size(kTweakKeys)); ++index) {
-      if (key != kTweakKeys[index]) continue;
+    for (int index = 0; index < DB_TWEAK_COUNT; ++index) {
+      if (key != dbDefaults_TweakKey(index)) continue;
       if (!(words >> values[0] >> values[1] >> values[2] >> values[3])) {
         *error = "tweak defaults: " + key + " needs four levels";
         return false;
       }
       executor.SetSlider(index, values[level]);
-      ++found;
+      found |= 1u << index;
     }
   }
-  if (found != static_cast<int>(std::size(kTweakKeys))) {
-    *error = "tweak defaults: " + std::to_string(found) + " of " + std::to_string(std::size(kTweakKeys)) + " tweaks given";
+  static_assert(DB_TWEAK_COUNT < 32, "one bit a tweak");
+  if (const int given = std::popcount(found); given != DB_TWEAK_COUNT) {
+    *error = "tweak defaults: " + std::to_string(given) + " of " + std::to_string(DB_TWEAK_COUNT) + " tweaks given";
     return false;
   }
   return true;

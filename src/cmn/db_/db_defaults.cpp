@@ -129,6 +129,8 @@ void dbDefaults_GetTweakDefaults(int level, int32_t out[DB_TWEAK_COUNT]) {
   if (level >= 0 && level < DB_TWEAK_LEVELS) std::copy_n(tweakDefaults[level], DB_TWEAK_COUNT, out);
 }
 
+const char* dbDefaults_TweakKey(int index) { return index >= 0 && index < DB_TWEAK_COUNT ? TWEAK_KEYS[index] : nullptr; }
+
 void dbDefaults_EncodeValues(int kind, const int32_t* values, char* text) {
   const int count = kind == 0 ? DB_RULE_COUNT : kind == 2 ? DB_TWEAK_COUNT : 0;
   if (!count) return;

@@ -60,6 +60,9 @@ void dbDefaults_Destroy();
 void dbDefaults_GetRuleDefaults(int32_t out[DB_RULE_COUNT]);
 // Level 0 to 3; another level leaves out as it was.
 void dbDefaults_GetTweakDefaults(int level, int32_t out[DB_TWEAK_COUNT]);
+// The key of tweak index 0 to 30 in tweaksDefaults.txt ("gamespeedlevel:", ...);
+// null outside.
+const char* dbDefaults_TweakKey(int index);
 // Value texts: one byte value + 1 per value, then a zero byte. Kind 0 holds
 // the 13 rules, kind 2 the 31 tweaks; any other kind does nothing. text holds
 // at least count + 1 bytes.

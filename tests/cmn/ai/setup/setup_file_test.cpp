@@ -16,6 +16,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/setup/setup_file.h"
 #include "cmn/ai/strategy_word.h"
+#include "cmn/db_/db_defaults.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "fuzz_seed.h"
 #include "setupgen/setup_writer.h"
@@ -191,19 +192,10 @@ TEST_F(SetupFile, TheWriterRefusesADescriptionItDoesNotUnderstand) {
 // i + 3 (modulo 8), leaving out the tweak at skip (none when negative) and
 // giving the tweak at short only three levels.
 std::string tweakDefaults(int skip = -1, int shortOne = -1) {
-  static const char* const keys[] = {
-      "gamespeedlevel:",       "puckcontrollevel:",     "fatiguelevel:",          "injuryoccurencelevel:",
-      "fightdifficultylevel:", "burstpercentlevel:",    "fatiguerecoverylevel:",  "playeraccelerationlevel:",
-      "hitpowerlevel:",        "hitdifficultylevel:",   "hitstickeffectlevel:",   "aggressionlevel:",
-      "pokeeffectlevel:",      "shotaccuracylevel:",    "shotpowerlevel:",        "passassistlevel:",
-      "passspeedlevel:",       "saucerpassspeedlevel:", "passinterceptionlevel:", "passfrequencylevel:",
-      "dumpspeedlevel:",       "dumpheightlevel:",      "softdumpspeedlevel:",    "softdumpheightlevel:",
-      "dumpfrequencylevel:",   "puckfrictionlevel:",    "glassbreakagelevel:",    "puckelasticitylevel:",
-      "puckgravitylevel:",     "shotblockinglevel:",    "hookeffectlevel:"};
   std::string text = "// tweak defaults\n";
-  for (int i = 0; i < static_cast<int>(std::size(keys)); ++i) {
+  for (int i = 0; i < DB_TWEAK_COUNT; ++i) {
     if (i == skip) continue;
-    text += keys[i];
+    text += dbDefaults_TweakKey(i);
     for (int level = 0; level < (i == shortOne ? 3 : 4); ++level) text += " " + std::to_string((i + level) % 8);
     text += "\n";
   }
@@ -231,7 +223,8 @@ TEST_F(SetupFile, TheSlidersTakeTheTweakDefaultsOfTheLevelAndTheBiasesAreCentred
 
 TEST_F(SetupFile, TheWriterRefusesTweakDefaultsThatLackATweakOrALevel) {
   const std::string names = readText(std::string(GELVARO_DATA_DIR) + "/db/db.viv/gelvaro.dbgen");
-  for (const std::string& tweaks : {tweakDefaults(0), tweakDefaults(30), tweakDefaults(-1, 7)}) {
+  const std::string twiceInsteadOfFirst = tweakDefaults(0) + "puckcontrollevel: 1 2 3 4\n";
+  for (const std::string& tweaks : {tweakDefaults(0), tweakDefaults(30), tweakDefaults(-1, 7), twiceInsteadOfFirst}) {
     std::vector<uint8_t> image;
     std::string error;
     EXPECT_FALSE(setupgen::BuildSetup("team 0 ANV\nteam 1 ALT\n", names, &image, &error, tweaks));
