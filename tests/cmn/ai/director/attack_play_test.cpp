@@ -13,15 +13,18 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/prediction/puck_predictor.h"
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
 #include "exhibition_match.h"
+#include "platform/math/math_constants.h"
 #include "platform/runtime/print.h"
 #include "puck_at_rest.h"
 
@@ -123,6 +126,70 @@ TEST(AttackPlay, AComputerCarrierAloneInTheZoneShootsWithinHalfASecond) {
   EXPECT_GE(count.shots, count.scenes * 3 / 4);
 }
 
+struct ChaseScenes {
+  bool played = false;
+  int scenes = 0;
+  int fast = 0;     // the chaser came near his maximum speed
+  int reached = 0;  // the chaser came within pickup reach of the puck, or took it
+};
+
+constexpr int kChaseSteps = 160;  // four seconds of play
+constexpr float kNearTopSpeed = 0.8f;
+
+// A loose puck at rest 3000 units ahead of a computer skater standing still,
+// everyone else far behind him: he gets up to speed and reaches it within
+// four seconds.
+ChaseScenes ChaseALoosePuck(uint32_t seed) {
+  ChaseScenes count;
+  if (!ExhibitionMatch_Start(seed, EXHIBITION_GOLDEN_TIE_BREAK, 0)) return count;
+  for (int scene = 0; scene < 8; ++scene) {
+    if (!WaitForLivePlay()) return count;
+    CAIObject* chaser = SlotObject(0, 1 + scene % 5);
+    if (!chaser) return count;
+    const float sign = AI_GetAttackedNet(chaser)->Position().z > 0.0f ? 1.0f : -1.0f;
+    if (const int owner = AI_GetPuck()->puck.owner; owner >= 0) AI_GetObject(owner)->ReleasePuck(AI_GetPuck(), 0);
+    ClearTheIce(sign, chaser);
+    const float x = (scene % 2 ? 1.0f : -1.0f) * 400.0f;
+    Place(chaser, x, -sign * 300.0f, sign > 0.0f ? 0.0f : kPi, 0.0f);
+    const CFVector3 placed{x * 0.5f, 0.0f, sign * 2700.0f};
+    PlacePuckAtRest(placed);
+    float fastest = 0.0f, topSpeed = 0.0f;
+    bool chased = false, reached = false;
+    for (int step = 0; step < kChaseSteps && !reached && !ExhibitionMatch_Over() && GAMEFLOW_IsPlayLive(); ++step) {
+      ExhibitionMatch_Step();
+      chased = chased || MATCH_GetOnIce(0).puckChaser == chaser->Handle();
+      fastest = std::fmax(fastest, AITRAJ_Get(chaser->Handle())->Speed());
+      topSpeed = std::fmax(topSpeed, TACTICIAN_Get(chaser->Handle())->fields.maxSpeed);
+      const CFVector3 at = chaser->Position(), puck = AI_GetPuck()->Position();
+      reached = AI_GetPuck()->puck.owner == chaser->Handle() ||
+                std::hypot(at.x - puck.x, at.z - puck.z) <= PUCK_PICKUP_REACH;
+    }
+    // A line change under way can leave a nearer player off the slots: the
+    // scene counts when he was his team's chaser and nobody else played the puck.
+    const int owner = AI_GetPuck()->puck.owner;
+    const CFVector3 puck = AI_GetPuck()->Position();
+    const bool moved = std::hypot(puck.x - placed.x, puck.z - placed.z) > PUCK_PICKUP_REACH;
+    if (!chased || (owner != chaser->Handle() && (owner >= 0 || moved))) continue;
+    ++count.scenes;
+    count.fast += fastest >= kNearTopSpeed * topSpeed;
+    count.reached += reached;
+  }
+  count.played = true;
+  ExhibitionMatch_End();
+  return count;
+}
+
+TEST(AttackPlay, AStillSkaterRunsDownALoosePuckFarAhead) {
+  ChaseScenes count;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&count, [] { return ChaseALoosePuck(2); }));
+  ASSERT_TRUE(count.played);
+  std::printf("%d of %d chasers near their maximum speed, %d reached the puck\n", count.fast, count.scenes,
+              count.reached);
+  ASSERT_GE(count.scenes, 4);
+  EXPECT_EQ(count.fast, count.scenes);
+  EXPECT_EQ(count.reached, count.scenes);
+}
+
 // What the general channel names in a whole match, by team.
 struct MatchCount {
   int steps = -1;
@@ -196,7 +263,7 @@ struct ChaseCount {
   bool played = false;
   int chasingSteps = 0;
   int stalls = 0;        // a skating receiver's speed fell from above 5 to 0 in one step
-  int overspeeds = 0;    // a skating player faster than the match's top speed
+  int overspeeds = 0;    // a skating player faster than the match's top speed, raised by his team's sprint factor
 };
 
 bool Skating(const CLocomotion* loco) {
@@ -204,7 +271,8 @@ bool Skating(const CLocomotion* loco) {
 }
 
 // Two periods of a match: every skater striding or coasting keeps within the
-// match's top speed, and a pass's receiver skating after it keeps
+// match's top speed (a sprinter's within it times his team's sprint factor),
+// and a pass's receiver skating after it keeps
 // skating instead of stopping dead every few steps.
 ChaseCount ChaseInMatch(uint32_t seed) {
   ChaseCount count;
@@ -221,7 +289,9 @@ ChaseCount ChaseInMatch(uint32_t seed) {
       const float speed = t->Speed(), before = lastSpeed[handle];
       lastSpeed[handle] = speed;
       if (!GAMEFLOW_IsPlayLive() || !Skating(AI_GetLocomotion(object))) continue;
-      if (speed > g_LocoSpeedLimits.topSpeed + 0.5f) ++count.overspeeds;
+      // A sprinter's maximum may grow by his team's sprint factor, never more.
+      const float sprint = std::fmax(1.0f, SLIDERS_GetTeamFactorC(object->fields.teamIndex));
+      if (speed > g_LocoSpeedLimits.topSpeed * sprint + 0.5f) ++count.overspeeds;
       if (object != receiver) continue;
       ++count.chasingSteps;
       if (before > 5.0f && speed == 0.0f) ++count.stalls;
