@@ -37,7 +37,7 @@
 constexpr uint32_t EXHIBITION_GOLDEN_SEED = 1;
 constexpr int EXHIBITION_GOLDEN_TIE_BREAK = 5;
 constexpr int EXHIBITION_GOLDEN_PERIOD_SECONDS = 60;
-constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xe76d2900;
+constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xf375d32a;
 // A whole match of any length ends well inside this many steps.
 constexpr int EXHIBITION_MAX_STEPS = 400000;
 
@@ -83,7 +83,10 @@ inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds
   // text is repeatable match after match in one process.
   RAND_seed(seed);
   if (tieBreak >= 0) g_GameSetup.data.rulesWord = (g_GameSetup.data.rulesWord & ~(7u << 19)) | (uint32_t(tieBreak) << 19);
-  g_ZYVTimer.SetTime(0);  // the simulation clocks start at 0, as the game's match start sets them
+  // The clocks' rates as the game's start sets them (animations count their
+  // frames a step by them), then the simulation clocks at 0 as its match start sets them.
+  g_ZYVTimer.Init();
+  g_ZYVTimer.SetTime(0);
   CTRL_assignpads();     // the set-up's controller positions, as the game's input start counts them
   AIARENA_SetRinkSize();
   AI_InitObjects();

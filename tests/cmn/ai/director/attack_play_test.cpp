@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "cmn/ai/ai_objects.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/prediction/puck_predictor.h"
@@ -16,6 +17,7 @@
 #include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
@@ -184,6 +186,59 @@ TEST(AttackPlay, BothComputerTeamsShootAndCompletePassesInMatches) {
     EXPECT_GE(sum.shots[team], 3 * static_cast<int>(kSeeds)) << "team " << team;
     EXPECT_GT(sum.completed[team], 0) << "team " << team;
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct ChaseCount {
+  bool played = false;
+  int chasingSteps = 0;
+  int stalls = 0;        // a skating receiver's speed fell from above 5 to 0 in one step
+  int overspeeds = 0;    // a skating player faster than the match's top speed
+};
+
+bool Skating(const CLocomotion* loco) {
+  return loco && (loco->InState(LOCO_STRIDE) || loco->InState(LOCO_COAST));
+}
+
+// Two periods of a match: every skater striding or coasting keeps within the
+// match's top speed, and a pass's receiver skating after it keeps
+// skating instead of stopping dead every few steps.
+ChaseCount ChaseInMatch(uint32_t seed) {
+  ChaseCount count;
+  if (!ExhibitionMatch_Start(seed, EXHIBITION_GOLDEN_TIE_BREAK, kPeriodSeconds)) return count;
+  float lastSpeed[AI_WORLD_PLAYERS] = {};
+  for (int step = 0; step < 40 * 2 * kPeriodSeconds && !ExhibitionMatch_Over(); ++step) {
+    ExhibitionMatch_Step();
+    const CAIObject* receiver = SHOT_HasTargetPlayer() ? SHOT_GetTargetPlayer() : nullptr;
+    for (int handle = 0; handle < AI_WORLD_PLAYERS; ++handle) {
+      const CAITrajectory* t = AITRAJ_Get(handle);
+      const CTactician* tactician = TACTICIAN_Get(handle);
+      const CAIObject* object = AI_GetObject(handle);
+      if (!t || !tactician || !object || object->Kind() != AI_KIND_SKATER) continue;
+      const float speed = t->Speed(), before = lastSpeed[handle];
+      lastSpeed[handle] = speed;
+      if (!GAMEFLOW_IsPlayLive() || !Skating(AI_GetLocomotion(object))) continue;
+      if (speed > g_LocoSpeedLimits.topSpeed + 0.5f) ++count.overspeeds;
+      if (object != receiver) continue;
+      ++count.chasingSteps;
+      if (before > 5.0f && speed == 0.0f) ++count.stalls;
+    }
+  }
+  count.played = true;
+  ExhibitionMatch_End();
+  return count;
+}
+
+TEST(AttackPlay, AReceiverSkatingAfterAPassKeepsHisSpeed) {
+  ChaseCount count;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&count, [] { return ChaseInMatch(1); }));
+  ASSERT_TRUE(count.played);
+  EXPECT_GT(count.chasingSteps, 40) << "receivers skated after passes";
+  EXPECT_EQ(count.stalls, 0);
+  EXPECT_EQ(count.overspeeds, 0);
 }
 
 }  // namespace
