@@ -15,6 +15,7 @@
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_physics.h"
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_machine.h"
@@ -364,6 +365,9 @@ CAngle SHOT_LeadHeading(float speed, CAngle fallback, CAIObject* receiver, bool 
   in.friction = path ? path->puck.frictionScale * path->puck.iceFriction : 0.0f;
   in.rinkHalfWidth = g_RinkExtents.halfWidth;
   in.rinkHalfLength = g_RinkExtents.halfLength;
+  // A receiver too slow to skate onto a full lead waits for the pass (the
+  // chase's slow case): led beyond his pickup reach it would slide past him.
+  if (receiver->Speed() < PUCK_SLOW_RECEIVER_SPEED) in.leadCap = PUCK_PICKUP_REACH;
   CAngle heading;
   return SHOT_LeadPoint(in, &heading) ? heading : fallback;
 }
