@@ -61,14 +61,12 @@ DrawCount PlayDraws(uint32_t seed) {
 TEST(FaceoffDraws, TheWinnersTeamGathersMostDrawsInMatches) {
   constexpr uint32_t kSeeds = 4;
   DrawCount sum;
-  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
-    DrawCount count;
-    ASSERT_TRUE(ExhibitionMatch_RunInChild(&count, [seed] { return PlayDraws(seed); }));
-    ASSERT_TRUE(count.played) << "seed " << seed;
+  ASSERT_TRUE(ExhibitionMatch_PlaySeeds<DrawCount>(kSeeds, PlayDraws, [&](uint32_t seed, const DrawCount& count) {
+    EXPECT_TRUE(count.played) << "seed " << seed;
     sum.draws += count.draws;
     sum.gathered += count.gathered;
     sum.lost += count.lost;
-  }
+  }));
   std::printf("%d draws: %d gathered by the winner's team, %d taken by the other, %d left loose\n", sum.draws,
               sum.gathered, sum.lost, sum.draws - sum.gathered - sum.lost);
   ASSERT_GE(sum.draws, 4 * static_cast<int>(kSeeds));
