@@ -366,8 +366,13 @@ CAngle SHOT_LeadHeading(float speed, CAngle fallback, CAIObject* receiver, bool 
   in.rinkHalfWidth = g_RinkExtents.halfWidth;
   in.rinkHalfLength = g_RinkExtents.halfLength;
   // A receiver too slow to skate onto a full lead waits for the pass (the
-  // chase's slow case): led beyond his pickup reach it would slide past him.
-  if (receiver->Speed() < PUCK_SLOW_RECEIVER_SPEED) in.leadCap = PUCK_PICKUP_REACH;
+  // chase's slow case): led beside him it would slide past his stick, so it
+  // goes to his blade.
+  if (receiver->Speed() < PUCK_SLOW_RECEIVER_SPEED) {
+    const CFVector3 blade = PUCK_StickPoints(receiver).blade;
+    in.receiver = {blade.x, in.receiver.y, blade.z};
+    in.leadCap = 0.0f;
+  }
   CAngle heading;
   return SHOT_LeadPoint(in, &heading) ? heading : fallback;
 }

@@ -56,8 +56,8 @@ DrawCount PlayDraws(uint32_t seed) {
   return count;
 }
 
-// Over several matches most draws end on a stick of the winner's team; when
-// the draw was led wide of its standing receiver, few did.
+// Over several matches most draws end on a stick of the winner's team; led
+// wide of its standing receiver, few did.
 TEST(FaceoffDraws, TheWinnersTeamGathersMostDrawsInMatches) {
   constexpr uint32_t kSeeds = 4;
   DrawCount sum;
@@ -70,7 +70,7 @@ TEST(FaceoffDraws, TheWinnersTeamGathersMostDrawsInMatches) {
   std::printf("%d draws: %d gathered by the winner's team, %d taken by the other, %d left loose\n", sum.draws,
               sum.gathered, sum.lost, sum.draws - sum.gathered - sum.lost);
   ASSERT_GE(sum.draws, 4 * static_cast<int>(kSeeds));
-  EXPECT_GE(sum.gathered * 2, sum.draws) << "at least half the draws reach the winner's team";
+  EXPECT_GE(sum.gathered * 4, sum.draws * 3) << "three draws in four reach the winner's team";
   EXPECT_LE(sum.lost * 4, sum.draws);
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <random>
 
-#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/shots/shot_helpers.h"
 
 namespace {
@@ -202,11 +201,11 @@ TEST(ShotHelpers, ALedPassMeetsTheMovingReceiverOnRandomCases) {
   EXPECT_GT(led, 300);
 }
 
-// A pass to a standing receiver, from anywhere on the ice: its straight path
-// passes within his pickup moves' reach (plus the lead's 48 tolerance). Led the
-// full 288 beside him it would slide by out of reach, as the faceoff draw to a
-// waiting winger at (576, 1152) did.
-TEST(ShotHelpers, APassToAStandingReceiverPassesWithinHisPickupReachOnRandomCases) {
+// A pass to a standing receiver, from anywhere on the ice, with no lead
+// offset: its straight path runs through the point given for him (his stick
+// blade). Led the full 288 beside him it would pass out of his reach, as the
+// faceoff draw to a waiting winger at (576, 1152) did.
+TEST(ShotHelpers, APassToAStandingReceiverWithoutALeadRunsThroughHisPointOnRandomCases) {
   std::mt19937 rng(84);
   std::uniform_real_distribution<float> coord(-2000.0f, 2000.0f), ang(0.0f, 6.28f), speed(90.0f, 160.0f);
   auto closestApproach = [](const LeadInput& in, CAngle h) {
@@ -227,10 +226,10 @@ TEST(ShotHelpers, APassToAStandingReceiverPassesWithinHisPickupReachOnRandomCase
     CAngle h;
     if (!SHOT_LeadPoint(in, &h)) continue;
     if (closestApproach(in, h) > 188.0) ++outOfReachAtFullLead;
-    in.leadCap = PUCK_PICKUP_REACH;
+    in.leadCap = 0.0f;
     ASSERT_TRUE(SHOT_LeadPoint(in, &h)) << trial;
     ++led;
-    EXPECT_LE(closestApproach(in, h), PUCK_PICKUP_REACH + 48.0) << "trial " << trial;
+    EXPECT_LE(closestApproach(in, h), 1.0) << "trial " << trial;
   }
   EXPECT_GT(led, 350);
   EXPECT_GT(outOfReachAtFullLead, 100) << "the full lead misses most standing receivers";
