@@ -349,6 +349,22 @@ CAngle SHOT_AdjustClearHeading(CAIObject* player, CAngle heading) {
   return SHOT_AdjustClearHeadingFor(heading, sideOf(player), random);
 }
 
+namespace {
+
+// Where a waiting skater holds his stick blade: ahead of him and out to his
+// stick side (the right for standard handedness). Taken from his facing, not
+// his figure's pose, so that the pass does not depend on what the figure shows.
+constexpr float kBladeAhead = 64.0f;
+constexpr float kBladeOut = 52.0f;
+CFVector3 waitingBlade(const CAIObject* receiver) {
+  const CFVector3 at = receiver->Position();
+  const float f = aiState(receiver).facing.Value();
+  const float out = isPlayer(receiver) && handedness(receiver) == 1 ? -kBladeOut : kBladeOut;
+  return {at.x + kBladeAhead * SinF(f) + out * CosF(f), at.y, at.z + kBladeAhead * CosF(f) - out * SinF(f)};
+}
+
+}  // namespace
+
 CAngle SHOT_LeadHeading(float speed, CAngle fallback, CAIObject* receiver, bool ignoreFriction) {
   const tPuck* puck = AI_GetPuck();
   if (!receiver || !puck) return fallback;
@@ -369,8 +385,7 @@ CAngle SHOT_LeadHeading(float speed, CAngle fallback, CAIObject* receiver, bool 
   // chase's slow case): led beside him it would slide past his stick, so it
   // goes to his blade.
   if (receiver->Speed() < PUCK_SLOW_RECEIVER_SPEED) {
-    const CFVector3 blade = PUCK_StickPoints(receiver).blade;
-    in.receiver = {blade.x, in.receiver.y, blade.z};
+    in.receiver = waitingBlade(receiver);
     in.leadCap = 0.0f;
   }
   CAngle heading;
