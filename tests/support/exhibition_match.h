@@ -189,3 +189,16 @@ bool ExhibitionMatch_RunInChild(Result* out, Play play) {
   if (child > 0) waitpid(child, &status, 0);
   return got == sizeof *out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Plays play(seed) for the seeds 1 to seeds, each in a child process, and
+// hands each result to add(seed, result); false at the first child that did
+// not answer.
+template <typename Result, typename Play, typename Add>
+bool ExhibitionMatch_PlaySeeds(uint32_t seeds, Play play, Add add) {
+  for (uint32_t seed = 1; seed <= seeds; ++seed) {
+    Result result;
+    if (!ExhibitionMatch_RunInChild(&result, [&] { return play(seed); })) return false;
+    add(seed, result);
+  }
+  return true;
+}

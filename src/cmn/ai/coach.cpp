@@ -265,10 +265,10 @@ void Coach::Update() {
     LINECHG_SetLine(teamIndex, line, 1);
   }
   ++onIce.shiftFrames;
-  // A pass's receiver, made the chaser at its release, keeps the chase while
-  // the pass is under way (a slow puck or the boards end it).
-  const bool puckInFlight = SHOT_IsInFlight() || SHOT_HasTargetPlayer();
-  if (!SKATER_GetCarrier() && !(onIce.flags & ONICE_SETTING_UP) && !puckInFlight) ChoosePuckChaser();
+  // The chase is chosen while a pass is under way too: its receiver, favoured
+  // while he faces the puck, keeps it, and when he cannot turn to it a
+  // team-mate nearer its path takes over, as does the other team's nearest man.
+  if (!SKATER_GetCarrier() && !(onIce.flags & ONICE_SETTING_UP) && !SHOT_IsInFlight()) ChoosePuckChaser();
 }
 
 bool Coach::WantsLineChange() const {

@@ -11,6 +11,9 @@ class CAIObject;
 // stick contact lies 100-120 units from his body, beside him less): a chaser
 // who sees the puck's path come nearer waits for it, else he steps into it.
 inline constexpr float PUCK_PICKUP_REACH = 120.0f;
+// Below this speed a chaser with the puck ahead waits for it or edges onto
+// its path instead of running for its lead point.
+inline constexpr float PUCK_SLOW_RECEIVER_SPEED = 30.0f;
 
 // Points of a player's stick: the blade and its tip. Without a pose placed
 // where he skates (a figure the animation does not drive yet) both are his

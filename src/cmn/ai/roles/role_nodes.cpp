@@ -43,7 +43,6 @@ constexpr uint32_t kActionBodyDriven = 0x100;
 constexpr uint32_t kActionFlag40 = 0x40;
 constexpr float kDoorReachSq = 147456.0f;  // 384 squared
 constexpr float kBoardMargin = 192.0f;
-constexpr float kSlowChaseSpeed = 30.0f;
 constexpr int kNearSteps = 18;
 // The puck's path comes within his pickup moves' reach: he waits for it,
 // while it still slides at least at the arriving pace (units a step); a
@@ -165,7 +164,7 @@ void chasePuckNode(RoleList* list) {
   const CFVector3 at = o->Position();
   CFVector3 target{};
   int speed;
-  if (o->Speed() < kSlowChaseSpeed && ahead(AI_OctantToPoint(o, at, puck->Position()))) {
+  if (o->Speed() < PUCK_SLOW_RECEIVER_SPEED && ahead(AI_OctantToPoint(o, at, puck->Position()))) {
     float best = 0.0f;
     for (int step = 0; step <= kNearSteps; step += 2) {
       const CFVector3 p = predictor->GetPosition(step, true);

@@ -15,6 +15,7 @@
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_physics.h"
+#include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/puck/puck_trajectory.h"
 #include "cmn/ai/shots/shot_machine.h"
@@ -348,6 +349,22 @@ CAngle SHOT_AdjustClearHeading(CAIObject* player, CAngle heading) {
   return SHOT_AdjustClearHeadingFor(heading, sideOf(player), random);
 }
 
+namespace {
+
+// Where a waiting skater holds his stick blade: ahead of him and out to his
+// stick side (the right for standard handedness). Taken from his facing, not
+// his figure's pose, so that the pass does not depend on what the figure shows.
+constexpr float kBladeAhead = 64.0f;
+constexpr float kBladeOut = 52.0f;
+CFVector3 waitingBlade(const CAIObject* receiver) {
+  const CFVector3 at = receiver->Position();
+  const float f = aiState(receiver).facing.Value();
+  const float out = isPlayer(receiver) && handedness(receiver) == 1 ? -kBladeOut : kBladeOut;
+  return {at.x + kBladeAhead * SinF(f) + out * CosF(f), at.y, at.z + kBladeAhead * CosF(f) - out * SinF(f)};
+}
+
+}  // namespace
+
 CAngle SHOT_LeadHeading(float speed, CAngle fallback, CAIObject* receiver, bool ignoreFriction) {
   const tPuck* puck = AI_GetPuck();
   if (!receiver || !puck) return fallback;
@@ -364,6 +381,13 @@ CAngle SHOT_LeadHeading(float speed, CAngle fallback, CAIObject* receiver, bool 
   in.friction = path ? path->puck.frictionScale * path->puck.iceFriction : 0.0f;
   in.rinkHalfWidth = g_RinkExtents.halfWidth;
   in.rinkHalfLength = g_RinkExtents.halfLength;
+  // A receiver too slow to skate onto a full lead waits for the pass (the
+  // chase's slow case): led beside him it would slide past his stick, so it
+  // goes to his blade.
+  if (receiver->Speed() < PUCK_SLOW_RECEIVER_SPEED) {
+    in.receiver = waitingBlade(receiver);
+    in.leadCap = 0.0f;
+  }
   CAngle heading;
   return SHOT_LeadPoint(in, &heading) ? heading : fallback;
 }

@@ -174,7 +174,7 @@ CFVector3 SHOT_KeepOnIce(CFVector3 point, float halfWidth, float halfLength) {
 
 bool SHOT_LeadPoint(const LeadInput& in, CAngle* heading) {
   const float k = std::fmin(1.0f, in.netDistance / 1200.0f);
-  const float lead = 6.0f * 48.0f * k;
+  const float lead = std::fmin(6.0f * 48.0f * k, in.leadCap);
   const float a = Atan2F(in.receiver.x - in.puck.x, in.receiver.z - in.puck.z);
   const float f = in.receiverFacing.Value();
   const float diff = CAngle(a - f).Value();

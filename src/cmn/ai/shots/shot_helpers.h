@@ -81,6 +81,7 @@ struct LeadInput {
   float friction;          // the trajectory's friction scale x ice friction
   float rinkHalfWidth = 0.0f;   // the boards the lead stays inside; 0: no rink
   float rinkHalfLength = 0.0f;
+  float leadCap = 6.0f * 48.0f;  // the lead's offset from the receiver at most
 };
 // The heading to the lead point; false (heading unset) when the lead fails.
 // The lead point is kept on the ice (SHOT_KeepOnIce) when a rink is given.

@@ -237,16 +237,14 @@ MatchCount PlayHere(uint32_t seed) {
 TEST(AttackPlay, BothComputerTeamsShootAndCompletePassesInMatches) {
   constexpr uint32_t kSeeds = 4;
   MatchCount sum;
-  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
-    MatchCount counts;
-    ASSERT_TRUE(ExhibitionMatch_RunInChild(&counts, [seed] { return PlayHere(seed); }));
-    ASSERT_GT(counts.steps, 0) << "seed " << seed;
+  ASSERT_TRUE(ExhibitionMatch_PlaySeeds<MatchCount>(kSeeds, PlayHere, [&](uint32_t seed, const MatchCount& counts) {
+    EXPECT_GT(counts.steps, 0) << "seed " << seed;
     for (int team = 0; team < 2; ++team) {
       sum.shots[team] += counts.shots[team];
       sum.passes[team] += counts.passes[team];
       sum.completed[team] += counts.completed[team];
     }
-  }
+  }));
   for (int team = 0; team < 2; ++team) {
     std::printf("team %d in %u matches: %d shots, %d passes, %d completed\n", team, kSeeds, sum.shots[team],
                 sum.passes[team], sum.completed[team]);

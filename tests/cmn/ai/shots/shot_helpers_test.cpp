@@ -201,6 +201,40 @@ TEST(ShotHelpers, ALedPassMeetsTheMovingReceiverOnRandomCases) {
   EXPECT_GT(led, 300);
 }
 
+// A pass to a standing receiver, from anywhere on the ice, with no lead
+// offset: its straight path runs through the point given for him (his stick
+// blade). Led the full 288 beside him it would pass out of his reach, as the
+// faceoff draw to a waiting winger at (576, 1152) did.
+TEST(ShotHelpers, APassToAStandingReceiverWithoutALeadRunsThroughHisPointOnRandomCases) {
+  std::mt19937 rng(84);
+  std::uniform_real_distribution<float> coord(-2000.0f, 2000.0f), ang(0.0f, 6.28f), speed(90.0f, 160.0f);
+  auto closestApproach = [](const LeadInput& in, CAngle h) {
+    const double dx = std::sin(double(h.Value())), dz = std::cos(double(h.Value()));
+    const double rx = double(in.receiver.x) - in.puck.x, rz = double(in.receiver.z) - in.puck.z;
+    const double along = std::max(0.0, rx * dx + rz * dz);
+    return std::hypot(rx - along * dx, rz - along * dz);
+  };
+  int led = 0, outOfReachAtFullLead = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    LeadInput in{};
+    in.speed = speed(rng);
+    in.puck = {coord(rng), 0.0f, coord(rng)};
+    in.receiver = {coord(rng), 0.0f, coord(rng)};
+    in.receiverFacing = CAngle(ang(rng));
+    in.netDistance = 3000.0f;
+    in.ignoreFriction = true;
+    CAngle h;
+    if (!SHOT_LeadPoint(in, &h)) continue;
+    if (closestApproach(in, h) > 188.0) ++outOfReachAtFullLead;
+    in.leadCap = 0.0f;
+    ASSERT_TRUE(SHOT_LeadPoint(in, &h)) << trial;
+    ++led;
+    EXPECT_LE(closestApproach(in, h), 1.0) << "trial " << trial;
+  }
+  EXPECT_GT(led, 350);
+  EXPECT_GT(outOfReachAtFullLead, 100) << "the full lead misses most standing receivers";
+}
+
 TEST(ShotHelpers, ALeadThatCannotConvergeOrPointsAtThePuckFails) {
   LeadInput in{};
   in.speed = 1.0f;

@@ -350,27 +350,37 @@ TEST_F(Team, AChangeOfPuckChaserIsPrinted) {
 }
 
 // A pass to team-mate 2 with player 1 nearer the puck: the receiver, made
-// the chaser at the release, keeps the chase while the pass is under way;
-// once it has ended the nearest player takes it.
-TEST_F(Team, APassReceiverKeepsTheChaseWhileThePassIsUnderWay) {
-  SKATER_SetCarrier(SKATER_Get(3));  // the passer was the last carrier
-  SKATER_ReleasePuck();
-  PUCKPRED_Get()->Update(CFVector3{0, 0, 0}, CFVector3{0, 0, 0}, 61.0f);
-  Place(AI_PUCK, 0, 0);
-  onIce.PutInSlot(SKATER_Get(1), 1);
-  onIce.PutInSlot(SKATER_Get(2), 2);
-  Place(1, 300, 0);
-  Place(2, 1500, 0);
-  coach.FrameSetup();
-  ReleaseRecord& pass = SHOT_ReleaseRecord();
-  pass.passer = SHOT_ObjectWord(&Object(3));
-  pass.target = 2;
-  onIce.puckChaser = 2;
-  coach.Update();
-  EXPECT_EQ(onIce.puckChaser, 2);
-  SHOT_EndPass(PASS_LOOSE, nullptr);
-  coach.Update();
-  EXPECT_EQ(onIce.puckChaser, 1);
+// the chaser at the release, keeps the chase while the pass is under way as
+// long as he faces the puck; turned away from it he leaves it to player 1.
+// Once the pass has ended the nearest player takes it.
+TEST_F(Team, APassReceiverFacingThePuckKeepsTheChaseWhileThePassIsUnderWay) {
+  struct Case {
+    const char* what;
+    float facing;  // the receiver at (1000, 0); 3/2 pi faces the puck
+    int chaser;
+  };
+  const Case cases[] = {{"facing the puck", 1.5f * 3.14159265f, 2}, {"facing away", 0.5f * 3.14159265f, 1}};
+  for (const Case& c : cases) {
+    coach.Reset(0);
+    SKATER_SetCarrier(SKATER_Get(3));  // the passer was the last carrier
+    SKATER_ReleasePuck();
+    PUCKPRED_Get()->Update(CFVector3{0, 0, 0}, CFVector3{0, 0, 0}, 61.0f);
+    Place(AI_PUCK, 0, 0);
+    onIce.PutInSlot(SKATER_Get(1), 1);
+    onIce.PutInSlot(SKATER_Get(2), 2);
+    Place(1, 300, 0);
+    Place(2, 1000, 0, c.facing);
+    coach.FrameSetup();
+    ReleaseRecord& pass = SHOT_ReleaseRecord();
+    pass.passer = SHOT_ObjectWord(&Object(3));
+    pass.target = 2;
+    onIce.puckChaser = 2;
+    coach.Update();
+    EXPECT_EQ(onIce.puckChaser, c.chaser) << c.what;
+    SHOT_EndPass(PASS_LOOSE, nullptr);
+    coach.Update();
+    EXPECT_EQ(onIce.puckChaser, 1) << c.what;
+  }
 }
 
 // The named receiver of a pass counts 1200 nearer when the puck lies ahead
