@@ -100,3 +100,28 @@ TEST_F(SolverPose, StandingPickupsReachFromTheSkatesToTheChasersWaitingDistance)
 }
 
 }  // namespace
+namespace {
+
+// The default pickup moves' blades where the tables file them, on the
+// scratch figure (right-handed: his stick side is -x): one at the skates,
+// one out to the stick side, one ahead on the stick side and one ahead on
+// the backhand side.
+TEST_F(SolverPose, TheDefaultPickupBladesReachWhereTheTablesFileThem) {
+  LoadDefaultSolverRows();
+  struct Expected {
+    int animation;
+    float minX, maxX, minZ, maxZ;
+  };
+  for (const Expected& e : {Expected{282, -60.0f, 0.0f, 0.0f, 60.0f}, Expected{283, -130.0f, -80.0f, -30.0f, 30.0f},
+                            Expected{284, -110.0f, -50.0f, 30.0f, 80.0f}, Expected{287, 50.0f, 110.0f, 30.0f, 90.0f}}) {
+    const SolverAnimData* move = SOLVER_FindMove(SOLVER_PICKUP_MOVE, e.animation);
+    ASSERT_NE(move, nullptr) << e.animation;
+    EXPECT_EQ(move->boneKind, SOLVER_BLADE_BONE) << e.animation;
+    const float x = move->contactOffset[0], z = move->contactOffset[2];
+    EXPECT_TRUE(x >= e.minX && x <= e.maxX && z >= e.minZ && z <= e.maxZ)
+        << e.animation << " at (" << x << ", " << z << ")";
+    EXPECT_LT(std::fabs(move->contactOffset[1]), 32.0f) << e.animation << ": the blade near the ice";
+  }
+}
+
+}  // namespace
