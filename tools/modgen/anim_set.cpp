@@ -71,7 +71,7 @@ constexpr Kind kKinds[] = {
     // Pick-ups: bent over, the stick reaching out to the puck and drawing it
     // in to the skates, near, mid and far ahead.
     {"pickupnear",
-     "curve loback rz const -15\ncurve rUparm rz ramp 35 0\ncurve lUparm rz ramp 30 0\n"
+     "curve loback rz const -15\ncurve rUparm rz ramp 15 0\ncurve lUparm rz ramp 10 0\n"
      "curve stick_rot rz ramp -20 0\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n"
      "curve lLoleg rz const 30\ncurve rLoleg rz const 30\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T6\n"},
@@ -85,6 +85,36 @@ constexpr Kind kKinds[] = {
      "curve lUparm rz ramp 100 15\ncurve lUpleg rz const -35\ncurve rUpleg rz const -35\n"
      "curve lLoleg rz const 45\ncurve rLoleg rz const 45\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T14\n"},
+    // Pick-ups to the sides: the upper body turned so that the stick
+    // reaches out to the stick side (level, or ahead of it while skating) or
+    // across to the backhand side, drawing the puck in to the skates.
+    {"pickupside",
+     "curve midback ry ramp 80 10\ncurve upback rz ramp -20 -5\ncurve rUparm rz ramp 28 0\n"
+     "curve lUparm rz ramp 23 0\ncurve lUpleg rz const -30\ncurve rUpleg rz const -30\n"
+     "curve lLoleg rz const 40\ncurve rLoleg rz const 40\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
+    {"pickupsideahead",
+     "curve midback ry ramp 45 5\ncurve upback rz ramp -25 -5\ncurve rUparm rz ramp 30 0\n"
+     "curve lUparm rz ramp 25 0\ncurve lUpleg rz const -30\ncurve rUpleg rz const -30\n"
+     "curve lLoleg rz const 40\ncurve rLoleg rz const 40\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
+    {"pickupbackhand",
+     "curve midback ry ramp -75 -10\ncurve upback rz ramp -20 -5\ncurve rUparm rz ramp 30 0\n"
+     "curve lUparm rz ramp 25 0\ncurve lUpleg rz const -30\ncurve rUpleg rz const -30\n"
+     "curve lLoleg rz const 40\ncurve rLoleg rz const 40\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
+    // Hand pick-ups: bent low, the glove hand down to the ice, ahead on the
+    // backhand side, or the other hand beside the skates.
+    {"handahead",
+     "curve loback rz ramp -50 -10\ncurve midback ry ramp -35 -5\ncurve lUparm rz ramp 80 5\n"
+     "curve lLoarm rz const 0\ncurve lUpleg rz const -35\ncurve rUpleg rz const -35\n"
+     "curve lLoleg rz const 45\ncurve rLoleg rz const 45\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
+    {"handside",
+     "curve loback rz ramp -50 -10\ncurve midback ry ramp 45 5\ncurve rUparm rz ramp 60 5\n"
+     "curve lUpleg rz const -35\ncurve rUpleg rz const -35\ncurve lLoleg rz const 45\n"
+     "curve rLoleg rz const 45\n",
+     "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
     // Contact between two players: the initiator's body check (the left arm
     // reaching ahead) and stick check (the stick swept out ahead), both
     // furthest out at frame 6; the checker drives from about 19 a step to

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../motion_fixture.h"
+#include "anim/banks/player_banks.h"
+#include "anim/parts/anim_part.h"
+#include "anim/requests/anim_request.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/solver/solver.h"
 #include "default_animations.h"
@@ -97,6 +101,71 @@ TEST_F(SolverPose, StandingPickupsReachFromTheSkatesToTheChasersWaitingDistance)
   }
   EXPECT_TRUE(reachesWait);
   EXPECT_TRUE(reachesSkates);
+}
+
+}  // namespace
+namespace {
+
+// The default pickup moves' blades where the tables file them, on the
+// scratch figure (right-handed: his stick side is -x): one at the skates,
+// one out to the stick side, one ahead on the stick side and one ahead on
+// the backhand side.
+TEST_F(SolverPose, TheDefaultPickupBladesReachWhereTheTablesFileThem) {
+  LoadDefaultSolverRows();
+  struct Expected {
+    int animation;
+    float minX, maxX, minZ, maxZ;
+  };
+  for (const Expected& e : {Expected{282, -60.0f, 0.0f, 0.0f, 60.0f}, Expected{283, -130.0f, -80.0f, -30.0f, 30.0f},
+                            Expected{284, -110.0f, -50.0f, 30.0f, 80.0f}, Expected{287, 50.0f, 110.0f, 30.0f, 90.0f}}) {
+    const SolverAnimData* move = SOLVER_FindMove(SOLVER_PICKUP_MOVE, e.animation);
+    ASSERT_NE(move, nullptr) << e.animation;
+    EXPECT_EQ(move->boneKind, SOLVER_BLADE_BONE) << e.animation;
+    const float x = move->contactOffset[0], z = move->contactOffset[2];
+    EXPECT_TRUE(x >= e.minX && x <= e.maxX && z >= e.minZ && z <= e.maxZ)
+        << e.animation << " at (" << x << ", " << z << ")";
+    EXPECT_LT(std::fabs(move->contactOffset[1]), 32.0f) << e.animation << ": the blade near the ice";
+  }
+}
+
+}  // namespace
+namespace {
+
+// Measuring a move plays it into the scratch player's own request. The
+// measurement is made once a process, at the first match: the player must
+// come out of it animating as he went in (his queue, the blend in progress
+// and his pose), or that first match plays differently from every later one.
+TEST_F(SolverPose, AMeasurementLeavesTheScratchPlayerAnimatingAsBefore) {
+  tSkater* scratch = AI_GetSkater(0);
+  ASSERT_NE(scratch, nullptr);
+  CAnimRequest* request = scratch->AnimationRequest();
+  ASSERT_TRUE(request && request->part && request->part->sqtPose);
+  // His own animations: a stride with a stop blending in over it.
+  request->Play(ANIM_GetBoneOffset(35), 1, 35, 0, 1.0f, 4.0f, 0.0f, nullptr);
+  request->Start();
+  request->Play(ANIM_GetBoneOffset(576), 1, 576, 0, 1.0f, 2.0f, 6.0f, nullptr);
+  request->Start();
+  ASSERT_EQ(request->QueueLength(), 2);
+  auto queue = [&] {
+    std::vector<float> items;
+    for (const CAnimQueueItem* item = request->head; item; item = item->next)
+      items.insert(items.end(), {static_cast<float>(item->userValue), item->frame, static_cast<float>(item->blendEndTick)});
+    return items;
+  };
+  const std::vector<float> queueBefore = queue();
+  const CFVector3 stickBefore = scratch->GetStickPoint();
+  const std::vector<float> poseBefore(request->part->sqtPose, request->part->sqtPose + request->part->sqtSize);
+
+  LoadDefaultSolverRows();
+  ASSERT_GT(SOLVER_PickupMoves().count, 0);
+
+  EXPECT_EQ(queue(), queueBefore);
+  const CFVector3 stickAfter = scratch->GetStickPoint();
+  EXPECT_EQ(stickAfter.x, stickBefore.x);
+  EXPECT_EQ(stickAfter.y, stickBefore.y);
+  EXPECT_EQ(stickAfter.z, stickBefore.z);
+  EXPECT_EQ(std::vector<float>(request->part->sqtPose, request->part->sqtPose + request->part->sqtSize), poseBefore);
+  request->ClearQueue();
 }
 
 }  // namespace

@@ -261,4 +261,24 @@ TEST_F(StandingPickup, APuckAtTheBladesKeyFramePointIsTakenAtTheKeyFrame) {
   EXPECT_LT(take.reach, g_MatchTuning.stickReachFactor);
 }
 
+// Pucks beside a standing player and ahead to the side of a skating one, on
+// his stick side and his backhand side: a pickup move from the real tables
+// reaches out to each with the blade.
+struct SidePuck {
+  float x, z, speed;
+};
+
+class SidePickup : public StandingPickup, public testing::WithParamInterface<SidePuck> {};
+
+TEST_P(SidePickup, IsTakenByTheBlade) {
+  const Take take = PickUp(GetParam().x, GetParam().z, GetParam().speed);
+  ASSERT_NE(take.move, nullptr) << "taken during the move";
+  EXPECT_EQ(take.move->boneKind, SOLVER_BLADE_BONE);
+  EXPECT_LT(take.reach, 1.25f * g_MatchTuning.stickReachFactor) << "at the blade";
+}
+
+INSTANTIATE_TEST_SUITE_P(BesideAndAhead, SidePickup,
+                         testing::Values(SidePuck{-110.0f, 10.0f, 0.0f}, SidePuck{110.0f, 10.0f, 0.0f},
+                                         SidePuck{-130.0f, 190.0f, 8.0f}, SidePuck{130.0f, 190.0f, 8.0f}));
+
 }  // namespace
