@@ -94,8 +94,17 @@ bool Refused(const CAIObject* player) {
 // Whether (a) and (b) lie within the turn limit of each other.
 float Turn(CAngle a, CAngle b) { return CAngle::Magnitude(a - b).Value(); }
 
-// Whether each player's target was moved by the last request (hysteresis of the avoidance radii).
-uint8_t targetAdjusted[AI_WORLD_OBJECTS] = {};
+// Whether the player's last request had its target moved (the Skater
+// record's byte, made afresh with the record each match): the avoidance radii
+// grow while it is set. An object without a record never has it.
+bool TargetAdjusted(const CAIObject* player) {
+  const Skater* record = player->SkaterRecord();
+  return record && record->targetAdjusted != 0;
+}
+
+void SetTargetAdjusted(const CAIObject* player, bool adjusted) {
+  if (Skater* record = player->SkaterRecord()) record->targetAdjusted = adjusted ? 1 : 0;
+}
 
 // The on-ice players of a team within the radius of a point, nearest first;
 // with halveCarrier the carrier's squared distance counts half.
@@ -182,7 +191,7 @@ void AvoidDefenders(CAIObject* player, CTactician* tactician, const CFVector3& r
   float radius = nearTarget ? kNearTargetFeet * kFoot * AI_ZoneFactor(player)
                  : carrier  ? kCarrierAvoidFeet * kFoot
                             : kSkaterAvoidFeet * kFoot * static_cast<const tCanSkate*>(player)->canSkate.spacingFactor;
-  if (targetAdjusted[player->Handle()]) radius += 96.0f;
+  if (TargetAdjusted(player)) radius += 96.0f;
   CAIObject* defenders[7];
   const int count = NearPlayers(player, 1 - player->fields.teamIndex, PositionOf(player), radius, defenders, 7);
   // Without a defender that close there is nothing to avoid (nor to hold still for).
@@ -221,7 +230,7 @@ void AvoidCarrier(CAIObject* player, CTactician* tactician) {
 void RefereeAvoid(CAIObject* referee, CTactician* tactician) {
   const CFVector3 s = PositionOf(referee);
   if (std::fabs(s.z) >= g_RinkExtents.goalLine) return;
-  const float radius = targetAdjusted[referee->Handle()] ? 384.0f : 288.0f;
+  const float radius = TargetAdjusted(referee) ? 384.0f : 288.0f;
   CAIObject* near0[7];
   CAIObject* near1[7];
   const int n0 = NearPlayers(referee, 0, s, radius, near0, 7);
@@ -239,7 +248,7 @@ void AdjustTarget(CAIObject* player, CTactician* tactician) {
   const CFVector3 requested = tactician->fields.target;
   if (player->Kind() == AI_KIND_REFEREE) {
     RefereeAvoid(player, tactician);
-    targetAdjusted[player->Handle()] = tactician->fields.target == requested ? 0 : 1;
+    SetTargetAdjusted(player, !(tactician->fields.target == requested));
     return;
   }
   if (!AI_IsComputerControlled(player) || IsGoalie(player) || AI_InAttackZoneWithPuck(player)) return;
@@ -248,13 +257,13 @@ void AdjustTarget(CAIObject* player, CTactician* tactician) {
   const CAITrajectory* trajectory = AITRAJ_Get(player->Handle());
   if (trajectory && trajectory->Speed() > 5.0f) {
     CAIObject* mates[7];
-    const float radius = targetAdjusted[player->Handle()] ? kSpreadRadiusAdjusted : kSpreadRadius;
+    const float radius = TargetAdjusted(player) ? kSpreadRadiusAdjusted : kSpreadRadius;
     const int count = NearPlayers(player, team, PositionOf(player), radius, mates, 7, true);
     for (int i = 0; i < count; ++i) tactician->fields.target = AI_AvoidObstacle(player, PositionOf(mates[i]));
   }
   AvoidDefenders(player, tactician, requested);
   AvoidCarrier(player, tactician);
-  targetAdjusted[player->Handle()] = tactician->fields.target == requested ? 0 : 1;
+  SetTargetAdjusted(player, !(tactician->fields.target == requested));
 }
 
 // Keeps a computer player's target off the boards ahead of him.

@@ -167,6 +167,9 @@ struct Skater {
   SortLink sortLinks[3];
   // The faceoff role's phase 0 to 3 (placed, waiting, stance, the centre's draw).
   uint8_t faceoffPhase = 0;
+  // Set while the player's last go-to request had its target moved to avoid
+  // others (the avoidance radii grow while it is set).
+  uint8_t targetAdjusted = 0;
   // Fights this match and the last fight's result (2 loss, 4 draw, 8 win).
   int32_t fightCount = 0;
   int32_t fightResult = 0;

@@ -196,6 +196,33 @@ TEST_F(Movement, ASkaterSentPastTwoTeamMatesGoesAroundThemAndStopsAtHisTarget) {
   ACTOR_ResetSlots();
 }
 
+// The referee steps around two players closer than 288, and while his last
+// target was moved, around two closer than 384. That memory goes with the
+// match: in the next match's world two players at 335 leave his target alone.
+TEST_F(Movement, TheRefereesWiderAvoidanceAfterADetourEndsWithTheMatch) {
+  const CFVector3 requested{0.0f, 0.0f, 1000.0f};
+  auto moved = [&](float ahead) {
+    ACTOR_ResetSlots();
+    for (int handle : {1, 2}) {
+      ACTOR_SetDesiredSlot(handle, handle, handle);
+      Object(handle).fields.offIce = 0;
+    }
+    Place(AI_REFEREE, 0, 0);
+    Place(1, -60, ahead);
+    Place(2, 60, ahead);
+    AI_RequestGoTo(&Object(AI_REFEREE), requested.x, requested.z, SPEED_NORMAL, 1, 1, nullptr, 1.0f);
+    return !(Tact(AI_REFEREE).fields.target == requested);
+  };
+  EXPECT_FALSE(moved(330.0f)) << "both players beyond 288";
+  EXPECT_TRUE(moved(200.0f));
+  EXPECT_TRUE(moved(330.0f)) << "the radius grew to 384 after the detour";
+  ACTOR_ResetSlots();
+  TearDown();
+  SetUp();
+  EXPECT_FALSE(moved(330.0f)) << "a new match starts with the narrow radius";
+  ACTOR_ResetSlots();
+}
+
 class PlayerQueries : public MotionWorld {
  protected:
   void TearDown() override {
