@@ -1,9 +1,11 @@
 #include "cmn/ai/solver/solver_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
 #include "anim/banks/player_banks.h"
+#include "anim/parts/anim_part.h"
 #include "anim/player/player_part.h"
 #include "anim/requests/anim_request.h"
 #include "anim/skeleton/player_skeleton.h"
@@ -158,6 +160,88 @@ void addOneTimerRows(const std::vector<int32_t>& rows) {
 
 bool inTable(int sector) { return sector >= 0 && sector < SOLVER_SECTORS; }
 
+// What playing a move into the scratch player's request overwrites: his
+// queue, the request's play and blend fields, and his part's pose, flags and
+// scale. Set aside before a measurement and put back after it, so that
+// loading the moves (only at the first match of a process) leaves the player
+// animating as he was, and a later match plays as the first.
+class SetAsideAnimation {
+ public:
+  explicit SetAsideAnimation(CAnimRequest* request)
+      : request_(request),
+        part_(request->part),
+        blend_(dynamic_cast<CBlendAnimRequest*>(request)),
+        head_(request->head),
+        singleAnimation_(request->singleAnimation),
+        animationList_(request->animationList),
+        animationCount_(request->animationCount),
+        userValue_(request->userValue),
+        userValue2_(request->userValue2),
+        flags_(request->flags),
+        startFrame_(request->startFrame),
+        rate_(request->rate),
+        callback_(request->callback),
+        figureScale_(request->figureScale),
+        blendLength_(blend_ ? blend_->blendLength : 0.0f),
+        checksum_(blend_ ? blend_->checksum : 0),
+        pose_(part_->sqtPose, part_->sqtPose + (part_->sqtPose ? part_->sqtSize : 0)),
+        sqtStamp_(part_->sqtStamp),
+        partFlags_(part_->flags),
+        scale_(part_->scale) {
+    request->head = nullptr;
+  }
+  SetAsideAnimation(const SetAsideAnimation&) = delete;
+  SetAsideAnimation& operator=(const SetAsideAnimation&) = delete;
+
+  // The measurement's items go back to the pool, the player's queue and pose
+  // come back; the part's matrices are made again from that pose when next read.
+  void PutBack() const {
+    request_->ClearQueue();
+    request_->head = head_;
+    request_->singleAnimation = singleAnimation_;
+    request_->animationList = animationList_;
+    request_->animationCount = animationCount_;
+    request_->userValue = userValue_;
+    request_->userValue2 = userValue2_;
+    request_->flags = flags_;
+    request_->startFrame = startFrame_;
+    request_->rate = rate_;
+    request_->callback = callback_;
+    request_->figureScale = figureScale_;
+    if (blend_) {
+      blend_->blendLength = blendLength_;
+      blend_->checksum = checksum_;
+    }
+    std::copy(pose_.begin(), pose_.end(), part_->sqtPose);
+    part_->sqtStamp = sqtStamp_;
+    part_->flags = partFlags_;
+    part_->scale = scale_;
+    part_->PoseChanged();
+  }
+
+ private:
+  CAnimRequest* request_;
+  CAnimPart* part_;
+  CBlendAnimRequest* blend_;
+  CAnimQueueItem* head_;
+  const void* singleAnimation_;
+  const void* const* animationList_;
+  int32_t animationCount_;
+  int32_t userValue_;
+  int32_t userValue2_;
+  uint32_t flags_;
+  float startFrame_;
+  float rate_;
+  CAnimQueueItem::Callback callback_;
+  float figureScale_;
+  float blendLength_;
+  uint32_t checksum_;
+  std::vector<float> pose_;
+  float sqtStamp_;
+  uint32_t partFlags_;
+  float scale_;
+};
+
 }  // namespace
 
 void SOLVER_AddRows(const std::vector<int32_t>& shots, const std::vector<int32_t>& pickups,
@@ -204,7 +288,8 @@ bool SOLVER_PoseContact(int animation, float frame, int bone, int, CFVector3* of
   tSkater* scratch = AI_GetSkater(0);
   CAnimRequest* request = scratch ? scratch->AnimationRequest() : nullptr;
   const void* const* list = ANIM_GetBoneOffset(animation);
-  if (!request || !list || !list[0]) return false;
+  if (!request || !request->part || !list || !list[0]) return false;
+  const SetAsideAnimation kept(request);
   // Measured with the figure's root at the origin, unturned; the trajectory
   // places it again where the player stands afterwards.
   const float origin[3] = {0.0f, 0.0f, 0.0f};
@@ -216,7 +301,7 @@ bool SOLVER_PoseContact(int animation, float frame, int bone, int, CFVector3* of
   const int points[2] = {bone, kPointOrigin};
   float at[8] = {};
   const bool posed = SKEL_GetBonePositions(at, points, 2, scratch->Handle(), 0) == 2;
-  request->ClearQueue();
+  kept.PutBack();
   if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(AITRAJ_Get(scratch->Handle()))) skeletal->ForcePoseUpdate();
   if (!posed) return false;
   // The figure's frame (x forward, y up, z to its left) turned to the match's

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../motion_fixture.h"
+#include "anim/banks/player_banks.h"
+#include "anim/parts/anim_part.h"
+#include "anim/requests/anim_request.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/solver/solver.h"
 #include "default_animations.h"
@@ -97,6 +101,46 @@ TEST_F(SolverPose, StandingPickupsReachFromTheSkatesToTheChasersWaitingDistance)
   }
   EXPECT_TRUE(reachesWait);
   EXPECT_TRUE(reachesSkates);
+}
+
+}  // namespace
+namespace {
+
+// Measuring a move plays it into the scratch player's own request. The
+// measurement is made once a process, at the first match: the player must
+// come out of it animating as he went in (his queue, the blend in progress
+// and his pose), or that first match plays differently from every later one.
+TEST_F(SolverPose, AMeasurementLeavesTheScratchPlayerAnimatingAsBefore) {
+  tSkater* scratch = AI_GetSkater(0);
+  ASSERT_NE(scratch, nullptr);
+  CAnimRequest* request = scratch->AnimationRequest();
+  ASSERT_TRUE(request && request->part && request->part->sqtPose);
+  // His own animations: a stride with a stop blending in over it.
+  request->Play(ANIM_GetBoneOffset(35), 1, 35, 0, 1.0f, 4.0f, 0.0f, nullptr);
+  request->Start();
+  request->Play(ANIM_GetBoneOffset(576), 1, 576, 0, 1.0f, 2.0f, 6.0f, nullptr);
+  request->Start();
+  ASSERT_EQ(request->QueueLength(), 2);
+  auto queue = [&] {
+    std::vector<float> items;
+    for (const CAnimQueueItem* item = request->head; item; item = item->next)
+      items.insert(items.end(), {static_cast<float>(item->userValue), item->frame, static_cast<float>(item->blendEndTick)});
+    return items;
+  };
+  const std::vector<float> queueBefore = queue();
+  const CFVector3 stickBefore = scratch->GetStickPoint();
+  const std::vector<float> poseBefore(request->part->sqtPose, request->part->sqtPose + request->part->sqtSize);
+
+  LoadDefaultSolverRows();
+  ASSERT_GT(SOLVER_PickupMoves().count, 0);
+
+  EXPECT_EQ(queue(), queueBefore);
+  const CFVector3 stickAfter = scratch->GetStickPoint();
+  EXPECT_EQ(stickAfter.x, stickBefore.x);
+  EXPECT_EQ(stickAfter.y, stickBefore.y);
+  EXPECT_EQ(stickAfter.z, stickBefore.z);
+  EXPECT_EQ(std::vector<float>(request->part->sqtPose, request->part->sqtPose + request->part->sqtSize), poseBefore);
+  request->ClearQueue();
 }
 
 }  // namespace
