@@ -452,8 +452,8 @@ class PlayerObjectsPicture : public CharacterScene {
   void SetUp() override {
     CharacterScene::SetUp();
     const fs::path faces = home.root / "faces.txt";
-    std::ofstream(faces) << "model " << (fs::path(GELVARO_DATA_DIR) / "gamedata/players.viv/player2.model.txt").string()
-                         << " 12\nfaces 5004 5001 5002\n";
+    std::ofstream(faces) << "model " << (fs::path(GELVARO_DATA_DIR) / "gamedata/face.figure.txt").string()
+                         << " 0\nfaces 5004 5001 5002\n";
     std::vector<uint8_t> archive;
     std::string error;
     ASSERT_TRUE(tools::buildFaceArchive(faces, &archive, &error)) << error;
