@@ -1,6 +1,6 @@
 #pragma once
 // The goalie's save coverage: for each save row's animation and each bucket
-// k, the goalie posed k frames into the animation, the bones of the body
+// k, the goalie posed k + 1 steps into the animation, the bones of the body
 // part that makes the save (by the net zone the animation first serves)
 // projected onto the 40 x 20 save grid in front of him, written as the
 // compiled-in coverage records of the match AI.

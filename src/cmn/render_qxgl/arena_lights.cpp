@@ -162,3 +162,18 @@ void LIGHT_LightPlayer(const PlayerLightingInputs& inputs, const Vector4& positi
   }
   lightSet->ambient = ambient;
 }
+
+uint8_t LIGHT_SkinLampGrey(LightColour colour) {
+  const double r = colour.red, g = colour.green, b = colour.blue;
+  return static_cast<uint8_t>(std::min(std::sqrt(r * r + g * g + b * b), 255.0));
+}
+
+bool LIGHT_AddGoalLampToSkin(const PlayerLightingInputs& inputs, const Vector4& position, float scale,
+                             LightBlock* skin) {
+  Vector4 direction{};
+  LightColour colour{};
+  if (!skin || LIGHT_NearestGoalLamp(inputs, position, &direction, &colour) < 0) return false;
+  const float grey = static_cast<float>(LIGHT_SkinLampGrey(colour)) / 255.0f;
+  skin->AddLight(grey, grey, grey, 0.0f, scale, direction.x, direction.y, direction.z);
+  return true;
+}

@@ -98,3 +98,12 @@ int LIGHT_NearestGoalLamp(const PlayerLightingInputs& inputs, const Vector4& pos
 // Lights 0 and 1 toward C1 and C2; light 2 the nearest goal lamp, else C3;
 // the ambient from follower A.
 void LIGHT_LightPlayer(const PlayerLightingInputs& inputs, const Vector4& position, PlayerLightSet* lightSet);
+// The grey a lamp of that colour lights skins with: √(R² + G² + B²),
+// truncated to a byte (255 at most).
+uint8_t LIGHT_SkinLampGrey(LightColour colour);
+// Adds the light of the goal lamp that lights a player at the position (as
+// LIGHT_NearestGoalLamp finds it) to a skin's light block: its grey from the
+// lamp's direction, times the scale; the alpha channel carries no light.
+// False, the block untouched, when no lamp lights the player.
+bool LIGHT_AddGoalLampToSkin(const PlayerLightingInputs& inputs, const Vector4& position, float scale,
+                             LightBlock* skin);

@@ -67,6 +67,11 @@ uint32_t PartStateWord(int index) {
   return part ? part->flags : 0;
 }
 
+const CHRLightManager* SceneLightManager() {
+  const HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
+  return CHRLightManager::Of(scene ? scene->lightManager : nullptr);
+}
+
 }  // namespace
 
 const HRConeEntry& HRI_ConeEntry(int cone) { return kCones[InRange(cone, HRI_CONE_LIGHTS) ? cone : 0]; }
@@ -209,10 +214,17 @@ bool CHRInterface::GetConeAim(int i, Vector4* out) const {
 }
 
 bool CHRInterface::LightPlayer(const Vector4& position, PlayerLightSet* lightSet) const {
-  const HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
-  const CRenderObj* manager = scene ? scene->lightManager : nullptr;
-  if (!manager || manager->GetType() != HR_LIGHT_MANAGER_TYPE || !lightSet) return false;
-  static_cast<const CHRLightManager*>(manager)->LightPlayer(position, lightSet);
+  const CHRLightManager* manager = SceneLightManager();
+  if (!manager || !lightSet) return false;
+  manager->LightPlayer(position, lightSet);
+  return true;
+}
+
+bool CHRInterface::LightSkins(const Vector4& position, QXGL::IrradianceSet* skin,
+                              QXGL::IrradianceSet* secondSkin) const {
+  const CHRLightManager* manager = SceneLightManager();
+  if (!manager || !skin) return false;
+  manager->LightSkins(position, skin, secondSkin);
   return true;
 }
 

@@ -10,6 +10,9 @@
 
 class CAIObject;
 class PlayerLightSet;
+namespace QXGL {
+struct IrradianceSet;
+}
 struct HRIndicatorSource;
 class CClock;
 class CTrajectory;
@@ -162,6 +165,10 @@ class CHRInterface {
   // Lights a player at the position through the match scene's light
   // manager; false (the set untouched) without one.
   bool LightPlayer(const Vector4& position, PlayerLightSet* lightSet) const;
+  // The light blocks of a player's skins at the position (the second may be
+  // null) through the match scene's light manager; false (untouched) without
+  // one or without a first block.
+  bool LightSkins(const Vector4& position, QXGL::IrradianceSet* skin, QXGL::IrradianceSet* secondSkin) const;
 
   // Render control: (a, data, kind, value).
   static void RenderControlHandler(intptr_t a, intptr_t data, intptr_t kind, intptr_t value);

@@ -183,3 +183,17 @@ PlayerLightingInputs CHRLightManager::Inputs() const {
 void CHRLightManager::LightPlayer(const Vector4& position, PlayerLightSet* lightSet) const {
   LIGHT_LightPlayer(Inputs(), position, lightSet);
 }
+
+void CHRLightManager::LightSkins(const Vector4& position, LightBlock* skin, LightBlock* secondSkin) const {
+  const PlayerLightingInputs inputs = Inputs();
+  LightBlock* const blocks[2] = {skin, secondSkin};
+  for (int set = 0; set < 2; ++set) {
+    if (!blocks[set]) continue;
+    PlayerLights_SetForPlayer(&rig, set, blocks[set]);
+    LIGHT_AddGoalLampToSkin(inputs, position, ArenaLightColours::GoalLampScale(), blocks[set]);
+  }
+}
+
+const CHRLightManager* CHRLightManager::Of(const CRenderObj* object) {
+  return object && object->GetType() == HR_LIGHT_MANAGER_TYPE ? static_cast<const CHRLightManager*>(object) : nullptr;
+}

@@ -83,8 +83,15 @@ class CHRLightManager final : public CRenderObj {
   int GetType() const override { return HR_LIGHT_MANAGER_TYPE; }
 
   void LightPlayer(const Vector4& position, PlayerLightSet* lightSet) const;
-  // What LightPlayer lights with.
+  // The light blocks the skins of a player at the position are drawn with:
+  // the rig's player light (set 0 for the first block, the face set 1 for the
+  // second, which may be null), each with the light of the goal lamp that
+  // lights the player, when one does (LIGHT_AddGoalLampToSkin).
+  void LightSkins(const Vector4& position, LightBlock* skin, LightBlock* secondSkin) const;
+  // What LightPlayer and LightSkins light with.
   PlayerLightingInputs Inputs() const;
+  // The object as the scene's light manager; null for null or another type.
+  static const CHRLightManager* Of(const CRenderObj* object);
 
  private:
   void LoadBillboards();

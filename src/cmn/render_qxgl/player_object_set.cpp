@@ -10,6 +10,7 @@
 #include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_helmet.h"
+#include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_objects.h"
@@ -166,22 +167,34 @@ Vector3 PlayerLodItem::WorldPosition() const {
   return {at.x, at.y, at.z};
 }
 
+Vector4 PlayerRenderGroup::PlayerPosition() const {
+  const Vector3 at = lodItem ? lodItem->WorldPosition() : Vector3{0, 0, 0};
+  return {at.x, at.y, at.z, 1};
+}
+
 bool PlayerRenderGroup::LightForPlayer(PlayerLightSet* set) const {
   const HockeyRenderScene* scene = HockeyRenderScene::Get();
-  const CRenderObj* manager = scene ? scene->lightManager : nullptr;
-  if (!manager || manager->GetType() != HR_LIGHT_MANAGER_TYPE) return false;
-  const Vector3 at = lodItem ? lodItem->WorldPosition() : Vector3{0, 0, 0};
-  static_cast<const CHRLightManager*>(manager)->LightPlayer(Vector4{at.x, at.y, at.z, 1}, set);
+  const CHRLightManager* manager = CHRLightManager::Of(scene ? scene->lightManager : nullptr);
+  if (!manager) return false;
+  manager->LightPlayer(PlayerPosition(), set);
   return true;
 }
 
 void PlayerRenderGroup::Update() {
   if (lightingMode == 2) lit = LightForPlayer(&lights);
+  const CHRInterface* hri = CHRInterface::Instance();
+  skinsLit = hri && hri->LightSkins(PlayerPosition(), &skinLights[0], &skinLights[1]);
   CRenderObjGroup::Update();
 }
 
 void PlayerRenderGroup::Render() {
   if (!visible) return;
+  for (int slot = 0; skinsLit && slot < 2; ++slot) CRender::PushLight(slot, skinLights[slot]);
+  DrawParts();
+  for (int slot = 1; skinsLit && slot >= 0; --slot) CRender::PopLight(slot);
+}
+
+void PlayerRenderGroup::DrawParts() {
   if (lightingMode == 2) {
     if (lit)
       for (CRenderObj* c = FirstChild(); c; c = c->next) lights.ApplyToModel(PLAYEROBJ_AsModel(c));

@@ -79,10 +79,18 @@ class PlayerRenderGroup : public CRenderObjGroup {
   // The player's lights of the last update (mode 2).
   PlayerLightSet lights;
   bool lit = false;
+  // The light blocks of the player's body and face skins from the last
+  // update, on the facade's irradiance slots 0 and 1 while the parts draw.
+  LightBlock skinLights[2] = {};
+  bool skinsLit = false;
 
  private:
+  // The player's match position (the origin without one), w 1.
+  Vector4 PlayerPosition() const;
   // The player's lights from the scene's light manager; false without one.
   bool LightForPlayer(PlayerLightSet* set) const;
+  // The children, lit for the lighting mode.
+  void DrawParts();
 };
 
 class PlayerObject {

@@ -44,9 +44,9 @@ class FEPlayerManagerPictures : public FEGameFolder {
     const fs::path data = GELVARO_DATA_DIR;
     const fs::path sources = home.root / "sources";
     fs::create_directories(sources);
-    fs::copy_file(data / "gamedata/players.viv/player2.model.txt", sources / "player2.model.txt");
+    fs::copy_file(data / "gamedata/face.figure.txt", sources / "face.figure.txt");
     std::ofstream(sources / "jerseys.uniforms.txt") << "uniforms 20 20\nuniforms 30 30\nlogos 3 3\n";
-    std::ofstream(sources / "faceKolt.faces.txt") << "model player2.model.txt 12\nfaces 5004\n";
+    std::ofstream(sources / "faceKolt.faces.txt") << "model face.figure.txt 0\nfaces 5004\n";
     std::ofstream(sources / "masks.masks.txt") << "teams 2 3\n";
     Build(tools::buildUniformArchive, sources / "jerseys.uniforms.txt", UNIFORM_ARCHIVE);
     Build(tools::buildMaskArchive, sources / "masks.masks.txt", UNIFORM_MASK_ARCHIVE);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "irradiance_at.h"
 
 namespace {
 
@@ -127,6 +130,52 @@ TEST_F(ArenaLights, WithoutCapabilityEightTheAmbientIsRaisedByTheLights) {
   EXPECT_EQ(set.ambient.red, 255);    // 250 + 30, clamped
   EXPECT_EQ(set.ambient.green, 50);   // 30 + 60 / 3
   EXPECT_EQ(set.ambient.blue, 40);
+}
+
+TEST_F(ArenaLights, TheSkinLampGreyIsTheLengthOfTheLampColourTruncatedToAByte) {
+  const struct {
+    LightColour colour;
+    int grey;
+  } cases[] = {{{255, 0, 0, 255}, 255}, {{0, 128, 0, 0}, 128},   {{3, 4, 0, 255}, 5},
+               {{1, 1, 1, 255}, 1},     {{100, 100, 100, 255}, 173}, {{255, 255, 255, 255}, 255},
+               {{0, 0, 0, 255}, 0}};
+  for (const auto& t : cases) EXPECT_EQ(LIGHT_SkinLampGrey(t.colour), t.grey) << int(t.colour.red);
+}
+
+// A player straight below green lamp 3 at a distance: the skin's block gains
+// the lamp's grey (its falloff-scaled green) at the scale on the side facing
+// up toward the lamp, a sixteenth of it facing down, nothing in alpha.
+TEST_F(ArenaLights, AGoalLampLightsASkinFromItsSideOnlyStrictlyWithinItsRadius) {
+  const struct {
+    float distance;
+    bool lampOn, lit;
+  } cases[] = {{3250.0f, true, false}, {3249.9f, true, true}, {1625.0f, true, true}, {1625.0f, false, false}};
+  constexpr float kScale = 1.5f;
+  for (const auto& t : cases) {
+    PlayerLightingInputs in = Inputs();
+    in.lamps[3].visible = t.lampOn;  // (90, 520, 4850)
+    const Vector4 player{90.0f, 520.0f - t.distance, 4850.0f, 1.0f};
+    LightBlock start;
+    for (auto& entry : start.entries)
+      for (float& channel : entry) channel = 0.25f;
+    LightBlock skin = start;
+    EXPECT_EQ(LIGHT_AddGoalLampToSkin(in, player, kScale, &skin), t.lit) << t.distance;
+    if (!t.lit) {
+      EXPECT_EQ(std::memcmp(&skin, &start, sizeof skin), 0) << t.distance;
+      continue;
+    }
+    const double grey = std::floor(255.0 * (1.0 - t.distance / 3250.0)) / 255.0;
+    for (int c = 0; c < 3; ++c) {
+      const double up = IrradianceAt(skin, 0, 1, 0, c) - IrradianceAt(start, 0, 1, 0, c);
+      const double down = IrradianceAt(skin, 0, -1, 0, c) - IrradianceAt(start, 0, -1, 0, c);
+      EXPECT_NEAR(up, kFacingLight * grey * kScale, 1e-4) << t.distance << " channel " << c;
+      EXPECT_NEAR(down, kFacingAway * grey * kScale, 1e-4) << t.distance << " channel " << c;
+    }
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(skin.entries[k][3], 0.25f) << k;
+  }
+  LightBlock untouched{};
+  EXPECT_FALSE(LIGHT_AddGoalLampToSkin(Inputs(), {0, 0, 0, 1}, kScale, nullptr));
+  EXPECT_FALSE(LIGHT_AddGoalLampToSkin(Inputs(), {0, 0, 0, 1}, kScale, &untouched));
 }
 
 }  // namespace

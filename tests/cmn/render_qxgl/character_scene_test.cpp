@@ -24,6 +24,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/render_qxgl/actors_file_manager.h"
+#include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/face_manager.h"
 #include "cmn/render_qxgl/light_manager.h"
 #include "cmn/render_qxgl/player_file_manager.h"
@@ -33,6 +34,7 @@
 #include "cmn/render_qxgl/glass_reflections.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "lib/cmn/render_qxgl/viewport.h"
+#include "irradiance_at.h"
 #include "look_at.h"
 #include "cmn/render_qxgl/shadow_object.h"
 #include "lib/cmn/render_qxgl/render_fast_model.h"
@@ -450,8 +452,8 @@ class PlayerObjectsPicture : public CharacterScene {
   void SetUp() override {
     CharacterScene::SetUp();
     const fs::path faces = home.root / "faces.txt";
-    std::ofstream(faces) << "model " << (fs::path(GELVARO_DATA_DIR) / "gamedata/players.viv/player2.model.txt").string()
-                         << " 12\nfaces 5004 5001 5002\n";
+    std::ofstream(faces) << "model " << (fs::path(GELVARO_DATA_DIR) / "gamedata/face.figure.txt").string()
+                         << " 0\nfaces 5004 5001 5002\n";
     std::vector<uint8_t> archive;
     std::string error;
     ASSERT_TRUE(tools::buildFaceArchive(faces, &archive, &error)) << error;
@@ -640,9 +642,69 @@ TEST_F(PlayerObjectsLighting, ModeTwoTakesThePlayersLightsAtTheUpdate) {
   p.renderGroup.Update();
   RENDER_GetHockeyRenderScene()->lightManager = manager;
   EXPECT_FALSE(p.renderGroup.lit);
+  EXPECT_FALSE(p.renderGroup.skinsLit);
   p.renderGroup.Render();
   p.renderGroup.RemoveAll();
   EXPECT_GE(probe.draws, 1);
+}
+
+// A part that keeps the facade's body and face light blocks it is drawn under.
+class SkinLightProbe : public CRenderObj {
+ public:
+  void Render() override {
+    body = *CRender::GetIrradianceSlot(0);
+    face = *CRender::GetIrradianceSlot(1);
+    ++draws;
+  }
+  int GetType() const override { return kFastModel; }
+  LightBlock body{}, face{};
+  int draws = 0;
+};
+
+// A player near a lit goal lamp: from the update his parts are drawn with his
+// skins' light blocks, brighter on the side facing the lamp than the rig's,
+// and the facade's blocks are back after the draw.
+TEST_F(PlayerObjectsLighting, TheSkinsAreDrawnWithTheLightOfANearbyLitGoalLamp) {
+  PlayerLightSet unused;
+  SkinLightProbe probe;
+  PlayerObject& p = LitPlayer(&unused, &probe, 1);
+  people[0]->SetPosition(CFVector3{-90, 0, -3300});  // 1,635 from lamp 0 at (-90, 520, -4850)
+  auto* manager = static_cast<CHRLightManager*>(RENDER_GetHockeyRenderScene()->lightManager);
+  RENDER_LightGoalLamp(0);
+  manager->Update();
+  p.renderGroup.Update();  // a group updated at the top draws too
+  ASSERT_TRUE(p.renderGroup.skinsLit);
+  probe.draws = 0;
+  LightBlock rig[2], before[2], after[2];
+  for (int slot = 0; slot < 2; ++slot) {
+    PlayerLights_SetForPlayer(&manager->rig, slot, &rig[slot]);
+    before[slot] = *CRender::GetIrradianceSlot(slot);
+  }
+  p.renderGroup.Render();
+  for (int slot = 0; slot < 2; ++slot) after[slot] = *CRender::GetIrradianceSlot(slot);
+  p.renderGroup.RemoveAll();
+  ASSERT_EQ(probe.draws, 1);
+  EXPECT_EQ(std::memcmp(&probe.body, &p.renderGroup.skinLights[0], sizeof probe.body), 0);
+  EXPECT_EQ(std::memcmp(&probe.face, &p.renderGroup.skinLights[1], sizeof probe.face), 0);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << "slots 0 and 1 popped";
+  // Toward the lamp (-z) the body gains the red lamp's faded grey; away from it a sixteenth.
+  const double distance = std::hypot(520.0, 1550.0);
+  const double grey = std::floor(255.0 * (1.0 - distance / 3250.0)) / 255.0;
+  const double toward[3] = {0, 520 / distance, -1550 / distance};
+  for (int c = 0; c < 3; ++c) {
+    const double gain = IrradianceAt(probe.body, toward[0], toward[1], toward[2], c) -
+                        IrradianceAt(rig[0], toward[0], toward[1], toward[2], c);
+    const double back = IrradianceAt(probe.body, -toward[0], -toward[1], -toward[2], c) -
+                        IrradianceAt(rig[0], -toward[0], -toward[1], -toward[2], c);
+    EXPECT_NEAR(gain, kFacingLight * grey * ArenaLightColours::GoalLampScale(), 1e-3) << c;
+    EXPECT_NEAR(back, kFacingAway * grey * ArenaLightColours::GoalLampScale(), 1e-3) << c;
+  }
+  // The lamp off: the rig's lights alone.
+  RENDER_GoalLampsOff();
+  manager->Update();
+  p.renderGroup.Update();
+  EXPECT_EQ(std::memcmp(&p.renderGroup.skinLights[0], &rig[0], sizeof rig[0]), 0);
+  EXPECT_EQ(std::memcmp(&p.renderGroup.skinLights[1], &rig[1], sizeof rig[1]), 0);
 }
 
 }  // namespace

@@ -334,6 +334,12 @@ TEST_F(LightEffects, BillboardFlaresAndLitGoalLampsAreDrawnAndTheLampsLightPlaye
   EXPECT_GT(set.colours[2].red, 0);
   EXPECT_EQ(set.colours[2].green, 0);
   EXPECT_FALSE(CHRInterface::Instance()->LightPlayer({-90, 0, -4000, 1}, nullptr));
+  // And their skins: brighter than the rig's light alone.
+  LightBlock skin, rigOnly;
+  ASSERT_TRUE(CHRInterface::Instance()->LightSkins({-90, 0, -4000, 1}, &skin, nullptr));
+  PlayerLights_SetForPlayer(&lights->rig, 0, &rigOnly);
+  EXPECT_GT(skin.entries[0][0], rigOnly.entries[0][0]);
+  EXPECT_FALSE(CHRInterface::Instance()->LightSkins({-90, 0, -4000, 1}, nullptr, &skin));
   // The billboard tuner recolours every flare.
   TUNER_Find(TUNER_GROUP_BILLBOARDS, "Colour Red")->value.real = 0.5f;
   TUNER_ApplyAll();

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/render_tune.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "game_side_fixture.h"
+#include "irradiance_at.h"
 
 namespace {
 
@@ -136,6 +138,52 @@ TEST_F(ArenaLightsManager, ThePlayersLightSetsLiveWithTheManagerAndFollowTheIrra
   CRenderObj::Delete(manager);
   manager = nullptr;
   EXPECT_EQ(PlayerLights_Current(), nullptr);
+}
+
+// The skins take the rig's body light (set 0) and face light (set 1), each
+// with the light of a lit goal lamp only strictly within its radius, at the
+// goal-lamp scale.
+TEST_F(ArenaLightsManager, SkinsTakeTheRigsBodyAndFaceLightsAndANearbyLitLampsLight) {
+  manager = CHRLightManager::Make();
+  ASSERT_NE(manager, nullptr);
+  auto* lights = static_cast<CHRLightManager*>(manager);
+  TUNER_Find(TUNER_GROUP_IRRADIANCE_FACE, "Total Scale")->value.real = 0.5f;
+  TUNER_Find(TUNER_GROUP_ARENA_LIGHT, "Goal Light Scale")->value.real = 2.0f;
+  TUNER_ApplyAll();
+  RENDER_LightGoalLamp(1);  // red, at (-90, 520, 4850)
+  lights->Update();
+  LightBlock rigBody, rigFace;
+  PlayerLights_SetForPlayer(&lights->rig, 0, &rigBody);
+  PlayerLights_SetForPlayer(&lights->rig, 1, &rigFace);
+  ASSERT_NE(std::memcmp(&rigBody, &rigFace, sizeof rigBody), 0) << "the face set has a scale of its own";
+  const struct {
+    float distance;
+    bool lit;
+  } cases[] = {{3250.0f, false}, {3249.9f, true}, {1300.0f, true}};
+  for (const auto& t : cases) {
+    const Vector4 player{-90.0f, 520.0f, 4850.0f - t.distance, 1.0f};
+    LightBlock body, face;
+    lights->LightSkins(player, &body, &face);
+    if (!t.lit) {
+      EXPECT_EQ(std::memcmp(&body, &rigBody, sizeof body), 0) << t.distance;
+      EXPECT_EQ(std::memcmp(&face, &rigFace, sizeof face), 0) << t.distance;
+      continue;
+    }
+    // Facing the lamp (+z) the skin gains the lamp's grey (its faded red,
+    // 0 just inside the radius) twice.
+    const double grey = std::floor(255.0 * (1.0 - t.distance / 3250.0)) / 255.0;
+    EXPECT_EQ(std::memcmp(&body, &rigBody, sizeof body) != 0, grey > 0) << t.distance;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(IrradianceAt(body, 0, 0, 1, c) - IrradianceAt(rigBody, 0, 0, 1, c), kFacingLight * grey * 2, 1e-4);
+      EXPECT_NEAR(IrradianceAt(face, 0, 0, 1, c) - IrradianceAt(rigFace, 0, 0, 1, c), kFacingLight * grey * 2, 1e-4);
+    }
+  }
+  // No second skin; every lamp off: the rig's light alone.
+  RENDER_GoalLampsOff();
+  lights->Update();
+  LightBlock body;
+  lights->LightSkins({-90.0f, 520.0f, 3550.0f, 1.0f}, &body, nullptr);
+  EXPECT_EQ(std::memcmp(&body, &rigBody, sizeof body), 0);
 }
 
 }  // namespace

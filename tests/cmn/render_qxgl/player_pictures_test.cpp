@@ -40,10 +40,10 @@ class PlayerPictures : public GameFolderTest {
     // The generator's texts for two uniforms and three faces.
     const std::filesystem::path sources = home.root / "sources";
     std::filesystem::create_directories(sources);
-    std::filesystem::copy_file(std::filesystem::path(GELVARO_DATA_DIR) / "gamedata/players.viv/player2.model.txt",
-                               sources / "player2.model.txt");
+    std::filesystem::copy_file(std::filesystem::path(GELVARO_DATA_DIR) / "gamedata/face.figure.txt",
+                               sources / "face.figure.txt");
     std::ofstream(sources / "jerseys.uniforms.txt") << "uniforms 4 4\nuniforms 1003 1003\nlogos 3 3\n";
-    std::ofstream(sources / "faceKolt.faces.txt") << "model player2.model.txt 12\nfaces 5004 5001 5002\n";
+    std::ofstream(sources / "faceKolt.faces.txt") << "model face.figure.txt 0\nfaces 5004 5001 5002\n";
     std::ofstream(sources / "masks.masks.txt") << "teams 3 4\n";
     Build(tools::buildUniformArchive, sources / "jerseys.uniforms.txt", UNIFORM_ARCHIVE);
     Build(tools::buildMaskArchive, sources / "masks.masks.txt", UNIFORM_MASK_ARCHIVE);

@@ -10,6 +10,7 @@
 
 #include "captured_errors.h"
 #include "heap_check.h"
+#include "high_memory.h"
 #include "host/system/memory_map.h"
 
 namespace {
@@ -297,8 +298,9 @@ TEST(HeapSlots, AliasesAndUnusedSlots) {
 
 TEST(HeapSlots, RefusesMemoryAboveTwoGigabytesAndBadAlignments) {
   captureErrors();
-  alignas(16) static uint8_t buffer[1 << 16];
-  EXPECT_EQ(MEM_createheap(42, "HIGHMEM", buffer, 1 << 16, 16, 16, 0, false, false, false), 0);
+  HighMemory high(1 << 16);
+  ASSERT_TRUE(high.IsHigh());
+  EXPECT_EQ(MEM_createheap(42, "HIGHMEM", high.data(), 1 << 16, 16, 16, 0, false, false, false), 0);
   void* memory = host::mapLowMemory(1 << 16);
   EXPECT_EQ(MEM_createheap(42, "ODD", memory, 1 << 16, 24, 16, 0, false, false, false), 0);
   EXPECT_EQ(MEM_createheap(42, "TINY", memory, 200, 16, 16, 0, false, false, false), 0);

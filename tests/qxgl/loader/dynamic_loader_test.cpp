@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qxgl/core/symbol_pool.h"
+#include "high_memory.h"
 #include "qxgl/loader/module_fixture.h"
 
 namespace {
@@ -425,9 +426,9 @@ TEST_F(LoaderTest, ObjectsWhoseRecordsOverlapAreNotConstructed) {
 }
 
 TEST_F(LoaderTest, AnAddressBeyond32BitsBindsAsZeroAndIsReported) {
-  static uint32_t high = 0;  // program data: above 4 GB in a position-independent executable
-  if (reinterpret_cast<uintptr_t>(&high) <= UINT32_MAX) GTEST_SKIP() << "program data lies below 4 GB here";
-  QXGL::AddGlobalSymbol("high", &high);
+  HighMemory high(sizeof(uint32_t));
+  ASSERT_TRUE(high.IsHigh());
+  QXGL::AddGlobalSymbol("high", high.data());
   ModuleImageBytes image = BuildModule("section .data\n word high high\nimport high\n");
   DynamicLoader loader(image.data(), image.size(), nullptr);
   EXPECT_EQ(image.word(".data", 0), 0u);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qxgl/loader/dynamic_loader.h"
+#include "high_memory.h"
 #include "qxgl/loader/module_fixture.h"
 
 namespace {
@@ -103,13 +104,12 @@ TEST(HostileModule, TheUntouchedModuleLoads) {
 }
 
 TEST(HostileModule, AnImageAbove4GigabytesIsRefused) {
-  static uint8_t high[1024];
-  if (reinterpret_cast<uintptr_t>(high) <= UINT32_MAX) GTEST_SKIP() << "program data lies below 4 GB here";
   LibraryLedger ledger;
   ModuleImageBytes image = BuildModule(kModule);
-  ASSERT_LE(image.size(), sizeof(high));
-  std::memcpy(high, image.data(), image.size());
-  DynamicLoader loader(high, image.size(), nullptr);
+  HighMemory high(image.size());
+  ASSERT_TRUE(high.IsHigh());
+  std::memcpy(high.data(), image.data(), image.size());
+  DynamicLoader loader(high.data(), image.size(), nullptr);
   EXPECT_EQ(loader.GetStatus(), DynamicLoader::Status::kRefused);
   EXPECT_NE(ledger.printed.find("above the 32-bit addresses"), std::string::npos);
 }
