@@ -12,6 +12,9 @@
 #include <cstring>
 
 #include "cmn/ai/actions/momentum.h"
+#include "cmn/ai/events/event_broadcaster.h"
+#include "cmn/ai/events/game_events.h"
+#include "cmn/ai/fights/fight.h"
 #include "cmn/ai/state/match_state.h"
 #include "exhibition_match.h"
 #include "platform/runtime/print.h"
@@ -31,7 +34,7 @@ enum Tally {
 constexpr const char* kOpenings[kTallies] = {
     "CHECK_StartOn - ",        "CHECK_Execute - ",         "STICKCHECK_Start - ", "STICKCHECK_StartPoke - ",
     "STICKCHECK_TryTrip - ",   "REFCALL_MakeCall - ",      "PENALTY_AssessPending - ",   "FIGHT_TryStart - ",
-    "FIGHT_EndBout - ",        "MOMENTUM_OnFightResult - ", "INJURY_CheckHit - "};
+    "FIGHT_EndBout - ",        nullptr,                    "INJURY_CheckHit - "};  // results: counted as events
 constexpr const char* kNames[kTallies] = {"body checks", "hits",       "stick checks",  "pokes",   "trips", "calls",
                                           "served",      "fights",     "fight ends",    "fight results (event 69)",
                                           "injuries"};
@@ -57,7 +60,7 @@ void countLine(int channel, const char* text) {
     return;
   }
   for (int i = 0; i < kTallies; ++i)
-    if (std::strncmp(text, kOpenings[i], std::strlen(kOpenings[i])) == 0) ++counting->tally[i];
+    if (kOpenings[i] && std::strncmp(text, kOpenings[i], std::strlen(kOpenings[i])) == 0) ++counting->tally[i];
   int assessed = 0;
   if (std::strncmp(text, kOpenings[kFightEnds], std::strlen(kOpenings[kFightEnds])) == 0) {
     counting->awaitingFightPenalties = true;
@@ -66,6 +69,11 @@ void countLine(int channel, const char* text) {
     counting->assessedAfterFight =
         counting->assessedAfterFight < 0 ? assessed : std::min(counting->assessedAfterFight, assessed);
   }
+}
+
+// Every fight result reaches the event's listeners, a drawn bout's too.
+void countFightResult(const GameEvent&) {
+  if (counting) ++counting->tally[kFightResults];
 }
 
 // With primed set, both teams' momentum is held at its top until the first
@@ -80,6 +88,8 @@ Counts playHere(const char* setup, uint32_t seed, bool primed) {
   PRINT_setchannel(PRINT_GENERAL, true);
   counting = &counts;
   if (ExhibitionMatch_Start(seed, EXHIBITION_GOLDEN_TIE_BREAK, kPeriodSeconds, setup)) {
+    EventBroadcaster* broadcaster = EVENTS_Broadcaster();
+    if (broadcaster) broadcaster->AddListener(FIGHT_EVENT_RESULT, countFightResult, -1);
     for (counts.steps = 0; counts.steps < kMaxSteps && !ExhibitionMatch_Over(); ++counts.steps) {
       if (primed && counts.tally[kFights] == 0)
         for (int team = 0; team < 2; ++team) MOMENTUM_Add(team, MOMENTUM_MAX);
