@@ -112,11 +112,8 @@ bool WaitForLivePlay(int goalieHandle) {
   return false;
 }
 
-// One shot from the shooter at the zone: everyone else out of the way, the
-// shooter at the spot or else on a circle in front of the net, the release
-// as the shooting code does it. Counts what became of it.
-void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, std::mt19937* random,
-           ZoneCount* count) {
+// Everyone but the shooter and the goalie to the far end of the rink.
+void ClearTheEnd(const CAIObject* shooter, const tGoalie* goalie) {
   const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
   const float out = goalZ > 0.0f ? -1.0f : 1.0f;
   for (int handle = 0; handle < 40; ++handle) {
@@ -124,6 +121,16 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, 
     if (!other || other == shooter || other == goalie || other->fields.offIce) continue;
     PlaceObject(other, static_cast<float>(handle % 10) * 120.0f - 540.0f, -goalZ + out * 300.0f);
   }
+}
+
+// One shot from the shooter at the zone: everyone else out of the way, the
+// shooter at the spot or else on a circle in front of the net, the release
+// as the shooting code does it. Counts what became of it.
+void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, std::mt19937* random,
+           ZoneCount* count) {
+  const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
+  const float out = goalZ > 0.0f ? -1.0f : 1.0f;
+  ClearTheEnd(shooter, goalie);
   std::uniform_real_distribution<float> distance(700.0f, 1500.0f), angle(-0.6f, 0.6f), speed(110.0f, 190.0f);
   const float d = distance(*random), a = angle(*random);
   const float x = spot ? spot->x : d * std::sin(a), z = goalZ + out * (spot ? spot->out : d * std::cos(a));
@@ -295,6 +302,56 @@ TEST(GoalieSaves, ShotsFromTheMatchSpotsMeetTheGoalieAtEitherEnd) {
     ASSERT_GE(f.latest, 10);
     EXPECT_EQ(f.latestPlaying, f.latest);
   }
+}
+
+// A goalie skating out to a loose puck when he reads a shot stops where he
+// read it: the save planned from there meets the puck there (he used to skate
+// on while the save waited to start, 35 to 70 units, turning as he went, and
+// the puck came a step late, after the save had handed over to the idle loop).
+TEST(GoalieSaves, AGoalieSkatingToALoosePuckHoldsWhereHeReadTheShot) {
+  struct Seen {
+    bool played = false;
+    int readSkating = 0, toStop = 0, held = 0;
+  } seen;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&seen, [] {
+    Seen result;
+    if (!ExhibitionMatch_Start(7, 5, 0, "exhibition", LoadBodies)) return result;
+    std::mt19937 random(7);
+    const Skater* keeper = MATCH_GetOnIce(0).SlotPlayer(ONICE_GOALIE_SLOT);
+    tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
+    const Skater* shooterRecord = MATCH_GetOnIce(1).SlotPlayer(1);
+    CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
+    if (!goalie || !shooter) return result;
+    for (int i = 0; i < 24; ++i) {
+      if (!WaitForLivePlay(goalie->Handle())) return result;
+      const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
+      const float out = goalZ > 0.0f ? -1.0f : 1.0f;
+      // A loose puck behind his net with nobody near sends him skating out to it.
+      ClearTheEnd(shooter, goalie);
+      PlacePuckAtRest({(i % 2 ? 1.0f : -1.0f) * 300.0f, 0.0f, goalZ - out * 150.0f});
+      bool skating = false;
+      for (int step = 0; step < 40 && !skating; ++step) {
+        ExhibitionMatch_Step();
+        const LocoAnimNode* node = LOCO_GetAnimNode(goalie->Handle());
+        skating = node && node->animation == 605 && node->currentTime >= 3.0f;
+      }
+      if (!skating) continue;
+      ++result.readSkating;
+      ZoneCount count;
+      Shoot(shooter, goalie, i % GOALIE_ZONES, &kMatchSpots[i % std::size(kMatchSpots)], &random, &count);
+      const ShotWatch& watch = SHOTWATCH_Current();
+      if (!count.toStop || watch.closest < 0.0f) continue;
+      ++result.toStop;
+      result.held += count.drift <= 16.0f;
+    }
+    result.played = true;
+    ExhibitionMatch_End();
+    return result;
+  }));
+  ASSERT_TRUE(seen.played);
+  ASSERT_GE(seen.readSkating, 16);
+  ASSERT_GE(seen.toStop, 6);
+  EXPECT_EQ(seen.held, seen.toStop);
 }
 
 // The shot watch names what became of each shot: a shot saved by the goalie
