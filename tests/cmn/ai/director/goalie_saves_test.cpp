@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -68,6 +69,12 @@ struct ZoneCount {
   int latest = 0;         // to stop, timed to the last bucket its save's record covers, the puck passing
                           // closest by two steps after the timed one
   int latestPlaying = 0;  // ... and the puck met him or passed while the save still played
+
+  ZoneCount& operator+=(const ZoneCount& o) {
+    shots += o.shots, saves += o.saves, goals += o.goals, toStop += o.toStop, toStopMet += o.toStopMet;
+    drift += o.drift, latest += o.latest, latestPlaying += o.latestPlaying;
+    return *this;
+  }
 };
 struct Tally {
   bool played = false;
@@ -233,9 +240,7 @@ Tally ShootInChild(uint32_t seed, int rating, const Volley& volley = {}) {
   return tally;
 }
 
-struct Fractions {
-  int saves = 0, goals = 0, toStop = 0, toStopMet = 0, latest = 0, latestPlaying = 0;
-  float drift = 0.0f;
+struct Fractions : ZoneCount {
   double Saved() const { return saves + goals ? double(saves) / (saves + goals) : 0.0; }
 };
 
@@ -243,13 +248,7 @@ Fractions Sum(const Tally& tally, std::string* table) {
   Fractions sum;
   for (int zone = 0; zone < GOALIE_ZONES; ++zone) {
     const ZoneCount& z = tally.zones[zone];
-    sum.saves += z.saves;
-    sum.goals += z.goals;
-    sum.toStop += z.toStop;
-    sum.toStopMet += z.toStopMet;
-    sum.drift += z.drift;
-    sum.latest += z.latest;
-    sum.latestPlaying += z.latestPlaying;
+    sum += z;
     char line[120];
     std::snprintf(line, sizeof line, "zone %d: %d shots, %d saves, %d goals, %d to stop, %d of them met\n", zone,
                   z.shots, z.saves, z.goals, z.toStop, z.toStopMet);
@@ -258,9 +257,24 @@ Fractions Sum(const Tally& tally, std::string* table) {
   return sum;
 }
 
+// The tallies of several seeded matches, zone by zone.
+Tally ShootSeeds(std::initializer_list<uint32_t> seeds, int rating) {
+  Tally sum;
+  for (const uint32_t seed : seeds) {
+    const Tally one = ShootInChild(seed, rating);
+    if (!one.played) return Tally{};
+    for (int zone = 0; zone < GOALIE_ZONES; ++zone) sum.zones[zone] += one.zones[zone];
+  }
+  sum.played = true;
+  return sum;
+}
+
+// The rating changes the save fraction by a few points only (a goalie rated
+// 60 stops every shot rated up to about 85 as well), so one match's 108 shots
+// can put the two goalies either way round: four matches' shots are summed.
 TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore) {
-  const Tally weak = ShootInChild(11, 60);
-  const Tally strong = ShootInChild(11, 95);
+  const Tally weak = ShootSeeds({11, 12, 13, 14}, 60);
+  const Tally strong = ShootSeeds({11, 12, 13, 14}, 95);
   ASSERT_TRUE(weak.played);
   ASSERT_TRUE(strong.played);
   std::string weakTable, strongTable;
@@ -272,7 +286,7 @@ TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore
   EXPECT_GT(s.Saved(), w.Saved());
   // A shot the goalie is to stop meets his body: his pose is where the puck crosses.
   for (const Fractions& f : {w, s}) {
-    ASSERT_GT(f.toStop, 40);
+    ASSERT_GT(f.toStop, 160);
     EXPECT_GE(f.toStopMet, f.toStop * 9 / 10) << f.toStopMet << " of " << f.toStop;
   }
   // Every zone sees saves and goals are still scored.
