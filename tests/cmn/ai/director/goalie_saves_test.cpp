@@ -202,6 +202,20 @@ bool LoadBodies() {
   return ACTOR_IsCollisionReady() && COLLIDE_Template(COLLIDE_GOALIE_BODY) != nullptr;
 }
 
+// The keeper team's goalie in net and the other team's first skater, who
+// shoots at him; both null when either is missing.
+struct Duel {
+  tGoalie* goalie = nullptr;
+  CAIObject* shooter = nullptr;
+};
+Duel GoalieAndShooter(int keeperTeam) {
+  const Skater* keeper = MATCH_GetOnIce(keeperTeam).SlotPlayer(ONICE_GOALIE_SLOT);
+  tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
+  const Skater* shooterRecord = MATCH_GetOnIce(1 - keeperTeam).SlotPlayer(1);
+  CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
+  return goalie && shooter ? Duel{goalie, shooter} : Duel{};
+}
+
 // How the shots of one run are taken: at whose goalie, how many a zone,
 // and from the match spots in turn or from random points on a circle.
 struct Volley {
@@ -216,11 +230,8 @@ Tally ShootAtGoalie(uint32_t seed, int rating, const Volley& volley) {
   Tally tally;
   if (!ExhibitionMatch_Start(seed, 5, 0, "exhibition", LoadBodies)) return tally;
   std::mt19937 random(seed);
-  const Skater* keeper = MATCH_GetOnIce(volley.keeperTeam).SlotPlayer(ONICE_GOALIE_SLOT);
-  tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
-  const Skater* shooterRecord = MATCH_GetOnIce(1 - volley.keeperTeam).SlotPlayer(1);
-  CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
-  if (!goalie || !shooter) return tally;
+  const auto [goalie, shooter] = GoalieAndShooter(volley.keeperTeam);
+  if (!goalie) return tally;
   int shots = 0;
   for (int zone = 0; zone < GOALIE_ZONES; ++zone)
     for (int i = 0; i < volley.shotsPerZone; ++i, ++shots) {
@@ -331,11 +342,8 @@ TEST(GoalieSaves, AGoalieSkatingToALoosePuckHoldsWhereHeReadTheShot) {
     Seen result;
     if (!ExhibitionMatch_Start(7, 5, 0, "exhibition", LoadBodies)) return result;
     std::mt19937 random(7);
-    const Skater* keeper = MATCH_GetOnIce(0).SlotPlayer(ONICE_GOALIE_SLOT);
-    tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
-    const Skater* shooterRecord = MATCH_GetOnIce(1).SlotPlayer(1);
-    CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
-    if (!goalie || !shooter) return result;
+    const auto [goalie, shooter] = GoalieAndShooter(0);
+    if (!goalie) return result;
     for (int i = 0; i < 24; ++i) {
       if (!WaitForLivePlay(goalie->Handle())) return result;
       const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
@@ -379,11 +387,8 @@ TEST(GoalieSaves, TheShotWatchFollowsEachShotToItsEnd) {
     Seen result;
     if (!ExhibitionMatch_Start(11, 5, 0, "exhibition", LoadBodies)) return result;
     std::mt19937 random(11);
-    const Skater* keeper = MATCH_GetOnIce(1).SlotPlayer(ONICE_GOALIE_SLOT);
-    tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
-    const Skater* shooterRecord = MATCH_GetOnIce(0).SlotPlayer(1);
-    CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
-    if (!goalie || !shooter) return result;
+    const auto [goalie, shooter] = GoalieAndShooter(1);
+    if (!goalie) return result;
     for (int i = 0; i < 12; ++i) {
       if (!WaitForLivePlay(goalie->Handle())) return result;
       ZoneCount count;
