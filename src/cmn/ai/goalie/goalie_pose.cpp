@@ -289,8 +289,24 @@ void SkateToPredicted(Skater* record, int steps) {
   GOALIEPOSE_SkateToPuck(record, predictor ? predictor->GetPosition(steps, false) : PuckAt());
 }
 
+// A save waits to start while he still skates (out to a loose puck or back
+// to his post): he stops skating and holds where and as he read the shot, as
+// the stance's frame callbacks hold him, so that the save planned from there
+// meets the puck there.
+void HoldSkaterForSave(tGoalie* g) {
+  CLocomotion* loco = AI_GetLocomotion(g);
+  if (!loco || loco->InState(LOCO_ANIMATION)) return;
+  if (!loco->InState(LOCO_IDLE)) {
+    const CFVector3 at = WhereIs(g);
+    AI_RequestGoTo(g, at.x, at.z, SPEED_STOP, 1, 1, nullptr, 1.0f);
+    loco->SetState(LOCO_State(LOCO_IDLE));
+  }
+  if (CAITrajectory* t = Path(g)) t->SetSpeed(0.0f);
+}
+
 void SaveStepThenResume(Skater* record, tGoalie* g) {
   if (!PlayStopped()) GOALIESAVE_Update(g);
+  if (Has(g, GOALIE_SAVE_COMMITTED)) HoldSkaterForSave(g);
   GOALIEPOSE_ResumeStance(record);
 }
 

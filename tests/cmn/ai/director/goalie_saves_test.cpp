@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -58,6 +59,12 @@ struct ZoneCount {
   int latest = 0;         // to stop, timed to the last bucket its save's record covers, the puck passing
                           // closest by two steps after the timed one
   int latestPlaying = 0;  // ... and the puck met him or passed while the save still played
+
+  ZoneCount& operator+=(const ZoneCount& o) {
+    shots += o.shots, saves += o.saves, goals += o.goals, toStop += o.toStop, toStopMet += o.toStopMet;
+    drift += o.drift, latest += o.latest, latestPlaying += o.latestPlaying;
+    return *this;
+  }
 };
 struct Tally {
   bool played = false;
@@ -102,11 +109,8 @@ bool WaitForLivePlay(int goalieHandle) {
   return false;
 }
 
-// One shot from the shooter at the zone: everyone else out of the way, the
-// shooter at the spot or else on a circle in front of the net, the release
-// as the shooting code does it. Counts what became of it.
-void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, std::mt19937* random,
-           ZoneCount* count) {
+// Everyone but the shooter and the goalie to the far end of the rink.
+void ClearTheEnd(const CAIObject* shooter, const tGoalie* goalie) {
   const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
   const float out = goalZ > 0.0f ? -1.0f : 1.0f;
   for (int handle = 0; handle < 40; ++handle) {
@@ -114,6 +118,16 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, 
     if (!other || other == shooter || other == goalie || other->fields.offIce) continue;
     PlaceObject(other, static_cast<float>(handle % 10) * 120.0f - 540.0f, -goalZ + out * 300.0f);
   }
+}
+
+// One shot from the shooter at the zone: everyone else out of the way, the
+// shooter at the spot or else on a circle in front of the net, the release
+// as the shooting code does it. Counts what became of it.
+void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, std::mt19937* random,
+           ZoneCount* count) {
+  const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
+  const float out = goalZ > 0.0f ? -1.0f : 1.0f;
+  ClearTheEnd(shooter, goalie);
   std::uniform_real_distribution<float> distance(700.0f, 1500.0f), angle(-0.6f, 0.6f), speed(110.0f, 190.0f);
   const float d = distance(*random), a = angle(*random);
   const float x = spot ? spot->x : d * std::sin(a), z = goalZ + out * (spot ? spot->out : d * std::cos(a));
@@ -162,6 +176,20 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, 
   }
 }
 
+// The keeper team's goalie in net and the other team's first skater, who
+// shoots at him; both null when either is missing.
+struct Duel {
+  tGoalie* goalie = nullptr;
+  CAIObject* shooter = nullptr;
+};
+Duel GoalieAndShooter(int keeperTeam) {
+  const Skater* keeper = MATCH_GetOnIce(keeperTeam).SlotPlayer(ONICE_GOALIE_SLOT);
+  tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
+  const Skater* shooterRecord = MATCH_GetOnIce(1 - keeperTeam).SlotPlayer(1);
+  CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
+  return goalie && shooter ? Duel{goalie, shooter} : Duel{};
+}
+
 // How the shots of one run are taken: at whose goalie, how many a zone,
 // and from the match spots in turn or from random points on a circle.
 struct Volley {
@@ -176,11 +204,8 @@ Tally ShootAtGoalie(uint32_t seed, int rating, const Volley& volley) {
   Tally tally;
   if (!ExhibitionMatch_Start(seed, 5, 0, "exhibition")) return tally;
   std::mt19937 random(seed);
-  const Skater* keeper = MATCH_GetOnIce(volley.keeperTeam).SlotPlayer(ONICE_GOALIE_SLOT);
-  tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
-  const Skater* shooterRecord = MATCH_GetOnIce(1 - volley.keeperTeam).SlotPlayer(1);
-  CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
-  if (!goalie || !shooter) return tally;
+  const auto [goalie, shooter] = GoalieAndShooter(volley.keeperTeam);
+  if (!goalie) return tally;
   int shots = 0;
   for (int zone = 0; zone < GOALIE_ZONES; ++zone)
     for (int i = 0; i < volley.shotsPerZone; ++i, ++shots) {
@@ -200,9 +225,7 @@ Tally ShootInChild(uint32_t seed, int rating, const Volley& volley = {}) {
   return tally;
 }
 
-struct Fractions {
-  int saves = 0, goals = 0, toStop = 0, toStopMet = 0, latest = 0, latestPlaying = 0;
-  float drift = 0.0f;
+struct Fractions : ZoneCount {
   double Saved() const { return saves + goals ? double(saves) / (saves + goals) : 0.0; }
 };
 
@@ -210,13 +233,7 @@ Fractions Sum(const Tally& tally, std::string* table) {
   Fractions sum;
   for (int zone = 0; zone < GOALIE_ZONES; ++zone) {
     const ZoneCount& z = tally.zones[zone];
-    sum.saves += z.saves;
-    sum.goals += z.goals;
-    sum.toStop += z.toStop;
-    sum.toStopMet += z.toStopMet;
-    sum.drift += z.drift;
-    sum.latest += z.latest;
-    sum.latestPlaying += z.latestPlaying;
+    sum += z;
     char line[120];
     std::snprintf(line, sizeof line, "zone %d: %d shots, %d saves, %d goals, %d to stop, %d of them met\n", zone,
                   z.shots, z.saves, z.goals, z.toStop, z.toStopMet);
@@ -225,9 +242,24 @@ Fractions Sum(const Tally& tally, std::string* table) {
   return sum;
 }
 
+// The tallies of several seeded matches, zone by zone.
+Tally ShootSeeds(std::initializer_list<uint32_t> seeds, int rating) {
+  Tally sum;
+  for (const uint32_t seed : seeds) {
+    const Tally one = ShootInChild(seed, rating);
+    if (!one.played) return Tally{};
+    for (int zone = 0; zone < GOALIE_ZONES; ++zone) sum.zones[zone] += one.zones[zone];
+  }
+  sum.played = true;
+  return sum;
+}
+
+// The rating changes the save fraction by a few points only (a goalie rated
+// 60 stops every shot rated up to about 85 as well), so one match's 108 shots
+// can put the two goalies either way round: four matches' shots are summed.
 TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore) {
-  const Tally weak = ShootInChild(11, 60);
-  const Tally strong = ShootInChild(11, 95);
+  const Tally weak = ShootSeeds({11, 12, 13, 14}, 60);
+  const Tally strong = ShootSeeds({11, 12, 13, 14}, 95);
   ASSERT_TRUE(weak.played);
   ASSERT_TRUE(strong.played);
   std::string weakTable, strongTable;
@@ -239,7 +271,7 @@ TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore
   EXPECT_GT(s.Saved(), w.Saved());
   // A shot the goalie is to stop meets his body: his pose is where the puck crosses.
   for (const Fractions& f : {w, s}) {
-    ASSERT_GT(f.toStop, 40);
+    ASSERT_GT(f.toStop, 160);
     EXPECT_GE(f.toStopMet, f.toStop * 9 / 10) << f.toStopMet << " of " << f.toStop;
   }
   // Every zone sees saves and goals are still scored.
@@ -271,6 +303,53 @@ TEST(GoalieSaves, ShotsFromTheMatchSpotsMeetTheGoalieAtEitherEnd) {
   }
 }
 
+// A goalie skating out to a loose puck when he reads a shot stops where he
+// read it: the save planned from there meets the puck there (he used to skate
+// on while the save waited to start, 35 to 70 units, turning as he went, and
+// the puck came a step late, after the save had handed over to the idle loop).
+TEST(GoalieSaves, AGoalieSkatingToALoosePuckHoldsWhereHeReadTheShot) {
+  struct Seen {
+    bool played = false;
+    int readSkating = 0, toStop = 0, held = 0;
+  } seen;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&seen, [] {
+    Seen result;
+    if (!ExhibitionMatch_Start(7, 5, 0, "exhibition", LoadBodies)) return result;
+    std::mt19937 random(7);
+    const auto [goalie, shooter] = GoalieAndShooter(0);
+    if (!goalie) return result;
+    for (int i = 0; i < 24; ++i) {
+      if (!WaitForLivePlay(goalie->Handle())) return result;
+      const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
+      const float out = goalZ > 0.0f ? -1.0f : 1.0f;
+      // A loose puck behind his net with nobody near sends him skating out to it.
+      ClearTheEnd(shooter, goalie);
+      PlacePuckAtRest({(i % 2 ? 1.0f : -1.0f) * 300.0f, 0.0f, goalZ - out * 150.0f});
+      bool skating = false;
+      for (int step = 0; step < 40 && !skating; ++step) {
+        ExhibitionMatch_Step();
+        const LocoAnimNode* node = LOCO_GetAnimNode(goalie->Handle());
+        skating = node && node->animation == 605 && node->currentTime >= 3.0f;
+      }
+      if (!skating) continue;
+      ++result.readSkating;
+      ZoneCount count;
+      Shoot(shooter, goalie, i % GOALIE_ZONES, &kMatchSpots[i % std::size(kMatchSpots)], &random, &count);
+      const ShotWatch& watch = SHOTWATCH_Current();
+      if (!count.toStop || watch.closest < 0.0f) continue;
+      ++result.toStop;
+      result.held += count.drift <= 16.0f;
+    }
+    result.played = true;
+    ExhibitionMatch_End();
+    return result;
+  }));
+  ASSERT_TRUE(seen.played);
+  ASSERT_GE(seen.readSkating, 16);
+  ASSERT_GE(seen.toStop, 6);
+  EXPECT_EQ(seen.held, seen.toStop);
+}
+
 // The shot watch names what became of each shot: a shot saved by the goalie
 // ends as saved with his shapes met, and the watch holds the save chosen.
 TEST(GoalieSaves, TheShotWatchFollowsEachShotToItsEnd) {
@@ -282,11 +361,8 @@ TEST(GoalieSaves, TheShotWatchFollowsEachShotToItsEnd) {
     Seen result;
     if (!ExhibitionMatch_Start(11, 5, 0, "exhibition")) return result;
     std::mt19937 random(11);
-    const Skater* keeper = MATCH_GetOnIce(1).SlotPlayer(ONICE_GOALIE_SLOT);
-    tGoalie* goalie = keeper ? GOALIESAVE_AsGoalie(AI_GetObject(keeper->handle)) : nullptr;
-    const Skater* shooterRecord = MATCH_GetOnIce(0).SlotPlayer(1);
-    CAIObject* shooter = shooterRecord ? AI_GetObject(shooterRecord->handle) : nullptr;
-    if (!goalie || !shooter) return result;
+    const auto [goalie, shooter] = GoalieAndShooter(1);
+    if (!goalie) return result;
     for (int i = 0; i < 12; ++i) {
       if (!WaitForLivePlay(goalie->Handle())) return result;
       ZoneCount count;
