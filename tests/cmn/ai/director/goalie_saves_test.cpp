@@ -314,7 +314,7 @@ TEST(GoalieSaves, AGoalieSkatingToALoosePuckHoldsWhereHeReadTheShot) {
   } seen;
   ASSERT_TRUE(ExhibitionMatch_RunInChild(&seen, [] {
     Seen result;
-    if (!ExhibitionMatch_Start(7, 5, 0, "exhibition", LoadBodies)) return result;
+    if (!ExhibitionMatch_Start(7, 5, 0, "exhibition")) return result;
     std::mt19937 random(7);
     const auto [goalie, shooter] = GoalieAndShooter(0);
     if (!goalie) return result;
