@@ -16,9 +16,10 @@ constexpr float kHalfWidth = 240.0f;
 constexpr float kGridTop = 240.0f;
 constexpr int kReachRows = 7;
 constexpr int kSamples = 16;
-// The puck crosses the goalie's plane in the step after the one its save is
-// timed to: the save's counter counts the release step too.
-constexpr int kLateArrivalSteps = 1;
+// The puck crosses the goalie's plane up to two steps after the one its save
+// is timed to: the save's counter counts the release step too, and the frames
+// to contact are rounded to the nearest step while the puck slows in flight.
+constexpr int kLateArrivalSteps = 2;
 // The glove and the blocker reach this far past the wrist (their shapes in
 // data/geomlib/geomlib.viv run 24 past it).
 constexpr float kHandLength = 20.0f;

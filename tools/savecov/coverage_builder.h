@@ -79,7 +79,7 @@ enum Bone {
 // save started too.
 float BucketFrame(int bucket);
 // Whether a save timed to bucket k still plays its pose when the puck
-// arrives: the puck crosses a step after the timed one, and the goalie's
+// arrives: the puck crosses up to two steps after the timed one, and the goalie's
 // save hands over to his idle loop once its node comes within the animation
 // margin of its last frame. A bucket not shown covers nothing, so that no
 // save is timed to a pose the game will not show.

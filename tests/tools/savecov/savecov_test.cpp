@@ -38,12 +38,12 @@ TEST(SaveCoverage, TheCompiledRecordsAreWhatTheGeneratorWrites) {
 
 // Coverage 0, the high save to the goalie's right (x > 0 at the +z net),
 // fully reached in its last bucket the save still shows at the puck's
-// arrival (8 of its 12 frames): save spans only in rows at the height of the net's upper
+// latest arrival (8 of its 12 frames): save spans only in rows at the height of the net's upper
 // half (row centres 126 to 198) on his right, out past the zone's aim point
 // 96 to the side (column 12); miss spans from the grid's edge to the glove;
 // nothing near the ice; one depth. Before the reach the glove hangs closer in.
 TEST(SaveCoverage, TheHighSaveToTheRightReachesTheUpperCornerOnItsSide) {
-  const CoverageBucket& bucket = GOALIESAVE_Coverage(0)->buckets[8];
+  const CoverageBucket& bucket = GOALIESAVE_Coverage(0)->buckets[7];
   int saveRows = 0, depth = -100, outermost = SAVE_GRID_COLUMNS;
   for (int row = 0; row < SAVE_GRID_ROWS; ++row) {
     CoverageRow read{};
@@ -74,7 +74,8 @@ TEST(SaveCoverage, TheHighSaveToTheRightReachesTheUpperCornerOnItsSide) {
 }
 
 // A save timed to bucket k shows the pose of frame 0.75 x (k + 1) in the
-// timed step and 0.75 x (k + 2) when the puck crosses a step later; the
+// timed step and 0.75 x (k + 3) when the puck crosses two steps later (the
+// frames to contact rounded down, the puck slowing in flight); the
 // goalie's node ends the save once it is within 3 frames of the last one.
 // The saves of the default data run 12 frames (last frame 11), the idle
 // loops 40 (last frame 39).
@@ -85,9 +86,9 @@ TEST(SaveCoverage, ABucketIsShownOnlyWhileTheSaveStillPlaysAtTheArrival) {
     float frame;
     bool shown;
   };
-  constexpr Case kCases[] = {{0, 11, 0.75f, true},  {7, 11, 6.0f, true},  {8, 11, 6.75f, true},
-                             {9, 11, 7.5f, false}, {9, 39, 7.5f, true},  {5, 8, 4.5f, false},
-                             {4, 8, 3.75f, true},  {0, 3, 0.75f, false}};
+  constexpr Case kCases[] = {{0, 11, 0.75f, true},  {7, 11, 6.0f, true},   {8, 11, 6.75f, false},
+                             {9, 11, 7.5f, false}, {9, 39, 7.5f, true},   {4, 8, 3.75f, false},
+                             {3, 8, 3.0f, true},   {0, 5, 0.75f, false}, {0, 6, 0.75f, true}};
   for (const Case& c : kCases) {
     EXPECT_FLOAT_EQ(savecov::BucketFrame(c.bucket), c.frame) << "bucket " << c.bucket;
     EXPECT_EQ(savecov::BucketShown(c.bucket, c.endFrame), c.shown) << "bucket " << c.bucket << " of " << c.endFrame;
@@ -95,9 +96,9 @@ TEST(SaveCoverage, ABucketIsShownOnlyWhileTheSaveStillPlaysAtTheArrival) {
 }
 
 // Built from a stand-in pose (a body in the middle of the grid at every
-// frame), a save of 12 frames leaves its last bucket empty and a looping
+// frame), a save of 12 frames leaves its last two buckets empty and a looping
 // stance of 40 frames keeps all ten; an animation of unknown length is an
-// error. The compiled records agree: no 12-frame save covers its bucket 9.
+// error. The compiled records agree: no 12-frame save covers its bucket 8 or 9.
 TEST(SaveCoverage, BucketsPastTheSavesEndAreLeftEmpty) {
   const auto sampler = [](int, float, std::vector<savecov::Point>* bones) {
     bones->assign(savecov::kBoneCount, savecov::Point{0, 100, 0});
@@ -113,15 +114,16 @@ TEST(SaveCoverage, BucketsPastTheSavesEndAreLeftEmpty) {
   };
   // Coverage 2 is animation 212 (zone 8), coverage 46 the idle loop 186.
   ASSERT_EQ(records[2].animation, 212);
-  for (int k = 0; k < savecov::kBuckets; ++k) EXPECT_EQ(covers(records[2].buckets[k]), k < 9) << "bucket " << k;
+  for (int k = 0; k < savecov::kBuckets; ++k) EXPECT_EQ(covers(records[2].buckets[k]), k < 8) << "bucket " << k;
   ASSERT_EQ(records[46].animation, 186);
   for (int k = 0; k < savecov::kBuckets; ++k) EXPECT_TRUE(covers(records[46].buckets[k])) << "bucket " << k;
   EXPECT_FALSE(savecov::BuildCoverage(sampler, [](int) { return -1.0f; }, &records, &error));
   EXPECT_NE(error.find("no length of animation"), std::string::npos) << error;
 
   for (int index : {0, 1, 2, 7, 8, 20})
-    for (int row = 0; row < SAVE_GRID_ROWS; ++row)
-      EXPECT_EQ(GOALIESAVE_Coverage(index)->buckets[9].rows[row], 0) << "coverage " << index;
+    for (int k : {8, 9})
+      for (int row = 0; row < SAVE_GRID_ROWS; ++row)
+        EXPECT_EQ(GOALIESAVE_Coverage(index)->buckets[k].rows[row], 0) << "coverage " << index << " bucket " << k;
 }
 
 TEST(SaveCoverage, EveryRecordOfTheTableCoversSomeBucket) {

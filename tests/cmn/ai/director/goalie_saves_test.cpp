@@ -170,7 +170,9 @@ void Shoot(CAIObject* shooter, tGoalie* goalie, int zone, const ShotSpot* spot, 
   // The watch counts the steps after the release, the save's counter the
   // release too: the step after the timed one is watch step framesToContact,
   // and rounded frames to contact bring the puck a step later still.
-  if (toStop && save.leadFrames == LatestBucket(save.coverage) && watch.closestStep <= save.framesToContact + 1) {
+  // A shot another player touched before it came near him says nothing of his save.
+  if (toStop && watch.closest >= 0.0f && save.leadFrames == LatestBucket(save.coverage) &&
+      watch.closestStep <= save.framesToContact + 1) {
     ++count->latest;
     count->latestPlaying += met || watch.closestAnimation == save.animation;
   }
@@ -318,7 +320,7 @@ TEST(GoalieSaves, AGoalieSkatingToALoosePuckHoldsWhereHeReadTheShot) {
     std::mt19937 random(7);
     const auto [goalie, shooter] = GoalieAndShooter(0);
     if (!goalie) return result;
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < 64; ++i) {
       if (!WaitForLivePlay(goalie->Handle())) return result;
       const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
       const float out = goalZ > 0.0f ? -1.0f : 1.0f;

@@ -161,14 +161,15 @@ TEST_F(GoalieSave, AMirroredGoalieReadsTheMirrorZoneWithMirroredSpans) {
 
 TEST_F(GoalieSave, BucketsRunDownFromPastTheArrivalForASaveAndUpToItForAGoal) {
   // A save far out (arrival bucket 9) is timed by the most advanced pose it
-  // shows first: bucket 8, the save having ended by the arrival of bucket 9.
+  // shows first: bucket 7, the save having ended by the latest arrival of
+  // buckets 8 and 9.
   PlacePuck(0.0f, kGoal - 1200.0f);
   int result = -1, lead = -1;
   CFVector3 contact{};
   const SaveRow row = GOALIESAVE_Rows(0, 0).rows[0];
   GOALIESAVE_TrySave(row, true, Read(18, 40, SHOT_ON_NET, 0), &result, &contact, &lead);
   ASSERT_GE(result, 0);
-  EXPECT_EQ(lead, 8);
+  EXPECT_EQ(lead, 7);
   // A goal whose puck arrives in bucket 0 tries no bucket at all.
   PlacePuck(0.0f, kGoal - 48.0f - 20.0f);
   GOALIESAVE_TrySave(GOALIESAVE_Rows(0, 7).rows[0], false, Read(18, 100, SHOT_WIDE_POSITIVE, 7), &result, &contact,
