@@ -343,6 +343,62 @@ TEST_F(GlassReflectionScene, PlayersBesideTheEastGlassAreMirroredThroughTheStenc
   EXPECT_EQ(glass.StencilPasses(), 53);
 }
 
+// Seen from above the east boards, players standing by the glass are
+// mirrored in it: their images draw over the stands seen through the glass
+// (which are drawn before them), and only where the glass is in view, i.e.
+// within the pixels its stencil passes mark (debug colouring shows the marks,
+// drawn here with the players away so that no image mixes in).
+TEST_F(GlassReflectionScene, MirrorImagesShowInTheGlassOverTheStandsAndNowhereElse) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system);
+  for (auto& person : people) person->SetPosition(CFVector3{-1960, 0, person->Position().z});
+  TunerEntry* drawn = TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Glass_Reflections");
+  TunerEntry* debug = TUNER_Find(TUNER_GROUP_GLASS_REFLECTIONS, "Debug Reflections");
+  ASSERT_TRUE(drawn && debug);
+  const Matrix4 camera = LookAt({-1950, 500, -500}, {-2150, 100, 0});
+  const auto picture = [&](int images, int marks) {
+    drawn->value.integer = images;
+    debug->value.integer = marks;
+    system->glassReflections.ApplyTuner(kFullDetail);
+    for (int i = 0; i < 2; ++i) DrawScene(camera, nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels;
+  };
+  const auto away = [&](bool gone) {
+    for (int j = 0; j < 4; ++j) system->playerObjects.Get(j)->lodItem.disabled = gone ? 1 : 0;
+  };
+  away(true);
+  const std::vector<uint32_t> empty = picture(0, 0);
+  const std::vector<uint32_t> marked = picture(1, 1);
+  EXPECT_EQ(system->glassReflections.manager.ImagesDrawn(), 0);
+  away(false);
+  const std::vector<uint32_t> bare = picture(0, 0);
+  const std::vector<uint32_t> mirrored = picture(1, 0);
+  EXPECT_EQ(system->glassReflections.manager.ImagesDrawn(), 4);
+  const auto differs = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+    return d > 12;
+  };
+  int shown = 0, outside = 0;
+  for (size_t i = 0; i < bare.size(); ++i) {
+    if (!differs(mirrored[i], bare[i])) continue;
+    ++shown;
+    outside += differs(marked[i], empty[i]) ? 0 : 1;
+  }
+  EXPECT_GT(shown, 300) << "the four images show in the glass";
+  EXPECT_EQ(outside, 0) << "no image pixel outside the glass in view";
+  debug->value.integer = 0;
+  system->glassReflections.ApplyTuner(kFullDetail);
+  for (int i = 0; i < 2; ++i) DrawScene(camera, nullptr);
+  ExpectGolden("glass_reflections_over_boards", 320, 240);
+  drawn->value.integer = 1;
+}
+
 // With the hand skeletons of the data set loaded before the scene, every
 // player and actor has a hand skin of rows "lefthand" and "righthand" posed
 // through each, advanced before it is drawn; a player with both gloves off shows the
