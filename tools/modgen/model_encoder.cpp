@@ -290,11 +290,14 @@ class Reader {
     for (size_t v = 0; v < mesh.sources.size(); ++v) {
       const std::vector<std::string>& values = skin.vertices[mesh.sources[v]];
       for (size_t i = 0; i < values.size(); ++i) {
-        if (i == 4)
+        if (i == 4) {  // the normal goes before the colour
           for (float n : mesh.normals[v]) vertices->data += "  float " + Float(n) + "\n";
+          vertices->data += "  word " + values[i] + "\n";
+          continue;
+        }
         float value = 0;
-        vertices->data += i == 4 ? "  word " + values[i] + "\n"
-                                 : (ParseFloat(values[i], &value), "  float " + Float(value) + "\n");
+        ParseFloat(values[i], &value);  // read once already
+        vertices->data += "  float " + Float(value) + "\n";
       }
     }
     vertices->count = static_cast<uint32_t>(mesh.sources.size());
