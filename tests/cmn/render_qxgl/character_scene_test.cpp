@@ -204,6 +204,37 @@ TEST_F(CharacterScene, EachTeamsSkatersWearTheirOwnJersey) {
   EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "no jersey draws the fail shape";
 }
 
+// The skaters' skins draw lit by the render facade's body light block: under
+// the same dim ambient light, a white light from the camera's side makes the
+// figures much brighter, the same light from behind them hardly.
+TEST_F(CharacterScene, SkatersAreBrighterOnTheSideTheLightComesFrom) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system, {0, 1, 2, 3}, 0.0f);
+  const Matrix4 camera = LookAt({-800, 110, 0}, {-1800, 110, 0});
+  // The sum of every pixel's channels under an ambient grey of 0.25 and a
+  // white light from +x (toward the camera), from -x, or none.
+  const auto brightness = [&](float lightX) -> int64_t {
+    float ambient[30] = {0.25f, 0.25f, 0.25f};
+    QXGL::IrradianceSet light;
+    light.Set(ambient);
+    if (lightX != 0) light.AddLight(1, 1, 1, 0, 1, lightX, 0, 0);
+    CRender::SetLight(0, light);
+    for (int i = 0; i < 2; ++i) DrawScene(camera, nullptr);
+    EXPECT_FALSE(system->playerObjects.Get(0)->renderGroup.skinsLit) << "no light manager pushes its own";
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    int64_t sum = 0;
+    for (uint32_t p : pixels) sum += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+    return sum;
+  };
+  const int64_t unlit = brightness(0), front = brightness(1), behind = brightness(-1);
+  EXPECT_GT(front - unlit, 20000) << "the faces toward the light brighten";
+  EXPECT_GT(front - unlit, 4 * (behind - unlit)) << "the faces away from it hardly do";
+}
+
 // The match's animation parts, the state words of those named above 0 (their
 // figures active), the others 0.
 class ActivePartList {
