@@ -164,6 +164,26 @@ int PixelsNear(const std::vector<uint32_t>& pixels, uint32_t colour, int within)
   }));
 }
 
+// Pixels of the colour's hue under any strength of white light: their
+// channels in the colour's proportions (within the tolerance) and not near
+// black, where the proportions are lost.
+int PixelsOfHue(const std::vector<uint32_t>& pixels, uint32_t colour, double tolerance) {
+  const auto proportions = [](uint32_t c, double* out) {
+    const double r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, sum = r + g + b;
+    out[0] = r / sum, out[1] = g / sum, out[2] = b / sum;
+    return sum;
+  };
+  double want[3];
+  proportions(colour, want);
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) {
+    double have[3];
+    if (proportions(p, have) < 48) return false;
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(have[i] - want[i]) > tolerance) return false;
+    return true;
+  }));
+}
+
 // Two skaters of each team facing the camera: each team's skaters wear the
 // main colour of its own jersey picture, and no jersey is left untextured
 // (the fail shape's magenta).
@@ -313,13 +333,14 @@ TEST_F(CharacterScene, CoachesWearTheirTwoOutfitsBesideTheReferee) {
     suits[coach] = SHAPE_getpixel(FSH_entry(outfit->GetImage(), 0), 0, 15, 0);
   }
   ASSERT_NE(suits[0] & 0xFFFFFF, suits[1] & 0xFFFFFF);
-  constexpr int kNear = 3 * 24 * 24;
+  constexpr double kHue = 0.004;
   for (int side = 0; side < 2; ++side) {
     std::vector<uint32_t> half;
     for (int y = height * 5 / 8; y < height * 9 / 10; ++y)
       for (int x = side * width / 2; x < (side + 1) * width / 2; ++x) half.push_back(pixels[y * width + x]);
-    EXPECT_GT(PixelsNear(half, suits[side], kNear), 4) << "coach " << side;
-    EXPECT_EQ(PixelsNear(half, suits[1 - side], kNear), 0) << "coach " << side;
+    // Lit, each face of a suit is its colour scaled: compared by hue.
+    EXPECT_GT(PixelsOfHue(half, suits[side], kHue), 4) << "coach " << side;
+    EXPECT_EQ(PixelsOfHue(half, suits[1 - side], kHue), 0) << "coach " << side;
   }
   EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "nothing draws the fail shape";
 }
