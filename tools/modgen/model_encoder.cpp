@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "modgen/mesh_normals.h"
 #include "modgen/module_writer.h"
 #include "modgen/skinned_method.h"
 #include "modgen/statement_text.h"
@@ -42,6 +43,10 @@ struct Skin {
   std::vector<std::array<uint32_t, 4>> entries;
   std::string bones;  // the library variable of its bone matrices
   uint32_t boneCount = 0;
+  // A software-skinned mesh's vertex values and indices as read: its
+  // vertices are written once its normals are known.
+  std::vector<std::vector<std::string>> vertices;
+  std::vector<uint32_t> indices;
 };
 
 struct Geoprim {
@@ -120,7 +125,7 @@ class Reader {
     for (ModelSource& model : *models)
       for (Part& part : model.parts)
         for (Geoprim& g : part.geoprims)
-          if (g.skinned && !FinishSkin(g)) return false;
+          if (g.skinned && !FinishSkin(g, Middle(model))) return false;
     return true;
   }
 
@@ -254,9 +259,57 @@ class Reader {
     return true;
   }
 
+  // The middle of the model's bounding box.
+  static Point3 Middle(const ModelSource& model) {
+    if (model.positions.empty()) return {};
+    Point3 low = model.positions[0], high = low;
+    for (const std::array<float, 3>& p : model.positions)
+      for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+    return {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+  }
+
+  // A software-skinned mesh's vertices with their normals (X Y Z ENTRY NX NY
+  // NZ COLOUR [U V], skinned_method.h), each face its own corners, and its
+  // indices over them.
+  bool WriteLitVertices(Geoprim& g, const Point3& outside, Argument* vertices, Argument* indices) {
+    const Skin& skin = g.skin;
+    std::vector<Point3> positions;
+    for (const std::vector<std::string>& values : skin.vertices) {
+      Point3 p{};
+      for (int i = 0; i < 3; ++i) ParseFloat(values[i], &p[i]);
+      positions.push_back(p);
+    }
+    for (uint32_t index : skin.indices)
+      if (index >= positions.size())
+        return lines.FailAt(g.line, "the skinned mesh " + g.method + " names vertex " + std::to_string(index) +
+                                        " of " + std::to_string(positions.size()));
+    const FlatMesh mesh = FlatShadedMesh(positions, skin.indices, outside);
+    if (mesh.sources.size() > 0x10000)
+      return lines.FailAt(g.line, "the skinned mesh " + g.method + " has more than 65536 vertices with its normals");
+    vertices->data.clear();
+    for (size_t v = 0; v < mesh.sources.size(); ++v) {
+      const std::vector<std::string>& values = skin.vertices[mesh.sources[v]];
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (i == 4) {  // the normal goes before the colour
+          for (float n : mesh.normals[v]) vertices->data += "  float " + Float(n) + "\n";
+          vertices->data += "  word " + values[i] + "\n";
+          continue;
+        }
+        float value = 0;
+        ParseFloat(values[i], &value);  // read once already
+        vertices->data += "  float " + Float(value) + "\n";
+      }
+    }
+    vertices->count = static_cast<uint32_t>(mesh.sources.size());
+    indices->data.clear();
+    for (uint32_t index : mesh.indices) indices->data += "  half " + std::to_string(index) + "\n";
+    indices->data += "align 4\n";
+    return true;
+  }
+
   // A skinned mesh's arguments in its method's order (skinned_method.h),
   // once its statements are checked.
-  bool FinishSkin(Geoprim& g) {
+  bool FinishSkin(Geoprim& g, const Point3& outside) {
     const Skin& skin = g.skin;
     const std::string fault = "the skinned mesh " + g.method + " ";
     const auto fail = [&](const std::string& message) { return lines.FailAt(g.line, fault + message); };
@@ -277,13 +330,15 @@ class Reader {
         !one(&Argument::indices))
       return fail("wants one state, one vertices and one indices statement");
     if (tars != (skin.textured ? 1u : 0u)) return fail(skin.textured ? "wants one tars statement" : "has no texture");
-    const auto find = [&](bool Argument::*kind) {
+    const auto find = [&](bool Argument::*kind) -> Argument& {
       return *std::find_if(g.arguments.begin(), g.arguments.end(), [&](const Argument& a) { return a.*kind; });
     };
     const auto texture = std::find_if(g.arguments.begin(), g.arguments.end(),
                                       [](const Argument& a) { return !a.tarGroup.empty(); });
     const Argument textureArgument = texture != g.arguments.end() ? *texture : Argument{};
     if (find(&Argument::vertices).count == 0) return fail("has no vertices");
+    if (!skin.device && !WriteLitVertices(g, outside, &find(&Argument::vertices), &find(&Argument::indices)))
+      return false;
     const auto library = [&](const std::string& name, uint32_t count) {
       libraries.insert(name);
       Argument argument;
@@ -308,6 +363,8 @@ class Reader {
     // The texture follows the state, the shadow colour the matrix (skinned_method.h).
     if (skin.textured) g.arguments.insert(g.arguments.begin() + 4, textureArgument);
     if (skin.shadow) g.arguments.insert(g.arguments.begin() + 3, library("gShadowColour", 1));
+    // The software form draws lit by the render facade's body light block.
+    if (!skin.device) g.arguments.push_back(library("gpIrradiance", 1));
     return true;
   }
 
@@ -376,6 +433,7 @@ class Reader {
           return lines.Fail("a vertex names entry " + values[3] + " past its palette");
       }
       Argument& argument = geoprim->arguments.back();
+      if (geoprim->skinned && !geoprim->skin.device) geoprim->skin.vertices.push_back(values);
       std::array<float, 3> position{};
       for (size_t i = 0; i < values.size(); ++i) {
         int64_t word = 0;
@@ -424,6 +482,7 @@ class Reader {
         int64_t parsed = 0;
         float number = 0;
         if (keyword == "indices" && !ParseInteger(value, 0, 0xFFFF, &parsed)) return lines.Fail("an index is 0..65535");
+        if (keyword == "indices" && geoprim->skinned) geoprim->skin.indices.push_back(static_cast<uint32_t>(parsed));
         if (keyword == "words" && !ParseInteger(value, INT32_MIN, UINT32_MAX, &parsed))
           return lines.Fail("'" + value + "' is not a word");
         if (keyword == "floats" && !ParseFloat(value, &number)) return lines.Fail("'" + value + "' is not a number");

@@ -37,6 +37,8 @@
 //     bones NAME COUNT          the library variable holding its COUNT bone matrices
 //     state TEXT  vertices  indices I...   as for a geoprim; a vertex is X Y Z ENTRY 0xCOLOUR
 //     tars GROUP                a textured mesh's texture; its vertices add U V
+//                               A software-skinned mesh is written lit: each face gets its own
+//                               corners with the face's normal (mesh_normals.h)
 //   child same|local|product NAME   the model NAME (of this text, not yet a child) joins a chain
 //   assign NAME VALUE           at every draw, the word VALUE into the library variable NAME
 

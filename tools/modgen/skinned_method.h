@@ -19,8 +19,16 @@
 // device-skinned mesh writes a single bone as a two-matrix entry of weights
 // 1 and 0.
 //
+// The software form's vertices carry normals (32 bytes: x, y, z, the palette
+// entry, the normal and the diffuse colour), and it draws lit: before its
+// fixed-function technique (unlit, for a device without vertex shaders) a
+// technique skins positions and normals on the processor and a vs.1.1 program
+// lights each vertex by the irradiance block of a last argument "Irradiance"
+// ("gpIrradiance", c8..c17), with its normal turned by "ModelMatrix", times
+// the vertex colour as the material.
+//
 // The textured form (software only) adds two texture coordinates to each
-// vertex (28 bytes) and an argument "Texture" after "State": the TARs the
+// vertex (40 bytes) and an argument "Texture" after "State": the TARs the
 // mesh's texture stage 0 binds.
 //
 // The shadow form (device only, untextured) draws in the render facade's
@@ -38,8 +46,10 @@ namespace modgen {
 
 constexpr uint32_t kSkinVertexStride = 20;
 constexpr uint32_t kSkinVertexFormat = 0x46;  // position, one blend word, diffuse
-constexpr uint32_t kTexturedSkinVertexStride = 28;
-constexpr uint32_t kTexturedSkinVertexFormat = 0x146;  // and one set of two texture coordinates
+constexpr uint32_t kLitSkinVertexStride = 32;
+constexpr uint32_t kLitSkinVertexFormat = 0x56;  // position, one blend word, normal, diffuse
+constexpr uint32_t kTexturedSkinVertexStride = 40;
+constexpr uint32_t kTexturedSkinVertexFormat = 0x156;  // and one set of two texture coordinates
 // Palette entries a device-skinned mesh may have: c4..c91 hold 22 matrices.
 constexpr uint32_t kDeviceSkinEntries = 22;
 
@@ -54,7 +64,7 @@ struct SkinnedMethod {
 };
 
 // The argument names of a skinned method, in order.
-std::vector<std::string> SkinnedMethodArguments(bool textured = false, bool shadow = false);
+std::vector<std::string> SkinnedMethodArguments(bool textured = false, bool shadow = false, bool lit = false);
 
 // The method's program, effect description, names and record as module text.
 std::string SkinnedMethodText(const SkinnedMethod& method);

@@ -194,7 +194,10 @@ void CharacterRenderSystem::CreateFileManagers() {
 void CharacterRenderSystem::HangLists(CHRScene* scene) {
   if (!scene) return;
   scene->AppendTo(kIceAboveGroup, &players);
-  scene->AppendTo(kIceAboveGroup, &glassReflections);
+  // The mirror images lie beyond the glass, where the stands are: they draw
+  // once everything opaque is down, just before the glass itself, or the
+  // stands drawn after them would cover them.
+  scene->InsertBeforeGroup(kGlassGroup, &glassReflections);
   if (CRenderObjNamedGroup* below = scene->Group(kIceBelowGroup))
     below->InsertBefore(below->FirstChild(), &iceReflections);
   scene->AppendTo(kIceMiddleGroup, &shadows);

@@ -9,6 +9,7 @@
 #include "cmn/render_qxgl/hrglass.h"
 #include "cmn/render_qxgl/render_tune.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "host/d3d8/direct3d.h"
 #include "qxgl/device/device_context.h"
 #include "qxgl/state/call_cache.h"
 
@@ -52,14 +53,17 @@ QXGL::DeviceContext* StencilDevice() {
   return context && context->HasStencil() ? context : nullptr;
 }
 
-// Whatever is drawn now writes the reference into the stencil buffer, and
-// nothing into the colour buffer unless the sections are being debugged.
+// Whatever is drawn now writes the reference into the stencil buffer where
+// it is in view, and nothing into the colour buffer unless the sections are
+// being debugged. Glass hidden behind something already drawn (a player, the
+// boards, the near stands) is not marked: the images ignore depth, so only
+// the stencil keeps them off what stands in front of the glass.
 void BeginMarking(QXGL::DeviceContext* device, int reference, bool debug) {
   device->SetStencilRef(static_cast<uint32_t>(reference));
   device->SetStencilMask(kMaskAll);
   device->SetStencilFunc(kCompareAlways);
   device->SetStencilFail(kStencilReplace);
-  device->SetStencilZFail(kStencilReplace);
+  device->SetStencilZFail(kStencilKeep);
   device->SetStencilPass(kStencilReplace);
   device->SetColourWriteEnable(debug ? kColourWritesAll : 0);
   device->SetStencilEnable(true);
@@ -68,6 +72,25 @@ void BeginMarking(QXGL::DeviceContext* device, int reference, bool debug) {
 void EndMarking(QXGL::DeviceContext* device) {
   device->SetStencilEnable(false);
   device->SetColourWriteEnable(kColourWritesAll);
+}
+
+// The images stand beyond the glass, behind the stands seen through it, so
+// the depth buffer there would hide them: while they draw, the depth range
+// collapses to the near plane and only the stencil (the glass in view)
+// bounds them. Answers the viewport to restore.
+D3D8::Viewport NearDepthRange() {
+  D3D8::Viewport kept{};
+  if (D3D8::Device* device = QXGL::GetD3DDevice()) {
+    device->GetViewport(&kept);
+    D3D8::Viewport nearest = kept;
+    nearest.MinZ = nearest.MaxZ = 0.0f;
+    device->SetViewport(&nearest);
+  }
+  return kept;
+}
+
+void RestoreDepthRange(const D3D8::Viewport& kept) {
+  if (D3D8::Device* device = QXGL::GetD3DDevice()) device->SetViewport(&kept);
 }
 
 // Images pass only where the stencil holds the reference; each pixel takes
@@ -150,7 +173,11 @@ void GlassReflectionManager::DrawSection(int section, int subSection, bool stenc
     EndMarking(device);
     ++stencilPasses;
   }
-  if (device) BeginImages(device, reference);
+  D3D8::Viewport kept{};
+  if (device) {
+    BeginImages(device, reference);
+    kept = NearDepthRange();
+  }
   if (draw.debug) CRender::ApplyStateValue(kReflectionColour, GLASSREFL_DebugTint(section, draw, 1.0f));
   for (int i = 0; i < imageCount; ++i) {
     const ReflectionImage& image = images[i];
@@ -160,6 +187,9 @@ void GlassReflectionManager::DrawSection(int section, int subSection, bool stenc
     ++imagesDrawn;
     if (drawImage) drawImage(image, context);
   }
-  if (device) device->SetStencilEnable(false);
+  if (device) {
+    RestoreDepthRange(kept);
+    device->SetStencilEnable(false);
+  }
   if (mode == 2) reference = GLASSREFL_NextReference(reference);
 }

@@ -164,6 +164,26 @@ int PixelsNear(const std::vector<uint32_t>& pixels, uint32_t colour, int within)
   }));
 }
 
+// Pixels of the colour's hue under any strength of white light: their
+// channels in the colour's proportions (within the tolerance) and not near
+// black, where the proportions are lost.
+int PixelsOfHue(const std::vector<uint32_t>& pixels, uint32_t colour, double tolerance) {
+  const auto proportions = [](uint32_t c, double* out) {
+    const double r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, sum = r + g + b;
+    out[0] = r / sum, out[1] = g / sum, out[2] = b / sum;
+    return sum;
+  };
+  double want[3];
+  proportions(colour, want);
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) {
+    double have[3];
+    if (proportions(p, have) < 48) return false;
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(have[i] - want[i]) > tolerance) return false;
+    return true;
+  }));
+}
+
 // Two skaters of each team facing the camera: each team's skaters wear the
 // main colour of its own jersey picture, and no jersey is left untextured
 // (the fail shape's magenta).
@@ -202,6 +222,37 @@ TEST_F(CharacterScene, EachTeamsSkatersWearTheirOwnJersey) {
     EXPECT_GT(PixelsNear(half(side), main[side], kNear), 8) << "side " << side;
   }
   EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "no jersey draws the fail shape";
+}
+
+// The skaters' skins draw lit by the render facade's body light block: under
+// the same dim ambient light, a white light from the camera's side makes the
+// figures much brighter, the same light from behind them hardly.
+TEST_F(CharacterScene, SkatersAreBrighterOnTheSideTheLightComesFrom) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system, {0, 1, 2, 3}, 0.0f);
+  const Matrix4 camera = LookAt({-800, 110, 0}, {-1800, 110, 0});
+  // The sum of every pixel's channels under an ambient grey of 0.25 and a
+  // white light from +x (toward the camera), from -x, or none.
+  const auto brightness = [&](float lightX) -> int64_t {
+    float ambient[30] = {0.25f, 0.25f, 0.25f};
+    QXGL::IrradianceSet light;
+    light.Set(ambient);
+    if (lightX != 0) light.AddLight(1, 1, 1, 0, 1, lightX, 0, 0);
+    CRender::SetLight(0, light);
+    for (int i = 0; i < 2; ++i) DrawScene(camera, nullptr);
+    EXPECT_FALSE(system->playerObjects.Get(0)->renderGroup.skinsLit) << "no light manager pushes its own";
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    int64_t sum = 0;
+    for (uint32_t p : pixels) sum += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+    return sum;
+  };
+  const int64_t unlit = brightness(0), front = brightness(1), behind = brightness(-1);
+  EXPECT_GT(front - unlit, 20000) << "the faces toward the light brighten";
+  EXPECT_GT(front - unlit, 4 * (behind - unlit)) << "the faces away from it hardly do";
 }
 
 // The match's animation parts, the state words of those named above 0 (their
@@ -282,13 +333,14 @@ TEST_F(CharacterScene, CoachesWearTheirTwoOutfitsBesideTheReferee) {
     suits[coach] = SHAPE_getpixel(FSH_entry(outfit->GetImage(), 0), 0, 15, 0);
   }
   ASSERT_NE(suits[0] & 0xFFFFFF, suits[1] & 0xFFFFFF);
-  constexpr int kNear = 3 * 24 * 24;
+  constexpr double kHue = 0.004;
   for (int side = 0; side < 2; ++side) {
     std::vector<uint32_t> half;
     for (int y = height * 5 / 8; y < height * 9 / 10; ++y)
       for (int x = side * width / 2; x < (side + 1) * width / 2; ++x) half.push_back(pixels[y * width + x]);
-    EXPECT_GT(PixelsNear(half, suits[side], kNear), 4) << "coach " << side;
-    EXPECT_EQ(PixelsNear(half, suits[1 - side], kNear), 0) << "coach " << side;
+    // Lit, each face of a suit is its colour scaled: compared by hue.
+    EXPECT_GT(PixelsOfHue(half, suits[side], kHue), 4) << "coach " << side;
+    EXPECT_EQ(PixelsOfHue(half, suits[1 - side], kHue), 0) << "coach " << side;
   }
   EXPECT_EQ(PixelsNear(pixels, 0xFFFF00FFu, 3 * 30 * 30), 0) << "nothing draws the fail shape";
 }
@@ -341,6 +393,62 @@ TEST_F(GlassReflectionScene, PlayersBesideTheEastGlassAreMirroredThroughTheStenc
   EXPECT_EQ(glass.ImagesDrawn(), glass.ImageCount());
   // Mode 2: five sides and the bench, four corners of twelve sub-sections.
   EXPECT_EQ(glass.StencilPasses(), 53);
+}
+
+// Seen from above the east boards, players standing by the glass are
+// mirrored in it: their images draw over the stands seen through the glass
+// (which are drawn before them), and only where the glass is in view, i.e.
+// within the pixels its stencil passes mark (debug colouring shows the marks,
+// drawn here with the players away so that no image mixes in).
+TEST_F(GlassReflectionScene, MirrorImagesShowInTheGlassOverTheStandsAndNowhereElse) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  Place(*system);
+  for (auto& person : people) person->SetPosition(CFVector3{-1960, 0, person->Position().z});
+  TunerEntry* drawn = TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Glass_Reflections");
+  TunerEntry* debug = TUNER_Find(TUNER_GROUP_GLASS_REFLECTIONS, "Debug Reflections");
+  ASSERT_TRUE(drawn && debug);
+  const Matrix4 camera = LookAt({-1950, 500, -500}, {-2150, 100, 0});
+  const auto picture = [&](int images, int marks) {
+    drawn->value.integer = images;
+    debug->value.integer = marks;
+    system->glassReflections.ApplyTuner(kFullDetail);
+    for (int i = 0; i < 2; ++i) DrawScene(camera, nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels;
+  };
+  const auto away = [&](bool gone) {
+    for (int j = 0; j < 4; ++j) system->playerObjects.Get(j)->lodItem.disabled = gone ? 1 : 0;
+  };
+  away(true);
+  const std::vector<uint32_t> empty = picture(0, 0);
+  const std::vector<uint32_t> marked = picture(1, 1);
+  EXPECT_EQ(system->glassReflections.manager.ImagesDrawn(), 0);
+  away(false);
+  const std::vector<uint32_t> bare = picture(0, 0);
+  const std::vector<uint32_t> mirrored = picture(1, 0);
+  EXPECT_EQ(system->glassReflections.manager.ImagesDrawn(), 4);
+  const auto differs = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+    return d > 12;
+  };
+  int shown = 0, outside = 0;
+  for (size_t i = 0; i < bare.size(); ++i) {
+    if (!differs(mirrored[i], bare[i])) continue;
+    ++shown;
+    outside += differs(marked[i], empty[i]) ? 0 : 1;
+  }
+  EXPECT_GT(shown, 300) << "the four images show in the glass";
+  EXPECT_EQ(outside, 0) << "no image pixel outside the glass in view";
+  debug->value.integer = 0;
+  system->glassReflections.ApplyTuner(kFullDetail);
+  for (int i = 0; i < 2; ++i) DrawScene(camera, nullptr);
+  ExpectGolden("glass_reflections_over_boards", 320, 240);
+  drawn->value.integer = 1;
 }
 
 // With the hand skeletons of the data set loaded before the scene, every

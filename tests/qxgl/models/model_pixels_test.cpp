@@ -16,6 +16,7 @@
 #include "qxgl/effects/effect.h"
 #include "qxgl/loader/dynamic_loader.h"
 #include "qxgl/loader/module_fixture.h"
+#include "qxgl/math/irradiance.h"
 #include "qxgl/methods/golden_png.h"
 #include "qxgl/methods/render_method.h"
 #include "qxgl/models/model.h"
@@ -174,16 +175,22 @@ class SkinnedModel : public ModelPixels {
     const float c = std::cos(kPi / 3), s = std::sin(kPi / 3);
     bones[1].m[0] = c, bones[1].m[1] = -s, bones[1].m[4] = s, bones[1].m[5] = c;
     ASSERT_NE(QXGL::GlobalSymbolPool().Add("QXGLAnimationBuffer", bones), nullptr);
+    // The software form draws lit: a light of 1 from every side leaves its
+    // colours as the device form's unlit ones.
+    for (float& channel : light.entries[QXGL::IrradianceSet::kConstant]) channel = 1.0f;
+    ASSERT_NE(QXGL::GlobalSymbolPool().Add("gpIrradiance", &light), nullptr);
   }
   void TearDown() override {
     softwareModule.reset();
     deviceModule.reset();
+    QXGL::GlobalSymbolPool().Remove("gpIrradiance");
     QXGL::GlobalSymbolPool().Remove("QXGLAnimationBuffer");
     ModelPixels::TearDown();
   }
 
   static constexpr float kPi = 3.14159265358979f;
   Matrix4 bones[2];
+  QXGL::IrradianceSet light{};
   ModuleImageBytes deviceImage, softwareImage;
   std::unique_ptr<DynamicLoader> deviceModule, softwareModule;
 };

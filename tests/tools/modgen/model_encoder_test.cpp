@@ -40,8 +40,40 @@ TEST(ModelTextTest, ASkinnedMeshWritesItsPaletteAndItsOwnMethod) {
   EXPECT_NE(text.find("word 1056964610 1056964609 0 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("word 1065353217 0 0 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("local \"arm_skin\" RenderMethod"), std::string::npos) << text;
-  EXPECT_NE(text.find("softskin 0 20 70 model0_g0_0_a5 1 -1"), std::string::npos) << text;
+  EXPECT_NE(text.find("softskin 0 32 86 model0_g0_0_a5 1 -1"), std::string::npos) << text;
   EXPECT_EQ(text.find("import \"arm_skin\""), std::string::npos) << "the method is the module's own";
+  modgen::Module module;
+  EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
+}
+
+// A software-skinned box is written lit: each face its own four corners with
+// its outward normal before the colour, the program's shader technique
+// loads the model matrix and the body light block ("gpIrradiance", its last
+// argument) for its vertex program, and the unlit fixed-function technique
+// follows it.
+TEST(ModelTextTest, ASoftwareSkinnedMeshIsLitByTheBodyLightBlock) {
+  std::string source =
+      "model box\nskinned box_skin software\npalette 0 0 1\nentry 0 1\nbones Bones 1\nstate S\nvertices\n";
+  for (int c = 0; c < 8; ++c)
+    source += "vertex " + std::to_string(c & 1 ? 1 : -1) + " " + std::to_string(c & 2 ? 1 : -1) + " " +
+              std::to_string(c & 4 ? 1 : -1) + " 0 0xFF808080\n";
+  source += "indices 0 1 3 0 3 2 4 6 7 4 7 5 0 4 5 0 5 1 2 3 7 2 7 6 0 2 6 0 6 4 1 5 7 1 7 3\n";
+  std::string text, error;
+  ASSERT_TRUE(modgen::ModelModuleText(source, "f", &text, &error)) << error;
+  EXPECT_NE(text.find("pcode Parameters Layout Bones MVPMatrix State Vertices Indices ModelMatrix ViewMatrix "
+                      "ProjectionMatrix Irradiance\n  technique 0\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  vsmatrix 4 ModelMatrix\n  nop\n  nop\n  vsconst 8 40 Irradiance\n  drawindexed\n  technique 1\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("import \"gpIrradiance\""), std::string::npos) << text;
+  EXPECT_NE(text.find("softskin 0 32 86 model0_g0_0_a5 24 -1"), std::string::npos) << text;
+  // The first face (z = -1): corner 0 with the normal -z, then its colour.
+  EXPECT_NE(text.find("local model0_g0_0_a5\n  float -1\n  float -1\n  float -1\n  float 0\n  float 0\n  float 0\n"
+                      "  float -1\n  word 0xFF808080\n"),
+            std::string::npos)
+      << text;
   modgen::Module module;
   EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
 }
@@ -66,9 +98,9 @@ TEST(ModelTextTest, AShadowSkinnedMeshDrawsInTheShadowColour) {
   EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
 }
 
-// A textured mesh's vertices carry two texture coordinates (28 bytes,
-// format 0x146) and its texture argument sits between the state and the
-// vertices, where the program's texture instruction reads it.
+// A textured mesh's vertices carry a normal and two texture coordinates
+// (40 bytes, format 0x156) and its texture argument sits between the state
+// and the vertices, where the program's texture instruction reads it.
 TEST(ModelTextTest, ATexturedSkinnedMeshBindsItsTexture) {
   const std::string source =
       "model arm\ntexture TORS TORS\nskinned arm_skin software textured\npalette 0 0 1\nentry 0 1\n"
@@ -78,12 +110,13 @@ TEST(ModelTextTest, ATexturedSkinnedMeshBindsItsTexture) {
   ASSERT_TRUE(modgen::ModelModuleText(source, "f", &text, &error)) << error;
   EXPECT_NE(text.find("pcode Parameters Layout Bones MVPMatrix State Texture Vertices Indices"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("softskin 0 28 326 model0_g0_0_a6 1 -1\n  state State\n  texture 0 48 Texture\n"),
+  EXPECT_NE(text.find("softskin 0 40 342 model0_g0_0_a6 1 -1\n  state State\n  texture 0 48 Texture\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("word 8 1 326\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("local model0_g0_0_a6\n  float 0\n  float 0\n  float 0\n  float 0\n  word 0xFFFFFFFF\n"
-                      "  float 0.25\n  float 0.75\n"),
+  EXPECT_NE(text.find("word 8 1 342\n"), std::string::npos) << text;
+  // Its one triangle has no area: the normal is +y.
+  EXPECT_NE(text.find("local model0_g0_0_a6\n  float 0\n  float 0\n  float 0\n  float 0\n  float 0\n  float 1\n"
+                      "  float 0\n  word 0xFFFFFFFF\n  float 0.25\n  float 0.75\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find(" 1 model0_tars0 "), std::string::npos) << "the TARs of TORS as the fifth argument\n" << text;
@@ -169,6 +202,9 @@ TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
        "f:2: the skinned mesh s wants one state, one vertices and one indices statement"},
       {"model a\nskinned s software\npalette 0 0 1\nentry 0 1\n", "f:2: the skinned mesh s wants its bones"},
       {"model a\nskinned s software\nmodel b\nskinned s software\n", "f:4: a second skinned mesh s"},
+      {"model a\nskinned s software\npalette 0 0 1\nentry 0 1\nbones B 1\nstate S\nvertices\nvertex 0 0 0 0 0x1\n"
+       "indices 0 1 0\n",
+       "f:2: the skinned mesh s names vertex 1 of 1"},
   };
   for (const auto& row : rows) {
     std::string text, error;
