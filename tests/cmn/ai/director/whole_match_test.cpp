@@ -290,7 +290,8 @@ TEST_F(WholeMatch, ShootoutAttemptsScoreAtAPlausibleRate) {
 // end with: the period it ends in and whether it may end tied. Each mode's
 // match reaches its match-over state within the step limit: the overtimes
 // that follow a tied overtime and the shootout's rounds end by rule, with a
-// goal or a winner.
+// goal or a winner. Sudden death alone has no rule that ends it but a goal:
+// one still tied at the limit must be playing a further overtime.
 class TieBreakWholeMatch : public WholeMatch, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TieBreakWholeMatch, EndsAsTheOutcomeRulesSay) {
@@ -298,13 +299,20 @@ TEST_P(TieBreakWholeMatch, EndsAsTheOutcomeRulesSay) {
   const MatchResult r = play(EXHIBITION_GOLDEN_SEED + uint32_t(mode), mode, kShortPeriod);
   SCOPED_TRACE(testing::Message() << "mode " << mode << " period " << r.period << " count " << r.periodCount
                                   << " score " << r.score[0] << "-" << r.score[1] << " attempt " << r.attempt
-                                  << " state " << r.flowState << " steps " << r.steps);
+                                  << " state " << r.flowState << " steps " << r.steps << " shots on goal " << r.shotsOnGoal[0]
+                                  << "-" << r.shotsOnGoal[1]);
   const bool tied = r.score[0] == r.score[1];
   const bool suddenDeath = mode == 0 || mode == 6 || mode == 7;
   const bool shootout = mode == 1 || mode == 2;
   ASSERT_GE(r.seen.periods, 3) << "regulation is always played";
   for (int i = 0; i < r.seen.periods; ++i)
     EXPECT_EQ(r.seen.periodStarts[i], kShortPeriod) << "every period starts with the chosen length, period " << i;
+  if (suddenDeath && r.steps < 0) {
+    EXPECT_TRUE(tied) << "only a goal ends sudden death";
+    EXPECT_EQ(r.period, 3);
+    EXPECT_GT(r.periodCount, 3) << "a tied overtime is followed by another";
+    return;
+  }
   ASSERT_GT(r.steps, 0) << "the match reached its match-over state";
   EXPECT_EQ(r.flowState, GAMEFLOW_MATCH_OVER_STATE);
   switch (r.period) {
