@@ -122,6 +122,7 @@ View viewOf(CAIObject* object) {
 }
 
 bool validTeam(int team) { return team == 0 || team == 1; }
+bool beyondGoalLine(const View& v) { return SHOT_BeyondGoalLine(v.along); }
 bool settingsBit() { return RULESWORD_Icing(); }
 bool isGoalie(const CAIObject* o) { return o && o->Kind() == AI_KIND_GOALIE; }
 bool isPlayer(const CAIObject* o) { return o && (o->Kind() == AI_KIND_SKATER || o->Kind() == AI_KIND_GOALIE); }
@@ -222,8 +223,10 @@ ReceiverScorer scorerOf(int play) {
 
 // The carrier keeps the puck on his stick, winding up: the ready shot
 // machine's wait is cleared, so it winds up and its own release test picks
-// the moment of the shot.
+// the moment of the shot. Beyond the goal line he keeps it without winding
+// up, as he has no shot from there.
 void holdPuck(CAIObject* carrier) {
+  if (beyondGoalLine(viewOf(carrier))) return;
   ShotMachine* machine = SHOTM_Get(carrier->Handle());
   if (!machine || !machine->IsReady() || machine->releaseFlag == 0) return;
   PRINT_print(PRINT_GENERAL, "PCAI_Decide - player %d holds the puck winding up\n", carrier->Handle());
@@ -327,6 +330,7 @@ float PCAI_PassBase(int play, CAIObject* carrier) {
 float PCAI_ShootScore(int play, CAIObject* carrier) {
   if (!isPlayer(carrier)) return PCAI_NO_SCORE;
   const View v = viewOf(carrier);
+  if (beyondGoalLine(v)) return PCAI_NO_SCORE;
   float score = PCAI_Weight(PCAI_SHOOT, v.zone, play, settingsBit()) + skill(v.record) + goalieGap(v);
   if (v.along <= kBlueLine) {
     score += manAdvantage(v.team);

@@ -15,7 +15,8 @@ struct Skater;
 // Acts for a computer-controlled, not script-controlled carrier who holds
 // the puck and whose action flag 0x400 is clear: the option of
 // PCAI_ChooseOption, carried out (a deke or else a shot; a pass; a hold,
-// which winds up and leaves the moment of the shot to his shot machine; a
+// which winds up and leaves the moment of the shot to his shot machine,
+// or beyond the attacked goal line only keeps the puck; a
 // skate on, which holds in his own zone, shoots it away short of the far
 // blue line and chips it into a corner beyond). The option; 0 and nothing
 // done for anyone else.
@@ -45,6 +46,8 @@ float PCAI_ScoreReceiver(int play, CAIObject* carrier, CAIObject* receiver);
 float PCAI_ScoreReceiverWide(int play, CAIObject* carrier, CAIObject* receiver);
 float PCAI_ScoreReceiverLate(int play, CAIObject* carrier, CAIObject* receiver);
 
+// The shot scores nothing (PCAI_NO_SCORE) beyond the attacked goal line,
+// where the net's mouth faces away from the carrier.
 float PCAI_ShootScore(int play, CAIObject* carrier);
 float PCAI_HoldScore(int play, CAIObject* carrier);
 float PCAI_SkateScore(int play, CAIObject* carrier);

@@ -46,6 +46,8 @@ int SHOT_KindByAlong(float along) {
   return SHOT_KIND_DUMP;
 }
 
+bool SHOT_BeyondGoalLine(float along) { return along > kGoalLine; }
+
 int SHOT_MirrorAimSector(int side, int sector) {
   if (sector == -1 || sector == 8 || side == 0) return sector;
   return (8 - sector) % 8;

@@ -16,6 +16,7 @@
 #include "cmn/ai/puck/puck_pickup.h"
 #include "cmn/ai/puck/puck_possession.h"
 #include "cmn/ai/shots/shooting.h"
+#include "cmn/ai/shots/shot_helpers.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/sliders/sliders.h"
@@ -196,6 +197,7 @@ struct MatchCount {
   int shots[2] = {};
   int passes[2] = {};
   int completed[2] = {};
+  int shotsBeyond = 0;  // shot moves started beyond the attacked goal line
 };
 
 MatchCount* counting = nullptr;
@@ -204,8 +206,11 @@ void countLine(int channel, const char* text) {
   if (!counting || channel != PRINT_GENERAL) return;
   int player = -1, passer = -1, target = -1, taker = -1;
   char outcome[16] = {};
-  if (std::sscanf(text, "SHOT_LaunchPuck - player %d shoots", &player) == 1) {
+  // The launch line names dumps and clears too: only "shoots from" is a shot.
+  if (std::sscanf(text, "SHOT_LaunchPuck - player %d shoots from", &player) == 1 && std::strstr(text, " shoots from ")) {
     if (const int team = SKATER_TeamOf(player); team >= 0) ++counting->shots[team];
+  } else if (std::sscanf(text, "ShotMachine - player %d starts a shot move", &player) == 1) {
+    if (const RoleRecord* role = SKATER_GetRole(player); role && SHOT_BeyondGoalLine(role->ownZ)) ++counting->shotsBeyond;
   } else if (std::sscanf(text, "PASS_Release - player %d lets the pass go to %d", &player, &target) == 2 &&
              target >= 0) {
     if (const int team = SKATER_TeamOf(player); team >= 0) ++counting->passes[team];
@@ -232,10 +237,11 @@ MatchCount PlayHere(uint32_t seed) {
   return counts;
 }
 
-// Four matches of 60-second periods: each computer team shoots several
-// times a match and completes passes.
+// Eight matches of 60-second periods: each computer team shoots about once
+// or twice a match (at most ten times), never starting a shot beyond the
+// attacked goal line, and completes passes.
 TEST(AttackPlay, BothComputerTeamsShootAndCompletePassesInMatches) {
-  constexpr uint32_t kSeeds = 4;
+  constexpr uint32_t kSeeds = 8;
   MatchCount sum;
   ASSERT_TRUE(ExhibitionMatch_PlaySeeds<MatchCount>(kSeeds, PlayHere, [&](uint32_t seed, const MatchCount& counts) {
     EXPECT_GT(counts.steps, 0) << "seed " << seed;
@@ -244,13 +250,16 @@ TEST(AttackPlay, BothComputerTeamsShootAndCompletePassesInMatches) {
       sum.passes[team] += counts.passes[team];
       sum.completed[team] += counts.completed[team];
     }
+    sum.shotsBeyond += counts.shotsBeyond;
   }));
   for (int team = 0; team < 2; ++team) {
     std::printf("team %d in %u matches: %d shots, %d passes, %d completed\n", team, kSeeds, sum.shots[team],
                 sum.passes[team], sum.completed[team]);
-    EXPECT_GE(sum.shots[team], 3 * static_cast<int>(kSeeds)) << "team " << team;
+    EXPECT_GE(sum.shots[team], static_cast<int>(kSeeds) / 2) << "team " << team;
+    EXPECT_LE(sum.shots[team], 10 * static_cast<int>(kSeeds)) << "team " << team;
     EXPECT_GT(sum.completed[team], 0) << "team " << team;
   }
+  EXPECT_EQ(sum.shotsBeyond, 0) << "no computer carrier starts a shot beyond the attacked goal line";
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(WholeMatch, TheGoldenMatchEndsInItsRecordedState) {
 // attacks.
 TEST_F(WholeMatch, EveryGoalIsAShotOnGoalInTheRecords) {
   int goals = 0;
-  for (uint32_t seed = EXHIBITION_GOLDEN_SEED; seed < EXHIBITION_GOLDEN_SEED + 3; ++seed) {
+  for (uint32_t seed = EXHIBITION_GOLDEN_SEED; seed < EXHIBITION_GOLDEN_SEED + 8; ++seed) {
     const MatchResult r = play(seed, EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS);
     ASSERT_GT(r.steps, 0) << "seed " << seed;
     for (int team = 0; team < 2; ++team) {

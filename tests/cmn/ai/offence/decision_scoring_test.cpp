@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
@@ -13,6 +14,7 @@
 #include "cmn/ai/offence/decision_world_fixture.h"
 #include "cmn/ai/offence/offensive_coach.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/attack_frame.h"
 #include "cmn/ai/world/world_feed.h"
 #include "captured_prints.h"
 
@@ -282,6 +284,113 @@ TEST_F(Decisions, APressedCarrierSkatesOnByWhereHeIs) {
       EXPECT_EQ(machine.armTime != -1, r.armed) << r.along;
     }
   }
+}
+
+// Beyond the attacked goal line the net's mouth faces away: the shot scores
+// nothing there, so the carrier of either team never chooses it, and a hold
+// keeps the puck without winding up. On the line and in front of it he
+// still winds up to shoot.
+TEST_F(Decisions, NoShotFromBeyondTheAttackedGoalLine) {
+  struct Row {
+    float x, along;
+    bool beyond;
+  };
+  const Row rows[] = {{0.0f, 4176.0f, false},   {1800.0f, 4000.0f, false}, {0.0f, 4177.0f, true},
+                      {100.0f, 4569.0f, true},  {-1110.0f, 4551.0f, true}, {2000.0f, 4700.0f, true}};
+  for (int carrier : {2, 22}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(testing::Message() << "carrier " << carrier << " at " << r.x << ", " << r.along);
+      OnIce(carrier, r.x, r.along);
+      Role(carrier).zoneFlags = SKATER_ClassifyRegion(r.x, r.along);
+      List(SKATER_TeamOf(carrier), {carrier});
+      SettleWithPuck(carrier);
+      ShotMachine& machine = *SHOTM_Get(carrier);
+      machine.releaseFlag = 1;
+      machine.armTime = -1;
+      for (int play = 0; play < 8; ++play)
+        EXPECT_EQ(PCAI_ShootScore(play, &Object(carrier)) == PCAI_NO_SCORE, r.beyond) << "play " << play;
+      const int option = PCAI_Decide(0, &Role(carrier), SKATER_Get(carrier), &Object(carrier));
+      if (r.beyond) {
+        EXPECT_NE(option, PCAI_OPTION_SHOOT);
+        EXPECT_EQ(machine.releaseFlag, 1) << "he does not wind up";
+      } else {
+        EXPECT_EQ(machine.releaseFlag, 0) << "he winds up";
+      }
+      SKATER_ReleasePuck();
+      SKATER_Get(carrier)->presence = 0;
+    }
+  }
+}
+
+// A scene and its end-to-end mirror (every player of the other team, every
+// point and heading turned half a turn about centre ice, positions read in
+// each team's attacking frame as the coach reads them) score every option
+// alike and choose the same option and the mirrored receiver.
+TEST_F(Decisions, AMirroredSceneGivesTheMirroredDecision) {
+  std::mt19937 random(84);
+  std::uniform_real_distribution<float> across(-2300.0f, 2300.0f), along(-4700.0f, 4700.0f), turn(0.0f, 6.2831853f);
+  std::uniform_int_distribution<int> mask(0, 255), ratings(40, 99);
+  // Carrier, two team-mates, two opponents; the mirror's handles are the other team's.
+  constexpr int kScene[] = {2, 3, 4, 26, 27};
+  const auto mirrorOf = [](int handle) { return handle < 20 ? handle + 20 : handle - 20; };
+  // Each coach reads his own team's lists, as after the match start.
+  for (int team : {0, 1}) MATCH_GetCoach(team).teamIndex = static_cast<uint8_t>(team);
+  int passes = 0, shots = 0;
+  for (int scene = 0; scene < 300; ++scene) {
+    struct Spot {
+      float x, z, facing;
+      uint8_t nearMask, farMask;
+      uint8_t rating;
+    } spots[5];
+    for (Spot& spot : spots)
+      spot = {across(random), along(random), turn(random), static_cast<uint8_t>(mask(random)),
+              static_cast<uint8_t>(mask(random)), static_cast<uint8_t>(ratings(random))};
+    float scores[2][6] = {};
+    int options[2] = {}, receivers[2] = {};
+    for (int side = 0; side < 2; ++side) {
+      for (int handle = 0; handle < SKATER_PLAYERS; ++handle) SKATER_Get(handle)->presence = 0;
+      const float sign = side == 0 ? 1.0f : -1.0f;
+      for (int i = 0; i < 5; ++i) {
+        const int handle = side == 0 ? kScene[i] : mirrorOf(kScene[i]);
+        const Spot& spot = spots[i];
+        SKATER_Get(handle)->presence = 2;
+        Object(handle).fields.active = 1;
+        Place(handle, sign * spot.x, sign * spot.z, spot.facing + (side == 0 ? 0.0f : 3.14159265f));
+        AttackPoint own{}, other{};
+        ATTACK_PlayerPosition(sign * spot.x, sign * spot.z, ATTACK_UsesFrameA(SKATER_TeamOf(handle)), &own, &other);
+        RoleRecord& role = Role(handle);
+        role.ownX = own.x;
+        role.ownZ = own.z;
+        role.zoneFlags = SKATER_ClassifyRegion(own.x, own.z);
+        role.innerMask = spot.nearMask;
+        role.outerMask = spot.farMask;
+        for (uint8_t& r : SKATER_Get(handle)->ratings) r = spot.rating;
+      }
+      const int carrier = side == 0 ? kScene[0] : mirrorOf(kScene[0]);
+      const int team = SKATER_TeamOf(carrier);
+      List(team, {side == 0 ? 3 : 23, side == 0 ? 4 : 24, carrier});
+      SettleWithPuck(carrier);
+      const int play = scene % 8;
+      CAIObject* receiver = nullptr;
+      scores[side][0] = PCAI_ShootScore(play, &Object(carrier));
+      scores[side][1] = PCAI_HoldScore(play, &Object(carrier));
+      scores[side][2] = PCAI_SkateScore(play, &Object(carrier));
+      scores[side][3] = PCAI_PassBase(play, &Object(carrier));
+      scores[side][4] = PCAI_BestReceiver(play, &Object(carrier), &receiver);
+      scores[side][5] = static_cast<float>(PCAI_DekeGate(&Object(carrier)));
+      options[side] = PCAI_ChooseOption(play, SKATER_Get(carrier), &Object(carrier), &receiver);
+      receivers[side] = receiver ? (side == 0 ? receiver->Handle() : mirrorOf(receiver->Handle())) : -1;
+      SKATER_ReleasePuck();
+    }
+    SCOPED_TRACE(testing::Message() << "scene " << scene);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(scores[0][i], scores[1][i], 0.01f) << "score " << i;
+    EXPECT_EQ(options[0], options[1]);
+    EXPECT_EQ(receivers[0], receivers[1]);
+    passes += options[0] == PCAI_OPTION_PASS;
+    shots += options[0] == PCAI_OPTION_SHOOT;
+  }
+  EXPECT_GT(passes, 0);
+  EXPECT_GT(shots, 0);
 }
 
 TEST_F(Decisions, DekeGateAOnARushWithDefendersBack) {

@@ -240,6 +240,37 @@ TEST_F(ShotMachines, AComputerCarrierInTheSlotWindsUpAndHoldsForTheRelease) {
   EXPECT_EQ(AI_GetPuck()->puck.owner, 2) << "the machine never releases the puck itself";
 }
 
+// A computer carrier winding up who skates beyond the attacked goal line,
+// where his release could go in only off a bank, gives up the wind-up; on
+// the line he keeps it, and a user's carrier keeps it anywhere.
+TEST_F(ShotMachines, AComputerCarrierBeyondTheGoalLineGivesUpHisWindUp) {
+  struct Row {
+    float along;
+    bool user;
+    bool keeps;
+  };
+  const Row rows[] = {{4176.0f, false, true}, {4177.0f, false, false}, {4600.0f, false, false}, {4600.0f, true, true}};
+  for (const Row& r : rows) {
+    machine->Request(&SHOTM_Ready());
+    machine->Run();
+    Skating(2).canSkate.controller = r.user ? 0 : -1;
+    PlaceInAttack(2, 300.0f, 3000.0f);
+    Animate(2);
+    GivePuck(2);
+    PuckAt(2, 0);
+    machine->Arm();
+    machine->Run();
+    machine->Run();
+    ASSERT_EQ(machine->current, &SHOTM_WindUp()) << r.along;
+    PlaceInAttack(2, 300.0f, r.along);
+    PuckAt(2, 0);
+    machine->Run();
+    machine->Run();
+    EXPECT_EQ(machine->current == &SHOTM_WindUp(), r.keeps) << r.along << (r.user ? " user" : " computer");
+    EXPECT_EQ(AI_GetPuck()->puck.owner, 2) << r.along;
+  }
+}
+
 TEST_F(ShotMachines, ACarrierLosingThePuckLeavesHisWindUp) {
   UserWindsUp();
   ASSERT_EQ(machine->current, &SHOTM_WindUp());
