@@ -500,6 +500,8 @@ class StickRows : public FigureRows {
     return high - low;
   }
 
+  void ExpectFromTheHandDownToTheIce(const Stick& stick, std::mt19937& random) const;
+
   int stickRot = -1, stickHeel = -1;
   std::map<std::string, std::string> rows;
 };
@@ -511,42 +513,56 @@ const char* const kStickRows[] = {"stickl0_2", "stickr0_2", "gstickl", "gstickr"
 // heel, on up past the hand to where the top hand holds it; in random poses
 // the grip and heel stay on the posed shaft, as a stick skinned to the stick
 // bones does (one skinned to the hand bone turns away from the heel).
-TEST_F(StickRows, EachStickRunsFromTheHandDownToTheIce) {
+void StickRows::ExpectFromTheHandDownToTheIce(const Stick& stick, std::mt19937& random) const {
   constexpr double kOnAxis = 1.0;  // units: well inside the shaft's half-width
   constexpr double kFoot = 48.0;
   const Vec grip = RestPosition(stickRot), heel = RestPosition(stickHeel);
+  ASSERT_FALSE(stick.shaft.empty());
+  ASSERT_FALSE(stick.blade.empty());
+  double lowest = 1e30, bladeTop = -1e30, shaftBottom = 1e30;
+  for (const SkinnedVertex& v : stick.blade) lowest = std::min(lowest, v.at[1]), bladeTop = std::max(bladeTop, v.at[1]);
+  for (const SkinnedVertex& v : stick.shaft) lowest = std::min(lowest, v.at[1]), shaftBottom = std::min(shaftBottom, v.at[1]);
+  EXPECT_NEAR(lowest, 0.0, 0.25) << "the blade stands on the ice";
+  EXPECT_LT(shaftBottom, bladeTop) << "the shaft goes down into the blade";
+
+  const std::vector<Rigid> rest(skeleton.size());
+  const Axis axis = AxisOf(Points(stick.shaft, rest));
+  EXPECT_LT(axis.Off(grip), kOnAxis);
+  EXPECT_LT(axis.Off(heel), kOnAxis);
+  double top = -1e30;
+  for (const SkinnedVertex& v : stick.shaft) top = std::max(top, axis.At(v.at));
+  EXPECT_GT(top - axis.At(grip), kFoot) << "room above the hand for the top hand";
+  // From where the axis meets the ice to the end of the shaft: 4 to 5 feet,
+  // a grown player's stick scaled to the figure.
+  const double atIce = axis.At(grip) - grip[1] / axis.along[1];
+  EXPECT_GT(top - atIce, 4 * kFoot);
+  EXPECT_LT(top - atIce, 5 * kFoot);
+
+  for (int pose = 0; pose < 20; ++pose) {
+    const std::vector<Rigid> skin = RandomPose(skeleton, random, kTurn);
+    const Axis posed = AxisOf(Points(stick.shaft, skin));
+    EXPECT_LT(posed.Off(Moved(skin[stickRot], grip)), kOnAxis) << pose;
+    EXPECT_LT(posed.Off(Moved(skin[stickHeel], heel)), kOnAxis) << pose;
+  }
+}
+
+TEST_F(StickRows, EachStickRunsFromTheHandDownToTheIce) {
   std::mt19937 random(113);
   for (const char* name : kStickRows) {
     SCOPED_TRACE(name);
     const Stick stick = Read(name);
-    ASSERT_FALSE(stick.shaft.empty());
-    ASSERT_FALSE(stick.blade.empty());
     EXPECT_EQ(stick.shaft.size() + stick.blade.size(), stick.all.size()) << "every vertex rides on a stick bone";
-    double lowest = 1e30, bladeTop = -1e30, shaftBottom = 1e30;
-    for (const SkinnedVertex& v : stick.blade) lowest = std::min(lowest, v.at[1]), bladeTop = std::max(bladeTop, v.at[1]);
-    for (const SkinnedVertex& v : stick.shaft) lowest = std::min(lowest, v.at[1]), shaftBottom = std::min(shaftBottom, v.at[1]);
-    EXPECT_NEAR(lowest, 0.0, 0.25) << "the blade stands on the ice";
-    EXPECT_LT(shaftBottom, bladeTop) << "the shaft goes down into the blade";
+    ExpectFromTheHandDownToTheIce(stick, random);
+  }
+}
 
-    const std::vector<Rigid> rest(skeleton.size());
-    const Axis axis = AxisOf(Points(stick.shaft, rest));
-    EXPECT_LT(axis.Off(grip), kOnAxis);
-    EXPECT_LT(axis.Off(heel), kOnAxis);
-    double top = -1e30;
-    for (const SkinnedVertex& v : stick.shaft) top = std::max(top, axis.At(v.at));
-    EXPECT_GT(top - axis.At(grip), kFoot) << "room above the hand for the top hand";
-    // From where the axis meets the ice to the end of the shaft: 4 to 5 feet,
-    // a grown player's stick scaled to the figure.
-    const double atIce = axis.At(grip) - grip[1] / axis.along[1];
-    EXPECT_GT(top - atIce, 4 * kFoot);
-    EXPECT_LT(top - atIce, 5 * kFoot);
-
-    for (int pose = 0; pose < 20; ++pose) {
-      const std::vector<Rigid> skin = RandomPose(skeleton, random, kTurn);
-      const Axis posed = AxisOf(Points(stick.shaft, skin));
-      EXPECT_LT(posed.Off(Moved(skin[stickRot], grip)), kOnAxis) << pose;
-      EXPECT_LT(posed.Off(Moved(skin[stickHeel], heel)), kOnAxis) << pose;
-    }
+// The shadow rows (drawn for a player holding a stick) keep the stick within
+// their cut, in the same place.
+TEST_F(StickRows, TheShadowsCarryTheStick) {
+  std::mt19937 random(112);
+  for (const char* name : {"playerS", "goalieS"}) {
+    SCOPED_TRACE(name);
+    ExpectFromTheHandDownToTheIce(Read(name), random);
   }
 }
 
