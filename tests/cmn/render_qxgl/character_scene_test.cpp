@@ -630,6 +630,40 @@ TEST_F(PlayerObjectsPicture, TheirJerseyNumbersOnTheirBacks) {
   }
 }
 
+// A hand reset after the skater's handedness changes draws his other stick
+// from the next frame on: seen from above, the blade's toe turns the other
+// way (the rest of the two sticks is the same); turning back draws the first
+// picture again.
+TEST_F(PlayerObjectsPicture, AHandResetDrawsTheOtherStick) {
+  Start();
+  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  ASSERT_NE(system, nullptr);
+  HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
+  ASSERT_NE(scene, nullptr);
+  Stand(*system);
+  system->thresholds = {kHuge, 1, 1};
+  const Matrix4 above = LookAt({kRowX - 70, 260, 160}, {kRowX - 70, 0, 40});
+  const auto picture = [&] {
+    DrawScene(above, nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels;
+  };
+  PlayerRenderEntry* skater = RENDER_GetPlayerObject(1);
+  DrawScene(above, nullptr);  // the detail levels settle
+  const std::vector<uint32_t> first = picture();
+  EXPECT_EQ(picture(), first) << "the same frame twice";
+  skater->flags ^= 1;
+  scene->ResetPlayerParts(1);
+  const std::vector<uint32_t> other = picture();
+  skater->flags ^= 1;
+  scene->ResetPlayerParts(1);
+  const std::vector<uint32_t> again = picture();
+  EXPECT_GT(ComparedPixels(other, first, 24, false), 20);
+  EXPECT_EQ(ComparedPixels(again, first, 24, false), 0);
+}
+
 // One skater at centre of the view: seen from above, his four shadows under
 // the default shadow lights (one draw each, the reflection off); seen from
 // low over the ice, no shadows (their tuner off) and his mirror image under

@@ -156,6 +156,7 @@ std::vector<Rigid> RandomPose(const std::vector<Bone>& bones, std::mt19937& rand
 struct SkinnedVertex {
   Vec at;
   int bone;
+  std::string colour;
 };
 
 struct ModelBones {
@@ -186,7 +187,7 @@ ModelBones ReadModel(const std::string& text) {
     if (w[0] == "vertex") {
       const size_t entry = std::stoul(w[4]);
       mesh.push_back({{std::stod(w[1]), std::stod(w[2]), std::stod(w[3])},
-                      entry < palette.size() ? palette[entry] : -1});
+                      entry < palette.size() ? palette[entry] : -1, w.size() > 5 ? w[5] : ""});
     }
     if (w[0] == "indices")
       for (size_t i = 1; i < w.size(); ++i) model.vertices.push_back(mesh.at(std::stoul(w[i])));
@@ -291,8 +292,6 @@ constexpr double kTurn = 20 * M_PI / 180;
 
 TEST_F(FigureRows, EveryRowIsOneJoinedFigureInRandomPoses) {
   ASSERT_EQ(skeleton.size(), 24u);
-  const int blade = BoneNamed(skeleton, "stickHeel");
-  ASSERT_GE(blade, 0);
   std::mt19937 random(99);
   int figures = 0;
   for (const char* archive : {"players.viv", "actor.viv"}) {
@@ -302,8 +301,6 @@ TEST_F(FigureRows, EveryRowIsOneJoinedFigureInRandomPoses) {
       if (model.boneCount != static_cast<int>(skeleton.size())) continue;
       std::vector<Piece> pieces = PiecesOf(model);
       for (const Piece& piece : pieces) ASSERT_TRUE(piece.bone >= 0 && piece.bone < 24) << row.name;
-      // The blade lies on the ice at the end of a stick these figures do not draw.
-      std::erase_if(pieces, [&](const Piece& piece) { return piece.bone == blade; });
       figures += pieces.size() > 1;
       // The rest pose, then random ones.
       std::vector<Rigid> skin(skeleton.size());
@@ -324,8 +321,8 @@ TEST_F(FigureRows, EveryRowIsOneJoinedFigureInRandomPoses) {
 TEST_F(FigureRows, AThighOnAHandBoneFloatsFreeOfThePosedBody) {
   ModelBones model;
   const auto box = [&](Vec low, Vec high, int bone) {
-    model.vertices.push_back({low, bone});
-    model.vertices.push_back({high, bone});
+    model.vertices.push_back({low, bone, ""});
+    model.vertices.push_back({high, bone, ""});
   };
   box({-11, 128, -17}, {11, 152, 17}, BoneNamed(skeleton, "hips"));
   box({-6, 76, 8}, {6, 136, 20}, BoneNamed(skeleton, "lUpleg"));
@@ -397,6 +394,228 @@ TEST_F(FigureRows, TheFaceRidesOnTheHeadByItsOwnMatrices) {
       EXPECT_GE(v.at[i], headBox.low[i] - 2) << i;
       EXPECT_LE(v.at[i], headBox.high[i] + 2) << i;
     }
+  }
+}
+
+// The sticks: a shaft on the stick_rot bone and a blade on stickHeel, their
+// vertices as drawn in the rest pose.
+struct Stick {
+  std::vector<SkinnedVertex> shaft, blade, all;
+};
+
+Vec Moved(const Rigid& m, const Vec& v) {
+  Vec out = Apply(m.r, v);
+  for (int i = 0; i < 3; ++i) out[i] += m.t[i];
+  return out;
+}
+
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Vec Minus(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+// A straight piece's axis: the mean of its points and the direction of their
+// greatest spread (the covariance's leading eigenvector), pointing up.
+struct Axis {
+  Vec middle{};
+  Vec along{};
+  double At(const Vec& p) const { return Dot(Minus(p, middle), along); }
+  double Off(const Vec& p) const {
+    const Vec d = Minus(p, middle);
+    const double s = Dot(d, along);
+    return std::sqrt(std::max(0.0, Dot(d, d) - s * s));
+  }
+};
+
+Axis AxisOf(const std::vector<Vec>& points) {
+  Axis axis;
+  for (const Vec& p : points)
+    for (int i = 0; i < 3; ++i) axis.middle[i] += p[i] / static_cast<double>(points.size());
+  Mat spread{};
+  for (const Vec& p : points) {
+    const Vec d = Minus(p, axis.middle);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) spread[i][j] += d[i] * d[j];
+  }
+  Vec v{0.3, 1.0, 0.2};
+  for (int k = 0; k < 200; ++k) {
+    v = Apply(spread, v);
+    const double length = std::sqrt(Dot(v, v));
+    for (double& c : v) c /= length;
+  }
+  if (v[1] < 0)
+    for (double& c : v) c = -c;
+  axis.along = v;
+  return axis;
+}
+
+class StickRows : public FigureRows {
+ protected:
+  void SetUp() override {
+    stickRot = BoneNamed(skeleton, "stick_rot");
+    stickHeel = BoneNamed(skeleton, "stickHeel");
+    ASSERT_GE(stickRot, 0);
+    ASSERT_GE(stickHeel, 0);
+    for (const BigfMember& row : Rows(kGameData / "players.viv")) rows[row.name.substr(0, row.name.find('.'))] = Text(row);
+  }
+  Stick Read(const std::string& name) {
+    Stick stick;
+    EXPECT_TRUE(rows.count(name)) << name;
+    if (!rows.count(name)) return stick;
+    for (const SkinnedVertex& v : ReadModel(rows[name]).vertices) {
+      stick.all.push_back(v);
+      if (v.bone == stickRot) stick.shaft.push_back(v);
+      if (v.bone == stickHeel) stick.blade.push_back(v);
+    }
+    return stick;
+  }
+  // A bone's rest position, from the skeleton's offsets and rest rotations.
+  Vec RestPosition(int bone) const {
+    Rigid world = skeleton[bone].local;
+    for (int p = skeleton[bone].parent; p >= 0; p = skeleton[p].parent) world = Compose(skeleton[p].local, world);
+    return world.t;
+  }
+  static std::vector<Vec> Points(const std::vector<SkinnedVertex>& vertices, const std::vector<Rigid>& skin) {
+    std::vector<Vec> points;
+    for (const SkinnedVertex& v : vertices) points.push_back(Moved(skin[v.bone], v.at));
+    return points;
+  }
+  // The width of a stick's shaft below the hand, across the shaft in its own
+  // plane (the rest pose's plane z = const).
+  double WidthBelowTheHand(const Stick& stick) const {
+    const std::vector<Rigid> rest(skeleton.size());
+    const Axis axis = AxisOf(Points(stick.shaft, rest));
+    const Vec across{axis.along[1], -axis.along[0], 0};
+    const double norm = std::sqrt(Dot(across, across));
+    double low = 1e30, high = -1e30;
+    for (const SkinnedVertex& v : stick.shaft) {
+      if (axis.At(v.at) > axis.At(RestPosition(stickRot))) continue;
+      const double a = Dot(Minus(v.at, axis.middle), across) / norm;
+      low = std::min(low, a), high = std::max(high, a);
+    }
+    return high - low;
+  }
+  static double Extent(const std::vector<SkinnedVertex>& vertices, int i) {
+    double low = 1e30, high = -1e30;
+    for (const SkinnedVertex& v : vertices) low = std::min(low, v.at[i]), high = std::max(high, v.at[i]);
+    return high - low;
+  }
+
+  void ExpectFromTheHandDownToTheIce(const Stick& stick, std::mt19937& random) const;
+
+  int stickRot = -1, stickHeel = -1;
+  std::map<std::string, std::string> rows;
+};
+
+const char* const kStickRows[] = {"stickl0_2", "stickr0_2", "gstickl", "gstickr"};
+
+// In the rest pose (the skater standing, the stick in the hand) the blade
+// lies on the ice and the shaft's axis runs through the hand's grip and the
+// heel, on up past the hand to where the top hand holds it; in random poses
+// the grip and heel stay on the posed shaft, as a stick skinned to the stick
+// bones does (one skinned to the hand bone turns away from the heel).
+void StickRows::ExpectFromTheHandDownToTheIce(const Stick& stick, std::mt19937& random) const {
+  constexpr double kOnAxis = 1.0;  // units: well inside the shaft's half-width
+  constexpr double kFoot = 48.0;
+  const Vec grip = RestPosition(stickRot), heel = RestPosition(stickHeel);
+  ASSERT_FALSE(stick.shaft.empty());
+  ASSERT_FALSE(stick.blade.empty());
+  double lowest = 1e30, bladeTop = -1e30, shaftBottom = 1e30;
+  for (const SkinnedVertex& v : stick.blade) lowest = std::min(lowest, v.at[1]), bladeTop = std::max(bladeTop, v.at[1]);
+  for (const SkinnedVertex& v : stick.shaft) lowest = std::min(lowest, v.at[1]), shaftBottom = std::min(shaftBottom, v.at[1]);
+  EXPECT_NEAR(lowest, 0.0, 0.25) << "the blade stands on the ice";
+  EXPECT_LT(shaftBottom, bladeTop) << "the shaft goes down into the blade";
+
+  const std::vector<Rigid> rest(skeleton.size());
+  const Axis axis = AxisOf(Points(stick.shaft, rest));
+  EXPECT_LT(axis.Off(grip), kOnAxis);
+  EXPECT_LT(axis.Off(heel), kOnAxis);
+  double top = -1e30;
+  for (const SkinnedVertex& v : stick.shaft) top = std::max(top, axis.At(v.at));
+  EXPECT_GT(top - axis.At(grip), kFoot) << "room above the hand for the top hand";
+  // From where the axis meets the ice to the end of the shaft: 4 to 5 feet,
+  // a grown player's stick scaled to the figure.
+  const double atIce = axis.At(grip) - grip[1] / axis.along[1];
+  EXPECT_GT(top - atIce, 4 * kFoot);
+  EXPECT_LT(top - atIce, 5 * kFoot);
+
+  for (int pose = 0; pose < 20; ++pose) {
+    const std::vector<Rigid> skin = RandomPose(skeleton, random, kTurn);
+    const Axis posed = AxisOf(Points(stick.shaft, skin));
+    EXPECT_LT(posed.Off(Moved(skin[stickRot], grip)), kOnAxis) << pose;
+    EXPECT_LT(posed.Off(Moved(skin[stickHeel], heel)), kOnAxis) << pose;
+  }
+}
+
+TEST_F(StickRows, EachStickRunsFromTheHandDownToTheIce) {
+  std::mt19937 random(113);
+  for (const char* name : kStickRows) {
+    SCOPED_TRACE(name);
+    const Stick stick = Read(name);
+    EXPECT_EQ(stick.shaft.size() + stick.blade.size(), stick.all.size()) << "every vertex rides on a stick bone";
+    ExpectFromTheHandDownToTheIce(stick, random);
+  }
+}
+
+// The shadow rows (drawn for a player holding a stick) keep the stick within
+// their cut, in the same place.
+TEST_F(StickRows, TheShadowsCarryTheStick) {
+  std::mt19937 random(112);
+  for (const char* name : {"playerS", "goalieS"}) {
+    SCOPED_TRACE(name);
+    ExpectFromTheHandDownToTheIce(Read(name), random);
+  }
+}
+
+// Each left stick is its right one mirrored in the stick's plane (through
+// the grip, across z), vertex for vertex with the same bones and colours, and
+// each blade's toe turns to its own forehand: the right one's to +z.
+TEST_F(StickRows, LeftSticksMirrorTheRightOnesAndTheirToesTurnOpposite) {
+  const double plane = RestPosition(stickRot)[2];
+  const auto key = [](const SkinnedVertex& v, double z) {
+    std::ostringstream out;
+    out << std::lround(v.at[0] * 1000) << ' ' << std::lround(v.at[1] * 1000) << ' ' << std::lround(z * 1000) << ' '
+        << v.bone << ' ' << v.colour;
+    return out.str();
+  };
+  const auto toeZ = [](const Stick& stick) {
+    const SkinnedVertex* toe = &stick.blade.at(0);
+    for (const SkinnedVertex& v : stick.blade)
+      if (v.at[0] > toe->at[0]) toe = &v;
+    double z = 0;
+    int n = 0;
+    for (const SkinnedVertex& v : stick.blade)
+      if (std::abs(v.at[0] - toe->at[0]) < 1e-6) z += v.at[2], ++n;
+    return z / n;
+  };
+  for (const auto& [left, right] : {std::pair{"stickl0_2", "stickr0_2"}, std::pair{"gstickl", "gstickr"}}) {
+    SCOPED_TRACE(left);
+    const Stick l = Read(left), r = Read(right);
+    ASSERT_FALSE(l.blade.empty());
+    ASSERT_FALSE(r.blade.empty());
+    std::vector<std::string> mirrored, own, leftAsIs;
+    for (const SkinnedVertex& v : l.all) mirrored.push_back(key(v, 2 * plane - v.at[2])), leftAsIs.push_back(key(v, v.at[2]));
+    for (const SkinnedVertex& v : r.all) own.push_back(key(v, v.at[2]));
+    std::sort(mirrored.begin(), mirrored.end());
+    std::sort(own.begin(), own.end());
+    std::sort(leftAsIs.begin(), leftAsIs.end());
+    EXPECT_EQ(mirrored, own);
+    EXPECT_NE(leftAsIs, own) << "the two forms differ";
+    EXPECT_GT(toeZ(r) - plane, 1.0);
+    EXPECT_LT(toeZ(l) - plane, -1.0);
+  }
+}
+
+// A goalie's stick has the wide paddle below the hand (a real one is about
+// 3.5 inches against a skater's 1.25) and a longer, taller blade.
+TEST_F(StickRows, TheGoaliesPaddleIsWiderAndItsBladeBigger) {
+  for (const auto& [goalie, skater] : {std::pair{"gstickl", "stickl0_2"}, std::pair{"gstickr", "stickr0_2"}}) {
+    SCOPED_TRACE(goalie);
+    const Stick g = Read(goalie), s = Read(skater);
+    ASSERT_FALSE(g.shaft.empty());
+    ASSERT_FALSE(s.shaft.empty());
+    EXPECT_GT(WidthBelowTheHand(g), 2 * WidthBelowTheHand(s));
+    EXPECT_GT(Extent(g.blade, 0), Extent(s.blade, 0)) << "longer";
+    EXPECT_GT(Extent(g.blade, 1), Extent(s.blade, 1)) << "taller";
   }
 }
 
