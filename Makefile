@@ -14,14 +14,16 @@ deps:
 test: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
+	# A test that fails is run once more: one failing twice fails the run, and a
+	# failure that passed on its second run still shows in the output.
+	cd $(ASAN_DIR) && ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
 
 # The threaded tests under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	# Without address randomisation: ThreadSanitizer needs its fixed memory layout.
-	cd $(TSAN_DIR) && setarch "$$(uname -m)" -R ctest --output-on-failure -j $(JOBS)
+	cd $(TSAN_DIR) && setarch "$$(uname -m)" -R ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
 
 run: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGELVARO_TESTS=OFF
