@@ -1,16 +1,29 @@
-// The face's and hands' skeletons as the figures' face and hand skins see
-// them: the match's body parts hang on the figures' animation parts in the
-// world, and the skins take each figure's root off, as the body's skins do.
+// The figures' skeletons as their skins see them: the match's body parts
+// hang on the figures' animation parts in the world, and the skins take each
+// figure's root off, the body's, the face's and the hands' alike; the body
+// posed by the data set's animations keeps its model's shape wherever it stands.
 #include "cmn/render_qxgl/figure_poses.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "anim/banks/anim_bank.h"
+#include "anim/banks/player_banks.h"
+#include "anim/objects/animation_bank.h"
 #include "anim/parts/anim_part.h"
 #include "anim/parts/anim_part_list.h"
 #include "anim/player/body_parts_fixture.h"
+#include "anim/player/player_part.h"
+#include "anim/pool/pool.h"
+#include "default_game_data.h"
+#include "platform/memory/memory.h"
 
 namespace {
 
@@ -87,6 +100,143 @@ TEST_F(HandPoses, FaceSkinsAreTakenOffTheFiguresRootListedBonesIncluded) {
   EXPECT_NEAR(world[16 * 3 + 3], -800.0f, 1e-3f);
   EXPECT_NEAR(world[16 * 3 + 11], 1200.0f, 1e-3f);
   EXPECT_NEAR(world[3], -800.0f, 1e-3f) << "the listed upback in the world too";
+}
+
+// A vertex of the skater model "player2" of the data set and the bone that
+// carries it (its palette entry's bone).
+struct ModelVertex {
+  double at[3];
+  int bone;
+};
+std::vector<ModelVertex> SkaterModel() {
+  std::ifstream text(std::string(GELVARO_DATA_DIR) + "/gamedata/players.viv/player2.model.txt");
+  std::vector<int> entries;
+  std::vector<ModelVertex> vertices;
+  std::vector<int> entryOf;
+  int palettes = 0;
+  std::string line;
+  while (std::getline(text, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "palette") ++palettes;
+    int bone = 0;
+    if (word == "entry" && palettes == 1 && words >> bone) entries.push_back(bone);
+    ModelVertex vertex{};
+    int entry = 0;
+    if (word == "vertex" && words >> vertex.at[0] >> vertex.at[1] >> vertex.at[2] >> entry) {
+      vertices.push_back(vertex);
+      entryOf.push_back(entry);
+    }
+  }
+  for (size_t i = 0; i < vertices.size(); ++i)
+    vertices[i].bone = entryOf[i] >= 0 && entryOf[i] < static_cast<int>(entries.size()) ? entries[entryOf[i]] : -1;
+  return vertices;
+}
+
+// The extents of a figure along its own forward, up and left axes.
+struct Extents {
+  double forward, up, left;
+};
+
+// Skaters posed by the data set's animations as a match poses them: the
+// figures' part list over "gamedata/skel.o", a body sampled into the part,
+// its root placed where the player stands. The skater model skinned by the
+// figures' skeleton and placed by the root's matrix stands as tall, wide and
+// deep as it does at the origin facing ahead, wherever he stands and however
+// he is turned, and as tall and wide as the model: nothing between the
+// animation and the skins flattens or stretches a figure.
+class DataSetFigures : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data.Load());
+    ASSERT_TRUE(CNSMem::Init());  // the render allocator's heap
+    CNSMem::Get(0);
+    ASSERT_TRUE(figures.Load());
+    model = SkaterModel();
+    ASSERT_GT(model.size(), 100u);
+  }
+  void TearDown() override {
+    figures.Release();
+    data.Unload();
+  }
+  // Figure kFigure posed in animation id at frame, standing at (x, z) facing heading.
+  void Pose(int id, float frame, float x, float z, float heading) {
+    CAnimPart* part = ANIM_GetPlayerPartList()->GetPart(kFigure);
+    ASSERT_NE(part, nullptr);
+    const void* const* triple = ANIM_GetBoneOffset(id);
+    ASSERT_NE(triple, nullptr) << id;
+    const QXGLAnim::ModuleBounds bounds(ANIM_GetPlayerBank()->Module());
+    QXGLAnim::AnimObject* body = QXGLAnim::ThePool()->CreateFromData(triple[0], &bounds);
+    ASSERT_NE(body, nullptr) << id;
+    part->SetDefaultPose(nullptr);
+    EXPECT_TRUE(body->Sample(frame, {part->sqtPose, part->boneCount}, nullptr)) << id;
+    QXGLAnim::ThePool()->DestroyObject(body);
+    const float at[3] = {x, 0.0f, z};
+    ANIM_PlaceFigureRoot(part, at, heading);
+  }
+  // The posed model's extents in the world, along the figure's own axes.
+  Extents Skinned(float heading) {
+    const float* skins = figures.Get()->GetBoneMatrices(kFigure, CSkeleton::kSkinMatrices, 1);
+    Matrix4 root;
+    EXPECT_TRUE(skins && FIGPOSE_RootMatrix(kFigure, &root));
+    if (!skins) return {};
+    const double h = heading;
+    const double forward[3] = {std::sin(h), 0, std::cos(h)}, up[3] = {0, 1, 0};
+    const double left[3] = {-std::cos(h), 0, std::sin(h)};
+    double low[3] = {1e30, 1e30, 1e30}, high[3] = {-1e30, -1e30, -1e30};
+    for (const ModelVertex& v : model) {
+      EXPECT_GE(v.bone, 0);
+      if (v.bone < 0) continue;
+      // The skinning matrices are stored transposed: rows act on a column vector.
+      const float* m = skins + 16 * v.bone;
+      double own[3], world[3];
+      for (int r = 0; r < 3; ++r)
+        own[r] = m[4 * r] * v.at[0] + m[4 * r + 1] * v.at[1] + m[4 * r + 2] * v.at[2] + m[4 * r + 3];
+      for (int c = 0; c < 3; ++c)
+        world[c] = own[0] * root.m[c] + own[1] * root.m[4 + c] + own[2] * root.m[8 + c] + root.m[12 + c];
+      const double* axes[3] = {forward, up, left};
+      for (int a = 0; a < 3; ++a) {
+        const double along = world[0] * axes[a][0] + world[1] * axes[a][1] + world[2] * axes[a][2];
+        low[a] = std::min(low[a], along);
+        high[a] = std::max(high[a], along);
+      }
+    }
+    return {high[0] - low[0], high[1] - low[1], high[2] - low[2]};
+  }
+  static constexpr int kFigure = 3;
+  DefaultGameData data;
+  FigurePoseSkeleton figures;
+  std::vector<ModelVertex> model;
+};
+
+TEST_F(DataSetFigures, ASkinnedSkaterKeepsHisShapeWhereverHeStandsAndIsAsTallAndWideAsHisModel) {
+  // The model at rest: 250 tall, its arms 62 apart.
+  constexpr double kHeight = 250.0, kWidth = 62.0;
+  // The faceoff stance, a stride and a glide.
+  const struct {
+    int id;
+    float frame;
+  } poses[] = {{235, 0.0f}, {576, 10.0f}, {35, 7.0f}, {378, 20.0f}};
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> across(-1500.0f, 1500.0f), along(-4000.0f, 4000.0f), turn(-3.1416f, 3.1416f);
+  for (const auto& pose : poses) {
+    Pose(pose.id, pose.frame, 0.0f, 0.0f, 0.0f);
+    const Extents ahead = Skinned(0.0f);
+    EXPECT_GT(ahead.up, 0.85 * kHeight) << pose.id;
+    EXPECT_LT(ahead.up, 1.1 * kHeight) << pose.id;
+    EXPECT_GT(ahead.left, 0.8 * kWidth) << pose.id;
+    // Arms, legs and the stick reach out to the sides in a stride.
+    EXPECT_LT(ahead.left, 2.0 * kWidth) << pose.id;
+    for (int trial = 0; trial < 12; ++trial) {
+      const float x = across(random), z = along(random), h = turn(random);
+      Pose(pose.id, pose.frame, x, z, h);
+      const Extents placed = Skinned(h);
+      EXPECT_NEAR(placed.forward, ahead.forward, 0.05) << pose.id << " at " << x << ", " << z << " facing " << h;
+      EXPECT_NEAR(placed.up, ahead.up, 0.05) << pose.id << " at " << x << ", " << z << " facing " << h;
+      EXPECT_NEAR(placed.left, ahead.left, 0.05) << pose.id << " at " << x << ", " << z << " facing " << h;
+    }
+  }
 }
 
 }  // namespace
