@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -26,17 +27,22 @@ class Terminal {
   bool Expect(const char* text, int timeoutMs = 2000) const {
     return host::ModemAwaitResponse(descriptor, &text, 1, timeoutMs) == 0;
   }
-  // What arrives within the time.
-  std::string Collect(int ms) const {
+  // What arrives within the time, or until done says the text is whole.
+  std::string Collect(int ms, const std::function<bool(const std::string&)>& done = nullptr) const {
     std::string got;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end && !(done && done(got))) {
       char bytes[256];
       int count = host::SerialRead(descriptor, bytes, sizeof bytes);
       if (count > 0) got.append(bytes, static_cast<size_t>(count));
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return got;
+  }
+  // What arrives up to and including the first tail, waiting up to two
+  // seconds: a loaded machine may answer late.
+  std::string CollectThrough(const std::string& tail) const {
+    return Collect(2000, [&](const std::string& got) { return got.find(tail) != std::string::npos; });
   }
   int descriptor;
 };
@@ -75,7 +81,7 @@ TEST_F(ModemSim, CommandsAnswerAsAModemDoes) {
   };
   for (const Case& test : cases) {
     line.Type(test.command);
-    std::string collected = line.Collect(100);
+    std::string collected = line.CollectThrough(std::string(test.response) + "\r\n");
     EXPECT_NE(collected.find(std::string("\r\n") + test.response + "\r\n"), std::string::npos)
         << test.command << " gave " << collected;
   }
@@ -84,11 +90,11 @@ TEST_F(ModemSim, CommandsAnswerAsAModemDoes) {
 TEST_F(ModemSim, EchoRepeatsTypedCharacters) {
   Terminal line(simulator.Path(0));
   line.Type("AT\r");
-  EXPECT_EQ(line.Collect(100), "AT\r\r\nOK\r\n");
+  EXPECT_EQ(line.CollectThrough("OK\r\n"), "AT\r\r\nOK\r\n");
   line.Type("ATE0\r");
-  line.Collect(100);
+  line.CollectThrough("OK\r\n");
   line.Type("AT\r");
-  EXPECT_EQ(line.Collect(100), "\r\nOK\r\n");
+  EXPECT_EQ(line.CollectThrough("OK\r\n"), "\r\nOK\r\n");
 }
 
 TEST_F(ModemSim, DialRingsAnswerConnectsAndDataCrosses) {
@@ -106,9 +112,9 @@ TEST_F(ModemSim, DialRingsAnswerConnectsAndDataCrosses) {
   ASSERT_TRUE(caller.Expect("CONNECT"));
   EXPECT_EQ(simulator.Connections(), 1);
   caller.Type("hello+there");
-  EXPECT_EQ(answerer.Collect(150), "hello+there");
+  EXPECT_EQ(answerer.CollectThrough("hello+there"), "hello+there");
   answerer.Type("back");
-  EXPECT_EQ(caller.Collect(150), "back");
+  EXPECT_EQ(caller.CollectThrough("back"), "back");
   // The escape after a guard time; the call stays up until "ATH".
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   caller.Type("+++");
@@ -149,15 +155,14 @@ TEST_F(ModemSim, CopiedChunksLoseOrChangeOneByte) {
   for (const Case& test : {Case{1, 0}, Case{0, 1}, Case{0, 0}}) {
     simulator.SetErrorRates(test.corrupt, test.loss, 3);
     caller.Type(sent);
-    std::string received = answerer.Collect(100);
+    // The bytes that should cross, then a moment for any byte too many.
+    const size_t expected = test.loss > 0 ? sent.size() - 1 : sent.size();
+    std::string received = answerer.Collect(2000, [&](const std::string& got) { return got.size() >= expected; });
+    received += answerer.Collect(50);
     size_t same = 0;
     for (size_t i = 0; i < std::min(received.size(), sent.size()); ++i) same += received[i] == sent[i];
-    if (test.loss > 0) {
-      EXPECT_EQ(received.size(), sent.size() - 1);
-    } else {
-      EXPECT_EQ(received.size(), sent.size());
-      EXPECT_EQ(same, test.corrupt > 0 ? sent.size() - 1 : sent.size());
-    }
+    EXPECT_EQ(received.size(), expected);
+    if (test.loss == 0) { EXPECT_EQ(same, test.corrupt > 0 ? sent.size() - 1 : sent.size()); }
   }
 }
 
@@ -166,12 +171,12 @@ TEST_F(ModemSim, FuzzSeedsAreWhatTheSimulatorSays) {
   Terminal answerer(simulator.Path(1));
   answerer.Type("ATE0S0=1\r");
   caller.Type("ATE0D5550002\r");
-  std::string commands = answerer.Collect(400);
+  std::string commands = answerer.CollectThrough("CONNECT 57600\r\n");
   ASSERT_EQ(commands, "ATE0S0=1\r\r\nOK\r\n\r\nRING\r\n\r\nCONNECT 57600\r\n");
   caller.Type("data\r\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   simulator.Drop();
-  std::string call = answerer.Collect(200);
+  std::string call = answerer.CollectThrough("NO CARRIER\r\n");
   ASSERT_EQ(call, "data\r\n\r\nNO CARRIER\r\n");
   std::vector<uint8_t> commandSeed = {0};
   commandSeed.insert(commandSeed.end(), commands.begin(), commands.end());
