@@ -207,6 +207,7 @@ void SHOT_SetMetricUnits(bool metric) { metricUnits = metric; }
 const char* SHOT_SpeedText() { return speedText; }
 
 int SHOT_KindByZone(const CAIObject* player) { return SHOT_KindByAlong(alongOf(player)); }
+bool SHOT_IsBeyondGoalLine(const CAIObject* player) { return SHOT_BeyondGoalLine(alongOf(player)); }
 
 void SHOT_AIRelease(CAIObject* player, int sector) {
   if (!isPlayer(player)) return;

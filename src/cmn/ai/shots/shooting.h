@@ -49,6 +49,8 @@ void SHOT_SetMetricUnits(bool metric);
 const char* SHOT_SpeedText();
 
 int SHOT_KindByZone(const CAIObject* player);
+// The player stands beyond the goal line his team attacks.
+bool SHOT_IsBeyondGoalLine(const CAIObject* player);
 void SHOT_AIRelease(CAIObject* player, int sector);
 void SHOT_Trigger(CAIObject* player, int style, float power);
 void SHOT_Release(CAIObject* player, int kind, int style, float power);

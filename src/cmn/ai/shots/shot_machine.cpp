@@ -12,7 +12,7 @@
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
-#include "cmn/ai/shots/shot_helpers.h"
+#include "cmn/ai/shots/shooting.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/team_on_ice.h"
@@ -55,11 +55,6 @@ bool isCarrier(const CAIObject* player) {
 bool runsShotMove(const CAIObject* player) {
   const SolverAnimData* move = static_cast<const tPlayer*>(player)->actionRecord;
   return move && move->moveClass == SOLVER_SHOT_MOVE;
-}
-
-float ownAlong(const CAIObject* player) {
-  const RoleRecord* role = SKATER_GetRole(player->Handle());
-  return role ? role->ownZ : 0.0f;
 }
 
 int32_t now() { return g_ZYVTimer.simClock.Now(); }
@@ -229,7 +224,7 @@ bool ShotMachine::ShouldLeave(int shotKind) {
   if (!HasAnimation()) return true;
   if (!puck || !static_cast<tPlayer*>(owner)->CanPlayPuck(puck->Position())) return true;
   if (runsShotMove(owner)) return true;
-  if (AI_IsComputerControlled(owner) && isCarrier(owner) && SHOT_BeyondGoalLine(ownAlong(owner))) return true;
+  if (AI_IsComputerControlled(owner) && isCarrier(owner) && SHOT_IsBeyondGoalLine(owner)) return true;
   if (AI_IsComputerControlled(owner) && releaseFlag == 0) {
     if (!isCarrier(owner)) return true;
     ReleaseAssessment record;
