@@ -407,6 +407,7 @@ void DIR_UpdateCarrierMove() {
     if (!SOLVER_CurrentMove(player)) return;
     const LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
     if (static_cast<int>(node->currentTime) != static_cast<int>(move->releaseFrame)) return;
+    if (SHOT_WithheldBeyondGoalLine(carrier, SHOT_KindWord(carrier) & 0x3)) return;
     carrier->fields.frameCountdown =
         static_cast<int32_t>(std::lround(node->endTime)) - static_cast<int32_t>(move->startFrame);
     // The shared move keeps its power: the raise is this release's own.

@@ -209,9 +209,18 @@ const char* SHOT_SpeedText() { return speedText; }
 int SHOT_KindByZone(const CAIObject* player) { return SHOT_KindByAlong(alongOf(player)); }
 bool SHOT_IsBeyondGoalLine(const CAIObject* player) { return SHOT_BeyondGoalLine(alongOf(player)); }
 
+bool SHOT_WithheldBeyondGoalLine(CAIObject* player, int kind) {
+  if (kind != SHOT_KIND_SHOT || !isPlayer(player) || !AI_IsComputerControlled(player) || !SHOT_IsBeyondGoalLine(player))
+    return false;
+  PRINT_print(PRINT_GENERAL, "SHOT_WithheldBeyondGoalLine - player %d keeps the puck beyond the goal line\n",
+              player->Handle());
+  return true;
+}
+
 void SHOT_AIRelease(CAIObject* player, int sector) {
   if (!isPlayer(player)) return;
   const int kind = SHOT_KindByZone(player);
+  if (SHOT_WithheldBeyondGoalLine(player, kind)) return;
   SHOT_KindWord(player) = kind;
   if (kind != SHOT_KIND_SHOT) {
     sector = SHOT_DumpCornerOctant(player);

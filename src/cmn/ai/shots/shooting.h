@@ -51,6 +51,11 @@ const char* SHOT_SpeedText();
 int SHOT_KindByZone(const CAIObject* player);
 // The player stands beyond the goal line his team attacks.
 bool SHOT_IsBeyondGoalLine(const CAIObject* player);
+// A computer player's shot due now, kind given, would leave from beyond the
+// attacked goal line, where only a bank could score (he glided over the line
+// during his swing): the release is withheld and he keeps the puck. True
+// when withheld; a user's shot is never withheld.
+bool SHOT_WithheldBeyondGoalLine(CAIObject* player, int kind);
 void SHOT_AIRelease(CAIObject* player, int sector);
 void SHOT_Trigger(CAIObject* player, int style, float power);
 void SHOT_Release(CAIObject* player, int kind, int style, float power);

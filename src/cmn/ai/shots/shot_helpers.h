@@ -17,7 +17,7 @@ enum ShotKind : int32_t { SHOT_KIND_SHOT = 1, SHOT_KIND_DUMP = 2, SHOT_KIND_CLEA
 int SHOT_KindByAlong(float along);
 // Beyond the attacked goal line (along > 4176) the net's mouth faces away
 // from the carrier: a release there goes in only off a bank, so the
-// computer neither chooses a shot nor winds one up there.
+// computer neither chooses, winds up nor releases a shot there.
 bool SHOT_BeyondGoalLine(float along);
 // -1 and 8 unchanged; side 0 keeps the sector, side 1 mirrors it ((8 - s) mod 8).
 int SHOT_MirrorAimSector(int side, int sector);

@@ -19,6 +19,8 @@
 #include "cmn/ai/shots/shot_helpers.h"
 #include "cmn/ai/shots/shot_records.h"
 #include "cmn/ai/skaters/skaters.h"
+#include "cmn/ai/shots/shot_machine.h"
+#include "cmn/ai/solver/solver_data.h"
 #include "cmn/ai/sliders/sliders.h"
 #include "cmn/ai/tactician/tactician.h"
 #include "cmn/ai/teams/team_on_ice.h"
@@ -127,6 +129,90 @@ TEST(AttackPlay, AComputerCarrierAloneInTheZoneShootsWithinHalfASecond) {
   EXPECT_GE(count.shots, count.scenes * 3 / 4);
 }
 
+// The carrier's along coordinate toward the net he attacks.
+float AlongOf(const CAIObject* player) {
+  const float z = player->Position().z;
+  return AI_GetAttackedNet(player)->Position().z < 0.0f ? -z : z;
+}
+
+struct SwingCount {
+  bool played = false;
+  int swings = 0;  // scenes whose solver shot move started at once
+  int shots = 0;
+  int shotsBeyond = 0;
+  int kept = 0;  // the carrier still had the puck when the scene ended
+};
+
+constexpr float kGoalLine = 4176.0f;
+constexpr int kSwingScenes = 8;
+constexpr int kSwingSteps = 30;
+
+bool SwingsAShot(const CAIObject* player) {
+  const SolverAnimData* move = static_cast<const tPlayer*>(player)->actionRecord;
+  return move && move->moveClass == SOLVER_SHOT_MOVE;
+}
+
+// A computer carrier of team 0 beside the attacked net, 120 short of its goal
+// line, skates toward the end boards at the given speed with the puck on his
+// stick, and his shot machine releases at once. A scene counts when the
+// solver found him a shot move on that first step.
+SwingCount SwingNearTheGoalLine(uint32_t seed, float speed) {
+  SwingCount count;
+  if (!ExhibitionMatch_Start(seed, EXHIBITION_GOLDEN_TIE_BREAK, 0)) return count;
+  for (int scene = 0; scene < kSwingScenes; ++scene) {
+    if (!WaitForLivePlay()) return count;
+    CAIObject* shooter = SlotObject(0, 1);
+    if (!shooter) return count;
+    const float sign = AI_GetAttackedNet(shooter)->Position().z > 0.0f ? 1.0f : -1.0f;
+    const float x = (scene % 2 ? 1.0f : -1.0f) * 480.0f, z = sign * (kGoalLine - 120.0f);
+    ClearTheIce(sign, shooter);
+    Place(shooter, x, z, sign > 0.0f ? 0.0f : kPi, speed);
+    const CFVector3 puckAt{x, 0.0f, z + sign * 40.0f};
+    PlacePuckAtRest(puckAt);
+    PUCK_TakePossession(shooter);
+    PlacePuckAtRest(puckAt);
+    ShotMachine* machine = SHOTM_Get(shooter->Handle());
+    machine->Request(&machine->windUpHold);
+    ExhibitionMatch_Step();
+    if (!SwingsAShot(shooter)) continue;
+    ++count.swings;
+    for (int step = 0; step < kSwingSteps && !ExhibitionMatch_Over(); ++step) {
+      if (ShotBy(shooter)) {
+        ++count.shots;
+        count.shotsBeyond += AlongOf(shooter) > kGoalLine;
+        break;
+      }
+      ExhibitionMatch_Step();
+    }
+    count.kept += AI_GetPuck()->puck.owner == shooter->Handle();
+  }
+  count.played = true;
+  ExhibitionMatch_End();
+  return count;
+}
+
+// Fast, the carrier glides over the goal line before his swing's release
+// frame: he keeps the puck instead of shooting from beyond it. Slow, the
+// same swing shoots from in front of the line.
+TEST(AttackPlay, AComputerSwingThatCrossesTheGoalLineKeepsThePuck) {
+  struct Row {
+    float speed;
+    bool shoots;
+  };
+  for (const Row& r : {Row{36.0f, false}, Row{2.0f, true}}) {
+    SwingCount count;
+    ASSERT_TRUE(ExhibitionMatch_RunInChild(&count, [&] { return SwingNearTheGoalLine(4, r.speed); }));
+    ASSERT_TRUE(count.played);
+    std::printf("speed %.0f: %d swings, %d shots (%d beyond), %d kept\n", r.speed, count.swings, count.shots,
+                count.shotsBeyond, count.kept);
+    std::fflush(stdout);
+    ASSERT_GE(count.swings, kSwingScenes / 2) << r.speed;
+    EXPECT_EQ(count.shotsBeyond, 0) << r.speed;
+    EXPECT_EQ(count.shots, r.shoots ? count.swings : 0) << r.speed;
+    EXPECT_EQ(count.kept, r.shoots ? 0 : count.swings) << r.speed;
+  }
+}
+
 struct ChaseScenes {
   bool played = false;
   int scenes = 0;
@@ -198,6 +284,7 @@ struct MatchCount {
   int passes[2] = {};
   int completed[2] = {};
   int shotsBeyond = 0;  // shot moves started beyond the attacked goal line
+  int releasedBeyond = 0;  // shots whose puck left the stick beyond it
 };
 
 MatchCount* counting = nullptr;
@@ -209,6 +296,8 @@ void countLine(int channel, const char* text) {
   // The launch line names dumps and clears too: only "shoots from" is a shot.
   if (std::sscanf(text, "SHOT_LaunchPuck - player %d shoots from", &player) == 1 && std::strstr(text, " shoots from ")) {
     if (const int team = SKATER_TeamOf(player); team >= 0) ++counting->shots[team];
+    if (const CAIObject* shooter = AI_GetObject(player); shooter && AlongOf(shooter) > kGoalLine)
+      ++counting->releasedBeyond;
   } else if (std::sscanf(text, "ShotMachine - player %d starts a shot move", &player) == 1) {
     if (const RoleRecord* role = SKATER_GetRole(player); role && SHOT_BeyondGoalLine(role->ownZ)) ++counting->shotsBeyond;
   } else if (std::sscanf(text, "PASS_Release - player %d lets the pass go to %d", &player, &target) == 2 &&
@@ -238,8 +327,8 @@ MatchCount PlayHere(uint32_t seed) {
 }
 
 // Eight matches of 60-second periods: each computer team shoots about once
-// or twice a match (at most ten times), never starting a shot beyond the
-// attacked goal line, and completes passes.
+// or twice a match (at most ten times), never starting or releasing a shot
+// beyond the attacked goal line, and completes passes.
 TEST(AttackPlay, BothComputerTeamsShootAndCompletePassesInMatches) {
   constexpr uint32_t kSeeds = 8;
   MatchCount sum;
@@ -251,6 +340,7 @@ TEST(AttackPlay, BothComputerTeamsShootAndCompletePassesInMatches) {
       sum.completed[team] += counts.completed[team];
     }
     sum.shotsBeyond += counts.shotsBeyond;
+    sum.releasedBeyond += counts.releasedBeyond;
   }));
   for (int team = 0; team < 2; ++team) {
     std::printf("team %d in %u matches: %d shots, %d passes, %d completed\n", team, kSeeds, sum.shots[team],
@@ -260,6 +350,7 @@ TEST(AttackPlay, BothComputerTeamsShootAndCompletePassesInMatches) {
     EXPECT_GT(sum.completed[team], 0) << "team " << team;
   }
   EXPECT_EQ(sum.shotsBeyond, 0) << "no computer carrier starts a shot beyond the attacked goal line";
+  EXPECT_EQ(sum.releasedBeyond, 0) << "no computer shot leaves the stick beyond the attacked goal line";
 }
 
 }  // namespace

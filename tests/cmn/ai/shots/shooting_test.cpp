@@ -92,6 +92,35 @@ TEST_F(Shooting, ReleaseKindsByZoneSendTheirEvents) {
   }
 }
 
+// A computer's shot due from beyond the attacked goal line, where only a
+// bank could score, is withheld and he keeps the puck; from the line itself,
+// and for a user's player anywhere, the shot goes.
+TEST_F(Shooting, AComputerShotDueBeyondTheGoalLineIsWithheld) {
+  struct Row {
+    float along;
+    bool user;
+    bool shoots;
+  };
+  const Row rows[] = {{4176.0f, false, true}, {4177.0f, false, false}, {4500.0f, false, false}, {4500.0f, true, true}};
+  for (const Row& r : rows) {
+    SetCurves(2, 60.0f, 0.0f);
+    Skating(2).canSkate.controller = r.user ? 0 : -1;
+    PlaceInAttack(2, 300.0f, r.along);
+    Object(2).Action()->stateWord = 0;
+    GivePuck(2);
+    Seen().clear();
+    SHOT_AIRelease(&Object(2), -1);
+    EXPECT_EQ(Count(SHOT_EVENT_SHOT), r.shoots ? 1 : 0) << r.along << (r.user ? " user" : " computer");
+    EXPECT_EQ(AI_GetPuck()->puck.owner, r.shoots ? -1 : 2) << r.along << (r.user ? " user" : " computer");
+    SHOT_Clear();
+  }
+  // Only a shot is withheld: a dump from there still goes.
+  Skating(2).canSkate.controller = -1;
+  PlaceInAttack(2, 300.0f, 4500.0f);
+  EXPECT_FALSE(SHOT_WithheldBeyondGoalLine(&Object(2), SHOT_KIND_DUMP));
+  EXPECT_TRUE(SHOT_WithheldBeyondGoalLine(&Object(2), SHOT_KIND_SHOT));
+}
+
 TEST_F(Shooting, AGoalieNextToThePuckSmothersTheShot) {
   SetCurves(2, 60.0f, 0.0f);
   PlaceInAttack(2, 0.0f, 3900.0f);
