@@ -74,8 +74,12 @@ std::string ColourOnlyPass() {
   static const uint32_t kOthers[17] = {1, 1, 2, 1, 1, 1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   std::string text = "  word 1\n  word 0 1 0 0\n  word 4\n";
   for (int state = 0; state < 17; ++state) {
-    text += "  word " + std::to_string(kFirst[state]);
-    for (int stage = 1; stage < 8; ++stage) text += " " + std::to_string(state == 13 ? stage : kOthers[state]);
+    text += "  word ";
+    text += std::to_string(kFirst[state]);
+    for (int stage = 1; stage < 8; ++stage) {
+      text += ' ';
+      text += std::to_string(state == 13 ? stage : kOthers[state]);
+    }
     text += "\n";
   }
   return text + "  word 0\n  word 0 0 0\n";
