@@ -91,16 +91,6 @@ RenderSkin* AssembleShadowAndReflection(PlayerObject& p, PlayerFileManager* mode
   return reflection;
 }
 
-// The reflection rows carry both forms of the stick, each a part named after
-// its model ("stickl0_2", "gstickr", ...): the one the player holds is shown,
-// none when he holds no stick.
-void ShowReflectedStick(PlayerObject& p) {
-  CRenderObjFastModel* reflection = PLAYEROBJ_AsModel(p.parts[PART_REFLECTION_SKIN]);
-  if (!reflection) return;
-  reflection->HideParts("stick");
-  if (p.entry && p.entry->HoldsStick()) reflection->ShowParts(HandSet(p.entry) ? "stickr" : "stickl");
-}
-
 void AssembleHands(PlayerObject& p, PlayerFileManager* models, CSkeleton* leftHand, CSkeleton* rightHand) {
   RenderSkin* left = leftHand ? models->CreateSkin(39, p.poseInstance, leftHand) : nullptr;
   RenderSkin* right = rightHand ? models->CreateSkin(40, p.poseInstance, rightHand) : nullptr;
@@ -462,7 +452,8 @@ void PlayerObjects::AddShadowAndReflection(int player, CRenderObjGroup* shadows,
     if (shadow->GetType() == ShadowObject::kType) static_cast<ShadowObject*>(shadow)->UpdateLights(p->lodItem.WorldPosition());
     shadows->Append(shadow);
   }
-  ShowReflectedStick(*p);
+  PLAYERMODEL_ShowReflectedStick(PLAYEROBJ_AsModel(p->parts[PART_REFLECTION_SKIN]), p->entry && p->entry->HoldsStick(),
+                                 HandSet(p->entry));
   if (p->parts[PART_REFLECTION] && reflections) reflections->Append(p->parts[PART_REFLECTION]);
 }
 
