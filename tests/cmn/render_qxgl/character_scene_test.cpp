@@ -668,15 +668,23 @@ TEST_F(PlayerObjectsPicture, AHandResetDrawsTheOtherStick) {
 // the default shadow lights (one draw each, the reflection off); seen from
 // low over the ice, no shadows (their tuner off) and his mirror image under
 // the ice, drawn alone.
-class ShadowObjectPicture : public PlayerObjectsPicture {};
+class ShadowObjectPicture : public PlayerObjectsPicture {
+ protected:
+  // The skater alone at the centre of the view, at full detail.
+  CharacterRenderSystem* StandTheSkater() {
+    Start();
+    CharacterRenderSystem* system = CharacterRenderSystem::Get();
+    if (!system) return nullptr;
+    Place(*system, {1}, 0.0f);
+    people[0]->SetPosition(CFVector3{kRowX, 0, 0});
+    system->thresholds = {kHuge, 1, 1};
+    return system;
+  }
+};
 
 TEST_F(ShadowObjectPicture, FourShadowsUnderTheDefaultLightsAndTheIceReflection) {
-  Start();
-  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  CharacterRenderSystem* system = StandTheSkater();
   ASSERT_NE(system, nullptr);
-  Place(*system, {1}, 0.0f);
-  people[0]->SetPosition(CFVector3{kRowX, 0, 0});
-  system->thresholds = {kHuge, 1, 1};
   EXPECT_EQ(ShadowLights_Get().count, 4);
   TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections")->value.integer = 0;
   DrawScene(LookAt({kRowX, 700, 260}, {kRowX, 0, 0}), "shadow_object_four_shadows");
@@ -696,12 +704,8 @@ TEST_F(ShadowObjectPicture, FourShadowsUnderTheDefaultLightsAndTheIceReflection)
 // hand's form, and none when he holds none (the two forms differ only in the
 // blade's toe, too small to see from here).
 TEST_F(ShadowObjectPicture, TheIceReflectionShowsTheStickThePlayerHolds) {
-  Start();
-  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  CharacterRenderSystem* system = StandTheSkater();
   ASSERT_NE(system, nullptr);
-  Place(*system, {1}, 0.0f);
-  people[0]->SetPosition(CFVector3{kRowX, 0, 0});
-  system->thresholds = {kHuge, 1, 1};
   TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Shadows")->value.integer = 0;
   const Matrix4 low = LookAt({kRowX, 30, 760}, {kRowX, 0, 0});
   PlayerRenderEntry* skater = RENDER_GetPlayerObject(1);
