@@ -247,7 +247,9 @@ TEST_F(PlayerSources, ModelSetsRefuseOtherFoldersAndMalformedLines) {
     const char* text;
   } cases[] = {{"row ../players.viv/player2.model.txt 12\n"}, {"row player2.model.txt\n"}, {"row missing.model.txt 0\n"},
                {"row player2.model.txt 100000\n"}, {"row player2.model.txt 12 0\n"}, {"row player2.model.txt 12 65\n"},
-               {"row player2.model.txt 12 4 5\n"}};
+               {"row player2.model.txt 12 4 5\n"}, {"row player2.model.txt+ 12\n"},
+               {"row player2.model.txt+missing.model.txt 12\n"}, {"row player2.model.txt+rows.modelset.txt 12\n"},
+               {"row player2.model.txt+../players.viv/stickl0_2.model.txt 12\n"}};
   for (const auto& c : cases) {
     const std::string text = c.text;
     std::vector<BigfMember> members = {{"x.modelset.txt", Bytes(text.begin(), text.end())}};
@@ -280,6 +282,38 @@ TEST_F(PlayerSources, ModelSetRowsWithVariationsMakeOneModelAVariation) {
   const std::string plain(single[0].data.begin(), single[0].data.end());
   EXPECT_NE(plain.find("\nmodel row\n"), std::string::npos);
   EXPECT_EQ(plain.find("variation"), std::string::npos);
+}
+
+// A row's further models follow each variation's cut whole, each as one part
+// named after its model, their labels the variation's own.
+TEST_F(PlayerSources, ModelSetRowsAppendFurtherModelsAsPartsNamedAfterThem) {
+  const fs::path folder = kData / "gamedata" / "players.viv";
+  const std::string text = "row player2.model.txt+stickl0_2.model.txt+gstickr.model.txt 12 2\n";
+  std::vector<BigfMember> members = {{"x.modelset.txt", Bytes(text.begin(), text.end())}};
+  std::vector<BigfMember> expanded;
+  std::string error;
+  ASSERT_TRUE(tools::expandModelSet(folder, members[0], &expanded, &error)) << error;
+  ASSERT_EQ(expanded.size(), 1u);
+  const std::string row(expanded[0].data.begin(), expanded[0].data.end());
+  const size_t second = row.find("model row.variation1\n");
+  ASSERT_NE(second, std::string::npos);
+  const struct {
+    const char* line;
+    bool inFirst;
+  } lines[] = {{"\npart stickl0_2\nskinned row_v0_stickl0_2_stick software\n", true},
+               {"\npart gstickr\nskinned row_v0_gstickr_stick software\n", true},
+               {"\npart stickl0_2\nskinned row_v1_stickl0_2_stick software\n", false},
+               {"\npart gstickr\nskinned row_v1_gstickr_stick software\n", false}};
+  for (const auto& l : lines) {
+    const size_t at = row.find(l.line);
+    ASSERT_NE(at, std::string::npos) << l.line;
+    EXPECT_EQ(at < second, l.inFirst) << l.line;
+  }
+  EXPECT_EQ(row.find("model stickl0_2"), std::string::npos);
+  EXPECT_EQ(row.find("part body\nskinned row_v0_stickl0_2"), std::string::npos) << "the sticks' own part names go";
+  // The cut keeps the body's first box alone; the sticks come whole.
+  EXPECT_EQ(row.find("skinned row_v0_jersey"), std::string::npos);
+  ASSERT_TRUE(tools::buildModelMembers(folder, members, error)) << error;
 }
 
 }  // namespace

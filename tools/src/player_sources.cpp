@@ -334,6 +334,33 @@ bool EndsMesh(const std::string& line) {
   return StartsMesh(line) || StartsWith(line, "part ") || StartsWith(line, "model ");
 }
 
+// A model text's meshes as one part named after its model, following a cut
+// row: its lines after the model line, each part line naming that model and
+// its labels prefixed by the row's stem.
+bool AppendedPart(const std::string& text, const std::string& stem, std::string* out, std::string* error) {
+  std::istringstream in(text);
+  std::string line, model;
+  while (std::getline(in, line)) {
+    if (StartsWith(line, "model ")) {
+      if (!model.empty()) return *error = "a second model after " + model, false;
+      std::istringstream words(line.substr(6));
+      words >> model;
+      continue;
+    }
+    if (model.empty()) continue;
+    if (StartsWith(line, "part ")) {
+      line = "part " + model;
+    } else {
+      const std::string label = model + "_";
+      for (size_t at = line.find(label); at != std::string::npos; at = line.find(label, at + stem.size() + 1 + label.size()))
+        line.insert(at, stem + "_");
+    }
+    *out += line + '\n';
+  }
+  if (model.empty()) return *error = "no model line", false;
+  return true;
+}
+
 }  // namespace
 
 bool renameModelText(const std::string& text, const std::string& name, int triangles, std::string* out,
@@ -434,14 +461,25 @@ bool expandModelSet(const std::filesystem::path& folder, const BigfMember& set, 
       return *error = set.name + ": lines are \"ROW SOURCE TRIANGLES [VARIATIONS]\" with SOURCE a file of the folder"
                       " and 1 to " + std::to_string(kMaxModelVariations) + " variations",
              false;
-    std::string source, named, all;
-    if (!readFile(folder / line[1], &source, error)) return *error = set.name + ": " + line[0] + ": " + *error, false;
+    // SOURCE[+EXTRA...]: each extra model follows the cut source whole.
+    std::vector<std::string> texts;
+    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = line[1].find('+', start);
+      const std::string file = line[1].substr(start, end == std::string::npos ? end : end - start);
+      texts.emplace_back();
+      if (file.empty() || !readFile(folder / file, &texts.back(), error))
+        return *error = set.name + ": " + line[0] + ": " + (file.empty() ? "an empty file name" : *error), false;
+    }
+    std::string named, all;
     // One model a variation, "ROW.variationK", each with its own labels.
     for (int k = 0; k < variations; ++k) {
       const std::string stem = variations == 1 ? line[0] : line[0] + "_v" + std::to_string(k);
       const std::string model = variations == 1 ? line[0] : line[0] + ".variation" + std::to_string(k);
-      if (!renameModelText(source, stem, std::atoi(line[2].c_str()), &named, error, model))
+      if (!renameModelText(texts[0], stem, std::atoi(line[2].c_str()), &named, error, model))
         return *error = set.name + ": " + line[0] + ": " + *error, false;
+      for (size_t extra = 1; extra < texts.size(); ++extra)
+        if (!AppendedPart(texts[extra], stem, &named, error))
+          return *error = set.name + ": " + line[0] + ": " + *error, false;
       all += named;
     }
     out->push_back({line[0] + ".model.txt", Bytes(all.begin(), all.end())});

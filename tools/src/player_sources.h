@@ -31,7 +31,9 @@ namespace tools {
 bool buildUniformArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
 bool buildMaskArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
 bool buildFaceArchive(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
-// The model texts a model set makes, as members "ROW.model.txt".
+// The model texts a model set makes, as members "ROW.model.txt". A row's
+// SOURCE may be "A+B+...": A cut to the row's triangles, then every mesh of
+// each further model whole, as one part named after that model.
 bool expandModelSet(const std::filesystem::path& folder, const BigfMember& set, std::vector<BigfMember>* out,
                     std::string* error);
 // Render objects a model set's row may draw at once (its variations).

@@ -32,6 +32,8 @@ constexpr const char* kLegBoneNames[2][4] = {{"lUpleg", "ltUpleg", "lLoleg", "lF
 constexpr float kGripReach = 12.0f;
 // The other hand counts as on the stick closer than this to the stick line.
 constexpr int kHandOnStick = 25;
+// Within this of -1 the cosine between shaft and grips counts as opposite.
+constexpr float kOppositeSlack = 1e-6f;
 
 const Matrix4& AsMatrix(const float* m) { return *reinterpret_cast<const Matrix4*>(m); }
 
@@ -42,6 +44,28 @@ Vector3 PointIn(const float* frame, const Vector3& offset) {
 }
 
 Vector3 TranslationOf(const float* m) { return {m[12], m[13], m[14]}; }
+
+Vector3 Row(const float* m, int row) { return {m[4 * row], m[4 * row + 1], m[4 * row + 2]}; }
+
+void SetRow(float* m, int row, const Vector3& v) {
+  m[4 * row] = v.x;
+  m[4 * row + 1] = v.y;
+  m[4 * row + 2] = v.z;
+}
+
+// The least rotation taking the unit vector `from` onto the unit vector `to`
+// (Rodrigues); opposite vectors take a half turn about `halfTurnAxis`, a unit
+// vector square to `from`.
+struct ShaftSwing {
+  Vector3 from, to, halfTurnAxis;
+
+  Vector3 Turn(const Vector3& v) const {
+    const float c = Dot(from, to);
+    if (1.0f + c < kOppositeSlack) return halfTurnAxis * (2.0f * Dot(halfTurnAxis, v)) - v;
+    const Vector3 axis = Cross(from, to);
+    return v * c + Cross(axis, v) + axis * (Dot(axis, v) / (1.0f + c));
+  }
+};
 
 CPlayerAnimPartList* playerList = nullptr;
 CTrajectory* trajectories[kPlayerFigures] = {};
@@ -104,8 +128,8 @@ void CPlayerAnimPart::ClampFeet() {
   }
 }
 
-bool CPlayerAnimPart::HandNearStick(const float* otherHand, const float* heel) const {
-  Vector3 along{-heel[0], -heel[1], -heel[2]};
+bool CPlayerAnimPart::HandNearStick(const float* otherHand, const float* stick, const float* heel) const {
+  Vector3 along = TranslationOf(stick) - TranslationOf(heel);
   if (along.Normalise() == 0.0f) return false;
   const Vector3 offset = TranslationOf(otherHand) - TranslationOf(heel);
   const Vector3 across = offset - along * Dot(offset, along);
@@ -123,34 +147,31 @@ void CPlayerAnimPart::AlignStick() {
   float* heel = Global(b.stickHeel);
   if (!top || !other || !stick || !heel) return;
   if (!stickAlignLatched) {
-    if (!HandNearStick(other, heel)) return;
+    if (!HandNearStick(other, stick, heel)) return;
     stickAlignLatched = 1;
   }
   const Vector3 reach{kGripReach * scale, 0.0f, 0.0f};
   const Vector3 g1 = PointIn(top, reach);
   Vector3 r = PointIn(other, reach) - g1;
-  r.Normalise();
-  Vector3 f = Cross(r, Vector3{stick[4], stick[5], stick[6]});
-  f.Normalise();
-  const Vector3 u = Cross(f, r);
-  const Vector3 d = TranslationOf(heel) - TranslationOf(stick);
-  const float length = std::sqrt(Dot(d, d));
-  const Vector3 rows[3] = {r * scale, u * scale, f * scale};
-  for (int row = 0; row < 3; ++row) {
-    stick[4 * row] = rows[row].x;
-    stick[4 * row + 1] = rows[row].y;
-    stick[4 * row + 2] = rows[row].z;
-    stick[4 * row + 3] = 0.0f;
+  // The stick model's shaft runs from the stick_rot bone to the heel, whatever
+  // way the skeleton lays that offset out in the bone's frame.
+  Vector3 shaft = TranslationOf(heel) - TranslationOf(stick);
+  const float length = shaft.Normalise();
+  if (r.Normalise() == 0.0f || length == 0.0f) return;
+  // Both bones turn by the least rotation taking the shaft onto the grips'
+  // line, so the blade keeps the animation's turn about the shaft. Should the
+  // grips point back up the shaft, the half turn keeps the blade's side.
+  Vector3 side = Row(stick, 2);
+  side = side - shaft * Dot(side, shaft);
+  if (side.Normalise() == 0.0f) {
+    side = Cross(shaft, Row(stick, 1));
+    side.Normalise();
   }
-  stick[12] = g1.x;
-  stick[13] = g1.y;
-  stick[14] = g1.z;
-  stick[15] = 1.0f;
-  std::memcpy(heel, stick, kMatrixBytes);
-  const Vector3 end = g1 + r * length;
-  heel[12] = end.x;
-  heel[13] = end.y;
-  heel[14] = end.z;
+  const ShaftSwing swing{shaft, r, side};
+  for (float* bone : {stick, heel})
+    for (int row = 0; row < 3; ++row) SetRow(bone, row, swing.Turn(Row(bone, row)));
+  SetRow(stick, 3, g1);
+  SetRow(heel, 3, g1 + r * length);
 }
 
 void CPlayerAnimPart::ApplyCorrections() {

@@ -60,10 +60,12 @@ class CPlayerAnimPart : public CAnimPart {
   // Lifts a leg whose skate points lie below the ice (height 2).
   void ClampFeet();
   // Re-aims the stick bones through both hand grips (only while enabled, and
-  // until latched only with the other hand near the stick).
+  // until latched only with the other hand near the stick): the shaft, from
+  // stick_rot to the heel, turns onto the line through the grips, stick_rot
+  // moves to the top grip and the heel down that line by the shaft's length.
   void AlignStick();
-  // The other hand within 25 units of the stick line.
-  bool HandNearStick(const float* otherHand, const float* heel) const;
+  // The other hand within 25 units of the shaft's line (through the heel and stick_rot).
+  bool HandNearStick(const float* otherHand, const float* stick, const float* heel) const;
   // The corrections of an evaluation at render time: feet, skate marks, stick.
   void ApplyCorrections();
   // The skin cache holds this pose: the pose is evaluated and unchanged since

@@ -674,6 +674,11 @@ void FEPlayerManager::FillLevelParts() {
     level[PART_SHADOW] = parts[kShadowPart];
     level[2] = parts[0];
     level[6] = visor ? parts[3] : nullptr;
+    // The reflection holds the stick the figure holds: the skater's parts 4
+    // and 5 are the left and right sticks, the goalie's the right and left.
+    const bool rightStick = model == &skater ? !handedness : handedness;
+    if (auto* reflection = static_cast<ReflectionObject*>(parts[kReflectionPart]))
+      PLAYERMODEL_ShowReflectedStick(reflection->skin, true, rightStick);
     if (model == &skater) {
       level[5] = parts[1];
       level[9] = handedness ? parts[4] : parts[5];

@@ -73,8 +73,8 @@ void ActorFigures::AssembleModels(ActorsFileManager* actors, CSkeleton* skeleton
   referee.parts[PART_SHADOW] = shadow;
   for (int k : {3, 4, 5}) figures[k].parts[1] = skin(k, ACTOR_TRAINER);
   figures[6].parts[1] = skin(6, ACTOR_COACH1);
-  for (int k = 0; k < kBenchCoaches; ++k)
-    figures[k].benchFigure = PLAYEROBJ_AsModel(actors->CreateInstance(ACTOR_COACH_BENCH));
+  // Skinned by the coach's own pose, as the players' bench figures are.
+  for (int k = 0; k < kBenchCoaches; ++k) figures[k].benchFigure = skin(k, ACTOR_COACH_BENCH);
   for (int k = 0; k < ACTOR_FIGURES; ++k) RebuildDetailGroups(k);
 }
 

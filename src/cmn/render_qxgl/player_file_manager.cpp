@@ -39,6 +39,12 @@ bool IsOneOf(int row, const int (&rows)[2]) { return row == rows[0] || row == ro
 
 const PlayerModelRow* PLAYERMODEL_Row(int i) { return i >= 0 && i < PLAYER_MODEL_ROWS ? &kRows[i] : nullptr; }
 
+void PLAYERMODEL_ShowReflectedStick(CRenderObjFastModel* reflection, bool holdsStick, bool right) {
+  if (!reflection) return;
+  reflection->HideParts("stick");
+  if (holdsStick) reflection->ShowParts(right ? "stickr" : "stickl");
+}
+
 PlayerFileManager::~PlayerFileManager() {
   loader.Release();
   FreeModelLists();

@@ -11,6 +11,7 @@
 #include "platform/files/multiple_file_loader.h"
 
 class CRenderFastModel;
+class CRenderObjFastModel;
 class CSkeleton;
 class HRHelmet;
 class RenderSkin;
@@ -25,6 +26,10 @@ struct PlayerModelRow {
 };
 // Row i of the model table; null outside it.
 const PlayerModelRow* PLAYERMODEL_Row(int i);
+// The reflection rows carry both forms of their figure's stick, each a part
+// named after its model ("stickl0_2", "gstickr", ...): shows the right or the
+// left one, or none for a player holding no stick.
+void PLAYERMODEL_ShowReflectedStick(CRenderObjFastModel* reflection, bool holdsStick, bool right);
 
 class PlayerFileManager : public RenderFileManager {
  public:

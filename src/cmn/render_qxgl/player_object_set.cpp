@@ -132,11 +132,20 @@ void PLAYEROBJ_JerseyDigits(int number, int* tens, int* units) {
   if (*tens == 0) *tens = *units;
 }
 
+namespace {
+
+// A figure (forward x, up y, left z) standing at `at` facing heading h (0
+// along +z, a quarter turn along +x), scaled uniformly.
+Matrix4 FigureFacing(float h, const Vector3& at, float scale) {
+  const float s = std::sin(h) * scale, c = std::cos(h) * scale;
+  return Matrix4{{s, 0, c, 0, 0, scale, 0, 0, -c, 0, s, 0, at.x, at.y, at.z, 1}};
+}
+
+}  // namespace
+
 Matrix4 PLAYEROBJ_FigureMatrix(const CAIObject& person) {
-  const float h = person.Heading().Value();
-  const float s = std::sin(h), c = std::cos(h);
   const CFVector3 at = person.Position();
-  return Matrix4{{s, 0, c, 0, 0, 1, 0, 0, -c, 0, s, 0, at.x, at.y, at.z, 1}};
+  return FigureFacing(person.Heading().Value(), {at.x, at.y, at.z}, 1.0f);
 }
 
 bool PlayerLodItem::IsActive() const {
@@ -310,8 +319,10 @@ void PlayerObjects::Assemble(PlayerFileManager* models, CSkeleton* skeleton, CSk
     p.levelParts[PART_LEFT_HAND] = nullptr;
     p.levelParts[PART_RIGHT_HAND] = nullptr;
   }
+  // The bench rows are skinned figures: each is skinned by its player's own
+  // pose, so that a seated player bends as his animation poses him.
   for (int j = 0; j < count_; ++j)
-    objects_[j].benchFigure = PLAYEROBJ_AsModel(models->CreateInstance(kBenchRow + j % kBenchRows));
+    objects_[j].benchFigure = models->CreateSkin(kBenchRow + j % kBenchRows, objects_[j].poseInstance, skeleton);
 }
 
 void PlayerObjects::BindTextureFile(int player, CTextureFile* file) {
@@ -399,10 +410,8 @@ void PlayerObjects::PlaceBenchFigure(CRenderObjFastModel* figure, const CAIObjec
     const CFVector3 position = matchObject->Position();
     at = {position.x, position.y, position.z};
   }
-  const float angle = at.x > 0.0f ? -kQuarterTurn : kQuarterTurn;
-  const float scale = entry ? entry->bodyScale : 1.0f;
-  const float c = std::cos(angle) * scale, s = std::sin(angle) * scale;
-  figure->matrix = Matrix4{{c, 0, -s, 0, 0, scale, 0, 0, s, 0, c, 0, at.x, at.y, at.z, 1}};
+  // The quarter turn faces the figure's forward axis (x) to the ice.
+  figure->matrix = FigureFacing(at.x > 0.0f ? -kQuarterTurn : kQuarterTurn, at, entry ? entry->bodyScale : 1.0f);
 }
 
 void PlayerObjects::AddToDrawList(int player, CRenderObjGroup* list) {
@@ -443,6 +452,8 @@ void PlayerObjects::AddShadowAndReflection(int player, CRenderObjGroup* shadows,
     if (shadow->GetType() == ShadowObject::kType) static_cast<ShadowObject*>(shadow)->UpdateLights(p->lodItem.WorldPosition());
     shadows->Append(shadow);
   }
+  PLAYERMODEL_ShowReflectedStick(PLAYEROBJ_AsModel(p->parts[PART_REFLECTION_SKIN]), p->entry && p->entry->HoldsStick(),
+                                 HandSet(p->entry));
   if (p->parts[PART_REFLECTION] && reflections) reflections->Append(p->parts[PART_REFLECTION]);
 }
 

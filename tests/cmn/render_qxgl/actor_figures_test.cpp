@@ -92,6 +92,13 @@ TEST_F(ActorFiguresTest, PartsComeFromTheirRows) {
   EXPECT_EQ(static_cast<RenderSkin*>(figures.Figure(2).parts[PART_SHADOW])->finalPass, 1);
   for (int k = 0; k < ACTOR_FIGURES; ++k) {
     EXPECT_EQ(actors.Row(figures.Figure(k).benchFigure), k < 2 ? 7 : -1) << k;
+    // A bench coach is skinned by his own pose.
+    if (const auto* bench = dynamic_cast<const RenderSkin*>(figures.Figure(k).benchFigure)) {
+      EXPECT_EQ(bench->skeleton, &skeleton) << k;
+      EXPECT_EQ(bench->partIndex, figures.Figure(k).PoseInstance()) << k;
+    } else {
+      EXPECT_GE(k, 2) << "bench coach " << k << " is no skin";
+    }
     if (k != 2) {
       EXPECT_EQ(figures.Figure(k).parts[PART_REFLECTION], nullptr) << k;
     }

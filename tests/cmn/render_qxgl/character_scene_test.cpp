@@ -668,15 +668,23 @@ TEST_F(PlayerObjectsPicture, AHandResetDrawsTheOtherStick) {
 // the default shadow lights (one draw each, the reflection off); seen from
 // low over the ice, no shadows (their tuner off) and his mirror image under
 // the ice, drawn alone.
-class ShadowObjectPicture : public PlayerObjectsPicture {};
+class ShadowObjectPicture : public PlayerObjectsPicture {
+ protected:
+  // The skater alone at the centre of the view, at full detail.
+  CharacterRenderSystem* StandTheSkater() {
+    Start();
+    CharacterRenderSystem* system = CharacterRenderSystem::Get();
+    if (!system) return nullptr;
+    Place(*system, {1}, 0.0f);
+    people[0]->SetPosition(CFVector3{kRowX, 0, 0});
+    system->thresholds = {kHuge, 1, 1};
+    return system;
+  }
+};
 
 TEST_F(ShadowObjectPicture, FourShadowsUnderTheDefaultLightsAndTheIceReflection) {
-  Start();
-  CharacterRenderSystem* system = CharacterRenderSystem::Get();
+  CharacterRenderSystem* system = StandTheSkater();
   ASSERT_NE(system, nullptr);
-  Place(*system, {1}, 0.0f);
-  people[0]->SetPosition(CFVector3{kRowX, 0, 0});
-  system->thresholds = {kHuge, 1, 1};
   EXPECT_EQ(ShadowLights_Get().count, 4);
   TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections")->value.integer = 0;
   DrawScene(LookAt({kRowX, 700, 260}, {kRowX, 0, 0}), "shadow_object_four_shadows");
@@ -690,6 +698,44 @@ TEST_F(ShadowObjectPicture, FourShadowsUnderTheDefaultLightsAndTheIceReflection)
   EXPECT_EQ(system->shadows.visible, 0);
   EXPECT_EQ(system->iceReflections.visible, 1);
   EXPECT_EQ(system->iceReflections.FirstChild(), system->playerObjects.Get(1)->parts[PART_REFLECTION]);
+}
+
+// The mirror image under the ice holds the stick the skater holds, in his
+// hand's form, and none when he holds none (the two forms differ only in the
+// blade's toe, too small to see from here).
+TEST_F(ShadowObjectPicture, TheIceReflectionShowsTheStickThePlayerHolds) {
+  CharacterRenderSystem* system = StandTheSkater();
+  ASSERT_NE(system, nullptr);
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Shadows")->value.integer = 0;
+  const Matrix4 low = LookAt({kRowX, 30, 760}, {kRowX, 0, 0});
+  PlayerRenderEntry* skater = RENDER_GetPlayerObject(1);
+  const auto* reflection =
+      static_cast<const CRenderObjFastModel*>(system->playerObjects.Get(1)->parts[PART_REFLECTION_SKIN]);
+  ASSERT_NE(reflection, nullptr);
+  const auto shown = [&](const char* part) {
+    const uint8_t* record = reflection->FindPart(part);
+    EXPECT_NE(record, nullptr) << part;
+    return record && record[2] != 0;
+  };
+  const struct {
+    int handedness, state;
+    bool left, right;
+  } cases[] = {{0, 2, true, false}, {1, 2, false, true}, {1, 0, false, false}, {0, 2, true, false}};
+  std::vector<std::vector<uint32_t>> pictures;
+  for (const auto& c : cases) {
+    skater->flags = (skater->flags & ~1) | c.handedness;
+    skater->state = c.state;
+    DrawScene(low, nullptr);
+    DrawList(low, system->iceReflections, nullptr);
+    EXPECT_EQ(shown("stickl0_2"), c.left) << c.handedness << " " << c.state;
+    EXPECT_EQ(shown("stickr0_2"), c.right) << c.handedness << " " << c.state;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    pictures.push_back(pixels);
+  }
+  EXPECT_GT(ComparedPixels(pictures[2], pictures[0], 24, false), 20) << "no stick";
+  EXPECT_EQ(ComparedPixels(pictures[3], pictures[0], 24, false), 0) << "the first picture again";
 }
 
 // The players lit by the scene's light manager, whose two player lights C1

@@ -22,6 +22,10 @@
 #include "anim/player/body_parts_fixture.h"
 #include "anim/player/player_part.h"
 #include "anim/pool/pool.h"
+#include "cmn/ai/world/ai_object.h"
+#include "cmn/render_qxgl/player_object_set.h"
+#include "cmn/render_qxgl/player_objects.h"
+#include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "default_game_data.h"
 #include "platform/memory/memory.h"
 
@@ -235,6 +239,57 @@ TEST_F(DataSetFigures, ASkinnedSkaterKeepsHisShapeWhereverHeStandsAndIsAsTallAnd
       EXPECT_NEAR(placed.forward, ahead.forward, 0.05) << pose.id << " at " << x << ", " << z << " facing " << h;
       EXPECT_NEAR(placed.up, ahead.up, 0.05) << pose.id << " at " << x << ", " << z << " facing " << h;
       EXPECT_NEAR(placed.left, ahead.left, 0.05) << pose.id << " at " << x << ", " << z << " facing " << h;
+    }
+  }
+}
+
+// A bench figure, skinned by its player's pose and placed on his bench by
+// his match object, stands there as tall and wide as the model (scaled by
+// his body scale), wherever the animation put the figure's root.
+TEST_F(DataSetFigures, ABenchFigureSkinnedByItsPlayersPoseStandsOnHisBenchAtTheModelsSize) {
+  constexpr double kHeight = 250.0, kWidth = 62.0;
+  const struct {
+    int id;
+    float frame;
+  } poses[] = {{235, 0.0f}, {576, 10.0f}, {35, 7.0f}};
+  const struct {
+    float x, z, bodyScale;
+  } benches[] = {{-2100.0f, 700.0f, 1.0f}, {2100.0f, -400.0f, 1.1f}, {-2100.0f, -900.0f, 0.9f}};
+  for (const auto& pose : poses) {
+    for (const auto& bench : benches) {
+      SCOPED_TRACE(testing::Message() << pose.id << " at " << bench.x << ", " << bench.z);
+      Pose(pose.id, pose.frame, 600.0f, -300.0f, 1.0f);
+      CAIObject person(0);
+      person.SetPosition(CFVector3{bench.x, 0, bench.z});
+      PlayerRenderEntry entry;
+      entry.bodyScale = bench.bodyScale;
+      CRenderObjFastModel figure(nullptr);
+      PlayerObjects::PlaceBenchFigure(&figure, &person, &entry);
+      const float* skins = figures.Get()->GetBoneMatrices(kFigure, CSkeleton::kSkinMatrices, 1);
+      ASSERT_NE(skins, nullptr);
+      double low[3] = {1e30, 1e30, 1e30}, high[3] = {-1e30, -1e30, -1e30};
+      for (const ModelVertex& v : model) {
+        if (v.bone < 0) continue;
+        const float* m = skins + 16 * v.bone;
+        double own[3], world[3];
+        for (int r = 0; r < 3; ++r)
+          own[r] = m[4 * r] * v.at[0] + m[4 * r + 1] * v.at[1] + m[4 * r + 2] * v.at[2] + m[4 * r + 3];
+        for (int c = 0; c < 3; ++c) {
+          world[c] = own[0] * figure.matrix.m[c] + own[1] * figure.matrix.m[4 + c] + own[2] * figure.matrix.m[8 + c] +
+                     figure.matrix.m[12 + c];
+          low[c] = std::min(low[c], world[c]);
+          high[c] = std::max(high[c], world[c]);
+        }
+      }
+      const double s = bench.bodyScale;
+      EXPECT_GT(high[1] - low[1], 0.85 * kHeight * s);
+      EXPECT_LT(high[1] - low[1], 1.1 * kHeight * s);
+      // Facing the ice along x, his shoulders run along z.
+      EXPECT_GT(high[2] - low[2], 0.8 * kWidth * s);
+      EXPECT_LT(high[2] - low[2], 2.0 * kWidth * s);
+      EXPECT_NEAR(low[1], 0.0, 10.0) << "on the floor";
+      EXPECT_NEAR((low[0] + high[0]) / 2, bench.x, 80.0);
+      EXPECT_NEAR((low[2] + high[2]) / 2, bench.z, 80.0);
     }
   }
 }

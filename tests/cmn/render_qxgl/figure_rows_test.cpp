@@ -566,6 +566,61 @@ TEST_F(StickRows, TheShadowsCarryTheStick) {
   }
 }
 
+// The reflection rows are their figure's cut (the players' level-1 rows)
+// followed by both of the figure's sticks, each whole in a part named after
+// its model, so that the reflection shows the one the player holds.
+TEST_F(StickRows, TheReflectionsCarryBothSticksInPartsOfTheirNames) {
+  // The first model's text split at its part lines, by part name.
+  const auto parts = [](const std::string& text) {
+    std::map<std::string, std::string> out;
+    std::string name;
+    int models = 0;
+    for (const auto& w : WordLines(text)) {
+      if (w[0] == "model" && ++models > 1) break;
+      if (w[0] == "part") name = w[1];
+      if (name.empty()) continue;
+      std::string line;
+      for (const std::string& word : w) line += word + " ";
+      out[name] += line + "\n";
+    }
+    return out;
+  };
+  const auto keys = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (const SkinnedVertex& v : ReadModel(text).vertices) {
+      std::ostringstream key;
+      key << v.at[0] << ' ' << v.at[1] << ' ' << v.at[2] << ' ' << v.bone << ' ' << v.colour;
+      out.push_back(key.str());
+    }
+    return out;
+  };
+  std::mt19937 random(114);
+  const struct {
+    const char* reflection;
+    const char* body;
+    const char* sticks[2];
+  } figures[] = {{"playerR", "player1", {"stickl0_2", "stickr0_2"}}, {"goalieR", "goalie1", {"gstickl", "gstickr"}}};
+  for (const auto& f : figures) {
+    SCOPED_TRACE(f.reflection);
+    ASSERT_TRUE(rows.count(f.reflection));
+    const std::map<std::string, std::string> cut = parts(rows[f.reflection]);
+    ASSERT_TRUE(cut.count("body"));
+    for (const auto& [name, text] : cut) {
+      if (name != "body" && name != f.sticks[0] && name != f.sticks[1])
+        EXPECT_TRUE(keys(text).empty()) << name << " is cut away";
+    }
+    EXPECT_EQ(keys(cut.at("body")), keys(rows[f.body]));
+    for (const char* name : f.sticks) {
+      ASSERT_TRUE(cut.count(name)) << name;
+      EXPECT_EQ(keys(cut.at(name)), keys(rows[name])) << name;
+      Stick stick;
+      for (const SkinnedVertex& v : ReadModel(cut.at(name)).vertices)
+        (v.bone == stickRot ? stick.shaft : stick.blade).push_back(v);
+      ExpectFromTheHandDownToTheIce(stick, random);
+    }
+  }
+}
+
 // Each left stick is its right one mirrored in the stick's plane (through
 // the grip, across z), vertex for vertex with the same bones and colours, and
 // each blade's toe turns to its own forehand: the right one's to +z.

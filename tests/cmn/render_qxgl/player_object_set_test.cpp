@@ -184,17 +184,32 @@ TEST_F(PlayerObjectSetTest, BenchFigureFacesTheIceFromEitherSide) {
     person.SetPosition(CFVector3{c.x, 0, 40});
     CRenderObjFastModel figure(nullptr);
     PlayerObjects::PlaceBenchFigure(&figure, &person, &entry);
-    // The figure's forward (+z) axis after the turn.
-    EXPECT_NEAR(figure.matrix(2, 0), 1.5f * std::sin(c.angle), 1e-5) << c.x;
-    EXPECT_NEAR(figure.matrix(2, 2), 1.5f * std::cos(c.angle), 1e-5) << c.x;
+    // The figure's forward (x) axis after the turn: heading +pi/2 is +x, towards the ice from x <= 0.
+    EXPECT_NEAR(figure.matrix(0, 0), 1.5f * std::sin(c.angle), 1e-5) << c.x;
+    EXPECT_NEAR(figure.matrix(0, 2), 1.5f * std::cos(c.angle), 1e-5) << c.x;
+    EXPECT_NEAR(figure.matrix(2, 0), -1.5f * std::cos(c.angle), 1e-5) << c.x;
+    EXPECT_NEAR(figure.matrix(2, 2), 1.5f * std::sin(c.angle), 1e-5) << c.x;
     EXPECT_EQ(figure.matrix(1, 1), 1.5f);
     EXPECT_EQ(figure.matrix(3, 0), c.x);
     EXPECT_EQ(figure.matrix(3, 2), 40.0f);
   }
   CRenderObjFastModel origin(nullptr);
   PlayerObjects::PlaceBenchFigure(&origin, nullptr, nullptr);
-  EXPECT_NEAR(origin.matrix(2, 0), 1.0f, 1e-6);
+  EXPECT_NEAR(origin.matrix(0, 0), 1.0f, 1e-6);
   EXPECT_EQ(origin.matrix(3, 0), 0.0f);
+}
+
+// Player j's bench figure is bench row j mod 6, skinned by the player's own pose.
+TEST_F(PlayerObjectSetTest, BenchFiguresAreTheBenchRowsSkinnedByTheirPlayersPose) {
+  Build(0, 0);
+  for (int j = 0; j < 2; ++j) {
+    const PlayerObject& p = *objects.Get(j);
+    EXPECT_EQ(models.Row(p.benchFigure), 10 + j) << j;
+    const auto* bench = dynamic_cast<const RenderSkin*>(p.benchFigure);
+    ASSERT_NE(bench, nullptr) << j;
+    EXPECT_EQ(bench->skeleton, &skeleton) << j;
+    EXPECT_EQ(bench->partIndex, p.poseInstance) << j;
+  }
 }
 
 TEST_F(PlayerObjectSetTest, JerseyDigits) {
