@@ -606,8 +606,9 @@ TEST_F(StickRows, TheReflectionsCarryBothSticksInPartsOfTheirNames) {
     const std::map<std::string, std::string> cut = parts(rows[f.reflection]);
     ASSERT_TRUE(cut.count("body"));
     for (const auto& [name, text] : cut) {
-      if (name != "body" && name != f.sticks[0] && name != f.sticks[1])
+      if (name != "body" && name != f.sticks[0] && name != f.sticks[1]) {
         EXPECT_TRUE(keys(text).empty()) << name << " is cut away";
+      }
     }
     EXPECT_EQ(keys(cut.at("body")), keys(rows[f.body]));
     for (const char* name : f.sticks) {
