@@ -24,29 +24,34 @@ struct Kind {
 #define LOW_ROOT "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 96 4\n"
 
 // Root motion along the hips' x (world units over the move) and turn about y (degrees).
+// The skeleton's x is forward and z to the left: a skater leans forward (the
+// midback turned about z by a negative angle) or to a side (about x), his upper
+// arms turned back by as much, so that his hands and stick keep their
+// direction; a goalie leans to a side.
 constexpr Kind kKinds[] = {
     {"glide",
      "curve lUpleg rz const -20\ncurve rUpleg rz const -20\ncurve lLoleg rz const 30\ncurve rLoleg rz const 30\n"
-     "curve midback rx const 15\ncurve loback ry sine 4 %F 0 0\n",
+     "curve midback rz const -15\ncurve lUparm rz const 15\ncurve rUparm rz const 15\ncurve loback ry sine 4 %F 0 0\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
     {"stride",
      "curve lUpleg rz sine 30 %F 0 -10\ncurve rUpleg rz sine 30 %F %H -10\ncurve lLoleg rz sine 15 %F 0 25\n"
-     "curve rLoleg rz sine 15 %F %H 25\ncurve lUparm rz sine 25 %F %H 0\ncurve rUparm rz sine 25 %F 0 0\n"
-     "curve midback rx const 20\n",
+     "curve rLoleg rz sine 15 %F %H 25\ncurve lUparm rz sine 25 %F %H 20\ncurve rUparm rz sine 25 %F 0 20\n"
+     "curve midback rz const -20\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T32\n"},
     {"turn",
      "curve lUpleg rz const -25\ncurve rUpleg rz const -15\ncurve lLoleg rz const 35\ncurve rLoleg rz const 25\n"
-     "curve midback rx const 15\ncurve loback ry ramp 0 20\n",
+     "curve midback rz const -15\ncurve lUparm rz const 15\ncurve rUparm rz const 15\ncurve loback ry ramp 0 20\n",
      "curve hips ry ramp 0 90\ncurve hips tx ramp 0 %T16\n"},
     {"stop",
      "curve lUpleg rz const -35\ncurve rUpleg rz const -35\ncurve lLoleg rz const 45\ncurve rLoleg rz const 45\n"
-     "curve midback rx const 25\n",
+     "curve midback rz const -25\ncurve lUparm rz const 25\ncurve rUparm rz const 25\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T6\n"},
     {"pivot",
      "curve lUpleg rz const -20\ncurve rUpleg rz const -20\ncurve lLoleg rz const 30\ncurve rLoleg rz const 30\n"
      "curve midback ry ramp 0 30\n",
      "curve hips ry ramp 0 180\ncurve hips tx const 0\n"},
-    {"inplace", "curve midback rx sine 2 %F 0 5\n", "curve hips ry const 0\ncurve hips tx const 0\n"},
+    {"inplace", "curve midback rz sine -2 %F 0 -5\ncurve lUparm rz sine 2 %F 0 5\ncurve rUparm rz sine 2 %F 0 5\n",
+     "curve hips ry const 0\ncurve hips tx const 0\n"},
     // Stick moves: the hands and the stick blade sweep across the body.
     {"shot",
      "curve midback ry ramp 35 -40\ncurve rUparm rz ramp -50 70\ncurve rLoarm rz ramp 20 -10\n"
@@ -65,7 +70,8 @@ constexpr Kind kKinds[] = {
      "curve stick_rot rx ramp -10 20\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T12\n"},
     {"deke",
-     "curve midback rx const 20\ncurve midback ry sine 20 %H 0 0\ncurve rUparm rz sine 20 %H 0 10\n"
+     "curve midback rz const -20\ncurve midback ry sine 20 %H 0 0\ncurve lUparm rz const 20\n"
+     "curve rUparm rz sine 20 %H 0 30\n"
      "curve stick_rot rx sine 30 %H 0 0\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
     // Pick-ups: bent over, the stick reaching out to the puck and drawing it
@@ -124,7 +130,8 @@ constexpr Kind kKinds[] = {
     // starts at about 14 a step, knocked ahead he is carried on from about
     // 30; a stumble goes on at about 24.
     {"lunge",
-     "curve lUparm rz sine 85 24 0 0\ncurve upback ry sine -15 24 0 0\ncurve midback rx const 20\n"
+     "curve lUparm rz sine 85 24 0 20\ncurve rUparm rz const 20\ncurve upback ry sine -15 24 0 0\n"
+     "curve midback rz const -20\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -10\ncurve lLoleg rz const 35\n",
      "curve hips ry const 0\ncurve hips tx sine 550 72 -12 476\n"},
     {"stickcheck",
@@ -132,23 +139,25 @@ constexpr Kind kKinds[] = {
      "curve midback ry ramp 10 -20\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n",
      "curve hips ry const 0\ncurve hips tx sine 550 72 -12 476\n"},
     {"knockback",
-     "curve midback rx ramp 0 -20\ncurve lUparm rz ramp 0 60\ncurve rUparm rz ramp 0 60\n"
+     "curve midback rz ramp 0 20\ncurve lUparm rz ramp 0 40\ncurve rUparm rz ramp 0 40\n"
      "curve lUpleg rz const -25\ncurve rUpleg rz const -25\n",
      "curve hips ry ramp 0 20\ncurve hips tx sine -%T12 %T4 0 0\n"},
     {"knockside",
-     "curve midback rz ramp 0 20\ncurve lUparm rx ramp 0 -40\ncurve lUpleg rz const -25\n"
+     "curve midback rx ramp 0 -20\ncurve lUparm rx ramp 0 -40\ncurve rUparm rx ramp 0 20\ncurve lUpleg rz const -25\n"
      "curve rUpleg rz const -25\n",
      "curve hips ry ramp 0 -30\ncurve hips tx const 0\ncurve hips tz sine -%T12 %T4 0 0\n"},
     {"knockforward",
-     "curve midback rx ramp 20 45\ncurve lUparm rz ramp 0 50\ncurve rUparm rz ramp 0 50\n"
+     "curve midback rz ramp -20 -45\ncurve lUparm rz ramp 20 95\ncurve rUparm rz ramp 20 95\n"
      "curve lUpleg rz const -30\ncurve rUpleg rz const -30\n",
      "curve hips ry const 0\ncurve hips tx sine %T25 %T4 0 0\n"},
     {"stumble",
-     "curve lLoleg rz ramp 25 60\ncurve rLoleg rz ramp 25 40\ncurve midback rx ramp 20 40\n",
+     "curve lLoleg rz ramp 25 60\ncurve rLoleg rz ramp 25 40\ncurve midback rz ramp -20 -40\n"
+     "curve lUparm rz ramp 20 40\ncurve rUparm rz ramp 20 40\n",
      "curve hips ry ramp 0 15\ncurve hips tx ramp 0 %T32\n"},
     // Down on the ice after a hit.
     {"fall",
-     "curve midback rx const 70\ncurve lUpleg rz const -80\ncurve rUpleg rz const -80\n"
+     "curve midback rz const -70\ncurve lUparm rz const 70\ncurve rUparm rz const 70\n"
+     "curve lUpleg rz const -80\ncurve rUpleg rz const -80\n"
      "curve lLoleg rz const 90\ncurve rLoleg rz const 90\n",
      "curve hips ry const 0\ncurve hips tx const 0\n"},
     // The goalie's saves by the net zone they reach (gz0-gz8: high 7 0 1,

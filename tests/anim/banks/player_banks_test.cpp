@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
+#include <sstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -203,6 +207,95 @@ TEST(AnimSet, BadRowsAreRefusedWithTheirLine) {
     std::vector<modgen::anim::AnimSetRow> rows;
     EXPECT_FALSE(modgen::anim::ParseAnimSet(text, "set", &bankText, &indexText, &indexName, &rows, &error)) << text;
     EXPECT_NE(error.find("set:"), std::string::npos) << error;
+  }
+}
+
+// The data set's bones as its skeleton text gives them: each bone's index
+// and rest offset from its parent (the spine's bones rest unrotated).
+struct RestBone {
+  int index;
+  double offset[3];
+};
+std::map<std::string, RestBone> DataSetBones() {
+  std::istringstream lines(DataText("skel.skeleton.txt"));
+  std::map<std::string, RestBone> bones;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string word, name, parent, mirror;
+    RestBone bone{static_cast<int>(bones.size()), {}};
+    if (!(words >> word) || word != "bone") continue;
+    words >> name >> parent >> mirror >> bone.offset[0] >> bone.offset[1] >> bone.offset[2];
+    bones[name] = bone;
+  }
+  return bones;
+}
+
+// v turned by the unit quaternion q (x, y, z, w), in double.
+std::array<double, 3> Turned(const double* q, const std::array<double, 3>& v) {
+  const double t[3] = {2 * (q[1] * v[2] - q[2] * v[1]), 2 * (q[2] * v[0] - q[0] * v[2]),
+                       2 * (q[0] * v[1] - q[1] * v[0])};
+  return {v[0] + q[3] * t[0] + (q[1] * t[2] - q[2] * t[1]), v[1] + q[3] * t[1] + (q[2] * t[0] - q[0] * t[2]),
+          v[2] + q[3] * t[2] + (q[0] * t[1] - q[1] * t[0])};
+}
+
+// q · r, both (x, y, z, w).
+std::array<double, 4> Product(const double* q, const double* r) {
+  return {q[3] * r[0] + q[0] * r[3] + q[1] * r[2] - q[2] * r[1], q[3] * r[1] - q[0] * r[2] + q[1] * r[3] + q[2] * r[0],
+          q[3] * r[2] + q[0] * r[1] - q[1] * r[0] + q[2] * r[3], q[3] * r[3] - q[0] * r[0] - q[1] * r[1] - q[2] * r[2]};
+}
+
+// Skaters lean forward over their skates, along the skeleton's x, not to a
+// side: the head, placed from the loback up through the sampled pose in
+// double precision, lies ahead of the loback by at least a 10-degree lean
+// where the move leans, and its sideways offset stays a small part of its
+// forward one. The hand-made skate, glide and idle and the numbered stride,
+// glide, turn, stop, stance and deke moves of the match.
+TEST_F(PlayerBanksTest, SkatersLeanForwardNotToTheirSide) {
+  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  const std::map<std::string, RestBone> bones = DataSetBones();
+  const char* const spine[] = {"loback", "midback", "upback", "neck", "head"};
+  for (const char* name : spine) ASSERT_EQ(bones.count(name), 1u) << name;
+  const struct {
+    int id;
+    bool leans;
+  } moves[] = {{0, true}, {1, true}, {7, false}, {35, true}, {378, true}, {41, true},
+               {393, true}, {576, false}, {69, true}};
+  constexpr int kBones = 24;
+  const double upToHead = 22 + 26 + 12;  // midback to head at rest
+  CAnimBank* bank = ANIM_GetPlayerBank();
+  const QXGLAnim::ModuleBounds bounds(bank->Module());
+  for (const auto& move : moves) {
+    const void* const* triple = ANIM_GetBoneOffset(move.id);
+    ASSERT_NE(triple, nullptr) << move.id;
+    QXGLAnim::AnimObject* body = QXGLAnim::ThePool()->CreateFromData(triple[0], &bounds);
+    ASSERT_NE(body, nullptr) << move.id;
+    const float frames = ANIM_GetPlayerAnimFrames(move.id);
+    for (float frame : {0.0f, frames / 3, 2 * frames / 3}) {
+      std::vector<float> pose(kBones * 12, 0.0f);
+      for (int b = 0; b < kBones; ++b) pose[12 * b + 7] = 1.0f;
+      ASSERT_TRUE(body->Sample(frame, {pose.data(), kBones}, nullptr)) << move.id;
+      std::array<double, 3> at{0, 0, 0};
+      std::array<double, 4> turn{0, 0, 0, 1};
+      for (size_t i = 1; i < std::size(spine); ++i) {
+        const float* q = &pose[12 * bones.at(spine[i - 1]).index + 4];
+        const double local[4] = {q[0], q[1], q[2], q[3]};
+        const double norm =
+            std::sqrt(local[0] * local[0] + local[1] * local[1] + local[2] * local[2] + local[3] * local[3]);
+        ASSERT_GT(norm, 0.5) << move.id << " " << spine[i - 1];
+        const double unit[4] = {local[0] / norm, local[1] / norm, local[2] / norm, local[3] / norm};
+        turn = Product(turn.data(), unit);
+        const double* offset = bones.at(spine[i]).offset;
+        const std::array<double, 3> step = Turned(turn.data(), {offset[0], offset[1], offset[2]});
+        for (int a = 0; a < 3; ++a) at[a] += step[a];
+      }
+      const double forward = at[0], sideways = std::fabs(at[2]);
+      if (move.leans) {
+        EXPECT_GT(forward, upToHead * std::sin(10 * M_PI / 180)) << move.id << " frame " << frame;
+      }
+      EXPECT_LT(sideways, 3.0 + 0.4 * std::fabs(forward)) << move.id << " frame " << frame << " forward " << forward;
+    }
+    QXGLAnim::ThePool()->DestroyObject(body);
   }
 }
 
