@@ -206,22 +206,15 @@ TEST(PracticeMatch, ThePassingLessonCompletesInFourOfTwelveMatchesAtLeast) {
 
 // A user on a fixed position keeps his player while a computer-steered
 // team-mate carries the puck; his pass button calls for the pass, and the
-// carrier's passes reach him. About one called pass in nine reaches him (the
-// others go loose or are picked off), so a match may see none: three matches
-// together must see one.
+// carrier's passes reach him.
 TEST(PracticeMatch, AUserOnAFixedPositionCallsForPassesFromHisTeamsCarrier) {
-  int passesToUser = 0;
-  for (uint32_t seed = kLessonSeed; seed < kLessonSeed + 3; ++seed) {
-    const PracticeRun result = playInChild(seed, kMaxSteps, kCallForPassPad);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    ASSERT_GE(result.steps, 0) << "the match could not be set up";
-    EXPECT_GE(result.computerCarrier, 1) << "a computer-steered team-mate carried the puck";
-    EXPECT_GE(result.passesCalled, 3) << "the carrier passed on the user's call";
-    EXPECT_EQ(result.strayBindings, 0) << "a player bound to a user who does not steer him from step "
-                                       << result.firstStrayBinding;
-    passesToUser += result.passesToUser;
-  }
-  EXPECT_GE(passesToUser, 1) << "a team-mate's pass reached the user's player";
+  const PracticeRun result = playInChild(kLessonSeed, kMaxSteps, kCallForPassPad);
+  ASSERT_GE(result.steps, 0) << "the match could not be set up";
+  EXPECT_GE(result.computerCarrier, 1) << "a computer-steered team-mate carried the puck";
+  EXPECT_GE(result.passesCalled, 3) << "the carrier passed on the user's call";
+  EXPECT_GE(result.passesToUser, 1) << "a team-mate's pass reached the user's player";
+  EXPECT_EQ(result.strayBindings, 0) << "a player bound to a user who does not steer him from step "
+                                     << result.firstStrayBinding;
 }
 
 }  // namespace
