@@ -15,41 +15,39 @@ struct Kind {
 };
 
 // The goalie's crouch and his root: in place, the hips at 110.
-#define CROUCH "curve lUpleg rz const 45\ncurve rUpleg rz const 45\ncurve lLoleg rz const -60\ncurve rLoleg rz const -60\n"
+#define CROUCH "curve lUpleg rz const -45\ncurve rUpleg rz const -45\ncurve lLoleg rz const 60\ncurve rLoleg rz const 60\n"
 #define GOALIE_ROOT "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty const 110\n"
 // The crouch sunk to hips height 96, the skates still on the ice.
 #define LOW_CROUCH                                                                                             \
-  "curve lUpleg rz reach 45 60 4\ncurve rUpleg rz reach 45 60 4\ncurve lLoleg rz reach -60 -90 4\n" \
-  "curve rLoleg rz reach -60 -90 4\n"
+  "curve lUpleg rz reach -45 -60 4\ncurve rUpleg rz reach -45 -60 4\ncurve lLoleg rz reach 60 90 4\n" \
+  "curve rLoleg rz reach 60 90 4\n"
 #define LOW_ROOT "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 96 4\n"
 
 // Root motion along the hips' x (world units over the move) and turn about y (degrees).
 // The skeleton's x is forward and z to the left: a skater leans forward (the
 // midback turned about z by a negative angle) or to a side (about x), his upper
 // arms turned back by as much, so that his hands and stick keep their
-// direction; a goalie leans to a side as he reaches. A bent leg turns its
-// upper leg forward (about z by a positive angle) and its lower leg back by
-// more, so that the knee stands ahead of the hip and the ankle behind it.
+// direction; a goalie leans to a side.
 constexpr Kind kKinds[] = {
     {"glide",
-     "curve lUpleg rz const 20\ncurve rUpleg rz const 20\ncurve lLoleg rz const -30\ncurve rLoleg rz const -30\n"
+     "curve lUpleg rz const -20\ncurve rUpleg rz const -20\ncurve lLoleg rz const 30\ncurve rLoleg rz const 30\n"
      "curve midback rz const -15\ncurve lUparm rz const 15\ncurve rUparm rz const 15\ncurve loback ry sine 4 %F 0 0\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
     {"stride",
-     "curve lUpleg rz sine -30 %F 0 10\ncurve rUpleg rz sine -30 %F %H 10\ncurve lLoleg rz sine -15 %F 0 -25\n"
-     "curve rLoleg rz sine -15 %F %H -25\ncurve lUparm rz sine 25 %F %H 20\ncurve rUparm rz sine 25 %F 0 20\n"
+     "curve lUpleg rz sine 30 %F 0 -10\ncurve rUpleg rz sine 30 %F %H -10\ncurve lLoleg rz sine 15 %F 0 25\n"
+     "curve rLoleg rz sine 15 %F %H 25\ncurve lUparm rz sine 25 %F %H 20\ncurve rUparm rz sine 25 %F 0 20\n"
      "curve midback rz const -20\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T32\n"},
     {"turn",
-     "curve lUpleg rz const 25\ncurve rUpleg rz const 15\ncurve lLoleg rz const -35\ncurve rLoleg rz const -25\n"
+     "curve lUpleg rz const -25\ncurve rUpleg rz const -15\ncurve lLoleg rz const 35\ncurve rLoleg rz const 25\n"
      "curve midback rz const -15\ncurve lUparm rz const 15\ncurve rUparm rz const 15\ncurve loback ry ramp 0 20\n",
      "curve hips ry ramp 0 90\ncurve hips tx ramp 0 %T16\n"},
     {"stop",
-     "curve lUpleg rz const 35\ncurve rUpleg rz const 35\ncurve lLoleg rz const -45\ncurve rLoleg rz const -45\n"
+     "curve lUpleg rz const -35\ncurve rUpleg rz const -35\ncurve lLoleg rz const 45\ncurve rLoleg rz const 45\n"
      "curve midback rz const -25\ncurve lUparm rz const 25\ncurve rUparm rz const 25\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T6\n"},
     {"pivot",
-     "curve lUpleg rz const 20\ncurve rUpleg rz const 20\ncurve lLoleg rz const -30\ncurve rLoleg rz const -30\n"
+     "curve lUpleg rz const -20\ncurve rUpleg rz const -20\ncurve lLoleg rz const 30\ncurve rLoleg rz const 30\n"
      "curve midback ry ramp 0 30\n",
      "curve hips ry ramp 0 180\ncurve hips tx const 0\n"},
     {"inplace", "curve midback rz sine -2 %F 0 -5\ncurve lUparm rz sine 2 %F 0 5\ncurve rUparm rz sine 2 %F 0 5\n",
@@ -80,48 +78,48 @@ constexpr Kind kKinds[] = {
     // in to the skates, near, mid and far ahead.
     {"pickupnear",
      "curve loback rz const -15\ncurve rUparm rz ramp 15 0\ncurve lUparm rz ramp 10 0\n"
-     "curve stick_rot rz ramp -20 0\ncurve lUpleg rz const 20\ncurve rUpleg rz const 20\n"
-     "curve lLoleg rz const -30\ncurve rLoleg rz const -30\n",
+     "curve stick_rot rz ramp -20 0\ncurve lUpleg rz const -20\ncurve rUpleg rz const -20\n"
+     "curve lLoleg rz const 30\ncurve rLoleg rz const 30\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T6\n"},
     {"pickupmid",
      "curve loback rz ramp -44 -10\ncurve rUparm rz ramp 61 5\ncurve lUparm rz ramp 55 5\n"
-     "curve lUpleg rz const 30\ncurve rUpleg rz const 30\ncurve lLoleg rz const -40\n"
-     "curve rLoleg rz const -40\n",
+     "curve lUpleg rz const -30\ncurve rUpleg rz const -30\ncurve lLoleg rz const 40\n"
+     "curve rLoleg rz const 40\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
     {"pickupfar",
      "curve loback rz ramp -65 -15\ncurve midback rz ramp -11 0\ncurve rUparm rz ramp 104 15\n"
-     "curve lUparm rz ramp 100 15\ncurve lUpleg rz const 35\ncurve rUpleg rz const 35\n"
-     "curve lLoleg rz const -45\ncurve rLoleg rz const -45\n",
+     "curve lUparm rz ramp 100 15\ncurve lUpleg rz const -35\ncurve rUpleg rz const -35\n"
+     "curve lLoleg rz const 45\ncurve rLoleg rz const 45\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T14\n"},
     // Pick-ups to the sides: the upper body turned so that the stick
     // reaches out to the stick side (level, or ahead of it while skating) or
     // across to the backhand side, drawing the puck in to the skates.
     {"pickupside",
      "curve midback ry ramp 80 10\ncurve upback rz ramp -20 -5\ncurve rUparm rz ramp 28 0\n"
-     "curve lUparm rz ramp 23 0\ncurve lUpleg rz const 30\ncurve rUpleg rz const 30\n"
-     "curve lLoleg rz const -40\ncurve rLoleg rz const -40\n",
+     "curve lUparm rz ramp 23 0\ncurve lUpleg rz const -30\ncurve rUpleg rz const -30\n"
+     "curve lLoleg rz const 40\ncurve rLoleg rz const 40\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
     {"pickupsideahead",
      "curve midback ry ramp 45 5\ncurve upback rz ramp -25 -5\ncurve rUparm rz ramp 30 0\n"
-     "curve lUparm rz ramp 25 0\ncurve lUpleg rz const 30\ncurve rUpleg rz const 30\n"
-     "curve lLoleg rz const -40\ncurve rLoleg rz const -40\n",
+     "curve lUparm rz ramp 25 0\ncurve lUpleg rz const -30\ncurve rUpleg rz const -30\n"
+     "curve lLoleg rz const 40\ncurve rLoleg rz const 40\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
     {"pickupbackhand",
      "curve midback ry ramp -75 -10\ncurve upback rz ramp -20 -5\ncurve rUparm rz ramp 30 0\n"
-     "curve lUparm rz ramp 25 0\ncurve lUpleg rz const 30\ncurve rUpleg rz const 30\n"
-     "curve lLoleg rz const -40\ncurve rLoleg rz const -40\n",
+     "curve lUparm rz ramp 25 0\ncurve lUpleg rz const -30\ncurve rUpleg rz const -30\n"
+     "curve lLoleg rz const 40\ncurve rLoleg rz const 40\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
     // Hand pick-ups: bent low, the glove hand down to the ice, ahead on the
     // backhand side, or the other hand beside the skates.
     {"handahead",
      "curve loback rz ramp -50 -10\ncurve midback ry ramp -35 -5\ncurve lUparm rz ramp 80 5\n"
-     "curve lLoarm rz const 0\ncurve lUpleg rz const 35\ncurve rUpleg rz const 35\n"
-     "curve lLoleg rz const -45\ncurve rLoleg rz const -45\n",
+     "curve lLoarm rz const 0\ncurve lUpleg rz const -35\ncurve rUpleg rz const -35\n"
+     "curve lLoleg rz const 45\ncurve rLoleg rz const 45\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T10\n"},
     {"handside",
      "curve loback rz ramp -50 -10\ncurve midback ry ramp 45 5\ncurve rUparm rz ramp 60 5\n"
-     "curve lUpleg rz const 35\ncurve rUpleg rz const 35\ncurve lLoleg rz const -45\n"
-     "curve rLoleg rz const -45\n",
+     "curve lUpleg rz const -35\ncurve rUpleg rz const -35\ncurve lLoleg rz const 45\n"
+     "curve rLoleg rz const 45\n",
      "curve hips ry const 0\ncurve hips tx ramp 0 %T8\n"},
     // Contact between two players: the initiator's body check (the left arm
     // reaching ahead) and stick check (the stick swept out ahead), both
@@ -134,7 +132,7 @@ constexpr Kind kKinds[] = {
     {"lunge",
      "curve lUparm rz sine 85 24 0 20\ncurve rUparm rz const 20\ncurve upback ry sine -15 24 0 0\n"
      "curve midback rz const -20\n"
-     "curve lUpleg rz const 30\ncurve rUpleg rz const -10\ncurve lLoleg rz const -35\n",
+     "curve lUpleg rz const -30\ncurve rUpleg rz const -10\ncurve lLoleg rz const 35\n",
      "curve hips ry const 0\ncurve hips tx sine 550 72 -12 476\n"},
     {"stickcheck",
      "curve rUparm rz sine 70 24 0 -10\ncurve rLoarm rz ramp 0 -20\ncurve stick_rot rx ramp 0 -30\n"
@@ -153,14 +151,14 @@ constexpr Kind kKinds[] = {
      "curve lUpleg rz const -30\ncurve rUpleg rz const -30\n",
      "curve hips ry const 0\ncurve hips tx sine %T25 %T4 0 0\n"},
     {"stumble",
-     "curve lLoleg rz ramp -25 -60\ncurve rLoleg rz ramp -25 -40\ncurve midback rz ramp -20 -40\n"
+     "curve lLoleg rz ramp 25 60\ncurve rLoleg rz ramp 25 40\ncurve midback rz ramp -20 -40\n"
      "curve lUparm rz ramp 20 40\ncurve rUparm rz ramp 20 40\n",
      "curve hips ry ramp 0 15\ncurve hips tx ramp 0 %T32\n"},
     // Down on the ice after a hit.
     {"fall",
      "curve midback rz const -70\ncurve lUparm rz const 70\ncurve rUparm rz const 70\n"
-     "curve lUpleg rz const 80\ncurve rUpleg rz const 80\n"
-     "curve lLoleg rz const -90\ncurve rLoleg rz const -90\n",
+     "curve lUpleg rz const -80\ncurve rUpleg rz const -80\n"
+     "curve lLoleg rz const 90\ncurve rLoleg rz const 90\n",
      "curve hips ry const 0\ncurve hips tx const 0\n"},
     // The goalie's saves by the net zone they reach (gz0-gz8: high 7 0 1,
     // middle 6 8 2, low 5 4 3, zones 5-7 to his right, the figure's -z), his
@@ -177,17 +175,17 @@ constexpr Kind kKinds[] = {
      GOALIE_ROOT},
     {"gz2", LOW_CROUCH "curve lUparm rx reach 0 -45 4\ncurve midback rx reach 0 10 4\n", LOW_ROOT},
     {"gz3",
-     "curve rUpleg rz reach 45 80 4\ncurve rLoleg rz reach -60 -150 4\ncurve lUpleg rz reach 45 0 4\n"
-     "curve lUpleg rx reach 0 -78 4\ncurve lLoleg rz reach -60 0 4\ncurve lUparm rx reach 0 -30 4\n",
+     "curve rUpleg rz reach -45 -80 4\ncurve rLoleg rz reach 60 150 4\ncurve lUpleg rz reach -45 0 4\n"
+     "curve lUpleg rx reach 0 -78 4\ncurve lLoleg rz reach 60 0 4\ncurve lUparm rx reach 0 -30 4\n",
      "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 58 4\n"},
     {"gz4",
-     "curve lUpleg rz reach 45 60 4\ncurve rUpleg rz reach 45 60 4\ncurve lLoleg rz reach -60 0 4\n"
-     "curve rLoleg rz reach -60 0 4\ncurve lLoleg rx reach 0 -95 4\ncurve rLoleg rx reach 0 95 4\n"
+     "curve lUpleg rz reach -45 60 4\ncurve rUpleg rz reach -45 60 4\ncurve lLoleg rz reach 60 0 4\n"
+     "curve rLoleg rz reach 60 0 4\ncurve lLoleg rx reach 0 -95 4\ncurve rLoleg rx reach 0 95 4\n"
      "curve lUparm rx reach 0 -25 4\ncurve rUparm rx reach 0 25 4\n",
      "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 48 4\n"},
     {"gz5",
-     "curve lUpleg rz reach 45 80 4\ncurve lLoleg rz reach -60 -150 4\ncurve rUpleg rz reach 45 0 4\n"
-     "curve rUpleg rx reach 0 78 4\ncurve rLoleg rz reach -60 0 4\ncurve rUparm rx reach 0 30 4\n",
+     "curve lUpleg rz reach -45 -80 4\ncurve lLoleg rz reach 60 150 4\ncurve rUpleg rz reach -45 0 4\n"
+     "curve rUpleg rx reach 0 78 4\ncurve rLoleg rz reach 60 0 4\ncurve rUparm rx reach 0 30 4\n",
      "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty reach 110 58 4\n"},
     {"gz6", LOW_CROUCH "curve rUparm rx reach 0 45 4\ncurve midback rx reach 0 -10 4\n", LOW_ROOT},
     {"gz7", CROUCH "curve rUparm rx reach 0 80 4\ncurve rLoarm rx reach 0 20 4\ncurve midback rx reach 0 -8 4\n",
@@ -196,8 +194,8 @@ constexpr Kind kKinds[] = {
      "curve rUparm rx reach 0 -20 4\ncurve lLoarm rz reach 0 60 4\ncurve rLoarm rz reach 0 60 4\n", LOW_ROOT},
     {"gmove", CROUCH "curve midback ry sine 10 %F 0 0\n", GOALIE_ROOT},
     {"gup",
-     "curve lUpleg rz ramp 80 45\ncurve rUpleg rz ramp 80 45\ncurve lLoleg rz ramp -90 -60\n"
-     "curve rLoleg rz ramp -90 -60\n",
+     "curve lUpleg rz ramp -80 -45\ncurve rUpleg rz ramp -80 -45\ncurve lLoleg rz ramp 90 60\n"
+     "curve rLoleg rz ramp 90 60\n",
      "curve hips ry const 0\ncurve hips tx const 0\ncurve hips ty ramp 60 110\n"},
 };
 #undef CROUCH

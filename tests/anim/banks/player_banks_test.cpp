@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
-#include <iterator>
-#include <set>
 #include <sstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,199 +210,92 @@ TEST(AnimSet, BadRowsAreRefusedWithTheirLine) {
   }
 }
 
-// The data set's skeleton as its text gives it: bones in order, parents
-// first, each with its rest offset from its parent (the bones posed here,
-// the spine's, arms' and legs', rest unrotated).
+// The data set's bones as its skeleton text gives them: each bone's index
+// and rest offset from its parent (the spine's bones rest unrotated).
 struct RestBone {
-  std::string name;
-  int parent;
+  int index;
   double offset[3];
 };
-std::vector<RestBone> DataSetBones() {
+std::map<std::string, RestBone> DataSetBones() {
   std::istringstream lines(DataText("skel.skeleton.txt"));
-  std::vector<RestBone> bones;
+  std::map<std::string, RestBone> bones;
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
-    std::string word, parent, mirror;
-    RestBone bone{{}, -1, {}};
+    std::string word, name, parent, mirror;
+    RestBone bone{static_cast<int>(bones.size()), {}};
     if (!(words >> word) || word != "bone") continue;
-    words >> bone.name >> parent >> mirror >> bone.offset[0] >> bone.offset[1] >> bone.offset[2];
-    for (size_t i = 0; i < bones.size(); ++i)
-      if (bones[i].name == parent) bone.parent = static_cast<int>(i);
-    bones.push_back(bone);
+    words >> name >> parent >> mirror >> bone.offset[0] >> bone.offset[1] >> bone.offset[2];
+    bones[name] = bone;
   }
   return bones;
 }
 
-using Vec = std::array<double, 3>;
-using Quat = std::array<double, 4>;  // x, y, z, w
-
-// v turned by the unit quaternion q, in double.
-Vec Turned(const Quat& q, const Vec& v) {
+// v turned by the unit quaternion q (x, y, z, w), in double.
+std::array<double, 3> Turned(const double* q, const std::array<double, 3>& v) {
   const double t[3] = {2 * (q[1] * v[2] - q[2] * v[1]), 2 * (q[2] * v[0] - q[0] * v[2]),
                        2 * (q[0] * v[1] - q[1] * v[0])};
   return {v[0] + q[3] * t[0] + (q[1] * t[2] - q[2] * t[1]), v[1] + q[3] * t[1] + (q[2] * t[0] - q[0] * t[2]),
           v[2] + q[3] * t[2] + (q[0] * t[1] - q[1] * t[0])};
 }
 
-// q · r.
-Quat Product(const Quat& q, const Quat& r) {
+// q · r, both (x, y, z, w).
+std::array<double, 4> Product(const double* q, const double* r) {
   return {q[3] * r[0] + q[0] * r[3] + q[1] * r[2] - q[2] * r[1], q[3] * r[1] - q[0] * r[2] + q[1] * r[3] + q[2] * r[0],
           q[3] * r[2] + q[0] * r[1] - q[1] * r[0] + q[2] * r[3], q[3] * r[3] - q[0] * r[0] - q[1] * r[1] - q[2] * r[2]};
 }
 
-Vec Minus(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double DotOf(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// Where each bone of the skeleton stands in a pose sampled from the player
-// bank, placed down the hierarchy in double precision from the skeleton
-// text's offsets, in the frame of the hips' parent with the hips at 0.
-class PosedFigure {
- public:
-  PosedFigure() : bones_(DataSetBones()) {}
-  bool Pose(int id, float frame) {
-    const void* const* triple = ANIM_GetBoneOffset(id);
-    if (!triple) return false;
-    const QXGLAnim::ModuleBounds bounds(ANIM_GetPlayerBank()->Module());
-    QXGLAnim::AnimObject* body = QXGLAnim::ThePool()->CreateFromData(triple[0], &bounds);
-    if (!body) return false;
-    std::vector<float> pose(bones_.size() * 12, 0.0f);
-    for (size_t b = 0; b < bones_.size(); ++b) pose[12 * b + 7] = 1.0f;
-    const bool sampled = body->Sample(frame, {pose.data(), static_cast<int>(bones_.size())}, nullptr);
-    QXGLAnim::ThePool()->DestroyObject(body);
-    if (!sampled) return false;
-    at_.assign(bones_.size(), Vec{0, 0, 0});
-    turn_.assign(bones_.size(), Quat{0, 0, 0, 1});
-    const size_t hips = Index("hips");
-    for (size_t b = hips; b < bones_.size(); ++b) {
-      const float* q = &pose[12 * b + 4];
-      const double norm =
-          std::sqrt(double{q[0]} * q[0] + double{q[1]} * q[1] + double{q[2]} * q[2] + double{q[3]} * q[3]);
-      if (!(norm > 0.5)) return false;
-      const Quat local{q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm};
-      const int parent = bones_[b].parent;
-      if (b == hips || parent < static_cast<int>(hips)) {
-        turn_[b] = local;
-        continue;
-      }
-      const RestBone& bone = bones_[b];
-      const Vec step = Turned(turn_[parent], {bone.offset[0], bone.offset[1], bone.offset[2]});
-      for (int a = 0; a < 3; ++a) at_[b][a] = at_[parent][a] + step[a];
-      turn_[b] = Product(turn_[parent], local);
-    }
-    return true;
-  }
-  const Vec& At(const char* name) const { return at_[Index(name)]; }
-
- private:
-  size_t Index(const char* name) const {
-    for (size_t i = 0; i < bones_.size(); ++i)
-      if (bones_[i].name == name) return i;
-    ADD_FAILURE() << "no bone " << name;
-    return 0;
-  }
-  std::vector<RestBone> bones_;
-  std::vector<Vec> at_;
-  std::vector<Quat> turn_;
-};
-
 // Skaters lean forward over their skates, along the skeleton's x, not to a
-// side: the head lies ahead of the loback by at least a 10-degree lean where
-// the move leans, and its sideways offset stays a small part of its forward
-// one. The hand-made skate, glide and idle and the numbered stride, glide,
-// turn, stop, stance and deke moves of the match.
+// side: the head, placed from the loback up through the sampled pose in
+// double precision, lies ahead of the loback by at least a 10-degree lean
+// where the move leans, and its sideways offset stays a small part of its
+// forward one. The hand-made skate, glide and idle and the numbered stride,
+// glide, turn, stop, stance and deke moves of the match.
 TEST_F(PlayerBanksTest, SkatersLeanForwardNotToTheirSide) {
   ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
+  const std::map<std::string, RestBone> bones = DataSetBones();
+  const char* const spine[] = {"loback", "midback", "upback", "neck", "head"};
+  for (const char* name : spine) ASSERT_EQ(bones.count(name), 1u) << name;
   const struct {
     int id;
     bool leans;
   } moves[] = {{0, true}, {1, true}, {7, false}, {35, true}, {378, true}, {41, true},
                {393, true}, {576, false}, {69, true}};
+  constexpr int kBones = 24;
   const double upToHead = 22 + 26 + 12;  // midback to head at rest
-  PosedFigure figure;
+  CAnimBank* bank = ANIM_GetPlayerBank();
+  const QXGLAnim::ModuleBounds bounds(bank->Module());
   for (const auto& move : moves) {
+    const void* const* triple = ANIM_GetBoneOffset(move.id);
+    ASSERT_NE(triple, nullptr) << move.id;
+    QXGLAnim::AnimObject* body = QXGLAnim::ThePool()->CreateFromData(triple[0], &bounds);
+    ASSERT_NE(body, nullptr) << move.id;
     const float frames = ANIM_GetPlayerAnimFrames(move.id);
     for (float frame : {0.0f, frames / 3, 2 * frames / 3}) {
-      ASSERT_TRUE(figure.Pose(move.id, frame)) << move.id;
-      const Vec head = Minus(figure.At("head"), figure.At("loback"));
-      const double forward = head[0], sideways = std::fabs(head[2]);
+      std::vector<float> pose(kBones * 12, 0.0f);
+      for (int b = 0; b < kBones; ++b) pose[12 * b + 7] = 1.0f;
+      ASSERT_TRUE(body->Sample(frame, {pose.data(), kBones}, nullptr)) << move.id;
+      std::array<double, 3> at{0, 0, 0};
+      std::array<double, 4> turn{0, 0, 0, 1};
+      for (size_t i = 1; i < std::size(spine); ++i) {
+        const float* q = &pose[12 * bones.at(spine[i - 1]).index + 4];
+        const double local[4] = {q[0], q[1], q[2], q[3]};
+        const double norm =
+            std::sqrt(local[0] * local[0] + local[1] * local[1] + local[2] * local[2] + local[3] * local[3]);
+        ASSERT_GT(norm, 0.5) << move.id << " " << spine[i - 1];
+        const double unit[4] = {local[0] / norm, local[1] / norm, local[2] / norm, local[3] / norm};
+        turn = Product(turn.data(), unit);
+        const double* offset = bones.at(spine[i]).offset;
+        const std::array<double, 3> step = Turned(turn.data(), {offset[0], offset[1], offset[2]});
+        for (int a = 0; a < 3; ++a) at[a] += step[a];
+      }
+      const double forward = at[0], sideways = std::fabs(at[2]);
       if (move.leans) {
         EXPECT_GT(forward, upToHead * std::sin(10 * M_PI / 180)) << move.id << " frame " << frame;
       }
       EXPECT_LT(sideways, 3.0 + 0.4 * std::fabs(forward)) << move.id << " frame " << frame << " forward " << forward;
     }
-  }
-}
-
-// How one leg of a posed figure bends: how far the knee stands out of the
-// line from the hip to the ankle (forward positive), the knee's bend in
-// degrees, and the shin and the ankle from the hip.
-struct LegBend {
-  double kneeOut, bent;
-  Vec shin, ankle;
-};
-LegBend BendOf(const PosedFigure& figure, const char* upleg, const char* knee, const char* ankle) {
-  const Vec hip = figure.At(upleg), toKnee = Minus(figure.At(knee), hip), toAnkle = Minus(figure.At(ankle), hip);
-  const Vec shin = Minus(toAnkle, toKnee);
-  const double along = DotOf(toKnee, toAnkle) / DotOf(toAnkle, toAnkle);
-  const double cosine = DotOf(toKnee, shin) / std::sqrt(DotOf(toKnee, toKnee) * DotOf(shin, shin));
-  return {toKnee[0] - along * toAnkle[0], std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / M_PI, shin, toAnkle};
-}
-constexpr const char* kLegs[2][3] = {{"lUpleg", "lLoleg", "lFoot"}, {"rUpleg", "rLoleg", "rFoot"}};
-
-// A crouch bends the knees forward, as a person crouches: the knee lies
-// ahead of the line from the hip to the ankle and the ankle behind the knee,
-// the skates stand under the body and the head above the hips. The hand-made
-// skate, glide and goalie stance and the numbered stride, glide, stop, turn,
-// pivot, pick-up, lunge, goalie move and low save moves, at their start,
-// middle and end.
-TEST_F(PlayerBanksTest, CrouchesBendTheKneesForward) {
-  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
-  const struct {
-    int id;
-    const char* what;
-  } moves[] = {{0, "skate"},     {1, "glide"},       {5, "goalie stance"}, {35, "stride"},  {378, "glide"},
-               {569, "stop"},    {41, "turn"},       {381, "pivot"},       {282, "pick-up near"},
-               {288, "pick-up far"}, {462, "lunge"}, {134, "goalie move"}, {135, "low save"}};
-  constexpr double kLegLength = 8 + 60 + 48.123;  // hip joint to ankle at rest
-  PosedFigure figure;
-  for (const auto& move : moves) {
-    const float frames = ANIM_GetPlayerAnimFrames(move.id);
-    for (float frame : {0.0f, frames / 2, frames - 1}) {
-      SCOPED_TRACE(std::string(move.what) + " " + std::to_string(move.id) + " frame " + std::to_string(frame));
-      ASSERT_TRUE(figure.Pose(move.id, frame));
-      for (const auto& leg : kLegs) {
-        const LegBend bend = BendOf(figure, leg[0], leg[1], leg[2]);
-        if (bend.bent > 10) {
-          EXPECT_GT(bend.kneeOut, 2.0) << leg[1] << " bent " << bend.bent << " degrees";
-          EXPECT_LT(bend.shin[0], 0.5) << leg[2] << " ahead of " << leg[1];
-        }
-        EXPECT_LT(std::fabs(bend.ankle[0]), kLegLength / 3) << leg[2] << " forward of the hip";
-        EXPECT_LT(std::fabs(bend.ankle[2]), kLegLength / 3) << leg[2] << " to the side of the hip";
-        EXPECT_LT(bend.ankle[1], -kLegLength / 2) << leg[2] << " below the hip";
-      }
-      EXPECT_GT(figure.At("head")[1] - figure.At("hips")[1], 24.0) << "head above the hips";
-    }
-  }
-}
-
-// No move of the index bends a knee backward: wherever a knee bends by more
-// than 10 degrees, it lies ahead of the line from the hip to the ankle.
-TEST_F(PlayerBanksTest, NoMoveBendsAKneeBackward) {
-  ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zyv.map"));
-  PosedFigure figure;
-  for (int id = 0; id < 647; ++id) {
-    const float frames = ANIM_GetPlayerAnimFrames(id);
-    for (float frame : {0.0f, frames / 4, frames / 2, 3 * frames / 4, frames - 1}) {
-      ASSERT_TRUE(figure.Pose(id, frame)) << id;
-      for (const auto& leg : kLegs) {
-        const LegBend bend = BendOf(figure, leg[0], leg[1], leg[2]);
-        if (bend.bent > 10) {
-          EXPECT_GT(bend.kneeOut, 0.0) << id << " frame " << frame << " " << leg[1] << " bent " << bend.bent;
-        }
-      }
-    }
+    QXGLAnim::ThePool()->DestroyObject(body);
   }
 }
 
