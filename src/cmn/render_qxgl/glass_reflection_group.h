@@ -26,6 +26,7 @@ class GlassReflectionGroup : public CRenderObjGroup {
   // The frame's sections: every player whose shadow is in the list is
   // offered where he stands; images out of the view are dropped when culling.
   void Update(const LodView& view, const CRenderObjGroup& shadows);
+  using CRenderObjGroup::Update;
   // The stencil passes and images; nothing while hidden.
   void Render() override;
 
