@@ -36,7 +36,7 @@ using namespace host::com;
 constexpr int32_t TEAM_A = 0, TEAM_B = 1, NO_TEAM = 77;
 constexpr int32_t POOL = FREE_AGENT_TEAM;
 // Rows of the fixture's valid team.
-constexpr int32_t SPARE_FORWARD = 20, SPARE_DEFENCE = 21, SPARE_GOALIE = 22;
+constexpr int32_t SPARE_FORWARD = 20, SPARE_DEFENCE = 21;
 
 // One item of a proposal: a player id, or a pick (round, team).
 struct Item {

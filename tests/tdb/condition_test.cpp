@@ -301,7 +301,7 @@ TEST(TdbOperatorTable, EachRowComputesByTheKindOfItsLeftOperand) {
   const TdbOperand minusTwo = TDB_SignedOperand(-2), three = TDB_SignedOperand(3), zero = TDB_SignedOperand(0);
   const TdbOperand big = TDB_UnsignedOperand(0xFFFFFFFEu), one = TDB_UnsignedOperand(1);
   const TdbOperand half = TDB_FloatOperand(0.5f), twoAndHalf = TDB_FloatOperand(2.5f), nan = TDB_FloatOperand(NAN);
-  const TdbOperand none;
+  const TdbOperand none{};
   const struct {
     uint32_t row;
     TdbOperand left, right;

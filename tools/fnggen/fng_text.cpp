@@ -13,8 +13,6 @@ namespace fnggen {
 
 namespace {
 
-constexpr uint32_t kInitHash = 0x001744B3;
-
 struct Token {
   std::string text;
   bool quoted = false;

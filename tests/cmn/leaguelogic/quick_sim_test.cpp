@@ -235,7 +235,8 @@ TEST_F(QuickSimTest, ProfilesScaleByTheTablesAndCapUsageAt175) {
     rules(row.skill, row.clock, 0, 0);
     LineRatingProfile out[QUICKSIM_SKATERS];
     LineRatings_Build(match, 0, out);
-    for (auto [player, u] : {std::pair{0, 1.75}, std::pair{3, 0.85}}) {
+    for (auto [player, usage] : {std::pair{0, 1.75}, std::pair{3, 0.85}}) {
+      const double u = usage;
       const Expected e = forwardProfile(match->GetTeams(), 0, player);
       const auto scaled = [&](double v, double table) { return std::max(1.0, std::trunc(std::trunc(v * table) * u)); };
       EXPECT_EQ(out[player].sh, scaled(e.sh, row.a));

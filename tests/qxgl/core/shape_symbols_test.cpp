@@ -34,7 +34,8 @@ class ShapeSymbolsTest : public testing::Test {
   const void* Symbol(const char* name) {
     bool found = false;
     const void* address = QXGL::FindGlobalSymbol(name, found);
-    return found ? address : &found;  // a stack address stands for "absent"
+    static const char absent = 0;  // stands for "absent", never a symbol's address
+    return found ? address : &absent;
   }
   const void* Entry(int index) { return FSH_entry(image.data(), index); }
 

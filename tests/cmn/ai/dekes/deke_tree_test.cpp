@@ -175,7 +175,7 @@ TEST_F(DekeTree, ReleasesFireAtTheirFrameAndLinksChainAnimations) {
   DekeRelease shot{70, {1, 2, 0, 0}, 9, 5, 1};
   std::memcpy(&shot.values[2], &half, 4);
   std::memcpy(&shot.values[3], &two, 4);
-  Use({}, {{70, 71}, {70, 72}}, {shot, {80, 0, 0, 0, 0, 4, 3, 2}});
+  Use({}, {{70, 71}, {70, 72}}, {shot, {80, {0, 0, 0, 0}, 4, 3, 2}});
   DekeRequest q = Ask(70, 0, -1);
   ASSERT_TRUE(DEKETREE_FindRelease(&q));
   EXPECT_TRUE(q.releaseFlag);

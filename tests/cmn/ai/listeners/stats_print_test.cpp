@@ -24,8 +24,8 @@ TEST_F(StatsPrint, TheFinalScoreAndEveryRecordArePrintedFieldByField) {
   STATS_PrintRecords();
   const char* const lines[] = {
       "STATS_PrintRecords - final score 2 - 1 (shootout goals 0 - 0)\n",
-      "STATS_PrintRecords - team 0 record\nSTATS_PrintRecords -   shots on goal: 0\n"
-      "STATS_PrintRecords -   goals: 2\nSTATS_PrintRecords -   goals against: 1\n",
+      ("STATS_PrintRecords - team 0 record\nSTATS_PrintRecords -   shots on goal: 0\n"
+       "STATS_PrintRecords -   goals: 2\nSTATS_PrintRecords -   goals against: 1\n"),
       "STATS_PrintRecords -   hits delivered: 6\n",
       "STATS_PrintRecords -   goals by period: 2 0 0 0\n",
       "STATS_PrintRecords -   goal log, scorer: 0 3 3 0 0 0 0 0 0 0\n",

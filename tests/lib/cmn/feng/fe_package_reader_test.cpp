@@ -353,7 +353,7 @@ TEST_F(FEPackageReaderTest, RefusesHostileImagesWithoutReadingOutsideThem) {
   };
   for (const auto& [what, patch] : rows) {
     SCOPED_TRACE(what);
-    ExpectRefused([&](FakeFEngHost&, std::vector<uint8_t>& image) { patch(image); }, std::nullopt);
+    ExpectRefused([&patch = patch](FakeFEngHost&, std::vector<uint8_t>& image) { patch(image); }, std::nullopt);
   }
 }
 
