@@ -320,7 +320,7 @@ TEST(GoalieSaves, AGoalieSkatingToALoosePuckHoldsWhereHeReadTheShot) {
     std::mt19937 random(7);
     const auto [goalie, shooter] = GoalieAndShooter(0);
     if (!goalie) return result;
-    for (int i = 0; i < 96; ++i) {
+    for (int i = 0; i < 160; ++i) {
       if (!WaitForLivePlay(goalie->Handle())) return result;
       const float goalZ = AI_GetDefendedNet(goalie)->Position().z;
       const float out = goalZ > 0.0f ? -1.0f : 1.0f;
