@@ -1,5 +1,10 @@
 # Front doors: `make test` and `make run` (see README.md).
 JOBS ?= $(shell nproc)
+# ccache (when installed) shares its objects between clones of the tree:
+# paths are taken relative to the clone, and the build folder is not hashed.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
+export CCACHE_MAXSIZE ?= 30G
 ASAN_DIR := build/asan
 TSAN_DIR := build/tsan
 RELEASE_DIR := build/release
