@@ -26,7 +26,7 @@ test: deps
 # The threaded tests under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_TSAN=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target gelvaro_test_programs
 	# Without address randomisation: ThreadSanitizer needs its fixed memory layout.
 	cd $(TSAN_DIR) && setarch "$$(uname -m)" -R ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
 
