@@ -761,7 +761,7 @@ HRESULT CZYVGameData::GetLineInfo(int32_t side, IDispatch* page) {
     for (int position = 0; position < 5; ++position) {
       const int entry = position < 3 ? view.ForwardEntry(side, line, position)
                                      : view.DefenceEntry(side, line % 3, position - 3);
-      char image[32];
+      char image[48];
       std::snprintf(name, sizeof name, "Line%dPos%dName", line, position);
       std::snprintf(image, sizeof image, "Line%dPos%dImage", line, position);
       show(entry, name, image);

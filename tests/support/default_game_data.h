@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "cached_builds.h"
 #include "anim/anim_init.h"
 #include "anim/banks/player_banks.h"
 #include "anim/skeleton/anim_buffer.h"
@@ -34,7 +35,7 @@ class DefaultGameData {
     for (const char* source : {"skel.skeleton.txt", "anims.animset.txt", "shoots.bin.solver.txt",
                                "pickups.bin.solver.txt", "puckpick.bin.solver.txt", "onetimes.bin.solver.txt",
                                "chkiddat.bin.chk.txt", "chkreact.bin.chk.txt"})
-      if (!tools::buildSource(data / source, out)) return false;
+      if (!CachedBuildSource(data / source, out)) return false;
     return true;
   }
   // The skeleton, animation set and banks loaded from the built files, as

@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
+#include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmn/ai/actors/actor.h"
@@ -190,15 +193,68 @@ bool ExhibitionMatch_RunInChild(Result* out, Play play) {
   return got == sizeof *out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs play(i) for i from 0 to count - 1, each in a child process as
+// ExhibitionMatch_RunInChild does, a few side by side on the machine's cores,
+// and stores each result in out[i]; false when a child could not run or did
+// not answer whole. A result fits a pipe's atomic write, so a child never
+// waits for its reader.
+template <typename Result, typename Play>
+bool ExhibitionMatch_RunInChildren(int count, Result* out, Play play) {
+  static_assert(sizeof(Result) <= PIPE_BUF, "a child's result is written to its pipe at once");
+  struct Running {
+    pid_t pid;
+    int channel;
+    int index;
+  };
+  const int most = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  std::vector<Running> running;
+  bool whole = true;
+  int next = 0;
+  while (next < count || !running.empty()) {
+    while (whole && next < count && static_cast<int>(running.size()) < most) {
+      int channel[2];
+      if (pipe(channel) != 0) {
+        whole = false;  // the children started still end and are reaped below
+        break;
+      }
+      const pid_t child = fork();
+      if (child == 0) {
+        close(channel[0]);
+        const Result result = play(next);
+        const ssize_t written = write(channel[1], &result, sizeof result);
+        _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+      }
+      close(channel[1]);
+      if (child < 0) {
+        close(channel[0]);
+        whole = false;
+        break;
+      }
+      running.push_back({child, channel[0], next++});
+    }
+    if (running.empty()) break;
+    int status = 0;
+    const pid_t ended = waitpid(-1, &status, 0);
+    if (ended < 0) return false;
+    const auto done = std::find_if(running.begin(), running.end(), [&](const Running& r) { return r.pid == ended; });
+    if (done == running.end()) continue;  // a child of another helper
+    const ssize_t got = read(done->channel, &out[done->index], sizeof(Result));
+    whole = whole && got == static_cast<ssize_t>(sizeof(Result)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    close(done->channel);
+    running.erase(done);
+  }
+  return whole;
+}
+
 // Plays play(seed) for the seeds 1 to seeds, each in a child process, and
-// hands each result to add(seed, result); false at the first child that did
-// not answer.
+// hands each result to add(seed, result) in the seeds' order; false when a
+// child did not answer.
 template <typename Result, typename Play, typename Add>
 bool ExhibitionMatch_PlaySeeds(uint32_t seeds, Play play, Add add) {
-  for (uint32_t seed = 1; seed <= seeds; ++seed) {
-    Result result;
-    if (!ExhibitionMatch_RunInChild(&result, [&] { return play(seed); })) return false;
-    add(seed, result);
-  }
+  std::vector<Result> results(seeds);
+  if (!ExhibitionMatch_RunInChildren(static_cast<int>(seeds), results.data(),
+                                     [&](int index) { return play(static_cast<uint32_t>(index) + 1); }))
+    return false;
+  for (uint32_t seed = 1; seed <= seeds; ++seed) add(seed, results[seed - 1]);
   return true;
 }

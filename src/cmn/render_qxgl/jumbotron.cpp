@@ -136,7 +136,7 @@ void CHRJumbo::Bind(ArenaComponent* component) {
 
 void CHRJumbo::LoadGlyphs() {
   if (!glyphFile) return;
-  char name[8];
+  char name[16];
   for (int set = 0; set < JUMBO_GLYPH_SETS; ++set)
     for (int c = 0; c < JUMBO_GLYPH_CHARACTERS; ++c) {
       std::snprintf(name, sizeof name, "NM%d%c", set, kGlyphCharacters[c]);

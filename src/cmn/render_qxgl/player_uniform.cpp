@@ -336,13 +336,13 @@ void PlayerUniformManager::DressPlayers() {
     const uint32_t word = RosterEntry(player).flags;
     if (sticks) library->SetTexture(PTS_STICK, sticks->GetTexture(((word >> 8) & 7) % kStickAndSkateTextures), false);
     if (skate) library->SetTexture(PTS_SKATE, skate->GetTexture(((word >> 11) & 7) % kStickAndSkateTextures), false);
-    char hand[8];
+    char hand[16];
     std::snprintf(hand, sizeof hand, "HND%1d", static_cast<int>((word >> 5) & 3));
     if (plyrcomn) library->SetTexture(PTS_HAND, plyrcomn->FindTexture(hand), false);
   }
   if (plyrcomn)
     for (int n = 0; n < kHands; ++n) {
-      char hand[8];
+      char hand[16];
       std::snprintf(hand, sizeof hand, "HND%1d", n);
       if (CTexture* texture = plyrcomn->FindTexture(hand)) texture->SetName("HND1");
     }

@@ -50,7 +50,7 @@ SerialSettings SerialCurrentSettings() {
   }
   SerialSettings settings{};
   for (int port = 0; port < kSerialPorts; ++port) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "GELVARO_COM%d", port + 1);
     const char* path = environment(name);
     if (path && std::strlen(path) < kSerialPathBytes) std::strcpy(settings.paths[port], path);

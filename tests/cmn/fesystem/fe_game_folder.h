@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cached_builds.h"
 #include "captured_errors.h"
 #include "data_source.h"
 #include "platform/files/file.h"
@@ -32,7 +33,7 @@ class FEGameFolder : public testing::Test {
     for (const char* source : {"gamedata/skel.skeleton.txt", "gamedata/faceskel.skeleton.txt", "fe/play_an.bank.txt",
                                "fe/play_an.map.txt"}) {
       const std::filesystem::path path = data / source;
-      ASSERT_TRUE(tools::buildSource(path, game / path.parent_path().filename()));
+      ASSERT_TRUE(CachedBuildSource(path, game / path.parent_path().filename()));
     }
     FILELOC_start();
   }

@@ -31,6 +31,7 @@
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/methods/golden_png.h"
+#include "cached_builds.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class FEPlayerManagerPictures : public FEGameFolder {
     Build(tools::buildFaceArchive, sources / "faceKolt.faces.txt", FACE_ARCHIVE);
     std::string error;
     std::vector<BigfMember> models = {{"rows.modelset.txt", {}}, {"player2.model.txt", {}}, {"goalie2.model.txt", {}}};
-    ASSERT_TRUE(tools::buildModelMembers(data / "gamedata" / "players.viv", models, error)) << error;
+    ASSERT_TRUE(CachedBuildModelMembers(data / "gamedata" / "players.viv", models, error)) << error;
     writeArchive(game / "gamedata" / "players.viv", models);
     std::vector<BigfMember> art;
     for (const auto& entry : fs::directory_iterator(data / "fe" / "CP_Art.viv"))

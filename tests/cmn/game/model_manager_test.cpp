@@ -29,6 +29,7 @@
 #include "qxgl/state/geo_prim_state.h"
 #include "facade_game.h"
 #include "heap_check.h"
+#include "cached_builds.h"
 
 namespace {
 
@@ -48,12 +49,12 @@ class ModelManagerTest : public testing::Test {
     StartFacadeGame(home, kSize);
     game = home.root / "game";
     const fs::path data = GELVARO_DATA_DIR;
-    ASSERT_TRUE(tools::buildSource(data / "gamedata" / "skel.skeleton.txt", game / "gamedata"));
-    ASSERT_TRUE(tools::buildSource(data / "fefluff" / "play_an.bank.txt", game / "fefluff"));
-    ASSERT_TRUE(tools::buildSource(data / "fefluff" / "play.map.txt", game / "fefluff"));
+    ASSERT_TRUE(CachedBuildSource(data / "gamedata" / "skel.skeleton.txt", game / "gamedata"));
+    ASSERT_TRUE(CachedBuildSource(data / "fefluff" / "play_an.bank.txt", game / "fefluff"));
+    ASSERT_TRUE(CachedBuildSource(data / "fefluff" / "play.map.txt", game / "fefluff"));
     std::vector<BigfMember> members = {{"player2.model.txt", {}}, {"goalie2.model.txt", {}}};
     std::string error;
-    ASSERT_TRUE(tools::buildModelMembers(data / "gamedata" / "players.viv", members, error)) << error;
+    ASSERT_TRUE(CachedBuildModelMembers(data / "gamedata" / "players.viv", members, error)) << error;
     for (const BigfMember& member : members) {
       std::ofstream out(game / member.name, std::ios::binary);
       out.write(reinterpret_cast<const char*>(member.data.data()), static_cast<std::streamsize>(member.data.size()));

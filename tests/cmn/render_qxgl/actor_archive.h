@@ -13,6 +13,7 @@
 #include "archive_tool.h"
 #include "data_source.h"
 #include "platform/files/bigfile.h"
+#include "cached_builds.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ inline std::vector<uint8_t> ActorArchive(const std::set<std::string>& leftOut = 
   std::vector<BigfMember> members;
   std::string error;
   std::vector<uint8_t> image;
-  EXPECT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
+  EXPECT_TRUE(tools::membersOf(folder, false, &members, &error) && CachedBuildModelMembers(folder, members, error) &&
               tools::buildPictureMembers(folder, members, error))
       << error;
   members.erase(std::remove_if(members.begin(), members.end(),

@@ -22,6 +22,7 @@
 #include "platform/files/bigfile.h"
 #include "platform/memory/heap.h"
 #include "render_world_fixture.h"
+#include "cached_builds.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ class ArenaLoader : public RenderWorldFixture {
     // The character archive's members: models and texture files the load can really build.
     const fs::path folder = fs::path(GELVARO_DATA_DIR) / "gamedata" / "characs.viv";
     std::string error;
-    ASSERT_TRUE(tools::membersOf(folder, false, &characs, &error) && tools::buildModelMembers(folder, characs, error) &&
+    ASSERT_TRUE(tools::membersOf(folder, false, &characs, &error) && CachedBuildModelMembers(folder, characs, error) &&
                 tools::buildPictureMembers(folder, characs, error))
         << error;
   }

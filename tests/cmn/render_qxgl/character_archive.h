@@ -11,6 +11,7 @@
 #include "archive_tool.h"
 #include "data_source.h"
 #include "platform/files/bigfile.h"
+#include "cached_builds.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ inline std::vector<uint8_t> CharacterArchive() {
   std::vector<BigfMember> members;
   std::string error;
   std::vector<uint8_t> image;
-  EXPECT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
+  EXPECT_TRUE(tools::membersOf(folder, false, &members, &error) && CachedBuildModelMembers(folder, members, error) &&
               tools::buildPictureMembers(folder, members, error) && BIGF_build({}, members, &image))
       << error;
   return image;

@@ -45,6 +45,7 @@
 #include "platform/image/shape_file.h"
 #include "platform/math/runtime_rand.h"
 #include "player_sources.h"
+#include "cached_builds.h"
 
 namespace {
 
@@ -65,12 +66,12 @@ class CharacterScene : public RenderWorldFixture {
     // makes it before the players load.
     beforeWorld = [] { CSkeleton::InitMaxBones(kMatchBones); };
     const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
-    ASSERT_TRUE(tools::buildSource(data / "skel.skeleton.txt", home.root / "game" / "gamedata"));
+    ASSERT_TRUE(CachedBuildSource(data / "skel.skeleton.txt", home.root / "game" / "gamedata"));
     const fs::path folder = data / "players.viv";
     std::vector<BigfMember> members;
     std::string error;
     std::vector<uint8_t> image;
-    ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
+    ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && CachedBuildModelMembers(folder, members, error) &&
                 BIGF_build({}, members, &image))
         << error;
     std::ofstream(home.root / "game" / PLAYER_MODEL_ARCHIVE, std::ios::binary)
@@ -459,7 +460,7 @@ TEST_F(GlassReflectionScene, PlayersAndActorsGetTheirHandSkinsOverTheHandSkeleto
   const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
   const fs::path game = home.root / "game" / "gamedata";
   for (const char* source : {"lhandsk.skeleton.txt", "rhandsk.skeleton.txt"})
-    ASSERT_TRUE(tools::buildSource(data / source, game)) << source;
+    ASSERT_TRUE(CachedBuildSource(data / source, game)) << source;
   beforeScene = [] { InitBodyPartSkeletons(nullptr, "gamedata/lhandsk.o", "gamedata/rhandsk.o", 0); };
   Start();
   CharacterRenderSystem* system = CharacterRenderSystem::Get();

@@ -2,6 +2,7 @@
 // render table, their skins from the crowd file manager, the atlas cell each
 // skin draws, and the module of the default data.
 #include "cmn/render_qxgl/crowd_figures.h"
+#include "cached_builds.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST_F(CrowdFiguresTest, TheDefaultModuleGivesEachOfTheEighteenFiguresItsOwnVari
   empty.Build();
   EXPECT_EQ(empty.CreateInstance(47), nullptr) << "no module, no skins";
   const std::filesystem::path data = std::filesystem::path(GELVARO_DATA_DIR) / "gamedata";
-  ASSERT_TRUE(tools::buildSource(data / "NIScrowd.modelset.txt", Game("gamedata")));
+  ASSERT_TRUE(CachedBuildSource(data / "NIScrowd.modelset.txt", Game("gamedata")));
   BoneBuffer bones;
   ASSERT_TRUE(bones.held);
   NISCrowdFileManager manager;

@@ -13,6 +13,7 @@
 #include "arena_source.h"
 #include "data_source.h"
 #include "platform/files/bigfile.h"
+#include "cached_builds.h"
 
 inline void WriteDefaultArena(const std::filesystem::path& gamedata) {
   const std::filesystem::path data = std::filesystem::path(GELVARO_DATA_DIR) / "gamedata";
@@ -27,7 +28,7 @@ inline void WriteDefaultArena(const std::filesystem::path& gamedata) {
   const std::filesystem::path folder = data / "characs.viv";
   std::vector<BigfMember> members;
   std::vector<uint8_t> characs;
-  ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
+  ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && CachedBuildModelMembers(folder, members, error) &&
               tools::buildPictureMembers(folder, members, error) && BIGF_build({}, members, &characs))
       << error;
   write("characs.viv", characs);

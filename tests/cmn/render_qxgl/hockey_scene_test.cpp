@@ -36,6 +36,7 @@
 #include "render_world_fixture.h"
 #include "platform/runtime/print.h"
 #include "replay/replay_manager.h"
+#include "cached_builds.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ TEST_F(HockeyScene, AnArchiveWithoutAModelOrWithABrokenOneLoadsTheRest) {
   const fs::path folder = fs::path(GELVARO_DATA_DIR) / "gamedata" / "characs.viv";
   std::vector<BigfMember> members, kept;
   std::string error;
-  ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error) &&
+  ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && CachedBuildModelMembers(folder, members, error) &&
               tools::buildPictureMembers(folder, members, error))
       << error;
   for (BigfMember& member : members) {

@@ -15,6 +15,7 @@
 #include "lib/cmn/render_qxgl/render_fast_model.h"
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "player_data.h"
+#include "cached_builds.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ TEST_F(PlayerFileManagerTest, TheDefaultSetHasAModelForEveryPlayerOfARow) {
   const std::filesystem::path folder = std::filesystem::path(GELVARO_DATA_DIR) / "gamedata" / "players.viv";
   std::vector<BigfMember> members;
   std::string error;
-  ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && tools::buildModelMembers(folder, members, error))
+  ASSERT_TRUE(tools::membersOf(folder, false, &members, &error) && CachedBuildModelMembers(folder, members, error))
       << error;
   WriteFile(Game(PLAYER_MODEL_ARCHIVE), Archive(members));
   PlayerFileManager manager;

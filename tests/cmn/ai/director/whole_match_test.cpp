@@ -187,9 +187,14 @@ TEST_F(WholeMatch, TheGoldenMatchEndsInItsRecordedState) {
 // records hold at least as many shots on goal as goals, whichever end it
 // attacks.
 TEST_F(WholeMatch, EveryGoalIsAShotOnGoalInTheRecords) {
+  constexpr int kMatches = 8;
+  MatchResult results[kMatches];
+  ASSERT_TRUE(ExhibitionMatch_RunInChildren(kMatches, results, [](int index) {
+    return playHere(EXHIBITION_GOLDEN_SEED + uint32_t(index), EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS);
+  }));
   int goals = 0;
-  for (uint32_t seed = EXHIBITION_GOLDEN_SEED; seed < EXHIBITION_GOLDEN_SEED + 8; ++seed) {
-    const MatchResult r = play(seed, EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS);
+  for (uint32_t seed = EXHIBITION_GOLDEN_SEED; seed < EXHIBITION_GOLDEN_SEED + kMatches; ++seed) {
+    const MatchResult& r = results[seed - EXHIBITION_GOLDEN_SEED];
     ASSERT_GT(r.steps, 0) << "seed " << seed;
     for (int team = 0; team < 2; ++team) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " team " << team);

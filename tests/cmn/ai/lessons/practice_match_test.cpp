@@ -5,7 +5,8 @@
 // director's simulation steps. The user's pass is taken by a team-mate and
 // the passing lesson praises him; whoever of his team takes the puck is his
 // to steer. A user on a fixed position instead calls for passes from his
-// team's carrier. Each match plays in a child process of its own.
+// team's carrier. Each match plays in a child process of its own, several
+// side by side where a test plays many.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -188,8 +189,11 @@ TEST(PracticeMatch, ThePassingLessonCompletesInFourOfTwelveMatchesAtLeast) {
   constexpr uint32_t kRequired = 4;
   std::string missed;
   uint32_t completed = 0;
+  PracticeRun results[kSeeds];
+  ASSERT_TRUE(ExhibitionMatch_RunInChildren(static_cast<int>(kSeeds), results,
+                                            [](int index) { return playPractice(uint32_t(index) + 1, kMaxSteps, kPassingPad); }));
   for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
-    const PracticeRun result = playInChild(seed, kMaxSteps);
+    const PracticeRun& result = results[seed - 1];
     ASSERT_GE(result.steps, 0) << "the practice match of seed " << seed << " could not be set up";
     SCOPED_TRACE("seed " + std::to_string(seed));
     expectSteeredByTheUser(result);
