@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 export CCACHE_MAXSIZE ?= 30G
+# The tests' precompiled headers are cached too.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros
 ASAN_DIR := build/asan
 TSAN_DIR := build/tsan
 RELEASE_DIR := build/release

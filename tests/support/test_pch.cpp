@@ -1,0 +1,1 @@
+// Carries the tests' precompiled headers (test_pch.h), which every test program reuses.
