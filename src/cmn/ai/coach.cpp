@@ -248,8 +248,15 @@ void Coach::Update() {
   const bool user = UserControlled();
   if (!user) COACH_SetComputerTacticLevels(this);
   const Skater* goalie = SKATER_Get(goalieToPlay);
-  if (!(onIce.flags & ONICE_ATTACKING) && !user && goalieInNet < 0 && goalie && SKATER_OffIceMovement(goalie) == 0 &&
-      attackingPuckAlong() > -kBlueLine && distanceSqToOwnNet(goalie) < kGoalieReturnSq) {
+  // The puck is measured in the frame of the team that attacks, which must
+  // be the other team: with none (a stoppage, a loose puck) the play record
+  // still names the last attacker's frame, and a goalie the coach pulled at
+  // the stoppage would be sent back before the faceoff.
+  const int attacking = SKATER_GetAttackingTeam();
+  const bool otherTeamAttacks = (attacking == 0 || attacking == 1) && attacking != teamIndex;
+  if (!(onIce.flags & ONICE_ATTACKING) && otherTeamAttacks && !user && goalieInNet < 0 && goalie &&
+      SKATER_OffIceMovement(goalie) == 0 && attackingPuckAlong() > -kBlueLine &&
+      distanceSqToOwnNet(goalie) < kGoalieReturnSq) {
     goalieInNet = goalieToPlay;
     pullDeferred = 0;
     LINECHG_SetLine(teamIndex, currentLine, 0);

@@ -13,6 +13,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/listeners/cue_services.h"
 #include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
@@ -32,7 +33,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "platform/runtime/print.h"
 
-FaceoffDraw g_FaceoffDraw{{-1, -1}, {0, 0}, -1};
+FaceoffDraw g_FaceoffDraw{{-1, -1}, {0, 0}, -1, {-1, -1}};
 
 namespace {
 constexpr float kDotX[3] = {-1056.0f, 0.0f, 1056.0f};
@@ -89,6 +90,8 @@ constexpr int kDrawMode = 1;
 constexpr float kStanceBlend = 6.0f;
 constexpr float kDrawBlend = 4.0f;
 constexpr int kComputerDrawCounter = -20;
+constexpr int kFaceoffRating = 9;
+constexpr int32_t kDrawSound = 128;
 constexpr int kLoserCountdown = 10;
 constexpr int kTeammateCountdown = 6;
 constexpr int kRefereeDropCountdown = 30;
@@ -176,7 +179,7 @@ void FACEOFF_Prepare(int keepSpot) {
   g_AD.faceoff.state = FACEOFF_TO_PLACES;
   g_AD.faceoff.active = 0;
   g_AD.faceoff.counter = 0;
-  g_FaceoffDraw = {{-1, -1}, {0, 0}, -1};
+  g_FaceoffDraw = {{-1, -1}, {0, 0}, -1, {-1, -1}};
   // Every faceoff is set up with the helmets back on.
   AI_PutHelmetsBack();
 }
@@ -443,6 +446,9 @@ void FACEOFF_StartDraw(CAIObject* player, int direction) {
     const int mirrored = sideOf(player) ? direction & 7 : (direction + 4) & 7;
     animation = kComputerDraws[standardHanded(player) ? 0 : 1][mirrored];
   }
+  int32_t pan = 0, level = 0;
+  CUE_Services().PositionToPanVolume(player->Position(), &pan, &level);
+  CUE_Services().Event(kDrawSound, {pan, level});
   startAnimation(player, animation, kDrawMode, kDrawBlend, FACEOFF_DrawUpdate);
   setHeld(player, true);
   PRINT_print(PRINT_GENERAL, "FACEOFF_StartDraw - centre %d draws (animation %d)\n", player->Handle(), animation);
@@ -458,8 +464,10 @@ void FACEOFF_DrawUpdate(LocoAnimNode* node) {
     if (g_AD.faceoff.counter < kComputerDrawCounter && g_FaceoffDraw.winner < 0 && isComputer(player))
       FACEOFF_TryDraw(player, sideOf(player) ? 4 : 0);
   } else {
+    // Both centres may reach contact in one pass: the game flow's update
+    // decides between them, not the order in which the pass runs them.
     if (g_AD.faceoff.state == FACEOFF_PUCK_DOWN && g_FaceoffDraw.winner < 0 && f == row.contact)
-      FACEOFF_AwardWin(player);
+      g_FaceoffDraw.contender[teamOf(player)] = int8_t(player->Handle());
     if (g_FaceoffDraw.winner == player->Handle()) {
       if ((f == row.contact || atEnd) && g_AD.faceoff.state != FACEOFF_NONE) PUCK_TakePossession(player);
       if ((f >= row.release || atEnd) && g_AD.faceoff.state != FACEOFF_NONE) {
@@ -486,6 +494,24 @@ void FACEOFF_AwardWin(CAIObject* winner) {
   STATS_CountFaceoffDecided(winner->Handle(), loser ? loser->Handle() : -1);
   PRINT_print(PRINT_GENERAL, "FACEOFF_AwardWin - centre %d wins the draw against %d\n", winner->Handle(),
               loser ? loser->Handle() : -1);
+}
+
+void FACEOFF_DecideDraw() {
+  CAIObject* a = AI_GetObject(g_FaceoffDraw.contender[0]);
+  CAIObject* b = AI_GetObject(g_FaceoffDraw.contender[1]);
+  g_FaceoffDraw.contender[0] = g_FaceoffDraw.contender[1] = -1;
+  if (g_FaceoffDraw.winner >= 0 || (!a && !b)) return;
+  CAIObject* winner = a ? a : b;
+  if (a && b) {
+    // The better centre wins in proportion to the ratings; equal ratings
+    // give each one draw in two.
+    const int ra = PLAYER_GetRating(SKATER_Get(a->Handle()), kFaceoffRating, false);
+    const int rb = PLAYER_GetRating(SKATER_Get(b->Handle()), kFaceoffRating, false);
+    const int total = ra + rb > 0 ? ra + rb : 2;
+    winner = AI_Random(total) < (ra + rb > 0 ? ra : 1) ? a : b;
+  }
+  FACEOFF_AwardWin(winner);
+  PUCK_TakePossession(winner);
 }
 
 void FACEOFF_DropPuck() {

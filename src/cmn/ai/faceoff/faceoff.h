@@ -31,6 +31,9 @@ struct FaceoffDraw {
   int16_t row[2];         // by team: the draw-table row a user centre uses, -1 none
   uint8_t direction[2];   // by team: eighths of a turn
   int8_t winner;          // the winning centre's handle, -1 undecided
+  // By team: the centre whose draw reached its contact frame in the last
+  // tacticians' pass, -1 none; FACEOFF_DecideDraw picks the winner of them.
+  int8_t contender[2];
 };
 
 // A row of the draw table.
@@ -105,5 +108,10 @@ void FACEOFF_TryDraw(CAIObject* player, int direction);
 void FACEOFF_StartDraw(CAIObject* player, int direction);
 void FACEOFF_DrawUpdate(LocoAnimNode* node);
 void FACEOFF_AwardWin(CAIObject* winner);
+// The game flow's faceoff update, puck down: the draw goes to the one centre
+// whose draw reached its contact frame, or, when both did on one step, to
+// one of them by their faceoff ratings and AI_Random; he takes the puck.
+// Nothing while the draw is decided or nobody reached contact.
+void FACEOFF_DecideDraw();
 void FACEOFF_DropPuck();
 void FACEOFF_Complete();

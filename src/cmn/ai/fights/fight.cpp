@@ -74,7 +74,21 @@ int32_t& AcceptTime(int team) { return g_AD.fight[team == 1 ? 1 : 0]; }
 
 int32_t TimerNow() { return g_ZYVTimer.simClock.Now(); }
 
-const GameSetupPlayer& RosterOf(int handle) { return g_GameSetup.data.teams[handle / 20 % 2].players[handle % 20]; }
+// The roster entry of a skater or goalie handle (0-39); an empty entry for
+// any other, so that a record without a fighter names nobody.
+const GameSetupPlayer& RosterOf(int handle) {
+  static const GameSetupPlayer kNobody{};
+  if (handle < 0 || handle >= 2 * SKATER_TEAM_PLAYERS) {
+    PRINT_print(PRINT_GENERAL, "FIGHT_RosterOf - handle %d is no player\n", handle);
+    return kNobody;
+  }
+  return g_GameSetup.data.teams[handle / SKATER_TEAM_PLAYERS].players[handle % SKATER_TEAM_PLAYERS];
+}
+
+bool HasBothFighters() {
+  const FightBlock& b = Block();
+  return AI_GetPlayer(b.fighter[0].player) && AI_GetPlayer(b.fighter[1].player);
+}
 
 int BaseRatingOf(int handle, int index) { return PLAYER_GetRating(SKATER_Get(handle), index, true); }
 
@@ -570,6 +584,15 @@ void FIGHT_ResetTriggers() {
 
 void FIGHT_Update() {
   FightBlock& b = Block();
+  // The flow may enter its fight state when no fight was started: the bout
+  // that never was ends at once, with no penalty and no result.
+  if (b.state >= 3 && b.state <= 6 && !HasBothFighters()) {
+    PRINT_print(PRINT_GENERAL, "FIGHT_Update - no fighters (%d, %d) in state %d: the bout ends\n", b.fighter[0].player,
+                b.fighter[1].player, b.state);
+    b.state = 7;
+    GAMEFLOW_EndFight();
+    return;
+  }
   switch (b.state) {
     case 0: IdleUpdate(); break;
     case 1:

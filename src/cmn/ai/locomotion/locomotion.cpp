@@ -51,6 +51,16 @@ void FollowRootMotion(CAIObject* owner) {
   AI_StepInsideRink(owner);
 }
 
+// The goalie's save tables, stance moves and poses serve a goalie of
+// handedness 0 as they stand and one of handedness 1 mirrored. The animation
+// set's goalie is one of handedness 1 (the tables read mirrored meet his
+// poses), so a goalie of handedness 0 plays every animation mirrored left to
+// right.
+bool MirroredGoalie(int handle) {
+  const CAIObject* owner = AI_GetObject(handle);
+  return owner && owner->Kind() == AI_KIND_GOALIE && !static_cast<const tPlayer*>(owner)->HasStandardHandedness();
+}
+
 // The figure plays what its node plays: the body with its root-motion and
 // event tracks, cross-faded in over the blend frames. A state's animation
 // loops; an action's holds its last frame until the next one starts. The
@@ -63,7 +73,8 @@ const CAnimQueueItem* PlayOnFigure(int handle, int animation, int mode, float ra
   CPlayerAnimRequest* request = ANIM_GetPlayerRequestA(handle);
   const void* const* list = ANIM_GetBoneOffset(animation);
   if (!request || !list || !list[0]) return nullptr;
-  const uint32_t looping = loops || (static_cast<uint32_t>(mode) & kItemLoop) ? kItemLoop : kItemHold;
+  uint32_t looping = loops || (static_cast<uint32_t>(mode) & kItemLoop) ? kItemLoop : kItemHold;
+  if (MirroredGoalie(handle)) looping |= kItemMirrored;
   const float clockFramesPerStep =
       static_cast<float>(CGameTimer::kUnitsPerStep) / ANIM_TicksPerFrame(request->clock, 1.0f);
   const float figureRate = (rate > 0.0f ? rate : 1.0f) * LOCO_FRAMES_PER_STEP / clockFramesPerStep;

@@ -2,8 +2,8 @@
 // Forward skating: the stride state (stride phases, the transitions between
 // stride animations at their push-off frames, the slow-down when the
 // maximum speed drops, the hand-overs to turning, stopping and coasting),
-// the coast, turn and stop states in their least form with the queries the
-// other states ask of them, and the turn word every turn shares.
+// the coast, turn, stop and skate-off states with the queries the other
+// states ask of them, and the turn word every turn shares.
 
 #include "cmn/ai/locomotion/loco_states.h"
 

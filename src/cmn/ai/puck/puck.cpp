@@ -1,4 +1,3 @@
-// Least puck services: no pass is ever pending until the passes exist.
 #include "cmn/ai/puck/puck.h"
 
 #include "cmn/ai/fouls/puck_control.h"
@@ -45,8 +44,6 @@ Skater* CPuckReceive::Holder() { return receiveHolder; }
 int32_t CPuckReceive::FrameCount() { return receiveFrames; }
 
 int32_t CPuckReceive::RunCount() { return runFrames; }
-
-int32_t CPuckReceive::PendingCount() { return 0; }
 
 void PUCK_SetIceFriction(float secondsLeft, float periodSeconds) {
   frictionTerm = CPuckTrajectory::IceFrictionAt(secondsLeft, periodSeconds);

@@ -11,9 +11,8 @@ struct Skater;
 // value lives in the holder's Skater record (its upkeep is in the fouls).
 class CPuckReceive {
  public:
-  // No holder, both counts 0; no pass is on its way to a receiver.
+  // No holder, both counts 0.
   static void Reset();
-  static int32_t PendingCount();
   // The holder received the puck: his count restarts, and the run too when
   // the puck comes from the other team (or from nobody).
   static void OnReceive(Skater* holder);

@@ -10,6 +10,7 @@
 #include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/listeners/cue_services.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/match_teams.h"
 #include "cmn/ai/movement/movement.h"
@@ -50,6 +51,8 @@ constexpr float kGoaliePassFactor = 0.95f;
 constexpr float kImmediatePassSpeed = 105.0f;
 constexpr int kImmediatePassTries = 19;
 constexpr int32_t kGoalieClearBits = 0x10 | 0x2;
+constexpr int32_t kGoaliePassSound = 82;
+constexpr int32_t kSkaterPassSound = 104;
 constexpr int32_t kGoaliePassBit = 0x40;
 constexpr uint32_t kAimControlBit = 1u << 10;
 constexpr int kSpeedTextSize = 16;
@@ -82,8 +85,9 @@ int handedness(const CAIObject* player) { return static_cast<const tPlayer*>(pla
 uint32_t sliderWord() { return g_GameSetup.data.sliders[2]; }
 float passBase() { return SHOT_PassBaseSpeed(sliderWord()); }
 
-// The holder's puck control; full until the fouls keep a control value.
-float puckControl() { return 1.0f; }
+// The holder's puck control as the fouls keep it; the share of the release
+// speed and lift it governs is 0.2.
+float controlFactor() { return 0.2f * CPuckReceive::GetControl() + 0.8f; }
 
 bool ownsPuck(const CAIObject* player) {
   const tPuck* puck = AI_GetPuck();
@@ -256,10 +260,13 @@ void SHOT_Release(CAIObject* player, int kind, int style, float power) {
   if (isGoalie(player)) PLAYER_ClearStateBits(player, kGoalieClearBits);
   ShotRecord& shot = SHOT_Record();
   const Skater* previous = SKATER_GetPreviousCarrier();
-  if (kind == SHOT_KIND_SHOT && CPuckReceive::FrameCount() <= 5 && previous && previous->handle != player->Handle() &&
-      previous->team == SKATER_TeamOf(player->Handle())) {
-    ZYVBC_BroadcastEvent(SHOT_EVENT_ONE_TIMER, previous->handle, -1, -1, -1);
-    shot.flags |= SHOT_FLAG_ONE_TIMER;
+  // Event 28 is the statistics' "shots released": every shot sends it, a
+  // one-timer naming the team-mate who passed, any other the shooter.
+  if (kind == SHOT_KIND_SHOT) {
+    const bool oneTimer = CPuckReceive::FrameCount() <= 5 && previous && previous->handle != player->Handle() &&
+                          previous->team == SKATER_TeamOf(player->Handle());
+    ZYVBC_BroadcastEvent(SHOT_EVENT_RELEASED, oneTimer ? previous->handle : player->Handle(), -1, -1, -1);
+    if (oneTimer) shot.flags |= SHOT_FLAG_ONE_TIMER;
   }
   shot.shooter = SHOT_ObjectWord(player);
   SHOT_LaunchPuck(kind, player, style, power);
@@ -278,7 +285,7 @@ void SHOT_LaunchPuck(int kind, CAIObject* player, int style, float power) {
   const RoleRecord* role = roleOf(player);
   float s = role ? SKATER_EvalShotCurve(role, power, style) : 0.0f;
   s *= SHOT_KindSpeedFactor(sliderWord(), kind);
-  if (!player->CheckPuckRecord()) s *= 0.2f * puckControl() + 0.8f;
+  if (!player->CheckPuckRecord()) s *= controlFactor();
   shot.speed = static_cast<int16_t>(s * kUnitsPerMph);
   SHOT_FormatSpeed(speedText, kSpeedTextSize, s, metricUnits);
   const float along = alongOf(player);
@@ -290,7 +297,7 @@ void SHOT_LaunchPuck(int kind, CAIObject* player, int style, float power) {
     const float h = shot.heading.Value();
     const float d = speed > 0.0f ? (v.x * SinF(h) + v.z * CosF(h)) / speed : 0.0f;
     lift *= 0.15f * d + 0.85f;
-    lift *= 0.2f * puckControl() + 0.8f;
+    lift *= controlFactor();
     if (along >= -2756.0f && along < 0.0f && h > kPi / 6 && h < 5 * kPi / 6) lift = std::fmin(0.3f * lift, 6.0f);
     shot.lift = static_cast<int16_t>(lift * kUnitsPerMph);
   }
@@ -496,7 +503,7 @@ namespace {
 void launchPass(CAIObject* passer) {
   ReleaseRecord& pass = SHOT_ReleaseRecord();
   tPuck* puck = AI_GetPuck();
-  float s = pass.speed * (0.2f * puckControl() + 0.8f);
+  float s = pass.speed * controlFactor();
   CAngle h = pass.heading;
   CAIObject* receiver = SHOT_GetTargetPlayer();
   if (receiver) h = SHOT_LeadHeading(s, h, receiver, pass.passType != PASS_GROUND);
@@ -522,7 +529,14 @@ void PASS_Release(CAIObject* passer) {
     passer->fields.frameCountdown = left > 0 ? left : 0;
   }
   PUCK_SetRenderFlag(true);
-  if (isGoalie(passer)) PLAYER_ClearStateBits(passer, kGoalieClearBits | kGoaliePassBit);
+  // The pass's sound at the puck: the goalie's with its flag, a skater's without.
+  const CFVector3 at = puck ? puck->Position() : passer->Position();
+  if (isGoalie(passer)) {
+    CUE_PositionalSound(kGoaliePassSound, at, SHOT_PuckMph(), kGoaliePassSound, 1);
+    PLAYER_ClearStateBits(passer, kGoalieClearBits | kGoaliePassBit);
+  } else {
+    CUE_PositionalSound(kSkaterPassSound, at, SHOT_PuckMph(), kSkaterPassSound);
+  }
   PUCK_SetControlState(5);
   CAIObject* receiver = SHOT_GetTargetPlayer();
   PRINT_print(PRINT_GENERAL, "PASS_Release - player %d lets the pass go to %d\n", passer->Handle(),

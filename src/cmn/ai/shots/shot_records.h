@@ -115,7 +115,9 @@ static_assert(sizeof(MissedPassEvent) == 6);
 constexpr int32_t SHOT_EVENT_PASS = 56;
 constexpr int32_t SHOT_EVENT_COMPLETED_PASS = 29;
 constexpr int32_t SHOT_EVENT_MISSED_PASS = 30;
-constexpr int32_t SHOT_EVENT_ONE_TIMER = 28;
+// A shot left the stick (the statistics' shots released); a one-timer names
+// the team-mate whose pass it took.
+constexpr int32_t SHOT_EVENT_RELEASED = 28;
 constexpr int32_t SHOT_EVENT_INTERCEPTED = 31;
 constexpr int32_t SHOT_EVENT_GAINED = 34;
 

@@ -129,6 +129,7 @@ void USERASS_RestartSequence() {
       }
       break;
     case FACEOFF_PUCK_DOWN:
+      FACEOFF_DecideDraw();
       FACEOFF_SetCounter(counter - 1);
       if (!playersExist() || counter - 1 < kMostDrawFrames) {
         PRINT_print(PRINT_GENERAL, "USERASS_RestartSequence - nobody won the draw: play starts\n");

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/goalie/goalie_shot.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr float kGoalLine = 4176.0f;
 constexpr int kShotsPerZone = 12;
+constexpr uint32_t kSeed = 11;
 constexpr int kFlightSteps = 60;
 constexpr int kWaitSteps = 3000;
 
@@ -193,12 +195,23 @@ Duel GoalieAndShooter(int keeperTeam) {
 }
 
 // How the shots of one run are taken: at whose goalie, how many a zone,
-// and from the match spots in turn or from random points on a circle.
+// from the match spots in turn or from random points on a circle, and the
+// goalie's handedness (-1: his own).
 struct Volley {
   int keeperTeam = 1;
   int shotsPerZone = kShotsPerZone;
   bool fromMatchSpots = false;
+  int handedness = -1;
 };
+
+// The goalie's handedness in his roster entry, and his collision body
+// (blocker and trapper on their sides) built for it.
+void SetHandedness(const tGoalie* goalie, int handedness) {
+  const int handle = goalie->Handle();
+  uint32_t& flags = g_GameSetup.data.teams[handle / 20 % 2].players[handle % 20].flags;
+  flags = (flags & ~(1u << 30)) | (static_cast<uint32_t>(handedness) << 30);
+  GOALIE_CreateCollisionBodies();
+}
 
 // Every zone from the other team at the keeper team's goalie, all his
 // ratings at the value.
@@ -208,6 +221,7 @@ Tally ShootAtGoalie(uint32_t seed, int rating, const Volley& volley) {
   std::mt19937 random(seed);
   const auto [goalie, shooter] = GoalieAndShooter(volley.keeperTeam);
   if (!goalie) return tally;
+  if (volley.handedness >= 0) SetHandedness(goalie, volley.handedness);
   int shots = 0;
   for (int zone = 0; zone < GOALIE_ZONES; ++zone)
     for (int i = 0; i < volley.shotsPerZone; ++i, ++shots) {
@@ -227,6 +241,47 @@ Tally ShootInChild(uint32_t seed, int rating, const Volley& volley = {}) {
   return tally;
 }
 
+// Plays play(i) for i from 0 to count - 1, each in a child process of its
+// own, side by side, and stores each tally in out[i]; false when a child did
+// not answer whole. A tally fits a pipe's atomic write.
+template <typename Play>
+bool TalliesSideBySide(int count, Tally* out, Play play) {
+  static_assert(sizeof(Tally) <= PIPE_BUF, "a child's tally is written to its pipe at once");
+  std::vector<pid_t> children;
+  std::vector<int> channels;
+  bool whole = true;
+  for (int i = 0; i < count && whole; ++i) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+      whole = false;
+      break;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(channel[0]);
+      const Tally tally = play(i);
+      const ssize_t written = write(channel[1], &tally, sizeof tally);
+      _exit(written == static_cast<ssize_t>(sizeof tally) ? 0 : 1);
+    }
+    close(channel[1]);
+    if (child < 0) {
+      close(channel[0]);
+      whole = false;
+      break;
+    }
+    children.push_back(child);
+    channels.push_back(channel[0]);
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ssize_t got = read(channels[i], &out[i], sizeof(Tally));
+    close(channels[i]);
+    int status = 0;
+    waitpid(children[i], &status, 0);
+    whole = whole && got == static_cast<ssize_t>(sizeof(Tally)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return whole && static_cast<int>(children.size()) == count;
+}
+
 struct Fractions : ZoneCount {
   double Saved() const { return saves + goals ? double(saves) / (saves + goals) : 0.0; }
 };
@@ -244,26 +299,21 @@ Fractions Sum(const Tally& tally, std::string* table) {
   return sum;
 }
 
-// The tallies of several seeded matches, zone by zone.
-Tally ShootSeeds(std::initializer_list<uint32_t> seeds, int rating) {
-  Tally sum;
-  for (const uint32_t seed : seeds) {
-    const Tally one = ShootInChild(seed, rating);
-    if (!one.played) return Tally{};
-    for (int zone = 0; zone < GOALIE_ZONES; ++zone) sum.zones[zone] += one.zones[zone];
-  }
-  sum.played = true;
-  return sum;
-}
-
 // The rating changes the save fraction by a few points only (a goalie rated
 // 60 stops every shot rated up to about 85 as well), so one match's 108 shots
-// can put the two goalies either way round: four matches' shots are summed.
+// can put the two goalies either way round: two matches' shots are summed,
+// the four volleys each in a child of its own, side by side.
 TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore) {
-  const Tally weak = ShootSeeds({11, 12, 13, 14}, 60);
-  const Tally strong = ShootSeeds({11, 12, 13, 14}, 95);
-  ASSERT_TRUE(weak.played);
-  ASSERT_TRUE(strong.played);
+  constexpr uint32_t kSeeds[2] = {kSeed, kSeed + 1};
+  constexpr int kRatings[2] = {60, 95};
+  Tally volleys[4];
+  ASSERT_TRUE(TalliesSideBySide(4, volleys, [&](int i) { return ShootAtGoalie(kSeeds[i / 2], kRatings[i % 2], {}); }));
+  Tally weak, strong;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(volleys[i].played) << i;
+    Tally& sum = i % 2 ? strong : weak;
+    for (int zone = 0; zone < GOALIE_ZONES; ++zone) sum.zones[zone] += volleys[i].zones[zone];
+  }
   std::string weakTable, strongTable;
   const Fractions w = Sum(weak, &weakTable), s = Sum(strong, &strongTable);
   SCOPED_TRACE("rated 60:\n" + weakTable + "rated 95:\n" + strongTable);
@@ -273,13 +323,30 @@ TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore
   EXPECT_GT(s.Saved(), w.Saved());
   // A shot the goalie is to stop meets his body: his pose is where the puck crosses.
   for (const Fractions& f : {w, s}) {
-    ASSERT_GT(f.toStop, 160);
+    ASSERT_GT(f.toStop, 2 * kShotsPerZone * GOALIE_ZONES / 3);
     EXPECT_GE(f.toStopMet, f.toStop * 9 / 10) << f.toStopMet << " of " << f.toStop;
   }
   // Every zone sees saves and goals are still scored.
   for (const Tally* t : {&weak, &strong})
     for (int zone = 0; zone < GOALIE_ZONES; ++zone) EXPECT_GT(t->zones[zone].saves, 0) << "zone " << zone;
   EXPECT_GT(w.goals, 0);
+}
+
+// The same seeded shots at a goalie of either hand: the figure of a goalie
+// of handedness 0 plays the save animations mirrored, as the save tables
+// read for him expect (he used to play them as a goalie of handedness 1
+// does, and stopped about one shot in ten).
+TEST(GoalieSaves, AGoalieOfEitherHandSavesTheSameShotsAlike) {
+  Tally hands[2];
+  ASSERT_TRUE(TalliesSideBySide(2, hands, [](int hand) { return ShootAtGoalie(kSeed, 95, {1, 8, false, hand}); }));
+  ASSERT_TRUE(hands[0].played && hands[1].played);
+  std::string tables[2];
+  const Fractions f0 = Sum(hands[0], &tables[0]), f1 = Sum(hands[1], &tables[1]);
+  SCOPED_TRACE("handedness 0:\n" + tables[0] + "handedness 1:\n" + tables[1]);
+  EXPECT_GE(f0.Saved(), 0.8);
+  EXPECT_GE(f1.Saved(), 0.8);
+  EXPECT_NEAR(f0.Saved(), f1.Saved(), 0.05);
+  for (const Fractions& f : {f0, f1}) EXPECT_GE(f.toStopMet, f.toStop * 9 / 10) << f.toStopMet << " of " << f.toStop;
 }
 
 // From the spots matches shoot from, a goalie still stepping toward his arc

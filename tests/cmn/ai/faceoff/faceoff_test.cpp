@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/ai_random.h"
 #include "cmn/ai/bench/bench.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -48,6 +50,26 @@ class Faceoff : public MotionWorld {
   }
   // Runs the centre's animation node one simulation step (its end callback too).
   static void Step(int handle) { LOCO_AdvanceAnimation(handle); }
+  // A step of a draw: the centres' nodes, then the game flow's faceoff update,
+  // which decides the draw among the centres that reached their contact frame.
+  static void DrawStep(std::initializer_list<int> handles) {
+    for (int handle : handles) Step(handle);
+    if (FACEOFF_GetState() == FACEOFF_PUCK_DOWN) FACEOFF_DecideDraw();
+  }
+  // Both centres start a computer draw on one frame with the puck down; the
+  // steps until the draw is decided. Returns the winner's handle.
+  int RaceFromOneFrame(int first, int second) {
+    FACEOFF_Prepare(0);
+    FACEOFF_SetState(FACEOFF_PUCK_DOWN);
+    FACEOFF_PositionCode(SKATER_GetRole(3), 0);
+    FACEOFF_PositionCode(SKATER_GetRole(23), 1);
+    Object(first).fields.frameCountdown = 0;
+    Object(second).fields.frameCountdown = 0;
+    FACEOFF_StartDraw(&Object(first), 0);
+    FACEOFF_StartDraw(&Object(second), 0);
+    for (int step = 0; step < 20 && g_FaceoffDraw.winner < 0; ++step) DrawStep({first, second});
+    return g_FaceoffDraw.winner;
+  }
   static const LocoAnimNode& Node(int handle) { return *LOCO_GetAnimNode(handle); }
 };
 
@@ -158,23 +180,48 @@ TEST_F(Faceoff, TheDroppedPuckFallsFiveToTwelveAStep) {
 
 // Both computer centres start on one frame; the one updated first reaches
 // the contact frame first and takes the draw.
-TEST_F(Faceoff, TheCentreUpdatedFirstWinsARaceStartedOnOneFrame) {
-  for (int first : {3, 23}) {
-    FACEOFF_Prepare(0);
-    FACEOFF_SetState(FACEOFF_PUCK_DOWN);
-    const int second = first == 3 ? 23 : 3;
-    FACEOFF_PositionCode(SKATER_GetRole(3), 0);
-    FACEOFF_PositionCode(SKATER_GetRole(23), 1);
-    Object(second).fields.frameCountdown = 0;
-    FACEOFF_StartDraw(&Object(first), 0);
-    FACEOFF_StartDraw(&Object(second), 0);
-    for (int step = 0; step < 20 && g_FaceoffDraw.winner < 0; ++step) {
-      Step(first);
-      Step(second);
+// Two centres whose draws reach contact on one step: the draw goes by their
+// faceoff ratings and the match's random stream, not by which centre's update
+// runs first (the home centre's always did: 0.89 of the draws in matches).
+// At equal ratings the home centre takes about half, whichever runs first;
+// the better centre takes more. The loser waits 10 frames and the winner
+// has the puck.
+TEST_F(Faceoff, TwoCentresReachingContactOnOneStepShareTheDrawsByRating) {
+  constexpr int kRaces = 200;
+  struct Case {
+    int homeRating, awayRating;
+    double lowest, highest;  // the home share
+  };
+  for (const Case& c : {Case{70, 70, 0.40, 0.60}, Case{90, 45, 0.55, 0.80}}) {
+    SKATER_Get(3)->ratings[9] = SKATER_Get(3)->baseRatings[9] = static_cast<uint8_t>(c.homeRating);
+    SKATER_Get(23)->ratings[9] = SKATER_Get(23)->baseRatings[9] = static_cast<uint8_t>(c.awayRating);
+    for (const int first : {3, 23}) {
+      int home = 0;
+      for (int race = 0; race < kRaces; ++race) {
+        g_AIRandomState = static_cast<uint32_t>(race * 7919 + 1);
+        const int second = first == 3 ? 23 : 3;
+        const int winner = RaceFromOneFrame(first, second);
+        ASSERT_TRUE(winner == 3 || winner == 23) << race;
+        home += winner == 3;
+        const int loser = winner == 3 ? 23 : 3;
+        ASSERT_EQ(Object(loser).fields.frameCountdown, 10);
+        ASSERT_EQ(AI_GetPuck()->puck.owner, winner);
+      }
+      const double share = double(home) / kRaces;
+      EXPECT_GE(share, c.lowest) << c.homeRating << "-" << c.awayRating << ", first " << first;
+      EXPECT_LE(share, c.highest) << c.homeRating << "-" << c.awayRating << ", first " << first;
     }
-    EXPECT_EQ(g_FaceoffDraw.winner, first);
-    EXPECT_EQ(Object(second).fields.frameCountdown, 10);
   }
+}
+
+// A centre whose draw reaches contact alone wins, whatever the ratings.
+TEST_F(Faceoff, TheOnlyCentreAtContactWinsTheDraw) {
+  SKATER_Get(3)->ratings[9] = 10;
+  SKATER_Get(23)->ratings[9] = 99;
+  FACEOFF_SetState(FACEOFF_PUCK_DOWN);
+  FACEOFF_StartDraw(&Object(3), 0);
+  for (int step = 0; step < 20 && g_FaceoffDraw.winner < 0; ++step) DrawStep({3});
+  EXPECT_EQ(g_FaceoffDraw.winner, 3);
 }
 
 // A user centre who draws before the puck is down cannot win with that draw
@@ -190,7 +237,7 @@ TEST_F(Faceoff, ADrawBeforeThePuckIsDownReturnsToTheStance) {
   ASSERT_EQ(Node(3).animation, 237);
   bool backInStance = false;
   for (int step = 0; step < 20 && !backInStance; ++step) {
-    Step(3);
+    DrawStep({3});
     backInStance = Node(3).animation == 578;
   }
   EXPECT_TRUE(backInStance);
@@ -205,7 +252,7 @@ TEST_F(Faceoff, TheWinnerReleasesThePuckAndPlayStarts) {
   FACEOFF_SetState(FACEOFF_PUCK_DOWN);
   FACEOFF_StartDraw(&Object(3), 4);
   g_FaceoffDraw.direction[0] = 4;
-  for (int step = 0; step < 30 && FACEOFF_GetState() != FACEOFF_NONE; ++step) Step(3);
+  for (int step = 0; step < 30 && FACEOFF_GetState() != FACEOFF_NONE; ++step) DrawStep({3});
   EXPECT_EQ(FACEOFF_GetState(), FACEOFF_NONE);
   EXPECT_EQ(g_GameFlow.state, GAMEFLOW_LIVE);
   EXPECT_EQ(AI_GetPuck()->puck.owner, -1);
@@ -235,7 +282,7 @@ TEST_F(Faceoff, TheDrawIsAPassToTheTeammateInItsDirectionWhoseOtherMatesWait) {
     FACEOFF_SetState(FACEOFF_PUCK_DOWN);
     FACEOFF_StartDraw(&Object(3), 4);
     g_FaceoffDraw.direction[0] = 4;
-    for (int step = 0; step < 30 && FACEOFF_GetState() != FACEOFF_NONE; ++step) Step(3);
+    for (int step = 0; step < 30 && FACEOFF_GetState() != FACEOFF_NONE; ++step) DrawStep({3});
     ASSERT_EQ(FACEOFF_GetState(), FACEOFF_NONE);
     EXPECT_EQ(AI_GetPuck()->puck.owner, -1);
     const CAIObject* target = SHOT_GetTargetPlayer();

@@ -209,6 +209,21 @@ TEST_F(Fights, MomentumStartsAFightThatRunsToAKnockdownPenaltiesAndRelease) {
   EXPECT_EQ(FIGHT_GetFighter(0), nullptr);
 }
 
+// The flow's fight state entered with no fight started: the bout that never
+// was ends at once, without reading a roster entry for handle -1, without
+// penalties and without a result, and the flow leaves its fight state.
+TEST_F(Fights, AFightStateWithNoFightersEndsAtOnce) {
+  MOMENTUM_ResetAll();
+  ASSERT_EQ(B().state, 0);
+  ASSERT_TRUE(FIGHT_BeginBout());
+  FIGHT_Update();
+  EXPECT_GE(B().state, 7) << "ended";
+  EXPECT_NE(GAMEFLOW_GetState(), GAMEFLOW_FIGHT) << "the flow was told the fight is over";
+  EXPECT_EQ(Count(FIGHT_EVENT_RESULT), 0);
+  EXPECT_EQ(Count(WHISTLE_FOUL_EVENT), 0);
+  EXPECT_EQ(GAME_GetFightCount(), 0);
+}
+
 TEST_F(Fights, FightersInTheMiddleOfTheIceArePushedOutToTheFaceoffCircles) {
   FIGHT_Update();
   ASSERT_EQ(B().state, 1);

@@ -9,6 +9,7 @@
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/ai_tuning.h"
 #include "cmn/ai/faceoff/faceoff.h"
+#include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/offence/attack_world_fixture.h"
 #include "cmn/ai/offence/tactical_assignment.h"
 #include "cmn/ai/prediction/puck_predictor.h"
@@ -215,6 +216,50 @@ TEST_F(OffensiveCoach, TheGoalieStaysInForAFaceoffAtCentreIce) {
   MATCH_GetCoach(1).score = 1;
   CLOCK_SetSeconds(75);
   EXPECT_FALSE(OFFCOACH_WantsGoaliePulled(&MATCH_GetCoach(0)));
+  g_AD.period = 0;
+}
+
+// A computer team one goal down late in the third pulls its goalie at a
+// stoppage whose faceoff lies in the half it attacks, and keeps him pulled
+// through the faceoff's steps, when no team attacks (the team step used to
+// send him back in the same step). Once the other team attacks with the puck
+// out of its own defensive zone, the goalie, still near his net, goes back.
+TEST_F(OffensiveCoach, APulledGoalieStaysOutThroughTheFaceoffAndReturnsByTheRules) {
+  g_AD.period = 2;
+  CLOCK_SetSeconds(10);
+  Coach& coach = MATCH_GetCoach(0);
+  coach.score = 0;
+  MATCH_GetCoach(1).score = 1;
+  coach.goalieToPlay = 18;
+  ASSERT_FALSE(coach.UserControlled());
+  const int flowState = g_GameFlow.state;
+  g_GameFlow.state = GAMEFLOW_STOPPAGE;
+  SKATER_ClearAttackingTeam();
+  const int attackedEnd = coach.IsOnFlaggedEnd() ? 4 : 0;  // the end-zone dot of the half team 0 attacks
+  FACEOFF_SetSpot(0, attackedEnd);
+  const float dotZ = FACEOFF_GetSpotZ();
+  PuckAt(0.0f, dotZ);
+  const uint32_t& settings = g_GameSetup.data.teamSettings[0];
+  OFFCOACH_UpdateGoalie(&coach);
+  ASSERT_LT(coach.goalieInNet, 0) << "pulled";
+  ASSERT_NE(settings & COACH_GOALIE_PULLED, 0u);
+  const float netZ = AI_GetDefendedNet(&Object(18))->Position().z;
+  Place(18, 0.0f, netZ > 0.0f ? netZ - 300.0f : netZ + 300.0f);  // not yet off to the bench
+  for (int step = 0; step < 3; ++step) coach.Update();
+  EXPECT_LT(coach.goalieInNet, 0) << "still pulled at the faceoff";
+  EXPECT_NE(settings & COACH_GOALIE_PULLED, 0u);
+  // Play is on; team 1 takes the puck in its own defensive zone: he stays out.
+  g_GameFlow.state = GAMEFLOW_LIVE;
+  SKATER_SetAttackingTeam(1);
+  ATTACK_UpdatePuckPoints(0.0f, dotZ);
+  coach.Update();
+  EXPECT_LT(coach.goalieInNet, 0) << "the puck is in the attackers' defensive zone";
+  // They carry it out past their blue line: he goes back in.
+  ATTACK_UpdatePuckPoints(0.0f, 0.0f);
+  coach.Update();
+  EXPECT_EQ(coach.goalieInNet, 18);
+  EXPECT_EQ(settings & COACH_GOALIE_PULLED, 0u);
+  g_GameFlow.state = flowState;
   g_AD.period = 0;
 }
 

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "cmn/ai/coach.h"
+#include "cmn/ai/listeners/cue_services.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/shots/shot_helpers.h"
 #include "cmn/ai/shots/shot_world_fixture.h"
 #include "cmn/ai/tactician/action_state.h"
 #include "cmn/ai/teams/team_on_ice.h"
@@ -29,6 +33,7 @@ TEST_F(Shooting, AComputerCarrierInTheSlotShootsAtTheCurvesSpeedIntoTheMouth) {
   SetCurves(2, 40.0f, 10.0f);  // 70 mph at power 3
   PlaceInAttack(2, 0.0f, 3600.0f);
   GivePuck(2);
+  SKATER_Get(2)->puckControl = 1.0f;
   Seen().clear();
   SHOT_AIRelease(&Object(2), -1);
   EXPECT_EQ(AI_GetPuck()->puck.owner, -1);
@@ -65,9 +70,74 @@ TEST_F(Shooting, TheSpeedTextFollowsTheUnitsSetting) {
   SetCurves(2, 99.0f, 0.0f);
   PlaceInAttack(2, 0.0f, 3600.0f);
   GivePuck(2);
+  SKATER_Get(2)->puckControl = 1.0f;
   SHOT_SetMetricUnits(true);
   SHOT_AIRelease(&Object(2), -1);
   EXPECT_STREQ(SHOT_SpeedText(), "158 KMH");
+}
+
+// The holder's puck control takes up to a fifth off the shot's speed and off
+// the pass's: speed x (0.2 x control + 0.8).
+TEST_F(Shooting, PuckControlScalesTheShotAndThePassSpeed) {
+  struct Row {
+    float control;
+    int shotSpeed;  // 70 mph x (0.2 c + 0.8) x 2.3466666, toward zero
+    const char* text;
+    float passFactor;
+  };
+  const Row rows[] = {{1.0f, 164, "70 MPH", 1.0f},
+                      {0.5f, 147, "63 MPH", 0.9f},
+                      {0.25f, 139, "59 MPH", 0.85f},
+                      {0.0f, 131, "56 MPH", 0.8f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.control);
+    SHOT_Clear();
+    SHOT_Record().flags = 0;
+    SetCurves(2, 40.0f, 10.0f);
+    PlaceInAttack(2, 0.0f, 3600.0f);
+    Object(2).Action()->stateWord = 0;
+    GivePuck(2);
+    SKATER_Get(2)->puckControl = r.control;
+    SHOT_AIRelease(&Object(2), -1);
+    EXPECT_EQ(SHOT_Record().speed, r.shotSpeed);
+    EXPECT_STREQ(SHOT_SpeedText(), r.text);
+
+    SHOT_Clear();
+    Place(2, 0, 0);
+    Place(4, 0, 1200);
+    Object(2).Action()->stateWord = 0;
+    GivePuck(2);
+    SKATER_Get(2)->puckControl = r.control;
+    ASSERT_TRUE(PASS_Immediate(&Object(2), CAngle(0.0f), 2));
+    const float wanted = std::fmax(SHOT_ReleaseRecord().speed * r.passFactor, SHOT_PassBaseSpeed(g_GameSetup.data.sliders[2]));
+    EXPECT_NEAR(PUCKTRJ_Get()->state.speed, wanted, 0.01f);
+  }
+}
+
+// A pass's release sounds at the puck: a skater's pass event 104 with
+// level, intensity and pan; a goalie's event 82 with its flag 1 as well.
+TEST_F(Shooting, APassReleaseSoundsBySkaterOrGoalie) {
+  struct Sounds : CueServices {
+    std::vector<std::pair<int32_t, size_t>> heard;
+    void Event(int32_t id, std::initializer_list<int32_t> args) override {
+      if (id == 82 || id == 104) heard.push_back({id, args.size()});
+    }
+  } sounds;
+  CUE_SetServices(&sounds);
+  Place(2, 0, 0);
+  Place(4, 0, 1200);
+  GivePuck(2);
+  ASSERT_TRUE(PASS_Immediate(&Object(2), CAngle(0.0f), 2));
+  EXPECT_EQ(sounds.heard, (std::vector<std::pair<int32_t, size_t>>{{104, 3}}));
+  sounds.heard.clear();
+  SHOT_Clear();
+  const float z = AI_GetDefendedNet(&Object(18))->Position().z;
+  Place(18, 0, z < 0 ? z + 100 : z - 100);
+  Place(2, 0, z < 0 ? z + 1300 : z - 1300);
+  GivePuck(18);
+  ASSERT_TRUE(PASS_Immediate(&Object(18), CAngle(z > 0 ? 3.14159265f : 0.0f), 2));
+  EXPECT_EQ(sounds.heard, (std::vector<std::pair<int32_t, size_t>>{{82, 4}}));
+  CUE_SetServices(nullptr);
 }
 
 TEST_F(Shooting, ReleaseKindsByZoneSendTheirEvents) {
@@ -219,7 +289,8 @@ TEST_F(Shooting, AShotRightAfterATeamMatesPassIsAOneTimer) {
   GivePuck(2);
   Seen().clear();
   SHOT_AIRelease(&Object(2), -1);
-  const SeenShotEvent* oneTimer = Find(SHOT_EVENT_ONE_TIMER);
+  ASSERT_EQ(Count(SHOT_EVENT_RELEASED), 1);
+  const SeenShotEvent* oneTimer = Find(SHOT_EVENT_RELEASED);
   ASSERT_NE(oneTimer, nullptr);
   EXPECT_EQ(Word(oneTimer, 0), 4);
   EXPECT_TRUE(SHOT_IsOneTimer());
@@ -233,7 +304,10 @@ TEST_F(Shooting, AShotRightAfterATeamMatesPassIsAOneTimer) {
   GivePuck(2);
   Seen().clear();
   SHOT_AIRelease(&Object(2), -1);
-  EXPECT_EQ(Find(SHOT_EVENT_ONE_TIMER), nullptr) << "the puck came from an opponent";
+  const SeenShotEvent* released = Find(SHOT_EVENT_RELEASED);
+  ASSERT_NE(released, nullptr) << "every shot is a shot released";
+  EXPECT_EQ(Word(released, 0), 2) << "the puck came from an opponent: the shooter is named";
+  EXPECT_FALSE(SHOT_IsOneTimer());
 }
 
 TEST_F(Shooting, AComputerDumpGoesTowardTheCornerWithoutAReceiver) {
