@@ -1,8 +1,8 @@
 // A whole headless match of the default exhibition set-up at full period
 // length, a tie after regulation ending it as in `make run`, the director's simulation steps one after another as the match loop
 // runs them. Reports steps per second, the mean and 99th-percentile step
-// time and the game-heap allocations per step after a warm-up, counted by the
-// heap's allocation callback. Before it, the golden match of the whole-match
+// time (after a warm-up) and the game-heap allocations per step over the
+// whole match, counted by the heap's allocation callback. Before it, the golden match of the whole-match
 // tests plays in a child process and its final state hash is checked against
 // the one the test build keeps. No peer does this work: the figures are the
 // floor the AI-vs-AI match is measured against.
@@ -47,15 +47,19 @@ void BM_AIMatchStep(benchmark::State& state) {
   stepMicroseconds.reserve(kStepSlots);
   long allocations = 0;
   int64_t steps = 0;
+  int64_t allSteps = 0;  // the warm-up's included
   for (auto _ : state) {
     state.PauseTiming();
     if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, 0)) {
       state.SkipWithError("the exhibition set-up could not be built");
       return;
     }
+    // Allocations count from the first step: the match set-up builds
+    // everything the steps use, the warm-up's faceoff set-up included.
     setAllocationCounter(countMatchAllocation);
-    for (int step = 0; step < kWarmUpSteps; ++step) ExhibitionMatch_Step();
     const long allocationsBefore = g_matchAllocations;
+    for (int step = 0; step < kWarmUpSteps; ++step) ExhibitionMatch_Step();
+    const int64_t stepsBefore = steps;
     state.ResumeTiming();
     while (!ExhibitionMatch_Over() && steps < static_cast<int64_t>(EXHIBITION_MAX_STEPS)) {
       const auto start = std::chrono::steady_clock::now();
@@ -67,6 +71,7 @@ void BM_AIMatchStep(benchmark::State& state) {
     }
     state.PauseTiming();
     allocations += g_matchAllocations - allocationsBefore;
+    allSteps += kWarmUpSteps + steps - stepsBefore;
     setAllocationCounter(nullptr);
     const bool over = ExhibitionMatch_Over();
     ExhibitionMatch_End();
@@ -84,7 +89,9 @@ void BM_AIMatchStep(benchmark::State& state) {
   state.counters["steps_per_s"] = total > 0.0 ? static_cast<double>(stepMicroseconds.size()) * 1e6 / total : 0.0;
   state.counters["mean_step_us"] = stepMicroseconds.empty() ? 0.0 : total / static_cast<double>(stepMicroseconds.size());
   state.counters["p99_step_us"] = p99;
-  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_step"] =
+      allSteps ? static_cast<double>(allocations) / static_cast<double>(allSteps) : 0.0;
+  state.counters["allocations"] = static_cast<double>(allocations);
 }
 
 BENCHMARK(BM_AIMatchStep)->Name("AIMatchStep/Director")->Unit(benchmark::kMillisecond)->Iterations(1);

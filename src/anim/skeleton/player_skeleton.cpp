@@ -1,5 +1,6 @@
 #include "anim/skeleton/player_skeleton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,10 @@ struct PlayerSkeletonState {
   int32_t cachedBones[kCachedBoneCount]{};
   int32_t cachedCount = 0;
   std::unique_ptr<Instance> instances[kPoseInstanceSlots];
+  // Instances built ahead (SKEL_ReserveInstances) or given back by a delete,
+  // with buffers of the cached count: a new instance takes one of these.
+  std::unique_ptr<Instance> spares[kPoseInstanceSlots];
+  int32_t spareCount = 0;
   int32_t liveInstances = 0;
   int32_t peakInstances = 0;
 };
@@ -121,6 +126,31 @@ const float* PartGlobals(int slot) {
 
 bool BoneInSkeleton(int bone) { return bone >= 0 && state.skeleton && bone < state.skeleton->BoneCount(); }
 
+size_t InstanceFloats() { return static_cast<size_t>(state.cachedCount) * kMatrixFloats; }
+
+std::unique_ptr<Instance> BuildInstance() {
+  auto instance = std::make_unique<Instance>();
+  for (std::vector<float>& buffer : instance->buffers) buffer.assign(InstanceFloats(), 0.0f);
+  return instance;
+}
+
+// A spare of the cached count, cleared, or a new instance when none is left.
+std::unique_ptr<Instance> TakeInstance() {
+  while (state.spareCount > 0) {
+    std::unique_ptr<Instance> instance = std::move(state.spares[--state.spareCount]);
+    if (instance->buffers[0].size() != InstanceFloats()) continue;  // built for another skeleton
+    instance->record = SKEL_PoseInstance{};
+    for (std::vector<float>& buffer : instance->buffers) std::fill(buffer.begin(), buffer.end(), 0.0f);
+    return instance;
+  }
+  return BuildInstance();
+}
+
+void DropSpares() {
+  for (std::unique_ptr<Instance>& spare : state.spares) spare.reset();
+  state.spareCount = 0;
+}
+
 }  // namespace
 
 void InitZYVSkeletons(const char* path) {
@@ -150,6 +180,7 @@ void SKEL_FreePlayerSkeleton() {
 
 void SKEL_ReleaseAll() {
   SKEL_FreePlayerSkeleton();
+  DropSpares();
   state.cachedCount = 0;
 }
 
@@ -170,6 +201,7 @@ void SKEL_ResetBoneCache() {
   for (int32_t& entry : state.cacheMap) entry = -1;
   for (int32_t& bone : state.cachedBones) bone = -1;
   for (int slot = 0; slot < kPoseInstanceSlots; ++slot) state.instances[slot].reset();
+  DropSpares();
   state.liveInstances = 0;
   state.cachedCount = 0;
   for (const char* name : kCachedBoneNames) {
@@ -200,9 +232,7 @@ SKEL_PoseInstance* SKEL_NewInstance(int slot) {
   }
   SKEL_DeleteInstance(slot);
   if (++state.liveInstances > state.peakInstances) state.peakInstances = state.liveInstances;
-  auto instance = std::make_unique<Instance>();
-  for (std::vector<float>& buffer : instance->buffers)
-    buffer.assign(static_cast<size_t>(state.cachedCount) * kMatrixFloats, 0.0f);
+  std::unique_ptr<Instance> instance = TakeInstance();
   instance->record.slot = slot;
   instance->record.lastFrame = instance->buffers[0].data();
   instance->record.current = instance->buffers[1].data();
@@ -210,11 +240,21 @@ SKEL_PoseInstance* SKEL_NewInstance(int slot) {
   return &state.instances[slot]->record;
 }
 
+// The instance is kept as a spare: a match takes and gives back its players'
+// instances at every line change and faceoff set-up without allocating.
 void SKEL_DeleteInstance(int slot) {
   if (!InSlots(slot) || !state.instances[slot]) return;
   --state.liveInstances;
-  state.instances[slot].reset();
+  if (state.spareCount < kPoseInstanceSlots) state.spares[state.spareCount++] = std::move(state.instances[slot]);
+  else state.instances[slot].reset();
 }
+
+void SKEL_ReserveInstances(int count) {
+  if (count > kPoseInstanceSlots) count = kPoseInstanceSlots;
+  while (state.spareCount < count) state.spares[state.spareCount++] = BuildInstance();
+}
+
+int SKEL_SpareInstances() { return state.spareCount; }
 
 SKEL_PoseInstance* SKEL_Instance(int slot) {
   return InSlots(slot) && state.instances[slot] ? &state.instances[slot]->record : nullptr;

@@ -66,6 +66,11 @@ int SKEL_CachedBones();
 // null for a slot outside the table.
 SKEL_PoseInstance* SKEL_NewInstance(int slot);
 void SKEL_DeleteInstance(int slot);
+// At match set-up, after the bone cache: builds spare instances up to count
+// (at most one a slot), so that new instances during the match allocate
+// nothing; a deleted instance becomes a spare again.
+void SKEL_ReserveInstances(int count);
+int SKEL_SpareInstances();
 SKEL_PoseInstance* SKEL_Instance(int slot);
 int SKEL_LiveInstances();
 int SKEL_PeakInstances();

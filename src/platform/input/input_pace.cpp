@@ -84,20 +84,22 @@ int CInputRing::NextFrame(uint8_t* out, uint32_t now) {
   int r = read.load();
   if (waitingUpTo == r) return 0;
   int n = next(r);
-  if (static_cast<int32_t>(now - dueTick) < 0) {
-    if (handedOut < INPUTPACE_SETTLING_FRAMES) {
-      while (!carriesCommand(frames[n]) && n != waitingUpTo) {
-        read.store(n);
-        n = next(n);
+  if (!unpaced) {
+    if (static_cast<int32_t>(now - dueTick) < 0) {
+      if (handedOut < INPUTPACE_SETTLING_FRAMES) {
+        while (!carriesCommand(frames[n]) && n != waitingUpTo) {
+          read.store(n);
+          n = next(n);
+        }
       }
+      return 0;
     }
-    return 0;
+    bool stalled = static_cast<int32_t>(now - (dueTick + INPUTPACE_STALL_TICKS)) > 0;
+    if (stalled || handedOut < INPUTPACE_SETTLING_FRAMES)
+      dueTick = now + INPUTPACE_RESTART_TICKS;
+    else
+      dueTick += INPUTPACE_STEP_TICKS;
   }
-  bool stalled = static_cast<int32_t>(now - (dueTick + INPUTPACE_STALL_TICKS)) > 0;
-  if (stalled || handedOut < INPUTPACE_SETTLING_FRAMES)
-    dueTick = now + INPUTPACE_RESTART_TICKS;
-  else
-    dueTick += INPUTPACE_STEP_TICKS;
   ++handedOut;
   std::memcpy(out, frames[n], INPUT_FRAME_BYTES);
   read.store(n);
@@ -131,7 +133,14 @@ void INPUTPACE_stop() { ring.Stop(); }
 
 bool INPUTPACE_isstopped() { return !ring.IsRunning(); }
 
-int INPUTPACE_nextframe(uint8_t* frame) { return ring.NextFrame(frame, TIMER_getticks()); }
+int INPUTPACE_nextframe(uint8_t* frame) {
+  if (ring.IsUnpaced() && ring.Waiting() == 0) INPUTPACE_sample();
+  return ring.NextFrame(frame, TIMER_getticks());
+}
+
+void INPUTPACE_setunpaced(bool on) { ring.SetUnpaced(on); }
+
+bool INPUTPACE_isunpaced() { return ring.IsUnpaced(); }
 
 int32_t INPUTPACE_frametime() { return ring.FrameTime(); }
 
@@ -139,6 +148,7 @@ void INPUTPACE_reset() {
   if (threadStarted) INPUTPACE_stopthread();
   threadStarted = false;
   ring.ResetPacing();
+  ring.SetUnpaced(false);
 }
 
 void INPUTPACE_setinterval(float speed) {

@@ -65,8 +65,12 @@ class CInputRing {
   // One sample: skipped when the ring is full; the sampler runs even while
   // not running, but only a running ring keeps the frame, stamped with stamp.
   void Sample(InputSampler sampler, int32_t stamp);
-  // 1 with the frame copied to out when a step is due at tick now and a frame waits; else 0.
+  // 1 with the frame copied to out when a step is due at tick now and a frame
+  // waits (unpaced: whenever a frame waits); else 0.
   int NextFrame(uint8_t* out, uint32_t now);
+  // Unpaced, the ring hands out every waiting frame at once, whatever the tick.
+  void SetUnpaced(bool on) { unpaced = on; }
+  bool IsUnpaced() const { return unpaced.load(); }
   int32_t FrameTime() const { return frameTime; }
   // Frames waiting to be handed out.
   int Waiting() const;
@@ -81,6 +85,7 @@ class CInputRing {
   std::atomic<int> read{0};     // R: the last frame handed out
   std::atomic<int32_t> sampleStamp{0};
   std::atomic<bool> running{false};
+  std::atomic<bool> unpaced{false};
   uint32_t dueTick = 0;
   uint32_t handedOut = 0;
   int32_t frameTime = 0;
@@ -93,9 +98,14 @@ void INPUTPACE_install(void (*start)(), void (*stop)(), int (*nextFrame)(uint8_t
 void INPUTPACE_start();
 void INPUTPACE_stop();
 bool INPUTPACE_isstopped();
+// The next input frame when a step is due. Unpaced (a run that steps as fast
+// as it computes), a frame is sampled on the caller's thread when none waits,
+// so every call hands one out while the pacing runs.
 int INPUTPACE_nextframe(uint8_t* frame);
+void INPUTPACE_setunpaced(bool on);
+bool INPUTPACE_isunpaced();
 int32_t INPUTPACE_frametime();
-// Stops the input thread and zeroes the hand-out count and the due tick.
+// Stops the input thread, zeroes the hand-out count and the due tick and paces again.
 void INPUTPACE_reset();
 // Sampling interval := 33.3333 / speed milliseconds (at least 1); speeds of
 // 0 or less are ignored.

@@ -71,6 +71,24 @@ TEST_F(InputRing, AStallOfMoreThanASecondRestartsAtNowPlusTwo) {
   }
 }
 
+// Unpaced, every waiting frame is handed out at once, whatever the tick, and
+// in order; paced again, the due tick holds as before.
+TEST_F(InputRing, UnpacedEveryWaitingFrameIsHandedOutAtOnce) {
+  ring.SetUnpaced(true);
+  sample(5);
+  uint8_t frame[INPUT_FRAME_BYTES];
+  for (int expected = 1; expected <= 5; ++expected) {
+    ASSERT_EQ(ring.NextFrame(frame, 0), 1) << expected;
+    EXPECT_EQ(frame[0], expected);
+  }
+  EXPECT_EQ(ring.NextFrame(frame, 0), 0) << "none waits";
+  ring.SetUnpaced(false);
+  sample(2);
+  EXPECT_EQ(ring.NextFrame(frame, 0), 1);
+  EXPECT_EQ(ring.NextFrame(frame, 0), 0) << "paced again, the next step is due two ticks on";
+  EXPECT_EQ(ring.NextFrame(frame, 2), 1);
+}
+
 TEST_F(InputRing, EarlyCommandFreeFramesAreDroppedWhileSettlingKeepingTheNewest) {
   uint8_t frame[INPUT_FRAME_BYTES];
   sample();
@@ -173,11 +191,19 @@ TEST(InputPace, TheInputThreadFillsTheRingThatTheStepsEmpty) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(frames, 5);
+  // Unpaced, a frame is sampled on the caller's thread whenever none waits.
+  INPUTPACE_setunpaced(true);
+  for (int i = 0; i < 3 * INPUT_RING_FRAMES; ++i) {
+    ASSERT_EQ(g_InputPace.nextFrame(frame), 1) << i;
+    EXPECT_EQ(frame[INPUT_FRAME_FLAGS], 0x01);
+  }
   g_InputPace.stop();
   EXPECT_TRUE(INPUTPACE_isstopped());
   INPUTPACE_reset();
+  EXPECT_FALSE(INPUTPACE_isunpaced()) << "a reset paces again";
   g_InputPace.start();
   runexithandlers();
+  g_InputPace.stop();  // the next test in this process starts from a stopped pacing
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "cmn/ai/state/state_stream.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/render_qxgl/player_objects.h"
+#include "anim/skeleton/player_skeleton.h"
 #include "geomlib/groups/collision_groups.h"
 #include "platform/math/rand.h"
 
@@ -201,6 +202,8 @@ bool ACTOR_GLOB::RewriteInSnapshot(CDesyncChecker* stream) {
 // then plays without those shapes.
 void Actor_InitCollision() {
   COLLIDE_LoadModels();
+  // Every group of the pool with its pose instance, built before play.
+  SKEL_ReserveInstances(COLLIDE_POOL_GROUPS);
   ACTOR_ForgetCollisionGroups();
   collisionReady = true;
 }

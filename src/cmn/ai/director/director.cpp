@@ -28,6 +28,7 @@
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/bench/bench.h"
 #include "cmn/ai/ai_objects.h"
+#include "cmn/ai/director/director_pacing.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_state.h"
 #include "cmn/ai/director/director_steps.h"
@@ -70,7 +71,6 @@
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
-#include "platform/runtime/thread.h"
 #include "replay/replay_manager.h"
 
 uint16_t g_MatchOver = 0;
@@ -153,10 +153,14 @@ void storeAndStep() {
 
 void runInputSteps() {
   uint8_t frame[INPUT_FRAME_BYTES];
+  // Unpaced, a frame is there whenever asked: one step a pass, so that the
+  // menus, the deferred events and the match end are served between steps.
+  const bool onePerPass = DIR_GetPacing() == DIR_PACE_FREE;
   while (g_InputPace.nextFrame(frame)) {
     CTRL_setframe(frame);
     CTRL_processframe();
     storeAndStep();
+    if (onePerPass) break;
   }
 }
 
@@ -219,6 +223,8 @@ const DirectorStep kAIFrameSteps[DIR_AI_FRAME_STEPS] = {
 uint32_t DIR_NetworkControlWord() { return FPU_hasdaz() ? FPU_MXCSR_FLUSH_DAZ : FPU_MXCSR_FLUSH; }
 
 void DIR_GameFrame() {
+  // Network peers step together in real time, whatever this run shows.
+  DIR_PaceWait(networkStepping());
   FPU_setmode();
   SYNCTASK_run(0);
   LESSON_NarratorStep();
@@ -245,9 +251,6 @@ void DIR_GameFrame() {
     if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
     DIR_AnimateObjects();
   }
-  // Until frames are presented, a pass waits one simulation step (33 ms once
-  // the game timer has its rates), so the loop does not spin between frames.
-  SLEEP_ms(g_ZYVTimer.stepLength);
 }
 
 void DIR_NetSimSteps() {

@@ -17,6 +17,7 @@
 #include "cmn/ai/actions/momentum.h"
 #include "cmn/ai/penalties/penalty_pending.h"
 #include "cmn/ai/bench/bench.h"
+#include "cmn/ai/director/director_pacing.h"
 #include "cmn/ai/bench/seats.h"
 #include "cmn/ai/penalties/penalty_slots.h"
 #include "cmn/ai/shots/shooting.h"
@@ -304,6 +305,7 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
 void DIR_Init() {
   // A new match counts its frames and steps from 0 (the safety limit with them).
   DIR_ResetCounters();
+  DIR_SetPacing(DIR_DefaultPacing());
   DIR_RunSteps(kInitSteps);
   initialised = true;
 }

@@ -363,7 +363,7 @@ void STATS_OnClockSecond(const GameEvent&) {
 }
 
 void STATS_OnPossessionSecond(const GameEvent&) {
-  const Skater* carrier = SKATER_FromWord(g_PlayGlob.carrier);
+  const Skater* carrier = SKATER_GetCarrier();
   if (!carrier || !validPlayer(carrier->handle) || !beyondAttackingBlueLine(carrier->handle)) return;
   STATS_AddTeamWord(teamOf(carrier->handle), TEAMSTAT_ATTACK_ZONE_SECONDS, 1);
 }

@@ -43,8 +43,6 @@ RoleRecord roles[SKATER_COUNT];
 PlayerObjectState objects[SKATER_COUNT];
 bool created = false;
 bool listsDirty = false;
-int carrier = -1;
-int previousCarrier = -1;
 int attackingTeam = -1;
 int firstInPosition[2] = {-1, -1};
 constexpr int kRoles = 7;
@@ -114,8 +112,8 @@ void SKATER_MinuteUpdate() { PRINT_print(PRINT_GENERAL, "SKATER_MinuteUpdate - c
 void SKATER_CreateAll() {
   for (int handle = 0; handle < SKATER_COUNT; ++handle) SKATER_InitForHandle(&skaters[handle], handle);
   // Fresh records: nobody carries or carried the puck.
-  carrier = -1;
-  previousCarrier = -1;
+  g_PlayGlob.carrier = SKATER_NO_CARRIER;
+  g_PlayGlob.previousCarrier = SKATER_NO_CARRIER;
   created = true;
 }
 
@@ -212,10 +210,8 @@ void SKATER_ResetWorld() {
   // Both starting goalies back in net and the first line set.
   LINECHG_Reset();
   for (int team = 0; team < 2; ++team) LINECHG_SetLine(team, 0, 0);
-  carrier = -1;
-  previousCarrier = -1;
-  g_PlayGlob.carrier = 0;
-  g_PlayGlob.previousCarrier = 0;
+  g_PlayGlob.carrier = SKATER_NO_CARRIER;
+  g_PlayGlob.previousCarrier = SKATER_NO_CARRIER;
   attackingTeam = -1;
   g_PlayGlob.attack.attackingTeam = -1;
   listsDirty = true;
@@ -227,29 +223,38 @@ void clearPuckChasers() {
 }
 }  // namespace
 
+uint32_t SKATER_CarrierWord(const Skater* record) {
+  const uint32_t word = SKATER_Word(record);
+  return word == SKATER_NO_WORD ? SKATER_NO_CARRIER : word + 1;
+}
+
+Skater* SKATER_FromCarrierWord(uint32_t word) { return word == SKATER_NO_CARRIER ? nullptr : SKATER_FromWord(word - 1); }
+
 // A change of possession (a new carrier, or the puck going loose) leaves
 // both teams without a puck chaser until their next update.
 void SKATER_SetCarrier(Skater* record) {
-  if (!record) return;
-  if (carrier != record->handle) {
+  const uint32_t word = SKATER_CarrierWord(record);
+  if (word == SKATER_NO_CARRIER) return;
+  if (g_PlayGlob.carrier != word) {
     clearPuckChasers();
     OFFCOACH_SetKeyPlayer(nullptr);
   }
-  carrier = record->handle;
+  g_PlayGlob.carrier = word;
   if (record->team >= 0) SKATER_SetAttackingTeam(record->team);
 }
 
 int32_t g_UserContextFlag = 0;
 
 void SKATER_ReleasePuck() {
-  if (carrier >= 0) clearPuckChasers();
-  if (carrier >= 0) previousCarrier = carrier;
-  carrier = -1;
+  if (g_PlayGlob.carrier == SKATER_NO_CARRIER) return;
+  clearPuckChasers();
+  g_PlayGlob.previousCarrier = g_PlayGlob.carrier;
+  g_PlayGlob.carrier = SKATER_NO_CARRIER;
 }
 
-Skater* SKATER_GetPreviousCarrier() { return SKATER_Get(previousCarrier); }
+Skater* SKATER_GetPreviousCarrier() { return SKATER_FromCarrierWord(g_PlayGlob.previousCarrier); }
 
-Skater* SKATER_GetCarrier() { return SKATER_Get(carrier); }
+Skater* SKATER_GetCarrier() { return SKATER_FromCarrierWord(g_PlayGlob.carrier); }
 
 void SKATER_SetAttackingTeam(int team) {
   if (team != 0 && team != 1) return;

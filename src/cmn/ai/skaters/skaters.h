@@ -244,7 +244,13 @@ float SKATER_EvalShotCurve(const RoleRecord* role, float t, int kind);
 // engagement tests of the checks refuse him then), else 0.
 extern int32_t g_UserContextFlag;
 
-// Possession and the attacking team.
+// Possession and the attacking team. The carrier and the previous carrier
+// are the first two words of the play record, which the snapshot keeps: the
+// handle + 1 of the skater, SKATER_NO_CARRIER while the puck is loose (a
+// cleared record is a loose puck, never skater 0).
+constexpr uint32_t SKATER_NO_CARRIER = 0;
+uint32_t SKATER_CarrierWord(const Skater* record);
+Skater* SKATER_FromCarrierWord(uint32_t word);
 void SKATER_SetCarrier(Skater* record);
 void SKATER_ReleasePuck();
 Skater* SKATER_GetCarrier();

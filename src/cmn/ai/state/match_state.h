@@ -118,8 +118,8 @@ struct RulesBlock {
 static_assert(sizeof(RulesBlock) == 28);
 
 struct PLAY_GLOB {
-  uint32_t carrier;          // skater record of the puck carrier, 0 loose
-  uint32_t previousCarrier;
+  uint32_t carrier;          // the puck carrier's handle + 1, 0 loose (SKATER_CarrierWord)
+  uint32_t previousCarrier;  // the same for the carrier before the last release
   PuckAttackPoints attack;
   RulesBlock rules;
   uint8_t fight[8];          // first byte: the fight state

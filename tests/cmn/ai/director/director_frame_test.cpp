@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmn/ai/director/director.h"
+#include "cmn/ai/director/director_pacing.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/lines/line_change.h"
@@ -47,6 +48,7 @@ void queueFrame(int team, int kind) {
 TEST(DirectorFrame, RunsOneStepPerInputFrameAndRestoresTheFloatingPointMode) {
   CPU_detect();
   INPUTPACE_install(noStart, noStop, handOut, noTime);
+  DIR_SetPacing(DIR_PACE_REAL_TIME);  // every due frame in one pass, as with a window
   CLOCK_SetStopped(false);
   GAME_SetPeriod(0);  // line changes are refused in the shootout
   queueFrame(0, 4);
@@ -114,6 +116,7 @@ TEST(DirectorFrame, TheAIFrameCounterWrapsInUnsignedArithmetic) {
 // one per input frame.
 TEST(DirectorFrame, EachStepAdvancesTheSimulationClockByOneStep) {
   INPUTPACE_install(noStart, noStop, handOut, noTime);
+  DIR_SetPacing(DIR_PACE_REAL_TIME);
   g_ZYVTimer.simClock.SetTime(1000);
   for (int i = 0; i < 3; ++i) queueFrame(0, 12);
   DIR_GameFrame();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmn/ai/director/director.h"
+#include "cmn/ai/director/director_pacing.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_state.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -141,6 +142,7 @@ TEST(DirectorFrameOrder, EveryMatchSetUpCountsFramesAndStepsFromZero) {
   INPUTPACE_install(noStart, noStop, handOutOne, noTime);
   for (int match = 0; match < 2; ++match) {
     DIR_Init();
+    DIR_SetPacing(DIR_PACE_REAL_TIME);  // every frame handed out runs in the pass, as with a window
     EXPECT_EQ(DIR_FrameCount(), 0) << match;
     EXPECT_EQ(DIR_StepCount(), 0) << match;
     handOutOne(nullptr);

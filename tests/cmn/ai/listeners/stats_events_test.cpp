@@ -226,15 +226,41 @@ TEST_F(StatsEvents, TeamCountersOfTheSmallEvents) {
   EVENTS_Send(29, &completed);
   EXPECT_EQ(STATS_TeamWord(1, TEAMSTAT_PASSES), 1);
   EXPECT_EQ(STATS_TeamWord(0, TEAMSTAT_PASSES_COMPLETED), 1);
+}
 
-  SKATER_GetRole(5)->ownZ = 1400.0f;
-  g_PlayGlob.carrier = SKATER_Word(SKATER_Get(5));
+// Possession seconds follow the carrier the possession changes write, for
+// either team; a loose puck counts for nobody, whoever stands deep (skater 0
+// included: a cleared carrier word is a loose puck, not him).
+TEST_F(StatsEvents, AttackingZoneSecondsGoToTheCarriersTeamAndALoosePuckToNeither) {
+  for (int handle : {0, 5, 21}) SKATER_GetRole(handle)->ownZ = 1400.0f;
+  const auto zoneSeconds = [](int team) { return STATS_TeamWord(team, TEAMSTAT_ATTACK_ZONE_SECONDS); };
+
   ZYVBC_BroadcastEvent(79, -1, -1, -1, -1);
-  SKATER_GetRole(5)->ownZ = 1200.0f;
+  EXPECT_EQ(zoneSeconds(0) + zoneSeconds(1), 0) << "a fresh match has a loose puck";
+
+  SKATER_SetCarrier(SKATER_Get(21));
   ZYVBC_BroadcastEvent(79, -1, -1, -1, -1);
-  g_PlayGlob.carrier = SKATER_NO_WORD;
   ZYVBC_BroadcastEvent(79, -1, -1, -1, -1);
-  EXPECT_EQ(STATS_TeamWord(0, TEAMSTAT_ATTACK_ZONE_SECONDS), 1);
+  EXPECT_EQ(zoneSeconds(1), 2);
+  EXPECT_EQ(zoneSeconds(0), 0);
+  EXPECT_EQ(SKATER_GetAttackingTeam(), 1);
+
+  SKATER_ReleasePuck();
+  ZYVBC_BroadcastEvent(79, -1, -1, -1, -1);
+  EXPECT_EQ(SKATER_GetPreviousCarrier(), SKATER_Get(21));
+  EXPECT_EQ(zoneSeconds(0) + zoneSeconds(1), 2);
+
+  SKATER_SetCarrier(SKATER_Get(5));
+  ZYVBC_BroadcastEvent(79, -1, -1, -1, -1);
+  SKATER_GetRole(5)->ownZ = 1200.0f;  // back behind the blue line
+  ZYVBC_BroadcastEvent(79, -1, -1, -1, -1);
+  EXPECT_EQ(zoneSeconds(0), 1);
+  EXPECT_EQ(zoneSeconds(1), 2);
+
+  GAME_ClearPlayAfterRestore();
+  EXPECT_EQ(SKATER_GetCarrier(), nullptr) << "a cleared play record holds a loose puck";
+  ZYVBC_BroadcastEvent(79, -1, -1, -1, -1);
+  EXPECT_EQ(zoneSeconds(0), 1);
 }
 
 TEST_F(StatsEvents, EventsWithoutTheirRecordChangeNothing) {
