@@ -220,12 +220,7 @@ HRESULT CZYVSettings::RestoreDefaultRules() {
   RuleLevelSet rules;
   const LeagueHolder* holder = League_GetCurrent();
   const int32_t type = holder && holder->league ? holder->league->GetLeagueType() : 0;
-  // The exhibition league and no league have no type defaults: 13 untouched
-  // levels would store zeros, so they take the database's defaults.
-  if (type >= LEAGUE_TYPE_TWO_CONFERENCES && type <= LEAGUE_TYPE_8)
-    League_SetDefaultRulesForType(type, &rules);
-  else
-    LeagueRulesReader().ReadDefaultLevels(&rules);
+  League_DefaultRules(type, &rules);
   LeagueRulesWriter().WriteLevels(&rules);
   FEHOST_fireevent("GameRulesChanged");
   return S_OK;

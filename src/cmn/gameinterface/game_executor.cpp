@@ -9,6 +9,7 @@
 #include "cmn/gameinterface/team_names.h"
 #include "cmn/leaguelogic/quick_sim.h"
 #include "platform/events/event_manager.h"
+#include "platform/text/str.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ void writePlayer(int team, int player, SetupField field, int32_t value) {
   if (uint8_t* entry = playerBytes(team, player)) SETUPFIELD_Write(entry, field, value);
 }
 
-// Copies text into a field of size bytes; the last byte is always 0.
-void copyText(char* field, int size, const char* text) {
-  if (!text) text = "";
-  std::strncpy(field, text, static_cast<size_t>(size));
-  field[size - 1] = 0;
-}
-
 struct TextField {
   char* text;
   int size;
@@ -72,7 +66,7 @@ TextField venueText(int which) {
 }
 
 void setText(TextField field, const char* text) {
-  if (field.text) copyText(field.text, field.size, text);
+  if (field.text && field.size > 0) STR_copy(field.text, size_t(field.size), text);
 }
 
 // The byte of a line-slot position, or null when the list, group or position is out of range.

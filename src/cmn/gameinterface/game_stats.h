@@ -11,6 +11,22 @@
 constexpr int GAMESTATS_SMALL_RESULTS = 5;
 constexpr int GAMESTATS_TEAM_KINDS = 26;
 constexpr int GAMESTATS_SKATER_KINDS = 19;
+
+// The team statistics by kind, as the quick simulation writes them and the
+// league records them; the other kinds are the match's own counters.
+enum GameTeamStat : int {
+  GAMESTATS_TEAM_GOALS = 0,
+  GAMESTATS_TEAM_POWER_PLAYS = 5,
+  GAMESTATS_TEAM_PP_GOALS = 6,
+  GAMESTATS_TEAM_SH_GOALS = 7,
+  GAMESTATS_TEAM_EMPTY_NET_GOALS = 8,
+  GAMESTATS_TEAM_SHOTS = 9,
+  GAMESTATS_TEAM_PERIOD_SHOTS = 14,  // 14 to 17: periods 1 to 3, overtime
+  GAMESTATS_TEAM_PENALTY_MINUTES = 19,
+  GAMESTATS_TEAM_PENALTIES = 20,
+  GAMESTATS_TEAM_FACEOFFS_WON = 21,
+  GAMESTATS_TEAM_GOALIE_CHANGED = 24,
+};
 constexpr int GAMESTATS_GOALIE_KINDS = 7;
 
 class IGameStats {

@@ -64,6 +64,11 @@ constexpr int LEAGUE_MAX_TEAMS = 30;
 // when it was asked), the mode's flag, its competition code and the game kind
 // (5 a regular-season game, 6 to 9 playoff rounds 1 to 4; 0 leaves the
 // match's kind unset).
+constexpr int32_t LEAGUE_GAME_KIND_REGULAR = 5;
+constexpr int32_t LEAGUE_GAME_KIND_FINAL = LEAGUE_GAME_KIND_REGULAR + 4;
+inline bool League_IsPlayoffGameKind(int32_t kind) {
+  return kind > LEAGUE_GAME_KIND_REGULAR && kind <= LEAGUE_GAME_KIND_FINAL;
+}
 struct LeagueGameDescriptor {
   int32_t home = 0;
   int32_t away = 0;

@@ -6,6 +6,7 @@
 
 #include "cmn/db_/db_file_ops.h"
 #include "cmn/gameinterface/game_executor.h"
+#include "cmn/gameinterface/game_stats.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_condition.h"
 #include "cmn/league/league_game_view.h"
@@ -38,8 +39,23 @@ constexpr int32_t GAME_TIE = 2;
 constexpr int32_t DECISION_WIN = 1, DECISION_LOSS = 2, DECISION_TIE = 3;
 
 // Team values.
-constexpr int TEAM_GOALS = LEAGUE_GAME_TEAM_GOALS, TEAM_POWER_PLAYS = 5, TEAM_PP_GOALS = 6, TEAM_SH_GOALS = 7;
-constexpr int TEAM_WORKING_VALUES[] = {9, 19, 20, 21, 23};
+constexpr int TEAM_GOALS = GAMESTATS_TEAM_GOALS, TEAM_POWER_PLAYS = GAMESTATS_TEAM_POWER_PLAYS,
+              TEAM_PP_GOALS = GAMESTATS_TEAM_PP_GOALS, TEAM_SH_GOALS = GAMESTATS_TEAM_SH_GOALS;
+constexpr int TEAM_WORKING_VALUES[] = {GAMESTATS_TEAM_SHOTS, GAMESTATS_TEAM_PENALTY_MINUTES, GAMESTATS_TEAM_PENALTIES,
+                                       GAMESTATS_TEAM_FACEOFFS_WON, 23};
+// The stored game row's values, each from the match's team statistic of its kind.
+constexpr struct {
+  int slot, kind;
+} STAT_BLOCK_SOURCES[] = {
+    {LeagueStatBlock::SCORE, GAMESTATS_TEAM_GOALS},
+    {LeagueStatBlock::PP_CHANCES, GAMESTATS_TEAM_POWER_PLAYS},
+    {LeagueStatBlock::PP_GOALS, GAMESTATS_TEAM_PP_GOALS},
+    {LeagueStatBlock::SH_GOALS, GAMESTATS_TEAM_SH_GOALS},
+    {LeagueStatBlock::EN_GOALS, GAMESTATS_TEAM_EMPTY_NET_GOALS},
+    {LeagueStatBlock::SHOTS, GAMESTATS_TEAM_SHOTS},
+    {LeagueStatBlock::PENALTIES, GAMESTATS_TEAM_PENALTIES},
+    {LeagueStatBlock::PENALTY_MINUTES, GAMESTATS_TEAM_PENALTY_MINUTES},
+};
 
 // Goalie values.
 constexpr int GOALIE_SECONDS = 0, GOALIE_GOALS = 1, GOALIE_ASSISTS = 2, GOALIE_PIM = 3, GOALIE_AGAINST = 4,
@@ -120,7 +136,7 @@ struct GameRecording {
     LeagueTeamStatsRecord record{};
     teamStatsReader.Read(teams[side], year, teamKind, &record);
     int32_t* block = side == 0 ? row.home.values : row.away.values;
-    for (int k = 0; k < LEAGUE_STAT_BLOCK_VALUES; ++k) block[k] = stats->GetTeamStat(side, k);
+    for (const auto& source : STAT_BLOCK_SOURCES) block[source.slot] = stats->GetTeamStat(side, source.kind);
 
     const int32_t result = teamResult(gameResult, side, afterRegulation, &record);
     pushLastTen(uint32_t(result), &record);

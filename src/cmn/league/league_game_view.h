@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "cmn/gameinterface/game_stats.h"
+
 class IGameExecutor;
 
 // Player list items of a dressed slot.
@@ -15,7 +17,7 @@ enum LeagueGamePlayerItem : int {
 
 constexpr int32_t LEAGUE_GAME_GOALIE_POSITION = 5;
 // The match's team statistic of a side's goals.
-constexpr int LEAGUE_GAME_TEAM_GOALS = 0;
+constexpr int LEAGUE_GAME_TEAM_GOALS = GAMESTATS_TEAM_GOALS;
 constexpr int LEAGUE_GAME_SLOTS = 20;
 
 // Skater values of a dressed slot beyond the statistics columns.

@@ -188,6 +188,7 @@ void LeagueSeasonStructures::WriteStateValues() const {
 void LeagueSeasonStructures::ReadStateValues(const LeagueTeamStructure& templ) {
   for (int32_t i = 0; i < ROUNDS; ++i)
     LeaguePlayoff_ReadStructure(templ, &trees[i], MAIN_ROUND_STATES[i].firstType, MAIN_ROUND_STATES[i].teamsPerGroup);
+  playoffs = 1;
 }
 
 void LeagueSeasonStructures::StartPlayoffs(uint16_t day, const LeagueTeamStructure& structure) {
@@ -259,6 +260,7 @@ void LeaguePlayoffStructures::ReadStateValues() {
   trees[2].SetTeams(2, r4);
   trees[1].SetName(trees[0].Name());
   trees[2].SetName(trees[0].Name());
+  playoffs = 1;
 }
 
 void LeaguePlayoffStructures::StartPlayoffs(uint16_t day, int32_t year, const LeagueTeamStructure& structure) {

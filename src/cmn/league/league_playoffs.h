@@ -50,6 +50,7 @@ class LeagueSeasonStructures {
   // 1 to 6, 2 to 7, 3 to 8, 4 to 9; 0 otherwise.
   static int32_t RoundToPeriodType(int32_t round);
   void WriteStateValues() const;
+  // A league reads its trees back only while its playoffs run: they run on.
   void ReadStateValues(const LeagueTeamStructure& templ);
   // Round 1 from a copy of the structure, its series from the day after.
   void StartPlayoffs(uint16_t day, const LeagueTeamStructure& structure);
@@ -80,6 +81,7 @@ class LeaguePlayoffStructures {
   void SetSeriesLength(int32_t index, int32_t games);
   static int32_t RoundToPeriodType(int32_t round);
   void WriteStateValues() const;
+  // As the main family's: the playoffs run on.
   void ReadStateValues();
   // The 8 best-placed teams of the structure in the year's standings.
   void StartPlayoffs(uint16_t day, int32_t year, const LeagueTeamStructure& structure);

@@ -30,12 +30,13 @@ namespace {
 constexpr int32_t DEFAULT_LEAGUE = 0;
 constexpr int32_t USER_TEAM_ENTRY = 0;
 
-// The teams of the type's own tree (the tournament's 16 nations, a national
-// league's clubs) or of the default league, the first one the user's.
+// The teams of the type's own tree (the playoffs-only league's 16, the
+// tournament's 16 nations, a national league's clubs) or of the default league, the first one the user's; the
+// type's own rules and overtime-loss points, the playoff format of the setting.
 LeagueSettings defaultSettings(int32_t type) {
   LeagueSettings settings;
   LeagueTeamSelection& selection = settings.selection;
-  if (type >= LEAGUE_TYPE_TOURNAMENT) {
+  if (type >= LEAGUE_TYPE_TOURNAMENT || type == LEAGUE_TYPE_TWO_CONFERENCES) {
     LeagueTeamStructure tree;
     League_BuildStructureForType(0, type, &tree, &selection);  // 0: a full tournament
   } else {
@@ -49,6 +50,9 @@ LeagueSettings defaultSettings(int32_t type) {
   }
   for (int32_t i = 0; i < selection.count; ++i) selection.computerFlags[i] = i == USER_TEAM_ENTRY ? 0 : 1;
   settings.rosterSource = LEAGUE_ROSTERS_SHIPPED;
+  League_DefaultRules(type, &settings.ruleLevels);
+  settings.state30 = LeagueSeason_StartingOvertimeLossPoints(type);
+  settings.playoffFormat = League_RunSettingPlayoffFormat();
   // The computer-run teams trade among themselves and offer trades to the user.
   settings.state27 = 1;
   return settings;
@@ -146,11 +150,11 @@ void reportStatistics(const League* league) {
   WordTables* words = WORDAPI_get() || FILELOC_existsquiet(WORDAPI_WORDFILE) <= 0 ? nullptr : WORDAPI_create();
   if (words) WORDAPI_loadtable(words, 0, 0);
   StatsQuery standings(STATS_QUERY_STANDINGS, league->seasonYear, 0);
-  standings.Sort(92, 1, 2);
+  standings.Sort(STATS_COLUMN_POINTS, 1, 2);
   for (int32_t row = 0; row < standings.GetRowCount() && row < REPORTED_ROWS; ++row)
     PRINT_print(PRINT_GENERAL, "League_PlayRunSetting - standings %d: %s, %s games, %s points\n", int(row + 1),
-                cellText(standings, row, 84).c_str(), integerText(standings.Value(row, 86)).c_str(),
-                integerText(standings.Value(row, 92)).c_str());
+                cellText(standings, row, STATS_COLUMN_TEAM_NAME).c_str(), integerText(standings.Value(row, 86)).c_str(),
+                integerText(standings.Value(row, STATS_COLUMN_POINTS)).c_str());
   StatsQuery scorers(STATS_QUERY_PLAYERS, league->seasonYear, 0);
   scorers.Sort(49, 1, 2);
   for (int32_t row = 0; row < scorers.GetRowCount() && row < REPORTED_ROWS; ++row) {

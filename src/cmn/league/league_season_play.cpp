@@ -10,10 +10,12 @@
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_stats_writers.h"
+#include "cmn/league/records/league_schedule_writers.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_team_structure.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
+#include "cmn/leaguelogic/schedule_brain.h"
 #include "cmn/leaguelogic/stats_query.h"
 #include "host/system/system.h"
 #include "platform/events/event_manager.h"
@@ -29,12 +31,12 @@ int32_t seedValue = 0;
 
 constexpr int DAY_TASKS = 8;
 constexpr int32_t LEAGUE_DEFAULT_RUN_TYPE = 3, LEAGUE_FIRST_RUN_TYPE = 2, LEAGUE_LAST_RUN_TYPE = 8;
+// Series of seven games unless the setting names another format.
+constexpr int32_t LEAGUE_DEFAULT_PLAYOFFS = 3, LEAGUE_LAST_PLAYOFFS = 3;
 // A franchise's phase once its playoffs are over.
 constexpr int32_t FRANCHISE_PLAYOFFS_OVER = 4;
 // A season's calendar never spans more days than this.
 constexpr int MAX_SEASON_DAYS = 800;
-// Standings columns: team name and points.
-constexpr int NAME_COLUMN = 84, POINTS_COLUMN = 92;
 // A roster's least skaters available and goalies.
 constexpr int32_t MIN_SKATERS = 18, MIN_GOALIES = 2;
 
@@ -52,45 +54,45 @@ void reportStandings(League* league) {
     }
     PRINT_print(PRINT_GENERAL, "League_PlaySeason -   division %s\n", node->Name() ? node->Name() : "");
     standings.SetFilter(STATS_FILTER_NODE, n);
-    standings.Sort(POINTS_COLUMN, 1, 2);
+    standings.Sort(STATS_COLUMN_POINTS, 1, 2);
     for (int32_t row = 0; row < standings.GetRowCount(); ++row) {
       StatsCell name;
-      standings.GetRow(row, NAME_COLUMN, &name);
+      standings.GetRow(row, STATS_COLUMN_TEAM_NAME, &name);
       PRINT_print(PRINT_GENERAL, "League_PlaySeason -     %d. %s %d points\n", int(row + 1), name.text,
-                  int(standings.Value(row, POINTS_COLUMN)));
+                  int(standings.Value(row, STATS_COLUMN_POINTS)));
     }
   }
 }
 
-// Each playoff series with its wins, from the played games of the schedule.
-void reportSeries() {
+// Each playoff series with its wins, as the schedule brain judges it.
+void reportSeries(const League* league) {
   struct Series {
-    int32_t round, a, b, winsA = 0, winsB = 0;
+    int32_t round, a, b;
   };
   std::vector<Series> series;
   LeagueGameReader games;
   games.ReadAllGames();
   for (int32_t i = 0; i < games.Count(); ++i) {
     const LeagueGameRecord& game = games.Games()[i];
-    LeagueGameStats stats{};
-    if (game.round <= 0 || !games.ReadGameStats(game.index, &stats)) continue;
-    const int32_t winner =
-        stats.home.values[LeagueStatBlock::SCORE] > stats.away.values[LeagueStatBlock::SCORE] ? game.home : game.away;
-    Series* found = nullptr;
-    for (Series& s : series)
-      if (s.round == game.round && ((s.a == game.home && s.b == game.away) || (s.a == game.away && s.b == game.home)))
-        found = &s;
-    if (!found) {
-      series.push_back(Series{game.round, game.home, game.away});
-      found = &series.back();
-    }
-    ++(winner == found->a ? found->winsA : found->winsB);
+    if (game.round <= 0) continue;
+    bool known = false;
+    for (const Series& s : series)
+      known = known || (s.round == game.round && ((s.a == game.home && s.b == game.away) ||
+                                                   (s.a == game.away && s.b == game.home)));
+    if (!known) series.push_back(Series{game.round, game.home, game.away});
   }
   for (const Series& s : series) {
-    const bool aWon = s.winsA >= s.winsB;
+    const SeriesTally t = ScheduleBrain_TallySeries(s.a, s.b, s.round, league->GetSeriesLength(s.round));
+    if (t.winner < 0) {
+      PRINT_print(PRINT_GENERAL, "League_PlaySeason - round %d: %s and %s stand %d-%d\n", int(s.round),
+                  LeagueTeam_DisplayName(s.a).c_str(), LeagueTeam_DisplayName(s.b).c_str(), int(t.winsA),
+                  int(t.winsB));
+      continue;
+    }
+    const bool aWon = t.winner == s.a;
     PRINT_print(PRINT_GENERAL, "League_PlaySeason - round %d: %s beat %s %d-%d\n", int(s.round),
-                LeagueTeam_DisplayName(aWon ? s.a : s.b).c_str(), LeagueTeam_DisplayName(aWon ? s.b : s.a).c_str(),
-                int(aWon ? s.winsA : s.winsB), int(aWon ? s.winsB : s.winsA));
+                LeagueTeam_DisplayName(t.winner).c_str(), LeagueTeam_DisplayName(t.loser).c_str(),
+                int(aWon ? t.winsA : t.winsB), int(aWon ? t.winsB : t.winsA));
   }
 }
 
@@ -135,6 +137,19 @@ int32_t League_RunSettingType() {
   if (*end != '\0' || value < LEAGUE_FIRST_RUN_TYPE || value > LEAGUE_LAST_RUN_TYPE) {
     PRINT_print(PRINT_GENERAL, "League_RunSettingType - \"%s\" is no league type 2 to 8; type 3 is played\n", text);
     return LEAGUE_DEFAULT_RUN_TYPE;
+  }
+  return int32_t(value);
+}
+
+int32_t League_RunSettingPlayoffFormat() {
+  const char* text = host::environment(LEAGUE_PLAYOFFS_SETTING);
+  if (!text || !text[0]) return LEAGUE_DEFAULT_PLAYOFFS;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 0 || value > LEAGUE_LAST_PLAYOFFS) {
+    PRINT_print(PRINT_GENERAL, "League_RunSettingPlayoffFormat - \"%s\" is no playoff format 0 to 3; series of seven "
+                "are played\n", text);
+    return LEAGUE_DEFAULT_PLAYOFFS;
   }
   return int32_t(value);
 }
@@ -186,7 +201,12 @@ bool League_StartNextSeason(League* league) {
     LeagueGameReader games;
     games.ReadAllGames();
     LeagueGameStatsWriter results;
-    for (int32_t i = 0; i < games.Count(); ++i) results.Delete(games.Games()[i].index);
+    LeagueGameWriter schedule;
+    for (int32_t i = 0; i < games.Count(); ++i) {
+      results.Delete(games.Games()[i].index);
+      // Last season's playoff games go: each season writes its own.
+      if (games.Games()[i].round > 0) schedule.DeleteGame(games.Games()[i]);
+    }
   }
   league->GenerateSchedule();
   if (!league->Initialise()) return false;
@@ -198,7 +218,7 @@ bool League_StartNextSeason(League* league) {
 void League_ReportSeason(League* league) {
   if (!league) return;
   reportStandings(league);
-  reportSeries();
+  reportSeries(league);
   int32_t champion = -1;
   if (LeagueStateValueReader().Read(LEAGUE_STATE_CHAMPION, &champion))
     PRINT_print(PRINT_GENERAL, "League_PlaySeason - champion: %s\n", LeagueTeam_DisplayName(champion).c_str());

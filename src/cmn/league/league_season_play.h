@@ -14,12 +14,17 @@ class League;
 constexpr const char* LEAGUE_PLAY_SETTING = "GELVARO_LEAGUE_PLAY";
 constexpr const char* LEAGUE_SEED_SETTING = "GELVARO_LEAGUE_SEED";
 constexpr const char* LEAGUE_TYPE_SETTING = "GELVARO_LEAGUE_TYPE";
+constexpr const char* LEAGUE_PLAYOFFS_SETTING = "GELVARO_LEAGUE_PLAYOFFS";
 // The most franchise seasons "franchise:N" plays in one run.
 constexpr int32_t LEAGUE_MAX_RUN_SEASONS = 20;
 
 // The league type GELVARO_LEAGUE_TYPE names (2 to 8); 3 when unset, and 3
 // with a debug print for anything else.
 int32_t League_RunSettingType();
+// The playoff format GELVARO_LEAGUE_PLAYOFFS names for a league the run
+// setting makes (0 to 3: series of 1, 3, 5 or 7 games); 3 when unset, and 3
+// with a debug print for anything else.
+int32_t League_RunSettingPlayoffFormat();
 // N of GELVARO_LEAGUE_PLAY=franchise:N (1 to 20); 0 for any other value.
 int32_t League_FranchiseSeasonsToPlay();
 
@@ -35,9 +40,9 @@ int32_t League_GameSeed();
 // franchise: its playoffs are over).
 bool League_PlaySeason(League* league);
 // Opens the season after the one just played: the season year moves on, the
-// schedule's rows are cleared of last season's per-game results (the
-// schedule repeats every season; its standings and statistics stay under
-// their season year), the general managers start the season and the league
+// schedule's rows are cleared of last season's per-game results and its
+// playoff games (the regular season repeats every season; its standings
+// and statistics stay under their season year), the general managers start the season and the league
 // initialises its calendar from the schedule's first day. Reports the
 // opening standings; true when the new season is under way.
 bool League_StartNextSeason(League* league);

@@ -10,6 +10,7 @@
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_rules.h"
 #include "cmn/league/records/league_state_values.h"
+#include "cmn/leaguelogic/quick_sim.h"
 
 namespace {
 
@@ -102,6 +103,12 @@ void League::SetUpGame(IGameExecutor* game, int32_t row) {
   game->SetModeOption(MATCH_COMPETITION, descriptor.competition);
   game->SetModeOption(MATCH_GAME_KIND, descriptor.gameKind);
   ApplyRulesToGame(game->GetSettings());
+  // A playoff game is played to a result whatever the season's tie-break:
+  // under one that lets a game end tied it goes to overtime until a goal.
+  IGameSettings* settings = game->GetSettings();
+  if (League_IsPlayoffGameKind(descriptor.gameKind) &&
+      !QuickSim_TieBreakDecides(settings->GetRuleOption(QUICKSIM_RULE_TIE_BREAK)))
+    settings->SetRuleOption(QUICKSIM_RULE_TIE_BREAK, QUICKSIM_SUDDEN_DEATH);
   IGameTeams* teams = game->GetTeams();
   for (int side = 0; side < 2; ++side) teams->SetTeamOption(side, TEAM_FLAG, descriptor.flag);
   const int32_t arenaKind = game->GetSettings()->GetRuleOption(SETTING_ARENA_KIND);

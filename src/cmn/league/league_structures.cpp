@@ -136,3 +136,11 @@ void League_SetDefaultRulesForType(int32_t type, RuleLevelSet* levels) {
     default: break;
   }
 }
+
+void League_DefaultRules(int32_t type, RuleLevelSet* levels) {
+  if (!levels) return;
+  if (type >= LEAGUE_TYPE_TWO_CONFERENCES && type <= LEAGUE_TYPE_8)
+    League_SetDefaultRulesForType(type, levels);
+  else
+    LeagueRulesReader().ReadDefaultLevels(levels);
+}

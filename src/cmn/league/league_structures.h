@@ -39,3 +39,7 @@ void LeagueRules_SetDefaultsType6(RuleLevelSet* levels);
 void League_BuildStructureForType(int32_t teamCount, int32_t type, LeagueTeamStructure* structure,
                                   LeagueTeamSelection* selection);
 void League_SetDefaultRulesForType(int32_t type, RuleLevelSet* levels);
+// The rule levels a league of the type starts from: the type's own for types
+// 2 to 8, the database's defaults for any other (the exhibition league, no
+// league). A new league and a restore of the rules both take them from here.
+void League_DefaultRules(int32_t type, RuleLevelSet* levels);

@@ -8,6 +8,7 @@
 
 #include "cmn/leaguelogic/stats_query.h"
 #include "platform/math/runtime_rand.h"
+#include "platform/text/str.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ AwardBrainFactory maker = makeBuiltIn;
 
 // Columns of the player (kind 3 and 4) and standings (kind 2) queries.
 namespace Col {
-constexpr int LAST_NAME = 0, FIRST_NAME = 1, TEAM = 9, PLAYER_ID = 43, PLAYER_KEY = 44;
+constexpr int LAST_NAME = 0, FIRST_NAME = 1, TEAM = STATS_COLUMN_TEAM, PLAYER_ID = 43;
 constexpr int GAMES = 46, PLUS_MINUS = 47, GOALS = 49, ASSISTS = 50, WINNERS = 51, POINTS = 54;
 constexpr int SAVES = 71, GOALIE_MINUTES = 76;
-constexpr int TEAM_NAME = 84, PLAYOFF_ORDER = 88, SEASON_ORDER = 92, DEFENCE_ORDER = 93, STYLE_ORDER = 108;
+constexpr int TEAM_NAME = STATS_COLUMN_TEAM_NAME, PLAYOFF_ORDER = 88, SEASON_ORDER = STATS_COLUMN_POINTS, DEFENCE_ORDER = 93, STYLE_ORDER = 108;
 }  // namespace Col
 
 // Player groups of the position filter.
@@ -61,11 +62,6 @@ int32_t firstRow(const StatsQuery& query, const std::function<bool(int32_t)>& me
   return -1;
 }
 
-// Cuts the text to a name's room.
-void copyText(char (&out)[AWARD_NAME_CHARS], const char* text) {
-  std::snprintf(out, sizeof out, "%.*s", AWARD_NAME_CHARS - 1, text);
-}
-
 std::unique_ptr<StatsQuery> makeQuery(int kind, int32_t year, int32_t playoff) {
   return std::unique_ptr<StatsQuery>(StatsQuery_Create(kind, year, playoff));
 }
@@ -77,13 +73,15 @@ void AwardBrain::FillPlayerSlot(int slot, const StatsQuery& query, int32_t row) 
   AwardCandidate& c = slots[slot];
   c = AwardCandidate{};
   c.team = query.Value(row, Col::TEAM);
-  c.playerKey = query.Value(row, Col::PLAYER_KEY);
+  // The award row keeps the key as the player's id, beside the label of his
+  // id and name: both name the one player.
+  c.playerKey = query.Value(row, Col::PLAYER_ID);
   c.secondValue = query.Value(row, Col::PLAYER_ID);
   StatsCell first, last;
   query.GetRow(row, Col::FIRST_NAME, &first);
   query.GetRow(row, Col::LAST_NAME, &last);
   const std::string name = std::string(first.text) + " " + last.text;
-  copyText(c.name, name.c_str());
+  STR_copy(c.name, sizeof c.name, name.c_str());
 }
 
 void AwardBrain::FillTeamSlot(int slot, const StatsQuery& query, int32_t row) {
@@ -93,7 +91,7 @@ void AwardBrain::FillTeamSlot(int slot, const StatsQuery& query, int32_t row) {
   c.team = query.Value(row, Col::TEAM);
   StatsCell name;
   query.GetRow(row, Col::TEAM_NAME, &name);
-  copyText(c.teamName, name.text);
+  STR_copy(c.teamName, sizeof c.teamName, name.text);
 }
 
 void AwardBrain::CombinedBest(int slot, StatsQuery* players, int32_t group) {
@@ -187,7 +185,7 @@ void AwardBrain::PickRegularSeasonAwards(int32_t year) {
   const int32_t candidates = standings->GetRowCount() < STYLE_CANDIDATES ? standings->GetRowCount() : STYLE_CANDIDATES;
   if (candidates > 0) {
     FillTeamSlot(17, *standings, RUNTIME_rand() % candidates);
-    copyText(slots[17].name, slots[17].teamName);
+    STR_copy(slots[17].name, sizeof slots[17].name, slots[17].teamName, sizeof slots[17].teamName);
   }
 }
 

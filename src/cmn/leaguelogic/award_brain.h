@@ -11,7 +11,7 @@ constexpr int AWARD_SLOTS = 18;
 constexpr int AWARD_NAME_CHARS = 50;
 
 struct AwardCandidate {
-  int32_t playerKey = -1;  // player column 44; -1 for a team award
+  int32_t playerKey = -1;  // the player's id (column 43); -1 for a team award
   int32_t secondValue = 0;  // player column 43, the player id
   char name[AWARD_NAME_CHARS] = {};
   int32_t team = -1;

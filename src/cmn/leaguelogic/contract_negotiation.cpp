@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr int32_t STATE_SALARY_FLOOR = 21;
 constexpr int32_t STATE_SALARY_CAP = 22;
-constexpr int32_t DEFAULT_FLOOR = 300000;
 constexpr int32_t DEFAULT_CAP = 12000000;
 constexpr double LENGTH_MULTIPLIER[6] = {0.95, 1.0, 1.03, 1.05, 1.15, 1.2};
 constexpr double LEGAL_MULTIPLIER[LEAGUE_UPGRADE_LEVELS] = {1.1, 1.07, 1.05, 1.03, 1.01, 1.0, 0.98, 0.96, 0.94, 0.92};
@@ -47,7 +45,11 @@ int32_t answer(int32_t offer, int32_t price) {
 
 }  // namespace
 
-int32_t Contract_SalaryFloor() { return stateValue(STATE_SALARY_FLOOR, DEFAULT_FLOOR); }
+int32_t Contract_SalaryFloor() { return LeagueContract_SalaryFloor(); }
+
+int32_t Contract_Salary(int32_t offer) {
+  return Contract_StoredSalary(std::clamp(offer, std::min(Contract_SalaryFloor(), GM_MAX_SALARY), GM_MAX_SALARY));
+}
 int32_t Contract_SalaryCap() { return stateValue(STATE_SALARY_CAP, DEFAULT_CAP); }
 
 double ContractNegotiation::SalaryScale(int32_t rating) {

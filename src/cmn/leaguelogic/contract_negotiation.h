@@ -37,3 +37,6 @@ int32_t Contract_SalaryCap();
 // A salary as the league tables keep it (whole tens), so that payrolls
 // summed before and after a reload agree.
 inline int32_t Contract_StoredSalary(int32_t salary) { return salary - salary % 10; }
+// What a contract made at the offer pays: at least the league's salary floor,
+// at most the maximum salary, in the stored steps.
+int32_t Contract_Salary(int32_t offer);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "automation/level_sets.h"
 #include "cmn/league/league_condition.h"
@@ -24,12 +25,12 @@
 #include "platform/runtime/print.h"
 #include "platform/text/date.h"
 #include "tdb/status.h"
+#include "platform/text/str.h"
 
 namespace {
 
-// The standings' points column and the general-manager list's sort orders of
+// The general-manager list's sort orders of
 // the accomplishments: attendance, profit and the ranking.
-constexpr int POINTS_COLUMN = 92, TEAM_COLUMN = 9;
 constexpr int ATTENDANCE_ORDER = 6;
 constexpr int PROFIT_ORDER = 7;
 constexpr int RANKING_ORDER = 3;
@@ -59,11 +60,6 @@ void runOpen(int32_t team, void (GMBrain::*step)()) {
   brain.Open();
   (brain.*step)();
   brain.Close();
-}
-
-void copyText(char* to, const char* from, size_t size) {
-  std::strncpy(to, from, size - 1);
-  to[size - 1] = '\0';
 }
 
 }  // namespace
@@ -111,6 +107,23 @@ void FranchiseBrains::DailyMoney(int32_t team, bool userControlled) {
 
 void FranchiseBrains::ProcessContracts(uint16_t date) { LeagueCondition_EndExpired(date); }
 
+void FranchiseBrains::RunDraft() {
+  std::vector<int32_t> order;
+  if (const std::unique_ptr<StatsQuery> standings{StatsQuery::InitStandings(league->seasonYear, 0)}) {
+    standings->Sort(STATS_COLUMN_POINTS, 1, 2);
+    for (int32_t row = standings->GetRowCount() - 1; row >= 0; --row)
+      order.push_back(standings->Value(row, STATS_COLUMN_TEAM));
+  }
+  std::vector<bool> computer(GM_TEAMS, false);
+  for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
+    const int32_t team = league->teams[i];
+    if (std::find(order.begin(), order.end(), team) == order.end()) order.push_back(team);
+    if (team >= 0 && team < GM_TEAMS) computer[size_t(team)] = league->IsComputerTeam(team);
+  }
+  const int32_t drafted = GMBrain::Draft(order, computer);
+  PRINT_print(PRINT_GENERAL, "FranchiseBrains::RunDraft - %d rookies drafted\n", int(drafted));
+}
+
 void FranchiseBrains::SignDraftPicks(int32_t team) { runOpen(team, &GMBrain::SignDraftPicks); }
 
 void FranchiseBrains::UserDraftStep(int32_t team) {
@@ -145,14 +158,14 @@ bool FranchiseBrains::PlayoffRoundStep(int32_t* champion) {
 
 void FranchiseBrains::RecordRegularSeasonAccomplishments() {
   const std::unique_ptr<StatsQuery> standings(StatsQuery::InitStandings(league->seasonYear, 0));
-  if (standings) standings->Sort(POINTS_COLUMN, 1, 2);
+  if (standings) standings->Sort(STATS_COLUMN_POINTS, 1, 2);
   const int32_t rows = standings ? standings->GetRowCount() : 0;
   for (int32_t i = 0; i < league->teamCount && i < LEAGUE_MAX_TEAMS; ++i) {
     const int32_t team = league->teams[i];
     GMAccomplishmentFacts facts;
     facts.attendanceRank = placeOf(team, ATTENDANCE_ORDER);
     for (int32_t row = 0; row < rows; ++row)
-      if (standings->Value(row, TEAM_COLUMN) == team) facts.draftPosition = league->teamCount - 1 - row;
+      if (standings->Value(row, STATS_COLUMN_TEAM) == team) facts.draftPosition = league->teamCount - 1 - row;
     const int32_t gained = GMAccomplishments(team).Score(REGULAR_SEASON_GROUP, facts);
     PRINT_print(PRINT_GENERAL, "FranchiseBrains::RecordRegularSeasonAccomplishments - %s: %d points\n",
                 LeagueTeam_DisplayName(team).c_str(), int(gained));
@@ -217,9 +230,9 @@ void FranchiseBrains::EnterHallOfFame(double score) {
   reader.Read(LEAGUE_STATE_HALL_OF_FAME_RULE, &setting);
   const GMBrain brain(user);
   LeagueGMHallOfFameRecord entry{};
-  copyText(entry.firstName, brain.Record().firstName, sizeof entry.firstName);
-  copyText(entry.lastName, brain.Record().lastName, sizeof entry.lastName);
-  copyText(entry.team, LeagueTeam_DisplayName(user).c_str(), sizeof entry.team);
+  STR_copy(entry.firstName, sizeof entry.firstName, brain.Record().firstName);
+  STR_copy(entry.lastName, sizeof entry.lastName, brain.Record().lastName);
+  STR_copy(entry.team, sizeof entry.team, LeagueTeam_DisplayName(user).c_str());
   entry.expe = brain.Record().points[GM_EPTS];
   entry.cups = brain.Record().points[GM_CUPS];
   entry.scor = int32_t(score);

@@ -20,6 +20,9 @@ class FranchiseBrains : public FranchiseWork {
   void SpendUpgradePoints(int32_t team) override;
   void DailyMoney(int32_t team, bool userControlled) override;
   void ProcessContracts(uint16_t date) override;
+  // The draft order is the season's standings from the bottom; teams
+  // missing from them come last, in team order.
+  void RunDraft() override;
   void SignDraftPicks(int32_t team) override;
   // The user signs picks on the user's own screens; at the draft the user
   // team gives up the rights of the picks still unsigned.

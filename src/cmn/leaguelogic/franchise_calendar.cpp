@@ -149,7 +149,11 @@ bool FranchiseCalendar::OnCalendarEvent(int32_t type) {
           work->SignDraftPicks(league->teams[i]);
       }
       break;
-    case 19: post(EVENT_DRAFT_OPENS, false); break;
+    case 19:
+      // The draft opens: the computer teams draft the day before they sign their picks (period 18).
+      post(EVENT_DRAFT_OPENS, false);
+      work->RunDraft();
+      break;
     case 20: post(EVENT_DRAFT_DONE, false); break;
     case 21: work->RunCpuTrades(); break;
     case 22: SignOneTeamsPicks(); break;

@@ -41,6 +41,8 @@ class FranchiseWork {
   virtual void SpendUpgradePoints(int32_t team) = 0;
   virtual void DailyMoney(int32_t team, bool userControlled) = 0;
   virtual void ProcessContracts(uint16_t date) = 0;
+  // The computer teams' draft of the rookie class, worst team first.
+  virtual void RunDraft() = 0;
   virtual void SignDraftPicks(int32_t team) = 0;
   virtual void UserDraftStep(int32_t team) = 0;
   virtual bool OwnsDraftPicks(int32_t team) = 0;

@@ -271,7 +271,7 @@ bool GMBrain::TrySign(int32_t pos, float interest, bool forced) {
       signedUp = ContractNegotiation::Accepts(player, offer, years, team) != CONTRACT_REFUSED;
     }
     if (signedUp) {
-      salary = Contract_StoredSalary(salary);
+      salary = Contract_Salary(salary);
       ContractNegotiation::WriteContract(player, salary, years);
       roster->SetMoneyAndYears(pos, years, salary);
       PRINT_print(PRINT_GENERAL, "GMBrain - %s re-signs %s for %d over %d years\n", LeagueTeam_DisplayName(team).c_str(),
@@ -370,8 +370,9 @@ void GMBrain::AgeContracts() {
       continue;
     }
     if (taken) pool->RemoveFreeAgent(p.playerIndex);
-    ContractNegotiation::WriteContract(p.playerIndex, p.money, 1);
-    roster->SetMoneyAndYears(pos, 1, p.money);
+    const int32_t salary = Contract_Salary(p.money);
+    ContractNegotiation::WriteContract(p.playerIndex, salary, 1);
+    roster->SetMoneyAndYears(pos, 1, salary);
   }
   RemoveMarked(leaving);
   Close();
@@ -468,7 +469,7 @@ void GMBrain::EvaluateFreeAgents() {
 bool GMBrain::SignFreeAgent(int32_t player, int32_t salary, int32_t years, bool charge) {
   Open();
   bool done = false;
-  salary = Contract_StoredSalary(std::min(salary, GM_MAX_SALARY));
+  salary = Contract_Salary(salary);
   if (roster->GetPlayerCount() >= GM_ROSTER_LIMIT || !pool->IsFreeAgent(player)) {
     PRINT_print(PRINT_GENERAL, "GMBrain::SignFreeAgent - team %d cannot sign player %d\n", int(team), int(player));
   } else if (ContractNegotiation::WriteContract(player, salary, years) &&
@@ -487,6 +488,70 @@ bool GMBrain::SignFreeAgent(int32_t player, int32_t salary, int32_t years, bool 
   }
   Close();
   return done;
+}
+
+int32_t GMBrain::Draft(const std::vector<int32_t>& order, const std::vector<bool>& computer) {
+  constexpr int32_t DRAFT_ROUNDS = 5, SKATER_LIST = 1, GOALIE_LIST = 0;
+  std::vector<LeaguePlayerRecord> rookies;
+  for (int list : {SKATER_LIST, GOALIE_LIST}) {
+    LeagueRookieInfoReader reader;
+    reader.ReadRookiesByPosition(list);
+    rookies.insert(rookies.end(), reader.Records(), reader.Records() + reader.Count());
+  }
+  std::stable_sort(rookies.begin(), rookies.end(),
+                   [](const LeaguePlayerRecord& a, const LeaguePlayerRecord& b) { return a.overall > b.overall; });
+  // Rookies already on a pick are gone; each team's roster by position, and
+  // then its own picks, tell what it needs.
+  std::vector<bool> taken(rookies.size(), false);
+  std::vector<std::vector<int32_t>> counts(size_t(GM_TEAMS), std::vector<int32_t>(POSITIONS, 0));
+  for (int32_t team = 0; team < GM_TEAMS; ++team) {
+    LeagueRosterInfoReader picks;
+    picks.ReadDraftPicksOwnedBy(team);
+    for (int32_t i = 0; i < picks.DraftPickCount(); ++i) {
+      LeagueDraftPick pick{};
+      picks.GetDraftPick(i, &pick);
+      for (size_t r = 0; r < rookies.size(); ++r)
+        if (pick.player != UNDRAFTED && rookies[r].playerIndex == pick.player) taken[r] = true;
+    }
+    if (size_t(team) >= computer.size() || !computer[size_t(team)]) continue;
+    const RosterBrain roster(team);
+    for (int32_t pos = 0; pos < roster.GetPlayerCount(); ++pos)
+      ++counts[size_t(team)][size_t(positionOf(roster.Block()->players[pos]))];
+  }
+  int32_t drafted = 0;
+  bool classLeft = true;
+  for (int32_t round = 0; round < DRAFT_ROUNDS && classLeft; ++round)
+    for (const int32_t team : order) {
+      LeagueDraftPick pick{};
+      if (LeagueRosterInfoReader().ReadDraftPick(team, round, &pick) != 0 || pick.player != UNDRAFTED) continue;
+      const int32_t owner = pick.owner;
+      if (owner < 0 || owner >= GM_TEAMS || size_t(owner) >= computer.size() || !computer[size_t(owner)]) continue;
+      std::vector<int32_t>& count = counts[size_t(owner)];
+      int32_t need = -1, shortBy = 0;
+      for (int32_t position = 0; position < POSITIONS; ++position)
+        if (IDEAL_COUNT[position] - count[size_t(position)] > shortBy) {
+          shortBy = IDEAL_COUNT[position] - count[size_t(position)];
+          need = position;
+        }
+      size_t chosen = rookies.size();
+      for (size_t r = 0; r < rookies.size() && chosen == rookies.size(); ++r)
+        if (!taken[r] && (need < 0 || positionOf(rookies[r]) == need)) chosen = r;
+      for (size_t r = 0; r < rookies.size() && chosen == rookies.size(); ++r)
+        if (!taken[r]) chosen = r;
+      if (chosen == rookies.size()) {
+        classLeft = false;
+        break;
+      }
+      taken[chosen] = true;
+      ++count[size_t(positionOf(rookies[chosen]))];
+      pick.player = rookies[chosen].playerIndex;
+      if (!LeagueRosterWriter().MoveDraftPick(pick)) continue;
+      ++drafted;
+      PRINT_print(PRINT_GENERAL, "GMBrain - %s drafts %s %s in round %d\n", LeagueTeam_DisplayName(owner).c_str(),
+                  rookies[chosen].firstName, rookies[chosen].lastName, int(round + 1));
+    }
+  RosterBrain_RefreshAllDraftPicks();
+  return drafted;
 }
 
 void GMBrain::SignDraftPicks() {
@@ -537,7 +602,7 @@ bool GMBrain::SignRookie(int32_t rookie, int32_t years, int32_t salary) {
     LeaguePlayer_ApplyHelmet(helmet >= 97 ? 3 : helmet >= 94 ? 2 : helmet < 20 ? 0 : 1, &record);
     record.conditionKind = 0;
     record.conditionEnd = 0;
-    record.money = Contract_StoredSalary(std::min(salary, GM_MAX_SALARY));
+    record.money = Contract_Salary(salary);
     record.contractYears = int8_t(years);
     LeaguePlayerContractWriter writer;
     const int32_t index = writer.NextIndex();

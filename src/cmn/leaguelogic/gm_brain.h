@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "cmn/league/records/league_gm_info_reader.h"
 #include "cmn/league/records/league_game_reader.h"
@@ -69,6 +70,14 @@ class GMBrain {
   // the full offer without his answer. False when nothing was signed.
   bool TrySign(int32_t pos, float interest, bool forced);
   bool SignFreeAgent(int32_t player, int32_t salary, int32_t years, bool charge);
+  // The computer teams' draft of the rookie class: round by round, each
+  // team in the order given (the worst first) uses the pick it first held,
+  // wherever it now belongs, when a computer-managed team (computer[owner])
+  // owns it and it is not used yet: on the best rookie left at the position
+  // its owner is furthest below its ideal count at (its roster and the
+  // rookies it drafted counted), the best rookie left when it is short
+  // nowhere. Answers how many rookies were drafted.
+  static int32_t Draft(const std::vector<int32_t>& order, const std::vector<bool>& computer);
   // Offers every drafted rookie the team owns a contract.
   void SignDraftPicks();
   bool SignRookie(int32_t rookie, int32_t years, int32_t salary);

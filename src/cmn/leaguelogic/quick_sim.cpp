@@ -7,6 +7,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/gameinterface/game_executor.h"
+#include "cmn/gameinterface/game_stats.h"
 #include "platform/math/runtime_rand.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr int SUDDEN_DEATH_GOAL_CAP = 20;
 
 // Rules of the settings object.
 constexpr int RULE_SKILL = 0, RULE_CLOCK = 1, RULE_PENALTIES = 2, RULE_OFFSIDES = 4, RULE_TWO_LINE = 6,
-              RULE_INJURIES = 7, RULE_TIE_BREAK = 10;
+              RULE_INJURIES = 7, RULE_TIE_BREAK = QUICKSIM_RULE_TIE_BREAK;
 
 // Player ratings of the teams object, by attribute number.
 constexpr int A6 = 6, A7 = 7, A8 = 8, A11 = 11, A13 = 13, A14 = 14, A15 = 15, A16 = 16, A17 = 17, A18 = 18,
@@ -36,8 +37,11 @@ constexpr int GOALIE_A = 7, GOALIE_D = 4, GOALIE_B = 10, GOALIE_C = 11;
 constexpr int FACEOFF_RATING = 12, DISCIPLINE_RATING = 16, INJURY_RATING = 22;
 
 // Statistics kinds written (see the header).
-enum TeamKind { T_GOALS = 0, T_POWER_PLAYS = 5, T_PP_GOALS = 6, T_SH_GOALS = 7, T_SHOTS = 9, T_PERIOD_SHOTS = 14,
-                T_PIM = 19, T_PENALTIES = 20, T_FACEOFFS_WON = 21, T_GOALIE_CHANGED = 24 };
+enum TeamKind {
+  T_GOALS = GAMESTATS_TEAM_GOALS, T_POWER_PLAYS = GAMESTATS_TEAM_POWER_PLAYS, T_PP_GOALS = GAMESTATS_TEAM_PP_GOALS,
+  T_SH_GOALS = GAMESTATS_TEAM_SH_GOALS, T_SHOTS = GAMESTATS_TEAM_SHOTS, T_PERIOD_SHOTS = GAMESTATS_TEAM_PERIOD_SHOTS,
+  T_PIM = GAMESTATS_TEAM_PENALTY_MINUTES, T_PENALTIES = GAMESTATS_TEAM_PENALTIES,
+  T_FACEOFFS_WON = GAMESTATS_TEAM_FACEOFFS_WON, T_GOALIE_CHANGED = GAMESTATS_TEAM_GOALIE_CHANGED };
 enum SkaterKind { S_TIME = 0, S_GOALS = 1, S_ASSISTS = 2, S_PIM = 3, S_BOX_B3 = 4, S_PLUS_MINUS = 5, S_SHOTS = 6,
                   S_PPG = 7, S_SHG = 8, S_WINNER = 9, S_TYING = 10, S_FACEOFFS = 11, S_FACEOFFS_WON = 12,
                   S_BOX_B2 = 13, S_BOX_B1 = 14, S_INJURY = 15, S_INJURY_LENGTH = 16, S_MISCONDUCT = 17,
@@ -284,7 +288,12 @@ void Game::assignPenalty(int s, bool major) {
     // Uniform among the skaters who play: nobody outside the line slots is penalised.
     who = anyDressedSkater(s, QS_PENALISED);
   }
-  if (who == QUICKSIM_NO_PLAYER) return;
+  // The side's minutes are its players' minutes: a penalty nobody can serve
+  // counts for none, a misconduct and a goalie's minor for the side too.
+  if (who == QUICKSIM_NO_PLAYER) {
+    me.penaltyMinutes -= major ? 5 : 2;
+    return;
+  }
   if (major) {
     me.pim[who] += 5;
     if (fightsDrawn && !fightingMajorDone) {
@@ -301,6 +310,7 @@ void Game::assignPenalty(int s, bool major) {
   const int r = teams->GetPlayerRating(s, DISCIPLINE_RATING, who) & 0x3F;
   if (me.pim[who] < 17 && draw(QS_MISCONDUCT, 10000) < r * level * 5) {
     me.pim[who] += 10;
+    me.penaltyMinutes += 10;
     me.misconduct[who] = true;
     stats->SetSkaterStat(s, who, S_MISCONDUCT, 1);
   }
@@ -535,8 +545,10 @@ void Game::goalieExtras() {
     }
     // Penalty levels 6 and 7 take level 5's chance.
     const int divisor = std::max(1, 6 - level);
-    if (draw(QS_GOALIE_PENALTY, 30) == 0 && draw(QS_GOALIE_PENALTY, divisor) == 0)
+    if (draw(QS_GOALIE_PENALTY, 30) == 0 && draw(QS_GOALIE_PENALTY, divisor) == 0) {
       stats->SetGoalieStat(s, goalie, G_PIM, stats->GetGoalieStat(s, goalie, G_PIM) + 2);
+      side[s].penaltyMinutes += 2;
+    }
   }
 }
 

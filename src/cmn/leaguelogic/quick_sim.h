@@ -75,6 +75,13 @@ struct QuickSimDrawLog {
   int count;  // draws made, also past capacity
 };
 
+// The rules' tie-break (settings rule 10): modes 0 (overtime until a goal),
+// 1 and 2 (a shootout) always end a game with a winner; under the others a
+// game may end tied.
+constexpr int QUICKSIM_RULE_TIE_BREAK = 10;
+constexpr int32_t QUICKSIM_SUDDEN_DEATH = 0;
+inline bool QuickSim_TieBreakDecides(int32_t tieBreak) { return tieBreak >= 0 && tieBreak <= 2; }
+
 // Plays the game set up in match (its teams, rules and seeds in the set-up
 // block) and writes its statistics; allocates nothing.
 void QuickSim_PlayGame(IGameExecutor* match, QuickSimDrawLog* log = nullptr);

@@ -15,6 +15,7 @@
 #include "cmn/leaguelogic/player_rating_adjustment.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
 #include "platform/runtime/print.h"
+#include "platform/text/str.h"
 
 namespace {
 
@@ -68,14 +69,6 @@ void readRoster(RosterBlock* block) {
       block->skaters[block->skaterCount++] = row;
   }
   RosterBrain_LoadDraftPicks(block);
-}
-
-// A zero-terminated copy cut to the capacity.
-void copyText(const char* text, size_t size, char* out, size_t capacity) {
-  if (!out || capacity == 0) return;
-  const size_t n = std::min(strnlen(text, size), capacity - 1);
-  std::memcpy(out, text, n);
-  out[n] = 0;
 }
 
 }  // namespace
@@ -239,11 +232,11 @@ int32_t RosterBrain::GetModifier(int32_t pos, int32_t which) const {
 }
 
 void RosterBrain::GetLastName(int32_t pos, char* out, size_t capacity) const {
-  if (const LeaguePlayerRecord* r = Record(pos)) copyText(r->lastName, sizeof r->lastName, out, capacity);
+  if (const LeaguePlayerRecord* r = Record(pos)) STR_copy(out, capacity, r->lastName, sizeof r->lastName);
 }
 
 void RosterBrain::GetFirstName(int32_t pos, char* out, size_t capacity) const {
-  if (const LeaguePlayerRecord* r = Record(pos)) copyText(r->firstName, sizeof r->firstName, out, capacity);
+  if (const LeaguePlayerRecord* r = Record(pos)) STR_copy(out, capacity, r->firstName, sizeof r->firstName);
 }
 
 bool RosterBrain::SetAlternateFlag(int32_t pos, int32_t value) {
@@ -614,6 +607,11 @@ bool RosterBrain::UpdatePayroll() {
 
 void RosterBrain::UpdateCondition(int32_t position, int32_t kind, int32_t endDay) {
   SetStatus(position, kind, endDay);
+}
+
+int32_t RosterBrain::TeamValue() const {
+  if (leagueType != LEAGUE_TYPE_FRANCHISE || !block) return 0;
+  return std::clamp(block->gm.upgrades[UPGRADE_MEDICAL], 0, LEAGUE_UPGRADE_LEVELS - 1);
 }
 
 int32_t RosterBrain::ConditionKind(int32_t position) const { return InRoster(position) ? GetStatus(position) : 0; }

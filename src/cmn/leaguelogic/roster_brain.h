@@ -166,9 +166,12 @@ class RosterBrain : public RatedRoster {
   // A player's new condition, as the game result gives it.
   void UpdateCondition(int32_t position, int32_t kind, int32_t endDay);
   int32_t ConditionKind(int32_t position) const;
-  // The brain's kind, and for kind 4 the team value the condition rules scale by.
-  int32_t Kind() const { return 0; }
-  int32_t TeamValue() const { return 0; }
+  // The brain's kind: the league type it was made in (1 without a league).
+  int32_t Kind() const { return leagueType; }
+  // For kind 4 (the franchise) the value the condition rules scale a game's
+  // injuries and illnesses by: the team's medical upgrade level, 0 to 9; 0
+  // for any other kind.
+  int32_t TeamValue() const;
 
   int32_t LastError() const { return lastError; }
   int32_t LeagueType() const { return leagueType; }

@@ -23,8 +23,7 @@ ScheduleBrain* current = &builtInBrain;
 constexpr int32_t FINAL_ROUND = 4;
 // Game state of a series game no longer needed.
 constexpr int32_t GAME_NOT_NEEDED = 2;
-// Standings column of a team's id; the year series games are dated in.
-constexpr int STANDINGS_TEAM_COLUMN = 9;
+// The year series games are dated in.
 constexpr int SERIES_DATE_YEAR = 2003;
 
 std::vector<int32_t> teamsOf(const LeagueTeamStructure& node) {
@@ -81,7 +80,7 @@ void ScheduleBrain::RankTeamsInStructure(StatsQuery* standings, const LeagueTeam
   if (standings) {
     standings->Sort(STATS_DIVISION_ORDER, 0, 0);
     for (int32_t row = 0; row < standings->GetRowCount(); ++row)
-      ranked.push_back(standings->Value(row, STANDINGS_TEAM_COLUMN));
+      ranked.push_back(standings->Value(row, STATS_COLUMN_TEAM));
   }
   auto take = [&](size_t offset) {
     std::vector<int32_t> teams;
@@ -182,48 +181,88 @@ uint16_t ScheduleBrain::SeedPlayoffRound(uint16_t firstDay, int32_t games, const
   return decidedBy;
 }
 
-bool ScheduleBrain::DecideSeries(int32_t teamA, int32_t teamB, int32_t round, int32_t games, int32_t* winner,
-                                 int32_t* loser) {
+namespace {
+
+// The games of a series in date order, and how many of them have a result
+// (counted up to the first one without).
+struct SeriesGames {
+  std::vector<LeagueGameRecord> games;
+  std::vector<LeagueGameStats> results;
+};
+
+SeriesGames seriesGames(int32_t teamA, int32_t teamB, int32_t round) {
   LeagueGameReader reader;
   reader.FindSeriesGames(teamA, round);
-  std::vector<LeagueGameRecord> series;
+  SeriesGames series;
   for (int32_t i = 0; i < reader.Count(); ++i) {
     const LeagueGameRecord& game = reader.Games()[i];
     const bool pair = (game.home == teamA && game.away == teamB) || (game.home == teamB && game.away == teamA);
-    if (game.round == round && pair) series.push_back(game);
+    if (game.round == round && pair) series.games.push_back(game);
   }
-  std::stable_sort(series.begin(), series.end(),
+  std::stable_sort(series.games.begin(), series.games.end(),
                    [](const LeagueGameRecord& a, const LeagueGameRecord& b) { return dayOf(a) < dayOf(b); });
-  int32_t winsA = 0, winsB = 0;
-  size_t played = 0;
-  for (; played < series.size(); ++played) {
+  for (const LeagueGameRecord& game : series.games) {
     LeagueGameStats stats{};
-    if (!reader.ReadGameStats(series[played].index, &stats)) break;
-    const int32_t home = stats.home.values[LeagueStatBlock::SCORE], away = stats.away.values[LeagueStatBlock::SCORE];
-    const int32_t taker = home > away ? series[played].home : series[played].away;
-    ++(taker == teamA ? winsA : winsB);
+    if (!reader.ReadGameStats(game.index, &stats)) break;
+    series.results.push_back(stats);
+  }
+  return series;
+}
+
+SeriesTally tally(const SeriesGames& series, int32_t teamA, int32_t teamB, int32_t games) {
+  SeriesTally t;
+  for (size_t i = 0; i < series.results.size(); ++i) {
+    const int32_t taker = ScheduleBrain_GameWinner(series.games[i], series.results[i]);
+    if (taker == teamA) ++t.winsA;
+    if (taker == teamB) ++t.winsB;
   }
   const int32_t needed = games / 2 + 1;
-  if (winsA < needed && winsB < needed) {
-    setStatus(teamA, winsA == needed - 1 ? oneWinLeftStatus(round) : winsA + 1);
-    setStatus(teamB, winsB == needed - 1 ? oneWinLeftStatus(round) : winsB + 1);
+  if (t.winsA >= needed || t.winsB >= needed) {
+    t.winner = t.winsA >= needed ? teamA : teamB;
+  } else if (!series.games.empty() && series.results.size() == series.games.size()) {
+    t.winner = t.winsA != t.winsB ? (t.winsA > t.winsB ? teamA : teamB) : series.games.back().home;
+  }
+  if (t.winner >= 0) t.loser = t.winner == teamA ? teamB : teamA;
+  return t;
+}
+
+}  // namespace
+
+int32_t ScheduleBrain_GameWinner(const LeagueGameRecord& game, const LeagueGameStats& stats) {
+  const int32_t home = stats.home.values[LeagueStatBlock::SCORE], away = stats.away.values[LeagueStatBlock::SCORE];
+  if (home == away) return -1;
+  return home > away ? game.home : game.away;
+}
+
+SeriesTally ScheduleBrain_TallySeries(int32_t teamA, int32_t teamB, int32_t round, int32_t games) {
+  return tally(seriesGames(teamA, teamB, round), teamA, teamB, games);
+}
+
+bool ScheduleBrain::DecideSeries(int32_t teamA, int32_t teamB, int32_t round, int32_t games, int32_t* winner,
+                                 int32_t* loser) {
+  const SeriesGames series = seriesGames(teamA, teamB, round);
+  const SeriesTally t = tally(series, teamA, teamB, games);
+  const int32_t needed = games / 2 + 1;
+  if (t.winner < 0) {
+    setStatus(teamA, t.winsA == needed - 1 ? oneWinLeftStatus(round) : t.winsA + 1);
+    setStatus(teamB, t.winsB == needed - 1 ? oneWinLeftStatus(round) : t.winsB + 1);
     return false;
   }
-  const int32_t won = winsA >= needed ? teamA : teamB, lost = won == teamA ? teamB : teamA;
   int32_t winnerStatus = 0, loserStatus = 0;
-  decidedStatuses(round, LeagueTeamInfoReader().ReadTeamCont(lost), &winnerStatus, &loserStatus);
-  setStatus(won, winnerStatus);
-  setStatus(lost, loserStatus);
+  decidedStatuses(round, LeagueTeamInfoReader().ReadTeamCont(t.loser), &winnerStatus, &loserStatus);
+  setStatus(t.winner, winnerStatus);
+  setStatus(t.loser, loserStatus);
   LeagueGameWriter writer;
-  for (size_t i = played; i < series.size(); ++i) {
+  LeagueGameReader reader;
+  for (size_t i = series.results.size(); i < series.games.size(); ++i) {
     LeagueGameStats stats{};
-    if (reader.ReadGameStats(series[i].index, &stats)) continue;
-    LeagueGameRecord cancelled = series[i];
+    if (reader.ReadGameStats(series.games[i].index, &stats)) continue;
+    LeagueGameRecord cancelled = series.games[i];
     cancelled.state = GAME_NOT_NEEDED;
     writer.UpdateGame(cancelled);
   }
-  if (winner) *winner = won;
-  if (loser) *loser = lost;
+  if (winner) *winner = t.winner;
+  if (loser) *loser = t.loser;
   return true;
 }
 

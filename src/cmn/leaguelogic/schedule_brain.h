@@ -22,6 +22,26 @@ constexpr int32_t SERIES_STATUS_ONE_WIN_LEFT = 4;
 constexpr int32_t SERIES_STATUS_FINAL_ONE_WIN_LEFT = 6;
 constexpr int32_t SERIES_STATUS_CARRIED = 5;
 
+class LeagueGameRecord;
+struct LeagueGameStats;
+
+// A played game's winner: the team that scored more goals; -1 for a tied
+// game. Playoff games are played to a result, so only a game stored before
+// they were has none.
+int32_t ScheduleBrain_GameWinner(const LeagueGameRecord& game, const LeagueGameStats& stats);
+
+// A series between two teams as its games stand: the games played in date
+// order up to the first one without a result, each won by its winner (a tie
+// counts for neither team). The winner takes games / 2 + 1 wins; a series
+// with no game left to play and no such winner (ties only) goes to the team
+// with more wins, at equal wins to the home team of its last game, the
+// higher seed.
+struct SeriesTally {
+  int32_t winsA = 0, winsB = 0;
+  int32_t winner = -1, loser = -1;  // -1 while the series is open
+};
+SeriesTally ScheduleBrain_TallySeries(int32_t teamA, int32_t teamB, int32_t round, int32_t games);
+
 class ScheduleBrain {
  public:
   virtual ~ScheduleBrain() = default;
@@ -51,9 +71,10 @@ class ScheduleBrain {
   // day of the last deciding game.
   static uint16_t WriteSeriesGames(uint16_t firstDay, int32_t games, const int32_t pattern[SERIES_PATTERN_GAMES],
                                    int32_t count, const int32_t* teams, int32_t round);
-  // True with winner and loser (either may be null) when a team has won the
-  // series; false while it is open. Both statuses are set either way; the
-  // unplayed games of a decided series get game state 2.
+  // True with winner and loser (either may be null) when the series is
+  // decided (ScheduleBrain_TallySeries); false while it is open. Both
+  // statuses are set either way; the unplayed games of a decided series get
+  // game state 2.
   virtual bool DecideSeries(int32_t teamA, int32_t teamB, int32_t round, int32_t games, int32_t* winner,
                             int32_t* loser);
   // 0 while a series of the round is open (nothing else changes); 1 when

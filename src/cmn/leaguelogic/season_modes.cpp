@@ -63,7 +63,7 @@ const ModeValues& modeValues(int32_t type) { return MODES[type >= 2 && type <= 8
 constexpr int32_t OVERTIME_WIN_POINTS = 2;
 constexpr int32_t TIE_POINTS = 1;
 // Game kinds: a regular-season game; playoff round r is this plus r.
-constexpr int32_t REGULAR_SEASON_GAME = 5;
+constexpr int32_t REGULAR_SEASON_GAME = LEAGUE_GAME_KIND_REGULAR;
 // Series lengths of rounds 2, 3 and 4 of types 7 and 8 (type 6 plays 7 each).
 constexpr int32_t SHORT_SERIES = 5;
 // Match team statistics the modes set: games left, and the round check's
@@ -453,6 +453,12 @@ void LeagueSeasonType2::SetUpSeason(const LeagueSettings& settings) {
   playoffRound = 0;
   WriteRoundRows();
 }
+
+void LeagueZYVSeason::SetUpSeason(const LeagueSettings& settings) {
+  LeagueStateValueWriter().Write(LEAGUE_STATE_SERIES_LENGTH, settings.playoffFormat);
+}
+
+int32_t LeagueSeason_StartingOvertimeLossPoints(int32_t type) { return modeValues(type).overtimeLossPoints; }
 
 uint16_t LeagueSeasonType5::GenerateTournamentSchedule(int32_t cycles, RuntimeRandom* random) {
   return LeagueTournament_FillDays(LeagueTournament_Pairs(*Layout(), cycles, random), Layout()->CountTeams());

@@ -118,6 +118,8 @@ class LeagueZYVSeason : public LeagueSeasonMode {
  public:
   LeagueZYVSeason() : LeagueSeasonMode(3) {}
   void GenerateSchedule() override;
+  // Keeps the playoff format chosen for the league (state value 25).
+  void SetUpSeason(const LeagueSettings& settings) override;
 };
 class FranchiseWork;
 class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
@@ -201,3 +203,7 @@ class LeagueSeasonType8 : public LeagueSeasonMode {
 
 // The season mode of a type 2 to 8; null for another type or without memory.
 League* LeagueSeason_Create(int32_t type);
+
+// The points a type gives an overtime loss when it is made (types 2 to 8; the
+// main season's for any other type): what a new league keeps as state value 30.
+int32_t LeagueSeason_StartingOvertimeLossPoints(int32_t type);

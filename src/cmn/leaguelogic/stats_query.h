@@ -34,6 +34,13 @@ enum StatsQueryKind : int {
 constexpr int STATS_FILTER_NODE = 0;
 constexpr int STATS_FILTER_POSITION = 1;
 
+// Columns the league reads by number: a row's team id (players and
+// standings), a standings row's team name and its points (sorted by points,
+// then wins, then goals for).
+constexpr int STATS_COLUMN_TEAM = 9;
+constexpr int STATS_COLUMN_TEAM_NAME = 84;
+constexpr int STATS_COLUMN_POINTS = 92;
+
 // One column value of a row: an integer, a float or a text; a column that
 // gives nothing leaves the cell as it was. For kind 0, list picks the
 // prospects' list to read (1 skaters, any other value goalies).

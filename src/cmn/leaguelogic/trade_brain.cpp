@@ -37,8 +37,6 @@ constexpr int32_t MORE_ITEMS_BONUS = 5;
 constexpr int32_t MARGIN_CHECKS_BELOW = 5;
 constexpr int32_t MONEY_PER_ITEM = 1500000;
 constexpr int32_t PICK_VALUE_OFFSET = 50;
-// Standings: team index column and the sort of column 92 (points, wins, goals for).
-constexpr int STANDINGS_TEAM_COLUMN = 9, STANDINGS_POINTS_COLUMN = 92;
 constexpr uint8_t NO_PICK_PLAYER = 255;
 // Random draws of a computer attempt before it gives up.
 constexpr int DRAW_LIMIT = 200;
@@ -237,7 +235,7 @@ int32_t TradeBrain::EvaluateOffer(int own, bool userSide) {
   const bool hasPick = std::any_of(&deal.sides[0][0], &deal.sides[0][0] + TRADE_SIDES * TRADE_ITEMS,
                                    [](const TradeAsset& item) { return item.IsDraftPick(); });
   StatsQuery standings(STATS_QUERY_STANDINGS, league ? league->seasonYear : 0, 0);
-  if (hasPick) standings.Sort(STANDINGS_POINTS_COLUMN, 1, 2);
+  if (hasPick) standings.Sort(STATS_COLUMN_POINTS, 1, 2);
   const LeagueTradingTuning& tuning = LeagueTuning_Trading();
 
   SideValue sides[TRADE_SIDES];
@@ -249,7 +247,7 @@ int32_t TradeBrain::EvaluateOffer(int own, bool userSide) {
       if (item.IsDraftPick()) {
         int32_t rank = item.pickTeam;
         for (int32_t row = 0; row < standings.GetRowCount(); ++row)
-          if (standings.Value(row, STANDINGS_TEAM_COLUMN) == item.pickTeam) rank = standings.GetRowCount() - 1 - row;
+          if (standings.Value(row, STATS_COLUMN_TEAM) == item.pickTeam) rank = standings.GetRowCount() - 1 - row;
         const int32_t round = std::min<int32_t>(item.pickRound, LEAGUE_PICK_ROUNDS - 1);
         value = tuning.bestValue - tuning.roundTable[round][std::clamp(rank, 0, LEAGUE_PICK_POSITIONS - 1)] -
                 PICK_VALUE_OFFSET;

@@ -1,6 +1,16 @@
 #pragma once
-// Small string helpers: 8-bit text widened to 16-bit characters, and
-// upper-casing in place.
+// Small string helpers: a bounded text copy, 8-bit text widened to 16-bit
+// characters, and upper-casing in place.
+
+#include <cstddef>
+#include <cstdint>
+
+// Copies source into a field of capacity bytes: at most sourceLength bytes
+// of it (a field without its ending zero is read within its bounds), cut to
+// capacity - 1, the rest of the field zeroed. A null source gives an empty
+// text; nothing is written for a null destination or a capacity of 0.
+// Returns the destination.
+char* STR_copy(char* destination, size_t capacity, const char* source, size_t sourceLength = SIZE_MAX);
 
 // Copies up to capacity - 1 bytes of source (up to its terminator) as 16-bit
 // characters of the same value and terminates the copy; a null source gives

@@ -10,6 +10,15 @@
 #include "cmn/league/league_holder.h"
 #include "cmn/league/records/records_fixture.h"
 #include "cmn/league/league_season_play.h"
+#include "cmn/league/league_structures.h"
+#include "cmn/league/records/league_rules.h"
+#include "cmn/league/records/league_state_values.h"
+#include "automation/level_sets.h"
+#include "cmn/league/records/league_awards_writer.h"
+#include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_player_info_reader.h"
+#include "cmn/leaguelogic/roster_brain.h"
+#include "cmn/leaguelogic/stats_query.h"
 #include "platform/files/fileloc.h"
 #include "platform/runtime/print.h"
 
@@ -78,24 +87,67 @@ std::string SeasonRun(const char* name) {
   return lines;
 }
 
+// A whole season of a small league (the playoffs-only type's 16 teams in
+// series of three) plays to its champion and repeats with its seed. Its
+// playoff games end with a winner although its rules' tie-break lets games
+// end tied, and its games' penalty minutes are its players'.
 TEST_F(RunSetting, AWholeSeasonPlaysToItsChampionAndRepeatsWithItsSeed) {
   setenv(LEAGUE_PLAY_SETTING, "season", 1);
   setenv(LEAGUE_SEED_SETTING, "5", 1);
+  setenv(LEAGUE_TYPE_SETTING, "2", 1);
+  setenv(LEAGUE_PLAYOFFS_SETTING, "1", 1);
   const std::string first = SeasonRun("SeasonA");
+  ASSERT_TRUE(League_CreateAndLoad(League_GetCurrent(), LEAGUE_TYPE_TWO_CONFERENCES, "SeasonA"));
+  const int32_t year = League_GetCurrent()->league->seasonYear;
+  LeagueGameReader games;
+  games.ReadAllGames();
+  int32_t played = 0, gameMinutes = 0;
+  for (int32_t i = 0; i < games.Count(); ++i) {
+    LeagueGameStats stats{};
+    if (!games.ReadGameStats(games.Games()[i].index, &stats)) continue;
+    ++played;
+    EXPECT_NE(stats.home.values[LeagueStatBlock::SCORE], stats.away.values[LeagueStatBlock::SCORE]) << "game " << i;
+    gameMinutes += stats.home.values[LeagueStatBlock::PENALTY_MINUTES] + stats.away.values[LeagueStatBlock::PENALTY_MINUTES];
+  }
+  int32_t playerMinutes = 0;
+  for (int32_t playoffs = 0; playoffs <= 1; ++playoffs) {
+    StatsQuery players(STATS_QUERY_PLAYERS, year, playoffs);
+    for (int32_t row = 0; row < players.GetRowCount(); ++row) playerMinutes += players.Value(row, 50);
+  }
+  EXPECT_GE(played, 15);
+  EXPECT_GT(gameMinutes, 0);
+  EXPECT_EQ(gameMinutes, playerMinutes);
+  // A player award's key and label name one player (the league's own
+  // numbering differs from the shipped one here).
+  int labelled = 0;
+  for (const LeagueAwardRow& award : LeagueAwards_ReadSeason(year)) {
+    if (award.label.empty()) continue;
+    SCOPED_TRACE(award.awardId);
+    ++labelled;
+    const int32_t key = std::atoi(award.key.c_str());
+    EXPECT_EQ(std::atoi(award.label.substr(0, 4).c_str()), key) << award.label;
+    LeaguePlayerRecord player{};
+    LeaguePlayerInfoReader().ReadPlayer(key, &player);
+    EXPECT_EQ(award.label.substr(4), std::string(player.firstName) + " " + player.lastName);
+  }
+  EXPECT_GE(labelled, 1);
+  League_DestroyCurrent(League_GetCurrent());
   const std::string second = SeasonRun("SeasonB");
-  unsetenv(LEAGUE_PLAY_SETTING);
-  unsetenv(LEAGUE_SEED_SETTING);
+  for (const char* setting : {LEAGUE_PLAY_SETTING, LEAGUE_SEED_SETTING, LEAGUE_TYPE_SETTING, LEAGUE_PLAYOFFS_SETTING})
+    unsetenv(setting);
   EXPECT_NE(first.find("champion: "), std::string::npos) << first;
   EXPECT_NE(first.find("round 4: "), std::string::npos);
-  EXPECT_NE(first.find("conference "), std::string::npos);
+  EXPECT_NE(first.find("division "), std::string::npos);
   EXPECT_NE(first.find("award "), std::string::npos);
   EXPECT_EQ(first, second);
 }
 
-TEST_F(RunSetting, TheTournamentAndTheNationalLeaguesAreMadeOfTheirOwnTeams) {
+// Every type is made of its own teams with its own rules, its overtime-loss
+// points and the best-of-seven playoffs the run setting chooses.
+TEST_F(RunSetting, EveryTypeIsMadeOfItsOwnTeamsWithItsOwnRules) {
   const struct {
     int32_t type, teams;
-  } cases[] = {{5, 16}, {6, 12}, {7, 13}, {8, 14}};
+  } cases[] = {{2, 16}, {3, 30}, {4, 30}, {5, 16}, {6, 12}, {7, 13}, {8, 14}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     const std::string name = "Own" + std::to_string(c.type);
@@ -105,6 +157,25 @@ TEST_F(RunSetting, TheTournamentAndTheNationalLeaguesAreMadeOfTheirOwnTeams) {
     ASSERT_TRUE(played);
     ASSERT_TRUE(League_CreateAndLoad(League_GetCurrent(), c.type, name.c_str()));
     EXPECT_EQ(League_GetCurrent()->league->teamCount, c.teams);
+    RuleLevelSet expected, kept;
+    League_DefaultRules(c.type, &expected);
+    LeagueRulesReader().ReadLevels(&kept);
+    for (int level = 0; level < 13; ++level) EXPECT_EQ(kept.Get(level), expected.Get(level)) << "rule level " << level;
+    int32_t overtimeLoss = -1, format = -1;
+    LeagueStateValueReader state;
+    EXPECT_TRUE(state.Read(LEAGUE_STATE_SETTING_30, &overtimeLoss));
+    EXPECT_EQ(overtimeLoss, c.type == 5 ? 0 : 1);
+    if (c.type <= 4) {
+      EXPECT_TRUE(state.Read(LEAGUE_STATE_SERIES_LENGTH, &format));
+      EXPECT_EQ(format, 3) << "best of seven";
+      EXPECT_EQ(League_GetCurrent()->league->GetSeriesLength(1), 7);
+    }
+    // The franchise's contracts pay at least its salary floor.
+    for (int32_t team = 0; c.type == 4 && team < c.teams; ++team) {
+      const RosterBrain roster(team);
+      for (int32_t pos = 0; pos < roster.GetPlayerCount(); ++pos)
+        EXPECT_GE(roster.Block()->players[pos].money, 300000) << "team " << team << " player " << pos;
+    }
     League_DestroyCurrent(League_GetCurrent());
   }
 }
@@ -118,6 +189,14 @@ TEST(RunSettingValues, TheLeagueTypeAndTheFranchiseSeasonCount) {
     EXPECT_EQ(League_RunSettingType(), type) << (text ? text : "unset");
   }
   unsetenv(LEAGUE_TYPE_SETTING);
+  const std::pair<const char*, int32_t> formats[] = {{nullptr, 3}, {"0", 0}, {"1", 1}, {"3", 3}, {"4", 3}, {"-1", 3},
+                                                      {"2x", 3}};
+  for (const auto& [text, format] : formats) {
+    if (text) setenv(LEAGUE_PLAYOFFS_SETTING, text, 1);
+    else unsetenv(LEAGUE_PLAYOFFS_SETTING);
+    EXPECT_EQ(League_RunSettingPlayoffFormat(), format) << (text ? text : "unset");
+  }
+  unsetenv(LEAGUE_PLAYOFFS_SETTING);
   const std::pair<const char*, int32_t> plays[] = {{"franchise:2", 2}, {"franchise:1", 1}, {"franchise:20", 20},
                                                     {"franchise:21", 0}, {"franchise:0", 0}, {"franchise:", 0},
                                                     {"franchise:2x", 0}, {"season", 0},     {"franchise", 0}};

@@ -10,6 +10,8 @@
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_period_reader.h"
 #include "cmn/league/records/league_schedule_writers.h"
+#include "cmn/league/league_settings.h"
+#include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_stats_writers.h"
 #include "cmn/league/records/records_fixture.h"
 #include "platform/events/event_manager.h"
@@ -21,17 +23,25 @@ namespace {
 
 uint16_t date(int year, int month, int day) { return DATE_fromymd(nullptr, year, month - 1, day - 1); }
 
-// A season whose games end in a home win without a match.
+// A game that ends in a home win without a match.
+bool homeWin(int32_t game) {
+  LeagueGameStats stats{};
+  stats.game = game;
+  stats.home.values[LeagueStatBlock::SCORE] = 3;
+  stats.away.values[LeagueStatBlock::SCORE] = 1;
+  return LeagueGameStatsWriter().Insert(stats) == TDB_OK;
+}
+
+// A season whose games end in a home win.
 class HomeWinsSeason : public LeagueSeasonMode {
  public:
   explicit HomeWinsSeason(int32_t type) : LeagueSeasonMode(type) {}
-  bool SimulateGame(int32_t game) override {
-    LeagueGameStats stats{};
-    stats.game = game;
-    stats.home.values[LeagueStatBlock::SCORE] = 3;
-    stats.away.values[LeagueStatBlock::SCORE] = 1;
-    return LeagueGameStatsWriter().Insert(stats) == TDB_OK;
-  }
+  bool SimulateGame(int32_t game) override { return homeWin(game); }
+};
+// The playoffs-only league, its games home wins.
+class HomeWinsPlayoffsOnly : public LeagueSeasonType2 {
+ public:
+  bool SimulateGame(int32_t game) override { return homeWin(game); }
 };
 
 // The playoff games' rounds in schedule order.
@@ -62,7 +72,7 @@ class SeasonModes : public RecordsTest {
 
   // Runs the season's days from its current day until its playoffs are over
   // or the days run out.
-  static void RunDays(HomeWinsSeason* season, int days) {
+  static void RunDays(LeagueSeasonMode* season, int days) {
     for (int d = 0; d < days && season->phase != LEAGUE_PHASE_SEASON_OVER; ++d) {
       CWorkQueue list(8);
       season->OnDayStart(season->currentDay, &list);
@@ -285,6 +295,40 @@ TEST_F(SeasonModes, ASeasonSavedAndLoadedInEachPhaseAndRoundResumesThere) {
     ASSERT_TRUE(loaded.LoadState());
     EXPECT_EQ(loaded.phase, c.phase);
     EXPECT_EQ(loaded.playoffRound, c.round);
+    League_GetCurrent()->league = nullptr;
+  }
+}
+
+// A playoffs-only league saved during its first round and loaded again plays
+// on to its champion, whatever its playoff format.
+TEST_F(SeasonModes, APlayoffsOnlyLeagueSavedAndLoadedPlaysToItsChampion) {
+  for (int32_t format = 0; format <= 3; ++format) {
+    SCOPED_TRACE(format);
+    for (const char* table : {"'HCSL'", "'TSGL'", "'KSTL'", "'ATSL'", "'AWAL'"}) Empty(table);
+    HomeWinsPlayoffsOnly made;
+    League_GetCurrent()->league = &made;
+    LeagueSettings settings;
+    settings.playoffFormat = format;
+    made.SetUpSeason(settings);
+    made.GenerateScheduleAndCalendar(made.seasonYear, nullptr);  // the season starts: phase 3, round 1
+    ASSERT_EQ(made.phase, LEAGUE_PHASE_PLAYOFFS);
+    RunDays(&made, 2);
+    ASSERT_TRUE(made.PrepareSave());
+    ASSERT_TRUE(made.SaveState());
+
+    HomeWinsPlayoffsOnly loaded;
+    League_GetCurrent()->league = &loaded;
+    ASSERT_TRUE(loaded.LoadState());
+    ASSERT_TRUE(loaded.FinishLoad());
+    EXPECT_EQ(loaded.playoffRound, 1);
+    RunDays(&loaded, 120);
+    EXPECT_EQ(loaded.phase, LEAGUE_PHASE_SEASON_OVER);
+    EXPECT_EQ(loaded.playoffRound, 4);
+    int32_t champion = -1;
+    EXPECT_TRUE(LeagueStateValueReader().Read(LEAGUE_STATE_CHAMPION, &champion));
+    const LeagueTeamStructure* last = loaded.MainPlayoffs()->GetStructure(4);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(champion == last->GetTeamByIndex(0) || champion == last->GetTeamByIndex(1)) << champion;
     League_GetCurrent()->league = nullptr;
   }
 }

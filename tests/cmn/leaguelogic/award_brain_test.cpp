@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "cmn/leaguelogic/stats_fixture.h"
 #include "cmn/leaguelogic/stats_query.h"
@@ -60,6 +61,35 @@ TEST_F(Awards, ASeasonsPicksGoToItsLeaders) {
     EXPECT_GE(brain.Candidate(slot).team, 0) << slot;
     EXPECT_STRNE(brain.Candidate(slot).teamName, "NoTeam") << slot;
   }
+}
+
+// A player slot's key, its second value and its name are one player's: the
+// award row stores the key as the player's id beside the label of id and name.
+TEST_F(Awards, APlayerSlotsKeyAndNameAreOnePlayers) {
+  MarkedBrain brain;
+  brain.PickRegularSeasonAwards(YEAR);
+  brain.PickPlayoffAwards(YEAR);
+  std::unique_ptr<StatsQuery> players(StatsQuery_Create(STATS_QUERY_PLAYERS, YEAR, 0));
+  int checked = 0;
+  for (int slot = 0; slot < AWARD_SLOTS; ++slot) {
+    const AwardCandidate& c = brain.Candidate(slot);
+    if (c.playerKey < 0) continue;
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(c.playerKey, c.secondValue);
+    bool found = false;
+    for (int32_t group : {0, 3})
+      for (int32_t r = 0, n = (players->SetFilter(STATS_FILTER_POSITION, group), players->GetRowCount()); r < n; ++r) {
+        if (players->Value(r, 43) != c.playerKey) continue;
+        StatsCell first, last;
+        players->GetRow(r, 1, &first);
+        players->GetRow(r, 0, &last);
+        EXPECT_EQ(std::string(c.name), std::string(first.text) + " " + last.text);
+        found = true;
+      }
+    EXPECT_TRUE(found) << c.playerKey;
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
 }
 
 TEST_F(Awards, SlotsWhoseConditionNobodyMeetsStayAsTheyWere) {

@@ -48,6 +48,7 @@ class RecordingWork : public FranchiseWork {
   void SpendUpgradePoints(int32_t team) override { Add("spend", team); }
   void DailyMoney(int32_t team, bool user) override { Add(user ? "money user" : "money cpu", team); }
   void ProcessContracts(uint16_t) override { Add("contracts"); }
+  void RunDraft() override { Add("draft"); }
   void SignDraftPicks(int32_t team) override { Add("sign picks", team); }
   void UserDraftStep(int32_t team) override { Add("user draft", team); }
   bool OwnsDraftPicks(int32_t team) override {
@@ -175,7 +176,7 @@ TEST_F(FranchiseCalendarTest, EveryPhaseIndependentTypeDoesItsWorkInEachPhaseAnd
       {15, {}, {57}},
       {16, {}, {56}},
       {18, {"sign picks 10", "user draft 11", "sign picks 12", "sign picks 13"}, {}},
-      {19, {}, {40}},
+      {19, {"draft"}, {40}},
       {20, {}, {41}},
       {21, {"trades"}, {}},
   };

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cmn/league/records/league_free_agents_reader.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_rating.h"
+#include "cmn/league/records/league_rookie_info_reader.h"
 #include "cmn/league/records/league_rookie_writer.h"
+#include "cmn/league/records/league_roster_info_reader.h"
+#include "cmn/league/records/league_state_values.h"
 #include "cmn/leaguelogic/contract_negotiation.h"
 #include "cmn/leaguelogic/free_agent_pool.h"
 #include "franchise_fixture.h"
@@ -225,6 +229,21 @@ TEST_F(GMBrainTest, ASignedFreeAgentJoinsChargesTheExpensesUpToTheirCapAndScores
   EXPECT_EQ(LeagueTransactions_Get(0)->player, agent);
 }
 
+// Every contract pays at least the league's salary floor (state value 21,
+// 300,000 while there is none) and at most the maximum.
+TEST_F(GMBrainTest, AContractPaysAtLeastTheSalaryFloor) {
+  EXPECT_EQ(Contract_Salary(45000), 300000);
+  EXPECT_EQ(Contract_Salary(GM_MAX_SALARY + 10), GM_MAX_SALARY);
+  LeagueStateValueWriter().Write(21, 500000);
+  EXPECT_EQ(Contract_Salary(499999), 500000);
+  EXPECT_EQ(Contract_Salary(812345), 812340);
+  WriteTeam(SignedTeam());
+  const int32_t agent = AddFreeAgent(3, 30, 1980, 40000);
+  GMBrain brain(CHEAP_TEAM);
+  ASSERT_TRUE(brain.SignFreeAgent(agent, 45000, 2, false));
+  EXPECT_EQ(Contract(agent).money, 500000);
+}
+
 TEST_F(GMBrainTest, UpgradeSpendingRaisesAreasUntilThePointsOrTheLevelsRunOut) {
   struct Case {
     int32_t points;
@@ -375,6 +394,52 @@ TEST_F(GMBrainTest, DraftedRookiesSignOrLoseTheirPick) {
   GMBrain(CHEAP_TEAM).SignDraftPicks();
   EXPECT_EQ(CountRows("_PDL"), 0);
   EXPECT_EQ(RosterIds(CHEAP_TEAM).size(), 40u);
+}
+
+// The computer teams draft in the order given, round by round, each pick
+// owned by a computer team taking the best rookie left at its owner's
+// neediest position (defence for an empty roster), else the best left; a
+// user team's pick stays unused.
+TEST_F(GMBrainTest, ComputerTeamsDraftTheRookiesTheyNeedInDraftOrder) {
+  for (const char* table : {"'TBRL'", "'APRL'", "'AGRL'", "'_PDL'"}) Empty(table);
+  LeagueRookieWriter writer;
+  const struct {
+    const char* name;
+    uint8_t position, rating;
+  } rookies[] = {{"Defence", 3, 20}, {"Centre", 0, 40}, {"Goalie", 4, 30}};
+  for (const auto& r : rookies) {
+    LeaguePlayerRecord rookie{};
+    std::snprintf(rookie.lastName, sizeof rookie.lastName, "%s", r.name);
+    rookie.position = r.position;
+    rookie.birthYear = 1985;
+    for (uint8_t& rating : rookie.ratings) rating = r.rating;
+    ASSERT_TRUE(writer.InsertRookie(&rookie));
+  }
+  constexpr int32_t A = 20, B = 21;  // teams without roster rows
+  const auto pick = [&](int32_t index, int32_t team, int32_t round, int32_t owner) {
+    Run("insert into '_PDL' set '_PDL'.'XDNI' = %d4 and '_PDL'.'MAET' = %d4 and '_PDL'.'_NWO' = %d4 and "
+        "'_PDL'.'NUOR' = %d4 and '_PDL'.'YALP' = %d4\n",
+        index, team, owner, round, 255);
+  };
+  pick(0, A, 0, A);
+  pick(1, B, 0, A);  // B's first pick traded to A
+  pick(2, A, 1, A);
+  pick(3, B, 1, B);
+  std::vector<bool> computer(GM_TEAMS, false);
+  computer[A] = true;
+  EXPECT_EQ(GMBrain::Draft({A, B}, computer), 3);
+  const auto drafted = [](int32_t team, int32_t round) {
+    LeagueDraftPick p{};
+    EXPECT_EQ(LeagueRosterInfoReader().ReadDraftPick(team, round, &p), 0);
+    LeaguePlayerRecord rookie{};
+    if (p.player == 255 || !LeagueRookieInfoReader().ReadRookie(p.player, &rookie)) return std::string("nobody");
+    return std::string(rookie.lastName);
+  };
+  EXPECT_EQ(drafted(A, 0), "Defence");
+  EXPECT_EQ(drafted(B, 0), "Centre") << "no defence left: the best rookie";
+  EXPECT_EQ(drafted(A, 1), "Goalie");
+  EXPECT_EQ(drafted(B, 1), "nobody") << "the user team drafts on its own screens";
+  EXPECT_EQ(GMBrain::Draft({A, B}, computer), 0) << "a class drafts once";
 }
 
 // On random levels and points: the points spent are the fewer of the points

@@ -112,9 +112,10 @@ class QuickSimTest : public ::testing::Test {
       for (const auto& line : lines.forwards) slotted.insert(std::begin(line), std::end(line));
       for (const auto& pair : lines.pairs) slotted.insert(std::begin(pair), std::end(pair));
       EXPECT_EQ(eventGoals[side], regulationGoals[side]);
-      int scorerGoals = 0, assists = 0, taken = 0, won = 0, forwardTime = 0, decisions = 0;
+      int scorerGoals = 0, assists = 0, taken = 0, won = 0, forwardTime = 0, decisions = 0, minutes = 0;
       for (int p = 0; p < 18; ++p) {
         const int g = stats()->GetSkaterStat(side, p, 1), a = stats()->GetSkaterStat(side, p, 2);
+        minutes += stats()->GetSkaterStat(side, p, 3);
         scorerGoals += g;
         assists += a;
         taken += stats()->GetSkaterStat(side, p, 11);
@@ -126,7 +127,11 @@ class QuickSimTest : public ::testing::Test {
       }
       for (const auto& line : lines.forwards)
         for (int p : line) forwardTime += stats()->GetSkaterStat(side, p, 0);
-      for (int g : {18, 19}) decisions += stats()->GetGoalieStat(side, g, 6);
+      for (int g : {18, 19}) {
+        decisions += stats()->GetGoalieStat(side, g, 6);
+        minutes += stats()->GetGoalieStat(side, g, 3);
+      }
+      EXPECT_EQ(stats()->GetTeamStat(side, 19), minutes) << "the side's penalty minutes are its players'";
       EXPECT_EQ(scorerGoals, regulationGoals[side]);
       EXPECT_LE(assists, 2 * regulationGoals[side]);
       EXPECT_GE(stats()->GetTeamStat(side, 9), regulationGoals[side]) << "shots at least goals";
@@ -191,10 +196,11 @@ TEST_F(QuickSimTest, TheSameSeedsGiveTheSameBoxScore) {
   play(4242);
   const uint8_t* again = reinterpret_cast<uint8_t*>(&g_GameSetup.stats);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), again));
-  // FNV-1a of the box score: the draw order and every formula are pinned.
+  // FNV-1a of the box score: the draw order and every formula are pinned
+  // (a side's penalty minutes count its misconducts and its goalie's minors).
   uint32_t hash = 2166136261u;
   for (uint8_t b : first) hash = (hash ^ b) * 16777619u;
-  EXPECT_EQ(hash, 886716833u) << goals(0) << "-" << goals(1);
+  EXPECT_EQ(hash, 3217179701u) << goals(0) << "-" << goals(1);
 }
 
 // The profile computed in double precision from the formulas, for one skater.

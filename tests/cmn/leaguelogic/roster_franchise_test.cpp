@@ -9,10 +9,14 @@
 
 namespace {
 
-class FranchiseLeague : public LeagueSeasonMode {
+class ActiveLeague : public LeagueSeasonMode {
  public:
-  FranchiseLeague() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {}
+  explicit ActiveLeague(int32_t type) : LeagueSeasonMode(type) {}
   bool IsActiveLeague() const override { return true; }
+};
+class FranchiseLeague : public ActiveLeague {
+ public:
+  FranchiseLeague() : ActiveLeague(LEAGUE_TYPE_FRANCHISE) {}
 };
 
 // A franchise league current, with the fixture team's general manager and
@@ -95,4 +99,22 @@ TEST_F(RosterBrainFranchise, UpdateMoraleStoresTheManagersMoraleOnDressedPlayers
   RosterBrain brain(FIXTURE_TEAM);
   EXPECT_EQ(brain.Block()->players[0].morale, -30) << "100 - 30 = 70: stored as 70 - 100";
   EXPECT_EQ(brain.Block()->players[1].morale, 0) << "undressed players are left";
+}
+
+// The condition rules scale a franchise team's injuries by its brain's team
+// value: the medical upgrade level. Other leagues give 0.
+TEST_F(RosterBrainFranchise, AFranchiseBrainIsOfKindFourAndAnswersItsMedicalLevel) {
+  Run("update 'ADMG' set 'ADMG'.'GPUM' = %d4 where 'ADMG'.'XDNI' = %d4\n", 7, FIXTURE_TEAM);
+  WriteTeam({{0, 0, 20}, {4, 0, 20}});
+  {
+    RosterBrain brain(FIXTURE_TEAM);
+    EXPECT_EQ(brain.Kind(), LEAGUE_TYPE_FRANCHISE);
+    EXPECT_EQ(brain.TeamValue(), 7);
+  }
+  ActiveLeague season(LEAGUE_TYPE_SEASON);
+  League_GetCurrent()->league = &season;
+  RosterBrain brain(FIXTURE_TEAM);
+  EXPECT_EQ(brain.Kind(), LEAGUE_TYPE_SEASON);
+  EXPECT_EQ(brain.TeamValue(), 0);
+  League_GetCurrent()->league = franchise.get();
 }

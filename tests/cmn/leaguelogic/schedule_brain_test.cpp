@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "cmn/db_/db_manager.h"
 #include "cmn/league/league_playoffs.h"
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_schedule_writers.h"
@@ -13,6 +14,7 @@
 #include "cmn/leaguelogic/stats_fixture.h"
 #include "cmn/leaguelogic/stats_query.h"
 #include "platform/text/date.h"
+#include "tdb/code.h"
 
 namespace {
 
@@ -89,6 +91,33 @@ TEST_F(ScheduleBrainTest, SeriesGamesAlternateDaysByPairAndFollowTheHomePattern)
   }
 }
 
+// A full regular season leaves the schedule short of room for seven-game
+// series: the schedule grows, and every series of the round is written.
+TEST_F(ScheduleBrainTest, ARoundOfSevenGameSeriesIsWrittenWholeIntoAFullSchedule) {
+  LeagueGameWriter writer;
+  LeagueGameRecord regular;
+  regular.month = 2;
+  regular.day = 1;
+  ASSERT_TRUE(writer.InsertGame(regular));
+  const uint16_t capacity = dbManager::GetTableCapacity(TDB_StoredCode("LSCH"));
+  ASSERT_GT(capacity, 3);
+  for (int32_t i = 1; i + 3 < capacity; ++i) {
+    regular.home = i % 20;
+    regular.away = (i + 1) % 20;
+    ASSERT_TRUE(writer.InsertGame(regular)) << i;
+  }
+  const int32_t teams[8] = {10, 11, 12, 13, 14, 15, 16, 17};
+  ScheduleBrain::WriteSeriesGames(date(4, 10), 7, SEVEN, 8, teams, 2);
+  const std::vector<int32_t> rounds = [] {
+    std::vector<int32_t> r;
+    for (const LeagueGameRecord& g : games())
+      if (g.round == 2) r.push_back(g.index);
+    return r;
+  }();
+  EXPECT_EQ(rounds.size(), 28u);
+  EXPECT_GE(dbManager::GetTableCapacity(TDB_StoredCode("LSCH")), capacity + 25);
+}
+
 TEST_F(ScheduleBrainTest, ASevenGameSeriesIsDecidedByItsFourthWin) {
   const int32_t teams[2] = {3, 4};  // team 3 is the second named: home in games 1, 2, 5, 7
   ScheduleBrain::WriteSeriesGames(date(4, 10), 7, SEVEN, 2, teams, 1);
@@ -97,10 +126,10 @@ TEST_F(ScheduleBrainTest, ASevenGameSeriesIsDecidedByItsFourthWin) {
   EXPECT_FALSE(brain.DecideSeries(3, 4, 1, 7, &winner, &loser)) << "no game played";
   EXPECT_EQ(Status(3), 1);
   EXPECT_EQ(Status(4), 1);
-  // Team 3 wins games 1-4 (a tie goes to the visitor: game 3's 2-2 is team 3's).
+  // Team 3 wins games 1-4 (game 3 on the road).
   Play(0, 3, 1);
   Play(1, 5, 2);
-  Play(2, 2, 2);
+  Play(2, 2, 3);
   EXPECT_FALSE(brain.DecideSeries(3, 4, 1, 7, &winner, &loser));
   EXPECT_EQ(Status(3), SERIES_STATUS_ONE_WIN_LEFT);
   EXPECT_EQ(Status(4), 1);
@@ -112,6 +141,68 @@ TEST_F(ScheduleBrainTest, ASevenGameSeriesIsDecidedByItsFourthWin) {
   EXPECT_EQ(Status(4), 11);
   const std::vector<LeagueGameRecord> rows = games();
   for (size_t j = 0; j < rows.size(); ++j) EXPECT_EQ(rows[j].state, j >= 4 ? 2 : 0) << j;
+}
+
+// Playoff games end with a winner, in overtime or the shootout (whose goal
+// the final score holds); a tie, stored before they did, counts for neither
+// team, and a series whose games are all played with nobody at the wins
+// needed goes to the team with more wins, at equal wins to the higher seed
+// (the home team of its last game). The schedule brain and the season's
+// report judge a series alike.
+TEST_F(ScheduleBrainTest, TiedOvertimeAndShootoutGamesInASeries) {
+  struct Game {
+    int32_t home, away;
+    bool overtime, shootout;
+  };
+  const struct {
+    const char* name;
+    int32_t games;
+    std::vector<Game> played;
+    int32_t winner, winsA, winsB;  // winner -1: open; A is team 5, the higher seed
+  } cases[] = {
+      {"one game won by the visitor in overtime", 1, {{2, 3, true, false}}, 6, 0, 1},
+      {"one game won at home in the shootout", 1, {{3, 2, true, true}}, 5, 1, 0},
+      {"one tied game goes to the higher seed", 1, {{2, 2, false, false}}, 5, 0, 0},
+      {"a tie leaves a series of three open", 3, {{1, 1, false, false}}, -1, 0, 0},
+      {"a tie, then a road win in overtime: one game left", 3, {{1, 1, false, false}, {1, 2, true, false}}, -1, 1, 0},
+      {"three games, one tied: the wins are level, the higher seed goes on", 3,
+       {{4, 1, false, false}, {1, 1, false, false}, {0, 2, true, false}}, 5, 1, 1},
+      {"a shootout and an overtime win take a series of three", 3,
+       {{3, 2, true, true}, {2, 3, true, false}}, 5, 2, 0},
+      {"four wins of seven past a tie", 7,
+       {{1, 1, false, false}, {5, 0, false, false}, {0, 1, true, false}, {2, 3, true, true}, {4, 3, true, false}},
+       5, 4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Empty("'HCSL'");
+    Empty("'TSGL'");
+    int32_t pattern[SERIES_PATTERN_GAMES] = {};
+    LeaguePlayoff_SeriesPattern(c.games, pattern);
+    const int32_t teams[2] = {5, 6};  // team 5 leads the list: the higher seed, at home in the last game
+    ScheduleBrain::WriteSeriesGames(date(4, 10), c.games, pattern, 2, teams, 2);
+    const std::vector<LeagueGameRecord> rows = games();
+    for (size_t j = 0; j < c.played.size(); ++j) {
+      const Game& g = c.played[j];
+      LeagueGameStats stats{};
+      stats.game = rows[j].index;
+      stats.overtime = g.overtime;
+      stats.shootout = g.shootout;
+      stats.home.values[LeagueStatBlock::SCORE] = g.home;
+      stats.away.values[LeagueStatBlock::SCORE] = g.away;
+      ASSERT_EQ(LeagueGameStatsWriter().Insert(stats), TDB_OK);
+    }
+    const SeriesTally t = ScheduleBrain_TallySeries(5, 6, 2, c.games);
+    EXPECT_EQ(t.winsA, c.winsA);
+    EXPECT_EQ(t.winsB, c.winsB);
+    EXPECT_EQ(t.winner, c.winner);
+    int32_t winner = -1, loser = -1;
+    EXPECT_EQ(ScheduleBrain().DecideSeries(6, 5, 2, c.games, &winner, &loser), c.winner >= 0);
+    if (c.winner < 0) continue;
+    EXPECT_EQ(winner, c.winner);
+    EXPECT_EQ(loser, c.winner == 5 ? 6 : 5);
+    EXPECT_EQ(Status(c.winner), 8);
+  }
 }
 
 TEST_F(ScheduleBrainTest, OpenSeriesStatusesCountWinsAndMarkTheLastOneNeeded) {

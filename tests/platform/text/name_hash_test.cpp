@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "platform/text/str.h"
@@ -59,3 +61,30 @@ TEST(StringHelpers, UpperCasesInPlace) {
 }
 
 }  // namespace
+
+// Every capacity and source length around a text's own length: the copy is
+// the first min(length, source length, capacity - 1) bytes, the rest of the
+// field zero; nothing is written without room.
+TEST(StringHelpers, ABoundedCopyCutsToTheFieldAndTheSourceAndZeroesTheRest) {
+  const char source[6] = {'a', 'b', 'c', 'd', 'e', 'f'};  // no ending zero
+  for (size_t capacity = 1; capacity <= 9; ++capacity)
+    for (size_t length = 0; length <= sizeof source; ++length) {
+      SCOPED_TRACE(testing::Message() << capacity << "/" << length);
+      char field[10];
+      std::memset(field, '#', sizeof field);
+      EXPECT_EQ(STR_copy(field, capacity, source, length), field);
+      const size_t n = std::min(length, capacity - 1);
+      EXPECT_EQ(std::string(field), std::string(source, n));
+      for (size_t i = n; i < capacity; ++i) EXPECT_EQ(field[i], 0) << i;
+      EXPECT_EQ(field[capacity], '#');
+    }
+  char field[4] = {'#', '#', '#', '#'};
+  STR_copy(field, sizeof field, nullptr);
+  EXPECT_EQ(field[0], 0);
+  field[0] = '#';
+  STR_copy(field, 0, "x");
+  EXPECT_EQ(field[0], '#');
+  EXPECT_EQ(STR_copy(nullptr, 4, "x"), nullptr);
+  STR_copy(field, sizeof field, "hello");
+  EXPECT_EQ(std::string(field), "hel");
+}

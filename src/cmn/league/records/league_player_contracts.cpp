@@ -1,5 +1,6 @@
 #include "cmn/league/records/league_player_contracts.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,15 +89,21 @@ bool LeaguePlayerContractReader::LookupMoney(int32_t playerIndex, LeagueContract
 
 int32_t LeaguePlayerContractReader::MoneyHistoryCount() { return int32_t(g_history.entries.size()); }
 
+int32_t LeagueContract_SalaryFloor() {
+  constexpr int32_t DEFAULT_FLOOR = 300000;
+  int32_t floor = DEFAULT_FLOOR;
+  return LeagueStateValueReader().Read(LEAGUE_STATE_SALARY_FLOOR, &floor) ? floor : DEFAULT_FLOOR;
+}
+
 void LeagueContract_Assign(LeaguePlayerContractReader* reader, LeaguePlayerRecord* player, int32_t playerIndex,
                            bool apply) {
   LeagueContract stored;
   if (!reader || !reader->LookupMoney(playerIndex, &stored)) {
-    player->money = LeaguePlayer_ComputeSalary(*player);
+    player->money = std::max(LeaguePlayer_ComputeSalary(*player), LeagueContract_SalaryFloor());
     player->contractYears = int8_t(RAND_next() % 3 + 1);
     return;
   }
-  player->money = stored.money;
+  player->money = std::max(stored.money, LeagueContract_SalaryFloor());
   player->contractYears = int8_t(stored.years);
   if (apply && 2 * int64_t(stored.money) < LeaguePlayer_ComputeSalary(*player)) player->contractYears = 0;
 }

@@ -31,10 +31,15 @@ class LeaguePlayerContractReader : public LeagueReaderWriterMixin {
   static int32_t MoneyHistoryCount();
 };
 
+// The least salary a contract of the league pays: league state value 21, or
+// 300,000 while the league has none.
+int32_t LeagueContract_SalaryFloor();
+
 // A player's contract on entering a league, into his record's money and
 // contract years: the money history when it holds him (with apply, years 0
 // when twice the stored money is below the computed salary), otherwise the
-// computed salary and 1 to 3 years from the platform's random generator.
+// computed salary and 1 to 3 years from the platform's random generator;
+// the money is raised to the salary floor.
 void LeagueContract_Assign(LeaguePlayerContractReader* reader, LeaguePlayerRecord* player, int32_t playerIndex,
                            bool apply);
 

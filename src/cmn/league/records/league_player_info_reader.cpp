@@ -13,6 +13,7 @@
 #include "cmn/league/records/league_team_links.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
+#include "platform/text/str.h"
 
 namespace {
 
@@ -70,17 +71,11 @@ bool sameName(const char* wanted, size_t wantedLength, const char* stored, size_
   return true;
 }
 
-void copyText(char* target, size_t capacity, const char* source, size_t length) {
-  const size_t n = std::min(strnlen(source, length), capacity - 1);
-  std::memcpy(target, source, n);
-  target[n] = '\0';
-}
-
 // Unpacks a cached shipped bio row into the record, in stored values.
 void fillFromShippedBio(const dbBioRecord& bio, LeaguePlayerRecord* r) {
-  copyText(r->firstName, sizeof r->firstName, bio.firstName, sizeof bio.firstName);
-  copyText(r->lastName, sizeof r->lastName, bio.lastName, SHIPPED_NAME_LENGTH);
-  copyText(r->birthCity, sizeof r->birthCity, bio.city, SHIPPED_CITY_LENGTH);
+  STR_copy(r->firstName, sizeof r->firstName, bio.firstName, sizeof bio.firstName);
+  STR_copy(r->lastName, sizeof r->lastName, bio.lastName, SHIPPED_NAME_LENGTH);
+  STR_copy(r->birthCity, sizeof r->birthCity, bio.city, SHIPPED_CITY_LENGTH);
   r->draftYear = int16_t(dbBio_Get(bio, dbBio::YEAD));
   r->draftRound = int16_t(dbBio_Get(bio, dbBio::POSD));
   r->birthPlace = int16_t(dbBio_Get(bio, dbBio::STAT));
