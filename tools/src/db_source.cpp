@@ -180,11 +180,66 @@ const std::vector<std::string> GOALIE_RATINGS = {"SPEE", "AGIL", "SREC", "GSH_",
                                                  "SSL_", "5HOL", "REBC", "PASS", "CONS", "POKE", "ENDU",
                                                  "INTE", "POSI", "FLOP", "STYL", "BRKA", "POTE"};
 
+// Ratings are stored as 50 + the 0..49 rating the league reads.
+constexpr int STORED_RATING = 50, TOP_RATING = 49;
+// How far a team's players stand above or below the league's middle, and how
+// far a player strays from his team and rank.
+constexpr int TEAM_SPREAD = 7, PLAYER_SPREAD = 7;
+// Shooting below and endurance above a player's other ratings: goals are
+// rarer than shots.
+constexpr int SHOOTING_BELOW = 13, ENDURANCE_ABOVE = 8;
+
+// A team's strength: every player's ratings move by it, so that the teams of
+// a league differ as much as the players of a team.
+int teamStrength(int team) {
+  if (team < 0) return 0;
+  Draw draw(0x57E0u + uint32_t(team));
+  return draw.Range(-TEAM_SPREAD, TEAM_SPREAD);
+}
+
+// The mean rating of a player of his rank: the first line, pair and goalie best.
+int rankQuality(const Player& p) {
+  if (p.team < 0) return 14;
+  if (p.position == GOALIE) return p.rank == 0 ? 46 : 34 - 4 * p.rank;
+  const int rank = p.position == DEFENCE ? p.rank / 2 : p.rank;
+  return 27 - 4 * std::min(rank, 4);
+}
+
+// Some ratings count only in their low bits where a quick-simulated game reads
+// them: the low four bits of SPBI (below 8 they add shots), the low two of
+// FIGH (penalty minutes). A value keeps its size and takes the bits given.
+int withLowBits(int value, int bits, int width) {
+  const int mask = (1 << width) - 1;
+  int v = (value & ~mask) | bits;
+  while (v > TOP_RATING) v -= mask + 1;
+  return std::max(v, bits);
+}
+
 void ratingRow(Table& table, const std::vector<std::string>& columns, const Player& p) {
   Draw draw(0xA7u * 104729u + uint32_t(p.id));
-  const int base = p.team < 0 ? 45 : 60 - 3 * std::min(p.rank, 5);
+  const int quality = rankQuality(p) + teamStrength(p.team);
+  const bool goalie = p.position == GOALIE;
   std::vector<std::string> row;
-  for (size_t i = 0; i + 1 < columns.size(); ++i) row.push_back(num(std::min(99, base + draw.Range(0, 35))));
+  for (size_t i = 0; i + 1 < columns.size(); ++i) {
+    const std::string& c = columns[i];
+    int rating = quality + draw.Range(-PLAYER_SPREAD, PLAYER_SPREAD);
+    if (!goalie && c == "SPBI") {
+      // Below 8 the low bits add shots, 7 - bits of them: one, two for
+      // a third of the first-line forwards.
+      const bool sniper = p.team >= 0 && p.position <= RIGHT_WING && p.rank == 0 && draw.Range(0, 2) == 0;
+      rating = withLowBits(rating, sniper ? 5 : 6, 4);
+    } else if (!goalie && c == "FIGH") {
+      // One player in eight fights.
+      rating = withLowBits(rating, draw.Range(0, 7) == 0 ? draw.Range(1, 3) : 0, 2);
+    } else if (!goalie && c == "PENA") {
+      rating = draw.Range(10, 30);
+    } else if (!goalie && (c == "SHPW" || c == "ACCU")) {
+      rating -= SHOOTING_BELOW;
+    } else if (!goalie && c == "ENDU") {
+      rating += ENDURANCE_ABOVE;
+    }
+    row.push_back(num(STORED_RATING + std::clamp(rating, 0, TOP_RATING)));
+  }
   row.push_back(num(p.id));
   table.Row(std::move(row));
 }

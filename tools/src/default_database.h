@@ -1,6 +1,7 @@
 #pragma once
 // A scratch game folder holding the default data's database and tuning texts,
-// with the database manager created over it (one per benchmark program).
+// with the database manager created over it (one per program: the benchmarks
+// and the season statistics tool).
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "db_source.h"
 #include "platform/files/bigfile.h"
 #include "platform/files/file.h"
+#include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
 #include "platform/settings/settings.h"
@@ -53,7 +55,7 @@ class DefaultDatabase {
     std::string error;
     std::vector<BigfMember> images;
     if (!tools::readDatabaseSource(source.str(), &parsed, &error) || !tools::buildDatabaseImages(parsed, &images, &error))
-      std::fprintf(stderr, "db_manager_bench: %s\n", error.c_str());
+      std::fprintf(stderr, "default database: %s\n", error.c_str());
     for (const BigfMember& member : images)
       if (member.name == DB_SHIPPED_IMAGE) shippedBytes = member.data.size();
     writeBytes(folder / "db" / "db.viv", archiveOf(images));
@@ -69,12 +71,21 @@ class DefaultDatabase {
     g_Settings.installType = 1;
     FILESYS_init(0, 0, 0);
     FILELOC_start();
+    // As the game starts: the event manager before the database manager, so
+    // that the database's events (the statistics indexes a loaded league
+    // builds) reach it.
+    ownsEvents = !EVMGR_get();
+    if (ownsEvents && CNSMem::Init()) {
+      CNSMem::Get(0);
+      EVMGR_create();
+    }
     dbManager_CreateGlobals();
     dbManager_Create();
   }
   ~DefaultDatabase() {
     dbManager_Destroy();
     dbManager_DestroyGlobals();
+    if (ownsEvents) EVMGR_destroy();
     FILE_shutdown();
     std::filesystem::remove_all(folder);
   }
@@ -94,6 +105,7 @@ class DefaultDatabase {
 
   std::filesystem::path folder;
   size_t shippedBytes = 0;
+  bool ownsEvents = false;
 };
 
 inline DefaultDatabase& database() {
