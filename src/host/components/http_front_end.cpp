@@ -175,16 +175,18 @@ struct HttpFrontEnd::Server {
     return count;
   }
 
-  // A new connection: refused past 8 of its address, or when the addresses
-  // other than 127.0.0.1 would take the connections kept for the player's.
+  // A new connection of another address than 127.0.0.1, the player's
+  // browser's (and every page's in it): refused past 8 of its address, or
+  // when the other addresses would take the connections kept for the player.
   static MHD_Result Accept(void* context, const sockaddr* address, socklen_t length) {
     auto* self = static_cast<Server*>(context);
     if (!address || address->sa_family != AF_INET || length < static_cast<socklen_t>(sizeof(sockaddr_in)))
       return MHD_NO;
     const uint32_t from = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+    if (from == INADDR_LOOPBACK) return MHD_YES;
     const unsigned others = static_cast<unsigned>(self->links.size()) - self->connectionsFrom(INADDR_LOOPBACK);
     if (self->connectionsFrom(from) >= HTTPFRONTEND_MAX_PER_ADDRESS ||
-        (from != INADDR_LOOPBACK && others >= HTTPFRONTEND_MAX_CONNECTIONS - HTTPFRONTEND_PLAYER_CONNECTIONS)) {
+        others >= HTTPFRONTEND_MAX_CONNECTIONS - HTTPFRONTEND_PLAYER_CONNECTIONS) {
       componentLog("HttpFrontEnd::Accept - refused a connection of %u.%u.%u.%u: its addresses hold their share\n",
                    from >> 24, (from >> 16) & 255, (from >> 8) & 255, from & 255);
       return MHD_NO;
@@ -233,7 +235,8 @@ struct HttpFrontEnd::Server {
   }
 
   MHD_Result send(MHD_Connection* connection, unsigned status, const std::string& body, const char* type,
-                  const char* location = nullptr, const std::string& cookie = {}, bool selfFramed = false) {
+                  const char* location = nullptr, const std::string& cookie = {}, bool selfFramed = false,
+                  bool close = false) {
     markBusy(connection);
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
@@ -245,6 +248,7 @@ struct HttpFrontEnd::Server {
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     if (location) MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, location);
     if (!cookie.empty()) MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, cookie.c_str());
+    if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     MHD_Result queued = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
     return queued;
@@ -254,7 +258,8 @@ struct HttpFrontEnd::Server {
     componentLog("HttpFrontEnd::answer - refused (%u): %s\n", status, why);
     json reply = json::object();
     reply["error"] = why;
-    return send(connection, status, reply.dump(), "application/json");
+    // A refused client keeps no connection of the player's share.
+    return send(connection, status, reply.dump(), "application/json", nullptr, {}, false, true);
   }
 
   static const char* header(MHD_Connection* connection, const char* name) {

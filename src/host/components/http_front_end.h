@@ -19,9 +19,10 @@
 // session's token in X-Gelvaro-Token and the page's number in X-Gelvaro-Page;
 // /bridge also a JSON Content-Type. Request line and headers are at most
 // 8 KiB, a body at most 64 KiB by Content-Length (no chunked bodies); a
-// request must be whole within 15 s of its start. At most 16 connections are
-// open, 8 of one address, and the other addresses leave 6 to 127.0.0.1, the
-// address the player's browser comes from.
+// request must be whole within 15 s of its start, and a refused one closes
+// its connection. At most 16 connections are open; an address other than
+// 127.0.0.1 (the address of the player's browser and every page in it) holds
+// at most 8, and the other addresses together leave 6 to 127.0.0.1.
 
 #include <cstdint>
 #include <memory>

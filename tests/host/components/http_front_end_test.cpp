@@ -336,9 +336,42 @@ TEST_F(HttpFrontEndTest, AnAddressHoldsAtMostItsShareOfConnections) {
   for (int i = 0; i < 12; ++i) clients.push_back(connectClient(3 + i % 2));
   for (int i = 0; i < 40; ++i) server->Poll();
   EXPECT_EQ(server->Connections(), size_t{HTTPFRONTEND_MAX_CONNECTIONS - HTTPFRONTEND_PLAYER_CONNECTIONS});
-  Reply page = one(get("/fe/zyv/app.js"));
-  EXPECT_EQ(page.status, 200) << "127.0.0.1 keeps its connections";
+  for (int i = 0; i < int(HTTPFRONTEND_PLAYER_CONNECTIONS); ++i) clients.push_back(connectClient());
+  for (int i = 0; i < 40; ++i) server->Poll();
+  EXPECT_EQ(server->Connections(), size_t{HTTPFRONTEND_MAX_CONNECTIONS}) << "127.0.0.1 keeps its connections";
   for (int fd : clients) ::close(fd);
+  for (int i = 0; i < 40; ++i) server->Poll();
+  Reply page = one(get("/fe/zyv/app.js"));
+  EXPECT_EQ(page.status, 200);
+}
+
+// Requests fed without the network, as the fuzz target feeds them: many in a
+// row, none needing a port.
+TEST_F(HttpFrontEndTest, ASocketPairsEndIsServedAsAClientOf127001) {
+  for (int round = 0; round < 200; ++round) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_TRUE(server->Serve(ends[1]));
+    const std::string request = get("/fe/zyv/app.js", "Connection: close\r\n");
+    ASSERT_EQ(::send(ends[0], request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string received;
+    char buffer[1024];
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (ssize_t n = 0; Clock::now() < deadline;) {
+      server->Poll();
+      n = recv(ends[0], buffer, sizeof(buffer), 0);
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+      if (n == 0) break;
+    }
+    ::close(ends[0]);
+    std::vector<Reply> replies;
+    parse(received, replies);
+    ASSERT_EQ(replies.size(), 1u) << round;
+    EXPECT_EQ(replies[0].status, 200);
+  }
+  for (int i = 0; i < 5; ++i) server->Poll();
+  EXPECT_EQ(server->Connections(), 0u);
 }
 
 TEST_F(HttpFrontEndTest, RequestLinesAndHeadersAreCheckedBeforeAnythingIsServed) {
