@@ -41,13 +41,13 @@ constexpr const char* kCookie = "gelvaro_session";
 constexpr const char* kSecurityPolicy = "default-src 'self'; frame-ancestors 'none'";
 constexpr const char* kSelfFramedPolicy = "default-src 'self'; frame-ancestors 'self'";
 
-// A connection as the limits see it: its address and since when it has been
-// reading a request (from its start, or from the previous reply).
+// A connection as the limits see it: its address, since when it has been
+// open, and whether its first request was whole in time.
 struct Link {
   uint32_t address = 0;  // IPv4, host order
   Clock::time_point since{};
-  bool busy = false;  // a reply is queued, or the request waits for events
-  bool cut = false;   // closed for taking too long
+  bool served = false;  // its first request is answered (or being answered)
+  bool cut = false;     // closed for taking too long
 };
 
 // The per-request state libmicrohttpd keeps for us between calls.
@@ -158,10 +158,6 @@ struct HttpFrontEnd::Server {
 
   static void Completed(void* context, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
     auto* self = static_cast<Server*>(context);
-    if (auto link = self->links.find(connection); link != self->links.end()) {
-      link->second.busy = false;
-      link->second.since = Clock::now();
-    }
     auto* request = static_cast<Request*>(*state);
     if (!request) return;
     self->forgetWaiting(connection);
@@ -208,15 +204,18 @@ struct HttpFrontEnd::Server {
     self->links[connection] = link;
   }
 
-  void markBusy(MHD_Connection* connection) {
-    if (auto link = links.find(connection); link != links.end()) link->second.busy = true;
+  void markServed(MHD_Connection* connection) {
+    if (auto link = links.find(connection); link != links.end()) link->second.served = true;
   }
 
-  // Closes the connections whose request is not whole in time: the socket is
-  // shut, so the library sees its end on the next run and frees it.
+  // Closes the connections whose first request is not whole in time: the
+  // socket is shut, so the library sees its end on the next run and frees
+  // it. A connection kept alive after a reply waits for its next request
+  // under the library's idle timeout: the browser may send one on it at any
+  // moment, which a cut would lose.
   void cutSlowRequests(Clock::time_point now) {
     for (auto& [connection, link] : links) {
-      if (link.busy || link.cut || now - link.since < requestTime) continue;
+      if (link.served || link.cut || now - link.since < requestTime) continue;
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       if (!info) continue;
       componentLog("HttpFrontEnd::Poll - closed a connection whose request took over %lld ms\n",
@@ -237,7 +236,7 @@ struct HttpFrontEnd::Server {
   MHD_Result send(MHD_Connection* connection, unsigned status, const std::string& body, const char* type,
                   const char* location = nullptr, const std::string& cookie = {}, bool selfFramed = false,
                   bool close = false) {
-    markBusy(connection);
+    markServed(connection);
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
@@ -483,7 +482,7 @@ struct HttpFrontEnd::Server {
     page->waitingRequest = request;
     page->deadline = Clock::now() + pollTime;
     request->waiting = true;
-    markBusy(connection);
+    markServed(connection);
     MHD_suspend_connection(connection);
     return MHD_YES;
   }

@@ -19,8 +19,8 @@
 // session's token in X-Gelvaro-Token and the page's number in X-Gelvaro-Page;
 // /bridge also a JSON Content-Type. Request line and headers are at most
 // 8 KiB, a body at most 64 KiB by Content-Length (no chunked bodies); a
-// request must be whole within 15 s of its start, and a refused one closes
-// its connection. At most 16 connections are open; an address other than
+// connection's first request must be whole within 15 s of its start, and a
+// refused request closes its connection. At most 16 connections are open; an address other than
 // 127.0.0.1 (the address of the player's browser and every page in it) holds
 // at most 8, and the other addresses together leave 6 to 127.0.0.1.
 
@@ -48,9 +48,8 @@ class HttpFrontEnd {
  public:
   // Listens on 127.0.0.1:port (0 takes a free port) and serves the files of
   // folder. Null (printed) when the server cannot start. An event request
-  // waits pollSeconds; a request not whole after requestMilliseconds (its
-  // headers and body, from the connection's start or the previous reply) has
-  // its connection closed.
+  // waits pollSeconds; a connection whose first request (its headers and
+  // body) is not whole after requestMilliseconds is closed.
   static std::unique_ptr<HttpFrontEnd> Start(const std::string& folder, uint16_t port,
                                              int pollSeconds = HTTPFRONTEND_POLL_SECONDS,
                                              int requestMilliseconds = HTTPFRONTEND_REQUEST_MILLISECONDS);
