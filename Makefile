@@ -47,6 +47,8 @@ fuzz:
 	@tools/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGELVARO_TESTS=OFF -DGELVARO_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	# Every target's seeds first: a target that refuses them all at the door fuzzes nothing.
+	cd $(FUZZ_DIR) && ctest -L fuzz-seeds --output-on-failure -j $(JOBS)
 	tools/run-fuzz $(FUZZ_DIR)
 
 clean:

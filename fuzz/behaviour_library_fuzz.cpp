@@ -1,12 +1,12 @@
 // Behaviour library images and graph files: the loader must refuse or load
 // any bytes without reading or writing outside them, and every graph it
 // loads must run 50 steps without a fault. The input is tried both as a
-// library image and as a graph file.
+// library image and as a graph file, copied into the game heap below 2 GB as
+// the game loads it (the loader refuses an image anywhere else).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "behaviour/engine_host.h"
@@ -14,6 +14,8 @@
 #include "behaviour/library_file.h"
 #include "behaviour/registry.h"
 #include "behaviour/runtime.h"
+#include "platform/memory/heap.h"
+#include "platform/memory/memory.h"
 
 namespace {
 
@@ -50,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SilentHost host;
   OXAENGINE_SetHost(&host);
   for (bool graphFile : {false, true}) {
-    // The image in the game heap, below 2 GB, as the game loads it.
-    auto* image = static_cast<uint8_t*>(::operator new(size ? size : 1, std::nothrow));
+    if (size > static_cast<size_t>(INT32_MAX)) return 0;
+    auto* image = static_cast<uint8_t*>(NSMEM_alloc("behaviour fuzz image", static_cast<int32_t>(size ? size : 1), 0));
     if (!image) return 0;
     if (size) std::memcpy(image, data, size);
     OXAENGINE_GetRegistry()->libraries = nullptr;
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OXAENGINE_ShutdownRuntime();
     OXAENGINE_ShutdownLibraries();
     OXAENGINE_GetRegistry()->libraries = nullptr;
-    ::operator delete(image);
+    MEM_free(image);
     OXAENGINE_Shutdown();
   }
   return 0;

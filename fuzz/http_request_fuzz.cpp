@@ -1,12 +1,12 @@
-// The browser front end's server on any bytes: one connection's input, sent
-// over loopback to the server and its router (through the HTTP library),
-// over a fake control object. "@TOKEN@" in the input becomes the session's
-// token and "@HOST@" the server's address, so that the bridge and the event
-// routes are reached past their checks. Every request is answered or the
-// connection closed; nothing reads or writes outside its buffers.
-#include <arpa/inet.h>
+// The browser front end's server on any bytes: one connection's input, fed
+// through a socket pair to the server and its router (through the HTTP
+// library), over a fake control object. "@TOKEN@" in the input becomes the
+// session's token, "@PAGE@" its live page's number and "@HOST@" the server's
+// address, so that the bridge and the event routes are reached past their
+// checks. Every request is answered or the connection closed; nothing reads
+// or writes outside its buffers. No input needs the network: a socket pair
+// cannot fail to connect, and one that cannot be made skips the input.
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,6 +64,7 @@ FakeControl::FakeControl() : DispatchObject(IID_IDispatch, kMembers, std::size(k
 struct Fixture {
   std::unique_ptr<host::HttpFrontEnd> server;
   std::string host;
+  std::string page;
 
   Fixture() {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "gelvaro_http_fuzz" / "fe";
@@ -77,21 +78,36 @@ struct Fixture {
     server->SetControl(control);
     control->Release();
     host = "127.0.0.1:" + std::to_string(server->Port());
-    // The session and its first page.
-    Send("GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
-    Send("GET /fe/zyv/title.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    OpenSession();
   }
 
-  // One connection's input, then the server runs until it closes it.
-  void Send(const std::string& input) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server->Port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) std::abort();
+  // A session and its page, again whenever an input ended them, so that
+  // every input finds one.
+  void OpenSession() {
+    if (server->Pages() > 0 && !page.empty()) return;
+    if (server->Token().empty()) Send("GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    const std::string reply = Send("GET /fe/zyv/title.html HTTP/1.1\r\nHost: " + host +
+                                   "\r\nCookie: gelvaro_session=" + server->Token() + "\r\n\r\n");
+    const std::string mark = "name=\"gelvaro-page\" content=\"";
+    const size_t at = reply.find(mark);
+    page = at == std::string::npos
+               ? ""
+               : reply.substr(at + mark.size(), reply.find('"', at + mark.size()) - at - mark.size());
+  }
+
+  // One connection's input, then the server runs until it closes it; what
+  // it answered.
+  std::string Send(const std::string& input) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return {};
+    const int fd = ends[0];
+    if (!server->Serve(ends[1])) {
+      close(fd);
+      return {};
+    }
     fcntl(fd, F_SETFL, O_NONBLOCK);
     size_t sent = 0;
+    std::string received;
     char buffer[16384];
     for (int pass = 0; pass < 2000; ++pass) {
       if (sent < input.size()) {
@@ -103,10 +119,12 @@ struct Fixture {
       }
       server->Poll();
       ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
     }
     close(fd);
     server->Poll();
+    return received;
   }
 };
 
@@ -121,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   if (size > 80 * 1024) return 0;
   std::string input(reinterpret_cast<const char*>(data), size);
+  fixture.OpenSession();
   replaceAll(input, "@TOKEN@", fixture.server->Token());
+  replaceAll(input, "@PAGE@", fixture.page);
   replaceAll(input, "@HOST@", fixture.host);
   fixture.Send(input);
   return 0;

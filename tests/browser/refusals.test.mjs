@@ -6,7 +6,8 @@ import { after, before, test } from "node:test";
 import { startGame, stopGame } from "./fixture.mjs";
 
 let game;
-let session;  // {token, page, cookie}
+let session;  // {token, page}
+let cookie;  // the session's cookie, as the player's browser sends it
 
 // One raw request on its own connection; the status of the reply (0 when the
 // connection closed without one).
@@ -45,7 +46,7 @@ function bridgeRequest(body, { token = session.token, page = session.page, type 
 }
 
 async function openPage() {
-  const reply = await raw(`GET /fe/zyv/main.html HTTP/1.1\r\nHost: ${host()}\r\n\r\n`);
+  const reply = await raw(`GET /fe/zyv/main.html HTTP/1.1\r\nHost: ${host()}\r\nCookie: ${cookie}\r\n\r\n`);
   assert.equal(reply.status, 200);
   return {
     token: /name="gelvaro-token" content="([0-9a-f]{32})"/.exec(reply.body)[1],
@@ -59,6 +60,7 @@ before(async () => {
   game = await startGame();
   const start = await raw(`GET / HTTP/1.1\r\nHost: ${host()}\r\n\r\n`);
   assert.equal(start.status, 302);
+  cookie = /set-cookie: (gelvaro_session=[0-9a-f]{32})/i.exec(start.headers)[1];
   session = await openPage();
 });
 

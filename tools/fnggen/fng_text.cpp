@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fnggen/fng_package.h"
+#include "platform/runtime/byte_cursor.h"
 
 namespace fnggen {
 
@@ -142,6 +143,22 @@ int components(uint8_t type) {
 }
 bool floatType(uint8_t type) { return type >= 2 && type <= 5; }
 
+// The bounds the package reader holds an image to, so that a source it would
+// refuse is refused here, at its line: a kind's property block, a text's
+// capacity, a record's 16-bit length, a track's byte offset.
+constexpr uint32_t kMinBlock = 17 * 4;
+constexpr uint32_t kMaxBlock = 4096;
+constexpr uint32_t kMaxCapacity = 32768;
+constexpr size_t kMaxRecord = 0xFFFF;
+constexpr uint32_t kMaxTrackWord = 255;
+constexpr uint32_t kGroup = 5;
+constexpr uint16_t kNoResource = 0xFFFF;
+constexpr uint32_t kInstanceFlag = 0x100000;
+constexpr uint32_t kObjectTag = 0xCC6A624F;  // "Obj" and 0xCC
+
+// A track length is 24 bits, signed.
+bool fits24(uint32_t value) { return value <= 0x7FFFFF || value >= 0xFF800000u; }
+
 class Parser {
  public:
   explicit Parser(FngPackage* out) : package(out) {}
@@ -173,9 +190,31 @@ class Parser {
     return o ? &o->responses : nullptr;
   }
 
+  bool range(bool holds, const std::string& what, std::string* error) {
+    if (!holds) *error = what;
+    return holds;
+  }
+  // The property block of a kind: its "kind" line, else the size fnggen lists.
+  uint32_t blockSize(uint32_t kind) const {
+    for (const auto& [listed, size] : package->kinds)
+      if (listed == kind) return size;
+    return FngKindSize(kind);
+  }
+  bool trackFits(uint32_t word, uint32_t size, std::string* error) {
+    const FngObject* o = object();
+    return range(word <= kMaxTrackWord && word * 4 + size <= blockSize(o->kind),
+                 "a track at word " + std::to_string(word) + " passes the property block of " +
+                     std::to_string(blockSize(o->kind)) + " bytes",
+                 error);
+  }
+
   FngPackage* package;
   int objectIndex = -1, scriptIndex = -1, trackIndex = -1;
   bool inPackageResponses = false;
+
+ public:
+  int buttonsLine = 0;
+  int line = 0;
 };
 
 bool Parser::Line(const std::vector<Token>& t, std::string* error) {
@@ -189,10 +228,14 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
   if (k == "version") {
     for (size_t i = 1; i < t.size() && i <= 5; ++i)
       if (!word(t[i], &package->header[i - 1], error)) return false;
-    return true;
+    return range(package->header[0] >= 0x20000, "the format version is 0x20000 or more", error);
   }
   if (k == "kind") {
     if (!need(t, 3, error) || !word(t[1], &a, error) || !word(t[2], &b, error)) return false;
+    if (!range(b >= kMinBlock && b <= kMaxBlock, "a kind's property block is 68 to 4096 bytes", error)) return false;
+    for (const FngObject& earlier : package->objects)
+      if (!range(earlier.kind != a, "kind " + std::to_string(a) + " is listed after an object of it", error))
+        return false;
     package->kinds.emplace_back(a, b);
     return true;
   }
@@ -219,6 +262,7 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
   if (k == "buttons") {
     if (!need(t, 2, error) || !word(t[1], &a, error)) return false;
     package->buttons = a;
+    buttonsLine = line;
     return true;
   }
   if (k == "object") {
@@ -312,7 +356,9 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
     if (t[1].text == "offset") {
       if (!need(t, 5, error) || t[3].text != "type" || !word(t[2], &track.offset, error) || !word(t[4], &a, error))
         return error->empty() ? fail(error, "\"track offset N type T\"") : false;
+      if (a > 255 || FngValueSize(a) == 0) return fail(error, "unknown track type");
       track.type = static_cast<uint8_t>(a);
+      if (!trackFits(track.offset, FngValueSize(track.type), error)) return false;
       i = 5;
     } else {
       if (!FngPropertyIndex(o->kind, t[1].text, &index))
@@ -320,6 +366,7 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
       FngPropertyType(o->kind, index, &track.type);
       track.offset = FngPropertyOffset(index);
       track.propertyIndex = static_cast<uint16_t>(index);
+      if (!trackFits(track.offset, FngValueSize(track.type), error)) return false;
       i = 2;
     }
     if (FngValueSize(track.type) == 0) return fail(error, "unknown track type");
@@ -329,12 +376,21 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
         continue;
       }
       if (i + 1 >= t.size() || !word(t[i + 1], &a, error)) return !error->empty() ? false : need(t, t.size() + 1, error);
+      if ((t[i].text == "interp" || t[i].text == "mode") && a > 255)
+        return fail(error, "a track's " + t[i].text + " is 0 to 255");
       if (t[i].text == "interp") track.interpolation = static_cast<uint8_t>(a);
       else if (t[i].text == "mode") track.timeMode = static_cast<uint8_t>(a);
+      else if (t[i].text == "length" && !fits24(a))
+        return fail(error, "a track's length is 24 bits");
       else if (t[i].text == "length") track.length = a & 0xFFFFFF;
       else return fail(error, "unknown track field \"" + t[i].text + "\"");
       ++i;
     }
+    // The reader lays the tracks it is given by type one after another:
+    // the words before this one must leave it room.
+    uint32_t before = 0;
+    for (const FngTrack& earlier : s->tracks) before += FngValueSize(earlier.type);
+    if (!track.byIndex && !trackFits(before / 4, FngValueSize(track.type), error)) return false;
     s->tracks.push_back(track);
     trackIndex = static_cast<int>(s->tracks.size()) - 1;
     return true;
@@ -344,6 +400,9 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
     if (!tr) return fail(error, "\"key\" outside a track");
     const int n = components(tr->type);
     if (!need(t, static_cast<size_t>(n) + 2, error) || !word(t[1], &a, error)) return false;
+    if (!range((tr->keys.size() + 1) * (4 + FngValueSize(tr->type)) <= kMaxRecord, "a track holds too many keys",
+               error))
+      return false;
     FngKey key;
     key.time = static_cast<int32_t>(a);
     for (int i = 0; i < n; ++i) {
@@ -357,6 +416,7 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
   }
   if (k == "event") {
     if (!need(t, 4, error) || !word(t[1], &a, error) || !word(t[2], &b, error) || !word(t[3], &c, error)) return false;
+    if (!range((s->events.size() + 1) * 12 <= kMaxRecord, "a script holds too many events", error)) return false;
     s->events.push_back({a, static_cast<int32_t>(b), c});
     return true;
   }
@@ -365,13 +425,14 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
       if (!word(t[i], &a, error)) return false;
       o->props.push_back(a);
     }
-    return true;
+    return range(o->props.size() * 4 <= blockSize(o->kind),
+                 "the props pass the property block of " + std::to_string(blockSize(o->kind)) + " bytes", error);
   }
   if (k == "label" || k == "text") {
     if (!need(t, 2, error)) return false;
     if (k == "label") o->label = t[1].text;
     else o->text = widen(t[1].text);
-    return true;
+    return range(t[1].text.size() * 2 + 2 <= kMaxRecord, "a text is longer than a record holds", error);
   }
   if (k == "layout") {
     if (!need(t, 4, error) || !word(t[1], &a, error) || !word(t[2], &b, error) || !word(t[3], &c, error)) return false;
@@ -379,10 +440,35 @@ bool Parser::Line(const std::vector<Token>& t, std::string* error) {
     return true;
   }
   if (!need(t, 2, error) || !word(t[1], &a, error)) return false;
+  if (k == "resource") {
+    if (!range(a == kNoResource || a < package->requests.size(),
+               "resource " + std::to_string(a) + " is not one of the " + std::to_string(package->requests.size()) +
+                   " resources above",
+               error))
+      return false;
+    o->resource = static_cast<uint16_t>(a);
+    return true;
+  }
+  if (k == "parent") {
+    bool group = false;
+    for (const FngObject& earlier : package->objects)
+      if (&earlier != o && earlier.id == a) group = earlier.kind == kGroup;
+    if (!range(a == 0 || (a != o->id && group), "parent " + std::to_string(a) + " is no group above", error))
+      return false;
+    o->parent = a;
+    return true;
+  }
+  if (k == "capacity" && !range(a <= kMaxCapacity, "a text's capacity is at most 32768", error)) return false;
+  if (k == "flags" && (a & kInstanceFlag)) {
+    bool placed = false;
+    for (const FngInstance& instance : package->instances)
+      for (const std::string& library : package->libraries)
+        placed = placed || (instance.instance == o->id && instance.library == FngHash(library));
+    if (!range(placed, "an instance needs its \"instance\" line and library above", error)) return false;
+  }
   if (k == "hash") o->hash = a;
-  else if (k == "flags") o->flags = a;
-  else if (k == "resource") o->resource = static_cast<uint16_t>(a);
-  else if (k == "parent") o->parent = a;
+  else if (k == "flags")
+    o->flags = a;
   else if (k == "image") o->image = a;
   else if (k == "labelhash") o->labelHash = a;
   else if (k == "capacity") o->capacity = a;
@@ -461,6 +547,19 @@ void printResponses(std::ostringstream& out, const char* keyword, const char* in
   }
 }
 
+// The bytes of the image's object container, which bounds the button count.
+size_t objectContainerBytes(const std::vector<uint8_t>& image) {
+  ByteCursor chunks(image.data(), image.size());
+  chunks.skip(8);
+  while (chunks.ok() && !chunks.atEnd()) {
+    const uint32_t tag = chunks.le32();
+    const uint32_t size = chunks.le32();
+    if (chunks.ok() && tag == kObjectTag) return size;
+    chunks.skip(size);
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool FngParse(const std::string& text, FngPackage* out, std::string* error) {
@@ -469,6 +568,7 @@ bool FngParse(const std::string& text, FngPackage* out, std::string* error) {
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
+    parser.line = number;
     std::vector<Token> tokens;
     if (!tokenize(line, &tokens, error) || (!tokens.empty() && !parser.Line(tokens, error))) {
       *error = "line " + std::to_string(number) + ": " + *error;
@@ -477,6 +577,10 @@ bool FngParse(const std::string& text, FngPackage* out, std::string* error) {
   }
   if (out->name.empty()) {
     *error = "no \"package\" line";
+    return false;
+  }
+  if (out->buttons && *out->buttons > objectContainerBytes(FngWrite(*out)) / 8) {
+    *error = "line " + std::to_string(parser.buttonsLine) + ": more buttons than the objects can hold";
     return false;
   }
   return true;

@@ -1,9 +1,13 @@
+// The JSON is made without exceptions: nothing here may call a member that
+// would throw (it would end the program).
+#define JSON_NOEXCEPTION
 #include "host/components/http_front_end.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +17,11 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "host/components/page_bridge.h"
 #include "host/system/system.h"
@@ -25,9 +31,24 @@ namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using json = nlohmann::json;
 
 constexpr size_t kMaxFile = 4 * 1024 * 1024;
 constexpr const char* kPagePrefix = "/fe/";
+constexpr const char* kCookie = "gelvaro_session";
+// The load pages frame themselves (two load browsers are two frames of one
+// tab); every other page may be framed by nothing.
+constexpr const char* kSecurityPolicy = "default-src 'self'; frame-ancestors 'none'";
+constexpr const char* kSelfFramedPolicy = "default-src 'self'; frame-ancestors 'self'";
+
+// A connection as the limits see it: its address, since when it has been
+// open, and whether its first request was whole in time.
+struct Link {
+  uint32_t address = 0;  // IPv4, host order
+  Clock::time_point since{};
+  bool served = false;  // its first request is answered (or being answered)
+  bool cut = false;     // closed for taking too long
+};
 
 // The per-request state libmicrohttpd keeps for us between calls.
 struct Request {
@@ -120,6 +141,8 @@ struct HttpFrontEnd::Server {
   int nextPage = 1;
   uint64_t nextOrder = 0;
   std::string farewell;  // set once the server is closing
+  std::chrono::milliseconds requestTime{HTTPFRONTEND_REQUEST_MILLISECONDS};
+  std::unordered_map<MHD_Connection*, Link> links;
 
   ~Server() {
     for (auto& [number, page] : pages) wake(*page);
@@ -134,11 +157,72 @@ struct HttpFrontEnd::Server {
   }
 
   static void Completed(void* context, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+    auto* self = static_cast<Server*>(context);
     auto* request = static_cast<Request*>(*state);
     if (!request) return;
-    static_cast<Server*>(context)->forgetWaiting(connection);
+    self->forgetWaiting(connection);
     delete request;
     *state = nullptr;
+  }
+
+  unsigned connectionsFrom(uint32_t address) const {
+    unsigned count = 0;
+    for (const auto& [connection, link] : links) count += link.address == address;
+    return count;
+  }
+
+  // A new connection of another address than 127.0.0.1, the player's
+  // browser's (and every page's in it): refused past 8 of its address, or
+  // when the other addresses would take the connections kept for the player.
+  static MHD_Result Accept(void* context, const sockaddr* address, socklen_t length) {
+    auto* self = static_cast<Server*>(context);
+    if (!address || address->sa_family != AF_INET || length < static_cast<socklen_t>(sizeof(sockaddr_in)))
+      return MHD_NO;
+    const uint32_t from = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+    if (from == INADDR_LOOPBACK) return MHD_YES;
+    const unsigned others = static_cast<unsigned>(self->links.size()) - self->connectionsFrom(INADDR_LOOPBACK);
+    if (self->connectionsFrom(from) >= HTTPFRONTEND_MAX_PER_ADDRESS ||
+        others >= HTTPFRONTEND_MAX_CONNECTIONS - HTTPFRONTEND_PLAYER_CONNECTIONS) {
+      componentLog("HttpFrontEnd::Accept - refused a connection of %u.%u.%u.%u: its addresses hold their share\n",
+                   from >> 24, (from >> 16) & 255, (from >> 8) & 255, from & 255);
+      return MHD_NO;
+    }
+    return MHD_YES;
+  }
+
+  static void Connected(void* context, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Server*>(context);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      self->links.erase(connection);
+      return;
+    }
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    Link link;
+    if (info && info->client_addr && info->client_addr->sa_family == AF_INET)
+      link.address = ntohl(reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr.s_addr);
+    link.since = Clock::now();
+    self->links[connection] = link;
+  }
+
+  void markServed(MHD_Connection* connection) {
+    if (auto link = links.find(connection); link != links.end()) link->second.served = true;
+  }
+
+  // Closes the connections whose first request is not whole in time: the
+  // socket is shut, so the library sees its end on the next run and frees
+  // it. A connection kept alive after a reply waits for its next request
+  // under the library's idle timeout: the browser may send one on it at any
+  // moment, which a cut would lose.
+  void cutSlowRequests(Clock::time_point now) {
+    for (auto& [connection, link] : links) {
+      if (link.served || link.cut || now - link.since < requestTime) continue;
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      if (!info) continue;
+      componentLog("HttpFrontEnd::Poll - closed a connection whose request took over %lld ms\n",
+                   static_cast<long long>(requestTime.count()));
+      shutdown(info->connect_fd, SHUT_RDWR);
+      link.cut = true;
+    }
   }
 
   void forgetWaiting(MHD_Connection* connection) {
@@ -150,16 +234,20 @@ struct HttpFrontEnd::Server {
   }
 
   MHD_Result send(MHD_Connection* connection, unsigned status, const std::string& body, const char* type,
-                  const char* location = nullptr, const std::string& cookie = {}) {
+                  const char* location = nullptr, const std::string& cookie = {}, bool selfFramed = false,
+                  bool close = false) {
+    markServed(connection);
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
     if (type) MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-    MHD_add_response_header(response, "Content-Security-Policy", "default-src 'self'");
+    MHD_add_response_header(response, "Content-Security-Policy", selfFramed ? kSelfFramedPolicy : kSecurityPolicy);
+    MHD_add_response_header(response, "X-Frame-Options", selfFramed ? "SAMEORIGIN" : "DENY");
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     if (location) MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, location);
     if (!cookie.empty()) MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, cookie.c_str());
+    if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     MHD_Result queued = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
     return queued;
@@ -167,7 +255,48 @@ struct HttpFrontEnd::Server {
 
   MHD_Result refuse(MHD_Connection* connection, unsigned status, const char* why) {
     componentLog("HttpFrontEnd::answer - refused (%u): %s\n", status, why);
-    return send(connection, status, std::string("{\"error\":\"") + why + "\"}", "application/json");
+    json reply = json::object();
+    reply["error"] = why;
+    // A refused client keeps no connection of the player's share.
+    return send(connection, status, reply.dump(), "application/json", nullptr, {}, false, true);
+  }
+
+  static const char* header(MHD_Connection* connection, const char* name) {
+    return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  }
+
+  // Whether a URL is of this server: its origin, alone or before a path.
+  bool sameServerUrl(const char* value) const {
+    if (!value) return false;
+    const char* path = std::strchr(value + (std::strncmp(value, "http://", 7) == 0 ? 7 : 0), '/');
+    const std::string origin = path ? std::string(value, path) : std::string(value);
+    return sameServer(origin.c_str(), true);
+  }
+
+  // Why a request may not start a session or open a page; null when it is a
+  // navigation of this server's own pages or one the player typed. A browser
+  // says with its fetch metadata when another site, an image, a frame's
+  // parent or a script asks; where it sends none, the Origin or Referer
+  // tells another site's request.
+  const char* navigationRefusal(MHD_Connection* connection) const {
+    const char* site = header(connection, "Sec-Fetch-Site");
+    if (site && std::strcmp(site, "same-origin") != 0 && std::strcmp(site, "none") != 0)
+      return "a request of another site";
+    const char* mode = header(connection, "Sec-Fetch-Mode");
+    if (mode && std::strcmp(mode, "navigate") != 0) return "a page is opened only by a navigation";
+    const char* origin = header(connection, MHD_HTTP_HEADER_ORIGIN);
+    if (origin && !sameServer(origin, true)) return "foreign origin";
+    const char* referer = header(connection, MHD_HTTP_HEADER_REFERER);
+    if (!site && referer && !sameServerUrl(referer)) return "a request of another site";
+    return nullptr;
+  }
+
+  bool holdsSessionCookie(MHD_Connection* connection) const {
+    return equalInConstantTime(token, MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kCookie));
+  }
+
+  std::string sessionCookie() const {
+    return std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
   }
 
   bool sameServer(const char* value, bool withScheme) const {
@@ -254,15 +383,17 @@ struct HttpFrontEnd::Server {
   }
 
   MHD_Result answerStart(MHD_Connection* connection) {
-    std::string fresh = randomToken();
-    if (fresh.empty()) return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "no random token");
-    // A new tab session: the old pages stop being served.
-    for (auto& [number, page] : pages) wake(*page);
-    pages.clear();
-    token = fresh;
+    if (const char* why = navigationRefusal(connection)) return refuse(connection, MHD_HTTP_FORBIDDEN, why);
+    if (!holdsSessionCookie(connection)) {
+      std::string fresh = randomToken();
+      if (fresh.empty()) return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "no random token");
+      // A new tab session: the old pages stop being served.
+      for (auto& [number, page] : pages) wake(*page);
+      pages.clear();
+      token = fresh;
+    }
     const std::string location = std::string(kPagePrefix) + shownPage;
-    return send(connection, MHD_HTTP_FOUND, "", "text/plain", location.c_str(),
-                "gelvaro_session=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    return send(connection, MHD_HTTP_FOUND, "", "text/plain", location.c_str(), sessionCookie());
   }
 
   MHD_Result answerFile(MHD_Connection* connection, std::string_view name) {
@@ -275,19 +406,31 @@ struct HttpFrontEnd::Server {
     if (path.compare(0, folder.size(), folder) != 0 || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<size_t>(info.st_size) > kMaxFile)
       return refuse(connection, MHD_HTTP_NOT_FOUND, "no such file");
+    const bool page = name.ends_with(".html");
+    std::string cookie;
+    if (page) {
+      if (const char* why = navigationRefusal(connection)) return refuse(connection, MHD_HTTP_FORBIDDEN, why);
+      if (token.empty()) {
+        token = randomToken();
+        if (token.empty()) return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "no random token");
+        cookie = sessionCookie();
+      } else if (!holdsSessionCookie(connection)) {
+        // A browser without the session's cookie starts one first.
+        return send(connection, MHD_HTTP_FOUND, "", "text/plain", "/");
+      }
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     std::string body = bytes.str();
-    if (name.ends_with(".html")) {
-      if (token.empty()) token = randomToken();
+    if (page) {
       const int number = openPage();
       const std::string meta = "<meta name=\"gelvaro-token\" content=\"" + token +
                                "\"><meta name=\"gelvaro-page\" content=\"" + std::to_string(number) + "\">";
       size_t head = body.find("<head>");
       body.insert(head == std::string::npos ? 0 : head + 6, meta);
     }
-    return send(connection, MHD_HTTP_OK, body, type);
+    return send(connection, MHD_HTTP_OK, body, type, nullptr, cookie, name.ends_with("/load.html"));
   }
 
   // A bridge session for a page being served; the oldest goes past the bound.
@@ -322,8 +465,15 @@ struct HttpFrontEnd::Server {
         page->waiting = nullptr;
         page->waitingRequest = nullptr;
       }
-      std::string body = page ? page->bridge.TakeEvents() : std::string("{\"events\":[]}");
-      if (!farewell.empty()) body.insert(body.size() - 1, ",\"farewell\":\"" + farewell + "\"");
+      std::string body;
+      if (page) {
+        body = page->bridge.TakeEvents(farewell);
+      } else {
+        json reply = json::object();
+        reply["events"] = json::array();
+        if (!farewell.empty()) reply["farewell"] = farewell;
+        body = reply.dump(-1, ' ', false, json::error_handler_t::replace);
+      }
       return send(connection, MHD_HTTP_OK, body, "application/json");
     }
     // One waiting request a page: a second replaces the first, answered empty.
@@ -332,6 +482,7 @@ struct HttpFrontEnd::Server {
     page->waitingRequest = request;
     page->deadline = Clock::now() + pollTime;
     request->waiting = true;
+    markServed(connection);
     MHD_suspend_connection(connection);
     return MHD_YES;
   }
@@ -350,6 +501,7 @@ struct HttpFrontEnd::Server {
     const Clock::time_point now = Clock::now();
     for (auto& [number, page] : pages)
       if (page->waiting && (page->bridge.HasEvents() || now >= page->deadline)) wake(*page);
+    cutSlowRequests(now);
     MHD_run(daemon);
   }
 };
@@ -358,7 +510,8 @@ HttpFrontEnd::HttpFrontEnd(std::unique_ptr<Server> server) : server(std::move(se
 
 HttpFrontEnd::~HttpFrontEnd() = default;
 
-std::unique_ptr<HttpFrontEnd> HttpFrontEnd::Start(const std::string& folder, uint16_t port, int pollSeconds) {
+std::unique_ptr<HttpFrontEnd> HttpFrontEnd::Start(const std::string& folder, uint16_t port, int pollSeconds,
+                                                  int requestMilliseconds) {
   auto server = std::make_unique<Server>();
   char* resolved = realpath(folder.c_str(), nullptr);
   if (!resolved) {
@@ -368,6 +521,7 @@ std::unique_ptr<HttpFrontEnd> HttpFrontEnd::Start(const std::string& folder, uin
   server->folder = std::string(resolved) + "/";
   std::free(resolved);
   server->pollTime = std::chrono::seconds(pollSeconds);
+  server->requestTime = std::chrono::milliseconds(requestMilliseconds);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -375,11 +529,11 @@ std::unique_ptr<HttpFrontEnd> HttpFrontEnd::Start(const std::string& folder, uin
   // 32 KiB of connection memory holds an 8 KiB header block and its parsing,
   // so the bound is ours to answer.
   server->daemon = MHD_start_daemon(
-      MHD_ALLOW_SUSPEND_RESUME, port, nullptr, nullptr, &Server::Answer, server.get(), MHD_OPTION_SOCK_ADDR,
-      reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_LIMIT, HTTPFRONTEND_MAX_CONNECTIONS,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(32 * 1024), MHD_OPTION_CONNECTION_TIMEOUT,
-      static_cast<unsigned>(pollSeconds + 30), MHD_OPTION_NOTIFY_COMPLETED, &Server::Completed, server.get(),
-      MHD_OPTION_END);
+      MHD_ALLOW_SUSPEND_RESUME, port, &Server::Accept, server.get(), &Server::Answer, server.get(),
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_LIMIT,
+      HTTPFRONTEND_MAX_CONNECTIONS, MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(32 * 1024),
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(pollSeconds + 30), MHD_OPTION_NOTIFY_COMPLETED,
+      &Server::Completed, server.get(), MHD_OPTION_NOTIFY_CONNECTION, &Server::Connected, server.get(), MHD_OPTION_END);
   if (!server->daemon) {
     componentLog("HttpFrontEnd::Start - cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
     return nullptr;
@@ -399,6 +553,17 @@ void HttpFrontEnd::SetControl(com::IDispatch* control) {
   server->control = control;
 }
 
+bool HttpFrontEnd::Serve(int socket) {
+  if (!server->daemon) {
+    close(socket);
+    return false;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return MHD_add_connection(server->daemon, socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == MHD_YES;
+}
+
 void HttpFrontEnd::Poll() { server->poll(); }
 
 void HttpFrontEnd::ShowPage(const std::string& page) { server->shownPage = page; }
@@ -406,6 +571,8 @@ void HttpFrontEnd::ShowPage(const std::string& page) { server->shownPage = page;
 const std::string& HttpFrontEnd::Token() const { return server->token; }
 
 size_t HttpFrontEnd::Pages() const { return server->pages.size(); }
+
+size_t HttpFrontEnd::Connections() const { return server->links.size(); }
 
 void HttpFrontEnd::Close(const std::string& farewell) {
   if (!server->daemon) return;

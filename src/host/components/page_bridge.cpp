@@ -3,14 +3,15 @@
 #define JSON_NOEXCEPTION
 #include "host/components/page_bridge.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "host/com/dispatch.h"
@@ -26,6 +27,33 @@ namespace {
 ComponentLog logSink = nullptr;
 
 constexpr InterfaceId IID_PageBag = 0x50420001;
+
+// What the allocator keeps around a block, and what a handle's two table
+// entries cost.
+constexpr size_t kAllocation = 16;
+constexpr size_t kHandleBytes = 128;
+
+// The bytes a page's objects hold, charged while they live: an object the
+// program keeps outlives its session, so the budget is shared with it.
+struct Budget {
+  size_t used = 0;
+  bool Charge(size_t bytes) {
+    if (bytes > PAGEBRIDGE_MAX_BYTES - used) return false;
+    used += bytes;
+    return true;
+  }
+  void Refund(size_t bytes) { used -= bytes; }
+};
+
+size_t textBytes(const Variant& value) {
+  return value.vt == VT_BSTR && value.bstrVal
+             ? kAllocation + sizeof(uint32_t) + (SysStringLen(value.bstrVal) + 1) * sizeof(char16_t)
+             : 0;
+}
+
+size_t nameBytes(const std::string& name) {
+  return name.capacity() > std::string().capacity() ? kAllocation + name.capacity() + 1 : 0;
+}
 
 // A page object: named properties the page declared, which the program
 // reads and writes by name; objects and arrays inside it are bags too.
@@ -43,7 +71,21 @@ HRESULT idsOfNames(const char16_t* const* names, uint32_t count, DISPID* ids, Fi
 
 class PageBag final : public RuntimeDispatch {
  public:
-  static PageBag* Create(bool isArray) { return new (std::nothrow) PageBag(isArray); }
+  // Null when there is no room, in memory or in the budget.
+  static PageBag* Create(bool isArray, std::shared_ptr<Budget> budget) {
+    auto* bag = new (std::nothrow) PageBag(isArray, std::move(budget));
+    if (bag && !bag->Charge(kAllocation + sizeof(PageBag))) {
+      bag->Release();
+      return nullptr;
+    }
+    return bag;
+  }
+
+  bool Charge(size_t bytes) {
+    if (!budget->Charge(bytes)) return false;
+    charged += bytes;
+    return true;
+  }
 
   HRESULT QueryInterface(InterfaceId id, void** object) override {
     if (!object) return E_POINTER;
@@ -71,8 +113,15 @@ class PageBag final : public RuntimeDispatch {
       if (given.vt != VT_EMPTY && given.vt != VT_NULL && given.vt != VT_I4 && given.vt != VT_BOOL &&
           given.vt != VT_BSTR && given.vt != VT_DISPATCH)
         return DISP_E_TYPEMISMATCH;
+      const size_t before = textBytes(value);
+      const size_t after = textBytes(given);
+      if (after > before && !Charge(after - before)) return E_OUTOFMEMORY;
       HRESULT copied = VariantCopy(&value, &given);
       if (SUCCEEDED(copied)) changed = true;
+      const size_t now = textBytes(value);
+      const size_t held = std::max(after, before);
+      budget->Refund(held - std::min(held, now));
+      charged -= held - std::min(held, now);
       return copied;
     }
     if (flags & DISPATCH_PROPERTYGET) {
@@ -92,10 +141,13 @@ class PageBag final : public RuntimeDispatch {
   bool changed = false;
 
  private:
-  explicit PageBag(bool isArray) : isArray(isArray) {}
+  PageBag(bool isArray, std::shared_ptr<Budget> budget) : isArray(isArray), budget(std::move(budget)) {}
   ~PageBag() override {
     for (Property& property : properties) VariantClear(&property.value);
+    budget->Refund(charged);
   }
+  std::shared_ptr<Budget> budget;
+  size_t charged = 0;
 };
 
 using EventQueue = std::deque<json>;
@@ -104,8 +156,15 @@ using EventQueue = std::deque<json>;
 // the page (the queue outlives the session when the program keeps the table).
 class EventTable final : public RuntimeDispatch {
  public:
-  static EventTable* Create(std::vector<std::string> names, std::shared_ptr<EventQueue> queue) {
-    return new (std::nothrow) EventTable(std::move(names), std::move(queue));
+  // Null when there is no room, in memory or in the budget.
+  static EventTable* Create(std::vector<std::string> names, std::shared_ptr<EventQueue> queue,
+                            std::shared_ptr<Budget> budget) {
+    size_t bytes = kAllocation + sizeof(EventTable) + kAllocation + names.capacity() * sizeof(std::string);
+    for (const std::string& name : names) bytes += nameBytes(name);
+    if (!budget->Charge(bytes)) return nullptr;
+    auto* table = new (std::nothrow) EventTable(std::move(names), std::move(queue), budget, bytes);
+    if (!table) budget->Refund(bytes);
+    return table;
   }
   HRESULT QueryInterface(InterfaceId id, void** object) override {
     return answerInterface(static_cast<IDispatch*>(this), id, {IID_IUnknown, IID_IDispatch}, object);
@@ -120,10 +179,14 @@ class EventTable final : public RuntimeDispatch {
   HRESULT Invoke(DISPID id, LCID, uint16_t flags, const DispParams* params, Variant*) override;
 
  private:
-  EventTable(std::vector<std::string> names, std::shared_ptr<EventQueue> queue)
-      : handlers(std::move(names)), queue(std::move(queue)) {}
+  EventTable(std::vector<std::string> names, std::shared_ptr<EventQueue> queue, std::shared_ptr<Budget> budget,
+             size_t charged)
+      : handlers(std::move(names)), queue(std::move(queue)), budget(std::move(budget)), charged(charged) {}
+  ~EventTable() override { budget->Refund(charged); }
   std::vector<std::string> handlers;
   std::shared_ptr<EventQueue> queue;
+  std::shared_ptr<Budget> budget;
+  size_t charged;
 };
 
 // A value the program hands the page; objects are shown by their handle.
@@ -194,6 +257,7 @@ struct PageBridge::Session {
   std::unordered_map<IDispatch*, int32_t> handleOfObject;
   int32_t nextHandle = 2;
   std::shared_ptr<EventQueue> events = std::make_shared<EventQueue>();
+  std::shared_ptr<Budget> budget = std::make_shared<Budget>();
   std::string refusal;  // why the request at hand is refused
 
   // The page goes away with its objects: their properties are emptied first,
@@ -215,6 +279,7 @@ struct PageBridge::Session {
       for (PageBag::Property& property : bag->properties) VariantClear(&property.value);
     for (PageBag* bag : reached) bag->Release();
     for (auto& [handle, entry] : handles) entry.object->Release();
+    budget->Refund(handles.size() * kHandleBytes);
   }
 
   bool refuse(std::string text) {
@@ -320,13 +385,21 @@ struct PageBridge::Session {
     return true;
   }
 
+  bool overBudget() { return refuse("this page's objects hold 2 MiB"); }
+
   // A new bag of checked contents, or null.
   PageBag* bagOf(const json& contents) {
-    PageBag* bag = PageBag::Create(contents.is_array());
+    PageBag* bag = PageBag::Create(contents.is_array(), budget);
     if (!bag) {
-      refuse("no room for a page object");
+      overBudget();
       return nullptr;
     }
+    if (!bag->Charge(kAllocation + contents.size() * sizeof(PageBag::Property))) {
+      bag->Release();
+      overBudget();
+      return nullptr;
+    }
+    bag->properties.reserve(contents.size());
     auto add = [&](const std::string& name, const json& inner) {
       Variant value;
       VariantInit(&value);
@@ -338,7 +411,7 @@ struct PageBridge::Session {
         return false;
       }
       bag->properties.push_back({name, value});
-      return true;
+      return bag->Charge(nameBytes(bag->properties.back().name) + textBytes(value)) || overBudget();
     };
     bool made = true;
     if (contents.is_array()) {
@@ -366,6 +439,10 @@ struct PageBridge::Session {
     if (known != handleOfObject.end()) return known->second;
     if (handles.size() >= PAGEBRIDGE_MAX_HANDLES) {
       refuse("this page holds 4096 handles");
+      return 0;
+    }
+    if (!budget->Charge(kHandleBytes)) {
+      overBudget();
       return 0;
     }
     int32_t handle = nextHandle++;
@@ -522,7 +599,9 @@ struct PageBridge::Session {
       for (size_t n = 0; n < list.size(); ++n)
         if (!nameOf(list[n], &names[n])) return false;
       if (handles.size() >= PAGEBRIDGE_MAX_HANDLES) return refuse("this page holds 4096 handles");
-      return issue(EventTable::Create(std::move(names), events), Kind::Events, reply);
+      EventTable* table = EventTable::Create(std::move(names), events, budget);
+      if (!table) return overBudget();
+      return issue(table, Kind::Events, reply);
     }
     if (op == "newGrid") {
       if (handles.size() >= PAGEBRIDGE_MAX_HANDLES) return refuse("this page holds 4096 handles");
@@ -567,6 +646,7 @@ struct PageBridge::Session {
       IDispatch* object = found->second.object;
       handles.erase(found);
       handleOfObject.erase(object);
+      budget->Refund(kHandleBytes);
       object->Release();
       return true;
     }
@@ -611,6 +691,7 @@ struct PageBridge::Session {
 PageBridge::PageBridge(IDispatch* control) : session(std::make_unique<Session>()) {
   if (!control) return;
   control->AddRef();
+  session->budget->Charge(kHandleBytes);
   session->handles[1] = {control, Session::Kind::Program};
   session->handleOfObject[control] = 1;
 }
@@ -621,9 +702,12 @@ size_t PageBridge::LiveHandles() const { return session->handles.size(); }
 
 bool PageBridge::HasEvents() const { return !session->events->empty(); }
 
-std::string PageBridge::TakeEvents() {
+size_t PageBridge::BudgetUsed() const { return session->budget->used; }
+
+std::string PageBridge::TakeEvents(const std::string& farewell) {
   json reply = json::object();
   reply["events"] = session->takeEvents();
+  if (!farewell.empty()) reply["farewell"] = farewell;
   return reply.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -18,7 +18,9 @@
 // "hresult", the page objects the request changed ("objects", by handle) and
 // the events queued for the page ("events": [{event, args}]); a refused
 // request gets {"error": text}. Every bound is checked before anything is
-// called.
+// called. The page's objects, event tables and handles are charged to a
+// budget of the session's (PAGEBRIDGE_MAX_BYTES) for as long as they live,
+// whoever holds them: an object or a text that would pass it is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,9 @@ constexpr size_t PAGEBRIDGE_MAX_ARGS = 16;
 constexpr size_t PAGEBRIDGE_MAX_NAME = 64;
 constexpr size_t PAGEBRIDGE_MAX_TEXT = 4096;  // characters
 constexpr size_t PAGEBRIDGE_MAX_HANDLES = 4096;
+// Page objects come from the game heap, as every allocation of the program
+// once the heap exists: 16 pages at their budget keep to half of it.
+constexpr size_t PAGEBRIDGE_MAX_BYTES = 2 * 1024 * 1024;
 
 // Where the bridge's refusals and the page script's results are printed;
 // null prints nothing (the default).
@@ -54,10 +59,13 @@ class PageBridge {
   // Answers one request; never fails otherwise.
   std::string Handle(std::string_view request);
   // Events queued since the last reply, for a page that waits for them:
-  // {"events": [...]}; HasEvents says whether any wait.
+  // {"events": [...]}, with "farewell" when one is given; HasEvents says
+  // whether any wait.
   bool HasEvents() const;
-  std::string TakeEvents();
+  std::string TakeEvents(const std::string& farewell = {});
   size_t LiveHandles() const;
+  // The bytes charged to the session's budget now.
+  size_t BudgetUsed() const;
 
  private:
   struct Session;

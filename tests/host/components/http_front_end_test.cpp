@@ -7,10 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/com/dispatch.h"
@@ -76,13 +79,19 @@ class HttpFrontEndTest : public ::testing::Test {
     folder = home.root / "fe";
     fs::create_directories(folder / "zyv");
     std::ofstream(folder / "zyv" / "title.html") << "<html><head><title>t</title></head><body>T</body></html>";
+    std::ofstream(folder / "zyv" / "load.html") << "<html><head></head><body>L</body></html>";
     std::ofstream(folder / "zyv" / "app.js") << "export const a = 1;\n";
     std::ofstream(folder / "zyv" / "notes.txt") << "not served";
     std::ofstream(home.root / "secret.html") << "outside";
     fs::create_symlink(home.root / "secret.html", folder / "zyv" / "link.html");
-    server = HttpFrontEnd::Start(folder.string(), 0, 1);
-    ASSERT_TRUE(server);
     control = FakeControl::Create();
+    Restart(HTTPFRONTEND_REQUEST_MILLISECONDS);
+  }
+
+  void Restart(int requestMilliseconds) {
+    server.reset();
+    server = HttpFrontEnd::Start(folder.string(), 0, 1, requestMilliseconds);
+    ASSERT_TRUE(server);
     server->SetControl(control);
     port = server->Port();
     host = "127.0.0.1:" + std::to_string(port);
@@ -92,8 +101,15 @@ class HttpFrontEndTest : public ::testing::Test {
     if (control) control->Release();
   }
 
-  int connectClient() {
+  // A client of 127.0.0.1, or of another loopback address (127.0.0.from).
+  int connectClient(int from = 1) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (from != 1) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      source.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + static_cast<uint32_t>(from));
+      EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof(source)), 0);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -175,9 +191,13 @@ class HttpFrontEndTest : public ::testing::Test {
            "\r\nX-Gelvaro-Page: " + std::to_string(page) + "\r\n\r\n";
   }
 
-  // Serves a page; its number from the page's <meta>.
+  // The session's cookie, as the player's browser sends it.
+  std::string cookie() { return "Cookie: gelvaro_session=" + server->Token() + "\r\n"; }
+
+  // Serves a page to the player's tab; its number from the page's <meta>.
   int openPage() {
-    Reply page = one(get("/fe/zyv/title.html"));
+    Reply page =
+        one(get("/fe/zyv/title.html", "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n" + cookie()));
     EXPECT_EQ(page.status, 200);
     size_t at = page.body.find("name=\"gelvaro-page\" content=\"");
     return at == std::string::npos ? 0 : std::atoi(page.body.c_str() + at + 29);
@@ -199,16 +219,159 @@ TEST_F(HttpFrontEndTest, TheStartRedirectsToTheShownPageWithTheSessionCookie) {
   ASSERT_EQ(server->Token().size(), 32u);
   EXPECT_NE(start.headers.find("gelvaro_session=" + server->Token() + "; Path=/; HttpOnly; SameSite=Strict"),
             std::string::npos);
-  Reply page = one(get("/fe/zyv/title.html"));
+  Reply page = one(get("/fe/zyv/title.html", cookie()));
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.headers.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
   EXPECT_NE(page.headers.find("Cache-Control: no-store"), std::string::npos);
-  EXPECT_NE(page.headers.find("Content-Security-Policy: default-src 'self'"), std::string::npos);
   EXPECT_NE(page.body.find("<head><meta name=\"gelvaro-token\" content=\"" + server->Token() + "\">"),
             std::string::npos);
   const std::string first = server->Token();
   one(get("/"));
   EXPECT_NE(server->Token(), first) << "a new visit starts a new session";
+}
+
+TEST_F(HttpFrontEndTest, NoOtherSiteMayFrameAPageAndTheLoadPageOnlyItself) {
+  one(get("/"));
+  struct Row {
+    const char* path;
+    const char* policy;
+    const char* frames;
+  };
+  const Row rows[] = {
+      {"/fe/zyv/title.html", "default-src 'self'; frame-ancestors 'none'", "DENY"},
+      {"/fe/zyv/app.js", "default-src 'self'; frame-ancestors 'none'", "DENY"},
+      {"/nowhere", "default-src 'self'; frame-ancestors 'none'", "DENY"},
+      {"/fe/zyv/load.html", "default-src 'self'; frame-ancestors 'self'", "SAMEORIGIN"},
+  };
+  for (const Row& row : rows) {
+    Reply reply = one(get(row.path, cookie()));
+    EXPECT_NE(reply.headers.find(std::string("Content-Security-Policy: ") + row.policy + "\r\n"), std::string::npos)
+        << row.path << "\n"
+        << reply.headers;
+    EXPECT_NE(reply.headers.find(std::string("X-Frame-Options: ") + row.frames + "\r\n"), std::string::npos)
+        << row.path << "\n"
+        << reply.headers;
+  }
+}
+
+TEST_F(HttpFrontEndTest, AnotherSitesRequestsNeitherEndNorOpenThePlayersSession) {
+  const std::string typed = "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\n";
+  ASSERT_EQ(one(get("/", typed)).status, 302);
+  const std::string token = server->Token();
+  const int page = openPage();
+  const std::string call = R"({"op":"call","handle":1,"name":"Echo","args":[7]})";
+  ASSERT_EQ(one(bridge(call, page)).status, 200);
+  // What another page in the browser makes it send; the cookie goes along
+  // here, though SameSite keeps it from most, to show it is not enough.
+  const std::string image = "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n";
+  struct Row {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const Row rows[] = {
+      {"an image of another site", get("/", image + cookie()), 403},
+      {"an image of another site, no cookie", get("/", image), 403},
+      {"an image of another port", get("/", "Sec-Fetch-Site: same-site\r\nSec-Fetch-Mode: no-cors\r\n"), 403},
+      {"a script of this origin", get("/", "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: cors\r\n"), 403},
+      {"another site's form", get("/", "Origin: http://evil.example\r\n"), 403},
+      {"an old browser's image", get("/", "Referer: http://evil.example/page.html\r\n"), 403},
+      {"a frame of another site",
+       get("/fe/zyv/title.html", "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n" + cookie()), 403},
+      {"a page without the cookie", get("/fe/zyv/title.html", "Sec-Fetch-Site: same-origin\r\n"), 302},
+      {"a page with another cookie",
+       get("/fe/zyv/title.html", "Cookie: gelvaro_session=" + std::string(32, '0') + "\r\n"), 302},
+  };
+  for (const Row& row : rows) EXPECT_EQ(one(row.request).status, row.status) << row.what;
+  for (int i = 0; i < 2 * int(HTTPFRONTEND_MAX_PAGES); ++i)
+    EXPECT_EQ(one(get("/fe/zyv/title.html", image)).status, 403);
+  EXPECT_EQ(server->Token(), token);
+  EXPECT_EQ(server->Pages(), 1u);
+  EXPECT_EQ(one(bridge(call, page)).status, 200) << "the player's tab still works";
+  // The player's own navigations keep the session: a reload of the start
+  // and another page of the tab.
+  EXPECT_EQ(one(get("/", typed + cookie())).status, 302);
+  EXPECT_EQ(server->Token(), token);
+  const int next = openPage();
+  EXPECT_EQ(one(bridge(call, page)).status, 200);
+  EXPECT_EQ(one(bridge(call, next)).status, 200);
+}
+
+// 20 clients that send their requests a byte at a time from 127.0.0.1 and
+// four other loopback addresses: the player's request is answered while they
+// trickle, and each of them is closed once its time is up.
+TEST_F(HttpFrontEndTest, SlowClientsLeaveThePlayerRoomAndAreClosedInTime) {
+  Restart(300);
+  const std::string slowRequest = get("/fe/zyv/app.js", "X-Pad: " + std::string(200, 'a') + "\r\n");
+  std::vector<int> slow;
+  for (int i = 0; i < 20; ++i) slow.push_back(connectClient(i < 4 ? 1 : 2 + i % 4));
+  std::vector<Reply> good;
+  size_t most = 0;
+  const auto start = Clock::now();
+  for (size_t sent = 0; Clock::now() - start < std::chrono::milliseconds(1200); ++sent) {
+    for (int fd : slow) ::send(fd, slowRequest.data() + sent % slowRequest.size(), 1, MSG_NOSIGNAL);
+    server->Poll();
+    most = std::max(most, server->Connections());
+    if (sent == 5) good = exchange({get("/fe/zyv/app.js")});
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(good.size(), 1u) << "the player's request was answered";
+  EXPECT_EQ(good[0].status, 200);
+  EXPECT_LE(most, size_t{HTTPFRONTEND_MAX_CONNECTIONS});
+  for (int i = 0; i < 10; ++i) server->Poll();
+  for (int fd : slow) {
+    char byte;
+    ssize_t n = recv(fd, &byte, 1, 0);
+    EXPECT_TRUE(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) << "a slow client still connected";
+    ::close(fd);
+  }
+  EXPECT_EQ(server->Connections(), 0u);
+}
+
+TEST_F(HttpFrontEndTest, AnAddressHoldsAtMostItsShareOfConnections) {
+  std::vector<int> clients;
+  for (int i = 0; i < 12; ++i) clients.push_back(connectClient(2));
+  for (int i = 0; i < 40; ++i) server->Poll();
+  EXPECT_EQ(server->Connections(), size_t{HTTPFRONTEND_MAX_PER_ADDRESS});
+  for (int i = 0; i < 12; ++i) clients.push_back(connectClient(3 + i % 2));
+  for (int i = 0; i < 40; ++i) server->Poll();
+  EXPECT_EQ(server->Connections(), size_t{HTTPFRONTEND_MAX_CONNECTIONS - HTTPFRONTEND_PLAYER_CONNECTIONS});
+  for (int i = 0; i < int(HTTPFRONTEND_PLAYER_CONNECTIONS); ++i) clients.push_back(connectClient());
+  for (int i = 0; i < 40; ++i) server->Poll();
+  EXPECT_EQ(server->Connections(), size_t{HTTPFRONTEND_MAX_CONNECTIONS}) << "127.0.0.1 keeps its connections";
+  for (int fd : clients) ::close(fd);
+  for (int i = 0; i < 40; ++i) server->Poll();
+  Reply page = one(get("/fe/zyv/app.js"));
+  EXPECT_EQ(page.status, 200);
+}
+
+// Requests fed without the network, as the fuzz target feeds them: many in a
+// row, none needing a port.
+TEST_F(HttpFrontEndTest, ASocketPairsEndIsServedAsAClientOf127001) {
+  for (int round = 0; round < 200; ++round) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_TRUE(server->Serve(ends[1]));
+    const std::string request = get("/fe/zyv/app.js", "Connection: close\r\n");
+    ASSERT_EQ(::send(ends[0], request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string received;
+    char buffer[1024];
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (ssize_t n = 0; Clock::now() < deadline;) {
+      server->Poll();
+      n = recv(ends[0], buffer, sizeof(buffer), 0);
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+      if (n == 0) break;
+    }
+    ::close(ends[0]);
+    std::vector<Reply> replies;
+    parse(received, replies);
+    ASSERT_EQ(replies.size(), 1u) << round;
+    EXPECT_EQ(replies[0].status, 200);
+  }
+  for (int i = 0; i < 5; ++i) server->Poll();
+  EXPECT_EQ(server->Connections(), 0u);
 }
 
 TEST_F(HttpFrontEndTest, RequestLinesAndHeadersAreCheckedBeforeAnythingIsServed) {
@@ -352,6 +515,28 @@ TEST_F(HttpFrontEndTest, EventsReachTheirOwnPageInOrderAndTheFarewellEndsThem) {
   ASSERT_EQ(replies.size(), 1u) << received;
   EXPECT_EQ(replies[0].body, R"({"events":[],"farewell":"goodbye"})");
   EXPECT_EQ(server->Pages(), 0u);
+}
+
+TEST_F(HttpFrontEndTest, TheFarewellIsJsonWhateverItsText) {
+  one(get("/"));
+  const int page = openPage();
+  const std::string farewell = "say \"bye\"\\ \n\t\x01 \xC3\xA9";
+  int fd = connectClient();
+  const std::string waiting = events(page);
+  ASSERT_EQ(::send(fd, waiting.data(), waiting.size(), MSG_NOSIGNAL), static_cast<ssize_t>(waiting.size()));
+  for (int i = 0; i < 5; ++i) server->Poll();
+  server->Close(farewell);
+  std::string received;
+  std::vector<Reply> replies;
+  char buffer[1024];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof(buffer), 0)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  parse(received, replies);
+  ::close(fd);
+  ASSERT_EQ(replies.size(), 1u) << received;
+  const nlohmann::json reply = nlohmann::json::parse(replies[0].body, nullptr, false);
+  ASSERT_FALSE(reply.is_discarded()) << replies[0].body;
+  EXPECT_EQ(reply.value("farewell", ""), farewell);
+  EXPECT_EQ(reply["events"], nlohmann::json::array());
 }
 
 TEST(HttpFrontEndPort, ComesFromTheEnvironment) {

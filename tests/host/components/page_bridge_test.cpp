@@ -1,11 +1,19 @@
 #include "host/components/page_bridge.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's count of the bytes its allocator holds for the program.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "host/com/dispatch.h"
+#include "platform/memory/heap.h"
 
 namespace {
 
@@ -279,6 +287,79 @@ TEST_F(PageBridgeTest, NoMoreThanTheHandleLimitLive) {
   EXPECT_EQ(bridge.Handle(R"({"op":"newGrid"})").rfind("{\"error\":", 0), 0u);
   bridge.Handle(R"({"op":"release","handle":2})");
   EXPECT_EQ(bridge.Handle(R"({"op":"newGrid"})").find("error"), std::string::npos);
+}
+
+// The bytes the program's allocations hold: the game heap's, where operator
+// new serves once the heap exists, and AddressSanitizer's where it runs (its
+// quarantine keeps freed blocks) or else the C library's.
+int64_t heldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t library = __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  const size_t library = info.uordblks + info.hblkhd;
+#endif
+  return static_cast<int64_t>(library) - MEM_totalfree(0);
+}
+
+bool refused(const std::string& reply) { return reply.rfind("{\"error\":", 0) == 0; }
+
+// Sixteen pages, each making objects of one kind until it is refused: many
+// small values, long texts, event tables of long names. All of them together
+// stay well under 512 MiB, and each within its budget.
+TEST_F(PageBridgeTest, PagesThatMakeObjectsUntilRefusedStayWithinTheirBudgets) {
+  std::string numbers = R"({"op":"newObject","properties":{"a":[)";
+  for (int n = 0; n < 20000; ++n) numbers += "0,";
+  numbers += "0]}}";
+  std::string texts = R"({"op":"newObject","properties":{)";
+  for (int n = 0; n < 14; ++n)
+    texts += (n ? ",\"t" : "\"t") + std::to_string(n) + "\":\"" + std::string(4096, 'x') + "\"";
+  texts += "}}";
+  std::string tables = R"({"op":"newEventTable","handlers":[)";
+  for (int n = 0; n < 256; ++n) tables += (n ? ",\"" : "\"") + std::string(60, 'E') + std::to_string(1000 + n) + "\"";
+  tables += "]}";
+  constexpr int64_t kLimit = int64_t{512} << 20;
+  for (const std::string* request : {&numbers, &texts, &tables}) {
+    SCOPED_TRACE(request->substr(0, 40));
+    const int64_t before = heldBytes();
+    std::vector<std::unique_ptr<PageBridge>> pages;
+    for (int page = 0; page < 16; ++page) {
+      pages.push_back(std::make_unique<PageBridge>(recorder));
+      std::string reply;
+      size_t made = 0;
+      for (; !refused(reply = pages.back()->Handle(*request)); ++made) {
+        if (made % 16 == 0) {
+          ASSERT_LT(heldBytes() - before, kLimit) << "page " << page << " unrefused";
+        }
+      }
+      EXPECT_EQ(reply, R"({"error":"this page's objects hold 2 MiB"})");
+      EXPECT_GT(made, 0u);
+      EXPECT_LE(pages.back()->BudgetUsed(), PAGEBRIDGE_MAX_BYTES);
+    }
+    EXPECT_LT(heldBytes() - before, kLimit);
+    // A released object makes room again.
+    pages.back()->Handle(R"({"op":"release","handle":2})");
+    EXPECT_FALSE(refused(pages.back()->Handle(*request)));
+  }
+}
+
+TEST_F(PageBridgeTest, ATextPutPastTheBudgetIsRefusedAndTheObjectKept) {
+  PageBridge bridge(recorder);
+  ASSERT_EQ(bridge.Handle(R"({"op":"newObject","properties":{"t":"short"}})"),
+            R"({"hresult":0,"result":{"handle":2}})");
+  std::string numbers = R"({"op":"newObject","properties":{"a":[)";
+  for (int n = 0; n < 2000; ++n) numbers += "0,";
+  numbers += "0]}}";
+  while (!refused(bridge.Handle(numbers))) {
+  }
+  while (!refused(bridge.Handle(R"({"op":"newObject","properties":{"s":"x"}})"))) {
+  }
+  const std::string put =
+      R"({"op":"put","handle":2,"name":"t","value":")" + std::string(PAGEBRIDGE_MAX_TEXT, 'y') + "\"}";
+  EXPECT_EQ(bridge.Handle(put).find("\"hresult\":0"), std::string::npos) << "refused by the object";
+  EXPECT_EQ(bridge.Handle(R"({"op":"readObject","handle":2})"), R"({"hresult":0,"result":{"t":"short"}})");
+  bridge.Handle(R"({"op":"release","handle":3})");
+  EXPECT_NE(bridge.Handle(put).find("\"hresult\":0"), std::string::npos);
 }
 
 TEST(PageBridgeText, Utf8ConversionsRoundTrip) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "fake_feng_host.h"
@@ -89,6 +90,106 @@ TEST(FngGenTest, TextErrorsNameTheirLine) {
     EXPECT_FALSE(fnggen::FngCompile(row.text, &image, &error)) << row.text;
     EXPECT_EQ(error, row.error);
   }
+}
+
+// Values the package reader would refuse, or that would not fit their field
+// of the image, are refused at their line.
+TEST(FngGenTest, OutOfRangeValuesAreRefusedAtTheirLine) {
+  const std::string head = "package \"a\"\nresource \"r.fsh\"\n";  // lines 1-2
+  const struct {
+    std::string text;
+    const char* error;
+  } rows[] = {
+      {"package \"a\"\nversion 0x1FFFF\n", "line 2: the format version is 0x20000 or more"},
+      {head + "kind 5 67\n", "line 3: a kind's property block is 68 to 4096 bytes"},
+      {head + "kind 5 4097\n", "line 3: a kind's property block is 68 to 4096 bytes"},
+      {head + "object 1 Group\nkind 5 80\n", "line 4: kind 5 is listed after an object of it"},
+      {head + "object 1 Image\n  resource 1\n", "line 4: resource 1 is not one of the 1 resources above"},
+      {head + "object 1 Image\n  resource 65536\n", "line 4: resource 65536 is not one of the 1 resources above"},
+      {head + "object 1 Image\n  parent 1\n", "line 4: parent 1 is no group above"},
+      {head + "object 1 Image\nobject 2 Image\n  parent 1\n", "line 5: parent 1 is no group above"},
+      {head + "object 1 Image\n  props" + std::string(22, ' ') + "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n",
+       "line 4: the props pass the property block of 84 bytes"},
+      {head + "object 1 String\n  capacity 32769\n", "line 4: a text's capacity is at most 32768"},
+      {head + "object 1 Image\n  flags 0x100000\n",
+       "line 4: an instance needs its \"instance\" line and library above"},
+      {head + "object 1 Image\n  script \"Init\"\n    track Color interp 256\n",
+       "line 5: a track's interp is 0 to 255"},
+      {head + "object 1 Image\n  script \"Init\"\n    track Color mode -1\n", "line 5: a track's mode is 0 to 255"},
+      {head + "object 1 Image\n  script \"Init\"\n    track Color length 0x800000\n",
+       "line 5: a track's length is 24 bits"},
+      {head + "object 1 Image\n  script \"Init\"\n    track offset 21 type 1\n",
+       "line 5: a track at word 21 passes the property block of 84 bytes"},
+      {head + "object 1 Image\n  script \"Init\"\n    track offset 256 type 1\n",
+       "line 5: a track at word 256 passes the property block of 84 bytes"},
+      {head + "object 1 Image\n  script \"Init\"\n    track offset 0 type 256\n", "line 5: unknown track type"},
+      {head + "kind 9 68\nobject 1 9\n  script \"Init\"\n    track UpperLeft\n",
+       "line 6: a track at word 17 passes the property block of 68 bytes"},
+      {head + "buttons 2\n", "line 3: more buttons than the objects can hold"},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_FALSE(fnggen::FngCompile(row.text, &image, &error)) << row.text;
+    EXPECT_EQ(error, row.error) << row.text;
+  }
+}
+
+// Every number of the default sources replaced, one at a time, by values at
+// and past the bounds of its field: a source fnggen compiles loads in the
+// engine, and one it refuses is refused at a line. (An instance's object
+// lies in another package, which fnggen does not see: those stay as given.)
+TEST(FngGenTest, MutatedSourcesFnggenCompilesLoadInTheEngine) {
+  std::map<std::string, std::string> sources;
+  std::map<std::string, std::vector<uint8_t>> images;
+  for (const fs::path& source : Sources()) {
+    const std::string name = source.filename().string().substr(0, source.filename().string().size() - 4);
+    sources[name] = ReadText(source);
+    std::string error;
+    ASSERT_TRUE(fnggen::FngCompile(sources[name], &images[name], &error)) << error;
+  }
+  const char* const values[] = {"-1", "0", "255", "256", "4096", "32769", "65535", "65536", "0x1000000", "0xFFFFFFFF"};
+  int mutated = 0, loaded = 0;
+  for (const auto& [name, text] : sources) {
+    std::istringstream lines(text);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    for (size_t at = 0; at < all.size(); ++at) {
+      std::istringstream words(all[at]);
+      std::vector<std::string> tokens;
+      for (std::string word; words >> word;) tokens.push_back(word);
+      if (tokens.empty() || tokens[0][0] == '#' || tokens[0] == "instance") continue;
+      for (size_t t = 1; t < tokens.size(); ++t) {
+        const char first = tokens[t][0];
+        if (!(first == '-' || (first >= '0' && first <= '9'))) continue;
+        for (const char* value : values) {
+          std::vector<std::string> changed = tokens;
+          changed[t] = value;
+          std::string line;
+          for (const std::string& token : changed) line += (line.empty() ? "" : " ") + token;
+          std::string source;
+          for (size_t n = 0; n < all.size(); ++n) source += (n == at ? line : all[n]) + "\n";
+          ++mutated;
+          std::vector<uint8_t> image;
+          std::string error;
+          if (!fnggen::FngCompile(source, &image, &error)) {
+            EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+            continue;
+          }
+          FakeFEngHost host;
+          FEngine engine;
+          engine.host = &host;
+          host.images = images;
+          host.images[name] = image;
+          const bool opened = engine.OpenPackage(name.c_str(), 0, 1) != nullptr;
+          EXPECT_TRUE(opened) << name << " line " << at + 1 << ": " << line;
+          loaded += opened;
+        }
+      }
+    }
+  }
+  EXPECT_GE(mutated, 160);
+  EXPECT_GT(loaded, 0);
 }
 
 TEST(FngGenTest, ReadRefusesImagesItDidNotWrite) {
