@@ -442,8 +442,11 @@ HRESULT ManagerBase::SaveGrid(int32_t kind, IDispatch* grid, BSTR* message) {
     *message = AnsiToWide(WORDAPI_text(0, kWordSaveFailed));
     return S_FALSE;
   }
+  // The player reads the path as this machine names the file.
+  std::string shown;
+  if (!host::resolvePath(path.c_str(), &shown)) shown = path;
   const std::string format = std::string(WORDAPI_text(0, kWordSaved)) + "  %s";
-  const WordArgument args[] = {{name}, {path.c_str()}};
+  const WordArgument args[] = {{name}, {shown.c_str()}};
   char text[3 * SAVE_PATH_BYTES];
   if (!FormatWordChecked(format.c_str(), "ss", args, text, sizeof text)) {
     PRINT_print(PRINT_GENERAL, "ManagerBase::SaveGrid - word %d is no format of \"ss\"; the built-in one is used\n",

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,42 @@ TEST_F(ManagerBaseTest, PageArgumentsOutsideTheRosterAreRefused) {
   EXPECT_EQ(roster.GetJersey(0), 1);
   EXPECT_EQ(roster.GetPlayerCount(), 23);
   EXPECT_TRUE(roster.IsCaptain(1));
+}
+
+// The pages show a strategy value outside its list, or a team without
+// jerseys, as a blank choice: every shipped team has its home and away
+// jerseys, and its strategy values are among the entries of their lists.
+TEST_F(ManagerBaseTest, EveryShippedTeamHasTwoJerseysAndStrategiesItsListsOffer) {
+  using ListMember = HRESULT (ManagerBase::*)(BSTR*);
+  const struct {
+    int value;  // the team record's strategy value
+    ListMember list;
+  } lists[] = {{0, &ManagerBase::GetOffensiveStrategyList}, {1, &ManagerBase::GetOffensiveStrategyList},
+               {2, &ManagerBase::GetOffensiveStrategyList}, {3, &ManagerBase::GetOffensiveStrategyList},
+               {4, &ManagerBase::GetDefensiveStrategyList},  {5, &ManagerBase::GetPPStrategyList},
+               {6, &ManagerBase::GetPKStrategyList},         {7, &ManagerBase::GetDefensiveForecheckList}};
+  LeaveLeague();  // the shipped teams' strategy rows
+  int teams = 0;
+  for (int32_t team = 0; team < 128; ++team) {
+    LeagueTeamRecord record{};
+    LeagueTeamInfoReader().ReadTeam(team, &record);
+    if (record.fullName[0] == 0) continue;
+    ++teams;
+    EXPECT_GE(record.jersey, 2) << "team " << team;
+    for (const auto& entry : lists) {
+      BSTR text = nullptr;
+      ASSERT_EQ((manager.*entry.list)(&text), S_OK);
+      // Items alternate value, label.
+      std::stringstream items(ansi(text));
+      std::string value, label;
+      bool found = false;
+      while (std::getline(items, value, ',') && std::getline(items, label, ','))
+        found = found || value == std::to_string(record.strategy[entry.value]);
+      EXPECT_TRUE(found) << "team " << team << " value " << entry.value << " = " << record.strategy[entry.value]
+                         << " in " << ansi(text);
+    }
+  }
+  EXPECT_GT(teams, 30);
 }
 
 TEST_F(ManagerBaseTest, StrategiesComeBackAndStayWithTheirTeam) {

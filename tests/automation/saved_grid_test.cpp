@@ -123,12 +123,13 @@ TEST_F(SavedGrid, ASavedGridReadsBackAsItsRows) {
     for (int column = 0; column < 3; ++column) grid->SetCell(row, column, cells[row][column], host::GRID_SHOWN_TEXT);
   BSTR message = nullptr;
   ASSERT_EQ(manager.SaveTeamStatsGrid(grid, &message), S_OK);
-  EXPECT_EQ(ansi(message), "Saved as teams1.txt.  " + folder + "\\teams1.txt");
+  // The message names the file as this machine does.
+  EXPECT_EQ(ansi(message), "Saved as teams1.txt.  " + folder + "/teams1.txt");
   std::stringstream text;
   text << std::ifstream(folder + "/teams1.txt").rdbuf();
   EXPECT_EQ(text.str(), "\tTeam\tGP\n1\tAnchors\t82\n2\tBells\t81\n");
   ASSERT_EQ(manager.SaveTeamStatsGrid(grid, &message), S_OK);
-  EXPECT_EQ(ansi(message), "Saved as teams2.txt.  " + folder + "\\teams2.txt");
+  EXPECT_EQ(ansi(message), "Saved as teams2.txt.  " + folder + "/teams2.txt");
   EXPECT_TRUE(fs::exists(folder + "/teams2.txt"));
 }
 

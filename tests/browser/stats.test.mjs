@@ -100,8 +100,10 @@ test("team and player statistics, sorted and saved", { timeout: 600000 }, async 
     await counted(page, "saves", () => page.click("#save-teams"));
     const message = await page.textContent("#team-message");
     assert.match(message, new RegExp(`teamstats${n}\\.txt`));
-    // The message ends with the file's path, below the player's home.
-    const file = message.slice(message.lastIndexOf("  ") + 2).replaceAll("\\", "/");
+    // The message ends with the file's path as this machine names it, below
+    // the player's home.
+    const file = message.slice(message.lastIndexOf("  ") + 2);
+    assert.ok(!file.includes("\\"), message);
     assert.ok(file.startsWith(game.home) && file.endsWith(`/Statistics/teamstats${n}.txt`), message);
     await waitFor(file, () => existsSync(file), 10000);
   }

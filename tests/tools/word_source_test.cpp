@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -165,6 +166,8 @@ TEST(WordData, TheWordsReadByNumberHoldTextsInEveryLanguage) {
                               2940, 2941, 2942, 2943, 2959, 2960, 4511};
   for (int n = 1095; n <= 1110; ++n) numbers.push_back(n);
   for (int n = 4600; n <= 4619; ++n) numbers.push_back(n);  // the browser pages' labels
+  numbers.push_back(75);    // a list label (forecheck, referee and rink)
+  numbers.push_back(4709);  // the exhibition's swap button
   int fronts = 0;
   for (const BigfMember& member : members) {
     if (member.name.rfind("front.", 0) != 0) continue;
@@ -174,6 +177,10 @@ TEST(WordData, TheWordsReadByNumberHoldTextsInEveryLanguage) {
       ASSERT_LT(static_cast<size_t>(n), words.size()) << member.name;
       EXPECT_FALSE(words[static_cast<size_t>(n)].second.empty()) << member.name << " word " << n;
     }
+    // The metre unit, read by its key, is a word of its own, not word 75.
+    EXPECT_NE(words[75].first, NameHash("SHORT_METER")) << member.name;
+    EXPECT_EQ(std::count(words.begin(), words.end(), std::make_pair(NameHash("SHORT_METER"), std::string("m"))), 1)
+        << member.name;
     // The team record line is a format of one text and one number.
     EXPECT_NE(words[1665].second.find("%s"), std::string::npos) << member.name;
     EXPECT_NE(words[1665].second.find("%d"), std::string::npos) << member.name;

@@ -423,11 +423,16 @@ bool buildDatabaseImages(const DatabaseSource& source, std::vector<BigfMember>* 
   for (const DatabaseTeam& t : source.teams) {
     Draw draw(0x7EA0u + uint32_t(t.id));
     stea.Row({num(t.id), t.city, t.abbreviation, t.nickname, num(t.league),
-              num(draw.Range(0, 7)), num(draw.Range(1, 90)), num(draw.Range(0, 3)), num(t.id), num(t.id),
+              num(draw.Range(2, 7)), num(draw.Range(1, 90)), num(draw.Range(0, 3)), num(t.id), num(t.id),
               num(t.league == 0 ? 1 : 0)});
     team.Row({num(t.id), num(t.id), "0"});
+    // A team has at least its home and away jerseys (JRSY above); each
+    // strategy value is among the choices its list offers (four offensive
+    // lines, defence, power play and penalty kill 0..2, forecheck 0..5); the
+    // two pressures 0..3.
+    static constexpr int kHighestStrategy[10] = {2, 2, 2, 2, 2, 2, 2, 5, 3, 3};
     std::vector<std::string> strategy;
-    for (int i = 0; i < 10; ++i) strategy.push_back(num(draw.Range(0, 3)));
+    for (int i = 0; i < 10; ++i) strategy.push_back(num(draw.Range(0, kHighestStrategy[i])));
     strategy.push_back(num(t.id));
     etst.Row(strategy);
     std::vector<std::string> arena = {t.city + " Arena", t.city, num(draw.Range(9000, 21000))};

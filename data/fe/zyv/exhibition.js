@@ -45,6 +45,9 @@ async function filled(properties, fill) {
 function buildDetails(side) {
   const details = $("side-details").content.cloneNode(true);
   for (const element of details.querySelectorAll("[data-part]")) element.id = `${side}-${element.dataset.part}`;
+  // Listening before any source is set: a logo that loads at once still shows.
+  const logo = details.querySelector("[data-part='logo']");
+  logo.addEventListener("load", () => logo.classList.remove("hidden"));
   const ratings = details.querySelector("[data-part='ratings']");
   for (const [name, word] of RATINGS) {
     const term = document.createElement("dt");
@@ -200,7 +203,6 @@ $("clock-speed").addEventListener("change", () => put(gameData, "ClockSpeed", Nu
 $("tie-break").addEventListener("change", () => put(gameData, "TieBreak", Number($("tie-break").value)));
 for (const side of SIDES) {
   const index = sideIndex(side);
-  $(`${side}-logo`).addEventListener("load", () => $(`${side}-logo`).classList.remove("hidden"));
   for (const [part, property] of SIDE_VALUES)
     $(`${side}-${part}`).addEventListener("change", () => put(gameData, property, Number($(`${side}-${part}`).value),
       [index]));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,27 @@ TEST_F(DbDefaults, ASkillLineGivesTheRuleTextOfLevelZero) {
     ASSERT_EQ(text.size(), size_t(DB_TWEAK_COUNT)) << level;
     EXPECT_EQ(text[0], char(1 + level + 1));   // gamespeedlevel: 1 2 3 4
     EXPECT_EQ(text[30], char(5 + level + 1));  // hookeffectlevel: 5 6 7 8
+  }
+}
+
+// A shipped default outside its rule's range shows as a blank choice on the
+// settings page; flags are 0 or 1.
+TEST_F(DbDefaults, TheShippedRuleDefaultsLieInTheirRulesRanges) {
+  std::map<std::string, std::string> tuning = defaultTuning();
+  std::ifstream in(std::string(GELVARO_DATA_DIR) + "/db/tuning.viv/rulesDefaults.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  tuning["rulesDefaults.txt"] = text.str();
+  Open(tuning);
+  int32_t rules[DB_RULE_COUNT];
+  dbDefaults_GetRuleDefaults(rules);
+  // level, clock speed - 5, penalties, fighting, offsides, icing, two-line
+  // pass, injuries, referee type, rink type, tie break, minor penalty, hero
+  constexpr int32_t kHighest[DB_RULE_COUNT] = {3, 15, 5, 3, 1, 1, 1, 1, 3, 3, 7, 1, 3};
+  for (int rule = 0; rule < DB_RULE_COUNT; ++rule) {
+    EXPECT_GE(rules[rule], 0) << "rule " << rule;
+    EXPECT_LE(rules[rule], kHighest[rule]) << "rule " << rule;
   }
 }
 
