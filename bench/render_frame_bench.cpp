@@ -39,6 +39,10 @@
 //   after the first frame, whole frames at 60 a second or more; the device's
 //   share and the triangles the driver was given a frame (counted by an
 //   OpenGL primitives query around the frames) are reported.
+// Each variant makes its own world as the match start does (the shared bone
+// buffer the players' skinned methods bind comes before the players load)
+// and gives it back before the next; the players' whole frames check that
+// the players were skinned.
 // Both sides check that the world is complete and that its frames ran, every
 // 2D item drew once a frame, the letterbox stood at 60 and the spray ring and
 // the indicators stayed as set; the scoreboard runs check that the switch
@@ -57,6 +61,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/skeleton/anim_buffer.h"
+#include "anim/skeleton/skeleton.h"
 #include "archive_tool.h"
 #include "arena_source.h"
 #include "data_source.h"
@@ -98,6 +104,7 @@
 #include "platform/runtime/cpu.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/settings/settings.h"
+#include "qxgl/methods/skinning.h"
 #include "replay/data_provider.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -112,6 +119,8 @@ constexpr int kItemClasses[] = {SCREEN2D_CLASS_SINGLE, SCREEN2D_CLASS_GENERAL, S
 constexpr int kItemsOfClass[] = {1, 12, 3};
 
 constexpr int kIndicators = 4;
+// The bones of the shared buffer the skins' methods bind, as the match start makes it.
+constexpr int kMatchBones = 50;
 
 // A full spray ring around centre ice (the effects clock stands still, so
 // the particles keep their ages) and four indicated players near it.
@@ -230,6 +239,11 @@ bool EveryPlayerDrawn() {
   return counts[0] >= PLAYER_OBJECT_COUNT && counts[1] == PLAYER_OBJECT_COUNT && counts[2] == PLAYER_OBJECT_COUNT;
 }
 
+// The players are skinned: the shared bone buffer is there, and the last
+// skinned draw of the frame built its palette from it (a method whose bones
+// did not resolve builds none).
+bool PlayersSkinned() { return QXGLAnimationBuffer_State().skinBuffer != nullptr && QXGL::Palette().built > 0; }
+
 // The match's render world over a scratch game folder holding the method
 // module and the rink; the file system and settings are given back as found.
 class RenderWorldSession {
@@ -271,6 +285,10 @@ class RenderWorldSession {
     if (ownsFiles) FILESYS_init(0, 0, 0);
     FILELOC_start();
     if (device && (!CRender::CreateDevice(false) || !CRender::Init(kWidth, kHeight, nullptr, false, 0))) return;
+    // The match start makes the shared bone buffer before the players load:
+    // their skinned methods bind it as they are resolved.
+    if (!CSkeleton::InitMaxBones(kMatchBones)) return;
+    holdsBoneBuffer = true;
     EVInit();
     DataProviderManager::Init();
     TUNER_CreateRegistry();
@@ -303,6 +321,8 @@ class RenderWorldSession {
     EVShutdown();
     DataProviderManager::Init();
     CRender::Shutdown();
+    // As the match end gives the buffer back: the next variant makes its own.
+    if (holdsBoneBuffer) QXGLAnimationBuffer_Release();
     HRS_SetFactories(HRSceneFactories{});
     if (ownsFiles) FILE_shutdown();
     std::memcpy(&g_Settings, &savedSettings, sizeof(g_Settings));
@@ -327,6 +347,7 @@ class RenderWorldSession {
   RenderOptions savedOptions{};
   decltype(g_GameSetup.data) savedSetup{};
   bool ownsFiles = false;
+  bool holdsBoneBuffer = false;
   CValueClock clock, effects, camera;
   int32_t words[ENGINE_PREFS_WORDS] = {};
 };
@@ -425,6 +446,7 @@ void RunLlvmpipe(benchmark::State& state, bool scoreboard, bool players = false)
   state.SetLabel(std::string("LP_NUM_THREADS=") + std::getenv("LP_NUM_THREADS"));
   if (scoreboard) CheckScoreboardAndFlashes(state);
   if (players && !EveryPlayerDrawn()) state.SkipWithError("a player, his shadow or his reflection was not listed");
+  if (players && !PlayersSkinned()) state.SkipWithError("the players were drawn unskinned");
 }
 
 void BM_RenderFrame_GelvaroLlvmpipe(benchmark::State& state) { RunLlvmpipe(state, false); }

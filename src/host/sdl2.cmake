@@ -1,6 +1,6 @@
 # Only the host's window, input and audio libraries talk to SDL2 (windows,
 # display modes, input devices, audio output): its headers stay private to
-# them, and its library reaches the executables through their link interface.
+# them (and to the window layer's tests, which read its hints back), and its library reaches the executables through their link interface.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 target_link_libraries(gelvaro_host_window PRIVATE PkgConfig::SDL2)

@@ -1,5 +1,8 @@
 #include "cmn/render_qxgl/glass_reflection_group.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/render_qxgl/lod_manager.h"
 #include "cmn/render_qxgl/player_object_set.h"
@@ -14,15 +17,18 @@ bool InView(const Vector4& centre, float radius, void* view) {
   return static_cast<const LodView*>(view)->SphereVisible({centre.x, centre.y, centre.z}, radius);
 }
 
-// The player's reflection figure drawn with the image's matrix after its
-// placement, then put back where it stood.
+// The player's shadow figure, posed again and drawn with the image's matrix
+// after its placement in the colour the group pushed (the reflection colour,
+// whose alpha makes the image a faint figure in the glass), then put back
+// where it stood.
 void DrawPlayerImage(const ReflectionImage& image, void* context) {
-  const PlayerObject* player = static_cast<PlayerObjects*>(context)->Get(image.player);
-  CRenderObjFastModel* figure = player ? PLAYEROBJ_AsModel(player->parts[PART_REFLECTION_SKIN]) : nullptr;
+  const auto* group = static_cast<const GlassReflectionGroup*>(context);
+  RenderSkin* figure = image.player >= 0 && image.player < PLAYER_OBJECT_COUNT ? group->shadowFigures[image.player]
+                                                                               : nullptr;
   if (!figure) return;
   const Matrix4 placement = figure->matrix;
   placement.Multiply(figure->matrix, image.matrix);
-  figure->Render();
+  figure->RenderSkin::Render();
   figure->matrix = placement;
 }
 
@@ -51,12 +57,14 @@ void GlassReflectionGroup::ApplyTuner(int arenaDetail) {
 
 void GlassReflectionGroup::Update(const LodView& view, const CRenderObjGroup& shadows) {
   manager.BeginFrame();
+  std::fill(std::begin(shadowFigures), std::end(shadowFigures), nullptr);
   if (!players) return;
   manager.SetViewTest(InView, const_cast<LodView*>(&view));
   for (const CRenderObj* node = shadows.FirstChild(); node; node = node->next) {
     for (int j = 0; j < players->Count(); ++j) {
       const PlayerObject* player = players->Get(j);
       if (!IsShadowOf(*player, node)) continue;
+      if (j < PLAYER_OBJECT_COUNT) shadowFigures[j] = dynamic_cast<RenderSkin*>(const_cast<CRenderObj*>(node));
       const Vector3 at = player->lodItem.WorldPosition();
       manager.Offer(j, {at.x, at.y, at.z, 1.0f});
       break;
@@ -67,5 +75,5 @@ void GlassReflectionGroup::Update(const LodView& view, const CRenderObjGroup& sh
 
 void GlassReflectionGroup::Render() {
   if (!visible) return;
-  manager.Draw(SHADOW_DrawCount(), DrawPlayerImage, players);
+  manager.Draw(SHADOW_DrawCount(), DrawPlayerImage, this);
 }

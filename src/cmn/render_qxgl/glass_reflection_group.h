@@ -2,12 +2,15 @@
 // The character render system's glass-reflection group: once a frame the
 // players drawn (the shadow list names them) are offered to the glass
 // reflection sections, and the group draws their mirror images in the
-// "Ice Above Group", each on the player's reflection figure.
+// "Ice Above Group", each on the player's shadow figure in the reflection
+// colour.
 
 #include "cmn/render_qxgl/glass_reflections.h"
+#include "cmn/render_qxgl/player_object_set.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
 
 class CHRGlass;
+class RenderSkin;
 class PlayerObjects;
 struct LodView;
 
@@ -32,4 +35,7 @@ class GlassReflectionGroup : public CRenderObjGroup {
 
   GlassReflectionManager manager;
   PlayerObjects* players = nullptr;
+  // The shadow figure each player drew this frame (the list's node; null
+  // for a player without one), which his images draw.
+  RenderSkin* shadowFigures[PLAYER_OBJECT_COUNT] = {};
 };

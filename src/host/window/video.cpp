@@ -21,17 +21,23 @@ std::string namedDisplay() {
   return named;
 }
 
+// A hint the render device cannot do without: an environment variable of
+// the same name must not undo it, as it would undo a hint of normal priority.
+void requireHint(const char* name, const char* value) { SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE); }
+
 bool startSubsystems(Uint32 flags, const char* caller) {
   if (!displayPresent()) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    requireHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   }
   // Joystick events must reach the game while its window is in the background.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // Window surfaces get their OpenGL through EGL, as the render device's
   // other contexts do: GLX beside a current EGL context fails on X11.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  requireHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  // The device draws into the window's OpenGL surface itself: a surface of
+  // SDL's own renderer would take the window's context from it.
+  requireHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SDL would turn SIGINT and SIGTERM into a quit event, which the game's
   // message loop has no use for: they keep their default action, so the
   // process can be stopped from outside at any time.

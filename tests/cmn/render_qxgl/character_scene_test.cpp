@@ -400,7 +400,10 @@ TEST_F(GlassReflectionScene, PlayersBesideTheEastGlassAreMirroredThroughTheStenc
 // mirrored in it: their images draw over the stands seen through the glass
 // (which are drawn before them), and only where the glass is in view, i.e.
 // within the pixels its stencil passes mark (debug colouring shows the marks,
-// drawn here with the players away so that no image mixes in).
+// drawn here with the players away so that no image mixes in). They are
+// faint figures in the reflection colour (black at half strength): an image
+// only darkens what lies behind the glass, and never shows a jersey's colour.
+// The same from the side stands across the rink.
 TEST_F(GlassReflectionScene, MirrorImagesShowInTheGlassOverTheStandsAndNowhereElse) {
   Start();
   CharacterRenderSystem* system = CharacterRenderSystem::Get();
@@ -410,7 +413,7 @@ TEST_F(GlassReflectionScene, MirrorImagesShowInTheGlassOverTheStandsAndNowhereEl
   TunerEntry* drawn = TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Glass_Reflections");
   TunerEntry* debug = TUNER_Find(TUNER_GROUP_GLASS_REFLECTIONS, "Debug Reflections");
   ASSERT_TRUE(drawn && debug);
-  const Matrix4 camera = LookAt({-1950, 500, -500}, {-2150, 100, 0});
+  Matrix4 camera = LookAt({-1950, 500, -500}, {-2150, 100, 0});
   const auto picture = [&](int images, int marks) {
     drawn->value.integer = images;
     debug->value.integer = marks;
@@ -424,6 +427,17 @@ TEST_F(GlassReflectionScene, MirrorImagesShowInTheGlassOverTheStandsAndNowhereEl
   const auto away = [&](bool gone) {
     for (int j = 0; j < 4; ++j) system->playerObjects.Get(j)->lodItem.disabled = gone ? 1 : 0;
   };
+  const auto differs = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+    return d > 12;
+  };
+  // Where the images change the picture, every channel darkens or stays.
+  const auto brighter = [](uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (static_cast<int>(a >> shift & 0xFF) > static_cast<int>(b >> shift & 0xFF) + 4) return true;
+    return false;
+  };
   away(true);
   const std::vector<uint32_t> empty = picture(0, 0);
   const std::vector<uint32_t> marked = picture(1, 1);
@@ -432,23 +446,30 @@ TEST_F(GlassReflectionScene, MirrorImagesShowInTheGlassOverTheStandsAndNowhereEl
   const std::vector<uint32_t> bare = picture(0, 0);
   const std::vector<uint32_t> mirrored = picture(1, 0);
   EXPECT_EQ(system->glassReflections.manager.ImagesDrawn(), 4);
-  const auto differs = [](uint32_t a, uint32_t b) {
-    int d = 0;
-    for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
-    return d > 12;
-  };
-  int shown = 0, outside = 0;
+  int shown = 0, outside = 0, coloured = 0;
   for (size_t i = 0; i < bare.size(); ++i) {
     if (!differs(mirrored[i], bare[i])) continue;
     ++shown;
     outside += differs(marked[i], empty[i]) ? 0 : 1;
+    coloured += brighter(mirrored[i], bare[i]) ? 1 : 0;
   }
   EXPECT_GT(shown, 300) << "the four images show in the glass";
   EXPECT_EQ(outside, 0) << "no image pixel outside the glass in view";
+  EXPECT_EQ(coloured, 0) << "an image only darkens the glass";
   debug->value.integer = 0;
   system->glassReflections.ApplyTuner(kFullDetail);
   for (int i = 0; i < 2; ++i) DrawScene(camera, nullptr);
   ExpectGolden("glass_reflections_over_boards", 320, 240);
+  // From the west side stands, the players by the far boards: nothing above
+  // the boards takes a colour the images would bring.
+  camera = LookAt({2600, 700, 0}, {-2040, 150, 0});
+  const std::vector<uint32_t> across = picture(0, 0);
+  const std::vector<uint32_t> acrossMirrored = picture(1, 0);
+  EXPECT_EQ(system->glassReflections.manager.ImagesDrawn(), 4);
+  coloured = 0;
+  for (size_t i = 0; i < across.size(); ++i) coloured += brighter(acrossMirrored[i], across[i]) ? 1 : 0;
+  EXPECT_EQ(coloured, 0) << "an image only darkens the glass";
+  ExpectGolden("glass_reflections_from_the_side_stands", 320, 240);
   drawn->value.integer = 1;
 }
 

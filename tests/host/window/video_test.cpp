@@ -1,5 +1,6 @@
 #include "host/window/video.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -35,6 +36,32 @@ TEST(Video, ANamedDisplayThatCannotBeOpenedIsSaidAndTheRunGoesOnHeadless) {
         << said;
     host::stopVideo();
   }
+}
+
+// The hints the render device depends on hold whatever the environment
+// says: SDL reads a variable of a hint's name over a hint of normal priority.
+TEST(Video, TheEnvironmentDoesNotUndoTheHintsTheDeviceDependsOn) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const struct {
+    const char* hint;
+    const char* environment;
+    const char* kept;
+  } rows[] = {{SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", "0"},
+              {SDL_HINT_VIDEO_X11_FORCE_EGL, "0", "1"},
+              {SDL_HINT_VIDEODRIVER, "x11", "offscreen"}};
+  for (const auto& row : rows) setenv(row.hint, row.environment, 1);
+  const bool started = host::startVideo();
+  for (const auto& row : rows) unsetenv(row.hint);
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(host::videoIsHeadless());
+  for (const auto& row : rows) {
+    setenv(row.hint, row.environment, 1);
+    const char* value = SDL_GetHint(row.hint);
+    unsetenv(row.hint);
+    EXPECT_STREQ(value, row.kept) << row.hint;
+  }
+  host::stopVideo();
 }
 
 // With video and the input devices started, SIGTERM and SIGINT still end the
