@@ -439,7 +439,14 @@ int feedHeld(int master, int channel) {
   Channel* c = channelOfMaster(master);
   return c ? SND_packetqueueheld(c->packets, channel) : 0;
 }
-const SndStreamFeed kFeed{feedNext, feedConsumed, feedHeld};
+// Nothing more will come for the voice: no chunk waits for the packet queue
+// and the stream buffer has read all its requests and holds nothing. (A
+// request whose file did not open keeps the buffer reading: not an end.)
+bool feedEnded(int master, int) {
+  const Channel* c = channelOfMaster(master);
+  return !c || (!c->waitingChunk && STRM_state(c->buffer) == STRM_IDLE && STRM_available(c->buffer) == 0);
+}
+const SndStreamFeed kFeed{feedNext, feedConsumed, feedHeld, feedEnded};
 
 void closeAll() {
   for (int i = 0; i < SND_MAXSTREAMCHANNELS; ++i)

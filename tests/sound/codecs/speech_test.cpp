@@ -746,6 +746,27 @@ class SpeechCodecSources : public ::testing::Test {
   std::vector<float> scratch = std::vector<float>(SND_SCRATCHFLOATS);
 };
 
+// SND_getposition answers for a speech source as for a PCM one: the samples played.
+TEST_F(SpeechCodecSources, GetPositionGivesTheSamplesPlayedOfSpeechAsOfPcm) {
+  SND_registerpcm16();
+  const std::vector<int16_t> vowel = sndgen::SyntheticVowel(432 * 3, 110, 22050, 8000);
+  const std::vector<uint8_t> coded = sndgen::EncodeSpeech(vowel);
+  for (const int format : {8, 4, 22}) {
+    SndSourceDescription d{};
+    d.data = format == 8 ? static_cast<const void*>(vowel.data()) : coded.data();
+    d.dataBytes = static_cast<uint32_t>(format == 8 ? 2 * vowel.size() : coded.size());
+    d.sampleCount = static_cast<int32_t>(vowel.size());
+    d.codecRevision = 2;
+    SND_freeunit(unit);
+    make(true, format, d);
+    EXPECT_EQ(SND_getposition(unit), 0) << format;
+    pull(100);
+    EXPECT_EQ(SND_getposition(unit), 100) << format;
+    pull(500);
+    EXPECT_EQ(SND_getposition(unit), 600) << format;
+  }
+}
+
 // Both format codes; revision above 1 reads mode 1, else mode 0.
 TEST_F(SpeechCodecSources, OneShotZeroFillsItsTailThenEnds) {
   const std::vector<int16_t> vowel = sndgen::SyntheticVowel(600, 110, 22050, 8000);
