@@ -328,19 +328,25 @@ std::vector<uint8_t> withoutLastDataChunk(std::vector<uint8_t> image) {
 }
 
 // A stream whose data run out before the frames its header counts plays what
-// it has; then its voice ends, for every format's streamed source.
+// it has; then its voice ends, for every format's streamed source, and its
+// request is finished.
 TEST_F(StreamChannel, AStreamThatRunsDryEndsItsVoice) {
   for (const int format : {8, 10, 22}) {
     const int channel = open();
     sndgen::StreamSource source = tone(1, 22050, 4 * 1008, format);
     source.framesPerChunk = format == 22 ? 864 : 1008;
     const std::vector<uint8_t> image = withoutLastDataChunk(sndgen::WriteAsf({source}));
-    ASSERT_GT(SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size())), 0);
+    const int handle = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_GT(handle, 0);
     step(2);
     const int32_t voice = SND_streamvoice(channel);
     ASSERT_GE(voice, 0) << format;
     for (int i = 0; i < 60 && SND_voicestale(voice) != 1; ++i) step();
     EXPECT_EQ(SND_voicestale(voice), 1) << format << ": the voice plays nothing for ever";
+    step();
+    SndStreamPosition position{};
+    ASSERT_EQ(SND_streamposition(handle, &position), 0);
+    EXPECT_EQ(position.state, 3) << format;
     EXPECT_EQ(SND_streamclose(channel), 0);
   }
 }
