@@ -4,6 +4,7 @@
 // into an allocation of its own size so any read past it is caught.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -44,10 +45,21 @@ inline void ResetSoundSources() {
   SND_clearsourcetable();
 }
 
-// Runs a source for some blocks (until it ends) and frees it.
-inline void PullSoundBlocks(SndUnit* unit, int blocks) {
+// Every sample of a decoder's output is a finite number within twice full
+// scale (a loud clip may overshoot full scale a little).
+inline void ExpectBounded(const float* samples, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!(std::fabs(samples[i]) <= 65536.0f)) __builtin_trap();
+}
+
+// Runs a source for some blocks (until it ends), passing each block produced
+// to check when one is given, and frees it.
+inline void PullSoundBlocks(SndUnit* unit, int blocks, void (*check)(const float*, int) = nullptr) {
   std::vector<float> scratch(SND_SCRATCHFLOATS), out(SND_BLOCKFRAMES);
-  for (int block = 0; block < blocks; ++block)
-    if (unit->process(unit, SND_BLOCKFRAMES, scratch.data(), out.data(), 0) < 0) break;
+  for (int block = 0; block < blocks; ++block) {
+    const int result = unit->process(unit, SND_BLOCKFRAMES, scratch.data(), out.data(), 0);
+    if (result < 0) break;
+    if (check && result > 0) check(out.data(), SND_BLOCKFRAMES);
+  }
   SND_freeunit(unit);
 }

@@ -2,7 +2,8 @@
 // one-shot, looping and streamed sources; input as coded_sound_input.h lays
 // it out (revision 2 is mode 1). The looping source takes its loop from the data's second half; the streamed one
 // gets the data in three blocks, the later ones continuing the first. Every
-// read must give what was asked, and nothing past the data may be read.
+// read must give what was asked, every sample a finite number within twice
+// full scale, and nothing past the data may be read.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ void decode(const uint8_t* data, uint32_t bytes, int mode, int count, int step) 
   int done = 0;
   while (int read = SND_lpcread(&decoder, out.data(), step)) {
     if (read < 0 || read > step) std::abort();
+    ExpectBounded(out.data(), read);
     done += read;
   }
   if (done != count) std::abort();
@@ -46,7 +48,7 @@ const SndStreamFeed kFeed = {
       *samples = blocks->samples;
       return true;
     },
-    [](int, int, int) {}, nullptr};
+    [](int, int, int) {}, nullptr, nullptr};
 
 }  // namespace
 
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   SndPositionFn position = nullptr;
   SndUnit* unit = SND_makesource(true, 4, d, &position);
   if (!unit) std::abort();
-  PullSoundBlocks(unit, 24);
+  PullSoundBlocks(unit, 24, ExpectBounded);
 
   d.dataBytes = bytes / 2;
   d.loopData = at + d.dataBytes;
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   unit = SND_makesource(true, 22, d, &position);
   if (!unit) std::abort();
   // A short loop decodes a whole frame at every repeat: a few blocks only.
-  PullSoundBlocks(unit, 4);
+  PullSoundBlocks(unit, 4, ExpectBounded);
 
   Blocks pieces;
   const size_t third = data.size() / 3;
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   SND_setstreamfeed(&kFeed);
   unit = SND_makesource(false, 4, d, &position);
   if (!unit) std::abort();
-  PullSoundBlocks(unit, 24);
+  PullSoundBlocks(unit, 24, ExpectBounded);
   SND_setstreamfeed(nullptr);
   blocks = nullptr;
   return 0;

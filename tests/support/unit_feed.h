@@ -72,5 +72,5 @@ struct QueuedFeed {
         *continues = current.continues;
         return true;
       },
-      [](int, int, int samples) { reported += samples; }, nullptr};
+      [](int, int, int samples) { reported += samples; }, nullptr, nullptr};
 };

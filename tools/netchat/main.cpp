@@ -126,19 +126,25 @@ bool parse(int argc, char** argv, Options* options) {
 }
 
 // One side of the chat: the session over the connection and the chat on it.
-struct ChatSide {
+// Every text of the other side is queued as it arrives: the chat's ring is
+// for display and would forget the oldest of a burst longer than itself.
+struct ChatSide final : NILXUtilChat::Observer {
   ChatSide(NILConnection* connection, bool asHost, const char* name)
       : session(new NILConnectionSession(connection, asHost, name)) {
     if (session) chat = new NILXUtilChat(session->Streams(), kChatChannel, 0, kChatLength, kChatEntries);
+    if (chat) chat->SetObserver(this);
   }
   ~ChatSide() {
     delete chat;
     delete session;
   }
   bool Valid() const { return session && chat && chat->Valid(); }
+  void OnEntry(const NILXUtilChat::Entry& entry) override {
+    if (entry.sender != session->Local()->id) arrived.emplace_back(entry.text ? entry.text : "");
+  }
   NILConnectionSession* session = nullptr;
   NILXUtilChat* chat = nullptr;
-  int32_t printed = 0;
+  std::deque<std::string> arrived;  // under the network lock
   int received = 0;
 };
 
@@ -154,18 +160,11 @@ struct Host final : NILListenerOwner {
   ChatSide* side = nullptr;
 };
 
-// Prints the other side's texts written since the last call; the number printed.
+// Prints the other side's texts that arrived since the last call; the number printed.
 int printNew(ChatSide* side) {
-  NILXUtilChat* chat = side->chat;
-  const int32_t fresh = chat->WrittenCount() - side->printed;
   int count = 0;
-  for (int32_t i = chat->MessageCount() - std::min(fresh, chat->MessageCount()); i < chat->MessageCount(); ++i) {
-    const NILXUtilChat::Entry* entry = chat->GetMessage(i);
-    if (entry->sender == side->session->Local()->id) continue;
-    std::printf("%s: %s\n", side->session->Remote()->Name(), entry->text);
-    ++count;
-  }
-  side->printed = chat->WrittenCount();
+  for (; !side->arrived.empty(); side->arrived.pop_front(), ++count)
+    std::printf("%s: %s\n", side->session->Remote()->Name(), side->arrived.front().c_str());
   std::fflush(stdout);
   return count;
 }

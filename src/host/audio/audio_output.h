@@ -3,8 +3,9 @@
 // and given one looping buffer of interleaved 16-bit frames that it plays
 // round and round. The writer reads the play cursor and fills the bytes ahead
 // of it between lock and unlock. Three systems provide it: SDL2 audio (SDL's
-// "dummy" driver when there is no display), a WAV-file sink that plays in
-// real time into a file (`GELVARO_AUDIO_WAV`), and tests' scripted systems.
+// "dummy" driver when there is no display), a WAV-file sink that plays into a
+// file at the clock's pace but never ahead of the writer (`GELVARO_AUDIO_WAV`),
+// and tests' scripted systems.
 
 #include <cstdint>
 #include <memory>

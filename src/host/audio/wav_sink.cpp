@@ -2,9 +2,12 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,51 +55,92 @@ std::vector<uint8_t> wavHeader(int rate, int channels, uint32_t dataBytes) {
   return header;
 }
 
+// What the sink has recorded across the output's starts: every start's
+// frames go to the one file while the format stays; a start in another
+// format gets a numbered file of its own.
+struct Recording {
+  std::mutex mutex;
+  std::string path;
+  int starts = 0;
+  int rate = 0;  // the file's format (0 before the first start)
+  int channels = 0;
+  uint64_t dataBytes = 0;  // sample bytes the file holds
+};
+
+// A file the sink writes; base is the sample bytes it held already.
+struct WavFile {
+  std::FILE* file = nullptr;
+  std::string path;
+  uint64_t base = 0;
+  bool appended = false;  // the recording's own file, so its size goes back there
+};
+
+// Plays as a sound card would, but never ahead of the writer: the thread that
+// copies frames into the file takes those the clock has made due, and only
+// once the writer has mixed them, so a writer that falls behind (a busy
+// machine) delays the file rather than leaving stale frames or silence in
+// it. The play cursor is where that thread has taken the frames to: the
+// writer never overwrites frames the file has not had.
 class WavBuffer final : public LoopingBuffer {
  public:
-  WavBuffer(std::FILE* file, int rate, int channels, uint32_t frames)
+  WavBuffer(WavFile file, Recording* recording, int rate, int channels, uint32_t frames)
       : LoopingBuffer(frames * static_cast<uint32_t>(channels) * 2),
-        file_(file),
+        file_(std::move(file)),
+        recording_(recording),
         rate_(rate),
         blockBytes_(static_cast<uint32_t>(channels) * 2),
-        channels_(channels),
-        frames_(frames) {}
+        channels_(channels) {}
 
   ~WavBuffer() override {
     stop_ = true;
     if (player_.joinable()) player_.join();
-    std::vector<uint8_t> header = wavHeader(rate_, channels_, static_cast<uint32_t>(framesWritten_ * blockBytes_));
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(header.data(), 1, header.size(), file_);
-    if (std::fclose(file_) != 0) std::fprintf(stderr, "WavBuffer - the WAV file could not be completed\n");
+    const uint64_t total = file_.base + taken_.load();
+    std::vector<uint8_t> header = wavHeader(rate_, channels_, static_cast<uint32_t>(total));
+    std::fseek(file_.file, 0, SEEK_SET);
+    std::fwrite(header.data(), 1, header.size(), file_.file);
+    if (std::fclose(file_.file) != 0)
+      std::fprintf(stderr, "WavBuffer - the WAV file %s could not be completed\n", file_.path.c_str());
+    if (file_.appended) {
+      std::lock_guard hold(recording_->mutex);
+      recording_->dataBytes = total;
+    }
   }
 
   bool play() override {
     if (!player_.joinable()) {
       start_ = Clock::now();
-      started_.store(true, std::memory_order_release);
       startPlaying();
       player_ = std::thread([this] { run(); });
     }
     return true;
   }
 
-  // As a sound card's: where the clock has brought playing since the start,
-  // whenever the thread that copies the frames into the file last ran. That
-  // thread follows behind it and copies what was written there.
-  uint32_t playCursor() override {
-    if (!started_.load(std::memory_order_acquire)) return 0;
-    return static_cast<uint32_t>(framesDue() % frames_) * blockBytes_;
+  uint32_t playCursor() override { return static_cast<uint32_t>(taken_.load() % bytes()); }
+
+  uint8_t* lock(uint32_t offset, uint32_t count) override {
+    lockedEnd_ = offset + count;
+    return LoopingBuffer::lock(offset, count);
+  }
+
+  // The frames up to the end of the block are mixed: how far that lies ahead
+  // of what the file has taken, within one lap of the buffer.
+  void unlock() override {
+    LoopingBuffer::unlock();
+    const uint64_t taken = taken_.load();
+    const uint32_t at = static_cast<uint32_t>(taken % bytes());
+    uint64_t ahead = (lockedEnd_ + bytes() - at) % bytes();
+    if (ahead == 0) ahead = bytes();
+    if (taken + ahead > mixed_.load()) mixed_.store(taken + ahead);
   }
 
  private:
-  uint64_t framesDue() const {
+  uint64_t bytesDue() const {
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_);
-    return static_cast<uint64_t>(elapsed.count()) * static_cast<uint64_t>(rate_) / 1000000;
+    return static_cast<uint64_t>(elapsed.count()) * static_cast<uint64_t>(rate_) / 1000000 * blockBytes_;
   }
 
-  // Copies the frames the clock has made due into the file, every period, at
-  // the priority of the thread that writes them (when the process may).
+  // Copies the frames both due and mixed into the file, every period, at the
+  // priority of the thread that mixes them (when the process may).
   void run() {
     setCurrentThreadNice(kTimeCriticalNice);
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -105,33 +149,75 @@ class WavBuffer final : public LoopingBuffer {
     while (!stop_) {
       next += kPeriod;
       std::this_thread::sleep_until(next);
-      const uint64_t due = framesDue();
-      if (due <= framesWritten_) continue;
-      frames.resize((due - framesWritten_) * blockBytes_);
+      const uint64_t taken = taken_.load();
+      const uint64_t until = std::min(bytesDue(), mixed_.load());
+      if (until <= taken) continue;
+      frames.resize(until - taken);
       take(frames.data(), static_cast<uint32_t>(frames.size()));
-      if (std::fwrite(frames.data(), 1, frames.size(), file_) != frames.size()) {
-        std::fprintf(stderr, "WavBuffer - the WAV file could not be written\n");
+      if (std::fwrite(frames.data(), 1, frames.size(), file_.file) != frames.size()) {
+        std::fprintf(stderr, "WavBuffer - the WAV file %s could not be written\n", file_.path.c_str());
         return;
       }
-      framesWritten_ = due;
+      taken_.store(until);
     }
   }
 
-  std::FILE* file_;
+  WavFile file_;
+  Recording* recording_;
   const int rate_;
   const uint32_t blockBytes_;
   const int channels_;
-  const uint32_t frames_;
-  Clock::time_point start_;  // set before started_, read after it
-  std::atomic<bool> started_{false};
+  Clock::time_point start_;  // set before the player starts
   std::thread player_;
   std::atomic<bool> stop_{false};
-  uint64_t framesWritten_ = 0;  // the player's alone while it runs
+  std::atomic<uint64_t> taken_{0};  // bytes in the file from this start; the player's to move
+  std::atomic<uint64_t> mixed_{0};  // bytes the writer has mixed; the writer's to move
+  uint32_t lockedEnd_ = 0;         // the writer's alone
 };
+
+// The file for the next start: the recording's own file, created at the
+// first start and appended to while the format stays; else a numbered one.
+bool openForStart(Recording* recording, int rate, int channels, WavFile* out) {
+  std::lock_guard hold(recording->mutex);
+  const int start = ++recording->starts;
+  const bool first = recording->rate == 0;
+  out->appended = first || (recording->rate == rate && recording->channels == channels);
+  out->path = recording->path;
+  if (!out->appended) {
+    const size_t dot = out->path.rfind('.');
+    const size_t slash = out->path.rfind('/');
+    const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : out->path.size();
+    out->path.insert(at, "-" + std::to_string(start));
+  }
+  out->base = out->appended && !first ? recording->dataBytes : 0;
+  out->file = std::fopen(out->path.c_str(), out->appended && !first ? "r+b" : "wb");
+  if (!out->file) {
+    std::fprintf(stderr, "WavDevice::createBuffer - cannot write %s\n", out->path.c_str());
+    return false;
+  }
+  bool written;
+  if (out->appended && !first) {
+    written = std::fseek(out->file, static_cast<long>(kHeaderBytes + out->base), SEEK_SET) == 0;
+  } else {
+    std::vector<uint8_t> header = wavHeader(rate, channels, 0);
+    written = std::fwrite(header.data(), 1, header.size(), out->file) == static_cast<size_t>(kHeaderBytes);
+  }
+  if (!written) {
+    std::fprintf(stderr, "WavDevice::createBuffer - cannot write %s\n", out->path.c_str());
+    std::fclose(out->file);
+    return false;
+  }
+  if (first) {
+    recording->rate = rate;
+    recording->channels = channels;
+    recording->dataBytes = 0;
+  }
+  return true;
+}
 
 class WavDevice final : public AudioDevice {
  public:
-  explicit WavDevice(std::string path) : path_(std::move(path)) {}
+  explicit WavDevice(Recording* recording) : recording_(recording) {}
 
   int hardwareVoices() override { return 0; }
   int highestRate() override { return 48000; }
@@ -142,34 +228,26 @@ class WavDevice final : public AudioDevice {
 
   std::unique_ptr<AudioBuffer> createBuffer(int rate, int channels, uint32_t frames) override {
     if (!acceptsFormat(rate, channels) || frames == 0) return nullptr;
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    if (!file) {
-      std::fprintf(stderr, "WavDevice::createBuffer - cannot write %s\n", path_.c_str());
-      return nullptr;
-    }
-    std::vector<uint8_t> header = wavHeader(rate, channels, 0);
-    if (std::fwrite(header.data(), 1, header.size(), file) != static_cast<size_t>(kHeaderBytes)) {
-      std::fclose(file);
-      return nullptr;
-    }
-    return std::make_unique<WavBuffer>(file, rate, channels, frames);
+    WavFile file;
+    if (!openForStart(recording_, rate, channels, &file)) return nullptr;
+    return std::make_unique<WavBuffer>(std::move(file), recording_, rate, channels, frames);
   }
 
  private:
-  std::string path_;
+  Recording* recording_;
 };
 
 class WavSystem final : public AudioSystem {
  public:
-  explicit WavSystem(std::string path) : path_(std::move(path)) {}
+  explicit WavSystem(std::string path) { recording_.path = std::move(path); }
 
   AudioOpenResult openDevice(std::unique_ptr<AudioDevice>* device) override {
-    *device = std::make_unique<WavDevice>(path_);
+    *device = std::make_unique<WavDevice>(&recording_);
     return AudioOpenResult::ok;
   }
 
  private:
-  std::string path_;
+  Recording recording_;
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
-// An output device without a sound card: the buffer plays in real time (a
-// thread takes the frames due by the monotonic clock every 10 ms) into a
-// 16-bit PCM WAV file, so that the writer runs exactly as against a device.
+// An output device without a sound card: the buffer plays into a 16-bit PCM
+// WAV file at the pace of the monotonic clock (a thread takes the frames due
+// every 10 ms), so that the writer runs as against a device, but never ahead
+// of the writer: the file holds every frame written, in order, however late
+// the writer is.
 
 #include <memory>
 #include <string>
@@ -10,8 +12,10 @@
 
 namespace host {
 
-// A system whose every buffer writes the file at path, from the start (the
-// file is complete when the buffer is destroyed).
+// A system whose buffers write the file at path: the first from the start,
+// each later one of the same format appended to it, one of another format to
+// a file of its own numbered by the start ("out-3.wav"). A file is complete
+// when its buffer is destroyed.
 std::unique_ptr<AudioSystem> makeWavSink(const std::string& path);
 
 }  // namespace host

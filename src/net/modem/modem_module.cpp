@@ -296,9 +296,11 @@ void ModemModule::Connected() {
   }
   char text[kSerialPortNameBytes];
   std::snprintf(text, sizeof text, "TAPI%d:", handle);
-  int result = now == kDialling   ? serial->Connect(text)
-               : now == kWaiting ? serial->Listen(text)
-                                 : serial->OpenPort(text);
+  // A serial module closed by a drop during its handshake starts it anew;
+  // a paused link resumes.
+  const bool fresh = now == kDialling || now == kWaiting || serial->State() == SerialModule::kClosed;
+  const bool calling = now == kDialling || now == kRedialling;
+  int result = !fresh ? serial->OpenPort(text) : calling ? serial->Connect(text) : serial->Listen(text);
   if (result != 0) {
     PRINT_print(PRINT_CONNECTION, "ModemModule::Connected - the serial module refused \"%s\" (%d)\n", text, result);
     CloseLine();
@@ -318,9 +320,21 @@ void ModemModule::Dropped(bool redialPause) {
     case kRedialling:
       RedialOrFail(redialPause);
       break;
-    case kConnected:
-      if (serial->State() != SerialModule::kConnected) break;
-      serial->OpenPort(nullptr);
+    case kConnected: {
+      // A call lost before the serial module linked (its handshake still
+      // running) is handled as a lost connected call, but the serial module
+      // is closed rather than paused: its handshake runs again on the next
+      // call. A link that ended otherwise stays ended.
+      const int link = serial->State();
+      if (link == SerialModule::kConnected) {
+        serial->OpenPort(nullptr);
+      } else if (link == SerialModule::kConnecting || link == SerialModule::kListening) {
+        PRINT_print(PRINT_CONNECTION, "ModemModule::Dropped - the call dropped during the serial handshake: %s\n",
+                    number[0] ? "dialling again" : "waiting for a call again");
+        serial->Unconnect();
+      } else {
+        break;
+      }
       if (number[0]) {
         SetState(kRedialling);
         RedialOrFail(redialPause);
@@ -329,6 +343,7 @@ void ModemModule::Dropped(bool redialPause) {
         ReopenForAnswer();
       }
       break;
+    }
     default:
       break;
   }

@@ -9,6 +9,7 @@
 
 #include "net/socket/sootwire.h"
 #include "net/socket/sootwire_lock.h"
+#include "platform/runtime/byte_cursor.h"
 
 namespace sootwire {
 
@@ -143,20 +144,6 @@ class SlotRing {
 
 // A module's two rings; false (reported for who) when either finds no room.
 bool AllocateRings(SlotRing* receive, SlotRing* send, int slotSize, int receiveSlots, int sendSlots, const char* who);
-
-// Little-endian words in slots and datagrams.
-inline void PutLE16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-inline void PutLE32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-inline uint32_t GetLE16(const uint8_t* at) { return static_cast<uint32_t>(at[0] | at[1] << 8); }
-inline uint32_t GetLE32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
 
 // The slot of a numbered-record ring (reliable UDP, serial lines): length,
 // time, sequence word and acknowledgement word, 32 bits each, then the payload.

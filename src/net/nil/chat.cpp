@@ -62,6 +62,7 @@ int32_t NILXUtilChat::OnData(NILXStreamReader* reader) {
       if (count < capacity) ++count;
       ++written;
       nextIndex = (nextIndex + 1) % capacity;
+      if (observer) observer->OnEntry(entry);
     }
   }
   return 0;

@@ -1,7 +1,9 @@
 #pragma once
 // The chat: zero-terminated texts sent on a stream to an address, and a ring
 // of the last texts received (a text longer than the maximum length runs on
-// over the following entries). Entry 0 is the oldest kept.
+// over the following entries). Entry 0 is the oldest kept. The ring is for
+// display and forgets its oldest entries; a reader that must see every text
+// installs an observer, told of each entry as it is written.
 
 #include <cstdint>
 
@@ -20,6 +22,16 @@ class NILXUtilChat final : public NILXStreamListener, public NILCounted<NILXUtil
     int32_t type;
   };
 
+  // Told of every entry as it is written, in arrival order, under the
+  // network lock; the entry is valid only during the call.
+  class Observer {
+   public:
+    virtual void OnEntry(const Entry& entry) = 0;
+
+   protected:
+    ~Observer() = default;
+  };
+
   // With capacity 0 or less the chat only sends. Check Valid().
   NILXUtilChat(NILXStreamTable* table, int32_t channel, int32_t kind, int32_t maximumLength, int32_t capacity);
   ~NILXUtilChat();
@@ -33,6 +45,8 @@ class NILXUtilChat final : public NILXStreamListener, public NILCounted<NILXUtil
   int32_t MessageCount() const { return count; }
   // Entries written since creation, the overwritten ones included.
   int32_t WrittenCount() const { return written; }
+  // Null removes it. The chat does not own it.
+  void SetObserver(Observer* next) { observer = next; }
 
  private:
   NILXStreamTable* table;
@@ -43,4 +57,5 @@ class NILXUtilChat final : public NILXStreamListener, public NILCounted<NILXUtil
   Entry* ring = nullptr;
   int32_t nextIndex = 0;
   int32_t written = 0;
+  Observer* observer = nullptr;
 };

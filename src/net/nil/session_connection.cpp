@@ -4,17 +4,13 @@
 #include <cstring>
 
 #include "net/nil/nil.h"
+#include "platform/runtime/byte_cursor.h"
 #include "platform/runtime/print.h"
 
 namespace {
 
 constexpr uint8_t kEveryone = 255;
 constexpr int32_t kNameType = 0;
-
-uint32_t getLE32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
 
 }  // namespace
 
@@ -118,7 +114,7 @@ int32_t NILConnectionSession::Receive(const uint8_t* data, int32_t length) {
   const int32_t sender = data[1];
   const int32_t destination = data[2] == kEveryone ? -1 : data[2];
   const int32_t type = static_cast<int8_t>(data[3]);
-  const int32_t total = static_cast<int32_t>(getLE32(data + 4));
+  const int32_t total = static_cast<int32_t>(GetLE32(data + 4));
   const int32_t piece = data[8];
   const uint8_t* bytes = data + kHeaderBytes;
   auto drop = [&](const char* why) {

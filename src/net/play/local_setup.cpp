@@ -52,7 +52,10 @@ void refuseSetup(const char* path) {
 
 }  // namespace
 
-bool NETSETUP_ParseChangeList(const std::string& text, std::vector<SetupChangeLine>* out) {
+namespace {
+
+// One change a line; report says why a list is refused.
+bool parseChangeList(const std::string& text, std::vector<SetupChangeLine>* out, bool report) {
   out->clear();
   std::istringstream lines(text);
   std::string line;
@@ -67,7 +70,8 @@ bool NETSETUP_ParseChangeList(const std::string& text, std::vector<SetupChangeLi
     bool valid = tokens.size() <= 1 + SETUPCHANGE_ARGUMENTS && parseValue(tokens[0], &change.type);
     for (size_t i = 1; valid && i < tokens.size(); ++i) valid = parseValue(tokens[i], &change.args[i - 1]);
     if (!valid) {
-      PRINT_print(PRINT_GENERAL, "NETSETUP_ParseChangeList - line %d is not a change: %s\n", number, line.c_str());
+      if (report)
+        PRINT_print(PRINT_GENERAL, "NETSETUP_ParseChangeList - line %d is not a change: %s\n", number, line.c_str());
       out->clear();
       return false;
     }
@@ -76,19 +80,32 @@ bool NETSETUP_ParseChangeList(const std::string& text, std::vector<SetupChangeLi
   return true;
 }
 
+}  // namespace
+
+bool NETSETUP_ParseChangeList(const std::string& text, std::vector<SetupChangeLine>* out) {
+  return parseChangeList(text, out, true);
+}
+
 bool NETSETUP_SetUpHeadlessMatch(GameSetupBlock* block) {
   NETSETUP_NameChannel();
   std::vector<SetupChangeLine> changes;
   const char* named = host::environment(SETUPFILE_SETTING);
   std::string text;
-  const bool changeList = named && *named && readText(named, &text) && text.size() != SETUPFILE_BYTES;
-  if (changeList) {
-    if (block->data.teams[0].fullName[0] == 0 && !SETUPFILE_Load(SETUPFILE_DEFAULT, block)) return false;
-    if (!NETSETUP_ParseChangeList(text, &changes)) {
+  // The named file is told by its content: a change list when it parses as
+  // one, else a set-up image when it passes the image's checks (which leave
+  // the block as it was when they refuse it).
+  if (named && *named && readText(named, &text)) {
+    if (parseChangeList(text, &changes, false)) {
+      if (block->data.teams[0].fullName[0] == 0 && !SETUPFILE_Load(SETUPFILE_DEFAULT, block)) return false;
+      PRINT_print(PRINT_SETUP, "setup - %zu changes from %s\n", changes.size(), named);
+    } else if (SETUPFILE_Read(reinterpret_cast<const uint8_t*>(text.data()), text.size(), block)) {
+      PRINT_print(PRINT_SETUP, "setup - the set-up image %s\n", named);
+    } else {
+      parseChangeList(text, &changes, true);
       refuseSetup(named);
+      if (block->data.teams[0].fullName[0] == 0) SETUPFILE_Load(SETUPFILE_DEFAULT, block);
       return false;
     }
-    PRINT_print(PRINT_SETUP, "setup - %zu changes from %s\n", changes.size(), named);
   } else if (!SETUPFILE_LoadForMatch(block)) {
     const bool refused = named && *named;
     if (refused) refuseSetup(named);

@@ -23,7 +23,8 @@ bool NETSETUP_ParseChangeList(const std::string& text, std::vector<SetupChangeLi
 
 // Sets the headless match up in block through a local session: the set-up
 // image GELVARO_SETUP names, or the default exhibition with the change list
-// GELVARO_SETUP names; then the start change. False when no set-up could be
+// GELVARO_SETUP names (a file that parses as a change list is one, whatever
+// its size); then the start change. A file that is neither is refused. False when no set-up could be
 // loaded or the change list is unusable (the block then holds the exhibition
 // as loaded).
 bool NETSETUP_SetUpHeadlessMatch(GameSetupBlock* block);

@@ -111,3 +111,18 @@ class ByteCursor {
   size_t at = 0;
   bool failed = false;
 };
+
+// Little-endian words at a place the caller has bounded already (slots,
+// datagrams, checked images); a ByteCursor where it has not.
+inline uint32_t GetLE16(const uint8_t* at) { return static_cast<uint32_t>(at[0] | at[1] << 8); }
+inline uint32_t GetLE32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
+}
+inline void PutLE16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void PutLE32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/byte_cursor.h"
 #include "platform/runtime/print.h"
 #include "sound/banks/banks.h"
 #include "sound/core/state.h"
@@ -16,19 +17,13 @@ namespace {
 SndBank* banks = nullptr;  // most recent first
 int32_t keyCounter = 0;
 
-uint32_t read32(const uint8_t* at) {
-  uint32_t value;
-  std::memcpy(&value, at, 4);
-  return value;
-}
-
 // A table {count, entries of entryBytes} at offset, after the header and
 // inside size bytes; 0 is an empty table.
 bool tableInside(const uint8_t* image, uint32_t size, uint32_t offset, uint32_t entryBytes, uint32_t* count) {
   *count = 0;
   if (offset == 0) return true;
   if (offset < sizeof(SndBank) || uint64_t{offset} + 4 > size) return false;
-  *count = read32(image + offset);
+  *count = GetLE32(image + offset);
   return uint64_t{offset} + 4 + uint64_t{*count} * entryBytes <= size;
 }
 
@@ -54,8 +49,8 @@ bool bankValid(const uint8_t* image, uint32_t size) {
   uint32_t count;
   if (!tableInside(image, size, bank->pointerTable, 4, &count)) return fail("the pointer table lies outside the image");
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t at = read32(image + bank->pointerTable + 4 + 4 * i);
-    if (at < sizeof(SndBank) || uint64_t{at} + 4 > code || at % 4 || read32(image + at) >= code)
+    const uint32_t at = GetLE32(image + bank->pointerTable + 4 + 4 * i);
+    if (at < sizeof(SndBank) || uint64_t{at} + 4 > code || at % 4 || GetLE32(image + at) >= code)
       return fail("a pointer lies outside the code-and-data part or points outside it");
   }
   if (!tableInside(image, size, bank->bindingTable, sizeof(SndBankBinding), &count))
@@ -134,14 +129,14 @@ int SND_bankrelocate(SndBank* bank, const uint8_t* given, const char* name, int3
   banks = bank;
   // The tables and names are read before anything is written: in place, the
   // pointer table's own words may lie in the tables.
-  std::vector<uint32_t> pointers(header->pointerTable ? read32(given + header->pointerTable) : 0);
-  for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = read32(given + header->pointerTable + 4 + 4 * i);
+  std::vector<uint32_t> pointers(header->pointerTable ? GetLE32(given + header->pointerTable) : 0);
+  for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = GetLE32(given + header->pointerTable + 4 + 4 * i);
   struct Binding {
     SndBankBinding entry;
     uint16_t ids[2];
     std::string name;
   };
-  std::vector<Binding> bindings(header->bindingTable ? read32(given + header->bindingTable) : 0);
+  std::vector<Binding> bindings(header->bindingTable ? GetLE32(given + header->bindingTable) : 0);
   for (size_t i = 0; i < bindings.size(); ++i) {
     Binding& binding = bindings[i];
     std::memcpy(&binding.entry, given + header->bindingTable + 4 + sizeof(SndBankBinding) * i, sizeof binding.entry);
@@ -150,7 +145,7 @@ int SND_bankrelocate(SndBank* bank, const uint8_t* given, const char* name, int3
   }
   const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base));
   for (const uint32_t at : pointers) {
-    const uint32_t word = read32(base + at) + address;
+    const uint32_t word = GetLE32(base + at) + address;
     std::memcpy(base + at, &word, 4);
   }
   for (const Binding& binding : bindings) {

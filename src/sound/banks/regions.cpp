@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/runtime/byte_cursor.h"
 #include "platform/runtime/print.h"
 #include "sound/core/state.h"
 #include "sound/units/tag_list.h"
@@ -11,18 +12,6 @@ namespace {
 
 constexpr uint32_t kBlockHeaderBytes = 20;
 constexpr uint32_t kCurveBytes = 128;
-
-uint32_t read32(const uint8_t* at) {
-  uint32_t value;
-  std::memcpy(&value, at, 4);
-  return value;
-}
-
-uint16_t read16(const uint8_t* at) {
-  uint16_t value;
-  std::memcpy(&value, at, 2);
-  return value;
-}
 
 int channelOf(uint8_t tag, const uint8_t (&tags)[SND_MAXCHANNELS]) {
   for (int c = 0; c < SND_MAXCHANNELS; ++c) {
@@ -186,7 +175,7 @@ bool SndRegionReader::checkData(const SndRegion& region) {
 
 int SND_patchcount(const uint8_t* block, uint32_t blockSize) {
   if (!block || blockSize < kBlockHeaderBytes) return -1;
-  const int count = read16(block + 6);
+  const int count = GetLE16(block + 6);
   if (kBlockHeaderBytes + uint64_t{4} * count > blockSize) return -1;
   return count;
 }
@@ -195,7 +184,7 @@ int64_t SND_patchstart(const uint8_t* block, uint32_t blockSize, int patch) {
   const int count = SND_patchcount(block, blockSize);
   if (patch < 0 || patch >= count) return -1;
   const uint32_t entry = kBlockHeaderBytes + 4 * static_cast<uint32_t>(patch);
-  const uint32_t offset = read32(block + entry);
+  const uint32_t offset = GetLE32(block + entry);
   if (offset == 0) return 0;
   const uint64_t start = uint64_t{entry} + offset;
   return start < blockSize ? static_cast<int64_t>(start) : -1;
@@ -203,7 +192,7 @@ int64_t SND_patchstart(const uint8_t* block, uint32_t blockSize, int patch) {
 
 bool SND_sampleblockvalid(const uint8_t* block, uint32_t size) {
   const int count = SND_patchcount(block, size);
-  if (count < 0 || uint64_t{read32(block + 8)} + read32(block + 12) != size) {
+  if (count < 0 || uint64_t{GetLE32(block + 8)} + GetLE32(block + 12) != size) {
     PRINT_print(SND_PRINT, "SND_sampleblockvalid - the header does not fit the %u-byte block\n", size);
     return false;
   }

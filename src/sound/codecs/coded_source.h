@@ -68,7 +68,8 @@ inline void SND_codedstreaminit(SndCodedStream* stream, int voice) {
 
 // Reports what the last pull produced, then reads from the decoder, starting
 // it on the stream's next block (next) whenever it runs dry. Without a block
-// the rest is zero-filled when anything was produced; the number produced.
+// the rest is zero-filled when anything was produced; the number produced,
+// or -1 when nothing was and the stream has ended (the voice ends).
 template <class Source, class Decoder>
 int SND_codedstreampull(Source* self, SndCodedStream* stream, Decoder* decoder, int count, float* output,
                         int (*read)(Decoder*, float*, int), bool (*next)(Source*)) {
@@ -79,6 +80,7 @@ int SND_codedstreampull(Source* self, SndCodedStream* stream, Decoder* decoder, 
   while (done < count) {
     done += read(decoder, output + done, count - done);
     if (done < count && !next(self)) {
+      if (done == 0 && SND_streamended(stream->master, stream->channel)) return -1;
       if (done > 0) SND_zerotail(output, done, count);
       break;
     }

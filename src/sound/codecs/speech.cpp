@@ -3,6 +3,7 @@
 // markers and patches.
 #include "sound/codecs/speech.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -76,6 +77,11 @@ constexpr float kInterpolate1 = 0.597385943f;
 constexpr int kPad = 5;  // zeros on each side of a subframe's excitation
 constexpr int kExcitation = SND_LPCSUBFRAME + 2 * kPad;
 constexpr int kFrameAt = SND_LPCLEAD + SND_LPCCODEBOOK;
+// Coded speech stays near the 16-bit scale (a loud clip overshoots it a
+// little, and that is kept as it is); corrupt data can drive the pitch loop
+// and the filter to any size, infinity included. A frame beyond twice full
+// scale is silenced and the synthesis starts afresh.
+constexpr float kWildScale = 65536.0f;
 
 float* frameOf(SndLpcDecoder* d) { return d->pitch + kFrameAt; }
 
@@ -187,6 +193,20 @@ void synthesise(SndLpcDecoder* d, const float step[SND_LPCORDER]) {
   }
 }
 
+// Keeps a synthesised frame within twice full scale (see kWildScale).
+void containFrame(SndLpcDecoder* d) {
+  const float* frame = frameOf(d);
+  bool wild = false;
+  for (int i = 0; i < SND_LPCFRAME && !wild; ++i) wild = !(std::fabs(frame[i]) <= kWildScale);
+  if (!wild) return;
+  if (!d->wildReported)
+    PRINT_print(PRINT_SYSTEM, "SND_lpcread - the coded data (%u bytes) decode beyond twice full scale: silenced\n",
+                d->size);
+  d->wildReported = true;
+  std::memset(d->history, 0, sizeof d->history);
+  std::memset(d->pitch, 0, sizeof d->pitch);
+}
+
 // Mode 1, after a frame: the byte last loaded is taken back; a pending patch
 // sits there, then the next frame's marker.
 void afterFrame(SndLpcDecoder* d) {
@@ -228,6 +248,7 @@ void decodeFrame(SndLpcDecoder* d) {
   float* frame = frameOf(d);
   std::memcpy(d->pitch + SND_LPCLEAD, frame + SND_LPCSUBFRAME, sizeof(float) * SND_LPCCODEBOOK);
   synthesise(d, step);
+  containFrame(d);
   if (dryFrom < SND_LPCFRAME) {
     if (!d->dryReported)
       PRINT_print(PRINT_SYSTEM, "SND_lpcread - the coded data (%u bytes) end inside a frame: zeros follow\n", d->size);
@@ -267,6 +288,7 @@ int SND_lpcstart(SndLpcDecoder* decoder, const void* data, uint32_t bytes, int32
   decoder->data = static_cast<const uint8_t*>(data);
   decoder->size = bytes;
   decoder->dryReported = false;
+  decoder->wildReported = false;
   uint32_t at = 0;
   if (decoder->mode == 1) {
     decoder->marker = 0;

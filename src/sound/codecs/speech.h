@@ -33,6 +33,7 @@ struct SndLpcDecoder {
   int32_t bitCount;
   bool dry;            // a read took bits past the end of the data
   bool dryReported;    // the data's early end was reported once
+  bool wildReported;   // a frame beyond twice full scale was reported once
   int32_t reducedBandwidth;
   int32_t multipulseThreshold;
   float fixedGains[64];

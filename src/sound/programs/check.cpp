@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/runtime/byte_cursor.h"
 #include "platform/runtime/print.h"
 #include "sound/banks/banks.h"
 #include "sound/core/state.h"
@@ -18,12 +19,6 @@
 #include "sound/programs/template_layout.h"
 
 namespace {
-
-uint32_t read32(const uint8_t* at) {
-  uint32_t value;
-  std::memcpy(&value, at, 4);
-  return value;
-}
 
 bool refuse(const char* what, uint32_t at) {
   PRINT_print(SND_PRINT, "SND_programscheck - %s (image offset %u)\n", what, at);
@@ -57,7 +52,7 @@ bool blockFits(const SndTemplateLayout& layout, int routine, int32_t offset) {
 
 bool checkProgram(const uint8_t* image, uint32_t code, uint32_t at, const SndTemplateLayout& layout, Checked* checked) {
   if (uint64_t{at} + 4 > code || at % 4) return refuse("a program lies outside the code-and-data part", at);
-  const uint32_t count = read32(image + at);
+  const uint32_t count = GetLE32(image + at);
   if (count == 0 || uint64_t{at} + 4 + uint64_t{count} * kInstructionBytes > code)
     return refuse("a program is empty or runs past the code-and-data part", at);
   checked->locked.push_back({at, at + 4 + uint64_t{count} * kInstructionBytes});
@@ -146,24 +141,24 @@ bool SND_programscheck(const uint8_t* image, uint32_t size) {
     }
     return false;
   };
-  const uint32_t pointers = bank.pointerTable ? read32(image + bank.pointerTable) : 0;
+  const uint32_t pointers = bank.pointerTable ? GetLE32(image + bank.pointerTable) : 0;
   for (uint32_t i = 0; i < pointers; ++i) {
-    const uint32_t at = read32(image + bank.pointerTable + 4 + 4 * i);
+    const uint32_t at = GetLE32(image + bank.pointerTable + 4 + 4 * i);
     bool inBindings = false;
     for (const Range& range : checked.bindingAreas) inBindings |= range.overlaps(at, 4);
     if (lockedWord(at, 4) || inBindings) return refuse("a pointer would be written into a program or a template", at);
   }
-  const uint32_t bindings = bank.bindingTable ? read32(image + bank.bindingTable) : 0;
+  const uint32_t bindings = bank.bindingTable ? GetLE32(image + bank.bindingTable) : 0;
   for (uint32_t i = 0; i < bindings; ++i) {
-    const uint32_t at = read32(image + bank.bindingTable + 4 + sizeof(SndBankBinding) * i);
+    const uint32_t at = GetLE32(image + bank.bindingTable + 4 + sizeof(SndBankBinding) * i);
     bool inBindings = false;
     for (const Range& range : checked.bindingAreas) inBindings |= range.overlaps(at, sizeof(ToviHandle));
     if (lockedWord(at, sizeof(ToviHandle)) || (inBindings && !checked.handleStarts.count(at)))
       return refuse("a store handle would be written into a program, a template or a binding block", at);
   }
-  const uint32_t routines = bank.routineTable ? read32(image + bank.routineTable) : 0;
+  const uint32_t routines = bank.routineTable ? GetLE32(image + bank.routineTable) : 0;
   for (uint32_t i = 0; i < routines; ++i) {
-    const uint32_t at = read32(image + bank.routineTable + 4 + 4 * i);
+    const uint32_t at = GetLE32(image + bank.routineTable + 4 + 4 * i);
     if (!checked.routineOperands.count(at)) return refuse("a routine reference is no call's routine number", at);
   }
   return true;

@@ -348,7 +348,18 @@ bool prebufferHolds(Channel* c) {
   return false;
 }
 
+// Nothing more will come for the voice: no chunk waits for the packet queue
+// and the stream buffer has read all its requests and holds nothing. (A
+// request whose file did not open keeps the buffer reading: not an end.)
+bool dry(const Channel* c) {
+  return !c->waitingChunk && STRM_state(c->buffer) == STRM_IDLE && STRM_available(c->buffer) == 0;
+}
+
 void serviceChannel(Channel* c) {
+  // A voice that ran dry has ended: the requests it played get no more
+  // frames, so they are finished as if played out.
+  if (c->state == kPlaying && c->voice >= 0 && SND_voicestale(c->voice) == 1 && dry(c))
+    while (c->firstActive >= 0 && c->requests[c->firstActive].started) unlinkActive(c, c->firstActive);
   if (c->state == kFormatChange) {
     // Drained: nothing queued, and the decoders done with theirs (or the voice ended).
     const bool ended = c->voice < 0 || SND_voicestale(c->voice) == 1;
@@ -439,7 +450,11 @@ int feedHeld(int master, int channel) {
   Channel* c = channelOfMaster(master);
   return c ? SND_packetqueueheld(c->packets, channel) : 0;
 }
-const SndStreamFeed kFeed{feedNext, feedConsumed, feedHeld};
+bool feedEnded(int master, int) {
+  const Channel* c = channelOfMaster(master);
+  return !c || dry(c);
+}
+const SndStreamFeed kFeed{feedNext, feedConsumed, feedHeld, feedEnded};
 
 void closeAll() {
   for (int i = 0; i < SND_MAXSTREAMCHANNELS; ++i)

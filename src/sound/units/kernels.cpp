@@ -3,11 +3,19 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "sound/units/units.h"
 
+// The words may lie at any address (a stream's data start where its chunk
+// puts them): each is loaded bytewise.
 void SND_int16tofloat_plain(int count, const int16_t* source, float* destination) {
-  for (int i = 0; i < count; ++i) destination[i] = static_cast<float>(source[i]);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(source);
+  for (int i = 0; i < count; ++i) {
+    int16_t word;
+    std::memcpy(&word, bytes + 2 * i, sizeof word);
+    destination[i] = static_cast<float>(word);
+  }
 }
 
 void SND_int16tofloat_sse(int count, const int16_t* source, float* destination) {

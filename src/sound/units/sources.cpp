@@ -11,9 +11,11 @@ const SndStreamFeed* streamFeed = nullptr;
 
 float pcm8Table[256];
 
+// 16-bit data may start at an odd address (a stream chunk's channel offset
+// is the file's to choose): the kernels load their words bytewise.
 void convert(const void* data, bool is16Bit, int from, int count, float* out) {
   if (is16Bit)
-    SND_int16tofloat(count, static_cast<const int16_t*>(data) + from, out);
+    SND_int16tofloat(count, reinterpret_cast<const int16_t*>(static_cast<const uint8_t*>(data) + 2 * from), out);
   else
     SND_pcm8tofloat(count, static_cast<const int8_t*>(data) + from, out);
 }
@@ -120,6 +122,8 @@ int streamedProcess(SndUnit* unit, int count, float*, float* output, int) {
       bool continues = false;
       if (!streamFeed || !streamFeed->nextBlock(self->master, self->channel, &data, &samples, &bytes, &continues) ||
           samples <= 0) {
+        // A stream that has ended ends the voice once its last samples are out.
+        if (done == 0 && SND_streamended(self->master, self->channel)) return -1;
         if (done > 0) std::memset(output + done, 0, sizeof(float) * (count - done));
         break;
       }
@@ -202,17 +206,12 @@ SndUnit* SND_makesource(bool inMemory, int formatCode, const SndSourceDescriptio
   unit->priority = SNDPRI_SOURCE;
   SndSourceDescription d = description;
   d.is16Bit = formatCode == 9 ? 0 : 1;
-  const SndPositionFn fn = entry.init(unit, d);
-  if (position) *position = fn;
+  unit->position = entry.init(unit, d);
+  if (position) *position = unit->position;
   return unit;
 }
 
-int SND_getposition(const SndUnit* unit) {
-  if (unit->process == oneShotProcess) return oneShotPosition(unit);
-  if (unit->process == loopingProcess) return loopingPosition(unit);
-  if (unit->process == streamedProcess) return streamedPosition(unit);
-  return 0;
-}
+int SND_getposition(const SndUnit* unit) { return unit && unit->position ? unit->position(unit) : 0; }
 
 void SND_setstreamfeed(const SndStreamFeed* feed) { streamFeed = feed; }
 
@@ -223,6 +222,10 @@ void SND_streamof(int voice, int32_t* master, int32_t* channel) {
   const int c = SND_voicechannel(voice);
   *master = m < 0 ? voice : m;
   *channel = c < 0 ? 0 : c;
+}
+
+bool SND_streamended(int master, int channel) {
+  return streamFeed && streamFeed->ended && streamFeed->ended(master, channel);
 }
 
 int SND_streamheld(int voice) {

@@ -29,6 +29,7 @@ struct SndUnit {
   uint16_t priority;       // a chain is sorted ascending
   uint8_t outputSelector;  // which output of its input feeds it (1 or 2)
   uint8_t spare;
+  SndPositionFn position;  // a source's played position; null for other units
 };
 
 // Priorities of the units of a mixer slot's chain.
@@ -84,7 +85,7 @@ SndUnit* SND_makesource(bool inMemory, int formatCode, const SndSourceDescriptio
                         SndPositionFn* position);
 void SND_registerpcm8();
 void SND_registerpcm16();
-// The played position of a PCM source.
+// The played position of a source (PCM or coded); 0 for a unit that is none.
 int SND_getposition(const SndUnit* unit);
 // Releases a unit (its release operation, then its memory).
 void SND_freeunit(SndUnit* unit);
@@ -103,6 +104,10 @@ struct SndStreamFeed {
   void (*consumed)(int master, int channel, int samples);
   // Samples the channel holds for the sub-channel and has not had reported.
   int (*held)(int master, int channel);
+  // True once the stream has nothing more for the sub-channel (its data ran
+  // out and no more are coming): a source that finds no next block then ends
+  // its voice. Null: a stream never ends.
+  bool (*ended)(int master, int channel);
 };
 void SND_setstreamfeed(const SndStreamFeed* feed);
 // The installed feed, or null.
@@ -112,6 +117,8 @@ const SndStreamFeed* SND_streamfeed();
 void SND_streamof(int voice, int32_t* master, int32_t* channel);
 // Samples the stream of a streamed voice holds for it (0 without a feed).
 int SND_streamheld(int voice);
+// True when the installed feed says the sub-channel's stream has ended.
+bool SND_streamended(int master, int channel);
 
 // Allocator hooks of the processing layer.
 using SndDspAllocFn = void* (*)(uint32_t size);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -19,7 +20,25 @@ std::vector<uint8_t> readAll(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-TEST(WavSink, PlaysTheBufferFromItsStartRoundAndRound) {
+// The samples of a mono or stereo file after its 44-byte header, and the size its header gives them.
+std::vector<int16_t> samplesOf(const std::vector<uint8_t>& bytes, uint32_t* headerBytes = nullptr) {
+  std::vector<int16_t> samples((bytes.size() - 44) / 2);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + 44, 2 * samples.size());
+  if (headerBytes) std::memcpy(headerBytes, bytes.data() + 40, 4);
+  return samples;
+}
+
+// Writes values first, first + 1, ... into the frames [at, at + count) of a mono buffer.
+void writeRamp(host::AudioBuffer* buffer, uint32_t at, uint32_t count, int first) {
+  auto* samples = reinterpret_cast<int16_t*>(buffer->lock(2 * at, 2 * count));
+  ASSERT_NE(samples, nullptr);
+  for (uint32_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((first + static_cast<int>(i)) % 30000);
+  buffer->unlock();
+}
+
+// The file takes what the writer wrote, in order, once: a buffer written
+// once plays once, and the next lap waits for the writer.
+TEST(WavSink, TheFileHoldsEachWrittenFrameOnceInOrder) {
   TempHome home;
   const std::filesystem::path path = home.root / "out.wav";
   auto system = host::makeWavSink(path.string());
@@ -27,37 +46,34 @@ TEST(WavSink, PlaysTheBufferFromItsStartRoundAndRound) {
   ASSERT_EQ(system->openDevice(&device), host::AudioOpenResult::ok);
   EXPECT_FALSE(device->acceptsFormat(44100, 3));
   EXPECT_EQ(device->createBuffer(44100, 3, 100), nullptr);
-  // A mono buffer of 160 frames (3.6 ms at 44,100 Hz) counting 0..159.
+  // A mono buffer of 160 frames (3.6 ms at 44,100 Hz).
   auto buffer = device->createBuffer(44100, 1, 160);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(buffer->lock(300, 21), nullptr) << "beyond the buffer";
-  auto* samples = reinterpret_cast<int16_t*>(buffer->lock(0, 320));
-  ASSERT_NE(samples, nullptr);
-  for (int i = 0; i < 160; ++i) samples[i] = static_cast<int16_t>(i);
-  buffer->unlock();
+  writeRamp(buffer.get(), 0, 160, 0);
   EXPECT_FALSE(buffer->playing());
   buffer->play();
   EXPECT_TRUE(buffer->playing());
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const uint32_t cursor = buffer->playCursor();
+  EXPECT_EQ(buffer->playCursor(), 0u) << "a whole lap taken, and no more";
+  writeRamp(buffer.get(), 0, 100, 160);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   buffer.reset();
 
   const std::vector<uint8_t> bytes = readAll(path);
-  ASSERT_GT(bytes.size(), 44u + 2 * 160);
+  ASSERT_GE(bytes.size(), 44u);
   EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
   EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
-  const size_t frames = (bytes.size() - 44) / 2;
-  for (size_t i = 0; i < frames; ++i) {
-    int16_t sample;
-    std::memcpy(&sample, bytes.data() + 44 + 2 * i, 2);
-    ASSERT_EQ(sample, static_cast<int16_t>(i % 160)) << i;
-  }
-  EXPECT_LT(cursor, 320u);
+  uint32_t dataBytes = 0;
+  const std::vector<int16_t> samples = samplesOf(bytes, &dataBytes);
+  EXPECT_EQ(dataBytes, 2u * samples.size());
+  ASSERT_EQ(samples.size(), 260u);
+  for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], static_cast<int16_t>(i)) << i;
 }
 
 // The writer fills a block of its own between lock and unlock: the play
-// cursor, which moves with the clock as a sound card's does, can be read
-// meanwhile, and what the writer wrote arrives whole at unlock.
+// cursor, which moves with the clock over the frames already written, can be
+// read meanwhile, and what the writer wrote arrives whole at unlock.
 TEST(WavSink, TheCursorFollowsTheClockWhileTheWriterHoldsABlock) {
   TempHome home;
   const std::filesystem::path path = home.root / "held.wav";
@@ -66,6 +82,7 @@ TEST(WavSink, TheCursorFollowsTheClockWhileTheWriterHoldsABlock) {
   ASSERT_EQ(system->openDevice(&device), host::AudioOpenResult::ok);
   auto buffer = device->createBuffer(44100, 1, 44100);  // one second, mono
   ASSERT_NE(buffer, nullptr);
+  writeRamp(buffer.get(), 0, 22050, 0);
   buffer->play();
   auto* samples = reinterpret_cast<int16_t*>(buffer->lock(2 * 22050, 2 * 100));
   ASSERT_NE(samples, nullptr);
@@ -75,16 +92,80 @@ TEST(WavSink, TheCursorFollowsTheClockWhileTheWriterHoldsABlock) {
   ASSERT_EQ(cursor.wait_for(std::chrono::seconds(2)), std::future_status::ready)
       << "the cursor waits for the writer";
   buffer->unlock();
-  EXPECT_GE(cursor.get(), 2u * 44100 * 40 / 1000) << "40 ms of the 50 have played at least";
+  EXPECT_GE(cursor.get(), 2u * 44100 * 30 / 1000) << "30 ms of the 50 have played at least";
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   buffer.reset();
-  const std::vector<uint8_t> bytes = readAll(path);
-  ASSERT_GE(bytes.size(), 44u + 2 * 22150);
-  for (int i = 0; i < 100; ++i) {
-    int16_t sample;
-    std::memcpy(&sample, bytes.data() + 44 + 2 * (22050 + i), 2);
-    ASSERT_EQ(sample, 7) << i;
+  const std::vector<int16_t> got = samplesOf(readAll(path));
+  ASSERT_EQ(got.size(), 22150u);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(got[static_cast<size_t>(22050 + i)], 7) << i;
+}
+
+// A writer that falls behind the clock now and then (a mixer on a busy
+// machine) delays the file but leaves nothing out: it holds every frame
+// written, in order, with no stale frame or silence between.
+TEST(WavSink, AWriterThatFallsBehindLeavesNoGap) {
+  TempHome home;
+  const std::filesystem::path path = home.root / "late.wav";
+  auto system = host::makeWavSink(path.string());
+  std::unique_ptr<host::AudioDevice> device;
+  ASSERT_EQ(system->openDevice(&device), host::AudioOpenResult::ok);
+  constexpr uint32_t kFrames = 4410, kAhead = 882;  // 100 ms of buffer, 20 ms written ahead
+  auto buffer = device->createBuffer(44100, 1, kFrames);
+  ASSERT_NE(buffer, nullptr);
+  buffer->play();
+  uint32_t writeAt = 0;
+  int written = 0;
+  for (int pass = 0; pass < 40; ++pass) {
+    // As the output's refill does: up to a little ahead of the play cursor.
+    const uint32_t target = (buffer->playCursor() / 2 + kAhead) % kFrames;
+    const uint32_t count = (target + kFrames - writeAt) % kFrames;
+    if (count > 0 && count < kFrames / 2) {
+      const uint32_t first = std::min(count, kFrames - writeAt);
+      writeRamp(buffer.get(), writeAt, first, written);
+      if (count > first) writeRamp(buffer.get(), 0, count - first, written + static_cast<int>(first));
+      written += static_cast<int>(count);
+      writeAt = target;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pass % 7 == 6 ? 60 : 5));
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  buffer.reset();
+  const std::vector<int16_t> got = samplesOf(readAll(path));
+  EXPECT_GT(got.size(), 44100u / 5);
+  ASSERT_LE(got.size(), static_cast<size_t>(written));
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int16_t>(i % 30000)) << "frame " << i;
+}
+
+// Each start of the output keeps its sound: a start in the format of the
+// first appends to its file (whose header then counts both), a start in
+// another format gets a numbered file of its own.
+TEST(WavSink, EveryStartsFramesAreKept) {
+  TempHome home;
+  const std::filesystem::path path = home.root / "match.wav";
+  auto system = host::makeWavSink(path.string());
+  struct Start {
+    int rate;
+    int channels;
+    int first;
+  };
+  for (const Start& start : {Start{22050, 1, 0}, Start{22050, 1, 300}, Start{44100, 2, 0}}) {
+    std::unique_ptr<host::AudioDevice> device;
+    ASSERT_EQ(system->openDevice(&device), host::AudioOpenResult::ok);
+    auto buffer = device->createBuffer(start.rate, start.channels, 2000);
+    ASSERT_NE(buffer, nullptr);
+    writeRamp(buffer.get(), 0, 300 * static_cast<uint32_t>(start.channels), start.first);
+    buffer->play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  uint32_t dataBytes = 0;
+  const std::vector<int16_t> first = samplesOf(readAll(path), &dataBytes);
+  EXPECT_EQ(dataBytes, 2u * 600);
+  ASSERT_EQ(first.size(), 600u);
+  for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], static_cast<int16_t>(i)) << i;
+  const std::vector<uint8_t> third = readAll(home.root / "match-3.wav");
+  ASSERT_GE(third.size(), 44u);
+  EXPECT_EQ(samplesOf(third).size(), 600u) << "300 stereo frames";
+  EXPECT_EQ(third[22], 2) << "two channels";
 }
 
 }  // namespace

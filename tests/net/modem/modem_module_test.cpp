@@ -1,5 +1,9 @@
 #include "net/modem/modem_module.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "captured_prints.h"
 #include "host/modem/modem_line.h"
 #include "modem_sim.h"
 #include "net/racing/gm_util.h"
@@ -139,6 +144,91 @@ TEST_F(ModemModuleTest, DroppedCallIsReestablishedWithoutLosingRecords) {
   EXPECT_EQ(caller->State(), ModemModule::kConnected);
   EXPECT_EQ(answerer->State(), ModemModule::kConnected);
   EXPECT_GE(simulator.Connections(), 2);
+}
+
+// A simulated modem driven by hand: AT commands in, whatever comes out read
+// and thrown away; it never speaks the serial module's handshake.
+class BareModem {
+ public:
+  explicit BareModem(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+    termios settings{};
+    if (fd >= 0 && ::tcgetattr(fd, &settings) == 0) {
+      ::cfmakeraw(&settings);
+      ::tcsetattr(fd, TCSANOW, &settings);
+    }
+  }
+  ~BareModem() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool Say(const std::string& command) {
+    Drain();
+    return ::write(fd, command.data(), command.size()) == static_cast<ssize_t>(command.size());
+  }
+  void Drain() {
+    char bytes[512];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+  }
+  const int fd;
+};
+
+// A call that drops while the serial modules still shake hands (the far end
+// a bare modem that answers and then says nothing) is dialled, or waited
+// for, again and the drop reported; the module does not stay connected to
+// no one.
+TEST_F(ModemModuleTest, ACallDroppedDuringTheSerialHandshakeIsMadeAgain) {
+  struct Side {
+    bool calling;
+    int bareLine;
+    int state;
+    int link;
+  };
+  for (const Side& side : {Side{false, 0, ModemModule::kRewaiting, SerialModule::kListening},
+                           Side{true, 1, ModemModule::kRedialling, SerialModule::kConnecting}}) {
+    BareModem far(simulator.Path(side.bareLine));
+    ASSERT_GE(far.fd, 0);
+    ModemModule*& module = side.calling ? caller : answerer;
+    module = ModemModule::Create(kRecord, 32, 32);
+    ASSERT_NE(module, nullptr);
+    const int calls = simulator.Connections();
+    if (side.calling) {
+      ASSERT_TRUE(far.Say("ATS0=1\r"));
+      ASSERT_EQ(module->Connect("0:5550002"), 0);
+    } else {
+      ASSERT_EQ(module->Listen("1"), 0);
+      ASSERT_TRUE(far.Say("ATD5550002\r"));
+    }
+    ASSERT_TRUE(waitFor([&] { return module->State() == ModemModule::kConnected; }, 10000)) << side.calling;
+    EXPECT_EQ(module->Serial()->State(), side.link);
+    capturePrints(PRINT_CONNECTION);
+    simulator.Drop();
+    std::set<int> states;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          states.insert(module->State());
+          far.Drain();
+          return states.count(side.state) > 0;
+        },
+        10000))
+        << side.calling << ": the module stayed in state " << module->State();
+    PRINT_reset();
+    EXPECT_TRUE(printedLine("the call dropped during the serial handshake")) << capturedPrints();
+    if (!side.calling) {
+      ASSERT_TRUE(far.Say("ATD5550002\r"));
+    }
+    EXPECT_TRUE(waitFor(
+        [&] {
+          far.Drain();
+          return module->State() == ModemModule::kConnected && simulator.Connections() == calls + 2;
+        },
+        10000))
+        << side.calling << ": no second call";
+    EXPECT_EQ(module->Serial()->State(), side.link) << "the handshake starts again";
+    module->Destroy();
+    module = nullptr;
+    simulator.Drop();
+    ASSERT_TRUE(far.Say("ATZ\r")) << "the bare modem's settings go";
+  }
 }
 
 TEST_F(ModemModuleTest, RefusedCallsFail) {

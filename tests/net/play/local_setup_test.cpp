@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,21 @@ class HeadlessSetup : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(NSMEM_ensureinit());
     GAMESETUP_Reset(&g_GameSetup);
+    std::filesystem::create_directories("setup");
+    Write(SETUPFILE_DEFAULT, Image("harbour city", "north bay"));
+  }
+  // A set-up image of two teams (short names their first words) with empty lines.
+  static std::string Image(const char* home, const char* away) {
     GameSetupBlock image;
     GAMESETUP_Reset(&image);
-    std::snprintf(image.data.teams[0].fullName, sizeof(image.data.teams[0].fullName), "harbour city");
-    std::snprintf(image.data.teams[1].fullName, sizeof(image.data.teams[1].fullName), "north bay");
-    std::snprintf(image.data.teams[0].name, sizeof(image.data.teams[0].name), "harbour");
-    std::snprintf(image.data.teams[1].name, sizeof(image.data.teams[1].name), "north");
-    std::memset(image.data.teams[0].lines, SETUPFILE_EMPTY_SLOT, sizeof(image.data.teams[0].lines));
-    std::memset(image.data.teams[1].lines, SETUPFILE_EMPTY_SLOT, sizeof(image.data.teams[1].lines));
-    std::filesystem::create_directories("setup");
-    Write(SETUPFILE_DEFAULT, std::string(reinterpret_cast<const char*>(&image), sizeof(image)));
+    for (int t = 0; t < 2; ++t) {
+      GameSetupTeam& team = image.data.teams[t];
+      std::snprintf(team.fullName, sizeof(team.fullName), "%s", t == 0 ? home : away);
+      const char* full = t == 0 ? home : away;
+      std::snprintf(team.name, sizeof(team.name), "%.*s", static_cast<int>(std::strcspn(full, " ")), full);
+      std::memset(team.lines, SETUPFILE_EMPTY_SLOT, sizeof(team.lines));
+    }
+    return std::string(reinterpret_cast<const char*>(&image), sizeof(image));
   }
   void TearDown() override {
     unsetenv(SETUPFILE_SETTING);
@@ -127,6 +133,34 @@ TEST_F(HeadlessSetup, AFileThatIsNoSetupIsRefusedByNameAndTheExhibitionStays) {
         << generalText;
     EXPECT_STREQ(g_GameSetup.data.teams[0].fullName, "harbour city") << r.path << ": the default exhibition is played";
     EXPECT_EQ(ConClient::Instance(), nullptr);
+  }
+}
+
+// The named file is told by its content, whatever its size: a change list
+// exactly as long as a set-up image is a change list, an image is an image,
+// and garbage of that size is refused and the exhibition played.
+TEST_F(HeadlessSetup, AFileIsToldByItsContentNotItsSize) {
+  std::string list = "4 3 1\n# ";
+  list += std::string(SETUPFILE_BYTES - list.size() - 1, 'x') + "\n";
+  ASSERT_EQ(list.size(), SETUPFILE_BYTES);
+  std::string garbage(SETUPFILE_BYTES, '\0');
+  std::mt19937 random(7);
+  for (char& c : garbage) c = static_cast<char>(random());
+  struct Row {
+    const char* what;
+    std::string bytes;
+    bool played;
+    const char* homeTeam;
+  } rows[] = {{"a change list", list, true, "HARBOUR CITY"},
+              {"an image", Image("east end", "west end"), true, "EAST END"},
+              {"garbage", garbage, false, "harbour city"}};
+  for (const Row& r : rows) {
+    GAMESETUP_Reset(&g_GameSetup);
+    Write("named", r.bytes);
+    setenv(SETUPFILE_SETTING, "named", 1);
+    EXPECT_EQ(NETSETUP_SetUpHeadlessMatch(&g_GameSetup), r.played) << r.what;
+    EXPECT_STREQ(g_GameSetup.data.teams[0].fullName, r.homeTeam) << r.what;
+    EXPECT_EQ((g_GameSetup.data.rulesWord & (1u << 9)) != 0, r.bytes == list) << r.what;
   }
 }
 

@@ -185,6 +185,14 @@ class Reference {
       }
     }
     history_.erase(history_.begin(), history_.end() - 12);
+    // A frame beyond twice full scale (corrupt data) is silenced and the
+    // synthesis starts afresh.
+    bool wild = false;
+    for (int i = 0; i < 432; ++i) wild = wild || !(std::fabs(A[324 + i]) <= 65536.0);
+    if (wild) {
+      std::fill(pitch_.begin(), pitch_.end(), 0.0);
+      history_.assign(12, 0.0);
+    }
     for (int i = dryFrom; i < 432; ++i) A[324 + i] = 0;
     if (mode_ == 1) {
       size_t at = (bit_ + 7) / 8;
@@ -649,6 +657,31 @@ TEST(SpeechCodec, TheEncodersQualityFloorOnASyntheticVowel) {
   }
 }
 
+// Damaged copies of the encoder's output, a few bits flipped in each: every
+// frame decodes to finite samples within twice full scale, in both modes.
+TEST(SpeechCodec, DamagedDataDecodesBounded) {
+  const std::vector<int16_t> vowel = sndgen::SyntheticVowel(432 * 20, 120, 22050, 12000);
+  std::mt19937 random(31);
+  int frames = 0, beyond = 0;
+  for (const int mode : {0, 1}) {
+    sndgen::SpeechOptions options;
+    options.mode = mode;
+    const std::vector<uint8_t> coded = sndgen::EncodeSpeech(vowel, options);
+    for (int copy = 0; copy < 7; ++copy) {
+      std::vector<uint8_t> damaged = coded;
+      for (int flip = 0; flip <= copy * 3; ++flip)
+        damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+      const std::vector<float> out = decode(damaged, mode, static_cast<int>(vowel.size()), 432);
+      for (size_t frame = 0; frame < out.size(); frame += 432, ++frames) {
+        bool within = true;
+        for (size_t i = frame; i < frame + 432; ++i) within = within && std::fabs(out[i]) <= 65536.0f;
+        beyond += within ? 0 : 1;
+      }
+    }
+  }
+  EXPECT_EQ(beyond, 0) << "of " << frames << " frames";
+}
+
 // Patches asked for and by the quality floor put the original's samples back exactly.
 TEST(SpeechCodec, TheEncodersPatchesCarryTheOriginalSamples) {
   const std::vector<int16_t> vowel = sndgen::SyntheticVowel(432 * 4, 150, 22050, 9000);
@@ -712,6 +745,27 @@ class SpeechCodecSources : public ::testing::Test {
   SndPositionFn positionOf = nullptr;
   std::vector<float> scratch = std::vector<float>(SND_SCRATCHFLOATS);
 };
+
+// SND_getposition answers for a speech source as for a PCM one: the samples played.
+TEST_F(SpeechCodecSources, GetPositionGivesTheSamplesPlayedOfSpeechAsOfPcm) {
+  SND_registerpcm16();
+  const std::vector<int16_t> vowel = sndgen::SyntheticVowel(432 * 3, 110, 22050, 8000);
+  const std::vector<uint8_t> coded = sndgen::EncodeSpeech(vowel);
+  for (const int format : {8, 4, 22}) {
+    SndSourceDescription d{};
+    d.data = format == 8 ? static_cast<const void*>(vowel.data()) : coded.data();
+    d.dataBytes = static_cast<uint32_t>(format == 8 ? 2 * vowel.size() : coded.size());
+    d.sampleCount = static_cast<int32_t>(vowel.size());
+    d.codecRevision = 2;
+    SND_freeunit(unit);
+    make(true, format, d);
+    EXPECT_EQ(SND_getposition(unit), 0) << format;
+    pull(100);
+    EXPECT_EQ(SND_getposition(unit), 100) << format;
+    pull(500);
+    EXPECT_EQ(SND_getposition(unit), 600) << format;
+  }
+}
 
 // Both format codes; revision above 1 reads mode 1, else mode 0.
 TEST_F(SpeechCodecSources, OneShotZeroFillsItsTailThenEnds) {

@@ -329,11 +329,13 @@ struct TwoChannelFeed {
         return true;
       },
       [](int, int channel, int samples) { reported[channel] += samples; },
-      [](int, int channel) { return given[channel] ? 0 : 64; }};
+      [](int, int channel) { return given[channel] ? 0 : 64; }, nullptr};
 };
 
 TEST_F(Mixer, StreamedSoundTakesEachChannelsBlocksFromItsStreamByPlace) {
   TwoChannelFeed::asked.clear();
+  TwoChannelFeed::reported[0] = TwoChannelFeed::reported[1] = 0;
+  TwoChannelFeed::given[0] = TwoChannelFeed::given[1] = false;
   SND_setstreamfeed(&TwoChannelFeed::feed);
   SndLockHold hold;
   const int voice = allocateWidePair();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "captured_prints.h"
 #include "fake_audio.h"
 #include "file_fixture.h"
 #include "sndgen/asf_writer.h"
@@ -308,6 +309,48 @@ namespace {
 
 // A request queued after the stream before it played out and its voice ended
 // plays: its same-format header starts the voice again.
+// The image without its last data chunk: its header still counts those frames.
+std::vector<uint8_t> withoutLastDataChunk(std::vector<uint8_t> image) {
+  size_t last = image.size(), lastSize = 0;
+  for (size_t at = 0; at + 8 <= image.size();) {
+    uint32_t size;
+    std::memcpy(&size, &image[at + 4], 4);
+    size &= 0xFFFFFF;
+    if (size < 8) break;
+    if (std::memcmp(&image[at], "SCDl", 4) == 0) {
+      last = at;
+      lastSize = size;
+    }
+    at += size;
+  }
+  image.erase(image.begin() + static_cast<long>(last), image.begin() + static_cast<long>(last + lastSize));
+  return image;
+}
+
+// A stream whose data run out before the frames its header counts plays what
+// it has; then its voice ends, for every format's streamed source, and its
+// request is finished.
+TEST_F(StreamChannel, AStreamThatRunsDryEndsItsVoice) {
+  for (const int format : {8, 10, 22}) {
+    const int channel = open();
+    sndgen::StreamSource source = tone(1, 22050, 4 * 1008, format);
+    source.framesPerChunk = format == 22 ? 864 : 1008;
+    const std::vector<uint8_t> image = withoutLastDataChunk(sndgen::WriteAsf({source}));
+    const int handle = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_GT(handle, 0);
+    step(2);
+    const int32_t voice = SND_streamvoice(channel);
+    ASSERT_GE(voice, 0) << format;
+    for (int i = 0; i < 60 && SND_voicestale(voice) != 1; ++i) step();
+    EXPECT_EQ(SND_voicestale(voice), 1) << format << ": the voice plays nothing for ever";
+    step();
+    SndStreamPosition position{};
+    ASSERT_EQ(SND_streamposition(handle, &position), 0);
+    EXPECT_EQ(position.state, 3) << format;
+    EXPECT_EQ(SND_streamclose(channel), 0);
+  }
+}
+
 TEST_F(StreamChannel, ARequestAfterAPlayedOutStreamPlays) {
   const int channel = open();
   const std::vector<uint8_t> image = sndgen::WriteAsf({tone(1, 22050, 2205)});
@@ -354,6 +397,39 @@ class StreamChannelFiles : public StreamChannel {
   TempHome home;
   ErrorCapture errors;
 };
+
+// A request for a file that is not there delivers nothing and keeps the
+// stream buffer reading, and a debug line names the file; stopping the
+// channel flushes the buffer, and the channel plays the next request.
+TEST_F(StreamChannelFiles, AMissingFileHoldsTheChannelUntilItIsStopped) {
+  writeFile(home.root / "game" / "ONE.ASF", sndgen::WriteAsf({tone(1, 22050, 2205)}));
+  capturePrints(PRINT_SYSTEM);
+  const int channel = open();
+  const int missing = SND_streamplay(channel, 0, "GONE.ASF", 0);
+  ASSERT_GT(missing, 0);
+  const int behind = SND_streamplay(channel, 0, "ONE.ASF", 0);
+  SndStreamPosition position{};
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    step();
+  }
+  PRINT_reset();
+  EXPECT_TRUE(printedLine("\"GONE.ASF\" did not open")) << capturedPrints();
+  ASSERT_EQ(SND_streamposition(missing, &position), 0);
+  EXPECT_EQ(position.state, 0) << "nothing of it is queued";
+  ASSERT_EQ(SND_streamposition(behind, &position), 0);
+  EXPECT_EQ(position.state, 0) << "the request behind it waits";
+  EXPECT_LT(SND_streamvoice(channel), 0);
+  ASSERT_EQ(SND_streamstop(channel), 0);
+  const int next = SND_streamplay(channel, 0, "ONE.ASF", 0);
+  ASSERT_GT(next, 0);
+  for (int i = 0; i < 400 && position.state != 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    step();
+    ASSERT_EQ(SND_streamposition(next, &position), 0);
+  }
+  EXPECT_EQ(position.state, 3) << "the stopped channel plays again";
+}
 
 TEST_F(StreamChannelFiles, TwoStreamsOfAFilePlayOut) {
   const std::vector<uint8_t> first = sndgen::WriteAsf({tone(1, 22050, 2205)});

@@ -127,7 +127,8 @@ struct HeldFeed {
                                          [](int master, int channel) {
                                            asked.push_back({master, channel});
                                            return held;
-                                         }};
+                                         },
+                                         nullptr};
 };
 
 TEST(Stretch, StreamedVoiceWaitsForItsStreamToHoldTheWholeInput) {

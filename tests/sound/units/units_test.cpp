@@ -107,7 +107,7 @@ TEST_F(Units, StreamedSourceTakesBlocksAndReportsWhatItPlayed) {
         *bytes = static_cast<uint32_t>(2 * current.size());
         return true;
       },
-      [](int, int, int samples) { reported += samples; }, nullptr};
+      [](int, int, int samples) { reported += samples; }, nullptr, nullptr};
   SND_setstreamfeed(&feed);
   SndUnit* source = make(8, nullptr, 0, 0, 0, false);
   ASSERT_NE(source, nullptr);
