@@ -13,7 +13,6 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "cmn/ai/goalie/goalie_save.h"
 #include "cmn/ai/goalie/goalie_shot.h"
@@ -241,47 +240,6 @@ Tally ShootInChild(uint32_t seed, int rating, const Volley& volley = {}) {
   return tally;
 }
 
-// Plays play(i) for i from 0 to count - 1, each in a child process of its
-// own, side by side, and stores each tally in out[i]; false when a child did
-// not answer whole. A tally fits a pipe's atomic write.
-template <typename Play>
-bool TalliesSideBySide(int count, Tally* out, Play play) {
-  static_assert(sizeof(Tally) <= PIPE_BUF, "a child's tally is written to its pipe at once");
-  std::vector<pid_t> children;
-  std::vector<int> channels;
-  bool whole = true;
-  for (int i = 0; i < count && whole; ++i) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-      whole = false;
-      break;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(channel[0]);
-      const Tally tally = play(i);
-      const ssize_t written = write(channel[1], &tally, sizeof tally);
-      _exit(written == static_cast<ssize_t>(sizeof tally) ? 0 : 1);
-    }
-    close(channel[1]);
-    if (child < 0) {
-      close(channel[0]);
-      whole = false;
-      break;
-    }
-    children.push_back(child);
-    channels.push_back(channel[0]);
-  }
-  for (size_t i = 0; i < children.size(); ++i) {
-    const ssize_t got = read(channels[i], &out[i], sizeof(Tally));
-    close(channels[i]);
-    int status = 0;
-    waitpid(children[i], &status, 0);
-    whole = whole && got == static_cast<ssize_t>(sizeof(Tally)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  return whole && static_cast<int>(children.size()) == count;
-}
-
 struct Fractions : ZoneCount {
   double Saved() const { return saves + goals ? double(saves) / (saves + goals) : 0.0; }
 };
@@ -307,7 +265,7 @@ TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore
   constexpr uint32_t kSeeds[2] = {kSeed, kSeed + 1};
   constexpr int kRatings[2] = {60, 95};
   Tally volleys[4];
-  ASSERT_TRUE(TalliesSideBySide(4, volleys, [&](int i) { return ShootAtGoalie(kSeeds[i / 2], kRatings[i % 2], {}); }));
+  ASSERT_TRUE(ExhibitionMatch_RunInChildren(4, volleys, [&](int i) { return ShootAtGoalie(kSeeds[i / 2], kRatings[i % 2], {}); }));
   Tally weak, strong;
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(volleys[i].played) << i;
@@ -338,7 +296,7 @@ TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore
 // does, and stopped about one shot in ten).
 TEST(GoalieSaves, AGoalieOfEitherHandSavesTheSameShotsAlike) {
   Tally hands[2];
-  ASSERT_TRUE(TalliesSideBySide(2, hands, [](int hand) { return ShootAtGoalie(kSeed, 95, {1, 8, false, hand}); }));
+  ASSERT_TRUE(ExhibitionMatch_RunInChildren(2, hands, [](int hand) { return ShootAtGoalie(kSeed, 95, {1, 8, false, hand}); }));
   ASSERT_TRUE(hands[0].played && hands[1].played);
   std::string tables[2];
   const Fractions f0 = Sum(hands[0], &tables[0]), f1 = Sum(hands[1], &tables[1]);
