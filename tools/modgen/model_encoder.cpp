@@ -376,7 +376,6 @@ class Reader {
       const uint32_t total = skin.counts[0] + skin.counts[1] + skin.counts[2];
       if (total == 0 || total > (skin.device ? kDeviceSkinEntries : 129))
         return lines.Fail("a palette of 1.." + std::to_string(skin.device ? kDeviceSkinEntries : 129) + " entries");
-      if (skin.device && skin.counts[2]) return lines.Fail("a device-skinned palette has no one-matrix entries");
       skin.palette = true;
       return true;
     }

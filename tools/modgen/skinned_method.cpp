@@ -64,6 +64,27 @@ mov oD0, v1
 end
 )";
 
+// The device program of a palette with one-matrix entries, from the first
+// of them on (entry oneFrom): those entries hold the bone's matrix
+// transposed, so the position is turned by their columns (x, y, z and w times
+// the four registers, summed) where the blended entries' rows are dotted
+// with it; a step at oneFrom picks one of the two per vertex.
+std::string DeviceShaderWithSingles(uint32_t oneFrom) {
+  std::string shader = kDeviceShader;
+  const std::string constants = "def c95, 4, 4, 1, 0\n";
+  shader.insert(shader.find(constants) + constants.size(), "def c94, " + std::to_string(oneFrom) + ", 0, 0, 0\n");
+  const std::string blended = "m4x4 oPos, r2, c0\n";
+  const std::string singles = "mul r3, r0.x, c[a0.x + 0]\n"
+                              "mad r3, r0.y, c[a0.x + 1], r3\n"
+                              "mad r3, r0.z, c[a0.x + 2], r3\n"
+                              "add r3, r3, c[a0.x + 3]\n"
+                              "sge r4.x, v0.w, c94.x\n"
+                              "add r3, r3, -r2\n"
+                              "mad r2, r3, r4.x, r2\n";
+  shader.replace(shader.find(blended), blended.size(), singles + blended);
+  return shader;
+}
+
 // One pass without assignments of its own.
 constexpr char kOnePass[] = "  word 1\n  word 0 0 0 0 0 0 0\n";
 
@@ -146,7 +167,7 @@ std::string SkinnedMethodText(const SkinnedMethod& method) {
     text += "  word 2\n  word 0 0 1 0\n  word 6\n  shader\n" + std::string(kLitShader) +
             (textured ? "mov oT0.xy, v3\n" : "") + "end\n" + (textured ? kOneTexturedPass : kOnePass);
   } else if (method.device) {
-    std::string shader = kDeviceShader;
+    std::string shader = method.counts[2] ? DeviceShaderWithSingles(method.counts[0] + method.counts[1]) : kDeviceShader;
     if (shadow) shader.replace(shader.find("mov oD0, v1"), 11, "mov oD0, c" + std::to_string(kShadowColourRegister));
     text += "  word 1 0 4 0x20000000 0x40030000 0x40040001 0xFFFFFFFF\n  word 2\n  word 0 0 1 0\n  word 6\n  shader\n" +
             shader + (shadow ? ColourOnlyPass() : kOnePass);

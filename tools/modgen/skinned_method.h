@@ -15,9 +15,9 @@
 // form adds, before it, a technique whose vs.1.1 program blends on the device
 // from the palette in constants c4 onwards: the effect picks it where the
 // device runs vertex shaders, else the software one. The device program reads
-// every entry as a blend (a one-matrix entry is stored transposed), so a
-// device-skinned mesh writes a single bone as a two-matrix entry of weights
-// 1 and 0.
+// three- and two-matrix entries as blends and, after them, one-matrix entries
+// as the transposed matrices the palette holds for them; all of them share
+// the register budget.
 //
 // The software form's vertices carry normals (32 bytes: x, y, z, the palette
 // entry, the normal and the diffuse colour), and it draws lit: before its

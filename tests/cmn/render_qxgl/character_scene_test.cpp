@@ -709,9 +709,35 @@ TEST_F(ShadowObjectPicture, FourShadowsUnderTheDefaultLightsAndTheIceReflection)
   ASSERT_NE(system, nullptr);
   EXPECT_EQ(ShadowLights_Get().count, 4);
   TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections")->value.integer = 0;
-  DrawScene(LookAt({kRowX, 700, 260}, {kRowX, 0, 0}), "shadow_object_four_shadows");
+  const Matrix4 above = LookAt({kRowX, 700, 260}, {kRowX, 0, 0});
+  DrawScene(above, "shadow_object_four_shadows");
   EXPECT_EQ(SHADOW_DrawCount(), 4);
   EXPECT_EQ(system->iceReflections.visible, 0);
+  // The shadows are drawn in the configured colour with their lights'
+  // intensity as alpha: red at full intensity reddens the ice under them; at
+  // a faint intensity they all but vanish.
+  const auto seen = [&](float red, float intensity) {
+    TUNER_Find(TUNER_GROUP_SHADOWS, "Shad Col Red")->value.real = red;
+    TUNER_Find(TUNER_GROUP_SHADOWS, "Intensity")->value.real = intensity;
+    ShadowLights_FromTuners();
+    DrawScene(above, nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
+    return pixels;
+  };
+  const std::vector<uint32_t> standard = seen(0, 0.25f), reddened = seen(1, 1), faint = seen(0, 0.05f);
+  int redder = 0;
+  for (size_t i = 0; i < standard.size(); ++i) {
+    const auto channel = [](uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); };
+    redder += channel(reddened[i], 16) - channel(reddened[i], 8) > channel(standard[i], 16) - channel(standard[i], 8) + 40;
+  }
+  EXPECT_GT(redder, 300) << "a red shadow colour";
+  EXPECT_GT(ComparedPixels(standard, faint, 8, false), 300) << "the default shadows show";
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Shadows")->value.integer = 0;
+  const std::vector<uint32_t> none = seen(0, 0.25f);
+  EXPECT_EQ(ComparedPixels(faint, none, 8, false), 0) << "faint shadows all but vanish";
+  TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Shadows")->value.integer = 1;
   TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Ice_Reflections")->value.integer = 1;
   TUNER_Find(TUNER_GROUP_PLAYER, "Draw_Player_Shadows")->value.integer = 0;
   const Matrix4 low = LookAt({kRowX, 30, 760}, {kRowX, 0, 0});

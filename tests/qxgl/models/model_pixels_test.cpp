@@ -188,6 +188,10 @@ class SkinnedModel : public ModelPixels {
     ModelPixels::TearDown();
   }
 
+  // The arm drawn by its device form and by its software form: the bent arm
+  // of the golden both times.
+  void ExpectTheBentArm(const std::string& arm);
+
   static constexpr float kPi = 3.14159265358979f;
   Matrix4 bones[2];
   QXGL::IrradianceSet light{};
@@ -195,8 +199,7 @@ class SkinnedModel : public ModelPixels {
   std::unique_ptr<DynamicLoader> deviceModule, softwareModule;
 };
 
-TEST_F(SkinnedModel, DeviceAndSoftwareSkinningDrawTheSameBentArm) {
-  const std::string arm = ReadData("arm.model.txt");
+void SkinnedModel::ExpectTheBentArm(const std::string& arm) {
   QXGL::Model* onDevice = LoadModel(arm, "arm", deviceImage, deviceModule);
   QXGL::Model* onProcessor =
       LoadModel(Replaced(Replaced(arm, "model arm", "model arm_cpu"), "arm_skin device", "arm_cpu_skin software"),
@@ -229,6 +232,20 @@ TEST_F(SkinnedModel, DeviceAndSoftwareSkinningDrawTheSameBentArm) {
   EXPECT_EQ(at(device, -0.7f, 0.0f), 0xD04040u) << "the upper arm";
   EXPECT_LE(goldentest::DifferingPixels(device, software), 4u) << "the two forms draw the same arm";
   EXPECT_EQ(goldentest::CompareWithGolden("skinned_elbow", device, kSize), "");
+}
+
+TEST_F(SkinnedModel, DeviceAndSoftwareSkinningDrawTheSameBentArm) { ExpectTheBentArm(ReadData("arm.model.txt")); }
+
+// The same arm with a palette of every kind: the straight upper arm a
+// three-matrix entry, the blends near the elbow two-matrix entries, the
+// forearm a one-matrix entry (which the palette holds transposed).
+TEST_F(SkinnedModel, ThreeTwoAndOneMatrixEntriesDrawTheSameArmOnTheDevice) {
+  std::string arm = Replaced(ReadData("arm.model.txt"), "palette 0 5 0\nentry 0 1 1 0\n",
+                             "palette 1 3 1\nentry 0 0.5 1 0 0 0.5\n");
+  arm = Replaced(arm, "entry 1 1 0 0\n", "entry 1 1\n");
+  ASSERT_NE(arm.find("palette 1 3 1"), std::string::npos);
+  ASSERT_NE(arm.find("entry 1 1\n"), std::string::npos);
+  ExpectTheBentArm(arm);
 }
 
 // "tile" draws a quad through the default "TexturedLit" with the TARs of

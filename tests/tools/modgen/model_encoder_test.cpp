@@ -187,7 +187,7 @@ TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
       {"model a\nskinned s software\nfloats 1\n", "f:3: floats in a skinned mesh"},
       {"model a\nskinned s software\npalette 0 0 0\n", "f:3: a palette of 1..129 entries"},
       {"model a\nskinned s device\npalette 0 23 0\n", "f:3: a palette of 1..22 entries"},
-      {"model a\nskinned s device\npalette 0 1 1\n", "f:3: a device-skinned palette has no one-matrix entries"},
+      {"model a\nskinned s device\npalette 8 8 7\n", "f:3: a palette of 1..22 entries"},
       {"model a\nskinned s software\nentry 0 1\n", "f:3: entry before the palette"},
       {"model a\nskinned s software\npalette 0 1 0\nentry 0 1\n", "f:4: entry 0 wants 2 bones and weights"},
       {"model a\nskinned s software\npalette 0 0 1\nentry 0 1\nentry 0 1\n", "f:5: more entries than the palette"},

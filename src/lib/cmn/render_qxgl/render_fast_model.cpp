@@ -171,6 +171,7 @@ void CRenderObjFastModel::ResetStates() {
 }
 
 void CRenderObjFastModel::SetRenderState(int state, int value) {
+  // Stand-in: a model built without a "GeoPrimState" parameter (modgen's game-mode models) takes no instance state.
   for (int i = 0; i < modelCount; ++i) CRender::ApplyStateToGeoPrim(states[i], state, value);
 }
 
