@@ -15,7 +15,10 @@ AddressWordRegistry& BehaviourAddressWords();
 
 template <typename T>
 struct EngineWord {
-  T* get() const { return static_cast<T*>(BehaviourAddressWords().Address(word)); }
+  T* get() const {
+    if (IsDirectAddressWord(word)) return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+    return static_cast<T*>(BehaviourAddressWords().Address(word));
+  }
   T* operator->() const { return get(); }
   explicit operator bool() const { return word != 0; }
   // Stores an address without reading the old content of the word.

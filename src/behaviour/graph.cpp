@@ -295,7 +295,10 @@ int32_t CBehaviourGraphInstance::SetOutput(CBehaviourActivation* activation, int
   const CGraphNode* node = NodeOf(activation);
   if (!node || !source || output < 0 || static_cast<uint32_t>(output) >= NodeOutputCount(*node)) return 0;
   const uint32_t size = NodeOutputSize(*node, static_cast<uint32_t>(output));
-  std::memmove(nodeSlots[activation->index].outputs[output], source, size);
+  void* value = nodeSlots[activation->index].outputs[output];
+  // Most values are one word: copied without a call.
+  if (size == 4 && value != source) std::memcpy(value, source, 4);
+  else std::memmove(value, source, size);
   stale = true;
   return static_cast<int32_t>(size);
 }

@@ -62,7 +62,9 @@ class CBehaviourGraphInstance : public CBehaviourContainer, public IBehaviourCon
   CBehaviourGraphInstance() = default;
   ~CBehaviourGraphInstance() override = default;
   void Execute(const BehaviourAction& action);
-  const void* EvaluateExpression(uint32_t index);
+  // Out of line: Evaluate, small without it, is inlined where nodes read
+  // their inputs.
+  [[gnu::noinline]] const void* EvaluateExpression(uint32_t index);
   void ClearCache();
   CGraphNode* NodeOf(const CBehaviourActivation* activation) const;
   int32_t ExtraCount(CBehaviourActivation* activation, uint8_t CGraphNode::*count) const;

@@ -5,9 +5,6 @@
 #include "behaviour/engine_host.h"
 
 namespace {
-constexpr int32_t kBackPointer = sizeof(CMemoryPoolObject*);
-EnginePools thePools;
-
 void ReleaseList(CMemoryPoolObject* object) {
   while (object) {
     CMemoryPoolObject* next = object->next;
@@ -17,8 +14,6 @@ void ReleaseList(CMemoryPoolObject* object) {
   }
 }
 }  // namespace
-
-EnginePools& Pools() { return thePools; }
 
 CMemoryPool* CMemoryPool::Create(int32_t blockSize, int32_t count, const char* name) {
   void* memory = EngineAllocate(sizeof(CMemoryPool), "CMemoryPool");
@@ -31,7 +26,7 @@ CMemoryPool* CMemoryPool::Create(int32_t blockSize, int32_t count, const char* n
   pool->name = name;
   for (int32_t i = 0; i < count; ++i) {
     void* objectMemory = EngineAllocate(sizeof(CMemoryPoolObject), "CMemoryPoolObject");
-    void* block = objectMemory ? EngineAllocate(blockSize + kBackPointer, "CMemoryPool object") : nullptr;
+    void* block = objectMemory ? EngineAllocate(blockSize + kBackPointerBytes, "CMemoryPool object") : nullptr;
     if (!block) {
       EngineFree(objectMemory);
       EnginePrint("CMemoryPool::Create - %s holds %d of %d blocks\n", name, i, count);
@@ -54,32 +49,10 @@ void CMemoryPool::Destroy(CMemoryPool* pool) {
   EngineFree(pool);
 }
 
-void* CMemoryPool::Allocate() {
-  CMemoryPoolObject* object = freeList;
-  if (!object) {
-    if (!exhaustionReported) EnginePrint("CMemoryPool::Allocate - the %s pool is exhausted\n", name);
-    exhaustionReported = true;
-    return nullptr;
-  }
-  freeList = object->next;
-  if (freeList) freeList->prev = nullptr;
-  object->prev = nullptr;
-  object->next = usedList;
-  if (usedList) usedList->prev = object;
-  usedList = object;
-  return object->block + kBackPointer;
-}
-
-void CMemoryPool::Free(void* block) {
-  if (!block) return;
-  CMemoryPoolObject* object = *reinterpret_cast<CMemoryPoolObject**>(static_cast<uint8_t*>(block) - kBackPointer);
-  if (object->prev) object->prev->next = object->next;
-  else usedList = object->next;
-  if (object->next) object->next->prev = object->prev;
-  object->prev = nullptr;
-  object->next = freeList;
-  if (freeList) freeList->prev = object;
-  freeList = object;
+void* CMemoryPool::Exhausted() {
+  if (!exhaustionReported) EnginePrint("CMemoryPool::Allocate - the %s pool is exhausted\n", name);
+  exhaustionReported = true;
+  return nullptr;
 }
 
 int32_t CMemoryPool::FreeCount() const {
@@ -130,7 +103,7 @@ void* CCircularMemoryPool::AllocateInPass(int32_t n) {
 
 CMemoryPool* DataPoolFor(int32_t size) {
   if (size <= 0 || size > kLargeDataSize) return nullptr;
-  if (size <= kSmallDataSize) return thePools.small;
-  if (size <= kMediumDataSize) return thePools.medium;
-  return thePools.large;
+  if (size <= kSmallDataSize) return Pools().small;
+  if (size <= kMediumDataSize) return Pools().medium;
+  return Pools().large;
 }

@@ -20,14 +20,41 @@ class CMemoryPool {
   // Releases every block, then the pool object.
   static void Destroy(CMemoryPool* pool);
 
-  // The head of the free list, or null (reported once per pool).
-  void* Allocate();
-  void Free(void* block);
+  // The head of the free list, or null (reported once per pool). Both are
+  // list-head operations, inline: a graph step takes and returns a block for
+  // every event it runs.
+  void* Allocate() {
+    CMemoryPoolObject* object = freeList;
+    if (!object) return Exhausted();
+    freeList = object->next;
+    if (freeList) freeList->prev = nullptr;
+    object->prev = nullptr;
+    object->next = usedList;
+    if (usedList) usedList->prev = object;
+    usedList = object;
+    return object->block + kBackPointerBytes;
+  }
+  void Free(void* block) {
+    if (!block) return;
+    CMemoryPoolObject* object =
+        *reinterpret_cast<CMemoryPoolObject**>(static_cast<uint8_t*>(block) - kBackPointerBytes);
+    if (object->prev) object->prev->next = object->next;
+    else usedList = object->next;
+    if (object->next) object->next->prev = object->prev;
+    object->prev = nullptr;
+    object->next = freeList;
+    if (freeList) freeList->prev = object;
+    freeList = object;
+  }
 
   int32_t BlockSize() const { return blockSize; }
   int32_t FreeCount() const;
 
  private:
+  static constexpr int32_t kBackPointerBytes = sizeof(CMemoryPoolObject*);
+  // Null, with the pool's one report of its exhaustion.
+  void* Exhausted();
+
   int32_t count = 0;
   CMemoryPoolObject* freeList = nullptr;
   CMemoryPoolObject* usedList = nullptr;
@@ -76,7 +103,11 @@ struct EnginePools {
   CMemoryPool* queue = nullptr;
   CCircularMemoryPool* ring = nullptr;
 };
-EnginePools& Pools();
+// Inline: every queued event and activation reaches its pool through it.
+inline EnginePools& Pools() {
+  static EnginePools pools;
+  return pools;
+}
 
 // The data pool that serves a private block of `size` (null for 0 or > 768).
 CMemoryPool* DataPoolFor(int32_t size);

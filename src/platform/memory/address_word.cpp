@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kRegisteredBit = 0x80000000u;
+constexpr uint32_t kRegisteredBit = kRegisteredWordBit;
 constexpr uint32_t kMaxRegistered = 0x7FFFFFFEu;
 
 bool isDirect(const void* address) { return reinterpret_cast<uintptr_t>(address) < kRegisteredBit; }
@@ -45,7 +45,7 @@ uint32_t AddressWordRegistry::Intern(const void* address) {
 
 void* AddressWordRegistry::Address(uint32_t word) const {
   if (word == kUnfilledWord) return nullptr;
-  if (!(word & kRegisteredBit)) return reinterpret_cast<void*>(static_cast<uintptr_t>(word));
+  if (IsDirectAddressWord(word)) return reinterpret_cast<void*>(static_cast<uintptr_t>(word));
   std::lock_guard<std::mutex> hold(mutex_);
   const uint32_t number = word & ~kRegisteredBit;
   if (number == 0 || number > addresses_.size()) return nullptr;

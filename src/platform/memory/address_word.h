@@ -12,6 +12,11 @@
 #include <vector>
 
 constexpr uint32_t kUnfilledWord = 0xFFFFFFFFu;
+constexpr uint32_t kRegisteredWordBit = 0x80000000u;
+
+// A word that holds its address itself (0 holds null): readers on a hot path
+// take it without the registry and its lock.
+constexpr bool IsDirectAddressWord(uint32_t word) { return (word & kRegisteredWordBit) == 0; }
 
 class AddressWordRegistry {
  public:
