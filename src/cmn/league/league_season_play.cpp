@@ -96,8 +96,8 @@ void reportSeries(const League* league) {
   }
 }
 
-// Every team's roster after the season's trades: the trade limits (18
-// available skaters, 2 goalies, at most 40 players), then its lines.
+// Every team's roster after the season's trades and injuries
+// (League_RosterIsValid), then its lines.
 void reportRosters(const League* league) {
   const int32_t count = league->teamCount < LEAGUE_MAX_TEAMS ? league->teamCount : LEAGUE_MAX_TEAMS;
   int32_t valid = 0, lined = 0;
@@ -106,13 +106,14 @@ void reportRosters(const League* league) {
     const std::string name = LeagueTeam_DisplayName(team);
     {
       const RosterBrain roster(team);
-      if (roster.CountAvailableSkaters() >= MIN_SKATERS && roster.CountGoalies() >= MIN_GOALIES &&
-          roster.GetPlayerCount() <= ROSTER_MAX_PLAYERS)
+      if (League_RosterIsValid(roster))
         ++valid;
       else
-        PRINT_print(PRINT_GENERAL, "League_PlaySeason - the roster of %s: %d skaters, %d of them available, %d goalies\n",
+        PRINT_print(PRINT_GENERAL,
+                    "League_PlaySeason - the roster of %s: %d skaters, %d of them available, %d goalies, %d of them "
+                    "available\n",
                     name.c_str(), int(roster.CountSkaters()), int(roster.CountAvailableSkaters()),
-                    int(roster.CountGoalies()));
+                    int(roster.CountGoalies()), int(roster.CountAvailableGoalies()));
     }
     const int32_t check = RosterLineBuilder(team).Validate();
     if (check == ROSTER_CHECK_VALID) ++lined;
@@ -123,6 +124,11 @@ void reportRosters(const League* league) {
 }
 
 }  // namespace
+
+bool League_RosterIsValid(const RosterBrain& roster) {
+  return roster.CountAvailableSkaters() >= MIN_SKATERS && roster.CountAvailableGoalies() >= MIN_GOALIES &&
+         roster.GetPlayerCount() <= ROSTER_MAX_PLAYERS;
+}
 
 bool League_PlaysWholeSeason() {
   const char* play = host::environment(LEAGUE_PLAY_SETTING);

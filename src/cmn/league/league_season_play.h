@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class League;
+class RosterBrain;
 
 constexpr const char* LEAGUE_PLAY_SETTING = "GELVARO_LEAGUE_PLAY";
 constexpr const char* LEAGUE_SEED_SETTING = "GELVARO_LEAGUE_SEED";
@@ -46,6 +47,9 @@ bool League_PlaySeason(League* league);
 // initialises its calendar from the schedule's first day. Reports the
 // opening standings; true when the new season is under way.
 bool League_StartNextSeason(League* league);
+// A roster the league may play: at least 18 skaters and 2 goalies who may
+// play (an injured player may not), at most 40 players.
+bool League_RosterIsValid(const RosterBrain& roster);
 // The final standings by conference and division, the series, the champion
 // and the award winners on the general channel.
 void League_ReportSeason(League* league);

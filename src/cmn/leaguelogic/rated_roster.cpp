@@ -91,6 +91,13 @@ int32_t RatedRoster::CountAvailableSkaters() const {
   return count;
 }
 
+int32_t RatedRoster::CountAvailableGoalies() const {
+  int32_t count = 0;
+  for (int32_t pos = 0; pos < GetPlayerCount(); ++pos)
+    count += GetPosition(pos) == LEAGUE_POSITION_GOALIE && IsAvailable(pos);
+  return count;
+}
+
 void RatedRoster::SwapInAllLines(int32_t a, int32_t b) {
   for (int32_t kind = 0; kind < LINE_KINDS; ++kind) SwapInLine(kind, a, b);
 }

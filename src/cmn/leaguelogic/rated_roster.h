@@ -43,6 +43,8 @@ class RatedRoster {
   virtual int32_t CountGoalies() const;
   virtual int32_t CountSkaters() const;
   virtual int32_t CountAvailableSkaters() const;
+  // The goalies who may play (an injured one may not).
+  int32_t CountAvailableGoalies() const;
   virtual bool IsJerseyUsed(int32_t number) const = 0;
   virtual bool IsAvailable(int32_t pos) const = 0;
   virtual bool IsStarPlayer(int32_t pos) const = 0;

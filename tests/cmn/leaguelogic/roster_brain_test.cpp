@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmn/league/records/league_player_info_reader.h"
+#include "cmn/league/league_season_play.h"
 #include "roster_fixture.h"
 
 namespace {
@@ -99,6 +100,27 @@ TEST_F(RosterBrainBlocks, CanRemovePlayerKeepsNineteenSkatersAndThreeGoalies) {
     EXPECT_EQ(brain.CountAvailableSkaters(), available);
     EXPECT_EQ(brain.CanRemovePlayer(c.pos), c.allowed) << c.skaters << " " << c.goalies;
     EXPECT_EQ(brain.LastError(), c.error) << c.skaters << " " << c.goalies;
+  }
+}
+
+// The league plays a roster with 18 skaters and 2 goalies who may play: an
+// injured goalie leaves one, and the roster is not valid.
+TEST_F(RosterBrainBlocks, ARosterIsValidWithEighteenSkatersAndTwoGoaliesWhoMayPlay) {
+  const struct {
+    int32_t skaters, goalies, injuredSkaters, injuredGoalies;
+    bool valid;
+  } cases[] = {{18, 2, 0, 0, true}, {18, 3, 0, 1, true}, {18, 2, 0, 1, false},
+               {19, 2, 1, 0, true}, {18, 2, 1, 0, false}, {38, 2, 0, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.skaters << "/" << c.goalies << " " << c.injuredSkaters << "/"
+                                    << c.injuredGoalies);
+    std::vector<FixtureRow> rows = Skaters(c.skaters, c.goalies);
+    for (int32_t i = 0; i < c.injuredSkaters; ++i) rows[size_t(i)].status = 7;
+    for (int32_t i = 0; i < c.injuredGoalies; ++i) rows[size_t(c.skaters + i)].status = 7;
+    WriteTeam(rows);
+    const RosterBrain brain(FIXTURE_TEAM);
+    EXPECT_EQ(brain.CountAvailableGoalies(), c.goalies - c.injuredGoalies);
+    EXPECT_EQ(League_RosterIsValid(brain), c.valid);
   }
 }
 

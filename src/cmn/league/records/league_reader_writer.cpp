@@ -8,6 +8,8 @@
 #include "platform/events/event_manager.h"
 #include "cmn/db_/db_file_ops.h"
 #include "platform/runtime/print.h"
+#include "tdb/status.h"
+#include "tdb/table.h"
 
 LeagueReaderWriterMixin::LeagueReaderWriterMixin() {
   dbManager::Acquire();
@@ -34,4 +36,15 @@ void LeagueReaderWriterMixin::CloseHistoryStats() {
 bool League_IsActive() {
   const LeagueHolder* holder = League_GetCurrent();
   return holder && holder->league && holder->league->IsActiveLeague();
+}
+
+int League_InsertGrowing(TdbCode table, const std::function<int()>& insert) {
+  const int status = insert();
+  if (status != TDB_TABLE_FULL) return status;
+  // A table sized for a regular season has no room for the longest playoffs
+  // after it (seven-game series): it grows.
+  constexpr uint32_t GROWTH = 128;
+  const uint32_t grown = uint32_t(dbManager::GetTableCapacity(table)) + GROWTH;
+  if (grown > UINT16_MAX || TDB_ReserveRows(dbManager::SlotId(), table, uint16_t(grown)) != TDB_OK) return status;
+  return insert();
 }

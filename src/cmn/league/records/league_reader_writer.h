@@ -4,6 +4,9 @@
 // statements pass as %c. League_IsActive chooses, at every call, between the
 // league copies of the tables and the shipped and created ones.
 
+#include <functional>
+
+#include "tdb/code.h"
 #include "tdb/cursor.h"
 
 class LeagueReaderWriterMixin {
@@ -27,3 +30,7 @@ class LeagueReaderWriterMixin {
 
 // True while a season mode is the current league.
 bool League_IsActive();
+
+// Runs an insert into the league table; when the table is full it grows by
+// a step and the insert runs once more. The engine's status of the insert.
+int League_InsertGrowing(TdbCode table, const std::function<int()>& insert);

@@ -1,12 +1,10 @@
 #include "cmn/league/records/league_schedule_writers.h"
 
 #include "cmn/db_/db_file_ops.h"
-#include "cmn/db_/db_manager.h"
 #include "platform/runtime/print.h"
 #include "platform/text/date.h"
 #include "tdb/code.h"
 #include "tdb/execute.h"
-#include "tdb/table.h"
 #include "tdb/status.h"
 
 int LeagueCalendarWriter::WritePeriod(int32_t start, int32_t end, int32_t type) {
@@ -24,25 +22,15 @@ bool LeagueGameWriter::InsertGame(const LeagueGameRecord& record) {
     PRINT_print(PRINT_DATABASE, "LeagueGameWriter::InsertGame - the schedule's rows could not be counted\n");
     return false;
   }
-  const auto insert = [&] {
+  const int status = League_InsertGrowing(TDB_StoredCode("LSCH"), [&] {
     TdbResult result{};
-    const int status =
+    const int inserted =
         TDB_Execute(&result,
                     "insert into 'HCSL' set 'HCSL'.'_NOM' = %d4 and 'HCSL'.'_YAD' = %d4 and 'HCSL'.'EMOH' = %d4 and "
                     "'HCSL'.'YAWA' = %d4 and 'HCSL'.'TATS' = %d4 and 'HCSL'.'NUOR' = %d4 and 'HCSL'.'XDNI' = %d4\n",
                     record.month, record.day, record.home, record.away, record.state, record.round, rows);
-    return status == TDB_OK && result.rows != 0 ? TDB_OK : status == TDB_OK ? TDB_TABLE_FULL : status;
-  };
-  int status = insert();
-  if (status == TDB_TABLE_FULL) {
-    // A schedule made for the regular season has no room for the longest
-    // playoffs after it (seven-game series): the table grows.
-    constexpr uint16_t SCHEDULE_GROWTH = 128;
-    const TdbCode schedule = TDB_StoredCode("LSCH");
-    const uint32_t grown = uint32_t(dbManager::GetTableCapacity(schedule)) + SCHEDULE_GROWTH;
-    if (grown <= UINT16_MAX && TDB_ReserveRows(dbManager::SlotId(), schedule, uint16_t(grown)) == TDB_OK)
-      status = insert();
-  }
+    return inserted == TDB_OK && result.rows == 0 ? TDB_TABLE_FULL : inserted;
+  });
   if (status != TDB_OK)
     PRINT_print(PRINT_DATABASE, "LeagueGameWriter::InsertGame - game %d not written (status %d)\n", int(rows),
                 status);

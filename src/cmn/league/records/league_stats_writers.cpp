@@ -7,6 +7,7 @@
 #include "cmn/db_/db_table.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_stats_reader.h"
+#include "tdb/code.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
@@ -112,8 +113,9 @@ int LeagueGameStatsWriter::Insert(const LeagueGameStats& record) {
   using namespace LeagueStatBlock;
   const int32_t* home = record.home.values;
   const int32_t* away = record.away.values;
-  TdbResult result{};
-  return TDB_Execute(
+  return League_InsertGrowing(TDB_StoredCode("LGST"), [&] {
+    TdbResult result{};
+    const int inserted = TDB_Execute(
       &result,
       "insert into 'TSGL' set 'TSGL'.'CPPA' = %d4 and 'TSGL'.'CPPH' = %d4 and 'TSGL'.'GHSA' = %d4 and 'TSGL'.'GHSH' = "
       "%d4 and 'TSGL'.'GNEA' = %d4 and 'TSGL'.'GNEH' = %d4 and 'TSGL'.'GPPA' = %d4 and 'TSGL'.'GPPH' = %d4 and "
@@ -124,6 +126,8 @@ int LeagueGameStatsWriter::Insert(const LeagueGameStats& record) {
       away[PP_GOALS], home[PP_GOALS], away[PENALTY_MINUTES], home[PENALTY_MINUTES], away[PENALTIES], home[PENALTIES],
       away[SCORE], home[SCORE], away[SHOTS], home[SHOTS], int8_t(record.shootout), int8_t(record.overtime),
       record.game);
+    return inserted == TDB_OK && result.rows == 0 ? TDB_TABLE_FULL : inserted;
+  });
 }
 
 bool LeagueGameStatsWriter::Delete(int32_t game) {
