@@ -6,6 +6,11 @@
 // box-score rows and their standings updates. Before timing, the played
 // season is read back (its games, scores and standings) and SQLite's
 // standings are checked against the league's points team by team.
+// SQLite's side is a floor, not a peer: the league also reads and rewrites
+// every player's season row and writes his per-game row after each game,
+// besides the simulation, conditions, news and the calendar. (The per-game
+// player table holds its first 2000 rows only, so that work cannot be
+// replayed and checked for a whole season.)
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

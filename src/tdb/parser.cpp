@@ -681,8 +681,14 @@ int parseText(std::string_view text, std::span<const TdbArg> arguments, uint8_t*
 int TDB_ParseStatement(std::string_view text, std::span<const TdbArg> arguments, TdbStatement** statement) {
   if ((*statement = TDB_StatementFromCache(text, arguments))) return TDB_OK;
   const int status = parseText(text, arguments, nullptr, statement);
-  if (status == TDB_OK) TDB_CacheStatement(text, arguments);
-  return status;
+  if (status != TDB_OK || !TDB_MayCacheStatement(text, arguments)) return status;
+  // The marker parse needs room in the pools for a second record of the text
+  // (a roster row's insert fills more than half of them): the parsed record
+  // makes way for it and comes back as a copy of the kept one.
+  TDB_FinishStatement(*statement);
+  TDB_CacheStatement(text, arguments);
+  if ((*statement = TDB_StatementFromCache(text, arguments))) return TDB_OK;
+  return parseText(text, arguments, nullptr, statement);
 }
 
 int TDB_ParseStatementRecording(std::string_view text, std::span<const TdbArg> arguments, uint8_t* argumentKinds,

@@ -11,8 +11,9 @@
 namespace {
 
 constexpr uint32_t SLOTS = 256;
-constexpr size_t MAX_TEXT = 1024;
-constexpr uint32_t MAX_ARGUMENTS = 64;
+// Long enough for a roster row's insert (69 arguments, 1.7 KB of text).
+constexpr size_t MAX_TEXT = 4096;
+constexpr uint32_t MAX_ARGUMENTS = 128;
 
 enum Place : uint8_t { CURSOR, TARGET, ITEM, NODE_LEFT, NODE_RIGHT };
 
@@ -96,6 +97,8 @@ void releaseEntry(Entry& entry) {
 
 // Marker arguments of the same types, each landing somewhere no literal and no
 // other marker does (checked after the parse).
+static_assert(0x5A + MAX_ARGUMENTS - 1 <= 0xFF, "integer markers keep distinct low bytes");
+
 struct Markers {
   std::vector<TdbArg> args;
   char bytes[MAX_ARGUMENTS][8] = {};
@@ -105,6 +108,8 @@ TdbArg markerFor(const TdbArg& real, uint32_t i, Markers& markers) {
   using Type = TdbArg::Type;
   void* unique = markers.bytes[i];
   switch (real.type) {
+    // Every marker differs from the others in its low byte, so that a one-byte
+    // placeholder's marker is found as well.
     case Type::Integer: return TdbArg(int64_t(0x5A + i + (uint64_t(i) << 8) + (uint64_t(0x5A5A) << 16)));
     case Type::Double: return TdbArg(1000000.5 + i);
     case Type::Text: return TdbArg(static_cast<const char*>(unique));
@@ -299,8 +304,12 @@ TdbStatement* TDB_StatementFromCache(std::string_view text, std::span<const TdbA
   return s;
 }
 
+bool TDB_MayCacheStatement(std::string_view text, std::span<const TdbArg> arguments) {
+  return text.size() <= MAX_TEXT && arguments.size() <= MAX_ARGUMENTS && !shapedByArguments(text);
+}
+
 void TDB_CacheStatement(std::string_view text, std::span<const TdbArg> arguments) {
-  if (text.size() > MAX_TEXT || arguments.size() > MAX_ARGUMENTS || shapedByArguments(text)) return;
+  if (!TDB_MayCacheStatement(text, arguments)) return;
   if (!slots) {
     void* block = nullptr;
     if (TDB_Allocate(TDB_Engine().context, SLOTS * sizeof(Entry), &block, "TDB_CacheStatement") != TDB_OK) return;

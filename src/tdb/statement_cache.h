@@ -41,6 +41,9 @@ bool TDB_FetchFromCache(std::string_view text, std::span<const TdbArg> arguments
                         std::span<TdbTarget, TDB_MAX_CACHED_FETCH_TARGETS> space, TdbCachedFetch* fetch);
 // Keeps a text that has just parsed without failure (nothing when it cannot be kept).
 void TDB_CacheStatement(std::string_view text, std::span<const TdbArg> arguments);
+// Whether TDB_CacheStatement would try to keep the text: not too long, not too
+// many arguments, no placeholder that shapes the statement.
+bool TDB_MayCacheStatement(std::string_view text, std::span<const TdbArg> arguments);
 // Gives back every kept text (when the engine shuts down).
 void TDB_ClearStatementCache();
 // The number of texts kept.

@@ -677,3 +677,41 @@ TEST_F(TdbExecute, AJoinAcrossSignednessGivesTheSameRowsWithAnIndexOnEitherSide)
 }
 
 }  // namespace
+
+namespace {
+
+// A text with more value items than half the statement pools (a roster row's
+// insert): it is kept after its first run, and each later run from the kept
+// record stores its own values.
+TEST_F(TdbExecute, AnInsertFillingMoreThanHalfThePoolsIsKept) {
+  constexpr int FIELDS = 70;
+  std::vector<TdbField> fields;
+  std::string text = "insert into 'WIDE' set ";
+  for (int i = 0; i < FIELDS; ++i) {
+    char code[5];
+    std::snprintf(code, sizeof code, "F%03d", i);
+    fields.push_back(FieldSpec(TDB_FIELD_SIGNED, TDB_Code(code), 8));
+    text += std::string(i ? " and '" : "'") + code + "' = %d1";
+  }
+  MakeTable(TDB_Code("WIDE"), fields, 4);
+  std::vector<TdbArg> first, second;
+  for (int i = 0; i < FIELDS; ++i) {
+    first.push_back(TdbArg(int32_t(i % 100)));
+    second.push_back(TdbArg(int32_t(-(i % 100))));
+  }
+  TdbResult result{};
+  const uint32_t kept = TDB_CachedStatements();
+  ASSERT_EQ(TDB_ExecuteArgs(&result, text, first), TDB_OK);
+  EXPECT_EQ(TDB_CachedStatements(), kept + 1);
+  ASSERT_EQ(TDB_ExecuteArgs(&result, text, second), TDB_OK);
+  EXPECT_EQ(TDB_CachedStatements(), kept + 1);
+  for (int i = 0; i < FIELDS; i += 23) {
+    char select[64];
+    std::snprintf(select, sizeof select, "select sum('F%03d') into %%d4 from 'WIDE'", i);
+    int32_t sum = -1;
+    ASSERT_EQ(TDB_Execute(nullptr, select, &sum), TDB_OK);
+    EXPECT_EQ(sum, 0) << "field " << i << ": " << i % 100 << " and " << -(i % 100);
+  }
+}
+
+}  // namespace

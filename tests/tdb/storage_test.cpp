@@ -445,6 +445,7 @@ void thirdCallback(int32_t, TdbCode, int, const TdbValue*, const TdbValue*) {}
 void fourthCallback(int32_t, TdbCode, int, const TdbValue*, const TdbValue*) {}
 
 TEST_F(TdbStorage, ChangeCallbacksSeeTheValuesBeforeAndAfter) {
+  changes.clear();  // a repeated run starts from none
   TdbTable* table = MakeTable(TABLE, {FieldSpec(2, 200, 8), FieldSpec(0, 201, 32)}, 4);
   ASSERT_EQ(TDB_AddChangeCallback(0, TABLE, recordChange, 0), TDB_OK);
   EXPECT_EQ(TDB_AddChangeCallback(0, TABLE, recordChange, 0), TDB_CALLBACK_REGISTERED);
