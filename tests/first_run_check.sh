@@ -54,7 +54,9 @@ export DISPLAY
 unset WAYLAND_DISPLAY
 
 # The game's user folders and instance lock stay inside the check's own folder.
+# A window shows the match in real time: short periods end it in well under a minute.
 HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \
+  GELVARO_PERIOD_SECONDS="${GELVARO_PERIOD_SECONDS-10}" \
   GELVARO_WINDOW_CHECK="$work/frame" "$here/../tools/run-game" "$build" >"$work/game.log" 2>&1 &
 game_pid=$!
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
