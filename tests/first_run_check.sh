@@ -55,9 +55,10 @@ unset WAYLAND_DISPLAY
 
 # The game's user folders and instance lock stay inside the check's own folder.
 # A player's environment may ask SDL for its own window renderer: the game's
-# window keeps the OpenGL surface its device draws into all the same.
+# window keeps the OpenGL surface its device draws into all the same. A window
+# shows the match in real time: short periods end it in well under a minute.
 HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \
-  SDL_FRAMEBUFFER_ACCELERATION=1 \
+  SDL_FRAMEBUFFER_ACCELERATION=1 GELVARO_PERIOD_SECONDS="${GELVARO_PERIOD_SECONDS-10}" \
   GELVARO_WINDOW_CHECK="$work/frame" "$here/../tools/run-game" "$build" >"$work/game.log" 2>&1 &
 game_pid=$!
 game_running() { kill -0 "$game_pid" 2>/dev/null; }

@@ -53,6 +53,10 @@ class Coach {
 
   // Match-start reset for team 0 or 1.
   void Reset(int team);
+  // After a snapshot restore: what the team keeps beside its streamed record
+  // and no restore brings back (the puck touchers and their counted shot)
+  // starts again, as after a faceoff.
+  void ResetAfterRestore();
   // Before the players are updated: frames, goalie away, zone flags, sorted lists.
   void FrameSetup();
   // Once per AI frame after the defensive coverage.

@@ -12,6 +12,7 @@
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/director/director_init.h"
+#include "cmn/ai/director/director_pacing.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
@@ -19,6 +20,7 @@
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/fe/load_bar.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "cmn/ai/listeners/stats_records.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/ugiman.h"
 #include "cmn/render_qxgl/crowd.h"
@@ -303,13 +305,17 @@ void GAME_initsequence() {
 void GAME_frame() {
   if (frameHook) frameHook();
   DIR_GameFrame();
-  RENDER_Frame();
+  if (DIR_PassIsRendered()) RENDER_Frame();
 }
 
 bool GAME_modeis4() { return g_GameSetup.data.gameMode == 4; }
 
 void GAME_end() {
   if (!INPUTPACE_isstopped()) g_InputPace.stop();
+  // The box score on the console whatever the debug channels, before the
+  // match's records are taken down.
+  std::fputs(STATS_BoxScore().c_str(), stdout);
+  std::fflush(stdout);
   DIR_ShutdownMatch();
   while (INPUT_poll() != 0) {
   }

@@ -9,6 +9,7 @@ namespace {
 
 DirectorPacing pacing = DIR_PACE_REAL_TIME;
 CDirectorPacer pacer;
+int unrenderedPasses = 0;
 
 }  // namespace
 
@@ -39,6 +40,14 @@ void DIR_SetPacing(DirectorPacing value) {
 }
 
 DirectorPacing DIR_GetPacing() { return pacing; }
+
+bool DIR_PassIsRendered() {
+  if (pacing == DIR_PACE_REAL_TIME || ++unrenderedPasses >= DIR_FREE_PASSES_PER_RENDER) {
+    unrenderedPasses = 0;
+    return true;
+  }
+  return false;
+}
 
 int DIR_PaceWait(bool realTime) {
   if (pacing == DIR_PACE_FREE && !realTime) return 0;

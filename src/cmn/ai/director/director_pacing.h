@@ -46,6 +46,13 @@ class CDirectorPacer {
   uint32_t nextDue = 0;
 };
 
+// Passes of free pacing per pass that is rendered: a match without a window
+// shows a frame now and then (a capture still finds one), not every step.
+constexpr int DIR_FREE_PASSES_PER_RENDER = 100;
+// Whether the platform's frame renders after this pass: every pass in
+// real-time pacing, one in DIR_FREE_PASSES_PER_RENDER in free pacing.
+bool DIR_PassIsRendered();
+
 // At the start of each pass of the director's frame: in real-time pacing (or
 // with realTime, a network match) the wait NextWait gives, let pass on the
 // installed tick source; in free pacing nothing. The milliseconds waited.

@@ -1,6 +1,7 @@
 #include "cmn/ai/listeners/stats_records.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_teams.h"
@@ -146,4 +147,53 @@ void STATS_PrintRecords() {
     else
       printSkater(handle, record);
   }
+}
+
+BoxScoreLine STATS_BoxScoreLine(int team) {
+  BoxScoreLine line;
+  if (team != 0 && team != 1) return line;
+  line.goals = MATCH_GetCoach(team).score;
+  line.shotsOnGoal = STATS_TeamWord(team, TEAMSTAT_SHOTS_ON_GOAL);
+  for (int index = STATS_FIRST_GOALIE_INDEX; index < GAMESETUP_TEAM_PLAYERS; ++index) {
+    const uint8_t* goalie = STATS_PlayerRecord(team * GAMESETUP_TEAM_PLAYERS + index);
+    line.saves += STATS_Read16(goalie, GOALIESTAT_SHOTS_FACED) - goalie[GOALIESTAT_GOALS_AGAINST];
+  }
+  line.penalties = STATS_TeamWord(team, TEAMSTAT_PENALTIES);
+  line.penaltyMinutes = STATS_TeamWord(team, TEAMSTAT_PENALTY_SECONDS) / 60;
+  line.powerPlays = STATS_TeamWord(team, TEAMSTAT_POWER_PLAY_CHANCES);
+  line.powerPlayGoals = STATS_TeamWord(team, TEAMSTAT_POWER_PLAY_GOALS);
+  line.faceoffsWon = STATS_TeamWord(team, TEAMSTAT_FACEOFFS_WON);
+  line.hits = STATS_TeamWord(team, TEAMSTAT_HITS);
+  return line;
+}
+
+std::string STATS_BoxScore() {
+  const BoxScoreLine lines[2] = {STATS_BoxScoreLine(0), STATS_BoxScoreLine(1)};
+  std::string text;
+  char row[96];
+  const auto add = [&](const char* format, auto... values) {
+    std::snprintf(row, sizeof row, format, values...);
+    text += row;
+  };
+  const GameSetupTeam* teams = g_GameSetup.data.teams;
+  add("%-22s %10.*s %10.*s\n", "Box score", static_cast<int>(strnlen(teams[0].abbreviation, sizeof teams[0].abbreviation)),
+      teams[0].abbreviation, static_cast<int>(strnlen(teams[1].abbreviation, sizeof teams[1].abbreviation)),
+      teams[1].abbreviation);
+  const auto both = [&](const char* name, int BoxScoreLine::*field) {
+    add("%-22s %10d %10d\n", name, lines[0].*field, lines[1].*field);
+  };
+  const auto pairs = [&](const char* name, int BoxScoreLine::*first, int BoxScoreLine::*second) {
+    char cells[2][24];
+    for (int team = 0; team < 2; ++team)
+      std::snprintf(cells[team], sizeof cells[team], "%d (%d)", lines[team].*first, lines[team].*second);
+    add("%-22s %10s %10s\n", name, cells[0], cells[1]);
+  };
+  both("Goals", &BoxScoreLine::goals);
+  both("Shots on goal", &BoxScoreLine::shotsOnGoal);
+  both("Saves", &BoxScoreLine::saves);
+  pairs("Penalties (minutes)", &BoxScoreLine::penalties, &BoxScoreLine::penaltyMinutes);
+  pairs("Power plays (goals)", &BoxScoreLine::powerPlays, &BoxScoreLine::powerPlayGoals);
+  both("Faceoffs won", &BoxScoreLine::faceoffsWon);
+  both("Hits", &BoxScoreLine::hits);
+  return text;
 }

@@ -6,6 +6,7 @@
 // All fields are little-endian.
 
 #include <cstdint>
+#include <string>
 
 // Team record: 16-bit counters at these offsets.
 enum TeamStatWord : int {
@@ -103,3 +104,19 @@ void STATS_Write32(uint8_t* record, int offset, uint32_t value);
 // Prints the final score and every team and dressed player's record, field by
 // field, on the general channel.
 void STATS_PrintRecords();
+
+// One team's line of the box score.
+struct BoxScoreLine {
+  int goals = 0;
+  int shotsOnGoal = 0;
+  int saves = 0;  // shots its goalies faced less the goals they let in
+  int penalties = 0;
+  int penaltyMinutes = 0;
+  int powerPlays = 0;
+  int powerPlayGoals = 0;
+  int faceoffsWon = 0;
+  int hits = 0;
+};
+BoxScoreLine STATS_BoxScoreLine(int team);
+// The box score of the match, home then away, as a few lines of text.
+std::string STATS_BoxScore();

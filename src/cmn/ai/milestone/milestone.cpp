@@ -7,6 +7,7 @@
 #include "anim/player/head_look.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actors/actor.h"
+#include "cmn/ai/bench/bench.h"
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_steps.h"
@@ -18,6 +19,7 @@
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
+#include "cmn/ai/match_teams.h"
 #include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/milestone/handle_kinds.h"
 #include "cmn/ai/skaters/skater_state.h"
@@ -79,6 +81,14 @@ struct Milestone {
 
 std::unique_ptr<Milestone> milestone;
 MilestonePart parts[MILESTONE_PARTS];
+// The stream a restore is reading back, for its fix-up (the initial snapshot
+// or one a caller holds is not the current one).
+CDesyncChecker* restoring = nullptr;
+
+void readSkaterEnergies(CDesyncChecker* stream) {
+  if (!stream) return;
+  for (int handle = 0; handle < SKATER_PLAYERS; ++handle) SKATER_RestoreEnergy(SKATER_Get(handle), stream);
+}
 
 bool dumpActorGlobDefault(CDesyncChecker* stream) { return g_AD.actorGlob.DumpState(stream); }
 
@@ -185,6 +195,10 @@ const DirectorStep kFixUpSteps[] = {
      }},
     {"DIR_RefreshDisplay", DIR_RefreshDisplay},
     {"AI_ResyncAll", resyncObjects},
+    {"Coach::ResetAfterRestore",
+     [] {
+       for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).ResetAfterRestore();
+     }},
     {"GAME_ClearPlayAfterRestore", GAME_ClearPlayAfterRestore},
     {"GAMEFLOW_ForceFaceoffState", GAMEFLOW_ForceFaceoffState},
     {"USERASS_Renumber", USERASS_Renumber},
@@ -196,12 +210,17 @@ const DirectorStep kFixUpSteps[] = {
      }},
     {"MatchGoalieBytes", matchGoalieBytes},
     {"ACTOR_StartPlay", ACTOR_StartPlay},
+    {"BENCH_ResetDoors", BENCH_ResetDoors},
     {"USERASS_ReleaseAll", USERASS_ReleaseAll},
     {"FACEOFF_Prepare", [] { FACEOFF_Prepare(1); }},
     {"FACEOFF_ResetPlayers", FACEOFF_ResetPlayers},
     {"DIR_Restart", DIR_Restart},
-    // The hand-over rests every player; the snapshot's energies are the match's.
-    {"Milestone_ReadSkaterEnergies", Milestone_ReadSkaterEnergies},
+    // The hand-over rests every player; the restored snapshot's energies are the match's.
+    {"Milestone_ReadSkaterEnergies",
+     [] {
+       if (restoring) readSkaterEnergies(restoring);
+       else Milestone_ReadSkaterEnergies();
+     }},
     {"FACEOFF_SetActive", FACEOFF_SetActive},
     {"USERASS_ReleaseAll", USERASS_ReleaseAll},
     {"USERASS_RestartSequence",
@@ -276,7 +295,9 @@ void Milestone_Restore(CDesyncChecker* stream) {
   if (!g_AD.whistle) GAMEFLOW_Stoppage(kStoppageCause);
   FLOW_Services().DirectorRefreshSituation();
   resumePeriod();
+  restoring = stream;
   Milestone_FixUpAfterRestore();
+  restoring = nullptr;
 }
 
 void Milestone_RestoreLatest() {
@@ -292,10 +313,10 @@ void Milestone_RestoreInitial() {
 
 // The flow is forced into its faceoff set-up before the director's restart,
 // whose hand-over then keeps the restored world rather than starting the flow.
-// The energies are read back after the director's hand-over, which rests
-// every player. Steps whose services do not exist yet (the team objects'
-// reset and tables, the bench doors and record, the faceoff players'
-// reset) are not run.
+// The energies are read back from the restored stream after the director's
+// hand-over, which rests every player. What the snapshot does not hold is set
+// as at a faceoff: the teams' puck touchers and the bench doors.
+// STAND-IN: no reset of the team logic's record, track and slot tables, the bench record or the 44 figures' animations.
 void Milestone_FixUpAfterRestore() { DIR_RunSteps(kFixUpSteps); }
 
 void Milestone_RefreshTeams() {
@@ -311,9 +332,7 @@ void Milestone_RefreshTeam(int team) {
 }
 
 void Milestone_ReadSkaterEnergies() {
-  if (!Milestone_HasSnapshot()) return;
-  for (int handle = 0; handle < SKATER_PLAYERS; ++handle)
-    SKATER_RestoreEnergy(SKATER_Get(handle), milestone->current.get());
+  if (Milestone_HasSnapshot()) readSkaterEnergies(milestone->current.get());
 }
 
 CDesyncChecker* Milestone_Current() { return milestone ? milestone->current.get() : nullptr; }

@@ -70,6 +70,15 @@ TEST_F(DirectorPacingTest, WithoutAWindowAPassNeverWaitsUnlessANetworkMatchPaces
   EXPECT_FALSE(INPUTPACE_isunpaced());
 }
 
+TEST_F(DirectorPacingTest, WithoutAWindowOnePassInAHundredIsRendered) {
+  DIR_SetPacing(DIR_PACE_REAL_TIME);
+  for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(DIR_PassIsRendered()) << "with a window every pass";
+  DIR_SetPacing(DIR_PACE_FREE);
+  int rendered = 0;
+  for (int pass = 0; pass < 10 * DIR_FREE_PASSES_PER_RENDER; ++pass) rendered += DIR_PassIsRendered();
+  EXPECT_EQ(rendered, 10);
+}
+
 // Every call of the frame finds a frame, as the unpaced input pacing gives one.
 int alwaysAFrame(uint8_t* frame) {
   std::memset(frame, 0, INPUT_FRAME_BYTES);

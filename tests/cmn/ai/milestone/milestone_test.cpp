@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cmn/ai/bench/bench.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_steps.h"
@@ -14,6 +15,7 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/match_commands.h"
+#include "cmn/ai/match_teams.h"
 #include "cmn/ai/milestone/handle_kinds.h"
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/milestone/savestate.h"
@@ -179,9 +181,9 @@ TEST_F(MilestoneTest, TheFixUpRunsInItsOrderAndTheDirectorRestartsOnce) {
   Milestone_RestoreLatest();
   const std::vector<std::string> expected = {
       "SKEL_InvalidateInstances", "tPhysicsEngine::Reset", "DIR_UpdateScript", "DIR_RefreshDisplay", "AI_ResyncAll",
-      "GAME_ClearPlayAfterRestore", "GAMEFLOW_ForceFaceoffState", "USERASS_Renumber", "SKATER_BindAll",
+      "Coach::ResetAfterRestore", "GAME_ClearPlayAfterRestore", "GAMEFLOW_ForceFaceoffState", "USERASS_Renumber", "SKATER_BindAll",
       "SKATER_ClearAttackingTeam", "LINECHG_SetupPenaltyShot",
-      "MatchGoalieBytes", "ACTOR_StartPlay", "USERASS_ReleaseAll", "FACEOFF_Prepare",
+      "MatchGoalieBytes", "ACTOR_StartPlay", "BENCH_ResetDoors", "USERASS_ReleaseAll", "FACEOFF_Prepare",
       "FACEOFF_ResetPlayers", "DIR_Restart", "DIR_Restart",
       "DIR_RestoreWorld", "DIR_UpdateScoreboard", "DIR_EnterGameplay", "Milestone_ReadSkaterEnergies",
       "FACEOFF_SetActive", "USERASS_ReleaseAll", "USERASS_RestartSequence", "ANIM_SetPlayerAnimPaused"};
@@ -218,6 +220,26 @@ TEST_F(MilestoneTest, EnergiesComeBackAloneFromTheCurrentSnapshot) {
   EXPECT_EQ(SKATER_Get(39)->energy, 239);
   EXPECT_EQ(SKATER_Get(40)->energy, 540) << "the referee is not a player";
   EXPECT_EQ(SKATER_Get(0)->values92[5], 5) << "only the energy is read";
+}
+
+// A restore of the match-start snapshot rests the players at that
+// snapshot's energies, not at the latest snapshot's; and what the snapshot
+// does not hold starts again as at a faceoff.
+TEST_F(MilestoneTest, ARestoreTakesTheEnergiesOfTheSnapshotItRestores) {
+  changeEverything(2);
+  Milestone_TakeSnapshot();  // also the initial one
+  changeEverything(5);
+  Milestone_TakeSnapshot();
+  for (int team = 0; team < 2; ++team) MATCH_GetCoach(team).lastPuckToucher = team * 20 + 3;
+  g_BenchDoors[DOOR_BOX_1] = {1, 400, 2};
+  Milestone_RestoreInitial();
+  EXPECT_EQ(SKATER_Get(0)->energy, 200);
+  EXPECT_EQ(SKATER_Get(39)->energy, 239);
+  Milestone_RestoreLatest();
+  EXPECT_EQ(SKATER_Get(0)->energy, 500);
+  for (int team = 0; team < 2; ++team) EXPECT_EQ(MATCH_GetCoach(team).lastPuckToucher, -1) << team;
+  EXPECT_EQ(g_BenchDoors[DOOR_BOX_1].state, 0);
+  EXPECT_EQ(g_BenchDoors[DOOR_BOX_1].closeFrame, -1);
 }
 
 TEST_F(MilestoneTest, RefreshTeamsRewritesTheActorsRecordOnlyInAStoppage) {
