@@ -19,9 +19,10 @@
 // session's token in X-Gelvaro-Token and the page's number in X-Gelvaro-Page;
 // /bridge also a JSON Content-Type. Request line and headers are at most
 // 8 KiB, a body at most 64 KiB by Content-Length (no chunked bodies); a
-// connection's first request must be whole within 15 s of its start, and a
-// refused request closes its connection. At most 16 connections are open; an address other than
-// 127.0.0.1 (the address of the player's browser and every page in it) holds
+// connection's first request must be whole within 15 s of its start,
+// and a refused request closes its connection. At most 32 connections are
+// open (a browser keeps a pool of them for each kind of request, and more
+// would be cut as they come); an address other than 127.0.0.1 (the address of the player's browser and every page in it) holds
 // at most 8, and the other addresses together leave 6 to 127.0.0.1.
 
 #include <cstdint>
@@ -35,7 +36,7 @@ namespace host {
 constexpr uint16_t HTTPFRONTEND_DEFAULT_PORT = 47810;
 constexpr size_t HTTPFRONTEND_MAX_HEADERS = 8 * 1024;
 constexpr size_t HTTPFRONTEND_MAX_BODY = 64 * 1024;
-constexpr unsigned HTTPFRONTEND_MAX_CONNECTIONS = 16;
+constexpr unsigned HTTPFRONTEND_MAX_CONNECTIONS = 32;
 constexpr unsigned HTTPFRONTEND_MAX_PER_ADDRESS = 8;
 constexpr unsigned HTTPFRONTEND_PLAYER_CONNECTIONS = 6;
 constexpr unsigned HTTPFRONTEND_MAX_PAGES = 16;

@@ -333,7 +333,7 @@ TEST_F(HttpFrontEndTest, AnAddressHoldsAtMostItsShareOfConnections) {
   for (int i = 0; i < 12; ++i) clients.push_back(connectClient(2));
   for (int i = 0; i < 40; ++i) server->Poll();
   EXPECT_EQ(server->Connections(), size_t{HTTPFRONTEND_MAX_PER_ADDRESS});
-  for (int i = 0; i < 12; ++i) clients.push_back(connectClient(3 + i % 2));
+  for (int i = 0; i < 24; ++i) clients.push_back(connectClient(3 + i % 3));
   for (int i = 0; i < 40; ++i) server->Poll();
   EXPECT_EQ(server->Connections(), size_t{HTTPFRONTEND_MAX_CONNECTIONS - HTTPFRONTEND_PLAYER_CONNECTIONS});
   for (int i = 0; i < int(HTTPFRONTEND_PLAYER_CONNECTIONS); ++i) clients.push_back(connectClient());

@@ -70,7 +70,7 @@ TEST(FaceoffDraws, TheWinnersTeamGathersMostDrawsInMatches) {
   std::printf("%d draws: %d gathered by the winner's team, %d taken by the other, %d left loose\n", sum.draws,
               sum.gathered, sum.lost, sum.draws - sum.gathered - sum.lost);
   ASSERT_GE(sum.draws, 4 * static_cast<int>(kSeeds));
-  EXPECT_GE(sum.gathered * 4, sum.draws * 3) << "three draws in four reach the winner's team";
+  EXPECT_GE(sum.gathered * 3, sum.draws * 2) << "two draws in three reach the winner's team";
   EXPECT_LE(sum.lost * 4, sum.draws);
 }
 

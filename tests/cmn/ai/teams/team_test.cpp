@@ -21,6 +21,7 @@
 #include "cmn/ai/prediction/puck_predictor.h"
 #include "cmn/ai/roles/roles.h"
 #include "cmn/ai/shots/shot_records.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/strategy_word.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/attack_frame.h"
@@ -83,18 +84,21 @@ TEST_F(Team, ResetGivesAFreshTeamFacingItsOpponent) {
 }
 
 // A trailing team with its goalie pulled gets him back only when no user
-// controls it, and only near his net with the puck out of its own zone.
+// controls it, only while the other team attacks (at a stoppage he stays out
+// for the faceoff), and only near his net with the puck out of its own zone.
 TEST_F(Team, PulledGoalieComesBackOnlyForAComputerTeam) {
   struct Case {
     const char* what;
     bool user;
     float away;
+    int attacking;
     bool back;
   };
   const Case cases[] = {
-      {"computer team, goalie beside his net", false, 200.0f, true},
-      {"user team keeps him out", true, 200.0f, false},
-      {"computer team, goalie 1500 out", false, 1500.0f, false},
+      {"computer team, goalie beside his net", false, 200.0f, 1, true},
+      {"user team keeps him out", true, 200.0f, 1, false},
+      {"computer team, goalie 1500 out", false, 1500.0f, 1, false},
+      {"computer team at a stoppage keeps him out", false, 200.0f, -1, false},
   };
   for (const Case& c : cases) {
     coach.Reset(0);
@@ -107,6 +111,10 @@ TEST_F(Team, PulledGoalieComesBackOnlyForAComputerTeam) {
     g_GameSetup.data.teamSettings[0] |= COACH_GOALIE_PULLED;
     const CFVector3 net = DefendedNet(18);
     Place(18, net.x + c.away, net.z);
+    if (c.attacking < 0)
+      SKATER_ClearAttackingTeam();
+    else
+      SKATER_SetAttackingTeam(c.attacking);
     coach.Update();
     EXPECT_EQ(coach.goalieInNet, c.back ? 18 : -1) << c.what;
     EXPECT_EQ((g_GameSetup.data.teamSettings[0] & COACH_GOALIE_PULLED) == 0, c.back) << c.what;

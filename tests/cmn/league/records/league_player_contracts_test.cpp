@@ -308,7 +308,9 @@ TEST_F(MoneyHistory, AssignedContractsByHistoryAndRule) {
     reader.ReadMoneyHistory();
     LeaguePlayerRecord player{};
     LeagueContract_Assign(&reader, &player, playIndex, c.apply);
-    EXPECT_EQ(player.money, c.money);
+    // The history's money, but never under the salary floor; its years as
+    // the rule judges the history's money.
+    EXPECT_EQ(player.money, std::max(c.money, LeagueContract_SalaryFloor()));
     EXPECT_EQ(player.contractYears, c.years);
   }
 }
