@@ -17,11 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "checked_file.h"
 #include "data_source.h"
 #include "platform/files/bigfile.h"
 
@@ -77,9 +76,9 @@ inline std::filesystem::path ArchivePath(const std::filesystem::path& folder, co
 
 // The members of a kept archive; false when there is none or it cannot be read.
 inline bool ReadArchive(const std::filesystem::path& path, std::vector<BigfMember>* members) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!tools::readFile(path, &image, &error)) return false;
   const int64_t count = BIGF_entries(image.data(), image.size());
   if (count <= 0) return false;
   std::vector<BigfMember> read;
@@ -101,16 +100,11 @@ inline void KeepArchive(const std::filesystem::path& path, const std::vector<Big
   std::vector<uint8_t> image;
   std::error_code error;
   if (!BIGF_build({}, members, &image)) return;
-  fs::create_directories(path.parent_path(), error);
-  if (error) return;
   const fs::path partial = path.string() + "." + std::to_string(getpid());
-  {
-    std::ofstream out(partial, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out) {
-      fs::remove(partial, error);
-      return;
-    }
+  std::string message;
+  if (!tools::writeFile(partial, image, &message)) {
+    fs::remove(partial, error);
+    return;
   }
   fs::rename(partial, path, error);
   if (error) fs::remove(partial, error);
