@@ -61,7 +61,6 @@ dp4 r2.z, r0, c[a0.x + 2]
 dp4 r2.w, r0, c[a0.x + 3]
 m4x4 oPos, r2, c0
 mov oD0, v1
-end
 )";
 
 // The device program of a palette with one-matrix entries, from the first
@@ -110,6 +109,10 @@ std::string ColourOnlyPass() {
 constexpr char kOneTexturedPass[] = "  word 1\n  word 0 0 0 0\n  word 3 0 0\n  word 0 0\n";
 
 }  // namespace
+
+std::string DeviceSkinProgram(const uint32_t counts[3]) {
+  return counts[2] ? DeviceShaderWithSingles(counts[0] + counts[1]) : kDeviceShader;
+}
 
 std::vector<std::string> SkinnedMethodArguments(bool textured, bool shadow, bool lit) {
   std::vector<std::string> names = {"Parameters", "Layout",  "Bones",       "MVPMatrix",  "State",
@@ -167,10 +170,10 @@ std::string SkinnedMethodText(const SkinnedMethod& method) {
     text += "  word 2\n  word 0 0 1 0\n  word 6\n  shader\n" + std::string(kLitShader) +
             (textured ? "mov oT0.xy, v3\n" : "") + "end\n" + (textured ? kOneTexturedPass : kOnePass);
   } else if (method.device) {
-    std::string shader = method.counts[2] ? DeviceShaderWithSingles(method.counts[0] + method.counts[1]) : kDeviceShader;
+    std::string shader = DeviceSkinProgram(method.counts);
     if (shadow) shader.replace(shader.find("mov oD0, v1"), 11, "mov oD0, c" + std::to_string(kShadowColourRegister));
     text += "  word 1 0 4 0x20000000 0x40030000 0x40040001 0xFFFFFFFF\n  word 2\n  word 0 0 1 0\n  word 6\n  shader\n" +
-            shader + (shadow ? ColourOnlyPass() : kOnePass);
+            shader + "end\n" + (shadow ? ColourOnlyPass() : kOnePass);
   } else {
     text += "  word 1 0 0\n  word 1\n";
   }

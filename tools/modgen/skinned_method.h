@@ -66,6 +66,10 @@ struct SkinnedMethod {
 // The argument names of a skinned method, in order.
 std::vector<std::string> SkinnedMethodArguments(bool textured = false, bool shadow = false, bool lit = false);
 
+// The device form's vs.1.1 program (assembly text, without its closing
+// "end") for a palette of the given three-, two- and one-matrix entries.
+std::string DeviceSkinProgram(const uint32_t counts[3]);
+
 // The method's program, effect description, names and record as module text.
 std::string SkinnedMethodText(const SkinnedMethod& method);
 
