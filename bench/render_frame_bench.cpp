@@ -187,20 +187,21 @@ bool WriteModule(const std::filesystem::path& path, const std::string& moduleTex
 bool WritePlayerFiles(const std::filesystem::path& game) {
   namespace fs = std::filesystem;
   const fs::path data = fs::path(GELVARO_DATA_DIR) / "gamedata";
-  std::vector<BigfMember> members;
   std::vector<uint8_t> bytes;
   std::string error;
   const auto write = [&](const char* name) {
     std::ofstream(game / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
-  if (!tools::buildSource(data / "skel.skeleton.txt", game / "gamedata") ||
-      !tools::membersOf(data / "players.viv", false, &members, &error) ||
-      !tools::buildModelMembers(data / "players.viv", members, error) || !BIGF_build({}, members, &bytes)) {
-    std::fprintf(stderr, "render_frame_bench: players: %s\n", error.c_str());
+  // The players' models as mkdata built them for the game folder: building
+  // them again here would fill the game heap the world is made in.
+  std::error_code copied;
+  fs::copy_file(fs::path(GELVARO_GAMEDATA_DIR) / PLAYER_MODEL_ARCHIVE, game / PLAYER_MODEL_ARCHIVE,
+                fs::copy_options::overwrite_existing, copied);
+  if (copied || !tools::buildSource(data / "skel.skeleton.txt", game / "gamedata")) {
+    std::fprintf(stderr, "render_frame_bench: players: %s\n", copied ? copied.message().c_str() : "skel");
     return false;
   }
-  write(PLAYER_MODEL_ARCHIVE);
   std::ofstream(game / "uniforms.txt") << "uniforms 10 10\nuniforms 21 21\nlogos 1 2\n";
   if (!tools::buildUniformArchive(game / "uniforms.txt", &bytes, &error)) {
     std::fprintf(stderr, "render_frame_bench: uniforms: %s\n", error.c_str());
