@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "host/audio/looping_buffer.h"
 #include "host/system/thread.h"
+#include "platform/runtime/byte_cursor.h"
 
 namespace host {
 namespace {
@@ -22,36 +24,23 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPeriod = std::chrono::milliseconds(10);
 constexpr long kHeaderBytes = 44;
 
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
-
-void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
-
 // The 44-byte header of a PCM WAV file holding dataBytes of samples.
 std::vector<uint8_t> wavHeader(int rate, int channels, uint32_t dataBytes) {
-  std::vector<uint8_t> header;
-  header.reserve(44);
+  std::vector<uint8_t> header(static_cast<size_t>(kHeaderBytes));
+  uint8_t* at = header.data();
   const uint32_t blockBytes = static_cast<uint32_t>(channels) * 2;
-  putTag(header, "RIFF");
-  put32(header, 36 + dataBytes);
-  putTag(header, "WAVE");
-  putTag(header, "fmt ");
-  put32(header, 16);
-  put16(header, 1);  // PCM
-  put16(header, static_cast<uint32_t>(channels));
-  put32(header, static_cast<uint32_t>(rate));
-  put32(header, static_cast<uint32_t>(rate) * blockBytes);
-  put16(header, blockBytes);
-  put16(header, 16);
-  putTag(header, "data");
-  put32(header, dataBytes);
+  std::memcpy(at, "RIFF", 4);
+  PutLE32(at + 4, 36 + dataBytes);
+  std::memcpy(at + 8, "WAVEfmt ", 8);
+  PutLE32(at + 16, 16);
+  PutLE16(at + 20, 1);  // PCM
+  PutLE16(at + 22, static_cast<uint32_t>(channels));
+  PutLE32(at + 24, static_cast<uint32_t>(rate));
+  PutLE32(at + 28, static_cast<uint32_t>(rate) * blockBytes);
+  PutLE16(at + 32, blockBytes);
+  PutLE16(at + 34, 16);
+  std::memcpy(at + 36, "data", 4);
+  PutLE32(at + 40, dataBytes);
   return header;
 }
 
