@@ -169,6 +169,15 @@ int printNew(ChatSide* side) {
   return count;
 }
 
+// Whether the other side has acknowledged every record this side sent: until
+// then the last lines may still need sending again (after a pause of the other
+// side, say), and closing would lose them.
+bool allAcknowledged(ChatSide* side) {
+  auto* connection = dynamic_cast<NILConnectionSootwire*>(side->session->Connection());
+  sootwire::SootwireLink* link = connection ? connection->Link() : nullptr;
+  return !link || !link->module || link->module->Send(nullptr, 0, 0) <= 1;
+}
+
 // A whole line from standard input when one is waiting; false at end of input.
 bool readInput(std::string* pending, std::deque<std::string>* lines) {
   pollfd input{0, POLLIN, 0};
@@ -339,7 +348,10 @@ int main(int argc, char** argv) {
     const bool finished = options.lines >= 0 ? side && side->received >= options.lines && outgoing.empty()
                                              : !inputOpen && outgoing.empty();
     if (finished && doneAt < 0) doneAt = elapsedMs();
-    if (doneAt >= 0 && elapsedMs() - doneAt >= kLingerMs) status = 0;
+    if (doneAt >= 0 && elapsedMs() - doneAt >= kLingerMs) {
+      NILLockHold hold;
+      if (!side || allAcknowledged(side)) status = 0;
+    }
     if (options.timeoutSeconds > 0 && elapsedMs() > options.timeoutSeconds * 1000L) {
       std::fprintf(stderr, "gelvaro-netchat: timed out\n");
       status = 3;
