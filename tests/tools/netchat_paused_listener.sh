@@ -1,14 +1,15 @@
 #!/bin/sh
 # A listener stopped for 2 s as soon as the other side sees the link still
 # prints every one of the other side's 200 lines, in order, once it runs
-# again: the burst it then takes in (its own lines and the other side's)
-# outruns the chat's display ring of 64 entries.
+# again. It also holds its display for 4 s from the link, so that what it
+# takes in meanwhile (its own lines and the other side's) surely outruns the
+# chat's display ring of 64 entries before it prints anything.
 set -u
 netchat="$1"
 work="$(mktemp -d)"
 trap 'kill "$pid_listen" "$pid_connect" 2>/dev/null; rm -rf "$work"' EXIT
 port=$(( 21000 + ($$ % 3000) * 4 ))
-"$netchat" --listen "$port" --name L --lines 200 --timeout 40 </dev/null >"$work/listen.out" 2>"$work/listen.err" &
+"$netchat" --listen "$port" --name L --lines 200 --timeout 40 --hold 4000 </dev/null >"$work/listen.out" 2>"$work/listen.err" &
 pid_listen=$!
 sleep 0.3
 "$netchat" --connect "127.0.0.1:$port" --name C --lines 200 --timeout 40 </dev/null >"$work/connect.out" \

@@ -6,7 +6,7 @@
 //
 //   gelvaro-netchat --listen PORT | --connect HOST:PORT | --auto :PORT
 //                   [--advert-port P] [--advert-to ADDRESS] [--advert-address ADDRESS]
-//                   [--name NAME] [--lines N] [--timeout SECONDS]
+//                   [--name NAME] [--lines N] [--timeout SECONDS] [--hold MS]
 //   gelvaro-netchat --link modem --dial DEVICE:NUMBER | --answer DEVICE
 //                   [--name NAME] [--lines N] [--timeout SECONDS]
 //
@@ -17,6 +17,8 @@
 // --auto advertises ":PORT" as the name; the machine with the lower address
 // connects to the partner's address and PORT, the other listens on PORT.
 // --lines N sends N numbered lines, waits for the other side's N and exits.
+// --hold MS prints nothing for MS milliseconds after the link while the layer
+// goes on receiving (a reader slow to look; what arrived meanwhile follows).
 #include <poll.h>
 #include <unistd.h>
 
@@ -53,6 +55,7 @@ struct Options {
   std::string name = "user";
   int lines = -1;
   int timeoutSeconds = 0;
+  int holdMs = 0;
   sootwire::AdvertiserSettings advertiser = sootwire::AdvertiserCurrentSettings();
 };
 
@@ -60,7 +63,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: gelvaro-netchat --listen PORT | --connect HOST:PORT | --auto :PORT\n"
                "       [--advert-port P] [--advert-to ADDRESS] [--advert-address ADDRESS]\n"
-               "       [--name NAME] [--lines N] [--timeout SECONDS]\n"
+               "       [--name NAME] [--lines N] [--timeout SECONDS] [--hold MS]\n"
                "       gelvaro-netchat --link modem --dial DEVICE:NUMBER | --answer DEVICE\n"
                "       [--name NAME] [--lines N] [--timeout SECONDS]\n");
   return 2;
@@ -117,6 +120,9 @@ bool parse(int argc, char** argv, Options* options) {
       if (options->lines < 0) return false;
     } else if (flag == "--timeout") {
       options->timeoutSeconds = std::atoi(value);
+    } else if (flag == "--hold") {
+      options->holdMs = std::atoi(value);
+      if (options->holdMs < 0) return false;
     } else {
       return false;
     }
@@ -167,6 +173,15 @@ int printNew(ChatSide* side) {
     std::printf("%s: %s\n", side->session->Remote()->Name(), side->arrived.front().c_str());
   std::fflush(stdout);
   return count;
+}
+
+// Whether the other side has acknowledged every record this side sent: until
+// then the last lines may still need sending again (after a pause of the other
+// side, say), and closing would lose them.
+bool allAcknowledged(ChatSide* side) {
+  auto* connection = dynamic_cast<NILConnectionSootwire*>(side->session->Connection());
+  sootwire::SootwireLink* link = connection ? connection->Link() : nullptr;
+  return !link || !link->module || link->module->Send(nullptr, 0, 0) <= 1;
 }
 
 // A whole line from standard input when one is waiting; false at end of input.
@@ -303,8 +318,7 @@ int main(int argc, char** argv) {
   auto elapsedMs = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
   };
-  long doneAt = -1;
-  bool wasPresent = false;
+  long doneAt = -1, linkedAt = -1;
   while (status < 0) {
     PollIdle();
     if (advertiser && !listener && !guest) {
@@ -324,22 +338,31 @@ int main(int argc, char** argv) {
     ChatSide* side = guest ? guest : host.side;
     if (inputOpen && !readInput(&pending, &outgoing)) inputOpen = false;
     if (side && side->session->RemotePresent()) {
-      if (!wasPresent) std::printf("connected\n");
-      wasPresent = true;
+      if (linkedAt < 0) {
+        std::printf("connected\n");
+        linkedAt = elapsedMs();
+      }
       NILLockHold hold;
       while (options.lines >= 0 && sent < options.lines)
         outgoing.push_back("line " + std::to_string(++sent) + " from " + options.name);
       while (!outgoing.empty() && side->chat->SendText(NILAll(), 0, outgoing.front().c_str())) outgoing.pop_front();
-      side->received += printNew(side);
+      if (elapsedMs() - linkedAt >= options.holdMs) side->received += printNew(side);
     }
-    if (side && wasPresent && side->session->Closed()) {
+    if (side && linkedAt >= 0 && side->session->Closed()) {
+      {
+        NILLockHold hold;  // what came in before the close is shown, held or not
+        side->received += printNew(side);
+      }
       std::printf("the other side left\n");
       status = options.lines < 0 || side->received >= options.lines ? 0 : 1;
     }
     const bool finished = options.lines >= 0 ? side && side->received >= options.lines && outgoing.empty()
                                              : !inputOpen && outgoing.empty();
     if (finished && doneAt < 0) doneAt = elapsedMs();
-    if (doneAt >= 0 && elapsedMs() - doneAt >= kLingerMs) status = 0;
+    if (doneAt >= 0 && elapsedMs() - doneAt >= kLingerMs) {
+      NILLockHold hold;
+      if (!side || allAcknowledged(side)) status = 0;
+    }
     if (options.timeoutSeconds > 0 && elapsedMs() > options.timeoutSeconds * 1000L) {
       std::fprintf(stderr, "gelvaro-netchat: timed out\n");
       status = 3;

@@ -3,9 +3,11 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include "host/audio/looping_buffer.h"
 #include "host/system/thread.h"
+#include "platform/runtime/byte_cursor.h"
 
 namespace host {
 namespace {
@@ -20,38 +23,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPeriod = std::chrono::milliseconds(10);
-constexpr long kHeaderBytes = 44;
-
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
-
-void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+constexpr size_t kHeaderBytes = 44;
 
 // The 44-byte header of a PCM WAV file holding dataBytes of samples.
-std::vector<uint8_t> wavHeader(int rate, int channels, uint32_t dataBytes) {
-  std::vector<uint8_t> header;
-  header.reserve(44);
+std::array<uint8_t, kHeaderBytes> wavHeader(int rate, int channels, uint64_t dataBytes) {
+  std::array<uint8_t, kHeaderBytes> header{};
+  uint8_t* at = header.data();
   const uint32_t blockBytes = static_cast<uint32_t>(channels) * 2;
-  putTag(header, "RIFF");
-  put32(header, 36 + dataBytes);
-  putTag(header, "WAVE");
-  putTag(header, "fmt ");
-  put32(header, 16);
-  put16(header, 1);  // PCM
-  put16(header, static_cast<uint32_t>(channels));
-  put32(header, static_cast<uint32_t>(rate));
-  put32(header, static_cast<uint32_t>(rate) * blockBytes);
-  put16(header, blockBytes);
-  put16(header, 16);
-  putTag(header, "data");
-  put32(header, dataBytes);
+  std::memcpy(at, "RIFF", 4);
+  PutLE32(at + 4, static_cast<uint32_t>(36 + dataBytes));
+  std::memcpy(at + 8, "WAVEfmt ", 8);
+  PutLE32(at + 16, 16);
+  PutLE16(at + 20, 1);  // PCM
+  PutLE16(at + 22, static_cast<uint32_t>(channels));
+  PutLE32(at + 24, static_cast<uint32_t>(rate));
+  PutLE32(at + 28, static_cast<uint32_t>(rate) * blockBytes);
+  PutLE16(at + 32, blockBytes);
+  PutLE16(at + 34, 16);
+  std::memcpy(at + 36, "data", 4);
+  PutLE32(at + 40, static_cast<uint32_t>(dataBytes));
   return header;
 }
 
@@ -67,12 +57,12 @@ struct Recording {
   uint64_t dataBytes = 0;  // sample bytes the file holds
 };
 
-// A file the sink writes; base is the sample bytes it held already.
+// A file the sink writes: the recording's own (whose size then goes back to
+// the recording) or a numbered one.
 struct WavFile {
   std::FILE* file = nullptr;
   std::string path;
-  uint64_t base = 0;
-  bool appended = false;  // the recording's own file, so its size goes back there
+  bool own = false;
 };
 
 // Plays as a sound card would, but never ahead of the writer: the thread that
@@ -88,22 +78,21 @@ class WavBuffer final : public LoopingBuffer {
         file_(std::move(file)),
         recording_(recording),
         rate_(rate),
-        blockBytes_(static_cast<uint32_t>(channels) * 2),
         channels_(channels) {}
 
   ~WavBuffer() override {
     stop_ = true;
     if (player_.joinable()) player_.join();
-    const uint64_t total = file_.base + taken_.load();
-    std::vector<uint8_t> header = wavHeader(rate_, channels_, static_cast<uint32_t>(total));
+    uint64_t total = taken_.load();
+    if (file_.own) {
+      std::lock_guard hold(recording_->mutex);
+      total = recording_->dataBytes += total;
+    }
+    const auto header = wavHeader(rate_, channels_, total);
     std::fseek(file_.file, 0, SEEK_SET);
     std::fwrite(header.data(), 1, header.size(), file_.file);
     if (std::fclose(file_.file) != 0)
       std::fprintf(stderr, "WavBuffer - the WAV file %s could not be completed\n", file_.path.c_str());
-    if (file_.appended) {
-      std::lock_guard hold(recording_->mutex);
-      recording_->dataBytes = total;
-    }
   }
 
   bool play() override {
@@ -136,7 +125,8 @@ class WavBuffer final : public LoopingBuffer {
  private:
   uint64_t bytesDue() const {
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_);
-    return static_cast<uint64_t>(elapsed.count()) * static_cast<uint64_t>(rate_) / 1000000 * blockBytes_;
+    const uint64_t frames = static_cast<uint64_t>(elapsed.count()) * static_cast<uint64_t>(rate_) / 1000000;
+    return frames * 2 * static_cast<uint64_t>(channels_);
   }
 
   // Copies the frames both due and mixed into the file, every period, at the
@@ -165,7 +155,6 @@ class WavBuffer final : public LoopingBuffer {
   WavFile file_;
   Recording* recording_;
   const int rate_;
-  const uint32_t blockBytes_;
   const int channels_;
   Clock::time_point start_;  // set before the player starts
   std::thread player_;
@@ -175,42 +164,34 @@ class WavBuffer final : public LoopingBuffer {
   uint32_t lockedEnd_ = 0;         // the writer's alone
 };
 
+// path with "-start" before its extension ("out.wav" -> "out-3.wav").
+std::string numberedPath(std::string path, int start) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return path.insert(extension ? dot : path.size(), "-" + std::to_string(start));
+}
+
 // The file for the next start: the recording's own file, created at the
 // first start and appended to while the format stays; else a numbered one.
+// Its header counts the samples it holds already; writing goes on after them.
 bool openForStart(Recording* recording, int rate, int channels, WavFile* out) {
   std::lock_guard hold(recording->mutex);
   const int start = ++recording->starts;
-  const bool first = recording->rate == 0;
-  out->appended = first || (recording->rate == rate && recording->channels == channels);
-  out->path = recording->path;
-  if (!out->appended) {
-    const size_t dot = out->path.rfind('.');
-    const size_t slash = out->path.rfind('/');
-    const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : out->path.size();
-    out->path.insert(at, "-" + std::to_string(start));
-  }
-  out->base = out->appended && !first ? recording->dataBytes : 0;
-  out->file = std::fopen(out->path.c_str(), out->appended && !first ? "r+b" : "wb");
-  if (!out->file) {
+  out->own = recording->rate == 0 || (recording->rate == rate && recording->channels == channels);
+  out->path = out->own ? recording->path : numberedPath(recording->path, start);
+  const uint64_t held = out->own ? recording->dataBytes : 0;
+  out->file = std::fopen(out->path.c_str(), held > 0 ? "r+b" : "wb");
+  const auto header = wavHeader(rate, channels, held);
+  if (!out->file || std::fwrite(header.data(), 1, header.size(), out->file) != header.size() ||
+      std::fseek(out->file, static_cast<long>(kHeaderBytes + held), SEEK_SET) != 0) {
     std::fprintf(stderr, "WavDevice::createBuffer - cannot write %s\n", out->path.c_str());
+    if (out->file) std::fclose(out->file);
     return false;
   }
-  bool written;
-  if (out->appended && !first) {
-    written = std::fseek(out->file, static_cast<long>(kHeaderBytes + out->base), SEEK_SET) == 0;
-  } else {
-    std::vector<uint8_t> header = wavHeader(rate, channels, 0);
-    written = std::fwrite(header.data(), 1, header.size(), out->file) == static_cast<size_t>(kHeaderBytes);
-  }
-  if (!written) {
-    std::fprintf(stderr, "WavDevice::createBuffer - cannot write %s\n", out->path.c_str());
-    std::fclose(out->file);
-    return false;
-  }
-  if (first) {
+  if (out->own) {
     recording->rate = rate;
     recording->channels = channels;
-    recording->dataBytes = 0;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // the sample data for codec revisions up to 1, separately coded after it for
 // later revisions) and streamed. Each owns a decoder from the DSP allocator;
 // without one a source ends at once.
+#include "platform/runtime/byte_cursor.h"
 #include "sound/codecs/adpcm.h"
 #include "sound/codecs/coded_source.h"
 
@@ -134,8 +135,6 @@ struct AdpcmStreamed {
   SndCodedStream stream;
 };
 
-int16_t little16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
-
 // Starts the decoder on the stream's next block; false when none is queued.
 bool nextBlock(AdpcmStreamed* self) {
   const SndStreamFeed* feed = SND_streamfeed();
@@ -149,7 +148,8 @@ bool nextBlock(AdpcmStreamed* self) {
   const auto* at = static_cast<const uint8_t*>(data);
   if (self->revision <= 1) {
     // Each block of these revisions begins with its history: newest, older.
-    if (bytes >= 4) SND_adpcmsethistory(self->base.decoder, little16(at), little16(at + 2));
+    if (bytes >= 4)
+      SND_adpcmsethistory(self->base.decoder, static_cast<int16_t>(GetLE16(at)), static_cast<int16_t>(GetLE16(at + 2)));
     const uint32_t prefix = bytes < 4 ? bytes : 4;
     at += prefix;
     bytes -= prefix;

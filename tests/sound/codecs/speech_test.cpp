@@ -92,6 +92,8 @@ class Reference {
     return out;
   }
   double gain(int i) const { return gains_[i]; }
+  // Frames silenced as beyond twice full scale.
+  int silenced() const { return silenced_; }
 
  private:
   uint8_t byte(size_t at) const { return at < data_.size() ? data_[at] : 0; }
@@ -192,6 +194,7 @@ class Reference {
     if (wild) {
       std::fill(pitch_.begin(), pitch_.end(), 0.0);
       history_.assign(12, 0.0);
+      ++silenced_;
     }
     for (int i = dryFrom; i < 432; ++i) A[324 + i] = 0;
     if (mode_ == 1) {
@@ -234,6 +237,7 @@ class Reference {
   double k_[12] = {};
   std::vector<double> history_ = std::vector<double>(12, 0.0);
   std::vector<double> pitch_ = std::vector<double>(39 + 324 + 432, 0.0);
+  int silenced_ = 0;
 };
 
 // Bits written low bit first, as the decoder reads them.
@@ -301,10 +305,13 @@ std::vector<float> decode(const std::vector<uint8_t>& data, int mode, int count,
   return out;
 }
 
-std::vector<double> referenceDecode(const std::vector<uint8_t>& data, int mode, int count) {
+// silenced (when given) counts the frames the reference silenced as beyond twice full scale.
+std::vector<double> referenceDecode(const std::vector<uint8_t>& data, int mode, int count, int* silenced = nullptr) {
   Reference reference;
   reference.start(data, mode, true, count);
-  return reference.read(count);
+  std::vector<double> out = reference.read(count);
+  if (silenced) *silenced += reference.silenced();
+  return out;
 }
 
 // Within float rounding, relative to the signal's peak (the filter's error
@@ -400,15 +407,19 @@ TEST(SpeechCodec, ThePredictorIsTheLatticesDirectForm) {
 // bit stream's reading shows at the peak's scale.
 TEST(SpeechCodec, RandomStreamsFollowTheReferenceInBothModes) {
   std::mt19937 random(17);
+  int silenced = 0;
   for (int trial = 0; trial < 40; ++trial) {
     std::vector<uint8_t> data(static_cast<size_t>(300 + random() % 900));
     for (uint8_t& b : data) b = static_cast<uint8_t>(random());
     const int mode = trial % 2;
     const int count = 200 + static_cast<int>(random() % 1500);
     const int step = 1 + static_cast<int>(random() % 500);
-    expectNear(decode(data, mode, count, step), referenceDecode(data, mode, count),
+    expectNear(decode(data, mode, count, step), referenceDecode(data, mode, count, &silenced),
                "trial " + std::to_string(trial), 5e-2);
   }
+  // Random data drive some filters beyond range: the comparison covers the
+  // silencing of such frames too.
+  EXPECT_GT(silenced, 0);
 }
 
 // One frame of random excitation, lags and gains behind a random header and

@@ -13,6 +13,7 @@
 
 #include "host/audio/audio_output.h"
 #include "host/audio/wav_sink.h"
+#include "platform/runtime/byte_cursor.h"
 #include "sound/core/state.h"
 #include "sound/mixer/mixer.h"
 #include "sound/output/output.h"
@@ -20,13 +21,6 @@
 #include "temp_home.h"
 
 namespace {
-
-uint32_t read32(const std::vector<uint8_t>& bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-uint16_t read16(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
 
 TEST(OutputInRealTime, OneSecondIntoTheWavSinkGivesOneSecondOfStereo) {
   reloadSoundLibrary();
@@ -47,17 +41,17 @@ TEST(OutputInRealTime, OneSecondIntoTheWavSinkGivesOneSecondOfStereo) {
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_GE(bytes.size(), 44u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-  EXPECT_EQ(read32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(GetLE32(bytes.data() + 4), bytes.size() - 8);
   EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(read16(bytes, 20), 1) << "PCM";
-  EXPECT_EQ(read16(bytes, 22), 2) << "channels";
-  EXPECT_EQ(read32(bytes, 24), 44100u);
-  EXPECT_EQ(read32(bytes, 28), 44100u * 4);
-  EXPECT_EQ(read16(bytes, 32), 4);
-  EXPECT_EQ(read16(bytes, 34), 16);
+  EXPECT_EQ(GetLE16(bytes.data() + 20), 1) << "PCM";
+  EXPECT_EQ(GetLE16(bytes.data() + 22), 2) << "channels";
+  EXPECT_EQ(GetLE32(bytes.data() + 24), 44100u);
+  EXPECT_EQ(GetLE32(bytes.data() + 28), 44100u * 4);
+  EXPECT_EQ(GetLE16(bytes.data() + 32), 4);
+  EXPECT_EQ(GetLE16(bytes.data() + 34), 16);
   EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
-  const uint32_t frames = read32(bytes, 40) / 4;
-  EXPECT_EQ(read32(bytes, 40), bytes.size() - 44);
+  const uint32_t frames = GetLE32(bytes.data() + 40) / 4;
+  EXPECT_EQ(GetLE32(bytes.data() + 40), bytes.size() - 44);
   // The sink plays what the clock made due while the buffer played.
   EXPECT_GE(frames, 44100u * 9 / 10);
   EXPECT_LE(frames, static_cast<uint32_t>(44100 * seconds) + 441);
@@ -139,7 +133,7 @@ TEST(OutputInRealTime, AToneStaysContinuousWhileEveryCoreIsBusy) {
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_GE(bytes.size(), 44u);
   const size_t frames = (bytes.size() - 44) / 4;
-  auto left = [&](size_t frame) { return static_cast<int16_t>(read16(bytes, 44 + 4 * frame)); };
+  auto left = [&](size_t frame) { return static_cast<int16_t>(GetLE16(bytes.data() + 44 + 4 * frame)); };
   size_t first = 0;
   while (first < frames && left(first) == 0) ++first;
   ASSERT_GE(frames, first + 88200) << "two seconds of tone were played";
