@@ -6,11 +6,10 @@
 // box-score rows and their standings updates. Before timing, the played
 // season is read back (its games, scores and standings) and SQLite's
 // standings are checked against the league's points team by team.
-// SQLite's side is a floor, not a peer: the league also reads and rewrites
-// every player's season row and writes his per-game row after each game,
-// besides the simulation, conditions, news and the calendar. (The per-game
-// player table holds its first 2000 rows only, so that work cannot be
-// replayed and checked for a whole season.)
+// SQLite's side is a floor, not a peer (its name and label say so): the
+// league also reads and rewrites every player's season row and writes his
+// per-game row after each game, besides the simulation, conditions, news and
+// the calendar.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -191,13 +190,14 @@ void BM_LeagueSeasonQuickSimulated_Gelvaro(benchmark::State& state) {
 }
 BENCHMARK(BM_LeagueSeasonQuickSimulated_Gelvaro)->Unit(benchmark::kSecond)->Iterations(2);
 
-void BM_LeagueSeasonReplay_Sqlite(benchmark::State& state) {
+void BM_LeagueSeasonReplayFloor_Sqlite(benchmark::State& state) {
   const Season& season = checkedSeason(state);
   if (season.games.empty()) return;
   for (auto _ : state) benchmark::DoNotOptimize(sqliteReplay(season));
   state.counters["games"] = double(season.games.size());
+  state.SetLabel("floor: box rows and standings only, no player statistics");
 }
-BENCHMARK(BM_LeagueSeasonReplay_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeagueSeasonReplayFloor_Sqlite)->Unit(benchmark::kMillisecond);
 
 // A fresh 30-team franchise league, quick-simulated through its 82 games, its
 // playoffs and its off-season (free agents, re-signing, retirement, money

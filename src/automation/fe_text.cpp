@@ -12,6 +12,7 @@
 #include "platform/runtime/print.h"
 #include "platform/settings/settings.h"
 #include "platform/text/name_hash.h"
+#include "platform/text/str.h"
 #include "platform/text/wordapi.h"
 
 using namespace host::com;
@@ -23,10 +24,6 @@ std::string& commonImageFolder() {
   return folder;
 }
 
-void copyText(char* dst, size_t capacity, const char* text) {
-  if (dst && capacity) std::snprintf(dst, capacity, "%s", text ? text : "");
-}
-
 // The localised word of a word name, or null when the tables hold none.
 const char* localisedWord(const char* wordName) {
   const char* word = WORDAPI_find(NameHash(wordName));
@@ -36,7 +33,7 @@ const char* localisedWord(const char* wordName) {
 bool replaceByWord(char* dst, size_t capacity, const char* wordName) {
   const char* word = localisedWord(wordName);
   if (!word) return false;
-  copyText(dst, capacity, word);
+  STR_copy(dst, capacity, word);
   return true;
 }
 
@@ -126,7 +123,7 @@ void FormatTeamName(char* dst, size_t capacity, const LeagueTeamRecord& record, 
   char name[sizeof(record.fullName) + 1] = {};
   if (full) std::memcpy(name, record.fullName, sizeof(record.fullName));
   else std::snprintf(name, sizeof(name), "%.*s", static_cast<int>(sizeof(record.shortName)), record.shortName);
-  copyText(dst, capacity, name);
+  STR_copy(dst, capacity, name);
   if (record.source == 1 || record.art <= 29) return;
   if (const char* fixed = fixedWordName(record.art, full)) {
     replaceByWord(dst, capacity, fixed);
@@ -144,14 +141,14 @@ void ReadTeamName(int32_t index, char* dst, size_t capacity, LeagueTeamInfoReade
 }
 
 bool LookupTeamFullName(char* dst, size_t capacity, const char* name, int32_t art, bool full) {
-  copyText(dst, capacity, name);
+  STR_copy(dst, capacity, name);
   if (const char* fixed = fixedWordName(art, full)) return replaceByWord(dst, capacity, fixed);
   bool national = (art >= 34 && art <= 36) || (art >= 39 && art <= 50) || art == 52 || art == 53;
   return national && replaceByWord(dst, capacity, nationalWordName(name ? name : "").c_str());
 }
 
 void LookupAbbreviation(const char* abbreviation, char* dst, size_t capacity) {
-  copyText(dst, capacity, abbreviation);
+  STR_copy(dst, capacity, abbreviation);
   replaceByWord(dst, capacity, (std::string(abbreviation ? abbreviation : "") + "_ABBRTEAM_NAME").c_str());
 }
 
@@ -160,7 +157,7 @@ void FormatTeamAbbreviation(int32_t index, char* dst, size_t capacity, LeagueTea
   reader.ReadTeam(index, &record);
   char abbreviation[sizeof(record.abbreviation) + 1] = {};
   std::memcpy(abbreviation, record.abbreviation, sizeof(record.abbreviation));
-  copyText(dst, capacity, abbreviation);
+  STR_copy(dst, capacity, abbreviation);
   if (record.source == 1) return;
   if (record.art == 38) replaceByWord(dst, capacity, "ENG_ABBRTEAM_NAME");
   else LookupAbbreviation(abbreviation, dst, capacity);
@@ -217,7 +214,7 @@ bool FormatWordChecked(const char* format, const char* kinds, const WordArgument
     const WordArgument& arg = args[used++];
     out += conversion == 's' ? (arg.text ? arg.text : "") : std::to_string(arg.number);
   }
-  copyText(dst, capacity, out.c_str());
+  STR_copy(dst, capacity, out.c_str());
   return true;
 }
 
@@ -284,7 +281,7 @@ void SetCommonImageFolder(const char* folder) { commonImageFolder() = folder ? f
 void BuildCommonImagePath(char* dst, size_t capacity) {
   std::string path = g_Settings.gameFolder;
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-  copyText(dst, capacity, (path + commonImageFolder()).c_str());
+  STR_copy(dst, capacity, (path + commonImageFolder()).c_str());
 }
 
 void NumberGridRows(IDispatch* grid, int32_t column) {

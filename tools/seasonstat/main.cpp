@@ -17,11 +17,10 @@
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/league/league.h"
 #include "cmn/league/league_holder.h"
+#include "cmn/league/league_run_setting.h"
 #include "cmn/league/league_season_play.h"
 #include "cmn/league/league_settings.h"
-#include "cmn/league/league_structures.h"
 #include "cmn/league/records/league_game_reader.h"
-#include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/leaguelogic/stats_query.h"
 #include "cmn/leaguelogic/team_ratings.h"
 #include "default_database.h"
@@ -30,7 +29,6 @@
 namespace {
 
 constexpr int32_t SEASON_TYPE = LEAGUE_TYPE_SEASON;
-constexpr int32_t DEFAULT_LEAGUE = 0;
 constexpr int DEFAULT_SEEDS[] = {1, 2, 3, 4};
 
 struct SeasonFigures {
@@ -40,32 +38,14 @@ struct SeasonFigures {
   int goalLeader = 0, pointsLeader = 0, lowestOverall = 0, highestOverall = 0;
 };
 
-// The default league's teams, computer-run but the first, with the season
-// type's default rules: the league a user makes from the default teams.
-LeagueSettings defaultLeague() {
-  LeagueSettings settings;
-  LeagueTeamInfoReader teams;
-  teams.ReadAllTeams(DEFAULT_LEAGUE, true);
-  LeagueTeamSelection& selection = settings.selection;
-  for (int32_t i = 0; i < teams.Count() && selection.count < LEAGUE_MAX_TEAMS; ++i) {
-    LeagueTeamRecord team{};
-    teams.GetTeamRecord(i, &team);
-    selection.computerFlags[selection.count] = selection.count == 0 ? 0 : 1;
-    selection.teams[selection.count++] = team.teamIndex;
-  }
-  League_SetDefaultRulesForType(SEASON_TYPE, &settings.ruleLevels);
-  settings.rosterSource = LEAGUE_ROSTERS_SHIPPED;
-  settings.state27 = 1;
-  return settings;
-}
-
 bool playSeason(int seed, SeasonFigures* out) {
   out->seed = seed;
   setenv(LEAGUE_SEED_SETTING, std::to_string(seed).c_str(), 1);
   League_ApplySeedSetting();
   LeagueHolder* holder = League_GetCurrent();
   League_DestroyCurrent(holder);
-  const LeagueSettings settings = defaultLeague();
+  // The league a user makes from the default teams: the run setting's.
+  const LeagueSettings settings = League_RunSettingLeague(SEASON_TYPE);
   League* league = League_Create(holder, SEASON_TYPE);
   if (!league) return false;
   const std::string name = "SeasonStat" + std::to_string(seed);

@@ -30,34 +30,6 @@ namespace {
 constexpr int32_t DEFAULT_LEAGUE = 0;
 constexpr int32_t USER_TEAM_ENTRY = 0;
 
-// The teams of the type's own tree (the playoffs-only league's 16, the
-// tournament's 16 nations, a national league's clubs) or of the default league, the first one the user's; the
-// type's own rules and overtime-loss points, the playoff format of the setting.
-LeagueSettings defaultSettings(int32_t type) {
-  LeagueSettings settings;
-  LeagueTeamSelection& selection = settings.selection;
-  if (type >= LEAGUE_TYPE_TOURNAMENT || type == LEAGUE_TYPE_TWO_CONFERENCES) {
-    LeagueTeamStructure tree;
-    League_BuildStructureForType(0, type, &tree, &selection);  // 0: a full tournament
-  } else {
-    LeagueTeamInfoReader teams;
-    teams.ReadAllTeams(DEFAULT_LEAGUE, true);
-    for (int32_t i = 0; i < teams.Count() && selection.count < LEAGUE_MAX_TEAMS; ++i) {
-      LeagueTeamRecord team{};
-      teams.GetTeamRecord(i, &team);
-      selection.teams[selection.count++] = team.teamIndex;
-    }
-  }
-  for (int32_t i = 0; i < selection.count; ++i) selection.computerFlags[i] = i == USER_TEAM_ENTRY ? 0 : 1;
-  settings.rosterSource = LEAGUE_ROSTERS_SHIPPED;
-  League_DefaultRules(type, &settings.ruleLevels);
-  settings.state30 = LeagueSeason_StartingOvertimeLossPoints(type);
-  settings.playoffFormat = League_RunSettingPlayoffFormat();
-  // The computer-run teams trade among themselves and offer trades to the user.
-  settings.state27 = 1;
-  return settings;
-}
-
 // The first scheduled game without its team statistics row, or -1.
 int32_t nextGame() {
   LeagueGameReader games;
@@ -171,6 +143,31 @@ void reportStatistics(const League* league) {
 
 }  // namespace
 
+LeagueSettings League_RunSettingLeague(int32_t type) {
+  LeagueSettings settings;
+  LeagueTeamSelection& selection = settings.selection;
+  if (type >= LEAGUE_TYPE_TOURNAMENT || type == LEAGUE_TYPE_TWO_CONFERENCES) {
+    LeagueTeamStructure tree;
+    League_BuildStructureForType(0, type, &tree, &selection);  // 0: a full tournament
+  } else {
+    LeagueTeamInfoReader teams;
+    teams.ReadAllTeams(DEFAULT_LEAGUE, true);
+    for (int32_t i = 0; i < teams.Count() && selection.count < LEAGUE_MAX_TEAMS; ++i) {
+      LeagueTeamRecord team{};
+      teams.GetTeamRecord(i, &team);
+      selection.teams[selection.count++] = team.teamIndex;
+    }
+  }
+  for (int32_t i = 0; i < selection.count; ++i) selection.computerFlags[i] = i == USER_TEAM_ENTRY ? 0 : 1;
+  settings.rosterSource = LEAGUE_ROSTERS_SHIPPED;
+  League_DefaultRules(type, &settings.ruleLevels);
+  settings.state30 = LeagueSeason_StartingOvertimeLossPoints(type);
+  settings.playoffFormat = League_RunSettingPlayoffFormat();
+  // The computer-run teams trade among themselves and offer trades to the user.
+  settings.state27 = 1;
+  return settings;
+}
+
 bool League_PlayRunSetting(const char* name) {
   if (!name) name = host::environment(LEAGUE_RUN_SETTING);
   if (!name || !name[0]) return false;
@@ -187,7 +184,7 @@ bool League_PlayRunSetting(const char* name) {
   bool ok = false;
   if (dbLeagueFile().IsMissing(fileType, name)) {
     // The shipped teams are read before a league makes its own tables current.
-    const LeagueSettings settings = defaultSettings(type);
+    const LeagueSettings settings = League_RunSettingLeague(type);
     League* league = League_Create(holder, type);
     if (league) {
       league->CreateFromSettings(name, settings);

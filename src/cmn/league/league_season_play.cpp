@@ -213,6 +213,7 @@ bool League_StartNextSeason(League* league) {
       // Last season's playoff games go: each season writes its own.
       if (games.Games()[i].round > 0) schedule.DeleteGame(games.Games()[i]);
     }
+    LeaguePlayerGameStatsWriter().Clear();
   }
   league->GenerateSchedule();
   if (!league->Initialise()) return false;

@@ -10,6 +10,7 @@
 #include "platform/runtime/cpu.h"
 #include "platform/runtime/print.h"
 #include "platform/settings/registry.h"
+#include "platform/text/str.h"
 
 SettingsRecord g_Settings;
 int32_t g_DisplayInAWindow = 0;
@@ -147,13 +148,9 @@ int32_t applyRule(const ValueRow& row, int32_t value) {
   return value;
 }
 
-void copyText(char* out, size_t size, const char* text) {
-  std::snprintf(out, size, "%s", text);
-}
-
 // Reads the text; a missing one keeps the default. The last byte is always a terminator.
 bool readText(char* out, size_t size, const char* name, const char* defaultText) {
-  copyText(out, size, defaultText);
+  STR_copy(out, size, defaultText);
   uint32_t bytes = static_cast<uint32_t>(size);
   bool missing = REG_readstring(out, name, &bytes) != 0;
   out[size - 1] = 0;
@@ -243,14 +240,14 @@ int SETTINGS_load(SettingsRecord* record) {
   for (int n = 0; n < 5; ++n)
     loader.missing |= readText(urlField(record, n), SETTINGS_URL, kUrlRows[n].name, kUrlRows[n].defaultText);
 
-  copyText(record->gameFolder, SETTINGS_PATH, host::currentFolder().c_str());
+  STR_copy(record->gameFolder, SETTINGS_PATH, host::currentFolder().c_str());
   if (record->installType == 0) {
-    copyText(record->installFolder, SETTINGS_PATH, record->gameFolder);
+    STR_copy(record->installFolder, SETTINGS_PATH, record->gameFolder);
   } else {
     uint32_t size = SETTINGS_PATH;
     if (REG_readstringlm(record->installFolder, "Installed From", &size) != 0) record->installFolder[0] = 0;
     record->installFolder[SETTINGS_PATH - 1] = 0;
-    if (!record->installFolder[0]) copyText(record->installFolder, SETTINGS_PATH, record->gameFolder);
+    if (!record->installFolder[0]) STR_copy(record->installFolder, SETTINGS_PATH, record->gameFolder);
   }
 
   if (REG_readdword(&g_DisplayInAWindow, "DisplayInAWindow") != 0) g_DisplayInAWindow = 0;

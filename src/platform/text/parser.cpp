@@ -10,6 +10,7 @@
 #include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"
+#include "platform/text/str.h"
 
 namespace {
 
@@ -24,18 +25,10 @@ bool sameName(const char* a, const char* b) {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == ','; }
 
-// Copies at most Parser::kTextChars characters: a longer word is cut here,
-// never written past its record.
-void copyText(char* out, const char* text) {
-  const size_t length = strnlen(text, Parser::kTextChars);
-  std::memcpy(out, text, length);
-  out[length] = 0;
-}
-
 }  // namespace
 
 Parser::Parser(const char* archive, const char* name, int, int) {
-  copyText(fileName, name ? name : "");
+  STR_copy(fileName, sizeof fileName, name);
   char* text = FILELOC_loadtext(name, archive, TEXT_FLAGS);
   if (!text) {
     Error("Parser - unable to load %s\n", fileName);
@@ -46,7 +39,7 @@ Parser::Parser(const char* archive, const char* name, int, int) {
 }
 
 Parser::Parser(const char* name, std::string_view text) {
-  copyText(fileName, name ? name : "");
+  STR_copy(fileName, sizeof fileName, name);
   Split(text);
 }
 
@@ -65,7 +58,7 @@ Parser::~Parser() {
 
 Parser::Command* Parser::AppendCommand(const char* name, int32_t line) {
   Command* command = new Command{};
-  copyText(command->name, name);
+  STR_copy(command->name, sizeof command->name, name);
   command->line = line;
   command->older = newest;
   if (newest)
@@ -107,7 +100,7 @@ void Parser::Split(std::string_view text) {
       return false;
     }
     Argument* argument = new Argument{};
-    copyText(argument->text, token);
+    STR_copy(argument->text, sizeof argument->text, token);
     argument->previous = current->last;
     if (current->last)
       current->last->next = argument;

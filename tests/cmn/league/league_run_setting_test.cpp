@@ -109,16 +109,17 @@ TEST_F(RunSetting, AWholeSeasonPlaysToItsChampionAndRepeatsWithItsSeed) {
     EXPECT_NE(stats.home.values[LeagueStatBlock::SCORE], stats.away.values[LeagueStatBlock::SCORE]) << "game " << i;
     gameMinutes += stats.home.values[LeagueStatBlock::PENALTY_MINUTES] + stats.away.values[LeagueStatBlock::PENALTY_MINUTES];
   }
+  // The box score's minutes are its skaters' and goalies' minutes (the
+  // query's default filter keeps skaters only).
   int32_t playerMinutes = 0;
   for (int32_t playoffs = 0; playoffs <= 1; ++playoffs) {
     StatsQuery players(STATS_QUERY_PLAYERS, year, playoffs);
+    players.ClearFilter(STATS_FILTER_POSITION);
     for (int32_t row = 0; row < players.GetRowCount(); ++row) playerMinutes += players.Value(row, 50);
   }
   EXPECT_GE(played, 15);
   EXPECT_GT(gameMinutes, 0);
-  // Known gap: one minor in this season reaches the box score but no
-  // player's season row (692 against 690); the rest must agree.
-  EXPECT_LE(std::abs(gameMinutes - playerMinutes), 2);
+  EXPECT_EQ(gameMinutes, playerMinutes);
   // A player award's key and label name one player (the league's own
   // numbering differs from the shipped one here).
   int labelled = 0;

@@ -1,5 +1,6 @@
 #include "cmn/league/records/league_reader_writer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "cmn/db_/db_manager.h"
@@ -42,9 +43,12 @@ int League_InsertGrowing(TdbCode table, const std::function<int()>& insert) {
   const int status = insert();
   if (status != TDB_TABLE_FULL) return status;
   // A table sized for a regular season has no room for the longest playoffs
-  // after it (seven-game series): it grows.
-  constexpr uint32_t GROWTH = 128;
-  const uint32_t grown = uint32_t(dbManager::GetTableCapacity(table)) + GROWTH;
-  if (grown > UINT16_MAX || TDB_ReserveRows(dbManager::SlotId(), table, uint16_t(grown)) != TDB_OK) return status;
+  // after it (seven-game series), nor the per-game player table for a whole
+  // season: it grows by a quarter (at least 128 rows), so that a season's
+  // inserts copy the table a few times, not once every few games.
+  constexpr uint32_t LEAST_GROWTH = 128;
+  const uint32_t capacity = dbManager::GetTableCapacity(table);
+  const uint32_t grown = std::min<uint32_t>(capacity + std::max(LEAST_GROWTH, capacity / 4), UINT16_MAX);
+  if (grown <= capacity || TDB_ReserveRows(dbManager::SlotId(), table, uint16_t(grown)) != TDB_OK) return status;
   return insert();
 }

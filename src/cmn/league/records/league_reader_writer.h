@@ -32,5 +32,5 @@ class LeagueReaderWriterMixin {
 bool League_IsActive();
 
 // Runs an insert into the league table; when the table is full it grows by
-// a step and the insert runs once more. The engine's status of the insert.
+// a quarter (at least 128 rows, at most to 65,535) and the insert runs once more. The engine's status of the insert.
 int League_InsertGrowing(TdbCode table, const std::function<int()>& insert);

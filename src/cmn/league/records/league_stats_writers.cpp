@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "cmn/db_/db_file_ops.h"
 #include "cmn/db_/db_table.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_stats_reader.h"
+#include "platform/runtime/print.h"
 #include "tdb/code.h"
 #include "tdb/execute.h"
 #include "tdb/status.h"
@@ -99,14 +101,27 @@ int LeaguePlayerGameStatsWriter::Insert(const LeaguePlayerGameStats& record, int
   static constexpr const char* TEXT =
       "insert into 'SPGL' set 'SPGL'.'__1S' = %d4 and 'SPGL'.'__2S' = %d4 and 'SPGL'.'__3S' = %d4 and "
       "'SPGL'.'__4S' = %d4 and 'SPGL'.'DI_P' = %d4 and 'SPGL'.'DI_G' = %d4\n";
+  if (kind != LEAGUE_STATS_GOALIE && kind != LEAGUE_STATS_SKATER) return kind - 1;
+  // A season's rows outgrow the table's first size: it grows.
+  const int status = League_InsertGrowing(TDB_StoredCode("LGPS"), [&] {
+    TdbResult result{};
+    const int inserted =
+        kind == LEAGUE_STATS_GOALIE
+            ? TDB_Execute(&result, TEXT, record.goalie[0], record.goalie[1], record.goalie[2], record.goalie[3],
+                          record.playerIndex, record.gameIndex)
+            : TDB_Execute(&result, TEXT, record.skater[0], record.skater[1], record.skater[3], record.skater[2],
+                          record.playerIndex, record.gameIndex);
+    return inserted == TDB_OK && result.rows == 0 ? TDB_TABLE_FULL : inserted;
+  });
+  if (status != TDB_OK)
+    PRINT_print(PRINT_DATABASE, "LeaguePlayerGameStatsWriter::Insert - player %d of game %d not written (status %d)\n",
+                int(record.playerIndex), int(record.gameIndex), status);
+  return status;
+}
+
+int LeaguePlayerGameStatsWriter::Clear() {
   TdbResult result{};
-  if (kind == LEAGUE_STATS_GOALIE)
-    return TDB_Execute(&result, TEXT, record.goalie[0], record.goalie[1], record.goalie[2], record.goalie[3],
-                       record.playerIndex, record.gameIndex);
-  if (kind == LEAGUE_STATS_SKATER)
-    return TDB_Execute(&result, TEXT, record.skater[0], record.skater[1], record.skater[3], record.skater[2],
-                       record.playerIndex, record.gameIndex);
-  return kind - 1;
+  return TDB_Execute(&result, "delete from 'SPGL'\n");
 }
 
 int LeagueGameStatsWriter::Insert(const LeagueGameStats& record) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "cmn/db_/db_league_file.h"
+#include "cmn/db_/db_manager.h"
 #include "cmn/league/records/league_player_stats_reader.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_stats_reader.h"
 #include "records_fixture.h"
+#include "tdb/table.h"
 
 namespace {
 
@@ -185,6 +189,62 @@ TEST_F(StatsWriting, PerGamePlayerValuesReadBackByKind) {
   }
   EXPECT_EQ(writer.Insert(written, 2), 1);
   EXPECT_EQ(Rows("SPGL"), 1);
+}
+
+// A season writes some 50,000 per-game rows into a table made for 2,000:
+// every row is kept, the table growing a few times, not once a game.
+TEST_F(StatsWriting, PerGamePlayerRowsOutgrowTheTable) {
+  const TdbCode table = TDB_StoredCode("LGPS");
+  Empty("'SPGL'");
+  LeaguePlayerGameStatsWriter writer;
+  LeaguePlayerGameStats row{0, 0, {1, 2, 3, 4}, {5, 6, 7, 8}};
+  ASSERT_EQ(writer.Insert(row, LEAGUE_STATS_SKATER), TDB_OK);
+  const int32_t first = dbManager::GetTableCapacity(table);
+  ASSERT_GT(first, 0);
+  const int32_t rows = 3 * first;
+  int grows = 0;
+  for (int32_t i = 1; i < rows; ++i) {
+    const uint16_t before = dbManager::GetTableCapacity(table);
+    row = {i % 700, i / 20, {i, i + 1, i + 2, i + 3}, {}};
+    ASSERT_EQ(writer.Insert(row, LEAGUE_STATS_GOALIE), TDB_OK) << "row " << i;
+    grows += dbManager::GetTableCapacity(table) != before;
+  }
+  EXPECT_EQ(Rows("SPGL"), rows);
+  EXPECT_LE(grows, 6);
+  LeaguePlayerGameStats back{};
+  LeaguePlayerGameStatsReader().Read(row.playerIndex, row.gameIndex, &back, LEAGUE_STATS_GOALIE);
+  EXPECT_EQ(std::memcmp(back.goalie, row.goalie, sizeof back.goalie), 0);
+  // The grown table is saved with the league and comes back whole.
+  uint8_t* image = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(dbLeagueFile().BuildImage(LEAGUE_TYPE_SEASON, &image, &size));
+  const std::unique_ptr<uint8_t[]> saved(image);
+  Empty("'SPGL'");
+  ASSERT_TRUE(dbLeagueFile().ApplyImage(LEAGUE_TYPE_SEASON, saved.get(), size));
+  EXPECT_EQ(Rows("SPGL"), rows);
+  back = {};
+  LeaguePlayerGameStatsReader().Read(row.playerIndex, row.gameIndex, &back, LEAGUE_STATS_GOALIE);
+  EXPECT_EQ(std::memcmp(back.goalie, row.goalie, sizeof back.goalie), 0);
+  // The next season starts from none.
+  EXPECT_EQ(writer.Clear(), TDB_OK);
+  EXPECT_EQ(Rows("SPGL"), 0);
+}
+
+// The table stops at 65,535 rows: the insert after that reports the failure.
+TEST_F(StatsWriting, PerGamePlayerRowBeyondTheLargestTableIsAFailure) {
+  const TdbCode table = TDB_StoredCode("LGPS");
+  Empty("'SPGL'");
+  ASSERT_EQ(TDB_ReserveRows(dbManager::SlotId(), table, UINT16_MAX), TDB_OK);
+  LeaguePlayerGameStatsWriter writer;
+  LeaguePlayerGameStats row{0, 0, {1, 2, 3, 4}, {}};
+  for (int32_t i = 0; i < UINT16_MAX; ++i) {
+    row.playerIndex = i % 700;
+    row.gameIndex = i / 700;
+    ASSERT_EQ(writer.Insert(row, LEAGUE_STATS_GOALIE), TDB_OK) << "row " << i;
+  }
+  row.gameIndex = 1000;
+  EXPECT_NE(writer.Insert(row, LEAGUE_STATS_GOALIE), TDB_OK);
+  EXPECT_EQ(Rows("SPGL"), int(UINT16_MAX));
 }
 
 TEST_F(StatsWriting, GameTeamStatisticsReadBackAndDelete) {
