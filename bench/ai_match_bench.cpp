@@ -15,6 +15,7 @@
 
 #include "exhibition_match.h"
 #include "platform/memory/heap.h"
+#include "platform/runtime/timer.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ void setAllocationCounter(void (*counter)(MemCallRecord*)) {
 
 void BM_AIMatchStep(benchmark::State& state) {
   delete new int;  // brings up the game heap
+  // The timer's state, which the game's start creates long before a match
+  // (the cues of a step read its ticks).
+  TIMER_getticks();
   uint32_t goldenHash = 0;
   const bool played = ExhibitionMatch_RunInChild(&goldenHash, [] {
     if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, EXHIBITION_GOLDEN_PERIOD_SECONDS) ||

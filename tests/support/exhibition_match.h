@@ -78,23 +78,30 @@ inline DefaultGameData& ExhibitionMatch_GameData() {
   return data;
 }
 
+// Every file a match start reads from the game folder: the data set and the
+// collision models, written once in a process. Children forked after it read
+// them and never write the folder they share; false when they could not be built.
+inline bool ExhibitionMatch_BuildFiles() {
+  static const bool built = [] {
+    DefaultGameData& data = ExhibitionMatch_GameData();
+    if (!data.Build()) return false;
+    std::string error;
+    if (writeDefaultGeomlibModels(data.home.root / "game", &error)) return true;
+    std::fprintf(stderr, "ExhibitionMatch_BuildFiles - %s\n", error.c_str());
+    return false;
+  }();
+  return built;
+}
+
 inline bool ExhibitionMatch_LoadGameData() {
-  static DefaultGameData& data = ExhibitionMatch_GameData();
-  static const bool built = data.Build();
-  return built && data.LoadBuilt();
+  return ExhibitionMatch_BuildFiles() && ExhibitionMatch_GameData().LoadBuilt();
 }
 
 // The contact pool, the physics and the collision models, brought up as every
 // match start of the game brings them up (the match end takes them down), so
 // that the puck meets skaters, sticks and goalies.
 inline bool ExhibitionMatch_LoadCollision() {
-  static DefaultGameData& data = ExhibitionMatch_GameData();
-  static std::string error;
-  static const bool written = writeDefaultGeomlibModels(data.home.root / "game", &error);
-  if (!written) {
-    std::fprintf(stderr, "ExhibitionMatch_LoadCollision - %s\n", error.c_str());
-    return false;
-  }
+  if (!ExhibitionMatch_BuildFiles()) return false;
   MEM_aliasheap(MEMCAT_GEOMLIB, MEMCAT_SYSTEM);
   MEM_aliasheap(MEMCAT_PHYSICS, MEMCAT_SYSTEM);
   GEOMLIB::GeomLib()->Init(GEOMLIB::MatchAllocator(), 200);
@@ -194,13 +201,15 @@ bool ExhibitionMatch_RunInChild(Result* out, Play play) {
 }
 
 // Runs play(i) for i from 0 to count - 1, each in a child process as
-// ExhibitionMatch_RunInChild does, a few side by side on the machine's cores,
-// and stores each result in out[i]; false when a child could not run or did
-// not answer whole. A result fits a pipe's atomic write, so a child never
+// ExhibitionMatch_RunInChild does, a few side by side on the machine's cores
+// over the files ExhibitionMatch_BuildFiles wrote first, and stores each
+// result in out[i]; false when a child could not run or did not answer whole. A result fits a pipe's atomic write, so a child never
 // waits for its reader.
 template <typename Result, typename Play>
 bool ExhibitionMatch_RunInChildren(int count, Result* out, Play play) {
   static_assert(sizeof(Result) <= PIPE_BUF, "a child's result is written to its pipe at once");
+  // The shared game folder is written here, before any child runs.
+  if (!ExhibitionMatch_BuildFiles()) return false;
   struct Running {
     pid_t pid;
     int channel;

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     }
   }
   // The data set is built once, in the folder the match processes share.
-  if (!ExhibitionMatch_GameData().Build()) {
+  if (!ExhibitionMatch_BuildFiles()) {
     std::fprintf(stderr, "hockeytable: the default data set could not be built\n");
     return 1;
   }

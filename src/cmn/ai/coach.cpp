@@ -56,13 +56,6 @@ uint8_t level(uint32_t word, int shift) { return static_cast<uint8_t>(std::min<u
 
 bool validTeam(int team) { return team == 0 || team == 1; }
 
-// The puck's along-coordinate in the attacking team's frame; centre ice when
-// no team attacks.
-float attackingPuckAlong() {
-  const float* point = ATTACK_AttackingPuckPoint();
-  return point ? point[1] : 0.0f;
-}
-
 float distanceSqToOwnNet(const Skater* player) {
   CAIObject* object = player ? AI_GetObject(player->handle) : nullptr;
   if (!object || object->Handle() >= AI_COACH_0) return kNoChaseDistance;
@@ -255,7 +248,7 @@ void Coach::Update() {
   const int attacking = SKATER_GetAttackingTeam();
   const bool otherTeamAttacks = (attacking == 0 || attacking == 1) && attacking != teamIndex;
   if (!(onIce.flags & ONICE_ATTACKING) && otherTeamAttacks && !user && goalieInNet < 0 && goalie &&
-      SKATER_OffIceMovement(goalie) == 0 && attackingPuckAlong() > -kBlueLine &&
+      SKATER_OffIceMovement(goalie) == 0 && ATTACK_AttackingPuckAlong() > -kBlueLine &&
       distanceSqToOwnNet(goalie) < kGoalieReturnSq) {
     goalieInNet = goalieToPlay;
     pullDeferred = 0;
@@ -280,7 +273,7 @@ void Coach::Update() {
 
 bool Coach::WantsLineChange() const {
   return OnIce().shiftFrames >= kShiftFramesForChange && LINECHG_LineEnergy(teamIndex, LINECHG_ON_ICE) <= kTiredEnergy &&
-         teamPlayersInBox(teamIndex) == 0 && attackingPuckAlong() <= kBlueLine &&
+         teamPlayersInBox(teamIndex) == 0 && ATTACK_AttackingPuckAlong() <= kBlueLine &&
          CLOCK_GetSeconds() >= kChangeSecondsLeft;
 }
 

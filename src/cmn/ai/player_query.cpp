@@ -1,5 +1,4 @@
-// Least player query: answers 0 for every player and kind until the match's
-// presentation chooses players for the light show.
+// STAND-IN: answers 0 for every player and kind; no presentation chooses players for the light show.
 #include "cmn/ai/player_query.h"
 
 int PlayerQueryHook(int, int) { return 0; }

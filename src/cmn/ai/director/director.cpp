@@ -189,7 +189,7 @@ void feedAndUpdateRules() {
   RULES_Update();
 }
 
-// A step whose neighbour (the crowd excitement of the arena) is not built yet.
+// STAND-IN: the crowd excitement of the arena is not built; its step does nothing.
 void noNeighbour() {}
 
 const DirectorStep kAIFrameSteps[DIR_AI_FRAME_STEPS] = {

@@ -163,8 +163,7 @@ namespace {
 
 void emptyHandler(EVArg, EVArg, EVArg, EVArg) {}
 
-// A step whose neighbour (the screenshot numbering, the game cues, the goalie
-// collision groups, the commentary engine's match start) is not built yet.
+// STAND-IN: the screenshot numbering, the game cues' reset and the story teller's match start are not built; their steps do nothing.
 void noNeighbour() {}
 
 // The reset of the game-state record keeps the ends flag set before it and

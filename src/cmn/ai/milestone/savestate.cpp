@@ -54,7 +54,7 @@ bool SAVESTATE_BuildImage(std::vector<uint8_t>* image) {
   int32_t used = stream->Cursor();
   if (used > 0) std::memcpy(bytes + SAVESTATE_STREAM_OFFSET, stream->Data(), static_cast<size_t>(used));
   std::memcpy(bytes + SAVESTATE_COMMANDS_OFFSET, CMatchCommands::State(), MATCHCMD_BYTES);
-  // The commentary engine keeps no state of its own to save yet: its block stays zero.
+  // STAND-IN: the commentary engine does not write its state block; it stays zero.
   return true;
 }
 

@@ -97,11 +97,6 @@ bool hasPuck(const Skater* s) {
   return o && o->HasPuck();
 }
 
-float attackingPuckAlong() {
-  const float* point = ATTACK_AttackingPuckPoint();
-  return point ? point[1] : 0.0f;
-}
-
 // The puck's along-coordinate in the attacking frame of the player's team.
 float puckAlongFor(const Skater* s) {
   const CAIObject* o = AI_GetObject(s->handle);
@@ -174,7 +169,7 @@ void OFFCOACH_CountRush() {
   int up = 0, back = 0;
   const int team = SKATER_GetAttackingTeam();
   if (validTeam(team)) {
-    const float a = attackingPuckAlong();
+    const float a = ATTACK_AttackingPuckAlong();
     const Skater* last = nullptr;
     for (const Skater* s = foremost(MATCH_GetOnIce(team)); s; s = previous(s, 0)) {
       if (lineSlot(s) == ONICE_GOALIE_SLOT || stateKind(s) == kStickCheckKind || hasPuck(s) || ownAlong(s) < a - kRushReach)
@@ -441,7 +436,7 @@ bool OFFCOACH_WantsGoaliePulled(Coach* coach) {
   const int r = AI_Random(kPullSpread);
   if (g_AD.period != kThirdPeriod || CLOCK_GetSeconds() > kPullSeconds + r) return false;
   if (SKATER_GetAttackingTeam() == coach->teamIndex) {
-    const float along = attackingPuckAlong();
+    const float along = ATTACK_AttackingPuckAlong();
     if (along < (SKATER_GetCarrier() ? kPullCarrierAlong : kPullLooseAlong)) return false;
   }
   return g_PlayGlob.rules.pendingWhistle != coach->teamIndex + 2;

@@ -1,6 +1,6 @@
 // The requests to the match-state snapshot manager, carried out at the start
-// of each simulation step. The network input synchronisation that a connected
-// session ticks here does not exist yet.
+// of each simulation step.
+// STAND-IN: a resynchronisation only counts its steps (2, 3, 4); no network input synchronisation runs in them.
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/world/desync_text.h"

@@ -65,11 +65,6 @@ CFVector3 forecast() {
   return out;
 }
 
-float attackingPuckAlong() {
-  const float* point = ATTACK_AttackingPuckPoint();
-  return point ? point[1] : 0.0f;
-}
-
 // x moved by step away from ref when within reach of it.
 float awayFrom(float x, float ref, float reach, float step) {
   if (std::fabs(x - ref) >= reach) return x;
@@ -304,7 +299,7 @@ void STRAT_SupportSpot(const RoleRecord* position, float out[2]) {
   const int level = team ? team->ActiveTactics().offenceLevel : 0;
   const bool left = (index == 2 && f.x < 0.0f) || (index == 3 && f.x >= 0.0f);
   float x = left ? f.x - 960.0f : f.x + 960.0f;
-  const float z = 288.0f * static_cast<float>(level) + attackingPuckAlong() + (index == 2 ? 1344.0f : 1824.0f);
+  const float z = 288.0f * static_cast<float>(level) + ATTACK_AttackingPuckAlong() + (index == 2 ? 1344.0f : 1824.0f);
   const CAIObject* k = objectOf(OFFCOACH_KeyPlayer());
   if (k) x = awayFrom(x, k->Position().x, 720.0f, 576.0f);
   x = std::clamp(x, -(W() - 432.0f), W() - 432.0f);
@@ -428,7 +423,7 @@ void STRAT_OwnEndSupport(RoleList* list) {
   }
   float spot[2];
   STRAT_SupportSpot(p, spot);
-  goTo(o, spot[0], spot[1], p->ownZ - 768.0f < attackingPuckAlong() ? 3 : 2, 3, 4, 0.5f);
+  goTo(o, spot[0], spot[1], p->ownZ - 768.0f < ATTACK_AttackingPuckAlong() ? 3 : 2, 3, 4, 0.5f);
 }
 
 void STRAT_OwnEndWide(RoleList* list) {
@@ -490,7 +485,7 @@ void STRAT_NeutralSupport(RoleList* list) {
   } else {
     z = depthToZ(o, B - 336.0f);
     if (!has && puck()) x = awayFrom(x, puck()->Position().x, 768.0f, 768.0f);
-    const float e = p->ownZ - attackingPuckAlong();
+    const float e = p->ownZ - ATTACK_AttackingPuckAlong();
     speed = e > 480.0f ? 1 : e > -480.0f ? 3 : 2;
     spacing = e > 480.0f ? 0.75f : e > -480.0f ? 0.5f : 0.85f;
   }

@@ -1057,8 +1057,7 @@ int tSkater::GetSkatingMode(SkatingModeView& view) const {
   // 4. Covering the carrier.
   bool covering = false;
   for (const Skater* covered : position->targetRecords) covering = covering || (carrier && covered == carrier);
-  const float* frame = ATTACK_AttackingPuckPoint();
-  const float puckAlong = frame ? frame[1] : 0.0f;
+  const float puckAlong = ATTACK_AttackingPuckAlong();
   const float blueLine = g_RinkExtents.blueLine;
   const bool engaged = position->engagement != 0;
   const CFVector3 netAt = defendedNet->Position();

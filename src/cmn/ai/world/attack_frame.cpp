@@ -48,4 +48,9 @@ void ATTACK_UpdatePuckPoints(float x, float z) {
 
 const float* ATTACK_AttackingPuckPoint() { return PointAt(g_PlayGlob.attack.attackingPoint); }
 
+float ATTACK_AttackingPuckAlong() {
+  const float* point = ATTACK_AttackingPuckPoint();
+  return point ? point[1] : 0.0f;
+}
+
 const float* ATTACK_DefendingPuckPoint() { return PointAt(g_PlayGlob.attack.defendingPoint); }

@@ -27,4 +27,7 @@ void ATTACK_PlayerPosition(float x, float z, bool endFlag, AttackPoint* own, Att
 void ATTACK_UpdatePuckPoints(float x, float z);
 // The points the play record's references name (null when none is set).
 const float* ATTACK_AttackingPuckPoint();
+// The puck's along-coordinate in the attacking team's frame; centre ice (0)
+// when no team attacks.
+float ATTACK_AttackingPuckAlong();
 const float* ATTACK_DefendingPuckPoint();

@@ -99,6 +99,29 @@ TEST_F(DirectorPacingTest, WithoutAWindowAThousandStepsTakeNoWait) {
   INPUTPACE_install();
 }
 
+// With a window the input pacing hands out a frame when its step is due:
+// here one every other call, so that each pass of the frame runs one step.
+bool frameDue = false;
+int oneFramePerPass(uint8_t* frame) {
+  frameDue = !frameDue;
+  if (frameDue) std::memset(frame, 0, INPUT_FRAME_BYTES);
+  return frameDue ? 1 : 0;
+}
+
+TEST_F(DirectorPacingTest, TheFramePacesItsPassesToTheStepWithAWindow) {
+  INPUTPACE_install(noStart, noStop, oneFramePerPass, noTime);
+  DIR_SetPacing(DIR_PACE_REAL_TIME);
+  frameDue = false;
+  const int stepsBefore = DIR_StepCount();
+  const uint32_t start = clock.now;
+  for (int pass = 0; pass < 100; ++pass) DIR_GameFrame();
+  EXPECT_EQ(DIR_StepCount() - stepsBefore, 100);
+  const double mean = static_cast<double>(clock.now - start) / 100;
+  EXPECT_GE(mean, DIR_STEP_MS - 1) << "an instant render is paced to the step";
+  EXPECT_LE(mean, DIR_STEP_MS + 2);
+  INPUTPACE_install();
+}
+
 // Which pacing a run starts with: free without a display, real time with one
 // or when the run setting asks for it.
 TEST_F(DirectorPacingTest, TheRunSettingRestoresTheRealTimePaceWithoutAWindow) {
