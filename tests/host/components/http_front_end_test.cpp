@@ -328,6 +328,44 @@ TEST_F(HttpFrontEndTest, SlowClientsLeaveThePlayerRoomAndAreClosedInTime) {
   EXPECT_EQ(server->Connections(), 0u);
 }
 
+// A client whose first request is answered at once, and which then keeps
+// its connection by trickling the next request a byte at a time: it is
+// closed a request's time after that request's line.
+TEST_F(HttpFrontEndTest, AKeptConnectionThatTricklesItsNextRequestIsClosedInTime) {
+  Restart(300);
+  const int fd = connectClient();
+  const std::string first = get("/fe/zyv/app.js");
+  ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+  std::string received;
+  std::vector<Reply> replies;
+  char buffer[4096];
+  for (int pass = 0; pass < 200 && replies.empty(); ++pass) {
+    server->Poll();
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n > 0) received.append(buffer, static_cast<size_t>(n));
+    parse(received, replies);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].status, 200);
+  const std::string line = "GET /fe/zyv/app.js HTTP/1.1\r\n";
+  ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+  const std::string rest = "Host: " + host + "\r\nX-Pad: " + std::string(400, 'a') + "\r\n\r\n";
+  bool closed = false;
+  const auto start = Clock::now();
+  for (size_t sent = 0; !closed && Clock::now() - start < std::chrono::milliseconds(1500); ++sent) {
+    ::send(fd, rest.data() + sent % rest.size(), 1, MSG_NOSIGNAL);
+    server->Poll();
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(closed) << "the trickling client is still connected";
+  ::close(fd);
+  for (int i = 0; i < 5; ++i) server->Poll();
+  EXPECT_EQ(server->Connections(), 0u);
+}
+
 TEST_F(HttpFrontEndTest, AnAddressHoldsAtMostItsShareOfConnections) {
   std::vector<int> clients;
   for (int i = 0; i < 12; ++i) clients.push_back(connectClient(2));
