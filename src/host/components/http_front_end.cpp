@@ -205,19 +205,20 @@ struct HttpFrontEnd::Server {
     Link link;
     if (info && info->client_addr && info->client_addr->sa_family == AF_INET)
       link.address = ntohl(reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr.s_addr);
-    link.deadline = Clock::now() + self->requestTime;
     self->links[connection] = link;
+    self->awaitNext(connection);
   }
 
   void markServed(MHD_Connection* connection) {
     if (auto link = links.find(connection); link != links.end()) link->second.served = true;
   }
 
-  // A connection kept alive after a reply: its next request must be whole
-  // within the idle time and a request's time, and within a request's time
-  // of its request line. An idle connection sends no byte and is closed by
-  // the library's idle timeout first; one that trickles its next request,
-  // each byte restarting that timeout, is cut.
+  // A connection new or kept alive after a reply: its next request must be
+  // whole within the idle time and a request's time, and within a request's
+  // time of its request line. An idle connection (a browser opens a pool of
+  // them ahead) sends no byte and is closed by the library's idle timeout
+  // first; one that trickles its request, each byte restarting that
+  // timeout, is cut.
   void awaitNext(MHD_Connection* connection) {
     if (auto link = links.find(connection); link != links.end()) {
       link->second.served = false;

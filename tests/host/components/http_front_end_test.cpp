@@ -138,6 +138,14 @@ class HttpFrontEndTest : public ::testing::Test {
       for (int i = 0; i < 5; ++i) server->Poll();
       return {};
     }
+    std::vector<Reply> replies = receive(fd, count);
+    ::close(fd);
+    return replies;
+  }
+
+  // Reads count replies from fd (or until the server closes or five seconds
+  // pass), with server passes between.
+  std::vector<Reply> receive(int fd, size_t count = 1) {
     std::string received;
     std::vector<Reply> replies;
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -149,7 +157,6 @@ class HttpFrontEndTest : public ::testing::Test {
       if (n > 0) received.append(buffer, static_cast<size_t>(n));
       parse(received, replies);
     }
-    ::close(fd);
     return replies;
   }
 
@@ -336,18 +343,10 @@ TEST_F(HttpFrontEndTest, AKeptConnectionThatTricklesItsNextRequestIsClosedInTime
   const int fd = connectClient();
   const std::string first = get("/fe/zyv/app.js");
   ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
-  std::string received;
-  std::vector<Reply> replies;
-  char buffer[4096];
-  for (int pass = 0; pass < 200 && replies.empty(); ++pass) {
-    server->Poll();
-    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-    if (n > 0) received.append(buffer, static_cast<size_t>(n));
-    parse(received, replies);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  const std::vector<Reply> replies = receive(fd);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].status, 200);
+  char buffer[4096];
   const std::string line = "GET /fe/zyv/app.js HTTP/1.1\r\n";
   ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
   const std::string rest = "Host: " + host + "\r\nX-Pad: " + std::string(400, 'a') + "\r\n\r\n";
@@ -364,6 +363,24 @@ TEST_F(HttpFrontEndTest, AKeptConnectionThatTricklesItsNextRequestIsClosedInTime
   ::close(fd);
   for (int i = 0; i < 5; ++i) server->Poll();
   EXPECT_EQ(server->Connections(), 0u);
+}
+
+// A browser opens connections ahead and keeps them idle until it has a
+// request for them: they outlive a request's time and then serve.
+TEST_F(HttpFrontEndTest, AnIdleConnectionOpenedAheadIsKeptAndServes) {
+  Restart(100);
+  const int fd = connectClient();
+  const auto start = Clock::now();
+  while (Clock::now() - start < std::chrono::milliseconds(500)) {
+    server->Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string request = get("/fe/zyv/app.js");
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  const std::vector<Reply> replies = receive(fd);
+  ::close(fd);
+  ASSERT_EQ(replies.size(), 1u) << "the idle connection was closed";
+  EXPECT_EQ(replies[0].status, 200);
 }
 
 TEST_F(HttpFrontEndTest, AnAddressHoldsAtMostItsShareOfConnections) {
