@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,17 +37,19 @@ using json = nlohmann::json;
 constexpr size_t kMaxFile = 4 * 1024 * 1024;
 constexpr const char* kPagePrefix = "/fe/";
 constexpr const char* kCookie = "gelvaro_session";
+// A connection idle this long past an event request's wait is closed.
+constexpr int kIdleSecondsPastPoll = 30;
 // The load pages frame themselves (two load browsers are two frames of one
 // tab); every other page may be framed by nothing.
 constexpr const char* kSecurityPolicy = "default-src 'self'; frame-ancestors 'none'";
 constexpr const char* kSelfFramedPolicy = "default-src 'self'; frame-ancestors 'self'";
 
-// A connection as the limits see it: its address, since when it has been
-// open, and whether its first request was whole in time.
+// A connection as the limits see it: its address, and by when the request
+// it waits for must be whole.
 struct Link {
   uint32_t address = 0;  // IPv4, host order
-  Clock::time_point since{};
-  bool served = false;  // its first request is answered (or being answered)
+  Clock::time_point deadline{};
+  bool served = false;  // its request is answered (or being answered)
   bool cut = false;     // closed for taking too long
 };
 
@@ -142,6 +145,7 @@ struct HttpFrontEnd::Server {
   uint64_t nextOrder = 0;
   std::string farewell;  // set once the server is closing
   std::chrono::milliseconds requestTime{HTTPFRONTEND_REQUEST_MILLISECONDS};
+  std::chrono::seconds idleTime{HTTPFRONTEND_POLL_SECONDS + kIdleSecondsPastPoll};
   std::unordered_map<MHD_Connection*, Link> links;
 
   ~Server() {
@@ -156,8 +160,9 @@ struct HttpFrontEnd::Server {
     return static_cast<Server*>(context)->answer(connection, url, method, upload, uploadSize, state);
   }
 
-  static void Completed(void* context, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+  static void Completed(void* context, MHD_Connection* connection, void** state, MHD_RequestTerminationCode code) {
     auto* self = static_cast<Server*>(context);
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) self->awaitNext(connection);
     auto* request = static_cast<Request*>(*state);
     if (!request) return;
     self->forgetWaiting(connection);
@@ -200,26 +205,44 @@ struct HttpFrontEnd::Server {
     Link link;
     if (info && info->client_addr && info->client_addr->sa_family == AF_INET)
       link.address = ntohl(reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr.s_addr);
-    link.since = Clock::now();
     self->links[connection] = link;
+    self->awaitNext(connection);
   }
 
   void markServed(MHD_Connection* connection) {
     if (auto link = links.find(connection); link != links.end()) link->second.served = true;
   }
 
-  // Closes the connections whose first request is not whole in time: the
-  // socket is shut, so the library sees its end on the next run and frees
-  // it. A connection kept alive after a reply waits for its next request
-  // under the library's idle timeout: the browser may send one on it at any
-  // moment, which a cut would lose.
+  // A connection new or kept alive after a reply: its next request must be
+  // whole within the idle time and a request's time, and within a request's
+  // time of its request line. An idle connection (a browser opens a pool of
+  // them ahead) sends no byte and is closed by the library's idle timeout
+  // first; one that trickles its request, each byte restarting that
+  // timeout, is cut.
+  void awaitNext(MHD_Connection* connection) {
+    if (auto link = links.find(connection); link != links.end()) {
+      link->second.served = false;
+      link->second.deadline = Clock::now() + idleTime + requestTime;
+    }
+  }
+
+  // A request line is whole (the library's URI log): the rest of its
+  // request has a request's time. Null: the request's state begins empty.
+  static void* RequestLine(void* context, const char*, MHD_Connection* connection) {
+    auto* self = static_cast<Server*>(context);
+    if (auto link = self->links.find(connection); link != self->links.end())
+      link->second.deadline = std::min(link->second.deadline, Clock::now() + self->requestTime);
+    return nullptr;
+  }
+
+  // Closes the connections whose request is not whole in time: the socket
+  // is shut, so the library sees its end on the next run and frees it.
   void cutSlowRequests(Clock::time_point now) {
     for (auto& [connection, link] : links) {
-      if (link.served || link.cut || now - link.since < requestTime) continue;
+      if (link.served || link.cut || now < link.deadline) continue;
       const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       if (!info) continue;
-      componentLog("HttpFrontEnd::Poll - closed a connection whose request took over %lld ms\n",
-                   static_cast<long long>(requestTime.count()));
+      componentLog("HttpFrontEnd::Poll - closed a connection whose request was not whole in time\n");
       shutdown(info->connect_fd, SHUT_RDWR);
       link.cut = true;
     }
@@ -522,6 +545,7 @@ std::unique_ptr<HttpFrontEnd> HttpFrontEnd::Start(const std::string& folder, uin
   std::free(resolved);
   server->pollTime = std::chrono::seconds(pollSeconds);
   server->requestTime = std::chrono::milliseconds(requestMilliseconds);
+  server->idleTime = std::chrono::seconds(pollSeconds + kIdleSecondsPastPoll);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -532,8 +556,9 @@ std::unique_ptr<HttpFrontEnd> HttpFrontEnd::Start(const std::string& folder, uin
       MHD_ALLOW_SUSPEND_RESUME, port, &Server::Accept, server.get(), &Server::Answer, server.get(),
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_LIMIT,
       HTTPFRONTEND_MAX_CONNECTIONS, MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(32 * 1024),
-      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(pollSeconds + 30), MHD_OPTION_NOTIFY_COMPLETED,
-      &Server::Completed, server.get(), MHD_OPTION_NOTIFY_CONNECTION, &Server::Connected, server.get(), MHD_OPTION_END);
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(server->idleTime.count()), MHD_OPTION_NOTIFY_COMPLETED,
+      &Server::Completed, server.get(), MHD_OPTION_NOTIFY_CONNECTION, &Server::Connected, server.get(),
+      MHD_OPTION_URI_LOG_CALLBACK, &Server::RequestLine, server.get(), MHD_OPTION_END);
   if (!server->daemon) {
     componentLog("HttpFrontEnd::Start - cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
     return nullptr;

@@ -19,8 +19,10 @@
 // session's token in X-Gelvaro-Token and the page's number in X-Gelvaro-Page;
 // /bridge also a JSON Content-Type. Request line and headers are at most
 // 8 KiB, a body at most 64 KiB by Content-Length (no chunked bodies); a
-// connection's first request must be whole within 15 s of its start,
-// and a refused request closes its connection. At most 32 connections are
+// request must be whole within 15 s of its request line and within 15 s past
+// the idle time (the event wait and 30 s) after the connection's start or
+// its last reply; a connection idle that long is closed, and a refused
+// request closes its connection. At most 32 connections are
 // open (a browser keeps a pool of them for each kind of request, and more
 // would be cut as they come); an address other than 127.0.0.1 (the address of the player's browser and every page in it) holds
 // at most 8, and the other addresses together leave 6 to 127.0.0.1.
@@ -49,8 +51,9 @@ class HttpFrontEnd {
  public:
   // Listens on 127.0.0.1:port (0 takes a free port) and serves the files of
   // folder. Null (printed) when the server cannot start. An event request
-  // waits pollSeconds; a connection whose first request (its headers and
-  // body) is not whole after requestMilliseconds is closed.
+  // waits pollSeconds; a connection whose request (its headers and body) is
+  // not whole requestMilliseconds after its request line, or that long past
+  // the idle time after the connection's start or its last reply, is closed.
   static std::unique_ptr<HttpFrontEnd> Start(const std::string& folder, uint16_t port,
                                              int pollSeconds = HTTPFRONTEND_POLL_SECONDS,
                                              int requestMilliseconds = HTTPFRONTEND_REQUEST_MILLISECONDS);

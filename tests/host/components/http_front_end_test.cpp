@@ -138,6 +138,14 @@ class HttpFrontEndTest : public ::testing::Test {
       for (int i = 0; i < 5; ++i) server->Poll();
       return {};
     }
+    std::vector<Reply> replies = receive(fd, count);
+    ::close(fd);
+    return replies;
+  }
+
+  // Reads count replies from fd (or until the server closes or five seconds
+  // pass), with server passes between.
+  std::vector<Reply> receive(int fd, size_t count = 1) {
     std::string received;
     std::vector<Reply> replies;
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -149,7 +157,6 @@ class HttpFrontEndTest : public ::testing::Test {
       if (n > 0) received.append(buffer, static_cast<size_t>(n));
       parse(received, replies);
     }
-    ::close(fd);
     return replies;
   }
 
@@ -326,6 +333,54 @@ TEST_F(HttpFrontEndTest, SlowClientsLeaveThePlayerRoomAndAreClosedInTime) {
     ::close(fd);
   }
   EXPECT_EQ(server->Connections(), 0u);
+}
+
+// A client whose first request is answered at once, and which then keeps
+// its connection by trickling the next request a byte at a time: it is
+// closed a request's time after that request's line.
+TEST_F(HttpFrontEndTest, AKeptConnectionThatTricklesItsNextRequestIsClosedInTime) {
+  Restart(300);
+  const int fd = connectClient();
+  const std::string first = get("/fe/zyv/app.js");
+  ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+  const std::vector<Reply> replies = receive(fd);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].status, 200);
+  char buffer[4096];
+  const std::string line = "GET /fe/zyv/app.js HTTP/1.1\r\n";
+  ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+  const std::string rest = "Host: " + host + "\r\nX-Pad: " + std::string(400, 'a') + "\r\n\r\n";
+  bool closed = false;
+  const auto start = Clock::now();
+  for (size_t sent = 0; !closed && Clock::now() - start < std::chrono::milliseconds(1500); ++sent) {
+    ::send(fd, rest.data() + sent % rest.size(), 1, MSG_NOSIGNAL);
+    server->Poll();
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(closed) << "the trickling client is still connected";
+  ::close(fd);
+  for (int i = 0; i < 5; ++i) server->Poll();
+  EXPECT_EQ(server->Connections(), 0u);
+}
+
+// A browser opens connections ahead and keeps them idle until it has a
+// request for them: they outlive a request's time and then serve.
+TEST_F(HttpFrontEndTest, AnIdleConnectionOpenedAheadIsKeptAndServes) {
+  Restart(100);
+  const int fd = connectClient();
+  const auto start = Clock::now();
+  while (Clock::now() - start < std::chrono::milliseconds(500)) {
+    server->Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string request = get("/fe/zyv/app.js");
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  const std::vector<Reply> replies = receive(fd);
+  ::close(fd);
+  ASSERT_EQ(replies.size(), 1u) << "the idle connection was closed";
+  EXPECT_EQ(replies[0].status, 200);
 }
 
 TEST_F(HttpFrontEndTest, AnAddressHoldsAtMostItsShareOfConnections) {
