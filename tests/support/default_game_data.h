@@ -40,7 +40,7 @@ class DefaultGameData {
   }
   // The skeleton, animation set and banks loaded from the built files, as
   // every match start loads them (the match end releases them).
-  bool LoadBuilt() { return StartFigures("gamedata/anims.o", "gamedata/zyv.map"); }
+  bool LoadBuilt() { return StartFiles() && StartFigures("gamedata/anims.o", "gamedata/zyv.map"); }
   // As Load, with a player bank of the test's own: an animation set text
   // (naming "skel.skeleton.txt" and the index "NAME.map") built into the bank
   // "NAME.o". No solver files.

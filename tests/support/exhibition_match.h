@@ -6,6 +6,7 @@
 // the whole-match tests and the AI match benchmark, which check the same
 // golden hash.
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <algorithm>
-#include <climits>
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "geomlib/core/geomlib.h"
 #include "physics/physics_engine.h"
 #include "platform/app/ctrl.h"
+#include "platform/files/file.h"
 #include "platform/math/rand.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/crc32.h"
@@ -172,13 +174,17 @@ inline void ExhibitionMatch_End() {
   g_GameSetup = {};
 }
 
-// Runs play() in a child process and hands its plain result back, so that the
-// match starts from this process's state and leaves nothing behind; false
-// when the child could not run or did not answer whole.
+// Starts a child process that runs play() and writes its plain result to a
+// pipe; the child's pid (-1 when it could not start, the pipe then closed)
+// and the pipe's read end in *readEnd. A child inherits none of this
+// process's threads: the file system's device workers, which an earlier test
+// may have left running, are stopped first, so that the child starts its own
+// on its first file operation instead of waiting on a worker it does not have.
 template <typename Result, typename Play>
-bool ExhibitionMatch_RunInChild(Result* out, Play play) {
+pid_t ExhibitionMatch_ForkChild(Play play, int* readEnd) {
+  FILE_shutdown();
   int channel[2];
-  if (pipe(channel) != 0) return false;
+  if (pipe(channel) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
@@ -187,27 +193,50 @@ bool ExhibitionMatch_RunInChild(Result* out, Play play) {
     _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
   }
   close(channel[1]);
+  if (child < 0) {
+    close(channel[0]);
+    return -1;
+  }
+  *readEnd = channel[0];
+  return child;
+}
+
+// Reads a child's whole result from its pipe, closes the pipe and reaps the
+// child; true when the result is whole and the child ended well.
+template <typename Result>
+bool ExhibitionMatch_ReapChild(pid_t child, int readEnd, Result* out) {
   size_t got = 0;
   auto* bytes = reinterpret_cast<uint8_t*>(out);
-  while (child > 0 && got < sizeof *out) {
-    const ssize_t n = read(channel[0], bytes + got, sizeof *out - got);
+  while (got < sizeof *out) {
+    const ssize_t n = read(readEnd, bytes + got, sizeof *out - got);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(channel[0]);
+  close(readEnd);
   int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
   return got == sizeof *out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs play() in a child process and hands its plain result back, so that the
+// match starts from this process's state and leaves nothing behind; false
+// when the child could not run or did not answer whole.
+template <typename Result, typename Play>
+bool ExhibitionMatch_RunInChild(Result* out, Play play) {
+  int readEnd = -1;
+  const pid_t child = ExhibitionMatch_ForkChild<Result>(play, &readEnd);
+  return child > 0 && ExhibitionMatch_ReapChild(child, readEnd, out);
 }
 
 // Runs play(i) for i from 0 to count - 1, each in a child process as
 // ExhibitionMatch_RunInChild does, a few side by side on the machine's cores
 // over the files ExhibitionMatch_BuildFiles wrote first, and stores each
-// result in out[i]; false when a child could not run or did not answer whole. A result fits a pipe's atomic write, so a child never
-// waits for its reader.
+// result in out[i]; false when a child could not run or did not answer whole.
+// The next child starts when a running one's pipe has its result or its end.
 template <typename Result, typename Play>
 bool ExhibitionMatch_RunInChildren(int count, Result* out, Play play) {
-  static_assert(sizeof(Result) <= PIPE_BUF, "a child's result is written to its pipe at once");
   // The shared game folder is written here, before any child runs.
   if (!ExhibitionMatch_BuildFiles()) return false;
   struct Running {
@@ -221,36 +250,24 @@ bool ExhibitionMatch_RunInChildren(int count, Result* out, Play play) {
   int next = 0;
   while (next < count || !running.empty()) {
     while (whole && next < count && static_cast<int>(running.size()) < most) {
-      int channel[2];
-      if (pipe(channel) != 0) {
+      int channel = -1;
+      const pid_t child = ExhibitionMatch_ForkChild<Result>([&] { return play(next); }, &channel);
+      if (child < 0) {
         whole = false;  // the children started still end and are reaped below
         break;
       }
-      const pid_t child = fork();
-      if (child == 0) {
-        close(channel[0]);
-        const Result result = play(next);
-        const ssize_t written = write(channel[1], &result, sizeof result);
-        _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
-      }
-      close(channel[1]);
-      if (child < 0) {
-        close(channel[0]);
-        whole = false;
-        break;
-      }
-      running.push_back({child, channel[0], next++});
+      running.push_back({child, channel, next++});
     }
     if (running.empty()) break;
-    int status = 0;
-    const pid_t ended = waitpid(-1, &status, 0);
-    if (ended < 0) return false;
-    const auto done = std::find_if(running.begin(), running.end(), [&](const Running& r) { return r.pid == ended; });
-    if (done == running.end()) continue;  // a child of another helper
-    const ssize_t got = read(done->channel, &out[done->index], sizeof(Result));
-    whole = whole && got == static_cast<ssize_t>(sizeof(Result)) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    close(done->channel);
-    running.erase(done);
+    std::vector<pollfd> channels;
+    for (const Running& r : running) channels.push_back({r.channel, POLLIN, 0});
+    if (poll(channels.data(), channels.size(), -1) < 0 && errno != EINTR) whole = false;
+    for (size_t i = channels.size(); i-- > 0;) {
+      // Reaped at once on a failed poll, so that no child is left behind.
+      if (whole && channels[i].revents == 0) continue;
+      whole = ExhibitionMatch_ReapChild(running[i].pid, running[i].channel, &out[running[i].index]) && whole;
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+    }
   }
   return whole;
 }
