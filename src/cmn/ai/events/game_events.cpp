@@ -1,5 +1,7 @@
 #include "cmn/ai/events/game_events.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -213,6 +215,13 @@ void EVENTS_Send(int32_t kind, const void* payload) {
 
 void ZYVBC_BroadcastEvent(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d) {
   const int32_t values[4] = {a, b, c, d};
+  // The copy listeners of kinds 22, 49, 57 and 90 keep a whole record: the
+  // values go out at the head of a zeroed record as large as the largest of
+  // them, so that no listener reads past what was sent.
+  constexpr size_t kRecordBytes = std::max({sizeof values, sizeof(LastGoalEvent), sizeof(LastPenaltyEvent),
+                                            sizeof(LastShotEvent), sizeof(LastCheckEvent)});
+  alignas(std::max_align_t) uint8_t record[kRecordBytes] = {};
+  std::memcpy(record, values, sizeof values);
   bool unused = a == -1 && b == -1 && c == -1 && d == -1;
-  EVENTS_Send(kind, unused ? nullptr : values);
+  EVENTS_Send(kind, unused ? nullptr : record);
 }

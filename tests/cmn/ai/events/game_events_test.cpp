@@ -158,6 +158,26 @@ TEST_F(GameEventsTest, CopyListenersKeepTheLatestPayloadOfTheirKind) {
   }
 }
 
+// Four values sent with a kind whose copy listener keeps a whole record
+// arrive as the head of a zeroed record (the copy reads no further than was sent).
+TEST_F(GameEventsTest, FourValuesWithARecordsKindAreCopiedAsTheHeadOfAZeroedRecord) {
+  struct Row {
+    int kind;
+    const void* store;
+    size_t size;
+  } rows[] = {{90, EVENTS_GetLastCheck(), 40},
+              {22, EVENTS_GetLastGoal(), 100},
+              {57, EVENTS_GetLastShotOutcome(), 52},
+              {49, EVENTS_GetLastPenalty(), 72}};
+  for (const Row& row : rows) {
+    ZYVBC_BroadcastEvent(row.kind, 7, 8, 9, 10);
+    std::vector<uint8_t> expected(row.size, 0);
+    const int32_t values[4] = {7, 8, 9, 10};
+    std::memcpy(expected.data(), values, sizeof values);
+    EXPECT_EQ(std::memcmp(row.store, expected.data(), row.size), 0) << row.kind;
+  }
+}
+
 TEST_F(GameEventsTest, InitTwiceKeepsTheListsAndSendingWithoutABroadcasterIsDropped) {
   EventBroadcaster* first = EVENTS_Broadcaster();
   EXPECT_FALSE(EVENTS_Init());
