@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "automation/level_sets.h"
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_player_contracts.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_stats_writers.h"
 #include "cmn/leaguelogic/roster_brain.h"
@@ -288,4 +292,45 @@ TEST_F(RunSetting, AFranchisesNextSeasonStartsFromNoneOfLastSeasonsGames) {
     EXPECT_EQ(CountRows("ARPL"), 1) << "the user team's practice plan is made again";
     League_DestroyCurrent(League_GetCurrent());
   }
+}
+
+// The run setting over the shipped tuning texts (the rookie class's names
+// and ratings among them).
+class RunSettingWithShippedTuning : public RunSetting {
+ protected:
+  std::map<std::string, std::string> Tuning() override {
+    std::map<std::string, std::string> texts;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GELVARO_DATA_DIR) + "/db/tuning.viv")) {
+      std::ifstream file(entry.path());
+      std::stringstream text;
+      text << file.rdbuf();
+      texts[entry.path().filename().string()] = text.str();
+    }
+    return texts;
+  }
+};
+
+// After a short off-season (the draft and the signing of the picks) the
+// signed rookies join their teams and play the next season's games.
+TEST_F(RunSettingWithShippedTuning, AFranchisesSignedRookiesPlayTheNextSeason) {
+  League* franchise = MakeFranchise("Rookies");
+  ASSERT_NE(franchise, nullptr);
+  franchise->OnCalendarEvent(19);  // the draft
+  const int32_t firstRookie = LeaguePlayerContractWriter().NextIndex();
+  franchise->OnCalendarEvent(18);  // the computer teams sign their picks
+  std::set<int32_t> rookies;
+  for (int32_t team = 0; team < franchise->teamCount; ++team) {
+    const RosterBrain roster(team);
+    for (int32_t pos = 0; pos < roster.GetPlayerCount(); ++pos)
+      if (roster.GetPlayerId(pos) >= firstRookie) rookies.insert(roster.GetPlayerId(pos));
+  }
+  ASSERT_GE(rookies.size(), 10u) << "the computer teams signed their picks";
+  franchise->OnCalendarEvent(3);  // retirement and ageing
+  franchise->OnCalendarEvent(2);  // the computer teams re-sign their players
+
+  ASSERT_TRUE(League_StartNextSeason(franchise));
+  int32_t rookieRows = 0;
+  for (const PerGameRow& r : PerGameRows()) rookieRows += rookies.count(r.player) != 0;
+  EXPECT_GE(rookieRows, 1) << "a rookie played on the season's first day";
+  League_DestroyCurrent(League_GetCurrent());
 }
