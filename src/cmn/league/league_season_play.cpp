@@ -9,8 +9,6 @@
 #include "cmn/league/league.h"
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
-#include "cmn/league/records/league_stats_writers.h"
-#include "cmn/league/records/league_schedule_writers.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_info_reader.h"
 #include "cmn/league/records/league_team_structure.h"
@@ -203,18 +201,7 @@ bool League_PlaySeason(League* league) {
 bool League_StartNextSeason(League* league) {
   if (!league) return false;
   ++league->seasonYear;
-  {
-    LeagueGameReader games;
-    games.ReadAllGames();
-    LeagueGameStatsWriter results;
-    LeagueGameWriter schedule;
-    for (int32_t i = 0; i < games.Count(); ++i) {
-      results.Delete(games.Games()[i].index);
-      // Last season's playoff games go: each season writes its own.
-      if (games.Games()[i].round > 0) schedule.DeleteGame(games.Games()[i]);
-    }
-    LeaguePlayerGameStatsWriter().Clear();
-  }
+  // The season start itself resets last season's games.
   league->GenerateSchedule();
   if (!league->Initialise()) return false;
   PRINT_print(PRINT_GENERAL, "League_PlaySeason - season %d opens\n", int(league->seasonYear));

@@ -10,7 +10,9 @@
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_stats.h"
 
+#include "cmn/db_/db_defaults.h"
 #include "cmn/db_/db_file_ops.h"
+#include "cmn/db_/db_manager.h"
 #include "cmn/league/league_condition.h"
 #include "cmn/league/league_game_view.h"
 #include "cmn/league/league_holder.h"
@@ -645,8 +647,26 @@ void LeagueZYVFranchiseSeason::SetUpSeason(const LeagueSettings& settings) {
 
 void LeagueZYVFranchiseSeason::GenerateSchedule() { GMBrain::StartSeason(); }
 
+void LeagueZYVFranchiseSeason::StartAfterLastSeason(int32_t year) {
+  dbManager* manager = dbManager::Get();
+  dbDefaults* defaults = dbDefaults::Get();
+  if (!manager || !defaults) {
+    PRINT_print(PRINT_DATABASE, "LeagueZYVFranchiseSeason::StartAfterLastSeason - no database to reset\n");
+    return;
+  }
+  // Last season's box scores, per-game rows, rookie class and draft picks go
+  // and its schedule (with its playoff games) is read afresh: the games'
+  // numbers come back this season. The franchise plays the long schedule.
+  manager->ResetLeagueTables(true);
+  // The practice plan went with them: the user team's, for this season's days.
+  int32_t team = userTeam;
+  LeagueStateValueReader().Read(LEAGUE_STATE_USER_TEAM, &team);
+  defaults->LoadPracticeDefaults(team, year % 4 == 0, year % 4 == 3);
+}
+
 void LeagueZYVFranchiseSeason::GenerateScheduleAndCalendar(int32_t year, CWorkQueue* list) {
   if (!list) return;
+  if (year != LEAGUE_FIRST_SEASON_YEAR) StartAfterLastSeason(year);
   list->AddItem(new (std::nothrow) LeagueRookieGenerationTask(LEAGUE_ROOKIE_CLASS));
   list->AddItem(new (std::nothrow) FranchiseNewSeasonTask(this, year));
 }

@@ -145,6 +145,7 @@ class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
   void SetUpSeason(const LeagueSettings& settings) override;
   bool ManagesContracts() const override { return true; }
   // Queues the season start: the rookie class of 150, then the new season.
+  // A season after the first starts with last season's tables reset.
   void GenerateScheduleAndCalendar(int32_t year, CWorkQueue* list) override;
   // The point values and the franchise tuning files read again, then the
   // playoff trees.
@@ -156,6 +157,10 @@ class LeagueZYVFranchiseSeason : public LeagueSeasonMode {
   void SetWork(FranchiseWork* other) { work = other; }
 
  private:
+  // Empties last season's games, rookies and picks, reads the schedule
+  // afresh and gives the user team this season's practice plan.
+  void StartAfterLastSeason(int32_t year);
+
   FranchiseWork* work = nullptr;
 };
 class LeagueSeasonType5 : public LeagueSeasonMode {

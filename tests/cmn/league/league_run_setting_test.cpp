@@ -4,8 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "cmn/db_/db_manager.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/records/records_fixture.h"
@@ -16,7 +22,9 @@
 #include "automation/level_sets.h"
 #include "cmn/league/records/league_awards_writer.h"
 #include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_player_contracts.h"
 #include "cmn/league/records/league_player_info_reader.h"
+#include "cmn/league/records/league_stats_writers.h"
 #include "cmn/leaguelogic/roster_brain.h"
 #include "cmn/leaguelogic/stats_query.h"
 #include "platform/files/fileloc.h"
@@ -42,6 +50,35 @@ class RunSetting : public RecordsTest {
     const int rows = result.rows;
     TDB_CloseCursor(&cursor);
     return rows;
+  }
+  struct PerGameRow {
+    int32_t player, game, first;
+  };
+  static std::vector<PerGameRow> PerGameRows() {
+    std::vector<PerGameRow> rows;
+    TdbResult result{};
+    TdbCursorHandle cursor{};
+    TDB_Execute(&result, "declare %c cursor for select * from 'SPGL'\n", &cursor);
+    for (int32_t i = 0; i < result.rows; ++i) {
+      PerGameRow row{};
+      TdbResult fetched{};
+      if (TDB_Execute(&fetched, "fetch from %c 'SPGL'.'DI_P' into %d4 and 'SPGL'.'DI_G' into %d4 and 'SPGL'.'__1S' into %d4\n",
+                      &cursor, &row.player, &row.game, &row.first) != TDB_OK)
+        break;
+      rows.push_back(row);
+    }
+    TDB_CloseCursor(&cursor);
+    return rows;
+  }
+  // Makes a franchise of the shipped teams through the run setting (it plays
+  // its first game) and loads it.
+  static League* MakeFranchise(const char* name) {
+    setenv(LEAGUE_TYPE_SETTING, "4", 1);
+    const bool made = League_PlayRunSetting(name);
+    unsetenv(LEAGUE_TYPE_SETTING);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(League_CreateAndLoad(League_GetCurrent(), LEAGUE_TYPE_FRANCHISE, name));
+    return League_GetCurrent()->league;
   }
 };
 
@@ -212,3 +249,88 @@ TEST(RunSettingValues, TheLeagueTypeAndTheFranchiseSeasonCount) {
 }
 
 }  // namespace
+
+// A franchise's next season starts from none of last season's games, however
+// it is opened (the run setting, or the league's own season start): its
+// per-game rows (a table run full), box scores and playoff games are gone and
+// the table is back at its first size; the new season's first day, played as
+// it opens, writes rows of its own games only.
+TEST_F(RunSetting, AFranchisesNextSeasonStartsFromNoneOfLastSeasonsGames) {
+  const struct {
+    const char* path;
+    bool (*start)(League*);
+  } starts[] = {{"run setting", League_StartNextSeason}, {"season start", [](League* league) {
+                                                            ++league->seasonYear;
+                                                            return league->Initialise();
+                                                          }}};
+  const TdbCode perGame = TDB_StoredCode("LGPS");
+  constexpr int32_t LAST_SEASON = -7;
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.path);
+    League* franchise = MakeFranchise("NextSeason");
+    ASSERT_NE(franchise, nullptr);
+    const int32_t games = CountRows("HCSL");
+    const uint16_t firstSize = dbManager::GetTableCapacity(perGame);
+    ASSERT_GE(RecordedGames(), 1);
+    ScheduleGame(franchise->currentDay, 0, 1, 1);
+    LeaguePlayerGameStatsWriter writer;
+    LeaguePlayerGameStats row{0, 0, {LAST_SEASON, 0, 0, 0}, {}};
+    for (int32_t i = 0; writer.Insert(row, LEAGUE_STATS_SKATER) == TDB_OK; ++i) row.gameIndex = i % games;
+    ASSERT_EQ(CountRows("SPGL"), UINT16_MAX) << "last season ran the table full";
+
+    ASSERT_TRUE(c.start(franchise));
+    EXPECT_EQ(CountRows("HCSL"), games) << "last season's playoff game is gone";
+    const std::vector<PerGameRow> rows = PerGameRows();
+    ASSERT_FALSE(rows.empty()) << "the first day's games wrote their rows";
+    EXPECT_EQ(dbManager::GetTableCapacity(perGame), firstSize);
+    std::set<int32_t> played;
+    for (const PerGameRow& r : rows) {
+      EXPECT_NE(r.first, LAST_SEASON) << "game " << r.game;
+      played.insert(r.game);
+    }
+    EXPECT_EQ(RecordedGames(), int(played.size())) << "box scores of this season's games only";
+    EXPECT_EQ(CountRows("ARPL"), 1) << "the user team's practice plan is made again";
+    League_DestroyCurrent(League_GetCurrent());
+  }
+}
+
+// The run setting over the shipped tuning texts (the rookie class's names
+// and ratings among them).
+class RunSettingWithShippedTuning : public RunSetting {
+ protected:
+  std::map<std::string, std::string> Tuning() override {
+    std::map<std::string, std::string> texts;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GELVARO_DATA_DIR) + "/db/tuning.viv")) {
+      std::ifstream file(entry.path());
+      std::stringstream text;
+      text << file.rdbuf();
+      texts[entry.path().filename().string()] = text.str();
+    }
+    return texts;
+  }
+};
+
+// After a short off-season (the draft and the signing of the picks) the
+// signed rookies join their teams and play the next season's games.
+TEST_F(RunSettingWithShippedTuning, AFranchisesSignedRookiesPlayTheNextSeason) {
+  League* franchise = MakeFranchise("Rookies");
+  ASSERT_NE(franchise, nullptr);
+  franchise->OnCalendarEvent(19);  // the draft
+  const int32_t firstRookie = LeaguePlayerContractWriter().NextIndex();
+  franchise->OnCalendarEvent(18);  // the computer teams sign their picks
+  std::set<int32_t> rookies;
+  for (int32_t team = 0; team < franchise->teamCount; ++team) {
+    const RosterBrain roster(team);
+    for (int32_t pos = 0; pos < roster.GetPlayerCount(); ++pos)
+      if (roster.GetPlayerId(pos) >= firstRookie) rookies.insert(roster.GetPlayerId(pos));
+  }
+  ASSERT_GE(rookies.size(), 10u) << "the computer teams signed their picks";
+  franchise->OnCalendarEvent(3);  // retirement and ageing
+  franchise->OnCalendarEvent(2);  // the computer teams re-sign their players
+
+  ASSERT_TRUE(League_StartNextSeason(franchise));
+  int32_t rookieRows = 0;
+  for (const PerGameRow& r : PerGameRows()) rookieRows += rookies.count(r.player) != 0;
+  EXPECT_GE(rookieRows, 1) << "a rookie played on the season's first day";
+  League_DestroyCurrent(League_GetCurrent());
+}

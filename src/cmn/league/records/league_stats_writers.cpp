@@ -119,11 +119,6 @@ int LeaguePlayerGameStatsWriter::Insert(const LeaguePlayerGameStats& record, int
   return status;
 }
 
-int LeaguePlayerGameStatsWriter::Clear() {
-  TdbResult result{};
-  return TDB_Execute(&result, "delete from 'SPGL'\n");
-}
-
 int LeagueGameStatsWriter::Insert(const LeagueGameStats& record) {
   using namespace LeagueStatBlock;
   const int32_t* home = record.home.values;

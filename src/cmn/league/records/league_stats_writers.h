@@ -38,9 +38,6 @@ class LeaguePlayerGameStatsWriter : public LeagueReaderWriterMixin {
   // Kind 0 writes the goalie values, 1 the skater values (the third and
   // fourth exchanged, as the reader reads them); any other nothing, kind - 1.
   int Insert(const LeaguePlayerGameStats& record, int kind);
-  // Drops every per-game row (their games' numbers come back next season);
-  // the engine's status.
-  int Clear();
 };
 
 class LeagueGameStatsWriter : public LeagueReaderWriterMixin {

@@ -7,6 +7,7 @@
 
 #include "cmn/db_/db_league_file.h"
 #include "cmn/db_/db_manager.h"
+#include "cmn/db_/db_table.h"
 #include "cmn/league/records/league_player_stats_reader.h"
 #include "cmn/league/records/league_state_values.h"
 #include "cmn/league/records/league_team_stats_reader.h"
@@ -225,9 +226,12 @@ TEST_F(StatsWriting, PerGamePlayerRowsOutgrowTheTable) {
   back = {};
   LeaguePlayerGameStatsReader().Read(row.playerIndex, row.gameIndex, &back, LEAGUE_STATS_GOALIE);
   EXPECT_EQ(std::memcmp(back.goalie, row.goalie, sizeof back.goalie), 0);
-  // The next season starts from none.
-  EXPECT_EQ(writer.Clear(), TDB_OK);
+  // The next season's reset leaves none, in a table of the first size.
+  dbTable* registered = dbTable_FindStored(table);
+  ASSERT_NE(registered, nullptr);
+  EXPECT_EQ(registered->Reset(), TDB_OK);
   EXPECT_EQ(Rows("SPGL"), 0);
+  EXPECT_EQ(dbManager::GetTableCapacity(table), first);
 }
 
 // The table stops at 65,535 rows: the insert after that reports the failure.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ class RecordsTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    WriteData(Source());
+    WriteData(Source(), Tuning());
     ASSERT_TRUE(StartManager()->Open());
     ASSERT_TRUE(League_CreateHolder());
     dbManager::Acquire();
@@ -45,6 +46,8 @@ class RecordsTest : public DatabaseTest {
   // The generator source of the database; the default data's unless a test
   // needs players of its own making.
   virtual std::string Source() { return DefaultSource(); }
+  // The texts of db/tuning.viv: a few small ones unless a test needs more.
+  virtual std::map<std::string, std::string> Tuning() { return defaultTuning(); }
 
   // Hands the manager a database event as the global event manager would (the
   // tests run without one), e.g. the history statistics' acquire and release.
