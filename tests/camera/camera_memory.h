@@ -1,0 +1,14 @@
+#pragma once
+// The camera's objects come from the scripts' memory category, which the
+// match opens; the camera tests open it themselves.
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory.h"
+
+inline void CAMTEST_OpenScriptsCategory() {
+  if (!CNSMem::Instance()) {
+    ASSERT_TRUE(CNSMem::Init());
+  }
+  if (!CNSMem::IsCategoryActive(MEMCAT_SCRIPTS)) CNSMem::CreateCategory(MEMCAT_SCRIPTS, 0, "MP_SCRIPTS", 0, 0);
+}
