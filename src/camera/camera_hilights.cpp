@@ -77,10 +77,11 @@ void OnGameEvent(const GameEvent& event) {
       KORUND_SetSubMode(4);
       const int32_t* words = Words(event);
       if (words && words[2] == kUnchangedTargetWord) break;
-      Vector3 code = {0, 0, 0}, puck = {0, 0, 0};
+      const CTrajectory* puck = RENDER_GetPuckObject();
+      Vector3 code = {0, 0, 0};
       int32_t& last = KORUND_LastTargetCode();
-      if (!CM_GetTargetPosition(last, &code) || !CM_GetTargetPosition(8, &puck)) break;
-      const Vector3 gap = code - puck;
+      if (!puck || !CM_GetTargetPosition(last, &code)) break;
+      const Vector3 gap = code - Vector3{puck->keys[0].x, puck->keys[0].y, puck->keys[0].z};
       if (std::sqrt(Dot(gap, gap)) > kFarTarget) last = 0;
       break;
     }

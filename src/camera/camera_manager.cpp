@@ -302,8 +302,9 @@ void CM_Shutdown() {
   for (CameraSlot& slot : m.slots) {
     DestroyHilight(slot);
     delete slot.path;
-    slot.path = nullptr;
   }
+  // The next match starts from the cameras' first state.
+  m = Manager{};
   TRANS_Shutdown();
   EVENTS_SetGroupHandler(EVENT_GROUP_CAMERA, nullptr);
 }

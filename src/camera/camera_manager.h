@@ -20,6 +20,9 @@ constexpr int CM_SLOTS = 2;
 constexpr int CM_KIND_LISTENERS = 5;
 constexpr int CM_SCENE_COMMAND_EVENT = 16;
 constexpr float CM_CAMERA_UNITS_PER_TICK = 0.012f;
+// No pending view; the row flag the reverse key turns (the row's end bit).
+constexpr int CAMERA_NONE = -1;
+constexpr unsigned CAMERA_REVERSE_FLAG = 1u << 21;
 
 enum CameraKind { CM_KIND_IDLE, CM_KIND_COVERAGE, CM_KIND_SHOT, CM_KIND_TWO_SHOT, CM_KIND_SCRIPTED, CM_KINDS };
 enum CameraMode { CM_MODE_LIVE, CM_MODE_FROZEN, CM_MODE_REPLAY };

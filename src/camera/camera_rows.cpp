@@ -589,6 +589,14 @@ void CM_InitRows() {
   Put(row.modeFlags, kOrientation, 1);
   CM_SetTargetMode(row, 1);
   row.modeFlags |= CM_SNAP_ONCE_BIT;
+  // Already looking where the first update will snap it, so that a frame
+  // drawn before any update shows the ice.
+  row.lookPos = row.targetPos;
+  Orientation(row);
+  FLT_UpdateChannel(row.filter, 0.0f, 3, row.desiredAngles[0], FLT_MODE_SNAP);
+  FLT_UpdateChannel(row.filter, 0.0f, 4, row.desiredAngles[1], FLT_MODE_SNAP);
+  for (int i = 0; i < 3; ++i) row.camAngles[i] = row.filter.value[3 + i];
+  row.fov = row.filter.value[FLT_FOV];
 }
 
 CameraRow* CM_GetRow(int row) { return row >= 0 && row < CM_ROWS ? &s.rows[row] : nullptr; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "camera/camera_filter.h"
+#include "camera/camera_manager.h"
 #include "platform/math/vecmath.h"
 
 constexpr int CM_ROWS = 2;
@@ -18,6 +19,7 @@ constexpr int CM_FIRST_PLAYER_TARGET = 9;
 
 // modeFlags.
 constexpr uint32_t CM_END_BIT = 1u << 21;
+static_assert(CM_END_BIT == CAMERA_REVERSE_FLAG);
 constexpr uint32_t CM_SNAP_ONCE_BIT = 1u << 22;
 constexpr uint32_t CM_USER_MOVED_BIT = 1u << 23;
 constexpr uint32_t CM_DAMPING_BIT = 1u << 27;
