@@ -605,6 +605,11 @@ void CM_ShowPair(int slot, int player1, int player2) { CM_StartTwoShot(slot, pla
 
 bool CM_RowIsIdle() { return CM_IsIdle(); }
 
+void CM_StartShot(int shot, int, int) {
+  if (shot == 1) CM_GameplayCoverage(0);
+  else PRINT_print(PRINT_GENERAL, "CM_StartShot - there is no camera shot %d\n", shot);
+}
+
 bool CM_AddSwitchCallback(void (*listener)()) { return CM_AddKindListener(listener); }
 
 void CM_ReleaseRow(int slot) { CM_SetIdle(slot); }

@@ -111,6 +111,8 @@ const CameraSlot* CM_GetSlot(int slot);
 // Names the match core calls.
 void CM_ShowPair(int slot, int player1, int player2);
 bool CM_RowIsIdle();
+// The match core's camera shot: shot 1 is gameplay coverage on slot 0; no other shot exists.
+void CM_StartShot(int shot, int first, int second);
 bool CM_AddSwitchCallback(void (*listener)());
 void CM_ReleaseRow(int slot);
 void CM_SetPuckSide(int side);

@@ -4,6 +4,7 @@
 
 #include "anim/trajectory/trajectory.h"
 #include "camera_fixture.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "replay/data_provider.h"
 
@@ -86,6 +87,21 @@ TEST_F(CamManagerContinuity, TheEyeGlidesStaysAboveTheIceAndKeepsThePuckInView) 
   }
   EXPECT_GT(checked, 1000);
   EXPECT_EQ(inView, checked);
+}
+
+TEST_F(CamManagerContinuity, AShotForgetsATargetFarFromThePuckUnlessTold) {
+  const int32_t plain[4] = {0, 0, 0, 0}, told[4] = {0, 0, 10, 0};
+  const struct {
+    float puckZ;
+    const int32_t* words;
+    int32_t code;
+  } cases[] = {{4000, plain, 0}, {4000, told, 7}, {1000, plain, 7}};
+  for (const auto& c : cases) {
+    puck.keys[0] = {0, 0, c.puckZ, 1};
+    KORUND_LastTargetCode() = 7;
+    EVENTS_GroupListener(EVENT_GROUP_CAMERA)(GameEvent{25, 0, 0, c.words});
+    EXPECT_EQ(KORUND_LastTargetCode(), c.code) << c.puckZ << " " << c.words[2];
+  }
 }
 
 }  // namespace

@@ -239,6 +239,11 @@ TEST_F(CamManager, BindingsTheMatchCoreCalls) {
   EXPECT_EQ(CM_Lookup(2), -1);
   EXPECT_EQ(CM_Lookup(0), CM_KIND_IDLE);
   EXPECT_TRUE(CM_RowIsIdle());
+  CM_StartShot(2, 0, 0);
+  EXPECT_TRUE(CM_RowIsIdle()) << "no such shot";
+  CM_StartShot(1, 0, 0);
+  EXPECT_EQ(CM_Lookup(0), CM_KIND_COVERAGE);
+  CM_SetIdle(0);
   DIR_RefreshDisplay();
   EXPECT_EQ(CM_Lookup(0), CM_KIND_COVERAGE);
   EXPECT_TRUE(CM_IsGameplayCoverage());
