@@ -52,7 +52,7 @@ struct SavedSlot {
 };
 
 struct Settings {
-  const int32_t* view = nullptr;
+  int32_t* view = nullptr;
   const int32_t* hilights = nullptr;
   const int32_t* forceWide = nullptr;
   const int32_t* reverse = nullptr;
@@ -269,7 +269,7 @@ void FillFromPath(const CCamTrajectory& path, CameraRecord& record) {
 
 }  // namespace
 
-void CM_SetCamSettings(const int32_t* view, const int32_t* hilights, const int32_t* forceWide,
+void CM_SetCamSettings(int32_t* view, const int32_t* hilights, const int32_t* forceWide,
                        const int32_t* reverse) {
   m.settings = Settings{view, hilights, forceWide, reverse};
   CM_SetReverseSetting(reverse);
@@ -346,7 +346,7 @@ void CM_SelectKind(int index, int kind) {
 
 void CM_Update() {
   if (m.pendingView != -1) {
-    if (m.settings.view) *const_cast<int32_t*>(m.settings.view) = m.pendingView;
+    if (m.settings.view) *m.settings.view = m.pendingView;
     if (m.slots[0].kind == CM_KIND_COVERAGE) {
       CM_SelectKind(0, CM_KIND_IDLE);
       CM_GameplayCoverage(0);

@@ -51,9 +51,9 @@ struct CameraRecord {
   float blurStrength;
 };
 
-// The four settings (any may be null): the chosen view (0 means 4, null 5),
-// hilights on, always wide, reverse.
-void CM_SetCamSettings(const int32_t* view, const int32_t* hilights, const int32_t* forceWide, const int32_t* reverse);
+// The four settings (any may be null): the chosen view (0 means 4, null 5;
+// a pending view is stored through it), hilights on, always wide, reverse.
+void CM_SetCamSettings(int32_t* view, const int32_t* hilights, const int32_t* forceWide, const int32_t* reverse);
 // The match's settings: "Camera", "OnPlay Cams", "Reverse Cam"; no always-wide setting.
 void CM_SetCamSettings();
 void CM_Init(CClock* clock);
