@@ -1,25 +1,22 @@
-// Least camera set-up: the reverse flag follows the settings and the coverage
-// request is kept; no gameplay camera is chosen, none moves and no behaviour runs yet.
+// Least behaviour system: it records what the camera asks of it and never
+// runs a behaviour, so it never overrides the camera manager's own values.
 #include "camera/camera_system.h"
-
-#include "camera/camera_manager.h"
-#include "platform/settings/settings.h"
 
 namespace {
 
-bool gameplayCoverage = false;
 KorundCameraSystem* behaviourSystem = nullptr;
 
+struct Requests {
+  int mode = 0;
+  bool idle = false;
+  int subMode = 0;
+  int subject = -1;
+  int32_t lastTargetCode = 0;
+  KorundTwoShot twoShot = {0, -1, -1};
+};
+Requests requests;
+
 }  // namespace
-
-void CM_SetCamSettings() {
-  bool reversed = (CM_GetCameraFlags(0) & CAMERA_REVERSE_FLAG) != 0;
-  if (reversed != (g_Settings.cameras.reverseCam != 0)) CM_ToggleReverse(0);
-}
-
-void CM_GameplayCoverage(int) { gameplayCoverage = true; }
-
-bool CM_IsGameplayCoverage() { return gameplayCoverage; }
 
 KorundCameraSystem* KorundCameraSystem::Create() {
   // One system for the process's life: nothing to free when the match ends.
@@ -31,3 +28,35 @@ KorundCameraSystem* KorundCameraSystem::Create() {
 KorundCameraSystem* KorundCameraSystem::Get() { return behaviourSystem; }
 
 void KorundCameraSystem::Destroy() { behaviourSystem = nullptr; }
+
+void KORUND_RequestMode(int mode, int) { requests.mode = mode; }
+
+int KORUND_GetRequestedMode() { return requests.mode; }
+
+void KORUND_Step(float) {}
+
+bool KORUND_IsActive() { return false; }
+
+void KORUND_SetIdle() { requests.idle = true; }
+
+void KORUND_ClearIdle() { requests.idle = false; }
+
+bool KORUND_IsIdle() { return requests.idle; }
+
+void KORUND_Restart() {}
+
+void KORUND_SetSubMode(int mode) { requests.subMode = mode; }
+
+int KORUND_GetSubMode() { return requests.subMode; }
+
+bool KORUND_OverrideCamera(Vector3*, float*, float*) { return false; }
+
+KorundTwoShot& KORUND_TwoShot() { return requests.twoShot; }
+
+void KORUND_SetSubject(int subject) { requests.subject = subject; }
+
+int KORUND_GetSubject() { return requests.subject; }
+
+int32_t& KORUND_LastTargetCode() { return requests.lastTargetCode; }
+
+void KORUND_Reset() { requests = Requests{}; }

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "camera/camera_view.h"
+#include "camera/camera_manager.h"
 #include "camera/screen_transitions.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera/camera_manager.h"
 #include "camera/camera_rows.h"
 #include "camera/scene_detail.h"
 #include "cmn/ai/director/director_init.h"

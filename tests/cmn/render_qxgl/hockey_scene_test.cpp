@@ -13,7 +13,7 @@
 
 #include "archive_tool.h"
 #include "camera/camera_rows.h"
-#include "camera/camera_view.h"
+#include "camera/camera_manager.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/state/match_state.h"

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "camera/camera_rows.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_tune.h"
@@ -80,6 +81,18 @@ class RenderWorldFixture : public testing::Test {
     if (beforeScene) beforeScene();
     RMLoad(setup);
     ICInit();
+    PlaceSideStandsCamera();
+  }
+  // The pictures here are taken by camera row 0 from the side stands, 1,600
+  // above the ice at x = -3,600, looking at centre ice, 60 degrees wide.
+  static void PlaceSideStandsCamera() {
+    const float pi = std::acos(-1.0f);
+    CameraRow& row = *CM_GetRow(0);
+    row.camPos = {-3600.0f, 1600.0f, 0.0f};
+    row.camAngles[0] = std::atan2(1600.0f, 3600.0f);
+    row.camAngles[1] = pi / 2;
+    row.camAngles[2] = 0.0f;
+    row.fov = pi / 3;
   }
   void Frame() {
     frameClock.Advance(16);

@@ -17,7 +17,7 @@
 #include "cmn/ai/play_records.h"
 #include "cmn/ai/player_query.h"
 #include "cmn/feng_support/ingame_menus.h"
-#include "camera/camera_view.h"
+#include "camera/camera_manager.h"
 #include "cmn/render_qxgl/delayed_prim.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
@@ -444,7 +444,7 @@ TEST_F(RenderWorld, TheDebugMarkerIsQueuedInFrontOfTheCameraInTheFlowColour) {
   ASSERT_NE(RENDER_GetHockeyRenderScene(), nullptr);
   // Without a device no viewport is drawn: the camera takes slot 0's view here.
   RENDER_GetMainCamera()->SetMatrix(CM_GetCameraMatrix(0));
-  CM_GetRow(0)->aimPoint = {100, 50, 200, 1};
+  CM_GetRow(0)->targetPos = {100, 50, 200};
   FrameAfter(16);
   EXPECT_EQ(CHRDelayedPrim::Instance()->queued, 0) << "no marker before it is set";
   RENDER_SetMarker();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "anim/player/player_part.h"
+#include "camera/camera_manager.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/actions/momentum.h"
@@ -241,6 +242,8 @@ void DIR_GameFrame() {
     PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
     GAMEFLOW_ResumeAfterIntermission(kContinue);
   }
+  // Live play with no camera behind the main view presents nothing.
+  if (CM_IsIdle() && GMGetMenuMode() == 0 && ReplayManager::State() == 1) g_Director.presentFlag = 0;
   EVUpdate();
   SYNCTASK_run(0);
   ++framesRun;
@@ -250,6 +253,7 @@ void DIR_GameFrame() {
     // Figures under scripted control are skinned afresh every presented frame.
     if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
     DIR_AnimateObjects();
+    CM_Update();
   }
 }
 

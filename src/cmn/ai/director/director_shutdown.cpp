@@ -10,6 +10,7 @@
 #include "anim/skeleton/player_skeleton.h"
 #include "audio/game_audio.h"
 #include "audio/song_info.h"
+#include "camera/camera_manager.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/choreo/choreo_manager.h"
 #include "cmn/ai/dekes/deke_tree.h"
@@ -90,6 +91,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"PROFILE_WriteAll", endNewMatch},
     {"ReplayManager::Shutdown",
      [] {
+       CM_Shutdown();
        ReplayManager::Shutdown();
        RENDER_ClearDebugFont();
        RENDER_Shutdown();
