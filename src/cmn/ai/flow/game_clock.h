@@ -62,6 +62,8 @@ bool CLOCK_IsSlowPace();
 
 // The clock display: RefType 1 shows the time elapsed.
 bool CLOCK_IsCountingUp();
+// The overlays' name for the same setting (its value 1 makes the display count up).
+inline bool CLOCK_IsCountingDown() { return CLOCK_IsCountingUp(); }
 // Seconds left are 1 to 60.
 bool CLOCK_InLastMinute();
 // Minutes shown: elapsed (period length - seconds left) / 60 when counting

@@ -101,7 +101,9 @@ int GAMEFLOW_GetStoppageCause();
 bool GAMEFLOW_IsSideMenuOpen(int side);
 void GAMEFLOW_CloseSideMenu(int side);
 int GAMEFLOW_GetPresentationCount();
+// Faceoffs of the current period, cleared at the period's end.
 int GAMEFLOW_GetFaceoffCount();
+inline int GAMEFLOW_GetPeriodFaceoffCount() { return GAMEFLOW_GetFaceoffCount(); }
 void GAMEFLOW_ResetFaceoffCount();
 
 // Side menus.
