@@ -374,6 +374,7 @@ void exitPreFaceoff() {
   services().StoryResetPlay();
   ++g_GameFlow.presentations;
   ++g_GameFlow.faceoffs;
+  ++g_GameFlow.matchFaceoffs;
 }
 
 void exitStoppage() {
@@ -463,6 +464,7 @@ void GAMEFLOW_StartMatch() {
   g_GameFlow.intermissionState = 0;
   g_GameFlow.presentations = 0;
   g_GameFlow.faceoffs = 0;
+  g_GameFlow.matchFaceoffs = 0;
   g_GameFlow.bannerCount = 0;
   g_GameFlow.shootoutStaged = false;
   GAMEFLOW_BeginPeriod();
@@ -579,6 +581,8 @@ void GAMEFLOW_CloseSideMenu(int side) { g_GameFlow.sideMenuOpen[side == 1 ? 1 : 
 int GAMEFLOW_GetPresentationCount() { return g_GameFlow.presentations; }
 
 int GAMEFLOW_GetFaceoffCount() { return g_GameFlow.faceoffs; }
+
+int GAMEFLOW_GetMatchFaceoffCount() { return g_GameFlow.matchFaceoffs; }
 
 void GAMEFLOW_ResetFaceoffCount() { g_GameFlow.faceoffs = 0; }
 

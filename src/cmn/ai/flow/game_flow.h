@@ -60,7 +60,8 @@ struct GameFlowVars {
   int32_t intermissionLatch = 0;
   int32_t intermissionState = 0;  // 0 none, 1 menu up, 2 answered continue
   int32_t presentations = 0;
-  int32_t faceoffs = 0;
+  int32_t faceoffs = 0;       // this period's
+  int32_t matchFaceoffs = 0;  // the match's
   CFVector3 stoppageSpot{};
   int32_t menuRequest = 0;
   uint8_t menuDue = 0;
@@ -104,6 +105,8 @@ int GAMEFLOW_GetPresentationCount();
 // Faceoffs of the current period, cleared at the period's end.
 int GAMEFLOW_GetFaceoffCount();
 inline int GAMEFLOW_GetPeriodFaceoffCount() { return GAMEFLOW_GetFaceoffCount(); }
+// Faceoffs of the match so far.
+int GAMEFLOW_GetMatchFaceoffCount();
 void GAMEFLOW_ResetFaceoffCount();
 
 // Side menus.
@@ -128,6 +131,8 @@ void GAMEFLOW_FlushMenuRequest();
 inline void GAMEFLOW_ForwardMenuRequest() { GAMEFLOW_FlushMenuRequest(); }
 // Flag bit 3: the audio cue the intermission answer starts.
 void GAMEFLOW_RequestCrowdCue();
+// The stat cue's deferral raises the same flag: the flow's next step posts its cue.
+inline void GAMEFLOW_DeferStatCue() { GAMEFLOW_RequestCrowdCue(); }
 // While the commentary engine or the replay manager is busy and the player
 // of the last goal (AD offset 0) is of a team with a user controller: the
 // other team (whose replay to show); else -1.

@@ -1,0 +1,119 @@
+// The match services the overlays and menus read, against a short live
+// match of the default exhibition: the match's and the period's faceoff
+// counts, the clock queries against the clock's own record, the play
+// live/stopped pair; and the clock's first-minute test across its edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/world/play_queries.h"
+#include "exhibition_match.h"
+#include "match_world.h"
+
+namespace {
+
+constexpr int kPeriodSeconds = 8;
+constexpr int kMaxSteps = 6000;
+
+struct LiveMatchSeen {
+  int firstLiveMatchFaceoffs = -1;
+  int firstLivePeriodFaceoffs = -1;
+  int fewestBetweenPeriods = -1;  // the period's count from the first period's 0:00 to the second's play
+  int matchCountAtFirstPeriodEnd = -1;
+  int matchCountAtSecondPeriodPlay = -1;
+  int secondPeriodLiveFaceoffs = -1;  // the period's count once period 1 is live
+  int bothLiveAndStopped = 0;
+  int clockMismatches = 0;
+  int clockSamples = 0;
+  int clockRanWhileStopped = 0;
+  bool reachedSecondPeriodPlay = false;
+};
+
+// The shown clock from the clock's record alone (the display counts down
+// in the exhibition set-up).
+void checkClock(LiveMatchSeen* seen) {
+  const int left = g_AD.secondsLeft;
+  const int ticks = g_AD.tickCountdown;
+  int minutes = -1, seconds = -1;
+  CLOCK_GetMinSec(&minutes, &seconds);
+  const bool agrees = !CLOCK_IsCountingDown() && CLOCK_GetSeconds() == left && minutes == left / 60 &&
+                      seconds == left % 60 && CLOCK_GetMinutes() == left / 60 && CLOCK_InFirstMinute() == (left < 60) &&
+                      CLOCK_InLastMinute() == (left >= 1 && left <= 60) &&
+                      CLOCK_GetTenths() == ticks * 10 / CLOCK_GetTicksPerSecond() && ClockStoppedFlag() == CLOCK_IsStopped();
+  ++seen->clockSamples;
+  if (!agrees) ++seen->clockMismatches;
+}
+
+LiveMatchSeen playTwoPeriods() {
+  LiveMatchSeen seen;
+  if (!ExhibitionMatch_Start(1, -1, kPeriodSeconds)) return seen;
+  for (int step = 0; step < kMaxSteps && !seen.reachedSecondPeriodPlay; ++step) {
+    const int clockBefore = g_AD.secondsLeft * 64 + g_AD.tickCountdown;
+    const bool stoppedBefore = CLOCK_IsStopped();
+    const int periodBefore = g_AD.period;
+    ExhibitionMatch_Step();
+    if (stoppedBefore && periodBefore == g_AD.period && g_AD.secondsLeft * 64 + g_AD.tickCountdown < clockBefore)
+      ++seen.clockRanWhileStopped;
+    if (AI_IsPlayLive() && AI_IsPlayStopped()) ++seen.bothLiveAndStopped;
+    checkClock(&seen);
+    const bool live = GAMEFLOW_IsPlayLive();
+    if (live && seen.firstLiveMatchFaceoffs < 0) {
+      seen.firstLiveMatchFaceoffs = GAMEFLOW_GetMatchFaceoffCount();
+      seen.firstLivePeriodFaceoffs = GAMEFLOW_GetPeriodFaceoffCount();
+    }
+    if (CLOCK_GetPeriod() == 0 && CLOCK_IsZero() && seen.matchCountAtFirstPeriodEnd < 0) {
+      seen.matchCountAtFirstPeriodEnd = GAMEFLOW_GetMatchFaceoffCount();
+      seen.fewestBetweenPeriods = GAMEFLOW_GetPeriodFaceoffCount();
+    }
+    if (seen.matchCountAtFirstPeriodEnd >= 0)
+      seen.fewestBetweenPeriods = std::min(seen.fewestBetweenPeriods, GAMEFLOW_GetPeriodFaceoffCount());
+    if (CLOCK_GetPeriod() == 1 && live) {
+      seen.secondPeriodLiveFaceoffs = GAMEFLOW_GetPeriodFaceoffCount();
+      seen.matchCountAtSecondPeriodPlay = GAMEFLOW_GetMatchFaceoffCount();
+      seen.reachedSecondPeriodPlay = true;
+    }
+  }
+  ExhibitionMatch_End();
+  return seen;
+}
+
+TEST(MatchServices, FaceoffCountsClockAndPlayStateFollowALiveMatch) {
+  LiveMatchSeen seen;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&seen, playTwoPeriods));
+  ASSERT_TRUE(seen.reachedSecondPeriodPlay);
+  EXPECT_EQ(seen.firstLiveMatchFaceoffs, 1);
+  EXPECT_EQ(seen.firstLivePeriodFaceoffs, 1);
+  // The period's count starts again; the match's goes on.
+  EXPECT_EQ(seen.fewestBetweenPeriods, 0);
+  EXPECT_GE(seen.matchCountAtFirstPeriodEnd, 1);
+  EXPECT_EQ(seen.matchCountAtSecondPeriodPlay, seen.matchCountAtFirstPeriodEnd + 1);
+  EXPECT_EQ(seen.secondPeriodLiveFaceoffs, 1);
+  EXPECT_EQ(seen.bothLiveAndStopped, 0);
+  EXPECT_GE(seen.clockSamples, 200);
+  EXPECT_EQ(seen.clockMismatches, 0);
+  EXPECT_EQ(seen.clockRanWhileStopped, 0);
+}
+
+TEST(MatchServices, TheFirstMinuteBeginsBelowSixtySecondsLeft) {
+  ASSERT_TRUE(MatchWorld_Create());
+  const struct {
+    int secondsLeft;
+    bool firstMinute;
+    int minutes;
+    int seconds;
+  } cases[] = {{1200, false, 20, 0}, {61, false, 1, 1}, {60, false, 1, 0}, {59, true, 0, 59}, {0, true, 0, 0}};
+  for (const auto& c : cases) {
+    CLOCK_SetSeconds(c.secondsLeft);
+    int minutes = -1, seconds = -1;
+    CLOCK_GetMinSec(&minutes, &seconds);
+    EXPECT_EQ(CLOCK_InFirstMinute(), c.firstMinute) << c.secondsLeft;
+    EXPECT_EQ(minutes, c.minutes) << c.secondsLeft;
+    EXPECT_EQ(seconds, c.seconds) << c.secondsLeft;
+  }
+  CLOCK_GetMinSec(nullptr, nullptr);  // a null out is skipped
+}
+
+}  // namespace
