@@ -6,7 +6,17 @@
 
 #include <algorithm>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/goal_record.h"
+#include "cmn/ai/listeners/cues.h"
+#include "cmn/ai/listeners/stats_listeners.h"
+#include "cmn/ai/milestone/savestate.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/world/play_queries.h"
@@ -114,6 +124,92 @@ TEST(MatchServices, TheFirstMinuteBeginsBelowSixtySecondsLeft) {
     EXPECT_EQ(seconds, c.seconds) << c.secondsLeft;
   }
   CLOCK_GetMinSec(nullptr, nullptr);  // a null out is skipped
+}
+
+// The listeners of a goal, recorded by group: the statistics, the story, the
+// cues (twice: the match core's momentum, then the goal cue) and the audio.
+std::vector<int>& goalCalls() {
+  static std::vector<int> calls;
+  return calls;
+}
+template <EventGroup Group>
+void recordGoal(const GameEvent& event) {
+  if (event.kind == 22) goalCalls().push_back(Group);
+}
+
+TEST(MatchServices, AGoalsListenersRunInTheirFixedOrder) {
+  ASSERT_TRUE(MatchWorld_Create());
+  EVENTS_Shutdown();
+  ASSERT_TRUE(EVENTS_Init());
+  EVENTS_SetGroupHandler(EVENT_GROUP_STATISTICS, recordGoal<EVENT_GROUP_STATISTICS>);
+  EVENTS_SetGroupHandler(EVENT_GROUP_STORY, recordGoal<EVENT_GROUP_STORY>);
+  EVENTS_SetGroupHandler(EVENT_GROUP_CUES, recordGoal<EVENT_GROUP_CUES>);
+  EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, recordGoal<EVENT_GROUP_AUDIO>);
+  goalCalls().clear();
+  const GoalRecord goal{};  // a goal is sent with its record, as the rules send it
+  EVENTS_Send(22, &goal);
+  EXPECT_EQ(goalCalls(), std::vector<int>({EVENT_GROUP_STATISTICS, EVENT_GROUP_STORY, EVENT_GROUP_CUES,
+                                           EVENT_GROUP_CUES, EVENT_GROUP_AUDIO}));
+  // Then the copy, crowd, camera and network listeners: nine in all.
+  EXPECT_EQ(EVENTS_Broadcaster()->Listeners(22).size(), 9u);
+  EVENTS_SetGroupHandler(EVENT_GROUP_STORY, nullptr);
+  EVENTS_SetGroupHandler(EVENT_GROUP_AUDIO, nullptr);
+  STATS_RegisterListeners();
+  CUE_RegisterListeners();
+  EVENTS_Shutdown();
+}
+
+struct SavedAtStoppage {
+  bool reached = false;
+  bool imageBuilt = false;
+  bool teamsInImage = false;    // the saved image's team records are the live ones
+  bool teamsAfterRestart = false;  // the restart keeps the team records
+  bool stateInImage = false;  // the saved stream holds the live match state's records
+};
+
+SavedAtStoppage saveAtAStoppage() {
+  SavedAtStoppage seen;
+  if (!ExhibitionMatch_Start(2, -1, kPeriodSeconds)) return seen;
+  bool wasLive = false;
+  for (int step = 0; step < kMaxSteps && !seen.reached; ++step) {
+    ExhibitionMatch_Step();
+    const bool live = GAMEFLOW_IsPlayLive();
+    seen.reached = wasLive && GAMEFLOW_GetState() == GAMEFLOW_STOPPAGE;
+    wasLive = wasLive || live;
+  }
+  if (!seen.reached) return seen;
+  uint8_t teams[sizeof g_GameSetup.data.teams];
+  std::memcpy(teams, g_GameSetup.data.teams, sizeof teams);
+  const int16_t secondsLeft = g_AD.secondsLeft, period = g_AD.period;
+  Milestone_TakeSnapshot();
+  std::vector<uint8_t> image;
+  // A name of this process's own in the working folder, where the file API writes.
+  const std::string path = "SVC" + std::to_string(getpid()) + ".GAM";
+  seen.imageBuilt = SAVESTATE_BuildImage(&image) && SAVESTATE_Save(path.c_str());
+  if (seen.imageBuilt) {
+    seen.teamsInImage = std::memcmp(image.data() + SAVESTATE_SETUP_OFFSET, teams, sizeof teams) == 0;
+    // The saved stream is the match state's records as a snapshot written now.
+    CDesyncChecker now(MILESTONE_STREAM_BYTES, MILESTONE_STREAM_MASK);
+    now.SetMode(CDesyncChecker::kWrite, nullptr);
+    seen.stateInImage = Milestone_ProcessAll(&now) && now.Cursor() > 0 &&
+                        std::memcmp(image.data() + SAVESTATE_STREAM_OFFSET, now.Data(), now.Cursor()) == 0 &&
+                        g_AD.secondsLeft == secondsLeft && g_AD.period == period;
+  }
+  SAVESTATE_Restore();
+  seen.teamsAfterRestart = std::memcmp(g_GameSetup.data.teams, teams, sizeof teams) == 0;
+  std::remove(path.c_str());
+  ExhibitionMatch_End();
+  return seen;
+}
+
+TEST(MatchServices, ASaveAtAStoppageHoldsTheMatchStateAndTheTeamRecords) {
+  SavedAtStoppage seen;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&seen, saveAtAStoppage));
+  ASSERT_TRUE(seen.reached);
+  ASSERT_TRUE(seen.imageBuilt);
+  EXPECT_TRUE(seen.teamsInImage);
+  EXPECT_TRUE(seen.stateInImage);
+  EXPECT_TRUE(seen.teamsAfterRestart);
 }
 
 }  // namespace
