@@ -40,6 +40,9 @@ struct LiveMatchSeen {
   int clockSamples = 0;
   int clockRanWhileStopped = 0;
   bool reachedSecondPeriodPlay = false;
+  bool stoppageSeen = false;
+  bool stoppageTimeInItsStep = false;  // the record's time falls in the step that began the stoppage
+  bool stoppageCauseAgrees = false;
 };
 
 // The shown clock from the clock's record alone (the display counts down
@@ -64,7 +67,15 @@ LiveMatchSeen playTwoPeriods() {
     const int clockBefore = g_AD.secondsLeft * 64 + g_AD.tickCountdown;
     const bool stoppedBefore = CLOCK_IsStopped();
     const int periodBefore = g_AD.period;
+    const int stateBefore = GAMEFLOW_GetState();
+    const int32_t timeBefore = g_ZYVTimer.simClock.Now();
     ExhibitionMatch_Step();
+    if (!seen.stoppageSeen && stateBefore != GAMEFLOW_STOPPAGE && GAMEFLOW_GetState() == GAMEFLOW_STOPPAGE) {
+      const GameFlowStoppageRecord record = GAMEFLOW_GetStoppageRecord();
+      seen.stoppageSeen = true;
+      seen.stoppageTimeInItsStep = record.time >= timeBefore && record.time <= g_ZYVTimer.simClock.Now();
+      seen.stoppageCauseAgrees = record.cause == GAMEFLOW_GetStoppageCause();
+    }
     if (stoppedBefore && periodBefore == g_AD.period && g_AD.secondsLeft * 64 + g_AD.tickCountdown < clockBefore)
       ++seen.clockRanWhileStopped;
     if (AI_IsPlayLive() && AI_IsPlayStopped()) ++seen.bothLiveAndStopped;
@@ -102,6 +113,9 @@ TEST(MatchServices, FaceoffCountsClockAndPlayStateFollowALiveMatch) {
   EXPECT_EQ(seen.matchCountAtSecondPeriodPlay, seen.matchCountAtFirstPeriodEnd + 1);
   EXPECT_EQ(seen.secondPeriodLiveFaceoffs, 1);
   EXPECT_EQ(seen.bothLiveAndStopped, 0);
+  ASSERT_TRUE(seen.stoppageSeen);
+  EXPECT_TRUE(seen.stoppageTimeInItsStep);
+  EXPECT_TRUE(seen.stoppageCauseAgrees);
   EXPECT_GE(seen.clockSamples, 200);
   EXPECT_EQ(seen.clockMismatches, 0);
   EXPECT_EQ(seen.clockRanWhileStopped, 0);

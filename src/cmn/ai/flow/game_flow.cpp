@@ -17,9 +17,11 @@
 #include "cmn/ai/shootout_board.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "platform/app/ctrl.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
 GameFlowVars g_GameFlow;
@@ -125,6 +127,7 @@ void enterLive() {
 }
 
 void enterStoppage() {
+  g_GameFlow.stoppageTime = g_ZYVTimer.simClock.Now();
   services().DirectorRefreshSituation();
   services().CameraSetStoppageSpot(g_GameFlow.stoppageSpot);
   services().ReplayDrop();
@@ -465,6 +468,7 @@ void GAMEFLOW_StartMatch() {
   g_GameFlow.presentations = 0;
   g_GameFlow.faceoffs = 0;
   g_GameFlow.matchFaceoffs = 0;
+  g_GameFlow.stoppageTime = 0;
   g_GameFlow.bannerCount = 0;
   g_GameFlow.shootoutStaged = false;
   GAMEFLOW_BeginPeriod();
@@ -583,6 +587,10 @@ int GAMEFLOW_GetPresentationCount() { return g_GameFlow.presentations; }
 int GAMEFLOW_GetFaceoffCount() { return g_GameFlow.faceoffs; }
 
 int GAMEFLOW_GetMatchFaceoffCount() { return g_GameFlow.matchFaceoffs; }
+
+GameFlowStoppageRecord GAMEFLOW_GetStoppageRecord() {
+  return {g_GameFlow.stoppageTime, g_GameFlow.cause, g_GameFlow.stoppageSpot, GAMEFLOW_GetWhistlePlayer()};
+}
 
 void GAMEFLOW_ResetFaceoffCount() { g_GameFlow.faceoffs = 0; }
 

@@ -63,6 +63,7 @@ struct GameFlowVars {
   int32_t faceoffs = 0;       // this period's
   int32_t matchFaceoffs = 0;  // the match's
   CFVector3 stoppageSpot{};
+  int32_t stoppageTime = 0;  // the simulation clock when the stoppage began
   int32_t menuRequest = 0;
   uint8_t menuDue = 0;
   int32_t storyValue = 0;
@@ -99,6 +100,16 @@ bool GAMEFLOW_IsState3();
 bool GAMEFLOW_IsOutsidePlay();
 bool GAMEFLOW_IsStoppageState();
 int GAMEFLOW_GetStoppageCause();
+// The current stoppage as the presentations read it: when it began (the
+// simulation clock), its cause, the spot the cameras look at and the player
+// of the whistle (-1 none).
+struct GameFlowStoppageRecord {
+  int32_t time;
+  int32_t cause;
+  CFVector3 spot;
+  int32_t player;
+};
+GameFlowStoppageRecord GAMEFLOW_GetStoppageRecord();
 bool GAMEFLOW_IsSideMenuOpen(int side);
 void GAMEFLOW_CloseSideMenu(int side);
 int GAMEFLOW_GetPresentationCount();
