@@ -1,7 +1,5 @@
 #include "anim/anim_init.h"
 
-#include "anim/player/player_part.h"
-#include "anim/player/player_request.h"
 #include "anim/skeleton/anim_buffer.h"
 #include "platform/runtime/print.h"
 
@@ -10,6 +8,22 @@ void InitZYVAnim(CClock* simulationClock, CClock* interpolatedClock) {
   CPlayerAnimPartList* list = ANIM_CreatePlayerPartList(SKEL_PlayerSkeleton(), kPlayerFigures);
   ANIM_CreatePlayerManagerA(kManagerARequests, list, simulationClock, interpolatedClock);
   ANIM_CreatePlayerManagerB(kManagerBRequests, list, simulationClock, interpolatedClock);
+}
+
+CPlayerAnimRequestManager* ANIM_CreateLoadPlayers(int identifier, CAnimPartList* list, CClock* simulationClock,
+                                                  CClock* interpolatedClock) {
+  if (!list || (identifier != kManagerARequests && identifier != kManagerBRequests)) {
+    PRINT_print(PRINT_GENERAL, "ANIM_CreateLoadPlayers - no player pair %d%s\n", identifier, list ? "" : " without a part list");
+    return nullptr;
+  }
+  return identifier == kManagerARequests
+             ? ANIM_CreatePlayerManagerA(identifier, list, simulationClock, interpolatedClock)
+             : ANIM_CreatePlayerManagerB(identifier, list, simulationClock, interpolatedClock);
+}
+
+void ANIM_DestroyLoadPlayers() {
+  ANIM_DestroyPlayerManagerB();
+  ANIM_DestroyPlayerManagerA();
 }
 
 void ANIM_ShutdownMatch() {

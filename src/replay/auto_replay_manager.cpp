@@ -1,5 +1,5 @@
-// Least auto-replay manager: it exists with its elapsed timer; it chooses and
-// runs no replay yet.
+// Least auto-replay manager: it exists with its elapsed timer and starts and
+// ends the replays it is handed; it chooses none and moves no camera yet.
 #include "replay/auto_replay_manager.h"
 
 #include <new>
@@ -8,9 +8,12 @@
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/print.h"
+#include "replay/replay_manager.h"
 
 namespace {
 CAutoReplayManager* manager = nullptr;
+constexpr int kLiveMode = 1;
+constexpr int kReplayStartMode = 3;
 }
 
 void CAutoReplayManager::Init() {
@@ -43,4 +46,22 @@ bool CAutoReplayManager::CreateElapsedTimer(CClock* clock) {
   elapsedTimer = new (block) CElapsedTimer(clock);
   elapsedTimer->Restart();
   return true;
+}
+
+bool CAutoReplayManager::Start(const ReplayShot* replayShot) {
+  if (!replayShot || playing) {
+    PRINT_print(PRINT_GENERAL, "CAutoReplayManager::Start - no shot, or a replay already plays\n");
+    return false;
+  }
+  shot = replayShot;
+  playing = 1;
+  ReplayManager::SetMode(kReplayStartMode);
+  return true;
+}
+
+void CAutoReplayManager::EndReplay() {
+  if (!playing) return;
+  shot = nullptr;
+  playing = 0;
+  ReplayManager::SetMode(kLiveMode);
 }

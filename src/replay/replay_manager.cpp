@@ -1,6 +1,6 @@
 // Least replay manager: its parts are a record of the budget, the data
-// providers and the ready flag; nothing is recorded or played yet, so play is
-// always live.
+// providers, the ready flag, the mode and the count of recorded frames;
+// nothing is recorded or played yet.
 #include "replay/replay_manager.h"
 
 #include <cstring>
@@ -8,10 +8,12 @@
 #include "platform/runtime/print.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/data_provider.h"
+#include "replay/instant_replay.h"
 
 namespace {
 
 constexpr int kLiveState = 1;
+constexpr int kLastMode = 5;
 constexpr int kProviderNameBytes = 32;
 
 struct ReplayParts {
@@ -20,6 +22,8 @@ struct ReplayParts {
   int32_t budget = 0;
   int providerCount = 0;
   int32_t frameTime = 0;
+  int32_t frames = 0;
+  int mode = kLiveState;
   char providers[REPLAY_DATA_PROVIDERS][kProviderNameBytes] = {};
 };
 
@@ -31,6 +35,7 @@ void _InitLoop_Replay(int32_t budget, int32_t, float) {
   parts = ReplayParts();
   parts.exist = true;
   parts.budget = budget;
+  PinnedReplayManager::Reset();
   // The providers register during the match initialisation, after this step.
   DataProviderManager::Init();
 }
@@ -38,10 +43,20 @@ void _InitLoop_Replay(int32_t budget, int32_t, float) {
 void ReplayManager::Shutdown() {
   parts = ReplayParts();
   DataProviderManager::Init();
+  PinnedReplayManager::Reset();
   CAutoReplayManager::Destroy();
 }
 
-int ReplayManager::State() { return kLiveState; }
+int ReplayManager::State() { return parts.mode; }
+
+bool ReplayManager::SetMode(int mode) {
+  if (mode < kLiveState || mode > kLastMode) {
+    PRINT_print(PRINT_GENERAL, "ReplayManager::SetMode - no mode %d\n", mode);
+    return false;
+  }
+  parts.mode = mode;
+  return true;
+}
 
 bool ReplayManager::Ready() {
   if (!parts.exist) {
@@ -80,7 +95,10 @@ bool ReplayManager::HasDataProvider(const char* name) {
 
 void ReplayManager::RecordFrame(int32_t frameTime) {
   parts.frameTime = frameTime;
+  ++parts.frames;
   DataProviderManager::EndFrame();
 }
 
 int32_t ReplayManager::FrameTime() { return parts.frameTime; }
+
+int32_t ReplayManager::RecordedFrames() { return parts.frames; }

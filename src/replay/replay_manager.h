@@ -10,8 +10,11 @@ class ReplayManager {
  public:
   // Destroys the replay manager's parts and the auto-replay manager; safe to call twice.
   static void Shutdown();
-  // The replay manager's state word: 1 during live play.
+  // The replay manager's state word: its mode, 1 during live play.
   static int State();
+  // Switches the mode (1 live, 2 paused on a frame, 3 and 4 a replay's start
+  // and play, 5); false and no change for any other value.
+  static bool SetMode(int mode);
   // Makes the manager ready for live play once its parts exist; false without them.
   static bool Ready();
   static bool IsReady();
@@ -27,6 +30,8 @@ class ReplayManager {
   static void RecordFrame(int32_t frameTime);
   // The frame time of the last recorded frame.
   static int32_t FrameTime();
+  // The frames recorded since the parts were made.
+  static int32_t RecordedFrames();
 };
 
 // Creates the replay manager's parts with a storage budget in bytes; the

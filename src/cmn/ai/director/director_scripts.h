@@ -48,6 +48,8 @@ bool DIR_IsScriptIdle();
 bool DIR_HasNoScript();
 // The player's current script is named "REPLAY" (seven bytes, terminator included).
 bool DIR_IsReplayScript();
+// The story replay's name for the same test (the running script's segment).
+inline bool DIR_IsReplaySegment() { return DIR_IsReplayScript(); }
 uint32_t DIR_GetScriptValue(int index);
 void DIR_SetScriptFlag(int32_t value);
 int32_t DIR_GetScriptFlag();

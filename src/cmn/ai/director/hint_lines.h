@@ -13,3 +13,5 @@ struct DirHintLines {
 // The word numbers of the hints: 1130-1162, 1285, 1297, 1301.
 int DIR_HintWord(int n);
 void DIR_PickHintLines(DirHintLines* out);
+// The load screen's name for the same.
+inline void HINTS_PickRandom(DirHintLines* out) { DIR_PickHintLines(out); }

@@ -138,6 +138,13 @@ int CLOCK_GetMinutes() { return shownSeconds() / 60; }
 
 int CLOCK_GetShownSeconds() { return shownSeconds() % 60; }
 
+bool CLOCK_InFirstMinute() { return CLOCK_GetMinutes() == 0; }
+
+void CLOCK_GetMinSec(int* minutes, int* seconds) {
+  if (minutes) *minutes = CLOCK_GetMinutes();
+  if (seconds) *seconds = CLOCK_GetShownSeconds();
+}
+
 void CLOCK_RecordReplay(ClockReplayRecord* out) {
   replayCopy.secondsLeft = g_AD.secondsLeft;
   replayCopy.ticks = g_AD.tickCountdown;
@@ -167,3 +174,8 @@ int CLOCK_GetReplayMinutes() { return replayShownSeconds(false) / 60; }
 int CLOCK_GetReplaySecondsOfMinute() { return replayShownSeconds(true) % 60; }
 
 int CLOCK_GetReplaySecondFraction() { return secondFraction(replayCopy.ticks); }
+
+void CLOCK_GetReplayMinSec(int* minutes, int* seconds) {
+  if (minutes) *minutes = CLOCK_GetReplayMinutes();
+  if (seconds) *seconds = CLOCK_GetReplaySecondsOfMinute();
+}

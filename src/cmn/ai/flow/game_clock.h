@@ -56,12 +56,16 @@ void CLOCK_UpdatePeriodProgress(int flag);
 // The match world's name for the same (start 1: 0:00 reads 0).
 inline void GAMEFLOW_SetPeriodProgress(int start) { CLOCK_UpdatePeriodProgress(start); }
 bool CLOCK_IsStopped();
+// The side menus' name for the same flag.
+inline bool ClockStoppedFlag() { return CLOCK_IsStopped(); }
 void CLOCK_SetStopped(bool stopped);
 // True when a game second lasts 21 ticks or more.
 bool CLOCK_IsSlowPace();
 
 // The clock display: RefType 1 shows the time elapsed.
 bool CLOCK_IsCountingUp();
+// The overlays' name for the same setting (its value 1 makes the display count up).
+inline bool CLOCK_IsCountingDown() { return CLOCK_IsCountingUp(); }
 // Seconds left are 1 to 60.
 bool CLOCK_InLastMinute();
 // Minutes shown: elapsed (period length - seconds left) / 60 when counting
@@ -71,6 +75,12 @@ int CLOCK_GetMinutes();
 // it CLOCK_GetSeconds, the name of the seconds left, which most callers
 // read: the display value is named apart.
 int CLOCK_GetShownSeconds();
+// The shown minute is 0 (the scoreboard's tenths): counting down, under 60
+// seconds left; counting up, under 60 seconds played.
+bool CLOCK_InFirstMinute();
+// The shown minutes and seconds together, for a "%d:%02d" line; a null out
+// is skipped.
+void CLOCK_GetMinSec(int* minutes, int* seconds);
 
 // The replay data provider's callbacks and the replay screen's values.
 void CLOCK_RecordReplay(ClockReplayRecord* out);
@@ -79,3 +89,5 @@ const ClockReplayRecord& CLOCK_ReplayCopy();
 int CLOCK_GetReplayMinutes();
 int CLOCK_GetReplaySecondsOfMinute();
 int CLOCK_GetReplaySecondFraction();
+// The replay clock's minutes and seconds of the minute together.
+void CLOCK_GetReplayMinSec(int* minutes, int* seconds);

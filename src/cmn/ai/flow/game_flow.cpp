@@ -17,9 +17,11 @@
 #include "cmn/ai/shootout_board.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/whistle/whistle.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "platform/app/ctrl.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
 GameFlowVars g_GameFlow;
@@ -125,6 +127,7 @@ void enterLive() {
 }
 
 void enterStoppage() {
+  g_GameFlow.stoppageTime = g_ZYVTimer.simClock.Now();
   services().DirectorRefreshSituation();
   services().CameraSetStoppageSpot(g_GameFlow.stoppageSpot);
   services().ReplayDrop();
@@ -374,6 +377,7 @@ void exitPreFaceoff() {
   services().StoryResetPlay();
   ++g_GameFlow.presentations;
   ++g_GameFlow.faceoffs;
+  ++g_GameFlow.matchFaceoffs;
 }
 
 void exitStoppage() {
@@ -463,6 +467,8 @@ void GAMEFLOW_StartMatch() {
   g_GameFlow.intermissionState = 0;
   g_GameFlow.presentations = 0;
   g_GameFlow.faceoffs = 0;
+  g_GameFlow.matchFaceoffs = 0;
+  g_GameFlow.stoppageTime = 0;
   g_GameFlow.bannerCount = 0;
   g_GameFlow.shootoutStaged = false;
   GAMEFLOW_BeginPeriod();
@@ -579,6 +585,12 @@ void GAMEFLOW_CloseSideMenu(int side) { g_GameFlow.sideMenuOpen[side == 1 ? 1 : 
 int GAMEFLOW_GetPresentationCount() { return g_GameFlow.presentations; }
 
 int GAMEFLOW_GetFaceoffCount() { return g_GameFlow.faceoffs; }
+
+int GAMEFLOW_GetMatchFaceoffCount() { return g_GameFlow.matchFaceoffs; }
+
+GameFlowStoppageRecord GAMEFLOW_GetStoppageRecord() {
+  return {g_GameFlow.stoppageTime, g_GameFlow.cause, g_GameFlow.stoppageSpot, GAMEFLOW_GetWhistlePlayer()};
+}
 
 void GAMEFLOW_ResetFaceoffCount() { g_GameFlow.faceoffs = 0; }
 

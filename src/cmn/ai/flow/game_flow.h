@@ -60,8 +60,10 @@ struct GameFlowVars {
   int32_t intermissionLatch = 0;
   int32_t intermissionState = 0;  // 0 none, 1 menu up, 2 answered continue
   int32_t presentations = 0;
-  int32_t faceoffs = 0;
+  int32_t faceoffs = 0;       // this period's
+  int32_t matchFaceoffs = 0;  // the match's
   CFVector3 stoppageSpot{};
+  int32_t stoppageTime = 0;  // the simulation clock when the stoppage began
   int32_t menuRequest = 0;
   uint8_t menuDue = 0;
   int32_t storyValue = 0;
@@ -98,10 +100,24 @@ bool GAMEFLOW_IsState3();
 bool GAMEFLOW_IsOutsidePlay();
 bool GAMEFLOW_IsStoppageState();
 int GAMEFLOW_GetStoppageCause();
+// The current stoppage as the presentations read it: when it began (the
+// simulation clock), its cause, the spot the cameras look at and the player
+// of the whistle (-1 none).
+struct GameFlowStoppageRecord {
+  int32_t time;
+  int32_t cause;
+  CFVector3 spot;
+  int32_t player;
+};
+GameFlowStoppageRecord GAMEFLOW_GetStoppageRecord();
 bool GAMEFLOW_IsSideMenuOpen(int side);
 void GAMEFLOW_CloseSideMenu(int side);
 int GAMEFLOW_GetPresentationCount();
+// Faceoffs of the current period, cleared at the period's end.
 int GAMEFLOW_GetFaceoffCount();
+inline int GAMEFLOW_GetPeriodFaceoffCount() { return GAMEFLOW_GetFaceoffCount(); }
+// Faceoffs of the match so far.
+int GAMEFLOW_GetMatchFaceoffCount();
 void GAMEFLOW_ResetFaceoffCount();
 
 // Side menus.
@@ -126,6 +142,8 @@ void GAMEFLOW_FlushMenuRequest();
 inline void GAMEFLOW_ForwardMenuRequest() { GAMEFLOW_FlushMenuRequest(); }
 // Flag bit 3: the audio cue the intermission answer starts.
 void GAMEFLOW_RequestCrowdCue();
+// The stat cue's deferral raises the same flag: the flow's next step posts its cue.
+inline void GAMEFLOW_DeferStatCue() { GAMEFLOW_RequestCrowdCue(); }
 // While the commentary engine or the replay manager is busy and the player
 // of the last goal (AD offset 0) is of a team with a user controller: the
 // other team (whose replay to show); else -1.

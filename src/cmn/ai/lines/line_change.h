@@ -62,6 +62,8 @@ int LINECHG_LineSlot(int team, int line, int slot);
 void GAMEFLOW_SetupShootoutAttempt(int attempt);
 void LINECHG_SetupPenaltyShot();
 int LINECHG_ShootoutShooter(int team, int index);
+// The menus' and cues' name for the same (side, slot 0 to 4).
+inline int GAMEFLOW_GetShootoutShooter(int side, int slot) { return LINECHG_ShootoutShooter(side, slot); }
 int LINECHG_OpposingGoalie(int team);
 
 // The two tuning switches of line changes: the line choice (off: always

@@ -77,8 +77,12 @@ int32_t LINEUP_GetEntry(int index);
 // The table's latch (the story engine's): the next build moves the story
 // player into the penalised entries.
 void LINEUP_SetLatch();
+// The presentation requests' name: the next line-up features the story player.
+inline void LINEUP_SetFeatureFlag() { LINEUP_SetLatch(); }
 // Entry 56 and the recent-actor pair's second word take the handle.
 void LINEUP_SetSecondPlayer(int32_t handle);
+// The presentation requests' name for the hit player: the same two words.
+inline void LINEUP_SetHitPlayer(int32_t handle) { LINEUP_SetSecondPlayer(handle); }
 // Every entry -1 and the latch clear (match start).
 void LINEUP_Reset();
 

@@ -28,6 +28,8 @@ void LINEUP_SetPlayerPair(int32_t first, int32_t second);
 void LINEUP_SetNetHitPlayer(int32_t handle);
 void LINEUP_SetInjured(int32_t handle);
 void LINEUP_SetStoryPlayer(int32_t handle);
+// The presentation requests' name: the player a latched line-up features (-1 none).
+inline void LINEUP_SetFeaturedPlayer(int32_t handle) { LINEUP_SetStoryPlayer(handle); }
 // Word 0..9 of the first record; -1 for another word.
 int32_t LINEUP_GetActor(int word);
 int32_t LINEUP_GetInjured();

@@ -18,5 +18,7 @@ const PendingPenalty& PENALTY_GetPending(int index);
 int PENALTY_CountPending();
 // The number of players of the team with a pending entry.
 int PENALTY_PendingPlayers(int team);
+// The clock's message line's name for the same count.
+inline int PendingPenaltyCount(int team) { return PENALTY_PendingPlayers(team); }
 // The player (team, index within the team) has an entry in the pending list.
 bool PENALTY_IsPending(int team, int player);

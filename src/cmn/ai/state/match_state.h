@@ -195,6 +195,8 @@ void GAME_SetGoalPlayer(uint32_t player);
 uint32_t RULES_GetLastRulePlayer();
 void GAME_SetShooter(uint32_t player);
 uint32_t GAME_GetShooter();
+// The overlays' name: the player handle of the shootout attempt or penalty shot.
+inline uint32_t GAME_GetFeaturedPlayer() { return GAME_GetShooter(); }
 void GAME_SetPeriod(int period);
 bool GAME_IsShootout();
 // The period-over flag (the practice controls' penalty shot sets it).
@@ -205,6 +207,7 @@ int GAME_GetShooterSide();
 // Attempt n and side n remainder 2 (-1 gives side -1).
 void GAME_SetShootoutAttempt(int n);
 int GAME_GetShootoutAttempt();
+inline int GAMEFLOW_GetShootoutAttempt() { return GAME_GetShootoutAttempt(); }
 void GAME_NextShootoutAttempt();
 int GAME_GetFightCount();
 void GAME_CountFight();

@@ -69,6 +69,10 @@ int AI_AngleToQuadrant(CAngle angle);
 // Negates second when (a == 1) equals b (taken as 0 or 1: any other b
 // matches neither), else first; the negated value.
 float AI_NegateOneOf(float* first, float* second, int a, int b);
+// The cues' and calculators' name for the same (the pair, the selector, the side).
+inline float AI_MirrorValueBySide(float* first, float* second, int selector, int side) {
+  return AI_NegateOneOf(first, second, selector, side);
+}
 // 1 << n for n 0 to 7, else 0.
 uint32_t AI_BitForIndex(int n);
 

@@ -1,0 +1,181 @@
+// The least replay and commentary forms the overlays and stories call: the
+// instant-replay player within the recorded frames, pinned spans, replay
+// shots in call order, the automatic replay's start and end, the replay
+// mode, and the commentary gate.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "audio/sound_event_post.h"
+#include "replay/auto_replay_manager.h"
+#include "replay/instant_replay.h"
+#include "replay/replay_manager.h"
+#include "replay/replay_shot.h"
+
+namespace {
+
+class ReplayServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _InitLoop_Replay(1 << 20, 0, 0.0f);
+    ReplayShot_ClearLog();
+    CAutoReplayManager::Init();
+  }
+  void TearDown() override { ReplayManager::Shutdown(); }
+  static void record(int frames) {
+    for (int i = 0; i < frames; ++i) ReplayManager::RecordFrame(i * 3);
+  }
+};
+
+TEST_F(ReplayServices, ThePlayerStaysWithinTheRecordedFrames) {
+  record(10);
+  InstantReplayPlayer player;
+  EXPECT_EQ(InstantReplayPlayer::TotalFrames(), 10);
+  player.MoveToNewest();
+  EXPECT_EQ(player.CurrentFrame(), 9);
+  EXPECT_EQ(player.LastMoveFrame(), 9);
+  EXPECT_EQ(player.FramesToNewest(), 0);
+  player.StepForward(5);  // stops at the newest
+  EXPECT_EQ(player.CurrentFrame(), 9);
+  player.StepBack(4);
+  EXPECT_EQ(player.CurrentFrame(), 5);
+  EXPECT_EQ(player.FramesToNewest(), 4);
+  EXPECT_EQ(player.LastMoveFrame(), 9);  // a step is not a move
+  player.StepBack(100);  // stops at the oldest
+  EXPECT_EQ(player.CurrentFrame(), 0);
+  player.MoveToOldestThenForward(3);
+  EXPECT_EQ(player.CurrentFrame(), 3);
+  player.MoveTo(-7);
+  EXPECT_EQ(player.CurrentFrame(), 0);
+  player.MoveTo(42);
+  EXPECT_EQ(player.CurrentFrame(), 9);
+  EXPECT_EQ(player.LastMoveFrame(), 9);
+  EXPECT_EQ(player.ShowCurrent(), 9);
+}
+
+TEST_F(ReplayServices, WithNoFramesThePlayerRestsAtZero) {
+  InstantReplayPlayer player;
+  player.MoveToNewest();
+  player.StepForward(3);
+  EXPECT_EQ(player.CurrentFrame(), 0);
+  EXPECT_EQ(player.FramesToNewest(), 0);
+}
+
+std::vector<int32_t> released;
+void noteRelease(int32_t slot) { released.push_back(slot); }
+
+TEST_F(ReplayServices, PinnedSpansAreKeptUntilUnpinnedAndTheirSlotIsReleased) {
+  released.clear();
+  const int32_t a = PinnedReplayManager::Pin(100, 200, noteRelease, 4, 30);
+  const int32_t b = PinnedReplayManager::Pin(150, 150, noteRelease, 7, 1);
+  EXPECT_NE(a, 0);
+  EXPECT_NE(b, 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(PinnedReplayManager::Pin(200, 100, noteRelease, 1, 30), 0);  // ends before it starts
+  EXPECT_EQ(PinnedReplayManager::Pin(0, 10, noteRelease, 1, 31), 0);     // too large
+  EXPECT_EQ(PinnedReplayManager::Count(), 2);
+  EXPECT_TRUE(PinnedReplayManager::Unpin(b));
+  EXPECT_FALSE(PinnedReplayManager::Unpin(b));
+  EXPECT_EQ(released, std::vector<int32_t>({7}));
+  for (int i = 1; i < PINNED_REPLAY_SPANS; ++i) EXPECT_NE(PinnedReplayManager::Pin(i, i, nullptr, i, 30), 0);
+  EXPECT_EQ(PinnedReplayManager::Pin(0, 1, nullptr, 0, 30), 0);  // every place taken
+  ReplayManager::Shutdown();
+  EXPECT_EQ(PinnedReplayManager::Count(), 0);
+}
+
+TEST_F(ReplayServices, ShotsAreLoggedInCallOrderWithTheirSpans) {
+  const float at[3] = {1.0f, 2.0f, 3.0f};
+  ReplayShot span, save, stoppage, hit, pair;
+  ASSERT_TRUE(ReplayShot_Span(&span, 10, 90, at, 3));
+  ASSERT_TRUE(ReplayShot_Save(&save, 20, 80, nullptr, 19));
+  ASSERT_TRUE(ReplayShot_Stoppage(&stoppage, 100, at, 5));
+  ASSERT_TRUE(ReplayShot_Hit(&hit, 110, at, 22));
+  ASSERT_TRUE(ReplayShot_Pair(&pair, 120, at, 2, 25));
+  EXPECT_FALSE(ReplayShot_Span(&span, 50, 40, at, 3));
+  EXPECT_FALSE(ReplayShot_Hit(nullptr, 1, at, 3));
+  const struct {
+    int32_t kind, start, end, first, second;
+  } expected[] = {{REPLAYSHOT_SPAN, 10, 90, 3, -1},      {REPLAYSHOT_SAVE, 20, 80, 19, -1},
+                  {REPLAYSHOT_STOPPAGE, 100, 100, 5, -1}, {REPLAYSHOT_HIT, 110, 110, 22, -1},
+                  {REPLAYSHOT_PAIR, 120, 120, 2, 25}};
+  ASSERT_EQ(ReplayShot_LogCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const ReplayShot* shot = ReplayShot_LogEntry(i);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->kind, expected[i].kind) << i;
+    EXPECT_EQ(shot->startTime, expected[i].start) << i;
+    EXPECT_EQ(shot->endTime, expected[i].end) << i;
+    EXPECT_EQ(shot->players[0], expected[i].first) << i;
+    EXPECT_EQ(shot->players[1], expected[i].second) << i;
+  }
+  EXPECT_EQ(ReplayShot_LogEntry(0)->position[2], 3.0f);
+  EXPECT_EQ(ReplayShot_LogEntry(5), nullptr);
+  // The log keeps the newest entries, oldest first.
+  for (int i = 0; i < REPLAYSHOT_LOG_ENTRIES; ++i) ReplayShot_Stoppage(&stoppage, 1000 + i, at, 1);
+  EXPECT_EQ(ReplayShot_LogCount(), REPLAYSHOT_LOG_ENTRIES);
+  EXPECT_EQ(ReplayShot_LogEntry(0)->startTime, 1000);
+  EXPECT_EQ(ReplayShot_LogEntry(REPLAYSHOT_LOG_ENTRIES - 1)->startTime, 1000 + REPLAYSHOT_LOG_ENTRIES - 1);
+}
+
+TEST_F(ReplayServices, AnAutomaticReplayHoldsItsShotAndTheModeUntilItEnds) {
+  CAutoReplayManager* manager = CAutoReplayManager_Get();
+  ASSERT_NE(manager, nullptr);
+  ReplayShot shot;
+  ASSERT_TRUE(ReplayShot_Hit(&shot, 40, nullptr, 6));
+  EXPECT_EQ(ReplayManager::State(), 1);
+  EXPECT_FALSE(manager->Start(nullptr));
+  ASSERT_TRUE(manager->Start(&shot));
+  EXPECT_TRUE(manager->HoldsReplay());
+  EXPECT_EQ(manager->Shot(), &shot);
+  EXPECT_EQ(ReplayManager::State(), 3);
+  EXPECT_FALSE(manager->Start(&shot));  // one at a time
+  manager->EndReplay();
+  EXPECT_FALSE(manager->HoldsReplay());
+  EXPECT_EQ(manager->Shot(), nullptr);
+  EXPECT_EQ(ReplayManager::State(), 1);
+}
+
+TEST_F(ReplayServices, TheModeIsOneToFive) {
+  for (int mode = 1; mode <= 5; ++mode) {
+    EXPECT_TRUE(ReplayManager::SetMode(mode));
+    EXPECT_EQ(ReplayManager::State(), mode);
+  }
+  EXPECT_FALSE(ReplayManager::SetMode(0));
+  EXPECT_FALSE(ReplayManager::SetMode(6));
+  EXPECT_EQ(ReplayManager::State(), 5);
+  ReplayManager::Shutdown();
+  EXPECT_EQ(ReplayManager::State(), 1);
+}
+
+TEST(CommentaryServices, TheGateAnswersByItsStateAndPostsPassOnlyWhenOpen) {
+  AUDIO_ResetSoundEventPosts();
+  CommentaryGate& gate = AUDIO_CommentaryGate();
+  const struct {
+    int32_t state;
+    bool open;
+    int32_t after;
+  } cases[] = {{0, true, 0}, {4, true, 4}, {5, true, 5}, {6, true, 6}, {1, true, 2}, {2, false, 2}, {3, false, 3}};
+  for (const auto& c : cases) {
+    gate.SetState(c.state);
+    EXPECT_EQ(gate.Ask(), c.open) << c.state;
+    EXPECT_EQ(gate.State(), c.after) << c.state;
+  }
+  gate.SetState(1);
+  EXPECT_TRUE(AUDIO_PostSoundEvent(0x04040001u, {1, 2}));  // state 1 lets one through
+  EXPECT_FALSE(AUDIO_PostSoundEvent(0x04040002u, {}));
+  gate.SetState(0);
+  EXPECT_FALSE(AUDIO_PostSoundEvent(0x04040003u, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  AUDIO_PendingStatCue();
+  const float at[3] = {5.0f, 0.0f, -2.0f};
+  AUDIO_SetListener(at, 1.5f);
+  const SoundEventPostState& state = AUDIO_SoundEventPostState();
+  EXPECT_EQ(state.posted, 1);
+  EXPECT_EQ(state.dropped, 1);
+  EXPECT_EQ(state.lastId, 0x04040001u);
+  EXPECT_EQ(state.statCues, 1);
+  EXPECT_EQ(state.listener[2], -2.0f);
+  EXPECT_EQ(state.heading, 1.5f);
+  AUDIO_ResetSoundEventPosts();
+}
+
+}  // namespace
