@@ -129,7 +129,6 @@ gelvaro_library(cmn/leaguelogic)
 gelvaro_library(replay)
 gelvaro_library(camera)
 gelvaro_library(behaviour)         # the behaviour engine: registry, pools, library files, runtime, entities, events
-gelvaro_library(net)
 gelvaro_library(net/nil)           # network interface layer: start-up, idle task, streams, chat, start barrier
 gelvaro_library(net/socket)        # transport sockets, locks, idle thread, addresses
 gelvaro_library(net/modules)       # comm module record, TCP and SRP modules

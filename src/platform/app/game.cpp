@@ -30,7 +30,7 @@
 #include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 #include "platform/app/ctrl.h"
 #include "physics/physics_engine.h"
 #include "platform/window/display.h"
