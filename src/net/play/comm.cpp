@@ -85,6 +85,7 @@ CZYVHostingPart::~CZYVHostingPart() {
 bool CZYVHostingPart::NewConnection(NILConnection* connection) {
   if (joined) return false;
   joined = new NILConnectionSession(connection, true, name);
+  if (joined && onJoined) onJoined(joinedContext, joined->Session());
   return joined != nullptr;
 }
 

@@ -104,6 +104,13 @@ class CZYVHostingPart final : public NILListenerOwner, public NILCounted<CZYVHos
   explicit CZYVHostingPart(NILSession* given) : session(given) {}
   ~CZYVHostingPart();
   bool NewConnection(NILConnection* connection) override;
+  // Told once the joined machine's session exists, before any of its messages
+  // arrive, so that the host's streams are open in time.
+  using JoinedHandler = void (*)(void* context, NILSession* session);
+  void SetJoinedHandler(JoinedHandler handler, void* context) {
+    onJoined = handler;
+    joinedContext = context;
+  }
   // The hosting session; null until a machine has joined.
   NILSession* Session() const;
   NILConnectionSession* Joined() const { return joined; }
@@ -113,6 +120,8 @@ class CZYVHostingPart final : public NILListenerOwner, public NILCounted<CZYVHos
   NILListener* listener = nullptr;
   NILConnectionSession* joined = nullptr;
   NILSession* session = nullptr;
+  JoinedHandler onJoined = nullptr;
+  void* joinedContext = nullptr;
   char name[NILAddress::kNameChars + 1] = {};
 };
 

@@ -41,6 +41,7 @@ ConClient::ConClient(int32_t role, GameSetupBlock* block, const uint8_t* creator
   if (creatorBytes) std::memcpy(creator, creatorBytes, sizeof(creator));
   if (role == CONCLIENT_NETWORKED) {
     state = CONSTATE_JOINING;
+    PRINT_print(PRINT_NET, "net - state %d\n", state);
     if (OpenChannels()) SYNCTASK_add(PollTask, 6, 6);
   }
   if (comm && comm->IsConnected() && Session()) listening = Session()->AddListener(this);

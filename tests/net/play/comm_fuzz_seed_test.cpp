@@ -8,6 +8,8 @@
 #include "fuzz_seed.h"
 #include "net/play/input_sync.h"
 #include "net/play/message_port.h"
+#include "cmn/ai/game_setup.h"
+#include "platform/files/pack.h"
 
 namespace {
 
@@ -41,6 +43,19 @@ TEST(CommFuzzSeeds, AreWhatThePortAndTheInputSyncWrite) {
   CNetInputSync::Destroy();
   packet.insert(packet.begin(), 1);
   ExpectFuzzSeed("input_records", "two_records.bin", packet);
+}
+
+TEST(CommFuzzSeeds, SetUpSessionSeedsAreWhatTheHostSends) {
+  GameData record{};
+  record.localPlayerId = 2;
+  record.rulesWord = 0x41;
+  std::vector<uint8_t> packed(PACK_bound(sizeof record));
+  packed.resize(static_cast<size_t>(LZPACK_writeheader(&record, sizeof record, packed.data())));
+  std::vector<uint8_t> joining = {0, 0x00, 255};
+  joining.insert(joining.end(), packed.begin(), packed.end());
+  ExpectFuzzSeed("setup_session", "record_while_joining.bin", joining);
+  const std::vector<uint8_t> idle = {1, 0x88, 4, 7, 0, 0, 0, 0x81, 12, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0x84, 0};
+  ExpectFuzzSeed("setup_session", "typed_while_idle.bin", idle);
 }
 
 }  // namespace
