@@ -1,8 +1,8 @@
 #!/bin/sh
 # A host and a joining process set a match up together on 127.0.0.1: the
 # joiner walks its states 1, 3, 7, 8 and 9, both reach the launch with equal
-# set-up records (but for the peer byte and the local-team flags), and each
-# leaves with no live allocation. The port
+# set-up records (but for the peer byte and the local-team flags) and equal
+# settings fingerprints, and each leaves with no live allocation. The port
 # comes from the process id (below the ephemeral range).
 set -u
 netsetup="$1"
@@ -28,5 +28,8 @@ done
 record_host=$(grep "^set-up record" "$work/host.out")
 record_join=$(grep "^set-up record" "$work/join.out")
 [ -n "$record_host" ] && [ "$record_host" = "$record_join" ] || { echo "records differ: $record_host / $record_join"; status=1; }
+print_host=$(grep "settings fingerprint" "$work/host.out")
+print_join=$(grep "settings fingerprint" "$work/join.out")
+[ -n "$print_host" ] && [ "$print_host" = "$print_join" ] || { echo "fingerprints differ: $print_host / $print_join"; status=1; }
 for name in host join; do echo "--- $name"; cat "$work/$name.out" "$work/$name.err"; done
 exit $status

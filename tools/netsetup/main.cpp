@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "cmn/ai/game_setup.h"
+#include "cmn/gameinterface/executor_manager.h"
 #include "net/nil/handshake.h"
 #include "net/nil/nil.h"
 #include "net/nil/nil_alloc.h"
@@ -52,17 +53,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   NILInstallHandshakeCheck();
-  auto block = std::make_unique<GameSetupBlock>();
+  // The executor reads the set-up the settings fingerprint digests.
+  GameSetupBlock* block = &g_GameSetup;
+  CGameExecutorManager::CreateInstance();
+  CGameExecutorManager::Get()->CreateExecutor(GAMEEXEC_MATCH);
   if (setting.host) {
     GameData& record = block->data;
     record.homeTeamChoice = 3;
     record.awayTeamChoice = 5;
-    record.teams[0].teamId = 3;
-    record.teams[1].teamId = 5;
     record.rulesWord = 2u | 4u << 2 | 3u << 6 | 1u << 9 | 1u << 10;
     record.networkSessionKind = 2;
   }
-  const int status = NETRUN_Run(setting, name.c_str(), block.get(), timeout);
+  const int status = NETRUN_Run(setting, name.c_str(), block, timeout);
+  CGameExecutorManager::DestroyInstance();
   NILShutDown();
   std::printf("%d live allocations\n", NILAllocCount.load());
   return status == 0 && NILAllocCount.load() != 0 ? 4 : status;

@@ -125,6 +125,7 @@ int NETRUN_Run(const NetRunSetting& setting, const char* name, GameSetupBlock* b
   if (setting.host) ConClient::Create(CONCLIENT_LOCAL, block, creator, runEvent);
   const uint32_t begin = NILTime();
   uint32_t doneAt = 0;
+  char opponent[16] = {};
   int status = -1;
   while (status < 0) {
     PollIdle();
@@ -142,7 +143,18 @@ int NETRUN_Run(const NetRunSetting& setting, const char* name, GameSetupBlock* b
       session->Poll();
     }
     if (aborted) status = 1;
-    if (launched && doneAt == 0) doneAt = NILTime();
+    if (launched && doneAt == 0) {
+      doneAt = NILTime();
+      // The opponent's player id, while the opponent is still there.
+      int32_t id = 0;
+      char names[1][16] = {};
+      if (comm->GetChatUsers(&id, names, nullptr, 1) == 1 || comm->Kind() == COMM_JOINED) {
+        NILSession* session = comm->Session();
+        const char* other = comm->Kind() == COMM_JOINED && session && session->hostAddress ? session->hostAddress->Name()
+                                                                                           : names[0];
+        std::snprintf(opponent, sizeof opponent, "%s", other);
+      }
+    }
     if (doneAt != 0 && NILTime() - doneAt >= kLingerMs) status = 0;
     if (timeoutSeconds > 0 && NILTime() - begin > static_cast<uint32_t>(timeoutSeconds) * 1000u) {
       PRINT_print(PRINT_NET, "NETRUN_Run - timed out\n");
@@ -152,7 +164,20 @@ int NETRUN_Run(const NetRunSetting& setting, const char* name, GameSetupBlock* b
   }
   if (status == 0) {
     std::printf("set-up record %08x\n", NETRUN_RecordCheck(&block->data));
-    comm->GetMatchLink();
+    char fingerprint[ONLINE_FINGERPRINT_BYTES];
+    COnlineSession::SettingsFingerprint(fingerprint, sizeof fingerprint);
+    // The online session of the match: the match cannot start yet, so it ends without a result.
+    auto* online = new COnlineSession();
+    if (online && online->SetPlayerIds(name, opponent)) {
+      online->SetHostFlag(setting.host);
+      COnlineSession::Install(online);
+      comm->GetMatchLink();
+      online->ReportResult(true);
+      COnlineSession::Destroy();
+    } else {
+      delete online;
+      comm->GetMatchLink();
+    }
   }
   {
     NILLockHold hold;
