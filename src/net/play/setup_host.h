@@ -20,8 +20,10 @@
 
 class CZYVComm;
 
-constexpr int32_t SETUPHOST_PEER = 1;
-constexpr int32_t SETUPHOST_JOINER_PEER = 2;
+// Peer numbers: the joining machine is the first player (it greets, and in
+// game mode 1 it hosts the in-game link), the set-up host the second.
+constexpr int32_t SETUPHOST_JOINER_PEER = 1;
+constexpr int32_t SETUPHOST_PEER = 2;
 
 // Whether a joiner's change request {type, three arguments} is one the host applies.
 bool SETUPHOST_ValidRequest(const int32_t (&request)[4]);

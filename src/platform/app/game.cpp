@@ -158,6 +158,8 @@ void comms() {
   comm->GetMatchLink();
   COnlineSession* session = COnlineSession::Instance();
   if (session && session->GetSideFlag()) session->StartIdle();
+  // The match registers the online session's score handler (events 14, 22 and 110).
+  if (session) COnlineSession::ListenForScores(EVENTS_Broadcaster());
 }
 
 struct InitStep {
