@@ -129,7 +129,6 @@ gelvaro_library(cmn/leaguelogic)
 gelvaro_library(replay)
 gelvaro_library(camera)
 gelvaro_library(behaviour)         # the behaviour engine: registry, pools, library files, runtime, entities, events
-gelvaro_library(net)
 gelvaro_library(net/nil)           # network interface layer: start-up, idle task, streams, chat, start barrier
 gelvaro_library(net/socket)        # transport sockets, locks, idle thread, addresses
 gelvaro_library(net/modules)       # comm module record, TCP and SRP modules
@@ -139,6 +138,10 @@ gelvaro_library(net/modem)         # modem module: dial and answer, redial on a 
 gelvaro_library(net/link)          # packet link: records, clock samples, keep-alives
 gelvaro_library(net/racing)        # connection racing, LAN advertiser
 gelvaro_library(net/play)          # set-up session, set-up record and its changes, team records, network data cache
+# The settings fingerprint is an MD5 digest (libmd).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MD REQUIRED IMPORTED_TARGET libmd)
+target_link_libraries(gelvaro_net_play PRIVATE PkgConfig::MD)
 gelvaro_library(audio)
 gelvaro_library(geomlib/math)      # matrix and quaternion helpers
 gelvaro_library(geomlib/core)      # library object, allocator, contact pool and lists, test tables

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmn/gameinterface/executor_proxy.h"
-#include "net/message_port.h"
+#include "net/play/message_port.h"
 
 namespace {
 

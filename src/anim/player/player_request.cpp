@@ -15,7 +15,7 @@
 #include "anim/skeleton/anim_buffer.h"
 #include "anim/skeleton/skeleton.h"
 #include "cmn/ai/state/state_stream.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 #include "platform/events/event_dispatcher.h"
 #include "platform/math/angle.h"
 #include "platform/runtime/print.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cmn/ai/game_setup.h"
-#include "net/message_port.h"
+#include "net/play/message_port.h"
 #include "platform/runtime/print.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cmn/gameinterface/game_executor.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 
 struct NetMessage;
 

@@ -32,7 +32,7 @@
 #include "lib/cmn/render_qxgl/render_obj.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "lib/cmn/render_qxgl/viewport.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 #include "platform/events/event_dispatcher.h"
 #include "platform/files/fileloc.h"
 #include "platform/math/rand.h"

@@ -6,10 +6,12 @@
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/setup_layout.h"
 #include "cmn/league/league_holder.h"
+#include "net/play/comm.h"
 #include "net/play/setup_record.h"
 #include "net/play/team_record.h"
 #include "platform/app/frontend.h"
 #include "platform/runtime/print.h"
+#include "platform/runtime/synctask.h"
 
 namespace {
 
@@ -35,12 +37,27 @@ bool isSide(int32_t side) { return side == 0 || side == 1; }
 }  // namespace
 
 ConClient::ConClient(int32_t role, GameSetupBlock* block, const uint8_t* creatorBytes, SetupEventFirer firer)
-    : role(role), block(block), fire(firer ? firer : FEHOST_fireevent) {
+    : role(role), block(block), fire(firer ? firer : FEHOST_fireevent), comm(CZYVComm::Instance()) {
   if (creatorBytes) std::memcpy(creator, creatorBytes, sizeof(creator));
+  if (role == CONCLIENT_NETWORKED) {
+    state = CONSTATE_JOINING;
+    PRINT_print(PRINT_NET, "net - state %d\n", state);
+    if (OpenChannels()) SYNCTASK_add(PollTask, 6, 6);
+  }
+  if (comm && comm->IsConnected() && Session()) listening = Session()->AddListener(this);
 }
 
 ConClient::~ConClient() {
-  if (role != CONCLIENT_LOCAL) return;
+  if (listening && Session()) Session()->RemoveListener(this);
+  if (role != CONCLIENT_LOCAL) {
+    NILFree(pendingPayload);
+    for (Slot& slot : slots) NILFree(slot.payload);
+    CloseChannels();
+    SYNCTASK_remove(PollTask);
+    if (inGameHost && comm && comm->Kind() == COMM_JOINED_HOSTING) comm->RestartAsServer();
+    if (comm && comm->MainChat()) comm->MainChat()->ResetCounter();
+    return;
+  }
   NetSetup_HandOverCurrentGame();
   NetSetup_NormaliseTeamNames(&block->data);
 }
@@ -51,14 +68,28 @@ bool ConClient::Create(int32_t role, GameSetupBlock* block, const uint8_t* creat
     PRINT_print(PRINT_SETUP, "ConClient::Create - no set-up block\n");
     return false;
   }
-  if (role != CONCLIENT_LOCAL) {
-    PRINT_print(PRINT_SETUP, "ConClient::Create - role %d is not available in this build\n", role);
+  if (role != CONCLIENT_LOCAL && role != CONCLIENT_NETWORKED) {
+    PRINT_print(PRINT_SETUP, "ConClient::Create - role %d refused\n", role);
+    return false;
+  }
+  CZYVComm* comm = CZYVComm::Instance();
+  if (role == CONCLIENT_NETWORKED && (!comm || !comm->IsConnected() || !comm->Session())) {
+    PRINT_print(PRINT_SETUP, "ConClient::Create - the networked role needs a connected comm object\n");
     return false;
   }
   NETSETUP_NameChannel();
+  NET_NameChannel();
   instance = new ConClient(role, block, creatorBytes, firer);
-  if (!instance) PRINT_print(PRINT_SETUP, "ConClient::Create - no memory for the session\n");
-  return instance != nullptr;
+  if (!instance) {
+    PRINT_print(PRINT_SETUP, "ConClient::Create - no memory for the session\n");
+    return false;
+  }
+  if (role == CONCLIENT_NETWORKED && !instance->channelsOpen) {
+    PRINT_print(PRINT_SETUP, "ConClient::Create - the set-up channels cannot be opened\n");
+    Destroy();
+    return false;
+  }
+  return true;
 }
 
 ConClient* ConClient::Instance() { return instance; }
@@ -83,6 +114,7 @@ void ConClient::AttachExecutor(GameSetupBlock* block, int32_t value) {
 }
 
 bool ConClient::ChangeSetting(int32_t changeType, const int32_t (&args)[SETUPCHANGE_ARGUMENTS]) {
+  if (role == CONCLIENT_NETWORKED) return RequestChange(changeType, args);
   return ApplyChangeLocally(changeType, args);
 }
 

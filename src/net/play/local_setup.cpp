@@ -9,7 +9,11 @@
 #include "cmn/ai/setup/setup_file.h"
 #include "cmn/league/league_holder.h"
 #include "host/system/system.h"
+#include "net/nil/nil.h"
+#include "net/nil/nil_alloc.h"
+#include "net/play/net_run.h"
 #include "net/play/setup_record.h"
+#include "platform/runtime/exit_handlers.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -80,6 +84,20 @@ bool parseChangeList(const std::string& text, std::vector<SetupChangeLine>* out,
   return true;
 }
 
+// The networked set-up GELVARO_NET names, over the set-up made so far (the
+// host's; a joiner takes the host's). The in-game peer cannot start a match
+// yet: the run leaves the network layer and ends here.
+[[noreturn]] void runNetworked(const char* text, GameSetupBlock* block) {
+  NetRunSetting setting;
+  const char* name = host::environment(NETRUN_NAME_SETTING);
+  int status = 1;
+  if (NETRUN_ParseSetting(text, &setting)) status = NETRUN_Run(setting, name && *name ? name : "player", block, 0);
+  NILShutDown();
+  std::printf("%d live allocations\n", NILAllocCount.load());
+  std::fflush(stdout);
+  exitprogram(status);
+}
+
 }  // namespace
 
 bool NETSETUP_ParseChangeList(const std::string& text, std::vector<SetupChangeLine>* out) {
@@ -124,5 +142,6 @@ bool NETSETUP_SetUpHeadlessMatch(GameSetupBlock* block) {
   session->ChangeSetting(SETUPCHANGE_START, {0, 0, 0});
   if (borrowLeague) League_DestroyCurrent(holder);
   ConClient::Destroy();
+  if (const char* net = host::environment(NETRUN_SETTING); net && *net) runNetworked(net, block);
   return true;
 }

@@ -30,7 +30,7 @@
 #include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 #include "platform/app/ctrl.h"
 #include "physics/physics_engine.h"
 #include "platform/window/display.h"
@@ -158,6 +158,8 @@ void comms() {
   comm->GetMatchLink();
   COnlineSession* session = COnlineSession::Instance();
   if (session && session->GetSideFlag()) session->StartIdle();
+  // The match registers the online session's score handler (events 14, 22 and 110).
+  if (session) COnlineSession::ListenForScores(EVENTS_Broadcaster());
 }
 
 struct InitStep {

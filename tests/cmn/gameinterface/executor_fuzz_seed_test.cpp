@@ -10,7 +10,7 @@
 #include "cmn/ai/game_setup.h"
 #include "cmn/gameinterface/executor_proxy.h"
 #include "fuzz_seed.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 
 namespace {
 

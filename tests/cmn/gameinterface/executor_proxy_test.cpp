@@ -9,8 +9,8 @@
 
 #include "cmn/ai/game_setup.h"
 #include "cmn/gameinterface/executor_proxy.h"
-#include "net/comm.h"
-#include "net/message_port.h"
+#include "net/play/comm.h"
+#include "net/play/message_port.h"
 #include "platform/events/event_manager.h"
 #include "platform/memory/memory.h"
 

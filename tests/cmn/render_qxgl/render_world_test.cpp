@@ -26,7 +26,7 @@
 #include "cmn/render_qxgl/render_tune.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/viewport.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 #include "platform/events/event_dispatcher.h"
 #include "platform/files/file.h"
 #include "platform/files/fileloc.h"

@@ -18,8 +18,8 @@
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/storyteller2/story_teller.h"
-#include "net/callback_slot.h"
-#include "net/comm.h"
+#include "net/play/callback_slot.h"
+#include "net/play/comm.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/game_timer.h"
 
@@ -28,8 +28,8 @@ namespace {
 enum Hook { REQUEST, REQUEST1, PACE, PACE1 };
 std::vector<std::pair<Hook, int>> hookCalls;
 
-std::vector<std::vector<uint8_t>> dispatched;
-void recordDispatch(const uint8_t* record, int size) { dispatched.emplace_back(record, record + size); }
+std::vector<uint8_t> dispatched;
+void recordDispatch(uint8_t value) { dispatched.push_back(value); }
 
 class FakeComm final : public CZYVComm {
  public:
@@ -55,7 +55,8 @@ class Commands : public ::testing::Test {
     MATCH_ResetTeams();
     LINECHG_Reset();
     USERASS_Reset();
-    CNetCallbackSlot::Clear();
+    CNetCallbackSlot::Init();
+    CNetCallbackSlot::SetLocalPlayerId(2);
     CNetPair::Clear();
     CLOCK_SetStopped(false);
     GAME_SetPeriod(1);
@@ -238,14 +239,13 @@ TEST_F(Commands, Kind16CallsThePacingHookOnlyWhileARequestIsPending) {
 }
 
 TEST_F(Commands, Kind18HandsTheRecordToTheArmedCallbackSlot) {
-  CNetCallbackSlot::Set(7, recordDispatch);
-  const uint8_t other[] = {6, 1, 2};
+  ASSERT_TRUE(CNetCallbackSlot::Register(1, 7, 1, recordDispatch));
+  const uint8_t other[] = {6, 8, 2, 1};
   run(0, CTRL_CMD_NET_RECORD, other, sizeof(other));
-  EXPECT_TRUE(dispatched.empty());
-  const uint8_t record[] = {7, 1, 2, 3, 4};
+  EXPECT_TRUE(dispatched.empty()) << "another stream byte";
+  const uint8_t record[] = {9, 7, 2, 1};
   run(1, CTRL_CMD_NET_RECORD, record, sizeof(record));
-  ASSERT_EQ(dispatched.size(), 1u);
-  EXPECT_EQ(dispatched[0], std::vector<uint8_t>(record, record + sizeof(record)));
+  EXPECT_EQ(dispatched, std::vector<uint8_t>{9});
   EXPECT_FALSE(CNetCallbackSlot::IsArmed());
   run(1, CTRL_CMD_NET_RECORD, record, sizeof(record));
   EXPECT_EQ(dispatched.size(), 1u) << "fires once per arming";
@@ -403,19 +403,17 @@ TEST_F(Commands, Kind27StoresTheSliderBlock) {
 TEST_F(Commands, ARequestBelowThePendingOneChangesNothing) {
   CTRL_request(3);
   CNetPair::Set(1, 2);
-  CNetCallbackSlot::Set(7, recordDispatch);
-  const uint8_t record[] = {7};
-  ASSERT_TRUE(CNetCallbackSlot::Dispatch(record, 1));
+  ASSERT_TRUE(CNetCallbackSlot::Register(0, 7, 0, recordDispatch));
   hookCalls.clear();
   EXPECT_EQ(CTRL_request(2), 3);
   EXPECT_EQ(CTRL_request(3), 3);
   EXPECT_TRUE(hookCalls.empty());
   EXPECT_FALSE(CNetPair::IsClear());
-  EXPECT_FALSE(CNetCallbackSlot::IsArmed());
+  EXPECT_TRUE(CNetCallbackSlot::IsArmed());
   EXPECT_EQ(CTRL_request(4), 3);
   EXPECT_EQ(hookCalls, (std::vector<std::pair<Hook, int>>{{REQUEST, 4}}));
   EXPECT_TRUE(CNetPair::IsClear());
-  EXPECT_TRUE(CNetCallbackSlot::IsArmed());
+  EXPECT_FALSE(CNetCallbackSlot::IsArmed()) << "a new request clears the slot";
   CTRL_clearrequests();
   EXPECT_FALSE(CTRL_requestpending());
 }

@@ -43,7 +43,7 @@
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "modgen/skeleton_encoder.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 #include "physics/physics_engine.h"
 #include "platform/window/display.h"
 #include "platform/runtime/exit_handlers.h"

@@ -63,7 +63,7 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "host/system/system.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
-#include "net/comm.h"
+#include "net/play/comm.h"
 #include "platform/app/ctrl.h"
 #include "platform/files/fileloc.h"
 #include "platform/math/runtime_rand.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/message_port.h"
+#include "net/play/message_port.h"
 
 namespace {
 
