@@ -81,6 +81,11 @@ void CM_Freeze();
 void CM_Resume();
 bool CM_IsFrozen();
 int CM_GetMode();
+// The names the front end's menus use: a menu over the match freezes the
+// cameras and its close lets them go on; the camera state word is the mode.
+inline void CM_EnterMenuState() { CM_Freeze(); }
+inline void CM_LeaveMenuState() { CM_Resume(); }
+inline int CameraStateWord() { return CM_GetMode(); }
 void CM_EnterReplay();
 void CM_LeaveReplay();
 void CM_SaveState();
