@@ -57,7 +57,7 @@ const Code kCodes[] = {
 };
 
 // The reference decoder.
-class Reference {
+class SpeechReference {
  public:
   void start(const std::vector<uint8_t>& data, int mode, bool header, int count) {
     data_ = data;
@@ -302,7 +302,7 @@ std::vector<float> decode(const std::vector<uint8_t>& data, int mode, int count,
 }
 
 std::vector<double> referenceDecode(const std::vector<uint8_t>& data, int mode, int count) {
-  Reference reference;
+  SpeechReference reference;
   reference.start(data, mode, true, count);
   return reference.read(count);
 }
