@@ -74,6 +74,14 @@ struct FixtureSkeleton {
   }
 };
 
+// A block whose bone 0's translation x is the frame number plus base, over
+// that many frames.
+inline modgen::anim::Block Ramp(int frames, float base = 0) {
+  std::vector<std::vector<float>> values;
+  for (int f = 0; f < frames; ++f) values.push_back({base + static_cast<float>(f), 0, 0});
+  return modgen::anim::KeyFrameAnim({{2}}, values);
+}
+
 class AnimTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(pool.Create(200000)); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive_files.h"
+#include "automation/test_manager.h"
 #include "automation/credits_text.h"
 #include "automation/zyv_control.h"
 #include "automation/zyv_executor.h"
@@ -23,12 +24,6 @@
 namespace {
 
 using namespace host::com;
-
-std::string ansi(BSTR text) {
-  std::vector<char> out(SysStringLen(text) * 2 + 1);
-  WideToAnsi(text, SysStringLen(text), out.data(), static_cast<uint32_t>(out.size()));
-  return out.data();
-}
 
 // A page object holding one text property, "TeamID".
 class SkinPage final : public DispatchObject {
@@ -83,7 +78,7 @@ class ZyvControl : public ::testing::Test {
     Variant result;
     VariantInit(&result);
     EXPECT_EQ(callMethod(control, member, args, &result), S_OK) << member;
-    std::string out = result.vt == VT_BSTR ? ansi(result.bstrVal) : "(not a text)";
+    std::string out = result.vt == VT_BSTR ? ansiOf(result.bstrVal) : "(not a text)";
     VariantClear(&result);
     return out;
   }
@@ -213,14 +208,14 @@ TEST_F(ZyvControl, TextFilesAreReadOnlyInsideTheGameAndUserFolders) {
 TEST_F(ZyvControl, OnlineGameStateAndUserDirectory) {
   Variant read;
   ASSERT_EQ(getProperty(control, "OnlinGameState", &read), S_OK);
-  EXPECT_EQ(ansi(read.bstrVal), "");
+  EXPECT_EQ(ansiOf(read.bstrVal), "");
   EXPECT_NE(read.bstrVal, nullptr);
   VariantClear(&read);
   BSTR state = AnsiToWide("lobby");
   ASSERT_EQ(putProperty(control, "OnlinGameState", variantText(state)), S_OK);
   SysFreeString(state);
   ASSERT_EQ(getProperty(control, "OnlinGameState", &read), S_OK);
-  EXPECT_EQ(ansi(read.bstrVal), "lobby");
+  EXPECT_EQ(ansiOf(read.bstrVal), "lobby");
   VariantClear(&read);
   Variant none;
   VariantInit(&none);
@@ -246,7 +241,7 @@ TEST_F(ZyvControl, TheLeagueServerAnswersWithNoGridAndNoLeague) {
   EXPECT_EQ(callMethod(leagues, "GetLocalSelectedLeagueID", {}, &result), S_FALSE);
   EXPECT_EQ(callMethod(leagues, "GetLeagueGridLabel", {variantInt(6), variantInt(0)}, &result), S_FALSE);
   ASSERT_EQ(callMethod(leagues, "GetLeagueGridLabel", {variantInt(4), variantInt(1)}, &result), S_OK);
-  EXPECT_EQ(ansi(result.bstrVal), "word 2941");
+  EXPECT_EQ(ansiOf(result.bstrVal), "word 2941");
   VariantClear(&result);
   VariantClear(&server);
 }

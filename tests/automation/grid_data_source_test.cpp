@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "active_league.h"
+#include "automation/test_manager.h"
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_links.h"
 #include "cmn/league/records/league_player_record.h"
@@ -30,13 +32,6 @@
 namespace {
 
 using namespace host::com;
-
-std::string ansi(BSTR text) {
-  std::string out(SysStringLen(text) + 1, '\0');
-  WideToAnsi(text, SysStringLen(text), out.data(), static_cast<uint32_t>(out.size()));
-  out.resize(SysStringLen(text));
-  return out;
-}
 
 TEST(GridDataSourceValues, DisplayValuesClampToTheShownRange) {
   const struct {
@@ -148,17 +143,17 @@ TEST_F(GridDataSourceObject, ProfileGridColumnsByPosition) {
 TEST_F(GridDataSourceObject, ListsAndRosterLimits) {
   BSTR list = nullptr;
   source.GetPlayerPositionList(&list);
-  EXPECT_EQ(ansi(list), "0,w460,1,w401,2,w400,3,w157");
+  EXPECT_EQ(ansiOf(list), "0,w460,1,w401,2,w400,3,w157");
   SysFreeString(list);
   list = nullptr;
   source.GetGoalieAttributeList(&list);
-  EXPECT_EQ(ansi(list), "0,w90,1,w123,2,w125,3,w132,4,w129,5,w1708,6,w137,7,w138,8,w1718,9,w1719,10,w1720,11,w1721,"
+  EXPECT_EQ(ansiOf(list), "0,w90,1,w123,2,w125,3,w132,4,w129,5,w1708,6,w137,7,w138,8,w1718,9,w1719,10,w1720,11,w1721,"
                         "12,w1722,13,w139,14,w2932,15,w2086");
   SysFreeString(list);
   list = nullptr;
   source.GetSkaterAttributeList(&list);
-  EXPECT_EQ(ansi(list).substr(0, 24), "0,w90,1,w123,2,w125,3,w1");
-  EXPECT_NE(ansi(list).find("18,w2068,19,w2086"), std::string::npos);
+  EXPECT_EQ(ansiOf(list).substr(0, 24), "0,w90,1,w123,2,w125,3,w1");
+  EXPECT_NE(ansiOf(list).find("18,w2068,19,w2086"), std::string::npos);
   SysFreeString(list);
   PageHolder page;
   EXPECT_EQ(source.GetRosterLimits(0, 0, page.page), S_OK);
@@ -177,10 +172,10 @@ TEST_F(GridDataSourceObject, PlayerNamesOfAnExistingPlayerOnly) {
   EXPECT_EQ(source.GetPlayerShortName(999999, &name), S_FALSE);
   EXPECT_EQ(name, nullptr);
   ASSERT_EQ(source.GetPlayerFullName(0, &name), S_OK);
-  const std::string full = ansi(name);
+  const std::string full = ansiOf(name);
   SysFreeString(name);
   ASSERT_EQ(source.GetPlayerShortName(0, &name), S_OK);
-  const std::string shortName = ansi(name);
+  const std::string shortName = ansiOf(name);
   SysFreeString(name);
   ASSERT_FALSE(full.empty());
   EXPECT_EQ(shortName.substr(0, 3), full.substr(0, 1) + ". ");
@@ -265,13 +260,6 @@ TEST_F(GridDataSourceObject, ProfileStatisticsRowsNewestFirst) {
 }  // namespace
 
 namespace {
-
-class FranchiseLeague : public LeagueSeasonMode {
- public:
-  FranchiseLeague() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {}
-  bool IsActiveLeague() const override { return active; }
-  bool active = true;  // false: the readers use the shipped tables
-};
 
 // The first shipped skater and goalie of the default data.
 void firstSkaterAndGoalie(int32_t* skater, int32_t* goalie) {

@@ -26,17 +26,17 @@ namespace {
 
 using namespace host::com;
 
-struct Map {
+struct ColumnMap {
   int from;
   int to;
 };
 // Query column -> grid column, typed from the grids' definitions.
-const Map kTeam[] = {{86, 2},  {88, 3},  {89, 4},  {91, 5},  {90, 6},  {92, 7},  {87, 9},
+const ColumnMap kTeamColumns[] = {{86, 2},  {88, 3},  {89, 4},  {91, 5},  {90, 6},  {92, 7},  {87, 9},
                      {93, 10}, {95, 11}, {94, 12}, {99, 14}, {96, 15}, {97, 16}, {98, 18}};
-const Map kTeamPercent[] = {{108, 8}, {109, 13}, {110, 17}};
-const Map kSkater[] = {{46, 5},  {3, 3},   {47, 6},  {48, 7},  {49, 8},  {50, 9},  {54, 10}, {56, 11}, {59, 12},
+const ColumnMap kTeamPercentColumns[] = {{108, 8}, {109, 13}, {110, 17}};
+const ColumnMap kSkaterColumns[] = {{46, 5},  {3, 3},   {47, 6},  {48, 7},  {49, 8},  {50, 9},  {54, 10}, {56, 11}, {59, 12},
                        {62, 13}, {63, 14}, {55, 15}, {65, 17}, {64, 18}, {66, 19}, {67, 20}, {53, 22}};
-const Map kGoalie[] = {{46, 5},  {3, 3},   {72, 7},  {73, 8},  {74, 9},  {70, 10},
+const ColumnMap kGoalieColumns[] = {{46, 5},  {3, 3},   {72, 7},  {73, 8},  {74, 9},  {70, 10},
                        {71, 12}, {75, 13}, {50, 15}, {47, 16}, {48, 17}, {49, 18}};
 
 std::string valueText(const StatsQuery& query, int32_t row, int column) {
@@ -86,8 +86,8 @@ class StatsGrids : public StatsFixture {
       BSTR name = nullptr;
       manager.GetTeamShortName(query.Value(row, 9), &name);
       EXPECT_EQ(Cell(row, 1), ansi(name));
-      for (const Map& map : kTeam) EXPECT_EQ(Cell(row, map.to), valueText(query, row, map.from)) << map.from;
-      for (const Map& map : kTeamPercent)
+      for (const ColumnMap& map : kTeamColumns) EXPECT_EQ(Cell(row, map.to), valueText(query, row, map.from)) << map.from;
+      for (const ColumnMap& map : kTeamPercentColumns)
         EXPECT_EQ(Cell(row, map.to), printed("%.1f%%", realValue(query, row, map.from))) << map.from;
     }
   }
@@ -149,12 +149,12 @@ TEST_F(StatsGrids, PlayerRowsShowTheQuerysValues) {
         const std::string timeOnIce = std::to_string(query->Value(row, 52) / 60);
         if (goalies) {
           EXPECT_EQ(Cell(row, 14), timeOnIce) << at;
-          for (const Map& map : kGoalie) EXPECT_EQ(Cell(row, map.to), valueText(*query, row, map.from)) << at;
+          for (const ColumnMap& map : kGoalieColumns) EXPECT_EQ(Cell(row, map.to), valueText(*query, row, map.from)) << at;
           EXPECT_EQ(Cell(row, 6), printed("%0.3f", realValue(*query, row, 76))) << at;
           EXPECT_EQ(Cell(row, 11), printed("%0.3f", realValue(*query, row, 78))) << at;
         } else {
           EXPECT_EQ(Cell(row, 21), withLeague ? timeOnIce : "-") << at;
-          for (const Map& map : kSkater) {
+          for (const ColumnMap& map : kSkaterColumns) {
             const bool seasonOnly = map.to == 17 || map.to == 18 || map.to == 19 || map.to == 20 || map.to == 22;
             EXPECT_EQ(Cell(row, map.to), !withLeague && seasonOnly ? "-" : valueText(*query, row, map.from))
                 << at << " column " << map.to;

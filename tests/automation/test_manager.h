@@ -33,11 +33,18 @@ class TestManager final : public ManagerBase {
   void HookC() override {}
 };
 
-inline std::string ansi(BSTR text) {
+// The ANSI text of a string its owner keeps.
+inline std::string ansiOf(BSTR text) {
   if (!text) return "(null)";
   std::string out(SysStringLen(text) * 2 + 1, '\0');
   WideToAnsi(text, SysStringLen(text), out.data(), static_cast<uint32_t>(out.size()));
   out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+// The ANSI text of a string handed out to the caller, freed here.
+inline std::string ansi(BSTR text) {
+  std::string out = ansiOf(text);
   SysFreeString(text);
   return out;
 }
@@ -45,4 +52,5 @@ inline std::string ansi(BSTR text) {
 }  // namespace automation_test
 
 using automation_test::ansi;
+using automation_test::ansiOf;
 using automation_test::TestManager;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "active_league.h"
 #include "automation/exhibition_manager.h"
 #include "automation/grid_data_source.h"
 #include "cmn/league/league_holder.h"
@@ -374,12 +375,6 @@ TEST_F(TradeScreens, GridArgumentsOutsideTheirRangesAreHarmless) {
     }
   EXPECT_EQ(Rows(), 0);
 }
-
-class FranchiseLeague : public LeagueSeasonMode {
- public:
-  FranchiseLeague() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {}
-  bool IsActiveLeague() const override { return true; }
-};
 
 // A franchise team's trade grid: its unused picks first, then its players.
 TEST_F(TradeScreens, ATeamsPicksComeFirstThenItsPlayers) {

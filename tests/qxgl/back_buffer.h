@@ -3,6 +3,7 @@
 // for pixel tests.
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "host/d3d8/direct3d.h"
@@ -37,4 +38,13 @@ inline std::vector<uint32_t> ReadLibraryBackBuffer(int size) {
   }
   backBuffer->Release();
   return pixels;
+}
+
+// Whether each colour channel of pixel is within tolerance of expected's (the
+// alpha channel aside).
+inline bool ColourNear(uint32_t pixel, uint32_t expected, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(static_cast<int>(pixel >> shift & 0xFF) - static_cast<int>(expected >> shift & 0xFF)) > tolerance)
+      return false;
+  return true;
 }

@@ -28,6 +28,15 @@ inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+inline void writeText(const std::filesystem::path& path, const std::string& text) { writeFile(path, textOf(text)); }
+
+// A member of an archive image by its name; empty when it has none.
+inline Bytes memberOf(const Bytes& archive, const std::string& name) {
+  uint32_t size = 0;
+  const uint8_t* data = BIGF_databyname(archive.data(), archive.size(), name.c_str(), &size);
+  return data ? Bytes(data, data + size) : Bytes();
+}
+
 inline void writeArchive(const std::filesystem::path& path, const std::vector<BigfMember>& members,
                          BigfLayout layout = {}) {
   Bytes image;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "game_data_source.h"
 #include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "platform/files/file.h"
@@ -22,14 +23,6 @@
 #include "qxgl/core/library_hooks.h"
 #include "qxgl/loader/module_fixture.h"
 #include "temp_home.h"
-
-// A default data source under data/gamedata as text.
-inline std::string ReadGameDataSource(const std::string& name) {
-  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Writes bytes to path, creating its folder.
 inline void WriteGameFile(const std::filesystem::path& path, ModuleImageBytes bytes) {

@@ -5,11 +5,17 @@
 // changed only under the sound library's lock, as the service thread reads it
 // under that lock.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "host/audio/audio_output.h"
+
+// The output clock in milliseconds, moved on by the test only; the library
+// reads it through fakeClock (SND_setoutputclock).
+inline std::atomic<uint32_t> clockMs{1000};
+inline uint32_t fakeClock() { return clockMs.load(); }
 
 class FakeAudioBuffer final : public host::AudioBuffer {
  public:

@@ -13,6 +13,10 @@
 
 #include "net/nil/session.h"
 
+// The channels the chat and the barrier tests open.
+inline constexpr int32_t kChatChannel = 3;
+inline constexpr int32_t kBarrierChannel = 4;
+
 class NilTestSession {
  public:
   static constexpr int kMaxUsers = 4;

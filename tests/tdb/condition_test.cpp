@@ -12,19 +12,18 @@
 
 namespace {
 
-constexpr TdbCode TABLE = TDB_Code("TSET");
-constexpr TdbCode SIGNED = TDB_Code("___S");
-constexpr TdbCode UNSIGNED = TDB_Code("___U");
-constexpr TdbCode REAL = TDB_Code("___F");
-constexpr TdbCode NAME = TDB_Code("___N");
-constexpr TdbCode BYTES = TDB_Code("___B");
+constexpr TdbCode SIGNED_FIELD = TDB_Code("___S");
+constexpr TdbCode UNSIGNED_FIELD = TDB_Code("___U");
+constexpr TdbCode REAL_FIELD = TDB_Code("___F");
+constexpr TdbCode NAME_FIELD = TDB_Code("___N");
+constexpr TdbCode BYTES_FIELD = TDB_Code("___B");
 
 class TdbConditions : public TdbTest {
  protected:
   void SetUp() override {
     TdbTest::SetUp();
-    table = MakeTable(TABLE, {FieldSpec(2, SIGNED, 16), FieldSpec(3, UNSIGNED, 8), FieldSpec(4, REAL, 32),
-                              FieldSpec(0, NAME, 64), FieldSpec(1, BYTES, 32)}, 8);
+    table = MakeTable(TABLE, {FieldSpec(2, SIGNED_FIELD, 16), FieldSpec(3, UNSIGNED_FIELD, 8), FieldSpec(4, REAL_FIELD, 32),
+                              FieldSpec(0, NAME_FIELD, 64), FieldSpec(1, BYTES_FIELD, 32)}, 8);
   }
 
   // Compiles the "where" of a delete over the test table.
@@ -56,8 +55,8 @@ class TdbConditions : public TdbTest {
 using Rows = std::vector<uint16_t>;
 
 TEST_F(TdbConditions, ATextFieldComparesNoMoreThanItsWidth) {
-  Insert(table, {TextValue(NAME, "ABCDEFGH")});  // eight letters and no zero byte
-  Insert(table, {TextValue(NAME, "ABC")});
+  Insert(table, {TextValue(NAME_FIELD, "ABCDEFGH")});  // eight letters and no zero byte
+  Insert(table, {TextValue(NAME_FIELD, "ABC")});
   EXPECT_EQ(Matching("'TSET'.'___N' = [ABCDEFGH]"), Rows{0});
   EXPECT_EQ(Matching("'TSET'.'___N' = [ABCDEFGHIJ]"), Rows{0});
   EXPECT_EQ(Matching("'TSET'.'___N' = [ABCDEFG]"), Rows{});
@@ -68,17 +67,17 @@ TEST_F(TdbConditions, ATextFieldComparesNoMoreThanItsWidth) {
 }
 
 TEST_F(TdbConditions, BinaryFieldsCompareTheirBytes) {
-  Insert(table, {TextValue(BYTES, "\x01\x02\x03\x04")});
-  Insert(table, {TextValue(BYTES, "\x01\x02\x03\x05")});
+  Insert(table, {TextValue(BYTES_FIELD, "\x01\x02\x03\x04")});
+  Insert(table, {TextValue(BYTES_FIELD, "\x01\x02\x03\x05")});
   EXPECT_EQ(Matching("'TSET'.'___B' = %b", {TdbBytes{"\x01\x02\x03\x04", 4}}), Rows{0});
   EXPECT_EQ(Matching("'TSET'.'___B' = %b", {TdbBytes{"\x01\x02", 2}}), (Rows{0, 1}));  // the shorter length counts
   EXPECT_EQ(Matching("'TSET'.'___B' > %b", {TdbBytes{"\x01\x02\x03\x04", 4}}), Rows{1});
 }
 
 TEST_F(TdbConditions, NegativeZeroIsNotTheWordOfZero) {
-  Insert(table, {FloatValue(REAL, -0.0f)});
-  Insert(table, {FloatValue(REAL, 1.0f)});
-  Insert(table, {FloatValue(REAL, NAN)});
+  Insert(table, {FloatValue(REAL_FIELD, -0.0f)});
+  Insert(table, {FloatValue(REAL_FIELD, 1.0f)});
+  Insert(table, {FloatValue(REAL_FIELD, NAN)});
   EXPECT_EQ(Matching("'TSET'.'___F' = 0.0"), Rows{});
   EXPECT_EQ(Matching("'TSET'.'___F' != 0.0"), (Rows{0, 1, 2}));
   EXPECT_EQ(Matching("'TSET'.'___F' >= 0.0"), (Rows{0, 1}));  // unordered values fail < <= > >=
@@ -105,12 +104,12 @@ TEST_F(TdbConditions, AConstantOnTheLeftIsMirroredToTheRight) {
     ASSERT_EQ(Compile(c.where, {}, &compiled), TDB_OK);
     EXPECT_EQ(compiled->op, c.op) << c.where;
     EXPECT_EQ(compiled->left.kind, TDB_OPERAND_FIELD);
-    EXPECT_EQ(compiled->left.field.field, TDB_FindField(table, SIGNED));
+    EXPECT_EQ(compiled->left.field.field, TDB_FindField(table, SIGNED_FIELD));
     EXPECT_EQ(compiled->right.kind, TDB_OPERAND_SIGNED);
     EXPECT_EQ(compiled->right.word, 5u);
     TDB_FreeCondition(compiled);
   }
-  for (int16_t value : {4, 5, 6}) Insert(table, {IntValue(SIGNED, value)});
+  for (int16_t value : {4, 5, 6}) Insert(table, {IntValue(SIGNED_FIELD, value)});
   EXPECT_EQ(Matching("5 < 'TSET'.'___S'"), Rows{2});
 }
 
@@ -121,18 +120,18 @@ TEST_F(TdbConditions, UnsignedFieldsTakeSignedConstantsAsUnsigned) {
   ASSERT_EQ(Compile("'TSET'.'___U' >= 0 and 'TSET'.'___S' = 2", {}, &compiled), TDB_OK);
   ASSERT_NE(compiled, nullptr);
   EXPECT_EQ(compiled->op, TDB_OP_EQUAL);
-  EXPECT_EQ(compiled->left.field.field, TDB_FindField(table, SIGNED));
+  EXPECT_EQ(compiled->left.field.field, TDB_FindField(table, SIGNED_FIELD));
   TDB_FreeCondition(compiled);
   ASSERT_EQ(Compile("'TSET'.'___U' < -1", {}, &compiled), TDB_OK);
   EXPECT_EQ(compiled->right.kind, TDB_OPERAND_UNSIGNED);
   TDB_FreeCondition(compiled);
-  Insert(table, {IntValue(UNSIGNED, 200)});
+  Insert(table, {IntValue(UNSIGNED_FIELD, 200)});
   EXPECT_EQ(Matching("'TSET'.'___U' < -1"), Rows{0});
   EXPECT_EQ(Matching("'TSET'.'___U' > 100"), Rows{0});
 }
 
 TEST_F(TdbConditions, OnlyTheComparisonThatReadsAsFieldAtLeastZeroIsDropped) {
-  for (uint8_t value : {0, 3}) Insert(table, {IntValue(UNSIGNED, value)});
+  for (uint8_t value : {0, 3}) Insert(table, {IntValue(UNSIGNED_FIELD, value)});
   const struct {
     const char* where;
     Rows rows;
@@ -144,7 +143,7 @@ TEST_F(TdbConditions, OnlyTheComparisonThatReadsAsFieldAtLeastZeroIsDropped) {
 }
 
 TEST_F(TdbConditions, DisabledComparisonsMatchUnderAndAndNotUnderOr) {
-  for (int16_t value : {1, 2, 3}) Insert(table, {IntValue(SIGNED, value), IntValue(UNSIGNED, value * 10)});
+  for (int16_t value : {1, 2, 3}) Insert(table, {IntValue(SIGNED_FIELD, value), IntValue(UNSIGNED_FIELD, value * 10)});
   TdbExprNode* compiled = nullptr;
   ASSERT_EQ(Compile("'TSET'.%r4 = 1 and %r4.%r4 = 2", {-1, TABLE, -1}, &compiled), TDB_OK);
   EXPECT_EQ(compiled, nullptr);  // every comparison disabled: holds for every row
@@ -358,19 +357,19 @@ TEST(TdbOperatorTable, EachRowComputesByTheKindOfItsLeftOperand) {
 }
 
 TEST_F(TdbConditions, SubNodesGiveTheirResultAsUnsignedOrFloat) {
-  Insert(table, {IntValue(SIGNED, 2), FloatValue(REAL, 0.75f)});
-  Insert(table, {IntValue(SIGNED, 4), FloatValue(REAL, 0.25f)});
+  Insert(table, {IntValue(SIGNED_FIELD, 2), FloatValue(REAL_FIELD, 0.75f)});
+  Insert(table, {IntValue(SIGNED_FIELD, 4), FloatValue(REAL_FIELD, 0.25f)});
   // ('___S' + 1.5 as a float) > 4 and ('___F' × 10 as unsigned) = 7
   TdbExprNode sum{}, asFloat{}, product{}, asUnsigned{}, both{};
   sum.op = TDB_OPROW_ADD;
-  sum.left = TDB_FieldOperand(TABLE, SIGNED);
+  sum.left = TDB_FieldOperand(TABLE, SIGNED_FIELD);
   sum.right = TDB_SignedOperand(1);
   asFloat.op = TDB_OP_GREATER;
   asFloat.left.kind = TDB_OPERAND_NODE_FLOAT;
   asFloat.left.node = &sum;
   asFloat.right = TDB_FloatOperand(4.5f);
   product.op = TDB_OPROW_MULTIPLY;
-  product.left = TDB_FieldOperand(TABLE, REAL);
+  product.left = TDB_FieldOperand(TABLE, REAL_FIELD);
   product.right = TDB_FloatOperand(10.0f);
   asUnsigned.op = TDB_OP_EQUAL;
   asUnsigned.left.kind = TDB_OPERAND_NODE_UNSIGNED;

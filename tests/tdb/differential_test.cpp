@@ -24,9 +24,9 @@
 
 namespace {
 
-enum Kind { ID, SIGNED, UNSIGNED, FLOAT, TEXT, BINARY, KEY, KINDS };
-const char FIELD_CODES[KINDS][5] = {"FID_", "FSGN", "FUNS", "FFLT", "FTXT", "FBIN", "FKEY"};
-const char* const COLUMNS[KINDS] = {"id", "s", "u", "f", "t", "b", "k"};
+enum Kind { KIND_ID, KIND_SIGNED, KIND_UNSIGNED, KIND_FLOAT, KIND_TEXT, KIND_BINARY, KIND_KEY, KIND_COUNT };
+const char FIELD_CODES[KIND_COUNT][5] = {"FID_", "FSGN", "FUNS", "FFLT", "FTXT", "FBIN", "FKEY"};
+const char* const COLUMNS[KIND_COUNT] = {"id", "s", "u", "f", "t", "b", "k"};
 const char TABLE_CODES[2][5] = {"TABA", "TABB"};
 const char* const TABLE_NAMES[2] = {"a", "b"};
 const char* const OPERATORS[6] = {"<", "<=", "=", ">", ">=", "!="};
@@ -47,7 +47,7 @@ struct Value {
 };
 
 struct TableShape {
-  uint32_t widths[KINDS];
+  uint32_t widths[KIND_COUNT];
   uint16_t capacity;
   uint32_t nextId = 1;
 };
@@ -125,7 +125,7 @@ class TdbDifferential : public TdbTest {
     const uint32_t width = shapes[t].widths[kind];
     const uint64_t mask = width == 32 ? 0xFFFFFFFFull : (1ull << width) - 1;
     uint64_t bits = uint64_t(value) & mask;
-    if (kind == UNSIGNED || kind == ID) return int64_t(bits);
+    if (kind == KIND_UNSIGNED || kind == KIND_ID) return int64_t(bits);
     if (bits >> (width - 1) & 1) bits |= ~mask;
     return int64_t(bits);
   }
@@ -133,7 +133,7 @@ class TdbDifferential : public TdbTest {
   // A float stored into an integer field saturates at the field's range.
   int64_t Saturated(Kind kind, int t, float value) const {
     const uint32_t width = shapes[t].widths[kind];
-    const bool isSigned = kind == SIGNED || kind == KEY;
+    const bool isSigned = kind == KIND_SIGNED || kind == KIND_KEY;
     const double low = isSigned ? -std::ldexp(1.0, int(width) - 1) : 0.0;
     const double high = isSigned ? std::ldexp(1.0, int(width) - 1) - 1 : std::ldexp(1.0, int(width)) - 1;
     return int64_t(std::trunc(std::clamp(double(value), low, high)));
@@ -142,33 +142,33 @@ class TdbDifferential : public TdbTest {
   std::string SqlValueStored(Kind kind, int t, const Value& value) const {
     const size_t bytes = shapes[t].widths[kind] / 8;
     switch (kind) {
-      case FLOAT:
-        return FloatText(value.kind == FLOAT ? value.real : float(value.integer));
-      case TEXT:
+      case KIND_FLOAT:
+        return FloatText(value.kind == KIND_FLOAT ? value.real : float(value.integer));
+      case KIND_TEXT:
         return "'" + value.bytes.substr(0, bytes) + "'";
-      case BINARY: {
+      case KIND_BINARY: {
         std::string padded = value.bytes.substr(0, bytes);
         padded.resize(bytes, '\0');
         return "X'" + Hex(padded) + "'";
       }
       default:
-        return std::to_string(value.kind == FLOAT ? Saturated(kind, t, value.real) : Stored(kind, t, value.integer));
+        return std::to_string(value.kind == KIND_FLOAT ? Saturated(kind, t, value.real) : Stored(kind, t, value.integer));
     }
   }
 
   // A constant as the engine compares it with a field of the kind.
   std::string SqlConstant(Kind kind, int t, const Value& value) const {
     switch (value.kind) {
-      case FLOAT:
+      case KIND_FLOAT:
         return FloatText(value.real);
-      case TEXT: {
-        const size_t width = shapes[t].widths[TEXT] / 8;
+      case KIND_TEXT: {
+        const size_t width = shapes[t].widths[KIND_TEXT] / 8;
         return "'" + (value.bytes.size() >= width ? value.bytes.substr(0, width) : value.bytes) + "'";
       }
-      case BINARY:
-        return "X'" + Hex(value.bytes.substr(0, shapes[t].widths[BINARY] / 8)) + "'";
+      case KIND_BINARY:
+        return "X'" + Hex(value.bytes.substr(0, shapes[t].widths[KIND_BINARY] / 8)) + "'";
       default:
-        return std::to_string(kind == UNSIGNED || kind == ID ? int64_t(uint32_t(value.integer)) : value.integer);
+        return std::to_string(kind == KIND_UNSIGNED || kind == KIND_ID ? int64_t(uint32_t(value.integer)) : value.integer);
     }
   }
 
@@ -186,23 +186,23 @@ class TdbDifferential : public TdbTest {
     Value value{kind, 0, 0, {}};
     const uint32_t width = shapes[t].widths[kind];
     switch (kind) {
-      case FLOAT:
+      case KIND_FLOAT:
         value.real = float(Pick(161) - 80) / 4.0f;
         if (value.real == 0.0f) value.real = 0.0f;  // never -0
         break;
-      case TEXT:
+      case KIND_TEXT:
         value.bytes = Letters(int(width / 8) + 2);
         break;
-      case BINARY:
+      case KIND_BINARY:
         value.bytes.resize(width / 8);
         for (char& c : value.bytes) c = char(Pick(3));
         break;
-      case KEY:
+      case KIND_KEY:
         value.integer = Pick(64) - 32;
         break;
       default: {
         const int64_t span = std::min<int64_t>(int64_t(1) << std::min<uint32_t>(width, 20), 1 << 20);
-        value.integer = Pick(int(span)) - (kind == SIGNED ? span / 2 : 0);
+        value.integer = Pick(int(span)) - (kind == KIND_SIGNED ? span / 2 : 0);
         if (Pick(10) == 0) value.integer = int64_t(int32_t(random()));  // beyond the field: cut
         break;
       }
@@ -213,15 +213,15 @@ class TdbDifferential : public TdbTest {
   // An argument list entry and its placeholder for a value.
   std::string Placeholder(const Value& value, std::vector<TdbArg>* args, std::vector<std::string>* keep) {
     switch (value.kind) {
-      case FLOAT:
+      case KIND_FLOAT:
         args->push_back(double(value.real));
         return "%f4";
-      case TEXT:
+      case KIND_TEXT:
         if (Pick(2)) return "[" + value.bytes + "]";
         keep->push_back(value.bytes);
         args->push_back(keep->back().c_str());
         return "%s";
-      case BINARY:
+      case KIND_BINARY:
         keep->push_back(value.bytes);
         args->push_back(TdbBytes{keep->back().data(), keep->back().size()});
         return "%b";
@@ -246,17 +246,17 @@ class TdbDifferential : public TdbTest {
   std::string SqlField(int t, Kind kind, bool outer) const {
     const std::string column = std::string(TABLE_NAMES[t]) + "." + COLUMNS[kind];
     if (!outer) return column;
-    if (kind == TEXT) return "COALESCE(" + column + ", '')";
-    if (kind == BINARY) return "COALESCE(" + column + ", zeroblob(" + std::to_string(shapes[t].widths[BINARY] / 8) + "))";
+    if (kind == KIND_TEXT) return "COALESCE(" + column + ", '')";
+    if (kind == KIND_BINARY) return "COALESCE(" + column + ", zeroblob(" + std::to_string(shapes[t].widths[KIND_BINARY] / 8) + "))";
     return "COALESCE(" + column + ", 0)";
   }
 
   Condition Comparison(int t, bool outer, std::vector<TdbArg>* args, std::vector<std::string>* keep) {
-    const Kind kind = Kind(1 + Pick(KINDS - 1));
+    const Kind kind = Kind(1 + Pick(KIND_COUNT - 1));
     Value constant = RandomValue(kind, t);
     // Numbers meet constants of the other class too.
-    if ((kind == SIGNED || kind == UNSIGNED) && Pick(6) == 0) constant = RandomValue(FLOAT, t);
-    if (kind == FLOAT && Pick(3) == 0) constant = Value{SIGNED, Pick(41) - 20, 0, {}};
+    if ((kind == KIND_SIGNED || kind == KIND_UNSIGNED) && Pick(6) == 0) constant = RandomValue(KIND_FLOAT, t);
+    if (kind == KIND_FLOAT && Pick(3) == 0) constant = Value{KIND_SIGNED, Pick(41) - 20, 0, {}};
     const int op = Pick(6);
     const std::string placeholder = Placeholder(constant, args, keep);
     const bool constantFirst = Pick(3) == 0;
@@ -288,22 +288,22 @@ class TdbDifferential : public TdbTest {
   // --- statements ---
 
   void CreateTables() {
-    const char* const types[KINDS] = {"INTEGER", "INTEGER", "INTEGER", "REAL", "TEXT", "BLOB", "INTEGER"};
+    const char* const types[KIND_COUNT] = {"INTEGER", "INTEGER", "INTEGER", "REAL", "TEXT", "BLOB", "INTEGER"};
     for (int t = 0; t < 2; ++t) {
       TableShape& shape = shapes[t];
-      shape.widths[ID] = 32;
-      shape.widths[SIGNED] = uint32_t(1 + Pick(32));
-      shape.widths[UNSIGNED] = uint32_t(1 + Pick(32));
-      shape.widths[FLOAT] = 32;
-      shape.widths[TEXT] = uint32_t(8 * (1 + Pick(8)));
-      shape.widths[BINARY] = uint32_t(8 * (1 + Pick(4)));
-      shape.widths[KEY] = 7;
+      shape.widths[KIND_ID] = 32;
+      shape.widths[KIND_SIGNED] = uint32_t(1 + Pick(32));
+      shape.widths[KIND_UNSIGNED] = uint32_t(1 + Pick(32));
+      shape.widths[KIND_FLOAT] = 32;
+      shape.widths[KIND_TEXT] = uint32_t(8 * (1 + Pick(8)));
+      shape.widths[KIND_BINARY] = uint32_t(8 * (1 + Pick(4)));
+      shape.widths[KIND_KEY] = 7;
       shape.capacity = t == 0 ? 2000 : 150;
-      const uint32_t fieldTypes[KINDS] = {TDB_FIELD_UNSIGNED, TDB_FIELD_SIGNED, TDB_FIELD_UNSIGNED, TDB_FIELD_FLOAT,
+      const uint32_t fieldTypes[KIND_COUNT] = {TDB_FIELD_UNSIGNED, TDB_FIELD_SIGNED, TDB_FIELD_UNSIGNED, TDB_FIELD_FLOAT,
                                           TDB_FIELD_TEXT,     TDB_FIELD_BINARY, TDB_FIELD_SIGNED};
       std::vector<TdbField> fields;
       std::string columns;
-      for (int k = 0; k < KINDS; ++k) {
+      for (int k = 0; k < KIND_COUNT; ++k) {
         fields.push_back(FieldSpec(fieldTypes[k], TDB_Code(FIELD_CODES[k]), shape.widths[k]));
         columns += std::string(k ? ", " : "") + COLUMNS[k] + " " + types[k];
       }
@@ -324,10 +324,10 @@ class TdbDifferential : public TdbTest {
     std::string engine = std::string("insert into '") + TABLE_CODES[t] + "' set 'FID_' = %u4";
     args.push_back(id);
     std::string columns = "id", values = std::to_string(id);
-    for (int k = SIGNED; k < KINDS; ++k) {
+    for (int k = KIND_SIGNED; k < KIND_COUNT; ++k) {
       if (Pick(8) == 0) continue;  // left at 0
       Value value = RandomValue(Kind(k), t);
-      if ((k == SIGNED || k == UNSIGNED) && Pick(8) == 0) value = RandomValue(FLOAT, t);  // saturates
+      if ((k == KIND_SIGNED || k == KIND_UNSIGNED) && Pick(8) == 0) value = RandomValue(KIND_FLOAT, t);  // saturates
       engine += std::string(" and '") + FIELD_CODES[k] + "' = " + Placeholder(value, &args, &keep);
       columns += std::string(", ") + COLUMNS[k];
       values += ", " + SqlValueStored(Kind(k), t, value);
@@ -341,7 +341,7 @@ class TdbDifferential : public TdbTest {
     // Fields not set read as 0 (an empty text, zero bytes).
     Sql(std::string("INSERT INTO ") + TABLE_NAMES[t] + " (" + columns + ") VALUES (" + values + ")");
     Sql(std::string("UPDATE ") + TABLE_NAMES[t] + " SET s = COALESCE(s, 0), u = COALESCE(u, 0), f = COALESCE(f, 0.0), " +
-        "t = COALESCE(t, ''), b = COALESCE(b, zeroblob(" + std::to_string(shapes[t].widths[BINARY] / 8) +
+        "t = COALESCE(t, ''), b = COALESCE(b, zeroblob(" + std::to_string(shapes[t].widths[KIND_BINARY] / 8) +
         ")), k = COALESCE(k, 0) WHERE id = " + std::to_string(id));
   }
 
@@ -353,7 +353,7 @@ class TdbDifferential : public TdbTest {
     std::string sets;
     const int assignments = 1 + Pick(2);
     for (int i = 0; i < assignments; ++i) {
-      const Kind kind = Kind(1 + Pick(KINDS - 1));
+      const Kind kind = Kind(1 + Pick(KIND_COUNT - 1));
       const Value value = RandomValue(kind, t);
       engine += std::string(i ? " and '" : "'") + FIELD_CODES[kind] + "' = " + Placeholder(value, &args, &keep);
       sets += std::string(i ? ", " : "") + COLUMNS[kind] + " = " + SqlValueStored(kind, t, value);
@@ -399,7 +399,7 @@ class TdbDifferential : public TdbTest {
   }
 
   void Aggregate(int t) {
-    const Kind kind = Kind(SIGNED + Pick(3));  // signed, unsigned or float
+    const Kind kind = Kind(KIND_SIGNED + Pick(3));  // signed, unsigned or float
     std::vector<TdbArg> args;
     std::vector<std::string> keep;
     keep.reserve(16);
@@ -423,8 +423,8 @@ class TdbDifferential : public TdbTest {
     EXPECT_EQ(count, matching) << engine;
     // Integer sums wrap at 32 bits in the field's own signedness.
     double expectedSum = std::stod(row[1]);
-    if (kind == SIGNED) expectedSum = double(int32_t(uint32_t(uint64_t(std::stoll(row[1])))));
-    if (kind == UNSIGNED) expectedSum = double(uint32_t(uint64_t(std::stoll(row[1]))));
+    if (kind == KIND_SIGNED) expectedSum = double(int32_t(uint32_t(uint64_t(std::stoll(row[1])))));
+    if (kind == KIND_UNSIGNED) expectedSum = double(uint32_t(uint64_t(std::stoll(row[1]))));
     EXPECT_EQ(sum, expectedSum) << engine;
     EXPECT_EQ(least, std::stod(row[2])) << engine;
     EXPECT_EQ(most, std::stod(row[3])) << engine;
@@ -441,30 +441,30 @@ class TdbDifferential : public TdbTest {
 
   std::string TargetPlaceholder(Kind kind) {
     switch (kind) {
-      case FLOAT: return "%f4";
-      case TEXT: return "%s";
-      case BINARY: return "%b";
-      case UNSIGNED: case ID: return "%u4";
+      case KIND_FLOAT: return "%f4";
+      case KIND_TEXT: return "%s";
+      case KIND_BINARY: return "%b";
+      case KIND_UNSIGNED: case KIND_ID: return "%u4";
       default: return "%d4";
     }
   }
 
   void PushTarget(Kind kind, FetchTarget* target, std::vector<TdbArg>* args) {
     switch (kind) {
-      case FLOAT: args->push_back(&target->real); break;
-      case TEXT: args->push_back(TdbBuffer{target->text, sizeof target->text}); break;
-      case BINARY: args->push_back(TdbBuffer{target->bytes, sizeof target->bytes}); break;
-      case UNSIGNED: case ID: args->push_back(&target->unsignedInteger); break;
+      case KIND_FLOAT: args->push_back(&target->real); break;
+      case KIND_TEXT: args->push_back(TdbBuffer{target->text, sizeof target->text}); break;
+      case KIND_BINARY: args->push_back(TdbBuffer{target->bytes, sizeof target->bytes}); break;
+      case KIND_UNSIGNED: case KIND_ID: args->push_back(&target->unsignedInteger); break;
       default: args->push_back(&target->integer); break;
     }
   }
 
   std::string TargetText(Kind kind, int t, const FetchTarget& target) const {
     switch (kind) {
-      case FLOAT: return FloatText(target.real);
-      case TEXT: return Hex(target.text);
-      case BINARY: return Hex(std::string(target.bytes, shapes[t].widths[BINARY] / 8));
-      case UNSIGNED: case ID: return std::to_string(target.unsignedInteger);
+      case KIND_FLOAT: return FloatText(target.real);
+      case KIND_TEXT: return Hex(target.text);
+      case KIND_BINARY: return Hex(std::string(target.bytes, shapes[t].widths[KIND_BINARY] / 8));
+      case KIND_UNSIGNED: case KIND_ID: return std::to_string(target.unsignedInteger);
       default: return std::to_string(target.integer);
     }
   }
@@ -477,7 +477,7 @@ class TdbDifferential : public TdbTest {
     const bool fast = !join && Pick(2);
     const int t = join ? 0 : Pick(2);
     const int keyTable = join ? Pick(2) : t;
-    const Kind keyKind = Kind(1 + Pick(KINDS - 1));
+    const Kind keyKind = Kind(1 + Pick(KIND_COUNT - 1));
     const bool descending = Pick(2);
     std::vector<TdbArg> args;
     std::vector<std::string> keep;
@@ -487,11 +487,11 @@ class TdbDifferential : public TdbTest {
     std::string engine = fast ? "declare %c fastcursor for select " : "declare %c cursor for select ";
     FetchTarget ids[2], key;
     std::vector<TdbArg> fetchArgs{&handle};
-    std::string items = EngineField(t, ID) + " into %u4";
-    PushTarget(ID, &ids[0], &fetchArgs);
+    std::string items = EngineField(t, KIND_ID) + " into %u4";
+    PushTarget(KIND_ID, &ids[0], &fetchArgs);
     if (join) {
-      items += " and " + EngineField(1, ID) + " into %u4";
-      PushTarget(ID, &ids[1], &fetchArgs);
+      items += " and " + EngineField(1, KIND_ID) + " into %u4";
+      PushTarget(KIND_ID, &ids[1], &fetchArgs);
     }
     items += " and " + EngineField(keyTable, keyKind) + " into " + TargetPlaceholder(keyKind);
     PushTarget(keyKind, &key, &fetchArgs);
@@ -536,7 +536,7 @@ class TdbDifferential : public TdbTest {
       }
       ASSERT_EQ(fetched, TDB_OK) << engine;
       keys.push_back(TargetText(keyKind, keyTable, key));
-      rows.push_back(TargetText(ID, t, ids[0]) + (join ? "/" + TargetText(ID, 1, ids[1]) : ""));
+      rows.push_back(TargetText(KIND_ID, t, ids[0]) + (join ? "/" + TargetText(KIND_ID, 1, ids[1]) : ""));
     }
     EXPECT_EQ(keys, expectedKeys) << engine;
     std::sort(rows.begin(), rows.end());
@@ -554,10 +554,10 @@ class TdbDifferential : public TdbTest {
         TDB_OK)
       return column;
     uint32_t id = 0, value = 0;
-    const std::string fetch = "fetch from %c " + EngineField(t, ID) + " into %u4 and " + EngineField(t, kind) +
-                              (kind == ID || kind == UNSIGNED ? " into %u4" : " into %d4");
+    const std::string fetch = "fetch from %c " + EngineField(t, KIND_ID) + " into %u4 and " + EngineField(t, kind) +
+                              (kind == KIND_ID || kind == KIND_UNSIGNED ? " into %u4" : " into %d4");
     for (;;) {
-      const int status = kind == ID || kind == UNSIGNED
+      const int status = kind == KIND_ID || kind == KIND_UNSIGNED
                              ? TDB_Execute(&result, fetch, &handle, &id, &value)
                              : TDB_Execute(&result, fetch, &handle, &id, reinterpret_cast<int32_t*>(&value));
       if (status != TDB_OK) break;
@@ -589,7 +589,7 @@ class TdbDifferential : public TdbTest {
   // tables' indexes, and with an index on each compared field, match a model
   // that compares every pair that way.
   void JoinAcrossKinds() {
-    const Kind numbers[] = {ID, SIGNED, UNSIGNED, KEY};
+    const Kind numbers[] = {KIND_ID, KIND_SIGNED, KIND_UNSIGNED, KIND_KEY};
     const Kind kinds[2] = {numbers[Pick(4)], numbers[Pick(4)]};
     const int op = Pick(5);
     const int leftTable = Pick(2);
@@ -603,7 +603,7 @@ class TdbDifferential : public TdbTest {
     for (const auto& row : columnA) ids.push_back(row.first);
     std::sort(ids.begin(), ids.end());
     const uint32_t idLimit = ids.empty() ? 1 : ids[size_t(Pick(int(std::min<size_t>(ids.size(), 40))))] + 1;
-    const bool leftUnsigned = kinds[leftTable] == ID || kinds[leftTable] == UNSIGNED;
+    const bool leftUnsigned = kinds[leftTable] == KIND_ID || kinds[leftTable] == KIND_UNSIGNED;
     std::vector<std::string> expected;
     for (const auto& [aId, aValue] : columnA) {
       if (aId >= idLimit) continue;
@@ -638,8 +638,8 @@ class TdbDifferential : public TdbTest {
       ASSERT_EQ(TDB_DropIndex(0, table, codes[Pick(int(count))]), TDB_OK);
       return;
     }
-    const Kind kind = Kind(Pick(KINDS));
-    const bool unique = kind == ID || Pick(4) == 0;
+    const Kind kind = Kind(Pick(KIND_COUNT));
+    const bool unique = kind == KIND_ID || Pick(4) == 0;
     const std::string text = std::string("create %i ") + (unique ? "unique " : "") + "index on '" + TABLE_CODES[t] +
                              "' order by " + EngineField(t, kind) + (Pick(2) ? " desc" : "");
     const std::string column = COLUMNS[kind];
@@ -650,7 +650,7 @@ class TdbDifferential : public TdbTest {
     EXPECT_EQ(status, unique && duplicates ? TDB_DUPLICATE_KEY : TDB_OK) << text;
     // A unique index on a field that changes would refuse later statements
     // the model does not foresee: only the one on the id stays.
-    if (status == TDB_OK && unique && kind != ID) {
+    if (status == TDB_OK && unique && kind != KIND_ID) {
       ASSERT_EQ(TDB_DropIndex(0, table, nextIndexCode - 1), TDB_OK);
     }
   }

@@ -14,12 +14,10 @@
 
 namespace {
 
-constexpr TdbCode ROSTER = TDB_Code("TSOR");
 constexpr TdbCode TEAMS = TDB_Code("AETS");
 constexpr TdbCode INDX = TDB_Code("XDNI");
 constexpr TdbCode TEAM = TDB_Code("MAET");
 constexpr TdbCode JERS = TDB_Code("SREJ");
-constexpr TdbCode NAME = TDB_Code("EMAN");
 
 // A roster of players (INDX, TEAM, JERS, NAME) and a table of teams (INDX, NAME).
 class TdbExecute : public TdbTest {

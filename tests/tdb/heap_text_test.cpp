@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr TdbCode TABLE = TDB_Code("KCAP");
-constexpr TdbCode TEXT = 200;
+constexpr TdbCode PACK_TABLE = TDB_Code("KCAP");
+constexpr TdbCode TEXT_FIELD = 200;
 
 class HeapWriter {
  public:
@@ -75,8 +75,8 @@ class TdbHeapText : public TdbTest {
  protected:
   // A packed table of one heap-text field of the given type, one row per offset.
   TdbTable* Packed(const HeapWriter& writer, uint32_t type, bool compressed, const std::vector<uint32_t>& offsets) {
-    TdbTable* table = MakeTable(TABLE, {FieldSpec(TDB_FIELD_UNSIGNED, TEXT, 32)}, uint16_t(offsets.size()));
-    for (uint32_t offset : offsets) Insert(table, {IntValue(TEXT, int32_t(offset))});
+    TdbTable* table = MakeTable(PACK_TABLE, {FieldSpec(TDB_FIELD_UNSIGNED, TEXT_FIELD, 32)}, uint16_t(offsets.size()));
+    for (uint32_t offset : offsets) Insert(table, {IntValue(TEXT_FIELD, int32_t(offset))});
     void* heap = nullptr;
     EXPECT_EQ(TDB_Allocate(table->slot->context, writer.heap.size(), &heap, "test"), TDB_OK);
     std::memcpy(heap, writer.heap.data(), writer.heap.size());
@@ -126,7 +126,7 @@ TEST_F(TdbHeapText, PlainTextsCarryTheirLengthIn1To4Bytes) {
     EXPECT_EQ(text, "Quorvel Arena");
     EXPECT_EQ(Read(table, 1, &text), TDB_OK);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(TDB_DropTable(0, TABLE), TDB_OK);
+    EXPECT_EQ(TDB_DropTable(0, PACK_TABLE), TDB_OK);
   }
 }
 
@@ -146,7 +146,7 @@ TEST_F(TdbHeapText, TextsOutsideTheHeapOrTheTargetAreRefused) {
   HeapWriter plain;
   const uint32_t longer = plain.AddWithLength("short", 200, 4, false);
   const TdbTable* other = nullptr;
-  EXPECT_EQ(TDB_DropTable(0, TABLE), TDB_OK);
+  EXPECT_EQ(TDB_DropTable(0, PACK_TABLE), TDB_OK);
   other = Packed(plain, TDB_FIELD_HEAP_TEXT32, false, {longer, uint32_t(plain.heap.size() - 2)});
   EXPECT_EQ(Read(other, 0, &text), TDB_BAD_ARGUMENT);
   EXPECT_EQ(Read(other, 1, &text), TDB_BAD_ARGUMENT);  // not even the length fits

@@ -21,11 +21,7 @@
 
 namespace {
 
-constexpr TdbCode TABLE = TDB_Code("TSET");
 constexpr TdbCode OTHER = TDB_Code("RHTO");
-constexpr TdbCode KEY = TDB_Code("_YEK");
-constexpr TdbCode VALUE = TDB_Code("EULV");
-constexpr TdbCode NAME = TDB_Code("EMAN");
 constexpr int32_t SOURCE = 7;  // where images are made
 constexpr int32_t TARGET = 1;  // the fixture's current slot, where they are loaded
 

@@ -18,11 +18,7 @@
 
 namespace {
 
-constexpr TdbCode TABLE = TDB_Code("TSET");
-constexpr TdbCode KEY = TDB_Code("_YEK");
 constexpr TdbCode GROUP = TDB_Code("PUOR");
-constexpr TdbCode NAME = TDB_Code("EMAN");
-constexpr TdbCode VALUE = TDB_Code("EULV");
 constexpr TdbCode INDEX = TDB_Code("1001");
 
 class TdbIndexes : public TdbTest {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr TdbCode ROSTER = TDB_Code("TSOR");
 
 class TdbParser : public TdbTest {
  protected:

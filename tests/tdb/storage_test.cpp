@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr TdbCode TABLE = TDB_Code("TSET");
 
 TEST(TdbCode, WrittenNamesAreStoredBackwards) {
   EXPECT_EQ(TDB_Code("TSOR"), 0x54534F52u);

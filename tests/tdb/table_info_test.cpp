@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr TdbCode KEY = TDB_Code("_YEK");
-constexpr TdbCode NAME = TDB_Code("EMAN");
 
 using TdbTableInfo = TdbTest;
 

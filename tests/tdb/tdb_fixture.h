@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "tdb/code.h"
 #include "tdb/engine.h"
 #include "tdb/memory_hooks.h"
 #include "tdb/row_change.h"
@@ -55,6 +56,13 @@ inline TdbMemoryHooks LedgerHooks() {
   };
   return hooks;
 }
+
+// Table and field codes the tests share.
+constexpr TdbCode TABLE = TDB_Code("TSET");
+constexpr TdbCode KEY = TDB_Code("_YEK");
+constexpr TdbCode NAME = TDB_Code("EMAN");
+constexpr TdbCode VALUE = TDB_Code("EULV");
+constexpr TdbCode ROSTER = TDB_Code("TSOR");
 
 inline TdbField FieldSpec(uint32_t type, TdbCode code, uint32_t width) { return {type, 0xFFFFFFFFu, code, width}; }
 

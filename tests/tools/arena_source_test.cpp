@@ -4,6 +4,7 @@
 // line refused with its line number; the shapes laid along the outline
 // agree with the rounded rectangle's signed distance on random rinks.
 #include "arena_source.h"
+#include "archive_files.h"
 #include "arena_writer.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,6 @@
 #include "platform/image/shape_file.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Member(const Bytes& archive, const std::string& name) {
-  uint32_t size = 0;
-  const uint8_t* data = BIGF_databyname(archive.data(), archive.size(), name.c_str(), &size);
-  return data ? Bytes(data, data + size) : Bytes();
-}
 
 std::vector<std::string> Names(const Bytes& archive) {
   std::vector<std::string> names;
@@ -70,34 +63,34 @@ TEST(ArenaSource, NestedArchivesHoldTheMembersTheLoaderAsksFor) {
   const Bytes arena = Build(kArena);
   EXPECT_EQ(Names(arena), (std::vector<std::string>{"common.viv", "zyvarena.viv", "intarena.viv", "team_03.viv",
                                                     "team_04.viv"}));
-  const Bytes common = Member(arena, "common.viv");
+  const Bytes common = memberOf(arena, "common.viv");
   EXPECT_EQ(Names(common),
             (std::vector<std::string>{"boardcmn.fsh", "glass.fsh", "hinet_mesh.do", "puck.ord", "puck.orl"}));
-  EXPECT_EQ(Member(common, "hinet_mesh.do"), (Bytes{1, 2, 255}));
-  const Bytes shape = Member(common, "boardcmn.fsh");
+  EXPECT_EQ(memberOf(common, "hinet_mesh.do"), (Bytes{1, 2, 255}));
+  const Bytes shape = memberOf(common, "boardcmn.fsh");
   ASSERT_FALSE(shape.empty());
   EXPECT_EQ(FSH_count(shape.data()), 1);
   char entry[5];
   ASSERT_TRUE(SHAPE_entryname(shape.data(), 0, entry));
   EXPECT_STREQ(entry, "boar") << "named by the texture's first four characters";
-  const Bytes glass = Member(common, "glass.fsh");
+  const Bytes glass = memberOf(common, "glass.fsh");
   ASSERT_EQ(FSH_count(glass.data()), 2);
   ASSERT_TRUE(SHAPE_entryname(glass.data(), 1, entry));
   EXPECT_STREQ(entry, "EMAP");
   // One copy a variation: the second instance of the puck draws its own.
-  EXPECT_TRUE(Contains(Member(common, "puck.ord"), "puck.variation1"));
-  EXPECT_EQ(Names(Member(arena, "team_04.viv")), std::vector<std::string>{"logo_004.fsh"});
-  const Bytes league = Member(arena, "zyvarena.viv"), international = Member(arena, "intarena.viv");
+  EXPECT_TRUE(Contains(memberOf(common, "puck.ord"), "puck.variation1"));
+  EXPECT_EQ(Names(memberOf(arena, "team_04.viv")), std::vector<std::string>{"logo_004.fsh"});
+  const Bytes league = memberOf(arena, "zyvarena.viv"), international = memberOf(arena, "intarena.viv");
   EXPECT_EQ(Names(league), (std::vector<std::string>{"boards.ord", "boards.orl"}));
   EXPECT_EQ(Names(international), Names(league));
-  EXPECT_TRUE(Contains(Member(league, "boards.ord"), "doorShape2") ||
-              Contains(Member(league, "boards.orl"), "doorShape2"));
-  EXPECT_NE(Member(league, "boards.orl"), Member(international, "boards.orl")) << "rebuilt at its own width";
+  EXPECT_TRUE(Contains(memberOf(league, "boards.ord"), "doorShape2") ||
+              Contains(memberOf(league, "boards.orl"), "doorShape2"));
+  EXPECT_NE(memberOf(league, "boards.orl"), memberOf(international, "boards.orl")) << "rebuilt at its own width";
 }
 
 TEST(ArenaSource, AGlowTextureFadesFromItsColourAtTheCentreToTransparentBlackAtTheRim) {
   const Bytes arena = Build("rink 4800 960\narchive a.viv\ntexture g 0xFFFFFFE0 glow entries FLSH\n");
-  const Bytes shape = Member(Member(arena, "a.viv"), "g.fsh");
+  const Bytes shape = memberOf(memberOf(arena, "a.viv"), "g.fsh");
   ASSERT_EQ(FSH_count(shape.data()), 1);
   const Shape* glow = FSH_entry(shape.data(), 0);
   const uint32_t centre = SHAPE_getpixel(glow, 8, 8, 0), halfway = SHAPE_getpixel(glow, 12, 8, 0);
@@ -110,7 +103,7 @@ TEST(ArenaSource, AGlowTextureFadesFromItsColourAtTheCentreToTransparentBlackAtT
 
 TEST(ArenaSource, APoolTextureKeepsItsColourAndFadesOnlyItsAlphaToTheRim) {
   const Bytes arena = Build("rink 4800 960\narchive a.viv\ntexture p 0xFFFFFFE0 pool entries SPOT\n");
-  const Bytes shape = Member(Member(arena, "a.viv"), "p.fsh");
+  const Bytes shape = memberOf(memberOf(arena, "a.viv"), "p.fsh");
   ASSERT_EQ(FSH_count(shape.data()), 1);
   const Shape* pool = FSH_entry(shape.data(), 0);
   const uint32_t centre = SHAPE_getpixel(pool, 8, 8, 0), halfway = SHAPE_getpixel(pool, 12, 8, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_source.h"
+#include "archive_files.h"
 #include "font_tool.h"
 #include "host/components/loading_picture.h"
 #include "lib/cmn/render_qxgl/textures.h"
@@ -16,8 +17,6 @@
 #include "temp_home.h"
 
 namespace {
-
-void writeText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Aligned storage for the readers.
 std::vector<uint32_t> aligned(const std::vector<uint8_t>& bytes) {

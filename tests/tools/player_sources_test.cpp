@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "archive_files.h"
 #include "cmn/render_qxgl/face_manager.h"
 #include "cmn/render_qxgl/player_file_manager.h"
 #include "cmn/render_qxgl/player_uniform.h"
@@ -25,8 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
 const fs::path kData = fs::path(GELVARO_DATA_DIR);
 
 Bytes Build(bool (*build)(const fs::path&, Bytes*, std::string*), const fs::path& source) {
@@ -55,12 +54,6 @@ std::string Name(const char* format, int number) {
   return name;
 }
 
-Bytes Member(const Bytes& archive, const std::string& name) {
-  uint32_t size = 0;
-  const uint8_t* data = BIGF_databyname(archive.data(), archive.size(), name.c_str(), &size);
-  return data ? Bytes(data, data + size) : Bytes();
-}
-
 class PlayerSources : public testing::Test {
  protected:
   void SetUp() override {
@@ -76,7 +69,7 @@ class PlayerSources : public testing::Test {
 // the panel rather than as a speck or a row of hairlines.
 TEST_F(PlayerSources, TheNameLettersFillTheNamePicturesHeight) {
   const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
-  const Bytes uniform = Member(jerseys, Name("uni%04d.viv", 10 * *LeagueTeams().begin()));
+  const Bytes uniform = memberOf(jerseys, Name("uni%04d.viv", 10 * *LeagueTeams().begin()));
   void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
   ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0));
   for (char c : std::string("AMW1")) {
@@ -108,7 +101,7 @@ TEST_F(PlayerSources, TheNameLettersFillTheNamePicturesHeight) {
 // its brightness, and four fingers across the bottom 8 rows.
 TEST_F(PlayerSources, TheGlovePictureHasACuffPaddedRollsAndFourFingers) {
   const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
-  const Bytes uniform = Member(jerseys, Name("uni%04d.viv", 10 * *LeagueTeams().begin()));
+  const Bytes uniform = memberOf(jerseys, Name("uni%04d.viv", 10 * *LeagueTeams().begin()));
   void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
   ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0));
   const Shape* glove = SHAPE_findbyname(gloves, "GLOV");
@@ -139,13 +132,13 @@ TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {
   const std::set<int> teams = LeagueTeams();
   ASSERT_EQ(teams.size(), 93u);
   const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
-  const Bytes common = Member(jerseys, "common.viv");
+  const Bytes common = memberOf(jerseys, "common.viv");
   const Bytes masks = Build(tools::buildMaskArchive, kData / "gamedata" / "masks.masks.txt");
   // A league team's uniform number is its id: 10 x id plus the home (0) or
   // away (1) variant names its uniforms.
   for (int team : teams) {
     for (int variant : {0, 1}) {
-      const Bytes uniform = Member(jerseys, Name("uni%04d.viv", 10 * team + variant));
+      const Bytes uniform = memberOf(jerseys, Name("uni%04d.viv", 10 * team + variant));
       void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
       ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0))
           << team;
@@ -156,17 +149,17 @@ TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {
       for (char c : std::string("AZ1234")) EXPECT_NE(SHAPE_findbyname(letters, (std::string("PNM") + c).c_str()), nullptr);
       for (void* block : {jersey, gloves, letters}) MEM_free(block);
     }
-    const Bytes logo = Member(common, Name("LOGO_%03d.fsh", team));
+    const Bytes logo = memberOf(common, Name("LOGO_%03d.fsh", team));
     EXPECT_TRUE(FSH_check(logo.data(), logo.size())) << team;
-    const Bytes mask = Member(masks, Name("TMSK%04d.fsh", team));
+    const Bytes mask = memberOf(masks, Name("TMSK%04d.fsh", team));
     ASSERT_TRUE(FSH_check(mask.data(), mask.size())) << team;
     EXPECT_NE(SHAPE_findbyname(mask.data(), "HELM"), nullptr);
   }
-  EXPECT_FALSE(Member(masks, "TMSK9999.fsh").empty()) << "team numbers from 100 up";
-  const Bytes plyrcomn = Member(common, "plyrcomn.fsh");
+  EXPECT_FALSE(memberOf(masks, "TMSK9999.fsh").empty()) << "team numbers from 100 up";
+  const Bytes plyrcomn = memberOf(common, "plyrcomn.fsh");
   for (const char* name : {"GPHM", "HND0", "HND3", "EMAP"}) EXPECT_NE(SHAPE_findbyname(plyrcomn.data(), name), nullptr);
   for (const char* name : {"skate.fsh", "sticks.fsh"}) {
-    const Bytes file = Member(common, name);
+    const Bytes file = memberOf(common, name);
     ASSERT_TRUE(FSH_check(file.data(), file.size()));
     EXPECT_EQ(FSH_count(file.data()), 6);
   }
@@ -174,10 +167,10 @@ TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {
 
 TEST_F(PlayerSources, EveryFaceUnpacksAndTheDefaultIsThere) {
   const Bytes faces = Build(tools::buildFaceArchive, kData / "gamedata" / "faceKolt.faces.txt");
-  EXPECT_FALSE(Member(faces, "FACECMN.fsh").empty());
-  ASSERT_FALSE(Member(faces, "FACE5004.viv").empty());
+  EXPECT_FALSE(memberOf(faces, "FACECMN.fsh").empty());
+  ASSERT_FALSE(memberOf(faces, "FACE5004.viv").empty());
   for (int face : {5004, 5000, 5007, 5010, 5014, 5015, 5038, 5039, 5041, 5051}) {
-    const Bytes member = Member(faces, Name("FACE%04d.viv", face));
+    const Bytes member = memberOf(faces, Name("FACE%04d.viv", face));
     FaceBlocks blocks;
     ASSERT_TRUE(FaceManager::UnpackFaceArchive(member.data(), member.size(), &blocks, 0)) << face;
     EXPECT_TRUE(FSH_check(blocks.textureImage, static_cast<size_t>(blocks.textureSize)));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_files.h"
 #include "archive_tool.h"
 #include "platform/text/name_hash.h"
 #include "platform/files/pack.h"
@@ -17,11 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The words of a built member, read back by its layout.
 std::vector<std::pair<uint32_t, std::string>> wordsOf(const BigfMember& member) {

@@ -28,7 +28,7 @@ int ACTOR_EntryOfFigure(int figure) {
 
 void ActorFigures::Destroy() {
   for (int k = ACTOR_FIGURES - 1; k >= 0; --k) {
-    ActorFigure& f = figures[k];
+    ActorRenderFigure& f = figures[k];
     CRenderObj::Delete(f.benchFigure);
     f.benchFigure = nullptr;
   }
@@ -38,7 +38,7 @@ void ActorFigures::Destroy() {
 void ActorFigures::Bind() {
   const int32_t lighting = CRender::QueryCaps(kHardwareVertexShaders) ? 1 : 2;
   for (int k = 0; k < ACTOR_FIGURES; ++k) {
-    ActorFigure& f = figures[k];
+    ActorRenderFigure& f = figures[k];
     const int entry = ACTOR_EntryOfFigure(k);
     f.lodItem.renderEntry = RENDER_GetPlayerObject(entry);
     f.lodItem.matchObject = AI_WorldExists() ? AI_GetObject(entry) : nullptr;
@@ -51,7 +51,7 @@ void ActorFigures::Bind() {
 
 void ActorFigures::RegisterLodItems(LodManager* manager) {
   if (!manager) return;
-  for (ActorFigure& f : figures) manager->Add(&f.lodItem);
+  for (ActorRenderFigure& f : figures) manager->Add(&f.lodItem);
 }
 
 void ActorFigures::AssembleModels(ActorsFileManager* actors, CSkeleton* skeleton) {
@@ -61,7 +61,7 @@ void ActorFigures::AssembleModels(ActorsFileManager* actors, CSkeleton* skeleton
   figures[0].parts[1] = skin(0, ACTOR_COACH1);
   figures[1].parts[1] = skin(1, ACTOR_COACH1);
   figures[1].parts[0] = skin(1, ACTOR_COACH0);
-  ActorFigure& referee = figures[kReferee];
+  ActorRenderFigure& referee = figures[kReferee];
   referee.parts[0] = skin(kReferee, ACTOR_REFEREE0);
   referee.parts[1] = skin(kReferee, ACTOR_REFEREE1);
   RenderSkin* reflection = skin(kReferee, ACTOR_REFEREE_REFLECTION);
@@ -80,7 +80,7 @@ void ActorFigures::AssembleModels(ActorsFileManager* actors, CSkeleton* skeleton
 
 void ActorFigures::AttachHands(PlayerFileManager* models, CSkeleton* leftHand, CSkeleton* rightHand) {
   if (!models) return;
-  for (ActorFigure& f : figures) {
+  for (ActorRenderFigure& f : figures) {
     RenderSkin* left = leftHand ? models->CreateSkin(39, f.PoseInstance(), leftHand) : nullptr;
     RenderSkin* right = rightHand ? models->CreateSkin(40, f.PoseInstance(), rightHand) : nullptr;
     PLAYEROBJ_SetFlagB(left);
@@ -106,7 +106,7 @@ void ActorFigures::AttachFace(int figure, RenderSkin* face) {
 
 void ActorFigures::BindTextureFile(int figure, CTextureFile* file) {
   if (figure < 0 || figure >= ACTOR_FIGURES || !file) return;
-  ActorFigure& f = figures[figure];
+  ActorRenderFigure& f = figures[figure];
   for (CRenderObj* part : f.parts)
     if (CRenderObjFastModel* model = PLAYEROBJ_AsModel(part)) model->SetTextureFile(file);
   if (f.benchFigure) f.benchFigure->SetTextureFile(file);
@@ -114,7 +114,7 @@ void ActorFigures::BindTextureFile(int figure, CTextureFile* file) {
 
 void ActorFigures::RebuildDetailGroups(int figure) {
   if (figure < 0 || figure >= ACTOR_FIGURES) return;
-  ActorFigure& f = figures[figure];
+  ActorRenderFigure& f = figures[figure];
   f.groupA.RemoveAll();
   f.groupB.RemoveAll();
   if (f.parts[0]) f.groupA.Append(f.parts[0]);
@@ -124,7 +124,7 @@ void ActorFigures::RebuildDetailGroups(int figure) {
 
 void ActorFigures::AddToDrawList(CRenderObjGroup* list) {
   if (!list) return;
-  for (ActorFigure& f : figures) {
+  for (ActorRenderFigure& f : figures) {
     switch (f.lodItem.lod) {
       case 0: list->Append(&f.groupA); break;
       case 1: list->Append(&f.groupB); break;
@@ -139,7 +139,7 @@ void ActorFigures::AddToDrawList(CRenderObjGroup* list) {
 }
 
 void ActorFigures::AddShadowAndReflection(CRenderObjGroup* reflections, CRenderObjGroup* shadows) {
-  ActorFigure& referee = figures[kReferee];
+  ActorRenderFigure& referee = figures[kReferee];
   if (referee.lodItem.lod < 0) return;
   if (reflections && referee.parts[PART_REFLECTION]) reflections->Append(referee.parts[PART_REFLECTION]);
   CRenderObj* shadow = referee.parts[PART_SHADOW];
@@ -150,7 +150,7 @@ void ActorFigures::AddShadowAndReflection(CRenderObjGroup* reflections, CRenderO
 }
 
 void ActorFigures::Place() {
-  for (ActorFigure& f : figures) {
+  for (ActorRenderFigure& f : figures) {
     if (!f.lodItem.matchObject) continue;
     const Matrix4 at = PLAYEROBJ_FigureMatrix(*f.lodItem.matchObject);
     for (CRenderObj* part : f.parts)
@@ -164,7 +164,7 @@ void ActorFigures::Place() {
 }
 
 void ActorFigures::ReleaseParts() {
-  for (ActorFigure& f : figures) {
+  for (ActorRenderFigure& f : figures) {
     f.groupA.RemoveAll();
     f.groupB.RemoveAll();
     // The face belongs to the face manager.

@@ -25,7 +25,7 @@ constexpr int32_t ACTOR_STATE_BENCH = 6;
 // The player render entry of figure k.
 int ACTOR_EntryOfFigure(int figure);
 
-struct ActorFigure {
+struct ActorRenderFigure {
   CRenderObj* parts[PLAYER_PART_SLOTS] = {};
   FigureLodItem lodItem{FigureLodItem::Family::Actor};
   PlayerRenderGroup groupA;  // part 0
@@ -64,8 +64,8 @@ class ActorFigures {
   // The bench figures, then every part.
   void Destroy();
 
-  ActorFigure& Figure(int k) { return figures[k]; }
+  ActorRenderFigure& Figure(int k) { return figures[k]; }
 
  private:
-  ActorFigure figures[ACTOR_FIGURES];
+  ActorRenderFigure figures[ACTOR_FIGURES];
 };

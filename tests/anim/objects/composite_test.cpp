@@ -12,13 +12,6 @@ namespace {
 
 namespace enc = modgen::anim;
 
-// Bone 0's translation x is the frame number, over that many frames.
-enc::Block Ramp(int frames) {
-  std::vector<std::vector<float>> values;
-  for (int f = 0; f < frames; ++f) values.push_back({static_cast<float>(f), 0, 0});
-  return enc::KeyFrameAnim({{2}}, values);
-}
-
 // One frame writing each listed bone's codes with the value v in every float.
 enc::Block Constant(const std::vector<std::vector<uint32_t>>& codes, float v) {
   size_t floats = 0;

@@ -12,13 +12,6 @@ namespace {
 namespace enc = modgen::anim;
 using QXGLAnim::AnimObject;
 
-// Bone 0's translation x is the frame number plus base, over that many frames.
-enc::Block Ramp(int frames, float base = 0) {
-  std::vector<std::vector<float>> values;
-  for (int f = 0; f < frames; ++f) values.push_back({base + static_cast<float>(f), 0, 0});
-  return enc::KeyFrameAnim({{2}}, values);
-}
-
 // Every bone of four: rotation q and translation (v, v, v), on every one of 31 frames.
 enc::Block Held(const enc::Quaternion& q, float v) {
   std::vector<float> frame;

@@ -20,6 +20,8 @@
 #include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
 #include "platform/settings/settings.h"
+#include "tdb/status.h"
+#include "tdb/table_image.h"
 #include "temp_home.h"
 
 // Three league teams and one of another league: every table the game packs,
@@ -39,6 +41,21 @@ inline std::map<std::string, std::string> defaultTuning() {
       {"gmHallOfFame.txt", "one: \"Last\" \"First\" \"Team\" 1 2 3 4 5\n"},
       {"tunePracticeDefaults.txt", "small: 10\nmedium: 10\nlong: 10\n"},
   };
+}
+
+// A stored table's image as the database manager's slot holds it (empty when
+// the slot has no such table).
+inline std::vector<uint8_t> tableImage(TdbCode stored) {
+  uint32_t size = 0;
+  if (TDB_CopyTableImage(DB_SLOT_ID, stored, nullptr, 0, &size) != TDB_OK) return {};
+  std::vector<uint8_t> image(size);
+  TDB_CopyTableImage(DB_SLOT_ID, stored, image.data(), size, &size);
+  return image;
+}
+
+// The rows the database manager holds in a stored table.
+inline uint16_t storedRows(const char* stored) {
+  return dbManager::GetTableRecordCount(TDB_StoredCode(std::string_view(stored)));
 }
 
 class DatabaseTest : public ::testing::Test {

@@ -29,14 +29,6 @@ void recordEvent(EventNode* event) {
   if (event->type >= 18 && event->type <= 21) seenEvents.push_back(event->type);
 }
 
-std::vector<uint8_t> tableImage(TdbCode stored) {
-  uint32_t size = 0;
-  if (TDB_CopyTableImage(DB_SLOT_ID, stored, nullptr, 0, &size) != TDB_OK) return {};
-  std::vector<uint8_t> image(size);
-  TDB_CopyTableImage(DB_SLOT_ID, stored, image.data(), size, &size);
-  return image;
-}
-
 // Every table image of a type's list.
 std::vector<std::vector<uint8_t>> listImages(int type) {
   int count = 0;

@@ -43,15 +43,6 @@ void post(int type, const void* data = nullptr, uint16_t size = 0) {
   dbManager::OnEvent(&event);
 }
 
-std::vector<uint8_t> tableImage(TdbCode stored) {
-  uint32_t size = 0;
-  if (TDB_CopyTableImage(DB_SLOT_ID, stored, nullptr, 0, &size) != TDB_OK) return {};
-  std::vector<uint8_t> image(size);
-  TDB_CopyTableImage(DB_SLOT_ID, stored, image.data(), size, &size);
-  return image;
-}
-
-uint16_t rows(const char* stored) { return dbManager::GetTableRecordCount(TDB_StoredCode(std::string_view(stored))); }
 uint16_t capacity(const char* stored) { return dbManager::GetTableCapacity(TDB_StoredCode(std::string_view(stored))); }
 
 // Players the generator gives team t: 14-16 forwards, 7-8 defencemen, 3 goalies.
@@ -122,8 +113,8 @@ TEST_F(DbManager, PackThenOpenTwiceLeavesEveryPackedTableByteEqual) {
     for (TdbCode stored : dbPacker_PackList())
       EXPECT_EQ(tableImage(stored), before[i++]) << TDB_CodeText(stored).text << " round " << round;
   }
-  EXPECT_EQ(rows("LNWS"), 1);
-  EXPECT_EQ(rows("CTEA"), 1);
+  EXPECT_EQ(storedRows("LNWS"), 1);
+  EXPECT_EQ(storedRows("CTEA"), 1);
 }
 
 TEST_F(DbManager, TheEngineTakesItsMemoryFromTheGameHeap) {
@@ -156,14 +147,14 @@ TEST_F(DbManager, TheStatsDatabaseLoadsOnceAndGoesWithTheLastRelease) {
   ASSERT_TRUE(StartManager()->Open());
   EXPECT_EQ(capacity("SCSP"), 0);
   post(DB_EVENT_ACQUIRE_STATS);
-  const uint16_t loaded = rows("SCSP");
+  const uint16_t loaded = storedRows("SCSP");
   ASSERT_GT(loaded, 0);
   dbManager::Acquire();
   TdbResult result{};
   ASSERT_EQ(TDB_Execute(&result, "delete from 'PSCS'"), TDB_OK);
   dbManager::Release();
   post(DB_EVENT_ACQUIRE_STATS);  // held already: not loaded again
-  EXPECT_EQ(rows("SCSP"), 0);
+  EXPECT_EQ(storedRows("SCSP"), 0);
   post(DB_EVENT_RELEASE_STATS);
   EXPECT_GT(capacity("SCSP"), 0);
   post(DB_EVENT_RELEASE_STATS);
@@ -189,11 +180,11 @@ TEST_F(DbManager, NewLeagueTablesFollowTheModeAndScheduleLength) {
     EXPECT_TRUE(manager->CreateLeagueTables(settings));
     settings.Free();
     EXPECT_EQ(manager->LeagueMode(), c.mode);
-    EXPECT_EQ(rows("LSCH"), c.games) << c.mode << "/" << c.length;
+    EXPECT_EQ(storedRows("LSCH"), c.games) << c.mode << "/" << c.length;
     EXPECT_EQ(capacity("LPSS"), c.lpss);
     EXPECT_EQ(capacity("LPPS"), c.lpps);
   }
-  EXPECT_EQ(rows("LDP_"), 150);  // mode 2 rebuilt the draft picks
+  EXPECT_EQ(storedRows("LDP_"), 150);  // mode 2 rebuilt the draft picks
   EXPECT_FALSE(manager->ClearMode());
   EXPECT_EQ(manager->LeagueMode(), 0);
 }
@@ -207,7 +198,7 @@ TEST_F(DbManager, SnapshotAndRestoreGiveBackTheRosters) {
   TdbResult result{};
   ASSERT_EQ(TDB_Execute(&result, "delete from 'TSOR'"), TDB_OK);
   dbManager::Release();
-  EXPECT_EQ(rows("ROST"), 0);
+  EXPECT_EQ(storedRows("ROST"), 0);
   post(DB_EVENT_RESTORE);
   EXPECT_EQ(tableImage(TDB_StoredCode("ROST")), roster);
 }
@@ -215,9 +206,9 @@ TEST_F(DbManager, SnapshotAndRestoreGiveBackTheRosters) {
 TEST_F(DbManager, TheDefaultRosterReloadMarksItsTables) {
   WriteData(SMALL_SOURCE);
   ASSERT_TRUE(StartManager()->Open());
-  const uint16_t rosterRows = rows("ROST");
+  const uint16_t rosterRows = storedRows("ROST");
   post(DB_EVENT_ROSTER_DB);
-  EXPECT_EQ(rows("ROST"), rosterRows);
+  EXPECT_EQ(storedRows("ROST"), rosterRows);
   EXPECT_TRUE(dbTable_FindStored(TDB_StoredCode("ROST"))->IsChanged());
   EXPECT_TRUE(dbTable_FindStored(TDB_StoredCode("FREE"))->IsChanged());
   const uint8_t which = 1;
@@ -237,7 +228,7 @@ TEST_F(DbManager, ARosterImportFromMemoryReplacesTheRostersUnmarked) {
   std::vector<uint8_t> roster;
   for (const BigfMember& member : images)
     if (member.name == "zyvrost.tdb") roster = member.data;
-  const uint16_t rosterRows = rows("ROST");
+  const uint16_t rosterRows = storedRows("ROST");
   dbManager::Acquire();
   TdbResult result{};
   ASSERT_EQ(TDB_Execute(&result, "delete from 'TSOR'"), TDB_OK);
@@ -247,11 +238,11 @@ TEST_F(DbManager, ARosterImportFromMemoryReplacesTheRostersUnmarked) {
   captureDatabasePrints();
   const dbImageRef cut{roster.data(), uint32_t(roster.size() / 3)};
   post(DB_EVENT_IMPORT_ROSTER, &cut, sizeof cut);
-  EXPECT_EQ(rows("ROST"), 0);
+  EXPECT_EQ(storedRows("ROST"), 0);
   EXPECT_NE(printed.find("dbManager::ImportTablesFromDb"), std::string::npos) << printed;
   const dbImageRef whole{roster.data(), uint32_t(roster.size())};
   post(DB_EVENT_IMPORT_ROSTER, &whole, sizeof whole);
-  EXPECT_EQ(rows("ROST"), rosterRows);
+  EXPECT_EQ(storedRows("ROST"), rosterRows);
   EXPECT_FALSE(dbTable_FindStored(TDB_StoredCode("ROST"))->IsChanged());
 }
 
@@ -259,7 +250,7 @@ TEST_F(DbManager, TheFullDefaultDatabaseOpensPacksAndComesBack) {
   WriteData(DefaultSource());
   dbManager* manager = StartManager();
   ASSERT_TRUE(manager->Open());
-  EXPECT_EQ(rows("STEA"), 93);
+  EXPECT_EQ(storedRows("STEA"), 93);
   EXPECT_EQ(dbCachedTable::Get()->Count(4), 93);
   for (int t = 0; t < 93; ++t) {
     dbManager::Acquire();
@@ -280,7 +271,7 @@ TEST_F(DbManager, TheFullDefaultDatabaseOpensPacksAndComesBack) {
   ASSERT_EQ(PACK_unpack(block.data(), block.size(), raw.data(), raw.size()), raw.size());
   EXPECT_LE(block.size(), size_t(PACK_packsmall(raw.data(), int32_t(raw.size()), nullptr, false)));
   ASSERT_TRUE(manager->Open());
-  EXPECT_EQ(rows("GMDA"), 30);
+  EXPECT_EQ(storedRows("GMDA"), 30);
 }
 
 // Hostile input: each refused with a debug print, the database as it was.
@@ -320,7 +311,7 @@ TEST_F(DbManager, APackedBlockThatDoesNotMatchIsKeptAndReported) {
   EXPECT_FALSE(manager->Open());
   EXPECT_TRUE(dbPacker::HasBlock());  // nothing lost
   EXPECT_NE(printed.find("dbPacker::UnpackTables"), std::string::npos) << printed;
-  EXPECT_EQ(rows("RULE"), 1);  // the shipped database and its defaults are there
+  EXPECT_EQ(storedRows("RULE"), 1);  // the shipped database and its defaults are there
 }
 
 TEST_F(DbManager, UnpackWithoutAPackDoesNothing) {

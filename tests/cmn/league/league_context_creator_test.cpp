@@ -10,6 +10,7 @@
 #include "cmn/league/records/league_stats_writers.h"
 #include "cmn/league/records/records_fixture.h"
 #include "cmn/leaguelogic/stats_query.h"
+#include "posted_events.h"
 #include "platform/events/event_manager.h"
 #include "platform/memory/memory.h"
 
@@ -209,8 +210,6 @@ TEST_F(ContextCreator, InThePlayoffsTheLeaderIsChosenByTheRegularSeason) {
   EXPECT_EQ(setUp.SkaterValue(0, 1, 0, 3), 1);
 }
 
-std::vector<int> g_posted;
-void RecordEvent(EventNode* event) { g_posted.push_back(event->type); }
 
 TEST_F(ContextCreator, TheHistoryDatabaseIsHeldForOldYearsAndForCareers) {
   struct Case {
@@ -223,18 +222,18 @@ TEST_F(ContextCreator, TheHistoryDatabaseIsHeldForOldYearsAndForCareers) {
   CNSMem::Get(0);
   EVMGR_create();
   ASSERT_NE(EVMGR_get(), nullptr);
-  EVMGR_get()->AddHandler(RecordEvent, 0);
+  EVMGR_get()->AddHandler(recordPostedEvent, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.year * 2 + c.career);
-    g_posted.clear();
+    postedEvents().clear();
     LeagueContextCreator creator(&setUp, c.year, 0, 0);
     if (c.career)
       creator.FillPlayerCareerStats();
     else
       creator.FillPlayerYearStats();
-    EXPECT_EQ(g_posted, c.events);
+    EXPECT_EQ(postedEvents(), c.events);
   }
-  EVMGR_get()->RemoveHandler(RecordEvent);
+  EVMGR_get()->RemoveHandler(recordPostedEvent);
   EVMGR_destroy();
 }
 

@@ -15,6 +15,7 @@
 #include "cmn/league/records/records_fixture.h"
 #include "cmn/leaguelogic/league_team_table.h"
 #include "cmn/leaguelogic/season_modes.h"
+#include "posted_events.h"
 #include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
@@ -26,8 +27,6 @@ constexpr int TEAMS = 30;
 constexpr int USER_TEAM = 3;
 constexpr int32_t UNKNOWN_ID = 99999;
 
-std::vector<int> posted;
-void recordEvent(EventNode* event) { posted.push_back(event->type); }
 
 // What a test compares between the league made and the league loaded back.
 struct LeagueView {
@@ -136,15 +135,15 @@ TEST_F(Creation, ASeasonOfTheDefaultTeamsIsMadeSavedAndLoadedBackTheSame) {
     ASSERT_TRUE(CNSMem::Init());
     CNSMem::Get(0);
     EVMGR_create();
-    EVMGR_get()->AddHandler(recordEvent, 0);
-    posted.clear();
+    EVMGR_get()->AddHandler(recordPostedEvent, 0);
+    postedEvents().clear();
 
     LeagueHolder* holder = League_GetCurrent();
     League* league = League_Create(holder, LEAGUE_TYPE_SEASON);
     ASSERT_NE(league, nullptr);
     ASSERT_TRUE(league->CreateFromSettings("Created", settings));
     std::vector<int> rosterEvents;
-    for (int type : posted)
+    for (int type : postedEvents())
       if (type == 6 || type == 7 || type == 8) rosterEvents.push_back(type);
     EXPECT_EQ(rosterEvents, c.events);
     EVMGR_destroy();

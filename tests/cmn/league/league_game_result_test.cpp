@@ -18,9 +18,9 @@ namespace {
 constexpr int32_t GAME = 5, HOME = 1, AWAY = 2;
 constexpr int32_t HOME_PLAYERS = 100, AWAY_PLAYERS = 200;
 
-class CountingSeason : public FakeLeague {
+class RecordCountingSeason : public FakeLeague {
  public:
-  CountingSeason() : FakeLeague(true) {}
+  RecordCountingSeason() : FakeLeague(true) {}
   void AfterGameRecorded(IGameExecutor*) override { ++afterRecorded; }
   int afterRecorded = 0;
 };
@@ -30,7 +30,7 @@ class Recording : public RecordsTest {
   void SetUp() override {
     RecordsTest::SetUp();
     EnterLeague();
-    owned = std::make_unique<CountingSeason>();
+    owned = std::make_unique<RecordCountingSeason>();
     for (const char* table : {"'HCSL'", "'TSGL'", "'SSTL'", "'SPTL'", "'SSPL'", "'SPPL'", "'SPGL'", "'SORL'"})
     {
       SCOPED_TRACE(table);
@@ -82,8 +82,8 @@ class Recording : public RecordsTest {
   }
 
   // Made once the database is open: the league holds the manager through its news.
-  std::unique_ptr<CountingSeason> owned;
-  CountingSeason& season() { return *owned; }
+  std::unique_ptr<RecordCountingSeason> owned;
+  RecordCountingSeason& season() { return *owned; }
   ScriptedGame game;
   PlatformRandom random;
 };
@@ -272,7 +272,7 @@ TEST_F(Recording, PlayoffGamesGoToThePlayoffTablesAndOtherRoundsWriteNoRecords) 
 
 // A mode whose games always count as playoff games, as the tournament's pool
 // games do: the statistics it reads are the playoff tables.
-class PlayoffTablesSeason : public CountingSeason {
+class PlayoffTablesSeason : public RecordCountingSeason {
  public:
   void GetPlayoffFlags(int32_t* a, int32_t* b) const override { *a = *b = 1; }
 };

@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<int32_t> teamsOf(const LeagueTeamStructure* node) {
+// The teams of a node and of the groups under it.
+std::vector<int32_t> treeTeamsOf(const LeagueTeamStructure* node) {
   std::vector<int32_t> teams;
   for (int i = 0; node && i < node->CountTeams(); ++i) teams.push_back(node->GetTeamByIndex(i));
   return teams;
@@ -41,7 +42,7 @@ class RecordingBrain : public ScheduleBrain {
   uint16_t SeedPlayoffRound(uint16_t day, int32_t length, const int32_t pattern[SERIES_PATTERN_GAMES],
                             const LeagueTeamStructure& round, int32_t roundNumber,
                             const LeagueTeamStructure*) override {
-    series.push_back({day, length, std::vector<int32_t>(pattern, pattern + SERIES_PATTERN_GAMES), teamsOf(&round),
+    series.push_back({day, length, std::vector<int32_t>(pattern, pattern + SERIES_PATTERN_GAMES), treeTeamsOf(&round),
                       roundNumber});
     return uint16_t(day + 10);
   }
@@ -109,8 +110,8 @@ TEST(LeaguePlayoffHelpers, HalvingKeepsTheFirstHalfOfEachGroup) {
   EXPECT_STREQ(half.Name(), "ROOT");
   ASSERT_EQ(half.ChildCount(), 2);
   EXPECT_STREQ(half.Child(1)->Name(), "WEST");
-  EXPECT_EQ(teamsOf(half.Child(0)), (std::vector<int32_t>{1, 2, 3, 4}));
-  EXPECT_EQ(teamsOf(half.Child(1)), (std::vector<int32_t>{11, 12, 13}));
+  EXPECT_EQ(treeTeamsOf(half.Child(0)), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(treeTeamsOf(half.Child(1)), (std::vector<int32_t>{11, 12, 13}));
 }
 
 TEST(LeaguePlayoffPeriods, RoundsMapToTheirPeriods) {
@@ -152,7 +153,7 @@ TEST_F(LeaguePlayoffs, StateValue2GivesFiveGameSeries) {
   EXPECT_EQ(brain.series[0].length, 5);
   EXPECT_EQ(brain.series[0].pattern, (std::vector<int32_t>{1, 0, 1, 0, 1, 0, 0}));
   EXPECT_EQ(brain.series[0].round, 1);
-  EXPECT_EQ(brain.series[0].teams, teamsOf(&seeded));
+  EXPECT_EQ(brain.series[0].teams, treeTeamsOf(&seeded));
   EXPECT_EQ(period10(), std::make_pair(uint16_t(511), uint16_t(511)));
   EXPECT_TRUE(playoffs.PlayoffsRunning());
   EXPECT_FALSE(playoffs.SeriesStatus(1, 1, 8));
@@ -161,12 +162,12 @@ TEST_F(LeaguePlayoffs, StateValue2GivesFiveGameSeries) {
 
 TEST_F(LeaguePlayoffs, AnUnfinishedRoundIsExaminedAgainTheNextDay) {
   LeagueSeasonStructures playoffs;
-  const std::vector<int32_t> before = teamsOf(playoffs.GetStructure(2));
+  const std::vector<int32_t> before = treeTeamsOf(playoffs.GetStructure(2));
   brain.result = 0;
   EXPECT_FALSE(playoffs.AdvanceRound(600, 1));
   EXPECT_EQ(period10(), std::make_pair(uint16_t(601), uint16_t(601)));
   EXPECT_TRUE(brain.series.empty());
-  EXPECT_EQ(teamsOf(playoffs.GetStructure(2)), before);
+  EXPECT_EQ(treeTeamsOf(playoffs.GetStructure(2)), before);
   EXPECT_EQ(brain.asked, (std::vector<int32_t>{1, 1}));  // no state 25: one-game series
   EXPECT_FALSE(playoffs.AdvanceRound(600, 5));
   EXPECT_FALSE(playoffs.AdvanceRound(600, 0));
@@ -183,7 +184,7 @@ TEST_F(LeaguePlayoffs, AFinishedRoundSchedulesTheNextFromItsWinners) {
   EXPECT_EQ(brain.series[1].day, 522);
   EXPECT_EQ(brain.series[1].round, 2);
   EXPECT_EQ(brain.series[1].length, 7);
-  EXPECT_EQ(teamsOf(playoffs.GetStructure(2)), (std::vector<int32_t>{1, 2, 3, 4, 9, 10, 11, 12}));
+  EXPECT_EQ(treeTeamsOf(playoffs.GetStructure(2)), (std::vector<int32_t>{1, 2, 3, 4, 9, 10, 11, 12}));
   EXPECT_EQ(period10(), std::make_pair(uint16_t(532), uint16_t(532)));
 
   brain.result = 2;
@@ -205,7 +206,7 @@ TEST_F(LeaguePlayoffs, TheMainTreesSurviveTheirStateValues) {
   read.ReadStateValues(templ);
   for (int32_t round = 1; round <= 4; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_EQ(teamsOf(read.GetStructure(round)), teamsOf(written.GetStructure(round)));
+    EXPECT_EQ(treeTeamsOf(read.GetStructure(round)), treeTeamsOf(written.GetStructure(round)));
     EXPECT_STREQ(read.GetStructure(round)->Name(), "PLAYOFFS");
     EXPECT_STREQ(read.GetStructure(round)->Child(1)->Name(), "WEST");
   }
@@ -238,7 +239,7 @@ TEST_F(LeaguePlayoffs, TheSingleTableFamilyRanksItsEightAndKeepsItsLengths) {
   LeaguePlayoffStructures read("OTHER");
   read.ReadStateValues();
   for (int32_t round = 2; round <= 4; ++round) {
-    EXPECT_EQ(teamsOf(read.GetStructure(round)), teamsOf(playoffs.GetStructure(round))) << round;
+    EXPECT_EQ(treeTeamsOf(read.GetStructure(round)), treeTeamsOf(playoffs.GetStructure(round))) << round;
     EXPECT_STREQ(read.GetStructure(round)->Name(), "OTHER");
   }
 
@@ -248,5 +249,5 @@ TEST_F(LeaguePlayoffs, TheSingleTableFamilyRanksItsEightAndKeepsItsLengths) {
   EXPECT_EQ(brain.asked, (std::vector<int32_t>{2, 5}));
   EXPECT_EQ(brain.series.back().round, 3);
   EXPECT_EQ(brain.series.back().length, 7);
-  EXPECT_EQ(teamsOf(playoffs.GetStructure(3)), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(treeTeamsOf(playoffs.GetStructure(3)), (std::vector<int32_t>{0, 1, 2, 3}));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_prints.h"
 #include "cmn/db_/db_manager.h"
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/league/league_holder.h"
@@ -104,17 +105,12 @@ TEST_F(RunSetting, NoNameOrABadNameDoesNothing) {
   EXPECT_EQ(League_GetCurrent()->league, nullptr);
 }
 
-std::string printed;
-void capturePrint(int, const char* text) { printed += text; }
-
 // The general channel's lines of a whole-season run of a new league.
 std::string SeasonRun(const char* name) {
-  printed.clear();
-  PRINT_setchannel(PRINT_GENERAL, true);
-  PRINT_installdevice(4, "capture", capturePrint);
-  PRINT_setdevice(4, true);
+  capturePrints(PRINT_GENERAL);
   const bool played = League_PlayRunSetting(name);
-  PRINT_setdevice(4, false);
+  PRINT_setdevice(5, false);
+  const std::string& printed = capturedPrints();
   EXPECT_TRUE(played) << name;
   std::string lines;
   for (size_t at = 0, end; (end = printed.find('\n', at)) != std::string::npos; at = end + 1) {

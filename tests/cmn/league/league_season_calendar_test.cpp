@@ -13,8 +13,6 @@
 
 namespace {
 
-// A date as written on a calendar: month 1 to 12, day 1 to 31.
-uint16_t date(int year, int month, int day) { return DATE_fromymd(nullptr, year, month - 1, day - 1); }
 
 using Periods = std::map<int32_t, std::pair<uint16_t, uint16_t>>;
 
@@ -43,28 +41,28 @@ class LeagueSeasonCalendar : public RecordsTest {
 };
 
 TEST_F(LeagueSeasonCalendar, TheMainCalendarOfTheFirstSeason) {
-  const uint16_t S = date(2003, 10, 8), E = date(2004, 4, 4);
+  const uint16_t S = calendarDate(2003, 10, 8), E = calendarDate(2004, 4, 4);
   ScheduleGame(S, 1, 2, 0);
-  ScheduleGame(date(2004, 4, 10), 1, 2, 0);  // the last game: the playoffs start the day after
+  ScheduleGame(calendarDate(2004, 4, 10), 1, 2, 0);  // the last game: the playoffs start the day after
   LeagueSeasonCommon::BuildCalendar(S, E, 2003);
   const Periods expected = {
-      {6, {date(2004, 2, 25), date(2004, 2, 25)}},
-      {11, {date(2004, 3, 21), date(2004, 3, 21)}},
-      {9, {date(2004, 3, 22), date(2004, 3, 22)}},
-      {21, {S, date(2004, 3, 22)}},
-      {1, {S, date(2004, 3, 22)}},
-      {15, {date(2004, 9, 30), date(2004, 9, 30)}},
-      {3, {date(2004, 6, 8), date(2004, 6, 8)}},
-      {16, {date(2004, 6, 11), date(2004, 6, 11)}},
-      {2, {date(2004, 6, 30), date(2004, 6, 30)}},
-      {20, {date(2004, 6, 29), date(2004, 6, 29)}},
-      {4, {date(2004, 6, 10), date(2004, 6, 10)}},
-      {8, {date(2004, 4, 11), date(2004, 4, 11)}},
-      {13, {date(2004, 7, 30), date(2004, 7, 30)}},
-      {12, {date(2004, 7, 1), date(2004, 7, 1)}},
+      {6, {calendarDate(2004, 2, 25), calendarDate(2004, 2, 25)}},
+      {11, {calendarDate(2004, 3, 21), calendarDate(2004, 3, 21)}},
+      {9, {calendarDate(2004, 3, 22), calendarDate(2004, 3, 22)}},
+      {21, {S, calendarDate(2004, 3, 22)}},
+      {1, {S, calendarDate(2004, 3, 22)}},
+      {15, {calendarDate(2004, 9, 30), calendarDate(2004, 9, 30)}},
+      {3, {calendarDate(2004, 6, 8), calendarDate(2004, 6, 8)}},
+      {16, {calendarDate(2004, 6, 11), calendarDate(2004, 6, 11)}},
+      {2, {calendarDate(2004, 6, 30), calendarDate(2004, 6, 30)}},
+      {20, {calendarDate(2004, 6, 29), calendarDate(2004, 6, 29)}},
+      {4, {calendarDate(2004, 6, 10), calendarDate(2004, 6, 10)}},
+      {8, {calendarDate(2004, 4, 11), calendarDate(2004, 4, 11)}},
+      {13, {calendarDate(2004, 7, 30), calendarDate(2004, 7, 30)}},
+      {12, {calendarDate(2004, 7, 1), calendarDate(2004, 7, 1)}},
       {14, {S, E}},
-      {18, {date(2004, 4, 3), date(2004, 4, 3)}},
-      {19, {date(2004, 4, 2), date(2004, 4, 2)}},
+      {18, {calendarDate(2004, 4, 3), calendarDate(2004, 4, 3)}},
+      {19, {calendarDate(2004, 4, 2), calendarDate(2004, 4, 2)}},
   };
   EXPECT_EQ(periods(), expected);
 }
@@ -72,25 +70,25 @@ TEST_F(LeagueSeasonCalendar, TheMainCalendarOfTheFirstSeason) {
 // Period 6 follows the season (the year after its start), so it fires in
 // every season, not in the first only.
 TEST_F(LeagueSeasonCalendar, ALaterSeasonsCalendarMovesWithIt) {
-  const uint16_t S = date(2005, 10, 5), E = date(2006, 4, 1);
+  const uint16_t S = calendarDate(2005, 10, 5), E = calendarDate(2006, 4, 1);
   ScheduleGame(S, 1, 2, 0);
   ScheduleGame(E, 1, 2, 0);
   LeagueSeasonCommon::BuildCalendar(S, E, 2005);
   const Periods found = periods();
-  EXPECT_EQ(found.at(6).first, date(2006, 2, 25));
-  EXPECT_EQ(found.at(9).first, date(2006, 3, 22));
-  EXPECT_EQ(found.at(15).first, date(2006, 9, 30));
-  EXPECT_EQ(found.at(8).first, date(2006, 4, 2));
+  EXPECT_EQ(found.at(6).first, calendarDate(2006, 2, 25));
+  EXPECT_EQ(found.at(9).first, calendarDate(2006, 3, 22));
+  EXPECT_EQ(found.at(15).first, calendarDate(2006, 9, 30));
+  EXPECT_EQ(found.at(8).first, calendarDate(2006, 4, 2));
   EXPECT_EQ(found.at(14), std::make_pair(S, E));
 }
 
 // Without a given end the regular season ends on its last game once the
 // playoff games left in the schedule are gone.
 TEST_F(LeagueSeasonCalendar, TheRegularSeasonEndsOnItsLastGameWithoutThePlayoffs) {
-  const uint16_t S = date(2005, 10, 5), last = date(2006, 4, 1);
+  const uint16_t S = calendarDate(2005, 10, 5), last = calendarDate(2006, 4, 1);
   ScheduleGame(S, 1, 2, 0);
   ScheduleGame(last, 1, 2, 0);
-  ScheduleGame(date(2006, 4, 20), 1, 2, 1);
+  ScheduleGame(calendarDate(2006, 4, 20), 1, 2, 1);
   LeagueSeasonCommon::BuildCalendar(S, 2005);
   EXPECT_EQ(LeagueGameReader().CountGames(), 2);
   const Periods found = periods();
@@ -104,7 +102,7 @@ TEST_F(LeagueSeasonCalendar, PlayoffGamesGoOutsideTheFirstSeasonOnly) {
     SCOPED_TRACE(year);
     Empty("'HCSL'");
     Empty("'TSGL'");
-    const uint16_t S = date(year, 10, 8);
+    const uint16_t S = calendarDate(year, 10, 8);
     ScheduleGame(S, 1, 2, 0);
     ScheduleGame(S + 1, 1, 2, 1);
     ScheduleGame(S + 2, 1, 2, 2);
@@ -124,15 +122,15 @@ TEST_F(LeagueSeasonCalendar, TheShortCalendarEndsInTheJanuaryAfterTheStart) {
     SCOPED_TRACE(year);
     Empty("'KSTL'");
     Empty("'HCSL'");
-    const uint16_t S = date(year, 9, 20);
+    const uint16_t S = calendarDate(year, 9, 20);
     ScheduleGame(S, 1, 2, 0);
-    ScheduleGame(date(year + 1, 2, 27), 1, 2, 0);
+    ScheduleGame(calendarDate(year + 1, 2, 27), 1, 2, 0);
     LeagueSeasonStructureHolder::BuildCalendar(S);
-    const uint16_t L = date(year + 1, 2, 28);
+    const uint16_t L = calendarDate(year + 1, 2, 28);
     const Periods expected = {
-        {11, {date(year + 1, 1, 30), date(year + 1, 1, 30)}},
-        {9, {date(year + 1, 1, 31), date(year + 1, 1, 31)}},
-        {21, {S, date(year + 1, 1, 31)}},
+        {11, {calendarDate(year + 1, 1, 30), calendarDate(year + 1, 1, 30)}},
+        {9, {calendarDate(year + 1, 1, 31), calendarDate(year + 1, 1, 31)}},
+        {21, {S, calendarDate(year + 1, 1, 31)}},
         {8, {L, L}},
         {14, {S, L}},
     };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_prints.h"
 #include "cmn/ai/task_scheduler.h"
 #include "cmn/league/league_playoffs.h"
 #include "cmn/league/records/league_game_reader.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-uint16_t date(int year, int month, int day) { return DATE_fromymd(nullptr, year, month - 1, day - 1); }
 
 // A game that ends in a home win without a match.
 bool homeWin(int32_t game) {
@@ -66,8 +66,8 @@ class SeasonModes : public RecordsTest {
   // Empty league tables and a regular season of two games, the last on 10 October 2003.
   void NewSeason() {
     for (const char* table : {"'HCSL'", "'TSGL'", "'KSTL'", "'ATSL'", "'AWAL'"}) Empty(table);
-    ScheduleGame(date(2003, 10, 8), 0, 1);
-    ScheduleGame(date(2003, 10, 10), 0, 1);
+    ScheduleGame(calendarDate(2003, 10, 8), 0, 1);
+    ScheduleGame(calendarDate(2003, 10, 10), 0, 1);
   }
 
   // Runs the season's days from its current day until its playoffs are over
@@ -92,14 +92,14 @@ TEST_F(SeasonModes, ASeasonPlaysThroughItsCalendarToTheAwards) {
       // Best of one: 8 + 4 + 2 + 1 games; a round's odd pairs play a day after
       // its even ones, and the next round starts two days after it is over:
       // 12/13, 15/16, 18 and 20 October.
-      {3, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 20), date(2003, 10, 11)},
+      {3, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, calendarDate(2003, 10, 20), calendarDate(2003, 10, 11)},
       // The tournament's two pools of eight play as the two groups; its
       // knock-out starts on the last pool day, after its games.
-      {5, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, date(2003, 10, 19), date(2003, 10, 10)},
+      {5, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4}, calendarDate(2003, 10, 19), calendarDate(2003, 10, 10)},
       // Best of seven, every game needed with the home pattern (games two
       // days apart): round 2 from 12/13 October to the 25th, round 3 from
       // 27/28 October to 9 November, the final from the 11th to the 23rd.
-      {6, {}, date(2003, 11, 23), date(2003, 10, 11)},
+      {6, {}, calendarDate(2003, 11, 23), calendarDate(2003, 10, 11)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -167,15 +167,12 @@ struct PostedEvent {
   int type;
   int32_t argument;
 };
-std::vector<PostedEvent> posted;
-void recordEvent(EventNode* event) {
+std::vector<PostedEvent> postedWithArguments;
+void recordEventWithArgument(EventNode* event) {
   int32_t argument = 0;
   if (event->length >= sizeof argument) std::memcpy(&argument, event->Data(), sizeof argument);
-  posted.push_back({event->type, argument});
+  postedWithArguments.push_back({event->type, argument});
 }
-
-std::string printed;
-void capturePrint(int, const char* text) { printed += text; }
 
 std::pair<uint16_t, uint16_t> period(int32_t type) {
   uint16_t start = 0, end = 0;
@@ -222,12 +219,12 @@ TEST_F(SeasonModes, TheFinalPostsTheChampionOnceOpensTheTradesAndEndsTheSeason) 
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(0);
   EVMGR_create();
-  EVMGR_get()->AddHandler(recordEvent, 0);
-  posted.clear();
+  EVMGR_get()->AddHandler(recordEventWithArgument, 0);
+  postedWithArguments.clear();
   HomeWinsSeason season(3);
   League_GetCurrent()->league = &season;
   ASSERT_TRUE(season.Initialise());
-  season.lastDay = date(2004, 9, 30);
+  season.lastDay = calendarDate(2004, 9, 30);
   for (int d = 0; d < 60 && season.phase != LEAGUE_PHASE_SEASON_OVER; ++d) {
     CWorkQueue list(8);
     season.OnDayStart(season.currentDay, &list);
@@ -239,7 +236,7 @@ TEST_F(SeasonModes, TheFinalPostsTheChampionOnceOpensTheTradesAndEndsTheSeason) 
   const uint16_t over = uint16_t(season.currentDay - 1);
   std::vector<int32_t> champions;
   int series = 0, starts = 0;
-  for (const PostedEvent& e : posted) {
+  for (const PostedEvent& e : postedWithArguments) {
     if (e.type == 46) champions.push_back(e.argument);
     series += e.type == 54;
     starts += e.type == 49;
@@ -259,9 +256,7 @@ TEST_F(SeasonModes, TheFinalPostsTheChampionOnceOpensTheTradesAndEndsTheSeason) 
 
 TEST_F(SeasonModes, PhasesMoveOnlyForwardAndTheNextRoundIsAnnouncedInThePlayoffs) {
   HomeWinsSeason season(3);
-  PRINT_setchannel(PRINT_GENERAL, true);
-  PRINT_installdevice(4, "capture", capturePrint);
-  PRINT_setdevice(4, true);
+  capturePrints(PRINT_GENERAL);
   const struct {
     int32_t phase, after;
     bool announces;
@@ -270,13 +265,13 @@ TEST_F(SeasonModes, PhasesMoveOnlyForwardAndTheNextRoundIsAnnouncedInThePlayoffs
     SCOPED_TRACE(c.phase);
     season.phase = c.phase;
     season.playoffRound = 0;
-    printed.clear();
+    capturedPrints().clear();
     season.OnScheduleNextRound();
-    EXPECT_EQ(printed, c.announces ? "Update the schedule and schedule next round\n" : "");
+    EXPECT_EQ(capturedPrints(), c.announces ? "Update the schedule and schedule next round\n" : "");
     season.AdvancePeriod();
     EXPECT_EQ(season.phase, c.after);
   }
-  PRINT_setdevice(4, false);
+  PRINT_setdevice(5, false);
 }
 
 TEST_F(SeasonModes, ASeasonSavedAndLoadedInEachPhaseAndRoundResumesThere) {

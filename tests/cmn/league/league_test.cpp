@@ -13,6 +13,7 @@
 #include "cmn/league/records/league_stats_writers.h"
 #include "cmn/league/records/records_fixture.h"
 #include "cmn/leaguelogic/trade_brain.h"
+#include "posted_events.h"
 #include "platform/events/event_manager.h"
 #include "platform/files/fileloc.h"
 #include "platform/memory/heap.h"
@@ -246,21 +247,19 @@ TEST_F(Holder, MakingALeagueShutsDownTheOneStillHeld) {
   EXPECT_EQ(MEM_totalfree(0), freeBefore);
 }
 
-std::vector<int> posted;
-void recordEvent(EventNode* event) { posted.push_back(event->type); }
 
 TEST_F(Holder, TheCreatedDataObjectAsksForTheManagersDefaultsAtOnce) {
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(0);
   EVMGR_create();
-  EVMGR_get()->AddHandler(recordEvent, 0);
-  posted.clear();
+  EVMGR_get()->AddHandler(recordPostedEvent, 0);
+  postedEvents().clear();
   League_Create(League_GetCurrent(), LEAGUE_TYPE_SEASON);
   League_DestroyCurrent(League_GetCurrent());
-  EXPECT_EQ(posted, std::vector<int>{110}) << "closing a season drops the statistics indexes";
-  posted.clear();
+  EXPECT_EQ(postedEvents(), std::vector<int>{110}) << "closing a season drops the statistics indexes";
+  postedEvents().clear();
   League_Create(League_GetCurrent(), LEAGUE_TYPE_CREATED_DATA);
-  EXPECT_EQ(posted, std::vector<int>{22});
+  EXPECT_EQ(postedEvents(), std::vector<int>{22});
   League_DestroyCurrent(League_GetCurrent());
   EVMGR_destroy();
 }

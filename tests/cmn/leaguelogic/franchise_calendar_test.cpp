@@ -19,13 +19,13 @@
 
 namespace {
 
-std::vector<int> events;
-std::vector<int32_t> eventArguments;
-void recordEvent(EventNode* event) {
-  events.push_back(event->type);
+std::vector<int> calendarEvents;
+std::vector<int32_t> calendarArguments;
+void recordCalendarEvent(EventNode* event) {
+  calendarEvents.push_back(event->type);
   int32_t argument = -1;
   if (event->length >= sizeof argument) std::memcpy(&argument, event->Data(), sizeof argument);
-  eventArguments.push_back(argument);
+  calendarArguments.push_back(argument);
 }
 
 // Records every call as "name team" (or "name"); draws come from a script.
@@ -120,9 +120,9 @@ class FranchiseCalendarTest : public RosterFixtureTest {
     ASSERT_TRUE(CNSMem::Init());
     CNSMem::Get(0);
     EVMGR_create();
-    EVMGR_get()->AddHandler(recordEvent, 0);
-    events.clear();
-    eventArguments.clear();
+    EVMGR_get()->AddHandler(recordCalendarEvent, 0);
+    calendarEvents.clear();
+    calendarArguments.clear();
     franchise.SetWork(&work);
     franchise.teamCount = 4;
     for (int32_t i = 0; i < 4; ++i) {
@@ -137,16 +137,16 @@ class FranchiseCalendarTest : public RosterFixtureTest {
   }
   void TearDown() override {
     EVMGR_destroy();
-    events.clear();
-    eventArguments.clear();
+    calendarEvents.clear();
+    calendarArguments.clear();
     RosterFixtureTest::TearDown();
   }
   std::vector<int> Handle(int32_t type) {
-    events.clear();
-    eventArguments.clear();
+    calendarEvents.clear();
+    calendarArguments.clear();
     franchise.OnCalendarEvent(type);
     EVMGR_processall();
-    return events;
+    return calendarEvents;
   }
 
   LeagueZYVFranchiseSeason franchise;
@@ -282,7 +282,7 @@ TEST_F(FranchiseCalendarTest, TheFinalPostsTheChampionPicksAwardsAndWritesTheOff
   franchise.currentDay = day(2004, 5, 2);
   work.finalDecided = true;
   EXPECT_EQ(Handle(10), std::vector<int>{46});
-  EXPECT_EQ(eventArguments, std::vector<int32_t>{2});
+  EXPECT_EQ(calendarArguments, std::vector<int32_t>{2});
   EXPECT_EQ(franchise.phase, FRANCHISE_PHASE_PLAYOFFS_OVER);
   EXPECT_EQ(work.calls, (std::vector<std::string>{"round step", "awards", "playoff accomplishments"}));
   ASSERT_EQ(work.periods.size(), 4u);
@@ -321,7 +321,7 @@ TEST_F(FranchiseCalendarTest, TheEndCheckOnlyPostsEvent58BeforeTheLastYear) {
   franchise.currentDay = day(2023, 5, 20);
   work.userPoints = 7499;
   EXPECT_EQ(Handle(17), (std::vector<int>{58, 48, 43}));
-  EXPECT_EQ(eventArguments[2], 3);
+  EXPECT_EQ(calendarArguments[2], 3);
   EXPECT_EQ(franchise.phase, LEAGUE_PHASE_SEASON_OVER);
   EXPECT_EQ(work.calls, std::vector<std::string>{"hall of fame"});
   EXPECT_DOUBLE_EQ(work.hallScore, 7499.0);
@@ -393,8 +393,8 @@ TEST_F(FranchiseCalendarTest, AfterAGameTheHostTakesTheGateAndBothSidesMoraleFol
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.homeGoals << "-" << row.awayGoals << " user " << row.userTeam);
     work.calls.clear();
-    events.clear();
-    eventArguments.clear();
+    calendarEvents.clear();
+    calendarArguments.clear();
     FranchiseGame game;
     game.row = 77;
     game.home = 12;
@@ -406,9 +406,9 @@ TEST_F(FranchiseCalendarTest, AfterAGameTheHostTakesTheGateAndBothSidesMoraleFol
     EVMGR_processall();
     EXPECT_EQ(work.calls, row.calls);
     EXPECT_FLOAT_EQ(work.gateStrength, row.strength);
-    EXPECT_EQ(events, row.events);
+    EXPECT_EQ(calendarEvents, row.events);
     if (!row.events.empty()) {
-      EXPECT_EQ(eventArguments[0], 77);
+      EXPECT_EQ(calendarArguments[0], 77);
     }
   }
 }

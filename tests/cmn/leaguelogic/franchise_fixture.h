@@ -17,9 +17,9 @@
 #include "platform/text/date.h"
 #include "roster_fixture.h"
 
-class FranchiseLeague : public LeagueSeasonMode {
+class FixtureFranchiseLeague : public LeagueSeasonMode {
  public:
-  FranchiseLeague() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {
+  FixtureFranchiseLeague() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {
     teamCount = GM_TEAMS;
     for (int32_t i = 0; i < GM_TEAMS; ++i) {
       teams[i] = i;
@@ -46,7 +46,7 @@ class FranchiseTest : public RosterFixtureTest {
     LeagueStateValueWriter().Write(21, 300000);
     LeagueStateValueWriter().Write(22, 12000000);
     LeagueStateValueWriter().Write(LEAGUE_STATE_SEASON_YEAR, 2003);
-    franchise = std::make_unique<FranchiseLeague>();
+    franchise = std::make_unique<FixtureFranchiseLeague>();
     DATE_fromymd(&franchise->currentDay, 2003, 9, 20);
     League_GetCurrent()->league = franchise.get();
     RUNTIME_srand(1);
@@ -101,5 +101,5 @@ class FranchiseTest : public RosterFixtureTest {
     return from;
   }
 
-  std::unique_ptr<FranchiseLeague> franchise;
+  std::unique_ptr<FixtureFranchiseLeague> franchise;
 };

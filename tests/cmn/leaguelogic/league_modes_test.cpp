@@ -14,6 +14,7 @@
 #include "cmn/leaguelogic/roster_brain.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "cmn/leaguelogic/roster_line_builder.h"
+#include "posted_events.h"
 #include "platform/events/event_manager.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
@@ -172,8 +173,6 @@ TEST_F(LeagueModes, ATeamOutsideTheListIsAComputerTeam) {
 
 namespace {
 
-std::vector<int> events;
-void recordEvent(EventNode* event) { events.push_back(event->type); }
 
 // A season whose state cannot be written, and one whose file is missing.
 class CountingSeason : public LeagueZYVSeason {
@@ -193,12 +192,12 @@ TEST_F(LeagueModes, AFailedLoadPostsEvent109OnceAndAFailedStateWriteSavesNoFile)
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(0);
   EVMGR_create();
-  EVMGR_get()->AddHandler(recordEvent, 0);
-  events.clear();
+  EVMGR_get()->AddHandler(recordPostedEvent, 0);
+  postedEvents().clear();
   {
     CountingSeason season;
     EXPECT_FALSE(season.LoadLeague("NoSuchLeague"));
-    EXPECT_EQ(std::count(events.begin(), events.end(), 109), 1);
+    EXPECT_EQ(std::count(postedEvents().begin(), postedEvents().end(), 109), 1);
     EXPECT_FALSE(season.Save());
     EXPECT_EQ(season.fileSaves, 0);
     season.stateWrites = true;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int NONE = 255;
+constexpr int NO_PLAYER = 255;  // an empty place in a line
 constexpr int RULE_SKILL = 0, RULE_CLOCK = 1, RULE_PENALTIES = 2, RULE_INJURIES = 7, RULE_TIE_BREAK = 10;
 
 // Attribute numbers the profiles read.
@@ -277,8 +277,8 @@ TEST_F(QuickSimTest, DefenceVariantWhenDefenceUsageIsLarger) {
 
 TEST_F(QuickSimTest, ATeamWithoutPenaltyMinutesPerGamePenalisesItsPlayersUniformly) {
   // Five skaters with the least penalty profile (10 minutes a season each).
-  const Lines five = {{{0, 1, 2}, {NONE, NONE, NONE}, {NONE, NONE, NONE}, {NONE, NONE, NONE}},
-                      {{12, 13}, {NONE, NONE}, {NONE, NONE}},
+  const Lines five = {{{0, 1, 2}, {NO_PLAYER, NO_PLAYER, NO_PLAYER}, {NO_PLAYER, NO_PLAYER, NO_PLAYER}, {NO_PLAYER, NO_PLAYER, NO_PLAYER}},
+                      {{12, 13}, {NO_PLAYER, NO_PLAYER}, {NO_PLAYER, NO_PLAYER}},
                       {18, 19}};
   team(0, five, 20);
   team(1, FULL, 20);
@@ -299,7 +299,7 @@ TEST_F(QuickSimTest, ATeamWithoutPenaltyMinutesPerGamePenalisesItsPlayersUniform
 
 TEST_F(QuickSimTest, NoReliefGoalieWhenTheOtherSlotIsEmpty) {
   Lines one = FULL;
-  one.goalies[1] = NONE;
+  one.goalies[1] = NO_PLAYER;
   team(0, one, 10);
   team(1, one, 30);
   rules(3, 15, 3, 0);

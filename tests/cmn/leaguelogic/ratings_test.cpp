@@ -4,19 +4,13 @@
 #include <array>
 #include <memory>
 
+#include "active_league.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/leaguelogic/player_morale.h"
 #include "cmn/leaguelogic/team_ratings.h"
 #include "roster_fixture.h"
 
 namespace {
-
-// A franchise league as the current league.
-class FranchiseLeague : public LeagueSeasonMode {
- public:
-  FranchiseLeague() : LeagueSeasonMode(LEAGUE_TYPE_FRANCHISE) {}
-  bool IsActiveLeague() const override { return true; }
-};
 
 // A roster whose players are all stars.
 class StarRoster : public RosterBrain {

@@ -33,6 +33,8 @@ struct FixtureRow {
 
 constexpr int32_t FIXTURE_TEAM = 0;
 constexpr int32_t FIXTURE_FIRST_INDEX = 5000;
+// The two teams of a trade.
+constexpr int32_t TEAM_A = 0, TEAM_B = 1;
 
 class RosterFixtureTest : public RecordsTest {
  protected:

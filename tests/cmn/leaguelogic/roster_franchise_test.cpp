@@ -2,22 +2,13 @@
 
 #include <memory>
 
+#include "active_league.h"
 #include "cmn/league/league_holder.h"
 #include "cmn/league/records/league_gm_info_reader.h"
 #include "platform/text/date.h"
 #include "roster_fixture.h"
 
 namespace {
-
-class ActiveLeague : public LeagueSeasonMode {
- public:
-  explicit ActiveLeague(int32_t type) : LeagueSeasonMode(type) {}
-  bool IsActiveLeague() const override { return true; }
-};
-class FranchiseLeague : public ActiveLeague {
- public:
-  FranchiseLeague() : ActiveLeague(LEAGUE_TYPE_FRANCHISE) {}
-};
 
 // A franchise league current, with the fixture team's general manager and
 // draft picks.

@@ -42,15 +42,15 @@ class ListedOrderBrain : public ScheduleBrain {
   }
 };
 
-std::vector<int> events;
-std::vector<int32_t> arguments;
+std::vector<int> knockoutEvents;
+std::vector<int32_t> knockoutArguments;
 // The knock-out's own events: its start (49) and its champion (46).
-void recordEvent(EventNode* event) {
+void recordKnockoutEvent(EventNode* event) {
   if (event->type != 46 && event->type != 49) return;
-  events.push_back(event->type);
+  knockoutEvents.push_back(event->type);
   int32_t argument = -1;
   if (event->length >= sizeof argument) std::memcpy(&argument, event->Data(), sizeof argument);
-  arguments.push_back(argument);
+  knockoutArguments.push_back(argument);
 }
 
 class TournamentKnockOut : public RecordsTest {
@@ -66,9 +66,9 @@ class TournamentKnockOut : public RecordsTest {
     ASSERT_TRUE(CNSMem::Init());
     CNSMem::Get(0);
     EVMGR_create();
-    EVMGR_get()->AddHandler(recordEvent, 0);
-    events.clear();
-    arguments.clear();
+    EVMGR_get()->AddHandler(recordKnockoutEvent, 0);
+    knockoutEvents.clear();
+    knockoutArguments.clear();
   }
   void TearDown() override {
     EVMGR_destroy();
@@ -139,7 +139,7 @@ TEST_F(TournamentKnockOut, TheFirstRoundCrossesThePoolsAndPutsTheBetterSeedAtHom
   for (const auto& c : cases) {
     SCOPED_TRACE(c.teams);
     Empty("'HCSL'");
-    events.clear();
+    knockoutEvents.clear();
     LeagueSeasonType5 tournament;
     Prepare(&tournament, c.teams);
     tournament.OnCalendarEvent(8);
@@ -165,7 +165,7 @@ TEST_F(TournamentKnockOut, TheFirstRoundCrossesThePoolsAndPutsTheBetterSeedAtHom
     }
     EXPECT_EQ(Period10Day(), uint16_t(tournament.currentDay + 1));
     EVMGR_processall();
-    EXPECT_EQ(events, std::vector<int>{49});
+    EXPECT_EQ(knockoutEvents, std::vector<int>{49});
     // Period 8 again changes nothing.
     tournament.OnCalendarEvent(8);
     EXPECT_EQ(Games().size(), rows.size());
@@ -217,14 +217,14 @@ TEST_F(TournamentKnockOut, TheSemiFinalLosersPlayBesideTheFinalAndASavedTourname
   EXPECT_EQ(teamsOf(resumed.GetStructure(4)), (std::vector<int32_t>{0, 7}));
 
   EVMGR_processall();
-  events.clear();
-  arguments.clear();
+  knockoutEvents.clear();
+  knockoutArguments.clear();
   PlayHomeWins();
   Step(&resumed);
   EXPECT_EQ(resumed.phase, LEAGUE_PHASE_SEASON_OVER);
   EVMGR_processall();
-  ASSERT_EQ(events, std::vector<int>{46});
-  EXPECT_EQ(arguments[0], 0) << "the final's winner is the champion";
+  ASSERT_EQ(knockoutEvents, std::vector<int>{46});
+  EXPECT_EQ(knockoutArguments[0], 0) << "the final's winner is the champion";
   // Over: a further period 10 does nothing.
   Step(&resumed);
   EXPECT_EQ(Games().size(), rows.size());

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t TEAM_A = 0, TEAM_B = 1;
 // Rows of the fixture's valid team: the spare forward, defenceman and goalie.
 constexpr int32_t SPARE_FORWARD = 20, SPARE_DEFENCE = 21, SPARE_GOALIE = 22, FIRST_GOALIE = 18;
 

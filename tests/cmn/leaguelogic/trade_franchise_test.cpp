@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int32_t TEAM_A = 0, TEAM_B = 1;
 
 class GMBrainTrades : public FranchiseTest {
  protected:

@@ -63,7 +63,7 @@ TEST_F(ActorFiguresTest, FiguresBindToTheirEntriesWithTheGroupsLinkedToTheirItem
   const int kEntries[ACTOR_FIGURES] = {42, 43, 40, 41, 44, 45, 46};
   figures.Bind();
   for (int k = 0; k < ACTOR_FIGURES; ++k) {
-    const ActorFigure& f = figures.Figure(k);
+    const ActorRenderFigure& f = figures.Figure(k);
     EXPECT_EQ(ACTOR_EntryOfFigure(k), kEntries[k]);
     EXPECT_EQ(f.lodItem.renderEntry, RENDER_GetPlayerObject(kEntries[k])) << k;
     EXPECT_EQ(f.PoseInstance(), kEntries[k]);
@@ -118,7 +118,7 @@ TEST_F(ActorFiguresTest, HandsAndFacesJoinGroupBInOrderAndFigureFourFaceGoesToFi
     figures.AttachFace(k == 6 ? 5 : k, faces.back());
   }
   for (int k = 0; k < ACTOR_FIGURES; ++k) {
-    const ActorFigure& f = figures.Figure(k);
+    const ActorRenderFigure& f = figures.Figure(k);
     EXPECT_EQ(models.Row(f.parts[PART_LEFT_HAND]), 39) << k;
     EXPECT_EQ(models.Row(f.parts[PART_RIGHT_HAND]), 40) << k;
     EXPECT_EQ(static_cast<RenderSkin*>(f.parts[PART_LEFT_HAND])->advance, 1);
@@ -128,7 +128,7 @@ TEST_F(ActorFiguresTest, HandsAndFacesJoinGroupBInOrderAndFigureFourFaceGoesToFi
   EXPECT_EQ(figures.Figure(4).parts[PART_FACE], nullptr);
   EXPECT_EQ(figures.Figure(6).parts[PART_FACE], faces[4]);
   EXPECT_EQ(faces[4]->partIndex, 46) << "posed by figure 6";
-  const ActorFigure& coach = figures.Figure(0);
+  const ActorRenderFigure& coach = figures.Figure(0);
   EXPECT_EQ(Children(coach.groupB), (std::vector<CRenderObj*>{coach.parts[PART_FACE], coach.parts[PART_LEFT_HAND],
                                                               coach.parts[PART_RIGHT_HAND], coach.parts[1]}));
   figures.ReleaseParts();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include <numbers>
 
 #include "cmn/render_qxgl/hr_interface.h"
 #include "game_side_fixture.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // A provider's last record, as the recorder would hand it back.
 struct Played {
@@ -40,7 +40,7 @@ struct Played {
   }
 };
 
-Played Recorded(const char* name) {
+Played RecordedPlay(const char* name) {
   const DataProvider* provider = DataProviderManager::Find(name);
   EXPECT_NE(provider, nullptr) << name;
   if (!provider) return {};
@@ -94,28 +94,28 @@ TEST_F(ArenaEffects, DoorOneOpensTowardAHalfTurnAtItsRateAndStopsThere) {
   effects.SetTime(1000);
   ASSERT_EQ(RENDER_TriggerDoor(1, 1, 2), 1);
   ArenaDoorEffect* door = RENDER_GetDoorEffect(1);
-  EXPECT_NEAR(door->rate, -kPi / 2 / 200, 1e-7);
+  EXPECT_NEAR(door->rate, -std::numbers::pi / 2 / 200, 1e-7);
   EXPECT_EQ(door->moving, 1);
   EXPECT_EQ(RENDER_AdvanceDoor(door, 1100), 1);
-  EXPECT_NEAR(door->angle, kPi - kPi / 4, 1e-5);
+  EXPECT_NEAR(door->angle, std::numbers::pi - std::numbers::pi / 4, 1e-5);
   EXPECT_EQ(hri->doors[1].open, 1);
-  EXPECT_NEAR(hri->doors[1].swing(0, 0), std::cos(kPi * 0.75), 1e-5);
-  EXPECT_NEAR(hri->doors[1].swing(2, 0), std::sin(kPi * 0.75), 1e-5);
+  EXPECT_NEAR(hri->doors[1].swing(0, 0), std::cos(std::numbers::pi * 0.75), 1e-5);
+  EXPECT_NEAR(hri->doors[1].swing(2, 0), std::sin(std::numbers::pi * 0.75), 1e-5);
   RENDER_AdvanceDoor(door, 1300);
-  EXPECT_FLOAT_EQ(door->angle, static_cast<float>(kPi / 2));
+  EXPECT_FLOAT_EQ(door->angle, static_cast<float>(std::numbers::pi / 2));
   EXPECT_EQ(door->moving, 0);
   EXPECT_EQ(door->rate, 0.0f);
   // Closing at once clears the open flag before the next frame.
   RENDER_TriggerDoor(1, 0, 0);
   EXPECT_EQ(hri->doors[1].open, 0);
-  EXPECT_FLOAT_EQ(door->angle, static_cast<float>(kPi));
+  EXPECT_FLOAT_EQ(door->angle, static_cast<float>(std::numbers::pi));
   EXPECT_EQ(door->moving, 1);
 }
 
 TEST_F(ArenaEffects, EvenDoorsOpenTheOtherWayAndBadDoorsAreIgnored) {
   RENDER_TriggerDoor(4, 1, 0);  // duration 0 counts as 1
-  EXPECT_NEAR(RENDER_GetDoorEffect(4)->rate, kPi / 2 / 100, 1e-7);
-  EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(4)->target, static_cast<float>(1.5 * kPi));
+  EXPECT_NEAR(RENDER_GetDoorEffect(4)->rate, std::numbers::pi / 2 / 100, 1e-7);
+  EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(4)->target, static_cast<float>(1.5 * std::numbers::pi));
   for (int bad : {-1, 6}) {
     EXPECT_EQ(RENDER_TriggerDoor(bad, 1, 1), 0);
     EXPECT_EQ(RENDER_GetDoorEffect(bad), nullptr);
@@ -126,7 +126,7 @@ TEST_F(ArenaEffects, EvenDoorsOpenTheOtherWayAndBadDoorsAreIgnored) {
 TEST_F(ArenaEffects, ThePlayerDoorCommandReachesTheDoors) {
   RENDER_TriggerArenaEffect(3, 1, 1);
   EXPECT_EQ(RENDER_GetDoorEffect(3)->moving, 1);
-  EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(3)->target, static_cast<float>(kPi / 2));
+  EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(3)->target, static_cast<float>(std::numbers::pi / 2));
 }
 
 TEST_F(ArenaEffects, AWobbleStartsCappedAndDecaysPerHalfCycle) {
@@ -199,7 +199,7 @@ TEST_F(ArenaEffects, NetHitsGoByTheSignOfZAndKeepTheFirstPendingHit) {
 TEST_F(ArenaEffects, BothPendingNetHitsAreRecordedAndReplayed) {
   RENDER_HitSoftNet({10, 20, 300, 1}, {1, 2, 3, 1}, 40);
   RENDER_HitSoftNet({-10, 5, -300, 1}, {-1, -2, -3, 1}, 50);
-  const Played played = Recorded("Soft Nets");
+  const Played played = RecordedPlay("Soft Nets");
   EXPECT_EQ(played.size, 64);
   EXPECT_EQ(played.instance, 2);
   ArenaNetRecord second;
@@ -213,7 +213,7 @@ TEST_F(ArenaEffects, BothPendingNetHitsAreRecordedAndReplayed) {
   DataProviderManager::Find("Soft Nets")->playback(&info);
   for (int n = 0; n < 2; ++n) EXPECT_EQ(std::memcmp(RENDER_GetNetHit(n), &before[n], sizeof(ArenaNetHit)), 0) << n;
   RENDER_ResetSoftNets();
-  EXPECT_EQ(Recorded("Soft Nets").instance, 0);
+  EXPECT_EQ(RecordedPlay("Soft Nets").instance, 0);
   Play("Soft Nets", nullptr, 0, 0);
   EXPECT_EQ(RENDER_GetNetHit(0)->pending, 0);
 }
@@ -221,7 +221,7 @@ TEST_F(ArenaEffects, BothPendingNetHitsAreRecordedAndReplayed) {
 TEST_F(ArenaEffects, AGlassBreakReplaysAtAFifthOfAUnit) {
   EXPECT_EQ(RENDER_BreakGlass({0, 100, 4300, 1}), 0);  // no panes without the glass component
   hri->glassBreak = HRGlassBreak{123.45f, 80.0f, -4300.2f, 1.0f, 2.5f};
-  const Played played = Recorded("GlassBreak");
+  const Played played = RecordedPlay("GlassBreak");
   EXPECT_EQ(played.size, 12);
   EXPECT_EQ(played.instance, 0);
   RENDER_ResetGlassBreak();
@@ -234,13 +234,13 @@ TEST_F(ArenaEffects, AGlassBreakReplaysAtAFifthOfAUnit) {
   EXPECT_EQ(hri->glassBreak.time, 2.5f);
   // Coordinates past the record's 16 bits are held at its ends.
   hri->glassBreak = HRGlassBreak{1e9f, -1e9f, 0, 1, 1.0f};
-  const Played far = Recorded("GlassBreak");
+  const Played far = RecordedPlay("GlassBreak");
   ArenaGlassBreakRecord record;
   std::memcpy(&record, far.bytes.data(), sizeof record);
   EXPECT_EQ(record.x5, 32767);
   EXPECT_EQ(record.y5, -32768);
   RENDER_ResetGlassBreak();
-  EXPECT_EQ(Recorded("GlassBreak").size, 0);
+  EXPECT_EQ(RecordedPlay("GlassBreak").size, 0);
   Play("GlassBreak", nullptr, 0, 0);
   EXPECT_EQ(hri->glassBreak.time, -1.0f);
 }
@@ -264,7 +264,7 @@ TEST_F(ArenaEffects, RecordThenPlaybackRestoresEachEffect) {
   std::copy(std::begin(hri->doors), std::end(hri->doors), std::begin(doors));
   HRGlassWobble wobbles[HRI_GLASS_WOBBLES];
   std::copy(std::begin(hri->glassWobbles), std::end(hri->glassWobbles), std::begin(wobbles));
-  const Played recorded[] = {Recorded("Goal Lamps"), Recorded("Ice"), Recorded("Doors"), Recorded("Glass")};
+  const Played recorded[] = {RecordedPlay("Goal Lamps"), RecordedPlay("Ice"), RecordedPlay("Doors"), RecordedPlay("Glass")};
   EXPECT_EQ(recorded[0].size, 12);
   EXPECT_EQ(recorded[1].size, 4);
   EXPECT_EQ(recorded[2].size, 24);
@@ -296,14 +296,14 @@ TEST_F(ArenaEffects, RecordThenPlaybackRestoresEachEffect) {
 }
 
 TEST_F(ArenaEffects, ClosedDoorsRecordNothingAndPlayBackClosed) {
-  EXPECT_EQ(Recorded("Doors").size, 0);
-  EXPECT_EQ(Recorded("Doors").instance, 0);
+  EXPECT_EQ(RecordedPlay("Doors").size, 0);
+  EXPECT_EQ(RecordedPlay("Doors").instance, 0);
   RENDER_TriggerDoor(2, 1, 1);
   RENDER_AdvanceDoor(RENDER_GetDoorEffect(2), 100);
   ASSERT_EQ(hri->doors[2].open, 1);
   Play("Doors", nullptr, 0, 0);
   EXPECT_EQ(hri->doors[2].open, 0);
-  EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(2)->angle, static_cast<float>(kPi));
+  EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(2)->angle, static_cast<float>(std::numbers::pi));
 }
 
 TEST_F(ArenaEffects, AReplayBracketSavesAndRestoresTheLiveEffects) {
@@ -319,7 +319,7 @@ TEST_F(ArenaEffects, AReplayBracketSavesAndRestoresTheLiveEffects) {
   DataProviderManager::BroadcastMode(4);
   EXPECT_EQ(RENDER_GetGoalLamps().state, 0);
   EXPECT_EQ(RENDER_GetGoalLamps().flags[0], 0);
-  EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(1)->angle, static_cast<float>(kPi));
+  EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(1)->angle, static_cast<float>(std::numbers::pi));
   EXPECT_EQ(hri->doors[1].open, 0);
   // The replay changes everything.
   Play("Goal Lamps", nullptr, 0, 1);
@@ -354,7 +354,7 @@ TEST_F(ArenaEffects, HostileRecordsLeaveTheStateAlone) {
   EXPECT_EQ(RENDER_GetIceCondition().wear, 0.25f);
   Play("Doors", big, 23, 1);
   Play("Doors", angles, 24, 1);
-  for (int i = 0; i < ARENA_DOORS; ++i) EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(i)->angle, static_cast<float>(kPi));
+  for (int i = 0; i < ARENA_DOORS; ++i) EXPECT_FLOAT_EQ(RENDER_GetDoorEffect(i)->angle, static_cast<float>(std::numbers::pi));
   Play("Soft Nets", big, 64, 3);
   Play("Soft Nets", big, 63, 2);
   Play("Soft Nets", big, 32, -1);

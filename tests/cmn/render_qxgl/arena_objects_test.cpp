@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "anim/trajectory/trajectory.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 class ArenaObjects : public GameSideFixture {
  protected:
@@ -70,7 +70,7 @@ TEST_F(ArenaObjects, BoardsDoorSwingsItsInstancesAndSwapsTheClosedShape) {
   effects.SetTime(50);
   object->Update();
   const float angle = RENDER_GetDoorEffect(0)->angle;
-  EXPECT_NEAR(angle, kPi + kPi / 4, 1e-5);
+  EXPECT_NEAR(angle, std::numbers::pi + std::numbers::pi / 4, 1e-5);
   EXPECT_EQ(door->visible, 1);
   EXPECT_EQ(object->closedShown, 0);
   EXPECT_NEAR(door->matrix(0, 0), std::cos(angle), 1e-6);
@@ -125,7 +125,7 @@ TEST(CHRPuckDetail, TheLevelFollowsTheTruncatedThirtyDegreeSteps) {
   // A grid around each switch against the exact steps of 30 degrees in double precision.
   for (double d = 0; d < 6000; d += 0.37) {
     const float distance = static_cast<float>(d);
-    const int step = static_cast<int>(std::floor(static_cast<double>(distance) * (kPi / 6) / 1000.0));
+    const int step = static_cast<int>(std::floor(static_cast<double>(distance) * (std::numbers::pi / 6) / 1000.0));
     const int expected = std::max(0, 2 - step);
     ASSERT_EQ(CHRPuck::DetailFor(distance, 3), expected) << d;
   }

@@ -18,7 +18,7 @@ namespace {
 // Five panes along the north end (x -500..500) of a model whose box runs
 // from z 3000 to 4100; the ring's bone nearest its centre is ring bone 6
 // (heading 15 degrees), group 2.
-CGlassBreakModel NorthModel() {
+CGlassBreakModel NorthModelOfBoxes() {
   std::vector<PaneBox> boxes;
   for (int i = 0; i < 5; ++i)
     boxes.push_back({{-500.0f + 200 * i, 0, 3990}, {-300.0f + 200 * i, 200, 4010}});
@@ -31,7 +31,7 @@ class CHRGlass_ : public GameSideFixture {
     GameSideFixture::SetUp();
     const std::vector<uint8_t> layout = RingLayout();
     ASSERT_TRUE(glass.SetController(nullptr, layout.data(), layout.size()));
-    glass.SetBreakModels({NorthModel()}, {nullptr});
+    glass.SetBreakModels({NorthModelOfBoxes()}, {nullptr});
   }
   CHRGlass glass;
 };

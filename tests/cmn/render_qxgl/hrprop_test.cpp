@@ -16,7 +16,7 @@ bool BoneAt(int player, int bone, Vector4* out) {
   return true;
 }
 
-const PlayerAnimationAccess kBones = {nullptr, nullptr, nullptr, BoneAt};
+const PlayerAnimationAccess kBoneAccess = {nullptr, nullptr, nullptr, BoneAt};
 
 class PropManager : public GameSideFixture {
  protected:
@@ -57,7 +57,7 @@ TEST_F(PropManager, PropsWithoutAModelAreMadeAndDrawNothing) {
 }
 
 TEST_F(PropManager, FreePropsStandAtTheirSlotAndHeldPropsAtTheBone) {
-  PLAYERANIM_SetAccess(&kBones);
+  PLAYERANIM_SetAccess(&kBoneAccess);
   CRenderFastModel* models[16] = {};
   props = RENDER_MakePropManager(HRPROP_PROPS, models);
   CHRProp& free = *CHRPropManager::Get()->props[6];

@@ -90,7 +90,7 @@ struct ReelDeleter {
 using ReelPtr = std::unique_ptr<CHRJumboReel, ReelDeleter>;
 
 // The reel keeps pointing into the file: the file outlives it.
-ReelPtr Make(const Bytes& file) { return ReelPtr(CHRJumboReel::Create(file.data(), file.size())); }
+ReelPtr MakeReel(const Bytes& file) { return ReelPtr(CHRJumboReel::Create(file.data(), file.size())); }
 
 std::vector<uint16_t> Decode(const CHRJumboReel& reel, int frame, bool* ok = nullptr) {
   std::vector<uint16_t> out(static_cast<size_t>(reel.FramePixels()) + 4, 0xBEEF);
@@ -112,7 +112,7 @@ TEST_F(JumboReel, OneBitFramesOfSixteenByEightAreSixteenBytesAndFrameThreeStarts
   file.resize(8 + 4 * 16, 0);
   file[56] = 0x81;  // pixels 0 and 7 of frame 3
   file[57] = 0x02;  // pixel 9
-  ReelPtr reel = Make(file);
+  ReelPtr reel = MakeReel(file);
   ASSERT_NE(reel, nullptr);
   EXPECT_EQ(dynamic_cast<CHRJumboReel1Bit*>(reel.get())->FrameBytes(), 16);
   const std::vector<uint16_t> out = Decode(*reel, 3);
@@ -128,7 +128,7 @@ TEST_F(JumboReel, PaletteWordsRunsAndAFrameEndingInsideAWord) {
   uint32_t literal = 0;
   for (int k = 0; k < 10; ++k) literal |= static_cast<uint32_t>(k % 8) << (3 * k);
   const Bytes file = PaletteReel(3, 4, {0x80030004u, literal});
-  ReelPtr reel = Make(file);
+  ReelPtr reel = MakeReel(file);
   ASSERT_NE(reel, nullptr);
   bool ok = false;
   const std::vector<uint16_t> out = Decode(*reel, 0, &ok);
@@ -140,13 +140,13 @@ TEST_F(JumboReel, PaletteWordsRunsAndAFrameEndingInsideAWord) {
 
 TEST_F(JumboReel, RunsAreCutAtTheFrameEndAndShortDataLeavesZeros) {
   const Bytes cutFile = PaletteReel(4, 2, {0x80050063u});  // a run of 100 in an 8-pixel frame
-  ReelPtr cut = Make(cutFile);
+  ReelPtr cut = MakeReel(cutFile);
   ASSERT_NE(cut, nullptr);
   const std::vector<uint16_t> out = Decode(*cut, 0);
   for (int p = 0; p < 8; ++p) EXPECT_EQ(out[p], Plain565(0xA0A0A0));
   EXPECT_EQ(out[8], 0xBEEF);
   const Bytes shortFile = PaletteReel(4, 4, {0x80050003u});  // 4 of 16 pixels, then the file ends
-  ReelPtr shortData = Make(shortFile);
+  ReelPtr shortData = MakeReel(shortFile);
   ASSERT_NE(shortData, nullptr);
   bool ok = true;
   const std::vector<uint16_t> partial = Decode(*shortData, 0, &ok);
@@ -184,16 +184,16 @@ TEST_F(JumboReel, HostileFilesAreRefused) {
       {"frame past the end", [&] { Bytes b = palette; b[13] = 0x10; return b; }()},
       {"colours cut short", Bytes(palette.begin(), palette.begin() + 16 + 28)},
   };
-  for (const Case& c : cases) EXPECT_EQ(Make(c.file), nullptr) << c.what;
-  EXPECT_NE(Make(oneBit), nullptr);
-  EXPECT_NE(Make(palette), nullptr);
+  for (const Case& c : cases) EXPECT_EQ(MakeReel(c.file), nullptr) << c.what;
+  EXPECT_NE(MakeReel(oneBit), nullptr);
+  EXPECT_NE(MakeReel(palette), nullptr);
 }
 
 TEST_F(JumboReel, AReelOfNoFramesDecodesNothing) {
   for (char kind : {'1', 'P'}) {
     Bytes file = Header(kind, 16, 8, 0);
     if (kind == 'P') Put32(file, 0);
-    ReelPtr reel = Make(file);
+    ReelPtr reel = MakeReel(file);
     ASSERT_NE(reel, nullptr) << kind;
     bool ok = true;
     const std::vector<uint16_t> out = Decode(*reel, 0, &ok);
@@ -234,7 +234,7 @@ TEST_F(JumboReel, BothDecodersMatchThePlainDecoderOnRandomReels) {
         }
       }
     }
-    ReelPtr reel = Make(file);
+    ReelPtr reel = MakeReel(file);
     ASSERT_NE(reel, nullptr) << trial;
     for (int f = 0; f < frames; ++f) {
       const std::vector<uint16_t> out = Decode(*reel, f);
@@ -267,7 +267,7 @@ TEST_F(ArenaWriter, ReelsWrittenFromRandomFramesDecodeToTheirColours) {
     Bytes file;
     std::string error;
     ASSERT_TRUE(tools::writeReel(reel, &file, &error)) << error;
-    ReelPtr read = Make(file);
+    ReelPtr read = MakeReel(file);
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->FrameCount(), static_cast<int>(reel.frames.size()));
     for (size_t f = 0; f < reel.frames.size(); ++f) {

@@ -29,7 +29,7 @@ constexpr int kGlyphHeight = tools::SCOREBOARD_GLYPH_HEIGHT;
 const char kCharacters[] = "0123456789BCP";
 
 // A one-bit reel of 32 x 16 whose frame f lights pixel f.
-std::vector<uint8_t> CountingReel(int frames) {
+std::vector<uint8_t> WrittenCountingReel(int frames) {
   tools::Reel reel{true, 32, 16, {}};
   for (int f = 0; f < frames; ++f) {
     tools::ReelFrame frame;
@@ -266,7 +266,7 @@ TEST_F(CHRJumboDisplay, WithTheSwitchOffOrAMenuUpNothingIsDrawnOrAnimated) {
 
 TEST_F(CHRJumboDisplay, SelectionZeroPlaysTheClipAtFifteenFramesASecondAndOtherSelectionsRestartIt) {
   Load();
-  SetUpMovies(CountingReel(4));
+  SetUpMovies(WrittenCountingReel(4));
   ASSERT_EQ(jumbo->reelCount, 1);
   CHRInterface* hri = CHRInterface::Create();
   const struct {

@@ -21,10 +21,10 @@
 #include "lib/cmn/render_qxgl/viewport.h"
 #include "look_at.h"
 #include "render_world_fixture.h"
+#include "platform/math/math_constants.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 
 class LightEffects : public RenderWorldFixture {
  protected:

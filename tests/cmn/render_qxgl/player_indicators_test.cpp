@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "character_archive.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 class CHRIndicatorsRecords : public testing::Test {
  protected:
@@ -168,7 +168,7 @@ TEST_F(CHRIndicatorsRecords, TheArrowSitsWhereTheRayLeavesTheShrunkViewport) {
     bool behind;
     float ex, ey, angle, scale;
   };
-  const float f = static_cast<float>(kPi);
+  const float f = static_cast<float>(std::numbers::pi);
   for (const Case& c : {Case{1000, 120, false, 318, 120, 0, 3 - 0.84f}, Case{-2840, 120, false, 2, 120, f, 2},
                         Case{160, -1000, false, 160, 2, -f / 2, 2}, Case{160, 600, false, 160, 238, f / 2, 3 - 0.48f},
                         Case{480, 440, false, 278, 238, f / 4, 3 - 0.001f * std::sqrt(2.0f) * 320}, 

@@ -8,6 +8,7 @@
 
 #include "anim/trajectory/trajectory.h"
 #include "cmn/render_qxgl/fold_accents.h"
+#include "cue_record.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/player_animation.h"
 #include "cmn/render_qxgl/player_objects.h"
@@ -43,12 +44,6 @@ bool bonePosition(int player, int bone, Vector4* out) {
 }
 const PlayerAnimationAccess kAnimation = {isMirrored, setScales, findBone, bonePosition};
 
-PlayerEffectCue lastCue;
-int cueCount = 0;
-void recordCue(const PlayerEffectCue* cue) {
-  lastCue = *cue;
-  ++cueCount;
-}
 
 struct DoorCall {
   int effect, on, value, count;
@@ -72,7 +67,7 @@ class PlayerRenderTableTest : public testing::Test {
     PLAYERANIM_SetAccess(&kAnimation);
     RENDER_SetArenaEffectHooks({nearestDoor, trigger, crack});
     doorCall = {};
-    cueCount = 0;
+    cueRecord().count = 0;
     crackStrength = 0;
     RENDER_ResetPlayerObjects();
     static const int32_t words[16] = {};
@@ -382,24 +377,24 @@ TEST_F(PlayerRenderTableTest, StickCuesFollowTheGoalieRuleAndTheSwitch) {
   } cases[] = {{kGoalie, 'X', false}, {kGoalie, 'T', false}, {kGoalie, 0xDEADBEEFu, true},
                {kSkater, 'X', true},  {kSkater, 'T', true},  {kSkater, 'Y', false}};
   for (const Case& c : cases) {
-    cueCount = 0;
+    cueRecord().count = 0;
     EVSend(c.player, 0, RENDER_CUE_EVENT, static_cast<intptr_t>(c.code), 1000);
-    EXPECT_EQ(cueCount, c.passes ? 1 : 0) << c.player << " " << c.code;
+    EXPECT_EQ(cueRecord().count, c.passes ? 1 : 0) << c.player << " " << c.code;
     if (c.passes) {
-      EXPECT_EQ(lastCue.amount, 30);
+      EXPECT_EQ(cueRecord().last.amount, 30);
     }
   }
-  cueCount = 0;
+  cueRecord().count = 0;
   EVSend(kSkater, 0, RENDER_CUE_EVENT, 'X', -1000);
-  EXPECT_EQ(lastCue.amount, -10) << "(-1000 + 500) * 30 / 1500 truncates toward zero";
+  EXPECT_EQ(cueRecord().last.amount, -10) << "(-1000 + 500) * 30 / 1500 truncates toward zero";
   RENDER_SetPlayerCues(false);
-  cueCount = 0;
+  cueRecord().count = 0;
   EVSend(kSkater, 0, RENDER_CUE_EVENT, 'X', 1000);
   Command(kSkater, 5, 1000);
-  EXPECT_EQ(cueCount, 0);
+  EXPECT_EQ(cueRecord().count, 0);
   RENDER_SetPlayerCues(true);
   Command(kSkater, 6, 1000);
-  EXPECT_EQ(cueCount, 1);
+  EXPECT_EQ(cueRecord().count, 1);
 }
 
 TEST_F(PlayerRenderTableTest, HandlersDoNothingWithoutTheTable) {
@@ -409,11 +404,11 @@ TEST_F(PlayerRenderTableTest, HandlersDoNothingWithoutTheTable) {
 }
 
 TEST_F(PlayerRenderTableTest, DeletingTheTableTellsTheEffectHookOffForEveryEntry) {
-  cueCount = 0;
+  cueRecord().count = 0;
   RENDER_DeletePlayerTable();
-  EXPECT_EQ(cueCount, 2 * 65);
-  EXPECT_EQ(lastCue.player, 64);
-  EXPECT_EQ(lastCue.on, 0);
+  EXPECT_EQ(cueRecord().count, 2 * 65);
+  EXPECT_EQ(cueRecord().last.player, 64);
+  EXPECT_EQ(cueRecord().last.on, 0);
   EXPECT_EQ(RENDER_GetPlayerTable(), nullptr);
 }
 

@@ -32,7 +32,7 @@ uint32_t Pixel(const CTexture* texture, int x, int y) {
   return Wide(texture->GetEntry(), SHAPE_getpixel(texture->GetEntry(), x, y, 0));
 }
 
-constexpr int kGlyphWidth = 16;
+constexpr int kUniformGlyphWidth = 16;
 
 Bytes Letters(bool withA = true) {
   std::vector<Picture> glyphs;
@@ -40,7 +40,7 @@ Bytes Letters(bool withA = true) {
   names.clear();
   for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234")) names.push_back(std::string("PNM") + c);
   for (const std::string& name : names)
-    if (withA || name != "PNMA") glyphs.push_back(Flat(name.c_str(), kGlyphWidth, 32, GlyphColour(name[3])));
+    if (withA || name != "PNMA") glyphs.push_back(Flat(name.c_str(), kUniformGlyphWidth, 32, GlyphColour(name[3])));
   return ShapeFile(glyphs);
 }
 

@@ -17,7 +17,7 @@ class RecordingAllocator : public CRenderAllocator {
   std::vector<std::string> printed;
 };
 
-class RenderAllocator : public testing::Test {
+class RenderAllocation : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(CNSMem::Init());
@@ -26,7 +26,7 @@ class RenderAllocator : public testing::Test {
   RecordingAllocator allocator;
 };
 
-TEST_F(RenderAllocator, FlagsArgumentPicksThePoolWord) {
+TEST_F(RenderAllocation, FlagsArgumentPicksThePoolWord) {
   struct Case {
     int32_t pushed;  // 0: nothing pushed
     int32_t flags;
@@ -43,7 +43,7 @@ TEST_F(RenderAllocator, FlagsArgumentPicksThePoolWord) {
   EXPECT_TRUE(allocator.printed.empty());
 }
 
-TEST_F(RenderAllocator, BlocksComeFromTheRenderingCategory) {
+TEST_F(RenderAllocation, BlocksComeFromTheRenderingCategory) {
   for (int32_t flags : {0, -1}) {
     void* block = allocator.Allocate("CRenderCamera", 16, flags);
     ASSERT_NE(block, nullptr);
@@ -52,7 +52,7 @@ TEST_F(RenderAllocator, BlocksComeFromTheRenderingCategory) {
   }
 }
 
-TEST_F(RenderAllocator, FreeingABlockReturnsBothCounters) {
+TEST_F(RenderAllocation, FreeingABlockReturnsBothCounters) {
   const int32_t blocks = allocator.BlockCount(), bytes = allocator.BytesInUse();
   void* block = allocator.Allocate("CRenderViewPort", 100, 0);
   ASSERT_NE(block, nullptr);
@@ -65,7 +65,7 @@ TEST_F(RenderAllocator, FreeingABlockReturnsBothCounters) {
   EXPECT_EQ(allocator.BlockCount(), blocks);
 }
 
-TEST_F(RenderAllocator, AScopeCountsOnlyItsOwnBlocksWhenOlderOnesAreFreed) {
+TEST_F(RenderAllocation, AScopeCountsOnlyItsOwnBlocksWhenOlderOnesAreFreed) {
   void* older = allocator.Allocate("capture", 64, 0);
   allocator.BeginScope();
   void* first = allocator.Allocate("CRenderWorld", 32, 0);
@@ -82,13 +82,13 @@ TEST_F(RenderAllocator, AScopeCountsOnlyItsOwnBlocksWhenOlderOnesAreFreed) {
   EXPECT_EQ(allocator.ScopeBlocks(), 0);
 }
 
-TEST_F(RenderAllocator, AnExhaustedHeapGivesNullAndCountsNothing) {
+TEST_F(RenderAllocation, AnExhaustedHeapGivesNullAndCountsNothing) {
   EXPECT_EQ(allocator.Allocate("HockeyRenderScene", 0x7FFFFFF0, 0), nullptr);
   EXPECT_EQ(allocator.BlockCount(), 0);
   EXPECT_EQ(allocator.BytesInUse(), 0);
 }
 
-TEST_F(RenderAllocator, AFifthPushIsReportedAndNotStored) {
+TEST_F(RenderAllocation, AFifthPushIsReportedAndNotStored) {
   for (int32_t i = 1; i <= 4; ++i) EXPECT_EQ(allocator.PushFlags(i), i);
   EXPECT_TRUE(allocator.printed.empty());
   EXPECT_EQ(allocator.PushFlags(0x55), 4);
@@ -99,7 +99,7 @@ TEST_F(RenderAllocator, AFifthPushIsReportedAndNotStored) {
   EXPECT_EQ(allocator.TopFlags(), 0x400);
 }
 
-TEST_F(RenderAllocator, APopAtTheRestingEntryIsReportedAndDoesNothing) {
+TEST_F(RenderAllocation, APopAtTheRestingEntryIsReportedAndDoesNothing) {
   allocator.PopFlags();
   ASSERT_EQ(allocator.printed.size(), 1u);
   EXPECT_NE(allocator.printed[0].find("RenSys Underflow"), std::string::npos);
@@ -108,7 +108,7 @@ TEST_F(RenderAllocator, APopAtTheRestingEntryIsReportedAndDoesNothing) {
   EXPECT_EQ(allocator.TopFlags(), 0x10);
 }
 
-TEST_F(RenderAllocator, TheProcessWideAllocatorFreesThroughRenderHeapFree) {
+TEST_F(RenderAllocation, TheProcessWideAllocatorFreesThroughRenderHeapFree) {
   CRenderHeap& heap = ::RenderAllocator();
   EXPECT_EQ(heap.HeapBits(), 2);
   const int32_t blocks = heap.BlockCount();

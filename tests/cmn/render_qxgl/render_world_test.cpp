@@ -19,6 +19,7 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "camera/camera_manager.h"
 #include "cmn/render_qxgl/delayed_prim.h"
+#include "cue_record.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/render_options.h"
@@ -54,12 +55,6 @@ void recordFlash(intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
   if (b != 0) posted = Posted{a, b, c, d, posted.count + 1};
 }
 
-PlayerEffectCue lastCue;
-int cues = 0;
-void recordCue(const PlayerEffectCue* cue) {
-  lastCue = *cue;
-  ++cues;
-}
 
 class RenderWorld : public testing::Test {
  protected:
@@ -615,19 +610,19 @@ TEST_F(CHRInterfaceTest, ConeAimsFollowTheSweepOverTime) {
 TEST_F(CHRInterfaceTest, PlayerEffectCuesReachTheHookOnlyWhenSet) {
   Start();
   CHRInterface& hri = *CHRInterface::Instance();
-  cues = 0;
+  cueRecord().count = 0;
   hri.CallPlayerEffect(3, true, 9);
   hri.CallPlayerEffectOff(3, false);
-  EXPECT_EQ(cues, 0) << "no hook: every cue dropped";
+  EXPECT_EQ(cueRecord().count, 0) << "no hook: every cue dropped";
   hri.playerEffectHook = recordCue;
   hri.CallPlayerEffect(3, true, 9);
-  EXPECT_EQ(lastCue.player, 3);
-  EXPECT_EQ(lastCue.on, 1);
-  EXPECT_EQ(lastCue.amount, 9);
+  EXPECT_EQ(cueRecord().last.player, 3);
+  EXPECT_EQ(cueRecord().last.on, 1);
+  EXPECT_EQ(cueRecord().last.amount, 9);
   hri.CallPlayerEffectOff(4, true);
-  EXPECT_EQ(lastCue.player, 4);
-  EXPECT_EQ(lastCue.amount, 0);
-  EXPECT_EQ(cues, 2);
+  EXPECT_EQ(cueRecord().last.player, 4);
+  EXPECT_EQ(cueRecord().last.amount, 0);
+  EXPECT_EQ(cueRecord().count, 2);
 }
 
 TEST_F(CHRInterfaceTest, RenderControlKindsOneRowEach) {

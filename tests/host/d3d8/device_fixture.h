@@ -17,6 +17,9 @@ using namespace D3D8;
 constexpr uint32_t kWidth = 32;
 constexpr uint32_t kHeight = 24;
 
+// Opaque colours the tests draw with (A8R8G8B8).
+constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGrey = 0xFF404040u;
+
 inline AdapterProfile TestProfile() {
   AdapterProfile profile;
   profile.description = "Test Adapter 9000";

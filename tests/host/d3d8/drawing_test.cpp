@@ -8,8 +8,6 @@ namespace {
 
 using Drawing = DeviceFixture;
 
-constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGrey = 0xFF404040u;
-
 TEST_F(Drawing, ClearFillsTheViewportOrOnlyTheRectanglesGiven) {
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
   for (uint32_t pixel : ReadBack()) ASSERT_EQ(pixel, 0xFF336699u);

@@ -18,7 +18,7 @@ struct PlainVertex {
 };
 
 constexpr uint32_t kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGreen = 0x8000FF00u, kGrey = 0xFF404040u;
+constexpr uint32_t kGreen = 0x8000FF00u;
 
 // Two "variations" in one buffer: a red quad at base vertex 0, a blue one at 4.
 std::vector<PlainVertex> TwoQuads(uint32_t first = kRed, uint32_t second = kBlue) {

@@ -9,8 +9,6 @@ namespace {
 
 using LostDevice = DeviceFixture;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-
 TEST_F(LostDevice, WaitsOutTheLossThenResetsOnceDefaultPoolResourcesAreGone) {
   VertexBuffer* buffer = MakeVertexBuffer<ColouredVertex>({{0, 0, 0, 1, kRed}}, D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);

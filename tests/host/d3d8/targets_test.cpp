@@ -10,9 +10,7 @@ namespace {
 
 using Targets = DeviceFixture;
 
-constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
-
-struct TexturedVertex {
+struct UncolouredTexturedVertex {
   float x, y, z, rhw;
   float u, v;
 };
@@ -37,12 +35,12 @@ TEST_F(Targets, ATextureDrawnIntoIsSampledTheRightWayUp) {
   // Over the whole back buffer, v = 0 at the top.
   ASSERT_EQ(device->SetRenderTarget(back, depth), D3D_OK);
   const float w = kWidth, h = kHeight;
-  const std::vector<TexturedVertex> quad = {{0, 0, 0, 1, 0, 0}, {w, 0, 0, 1, 1, 0}, {0, h, 0, 1, 0, 1},
+  const std::vector<UncolouredTexturedVertex> quad = {{0, 0, 0, 1, 0, 0}, {w, 0, 0, 1, 1, 0}, {0, h, 0, 1, 0, 1},
                                             {w, 0, 0, 1, 1, 0}, {w, h, 0, 1, 1, 1}, {0, h, 0, 1, 0, 1}};
   ASSERT_EQ(device->SetTexture(0, target), D3D_OK);
   ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1), D3D_OK);
   ASSERT_EQ(device->BeginScene(), D3D_OK);
-  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(TexturedVertex)), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(UncolouredTexturedVertex)), D3D_OK);
   ASSERT_EQ(device->EndScene(), D3D_OK);
   const std::vector<uint32_t> pixels = ReadBack();
   EXPECT_EQ(pixels[2 * kWidth + 5], kRed);

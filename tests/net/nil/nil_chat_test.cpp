@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kChatChannel = 3;
-constexpr int32_t kBarrierChannel = 4;
 
 struct Recorded final : NILXSyncCallback {
   void Done(int32_t type) override { types.push_back(type); }

@@ -11,12 +11,11 @@
 #include "net/nil/session_connection.h"
 #include "net/nil/sync.h"
 #include "nil_link_fixture.h"
+#include "nil_test_session.h"
 
 namespace {
 
 constexpr int32_t kDataChannel = 5;
-constexpr int32_t kChatChannel = 3;
-constexpr int32_t kBarrierChannel = 4;
 
 // Every message a stream's receiver is given, read whole.
 struct Collected final : NILXStreamListener {

@@ -33,11 +33,11 @@ struct Counted {
 };
 Counted live() { return {NILAllocCount.load(), NILAllocBytes.load()}; }
 
-NILAddress host("Host", 0), user2("Second", 2), user3("Third", 3);
+NILAddress hostUser("Host", 0), user2("Second", 2), user3("Third", 3);
 const char kBytes[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 int32_t send(NILXStream* stream, NILAddress* to = NILAll(), int32_t length = 4, NILXBlockedOwner* owner = nullptr) {
-  return stream->Send(&host, to, 1, kBytes, length, length, owner);
+  return stream->Send(&hostUser, to, 1, kBytes, length, length, owner);
 }
 
 std::string readWhole(NILXStreamReader* reader) {
@@ -59,7 +59,7 @@ TEST(NilStream, AFullQueueBlocksTheSenderUntilTheTailMoves) {
   NILXStreamReader* reader = stream->CreateReader(NILAll());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(send(stream), 0);
   Sender sender;
-  sender.message = {&host, NILAll(), 7, kBytes, 3};
+  sender.message = {&hostUser, NILAll(), 7, kBytes, 3};
   sender.pending = &sender.message;
   EXPECT_EQ(send(stream, NILAll(), 3, &sender), kSendQueueFull);
   EXPECT_EQ(stream->Blocked(), &sender);
@@ -95,7 +95,7 @@ TEST(NilStream, AReaderMadeLaterNeverSeesOlderMessages) {
   EXPECT_FALSE(late->HasMessage());
   for (int i = 0; i < 3; ++i) early->Next();
   EXPECT_EQ(stream->Queued(), 0) << "released without the later reader";
-  stream->Send(&host, NILAll(), 9, kBytes, 1, 1, nullptr);
+  stream->Send(&hostUser, NILAll(), 9, kBytes, 1, 1, nullptr);
   ASSERT_TRUE(late->HasMessage());
   EXPECT_EQ(late->Current().type, 9);
   delete stream;
@@ -153,9 +153,9 @@ TEST(NilStream, ReadGivesAMessageInPiecesOfTheSizeAsked) {
 TEST(NilStream, OneWriterNoReadersAndClosedStreamsAreRefused) {
   capturePrints(PRINT_CONNECTION);
   auto* stream = new NILXStream(1, 0, NILXStreamBufferPassThrough::Shared(), 4, 1);
-  NILXStreamWriter* writer = stream->CreateWriter(&host);
+  NILXStreamWriter* writer = stream->CreateWriter(&hostUser);
   ASSERT_NE(writer, nullptr);
-  EXPECT_EQ(stream->CreateWriter(&host), nullptr);
+  EXPECT_EQ(stream->CreateWriter(&hostUser), nullptr);
   EXPECT_TRUE(printedLine("Error: A writer has already been created\n"));
   EXPECT_EQ(writer->Send(NILAll(), 1, kBytes, 3), kSendNoReaders);
   EXPECT_EQ(stream->Queued(), 0);
@@ -171,17 +171,17 @@ TEST(NilStream, AQueueSizeOfZeroIsRefused) {
   NILXStream stream(1, 0, NILXStreamBufferPassThrough::Shared(), 0, 1);
   EXPECT_FALSE(stream.Valid());
   EXPECT_EQ(debugBreaks().size(), 1u);
-  EXPECT_EQ(stream.Send(&host, NILAll(), 0, kBytes, 1, 1, nullptr), kSendClosed);
+  EXPECT_EQ(stream.Send(&hostUser, NILAll(), 0, kBytes, 1, 1, nullptr), kSendClosed);
 }
 
 TEST(NilStream, PiecesAreGatheredToTheAnnouncedTotal) {
   const Counted before = live();
   auto* stream = new NILXStream(1, 0, new NILXStreamBufferAlloc, 4, 1);
   NILXStreamReader* reader = stream->CreateReader(NILAll());
-  EXPECT_EQ(stream->Send(&host, NILAll(), 1, kBytes, 10, 25, nullptr), kStorePiece);
-  EXPECT_EQ(stream->Send(&host, NILAll(), 1, kBytes + 10, 10, 25, nullptr), kStorePiece);
+  EXPECT_EQ(stream->Send(&hostUser, NILAll(), 1, kBytes, 10, 25, nullptr), kStorePiece);
+  EXPECT_EQ(stream->Send(&hostUser, NILAll(), 1, kBytes + 10, 10, 25, nullptr), kStorePiece);
   EXPECT_FALSE(reader->HasMessage());
-  EXPECT_EQ(stream->Send(&host, NILAll(), 1, kBytes + 20, 5, 25, nullptr), 0);
+  EXPECT_EQ(stream->Send(&hostUser, NILAll(), 1, kBytes + 20, 5, 25, nullptr), 0);
   EXPECT_EQ(readWhole(reader), std::string(kBytes, 25));
   delete stream;
   EXPECT_EQ(live(), before) << "the gathered block is freed once read";
@@ -210,13 +210,13 @@ TEST(NilStream, PiecesThatDoNotFitTheirTotalAreDropped) {
   for (const Row& r : rows) {
     auto* stream = new NILXStream(1, 0, r.buffer, 4, 1);
     NILXStreamReader* reader = stream->CreateReader(NILAll());
-    int32_t first = stream->Send(&host, NILAll(), 1, kBytes, r.firstLength, r.firstTotal, nullptr);
+    int32_t first = stream->Send(&hostUser, NILAll(), 1, kBytes, r.firstLength, r.firstTotal, nullptr);
     int32_t second = r.secondTotal
-                         ? stream->Send(&host, NILAll(), 1, kBytes, r.secondLength, r.secondTotal, nullptr)
+                         ? stream->Send(&hostUser, NILAll(), 1, kBytes, r.secondLength, r.secondTotal, nullptr)
                          : kStoreRefused;
     EXPECT_TRUE(first == kStoreRefused || second == kStoreRefused) << "row " << row;
     EXPECT_FALSE(reader->HasMessage()) << "row " << row;
-    EXPECT_EQ(stream->Send(&host, NILAll(), 2, kBytes, 6, 6, nullptr), 0) << "row " << row;
+    EXPECT_EQ(stream->Send(&hostUser, NILAll(), 2, kBytes, 6, 6, nullptr), 0) << "row " << row;
     EXPECT_EQ(readWhole(reader), std::string(kBytes, 6)) << "row " << row;
     delete stream;
     ++row;
@@ -231,11 +231,11 @@ TEST(NilStream, AnEmptyFirstPieceStartsGathering) {
   const Counted before = live();
   auto* stream = new NILXStream(1, 0, new NILXStreamBufferAlloc, 4, 1);
   NILXStreamReader* reader = stream->CreateReader(NILAll());
-  EXPECT_EQ(stream->Send(&host, NILAll(), 1, nullptr, 0, 10, nullptr), kStorePiece);
+  EXPECT_EQ(stream->Send(&hostUser, NILAll(), 1, nullptr, 0, 10, nullptr), kStorePiece);
   EXPECT_FALSE(reader->HasMessage());
-  EXPECT_EQ(stream->Send(&host, NILAll(), 1, kBytes, 10, 10, nullptr), 0);
+  EXPECT_EQ(stream->Send(&hostUser, NILAll(), 1, kBytes, 10, 10, nullptr), 0);
   EXPECT_EQ(readWhole(reader), std::string(kBytes, 10));
-  EXPECT_EQ(stream->Send(&host, NILAll(), 1, nullptr, 0, 0, nullptr), 0) << "an empty message";
+  EXPECT_EQ(stream->Send(&hostUser, NILAll(), 1, nullptr, 0, 0, nullptr), 0) << "an empty message";
   EXPECT_EQ(readWhole(reader), "");
   delete stream;
   EXPECT_EQ(live(), before);
@@ -257,7 +257,7 @@ TEST(NilStream, CopyingBuffersFreeWhatNoReaderPassed) {
 // early would be overwritten by a later message).
 TEST(NilStream, RandomTrafficMatchesAModelOfEveryReader) {
   std::mt19937 random(61);
-  NILAddress* destinations[] = {&host, &user2, &user3, NILAll()};
+  NILAddress* destinations[] = {&hostUser, &user2, &user3, NILAll()};
   for (int round = 0; round < 20; ++round) {
     auto* stream = new NILXStream(1, 0, new NILXStreamBufferFixedSize(6, 8), 8, 3);
     struct Model {
@@ -274,7 +274,7 @@ TEST(NilStream, RandomTrafficMatchesAModelOfEveryReader) {
         char message[16];
         std::snprintf(message, sizeof(message), "m%06d", sequence++ % 1000000);
         NILAddress* to = destinations[random() % 4];
-        const int32_t result = stream->Send(&host, to, 1, message, 8, 8, nullptr);
+        const int32_t result = stream->Send(&hostUser, to, 1, message, 8, 8, nullptr);
         ASSERT_TRUE(result == 0 || result == kSendQueueFull || result == kStoreNoRoom) << result;
         if (result != 0) continue;
         for (Model& model : models)

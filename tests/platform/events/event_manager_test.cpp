@@ -12,12 +12,12 @@
 
 namespace {
 
-std::string calls;
+std::string handlersRun;
 std::vector<EventNode> received;
 
 template <char Name>
 void handler(EventNode* event) {
-  calls += Name;
+  handlersRun += Name;
   received.push_back(*event);
 }
 
@@ -44,15 +44,15 @@ TEST(EventManager, HandlersRunInTheOrderOfTheInsertionRule) {
     EventManager manager(4, 0);
     for (const Registration& registration : c.added)
       EXPECT_TRUE(manager.AddHandler(registration.callback, registration.priority));
-    calls.clear();
+    handlersRun.clear();
     EXPECT_EQ(manager.PostEvent(1, true), nullptr);
-    EXPECT_EQ(calls, c.order);
+    EXPECT_EQ(handlersRun, c.order);
     EXPECT_EQ(manager.QueuedCount(), 0);
   }
 }
 
 void postWhileHandling(EventNode* event) {
-  calls += 'P';
+  handlersRun += 'P';
   if (event->type == 1) EVMGR_post(2, false);
 }
 
@@ -64,13 +64,13 @@ TEST(EventManager, APostDuringADrainWaitsForTheNextDrain) {
   EVMGR_get()->AddHandler(postWhileHandling, 5);
   EVMGR_get()->AddHandler(handler<'A'>, 5);
   EVMGR_post(1, false);
-  calls.clear();
+  handlersRun.clear();
   received.clear();
   EVMGR_processall();
-  EXPECT_EQ(calls, "AP");
+  EXPECT_EQ(handlersRun, "AP");
   EXPECT_EQ(EVMGR_get()->QueuedCount(), 1);
   EVMGR_processall();
-  EXPECT_EQ(calls, "APAP");
+  EXPECT_EQ(handlersRun, "APAP");
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[1].type, 2);
   EVMGR_destroy();
@@ -109,9 +109,9 @@ TEST(EventManager, AFullQueueRefusesThePostUntilTheNextDrain) {
   EXPECT_NE(capturedErrors().find("EventManager::PostEvent"), std::string::npos);
   EXPECT_EQ(manager.QueuedCount(), 32);
   manager.AddHandler(handler<'A'>, 5);
-  calls.clear();
+  handlersRun.clear();
   manager.ProcessEvents();
-  EXPECT_EQ(calls.size(), 32u);
+  EXPECT_EQ(handlersRun.size(), 32u);
   EXPECT_NE(manager.PostEvent(33, false), nullptr);
 }
 
@@ -126,28 +126,28 @@ TEST(EventManager, EventsWithoutHandlersAndUnknownRemovalsChangeNothing) {
   manager.RemoveHandler(handler<'C'>);
   EXPECT_EQ(manager.HandlerCount(), 2u);
   manager.RemoveHandler(handler<'B'>);
-  calls.clear();
+  handlersRun.clear();
   manager.PostEvent(3, true);
-  EXPECT_EQ(calls, "A");
+  EXPECT_EQ(handlersRun, "A");
 }
 
 // Handlers that change the list they are called from.
 EventManager* changing = nullptr;
 void removeB(EventNode*) {
-  calls += 'a';
+  handlersRun += 'a';
   changing->RemoveHandler(handler<'B'>);
 }
 void removeSelf(EventNode*) {
-  calls += 'a';
+  handlersRun += 'a';
   changing->RemoveHandler(removeSelf);
 }
 void addD(EventNode*) {
-  calls += 'a';
+  handlersRun += 'a';
   changing->RemoveHandler(addD);
   changing->AddHandler(handler<'D'>, 2);
 }
 void removeAll(EventNode*) {
-  calls += 'a';
+  handlersRun += 'a';
   changing->RemoveHandler(handler<'C'>);
   changing->RemoveHandler(handler<'B'>);
   changing->RemoveHandler(removeAll);
@@ -173,14 +173,14 @@ TEST(EventManager, HandlersMayRemoveAndAddHandlersWhileCalled) {
     manager.AddHandler(handler<'C'>, 3);
     manager.AddHandler(handler<'B'>, 2);
     manager.AddHandler(c.first, 1);
-    calls.clear();
+    handlersRun.clear();
     manager.PostEvent(1, true);
-    EXPECT_EQ(calls, c.firstPass) << c.firstPass;
+    EXPECT_EQ(handlersRun, c.firstPass) << c.firstPass;
     EXPECT_EQ(manager.HandlerCount(), c.countAfter) << c.firstPass;
-    calls.clear();
+    handlersRun.clear();
     manager.PostEvent(2, false);
     manager.ProcessEvents();
-    EXPECT_EQ(calls, c.secondPass) << c.firstPass;
+    EXPECT_EQ(handlersRun, c.secondPass) << c.firstPass;
   }
   changing = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "captured_errors.h"
 #include "heap_check.h"
 #include "high_memory.h"
+#include "pointer_address.h"
 #include "host/system/memory_map.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr int kSlot = 40;
 // first multiple of 128 (256), the header sits 16 below, HIGH 48 below the end.
 constexpr int32_t kFreshFreeBlock = 64000000 - 48 - 240;
 
-uintptr_t address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 
 // A heap of MEM_RAM_BYTES in slot kSlot, made as heap 0 is made.
 class FreshHeap : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include "captured_errors.h"
 #include "heap_check.h"
+#include "pointer_address.h"
 #include "platform/memory/heap.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -17,7 +18,6 @@
 
 namespace {
 
-uintptr_t address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 
 bool inBlock(const void* pointer, const void* block) {
   return address(pointer) >= address(block) && address(pointer) < address(block) + MEM_size(block);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "game_data_source.h"
 #include "model_fixture.h"
 #include "modgen/model_encoder.h"
 #include "qxgl/models/model.h"
@@ -116,21 +117,14 @@ TEST_F(EncodedModelTest, PartsTexturesAndChildrenDrawAsWritten) {
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{6, 3}));
 }
 
-std::string ReadData(const std::string& name) {
-  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // The default data's marker against the default method module: the plate
 // and the dot of its product chain each draw their two triangles.
 TEST_F(EncodedModelTest, TheDefaultMarkerLoadsAgainstTheDefaultMethodsAndDraws) {
-  image = BuildModule(ReadData("qxglrm.module.txt"));
+  image = BuildModule(ReadGameDataSource("qxglrm.module.txt"));
   loader = std::make_unique<DynamicLoader>(image.data(), image.size(), nullptr);
   ASSERT_EQ(loader->GetStatus(), DynamicLoader::Status::kLoaded);
   std::string text, error;
-  ASSERT_TRUE(modgen::ModelModuleText(ReadData("marker.model.txt"), "marker", &text, &error)) << error;
+  ASSERT_TRUE(modgen::ModelModuleText(ReadGameDataSource("marker.model.txt"), "marker", &text, &error)) << error;
   modelImage = BuildModule(text);
   models = std::make_unique<DynamicLoader>(modelImage.data(), modelImage.size(), nullptr);
   ASSERT_EQ(models->GetStatus(), DynamicLoader::Status::kLoaded);

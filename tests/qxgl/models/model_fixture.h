@@ -19,6 +19,15 @@ namespace modeltest {
 
 using qxgltest::Log;
 
+// A matrix that moves by (x, y, z).
+inline Matrix4 Translation(float x, float y, float z) {
+  Matrix4 m = g_IdentityMatrix4;
+  m(3, 0) = x;
+  m(3, 1) = y;
+  m(3, 2) = z;
+  return m;
+}
+
 constexpr char kDrawMethod[] = R"(
 section .data
 local draw_program

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game_data_source.h"
 #include "host/d3d8/direct3d.h"
 #include "modgen/model_encoder.h"
 #include "qxgl/back_buffer.h"
@@ -20,6 +21,7 @@
 #include "qxgl/methods/golden_png.h"
 #include "qxgl/methods/render_method.h"
 #include "qxgl/models/model.h"
+#include "qxgl/models/model_fixture.h"
 #include "qxgl/textures/tar.h"
 #include "qxgl/views/view.h"
 #include "shape_support.h"
@@ -27,18 +29,12 @@
 namespace {
 
 using namespace D3D8;
+using modeltest::Translation;
 
 constexpr int kSize = 64;
 constexpr uint32_t kClear = 0xFF202020u;
 // The skinned arm stands 2 units in front of the camera, its elbow in the middle.
 constexpr float kDepth = -2.0f;
-
-std::string ReadData(const std::string& name) {
-  std::ifstream file(std::string(GELVARO_DATA_DIR) + "/gamedata/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // "probe" has one small triangle 10 units behind the camera; its product
 // chain holds a quad 5 units in front of it.
@@ -85,19 +81,13 @@ int32_t SelectedTechnique(DynamicLoader& module, const char* method) {
   return effect ? effect->GetSelectedTechniqueIndex(0) : -1;
 }
 
-Matrix4 Translation(float x, float y, float z) {
-  Matrix4 m = g_IdentityMatrix4;
-  m.m[12] = x, m.m[13] = y, m.m[14] = z;
-  return m;
-}
-
 class ModelPixels : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device.Init());
     context = OpenLibraryContext(device, kSize);
     ASSERT_NE(context, nullptr);
-    methodImage = BuildModule(ReadData("qxglrm.module.txt"));
+    methodImage = BuildModule(ReadGameDataSource("qxglrm.module.txt"));
     methods = std::make_unique<DynamicLoader>(methodImage.data(), methodImage.size(), nullptr);
     ASSERT_EQ(methods->GetStatus(), DynamicLoader::Status::kLoaded);
   }
@@ -234,13 +224,13 @@ void SkinnedModel::ExpectTheBentArm(const std::string& arm) {
   EXPECT_EQ(goldentest::CompareWithGolden("skinned_elbow", device, kSize), "");
 }
 
-TEST_F(SkinnedModel, DeviceAndSoftwareSkinningDrawTheSameBentArm) { ExpectTheBentArm(ReadData("arm.model.txt")); }
+TEST_F(SkinnedModel, DeviceAndSoftwareSkinningDrawTheSameBentArm) { ExpectTheBentArm(ReadGameDataSource("arm.model.txt")); }
 
 // The same arm with a palette of every kind: the straight upper arm a
 // three-matrix entry, the blends near the elbow two-matrix entries, the
 // forearm a one-matrix entry (which the palette holds transposed).
 TEST_F(SkinnedModel, ThreeTwoAndOneMatrixEntriesDrawTheSameArmOnTheDevice) {
-  std::string arm = Replaced(ReadData("arm.model.txt"), "palette 0 5 0\nentry 0 1 1 0\n",
+  std::string arm = Replaced(ReadGameDataSource("arm.model.txt"), "palette 0 5 0\nentry 0 1 1 0\n",
                              "palette 1 3 1\nentry 0 0.5 1 0 0 0.5\n");
   arm = Replaced(arm, "entry 1 1 0 0\n", "entry 1 1\n");
   ASSERT_NE(arm.find("palette 1 3 1"), std::string::npos);

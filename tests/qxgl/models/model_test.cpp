@@ -15,14 +15,6 @@ namespace {
 
 using namespace modeltest;
 
-Matrix4 Translation(float x, float y, float z) {
-  Matrix4 m = g_IdentityMatrix4;
-  m(3, 0) = x;
-  m(3, 1) = y;
-  m(3, 2) = z;
-  return m;
-}
-
 Matrix4 Scale(float s) {
   Matrix4 m = g_IdentityMatrix4;
   m(0, 0) = m(1, 1) = m(2, 2) = s;

@@ -18,7 +18,7 @@
 namespace {
 
 // The reference: the format decoded in double precision from its definition.
-struct Reference {
+struct AdpcmReference {
   double newest = 0, older = 0;
 
   // count samples of data (zeros once the data ends).
@@ -124,7 +124,7 @@ TEST(Adpcm, ARequestOfOneDecodesOneBlockAndTheNext27DecodeNothing) {
   SND_adpcminit(&decoder, 0);
   decoder.decodeBlocks = countingBlocks;
   ASSERT_EQ(SND_adpcmstart(&decoder, data.data(), static_cast<uint32_t>(data.size()), 56), 0);
-  const std::vector<double> want = Reference{}.decode(data, 56);
+  const std::vector<double> want = AdpcmReference{}.decode(data, 56);
   blockCalls = 0;
   for (int i = 0; i < 28; ++i) {
     float sample;
@@ -158,7 +158,7 @@ TEST(Adpcm, ARawBlockSetsTheHistoryFromItsHeader) {
   EXPECT_EQ(older, 2000);
   ASSERT_EQ(SND_adpcmread(&decoder, out.data() + 56, 28), 28);
   EXPECT_EQ(out[56], 1.796875f * -1234 + 0.0f + -0.8125f * 2000) << "not from the block's last samples";
-  expectNear(out, Reference{}.decode(data, 84), "raw in the middle");
+  expectNear(out, AdpcmReference{}.decode(data, 84), "raw in the middle");
 }
 
 TEST(Adpcm, ShiftsThirteenToFifteenMakeEveryResidualZero) {
@@ -204,7 +204,7 @@ TEST(Adpcm, BothBlockDecodersGiveTheSameBitsAsEachOtherAndFollowTheReference) {
     const std::vector<float> registers = decodeAll(data, count, step, SNDCPU_SSE);
     const std::vector<float> memory = decodeAll(data, count, 256, 0);
     ASSERT_EQ(std::memcmp(registers.data(), memory.data(), registers.size() * sizeof(float)), 0) << round;
-    expectNear(registers, Reference{}.decode(data, static_cast<size_t>(count)), "random");
+    expectNear(registers, AdpcmReference{}.decode(data, static_cast<size_t>(count)), "random");
   }
 }
 
@@ -222,7 +222,7 @@ TEST(Adpcm, DataShorterThanItsSamplesEndsInZerosWithoutReadingPast) {
     ASSERT_EQ(SND_adpcmread(&decoder, out.data(), 112), 112);
     const size_t decoded = bytes / 15 * 28;
     for (size_t i = decoded; i < 112; ++i) ASSERT_EQ(out[i], 0.0f) << bytes << " " << i;
-    expectNear(out, Reference{}.decode(data, 112), "short");
+    expectNear(out, AdpcmReference{}.decode(data, 112), "short");
   }
 }
 
@@ -315,7 +315,7 @@ TEST_F(AdpcmSources, OneShotZeroFillsItsTailThenEnds) {
   int result;
   const std::vector<float> out = pull(64, &result);
   EXPECT_EQ(result, 64);
-  expectNear(std::vector<float>(out.begin(), out.begin() + 50), Reference{}.decode(data, 50), "one-shot");
+  expectNear(std::vector<float>(out.begin(), out.begin() + 50), AdpcmReference{}.decode(data, 50), "one-shot");
   for (size_t i = 50; i < 64; ++i) EXPECT_EQ(out[i], 0.0f);
   pull(16, &result);
   EXPECT_EQ(result, -1);
@@ -369,7 +369,7 @@ TEST_F(AdpcmSources, LoopingWithASeparatelyCodedLoopCarriesTheHistoryOn) {
   d.codecRevision = 2;
   make(true, d);
   std::vector<float> got = pull(56 + 56 * 3);
-  Reference reference;
+  AdpcmReference reference;
   std::vector<double> want = reference.decode(before, 56);
   for (int repeat = 0; repeat < 3; ++repeat) {
     const std::vector<double> body = reference.decode(loop, 56);
@@ -383,7 +383,7 @@ TEST_F(AdpcmSources, StreamedBlocksTakeTheirHistoryPrefixUpToRevisionOneAndCarry
   for (const int revision : {1, 2}) {
     SCOPED_TRACE(revision);
     QueuedFeed::reset();
-    Reference reference;
+    AdpcmReference reference;
     std::vector<double> want;
     for (int b = 0; b < 3; ++b) {
       std::vector<uint8_t> coded = randomBlocks(random, 2, false);

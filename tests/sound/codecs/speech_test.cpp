@@ -57,7 +57,7 @@ const Code kCodes[] = {
 };
 
 // The reference decoder.
-class Reference {
+class SpeechReference {
  public:
   void start(const std::vector<uint8_t>& data, int mode, bool header, int count) {
     data_ = data;
@@ -307,7 +307,7 @@ std::vector<float> decode(const std::vector<uint8_t>& data, int mode, int count,
 
 // silenced (when given) counts the frames the reference silenced as beyond twice full scale.
 std::vector<double> referenceDecode(const std::vector<uint8_t>& data, int mode, int count, int* silenced = nullptr) {
-  Reference reference;
+  SpeechReference reference;
   reference.start(data, mode, true, count);
   std::vector<double> out = reference.read(count);
   if (silenced) *silenced += reference.silenced();

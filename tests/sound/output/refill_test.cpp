@@ -11,8 +11,6 @@
 
 namespace {
 
-std::atomic<uint32_t> clockMs{1000};
-uint32_t fakeClock() { return clockMs.load(); }
 
 constexpr uint32_t kFrames = 22048;
 constexpr uint32_t kBytesPerFrame = 4;

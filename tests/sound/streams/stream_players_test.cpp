@@ -31,10 +31,8 @@ namespace {
 
 constexpr uint16_t kModule = 9;
 constexpr uint32_t kBase = 16;  // the bank's value: where its segments start in the file
-std::atomic<uint32_t> clockMs{1000};
-uint32_t fakeClock() { return clockMs.load(); }
 
-sndgen::StreamSource tone(int frames, double step) {
+sndgen::StreamSource monoToneStream(int frames, double step) {
   sndgen::StreamSource s;
   s.format = 10;
   s.rate = 22050;
@@ -72,8 +70,8 @@ class StreamPlayer : public ::testing::Test {
     ASSERT_EQ(Tovi::RegisterModule(module->data(), module->size()), 0);
     Tovi::Unlock();
     bind(&state, "State", 0);
-    intro = sndgen::WriteAsf({tone(2205, 0.05)});
-    repeat = sndgen::WriteAsf({tone(2205, 0.09)});
+    intro = sndgen::WriteAsf({monoToneStream(2205, 0.05)});
+    repeat = sndgen::WriteAsf({monoToneStream(2205, 0.09)});
     std::vector<uint8_t> file(kBase, 0);
     file.insert(file.end(), intro.begin(), intro.end());
     file.insert(file.end(), repeat.begin(), repeat.end());

@@ -29,7 +29,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kFrames = 2016 * 11;  // half a second, whole chunks of whole blocks
 
-std::vector<int16_t> tone(double hz, double amplitude) {
+std::vector<int16_t> sineSamples(double hz, double amplitude) {
   std::vector<int16_t> out(kFrames);
   for (int i = 0; i < kFrames; ++i)
     out[static_cast<size_t>(i)] = static_cast<int16_t>(amplitude * std::sin(2 * M_PI * hz * i / kRate));
@@ -104,7 +104,7 @@ size_t firstSound(const std::vector<int16_t>& frames, size_t from) {
 TEST(StreamWav, AMonoAndAStereoStreamReachTheFileAsTheirDecodeThroughTheGains) {
   TempHome home;
   const std::filesystem::path wav = home.root / "out.wav";
-  const std::vector<int16_t> mono = tone(440, 8000), left = tone(660, 6000), right = tone(990, 5000);
+  const std::vector<int16_t> mono = sineSamples(440, 8000), left = sineSamples(660, 6000), right = sineSamples(990, 5000);
   sndgen::StreamSource first, second;
   first.rate = second.rate = kRate;
   first.channels = {mono};

@@ -26,10 +26,8 @@
 
 namespace {
 
-std::atomic<uint32_t> clockMs{1000};
-uint32_t fakeClock() { return clockMs.load(); }
 
-sndgen::StreamSource tone(int channels, int rate, int frames, int format = 10) {
+sndgen::StreamSource toneStream(int channels, int rate, int frames, int format = 10) {
   sndgen::StreamSource s;
   s.format = format;
   s.rate = rate;
@@ -110,7 +108,7 @@ TEST_F(StreamChannel, TooLittleMemoryIsRefused) {
 
 TEST_F(StreamChannel, NoFreeRequestGivesMinus13) {
   const int channel = open(2);
-  const std::vector<uint8_t> image = sndgen::WriteAsf({tone(1, 22050, 2000)});
+  const std::vector<uint8_t> image = sndgen::WriteAsf({toneStream(1, 22050, 2000)});
   const auto size = static_cast<uint32_t>(image.size());
   EXPECT_GT(SND_streamplaymemory(channel, 0, image.data(), size), 0);
   EXPECT_GT(SND_streamplaymemory(channel, 0, image.data(), size), 0);
@@ -126,7 +124,7 @@ TEST_F(StreamChannel, NoFreeRequestGivesMinus13) {
 
 TEST_F(StreamChannel, AStreamPlaysOutAndItsRequestFinishes) {
   const int channel = open();
-  const std::vector<uint8_t> image = sndgen::WriteAsf({tone(1, 22050, 4410)});  // 200 ms
+  const std::vector<uint8_t> image = sndgen::WriteAsf({toneStream(1, 22050, 4410)});  // 200 ms
   const int handle = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
   ASSERT_GT(handle, 0);
   EXPECT_EQ(handle & 0xFF, channel);
@@ -160,8 +158,8 @@ TEST_F(StreamChannel, AStreamPlaysOutAndItsRequestFinishes) {
 TEST_F(StreamChannel, SameFormatsShareAVoiceAndOthersWaitForTheDrain) {
   const int channel = open();
   // Each request plays one stream, up to its end chunk.
-  const std::vector<uint8_t> mono = sndgen::WriteAsf({tone(1, 22050, 2205)});
-  const std::vector<uint8_t> stereo = sndgen::WriteAsf({tone(2, 32000, 3200)});
+  const std::vector<uint8_t> mono = sndgen::WriteAsf({toneStream(1, 22050, 2205)});
+  const std::vector<uint8_t> stereo = sndgen::WriteAsf({toneStream(2, 32000, 3200)});
   ASSERT_GT(SND_streamplaymemory(channel, 0, mono.data(), static_cast<uint32_t>(mono.size())), 0);
   const int again = SND_streamplaymemory(channel, 0, mono.data(), static_cast<uint32_t>(mono.size()));
   ASSERT_GT(again, 0);
@@ -196,7 +194,7 @@ TEST_F(StreamChannel, SameFormatsShareAVoiceAndOthersWaitForTheDrain) {
 
 TEST_F(StreamChannel, PrebufferMinusOneHolds) {
   const int channel = open();
-  const std::vector<uint8_t> image = sndgen::WriteAsf({tone(1, 22050, 4410)});
+  const std::vector<uint8_t> image = sndgen::WriteAsf({toneStream(1, 22050, 4410)});
   const int handle = SND_streamplaymemory(channel, -1, image.data(), static_cast<uint32_t>(image.size()));
   step(5);
   SndStreamPosition position;
@@ -207,7 +205,7 @@ TEST_F(StreamChannel, PrebufferMinusOneHolds) {
 
 TEST_F(StreamChannel, PitchZeroHaltsAndFullPitchResumes) {
   const int channel = open();
-  const std::vector<uint8_t> image = sndgen::WriteAsf({tone(1, 22050, 22050)});
+  const std::vector<uint8_t> image = sndgen::WriteAsf({toneStream(1, 22050, 22050)});
   const int handle = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
   step(3);
   ASSERT_EQ(SND_streampitch(channel, 0), 0);
@@ -232,7 +230,7 @@ namespace {
 // request's header starts a voice again.
 TEST_F(StreamChannel, AHeaderOfSevenChannelsLeavesItsStreamSilent) {
   const int channel = open();
-  std::vector<uint8_t> bad = sndgen::WriteAsf({tone(1, 22050, 2205)});
+  std::vector<uint8_t> bad = sndgen::WriteAsf({toneStream(1, 22050, 2205)});
   bool patched = false;
   for (size_t i = 8; i + 5 < bad.size() && !patched; ++i)
     if (bad[i] == 0x82 && bad[i + 1] == 4 && bad[i + 5] == 1) {  // sndgen writes 4-byte values
@@ -240,7 +238,7 @@ TEST_F(StreamChannel, AHeaderOfSevenChannelsLeavesItsStreamSilent) {
       patched = true;
     }
   ASSERT_TRUE(patched);
-  const std::vector<uint8_t> good = sndgen::WriteAsf({tone(1, 22050, 2205)});
+  const std::vector<uint8_t> good = sndgen::WriteAsf({toneStream(1, 22050, 2205)});
   const int first = SND_streamplaymemory(channel, 0, bad.data(), static_cast<uint32_t>(bad.size()));
   const int second = SND_streamplaymemory(channel, 0, good.data(), static_cast<uint32_t>(good.size()));
   step();
@@ -282,7 +280,7 @@ TEST_F(StreamChannel, APrebufferHoldsWhileTheStatusCountsTheBuffer) {
   eventBytes.clear();
   ASSERT_GE(SND_addeventhook(onEvent), 0);
   const int channel = open();
-  sndgen::StreamSource source = tone(1, 22050, 22050);
+  sndgen::StreamSource source = toneStream(1, 22050, 22050);
   source.events = {{1, 2, 3}, {4}};
   const std::vector<uint8_t> image = sndgen::WriteAsf({source});
   const int handle = SND_streamplaymemory(channel, 5000, image.data(), static_cast<uint32_t>(image.size()));
@@ -333,7 +331,7 @@ std::vector<uint8_t> withoutLastDataChunk(std::vector<uint8_t> image) {
 TEST_F(StreamChannel, AStreamThatRunsDryEndsItsVoice) {
   for (const int format : {8, 10, 22}) {
     const int channel = open();
-    sndgen::StreamSource source = tone(1, 22050, 4 * 1008, format);
+    sndgen::StreamSource source = toneStream(1, 22050, 4 * 1008, format);
     source.framesPerChunk = format == 22 ? 864 : 1008;
     const std::vector<uint8_t> image = withoutLastDataChunk(sndgen::WriteAsf({source}));
     const int handle = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
@@ -353,7 +351,7 @@ TEST_F(StreamChannel, AStreamThatRunsDryEndsItsVoice) {
 
 TEST_F(StreamChannel, ARequestAfterAPlayedOutStreamPlays) {
   const int channel = open();
-  const std::vector<uint8_t> image = sndgen::WriteAsf({tone(1, 22050, 2205)});
+  const std::vector<uint8_t> image = sndgen::WriteAsf({toneStream(1, 22050, 2205)});
   const int first = SND_streamplaymemory(channel, 0, image.data(), static_cast<uint32_t>(image.size()));
   SndStreamPosition position{};
   for (int i = 0; i < 40 && position.state != 3; ++i) {
@@ -402,7 +400,7 @@ class StreamChannelFiles : public StreamChannel {
 // stream buffer reading, and a debug line names the file; stopping the
 // channel flushes the buffer, and the channel plays the next request.
 TEST_F(StreamChannelFiles, AMissingFileHoldsTheChannelUntilItIsStopped) {
-  writeFile(home.root / "game" / "ONE.ASF", sndgen::WriteAsf({tone(1, 22050, 2205)}));
+  writeFile(home.root / "game" / "ONE.ASF", sndgen::WriteAsf({toneStream(1, 22050, 2205)}));
   capturePrints(PRINT_SYSTEM);
   const int channel = open();
   const int missing = SND_streamplay(channel, 0, "GONE.ASF", 0);
@@ -432,8 +430,8 @@ TEST_F(StreamChannelFiles, AMissingFileHoldsTheChannelUntilItIsStopped) {
 }
 
 TEST_F(StreamChannelFiles, TwoStreamsOfAFilePlayOut) {
-  const std::vector<uint8_t> first = sndgen::WriteAsf({tone(1, 22050, 2205)});
-  const std::vector<uint8_t> second = sndgen::WriteAsf({tone(2, 22050, 2205)});
+  const std::vector<uint8_t> first = sndgen::WriteAsf({toneStream(1, 22050, 2205)});
+  const std::vector<uint8_t> second = sndgen::WriteAsf({toneStream(2, 22050, 2205)});
   std::vector<uint8_t> both = first;
   both.insert(both.end(), second.begin(), second.end());
   writeFile(home.root / "game" / "TWO.ASF", both);
@@ -476,7 +474,7 @@ int peak(const FakeAudioBuffer& buffer, uint32_t from, uint32_t to) {
 // A tone stream reaches the output; a stream whose header is dropped stays silent.
 TEST_F(StreamChannel, TheToneReachesTheOutputAndADroppedHeaderIsSilent) {
   const int channel = open();
-  std::vector<uint8_t> bad = sndgen::WriteAsf({tone(1, 22050, 22050)});
+  std::vector<uint8_t> bad = sndgen::WriteAsf({toneStream(1, 22050, 22050)});
   for (size_t i = 8; i + 5 < bad.size(); ++i)
     if (bad[i] == 0x82 && bad[i + 1] == 4 && bad[i + 5] == 1) {
       bad[i + 5] = 7;
@@ -486,7 +484,7 @@ TEST_F(StreamChannel, TheToneReachesTheOutputAndADroppedHeaderIsSilent) {
   step(20);
   EXPECT_EQ(peak(*audio.buffer, 2000, 8000), 0);
   SND_streamstop(channel);
-  const std::vector<uint8_t> good = sndgen::WriteAsf({tone(1, 22050, 22050)});
+  const std::vector<uint8_t> good = sndgen::WriteAsf({toneStream(1, 22050, 22050)});
   ASSERT_GT(SND_streamplaymemory(channel, 0, good.data(), static_cast<uint32_t>(good.size())), 0);
   const uint32_t from = cursor + 2000;
   step(20);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kTurn = 6.283185307179586;
+constexpr double kTurnPrecise = 6.283185307179586;
 
 std::vector<uint32_t> Words(const uint8_t* data, int size) {
   std::vector<uint32_t> words(static_cast<size_t>(size) / 4);
@@ -29,7 +29,7 @@ ChoreoFigure SampleFigure() {
   f.attach = 2;
   f.helmetOn = true;
   f.primary.rate = 1.5f;
-  f.facing = static_cast<float>(kTurn / 4);
+  f.facing = static_cast<float>(kTurnPrecise / 4);
   f.primary.length = 40;
   f.primary.time = 12.5f;
   f.x = -100.0f;
@@ -51,7 +51,7 @@ TEST(FrameRecord, ChunksAreLaidOutWordByWord) {
   ASSERT_TRUE(writer.Figure(SampleFigure()));
   ChoreoNet net;
   net.handle = 45;
-  net.facing = static_cast<float>(kTurn / 2);
+  net.facing = static_cast<float>(kTurnPrecise / 2);
   net.x = -8.0f;
   net.z = 4100.0f;
   ASSERT_TRUE(writer.Net(net));
@@ -144,9 +144,9 @@ TEST(FrameRecord, RandomStatesComeBackWithinTheQuantisation) {
     EXPECT_LT(std::fabs(double(back.x) - f.x), 1.0);
     EXPECT_LE(std::fabs(back.x), std::fabs(f.x));
     EXPECT_LT(std::fabs(double(back.z) - f.z), 1.0);
-    double turn = std::fmod(double(back.facing) - f.facing + kTurn * 1.5, kTurn) - kTurn / 2;
+    double turn = std::fmod(double(back.facing) - f.facing + kTurnPrecise * 1.5, kTurnPrecise) - kTurnPrecise / 2;
     // Truncated, through 162.97 units a radian: within a unit and the constant's error.
-    EXPECT_LE(std::fabs(turn), kTurn / 1024 * 1.05) << f.facing;
+    EXPECT_LE(std::fabs(turn), kTurnPrecise / 1024 * 1.05) << f.facing;
     EXPECT_EQ(back.primary.id, f.primary.id);
     EXPECT_EQ(back.primary.length, f.primary.length);
     EXPECT_LE(std::fabs(double(back.primary.time) - f.primary.time), 1.0 / 256);
@@ -163,10 +163,10 @@ TEST(FrameRecord, RandomStatesComeBackWithinTheQuantisation) {
 TEST(FrameRecord, AngleUnitsFollowTheRecordsConstants) {
   EXPECT_EQ(CHOREO_AngleUnits(0.0f), 0u);
   // x 162.97 truncated: a quarter turn is 255.99 units, half a turn 511.98.
-  EXPECT_EQ(CHOREO_AngleUnits(static_cast<float>(kTurn / 4)), 255u);
-  EXPECT_EQ(CHOREO_AngleUnits(static_cast<float>(kTurn / 2)), 511u);
-  EXPECT_EQ(CHOREO_AngleUnits(static_cast<float>(kTurn / 4) + 0.01f), 257u);
-  EXPECT_EQ(CHOREO_AngleUnits(static_cast<float>(kTurn) - 0.001f), 1023u);
+  EXPECT_EQ(CHOREO_AngleUnits(static_cast<float>(kTurnPrecise / 4)), 255u);
+  EXPECT_EQ(CHOREO_AngleUnits(static_cast<float>(kTurnPrecise / 2)), 511u);
+  EXPECT_EQ(CHOREO_AngleUnits(static_cast<float>(kTurnPrecise / 4) + 0.01f), 257u);
+  EXPECT_EQ(CHOREO_AngleUnits(static_cast<float>(kTurnPrecise) - 0.001f), 1023u);
   EXPECT_NEAR(CHOREO_UnitsAngle(512), 3.1415808f, 1e-6f);
 }
 

@@ -30,11 +30,10 @@
 #include "platform/math/math_constants.h"
 #include "platform/runtime/print.h"
 #include "puck_at_rest.h"
+#include "match_scene.h"
 
 namespace {
 
-constexpr int kPeriodSeconds = 60;
-constexpr int kWaitSteps = 3000;
 constexpr int kShotSteps = 20;  // half a second of play
 constexpr int kScenes = 20;
 
@@ -143,7 +142,6 @@ struct SwingCount {
   int kept = 0;  // the carrier still had the puck when the scene ended
 };
 
-constexpr float kGoalLine = 4176.0f;
 constexpr int kSwingScenes = 8;
 constexpr int kSwingSteps = 30;
 
@@ -312,7 +310,6 @@ void countLine(int channel, const char* text) {
 
 MatchCount PlayHere(uint32_t seed) {
   MatchCount counts;
-  constexpr int kTextDevice = 7;
   PRINT_reset();
   PRINT_installdevice(kTextDevice, "attackplay", countLine);
   PRINT_setdevice(PRINT_DEVICE_CONSOLE, false);

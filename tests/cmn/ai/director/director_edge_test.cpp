@@ -301,9 +301,6 @@ TEST(DirectorHelpers, FreeAndNullRefusesANullBlock) {
 uint32_t modeAtFirstStep = 0;
 int netStepsSeen = 0;
 int noFrame(uint8_t*) { return 0; }
-void noStart() {}
-void noStop() {}
-int32_t noTime() { return 0; }
 
 // Network peers step by their frame clock, not by the local input pacing,
 // and each step starts from the network's control word.

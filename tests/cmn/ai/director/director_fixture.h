@@ -1,10 +1,16 @@
 #pragma once
 // Records the director's named steps as they run.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cmn/ai/director/director_steps.h"
+
+// Input pacing hooks for tests that pace by hand: no timer, and the time 0.
+inline void noStart() {}
+inline void noStop() {}
+inline int32_t noTime() { return 0; }
 
 inline std::vector<std::string>& tracedSteps() {
   static std::vector<std::string> steps;

@@ -19,6 +19,7 @@
 #include "platform/runtime/fpu.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/input/input_pace.h"
+#include "director_fixture.h"
 
 namespace {
 
@@ -30,9 +31,6 @@ int handOut(uint8_t* frame) {
   waitingFrames.pop_front();
   return 1;
 }
-void noStart() {}
-void noStop() {}
-int32_t noTime() { return 0; }
 
 // A frame with the controllers' head and one command of team 0 or 1.
 void queueFrame(int team, int kind) {

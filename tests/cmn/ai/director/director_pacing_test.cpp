@@ -11,6 +11,7 @@
 #include "cmn/ai/director/director.h"
 #include "fake_tick_source.h"
 #include "platform/input/input_pace.h"
+#include "director_fixture.h"
 
 namespace {
 
@@ -84,9 +85,6 @@ int alwaysAFrame(uint8_t* frame) {
   std::memset(frame, 0, INPUT_FRAME_BYTES);
   return 1;
 }
-void noStart() {}
-void noStop() {}
-int32_t noTime() { return 0; }
 
 TEST_F(DirectorPacingTest, WithoutAWindowAThousandStepsTakeNoWait) {
   INPUTPACE_install(noStart, noStop, alwaysAFrame, noTime);

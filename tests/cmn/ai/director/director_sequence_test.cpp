@@ -132,9 +132,6 @@ int handOutOne(uint8_t* frame) {
   for (int i = 0; i < INPUT_FRAME_BYTES; ++i) frame[i] = 0;
   return 1;
 }
-void noStart() {}
-void noStop() {}
-int32_t noTime() { return 0; }
 
 // The frame and step counts behind the safety limit start from 0 at every
 // match set-up, so a second match in one process gets its whole allowance.

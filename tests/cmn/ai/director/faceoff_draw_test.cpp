@@ -11,10 +11,10 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/world/ai_world.h"
 #include "exhibition_match.h"
+#include "match_scene.h"
 
 namespace {
 
-constexpr int kPeriodSeconds = 60;
 constexpr int kMostDraws = 12;
 constexpr int kGatherSteps = 80;  // two seconds of play after the draw
 

@@ -31,14 +31,13 @@
 #include "cmn/ai/world/goalie.h"
 #include "exhibition_match.h"
 #include "puck_at_rest.h"
+#include "match_scene.h"
 
 namespace {
 
-constexpr float kGoalLine = 4176.0f;
 constexpr int kShotsPerZone = 12;
 constexpr uint32_t kSeed = 11;
 constexpr int kFlightSteps = 60;
-constexpr int kWaitSteps = 3000;
 
 // Where shots leave the stick in matches (x, and how far out from the goal
 // line): wide and far, so that the flight outlasts the save animation's lead

@@ -18,15 +18,14 @@
 #include "cmn/ai/state/match_state.h"
 #include "exhibition_match.h"
 #include "platform/runtime/print.h"
+#include "match_scene.h"
 
 namespace {
 
-constexpr int kTextDevice = 7;
-constexpr int kPeriodSeconds = 60;
-constexpr int kMaxSteps = 60000;
+constexpr int kMatchSteps = 60000;
 
 // What the general channel names, counted by the opening of its line.
-enum Tally {
+enum LineTally {
   kBodyChecks, kHits, kStickChecks, kPokes, kTrips, kCalls, kServed, kFights, kFightEnds, kFightResults, kInjuries,
   kTallies
 };
@@ -51,29 +50,29 @@ struct Counts {
   bool awaitingFightPenalties = false;
 };
 
-Counts* counting = nullptr;
+Counts* physicalCounting = nullptr;
 
-void countLine(int channel, const char* text) {
-  if (!counting || channel != PRINT_GENERAL) return;
+void countPhysicalLine(int channel, const char* text) {
+  if (!physicalCounting || channel != PRINT_GENERAL) return;
   if (std::strncmp(text, kNoCheckData, std::strlen(kNoCheckData)) == 0) {
-    ++counting->noCheckData;
+    ++physicalCounting->noCheckData;
     return;
   }
   for (int i = 0; i < kTallies; ++i)
-    if (kOpenings[i] && std::strncmp(text, kOpenings[i], std::strlen(kOpenings[i])) == 0) ++counting->tally[i];
+    if (kOpenings[i] && std::strncmp(text, kOpenings[i], std::strlen(kOpenings[i])) == 0) ++physicalCounting->tally[i];
   int assessed = 0;
   if (std::strncmp(text, kOpenings[kFightEnds], std::strlen(kOpenings[kFightEnds])) == 0) {
-    counting->awaitingFightPenalties = true;
-  } else if (counting->awaitingFightPenalties && std::sscanf(text, kAssessed, &assessed) == 1) {
-    counting->awaitingFightPenalties = false;
-    counting->assessedAfterFight =
-        counting->assessedAfterFight < 0 ? assessed : std::min(counting->assessedAfterFight, assessed);
+    physicalCounting->awaitingFightPenalties = true;
+  } else if (physicalCounting->awaitingFightPenalties && std::sscanf(text, kAssessed, &assessed) == 1) {
+    physicalCounting->awaitingFightPenalties = false;
+    physicalCounting->assessedAfterFight =
+        physicalCounting->assessedAfterFight < 0 ? assessed : std::min(physicalCounting->assessedAfterFight, assessed);
   }
 }
 
 // Every fight result reaches the event's listeners, a drawn bout's too.
 void countFightResult(const GameEvent&) {
-  if (counting) ++counting->tally[kFightResults];
+  if (physicalCounting) ++physicalCounting->tally[kFightResults];
 }
 
 // With primed set, both teams' momentum is held at its top until the first
@@ -82,15 +81,15 @@ void countFightResult(const GameEvent&) {
 Counts playHere(const char* setup, uint32_t seed, bool primed) {
   Counts counts;
   PRINT_reset();
-  PRINT_installdevice(kTextDevice, "physicalplay", countLine);
+  PRINT_installdevice(kTextDevice, "physicalplay", countPhysicalLine);
   PRINT_setdevice(PRINT_DEVICE_CONSOLE, false);
   PRINT_setdevice(kTextDevice, true);
   PRINT_setchannel(PRINT_GENERAL, true);
-  counting = &counts;
+  physicalCounting = &counts;
   if (ExhibitionMatch_Start(seed, EXHIBITION_GOLDEN_TIE_BREAK, kPeriodSeconds, setup)) {
     EventBroadcaster* broadcaster = EVENTS_Broadcaster();
     if (broadcaster) broadcaster->AddListener(FIGHT_EVENT_RESULT, countFightResult, -1);
-    for (counts.steps = 0; counts.steps < kMaxSteps && !ExhibitionMatch_Over(); ++counts.steps) {
+    for (counts.steps = 0; counts.steps < kMatchSteps && !ExhibitionMatch_Over(); ++counts.steps) {
       if (primed && counts.tally[kFights] == 0)
         for (int team = 0; team < 2; ++team) MOMENTUM_Add(team, MOMENTUM_MAX);
       ExhibitionMatch_Step();
@@ -98,7 +97,7 @@ Counts playHere(const char* setup, uint32_t seed, bool primed) {
     }
     if (!ExhibitionMatch_Over()) counts.steps = -1;
   }
-  counting = nullptr;
+  physicalCounting = nullptr;
   ExhibitionMatch_End();
   PRINT_reset();
   return counts;

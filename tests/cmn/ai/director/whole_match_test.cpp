@@ -19,10 +19,10 @@
 #include "cmn/ai/state/match_state.h"
 #include "exhibition_match.h"
 #include "platform/runtime/print.h"
+#include "match_scene.h"
 
 namespace {
 
-constexpr int kTextDevice = 7;
 constexpr int kShortPeriod = 20;
 constexpr int kMaxSteps = 20000;
 constexpr int kDecidingGoalSteps = 2000;  // the goal's stoppage to the match-over state

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kUser = 0;
 constexpr int kSkater = 3;  // team 0's player steered by the user
 
 // The narration stream as the test sets it.

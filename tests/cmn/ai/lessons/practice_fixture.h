@@ -14,6 +14,9 @@
 #include "cmn/ai/lessons/narrator.h"
 #include "cmn/ai/state/match_state.h"
 
+// The user the practice tests play as.
+inline constexpr int kUser = 0;
+
 inline std::vector<std::vector<int32_t>>& LessonStepEvents() {
   static std::vector<std::vector<int32_t>> events;
   return events;

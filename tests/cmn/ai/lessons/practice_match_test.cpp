@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../../../support/exhibition_match.h"
+#include "practice_fixture.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/lessons/lesson_steps.h"
 #include "cmn/ai/lessons/narrator.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr int kUser = 0;
 constexpr int kPassingPrompt = 4;   // the passing lesson's start-step mask
 constexpr int kPassingPraise = 16;  // its completion-step mask
 // The match whose passing prompt and praise the test waits for: the opening

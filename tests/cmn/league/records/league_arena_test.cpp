@@ -18,7 +18,6 @@ LeagueArenaRecord createdArena(const char* name, uint8_t seed) {
   return arena;
 }
 
-uint16_t rows(const char* stored) { return dbManager::GetTableRecordCount(TDB_StoredCode(std::string_view(stored))); }
 
 }  // namespace
 
@@ -67,7 +66,7 @@ TEST_F(LeagueArenas, LeagueTeamsLinkShippedArenasAndCopyCreatedOnes) {
   EXPECT_TRUE(writer.WriteTeamArena(1, shipped));
   const LeagueArenaRecord created = createdArena("Third Rink", 9);
   EXPECT_TRUE(writer.WriteTeamArena(2, created));
-  EXPECT_EQ(rows("LCAT"), 1);  // the shipped arenas made no copies
+  EXPECT_EQ(storedRows("LCAT"), 1);  // the shipped arenas made no copies
   const LeagueArenaLink shippedLink = LeagueArenaLinks_ReadLeague(1);
   EXPECT_EQ(shippedLink.tableKind, 0);
   EXPECT_EQ(shippedLink.id, 3);
@@ -106,16 +105,16 @@ TEST_F(LeagueArenas, UpdateAndDeleteTouchOnlyCreatedArenasOfTheRightTable) {
   reader.ReadTeamArena(0, &back);
   EXPECT_STREQ(back.name, "New Barn");
   EXPECT_TRUE(writer.DeleteArena(0));
-  EXPECT_EQ(rows("LCAT"), 0);
+  EXPECT_EQ(storedRows("LCAT"), 0);
   EXPECT_EQ(LeagueArenaLinks_ReadLeague(0).tableKind, -1);  // no link left pointing at nothing
   LeaveLeague();
-  EXPECT_EQ(rows("CARE"), 1);
+  EXPECT_EQ(storedRows("CARE"), 1);
 
   EXPECT_TRUE(writer.DeleteArena(2));  // shipped: nothing goes
-  EXPECT_EQ(rows("CARE"), 1);
+  EXPECT_EQ(storedRows("CARE"), 1);
   EXPECT_EQ(LeagueArenaLinks_ReadShipped(2).tableKind, 0);
   EXPECT_TRUE(writer.DeleteArena(1));
-  EXPECT_EQ(rows("CARE"), 0);
+  EXPECT_EQ(storedRows("CARE"), 0);
   EXPECT_EQ(LeagueArenaLinks_ReadShipped(1).tableKind, -1);
 }
 

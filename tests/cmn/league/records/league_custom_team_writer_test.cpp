@@ -44,7 +44,6 @@ LeaguePlayerEditRecord goalie(bool cage) {
   return r;
 }
 
-uint16_t rows(const char* table) { return dbManager::GetTableRecordCount(TDB_StoredCode(std::string_view(table))); }
 
 }  // namespace
 
@@ -92,7 +91,7 @@ TEST_F(CreatedWriter, TheFirstCreatedPlayerTakesPlayIndex2200) {
   EXPECT_EQ(Select<int32_t>("select 'YALP'.'ELBT' into %d4 from 'YALP' where 'YALP'.'XDNI' = %d4\n", 2200), 1);
   EXPECT_TRUE(Exists("TBPC", 0));
   EXPECT_TRUE(Exists("IAPC", 0));
-  EXPECT_EQ(rows("PLAY"), SHIPPED_PLAY_ROWS + 1);
+  EXPECT_EQ(storedRows("PLAY"), SHIPPED_PLAY_ROWS + 1);
 }
 
 TEST_F(CreatedWriter, BioValuesAreStoredWithTheirOffsets) {
@@ -180,11 +179,11 @@ TEST_F(CreatedWriter, SlidersBecomeRatings) {
 TEST_F(CreatedWriter, DeletingAGoalieRemovesHisThreeRows) {
   int32_t index = -1;
   ASSERT_TRUE(writer->InsertPlayer(goalie(true), &index));
-  const uint16_t before = rows("PLAY") + rows("CPBT") + rows("CGAI");
+  const uint16_t before = storedRows("PLAY") + storedRows("CPBT") + storedRows("CGAI");
   LeaguePlayerEditRecord record = goalie(true);
   record.playerIndex = index;
   EXPECT_TRUE(writer->DeletePlayer(record));
-  EXPECT_EQ(rows("PLAY") + rows("CPBT") + rows("CGAI"), before - 3);
+  EXPECT_EQ(storedRows("PLAY") + storedRows("CPBT") + storedRows("CGAI"), before - 3);
   EXPECT_FALSE(Exists("YALP", index));
   EXPECT_FALSE(Exists("TBPC", 0));
   EXPECT_FALSE(Exists("IAGC", 0));
@@ -218,8 +217,8 @@ TEST_F(CreatedWriter, AFullCreatedTableRefusesBeforeAnyRow) {
   for (int32_t i = 0; i < capacity; ++i) Run("insert into 'IAGC' set 'IAGC'.'XDNI' = %d4\n", 500 + i);
   int32_t index = -1;
   EXPECT_FALSE(writer->InsertPlayer(goalie(false), &index));
-  EXPECT_EQ(rows("PLAY"), SHIPPED_PLAY_ROWS);
-  EXPECT_EQ(rows("CPBT"), 0);
+  EXPECT_EQ(storedRows("PLAY"), SHIPPED_PLAY_ROWS);
+  EXPECT_EQ(storedRows("CPBT"), 0);
   EXPECT_TRUE(writer->InsertPlayer(skater(), &index));  // skaters go to CPAI
 }
 
@@ -252,7 +251,7 @@ TEST_F(CreatedWriter, ALeaguePlayerIsLinkedAndUnlinkedInTheLeagueTable) {
   EXPECT_TRUE(writer->DeletePlayer(record));
   EXPECT_FALSE(Exists("ALPL", 0));
   EXPECT_TRUE(Exists("YALP", 0));  // the shipped link of the same number stays
-  EXPECT_EQ(rows("PLAY"), SHIPPED_PLAY_ROWS);
+  EXPECT_EQ(storedRows("PLAY"), SHIPPED_PLAY_ROWS);
 }
 
 TEST_F(CreatedWriter, TeamsAreLinkedWithTheirTemplatesStrategy) {

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr int32_t TEAM = 90;
+constexpr int32_t READER_TEAM = 90;
 constexpr int32_t FIRST_PLAYER = 4000;
 
-// Dressed values of the players FIRST_PLAYER + i on TEAM.
+// Dressed values of the players FIRST_PLAYER + i on READER_TEAM.
 constexpr int8_t DRESSED[] = {1, 0, 2, 1, 0};
 
 }  // namespace
@@ -19,7 +19,7 @@ class LeagueRosters : public RecordsTest {
   void SetUp() override {
     RecordsTest::SetUp();
     RunOnAny("delete from 'TSOR' where 'TSOR'.'XDNI' >= %d4\n", FIRST_PLAYER - 1);
-    RunOnAny("delete from 'TSOR' where 'TSOR'.'MAET' = %d4\n", TEAM);
+    RunOnAny("delete from 'TSOR' where 'TSOR'.'MAET' = %d4\n", READER_TEAM);
     Empty("'SORL'");
     // Listed in reverse: the reader orders by player index.
     for (int i = 4; i >= 0; --i)
@@ -29,7 +29,7 @@ class LeagueRosters : public RecordsTest {
              "'SERD' = %d1 and " + t + "'SREJ' = %d1 and " + t + "'TPAC' = %d4 and " + t + "'WL1L' = %d1 and " + t +
              "'__2X' = %d1\n")
                 .c_str(),
-            TEAM, FIRST_PLAYER + i, DRESSED[i], 10 + i, i, table[0] == 'S' ? 7 : 1, i == 0 ? 1 : 0);
+            READER_TEAM, FIRST_PLAYER + i, DRESSED[i], 10 + i, i, table[0] == 'S' ? 7 : 1, i == 0 ? 1 : 0);
       }
     Run("insert into 'TSOR' set 'TSOR'.'MAET' = %d4 and 'TSOR'.'XDNI' = %d4\n", 93, FIRST_PLAYER - 1);
   }
@@ -38,7 +38,7 @@ class LeagueRosters : public RecordsTest {
     LeagueRosterInfoReader reader;
     *roster = LeagueTeamRoster{};
     roster->selection = selection;
-    reader.ReadRoster(TEAM, roster);
+    reader.ReadRoster(READER_TEAM, roster);
     return std::vector<int16_t>(roster->playerIndex, roster->playerIndex + roster->playerCount);
   }
 };
@@ -80,7 +80,7 @@ TEST_F(LeagueRosters, InALeagueTheLeagueCopyIsRead) {
 
 TEST_F(LeagueRosters, ARosterOfMoreThanFortyRowsIsCutToForty) {
   for (int i = 5; i < 45; ++i)
-    Run("insert into 'TSOR' set 'TSOR'.'MAET' = %d4 and 'TSOR'.'XDNI' = %d4\n", TEAM, FIRST_PLAYER + i);
+    Run("insert into 'TSOR' set 'TSOR'.'MAET' = %d4 and 'TSOR'.'XDNI' = %d4\n", READER_TEAM, FIRST_PLAYER + i);
   LeagueTeamRoster roster;
   EXPECT_EQ(read(3, &roster).size(), size_t(LEAGUE_ROSTER_ROWS));
   EXPECT_EQ(roster.playerIndex[39], FIRST_PLAYER + 39);
@@ -88,11 +88,11 @@ TEST_F(LeagueRosters, ARosterOfMoreThanFortyRowsIsCutToForty) {
 
 TEST_F(LeagueRosters, TheTeamOfAPlayerByStatementAndByMap) {
   LeagueRosterInfoReader reader;
-  EXPECT_EQ(reader.FindTeamOfPlayer(FIRST_PLAYER + 2), TEAM);
+  EXPECT_EQ(reader.FindTeamOfPlayer(FIRST_PLAYER + 2), READER_TEAM);
   EXPECT_EQ(reader.FindTeamOfPlayer(FIRST_PLAYER - 1), -1);  // team 93 is no team outside a league
   EXPECT_EQ(reader.GetTeamOfPlayerFromLinks(FIRST_PLAYER), -1);  // map not built
   reader.ReadAllRosterLinks();
-  EXPECT_EQ(reader.GetTeamOfPlayerFromLinks(FIRST_PLAYER + 4), TEAM);
+  EXPECT_EQ(reader.GetTeamOfPlayerFromLinks(FIRST_PLAYER + 4), READER_TEAM);
   EXPECT_EQ(reader.GetTeamOfPlayerFromLinks(4095), -1);
   EXPECT_EQ(reader.GetTeamOfPlayerFromLinks(4096), -1);
   EnterLeague();

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int32_t TEAM = 91;
+constexpr int32_t WRITER_TEAM = 91;
 
 // Three players with distinct lines; row 2 carries both captaincy flags.
 LeagueTeamRoster makeRoster() {
@@ -30,7 +30,7 @@ class LeagueRosterWriting : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    RunOnAny("delete from 'TSOR' where 'TSOR'.'MAET' = %d4\n", TEAM);
+    RunOnAny("delete from 'TSOR' where 'TSOR'.'MAET' = %d4\n", WRITER_TEAM);
     Empty("'SORL'");
   }
 
@@ -38,7 +38,7 @@ class LeagueRosterWriting : public RecordsTest {
     LeagueTeamRoster roster{};
     roster.selection = 3;
     LeagueRosterInfoReader reader;
-    reader.ReadRoster(TEAM, &roster);
+    reader.ReadRoster(WRITER_TEAM, &roster);
     return roster;
   }
 
@@ -64,7 +64,7 @@ TEST_F(LeagueRosterWriting, WrittenRostersReadBackInBothTableSets) {
   for (bool inLeague : {false, true}) {
     if (inLeague) EnterLeague();
     LeagueRosterWriter writer;
-    ASSERT_TRUE(writer.WriteRoster(TEAM, roster)) << inLeague;
+    ASSERT_TRUE(writer.WriteRoster(WRITER_TEAM, roster)) << inLeague;
     const LeagueTeamRoster read = readBack();
     expectSameRows(roster, read);
     EXPECT_EQ(read.captaincy[0][0], 1);
@@ -78,18 +78,18 @@ TEST_F(LeagueRosterWriting, ReplaceRemoveAndClear) {
   LeagueTeamRoster roster = makeRoster();
   LeagueRosterWriter writer;
   // A team without rows yet still gets its roster.
-  ASSERT_TRUE(writer.ReplaceRoster(TEAM, roster));
+  ASSERT_TRUE(writer.ReplaceRoster(WRITER_TEAM, roster));
   EXPECT_EQ(readBack().playerCount, 3);
-  ASSERT_TRUE(writer.RemovePlayer(TEAM, 1, roster));
-  EXPECT_FALSE(writer.RemovePlayer(TEAM, 1, roster));
+  ASSERT_TRUE(writer.RemovePlayer(WRITER_TEAM, 1, roster));
+  EXPECT_FALSE(writer.RemovePlayer(WRITER_TEAM, 1, roster));
   const LeagueTeamRoster afterRemove = readBack();
   ASSERT_EQ(afterRemove.playerCount, 2);
   EXPECT_EQ(afterRemove.playerIndex[1], 3002);
   LeagueTeamRoster empty{};
-  EXPECT_TRUE(writer.ReplaceRoster(TEAM, empty));
+  EXPECT_TRUE(writer.ReplaceRoster(WRITER_TEAM, empty));
   EXPECT_EQ(readBack().playerCount, 0);
-  ASSERT_TRUE(writer.WriteRoster(TEAM, roster));
-  EXPECT_TRUE(writer.ClearTeam(TEAM));
+  ASSERT_TRUE(writer.WriteRoster(WRITER_TEAM, roster));
+  EXPECT_TRUE(writer.ClearTeam(WRITER_TEAM));
   EXPECT_EQ(readBack().playerCount, 0);
 }
 

@@ -18,6 +18,9 @@
 #include "tdb/execute.h"
 #include "tdb/status.h"
 
+// A date as written on a calendar: month 1 to 12, day 1 to 31.
+inline uint16_t calendarDate(int year, int month, int day) { return DATE_fromymd(nullptr, year, month - 1, day - 1); }
+
 class FakeLeague : public LeagueSeasonMode {
  public:
   explicit FakeLeague(bool active) : LeagueSeasonMode(LEAGUE_TYPE_SEASON), active(active) {}

@@ -26,7 +26,7 @@ namespace {
 
 using namespace D3D8;
 
-constexpr int kSize = 64;
+constexpr int kCaptureTargetSize = 64;
 
 intptr_t Ignore(host::Window*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
@@ -56,7 +56,7 @@ class BackgroundCaptureTest : public testing::Test {
     profile.currentMode.Format = desktop;
     InstallAdapterProfile(profile);
     ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(kSize, kSize, nullptr, false, 0));
+    ASSERT_TRUE(CRender::Init(kCaptureTargetSize, kCaptureTargetSize, nullptr, false, 0));
     ASSERT_TRUE(CBackgroundCapture::Create());
   }
   // A window of the size with a frame of the same size presented into it.
@@ -135,22 +135,22 @@ TEST_F(BackgroundCaptureTest, DrawShowsTheCapturedPictureOverTheScreen) {
   host::Window* page = PagedWindow(32, 32);
   ASSERT_NE(page, nullptr);
   capture->Capture(0, page);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRenderViewPort viewport(0, 0, kCaptureTargetSize, kCaptureTargetSize, 1, 100, nullptr, nullptr, 0, 0, 0);
   viewport.Begin();
   viewport.Clear();
   capture->Draw();
   viewport.End();
   EXPECT_EQ(CRender::GetRenderState(4), 0) << "state 4 popped";
-  const std::vector<uint32_t> pixels = ReadLibraryBackBuffer(kSize);
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  const std::vector<uint32_t> pixels = ReadLibraryBackBuffer(kCaptureTargetSize);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kCaptureTargetSize * kCaptureTargetSize));
   // The 32 x 32 picture stretched over the 64 x 64 screen: pixel (2x, 2y) shows (x, y).
   for (const auto& [x, y] : {std::pair{3, 4}, std::pair{20, 10}, std::pair{30, 30}}) {
-    const uint32_t expected = Colour(x, y), got = pixels[(2 * y) * kSize + 2 * x] & 0xFFFFFF;
+    const uint32_t expected = Colour(x, y), got = pixels[(2 * y) * kCaptureTargetSize + 2 * x] & 0xFFFFFF;
     for (int shift = 0; shift < 24; shift += 8)
       EXPECT_NEAR(static_cast<int>(got >> shift & 0xFF), static_cast<int>(expected >> shift & 0xFF), 12)
           << x << "," << y;
   }
-  EXPECT_EQ(goldentest::CompareWithGolden("background_capture", pixels, kSize), "");
+  EXPECT_EQ(goldentest::CompareWithGolden("background_capture", pixels, kCaptureTargetSize), "");
 }
 
 // Ticks of the fake clock, one at a time.

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kSize = 128;
+constexpr int kArrayTargetSize = 128;
 constexpr float kDistance = 28.0f;
 constexpr int kColumns = 10;
 constexpr int kInstances = 100;
@@ -32,7 +32,7 @@ constexpr int kInstances = 100;
 class InstanceArrayPixels : public testing::Test {
  protected:
   void SetUp() override {
-    StartFacadeGame(home, kSize);
+    StartFacadeGame(home, kArrayTargetSize);
     std::string text, error;
     ASSERT_TRUE(modgen::ModelModuleText(ReadGameDataSource("crowd.model.txt"), "crowd", &text, &error)) << error;
     ModuleImageBytes module = BuildModule(text);
@@ -58,13 +58,13 @@ class InstanceArrayPixels : public testing::Test {
     view(3, 2) = kDistance;
     view.Invert();
     camera.SetMatrix(view);
-    CRenderViewPort viewport(0, 0, kSize, kSize, 1, 1000, &camera, scene, 0, 0, 0);
+    CRenderViewPort viewport(0, 0, kArrayTargetSize, kArrayTargetSize, 1, 1000, &camera, scene, 0, 0, 0);
     viewport.SetAspect(1.0f);
     viewport.Begin();
     viewport.Clear();
     viewport.RenderScene();
     viewport.End();
-    return ReadLibraryBackBuffer(kSize);
+    return ReadLibraryBackBuffer(kArrayTargetSize);
   }
 
   TempHome home;
@@ -90,18 +90,18 @@ TEST_F(InstanceArrayPixels, AHundredInstancesOfTheCrowdFigureEachDrawWhereTheirT
   const std::vector<uint32_t> pixels = Frame(array);
   // Each figure's red shirt lies where its own transform put it: the view's
   // 60 degrees span 2 x 28 x tan 30 units over the 128 pixels.
-  const float pixelsPerUnit = kSize / (2.0f * kDistance * 0.57735027f);
+  const float pixelsPerUnit = kArrayTargetSize / (2.0f * kDistance * 0.57735027f);
   int shirts = 0;
   for (int i = 0; i < kInstances; ++i) {
     const float x = 3.0f * static_cast<float>(i % kColumns) - 13.5f, y = 3.0f * static_cast<float>(i / kColumns) - 13.7f;
-    const int px = static_cast<int>(kSize / 2 + x * pixelsPerUnit), py = static_cast<int>(kSize / 2 - y * pixelsPerUnit);
-    const uint32_t pixel = pixels[static_cast<size_t>(py) * kSize + px];
+    const int px = static_cast<int>(kArrayTargetSize / 2 + x * pixelsPerUnit), py = static_cast<int>(kArrayTargetSize / 2 - y * pixelsPerUnit);
+    const uint32_t pixel = pixels[static_cast<size_t>(py) * kArrayTargetSize + px];
     const bool red = (pixel >> 16 & 0xFF) > 0x80 && (pixel & 0xFF) < 0x60;
     shirts += red ? 1 : 0;
     EXPECT_TRUE(red) << "instance " << i << " at (" << px << ", " << py << "): " << std::hex << pixel;
   }
   EXPECT_EQ(shirts, kInstances);
-  EXPECT_EQ(goldentest::CompareWithGolden("instance_grid", pixels, kSize), "");
+  EXPECT_EQ(goldentest::CompareWithGolden("instance_grid", pixels, kArrayTargetSize), "");
 }
 
 // The device draws the run of a hundred instances in one driver call, the
@@ -111,7 +111,7 @@ TEST_F(InstanceArrayPixels, AHundredInstancesAreOneDriverDraw) {
   const uint64_t before = QXGL::GetD3DDevice()->DriverDrawCalls();
   const std::vector<uint32_t> pixels = Frame(array);
   EXPECT_EQ(QXGL::GetD3DDevice()->DriverDrawCalls() - before, 1u);
-  EXPECT_EQ(goldentest::CompareWithGolden("instance_grid", pixels, kSize), "");
+  EXPECT_EQ(goldentest::CompareWithGolden("instance_grid", pixels, kArrayTargetSize), "");
 }
 
 // A quad drawn by "TexturedTinted" of the render methods: a quarter of the
@@ -224,13 +224,13 @@ TEST_F(TintedInstancePixels, EveryInstanceShowsItsOwnCellInItsOwnColour) {
   scene->Append(figures);
   const std::vector<uint32_t> pixels = Frame(scene);
 
-  const float pixelsPerUnit = kSize / (2.0f * kDistance * 0.57735027f);
+  const float pixelsPerUnit = kArrayTargetSize / (2.0f * kDistance * 0.57735027f);
   // The pixel of the point (x, y, z) seen from the camera at z kDistance.
   const auto at = [&](float x, float y, float z = 0.0f) {
     const float scale = pixelsPerUnit * kDistance / (kDistance - z);
-    const int px = static_cast<int>(kSize / 2 + (x - 13.5f) * scale);
-    const int py = static_cast<int>(kSize / 2 - (y - 13.5f) * scale);
-    return pixels[static_cast<size_t>(py) * kSize + px] & 0xFFFFFF;
+    const int px = static_cast<int>(kArrayTargetSize / 2 + (x - 13.5f) * scale);
+    const int py = static_cast<int>(kArrayTargetSize / 2 - (y - 13.5f) * scale);
+    return pixels[static_cast<size_t>(py) * kArrayTargetSize + px] & 0xFFFFFF;
   };
   for (int i = 0; i < kInstances; ++i) {
     const uint32_t pixel = at(3.0f * static_cast<float>(i % kColumns), 3.0f * static_cast<float>(i / kColumns));
@@ -249,7 +249,7 @@ TEST_F(TintedInstancePixels, EveryInstanceShowsItsOwnCellInItsOwnColour) {
       EXPECT_NEAR(static_cast<int>(shirt >> shift & 0xFF), static_cast<int>(0xC02020u >> shift & 0xFF), 2)
           << "figure " << i << ": " << std::hex << shirt;
   }
-  EXPECT_EQ(goldentest::CompareWithGolden("instance_grid_tinted", pixels, kSize), "");
+  EXPECT_EQ(goldentest::CompareWithGolden("instance_grid_tinted", pixels, kArrayTargetSize), "");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace {
 
 using namespace D3D8;
 
-constexpr int kSize = 64;
+constexpr int kFontTargetSize = 64;
 
 // A font of one glyph 'A' (6 x 7 at (8, 4) of the sheet, offsets 1 and 2)
 // over a sheet of the format number and height given, every texel white.
@@ -60,7 +60,7 @@ class RenderFontTest : public testing::Test {
     profile.currentMode.Format = D3DFMT_X8R8G8B8;
     InstallAdapterProfile(profile);
     ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(kSize, kSize, nullptr, false, 0));
+    ASSERT_TRUE(CRender::Init(kFontTargetSize, kFontTargetSize, nullptr, false, 0));
   }
   void TearDown() override {
     CRender::Shutdown();
@@ -71,10 +71,10 @@ class RenderFontTest : public testing::Test {
   }
   // Lit pixels' bounding box of the back buffer: left, top, right, bottom (inclusive).
   static std::vector<int> LitBox(const std::vector<uint32_t>& pixels) {
-    std::vector<int> box = {kSize, kSize, -1, -1};
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x)
-        if ((pixels[y * kSize + x] & 0xFFFFFF) > 0x808080) {
+    std::vector<int> box = {kFontTargetSize, kFontTargetSize, -1, -1};
+    for (int y = 0; y < kFontTargetSize; ++y)
+      for (int x = 0; x < kFontTargetSize; ++x)
+        if ((pixels[y * kFontTargetSize + x] & 0xFFFFFF) > 0x808080) {
           box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
           box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
         }
@@ -88,7 +88,7 @@ class RenderFontTest : public testing::Test {
     draw();
     viewport.End();
     CRender::PopGameRenderState(4);
-    return ReadLibraryBackBuffer(kSize);
+    return ReadLibraryBackBuffer(kFontTargetSize);
   }
 };
 
@@ -250,24 +250,24 @@ TEST_F(RenderFontTest, TheBuiltInFontPrintsALine) {
   ASSERT_NE(context, nullptr);
   EXPECT_NE(context->texture->GetShape(), QXGL::FailShape()) << "the prepared picture is drawn";
   EXPECT_STREQ(font->GetTexture()->GetName(), "FntT") << "\"FntTxure\" in a texture's four characters";
-  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRenderViewPort viewport(0, 0, kFontTargetSize, kFontTargetSize, 1, 100, nullptr, nullptr, 0, 0, 0);
   const std::vector<uint32_t> pixels = Picture(viewport, [&] { font->Print(4, 28, "12:34"); });
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kFontTargetSize * kFontTargetSize));
   const std::vector<int> box = LitBox(pixels);
   EXPECT_GE(box[0], 4);
   EXPECT_LE(box[2], 4 + 5 * 8);
   EXPECT_GE(box[1], 28);
   EXPECT_LE(box[3], 28 + 8);
   EXPECT_GT(box[2] - box[0], 24) << "five glyphs";
-  EXPECT_EQ(goldentest::CompareWithGolden("builtin_font_line", pixels, kSize), "");
+  EXPECT_EQ(goldentest::CompareWithGolden("builtin_font_line", pixels, kFontTargetSize), "");
 }
 
 TEST_F(RenderFontTest, AViewportScalingByTwoDoublesTheGlyphsForThatCallOnly) {
   CRenderFont* font = CRender::GetDefaultFont();
   ASSERT_NE(font, nullptr);
-  CRenderViewPort whole(0, 0, kSize, kSize, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRenderViewPort whole(0, 0, kFontTargetSize, kFontTargetSize, 1, 100, nullptr, nullptr, 0, 0, 0);
   const std::vector<int> plain = LitBox(Picture(whole, [&] { font->Print(2, 2, "8"); }));
-  CRenderViewPort half(0, 0, kSize / 2, kSize / 2, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRenderViewPort half(0, 0, kFontTargetSize / 2, kFontTargetSize / 2, 1, 100, nullptr, nullptr, 0, 0, 0);
   const float scaleX = font->GetFont()->scaleX, scaleY = font->GetFont()->scaleY;
   const std::vector<int> doubled = LitBox(Picture(half, [&] { font->Print(2, 2, "8"); }));
   EXPECT_EQ(font->GetFont()->scaleX, scaleX);
@@ -283,7 +283,7 @@ TEST_F(RenderFontTest, PrintingAtAPointPrintsAtItsProjectionRoundedDown) {
   ASSERT_NE(font, nullptr);
   CRenderCamera camera;
   camera.SetMatrix(g_IdentityMatrix4);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, &camera, nullptr, 0, 0, 0);
+  CRenderViewPort viewport(0, 0, kFontTargetSize, kFontTargetSize, 1, 100, &camera, nullptr, 0, 0, 0);
   const Vector4 point{-3.1f, 2.3f, -40.0f, 1.0f};  // the camera looks down -z
   float projected[4] = {};
   const std::vector<uint32_t> at3D = Picture(viewport, [&] {

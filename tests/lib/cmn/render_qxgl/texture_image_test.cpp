@@ -45,7 +45,7 @@ struct Owned {
 };
 using TexturePtr = std::unique_ptr<CTexture, Owned>;
 
-TexturePtr Texture(Shape* entry, const char* name = "tex") {
+TexturePtr TextureOf(Shape* entry, const char* name = "tex") {
   CTexture* texture = RENDER_New<CTexture>("CTexture");
   texture->Init(entry, name, true);
   return TexturePtr(texture);
@@ -71,14 +71,14 @@ TEST_F(TextureImage, ImageSizeAddsEachLevelAQuarterOfTheOneAbove) {
                {SHAPE_DXT1, 64, 64, 1, 2048 + 512},
                {SHAPE_8, 16, 16, 0, 256}};
   for (const auto& c : cases) {
-    TexturePtr texture = Texture(MakeEntry(c.type, c.width, c.height, c.mips));
+    TexturePtr texture = TextureOf(MakeEntry(c.type, c.width, c.height, c.mips));
     EXPECT_EQ(CTexture::ImageSize(texture->GetEntry()), c.bytes) << std::hex << c.type;
   }
   EXPECT_EQ(CTexture::ImageSize(nullptr), 0);
 }
 
 TEST_F(TextureImage, ClearingMakesDxt1TransparentBlackLeavesDxt3AndZeroesTheRest) {
-  TexturePtr dxt1 = Texture(MakeEntry(SHAPE_DXT1, 8, 8, 1));
+  TexturePtr dxt1 = TextureOf(MakeEntry(SHAPE_DXT1, 8, 8, 1));
   RenderTextureClear(dxt1.get());
   std::vector<uint32_t> decoded(64, 0x12345678u);
   SHAPE_dxtdecodelevel(decoded.data(), 8, 8, Pixels(*dxt1), DXT_MODE1);
@@ -86,11 +86,11 @@ TEST_F(TextureImage, ClearingMakesDxt1TransparentBlackLeavesDxt3AndZeroesTheRest
   SHAPE_dxtdecodelevel(decoded.data(), 4, 4, Pixels(*dxt1) + 32, DXT_MODE1);
   EXPECT_EQ(decoded[15], 0u) << "the mip level too";
 
-  TexturePtr dxt3 = Texture(MakeEntry(SHAPE_DXT3, 8, 8, 0));
+  TexturePtr dxt3 = TextureOf(MakeEntry(SHAPE_DXT3, 8, 8, 0));
   RenderTextureClear(dxt3.get());
   EXPECT_EQ(Pixels(*dxt3)[17], 17) << "DXT3 stays as it was";
 
-  TexturePtr plain = Texture(MakeEntry(SHAPE_565, 4, 4, 1));
+  TexturePtr plain = TextureOf(MakeEntry(SHAPE_565, 4, 4, 1));
   RenderTextureClear(plain.get());
   EXPECT_EQ(std::vector<uint8_t>(Pixels(*plain), Pixels(*plain) + 40), std::vector<uint8_t>(40, 0));
 }
@@ -105,7 +105,7 @@ TEST_F(TextureImage, TheFourBitClearPicksTheFirstIndexOfSmallestAlphaAmongSixtee
                {{{2, 9}, {20, 0}}, 2},  // entries past the sixteenth do not count
                {{{0, 7}, {1, 7}}, 0}};
   for (const auto& c : cases) {
-    TexturePtr texture = Texture(MakeEntry(SHAPE_4HIGH, 8, 4, 0, SHAPE_PALETTE_8888, 32));
+    TexturePtr texture = TextureOf(MakeEntry(SHAPE_4HIGH, 8, 4, 0, SHAPE_PALETTE_8888, 32));
     uint8_t* entries = const_cast<uint8_t*>(SHAPE_paletteentries(PaletteOf(*texture)));
     for (const auto& [entry, alpha] : c.alphas) entries[4 * entry + 3] = alpha;
     RenderTextureClear(texture.get());
@@ -116,9 +116,9 @@ TEST_F(TextureImage, TheFourBitClearPicksTheFirstIndexOfSmallestAlphaAmongSixtee
 }
 
 TEST_F(TextureImage, CopyRectHalvesSizesAndPositionsAtEachLevelAndClipsToTheDestination) {
-  TexturePtr destination = Texture(MakeEntry(SHAPE_8888, 16, 16, 2));
+  TexturePtr destination = TextureOf(MakeEntry(SHAPE_8888, 16, 16, 2));
   std::memset(Pixels(*destination), 0, static_cast<size_t>(CTexture::ImageSize(destination->GetEntry())));
-  TexturePtr source = Texture(MakeEntry(SHAPE_8888, 4, 4, 2));
+  TexturePtr source = TextureOf(MakeEntry(SHAPE_8888, 4, 4, 2));
   for (int level = 0; level < 3; ++level)
     for (int y = 0; y < 4 >> level; ++y)
       for (int x = 0; x < 4 >> level; ++x) SHAPE_setpixel(source->GetEntry(), x, y, level, 0x100u * (level + 1) + 1);
@@ -134,21 +134,21 @@ TEST_F(TextureImage, CopyRectHalvesSizesAndPositionsAtEachLevelAndClipsToTheDest
   EXPECT_EQ(SHAPE_getpixel(d, 3, 1, 2), 0u);
 
   // A source reaching past the destination's corner: only the part inside is written.
-  TexturePtr big = Texture(MakeEntry(SHAPE_8888, 8, 8, 0));
+  TexturePtr big = TextureOf(MakeEntry(SHAPE_8888, 8, 8, 0));
   RenderTextureCopyRect(destination.get(), big.get(), 12, 12);
   EXPECT_EQ(SHAPE_getpixel(d, 15, 15, 0), SHAPE_getpixel(big->GetEntry(), 3, 3, 0));
   EXPECT_EQ(SHAPE_getpixel(d, 0, 0, 1), 0u) << "nothing past the top level";
   EXPECT_EQ(SHAPE_getpixel(d, 11, 12, 0), 0u);
 
-  TexturePtr other = Texture(MakeEntry(SHAPE_565, 4, 4, 0));
+  TexturePtr other = TextureOf(MakeEntry(SHAPE_565, 4, 4, 0));
   RenderTextureCopyRect(destination.get(), other.get(), 0, 0);
   EXPECT_EQ(SHAPE_getpixel(d, 0, 0, 0), 0u) << "another type is refused";
 }
 
 TEST_F(TextureImage, DxtRectanglesAreCopiedInBlocks) {
-  TexturePtr destination = Texture(MakeEntry(SHAPE_DXT1, 16, 16, 0));
+  TexturePtr destination = TextureOf(MakeEntry(SHAPE_DXT1, 16, 16, 0));
   std::memset(Pixels(*destination), 0, 128);
-  TexturePtr source = Texture(MakeEntry(SHAPE_DXT1, 8, 4, 0));
+  TexturePtr source = TextureOf(MakeEntry(SHAPE_DXT1, 8, 4, 0));
   RenderTextureCopyRect(destination.get(), source.get(), 8, 4);
   // Block row 1 of 4 blocks a row, blocks 2 and 3: bytes 32 + 16 .. 32 + 31.
   EXPECT_EQ(std::vector<uint8_t>(Pixels(*destination) + 48, Pixels(*destination) + 64),
@@ -162,8 +162,8 @@ TEST_F(TextureImage, CopyPaletteCopiesTheSmallerCountOfColours) {
     int destinationCount, sourceCount;
   } cases[] = {{16, 256}, {256, 16}, {16, 16}};
   for (const auto& c : cases) {
-    TexturePtr destination = Texture(MakeEntry(SHAPE_8, 4, 4, 0, SHAPE_PALETTE_8888, c.destinationCount));
-    TexturePtr source = Texture(MakeEntry(SHAPE_8, 4, 4, 0, SHAPE_PALETTE_8888, c.sourceCount));
+    TexturePtr destination = TextureOf(MakeEntry(SHAPE_8, 4, 4, 0, SHAPE_PALETTE_8888, c.destinationCount));
+    TexturePtr source = TextureOf(MakeEntry(SHAPE_8, 4, 4, 0, SHAPE_PALETTE_8888, c.sourceCount));
     uint8_t* from = const_cast<uint8_t*>(SHAPE_paletteentries(PaletteOf(*source)));
     for (int i = 0; i < 4 * c.sourceCount; ++i) from[i] = static_cast<uint8_t>(i * 7);
     RenderTextureCopyPalette(destination.get(), source.get());
@@ -172,17 +172,17 @@ TEST_F(TextureImage, CopyPaletteCopiesTheSmallerCountOfColours) {
     EXPECT_EQ(std::memcmp(to, from, 4 * static_cast<size_t>(copied)), 0);
     for (int i = 4 * copied; i < 4 * c.destinationCount; ++i) ASSERT_EQ(to[i], 0xFF) << "byte " << i;
   }
-  TexturePtr bare = Texture(MakeEntry(SHAPE_565, 4, 4, 0));
-  TexturePtr paletted = Texture(MakeEntry(SHAPE_8, 4, 4, 0, SHAPE_PALETTE_8888, 16));
+  TexturePtr bare = TextureOf(MakeEntry(SHAPE_565, 4, 4, 0));
+  TexturePtr paletted = TextureOf(MakeEntry(SHAPE_8, 4, 4, 0, SHAPE_PALETTE_8888, 16));
   RenderTextureCopyPalette(bare.get(), paletted.get());
   RenderTextureCopyPalette(paletted.get(), bare.get());
   EXPECT_EQ(SHAPE_paletteentries(PaletteOf(*paletted))[0], 0xFF) << "nothing without a palette";
 }
 
 TEST_F(TextureImage, TheDxt3OverlayWritesOnlyBlocksWithAlpha) {
-  TexturePtr destination = Texture(MakeEntry(SHAPE_DXT3, 8, 8, 0));
+  TexturePtr destination = TextureOf(MakeEntry(SHAPE_DXT3, 8, 8, 0));
   const std::vector<uint8_t> before(Pixels(*destination), Pixels(*destination) + 64);
-  TexturePtr source = Texture(MakeEntry(SHAPE_DXT3, 8, 4, 0));
+  TexturePtr source = TextureOf(MakeEntry(SHAPE_DXT3, 8, 4, 0));
   uint8_t* blocks = Pixels(*source);
   std::memset(blocks, 0, 8);  // block 0: no alpha
   std::memset(blocks + 16, 0, 8);
@@ -206,9 +206,9 @@ TEST_F(TextureImage, TheDxt1OverlaySkipsBlocksWithATransparentTexel) {
                {{0x1F, 0x00, 0x00, 0xF8, 0x00, 0xC0, 0x00, 0x00}, false},  // three colours, one index 3
                {{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF}, false}};            // the cleared block
   for (const auto& c : cases) {
-    TexturePtr destination = Texture(MakeEntry(SHAPE_DXT1, 4, 4, 0));
+    TexturePtr destination = TextureOf(MakeEntry(SHAPE_DXT1, 4, 4, 0));
     std::memset(Pixels(*destination), 0x55, 8);
-    TexturePtr source = Texture(MakeEntry(SHAPE_DXT1, 4, 4, 0));
+    TexturePtr source = TextureOf(MakeEntry(SHAPE_DXT1, 4, 4, 0));
     std::memcpy(Pixels(*source), c.block, 8);
     RenderTextureBlit(destination.get(), source.get(), 0.0f, 0.0f, 2);
     EXPECT_EQ(std::memcmp(Pixels(*destination), c.written ? c.block : std::vector<uint8_t>(8, 0x55).data(), 8), 0)
@@ -217,9 +217,9 @@ TEST_F(TextureImage, TheDxt1OverlaySkipsBlocksWithATransparentTexel) {
 }
 
 TEST_F(TextureImage, TheBlockCopyTakesOnlyTheLevelsBothEntriesHave) {
-  TexturePtr destination = Texture(MakeEntry(SHAPE_DXT1, 16, 16, 2));
+  TexturePtr destination = TextureOf(MakeEntry(SHAPE_DXT1, 16, 16, 2));
   std::memset(Pixels(*destination), 0, static_cast<size_t>(CTexture::ImageSize(destination->GetEntry())));
-  TexturePtr source = Texture(MakeEntry(SHAPE_DXT1, 8, 8, 0));
+  TexturePtr source = TextureOf(MakeEntry(SHAPE_DXT1, 8, 8, 0));
   ASSERT_TRUE(RenderTextureBlit(destination.get(), source.get(), 8.0f, 8.0f, 0));
   const uint8_t* level0 = Pixels(*destination);
   // Blocks (2, 2) and (3, 2) of a four-block row: bytes 80..95.
@@ -229,15 +229,15 @@ TEST_F(TextureImage, TheBlockCopyTakesOnlyTheLevelsBothEntriesHave) {
 }
 
 TEST_F(TextureImage, CompressReturnsDxtAsItIsAndMakesNewTexturesOtherwise) {
-  TexturePtr dxt5 = Texture(MakeEntry(SHAPE_DXT5, 8, 8, 0));
+  TexturePtr dxt5 = TextureOf(MakeEntry(SHAPE_DXT5, 8, 8, 0));
   EXPECT_EQ(CTexture::Compress(dxt5.get(), 0), dxt5.get());
-  TexturePtr wide = Texture(MakeEntry(SHAPE_8888, 8, 8, 0), "wide");
+  TexturePtr wide = TextureOf(MakeEntry(SHAPE_8888, 8, 8, 0), "wide");
   TexturePtr packed(CTexture::Compress(wide.get(), 1));
   ASSERT_NE(packed, nullptr);
   EXPECT_NE(packed.get(), wide.get());
   EXPECT_EQ(packed->GetEntry()->type(), SHAPE_DXT1);
   EXPECT_STREQ(packed->GetName(), "wide");
-  TexturePtr viaWide(CTexture::Compress(Texture(MakeEntry(SHAPE_565, 8, 8, 0)).get(), 3));
+  TexturePtr viaWide(CTexture::Compress(TextureOf(MakeEntry(SHAPE_565, 8, 8, 0)).get(), 3));
   ASSERT_NE(viaWide, nullptr);
   EXPECT_GE(viaWide->GetEntry()->type(), SHAPE_DXT1);
   EXPECT_LE(viaWide->GetEntry()->type(), SHAPE_DXT5);
@@ -245,7 +245,7 @@ TEST_F(TextureImage, CompressReturnsDxtAsItIsAndMakesNewTexturesOtherwise) {
 }
 
 TEST_F(TextureImage, MipmappedTakesLog2OfTheShorterSideForMinusOne) {
-  TexturePtr texture = Texture(MakeEntry(SHAPE_8888, 256, 64, 0), "mips");
+  TexturePtr texture = TextureOf(MakeEntry(SHAPE_8888, 256, 64, 0), "mips");
   TexturePtr mipped(CTexture::Mipmapped(texture.get(), -1));
   ASSERT_NE(mipped, nullptr);
   EXPECT_EQ(mipped->GetEntry()->mips(), 6);
@@ -258,7 +258,7 @@ TEST_F(TextureImage, MipmappedTakesLog2OfTheShorterSideForMinusOne) {
 }
 
 TEST_F(TextureImage, ATemporaryPieceHoldsTheRectangleClippedToTheSource) {
-  TexturePtr texture = Texture(MakeEntry(SHAPE_8888, 16, 16, 2));
+  TexturePtr texture = TextureOf(MakeEntry(SHAPE_8888, 16, 16, 2));
   TexturePtr temp(CTexture::CreateTemp(texture.get(), 12, 10, 8, 8));
   ASSERT_NE(temp, nullptr);
   EXPECT_STREQ(temp->GetName(), "TEMP");
@@ -272,7 +272,7 @@ TEST_F(TextureImage, ATemporaryPieceHoldsTheRectangleClippedToTheSource) {
 }
 
 TEST_F(TextureImage, ABlankTextureTakesTheTypePaletteAndMipsOfItsModelCleared) {
-  TexturePtr like = Texture(MakeEntry(SHAPE_8, 8, 8, 1, SHAPE_PALETTE_8888, 16));
+  TexturePtr like = TextureOf(MakeEntry(SHAPE_8, 8, 8, 1, SHAPE_PALETTE_8888, 16));
   uint8_t* entries = const_cast<uint8_t*>(SHAPE_paletteentries(PaletteOf(*like)));
   entries[5] = 0x42;
   TexturePtr blank(CTexture::CreateBlankLike("blnk", 32, 16, like.get(), 0x500));
@@ -291,9 +291,9 @@ TEST_F(TextureImage, ABlankTextureTakesTheTypePaletteAndMipsOfItsModelCleared) {
 }
 
 TEST_F(TextureImage, ASoftwareBlitDrawsOntoOtherTypes) {
-  TexturePtr destination = Texture(MakeEntry(SHAPE_8888, 8, 8, 0));
+  TexturePtr destination = TextureOf(MakeEntry(SHAPE_8888, 8, 8, 0));
   std::memset(Pixels(*destination), 0, 256);
-  TexturePtr source = Texture(MakeEntry(SHAPE_8888, 2, 2, 0));
+  TexturePtr source = TextureOf(MakeEntry(SHAPE_8888, 2, 2, 0));
   for (int i = 0; i < 4; ++i) SHAPE_setpixel(source->GetEntry(), i % 2, i / 2, 0, 0xFF102030u + i);
   ASSERT_TRUE(RenderTextureBlit(destination.get(), source.get(), 3.0f, 5.0f, 0));
   EXPECT_EQ(SHAPE_getpixel(destination->GetEntry(), 3, 5, 0), 0xFF102030u);

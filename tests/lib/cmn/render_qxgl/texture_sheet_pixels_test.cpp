@@ -31,7 +31,7 @@ namespace {
 
 using namespace D3D8;
 
-constexpr int kSize = 96;
+constexpr int kSheetTargetSize = 96;
 
 // A 16 x 16 picture of four colour bands, fading out to the right in DXT5.
 std::string BandsPicture(int dxt) {
@@ -50,13 +50,6 @@ std::string BandsPicture(int dxt) {
     text += "\n";
   }
   return text;
-}
-
-bool Near(uint32_t pixel, uint32_t expected) {
-  for (int shift = 0; shift < 24; shift += 8)
-    if (std::abs(static_cast<int>(pixel >> shift & 0xFF) - static_cast<int>(expected >> shift & 0xFF)) > 24)
-      return false;
-  return true;
 }
 
 class TextureSheetPixels : public testing::Test {
@@ -95,7 +88,7 @@ TEST_F(TextureSheetPixels, TheIconSheetsRectanglesAndConvertedDxtEntriesDrawByNa
   profile.currentMode.Format = D3DFMT_X8R8G8B8;
   InstallAdapterProfile(profile);
   ASSERT_TRUE(CRender::CreateDevice(false));
-  ASSERT_TRUE(CRender::Init(kSize, kSize, nullptr, false, 0));
+  ASSERT_TRUE(CRender::Init(kSheetTargetSize, kSheetTargetSize, nullptr, false, 0));
 
   CTextureFile textures(file.data(), bytes.size(), false);
   EXPECT_EQ(FSH_entry(file.data(), 0)->code(), SHAPE_8888) << "the device holds 8888";
@@ -109,7 +102,7 @@ TEST_F(TextureSheetPixels, TheIconSheetsRectanglesAndConvertedDxtEntriesDrawByNa
     const char* name;
     float x, y;
   } draws[] = {{"STAR", 0, 0}, {"PUCK", 32, 0}, {"LAMP", 64, 0}, {"ARRW", 0, 32}, {"BND1", 32, 32}, {"BND5", 64, 32}};
-  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRenderViewPort viewport(0, 0, kSheetTargetSize, kSheetTargetSize, 1, 100, nullptr, nullptr, 0, 0, 0);
   CRender::PushGameRenderState(4, 2);
   viewport.Begin();
   viewport.Clear();
@@ -120,17 +113,17 @@ TEST_F(TextureSheetPixels, TheIconSheetsRectanglesAndConvertedDxtEntriesDrawByNa
   }
   viewport.End();
   CRender::PopGameRenderState(4);
-  const std::vector<uint32_t> pixels = ReadLibraryBackBuffer(kSize);
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
-  const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * kSize + x)]; };
-  EXPECT_TRUE(Near(at(16, 16), 0xFFF0C820u)) << "the star's yellow " << std::hex << at(16, 16);
-  EXPECT_TRUE(Near(at(48, 16), 0xFF101014u)) << "the puck's black " << std::hex << at(48, 16);
-  EXPECT_TRUE(Near(at(80, 16), 0xFFF8F8F0u)) << "the lamp's light " << std::hex << at(80, 16);
-  EXPECT_TRUE(Near(at(72, 16), 0xFFE01818u)) << "the lamp's red " << std::hex << at(72, 16);
-  EXPECT_TRUE(Near(at(12, 48), 0xFFF8F8F0u)) << "the arrow's shaft " << std::hex << at(12, 48);
-  EXPECT_TRUE(Near(at(48, 36), 0xFFE02020u)) << "the first band of the DXT1 entry " << std::hex << at(48, 36);
-  EXPECT_TRUE(Near(at(48, 60), 0xFFF0F0F0u)) << "its last band " << std::hex << at(48, 60);
-  EXPECT_EQ(goldentest::CompareWithGolden("texture_sheet", pixels, kSize), "");
+  const std::vector<uint32_t> pixels = ReadLibraryBackBuffer(kSheetTargetSize);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSheetTargetSize * kSheetTargetSize));
+  const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * kSheetTargetSize + x)]; };
+  EXPECT_TRUE(ColourNear(at(16, 16), 0xFFF0C820u, 24)) << "the star's yellow " << std::hex << at(16, 16);
+  EXPECT_TRUE(ColourNear(at(48, 16), 0xFF101014u, 24)) << "the puck's black " << std::hex << at(48, 16);
+  EXPECT_TRUE(ColourNear(at(80, 16), 0xFFF8F8F0u, 24)) << "the lamp's light " << std::hex << at(80, 16);
+  EXPECT_TRUE(ColourNear(at(72, 16), 0xFFE01818u, 24)) << "the lamp's red " << std::hex << at(72, 16);
+  EXPECT_TRUE(ColourNear(at(12, 48), 0xFFF8F8F0u, 24)) << "the arrow's shaft " << std::hex << at(12, 48);
+  EXPECT_TRUE(ColourNear(at(48, 36), 0xFFE02020u, 24)) << "the first band of the DXT1 entry " << std::hex << at(48, 36);
+  EXPECT_TRUE(ColourNear(at(48, 60), 0xFFF0F0F0u, 24)) << "its last band " << std::hex << at(48, 60);
+  EXPECT_EQ(goldentest::CompareWithGolden("texture_sheet", pixels, kSheetTargetSize), "");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ namespace {
 
 using namespace D3D8;
 
-constexpr int kSize = 64;
+constexpr int kViewportTargetSize = 64;
 
 // Counts its renders; draws a filled rectangle in screen space when given one.
 class Painter : public CRenderObj {
@@ -83,7 +83,7 @@ class ViewPortTest : public testing::Test {
   }
   static std::vector<uint32_t> Frame(CRenderViewPort& viewport) {
     Draw(viewport);
-    return ReadLibraryBackBuffer(kSize);
+    return ReadLibraryBackBuffer(kViewportTargetSize);
   }
   // An orange 16 x 8 rectangle at (8, 8) of its viewport.
   static void PaintOrangeRectangle(Painter& painter) {
@@ -96,9 +96,9 @@ class ViewPortTest : public testing::Test {
 };
 
 TEST_F(ViewPortTest, ViewModesPickTheViewAndCameraAndSetTheOrthographicRangeOnce) {
-  Start(kSize, kSize);
+  Start(kViewportTargetSize, kViewportTargetSize);
   CRenderCamera camera;
-  CRenderViewPort viewport(0, 0, kSize, kSize, 2, 500, &camera, nullptr, 0, 0, 0);
+  CRenderViewPort viewport(0, 0, kViewportTargetSize, kViewportTargetSize, 2, 500, &camera, nullptr, 0, 0, 0);
   const struct {
     int mode, view;
     bool useCamera;
@@ -127,8 +127,8 @@ TEST_F(ViewPortTest, ViewModesPickTheViewAndCameraAndSetTheOrthographicRangeOnce
 }
 
 TEST_F(ViewPortTest, GameRenderStatesFourAndFiveReachTheCurrentViewport) {
-  Start(kSize, kSize);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 2, 500, nullptr, nullptr, 0, 0, 0);
+  Start(kViewportTargetSize, kViewportTargetSize);
+  CRenderViewPort viewport(0, 0, kViewportTargetSize, kViewportTargetSize, 2, 500, nullptr, nullptr, 0, 0, 0);
   viewport.Begin();
   CRender::PushGameRenderState(4, 3);
   CRender::PushGameRenderState(5, 1);
@@ -162,8 +162,8 @@ TEST_F(ViewPortTest, AViewportOfHalfTheScreenScalesScreenSpaceByTwo) {
 }
 
 TEST_F(ViewPortTest, TheViewsAreSetOnlyWhenTheProjectionChanged) {
-  Start(kSize, kSize);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 2, 500, nullptr, nullptr, 0, 0, 0);
+  Start(kViewportTargetSize, kViewportTargetSize);
+  CRenderViewPort viewport(0, 0, kViewportTargetSize, kViewportTargetSize, 2, 500, nullptr, nullptr, 0, 0, 0);
   viewport.Begin();
   viewport.End();
   EXPECT_EQ(viewport.dirty, 0);
@@ -175,13 +175,13 @@ TEST_F(ViewPortTest, TheViewsAreSetOnlyWhenTheProjectionChanged) {
   viewport.SetAspect(1.0f);
   viewport.Begin();
   viewport.End();
-  EXPECT_EQ(widthOf(), static_cast<uint32_t>(kSize));
+  EXPECT_EQ(widthOf(), static_cast<uint32_t>(kViewportTargetSize));
   EXPECT_FLOAT_EQ(viewport.inverseProjection00, 1.0f / viewport.projection(0, 0));
 }
 
 TEST_F(ViewPortTest, ZoomMovesTheNearPlaneOutInStepsPastTwentyFiveUnits) {
-  Start(kSize, kSize);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 25, 500, nullptr, nullptr, 0, 0, 0);
+  Start(kViewportTargetSize, kViewportTargetSize);
+  CRenderViewPort viewport(0, 0, kViewportTargetSize, kViewportTargetSize, 25, 500, nullptr, nullptr, 0, 0, 0);
   viewport.dirty = 0;
   const struct {
     float fov;
@@ -222,7 +222,7 @@ void Expected(const Matrix4& view, double fov, double aspect, double w, double h
 }
 
 TEST_F(ViewPortTest, TheProjectorMatchesTheDirectFormulaOnRandomPoints) {
-  Start(kSize, kSize);
+  Start(kViewportTargetSize, kViewportTargetSize);
   CRenderCamera camera;
   // Camera at (5, 3, 40) turned a little about y.
   const float a = 0.3f;
@@ -230,7 +230,7 @@ TEST_F(ViewPortTest, TheProjectorMatchesTheDirectFormulaOnRandomPoints) {
   Matrix4 view = cameraToWorld;
   ASSERT_TRUE(view.Invert());
   camera.SetMatrix(view);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 1000, &camera, nullptr, 0, 0, 0);
+  CRenderViewPort viewport(0, 0, kViewportTargetSize, kViewportTargetSize, 1, 1000, &camera, nullptr, 0, 0, 0);
   viewport.SetProjection(50, 1.25f, 1, 1000);
   viewport.Begin();
   CRenderProjector* projector = CRenderViewPort::GetProjector();
@@ -256,7 +256,7 @@ TEST_F(ViewPortTest, TheProjectorMatchesTheDirectFormulaOnRandomPoints) {
   projector->Project(2, points.data(), out.data(), nullptr, 100, true);
   for (int i = 0; i < 100; ++i) {
     double expected[3];
-    Expected(view, 50, 1.25, kSize, kSize, *viewport.views[0], &points[8 * i], expected);
+    Expected(view, 50, 1.25, kViewportTargetSize, kViewportTargetSize, *viewport.views[0], &points[8 * i], expected);
     EXPECT_NEAR(out[8 * i], expected[0], 1e-3 * (1 + std::fabs(expected[0])));
     EXPECT_NEAR(out[8 * i + 1], expected[1], 1e-3 * (1 + std::fabs(expected[1])));
     EXPECT_NEAR(out[8 * i + 2], expected[2], 1e-3 * std::fabs(expected[2]));
@@ -274,7 +274,7 @@ TEST_F(ViewPortTest, TheProjectorMatchesTheDirectFormulaOnRandomPoints) {
 }
 
 TEST_F(ViewPortTest, ATextureViewportRendersByItsCount) {
-  Start(kSize, kSize);
+  Start(kViewportTargetSize, kViewportTargetSize);
   Painter painter;
   CRenderViewPortTexture target(0, 0, 32, 32, 2, 500, nullptr, &painter, 0, 0, 0);
   const struct {
@@ -301,7 +301,7 @@ TEST_F(ViewPortTest, TextureTargetsFollowTheVideoMemory) {
     int32_t bits;  // 0: the depth buffer's
   } cases[] = {{64u << 20, 64, 0}, {48u << 20, 32, 0}, {32u << 20, 32, 16}};
   for (const auto& c : cases) {
-    Start(kSize, kSize, c.videoMemory);
+    Start(kViewportTargetSize, kViewportTargetSize, c.videoMemory);
     {
       CRenderViewPortTexture target(0, 0, 32, 32, 2, 500, nullptr, nullptr, 0, 0, 0);
       EXPECT_EQ(target.width, c.size) << c.videoMemory;
@@ -331,15 +331,8 @@ std::vector<uint32_t> Quarters() {
 
 Shape* FirstEntry(std::vector<uint32_t>& file) { return const_cast<Shape*>(FSH_entry(file.data(), 0)); }
 
-bool Near(uint32_t pixel, uint32_t expected) {
-  for (int shift = 0; shift < 24; shift += 8)
-    if (std::abs(static_cast<int>(pixel >> shift & 0xFF) - static_cast<int>(expected >> shift & 0xFF)) > 8)
-      return false;
-  return true;
-}
-
 TEST_F(ViewPortTest, AQuadShowsItsTexturesRectangleAtItsRectangle) {
-  Start(kSize, kSize);
+  Start(kViewportTargetSize, kViewportTargetSize);
   std::vector<uint32_t> file = Quarters();
   CTexture blue;
   // The bottom-left quarter.
@@ -350,20 +343,20 @@ TEST_F(ViewPortTest, AQuadShowsItsTexturesRectangleAtItsRectangle) {
   CRenderObjGroup scene;
   scene.Append(quad);
   CRender::PushGameRenderState(4, 2);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, nullptr, &scene, 0.125f, 0.125f, 0.125f);
+  CRenderViewPort viewport(0, 0, kViewportTargetSize, kViewportTargetSize, 1, 100, nullptr, &scene, 0.125f, 0.125f, 0.125f);
   const std::vector<uint32_t> pixels = Frame(viewport);
   CRender::PopGameRenderState(4);
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
-  EXPECT_TRUE(Near(pixels[20 * kSize + 32], 0xFF0000FFu)) << std::hex << pixels[20 * kSize + 32];
-  EXPECT_TRUE(Near(pixels[9 * kSize + 17], 0xFF0000FFu)) << std::hex << pixels[9 * kSize + 17];
-  EXPECT_TRUE(Near(pixels[4 * kSize + 4], 0xFF202020u)) << "outside the rectangle: the clear colour";
-  EXPECT_TRUE(Near(pixels[40 * kSize + 32], 0xFF202020u));
-  EXPECT_EQ(goldentest::CompareWithGolden("quad", pixels, kSize), "");
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kViewportTargetSize * kViewportTargetSize));
+  EXPECT_TRUE(ColourNear(pixels[20 * kViewportTargetSize + 32], 0xFF0000FFu, 8)) << std::hex << pixels[20 * kViewportTargetSize + 32];
+  EXPECT_TRUE(ColourNear(pixels[9 * kViewportTargetSize + 17], 0xFF0000FFu, 8)) << std::hex << pixels[9 * kViewportTargetSize + 17];
+  EXPECT_TRUE(ColourNear(pixels[4 * kViewportTargetSize + 4], 0xFF202020u, 8)) << "outside the rectangle: the clear colour";
+  EXPECT_TRUE(ColourNear(pixels[40 * kViewportTargetSize + 32], 0xFF202020u, 8));
+  EXPECT_EQ(goldentest::CompareWithGolden("quad", pixels, kViewportTargetSize), "");
   CRenderObj::Delete(quad);
 }
 
 TEST_F(ViewPortTest, AQuadsRectTakesTheTexturesSizeForMinusOne) {
-  Start(kSize, kSize);
+  Start(kViewportTargetSize, kViewportTargetSize);
   std::vector<uint32_t> file = Quarters();
   CTexture whole;
   whole.Init(FirstEntry(file), "four", false);
@@ -386,11 +379,11 @@ TEST_F(ViewPortTest, AQuadsRectTakesTheTexturesSizeForMinusOne) {
 }
 
 TEST_F(ViewPortTest, ImmediateDrawingDrawsARectangleALineAndATexturedQuad) {
-  Start(kSize, kSize);
+  Start(kViewportTargetSize, kViewportTargetSize);
   std::vector<uint32_t> file = Quarters();
   CTexture whole;
   whole.Init(FirstEntry(file), "four", false);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, nullptr, nullptr, 0, 0, 0);
+  CRenderViewPort viewport(0, 0, kViewportTargetSize, kViewportTargetSize, 1, 100, nullptr, nullptr, 0, 0, 0);
   CRender::PushGameRenderState(4, 2);
   viewport.Begin();
   viewport.Clear();
@@ -399,18 +392,18 @@ TEST_F(ViewPortTest, ImmediateDrawingDrawsARectangleALineAndATexturedQuad) {
   CRender::DrawTextureRect(36, 4, 0.0f, 60, 28, &whole, 0xFFFFFFFFu);
   viewport.End();
   CRender::PopGameRenderState(4);
-  const std::vector<uint32_t> pixels = ReadLibraryBackBuffer(kSize);
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
-  EXPECT_TRUE(Near(pixels[10 * kSize + 10], 0xFFFFFF00u)) << std::hex << pixels[10 * kSize + 10];
-  EXPECT_TRUE(Near(pixels[40 * kSize + 30], 0xFF00FFFFu)) << std::hex << pixels[40 * kSize + 30];
-  EXPECT_TRUE(Near(pixels[8 * kSize + 40], 0xFFFF0000u)) << "the red quarter at the top left " << std::hex << pixels[8 * kSize + 40];
-  EXPECT_TRUE(Near(pixels[24 * kSize + 56], 0xFFFFFFFFu)) << "the white quarter at the bottom right";
-  EXPECT_TRUE(Near(pixels[50 * kSize + 10], 0xFF000000u));
-  EXPECT_EQ(goldentest::CompareWithGolden("immediate", pixels, kSize), "");
+  const std::vector<uint32_t> pixels = ReadLibraryBackBuffer(kViewportTargetSize);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kViewportTargetSize * kViewportTargetSize));
+  EXPECT_TRUE(ColourNear(pixels[10 * kViewportTargetSize + 10], 0xFFFFFF00u, 8)) << std::hex << pixels[10 * kViewportTargetSize + 10];
+  EXPECT_TRUE(ColourNear(pixels[40 * kViewportTargetSize + 30], 0xFF00FFFFu, 8)) << std::hex << pixels[40 * kViewportTargetSize + 30];
+  EXPECT_TRUE(ColourNear(pixels[8 * kViewportTargetSize + 40], 0xFFFF0000u, 8)) << "the red quarter at the top left " << std::hex << pixels[8 * kViewportTargetSize + 40];
+  EXPECT_TRUE(ColourNear(pixels[24 * kViewportTargetSize + 56], 0xFFFFFFFFu, 8)) << "the white quarter at the bottom right";
+  EXPECT_TRUE(ColourNear(pixels[50 * kViewportTargetSize + 10], 0xFF000000u, 8));
+  EXPECT_EQ(goldentest::CompareWithGolden("immediate", pixels, kViewportTargetSize), "");
 }
 
 TEST_F(ViewPortTest, ASceneRenderedIntoATextureViewportFillsItsColourTarget) {
-  Start(kSize, kSize, 40u << 20);
+  Start(kViewportTargetSize, kViewportTargetSize, 40u << 20);
   Painter painter;
   PaintOrangeRectangle(painter);
   CRenderViewPortTexture target(0, 0, 32, 32, 1, 100, nullptr, &painter, 0, 0, 0.5f);
@@ -428,17 +421,17 @@ TEST_F(ViewPortTest, ASceneRenderedIntoATextureViewportFillsItsColourTarget) {
   surface->UnlockRect();
   surface->Release();
   // The rectangle at its own size (no screen scale in a texture), the clear colour around it.
-  EXPECT_TRUE(Near(pixels[12 * 32 + 12], 0xFFFF8000u)) << std::hex << pixels[12 * 32 + 12];
-  EXPECT_TRUE(Near(pixels[12 * 32 + 23], 0xFFFF8000u)) << std::hex << pixels[12 * 32 + 23];
-  EXPECT_TRUE(Near(pixels[12 * 32 + 26], 0xFF00007Fu)) << std::hex << pixels[12 * 32 + 26];
-  EXPECT_TRUE(Near(pixels[20 * 32 + 12], 0xFF00007Fu)) << std::hex << pixels[20 * 32 + 12];
+  EXPECT_TRUE(ColourNear(pixels[12 * 32 + 12], 0xFFFF8000u, 8)) << std::hex << pixels[12 * 32 + 12];
+  EXPECT_TRUE(ColourNear(pixels[12 * 32 + 23], 0xFFFF8000u, 8)) << std::hex << pixels[12 * 32 + 23];
+  EXPECT_TRUE(ColourNear(pixels[12 * 32 + 26], 0xFF00007Fu, 8)) << std::hex << pixels[12 * 32 + 26];
+  EXPECT_TRUE(ColourNear(pixels[20 * 32 + 12], 0xFF00007Fu, 8)) << std::hex << pixels[20 * 32 + 12];
   EXPECT_EQ(goldentest::CompareWithGolden("texture_viewport", pixels, 32), "");
 }
 
 }  // namespace
 
 TEST_F(ViewPortTest, ATextureViewportsPictureDrawsThroughAQuad) {
-  Start(kSize, kSize, 40u << 20);
+  Start(kViewportTargetSize, kViewportTargetSize, 40u << 20);
   Painter painter;
   PaintOrangeRectangle(painter);
   CRenderViewPortTexture target(0, 0, 32, 32, 1, 100, nullptr, &painter, 0, 0, 0.5f);
@@ -452,13 +445,13 @@ TEST_F(ViewPortTest, ATextureViewportsPictureDrawsThroughAQuad) {
   CRenderObjGroup scene;
   scene.Append(quad);
   CRender::PushGameRenderState(4, 2);
-  CRenderViewPort viewport(0, 0, kSize, kSize, 1, 100, nullptr, &scene, 0.125f, 0.125f, 0.125f);
+  CRenderViewPort viewport(0, 0, kViewportTargetSize, kViewportTargetSize, 1, 100, nullptr, &scene, 0.125f, 0.125f, 0.125f);
   const std::vector<uint32_t> pixels = Frame(viewport);
   CRender::PopGameRenderState(4);
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
-  EXPECT_TRUE(Near(pixels[24 * kSize + 24], 0xFFFF8000u)) << "the rectangle " << std::hex << pixels[24 * kSize + 24];
-  EXPECT_TRUE(Near(pixels[24 * kSize + 52], 0xFF00007Fu)) << "the clear colour " << std::hex << pixels[24 * kSize + 52];
-  EXPECT_TRUE(Near(pixels[40 * kSize + 24], 0xFF00007Fu)) << "not upside down " << std::hex << pixels[40 * kSize + 24];
-  EXPECT_EQ(goldentest::CompareWithGolden("texture_viewport_quad", pixels, kSize), "");
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kViewportTargetSize * kViewportTargetSize));
+  EXPECT_TRUE(ColourNear(pixels[24 * kViewportTargetSize + 24], 0xFFFF8000u, 8)) << "the rectangle " << std::hex << pixels[24 * kViewportTargetSize + 24];
+  EXPECT_TRUE(ColourNear(pixels[24 * kViewportTargetSize + 52], 0xFF00007Fu, 8)) << "the clear colour " << std::hex << pixels[24 * kViewportTargetSize + 52];
+  EXPECT_TRUE(ColourNear(pixels[40 * kViewportTargetSize + 24], 0xFF00007Fu, 8)) << "not upside down " << std::hex << pixels[40 * kViewportTargetSize + 24];
+  EXPECT_EQ(goldentest::CompareWithGolden("texture_viewport_quad", pixels, kViewportTargetSize), "");
   CRenderObj::Delete(quad);
 }
