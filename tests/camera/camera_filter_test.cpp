@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiExact = 3.14159265358979323846;
 
 // A channel that coasts: no spring force, no damping, so each sub-step moves
 // it by exactly velocity x 0.1 and the distance counts the sub-steps.
@@ -38,10 +38,10 @@ TEST(CamFilter, StartsAsSpringsAtRestWithTheFieldOfViewAtThirtyDegrees) {
     EXPECT_EQ(filter.state[channel], FLT_SPRING);
     EXPECT_EQ(filter.velocity[channel], 0.0f);
   }
-  EXPECT_FLOAT_EQ(filter.value[FLT_FOV], kPi / 6);
+  EXPECT_FLOAT_EQ(filter.value[FLT_FOV], kPiExact / 6);
   EXPECT_FLOAT_EQ(filter.spring[0].speedLimit, 100.0f);
-  EXPECT_FLOAT_EQ(filter.spring[4].speedLimit, kPi * 0.025);
-  EXPECT_FLOAT_EQ(filter.spring[FLT_FOV].speedLimit, kPi * 0.01);
+  EXPECT_FLOAT_EQ(filter.spring[4].speedLimit, kPiExact * 0.025);
+  EXPECT_FLOAT_EQ(filter.spring[FLT_FOV].speedLimit, kPiExact * 0.01);
 }
 
 TEST(CamFilter, YawTurnsThroughPiNotThroughZero) {
