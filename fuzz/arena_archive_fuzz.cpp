@@ -8,10 +8,19 @@
 
 #include "cmn/render_qxgl/arena_components.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
+#include "platform/memory/memory.h"
 #include "player_game_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzzing::PlayerGameFolder() || size > fuzzing::kLargestArchive) return 0;
+  // The components and what they load live in the rendering category, taken
+  // with the match's first memory phase: without it every load stops at the
+  // components' container.
+  static const bool rendering = [] {
+    CNSMem::Get(0);
+    return CNSMem::IsCategoryActive(MEMCAT_RENDERING);
+  }();
+  if (!rendering) return 0;
   fuzzing::WriteGameFile(ARENA_ARCHIVE, data, size);
   for (const int team : {0, 7}) {
     ArenaComponents* arena = ArenaComponents::Create(kArenaAllComponents);
