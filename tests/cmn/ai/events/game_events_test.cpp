@@ -139,16 +139,19 @@ TEST_F(GameEventsTest, OnlyFourUnusedValuesGiveANullPayload) {
   }
 }
 
+// The kinds whose copy listener keeps a record: where and how many bytes.
+struct CopiedRecord {
+  int kind;
+  const void* store;
+  size_t size;
+};
+const CopiedRecord kCopiedRecords[] = {{90, EVENTS_GetLastCheck(), 40},
+                                       {22, EVENTS_GetLastGoal(), 100},
+                                       {57, EVENTS_GetLastShotOutcome(), 52},
+                                       {49, EVENTS_GetLastPenalty(), 72}};
+
 TEST_F(GameEventsTest, CopyListenersKeepTheLatestPayloadOfTheirKind) {
-  struct Row {
-    int kind;
-    const void* store;
-    size_t size;
-  } rows[] = {{90, EVENTS_GetLastCheck(), 40},
-              {22, EVENTS_GetLastGoal(), 100},
-              {57, EVENTS_GetLastShotOutcome(), 52},
-              {49, EVENTS_GetLastPenalty(), 72}};
-  for (const Row& row : rows) {
+  for (const CopiedRecord& row : kCopiedRecords) {
     std::vector<uint8_t> payload(row.size + 8, static_cast<uint8_t>(row.kind));
     EVENTS_Send(row.kind, payload.data());
     EXPECT_EQ(std::memcmp(row.store, payload.data(), row.size), 0) << row.kind;
@@ -161,15 +164,7 @@ TEST_F(GameEventsTest, CopyListenersKeepTheLatestPayloadOfTheirKind) {
 // Four values sent with a kind whose copy listener keeps a whole record
 // arrive as the head of a zeroed record (the copy reads no further than was sent).
 TEST_F(GameEventsTest, FourValuesWithARecordsKindAreCopiedAsTheHeadOfAZeroedRecord) {
-  struct Row {
-    int kind;
-    const void* store;
-    size_t size;
-  } rows[] = {{90, EVENTS_GetLastCheck(), 40},
-              {22, EVENTS_GetLastGoal(), 100},
-              {57, EVENTS_GetLastShotOutcome(), 52},
-              {49, EVENTS_GetLastPenalty(), 72}};
-  for (const Row& row : rows) {
+  for (const CopiedRecord& row : kCopiedRecords) {
     ZYVBC_BroadcastEvent(row.kind, 7, 8, 9, 10);
     std::vector<uint8_t> expected(row.size, 0);
     const int32_t values[4] = {7, 8, 9, 10};
