@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "platform/math/math_constants.h"
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
+namespace {
 
 bool IsAngle(int channel) { return channel >= FLT_ANGLE_FIRST && channel < FLT_FOV; }
 

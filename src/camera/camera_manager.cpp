@@ -17,13 +17,13 @@
 #include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_trajectory.h"
 #include "platform/events/event_dispatcher.h"
+#include "platform/math/math_constants.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 #include "platform/settings/settings.h"
 
 namespace {
 
-constexpr float kCamPi = 3.14159265358979f;
 constexpr float kLetterboxRate = 40.0f / 0.7f;
 constexpr int kLetterboxScripted = 40;
 constexpr float kSettleStep = 4.0f;
@@ -161,7 +161,7 @@ void EnterTwoShot(int slot) {
   row->target = s.players[0] + CM_FIRST_PLAYER_TARGET;
   row->target2 = s.players[1] + CM_FIRST_PLAYER_TARGET;
   CM_SetModes(*row, 1, 5, CM_AngleMode(*row), 0, 5);
-  row->fovWide = row->fovTight = kCamPi / 6;
+  row->fovWide = row->fovTight = kPi / 6;
   FLT_SetPositionParams(row->filter, 14.0f, 0.2f, 17.0f);
   FLT_SetAngleParams(row->filter, 7.0f, 0.2f, 0.5f);
   FLT_SetFovParams(row->filter, 20.0f, 0.2f, 0.01f);

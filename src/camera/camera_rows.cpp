@@ -11,13 +11,12 @@
 #include "cmn/render_qxgl/player_objects.h"
 #include "cmn/render_qxgl/render_scene.h"
 #include "platform/math/rand.h"
+#include "platform/math/math_constants.h"
 #include "platform/runtime/print.h"
 
 namespace {
 
-constexpr float kRowPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kRowPi;
-constexpr float kDefaultFov = kRowPi / 6.0f;
+constexpr float kDefaultFov = kPi / 6.0f;
 constexpr float kTightRatio = 1.8333333f;
 constexpr float kDefaultLead = 40.0f;
 constexpr float kLowestEye = 50.0f;
@@ -71,8 +70,8 @@ constexpr Vector3 kEndEyes[4] = {{0, 780, 4104}, {0, 780, -4104}, {0, 432, 4244}
 float HalfWidth() { return RENDER_IsLargeRink() ? 2424.0f : 2064.0f; }
 
 float WrapPi(float a) {
-  while (a > kRowPi) a -= kTwoPi;
-  while (a < -kRowPi) a += kTwoPi;
+  while (a > kPi) a -= kTwoPi;
+  while (a < -kPi) a += kTwoPi;
   return a;
 }
 
@@ -134,8 +133,8 @@ void ApplyBroadcast(CameraRow& row, const BroadcastView& v, bool large) {
 
 void SetDefaultFilterParams(CameraRow& row) {
   FLT_SetPositionParams(row.filter, 7.0f, 0.2f, 100.0f);
-  FLT_SetAngleParams(row.filter, 7.0f, 0.2f, kRowPi * 0.025f);
-  FLT_SetFovParams(row.filter, 7.0f, 0.2f, kRowPi * 0.01f);
+  FLT_SetAngleParams(row.filter, 7.0f, 0.2f, kPi * 0.025f);
+  FLT_SetFovParams(row.filter, 7.0f, 0.2f, kPi * 0.01f);
 }
 
 void ApplyOwnSettings(CameraRow& row, int view) {
@@ -163,8 +162,8 @@ void ApplyOwnSettings(CameraRow& row, int view) {
       }
       CM_GetTargetPosition(row.target, &row.targetPos);
       row.offset = {row.targetPos.x, 500.0f, view == 13 ? -5000.0f : 5000.0f};
-      if (view == 13) row.yawCentre = kRowPi;
-      row.yawRange = -kRowPi / 4;
+      if (view == 13) row.yawCentre = kPi;
+      row.yawRange = -kPi / 4;
       const float side = HalfWidth() - 1200.0f;
       row.boxMin = {-side, 0, -9999};
       row.boxMax = {side, 9999, 9999};
@@ -192,9 +191,9 @@ void ApplyOwnSettings(CameraRow& row, int view) {
       row.offset = low ? Vector3{0, 200, 1000} : Vector3{0, 1000, 2000};
       if (back) {
         row.offset.z = -row.offset.z;
-        row.yawCentre = -kRowPi;
+        row.yawCentre = -kPi;
       }
-      row.pitchCentre = row.pitchRange = kRowPi / 4;
+      row.pitchCentre = row.pitchRange = kPi / 4;
       row.distance = 0;
       row.fovWide = row.fovTight = 0.429f;
       row.lead = 0;
@@ -206,11 +205,11 @@ void ApplyOwnSettings(CameraRow& row, int view) {
     case 25: {
       CM_SetModes(row, 0, 0, 3, 0, 2);
       if (view <= 23) {
-        row.pitchCentre = -kRowPi / 2 + kRowPi / 32;
-        if (view == 23) row.yawCentre = kRowPi;
+        row.pitchCentre = -kPi / 2 + kPi / 32;
+        if (view == 23) row.yawCentre = kPi;
       } else {
         row.fovWide = row.fovTight = 1.0f;
-        if (view == 24) row.yawCentre = kRowPi;
+        if (view == 24) row.yawCentre = kPi;
         row.pitchCentre = row.pitchRange = 0.1848f;
         row.yawRange = 0.5f;
         row.lead = 0;
@@ -316,7 +315,7 @@ void DesiredPosition(CameraRow& row) {
       break;
     }
     case 5: {
-      const float yaw = std::atan2(row.targetSpan.x, row.targetSpan.z) + kRowPi / 2;
+      const float yaw = std::atan2(row.targetSpan.x, row.targetSpan.z) + kPi / 2;
       const float h = std::hypot(row.targetSpan.x, row.targetSpan.z);
       const float r = 516.0f + (h > 675.0f ? 1.5f * (h - 675.0f) : 0.0f);
       d = {t.x + r * std::sin(yaw), 225.0f + (h > 1200.0f ? 0.5f * (h - 1200.0f) : 0.0f), t.z + r * std::cos(yaw)};
@@ -782,7 +781,7 @@ void CM_Mirror(CameraRow* row) {
   if (!row) return;
   row->offset.x = -row->offset.x;
   row->offset.z = -row->offset.z;
-  row->yawCentre += row->yawCentre > kRowPi ? -kRowPi : kRowPi;
+  row->yawCentre += row->yawCentre > kPi ? -kPi : kPi;
   row->yawRange = -row->yawRange;
   const Vector3 low = row->boxMin, high = row->boxMax;
   row->boxMin.x = -high.x;
