@@ -14,7 +14,7 @@ class LeastScriptEngine : public ScriptEngine {
   void SetHooks(ScriptCallHook, ScriptRandomHook) override {}
   void SetBankCallbacks(ScriptReadHook, ScriptLabelHook) override {}
   void SetSoundLabel(const char*) override {}
-  bool LoadScript(const ScriptBankScript&, ScriptEntity* const*, int, ScriptBuffer* buffer) override {
+  bool LoadScript(const DSCRIPT_HEADER&, ScriptEntity* const*, int, ScriptBuffer* buffer) override {
     buffer->loaded = true;
     return true;
   }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-struct ScriptBankScript;
+struct DSCRIPT_HEADER;
 class CTrajectoryController;
 
 constexpr int SCRIPT_ENTITIES = 47;
@@ -58,7 +58,7 @@ class ScriptEngine {
   virtual void SetSoundLabel(const char* label) = 0;
 
   // Loads the script with its cast (entities or null) into the buffer.
-  virtual bool LoadScript(const ScriptBankScript& script, ScriptEntity* const* cast, int castCount,
+  virtual bool LoadScript(const DSCRIPT_HEADER& script, ScriptEntity* const* cast, int castCount,
                           ScriptBuffer* buffer) = 0;
   virtual void ReleaseBuffer(ScriptBuffer* buffer) = 0;
 

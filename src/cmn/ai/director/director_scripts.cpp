@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/script_providers.h"
@@ -28,13 +29,13 @@ constexpr int kScriptNameOffset = 12;
 constexpr int kSlots = 2;
 
 struct ScriptsState {
-  DirScriptBank bank;
+  std::optional<CBankFileScriptDataManager> bank;
   void* bankData = nullptr;
   bool bankLoaded = false;
   int32_t archive = -1;
   bool archiveOpen = false;
   DirScriptState script{-1, -1, -1, 0, 0, 0, {-1, -1, -1}};
-  const ScriptBankScript* current = nullptr;
+  const DSCRIPT_HEADER* current = nullptr;
   int32_t flag = 0;
   bool showPanel = false;
   int panelItem = -1;
@@ -119,9 +120,14 @@ void DIR_LoadScripts() {
                 DIR_SCRIPT_BANK);
 }
 
-void DIR_InstallScripts(const void* data, size_t size) {
+void DIR_InstallScripts(void* data, size_t size) {
   ScriptEngine& engine = SCRIPTENGINE_Get();
-  state.bankLoaded = data && state.bank.Parse(data, size);
+  state.bank.reset();
+  if (data) state.bank.emplace(data, size);
+  state.bankLoaded = state.bank && state.bank->Version() == SCRIPTBANK_VERSION;
+  if (state.bankLoaded)
+    PRINT_print(PRINT_GENERAL, "DIR_InstallScripts - script bank: %d director categories, %d animation categories\n",
+                state.bank->GetDirCategoryCount(), state.bank->GetAnimCategoryCount());
   engine.SetBankCallbacks(DIR_ScriptFileRead, DIR_ScriptLabel);
   engine.SetHooks(DIR_ProviderDispatch, RandomBelow);
   const int entities = engine.EntityCount() < SCRIPT_ENTITIES ? engine.EntityCount() : SCRIPT_ENTITIES;
@@ -148,7 +154,7 @@ void DIR_InstallScripts(const void* data, size_t size) {
 void DIR_UnloadScripts() {
   ScriptEngine& engine = SCRIPTENGINE_Get();
   engine.Stop();
-  state.bank.Parse(nullptr, 0);
+  state.bank.reset();
   state.bankLoaded = false;
   if (state.bankData) MEM_free(state.bankData);
   state.bankData = nullptr;
@@ -170,13 +176,13 @@ void DIR_ShutdownScripts() {
 
 bool DIR_HasScriptBank() { return state.bankLoaded; }
 
-const DirScriptBank* DIR_GetScriptBank() { return state.bankLoaded ? &state.bank : nullptr; }
+CBankFileScriptDataManager* DIR_GetScriptBank() { return state.bankLoaded ? &*state.bank : nullptr; }
 
 void DIR_SelectScript(int id, int index) {
   DIR_UpdateScript();
   state.script.startArgument = state.script.startCount = -1;
   state.script.running = state.script.started = 0;
-  const ScriptBankScript* script = state.bankLoaded ? state.bank.Find(id, index) : nullptr;
+  const DSCRIPT_HEADER* script = state.bankLoaded ? state.bank->GetDirScript(id, index) : nullptr;
   if (!script) return;
   state.current = script;
   for (int32_t& word : state.script.slotWords) word = -1;
@@ -233,7 +239,10 @@ bool DIR_IsReplayScript() {
   return script && std::memcmp(script + kScriptNameOffset, "REPLAY", 7) == 0;
 }
 
-uint32_t DIR_GetScriptValue(int index) { return state.bankLoaded ? state.bank.Value(index) : 0; }
+uint32_t DIR_GetScriptValue(int index) {
+  DSCRIPT_CATEGORY* category = state.bankLoaded ? state.bank->GetDirCategory(index) : nullptr;
+  return category && category->entryCount > 0 ? SCRIPT_FirstEntryInfo(category)->value : 0;
+}
 
 void DIR_SetScriptFlag(int32_t value) { state.flag = value; }
 
@@ -338,12 +347,12 @@ bool CDirScriptSlot::Load(const DirScriptRequest& request) {
   if (inUse_)
     return request.id == request_.id && request.index == request_.index &&
            std::memcmp(request.parameters, request_.parameters, sizeof request.parameters) == 0;
-  const ScriptBankScript* script = state.bankLoaded ? state.bank.Find(request.id, request.index) : nullptr;
+  DSCRIPT_HEADER* script = state.bankLoaded ? state.bank->GetDirScript(request.id, request.index) : nullptr;
   if (!script) return false;
   request_ = request;
   inUse_ = true;
   ScriptEngine& engine = SCRIPTENGINE_Get();
-  int castCount = state.bank.CastCount(request.id);
+  int castCount = state.bank->GetDirCategory(request.id)->localEntityCount;
   if (castCount > DIR_SCRIPT_MAX_CAST) castCount = DIR_SCRIPT_MAX_CAST;
   ScriptEntity* cast[DIR_SCRIPT_MAX_CAST];
   for (int index = 0; index < castCount; ++index) {

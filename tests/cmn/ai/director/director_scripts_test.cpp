@@ -15,7 +15,7 @@
 #include "cmn/ai/director/script_providers.h"
 #include "cmn/ai/lineups/lineup.h"
 #include "platform/math/runtime_rand.h"
-#include "scripts/script_bank.h"
+#include "scripts/script_bank_writer.h"
 #include "scripts/script_engine.h"
 
 namespace {
@@ -31,7 +31,7 @@ class RecordingEngine : public ScriptEngine {
   }
   void SetBankCallbacks(ScriptReadHook, ScriptLabelHook) override {}
   void SetSoundLabel(const char* label) override { soundLabel = label; }
-  bool LoadScript(const ScriptBankScript& script, ScriptEntity* const* cast, int castCount,
+  bool LoadScript(const DSCRIPT_HEADER& script, ScriptEntity* const* cast, int castCount,
                   ScriptBuffer* buffer) override {
     loads.push_back(script.name);
     lastCast.assign(cast, cast + castCount);
@@ -175,7 +175,7 @@ TEST_F(DirectorScriptsTest, ParametersBeyondTheirLimitBecomeZeroAndTheCastFollow
 }
 
 TEST_F(DirectorScriptsTest, ACastCountFromTheBankBindsAtMostTheLineUpTable) {
-  const std::vector<uint8_t> big = TestBank(60000);
+  std::vector<uint8_t> big = TestBank(60000);
   DIR_InstallScripts(big.data(), big.size());
   ASSERT_EQ(CDirScriptSlot::Find(Request(0, 0)), 0);
   EXPECT_EQ(engine.lastCast.size(), size_t(DIR_SCRIPT_MAX_CAST));
@@ -283,7 +283,7 @@ TEST_F(DirectorScriptsTest, ReplayScriptComparesSevenBytes) {
 
 TEST_F(DirectorScriptsTest, ThePanelShowsBoundedValuesWhileAScriptRuns) {
   ScriptBankCategorySpec category{"CAT", 1, {{0, "E", {}}}, {std::string(40, 'N')}};
-  const std::vector<uint8_t> longNames = SCRIPTBANK_Write({category});
+  std::vector<uint8_t> longNames = SCRIPTBANK_Write({category});
   DIR_InstallScripts(longNames.data(), longNames.size());
   engine.variation = std::string(300, 'V');
   ASSERT_EQ(CDirScriptSlot::Find(Request(0, 0)), 0);
