@@ -16,7 +16,9 @@
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
+#include "platform/memory/memory.h"
 #include "scripts/script_bank.h"
+#include "scripts/script_memory.h"
 
 namespace {
 
@@ -45,6 +47,29 @@ struct ScriptsState {
 };
 ScriptsState state;
 CDirScriptSlot slots[kSlots];
+
+constexpr const char* kMemberPath = "gamedata/scripts.viv|%s.abk";
+
+void* ScriptAlloc(const char* tag, size_t size, uint32_t flags) {
+  return size > INT32_MAX ? nullptr : NSMEM_alloc(tag, static_cast<int32_t>(size), flags | kScriptMemoryFlags);
+}
+
+void ScriptFree(void* block) { operator delete[](block); }
+
+// A separately stored animation script: the archive member of its 8-digit name.
+ANIMSCRIPT_HEADER* LoadScriptMember(const char* name, size_t* bytes) {
+  char path[64];
+  std::snprintf(path, sizeof path, kMemberPath, name);
+  void* data = FILELOC_load(path, kScriptMemoryFlags);
+  if (!data) return nullptr;
+  *bytes = static_cast<size_t>(MEM_size(data));
+  return static_cast<ANIMSCRIPT_HEADER*>(data);
+}
+
+// The sound label's member stays for the whole match.
+void ReleaseScriptMember(const char* name, ANIMSCRIPT_HEADER* record) {
+  if (std::strncmp(name, DIR_SCRIPT_SOUND_LABEL, 9) != 0) MEM_free(record);
+}
 
 bool NoService() { return false; }
 const DirScriptServices kLeastServices = {NoService, NoService};
@@ -110,7 +135,8 @@ void ClearSelection() {
 }  // namespace
 
 void DIR_LoadScripts() {
-  if (state.bankData || state.archiveOpen) DIR_UnloadScripts();
+  DIR_UnloadScripts();
+  SCRIPT_SetMemoryHooks(ScriptAlloc, ScriptFree);
   state.archiveOpen = FILELOC_openbig(DIR_SCRIPT_ARCHIVE, kScriptMemoryFlags, 0, &state.archive);
   void* data = state.archiveOpen ? FILELOC_load(DIR_SCRIPT_BANK, kScriptMemoryFlags) : nullptr;
   DIR_InstallScripts(data, data ? static_cast<size_t>(MEM_size(data)) : 0);
@@ -125,6 +151,8 @@ void DIR_InstallScripts(void* data, size_t size) {
   state.bank.reset();
   if (data) state.bank.emplace(data, size);
   state.bankLoaded = state.bank && state.bank->Version() == SCRIPTBANK_VERSION;
+  if (state.bankLoaded) state.bank->SetAnimScriptCallbacks(LoadScriptMember, ReleaseScriptMember);
+  engine.SetBank(state.bankLoaded ? &*state.bank : nullptr);
   if (state.bankLoaded)
     PRINT_print(PRINT_GENERAL, "DIR_InstallScripts - script bank: %d director categories, %d animation categories\n",
                 state.bank->GetDirCategoryCount(), state.bank->GetAnimCategoryCount());
@@ -154,6 +182,7 @@ void DIR_InstallScripts(void* data, size_t size) {
 void DIR_UnloadScripts() {
   ScriptEngine& engine = SCRIPTENGINE_Get();
   engine.Stop();
+  engine.SetBank(nullptr);
   state.bank.reset();
   state.bankLoaded = false;
   if (state.bankData) MEM_free(state.bankData);
@@ -166,6 +195,8 @@ void DIR_UnloadScripts() {
   state.script.started = 0;
   ClearPanelValues();
   RemovePanel();
+  // Every block of the script library is gone: later users start on the general heap again.
+  SCRIPT_SetMemoryHooks(nullptr, nullptr);
 }
 
 void DIR_ShutdownScripts() {
@@ -271,6 +302,8 @@ void DIR_UpdateScriptDisplay() {
   ScriptEngine& engine = SCRIPTENGINE_Get();
   if (!services->storyPresenting() && services->presentationRequested()) engine.Finish(0);
   if (!engine.FirstBufferLoading()) engine.ReleaseEngineBuffer(1);
+  // The director update of the playing script, once a simulation frame.
+  if (state.script.running) engine.Update();
   if (state.script.running && engine.HasEnded()) state.script.running = 0;
   DIR_SyncScriptEntities();
   ClearPanelValues();
