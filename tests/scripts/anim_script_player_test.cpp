@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "fuzz_seed.h"
 #include "platform/math/runtime_rand.h"
 #include "script_test_players.h"
 #include "scripts/anim_script_player.h"
@@ -139,6 +140,7 @@ TEST(AnimScriptPlayer, ABigEndianScriptPlaysAsItsTwin) {
   AnimChannelSpec cubic{1, {{1, 2, 0, {0.5f, -1, 2, 0.25f}, 4}}};
   const AnimScriptSpec spec = ScriptOf(8, 1, 0, Segment(8, {key, cubic}, {{3, 1, 200, 1, -1234}}));
   const Played little = PlayWhole(spec, false), big = PlayWhole(spec, true);
+  ExpectFuzzSeed("anim_script", "keys_cubic_event_big.abk", SCRIPTBANK_WriteAnimScript(spec, true));
   EXPECT_EQ(big.frames, little.frames);
   EXPECT_EQ(big.events, little.events);
   EXPECT_EQ(big.events, std::vector<std::string>{"3:200,1,-1234"});

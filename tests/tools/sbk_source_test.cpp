@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_seed.h"
 #include "sbkgen/sbk_source.h"
 #include "scripts/anim_script_player.h"
 #include "scripts/script_bank.h"
@@ -30,6 +31,8 @@ TEST(SbkSource, TheDefaultBankHoldsTheDirectorsNinetySevenScripts) {
   ASSERT_EQ(members.size(), 97u);
   EXPECT_EQ(members.front().name, "00000000.abk");
   EXPECT_EQ(members.back().name, "00000096.abk");
+  ExpectFuzzSeed("anim_script", "scene_00.abk", members[0].bytes);
+  ExpectFuzzSeed("script_bank", "default_scdata.sbk", bytes);
   CBankFileScriptDataManager bank(bytes.data(), bytes.size());
   EXPECT_EQ(bank.Version(), 110);
   EXPECT_EQ(bank.Storage(), 1);
@@ -83,6 +86,7 @@ TEST(SbkSource, BigEndianInlineTextReadsAsItsLittleEndianTwin) {
   EXPECT_TRUE(none.empty());
   ASSERT_TRUE(sbkgen::BuildScriptBank("bank inline big shared 2\n" + body, &big, &none, &error)) << error;
   ASSERT_NE(little, big);
+  ExpectFuzzSeed("script_bank", "sbkgen_inline_big.sbk", big);
   CBankFileScriptDataManager a(little.data(), little.size()), b(big.data(), big.size());
   for (CBankFileScriptDataManager* bank : {&a, &b}) {
     DSCRIPT_HEADER* script = bank->GetDirScript(0, 0);
