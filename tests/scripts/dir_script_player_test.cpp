@@ -183,6 +183,13 @@ TEST_F(DirScriptPlayerTest, ReferencesBeyondTheEntityRecordsAreDropped) {
   EXPECT_EQ(anim0.GetEntityPlayer(0), &localEntities[0]);
   EXPECT_EQ(localEntities[1].starts, 0);
   EXPECT_EQ(sharedEntity.starts, 0);
+  // A prepared request's entity array has exactly one slot per entity record.
+  director->DirStop();
+  ASSERT_TRUE(Bind());
+  CDirPlayRequest request;
+  ASSERT_EQ(director->Prepare(&request, DIRPLAY_RECORDED | DIRPLAY_LISTS), 1);
+  ASSERT_EQ(request.lists[0].count, 1);
+  EXPECT_EQ(request.lists[0].requests[0].entities[0], &localEntities[0]);
 }
 
 // A step with two requests: request 0 takes one reference, request 1 the two after it.
