@@ -38,13 +38,16 @@ TEST(SbkSource, TheDefaultBankHoldsTheDirectorsNinetySevenScripts) {
   EXPECT_EQ(bank.Storage(), 1);
   ASSERT_EQ(bank.GetDirCategoryCount(), 97);
   ASSERT_EQ(bank.GetAnimScriptCount(0), 97);
+  // The argument counts, as the presentation's calculators fill them.
+  const std::pair<int, uint32_t> arguments[] = {{0, 3}, {1, 2}, {2, 0}, {14, 1}, {31, 0}, {52, 5}, {95, 4}, {96, 0}};
+  for (const auto& [id, count] : arguments)
+    EXPECT_EQ(SCRIPT_FirstEntryInfo(bank.GetDirCategory(id))->value, count) << id;
   for (int id = 0; id < 97; ++id) {
     DSCRIPT_CATEGORY* category = bank.GetDirCategory(id);
     ASSERT_EQ(bank.GetDirScriptCount(id), 1) << id;
     ASSERT_EQ(category->entryCount, 1) << id;
     DSCRIPT_ENTRY_INFO* info = SCRIPT_FirstEntryInfo(category);
     EXPECT_EQ(info->variantCount, 1);
-    EXPECT_EQ(info->value, static_cast<uint32_t>(id));
     DSCRIPT_HEADER* script = bank.GetDirScript(id, 0);
     DSCRIPT_VARIANT* variant = SCRIPT_FirstVariant(SCRIPT_FirstEntry(script));
     ASSERT_EQ(variant->stepCount, 1);

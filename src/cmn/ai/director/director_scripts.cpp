@@ -153,9 +153,15 @@ void DIR_InstallScripts(void* data, size_t size) {
   state.bankLoaded = state.bank && state.bank->Version() == SCRIPTBANK_VERSION;
   if (state.bankLoaded) state.bank->SetAnimScriptCallbacks(LoadScriptMember, ReleaseScriptMember);
   engine.SetBank(state.bankLoaded ? &*state.bank : nullptr);
-  if (state.bankLoaded)
-    PRINT_print(PRINT_GENERAL, "DIR_InstallScripts - script bank: %d director categories, %d animation categories\n",
-                state.bank->GetDirCategoryCount(), state.bank->GetAnimCategoryCount());
+  if (state.bankLoaded) {
+    int scripts = 0, animScripts = 0;
+    for (int c = 0; c < state.bank->GetDirCategoryCount(); ++c) scripts += state.bank->GetDirScriptCount(c);
+    for (int c = 0; c < state.bank->GetAnimCategoryCount(); ++c) animScripts += state.bank->GetAnimScriptCount(c);
+    PRINT_print(PRINT_GENERAL,
+                "DIR_InstallScripts - script bank: %d director categories with %d scripts, %d animation categories "
+                "with %d scripts\n",
+                state.bank->GetDirCategoryCount(), scripts, state.bank->GetAnimCategoryCount(), animScripts);
+  }
   engine.SetBankCallbacks(DIR_ScriptFileRead, DIR_ScriptLabel);
   engine.SetHooks(DIR_ProviderDispatch, RandomBelow);
   const int entities = engine.EntityCount() < SCRIPT_ENTITIES ? engine.EntityCount() : SCRIPT_ENTITIES;
