@@ -37,7 +37,7 @@ TEST(SbkSource, TheDefaultBankHoldsTheDirectorsNinetySevenScripts) {
   EXPECT_EQ(bank.Version(), 110);
   EXPECT_EQ(bank.Storage(), 1);
   ASSERT_EQ(bank.GetDirCategoryCount(), 97);
-  ASSERT_EQ(bank.GetAnimScriptCount(0), 97);
+  ASSERT_EQ(bank.GetAnimCategoryCount(), 97);
   // The argument counts, as the presentation's calculators fill them.
   const std::pair<int, uint32_t> arguments[] = {{0, 3}, {1, 2}, {2, 0}, {14, 1}, {31, 0}, {52, 5}, {95, 4}, {96, 0}};
   for (const auto& [id, count] : arguments)
@@ -52,7 +52,9 @@ TEST(SbkSource, TheDefaultBankHoldsTheDirectorsNinetySevenScripts) {
     DSCRIPT_VARIANT* variant = SCRIPT_FirstVariant(SCRIPT_FirstEntry(script));
     ASSERT_EQ(variant->stepCount, 1);
     const DSCRIPT_STEP* step = SCRIPT_FirstStep(variant);
-    EXPECT_EQ(step->index0, id) << "each scene starts the animation script of its number";
+    EXPECT_EQ(bank.AnimScriptFlatIndex(step->category0, step->index0), id)
+        << "each scene starts the animation script of its number";
+    EXPECT_EQ(bank.GetAnimScriptCount(step->category0), 1) << "whatever the rotation picks";
     // Its member: a script of two entities (camera, light rig) that plays.
     std::vector<uint8_t>& member = members[static_cast<size_t>(id)].bytes;
     auto* anim = reinterpret_cast<ANIMSCRIPT_HEADER*>(member.data());
