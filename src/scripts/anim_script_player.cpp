@@ -209,7 +209,8 @@ int CAnimScriptPlayer::Start(const ANIMSCRIPT_REQUEST& request, ANIMSCRIPT_ENTIT
   script_ = script;
   if (CBankFileScriptDataManager* owner = SCRIPT_At<CBankFileScriptDataManager>(script->owner))
     owner->AddRefAnimScript(script);
-  start_ = request.start;
+  // A start past the last frame would catch up frames the script does not have.
+  start_ = request.start < script->lastFrame ? request.start : script->lastFrame;
   end_ = request.end;
   current_ = 0;
   skip_ = false;
@@ -307,7 +308,7 @@ void CAnimScriptPlayer::Stop() {
 }
 
 void CAnimScriptPlayer::SetRange(int start, int end) {
-  start_ = start;
+  start_ = script_ && start > script_->lastFrame ? script_->lastFrame : start;
   end_ = end;
 }
 

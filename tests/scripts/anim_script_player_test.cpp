@@ -55,6 +55,17 @@ TEST(AnimScriptPlayer, UpdatesRunFromStartToEndWithSkippedFrames) {
   }
 }
 
+TEST(AnimScriptPlayer, AStartPastTheLastFrameCatchesUpOnlyTheScriptsFrames) {
+  Script script(ScriptOf(3, 1, 0, Segment(30)));
+  RecordingEntityPlayer entity;
+  CAnimScriptEntityPlayer* entities[] = {&entity};
+  RecordingAnimPlayer player;
+  ASSERT_GT(player.Play(RequestFor(script.header(), entities, 0, 3)), 0);
+  player.SetRange(2000000000, 3);
+  EXPECT_EQ(player.Update(), 0);
+  EXPECT_EQ(player.frames, (std::vector<int>{-1, -2, -3, 3}));
+}
+
 // The segment's frames and value samples for a script of one entity.
 struct Played {
   std::vector<int> frames;
