@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/math/runtime_rand.h"
 #include "scripts/script_bank.h"
 #include "scripts/script_bank_writer.h"
+#include "scripts/script_memory.h"
 
 namespace {
 
@@ -521,6 +523,43 @@ TEST(ScriptBank, LongNamesAreCutAndTerminated) {
   EXPECT_EQ(std::string(SCRIPT_FirstEntryInfo(bank.GetDirCategory(0))->name), std::string(31, 'E'));
   std::vector<uint8_t> anim = SCRIPTBANK_WriteAnimScript(SmallAnimScript(std::string(30, 'A'), 1), false);
   EXPECT_EQ(std::string(reinterpret_cast<ANIMSCRIPT_HEADER*>(anim.data())->name), std::string(23, 'A'));
+}
+
+// Every block of the bank goes through the library's hooks, tagged by owner and record.
+std::vector<std::string>* g_BankTags = nullptr;
+int g_BankBlocks = 0;
+void* TaggedAlloc(const char* tag, size_t size, uint32_t) {
+  g_BankTags->push_back(tag);
+  ++g_BankBlocks;
+  return std::malloc(size);
+}
+void TaggedFree(void* block) {
+  --g_BankBlocks;
+  std::free(block);
+}
+
+TEST(ScriptBank, AllocationsGoThroughTheHooksWithTheirTags) {
+  std::vector<std::string> tags;
+  g_BankTags = &tags;
+  g_BankBlocks = 0;
+  SCRIPT_SetMemoryHooks(TaggedAlloc, TaggedFree);
+  for (bool separate : {false, true}) {
+    std::vector<uint8_t> bytes = SCRIPTBANK_WriteBank(FullBankSpec(false, separate));
+    tags.clear();
+    {
+      CBankFileScriptDataManager bank(bytes.data(), bytes.size());
+      EXPECT_GT(g_BankBlocks, 0);
+    }
+    EXPECT_EQ(g_BankBlocks, 0) << "every block is given back";
+    const std::vector<std::string> expected = {"CAnimBankData::Constructor", "CBankFileScriptDataManager::ANIMCATINFO",
+                                               "CBankFileScriptDataManager::ANIMSCRIPT_HEADER*",
+                                               "CBankFileScriptDataManager::DIRCATINFO",
+                                               "CBankFileScriptDataManager::DSCRIPT_HEADER*)"};
+    for (const std::string& tag : expected)
+      EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag << " separate " << separate;
+  }
+  SCRIPT_SetMemoryHooks(nullptr, nullptr);
+  g_BankTags = nullptr;
 }
 
 TEST(ScriptBank, FuzzSeedsAreTheWritersBanks) {
