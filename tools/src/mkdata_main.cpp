@@ -6,7 +6,8 @@
 // gldgen/geometry_members.h; package sources become packages:
 // fnggen/package_members.h; model texts become split model modules and
 // text pictures and font descriptions shape files and fonts
-// (data_source.h); credits texts are packed); behaviour sources (".bhv") become library
+// (data_source.h); script bank texts the bank and its members
+// (sbkgen/sbk_source.h); credits texts are packed); behaviour sources (".bhv") become library
 // images (".blb"), or graph files (".mgd") when they hold graphs
 // (bhvasm/bhv_assembler.h); text pictures and font
 // descriptions become shape files and fonts (data_source.h); text pictures
@@ -32,6 +33,7 @@
 #include "feart/team_logo.h"
 #include "fnggen/package_members.h"
 #include "gldgen/geometry_members.h"
+#include "sbkgen/sbk_source.h"
 #include "word_source.h"
 #include "host/files/registry.h"
 #include "platform/files/bigfile.h"
@@ -70,7 +72,7 @@ bool buildArchive(const fs::path& source, const fs::path& target) {
   if (!tools::membersOf(source, false, &members, &error) || !tools::buildWordMembers(source, members, error) ||
       !tools::buildDatabaseMembers(source, members, error) || !gldgen::BuildGeometryMembers(source, members, error) ||
       !fnggen::BuildPackageMembers(source, members, error) || !tools::buildModelMembers(source, members, error) ||
-      !tools::buildPictureMembers(source, members, error) ||
+      !tools::buildPictureMembers(source, members, error) || !sbkgen::BuildScriptMembers(members, error) ||
       !packCreditsMembers(members, error) ||
       !BIGF_build({}, members, &image) || !tools::writeFile(target, image, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s%s%s\n", target.c_str(), error.empty() ? "" : ": ", error.c_str());
