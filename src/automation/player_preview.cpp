@@ -9,7 +9,9 @@
 #include "cmn/fesystem/fe_player_manager.h"
 #include "cmn/game/model_manager.h"
 #include "cmn/render_qxgl/render_allocator.h"
+#include "cmn/render_qxgl/screenshot.h"
 #include "host/com/dispatch.h"
+#include "host/components/http_front_end.h"
 #include "host/system/system.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_obj.h"
@@ -75,7 +77,7 @@ class ManagerSource final : public FEPlayerSource {
  public:
   FEPlayer* Create(int kind) override {
     Destroy();
-    FEPlayerManager* manager = FEPlayerManager::Create(kind);
+    FEPlayerManager* manager = FEPlayerManager::Create(kind, loads, clock);
     if (!manager) return nullptr;
     player = new (std::nothrow) ManagerPlayer(*manager);
     if (!player) FEPlayerManager::Destroy();
@@ -87,6 +89,9 @@ class ManagerSource final : public FEPlayerSource {
     player = nullptr;
     FEPlayerManager::Destroy();
   }
+
+  FEPlayerLoadSource* loads = nullptr;
+  CClock* clock = nullptr;
 
  private:
   ManagerPlayer* player = nullptr;
@@ -113,7 +118,11 @@ class RenderDevice final : public PreviewDevice {
     return scene && camera && viewport;
   }
   void BeginFrame() override { CRender::BeginFrame(1); }
-  void EndFrame() override { CRender::EndFrame(1); }
+  // The frame is read back before it is shown: the page's picture.
+  void EndFrame() override {
+    if (SCREENSHOT_ReadBackBuffer(&frame.pixels, &frame.width, &frame.height)) ++frame.number;
+    CRender::EndFrame(1);
+  }
   // Stand-in: no background picture until the shape file's texture file is built; the viewport's clear shows.
   void LoadBackground(const char*) override {}
   void PushState(int state, int value) override { GMPushRenderState(state, value); }
@@ -145,6 +154,8 @@ class RenderDevice final : public PreviewDevice {
     CRender::SetContextCallback(nullptr);
     CRender::Shutdown();
   }
+
+  PreviewFrame frame;
 
  private:
   CRenderObjNamedGroup* scene = nullptr;
@@ -255,6 +266,16 @@ void render(int ticksLate) {
   FEHOST_fireevent(kReadyEvent);
 }
 
+// The HTTP front end's picture of the preview.
+bool servedFrame(std::vector<uint32_t>* pixels, int* width, int* height) {
+  const PreviewFrame& frame = g_renderDevice.frame;
+  if (frame.pixels.empty()) return false;
+  *pixels = frame.pixels;
+  *width = frame.width;
+  *height = frame.height;
+  return true;
+}
+
 void shutDown() {
   PreviewRecord& r = g_record;
   device().TearDown();
@@ -271,9 +292,15 @@ FEPlayer* FEPlayerManager_CreatePreview(int kind) { return g_source->Create(kind
 FEPlayer* FEPlayerManager_GetPreview() { return g_source->Get(); }
 void FEPlayerManager_DestroyPreview() { g_source->Destroy(); }
 void PLAYERPREVIEW_SetPlayerSource(FEPlayerSource* source) { g_source = source ? source : &g_managerSource; }
+void PLAYERPREVIEW_SetManagerLoads(FEPlayerLoadSource* loads, CClock* clock) {
+  g_managerSource.loads = loads;
+  g_managerSource.clock = clock;
+}
 
 PreviewDevice& PLAYERPREVIEW_RenderDevice() { return g_renderDevice; }
 void PLAYERPREVIEW_SetDevice(PreviewDevice* replacement) { g_device = replacement ? replacement : &g_renderDevice; }
+
+const PreviewFrame& PLAYERPREVIEW_LastFrame() { return g_renderDevice.frame; }
 
 PreviewRecord& PLAYERPREVIEW_Record() { return g_record; }
 bool PLAYERPREVIEW_Running() { return g_running; }
@@ -298,6 +325,7 @@ HRESULT PLAYERPREVIEW_Start(IDispatch* window) {
     return S_FALSE;
   }
   g_record.window = {width.lVal, height.lVal};
+  host::HTTPFRONTEND_SetPreviewSource(servedFrame);
   g_running = true;
   g_record.state = PREVIEW_INIT;
   SYNCTASK_add(PLAYERPREVIEW_Task, kTaskPeriod, kTaskPeriod);

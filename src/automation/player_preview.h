@@ -11,8 +11,12 @@
 // manager in the game and on recording stand-ins in the tests.
 
 #include <cstdint>
+#include <vector>
 
 #include "host/com/com.h"
+
+class CClock;
+class FEPlayerLoadSource;
 #include "platform/math/vecmath.h"
 
 // The preview player's setters, as the preview calls them.
@@ -60,6 +64,9 @@ FEPlayer* FEPlayerManager_GetPreview();
 void FEPlayerManager_DestroyPreview();
 // Installs a source; null puts the player manager's back.
 void PLAYERPREVIEW_SetPlayerSource(FEPlayerSource* source);
+// The loads and the clock the player manager's players are made with (null:
+// the platform's loader and tick count).
+void PLAYERPREVIEW_SetManagerLoads(FEPlayerLoadSource* loads, CClock* clock);
 
 // What the preview task asks of the render device, in its order.
 class PreviewDevice {
@@ -88,6 +95,16 @@ class PreviewDevice {
   // Animation buffer shut down, default context callback, device shut down.
   virtual void Shutdown() = 0;
 };
+
+// The last frame the render device's preview drew, read back from the back
+// buffer before it was shown (0xAARRGGBB, rows top first); number counts them.
+struct PreviewFrame {
+  std::vector<uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  uint64_t number = 0;
+};
+const PreviewFrame& PLAYERPREVIEW_LastFrame();
 
 // The render device's own preview device (headless: an offscreen frame at
 // the preview area's size).
