@@ -106,7 +106,9 @@ class RenderDevice final : public PreviewDevice {
   bool QueryCaps(int code) override { return CRender::QueryCaps(code); }
   bool FindDisplayMode(int width, int height) override { return CRender::FindDisplayMode(width, height); }
   bool SetUp(int width, int height, void (*lostCallback)()) override {
-    if (!CRender::Init(float(width), float(height), nullptr, false, 0)) return false;
+    // On the main window, whose own frame the preview leaves alone: it draws
+    // into the device's back buffer at the preview area's size.
+    if (!CRender::Init(float(width), float(height), WINDOW_getmainwindow(), false, 0)) return false;
     CRender::SetContextCallback(lostCallback);
     scene = RENDER_NewScene("");
     camera = RENDER_New<CRenderCamera>("CRenderCamera");

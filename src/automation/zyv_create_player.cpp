@@ -326,6 +326,8 @@ HRESULT CZYVCreatePlayer::Save(int32_t* errorCode) {
     }
   }
   editMode = 0;
+  // The created players' list holds the new or changed player.
+  editor->EnterPlayer();
   if (LeagueHolder* holder = League_GetCurrent(); holder && holder->league) holder->league->Save();
   return S_OK;
 }
@@ -343,6 +345,7 @@ HRESULT CZYVCreatePlayer::Reset(int32_t playerID) {
 HRESULT CZYVCreatePlayer::Delete(int32_t playerID, int32_t* error) {
   if (!block) return S_FALSE;
   *error = editor->DeletePlayer(playerID);
+  if (*error == CUSTOM_OK) editor->EnterPlayer();
   return S_FALSE;
 }
 
@@ -575,8 +578,12 @@ BSTR hashedWordList(bool (*name)(int32_t, const char**), int32_t count) {
   for (int32_t n = 0; n < count; ++n) {
     const char* text = nullptr;
     name(n, &text);
-    const char* word = WORDAPI_textbykey(0, NameHash(text ? text : ""));
-    AppendListItem(word ? word : "", n, &list, true);
+    // Without a word the list's own text labels the item, else its number.
+    const char* word = text && *text ? WORDAPI_textbykey(0, NameHash(text)) : nullptr;
+    if (word && std::strcmp(word, WORDAPI_MISSING) == 0) word = nullptr;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", n + 1);
+    AppendListItem(word && *word ? word : text && *text ? text : number, n, &list, true);
   }
   return list;
 }

@@ -101,6 +101,18 @@ class CreatePlayerTest : public RosterFixtureTest {
     return int(std::count(fired.begin(), fired.end(), "PlayerInformationChanged"));
   }
   CustomPlayerBuffer& Block() { return *object->Block(); }
+  // The "number,label" items of a list.
+  static std::vector<std::string> listPairs(const std::string& list) {
+    std::vector<std::string> pairs;
+    size_t at = 0;
+    while (at < list.size()) {
+      size_t comma = list.find(',', at);
+      size_t next = comma == std::string::npos ? std::string::npos : list.find(',', comma + 1);
+      pairs.push_back(list.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      at = next == std::string::npos ? list.size() : next + 1;
+    }
+    return pairs;
+  }
   static int Items(const std::string& list) { return int(std::count(list.begin(), list.end(), ',') + 1) / 2; }
 
   CZYVCreatePlayer* object = nullptr;
@@ -318,6 +330,10 @@ TEST_F(CreatePlayerTest, ChoiceLists) {
   EXPECT_EQ(Text("GetCountryList").back(), ',');
   EXPECT_EQ(Items(Text("GetPrefabNamesList")), 211);
   EXPECT_EQ(Items(Text("GetPlayStyleList", {variantInt(0)})), 11);
+  const char* style = nullptr;
+  ASSERT_TRUE(CustomData_GetPlayStyleNameB(2, &style));
+  EXPECT_EQ(listPairs(Text("GetPlayStyleList", {variantInt(1)}))[2], "2," + std::string(style))
+      << "without a word the list's own text";
   EXPECT_EQ(Items(Text("GetPlayStyleList", {variantInt(1)})), 6);
   struct DayRow {
     int32_t year, month, days;
@@ -365,7 +381,6 @@ TEST_F(CreatePlayerTest, SaveRefusesAFullTeamThenSavesAFreeAgentAndListsHim) {
   EXPECT_EQ(createdData.saves, 1);
 
   host::GridControl* grid = host::GridControl::Create();
-  object->Editor()->EnterPlayer();
   ASSERT_EQ(Call("InitCreatedPlayersGrid", {variantObject(grid)}), S_OK);
   ASSERT_EQ(Call("FillCreatedPlayersGrid", {variantObject(grid)}), S_OK);
   const host::GridSnapshot shot = grid->Snapshot();
