@@ -638,7 +638,8 @@ HRESULT teamList(DispatchObject&, uint16_t, const DispParams&, Variant* result) 
   BSTR list = nullptr;
   if (FreeAgentPool().Count() < kFreeAgentListLimit) AppendWordItem(kFreeAgentWord, CZYVCreatePlayer::kFreeAgentTeam, &list, true);
   LeagueTeamInfoReader reader;
-  const int count = reader.ReadAllTeams(7, false);
+  reader.ReadAllTeams(7, false);
+  const int32_t count = reader.Count();
   std::vector<LeagueTeamRecord> records(size_t(count > 0 ? count : 0));
   for (int i = 0; i < count; ++i) reader.GetTeamRecord(i, &records[size_t(i)]);
   BSTR teamsText = nullptr;

@@ -14,6 +14,7 @@
 #include "cmn/league/records/league_player_rating.h"
 #include "cmn/leaguelogic/custom_data_brain.h"
 #include "cmn/leaguelogic/custom_data_lists.h"
+#include "cmn/leaguelogic/free_agent_pool.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "host/components/grid_control.h"
 #include "preview_recorder.h"
@@ -345,6 +346,18 @@ TEST_F(CreatePlayerTest, ChoiceLists) {
     EXPECT_EQ(days.substr(days.rfind(',') + 1), std::to_string(row.days));
   }
   EXPECT_EQ(Text("GetDOBDayList", {variantInt(2003), variantInt(12)}), "(none)") << "no month 12";
+}
+
+TEST_F(CreatePlayerTest, TheFreeAgentEntryLeadsTheTeamListWhileThePoolHoldsFewerThan200) {
+  FreeAgentPool pool;
+  ASSERT_LT(pool.Count(), 200);
+  const std::string roomy = Text("GetTeamList");
+  EXPECT_EQ(roomy.substr(0, 10), "10000,w48,");
+  for (int32_t id = 90000; pool.Count() < 200; ++id) ASSERT_EQ(pool.AddFreeAgent(id), FREE_AGENT_OK) << id;
+  const std::string full = Text("GetTeamList");
+  EXPECT_EQ(full.find("10000,"), std::string::npos);
+  EXPECT_EQ(roomy.substr(10), full) << "the same teams follow";
+  EXPECT_GT(Items(full), 0);
 }
 
 TEST_F(CreatePlayerTest, ResetGivesTheNewPlayerValues) {
