@@ -17,6 +17,7 @@
 #include "cmn/leaguelogic/free_agent_pool.h"
 #include "cmn/leaguelogic/roster_fixture.h"
 #include "host/components/grid_control.h"
+#include "page_object.h"
 #include "preview_recorder.h"
 #include "settings_fixture.h"
 #include "test_manager.h"
@@ -463,6 +464,31 @@ TEST_F(CreatePlayerTest, PutsUpdateThePreviewAsTheTableSays) {
                               "SetVisor(0)", "SetEquipment2(1)", "SetEquipment4(4)", "SetHelmet(3)"}));
   object->Exit();
   EXPECT_EQ(FEPlayerManager_GetPreview(), nullptr) << "no preview running: the exit destroys the player";
+}
+
+TEST_F(CreatePlayerTest, ExitWhileRenderingFreesThePreviewThenRemovesItsTask) {
+  Journal journal;
+  preview_test::RecordingDevice device(journal);
+  preview_test::RecordingSource players(journal);
+  PLAYERPREVIEW_Reset();
+  automation_test::PageObject* area = automation_test::PageObject::Make();
+  area->readable["width"] = 320;
+  area->readable["height"] = 400;
+  ASSERT_EQ(Call("InitHWND", {variantObject(area)}), S_OK);
+  PLAYERPREVIEW_Task(0, 0);
+  PLAYERPREVIEW_Task(0, 0);
+  const Events rendered = events.Take();
+  EXPECT_EQ(std::count(rendered.begin(), rendered.end(), "RenderedPlayerReady"), 1);
+  ASSERT_EQ(Call("Exit", {}), S_OK);
+  journal.clear();
+  PLAYERPREVIEW_Task(0, 0);
+  EXPECT_EQ(journal, (Journal{"TearDown", "DestroyPreview()", "Shutdown"}));
+  PLAYERPREVIEW_Task(0, 0);
+  EXPECT_EQ(PLAYERPREVIEW_Record().state, PREVIEW_FINISHED);
+  EXPECT_EQ(events.Take(), Events{}) << "no event after the exit";
+  area->Release();
+  PLAYERPREVIEW_Reset();
+  ASSERT_EQ(Call("Enter", {}), S_OK);
 }
 
 TEST_F(CreatePlayerTest, EquipmentSidePutWithHandednessPlacesThePlayer) {

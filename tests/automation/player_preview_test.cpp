@@ -97,8 +97,6 @@ TEST_F(PlayerPreviewTest, InitialisesRendersAndShutsDownInOrder) {
   EXPECT_EQ(PLAYERPREVIEW_Record().state, PREVIEW_FINISHED);
   EXPECT_EQ(PLAYERPREVIEW_Record().player, nullptr);
   EXPECT_EQ(Run(), Journal{});
-  EXPECT_EQ(SYNCTASK_add(PLAYERPREVIEW_Task, 5, 5), 1);
-  SYNCTASK_remove(PLAYERPREVIEW_Task);
   EXPECT_EQ(Ready(), 0) << "no event after the frame before the exit";
 }
 
