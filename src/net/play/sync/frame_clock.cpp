@@ -24,8 +24,8 @@ NetFrameClock::NetFrameClock(int inputSize, int spareSize, FrameCallback callbac
                              const NetClockTime& time)
     : callback(callback),
       context(context),
-      time(time),
-      period(std::max<int64_t>(time.frequency / kTicksPerSecond, 1)),
+      time(time.now && time.frequency > 0 ? time : NetClockTime_Monotonic()),
+      period(std::max<int64_t>(this->time.frequency / kTicksPerSecond, 1)),
       input(inputSize, 1),
       spare(spareSize, 1) {
   const int64_t now = Now();
@@ -39,8 +39,7 @@ bool NetFrameClock::Create(int inputSize, int spareSize, FrameCallback callback,
     PRINT_print(PRINT_NET, "NetFrameClock::Create - a frame clock exists already\n");
     return false;
   }
-  const NetClockTime base = time && time->now && time->frequency > 0 ? *time : NetClockTime_Monotonic();
-  auto* clock = new NetFrameClock(inputSize, spareSize, callback, context, base);
+  auto* clock = new NetFrameClock(inputSize, spareSize, callback, context, time ? *time : NetClockTime{});
   if (threaded) {
     if (!THREAD_startdevice(&clock->thread, threadMain, clock, 0, 0, THREAD_HIGHEST)) {
       PRINT_print(PRINT_NET, "NetFrameClock::Create - the tick thread did not start\n");

@@ -46,6 +46,16 @@ class NetFrameClock {
   static void Destroy();
   static NetFrameClock* Instance();
 
+  // A clock of its own, without a tick thread and not the program's clock
+  // (tests, and machines simulated side by side).
+  NetFrameClock(int inputSize, int spareSize, FrameCallback callback, void* context, const NetClockTime& time);
+  NetFrameClock(const NetFrameClock&) = delete;
+  NetFrameClock& operator=(const NetFrameClock&) = delete;
+  void SetCallback(FrameCallback frameCallback, void* frameContext) {
+    callback = frameCallback;
+    context = frameContext;
+  }
+
   // Hands the ticks counted since the last call to the frame callback.
   void Advance();
   // How many frames the match runs now: 0 until the input queue has once
@@ -81,7 +91,6 @@ class NetFrameClock {
   void SetThreshold(int value) { threshold = value; }
 
  private:
-  NetFrameClock(int inputSize, int spareSize, FrameCallback callback, void* context, const NetClockTime& time);
   static void threadMain(void* self);
 
   FrameCallback callback;
