@@ -8,8 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "fuzz_seed.h"
 #include "net/play/input_sync.h"
 #include "net/play/sync/frame_coding.h"
+#include "net/play/sync/peer_fuzz_input.h"
 #include "net/play/sync/remote_input_peer.h"
 
 namespace {
@@ -22,16 +24,23 @@ struct PeerOutbox final : CInputPeerTransport {
   std::deque<std::pair<int, PeerBytes>> controls;
   std::mt19937* random = nullptr;
   double refuse = 0;
+  // Every packet and control message sent (a control message with its kind first).
+  std::vector<PeerBytes> sentFrames;
+  std::vector<PeerBytes> sentControls;
 
   bool refused() { return random && std::uniform_real_distribution<double>(0, 1)(*random) < refuse; }
   bool SendFrame(const uint8_t* packet, int length) override {
     if (refused()) return false;
     frames.emplace_back(packet, packet + length);
+    sentFrames.emplace_back(packet, packet + length);
     return true;
   }
   bool SendControl(int kind, const uint8_t* payload, int length) override {
     if (refused()) return false;
     controls.emplace_back(kind, PeerBytes(payload, payload + length));
+    PeerBytes logged{static_cast<uint8_t>(kind)};
+    logged.insert(logged.end(), payload, payload + length);
+    sentControls.push_back(logged);
     return true;
   }
 };
@@ -407,4 +416,61 @@ TEST_F(RemoteInputPeerTest, TwoPeersRunTheSameFramesForTenThousandSteps) {
     }
     EXPECT_EQ(host.peer->SendInterval(), 1) << row.what;
   }
+}
+
+TEST_F(RemoteInputPeerTest, TheFuzzSeedsAreWhatAJoiningPeerSends) {
+  PeerMachine host(true, 0);
+  PeerMachine joiner(false, 1);
+  joiner.match.chunkEvery = 3;
+  joiner.match.addRecord(10, true, 77);
+  joiner.match.addRecord(20, false, 78);
+  joiner.match.addRecord(30, false, 79);
+  peerStartBoth(host, joiner);
+  joiner.peer->Raise(CRemoteInputPeer::REQ_PAUSE);
+  joiner.peer->Raise(CRemoteInputPeer::REQ_RESTART);
+  joiner.peer->Raise(CRemoteInputPeer::REQ_RESYNC_ON);
+  joiner.peer->Raise(CRemoteInputPeer::REQ_RESYNC_OFF);
+  joiner.peer->Raise(CRemoteInputPeer::REQ_READY);
+  joiner.peer->Raise(CRemoteInputPeer::REQ_PAD_SLOT, NetPadSlots_Word(1, true, 1, 4));
+  for (int step = 0; step < 12; ++step) {
+    joiner.tick();
+    host.tick();
+    peerDeliver(joiner, host);
+    peerDeliver(host, joiner);
+  }
+  ASSERT_GE(joiner.out.sentFrames.size(), 12u);
+  ASSERT_EQ(joiner.out.sentControls.size(), 7u);  // the start and six requests
+  const std::vector<PeerBytes> frames(joiner.out.sentFrames.begin(), joiner.out.sentFrames.begin() + 12);
+  ExpectFuzzSeed("net_frame", "joiner_frames.bin", PeerFuzz_Input(0x41, frames));
+  ExpectFuzzSeed("control_message", "joiner_requests.bin", PeerFuzz_Input(0, joiner.out.sentControls));
+  ExpectFuzzSeed("control_message", "host_answer.bin", PeerFuzz_Input(1, host.out.sentControls));
+}
+
+TEST_F(RemoteInputPeerTest, HostilePacketsAndControlMessagesAreRefusedWithoutHarm) {
+  PeerMachine host(true, 0);
+  PeerMachine joiner(false, 1);
+  joiner.match.chunkEvery = 2;
+  joiner.match.addRecord(10, true, 1);
+  peerStartBoth(host, joiner);
+  for (int step = 0; step < 8; ++step) joiner.tick();
+  std::mt19937 random(4);
+  for (int round = 0; round < 3000; ++round) {
+    // A packet the joiner sent, bytes flipped, cut or lengthened.
+    PeerBytes packet = joiner.out.sentFrames[random() % joiner.out.sentFrames.size()];
+    for (unsigned flips = random() % 4; flips > 0; --flips) packet[random() % packet.size()] ^= static_cast<uint8_t>(random());
+    if (random() % 4 == 0) packet.resize(random() % (NETFRAME_MAX_PACKET + 8), 0x80);
+    // The exact bytes, so that a read past them is caught.
+    auto bytes = std::make_unique<uint8_t[]>(packet.size());
+    std::copy(packet.begin(), packet.end(), bytes.get());
+    host.peer->OnFrame(bytes.get(), static_cast<int>(packet.size()));
+    const int kind = static_cast<int>(random() % 12);
+    const size_t length = random() % 6;
+    auto payload = std::make_unique<uint8_t[]>(length);
+    for (size_t i = 0; i < length; ++i) payload[i] = static_cast<uint8_t>(random());
+    host.peer->OnControl(kind, payload.get(), static_cast<int>(length));
+    host.tick();
+    host.run();
+  }
+  EXPECT_EQ(host.peer->State(), CRemoteInputPeer::LINK_RUNNING);
+  EXPECT_GT(host.hashes.size(), 100u);
 }
