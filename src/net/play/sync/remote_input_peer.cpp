@@ -6,6 +6,7 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "net/play/input_sync.h"
 #include "net/play/sync/frame_coding.h"
+#include "net/play/sync/match_checks.h"
 #include "net/play/sync/peer_session.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/print.h"
@@ -40,8 +41,9 @@ bool CInputPeerServices::PostMessage(int code, const void* payload, int length) 
 
 bool CInputPeerServices::RequestPending() { return CTRL_requestpending(); }
 
-int32_t CInputPeerServices::ClockValue() { return 0; }
+int32_t CInputPeerServices::ClockValue() { return NETSYNC_ClockValue(); }
 
+// Stand-in: the game flow has no special state word yet, so a paused match queues only frames with messages.
 bool CInputPeerServices::SpecialState() { return false; }
 
 int CInputPeerServices::AttachRecords(uint8_t* packet, int offset, int capacity) {
@@ -63,9 +65,7 @@ void CInputPeerServices::ReportResult() {
   COnlineSession::Destroy();
 }
 
-void CInputPeerServices::Desync(int result) {
-  PRINT_print(PRINT_NET, "CRemoteInputPeer - the machines disagree (check %d): resynchronising\n", result);
-}
+void CInputPeerServices::Desync(int result) { NETSYNC_ReportDesync(result); }
 
 void CInputPeerServices::OpponentLeft() {
   if (CZYVComm* comm = CZYVComm::Instance()) comm->SetInGameFlag(1);
@@ -125,6 +125,7 @@ bool CRemoteInputPeer::bindSession() {
   clock = NetFrameClock::Instance();
   ownsClock = true;
   CNetInputSync::Create();
+  NETSYNC_BindSources();
   if (host) CNetInputRings::Create();
   PRINT_print(PRINT_NET, "CRemoteInputPeer::Start - %s, playing with player %d\n", host ? "hosting" : "joined",
               remotePlayer);
