@@ -35,9 +35,9 @@ bool CPeerSessionLink::Open() {
       }
       buffer = fixed;
     }
+    // The stream owns the buffer from here on, also when it refuses to open.
     if (buffer) writers[i] = OpenStream(session->streams, kFirstChannel + i, kKinds[i], buffer, queues[i], this);
     if (!writers[i]) {
-      delete buffer;
       PRINT_print(PRINT_NET, "CPeerSessionLink::Open - channel %d did not open\n", kFirstChannel + i);
       Close();
       return false;
