@@ -148,8 +148,18 @@ TEST(PacedInputPeerThread, TheSendThreadSendsUntilStopped) {
   PacedPads pads;
   CPacedInputPeer peer(&wire, &pads, nullptr);
   ASSERT_TRUE(peer.Begin(true));
-  for (int i = 0; i < 500 && wire.frames.load() < 3; ++i) SLEEP_ms(10);
+  // The main thread receives, hands out and raises requests meanwhile.
+  const auto packet = pacedPacket(2, 0);
+  uint8_t frame[NETFRAME_BYTES];
+  int handedOut = 0;
+  for (int i = 0; i < 500 && (wire.frames.load() < 3 || handedOut < 4); ++i) {
+    peer.OnFrame(packet.data(), static_cast<int>(packet.size()));
+    while (peer.NextFrame(frame)) ++handedOut;
+    peer.Raise(CRemoteInputPeer::REQ_PAUSE);
+    SLEEP_ms(10);
+  }
   EXPECT_GE(wire.frames.load(), 3);
+  EXPECT_GE(handedOut, 4);
   peer.Stop();
   EXPECT_FALSE(peer.Running());
   const int after = wire.frames.load();
