@@ -12,6 +12,8 @@
 #include "cmn/ai/world/desync_text.h"
 #include "net/play/comm.h"
 #include "net/play/input_sync.h"
+#include "net/play/sync/paced_input_peer.h"
+#include "net/play/sync/remote_input_peer.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
@@ -63,6 +65,9 @@ std::string NETSYNC_StateHashLine(uint64_t hash) {
 void NETSYNC_MatchEnd() {
   CZYVComm* comm = CZYVComm::Instance();
   if (!comm || !comm->IsConnected()) return;
+  // The lock-step link ends: the frame steps queue empty frames from here on.
+  if (auto* peer = dynamic_cast<CRemoteInputPeer*>(comm->MatchLink())) peer->End();
+  if (auto* paced = dynamic_cast<CPacedInputPeer*>(comm->MatchLink())) paced->End();
   uint64_t hash = 0;
   if (NETSYNC_StateHash(&hash)) PRINT_print(PRINT_NET, "net - %s\n", NETSYNC_StateHashLine(hash).c_str());
   else PRINT_print(PRINT_NET, "NETSYNC_MatchEnd - no snapshot of the final state\n");

@@ -19,8 +19,9 @@ void NETSYNC_BindSources();
 bool NETSYNC_StateHash(uint64_t* hash);
 // The hash as the "net" channel prints it.
 std::string NETSYNC_StateHashLine(uint64_t hash);
-// The match end of a network match: prints the final state hash on the "net"
-// channel. Nothing without a connected comm object.
+// The match end of a network match: the in-game peer's link ends and the
+// final state hash is printed on the "net" channel. Nothing without a
+// connected comm object.
 void NETSYNC_MatchEnd();
 // A mismatch of the input checks: its kind and the state streams' desync text on the "net" channel.
 void NETSYNC_ReportDesync(int result);

@@ -100,7 +100,8 @@ bool CRemoteInputPeer::bindSession() {
     return false;
   }
   host = comm->Kind() == COMM_HOSTING;
-  remotePlayer = 0;
+  // The joining side plays with the session's host.
+  remotePlayer = link->hostAddress ? link->hostAddress->id : 0;
   if (host) {
     // The chat users leave out the host itself: the one listed is the joiner.
     int32_t ids[2] = {-1, -1};

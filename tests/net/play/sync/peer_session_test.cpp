@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "net/play/comm.h"
+#include "net/play/input_sync.h"
+#include "net/play/sync/match_checks.h"
 #include "net/play/sync/peer_session.h"
 #include "nil_test_session.h"
+#include "platform/runtime/thread.h"
 
 namespace {
 
@@ -82,4 +86,58 @@ TEST(RemoteInputPeer, TheSessionLinkRefusesAChannelTakenAlready) {
   CPeerSessionLink* again = CPeerSessionLink::OpenFor(&session.session, 1, CPeerSessionLink::kPaced, &peer);
   EXPECT_NE(again, nullptr);
   delete again;
+}
+
+TEST(RemoteInputPeer, AJoinedMatchLinkBindsTheSessionClockAndChecksAndUnbindsWithTheComm) {
+  NilTestSession session(2, 1);
+  auto* comm = new CZYVComm(COMM_JOINED, &session.session, nullptr, nullptr);
+  CZYVComm::Install(comm);
+  auto* peer = new CRemoteInputPeer(1);
+  comm->SetMatchLink(peer);
+  comm->GetMatchLink();
+  ASSERT_TRUE(peer->Started());
+  ASSERT_NE(NetFrameClock::Instance(), nullptr);
+  EXPECT_NE(CNetInputSync::Instance(), nullptr);
+  EXPECT_EQ(CNetInputRings::Instance(), nullptr) << "only the host compares";
+  for (int channel : {6, 7, 8}) EXPECT_NE(session.channels[channel].stream, nullptr) << channel;
+  // The tick thread counts; the frame steps send the start to the host.
+  NetFrameClock* clock = NetFrameClock::Instance();
+  for (int i = 0; i < 300 && clock->Ticks() < 2; ++i) SLEEP_ms(5);
+  clock->Advance();
+  ASSERT_FALSE(session.sent[1].empty());
+  EXPECT_EQ(session.sent[1].back().channel, 7);
+  EXPECT_EQ(session.sent[1].back().type, NETCTL_START);
+  const uint8_t tick[4] = {1, 0, 0, 0};
+  session.Deliver(7, 1, session.address(0), NETCTL_STARTED, tick, 4);
+  EXPECT_EQ(peer->State(), CRemoteInputPeer::LINK_RUNNING);
+  NETSYNC_MatchEnd();
+  EXPECT_EQ(peer->State(), CRemoteInputPeer::LINK_ENDING);
+  CZYVComm::Install(nullptr);
+  delete comm;
+  EXPECT_EQ(NetFrameClock::Instance(), nullptr);
+  EXPECT_EQ(CNetInputSync::Instance(), nullptr);
+  for (int channel : {6, 7, 8}) EXPECT_EQ(session.channels[channel].stream, nullptr) << channel;
+}
+
+TEST(RemoteInputPeer, AHostingMatchLinkPlaysWithTheJoinedUserAndComparesRecords) {
+  NilTestSession session(2);
+  auto* comm = new CZYVComm(COMM_HOSTING, nullptr, nullptr, new CZYVHostingPart(&session.session));
+  CZYVComm::Install(comm);
+  auto* peer = new CRemoteInputPeer(0);
+  comm->SetMatchLink(peer);
+  comm->GetMatchLink();
+  ASSERT_TRUE(peer->Started());
+  EXPECT_TRUE(peer->Host());
+  EXPECT_NE(CNetInputRings::Instance(), nullptr);
+  // The joiner's start is answered to the joiner, user 1.
+  const uint8_t tick[4] = {3, 0, 0, 0};
+  session.Deliver(7, 1, session.address(0), NETCTL_START, tick, 4);
+  EXPECT_EQ(peer->State(), CRemoteInputPeer::LINK_RUNNING);
+  ASSERT_FALSE(session.sent[1].empty());
+  EXPECT_EQ(session.sent[1].back().type, NETCTL_STARTED);
+  EXPECT_EQ(session.sent[1].back().destination, 1);
+  CZYVComm::Install(nullptr);
+  delete comm;
+  EXPECT_EQ(CNetInputRings::Instance(), nullptr);
+  EXPECT_EQ(NetFrameClock::Instance(), nullptr);
 }
