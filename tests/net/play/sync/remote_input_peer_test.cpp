@@ -13,6 +13,7 @@
 #include "net/play/sync/frame_coding.h"
 #include "net/play/sync/peer_fuzz_input.h"
 #include "net/play/sync/remote_input_peer.h"
+#include "platform/app/ctrl.h"
 
 namespace {
 
@@ -473,4 +474,110 @@ TEST_F(RemoteInputPeerTest, HostilePacketsAndControlMessagesAreRefusedWithoutHar
   }
   EXPECT_EQ(host.peer->State(), CRemoteInputPeer::LINK_RUNNING);
   EXPECT_GT(host.hashes.size(), 100u);
+}
+
+namespace {
+
+// A full frame of one slot carrying count 8-byte message chunks of kind,
+// tagged tag, tag + 1, ...
+PeerBytes peerMessageFrame(int slot, uint8_t kind, uint8_t tag, int count = 1) {
+  PeerBytes frame = peerFullFrame(slot, 1);
+  frame[NETFRAME_FLAGS] = NETFRAME_CHAINED;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t chunk[] = {8, static_cast<uint8_t>(i + 1 < count ? 0x81 : 0x01), kind, 0, static_cast<uint8_t>(tag + i), 0, 0, 0};
+    std::memcpy(frame.data() + NETFRAME_CHAIN_OFFSET + 8 * i, chunk, sizeof chunk);
+  }
+  return frame;
+}
+
+// The chunks (kind, tag) behind a merged frame's head.
+std::vector<std::pair<int, int>> peerMergedChunks(const uint8_t* frame) {
+  std::vector<std::pair<int, int>> chunks;
+  if (!(frame[NETFRAME_FLAGS] & NETFRAME_CHAINED)) return chunks;
+  for (int at = NETFRAME_CHAIN_OFFSET; at < NETFRAME_BYTES;) {
+    chunks.emplace_back(frame[at + 2], frame[at + 4]);
+    if (!(frame[at + 1] & NETFRAME_CHAINED)) break;
+    at += frame[at];
+  }
+  return chunks;
+}
+
+}  // namespace
+
+TEST_F(RemoteInputPeerTest, MessagesFollowTheMergedFrameHostFirstWithinSeventyTwoBytes) {
+  PeerMachine host(true, 0);
+  PeerMachine joiner(false, 1);
+  peerStartBoth(host, joiner);
+  // Both frames carry six 8-byte chunks: 72 bytes go with the first merged
+  // frame, the host's first, the other three with the next.
+  ASSERT_TRUE(host.peer->LocalQueue().Push(peerMessageFrame(0, 19, 10, 6).data(), NETFRAME_BYTES, 0));
+  ASSERT_TRUE(host.peer->RemoteQueue().Push(peerMessageFrame(1, 19, 20, 6).data(), NETFRAME_BYTES, 0));
+  ASSERT_TRUE(host.peer->LocalQueue().Push(peerFullFrame(0, 1).data(), NETFRAME_BYTES, 0));
+  ASSERT_TRUE(host.peer->RemoteQueue().Push(peerFullFrame(1, 1).data(), NETFRAME_BYTES, 0));
+  host.peer->MergeStep();
+  uint8_t frame[NETFRAME_BYTES];
+  ASSERT_EQ(host.clock->NextFrame(frame), 1);
+  EXPECT_EQ(peerMergedChunks(frame), (std::vector<std::pair<int, int>>{{19, 10}, {19, 11}, {19, 12}, {19, 13}, {19, 14},
+                                                                        {19, 15}, {19, 20}, {19, 21}, {19, 22}}));
+  EXPECT_EQ(CHUNK_totallength(frame), NETFRAME_FULL_BYTES + 72);
+  ASSERT_EQ(host.clock->NextFrame(frame), 1);
+  EXPECT_EQ(peerMergedChunks(frame), (std::vector<std::pair<int, int>>{{19, 23}, {19, 24}, {19, 25}}));
+}
+
+TEST_F(RemoteInputPeerTest, APausedMatchQueuesOnlyFramesWithMessagesUntilResumed) {
+  PeerMachine host(true, 0);
+  PeerMachine joiner(false, 1);
+  peerStartBoth(host, joiner);
+  const PeerBytes steps[][2] = {
+      {peerMessageFrame(0, 14, 1), peerFullFrame(1, 1)},  // pause: queued, it carries a message
+      {peerFullFrame(0, 1), peerFullFrame(1, 1)},         // paused, nothing: counted only
+      {peerFullFrame(0, 1), peerMessageFrame(1, 15, 2)},  // resume: queued
+      {peerFullFrame(0, 1), peerFullFrame(1, 1)},         // running again: queued
+  };
+  const int queued[] = {1, 1, 2, 3};
+  const bool paused[] = {true, true, false, false};
+  for (size_t i = 0; i < 4; ++i) {
+    const int run = host.clock->FramesRun();
+    ASSERT_TRUE(host.peer->LocalQueue().Push(steps[i][0].data(), NETFRAME_BYTES, 0));
+    ASSERT_TRUE(host.peer->RemoteQueue().Push(steps[i][1].data(), NETFRAME_BYTES, 0));
+    host.peer->MergeStep();
+    EXPECT_EQ(host.clock->Queued(), queued[i]) << i;
+    EXPECT_EQ(host.peer->Paused(), paused[i]) << i;
+    EXPECT_EQ(host.clock->FramesRun() - run, i == 1 ? 1 : 0) << i;
+  }
+}
+
+TEST_F(RemoteInputPeerTest, EveryThirtiethMergeGivesTheClockTheRemoteBacklog) {
+  PeerMachine host(true, 0);
+  PeerMachine joiner(false, 1);
+  peerStartBoth(host, joiner);
+  // 29 merges, then the 30th leaves the local queue empty with 4 remote frames waiting.
+  for (int i = 0; i < 29; ++i) {
+    host.peer->LocalQueue().Push(peerFullFrame(0, 1).data(), NETFRAME_BYTES, 0);
+    host.peer->RemoteQueue().Push(peerFullFrame(1, 1).data(), NETFRAME_BYTES, 0);
+    host.peer->MergeStep();
+    uint8_t frame[NETFRAME_BYTES];
+    host.clock->NextFrame(frame);
+  }
+  for (int i = 0; i < 5; ++i) host.peer->RemoteQueue().Push(peerFullFrame(1, 1).data(), NETFRAME_BYTES, 0);
+  host.peer->LocalQueue().Push(peerFullFrame(0, 1).data(), NETFRAME_BYTES, 0);
+  const int32_t ticks = host.clock->Ticks();
+  host.peer->MergeStep();
+  EXPECT_EQ(host.clock->Ticks() - ticks, 4);
+}
+
+TEST_F(RemoteInputPeerTest, AFullLocalQueueFoldsTheStepsIntoTheNextFramesRepeatCount) {
+  PeerMachine host(true, 0);
+  PeerMachine joiner(false, 1);
+  peerStartBoth(host, joiner);
+  for (int i = 0; i < CRemoteInputPeer::kQueueFrames; ++i)
+    ASSERT_TRUE(host.peer->LocalQueue().Push(peerFullFrame(0, 1).data(), NETFRAME_BYTES, 0));
+  host.tick();
+  host.tick();
+  EXPECT_TRUE(host.out.sentFrames.empty());
+  EXPECT_EQ(host.peer->Stats().failures, 2);
+  host.peer->LocalQueue().Pop(0);
+  host.tick(3);  // two more ticks than the step: they go to the total as well
+  ASSERT_EQ(host.out.sentFrames.size(), 1u);
+  EXPECT_EQ(host.out.sentFrames[0][NETFRAME_REPEAT], 2 + 2 + 1);
 }
