@@ -148,6 +148,7 @@ void BM_LockStepPair_Loopback(benchmark::State& state) {
   double sumMs = 0;
   int64_t waited = 0;
   int64_t stalls = 0;
+  double worstLateMs = 0;
   size_t common = 0;
   for (auto _ : state) {
     PairSide host(true, 0);
@@ -159,6 +160,9 @@ void BM_LockStepPair_Loopback(benchmark::State& state) {
     std::deque<PairClock::time_point> ticked;
     for (int64_t tick = 0; PairClock::now() - start < std::chrono::seconds(seconds); ++tick) {
       std::this_thread::sleep_until(start + tick * period);
+      // How late this thread woke: a busy machine's share of a stall.
+      worstLateMs = std::max(worstLateMs,
+                             std::chrono::duration<double, std::milli>(PairClock::now() - (start + tick * period)).count());
       // Ticks of the starting handshake give no frames: only the running host's are timed.
       if (host.peer.State() == CRemoteInputPeer::LINK_RUNNING) ticked.push_back(PairClock::now());
       for (PairSide* side : {&joiner, &host}) {
@@ -190,6 +194,7 @@ void BM_LockStepPair_Loopback(benchmark::State& state) {
   state.counters["mean step ms"] = waited ? sumMs / static_cast<double>(waited) : 0;
   state.counters["worst step ms"] = worstMs;
   state.counters["stalls"] = static_cast<double>(stalls);
+  state.counters["worst wake-up lateness ms"] = worstLateMs;
 }
 BENCHMARK(BM_LockStepPair_Loopback)->Unit(benchmark::kMillisecond)->Iterations(1);
 
