@@ -138,6 +138,7 @@ gelvaro_library(net/modem)         # modem module: dial and answer, redial on a 
 gelvaro_library(net/link)          # packet link: records, clock samples, keep-alives
 gelvaro_library(net/racing)        # connection racing, LAN advertiser
 gelvaro_library(net/play)          # set-up session, set-up record and its changes, team records, network data cache
+gelvaro_library(net/play/sync)     # in-game synchronisation: frames, delta coding, queues, frame clock, peers
 # The settings fingerprint is an MD5 digest (libmd).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MD REQUIRED IMPORTED_TARGET libmd)
