@@ -129,13 +129,16 @@ constexpr uint32_t kTopBehaviours[17] = {0,         0x8010000, 0x8100000, 0x80e0
                                          0x8000000, 0x8060000, 0x8070000, 0x8090000, 0x80a0000, 0x8020000,
                                          0x8030000, 0x8080000, 0x8050000, 0x80b0000, 0x80c0000};
 
-void LoadArchive() {
-  const std::string path = FILELOC_subfolderpath(kArchiveLocation);
-  const int32_t size = FILELOC_existsquiet(path.c_str());
+// The archive image: the file's bytes, or the caller's when it gives them.
+void LoadArchive(const uint8_t* bytes, int32_t given) {
+  const std::string path = bytes ? std::string() : FILELOC_subfolderpath(kArchiveLocation);
+  const int32_t size = bytes ? given : FILELOC_existsquiet(path.c_str());
   if (size <= 0) return;
   auto* block = static_cast<uint8_t*>(EngineAllocate(size, kArchiveTag));
   if (!block) return;
-  if (FILELOC_loadinto(path.c_str(), block, size) != size) {
+  if (bytes) {
+    std::memcpy(block, bytes, static_cast<size_t>(size));
+  } else if (FILELOC_loadinto(path.c_str(), block, size) != size) {
     EngineFree(block);
     return;
   }
@@ -233,13 +236,15 @@ void KorundCameraSystem::Destroy() { KORUND_End(); }
 
 uint32_t KORUND_TopBehaviour(int mode) { return mode >= 1 && mode <= 16 ? kTopBehaviours[mode] : 0u; }
 
-void KORUND_Start() {
+void KORUND_Start() { KORUND_StartWithArchive(nullptr, 0); }
+
+void KORUND_StartWithArchive(const uint8_t* bytes, int32_t size) {
   if (sys.host) KORUND_Shutdown();
   sys = System{};
   sys.host = new KorundHost;
   OXAENGINE_SetHost(sys.host);
   OXAENGINE_Init(OXAENGINE_Config{15, 2, 15, 8, 3});
-  LoadArchive();
+  LoadArchive(bytes, size);
   int32_t registered = 0;
   for (int i = 0; i < kLibraries; ++i) {
     uint32_t size = 0;

@@ -36,6 +36,8 @@ struct KorundTwoShot {
 uint32_t KORUND_TopBehaviour(int mode);
 
 void KORUND_Start();
+// KORUND_Start on an archive image the caller holds (copied), in place of the file.
+void KORUND_StartWithArchive(const uint8_t* bytes, int32_t size);
 // dt: the camera time since the last step, in the camera manager's units.
 void KORUND_Step(float dt);
 // Stores the mode and the delay before the switch; returns mode.

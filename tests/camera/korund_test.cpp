@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "behaviour/runtime.h"
+#include "fuzz_seed.h"
 #include "korund_fixture.h"
 #include "platform/settings/settings.h"
 
@@ -216,5 +217,8 @@ TEST_F(KorundMissingData, AMissingGraphFileKeepsTheSystemOff) {
   KORUND_Step(4.0f);
   EXPECT_FALSE(KORUND_IsActive());
 }
+
+// The archive fuzz target starts from the archive mkdata builds.
+TEST(KorundFuzzSeeds, IsTheDefaultArchive) { ExpectFuzzSeed("korund_archive", "KORUND.VIV", KorundArchive()); }
 
 }  // namespace
