@@ -1,5 +1,8 @@
+#include <array>
 #include <cmath>
+#include <map>
 
+#include "behaviour/runtime.h"
 #include "korund_fixture.h"
 #include "platform/math/rand.h"
 
@@ -179,6 +182,116 @@ TEST_F(CameraNatives, RandomPercentDrawsFromTheInjectedGenerator) {
   EXPECT_LT(below, 100);
   EXPECT_FALSE(RandomPercent(0));
   RAND_setgenerator(nullptr);
+}
+
+// Inputs of any size for a camera behaviour started at top level; logs what it fires and sets.
+class CameraBehaviourContext : public CBehaviourContextBase {
+ public:
+  void FireOutput(CBehaviourActivation*, int32_t output) override { fired.push_back(output); }
+  const void* GetInput(CBehaviourActivation*, int32_t input) override {
+    return input >= 0 && input < static_cast<int32_t>(inputs.size()) ? inputs[static_cast<size_t>(input)].data() : nullptr;
+  }
+  int32_t SetOutput(CBehaviourActivation*, int32_t output, const void* source) override {
+    std::array<float, 3> value;
+    std::memcpy(value.data(), source, sizeof value);
+    outputs[output] = value;
+    return 12;
+  }
+  int32_t ExtraInputValues(CBehaviourActivation*) override { return points; }
+  void Set(size_t input, std::initializer_list<float> values) {
+    if (inputs.size() <= input) inputs.resize(input + 1, std::vector<uint8_t>(16, 0));
+    inputs[input].assign(16, 0);
+    if (values.size() != 0) std::memcpy(inputs[input].data(), std::data(values), values.size() * 4);
+  }
+  void SetInt(size_t input, int32_t value) {
+    Set(input, {});
+    std::memcpy(inputs[input].data(), &value, 4);
+  }
+  std::vector<std::vector<uint8_t>> inputs;
+  std::vector<int32_t> fired;
+  std::map<int32_t, std::array<float, 3>> outputs;
+  int32_t points = 0;
+};
+
+class CameraBehaviours : public CameraNatives {
+ protected:
+  void TearDown() override {
+    root.Clear();
+    CameraNatives::TearDown();
+  }
+  void Send(uint16_t element, int32_t input) {
+    root.ActivateById(&slot, static_cast<uint32_t>(element) << 16, input, &context, 0);
+  }
+  CBehaviourContainer root;
+  CBehaviourActivation* slot = nullptr;
+  CameraBehaviourContext context;
+};
+
+TEST_F(CameraBehaviours, ChoosePointKeepsTheWinnerInItsHandler) {
+  context.points = 3;
+  context.Set(0, {0, 0, 0});
+  context.SetInt(1, 0);
+  context.Set(2, {300, 0, 0});
+  context.Set(3, {0, 100, 0});
+  context.Set(4, {0, 0, -200});
+  Send(40008, 0);
+  EXPECT_EQ(context.outputs[0], (std::array<float, 3>{0, 100, 0}));
+  context.SetInt(1, 1);
+  Send(40008, 0);
+  EXPECT_EQ(context.outputs[0], (std::array<float, 3>{300, 0, 0}));
+  // Rule 3 measures from the shot reference; with no point at all the previous winner stays.
+  world.shotReference = {0, 0, -190};
+  context.SetInt(1, 3);
+  Send(40008, 0);
+  EXPECT_EQ(context.outputs[0], (std::array<float, 3>{0, 0, -200}));
+  context.points = 0;
+  Send(40008, 0);
+  EXPECT_EQ(context.outputs[0], (std::array<float, 3>{0, 0, -200}));
+  Send(40008, 1);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(context.fired, (std::vector<int32_t>{0, 0, 0, 0, 1}));
+}
+
+TEST_F(CameraBehaviours, EasedLimitMovesBetweenItsLimitsAsTheZoomConditionTurns) {
+  StepTime(2.0f);
+  context.Set(1, {10});   // low
+  context.Set(2, {3});    // rate down
+  context.Set(3, {40});   // high
+  context.Set(4, {5});    // rate up
+  context.Set(5, {25});   // start value, taken only with the condition on
+  world.zoom = true;
+  Send(40010, 0);
+  EXPECT_EQ(context.outputs[0][0], 25.0f);
+  std::vector<float> values;
+  for (int step = 0; step < 3; ++step) {
+    Send(40010, 2);
+    values.push_back(context.outputs[0][0]);
+  }
+  world.zoom = false;
+  for (int step = 0; step < 5; ++step) {
+    Send(40010, 2);
+    values.push_back(context.outputs[0][0]);
+  }
+  EXPECT_EQ(values, (std::vector<float>{19, 13, 10, 20, 30, 40, 40, 40}));
+}
+
+TEST_F(CameraBehaviours, FramingZoomFramesBySizeOverDistanceAndAccumulates) {
+  context.SetInt(0, 1);         // rule 1
+  context.Set(1, {50});         // subject size
+  context.Set(3, {2});          // rate a
+  context.Set(4, {4});          // rate b
+  context.Set(5, {0, 0, 1000}); // subject
+  context.Set(6, {0, 0, 0});    // camera
+  KORUND_SetMirrorPolicy(2);
+  Send(40007, 0);
+  Send(40007, 2);
+  EXPECT_FLOAT_EQ(context.outputs[1][0], 200.0f);  // 50 / 1000 x 4000
+  EXPECT_EQ(context.outputs[0], (std::array<float, 3>{200 * 4 * 0.75f, -200 * 2, 0}));
+  context.SetInt(0, 0);
+  Send(40007, 2);
+  EXPECT_FLOAT_EQ(context.outputs[1][0], 50.0f);
+  EXPECT_EQ(context.outputs[0][0], 600.0f + 150.0f);
+  EXPECT_EQ(context.fired, (std::vector<int32_t>{0, 2, 2}));
 }
 
 }  // namespace
