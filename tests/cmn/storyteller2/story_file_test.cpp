@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_file.h"
 #include "storygen/story_writer.h"
 
 namespace {
@@ -250,6 +251,26 @@ TEST(StoryFile, TheTextFormRefusesFaultsNamingTheLine) {
     std::string error;
     EXPECT_FALSE(STORYGEN_Build(text, &image, &error)) << text;
     EXPECT_NE(error.find("line "), std::string::npos) << text;
+  }
+}
+
+// The default data's stories: every story and state numbered by its place,
+// every key one the match sends, and within the tables.
+TEST(StoryFile, TheDefaultStoriesFollowTheNumberingRules) {
+  std::string text, error;
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(tools::readFile(GELVARO_DATA_DIR "/gamedata/stories.st2.txt", &text, &error)) << error;
+  ASSERT_TRUE(STORYGEN_Build(text, &image, &error)) << error;
+  StoryFileFixture f;
+  ASSERT_TRUE(f.Read(image));
+  ASSERT_EQ(f.tables.storyCount, 22);
+  for (int32_t s = 0; s < f.tables.storyCount; ++s) EXPECT_EQ(f.tables.stories[size_t(s)].id, s);
+  for (int32_t i = 0; i < f.tables.stateCount; ++i) EXPECT_EQ(f.tables.states[size_t(i)].id, i);
+  for (int32_t t = 0; t < f.tables.triggerCount; ++t) {
+    const StoryTrigger& trigger = f.tables.triggers[size_t(t)];
+    EXPECT_STRNE(STORYGEN_KeyName(trigger.key), "") << "key " << trigger.key;
+    const bool queues = trigger.a[0] > 0 || trigger.b[0] > 0;
+    EXPECT_TRUE(queues || trigger.action > 0 || trigger.next >= 0) << "a trigger that does nothing, key " << trigger.key;
   }
 }
 

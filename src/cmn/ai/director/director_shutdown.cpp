@@ -50,6 +50,7 @@
 #include "platform/runtime/synctask.h"
 #include "platform/settings/settings.h"
 #include "cmn/render_qxgl/render_scene.h"
+#include "cmn/storyteller2/story_teller.h"
 #include "replay/replay_manager.h"
 
 namespace {
@@ -118,6 +119,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"SCRIPTS_Shutdown",
      [] {
        DIR_ShutdownScripts();
+       CStoryTeller::Shutdown();
        CSongInfo::SetSongMode(0);
      }},
     {"EVShutdown",
