@@ -5,6 +5,7 @@
 
 #include "anim/requests/anim_queue_item.h"
 #include "audio/story_actions.h"
+#include "cmn/ai/actions/ai_data_files.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/events/game_events.h"
@@ -29,9 +30,10 @@
 
 namespace {
 
-// "stories.st2" among the game's files, loaded in the match AI's memory.
+// "stories.st2" among the game's files, loaded as the match AI's data files
+// are: the image lives only until it is read.
 constexpr int kStoryFileRow = 303;
-constexpr uint32_t kStoryFileFlags = 9;
+constexpr uint32_t kStoryFileFlags = AIDATA_LOAD_FLAGS;
 
 const GameSetupPlayer* entry(int player) {
   if (player < 0 || player >= STORY_PLAYERS) return nullptr;
