@@ -235,6 +235,12 @@ void onGoal(const StoryEventData& d) {
 
 }  // namespace
 
+int32_t STORY_EventPayloadLength(int32_t kind) {
+  for (const PayloadLength& length : kLengths)
+    if (length.kind == kind) return std::min(length.copied, length.sent);
+  return 0;
+}
+
 void CStoryTeller::OnGameEvent(const GameEvent& event) {
   if (!g_StoryEngine) return;
   // The shot on the goalie draws the gameplay generator whether the engine
@@ -245,13 +251,12 @@ void CStoryTeller::OnGameEvent(const GameEvent& event) {
     g_StoryEngine->lateFlag = event.kind == 75 ? 1 : 2;
     return;
   }
-  const PayloadLength* length = std::find_if(std::begin(kLengths), std::end(kLengths),
-                                             [&](const PayloadLength& l) { return l.kind == event.kind; });
-  if (length == std::end(kLengths)) return;
+  const int32_t length = STORY_EventPayloadLength(event.kind);
+  if (length == 0) return;
   StoryEventData d;
   if (event.payload) {
-    d.length = std::min(length->copied, length->sent);
-    std::memcpy(d.bytes, event.payload, static_cast<size_t>(d.length));
+    d.length = length;
+    std::memcpy(d.bytes, event.payload, static_cast<size_t>(length));
   }
   switch (event.kind) {
     case 103: key(word(d, 0), word(d, 4), d); break;

@@ -179,6 +179,9 @@ class CStoryTeller {
   static void PlaySecondSlot();
 };
 
+// The payload bytes the engine copies from a game event of the kind: its own
+// length, cut to what the kind's sender holds; 0 for a kind it does not hear.
+int32_t STORY_EventPayloadLength(int32_t kind);
 // Immediate actions of the stories, to the game audio.
 void STORY_OnAction(int32_t story, int32_t state, int32_t object, int32_t action, const StoryEventData& data);
 // game event 103 (object id, key) to the player's object, else the team's, else the game's.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cmn/ai/events/event_broadcaster.h"
+#include "cmn/ai/penalties/injury.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "storygen/story_writer.h"
 
@@ -338,6 +339,21 @@ TEST_F(StoryTeller, EachGameEventSendsItsKeysInOrder) {
     EXPECT_EQ(match.keys, want);
     CStoryTeller::Shutdown();
   }
+}
+
+// The copy takes no more than the sender's record holds: the match's injury
+// record is 24 bytes (a copy of the 68 the stories name would read past it).
+TEST_F(StoryTeller, APayloadCopyStopsAtTheSendersRecord) {
+  Start();
+  EXPECT_EQ(STORY_EventPayloadLength(45), int32_t(sizeof(InjuryAnnouncement)));
+  EXPECT_EQ(STORY_EventPayloadLength(22), 100);
+  EXPECT_EQ(STORY_EventPayloadLength(1), 0);
+  std::vector<uint8_t> injury(sizeof(InjuryAnnouncement), 7);
+  Send(45, injury.data());
+  EXPECT_TRUE(match.keys.empty()) << "no player at byte 29 of a 24-byte record";
+  std::vector<uint8_t> periodEnd(STORY_EventPayloadLength(104), 0);
+  Send(104, periodEnd.data());
+  EXPECT_EQ(match.keys, (std::vector<TellerKey>{{Game(), 76}}));
 }
 
 TEST_F(StoryTeller, TheLateFlagsFollowEvents75And73) {
