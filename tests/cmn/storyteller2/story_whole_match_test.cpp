@@ -1,13 +1,16 @@
 // The stories of whole exhibition matches with the default stories: the
 // match registers its 41 actors, one seed prints one "story" transcript
-// (keys, moves, highlights, the snapshot at the end), and the engine leaves
-// the match's own course alone (its final state is the golden one).
+// (keys, moves, highlights, the snapshot at the end), the saved match's story
+// block holds the instances' states, and the engine leaves the match's own
+// course alone (its final state is the golden one).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/milestone/savestate.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "exhibition_match.h"
 #include "platform/runtime/crc32.h"
@@ -28,6 +31,8 @@ struct StoryTranscript {
   int steps = -1;
   int flowState = -1;
   uint32_t stateHash = 0;
+  int savedInstances = -1;  // the saved match's story block: its count
+  bool savedBlockIsSnapshot = false;
 };
 
 StoryTranscript* storyTranscript = nullptr;
@@ -61,6 +66,14 @@ StoryTranscript PlayStoryMatch() {
     t.steps = ExhibitionMatch_Play(kStoryMatchSteps);
     t.flowState = GAMEFLOW_GetState();
     t.stateHash = ExhibitionMatch_StateHash();
+    std::vector<uint8_t> image;
+    uint8_t block[ST2_SNAPSHOT_BYTES];
+    CStoryTeller::Snapshot(block);
+    if (SAVESTATE_BuildImage(&image)) {
+      const uint8_t* saved = image.data() + SAVESTATE_STORY_OFFSET;
+      t.savedInstances = saved[0] | saved[1] << 8;
+      t.savedBlockIsSnapshot = std::memcmp(saved, block, sizeof block) == 0;
+    }
     ExhibitionMatch_End();
     storyTranscript = nullptr;
     return t;
@@ -77,6 +90,8 @@ TEST(StoryWholeMatch, OneSeedTellsOneStoryAndLeavesTheMatchAlone) {
   EXPECT_GT(first.keys, 20);
   EXPECT_GT(first.whistles, 2);
   EXPECT_GT(first.snapshotLines, 80) << "the instances at the match end";
+  EXPECT_GT(first.savedInstances, 80);
+  EXPECT_TRUE(first.savedBlockIsSnapshot) << "the saved match keeps the stories' states";
   EXPECT_EQ(again.lines, first.lines);
   EXPECT_EQ(again.crc, first.crc);
 }
