@@ -92,6 +92,8 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"PROFILE_WriteAll", endNewMatch},
     {"ReplayManager::Shutdown",
      [] {
+       // The stories give their replay pins back while the recorder holds them.
+       CStoryTeller::Shutdown();
        CM_Shutdown();
        ReplayManager::Shutdown();
        RENDER_ClearDebugFont();
@@ -119,7 +121,6 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"SCRIPTS_Shutdown",
      [] {
        DIR_ShutdownScripts();
-       CStoryTeller::Shutdown();
        CSongInfo::SetSongMode(0);
      }},
     {"EVShutdown",
