@@ -15,6 +15,7 @@
 #include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/penalties/injury.h"
 #include "cmn/storyteller2/story_teller.h"
+#include "replay/replay_shot.h"
 #include "storygen/story_writer.h"
 
 namespace {
@@ -686,6 +687,39 @@ TEST_F(StoryTeller, TheWhistlePicksAHighlightAndANewPlayKeepsOnlyStackBsOthers) 
   CStoryTeller::OnWhistle();
   EXPECT_EQ(CStoryTeller::CurrentHighlight(), nullptr);
   EXPECT_EQ(CStoryReplay::PreparedSubject(), -1);
+}
+
+// A goal's highlight makes the pair shot of its scorer and first assistant
+// (the scorer twice without one); other highlights make none.
+TEST_F(StoryTeller, AGoalHighlightMakesItsPairShot) {
+  struct Row {
+    int32_t length, replay, assist;
+    bool shot;
+    int32_t second;
+  };
+  const Row rows[] = {{100, 0, 12, true, 12}, {100, 0, -1, true, 7}, {100, -1, 12, false, 0}, {72, 0, 12, false, 0}};
+  for (const Row& row : rows) {
+    Start();
+    StoryEventData goal;
+    goal.length = row.length;
+    const int32_t time = 4321, scorer = 7;
+    std::memcpy(goal.bytes + 48, &time, 4);
+    std::memcpy(goal.bytes + 76, &scorer, 4);
+    std::memcpy(goal.bytes + 80, &row.assist, 4);
+    const int16_t action[4] = {5, 2, 0, int16_t(row.replay)};
+    ST2_PushAction(*CStoryTeller::Interpreter(), 0, action, Game(), 0, goal);
+    ReplayShot_ClearLog();
+    CStoryTeller::OnWhistle();
+    ASSERT_EQ(ReplayShot_LogCount(), row.shot ? 1 : 0) << row.length << " " << row.replay;
+    if (row.shot) {
+      const ReplayShot* shot = ReplayShot_LogEntry(0);
+      EXPECT_EQ(shot->kind, REPLAYSHOT_PAIR);
+      EXPECT_EQ(shot->startTime, time);
+      EXPECT_EQ(shot->players[0], scorer);
+      EXPECT_EQ(shot->players[1], row.second);
+    }
+    CStoryTeller::Shutdown();
+  }
 }
 
 TEST_F(StoryTeller, TheLateGameMarkSendsEvent105OnlyAt420SecondsOfTheThirdPeriod) {
