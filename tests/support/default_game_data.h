@@ -34,7 +34,7 @@ class DefaultGameData {
     fs::create_directories(out);
     for (const char* source : {"skel.skeleton.txt", "anims.animset.txt", "shoots.bin.solver.txt",
                                "pickups.bin.solver.txt", "puckpick.bin.solver.txt", "onetimes.bin.solver.txt",
-                               "chkiddat.bin.chk.txt", "chkreact.bin.chk.txt"})
+                               "chkiddat.bin.chk.txt", "chkreact.bin.chk.txt", "stories.st2.txt"})
       if (!CachedBuildSource(data / source, out)) return false;
     return true;
   }

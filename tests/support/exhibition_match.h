@@ -44,11 +44,12 @@
 #include "setupgen/setup_writer.h"
 
 // The match whose final state both builds check: seed 1, overtime mode 5,
-// periods of 60 game seconds.
+// periods of 60 game seconds. Each shot on the goalie draws the gameplay
+// generator once for the stories, whether they are told or not.
 constexpr uint32_t EXHIBITION_GOLDEN_SEED = 1;
 constexpr int EXHIBITION_GOLDEN_TIE_BREAK = 5;
 constexpr int EXHIBITION_GOLDEN_PERIOD_SECONDS = 60;
-constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0x0d34f957;
+constexpr uint32_t EXHIBITION_GOLDEN_HASH = 0xb3f7129d;
 // A whole match of any length ends well inside this many steps.
 constexpr int EXHIBITION_MAX_STEPS = 400000;
 

@@ -28,6 +28,7 @@
 #include "sndgen/tvi_writer.h"
 #include "setupgen/setup_writer.h"
 #include "chkgen/check_writer.h"
+#include "storygen/story_writer.h"
 #include "solvergen/solver_writer.h"
 
 namespace tools {
@@ -128,7 +129,7 @@ bool buildFontSource(const std::filesystem::path& path, std::vector<uint8_t>* by
 
 // Sound-interface modules, module descriptors and sound banks from sndgen's
 // texts; the deke tree, the solver files and the check tables from atrgen's,
-// solvergen's and chkgen's.
+// solvergen's and chkgen's; the story file from storygen's.
 template <bool (*Compile)(const std::string&, std::vector<uint8_t>*, std::string*)>
 bool buildSound(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::string text;
@@ -213,6 +214,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".atr.txt", ".atr", buildSound<atrgen::BuildDekeTree>},
     {".solver.txt", "", buildSound<solvergen::BuildSolverFile>},
     {".chk.txt", "", buildSound<chkgen::BuildCheckFile>},
+    {".st2.txt", ".st2", buildSound<STORYGEN_Build>},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {

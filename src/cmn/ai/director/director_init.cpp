@@ -75,6 +75,7 @@
 #include "platform/runtime/synctask.h"
 #include "platform/runtime/thread.h"
 #include "platform/window/window.h"
+#include "cmn/storyteller2/story_teller.h"
 
 int32_t g_GameModifiers[DIR_MODIFIERS];
 
@@ -163,7 +164,7 @@ namespace {
 
 void emptyHandler(EVArg, EVArg, EVArg, EVArg) {}
 
-// STAND-IN: the screenshot numbering, the game cues' reset and the story teller's match start are not built; their steps do nothing.
+// STAND-IN: the screenshot numbering and the game cues' reset are not built; their steps do nothing.
 void noNeighbour() {}
 
 // The reset of the game-state record keeps the ends flag set before it and
@@ -286,7 +287,7 @@ const DirectorStep kResetWorldSteps[DIR_RESET_WORLD_STEPS] = {
        for (int handle : {AI_NET_0, AI_NET_1})
          if (auto* net = dynamic_cast<tNet*>(AI_GetObject(handle))) net->CreateCollisionGroup();
      }},
-    {"CStoryTeller::Init", noNeighbour},
+    {"CStoryTeller::Init", CStoryTeller::Init},
     {"ACTOR_ResetAll",
      [] {
        ACTOR_ResetSlots();

@@ -51,6 +51,7 @@
 #include "platform/runtime/synctask.h"
 #include "platform/settings/settings.h"
 #include "cmn/render_qxgl/render_scene.h"
+#include "cmn/storyteller2/story_teller.h"
 #include "replay/replay_manager.h"
 
 namespace {
@@ -92,6 +93,8 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"PROFILE_WriteAll", endNewMatch},
     {"ReplayManager::Shutdown",
      [] {
+       // The stories give their replay pins back while the recorder holds them.
+       CStoryTeller::Shutdown();
        CM_Shutdown();
        ReplayManager::Shutdown();
        RENDER_ClearDebugFont();

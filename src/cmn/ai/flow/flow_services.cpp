@@ -32,6 +32,8 @@ FlowServices* installed = nullptr;
 
 void FlowServices::CoachUpdateGoaliePull(int team) { OFFCOACH_UpdateGoalie(&MATCH_GetCoach(team)); }
 
+void FlowServices::StoryOnWhistle() { CStoryTeller::OnWhistle(); }
+
 void FlowServices::StoryStartPresentation() { CStoryTeller::StartPresentation(); }
 
 void FlowServices::StoryOpenSequence() { CStoryTeller::OpenSequence(); }

@@ -17,7 +17,7 @@ class FlowServices {
   virtual ~FlowServices() = default;
 
   // Commentary engine (CStoryTeller, CStoryQueue, CStoryReplay).
-  virtual void StoryOnWhistle() {}
+  virtual void StoryOnWhistle();
   virtual void StoryStartPresentation();
   virtual void StoryOpenSequence();
   // True when the engine is off or its sequence is done.

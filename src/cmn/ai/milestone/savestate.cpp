@@ -14,6 +14,7 @@
 #include "cmn/ai/savegame.h"
 #include "cmn/ai/shootout_board.h"
 #include "cmn/ai/state/state_stream.h"
+#include "cmn/storyteller2/story_teller.h"
 #include "platform/files/fileapi.h"
 #include "platform/runtime/print.h"
 
@@ -54,7 +55,7 @@ bool SAVESTATE_BuildImage(std::vector<uint8_t>* image) {
   int32_t used = stream->Cursor();
   if (used > 0) std::memcpy(bytes + SAVESTATE_STREAM_OFFSET, stream->Data(), static_cast<size_t>(used));
   std::memcpy(bytes + SAVESTATE_COMMANDS_OFFSET, CMatchCommands::State(), MATCHCMD_BYTES);
-  // STAND-IN: the commentary engine does not write its state block; it stays zero.
+  CStoryTeller::Snapshot(bytes + SAVESTATE_STORY_OFFSET);
   return true;
 }
 
