@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "cmn/feng_support/art_groups.h"
+#include "cmn/feng_support/fe_fonts.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "file_fixture.h"
 #include "host/d3d8/device_fixture.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/textures.h"
+#include "platform/image/font.h"
 #include "platform/image/shape.h"
 #include "platform/text/name_hash.h"
 #include "qxgl/caps/caps.h"
@@ -183,6 +185,60 @@ TEST_F(ArtGroups, AMissingArchiveMakesNoGroup) {
   EXPECT_FALSE(ArtGroups_Load(9));
   EXPECT_FALSE(ArtGroups_IsLoaded(9));
   EXPECT_FALSE(ArtGroups_Load(0));
+  errors.clear();
+}
+
+// A font block of one glyph over a small sheet.
+Bytes FontImage() {
+  Shape* sheet = SHAPE_create(32, 8, 4, 32, 0, 0, 0, 0);
+  const FontGlyph glyphs[] = {{65, 6, 7, 0, 0, 7, 0, 1}};
+  FontSpec spec{glyphs, 1, nullptr, 0, false, 9, 3, 12, sheet, 0, 0};
+  Bytes image(static_cast<size_t>(FONT_write(spec, nullptr, 0)));
+  EXPECT_EQ(FONT_write(spec, image.data(), static_cast<int64_t>(image.size())), static_cast<int64_t>(image.size()));
+  SHAPE_free(sheet);
+  return image;
+}
+
+// The fonts draw through the same device as the art.
+class FEngFonts : public ArtGroups {
+ protected:
+  void TearDown() override {
+    FEFonts_Free();
+    FEFonts_Select(0);
+    ArtGroups::TearDown();
+  }
+};
+
+TEST_F(FEngFonts, EachSetLoadsItsOwnNamesAndFindsOnlyThem) {
+  // "TEST_BODY" is missing and "MAIN_BODY" is no font.
+  file("fe/FE_Fonts.viv", makeArchive({{"Body18.ffn", FontImage()},
+                                       {"MED_WHITE.ffn", packedOf(FontImage())},
+                                       {"MAIN_BODY.ffn", textOf("not a font")},
+                                       {"BLACK_BODY_17.ffn", FontImage()},
+                                       {"INGAME.ffn", FontImage()}}));
+  EXPECT_EQ(FEFonts_Load(), 3);
+  EXPECT_NE(FEFonts_Find("Body18"), nullptr);
+  EXPECT_NE(FEFonts_Find("MED_WHITE"), nullptr);
+  EXPECT_EQ(FEFonts_Find("TEST_BODY"), nullptr);
+  EXPECT_EQ(FEFonts_Find("MAIN_BODY"), nullptr);
+  EXPECT_EQ(FEFonts_Find("body18"), nullptr) << "names match exactly";
+  EXPECT_EQ(FEFonts_Find("INGAME"), nullptr) << "not a name of this set";
+  CRenderFont* black = FEFonts_Find("BLACK_BODY_17");
+  ASSERT_NE(black, nullptr);
+  FEFonts_Free();
+  FEFonts_Select(1);
+  EXPECT_STREQ(FEFonts_Name(0), "INGAME");
+  EXPECT_EQ(FEFonts_Name(2), nullptr);
+  EXPECT_EQ(FEFonts_Load(), 2);
+  EXPECT_NE(FEFonts_Find("INGAME"), nullptr);
+  EXPECT_NE(FEFonts_Find("BLACK_BODY_17"), nullptr);
+  EXPECT_EQ(FEFonts_Find("Body18"), nullptr);
+  errors.clear();
+}
+
+TEST_F(FEngFonts, WithoutTheArchiveNothingLoads) {
+  EXPECT_EQ(FEFonts_Load(), 0);
+  EXPECT_EQ(FEFonts_Find("Body18"), nullptr);
   errors.clear();
 }
 
