@@ -1,8 +1,10 @@
 #include "cmn/feng_support/art_groups.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "cmn/render_qxgl/render_allocator.h"
 #include "lib/cmn/render_qxgl/textures.h"
@@ -225,6 +227,28 @@ CArtGroupPerMember::CArtGroupPerMember(int row, const uint8_t* archive, int32_t 
     m.file->CreateTextures(false);
     ++count;
   }
+  keys = count ? static_cast<ArtMemberKey*>(NSMEM_alloc(
+                     "Art Group SP Index", static_cast<int32_t>(sizeof(ArtMemberKey) * static_cast<size_t>(count)),
+                     kGroupFlags))
+               : nullptr;
+  if (!keys) return;
+  for (int i = 0; i < count; ++i) keys[i] = {members[i].nameHash, i};
+  std::sort(keys, keys + count, [](const ArtMemberKey& a, const ArtMemberKey& b) {
+    return a.nameHash != b.nameHash ? a.nameHash < b.nameHash : a.member < b.member;
+  });
+}
+
+int CArtGroupPerMember::MemberIndex(uint32_t nameHash) const {
+  if (!keys) {
+    for (int i = 0; i < count; ++i)
+      if (members[i].nameHash == nameHash) return i;
+    return -1;
+  }
+  const ArtMemberKey* begin = keys;
+  const ArtMemberKey* end = keys + count;
+  const ArtMemberKey* at = std::lower_bound(
+      begin, end, nameHash, [](const ArtMemberKey& key, uint32_t hash) { return key.nameHash < hash; });
+  return at != end && at->nameHash == nameHash ? at->member : -1;
 }
 
 CTexture* CArtGroupPerMember::GetTexture(int index) {
@@ -232,16 +256,11 @@ CTexture* CArtGroupPerMember::GetTexture(int index) {
 }
 
 CTexture* CArtGroupPerMember::FindTexture(uint32_t nameHash) {
-  for (int i = 0; i < count; ++i)
-    if (members[i].nameHash == nameHash) return members[i].file->GetTexture(0);
-  return nullptr;
+  const int index = MemberIndex(nameHash);
+  return index < 0 ? nullptr : members[index].file->GetTexture(0);
 }
 
-bool CArtGroupPerMember::HasTexture(uint32_t nameHash) {
-  for (int i = 0; i < count; ++i)
-    if (members[i].nameHash == nameHash) return true;
-  return false;
-}
+bool CArtGroupPerMember::HasTexture(uint32_t nameHash) { return MemberIndex(nameHash) >= 0; }
 
 CTexture* CArtGroupPerMember::FindTextureByName(const char* name) {
   if (!name) return nullptr;
@@ -259,7 +278,9 @@ void CArtGroupPerMember::Release() {
     MEM_free(members[i].buffer);
   }
   MEM_free(members);
+  MEM_free(keys);
   members = nullptr;
+  keys = nullptr;
   count = 0;
 }
 
@@ -349,7 +370,9 @@ bool ArtGroups_Load(int row) {
       break;
     case ARTKIND_FROM_DISK:
       if (!image) {
-        image = static_cast<uint8_t*>(FILE_loadbyheaderquiet(entry.path, kArchiveFlags));
+        std::string resolved;
+        FILELOC_translate(&resolved, entry.path);
+        image = static_cast<uint8_t*>(FILE_loadbyheaderquiet(resolved.c_str(), kArchiveFlags));
         if (!image) break;
         imageSize = MEM_size(image);
         int32_t handle = ARTGROUP_NO_ARCHIVE;

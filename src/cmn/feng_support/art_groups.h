@@ -120,6 +120,13 @@ struct ArtMember {
   void* buffer;
 };
 
+// The members by name hash, ties in directory order: a lookup is a binary
+// search rather than a walk of every member.
+struct ArtMemberKey {
+  uint32_t nameHash;
+  int32_t member;
+};
+
 class CArtGroupPerMember : public CArtGroup {
  public:
   // Every member of the archive image unpacked into a texture file of its own.
@@ -132,8 +139,12 @@ class CArtGroupPerMember : public CArtGroup {
   CTexture* FindTextureByName(const char* name) override;
   void Release() override;
 
+  // The first member (directory order) whose name hashes so, -1 when none does.
+  int MemberIndex(uint32_t nameHash) const;
+
   int count = 0;
   ArtMember* members = nullptr;
+  ArtMemberKey* keys = nullptr;
 };
 
 class CArtGroupNonViv : public CArtGroup {

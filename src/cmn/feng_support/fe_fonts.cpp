@@ -35,7 +35,9 @@ const char* FEFonts_Name(int slot) {
 }
 
 int FEFonts_Load() {
-  if (!FILELOC_openarchive(kFontArchive)) {
+  std::string archive;
+  FILELOC_translate(&archive, kFontArchive);
+  if (!FILELOC_openarchive(archive.c_str())) {
     PRINT_print(PRINT_FILE, "FEFonts_Load - no \"%s\"\n", kFontArchive);
     return 0;
   }

@@ -100,8 +100,10 @@ void* FEngPackager::GetPackage(const char* name, uint32_t* size) {
   }
   if (!fallbackTried) {
     fallbackTried = true;
-    fallbackDirectory = FILE_loadbyheaderquiet(slots[0].path, kPackagerFlags);
-    if (fallbackDirectory && !FILELOC_openarchive(slots[0].path)) {
+    std::string resolved;
+    FILELOC_translate(&resolved, slots[0].path);
+    fallbackDirectory = FILE_loadbyheaderquiet(resolved.c_str(), kPackagerFlags);
+    if (fallbackDirectory && !FILELOC_openarchive(resolved.c_str())) {
       MEM_free(fallbackDirectory);
       fallbackDirectory = nullptr;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,34 @@ TEST_F(ArtGroups, PerMemberGroupsKeepEveryMemberAndAnswerNullPastTheirCount) {
   ArtGroups_ReleaseAll();
   EXPECT_TRUE(ArtGroups_IsLoaded(4)) << "released, not removed";
   EXPECT_EQ(group->Count(), 0);
+}
+
+TEST_F(ArtGroups, LookupsByHashAgreeWithAWalkOfTheMembersOnRandomArchives) {
+  std::mt19937 random(129);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    // Names drawn from a small pool, so that some repeat: the first in the directory answers.
+    std::vector<std::string> names;
+    std::vector<BigfMember> members;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      names.push_back("n" + std::to_string(random() % 16));
+      members.push_back({names.back(), ArtShapeFile(names.back())});
+    }
+    ArtGroups_Destroy();
+    ArtGroups_Create();
+    file("fe/FE_Art.viv", makeArchive(members));
+    ASSERT_TRUE(ArtGroups_Load(3));
+    CArtGroup* group = ArtGroups_Group(3);
+    for (int n = 0; n < 20; ++n) {
+      const std::string name = "n" + std::to_string(n);
+      int first = -1;
+      for (int i = 0; i < count && first < 0; ++i)
+        if (names[static_cast<size_t>(i)] == name) first = i;
+      EXPECT_EQ(group->FindTexture(NameHash(name.c_str())), first < 0 ? nullptr : group->GetTexture(first)) << name;
+      EXPECT_EQ(group->HasTexture(NameHash(name.c_str())), first >= 0) << name;
+    }
+  }
 }
 
 TEST_F(ArtGroups, TwoRowsOnTheTexturesArchiveShareOneDirectoryAndOnlyTheFirstClosesIt) {
