@@ -8,6 +8,7 @@
 #include "file_fixture.h"
 #include "lib/cmn/feng/fng_fixtures.h"
 #include "lib/cmn/feng/fe_pool.h"
+#include "platform/events/event_manager.h"
 #include "platform/settings/settings.h"
 #include "platform/text/name_hash.h"
 #include "platform/text/wordapi.h"
@@ -305,6 +306,39 @@ TEST_F(FEngHost, MessagesReachActiveCodeInOrderAndItsOwnPackageMessage) {
   EXPECT_EQ(FE_FindObjectByName("gone.fng", "Box"), manager->FindLoaded("b.fng")->FindObjectByHash(NameHash("Box")))
       << "the newest record first";
   EXPECT_EQ(FE_FindObjectByName("a.fng", "Nothing"), nullptr);
+}
+
+std::vector<std::string> g_hostUnloadedNames;
+void hostRecordUnloaded(EventNode* event) {
+  if (event->type == 59) g_hostUnloadedNames.emplace_back(reinterpret_cast<const char*>(event->Data()));
+}
+
+TEST_F(FEngHost, UnloadingPostsTheNameAndCodeSendsToItsOwnPackage) {
+  WriteArchive("fe/FEng.viv", {HostPackage("a.fng"), HostPackage("b.fng")});
+  EVMGR_create();
+  EVMGR_get()->AddHandler(hostRecordUnloaded, 0);
+  g_hostUnloadedNames.clear();
+  FEPackage* a = manager->OpenPackage("a.fng");
+  FEPackage* b = manager->OpenPackage("b.fng");
+  ASSERT_TRUE(a && b);
+  FEngine& engine = FEngine::Get();
+  engine.messages.DeleteAll();
+  manager->FindCode("a.fng")->SendMessage(0x31, nullptr, 2);
+  manager->FindCode("a.fng")->SendMessage(0x32, "B.FNG", 4);
+  manager->FindCode("a.fng")->SendMessage(0x33, "absent.fng", 4);
+  ASSERT_EQ(engine.messages.count, 2u) << "nothing for a package not recorded";
+  auto* first = FEFirst<FEMessage>(engine.messages);
+  EXPECT_EQ(first->package, a);
+  EXPECT_EQ(first->target.code, -4);
+  EXPECT_EQ(first->mask, 2u);
+  EXPECT_EQ(FENext(first)->package, b);
+  engine.messages.DeleteAll();
+  engine.ClosePackage(b);
+  EXPECT_TRUE(g_hostUnloadedNames.empty()) << "queued, not sent at once";
+  EVMGR_processall();
+  EXPECT_EQ(g_hostUnloadedNames, (std::vector<std::string>{"b.fng"}));
+  EXPECT_EQ(manager->FindCode("b.fng"), nullptr) << "the code goes with its package";
+  EVMGR_destroy();
 }
 
 }  // namespace
