@@ -1,6 +1,5 @@
 #include "cmn/feng_support/art_groups.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -38,6 +37,10 @@ constexpr ArtArchiveEntry kArchives[ARTGROUP_ARCHIVES] = {
 constexpr int kRowArchive[ARTGROUP_ROWS] = {14, 14, 2, 3, 4, 14, 6, 14, 14, 8, 14, 14, 14, 14, 12, 14, 15};
 
 ArtGroupManager* g_artGroups = nullptr;
+
+// The home slot of a name hash in a table of 1 << bits slots (Fibonacci hashing:
+// name hashes of similar names differ mostly in their low bits).
+uint32_t keySlot(uint32_t nameHash, uint32_t bits) { return (nameHash * 0x9E3779B1u) >> (32 - bits); }
 
 template <class T, class... Args>
 T* newGroup(const char* tag, Args&&... args) {
@@ -227,15 +230,20 @@ CArtGroupPerMember::CArtGroupPerMember(int row, const uint8_t* archive, int32_t 
     m.file->CreateTextures(false);
     ++count;
   }
-  keys = count ? static_cast<ArtMemberKey*>(NSMEM_alloc(
-                     "Art Group SP Index", static_cast<int32_t>(sizeof(ArtMemberKey) * static_cast<size_t>(count)),
-                     kGroupFlags))
-               : nullptr;
+  if (count == 0) return;
+  keyBits = 1;
+  while ((1 << keyBits) < 2 * count) ++keyBits;
+  const size_t slots = size_t{1} << keyBits;
+  keys = static_cast<ArtMemberKey*>(
+      NSMEM_alloc("Art Group SP Index", static_cast<int32_t>(sizeof(ArtMemberKey) * slots), kGroupFlags));
   if (!keys) return;
-  for (int i = 0; i < count; ++i) keys[i] = {members[i].nameHash, i};
-  std::sort(keys, keys + count, [](const ArtMemberKey& a, const ArtMemberKey& b) {
-    return a.nameHash != b.nameHash ? a.nameHash < b.nameHash : a.member < b.member;
-  });
+  for (size_t i = 0; i < slots; ++i) keys[i] = {0, -1, nullptr};
+  for (int i = 0; i < count; ++i) {
+    const uint32_t mask = static_cast<uint32_t>(slots - 1);
+    uint32_t at = keySlot(members[i].nameHash, keyBits);
+    while (keys[at].member >= 0 && keys[at].nameHash != members[i].nameHash) at = (at + 1) & mask;
+    if (keys[at].member < 0) keys[at] = {members[i].nameHash, i, members[i].file->GetTexture(0)};
+  }
 }
 
 int CArtGroupPerMember::MemberIndex(uint32_t nameHash) const {
@@ -244,11 +252,11 @@ int CArtGroupPerMember::MemberIndex(uint32_t nameHash) const {
       if (members[i].nameHash == nameHash) return i;
     return -1;
   }
-  const ArtMemberKey* begin = keys;
-  const ArtMemberKey* end = keys + count;
-  const ArtMemberKey* at = std::lower_bound(
-      begin, end, nameHash, [](const ArtMemberKey& key, uint32_t hash) { return key.nameHash < hash; });
-  return at != end && at->nameHash == nameHash ? at->member : -1;
+  const uint32_t mask = (1u << keyBits) - 1;
+  for (uint32_t at = keySlot(nameHash, keyBits);; at = (at + 1) & mask) {
+    if (keys[at].member < 0) return -1;
+    if (keys[at].nameHash == nameHash) return keys[at].member;
+  }
 }
 
 CTexture* CArtGroupPerMember::GetTexture(int index) {
@@ -256,8 +264,16 @@ CTexture* CArtGroupPerMember::GetTexture(int index) {
 }
 
 CTexture* CArtGroupPerMember::FindTexture(uint32_t nameHash) {
-  const int index = MemberIndex(nameHash);
-  return index < 0 ? nullptr : members[index].file->GetTexture(0);
+  if (!keys) {
+    const int index = MemberIndex(nameHash);
+    return index < 0 ? nullptr : members[index].file->GetTexture(0);
+  }
+  const uint32_t mask = (1u << keyBits) - 1;
+  for (uint32_t at = keySlot(nameHash, keyBits);; at = (at + 1) & mask) {
+    const ArtMemberKey& key = keys[at];
+    if (key.member < 0) return nullptr;
+    if (key.nameHash == nameHash) return key.texture;
+  }
 }
 
 bool CArtGroupPerMember::HasTexture(uint32_t nameHash) { return MemberIndex(nameHash) >= 0; }
@@ -281,6 +297,7 @@ void CArtGroupPerMember::Release() {
   MEM_free(keys);
   members = nullptr;
   keys = nullptr;
+  keyBits = 0;
   count = 0;
 }
 

@@ -120,11 +120,14 @@ struct ArtMember {
   void* buffer;
 };
 
-// The members by name hash, ties in directory order: a lookup is a binary
-// search rather than a walk of every member.
+// The members by name hash in an open-addressed table of at least twice
+// their count (the first member of a hash in directory order, its first
+// texture beside it): a lookup probes a slot or two rather than walking
+// every member.
 struct ArtMemberKey {
   uint32_t nameHash;
-  int32_t member;
+  int32_t member;  // -1: an empty slot
+  CTexture* texture;
 };
 
 class CArtGroupPerMember : public CArtGroup {
@@ -145,6 +148,7 @@ class CArtGroupPerMember : public CArtGroup {
   int count = 0;
   ArtMember* members = nullptr;
   ArtMemberKey* keys = nullptr;
+  uint32_t keyBits = 0;  // the table holds 1 << keyBits slots
 };
 
 class CArtGroupNonViv : public CArtGroup {
