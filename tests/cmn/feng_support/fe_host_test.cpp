@@ -131,6 +131,15 @@ TEST_F(FEngHost, PackagesComeFromHeldArchivesInSlotOrderThenFromDisk) {
   EXPECT_EQ(manager->FindLoaded("MENU.FNG")->FindObjectByHash(NameHash("OnlyInSlot0")), nullptr)
       << "slot 1 comes before slot 2";
   EXPECT_EQ(FE_FindPackage("Disk.Fng"), manager->FindLoaded("disk.fng"));
+
+  FE_SetOnlineArchives("fe/lobby.viv");
+  EXPECT_STREQ(packager.ArchivePath(0), "fe/lobby.viv");
+  EXPECT_STREQ(packager.ArchivePath(1), "fe/online.viv");
+  EXPECT_FALSE(packager.IsLoaded(1)) << "a new path lets the old archive go";
+  EXPECT_STREQ(packager.ArchivePath(2), "fe/held0.viv") << "an equal path in other case changed nothing";
+  EXPECT_FALSE(packager.SetArchive(3, "fe/x.viv"));
+  EXPECT_FALSE(packager.SetArchive(0, std::string(256, 'a').c_str()));
+  errors.clear();
 }
 
 TEST_F(FEngHost, ANameFoundNowhereIsNullThroughEveryLayer) {
