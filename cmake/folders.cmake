@@ -57,7 +57,7 @@ gelvaro_library(anim/objects)      # the factory, composite and control objects,
 gelvaro_library(anim/banks)        # the game's banks, index files, animation event handlers, the match's banks
 gelvaro_library(anim/trajectory)   # trajectories and their controllers
 gelvaro_library(anim/player)       # player parts: feet and stick corrections, the skin cache; player requests
-gelvaro_library(scripts)           # the scripted-scene banks the face animations name
+gelvaro_library(scripts)           # the script bank, its records and writer, the scripted-scene banks the face animations name
 gelvaro_library(cmn/ai)
 gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block
 gelvaro_library(cmn/ai/state)     # state streams, the desync text, the match state records
@@ -138,6 +138,7 @@ gelvaro_library(net/modem)         # modem module: dial and answer, redial on a 
 gelvaro_library(net/link)          # packet link: records, clock samples, keep-alives
 gelvaro_library(net/racing)        # connection racing, LAN advertiser
 gelvaro_library(net/play)          # set-up session, set-up record and its changes, team records, network data cache
+gelvaro_library(net/play/sync)     # in-game synchronisation: frames, delta coding, queues, frame clock, peers
 # The settings fingerprint is an MD5 digest (libmd).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MD REQUIRED IMPORTED_TARGET libmd)

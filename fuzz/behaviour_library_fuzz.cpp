@@ -2,12 +2,19 @@
 // any bytes without reading or writing outside them, and every graph it
 // loads must run 50 steps without a fault. The input is tried both as a
 // library image and as a graph file, copied into the game heap below 2 GB as
-// the game loads it (the loader refuses an image anywhere else).
+// the game loads it (the loader refuses an image anywhere else), after the
+// default data's declarations of every native library, so that its graphs
+// reach the natives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "bhv_assembler.h"
 
 #include "behaviour/engine_host.h"
 #include "behaviour/graph.h"
@@ -46,6 +53,38 @@ void RunGraphs() {
   root.Clear();
 }
 
+// The native libraries' declaring sources, assembled once.
+const std::vector<std::vector<uint8_t>>& NativeDeclarations() {
+  static const std::vector<std::vector<uint8_t>> images = [] {
+    std::vector<std::vector<uint8_t>> out;
+    for (const char* name : {"OxaColou.bhv", "OxaContr.bhv", "OxaFloat.bhv", "OxaIntMa.bhv", "OxaLogic.bhv",
+                             "OxaMisc.bhv", "OxaTypes.bhv", "OxaStrin.bhv", "OxaTime.bhv", "OxaVecto.bhv",
+                             "entities.bhv", "events.bhv", "Korund.bhv"}) {
+      std::ifstream in(std::string(GELVARO_DATA_DIR) + "/behaviour/" + name);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::vector<uint8_t> bytes;
+      std::string error;
+      if (bhvasm::Assemble(text.str(), bhvasm::Output::kLibrary, &bytes, &error)) out.push_back(std::move(bytes));
+    }
+    return out;
+  }();
+  return images;
+}
+
+// Registers a fresh copy of each declaration (the loader patches images in place).
+std::vector<void*> RegisterDeclarations() {
+  std::vector<void*> copies;
+  for (const std::vector<uint8_t>& image : NativeDeclarations()) {
+    void* copy = NSMEM_alloc("behaviour fuzz declarations", static_cast<int32_t>(image.size()), 0);
+    if (!copy) continue;
+    std::memcpy(copy, image.data(), image.size());
+    OXAENGINE_RegisterLibraryImage(copy, image.size());
+    copies.push_back(copy);
+  }
+  return copies;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OXAENGINE_GetRegistry()->libraries = nullptr;
     OXAENGINE_Init({15, 2, 15, 8, 3});
     OXAENGINE_InitRuntime({40, 512});
+    const std::vector<void*> declarations = RegisterDeclarations();
     // The natives register over whatever the file's libraries declare.
     if (graphFile) OXAENGINE_LoadGraphs(image, size);
     else OXAENGINE_RegisterLibraryImage(image, size);
@@ -68,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OXAENGINE_ShutdownLibraries();
     OXAENGINE_GetRegistry()->libraries = nullptr;
     MEM_free(image);
+    for (void* copy : declarations) MEM_free(copy);
     OXAENGINE_Shutdown();
   }
   return 0;

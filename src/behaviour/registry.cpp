@@ -8,6 +8,7 @@
 #include "behaviour/events.h"
 #include "behaviour/graph.h"
 #include "behaviour/memory_pool.h"
+#include "behaviour/natives.h"
 #include "behaviour/runtime.h"
 
 namespace {
@@ -29,19 +30,19 @@ class UnregisteredFunctionHandler : public IBehaviourFunction {
 UnregisteredBehaviourHandler theUnregisteredBehaviour;
 UnregisteredFunctionHandler theUnregisteredFunction;
 
-// The native libraries in registration order; those without routines here
-// register elsewhere.
+// The native libraries in registration order.
 struct NativeLibrary {
   uint16_t number;
   void (*registration)();
   void (*release)();
 };
 constexpr NativeLibrary kNativeLibraries[] = {
-    {64, nullptr, nullptr},  {128, nullptr, nullptr}, {320, nullptr, nullptr},
-    {384, nullptr, nullptr}, {448, nullptr, nullptr}, {512, nullptr, nullptr},
-    {576, nullptr, nullptr}, {704, nullptr, nullptr}, {768, nullptr, nullptr},
-    {896, nullptr, nullptr}, {256, RegisterEventLibrary, ReleaseEventLibrary},
-    {192, RegisterEntityLibrary, ReleaseEntityLibrary},
+    {64, RegisterColourLibrary, ReleaseColourLibrary},   {128, RegisterControlLibrary, ReleaseControlLibrary},
+    {320, RegisterFloatLibrary, ReleaseFloatLibrary},    {384, RegisterIntegerLibrary, ReleaseIntegerLibrary},
+    {448, RegisterLogicLibrary, ReleaseLogicLibrary},    {512, RegisterMiscLibrary, ReleaseMiscLibrary},
+    {576, RegisterTypesLibrary, ReleaseTypesLibrary},    {704, RegisterTextLibrary, ReleaseTextLibrary},
+    {768, RegisterTimeLibrary, ReleaseTimeLibrary},      {896, RegisterVectorLibrary, ReleaseVectorLibrary},
+    {256, RegisterEventLibrary, ReleaseEventLibrary},    {192, RegisterEntityLibrary, ReleaseEntityLibrary},
 };
 
 template <typename T>
@@ -220,11 +221,9 @@ void OXAENGINE_ShutdownRuntime() {
 }
 
 void OXAENGINE_InitLibraries() {
-  for (const NativeLibrary& library : kNativeLibraries)
-    if (library.registration) library.registration();
+  for (const NativeLibrary& library : kNativeLibraries) library.registration();
 }
 
 void OXAENGINE_ShutdownLibraries() {
-  for (const NativeLibrary& library : kNativeLibraries)
-    if (library.release) library.release();
+  for (const NativeLibrary& library : kNativeLibraries) library.release();
 }

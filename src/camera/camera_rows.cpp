@@ -841,6 +841,8 @@ void CM_SetActorTarget(const Vector3& point) { s.actorTarget = point; }
 
 float CM_GetPublishedShift() { return s.publishedShift; }
 
+void CM_SetPublishedShift(float shift) { s.publishedShift = shift; }
+
 bool CM_GetTargetPosition(int id, Vector3* out) {
   if (!out) return false;
   if (id < -1 || id > CM_LAST_TARGET) {

@@ -125,3 +125,5 @@ void CM_SetActorTarget(const Vector3& point);
 bool CM_GetTargetPosition(int id, Vector3* out);
 // The aim shift published for the puck target.
 float CM_GetPublishedShift();
+// The camera behaviours set it for their own targets.
+void CM_SetPublishedShift(float shift);

@@ -12,3 +12,6 @@ target_link_libraries(gelvaro_host_window PRIVATE PkgConfig::X11)
 # The browser front end's HTTP server on 127.0.0.1 (libmicrohttpd, driven from the message loop).
 pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
 target_link_libraries(gelvaro_host_components PRIVATE PkgConfig::MHD)
+# The create-player preview's frames are served as PNG pictures.
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+target_link_libraries(gelvaro_host_components PRIVATE PkgConfig::PNG)

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// The bank name of a number: 8 decimal digits with leading zeros (out holds 9 bytes).
+// The bank name of a number: its flat-index member name, 8 decimal digits with
+// leading zeros (out holds 9 bytes).
 void SCRIPT_FormatBankName(char* out, uint32_t number);
 // The resolved animation of entry of the named bank; null when no bank has the name.
 const void* SCRIPT_FindBankAnimation(const char* name, int32_t entry);

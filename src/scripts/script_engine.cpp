@@ -1,10 +1,14 @@
-// Least script engine: it binds entities and takes scripts, but plays no
-// frames yet, so every script it is handed ends at once.
 #include "scripts/script_engine.h"
+
+#include <optional>
+
+#include "scripts/dir_script_player.h"
 
 namespace {
 
-class LeastScriptEngine : public ScriptEngine {
+constexpr int kBuffers = 4;
+
+class DirectorScriptEngine : public ScriptEngine {
  public:
   int EntityCount() const override { return SCRIPT_ENTITIES; }
   ScriptEntity* Entity(int index) override { return index >= 0 && index < SCRIPT_ENTITIES ? &entities_[index] : nullptr; }
@@ -14,34 +18,128 @@ class LeastScriptEngine : public ScriptEngine {
   void SetHooks(ScriptCallHook, ScriptRandomHook) override {}
   void SetBankCallbacks(ScriptReadHook, ScriptLabelHook) override {}
   void SetSoundLabel(const char*) override {}
-  bool LoadScript(const ScriptBankScript&, ScriptEntity* const*, int, ScriptBuffer* buffer) override {
-    buffer->loaded = true;
-    return true;
+
+  void SetBank(CBankFileScriptDataManager* bank) override {
+    if (player_) player_->DirStop();
+    for (Prepared& prepared : prepared_) prepared = Prepared{};
+    handed_ = nullptr;
+    player_.reset();
+    preparer_.reset();
+    for (std::optional<CAnimScriptPlayer>& anim : anim_) anim.reset();
+    bank_ = bank;
+    if (!bank) return;
+    for (std::optional<CAnimScriptPlayer>& anim : anim_) anim.emplace();
+    CAnimScriptPlayer* players[] = {&*anim_[0], &*anim_[1]};
+    player_.emplace(bank, players, DIRPLAY_PLAYERS);
+    preparer_.emplace(bank, nullptr, 0);
+    ApplySettings();
   }
-  void ReleaseBuffer(ScriptBuffer* buffer) override { *buffer = ScriptBuffer{}; }
+
+  bool LoadScript(const DSCRIPT_HEADER& script, ScriptEntity* const*, int, ScriptBuffer* buffer) override {
+    Prepared* slot = SlotOf(buffer, true);
+    if (!slot || !preparer_) return false;
+    slot->request.Clear();
+    // The preparing player binds no entities: the script entity players come later.
+    if (!preparer_->Bind(const_cast<DSCRIPT_HEADER*>(&script), nullptr, nullptr)) return false;
+    preparer_->Prepare(&slot->request, DIRPLAY_RECORDED);
+    preparer_->DirStop();
+    buffer->loaded = slot->request.script != nullptr;
+    return buffer->loaded;
+  }
+  void ReleaseBuffer(ScriptBuffer* buffer) override {
+    if (Prepared* slot = SlotOf(buffer, false)) *slot = Prepared{};
+    if (handed_ == buffer) handed_ = nullptr;
+    *buffer = ScriptBuffer{};
+  }
   int ReadSoundBank(const char*) override { return SCRIPT_READ_COMPLETE; }
   bool SoundBankKnows(const char*) override { return true; }
   bool LoadResource(const char*) override { return true; }
   bool SoundBankBusy() override { return false; }
   void HandLabel(const char*) override {}
-  void HandBuffer(ScriptBuffer* buffer) override { buffer_ = buffer; }
-  bool HasScript() override { return buffer_ && buffer_->loaded; }
-  void Play() override {}
-  void Stop() override { buffer_ = nullptr; }
-  void Finish(int) override {}
-  bool HasEnded() override { return true; }
-  void SetPlayerSettings(int, int) override {}
-  const uint8_t* CurrentScript() override { return nullptr; }
-  const char* SubScriptName() override { return nullptr; }
-  const char* VariationName(int*, int*) override { return nullptr; }
+
+  void HandBuffer(ScriptBuffer* buffer) override { handed_ = buffer; }
+  bool HasScript() override {
+    const Prepared* slot = handed_ && handed_->loaded ? SlotOf(handed_, false) : nullptr;
+    return slot && slot->request.script;
+  }
+  void Play() override {
+    if (!HasScript() || !player_) return;
+    if (player_->Attach(&SlotOf(handed_, false)->request)) player_->NextEntry();
+  }
+  void Update() override {
+    if (player_ && player_->BoundScript()) player_->DirUpdate();
+  }
+  void Stop() override {
+    if (player_) player_->DirStop();
+  }
+  void Finish(int) override { Stop(); }
+  bool HasEnded() override { return !player_ || !player_->BoundScript(); }
+  void SetPlayerSettings(int first, int second) override {
+    reroll_ = first != 0;
+    rotate_ = second != 0;
+    ApplySettings();
+  }
+  const uint8_t* CurrentScript() override {
+    return player_ ? reinterpret_cast<const uint8_t*>(player_->GetCurrentEntryInfo()) : nullptr;
+  }
+  const char* SubScriptName() override {
+    const DSCRIPT_ENTRY_INFO* info = player_ ? player_->GetCurrentEntryInfo() : nullptr;
+    return info ? info->name : nullptr;
+  }
+  const char* VariationName(int* number, int* count) override {
+    const DSCRIPT_ENTRY_INFO* info = player_ ? player_->GetCurrentEntryInfo() : nullptr;
+    const char* name = player_ ? player_->GetCurrentVariantName() : nullptr;
+    if (!info || !name) return nullptr;
+    *number = info->currentVariant;
+    *count = info->variantCount;
+    return name;
+  }
   bool FirstBufferLoading() override { return false; }
   void ReleaseEngineBuffer(int) override {}
-  const char* CurrentItemName(int) override { return nullptr; }
+  const char* CurrentItemName(int which) override {
+    if (which < 0 || which >= DIRPLAY_PLAYERS) return nullptr;
+    const ANIMSCRIPT_HEADER* script = anim_[which] ? anim_[which]->CurrentScript() : nullptr;
+    return script ? script->name : nullptr;
+  }
 
  private:
+  struct Prepared {
+    const ScriptBuffer* buffer = nullptr;
+    CDirPlayRequest request;
+  };
+
+  Prepared* SlotOf(const ScriptBuffer* buffer, bool claim) {
+    if (!buffer) return nullptr;
+    for (Prepared& slot : prepared_)
+      if (slot.buffer == buffer) return &slot;
+    if (!claim) return nullptr;
+    for (Prepared& slot : prepared_)
+      if (!slot.buffer) {
+        slot.buffer = buffer;
+        return &slot;
+      }
+    return nullptr;
+  }
+  void ApplySettings() {
+    CDirScriptPlayer* players[] = {player_ ? &*player_ : nullptr, preparer_ ? &*preparer_ : nullptr};
+    for (CDirScriptPlayer* player : players) {
+      if (!player) continue;
+      player->SetRerollVariants(reroll_);
+      player->SetRotateScripts(rotate_);
+    }
+  }
+
   ScriptEntity entities_[SCRIPT_ENTITIES];
   ScriptEntity extras_[SCRIPT_EXTRA_ENTITIES];
-  ScriptBuffer* buffer_ = nullptr;
+  CBankFileScriptDataManager* bank_ = nullptr;
+  // Made with the bank, so that their blocks come and go under one memory hook.
+  std::optional<CAnimScriptPlayer> anim_[DIRPLAY_PLAYERS];
+  std::optional<CZYVDirScriptPlayer> player_;
+  std::optional<CDirScriptPlayer> preparer_;
+  Prepared prepared_[kBuffers];
+  ScriptBuffer* handed_ = nullptr;
+  bool reroll_ = false;
+  bool rotate_ = true;
 };
 
 ScriptEngine* installed = nullptr;
@@ -50,7 +148,7 @@ ScriptEngine* installed = nullptr;
 
 ScriptEngine& SCRIPTENGINE_Get() {
   if (installed) return *installed;
-  static LeastScriptEngine engine;
+  static DirectorScriptEngine engine;
   return engine;
 }
 

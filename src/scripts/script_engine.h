@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-struct ScriptBankScript;
+struct DSCRIPT_HEADER;
+class CBankFileScriptDataManager;
 class CTrajectoryController;
 
 constexpr int SCRIPT_ENTITIES = 47;
@@ -44,9 +45,30 @@ using ScriptLabelHook = void (*)(const char* name);
 // What a sound-bank read step reports.
 enum ScriptReadStatus { SCRIPT_READ_PENDING = 0, SCRIPT_READ_COMPLETE = 1 };
 
+// The engine plays director scripts on the director-script player; its
+// members stand for these operations of the player:
+//   SetBank                   the bank whose scripts the player binds (null: none)
+//   LoadScript / ReleaseBuffer a play request prepared for the script (flags 1),
+//                             kept with the buffer / cleared
+//   HandBuffer, HasScript, Play the handed buffer's request attached, its first
+//                             entry made current
+//   Update                    DirUpdate, once a simulation frame
+//   Stop, Finish              DirStop
+//   HasEnded                  no script bound any more
+//   SetPlayerSettings         SetRerollVariants (first), SetRotateScripts (second)
+//   CurrentScript             the current entry's info (its name at byte 12)
+//   SubScriptName             the current entry's name
+//   VariationName             the current variant's name, number and the count
+//   CurrentItemName (which)   the animation script playing on player which
+// The entities stay plain records, and the sound-bank members answer as a
+// bank that holds everything, until the script entity players land.
 class ScriptEngine {
  public:
   virtual ~ScriptEngine() = default;
+
+  virtual void SetBank(CBankFileScriptDataManager*) {}
+  // One simulation frame of the playing script.
+  virtual void Update() {}
 
   virtual int EntityCount() const = 0;
   // Entity 0..EntityCount - 1; extra entity 0 puck, 1 net 45, 2 net 44.
@@ -58,7 +80,7 @@ class ScriptEngine {
   virtual void SetSoundLabel(const char* label) = 0;
 
   // Loads the script with its cast (entities or null) into the buffer.
-  virtual bool LoadScript(const ScriptBankScript& script, ScriptEntity* const* cast, int castCount,
+  virtual bool LoadScript(const DSCRIPT_HEADER& script, ScriptEntity* const* cast, int castCount,
                           ScriptBuffer* buffer) = 0;
   virtual void ReleaseBuffer(ScriptBuffer* buffer) = 0;
 

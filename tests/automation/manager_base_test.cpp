@@ -537,7 +537,8 @@ TEST_F(ManagerBaseTest, TheExhibitionManagerAnswersByName) {
   IDispatch* createPlayer = nullptr;
   EXPECT_EQ(exhibition->get_CreatePlayerInterface(&createPlayer), S_OK);
   ASSERT_NE(createPlayer, nullptr);
-  EXPECT_EQ(callMethod(createPlayer, "Enter", {}), E_NOTIMPL);
+  EXPECT_EQ(callMethod(createPlayer, "Enter", {}), S_OK);
+  EXPECT_EQ(callMethod(createPlayer, "Exit", {}), S_OK);
   createPlayer->Release();
   exhibition->Release();
 }

@@ -12,6 +12,7 @@ TEST(BehaviourFuzzSeeds, AreTheAssembledDefaultSources) {
   };
   for (const Seed& seed : {Seed{"demo.bhv", "demo.mgd", bhvasm::Output::kGraphFile},
                            Seed{"signals.bhv", "signals.mgd", bhvasm::Output::kGraphFile},
+                           Seed{"Korlib.bhv", "Korlib.mgd", bhvasm::Output::kGraphFile},
                            Seed{"entities.bhv", "entities.blb", bhvasm::Output::kLibrary},
                            Seed{"events.bhv", "events.blb", bhvasm::Output::kLibrary}}) {
     std::vector<uint8_t> bytes;

@@ -1,17 +1,17 @@
 #pragma once
 // A datagram proxy on loopback that loses, duplicates and reorders what it
-// carries, driven by a seeded generator so that every run is the same. One
+// carries (12 % each), decided by the proxies' seeded fault model so that
+// every run is the same. One
 // side talks to its port "front"; the proxy forwards to the other side's
 // port from a second socket, and back to wherever the front side last spoke from.
 
-#include <random>
-
+#include "loss_model.h"
 #include "net/modules/comm_module.h"
 #include "net_loopback.h"
 
 class LossyProxy {
  public:
-  LossyProxy(uint16_t backPort, uint32_t seed) : backPort(backPort), random(seed) {}
+  LossyProxy(uint16_t backPort, uint32_t seed) : backPort(backPort), model(LossRates{12, 12, 12, 0, 0}, seed) {}
 
   uint16_t frontPort() const { return front.port; }
 
@@ -46,15 +46,15 @@ class LossyProxy {
       if (toBack) frontSource = sootwire::AddressPort(source);
       if (!toBack && frontSource == 0) continue;
       Bytes datagram(buffer, buffer + got);
-      unsigned roll = random() % 100;
-      if (roll < 12) {
+      const LossModel::Action action = model.Next(!direction.held.empty());
+      if (action == LossModel::DROP) {
         ++dropped;
         continue;
       }
-      if (roll < 24) {
+      if (action == LossModel::DUPLICATE) {
         ++duplicated;
         deliver(out, toBack, datagram);
-      } else if (roll < 36 && direction.held.empty()) {
+      } else if (action == LossModel::HOLD) {
         ++reordered;
         direction.held = datagram;
         direction.heldFor = 0;
@@ -76,7 +76,7 @@ class LossyProxy {
   RawPeer back;
   uint16_t backPort;
   uint16_t frontSource = 0;
-  std::mt19937 random;
+  LossModel model;
   Direction forward;
   Direction backward;
 };

@@ -20,7 +20,7 @@ inline constexpr int32_t kBarrierChannel = 4;
 class NilTestSession {
  public:
   static constexpr int kMaxUsers = 4;
-  static constexpr int kChannels = 8;
+  static constexpr int kChannels = 16;
 
   // What a peer's reader took from a stream: a message on its way to that user.
   struct Sent {

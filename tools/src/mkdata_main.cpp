@@ -6,7 +6,8 @@
 // gldgen/geometry_members.h; package sources become packages:
 // fnggen/package_members.h; model texts become split model modules and
 // text pictures and font descriptions shape files and fonts
-// (data_source.h); credits texts are packed); behaviour sources (".bhv") become library
+// (data_source.h); script bank texts the bank and its members
+// (sbkgen/sbk_source.h); credits texts are packed); behaviour sources (".bhv") become library
 // images (".blb"), or graph files (".mgd") when they hold graphs
 // (bhvasm/bhv_assembler.h); text pictures and font
 // descriptions become shape files and fonts (data_source.h); text pictures
@@ -32,6 +33,7 @@
 #include "feart/team_logo.h"
 #include "fnggen/package_members.h"
 #include "gldgen/geometry_members.h"
+#include "sbkgen/sbk_source.h"
 #include "word_source.h"
 #include "host/files/registry.h"
 #include "platform/files/bigfile.h"
@@ -70,7 +72,7 @@ bool buildArchive(const fs::path& source, const fs::path& target) {
   if (!tools::membersOf(source, false, &members, &error) || !tools::buildWordMembers(source, members, error) ||
       !tools::buildDatabaseMembers(source, members, error) || !gldgen::BuildGeometryMembers(source, members, error) ||
       !fnggen::BuildPackageMembers(source, members, error) || !tools::buildModelMembers(source, members, error) ||
-      !tools::buildPictureMembers(source, members, error) ||
+      !tools::buildPictureMembers(source, members, error) || !sbkgen::BuildScriptMembers(members, error) ||
       !packCreditsMembers(members, error) ||
       !BIGF_build({}, members, &image) || !tools::writeFile(target, image, &error)) {
     std::fprintf(stderr, "mkdata: unable to build %s%s%s\n", target.c_str(), error.empty() ? "" : ": ", error.c_str());
@@ -129,6 +131,51 @@ bool buildBehaviour(const fs::path& source, const fs::path& target) {
   }
   std::fprintf(stderr, "mkdata: unable to build %s: %s\n", source.c_str(), error.c_str());
   return false;
+}
+
+// The camera system's archive "gamedata/KORUND.VIV": the native libraries'
+// declarations, the camera natives' library and the camera graphs, each
+// assembled from its source in the behaviour folder. A data set without the
+// camera graphs has no archive.
+struct CameraMember {
+  const char* member;
+  const char* source;
+};
+constexpr CameraMember kCameraMembers[] = {
+    {"OxaColou.blb", "OxaColou.bhv"}, {"OxaContr.blb", "OxaContr.bhv"}, {"OxaEntit.blb", "entities.bhv"},
+    {"OxaEvent.blb", "events.bhv"},   {"OxaFloat.blb", "OxaFloat.bhv"}, {"OxaIntMa.blb", "OxaIntMa.bhv"},
+    {"OxaLogic.blb", "OxaLogic.bhv"}, {"OxaMisc.blb", "OxaMisc.bhv"},   {"OxaNativ.blb", "OxaNativ.bhv"},
+    {"OxaStrin.blb", "OxaStrin.bhv"}, {"OxaTime.blb", "OxaTime.bhv"},   {"OxaTypes.blb", "OxaTypes.bhv"},
+    {"OxaVecto.blb", "OxaVecto.bhv"}, {"Korund.blb", "Korund.bhv"},     {"Korlib.mgd", "Korlib.bhv"},
+};
+
+bool buildCameraArchive(const fs::path& behaviours, const fs::path& target) {
+  std::error_code missing;
+  if (!fs::exists(behaviours / "Korlib.bhv", missing)) return true;
+  std::vector<BigfMember> members;
+  std::vector<uint8_t> image;
+  std::string error;
+  bool ok = true;
+  for (const CameraMember& entry : kCameraMembers) {
+    std::string text;
+    BigfMember member{entry.member, {}};
+    const fs::path source = behaviours / entry.source;
+    const bhvasm::Output kind = fs::path(entry.member).extension() == ".mgd" ? bhvasm::Output::kGraphFile
+                                                                           : bhvasm::Output::kLibrary;
+    ok = tools::readFile(source, &text, &error) && bhvasm::Assemble(text, kind, &member.data, &error);
+    if (!ok) {
+      error = source.string() + ": " + error;
+      break;
+    }
+    members.push_back(std::move(member));
+  }
+  ok = ok && BIGF_build({}, members, &image) && tools::writeFile(target, image, &error);
+  if (!ok) {
+    std::fprintf(stderr, "mkdata: unable to build %s: %s\n", target.c_str(), error.c_str());
+    return false;
+  }
+  std::printf("mkdata: %s (%zu members)\n", target.c_str(), members.size());
+  return true;
 }
 
 // The two-player pairs are measured into the game's code at build time
@@ -236,7 +283,9 @@ int main(int argc, char** argv) {
   tools::start();
   fs::path source = argv[1];
   fs::path target = argv[2];
-  if (!checkFolders(source, target) || !copyTree(source, target) || !buildTeamLogos(source, target)) return 1;
+  if (!checkFolders(source, target) || !copyTree(source, target) || !buildTeamLogos(source, target) ||
+      !buildCameraArchive(source / "behaviour", target / "gamedata" / "KORUND.VIV"))
+    return 1;
   host::RegistryStore machine;
   host::RegistryValue language;
   language.text = "English";

@@ -22,6 +22,8 @@ document.getElementById("settings").disabled = false;
 document.getElementById("settings").addEventListener("click", () => window.location.assign("settings.html"));
 document.getElementById("teams").disabled = false;
 document.getElementById("teams").addEventListener("click", () => window.location.assign("team.html"));
+document.getElementById("create-player").disabled = false;
+document.getElementById("create-player").addEventListener("click", () => window.location.assign("createplayer.html"));
 document.getElementById("credits").addEventListener("click", () => window.location.assign("credits.html"));
 document.getElementById("quit").addEventListener("click", () => call(CONTROL, "Quit"));
 eventLoop(showFarewell);

@@ -3,6 +3,8 @@
 #define JSON_NOEXCEPTION
 #include "host/components/http_front_end.h"
 
+#include <png.h>
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -28,6 +30,32 @@
 #include "host/system/system.h"
 
 namespace host {
+
+namespace {
+PreviewFrameSource g_previewSource = nullptr;
+}  // namespace
+
+void HTTPFRONTEND_SetPreviewSource(PreviewFrameSource source) { g_previewSource = source; }
+
+bool HTTPFRONTEND_PreviewPng(std::string* png) {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!png || !g_previewSource || !g_previewSource(&pixels, &width, &height) || width <= 0 || height <= 0 ||
+      pixels.size() != size_t(width) * size_t(height))
+    return false;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  // The frame's words are 0xXXRRGGBB: BGRA bytes whose alpha is not kept.
+  image.format = PNG_FORMAT_BGRA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return false;
+  png->assign(size, '\0');
+  if (!png_image_write_to_memory(&image, png->data(), &size, 0, pixels.data(), 0, nullptr)) return false;
+  png->resize(size);
+  return true;
+}
 
 namespace {
 
@@ -376,6 +404,7 @@ struct HttpFrontEnd::Server {
     if (std::strcmp(method, "POST") == 0 && path == "/bridge") return answerBridge(connection, request);
     if (std::strcmp(method, "GET") == 0 && path == "/events") return answerEvents(connection, request);
     if (std::strcmp(method, "GET") == 0 && path == "/") return answerStart(connection);
+    if (std::strcmp(method, "GET") == 0 && path == "/frame/preview.png") return answerPreview(connection);
     if (std::strcmp(method, "GET") == 0 && path.starts_with(kPagePrefix))
       return answerFile(connection, path.substr(std::strlen(kPagePrefix)));
     return refuse(connection, MHD_HTTP_NOT_FOUND, "no such address");
@@ -417,6 +446,14 @@ struct HttpFrontEnd::Server {
     }
     const std::string location = std::string(kPagePrefix) + shownPage;
     return send(connection, MHD_HTTP_FOUND, "", "text/plain", location.c_str(), sessionCookie());
+  }
+
+  // The last preview frame as a PNG, for the session's own tab only.
+  MHD_Result answerPreview(MHD_Connection* connection) {
+    if (!holdsSessionCookie(connection)) return refuse(connection, MHD_HTTP_FORBIDDEN, "no session");
+    std::string png;
+    if (!HTTPFRONTEND_PreviewPng(&png)) return refuse(connection, MHD_HTTP_NOT_FOUND, "no preview frame");
+    return send(connection, MHD_HTTP_OK, png, "image/png");
   }
 
   MHD_Result answerFile(MHD_Connection* connection, std::string_view name) {

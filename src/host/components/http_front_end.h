@@ -15,6 +15,9 @@
 //                   none, and may not frame a page)
 //   POST /bridge    one page-bridge request (page_bridge.h), its JSON reply
 //   GET  /events    the page's queued events, at once or after 25 s
+//   GET  /frame/preview.png
+//                   the create-player preview's last frame as a PNG, to the
+//                   session's tab (its cookie) only; 404 without a frame
 // /bridge and /events need the Host and any Origin of this server, the
 // session's token in X-Gelvaro-Token and the page's number in X-Gelvaro-Page;
 // /bridge also a JSON Content-Type. Request line and headers are at most
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/com/com.h"
 
@@ -46,6 +50,13 @@ constexpr int HTTPFRONTEND_POLL_SECONDS = 25;
 constexpr int HTTPFRONTEND_REQUEST_MILLISECONDS = 15000;
 static_assert(HTTPFRONTEND_PLAYER_CONNECTIONS <= HTTPFRONTEND_MAX_PER_ADDRESS &&
               HTTPFRONTEND_MAX_PER_ADDRESS <= HTTPFRONTEND_MAX_CONNECTIONS - HTTPFRONTEND_PLAYER_CONNECTIONS);
+
+// Where the preview's frames come from: the last frame's pixels (0xXXRRGGBB,
+// rows top first) and size; false without one.
+using PreviewFrameSource = bool (*)(std::vector<uint32_t>* pixels, int* width, int* height);
+void HTTPFRONTEND_SetPreviewSource(PreviewFrameSource source);
+// The source's frame encoded as a PNG (opaque); false without a frame.
+bool HTTPFRONTEND_PreviewPng(std::string* png);
 
 class HttpFrontEnd {
  public:

@@ -10,8 +10,9 @@
 #include "net/play/callback_slot.h"
 #include "net/play/comm.h"
 #include "net/play/con_client.h"
-#include "net/play/remote_peer.h"
 #include "net/play/setup_record.h"
+#include "net/play/sync/paced_input_peer.h"
+#include "net/play/sync/remote_input_peer.h"
 #include "platform/files/pack.h"
 #include "platform/runtime/byte_cursor.h"
 #include "platform/runtime/print.h"
@@ -246,7 +247,7 @@ void ConClient::StepLaunch() {
   if (substate != 0) return;
   if (comm && !comm->MatchLink()) {
     const uint8_t mode = NETSETUP_GameMode(&block->data);
-    CRemoteInputPeer* peer = nullptr;
+    CNetMatchLink* peer = nullptr;
     if (mode == 1 || mode == 2) {
       inGameHost = mode == 1;
       peer = new CRemoteInputPeer(1);

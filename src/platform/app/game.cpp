@@ -318,6 +318,8 @@ void GAME_end() {
   // match's records are taken down.
   std::fputs(STATS_BoxScore().c_str(), stdout);
   std::fflush(stdout);
+  // The camera behaviours go first: they read the match's objects to the end.
+  KORUND_End();
   DIR_ShutdownMatch();
   while (INPUT_poll() != 0) {
   }

@@ -162,9 +162,9 @@ void CNSMem::Release(int phase) {
 
 void CNSMem::Destroy() {
   if (!manager) return;
+  // The pool stack is the process's, made once on first use: a manager made
+  // again after this one pushes onto it as the first did.
   NSMEM_poppool();
-  ::operator delete(poolStack);
-  poolStack = nullptr;
   manager->~CNSMem();
   ::operator delete(manager);
   manager = nullptr;

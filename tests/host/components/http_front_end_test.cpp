@@ -617,3 +617,32 @@ TEST(HttpFrontEndStart, AMissingFolderOrABusyPortIsRefused) {
 }
 
 }  // namespace
+
+// A 3 x 2 frame the preview's source hands out while a test sets it.
+bool g_previewFrameShown = false;
+bool threeByTwoFrame(std::vector<uint32_t>* pixels, int* width, int* height) {
+  if (!g_previewFrameShown) return false;
+  *pixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000, 0xFFFFFFFF, 0xFF808080};
+  *width = 3;
+  *height = 2;
+  return true;
+}
+
+TEST_F(HttpFrontEndTest, ThePreviewFrameIsAPngForTheSessionsTabOnly) {
+  HTTPFRONTEND_SetPreviewSource(threeByTwoFrame);
+  g_previewFrameShown = false;
+  openPage();
+  EXPECT_EQ(one(get("/frame/preview.png", cookie())).status, 404) << "no frame yet";
+  g_previewFrameShown = true;
+  const Reply frame = one(get("/frame/preview.png", cookie()));
+  EXPECT_EQ(frame.status, 200);
+  EXPECT_NE(frame.headers.find("Content-Type: image/png"), std::string::npos) << frame.headers;
+  EXPECT_NE(frame.headers.find("Cache-Control: no-store"), std::string::npos);
+  ASSERT_GE(frame.body.size(), 24u);
+  EXPECT_EQ(frame.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(frame.body.substr(16, 8), std::string("\0\0\0\3\0\0\0\2", 8)) << "width 3, height 2";
+  EXPECT_EQ(one(get("/frame/preview.png")).status, 403) << "without the session's cookie";
+  EXPECT_EQ(one(get("/frame/preview.png", "Cookie: gelvaro_session=" + std::string(32, '0') + "\r\n")).status, 403);
+  HTTPFRONTEND_SetPreviewSource(nullptr);
+  EXPECT_EQ(one(get("/frame/preview.png", cookie())).status, 404);
+}

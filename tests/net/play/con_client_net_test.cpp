@@ -12,8 +12,8 @@
 #include "captured_errors.h"
 #include "net/play/comm.h"
 #include "net/play/con_client.h"
-#include "net/play/remote_peer.h"
 #include "net/play/setup_record.h"
+#include "net/play/sync/remote_input_peer.h"
 #include "nil_test_session.h"
 #include "platform/files/pack.h"
 
@@ -174,7 +174,7 @@ TEST_F(ConClientNet, WalksFromTheJoinToTheLaunchRetryingEachRefusedSend) {
   client().Poll();
   EXPECT_EQ(events.back(), "ExecuteGame");
   ASSERT_NE(comm->MatchLink(), nullptr);
-  EXPECT_FALSE(static_cast<CRemoteInputPeer*>(comm->MatchLink())->Paced());
+  EXPECT_NE(dynamic_cast<CRemoteInputPeer*>(comm->MatchLink()), nullptr);
   client().Poll();
   EXPECT_EQ(std::count(events.begin(), events.end(), "ExecuteGame"), 1);
   EXPECT_EQ(sentTypes(), (std::vector<int32_t>{0, 0, 1, 0, 0, 0}));

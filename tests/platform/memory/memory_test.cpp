@@ -193,8 +193,10 @@ TEST_F(MemoryCategories, TakingAgainChangesNothing) {
   EXPECT_TRUE(CNSMem::IsCategoryActive(MEMCAT_NETWORK)) << "never released";
 }
 
-// The destruction ends the pool stack for the process: it runs in a child.
-TEST_F(MemoryCategories, DestroyLeavesTheSystemHeapServing) {
+// The destruction ends the manager, not the pool stack: the system heap
+// serves on and a manager made again pushes pools as the first did. It runs
+// in a child, so the test's own manager is left alone.
+TEST_F(MemoryCategories, DestroyLeavesTheSystemHeapServingAndAManagerCanBeMadeAgain) {
   EXPECT_EXIT(
       {
         if (!CNSMem::Init()) std::_Exit(1);
@@ -204,7 +206,12 @@ TEST_F(MemoryCategories, DestroyLeavesTheSystemHeapServing) {
         int* value = new int(3);
         const bool served = CNSMem::Instance() == nullptr && NSMEM_toppool() == 0u && MEM_isheapmemory(value);
         delete value;
-        std::_Exit(served && heapIsSound(0) ? 0 : 1);
+        if (!CNSMem::Init()) std::_Exit(1);
+        NSMEM_pushpool(MEMCAT_AI);
+        const bool pushed = NSMEM_toppool() == uint32_t{MEMCAT_AI};
+        NSMEM_poppool();
+        CNSMem::Destroy();
+        std::_Exit(served && pushed && NSMEM_toppool() == 0u && heapIsSound(0) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -40,6 +40,8 @@
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/flow/rules.h"
 #include "cmn/ai/world/world_feed.h"
+#include "net/play/comm.h"
+#include "net/play/sync/frame_clock.h"
 #include "cmn/ai/flow/stoppage.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/lines/line_change.h"
@@ -258,6 +260,24 @@ void DIR_GameFrame() {
 }
 
 void DIR_NetSimSteps() {
+  // A lock-step match runs the frames both machines merged, as many as the
+  // in-game frame clock gives out this pass; the lag average it keeps goes
+  // to the other machine with every frame.
+  if (NetFrameClock* clock = NetFrameClock::Instance()) {
+    clock->Advance();
+    const int frames = clock->FramesToRun();
+    CZYVComm* comm = CZYVComm::Instance();
+    const bool held = comm && comm->InGameFlag() > 0 && comm->TestOnlineFlags(3);
+    for (int i = 0; i < frames; ++i) {
+      uint8_t frame[INPUT_FRAME_BYTES];
+      if (!g_InputPace.nextFrame(frame)) break;
+      CTRL_setframe(frame);
+      CTRL_processframe();
+      if (!held) storeAndStep();
+    }
+    clock->UpdateLagAverage();
+    return;
+  }
   for (int step = 0; step < DIR_NET_STEPS_PER_PASS; ++step) {
     uint8_t frame[INPUT_FRAME_BYTES];
     if (g_InputPace.nextFrame(frame)) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/script_providers.h"
@@ -15,7 +16,9 @@
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
+#include "platform/memory/memory.h"
 #include "scripts/script_bank.h"
+#include "scripts/script_memory.h"
 
 namespace {
 
@@ -28,13 +31,13 @@ constexpr int kScriptNameOffset = 12;
 constexpr int kSlots = 2;
 
 struct ScriptsState {
-  DirScriptBank bank;
+  std::optional<CBankFileScriptDataManager> bank;
   void* bankData = nullptr;
   bool bankLoaded = false;
   int32_t archive = -1;
   bool archiveOpen = false;
   DirScriptState script{-1, -1, -1, 0, 0, 0, {-1, -1, -1}};
-  const ScriptBankScript* current = nullptr;
+  const DSCRIPT_HEADER* current = nullptr;
   int32_t flag = 0;
   bool showPanel = false;
   int panelItem = -1;
@@ -44,6 +47,29 @@ struct ScriptsState {
 };
 ScriptsState state;
 CDirScriptSlot slots[kSlots];
+
+constexpr const char* kMemberPath = "gamedata/scripts.viv|%s.abk";
+
+void* ScriptAlloc(const char* tag, size_t size, uint32_t flags) {
+  return size > INT32_MAX ? nullptr : NSMEM_alloc(tag, static_cast<int32_t>(size), flags | kScriptMemoryFlags);
+}
+
+void ScriptFree(void* block) { operator delete[](block); }
+
+// A separately stored animation script: the archive member of its 8-digit name.
+ANIMSCRIPT_HEADER* LoadScriptMember(const char* name, size_t* bytes) {
+  char path[64];
+  std::snprintf(path, sizeof path, kMemberPath, name);
+  void* data = FILELOC_load(path, kScriptMemoryFlags);
+  if (!data) return nullptr;
+  *bytes = static_cast<size_t>(MEM_size(data));
+  return static_cast<ANIMSCRIPT_HEADER*>(data);
+}
+
+// The sound label's member stays for the whole match.
+void ReleaseScriptMember(const char* name, ANIMSCRIPT_HEADER* record) {
+  if (std::strncmp(name, DIR_SCRIPT_SOUND_LABEL, 9) != 0) MEM_free(record);
+}
 
 bool NoService() { return false; }
 const DirScriptServices kLeastServices = {NoService, NoService};
@@ -109,7 +135,8 @@ void ClearSelection() {
 }  // namespace
 
 void DIR_LoadScripts() {
-  if (state.bankData || state.archiveOpen) DIR_UnloadScripts();
+  DIR_UnloadScripts();
+  SCRIPT_SetMemoryHooks(ScriptAlloc, ScriptFree);
   state.archiveOpen = FILELOC_openbig(DIR_SCRIPT_ARCHIVE, kScriptMemoryFlags, 0, &state.archive);
   void* data = state.archiveOpen ? FILELOC_load(DIR_SCRIPT_BANK, kScriptMemoryFlags) : nullptr;
   DIR_InstallScripts(data, data ? static_cast<size_t>(MEM_size(data)) : 0);
@@ -119,9 +146,22 @@ void DIR_LoadScripts() {
                 DIR_SCRIPT_BANK);
 }
 
-void DIR_InstallScripts(const void* data, size_t size) {
+void DIR_InstallScripts(void* data, size_t size) {
   ScriptEngine& engine = SCRIPTENGINE_Get();
-  state.bankLoaded = data && state.bank.Parse(data, size);
+  state.bank.reset();
+  if (data) state.bank.emplace(data, size);
+  state.bankLoaded = state.bank && state.bank->Version() == SCRIPTBANK_VERSION;
+  if (state.bankLoaded) state.bank->SetAnimScriptCallbacks(LoadScriptMember, ReleaseScriptMember);
+  engine.SetBank(state.bankLoaded ? &*state.bank : nullptr);
+  if (state.bankLoaded) {
+    int scripts = 0, animScripts = 0;
+    for (int c = 0; c < state.bank->GetDirCategoryCount(); ++c) scripts += state.bank->GetDirScriptCount(c);
+    for (int c = 0; c < state.bank->GetAnimCategoryCount(); ++c) animScripts += state.bank->GetAnimScriptCount(c);
+    PRINT_print(PRINT_GENERAL,
+                "DIR_InstallScripts - script bank: %d director categories with %d scripts, %d animation categories "
+                "with %d scripts\n",
+                state.bank->GetDirCategoryCount(), scripts, state.bank->GetAnimCategoryCount(), animScripts);
+  }
   engine.SetBankCallbacks(DIR_ScriptFileRead, DIR_ScriptLabel);
   engine.SetHooks(DIR_ProviderDispatch, RandomBelow);
   const int entities = engine.EntityCount() < SCRIPT_ENTITIES ? engine.EntityCount() : SCRIPT_ENTITIES;
@@ -148,7 +188,8 @@ void DIR_InstallScripts(const void* data, size_t size) {
 void DIR_UnloadScripts() {
   ScriptEngine& engine = SCRIPTENGINE_Get();
   engine.Stop();
-  state.bank.Parse(nullptr, 0);
+  engine.SetBank(nullptr);
+  state.bank.reset();
   state.bankLoaded = false;
   if (state.bankData) MEM_free(state.bankData);
   state.bankData = nullptr;
@@ -160,6 +201,8 @@ void DIR_UnloadScripts() {
   state.script.started = 0;
   ClearPanelValues();
   RemovePanel();
+  // Every block of the script library is gone: later users start on the general heap again.
+  SCRIPT_SetMemoryHooks(nullptr, nullptr);
 }
 
 void DIR_ShutdownScripts() {
@@ -170,13 +213,13 @@ void DIR_ShutdownScripts() {
 
 bool DIR_HasScriptBank() { return state.bankLoaded; }
 
-const DirScriptBank* DIR_GetScriptBank() { return state.bankLoaded ? &state.bank : nullptr; }
+CBankFileScriptDataManager* DIR_GetScriptBank() { return state.bankLoaded ? &*state.bank : nullptr; }
 
 void DIR_SelectScript(int id, int index) {
   DIR_UpdateScript();
   state.script.startArgument = state.script.startCount = -1;
   state.script.running = state.script.started = 0;
-  const ScriptBankScript* script = state.bankLoaded ? state.bank.Find(id, index) : nullptr;
+  const DSCRIPT_HEADER* script = state.bankLoaded ? state.bank->GetDirScript(id, index) : nullptr;
   if (!script) return;
   state.current = script;
   for (int32_t& word : state.script.slotWords) word = -1;
@@ -233,7 +276,10 @@ bool DIR_IsReplayScript() {
   return script && std::memcmp(script + kScriptNameOffset, "REPLAY", 7) == 0;
 }
 
-uint32_t DIR_GetScriptValue(int index) { return state.bankLoaded ? state.bank.Value(index) : 0; }
+uint32_t DIR_GetScriptValue(int index) {
+  DSCRIPT_CATEGORY* category = state.bankLoaded ? state.bank->GetDirCategory(index) : nullptr;
+  return category && category->entryCount > 0 ? SCRIPT_FirstEntryInfo(category)->value : 0;
+}
 
 void DIR_SetScriptFlag(int32_t value) { state.flag = value; }
 
@@ -262,6 +308,8 @@ void DIR_UpdateScriptDisplay() {
   ScriptEngine& engine = SCRIPTENGINE_Get();
   if (!services->storyPresenting() && services->presentationRequested()) engine.Finish(0);
   if (!engine.FirstBufferLoading()) engine.ReleaseEngineBuffer(1);
+  // The director update of the playing script, once a simulation frame.
+  if (state.script.running) engine.Update();
   if (state.script.running && engine.HasEnded()) state.script.running = 0;
   DIR_SyncScriptEntities();
   ClearPanelValues();
@@ -338,12 +386,12 @@ bool CDirScriptSlot::Load(const DirScriptRequest& request) {
   if (inUse_)
     return request.id == request_.id && request.index == request_.index &&
            std::memcmp(request.parameters, request_.parameters, sizeof request.parameters) == 0;
-  const ScriptBankScript* script = state.bankLoaded ? state.bank.Find(request.id, request.index) : nullptr;
+  DSCRIPT_HEADER* script = state.bankLoaded ? state.bank->GetDirScript(request.id, request.index) : nullptr;
   if (!script) return false;
   request_ = request;
   inUse_ = true;
   ScriptEngine& engine = SCRIPTENGINE_Get();
-  int castCount = state.bank.CastCount(request.id);
+  int castCount = state.bank->GetDirCategory(request.id)->localEntityCount;
   if (castCount > DIR_SCRIPT_MAX_CAST) castCount = DIR_SCRIPT_MAX_CAST;
   ScriptEntity* cast[DIR_SCRIPT_MAX_CAST];
   for (int index = 0; index < castCount; ++index) {

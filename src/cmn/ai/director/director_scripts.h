@@ -12,7 +12,7 @@
 
 #include "scripts/script_engine.h"
 
-class DirScriptBank;
+class CBankFileScriptDataManager;
 
 constexpr const char* DIR_SCRIPT_ARCHIVE = "gamedata/scripts.viv";
 constexpr const char* DIR_SCRIPT_BANK = "gamedata/scripts.viv|scdata.sbk";
@@ -28,16 +28,16 @@ constexpr int DIR_PANEL_TEXT = 96;
 // Loads the archive and the bank and installs the engine's hooks; a missing
 // or refused bank leaves the director without scripts.
 void DIR_LoadScripts();
-// The same over a bank already in memory (it must outlive the scripts; the
-// director frees only the bank it loaded itself).
-void DIR_InstallScripts(const void* data, size_t size);
+// The same over a bank already in memory, read in place (it must outlive the
+// scripts; the director frees only the bank it loaded itself).
+void DIR_InstallScripts(void* data, size_t size);
 // Removes the panel, destroys both slots' buffers and unloads the bank.
 void DIR_ShutdownScripts();
 void DIR_UnloadScripts();
 // True while a bank is loaded.
 bool DIR_HasScriptBank();
 // The loaded bank (null without one).
-const DirScriptBank* DIR_GetScriptBank();
+CBankFileScriptDataManager* DIR_GetScriptBank();
 
 void DIR_SelectScript(int id, int index);
 void DIR_StartScript(int argument);

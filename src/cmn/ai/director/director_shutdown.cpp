@@ -40,6 +40,7 @@
 #include "geomlib/core/geomlib.h"
 #include "geomlib/groups/collision_groups.h"
 #include "lib/cmn/render_qxgl/render.h"
+#include "net/play/sync/match_checks.h"
 #include "physics/physics_engine.h"
 #include "platform/app/frontend.h"
 #include "platform/events/event_dispatcher.h"
@@ -114,7 +115,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
        INPUTPACE_reset();
        FIGHT_Reset();
      }},
-    {"CZYVComm::IsConnected", noNeighbour},
+    {"CZYVComm::IsConnected", NETSYNC_MatchEnd},
     {"SCRIPTS_Shutdown",
      [] {
        DIR_ShutdownScripts();

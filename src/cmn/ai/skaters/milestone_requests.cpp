@@ -4,6 +4,7 @@
 #include "cmn/ai/milestone/milestone.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/world/desync_text.h"
+#include "net/play/input_sync.h"
 
 namespace {
 bool snapshotRequested = false;
@@ -38,6 +39,8 @@ void Milestone_Service() {
     restoreState = 0;
   }
   if (restoreState == 2 || restoreState == 3) ++restoreState;
+  // A network match samples its consistency record every tenth frame.
+  if (CNetInputSync* sync = CNetInputSync::Instance()) sync->Tick();
 }
 
 void MILESTONE_ResetRequests() {

@@ -15,7 +15,7 @@
 #include "cmn/ai/director/script_providers.h"
 #include "cmn/ai/lineups/lineup.h"
 #include "platform/math/runtime_rand.h"
-#include "scripts/script_bank.h"
+#include "scripts/script_bank_writer.h"
 #include "scripts/script_engine.h"
 
 namespace {
@@ -31,7 +31,7 @@ class RecordingEngine : public ScriptEngine {
   }
   void SetBankCallbacks(ScriptReadHook, ScriptLabelHook) override {}
   void SetSoundLabel(const char* label) override { soundLabel = label; }
-  bool LoadScript(const ScriptBankScript& script, ScriptEntity* const* cast, int castCount,
+  bool LoadScript(const DSCRIPT_HEADER& script, ScriptEntity* const* cast, int castCount,
                   ScriptBuffer* buffer) override {
     loads.push_back(script.name);
     lastCast.assign(cast, cast + castCount);
@@ -175,7 +175,7 @@ TEST_F(DirectorScriptsTest, ParametersBeyondTheirLimitBecomeZeroAndTheCastFollow
 }
 
 TEST_F(DirectorScriptsTest, ACastCountFromTheBankBindsAtMostTheLineUpTable) {
-  const std::vector<uint8_t> big = TestBank(60000);
+  std::vector<uint8_t> big = TestBank(60000);
   DIR_InstallScripts(big.data(), big.size());
   ASSERT_EQ(CDirScriptSlot::Find(Request(0, 0)), 0);
   EXPECT_EQ(engine.lastCast.size(), size_t(DIR_SCRIPT_MAX_CAST));
@@ -283,7 +283,7 @@ TEST_F(DirectorScriptsTest, ReplayScriptComparesSevenBytes) {
 
 TEST_F(DirectorScriptsTest, ThePanelShowsBoundedValuesWhileAScriptRuns) {
   ScriptBankCategorySpec category{"CAT", 1, {{0, "E", {}}}, {std::string(40, 'N')}};
-  const std::vector<uint8_t> longNames = SCRIPTBANK_Write({category});
+  std::vector<uint8_t> longNames = SCRIPTBANK_Write({category});
   DIR_InstallScripts(longNames.data(), longNames.size());
   engine.variation = std::string(300, 'V');
   ASSERT_EQ(CDirScriptSlot::Find(Request(0, 0)), 0);
@@ -322,6 +322,49 @@ TEST_F(DirectorScriptsTest, WithoutABankNoScriptIsSelectedOrLoaded) {
   DIR_StartScript(0);
   EXPECT_TRUE(DIR_IsScriptIdle());
   DIR_UpdateScriptDisplay();
+}
+
+// The program's own engine: a selected script plays its steps on the
+// director-script player, one director update per display step.
+TEST_F(DirectorScriptsTest, OnTheRealEngineAScriptLastsItsSteps) {
+  SCRIPTENGINE_Set(nullptr);
+  ScriptBankSpec spec;
+  spec.separate = false;
+  AnimScriptSpec anim;
+  anim.name = "CAM_SWEEP";
+  anim.lastFrame = 3;
+  spec.animCategories = {{anim}};
+  ScriptBankCategorySpec category{"FACEOFF", 2, {{0, "OPENING", {"wide", "tight"}}}, {}, {}};
+  DirStepSpec step;
+  step.index0 = 0;
+  category.bodies.push_back({"FACEOFF_ONE", {{{0, {step}}, {0, {step, step}}}}});
+  spec.dirCategories = {category};
+  std::vector<uint8_t> data = SCRIPTBANK_WriteBank(spec);
+  DIR_InstallScripts(data.data(), data.size());
+  ScriptEngine& real = SCRIPTENGINE_Get();
+  ASSERT_EQ(CDirScriptSlot::Find(Request(0, 0)), 0);
+  CDirScriptSlot::Start(0);
+  DIR_StartScript(0);
+  ASSERT_FALSE(DIR_IsScriptIdle());
+  EXPECT_STREQ(real.SubScriptName(), "OPENING");
+  int number = -1, count = 0;
+  const std::string variant = real.VariationName(&number, &count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(variant, number == 0 ? "wide" : "tight");
+  // Each step of the script of last frame 3 lasts four updates; the next one ends the script.
+  const int steps = number == 0 ? 1 : 2;
+  int updates = 0;
+  while (!DIR_IsScriptIdle() && updates < 20) {
+    DIR_UpdateScriptDisplay();
+    ++updates;
+    if (updates == 1) {
+      EXPECT_STREQ(real.CurrentItemName(0), "CAM_SWEEP");
+    }
+  }
+  EXPECT_EQ(updates, 4 * steps + 1);
+  EXPECT_TRUE(real.HasEnded());
+  DIR_ShutdownScripts();
+  SCRIPTENGINE_Set(&engine);
 }
 
 // Providers, typed from the table: position in, position and heading out.
