@@ -210,6 +210,39 @@ TEST_F(ArtGroups, SeventeenSwitchesKeepSixteenEarlierLibrariesAndReleaseFreesThe
   EXPECT_EQ(group->current, -1);
 }
 
+TEST_F(ArtGroups, KindsNoRowUsesLoadAMemberAtOnceOnFirstUseOrFromAFile) {
+  const Bytes archive = ArtArchive(3);
+  {
+    CArtGroupPermanent permanent(0, archive.data(), static_cast<int32_t>(archive.size()), "m001");
+    ASSERT_NE(permanent.GetLibrary(), nullptr) << "loaded at once";
+    EXPECT_NE(permanent.GetTexture(0), nullptr);
+    permanent.Release();
+    EXPECT_NE(permanent.GetTexture(0), nullptr) << "releasing keeps a permanent group's textures";
+    permanent.Unload();
+    EXPECT_EQ(permanent.GetTexture(0), nullptr);
+  }
+  {
+    CArtGroupFromRam fromRam(0, archive.data(), static_cast<int32_t>(archive.size()), "m002");
+    EXPECT_EQ(fromRam.library, nullptr) << "nothing before the first use";
+    EXPECT_NE(fromRam.GetTexture(0), nullptr);
+    fromRam.Release();
+    EXPECT_EQ(fromRam.library, nullptr);
+    EXPECT_NE(fromRam.GetTexture(0), nullptr) << "loaded again on the next use";
+  }
+  CArtGroupPermanent missing(0, archive.data(), static_cast<int32_t>(archive.size()), "absent");
+  EXPECT_EQ(missing.GetTexture(0), nullptr);
+  file("art/single.fsh", ArtShapeFile("sing"));
+  {
+    CArtGroupNonViv single(0, "art/single.fsh");
+    EXPECT_FALSE(single.texturesCreated);
+    EXPECT_NE(single.GetTexture(0), nullptr);
+    EXPECT_TRUE(single.texturesCreated) << "textures made on first use";
+  }
+  CArtGroupNonViv none(0, "art/absent.fsh");
+  EXPECT_EQ(none.GetTexture(0), nullptr);
+  errors.clear();
+}
+
 TEST_F(ArtGroups, AMissingArchiveMakesNoGroup) {
   EXPECT_FALSE(ArtGroups_Load(9));
   EXPECT_FALSE(ArtGroups_IsLoaded(9));
