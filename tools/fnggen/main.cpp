@@ -3,12 +3,16 @@
 //
 //   fnggen SOURCE.fng.txt IMAGE.fng
 //   fnggen --dump IMAGE.fng          (or ARCHIVE.viv:MEMBER.fng)
+//   fnggen --open GAME_FOLDER ARCHIVE.viv:MEMBER.fng
+//                                    (opened through the game's host, its
+//                                    resource requests printed as resolved)
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "checked_file.h"
 #include "fnggen/fng_package.h"
+#include "fnggen/open_package.h"
 #include "platform/files/bigfile.h"
 
 namespace {
@@ -45,8 +49,22 @@ int main(int argc, char** argv) {
     std::fputs(fnggen::FngPrint(package).c_str(), stdout);
     return 0;
   }
+  if (argc == 4 && std::string(argv[1]) == "--open") {
+    const std::string path = argv[3];
+    const size_t colon = path.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == path.size()) {
+      std::fprintf(stderr, "fnggen: %s: name ARCHIVE.viv:MEMBER\n", argv[3]);
+      return 2;
+    }
+    const int code =
+        fnggen::OpenWithHost(argv[2], path.substr(0, colon).c_str(), path.substr(colon + 1).c_str(), stdout);
+    if (code == 2) std::fprintf(stderr, "fnggen: no render device\n");
+    return code;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: fnggen SOURCE.fng.txt IMAGE.fng\n       fnggen --dump IMAGE.fng|ARCHIVE.viv:MEMBER\n");
+    std::fprintf(stderr,
+                 "usage: fnggen SOURCE.fng.txt IMAGE.fng\n       fnggen --dump IMAGE.fng|ARCHIVE.viv:MEMBER\n"
+                 "       fnggen --open GAME_FOLDER ARCHIVE.viv:MEMBER\n");
     return 2;
   }
   std::string text;

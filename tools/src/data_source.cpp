@@ -201,6 +201,8 @@ struct SourceKind {
 
 constexpr SourceKind kSourceKinds[] = {
     {".fsh.txt", ".fsh", buildShape},           {".ffn.txt", ".ffn", buildFontSource},
+    // Front-end art: shape files under their bare names, as art groups look them up.
+    {".art.txt", "", buildShape},
     {".ppm.txt", ".ppm", buildPpmSource},
     {".skeleton.txt", ".o", buildSkeleton},     {".bank.txt", ".o", buildBank},
     {".map.txt", ".map", buildIndex},           {".module.txt", ".o", buildModule},

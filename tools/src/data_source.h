@@ -1,7 +1,8 @@
 #pragma once
 // Sources of the data set that the shape and font tools build: a text
 // picture "NAME.fsh.txt" becomes the shape file "NAME.fsh" with one entry
-// named NAME, and "NAME.ppm.txt" the binary PPM "NAME.ppm"; a font description "NAME.ffn.txt" becomes the font "NAME.ffn";
+// named NAME ("NAME.art.txt" the same shape file stored as NAME, as the
+// front end's art groups look their members up), and "NAME.ppm.txt" the binary PPM "NAME.ppm"; a font description "NAME.ffn.txt" becomes the font "NAME.ffn";
 // a skeleton description "NAME.skeleton.txt" (modgen's skeleton text) becomes
 // the data module "NAME.o"; an animation bank "NAME.bank.txt" (modgen's bank
 // text, naming a skeleton text of its own folder) the module "NAME.o"; an

@@ -1,5 +1,5 @@
-// Least overlay system: the match makes no front-end host and no overlay
-// system yet, so both instances are null and the frame skips their steps.
+// Least overlay system: the match makes no overlay system yet, so its
+// instance is null and the frame skips its step.
 #include "cmn/feng_support/overlay_system.h"
 
 #include "lib/cmn/feng/fengine.h"
@@ -9,12 +9,6 @@ namespace {
 constexpr float kTicksPerSecond = 1200.0f;
 
 }  // namespace
-
-CFEngHost* CFEngHost::Instance() { return nullptr; }
-
-void CFEngHost::Begin2D() {}
-
-void CFEngHost::End2D() {}
 
 OverlaySystem* OverlaySystem::Instance() { return nullptr; }
 

@@ -6,14 +6,7 @@
 
 #include <cstdint>
 
-class CFEngHost {
- public:
-  // The front-end engine host; null while there is none in the match.
-  static CFEngHost* Instance();
-  // Opens and closes the host's 2D pass.
-  void Begin2D();
-  void End2D();
-};
+#include "cmn/feng_support/fe_host.h"
 
 class OverlaySystem {
  public:

@@ -367,7 +367,7 @@ void RENDER_Frame() {
     }
     CRender::BeginFrame(1);
     scene.RenderViewport(0);
-    CFEngHost* host = CFEngHost::Instance();
+    CFEngHost* host = CFEngHost::Existing();
     if (host) host->Begin2D();
     if (OverlaySystem* overlays = OverlaySystem::Instance()) {
       overlays->UpdateObjects(d);

@@ -59,6 +59,8 @@ TEST(SamplerThreads, EveryPostedCommandTravelsOnceAndInOrder) {
   g_InputPace.stop();
   INPUTPACE_reset();
   GMShutdownMENU();
+  // The threads' handlers only: the game heap serves the program's other tests after this one.
+  removeexithandler(MEM_shutdown);
   runexithandlers();
 }
 

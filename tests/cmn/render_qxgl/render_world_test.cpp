@@ -25,6 +25,8 @@
 #include "cmn/render_qxgl/render_options.h"
 #include "cmn/render_qxgl/render_trajectory.h"
 #include "cmn/render_qxgl/render_tune.h"
+#include "cmn/render_qxgl/render_world_services.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/viewport.h"
 #include "net/play/comm.h"
@@ -195,6 +197,46 @@ TEST_F(RenderWorld, TheWorldHoldsItsTrajectoriesAndAnswersNoneOutsideTheirRanges
   EXPECT_NE(RENDER_GetDebugFont(), nullptr);
   RENDER_ClearDebugFont();
   EXPECT_EQ(RENDER_GetDebugFont(), nullptr);
+}
+
+TEST_F(RenderWorld, TheCameraOverrideSetThenClearedRestoresTheLiveCamera) {
+  Start();
+  CRenderCamera* camera = RENDER_GetMainCamera();
+  ASSERT_NE(camera, nullptr);
+  Matrix4 live = g_IdentityMatrix4;
+  live(3, 0) = 10.0f;
+  live(3, 1) = 20.0f;
+  live(3, 2) = -30.0f;
+  camera->cameraToWorld = live;
+  EXPECT_FALSE(RENDER_IsCameraOverridden());
+  RENDER_SetCameraOverride();
+  EXPECT_TRUE(RENDER_IsCameraOverridden());
+  const Vector4 copied = RENDER_GetOverrideCameraPosition();
+  EXPECT_EQ(copied.x, 10.0f);
+  EXPECT_EQ(copied.z, -30.0f);
+  camera->cameraToWorld(3, 0) = 500.0f;  // the panel moves the camera
+  FrameAfter(16);
+  RENDER_ClearCameraOverride();
+  EXPECT_FALSE(RENDER_IsCameraOverridden());
+  EXPECT_EQ(camera->GetPosition().x, 10.0f);
+  EXPECT_EQ(camera->GetPosition().y, 20.0f);
+  camera->cameraToWorld(3, 0) = 7.0f;
+  RENDER_ClearCameraOverride();
+  EXPECT_EQ(camera->GetPosition().x, 7.0f) << "clearing without an override leaves the camera alone";
+}
+
+TEST_F(RenderWorld, ThePlayerListAnswersItsEntriesAndNonePastThem) {
+  RENDER_CreatePlayerTable();
+  std::snprintf(RENDER_GetPlayerObject(12)->name, sizeof(RENDER_GetPlayerObject(12)->name), "%s", "SKATER TWELVE");
+  ASSERT_NE(RenderPlayerList(12), nullptr);
+  EXPECT_STREQ(RenderPlayerList(12)->name, "SKATER TWELVE");
+  EXPECT_EQ(RenderPlayerList(0), RENDER_GetPlayerObject(0));
+  EXPECT_EQ(RenderPlayerList(64), RENDER_GetPlayerObject(64));
+  EXPECT_EQ(RenderPlayerList(65), nullptr);
+  EXPECT_EQ(RenderPlayerList(-1), nullptr);
+  RENDER_SetHighlightState(3);
+  EXPECT_EQ(RENDER_GetHighlightState(), 3);
+  RENDER_SetHighlightState(0);
 }
 
 TEST_F(RenderWorld, TheFrameDeltaIsClampedToItsRange) {

@@ -9,6 +9,7 @@
 #include "fnggen/fng_package.h"
 #include "lib/cmn/feng/fengine.h"
 #include "platform/files/bigfile.h"
+#include "sheet_fixture.h"
 #include "temp_home.h"
 #include "tools/tool_runner.h"
 
@@ -229,6 +230,39 @@ TEST(FngGenTest, ToolWritesASourceAndDumpsAnArchiveMember) {
   EXPECT_NE(fileText("tool.out").find("object 2 String \"Start\""), std::string::npos);
   EXPECT_EQ(runTool(GELVARO_FNGGEN, "--dump test.viv:none.fng").exitCode, 1);
   EXPECT_EQ(runTool(GELVARO_FNGGEN, "--dump test.viv").exitCode, 1);
+}
+
+TEST(FngGenTest, OpenResolvesEveryRequestThroughTheHostAndTheArtGroups) {
+  TempHome home;
+  const fs::path game = home.root / "game";
+  fs::create_directories(game / "fe");
+  const std::vector<uint32_t> shape = sheet_fixture::Build(
+      {{"titl", sheet_fixture::RawImage(SHAPE_565, 8, 4, {0x1F, 0x00}), true, "", false, {}}});
+  const auto* shapeBytes = reinterpret_cast<const uint8_t*>(shape.data());
+  std::vector<uint8_t> art;
+  ASSERT_TRUE(BIGF_build({}, {{"other", std::vector<uint8_t>(shapeBytes, shapeBytes + shape.size() * 4)},
+                              {"title", std::vector<uint8_t>(shapeBytes, shapeBytes + shape.size() * 4)}},
+                         &art));
+  writeBytes((game / "fe" / "OV_Art.viv").string(), art);
+  fnggen::FngPackage screen;
+  screen.name = "screen.fng";
+  screen.requests = {{"art\\title.fsh", 0, 1, 0, 0, 0}, {"absent.fsh", 0, 1, 0, 0, 0}, {"Body18", 0, 2, 0, 0, 0},
+                     {"player.o", 0, 3, 0, 0, 0}};
+  std::vector<uint8_t> packages;
+  ASSERT_TRUE(BIGF_build({}, {{"screen.fng", fnggen::FngWrite(screen)}}, &packages));
+  writeBytes((game / "fe" / "pk.viv").string(), packages);
+
+  const ToolRun opened = runTool(GELVARO_FNGGEN, "--open " + game.string() + " fe/pk.viv:screen.fng");
+  ASSERT_EQ(opened.exitCode, 0) << opened.errors;
+  EXPECT_EQ(fileText("tool.out"),
+            "request 0 \"art\\title.fsh\" kind 1: group 4 member 1 (\"title\", 8 x 4)\n"
+            "request 1 \"absent.fsh\" kind 1: no texture \"absent\" in groups 2, 4, 3\n"
+            "request 2 \"Body18\" kind 2: no font \"Body18\" in the set\n"
+            "request 3 \"player.o\" kind 3: not a texture or a font, left alone\n"
+            "opened \"screen.fng\": 0 objects, 1 packages recorded\n");
+  EXPECT_EQ(runTool(GELVARO_FNGGEN, "--open " + game.string() + " fe/pk.viv:none.fng").exitCode, 1);
+  EXPECT_EQ(fileText("tool.out"), "\"none.fng\" not found in fe/pk.viv\n");
+  EXPECT_EQ(runTool(GELVARO_FNGGEN, "--open " + game.string() + " fe/pk.viv").exitCode, 2);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void FEObject::CopyInto(FEObject* copy, bool shareKeys) const {
   copy->AllocateBlock(propsSize);
   copy->SetName(name);
   for (const FEMessageResponse* r = FEFirst<FEMessageResponse>(responses); r; r = FENext(r))
-    copy->responses.Append(r->Copy());
+    if (FEMessageResponse* response = r->Copy()) copy->responses.Append(response);
   for (const FEScript* s = FEFirst<FEScript>(scripts); s; s = FENext(s)) copy->scripts.Append(s->Copy(shareKeys));
   for (FEScript* s = FEFirst<FEScript>(copy->scripts); s; s = FENext(s)) {
     s->following = s->followingId ? copy->FindScript(s->followingId) : nullptr;

@@ -1,7 +1,9 @@
 #include "lib/cmn/feng/fe_package.h"
 
 #include <cstring>
+#include <vector>
 
+#include "lib/cmn/feng/fe_pool.h"
 #include "lib/cmn/feng/fengine.h"
 
 namespace {
@@ -40,6 +42,74 @@ void FEPackage::FreeTargets() {
   delete[] targets;
   targets = nullptr;
   targetCount = 0;
+}
+
+void FEPackage::BuildTargetLists() {
+  FreeTargets();
+  std::vector<uint32_t> ids, counts;
+  auto forEachResponse = [&](auto&& use) {
+    FEVisitObjects(objects, [&](FEObject* object) {
+      for (const FEMessageResponse* r = FEFirst<FEMessageResponse>(object->responses); r; r = FENext(r))
+        use(object, r->messageId);
+      return true;
+    });
+  };
+  auto slotOf = [&](uint32_t id) -> size_t {
+    size_t at = 0;
+    while (at < ids.size() && ids[at] != id) ++at;
+    return at;
+  };
+  forEachResponse([&](FEObject*, uint32_t id) {
+    const size_t at = slotOf(id);
+    if (at == ids.size()) {
+      ids.push_back(id);
+      counts.push_back(0);
+    }
+    ++counts[at];
+  });
+  if (ids.empty()) return;
+  targets = new FEMsgTargetList[ids.size()];
+  targetCount = static_cast<uint32_t>(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    targets[i].messageId = ids[i];
+    targets[i].capacity = counts[i];
+    targets[i].objects = new FEObject*[counts[i]]();
+  }
+  forEachResponse([&](FEObject* object, uint32_t id) {
+    FEMsgTargetList& list = targets[slotOf(id)];
+    list.objects[list.count++] = object;
+  });
+}
+
+FENameCollection* FEPackage::CollectNames() const {
+  std::vector<const FECommand*> found;
+  auto collect = [&](const FEList& list) {
+    for (const FEMessageResponse* r = FEFirst<FEMessageResponse>(list); r; r = FENext(r))
+      for (uint32_t i = 0; i < r->count; ++i) {
+        const FECommand& c = r->commands[i];
+        if (c.text && (c.code == 512 || c.code == 513 || c.code == 514 || c.code == 516)) found.push_back(&c);
+      }
+  };
+  collect(responses);
+  FEVisitObjects(objects, [&](FEObject* object) {
+    collect(object->responses);
+    return true;
+  });
+  if (found.empty()) return nullptr;
+  size_t bytes = sizeof(FENameCollection) + found.size() * sizeof(FECollectedName);
+  for (const FECommand* c : found) bytes += std::strlen(c->text) + 1;
+  if (bytes > INT32_MAX) return nullptr;
+  auto* block = static_cast<FENameCollection*>(FEngAlloc(static_cast<uint32_t>(bytes)));
+  if (!block) return nullptr;
+  block->count = static_cast<uint32_t>(found.size());
+  char* text = reinterpret_cast<char*>(block->Names() + found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    const size_t length = std::strlen(found[i]->text) + 1;
+    std::memcpy(text, found[i]->text, length);
+    block->Names()[i] = {text, found[i]->code};
+    text += length;
+  }
+  return block;
 }
 
 const FEMsgTargetList* FEPackage::FindTargets(uint32_t messageId) const {

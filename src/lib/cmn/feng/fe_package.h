@@ -49,6 +49,17 @@ struct FEMessageTarget {
   FEObject* object = nullptr;
 };
 
+// What CollectNames hands the host: one FEngAlloc block holding the count,
+// then count names (text, command code), then the texts they point at.
+struct FECollectedName {
+  const char* text;
+  uint32_t code;
+};
+struct FENameCollection {
+  alignas(FECollectedName) uint32_t count;
+  FECollectedName* Names() { return reinterpret_cast<FECollectedName*>(this + 1); }
+};
+
 class FEPackage : public FEListNode {
  public:
   ~FEPackage() override;
@@ -65,6 +76,14 @@ class FEPackage : public FEListNode {
   // Every object back to its "Init" script at time 0 with all change bits set.
   void ResetObjects();
   void FreeTargets();
+  // Rebuilds the target table from the objects' responses: one list per
+  // message id in first-seen order (groups before their children), each
+  // object once for every response it has to that id.
+  void BuildTargetLists();
+  // The package names that commands 512, 513, 514 and 516 carry, the
+  // package's own responses first, then its objects'; null when there are
+  // none (or no memory). The caller frees the block with FEngFree.
+  FENameCollection* CollectNames() const;
 
   uint8_t flags = 0;
   uint32_t priority = 0;  // a library's use count

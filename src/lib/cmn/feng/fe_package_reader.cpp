@@ -455,7 +455,7 @@ bool Reader::ReadResponses(Span payload, FEList& responses, bool editing) {
       const char* text = p.Text(0);
       if (!text) return Fail("\"Rs\" text unterminated");
       if (nextCommand == 0) return Fail("command record before \"Ri\"");
-      response->SetText(nextCommand - 1, text);
+      if (!response->SetText(nextCommand - 1, text)) return Fail("no memory for an \"Rs\" text");
       return true;
     }
     if (!p.Has(0, 4)) return Fail("response record too short");
@@ -463,8 +463,8 @@ bool Reader::ReadResponses(Span payload, FEList& responses, bool editing) {
     switch (record.tag) {
       case kMC:
         if (value > chunkSize / 8) return Fail("\"MC\" count past its chunk");
-        response->Resize(value);
         nextCommand = 0;
+        if (!response->Resize(value)) return Fail("no memory for the \"MC\" commands");
         return true;
       case kRi:
         if (nextCommand >= response->count) return Fail("\"Ri\" past the \"MC\" count");

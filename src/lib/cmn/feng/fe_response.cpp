@@ -1,8 +1,10 @@
 #include "lib/cmn/feng/fe_response.h"
 
 #include <cstring>
+#include <new>
 
 #include "lib/cmn/feng/fe_pool.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -11,8 +13,9 @@ FEBlockPool g_responsePool(sizeof(FEMessageResponse), 64);
 char* copyText(const char* text) {
   if (!text) return nullptr;
   const size_t length = std::strlen(text);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, text, length + 1);
+  if (length >= UINT32_MAX) return nullptr;
+  auto* copy = static_cast<char*>(FEngAlloc(static_cast<uint32_t>(length + 1)));
+  if (copy) std::memcpy(copy, text, length + 1);
   return copy;
 }
 
@@ -24,27 +27,43 @@ uint32_t FEMessageResponse_PoolUsed() { return g_responsePool.UsedCount(); }
 
 FEMessageResponse::~FEMessageResponse() { Resize(0); }
 
-void FEMessageResponse::Resize(uint32_t newCount) {
-  for (uint32_t i = 0; i < count; ++i) delete[] commands[i].text;
-  delete[] commands;
-  commands = newCount ? new FECommand[newCount] : nullptr;
+bool FEMessageResponse::Resize(uint32_t newCount) {
+  for (uint32_t i = 0; i < count; ++i) FEngFree(commands[i].text);
+  FEngFree(commands);
+  commands = nullptr;
+  count = 0;
+  if (newCount == 0) return true;
+  if (newCount > UINT32_MAX / sizeof(FECommand)) return false;
+  void* block = FEngAlloc(static_cast<uint32_t>(newCount * sizeof(FECommand)));
+  if (!block) {
+    PRINT_print(PRINT_GENERAL, "FEMessageResponse::Resize - no memory for %u commands\n", newCount);
+    return false;
+  }
+  commands = static_cast<FECommand*>(block);
+  for (uint32_t i = 0; i < newCount; ++i) new (&commands[i]) FECommand;
   count = newCount;
+  return true;
 }
 
-void FEMessageResponse::SetText(uint32_t index, const char* value) {
-  delete[] commands[index].text;
+bool FEMessageResponse::SetText(uint32_t index, const char* value) {
+  if (index >= count) return false;
+  FEngFree(commands[index].text);
   commands[index].text = copyText(value);
+  return !value || commands[index].text;
 }
 
 FEMessageResponse* FEMessageResponse::Copy() const {
   auto* copy = new FEMessageResponse;
   copy->messageId = messageId;
-  copy->Resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
+  bool ok = copy->Resize(count);
+  for (uint32_t i = 0; ok && i < count; ++i) {
     copy->commands[i] = commands[i];
-    copy->commands[i].text = copyText(commands[i].text);
+    copy->commands[i].text = nullptr;
+    ok = copy->SetText(i, commands[i].text);
   }
-  return copy;
+  if (ok) return copy;
+  delete copy;
+  return nullptr;
 }
 
 int FEMessageResponse::FindCommand(uint32_t code) const {

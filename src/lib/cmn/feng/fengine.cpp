@@ -326,10 +326,14 @@ void FEngine::RunResponses(const FEMessageResponse* response, FEObject* object, 
   const uint32_t currentId = object && object->current ? object->current->id : FENAME_NONE;
   for (uint32_t i = 0; i < response->count; ++i) {
     const FECommand& command = response->commands[i];
+    const bool needsObject = command.code == 0 || command.code == 768 || command.code == 769;
+    if (needsObject && !object) {
+      PRINT_print(PRINT_GENERAL, "FEngine::RunResponses - command %u of \"%s\"'s own response 0x%08X skipped: it needs an object\n",
+                  command.code, package->name ? package->name : "", response->messageId);
+      continue;
+    }
     switch (command.code) {
-      case 0:
-        if (object) object->SetScript(command.param, true);
-        break;
+      case 0: object->SetScript(command.param, true); break;
       case 1:
         if (command.target == -1 || command.target == -4) {
           SendMessage(command.param, object, package, command.target, mask);

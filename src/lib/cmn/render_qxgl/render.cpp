@@ -12,6 +12,7 @@
 #include "host/d3d8/direct3d.h"
 #include "host/system/system.h"
 #include "lib/cmn/feng/fengine.h"
+#include "lib/cmn/render_qxgl/render_2d_state.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/image/font.h"
 #include "platform/memory/heap.h"
@@ -125,6 +126,7 @@ void CRender::Shutdown() {
     MEM_free(render.methodImage);
   }
   FEngReleasePackages();
+  CRender2DState::Reset();
   if (render.device) {
     if (render.context) render.device->DeleteContext(render.context);
     render.device->Shutdown();

@@ -6,6 +6,7 @@
 #include "lib/cmn/feng/fe_object.h"
 #include "lib/cmn/feng/fe_package_reader.h"
 #include "lib/cmn/feng/fe_pool.h"
+#include "platform/memory/memory.h"
 #include "platform/text/name_hash.h"
 
 namespace {
@@ -118,9 +119,12 @@ TEST(FEObjectTest, CloneCopiesResponsesScriptsAndSharesOrCopiesKeys) {
   auto* key = new FEKey;
   key->time = 10;
   track.keys.Append(key);
+  // Commands live in the engine's memory, the menus' category.
+  CNSMem::Init();
+  CNSMem::CreateCategory(MEMCAT_MENUS, 0, "MP_MENUS", 0, 0);
   auto* response = new FEMessageResponse;
   response->messageId = 9;
-  response->Resize(1);
+  ASSERT_TRUE(response->Resize(1));
   response->commands[0].code = 513;
   response->SetText(0, "next.fng");
   source->responses.Append(response);

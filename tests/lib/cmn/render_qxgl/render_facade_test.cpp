@@ -6,6 +6,7 @@
 
 #include "fake_feng_host.h"
 #include "host/d3d8/device_fixture.h"
+#include "lib/cmn/render_qxgl/render_2d_state.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "qxgl/caps/caps.h"
@@ -119,6 +120,17 @@ TEST_F(RenderFacade, ShutdownReleasesTheFrontEndPackagesThroughTheEnginesHost) {
   engine.host = nullptr;
   EXPECT_EQ(engine.dormant.count, 0u);
   EXPECT_EQ(host.Calls("ReleaseResources"), std::vector<std::string>{"ReleaseResources menu.fng 0"});
+}
+
+TEST_F(RenderFacade, ShutdownClearsThe2DPassState) {
+  ASSERT_TRUE(Create(d3d8_test::TestProfile()));
+  CRender2DState& state = CRender2DState::Get();
+  state.projection(0, 0) = 2.0f / 640.0f;
+  state.defaultTexture = reinterpret_cast<CTexture*>(&state);  // any address: never dereferenced
+  CRender::Shutdown();
+  EXPECT_EQ(state.defaultTexture, nullptr);
+  EXPECT_EQ(state.projection(0, 0), 1.0f);
+  EXPECT_EQ(&CRender2DState::Get(), &state) << "one state for the program";
 }
 
 TEST_F(RenderFacade, FrameParameterAndScreenSize) {
