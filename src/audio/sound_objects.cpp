@@ -5,9 +5,15 @@
 // sound event is forwarded.
 #include "audio/sound_objects.h"
 
+#include "audio/audio_params.h"
+
 namespace {
 
 AudioObjectsState state{-1, false, false, false, false, false};
+bool moduleReady = false;
+int audioMode = 0;
+constexpr int kGameOptions = 19;
+constexpr int kFrontEndOptions = 1;
 
 }  // namespace
 
@@ -35,3 +41,14 @@ void GAMEAUDIO_StopSoundEvents() {
   state.forwarding = false;
 }
 AudioObjectsState AUDIO_ObjectsState() { return state; }
+
+bool AUDIO_IsModuleReady() { return moduleReady; }
+int AUDIO_GetAudioMode() { return audioMode; }
+
+void AUDIO_SetModuleReady(int mode) {
+  audioMode = mode;
+  AUDIO_ResetOptions(mode == 0 ? kGameOptions : kFrontEndOptions);
+  moduleReady = true;
+}
+
+void AUDIO_ClearModuleReady() { moduleReady = false; }

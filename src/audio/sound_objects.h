@@ -8,6 +8,16 @@
 bool AUDIO_InitStreams(int mode);
 // Releases what AUDIO_InitStreams loaded.
 void AUDIO_ReleaseSoundObjects();
+// The module's state: ready once AUDIO_InitStreams has registered it, and the
+// audio mode (0 game, 1 front end).
+bool AUDIO_IsModuleReady();
+int AUDIO_GetAudioMode();
+// The last steps of AUDIO_InitStreams once the module is registered: the
+// mode, the ceremony flags cleared, the options of the mode (19 in the game,
+// 1 in the front end), ready, and the two mix updates. Tests that register
+// a module of their own call it directly; AUDIO_ClearModuleReady undoes it.
+void AUDIO_SetModuleReady(int mode);
+void AUDIO_ClearModuleReady();
 void AUDIO_InitMusicTables();
 void AUDIO_FreeMusicTables();
 void AUDIO_SetEventForwarding(int on);
