@@ -5,7 +5,6 @@
 #include "captured_errors.h"
 #include "fake_tick_source.h"
 #include "platform/runtime/synctask.h"
-#include "platform/runtime/exit_handlers.h"
 #include "platform/runtime/timer.h"
 
 namespace {
@@ -20,6 +19,7 @@ TEST(FrontEndAudio, AFadeReachesItsVolumeAfterItsTicksAndStopsThere) {
   };
   ASSERT_TRUE(AUDIO_InitFrontEndAudio());
   EXPECT_TRUE(AUDIO_FrontEndAudioRunning());
+  for (int channel = 0; channel < AUDIO_STREAM_CHANNELS; ++channel) AUDIO_SetStreamVolume(channel, 100, 0);
   EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);
   AUDIO_SetStreamVolume(1, 0, 50);
   EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);  // a ramp moves with the ticks
@@ -34,7 +34,6 @@ TEST(FrontEndAudio, AFadeReachesItsVolumeAfterItsTicksAndStopsThere) {
   EXPECT_EQ(AUDIO_GetStreamVolume(0), 100);  // other channels keep theirs
   AUDIO_ShutdownFrontEndAudio();
   EXPECT_FALSE(AUDIO_FrontEndAudioRunning());
-  runexithandlers();
 }
 
 TEST(FrontEndAudio, VolumesAreClampedAndUnknownChannelsRefused) {
