@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "audio/crowd.h"
 #include "sound/setup/sound_setup.h"
 
 namespace {
@@ -28,12 +29,14 @@ void AUDIO_ShutdownGameAudio() {
 
 void AUDIO_RegisterSynctasks() { state.synctasks = true; }
 
-void TOLV_CrowdInit() { state.crowd = true; }
-
 void AUDIO_InitMiscAudio() { state.miscAudio = true; }
 
 void AUDIO_SetMasterLevel(int level) { masterLevel = std::clamp(level, 0, kMaxLevel); }
 
 int AUDIO_MasterLevel() { return masterLevel; }
 
-GameAudioState AUDIO_GameState() { return state; }
+GameAudioState AUDIO_GameState() {
+  GameAudioState out = state;
+  out.crowd = AUDIO_IsCrowdRunning();
+  return out;
+}

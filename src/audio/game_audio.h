@@ -2,6 +2,8 @@
 // The match's audio: the in-game sound start, its periodic tasks, the crowd
 // and the master level.
 
+#include "audio/crowd.h"  // TOLV_CrowdInit, a start step of the match
+
 // Starts the in-game audio (the match's sound set-up; soundStarted tells
 // whether it went through).
 void AUDIO_InitGameAudio();
@@ -9,8 +11,6 @@ void AUDIO_InitGameAudio();
 void AUDIO_ShutdownGameAudio();
 // Registers the audio's periodic tasks.
 void AUDIO_RegisterSynctasks();
-// Starts the crowd sound.
-void TOLV_CrowdInit();
 void AUDIO_InitMiscAudio();
 // The master level, 0 to 100 (values outside are clamped).
 void AUDIO_SetMasterLevel(int level);

@@ -5,7 +5,11 @@
 // sound event is forwarded.
 #include "audio/sound_objects.h"
 
+#include "audio/audio_event.h"
+#include "audio/audio_mix.h"
 #include "audio/audio_params.h"
+#include "audio/audio_ticks.h"
+#include "sound/core/sound.h"
 
 namespace {
 
@@ -46,9 +50,15 @@ bool AUDIO_IsModuleReady() { return moduleReady; }
 int AUDIO_GetAudioMode() { return audioMode; }
 
 void AUDIO_SetModuleReady(int mode) {
+  AUDIO_NamePrintChannel();
   audioMode = mode;
+  AUDIO_ClearCeremonyFlags();
   AUDIO_ResetOptions(mode == 0 ? kGameOptions : kFrontEndOptions);
   moduleReady = true;
+  SND_lock();
+  AUDIO_UpdateMusicLevel();
+  AUDIO_UpdateVolumeVariables();
+  SND_unlock();
 }
 
 void AUDIO_ClearModuleReady() { moduleReady = false; }
