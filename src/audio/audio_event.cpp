@@ -165,11 +165,6 @@ void play(AudioFn function, std::initializer_list<int32_t> values) {
   AUDIO_ReleaseCall(AUDIO_StartCall(function, values), 1);
 }
 
-void hold(AudioCallRecord** slot, AudioFn function, std::initializer_list<int32_t> values) {
-  AUDIO_ReleaseHeld(slot);
-  *slot = AUDIO_StartCall(function, values);
-}
-
 // The anthem of the team ahead (the first on a tie): its team id minus 34.
 int anthemNumber() {
   const GameSetupTeam* teams = g_GameSetup.data.teams;
@@ -257,7 +252,7 @@ Music act(const Row& row, const int32_t* a, const char** heldName) {
     }
     case Act::kFight: {
       const int slot = row.id - 1115;
-      hold(&state.fights[slot], fn, {});
+      AUDIO_HoldCall(&state.fights[slot], fn, {});
       *heldName = "fight";
       break;
     }

@@ -126,6 +126,11 @@ void AUDIO_ReleaseHeld(AudioCallRecord** slot) {
   *slot = nullptr;
 }
 
+void AUDIO_HoldCall(AudioCallRecord** slot, AudioFn function, std::initializer_list<int32_t> values) {
+  AUDIO_ReleaseHeld(slot);
+  *slot = AUDIO_StartCall(function, values);
+}
+
 int AUDIO_SetVariable(AudioVar variable, int32_t value) {
   const int index = static_cast<int>(variable);
   const int32_t top = variable == AudioVar::SFx_pich_down ? 1 : kMostVariable;

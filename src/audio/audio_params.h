@@ -82,6 +82,8 @@ AudioCallRecord* AUDIO_StartCall(AudioFn function, std::initializer_list<int32_t
 void AUDIO_ReleaseCall(AudioCallRecord* record, int free);
 // Releases a held call and empties its slot.
 void AUDIO_ReleaseHeld(AudioCallRecord** slot);
+// Releases the slot's call and starts a new one in it.
+void AUDIO_HoldCall(AudioCallRecord** slot, AudioFn function, std::initializer_list<int32_t> values);
 // Clamps to 0..32767 (SFx_pich_down 0..1), sets the variable and on a
 // negative code binds its handle again and sets once more; the store's code.
 int AUDIO_SetVariable(AudioVar variable, int32_t value);

@@ -84,11 +84,6 @@ struct Reactions {
 Reactions reactions;
 DelayedOh delayedOh;
 
-void hold(AudioCallRecord** slot, AudioFn function, std::initializer_list<int32_t> values) {
-  AUDIO_ReleaseHeld(slot);
-  *slot = AUDIO_StartCall(function, values);
-}
-
 // The ambience call's three levels posted again.
 void postAmbience(int32_t a, int32_t b, int32_t c) {
   if (!crowd.ambience || !crowd.ambience->instance) return;
@@ -334,9 +329,9 @@ CrowdLevels AUDIO_GetCrowdLevels() { return crowd.sent; }
 
 void AUDIO_CrowdReaction(int32_t kind) {
   switch (kind) {
-    case 164: hold(&reactions.cheerLow, AudioFn::C_CheerLowEvent, {}); break;
-    case 165: hold(&reactions.cheerMedium, AudioFn::C_CheerMed_Event, {}); break;
-    case 166: hold(&reactions.cheerHigh, AudioFn::C_CheerHighEvent, {}); break;
+    case 164: AUDIO_HoldCall(&reactions.cheerLow, AudioFn::C_CheerLowEvent, {}); break;
+    case 165: AUDIO_HoldCall(&reactions.cheerMedium, AudioFn::C_CheerMed_Event, {}); break;
+    case 166: AUDIO_HoldCall(&reactions.cheerHigh, AudioFn::C_CheerHighEvent, {}); break;
     default: break;
   }
 }
@@ -346,14 +341,14 @@ void AUDIO_ManageSoundObject(int32_t kind, int32_t intensity, int32_t delay) {
     delayedOh = DelayedOh{true, kind, intensity, delay, AUDIO_Ticks()};
     return;
   }
-  if (kind == 1) hold(&reactions.ohHigh, AudioFn::C_OHhigh_event, {intensity});
-  if (kind == 0) hold(&reactions.ohLow, AudioFn::C_OHLow_Event, {intensity});
+  if (kind == 1) AUDIO_HoldCall(&reactions.ohHigh, AudioFn::C_OHhigh_event, {intensity});
+  if (kind == 0) AUDIO_HoldCall(&reactions.ohLow, AudioFn::C_OHLow_Event, {intensity});
 }
 
-void AUDIO_GoalReaction() { hold(&reactions.goal, AudioFn::C_GoalEvent, {}); }
+void AUDIO_GoalReaction() { AUDIO_HoldCall(&reactions.goal, AudioFn::C_GoalEvent, {}); }
 bool AUDIO_IsGoalReactionHeld() { return reactions.goal != nullptr; }
 void AUDIO_ReleaseGoalReaction() { AUDIO_ReleaseHeld(&reactions.goal); }
-void AUDIO_StartGrunts() { hold(&reactions.grunts, AudioFn::Sfx_Grunts, {}); }
+void AUDIO_StartGrunts() { AUDIO_HoldCall(&reactions.grunts, AudioFn::Sfx_Grunts, {}); }
 void AUDIO_StopGrunts() { AUDIO_ReleaseHeld(&reactions.grunts); }
 
 void AUDIO_ResetCrowdLevels() { crowd.sent = crowd.previous = CrowdLevels{}; }
