@@ -323,6 +323,7 @@ void AUDIO_StopCueStream() {
 }
 
 uint32_t AUDIO_GetChantTimer() { return AUDIO_Ticks() - crowd.chantStart; }
+void AUDIO_ResetChantTimer() { crowd.chantStart = AUDIO_Ticks(); }
 bool AUDIO_IsChantActive() { return crowd.chantActive; }
 int32_t AUDIO_GetCrowdLevelA() { return crowd.sent.a; }
 CrowdLevels AUDIO_GetCrowdLevels() { return crowd.sent; }
@@ -352,6 +353,7 @@ void AUDIO_StartGrunts() { AUDIO_HoldCall(&reactions.grunts, AudioFn::Sfx_Grunts
 void AUDIO_StopGrunts() { AUDIO_ReleaseHeld(&reactions.grunts); }
 
 void AUDIO_ResetCrowdLevels() { crowd.sent = crowd.previous = CrowdLevels{}; }
+void AUDIO_ResetCrowdReactions() { delayedOh = DelayedOh{}; }
 
 void AUDIO_ReleaseCrowdReactions() {
   for (AudioCallRecord** slot : {&reactions.ohLow, &reactions.ohHigh, &reactions.cheerLow, &reactions.cheerMedium,

@@ -41,7 +41,9 @@ CCuePlayer* AUDIO_GetCuePlayer();
 // Starts a chant (clamped 0..102) unless one is active; 76 never starts.
 void AUDIO_PostCrowdMessage(int32_t chant);
 void AUDIO_StopCueStream();
+// Ticks since the chant timer's mark (the last chant's start or a reset).
 uint32_t AUDIO_GetChantTimer();
+void AUDIO_ResetChantTimer();
 bool AUDIO_IsChantActive();
 int32_t AUDIO_GetCrowdLevelA();
 // Kind 164 cheer low, 165 medium, 166 high; others nothing.
@@ -56,6 +58,8 @@ void AUDIO_ReleaseGoalReaction();
 void AUDIO_StartGrunts();
 void AUDIO_StopGrunts();
 void AUDIO_ResetCrowdLevels();
+// Forgets a delayed reaction still pending.
+void AUDIO_ResetCrowdReactions();
 // Releases the reaction slots (oh low, oh high, cheer low, medium, high).
 void AUDIO_ReleaseCrowdReactions();
 // The last levels sent to the ambience call.

@@ -162,6 +162,11 @@ int AUDIO_GetStreamInfo(int channel, SndStreamStatus* record) {
   return SND_streamstatus(channels[channel].handle, record) < 0 ? -3 : 0;
 }
 
+int AUDIO_GetStreamStatus(int channel) {
+  SndStreamStatus status{};
+  return AUDIO_GetStreamInfo(channel, &status);
+}
+
 bool AUDIO_IsStreamPlaying(int channel) {
   SndStreamStatus status{};
   if (AUDIO_GetStreamInfo(channel, &status) < 0 || status.activeRequests <= 0) return false;

@@ -37,6 +37,8 @@ int AUDIO_StopStream(int channel);
 // Channels 0 to 3, stopping at the first refusal (-3).
 int AUDIO_StopAllStreams();
 int AUDIO_GetStreamInfo(int channel, SndStreamStatus* record);
+// -1 while the channels are not open, -3 when the library's query fails, else 0.
+int AUDIO_GetStreamStatus(int channel);
 // A stream voice not finished, or more queued behind it.
 bool AUDIO_IsStreamPlaying(int channel);
 // Nothing queued, or one item finished or playing its last 500 ms.
