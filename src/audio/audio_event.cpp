@@ -161,8 +161,20 @@ struct EventState {
 };
 EventState state;
 
+// The values the last played call was sent, clamped, for the print channel.
+struct Sent {
+  int count = 0;
+  int32_t values[AUDIO_MOST_PARAMETERS] = {};
+};
+Sent lastSent;
+
 void play(AudioFn function, std::initializer_list<int32_t> values) {
-  AUDIO_ReleaseCall(AUDIO_StartCall(function, values), 1);
+  AudioCallRecord* record = AUDIO_StartCall(function, values);
+  if (record) {
+    lastSent.count = AUDIO_FunctionShape(function).parameters;
+    std::copy(record->parameters, record->parameters + lastSent.count, lastSent.values);
+  }
+  AUDIO_ReleaseCall(record, 1);
 }
 
 // The anthem of the team ahead (the first on a tie): its team id minus 34.
@@ -172,12 +184,16 @@ int anthemNumber() {
   return teams[second ? 1 : 0].teamId - kAnthemBase;
 }
 
+// The event, the values its call was sent (clamped) or else its arguments,
+// and the slot that holds it.
 void printHandled(int32_t id, int count, const int32_t* a, const char* slot) {
   if (!PRINT_ischannel(PRINT_AUDIO)) return;
+  const int32_t* shown = lastSent.count ? lastSent.values : a;
+  const int n = lastSent.count ? lastSent.count : count;
   char text[96] = "";
   int used = 0;
-  for (int i = 0; i < count; ++i)
-    used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %d", a[i]);
+  for (int i = 0; i < n; ++i)
+    used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %d", shown[i]);
   PRINT_print(PRINT_AUDIO, "AUDIO_Event %d args%s%s%s frame %u\n", id, text, slot ? " held " : "", slot ? slot : "",
               AUDIO_OutputFrame());
 }
@@ -306,6 +322,7 @@ void AUDIO_EventArgs(int32_t id, int32_t count, const int32_t* arguments) {
     return;
   }
   const char* heldName = nullptr;
+  lastSent = Sent{};
   const Music music = act(*row, a, &heldName);
   printHandled(id, n, a, heldName);
   if (row->act == Act::kFrontEndPlay && state.menuMusicRefresh) {

@@ -56,6 +56,7 @@ void setTarget(int target) {
 }
 
 void registerTask() {
+  state.lastStep = AUDIO_Ticks();
   if (state.taskRegistered) return;
   state.taskRegistered = SYNCTASK_add(AUDIO_Task, kTaskPeriod, kTaskPeriod) == 1;
   if (!state.taskRegistered) PRINT_print(PRINT_SYSTEM, "AUDIO_RegisterSynctasks - no room for the audio task\n");
@@ -110,6 +111,7 @@ void AUDIO_InitGameAudio() {
   startState.soundStarted = SND_startgame();
   state.started = true;
   state.game = true;
+  state.lastStep = AUDIO_Ticks();
   setTarget(kMaxTarget);
 }
 

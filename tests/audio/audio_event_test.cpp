@@ -319,4 +319,15 @@ TEST_F(AudioEvent, ExpulsionsAndPunchReactionsFollowTheInjectedGenerator) {
   }
 }
 
+TEST_F(AudioEvent, PrintChannelShowsTheClampedValuesAndTheSlot) {
+  capturePrints(PRINT_AUDIO);
+  AUDIO_Event(74, 3, 1200, 5, 70000);
+  AUDIO_Event(33, 0);
+  AUDIO_Event(99, 1, 7);
+  PRINT_setchannel(PRINT_AUDIO, false);
+  EXPECT_TRUE(printedLine("AUDIO_Event 74 args 1000 5 65535 frame ")) << capturedPrints();
+  EXPECT_TRUE(printedLine("AUDIO_Event 33 args held goal frame ")) << capturedPrints();
+  EXPECT_TRUE(printedLine("AUDIO_Event 99 args 7 frame ")) << capturedPrints();
+}
+
 }  // namespace event_test

@@ -257,4 +257,35 @@ TEST_F(AudioLifecycle, PauseMutesAndResumeRestores) {
   EXPECT_EQ(AUDIO_GetStreamVolume(2), 80);
 }
 
+TEST_F(AudioLifecycle, StreamCallsAnswerByState) {
+  EXPECT_EQ(AUDIO_PlayStreamFile(0, "x.asf", 0), -1) << "channels not open";
+  EXPECT_EQ(AUDIO_StopAllStreams(), -1);
+  EXPECT_EQ(AUDIO_GetStreamStatus(1), -1);
+  AUDIO_InitGameAudio();
+  EXPECT_EQ(AUDIO_PlayStreamFile(0, nullptr, 0), -4);
+  EXPECT_EQ(AUDIO_PlayStreamById(1, 100000, 0), -4) << "no such file row";
+  EXPECT_EQ(AUDIO_GetStreamStatus(1), 0);
+  EXPECT_TRUE(AUDIO_IsStreamStopped(1)) << "nothing queued";
+  EXPECT_FALSE(AUDIO_IsStreamPlaying(1));
+  EXPECT_EQ(AUDIO_StopAllStreams(), 0);
+}
+
+TEST_F(AudioLifecycle, TheTaskUpdatesTheCrowdEvery50Ticks) {
+  AUDIO_InitGameAudio();
+  TOLV_CrowdInit();
+  AUDIO_GetCuePlayer()->SelectCue(31);
+  taskAt(1040);
+  EXPECT_EQ(AUDIO_GetCrowdLevelA(), 0) << "within 50 ticks of the start";
+  taskAt(1050);
+  EXPECT_EQ(AUDIO_GetCrowdLevelA(), 1000);
+  AUDIO_GetCuePlayer()->SelectCue(8);
+  taskAt(1090);
+  EXPECT_EQ(AUDIO_GetCrowdLevelA(), 1000) << "within 50 ticks of the last step";
+  taskAt(1100);
+  EXPECT_EQ(AUDIO_GetCrowdLevelA(), 930);
+  AUDIO_SetMasterLevel(0);
+  taskAt(1150);
+  EXPECT_EQ(AUDIO_GetCrowdLevelA(), 930) << "no updates at master level 0";
+}
+
 }  // namespace lifecycle_test
