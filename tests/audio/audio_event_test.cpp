@@ -16,24 +16,13 @@
 
 namespace event_test {
 
-uint32_t nowTicks = 0;
-uint32_t testTicks() { return nowTicks; }
-
 class AudioEvent : public AudioModuleTest {
  protected:
   void SetUp() override {
     AudioModuleTest::SetUp();
-    nowTicks = 1000;
-    AUDIO_SetTickSource(testTicks);
-    AUDIO_ResetEventState();
     savedSound = g_Settings.sound;
   }
   void TearDown() override {
-    AUDIO_ReleaseEventSlots();
-    AUDIO_ReleaseCrowdReactions();
-    AUDIO_StopGrunts();
-    AUDIO_ShutdownCrowd();
-    AUDIO_SetTickSource(nullptr);
     RAND_setgenerator(nullptr);
     g_Settings.sound = savedSound;
     AudioModuleTest::TearDown();
@@ -164,20 +153,20 @@ TEST_F(AudioEvent, FifthQuickBoardHitPlaysVariantTwoThenHitsAreBlocked) {
   std::vector<int32_t> variants;
   for (int i = 0; i < 5; ++i) {
     AUDIO_Event(96, 4, 100, 200, 300, 1);
-    nowTicks += 24;
+    audioTestTicks() += 24;
   }
   for (const auto& v : callsOf("Sfx_PuckHitBoards")) variants.push_back(v[3]);
   EXPECT_EQ(variants, (std::vector<int32_t>{1, 1, 1, 1, 2}));
   // Blocked for 100 ticks from the fifth (at 1096): until 1196.
   calls.clear();
-  nowTicks = 1195;
+  audioTestTicks() = 1195;
   AUDIO_Event(96, 4, 100, 200, 300, 1);
   EXPECT_TRUE(calls.empty());
   AUDIO_Event(1027, 4, 100, 200, 300, 1);
   EXPECT_EQ(callsOf("Sfx_PuckHitBoards").size(), 1u) << "the twin is never limited";
   AUDIO_Event(96, 4, 100, 200, 300, 0);
   EXPECT_EQ(callsOf("Sfx_PuckHitBoards").size(), 2u) << "only variant 1 is limited";
-  nowTicks = 1196;
+  audioTestTicks() = 1196;
   AUDIO_Event(96, 4, 100, 200, 300, 1);
   EXPECT_EQ(callsOf("Sfx_PuckHitBoards").size(), 3u);
 }
@@ -185,12 +174,12 @@ TEST_F(AudioEvent, FifthQuickBoardHitPlaysVariantTwoThenHitsAreBlocked) {
 TEST_F(AudioEvent, AGapOf25TicksStartsANewRun) {
   for (int i = 0; i < 4; ++i) {
     AUDIO_Event(96, 4, 1, 1, 1, 1);
-    nowTicks += 24;
+    audioTestTicks() += 24;
   }
-  nowTicks += 1;  // 25 after the fourth
+  audioTestTicks() += 1;  // 25 after the fourth
   for (int i = 0; i < 4; ++i) {
     AUDIO_Event(96, 4, 1, 1, 1, 1);
-    nowTicks += 24;
+    audioTestTicks() += 24;
   }
   for (const auto& v : callsOf("Sfx_PuckHitBoards")) EXPECT_EQ(v[3], 1);
   EXPECT_EQ(callsOf("Sfx_PuckHitBoards").size(), 8u);

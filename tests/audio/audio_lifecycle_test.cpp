@@ -12,6 +12,7 @@
 #include "audio/game_audio.h"
 #include "audio/sound_objects.h"
 #include "audio/stream_channels.h"
+#include "audio_module.h"
 #include "fake_audio.h"
 #include "file_fixture.h"
 #include "platform/files/fileloc.h"
@@ -26,9 +27,6 @@
 #include "sound_reload.h"
 
 namespace lifecycle_test {
-
-uint32_t nowTicks = 0;
-uint32_t testTicks() { return nowTicks; }
 
 std::vector<uint8_t> moduleImage() {
   std::string text = "module 9757\n";
@@ -70,8 +68,8 @@ class AudioLifecycle : public ::testing::Test {
     g_Settings.sound.musicVolume = 80;
     g_Settings.sound.crowdVolume = 50;
     g_Settings.sound.soundVolume = 50;
-    nowTicks = 1000;
-    AUDIO_SetTickSource(testTicks);
+    audioTestTicks() = 1000;
+    AUDIO_SetTickSource(audioTestClock);
     AUDIO_ResetEventState();
     write("TOLVGAME.TVI", moduleImage());
     write("TOLVGAME.A1C",
@@ -97,7 +95,7 @@ class AudioLifecycle : public ::testing::Test {
   static int32_t freeBytes() { return MEM_totalfree(MEMCAT_AUDIO); }
   // Runs the audio task with the clock at tick.
   static void taskAt(uint32_t tick) {
-    nowTicks = tick;
+    audioTestTicks() = tick;
     AUDIO_Task(0, 0);
   }
 
@@ -171,7 +169,7 @@ TEST_F(AudioLifecycle, MasterLevelFadesInFromZeroOver100Ticks) {
   EXPECT_FALSE(AUDIO_SetMasterLevel(50)) << "not started";
   AUDIO_InitGameAudio();
   taskAt(1200);  // the start's own fade to 127 ends
-  nowTicks = 2000;
+  audioTestTicks() = 2000;
   ASSERT_TRUE(AUDIO_SetMasterLevel(50));
   EXPECT_EQ(AUDIO_MasterTarget(), 63);
   taskAt(2000);

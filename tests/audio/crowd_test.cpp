@@ -16,15 +16,10 @@
 
 namespace crowd_test {
 
-uint32_t nowTicks = 0;
-uint32_t testTicks() { return nowTicks; }
-
 class Crowd : public AudioModuleTest {
  protected:
   void SetUp() override {
     AudioModuleTest::SetUp();
-    nowTicks = 1000;
-    AUDIO_SetTickSource(testTicks);
     savedAD = g_AD;
     g_AD.period = 0;
     g_AD.secondsLeft = 1200;
@@ -33,18 +28,13 @@ class Crowd : public AudioModuleTest {
   }
   void TearDown() override {
     PRINT_setchannel(PRINT_AUDIO, false);
-    AUDIO_StopCueStream();
-    AUDIO_ShutdownCrowd();
-    AUDIO_ReleaseCrowdReactions();
-    AUDIO_ReleaseEventSlots();
-    AUDIO_SetTickSource(nullptr);
     g_AD = savedAD;
     AudioModuleTest::TearDown();
   }
   // Crowd updates every 50 ticks up to and including tick.
   void updateTo(uint32_t tick) {
-    while (nowTicks + 50 <= tick) {
-      nowTicks += 50;
+    while (audioTestTicks() + 50 <= tick) {
+      audioTestTicks() += 50;
       AUDIO_UpdateCrowd();
     }
   }

@@ -13,25 +13,11 @@
 
 namespace cue_services_test {
 
-uint32_t nowTicks = 0;
-uint32_t testTicks() { return nowTicks; }
-
 class CueAudio : public AudioModuleTest {
  protected:
   void SetUp() override {
     AudioModuleTest::SetUp();
-    nowTicks = 1000;
-    AUDIO_SetTickSource(testTicks);
-    AUDIO_ResetEventState();
     CUE_SetServices(nullptr);
-  }
-  void TearDown() override {
-    AUDIO_StopCueStream();
-    AUDIO_ShutdownCrowd();
-    AUDIO_ReleaseCrowdReactions();
-    AUDIO_ReleaseEventSlots();
-    AUDIO_SetTickSource(nullptr);
-    AudioModuleTest::TearDown();
   }
   static std::vector<int32_t> recorded(int index) {
     const AudioEventRecord& r = AUDIO_EventRecordAt(index);
@@ -67,12 +53,12 @@ TEST_F(CueAudio, CrowdMembersReachTheCrowd) {
   CueServices& services = CUE_Services();
   services.SelectCue(31);
   AUDIO_UpdateCrowd();
-  nowTicks += 50;
+  audioTestTicks() += 50;
   AUDIO_UpdateCrowd();
   EXPECT_EQ(services.CrowdValue(), 1000);
   services.PostCrowdMessage(5);
   EXPECT_TRUE(services.ChantPlaying());
-  nowTicks += 240;
+  audioTestTicks() += 240;
   EXPECT_EQ(services.ChantElapsedSeconds(), 2);
   services.ResetChantMark();
   EXPECT_EQ(services.ChantElapsedSeconds(), 0);
@@ -80,7 +66,7 @@ TEST_F(CueAudio, CrowdMembersReachTheCrowd) {
   EXPECT_FALSE(services.ChantPlaying());
   services.ManageSoundObject(1, 600, 300);
   services.ResetCrowdReactions();
-  nowTicks += 400;
+  audioTestTicks() += 400;
   AUDIO_UpdateCrowd();
   EXPECT_TRUE(callsOf("C_OHhigh_event").empty()) << "the pending reaction was forgotten";
   EXPECT_EQ(services.GetStreamStatus(1), -1) << "no channels open";

@@ -1,7 +1,8 @@
 #pragma once
 // The game's sound-interface module in the store, written from the game's
 // own name table (less any names a test leaves out), with a listener on every
-// function that records the calls it receives, and the audio marked ready.
+// function that records the calls it receives, and the audio marked ready on
+// the test's tick clock (at 1000). Every held sound is released at the end.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_event.h"
 #include "audio/audio_params.h"
+#include "audio/audio_ticks.h"
+#include "audio/crowd.h"
 #include "audio/sound_objects.h"
 #include "tovi_fixture.h"
+
+// The audio's tick clock, moved by the test.
+inline uint32_t& audioTestTicks() {
+  static uint32_t ticks = 1000;
+  return ticks;
+}
+inline uint32_t audioTestClock() { return audioTestTicks(); }
 
 struct HeardCall {
   std::string name;
@@ -23,9 +34,18 @@ class AudioModuleTest : public ToviStore {
  protected:
   void SetUp() override {
     ToviStore::SetUp();
+    audioTestTicks() = 1000;
+    AUDIO_SetTickSource(audioTestClock);
+    AUDIO_ResetEventState();
     loadModule({});
   }
   void TearDown() override {
+    AUDIO_StopCueStream();
+    AUDIO_ShutdownCrowd();
+    AUDIO_ReleaseCrowdReactions();
+    AUDIO_StopGrunts();
+    AUDIO_ReleaseEventSlots();
+    AUDIO_SetTickSource(nullptr);
     AUDIO_ClearModuleReady();
     ToviStore::TearDown();
   }
