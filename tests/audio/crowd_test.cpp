@@ -169,6 +169,39 @@ TEST_F(Crowd, LevelTableTakesTheFirstWholeTableOnly) {
   EXPECT_EQ(AUDIO_CrowdLevelTableEntry(0), 13);
 }
 
+TEST_F(Crowd, HeldLevelCFallsBackAfter10000Ticks) {
+  watchPosts(lastCall.at("C_CrowdsEvents"));
+  AUDIO_SetCrowdLevelC(700, true);
+  EXPECT_EQ(posts.back(), (std::vector<int32_t>{0, 0, 700}));
+  audioTestTicks() += 10000;
+  AUDIO_UpdateCrowd();
+  EXPECT_EQ(posts.back(), (std::vector<int32_t>{0, 0, 700})) << "not past the hold yet";
+  audioTestTicks() += 1;
+  AUDIO_UpdateCrowd();
+  EXPECT_EQ(posts.back(), (std::vector<int32_t>{0, 0, 0}));
+  AUDIO_SetCrowdLevelC(2000, false);
+  EXPECT_EQ(posts.back(), (std::vector<int32_t>{0, 0, 1000}));
+  audioTestTicks() += 20000;
+  AUDIO_UpdateCrowd();
+  EXPECT_EQ(posts.back()[2], 1000) << "an unheld level stays";
+}
+
+TEST_F(Crowd, ChantLoudnessFollowsTheLevelTable) {
+  AUDIO_PostCrowdMessage(5);
+  watchPosts(lastCall.at("C_ChantEvent"));
+  AUDIO_GetCuePlayer()->SelectCue(31);
+  updateTo(1050);
+  EXPECT_TRUE(posts.empty()) << "no table yet";
+  std::vector<uint8_t> event = levelTableEvent("RMSc", 0, 512);
+  const int32_t entry10 = 300;
+  std::memcpy(event.data() + 4 + 10 * 4, &entry10, 4);
+  SndSampleEvent sample{SNDEVENT_STREAM, event.data(), static_cast<int32_t>(event.size()), 0};
+  AUDIO_CrowdLevelTableEvent(&sample);
+  updateTo(1100);
+  ASSERT_FALSE(posts.empty());
+  EXPECT_EQ(posts.back(), (std::vector<int32_t>{300, 5, 1})) << "entry A / 100 = 10";
+}
+
 struct CarrierRow {
   int side;
   float z, distance;

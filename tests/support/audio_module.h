@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class AudioModuleTest : public ToviStore {
     loadModule({});
   }
   void TearDown() override {
+    stopWatching();
     AUDIO_StopCueStream();
     AUDIO_ShutdownCrowd();
     AUDIO_ReleaseCrowdReactions();
@@ -90,8 +92,26 @@ class AudioModuleTest : public ToviStore {
     return out;
   }
 
+  // Records the values posted to a running call until the test ends.
+  void watchPosts(ToviCall* call) {
+    ToviNode* n = node();
+    Tovi::SetNode(n, static_cast<ToviPostListener>([](const int32_t* values, void* self) {
+                    static_cast<AudioModuleTest*>(self)->posts.push_back(std::vector<int32_t>(values, values + 3));
+                  }),
+                  this);
+    ASSERT_EQ(Tovi::AddPostListener(call, n), 0);
+    watched.push_back({call, n});
+  }
+  void stopWatching() {
+    for (auto& [call, n] : watched) Tovi::RemovePostListener(call, n);
+    watched.clear();
+  }
+
   std::vector<ToviHandle> listeners;
   std::vector<HeardCall> calls;
+  std::map<std::string, ToviCall*> lastCall;      // the last call of each function heard
+  std::vector<std::vector<int32_t>> posts;        // the first three values of each post watched
+  std::vector<std::pair<ToviCall*, ToviNode*>> watched;
 
  private:
   static void heard(ToviCall* call, const int32_t* values, void* argument) {
@@ -101,5 +121,6 @@ class AudioModuleTest : public ToviStore {
     while (index < AUDIO_FUNCTION_COUNT && std::string(AUDIO_Descriptor(index).name) != name) ++index;
     const int count = index < AUDIO_FUNCTION_COUNT ? AUDIO_FunctionShape(static_cast<AudioFn>(index)).parameters : 0;
     self->calls.push_back(HeardCall{name, std::vector<int32_t>(values, values + count)});
+    self->lastCall[name] = call;
   }
 };
