@@ -13,17 +13,19 @@ constexpr double kWindowMs = 10;
 
 // The RMS over frames [first, first + count) of every channel; frames
 // outside the file read as silence.
-double rms(const sndgen::SampleSource& wav, int64_t first, int64_t count) {
-  if (count <= 0 || wav.channels.empty()) return 0;
-  const int64_t frames = static_cast<int64_t>(wav.channels[0].size());
+double rms(const sndgen::WavLayout& wav, int64_t first, int64_t count) {
+  if (count <= 0 || wav.channels <= 0) return 0;
+  const int64_t frames = wav.frames;
   double sum = 0;
-  for (const auto& channel : wav.channels)
-    for (int64_t f = std::max<int64_t>(first, 0); f < std::min(first + count, frames); ++f)
-      sum += static_cast<double>(channel[static_cast<size_t>(f)]) * channel[static_cast<size_t>(f)];
-  return std::sqrt(sum / static_cast<double>(count * static_cast<int64_t>(wav.channels.size())));
+  for (int c = 0; c < wav.channels; ++c)
+    for (int64_t f = std::max<int64_t>(first, 0); f < std::min(first + count, frames); ++f) {
+      const double s = sndgen::WavSample(wav, static_cast<uint32_t>(f), c);
+      sum += s * s;
+    }
+  return std::sqrt(sum / static_cast<double>(count * wav.channels));
 }
 
-int64_t framesOf(const sndgen::SampleSource& wav, double ms) {
+int64_t framesOf(const sndgen::WavLayout& wav, double ms) {
   return static_cast<int64_t>(std::llround(ms * wav.rate / 1000.0));
 }
 
@@ -57,9 +59,9 @@ int64_t FirstCrowdFrame(const std::string& log) {
   return static_cast<int64_t>(frame);
 }
 
-Report Check(const sndgen::SampleSource& wav, const std::string& log, const Options& options) {
+Report Check(const sndgen::WavLayout& wav, const std::string& log, const Options& options) {
   Report report;
-  const int64_t frames = wav.channels.empty() ? 0 : static_cast<int64_t>(wav.channels[0].size());
+  const int64_t frames = wav.frames;
   const int64_t after = framesOf(wav, options.afterMs), before = framesOf(wav, options.beforeMs);
   for (const LoggedEvent& e : ParseEvents(log)) {
     if (!options.ids.count(e.id)) continue;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sndgen/bank_writer.h"
+#include "sndgen/wav_reader.h"
 
 namespace audiocheck {
 
@@ -49,7 +49,8 @@ std::vector<LoggedEvent> ParseEvents(const std::string& log);
 // The frame of the first logged crowd send, or -1.
 int64_t FirstCrowdFrame(const std::string& log);
 
-Report Check(const sndgen::SampleSource& wav, const std::string& log, const Options& options);
+// wav: the frames where they lie (a mapped file of any length).
+Report Check(const sndgen::WavLayout& wav, const std::string& log, const Options& options);
 std::string Describe(const Report& report);
 
 }  // namespace audiocheck

@@ -1,6 +1,11 @@
 // audiocheck WAV LOG [--ids ID,ID...]: the match's WAV measured at the
 // frames its "audio" log names; exit 0 when every chosen event rises and no
 // silent stretch reaches 2 s.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +14,6 @@
 
 #include "audiocheck/audiocheck.h"
 #include "checked_file.h"
-#include "sndgen/wav_reader.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--ids") == 0)) {
@@ -30,19 +34,35 @@ int main(int argc, char** argv) {
       p = *end == ',' ? end + 1 : end;
     }
   }
-  std::vector<uint8_t> wavBytes;
   std::string log, error;
-  if (!tools::readFile(argv[1], &wavBytes, &error) || !tools::readFile(argv[2], &log, &error)) {
+  if (!tools::readFile(argv[2], &log, &error)) {
     std::fprintf(stderr, "audiocheck: %s\n", error.c_str());
     return 2;
   }
-  sndgen::SampleSource wav;
-  if (!sndgen::ReadWav(wavBytes, &wav, &error)) {
+  // A match's WAV is large: it is mapped, never copied.
+  const int fd = ::open(argv[1], O_RDONLY);
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+    std::fprintf(stderr, "audiocheck: %s: not a readable file\n", argv[1]);
+    if (fd >= 0) ::close(fd);
+    return 2;
+  }
+  const size_t size = static_cast<size_t>(status.st_size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) {
+    std::fprintf(stderr, "audiocheck: %s: cannot be mapped\n", argv[1]);
+    return 2;
+  }
+  sndgen::WavLayout wav;
+  if (!sndgen::ReadWavLayout(static_cast<const uint8_t*>(mapped), size, &wav, &error)) {
     std::fprintf(stderr, "audiocheck: %s: %s\n", argv[1], error.c_str());
+    ::munmap(mapped, size);
     return 2;
   }
   const audiocheck::Report report =
       audiocheck::Check(wav, log, options);
   std::fputs(audiocheck::Describe(report).c_str(), stdout);
+  ::munmap(mapped, size);
   return report.ok() ? 0 : 1;
 }
