@@ -24,7 +24,7 @@
 #include "sndgen/tvi_writer.h"
 #include "sound/core/sound.h"
 #include "sound/tovi/tovi.h"
-#include "sound_reload.h"
+#include "sound_game_folder.h"
 
 namespace lifecycle_test {
 
@@ -55,14 +55,8 @@ class AudioLifecycle : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(NSMEM_ensureinit());
     ASSERT_TRUE(CNSMem::Init());
-    CNSMem::CreateCategory(MEMCAT_AUDIO, 0, "MP_AUDIO", 0, 0);
-    CNSMem::CreateCategory(MEMCAT_FRONTEND_AUDIO, 0, "MP_AUDIO", 0, 0);
-    reloadSoundLibrary();
     savedSettings = g_Settings;
-    std::memset(&g_Settings, 0, sizeof(g_Settings));
-    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
-    std::snprintf(g_Settings.installFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
-    g_Settings.installType = 1;
+    prepareSoundGameFolder(home.root / "game");
     g_Settings.sound.pbpVolume = 60;
     g_Settings.sound.rinkSpeechVolume = 70;
     g_Settings.sound.musicVolume = 80;
