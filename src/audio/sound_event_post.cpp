@@ -44,13 +44,6 @@ bool AUDIO_PostSoundEvent(uint32_t id, std::initializer_list<int32_t> values) {
 
 void AUDIO_PendingStatCue() { ++postState.statCues; }
 
-void AUDIO_SetListener(const float position[3], float heading) {
-  if (position) {
-    for (int i = 0; i < 3; ++i) postState.listener[i] = position[i];
-  }
-  postState.heading = heading;
-}
-
 const SoundEventPostState& AUDIO_SoundEventPostState() { return postState; }
 
 void AUDIO_ResetSoundEventPosts() {

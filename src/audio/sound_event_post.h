@@ -1,7 +1,6 @@
 #pragma once
 // The commentary's way in: sound events posted by the cues and the stories,
-// the commentary gate they ask, the pending stat cue and the listener the
-// camera sets once a frame.
+// the commentary gate they ask, and the pending stat cue.
 
 #include <cstdint>
 #include <initializer_list>
@@ -27,8 +26,6 @@ CommentaryGate& AUDIO_CommentaryGate();
 bool AUDIO_PostSoundEvent(uint32_t id, std::initializer_list<int32_t> values);
 // Posts the stat cue the match flow deferred.
 void AUDIO_PendingStatCue();
-// The listener's position and heading for positioned sounds.
-void AUDIO_SetListener(const float position[3], float heading);
 
 // What the least forms remember, for the tests and the services' probe.
 struct SoundEventPostState {
@@ -36,8 +33,6 @@ struct SoundEventPostState {
   int32_t dropped = 0;  // refused by it
   uint32_t lastId = 0;
   int32_t statCues = 0;
-  float listener[3] = {};
-  float heading = 0.0f;
 };
 const SoundEventPostState& AUDIO_SoundEventPostState();
 void AUDIO_ResetSoundEventPosts();

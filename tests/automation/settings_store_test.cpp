@@ -9,6 +9,7 @@
 #include "audio/frontend_audio.h"
 #include "automation/zyv_settings.h"
 #include "platform/settings/settings.h"
+#include "open_stream_channels.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -186,31 +187,30 @@ TEST_F(SettingsStore, DetailReadsTheRecordRoundedTowardZero) {
 }
 
 TEST_F(SettingsStore, MusicVolumeFadesBothMusicChannelsBeforeItsEvent) {
+  OpenStreamChannels channels;
+  ASSERT_TRUE(channels.open());
   AUDIO_SetStreamVolume(1, 100, 0);
   AUDIO_SetStreamVolume(2, 100, 0);
   putInt(settings, "MusicVolume", 7);
   EXPECT_EQ(g_Settings.sound.musicVolume, 70);
-  EXPECT_EQ(AUDIO_GetStreamTarget(2), 70);
-  EXPECT_EQ(AUDIO_GetStreamTarget(1), 28);
-  // A fade, not a jump.
-  EXPECT_EQ(AUDIO_GetStreamVolume(1), 100);
+  // The channels remember the volumes they fade to.
+  EXPECT_EQ(AUDIO_GetStreamVolume(2), 70);
+  EXPECT_EQ(AUDIO_GetStreamVolume(1), 28);
   EXPECT_EQ(events.Take(), Events{"MusicVolumeChanged"});
 
   putInt(settings, "MusicVolume", 11);
   EXPECT_EQ(g_Settings.sound.musicVolume, 70);
-  EXPECT_EQ(AUDIO_GetStreamTarget(2), 70);
-  EXPECT_EQ(AUDIO_GetStreamTarget(1), 28);
+  EXPECT_EQ(AUDIO_GetStreamVolume(2), 70);
+  EXPECT_EQ(AUDIO_GetStreamVolume(1), 28);
   EXPECT_EQ(events.Take(), Events{"MusicVolumeChanged"});
 
   const int32_t volumes[] = {0, 1, 3, 10};
   const int32_t menu[] = {0, 4, 12, 40};
   for (size_t n = 0; n < std::size(volumes); ++n) {
     putInt(settings, "MusicVolume", volumes[n]);
-    EXPECT_EQ(AUDIO_GetStreamTarget(2), volumes[n] * 10);
-    EXPECT_EQ(AUDIO_GetStreamTarget(1), menu[n]);
+    EXPECT_EQ(AUDIO_GetStreamVolume(2), volumes[n] * 10);
+    EXPECT_EQ(AUDIO_GetStreamVolume(1), menu[n]);
   }
-  AUDIO_SetStreamVolume(1, 100, 0);
-  AUDIO_SetStreamVolume(2, 100, 0);
 }
 
 TEST_F(SettingsStore, WithoutAControlObjectAPutStillStores) {

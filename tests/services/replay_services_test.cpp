@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "audio/audio_mix.h"
 #include "audio/sound_event_post.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/instant_replay.h"
@@ -173,8 +174,8 @@ TEST(CommentaryServices, TheGateAnswersByItsStateAndPostsPassOnlyWhenOpen) {
   EXPECT_EQ(state.dropped, 1);
   EXPECT_EQ(state.lastId, 0x04040001u);
   EXPECT_EQ(state.statCues, 1);
-  EXPECT_EQ(state.listener[2], -2.0f);
-  EXPECT_EQ(state.heading, 1.5f);
+  EXPECT_EQ(AUDIO_GetListener().position[2], -2.0f);
+  EXPECT_EQ(AUDIO_GetListener().heading, 1.5f);
   AUDIO_ResetSoundEventPosts();
 }
 

@@ -27,6 +27,42 @@ void put32(std::vector<uint8_t>& out, uint32_t at, uint32_t value) {
 
 uint16_t DefaultKey(const std::string& name) { return static_cast<uint16_t>(NameHash(name.c_str())); }
 
+namespace {
+
+// The game's name table: every function and variable the game binds.
+struct GameName {
+  const char* name;
+  uint16_t key;
+  bool function;
+};
+constexpr GameName kGameNames[] = {
+#define AUDIO_FUNCTION(name, key, ...) {#name, key, true},
+#define AUDIO_VARIABLE(name, key, set) {#name, key, false},
+#include "audio/audio_names.def"
+#undef AUDIO_FUNCTION
+#undef AUDIO_VARIABLE
+};
+
+bool listed(const std::vector<TviEntry>& table, const std::string& name) {
+  for (const TviEntry& entry : table)
+    if (entry.name == name) return true;
+  return false;
+}
+
+// Adds the game's names that the text has not listed yet, in table order.
+void addGameNames(TviModuleText* out) {
+  for (const GameName& game : kGameNames) {
+    std::vector<TviEntry>& table = game.function ? out->functions : out->variables;
+    if (listed(table, game.name)) continue;
+    TviEntry entry;
+    entry.name = game.name;
+    entry.key = game.key ? game.key : DefaultKey(entry.name);
+    table.push_back(entry);
+  }
+}
+
+}  // namespace
+
 bool ParseTvi(const std::string& text, TviModuleText* out, std::string* error) {
   Tokens tokens(text);
   *out = TviModuleText{};
@@ -38,6 +74,11 @@ bool ParseTvi(const std::string& text, TviModuleText* out, std::string* error) {
       if (haveModule || !tokens.Number(&id, 0, 0xFFFF, error)) return tokens.Fail("a second or bad module id", error);
       out->moduleId = static_cast<uint16_t>(id);
       haveModule = true;
+      continue;
+    }
+    if (word == "names") {
+      if (!tokens.Next(&word) || word != "game") return tokens.Fail("\"names\" takes \"game\"", error);
+      addGameNames(out);
       continue;
     }
     std::vector<TviEntry>* table = word == "event"      ? &out->events

@@ -6,6 +6,8 @@
 //   event NAME [key K]
 //   function NAME [key K]
 //   variable NAME [value V] [key K]
+//   names game                      (every name of the game's table not listed
+//                                    yet, with the table's keys)
 //
 // Numbers are decimal or 0x-hexadecimal. A name's key is written as given,
 // else it is the low 16 bits of the platform's NameHash of the name (the rule

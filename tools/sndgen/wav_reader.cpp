@@ -65,8 +65,8 @@ bool readFormat(ByteCursor chunk, size_t at, Format* format, std::string* error)
 
 }  // namespace
 
-bool ReadWav(const std::vector<uint8_t>& bytes, SampleSource* out, std::string* error) {
-  ByteCursor file(bytes.data(), bytes.size());
+bool ReadWavLayout(const uint8_t* bytes, size_t size, WavLayout* out, std::string* error) {
+  ByteCursor file(bytes, size);
   const uint8_t* riff = file.take(4);
   file.le32();
   const uint8_t* wave = file.take(4);
@@ -76,31 +76,47 @@ bool ReadWav(const std::vector<uint8_t>& bytes, SampleSource* out, std::string* 
   while (file.remaining() >= 8) {
     const size_t at = file.position();
     const uint8_t* id = file.take(4);
-    const uint32_t size = file.le32();
-    if (size > file.remaining()) return fail(error, "a chunk of " + std::to_string(size) + " bytes runs past the file", at);
-    ByteCursor chunk(file.take(size), size);
-    if (size % 2 && file.remaining() > 0) file.skip(1);
+    const uint32_t chunkSize = file.le32();
+    if (chunkSize > file.remaining())
+      return fail(error, "a chunk of " + std::to_string(chunkSize) + " bytes runs past the file", at);
+    const uint8_t* data = file.take(chunkSize);
+    ByteCursor chunk(data, chunkSize);
+    if (chunkSize % 2 && file.remaining() > 0) file.skip(1);
     if (idIs(id, "fmt ")) {
       if (!readFormat(chunk, at, &format, error)) return false;
       haveFormat = true;
     } else if (idIs(id, "data")) {
       if (!haveFormat) return fail(error, "the data chunk comes before the format", at);
-      const uint32_t frames = size / format.blockAlign;
-      if (frames == 0 || frames > kMostFrames) return fail(error, std::to_string(frames) + " frames (1 to 2^24 are read)", at);
-      out->format = format.bits == 8 ? 9 : 8;
+      out->channels = format.channels;
       out->rate = static_cast<int>(format.rate);
-      out->channels.assign(format.channels, std::vector<int16_t>(frames));
-      for (uint32_t f = 0; f < frames; ++f) {
-        for (auto& channel : out->channels) {
-          // 8-bit WAV samples are unsigned around 128; the library's 8-bit samples are signed.
-          channel[f] = format.bits == 8 ? static_cast<int16_t>((chunk.u8() - 128) * 256)
-                                        : static_cast<int16_t>(chunk.le16());
-        }
-      }
+      out->bits = format.bits;
+      out->data = data;
+      out->frames = chunkSize / format.blockAlign;
+      if (out->frames == 0) return fail(error, "no frames", at);
       return true;
     }
   }
   return fail(error, haveFormat ? "no data chunk" : "no format chunk", file.position());
+}
+
+int16_t WavSample(const WavLayout& layout, uint32_t frame, int channel) {
+  const uint8_t* at = layout.data + (static_cast<size_t>(frame) * layout.channels + channel) * (layout.bits / 8);
+  // 8-bit WAV samples are unsigned around 128; the library's 8-bit samples are signed.
+  return layout.bits == 8 ? static_cast<int16_t>((at[0] - 128) * 256) : static_cast<int16_t>(at[0] | at[1] << 8);
+}
+
+bool ReadWav(const std::vector<uint8_t>& bytes, SampleSource* out, std::string* error) {
+  WavLayout layout;
+  if (!ReadWavLayout(bytes.data(), bytes.size(), &layout, error)) return false;
+  if (layout.frames > kMostFrames)
+    return fail(error, std::to_string(layout.frames) + " frames (1 to 2^24 are read)",
+                static_cast<size_t>(layout.data - bytes.data()));
+  out->format = layout.bits == 8 ? 9 : 8;
+  out->rate = layout.rate;
+  out->channels.assign(layout.channels, std::vector<int16_t>(layout.frames));
+  for (uint32_t f = 0; f < layout.frames; ++f)
+    for (int c = 0; c < layout.channels; ++c) out->channels[static_cast<size_t>(c)][f] = WavSample(layout, f, c);
+  return true;
 }
 
 }  // namespace sndgen

@@ -14,4 +14,16 @@ namespace sndgen {
 
 bool ReadWav(const std::vector<uint8_t>& bytes, SampleSource* out, std::string* error);
 
+// Where a WAV file's frames lie, without copying them (a file of any length).
+struct WavLayout {
+  int channels = 0;
+  int rate = 0;
+  int bits = 0;
+  const uint8_t* data = nullptr;  // interleaved frames
+  uint32_t frames = 0;
+};
+bool ReadWavLayout(const uint8_t* bytes, size_t size, WavLayout* out, std::string* error);
+// One sample as a signed 16-bit value.
+int16_t WavSample(const WavLayout& layout, uint32_t frame, int channel);
+
 }  // namespace sndgen

@@ -76,7 +76,8 @@ char eventArgument[FEHOST_EVENTARG_BYTES] = "";
 CTaskScheduler* taskScheduler = nullptr;
 TaskSlot* eventManagerTask = nullptr;
 
-constexpr int kFadeTicks = 50;
+// The menu music fades out over 50 ticks (at 120 a second) before the front end's sound stops.
+constexpr int kFadeMs = 50 * 1000 / 120;
 constexpr int kFadeWaitTicks = 55;
 
 constexpr const char* kTitleBrowser = "TitleBrowser";
@@ -404,7 +405,7 @@ void APP_endfrontend() {
   }
   WORDAPI_release();
   WORDAPI_destroy();
-  AUDIO_SetStreamVolume(1, 0, kFadeTicks);
+  AUDIO_SetStreamVolume(1, 0, kFadeMs);
   // Without a running timer the ticks never come: no fade to wait for.
   if (TIMER_getfrequency() > 0) {
     uint32_t fadeStart = TIMER_getticks();

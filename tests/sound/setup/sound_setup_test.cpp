@@ -29,6 +29,7 @@
 #include "sound/mixer/mixer.h"
 #include "sound/streams/streams.h"
 #include "sound/tovi/tovi.h"
+#include "sound_game_folder.h"
 #include "sound_reload.h"
 
 namespace {
@@ -77,16 +78,9 @@ class SoundSetup : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(NSMEM_ensureinit());
     ASSERT_TRUE(CNSMem::Init());
-    // The sound pools as the front end and the match take them.
-    CNSMem::CreateCategory(MEMCAT_AUDIO, 0, "MP_AUDIO", 0, 0);
-    CNSMem::CreateCategory(MEMCAT_FRONTEND_AUDIO, 0, "MP_AUDIO", 0, 0);
-    reloadSoundLibrary();
+    prepareSoundGameFolder(home.root / "game");
     calls.clear();
     std::memset(volumes, 0, sizeof volumes);
-    std::memset(&g_Settings, 0, sizeof(g_Settings));
-    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
-    std::snprintf(g_Settings.installFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
-    g_Settings.installType = 1;
     g_Settings.sound.audioQuality = 1;
     g_Settings.sound.pbpVolume = 80;
     g_Settings.sound.rinkSpeechVolume = 60;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "anim/player/player_part.h"
+#include "audio/audio_mix.h"
 #include "camera/camera_manager.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
@@ -256,6 +257,7 @@ void DIR_GameFrame() {
     if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
     DIR_AnimateObjects();
     CM_Update();
+    DIR_UpdateListener();
   }
 }
 

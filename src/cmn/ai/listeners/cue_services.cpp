@@ -1,12 +1,14 @@
-// The default cue services. The game audio and the overlays have no sound or
-// picture for these requests yet: each is printed on the general channel. The
-// lamps are the render scene's arena lamps.
+// The default cue services. Sound events, positional levels, intensities,
+// crowd reactions, chants, the cue player and the stream queries are the game
+// audio's; the music stream cues, the sound-event dispatch and the overlays
+// are printed on the general channel until they land. The lamps are the
+// render scene's arena lamps.
 #include "cmn/ai/listeners/cue_services.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
+#include "audio/audio_event.h"
+#include "audio/audio_mix.h"
+#include "audio/crowd.h"
+#include "audio/stream_channels.h"
 #include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/world/play_queries.h"
 #include "cmn/render_qxgl/arena_effects.h"
@@ -15,8 +17,7 @@
 
 namespace {
 
-constexpr int32_t kMaxLevel = 1000;
-constexpr float kUnitsPerLevel = 5.0f;
+constexpr uint32_t kTicksPerSecond = 120;
 
 CueServices defaultServices;
 CueServices* services = &defaultServices;
@@ -24,27 +25,26 @@ CueServices* services = &defaultServices;
 }  // namespace
 
 void CueServices::Event(int32_t id, std::initializer_list<int32_t> args) {
-  char text[96] = "";
-  int used = 0;
-  for (int32_t arg : args)
-    if (used < static_cast<int>(sizeof text))
-      used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %d", arg);
-  PRINT_print(PRINT_GENERAL, "AUDIO_Event - sound %d, %zu values:%s\n", id, args.size(), text);
+  AUDIO_EventArgs(id, static_cast<int32_t>(args.size()), args.begin());
 }
 
 void CueServices::ManageSoundObject(int32_t kind, int32_t value, int32_t extra) {
-  PRINT_print(PRINT_GENERAL, "AUDIO_ManageSoundObject - kind %d value %d extra %d\n", kind, value, extra);
+  AUDIO_ManageSoundObject(kind, value, extra);
 }
 
-// No listener position exists yet: the level is the distance from the rink's
-// centre divided by 5, straight ahead.
 void CueServices::PositionToPanVolume(const CFVector3& at, int32_t* pan, int32_t* level) {
-  const float distance = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
-  *level = std::clamp(static_cast<int32_t>(distance / kUnitsPerLevel), 0, kMaxLevel);
-  *pan = 0;
+  AUDIO_PositionToPanVolume(at.x, at.y, at.z, level, pan);
 }
 
-int32_t CueServices::ScaleIntensity(int32_t value, int32_t /*letter*/) { return value; }
+// The letters are the event ids whose scales they pick ('M' 77, '^' 94, ...).
+int32_t CueServices::ScaleIntensity(int32_t value, int32_t letter) { return AUDIO_ScaleIntensity(value, letter); }
+
+int32_t CueServices::CrowdValue() { return AUDIO_GetCrowdLevelA(); }
+bool CueServices::IsStreamPlaying(int32_t channel) { return AUDIO_IsStreamPlaying(channel); }
+int32_t CueServices::GetStreamStatus(int32_t channel) { return AUDIO_GetStreamStatus(channel); }
+bool CueServices::ChantPlaying() { return AUDIO_IsChantActive(); }
+int32_t CueServices::ChantElapsedSeconds() { return static_cast<int32_t>(AUDIO_GetChantTimer() / kTicksPerSecond); }
+void CueServices::ResetChantMark() { AUDIO_ResetChantTimer(); }
 
 void CueServices::CrowdCommand(int32_t code, int32_t value) {
   if (AI_IsPlayStopped() && code != 0x8005 && code != 0x8008) return;
@@ -55,23 +55,22 @@ void CueServices::DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t>
   PRINT_print(PRINT_GENERAL, "AUDIO sound event 0x%x with %zu values\n", id, args.size());
 }
 
-void CueServices::PostCrowdMessage(int32_t code) {
-  PRINT_print(PRINT_GENERAL, "AUDIO_PostCrowdMessage - message %d\n", code);
+void CueServices::PostCrowdMessage(int32_t code) { AUDIO_PostCrowdMessage(code); }
+
+// The swell is the ambience's third level; a side's swell holds for the hold time.
+void CueServices::SetCrowdSwell(int32_t level, int32_t side) { AUDIO_SetCrowdLevelC(level, side != 0); }
+
+void CueServices::ResetCrowdReactions() { AUDIO_ResetCrowdReactions(); }
+
+void CueServices::SelectCue(int32_t cue) {
+  if (CCuePlayer* player = AUDIO_GetCuePlayer()) player->SelectCue(cue);
 }
-
-void CueServices::SetCrowdSwell(int32_t level, int32_t side) {
-  PRINT_print(PRINT_GENERAL, "AUDIO_SetCrowdSwell - level %d side %d\n", level, side);
-}
-
-void CueServices::ResetCrowdReactions() { PRINT_print(PRINT_GENERAL, "AUDIO crowd reactions reset\n"); }
-
-void CueServices::SelectCue(int32_t cue) { PRINT_print(PRINT_GENERAL, "CCuePlayer::SelectCue - cue %d\n", cue); }
 
 void CueServices::StartStreamCue(int32_t cue) {
   PRINT_print(PRINT_GENERAL, "AUDIO_StartStreamCue - music cue %d\n", cue);
 }
 
-void CueServices::StopCueStream() { PRINT_print(PRINT_GENERAL, "AUDIO_StopCueStream\n"); }
+void CueServices::StopCueStream() { AUDIO_StopCueStream(); }
 
 void CueServices::FadeOutSecondStream(int32_t ms) {
   PRINT_print(PRINT_GENERAL, "AUDIO_FadeOutSecondStream - over %d\n", ms);

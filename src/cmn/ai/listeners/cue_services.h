@@ -1,9 +1,10 @@
 #pragma once
 // The neighbouring services the cue and momentum listeners reach: the game
 // audio (sound events, positional levels, the crowd, cues and music streams),
-// the heads-up overlays and the arena lamps. The lamps are the render scene's
-// own; the audio and overlay requests are only printed on the general channel
-// until those subsystems play and show them. Tests install a recording set.
+// the heads-up overlays and the arena lamps. The audio members are the game
+// audio's, the lamps the render scene's; the music cues, the sound-event
+// dispatch and the overlays are printed until those subsystems land. Tests
+// install a recording set.
 
 #include <cstdint>
 #include <initializer_list>
@@ -28,7 +29,7 @@ class CueServices {
   virtual void PostCrowdMessage(int32_t code);
   virtual void SetCrowdSwell(int32_t level, int32_t side);
   // The cue system's crowd value.
-  virtual int32_t CrowdValue() { return 0; }
+  virtual int32_t CrowdValue();
   // The crowd's two pending reaction words back to -1.
   virtual void ResetCrowdReactions();
   // CCuePlayer::SelectCue on the active cue player.
@@ -36,13 +37,13 @@ class CueServices {
   virtual void StartStreamCue(int32_t cue);
   virtual void StopCueStream();
   virtual void FadeOutSecondStream(int32_t ms);
-  virtual bool IsStreamPlaying(int32_t /*channel*/) { return false; }
-  virtual int32_t GetStreamStatus(int32_t /*channel*/) { return -1; }
+  virtual bool IsStreamPlaying(int32_t channel);
+  virtual int32_t GetStreamStatus(int32_t channel);
   // The cue stream player's chant: whether one plays, its elapsed seconds
   // since the start mark, and the mark's reset.
-  virtual bool ChantPlaying() { return false; }
-  virtual int32_t ChantElapsedSeconds() { return 0; }
-  virtual void ResetChantMark() {}
+  virtual bool ChantPlaying();
+  virtual int32_t ChantElapsedSeconds();
+  virtual void ResetChantMark();
   // The commentary's presentation byte.
   virtual bool StoryPresenting() { return false; }
 

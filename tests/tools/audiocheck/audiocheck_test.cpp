@@ -1,0 +1,106 @@
+#include "audiocheck/audiocheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace audiocheck_test {
+
+constexpr int kRate = 22050;
+
+// Interleaved stereo 16-bit frames and the layout that views them.
+struct Wav {
+  std::vector<int16_t> samples;
+  sndgen::WavLayout layout() const {
+    sndgen::WavLayout view;
+    view.channels = 2;
+    view.rate = kRate;
+    view.bits = 16;
+    view.data = reinterpret_cast<const uint8_t*>(samples.data());
+    view.frames = static_cast<uint32_t>(samples.size() / 2);
+    return view;
+  }
+};
+
+// A noise bed of seconds at amplitude bed.
+Wav noiseBed(double seconds, int bed) {
+  Wav wav;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> noise(-bed, bed);
+  wav.samples.resize(static_cast<size_t>(seconds * kRate) * 2);
+  for (int16_t& s : wav.samples) s = static_cast<int16_t>(noise(random));
+  return wav;
+}
+
+void fill(Wav* wav, double atSeconds, double seconds, bool tone) {
+  const size_t first = static_cast<size_t>(atSeconds * kRate);
+  for (size_t f = first; f < first + static_cast<size_t>(seconds * kRate) && 2 * f + 1 < wav->samples.size(); ++f) {
+    const auto s = tone ? static_cast<int16_t>(12000 * std::sin(2 * M_PI * 233.0 * static_cast<double>(f) / kRate)) : 0;
+    wav->samples[2 * f] = wav->samples[2 * f + 1] = s;
+  }
+}
+void burst(Wav* wav, double atSeconds, double seconds) { fill(wav, atSeconds, seconds, true); }
+void silence(Wav* wav, double atSeconds, double seconds) { fill(wav, atSeconds, seconds, false); }
+
+std::string event(int id, double atSeconds) {
+  return "AUDIO_Event " + std::to_string(id) + " args 4 frame " + std::to_string(static_cast<int>(atSeconds * kRate)) +
+         "\n";
+}
+
+const std::string kCrowdStart = "AUDIO_UpdateCrowd send 100 0 0 frame 0\n";
+
+TEST(AudioCheck, BurstsAtTheLoggedFramesPass) {
+  auto wav = noiseBed(10, 800);
+  burst(&wav, 3, 1);
+  burst(&wav, 7, 1);
+  const std::string log = kCrowdStart + event(74, 1) + event(109, 3) + "other line\n" + event(1037, 7);
+  const audiocheck::Report report = audiocheck::Check(wav.layout(), log, {});
+  EXPECT_TRUE(report.ok()) << audiocheck::Describe(report);
+  ASSERT_EQ(report.events.size(), 2u);
+  EXPECT_EQ(report.events[0].line, 3);
+  EXPECT_EQ(report.events[1].line, 5);
+}
+
+TEST(AudioCheck, LateOrMissingBurstFailsNamingTheLine) {
+  auto wav = noiseBed(10, 800);
+  burst(&wav, 3.5, 1);  // 0.5 s after its logged frame
+  const std::string log = kCrowdStart + event(109, 3) + event(109, 7);
+  const audiocheck::Report report = audiocheck::Check(wav.layout(), log, {});
+  ASSERT_EQ(report.failures.size(), 2u) << audiocheck::Describe(report);
+  EXPECT_NE(report.failures[0].find("line 2:"), std::string::npos);
+  EXPECT_NE(report.failures[1].find("line 3:"), std::string::npos);
+}
+
+TEST(AudioCheck, SilentGapShortWavAndLogWithoutIdsFail) {
+  auto wav = noiseBed(10, 800);
+  burst(&wav, 3, 1);
+  silence(&wav, 5, 2.1);
+  const audiocheck::Report gap = audiocheck::Check(wav.layout(), kCrowdStart + event(109, 3), {});
+  ASSERT_EQ(gap.failures.size(), 1u);
+  EXPECT_NE(gap.failures[0].find("silent stretch"), std::string::npos);
+  EXPECT_NEAR(gap.silenceFrame, 5 * kRate, kRate / 50);
+
+  auto full = noiseBed(10, 800);
+  burst(&full, 3, 1);
+  const audiocheck::Report past = audiocheck::Check(full.layout(), kCrowdStart + event(109, 3) + event(109, 12), {});
+  ASSERT_EQ(past.failures.size(), 1u);
+  EXPECT_NE(past.failures[0].find("past the end"), std::string::npos);
+
+  const audiocheck::Report none = audiocheck::Check(full.layout(), kCrowdStart + event(74, 3), {});
+  ASSERT_EQ(none.failures.size(), 1u);
+  EXPECT_NE(none.failures[0].find("none of the chosen ids"), std::string::npos);
+}
+
+TEST(AudioCheck, SilenceBeforeTheCrowdStartsIsNotCounted) {
+  auto wav = noiseBed(10, 800);
+  silence(&wav, 0, 3);
+  burst(&wav, 5, 1);
+  const std::string log = "AUDIO_UpdateCrowd send 100 0 0 frame " + std::to_string(3 * kRate) + "\n" + event(109, 5);
+  EXPECT_TRUE(audiocheck::Check(wav.layout(), log, {}).ok());
+  EXPECT_TRUE(audiocheck::Check(wav.layout(), event(109, 5), {}).ok()) << "without a crowd line: from the first sound";
+  EXPECT_FALSE(audiocheck::Check(wav.layout(), kCrowdStart + event(109, 5), {}).ok()) << "the crowd started at frame 0";
+}
+
+}  // namespace audiocheck_test

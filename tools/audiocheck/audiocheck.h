@@ -1,0 +1,56 @@
+#pragma once
+// audiocheck: a match's WAV against its "audio" print log. For each logged
+// event of the chosen ids the samples are measured at the logged output
+// frame: the RMS of the 200 ms after against the 500 ms before must rise.
+// The longest silent stretch after the crowd starts (its first logged send,
+// else the first sound) must stay below the limit. Only the samples are
+// measured; the log gives the frames to look at and nothing else.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sndgen/wav_reader.h"
+
+namespace audiocheck {
+
+struct Options {
+  std::set<int32_t> ids = {109, 1037};  // the goal horn and its twin
+  double rise = 1.5;                    // after / before
+  double afterMs = 200, beforeMs = 500;
+  double silenceLevel = 60;             // RMS of a 10 ms window, 16-bit units
+  double longestSilenceMs = 2000;
+};
+
+struct EventCheck {
+  int line;  // in the log, from 1
+  int32_t id;
+  uint32_t frame;
+  double before, after;
+  bool rose;
+};
+
+struct Report {
+  std::vector<EventCheck> events;
+  double longestSilenceMs = 0;
+  uint32_t silenceFrame = 0;
+  std::vector<std::string> failures;
+  bool ok() const { return failures.empty(); }
+};
+
+// The logged events: lines "AUDIO_Event ID args ... frame F".
+struct LoggedEvent {
+  int line;
+  int32_t id;
+  uint32_t frame;
+};
+std::vector<LoggedEvent> ParseEvents(const std::string& log);
+// The frame of the first logged crowd send, or -1.
+int64_t FirstCrowdFrame(const std::string& log);
+
+// wav: the frames where they lie (a mapped file of any length).
+Report Check(const sndgen::WavLayout& wav, const std::string& log, const Options& options);
+std::string Describe(const Report& report);
+
+}  // namespace audiocheck
