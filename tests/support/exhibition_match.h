@@ -38,6 +38,7 @@
 #include "platform/app/ctrl.h"
 #include "platform/files/file.h"
 #include "platform/math/rand.h"
+#include "platform/runtime/timer.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/crc32.h"
 #include "platform/runtime/game_timer.h"
@@ -128,6 +129,9 @@ inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds
   // frames a step by them), then the simulation clocks at 0 as its match start sets them.
   g_ZYVTimer.Init();
   g_ZYVTimer.SetTime(0);
+  // The platform timer's state, which the game's start makes long before a
+  // match (the audio reads its ticks).
+  TIMER_getticks();
   if (!ExhibitionMatch_LoadCollision()) return false;
   CTRL_assignpads();     // the set-up's controller positions, as the game's input start counts them
   AIARENA_SetRinkSize();

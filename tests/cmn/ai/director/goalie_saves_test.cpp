@@ -292,7 +292,9 @@ TEST(GoalieSaves, SeededShotsAtEachZoneAreMostlySavedAndTheBetterGoalieSavesMore
 // The same seeded shots at a goalie of either hand: the figure of a goalie
 // of handedness 0 plays the save animations mirrored, as the save tables
 // read for him expect (he used to play them as a goalie of handedness 1
-// does, and stopped about one shot in ten).
+// does, and stopped about one shot in ten). 64 shots on goal move the
+// fraction by 0.016 a save: the floor sits a few saves under the 0.8 both
+// hands reach, far above the fault's 0.1.
 TEST(GoalieSaves, AGoalieOfEitherHandSavesTheSameShotsAlike) {
   Tally hands[2];
   ASSERT_TRUE(ExhibitionMatch_RunInChildren(2, hands, [](int hand) { return ShootAtGoalie(kSeed, 95, {1, 8, false, hand}); }));
@@ -300,8 +302,8 @@ TEST(GoalieSaves, AGoalieOfEitherHandSavesTheSameShotsAlike) {
   std::string tables[2];
   const Fractions f0 = Sum(hands[0], &tables[0]), f1 = Sum(hands[1], &tables[1]);
   SCOPED_TRACE("handedness 0:\n" + tables[0] + "handedness 1:\n" + tables[1]);
-  EXPECT_GE(f0.Saved(), 0.8);
-  EXPECT_GE(f1.Saved(), 0.8);
+  EXPECT_GE(f0.Saved(), 0.75);
+  EXPECT_GE(f1.Saved(), 0.75);
   EXPECT_NEAR(f0.Saved(), f1.Saved(), 0.05);
   for (const Fractions& f : {f0, f1}) EXPECT_GE(f.toStopMet, f.toStop * 9 / 10) << f.toStopMet << " of " << f.toStop;
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "audio/audio_ticks.h"
 #include "captured_prints.h"
 #include "cmn/ai/ai_tuning.h"
 #include "save_world_fixture.h"
@@ -452,11 +453,11 @@ TEST_F(GoalieSave, ADownGoalieRecoversALoosePuckAtHisPads) {
   g.goalie.stance = 4;
   const CFVector3 at = g.Position();
   PlacePuck(at.x, at.z - 150.0f);
-  capturePrints(PRINT_GENERAL);
+  capturePrints(PRINT_AUDIO);
   EXPECT_TRUE(GOALIESAVE_TryDownRecovery(&g));
-  PRINT_setchannel(PRINT_GENERAL, false);
+  PRINT_setchannel(PRINT_AUDIO, false);
   PRINT_setdevice(5, false);
-  EXPECT_TRUE(printedLine("AUDIO_Event - sound 77,")) << "the recovery's cue";
+  EXPECT_TRUE(printedLine("AUDIO_Event 77 args")) << "the recovery's cue";
   EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 146);
   EXPECT_EQ(g.goalie.nextStance, 4);
   g.goalie = GoalieFields{};
