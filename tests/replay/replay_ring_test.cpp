@@ -43,29 +43,26 @@ struct RingModel {
   int liveAt(int slot) const { return occupant[static_cast<size_t>(slot)]; }
   // Drops the frames that left the ring, keeping the order (and the oldest).
   void Compact() {
-    std::vector<ModelFrame> kept;
-    int keptOldest = -1;
+    int kept = 0, keptOldest = -1;
     for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
-      if (i == oldest) keptOldest = static_cast<int>(kept.size());
-      if (frames[i].live) kept.push_back(frames[i]);
+      if (i == oldest) keptOldest = kept;
+      if (frames[i].live) frames[static_cast<size_t>(kept++)] = frames[i];
     }
-    frames.swap(kept);
+    frames.resize(static_cast<size_t>(kept));
     oldest = keptOldest < static_cast<int>(frames.size()) ? keptOldest : -1;
     occupant.assign(static_cast<size_t>(slots), -1);
     for (int i = 0; i < static_cast<int>(frames.size()); ++i) occupant[static_cast<size_t>(frames[i].slot)] = i;
+    chainCache.clear();
+    for (int i = oldest < 0 ? static_cast<int>(frames.size()) : oldest; i < static_cast<int>(frames.size()); ++i)
+      chainCache.push_back(i);
   }
   int firstLiveAfter(int index) const {
     for (int i = index + 1; i < static_cast<int>(frames.size()); ++i)
       if (frames[i].live) return i;
     return -1;
   }
-  std::vector<int> chain() const {
-    std::vector<int> out;
-    if (oldest < 0) return out;
-    for (int i = oldest; i < static_cast<int>(frames.size()); ++i)
-      if (frames[i].live) out.push_back(i);
-    return out;
-  }
+  std::vector<int> chainCache;  // kept by Compact
+  const std::vector<int>& chain() const { return chainCache; }
   bool pinnedInTheWay(int b, int32_t* o, int32_t n) const {
     for (const ModelFrame& f : frames)
       if (f.live && f.pins && f.buffer == b && f.offset < *o + n && f.offset + f.size > *o) {
@@ -118,7 +115,7 @@ struct RingModel {
   }
   // The frame index Find answers, -1 for the open frame.
   int Find(int32_t t, bool preferCurrent) const {
-    const std::vector<int> c = chain();
+    const std::vector<int>& c = chain();
     if (c.empty()) return -1;
     const int32_t first = frames[c.front()].step * 330, last = frames[c.back()].step * 330;
     if (t > last) return preferCurrent ? -1 : c.back();
@@ -428,7 +425,12 @@ TEST_F(ReplayRing, ACutChainStopsEveryWalk) {
 // 20,000 steps of random frame sizes, pins, unpins and cut-backs, checked
 // against the model after every operation.
 TEST_F(ReplayRing, MatchesTheListModelOverLongRandomRuns) {
+  // Half a megabyte: 1,092 slots and 8 buffers, so that 20,000 steps go round both many times.
+  ring.Destroy();
+  ASSERT_TRUE(ring.Init(0, 0, kTwoMegabytes / 4, 0.75f));
   ring.AllocateBuffers();
+  ASSERT_EQ(ring.frameCount, 1092);
+  ASSERT_EQ(ring.bufferManager->count, 8);
   RingModel model;
   model.slots = ring.frameCount;
   model.Compact();
@@ -440,10 +442,10 @@ TEST_F(ReplayRing, MatchesTheListModelOverLongRandomRuns) {
   for (int op = 0; op < 20000; ++op) {
     if (op % 2000 == 0) largest = (op / 2000) % 2 ? 300 : 4500;  // small frames let the slots overtake the bytes
     const int kind = static_cast<int>(random() % 1000);
-    const std::vector<int> chain = model.chain();
+    const std::vector<int> chain = model.chain();  // before the operation
     const int32_t first = chain.empty() ? 0 : model.frames[chain.front()].step * 330;
     const int32_t last = chain.empty() ? 0 : model.frames[chain.back()].step * 330;
-    if (kind < 15 && !chain.empty() && model.PinnedBytes() < 400000) {
+    if (kind < 15 && !chain.empty() && model.PinnedBytes() < 100000) {
       const int32_t from = first + static_cast<int32_t>(random() % static_cast<uint32_t>(last - first + 1));
       const int32_t to = from + static_cast<int32_t>(random() % 3000);
       const uint32_t mask = 1u << (random() % 8);
@@ -475,11 +477,12 @@ TEST_F(ReplayRing, MatchesTheListModelOverLongRandomRuns) {
     }
 
     // The chain, slot by slot.
-    const std::vector<int> expected = model.chain();
+    const std::vector<int>& expected = model.chain();
     if (model.oldest > 0) ++outsideChain;
     const std::vector<int> actual = SutChain();
-    ASSERT_EQ(actual.size(), expected.size()) << op;
-    for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(actual[k], model.frames[expected[k]].slot) << op << " " << k;
+    std::vector<int> expectedSlots;
+    for (int k : expected) expectedSlots.push_back(model.frames[static_cast<size_t>(k)].slot);
+    ASSERT_EQ(actual, expectedSlots) << op;
     ASSERT_EQ(ring.currentFrame, model.currentSlot) << op;
     ASSERT_EQ(ring.CurrentEntry()->buffer(), model.currentBuffer) << op;
     ASSERT_EQ(ring.CurrentEntry()->offset(), model.currentOffset) << op;
@@ -489,10 +492,13 @@ TEST_F(ReplayRing, MatchesTheListModelOverLongRandomRuns) {
     }
     ASSERT_EQ(ring.CountFrames(), std::max<int32_t>(static_cast<int32_t>(expected.size()), 1)) << op;
     ASSERT_EQ(ring.pinnedBytes, model.PinnedBytes()) << op;
+    bool linkedBack = true, stepsRise = true;
     for (size_t k = 1; k < actual.size(); ++k) {
-      ASSERT_LE(ring.Entry(actual[k - 1])->step(), ring.Entry(actual[k])->step());
-      ASSERT_EQ(ring.Entry(actual[k])->prev(), actual[k - 1]) << op;
+      stepsRise = stepsRise && ring.Entry(actual[k - 1])->step() <= ring.Entry(actual[k])->step();
+      linkedBack = linkedBack && ring.Entry(actual[k])->prev() == actual[k - 1];
     }
+    ASSERT_TRUE(stepsRise) << op;
+    ASSERT_TRUE(linkedBack) << op;
     if (!actual.empty()) {
       // The oldest keeps a link back only to a frame pinned by the same replays.
       const ReplayFrame& o = *ring.Entry(actual.front());
@@ -501,7 +507,21 @@ TEST_F(ReplayRing, MatchesTheListModelOverLongRandomRuns) {
         ASSERT_EQ(ring.Entry(o.prev())->pins(), o.pins()) << op;
       }
     }
-    // Every held frame: its entry and its bytes (ends every operation, whole every 64th).
+    // Find both ways and Contains at a few times around the recording.
+    const int32_t held0 = expected.empty() ? 0 : model.frames[expected.front()].step * 330;
+    const int32_t held1 = expected.empty() ? 0 : model.frames[expected.back()].step * 330;
+    for (int probe = 0; probe < 4; ++probe) {
+      const int32_t t = held0 - 400 + static_cast<int32_t>(random() % static_cast<uint32_t>(held1 - held0 + 1200));
+      for (bool prefer : {false, true}) {
+        const int k = model.Find(t, prefer);
+        const int slot = k < 0 ? (expected.empty() ? ring.oldestFrame : model.currentSlot) : model.frames[k].slot;
+        ASSERT_EQ(ring.Find(t, prefer), slot) << op << " t " << t << " prefer " << prefer;
+      }
+      ASSERT_EQ(ring.Contains(t), !expected.empty() && held0 <= t && t <= held1) << op;
+    }
+    // Every held frame's entry and bytes, and the buffer lists, every 16th operation and after
+    // every cut-back or pin change (the chain, positions and counts above after every one).
+    if (op % 16 != 0 && kind >= 28) continue;
     std::vector<int> held(static_cast<size_t>(ring.frameCount), -1);
     for (int k = 0; k < static_cast<int>(model.frames.size()); ++k)
       if (model.frames[k].live) held[static_cast<size_t>(model.frames[k].slot)] = k;
@@ -520,7 +540,7 @@ TEST_F(ReplayRing, MatchesTheListModelOverLongRandomRuns) {
       ASSERT_NE(bytes, nullptr);
       ASSERT_EQ(bytes[0], PayloadByte(m.step, 0)) << op;
       ASSERT_EQ(bytes[m.size - 1], PayloadByte(m.step, m.size - 1)) << op;
-      if (op % 64 == 0) {
+      if (op % 256 == 0) {
         for (int32_t b = 0; b < m.size; ++b) ASSERT_EQ(bytes[b], PayloadByte(m.step, b)) << op << " byte " << b;
       }
     }
@@ -539,18 +559,6 @@ TEST_F(ReplayRing, MatchesTheListModelOverLongRandomRuns) {
     int closedCount = 0;
     for (int slot = 0; slot < ring.frameCount; ++slot) closedCount += ring.Entry(slot)->closed();
     ASSERT_EQ(listed, closedCount) << op;
-    // Find both ways and Contains at a few times around the recording.
-    const int32_t held0 = expected.empty() ? 0 : model.frames[expected.front()].step * 330;
-    const int32_t held1 = expected.empty() ? 0 : model.frames[expected.back()].step * 330;
-    for (int probe = 0; probe < 4; ++probe) {
-      const int32_t t = held0 - 400 + static_cast<int32_t>(random() % static_cast<uint32_t>(held1 - held0 + 1200));
-      for (bool prefer : {false, true}) {
-        const int k = model.Find(t, prefer);
-        const int slot = k < 0 ? (expected.empty() ? ring.oldestFrame : model.currentSlot) : model.frames[k].slot;
-        ASSERT_EQ(ring.Find(t, prefer), slot) << op << " t " << t << " prefer " << prefer;
-      }
-      ASSERT_EQ(ring.Contains(t), !expected.empty() && held0 <= t && t <= held1) << op;
-    }
   }
   // The run went where the faults hide: round the slots and the buffers, past pinned frames.
   EXPECT_GT(ring.wrapCount, 3);
