@@ -19,6 +19,7 @@ class ReplayServices : public ::testing::Test {
  protected:
   void SetUp() override {
     _InitLoop_Replay(1 << 20, 0, 0.0f);
+    ReplayManager::Ready();
     ReplayShot_ClearLog();
     CAutoReplayManager::Init();
   }
@@ -136,16 +137,16 @@ TEST_F(ReplayServices, AnAutomaticReplayHoldsItsShotAndTheModeUntilItEnds) {
   EXPECT_EQ(ReplayManager::State(), 1);
 }
 
-TEST_F(ReplayServices, TheModeIsOneToFive) {
-  for (int mode = 1; mode <= 5; ++mode) {
+TEST_F(ReplayServices, TheModeIsZeroToFiveAndAnyOtherValueIsStoredAsItStands) {
+  for (int mode = 0; mode <= 5; ++mode) {
     EXPECT_TRUE(ReplayManager::SetMode(mode));
     EXPECT_EQ(ReplayManager::State(), mode);
   }
-  EXPECT_FALSE(ReplayManager::SetMode(0));
   EXPECT_FALSE(ReplayManager::SetMode(6));
-  EXPECT_EQ(ReplayManager::State(), 5);
+  EXPECT_EQ(ReplayManager::State(), 6);
+  ReplayManager::SetMode(1);
   ReplayManager::Shutdown();
-  EXPECT_EQ(ReplayManager::State(), 1);
+  EXPECT_EQ(ReplayManager::State(), 0);
 }
 
 TEST(CommentaryServices, TheGateAnswersByItsStateAndPostsPassOnlyWhenOpen) {

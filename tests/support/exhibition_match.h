@@ -39,6 +39,7 @@
 #include "platform/files/file.h"
 #include "platform/math/rand.h"
 #include "platform/runtime/timer.h"
+#include "replay/replay_manager.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/crc32.h"
 #include "platform/runtime/game_timer.h"
@@ -137,7 +138,9 @@ inline bool ExhibitionMatch_Start(uint32_t seed, int tieBreak, int periodSeconds
   AIARENA_SetRinkSize();
   AI_InitObjects();
   Milestone_Create();  // snapshots at every stoppage end, restores at every faceoff set-up, as in the game
+  _InitLoop_Replay(2097152, 0, 0.75f);  // the replay recorder, before its providers register, as in the game
   DIR_Init();
+  ReplayManager::Ready();
   // The run setting as the set-up applies it, the opening period included.
   CLOCK_SetPeriodLimit(periodSeconds);
   if (periodSeconds > 0 && CLOCK_GetSeconds() > periodSeconds) CLOCK_SetSeconds(periodSeconds);

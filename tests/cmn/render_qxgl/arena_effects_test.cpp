@@ -45,8 +45,10 @@ Played RecordedPlay(const char* name) {
   EXPECT_NE(provider, nullptr) << name;
   if (!provider) return {};
   provider->record();
-  return Played{std::vector<uint8_t>(provider->last, provider->last + provider->lastSize), provider->lastSize,
-                provider->lastInstance};
+  const uint8_t* payload = nullptr;
+  int32_t size = 0, instance = 0;
+  if (!DataProviderManager::LastRecord(provider->index, &payload, &size, &instance)) return {};
+  return Played{std::vector<uint8_t>(payload, payload + size), size, instance};
 }
 
 void Play(const char* name, const void* payload, int32_t size, int32_t instance) {

@@ -224,6 +224,10 @@ const DirectorStep kAIFrameSteps[DIR_AI_FRAME_STEPS] = {
 
 }  // namespace
 
+// The player animation parts a replay poses, and the evaluation mark of a new part.
+constexpr int kReplayPlayerParts = 40;
+constexpr float kNewPartStamp = -2.0f;
+
 uint32_t DIR_NetworkControlWord() { return FPU_hasdaz() ? FPU_MXCSR_FLUSH_DAZ : FPU_MXCSR_FLUSH; }
 
 void DIR_GameFrame() {
@@ -245,6 +249,11 @@ void DIR_GameFrame() {
     PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
     GAMEFLOW_ResumeAfterIntermission(kContinue);
   }
+  // Replay playback advances the current view once a frame.
+  if (ReplayManager::State() != 1) {
+    DIR_UpdateReplayControllers();
+    if (MainReplayInterface* view = ReplayManager::CurrentView()) view->Tick();
+  }
   // Live play with no camera behind the main view presents nothing.
   if (CM_IsIdle() && GMGetMenuMode() == 0 && ReplayManager::State() == 1) g_Director.presentFlag = 0;
   EVUpdate();
@@ -255,7 +264,17 @@ void DIR_GameFrame() {
   if (g_Director.presentDelay <= 0 && g_Director.presentFlag) {
     // Figures under scripted control are skinned afresh every presented frame.
     if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
-    DIR_AnimateObjects();
+    if (ReplayManager::State() == 1) {
+      DIR_AnimateObjects();
+    } else if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) {
+      // The replay's figures are posed afresh: each player part counts an update and waits to be evaluated.
+      for (int i = 0; i < kReplayPlayerParts; ++i) {
+        if (CAnimPart* part = figures->GetPart(i)) {
+          ++part->changeCounter;
+          part->matrixStamp = kNewPartStamp;
+        }
+      }
+    }
     CM_Update();
     DIR_UpdateListener();
   }
@@ -486,6 +505,9 @@ void DIR_StorePreviousKeys() {
 void DIR_EvaluateControllers() { AITRAJ_ExportAll(); }
 
 void DIR_AdvanceControllers() { AITRAJ_AdvanceAll(); }
+
+// Stand-in: the render world keeps no player trajectories yet, so playback has no controllers to sweep.
+void DIR_UpdateReplayControllers() {}
 
 void DIR_SetState(int state) { directorState = state; }
 

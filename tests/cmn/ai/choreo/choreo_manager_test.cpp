@@ -49,7 +49,10 @@ struct FakeRecorder {
     DataProviderManager::EndFrame();
     const DataProvider* provider = DataProviderManager::Find("Choreo");
     ASSERT_NE(provider, nullptr);
-    records.emplace_back(provider->last, provider->last + provider->lastSize);
+    const uint8_t* payload = nullptr;
+    int32_t size = 0, instance = 0;
+    ASSERT_TRUE(DataProviderManager::LastRecord(provider->index, &payload, &size, &instance));
+    records.emplace_back(payload, payload + size);
   }
   void Play(int step, int fraction) const {
     ReplayPlaybackInfo info;

@@ -261,9 +261,12 @@ TEST_F(FlowOperations, TheClockIsAReplayDataProvider) {
   g_AD.secondsLeft = 123;
   g_AD.tickCountdown = 4;
   DataProviderManager::EndFrame();
-  ASSERT_EQ(clock->lastSize, 8);
+  const uint8_t* payload = nullptr;
+  int32_t size = 0, instance = 0;
+  ASSERT_TRUE(DataProviderManager::LastRecord(clock->index, &payload, &size, &instance));
+  ASSERT_EQ(size, 8);
   ClockReplayRecord recorded;
-  std::memcpy(&recorded, clock->last, sizeof recorded);
+  std::memcpy(&recorded, payload, sizeof recorded);
   EXPECT_EQ(recorded.secondsLeft, 123);
   EXPECT_EQ(recorded.ticks, 4);
   EXPECT_EQ(recorded.periodLength, 300);

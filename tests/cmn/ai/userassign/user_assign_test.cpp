@@ -261,8 +261,10 @@ TEST_F(UserAssignTest, TheFrameRecordListsSteeredPlayersAndTheCarrierAndPlaysBac
   USERASS_RecordFrame();
   const DataProvider* provider = DataProviderManager::Find("Userass");
   ASSERT_NE(provider, nullptr);
-  ASSERT_EQ(provider->lastSize, 1 + 2 * 4);
-  const uint8_t* record = provider->last;
+  const uint8_t* record = nullptr;
+  int32_t size = 0, instance = 0;
+  ASSERT_TRUE(DataProviderManager::LastRecord(provider->index, &record, &size, &instance));
+  ASSERT_EQ(size, 1 + 2 * 4);
   EXPECT_EQ(record[0], 2);
   // Team 0's list comes first: the steered player, then the carrier.
   EXPECT_EQ(int8_t(record[1]), 0);
@@ -297,7 +299,10 @@ TEST_F(UserAssignTest, ScopeTwoListsEveryPlayerOnTheIce) {
   int onIce = 0;
   for (int team = 0; team < 2; ++team)
     for (int h = SKATER_FirstInPosition(team); h >= 0; h = SKATER_Get(h)->next) ++onIce;
-  EXPECT_EQ(provider->last[0], onIce);
+  const uint8_t* record = nullptr;
+  int32_t size = 0, instance = 0;
+  ASSERT_TRUE(DataProviderManager::LastRecord(provider->index, &record, &size, &instance));
+  EXPECT_EQ(record[0], onIce);
   EXPECT_GE(onIce, 10);
 }
 

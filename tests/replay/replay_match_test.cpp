@@ -1,0 +1,121 @@
+// The landed providers in a headless match: every live step is recorded, and
+// the same stretch played twice from one ring delivers the same records.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "cmn/ai/choreo/choreo_manager.h"
+#include "exhibition_match.h"
+#include "replay/replay_manager.h"
+
+namespace replay_match_test {
+
+struct Outcome {
+  int recorded = 0;
+  int stored = 0;
+  int chainFrames = 0;
+  int framesWithAll = 0;
+  int recorders = 0;
+  bool clockRecords = false;
+  int delivered[2] = {0, 0};
+  uint64_t hash[2] = {0, 0};
+};
+
+uint64_t runningHash = 0;
+int deliveredCount = 0;
+
+void Mix(const void* bytes, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < n; ++i) runningHash = (runningHash ^ p[i]) * 1099511628211ull;
+}
+
+template <int P>
+void HashPlay(const ReplayPlaybackInfo* info) {
+  ++deliveredCount;
+  const int32_t words[] = {P, info->size, info->instance, info->time, info->nextSize, info->nextInstance,
+                           info->nextTime, info->fraction, info->playbackTime, static_cast<int32_t>(info->flags)};
+  Mix(words, sizeof words);
+  if (info->payload) Mix(info->payload, static_cast<size_t>(info->size));
+  if (info->nextPayload) Mix(info->nextPayload, static_cast<size_t>(info->nextSize));
+}
+
+template <size_t... I>
+constexpr std::array<DataProviderPlayback, sizeof...(I)> HashTable(std::index_sequence<I...>) {
+  return {HashPlay<static_cast<int>(I)>...};
+}
+constexpr auto kHashPlays = HashTable(std::make_index_sequence<REPLAY_PROVIDER_CAPACITY>());
+
+int ProviderIndex(const char* name) {
+  const DataProvider* p = DataProviderManager::Find(name);
+  return p ? p->index : 31;
+}
+
+Outcome PlayAndReplay() {
+  Outcome out;
+  if (!ExhibitionMatch_Start(EXHIBITION_GOLDEN_SEED, EXHIBITION_GOLDEN_TIE_BREAK, 0)) return out;
+  // The game's own providers, registered as its initialisation steps do.
+  CLOCK_Init();
+  CHOREO_Create();
+  for (int step = 0; step < 3000 && !ExhibitionMatch_Over(); ++step) ExhibitionMatch_Step();
+  out.recorded = ReplayManager::RecordedFrames();
+  DataManager& ring = *ReplayManager::Ring();
+  out.stored = ring.framesStored;
+  DataProviderManager* providers = ReplayManager::Providers();
+  uint32_t recorders = 0;
+  for (int p = 0; p < providers->registered; ++p)
+    if (providers->table[p].record) recorders |= 1u << p;
+  out.recorders = __builtin_popcount(recorders);
+  out.clockRecords = (recorders >> ProviderIndex("Clock") & 1u) != 0 && (recorders >> ProviderIndex("Choreo") & 1u) != 0;
+  for (int i = ring.oldestFrame; i != ring.currentFrame && out.chainFrames <= ring.frameCount; i = ring.Entry(i)->next()) {
+    ++out.chainFrames;
+    uint32_t seen = 0;
+    const uint8_t* data = ring.FrameData(i);
+    for (int32_t o = 0; o + 4 <= ring.Entry(i)->size();) {
+      ReplayRecordHeader h;
+      std::memcpy(&h, data + o, 4);
+      if (h.state()) seen |= 1u << h.provider();
+      o += 4 + h.size();
+    }
+    const uint32_t wanted = 1u << ProviderIndex("Clock") | 1u << ProviderIndex("Choreo");
+    out.framesWithAll += (seen & wanted) == wanted;
+  }
+  for (int p = 0; p < providers->registered; ++p)
+    if (providers->table[p].playback) providers->table[p].playback.set(kHashPlays[static_cast<size_t>(p)]);
+  const int32_t last = ring.TimeOf(ring.lastClosed);
+  CValueClock fake;
+  for (int run = 0; run < 2; ++run) {
+    runningHash = 1469598103934665603ull;
+    deliveredCount = 0;
+    ReplayManager::PlayRange(last - 20 * CGameTimer::kUnitsPerSecond, last, 100.0f);
+    MainReplayInterface* view = ReplayManager::CurrentView();
+    view->timer.clock = &fake;
+    view->timer.Restart();
+    for (int tick = 0; tick < 5000 && ReplayManager::State() == 5; ++tick) {
+      fake.Advance(25);
+      view->Tick();
+    }
+    ReplayManager::SetMode(1);
+    out.hash[run] = runningHash;
+    out.delivered[run] = deliveredCount;
+  }
+  CHOREO_Destroy();
+  ExhibitionMatch_End();
+  return out;
+}
+
+TEST(ReplayMatch, EveryLiveStepIsRecordedAndPlaysBackTheSameTwice) {
+  Outcome outcome;
+  ASSERT_TRUE(ExhibitionMatch_RunInChild(&outcome, [] { return PlayAndReplay(); }));
+  EXPECT_GT(outcome.recorded, 1500) << "most of the 3,000 steps are live play";
+  EXPECT_EQ(outcome.stored, outcome.recorded) << "one frame a recorded step";
+  EXPECT_GT(outcome.chainFrames, 400);
+  EXPECT_TRUE(outcome.clockRecords);
+  EXPECT_EQ(outcome.framesWithAll, outcome.chainFrames) << "Clock and Choreo in every frame";
+  EXPECT_GE(outcome.delivered[0], 600 * 2) << "twenty seconds of frames, with Clock's and Choreo's records";
+  EXPECT_EQ(outcome.delivered[1], outcome.delivered[0]);
+  EXPECT_EQ(outcome.hash[1], outcome.hash[0]);
+}
+
+}  // namespace replay_match_test
