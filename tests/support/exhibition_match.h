@@ -38,11 +38,11 @@
 #include "platform/app/ctrl.h"
 #include "platform/files/file.h"
 #include "platform/math/rand.h"
-#include "platform/runtime/timer.h"
-#include "replay/replay_manager.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/crc32.h"
 #include "platform/runtime/game_timer.h"
+#include "platform/runtime/timer.h"
+#include "replay/replay_manager.h"
 #include "setupgen/setup_writer.h"
 
 // The match whose final state both builds check: seed 1, overtime mode 5,

@@ -75,6 +75,7 @@ class RenderWorld : public testing::Test {
     RENDER_SetFrameClock(&frameClock);
     blocksBefore = RenderAllocator().BlockCount();
     TIMER_getticks();  // the timer's state, made once on first use
+    DataProviderManager::Active();  // the providers' recorder without a replay manager, made once on first use
     heapBlocksBefore = MEM_totalfree(2);
     std::memset(words, 0, sizeof(words));
     words[1] = 7;

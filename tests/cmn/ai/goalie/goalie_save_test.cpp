@@ -9,10 +9,10 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <vector>
 
-#include "audio/audio_ticks.h"
-#include "captured_prints.h"
 #include "cmn/ai/ai_tuning.h"
+#include "cmn/ai/listeners/cue_services.h"
 #include "save_world_fixture.h"
 
 namespace {
@@ -453,11 +453,14 @@ TEST_F(GoalieSave, ADownGoalieRecoversALoosePuckAtHisPads) {
   g.goalie.stance = 4;
   const CFVector3 at = g.Position();
   PlacePuck(at.x, at.z - 150.0f);
-  capturePrints(PRINT_AUDIO);
+  struct Sounds : CueServices {
+    std::vector<int32_t> heard;
+    void Event(int32_t id, std::initializer_list<int32_t>) override { heard.push_back(id); }
+  } sounds;
+  CUE_SetServices(&sounds);
   EXPECT_TRUE(GOALIESAVE_TryDownRecovery(&g));
-  PRINT_setchannel(PRINT_AUDIO, false);
-  PRINT_setdevice(5, false);
-  EXPECT_TRUE(printedLine("AUDIO_Event 77 args")) << "the recovery's cue";
+  CUE_SetServices(nullptr);
+  EXPECT_NE(std::find(sounds.heard.begin(), sounds.heard.end(), 77), sounds.heard.end()) << "the recovery's cue";
   EXPECT_EQ(LOCO_GetAnimNode(18)->animation, 146);
   EXPECT_EQ(g.goalie.nextStance, 4);
   g.goalie = GoalieFields{};
