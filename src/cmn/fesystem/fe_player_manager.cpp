@@ -526,7 +526,12 @@ void FEPlayerManager::ForgetUniform() {
 }
 
 void FEPlayerManager::TakeUniform() {
-  ForgetUniform();
+  // The parts hold the old uniform's and mask's textures until the new ones
+  // are on them: the old files go after the dressing.
+  CTextureLibrary* oldLibraries[2] = {uniformLibrary, maskLibrary};
+  CTextureFile* oldFiles[4] = {jersey, gloves, letters, teamMask};
+  uniformLibrary = maskLibrary = nullptr;
+  jersey = gloves = letters = teamMask = nullptr;
   void* blocks[3] = {};
   const void* archive = loader.GetData(kUniformSlot);
   const int32_t size = loader.GetSize(kUniformSlot);
@@ -546,9 +551,6 @@ void FEPlayerManager::TakeUniform() {
   }
   loader.Release(kUniformSlot);
   uniformPending = false;
-  RENDER_Delete(maskLibrary);
-  maskLibrary = nullptr;
-  DeleteFile(teamMask);
   char path[128];
   std::snprintf(path, sizeof path, "%s|TMSK%04d%s", kMaskArchive, team, ".fsh");
   int32_t length = 0;
@@ -563,10 +565,15 @@ void FEPlayerManager::TakeUniform() {
         if (CRenderObjFastModel* part = slot < kShadowPart ? AsModel(model->object.parts[slot]) : nullptr)
           part->SetTexture(emap);
   Dress();
+  for (CTextureLibrary* library : oldLibraries) RENDER_Delete(library);
+  for (CTextureFile*& file : oldFiles) DeleteFile(file);
 }
 
 void FEPlayerManager::Dress() {
   if (!textureSet) return;
+  // The parts hold the old name texture until the new set is on them.
+  CTexture* oldName = textureSet->nameTexture;
+  textureSet->nameTexture = nullptr;
   textureSet->SetUp(jersey, gloves, letters, name);
   if (textureSet->library) {
     textureSet->library->SetFile(PTS_COMMON_FILE, plyrcomn, false);
@@ -583,6 +590,7 @@ void FEPlayerManager::Dress() {
         if (library) library->ForEach(part, CRenderObjFastModel::ApplyTexture, CRenderObjFastModel::ApplyTextureFile);
     }
   }
+  RENDER_Delete(oldName);
   ApplyNumbers();
 }
 

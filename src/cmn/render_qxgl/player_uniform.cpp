@@ -147,6 +147,7 @@ void PlayerTextureSet::SetUp(CTextureFile* jersey, CTextureFile* gloves, CTextur
   library->SetFile(PTS_GLOVE_FILE, gloves, false);
   RENDER_Delete(nameTexture);
   nameTexture = nullptr;
+  library->SetTexture(PTS_NAME, nullptr, false);
   CTexture* like = letters ? letters->GetTexture(0) : nullptr;
   if (!like) return;
   const bool large = CRender::IsShapeTypeSupported(SHAPE_DXT1);

@@ -173,4 +173,25 @@ TEST_F(FEPlayerManagerPictures, TwoTeamsLookApart) {
   EXPECT_GT(goldentest::DifferingPixels(first, second), 100u);
 }
 
+// A dressed player changes team: the new uniform and mask go on before the
+// old ones are freed (his parts hold their textures until then), and he looks
+// like a player made in the new team's uniform, not the old one's.
+TEST_F(FEPlayerManagerPictures, ATeamChangeDressesHimInTheNewUniform) {
+  const std::vector<uint32_t> second = Picture(3, 1, 10);
+  FEPlayerManager::Destroy();
+  const std::vector<uint32_t> first = Picture(2, 1, 10);
+  FEPlayerManager* manager = FEPlayerManager::Get();
+  ASSERT_NE(manager, nullptr);
+  manager->SetTeam(3);
+  FinishLoads();
+  for (int frame = 0; frame < 10; ++frame) {
+    clock.Advance(2);
+    manager->Update();
+    FEPLAYER_DrawFrame(*manager, kSize, kSize, frame + 1 < 10);
+  }
+  EXPECT_FALSE(manager->UniformPending());
+  const std::vector<uint32_t> changed = ReadLibraryBackBuffer(kSize);
+  EXPECT_LT(goldentest::DifferingPixels(changed, second), goldentest::DifferingPixels(changed, first));
+}
+
 }  // namespace
