@@ -56,10 +56,8 @@ template <float (*F)(float)>
 void FloatUnary(Args a, void* r, int32_t, uint32_t) {
   FloatResult(r, F(FloatArg(a, 0)));
 }
-template <float V>
-void FloatConstant(Args, void* r, int32_t, uint32_t) {
-  FloatResult(r, V);
-}
+void FloatPi(Args, void* r, int32_t, uint32_t) { FloatResult(r, kPi); }
+void FloatTwoPi(Args, void* r, int32_t, uint32_t) { FloatResult(r, kTwoPi); }
 float Add(float a, float b) { return a + b; }
 float Subtract(float a, float b) { return a - b; }
 float Multiply(float a, float b) { return a * b; }
@@ -95,8 +93,8 @@ constexpr NativeFunctionEntry kFloatFunctions[] = {
     {323, 2, 4, FloatBinary<Divide>},     {324, 1, 4, FloatUnary<Negate>},     {325, 1, 4, FloatUnary<Absolute>},
     {326, 1, 4, FloatUnary<Floor>},       {327, 1, 4, FloatUnary<Ceiling>},    {328, 1, 4, FloatUnary<Round>},
     {329, 1, 4, FloatUnary<Log>},         {330, 1, 4, FloatUnary<Exp>},        {331, 2, 4, FloatBinary<Min>},
-    {332, 2, 4, FloatBinary<Max>},        {333, 3, 4, FloatBlend},             {334, 0, 4, FloatConstant<kPi>},
-    {335, 0, 4, FloatConstant<kTwoPi>},   {336, 1, 4, FloatUnary<Sin>},        {337, 1, 4, FloatUnary<Cos>},
+    {332, 2, 4, FloatBinary<Max>},        {333, 3, 4, FloatBlend},             {334, 0, 4, FloatPi},
+    {335, 0, 4, FloatTwoPi},           {336, 1, 4, FloatUnary<Sin>},        {337, 1, 4, FloatUnary<Cos>},
     {338, 1, 4, FloatUnary<Tan>},         {339, 1, 4, FloatUnary<Asin>},       {340, 1, 4, FloatUnary<Acos>},
     {341, 2, 4, FloatBinary<Atan2>},      {342, 1, 4, FloatUnary<IntoTurn>},   {343, 1, 4, FloatUnary<IntoHalfTurns>},
     {344, 1, 4, FloatUnary<SmoothStep>},  {345, 1, 4, FloatUnary<EaseOut>},    {346, 1, 4, FloatUnary<EaseIn>},

@@ -31,8 +31,8 @@ constexpr int32_t kRepeatStep = 33;
 
 }  // namespace
 
-CPacedInputPeer::CPacedInputPeer(int32_t armed)
-    : armed(armed), services(&gameServices), time(NetClockTime_Monotonic()) {
+CPacedInputPeer::CPacedInputPeer(int32_t)
+    : services(&gameServices), time(NetClockTime_Monotonic()) {
   NETFRAME_Clear(lastLocal);
   NETFRAME_Clear(lastRemote);
 }

@@ -25,6 +25,7 @@ class CPacedInputPeer final : public CNetMatchLink, public CInputPeerReceiver, p
   static constexpr int kStartTries = 500;
 
   // The peer of a match over the comm object's session; Start binds it.
+  // Nothing in the peer depends on the set-up's armed flag.
   explicit CPacedInputPeer(int32_t armed);
   // A peer over the caller's transport and services; times in milliseconds
   // of time (the monotonic clock when null). Nothing is owned.
@@ -73,7 +74,6 @@ class CPacedInputPeer final : public CNetMatchLink, public CInputPeerReceiver, p
   bool bindSession();
   void sendRequest();
 
-  int32_t armed = 0;
   CInputPeerServices gameServices;
   CInputPeerTransport* transport = nullptr;
   CInputPeerServices* services = nullptr;

@@ -71,7 +71,7 @@ void CInputPeerServices::OpponentLeft() {
   if (CZYVComm* comm = CZYVComm::Instance()) comm->SetInGameFlag(1);
 }
 
-CRemoteInputPeer::CRemoteInputPeer(int32_t armed) : armed(armed), services(&gameServices) {
+CRemoteInputPeer::CRemoteInputPeer(int32_t) : services(&gameServices) {
   NETFRAME_Clear(lastLocal);
   NETFRAME_Clear(lastRemote);
 }

@@ -112,7 +112,8 @@ class CRemoteInputPeer : public CNetMatchLink, public CInputPeerReceiver, public
   enum LinkState : int { LINK_NEW = 0, LINK_STARTING = 1, LINK_RUNNING = 2, LINK_ENDING = 3 };
 
   // The peer of a match over the comm object's session, made by the set-up
-  // session when it launches the match; Start binds it.
+  // session when it launches the match; Start binds it. Nothing in the peer
+  // depends on the set-up's armed flag.
   explicit CRemoteInputPeer(int32_t armed);
   // A peer over a transport of the caller's: host says whether this machine
   // hosts, remotePlayer is the other machine's player id. clock, transport
@@ -177,7 +178,6 @@ class CRemoteInputPeer : public CNetMatchLink, public CInputPeerReceiver, public
 
   bool host = false;
   int remotePlayer = 0;
-  int32_t armed = 0;
   CPeerSessionLink* session = nullptr;
   CInputPeerServices gameServices;
   NetFrameClock* clock = nullptr;
