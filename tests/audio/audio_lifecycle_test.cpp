@@ -126,15 +126,22 @@ TEST_F(AudioLifecycle, ReleaseGivesTheGameHeapBack) {
   ASSERT_TRUE(AUDIO_IsModuleReady());
   AUDIO_ReleaseSoundObjects();
   EXPECT_FALSE(AUDIO_IsModuleReady());
+  const auto takeSoundObjects = [] {
+    ASSERT_TRUE(AUDIO_InitStreams(0));
+    TOLV_CrowdInit();
+    AUDIO_Event(33, 0);
+    AUDIO_Event(165, 0);
+    AUDIO_Event(1115, 0);
+    AUDIO_StartGrunts();
+    AUDIO_PostCrowdMessage(4);
+    AUDIO_ManageSoundObject(0, 100, 0);
+  };
+  // A first round makes what the process keeps once made (the sound
+  // library's own state); every later round gives back all it took.
+  takeSoundObjects();
+  AUDIO_ReleaseSoundObjects();
   const int32_t before = freeBytes();
-  ASSERT_TRUE(AUDIO_InitStreams(0));
-  TOLV_CrowdInit();
-  AUDIO_Event(33, 0);
-  AUDIO_Event(165, 0);
-  AUDIO_Event(1115, 0);
-  AUDIO_StartGrunts();
-  AUDIO_PostCrowdMessage(4);
-  AUDIO_ManageSoundObject(0, 100, 0);
+  takeSoundObjects();
   EXPECT_LT(freeBytes(), before);
   AUDIO_ReleaseSoundObjects();
   EXPECT_FALSE(AUDIO_IsCrowdRunning());
