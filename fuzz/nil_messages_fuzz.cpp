@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int32_t kChatChannel = 3;
-constexpr int32_t kBarrierChannel = 4;
-
 struct Ignore final : NILXSyncCallback {
   void Done(int32_t) override {}
 };
