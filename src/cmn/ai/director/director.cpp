@@ -64,6 +64,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "cmn/storyteller2/story_teller.h"
 #include "geomlib/core/geomlib.h"
 #include "host/system/system.h"
 #include "physics/physics_engine.h"
@@ -388,6 +389,7 @@ void DIR_UpdateTacticians() {
   PUCK_Update(AI_GetPuck());
   PCLD_UpdatePairs();
   DIR_CheckAttemptWhistle();
+  STORY_CheckLateGame();
   DIR_UpdateOverlays();
   GAMEFLOW_FlushMenuRequest();
   DIR_EvaluateControllers();
