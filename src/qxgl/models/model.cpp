@@ -223,7 +223,8 @@ const char* Model::PartName(uint32_t i) const {
 }
 
 void Model::SetPartsEnabled(const char* text, bool enable) {
-  if (!Accepted() || !text) return;
+  // A model without parts has no part records to step into.
+  if (!Accepted() || !text || partCount == 0 || !partRecords.get()) return;
   auto* records = reinterpret_cast<uint8_t*>(partRecords.get() + 1);
   for (uint32_t part = 0; part < partCount; ++part)
     if (std::strstr(partNames.get()[part].get(), text)) records[4 * part + 2] = enable ? 1 : 0;
