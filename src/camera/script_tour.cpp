@@ -54,8 +54,12 @@ void StartRequest() {
   tour.slot = CDirScriptSlot::Find(request);
   CDirScriptSlot::Start(tour.slot);
   DIR_StartScript(tour.step);
-  ++tour.started;
   PrintStart();
+  // A number the bank does not hold is passed over at the next update.
+  if (tour.slot < 0)
+    ++tour.index;
+  else
+    ++tour.started;
 }
 
 const GameFlowStateSteps kSteps = {GF11_Enter, GF11_Update, GF11_Exit};

@@ -14,7 +14,7 @@ struct ScriptTourState {
   int32_t parameter = 0;  // every parameter word of the request
   int32_t step = 0;       // the argument of the last start
   int32_t slot = -1;      // the director script slot holding the request, -1 none
-  int32_t started = 0;    // scripts requested since the state was entered
+  int32_t started = 0;    // scripts loaded into a slot since the state was entered
 };
 
 void GF11_Enter();
