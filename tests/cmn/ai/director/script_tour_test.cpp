@@ -19,6 +19,7 @@
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "sbkgen/sbk_source.h"
+#include "scripts/script_bank_writer.h"
 
 namespace {
 
@@ -115,6 +116,42 @@ TEST(ScriptTour, AtTheFirstFaceoffTheDirectorsScriptsPlayOneAfterAnother) {
   EXPECT_FALSE(CDirScriptSlot::Get(0)->InUse());
   EXPECT_TRUE(StepUntilState(GAMEFLOW_LIVE)) << "the faceoff is dropped after the tour";
   ExhibitionMatch_End();
+}
+
+}  // namespace
+
+namespace {
+
+// A bank of two scripts (numbers 0 and 1, one step each): the tour plays 0,
+// then 1, passes over 2..96 the bank does not hold, and wraps to 0.
+TEST(ScriptTour, NumbersTheBankDoesNotHoldArePassedOverAndTheTourWraps) {
+  ScriptBankSpec spec;
+  spec.separate = false;
+  AnimScriptSpec anim;
+  anim.name = "TOUR_CAM";
+  anim.lastFrame = 2;
+  spec.animCategories = {{anim}};
+  for (const char* name : {"TOUR_A", "TOUR_B"}) {
+    ScriptBankCategorySpec category{name, 0, {{1, "ONLY", {"plain"}}}, {}, {}};
+    DirStepSpec step;
+    step.index0 = 0;
+    category.bodies.push_back({name, {{{0, {step}}}}});
+    spec.dirCategories.push_back(category);
+  }
+  std::vector<uint8_t> data = SCRIPTBANK_WriteBank(spec);
+  DIR_InstallScripts(data.data(), data.size());
+  GF11_Enter();
+  std::vector<int> played;  // the number of each script loaded, in order
+  for (int update = 0; update < 400 && played.size() < 3; ++update) {
+    GF11_Update();
+    if (GF11_GetState().started > static_cast<int>(played.size())) played.push_back(GF11_GetState().index);
+    DIR_UpdateScriptDisplay();
+  }
+  EXPECT_EQ(played, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(GF11_GetState().started, 3);
+  GF11_Exit();
+  EXPECT_FALSE(DIR_IsAIHeld());
+  DIR_ShutdownScripts();
 }
 
 }  // namespace
