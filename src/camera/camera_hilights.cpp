@@ -6,6 +6,7 @@
 #include "anim/trajectory/trajectory.h"
 #include "camera/camera_rows.h"
 #include "camera/camera_system.h"
+#include "camera/script_tour.h"
 #include "cmn/ai/actions/collisions.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/world/ai_object.h"
@@ -162,6 +163,7 @@ void CM_RestoreHighlights() {
 void CM_InstallEventHandlers() {
   events = EventState{};
   EVENTS_SetGroupHandler(EVENT_GROUP_CAMERA, OnGameEvent);
+  GF11_Install();
 }
 
 bool CM_GetShotZoomFlag() { return events.zoom; }

@@ -9,6 +9,7 @@
 #include "camera/camera_system.h"
 #include "camera/scene_detail.h"
 #include "camera/screen_transitions.h"
+#include "camera/script_tour.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/render_qxgl/crowd.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
@@ -307,6 +308,7 @@ void CM_Shutdown() {
   m = Manager{};
   TRANS_Shutdown();
   EVENTS_SetGroupHandler(EVENT_GROUP_CAMERA, nullptr);
+  GF11_Uninstall();
 }
 
 CClock* CM_GetCameraClock() { return m.clock; }

@@ -1,6 +1,7 @@
 // The story engine's game events: each kind's payload copied into the key's
 // event data, and the keys it sends to the actors concerned.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "cmn/ai/checks/checks.h"
@@ -51,7 +52,12 @@ constexpr int32_t kChanceHitAnimations[] = {474, 475, 472, 473, 468, 469, 466, 4
 constexpr int32_t kSureHitAnimations[] = {624, 625};
 // A simulation step in clock units: a penalty older than that is told as its call.
 constexpr int32_t kStepUnits = 330;
-constexpr int kInjuredPlayerByte = 29;
+constexpr int kInjuredPlayerByte = int(offsetof(InjuryAnnouncement, victim));
+constexpr int kInjuryStopsPlayByte = int(offsetof(InjuryAnnouncement, playStopped));
+constexpr int kInjurySeriousByte = int(offsetof(InjuryAnnouncement, serious));
+// The shot's record as the puck sends it: the goalie who stopped it (its blocker) and the shooter.
+constexpr int kSaveGoalieByte = int(offsetof(BlockedShotRecord, blocker));
+constexpr int kSaveShooterByte = int(offsetof(BlockedShotRecord, shooter));
 
 StoryEngine& engine() { return *g_StoryEngine; }
 StoryMatch& match() { return STORY_Match(); }
@@ -155,14 +161,14 @@ void onInjury(const StoryEventData& d) {
   StoryEngine& e = engine();
   if (e.tables.storyCount > 14 && ST2_FindState(e.interp, object, e.tables.stories[14].id) < 0)
     ST2_StartStory(e.interp, object, 14);
-  toPlayer(player, 67 + (d.bytes[12] == 0 ? 1 : 0) + (d.bytes[13] == 0 ? 2 : 0), d);
+  toPlayer(player, 67 + (d.bytes[kInjuryStopsPlayByte] == 0 ? 1 : 0) + (d.bytes[kInjurySeriousByte] == 0 ? 2 : 0), d);
 }
 
 void onShotOnGoalie(const StoryEventData& d) {
   StoryEngine& e = engine();
   e.playKind = 1;
-  const int32_t goalie = byteAt(d, 13);
-  const int32_t shooter = byteAt(d, 14);
+  const int32_t goalie = byteAt(d, kSaveGoalieByte);
+  const int32_t shooter = byteAt(d, kSaveShooterByte);
   if (!isPlayer(goalie)) return;
   const int team = teamOf(goalie);
   const int32_t inNet = match().GoalieInNet(team);

@@ -14,6 +14,7 @@
 
 #include "cmn/ai/events/event_broadcaster.h"
 #include "cmn/ai/penalties/injury.h"
+#include "cmn/ai/puck/puck_reports.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "replay/replay_shot.h"
 #include "storygen/story_writer.h"
@@ -315,7 +316,11 @@ TEST_F(StoryTeller, EachGameEventSendsItsKeysInOrder) {
       {"57: the player of word 8, then the game", 57, {{8, 23, true}}, {{"p23", 22}, {"g", 22}}},
       {"68: not the best players", 68, {{0, 2, true}, {4, 22, true}}, {{"g", 79}}},
       {"69: not the best players", 69, {{8, 2, true}, {12, 22, true}}, {{"g", 80}}},
-      {"45: the match's injury record holds no player at byte 29", 45, {{29, 7, false}}, {}},
+      {"45: play stopped, serious", 45, {{29, 7, false}, {12, 1, false}, {13, 1, false}}, {{"p7", 67}}},
+      {"45: play goes on, serious", 45, {{29, 7, false}, {13, 1, false}}, {{"p7", 68}}},
+      {"45: play stopped, not serious", 45, {{29, 27, false}, {12, 1, false}}, {{"p27", 69}}},
+      {"45: neither flag", 45, {{29, 7, false}}, {{"p7", 70}}},
+      {"45: no player", 45, {{29, 0xFF, false}, {12, 1, false}}, {}},
   };
   for (const TellerEventRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -342,16 +347,19 @@ TEST_F(StoryTeller, EachGameEventSendsItsKeysInOrder) {
   }
 }
 
-// The copy takes no more than the sender's record holds: the match's injury
-// record is 24 bytes (a copy of the 68 the stories name would read past it).
-TEST_F(StoryTeller, APayloadCopyStopsAtTheSendersRecord) {
+// The injury record is copied whole (the 68 bytes the stories read) and
+// names its player at byte 29, where the match's sender puts him.
+TEST_F(StoryTeller, TheInjuryRecordOfTheMatchNamesItsPlayer) {
   Start();
-  EXPECT_EQ(STORY_EventPayloadLength(45), int32_t(sizeof(InjuryAnnouncement)));
+  EXPECT_EQ(STORY_EventPayloadLength(45), 68);
   EXPECT_EQ(STORY_EventPayloadLength(22), 100);
   EXPECT_EQ(STORY_EventPayloadLength(1), 0);
-  std::vector<uint8_t> injury(sizeof(InjuryAnnouncement), 7);
-  Send(45, injury.data());
-  EXPECT_TRUE(match.keys.empty()) << "no player at byte 29 of a 24-byte record";
+  InjuryAnnouncement injury{};
+  injury.victim = 7;
+  injury.playStopped = 1;
+  Send(45, &injury);
+  EXPECT_EQ(match.keys, (std::vector<TellerKey>{{Obj(7), 69}}));
+  match.keys.clear();
   std::vector<uint8_t> periodEnd(STORY_EventPayloadLength(104), 0);
   Send(104, periodEnd.data());
   EXPECT_EQ(match.keys, (std::vector<TellerKey>{{Game(), 76}}));
@@ -408,12 +416,13 @@ TEST_F(StoryTeller, TheShotOnTheGoalieDrawsOnceAndTellsTheSaveOnce) {
     Start();
     if (row.noGoalie) match.goalieInNet[0] = -1;
     match.draws = 0;
-    uint8_t payload[44] = {};
-    payload[13] = 18;
-    payload[14] = 25;
+    // The record as the puck sends it: the goalie who stopped the shot and the shooter.
+    BlockedShotRecord payload{};
+    payload.blocker = 18;
+    payload.shooter = 25;
     for (const auto* keys : {&row.first, &row.second}) {
       match.keys.clear();
-      Send(88, payload);
+      Send(88, &payload);
       std::vector<TellerKey> want;
       for (const auto& [who, key] : *keys)
         want.push_back({who[0] == 'G' ? Goalie(0) : who[0] == 't' ? Team(1) : Obj(25), key});

@@ -11,6 +11,7 @@
 
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/milestone/savestate.h"
+#include "cmn/ai/state/match_state.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "exhibition_match.h"
 #include "platform/runtime/crc32.h"
@@ -27,6 +28,8 @@ struct StoryTranscript {
   long keys = 0;
   long whistles = 0;
   long snapshotLines = 0;
+  long faceoffKeys = 0;  // key 32 to the game
+  int faceoffs = 0;      // the match's completed faceoffs
   int objects = 0;
   int steps = -1;
   int flowState = -1;
@@ -44,6 +47,7 @@ void StoryWatchText(int channel, const char* text) {
   t.keys += std::strncmp(text, "story: key ", 11) == 0;
   t.whistles += std::strncmp(text, "story: whistle", 14) == 0;
   t.snapshotLines += std::strncmp(text, "story: instance ", 16) == 0;
+  t.faceoffKeys += std::strncmp(text, "story: key 32 to ", 17) == 0;
   const uint32_t previous = t.crc;
   std::string bytes(reinterpret_cast<const char*>(&previous), 4);
   bytes += text;
@@ -65,6 +69,7 @@ StoryTranscript PlayStoryMatch() {
     t.objects = CStoryTeller::Interpreter() ? CStoryTeller::Interpreter()->objectCount : 0;
     t.steps = ExhibitionMatch_Play(kStoryMatchSteps);
     t.flowState = GAMEFLOW_GetState();
+    t.faceoffs = g_AD.faceoff.count;
     t.stateHash = ExhibitionMatch_StateHash();
     std::vector<uint8_t> image;
     uint8_t block[ST2_SNAPSHOT_BYTES];
@@ -89,6 +94,10 @@ TEST(StoryWholeMatch, OneSeedTellsOneStoryAndLeavesTheMatchAlone) {
   EXPECT_EQ(first.stateHash, EXHIBITION_GOLDEN_HASH) << std::hex << first.stateHash;
   EXPECT_GT(first.keys, 20);
   EXPECT_GT(first.whistles, 2);
+  // Completed faceoffs tell the game's stories (the count the match keeps
+  // is restored with its snapshots, so it is only a bound).
+  EXPECT_GT(first.faceoffKeys, 2);
+  EXPECT_LE(first.faceoffKeys, first.faceoffs + 1);
   EXPECT_GT(first.snapshotLines, 80) << "the instances at the match end";
   EXPECT_GT(first.savedInstances, 80);
   EXPECT_TRUE(first.savedBlockIsSnapshot) << "the saved match keeps the stories' states";

@@ -18,3 +18,7 @@ const CTwoPlayerAnim* CHECK_PendingPair(const CAIObject* player);
 // The update callback of a body check's initiator: the placement of his
 // pending pair by the pair's contact frame.
 void CHECK_InteractionApproach(CAIObject* player);
+// The update callback of an interaction's receiver: root motion turned, the
+// pair's follow corrections applied and, on the step at which the reaction
+// reaches the boards, the hit's sound (audio event 144) at his position.
+void CHECK_InteractionReaction(CAIObject* receiver);

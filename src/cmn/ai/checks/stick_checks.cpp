@@ -13,6 +13,8 @@
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/listeners/cues.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/movement/movement.h"
 #include "cmn/ai/puck/puck.h"
 #include "cmn/ai/puck/puck_physics.h"
@@ -149,27 +151,6 @@ void FollowUpdate(CAIObject* player) {
   AI_StepBodyInRink(player);
 }
 
-// The receiver of an interaction: root motion turned, the pair's follow
-// corrections kept and applied.
-void InteractionReaction(CAIObject* receiver) {
-  CAITrajectory* trajectory = TrajectoryOf(receiver);
-  if (!trajectory) return;
-  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory); skeletal && skeletal->LatchRootMotion())
-    skeletal->ApplyRootTurn();
-  if (const auto* pair = static_cast<const CTwoPlayerAnim*>(StateOf(receiver).pending)) {
-    CAngle turn;
-    pair->GetFollowTurn(&turn, TWOPLAYER_FOLLOW_STORE, receiver);
-    CFVector3 offset{};
-    pair->GetFollowOffset(TWOPLAYER_FOLLOW_STORE, receiver, &offset);
-    trajectory->SetFacing(trajectory->Facing() + turn);
-    CFVector3 velocity = trajectory->state.velocity;
-    velocity.x += offset.x;
-    velocity.z += offset.z;
-    trajectory->SetVelocity(velocity);
-  }
-  AI_StepBodyInRink(receiver);
-}
-
 void PokeTurnUpdate(CAIObject* player) {
   const LocoAnimNode* node = LOCO_GetAnimNode(player->Handle());
   const tPuck* puck = AI_GetPuck();
@@ -274,7 +255,7 @@ void Hit(CAIObject* player, CAIObject* partner) {
   if (SideValueOf(pair) >= 0) {
     check.reactionFlag = 1;
     AI_SetLocomotionState(partner, animation, 1, 1.0f, StartOffsetOf(pair, animation), kBlend, ReactionEnd,
-                          InteractionReaction);
+                          CHECK_InteractionReaction);
     other.check.reactionFlag = 1;
     flag = 1;
   } else {
@@ -289,6 +270,31 @@ void Hit(CAIObject* player, CAIObject* partner) {
 }
 
 }  // namespace
+
+void CHECK_InteractionReaction(CAIObject* receiver) {
+  CAITrajectory* trajectory = TrajectoryOf(receiver);
+  if (!trajectory) return;
+  if (auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory); skeletal && skeletal->LatchRootMotion())
+    skeletal->ApplyRootTurn();
+  if (const auto* pair = static_cast<const CTwoPlayerAnim*>(StateOf(receiver).pending)) {
+    CAngle turn;
+    pair->GetFollowTurn(&turn, TWOPLAYER_FOLLOW_STORE, receiver);
+    CFVector3 offset{};
+    pair->GetFollowOffset(TWOPLAYER_FOLLOW_STORE, receiver, &offset);
+    trajectory->SetFacing(trajectory->Facing() + turn);
+    CFVector3 velocity = trajectory->state.velocity;
+    velocity.x += offset.x;
+    velocity.z += offset.z;
+    trajectory->SetVelocity(velocity);
+    // The hit's sound on the step at which the reaction reaches the boards.
+    const auto* board = dynamic_cast<const CTwoPlayerAnimBoard*>(pair);
+    float frames = 0.0f;
+    if (board && board->boardFrame >= 0.0f && board->FramesToBoards(receiver, &frames) &&
+        frames > -LOCO_FRAMES_PER_STEP && frames <= 0.0f)
+      CUE_HitSound(CUE_HitOfClass(board->checkClass), receiver->Position());
+  }
+  AI_StepBodyInRink(receiver);
+}
 
 float STICKCHECK_Reach() { return kReach[SLIDERS_Value(g_GameSetup.data.sliders, SLIDER_PokeEffect)]; }
 

@@ -34,6 +34,7 @@
 #include "cmn/ai/director/director_services.h"
 #include "cmn/ai/director/director_state.h"
 #include "cmn/ai/director/director_steps.h"
+#include "cmn/ai/director/scene_culling.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/flow_services.h"
@@ -278,6 +279,7 @@ void DIR_GameFrame() {
     }
     CM_Update();
     DIR_UpdateListener();
+    DIR_UpdateSceneCulling();
   }
 }
 
@@ -337,6 +339,7 @@ void DIR_AnimateObjects() {
   }
   PCLD_PresentPairs();
   HELMET_UpdatePoses();
+  DIR_FeedActorTarget();
 }
 
 void DIR_UpdatePlayers() {
@@ -384,7 +387,7 @@ void DIR_UpdatePresentation() {
 }
 
 void DIR_UpdateTacticians() {
-  TACTICIAN_UpdateAll();
+  if (!DIR_IsAIHeld()) TACTICIAN_UpdateAll();
   HELMET_StepAll();
   PUCK_Update(AI_GetPuck());
   PCLD_UpdatePairs();

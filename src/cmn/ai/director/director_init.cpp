@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "camera/camera_manager.h"
+#include "cmn/ai/director/scene_culling.h"
 #include "audio/game_audio.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/actions/collisions.h"
@@ -207,7 +209,11 @@ void startGameFlow() {
 }
 
 const DirectorStep kInitSteps[] = {
-    {"DIR_ClearGameplayCalled", DIR_ClearGameplayCalled},
+    {"DIR_ClearGameplayCalled",
+     [] {
+       DIR_ClearGameplayCalled();
+       CM_AddSwitchCallback(DIR_OnCameraSwitch);
+     }},
     {"DIR_StartMatch", DIR_StartMatch},
     {"DIR_ClearRestoredPlay",
      [] {

@@ -40,6 +40,8 @@ struct ScriptsState {
   const DSCRIPT_HEADER* current = nullptr;
   int32_t flag = 0;
   bool showPanel = false;
+  bool aiHold = false;
+  bool scriptUpdate = false;
   int panelItem = -1;
   char panel[DIR_PANEL_ROWS][DIR_PANEL_TEXT] = {};
   CDirScriptSlot* loadingSlot = nullptr;
@@ -206,6 +208,8 @@ void DIR_UnloadScripts() {
 }
 
 void DIR_ShutdownScripts() {
+  // The next match starts with the script tour's switches off.
+  state.aiHold = state.scriptUpdate = state.showPanel = false;
   for (int slot = 0; slot < kSlots; ++slot) CDirScriptSlot::Stop(slot);
   CDirScriptSlot::Reset();
   DIR_UnloadScripts();
@@ -287,6 +291,16 @@ int32_t DIR_GetScriptFlag() { return state.flag; }
 
 void DIR_SetScriptPanelShown(bool shown) { state.showPanel = shown; }
 
+bool DIR_IsScriptPanelShown() { return state.showPanel; }
+
+void DIR_SetAIHold(bool on) { state.aiHold = on; }
+
+bool DIR_IsAIHeld() { return state.aiHold; }
+
+void DIR_SetScriptUpdate(bool on) { state.scriptUpdate = on; }
+
+bool DIR_IsScriptUpdateOn() { return state.scriptUpdate; }
+
 void DIR_SyncScriptEntities() {
   ScriptEngine& engine = SCRIPTENGINE_Get();
   const int entities = engine.EntityCount() < SCRIPT_ENTITIES ? engine.EntityCount() : SCRIPT_ENTITIES;
@@ -308,8 +322,8 @@ void DIR_UpdateScriptDisplay() {
   ScriptEngine& engine = SCRIPTENGINE_Get();
   if (!services->storyPresenting() && services->presentationRequested()) engine.Finish(0);
   if (!engine.FirstBufferLoading()) engine.ReleaseEngineBuffer(1);
-  // The director update of the playing script, once a simulation frame.
-  if (state.script.running) engine.Update();
+  // The director update of the playing script, once a simulation frame while switched on.
+  if (state.script.running && state.scriptUpdate) engine.Update();
   if (state.script.running && engine.HasEnded()) state.script.running = 0;
   DIR_SyncScriptEntities();
   ClearPanelValues();

@@ -55,6 +55,15 @@ void DIR_SetScriptFlag(int32_t value);
 int32_t DIR_GetScriptFlag();
 // The camera code's show-panel flag.
 void DIR_SetScriptPanelShown(bool shown);
+bool DIR_IsScriptPanelShown();
+// The script tour's two switches of the match code: the AI hold (the match
+// objects' tactician step does nothing) and the script update (the display
+// step of each simulation frame updates the playing script; without it a
+// started script stands still).
+void DIR_SetAIHold(bool on);
+bool DIR_IsAIHeld();
+void DIR_SetScriptUpdate(bool on);
+bool DIR_IsScriptUpdateOn();
 
 // Each engine entity's active flag onto its AI object; a moved entity that
 // went inactive takes its player's place from his figure again.

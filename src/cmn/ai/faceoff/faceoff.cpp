@@ -30,6 +30,7 @@
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_arena.h"
 #include "cmn/ai/world/ai_object.h"
+#include "cmn/storyteller2/story_teller.h"
 #include "cmn/ai/world/ai_world.h"
 #include "platform/runtime/print.h"
 
@@ -547,5 +548,6 @@ void FACEOFF_Complete() {
   EVENTS_Send(FACEOFF_DROP_EVENT, record);
   g_AD.faceoff.active = 0;
   ++g_AD.faceoff.count;
+  STORY_BroadcastObjectEvent(-1, -1, FACEOFF_STORY_KEY);
   PRINT_print(PRINT_GENERAL, "FACEOFF_Complete - play is on (faceoff %d)\n", g_AD.faceoff.count);
 }

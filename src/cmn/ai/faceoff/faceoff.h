@@ -56,6 +56,8 @@ constexpr float FACEOFF_LANDED_HEIGHT = 24.0f;
 // Announcements.
 constexpr int FACEOFF_PLACED_EVENT = 0;
 constexpr int FACEOFF_DROP_EVENT = 1;
+// The story key of a completed faceoff, told to the game's stories.
+constexpr int FACEOFF_STORY_KEY = 32;
 constexpr int FACEOFF_WON_EVENT = 2;
 
 extern FaceoffDraw g_FaceoffDraw;

@@ -187,6 +187,8 @@ void enterPresentation() {
   services().StoryPlayQueuedStory();
 }
 
+const GameFlowStateSteps* reservedSteps = nullptr;
+
 void runEnter(int state) {
   switch (state) {
     case GAMEFLOW_MATCH_START: enterMatchStart(); break;
@@ -200,6 +202,9 @@ void runEnter(int state) {
     case GAMEFLOW_FIGHT_OVER: enterFightOver(); break;
     case GAMEFLOW_MATCH_OVER_STATE: enterMatchOver(); break;
     case GAMEFLOW_PRESENTATION: enterPresentation(); break;
+    case GAMEFLOW_RESERVED:
+      if (reservedSteps && reservedSteps->enter) reservedSteps->enter();
+      break;
     default: break;
   }
 }
@@ -361,6 +366,9 @@ void runUpdate(int state) {
     case GAMEFLOW_FIGHT_WHISTLE: updateFightWhistle(); break;
     case GAMEFLOW_FIGHT_OVER: GAMEFLOW_SetState(GAMEFLOW_PRESENTATION); break;
     case GAMEFLOW_PRESENTATION: updatePresentation(); break;
+    case GAMEFLOW_RESERVED:
+      if (reservedSteps && reservedSteps->update) reservedSteps->update();
+      break;
     default: break;
   }
 }
@@ -411,11 +419,16 @@ void runExit(int state) {
     case GAMEFLOW_FIGHT: services().UserassSetAutoUpdate(true); break;
     case GAMEFLOW_FIGHT_OVER: exitFightOver(); break;
     case GAMEFLOW_PRESENTATION: exitPresentation(); break;
+    case GAMEFLOW_RESERVED:
+      if (reservedSteps && reservedSteps->exit) reservedSteps->exit();
+      break;
     default: break;
   }
 }
 
 }  // namespace
+
+void GAMEFLOW_SetReservedStateSteps(const GameFlowStateSteps* steps) { reservedSteps = steps; }
 
 void GAMEFLOW_SetState(int state) {
   if (g_GameFlow.state != GAMEFLOW_NONE) runExit(g_GameFlow.state);

@@ -7,7 +7,9 @@
 //
 // States: 0 match start, 1 pre-faceoff presentation, 2 wait for players,
 // 3 faceoff set-up, 4 live play, 5 stoppage, 6 fight whistle, 7 fight,
-// 8 fight over, 9 match over (final), 10 presentation, 11 reserved.
+// 8 fight over, 9 match over (final), 10 presentation, 11 reserved: no
+// transition of the flow enters it; it runs the steps the cameras register
+// for it (the director's scripts played one after another).
 
 #include <cstdint>
 
@@ -80,6 +82,13 @@ void GAMEFLOW_StartMatch();
 inline void GAMEFLOW_StartGame() { GAMEFLOW_StartMatch(); }
 void GAMEFLOW_Update();
 void GAMEFLOW_SetState(int state);
+// The enter, update and exit steps of state 11 (null: the state does nothing).
+struct GameFlowStateSteps {
+  void (*enter)();
+  bool (*update)();
+  void (*exit)();
+};
+void GAMEFLOW_SetReservedStateSteps(const GameFlowStateSteps* steps);
 int GAMEFLOW_GetState();
 int GAMEFLOW_FramesInState();
 uint32_t GAMEFLOW_GetFlags();

@@ -439,7 +439,7 @@ void CUE_OnInjury(const GameEvent& event) {
   Services().ManageSoundObject(0, static_cast<int32_t>(Draw(1000)), 0);
   const int team = SKATER_TeamOf(injury->victim);
   if (team < 0) return;
-  if (injury->impact != 0) Services().ShowInjuryNotice(team, injury->victim % SKATER_TEAM_PLAYERS);
+  if (injury->playStopped != 0) Services().ShowInjuryNotice(team, injury->victim % SKATER_TEAM_PLAYERS);
   if (team == 0) PlainSound(37);
   Overlay(31);
 }
@@ -664,19 +664,22 @@ void CUE_OnBlockedShot(const GameEvent& event) {
   if (SKATER_TeamOf(block->shooter) != 1) PlainSound(166);
 }
 
+CueHit CUE_HitOfClass(int32_t cls) {
+  return cls <= 1 ? CueHit{100, 8, 0} : cls <= 3 ? CueHit{400, 9, 0} : cls == 4 ? CueHit{800, 11, 0}
+         : cls <= 6 ? CueHit{900, 12, 0} : cls == 7 ? CueHit{600, 11, 4} : CueHit{0, 9, 0};
+}
+
+void CUE_HitSound(const CueHit& hit, const CFVector3& at) {
+  int32_t level = 0, pan = 0;
+  LevelAndPan(CFVector3{at.x, 0.0f, at.z}, &level, &pan);
+  Services().Event(CUE_HIT_SOUND, {hit.strength, level, pan, hit.flag});
+}
+
 void CUE_OnHit(const GameEvent& event) {
   const auto* hit = RecordOf<CheckAnnouncement>(event, "CUE_OnHit");
   if (!hit) return;
-  struct Row {
-    int32_t strength, code, flag;
-  };
-  const int32_t cls = hit->checkClass;
-  const Row row = cls <= 1 ? Row{100, 8, 0} : cls <= 3 ? Row{400, 9, 0} : cls == 4 ? Row{800, 11, 0}
-                  : cls <= 6 ? Row{900, 12, 0} : cls == 7 ? Row{600, 11, 4} : Row{0, 9, 0};
-  const CFVector3 at = PositionOf(hit->checker);
-  int32_t level = 0, pan = 0;
-  LevelAndPan(CFVector3{at.x, 0.0f, at.z}, &level, &pan);
-  Services().Event(144, {row.strength, level, pan, row.flag});
+  const CueHit row = CUE_HitOfClass(hit->checkClass);
+  CUE_HitSound(row, PositionOf(hit->checker));
   if (SKATER_TeamOf(hit->victim) == 1)
     PlainSound(row.strength + 100 > 500 ? 166 : 165);
   else

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "cmn/ai/world/vector3.h"
+
 struct GameEvent;
 
 // Installs the cue listeners behind the cue slots of the match's event
@@ -71,6 +73,14 @@ void CUE_OnStoppageMusic(const GameEvent& event);     // 86
 void CUE_OnLivePlay(const GameEvent& event);          // 87
 void CUE_OnBlockedShot(const GameEvent& event);       // 88
 void CUE_OnHit(const GameEvent& event);               // 90
+// A hit's sound by its class: strength, momentum code and flag.
+struct CueHit {
+  int32_t strength, code, flag;
+};
+constexpr int32_t CUE_HIT_SOUND = 144;
+CueHit CUE_HitOfClass(int32_t checkClass);
+// Audio event 144 of the hit at the point (on the ice): strength, level, pan, flag.
+void CUE_HitSound(const CueHit& hit, const CFVector3& at);
 void CUE_OnBoards(const GameEvent& event);            // 93
 void CUE_OnMissedShot(const GameEvent& event);        // 95
 void CUE_OnClockMinute(const GameEvent& event);       // 96

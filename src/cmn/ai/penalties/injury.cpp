@@ -1,5 +1,7 @@
 #include "cmn/ai/penalties/injury.h"
 
+#include <cstring>
+
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/checks/checks.h"
@@ -13,6 +15,8 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/ai/whistle/whistle.h"
 #include "cmn/ai/world/ai_object.h"
+#include "cmn/ai/world/ai_world.h"
+#include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -24,6 +28,7 @@ constexpr int32_t kSliderRanges[8] = {350, 300, 250, 200, 150, 100, 75, 50};
 // Outcome m by the roll r (2, 3) and AI_Random(4).
 constexpr int kOutcomes[2][4] = {{2, 2, 2, 1}, {2, 2, 2, 3}};
 constexpr int kMayReturn = 1;
+constexpr int kSerious = 3;
 constexpr int kInjuryWhistle[4] = {0, 0, 19, 17};
 constexpr int32_t kBenchAvailable = 1;
 constexpr int32_t kShiftBench = 1;
@@ -120,7 +125,24 @@ void INJURY_Tick() {
 }
 
 void INJURY_Announce(const CheckRecord& record, int victim, int outcome, int bodyPart) {
-  const InjuryAnnouncement payload{record.offender ? record.offender->Handle() : -1, victim, record.type,
-                                   record.impact, outcome, bodyPart};
+  InjuryAnnouncement payload;
+  std::memset(&payload, 0, sizeof payload);
+  payload.offender = record.offender ? record.offender->Handle() : -1;
+  payload.checkType = record.type;
+  payload.impact = record.impact;
+  payload.playStopped = outcome == kMayReturn ? 0 : 1;
+  payload.serious = outcome == kSerious ? 1 : 0;
+  payload.outcome = outcome;
+  payload.bodyPart = bodyPart;
+  payload.time = g_ZYVTimer.simClock.Now();
+  payload.team = static_cast<uint8_t>(SKATER_TeamOf(victim));
+  payload.victim = static_cast<int8_t>(victim);
+  payload.checkClass = record.checkClass;
+  if (const CAIObject* player = AI_GetObject(victim)) {
+    const CFVector3 at = player->Position();
+    payload.position[0] = at.x;
+    payload.position[1] = at.y;
+    payload.position[2] = at.z;
+  }
   EVENTS_Send(INJURY_EVENT, &payload);
 }

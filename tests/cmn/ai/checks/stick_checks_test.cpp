@@ -9,6 +9,9 @@
 
 #include "check_world_fixture.h"
 #include "cmn/ai/checks/check_motion.h"
+#include "cmn/ai/listeners/cue_services.h"
+#include "cmn/ai/listeners/cues.h"
+#include "cmn/ai/locomotion/locomotion.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/twoplayer/two_player.h"
 
@@ -167,6 +170,53 @@ TEST_F(StickChecks, AComputerSweepGoesEntryOneHoldExitAUsersHoldsUntilReleased) 
   const std::vector<int> released = SweepStages(400);
   EXPECT_EQ(released.back(), 29);
   EXPECT_FALSE(Loco(0).InState(LOCO_ANIMATION));
+}
+
+}  // namespace
+
+namespace {
+
+// The receiver of an interaction hears the hit (audio event 144, by the
+// record's check class) once, on the step at which his reaction reaches the
+// boards; a record that does not use the boards makes no sound.
+TEST_F(StickChecks, TheReceiverHearsTheHitOnceAsHisReactionReachesTheBoards) {
+  struct Sounds : CueServices {
+    std::vector<std::vector<int32_t>> heard;
+    void Event(int32_t id, std::initializer_list<int32_t> args) override {
+      if (id == CUE_HIT_SOUND) heard.emplace_back(args);
+    }
+  } sounds;
+  CUE_SetServices(&sounds);
+  struct Row {
+    float boardFrame;
+    int32_t checkClass;
+    size_t sounds;
+    int32_t strength;
+  };
+  for (const Row& row : {Row{16.0f, 5, 1, 900}, Row{12.5f, 7, 1, 600}, Row{-1.0f, 5, 0, 0}}) {
+    SCOPED_TRACE(row.boardFrame);
+    sounds.heard.clear();
+    CTwoPlayerAnimBoard pair;
+    pair.contactFrame = 6.0f;
+    pair.boardFrame = row.boardFrame;
+    pair.checkClass = row.checkClass;
+    pair.receiverAnimation = 600;
+    Place(20, 0.0f, 400.0f, 0.0f);
+    Action(20).pending = &pair;
+    Node(20).animation = pair.receiverAnimation;
+    for (float time = 0.0f; time < 20.0f; time += LOCO_FRAMES_PER_STEP) {
+      Node(20).currentTime = time;
+      CHECK_InteractionReaction(&Object(20));
+    }
+    ASSERT_EQ(sounds.heard.size(), row.sounds);
+    if (row.sounds) {
+      EXPECT_EQ(sounds.heard[0].size(), 4u) << "strength, level, pan, flag";
+      EXPECT_EQ(sounds.heard[0][0], row.strength);
+      EXPECT_EQ(sounds.heard[0][3], row.checkClass == 7 ? 4 : 0);
+    }
+    ACTION_Clear(20);
+  }
+  CUE_SetServices(nullptr);
 }
 
 }  // namespace

@@ -351,6 +351,11 @@ TEST_F(DirectorScriptsTest, OnTheRealEngineAScriptLastsItsSteps) {
   const std::string variant = real.VariationName(&number, &count);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(variant, number == 0 ? "wide" : "tight");
+  // Without the script update switched on, the display step leaves the script where it is.
+  DIR_UpdateScriptDisplay();
+  EXPECT_STREQ(real.SubScriptName(), "OPENING");
+  EXPECT_FALSE(DIR_IsScriptIdle());
+  DIR_SetScriptUpdate(true);
   // Each step of the script of last frame 3 lasts four updates; the next one ends the script.
   const int steps = number == 0 ? 1 : 2;
   int updates = 0;
@@ -364,6 +369,7 @@ TEST_F(DirectorScriptsTest, OnTheRealEngineAScriptLastsItsSteps) {
   EXPECT_EQ(updates, 4 * steps + 1);
   EXPECT_TRUE(real.HasEnded());
   DIR_ShutdownScripts();
+  EXPECT_FALSE(DIR_IsScriptUpdateOn()) << "the next match starts with it off";
   SCRIPTENGINE_Set(&engine);
 }
 

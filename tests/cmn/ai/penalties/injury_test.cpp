@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "cmn/ai/ai_random.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/events/game_events.h"
@@ -93,6 +96,44 @@ TEST_F(Injury, AnInjuryIsWrittenToThePlayerAndHisRosterEntryAndAnnounced) {
   EXPECT_EQ(ROSTER_InjuryOutcome(entry), victim.injured);
   EXPECT_EQ(PENALTY_Block().lastInjuryHitter, 3);
   EXPECT_FALSE(INJURY_CheckHit(&Object(3), &Object(kVictim), 90, record)) << "an injured player is not hit again";
+}
+
+// Event 45 carries the 68 bytes its listeners read: the injured player at
+// byte 29, byte 12 set when the injury stops play, byte 13 for the serious one.
+std::vector<uint8_t> g_InjuryHeard;
+void HearInjury(const GameEvent& event) {
+  if (event.kind != INJURY_EVENT || !event.payload) return;
+  const auto* bytes = static_cast<const uint8_t*>(event.payload);
+  g_InjuryHeard.assign(bytes, bytes + sizeof(InjuryAnnouncement));
+}
+
+TEST_F(Injury, TheAnnouncementNamesThePlayerAtByte29WithItsTwoFlags) {
+  ASSERT_EQ(sizeof(InjuryAnnouncement), 68u);
+  EVENTS_SetGroupHandler(EVENT_GROUP_STORY, HearInjury);
+  CheckRecord record{};
+  record.offender = &Object(3);
+  record.victim = &Object(kVictim);
+  record.impact = 90;
+  struct Row {
+    int outcome;
+    uint8_t stopsPlay, serious;
+  };
+  for (const Row& row : {Row{1, 0, 0}, Row{2, 1, 0}, Row{3, 1, 1}}) {
+    SCOPED_TRACE(row.outcome);
+    g_InjuryHeard.clear();
+    INJURY_Announce(record, kVictim, row.outcome, 7);
+    ASSERT_EQ(g_InjuryHeard.size(), 68u);
+    EXPECT_EQ(g_InjuryHeard[29], kVictim);
+    EXPECT_EQ(g_InjuryHeard[12], row.stopsPlay);
+    EXPECT_EQ(g_InjuryHeard[13], row.serious);
+    InjuryAnnouncement heard;
+    std::memcpy(&heard, g_InjuryHeard.data(), sizeof heard);
+    EXPECT_EQ(heard.offender, 3);
+    EXPECT_EQ(heard.outcome, row.outcome);
+    EXPECT_EQ(heard.bodyPart, 7);
+    EXPECT_EQ(heard.team, 1);
+  }
+  EVENTS_SetGroupHandler(EVENT_GROUP_STORY, nullptr);
 }
 
 TEST_F(Injury, NoInjuriesWithoutTheSettingOrForATeamWithSevenOut) {
