@@ -438,44 +438,12 @@ void CFEngRenderer::EmitQuad(const Vector4 corners[4], const float uv[4][2], con
 }
 
 void CFEngRenderer::DrawImage(FEObject& object, float left, float top, float right, float bottom) {
-  CTexture* texture = resourceOf<CTexture>(object);
-  batch.SetTexture(texture);
   const uint32_t colour = ObjectColour(object, object.Color());
   const uint32_t colours[4] = {colour, colour, colour, colour};
-  if (texture) {
-    if (CFEngQuadCache::Entry* entry = glyphCache.Find(&object)) {
-      if (!(object.flags & kRebuild)) {
-        glyphCache.Replay(entry, batch);
-        return;
-      }
-      if ((object.flags & kColourChanged) && !(object.flags & kOtherChanges)) {
-        glyphCache.Recolour(entry, colours);
-        glyphCache.Replay(entry, batch);
-        return;
-      }
-    }
-  }
-  const Matrix4 m = ObjectScreenMatrix(object);
-  Vector4 corners[4];
-  for (int i = 0; i < 4; ++i) corners[i] = transformed(kUnitQuad[i], m);
-  if (!texture) {
-    CRender::DrawQuad(corners, colours, nullptr);
-    return;
-  }
-  float u0 = 0, v0 = 0, u1 = 1, v1 = 1, w = 0, h = 0;
-  texture->GetUVRect(&u0, &v0, &u1, &v1, &w, &h);
-  auto mapU = [&](float u) { return u0 + u * (u1 - u0); };
-  auto mapV = [&](float v) { return v0 + v * (v1 - v0); };
-  const float uv[4][2] = {{mapU(left), mapV(top)}, {mapU(right), mapV(top)}, {mapU(right), mapV(bottom)},
-                          {mapU(left), mapV(bottom)}};
-  CFEngQuadCache::Entry* entry = glyphCache.Acquire(&object, 1);
-  EmitQuad(corners, uv, colours, glyphCache, entry);
-  if (entry) glyphCache.Replay(entry, batch);
+  DrawQuadObject(object, glyphCache, colours, left, top, right, bottom);
 }
 
 void CFEngRenderer::DrawColoredImage(FEObject& object) {
-  CTexture* texture = resourceOf<CTexture>(object);
-  batch.SetTexture(texture);
   uint32_t colours[4];
   for (int i = 0; i < 4; ++i) {
     FEColor corner{};
@@ -483,19 +451,29 @@ void CFEngRenderer::DrawColoredImage(FEObject& object) {
                 &corner.b);
     colours[i] = ObjectColour(object, corner);
   }
-  if (texture) {
-    if (CFEngQuadCache::Entry* entry = imageCache.Find(&object)) {
-      if (!(object.flags & kRebuild)) {
-        imageCache.Replay(entry, batch);
-        return;
-      }
-      if ((object.flags & kColourChanged) && !(object.flags & kOtherChanges)) {
-        imageCache.Recolour(entry, colours);
-        imageCache.Replay(entry, batch);
-        return;
-      }
-    }
+  const float* ul = object.Floats(kUpperLeft);
+  const float* lr = object.Floats(kLowerRight);
+  DrawQuadObject(object, imageCache, colours, ul[0], ul[1], lr[0], lr[1]);
+}
+
+bool CFEngRenderer::ReplayCached(const FEObject& object, CFEngQuadCache& cache, const uint32_t colours[4]) {
+  CFEngQuadCache::Entry* entry = cache.Find(&object);
+  if (!entry) return false;
+  if (!(object.flags & kRebuild)) {
+    cache.Replay(entry, batch);
+    return true;
   }
+  if (!(object.flags & kColourChanged) || (object.flags & kOtherChanges)) return false;
+  cache.Recolour(entry, colours);
+  cache.Replay(entry, batch);
+  return true;
+}
+
+void CFEngRenderer::DrawQuadObject(FEObject& object, CFEngQuadCache& cache, const uint32_t colours[4], float left,
+                                   float top, float right, float bottom) {
+  CTexture* texture = resourceOf<CTexture>(object);
+  batch.SetTexture(texture);
+  if (texture && ReplayCached(object, cache, colours)) return;
   const Matrix4 m = ObjectScreenMatrix(object);
   Vector4 corners[4];
   for (int i = 0; i < 4; ++i) corners[i] = transformed(kUnitQuad[i], m);
@@ -503,17 +481,16 @@ void CFEngRenderer::DrawColoredImage(FEObject& object) {
     CRender::DrawQuad(corners, colours, nullptr);
     return;
   }
-  const float* ul = object.Floats(kUpperLeft);
-  const float* lr = object.Floats(kLowerRight);
+  // The rectangle inside the texture's own part of its page.
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1, w = 0, h = 0;
   texture->GetUVRect(&u0, &v0, &u1, &v1, &w, &h);
   auto mapU = [&](float u) { return u0 + u * (u1 - u0); };
   auto mapV = [&](float v) { return v0 + v * (v1 - v0); };
-  const float uv[4][2] = {{mapU(ul[0]), mapV(ul[1])}, {mapU(lr[0]), mapV(ul[1])}, {mapU(lr[0]), mapV(lr[1])},
-                          {mapU(ul[0]), mapV(lr[1])}};
-  CFEngQuadCache::Entry* entry = imageCache.Acquire(&object, 1);
-  EmitQuad(corners, uv, colours, imageCache, entry);
-  if (entry) imageCache.Replay(entry, batch);
+  const float uv[4][2] = {{mapU(left), mapV(top)}, {mapU(right), mapV(top)}, {mapU(right), mapV(bottom)},
+                          {mapU(left), mapV(bottom)}};
+  CFEngQuadCache::Entry* entry = cache.Acquire(&object, 1);
+  EmitQuad(corners, uv, colours, cache, entry);
+  if (entry) cache.Replay(entry, batch);
 }
 
 void CFEngRenderer::DrawString(FEString& string) {
@@ -524,18 +501,8 @@ void CFEngRenderer::DrawString(FEString& string) {
   if (!texture) return;
   batch.SetTexture(texture);
   const uint32_t colour = ObjectColour(string, string.Color());
-  if (CFEngQuadCache::Entry* entry = glyphCache.Find(&string)) {
-    if (!(string.flags & kRebuild)) {
-      glyphCache.Replay(entry, batch);
-      return;
-    }
-    if ((string.flags & kColourChanged) && !(string.flags & kOtherChanges)) {
-      const uint32_t colours[4] = {colour, colour, colour, colour};
-      glyphCache.Recolour(entry, colours);
-      glyphCache.Replay(entry, batch);
-      return;
-    }
-  }
+  const uint32_t colours[4] = {colour, colour, colour, colour};
+  if (ReplayCached(string, glyphCache, colours)) return;
   const Matrix4 m = ObjectScreenMatrix(string);
   float left = 0;
   FONT_measurewideentry(font, string.wide.text, &left, nullptr, nullptr, nullptr);

@@ -164,6 +164,10 @@ class CFEngRenderer {
   int LayoutText(const Font* font, uint32_t alignment, int extraSpacing, const uint16_t* text, float x, float y,
                  float widthLimit, uint32_t colour, const Matrix4& matrix, CFEngQuadCache::Entry* entry);
 
+  // The texture that draws a font's glyph picture (a copy with the
+  // information block the library texture needs), made on first use.
+  CTexture* FontTexture(const CRenderFont* font);
+
   Slot slots[FENG_TRANSFORM_SLOTS];
   bool passOpen = false;
   bool enabled = false;
@@ -184,14 +188,16 @@ class CFEngRenderer {
   uint32_t ObjectColour(const FEObject& object, const FEColor& colour) const;
   void DrawImage(FEObject& object, float left, float top, float right, float bottom);
   void DrawColoredImage(FEObject& object);
+  // The object's cached quads replayed (recoloured first after a colour-only
+  // change); false when they must be built.
+  bool ReplayCached(const FEObject& object, CFEngQuadCache& cache, const uint32_t colours[4]);
+  // An image's quad: replayed or recoloured from the cache, else built.
+  void DrawQuadObject(FEObject& object, CFEngQuadCache& cache, const uint32_t colours[4], float left, float top,
+                      float right, float bottom);
   void DrawString(FEString& string);
   void DrawMovie(FEObject& object);
   void EmitQuad(const Vector4 corners[4], const float uv[4][2], const uint32_t colours[4], CFEngQuadCache& cache,
                 CFEngQuadCache::Entry* entry);
-
-  // The texture that draws a font's glyph picture (a copy with the
-  // information block the library texture needs), made on first use.
-  CTexture* FontTexture(const CRenderFont* font);
 
   CRenderCamera* camera = nullptr;
   CRenderViewPort* viewport = nullptr;
