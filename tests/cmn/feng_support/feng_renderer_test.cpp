@@ -37,9 +37,9 @@ std::vector<uint8_t> RendererTestFont() {
   std::memset(SHAPE_pixels(sheet), 0xFF, static_cast<size_t>(SHAPE_levelbytes(sheet->type(), 32, 16)));
   const FontGlyph glyphs[] = {{32, 4, 8, 24, 0, 5, 0, 0}, {65, 6, 8, 0, 0, 8, 1, 0}, {66, 6, 8, 8, 0, 9, 0, 0}};
   const FontKerningSpec kerning[] = {{65, 66, -2}};
-  FontSpec spec{glyphs, 3, kerning, 1, false, 9, 3, 12, sheet, 0, 0};
-  std::vector<uint8_t> image(static_cast<size_t>(FONT_write(spec, nullptr, 0)) + 16);
-  FONT_write(spec, image.data(), static_cast<int64_t>(image.size()));
+  FontSpec fontLayout{glyphs, 3, kerning, 1, false, 9, 3, 12, sheet, 0, 0};
+  std::vector<uint8_t> image(static_cast<size_t>(FONT_write(fontLayout, nullptr, 0)) + 16);
+  FONT_write(fontLayout, image.data(), static_cast<int64_t>(image.size()));
   SHAPE_free(sheet);
   return image;
 }
