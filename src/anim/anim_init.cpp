@@ -5,9 +5,9 @@
 
 void InitZYVAnim(CClock* simulationClock, CClock* interpolatedClock) {
   if (!ANIM_HeapInit()) PRINT_print(PRINT_GENERAL, "InitZYVAnim - the animation library did not start\n");
-  CPlayerAnimPartList* list = ANIM_CreatePlayerPartList(SKEL_PlayerSkeleton(), kPlayerFigures);
-  ANIM_CreatePlayerManagerA(kManagerARequests, list, simulationClock, interpolatedClock);
-  ANIM_CreatePlayerManagerB(kManagerBRequests, list, simulationClock, interpolatedClock);
+  CPlayerAnimPartList* list = ANIM_CreatePartSet(SKEL_PlayerSkeleton(), kPlayerFigures);
+  ANIM_CreateLoadPlayers(kManagerARequests, list, simulationClock, interpolatedClock);
+  ANIM_CreateLoadPlayers(kManagerBRequests, list, simulationClock, interpolatedClock);
 }
 
 CPlayerAnimRequestManager* ANIM_CreateLoadPlayers(int identifier, CAnimPartList* list, CClock* simulationClock,

@@ -5,6 +5,7 @@
 
 #include "cmn/feng_support/fe_names.h"
 #include "cmn/feng_support/fe_package_manager.h"
+#include "cmn/feng_support/feng_renderer.h"
 #include "lib/cmn/feng/fe_pool.h"
 #include "platform/events/event_manager.h"
 #include "platform/input/input.h"
@@ -48,9 +49,7 @@ bool openedByAnother(const CFEngPackageManager& manager, const FELoadedRecord* r
 
 }  // namespace
 
-CFEngHost::CFEngHost() {
-  for (auto& slot : transforms) setIdentity(slot);
-}
+CFEngHost::CFEngHost() = default;
 
 CFEngHost* CFEngHost::Instance() { return Create(); }
 
@@ -78,10 +77,13 @@ void CFEngHost::SetResolveCallback(FEResourceCallback callback) { Create()->reso
 
 void CFEngHost::SetReleaseCallback(FEResourceCallback callback) { Create()->releaseCallback = callback; }
 
-// Stand-in until the front-end renderer lands: the 2D pass opens and closes nothing.
-void CFEngHost::Begin2D() {}
+void CFEngHost::Begin2D() {
+  if (CFEngRenderer* renderer = CFEngRenderer::Instance()) renderer->DrawBegin();
+}
 
-void CFEngHost::End2D() {}
+void CFEngHost::End2D() {
+  if (CFEngRenderer* renderer = CFEngRenderer::Instance()) renderer->DrawEnd();
+}
 
 void* CFEngHost::LoadPackageData(const char* name, uint32_t* size, bool* freeImage) {
   CFEngPackageManager* manager = CFEngPackageManager::Instance();
@@ -168,7 +170,12 @@ void CFEngHost::LoadReferencedPackage(const char* name) {
 bool CFEngHost::OnPackageUnloading(FEPackage* package) {
   CFEngPackageManager* manager = CFEngPackageManager::Instance();
   if (!package) return true;
-  // Stand-in until the front-end renderer lands: it keeps no quads or texture bindings to drop.
+  if (CFEngRenderer* renderer = CFEngRenderer::Instance()) {
+    FEVisitObjects(package->objects, [renderer](FEObject* object) {
+      renderer->DropObject(object);
+      return true;
+    });
+  }
   if (package->name) {
     if (EventNode* event = EVMGR_post(kPackageUnloadedEvent, false)) {
       char data[EventNode::kDataBytes] = {};
@@ -222,26 +229,33 @@ void CFEngHost::EndPackageDraw(FEPackage* package) {
   layoutScale[1] = savedLayoutScale[1];
 }
 
-void CFEngHost::UpdateTransform(uint16_t transformId, FEObject*) {
+void CFEngHost::UpdateTransform(uint16_t transformId, FEObject* group) {
   if (transformId >= FENG_TRANSFORM_SLOTS) {
     PRINT_print(PRINT_GRAPHICS, "CFEngHost::UpdateTransform - slot %u past the %u slots, ignored\n", transformId,
                 FENG_TRANSFORM_SLOTS);
     return;
   }
-  // Stand-in until the front-end renderer lands: the slot keeps its matrix.
+  if (CFEngRenderer* renderer = CFEngRenderer::Instance()) renderer->UpdateTransform(transformId, group);
   ++transformUpdates;
 }
 
 bool CFEngHost::GetTransform(uint16_t transformId, float matrix[16]) {
   if (transformId >= FENG_TRANSFORM_SLOTS || !matrix) return false;
-  std::memcpy(matrix, transforms[transformId], sizeof(transforms[transformId]));
+  if (const CFEngRenderer* renderer = CFEngRenderer::Instance())
+    std::memcpy(matrix, renderer->slots[transformId].matrix.m, sizeof(renderer->slots[transformId].matrix.m));
+  else
+    setIdentity(matrix);
   return true;
 }
 
-void CFEngHost::DrawObjects(const FEDrawEntry*, uint32_t count) {
-  // Stand-in until the front-end renderer lands: the list is counted, not drawn.
+void CFEngHost::DrawObjects(const FEDrawEntry* list, uint32_t count) {
   lastDraw = {count, {layoutScale[0], layoutScale[1]}};
   ++drawCalls;
+  if (CFEngRenderer* renderer = CFEngRenderer::Instance()) {
+    renderer->layoutScale[0] = layoutScale[0];
+    renderer->layoutScale[1] = layoutScale[1];
+    renderer->DrawObjects(list, count);
+  }
 }
 
 void CFEngHost::GetIdentity(float matrix[16]) {
@@ -259,8 +273,10 @@ void CFEngHost::GetMouseState(FEMouseInfo* state) {
   state->buttons = static_cast<uint16_t>((mouse->buttons[0] ? 1 : 0) | (mouse->buttons[1] ? 2 : 0));
 }
 
-// Stand-in until the front-end renderer lands: no object has a screen rectangle yet.
-int CFEngHost::HitTest(float, float, FEObject*) { return 0; }
+int CFEngHost::HitTest(float x, float y, FEObject* object) {
+  const CFEngRenderer* renderer = CFEngRenderer::Instance();
+  return renderer && object && renderer->HitTest(x, y, *object) ? 1 : 0;
+}
 
 bool CFEngHost::ClaimsTarget(FEObject* codeList, uint32_t column, uint32_t row) {
   CFEngPackageManager* manager = CFEngPackageManager::Instance();

@@ -2,8 +2,8 @@
 // The game's host of the front-end engine: package images from the package
 // source, resources through the game's resolver, the package record and
 // game code of the package manager around every load and unload, the game
-// messages to the code objects, and the draw operations for the front-end
-// renderer. Main thread only.
+// messages to the code objects, and the draw operations that reach the
+// front-end renderer when there is one. Main thread only.
 
 #include <cstdint>
 
@@ -66,7 +66,7 @@ class CFEngHost : public FEngCallbackInterface {
   // packages after "safezone.fng" are drawn at.
   float layoutScale[2] = {1.0f, 1.0f};
   float savedLayoutScale[2] = {1.0f, 1.0f};
-  // What the draw operations were handed (the renderer draws them).
+  // What the draw operations were handed.
   struct DrawRecord {
     uint32_t count;
     float scale[2];
@@ -82,5 +82,4 @@ class CFEngHost : public FEngCallbackInterface {
   FEResourceCallback resolveCallback = nullptr;
   FEResourceCallback releaseCallback = nullptr;
   FEPadButtonCallback padButtonCallback = nullptr;
-  float transforms[FENG_TRANSFORM_SLOTS][16];
 };

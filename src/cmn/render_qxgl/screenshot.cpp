@@ -90,3 +90,13 @@ bool SCREENSHOT_ParseSetting(const char* value, int* frame, std::string* path) {
   *path = end + 1;
   return true;
 }
+
+bool SCREENSHOT_ParseLoadSetting(const char* value, int* draw, std::string* path) {
+  constexpr char kPrefix[] = "load";
+  *draw = 0;
+  path->clear();
+  if (!value || std::strncmp(value, kPrefix, sizeof(kPrefix) - 1) != 0) return false;
+  const char* rest = value + sizeof(kPrefix) - 1;
+  // The frame form's own rules after the prefix; a sign is no draw number.
+  return *rest >= '0' && *rest <= '9' && SCREENSHOT_ParseSetting(rest, draw, path);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Back-buffer screenshots as 24-bit uncompressed TGA pictures, and the debug
-// setting GELVARO_SCREENSHOT=<frame>:<file> that asks for one frame's.
+// setting GELVARO_SCREENSHOT=<frame>:<file> that asks for one frame's
+// (load<draw>:<file>: one draw of the load screen's).
 
 #include <cstdint>
 #include <string>
@@ -18,3 +19,6 @@ bool SCREENSHOT_Write(const std::string& path);
 // The frame and file of a GELVARO_SCREENSHOT value; false (frame 0) when
 // the value is missing or not of the form <frame>:<file> with a frame of 1 or more.
 bool SCREENSHOT_ParseSetting(const char* value, int* frame, std::string* path);
+// The draw and file of a GELVARO_SCREENSHOT value of the form
+// load<draw>:<file> (the load screen's draw, 1 or more); false (draw 0) otherwise.
+bool SCREENSHOT_ParseLoadSetting(const char* value, int* draw, std::string* path);

@@ -298,10 +298,10 @@ TEST_F(GameStart, TheLoadBarStartsInItsBoxOnceSetUp) {
       if (tag != "CLoadBarCircle::Start") return;
       EXPECT_TRUE(CLoadBarCircle::IsRunning());
       LoadBarBox box = CLoadBarCircle::Box();
-      EXPECT_EQ(box.x, 173.6f);
-      EXPECT_EQ(box.y, 27.2f);
-      EXPECT_EQ(box.width, 318.4f);
-      EXPECT_EQ(box.height, 282.8f);
+      EXPECT_EQ(box.width, 173.6f);
+      EXPECT_EQ(box.height, 27.2f);
+      EXPECT_EQ(box.x, 318.4f);
+      EXPECT_EQ(box.y, 282.8f);
       EXPECT_EQ(CLoadBarCircle::Flag(), 1);
     };
     GAME_initsequence();

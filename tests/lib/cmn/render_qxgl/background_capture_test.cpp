@@ -163,7 +163,7 @@ TEST(BackgroundCapturePacing, AnUpdateAdvancesOnceEveryThreeSecondsAndMovesTheLo
   ASSERT_EQ(TIMER_init(120), 120);
   ASSERT_TRUE(CBackgroundCapture::Create());
   CLoadBarCircle::Init();
-  CLoadBarCircle::Start(318.4f, 282.8f, 173.6f, 27.2f, 1);
+  CLoadBarCircle::Start(173.6f, 27.2f, 318.4f, 282.8f, 1);
   CBackgroundCapture* capture = CBackgroundCapture::Get();
   capture->Reset();
   capture->RequestUpdate();

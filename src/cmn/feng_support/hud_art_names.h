@@ -1,0 +1,38 @@
+#pragma once
+// The file names of the HUD's per-match art: a player's portrait
+// "%s_%c_%04d.fsh" (last name folded for file names, first initial,
+// portrait id, then the Latin-1 capitals and the no-break space replaced by
+// plain letters and '_'), a team's small logo by logo id, and the order the
+// portraits are read in.
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int HUDART_NO_PORTRAIT = 9999;
+constexpr int HUDART_TEAM_CODES = 95;
+
+// The portrait file name into out (capacity bytes, cut and terminated); false
+// when out cannot hold it all, with a debug print.
+bool HUDART_PortraitName(char* out, size_t capacity, const char* lastName, const char* firstName, int portraitId);
+// The small logo's file name: "LOGO_SML_<code>.fsh" for ids below 95 (the
+// team code table), "LOGO_SML_<id>.fsh" for others; false (with a debug
+// print) for a negative id or when out cannot hold it.
+bool HUDART_LogoName(char* out, size_t capacity, int logoId);
+// The logo loaded when a team's own cannot be.
+const char* HUDART_FallbackLogoName();
+// The team code table's code of a logo id below 95, null otherwise.
+const char* HUDART_TeamCode(int logoId);
+
+// A portrait record of the loading order.
+struct HudPortraitRecord {
+  int32_t id;  // HUDART_NO_PORTRAIT when the player has no file
+  int32_t team;
+  int32_t player;
+  const char* lastName;
+};
+// Sorts the records into the order the files are read: a record without a
+// portrait compares as the name "Default" (first seven characters, case
+// ignored), others by last name ignoring case; records of equal ids compare
+// equal, and equal keys keep the order of their ids, so every build reads
+// them in the same order.
+void HUDART_SortPortraits(HudPortraitRecord* records, size_t count);
