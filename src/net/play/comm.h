@@ -38,6 +38,15 @@ class CNetMatchLink {
   virtual void Start() = 0;
   // The match clock jumped (controller command 24, with 0).
   virtual void OnTimeJump(int value) = 0;
+  // The match is over (its end, through the link): the link stops taking
+  // part in the match and tells the other machine so.
+  virtual void End() = 0;
+  // The game flow tells the link: 1 a match-deciding stoppage, 2 the local
+  // side waits for the players (at every faceoff), 3 and 4 goalie changes.
+  virtual void Tell(int) {}
+  // True once the other machine is done with the match too (its end came, or
+  // it left), so that leaving the session strands nothing it still needs.
+  virtual bool Finished() { return true; }
 };
 
 // Comm kinds.

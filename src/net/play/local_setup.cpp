@@ -85,13 +85,16 @@ bool parseChangeList(const std::string& text, std::vector<SetupChangeLine>* out,
 }
 
 // The networked set-up GELVARO_NET names, over the set-up made so far (the
-// host's; a joiner takes the host's). The in-game peer cannot start a match
-// yet: the run leaves the network layer and ends here.
-[[noreturn]] void runNetworked(const char* text, GameSetupBlock* block) {
+// host's; a joiner takes the host's); the match then plays over its session.
+// A set-up that does not reach the launch leaves the network layer and ends
+// the run here.
+void runNetworked(const char* text, GameSetupBlock* block) {
   NetRunSetting setting;
   const char* name = host::environment(NETRUN_NAME_SETTING);
   int status = 1;
-  if (NETRUN_ParseSetting(text, &setting)) status = NETRUN_Run(setting, name && *name ? name : "player", block, 0);
+  if (NETRUN_ParseSetting(text, &setting))
+    status = NETRUN_SetUpMatch(setting, name && *name ? name : "player", block, 0);
+  if (status == 0) return;
   NILShutDown();
   std::printf("%d live allocations\n", NILAllocCount.load());
   std::fflush(stdout);

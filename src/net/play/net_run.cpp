@@ -12,6 +12,7 @@
 #include "net/play/online_session.h"
 #include "net/play/setup_host.h"
 #include "net/play/setup_record.h"
+#include "net/play/sync/match_checks.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kLingerMs = 1000;
 constexpr int kStepMs = 2;
+constexpr uint8_t kLockStepMode = 2;
 
 bool launched = false;
 bool aborted = false;
@@ -85,13 +87,18 @@ uint32_t NETRUN_RecordCheck(const GameData* record) {
   return static_cast<uint32_t>(NETDATA_Id(&copy, sizeof copy));
 }
 
-int NETRUN_Run(const NetRunSetting& setting, const char* name, GameSetupBlock* block, int timeoutSeconds) {
+namespace {
+
+int runSetUp(const NetRunSetting& setting, const char* name, GameSetupBlock* block, int timeoutSeconds,
+             bool forMatch) {
   NET_NameChannel();
   launched = aborted = false;
   if (!NILIsStarted() || !block) {
     PRINT_print(PRINT_NET, "NETRUN_Run - the network layer is not started\n");
     return 1;
   }
+  // A set-up that names no network game mode plays in lock-step, hosted by the host.
+  if (setting.host && block->data.networkSessionKind == 0) block->data.networkSessionKind = kLockStepMode;
   HostSide side;
   side.block = block;
   CZYVComm* comm = nullptr;
@@ -166,24 +173,39 @@ int NETRUN_Run(const NetRunSetting& setting, const char* name, GameSetupBlock* b
     std::printf("set-up record %08x\n", NETRUN_RecordCheck(&block->data));
     char fingerprint[ONLINE_FINGERPRINT_BYTES];
     COnlineSession::SettingsFingerprint(fingerprint, sizeof fingerprint);
-    // The online session of the match: the match cannot start yet, so it ends without a result.
+    // The online session of the match, which reports its result at the match end.
     auto* online = new COnlineSession();
     if (online && online->SetPlayerIds(name, opponent)) {
       online->SetHostFlag(setting.host);
       COnlineSession::Install(online);
-      comm->GetMatchLink();
-      online->ReportResult(true);
-      COnlineSession::Destroy();
+      if (forMatch) {
+        COnlineSession::SetMatchResult(NETSYNC_MatchResult());
+      } else {
+        // Without the game the match does not start: it ends without a result.
+        comm->GetMatchLink();
+        online->ReportResult(true);
+        COnlineSession::Destroy();
+      }
     } else {
       delete online;
-      comm->GetMatchLink();
+      if (!forMatch) comm->GetMatchLink();
     }
   }
-  {
-    NILLockHold hold;
-    delete side.host;
-    ConClient::Destroy();
-    CZYVComm::Destroy();
-  }
+  NILLockHold hold;
+  delete side.host;
+  ConClient::Destroy();
+  // The match plays over the session: the comm object and its match link stay until the match end.
+  if (status != 0 || !forMatch) CZYVComm::Destroy();
+  else if (CZYVHostingPart* part = comm->Hosting()) part->SetJoinedHandler(nullptr, nullptr);
   return status;
+}
+
+}  // namespace
+
+int NETRUN_Run(const NetRunSetting& setting, const char* name, GameSetupBlock* block, int timeoutSeconds) {
+  return runSetUp(setting, name, block, timeoutSeconds, false);
+}
+
+int NETRUN_SetUpMatch(const NetRunSetting& setting, const char* name, GameSetupBlock* block, int timeoutSeconds) {
+  return runSetUp(setting, name, block, timeoutSeconds, true);
 }

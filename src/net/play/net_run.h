@@ -3,9 +3,10 @@
 // role, "host:[ADDRESS:]PORT" (on 127.0.0.1 unless an address is given) or
 // "join:ADDRESS:PORT", over the UDP module alone; GELVARO_NET_NAME is the
 // player id. The host keeps its local set-up session and the set-up host;
-// the joiner runs the networked session. Both walk the set-up to the launch,
-// print the settings fingerprint and the set-up record's check value, then,
-// as the in-game peer cannot start a match yet, leave the session.
+// the joiner runs the networked session. Both walk the set-up to the launch
+// and print the settings fingerprint and the set-up record's check value;
+// then either they leave the session (the set-up alone) or the match plays
+// over it with the in-game peer the launch made, and its end leaves it.
 
 #include <cstdint>
 
@@ -29,3 +30,8 @@ uint32_t NETRUN_RecordCheck(const GameData* record);
 // it reached the launch, else 1 (refused, aborted or timed out). The session
 // is left before it returns.
 int NETRUN_Run(const NetRunSetting& setting, const char* name, GameSetupBlock* block, int timeoutSeconds);
+// The same for the match that follows: on reaching the launch the comm
+// object stays installed with its match link, and the online session with
+// the two player ids and the match result, for the match's loading steps to
+// start and its end to report and leave; else as NETRUN_Run.
+int NETRUN_SetUpMatch(const NetRunSetting& setting, const char* name, GameSetupBlock* block, int timeoutSeconds);

@@ -157,6 +157,10 @@ void applyCommand(const uint8_t* chunk, int length) {
       break;
     }
     case CTRL_CMD_RESUME: beginCarryingOut(g_InputPaceHooks.request1); break;
+    // The first machine's readiness starts the faceoff; a later one finds it started.
+    case CTRL_CMD_START_FACEOFF:
+      if (GAMEFLOW_GetState() == GAMEFLOW_WAIT_PLAYERS) GAMEFLOW_BeginFaceoffSetup();
+      break;
     case CTRL_CMD_PLAYER_READY:
       if (state.pending) callHook(g_InputPaceHooks.pace, static_cast<int32_t>(readWord(payload)));
       break;

@@ -43,6 +43,8 @@ enum CtrlCommand : uint8_t {
   CTRL_CMD_LINE_BLOCK = 22,
   CTRL_CMD_CONTROLLERS = 23,
   CTRL_CMD_TIME_JUMP = 24,
+  // A network game: a machine's side is ready for the faceoff (no payload).
+  CTRL_CMD_START_FACEOFF = 25,
   CTRL_CMD_USER_ASSIGN = 26,
   CTRL_CMD_SLIDERS = 27,
   CTRL_CMD_PRACTICE_MODIFIER = 28,  // a practice modifier: kind, on/off value, a player mask per team

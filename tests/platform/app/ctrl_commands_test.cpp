@@ -467,3 +467,15 @@ TEST_F(Commands, UserSubjectsFollowTheSetUpsPositionsWithoutAnAssignment) {
 }
 
 }  // namespace
+
+TEST_F(Commands, Kind25StartsTheFaceoffOnlyWhileANetworkGameWaitsForThePlayers) {
+  g_GameSetup.data.networkSessionKind = 2;
+  GAMEFLOW_SetState(GAMEFLOW_WAIT_PLAYERS);
+  ASSERT_EQ(GAMEFLOW_GetState(), GAMEFLOW_WAIT_PLAYERS) << "a network game waits";
+  run(1, CTRL_CMD_START_FACEOFF);
+  const int started = GAMEFLOW_GetState();
+  EXPECT_NE(started, GAMEFLOW_WAIT_PLAYERS);
+  // The other machine's readiness comes later and finds the faceoff started.
+  run(0, CTRL_CMD_START_FACEOFF);
+  EXPECT_EQ(GAMEFLOW_GetState(), started);
+}

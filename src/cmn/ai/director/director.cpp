@@ -293,6 +293,8 @@ void DIR_NetSimSteps() {
     CZYVComm* comm = CZYVComm::Instance();
     const bool held = comm && comm->InGameFlag() > 0 && comm->TestOnlineFlags(3);
     for (int i = 0; i < frames; ++i) {
+      // Both machines stop at the step that ended the match, however their passes group the steps.
+      if (GAMEFLOW_GetState() == GAMEFLOW_MATCH_OVER_STATE) break;
       uint8_t frame[INPUT_FRAME_BYTES];
       if (!g_InputPace.nextFrame(frame)) break;
       CTRL_setframe(frame);

@@ -19,6 +19,7 @@
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/storyteller2/story_teller.h"
+#include "net/play/comm.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/game_timer.h"
 
@@ -126,6 +127,11 @@ void FlowServices::LinechgSetupPenaltyShot() { LINECHG_SetupPenaltyShot(); }
 
 uint32_t FlowServices::TimerMilliseconds() {
   return static_cast<uint32_t>(int64_t{g_ZYVTimer.simClock.Now()} * kMillisecondsPerSecond / CGameTimer::kUnitsPerSecond);
+}
+
+void FlowServices::NetTellMatchLink(int what) {
+  CZYVComm* comm = CZYVComm::Instance();
+  if (CNetMatchLink* link = comm ? comm->MatchLink() : nullptr) link->Tell(what);
 }
 
 FlowServices& FLOW_Services() { return installed ? *installed : defaults; }

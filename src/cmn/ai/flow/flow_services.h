@@ -134,7 +134,8 @@ class FlowServices {
   virtual CFVector3 UserassControlledCentroid();
 
   // Network match link.
-  virtual void NetTellMatchLink(int /*what*/) {}
+  // The network match link, when one exists (CNetMatchLink::Tell).
+  virtual void NetTellMatchLink(int what);
 
   // Told of every switch of the game flow, before the new state's enter handler.
   virtual void FlowSwitched(int /*state*/) {}

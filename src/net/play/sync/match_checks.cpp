@@ -10,14 +10,33 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/desync_text.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/gameinterface/executor_manager.h"
+#include "cmn/gameinterface/game_executor.h"
+#include "net/nil/nil.h"
 #include "net/play/comm.h"
 #include "net/play/input_sync.h"
-#include "net/play/sync/paced_input_peer.h"
-#include "net/play/sync/remote_input_peer.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
 namespace {
+
+constexpr int kEndPollMs = 2;
+
+class NetMatchResult final : public COnlineMatchResult {
+ public:
+  bool OpponentDisconnected() override {
+    CZYVComm* comm = CZYVComm::Instance();
+    return comm && comm->InGameFlag() == 1;
+  }
+  bool PeriodQuery(int argument) override { return CLOCK_GetPeriod() >= argument; }
+  int32_t Statistic(int side, int number) override {
+    CGameExecutorManager* manager = CGameExecutorManager::Get();
+    IGameExecutor* executor = manager ? manager->GetExecutor() : nullptr;
+    IGameStats* stats = executor ? executor->GetStats() : nullptr;
+    return stats ? stats->GetTeamStat(side, number) : 0;
+  }
+};
 
 uint32_t floatBits(float value) {
   uint32_t bits;
@@ -62,15 +81,38 @@ std::string NETSYNC_StateHashLine(uint64_t hash) {
   return line;
 }
 
+COnlineMatchResult* NETSYNC_MatchResult() {
+  static NetMatchResult result;
+  return &result;
+}
+
 void NETSYNC_MatchEnd() {
   CZYVComm* comm = CZYVComm::Instance();
   if (!comm || !comm->IsConnected()) return;
-  // The lock-step link ends: the frame steps queue empty frames from here on.
-  if (auto* peer = dynamic_cast<CRemoteInputPeer*>(comm->MatchLink())) peer->End();
-  if (auto* paced = dynamic_cast<CPacedInputPeer*>(comm->MatchLink())) paced->End();
+  CNetMatchLink* link = comm->MatchLink();
+  if (link) link->End();
   uint64_t hash = 0;
   if (NETSYNC_StateHash(&hash)) PRINT_print(PRINT_NET, "net - %s\n", NETSYNC_StateHashLine(hash).c_str());
   else PRINT_print(PRINT_NET, "NETSYNC_MatchEnd - no snapshot of the final state\n");
+  if (COnlineSession* online = COnlineSession::Instance()) {
+    if (online->GetSideFlag() && online->Started()) online->StopIdle();
+    COnlineSession::SetMatchResult(NETSYNC_MatchResult());
+    online->ReportResult(false);
+    COnlineSession::SetMatchResult(nullptr);
+    COnlineSession::Destroy();
+  }
+  // The other machine may still need what this one sent for the last steps:
+  // the session stays until its match is over too, or it left.
+  const uint32_t begin = NILTime();
+  while (link && !link->Finished()) {
+    if (NILTime() - begin >= static_cast<uint32_t>(NETSYNC_END_WAIT_MS)) {
+      PRINT_print(PRINT_NET, "NETSYNC_MatchEnd - the other machine's match end did not come\n");
+      break;
+    }
+    PollIdle();
+    NILSleep(kEndPollMs);
+  }
+  CZYVComm::Destroy();
 }
 
 void NETSYNC_ReportDesync(int result) {

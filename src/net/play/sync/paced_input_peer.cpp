@@ -127,6 +127,10 @@ void CPacedInputPeer::End() {
   queue.Push(empty, NETFRAME_BYTES, NowMs());
 }
 
+void CPacedInputPeer::Tell(int what) {
+  if (what == 2) services->PostMessage(CTRL_CMD_START_FACEOFF, nullptr, 0);
+}
+
 void CPacedInputPeer::Raise(CRemoteInputPeer::Request request, uint32_t word) {
   if (request < 0 || request >= CRemoteInputPeer::REQ_COUNT) return;
   if (request == CRemoteInputPeer::REQ_PAD_SLOT) padWord.store(word);

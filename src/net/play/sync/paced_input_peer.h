@@ -42,7 +42,9 @@ class CPacedInputPeer final : public CNetMatchLink, public CInputPeerReceiver, p
   // Stops and joins the send thread and unbinds from the session.
   void Stop();
   // The match end: an empty frame is queued.
-  void End();
+  void End() override;
+  // Told that the local side waits for the players (2): the start of the faceoff goes out with the local frames.
+  void Tell(int what) override;
 
   // One pass of the send thread.
   void SendPass();

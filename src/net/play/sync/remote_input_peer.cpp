@@ -175,6 +175,7 @@ void CRemoteInputPeer::frameStep() {
       clock->CountFrame();
       break;
     case LINK_RUNNING:
+      if (readyPending) readyPending = !services->PostMessage(CTRL_CMD_START_FACEOFF, nullptr, 0);
       runningSend(frame);
       MergeStep();
       handleRequest();
@@ -400,7 +401,32 @@ bool CRemoteInputPeer::applyHostControl(int kind, const uint8_t* payload, int le
   return false;
 }
 
+void CRemoteInputPeer::Tell(int what) {
+  if (what == 2) readyPending = !services->PostMessage(CTRL_CMD_START_FACEOFF, nullptr, 0);
+}
+
+void CRemoteInputPeer::End() {
+  if (state == LINK_NEW) return;
+  state = LINK_ENDING;
+  endSent = transport && transport->SendControl(NETCTL_ENDED, nullptr, 0);
+}
+
+bool CRemoteInputPeer::Finished() {
+  if (state != LINK_ENDING) return state == LINK_NEW;
+  if (session) session->Poll();
+  if (!endSent && transport) endSent = transport->SendControl(NETCTL_ENDED, nullptr, 0);
+  return remoteEnded || remoteLeft;
+}
+
 bool CRemoteInputPeer::OnControl(int kind, const uint8_t* payload, int length) {
+  if (kind == NETCTL_ENDED) {
+    if (length != 0) {
+      PRINT_print(PRINT_NET, "CRemoteInputPeer::OnControl - an end of %d bytes refused\n", length);
+      return false;
+    }
+    remoteEnded = true;
+    return true;
+  }
   if (kind == NETCTL_START || kind == NETCTL_STARTED) {
     if (length != 4 || (kind == NETCTL_START) != host) {
       PRINT_print(PRINT_NET, "CRemoteInputPeer::OnControl - handshake kind %d of %d bytes refused\n", kind, length);
@@ -452,5 +478,8 @@ int CRemoteInputPeer::OnFrame(const uint8_t* packet, int length) {
 }
 
 void CRemoteInputPeer::OnUserLeft(int usersLeft) {
-  if (usersLeft == 1) services->OpponentLeft();
+  if (usersLeft != 1) return;
+  // After the match end the other machine leaving is its normal way out.
+  if (state == LINK_ENDING) remoteLeft = true;
+  else services->OpponentLeft();
 }

@@ -31,6 +31,9 @@ enum NetControlKind : int {
   NETCTL_PAUSE = 6,
   NETCTL_RESTART = 7,
   NETCTL_PAD_SLOT = 8,
+  // Either side, once its match is over: the other may leave the session
+  // when its own match is over too.
+  NETCTL_ENDED = 9,
 };
 // In-game messages the peers post (the in-game message ring's codes).
 enum NetInGameMessage : int {
@@ -136,7 +139,16 @@ class CRemoteInputPeer : public CNetMatchLink, public CInputPeerReceiver, public
   // channels 6-8 closed, receivers, queues and the frame clock deleted.
   void Stop();
   int NextFrame(uint8_t* out) { return clock->NextFrame(out); }
-  void End() { state = LINK_ENDING; }
+  // The match is over: the frame steps queue empty frames from here on and
+  // the other machine is told (kind 9, sent again by Finished until taken).
+  void End() override;
+  // Hands on what arrived and answers whether the other machine's match is
+  // over too or it left; either way nothing of ours is still needed there.
+  bool Finished() override;
+  // Told that the local side waits for the players (2): the local frames
+  // carry the start of the faceoff (command 25), which both machines apply
+  // at the same step; posted again on the next frame steps while refused.
+  void Tell(int what) override;
   // The frame clock's callback: one frame step for the ticks handed out.
   void OnTicks(int ticks);
   static void ClockCallback(void* self, int ticks, int sameTicks);
@@ -208,4 +220,8 @@ class CRemoteInputPeer : public CNetMatchLink, public CInputPeerReceiver, public
   uint8_t requests[REQ_COUNT] = {};
   uint32_t padWord = 0;
   uint8_t padSlots[NETPAD_SLOTS] = {};
+  bool endSent = false;
+  bool remoteEnded = false;
+  bool remoteLeft = false;
+  bool readyPending = false;
 };

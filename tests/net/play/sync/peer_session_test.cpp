@@ -110,10 +110,14 @@ TEST(RemoteInputPeer, AJoinedMatchLinkBindsTheSessionClockAndChecksAndUnbindsWit
   const uint8_t tick[4] = {1, 0, 0, 0};
   session.Deliver(7, 1, session.address(0), NETCTL_STARTED, tick, 4);
   EXPECT_EQ(peer->State(), CRemoteInputPeer::LINK_RUNNING);
+  // The host's match is over already: the match end tells it ours and closes the session at once.
+  session.Deliver(7, 1, session.address(0), NETCTL_ENDED, nullptr, 0);
+  const size_t sentBefore = session.sent[1].size();
   NETSYNC_MatchEnd();
-  EXPECT_EQ(peer->State(), CRemoteInputPeer::LINK_ENDING);
-  CZYVComm::Install(nullptr);
-  delete comm;
+  ASSERT_GT(session.sent[1].size(), sentBefore);
+  EXPECT_EQ(session.sent[1][sentBefore].channel, 7);
+  EXPECT_EQ(session.sent[1][sentBefore].type, NETCTL_ENDED);
+  EXPECT_EQ(CZYVComm::Instance(), nullptr);
   EXPECT_EQ(NetFrameClock::Instance(), nullptr);
   EXPECT_EQ(CNetInputSync::Instance(), nullptr);
   for (int channel : {6, 7, 8}) EXPECT_EQ(session.channels[channel].stream, nullptr) << channel;

@@ -60,6 +60,8 @@ struct PeerMatch final : CInputPeerServices {
   size_t attached = 0;
   // Every chunkEvery-th frame carries a message chunk (0: never).
   int chunkEvery = 0;
+  // Posts refused before the ring takes them again.
+  int refusePosts = 0;
 
   void SampleFrame(uint8_t* frame) override {
     ++sampled;
@@ -74,6 +76,10 @@ struct PeerMatch final : CInputPeerServices {
     }
   }
   bool PostMessage(int code, const void* payload, int length) override {
+    if (refusePosts > 0) {
+      --refusePosts;
+      return false;
+    }
     const auto* bytes = static_cast<const uint8_t*>(payload);
     posted.emplace_back(code, PeerBytes(bytes, bytes + length));
     return true;
@@ -125,10 +131,10 @@ struct PeerMachine {
   int both = 0;
   int messages = 0;
 
-  PeerMachine(bool host, int slot) {
+  explicit PeerMachine(bool host, int slot, const NetClockTime& time = NetClockTime{peerNoTime, nullptr, 30}) {
     match.host = host;
     match.slot = slot;
-    clock = std::make_unique<NetFrameClock>(30, 30, nullptr, nullptr, NetClockTime{peerNoTime, nullptr, 30});
+    clock = std::make_unique<NetFrameClock>(30, 30, nullptr, nullptr, time);
     peer = std::make_unique<CRemoteInputPeer>(host, host ? 1 : 0, clock.get(), &out, &match);
     clock->SetCallback(CRemoteInputPeer::ClockCallback, peer.get());
     peer->Start();
@@ -307,7 +313,8 @@ TEST_F(RemoteInputPeerTest, ControlMessagesActAtTheHostOnly) {
   EXPECT_EQ(host.peer->PadSlots()[5], 7);
   EXPECT_EQ(host.match.posted.back(), (std::pair<int, PeerBytes>{NETMSG_PAD_NOTICE, {1, 2, 7, 1}}));
   EXPECT_FALSE(host.peer->OnControl(NETCTL_PAD_SLOT, bytes, 3));
-  EXPECT_FALSE(host.peer->OnControl(9, nullptr, 0));
+  EXPECT_FALSE(host.peer->OnControl(NETCTL_ENDED, bytes, 4));
+  EXPECT_FALSE(host.peer->OnControl(NETCTL_ENDED + 1, nullptr, 0));
 }
 
 TEST_F(RemoteInputPeerTest, RequestsGoOutOneAFrameStepInTheirOrder) {
@@ -580,4 +587,108 @@ TEST_F(RemoteInputPeerTest, AFullLocalQueueFoldsTheStepsIntoTheNextFramesRepeatC
   host.tick(3);  // two more ticks than the step: they go to the total as well
   ASSERT_EQ(host.out.sentFrames.size(), 1u);
   EXPECT_EQ(host.out.sentFrames[0][NETFRAME_REPEAT], 2 + 2 + 1);
+}
+
+TEST_F(RemoteInputPeerTest, TheMatchEndWaitsForTheOtherMachinesEndOrItsLeaving) {
+  const struct {
+    const char* what;
+    bool otherEnds;
+  } rows[] = {{"the other machine's end", true}, {"the other machine leaving", false}};
+  for (const auto& row : rows) {
+    PeerMachine host(true, 0);
+    PeerMachine joiner(false, 1);
+    peerStartBoth(host, joiner);
+    // The first end cannot be sent: Finished sends it again.
+    std::mt19937 random(139);
+    host.out.random = &random;
+    host.out.refuse = 1.0;
+    host.peer->End();
+    EXPECT_TRUE(host.out.controls.empty()) << row.what;
+    host.out.refuse = 0.0;
+    EXPECT_FALSE(host.peer->Finished()) << row.what;
+    ASSERT_EQ(host.out.controls.size(), 1u) << row.what;
+    EXPECT_EQ(host.out.controls.front().first, NETCTL_ENDED) << row.what;
+    if (row.otherEnds) {
+      // The joiner still plays: the host's end alone does not finish it.
+      peerDeliver(host, joiner);
+      EXPECT_FALSE(host.peer->Finished()) << row.what;
+      joiner.peer->End();
+      EXPECT_TRUE(joiner.peer->Finished()) << row.what;
+      peerDeliver(joiner, host);
+    } else {
+      host.peer->OnUserLeft(1);
+    }
+    EXPECT_TRUE(host.peer->Finished()) << row.what;
+    EXPECT_EQ(host.match.left, 0) << "leaving after the end is no disconnection: " << row.what;
+  }
+}
+
+namespace {
+
+struct PeerSimulatedTime {
+  int64_t microseconds = 0;
+  static int64_t now(void* self) { return static_cast<PeerSimulatedTime*>(self)->microseconds; }
+};
+
+}  // namespace
+
+TEST_F(RemoteInputPeerTest, ALockStepPairRunsThirtyFramesASecondOfItsClock) {
+  // A minute of the frame clocks' own time, passed in 5 ms passes of the
+  // tick threads and the match loops; the deliveries come every pass or
+  // every twentieth (100 ms late).
+  const struct {
+    const char* what;
+    int deliverEvery;
+    int lagAllowed;
+  } rows[] = {{"prompt deliveries", 1, 2}, {"deliveries 100 ms late", 20, 8}};
+  for (const auto& row : rows) {
+    CNetInputRings::Instance()->Reset();
+    PeerSimulatedTime time;
+    const NetClockTime base{PeerSimulatedTime::now, &time, 1000000};
+    PeerMachine host(true, 0, base);
+    PeerMachine joiner(false, 1, base);
+    constexpr int kSeconds = 60;
+    for (int pass = 1; pass <= kSeconds * 200; ++pass) {
+      time.microseconds += 5000;
+      for (PeerMachine* machine : {&host, &joiner}) {
+        machine->clock->TickPass();
+        machine->clock->Advance();
+      }
+      if (pass % row.deliverEvery == 0) {
+        peerDeliver(joiner, host);
+        peerDeliver(host, joiner);
+      }
+      for (PeerMachine* machine : {&host, &joiner}) {
+        machine->run();
+        machine->clock->UpdateLagAverage();
+      }
+    }
+    for (PeerMachine* machine : {&host, &joiner}) {
+      const int ticks = machine->clock->Ticks();
+      EXPECT_EQ(ticks, kSeconds * NetFrameClock::kTicksPerSecond) << row.what;
+      // Every tick is a step of the match: run, or counted while the link started.
+      EXPECT_LE(machine->clock->FramesRun(), ticks) << row.what;
+      EXPECT_GE(machine->clock->FramesRun(), ticks - row.lagAllowed) << row.what;
+      EXPECT_GE(static_cast<int>(machine->hashes.size()), ticks - row.lagAllowed - 2 * row.deliverEvery) << row.what;
+    }
+    const size_t common = std::min(host.hashes.size(), joiner.hashes.size());
+    ASSERT_GT(common, 0u) << row.what;
+    EXPECT_EQ(host.hashes[common - 1], joiner.hashes[common - 1]) << row.what;
+  }
+}
+
+TEST_F(RemoteInputPeerTest, TheSideWaitingForThePlayersPostsTheFaceoffStartUntilTaken) {
+  PeerMachine host(true, 0);
+  PeerMachine joiner(false, 1);
+  peerStartBoth(host, joiner);
+  joiner.peer->Tell(1);
+  joiner.peer->Tell(3);
+  EXPECT_TRUE(joiner.match.posted.empty()) << "only the wait for the players posts";
+  joiner.match.refusePosts = 1;
+  joiner.peer->Tell(2);
+  EXPECT_TRUE(joiner.match.posted.empty());
+  joiner.tick();
+  EXPECT_EQ(joiner.match.codes(), std::vector<int>{CTRL_CMD_START_FACEOFF});
+  joiner.tick();
+  EXPECT_EQ(joiner.match.posted.size(), 1u) << "posted once";
 }
