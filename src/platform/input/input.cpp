@@ -120,7 +120,7 @@ int APP_listinputdevices(InputDeviceRecord* records) {
   for (int i = 0; i < pads && i < INPUT_LIST_RECORDS; ++i) {
     if (GMIsPadPresent(i)) {
       std::strncpy(records[i].name, GMGetPadName(i), sizeof(records[i].name) - 1);
-      records[i].device = static_cast<int16_t>(GMGetPadLimit(i));
+      records[i].device = static_cast<int16_t>(GMGetPadDevice(i));
       records[i].pad = static_cast<int16_t>(i);
     } else {
       records[i].pad = -1;
