@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "captured_prints.h"
+#include "fuzz_seed.h"
 #include "gamemenu/screenshot_request.h"
 #include "input_rig.h"
 #include "platform/input/input_frame.h"
@@ -185,6 +186,20 @@ TEST_F(InputFrame, AReceivedChainWithABadSideOrPayloadLengthIsDroppedWhole) {
   CTRL_setframe(good.bytes.data());
   CTRL_processframe();
   EXPECT_EQ(g_GameSetup.data.rulesWord, 0x11223344u);
+}
+
+// The frame decoder's seeds: a sampled frame carrying one menu action of each
+// kind, its payload as long as the kind takes, posted for side 1 on odd kinds.
+TEST_F(InputFrame, MenuActionsOfEveryKindAreTheFrameDecodersSeeds) {
+  for (int kind = 2; kind <= CTRL_CMD_LAST; ++kind) {
+    std::vector<uint8_t> payload(static_cast<size_t>(CHUNK_payloadsize(kind)));
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + kind);
+    ASSERT_EQ(GMPostMenuAction(kind & 1, kind, payload.data(), static_cast<int>(payload.size())), 1) << kind;
+    std::vector<uint8_t> bytes = frame();
+    CtrlQueue::Take(GMCommandQueue());
+    EXPECT_EQ(CHUNK_receivedfault(bytes.data()), -1) << kind;
+    ExpectFuzzSeed("input_frame", "menu_action_" + std::to_string(kind) + ".bin", bytes);
+  }
 }
 
 }  // namespace

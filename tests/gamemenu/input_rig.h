@@ -21,7 +21,6 @@
 #include "host/window/window.h"
 #include "platform/app/ctrl.h"
 #include "platform/input/input.h"
-#include "platform/runtime/exit_handlers.h"
 #include "platform/window/window.h"
 #include "queue_heap.h"
 
@@ -41,15 +40,15 @@ class InputRig : public ::testing::Test {
     ASSERT_NE(window, nullptr);
     setmainwindow(window, nullptr, false);
     WINDOW_enabledispatch(true);
-    runexithandlers();
     INPUT_start();
+    INPUT_release();
     GMInitPads();
     GMInitMENU();
   }
   void TearDown() override {
     GMShutdownMENU();
     GAMESETUP_Reset(&g_GameSetup);
-    runexithandlers();
+    INPUT_release();
     host::setInputSystem(nullptr);
     WINDOW_forgetmain();
     host::destroyWindow(window);
@@ -57,8 +56,7 @@ class InputRig : public ::testing::Test {
 
   // The device table again with the controllers the machine has now; the pad count.
   int plugPads() {
-    runexithandlers();
-    INPUT_start();
+    INPUT_release();
     return GMInitPads();
   }
 

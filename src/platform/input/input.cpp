@@ -87,6 +87,11 @@ bool INPUT_init() {
   return true;
 }
 
+void INPUT_release() {
+  releaseTable();
+  removeexithandler(deviceTableExitHandler);
+}
+
 intptr_t INPUT_getstate(int index, int code) {
   DeviceEntry* entry = entryAt(index);
   if (!entry) return 0;
