@@ -93,6 +93,7 @@ uint32_t cooldownTick[kSides] = {0, 0};
 bool cooldownSet[kSides] = {false, false};
 int lineChangeRequests[kSides] = {0, 0};
 std::atomic<bool> instantReplayRequested{false};
+bool cursorShown = false;
 
 // The saved handlers of the six mouse-button messages.
 constexpr uint32_t kMouseMessages[6] = {WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTTONDBLCLK,
@@ -361,8 +362,9 @@ int GMInputTask(int, int) {
       PRINT_print(PRINT_INPUT, "GMInputTask - key %#x dropped: the event ring is full\n", code);
     if (GMInputFlagOn()) {
       const uint32_t slotCode = withModifiers(code);
-      PRINT_print(PRINT_INPUT, "GMInputTask - key %#x to the handler of %#x\n", code, slotCode);
-      GMCallKeyHandler(static_cast<int>(slotCode));
+      const bool handled = GMCallKeyHandler(static_cast<int>(slotCode));
+      PRINT_print(PRINT_INPUT, "GMInputTask - key %#x to the handler of %#x%s\n", code, slotCode,
+                  handled ? "" : " (none installed)");
     }
   }
   if (!stoppedForGameType && GMScreenshotRequested()) GMServeScreenshotRequest();
@@ -401,6 +403,18 @@ int GMGetLineChangeRequest(int side) { return validSide(side) ? lineChangeReques
 void GMClearLineChangeRequest(int side) {
   if (validSide(side)) lineChangeRequests[side] = 0;
 }
+
+void GMShowSystemCursor() {
+  cursorShown = true;
+  WINDOW_showcursor();
+}
+
+void GMHideSystemCursor() {
+  cursorShown = false;
+  WINDOW_hidecursor();
+}
+
+bool GMSystemCursorShown() { return cursorShown; }
 
 bool GMTakeInstantReplayRequest() { return instantReplayRequested.exchange(false); }
 

@@ -108,5 +108,9 @@ void GMProcessPadEvents();
 // A side's line-change request: 0 none, 1 requested, 2 from a controller slot.
 int GMGetLineChangeRequest(int side);
 void GMClearLineChangeRequest(int side);
+// The system cursor marked shown (hidden), its display count brought to exactly 0 (-1).
+void GMShowSystemCursor();
+void GMHideSystemCursor();
+bool GMSystemCursorShown();
 // The instant-replay panel was asked for since the last call.
 bool GMTakeInstantReplayRequest();

@@ -243,4 +243,16 @@ TEST_F(GMInput, ArrowKeysBecomeTheOwningSidesCommands) {
   EXPECT_TRUE(commands().empty());
 }
 
+TEST_F(GMInput, TheSystemCursorCountEndsAtZeroShownAndMinusOneHidden) {
+  for (int i = 0; i < 3; ++i) host::displayCursor(true);
+  GMHideSystemCursor();
+  EXPECT_FALSE(GMSystemCursorShown());
+  EXPECT_EQ(host::displayCursor(true), 0) << "hidden at -1";
+  for (int i = 0; i < 4; ++i) host::displayCursor(false);
+  GMShowSystemCursor();
+  EXPECT_TRUE(GMSystemCursorShown());
+  EXPECT_EQ(host::displayCursor(false), -1) << "shown at 0";
+  GMShowSystemCursor();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cmn/feng_support/scripted_keys.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -117,6 +118,7 @@ bool GMStartScriptedKeys(const char* text) {
     PRINT_print(PRINT_ALERT, "GMStartScriptedKeys - GELVARO_KEYS refused, %s\n", error.c_str());
     return false;
   }
+  std::stable_sort(keys, keys + count, [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
   keyCount = count;
   for (int i = 0; i < keyCount; ++i) pressed[i] = releasedKey[i] = false;
   if (keyCount) SYNCTASK_add(playTask, kEveryRun, 0);
@@ -141,6 +143,9 @@ int GMPlayScriptedKeys(int frame) {
   int count = 0;
   for (int i = 0; i < keyCount; ++i) {
     const ScriptedKey& key = keys[i];
+    // One key at a time: a key waits while the one before it is still down,
+    // so that each reaches the input task with its own modifier.
+    if (i > 0 && !releasedKey[i - 1]) break;
     if (!pressed[i] && frame >= key.frame) {
       pressed[i] = true;
       PRINT_print(PRINT_INPUT, "GMPlayScriptedKeys - frame %d: %s down\n", frame, key.name.c_str());

@@ -6,7 +6,9 @@
 // messages reach the main window; it goes up after the given frames.
 // Text: "frame:key[:frames]" entries separated by commas; key a host key
 // name ("Escape", "F1", "Shift+F1", "PrintScreen", ...); frames 1 when left
-// out. A malformed setting stops the run with an error.
+// out. Keys go down one at a time, in frame order: a key due while the one
+// before it is still down waits for its release. A malformed setting stops
+// the run with an error.
 
 #include <string>
 
