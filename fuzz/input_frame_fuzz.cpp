@@ -1,6 +1,6 @@
 // Input frames and command chains as a network peer could send them: the
-// chain walks and the command queue refuse what is malformed and never read
-// outside the frame or the bytes given. The same frame's controller words
+// chain walks, the received menu chains' check and the command queue refuse
+// what is malformed and never read outside the frame or the bytes given. The same frame's controller words
 // then reach the user controls of a match world in the game-flow state the
 // first byte picks: every controller steers a player the input names (a
 // controller byte outside the slots included), with the faceoff state and
@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0) {
     CHUNK_totallength(bytes.data(), limit);
     CHUNK_find(CTRL_CMD_TEAM_OPTIONS, bytes.data(), limit);
+    CHUNK_receivedfault(bytes.data(), limit);
   }
   uint8_t frame[INPUT_FRAME_BYTES] = {};
   std::memcpy(frame, data, size < sizeof(frame) ? size : sizeof(frame));

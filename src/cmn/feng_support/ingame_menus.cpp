@@ -1,14 +1,20 @@
-// Least in-game menus: no menu pages, side-menu pages, key events or pad
-// words are made yet; the menus' command input, their sampler and the state
-// the controller commands change are real.
+// Least in-game menus: no menu pages or side-menu pages are made yet; the
+// menus' command input, their sampler and the state the controller commands
+// change are real.
 #include "cmn/feng_support/ingame_menus.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "cmn/ai/game_setup.h"
 #include "cmn/feng_support/pads.h"
 #include "cmn/feng_support/scripted_commands.h"
+#include "cmn/feng_support/scripted_keys.h"
 #include "cmn/feng_support/scripted_pads.h"
+#include "gamemenu/controller_slots.h"
+#include "gamemenu/ingame_input.h"
+#include "gamemenu/screenshot_request.h"
+#include "platform/input/input_frame.h"
 #include "platform/runtime/critical_section.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "platform/input/input.h"
@@ -19,6 +25,12 @@
 namespace {
 
 constexpr int kKeyboardState = 6;
+constexpr int kKeyEscape = 1;
+constexpr int kKeyEnter = 28;
+constexpr int kKeyPadEnter = 156;
+constexpr int kKeyPrintScreen = 183;
+constexpr int kGameTypeWithoutKeys = 9;
+constexpr uint32_t kFlagMaskBits = 0xFFF;
 
 // The sampler's critical section, shared with the controller assignment.
 PlatformCS* inputLock() {
@@ -32,6 +44,76 @@ bool sideMenuOpen[2] = {false, false};
 int menuMode = 0;
 int readyPlayer = -1;
 int restarts = 0;
+std::atomic<int> cameraHeading{0};
+
+// Keys the sampler acts on when they are released after being held.
+struct HeldKeys {
+  bool escape = false;
+  bool enter = false;
+  bool printScreen = false;
+};
+HeldKeys held;
+
+// True when the key went up since the last sample.
+bool released(bool down, bool* wasDown) {
+  const bool result = *wasDown && !down;
+  *wasDown = down;
+  return result;
+}
+
+// The camera-relative bytes, the controller flag and the direction's
+// negation of a slot outside menu mode.
+void toCamera(GMInputWords* words, int entry, int heading) {
+  const uint32_t direction = (words->a >> GM_WORD_A_DIRECTION_SHIFT) & 0xFF;
+  words->a = (words->a & ~0xFFu) | ((direction - heading + 128) & 0xFF);
+  if ((words->b >> GM_WORD_B_MAGNITUDE_SHIFT) & 3) {
+    const uint32_t second = (words->b >> GM_WORD_B_DIRECTION_SHIFT) & 0xFF;
+    words->b = (words->b & ~(0xFFu << GM_WORD_B_RELATIVE_SHIFT)) |
+               ((second - heading + 128) & 0xFF) << GM_WORD_B_RELATIVE_SHIFT;
+  }
+  if (g_GameSetup.data.slotState & kFlagMaskBits & (1u << entry)) words->b |= GM_WORD_B_FLAGGED;
+  const bool pushed = ((words->a >> GM_WORD_A_MAGNITUDE_SHIFT) & 3) != 0;
+  const int quadrant = (heading - 128) & 0xFF;
+  if (pushed && quadrant >= 64 && quadrant <= 191)
+    words->a = (words->a & ~(0xFFu << GM_WORD_A_DIRECTION_SHIFT)) | ((-direction) & 0xFF) << GM_WORD_A_DIRECTION_SHIFT;
+}
+
+void samplePositions(uint8_t* frame, const uint8_t* keys) {
+  const int heading = cameraHeading.load();
+  const bool pads = GMPadCount() > 0;
+  uint16_t mask = 0;
+  for (int index = 0; index < GM_POSITIONS; ++index) {
+    const GMPosition& position = *GMGetPosition(index);
+    if (position.side != 0 && position.side != 1) continue;
+    if (index != GM_KEYBOARD_POSITION && !pads) continue;
+    const int entry = position.side * GAMESETUP_SLOTS_PER_SIDE + position.slot;
+    GMInputWords words{INPUTFRAME_Word(frame, entry, 0), INPUTFRAME_Word(frame, entry, 1)};
+    if (index == GM_KEYBOARD_POSITION)
+      GMKeyboardInput(keys, &words);
+    else
+      GMPadInput(index, &words);
+    if (!position.menuMode) {
+      mask = static_cast<uint16_t>(mask | 1u << entry);
+      toCamera(&words, entry, heading);
+    }
+    INPUTFRAME_SetWords(frame, entry, words.a, words.b);
+  }
+  INPUTFRAME_SetMask(frame, mask);
+}
+
+void sampleKeys(const uint8_t* keys) {
+  if (released(keys[kKeyPrintScreen] != 0, &held.printScreen)) GMRequestScreenshot();
+  if (g_GameSetup.data.gameType == kGameTypeWithoutKeys) return;
+  if (released(keys[kKeyEscape] != 0, &held.escape)) {
+    PRINT_print(PRINT_INPUT, "GMSampleInputFrame - Escape released: pause key\n");
+    GMPushPadEvent(0, GM_FUNCTION_KEY_POSITION, GM_PAD_PAUSE);
+  }
+  const bool enterReleased = released(keys[kKeyEnter] || keys[kKeyPadEnter], &held.enter);
+  if (enterReleased && GMIsMenuActive()) {
+    if (GMGetMenuOwner() == 1) GMPushCommand(GM_CMD_CONFIRM_RELEASE0);
+    if (GMGetMenuOwner() == 2) GMPushCommand(GM_CMD_CONFIRM_RELEASE1);
+  }
+}
 
 // The offset of the last chunk of a chain already measured.
 int lastChunk(const uint8_t* chain) {
@@ -94,6 +176,15 @@ void closeSideMenu(int side) {
 
 }  // namespace
 
+PlatformCS* GMInputLock() { return inputLock(); }
+
+void GMForgetHeldKeys() {
+  CSHold hold(inputLock());
+  held = HeldKeys{};
+}
+
+void GMSetCameraHeading(int heading) { cameraHeading = heading & 0xFF; }
+
 void GMInitMENU() {
   if (!commandQueue.buffer && !CtrlQueue::Init(&commandQueue, GM_COMMAND_QUEUE_BYTES))
     PRINT_print(PRINT_INPUT, "GMInitMENU - no command queue: commands will not be posted\n");
@@ -107,9 +198,13 @@ void GMInitMENU() {
   INPUTPACE_setpacehook1(onRestart);
   GMStartScriptedCommands();
   GMStartScriptedPads();
+  GMInitInput();
+  GMStartScriptedKeys();
 }
 
 void GMShutdownMENU() {
+  GMStopScriptedKeys();
+  GMShutdownInput();
   GMStopScriptedCommands();
   GMStopScriptedPads();
   INPUTPACE_setsampler(nullptr);
@@ -151,8 +246,10 @@ void GMSampleInputFrame(uint8_t* frame, int take) {
   CSHold hold(inputLock());
   std::memset(frame, 0, INPUT_FRAME_BYTES);
   frame[0] = GM_FRAME_HEAD_BYTES;
-  GMReadPads();
-  KEYBOARD_getstate(kKeyboardState);
+  if (GMPadCount() > 0) GMReadPads();
+  const auto* keys = static_cast<const uint8_t*>(KEYBOARD_getstate(kKeyboardState));
+  samplePositions(frame, keys);
+  sampleKeys(keys);
   // A frame the pacing does not keep must not swallow a command nor a pad step.
   GMFillScriptedPads(frame, take && !INPUTPACE_isstopped());
   attachChains(frame, take && !INPUTPACE_isstopped());

@@ -11,10 +11,11 @@
 #include <cstdint>
 
 #include "platform/app/ctrl.h"
+#include "platform/runtime/critical_section.h"
 
 constexpr int GM_FRAME_HEAD_BYTES = 104;
 constexpr int GM_MESSAGE_BYTES = INPUT_FRAME_BYTES - GM_FRAME_HEAD_BYTES;
-constexpr int GM_COMMAND_QUEUE_BYTES = 1024;
+constexpr int GM_COMMAND_QUEUE_BYTES = 832;
 
 // Makes the command queue (once), installs the controller sampler and the
 // four hooks into the input pacing, and the scripted command source when the
@@ -33,9 +34,17 @@ void GMPostMenuMode(int mode);
 bool GMHasPendingMessage();
 
 // The controller sampler: clears the frame, reads the pads and the keyboard
-// and copies queued chains into the frame's message area (taking them when
-// take is set and the pacing keeps frames, else copying the first only).
+// into the input words of every position with a side, turns the released
+// print-screen, Escape and Enter keys into their requests, and copies queued
+// chains into the frame's message area (taking them when take is set and
+// the pacing keeps frames, else copying the first only).
 void GMSampleInputFrame(uint8_t* frame, int take);
+// The sampler's critical section (the controller assignment takes it too).
+PlatformCS* GMInputLock();
+// The sampler forgets which keys it saw held.
+void GMForgetHeldKeys();
+// The camera heading in 256ths of a turn, published by the main thread.
+void GMSetCameraHeading(int heading);
 
 // Side menus (line changes) of side 0 and 1.
 void GMOpenSideMenu(int side);

@@ -369,7 +369,29 @@ void CTRL_setframe(const uint8_t* frame) { std::memcpy(state.frame, frame, INPUT
 
 const uint8_t* CTRL_currentframe() { return state.frame; }
 
+int CHUNK_receivedfault(const uint8_t* chain, int limit) {
+  int fault = -1;
+  int offset = 0;
+  const int length = walkChain(chain, limit, "CHUNK_receivedfault", [&](const uint8_t* chunk, int size) {
+    const int kind = chunk[2];
+    const int side = chunk[1] & CHUNK_COMMAND;
+    const bool exact = kind == CTRL_CMD_RULES || kind == CTRL_CMD_TEAM_OPTIONS || kind == CTRL_CMD_SLIDERS;
+    if (fault < 0 && side &&
+        ((side == CHUNK_COMMAND && kind != CTRL_CMD_NET_RECORD) || kind > CTRL_CMD_LAST ||
+         (exact && size != CHUNK_HEADER_BYTES + CHUNK_payloadsize(kind))))
+      fault = offset;
+    offset += size;
+  });
+  return length ? fault : -1;
+}
+
 void CTRL_processframe() {
+  const int fault = CHUNK_receivedfault(state.frame, INPUT_FRAME_BYTES);
+  if (fault >= 0) {
+    PRINT_print(PRINT_INPUT, "CTRL_processframe - chunk at %d refused (side %d, kind %d, %d bytes): chain dropped\n",
+                fault, state.frame[fault + 1] & CHUNK_COMMAND, state.frame[fault + 2], state.frame[fault]);
+    return;
+  }
   walkChain(state.frame, INPUT_FRAME_BYTES, "CTRL_processframe", [](const uint8_t* chunk, int length) {
     if (chunk[1] & CHUNK_COMMAND) applyCommand(chunk, length);
   });

@@ -48,6 +48,7 @@ enum CtrlCommand : uint8_t {
   CTRL_CMD_USER_ASSIGN = 26,
   CTRL_CMD_SLIDERS = 27,
   CTRL_CMD_PRACTICE_MODIFIER = 28,  // a practice modifier: kind, on/off value, a player mask per team
+  CTRL_CMD_LAST = CTRL_CMD_PRACTICE_MODIFIER,
 };
 
 // The payload bytes a command chunk of this kind needs at least (0 for kinds
@@ -57,6 +58,12 @@ int CHUNK_payloadsize(int kind);
 // bit 7 is clear; 0 for no chain and for a chain that is malformed or does
 // not end within limit bytes (reported).
 int CHUNK_totallength(const uint8_t* chain, int limit = INPUT_FRAME_BYTES);
+// What a received chain must also meet before any of it is applied: every
+// command chunk names side 0 or 1 (flag bits 1 or 2; only the network's own
+// records use 3), a known kind, and the kinds 20, 21 and 27 carry exactly
+// their payload. The offset of the first chunk that does not; -1 when all
+// do, and for a chain the walk itself refuses (its bounds report it).
+int CHUNK_receivedfault(const uint8_t* chain, int limit = INPUT_FRAME_BYTES);
 // kind when a command chunk of that kind lies in the chain's sound part
 // (within limit bytes), else 0.
 int CHUNK_find(int kind, const uint8_t* chain, int limit = INPUT_FRAME_BYTES);

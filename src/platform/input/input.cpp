@@ -87,6 +87,11 @@ bool INPUT_init() {
   return true;
 }
 
+void INPUT_release() {
+  releaseTable();
+  removeexithandler(deviceTableExitHandler);
+}
+
 intptr_t INPUT_getstate(int index, int code) {
   DeviceEntry* entry = entryAt(index);
   if (!entry) return 0;
@@ -120,7 +125,7 @@ int APP_listinputdevices(InputDeviceRecord* records) {
   for (int i = 0; i < pads && i < INPUT_LIST_RECORDS; ++i) {
     if (GMIsPadPresent(i)) {
       std::strncpy(records[i].name, GMGetPadName(i), sizeof(records[i].name) - 1);
-      records[i].device = static_cast<int16_t>(GMGetPadLimit(i));
+      records[i].device = static_cast<int16_t>(GMGetPadDevice(i));
       records[i].pad = static_cast<int16_t>(i);
     } else {
       records[i].pad = -1;

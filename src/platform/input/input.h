@@ -78,6 +78,9 @@ void KEY_flush();
 
 // Device table.
 bool INPUT_init();
+// Releases the device table: the next INPUT_init lists the devices again
+// (a controller plugged in or pulled out since).
+void INPUT_release();
 // 0 for an index without a device; code 1: the count; 2: const
 // InputDescription* (0 when it fails); 6: const InputDeviceState*; 8: the
 // axis mode (2 absolute, 3 relative, 0 unknown).

@@ -427,6 +427,9 @@ TEST_F(GameStart, PostInitClearsBitElevenAndSetsBitTwentyOfBothTeams) {
     g_GameSetup.data.teamSettings[0] = 0x00000805;
     g_GameSetup.data.teamSettings[1] = 0xFFFFFFFF;
     // A pad on each side: the input start leaves the line-change bits alone.
+    // They are machine 0's, not this machine's: the input start resolves no
+    // local claims on them.
+    g_GameSetup.data.localPlayerId = 1;
     g_GameSetup.data.slotPads[0] = g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE] = 1;
     GAME_initsequence();
     EXPECT_EQ(g_GameSetup.data.teamSettings[0], 0x00100005u);
@@ -454,6 +457,7 @@ TEST_F(GameStart, TheInputStartCountsEachSidesPadsAndSetsTheLineChangeBits) {
     RunInChild([&] {
       Start();
       if (HasFatalFailure()) return;
+      g_GameSetup.data.localPlayerId = 1;  // the pads are machine 0's: no local claims to resolve
       for (int slot = 0; slot < row.pads0; ++slot) g_GameSetup.data.slotPads[slot] = 1;
       for (int slot = 0; slot < row.pads1; ++slot) g_GameSetup.data.slotPads[GAMESETUP_SLOTS_PER_SIDE + slot] = 1;
       g_GameSetup.data.teamSettings[0] = row.before0;

@@ -89,11 +89,13 @@ TEST(KeyTable, CodesAboveAByteFoldAndThePreviousHandlerComesBack) {
   GMKeyHandler first = [](int) {};
   GMKeyHandler second = [](int) {};
   // The key table is process-wide: the slot is emptied first and given back.
-  GMKeyHandler kept = GMSetKeyHandler(222, nullptr, 0);
+  GMEnableAllKeys();
+  GMKeyHandler kept = GMSetKeyHandler(222, nullptr, 1);
   EXPECT_EQ(GMSetKeyHandler(0x5E00, first, 1), nullptr);
   // 0x5E00 folds to 0x5E + 128 = 222, the slot of code 222 itself.
   EXPECT_EQ(GMSetKeyHandler(222, second, 0), first);
   EXPECT_FALSE(GMCallKeyHandler(-1));
+  GMEnableAllKeys();
   GMSetKeyHandler(222, kept, 1);
 }
 

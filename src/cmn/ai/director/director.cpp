@@ -65,6 +65,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "gamemenu/ingame_input.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "geomlib/core/geomlib.h"
 #include "host/system/system.h"
@@ -239,6 +240,7 @@ void DIR_GameFrame() {
   SYNCTASK_run(0);
   LESSON_NarratorStep();
   CTRL_countdownrequest();
+  GMProcessPadEvents();
   if (GMIsMenuActive()) {
     g_Director.presentFlag = 1;
     g_Director.presentDelay = 0;
