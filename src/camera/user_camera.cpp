@@ -1,13 +1,13 @@
 #include "camera/user_camera.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "anim/parts/anim_part.h"
 #include "anim/parts/anim_part_list.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_rows.h"
+#include "platform/app/game_main.h"
 #include "platform/math/math_constants.h"
 
 namespace {
@@ -38,14 +38,6 @@ float wrapPi(float a) {
   while (a > kPi) a -= kTwoPi;
   while (a <= -kPi) a += kTwoPi;
   return a;
-}
-
-// Truncated toward zero, saturating (the game's float-to-integer rule).
-int toInt(float x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483648.0f) return INT_MAX;
-  if (x <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(x);
 }
 
 void setOrientationAndPosition(CameraRow& row, int orientation, int position) {
@@ -105,7 +97,7 @@ bool lockCandidate(int id) {
 void steerAimPoint(CameraRow& row, const CameraRecord& eye, int a, int b) {
   if (row.target != kFixedPointTarget) row.fixedPoint = row.targetPos;
   Vector3 q = row.fixedPoint + turned(10.0f * static_cast<float>(b), -10.0f * static_cast<float>(a), row.desiredAngles[1]);
-  const int n = toInt(std::hypot(eye.eye.x - q.x, eye.eye.z - q.z));
+  const int n = FloatToInt(std::hypot(eye.eye.x - q.x, eye.eye.z - q.z));
   if (!(static_cast<float>(n) < eye.eye.y / 8.0f && b <= 0)) {
     CM_ClampToRink(&q);
     row.fixedPoint = q;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/files/file.h"
 #include "platform/files/fileapi.h"
 #include "platform/files/rawfile.h"
 #include "platform/files/pack.h"
@@ -96,7 +97,7 @@ bool DataBuffer::LoadImage(uint32_t poolFlags, const uint8_t* file, int32_t size
 
 bool DataBuffer::LoadFile(uint32_t poolFlags, const char* path, bool packed) {
   int32_t handle = 0;
-  if (!path || !FILE_open(path, FILE_READONLY, FILE_CALL_PRIORITY, &handle)) {
+  if (!path || !FILESYS_isrunning() || !FILE_open(path, FILE_READONLY, FILE_CALL_PRIORITY, &handle)) {
     PRINT_print(PRINT_GENERAL, "DataBuffer::LoadFile - cannot open %s\n", path ? path : "(no name)");
     return false;
   }

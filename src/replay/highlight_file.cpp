@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cmn/ai/game_setup.h"
+#include "platform/files/file.h"
 #include "platform/files/fileapi.h"
 #include "platform/files/fileloc.h"
 #include "platform/files/pack.h"
@@ -139,6 +140,10 @@ bool HLT_Write(const char* name, const char* title) {
     return false;
   }
   const DataManager* ring = ReplayManager::Ring();
+  if (!FILESYS_isrunning()) {
+    PRINT_print(PRINT_GENERAL, "HLT_Write - no file system to write %s to\n", name);
+    return false;
+  }
   std::vector<uint8_t> image, file;
   if (!ring || !HLT_BuildImage(title, &g_GameSetup, ReplayManager::Providers(), *ring, &image) ||
       !HLT_PackImage(image, &file))
