@@ -237,5 +237,8 @@ bool HLT_LoadFromSetting() {
 void HLT_PlayLoaded() {
   const DataManager* ring = ReplayManager::Ring();
   if (!ReplayManager::IsHighlight() || !ring) return;
-  ReplayManager::PlayRange(ring->TimeOf(ring->oldestFrame), ring->TimeOf(ring->lastClosed), 100.0f);
+  const int32_t from = ring->TimeOf(ring->oldestFrame), to = ring->TimeOf(ring->lastClosed);
+  ReplayManager::PlayRange(from, to, 100.0f);
+  PRINT_print(PRINT_GENERAL, "HLT_PlayLoaded - playing the highlight from %d to %d (mode %d)\n", from, to,
+              ReplayManager::State());
 }
