@@ -206,7 +206,9 @@ bool HLT_CheckImage(const uint8_t* image, size_t size) {
     if (!isLink(static_cast<uint32_t>(f.next()), frameCount) || !isLink(static_cast<uint32_t>(f.prev()), frameCount) ||
         !isLink(static_cast<uint32_t>(f.newer()), frameCount) || !isLink(static_cast<uint32_t>(f.older()), frameCount))
       return refuse("a frame links outside the frame table", at);
-    if (!f.closed() && f.size() == 0) continue;
+    // Frames the ring evicted keep stale sizes over bytes since overwritten;
+    // playback only reaches closed ones (and bounds every read regardless).
+    if (!f.closed()) continue;
     if (static_cast<uint32_t>(f.buffer()) >= bufferCount) return refuse("a frame names a missing buffer", at);
     if (f.offset() + f.size() > bufferSize[f.buffer()]) return refuse("a frame passes the end of its buffer", at);
     if (!recordsFit(bufferData[f.buffer()] + f.offset(), f.size(), at)) return false;

@@ -60,8 +60,8 @@ bool HLT_PackImage(const std::vector<uint8_t>& image, std::vector<uint8_t>* file
 bool HLT_Write(const char* name, const char* title);
 
 // Checks an unpacked image before anything is taken from it: tag and
-// version, every offset, count, size and link, every frame's buffer and byte
-// range, and every record header inside every frame. False (debug print
+// version, every offset, count, size and link, every closed frame's buffer
+// and byte range, and every record header inside those frames. False (debug print
 // naming the fault and where) for the first fault.
 bool HLT_CheckImage(const uint8_t* image, size_t size);
 

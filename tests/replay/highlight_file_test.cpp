@@ -121,6 +121,25 @@ TEST_F(HighlightFile, ARecordingWrittenAndLoadedIsByteEqualAndPlaysTheSame) {
   EXPECT_TRUE(SameRing(CopyRing(*ReplayManager::Ring()), source));
 }
 
+TEST_F(HighlightFile, ARingThatHasLappedLoadsWithItsEvictedFrames) {
+  ReplayManager::Shutdown();
+  rec::extraBytes = 400;
+  rec::startRecording(48000);
+  rec::record(0, 400);
+  rec::extraBytes = 0;
+  ASSERT_GT(ReplayManager::Ring()->wrapCount, 2);
+  const RingCopy source = CopyRing(*ReplayManager::Ring());
+  const uint64_t sourceHash = rec::playWholeRing();
+  WriteImage("ZYVSG008.HLT", SourceImage());
+  ReplayManager::Shutdown();
+  ASSERT_TRUE(ReplayManager::LoadHighlight("ZYVSG008.HLT"));
+  EXPECT_TRUE(SameRing(CopyRing(*ReplayManager::Ring()), source));
+  _InitLoop_Replay(2097152, 0, 0.75f);
+  rec::registerProviders();
+  ASSERT_TRUE(ReplayManager::Ready());
+  EXPECT_EQ(rec::playWholeRing(), sourceHash);
+}
+
 TEST_F(HighlightFile, OffsetsCountFromTheFileStartSoALongerHeaderAreaStillLoads) {
   std::vector<uint8_t> image = SourceImage();
   const RingCopy source = CopyRing(*ReplayManager::Ring());
