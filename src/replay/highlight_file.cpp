@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,8 @@ constexpr int32_t kStateBytes = HLT_STATE_WORDS * 4;
 constexpr int32_t kLargestRing = HLT_HEADER_BYTES + HLT_SETUP_BYTES + HLT_PROVIDERS * HLT_PROVIDER_BYTES + kStateBytes +
                                  DataManager::kMaxFrames * 16 + 4 + HLT_MOST_BUFFERS * (4 + REPLAY_BUFFER_LIMIT);
 static_assert(kLargestRing < HLT_MOST_IMAGE_BYTES, "every ring this system records can be stored");
+// A frame's time (step x 330) stays a positive 32-bit number.
+constexpr int32_t kLatestStep = INT32_MAX / REPLAY_STEP_UNITS;
 
 void putWord(std::vector<uint8_t>* image, uint32_t value) {
   const size_t at = image->size();
@@ -206,6 +209,7 @@ bool HLT_CheckImage(const uint8_t* image, size_t size) {
     if (!isLink(static_cast<uint32_t>(f.next()), frameCount) || !isLink(static_cast<uint32_t>(f.prev()), frameCount) ||
         !isLink(static_cast<uint32_t>(f.newer()), frameCount) || !isLink(static_cast<uint32_t>(f.older()), frameCount))
       return refuse("a frame links outside the frame table", at);
+    if (f.step() > kLatestStep) return refuse("a frame's step is past the clock's range", at);
     // Frames the ring evicted keep stale sizes over bytes since overwritten;
     // playback only reaches closed ones (and bounds every read regardless).
     if (!f.closed()) continue;

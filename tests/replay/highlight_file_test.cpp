@@ -215,6 +215,7 @@ TEST_F(HighlightFile, HostileImagesAreRefusedWithReplayAndSetUpUntouched) {
       {"current frame outside the table", [&](auto& i) { PutLE32(i.data() + p.state, p.frameCount); }},
       {"link >= N", [&](auto& i) { SetFrameField(i, p.closedFrame, [&](ReplayFrame& f) { ReplayFrame::Next::Set(f, p.frameCount); }); }},
       {"older link >= N", [&](auto& i) { SetFrameField(i, p.closedFrame, [&](ReplayFrame& f) { ReplayFrame::Older::Set(f, 2046); }); }},
+      {"step past the clock's range", [&](auto& i) { SetFrameField(i, p.closedFrame, [](ReplayFrame& f) { ReplayFrame::Step::Set(f, 0x7FFFFF); }); }},
       {"buffer index >= B", [&](auto& i) {
          // One buffer kept; the frame names the second.
          PutLE32(i.data() + p.buffersAt, 1);
