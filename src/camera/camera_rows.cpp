@@ -831,6 +831,16 @@ void CM_SetExternalTarget(const Vector3* point) {
   if (point) s.externalTarget = *point;
 }
 
+void CM_ApplyLimit(CameraRow* row) {
+  if (row) ApplyLimit(*row);
+}
+
+float CM_RinkHalfWidth() { return HalfWidth(); }
+
+int CM_GetLastTarget() { return s.lastTarget; }
+
+void CM_SetLastTarget(int id) { s.lastTarget = id; }
+
 void CM_SetReplayFlag(bool on) { s.replayFlag = on ? 1u : 0u; }
 
 bool CM_GetReplayFlag() { return (s.replayFlag & 1) != 0; }

@@ -123,6 +123,13 @@ void CM_SetActorTarget(const Vector3& point);
 // The point of a target id into out; false, and out unchanged, for ids 5
 // and 6, for ids outside -1..55 and for objects that do not exist.
 bool CM_GetTargetPosition(int id, Vector3* out);
+// The row's limit mode applied to its desired position (the user camera's orbit).
+void CM_ApplyLimit(CameraRow* row);
+// The rink's half-width by the render world's rink size.
+float CM_RinkHalfWidth();
+// The id of the last target set through CM_SetTarget.
+int CM_GetLastTarget();
+void CM_SetLastTarget(int id);
 // The aim shift published for the puck target.
 float CM_GetPublishedShift();
 // The camera behaviours set it for their own targets.

@@ -29,6 +29,15 @@ class DataBuffer {
   // data + offset; size and scratch serve buffers that page their bytes in.
   virtual const uint8_t* GetDataAt(int32_t offset, int32_t size, void* scratch) const;
 
+  // Reads a whole file into this buffer (its capacity set to fit). Packed:
+  // the file's first 76 bytes stay as they are and the packed block behind
+  // them is unpacked after them (the highlight files' form). False (debug
+  // print) when the file cannot be opened or read whole, does not unpack, or
+  // would pass the largest highlight image.
+  bool LoadFile(uint32_t poolFlags, const char* path, bool packed);
+  // The packed step of LoadFile on bytes already read.
+  bool LoadImage(uint32_t poolFlags, const uint8_t* file, int32_t size);
+
   void Free();
   int32_t Capacity() const { return static_cast<int32_t>(capacityWord & kCapacityMask); }
 

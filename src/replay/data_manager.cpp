@@ -5,6 +5,7 @@
 
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
+#include "platform/runtime/byte_cursor.h"
 #include "platform/runtime/print.h"
 
 namespace {
@@ -141,8 +142,8 @@ bool DataManager::freeSlotExists() const {
 }
 
 bool DataManager::StoreFrame(ReplayFrame* entry, const DataBuffer* source) {
-  if (!frames || !entry || entry != &frames[currentFrame]) {
-    PRINT_print(PRINT_GENERAL, "DataManager::StoreFrame - not the current frame's entry\n");
+  if (!frames || !listHeads || !entry || entry != &frames[currentFrame]) {
+    PRINT_print(PRINT_GENERAL, "DataManager::StoreFrame - not the current frame's entry of a recording ring\n");
     return false;
   }
   const int32_t n = entry->size();
@@ -197,7 +198,7 @@ void DataManager::leaveList(int index) {
   const int b = f.buffer();
   if (valid(newer) && frames[newer].older() == index) ReplayFrame::Older::Set(frames[newer], static_cast<uint32_t>(older));
   if (valid(older) && frames[older].newer() == index) ReplayFrame::Newer::Set(frames[older], static_cast<uint32_t>(newer));
-  if (b < kBufferLists && listHeads[b] == index) listHeads[b] = static_cast<uint16_t>(older);
+  if (listHeads && b < kBufferLists && listHeads[b] == index) listHeads[b] = static_cast<uint16_t>(older);
   ReplayFrame::Newer::Set(f, kNone);
   ReplayFrame::Older::Set(f, kNone);
 }
@@ -463,4 +464,42 @@ void DataManager::Destroy() {
   frameCount = 0;
   tableBytes = 0;
   allocatedBytes = 0;
+}
+
+bool DataManager::LoadState(const uint8_t* image, size_t size, int32_t offset) {
+  Destroy();
+  ByteCursor cursor(image, size);
+  cursor.seek(static_cast<size_t>(offset));
+  currentFrame = static_cast<int>(cursor.le32());
+  oldestFrame = static_cast<int>(cursor.le32());
+  lastClosed = static_cast<int>(cursor.le32());
+  walkIndex = static_cast<int>(cursor.le32());
+  const int32_t count = static_cast<int32_t>(cursor.le32());
+  wrapCount = static_cast<int32_t>(cursor.le32());
+  const uint8_t* table = count > 0 && count <= kMaxFrames ? cursor.take(static_cast<size_t>(count) * 16) : nullptr;
+  const uint32_t buffers = cursor.le32();
+  if (!table || !cursor.ok() || buffers > static_cast<uint32_t>(REPLAY_BUFFER_SLOTS)) {
+    PRINT_print(PRINT_GENERAL, "DataManager::LoadState - the ring state at %d is not whole\n", offset);
+    return false;
+  }
+  frames = static_cast<ReplayFrame*>(NSMEM_alloc("DataFrames", count * 16, poolFlags));
+  bufferManager = new DataBufferManager();
+  bool loaded = frames && bufferManager->Init(REPLAY_BUFFER_SLOTS, poolFlags);
+  if (frames) std::memcpy(frames, table, static_cast<size_t>(count) * 16);
+  frameCount = count;
+  tableBytes = count * 16;
+  for (uint32_t b = 0; b < buffers && loaded; ++b) {
+    const int32_t bytes = static_cast<int32_t>(cursor.le32());
+    const uint8_t* data = cursor.take(static_cast<size_t>(bytes));
+    auto* buffer = new DataBuffer(bytes);
+    loaded = data && bytes > 0 && buffer->Allocate(poolFlags, 0) && buffer->Write(0, data, bytes) == bytes &&
+             bufferManager->Append(buffer);
+    if (!loaded) delete buffer;
+  }
+  if (!loaded) {
+    PRINT_print(PRINT_GENERAL, "DataManager::LoadState - no room for the stored ring (%d frames, %u buffers)\n", count,
+                buffers);
+    Destroy();
+  }
+  return loaded;
 }

@@ -14,6 +14,7 @@
 //   3: newer frame in the same buffer 0-10, older one 11-21, 22-31 untouched
 // Times are simulation-clock units, 330 a step: a frame's time is step x 330.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "replay/data_buffer.h"
@@ -106,6 +107,12 @@ class DataManager {
   void DiscardAfter(int32_t time);
   // Frees the buffers, the table, the list heads and the scratch blocks.
   void Destroy();
+  // A stored ring from a highlight image checked by HLT_CheckImage: the six
+  // state words, a new frame table with the stored entries and a new buffer
+  // manager (capacity 50) with a buffer of each stored size and bytes. The
+  // loaded ring has no list heads, budget or allocated bytes: it plays back
+  // and never records. False (debug print) when memory runs out.
+  bool LoadState(const uint8_t* image, size_t size, int32_t offset);
 
   ReplayFrame* Entry(int index) { return valid(index) ? &frames[index] : nullptr; }
   const ReplayFrame* Entry(int index) const { return valid(index) ? &frames[index] : nullptr; }

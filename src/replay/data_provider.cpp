@@ -237,6 +237,20 @@ void DataProviderManager::Restart() {
   if (submission) submission->writeOffset = 0;
 }
 
+void DataProviderManager::LoadProviders(const uint8_t* image, int32_t offset) {
+  if (!table || !image) return;
+  const uint32_t ownerWord = REPLAY_AddressWords().Word(this);
+  for (int i = 0; i < capacity && i < REPLAY_PROVIDER_CAPACITY; ++i) {
+    DataProvider stored;
+    std::memcpy(&stored, image + offset + i * static_cast<int32_t>(sizeof(DataProvider)), sizeof stored);
+    table[i] = DataProvider{};
+    table[i].owner = ownerWord;
+    std::memcpy(table[i].name, stored.name, REPLAY_PROVIDER_NAME_CHARS);
+    table[i].index = stored.index;
+  }
+  registered = 0;
+}
+
 void DataProviderManager::Destroy() {
   delete submission;
   submission = nullptr;

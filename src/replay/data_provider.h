@@ -126,6 +126,11 @@ class DataProviderManager {
   void Play(int a, int b, int last, int entering, int32_t fraction, int jump);
   void Restart();
   void Destroy();
+  // The stored provider table of a checked highlight image at offset: each
+  // entry takes the stored name and index, its owner is this manager and its
+  // callbacks stay empty until its provider registers again; none is
+  // registered.
+  void LoadProviders(const uint8_t* image, int32_t offset);
 
   // The one playback record.
   static ReplayPlaybackInfo& PlaybackInfo();

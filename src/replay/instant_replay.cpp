@@ -1,9 +1,10 @@
-// Least instant-replay player and pinned recorder: frame numbers and span
-// records only; no frame is shown and nothing is kept from being overwritten yet.
+// Least instant-replay player: frame numbers only, no frame is shown yet.
 #include "replay/instant_replay.h"
 
 #include <algorithm>
 #include <iterator>
+
+#include "platform/runtime/game_timer.h"
 
 #include "platform/runtime/print.h"
 #include "replay/replay_manager.h"
@@ -28,56 +29,105 @@ void InstantReplayPlayer::StepBack(int32_t n) { moveTo(current - std::max(n, 0),
 
 int32_t InstantReplayPlayer::FramesToNewest() const { return std::max(TotalFrames() - 1 - current, 0); }
 
-namespace {
+// ---- pinned replays ----
 
-constexpr int32_t kMostPinnedSize = 30;
+PinnedReplay::PinnedReplay() : MainReplayInterface(&gReplay, &g_ZYVTimer.realTimeClock) {}
 
-struct PinnedSpan {
-  int32_t handle = 0;  // 0: a free place
-  int32_t startTime = 0;
-  int32_t endTime = 0;
-  PinnedReplayRelease release = nullptr;
-  int32_t slot = 0;
-};
-
-PinnedSpan pins[PINNED_REPLAY_SPANS];
-int32_t nextHandle = 1;
-
-}  // namespace
-
-int32_t PinnedReplayManager::Pin(int32_t startTime, int32_t endTime, PinnedReplayRelease release, int32_t slot,
-                                 int32_t size) {
-  if (endTime < startTime || size < 1 || size > kMostPinnedSize) {
-    PRINT_print(PRINT_GENERAL, "PinnedReplayManager::Pin - span %d to %d of size %d refused\n", startTime, endTime, size);
-    return 0;
-  }
-  for (PinnedSpan& pin : pins) {
-    if (pin.handle != 0) continue;
-    pin = {nextHandle, startTime, endTime, release, slot};
-    nextHandle = nextHandle == INT32_MAX ? 1 : nextHandle + 1;
-    return pin.handle;
-  }
-  PRINT_print(PRINT_GENERAL, "PinnedReplayManager::Pin - every place is taken\n");
-  return 0;
+bool PinnedReplay::Pin(int32_t from, int32_t to, PinnedReplayRelease callback, int32_t code, int32_t extension) {
+  DataManager* ring = owner ? owner->ring : nullptr;
+  if (InUse() || !ring || !SetRange(from, to, 100.0f)) return false;
+  ring->PinRange(pinMask, TimeOf(startFrame), TimeOf(endFrame));
+  release = callback;
+  flags = 1u | (static_cast<uint32_t>(code) & 0x3FFu) << 1 | (static_cast<uint32_t>(extension) & 0xFFu) << 11;
+  return true;
 }
 
-bool PinnedReplayManager::Unpin(int32_t handle) {
-  if (handle == 0) return false;
-  for (PinnedSpan& pin : pins) {
-    if (pin.handle != handle) continue;
-    const PinnedSpan released = pin;
-    pin = PinnedSpan();
-    if (released.release) released.release(released.slot);
-    return true;
+void PinnedReplay::Extend(int frame) {
+  DataManager* ring = owner ? owner->ring : nullptr;
+  ReplayFrame* entry = ring ? ring->Entry(frame) : nullptr;
+  if (!entry) return;
+  const bool atEnd = currentFrame == endFrame;
+  flags = (flags & ~(0xFFu << 11)) | (static_cast<uint32_t>(std::max(Extensions() - 1, 0)) << 11);
+  endFrame = frame;
+  if (entry->pins() == 0) ring->pinnedBytes += entry->size();
+  ReplayFrame::Pins::Set(*entry, entry->pins() | pinMask);
+  if (atEnd) currentFrame = nextFrame = frame;
+}
+
+void PinnedReplay::Release() {
+  if (!InUse()) return;
+  if (owner && owner->ring) owner->ring->Unpin(pinMask);
+  // Free before the owner hears of it, so that the owner may pin again at once.
+  flags &= ~1u;
+  if (release) release(Code());
+}
+
+void PinnedReplay::StepBack(int32_t n) {
+  DataManager* ring = owner ? owner->ring : nullptr;
+  if (n == 0 || !ring) return;
+  for (int32_t i = 0; i < n && currentFrame != startFrame; ++i) {
+    const int previous = ring->Previous(currentFrame);
+    const ReplayFrame* entry = ring->Entry(previous);
+    if (previous == currentFrame || !entry || (entry->pins() & pinMask) == 0) break;
+    currentFrame = previous;
   }
-  PRINT_print(PRINT_GENERAL, "PinnedReplayManager::Unpin - handle %d is not pinned\n", handle);
-  return false;
+  nextFrame = Next(currentFrame);
+  ShowCurrent();
 }
 
-int PinnedReplayManager::Count() {
-  return static_cast<int>(std::count_if(std::begin(pins), std::end(pins), [](const PinnedSpan& p) { return p.handle != 0; }));
+PinnedReplay* PinnedReplayManager::Pin(int32_t from, int32_t to, PinnedReplayRelease callback, int32_t code,
+                                       int32_t extension) {
+  const DataManager* ring = gReplay.ring;
+  if (from >= to || !ring || ring->allocatedBytes <= 0) {
+    PRINT_print(PRINT_GENERAL, "PinnedReplayManager::Pin - %d to %d refused: no range or no ring buffers\n", from, to);
+    return nullptr;
+  }
+  const int32_t needed = ring->BytesInRange(from, to) + ring->AverageFrameBytes(extension);
+  if (static_cast<float>(ring->pinnedBytes + needed) / static_cast<float>(ring->allocatedBytes) >= kMaxPinnedShare) {
+    PRINT_print(PRINT_GENERAL, "PinnedReplayManager::Pin - %d bytes more would pin too much of %d\n", needed,
+                ring->allocatedBytes);
+    return nullptr;
+  }
+  for (int i = 0; i < kCount; ++i) {
+    PinnedReplay& replay = replays[i];
+    replay.pinMask = 1u << i;
+    if (!replay.InUse() && replay.Pin(from, to, callback, code, extension)) return &replay;
+  }
+  PRINT_print(PRINT_GENERAL, "PinnedReplayManager::Pin - %d to %d: no pinned replay took it\n", from, to);
+  return nullptr;
 }
 
-void PinnedReplayManager::Reset() {
-  for (PinnedSpan& pin : pins) pin = PinnedSpan();
+void PinnedReplayManager::Update(int frame) {
+  for (PinnedReplay& replay : replays)
+    if (replay.InUse() && replay.Extensions() > 0) replay.Extend(frame);
+}
+
+void PinnedReplayManager::ReleaseAll() {
+  for (PinnedReplay& replay : replays) replay.Release();
+}
+
+void PinnedReplayManager::ReleaseFrom(int32_t time) {
+  for (PinnedReplay& replay : replays)
+    if (replay.InUse() && replay.TimeOf(replay.endFrame) >= time) replay.Release();
+}
+
+int PinnedReplayManager::Count() const {
+  return static_cast<int>(std::count_if(std::begin(replays), std::end(replays), [](const PinnedReplay& r) { return r.InUse(); }));
+}
+
+int32_t PINNED_Pin(int32_t from, int32_t to, PinnedReplayRelease release, int32_t code, int32_t extension) {
+  const PinnedReplay* replay = ReplayManager::Pin(from, to, release, code, extension);
+  PinnedReplayManager* manager = ReplayManager::Pinned();
+  return replay && manager ? static_cast<int32_t>(replay - manager->replays) + 1 : 0;
+}
+
+bool PINNED_Unpin(int32_t handle) {
+  PinnedReplayManager* manager = ReplayManager::Pinned();
+  PinnedReplay* replay = manager ? manager->At(handle - 1) : nullptr;
+  if (!replay || !replay->InUse()) {
+    PRINT_print(PRINT_GENERAL, "PINNED_Unpin - handle %d is not pinned\n", handle);
+    return false;
+  }
+  replay->Release();
+  return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/runtime/exit_handlers.h"
 #include "platform/runtime/print.h"
 #include "replay/auto_replay_manager.h"
+#include "replay/highlight_file.h"
 #include "replay/instant_replay.h"
 
 ReplayManager gReplay;
@@ -17,7 +18,6 @@ namespace {
 constexpr int32_t kFrozenState = 2;
 constexpr int32_t kMaxAdvance = 1000;
 constexpr int32_t kHundredthsPerSecond = 3000;
-constexpr uint32_t kHighlightLoaded = 1u;
 constexpr float kCurveTicksPerSecond = 120.0f;
 constexpr int32_t kUnitsPerMinute = 60 * CGameTimer::kUnitsPerSecond;
 
@@ -241,7 +241,8 @@ void _InitLoop_Replay(int32_t budget, int32_t holdSize, float maxPinnedShare) {
   }
   delete gReplay.mainView;
   gReplay.mainView = new MainReplayInterface(&gReplay, &g_ZYVTimer.realTimeClock);
-  PinnedReplayManager::Reset();
+  if (!gReplay.pinned) gReplay.pinned = new PinnedReplayManager();
+  gReplay.pinned->ReleaseAll();
   gReplay.currentView = gReplay.mainView;
   gReplay.savedView = nullptr;
   gReplay.mode = 0;
@@ -286,13 +287,16 @@ void ReplayManager::Reset() {
   if (!HasParts()) return;
   leavePlayback();
   gReplay.mode = 1;
+  if (gReplay.pinned) gReplay.pinned->ReleaseAll();
   gReplay.ring->Reset();
   gReplay.providers->Restart();
-  PinnedReplayManager::Reset();
   gReplay.savedView = nullptr;
 }
 
 void ReplayManager::Shutdown() {
+  if (gReplay.pinned) gReplay.pinned->ReleaseAll();
+  delete gReplay.pinned;
+  gReplay.pinned = nullptr;
   delete gReplay.ring;
   delete gReplay.providers;
   delete gReplay.mainView;
@@ -302,9 +306,8 @@ void ReplayManager::Shutdown() {
   gReplay.savedView = nullptr;
   gReplay.currentView = nullptr;
   gReplay.mode = 0;
-  gReplay.flags &= ~kHighlightLoaded;
+  gReplay.flags &= ~REPLAY_HIGHLIGHT_LOADED;
   gReplay.recordedFrames = 0;
-  PinnedReplayManager::Reset();
   CAutoReplayManager::Destroy();
   // Registrations made before the next match's recorder exists start afresh.
   DataProviderManager::Init();
@@ -317,6 +320,8 @@ void REPLAY_ExitHandler() {
 }
 
 int ReplayManager::State() { return gReplay.mode; }
+
+bool ReplayManager::IsHighlight() { return (gReplay.flags & REPLAY_HIGHLIGHT_LOADED) != 0; }
 
 bool ReplayManager::SetMode(int mode) {
   switch (mode) {
@@ -364,9 +369,11 @@ void ReplayManager::PlayView(MainReplayInterface* view) {
 }
 
 void ReplayManager::RecordStep() {
-  if (!gReplay.providers) return;
+  if (!gReplay.providers || IsHighlight()) return;
   gReplay.providers->EndStep(gReplay.recordTime);
-  if (gReplay.pinnedUpdate && gReplay.ring) gReplay.pinnedUpdate(gReplay.ring->lastClosed);
+  if (!gReplay.ring) return;
+  if (gReplay.pinned) gReplay.pinned->Update(gReplay.ring->lastClosed);
+  if (gReplay.pinnedUpdate) gReplay.pinnedUpdate(gReplay.ring->lastClosed);
 }
 
 void ReplayManager::RecordFrame(int32_t frameTime) {
@@ -375,6 +382,7 @@ void ReplayManager::RecordFrame(int32_t frameTime) {
   gReplay.recordTime = frameTime;
   ++gReplay.recordedFrames;
   RecordStep();
+  HLT_SaveAtStep(gReplay.recordedFrames);
   const DataManager& r = *gReplay.ring;
   if (frameTime / kUnitsPerMinute != minute && r.currentFrame != r.oldestFrame)
     PRINT_print(PRINT_GENERAL, "Replay: %d frames stored, %.1f bytes a frame, held %d to %d\n", r.framesStored,
@@ -420,3 +428,16 @@ MainReplayInterface* ReplayManager::MainView() { return gReplay.mainView; }
 MainReplayInterface* ReplayManager::CurrentView() { return gReplay.currentView; }
 
 void ReplayManager::SetPinnedUpdate(ReplayPinnedUpdate update) { gReplay.pinnedUpdate = update; }
+
+PinnedReplay* ReplayManager::Pin(int32_t from, int32_t to, void (*release)(int32_t), int32_t code, int32_t extension) {
+  return gReplay.pinned ? gReplay.pinned->Pin(from, to, release, code, extension) : nullptr;
+}
+
+PinnedReplayManager* ReplayManager::Pinned() { return gReplay.pinned; }
+
+void ReplayManager::RestoreTo(int32_t time) {
+  if (!gReplay.ring || IsHighlight()) return;
+  if (gReplay.pinned) gReplay.pinned->ReleaseFrom(time);
+  gReplay.ring->DiscardAfter(time);
+  if (gReplay.providers) gReplay.providers->Restart();
+}

@@ -18,6 +18,8 @@
 #include "replay/data_provider.h"
 
 class ReplayManager;
+class PinnedReplay;
+class PinnedReplayManager;
 
 // A play range over the frame ring with a position, a fraction between two
 // frames, a speed and a real-time timer.
@@ -71,6 +73,9 @@ class MainReplayInterface {
   int cachedOpen = -1;
 };
 
+// gReplay's flags bit 0: the ring and providers came from a highlight file.
+constexpr uint32_t REPLAY_HIGHLIGHT_LOADED = 1u;
+
 // Called once a recorded step with the ring's last closed frame (the pinned replays).
 using ReplayPinnedUpdate = void (*)(int lastClosed);
 
@@ -85,8 +90,17 @@ class ReplayManager {
   static bool SetMode(int mode);
   static void PlayRange(int32_t from, int32_t to, float speed);
   static void PlayView(MainReplayInterface* view);
-  // Once a recorded step: the providers' frame, then the pinned replays.
+  // Once a recorded step: the providers' frame, then the pinned replays;
+  // nothing while a loaded highlight is installed (it has no list heads).
   static void RecordStep();
+  // Loads the user folder's highlight file of that name ("ZYVSG%03d.HLT"
+  // only) and installs its ring and providers, its set-up copied over the
+  // match set-up; flags bit 0 set. False (debug print), with gReplay and the
+  // set-up untouched, when the file cannot be read or any part of it is bad.
+  static bool LoadHighlight(const char* name);
+  // The same from the file's bytes.
+  static bool LoadHighlightImage(const uint8_t* file, int32_t size);
+  static bool IsHighlight();
   // The match core's record step: the record time, then RecordStep.
   static void RecordFrame(int32_t frameTime);
   static int32_t RecordTime();
@@ -107,6 +121,12 @@ class ReplayManager {
   static MainReplayInterface* MainView();
   static MainReplayInterface* CurrentView();
   static void SetPinnedUpdate(ReplayPinnedUpdate update);
+  // A pinned replay of the range (PinnedReplayManager::Pin); null when refused.
+  static PinnedReplay* Pin(int32_t from, int32_t to, void (*release)(int32_t), int32_t code, int32_t extension);
+  static PinnedReplayManager* Pinned();
+  // A restored match snapshot: the pins ending at or after the time are
+  // released, the ring cut back to it and recording goes on from there.
+  static void RestoreTo(int32_t time);
   // The pool flags of the replay objects (flags bits 1-4).
   static uint32_t PoolFlags();
 
@@ -116,6 +136,7 @@ class ReplayManager {
   MainReplayInterface* mainView = nullptr;
   MainReplayInterface* currentView = nullptr;
   ReplayPinnedUpdate pinnedUpdate = nullptr;
+  PinnedReplayManager* pinned = nullptr;
   // Read as live play until the match's initialisation step creates the parts.
   int32_t mode = 1;
   uint32_t flags = 0;

@@ -19,6 +19,10 @@
 #include "platform/files/fileloc.h"
 #include "platform/text/wordapi.h"
 #include "replay/highlight_load.h"
+#include "replay/replay_manager.h"
+#include "hltgen/hlt_writer.h"
+#include "host/files/file_path.h"
+#include "platform/files/file.h"
 #include "page_object.h"
 #include "settings_fixture.h"
 #include "word_table.h"
@@ -227,6 +231,37 @@ TEST_F(ExhibitionManagerTest, HighlightAndLeagueRosterGrids) {
 // The manager's highlight members over the recording load.
 class HighlightLoad : public ExhibitionManagerTest {};
 
+// The real load through the page bridge: a file hltgen wrote into the user
+// folder is installed in the replay and stamps the block; a name that is not
+// a highlight file's is refused before any file is touched.
+TEST_F(HighlightLoad, ThePageLoadsAFileWrittenByHltgen) {
+  manager->SetHighlightLoader(Highlight_LoadFile);
+  host::setPathRoots("", "", "");
+  if (!FILESYS_isrunning()) {
+    ASSERT_TRUE(FILESYS_init(0, 0, 0));
+  }
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(hltgen::BuildHighlight("title Page\nprovider Clock\nframe 5 0:0:s:01000000\nframe 6 0:0:s:02000000\n",
+                                     {}, &file, &error))
+      << error;
+  std::ofstream(FILELOC_userdir() + "ZYVSG007.HLT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  Variant result;
+  BSTR outside = AnsiToWide("..\\ZYVSG007.HLT");
+  EXPECT_EQ(Call("LoadHighlight", {variantText(outside)}, DISPATCH_METHOD, &result), S_OK);
+  SysFreeString(outside);
+  EXPECT_FALSE(ReplayManager::IsHighlight());
+  BSTR name = AnsiToWide("ZYVSG007.HLT");
+  EXPECT_EQ(Call("LoadHighlight", {variantText(name)}, DISPATCH_METHOD, &result), S_OK);
+  SysFreeString(name);
+  ASSERT_TRUE(ReplayManager::IsHighlight());
+  EXPECT_EQ(ReplayManager::Ring()->TimeOf(ReplayManager::Ring()->lastClosed), 6 * 330);
+  EXPECT_EQ(g_GameSetup.data.saveKind, 2);
+  ReplayManager::Shutdown();
+  GAMESETUP_Reset(&g_GameSetup);
+}
+
 // The set-up block is marked as a highlight start only after a load that
 // worked; both answer S_OK.
 TEST_F(HighlightLoad, LoadHighlightStampsTheBlockOnlyAfterALoad) {
@@ -292,7 +327,8 @@ TEST_F(HighlightLoad, DeleteHighlightDeletesOnlyHighlightFilesOfTheUserFolder) {
 }
 
 // Until the replay reads highlight files, the load answers false.
-TEST(HighlightLoadFile, AnswersFalseUntilHighlightFilesCanBeRead) {
+// Without a running file system, or without a name, nothing is read.
+TEST(HighlightLoadFile, AnswersFalseWithNothingToReadFrom) {
   EXPECT_FALSE(Highlight_LoadFile("ZYVSG001.HLT"));
   EXPECT_FALSE(Highlight_LoadFile(nullptr));
 }

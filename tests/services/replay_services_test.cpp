@@ -1,5 +1,5 @@
 // The least replay and commentary forms the overlays and stories call: the
-// instant-replay player within the recorded frames, pinned spans, replay
+// instant-replay player within the recorded frames, the story engine's pins, replay
 // shots in call order, the automatic replay's start and end, the replay
 // mode, and the commentary gate.
 #include <gtest/gtest.h>
@@ -65,24 +65,30 @@ TEST_F(ReplayServices, WithNoFramesThePlayerRestsAtZero) {
 
 std::vector<int32_t> released;
 void noteRelease(int32_t slot) { released.push_back(slot); }
+DataProvider* stepProvider = nullptr;
+void recordStepNumber() {
+  const int32_t step = ReplayManager::RecordTime();
+  stepProvider->Submit(&step, 4, 0);
+}
 
-TEST_F(ReplayServices, PinnedSpansAreKeptUntilUnpinnedAndTheirSlotIsReleased) {
+TEST_F(ReplayServices, TheStoryEnginesPinsAreHandlesOfPinnedReplaysReleasedWithTheirSlot) {
   released.clear();
-  const int32_t a = PinnedReplayManager::Pin(100, 200, noteRelease, 4, 30);
-  const int32_t b = PinnedReplayManager::Pin(150, 150, noteRelease, 7, 1);
-  EXPECT_NE(a, 0);
-  EXPECT_NE(b, 0);
-  EXPECT_NE(a, b);
-  EXPECT_EQ(PinnedReplayManager::Pin(200, 100, noteRelease, 1, 30), 0);  // ends before it starts
-  EXPECT_EQ(PinnedReplayManager::Pin(0, 10, noteRelease, 1, 31), 0);     // too large
-  EXPECT_EQ(PinnedReplayManager::Count(), 2);
-  EXPECT_TRUE(PinnedReplayManager::Unpin(b));
-  EXPECT_FALSE(PinnedReplayManager::Unpin(b));
+  stepProvider = DataProviderManager::Register(recordStepNumber, nullptr, nullptr, "Step");
+  for (int i = 0; i < 100; ++i) ReplayManager::RecordFrame(i * 330);
+  const int32_t a = PINNED_Pin(10 * 330, 20 * 330, noteRelease, 4, 30);
+  const int32_t b = PINNED_Pin(30 * 330, 40 * 330, noteRelease, 7, 1);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(PINNED_Pin(200, 100, noteRelease, 1, 30), 0);  // ends before it starts
+  EXPECT_EQ(ReplayManager::Pinned()->Count(), 2);
+  EXPECT_TRUE(PINNED_Unpin(b));
+  EXPECT_FALSE(PINNED_Unpin(b));
+  EXPECT_FALSE(PINNED_Unpin(0));
+  EXPECT_FALSE(PINNED_Unpin(9));
   EXPECT_EQ(released, std::vector<int32_t>({7}));
-  for (int i = 1; i < PINNED_REPLAY_SPANS; ++i) EXPECT_NE(PinnedReplayManager::Pin(i, i, nullptr, i, 30), 0);
-  EXPECT_EQ(PinnedReplayManager::Pin(0, 1, nullptr, 0, 30), 0);  // every place taken
   ReplayManager::Shutdown();
-  EXPECT_EQ(PinnedReplayManager::Count(), 0);
+  EXPECT_EQ(released, std::vector<int32_t>({7, 4})) << "shutting down releases the pins left";
+  EXPECT_EQ(PINNED_Pin(10 * 330, 20 * 330, noteRelease, 4, 30), 0) << "no ring, no pin";
 }
 
 TEST_F(ReplayServices, ShotsAreLoggedInCallOrderWithTheirSpans) {

@@ -92,10 +92,10 @@ bool StoryMatch::IsUserTeam(int team) { return ST2_IsUserSubject(team); }
 int32_t StoryMatch::Now() { return g_ZYVTimer.simClock.Now(); }
 
 int32_t StoryMatch::Pin(int32_t start, int32_t end, StoryPinRelease release, int32_t slot, int32_t size) {
-  return PinnedReplayManager::Pin(start, end, release, slot, size);
+  return PINNED_Pin(start, end, release, slot, size);
 }
 
-bool StoryMatch::Unpin(int32_t handle) { return PinnedReplayManager::Unpin(handle); }
+bool StoryMatch::Unpin(int32_t handle) { return PINNED_Unpin(handle); }
 
 int32_t StoryMatch::Random(int32_t n) { return AI_Random(n); }
 

@@ -48,6 +48,7 @@
 #include "platform/runtime/thread.h"
 #include "platform/window/window.h"
 #include "replay/auto_replay_manager.h"
+#include "replay/highlight_file.h"
 #include "replay/replay_manager.h"
 
 namespace {
@@ -258,7 +259,11 @@ const InitStep kInitSteps[GAME_INIT_STEPS] = {
     {"_InitLoop_LoadingDone", false, noAction},
     {"_InitLoop_MiscPC", false, DIR_PostStartMenuMode},
     {"CrowdControl::Init()", false, CrowdControl::Init},
-    {"gReplay.Ready", false, [] { ReplayManager::Ready(); }},
+    {"gReplay.Ready", false,
+     [] {
+       ReplayManager::Ready();
+       HLT_PlayLoaded();
+     }},
     {"CM_GameplayCoverage", false, [] { CM_GameplayCoverage(0); }},
     {"KorundCameraSystem", false, [] { KorundCameraSystem::Create(); }},
     {"_InitLoop_Comms", false, comms},
@@ -277,6 +282,7 @@ void GAME_start() {
     CBackgroundCapture::Destroy();
     exitprogram(1);
   }
+  HLT_LoadFromSetting();
   CopyGameSettingWord();
   GAME_initsequence();
   if (CAutoReplayManager* manager = CAutoReplayManager::Get()) manager->CreateElapsedTimer(&g_ZYVTimer.realTimeClock);

@@ -33,6 +33,7 @@
 #include "physics/physics_engine.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
+#include "replay/replay_manager.h"
 
 namespace {
 
@@ -288,7 +289,11 @@ void Milestone_Restore(CDesyncChecker* stream) {
   // Network peers resume at the snapshot's time; a local match, which restores
   // at every faceoff, keeps its clock running forward so that event stamps and
   // menu timers never fall back.
-  if (g_GameSetup.data.networkSessionKind != 0) g_ZYVTimer.SetTime(milestone->timeStamp);
+  if (g_GameSetup.data.networkSessionKind != 0) {
+    g_ZYVTimer.SetTime(milestone->timeStamp);
+    // The recording goes back with the match: pins past the time first, then the frames.
+    ReplayManager::RestoreTo(milestone->timeStamp);
+  }
   stream->SetMode(CDesyncChecker::kRead, nullptr);
   bool read = Milestone_ProcessAll(stream);
   PRINT_print(PRINT_GENERAL, "Milestone - snapshot restored: %d bytes%s\n", stream->Cursor(), read ? "" : " (refused)");
