@@ -423,6 +423,18 @@ TEST_F(ReplayRing, ACutChainStopsEveryWalk) {
   ring.DiscardAfter(15 * 330);
 }
 
+// A counted frame of no bytes (only a damaged entry has one) beside a pinned
+// frame ending where it starts would be pushed past that frame for ever.
+TEST_F(ReplayRing, ACountedFrameOfNoBytesIsNotStored) {
+  ring.AllocateBuffers();
+  ASSERT_TRUE(Store(0, 100, 0));
+  ring.PinRange(1, 0, 0);
+  EXPECT_FALSE(Store(1, 0, 1));
+  EXPECT_EQ(ring.CurrentEntry()->count(), 0);
+  EXPECT_TRUE(Store(1, 100, 1)) << "recording goes on";
+  EXPECT_EQ(ring.Entry(ring.lastClosed)->offset(), 100);
+}
+
 // A damaged entry's step can pass the clock's 32 bits (steps above
 // 6,507,526): it reads as the last step that fits with a step to spare.
 TEST_F(ReplayRing, AStepWhoseTimeWouldPassTheClockReadsAsTheLastTimeThatFits) {
