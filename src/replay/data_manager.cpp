@@ -149,7 +149,8 @@ bool DataManager::StoreFrame(ReplayFrame* entry, const DataBuffer* source) {
   const int32_t n = entry->size();
   const int buffers = bufferManager ? bufferManager->count : 0;
   bool placed = false;
-  if (buffers > 0 && source && source->data && n <= source->Capacity() && freeSlotExists()) {
+  // A counted frame of no bytes (a damaged entry) has nothing to place.
+  if (buffers > 0 && source && source->data && n > 0 && n <= source->Capacity() && freeSlotExists()) {
     int moves = 0;
     while (moves <= buffers) {
       const int b = entry->buffer() < buffers ? entry->buffer() : 0;

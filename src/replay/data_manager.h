@@ -14,6 +14,8 @@
 //   3: newer frame in the same buffer 0-10, older one 11-21, 22-31 untouched
 // Times are simulation-clock units, 330 a step: a frame's time is step x 330.
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,7 +54,10 @@ struct ReplayFrame {
   int prev() const { return static_cast<int>(Prev::Get(*this)); }
   int newer() const { return static_cast<int>(Newer::Get(*this)); }
   int older() const { return static_cast<int>(Older::Get(*this)); }
-  int32_t time() const { return step() * 330; }
+  // A step whose time would not fit the clock (a damaged entry) reads as the
+  // last step that fits with a step to spare.
+  static constexpr int32_t kLastTimedStep = (INT32_MAX - 330) / 330;
+  int32_t time() const { return std::min(step(), kLastTimedStep) * 330; }
 
   // Offset 0, buffer 0, size 0, no pins, every link none, not closed; bit 31
   // of word 0 and bits 22-31 of word 3 stay.

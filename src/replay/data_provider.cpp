@@ -31,12 +31,13 @@ Standalone& standaloneManager() {
   return *standalone;
 }
 
-// Calls visit(header, payload) for each record of a frame's bytes in order;
-// a record that runs past the frame ends the walk.
+// Calls visit(header, payload) for each record of a frame's bytes in order,
+// at most count of them (the frame's own record count); a record that runs
+// past the frame ends the walk.
 template <typename Visit>
-void walkRecords(const uint8_t* data, int32_t size, int frame, Visit visit) {
+void walkRecords(const uint8_t* data, int32_t size, int32_t count, int frame, Visit visit) {
   int32_t offset = 0;
-  while (data && offset < size) {
+  for (int32_t records = 0; data && offset < size && records < count; ++records) {
     ReplayRecordHeader header;
     if (size - offset < 4) {
       PRINT_print(PRINT_GENERAL, "DataProviderManager::Play - frame %d ends inside a record header\n", frame);
@@ -187,7 +188,7 @@ void DataProviderManager::Play(int a, int b, int last, int entering, int32_t fra
   if (entering == 1) {
     g_ZYVTimer.SetTime(timeA);
     info.playbackTime = timeA;
-    walkRecords(dataA, sizeA, a, [&](ReplayRecordHeader header, const uint8_t* payload) {
+    walkRecords(dataA, sizeA, entryA->count(), a, [&](ReplayRecordHeader header, const uint8_t* payload) {
       if (header.state() || !playable(header.provider())) return;
       info.payload = payload;
       info.size = header.size();
@@ -201,7 +202,7 @@ void DataProviderManager::Play(int a, int b, int last, int entering, int32_t fra
   const uint8_t* dataB = ring->FrameData(b);
   const int32_t sizeB = entryB->size();
   const bool gap = timeB - timeA > CGameTimer::kUnitsPerStep;
-  walkRecords(dataA, sizeA, a, [&](ReplayRecordHeader header, const uint8_t* payload) {
+  walkRecords(dataA, sizeA, entryA->count(), a, [&](ReplayRecordHeader header, const uint8_t* payload) {
     if (!header.state() || !playable(header.provider())) return;
     const void* nextPayload = nullptr;
     int32_t nextSize = 0, nextInstance = 0;
@@ -211,7 +212,7 @@ void DataProviderManager::Play(int a, int b, int last, int entering, int32_t fra
       nextInstance = header.instance();
     } else {
       bool found = false;
-      walkRecords(dataB, sizeB, b, [&](ReplayRecordHeader other, const uint8_t* otherPayload) {
+      walkRecords(dataB, sizeB, entryB->count(), b, [&](ReplayRecordHeader other, const uint8_t* otherPayload) {
         if (found || !other.state() || other.provider() != header.provider()) return;
         found = true;
         nextPayload = otherPayload;
@@ -312,10 +313,12 @@ bool DataProviderManager::LastRecord(int provider, const uint8_t** payload, int3
     *size = header.size();
     *instance = header.instance();
   };
-  if (manager->submission) walkRecords(manager->submission->data, manager->submission->writeOffset, -1, take);
+  if (manager->submission)
+    walkRecords(manager->submission->data, manager->submission->writeOffset, kMaxFrameRecords, -1, take);
   if (!found && manager->ring && manager->ring->Entry(manager->ring->lastClosed)) {
     const int last = manager->ring->lastClosed;
-    walkRecords(manager->ring->FrameData(last), manager->ring->Entry(last)->size(), last, take);
+    walkRecords(manager->ring->FrameData(last), manager->ring->Entry(last)->size(), manager->ring->Entry(last)->count(),
+                last, take);
   }
   return found;
 }

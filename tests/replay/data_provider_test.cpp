@@ -212,6 +212,18 @@ TEST_F(ReplayProviders, PlaybackTrustsNoHeader) {
   EXPECT_TRUE(delivered.empty());
 }
 
+// A damaged frame of many empty records would have every record sought in
+// the next frame: a walk takes no more records than the frame counts.
+TEST_F(ReplayProviders, PlaybackWalksNoMoreRecordsThanTheFrameCounts) {
+  toSubmit[0] = {{1, 0}, {2, 0}, {3, 0}};
+  Step(0);
+  Step(1);
+  ReplayFrame::Count::Set(*ring.Entry(0), 2);
+  providers.Play(0, 1, 1, 1, 0, 0);
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(delivered[1].payload[0], 2);
+}
+
 TEST_F(ReplayProviders, TheCallersInterfaceRecordsBeforeTheReplayManagerExists) {
   ReplayManager::Shutdown();
   DataProviderManager::Init();

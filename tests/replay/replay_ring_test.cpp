@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -420,6 +421,32 @@ TEST_F(ReplayRing, ACutChainStopsEveryWalk) {
   EXPECT_LE(ring.CountFrames(), ring.frameCount);
   ring.PinRange(2, 0, 19 * 330);
   ring.DiscardAfter(15 * 330);
+}
+
+// A counted frame of no bytes (only a damaged entry has one) beside a pinned
+// frame ending where it starts would be pushed past that frame for ever.
+TEST_F(ReplayRing, ACountedFrameOfNoBytesIsNotStored) {
+  ring.AllocateBuffers();
+  ASSERT_TRUE(Store(0, 100, 0));
+  ring.PinRange(1, 0, 0);
+  EXPECT_FALSE(Store(1, 0, 1));
+  EXPECT_EQ(ring.CurrentEntry()->count(), 0);
+  EXPECT_TRUE(Store(1, 100, 1)) << "recording goes on";
+  EXPECT_EQ(ring.Entry(ring.lastClosed)->offset(), 100);
+}
+
+// A damaged entry's step can pass the clock's 32 bits (steps above
+// 6,507,526): it reads as the last step that fits with a step to spare.
+TEST_F(ReplayRing, AStepWhoseTimeWouldPassTheClockReadsAsTheLastTimeThatFits) {
+  ring.AllocateBuffers();
+  for (int32_t step = 0; step < 3; ++step) ASSERT_TRUE(Store(step, 100, step));
+  ReplayFrame::Step::Set(*ring.Entry(2), 0x7FFFFF);
+  const int32_t last = ring.TimeOf(2);
+  EXPECT_EQ(last, 6507525 * 330);
+  EXPECT_LE(static_cast<int64_t>(last) + 330, INT32_MAX) << "a step's fraction past it still fits";
+  EXPECT_EQ(ring.Find(INT32_MAX, false), 2);
+  EXPECT_EQ(ring.Find(last - 1, true), 1);
+  EXPECT_TRUE(ring.Contains(last));
 }
 
 // 20,000 steps of random frame sizes, pins, unpins and cut-backs, checked
