@@ -164,7 +164,7 @@ TEST_F(CamManager, SceneCommands) {
   const uint8_t first[4] = {0x62, 1, 1, 1}, second[4] = {0x62, 1, 1, 36};
   EXPECT_EQ(std::memcmp(tint.tintColourA, first, 4), 0);
   EXPECT_EQ(std::memcmp(tint.tintColourB, second, 4), 0);
-  EXPECT_FLOAT_EQ(CrowdControl::Excitement(), 0.5f);
+  EXPECT_FLOAT_EQ(CrowdControl::Excitement(), 0.0f) << "50, then the wave's start from 0";
   EXPECT_TRUE(CrowdControl::WaveOn());
   EXPECT_EQ(CrowdControl::HoldFrames(), 60) << "90 held at 60, -5 ignored";
   const float* dof = DepthOfField_Params();

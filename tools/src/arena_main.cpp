@@ -1,4 +1,4 @@
-// gelvaro-arena gls|pbb TEXT OUT: writes one arena file from its text.
+// gelvaro-arena gls|pbb|cwd|cam TEXT OUT: writes one arena file from its text.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: gelvaro-arena gls|pbb TEXT OUT\n");
+    std::fprintf(stderr, "usage: gelvaro-arena gls|pbb|cwd|cam TEXT OUT\n");
     return 2;
   }
   std::ifstream in(argv[2], std::ios::binary);

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "arena_crowd.h"
 #include "arena_writer.h"
 #include "checked_file.h"
 #include "data_source.h"
@@ -539,7 +540,8 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
     const bool member =
         w[0] == "model" || w[0] == "texture" || w[0] == "file" || w[0] == "scoreboard" || w[0] == "reel" ||
         w[0] == "panes" || w[0] == "glass" || w[0] == "glassskeleton" || w[0] == "glassmodel" ||
-        w[0] == "skeleton" || w[0] == "animbank";
+        w[0] == "skeleton" || w[0] == "animbank" || w[0] == "crowdtree" || w[0] == "crowdclips" ||
+        w[0] == "crowdmodel";
     if (member && inModel && !models.back().hasShape)
       return Fail(line, "the model '" + models.back().name + "' has no shape", error);
     if (member) inModel = false;
@@ -643,6 +645,37 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       if (!ReadGlassRing(line, outline, w[2], &glass, error)) return false;
       const std::string text = GlassModelText(name, glass, outline, v[0], v[1], v[2], colour);
       members->push_back({name + ".model.txt", Bytes(text.begin(), text.end())});
+    } else if (w[0] == "crowdtree" || w[0] == "crowdclips" || w[0] == "crowdmodel") {
+      int level = 0;
+      const bool model = w[0] == "crowdmodel";
+      if (w.size() != (model ? 4u : 3u) || (model && !(Integer(w[3], 1, 3, &level))))
+        return Fail(line, model ? "expected: crowdmodel NAME CLIPS LEVEL (1 to 3)" : "expected: " + w[0] + " NAME SOURCE",
+                    error);
+      std::string text;
+      if (!ReadBeside(line, outline, w[2], &text, error)) return false;
+      Bytes file;
+      uint32_t firstWord = 0;
+      std::vector<CrowdClipSpec> clips;
+      CrowdPlanSpec plan;
+      std::vector<CrowdNodeSpec> nodes;
+      bool built = true;
+      if (w[0] == "crowdtree") {
+        // The plan's seats follow this archive's outline.
+        built = readCrowdPlanText(text, &plan, error);
+        plan.halfWidth = outline.halfWidth;
+        built = built && buildCrowdTree(plan, &nodes, error) && checkCrowdTree(nodes, error) &&
+                writeCrowdTree(nodes, &file, error);
+      } else {
+        built = readCrowdClipText(text, &firstWord, &clips, error);
+        if (built && !model) writeCrowdClips(firstWord, clips, &file);
+      }
+      if (!built) return Fail(line, w[2] + ": " + *error, error);
+      if (model) {
+        const std::string modelText = crowdModelText(name, level, clips);
+        members->push_back({name + ".model.txt", Bytes(modelText.begin(), modelText.end())});
+      } else {
+        members->push_back({name, std::move(file)});
+      }
     } else if (w[0] == "reel") {
       if (w.size() < 3) return Fail(line, "expected: reel NAME SOURCE...", error);
       Bytes reel;

@@ -56,6 +56,11 @@
 //   reel NAME SOURCE...           a jumbotron reel made from reel text SOURCE
 //                                 number N modulo their count (reel_writer.h),
 //                                 found beside the arena text
+//   crowdtree NAME SOURCE         the crowd's seat tree from a seating plan
+//                                 (arena_crowd.h) at the archive's half width
+//   crowdclips NAME SOURCE        the crowd's clip file from its clip text
+//   crowdmodel NAME CLIPS LEVEL   the crowd's person model at level 1 to 3
+//                                 (1 the finest), a variation a clip frame
 // Coordinates are numbers or the outline's half width: "W", "-W", "W+30", "-W-30".
 // Colours are 0xAARRGGBB.
 

@@ -1,5 +1,7 @@
 #include "arena_writer.h"
 
+#include "arena_crowd.h"
+
 #include <cstring>
 #include <sstream>
 
@@ -123,7 +125,20 @@ bool buildArenaFile(const std::string& kind, const std::string& text, std::vecto
     writePaneBoxes(boxes, out);
     return true;
   }
-  *error = "unknown kind '" + kind + "' (gls or pbb)";
+  if (kind == "cwd") {
+    CrowdPlanSpec plan;
+    std::vector<CrowdNodeSpec> nodes;
+    return readCrowdPlanText(text, &plan, error) && buildCrowdTree(plan, &nodes, error) &&
+           checkCrowdTree(nodes, error) && writeCrowdTree(nodes, out, error);
+  }
+  if (kind == "cam") {
+    uint32_t firstWord = 0;
+    std::vector<CrowdClipSpec> clips;
+    if (!readCrowdClipText(text, &firstWord, &clips, error)) return false;
+    writeCrowdClips(firstWord, clips, out);
+    return true;
+  }
+  *error = "unknown kind '" + kind + "' (gls, pbb, cwd or cam)";
   return false;
 }
 

@@ -36,7 +36,8 @@ void writePaneBoxes(const std::vector<PaneBoxSpec>& boxes, std::vector<uint8_t>*
 bool readGlassLayoutText(const std::string& text, std::vector<GlassBoneSpec>* bones, std::string* error);
 bool readPaneBoxText(const std::string& text, std::vector<PaneBoxSpec>* boxes, std::string* error);
 
-// The file of a text of that kind ("gls" or "pbb"); false with error.
+// The file of a text of that kind ("gls", "pbb", or the crowd's "cwd" and
+// "cam" of arena_crowd.h); false with error.
 bool buildArenaFile(const std::string& kind, const std::string& text, std::vector<uint8_t>* out, std::string* error);
 
 }  // namespace tools

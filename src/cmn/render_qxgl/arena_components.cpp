@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/game_setup.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_lights.h"
 #include "cmn/render_qxgl/arena_objects.h"
@@ -24,6 +25,7 @@
 #include "lib/cmn/render_qxgl/render_model.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "lib/cmn/render_qxgl/viewport.h"
+#include "platform/memory/heap.h"
 
 namespace {
 
@@ -334,6 +336,14 @@ const ArenaInstanceEntry kGlassInstances[] = {
 const ArenaModelEntry kPuckModels[] = {{"puck0", kNone, 0, -1}, {"puck1", kNone, 0, -1}, {"puck2", kNone, 0, -1}};
 const ArenaTextureEntry kPuckTextures[] = {{"PUCK_%03d", 2, 0, 1}};
 const ArenaInstanceEntry kPuckInstances[] = {I(0, nullptr, 3, 0), I(1, nullptr, 3, 0), I(2, nullptr, 3, 0)};
+// Crowd: model i draws level i.
+const ArenaModelEntry kCrowdModels[] = {
+    {"crowdlod3", kNone, 0, -1}, {"crowdlod2", kNone, 0, -1}, {"crowdlod1", kNone, 0, -1}};
+const ArenaTextureEntry kCrowdTextures[] = {{"crowd%03d", ArenaInfo::kTeamSlot0, 0, 0}};
+const ArenaFileEntry kCrowdFiles[] = {{"crwdn_low.cwd", kNone, 256}, {"anims.cam", kNone, 0}};
+constexpr int kCrowdTreeFile = 0;
+constexpr int kCrowdClipFile = 1;
+
 const ArenaTextureEntry kLightTextures[] = {{"billboards", kNone, 0, 1}};
 const ArenaFileEntry kLightFiles[] = {{"blb_%03d.pbb", 16, 256}};
 
@@ -654,7 +664,69 @@ LightComponent::LightComponent()
     : TableArenaComponent({nullptr, 0, kLightTextures, Count(kLightTextures), nullptr, 0, kLightFiles,
                            Count(kLightFiles)}) {}
 
-CrowdComponent::CrowdComponent() : TableArenaComponent({nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0}) {}
+CrowdComponent::CrowdComponent()
+    : TableArenaComponent({kCrowdModels, Count(kCrowdModels), kCrowdTextures, Count(kCrowdTextures), nullptr, 0,
+                           kCrowdFiles, Count(kCrowdFiles)}) {}
+
+CrowdComponent::~CrowdComponent() {
+  // The container's leaves hold the last users of the shared instances and
+  // their draw sets.
+  CRenderObj::Delete(container);
+  container = nullptr;
+  for (CRenderObjGroup*& group : groups) {
+    CRenderObj::Delete(group);
+    group = nullptr;
+  }
+  clipTable = CrowdClipTable{};
+  Clear();
+}
+
+InstanceArray::DrawSet* CrowdStands::CreateLevelDraw(int level, QXGL::Model* model) {
+  const InstanceArray::Storage& storage = InstanceArray::GetStorage();
+  if (!model || level < 0 || level >= CROWD_LEVELS || storage.capacity <= 0) return nullptr;
+  InstanceArray::DrawSet* set = InstanceArray::CreateDrawSet(level, model, 0);
+  if (!set) return nullptr;
+  set->SetMaxInstances(CROWD_LEVEL_LIMITS[level]);
+  set->AddVariable("InstanceStates", storage.states, 0);
+  set->AddVariable("InstanceMatrices", storage.matrices, 0);
+  set->AddVariable("Coordinate4::UVOffset", storage.uvOffsets, 1);
+  set->AddVariable("Coordinate4::ColourScale", storage.colours, 1);
+  set->AddVariable("Matrix::UVMatrix", storage.textureMatrices, 1);
+  return set;
+}
+
+void CrowdComponent::OnInstancesCreated(const ArenaInfo&, CHRScene* scene) {
+  container = RENDER_New<CrowdTreeContainer>("CrowdTreeContainer");
+  if (!container) return;
+  container->Parse(files->Get(kCrowdTreeFile), files->Size(kCrowdTreeFile), g_GameSetup.data.floatOption);
+  if (container->PersonCount() > 0)
+    for (int level = 0; level < CROWD_LEVELS; ++level) {
+      CRenderFastModel* model = models ? models->At(level) : nullptr;
+      CrowdStands::CreateLevelDraw(level, model ? model->GetFirstModel() : nullptr);
+    }
+  for (int level = 0; level < CROWD_LEVELS; ++level) {
+    groups[level] = RENDER_New<CRenderObjGroup>("CRenderObjGroup");
+    container->groups[level] = groups[level];
+    if (scene && groups[level]) scene->AppendTo(kIceAboveGroup, groups[level]);
+  }
+  if (scene) scene->InsertAfterGroup(kIceAboveGroup, container);
+  clipTable.Bind(files->Get(kCrowdClipFile), files->Size(kCrowdClipFile));
+  TUNER_SetApplyHook(TUNER_GROUP_CROWD, CROWD_ApplyTuning);
+  CROWD_ApplyTuning(0, 0, 0);
+  void* tree = files->Get(kCrowdTreeFile);
+  files->Set(kCrowdTreeFile, nullptr);
+  MEM_free(tree);
+}
+
+void CrowdComponent::Show() {
+  for (CRenderObjGroup* group : groups)
+    if (group) group->visible = 1;
+}
+
+void CrowdComponent::Hide() {
+  for (CRenderObjGroup* group : groups)
+    if (group) group->visible = 0;
+}
 
 LightComponent::~LightComponent() {
   if (flash && CHRCrowdBulbs::FlashTexture() == flash) CHRCrowdBulbs::SetFlashTexture(nullptr);

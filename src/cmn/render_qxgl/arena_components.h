@@ -2,15 +2,15 @@
 // The nine arena components and their container: each component's static
 // tables name the models, texture files, instances and raw files it needs;
 // its hooks give it its behaviour once the arena file loader has built them.
-// The crowd component holds no entries yet; the doors, nets, puck, glass,
-// spray and scoreboard objects the hooks make come with their own render
-// objects.
+// The doors, nets, puck, glass, spray and scoreboard objects the hooks make
+// come with their own render objects.
 
 #include <cstdint>
 
 #include <vector>
 
 #include "cmn/render_qxgl/arena_component.h"
+#include "cmn/render_qxgl/crowd_stands.h"
 #include "cmn/render_qxgl/glass_panes.h"
 
 class CHRBoardsDoor;
@@ -165,10 +165,36 @@ class LightComponent final : public TableArenaComponent {
   CTexture* flash = nullptr;
 };
 
-// No entries until the crowd draws.
+// The stands: three person models ("crowdlod3", "crowdlod2", "crowdlod1",
+// drawn at levels 0, 1 and 2), the crowd set's look atlas, the crowd file
+// (freed once read) and the clip file (kept: the clip table points into it).
 class CrowdComponent final : public TableArenaComponent {
  public:
   CrowdComponent();
+  ~CrowdComponent() override;
+  // Reads the crowd file, makes the three level draws over the shared
+  // instances and their groups in scene sub-group 3, binds the clips.
+  void OnInstancesCreated(const ArenaInfo& info, CHRScene* scene) override;
+  void Show() override;
+  void Hide() override;
+
+  // Valid once the stands are built (none before).
+  CrowdPerson* GetPersons() const { return container ? container->Persons() : nullptr; }
+  int GetPersonCount() const { return container ? container->PersonCount() : 0; }
+
+  CrowdTreeContainer* container = nullptr;
+  CrowdClipTable clipTable;
+  CRenderObjGroup* groups[CROWD_LEVELS] = {};
+};
+
+// The level draws' instance limits (taken only under the device's own).
+constexpr uint32_t CROWD_LEVEL_LIMITS[CROWD_LEVELS] = {20000, 20000, 40000};
+
+class CrowdStands {
+ public:
+  // Draw set `level` over the first mesh of the model, bound to the shared
+  // instances and their five arrays; null without a model or room.
+  static InstanceArray::DrawSet* CreateLevelDraw(int level, QXGL::Model* model);
 };
 
 // The scoreboard model, its display, glyph and logo textures and its

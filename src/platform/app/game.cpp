@@ -327,6 +327,7 @@ void GAME_end() {
   // The camera behaviours go first: they read the match's objects to the end.
   KORUND_End();
   DIR_ShutdownMatch();
+  CrowdControl::Shutdown();
   while (INPUT_poll() != 0) {
   }
 }

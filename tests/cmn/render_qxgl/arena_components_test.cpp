@@ -50,6 +50,27 @@ TEST_F(ArenaComponentsTest, FlagsZeroGiveNineNullsAndNoDoor) {
   EXPECT_EQ(RENDER_NearestDoor(2070.5f, 0, 1270.0f), 5);
 }
 
+TEST_F(ArenaComponentsTest, TheCrowdNamesItsModelsAtlasAndFiles) {
+  ArenaComponents* arena = ArenaComponents::Create(kArenaAllComponents);
+  const CrowdComponent* crowd = arena->crowd;
+  const char* models[] = {"crowdlod3", "crowdlod2", "crowdlod1"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(crowd->ModelEntry(i).name, models[i]);
+    EXPECT_EQ(crowd->ModelEntry(i).formatIndex, -1);
+    EXPECT_EQ(crowd->ModelEntry(i).temporary, 0);
+    EXPECT_EQ(crowd->ModelEntry(i).lightColour, -1);
+  }
+  EXPECT_STREQ(crowd->TextureEntry(0).name, "crowd%03d");
+  EXPECT_EQ(crowd->TextureEntry(0).formatIndex, 0);
+  EXPECT_STREQ(crowd->FileEntry(0).name, "crwdn_low.cwd");
+  EXPECT_EQ(crowd->FileEntry(0).temporary, 256);
+  EXPECT_STREQ(crowd->FileEntry(1).name, "anims.cam");
+  EXPECT_EQ(crowd->FileEntry(1).temporary, 0);
+  EXPECT_EQ(crowd->GetPersons(), nullptr) << "no stands before they are built";
+  EXPECT_EQ(crowd->GetPersonCount(), 0);
+  ArenaComponents::Destroy();
+}
+
 TEST_F(ArenaComponentsTest, EachComponentDeclaresItsEntryCounts) {
   ArenaComponents* arena = ArenaComponents::Create(kArenaAllComponents);
   const struct {
@@ -58,7 +79,7 @@ TEST_F(ArenaComponentsTest, EachComponentDeclaresItsEntryCounts) {
   // The glass's 19 files and the four shatter animations after them.
   } counts[] = {{arena->ice, 5, 5, 8, 0},    {arena->board, 10, 10, 4, 0},    {arena->net, 3, 6, 1, 1},
                 {arena->glass, 21, 21, 1, 23}, {arena->stadium, 21, 32, 13, 0}, {arena->puck, 3, 3, 1, 0},
-                {arena->light, 0, 0, 1, 1},  {arena->crowd, 0, 0, 0, 0},      {arena->scoreBoard, 1, 1, 4, 1}};
+                {arena->light, 0, 0, 1, 1},  {arena->crowd, 3, 0, 1, 2},      {arena->scoreBoard, 1, 1, 4, 1}};
   for (const auto& c : counts) {
     ASSERT_NE(c.component, nullptr);
     EXPECT_EQ(c.component->ModelCount(), c.models);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/math/runtime_rand.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,9 @@ class RenderWorldFixture : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(CNSMem::Init());
     CNSMem::Get(0);
+    // The stands deal their seats from the runtime's rand: the same crowd whatever ran before.
+    RUNTIME_setrandgenerator(nullptr);
+    RUNTIME_srand(1);
     std::memset(&g_Settings, 0, sizeof(g_Settings));
     std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
     fs::create_directories(home.root / "game" / "gamedata");

@@ -65,6 +65,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "cmn/render_qxgl/crowd.h"
 #include "gamemenu/ingame_input.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "geomlib/core/geomlib.h"
@@ -196,9 +197,6 @@ void feedAndUpdateRules() {
   RULES_Update();
 }
 
-// STAND-IN: the crowd excitement of the arena is not built; its step does nothing.
-void noNeighbour() {}
-
 const DirectorStep kAIFrameSteps[DIR_AI_FRAME_STEPS] = {
     {"AD.aiFrame", countFrame},
     {"CPuckPredictor::Update", updatePredictor},
@@ -222,7 +220,7 @@ const DirectorStep kAIFrameSteps[DIR_AI_FRAME_STEPS] = {
     {"RULES_Update", feedAndUpdateRules},
     {"TEAMS_EndFrame", TEAMS_EndFrame},
     {"DIR_UpdateMoves", DIR_UpdateMoves},
-    {"CROWD_UpdateExcitement", noNeighbour},
+    {"CROWD_UpdateExcitement", CrowdControl::Update},
 };
 
 }  // namespace
