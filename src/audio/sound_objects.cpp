@@ -9,6 +9,7 @@
 #include "audio/audio_event.h"
 #include "audio/audio_mix.h"
 #include "audio/audio_params.h"
+#include "audio/announcer.h"
 #include "audio/audio_ticks.h"
 #include "audio/crowd.h"
 #include "platform/app/game_main.h"
@@ -61,7 +62,7 @@ struct Objects {
 };
 Objects objects;
 
-AudioObjectsState state{-1, false, false, false, false};
+AudioObjectsState state{-1, false, false, false};
 
 Loaded loadRow(int row, uint32_t flags) {
   Loaded out;
@@ -178,19 +179,18 @@ void AUDIO_ReleaseSoundObjects() {
 
 void AUDIO_InitMusicTables() { state.musicTables = true; }
 void AUDIO_FreeMusicTables() { state.musicTables = false; }
-void AUDIO_SetEventForwarding(int on) { state.forwarding = on != 0; }
 void AUDIO_RegisterScriptEvents() { state.scriptEvents = true; }
 void AUDIO_UnregisterScriptEvents() { state.scriptEvents = false; }
-void AUDIO_ResetPostHook() {}
 void AUDIO_ResetCueState() {}
-void AUDIO_ShutdownSoundEvents() { state.soundEvents = false; }
 void GAMEAUDIO_StartSoundEvents() {
   state.soundEvents = true;
-  state.forwarding = true;
+  AUDIO_SetEventForwarding(1);
+  AUDIO_RegisterAnnouncer();
 }
 void GAMEAUDIO_StopSoundEvents() {
   state.soundEvents = false;
-  state.forwarding = false;
+  AUDIO_SetEventForwarding(0);
+  AUDIO_UnregisterAnnouncer();
 }
 AudioObjectsState AUDIO_ObjectsState() { return state; }
 

@@ -6,6 +6,7 @@
 // events and the sound-event layer keep only their flags until they land).
 
 #include "audio/game_audio.h"  // AUDIO_DuckingOn and AUDIO_DuckingOff, in the set-up's table
+#include "audio/sound_event_post.h"  // forwarding, post hook and shutdown, in the set-up's table
 
 // Loads the module and the banks of the mode (0 game, 1 front end); true when
 // done or already ready, false on any missing module, bank or buffer (what
@@ -27,13 +28,10 @@ void AUDIO_ClearModuleReady();
 
 void AUDIO_InitMusicTables();
 void AUDIO_FreeMusicTables();
-void AUDIO_SetEventForwarding(int on);
 void AUDIO_RegisterScriptEvents();
 void AUDIO_UnregisterScriptEvents();
-void AUDIO_ResetPostHook();
 void AUDIO_ResetCueState();
-void AUDIO_ShutdownSoundEvents();
-// The sound-event layer: posts ignored and forwarding on; shut down and forwarding off.
+// The sound-event layer: forwarding on and the announcer listening; both off again.
 void GAMEAUDIO_StartSoundEvents();
 void GAMEAUDIO_StopSoundEvents();
 
@@ -41,7 +39,6 @@ void GAMEAUDIO_StopSoundEvents();
 struct AudioObjectsState {
   int streamsMode;  // -1: not loaded
   bool musicTables;
-  bool forwarding;
   bool scriptEvents;
   bool soundEvents;
 };

@@ -8,6 +8,7 @@
 #include "audio/audio_event.h"
 #include "audio/audio_mix.h"
 #include "audio/crowd.h"
+#include "audio/sound_event_post.h"
 #include "audio/stream_channels.h"
 #include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/world/play_queries.h"
@@ -51,9 +52,7 @@ void CueServices::CrowdCommand(int32_t code, int32_t value) {
   CUE_RunCrowdCommand(code, value);
 }
 
-void CueServices::DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args) {
-  PRINT_print(PRINT_GENERAL, "AUDIO sound event 0x%x with %zu values\n", id, args.size());
-}
+void CueServices::DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args) { AUDIO_PostSoundEvent(id, args); }
 
 void CueServices::PostCrowdMessage(int32_t code) { AUDIO_PostCrowdMessage(code); }
 
