@@ -1,15 +1,15 @@
-// The module, the companion and the banks of the game audio. The music
-// tables, script events and sound-event layer are least services still: the
-// set-up's calls keep their order and their flags only.
+// The module, the companion and the banks of the game audio. The script
+// events are a least service still: the set-up's calls keep their order and
+// their flag only.
 #include "audio/sound_objects.h"
 
 #include <algorithm>
 #include <string>
 
+#include "audio/announcer.h"
 #include "audio/audio_event.h"
 #include "audio/audio_mix.h"
 #include "audio/audio_params.h"
-#include "audio/announcer.h"
 #include "audio/audio_ticks.h"
 #include "audio/crowd.h"
 #include "platform/app/game_main.h"
@@ -62,7 +62,7 @@ struct Objects {
 };
 Objects objects;
 
-AudioObjectsState state{-1, false, false, false};
+AudioObjectsState state{-1, false, false};
 
 Loaded loadRow(int row, uint32_t flags) {
   Loaded out;
@@ -177,8 +177,6 @@ void AUDIO_ReleaseSoundObjects() {
   state.streamsMode = -1;
 }
 
-void AUDIO_InitMusicTables() { state.musicTables = true; }
-void AUDIO_FreeMusicTables() { state.musicTables = false; }
 void AUDIO_RegisterScriptEvents() { state.scriptEvents = true; }
 void AUDIO_UnregisterScriptEvents() { state.scriptEvents = false; }
 void AUDIO_ResetCueState() {}

@@ -2,10 +2,11 @@
 // The game audio's sound objects: the sound-interface module, its companion
 // descriptor and the banks of the mode, loaded and registered by
 // AUDIO_InitStreams and released by AUDIO_ReleaseSoundObjects; and the
-// least event layer the sound set-up starts and stops (music tables, script
-// events and the sound-event layer keep only their flags until they land).
+// event layer the sound set-up starts and stops (the script events keep
+// only their flag until they land).
 
 #include "audio/game_audio.h"  // AUDIO_DuckingOn and AUDIO_DuckingOff, in the set-up's table
+#include "audio/music_cues.h"  // the music tables, in the set-up's table
 #include "audio/sound_event_post.h"  // forwarding, post hook and shutdown, in the set-up's table
 
 // Loads the module and the banks of the mode (0 game, 1 front end); true when
@@ -26,8 +27,6 @@ int AUDIO_GetAudioMode();
 void AUDIO_SetModuleReady(int mode);
 void AUDIO_ClearModuleReady();
 
-void AUDIO_InitMusicTables();
-void AUDIO_FreeMusicTables();
 void AUDIO_RegisterScriptEvents();
 void AUDIO_UnregisterScriptEvents();
 void AUDIO_ResetCueState();
@@ -38,7 +37,6 @@ void GAMEAUDIO_StopSoundEvents();
 // What the least services hold now, for the game and its tests.
 struct AudioObjectsState {
   int streamsMode;  // -1: not loaded
-  bool musicTables;
   bool scriptEvents;
   bool soundEvents;
 };

@@ -2,6 +2,7 @@
 // speech identifiers and crowd commands.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <vector>
 
 #include "audio/audio_ticks.h"
