@@ -7,6 +7,7 @@
 #include "audio/audio_mix.h"
 #include "audio/audio_ticks.h"
 #include "audio/crowd.h"
+#include "audio/music_cues.h"
 #include "audio/sound_objects.h"
 #include "audio/stream_channels.h"
 #include "cmn/ai/game_setup.h"
@@ -370,11 +371,6 @@ void AUDIO_ReleaseAnthem() { AUDIO_ReleaseHeld(&state.anthem); }
 
 void AUDIO_SetMenuMusicRefresh(bool on) { state.menuMusicRefresh = on; }
 bool AUDIO_MenuMusicRefresh() { return state.menuMusicRefresh; }
-
-// Stand-in until the music cues land: the cue is printed, no music plays.
-void AUDIO_StartStreamCue(int32_t cue) {
-  PRINT_print(PRINT_AUDIO, "AUDIO_StartStreamCue - cue %d frame %u\n", cue, AUDIO_OutputFrame());
-}
 
 void AUDIO_ResetEventState() {
   state.limiter = Limiter{};

@@ -39,9 +39,6 @@ void AUDIO_ReleaseAnthem();
 void AUDIO_SetMenuMusicRefresh(bool on);
 bool AUDIO_MenuMusicRefresh();
 
-// Starts the stream-music cue (the music cues' own start comes later: the
-// cue is printed on the audio channel and nothing plays).
-void AUDIO_StartStreamCue(int32_t cue);
 
 // Puts the dispatcher's limiter and diagnostic record back as a new run has them (tests).
 void AUDIO_ResetEventState();

@@ -1,11 +1,12 @@
-// The module, the companion and the banks of the game audio. The music
-// tables, script events and sound-event layer are least services still: the
-// set-up's calls keep their order and their flags only.
+// The module, the companion and the banks of the game audio. The script
+// events are a least service still: the set-up's calls keep their order and
+// their flag only.
 #include "audio/sound_objects.h"
 
 #include <algorithm>
 #include <string>
 
+#include "audio/announcer.h"
 #include "audio/audio_event.h"
 #include "audio/audio_mix.h"
 #include "audio/audio_params.h"
@@ -61,7 +62,7 @@ struct Objects {
 };
 Objects objects;
 
-AudioObjectsState state{-1, false, false, false, false};
+AudioObjectsState state{-1, false, false};
 
 Loaded loadRow(int row, uint32_t flags) {
   Loaded out;
@@ -176,21 +177,18 @@ void AUDIO_ReleaseSoundObjects() {
   state.streamsMode = -1;
 }
 
-void AUDIO_InitMusicTables() { state.musicTables = true; }
-void AUDIO_FreeMusicTables() { state.musicTables = false; }
-void AUDIO_SetEventForwarding(int on) { state.forwarding = on != 0; }
 void AUDIO_RegisterScriptEvents() { state.scriptEvents = true; }
 void AUDIO_UnregisterScriptEvents() { state.scriptEvents = false; }
-void AUDIO_ResetPostHook() {}
 void AUDIO_ResetCueState() {}
-void AUDIO_ShutdownSoundEvents() { state.soundEvents = false; }
 void GAMEAUDIO_StartSoundEvents() {
   state.soundEvents = true;
-  state.forwarding = true;
+  AUDIO_SetEventForwarding(1);
+  AUDIO_RegisterAnnouncer();
 }
 void GAMEAUDIO_StopSoundEvents() {
   state.soundEvents = false;
-  state.forwarding = false;
+  AUDIO_SetEventForwarding(0);
+  AUDIO_UnregisterAnnouncer();
 }
 AudioObjectsState AUDIO_ObjectsState() { return state; }
 

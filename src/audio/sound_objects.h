@@ -2,10 +2,12 @@
 // The game audio's sound objects: the sound-interface module, its companion
 // descriptor and the banks of the mode, loaded and registered by
 // AUDIO_InitStreams and released by AUDIO_ReleaseSoundObjects; and the
-// least event layer the sound set-up starts and stops (music tables, script
-// events and the sound-event layer keep only their flags until they land).
+// event layer the sound set-up starts and stops (the script events keep
+// only their flag until they land).
 
 #include "audio/game_audio.h"  // AUDIO_DuckingOn and AUDIO_DuckingOff, in the set-up's table
+#include "audio/music_cues.h"  // the music tables, in the set-up's table
+#include "audio/sound_event_post.h"  // forwarding, post hook and shutdown, in the set-up's table
 
 // Loads the module and the banks of the mode (0 game, 1 front end); true when
 // done or already ready, false on any missing module, bank or buffer (what
@@ -25,23 +27,16 @@ int AUDIO_GetAudioMode();
 void AUDIO_SetModuleReady(int mode);
 void AUDIO_ClearModuleReady();
 
-void AUDIO_InitMusicTables();
-void AUDIO_FreeMusicTables();
-void AUDIO_SetEventForwarding(int on);
 void AUDIO_RegisterScriptEvents();
 void AUDIO_UnregisterScriptEvents();
-void AUDIO_ResetPostHook();
 void AUDIO_ResetCueState();
-void AUDIO_ShutdownSoundEvents();
-// The sound-event layer: posts ignored and forwarding on; shut down and forwarding off.
+// The sound-event layer: forwarding on and the announcer listening; both off again.
 void GAMEAUDIO_StartSoundEvents();
 void GAMEAUDIO_StopSoundEvents();
 
 // What the least services hold now, for the game and its tests.
 struct AudioObjectsState {
   int streamsMode;  // -1: not loaded
-  bool musicTables;
-  bool forwarding;
   bool scriptEvents;
   bool soundEvents;
 };

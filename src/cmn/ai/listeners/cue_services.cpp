@@ -1,13 +1,15 @@
 // The default cue services. Sound events, positional levels, intensities,
 // crowd reactions, chants, the cue player and the stream queries are the game
-// audio's; the music stream cues, the sound-event dispatch and the overlays
-// are printed on the general channel until they land. The lamps are the
+// audio's, as are the music stream cues and the sound-event dispatch; the
+// overlays are printed on the general channel until they land. The lamps are the
 // render scene's arena lamps.
 #include "cmn/ai/listeners/cue_services.h"
 
 #include "audio/audio_event.h"
 #include "audio/audio_mix.h"
 #include "audio/crowd.h"
+#include "audio/music_cues.h"
+#include "audio/sound_event_post.h"
 #include "audio/stream_channels.h"
 #include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/world/play_queries.h"
@@ -51,9 +53,7 @@ void CueServices::CrowdCommand(int32_t code, int32_t value) {
   CUE_RunCrowdCommand(code, value);
 }
 
-void CueServices::DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args) {
-  PRINT_print(PRINT_GENERAL, "AUDIO sound event 0x%x with %zu values\n", id, args.size());
-}
+void CueServices::DispatchSoundEvent(uint32_t id, std::initializer_list<int32_t> args) { AUDIO_PostSoundEvent(id, args); }
 
 void CueServices::PostCrowdMessage(int32_t code) { AUDIO_PostCrowdMessage(code); }
 
@@ -66,15 +66,11 @@ void CueServices::SelectCue(int32_t cue) {
   if (CCuePlayer* player = AUDIO_GetCuePlayer()) player->SelectCue(cue);
 }
 
-void CueServices::StartStreamCue(int32_t cue) {
-  PRINT_print(PRINT_GENERAL, "AUDIO_StartStreamCue - music cue %d\n", cue);
-}
+void CueServices::StartStreamCue(int32_t cue) { AUDIO_StartStreamCue(cue); }
 
 void CueServices::StopCueStream() { AUDIO_StopCueStream(); }
 
-void CueServices::FadeOutSecondStream(int32_t ms) {
-  PRINT_print(PRINT_GENERAL, "AUDIO_FadeOutSecondStream - over %d\n", ms);
-}
+void CueServices::FadeOutSecondStream(int32_t ms) { AUDIO_FadeOutSecondStream(ms); }
 
 void CueServices::OverlayAddEvent(int32_t code) {
   PRINT_print(PRINT_GENERAL, "COverlayManager::AddEvent - overlay %d\n", code);

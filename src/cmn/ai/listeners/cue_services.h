@@ -2,9 +2,8 @@
 // The neighbouring services the cue and momentum listeners reach: the game
 // audio (sound events, positional levels, the crowd, cues and music streams),
 // the heads-up overlays and the arena lamps. The audio members are the game
-// audio's, the lamps the render scene's; the music cues, the sound-event
-// dispatch and the overlays are printed until those subsystems land. Tests
-// install a recording set.
+// audio's, the lamps the render scene's; the overlays are printed until
+// they land. Tests install a recording set.
 
 #include <cstdint>
 #include <initializer_list>

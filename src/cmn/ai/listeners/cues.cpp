@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "audio/sound_event_id.h"
+#include "audio/sndevt/sndevt.h"
 #include "cmn/ai/actions/momentum.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/coach.h"
