@@ -24,6 +24,10 @@ constexpr int DIR_ATTEMPT_FRAMES = 600;
 // deferred events, the match-over check and, when the present flag is set and
 // the present delay has run out, the figures prepared for presentation.
 void DIR_GameFrame();
+// The presented frame: the figures prepared for presentation (live play:
+// placed at the frame clock's time; a replay: posed afresh), the camera and
+// the listener.
+void DIR_PresentFrame();
 // Network stepping: the steps run whether an input frame is due or not, each
 // after the floating-point control word is put back to the network's.
 void DIR_NetSimSteps();
