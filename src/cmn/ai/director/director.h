@@ -35,9 +35,10 @@ void DIR_NetSimSteps();
 uint32_t DIR_NetworkControlWord();
 // One simulation step: the world update, then the presentation update.
 void DIR_SimStep();
-// The snapshot requests, the pose buffers swapped, the previous keys stored
-// on the first frame, the contacts taken back, the present flag and delay,
-// then the AI frame.
+// The snapshot requests, the pose buffers swapped, every figure put back
+// where the simulation holds it (whatever a presented frame showed), the
+// previous keys stored on the first frame, the contacts taken back, the
+// present flag and delay, then the AI frame.
 void DIR_UpdateWorld();
 // The AI frame in its 19 steps: frame counter, puck predictor, skip request,
 // user slots, clock tick (not on the first frame after DIR_ResetAI),
