@@ -263,24 +263,26 @@ void DIR_GameFrame() {
   ++framesRun;
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);
   if (g_MatchOver == 0) checkMatchEnd();
-  if (g_Director.presentDelay <= 0 && g_Director.presentFlag) {
-    // Figures under scripted control are skinned afresh every presented frame.
-    if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
-    if (ReplayManager::State() == 1) {
-      DIR_AnimateObjects();
-    } else if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) {
-      // The replay's figures are posed afresh: each player part counts an update and waits to be evaluated.
-      for (int i = 0; i < kReplayPlayerParts; ++i) {
-        if (CAnimPart* part = figures->GetPart(i)) {
-          ++part->changeCounter;
-          part->matrixStamp = kNewPartStamp;
-        }
+  if (g_Director.presentDelay <= 0 && g_Director.presentFlag) DIR_PresentFrame();
+}
+
+void DIR_PresentFrame() {
+  // Figures under scripted control are skinned afresh every presented frame.
+  if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) figures->InvalidateCache();
+  if (ReplayManager::State() == 1) {
+    DIR_AnimateObjects();
+  } else if (CPlayerAnimPartList* figures = ANIM_GetPlayerPartList()) {
+    // The replay's figures are posed afresh: each player part counts an update and waits to be evaluated.
+    for (int i = 0; i < kReplayPlayerParts; ++i) {
+      if (CAnimPart* part = figures->GetPart(i)) {
+        ++part->changeCounter;
+        part->matrixStamp = kNewPartStamp;
       }
     }
-    CM_Update();
-    DIR_UpdateListener();
-    DIR_UpdateSceneCulling();
   }
+  CM_Update();
+  DIR_UpdateListener();
+  DIR_UpdateSceneCulling();
 }
 
 void DIR_NetSimSteps() {
@@ -322,6 +324,7 @@ void DIR_SimStep() {
 void DIR_UpdateWorld() {
   Milestone_Service();
   SKEL_SwapInstanceBuffers();
+  AITRAJ_RestoreSimulationPlacements();
   if (g_Director.firstFrame) DIR_StorePreviousKeys();
   if (GEOMLIB::CGeomLib* library = GEOMLIB::GeomLib()) library->ResetContacts();
   g_Director.presentFlag = 1;

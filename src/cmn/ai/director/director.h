@@ -24,6 +24,10 @@ constexpr int DIR_ATTEMPT_FRAMES = 600;
 // deferred events, the match-over check and, when the present flag is set and
 // the present delay has run out, the figures prepared for presentation.
 void DIR_GameFrame();
+// The presented frame: the figures prepared for presentation (live play:
+// placed at the frame clock's time; a replay: posed afresh), the camera and
+// the listener.
+void DIR_PresentFrame();
 // Network stepping: the steps run whether an input frame is due or not, each
 // after the floating-point control word is put back to the network's.
 void DIR_NetSimSteps();
@@ -31,9 +35,10 @@ void DIR_NetSimSteps();
 uint32_t DIR_NetworkControlWord();
 // One simulation step: the world update, then the presentation update.
 void DIR_SimStep();
-// The snapshot requests, the pose buffers swapped, the previous keys stored
-// on the first frame, the contacts taken back, the present flag and delay,
-// then the AI frame.
+// The snapshot requests, the pose buffers swapped, every figure put back
+// where the simulation holds it (whatever a presented frame showed), the
+// previous keys stored on the first frame, the contacts taken back, the
+// present flag and delay, then the AI frame.
 void DIR_UpdateWorld();
 // The AI frame in its 19 steps: frame counter, puck predictor, skip request,
 // user slots, clock tick (not on the first frame after DIR_ResetAI),

@@ -561,6 +561,16 @@ void AITRAJ_BeginStepAll() {
     if (trajectory) trajectory->BeginStep();
 }
 
+void AITRAJ_RestoreSimulationPlacements() {
+  for (CAITrajectory* trajectory : pool) {
+    if (!trajectory) continue;
+    // Drawing evaluates every figure at the frame clock, with its display corrections.
+    auto* skeletal = dynamic_cast<CSkelTrajectory*>(trajectory);
+    if (skeletal) skeletal->ForcePoseUpdate();
+    if (trajectory->Active()) trajectory->UpdateMatrix();
+  }
+}
+
 void AITRAJ_ExportAll() {
   for (CAITrajectory* trajectory : pool)
     if (trajectory) trajectory->ExportState();

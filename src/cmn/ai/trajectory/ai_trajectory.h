@@ -197,6 +197,10 @@ void AITRAJ_BindSkeleton(int handle, int part);
 bool AITRAJ_RefreshSkeleton(int handle);
 // Every trajectory's begin step, export, advance or display placement.
 void AITRAJ_BeginStepAll();
+// Puts every figure and path back where its trajectory's simulation state
+// holds it, its pose to be evaluated afresh at the simulation's time, so
+// that a step never reads what a presented frame placed between steps.
+void AITRAJ_RestoreSimulationPlacements();
 void AITRAJ_ExportAll();
 void AITRAJ_AdvanceAll();
 void AITRAJ_EvaluateDisplayAll(int32_t frameTime);
