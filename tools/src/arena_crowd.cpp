@@ -1,5 +1,7 @@
 #include "arena_crowd.h"
 
+#include "arena_bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,20 +26,9 @@ constexpr size_t kClipNameChars = 16;
 // Shirt colours of the seat tree's persons (not drawn; kept for tools).
 constexpr uint32_t kShirts[] = {0xFFC02020, 0xFF2040C0, 0xFFE0E0E0, 0xFF208040, 0xFFE0C020, 0xFF303030};
 
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  Put32(out, bits);
-}
-
-bool Fail(int line, const std::string& message, std::string* error) {
-  *error = "line " + std::to_string(line) + ": " + message;
-  return false;
-}
+using arena_bytes::Fail;
+using arena_bytes::Put32;
+using arena_bytes::PutFloat;
 
 // The words of a line without its comment; empty for a blank line.
 std::vector<std::string> Words(const std::string& raw) {

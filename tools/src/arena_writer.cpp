@@ -1,5 +1,6 @@
 #include "arena_writer.h"
 
+#include "arena_bytes.h"
 #include "arena_crowd.h"
 
 #include <cstring>
@@ -12,20 +13,9 @@ namespace {
 constexpr size_t kNameBytes = 32;
 constexpr size_t kMaxBones = 255;
 
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  Put32(out, bits);
-}
-
-bool Fail(int line, const std::string& message, std::string* error) {
-  *error = "line " + std::to_string(line) + ": " + message;
-  return false;
-}
+using arena_bytes::Fail;
+using arena_bytes::Put32;
+using arena_bytes::PutFloat;
 
 // The statement's words after its keyword; false when the line holds another statement.
 bool Statement(const std::string& raw, const char* keyword, std::istringstream* words, bool* blank) {
