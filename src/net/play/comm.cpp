@@ -10,6 +10,7 @@
 #include "platform/app/ctrl.h"
 #include "platform/runtime/debug_break.h"
 #include "platform/runtime/print.h"
+#include "platform/text/str.h"
 #include "replay/auto_replay_manager.h"
 
 namespace {
@@ -230,10 +231,7 @@ int32_t CZYVComm::GetChatUsers(int32_t* ids, char (*names)[16], uint32_t* pings,
   for (int32_t i = 0; i < present && written < max; ++i) {
     if (users[i]->id == host) continue;
     if (ids) ids[written] = users[i]->id;
-    if (names) {
-      std::strncpy(names[written], users[i]->Name(), 15);
-      names[written][15] = 0;
-    }
+    if (names) STR_copy(names[written], sizeof names[written], users[i]->Name());
     if (pings) pings[written] = session->GetLatency(users[i]);
     ++written;
   }
