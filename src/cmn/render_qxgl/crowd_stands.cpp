@@ -172,6 +172,12 @@ bool CrowdClipTable::Bind(void* block, int32_t size) {
                     kNames[name], clip.last, clip.first);
         break;
       }
+      // A person's frame and end frame are kept in 16 bits.
+      if (clip.first < 0 || clip.last >= INT16_MAX) {
+        PRINT_print(PRINT_GRAPHICS, "CrowdClipTable::Bind - clip %s's frames %d-%d are outside 0-%d\n", kNames[name],
+                    clip.first, clip.last, INT16_MAX - 1);
+        break;
+      }
       ++clip.first;
       ++clip.last;
       clips[name] = &clip;

@@ -67,10 +67,13 @@ TEST(CrowdClips, BadFilesBindWhatTheyCanAndRefuseTheRest) {
     std::vector<tools::CrowdClipSpec> clips = AllClips();
     clips[4].last = clips[4].first;  // would divide by zero
     clips.erase(clips.begin() + 7);  // no sit-to-stand
+    clips[2].first = -1296319231;  // frames past what a person's 16 bits hold
+    clips[2].last = 1465857232;
     ClipBytes file = ClipFile(clips);
     ASSERT_TRUE(table.Bind(file.data(), static_cast<int32_t>(file.size())));
     EXPECT_EQ(table.Clip(4), table.Clip(0)) << "an empty clip plays the sitting clip";
     EXPECT_EQ(table.Clip(7), table.Clip(0)) << "a missing clip plays the sitting clip";
+    EXPECT_EQ(table.Clip(2), table.Clip(0)) << "a clip of frames out of range plays the sitting clip";
     EXPECT_EQ(table.Clip(0)->first, 1) << "clip 0 moved up once only";
   }
   {
