@@ -1,5 +1,6 @@
 #include "cmn/ai/lessons/narrator.h"
 
+#include "cmn/ai/world/sim_time.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
@@ -29,7 +30,7 @@ void NarrationStream::Start() {
 }
 
 bool NarrationStream::Playing() {
-  return started_ && g_ZYVTimer.simClock.Now() - startClock_ < kSilentClock;
+  return started_ && SIMTIME_Since(startClock_) < kSilentClock;
 }
 
 int32_t NarrationStream::Status() { return Playing() ? 1 : 0; }

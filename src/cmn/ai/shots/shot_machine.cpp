@@ -21,6 +21,7 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/object_geometry.h"
+#include "cmn/ai/world/sim_time.h"
 #include "platform/app/game_main.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
@@ -175,7 +176,7 @@ void ShotMachine::Arm() {
   if (armTime == -1) armTime = now();
   if (isCarrier(owner))
     releaseFlag = 0;
-  else if (now() - armTime >= kArmDelay)
+  else if (SIMTIME_Since(armTime) >= kArmDelay)
     releaseFlag = 0;
 }
 

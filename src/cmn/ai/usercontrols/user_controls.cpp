@@ -1,6 +1,7 @@
 #include "cmn/ai/usercontrols/user_controls.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "cmn/ai/ai_objects.h"
 #include "cmn/ai/events/event_broadcaster.h"
@@ -21,6 +22,7 @@
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/goalie.h"
+#include "cmn/ai/world/sim_time.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 
@@ -72,7 +74,7 @@ void setPass(int handle, float value) {
 
 // The speed burst charges a second; readings below 0.001 count as none.
 float burstFrom(int32_t start) {
-  const float charge = std::min(1.0f, float(now() - start) / USERCTL_CLOCK_SECOND);
+  const float charge = std::min(1.0f, float(SIMTIME_Since(start)) / USERCTL_CLOCK_SECOND);
   return charge < 0.001f ? 0.0f : charge;
 }
 
@@ -91,7 +93,7 @@ void userPass(CAIObject* player, int32_t holdTime, int passType, const char* fun
 
 // Ends a pass charge on the release of its button; true when one ended.
 bool releaseCharge(CAIObject* player, UserController* record, const UserInput& in, bool goalie, const char* function) {
-  const int32_t t = now() - record->PressTime();
+  const int32_t t = static_cast<int32_t>(std::clamp<int64_t>(SIMTIME_Since(record->PressTime()), INT32_MIN, INT32_MAX));
   setPass(player->Handle(), std::min(1.0f, float(t) / USERCTL_PASS_CHARGE_TIME));
   if (released(in, UA_GROUND_PASS)) userPass(player, t, 0, function);
   else if (released(in, UA_SAUCER_PASS)) userPass(player, t, 1, function);
@@ -105,7 +107,7 @@ bool releaseCharge(CAIObject* player, UserController* record, const UserInput& i
 // marked player, a tap the next one (when asked); a user who left this
 // player starts afresh.
 void switchOnRelease(CAIObject* player, UserController* record, bool tapSwitches, const char* function) {
-  const bool hold = now() - record->PressTime() > USERCTL_TAP_TIME;
+  const bool hold = SIMTIME_Since(record->PressTime()) > USERCTL_TAP_TIME;
   record->Flags() &= ~USERCTL_SWITCH_PRESSED;
   if (hold) {
     PRINT_print(PRINT_INPUT, "%s - controller %d switches to the marked player\n", function, record->number);
@@ -329,7 +331,7 @@ void USERCTL_FreeSkaterControls(CAIObject* player, UserController* record) {
   const bool switchMode = record->SwitchMode() < 0;
   if (modifier) {
     if (pressed(in, UA_GOALIE_SWITCH)) record->PressTime() = now();
-    if (held(in, UA_GOALIE_SWITCH) && now() - record->PressTime() > USERCTL_TAP_TIME) {
+    if (held(in, UA_GOALIE_SWITCH) && SIMTIME_Since(record->PressTime()) > USERCTL_TAP_TIME) {
       PRINT_print(PRINT_INPUT, "USERCTL_FreeSkaterControls - controller %d switches to the first player\n",
                   record->number);
       act.switchToFirst(record);
@@ -380,7 +382,7 @@ void USERCTL_FreeSkaterControls(CAIObject* player, UserController* record) {
   }
   if (in.stickDeflection > 1 && !(record->Flags() & USERCTL_STICK_MOVE)) {
     if (!modifier) {
-      const float value = (record->Flags() & USERCTL_BURST) ? float(now() + 5 - record->ChargeStart()) : 5.0f;
+      const float value = (record->Flags() & USERCTL_BURST) ? float(SIMTIME_Since(record->ChargeStart()) + 5) : 5.0f;
       PRINT_print(PRINT_INPUT, "USERCTL_FreeSkaterControls - player %d body check by stick\n", player->Handle());
       USERAIM_BodyCheckByStick(player, value);
       record->Latched() &= ~button(UA_BODY_CHECK);
@@ -402,7 +404,7 @@ void USERCTL_DekeControls(CAIObject* player, UserController* record) {
       record->DekeTime() = 0;
     } else if (record->DekeTime() == 0) {
       record->DekeTime() = now();
-    } else if (now() - record->DekeTime() >= (DEKE_Record().longDeke ? 10 : 5) * kStep) {
+    } else if (SIMTIME_Since(record->DekeTime()) >= (DEKE_Record().longDeke ? 10 : 5) * kStep) {
       act.interruptDeke(player);
       act.setDekeMove(player, kDekeStopMove);
     }

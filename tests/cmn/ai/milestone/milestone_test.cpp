@@ -3,6 +3,7 @@
 // saved match.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +120,17 @@ TEST_F(MilestoneTest, TheSnapshotFuzzSeedIsASnapshotOfTheMatch) {
   g_AD.secondsLeft = 1140;
   Milestone_TakeSnapshot();
   ExpectFuzzSeed("match_snapshot", "played_match.bin", currentBytes());
+}
+
+// The saved-file header target's seed is a saved match as the game writes it.
+TEST_F(MilestoneTest, TheSavedFileFuzzSeedIsASavedMatch) {
+  changeEverything(5);
+  std::snprintf(g_GameSetup.data.description, sizeof g_GameSetup.data.description, "%s", "Saved in period two");
+  std::memset(CMatchCommands::State(), 0, MATCHCMD_BYTES);
+  Milestone_TakeSnapshot();
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(SAVESTATE_BuildImage(&image));
+  ExpectFuzzSeed("savegame_header", "saved_match.GAM", image);
 }
 
 TEST_F(MilestoneTest, RepeatedRestoresAlternateBetweenCurrentAndPreviousFromTheSeventh) {
@@ -347,7 +359,7 @@ TEST_F(SavedMatchTest, TheFileIsAlways32834BytesWithZerosForAddressesAndTheStale
   EXPECT_EQ(std::filesystem::file_size("ZYVSG100.GAM"), static_cast<uintmax_t>(SAVESTATE_BYTES));
   uint8_t header[SAVEGAME_HEADER];
   EXPECT_EQ(SAVEGAME_read("ZYVSG100.GAM", header), SAVEGAME_TAG_GAME);
-  CMatchCommands::Reset();
+  CMatchCommands::SetTipsOn(false);  // the restart's reset keeps the tips flag
 }
 
 TEST_F(SavedMatchTest, TheInGameRestartClearsTheStatisticsAndDropsTheSnapshot) {

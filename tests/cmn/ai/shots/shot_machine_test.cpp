@@ -67,6 +67,31 @@ TEST_F(ShotMachines, ASkaterWithoutThePuckNeedsASecondArmSixStepsLater) {
   EXPECT_EQ(machine->releaseFlag, 0);
 }
 
+// The clock may be set anywhere between two arms (a restore, a peer's
+// resynchronisation): the span between them is measured without wrapping.
+TEST_F(ShotMachines, TheArmDelayHoldsWhereverTheClockIsSetBetweenTwoArms) {
+  struct Case {
+    int32_t first, second;
+    uint8_t releaseFlag;
+  };
+  constexpr Case kCases[] = {
+      {INT32_MAX - 100, INT32_MIN + 100, 1},  // set back across the whole range: no delay has passed
+      {INT32_MIN + 100, INT32_MAX - 100, 0},  // set ahead across the whole range
+      {INT32_MAX - 1980, INT32_MAX, 0},       // the delay ends at the top of the range
+      {INT32_MIN, INT32_MIN + 1979, 1},
+  };
+  PuckAt(2, 0);
+  for (const Case& c : kCases) {
+    machine->armTime = -1;
+    machine->releaseFlag = 1;
+    g_ZYVTimer.simClock.SetTime(c.first);
+    machine->Arm();
+    g_ZYVTimer.simClock.SetTime(c.second);
+    machine->Arm();
+    EXPECT_EQ(machine->releaseFlag, c.releaseFlag) << c.first << " then " << c.second;
+  }
+}
+
 TEST_F(ShotMachines, ACarrierWindsUpAtOnceAndAUserWithoutThePuckLoads) {
   User();
   GivePuck(2);
