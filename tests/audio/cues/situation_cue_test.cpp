@@ -6,6 +6,7 @@
 #include "audio/crowd.h"
 #include "audio/cues/cue_helpers.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/listeners/stats_listeners.h"
 #include "cue_fixture.h"
 
 namespace situation_cue_test {
@@ -627,6 +628,16 @@ TEST_F(SituationCue, TheGoalRoadRunsStatisticsStoryCountAndCueBeforeTheAudio) {
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].number, 5);
   EXPECT_EQ(posts[1].number, 77);
+}
+
+TEST_F(SituationCue, TheStatisticsCountEmptyNetGoalsForThePenaltyShotCall) {
+  GoalRecord goal = Goal();
+  goal.emptyNet = 1;
+  STATS_OnGoal(GameEvent{22, 0, 0, &goal});
+  goal.emptyNet = 0;
+  STATS_OnGoal(GameEvent{22, 0, 0, &goal});
+  EXPECT_EQ(AUDIO_CueBookkeeping().flaggedGoals[1], 1);
+  EXPECT_EQ(AUDIO_CueBookkeeping().flaggedGoals[0], 0);
 }
 
 TEST_F(SituationCue, ResetsClearTheBookkeeping) {
