@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "audio/announcer.h"
@@ -17,6 +18,7 @@
 #include "audio/sndevt/sndevt.h"
 #include "audio/sound_event_post.h"
 #include "cmn/ai/flow/goal_record.h"
+#include "platform/settings/settings.h"
 #include "sndevtgen/sndevt_writer.h"
 
 namespace {
@@ -74,6 +76,7 @@ struct CueEngine {
 
 void BM_SituationCuesMatch(benchmark::State& state) {
   CueEngine engine;
+  g_Settings.sound.colour = 1;  // the colour commentary on, as the default settings have it
   const int32_t faceoff[4] = {2, 24, -1, -1};
   std::vector<GoalRecord> goals(kGoals);
   for (int i = 0; i < kGoals; ++i) {
@@ -106,7 +109,12 @@ void BM_SituationCuesMatch(benchmark::State& state) {
     AUDIO_OnStoppage();
     SNDEVT_Reset();
     posts = AUDIO_SoundEventPostState().posted - before;
-    if (posts < kFaceoffs || cuePieces == 0) state.SkipWithError("the cues posted or played too little");
+    if (posts < kFaceoffs || cuePieces == 0) {
+      state.SkipWithError(("the cues posted " + std::to_string(posts) + " events and played " +
+                           std::to_string(cuePieces) + " pieces")
+                              .c_str());
+      break;
+    }
   }
   state.counters["posts"] = static_cast<double>(posts);
   state.counters["pieces"] = static_cast<double>(cuePieces);
