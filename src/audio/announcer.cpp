@@ -1,6 +1,7 @@
 #include "audio/announcer.h"
 
 #include "audio/audio_event.h"
+#include "audio/cues/situation_cues.h"
 #include "audio/game_audio.h"
 #include "audio/sound_event_post.h"
 #include "audio/stream_channels.h"
@@ -137,6 +138,8 @@ void AUDIO_ResetAnnouncer() { lastFiftyTwoSet = false; }
 
 void AUDIO_OnGameEvent(const GameEvent& event) {
   switch (event.kind) {
+    case 0: AUDIO_OnFaceoff(event); break;
+    case 22: AUDIO_OnGoalScored(event); break;
     case 24: penaltyAnnouncement(event); break;
     case 52: pairAnnouncement(event); break;
     case 61: goalAnnouncement(event); break;

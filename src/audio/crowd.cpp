@@ -157,6 +157,7 @@ void CCuePlayer::SelectCue(int n) {
   rates_[1] = kCueTable[n].b;
   rates_[2] = kCueTable[n].a;
   start_ = AUDIO_Ticks();
+  state_ = 1;
   PRINT_print(PRINT_AUDIO, "CCuePlayer::SelectCue %d frame %u\n", n, AUDIO_OutputFrame());
 }
 
@@ -165,11 +166,27 @@ void CCuePlayer::Step(uint32_t now) {
   if (duration_ <= 0) return;
   if (now - start_ > static_cast<uint32_t>(duration_)) {
     duration_ = 0;
+    state_ = 0;
     return;
   }
   c_ = std::min(rates_[0], kMostLevel);
   b_ = std::min(rates_[1], kMostLevel);
   a_ = std::min(rates_[2], kMostLevel);
+}
+
+int32_t CCuePlayer::State(uint32_t now) const {
+  if (duration_ <= 0 || now - start_ > static_cast<uint32_t>(duration_)) return 0;
+  return state_;
+}
+
+void CCuePlayer::Tell(int which, uint32_t now) {
+  if (State(now) != 0) state_ = which == 0 ? 2 : 3;
+}
+
+void CCuePlayer::Reset() {
+  duration_ = 0;
+  state_ = 0;
+  a_ = b_ = c_ = 0;
 }
 
 void TOLV_CrowdInit() {

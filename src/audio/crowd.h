@@ -19,6 +19,15 @@ class CCuePlayer {
   void SelectCue(int n);
   // One update: the outputs of the running cue, or 0 once it has ended.
   void Step(uint32_t now);
+  // The state word: 1 while a selected cue runs, 2 or 3 once the running cue
+  // was told with Tell(0) or Tell(1), until its duration passes; 0 otherwise.
+  // States 1 to 3 are "busy" to the commentary cues.
+  int32_t State(uint32_t now) const;
+  bool Busy(uint32_t now) const { return State(now) != 0; }
+  // Marks the running cue as told (which 0 or 1); nothing while none runs.
+  void Tell(int which, uint32_t now);
+  // Ends the running cue at once.
+  void Reset();
   int32_t A() const { return a_; }
   int32_t B() const { return b_; }
   int32_t C() const { return c_; }
@@ -28,6 +37,7 @@ class CCuePlayer {
   int32_t duration_ = 0;
   int32_t rates_[3] = {};
   uint32_t start_ = 0;
+  int32_t state_ = 0;
 };
 
 void TOLV_CrowdInit();

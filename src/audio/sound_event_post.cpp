@@ -129,8 +129,6 @@ bool AUDIO_PostSoundEvent(uint32_t id, std::initializer_list<int32_t> values) {
   return true;
 }
 
-void AUDIO_PendingStatCue() { ++counts.statCues; }
-
 int32_t AUDIO_GetEventArg(int32_t record, int32_t k) {
   if (record < 0 || record >= post.count || k < 0 || k >= kMostValues) return -1;
   return recordAt(record)[4 + k];

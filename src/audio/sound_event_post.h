@@ -41,8 +41,6 @@ int32_t AUDIO_PostSoundEventArgs(int32_t number, int32_t n, const int32_t* value
 // The cues' form with a packed id: refused (false) with more than 19 values
 // or while the gate is closed; recorded and forwarded as above when a ring exists.
 bool AUDIO_PostSoundEvent(uint32_t id, std::initializer_list<int32_t> values);
-// Posts the stat cue the match flow deferred.
-void AUDIO_PendingStatCue();
 
 // Word 4 + k of ring record (k 0..18); -1 out of range or without a ring.
 int32_t AUDIO_GetEventArg(int32_t record, int32_t k);
@@ -110,7 +108,6 @@ struct SoundEventPostState {
   int32_t posted = 0;   // let through the gate
   int32_t dropped = 0;  // refused by it
   uint32_t lastId = 0;
-  int32_t statCues = 0;
 };
 const SoundEventPostState& AUDIO_SoundEventPostState();
 // Back to a fresh run: counts, gate, flags, voice, summary index (the ring stays).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio_mix.h"
+#include "audio/cues/situation_cues.h"
 #include "audio/sound_event_post.h"
 #include "replay/auto_replay_manager.h"
 #include "replay/instant_replay.h"
@@ -180,7 +181,6 @@ TEST(CommentaryServices, TheGateAnswersByItsStateAndPostsPassOnlyWhenOpen) {
   EXPECT_EQ(state.posted, 1);
   EXPECT_EQ(state.dropped, 1);
   EXPECT_EQ(state.lastId, 0x04040001u);
-  EXPECT_EQ(state.statCues, 1);
   EXPECT_EQ(AUDIO_GetListener().position[2], -2.0f);
   EXPECT_EQ(AUDIO_GetListener().heading, 1.5f);
   AUDIO_ResetSoundEventPosts();

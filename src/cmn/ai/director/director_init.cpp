@@ -12,6 +12,7 @@
 
 #include "camera/camera_manager.h"
 #include "cmn/ai/director/scene_culling.h"
+#include "audio/cues/cue_state.h"
 #include "audio/game_audio.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/actions/collisions.h"
@@ -263,7 +264,7 @@ const DirectorStep kResetAISteps[DIR_RESET_AI_STEPS] = {
     {"AI_SetWhistleFlag", AI_SetWhistleFlag},
     {"DIR_ResetWorld", resetWorldOrReferee},
     {"CHECK_LoadData", CHECK_LoadData},
-    {"AUDIO_ResetGameCues", noNeighbour},
+    {"AUDIO_ResetGameCues", AUDIO_ResetGameCues},
     {"DIR_SetFirstFrame", [] { g_Director.firstFrame = 1; }},
     {"DIR_ClearQuitWord", clearQuitWord},
 };

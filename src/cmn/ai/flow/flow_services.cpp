@@ -1,5 +1,6 @@
 #include "cmn/ai/flow/flow_services.h"
 
+#include "audio/cues/situation_cues.h"
 #include "audio/game_audio.h"
 #include "cmn/ai/solver/solver_data.h"
 #include "cmn/ai/actors/actor.h"
@@ -67,6 +68,7 @@ bool FlowServices::SideIsManual(int side) {
 }
 
 void FlowServices::AudioSetMasterLevel(int level) { AUDIO_SetMasterLevel(level); }
+void FlowServices::AudioOnStoppage() { AUDIO_OnStoppage(); }
 
 void FlowServices::DirectorRefreshSituation() { DIR_RefreshSituation(); }
 

@@ -53,7 +53,8 @@ class FlowServices {
   // Audio.
   virtual void AudioSetMasterLevel(int level);
   virtual void AudioPlayResumeCue() {}
-  virtual void AudioOnStoppage() {}
+  // The commentary's stoppage summary.
+  virtual void AudioOnStoppage();
   virtual void AudioOnRestart() {}
 
   // Render scene.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "audio/cues/cue_state.h"
 #include "cmn/ai/checks/checks.h"
 #include "cmn/ai/events/game_events.h"
 #include "cmn/ai/flow/goal_record.h"
@@ -241,6 +242,7 @@ void STATS_OnGoal(const GameEvent& event) {
   const int team = validPlayer(scorer) ? teamOf(scorer) : goal->scoringTeam & 1;
   const int other = 1 - team;
   const int scorerCode = sideCodeOf(scorer);
+  if (goal->emptyNet) AUDIO_CountFlaggedGoal(team);
   if (goal->shootout) {
     // The attempt number leads a block as long as four event values, so a
     // listener that reads an event's four values stays inside it.

@@ -1,0 +1,123 @@
+#include "audio/cues/cue_match.h"
+
+#include <cstring>
+
+#include "audio/audio_ticks.h"
+#include "audio/crowd.h"
+#include "cmn/ai/coach.h"
+#include "cmn/ai/faceoff/faceoff.h"
+#include "cmn/ai/flow/game_clock.h"
+#include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/game_setup.h"
+#include "cmn/ai/listeners/stats_records.h"
+#include "cmn/ai/match_teams.h"
+#include "cmn/ai/penalties/penalty_slots.h"
+#include "cmn/ai/state/match_state.h"
+#include "cmn/ai/userassign/user_assign.h"
+#include "cmn/ai/world/ai_object.h"
+#include "cmn/ai/world/ai_world.h"
+#include "platform/settings/settings.h"
+
+namespace {
+
+CueMatchReader reader = nullptr;
+CueMatchView view;
+
+constexpr int kSkaterGoals = SKATERSTAT_GOALS;
+
+int32_t playerGoals(int handle) {
+  const uint8_t* record = STATS_PlayerRecord(handle);
+  if (!record) return 0;
+  return handle % GAMESETUP_TEAM_PLAYERS >= STATS_FIRST_GOALIE_INDEX ? record[GOALIESTAT_GOALS] : record[kSkaterGoals];
+}
+
+void readTeam(int team, CueTeamView* out) {
+  out->goals = STATS_TeamWord(team, TEAMSTAT_GOALS);
+  out->goalsAgainst = STATS_TeamWord(team, TEAMSTAT_GOALS_AGAINST);
+  out->shots = STATS_TeamWord(team, TEAMSTAT_SHOTS_ON_GOAL);
+  out->hits = STATS_TeamWord(team, TEAMSTAT_HITS);
+  out->faceoffsWon = STATS_TeamWord(team, TEAMSTAT_FACEOFFS_WON);
+  out->penalties = STATS_TeamWord(team, TEAMSTAT_PENALTIES);
+  out->powerPlays = STATS_TeamWord(team, TEAMSTAT_POWER_PLAY_CHANCES);
+  out->controllers = USERASS_GetTeamController(team);
+  const Coach& coach = MATCH_GetCoach(team);
+  out->skaters = coach.skatersOnIce;
+  out->netEmpty = coach.goalieInNet < 0;
+  const GameSetupTeam& roster = g_GameSetup.data.teams[team];
+  // The match core keeps no controller options, standings or series results
+  // for the cues yet: the season cues stay silent outside a season game.
+  for (int slot = 0; slot < CUE_TEAM_SKATERS; ++slot) out->ratingCodes[slot] = roster.players[slot].ratings[1] & 0x3F;
+  for (int slot = 0; slot < GAMESETUP_TEAM_PLAYERS; ++slot)
+    out->rosterCodes[slot] = playerGoals(team * GAMESETUP_TEAM_PLAYERS + slot);
+  const uint8_t* first = STATS_PlayerRecord(team * GAMESETUP_TEAM_PLAYERS + 18);
+  const uint8_t* second = STATS_PlayerRecord(team * GAMESETUP_TEAM_PLAYERS + 19);
+  const int shotsFirst = first ? STATS_Read16(first, GOALIESTAT_SHOTS_FACED) : 0;
+  const int shotsSecond = second ? STATS_Read16(second, GOALIESTAT_SHOTS_FACED) : 0;
+  out->goalieSlot = shotsSecond > shotsFirst ? 19 : 18;
+  const uint8_t* goalie = out->goalieSlot == 18 ? first : second;
+  const int faced = goalie ? STATS_Read16(goalie, GOALIESTAT_SHOTS_FACED) : 0;
+  out->goalieGoalsAgainst = goalie ? goalie[GOALIESTAT_GOALS_AGAINST] : 0;
+  out->goalieSaveRatio = faced > 0 ? static_cast<float>(faced - out->goalieGoalsAgainst) / static_cast<float>(faced) : 0.0f;
+}
+
+}  // namespace
+
+float CuePayload::Float(int32_t at) const {
+  const uint32_t bits = static_cast<uint32_t>(Word(at));
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void AUDIO_ReadLiveMatch(CueMatchView* out) {
+  *out = CueMatchView{};
+  for (int team = 0; team < 2; ++team) readTeam(team, &out->teams[team]);
+  out->period = g_AD.period;
+  out->periodCounter = g_AD.periodCount;
+  out->seconds = CLOCK_GetSeconds();
+  out->shootout = GAME_IsShootout();
+  out->clockStopped = CLOCK_IsStopped();
+  out->whistle = GAME_IsWhistleBlown();
+  out->gameType = g_GameSetup.data.gameType;
+  out->gameMode = g_GameSetup.data.gameMode;
+  out->settingsWord = g_GameSetup.data.rulesWord;
+  out->colour = g_Settings.sound.colour != 0;
+  const CCuePlayer* cues = AUDIO_GetCuePlayer();
+  out->cueState = cues ? cues->State(AUDIO_Ticks()) : 0;
+  out->endsFlag = GAME_GetEndsFlag();
+  out->faceoffSpotZ = FACEOFF_GetSpotZ();
+  out->periodEndOutcome = GAMEFLOW_GetPeriodEndOutcome(0);
+  const int32_t saves = out->teams[0].shots + out->teams[1].shots;
+  const int32_t goals = out->teams[0].goals + out->teams[1].goals;
+  out->saveRatio = saves > 0 ? static_cast<float>(saves - goals) / static_cast<float>(saves) : 0.0f;
+  for (int handle = 0; handle < CUE_HANDLES; ++handle) {
+    out->playerGoals[handle] = playerGoals(handle);
+    const CAIObject* object = AI_GetObject(handle);
+    out->objectKind[handle] = object ? object->Kind() : AI_KIND_NONE;
+    out->positionZ[handle] = object ? object->Position().z : 0.0f;
+  }
+  // The players' shot records are not kept for the cues yet: kind and type read 0.
+  out->lastToucher = CUE_CheckedHandle(GAME_GetLastPuckToucher());
+  const PenaltyBlock& box = PENALTY_Block();
+  const int assessed = box.assessedCount < CUE_PENALTY_ENTRIES ? box.assessedCount : CUE_PENALTY_ENTRIES;
+  for (int i = 0; i < assessed; ++i) {
+    const AssessedPenalty& entry = box.assessed[i];
+    const int32_t minutes = entry.severity & PENALTY_MAJOR ? 5 : entry.severity & PENALTY_DOUBLE_MINOR ? 4 : 2;
+    out->penaltyList[i] = {entry.team * GAMESETUP_TEAM_PLAYERS + entry.player, entry.kind, entry.team,
+                           entry.severity & 0x1E, minutes};
+  }
+  out->penaltyCount = assessed;
+  const GameDynamicStats& stats = g_GameSetup.stats;
+  const int logged = stats.eventLogCount < GAMESETUP_EVENT_LOG_ENTRIES ? stats.eventLogCount : GAMESETUP_EVENT_LOG_ENTRIES;
+  const int first = logged > CUE_GOAL_LOG ? logged - CUE_GOAL_LOG : 0;
+  for (int i = first; i < logged; ++i)
+    out->goalLog[i - first] = {stats.eventLog[i][3], stats.eventLog[i][4], stats.eventLog[i][5]};
+  out->goalLogCount = logged - first;
+}
+
+const CueMatchView& AUDIO_CueMatch() {
+  (reader ? reader : AUDIO_ReadLiveMatch)(&view);
+  return view;
+}
+
+void AUDIO_SetCueMatchReader(CueMatchReader next) { reader = next; }

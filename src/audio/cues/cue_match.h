@@ -1,0 +1,117 @@
+#pragma once
+// What the situation cues read of the match: one plain record filled from the
+// running game each time a cue runs (a cue is rare; reading it whole keeps
+// every cue's inputs in one place), and the bounded payload reader every cue
+// uses on its event. Tests install a reader of their own.
+
+#include <cstdint>
+
+constexpr int CUE_TEAM_SKATERS = 18;
+constexpr int CUE_HANDLES = 40;
+constexpr int CUE_OPTION_KINDS = 12;
+constexpr int CUE_STANDINGS_WORDS = 16;  // standings values at byte offsets 0, 4, ... 60
+constexpr int CUE_PENALTY_ENTRIES = 10;
+constexpr int CUE_GOAL_LOG = 64;
+
+struct CueTeamView {
+  int32_t goals = 0;
+  int32_t goalsAgainst = 0;
+  int32_t shots = 0;
+  int32_t hits = 0;
+  int32_t faceoffsWon = 0;
+  int32_t penalties = 0;
+  int32_t powerPlays = 0;
+  int32_t controllers = 0;  // user controllers on the team's side
+  int32_t skaters = 5;      // on the ice now
+  int32_t keptSkaters = 5;  // when play last resumed
+  bool netEmpty = false;
+  bool goalieChanged = false;
+  int32_t options[CUE_OPTION_KINDS] = {};  // controller options by kind (11: series wins)
+  int32_t standings[CUE_STANDINGS_WORDS] = {};
+  int32_t ratingCodes[CUE_TEAM_SKATERS] = {};  // 6-bit rating codes of the roster slots
+  int32_t rosterCodes[20] = {};                // the code byte of each roster entry
+  int32_t goalieSlot = 18;                     // 18 or 19: the one with the better record
+  float goalieSaveRatio = 0.0f;
+  int32_t goalieGoalsAgainst = 0;
+  int32_t starPoints = 0;  // points in this match of the team's star player
+};
+
+struct CuePenaltyEntry {
+  int32_t handle;
+  int32_t kind;
+  int32_t team;
+  int32_t flags;  // the entry's flag bits (0x10, 8, 4, 2)
+  int32_t minutes;
+};
+
+struct CueGoalEntry {
+  int32_t flags;  // 0x20 marks a goal
+  int32_t team;
+  int32_t slot;
+};
+
+struct CueMatchView {
+  CueTeamView teams[2];
+  int32_t period = 0;         // 0-2 regulation, 3 overtime, 255 shootout
+  int32_t periodCounter = 0;  // periods begun, 0-based
+  int32_t seconds = 1200;     // left in the period
+  bool shootout = false;
+  bool clockStopped = false;
+  bool whistle = false;
+  int32_t gameType = 0;
+  int32_t gameMode = 0;
+  uint32_t settingsWord = 0;  // the match settings word (overtime mode in bits 19-21)
+  bool colour = true;         // ColorCommentary
+  int32_t cueState = 0;       // the crowd cue player's state word
+  bool endsFlag = false;
+  float faceoffSpotZ = 0.0f;
+  int32_t periodEndOutcome = 0;
+  float saveRatio = 0.0f;  // the match core's save-ratio value
+  int32_t shotSpeed = 0;   // the active shot's speed value
+  int32_t playerGoals[CUE_HANDLES] = {};
+  int32_t objectKind[CUE_HANDLES] = {};  // 1 for a goalie
+  float positionZ[CUE_HANDLES] = {};      // along the rink
+  int32_t shotRecordKind[CUE_HANDLES] = {};  // the kind of each player's shot record (131: a deflection)
+  int32_t lastToucher = -1;                  // handle of the player who last touched the puck
+  int32_t shotType = 0;                      // the shot type of the goal's shot record
+  int32_t penaltyCount = 0;
+  CuePenaltyEntry penaltyList[CUE_PENALTY_ENTRIES] = {};
+  int32_t goalLogCount = 0;  // newest last
+  CueGoalEntry goalLog[CUE_GOAL_LOG] = {};
+  float blueLine = 1316.0f;
+};
+
+using CueMatchReader = void (*)(CueMatchView* view);
+// The record as the cues see it now.
+const CueMatchView& AUDIO_CueMatch();
+// Null puts the running game's reader back.
+void AUDIO_SetCueMatchReader(CueMatchReader reader);
+// The running game's reader.
+void AUDIO_ReadLiveMatch(CueMatchView* view);
+
+inline int32_t CUE_OvertimeMode(const CueMatchView& m) { return static_cast<int32_t>((m.settingsWord >> 19) & 7); }
+inline bool CUE_Busy(const CueMatchView& m) { return m.cueState >= 1 && m.cueState <= 3; }
+inline bool CUE_SeasonGame(const CueMatchView& m) { return m.gameType == 1 && m.gameMode == 4; }
+
+// A payload as its event carries it: bytes past its length read as 0.
+class CuePayload {
+ public:
+  CuePayload(const void* bytes, int32_t length)
+      : bytes_(static_cast<const uint8_t*>(bytes)), length_(bytes ? length : 0) {}
+  uint8_t Byte(int32_t at) const { return at >= 0 && at < length_ ? bytes_[at] : 0; }
+  int8_t Signed(int32_t at) const { return static_cast<int8_t>(Byte(at)); }
+  int16_t Half(int32_t at) const { return static_cast<int16_t>(Byte(at) | Byte(at + 1) << 8); }
+  int32_t Word(int32_t at) const {
+    return static_cast<int32_t>(static_cast<uint32_t>(Byte(at)) | static_cast<uint32_t>(Byte(at + 1)) << 8 |
+                                static_cast<uint32_t>(Byte(at + 2)) << 16 | static_cast<uint32_t>(Byte(at + 3)) << 24);
+  }
+  float Float(int32_t at) const;
+  int32_t Length() const { return length_; }
+
+ private:
+  const uint8_t* bytes_;
+  int32_t length_;
+};
+
+// A handle from a payload, or -1 when it names no player of the roster.
+inline int32_t CUE_CheckedHandle(int32_t handle) { return handle >= 0 && handle < CUE_HANDLES ? handle : -1; }
