@@ -48,6 +48,8 @@
 // the indicators stayed as set; the scoreboard runs check that the switch
 // stayed on, the display was drawn and bulbs lit; the players' runs that
 // every player was drawn with a shadow and a reflection each frame.
+// Known gap: the whole frames are far from the bar (47 ms of main-thread processor time a frame for the arena, 137
+// with the players, against 10): every geoprim is its own draw, and llvmpipe's vertex work runs on the main thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

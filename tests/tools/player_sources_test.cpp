@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -126,6 +127,70 @@ TEST_F(PlayerSources, TheGlovePictureHasACuffPaddedRollsAndFourFingers) {
   for (const auto& place : places)
     EXPECT_EQ(SHAPE_getpixel(glove, place.x, place.y, 0), place.colour) << place.what;
   for (void* block : {jersey, gloves, letters}) MEM_free(block);
+}
+
+// The contrast of two opaque colours as the web's accessibility guidelines
+// define it: relative luminances from linear sRGB, (brighter + 0.05) over
+// (darker + 0.05).
+double NumberContrast(uint32_t a, uint32_t b) {
+  const auto luminance = [](uint32_t colour) {
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c) {
+      const double v = (colour >> (16 - 8 * c) & 0xFF) / 255.0;
+      sum += weights[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every jersey of the default league, home and away, prints its numbers in
+// one ink that stands out from the jersey's main colour (the panel on the
+// back they are printed on) by at least 3:1, each digit's ink at least 12 of
+// its picture's 16 rows tall, and no stroke narrower than 3 columns: a "1"
+// is no hairline.
+TEST_F(PlayerSources, EveryJerseysNumbersStandOutFromItsMainColourInBoldStrokes) {
+  const Bytes jerseys = Build(tools::buildUniformArchive, kData / "gamedata" / "jerseys.uniforms.txt");
+  double least = 21;
+  for (int team : LeagueTeams()) {
+    for (int variant : {0, 1}) {
+      const Bytes uniform = memberOf(jerseys, Name("uni%04d.viv", 10 * team + variant));
+      void *jersey = nullptr, *gloves = nullptr, *letters = nullptr;
+      ASSERT_TRUE(CPlayerUniform::UnpackUniformArchive(uniform.data(), uniform.size(), &jersey, &gloves, &letters, 0));
+      const Shape* torso = SHAPE_findbyname(jersey, "TORS");
+      ASSERT_NE(torso, nullptr);
+      const uint32_t main = SHAPE_getpixel(torso, 1, 1, 0);
+      std::set<uint32_t> inks;
+      for (char digit = '0'; digit <= '9'; ++digit) {
+        const Shape* number = SHAPE_findbyname(jersey, (std::string("NMA") + digit).c_str());
+        ASSERT_NE(number, nullptr) << team << " " << digit;
+        int top = number->height, bottom = -1, narrowest = number->width;
+        for (int y = 0; y < number->height; ++y)
+          for (int x = 0, run = 0; x <= number->width; ++x) {
+            const uint32_t pixel = x < number->width ? SHAPE_getpixel(number, x, y, 0) : 0;
+            if (pixel >> 24) {
+              inks.insert(pixel);
+              top = std::min(top, y), bottom = std::max(bottom, y);
+              ++run;
+            } else if (run > 0) {
+              narrowest = std::min(narrowest, run);
+              run = 0;
+            }
+          }
+        EXPECT_GE(bottom - top + 1, 12) << team << " " << digit;
+        EXPECT_GE(narrowest, 3) << team << " " << digit;
+      }
+      ASSERT_EQ(inks.size(), 1u) << team;
+      const double contrast = NumberContrast(*inks.begin(), main);
+      least = std::min(least, contrast);
+      EXPECT_GE(contrast, 3.0) << "team " << team << " variant " << variant << std::hex << ": ink "
+                               << *inks.begin() << " on " << main;
+      for (void* block : {jersey, gloves, letters}) MEM_free(block);
+    }
+  }
+  RecordProperty("least_contrast", std::to_string(least));
 }
 
 TEST_F(PlayerSources, EveryTeamOfTheDefaultLeagueFindsItsUniformLogoAndMask) {

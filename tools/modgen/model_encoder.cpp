@@ -19,6 +19,8 @@ namespace modgen {
 namespace {
 
 constexpr uint32_t kTarRecordBytes = 48;
+// The parameter through which render objects set a model's drawing states.
+constexpr char kStateParameter[] = "GeoPrimState";
 constexpr uint32_t kTarNameOffset = 4;
 
 // One argument of a geoprim after "Parameters": its count and its data lines.
@@ -29,6 +31,7 @@ struct Argument {
   bool vertices = false;   // takes the vertex lines that follow
   bool indices = false;
   bool state = false;
+  std::string stateText;  // a state's: the text its block is made from
   std::string tarGroup;  // the TARs of this texture group's first entry
   std::string parameter;  // the model parameter whose value this data is
 };
@@ -83,6 +86,7 @@ struct ModelSource {
   bool child = false;
   std::array<float, 3> low{}, high{};
   std::vector<std::array<float, 3>> positions;
+  std::string ownState;  // the text of its "GeoPrimState" block, when it has one
 };
 
 std::string Float(float value) {
@@ -204,7 +208,7 @@ class Reader {
       return true;
     }
     if (keyword == "child") return Child(words, model, models);
-    if (keyword == "parameter") return Parameter(words, model);
+    if (keyword == "parameter") return Parameter(words, model, models.size());
     if (keyword == "assign") {
       std::string name, value;
       int64_t parsed = 0;
@@ -229,9 +233,10 @@ class Reader {
 
   // The geoprim's last argument, a block of floats or words, becomes the
   // value of the model's parameter NAME.
-  bool Parameter(std::istringstream& words, const ModelSource& model) {
+  bool Parameter(std::istringstream& words, ModelSource& model, size_t modelNumber) {
     std::string name;
     if (!(words >> name)) return lines.Fail("expected: parameter NAME");
+    if (name == kStateParameter) return StateParameter(model, modelNumber);
     if (!geoprim || geoprim->skinned || geoprim->arguments.empty()) return lines.Fail("parameter after no argument");
     Argument& argument = geoprim->arguments.back();
     if (argument.data.empty() || argument.vertices || argument.indices)
@@ -242,6 +247,26 @@ class Reader {
         for (const Argument& other : g.arguments)
           if (other.parameter == name) return lines.Fail("a second parameter " + name);
     argument.parameter = name;
+    return true;
+  }
+
+  // The state above becomes the model's own block, numbered by the model's
+  // place in the text so that no other model of the module shares it (the
+  // "UID" statement also has the loader release it with the module).
+  bool StateParameter(ModelSource& model, size_t modelNumber) {
+    if (!geoprim || geoprim->arguments.empty() || !geoprim->arguments.back().state)
+      return lines.Fail(std::string("parameter ") + kStateParameter + " names no state above it");
+    Argument& argument = geoprim->arguments.back();
+    if (!argument.parameter.empty()) return lines.Fail("the argument is already parameter " + argument.parameter);
+    const std::string own = argument.stateText + ";UID=" + std::to_string(modelNumber);
+    if (!model.ownState.empty() && model.ownState != own)
+      return lines.Fail(std::string("the model's ") + kStateParameter + " is '" + model.ownState + "', not '" + own +
+                        "'");
+    // The first state so named holds the table's entry; the others share its block.
+    if (model.ownState.empty()) argument.parameter = kStateParameter;
+    model.ownState = own;
+    argument.stateText = own;
+    argument.word = quoted("RUNTIME_ALLOC::" + own);
     return true;
   }
 
@@ -461,8 +486,8 @@ class Reader {
       for (size_t i = 1; i < values.size(); ++i) text += " " + values[i];
       argument.count = 1;
       argument.state = true;
+      argument.stateText = text;
       argument.word = quoted("RUNTIME_ALLOC::" + text);
-      states.insert(text);
     } else if (keyword == "tars") {
       if (values.size() != 1) return lines.Fail("expected: tars GROUP");
       if (std::none_of(model.textures.begin(), model.textures.end(),
@@ -503,7 +528,7 @@ class Reader {
   Geoprim* geoprim = nullptr;
 
  public:
-  std::set<std::string> states, libraries;
+  std::set<std::string> libraries;
 };
 
 // The module text of the models.
@@ -523,7 +548,13 @@ class Writer {
     for (const ModelSource& model : models)
       for (const auto& assignment : model.assignments) libraries.insert(assignment.first);
     for (const std::string& library : libraries) text += "import " + quoted(library) + "\n";
-    for (const std::string& state : reader.states) text += "runtime QXGL::GeoPrimState " + quoted(state) + "\n";
+    std::set<std::string> states;
+    for (const ModelSource& model : models)
+      for (const Part& part : model.parts)
+        for (const Geoprim& geoprim : part.geoprims)
+          for (const Argument& argument : geoprim.arguments)
+            if (argument.state) states.insert(argument.stateText);
+    for (const std::string& state : states) text += "runtime QXGL::GeoPrimState " + quoted(state) + "\n";
     for (size_t m = 0; m < models.size(); ++m) Model(m);
     return text;
   }
@@ -632,7 +663,8 @@ class Writer {
       }
       block += " " + std::to_string(argument.count) + " " + (argument.word.empty() ? label : argument.word);
       if (argument.word.empty()) data += "local " + label + "\n" + argument.data;
-      if (!argument.parameter.empty()) parameters.push_back({argument.parameter, 4 * argument.count, label});
+      if (!argument.parameter.empty())
+        parameters.push_back({argument.parameter, 4 * argument.count, argument.word.empty() ? label : argument.word});
     }
     text += block + "\n" + data;
   }
@@ -722,7 +754,7 @@ class Writer {
   struct ParameterValue {
     std::string name;
     uint32_t bytes;
-    std::string value;  // the label of its data
+    std::string value;  // the label of its data, or the symbol of a state block
   };
 
   const std::vector<ModelSource>& models;

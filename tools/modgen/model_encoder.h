@@ -26,6 +26,11 @@
 //   parameter NAME              the argument above (floats or words) is the value of the model's
 //                               parameter NAME, which render objects find by name (instance arrays
 //                               fill it per instance)
+//   parameter GeoPrimState      after a state (of a geoprim or a skinned mesh): that block is the
+//                               model's own (not shared with other models of the module, released
+//                               with it) and its parameter "GeoPrimState", through which render
+//                               objects set the model's drawing states; each state of the model
+//                               so named must have the first one's text, and they share its block
 //   tars GROUP                  an argument: the TARs (one per variation, 48 bytes apart) of the
 //                               first entry of texture group GROUP, written above
 //   texture GROUP SHAPE...      an entry of texture group GROUP: a TAR per variation over the

@@ -248,19 +248,29 @@ std::string Float(double value) {
   return text;
 }
 
+// Whether a mesh has a colour short of opaque.
+bool Translucent(const Mesh& mesh) {
+  return std::any_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Vertex& v) { return v.colour >> 24 != 0xFF; });
+}
+
+// The drawing state of an arena model's geoprims: one block of the model's
+// own ("GeoPrimState"), through which its instances' material hooks and the
+// render facade's states reach every geoprim; blended by its alpha when the
+// model is scaled or any of its meshes translucent.
+std::string ModelState(bool translucent) {
+  std::string text = "state SetCullEnable=0;SetTextureEnable=0";
+  if (translucent) text += ";SetTransparencyMethod=QXGL::TM_ALPHA;SetAlphaBlendMode=QXGL::ABM_BLEND";
+  return text + "\nparameter GeoPrimState\n";
+}
+
 // One geoprim of the model text drawn by the render module's "VertexColour",
 // or when scaled by its "VertexColourScaled" (the vertex colours times the
-// render facade's colour scale, which draw hooks set); a mesh with a colour
-// short of opaque, or a scaled one, blends by its alpha.
-std::string Geoprim(const Mesh& mesh, bool scaled) {
-  bool translucent = scaled;
-  for (const Vertex& v : mesh.vertices) translucent = translucent || v.colour >> 24 != 0xFF;
+// render facade's colour scale, which draw hooks set), in the model's state.
+std::string Geoprim(const Mesh& mesh, bool scaled, const std::string& state) {
   std::string text = scaled ? "geoprim VertexColourScaled\nlibrary QXGL::ViewPort::gpModelViewProjectionMatrix\n"
                               "library ColourScaleFactor\n"
                             : "geoprim VertexColour\n";
-  text += "state SetCullEnable=0;SetTextureEnable=0";
-  if (translucent) text += ";SetTransparencyMethod=QXGL::TM_ALPHA;SetAlphaBlendMode=QXGL::ABM_BLEND";
-  text += "\nvertices\n";
+  text += state + "vertices\n";
   char colour[16];
   for (const Vertex& v : mesh.vertices) {
     std::snprintf(colour, sizeof colour, "0x%08X", v.colour);
@@ -461,9 +471,7 @@ std::string GlassModelText(const std::string& name, const GlassRing& glass, cons
       text += word;
     }
     text += "bones QXGLAnimationBuffer " + std::to_string(glass.bones.size()) + "\n";
-    text += "state SetCullEnable=0;SetTextureEnable=0";
-    if (colour >> 24 != 0xFF) text += ";SetTransparencyMethod=QXGL::TM_ALPHA;SetAlphaBlendMode=QXGL::ABM_BLEND";
-    text += "\nvertices\n" + vertices + indices + "\n";
+    text += ModelState(colour >> 24 != 0xFF) + "vertices\n" + vertices + indices + "\n";
   }
   return text;
 }
@@ -521,9 +529,23 @@ struct ModelText {
   std::string name;
   int copies = 1;
   bool scaled = false;  // drawn with the colour scale
-  std::string text;  // after the model line
+  // After the model line, in order: its part lines and meshes (a mesh has no part line).
+  struct Item {
+    std::string part;
+    Mesh mesh;
+  };
+  std::vector<Item> items;
   bool hasPart = false;
   bool hasShape = false;
+
+  std::string Text() const {
+    bool translucent = scaled;
+    for (const Item& item : items) translucent = translucent || (item.part.empty() && Translucent(item.mesh));
+    const std::string state = ModelState(translucent);
+    std::string text;
+    for (const Item& item : items) text += item.part.empty() ? Geoprim(item.mesh, scaled, state) : item.part;
+    return text;
+  }
 };
 
 // The members of one nested archive at its half width and number.
@@ -551,11 +573,11 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       const bool copiesGiven = w.size() == 4 && w[2] == "copies" && Integer(w[3], 1, kLargestCopies, &copies);
       if (w.size() != 2 && !copiesGiven && !scaled)
         return Fail(line, "expected: model NAME [copies N | scaled] (N from 1 to 64)", error);
-      models.push_back({name, copies, scaled, ""});
+      models.push_back({name, copies, scaled, {}});
       inModel = true;
     } else if (w[0] == "part") {
       if (w.size() != 2 || !inModel) return Fail(line, "expected: part NAME, inside a model", error);
-      models.back().text += "part " + name + "\n";
+      models.back().items.push_back({"part " + name + "\n", {}});
       models.back().hasPart = true;
     } else if (w[0] == "texture") {
       uint32_t colour = 0, second = 0;
@@ -687,9 +709,9 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
       Mesh mesh;
       if (!Shape(line, outline, &mesh, error)) return false;
       ModelText& model = models.back();
-      if (!model.hasPart) model.text += "part body\n";
+      if (!model.hasPart) model.items.push_back({"part body\n", {}});
       model.hasPart = model.hasShape = true;
-      model.text += Geoprim(mesh, model.scaled);
+      model.items.push_back({"", std::move(mesh)});
     }
   }
   if (inModel && !models.back().hasShape) {
@@ -698,9 +720,10 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
   }
   // Each copy is a variation of its own, so that each instance draws one.
   for (const ModelText& model : models) {
-    std::string text = "model " + model.name + "\n" + model.text;
+    const std::string body = model.Text();
+    std::string text = "model " + model.name + "\n" + body;
     for (int copy = 1; copy < model.copies; ++copy)
-      text += "model " + model.name + ".variation" + std::to_string(copy) + "\n" + model.text;
+      text += "model " + model.name + ".variation" + std::to_string(copy) + "\n" + body;
     members->push_back({model.name + ".model.txt", Bytes(text.begin(), text.end())});
   }
   // A second member of one name would never be found.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <sstream>
@@ -32,6 +33,14 @@ constexpr int kGlyphScaleX = 5, kGlyphScaleY = 7, kGlyphStroke = 8, kGlyphTop = 
 // little shorter, under its mark.
 constexpr int kMarkedScaleY = 6, kMarkedTop = 16;
 constexpr int kNumberSide = 16;
+// A digit on its 16 x 16 picture: each font pixel 2 texels high and 3 wide
+// (columns 2 apart, so the strokes are bold and a "1" still shows), the
+// font's digit columns 1 to 5 centred.
+constexpr int kDigitScale = 2, kDigitStroke = 3, kDigitLeft = 1;
+// The least contrast (relative luminances, brighter + 0.05 over darker +
+// 0.05) of a number's ink against the jersey it is printed on; trim colours
+// short of it give way to white or black.
+constexpr double kNumberContrast = 4.5;
 constexpr int kTorsoSide = 64;
 constexpr int kLogoSide = 32;
 // The glove picture's cuff (the glove models map its top 0.3125 to the cuff)
@@ -71,10 +80,6 @@ void DrawCharacter(Picture& picture, char c, int x0, int y0, int scaleX, int sca
     for (int x = 0; x < glyph.width; ++x)
       if (static_cast<int>(SHAPE_getpixel(sheet, glyph.x + x, glyph.y + y, 0) & 0xF) == kFontInk)
         picture.Fill(x0 + x * scaleX, y0 + y * scaleY, stroke, scaleY, ink);
-}
-
-void DrawCharacter(Picture& picture, char c, int x0, int y0, int scale, uint32_t ink) {
-  DrawCharacter(picture, c, x0, y0, scale, scale, scale, ink);
 }
 
 bool Packed(const Bytes& bytes, Bytes* out, std::string* error) {
@@ -154,6 +159,29 @@ void DrawLogo(Picture& on, int x0, int y0, int32_t id) {
     }
 }
 
+// The relative luminance of an opaque colour (sRGB channels made linear).
+double Luminance(uint32_t colour) {
+  const auto linear = [&](int shift) {
+    const double c = (colour >> shift & 0xFF) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(16) + 0.7152 * linear(8) + 0.0722 * linear(0);
+}
+
+double Contrast(uint32_t a, uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The ink of the numbers and letters printed on the main colour: the trim
+// colour when it stands out enough, else white or black, whichever stands
+// out more.
+uint32_t PrintInk(uint32_t main, uint32_t trim) {
+  if (Contrast(trim, main) >= kNumberContrast) return trim;
+  constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+  return Contrast(kWhite, main) >= Contrast(kBlack, main) ? kWhite : kBlack;
+}
+
 // Jersey: the torso in the team's two colours, four helmets, numbers for
 // the back and the arms, the captain's letters.
 std::vector<Picture> Jersey(UniformColours colours) {
@@ -169,15 +197,16 @@ std::vector<Picture> Jersey(UniformColours colours) {
     helmet.Fill(0, 0, kSmallSide, 2 + 2 * h, h % 2 ? main : trim);
     pictures.push_back(helmet);
   }
+  const uint32_t ink = PrintInk(main, trim);
   for (const char* prefix : {"NMA", "ARM"})
     for (char digit = '0'; digit <= '9'; ++digit) {
       Picture number(std::string(prefix) + digit, kNumberSide, kNumberSide, kClear);
-      DrawCharacter(number, digit, 0, 0, 2, trim);
+      DrawCharacter(number, digit, kDigitLeft, 0, kDigitScale, kDigitScale, kDigitStroke, ink);
       pictures.push_back(number);
     }
   for (const auto& [name, letter] : {std::pair{"CAPN", 'C'}, std::pair{"ASSN", 'A'}}) {
     Picture badge(name, kNumberSide, kNumberSide, kClear);
-    DrawCharacter(badge, letter, 0, 0, 2, trim);
+    DrawCharacter(badge, letter, kDigitLeft, 0, kDigitScale, kDigitScale, kDigitStroke, ink);
     pictures.push_back(badge);
   }
   return pictures;

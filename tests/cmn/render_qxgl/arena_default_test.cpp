@@ -40,6 +40,7 @@
 #include "lib/cmn/render_qxgl/viewport.h"
 #include "platform/files/bigfile.h"
 #include "platform/math/runtime_rand.h"
+#include "qxgl/state/geo_prim_state.h"
 #include "render_world_fixture.h"
 #include "default_arena.h"
 
@@ -220,6 +221,52 @@ TEST_F(DefaultArena, TheIceSheetTakesItsAlphaFromTheIceCondition) {
       EXPECT_NEAR(drawn >> shift & 0xFF, under + (over - under) * alpha, 2.0)
           << "wear " << wear << " condition " << int{condition} << " channel " << shift / 8;
     }
+  }
+}
+
+// Every arena model draws through a drawing-state block of its own, which
+// its instance's material hook sets (the library's compare numbers: 4
+// less-or-equal, 7 greater-or-equal, 8 always; blend modes 0 off, 1 blend,
+// 2 add) and no other model shares.
+TEST_F(DefaultArena, EachMaterialHookSetsTheDrawingStatesOfItsOwnModel) {
+  HRS_SetFactories(HRS_GameFactories());
+  Start();
+  const ArenaComponents* arena = ArenaComponents::Get();
+  ASSERT_NE(arena, nullptr);
+  const struct {
+    const char* what;
+    const ArenaComponent* component;
+    int instance;
+    int depthTest, alphaTest, alphaCompare, blend;
+  } rows[] = {
+      {"low_ground_low: no depth test", arena->stadium, 4, 8, 0, 16, 0},
+      {"luxury_boxes: no hook, the game's states", arena->stadium, 7, 4, 0, 16, 0},
+      {"up_seats: alpha cut-out 64", arena->stadium, 8, 4, 1, 64, 1},
+      {"up_seats mirrored: alpha cut-out 64", arena->stadium, 9, 4, 1, 64, 1},
+      {"mbrds_boards_back: alpha cut-out", arena->board, 1, 4, 1, 1, 1},
+      {"mbrds_shadow: no depth test, blended", arena->board, 9, 8, 1, 1, 1},
+      {"icex: no depth test, blended", arena->ice, 0, 8, 1, 1, 1},
+      {"rooflight_ref: added", arena->ice, 1, 4, 0, 16, 2},
+      {"hinet_mesh: alpha cut-out 64", arena->net, 2, 4, 1, 64, 1},
+      {"mbrds_anim_glass (skinned): alpha cut-out", arena->glass, 0, 4, 1, 1, 1},
+  };
+  std::vector<const QXGL::GeoPrimState*> blocks;
+  for (const auto& row : rows) {
+    CRenderObjFastModel* instance = row.component->instances->At(row.instance);
+    ASSERT_NE(instance, nullptr) << row.what;
+    ASSERT_GT(instance->ModelCount(), 0) << row.what;
+    const QXGL::GeoPrimState* block = instance->GetStateBlock(0);
+    ASSERT_NE(block, nullptr) << row.what;
+    EXPECT_EQ(block->depthTestMethod, row.depthTest) << row.what;
+    EXPECT_EQ(block->alphaTestEnable, row.alphaTest) << row.what;
+    if (row.alphaTest) {
+      EXPECT_EQ(block->alphaCompareValue, row.alphaCompare) << row.what;
+    }
+    EXPECT_EQ(block->alphaBlendMode, row.blend) << row.what;
+    EXPECT_EQ(block->transparencyMethod, row.blend != 0 ? 1 : 0) << row.what;
+    EXPECT_EQ(block->cullEnable, 0) << row.what;
+    for (const QXGL::GeoPrimState* other : blocks) EXPECT_NE(block, other) << row.what << " shares a block";
+    blocks.push_back(block);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "modgen/module_text.h"
@@ -145,6 +146,44 @@ TEST(ModelTextTest, ParametersMakeTheModelsParameterTable) {
   EXPECT_NE(text.find("object \"plain\" Model\n  word 0 0 1\n"), std::string::npos) << text;
 }
 
+// "parameter GeoPrimState" after a state makes that block the model's own:
+// its text gains the model's number as its "UID" (so no other model of the
+// module shares it and the loader releases it), the table's entry points at
+// it, and the model's other states so named share it, skinned ones too.
+TEST(ModelTextTest, AModelsOwnStateIsItsGeoPrimStateParameter) {
+  std::string text, error;
+  ASSERT_TRUE(modgen::ModelModuleText("model a\ngeoprim M\nstate S=1\nparameter GeoPrimState\nvertices\nvertex 0 0 0\n"
+                                      "geoprim M\nstate S=1\nparameter GeoPrimState\nvertices\nvertex 1 0 0\n"
+                                      "skinned a_skin device\npalette 0 0 1\nentry 0 1\nbones B 1\nstate S=1\n"
+                                      "parameter GeoPrimState\nvertices\nvertex 0 0 0 0 0xFF000000\nindices 0 0 0\n"
+                                      "model b\ngeoprim M\nstate S=1\nparameter GeoPrimState\nvertices\nvertex 0 0 0\n"
+                                      "model c\ngeoprim M\nstate S=1\nvertices\nvertex 0 0 0\n",
+                                      "f", &text, &error))
+      << error;
+  EXPECT_NE(text.find("runtime QXGL::GeoPrimState \"S=1\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("runtime QXGL::GeoPrimState \"S=1;UID=1\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("runtime QXGL::GeoPrimState \"S=1;UID=2\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("local model0_parameters\n  word model0_parameter0 4 0 \"RUNTIME_ALLOC::S=1;UID=1\"\n"
+                      "local model0_parameter0\n  string \"GeoPrimState\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("object \"a\" Model\n  word model0_parameters 1 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("local model1_parameters\n  word model1_parameter0 4 0 \"RUNTIME_ALLOC::S=1;UID=2\"\n"),
+            std::string::npos)
+      << text;
+  // Model a's three geoprims and model b's draw with their models' blocks, model c with the shared one.
+  size_t uses[3] = {};
+  for (size_t at = 0; (at = text.find(" 1 \"RUNTIME_ALLOC::S=1", at)) != std::string::npos; ++at) {
+    const char next = text[at + std::strlen(" 1 \"RUNTIME_ALLOC::S=1")];
+    ++uses[next == '"' ? 0 : text[at + std::strlen(" 1 \"RUNTIME_ALLOC::S=1;UID=")] - '0'];
+  }
+  EXPECT_EQ(uses[0], 1u) << text;
+  EXPECT_EQ(uses[1], 3u) << text;
+  EXPECT_EQ(uses[2], 1u) << text;
+  modgen::Module module;
+  EXPECT_TRUE(modgen::parseModuleText(text, "f", &module, &error)) << error << "\n" << text;
+}
+
 TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
   const struct {
     const char* text;
@@ -170,6 +209,9 @@ TEST(ModelTextTest, FaultsNameTheSourceAndLine) {
       {"model a\ngeoprim M\nfloats 1\nparameter P\nparameter Q\n", "f:5: the argument is already parameter P"},
       {"model a\ngeoprim M\nfloats 1\nparameter P\nfloats 2\nparameter P\n", "f:6: a second parameter P"},
       {"model a\ngeoprim M\nfloats 1\nparameter\n", "f:4: expected: parameter NAME"},
+      {"model a\ngeoprim M\nfloats 1\nparameter GeoPrimState\n", "f:4: parameter GeoPrimState names no state above it"},
+      {"model a\ngeoprim M\nstate S=1\nparameter GeoPrimState\ngeoprim M\nstate S=2\nparameter GeoPrimState\n",
+       "f:7: the model's GeoPrimState is 'S=1;UID=1', not 'S=2;UID=1'"},
       {"# nothing\n", "f:1: no model"},
       {"model a\ngeoprim M\ntars skin\n", "f:3: no texture group skin before this line"},
       {"model a\ntexture skin ab\ngeoprim M\ntars\n", "f:4: expected: tars GROUP"},

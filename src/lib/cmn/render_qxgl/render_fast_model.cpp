@@ -171,7 +171,8 @@ void CRenderObjFastModel::ResetStates() {
 }
 
 void CRenderObjFastModel::SetRenderState(int state, int value) {
-  // Stand-in: a model built without a "GeoPrimState" parameter (modgen's game-mode models) takes no instance state.
+  // Stand-in: a model built without a "GeoPrimState" parameter (the player, face and figure models, whose meshes
+  // draw in states of their own) takes no instance state; the arena's models have theirs.
   for (int i = 0; i < modelCount; ++i) CRender::ApplyStateToGeoPrim(states[i], state, value);
 }
 
