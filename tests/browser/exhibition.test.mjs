@@ -102,7 +102,7 @@ test("teams changed twice and swapped before Play reach the match swapped", { ti
   assert.equal(ratings.length, 5);
   for (const rating of ratings) assert.ok(Number(rating) >= 50 && Number(rating) <= 99, rating);
   const keyPlayers = await page.$$eval("#home-key-players li", (items) => items.map((item) => item.textContent));
-  // Every team's specialists rate 40 at shooting or checking: one to five key players.
+  // Every team's checking specialists rate 40: one to five key players.
   assert.ok(keyPlayers.length >= 1 && keyPlayers.length <= 5, String(keyPlayers));
   assert.ok((await page.$$("#home-jersey option")).length >= 2);
   assert.match(await page.getAttribute("#home-team-page", "href"), /team\.html\?team=9$/);

@@ -104,8 +104,8 @@ test("team page: best lines, a refusal, sorting, captaincy kept across runs", { 
   // The status view of the line-editing grid shows the pictures, and every
   // grid picture of the game decodes.
   await page.selectOption("#rating", "19");
-  // Every team's first lines hold specialists (speed, shooting, checking), so
-  // the status view shows their icons.
+  // Every team's first lines hold specialists (speed, checking), so the status
+  // view shows their icons.
   await waitFor("status icons", async () => (await page.$$("#edit-lines img")).length > 0, 60000);
   const pictures = ["HERO", "HERO_FI", "HERO_FR", "BIGS", "SNIP", "BIGH", "MALY", "INJU", "SICK", "SUSP", "HOTT",
     "COLD", "TIRD", ...["hero", "shooter", "sniper", "hitter", "speedster", "injured", "sick", "suspended", "hot",

@@ -118,10 +118,11 @@ TEST(DatabaseRatings, EveryRatingReadsAsZeroToFortyNineAndTheTeamsDiffer) {
   EXPECT_GE(strongest - weakest, 8.0) << "the main league's strongest and weakest teams' mean ratings";
 }
 
-// The roster icons and key players pick out speed at 42, shooting and
-// checking at 40 (stored 92 and 90): every main-league team has a player of
-// each, and its dressed skaters spread from the low teens into the forties.
-TEST(DatabaseRatings, EveryMainLeagueTeamHasASpeedsterAShooterAndAHitter) {
+// The roster icons and key players pick out speed at 42 and checking at 40
+// (stored 92 and 90): every main-league team has a player of each, its skaters
+// spread from the low teens into the forties, and its shooting stays below 40
+// (quick-simulated goals grow with its square).
+TEST(DatabaseRatings, EveryMainLeagueTeamHasASpeedsterAndAHitter) {
   const ShippedDatabase& db = shippedDatabase();
   ASSERT_NE(db.shipped, nullptr) << db.error;
   std::map<int32_t, int32_t> teamOf;
@@ -145,7 +146,7 @@ TEST(DatabaseRatings, EveryMainLeagueTeamHasASpeedsterAShooterAndAHitter) {
     ++teams;
     const Best& b = best[team.id];
     EXPECT_GE(b.speed, 92) << team.abbreviation << " has no skater of speed 42";
-    EXPECT_GE(b.shooting, 90) << team.abbreviation << " has no skater of shooting 40";
+    EXPECT_LT(b.shooting, 90) << team.abbreviation << " has a skater of shooting 40";
     EXPECT_GE(b.checking, 90) << team.abbreviation << " has no skater of checking 40";
     EXPECT_LE(b.lowest, 65) << team.abbreviation << " has no weak rating: the ratings do not spread";
   }

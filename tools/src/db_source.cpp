@@ -216,26 +216,25 @@ int withLowBits(int value, int bits, int width) {
 }
 
 // What a skater stands out in. Every team's first two lines have their
-// specialists, as real rosters do: the left wings skate, the right wings
-// shoot, the centres and the first pair's defencemen check, the second
-// pair's defencemen skate. The game picks them out by these columns: speed
-// at 42 and shooting or checking at 40 show a roster icon and make a key
-// player.
-enum Specialty { NO_SPECIALTY, SPEED, SHOOTING, CHECKING };
+// specialists, as real rosters do: the wings skate, the centres and the first
+// pair's defencemen check, the second pair's defencemen skate. The game picks
+// them out by these columns: speed at 42 and checking at 40 show a roster
+// icon, checking at 40 makes a key player. Shooting stays below the rest:
+// quick-simulated goals grow with its square, and seasons would score twice
+// as much as hockey.
+enum Specialty { NO_SPECIALTY, SPEED, CHECKING };
 
 Specialty specialtyOf(const Player& p) {
   if (p.team < 0 || p.position == GOALIE) return NO_SPECIALTY;
   if (p.position == DEFENCE) return p.rank < 2 ? CHECKING : p.rank < 4 ? SPEED : NO_SPECIALTY;
   if (p.rank > 1) return NO_SPECIALTY;
-  return p.position == LEFT_WING ? SPEED : p.position == RIGHT_WING ? SHOOTING : CHECKING;
+  return p.position == CENTRE ? CHECKING : SPEED;
 }
 
 bool isSpecialtyColumn(Specialty s, const std::string& c) {
   switch (s) {
     case SPEED:
       return c == "SPEE" || c == "ACCE" || c == "AGIL";
-    case SHOOTING:
-      return c == "SHPW" || c == "ACCU";
     case CHECKING:
       return c == "CHKG" || c == "AGGR" || c == "TOUG";
     default:
