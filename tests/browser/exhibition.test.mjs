@@ -102,8 +102,8 @@ test("teams changed twice and swapped before Play reach the match swapped", { ti
   assert.equal(ratings.length, 5);
   for (const rating of ratings) assert.ok(Number(rating) >= 50 && Number(rating) <= 99, rating);
   const keyPlayers = await page.$$eval("#home-key-players li", (items) => items.map((item) => item.textContent));
-  // At most five; none where no player of the team is rated 40 at shooting or checking.
-  assert.ok(keyPlayers.length <= 5, String(keyPlayers));
+  // Every team's checking specialists rate 40: one to five key players.
+  assert.ok(keyPlayers.length >= 1 && keyPlayers.length <= 5, String(keyPlayers));
   assert.ok((await page.$$("#home-jersey option")).length >= 2);
   assert.match(await page.getAttribute("#home-team-page", "href"), /team\.html\?team=9$/);
   // The side values and a pad slot's controller go through the set-up and are read back.

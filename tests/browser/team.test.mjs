@@ -104,10 +104,9 @@ test("team page: best lines, a refusal, sorting, captaincy kept across runs", { 
   // The status view of the line-editing grid shows the pictures, and every
   // grid picture of the game decodes.
   await page.selectOption("#rating", "19");
-  // Known gap: with the generated ratings this team's players may hold no
-  // status, so no picture need show; every picture the grid may show is
-  // decoded below all the same.
-  await page.waitForTimeout(1000);
+  // Every team's first lines hold specialists (speed, checking), so the status
+  // view shows their icons.
+  await waitFor("status icons", async () => (await page.$$("#edit-lines img")).length > 0, 60000);
   const pictures = ["HERO", "HERO_FI", "HERO_FR", "BIGS", "SNIP", "BIGH", "MALY", "INJU", "SICK", "SUSP", "HOTT",
     "COLD", "TIRD", ...["hero", "shooter", "sniper", "hitter", "speedster", "injured", "sick", "suspended", "hot",
       "cold", "tired"].map((name) => `icon_${name}`)];
@@ -126,7 +125,7 @@ test("team page: best lines, a refusal, sorting, captaincy kept across runs", { 
     }
     return sizes;
   }, pictures);
-  assert.ok(decoded.length >= pictures.length);
+  assert.ok(decoded.length > pictures.length);
   for (const size of decoded) assert.equal(size, 16);
 
   // A player who is not dressed cannot go into a line.

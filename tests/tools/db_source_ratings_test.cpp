@@ -46,23 +46,42 @@ std::vector<std::map<std::string, int32_t>> readTable(const std::vector<uint8_t>
   return rows;
 }
 
+// The default database source and its images, built once for the file.
+struct ShippedDatabase {
+  tools::DatabaseSource source;
+  std::vector<BigfMember> images;
+  const BigfMember* shipped = nullptr;
+  std::string error;
+};
+
+const ShippedDatabase& shippedDatabase() {
+  static const ShippedDatabase built = [] {
+    ShippedDatabase db;
+    if (!NSMEM_ensureinit()) {
+      db.error = "no game heap";
+      return db;
+    }
+    std::ifstream in(std::string(GELVARO_DATA_DIR) + "/db/db.viv/gelvaro.dbgen");
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!tools::readDatabaseSource(text.str(), &db.source, &db.error) ||
+        !tools::buildDatabaseImages(db.source, &db.images, &db.error))
+      return db;
+    for (const BigfMember& member : db.images)
+      if (member.name == "GelvaroPC.tdb") db.shipped = &member;
+    return db;
+  }();
+  return built;
+}
+
 // The generated ratings a user sees: every value is stored as 50 + a 0..49
 // rating (a value below 50 would be read as it stands, one of the best), and
 // the main league's teams differ in strength, so that standings spread.
 TEST(DatabaseRatings, EveryRatingReadsAsZeroToFortyNineAndTheTeamsDiffer) {
-  ASSERT_TRUE(NSMEM_ensureinit());
-  std::ifstream in(std::string(GELVARO_DATA_DIR) + "/db/db.viv/gelvaro.dbgen");
-  std::stringstream text;
-  text << in.rdbuf();
-  tools::DatabaseSource source;
-  std::vector<BigfMember> images;
-  std::string error;
-  ASSERT_TRUE(tools::readDatabaseSource(text.str(), &source, &error)) << error;
-  ASSERT_TRUE(tools::buildDatabaseImages(source, &images, &error)) << error;
-  const BigfMember* shipped = nullptr;
-  for (const BigfMember& member : images)
-    if (member.name == "GelvaroPC.tdb") shipped = &member;
-  ASSERT_NE(shipped, nullptr);
+  const ShippedDatabase& db = shippedDatabase();
+  ASSERT_NE(db.shipped, nullptr) << db.error;
+  const tools::DatabaseSource& source = db.source;
+  const BigfMember* shipped = db.shipped;
 
   const std::vector<std::string> skater = {"INDX", "SPEE", "SHPW", "ACCU", "CHKG", "PUCK", "SPBI", "FIGH", "PENA", "HERO"};
   const std::vector<std::string> goalie = {"INDX", "AGIL", "GSH_", "PADL", "SSH_"};
@@ -97,6 +116,41 @@ TEST(DatabaseRatings, EveryRatingReadsAsZeroToFortyNineAndTheTeamsDiffer) {
     strongest = std::max(strongest, mean);
   }
   EXPECT_GE(strongest - weakest, 8.0) << "the main league's strongest and weakest teams' mean ratings";
+}
+
+// The roster icons and key players pick out speed at 42 and checking at 40
+// (stored 92 and 90): every main-league team has a player of each, its skaters
+// spread from the low teens into the forties, and its shooting stays below 40
+// (quick-simulated goals grow with its square).
+TEST(DatabaseRatings, EveryMainLeagueTeamHasASpeedsterAndAHitter) {
+  const ShippedDatabase& db = shippedDatabase();
+  ASSERT_NE(db.shipped, nullptr) << db.error;
+  std::map<int32_t, int32_t> teamOf;
+  for (const auto& row : readTable(db.shipped->data, "ROST", {"INDX", "TEAM"})) teamOf[row.at("INDX")] = row.at("TEAM");
+  struct Best {
+    int32_t speed = 0, shooting = 0, checking = 0, lowest = 99;
+  };
+  std::map<int32_t, Best> best;
+  for (const auto& row :
+       readTable(db.shipped->data, "SPAI", {"INDX", "SPEE", "SHPW", "ACCU", "CHKG", "PASS", "FACE"})) {
+    if (!teamOf.count(row.at("INDX"))) continue;
+    Best& b = best[teamOf[row.at("INDX")]];
+    b.speed = std::max(b.speed, row.at("SPEE"));
+    b.shooting = std::max({b.shooting, row.at("SHPW"), row.at("ACCU")});
+    b.checking = std::max(b.checking, row.at("CHKG"));
+    b.lowest = std::min({b.lowest, row.at("PASS"), row.at("FACE")});
+  }
+  int teams = 0;
+  for (const tools::DatabaseTeam& team : db.source.teams) {
+    if (team.league != 0) continue;
+    ++teams;
+    const Best& b = best[team.id];
+    EXPECT_GE(b.speed, 92) << team.abbreviation << " has no skater of speed 42";
+    EXPECT_LT(b.shooting, 90) << team.abbreviation << " has a skater of shooting 40";
+    EXPECT_GE(b.checking, 90) << team.abbreviation << " has no skater of checking 40";
+    EXPECT_LE(b.lowest, 65) << team.abbreviation << " has no weak rating: the ratings do not spread";
+  }
+  EXPECT_GE(teams, 20);
 }
 
 }  // namespace

@@ -215,15 +215,53 @@ int withLowBits(int value, int bits, int width) {
   return std::max(v, bits);
 }
 
+// What a skater stands out in. Every team's first two lines have their
+// specialists, as real rosters do: the wings skate, the centres and the first
+// pair's defencemen check, the second pair's defencemen skate. The game picks
+// them out by these columns: speed at 42 and checking at 40 show a roster
+// icon, checking at 40 makes a key player. Shooting stays below the rest:
+// quick-simulated goals grow with its square, and seasons would score twice
+// as much as hockey.
+enum Specialty { NO_SPECIALTY, SPEED, CHECKING };
+
+Specialty specialtyOf(const Player& p) {
+  if (p.team < 0 || p.position == GOALIE) return NO_SPECIALTY;
+  if (p.position == DEFENCE) return p.rank < 2 ? CHECKING : p.rank < 4 ? SPEED : NO_SPECIALTY;
+  if (p.rank > 1) return NO_SPECIALTY;
+  return p.position == CENTRE ? CHECKING : SPEED;
+}
+
+bool isSpecialtyColumn(Specialty s, const std::string& c) {
+  switch (s) {
+    case SPEED:
+      return c == "SPEE" || c == "ACCE" || c == "AGIL";
+    case CHECKING:
+      return c == "CHKG" || c == "AGGR" || c == "TOUG";
+    default:
+      return false;
+  }
+}
+
+// A specialist's column: 42-49 on the first line or pair, 38-45 on the second.
+constexpr int SPECIALTY_TOP = 42, SPECIALTY_STEP = 4, SPECIALTY_SPREAD = 7;
+
+int specialtyRating(const Player& p, Draw& draw) {
+  const int line = p.position == DEFENCE ? p.rank / 2 % 2 : p.rank;
+  return SPECIALTY_TOP - SPECIALTY_STEP * line + draw.Range(0, SPECIALTY_SPREAD);
+}
+
 void ratingRow(Table& table, const std::vector<std::string>& columns, const Player& p) {
   Draw draw(0xA7u * 104729u + uint32_t(p.id));
   const int quality = rankQuality(p) + teamStrength(p.team);
   const bool goalie = p.position == GOALIE;
+  const Specialty specialty = specialtyOf(p);
   std::vector<std::string> row;
   for (size_t i = 0; i + 1 < columns.size(); ++i) {
     const std::string& c = columns[i];
     int rating = quality + draw.Range(-PLAYER_SPREAD, PLAYER_SPREAD);
-    if (!goalie && c == "SPBI") {
+    if (isSpecialtyColumn(specialty, c)) {
+      rating = std::max(rating, specialtyRating(p, draw));
+    } else if (!goalie && c == "SPBI") {
       // Below 8 the low bits add shots, 7 - bits of them: one, two for
       // a third of the first-line forwards.
       const bool sniper = p.team >= 0 && p.position <= RIGHT_WING && p.rank == 0 && draw.Range(0, 2) == 0;
