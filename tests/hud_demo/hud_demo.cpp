@@ -6,6 +6,7 @@
 //
 //   hud_demo [--frames N] [--goal frame:team:scorer[:assist[:assist]]]
 //            [--penalty frame:team:player:severity] [--shot frame:file]
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,7 @@
 #include "match_world.h"
 #include "overlay_data.h"
 #include "platform/files/file.h"
+#include "platform/runtime/print.h"
 #include "temp_home.h"
 
 namespace {
@@ -70,6 +72,14 @@ class DemoMatch : public OverlayServices {
   OverlayPenalty Penalty(int index) override { return penalties.at(static_cast<size_t>(index)); }
 };
 
+// Platform failures (a missing file of the data set) are printed, not fatal.
+void printError(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: hud_demo [--frames N] [--goal frame:team:scorer[:assist[:assist]]]\n"
@@ -108,9 +118,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  PRINT_seterroroutput(printError);
   TempHome home;
   host::setPathRoots("", "", "");
-  if (!NSMEM_ensureinit() || !FILESYS_init(0, 0, 0)) return 1;
+  if (!NSMEM_ensureinit() || !FILESYS_init(0, 0, 0) || !CNSMem::Init()) return 1;
+  CNSMem::Get(0);
   const std::vector<fnggen::FngPackage> packages = OverlayData_Packages();
   if (packages.empty() || !OverlayData_LoadWords()) return 1;
   writeFile(home.root / "game" / "ugi" / "overlay.viv", OverlayData_Archive(packages));
@@ -118,6 +130,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hud_demo - the exhibition could not be set up\n");
     return 1;
   }
+  // The first period's clock, standing at its start.
+  CLOCK_SetSeconds(CLOCK_GetPeriodLength());
   DemoMatch match;
   OVERLAY_SetServices(&match);
   D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
