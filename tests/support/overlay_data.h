@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
+#include "archive_files.h"
 #include "fnggen/fng_package.h"
+#include "platform/files/bigfile.h"
 #include "platform/settings/settings.h"
 #include "platform/text/wordapi.h"
 #include "word_source.h"
@@ -40,11 +41,13 @@ inline std::vector<fnggen::FngPackage> OverlayData_Packages() {
   return packages;
 }
 
-// The archive image of the packages.
+// The archive image of the packages; empty when it cannot be built.
 inline std::vector<uint8_t> OverlayData_Archive(const std::vector<fnggen::FngPackage>& packages) {
   std::vector<BigfMember> members;
   for (const auto& p : packages) members.push_back({p.name, fnggen::FngWrite(p)});
-  return makeArchive(members);
+  std::vector<uint8_t> image;
+  if (!BIGF_build({}, members, &image)) image.clear();
+  return image;
 }
 
 // The English words as table 0 of the current language; false when they cannot be read.
