@@ -255,6 +255,7 @@ void RENDER_Init(const RenderSetup& setup) {
   m.hri = CHRInterface::Instance();
   // The overlays have no texture library of their own yet: no environment maps.
   RENDER_Init2D(nullptr);
+  COverlayManager::Create();
   CM_ClearDetail();
   CPU_detect();
   if (m.world) m.world->effectsClock = setup.effectsClock;
@@ -325,6 +326,7 @@ int32_t RENDER_Shutdown() {
   RENDER_Delete(m.viewport);
   RENDER_Delete(m.camera);
   CRenderObj::Delete(m.hrScene);
+  COverlayManager::Destroy();
   RENDER_Shutdown2D();
   CTextureManager::Destroy();
   const int32_t left = RenderAllocator().ScopeBlocks();

@@ -65,6 +65,7 @@
 #include "cmn/ai/world/ai_world.h"
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "cmn/feng_support/overlay_manager.h"
 #include "cmn/render_qxgl/crowd.h"
 #include "gamemenu/ingame_input.h"
 #include "cmn/storyteller2/story_teller.h"
@@ -259,6 +260,7 @@ void DIR_GameFrame() {
   // Live play with no camera behind the main view presents nothing.
   if (CM_IsIdle() && GMGetMenuMode() == 0 && ReplayManager::State() == 1) g_Director.presentFlag = 0;
   EVUpdate();
+  if (COverlayManager* overlays = COverlayManager::Instance()) overlays->Update();
   SYNCTASK_run(0);
   ++framesRun;
   PRINT_print(PRINT_GENERAL, "DIR_GameFrame - frame %d\n", framesRun);

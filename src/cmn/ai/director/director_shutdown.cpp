@@ -37,6 +37,7 @@
 #include "cmn/ai/teams/teams.h"
 #include "cmn/ai/usercontrols/user_aim.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "cmn/feng_support/overlay_system.h"
 #include "geomlib/core/geomlib.h"
 #include "geomlib/groups/collision_groups.h"
 #include "lib/cmn/render_qxgl/render.h"
@@ -55,8 +56,6 @@
 #include "replay/replay_manager.h"
 
 namespace {
-
-void noNeighbour() {}
 
 void endNewMatch() {
   STATS_PrintRecords();
@@ -136,7 +135,7 @@ const DirectorStep kShutdownSteps[DIR_SHUTDOWN_STEPS] = {
     {"SKEL_ReleaseAll", releaseAnimation},
     {"Milestone_Destroy", Milestone_Destroy},
     {"DIR_WaitForMainWindow", stopInput},
-    {"OverlaySystem::Destroy", noNeighbour},
+    {"OverlaySystem::Destroy", OverlaySystem::Destroy},
     {"SETTINGS_save",
      [] {
        if (g_GameSetup.data.saveKind == GAMESETUP_HIGHLIGHT) SETTINGS_save(&g_Settings);

@@ -19,6 +19,8 @@
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/feng_support/ingame_menus.h"
+#include "cmn/feng_support/overlay_banner.h"
+#include "cmn/feng_support/overlay_manager.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "net/play/comm.h"
 #include "platform/app/ctrl.h"
@@ -31,6 +33,20 @@ constexpr int kManualLineChange = 1;
 FlowServices defaults;
 FlowServices* installed = nullptr;
 }  // namespace
+
+void FlowServices::OverlayAddEvent(int code) {
+  if (COverlayManager* overlays = COverlayManager::Instance()) overlays->AddEvent(code);
+}
+
+void FlowServices::OverlayReset() {
+  if (COverlayManager* overlays = COverlayManager::Instance()) overlays->Reset();
+}
+
+void FlowServices::OverlayShowPenalty(int index) { BANNER_Penalty(index); }
+
+void FlowServices::OverlayShowGoalBanner(int team, int scorer, int assist1, int assist2, int flags, int secondsLeft) {
+  BANNER_Goal(team, scorer, assist1, assist2, flags, secondsLeft);
+}
 
 void FlowServices::CoachUpdateGoaliePull(int team) { OFFCOACH_UpdateGoalie(&MATCH_GetCoach(team)); }
 

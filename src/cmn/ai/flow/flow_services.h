@@ -35,11 +35,11 @@ class FlowServices {
   virtual int32_t StoryKey(int team) { return team; }
 
   // Overlays and in-game menus.
-  virtual void OverlayAddEvent(int /*code*/) {}
-  virtual void OverlayReset() {}
-  virtual void OverlayShowPenalty(int /*index*/) {}
-  virtual void OverlayShowGoalBanner(int /*team*/, int /*scorer*/, int /*assist1*/, int /*assist2*/, int /*flags*/,
-                                     int /*secondsLeft*/) {}
+  // COverlayManager::AddEvent, COverlayManager::Reset, BANNER_Penalty and BANNER_Goal.
+  virtual void OverlayAddEvent(int code);
+  virtual void OverlayReset();
+  virtual void OverlayShowPenalty(int index);
+  virtual void OverlayShowGoalBanner(int team, int scorer, int assist1, int assist2, int flags, int secondsLeft);
   virtual void MenuShowSideScreen(int /*side*/) {}
   virtual void MenuOpenSideMenu(int side);
   // Closes the side's menu through the in-game menus' messages.

@@ -13,6 +13,7 @@
 #include "audio/stream_channels.h"
 #include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/world/play_queries.h"
+#include "cmn/feng_support/overlay_manager.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/timer.h"
@@ -73,7 +74,7 @@ void CueServices::StopCueStream() { AUDIO_StopCueStream(); }
 void CueServices::FadeOutSecondStream(int32_t ms) { AUDIO_FadeOutSecondStream(ms); }
 
 void CueServices::OverlayAddEvent(int32_t code) {
-  PRINT_print(PRINT_GENERAL, "COverlayManager::AddEvent - overlay %d\n", code);
+  if (COverlayManager* overlays = COverlayManager::Instance()) overlays->AddEvent(code);
 }
 
 void CueServices::OverlayReset() { PRINT_print(PRINT_GENERAL, "COverlayManager::Reset\n"); }
