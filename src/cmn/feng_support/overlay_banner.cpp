@@ -1,5 +1,6 @@
 #include "cmn/feng_support/overlay_banner.h"
 
+#include "audio/cues/situation_cues.h"
 #include "audio/overlay_audio_calls.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_services.h"
