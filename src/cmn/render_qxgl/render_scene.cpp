@@ -360,7 +360,7 @@ void RENDER_Frame() {
   m.hri->menuActive = GMIsMenuActive() ? 1 : 0;
   if (CRender::IsInitialised()) {
     HockeyRenderScene& scene = *m.hockeyScene;
-    if (scene.viewports[1] && scene.captureCount > 0) {
+    if (scene.viewports[1] && scene.CaptureCount() > 0) {
       CRender::BeginFrame(0);
       scene.RenderViewport(1);
       CRender::EndFrame(0);
