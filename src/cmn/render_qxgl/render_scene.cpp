@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camera/camera_manager.h"
+#include "camera/screen_transitions.h"
 #include "camera/camera_rows.h"
 #include "camera/scene_detail.h"
 #include "cmn/ai/director/director_init.h"
@@ -317,6 +318,9 @@ int32_t RENDER_Shutdown() {
   RENDER_DetachProp(-1);
   RENDER_DeletePlayerTable();
   RENDER_ShutdownArenaEffects();
+  // The transitions' render objects go with the world, also where the camera
+  // manager that made them was not shut down first (nothing when it was).
+  TRANS_Shutdown();
   RENDER_Delete(m.world);
   RENDER_Delete(m.hockeyScene);
   // The scene shuts the spray down; without a scene it is shut down here.
