@@ -1,15 +1,22 @@
 #pragma once
+// The automatic replay manager: runs the replay shot the story engine hands
+// it (after a goal, a save, a hit ...) on a countdown of real time, one shot
+// step each time the countdown runs out, and ends the replay when the shot
+// says so, handing the cameras back to play and the replay manager back to
+// recording.
 
 #include <cstdint>
-// The auto-replay manager: the automatic replays of the match (goals, saves,
-// hits) and the elapsed timer they are timed with.
 
 class CClock;
 class CElapsedTimer;
+class CAutoReplayShot;
 struct ReplayShot;
 
 class CAutoReplayManager {
  public:
+  static constexpr uint32_t kHeapFlags = 1036;
+  static constexpr uint32_t kTimerHeapFlags = 256;
+
   // Creates the manager (once; a second call keeps it).
   static void Init();
   static CAutoReplayManager* Get();
@@ -18,26 +25,39 @@ class CAutoReplayManager {
 
   // Creates the elapsed timer (heap tag "CElapsedTimer") on the clock and
   // starts it; a timer made before is replaced. False when it cannot be allocated.
-  bool CreateElapsedTimer(CClock* clock);
-  CElapsedTimer* ElapsedTimer() const { return elapsedTimer; }
-  // True while an automatic replay plays.
-  bool HoldsReplay() const { return playing != 0; }
-  // Starts an automatic replay of the shot (the caller keeps it until the
-  // replay ends) and puts the replay manager in its replay-start mode; false
-  // for a null shot or while another replay plays.
-  bool Start(const ReplayShot* shot);
-  // Ends the replay: the shot let go, the replay manager back in live mode.
+  bool SetClock(CClock* clock);
+  CElapsedTimer* ElapsedTimer() const { return timer; }
+  // True while a shot runs.
+  bool HoldsReplay() const { return shot != nullptr; }
+  // Starts the shot (the caller keeps it and deletes it after the replay):
+  // the banner ends, the replay message shows, the timer restarts and the
+  // shot's first step runs at the next update. False for a null shot.
+  bool StartShot(CAutoReplayShot* replayShot);
+  // Once a frame.
+  void Update();
+  // Ends the running shot: the replay view moved to its end, the replay
+  // manager back to recording and slot 0 idle when it runs the replay-shot
+  // camera. Nothing without a shot.
   void EndReplay();
-  const ReplayShot* Shot() const { return shot; }
+  CAutoReplayShot* Shot() const { return shot; }
+  int32_t Phase() const { return phase; }
+
+  // The front end's shot description started as its kind's shot, held by the
+  // manager until the replay ends; false for a null or unknown shot.
+  bool Start(const ReplayShot* description);
 
  private:
   CAutoReplayManager() = default;
   ~CAutoReplayManager();
   void freeTimer();
+  void freeOwnedShot();
 
-  CElapsedTimer* elapsedTimer = nullptr;
-  int32_t playing = 0;
-  const ReplayShot* shot = nullptr;
+  CAutoReplayShot* shot = nullptr;
+  CElapsedTimer* timer = nullptr;
+  CClock* clock = nullptr;
+  int32_t phase = 0;
+  // The shot Start made from a description (null for the story engine's shots).
+  CAutoReplayShot* ownedShot = nullptr;
 };
 
 // The overlays' and stories' name for the manager (null before Init).

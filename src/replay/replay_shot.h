@@ -1,18 +1,20 @@
 #pragma once
-// Replay shots: what an automatic replay shows, a span of the recording (a
-// span, or a save's span) or a point of it (a stoppage, a hit, a pair of
-// players) with its position and players. The caller owns the shot and hands
-// it to CAutoReplayManager::Start. Every shot made is also noted in order in
-// a small log, which the replay's tests and the services' probe read.
+// Replay shot descriptions: what an automatic replay shows, a span of the
+// recording (a span, or a save's span) or a point of it (a stoppage, a hit, a
+// pair of players) with its position and players, numbered as the automatic
+// replay shots' kinds. The caller owns the description and hands it to
+// CAutoReplayManager::Start, which plays it as that kind's shot. Every shot
+// made is also noted in order in a small log, which the replay's tests and
+// the services' probe read.
 
 #include <cstdint>
 
 enum ReplayShotKind : int32_t {
-  REPLAYSHOT_SPAN = 1,
+  REPLAYSHOT_PAIR = 1,
   REPLAYSHOT_SAVE = 2,
   REPLAYSHOT_STOPPAGE = 3,
   REPLAYSHOT_HIT = 4,
-  REPLAYSHOT_PAIR = 5,
+  REPLAYSHOT_SPAN = 5,
 };
 
 struct ReplayShot {

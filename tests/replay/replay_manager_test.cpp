@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/runtime/game_timer.h"
+#include "camera/camera_memory.h"
 #include "replay/auto_replay_manager.h"
 
 namespace replay_manager_test {
@@ -239,7 +240,9 @@ TEST_F(ReplayManagerTest, ARecordingPlaysBackWholeInOrderAtAnySpeed) {
 }
 
 TEST_F(ReplayManagerTest, ShutdownIsSafeTwiceAndFromTheExitHandler) {
+  CAMTEST_OpenCameraCategories();
   CAutoReplayManager::Init();
+  ASSERT_NE(CAutoReplayManager::Get(), nullptr);
   ReplayManager::Shutdown();
   EXPECT_FALSE(ReplayManager::HasParts());
   EXPECT_EQ(ReplayManager::State(), 0);
@@ -259,16 +262,17 @@ TEST_F(ReplayManagerTest, ShutdownIsSafeTwiceAndFromTheExitHandler) {
 
 TEST(AutoReplayManager, ItsElapsedTimerStartsOnTheClockItIsGiven) {
   g_ZYVTimer.Init();
+  CAMTEST_OpenCameraCategories();  // the manager's category, which the match opens
   CAutoReplayManager::Init();
   CAutoReplayManager* manager = CAutoReplayManager::Get();
   ASSERT_NE(manager, nullptr);
   CAutoReplayManager::Init();
   EXPECT_EQ(CAutoReplayManager::Get(), manager) << "a second Init keeps the manager";
   g_ZYVTimer.simClock.SetTime(4950);
-  ASSERT_TRUE(manager->CreateElapsedTimer(&g_ZYVTimer.simClock));
+  ASSERT_TRUE(manager->SetClock(&g_ZYVTimer.simClock));
   EXPECT_EQ(manager->ElapsedTimer()->clock, &g_ZYVTimer.simClock);
   EXPECT_EQ(manager->ElapsedTimer()->startTime, 4950);
-  ASSERT_TRUE(manager->CreateElapsedTimer(&g_ZYVTimer.realTimeClock));
+  ASSERT_TRUE(manager->SetClock(&g_ZYVTimer.realTimeClock));
   EXPECT_EQ(manager->ElapsedTimer()->clock, &g_ZYVTimer.realTimeClock);
   CAutoReplayManager::Destroy();
 }

@@ -9,7 +9,9 @@
 #include "audio/audio_mix.h"
 #include "audio/cues/situation_cues.h"
 #include "audio/sound_event_post.h"
+#include "camera/camera_memory.h"
 #include "replay/auto_replay_manager.h"
+#include "replay/auto_replay_shot.h"
 #include "replay/instant_replay.h"
 #include "replay/replay_manager.h"
 #include "replay/replay_shot.h"
@@ -22,6 +24,7 @@ class ReplayServices : public ::testing::Test {
     _InitLoop_Replay(1 << 20, 0, 0.0f);
     ReplayManager::Ready();
     ReplayShot_ClearLog();
+    CAMTEST_OpenCameraCategories();  // the manager's category, which the match opens
     CAutoReplayManager::Init();
   }
   void TearDown() override { ReplayManager::Shutdown(); }
@@ -126,18 +129,19 @@ TEST_F(ReplayServices, ShotsAreLoggedInCallOrderWithTheirSpans) {
   EXPECT_EQ(ReplayShot_LogEntry(REPLAYSHOT_LOG_ENTRIES - 1)->startTime, 1000 + REPLAYSHOT_LOG_ENTRIES - 1);
 }
 
-TEST_F(ReplayServices, AnAutomaticReplayHoldsItsShotAndTheModeUntilItEnds) {
+TEST_F(ReplayServices, AnAutomaticReplayPlaysTheDescribedShotUntilItEnds) {
   CAutoReplayManager* manager = CAutoReplayManager_Get();
   ASSERT_NE(manager, nullptr);
   ReplayShot shot;
   ASSERT_TRUE(ReplayShot_Hit(&shot, 40, nullptr, 6));
-  EXPECT_EQ(ReplayManager::State(), 1);
   EXPECT_FALSE(manager->Start(nullptr));
+  EXPECT_FALSE(manager->HoldsReplay());
   ASSERT_TRUE(manager->Start(&shot));
   EXPECT_TRUE(manager->HoldsReplay());
-  EXPECT_EQ(manager->Shot(), &shot);
-  EXPECT_EQ(ReplayManager::State(), 3);
-  EXPECT_FALSE(manager->Start(&shot));  // one at a time
+  ASSERT_NE(manager->Shot(), nullptr);
+  EXPECT_EQ(manager->Shot()->kind, 4) << "a hit plays as the hit shot";
+  EXPECT_EQ(manager->Shot()->EventTime(), 40);
+  EXPECT_EQ(manager->Shot()->p[1], 6);
   manager->EndReplay();
   EXPECT_FALSE(manager->HoldsReplay());
   EXPECT_EQ(manager->Shot(), nullptr);

@@ -31,8 +31,9 @@ inline void WriteGameFile(const std::filesystem::path& path, ModuleImageBytes by
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The game folder of home with the render methods, then the facade at size x size.
-inline void StartFacadeGame(const TempHome& home, int size) {
+// The game folder of home with the render methods, then the facade at size x
+// size; adjust, when given, changes the adapter the device is made on.
+inline void StartFacadeGame(const TempHome& home, int size, void (*adjust)(D3D8::AdapterProfile&) = nullptr) {
   ASSERT_TRUE(CNSMem::Init());
   CNSMem::Get(0);
   std::memset(&g_Settings, 0, sizeof(g_Settings));
@@ -41,6 +42,7 @@ inline void StartFacadeGame(const TempHome& home, int size) {
   FILELOC_start();
   D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
   profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
+  if (adjust) adjust(profile);
   D3D8::InstallAdapterProfile(profile);
   ASSERT_TRUE(CRender::CreateDevice(false));
   ASSERT_TRUE(CRender::Init(static_cast<float>(size), static_cast<float>(size), nullptr, false, 0));

@@ -1,4 +1,5 @@
 #include "data_source.h"
+#include "trans_source.h"
 
 #include <algorithm>
 #include <cctype>
@@ -217,6 +218,7 @@ constexpr SourceKind kSourceKinds[] = {
     {".solver.txt", "", buildSound<solvergen::BuildSolverFile>},
     {".chk.txt", "", buildSound<chkgen::BuildCheckFile>},
     {".st2.txt", ".st2", buildSound<STORYGEN_Build>},
+    {".trans.txt", ".viv", buildTransitionArchive},
 };
 
 const SourceKind* kindOf(const std::filesystem::path& path) {

@@ -19,7 +19,8 @@
 // description "NAME.solver.txt" (solvergen's text) the file NAME; an
 // animation set "NAME.animset.txt" (modgen's set text) the bank "NAME.o" and
 // the index file it names; an arena text "NAME.arena.txt" the arena archive
-// "NAME.viv" of its nested archives (arena_source.h). Inside an archive folder a model text
+// "NAME.viv" of its nested archives (arena_source.h); a transition table
+// "NAME.trans.txt" the archive "NAME.viv" of the screen transitions (trans_source.h). Inside an archive folder a model text
 // "NAME.model.txt" becomes the two blocks of its split module: the members
 // "NAME.ord" (the header and tables) and "NAME.orl" (the data sections), and
 // text pictures and font descriptions become the members "NAME.fsh" and "NAME.ffn".

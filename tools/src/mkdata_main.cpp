@@ -220,20 +220,31 @@ bool copyTree(const fs::path& source, const fs::path& target) {
   return !error;
 }
 
+// The default database's teams; false (with nothing read) when the data set
+// has no default database.
+bool readDefaultTeams(const fs::path& source, tools::DatabaseSource* database, std::string* error) {
+  const fs::path teams = source / "db" / "db.viv" / "gelvaro.dbgen";
+  std::error_code exists;
+  if (!fs::exists(teams, exists)) return false;
+  std::string text;
+  if (!tools::readFile(teams, &text, error) || !tools::readDatabaseSource(text, database, error)) {
+    std::fprintf(stderr, "mkdata: unable to read the default teams: %s\n", error->c_str());
+    *error = "unreadable";
+  }
+  return true;
+}
+
 // The default teams' logos, "logo%02d.gif" by art id (the team id), drawn
 // from the default database's teams into the front end's logo folder. A data
 // set without that database has none to draw.
 bool buildTeamLogos(const fs::path& source, const fs::path& target) {
-  const fs::path teams = source / "db" / "db.viv" / "gelvaro.dbgen";
-  std::error_code exists;
-  if (!fs::exists(teams, exists)) return true;
-  std::string text;
   std::string error;
   tools::DatabaseSource database;
+  if (!readDefaultTeams(source, &database, &error)) return true;
   const fs::path folder = target / "fe" / "zyv" / "images2" / "logos";
   std::error_code made;
   fs::create_directories(folder, made);
-  bool ok = !made && tools::readFile(teams, &text, &error) && tools::readDatabaseSource(text, &database, &error);
+  bool ok = !made && error.empty();
   if (made) error = made.message();
   for (size_t n = 0; ok && n < database.teams.size(); ++n) {
     const tools::DatabaseTeam& team = database.teams[n];
@@ -244,6 +255,26 @@ bool buildTeamLogos(const fs::path& source, const fs::path& target) {
   }
   if (!ok) std::fprintf(stderr, "mkdata: unable to draw the team logos: %s\n", error.c_str());
   else std::printf("mkdata: %s: %zu team logos\n", folder.c_str(), database.teams.size());
+  return ok;
+}
+
+// The screen transitions' team spots: the built mark "ugi/trspot.fsh" as
+// "trspot_%03d.fsh" for every default team by its number.
+bool buildTeamSpots(const fs::path& source, const fs::path& target) {
+  std::string error;
+  tools::DatabaseSource database;
+  const fs::path mark = target / "ugi" / "trspot.fsh";
+  std::error_code exists;
+  if (!fs::exists(mark, exists) || !readDefaultTeams(source, &database, &error)) return true;
+  std::vector<uint8_t> bytes;
+  bool ok = error.empty() && tools::readFile(mark, &bytes, &error);
+  for (size_t n = 0; ok && n < database.teams.size(); ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "trspot_%03d.fsh", database.teams[n].id);
+    ok = tools::writeFile(target / name, bytes, &error);
+  }
+  if (!ok) std::fprintf(stderr, "mkdata: unable to write the team spots: %s\n", error.c_str());
+  else std::printf("mkdata: %s: %zu team spots\n", target.c_str(), database.teams.size());
   return ok;
 }
 
@@ -284,6 +315,7 @@ int main(int argc, char** argv) {
   fs::path source = argv[1];
   fs::path target = argv[2];
   if (!checkFolders(source, target) || !copyTree(source, target) || !buildTeamLogos(source, target) ||
+      !buildTeamSpots(source, target) ||
       !buildCameraArchive(source / "behaviour", target / "gamedata" / "KORUND.VIV"))
     return 1;
   host::RegistryStore machine;

@@ -330,6 +330,11 @@ void HockeyRenderScene::RenderViewport(int index) {
   DrawViewport(viewports[index]);
 }
 
+int32_t HockeyRenderScene::CaptureCount() const {
+  if (const auto* texture = dynamic_cast<const CRenderViewPortTexture*>(viewports[1])) return texture->renderCount;
+  return captureCount;
+}
+
 void HockeyRenderScene::DrawViewport(CRenderViewPort* viewport) {
   if (viewport->camera) viewport->camera->SetMatrix(CM_GetCameraMatrix(0));
   const float fieldOfView = 2.0f * CM_GetHalfAngle(0) * kDegreesPerRadian;

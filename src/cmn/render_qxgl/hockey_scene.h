@@ -118,8 +118,10 @@ class HockeyRenderScene {
   CRenderObjFastModel* rink = nullptr;
   SceneFigures figures;
   DepthOfFieldRenderObj* depthOfField = nullptr;
-  // The secondary viewport is drawn while this is above 0.
+  // The secondary viewport is drawn while its capture count is above 0: a
+  // texture viewport's own count, else this one.
   int32_t captureCount = 0;
+  int32_t CaptureCount() const;
   // Viewports drawn (main, secondary) and projections set since the scene was made.
   int viewportsDrawn[2] = {};
   int projectionsSet = 0;

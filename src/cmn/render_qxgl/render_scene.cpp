@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camera/camera_manager.h"
+#include "camera/screen_transitions.h"
 #include "camera/camera_rows.h"
 #include "camera/scene_detail.h"
 #include "cmn/ai/director/director_init.h"
@@ -318,6 +319,9 @@ int32_t RENDER_Shutdown() {
   RENDER_DetachProp(-1);
   RENDER_DeletePlayerTable();
   RENDER_ShutdownArenaEffects();
+  // The transitions' render objects go with the world, also where the camera
+  // manager that made them was not shut down first (nothing when it was).
+  TRANS_Shutdown();
   RENDER_Delete(m.world);
   RENDER_Delete(m.hockeyScene);
   // The scene shuts the spray down; without a scene it is shut down here.
@@ -362,7 +366,7 @@ void RENDER_Frame() {
   m.hri->menuActive = GMIsMenuActive() ? 1 : 0;
   if (CRender::IsInitialised()) {
     HockeyRenderScene& scene = *m.hockeyScene;
-    if (scene.viewports[1] && scene.captureCount > 0) {
+    if (scene.viewports[1] && scene.CaptureCount() > 0) {
       CRender::BeginFrame(0);
       scene.RenderViewport(1);
       CRender::EndFrame(0);

@@ -9,6 +9,10 @@
 #include "cmn/ai/state/match_state.h"
 #include "cmn/storyteller2/story_engine.h"
 #include "platform/runtime/print.h"
+#include "replay/auto_replay_manager.h"
+#include "replay/auto_replay_shot.h"
+#include "replay/instant_replay.h"
+#include "replay/replay_manager.h"
 #include "replay/replay_shot.h"
 
 StoryEngine* g_StoryEngine = nullptr;
@@ -23,6 +27,24 @@ bool replayFlags = false;
 bool presenting = false;
 int32_t preparedSubject = -1;
 int32_t slotScripts[kSlots] = {STORY_NO_SCRIPT, STORY_NO_SCRIPT};
+
+// The automatic replay shot the story engine made last (it owns it).
+CAutoReplayShot* replayShot = nullptr;
+
+void dropReplayShot() {
+  CAutoReplayManager* replays = CAutoReplayManager::Get();
+  if (replays && replayShot && replays->Shot() == replayShot) replays->EndReplay();
+  delete replayShot;
+  replayShot = nullptr;
+}
+
+// The pinned replay of a highlight's pin slot, null when it holds none.
+PinnedReplay* pinnedReplayOf(int32_t slot) {
+  PinnedReplayManager* pins = ReplayManager::Pinned();
+  if (!g_StoryEngine || !pins || slot < 0 || slot >= ST2_PIN_SLOTS) return nullptr;
+  PinnedReplay* replay = pins->At(g_StoryEngine->interp.pins.slots[slot].handle - 1);
+  return replay && replay->InUse() ? replay : nullptr;
+}
 
 StoryMatch defaultMatch;
 StoryMatch* storyMatch = &defaultMatch;
@@ -107,7 +129,7 @@ bool CStoryReplay::HasFlags() { return replayFlags; }
 
 int32_t CStoryReplay::PreparedSubject() { return preparedSubject; }
 
-// STAND-IN: the presentation and its replay are not played; a goal's highlight only makes its pair shot.
+// STAND-IN: the presentation is not played; a goal's highlight starts its pair shot as the automatic replay.
 void CStoryReplay::Prepare(const StoryHighlight* highlight) {
   preparedSubject = highlight ? highlight->subject : -1;
   constexpr int32_t kGoalBytes = 100;
@@ -117,8 +139,19 @@ void CStoryReplay::Prepare(const StoryHighlight* highlight) {
   std::memcpy(&scorer, highlight->data.bytes + 76, 4);
   std::memcpy(&assist, highlight->data.bytes + 80, 4);
   const float position[3] = {0, 0, 0};
+  const int32_t second = assist >= 0 && assist < STORY_PLAYERS ? assist : scorer;
   ReplayShot shot;
-  ReplayShot_Pair(&shot, time, position, scorer, assist >= 0 && assist < STORY_PLAYERS ? assist : scorer);
+  ReplayShot_Pair(&shot, time, position, scorer, second);
+  CAutoReplayManager* replays = CAutoReplayManager::Get();
+  if (!replays) return;
+  CAutoReplayShot* made = CAutoReplayShot::Create(AUTOREPLAY_PAIR, time, scorer, second, -1, pinnedReplayOf(highlight->pin));
+  if (!made || !made->IsReady()) {
+    delete made;
+    return;
+  }
+  replays->StartShot(made);
+  delete replayShot;
+  replayShot = made;
 }
 
 int32_t CStoryReplay::SlotScript(int slot) { return slot >= 0 && slot < kSlots ? slotScripts[slot] : STORY_NO_SCRIPT; }
@@ -180,6 +213,7 @@ void CStoryTeller::Restore() {
 }
 
 void CStoryTeller::Shutdown() {
+  dropReplayShot();
   if (!g_StoryEngine) return;
   if (g_StoryEngine->on) {
     printSnapshot();

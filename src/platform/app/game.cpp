@@ -285,7 +285,7 @@ void GAME_start() {
   HLT_LoadFromSetting();
   CopyGameSettingWord();
   GAME_initsequence();
-  if (CAutoReplayManager* manager = CAutoReplayManager::Get()) manager->CreateElapsedTimer(&g_ZYVTimer.realTimeClock);
+  if (CAutoReplayManager* manager = CAutoReplayManager::Get()) manager->SetClock(&g_ZYVTimer.realTimeClock);
   switch (startKind()) {
     case GAMESETUP_SAVED_MATCH: break;
     case GAMESETUP_HIGHLIGHT: GEOMLIB::GeomLib()->ResetContacts(); break;

@@ -80,6 +80,7 @@
 #include "platform/runtime/game_timer.h"
 #include "platform/runtime/print.h"
 #include "platform/runtime/synctask.h"
+#include "replay/auto_replay_manager.h"
 #include "replay/replay_manager.h"
 
 uint16_t g_MatchOver = 0;
@@ -177,6 +178,10 @@ void countFrame() {
   g_AD.aiFrame = static_cast<int32_t>(static_cast<uint32_t>(g_AD.aiFrame) + 1u);
 }
 
+// A replay plays (modes 2-5); before the recorder is ready and after its
+// shut-down (mode 0) the match steps as in live play.
+bool replayPlayback() { return ReplayManager::State() >= 2; }
+
 void updatePredictor() {
   CPuckPredictor* predictor = PUCKPRED_Get();
   const CPuckTrajectory* puck = PUCKTRJ_Get();
@@ -240,7 +245,8 @@ void DIR_GameFrame() {
   LESSON_NarratorStep();
   CTRL_countdownrequest();
   GMProcessPadEvents();
-  if (GMIsMenuActive()) {
+  const CAutoReplayManager* replays = CAutoReplayManager::Get();
+  if (GMIsMenuActive() || (replays && replays->HoldsReplay())) {
     g_Director.presentFlag = 1;
     g_Director.presentDelay = 0;
   }
@@ -252,6 +258,7 @@ void DIR_GameFrame() {
     PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
     GAMEFLOW_ResumeAfterIntermission(kContinue);
   }
+  if (CAutoReplayManager* manager = CAutoReplayManager::Get()) manager->Update();
   // Replay playback advances the current view once a frame.
   if (ReplayManager::State() != 1) {
     DIR_UpdateReplayControllers();
@@ -320,7 +327,8 @@ void DIR_NetSimSteps() {
 
 void DIR_SimStep() {
   DIR_UpdateWorld();
-  DIR_UpdatePresentation();
+  // Replay playback moves the scene through the replay player alone.
+  if (!replayPlayback()) DIR_UpdatePresentation();
 }
 
 void DIR_UpdateWorld() {
@@ -331,7 +339,8 @@ void DIR_UpdateWorld() {
   if (GEOMLIB::CGeomLib* library = GEOMLIB::GeomLib()) library->ResetContacts();
   g_Director.presentFlag = 1;
   if (g_Director.presentDelay > 0) --g_Director.presentDelay;
-  DIR_AIFrame();
+  if (!replayPlayback()) DIR_AIFrame();
+  else USER_CheckSkipRequest();
 }
 
 void DIR_AIFrame() { DIR_RunSteps(kAIFrameSteps); }

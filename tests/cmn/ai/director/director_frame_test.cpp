@@ -20,6 +20,10 @@
 #include "platform/runtime/game_timer.h"
 #include "platform/input/input_pace.h"
 #include "director_fixture.h"
+#include "camera/camera_memory.h"
+#include "cmn/ai/director/director_state.h"
+#include "replay/auto_replay_manager.h"
+#include "replay/auto_replay_shot.h"
 
 namespace {
 
@@ -128,3 +132,37 @@ TEST(DirectorFrame, EachStepAdvancesTheSimulationClockByOneStep) {
 }
 
 }  // namespace
+
+namespace director_auto_replay_test {
+
+// A running automatic replay takes the presentation's delay away and the
+// frame runs the replay's step (its first step at the first update).
+TEST(DirectorFrame, AnAutomaticReplayIsPresentedAndStepsEveryFrame) {
+  INPUTPACE_install(noStart, noStop, handOut, noTime);
+  CAMTEST_OpenCameraCategories();  // the manager's category, which the match opens
+  CAutoReplayManager::Init();
+  CAutoReplayManager* manager = CAutoReplayManager::Get();
+  ASSERT_NE(manager, nullptr);
+  CValueClock wall;
+  wall.rateA = wall.rateB = 1000;
+  ASSERT_TRUE(manager->SetClock(&wall));
+  // A stoppage shot of an empty recording: its clip ends at time 0 and plays nothing.
+  CAutoReplayShot* shot = CAutoReplayShot::Create(AUTOREPLAY_STOPPAGE, 0, 1, -1, -1);
+  ASSERT_TRUE(manager->StartShot(shot));
+  g_Director.presentDelay = 3;
+  DIR_GameFrame();
+  EXPECT_EQ(g_Director.presentDelay, 0);
+  EXPECT_EQ(shot->stepCounter, 0) << "the frame ran the shot's first step";
+  wall.Advance(4000);
+  DIR_GameFrame();
+  EXPECT_FALSE(manager->HoldsReplay()) << "its four seconds are over";
+  g_Director.presentDelay = 3;
+  DIR_GameFrame();
+  EXPECT_EQ(g_Director.presentDelay, 3) << "no replay, no forced presentation";
+  g_Director.presentDelay = 0;
+  delete shot;
+  CAutoReplayManager::Destroy();
+  INPUTPACE_install();
+}
+
+}  // namespace director_auto_replay_test
