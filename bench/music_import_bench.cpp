@@ -5,7 +5,6 @@
 // counts are checked against the source's. The goal: under 1 s a minute of sound.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "automation/music_import.h"
 #include "host/system/process.h"
+#include "pcm_fixture.h"
 #include "sound/streams/stream_chunks.h"
 
 namespace {
@@ -28,43 +28,11 @@ struct Folder {
   Folder() {
     char pattern[] = "/tmp/gelvaro-bench-music-XXXXXX";
     root = mkdtemp(pattern);
-    source = wavBytes();
+    source = automation_test::wavBytes(automation_test::twoTones(MUSIC_RATE, kMinutes * 60), 2, MUSIC_RATE);
   }
   ~Folder() { fs::remove_all(root); }
 
-  static std::vector<uint8_t> wavBytes() {
-    std::vector<uint8_t> out;
-    auto put32 = [&](uint32_t v) {
-      for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto put16 = [&](uint16_t v) {
-      out.push_back(static_cast<uint8_t>(v));
-      out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    const uint32_t dataBytes = static_cast<uint32_t>(kFrames * 4);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    put32(36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(MUSIC_RATE);
-    put32(MUSIC_RATE * 4);
-    put16(4);
-    put16(16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    put32(dataBytes);
-    for (size_t i = 0; i < kFrames; ++i) {
-      const double t = static_cast<double>(i) / MUSIC_RATE;
-      put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 440 * t)))));
-      put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 330 * t)))));
-    }
-    return out;
-  }
-  void place(const char* name) const {
-    std::ofstream out(root / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(source.data()), static_cast<std::streamsize>(source.size()));
-  }
+  void place(const char* name) const { automation_test::writeBytes(root / name, source); }
 
   fs::path root;
   std::vector<uint8_t> source;

@@ -45,7 +45,8 @@ async function showActions() {
     row.append(name, value, change);
     rows.push(row);
   }
-  document.getElementById("actions").replaceChildren(...rows);
+  // Gone once the game's farewell has replaced the page.
+  document.getElementById("actions")?.replaceChildren(...rows);
   document.body.dataset.actionsShown = String(Number(document.body.dataset.actionsShown ?? 0) + 1);
 }
 

@@ -9,7 +9,9 @@ async function showSong() {
   const title = (await call(audio, "GetSongTitle")) ?? "";
   const album = (await call(audio, "GetSongAlbum")) ?? "";
   const text = [artist, title].filter(Boolean).join(" - ");
-  document.getElementById("now-playing").textContent = album ? `${text} (${album})` : text;
+  // Gone once the game's farewell has replaced the page.
+  const shown = document.getElementById("now-playing");
+  if (shown) shown.textContent = album ? `${text} (${album})` : text;
 }
 
 let frontEndLoaded = 0;
