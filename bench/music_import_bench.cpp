@@ -1,4 +1,4 @@
-// The music import of a three-minute WAV (two tones, 22,050 Hz stereo): the
+// The music import of a one-minute WAV (two tones, 22,050 Hz stereo): the
 // whole import (ffmpeg's decode to PCM, the stream encoding, the file
 // written, the original deleted) beside ffmpeg alone decoding the same file
 // to PCM, which is the floor the import cannot go below. Both sides' sample
@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kMinutes = 3.0;
+constexpr double kMinutes = 1.0;
 constexpr size_t kFrames = static_cast<size_t>(kMinutes * 60 * MUSIC_RATE);
 
 struct Folder {
@@ -58,7 +58,7 @@ int64_t streamFrames(const fs::path& path) {
   return header.totalFrames;
 }
 
-void BM_MusicImport_ThreeMinuteWav(benchmark::State& state) {
+void BM_MusicImport_OneMinuteWav(benchmark::State& state) {
   const Folder& place = folder();
   if (!host::programOnPath("ffmpeg")) {
     state.SkipWithError("no ffmpeg on the PATH");
@@ -77,7 +77,7 @@ void BM_MusicImport_ThreeMinuteWav(benchmark::State& state) {
       benchmark::Counter(state.iterations() * kMinutes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_FfmpegAlone_DecodeThreeMinuteWav(benchmark::State& state) {
+void BM_FfmpegAlone_DecodeOneMinuteWav(benchmark::State& state) {
   const Folder& place = folder();
   if (!host::programOnPath("ffmpeg")) {
     state.SkipWithError("no ffmpeg on the PATH");
@@ -97,5 +97,5 @@ void BM_FfmpegAlone_DecodeThreeMinuteWav(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MusicImport_ThreeMinuteWav)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FfmpegAlone_DecodeThreeMinuteWav)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MusicImport_OneMinuteWav)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FfmpegAlone_DecodeOneMinuteWav)->Unit(benchmark::kMillisecond)->UseRealTime();

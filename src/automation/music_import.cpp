@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "host/system/process.h"
@@ -65,7 +66,13 @@ bool convert(const fs::path& source, const fs::path& target) {
                 run.outputCut ? ", too long" : "");
     return false;
   }
-  const std::vector<uint8_t> stream = MUSIC_encodepcm(run.output.data(), run.output.size());
+  std::vector<uint8_t> stream;
+  try {
+    stream = MUSIC_encodepcm(run.output.data(), run.output.size());
+  } catch (const std::bad_alloc&) {
+    PRINT_print(PRINT_GENERAL, "MUSIC_importfolder - %s is too long to encode in memory\n", source.filename().c_str());
+    return false;
+  }
   if (stream.empty()) {
     PRINT_print(PRINT_GENERAL, "MUSIC_importfolder - %s holds no sound\n", source.filename().c_str());
     return false;

@@ -13,8 +13,9 @@
 
 constexpr int MUSIC_RATE = 22050;
 constexpr int MUSIC_CHANNELS = 2;
-// The longest decoded music taken: an hour of it.
-constexpr size_t MUSIC_MAX_PCM_BYTES = size_t{MUSIC_RATE} * MUSIC_CHANNELS * 2 * 3600;
+// The longest decoded music taken: ten minutes of it (the decoded sound and
+// its encoding are held in memory; a source memory cannot hold is kept as it is).
+constexpr size_t MUSIC_MAX_PCM_BYTES = size_t{MUSIC_RATE} * MUSIC_CHANNELS * 2 * 600;
 
 struct MusicImportReport {
   bool converterFound = false;

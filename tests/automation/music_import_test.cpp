@@ -139,7 +139,8 @@ TEST_F(MusicImport, TheConverterReadsEachSourceAsAFileOfItsOwnKind) {
     EXPECT_EQ(arguments[input - 3], "-f");
     // The source's name appears nowhere else.
     for (size_t n = 0; n < arguments.size(); ++n) {
-      if (n != input) EXPECT_EQ(arguments[n].find(row.path), std::string::npos) << arguments[n];
+      if (n == input) continue;
+      EXPECT_EQ(arguments[n].find(row.path), std::string::npos) << arguments[n];
     }
   }
 }

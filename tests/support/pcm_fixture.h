@@ -35,7 +35,7 @@ inline std::vector<uint8_t> pcmBytes(const std::vector<int16_t>& samples) {
 }
 
 inline std::vector<uint8_t> wavBytes(const std::vector<int16_t>& interleaved, int channels, int rate) {
-  std::vector<uint8_t> out;
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
   auto put32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
@@ -44,7 +44,6 @@ inline std::vector<uint8_t> wavBytes(const std::vector<int16_t>& interleaved, in
     out.push_back(static_cast<uint8_t>(v >> 8));
   };
   const uint32_t dataBytes = static_cast<uint32_t>(interleaved.size() * 2);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
   put32(36 + dataBytes);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   put32(16);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 extern char** environ;
 
@@ -25,10 +26,8 @@ std::string onPath(const char* name) {
   while (from <= folders.size()) {
     size_t end = folders.find(':', from);
     if (end == std::string::npos) end = folders.size();
-    std::string candidate = folders.substr(from, end - from);
-    if (candidate.empty()) candidate = ".";
-    candidate += "/";
-    candidate += name;
+    // An empty entry names the current folder.
+    const std::string candidate = (end > from ? folders.substr(from, end - from) : std::string(".")) + "/" + name;
     struct stat info{};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
       return candidate;
@@ -75,7 +74,13 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
       kill(child, SIGKILL);
       break;
     }
-    run.output.insert(run.output.end(), buffer, buffer + got);
+    try {
+      run.output.insert(run.output.end(), buffer, buffer + got);
+    } catch (const std::bad_alloc&) {
+      run.outputCut = true;
+      kill(child, SIGKILL);
+      break;
+    }
   }
   close(pipeEnds[0]);
   int status = 0;
