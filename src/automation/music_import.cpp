@@ -58,9 +58,11 @@ bool writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool convert(const fs::path& source, const fs::path& target) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(source, error);
+  if (error) return false;
   const host::ProgramRun run =
-      host::runProgram(MUSIC_decoderarguments(fs::absolute(source).string()), source.parent_path().string(),
-                       MUSIC_MAX_PCM_BYTES);
+      host::runProgram(MUSIC_decoderarguments(absolute.string()), source.parent_path().string(), MUSIC_MAX_PCM_BYTES);
   if (!run.started || run.exitStatus != 0 || run.outputCut) {
     PRINT_print(PRINT_GENERAL, "MUSIC_importfolder - %s not decoded (status %d%s)\n", source.filename().c_str(), run.exitStatus,
                 run.outputCut ? ", too long" : "");

@@ -1,6 +1,7 @@
 #include "automation/zyv_audio.h"
 
 #include <atomic>
+#include <exception>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -135,8 +136,13 @@ void importMenuTunes() { MUSIC_importfolder(MUSIC_importpath()); }
 
 std::atomic<void (*)()> importWork{importMenuTunes};
 
+// The flag is cleared however the work ends: a thrown failure must not stop every later import.
 void importThread() {
-  importWork.load()();
+  try {
+    importWork.load()();
+  } catch (const std::exception& failure) {
+    PRINT_print(PRINT_GENERAL, "CZYVAudio::MusicImport - the import stopped: %s\n", failure.what());
+  }
   importBusy = false;
 }
 
