@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sndgen/adpcm_encoder.h"
+#include "sound/encoders/adpcm_encoder.h"
 #include "sound/codecs/adpcm.h"
 
 namespace {

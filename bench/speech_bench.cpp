@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sndgen/speech_encoder.h"
+#include "sound/encoders/speech_encoder.h"
 #include "sound/codecs/speech.h"
 
 namespace {

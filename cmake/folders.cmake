@@ -35,6 +35,7 @@ gelvaro_library(sound/dsp)         # resampler, one-pole and nine-tap filters, s
 gelvaro_library(sound/stretch)     # time-stretch by segment splices
 gelvaro_library(sound/mixer)       # voice drivers and the software mixer
 gelvaro_library(sound/codecs)      # the ADPCM and speech decoders and their sources
+gelvaro_library(sound/encoders)    # the ADPCM and speech encoders and the stream file writer
 gelvaro_library(sound/streambuffer) # chunked streams read ahead into a ring and routed to readers
 gelvaro_library(sound/streams)     # stream channels and the stream chunk format
 gelvaro_library(sound/fx)          # the environment effect graph and its description

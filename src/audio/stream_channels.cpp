@@ -116,11 +116,13 @@ int AUDIO_PlayStreamFile(int channel, const char* path, uint32_t offset) {
 }
 
 int AUDIO_PlayStreamById(int channel, int row, uint32_t offset) {
+  // The row's path answers whether it lies in an archive, not whether the row exists.
   std::string path;
-  if (!FILELOC_rowpath(&path, row)) {
+  if (!FILELOC_row(row)) {
     PRINT_print(PRINT_SYSTEM, "AUDIO_PlayStreamById - no file row %d\n", row);
     return open(channel) ? -4 : -1;
   }
+  FILELOC_rowpath(&path, row);
   return AUDIO_PlayStreamFile(channel, path.c_str(), offset);
 }
 

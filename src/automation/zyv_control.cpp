@@ -420,6 +420,7 @@ HRESULT CZYVControl::IsQXSOInstalled(int32_t* installed) {
 void CZYVControl::FrontEndLoadedCheck() {
   if (!mainLoaded) return;
   if (titleComplete) {
+    audio->StartMusic();
     audio->EnableSoundEffects();
     AUTOMATION_raisehoststate(FEHOST_MAIN_MENU);
     titleComplete = false;
@@ -432,11 +433,11 @@ void CZYVControl::FrontEndLoadedCheck() {
 
 bool AUTOMATION_checktypelibrary(const CZYVControl& control) {
   bool good = typelib::TYPELIB_checkmembers("IZYVControl", control, true);
-  good = typelib::TYPELIB_checkmembers("IZYVAudio", *control.Audio(), false) && good;
+  good = typelib::TYPELIB_checkmembers("IZYVAudio", *control.Audio(), true) && good;
   good = typelib::TYPELIB_checkmembers("IZYVLeagueServer", *control.LeagueServer(), true) && good;
   good = typelib::TYPELIB_checkmembers("IZYVExecutorServer", *control.ExecutorServer(), true) && good;
   good = typelib::TYPELIB_checkmembers("IZYVExecutor", *control.ExecutorServer()->Executor(), true) && good;
-  good = typelib::TYPELIB_checkmembers("IZYVDevice", *control.Device(), false) && good;
+  good = typelib::TYPELIB_checkmembers("IZYVDevice", *control.Device(), true) && good;
   return good;
 }
 

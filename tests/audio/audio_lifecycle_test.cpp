@@ -3,6 +3,8 @@
 // write them into a scratch game folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "sndgen/descriptor_writer.h"
 #include "sndgen/tvi_writer.h"
 #include "sound/core/sound.h"
+#include "sound/encoders/asf_writer.h"
 #include "sound/tovi/tovi.h"
 #include "sound_game_folder.h"
 
@@ -263,6 +266,20 @@ TEST_F(AudioLifecycle, StreamCallsAnswerByState) {
   AUDIO_InitGameAudio();
   EXPECT_EQ(AUDIO_PlayStreamFile(0, nullptr, 0), -4);
   EXPECT_EQ(AUDIO_PlayStreamById(1, 100000, 0), -4) << "no such file row";
+  // A row of a file in a folder (the front end's menu song) plays.
+  sndgen::StreamSource song;
+  song.channels.assign(2, std::vector<int16_t>(4410, 1000));
+  std::filesystem::create_directories(home.root / "game" / "FEAUDIO");
+  const std::vector<uint8_t> image = sndgen::WriteAsf({song});
+  {
+    std::ofstream out(home.root / "game" / "FEAUDIO" / "MENU01.ASF", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+  EXPECT_EQ(AUDIO_PlayStreamById(1, 254, 0), 0) << "the menu song's row";
+  SndStreamStatus status{};
+  EXPECT_EQ(AUDIO_GetStreamInfo(1, &status), 0);
+  EXPECT_GT(status.activeRequests, 0);
+  AUDIO_StopStream(1);
   EXPECT_EQ(AUDIO_GetStreamStatus(1), 0);
   EXPECT_TRUE(AUDIO_IsStreamStopped(1)) << "nothing queued";
   EXPECT_FALSE(AUDIO_IsStreamPlaying(1));

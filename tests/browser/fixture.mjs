@@ -111,3 +111,40 @@ export async function openMainMenu(browser, game) {
   await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
   return { page, problems };
 }
+
+// From the title of a new game in home (or a new home) through the main menu's
+// button to its page, ready: the game, the page, and the page's errors.
+export async function openFromMainMenu(browser, home, button, address) {
+  const game = await startGame(home);
+  const page = await browser.newPage({ viewport: { width: 1280, height: 1024 } });
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  await page.goto(game.url);
+  // A locator wait: the pages forbid eval, which a polled function needs.
+  await page.locator("#start").filter({ hasText: /\S/ }).waitFor();
+  await page.click("#start");
+  await page.waitForURL(/main\.html$/);
+  await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
+  await page.click(button);
+  await page.waitForURL(address);
+  await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
+  return { game, page, problems };
+}
+
+// Back to the main menu and quit there: the game's exit code (or "hung").
+export async function backAndQuit(page, game) {
+  await page.click("#back");
+  await page.waitForURL(/main\.html$/);
+  await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
+  await page.click("#quit");
+  await page.waitForSelector("#farewell", { timeout: 60000 });
+  let timer;
+  const code = await Promise.race([game.exited, new Promise((resolve) => {
+    timer = setTimeout(() => resolve("hung"), 120000);
+  })]);
+  clearTimeout(timer);
+  return code;
+}

@@ -18,4 +18,4 @@ fi
 cd "$here"
 GELVARO_BUILD_DIR="$build" exec node --test --test-concurrency=1 --test-timeout=300000 \
   journey.test.mjs refusals.test.mjs session.test.mjs settings.test.mjs team.test.mjs exhibition.test.mjs leagues.test.mjs stats.test.mjs \
-  createplayer.test.mjs
+  createplayer.test.mjs controllers.test.mjs

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sndgen/speech_encoder.h"
+#include "sound/encoders/speech_encoder.h"
 #include "sndgen/text_tokens.h"
 
 namespace sndgen {

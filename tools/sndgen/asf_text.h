@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sndgen/asf_writer.h"
+#include "sound/encoders/asf_writer.h"
 
 namespace sndgen {
 

@@ -18,10 +18,6 @@ void append32(std::vector<uint8_t>& out, uint32_t value) {
   put32(out, out.size() - 4, value);
 }
 
-void putBig32(std::vector<uint8_t>& out, size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (24 - 8 * i));
-}
-
 void align4(std::vector<uint8_t>& out) {
   while (out.size() % 4) out.push_back(0);
 }
@@ -43,26 +39,6 @@ struct SampleFixup {
 }  // namespace
 
 // Appends tag with a 4-byte big-endian value; returns the value's place.
-size_t AppendIntTag(std::vector<uint8_t>& out, uint8_t tag, int32_t value) {
-  out.push_back(tag);
-  out.push_back(4);
-  out.resize(out.size() + 4);
-  putBig32(out, out.size() - 4, value);
-  return out.size() - 4;
-}
-
-void AppendDataTag(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& data) {
-  out.push_back(tag);
-  if (data.size() < 0xFF) {
-    out.push_back(static_cast<uint8_t>(data.size()));
-  } else {
-    out.push_back(0xFF);
-    out.resize(out.size() + 4);
-    putBig32(out, out.size() - 4, static_cast<int32_t>(data.size()));
-  }
-  out.insert(out.end(), data.begin(), data.end());
-}
-
 std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
   std::vector<uint8_t> out(20 + 4 * block.patches.size(), 0);
   std::memcpy(out.data(), "SBLK", 4);
@@ -122,7 +98,7 @@ std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
   }
   for (const Fixup& fixup : fixups) {
     align4(out);
-    putBig32(out, fixup.valueAt, static_cast<int32_t>(out.size() - fixup.valueAt));
+    PutBig32(out, fixup.valueAt, static_cast<int32_t>(out.size() - fixup.valueAt));
     out.insert(out.end(), fixup.bytes.begin(), fixup.bytes.end());
   }
   std::vector<std::vector<size_t>> sampleAt(block.samples.size());
@@ -141,7 +117,7 @@ std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
     }
   }
   for (const SampleFixup& fixup : sampleFixups)
-    putBig32(out, fixup.valueAt, static_cast<int32_t>(sampleAt[static_cast<size_t>(fixup.sample)][static_cast<size_t>(fixup.channel)]));
+    PutBig32(out, fixup.valueAt, static_cast<int32_t>(sampleAt[static_cast<size_t>(fixup.sample)][static_cast<size_t>(fixup.channel)]));
   align4(out);
   put32(out, 8, static_cast<uint32_t>(out.size()));
   put32(out, 12, 0);

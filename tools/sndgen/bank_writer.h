@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sndgen/program_writer.h"
+#include "sound/encoders/tag_list.h"
 
 namespace sndgen {
 
@@ -71,12 +72,6 @@ struct TemplatePlace {
 std::vector<TemplatePlace> TemplatePlaces(const BankSource& bank);
 
 constexpr uint32_t kBankHeaderBytes = 88;
-
-// Tag-list entries: a tag with a 4-byte big-endian value (returns the value's
-// place), and a tag with a data value (a length byte, or 0xFF and a 4-byte
-// big-endian length).
-size_t AppendIntTag(std::vector<uint8_t>& out, uint8_t tag, int32_t value);
-void AppendDataTag(std::vector<uint8_t>& out, uint8_t tag, const std::vector<uint8_t>& data);
 
 std::vector<uint8_t> WriteSampleBlock(const BlockSource& block);
 std::vector<uint8_t> WriteBank(const BankSource& bank);

@@ -198,3 +198,41 @@ export async function drawGrid(element, handle, options = {}) {
   });
   element.replaceChildren(head, ...rows);
 }
+
+// The game's audio and device objects (handles), asked for once per page.
+let audioHandle = null;
+export async function audioObject() {
+  if (audioHandle === null) audioHandle = (await get(CONTROL, "AudioInterface")).handle;
+  return audioHandle;
+}
+
+let deviceHandle = null;
+export async function deviceObject() {
+  if (deviceHandle === null) deviceHandle = (await get(CONTROL, "DeviceInterface")).handle;
+  return deviceHandle;
+}
+
+// The menu sounds: a button plays the hover sound when the pointer comes
+// onto it and the click sound when pressed; the page plays the open sound
+// now and the close sound when it goes. A sound that cannot be asked for is
+// skipped (the game may be closing).
+export async function menuSounds() {
+  const audio = await audioObject();
+  const play = (name) => call(audio, name).catch(() => {});
+  for (const button of document.querySelectorAll("button")) {
+    button.addEventListener("mouseenter", () => play("PlayMenuHoverSFX"));
+    button.addEventListener("click", () => play("PlayButtonClickSFX"));
+  }
+  window.addEventListener("pagehide", () => play("PlayMenuCloseSFX"));
+  await play("PlayMenuOpenSFX");
+}
+
+// Hands the page's keys to the game while the page has the keyboard.
+export function forwardKeys() {
+  const send = (event, down) => {
+    if (event.repeat) return;
+    request({ op: "key", code: event.keyCode, down }).catch(() => {});
+  };
+  document.addEventListener("keydown", (event) => send(event, true));
+  document.addEventListener("keyup", (event) => send(event, false));
+}

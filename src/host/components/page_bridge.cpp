@@ -16,6 +16,7 @@
 
 #include "host/com/dispatch.h"
 #include "host/components/grid_control.h"
+#include "host/input/page_keys.h"
 
 namespace host {
 
@@ -637,6 +638,16 @@ struct PageBridge::Session {
       *status = grid->SelectCell(row, column);
       return true;
     }
+    if (op == "key") {
+      int32_t code = 0;
+      if (!integer(member(request, "code"), "code", &code)) return false;
+      const json& down = member(request, "down");
+      if (!down.is_boolean()) return refuse("down is a boolean");
+      const int index = keyIndexOfBrowserCode(code);
+      if (index) setPageKey(index, down.get<bool>());
+      *status = index ? S_OK : S_FALSE;
+      return true;
+    }
     if (op == "release") {
       int32_t handle = 0;
       if (!integer(member(request, "handle"), "handle", &handle)) return false;
@@ -696,7 +707,8 @@ PageBridge::PageBridge(IDispatch* control) : session(std::make_unique<Session>()
   session->handleOfObject[control] = 1;
 }
 
-PageBridge::~PageBridge() = default;
+// A page that goes with a key held lets it go.
+PageBridge::~PageBridge() { releasePageKeys(); }
 
 size_t PageBridge::LiveHandles() const { return session->handles.size(); }
 

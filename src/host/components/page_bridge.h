@@ -13,6 +13,10 @@
 //   readObject {handle}   readGrid {handle}
 //   sortGrid {handle, column, descending, byKey}   selectGrid {handle, row, column}
 //   release  {handle}
+//   key      {code, down}                   a key of the page's keyboard (a browser
+//                                           key code) held or let go: the keyboard
+//                                           device reads it as pressed (S_FALSE for
+//                                           a code without a key)
 // Handle 1 is the control object. Values are null, booleans, 32-bit integers,
 // texts and {"handle": n} for an object. A reply carries "result" and
 // "hresult", the page objects the request changed ("objects", by handle) and

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "host/input/page_keys.h"
+
 namespace host {
 
 class ScriptedDevice final : public InputDevice {
@@ -88,6 +90,7 @@ class ScriptedDevice final : public InputDevice {
     if (result != DI_OK) return result;
     if (size != formatBytes) return DIERR_INVALIDPARAM;
     std::memcpy(buffer, script->state, size);
+    if ((script->type() & 0xFF) == DEVICE_KEYBOARD) addPageKeys(static_cast<uint8_t*>(buffer));
     // A mouse reports movements: what was read is used up.
     if ((script->type() & 0xFF) == DEVICE_MOUSE) std::memset(script->state, 0, 12);
     return DI_OK;

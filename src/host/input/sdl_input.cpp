@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/input/input_devices.h"
+#include "host/input/page_keys.h"
 #include "host/window/keymap.h"
 #include "host/input/scripted_input.h"
 #include "host/window/video.h"
@@ -78,6 +79,7 @@ class SdlKeyboard final : public SdlDevice {
       uint8_t index = keyIndexFromScancode(scancode);
       if (state[scancode] && index) keys[index] = 0x80;
     }
+    addPageKeys(keys);
     std::memcpy(buffer, keys, sizeof(keys));
     return DI_OK;
   }

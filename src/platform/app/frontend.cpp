@@ -237,9 +237,7 @@ const char* FEHOST_eventarg() { return eventArgument; }
 bool FEHOST_songinfochanged(const char* text1, const char* text2, const char* text3) {
   CZYVAudio* audio = CZYVAudio::Registered();
   if (!audio) return false;
-  audio->SetSongInfo(text1, text2, text3);
-  FEHOST_fireevent("SongInfoChanged");
-  audio->NotifySongCallback();
+  audio->SongChanged(text1, text2, text3);
   return true;
 }
 

@@ -89,6 +89,12 @@ void SYNCTASK_remove(SyncTask task) {
   }
 }
 
+bool SYNCTASK_has(SyncTask task) {
+  for (const TaskSlot& slot : slots)
+    if (task && slot.function == task) return true;
+  return false;
+}
+
 int SYNCTASK_run(int argument) {
   int result = 0;
   for (TaskSlot& slot : slots) {

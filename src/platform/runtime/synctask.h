@@ -15,6 +15,8 @@ using SyncTask = int (*)(int argument, int ticksLate);
 int SYNCTASK_add(SyncTask task, int period, int delay);
 // Frees the slot of the task; nothing when it is not listed.
 void SYNCTASK_remove(SyncTask task);
+// True while the task is registered.
+bool SYNCTASK_has(SyncTask task);
 // Runs every due task once and returns the OR of their results. A task that is
 // running (and waits, calling this again) is not entered a second time.
 int SYNCTASK_run(int argument);

@@ -13,6 +13,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "host/com/dispatch.h"
+#include "host/input/scripted_input.h"
 #include "platform/memory/heap.h"
 
 namespace {
@@ -402,6 +403,54 @@ TEST_F(PageBridgeTest, PageObjectsThatReferToEachOtherAreFreedWithTheirPage) {
               R"({"hresult":0,"result":{"other":{"handle":2}}})");
   }
   // LeakSanitizer reports the bags if the cycle outlived the session.
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard's state as a keyboard device of the scripted input system reads it.
+std::vector<uint8_t> pageKeyboardState(ScriptedInputSystem& machine) {
+  std::unique_ptr<InputDevice> keyboard = machine.createSystemKeyboard();
+  keyboard->setDataFormat(DEVICE_KEYBOARD);
+  keyboard->acquire();
+  std::vector<uint8_t> state(KEYBOARD_STATE_BYTES);
+  EXPECT_EQ(keyboard->getState(state.data(), KEYBOARD_STATE_BYTES), DI_OK);
+  return state;
+}
+
+TEST_F(PageBridgeTest, APagesKeysReachTheKeyboardDeviceUntilLetGo) {
+  ScriptedInputSystem machine;
+  struct Row {
+    int code;  // the browser's key code
+    int index;  // the keyboard device's key index
+  };
+  for (const Row& row : {Row{32, 57}, Row{39, 205}, Row{65, 30}, Row{112, 59}, Row{48, 11}, Row{13, 28}}) {
+    PageBridge bridge(recorder);
+    EXPECT_EQ(bridge.Handle(R"({"op":"key","code":)" + std::to_string(row.code) + R"(,"down":true})"),
+              R"({"hresult":0,"result":null})");
+    std::vector<uint8_t> state = pageKeyboardState(machine);
+    EXPECT_EQ(state[static_cast<size_t>(row.index)], 0x80) << row.code;
+    int pressed = 0;
+    for (uint8_t key : state) pressed += key != 0;
+    EXPECT_EQ(pressed, 1) << row.code;
+    bridge.Handle(R"({"op":"key","code":)" + std::to_string(row.code) + R"(,"down":false})");
+    EXPECT_EQ(pageKeyboardState(machine)[static_cast<size_t>(row.index)], 0) << row.code;
+  }
+  {
+    // A page that goes lets its keys go.
+    PageBridge bridge(recorder);
+    bridge.Handle(R"({"op":"key","code":38,"down":true})");
+    EXPECT_EQ(pageKeyboardState(machine)[200], 0x80);
+  }
+  EXPECT_EQ(pageKeyboardState(machine)[200], 0);
+  PageBridge bridge(recorder);
+  // A code without a key changes nothing; malformed requests are refused.
+  EXPECT_EQ(bridge.Handle(R"({"op":"key","code":255,"down":true})"), R"({"hresult":1,"result":null})");
+  for (const char* request : {R"({"op":"key","down":true})", R"({"op":"key","code":32})",
+                              R"({"op":"key","code":32,"down":1})", R"({"op":"key","code":"32","down":true})"})
+    EXPECT_NE(bridge.Handle(request).find("\"error\""), std::string::npos) << request;
+  for (uint8_t key : pageKeyboardState(machine)) EXPECT_EQ(key, 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_seed.h"
-#include "sndgen/adpcm_encoder.h"
+#include "sound/encoders/adpcm_encoder.h"
 #include "unit_feed.h"
 
 namespace {

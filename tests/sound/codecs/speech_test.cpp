@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_seed.h"
-#include "sndgen/speech_encoder.h"
+#include "sound/encoders/speech_encoder.h"
 #include "unit_feed.h"
 
 namespace {

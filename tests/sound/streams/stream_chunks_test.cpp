@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sndgen/asf_writer.h"
+#include "sound/encoders/asf_writer.h"
 
 namespace {
 

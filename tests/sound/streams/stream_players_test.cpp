@@ -16,7 +16,7 @@
 
 #include "fake_audio.h"
 #include "file_fixture.h"
-#include "sndgen/asf_writer.h"
+#include "sound/encoders/asf_writer.h"
 #include "sndgen/bank_writer.h"
 #include "sound/banks/banks.h"
 #include "sound/core/sound.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/audio/wav_sink.h"
-#include "sndgen/adpcm_encoder.h"
-#include "sndgen/asf_writer.h"
+#include "sound/encoders/adpcm_encoder.h"
+#include "sound/encoders/asf_writer.h"
 #include "sound/banks/banks.h"
 #include "sound/codecs/adpcm.h"
 #include "sound/core/sound.h"

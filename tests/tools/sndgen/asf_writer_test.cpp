@@ -1,6 +1,6 @@
 // sndgen's stream files: the chunks through the stream buffer, the headers
 // through the tag-list reader, the data decoded back.
-#include "sndgen/asf_writer.h"
+#include "sound/encoders/asf_writer.h"
 
 #include "sndgen/asf_text.h"
 
@@ -13,7 +13,7 @@
 
 #include "fuzz_seed.h"
 #include "sound/codecs/adpcm.h"
-#include "sndgen/speech_encoder.h"
+#include "sound/encoders/speech_encoder.h"
 #include "sound/codecs/speech.h"
 #include "sound/streambuffer/stream_buffer.h"
 

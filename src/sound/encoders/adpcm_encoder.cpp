@@ -1,4 +1,4 @@
-#include "sndgen/adpcm_encoder.h"
+#include "sound/encoders/adpcm_encoder.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #pragma once
-// sndgen's speech encoder (format codes 4 and 22): frames of 432 samples,
+// The speech encoder (format codes 4 and 22): frames of 432 samples,
 // reflection coefficients from the autocorrelation (Levinson-Durbin)
 // quantised to the decoder's table, a pitch search per subframe over the
 // decoder's own codebook, and the excitation chosen sample by sample through

@@ -1,10 +1,10 @@
 #pragma once
-// sndgen's stream files (".asf"): one or more streams one after another, each
+// The sound library's stream files (".asf"): one or more streams one after another, each
 // a header chunk "SCHl", data chunks "SCDl" and the end chunk "SCEl".
 //
 // Chunk: tag (4 bytes), size (32-bit little-endian, the 8 header bytes
 // included), payload. A "PT" header holds "PT", two bytes, then a tag list
-// (bank_writer's encoding: tag, length, big-endian value; 0xFF ends it) with
+// (tag_list.h's encoding; 0xFF ends it) with
 // the channels (0x82), rate (0x84), total frames (0x85), format code (0xA0),
 // codec revision (0x80), event data (0x14) and per-channel set-up data
 // (0x98..0x9B, 0xA4, 0xA5). A "GSTR" header holds "GSTR", four bytes, then a

@@ -1,5 +1,5 @@
 #pragma once
-// sndgen's ADPCM encoder (format code 10): per block of 28 samples, the
+// The ADPCM encoder (format code 10): per block of 28 samples, the
 // predictor and shift whose coding through the decoder's own recurrence
 // leaves the least squared error; raw blocks on request. The encoder carries
 // the decoder's history from block to block, so the decoder reproduces

@@ -1,13 +1,13 @@
-#include "sndgen/asf_writer.h"
+#include "sound/encoders/asf_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "sndgen/adpcm_encoder.h"
-#include "sndgen/bank_writer.h"
-#include "sndgen/speech_encoder.h"
+#include "sound/encoders/adpcm_encoder.h"
+#include "sound/encoders/tag_list.h"
+#include "sound/encoders/speech_encoder.h"
 
 namespace sndgen {
 

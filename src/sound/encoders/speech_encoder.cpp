@@ -1,4 +1,4 @@
-#include "sndgen/speech_encoder.h"
+#include "sound/encoders/speech_encoder.h"
 
 #include <algorithm>
 #include <cmath>
