@@ -274,9 +274,6 @@ int SerialModule::Send(const void* data, int length, int) {
     // thread switch to every record's way out. The worker only takes what the
     // line would not accept now.
     Transmit();
-    // A full window: the acknowledgements that free it may be on the line
-    // already, and are read here rather than after a wake-up of the worker.
-    if (nextTransmit != send.write) Answer(false);
     Flush();
     if (OutputPending()) Wake();
   }
@@ -285,10 +282,6 @@ int SerialModule::Send(const void* data, int length, int) {
 
 int SerialModule::Take(void* destination, int size, uint32_t* time, bool remove) {
   LockHold hold(&lock);
-  // Nothing waits: what the line holds is read here, on the caller's
-  // thread, rather than after a wake-up of the worker, which would add a
-  // thread switch to every record's way in and its acknowledgement's way out.
-  if (receive.Empty() && state == kConnected) Answer(false);
   if (receive.Empty()) return kSootwireOther;
   const uint8_t* at = receive.At(receive.read);
   RecordSlot slot = ReadRecordSlot(at);
@@ -495,11 +488,6 @@ void SerialModule::Pass() {
     if (identifier == 0) identifier = previousIdentifier = NewConnectionIdentifier(now, this, previousIdentifier);
     FrameOut(kSerialRequest, identifier, nullptr, 0);
   }
-  Answer(now - lastSend > kSerialKeepAliveMs);
-  notifyReasons = 0;
-}
-
-void SerialModule::Answer(bool keepAlive) {
   // Everything the line holds is taken before acknowledging: a window split
   // across two reads would otherwise cost a second acknowledgement, and the
   // sender would refill the window one record at a time.
@@ -520,9 +508,10 @@ void SerialModule::Answer(bool keepAlive) {
   // has acknowledged yet. It also goes while records wait for room in the
   // window: two full windows would otherwise never hear their
   // acknowledgements, and a lost frame at a window's end never be missed.
-  if (state == kConnected && (keepAlive || expected - 1 != acknowledgementSent))
+  if (state == kConnected && (now - lastSend > kSerialKeepAliveMs || expected - 1 != acknowledgementSent))
     FrameOut(NextUntransmitted(), expected - 1, nullptr, 0);
   Flush();
+  notifyReasons = 0;
 }
 
 void SerialModule::Work() {

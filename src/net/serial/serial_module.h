@@ -79,10 +79,6 @@ class SerialModule : public CommModule {
   void Reset();
   void Work();
   void Pass();
-  // The line work of a pass after its wait (lock held): reads and handles
-  // what the line holds, asks again for a record dropped for room, transmits
-  // what the window allows, acknowledges (or keeps alive) and flushes.
-  void Answer(bool keepAlive);
   bool ReadLine();
   int FrameOut(uint32_t sequence, uint32_t acknowledgement, const uint8_t* payload, int length);
   void Flush();
