@@ -39,6 +39,20 @@ void writeRamp(host::AudioBuffer* buffer, uint32_t at, uint32_t count, int first
   buffer->unlock();
 }
 
+// As the output's refill does: the ramp continued from value first up to
+// ahead frames past the play cursor of a mono buffer of frames frames, from
+// *writeAt on; the frames written.
+int refillAhead(host::AudioBuffer* buffer, uint32_t frames, uint32_t ahead, uint32_t* writeAt, int first) {
+  const uint32_t target = (buffer->playCursor() / 2 + ahead) % frames;
+  const uint32_t count = (target + frames - *writeAt) % frames;
+  if (count == 0 || count >= frames / 2) return 0;
+  const uint32_t tail = std::min(count, frames - *writeAt);
+  writeRamp(buffer, *writeAt, tail, first);
+  if (count > tail) writeRamp(buffer, 0, count - tail, first + static_cast<int>(tail));
+  *writeAt = target;
+  return static_cast<int>(count);
+}
+
 // The file takes what the writer wrote, in order, once: a buffer written
 // once plays once, and the next lap waits for the writer.
 TEST(WavSink, TheFileHoldsEachWrittenFrameOnceInOrder) {
@@ -119,16 +133,7 @@ TEST(WavSink, AWriterThatFallsBehindLeavesNoGap) {
   uint32_t writeAt = 0;
   int written = 0;
   for (int pass = 0; pass < 40; ++pass) {
-    // As the output's refill does: up to a little ahead of the play cursor.
-    const uint32_t target = (buffer->playCursor() / 2 + kAhead) % kFrames;
-    const uint32_t count = (target + kFrames - writeAt) % kFrames;
-    if (count > 0 && count < kFrames / 2) {
-      const uint32_t first = std::min(count, kFrames - writeAt);
-      writeRamp(buffer.get(), writeAt, first, written);
-      if (count > first) writeRamp(buffer.get(), 0, count - first, written + static_cast<int>(first));
-      written += static_cast<int>(count);
-      writeAt = target;
-    }
+    written += refillAhead(buffer.get(), kFrames, kAhead, &writeAt, written);
     std::this_thread::sleep_for(std::chrono::milliseconds(pass % 7 == 6 ? 60 : 5));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -193,15 +198,7 @@ TEST(WavSink, OnASteppedClockTheFileFollowsTheSteps) {
   std::thread writer([&] {
     uint32_t writeAt = 0;
     while (writing.load()) {
-      const uint32_t target = (buffer->playCursor() / 2 + kAhead) % kFrames;
-      const uint32_t count = (target + kFrames - writeAt) % kFrames;
-      if (count > 0 && count < kFrames / 2) {
-        const uint32_t first = std::min(count, kFrames - writeAt);
-        writeRamp(buffer.get(), writeAt, first, written);
-        if (count > first) writeRamp(buffer.get(), 0, count - first, written + static_cast<int>(first));
-        written += static_cast<int>(count);
-        writeAt = target;
-      }
+      written += refillAhead(buffer.get(), kFrames, kAhead, &writeAt, written);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
