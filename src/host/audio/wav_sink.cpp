@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/audio/audio_clock.h"
 #include "host/audio/looping_buffer.h"
 #include "host/system/thread.h"
 #include "platform/runtime/byte_cursor.h"
@@ -65,13 +67,14 @@ struct WavFile {
   bool own = false;
 };
 
-// Plays as a sound card would, but never ahead of the writer: the thread that
-// copies frames into the file takes those the clock has made due, and only
-// once the writer has mixed them, so a writer that falls behind (a busy
-// machine) delays the file rather than leaving stale frames or silence in
-// it. The play cursor is where that thread has taken the frames to: the
-// writer never overwrites frames the file has not had.
-class WavBuffer final : public LoopingBuffer {
+// Plays as a sound card would, but never ahead of the writer: the frames go
+// into the file once the audio clock has made them due and the writer has
+// mixed them, so a writer that falls behind (a busy machine) delays the file
+// rather than leaving stale frames or silence in it. The play cursor is where
+// the file has taken the frames to (brought up to date whenever it is read):
+// the writer never overwrites frames the file has not had. While the clock is
+// stepped, the buffer is what the steps wait on.
+class WavBuffer final : public LoopingBuffer, public AudioClockFollower {
  public:
   WavBuffer(WavFile file, Recording* recording, int rate, int channels, uint32_t frames)
       : LoopingBuffer(frames * static_cast<uint32_t>(channels) * 2),
@@ -81,8 +84,15 @@ class WavBuffer final : public LoopingBuffer {
         channels_(channels) {}
 
   ~WavBuffer() override {
-    stop_ = true;
+    {
+      std::lock_guard hold(mixedMutex_);
+      stop_ = true;
+    }
+    mixedCv_.notify_all();
+    removeAudioClockFollower(this);
     if (player_.joinable()) player_.join();
+    // A file has no deadline: what was mixed goes in, played or not.
+    if (started_.load()) takeUntil(mixed_.load());
     uint64_t total = taken_.load();
     if (file_.own) {
       std::lock_guard hold(recording_->mutex);
@@ -97,14 +107,19 @@ class WavBuffer final : public LoopingBuffer {
 
   bool play() override {
     if (!player_.joinable()) {
-      start_ = Clock::now();
+      startUs_ = audioClockUs();
       startPlaying();
+      started_.store(true);
+      setAudioClockFollower(this);
       player_ = std::thread([this] { run(); });
     }
     return true;
   }
 
-  uint32_t playCursor() override { return static_cast<uint32_t>(taken_.load() % bytes()); }
+  uint32_t playCursor() override {
+    if (started_.load()) takeUntil(bytesDue());
+    return static_cast<uint32_t>(taken_.load() % bytes());
+  }
 
   uint8_t* lock(uint32_t offset, uint32_t count) override {
     lockedEnd_ = offset + count;
@@ -119,36 +134,58 @@ class WavBuffer final : public LoopingBuffer {
     const uint32_t at = static_cast<uint32_t>(taken % bytes());
     uint64_t ahead = (lockedEnd_ + bytes() - at) % bytes();
     if (ahead == 0) ahead = bytes();
-    if (taken + ahead > mixed_.load()) mixed_.store(taken + ahead);
+    {
+      std::lock_guard hold(mixedMutex_);
+      if (taken + ahead > mixed_.load()) mixed_.store(taken + ahead);
+    }
+    mixedCv_.notify_all();
+  }
+
+  void awaitMixed(int64_t us, Clock::time_point deadline) override {
+    const uint64_t needed = bytesAt(us);
+    std::unique_lock hold(mixedMutex_);
+    mixedCv_.wait_until(hold, deadline, [&] { return stop_ || mixed_.load() >= needed; });
   }
 
  private:
-  uint64_t bytesDue() const {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_);
-    const uint64_t frames = static_cast<uint64_t>(elapsed.count()) * static_cast<uint64_t>(rate_) / 1000000;
+  // The bytes of this start's frames up to clock time us.
+  uint64_t bytesAt(int64_t us) const {
+    if (us <= startUs_) return 0;
+    const uint64_t frames = static_cast<uint64_t>(us - startUs_) * static_cast<uint64_t>(rate_) / 1000000;
     return frames * 2 * static_cast<uint64_t>(channels_);
   }
+  uint64_t bytesDue() const { return bytesAt(audioClockUs()); }
 
-  // Copies the frames both due and mixed into the file, every period, at the
-  // priority of the thread that mixes them (when the process may).
+  // Copies the frames up to byte until, as far as they are mixed, into the file.
+  void takeUntil(uint64_t until) {
+    std::lock_guard hold(takeMutex_);
+    const uint64_t taken = taken_.load();
+    until = std::min(until, mixed_.load());
+    if (until <= taken || failed_) return;
+    frames_.resize(until - taken);
+    take(frames_.data(), static_cast<uint32_t>(frames_.size()));
+    if (std::fwrite(frames_.data(), 1, frames_.size(), file_.file) != frames_.size()) {
+      std::fprintf(stderr, "WavBuffer - the WAV file %s could not be written\n", file_.path.c_str());
+      failed_ = true;
+      return;
+    }
+    taken_.store(until);
+  }
+
+  // Takes the frames due every period, at the priority of the thread that
+  // mixes them (when the process may), whether or not the cursor is read.
   void run() {
     setCurrentThreadNice(kTimeCriticalNice);
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    Clock::time_point next = start_;
-    std::vector<uint8_t> frames;
-    while (!stop_) {
+    Clock::time_point next = Clock::now();
+    for (;;) {
+      {
+        std::lock_guard hold(mixedMutex_);
+        if (stop_) return;
+      }
       next += kPeriod;
       std::this_thread::sleep_until(next);
-      const uint64_t taken = taken_.load();
-      const uint64_t until = std::min(bytesDue(), mixed_.load());
-      if (until <= taken) continue;
-      frames.resize(until - taken);
-      take(frames.data(), static_cast<uint32_t>(frames.size()));
-      if (std::fwrite(frames.data(), 1, frames.size(), file_.file) != frames.size()) {
-        std::fprintf(stderr, "WavBuffer - the WAV file %s could not be written\n", file_.path.c_str());
-        return;
-      }
-      taken_.store(until);
+      takeUntil(bytesDue());
     }
   }
 
@@ -156,10 +193,16 @@ class WavBuffer final : public LoopingBuffer {
   Recording* recording_;
   const int rate_;
   const int channels_;
-  Clock::time_point start_;  // set before the player starts
+  int64_t startUs_ = 0;  // the audio clock at play, before the player starts
   std::thread player_;
-  std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> taken_{0};  // bytes in the file from this start; the player's to move
+  std::atomic<bool> started_{false};  // set once startUs_ holds
+  std::mutex takeMutex_;  // one taker at a time: the player or a cursor reader
+  std::vector<uint8_t> frames_;  // the takers' copy, under takeMutex_
+  bool failed_ = false;          // under takeMutex_
+  std::mutex mixedMutex_;
+  std::condition_variable mixedCv_;  // a block mixed or the buffer stopping
+  bool stop_ = false;                // under mixedMutex_
+  std::atomic<uint64_t> taken_{0};  // bytes in the file from this start; the takers' to move
   std::atomic<uint64_t> mixed_{0};  // bytes the writer has mixed; the writer's to move
   uint32_t lockedEnd_ = 0;         // the writer's alone
 };

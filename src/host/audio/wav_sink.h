@@ -1,9 +1,9 @@
 #pragma once
 // An output device without a sound card: the buffer plays into a 16-bit PCM
-// WAV file at the pace of the monotonic clock (a thread takes the frames due
-// every 10 ms), so that the writer runs as against a device, but never ahead
-// of the writer: the file holds every frame written, in order, however late
-// the writer is.
+// WAV file at the pace of the audio clock (audio_clock.h: the monotonic clock,
+// or the steps of a run without real time), so that the writer runs as
+// against a device, but never ahead of the writer: the file holds every frame
+// written, in order, however late the writer is.
 
 #include <memory>
 #include <string>

@@ -40,6 +40,8 @@ constexpr uint32_t kAcknowledgeIdleMs = 2500;
 // between two acknowledgements.
 constexpr int kAcknowledgeBytes = kWindowBytes / 2;
 constexpr int kDatagramsPerPass = 256;
+// Sockets a pass remembers as found empty (more are asked again, as before).
+constexpr int kEmptySocketsPerPass = 16;
 
 // What Transmit builds must fit its datagram buffer: a record alone, or a
 // packet budget's worth of records with their length bytes, or piggybacked
@@ -534,12 +536,21 @@ void UdpModule::Periodic() {
 
 void UdpModule::Pass() {
   // Datagrams in, one socket after another, until none is waiting; one byte
-  // more than a datagram may hold shows those that were cut short.
+  // more than a datagram may hold shows those that were cut short. A socket
+  // found empty is not asked again in the pass: a datagram arriving meanwhile
+  // waits for the next pass, as one arriving just after the pass would.
   uint8_t datagram[kUdpDatagramBytes + 1];
+  SootwireSocket* empty[kEmptySocketsPerPass];
+  int emptyCount = 0;
+  auto foundEmpty = [&](const SootwireSocket* socket) {
+    for (int i = 0; i < emptyCount; ++i)
+      if (empty[i] == socket) return true;
+    return false;
+  };
   for (int count = 0; count < kDatagramsPerPass;) {
     bool any = false;
     for (UdpModule* module = moduleList; module && !any; module = module->next) {
-      if (!module->socket) continue;
+      if (!module->socket || foundEmpty(module->socket)) continue;
       bool seen = false;
       for (UdpModule* earlier = moduleList; earlier != module; earlier = earlier->next)
         if (earlier->socket == module->socket) seen = true;
@@ -547,7 +558,10 @@ void UdpModule::Pass() {
       SockAddr source{};
       int sourceLength = kSockAddrLength;
       int got = SocketRecv(module->socket, datagram, sizeof datagram, 0, &source, &sourceLength);
-      if (got == 0 || got < -1) continue;
+      if (got == 0 || got < -1) {
+        if (emptyCount < kEmptySocketsPerPass) empty[emptyCount++] = module->socket;
+        continue;
+      }
       any = true;
       ++count;
       if (got > 0) Dispatch(module->socket, datagram, got, source);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/audio/audio_clock.h"
 #include "platform/runtime/exit_handlers.h"
 #include "platform/app/game_main.h"
 #include "platform/runtime/game_timer.h"
@@ -134,11 +135,20 @@ void INPUTPACE_stop() { ring.Stop(); }
 bool INPUTPACE_isstopped() { return !ring.IsRunning(); }
 
 int INPUTPACE_nextframe(uint8_t* frame) {
-  if (ring.IsUnpaced() && ring.Waiting() == 0) INPUTPACE_sample();
-  return ring.NextFrame(frame, TIMER_getticks());
+  const bool unpaced = ring.IsUnpaced();
+  if (unpaced && ring.Waiting() == 0) INPUTPACE_sample();
+  const int handedOut = ring.NextFrame(frame, TIMER_getticks());
+  // Unpaced, a frame is a step of the run's own time, and the sound keeps it:
+  // the audio clock moves on by the step and the output mixes up to it.
+  const int frequency = TIMER_getfrequency();
+  if (handedOut && unpaced && frequency > 0) host::stepAudioClock(INPUTPACE_STEP_TICKS * 1000 / frequency);
+  return handedOut;
 }
 
-void INPUTPACE_setunpaced(bool on) { ring.SetUnpaced(on); }
+void INPUTPACE_setunpaced(bool on) {
+  ring.SetUnpaced(on);
+  host::setAudioClockStepped(on);
+}
 
 bool INPUTPACE_isunpaced() { return ring.IsUnpaced(); }
 
@@ -148,7 +158,7 @@ void INPUTPACE_reset() {
   if (threadStarted) INPUTPACE_stopthread();
   threadStarted = false;
   ring.ResetPacing();
-  ring.SetUnpaced(false);
+  INPUTPACE_setunpaced(false);
 }
 
 void INPUTPACE_setinterval(float speed) {

@@ -1,8 +1,11 @@
 #include "host/audio/wav_sink.h"
 
+#include "host/audio/audio_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -34,6 +37,20 @@ void writeRamp(host::AudioBuffer* buffer, uint32_t at, uint32_t count, int first
   ASSERT_NE(samples, nullptr);
   for (uint32_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((first + static_cast<int>(i)) % 30000);
   buffer->unlock();
+}
+
+// As the output's refill does: the ramp continued from value first up to
+// ahead frames past the play cursor of a mono buffer of frames frames, from
+// *writeAt on; the frames written.
+int refillAhead(host::AudioBuffer* buffer, uint32_t frames, uint32_t ahead, uint32_t* writeAt, int first) {
+  const uint32_t target = (buffer->playCursor() / 2 + ahead) % frames;
+  const uint32_t count = (target + frames - *writeAt) % frames;
+  if (count == 0 || count >= frames / 2) return 0;
+  const uint32_t tail = std::min(count, frames - *writeAt);
+  writeRamp(buffer, *writeAt, tail, first);
+  if (count > tail) writeRamp(buffer, 0, count - tail, first + static_cast<int>(tail));
+  *writeAt = target;
+  return static_cast<int>(count);
 }
 
 // The file takes what the writer wrote, in order, once: a buffer written
@@ -116,16 +133,7 @@ TEST(WavSink, AWriterThatFallsBehindLeavesNoGap) {
   uint32_t writeAt = 0;
   int written = 0;
   for (int pass = 0; pass < 40; ++pass) {
-    // As the output's refill does: up to a little ahead of the play cursor.
-    const uint32_t target = (buffer->playCursor() / 2 + kAhead) % kFrames;
-    const uint32_t count = (target + kFrames - writeAt) % kFrames;
-    if (count > 0 && count < kFrames / 2) {
-      const uint32_t first = std::min(count, kFrames - writeAt);
-      writeRamp(buffer.get(), writeAt, first, written);
-      if (count > first) writeRamp(buffer.get(), 0, count - first, written + static_cast<int>(first));
-      written += static_cast<int>(count);
-      writeAt = target;
-    }
+    written += refillAhead(buffer.get(), kFrames, kAhead, &writeAt, written);
     std::this_thread::sleep_for(std::chrono::milliseconds(pass % 7 == 6 ? 60 : 5));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -166,6 +174,50 @@ TEST(WavSink, EveryStartsFramesAreKept) {
   ASSERT_GE(third.size(), 44u);
   EXPECT_EQ(samplesOf(third).size(), 600u) << "300 stereo frames";
   EXPECT_EQ(third[22], 2) << "two channels";
+}
+
+// On a stepped clock the file follows the steps, not the wall clock: each
+// step returns once the writer has mixed up to it, the play cursor then
+// stands exactly at the steps' time, and a wall-time stall between two steps
+// adds nothing. At the close the file takes what was mixed ahead, so it
+// holds every frame written, in order.
+TEST(WavSink, OnASteppedClockTheFileFollowsTheSteps) {
+  TempHome home;
+  const std::filesystem::path path = home.root / "stepped.wav";
+  auto system = host::makeWavSink(path.string());
+  std::unique_ptr<host::AudioDevice> device;
+  ASSERT_EQ(system->openDevice(&device), host::AudioOpenResult::ok);
+  constexpr uint32_t kRate = 8000, kFrames = 4000, kAhead = 320;  // 500 ms of buffer, 40 ms written ahead
+  auto buffer = device->createBuffer(kRate, 1, kFrames);
+  ASSERT_NE(buffer, nullptr);
+  host::setAudioClockStepped(true);
+  buffer->play();
+  // The writer, as the output's refill: up to a little ahead of the cursor.
+  std::atomic<bool> writing{true};
+  std::atomic<int> written{0};
+  std::thread writer([&] {
+    uint32_t writeAt = 0;
+    while (writing.load()) {
+      written += refillAhead(buffer.get(), kFrames, kAhead, &writeAt, written);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  constexpr int kSteps = 40;  // one second of 25 ms steps
+  for (int step = 1; step <= kSteps; ++step) {
+    if (step == 20) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    host::stepAudioClock(25);
+    EXPECT_EQ(buffer->playCursor() / 2, step * kRate / 40 % kFrames) << "step " << step;
+  }
+  writing = false;
+  writer.join();
+  buffer.reset();
+  host::setAudioClockStepped(false);
+
+  const std::vector<int16_t> got = samplesOf(readAll(path));
+  EXPECT_EQ(got.size(), static_cast<size_t>(written.load()));
+  EXPECT_GE(got.size(), kRate);
+  EXPECT_LE(got.size(), kRate + kAhead + kRate / 40);
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int16_t>(i % 30000)) << "frame " << i;
 }
 
 }  // namespace

@@ -164,10 +164,12 @@ class BareModem {
     Drain();
     return ::write(fd, command.data(), command.size()) == static_cast<ssize_t>(command.size());
   }
-  void Drain() {
+  // What the modem said since the last read.
+  std::string Drain() {
+    std::string heard;
     char bytes[512];
-    while (::read(fd, bytes, sizeof bytes) > 0) {
-    }
+    for (ssize_t got; (got = ::read(fd, bytes, sizeof bytes)) > 0;) heard.append(bytes, static_cast<size_t>(got));
+    return heard;
   }
   const int fd;
 };
@@ -216,13 +218,15 @@ TEST_F(ModemModuleTest, ACallDroppedDuringTheSerialHandshakeIsMadeAgain) {
     if (!side.calling) {
       ASSERT_TRUE(far.Say("ATD5550002\r"));
     }
+    std::string heard;
     EXPECT_TRUE(waitFor(
         [&] {
-          far.Drain();
+          heard += far.Drain();
           return module->State() == ModemModule::kConnected && simulator.Connections() == calls + 2;
         },
         10000))
-        << side.calling << ": no second call";
+        << side.calling << ": no second call; the far modem said: " << heard << "; the module is in state "
+        << module->State() << ", its link in " << module->Serial()->State() << ", calls " << simulator.Connections() - calls;
     EXPECT_EQ(module->Serial()->State(), side.link) << "the handshake starts again";
     module->Destroy();
     module = nullptr;

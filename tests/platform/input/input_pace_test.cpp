@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/audio/audio_clock.h"
 #include "platform/runtime/exit_handlers.h"
 #include "platform/runtime/timer.h"
 
@@ -191,16 +192,21 @@ TEST(InputPace, TheInputThreadFillsTheRingThatTheStepsEmpty) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(frames, 5);
-  // Unpaced, a frame is sampled on the caller's thread whenever none waits.
+  // Unpaced, a frame is sampled on the caller's thread whenever none waits,
+  // and each is a 25 ms step of the audio clock, which moves by nothing else.
   INPUTPACE_setunpaced(true);
+  EXPECT_TRUE(host::audioClockStepped());
+  const int64_t clockBefore = host::audioClockUs();
   for (int i = 0; i < 3 * INPUT_RING_FRAMES; ++i) {
     ASSERT_EQ(g_InputPace.nextFrame(frame), 1) << i;
     EXPECT_EQ(frame[INPUT_FRAME_FLAGS], 0x01);
   }
+  EXPECT_EQ(host::audioClockUs() - clockBefore, 3 * INPUT_RING_FRAMES * 25000);
   g_InputPace.stop();
   EXPECT_TRUE(INPUTPACE_isstopped());
   INPUTPACE_reset();
   EXPECT_FALSE(INPUTPACE_isunpaced()) << "a reset paces again";
+  EXPECT_FALSE(host::audioClockStepped()) << "and the audio clock runs again";
   g_InputPace.start();
   runexithandlers();
   g_InputPace.stop();  // the next test in this process starts from a stopped pacing
