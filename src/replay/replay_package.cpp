@@ -1,22 +1,26 @@
-// STAND-IN: the overlays' replay package is not drawn yet; its banner and message text are kept as a state and printed.
+// The automatic replays' calls on the banner package, forwarded to it while
+// its package is loaded; what the replay last asked of the message text is
+// kept either way.
 #include "replay/replay_package.h"
 
-#include "platform/runtime/print.h"
+#include "cmn/feng_support/overlay_banner.h"
 
 namespace {
 bool messageShown = false;
 }
 
-void REPLAYPKG_ExpireBanner() { PRINT_print(PRINT_GENERAL, "replay package: banner expired\n"); }
+void REPLAYPKG_ExpireBanner() {
+  if (CMasterOverlayPackage* banner = CMasterOverlayPackage::Instance()) banner->ExpireBanner();
+}
 
 void REPLAYPKG_ShowMessageText() {
   messageShown = true;
-  PRINT_print(PRINT_GENERAL, "replay package: message text shown\n");
+  if (CMasterOverlayPackage* banner = CMasterOverlayPackage::Instance()) banner->ShowMessageText();
 }
 
 void REPLAYPKG_HideMessageText() {
   messageShown = false;
-  PRINT_print(PRINT_GENERAL, "replay package: message text hidden\n");
+  if (CMasterOverlayPackage* banner = CMasterOverlayPackage::Instance()) banner->HideMessageText();
 }
 
 bool REPLAYPKG_MessageShown() { return messageShown; }

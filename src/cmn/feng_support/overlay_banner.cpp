@@ -7,7 +7,6 @@
 #include "cmn/feng_support/overlay_text.h"
 #include "cmn/feng_support/ugiman.h"
 #include "lib/cmn/feng/fe_object.h"
-#include "platform/text/wordapi.h"
 
 namespace {
 
@@ -20,7 +19,6 @@ constexpr int kInfractionWordBase = 20;
 
 CMasterOverlayPackage* g_banner = nullptr;
 
-const char* word(int n) { return n >= 0 ? WORDAPI_text(0, n) : ""; }
 
 bool leagueType(int type) { return type >= 3 || type < 0; }
 
@@ -127,7 +125,7 @@ void CMasterOverlayPackage::Update(float frameTime) {
 void CMasterOverlayPackage::ShowMessageText() {
   if (messageShown) return;
   Wake();
-  SetText(replay, word(kReplayWord));
+  SetText(replay, OVERLAY_Word(kReplayWord));
   Script(replay, "SHOW");
   messageShown = true;
 }
@@ -180,7 +178,7 @@ void BANNER_Goal(int team, int scorer, int assist1, int assist2, int goalKind, i
     COverlayPackage::SetText(banner->line1, text);
   }
   static constexpr int kKindWords[] = {207, 205, 206, -1};
-  const char* kindWord = word(n % 3 == 0 ? 1009 : kKindWords[goalKind & 3]);
+  const char* kindWord = OVERLAY_Word(n % 3 == 0 ? 1009 : kKindWords[goalKind & 3]);
   UGIMAN_SetLine(kindWord);
   // A second assistant without a first shows as the only one.
   if (assist1 < 0) {
@@ -189,7 +187,7 @@ void BANNER_Goal(int team, int scorer, int assist1, int assist2, int goalKind, i
   }
   char first[UGIMAN_TEXT] = "", second[UGIMAN_TEXT] = "";
   if (assist1 < 0) {
-    OVERLAY_Format(first, sizeof first, "%s", {word(208)});
+    OVERLAY_Format(first, sizeof first, "%s", {OVERLAY_Word(208)});
   } else {
     initialAndLast(first, sizeof first, team, assist1);
     if (assist2 >= 0) initialAndLast(second, sizeof second, team, assist2);
@@ -205,7 +203,7 @@ void BANNER_Goal(int team, int scorer, int assist1, int assist2, int goalKind, i
   COverlayPackage::SetText(banner->line3, second);
   banner->SetGoalTime(secondsLeft);
   OVERLAY_Format(text, sizeof text, "%i %s - %i %s",
-                 {g + n, word(53), a + match.MatchStat(team, scorer, 2), word(54)});
+                 {g + n, OVERLAY_Word(53), a + match.MatchStat(team, scorer, 2), OVERLAY_Word(54)});
   COverlayPackage::SetText(banner->goalsAndAssists, text);
   banner->SetPlayer(team, scorer);
   banner->ShowShort();
@@ -235,19 +233,19 @@ void BANNER_Penalty(int index) {
     banner->SetGoalTime(match.SecondsLeft());
   }
   UGIMAN_SetTitle(team, player);
-  UGIMAN_SetLine(word(152));
+  UGIMAN_SetLine(OVERLAY_Word(152));
   // A negative infraction word takes no word.
-  OVERLAY_Format(text, sizeof text, word(severityWord), {word(penalty.infraction - kInfractionWordBase)});
+  OVERLAY_Format(text, sizeof text, OVERLAY_Word(severityWord), {OVERLAY_Word(penalty.infraction - kInfractionWordBase)});
   UGIMAN_SetRow(text, 0);
   if (banner) {
-    COverlayPackage::SetText(banner->arenaName, word(152));
+    COverlayPackage::SetText(banner->arenaName, OVERLAY_Word(152));
     COverlayPackage::SetText(banner->line2, text);
     COverlayPackage::SetText(banner->line3, "");
     banner->ShowLong();
   }
   if (penalty.secondPlayer != kNoSecondPlayer) {
     OVERLAY_Format(text, sizeof text, "%s %s %s",
-                   {word(666), match.FirstName(team, penalty.secondPlayer), match.LastName(team, penalty.secondPlayer)});
+                   {OVERLAY_Word(666), match.FirstName(team, penalty.secondPlayer), match.LastName(team, penalty.secondPlayer)});
     UGIMAN_SetRow(text, 3);
   }
 }
@@ -255,30 +253,30 @@ void BANNER_Penalty(int index) {
 void BANNER_PlayerStatus(int team, int player, int detail, int status) {
   UGIMAN_Begin(2, team, player);
   UGIMAN_SetTitle(team, player);
-  UGIMAN_SetLine(word(802));
-  UGIMAN_SetRow(word(781 + status), 0);
-  UGIMAN_SetRow(word(784 + detail), 3);
+  UGIMAN_SetLine(OVERLAY_Word(802));
+  UGIMAN_SetRow(OVERLAY_Word(781 + status), 0);
+  UGIMAN_SetRow(OVERLAY_Word(784 + detail), 3);
   if (CMasterOverlayPackage* banner = CMasterOverlayPackage::Instance())
-    banner->ShowPlayerLong(team, player, word(802), word(781 + status), word(784 + detail), 0.0f);
+    banner->ShowPlayerLong(team, player, OVERLAY_Word(802), OVERLAY_Word(781 + status), OVERLAY_Word(784 + detail), 0.0f);
   AUDIO_GoalsCue(team, player, status);
 }
 
 void BANNER_PlayerNotice(int team, int player) {
   UGIMAN_Begin(2, team, player);
   UGIMAN_SetTitle(team, player);
-  UGIMAN_SetLine(word(529));
-  UGIMAN_SetRow(word(781), 0);
+  UGIMAN_SetLine(OVERLAY_Word(529));
+  UGIMAN_SetRow(OVERLAY_Word(781), 0);
   if (CMasterOverlayPackage* banner = CMasterOverlayPackage::Instance())
-    banner->ShowPlayerLong(team, player, word(529), word(781), "", 1.0f);
+    banner->ShowPlayerLong(team, player, OVERLAY_Word(529), OVERLAY_Word(781), "", 1.0f);
 }
 
 void BANNER_Duel(int team, int shooter, int goalie) {
   OverlayServices& match = OVERLAY_Services();
   UGIMAN_Begin(2, team, shooter, false);
   UGIMAN_SetTitle(team, shooter);
-  UGIMAN_SetLine(word(13));
+  UGIMAN_SetLine(OVERLAY_Word(13));
   char text[UGIMAN_TEXT];
-  OVERLAY_Format(text, sizeof text, word(1073), {match.LastName(team, shooter), match.LastName(1 - team, goalie)});
+  OVERLAY_Format(text, sizeof text, OVERLAY_Word(1073), {match.LastName(team, shooter), match.LastName(1 - team, goalie)});
   UGIMAN_SetRow(text, 0);
 }
 
@@ -286,27 +284,27 @@ void BANNER_StarLine(int team, int player, int star) {
   OverlayServices& match = OVERLAY_Services();
   UGIMAN_Begin(2, team, player);
   UGIMAN_SetTitle(team, player);
-  UGIMAN_SetLine(word(667 + star));
+  UGIMAN_SetLine(OVERLAY_Word(667 + star));
   char text[UGIMAN_TEXT];
   const int rating = match.SeasonStat(team, player, 0, 0);
   if (rating > 0 && leagueType(match.GameType())) {
-    OVERLAY_Format(text, sizeof text, "%s %d", {word(476), rating * 5});
+    OVERLAY_Format(text, sizeof text, "%s %d", {OVERLAY_Word(476), rating * 5});
     UGIMAN_SetRow(text, 0);
     return;
   }
   if (OVERLAY_IsGoalie(player)) {
     const int against = match.MatchStat(team, player, 1), shots = match.MatchStat(team, player, 2);
-    UGIMAN_SetRow(word(266), 0);
-    UGIMAN_SetRow(word(1075), 1);
+    UGIMAN_SetRow(OVERLAY_Word(266), 0);
+    UGIMAN_SetRow(OVERLAY_Word(1075), 1);
     OVERLAY_Format(text, sizeof text, "%d", {against});
     UGIMAN_SetRow(text, 3);
     OVERLAY_Format(text, sizeof text, "%d", {shots - against});
     UGIMAN_SetRow(text, 4);
     return;
   }
-  UGIMAN_SetRow(word(272), 0);
-  UGIMAN_SetRow(word(273), 1);
-  UGIMAN_SetRow(word(275), 2);
+  UGIMAN_SetRow(OVERLAY_Word(272), 0);
+  UGIMAN_SetRow(OVERLAY_Word(273), 1);
+  UGIMAN_SetRow(OVERLAY_Word(275), 2);
   const int values[] = {match.MatchStat(team, player, 1), match.MatchStat(team, player, 2),
                         match.MatchStat(team, player, 5)};
   for (int i = 0; i < 3; ++i) {

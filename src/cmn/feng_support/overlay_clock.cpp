@@ -5,7 +5,6 @@
 #include "cmn/feng_support/overlay_services.h"
 #include "cmn/feng_support/overlay_text.h"
 #include "lib/cmn/feng/fe_object.h"
-#include "platform/text/wordapi.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ constexpr float kBehindY = 0.26f;
 CClockPackage* g_clock = nullptr;
 ClockOverlayState g_state;
 
-const char* word(int n) { return WORDAPI_text(0, n); }
 
 bool inFirstMinute(OverlayServices& match) { return match.PeriodLength() - match.SecondsLeft() < 60; }
 
@@ -66,14 +64,14 @@ CClockPackage* CClockPackage::Instance() { return g_clock; }
 void CClockPackage::FillTexts() {
   OverlayServices& match = OVERLAY_Services();
   char buffer[64];
-  SetText(pp, word(kPowerPlayWord));
+  SetText(pp, OVERLAY_Word(kPowerPlayWord));
   const int p = match.Period();
   if (p >= 0 && p < kOvertimePeriod) {
-    SetText(period, word(kFirstPeriodWord + p));
+    SetText(period, OVERLAY_Word(kFirstPeriodWord + p));
   } else if (p == kOvertimePeriod) {
-    SetText(period, word(kOvertimeWord));
+    SetText(period, OVERLAY_Word(kOvertimeWord));
   } else {
-    OVERLAY_Format(buffer, sizeof buffer, "%s%d", {word(kOvertimeWord), p - 2});
+    OVERLAY_Format(buffer, sizeof buffer, "%s%d", {OVERLAY_Word(kOvertimeWord), p - 2});
     SetText(period, buffer);
   }
   SetText(homeTeam, match.TeamAbbreviation(0));
@@ -120,7 +118,7 @@ void CClockPackage::HideAll() {
 
 void CClockPackage::ShowMessage(int n) {
   if (!g_state.shown) Appear();
-  SetText(faceoff, word(HUDTEXT_ClockMessageWord(n)));
+  SetText(faceoff, OVERLAY_Word(HUDTEXT_ClockMessageWord(n)));
   Script(faceoffGroup, "SHOW");
   g_state.messageShown = true;
 }
@@ -244,7 +242,7 @@ int HUDTEXT_PowerPlay(char* buffer, size_t capacity) {
   const int n = home > away ? home : away, m = home > away ? away : home;
   const int wordNumber = n != 5 ? 1107 : m == 4 ? kPowerPlayWord : 1106;
   const int left = match.PowerPlaySeconds() < 0 ? 0 : match.PowerPlaySeconds();
-  OVERLAY_Format(buffer, capacity, "%s %d:%02d", {word(wordNumber), left / 60, left % 60});
+  OVERLAY_Format(buffer, capacity, "%s %d:%02d", {OVERLAY_Word(wordNumber), left / 60, left % 60});
   return home > away ? 0 : 1;
 }
 

@@ -14,7 +14,6 @@
 #include "cmn/render_qxgl/screen_2d.h"
 #include "platform/image/font.h"
 #include "platform/runtime/print.h"
-#include "platform/text/wordapi.h"
 
 namespace {
 
@@ -98,11 +97,6 @@ void COverlayManager::Init() {
     channels[channel] = {-1, -1, 0};
     enabled[channel] = 1;
   }
-  // The HUD's words: table 0 from the word file's first member (the front
-  // end's table, which the match may have dropped), unless it is loaded.
-  WordTables* words = WORDAPI_get();
-  if (!words) words = WORDAPI_create();
-  if (words && WORDAPI_text(0, 0) == WORDAPI_MISSING) WORDAPI_loadtable(words, 0, 0);
 }
 
 void COverlayManager::Append(int code, int value1, int value2) {

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "cmn/feng_support/overlay_system.h"
+#include "platform/text/wordapi.h"
+
 const char* SkipBlanksCopy(char* destination, size_t capacity, const char* text, int width) {
   if (!destination || capacity == 0) return text;
   destination[0] = 0;
@@ -140,4 +143,14 @@ void OVERLAY_Unescape(char* out, size_t capacity, const char* text) {
       ++at;
     }
   }
+}
+
+const char* OVERLAY_Word(int n) {
+  if (n < 0) return "";
+  if (OverlaySystem::Instance()) {
+    WordTables* words = WORDAPI_get();
+    if (!words) words = WORDAPI_create();
+    if (words && WORDAPI_text(0, 0) == WORDAPI_MISSING) WORDAPI_loadtable(words, 0, 0);
+  }
+  return WORDAPI_text(0, n);
 }

@@ -35,3 +35,8 @@ inline size_t OVERLAY_Format(char* out, size_t capacity, const char* format, std
 // A text as the message block stores it: "%%" becomes "%" and a single '%'
 // is dropped. Cut to capacity and terminated.
 void OVERLAY_Unescape(char* out, size_t capacity, const char* text);
+
+// The HUD's word n: word table 0 (the front end's table, which the match may
+// have dropped), read from the word file on first use while the overlay
+// system is up; "" for a negative n.
+const char* OVERLAY_Word(int n);
