@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { SCREENSHOTS, launchBrowser, startGame, stopGame, waitFor } from "./fixture.mjs";
+import { SCREENSHOTS, backAndQuit, launchBrowser, openFromMainMenu, stopGame, waitFor } from "./fixture.mjs";
 
 let game;
 let browser;
@@ -22,38 +22,14 @@ after(async () => {
 
 // From the title to the settings page of a new game in home (or a new home).
 async function openSettings(home) {
-  game = await startGame(home);
-  const page = await browser.newPage({ viewport: { width: 1280, height: 1024 } });
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(message.text());
-  });
-  await page.goto(game.url);
-  // A locator wait: the pages forbid eval, which a polled function needs.
-  await page.locator("#start").filter({ hasText: /\S/ }).waitFor();
-  await page.click("#start");
-  await page.waitForURL(/main\.html$/);
-  await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
-  assert.equal(await page.isEnabled("#settings"), true);
-  await page.click("#settings");
-  await page.waitForURL(/settings\.html$/);
-  await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
+  let page;
+  let problems;
+  ({ game, page, problems } = await openFromMainMenu(browser, home, "#settings", /settings\.html$/));
   return { page, problems };
 }
 
 async function quit(page) {
-  await page.click("#back");
-  await page.waitForURL(/main\.html$/);
-  await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
-  await page.click("#quit");
-  await page.waitForSelector("#farewell", { timeout: 60000 });
-  let timer;
-  const code = await Promise.race([game.exited, new Promise((resolve) => {
-    timer = setTimeout(() => resolve("hung"), 120000);
-  })]);
-  clearTimeout(timer);
-  assert.equal(code, 0, game.output);
+  assert.equal(await backAndQuit(page, game), 0, game.output);
 }
 
 async function set(page, property, value) {
