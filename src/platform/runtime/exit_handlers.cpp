@@ -44,7 +44,7 @@ void exitprogram(int code) {
 
 bool singleinstance(const char* name, bool exitWhenFound) {
   if (host::acquireInstanceLock(name)) return false;
-  PRINT_print(PRINT_SYSTEM, "singleinstance - %s is already running\n", name);
+  PRINT_alert("singleinstance - %s is already running\n", name);
   if (exitWhenFound) exitprogram(0);
   return true;
 }
