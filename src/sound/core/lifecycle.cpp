@@ -173,14 +173,29 @@ SndLockFunction SND_lockfunction() { return snd.lockEnter; }
 
 SndLockFunction SND_unlockfunction() { return snd.lockLeave; }
 
+namespace {
+// The leave functions of the locks this thread holds, innermost last: an
+// unlock leaves what its lock entered, even when the pair was replaced in
+// between (the service thread may hold the library's own mutex while a
+// caller installs its pair).
+constexpr int kHeldLocks = 32;
+thread_local SndLockFunction heldLeaves[kHeldLocks];
+thread_local int heldCount = 0;
+}  // namespace
+
 void SND_lock() {
+  const SndLockFunction leave = snd.lockLeave ? snd.lockLeave : leaveOwnMutex;
   (snd.lockEnter ? snd.lockEnter : enterOwnMutex)();
   ++snd.lockDepth;
+  if (heldCount < kHeldLocks) heldLeaves[heldCount] = leave;
+  ++heldCount;
 }
 
 void SND_unlock() {
   --snd.lockDepth;
-  (snd.lockLeave ? snd.lockLeave : leaveOwnMutex)();
+  SndLockFunction leave = snd.lockLeave ? snd.lockLeave : leaveOwnMutex;
+  if (heldCount > 0 && --heldCount < kHeldLocks) leave = heldLeaves[heldCount];
+  leave();
 }
 
 void SND_setshutdownhook(SndShutdownHook which, void (*hook)()) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "sound/core/state.h"
@@ -141,6 +144,38 @@ TEST(SoundLock, GoesThroughTheInstalledPairAndCountsItsDepth) {
   SND_setlockfunctions(nullptr, nullptr);
   SND_unlock();
   SND_unlock();
+  EXPECT_EQ(snd.lockDepth, 0);
+}
+
+TEST(SoundLock, AnUnlockLeavesWhatItsLockEnteredWhenThePairIsReplacedMeanwhile) {
+  std::promise<void> locked;
+  std::promise<void> replaced;
+  std::thread holder([&] {
+    SND_lock();
+    locked.set_value();
+    replaced.get_future().wait();
+    SND_unlock();
+  });
+  locked.get_future().wait();
+  SND_setlockfunctions(countingLock, countingUnlock);
+  replaced.set_value();
+  holder.join();
+  EXPECT_EQ(lockCalls, 0);
+  SND_setlockfunctions(nullptr, nullptr);
+  // The library's own mutex is free again: another thread takes it.
+  std::packaged_task<void()> take([] {
+    SND_lock();
+    SND_unlock();
+  });
+  std::future<void> taken = take.get_future();
+  std::thread taker(std::move(take));
+  const bool free = taken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(free) << "the holder's unlock left the library's own mutex held";
+  if (free) {
+    taker.join();
+  } else {
+    taker.detach();
+  }
   EXPECT_EQ(snd.lockDepth, 0);
 }
 
