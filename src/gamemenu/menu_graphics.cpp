@@ -83,9 +83,10 @@ bool pixelShown(CTexture* picture, int px, int py) {
   picture->GetRect(&rx, &ry, &rw, &rh);
   const int sx = rx + px, sy = ry + py;
   if (sx < 0 || sy < 0 || sx >= entry->width || sy >= entry->height) return false;
-  const uint8_t* row = SHAPE_pixels(entry) + static_cast<size_t>(sy) * SHAPE_rowbytes(entry);
-  if (entry->type() == SHAPE_8) return row[sx] != kTransparentIndex;
-  if (entry->type() == SHAPE_8888) return row[sx * 4 + 3] != 0;
+  if (!SHAPE_haspixels(entry)) return true;
+  const uint32_t value = SHAPE_getpixel(entry, sx, sy, 0);
+  if (entry->type() == SHAPE_8) return value != kTransparentIndex;
+  if (entry->type() == SHAPE_8888) return (value >> 24) != 0;
   return true;
 }
 
