@@ -140,7 +140,7 @@ void releaseText(GMGraphic* g) {
 // Depth marker.
 void drawDepth(int, int, GMGraphic* g) {
   RENDER_Set2DDepth(g->depth, g->depthFlag == 1 ? 5 : 4);
-  RENDER_Set2DNextDepth(g->depthFlag == 1 ? g->depth + 1.0f : g->depth + 0.001f, 0);
+  RENDER_Set2DNextDepth(g->depthFlag == 1 ? g->depth + 1.0f : g->depth + 0.001f, 1);
 }
 
 const GMGraphicOps kRectOps = {drawRect, hitRect, boundsRect, nullptr};

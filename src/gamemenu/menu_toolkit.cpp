@@ -67,6 +67,7 @@ PointerState pointer;
 // The callback tables' re-entrancy flag: set while the frame runs a page's callbacks.
 bool callbacksBusy = false;
 void (*layoutReader)() = nullptr;
+uint32_t (*tickClock)() = TIMER_getticks;
 
 bool validPage(int page) { return page == 0 || page == 1; }
 
@@ -625,9 +626,10 @@ void GMSendEvent(GMItem* item, int event) { GMSendEventBoth(item, event); }
 
 int GMSendEventBoth(GMItem* item, int event) {
   if (!item) return 0;
-  int handled = 0;
-  if (item->kindHandler) handled |= item->kindHandler(item, event);
-  if (item->userHandler) handled |= item->userHandler(item, event);
+  // A kind handler may release the item (a message box popping itself).
+  const GMHandler user = item->userHandler;
+  int handled = item->kindHandler ? item->kindHandler(item, event) : 0;
+  if (user) handled |= user(item, event);
   return handled;
 }
 
@@ -843,7 +845,7 @@ void GMCentreCursor() {
   pointer.originX = display.width / 2;
   pointer.originY = display.height / 2;
   pointer.enabled = true;
-  pointer.lastActivity = TIMER_getticks();
+  pointer.lastActivity = GMTicks();
 }
 
 void GMHideCursor() {
@@ -916,7 +918,7 @@ void GMPointerIdleHide() {
 }
 
 bool GMPointerWake() {
-  pointer.lastActivity = TIMER_getticks();
+  pointer.lastActivity = GMTicks();
   if (!pointer.idleHidden) return false;
   pointer.idleHidden = false;
   if (pointer.pointerMode) showPointerObject(true);
@@ -927,7 +929,7 @@ bool GMPointerWake() {
 bool GMPointerShown() { return GMPointerArtVisible(); }
 
 void GMFrameUpdate() {
-  if (!pointer.idleHidden && pointer.idleTicks > 0 && TIMER_getticks() - pointer.lastActivity > pointer.idleTicks)
+  if (!pointer.idleHidden && pointer.idleTicks > 0 && GMTicks() - pointer.lastActivity > pointer.idleTicks)
     GMPointerIdleHide();
   bool pointerDispatched = false;
   if (pointer.enabled) {
@@ -938,6 +940,10 @@ void GMFrameUpdate() {
   for (int page = 0; page < GM_PAGES; ++page) runPageCallbacks(page);
   for (Page& p : pages) compact(p);
 }
+
+uint32_t GMTicks() { return tickClock(); }
+
+void GMSetTickClock(uint32_t (*clock)()) { tickClock = clock ? clock : TIMER_getticks; }
 
 bool GMAnyPageOpen() { return pages[0].screenOpen || pages[1].screenOpen; }
 

@@ -224,6 +224,10 @@ void GMSetSoundSink(GMSoundSink sink);
 // An audio event of its own (72 the pointer entering an item, 71 a menu closing).
 void GMMenuAudioEvent(int id);
 
+// The toolkit's clock in timer ticks (TIMER_getticks unless replaced; null restores it).
+uint32_t GMTicks();
+void GMSetTickClock(uint32_t (*clock)());
+
 // Frame.
 void GMFrameUpdate();
 // A screen is open on either page.

@@ -13,6 +13,7 @@
 #include "cmn/feng_support/scripted_pads.h"
 #include "gamemenu/controller_slots.h"
 #include "gamemenu/ingame_input.h"
+#include "gamemenu/menu_panels.h"
 #include "gamemenu/menu_toolkit.h"
 #include "gamemenu/screenshot_request.h"
 #include "platform/input/input_frame.h"
@@ -202,6 +203,7 @@ void GMInitMENU() {
   GMStartScriptedPads();
   GMInitInput();
   GMStartScriptedKeys();
+  GMUTILInit();
 }
 
 void GMShutdownMENU() {

@@ -16,6 +16,7 @@
 #include "file_fixture.h"
 #include "gamemenu/menu_graphics.h"
 #include "gamemenu/menu_toolkit.h"
+#include "gamemenu/menu_widgets.h"
 #include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/textures.h"
@@ -45,7 +46,33 @@ class MenuRenderRig : public FileSystemTest {
     RENDER_Set2DMode(0);
     GMStartToolkit();
   }
+  // The menu art the widgets and panels name, in plain colours; entries 26
+  // and 28 are the two logos.
+  void MakeMenuArt() {
+    struct Art {
+      const char* name;
+      int width, height;
+      uint32_t argb;
+    };
+    const Art art[] = {{"AR00", 12, 12, 0xFF808080u}, {"AR01", 12, 12, 0xFFFFFF00u}, {"VL00", 10, 16, 0xFF606060u},
+                       {"VL01", 8, 16, 0xFF404040u},  {"VL02", 10, 16, 0xFF606060u}, {"VL03", 10, 16, 0xFFFFFF00u},
+                       {"VL05", 10, 16, 0xFFFFFF00u}, {"VK00", 12, 16, 0xFFC0C0C0u}, {"VK01", 12, 16, 0xFFFFD400u},
+                       {"PB00", 6, 20, 0xFF3050A0u},  {"PB01", 8, 20, 0xFF203060u},  {"PB02", 6, 20, 0xFF3050A0u},
+                       {"FR00", 8, 8, 0xFF5870C8u},   {"FR01", 8, 8, 0xFF5870C8u},   {"FR02", 8, 8, 0xFF5870C8u},
+                       {"FR03", 8, 8, 0xFF5870C8u},   {"FR04", 8, 4, 0xFF3850A8u}};
+    constexpr int kSlots = 32;
+    artLibrary = new CTextureLibrary(0, kSlots);
+    int slot = 0;
+    for (const Art& a : art) artLibrary->SetTexture(slot++, Picture(a.name, a.width, a.height, a.argb), false);
+    artLibrary->SetTexture(26, Picture("LOGH", 16, 16, 0xFFC02020u), false);
+    artLibrary->SetTexture(28, Picture("LOGA", 16, 16, 0xFF20C020u), false);
+    GMSetMenuArt(artLibrary);
+  }
+
   void TearDown() override {
+    GMSetMenuArt(nullptr);
+    delete artLibrary;
+    artLibrary = nullptr;
     GMCloseScreen(0);
     GMReleaseScreen(0);
     GMResetToolkit();
@@ -102,4 +129,5 @@ class MenuRenderRig : public FileSystemTest {
 
   std::vector<uint32_t> pixels;
   std::vector<CTexture*> textures;
+  CTextureLibrary* artLibrary = nullptr;
 };

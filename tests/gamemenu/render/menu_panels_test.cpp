@@ -1,0 +1,240 @@
+// The menu panels: comparison and shootout rows, the title line, the message
+// box, and the standard screen with a message box over it drawn against
+// golden pictures.
+#include "gamemenu/menu_panels.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "gamemenu/menu_graphics.h"
+#include "gamemenu/pause_background.h"
+#include "menu_render_rig.h"
+#include "platform/memory/heap.h"
+
+namespace {
+
+int32_t panelStats[2][32];
+int panelMarks[2][7];
+GMUTILMatchView panelView;
+std::string panelLongWord;
+
+int32_t panelStat(int team, int index) { return panelStats[team][index]; }
+int panelMark(int team, int round) { return panelMarks[team][round]; }
+GMUTILMatchView panelMatch() { return panelView; }
+// Words stay where they are, as the word table's do.
+const char* panelWord(int n) {
+  static std::map<int, std::string> words;
+  if (n == 145 && !panelLongWord.empty()) return panelLongWord.c_str();
+  return words.emplace(n, "W" + std::to_string(n)).first->second.c_str();
+}
+
+class GMUtil : public MenuRenderRig {
+ protected:
+  void SetUp() override {
+    MenuRenderRig::SetUp();
+    MakeMenuArt();
+    std::memset(panelStats, 0, sizeof(panelStats));
+    std::memset(panelMarks, 0, sizeof(panelMarks));
+    panelView = GMUTILMatchView{false, false, false, 0, 1200, 1200};
+    panelLongWord.clear();
+    GMUTILSetTeamStats(panelStat);
+    GMUTILSetShootoutMarks(panelMark);
+    GMUTILSetMatchView(panelMatch);
+    GMUTILSetWordSource(panelWord);
+    GMLayout& layout = GMUTILLayout();
+    layout = GMLayout{};
+    layout.MainComparisonGroupX = 330;
+    layout.MainComparisonGroupY = 60;
+    layout.MainComparisonGroupW = 280;
+    layout.MainComparisonGroupH = 200;
+    layout.MainComparisonTextYINC = 20;
+    layout.MainComparisonSideColor = 0xFFFFFFFFu;
+    layout.MainComparisonMiddleColor = 0xFF9FB4FFu;
+    layout.MainComparisonTextCenterLine = 140;
+    layout.MainComparisonTextSpread = 100;
+    layout.HintFrameX = 40;
+    layout.HintFrameY = 380;
+    layout.HintTitleTextColor = 0xFFFFFF00u;
+    layout.HintTextColor = 0xFFFFFFFFu;
+    layout.HintTextY = 16;
+    layout.HintTextLineYINC = 14;
+  }
+  void TearDown() override {
+    GMUTILSetTeamStats(nullptr);
+    GMUTILSetShootoutMarks(nullptr);
+    GMUTILSetMatchView(nullptr);
+    GMUTILSetWordSource(nullptr);
+    GMUTILLayout() = GMLayout{};
+    MenuRenderRig::TearDown();
+  }
+  static std::string Side(GMItem* row, int side) { return GMGetGraphicData(&row->graphics[side == 0 ? 0 : 2]); }
+  static std::string Label(GMItem* row) { return GMGetGraphicData(&row->graphics[1]); }
+};
+
+TEST_F(GMUtil, StatisticsRowsShowEachTeamAndADivisorOfZeroShowsZero) {
+  // Left the second team, right the first.
+  panelStats[1][1] = 21;
+  panelStats[0][1] = 17;
+  panelStats[1][26] = 3;
+  panelStats[1][25] = 0;
+  panelStats[0][26] = 2;
+  panelStats[0][25] = 8;
+  panelStats[1][15] = 119;
+  panelStats[0][15] = 600;
+  panelStats[1][11] = 1;
+  panelStats[1][10] = 4;
+  panelStats[0][11] = 2;
+  panelStats[0][10] = -1;
+  GMItem* panel = GMAllocItems(1, 0, 0);
+  GMUTILStatsPanel(panel);
+  ASSERT_EQ(panel->childCount, 7);
+  struct Row {
+    int row;
+    const char *label, *left, *right;
+  };
+  const Row rows[] = {{0, "W272", "21", "17"}, {1, "W74", "0", "0"},     {4, "W1069", "0", "25"},
+                      {5, "W274", "1", "10"},  {6, "W142", "1/4", "2"}};
+  for (const Row& r : rows) {
+    GMItem* row = &panel->children[r.row];
+    EXPECT_EQ(Label(row), r.label);
+    EXPECT_EQ(Side(row, 0), r.left) << r.label;
+    EXPECT_EQ(Side(row, 1), r.right) << r.label;
+    EXPECT_EQ(row->y, r.row * 20);
+  }
+  GMReleaseItems(panel, 1);
+}
+
+TEST_F(GMUtil, TheSixthShootoutRowAppearsWhenEitherTeamHasASixthMark) {
+  for (int team : {-1, 0, 1}) {
+    std::memset(panelMarks, 0, sizeof(panelMarks));
+    panelMarks[1][0] = 1;
+    panelMarks[1][1] = 2;
+    panelMarks[0][0] = 2;
+    panelMarks[1][6] = 1;
+    if (team >= 0) panelMarks[team][5] = 1;
+    GMItem* panel = GMAllocItems(1, 0, 0);
+    GMUTILShootoutPanel(panel);
+    const int attempts = team >= 0 ? 6 : 5;
+    ASSERT_EQ(panel->childCount, attempts + 1) << "team " << team;
+    EXPECT_EQ(Label(&panel->children[0]), "W153");
+    EXPECT_EQ(Side(&panel->children[0], 0), "1");
+    EXPECT_EQ(Side(&panel->children[0], 1), "0");
+    EXPECT_EQ(Side(&panel->children[1], 0), "0") << "any mark but 1 reads 0";
+    EXPECT_EQ(Side(&panel->children[2], 0), "-");
+    if (team >= 0) {
+      EXPECT_EQ(Label(&panel->children[5]), "W137");
+    }
+    GMItem* total = &panel->children[attempts];
+    EXPECT_EQ(Label(total), "W138");
+    EXPECT_EQ(Side(total, 0), "1");
+    EXPECT_EQ(Side(total, 1), "0");
+    GMReleaseItems(panel, 1);
+  }
+}
+
+TEST_F(GMUtil, TheTitleFollowsTheMatchAndALongPeriodWordIsCutToItsBlock) {
+  struct Case {
+    GMUTILMatchView view;
+    const char* title;
+  };
+  const Case cases[] = {
+      {{true, false, false, 1, 300, 1200}, "W973"},  {{false, true, false, 3, 0, 300}, "W479"},
+      {{false, true, true, 3, 0, 300}, "W44"},       {{false, false, true, 2, 0, 1200}, "W44"},
+      {{false, false, false, 0, 1200, 1200}, "W494"}, {{false, false, false, 2, 1200, 1200}, "W851"},
+      {{false, false, false, 3, 300, 300}, "W853"},  {{false, false, false, 1, 754, 1200}, "12:34 W145"},
+      {{false, false, false, 4, 65, 300}, "1:05 W131"}, {{false, false, false, 1, 0, 1200}, "W851"},
+      {{false, false, false, 2, 0, 1200}, "W853"},
+  };
+  for (const Case& c : cases) {
+    panelView = c.view;
+    char* title = GMUTILTitle(nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title, c.title);
+    MEM_free(title);
+  }
+  panelLongWord = std::string(40, 'P');
+  panelView = GMUTILMatchView{false, false, false, 1, 754, 1200};
+  char* title = GMUTILTitle(nullptr);
+  EXPECT_EQ(std::string(title), "12:34 " + std::string(GMUTIL_TITLE_BYTES - 7, 'P'));
+  MEM_free(title);
+  char* given = GMUTILTitle("Settings");
+  EXPECT_STREQ(given, "Settings");
+  MEM_free(given);
+}
+
+TEST_F(GMUtil, ALongMessageBoxGrowsAndItsButtonsStayThirtyNarrower) {
+  for (const char* text : {"Quit?", "Leaving now ends the match and loses what was not saved"}) {
+    GMUTILMessageBoxBegin(0, 0, 640, 480, text, false, 2, nullptr);
+    GMUTILMessageBoxAddButton(1, "Yes", false, false);
+    GMUTILMessageBoxAddButton(2, "No", false, true);
+    GMItem* box = GMUTILMessageBoxEnd();
+    ASSERT_NE(box, nullptr);
+    const int boxWidth = box->children[1].graphics[0].width + 10;
+    const int expected = std::max(GMUTIL_MESSAGE_MIN_WIDTH, GMTextWidth(nullptr, text) + 20);
+    EXPECT_EQ(boxWidth, expected) << text;
+    if (std::strlen(text) > 20) {
+      EXPECT_GT(boxWidth, GMUTIL_MESSAGE_MIN_WIDTH);
+    }
+    GMItem* yes = &box->children[3];
+    GMItem* no = &box->children[4];
+    EXPECT_EQ(yes->graphics[3].width, boxWidth - 30);
+    EXPECT_EQ(no->graphics[3].width, boxWidth - 30);
+    EXPECT_EQ(box->children[1].graphics[0].height + 10, 2 * 22 + 43);
+    EXPECT_EQ(box->x, (640 - boxWidth) / 2);
+    EXPECT_EQ(GMPageFocus(0), no) << "the focus button";
+    EXPECT_EQ(yes->links[GM_EV_UP], no) << "linked with wrap";
+    EXPECT_EQ(yes->flags & GM_ID_MASK, 1u);
+    EXPECT_EQ(GMPopupDepth(0), 1);
+    GMSendEvent(no, GM_EV_BACK);
+    EXPECT_EQ(GMPopupDepth(0), 0) << "back pops the box";
+  }
+  GMUTILMessageBoxBegin(0, 0, 640, 480, "None", false, 0, nullptr);
+  EXPECT_EQ(GMUTILMessageBoxEnd(), nullptr) << "a box needs buttons";
+}
+
+const char* const kPanelOptions[] = {"Off", "Normal", "Fast"};
+
+TEST_F(GMUtil, TheStandardScreenAndAMessageBoxOverItMatchTheirPictures) {
+  panelStats[0][1] = 12;
+  panelStats[1][1] = 9;
+  constexpr int kButtons = 3;
+  GMItem* items = GMAllocItems(GMUTIL_SCREEN_ITEMS + kButtons, 0, 0);
+  GMUTILScreen(items, "Pause", "Main", false, true);
+  EXPECT_EQ(CPauseBackgroundPackage::Current().mode, 2);
+  EXPECT_EQ(CPauseBackgroundPackage::Current().footer, 0);
+  EXPECT_STREQ(CPauseBackgroundPackage::Current().screenTitle, "Pause");
+  GMInitLabel(&items[0], 40, 30, 0, "PAUSE", nullptr, 0xFFFFFF00u, false);
+  GMUTILPanel(&items[1], 30, 60, 280, 200, true);
+  GMInitSpinner(&items[2], 50, 180, 0, "Speed", 100, 0, kPanelOptions, 3, 1, 140, nullptr);
+  GMInitSlider(&items[4], 50, 215, 0, "Volume", 60, 12, 200, 11, 7, nullptr);
+  for (int i = 5; i < GMUTIL_SCREEN_ITEMS; ++i) GMInitTextItem(&items[i], 0, 0, 0, nullptr);
+  const char* words[kButtons] = {"Resume", "Options", "Quit"};
+  GMItem* buttons = &items[GMUTIL_SCREEN_ITEMS];
+  for (int i = 0; i < kButtons; ++i) GMInitTextButton(&buttons[i], 70, 90 + 26 * i, 0, 200, 20, words[i], false, nullptr, 0);
+  GMLinkVertical(buttons, kButtons, true);
+  GMSetParents(items, GMUTIL_SCREEN_ITEMS + kButtons, nullptr);
+  GMOpenScreen(items, GMUTIL_SCREEN_ITEMS + kButtons, 0);
+  ASSERT_GE(GMAddScreenSlot(0, 0, 0, kWidth, kHeight), 0);
+  GMSetPageFocus(&buttons[1], 0);
+  DrawLayer("menu_screen");
+  int yellow = 0;
+  for (int y = 112; y < 128; ++y)
+    for (int x = 66; x < 130; ++x) yellow += At(x, y) == 0xFFFFFF00u ? 1 : 0;
+  EXPECT_GT(yellow, 20) << "the highlighted button's text is yellow";
+  GMUTILMessageBoxBegin(0, 0, 640, 480, "Leave the match?", false, 2, nullptr);
+  GMUTILMessageBoxAddButton(1, "Yes", false, false);
+  GMUTILMessageBoxAddButton(2, "No", false, true);
+  ASSERT_NE(GMUTILMessageBoxEnd(), nullptr);
+  DrawLayer("menu_message_box");
+  int focused = 0;
+  for (int y = 244; y < 262; ++y)
+    for (int x = 300; x < 340; ++x) focused += At(x, y) == 0xFFFFFF00u ? 1 : 0;
+  EXPECT_GT(focused, 10) << "the focus button \"No\" is yellow";
+  const uint32_t inside = At(190, 240);
+  EXPECT_EQ(inside & 0xFF, (inside >> 8) & 0xFF) << "the box's grey background";
+  EXPECT_GE(inside & 0xFF, 8u);
+  EXPECT_LE(inside & 0xFF, 0x30u);
+}
+
+}  // namespace
