@@ -42,17 +42,8 @@ class GMUtil : public MenuRenderRig {
     GMUTILSetShootoutMarks(panelMark);
     GMUTILSetMatchView(panelMatch);
     GMUTILSetWordSource(panelWord);
+    MenuDemoLayout();
     GMLayout& layout = GMUTILLayout();
-    layout = GMLayout{};
-    layout.MainComparisonGroupX = 330;
-    layout.MainComparisonGroupY = 60;
-    layout.MainComparisonGroupW = 280;
-    layout.MainComparisonGroupH = 200;
-    layout.MainComparisonTextYINC = 20;
-    layout.MainComparisonSideColor = 0xFFFFFFFFu;
-    layout.MainComparisonMiddleColor = 0xFF9FB4FFu;
-    layout.MainComparisonTextCenterLine = 140;
-    layout.MainComparisonTextSpread = 100;
     layout.HintFrameX = 40;
     layout.HintFrameY = 380;
     layout.HintTitleTextColor = 0xFFFFFF00u;
@@ -193,39 +184,21 @@ TEST_F(GMUtil, ALongMessageBoxGrowsAndItsButtonsStayThirtyNarrower) {
   EXPECT_EQ(GMUTILMessageBoxEnd(), nullptr) << "a box needs buttons";
 }
 
-const char* const kPanelOptions[] = {"Off", "Normal", "Fast"};
-
 TEST_F(GMUtil, TheStandardScreenAndAMessageBoxOverItMatchTheirPictures) {
   panelStats[0][1] = 12;
   panelStats[1][1] = 9;
-  constexpr int kButtons = 3;
-  GMItem* items = GMAllocItems(GMUTIL_SCREEN_ITEMS + kButtons, 0, 0);
-  GMUTILScreen(items, "Pause", "Main", false, true);
+  MenuDemoLayout();
+  GMItem* items = MenuDemoScreen();
+  ASSERT_NE(items, nullptr);
   EXPECT_EQ(CPauseBackgroundPackage::Current().mode, 2);
   EXPECT_EQ(CPauseBackgroundPackage::Current().footer, 0);
   EXPECT_STREQ(CPauseBackgroundPackage::Current().screenTitle, "Pause");
-  GMInitLabel(&items[0], 40, 30, 0, "PAUSE", nullptr, 0xFFFFFF00u, false);
-  GMUTILPanel(&items[1], 30, 60, 280, 200, true);
-  GMInitSpinner(&items[2], 50, 180, 0, "Speed", 100, 0, kPanelOptions, 3, 1, 140, nullptr);
-  GMInitSlider(&items[4], 50, 215, 0, "Volume", 60, 12, 200, 11, 7, nullptr);
-  for (int i = 5; i < GMUTIL_SCREEN_ITEMS; ++i) GMInitTextItem(&items[i], 0, 0, 0, nullptr);
-  const char* words[kButtons] = {"Resume", "Options", "Quit"};
-  GMItem* buttons = &items[GMUTIL_SCREEN_ITEMS];
-  for (int i = 0; i < kButtons; ++i) GMInitTextButton(&buttons[i], 70, 90 + 26 * i, 0, 200, 20, words[i], false, nullptr, 0);
-  GMLinkVertical(buttons, kButtons, true);
-  GMSetParents(items, GMUTIL_SCREEN_ITEMS + kButtons, nullptr);
-  GMOpenScreen(items, GMUTIL_SCREEN_ITEMS + kButtons, 0);
-  ASSERT_GE(GMAddScreenSlot(0, 0, 0, kWidth, kHeight), 0);
-  GMSetPageFocus(&buttons[1], 0);
   DrawLayer("menu_screen");
   int yellow = 0;
   for (int y = 112; y < 128; ++y)
     for (int x = 66; x < 130; ++x) yellow += At(x, y) == 0xFFFFFF00u ? 1 : 0;
   EXPECT_GT(yellow, 20) << "the highlighted button's text is yellow";
-  GMUTILMessageBoxBegin(0, 0, 640, 480, "Leave the match?", false, 2, nullptr);
-  GMUTILMessageBoxAddButton(1, "Yes", false, false);
-  GMUTILMessageBoxAddButton(2, "No", false, true);
-  ASSERT_NE(GMUTILMessageBoxEnd(), nullptr);
+  ASSERT_NE(MenuDemoMessageBox(), nullptr);
   DrawLayer("menu_message_box");
   int focused = 0;
   for (int y = 244; y < 262; ++y)

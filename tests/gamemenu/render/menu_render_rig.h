@@ -14,6 +14,7 @@
 #include "cmn/render_qxgl/screen_2d.h"
 #include "cmn/render_qxgl/screenshot.h"
 #include "file_fixture.h"
+#include "menu_demo_screen.h"
 #include "gamemenu/menu_graphics.h"
 #include "gamemenu/menu_toolkit.h"
 #include "gamemenu/menu_widgets.h"
@@ -46,26 +47,8 @@ class MenuRenderRig : public FileSystemTest {
     RENDER_Set2DMode(0);
     GMStartToolkit();
   }
-  // The menu art the widgets and panels name, in plain colours; entries 26
-  // and 28 are the two logos.
   void MakeMenuArt() {
-    struct Art {
-      const char* name;
-      int width, height;
-      uint32_t argb;
-    };
-    const Art art[] = {{"AR00", 12, 12, 0xFF808080u}, {"AR01", 12, 12, 0xFFFFFF00u}, {"VL00", 10, 16, 0xFF606060u},
-                       {"VL01", 8, 16, 0xFF404040u},  {"VL02", 10, 16, 0xFF606060u}, {"VL03", 10, 16, 0xFFFFFF00u},
-                       {"VL05", 10, 16, 0xFFFFFF00u}, {"VK00", 12, 16, 0xFFC0C0C0u}, {"VK01", 12, 16, 0xFFFFD400u},
-                       {"PB00", 6, 20, 0xFF3050A0u},  {"PB01", 8, 20, 0xFF203060u},  {"PB02", 6, 20, 0xFF3050A0u},
-                       {"FR00", 8, 8, 0xFF5870C8u},   {"FR01", 8, 8, 0xFF5870C8u},   {"FR02", 8, 8, 0xFF5870C8u},
-                       {"FR03", 8, 8, 0xFF5870C8u},   {"FR04", 8, 4, 0xFF3850A8u}};
-    constexpr int kSlots = 32;
-    artLibrary = new CTextureLibrary(0, kSlots);
-    int slot = 0;
-    for (const Art& a : art) artLibrary->SetTexture(slot++, Picture(a.name, a.width, a.height, a.argb), false);
-    artLibrary->SetTexture(26, Picture("LOGH", 16, 16, 0xFFC02020u), false);
-    artLibrary->SetTexture(28, Picture("LOGA", 16, 16, 0xFF20C020u), false);
+    artLibrary = MenuDemoArt(&textures);
     GMSetMenuArt(artLibrary);
   }
 
@@ -86,15 +69,8 @@ class MenuRenderRig : public FileSystemTest {
     FileSystemTest::TearDown();
   }
 
-  // A 32-bit picture of one colour (pixels set by the caller afterwards).
   CTexture* Picture(const char* name, int width, int height, uint32_t argb) {
-    Shape* shape = SHAPE_create(width, height, 32, 0, 0, 0, 0, 64);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) SHAPE_setpixel(shape, x, y, 0, argb);
-    auto* texture = new CTexture();
-    texture->Init(shape, name, true);
-    textures.push_back(texture);
-    return texture;
+    return MenuDemoPicture(&textures, name, width, height, argb);
   }
 
   // One item pass over a cleared screen, draw run inside an item over the
