@@ -70,7 +70,28 @@ struct GMGraphic {
   // Depth marker.
   uint8_t depthFlag;
   float depth;
+  // Animation: frame pictures, the step interval in ticks, the tick of the
+  // last step, the end callback and the item it belongs to.
+  CTexture* const* frames;
+  uint8_t interval;
+  uint8_t frame;
+  uint8_t frameCount;
+  int16_t level;
+  uint32_t lastStep;
+  void (*endCallback)(GMGraphic* animation, GMItem* owner);
+  GMItem* owner;
 };
+
+// Animation flags and the restart delay of automatic restarts, in ticks.
+constexpr uint32_t GMG_ANIM_RUNNING = 0x80;
+constexpr uint32_t GMG_ANIM_BACKWARDS = 0x100;
+constexpr uint32_t GMG_ANIM_LOOP = 0x200;
+constexpr uint32_t GMG_ANIM_RANDOM_FRAME = 0x400;
+constexpr uint32_t GMG_ANIM_RANDOM_DELAY = 0x800;
+constexpr uint32_t GMG_ANIM_RESTART = 0x1000;
+constexpr uint32_t GMG_ANIM_PING_PONG = 0x2000;
+constexpr uint32_t GMG_ANIM_MODES = 0x3F00;
+constexpr uint32_t GMG_ANIM_RESTART_DELAY = 30;
 
 // A zero-filled block of the menus' memory: the given pool flags, or with
 // none the game heap's menu category (the default heap when it has none).
@@ -94,6 +115,18 @@ void GMInitPicture(GMGraphic* g, int x, int y, int alignment, int mask, int enab
 void GMInitPictureSized(GMGraphic* g, int x, int y, int alignment, int mask, int enable, CTexture* picture,
                         int width, int height, int orientation);
 void GMInitDepthMarker(GMGraphic* g, float depth, int flag);
+
+// An animation of count frame pictures, stopped at first (clamped), its step
+// timer started now. Stepped by GMStepAnimation (the window toolkit's ticker).
+void GMInitAnimation(GMGraphic* g, int mask, int enable, int alignment, int x, int y, int count, int first,
+                     CTexture* const* frames, int interval, void (*endCallback)(GMGraphic*, GMItem*), GMItem* owner,
+                     int level);
+// Mode bits 1 backwards, 2 loop, 4 random frame, 8 random delay, 16
+// automatic restart, 32 ping-pong; runs from now.
+void GMStartAnimation(GMGraphic* g, int mode);
+void GMSetAnimationFrame(GMGraphic* g, int frame);
+// One tick of the ticker.
+void GMStepAnimation(GMGraphic* g, uint32_t tick);
 
 // Replaces a text (copied when the graphic owns its text) and, with a
 // maximum width, scales it down to fit exactly (1.0 when it fits).
