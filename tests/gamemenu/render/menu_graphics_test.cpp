@@ -3,7 +3,15 @@
 // render states around drawing.
 #include "gamemenu/menu_graphics.h"
 
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gamemenu/gm_texture_file.h"
 #include "menu_render_rig.h"
+#include "picture_tool.h"
+#include "platform/memory/heap.h"
 
 namespace {
 
@@ -187,6 +195,30 @@ TEST_F(GMGraphics, PicturesDrawAtTheirSizeStretchedAndMaskedBySetters) {
   EXPECT_EQ(box.right, 50 + 100 + 32);
   EXPECT_EQ(box.bottom, 50 + 16);
   GMReleaseGraphics(g, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GMGraphics, TextureFilesAreMadeFromShapeFileImagesOnly) {
+  std::vector<uint8_t> shape;
+  std::string error;
+  ASSERT_TRUE(tools::buildShapeFile({{"loadbar", std::filesystem::path(GELVARO_DATA_DIR) / "fe/loadbar.fsh.txt"}},
+                                    tools::ShapeOptions{}, &shape, error))
+      << error;
+  void* image = NSMEM_alloc("menu art", static_cast<int32_t>(shape.size()), 0);
+  ASSERT_NE(image, nullptr);
+  std::memcpy(image, shape.data(), shape.size());
+  CTextureFile* file = GMCreateTextureFile(image, shape.size());
+  ASSERT_NE(file, nullptr);
+  EXPECT_GT(file->CreateTextures(false), 0);
+  GMDestroyTextureFile(file);
+  void* junk = NSMEM_alloc("junk", 64, 0);
+  std::memset(junk, 0x5A, 64);
+  EXPECT_EQ(GMCreateTextureFile(junk, 64), nullptr);
+  EXPECT_EQ(GMCreateTextureFile(nullptr, 64), nullptr);
+  EXPECT_TRUE(MEM_free(junk)) << "a refused image stays the caller's";
 }
 
 }  // namespace
