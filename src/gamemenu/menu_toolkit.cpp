@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kLayers = 7;
 constexpr int kMostLinkSteps = 1024;
+constexpr int kPlatformTicksPerSecond = 120;
 // Adds and removes made while the callback table is busy wait here.
 constexpr int kPendingOps = 2 * GM_PAGE_CALLBACKS;
 
@@ -902,7 +903,9 @@ void GMTakeCaptureDelta(int* dx, int* dy) {
 }
 
 void GMSetIdleTimeout(int milliseconds) {
-  const int64_t ticks = static_cast<int64_t>(milliseconds > 0 ? milliseconds : 0) * TIMER_getfrequency() / 1000;
+  // Before the timer runs its rate is the platform's.
+  const int rate = TIMER_getfrequency() > 0 ? TIMER_getfrequency() : kPlatformTicksPerSecond;
+  const int64_t ticks = static_cast<int64_t>(milliseconds > 0 ? milliseconds : 0) * rate / 1000;
   pointer.idleTicks = static_cast<uint32_t>(ticks);
 }
 

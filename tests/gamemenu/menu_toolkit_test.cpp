@@ -406,3 +406,91 @@ TEST(GMToolkitTables, MenuSoundTablesAsSpecified) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t toolkitClock = 0;
+uint32_t toolkitTicks() { return toolkitClock; }
+std::vector<int> toolkitIdleCalls;
+void toolkitIdle(int shown) { toolkitIdleCalls.push_back(shown); }
+
+TEST_F(GMToolkit, AnIdlePointerHidesAndTheInputThatWakesItIsNotActedOn) {
+  GMSetTickClock(toolkitTicks);
+  toolkitClock = 1000;
+  toolkitIdleCalls.clear();
+  GMCentreCursor();
+  GMSetIdleTimeout(500);  // 60 ticks
+  GMSetIdleCallback(toolkitIdle);
+  PointTo(150, RowY(1));
+  Frame();
+  ASSERT_TRUE(GMPointerShown());
+  toolkitClock = 1060;
+  Frame();
+  EXPECT_TRUE(GMPointerShown()) << "not older than the time-out yet";
+  toolkitClock = 1061;
+  Frame();
+  EXPECT_FALSE(GMPointerShown());
+  EXPECT_EQ(toolkitIdleCalls, std::vector<int>{0});
+  int x = 0, y = 0;
+  EXPECT_FALSE(GMGetPointerPos(&x, &y)) << "no position while idle-hidden";
+  toolkitEvents.clear();
+  GMPushRequest(GM_REQUEST_BUTTON_DOWN, 1, 150, RowY(1));
+  Frame();
+  EXPECT_TRUE(toolkitEvents.empty()) << "the press only woke the pointer";
+  EXPECT_TRUE(GMPointerShown());
+  EXPECT_EQ(toolkitIdleCalls, (std::vector<int>{0, 1}));
+  GMPushRequest(GM_REQUEST_BUTTON_DOWN, 1, 150, RowY(1));
+  Frame();
+  EXPECT_EQ(toolkitEvents, (ToolkitEvents{{1, GM_EV_POINTER_PRESSED}}));
+  GMSetTickClock(nullptr);
+}
+
+TEST_F(GMToolkit, ACaptureAccumulatesMotionAndPutsTheMouseBack) {
+  GMCentreCursor();
+  PointTo(150, RowY(0));
+  Frame();
+  GMBeginCapture();
+  PointTo(160, RowY(0) + 3);
+  toolkitEvents.clear();
+  Frame();
+  EXPECT_EQ(toolkitEvents, (ToolkitEvents{{0, GM_EV_CAPTURE_MOTION}}));
+  PointTo(145, RowY(0));
+  Frame();
+  int dx = 0, dy = 0;
+  GMTakeCaptureDelta(&dx, &dy);
+  EXPECT_EQ(dx, 10 - 5);
+  EXPECT_EQ(dy, 3);
+  GMTakeCaptureDelta(&dx, &dy);
+  EXPECT_EQ(dx, 0) << "taken once";
+  int x = 0, y = 0;
+  ASSERT_TRUE(GMGetPointerPos(&x, &y));
+  EXPECT_EQ(x, 150) << "the stored position during a capture";
+  GMSetIdleCallback(toolkitIdle);
+  GMEndCapture();
+  const auto* mouse = reinterpret_cast<const MouseStateRecord*>(MOUSE_getstate(INPUT_STATE_READ));
+  EXPECT_EQ(mouse->x, 150) << "the mouse is back at the origin";
+  toolkitEvents.clear();
+  Frame({GM_EV_DOWN});
+  EXPECT_FALSE(GMPointerActive());
+}
+
+TEST_F(GMToolkit, EachItemKindPlaysItsHighlightPressAndReleaseSounds) {
+  struct Case {
+    int row;
+    std::vector<int> sounds;  // the ids of highlight, press and release that play
+  };
+  // Rows 25 (plain), 26 (spinner), 27 (buttons); 10 (press 14 silent in game,
+  // release 5) and 17 (press 2, release 7).
+  const Case cases[] = {{25, {}}, {26, {72}}, {27, {72, 71}}, {10, {71}}, {17, {72, 71}}};
+  for (const Case& c : cases) {
+    items[1].soundRow = static_cast<uint8_t>(c.row);
+    GMSetPageFocus(&items[0], 0);
+    toolkitSounds.clear();
+    Frame({GM_EV_DOWN});
+    Frame({12});
+    Frame({GM_CMD_CONFIRM_RELEASE0});
+    EXPECT_EQ(toolkitSounds, c.sounds) << "row " << c.row;
+  }
+}
+
+}  // namespace
