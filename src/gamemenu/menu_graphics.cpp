@@ -36,6 +36,8 @@ bool inside(int left, int top, int width, int height, int x, int y) {
 
 // Rectangle.
 void drawRect(int x, int y, GMGraphic* g) {
+  // Hit rectangles of colour 0 only take the pointer: nothing to draw.
+  if (!((g->corners[0] | g->corners[1] | g->corners[2] | g->corners[3]) & 0xFF000000u)) return;
   int left = 0, top = 0;
   GMAlign(g->alignment, x + g->x, y + g->y, g->width, g->height, &left, &top);
   RENDER_DrawQuad(static_cast<float>(left), static_cast<float>(top), g->width, g->height, g->corners[0],
@@ -354,11 +356,19 @@ void GMAddGraphicFlags(GMGraphic* g, uint32_t bits) {
   if (g) g->flags |= bits;
 }
 
+void GMPushMenuRenderStates() {
+  for (const auto& state : kMenuStates) GMPushRenderState(state[0], state[1]);
+}
+
+void GMPopMenuRenderStates() {
+  for (int i = 2; i >= 0; --i) GMPopRenderState(kMenuStates[i][0]);
+}
+
 void GMDrawGraphics(int x, int y, GMGraphic* array, int count, int itemState) {
   if (!array || count < 1) return;
-  for (const auto& state : kMenuStates) GMPushRenderState(state[0], state[1]);
+  GMPushMenuRenderStates();
   drawArray(x, y, array, count, itemState);
-  for (int i = 2; i >= 0; --i) GMPopRenderState(kMenuStates[i][0]);
+  GMPopMenuRenderStates();
 }
 
 bool GMHitTestGraphics(int x, int y, GMGraphic* array, int count, int pointX, int pointY) {

@@ -144,6 +144,10 @@ void GMAddGraphicFlags(GMGraphic* g, uint32_t bits);
 // Draws the graphics that show in the item state at (x, y), children at
 // their parent's position, under the menu render states.
 void GMDrawGraphics(int x, int y, GMGraphic* array, int count, int itemState);
+// The render states GMDrawGraphics draws under, pushed and popped around a
+// whole page so that its items' own pushes change nothing on the device.
+void GMPushMenuRenderStates();
+void GMPopMenuRenderStates();
 // Last to first, only graphics with the hit bit, children before their parent.
 bool GMHitTestGraphics(int x, int y, GMGraphic* array, int count, int pointX, int pointY);
 // Widens rect by every graphic's (and child's) non-empty bounds.

@@ -512,10 +512,12 @@ int GMPopupDepth(int page) { return validPage(page) ? pages[page].popupDepth : 0
 void GMDrawPage(int page) {
   if (!validPage(page)) return;
   Page& p = pages[page];
+  GMPushMenuRenderStates();
   for (int depth = 0; depth <= p.popupDepth; ++depth) {
     GMItem& layer = p.layers[depth];
     if (layer.flags & GM_VISIBLE) drawItems(layer.children, layer.childCount, 0, 0);
   }
+  GMPopMenuRenderStates();
 }
 
 void GMDrawPageItem(Screen2DItem*, void* page) { GMDrawPage(static_cast<int>(reinterpret_cast<intptr_t>(page))); }
