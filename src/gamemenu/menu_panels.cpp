@@ -8,6 +8,8 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/shootout_board.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/feng_support/ingame_menus.h"
+#include "cmn/render_qxgl/screen_2d.h"
 #include "gamemenu/menu_graphics.h"
 #include "gamemenu/menu_widgets.h"
 #include "gamemenu/pause_background.h"
@@ -96,6 +98,68 @@ void depthItem(GMItem* item, float depth) {
   GMInitTextItem(item, 0, 0, 1, nullptr);
   item->flags &= ~GM_SELECTABLE;
   if (item->graphics) GMInitDepthMarker(item->graphics, depth, 1);
+}
+
+struct ListScreenState {
+  GMItem* items;
+  int entries;
+  int added;
+  bool done;
+  GMHandler handler;
+  char* title;
+  char* subtitle;
+  GMPageCallback extraClose;
+  int32_t extraBlock[4];
+};
+ListScreenState listBuilder;
+// The open list screen's owned texts and extra close callback.
+ListScreenState listOpen;
+GMDeferredFn pauseMenuOpener = nullptr;
+
+constexpr int kDoneWord = 341;
+constexpr int kListScreenX = 30, kListScreenY = 35, kListScreenW = 550, kListScreenH = 400;
+
+char* ownedCopy(const char* text) {
+  if (!text) return nullptr;
+  const size_t length = std::strlen(text);
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void closeAndReopenPause() {
+  if (!pauseMenuOpener) PRINT_print(PRINT_GRAPHICS, "GMUTILList - no pause menu to return to\n");
+  GMSetDeferredAction(pauseMenuOpener, 2, 0, 0, 0);
+  GMRequestDeferredAction(0);
+  GMRequestClose(0);
+}
+
+int listEntryKind(GMItem*, int event) {
+  if (event == GM_EV_BACK && listOpen.done && !GMHasPendingMessage()) closeAndReopenPause();
+  return 0;
+}
+
+int listDoneHandler(GMItem*, int event) {
+  if (event == GM_EV_ACTIVATE || event == GM_EV_BACK) closeAndReopenPause();
+  return 0;
+}
+
+void listClosed(int32_t*) {
+  GMCloseScreen(0);
+  if (GMPageCallback extra = listOpen.extraClose) {
+    listOpen.extraClose = nullptr;
+    extra(listOpen.extraBlock);
+  }
+  delete[] listOpen.title;
+  delete[] listOpen.subtitle;
+  listOpen = ListScreenState{};
+}
+
+// The slot's close notification: page 0 goes, and the screen change waiting for it runs.
+void listSlotNotify(Screen2DItem* slot, int removed) {
+  if (removed != 1) return;
+  GMPageSlotNotify(slot, removed);
+  GMRequestDeferredAction(0);
 }
 
 }  // namespace
@@ -328,6 +392,79 @@ void GMUTILScreen(GMItem* items, const char* title, const char* subtitle, bool n
   }
   CPauseBackgroundPackage::SetModeTitle(subtitle);
   CPauseBackgroundPackage::SetScreenTitle(title);
+}
+
+void GMUTILSetPauseMenuOpener(GMDeferredFn opener) { pauseMenuOpener = opener; }
+
+void GMUTILListSetCloseCallback(GMPageCallback function, const int32_t* block) {
+  listBuilder.extraClose = function;
+  if (block) std::memcpy(listBuilder.extraBlock, block, sizeof(listBuilder.extraBlock));
+}
+
+void GMUTILListBegin(const char* title, bool ownsTitle, const char* subtitle, bool ownsSubtitle, int subtitleFlag,
+                     int entries, bool doneButton, GMHandler handler) {
+  if (listBuilder.items) GMReleaseItems(listBuilder.items, listBuilder.entries + 2);
+  delete[] listBuilder.title;
+  delete[] listBuilder.subtitle;
+  listBuilder = ListScreenState{};
+  if (entries < 1 || entries > 0xFF) {
+    PRINT_print(PRINT_GRAPHICS, "GMUTILListBegin - %d entries refused\n", entries);
+    return;
+  }
+  listBuilder.items = GMAllocItems(entries + 2, 0, 0);
+  if (!listBuilder.items) return;
+  listBuilder.entries = entries;
+  listBuilder.done = doneButton;
+  listBuilder.handler = handler;
+  if (ownsTitle) title = listBuilder.title = ownedCopy(title);
+  if (ownsSubtitle) subtitle = listBuilder.subtitle = ownedCopy(subtitle);
+  GMUTILScreen(listBuilder.items, title, subtitleFlag ? subtitle : nullptr, true, true);
+}
+
+void GMUTILListAddEntry(int id, const char* text, bool ownsText, int maxWidth) {
+  if (!listBuilder.items || listBuilder.added >= listBuilder.entries) return;
+  const int n = listBuilder.added++;
+  GMItem* entry = &listBuilder.items[n];
+  GMInitTextButton(entry, layout.MainNavListX, layout.MainNavListY + n * 22, 0, 300, 20, text, ownsText,
+                   listBuilder.handler, maxWidth);
+  entry->kindHandler = listEntryKind;
+  entry->flags |= static_cast<uint32_t>(id) & GM_ID_MASK;
+}
+
+GMItem* GMUTILListEnd() {
+  ListScreenState state = listBuilder;
+  listBuilder = ListScreenState{};
+  if (!state.items) return nullptr;
+  GMItem* items = state.items;
+  const int count = state.entries + 2;
+  for (int i = state.added; i < count; ++i) {
+    GMInitTextItem(&items[i], 0, 0, 0, nullptr);
+    GMHideItem(&items[i]);
+  }
+  const int entries = state.added;
+  GMLinkVertical(items, entries, true);
+  if (state.done && entries > 0) {
+    GMItem* done = &items[state.entries];
+    GMInitTextButton(done, layout.DoneButtonHintX, layout.DoneButtonHintY, 0x10, 300, 20, GMUTILWord(kDoneWord), false,
+                     listDoneHandler, 0);
+    items[entries - 1].links[GM_EV_DOWN] = done;
+    done->links[GM_EV_UP] = &items[entries - 1];
+    done->links[GM_EV_DOWN] = &items[0];
+    items[0].links[GM_EV_UP] = done;
+  }
+  GMSetParents(items, count, nullptr);
+  GMCloseScreen(0);
+  GMReleaseScreen(0);
+  GMOpenScreen(items, count, 0);
+  if (entries > 0) GMSetPageFocus(&items[0], 0);
+  const int32_t block[4] = {0, 0, 0, 0};
+  GMSetCloseCallback(listClosed, block);
+  const int slot = RENDER_Add2DItem(kListScreenX, kListScreenY, kListScreenW, kListScreenH, GMDrawPageItem,
+                                    listSlotNotify, -1, nullptr, SCREEN2D_CLASS_GENERAL, 0);
+  if (slot >= 0) GMSetScreenSlot(0, slot);
+  listOpen = state;
+  listOpen.items = items;
+  return items;
 }
 
 void GMUTILMessageBoxBegin(int x, int y, int w, int h, const char* text, bool ownsText, int buttons,

@@ -73,6 +73,18 @@ char* GMUTILTitle(const char* text);
 constexpr int GMUTIL_SCREEN_ITEMS = 8;
 void GMUTILScreen(GMItem* items, const char* title, const char* subtitle, bool noComparison, bool noBottomPanel);
 
+// List screens: entries of text buttons on page 0 with an optional Done
+// button; back (or Done) closes the screen and reopens the pause menu.
+void GMUTILListBegin(const char* title, bool ownsTitle, const char* subtitle, bool ownsSubtitle, int subtitleFlag,
+                     int entries, bool doneButton, GMHandler handler);
+void GMUTILListAddEntry(int id, const char* text, bool ownsText, int maxWidth);
+// Opens the screen; its items (entries, then the Done button), null when it could not open.
+GMItem* GMUTILListEnd();
+// Runs once when the list screen closes.
+void GMUTILListSetCloseCallback(GMPageCallback function, const int32_t* block);
+// The pause menu's opener the list screens return to (a deferred action, first argument 2).
+void GMUTILSetPauseMenuOpener(GMDeferredFn opener);
+
 void GMUTILMessageBoxBegin(int x, int y, int width, int height, const char* text, bool ownsText, int buttons,
                            GMHandler handler);
 void GMUTILMessageBoxAddButton(int id, const char* text, bool ownsText, bool focus);

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 #include <string>
 
+#include "gamemenu/ingame_input.h"
 #include "gamemenu/menu_graphics.h"
 #include "gamemenu/pause_background.h"
 #include "menu_render_rig.h"
@@ -182,6 +184,54 @@ TEST_F(GMUtil, ALongMessageBoxGrowsAndItsButtonsStayThirtyNarrower) {
   }
   GMUTILMessageBoxBegin(0, 0, 640, 480, "None", false, 0, nullptr);
   EXPECT_EQ(GMUTILMessageBoxEnd(), nullptr) << "a box needs buttons";
+}
+
+std::vector<int> panelOpened;
+int panelClosed = 0;
+void panelOpenPause(int32_t a, int32_t, int32_t) { panelOpened.push_back(a); }
+void panelListClosed(int32_t* block) { panelClosed += block[0]; }
+
+TEST_F(GMUtil, AListScreenLoopsThroughDoneAndBackClosesItAndReopensThePauseMenu) {
+  panelOpened.clear();
+  panelClosed = 0;
+  GMUTILSetPauseMenuOpener(panelOpenPause);
+  GMResetRequestRings();
+  for (int back : {GM_CMD_BACK0, 12}) {
+    GMUTILListBegin("Statistics", true, "Skaters", false, 1, 3, true, nullptr);
+    GMUTILListAddEntry(7, "Goals", false, 0);
+    GMUTILListAddEntry(8, "Assists", false, 0);
+    GMUTILListAddEntry(9, "Points", true, 0);
+    const int32_t block[4] = {1, 0, 0, 0};
+    GMUTILListSetCloseCallback(panelListClosed, block);
+    GMItem* items = GMUTILListEnd();
+    ASSERT_NE(items, nullptr);
+    EXPECT_STREQ(CPauseBackgroundPackage::Current().screenTitle, "Statistics");
+    EXPECT_EQ(GMPageFocus(0), &items[0]);
+    EXPECT_EQ(items[2].flags & GM_ID_MASK, 9u);
+    GMItem* done = &items[3];
+    EXPECT_EQ(Label(done), "W341");
+    EXPECT_EQ(items[2].links[GM_EV_DOWN], done) << "Done sits between the last and the first";
+    EXPECT_EQ(done->links[GM_EV_DOWN], &items[0]);
+    EXPECT_EQ(items[0].links[GM_EV_UP], done);
+    GMPushCommand(GM_EV_UP);
+    GMFrameUpdate();
+    ASSERT_EQ(GMPageFocus(0), done);
+    if (back == 12) {
+      GMPushCommand(12);
+      GMFrameUpdate();
+      GMPushCommand(GM_CMD_CONFIRM_RELEASE0);
+    } else {
+      GMPushCommand(GM_EV_DOWN);
+      GMFrameUpdate();
+      GMPushCommand(GM_CMD_BACK0);
+    }
+    GMFrameUpdate();
+    EXPECT_FALSE(GMPageHasScreen(0));
+    GMFrameUpdate();
+  }
+  EXPECT_EQ(panelOpened, (std::vector<int>{2, 2})) << "the pause menu reopens once each time";
+  EXPECT_EQ(panelClosed, 2) << "the extra close callback runs once a screen";
+  GMUTILSetPauseMenuOpener(nullptr);
 }
 
 TEST_F(GMUtil, TheStandardScreenAndAMessageBoxOverItMatchTheirPictures) {
