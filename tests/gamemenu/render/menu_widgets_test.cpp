@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gamemenu/ingame_input.h"
+#include "platform/input/input.h"
 #include "menu_render_rig.h"
 
 namespace {
@@ -224,6 +225,53 @@ TEST_F(GMWidgets, LevelBarColoursByPercent) {
     EXPECT_EQ(bar->graphics[5].x, 6 + 1 + 50) << "the half tick";
     GMReleaseItems(bar, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class GMWidgetsPointer : public GMWidgets {
+ protected:
+  void PointTo(int x, int y) {
+    MOUSE_setstate(INPUT_STATE_X, x);
+    MOUSE_setstate(INPUT_STATE_Y, y);
+    GMFrameUpdate();
+  }
+  void Button(int code, int x, int y) {
+    GMPushRequest(code, 1, x, y);
+    GMFrameUpdate();
+  }
+};
+
+TEST_F(GMWidgetsPointer, TheSliderKnobFollowsADragAndSetsTheValueWhereItIsReleased) {
+  GMItem* slider = GMAllocItems(1, 0, 0);
+  // Track at x 160 on the screen, 200 pixels of travel, values 0 to 10.
+  GMInitSlider(slider, 100, 200, 0, "Volume", 60, 12, 245, 11, 5, nullptr);
+  GMSetParents(slider, 1, nullptr);
+  GMOpenScreen(slider, 1, 0);
+  GMCentreCursor();
+  GMItem* knob = GMSliderKnob(slider);
+  ASSERT_EQ(knob->x, 122);
+  PointTo(282, 220);
+  ASSERT_EQ(GMPageHover(0), knob);
+  Button(GM_REQUEST_BUTTON_DOWN, 282, 220);
+  EXPECT_TRUE(knob->flags & GM_CAPTURED);
+  struct Step {
+    int x, knobX, value;
+  };
+  // d = x - 160: up to 21 the knob rests at 22; past 222 at 222; else the value follows.
+  const Step steps[] = {{242, 82, 3}, {300, 140, 6}, {170, 22, 6}, {500, 222, 6}, {250, 90, 3}};
+  for (const Step& s : steps) {
+    PointTo(s.x, 300);
+    EXPECT_EQ(knob->x, s.knobX) << "pointer at " << s.x;
+    EXPECT_EQ(slider->data.value, s.value) << "pointer at " << s.x;
+  }
+  Button(GM_REQUEST_BUTTON_UP, 250, 300);
+  EXPECT_FALSE(knob->flags & GM_CAPTURED);
+  EXPECT_EQ(slider->data.value, 3);
+  EXPECT_EQ(knob->x, 22 + (3 * 200 + 5) / 10) << "the knob snaps to its value";
+  GMHideCursor();
 }
 
 }  // namespace
