@@ -6,11 +6,10 @@
 
 #include "cmn/feng_support/ingame_menus.h"
 #include "gamemenu/menu_graphics.h"
+#include "gamemenu/menu_surface_graphics.h"
 #include "gamemenu/menu_toolkit.h"
 
 namespace {
-
-const GMGraphicOps kAnimationOps = {};
 
 int randomBelow(int n) {
   if (n < 1) return 0;
@@ -21,8 +20,8 @@ int randomBelow(int n) {
 }  // namespace
 
 void GMInitAnimation(GMGraphic* g, int mask, int enable, int alignment, int x, int y, int count, int first,
-                     CTexture* const* frames, int interval, void (*endCallback)(GMGraphic*, GMItem*), GMItem* owner,
-                     int level) {
+                     Shape* const* frames, int interval, void (*endCallback)(GMGraphic*, GMItem*), GMItem* owner,
+                     int level, int translucency) {
   if (!g) return;
   const uint32_t keep = g->flags & GMG_OWNS_ARRAY;
   *g = GMGraphic{};
@@ -32,7 +31,8 @@ void GMInitAnimation(GMGraphic* g, int mask, int enable, int alignment, int x, i
   g->flags = keep | (enable > 0 ? GMG_HIT : 0) | (enable == 2 ? GMG_HIT_EXACT : 0);
   g->x = static_cast<int16_t>(x);
   g->y = static_cast<int16_t>(y);
-  g->ops = &kAnimationOps;
+  g->ops = GMSurfaceAnimationOps();
+  g->flags |= GMTranslucencyFlags(translucency);
   g->scale = 1.0f;
   g->frames = frames;
   g->frameCount = static_cast<uint8_t>(count > 0 && count < 256 ? count : 0);

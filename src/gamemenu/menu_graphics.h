@@ -11,6 +11,7 @@
 
 class CRenderFont;
 class CTexture;
+struct Shape;
 struct GMItem;
 struct GMGraphic;
 
@@ -70,9 +71,14 @@ struct GMGraphic {
   // Depth marker.
   uint8_t depthFlag;
   float depth;
+  // Surface kinds: the shown surface ("WIN"), the rectangle's border
+  // thickness, the text's font key, the translucency level (0 to 255).
+  struct Surface* surface;
+  int16_t border;
+  uint8_t fontKey;
   // Animation: frame pictures, the step interval in ticks, the tick of the
   // last step, the end callback and the item it belongs to.
-  CTexture* const* frames;
+  Shape* const* frames;
   uint8_t interval;
   uint8_t frame;
   uint8_t frameCount;
@@ -119,8 +125,22 @@ void GMInitDepthMarker(GMGraphic* g, float depth, int flag);
 // An animation of count frame pictures, stopped at first (clamped), its step
 // timer started now. Stepped by GMStepAnimation (the window toolkit's ticker).
 void GMInitAnimation(GMGraphic* g, int mask, int enable, int alignment, int x, int y, int count, int first,
-                     CTexture* const* frames, int interval, void (*endCallback)(GMGraphic*, GMItem*), GMItem* owner,
-                     int level);
+                     Shape* const* frames, int interval, void (*endCallback)(GMGraphic*, GMItem*), GMItem* owner,
+                     int level, int translucency);
+
+// Surface kinds, drawn into the current software surface by GMDrawSurfaceGraphics.
+// Translucency of pictures and animations: 0 a plain copy, 1 the
+// transparent-pixel copy, 2 or more blended at the graphic's level.
+void GMInitRectItem2(GMGraphic* g, int mask, int enable, int alignment, int x, int y, int width, int height,
+                     uint32_t colour, int border);
+// The graphic owns the surface and destroys it on release; enable 2 makes the hit test exact.
+void GMInitWindowPicture(GMGraphic* g, int mask, int enable, int alignment, int x, int y, struct Surface* surface,
+                         int level, int translucency);
+// A text in the platform's font, printed through the font hooks installed
+// for the surface (font keys wait for the window toolkit's font table).
+void GMInitTextBox(GMGraphic* g, int mask, int enable, int alignment, int x, int y, const char* text, int fontKey,
+                   uint32_t colour, bool ownsText);
+void GMDrawSurfaceGraphics(int x, int y, GMGraphic* array, int count, int itemState);
 // Mode bits 1 backwards, 2 loop, 4 random frame, 8 random delay, 16
 // automatic restart, 32 ping-pong; runs from now.
 void GMStartAnimation(GMGraphic* g, int mode);

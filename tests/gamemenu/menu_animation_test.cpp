@@ -51,7 +51,7 @@ TEST_F(GMAnimation, ModesStepTheFramesAsTheyPlay) {
   for (const Case& c : cases) {
     animationEnds = 0;
     GMGraphic g = {};
-    GMInitAnimation(&g, GMG_MASK_ALWAYS, 0, 0, 0, 0, 3, c.first, nullptr, 5, animationEnded, nullptr, 0);
+    GMInitAnimation(&g, GMG_MASK_ALWAYS, 0, 0, 0, 0, 3, c.first, nullptr, 5, animationEnded, nullptr, 0, 0);
     GMStartAnimation(&g, c.mode);
     EXPECT_EQ(Run(&g, 8), c.frames) << "mode " << c.mode;
     EXPECT_EQ(animationEnds, c.ends) << "mode " << c.mode;
@@ -60,7 +60,7 @@ TEST_F(GMAnimation, ModesStepTheFramesAsTheyPlay) {
 
 TEST_F(GMAnimation, NothingMovesBeforeTheIntervalAndRandomFramesChange) {
   GMGraphic g = {};
-  GMInitAnimation(&g, GMG_MASK_ALWAYS, 0, 0, 0, 0, 4, 9, nullptr, 5, nullptr, nullptr, 0);
+  GMInitAnimation(&g, GMG_MASK_ALWAYS, 0, 0, 0, 0, 4, 9, nullptr, 5, nullptr, nullptr, 0, 0);
   EXPECT_EQ(g.frame, 3) << "a first frame past the count is clamped";
   GMSetAnimationFrame(&g, -2);
   EXPECT_EQ(g.frame, 0);
@@ -79,7 +79,7 @@ TEST_F(GMAnimation, NothingMovesBeforeTheIntervalAndRandomFramesChange) {
 
 TEST_F(GMAnimation, AnAutomaticRestartBeginsAgainAfterItsDelay) {
   GMGraphic g = {};
-  GMInitAnimation(&g, GMG_MASK_ALWAYS, 0, 0, 0, 0, 2, 0, nullptr, 5, animationEnded, nullptr, 0);
+  GMInitAnimation(&g, GMG_MASK_ALWAYS, 0, 0, 0, 0, 2, 0, nullptr, 5, animationEnded, nullptr, 0, 0);
   GMStartAnimation(&g, 16);
   GMStepAnimation(&g, 5);
   GMStepAnimation(&g, 10);
