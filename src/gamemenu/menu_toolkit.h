@@ -183,7 +183,7 @@ void GMAddPageCallback(int page, GMPageCallback function, int32_t key, int32_t a
 void GMRegisterHandler(GMPageCallback function, int32_t key, int32_t a, int32_t b, int page);
 void GMRemovePageCallback(int page, GMPageCallback function);
 void GMRemovePageCallbackKey(int page, GMPageCallback function, int32_t key);
-// Occupied slots of a page (counting pending adds and removes made during the loop).
+// Occupied slots of a page (adds and removes made during the callback loop count once applied).
 int GMPageCallbackCount(int page);
 void GMSetCloseCallback(GMPageCallback function, const int32_t* block);
 void GMClearCloseCallback(int page);
