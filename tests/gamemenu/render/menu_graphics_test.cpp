@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gamemenu/gm_texture_file.h"
+#include "gamemenu/menu_pointer.h"
+#include "lib/cmn/render_qxgl/render_quad.h"
 #include "menu_render_rig.h"
 #include "picture_tool.h"
 #include "platform/memory/heap.h"
@@ -219,6 +222,50 @@ TEST_F(GMGraphics, TextureFilesAreMadeFromShapeFileImagesOnly) {
   EXPECT_EQ(GMCreateTextureFile(junk, 64), nullptr);
   EXPECT_EQ(GMCreateTextureFile(nullptr, 64), nullptr);
   EXPECT_TRUE(MEM_free(junk)) << "a refused image stays the caller's";
+}
+
+}  // namespace
+
+namespace {
+
+// A shape file whose sheet holds the pictures named, 4 x 4 each side by side.
+std::vector<uint8_t> graphicsPointerFile(const std::filesystem::path& folder, const char* names) {
+  const std::filesystem::path source = folder / "pointer.fsh.txt";
+  std::ofstream out(source);
+  out << "colour # 0xFFFFFFFF\ncolour . 0xFF000080\nnames pointer," << names << "\n"
+      << "rect 0 0 4 4\nrect 4 0 4 4\n";
+  for (int row = 0; row < 4; ++row) out << "row ####....\n";
+  out.close();
+  std::vector<uint8_t> shape;
+  std::string error;
+  EXPECT_TRUE(tools::buildShapeFile({{"pointer", source}}, tools::ShapeOptions{}, &shape, error)) << error;
+  return shape;
+}
+
+CTextureFile* graphicsFileOf(const std::vector<uint8_t>& shape) {
+  void* image = NSMEM_alloc("pointer art", static_cast<int32_t>(shape.size()), 0);
+  std::memcpy(image, shape.data(), shape.size());
+  return GMCreateTextureFile(image, shape.size());
+}
+
+TEST_F(GMGraphics, ThePointerArtsQuadsFollowThePointerObject) {
+  GMPointerArt* art = GMCreatePointerArt(graphicsFileOf(graphicsPointerFile(home.root, "CRSR,TARG")));
+  ASSERT_NE(art, nullptr);
+  ASSERT_NE(art->pointer, nullptr);
+  EXPECT_FLOAT_EQ(art->pointer->Corner(3)[0] - art->pointer->Corner(0)[0], 4.0f) << "sized from its shape";
+  EXPECT_FLOAT_EQ(art->pointer->Corner(3)[1] - art->pointer->Corner(0)[1], 4.0f);
+  GMSetPointerArt(art);
+  GMPointerArtShow(true);
+  GMPointerArtMove(30, 40);
+  EXPECT_EQ(art->pointer->visible, 1);
+  EXPECT_FLOAT_EQ(art->pointer->Corner(0)[0], 30.0f);
+  EXPECT_FLOAT_EQ(art->target->Corner(0)[1], 40.0f);
+  GMPointerArtShow(false);
+  EXPECT_EQ(art->target->visible, 0);
+  GMDestroyPointerArt(art);
+  EXPECT_NE(GMGetPointerArt(), nullptr) << "the toolkit's own record is back";
+  EXPECT_EQ(GMCreatePointerArt(graphicsFileOf(graphicsPointerFile(home.root, "CRSR,XXXX"))), nullptr)
+      << "a file without the target mark";
 }
 
 }  // namespace
