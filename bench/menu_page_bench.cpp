@@ -21,10 +21,11 @@
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "lib/cmn/render_qxgl/viewport.h"
-#include "platform/image/shape.h"
 #include "platform/memory/heap.h"
 #include "platform/memory/memory.h"
 #include "qxgl/device/device.h"
+// The tests' menu art and comparison layout.
+#include "../tests/gamemenu/render/menu_demo_screen.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ void countMenuAllocation(MemCallRecord*) { ++g_menuAllocations; }
 void countMenuHeap(bool on) {
   for (int slot = 0; slot < MEM_HEAP_SLOTS; ++slot)
     if (MEM_heapexists(slot)) MEM_setcallbacks(slot, nullptr, on ? countMenuAllocation : nullptr, nullptr, nullptr);
-}
-
-CTexture* menuBenchPicture(std::vector<CTexture*>* owned, const char* name, int width, int height, uint32_t argb) {
-  Shape* shape = SHAPE_create(width, height, 32, 0, 0, 0, 0, 64);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) SHAPE_setpixel(shape, x, y, 0, argb);
-  auto* texture = new CTexture();
-  texture->Init(shape, name, true);
-  owned->push_back(texture);
-  return texture;
 }
 
 int32_t menuBenchStat(int team, int index) { return team * 7 + index; }
@@ -71,24 +62,11 @@ void BM_MenuPage(benchmark::State& state) {
   RENDER_Init2D(nullptr);
   RENDER_Set2DMode(0);
   std::vector<CTexture*> textures;
-  const char* names[] = {"AR00", "AR01", "VL00", "VL01", "VL02", "VL03", "VL05", "VK00", "VK01",
-                         "FR00", "FR01", "FR02", "FR03", "FR04"};
-  auto* art = new CTextureLibrary(0, 16);
-  int slot = 0;
-  for (const char* name : names) art->SetTexture(slot++, menuBenchPicture(&textures, name, 12, 12, 0xFF8090A0u), false);
+  CTextureLibrary* art = MenuDemoArt(&textures);
   GMSetMenuArt(art);
   GMUTILSetTeamStats(menuBenchStat);
   GMUTILSetWordSource(menuBenchWord);
-  GMLayout& layout = GMUTILLayout();
-  layout.MainComparisonGroupX = 330;
-  layout.MainComparisonGroupY = 60;
-  layout.MainComparisonGroupW = 280;
-  layout.MainComparisonGroupH = 200;
-  layout.MainComparisonTextYINC = 20;
-  layout.MainComparisonSideColor = 0xFFFFFFFFu;
-  layout.MainComparisonMiddleColor = 0xFF9FB4FFu;
-  layout.MainComparisonTextCenterLine = 140;
-  layout.MainComparisonTextSpread = 100;
+  MenuDemoLayout();
   GMStartToolkit();
   constexpr int kButtons = 20, kSpinners = 8, kSliders = 2;
   constexpr int kItems = kButtons + kSpinners + kSliders + 1;
