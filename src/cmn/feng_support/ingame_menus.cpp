@@ -1,6 +1,6 @@
-// Least in-game menus: no menu pages or side-menu pages are made yet; the
-// menus' command input, their sampler and the state the controller commands
-// change are real.
+// The in-game menus' start and input side: the toolkit's pages are real; the
+// pause menu and the side-menu pages are not made yet (the menu request hook
+// keeps the mode they will answer from).
 #include "cmn/feng_support/ingame_menus.h"
 
 #include <atomic>
@@ -13,6 +13,8 @@
 #include "cmn/feng_support/scripted_pads.h"
 #include "gamemenu/controller_slots.h"
 #include "gamemenu/ingame_input.h"
+#include "gamemenu/menu_panels.h"
+#include "gamemenu/menu_toolkit.h"
 #include "gamemenu/screenshot_request.h"
 #include "platform/input/input_frame.h"
 #include "platform/runtime/critical_section.h"
@@ -191,6 +193,7 @@ void GMInitMENU() {
   sideMenuOpen[0] = sideMenuOpen[1] = false;
   menuMode = 0;
   readyPlayer = -1;
+  GMStartToolkit();
   INPUTPACE_setsampler(GMSampleInputFrame);
   INPUTPACE_setrequesthook(onMenuRequest);
   INPUTPACE_setrequesthook1(onResume);
@@ -200,9 +203,11 @@ void GMInitMENU() {
   GMStartScriptedPads();
   GMInitInput();
   GMStartScriptedKeys();
+  GMUTILInit();
 }
 
 void GMShutdownMENU() {
+  GMResetToolkit();
   GMStopScriptedKeys();
   GMShutdownInput();
   GMStopScriptedCommands();
@@ -276,7 +281,8 @@ void GMGetSideCounts(int* side0, int* side1) {
   *side1 = sideCounts[1];
 }
 
-bool GMIsMenuActive() { return menuMode != 0; }
+// The menu request hook stands for the pause menu's open flag until that menu is built.
+bool GMIsMenuActive() { return menuMode != 0 || GMAnyPageOpen(); }
 
 void GMPushRenderState(int state, int value) { CRender::PushGameRenderState(state, value); }
 

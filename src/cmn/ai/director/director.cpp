@@ -68,6 +68,7 @@
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/render_qxgl/crowd.h"
 #include "gamemenu/ingame_input.h"
+#include "gamemenu/menu_toolkit.h"
 #include "cmn/storyteller2/story_teller.h"
 #include "geomlib/core/geomlib.h"
 #include "host/system/system.h"
@@ -245,6 +246,7 @@ void DIR_GameFrame() {
   LESSON_NarratorStep();
   CTRL_countdownrequest();
   GMProcessPadEvents();
+  GMFrameUpdate();
   const CAutoReplayManager* replays = CAutoReplayManager::Get();
   if (GMIsMenuActive() || (replays && replays->HoldsReplay())) {
     g_Director.presentFlag = 1;
