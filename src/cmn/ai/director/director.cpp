@@ -258,7 +258,13 @@ void DIR_GameFrame() {
     PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
     GAMEFLOW_ResumeAfterIntermission(kContinue);
   }
-  if (CAutoReplayManager* manager = CAutoReplayManager::Get()) manager->Update();
+  if (CAutoReplayManager* manager = CAutoReplayManager::Get()) {
+    // A run stepping as fast as it computes plays a replay in steps of the
+    // match's step length: its seconds of wall time would be tens of
+    // thousands of frames.
+    manager->SetFramePace(DIR_GetPacing() == DIR_PACE_FREE && !networkStepping() ? g_ZYVTimer.stepLength : 0);
+    manager->Update();
+  }
   // Replay playback advances the current view once a frame.
   if (ReplayManager::State() != 1) {
     DIR_UpdateReplayControllers();
