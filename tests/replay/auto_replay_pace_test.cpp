@@ -8,6 +8,7 @@
 
 #include "camera/camera_memory.h"
 #include "cmn/ai/choreo/choreo_manager.h"
+#include "cmn/ai/director/director_pacing.h"
 #include "cmn/ai/trajectory/ai_trajectory.h"
 #include "cmn/ai/world/ai_world.h"
 #include "exhibition_match.h"
@@ -35,7 +36,7 @@ struct Outcome {
 // The frame's replay half as the director runs it in a run without a window:
 // the manager's update at the match's step length, then the replay view's tick.
 void ReplayPart(CAutoReplayManager* manager) {
-  manager->SetFramePace(g_ZYVTimer.stepLength);
+  manager->SetFramePace(DIR_STEP_MS);
   manager->Update();
   MainReplayInterface* view = ReplayManager::CurrentView();
   if (ReplayManager::State() != 1 && view) view->Tick();
@@ -110,9 +111,9 @@ TEST(AutoReplayPace, AGoalsReplayEndsInItsSecondsOfStepsAndTheMatchPlaysOnAsWith
   const Outcome& replayed = runs[0];
   const Outcome& skipped = runs[1];
   ASSERT_TRUE(replayed.goal) << "the exhibition scores and its story replays the goal";
-  // A goal's pair shot lasts five seconds: 5,000 ms at 33 ms a frame, and the
+  // A goal's pair shot lasts five seconds: 5,000 ms at a step length a frame, and the
   // frame that ends it.
-  EXPECT_NEAR(replayed.replayFrames, 5000 / 33, 3);
+  EXPECT_NEAR(replayed.replayFrames, 5000 / DIR_STEP_MS, 3);
   EXPECT_EQ(skipped.replayFrames, 0);
   EXPECT_EQ(replayed.secondsAfter, replayed.secondsBefore) << "the match clock stood still";
   EXPECT_EQ(replayed.periodAfter, replayed.periodBefore);

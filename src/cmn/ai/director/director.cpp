@@ -262,7 +262,7 @@ void DIR_GameFrame() {
     // A run stepping as fast as it computes plays a replay in steps of the
     // match's step length: its seconds of wall time would be tens of
     // thousands of frames.
-    manager->SetFramePace(DIR_GetPacing() == DIR_PACE_FREE && !networkStepping() ? g_ZYVTimer.stepLength : 0);
+    manager->SetFramePace(DIR_GetPacing() == DIR_PACE_FREE && !networkStepping() ? DIR_STEP_MS : 0);
     manager->Update();
   }
   // Replay playback advances the current view once a frame.
