@@ -544,6 +544,8 @@ int DIR_FrameCount() { return framesRun; }
 
 int DIR_StepCount() { return stepsRun; }
 
+int DIR_PlayStepCount() { return static_cast<int>(g_AD.aiFrame); }
+
 void DIR_ResetCounters() {
   framesRun = 0;
   stepsRun = 0;

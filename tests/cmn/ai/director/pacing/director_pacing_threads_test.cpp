@@ -63,11 +63,11 @@ TEST(DirectorPacing, AScriptedCommandGoesOutAtItsStepHoweverThePassesArePaced) {
   INPUTPACE_install([] {}, [] {}, handOutPacedFrame, [] { return int32_t{0}; });
   DIR_SetPacing(DIR_PACE_REAL_TIME);
   GMInitMENU();
-  const int firstStep = DIR_StepCount();
+  const int firstStep = DIR_PlayStepCount();
   const std::string commands = std::to_string(firstStep + 2) + ":4:0";
   ASSERT_TRUE(GMStartScriptedCommands(commands.c_str()));
   for (int pass = 0; pass < 5; ++pass) DIR_GameFrame();
-  EXPECT_EQ(DIR_StepCount(), firstStep);
+  EXPECT_EQ(DIR_PlayStepCount(), firstStep);
   EXPECT_FALSE(GMHasPendingMessage()) << "five passes with no step due post nothing";
   pacedFrames = 1;
   DIR_GameFrame();
@@ -76,7 +76,7 @@ TEST(DirectorPacing, AScriptedCommandGoesOutAtItsStepHoweverThePassesArePaced) {
   pacedFrames = 2;
   DIR_GameFrame();  // a late pass runs both steps due
   DIR_GameFrame();
-  EXPECT_EQ(DIR_StepCount(), firstStep + 3);
+  EXPECT_EQ(DIR_PlayStepCount(), firstStep + 3);
   EXPECT_TRUE(GMHasPendingMessage()) << "posted once its two steps have run";
   GMStopScriptedCommands();
   INPUTPACE_install();
