@@ -67,8 +67,19 @@ void CAutoReplayManager::Destroy() {
 }
 
 CAutoReplayManager::~CAutoReplayManager() {
+  givePacedViewBack();
   freeTimer();
   freeOwnedShot();
+}
+
+void CAutoReplayManager::givePacedViewBack() {
+  // The view outlives the manager: it must not keep reading the manager's clock.
+  if (pacedView && pacedView == ReplayManager::CurrentView() && pacedView->timer.clock == &pacedClock) {
+    pacedView->timer.clock = viewClock;
+    pacedView->timer.Restart();
+  }
+  pacedView = nullptr;
+  viewClock = nullptr;
 }
 
 void CAutoReplayManager::freeTimer() {
@@ -124,10 +135,18 @@ bool CAutoReplayManager::Start(const ReplayShot* description) {
   return StartShot(made);
 }
 
+void CAutoReplayManager::SetFramePace(int32_t milliseconds) {
+  framePace = milliseconds > 0 ? milliseconds : 0;
+  pacedClock.rateA = pacedClock.rateB = kMillisecondsPerSecond;
+}
+
 void CAutoReplayManager::Update() {
   if (!shot) return;
   float seconds = 0.0f;
-  if (timer && timer->clock) {
+  if (framePace > 0) {
+    pacedClock.Advance(framePace);
+    seconds = static_cast<float>(framePace) / static_cast<float>(kMillisecondsPerSecond);
+  } else if (timer && timer->clock) {
     const int32_t now = timer->clock->Now();
     const int32_t rate = timer->clock->rateA > 0 ? timer->clock->rateA : kMillisecondsPerSecond;
     seconds = static_cast<float>(static_cast<int64_t>(now) - timer->lastTime) / static_cast<float>(rate);
@@ -136,6 +155,14 @@ void CAutoReplayManager::Update() {
   if (!shot->Advance(seconds)) return;
   const int32_t result = shot->Begin(phase);
   ++shot->stepCounter;
+  // The view the shot plays moves on the same paced time.
+  MainReplayInterface* view = ReplayManager::CurrentView();
+  if (framePace > 0 && result >= 0 && view && view->timer.clock != &pacedClock) {
+    pacedView = view;
+    viewClock = view->timer.clock;
+    view->timer.clock = &pacedClock;
+    view->timer.Restart();
+  }
   if (result >= 0 && shot->stepCounter == 0)
     PRINT_print(PRINT_GENERAL, "CAutoReplayManager - shot kind %d, clip %d to %d, speed %.1f %%, camera mode %d\n",
                 shot->kind, shot->clipStart, shot->clipEnd, static_cast<double>(shot->clipSpeed), shot->cameraMode);
@@ -147,6 +174,7 @@ void CAutoReplayManager::EndReplay() {
   REPLAYPKG_HideMessageText();
   shot->NoOp4();
   if (MainReplayInterface* view = ReplayManager::CurrentView()) view->currentFrame = view->endFrame;
+  givePacedViewBack();
   ReplayManager::SetMode(kRecordingMode);
   const CameraSlot* slot = CM_GetSlot(0);
   if (slot && slot->kind == CM_KIND_SHOT) CM_SetIdle(0);

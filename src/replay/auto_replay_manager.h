@@ -7,10 +7,11 @@
 
 #include <cstdint>
 
-class CClock;
-class CElapsedTimer;
+#include "platform/runtime/game_timer.h"
+
 class CAutoReplayShot;
 struct ReplayShot;
+class MainReplayInterface;
 
 class CAutoReplayManager {
  public:
@@ -35,6 +36,12 @@ class CAutoReplayManager {
   bool StartShot(CAutoReplayShot* replayShot);
   // Once a frame.
   void Update();
+  // 0 (the default): a replay runs on the clock's real time. More: every
+  // update is that many milliseconds of the replay, for the manager's
+  // countdown and for the view the shot plays, so that a run stepping as fast
+  // as it computes ends each replay after a bounded number of frames.
+  void SetFramePace(int32_t milliseconds);
+  int32_t FramePace() const { return framePace; }
   // Ends the running shot: the replay view moved to its end, the replay
   // manager back to recording and slot 0 idle when it runs the replay-shot
   // camera. Nothing without a shot.
@@ -51,6 +58,7 @@ class CAutoReplayManager {
   ~CAutoReplayManager();
   void freeTimer();
   void freeOwnedShot();
+  void givePacedViewBack();
 
   CAutoReplayShot* shot = nullptr;
   CElapsedTimer* timer = nullptr;
@@ -58,6 +66,12 @@ class CAutoReplayManager {
   int32_t phase = 0;
   // The shot Start made from a description (null for the story engine's shots).
   CAutoReplayShot* ownedShot = nullptr;
+  int32_t framePace = 0;
+  // The replay time of a paced run: advanced by the pace at every update.
+  CValueClock pacedClock;
+  // The view playing on the paced time, and the clock it had before.
+  MainReplayInterface* pacedView = nullptr;
+  CClock* viewClock = nullptr;
 };
 
 // The overlays' and stories' name for the manager (null before Init).

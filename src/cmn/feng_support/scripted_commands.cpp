@@ -46,7 +46,7 @@ bool parseEntry(const char* text, const char* end, ScriptedCommand* command) {
 }
 
 int postTask(int, int) {
-  GMPostScriptedCommands(DIR_FrameCount());
+  GMPostScriptedCommands(DIR_PlayStepCount());
   return 0;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Scripted commands for headless runs: the setting GELVARO_MATCH_COMMANDS
 // lists commands that the in-game menus post into their command queue once
-// the match has run the given number of frames, as a player's menu choices
-// would be posted. Text: "frame:kind[:team[:value]]" entries separated by
+// the match has run the given number of steps of play (replays take none),
+// as a player's menu choices would be posted; counted in steps of play, a
+// command reaches the same step of the match however the run is paced. Text: "frame:kind[:team[:value]]" entries separated by
 // commas; team 0 (default) or 1; value a 32-bit payload, given for the kinds
 // that need one (at most 4 payload bytes).
 

@@ -260,7 +260,13 @@ void DIR_GameFrame() {
     PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
     GAMEFLOW_ResumeAfterIntermission(kContinue);
   }
-  if (CAutoReplayManager* manager = CAutoReplayManager::Get()) manager->Update();
+  if (CAutoReplayManager* manager = CAutoReplayManager::Get()) {
+    // A run stepping as fast as it computes plays a replay in steps of the
+    // match's step length: its seconds of wall time would be tens of
+    // thousands of frames.
+    manager->SetFramePace(DIR_GetPacing() == DIR_PACE_FREE && !networkStepping() ? DIR_STEP_MS : 0);
+    manager->Update();
+  }
   // Replay playback advances the current view once a frame.
   if (ReplayManager::State() != 1) {
     DIR_UpdateReplayControllers();
@@ -539,6 +545,8 @@ int DIR_GetState() { return directorState; }
 int DIR_FrameCount() { return framesRun; }
 
 int DIR_StepCount() { return stepsRun; }
+
+int DIR_PlayStepCount() { return static_cast<int>(g_AD.aiFrame); }
 
 void DIR_ResetCounters() {
   framesRun = 0;

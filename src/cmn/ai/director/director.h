@@ -98,5 +98,8 @@ int DIR_GetState();
 int DIR_FrameCount();
 // Simulation steps run since the match set-up.
 int DIR_StepCount();
+// The match's steps of play: the AI frames run (none while a replay plays),
+// so a paced and a free run of one seed count alike.
+int DIR_PlayStepCount();
 // Both counts back to 0 (the match set-up).
 void DIR_ResetCounters();

@@ -12,7 +12,11 @@ void CChoreoTrajectory::Init(int objectHandle, CClock* choreographyClock) {
 
 void CChoreoTrajectory::Attach(CTrajectory* path) {
   if (!path) return;
+  // Attached already (a second scene before the first let go): the path's own
+  // controller and copy stay the ones taken the first time.
+  if (path == trajectory) return;
   previousController = path->controller;
+  previousEnabled = previousController ? previousController->enabled : 0;
   savedPath.CopyFrom(*path);
   CTrajectoryController::Attach(path);
   path->positionOrder = 0;
@@ -22,8 +26,19 @@ void CChoreoTrajectory::Attach(CTrajectory* path) {
 }
 
 void CChoreoTrajectory::Detach() {
-  if (handle == kInertHandle || !trajectory) return;
-  trajectory->CopyFrom(savedPath);
+  // The crowd figure's path too was taken at the attach.
+  if (!trajectory) return;
+  CTrajectory* path = trajectory;
+  path->DetachController();
+  path->CopyFrom(savedPath);
+  // The controller that drove the path before (the object's simulation)
+  // drives it again, as it was: without it the object would never move again.
+  if (previousController && previousController != this) {
+    path->controller = previousController;
+    previousController->trajectory = path;
+    previousController->enabled = previousEnabled;
+  }
+  previousController = nullptr;
 }
 
 void CChoreoTrajectory::ExportRotation() {

@@ -21,7 +21,7 @@ class CChoreoTrajectory : public CTrajectoryController {
   void Init(int handle, CClock* clock);
   void Attach(CTrajectory* path) override;
   void OnDetach() override {}
-  // The path as it was before the attach.
+  // The path as it was before the attach, given back to the controller it had.
   void Detach();
   // The path's quaternion from the rotation of its world matrix.
   void ExportRotation();
@@ -33,6 +33,7 @@ class CChoreoTrajectory : public CTrajectoryController {
   CClock* clock = nullptr;
   uint32_t savedDisplay = 0;
   CTrajectoryController* previousController = nullptr;
+  int32_t previousEnabled = 0;
   CTrajectory savedPath;
 
  private:

@@ -139,6 +139,7 @@ namespace director_auto_replay_test {
 // frame runs the replay's step (its first step at the first update).
 TEST(DirectorFrame, AnAutomaticReplayIsPresentedAndStepsEveryFrame) {
   INPUTPACE_install(noStart, noStop, handOut, noTime);
+  DIR_SetPacing(DIR_PACE_REAL_TIME);  // the replay's time is the wall clock's
   CAMTEST_OpenCameraCategories();  // the manager's category, which the match opens
   CAutoReplayManager::Init();
   CAutoReplayManager* manager = CAutoReplayManager::Get();
@@ -160,6 +161,17 @@ TEST(DirectorFrame, AnAutomaticReplayIsPresentedAndStepsEveryFrame) {
   DIR_GameFrame();
   EXPECT_EQ(g_Director.presentDelay, 3) << "no replay, no forced presentation";
   g_Director.presentDelay = 0;
+  delete shot;
+  // Without a window the frame counts the match's step length, whatever the
+  // wall clock does: the four seconds end after 4,000 / 33 passes.
+  DIR_SetPacing(DIR_PACE_FREE);
+  shot = CAutoReplayShot::Create(AUTOREPLAY_STOPPAGE, 0, 1, -1, -1);
+  ASSERT_TRUE(manager->StartShot(shot));
+  int passes = 0;
+  for (; manager->HoldsReplay() && passes < 1000; ++passes) DIR_GameFrame();
+  EXPECT_EQ(manager->FramePace(), DIR_STEP_MS);
+  EXPECT_NEAR(passes, 4000 / DIR_STEP_MS, 2);
+  DIR_SetPacing(DIR_PACE_REAL_TIME);
   delete shot;
   CAutoReplayManager::Destroy();
   INPUTPACE_install();

@@ -196,4 +196,35 @@ TEST(ChoreoTrajectory, AnObjectsPathIsKeyedWhileHeldAndRestoredOnDetach) {
   EXPECT_EQ(path.positionOrder, 1);
 }
 
+
+// A replay holds every object's path and lets go at its end: the object's own
+// controller must drive the path again, or the object never moves after the
+// first replay of the match.
+TEST(ChoreoTrajectory, DetachGivesThePathBackToTheControllerItHadForEveryLaterReplay) {
+  // A figure, and the crowd figure, whose controller changes nothing but holds the path all the same.
+  for (const int handle : {44, CChoreoTrajectory::kInertHandle}) {
+    CSimClock clock;
+    CTrajectory path;
+    CNetTrajectory ai(44, &clock);
+    ai.InitPosition(10, 0, 20);
+    ai.Attach(&path);
+    CChoreoTrajectory choreo;
+    choreo.Init(handle, &clock);
+    for (int replay = 0; replay < 2; ++replay) {
+      choreo.Attach(&path);
+      choreo.Attach(&path);  // a second hold keeps the first copy
+      EXPECT_FALSE(ai.Active());
+      choreo.SetPoseFacing({100, 0, 200}, {1, 0, 2}, CAngle(0.0f));
+      choreo.Detach();
+      EXPECT_EQ(path.controller, &ai) << "handle " << handle << ", replay " << replay;
+      EXPECT_TRUE(ai.Active()) << "handle " << handle << ", replay " << replay;
+      EXPECT_FALSE(choreo.Active());
+      EXPECT_EQ(path.keys[0].x, 10.0f) << "handle " << handle << ", replay " << replay;
+    }
+    ai.InitPosition(30, 0, 40);
+    ai.WriteKeys();
+    EXPECT_EQ(path.keys[0].x, 30.0f) << "the simulation writes the path again";
+  }
+}
+
 }  // namespace
