@@ -106,6 +106,8 @@
 #include "platform/runtime/cpu.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/settings/settings.h"
+#include "host/d3d8/direct3d.h"
+#include "qxgl/device/device_context.h"
 #include "qxgl/methods/skinning.h"
 #include "replay/data_provider.h"
 
@@ -429,6 +431,7 @@ void RunLlvmpipe(benchmark::State& state, bool scoreboard, bool players = false)
   GLuint query = 0;
   glGenQueries(1, &query);
   glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+  const uint64_t driverDrawsBefore = QXGL::GetD3DDevice()->DriverDrawCalls();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) session.Frame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -438,6 +441,8 @@ void RunLlvmpipe(benchmark::State& state, bool scoreboard, bool players = false)
   glDeleteQueries(1, &query);
   const auto frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["triangles_per_frame"] = static_cast<double>(triangles) / frames;
+  state.counters["driver_draws_per_frame"] =
+      static_cast<double>(QXGL::GetD3DDevice()->DriverDrawCalls() - driverDrawsBefore) / frames;
   if (scene.viewportsDrawn[0] - drawnBefore != static_cast<int>(state.iterations()))
     state.SkipWithError("a frame drew no main viewport");
   if (itemDraws - itemDrawsBefore != SCREEN2D_ITEMS * state.iterations()) state.SkipWithError("a 2D item was not drawn");
