@@ -48,8 +48,11 @@
 // the indicators stayed as set; the scoreboard runs check that the switch
 // stayed on, the display was drawn and bulbs lit; the players' runs that
 // every player was drawn with a shadow and a reflection each frame.
-// Known gap: the whole frames are far from the bar (47 ms of main-thread processor time a frame for the arena, 137
-// with the players, against 10): every geoprim is its own draw, and llvmpipe's vertex work runs on the main thread.
+// The whole frames also report the driver's draws a frame.
+// Known gap: the whole frames are far from the bar (13-20 ms of main-thread processor time a frame for the arena, 43
+// with the players, against 10, on a loaded machine): llvmpipe's vertex, point and triangle set-up work runs on the
+// main thread; the full spray ring's 49,000 points are more than half of the arena's frame, and every player is drawn
+// three times (figure, shadow, reflection).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
