@@ -4,8 +4,8 @@
 // allocation and checked before its free, on every side alike.
 //
 // glibc moves its trim and mmap thresholds after large frees, so its speed
-// would depend on what ran before: both are fixed at their defaults before
-// any benchmark runs. mimalloc is loaded on its own (its library replaces
+// would depend on what ran before: both are fixed at their defaults at the
+// start of every churn (the render device sets its own when it starts). mimalloc is loaded on its own (its library replaces
 // malloc when linked, which would change every other benchmark's peer).
 // Debian's jemalloc needs the initial-exec TLS block and cannot be loaded
 // beside glibc's malloc: its churn runs in a child program linked with it
@@ -25,14 +25,14 @@
 
 namespace {
 
-const bool glibcThresholdsFixed = [] {
+void fixGlibcThresholds() {
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-  return true;
-}();
+}
 
 template <typename Allocate, typename Free>
 void runChurn(benchmark::State& state, Allocate allocate, Free release) {
+  fixGlibcThresholds();
   churn::Slots slots;
   churn::Outcome outcome;
   for (auto _ : state) {
@@ -57,7 +57,6 @@ void BM_Churn_GameHeap(benchmark::State& state) {
 BENCHMARK(BM_Churn_GameHeap)->Unit(benchmark::kMillisecond);
 
 void BM_Churn_glibc_malloc(benchmark::State& state) {
-  benchmark::DoNotOptimize(glibcThresholdsFixed);
   runChurn(
       state, [](int32_t size) { return std::malloc(size); }, [](void* block) { std::free(block); });
 }

@@ -48,8 +48,11 @@
 // the indicators stayed as set; the scoreboard runs check that the switch
 // stayed on, the display was drawn and bulbs lit; the players' runs that
 // every player was drawn with a shadow and a reflection each frame.
-// Known gap: the whole frames are far from the bar (47 ms of main-thread processor time a frame for the arena, 137
-// with the players, against 10): every geoprim is its own draw, and llvmpipe's vertex work runs on the main thread.
+// The whole frames also report the driver's draws a frame.
+// Known gap: the whole frames are far from the bar (13-20 ms of main-thread processor time a frame for the arena, 43
+// with the players, against 10, on a loaded machine): llvmpipe's vertex, point and triangle set-up work runs on the
+// main thread; the full spray ring's 49,000 points are more than half of the arena's frame, and every player is drawn
+// three times (figure, shadow, reflection).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,6 +109,8 @@
 #include "platform/runtime/cpu.h"
 #include "platform/runtime/game_timer.h"
 #include "platform/settings/settings.h"
+#include "host/d3d8/direct3d.h"
+#include "qxgl/device/device_context.h"
 #include "qxgl/methods/skinning.h"
 #include "replay/data_provider.h"
 
@@ -429,6 +434,7 @@ void RunLlvmpipe(benchmark::State& state, bool scoreboard, bool players = false)
   GLuint query = 0;
   glGenQueries(1, &query);
   glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+  const uint64_t driverDrawsBefore = QXGL::GetD3DDevice()->DriverDrawCalls();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) session.Frame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -438,6 +444,8 @@ void RunLlvmpipe(benchmark::State& state, bool scoreboard, bool players = false)
   glDeleteQueries(1, &query);
   const auto frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["triangles_per_frame"] = static_cast<double>(triangles) / frames;
+  state.counters["driver_draws_per_frame"] =
+      static_cast<double>(QXGL::GetD3DDevice()->DriverDrawCalls() - driverDrawsBefore) / frames;
   if (scene.viewportsDrawn[0] - drawnBefore != static_cast<int>(state.iterations()))
     state.SkipWithError("a frame drew no main viewport");
   if (itemDraws - itemDrawsBefore != SCREEN2D_ITEMS * state.iterations()) state.SkipWithError("a 2D item was not drawn");

@@ -369,14 +369,17 @@ void SPRAY_Draw() {
   const float* P = Row(*s);
   s->batch->SetWorldMatrix(g_IdentityMatrix4);
   s->batch->SetPrimitiveType(kPointList);
+  // Every particle's points go into one draw (the batch flushes by itself
+  // when its store fills): the points keep their order, so the picture is
+  // that of a draw per particle.
   Vector4 points[SPRAY_MAX_POINTS];
   for (int i = s->tail; i != s->head; i = Next(i)) {
     const SprayParticle& p = s->particles[i];
     const uint32_t colour = SPRAY_Colour(P, p.alphaRate, p.age);
     const int n = SPRAY_ParticlePoints(p, points);
     for (int j = 0; j < n; ++j) s->batch->AddVertex(points[j], colour);
-    s->batch->Flush();
   }
+  s->batch->Flush();
 }
 
 void SPRAY_Emit(const Vector4& originA, const Vector4& originB, const Vector3& u, float spread, float alphaRate) {

@@ -1,7 +1,9 @@
 #include "cmn/render_qxgl/screen_2d.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/render_qxgl/hr_interface.h"
@@ -96,12 +98,37 @@ uint32_t Lighten(uint32_t colour) {
 // Each channel halved, alpha kept.
 uint32_t Darken(uint32_t colour) { return (colour & 0xFF000000u) | (colour >> 1 & 0x007F7F7Fu); }
 
-void DrawCorners(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
-                 const uint32_t colours[4]) {
-  const float z = layer.quadDepth;
-  const Vector4 corners[4] = {{x0, y0, z, 1}, {x1, y1, z, 1}, {x2, y2, z, 1}, {x3, y3, z, 1}};
-  CRender::DrawQuad(corners, colours, nullptr);
-}
+// The quads of one box, drawn together: each quad as the two triangles its
+// own strip (corners 0, 1, 3, 2) would make, so the box looks as if each
+// quad were drawn alone.
+struct BoxQuads {
+  static constexpr int kMost = 5;
+  Vector4 corners[4 * kMost];
+  uint32_t colours[4 * kMost];
+  int count = 0;
+
+  void Add(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3, const uint32_t c[4]) {
+    if (count == kMost) return;
+    const float z = layer.quadDepth;
+    const Vector4 quad[4] = {{x0, y0, z, 1}, {x1, y1, z, 1}, {x2, y2, z, 1}, {x3, y3, z, 1}};
+    for (int i = 0; i < 4; ++i) {
+      corners[4 * count + i] = quad[i];
+      colours[4 * count + i] = c[i];
+    }
+    ++count;
+  }
+  void Draw() const {
+    uint16_t indices[6 * kMost];
+    for (int q = 0; q < count; ++q) {
+      const auto at = static_cast<uint16_t>(4 * q);
+      const uint16_t triangles[6] = {at, static_cast<uint16_t>(at + 1), static_cast<uint16_t>(at + 3),
+                                     static_cast<uint16_t>(at + 3), static_cast<uint16_t>(at + 1),
+                                     static_cast<uint16_t>(at + 2)};
+      std::copy(std::begin(triangles), std::end(triangles), indices + 6 * q);
+    }
+    CRender::DrawIndexedTriangles(2 * count, indices, corners, colours, nullptr);
+  }
+};
 
 void PushBoxStates() {
   GMPushRenderState(kStateDepthTest, 1);
@@ -314,23 +341,25 @@ void RENDER_FillRect(float x, float y, float width, float height, uint32_t argb)
 void RENDER_DrawBoxAbsolute(float x, float y, float w, float h, uint32_t topLeft, uint32_t topRight,
                             uint32_t bottomRight, uint32_t bottomLeft, int, int bevel) {
   PushBoxStates();
+  BoxQuads quads;
   if (bevel == 1) {
     const float b = kBevel;
     const uint32_t left[4] = {Lighten(topLeft), Lighten(topLeft), Lighten(bottomLeft), Lighten(bottomLeft)};
-    DrawCorners(x, y, x + b, y + b, x + b, y + h - b, x, y + h, left);
+    quads.Add(x, y, x + b, y + b, x + b, y + h - b, x, y + h, left);
     const uint32_t top[4] = {Lighten(topLeft), Lighten(topRight), Lighten(topRight), Lighten(topLeft)};
-    DrawCorners(x, y, x + w, y, x + w - b, y + b, x + b, y + b, top);
+    quads.Add(x, y, x + w, y, x + w - b, y + b, x + b, y + b, top);
     const uint32_t bottom[4] = {Darken(bottomLeft), Darken(bottomLeft), Darken(bottomRight), Darken(bottomRight)};
-    DrawCorners(x, y + h, x + b, y + h - b, x + w - b, y + h - b, x + w, y + h, bottom);
+    quads.Add(x, y + h, x + b, y + h - b, x + w - b, y + h - b, x + w, y + h, bottom);
     const uint32_t right[4] = {Darken(topRight), Darken(bottomRight), Darken(bottomRight), Darken(topRight)};
-    DrawCorners(x + w, y, x + w, y + h, x + w - b, y + h - b, x + w - b, y + b, right);
+    quads.Add(x + w, y, x + w, y + h, x + w - b, y + h - b, x + w - b, y + b, right);
     x += b;
     y += b;
     w -= 2 * b;
     h -= 2 * b;
   }
   const uint32_t colours[4] = {topLeft, topRight, bottomRight, bottomLeft};
-  DrawCorners(x, y, x + w, y, x + w, y + h, x, y + h, colours);
+  quads.Add(x, y, x + w, y, x + w, y + h, x, y + h, colours);
+  quads.Draw();
   PopBoxStates();
 }
 

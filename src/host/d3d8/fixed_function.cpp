@@ -37,7 +37,7 @@ uniform vec3 uLightDirection[8];
 uniform vec4 uFogRange;  // start, end, density
 out vec4 vDiffuse;
 out vec4 vSpecular;
-out vec4 vTex[8];
+out vec4 vTex[TEX_SETS];
 out float vFog;       // the fog factor of vertex fog
 out float vEyeDepth;  // the eye distance of table fog on W
 
@@ -91,7 +91,7 @@ void main() {
 #else
   vFog = 1.0;
 #endif
-  for (int i = 0; i < 8; ++i) vTex[i] = aTex[i];
+  for (int i = 0; i < TEX_SETS; ++i) vTex[i] = aTex[i];
 }
 )";
 
@@ -99,7 +99,7 @@ void main() {
 const char kFragmentHead[] = R"(
 in vec4 vDiffuse;
 in vec4 vSpecular;
-in vec4 vTex[8];
+in vec4 vTex[TEX_SETS];
 in float vFog;
 in float vEyeDepth;
 uniform sampler2D uTexture0, uTexture1, uTexture2, uTexture3, uTexture4, uTexture5, uTexture6, uTexture7;
@@ -227,6 +227,17 @@ const char* AlphaCondition(uint32_t function) {
     case D3DCMP_GREATEREQUAL: return "a >= uAlphaRef";
     default: return "true";
   }
+}
+
+// The texture coordinate sets the vertex program passes on: those the stages
+// read (at least one), so that the rasteriser sets up no others for each
+// triangle; a translated vertex shader writes all eight.
+uint32_t TexSetsPassed(const std::vector<uint32_t>& key, uint32_t vertexShader) {
+  if (vertexShader) return VertexLayout::kTexCoordSets;
+  uint32_t sets = 1;
+  for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
+    sets = std::max(sets, key[kFixedFields + stage * kStageFields + kCoordinateSet] + 1);
+  return sets;
 }
 
 std::string Define(const char* name, uint32_t value) {
@@ -410,7 +421,8 @@ bool FixedFunctionProgram::Make(const Key& key, uint32_t vertexShader, Program* 
              Define("AMBIENT_SOURCE", key[kAmbientSource]) + Define("EMISSIVE_SOURCE", key[kEmissiveSource]) +
              Define("SPECULAR_ENABLE", key[kSpecularEnable]) + Define("FOG_KIND", key[kFogKind]) +
              Define("FOG_MODE", key[kFogMode]) + Define("INSTANCED", key[kInstanced]) +
-             Define("INSTANCE_MATRIX", kInstanceMatrixLocation) + "#define ALPHA_PASSES " + AlphaCondition(key[kAlphaFunction]) + "\n";
+             Define("INSTANCE_MATRIX", kInstanceMatrixLocation) + Define("TEX_SETS", TexSetsPassed(key, vertexShader)) +
+             "#define ALPHA_PASSES " + AlphaCondition(key[kAlphaFunction]) + "\n";
   std::string fragmentSource = defines + kFragmentHead;
   for (uint32_t stage = 0; stage < key[kStagesInUse]; ++stage)
     fragmentSource += StageSource(stage, &key[kFixedFields + stage * kStageFields]);

@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -24,6 +25,22 @@ DebugOutput debugOutput = StandardErrorOutput;
 // devices rather than at the exit of the process.
 EGLDisplay surfaceless = EGL_NO_DISPLAY;
 int liveContexts = 0;
+
+// The CPU rasteriser allocates its bins and the draws' vertex copies afresh
+// every frame and frees them at its end. With glibc's default thresholds the
+// heap's freed top goes back to the system and is taken again a frame later,
+// each time stopping the rasteriser's threads to flush their address maps; a
+// heap that keeps what it freed (up to 64 MiB) and serves blocks up to 16 MiB
+// itself reuses the same memory frame after frame. Set once, before the first
+// context; a heap that has no such thresholds (a sanitizer's) draws the same.
+void KeepHeapAcrossFrames() {
+  static const bool set = [] {
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+  }();
+  (void)set;
+}
 
 // Keeps the driver's libraries loaded once the display is terminated: Mesa
 // keeps allocations of its own to the end of the process, which the leak
@@ -83,6 +100,7 @@ void DebugPrint(const char* format, ...) {
 }
 
 GlContext* GlContext::Create() {
+  KeepHeapAcrossFrames();
   EGLDisplay display = Display();
   if (display == EGL_NO_DISPLAY) return nullptr;
   ++liveContexts;
@@ -113,6 +131,7 @@ GlContext* GlContext::Create() {
 }
 
 GlContext* GlContext::CreateForWindow(host::Window* window) {
+  KeepHeapAcrossFrames();
   host::WindowGlContext* made = host::createWindowGlContext(window);
   if (!made) return nullptr;
   return new GlContext(host::nativeGlContext(made), made);

@@ -15,9 +15,11 @@
 #include "cmn/render_qxgl/ice_effects.h"
 #include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/render_allocator.h"
+#include "host/d3d8/direct3d.h"
 #include "lib/cmn/render_qxgl/viewport.h"
 #include "platform/math/runtime_rand.h"
 #include "platform/memory/memory.h"
+#include "qxgl/device/device_context.h"
 #include "render_world_fixture.h"
 
 namespace {
@@ -480,7 +482,9 @@ class IceSprayPicture : public RenderWorldFixture {
   }
   // Ages the spray by step inside the viewport (the point counts follow its
   // projector), draws it through its render object and keeps the pixels.
-  void Draw(float step) {
+  // With oneByOne the spray is not aged and each live particle is drawn on
+  // its own, tail first, as a ring of one.
+  void Draw(float step, bool oneByOne = false) {
     HockeyRenderScene* scene = RENDER_GetHockeyRenderScene();
     ASSERT_NE(scene, nullptr);
     CRenderViewPort* viewport = scene->viewports[0];
@@ -488,8 +492,22 @@ class IceSprayPicture : public RenderWorldFixture {
     viewport->camera->SetMatrix(LookAt({0, 200, -700}, {0, 60, 0}));
     viewport->Begin();
     viewport->Clear();
-    SPRAY_Update(step);
-    spray.Render();
+    const uint64_t draws = QXGL::GetD3DDevice()->DriverDrawCalls();
+    if (oneByOne) {
+      IceSpraySystem* s = SPRAY_Get();
+      const int tail = s->tail, head = s->head;
+      for (int i = tail; i != head; i = (i + 1) % SPRAY_RING) {
+        s->tail = i;
+        s->head = (i + 1) % SPRAY_RING;
+        spray.Render();
+      }
+      s->tail = tail;
+      s->head = head;
+    } else {
+      SPRAY_Update(step);
+      spray.Render();
+    }
+    driverDraws = QXGL::GetD3DDevice()->DriverDrawCalls() - draws;
     int width = 0, height = 0;
     ASSERT_TRUE(SCREENSHOT_ReadBackBuffer(&pixels, &width, &height));
     for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
@@ -511,7 +529,36 @@ class IceSprayPicture : public RenderWorldFixture {
   RuntimeRandom random;
   CHRSpray spray;
   std::vector<uint32_t> pixels;
+  uint64_t driverDraws = 0;
 };
+
+// Thirty bursts side by side, crossing one another: every live particle's
+// points go to the driver in one draw, and the picture is the one drawn a
+// particle at a time.
+TEST_F(IceSprayPicture, EveryParticleGoesIntoOneDrawWithThePictureOfADrawEach) {
+  Start();
+  ASSERT_NE(SPRAY_Get(), nullptr);
+  constexpr int kBursts = 30;
+  for (int b = 0; b < kBursts; ++b) {
+    CPlayerAnimPart part;
+    const float x = static_cast<float>(b - kBursts / 2) * 12.0f;
+    const float feet[2][3] = {{x - 20, 5, 0}, {x + 20, 5, 0}};
+    for (int foot = 0; foot < 2; ++foot) {
+      std::memcpy(part.feet[foot].position, feet[foot], sizeof feet[foot]);
+      part.feet[foot].vector[0] = (foot ? 300.0f : -300.0f) + static_cast<float>(b) * 10.0f;
+      part.feet[foot].vector[1] = 500.0f;
+      part.feet[foot].vector[2] = 200.0f - static_cast<float>(b) * 10.0f;
+    }
+    SPRAY_EmitBurst(&part);
+  }
+  Draw(0.1f);
+  EXPECT_EQ(driverDraws, 1u);
+  const std::vector<uint32_t> together = pixels;
+  EXPECT_GT(Lit(), 200);
+  Draw(0.0f, true);
+  EXPECT_EQ(driverDraws, static_cast<uint64_t>(kBursts));
+  EXPECT_EQ(goldentest::DifferingPixels(together, pixels), 0u);
+}
 
 TEST_F(IceSprayPicture, ABurstFliesOutFallsAndFadesOverItsLife) {
   Start();

@@ -15,6 +15,8 @@
 #include "platform/image/font.h"
 #include "platform/image/shape.h"
 #include "platform/image/shape_file.h"
+#include "host/d3d8/direct3d.h"
+#include "qxgl/device/device_context.h"
 #include "qxgl/fonts/font_device.h"
 #include "render_world_fixture.h"
 #include "support/sheet_fixture.h"
@@ -251,6 +253,27 @@ TEST_F(Screen2D, FillsBoxesAndBevelsCoverTheirUnits) {
   fill = 0;
   for (int x = 100; x < 130; ++x) fill += At(x, 65) == 0xFF808080u;
   EXPECT_EQ(fill, 10) << "a quad is a box without bevel";
+}
+
+// A bevelled box's frame and face go to the driver in one draw (its pixels
+// are those of the golden picture of the primitives below, whose box has four
+// corner colours).
+TEST_F(Screen2D, ABevelledBoxIsOneDraw) {
+  ASSERT_NO_FATAL_FAILURE(RENDER_Set2DMode(0));
+  static bool box = false;
+  Recorder r;
+  r.paint = [](Screen2DItem*) {
+    if (box) RENDER_DrawBox(0, 30, 160, 60, 0xFFC02020u, 0xFF2020C0u, 0xFF20C020u, 0xFFC0C020u, 0, 1);
+  };
+  Add(r, SCREEN2D_CLASS_GENERAL, 40, 40);
+  uint64_t draws[2] = {};
+  for (const bool with : {false, true}) {
+    box = with;
+    const uint64_t before = QXGL::GetD3DDevice()->DriverDrawCalls();
+    Pass();
+    draws[with] = QXGL::GetD3DDevice()->DriverDrawCalls() - before;
+  }
+  EXPECT_EQ(draws[1] - draws[0], 1u);
 }
 
 // A shape file of one 8 x 8 entry whose quadrants are red, green, blue and
