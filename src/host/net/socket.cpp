@@ -205,6 +205,17 @@ int netConnectedNow(int socket) {
   return error == 0 ? 1 : 0;
 }
 
+int netReadable(const int* sockets, int count, bool* readable) {
+  constexpr int kMost = 64;
+  if (count < 0 || count > kMost || (count > 0 && (!sockets || !readable))) return kNetOther;
+  pollfd entries[kMost];
+  for (int i = 0; i < count; ++i) entries[i] = {sockets[i], POLLIN, 0};
+  const int ready = ::poll(entries, static_cast<nfds_t>(count), 0);
+  if (ready < 0) return failure();
+  for (int i = 0; i < count; ++i) readable[i] = (entries[i].revents & (POLLIN | POLLERR)) != 0;
+  return ready;
+}
+
 int netRouteSource(int socket, const NetAddress& destination, NetAddress* local) {
   int result = netConnect(socket, destination);
   if (result < 0) return result;

@@ -68,6 +68,10 @@ int netPeerAddress(int socket, NetAddress* address);
 int netLocalAddress(int socket, NetAddress* address);
 // 1 when the socket is writable at once and has no pending error, else 0.
 int netConnectedNow(int socket);
+// Asks once, without waiting, which of count sockets have something to read
+// (a datagram, or an error to report): readable[i] is set for each; answers
+// how many, or a NetError.
+int netReadable(const int* sockets, int count, bool* readable);
 // The local address this machine would send from toward destination (the
 // route's source, found by connecting the given datagram socket); a NetError
 // when there is no route.

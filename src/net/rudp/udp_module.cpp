@@ -547,6 +547,26 @@ void UdpModule::Pass() {
       if (empty[i] == socket) return true;
     return false;
   };
+  // One question for every socket first: those with nothing waiting count as
+  // found empty, so a pass that finds nothing costs one call, not one a socket.
+  SootwireSocket* listed[kEmptySocketsPerPass];
+  int listedCount = 0;
+  bool allListed = true;
+  for (UdpModule* module = moduleList; module && allListed; module = module->next) {
+    if (!module->socket) continue;
+    bool known = false;
+    for (int i = 0; i < listedCount; ++i) known = known || listed[i] == module->socket;
+    if (known) continue;
+    if (listedCount == kEmptySocketsPerPass) {
+      allListed = false;
+    } else {
+      listed[listedCount++] = module->socket;
+    }
+  }
+  bool readable[kEmptySocketsPerPass];
+  if (allListed && listedCount > 0 && SocketsReadable(listed, listedCount, readable) >= 0)
+    for (int i = 0; i < listedCount; ++i)
+      if (!readable[i]) empty[emptyCount++] = listed[i];
   for (int count = 0; count < kDatagramsPerPass;) {
     bool any = false;
     for (UdpModule* module = moduleList; module && !any; module = module->next) {

@@ -334,6 +334,18 @@ int SocketRecv(SootwireSocket* record, void* buffer, int size, int flags, SockAd
   return result;
 }
 
+int SocketsReadable(SootwireSocket* const* sockets, int count, bool* readable) {
+  constexpr int kMost = 64;
+  if (count < 0 || count > kMost || (count > 0 && (!sockets || !readable))) return kSootwireOther;
+  int handles[kMost];
+  for (int i = 0; i < count; ++i) {
+    if (!usable(sockets[i])) return kSootwireOther;
+    handles[i] = sockets[i]->handle;
+  }
+  const int ready = host::netReadable(handles, count, readable);
+  return ready < 0 ? mapped(ready) : ready;
+}
+
 int SocketInfo(SootwireSocket* record, int32_t code, SockAddr* address, int* length) {
   if (address) {
     if (!length || *length < kSockAddrLength) return kSootwireOther;

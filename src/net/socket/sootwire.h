@@ -94,6 +94,10 @@ int SocketShareAddress(SootwireSocket* socket);
 // Receive flag that swaps the answers -1 and 0.
 constexpr int kRecvSwapClosed = 0x20;
 int SocketRecv(SootwireSocket* socket, void* buffer, int size, int flags, SockAddr* address, int* addressLength);
+// Which of count (at most 64) sockets have something to receive, asked in
+// one call without waiting: readable[i] for each; the number readable, or a
+// transport result.
+int SocketsReadable(SootwireSocket* const* sockets, int count, bool* readable);
 
 constexpr int32_t FourCC(const char (&code)[5]) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |

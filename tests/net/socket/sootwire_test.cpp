@@ -94,6 +94,34 @@ TEST(SootwireSocket, DatagramSourceCarriesTheReceiveTimeInItsPadding) {
   EXPECT_EQ(std::memcmp(source.zero, stamp, 4), 0);
 }
 
+// One question tells which sockets hold a datagram; the datagram stays
+// there for the receive, and a socket read empty is not readable again.
+TEST(SootwireSocket, ReadableSocketsAreThoseWithADatagramWaiting) {
+  RawPeer a, b, c;
+  SootwireSocket* const sockets[3] = {a.socket, b.socket, c.socket};
+  bool readable[3] = {true, true, true};
+  EXPECT_EQ(SocketsReadable(sockets, 3, readable), 0);
+  EXPECT_FALSE(readable[0] || readable[1] || readable[2]);
+  a.sendTo(c.port, {7});
+  runUntil([&] { return SocketsReadable(sockets, 3, readable) == 1; }, [] {});
+  EXPECT_FALSE(readable[0]);
+  EXPECT_FALSE(readable[1]);
+  EXPECT_TRUE(readable[2]);
+  uint8_t buffer[4];
+  EXPECT_EQ(SocketRecv(c.socket, buffer, sizeof buffer, 0, nullptr, nullptr), 1) << "the datagram is still there";
+  EXPECT_EQ(SocketsReadable(sockets, 3, readable), 0);
+  EXPECT_FALSE(readable[2]);
+  // Refused: no sockets array, too many sockets, a closed record.
+  EXPECT_LT(SocketsReadable(nullptr, 1, readable), 0);
+  SootwireSocket* many[65] = {};
+  bool manyReadable[65];
+  EXPECT_LT(SocketsReadable(many, 65, manyReadable), 0);
+  SootwireSocket closed;
+  SootwireSocket* const withClosed[1] = {&closed};
+  EXPECT_LT(SocketsReadable(withClosed, 1, readable), 0);
+  EXPECT_EQ(SocketsReadable(sockets, 0, nullptr), 0);
+}
+
 TEST(SootwireSocket, AcceptRefusesShortAddressBuffers) {
   StreamPair pair;
   SockAddr address{};
