@@ -587,7 +587,8 @@ void UdpModule::Pass() {
       any = true;
       count += got;
       for (int i = 0; i < got; ++i)
-        if (batch[i].length > 0) Dispatch(module->socket, datagrams[i], static_cast<int>(batch[i].length), batch[i].from);
+        if (batch[i].length > 0)
+          Dispatch(module->socket, datagrams[i], static_cast<int>(batch[i].length), batch[i].from);
     }
     if (!any) break;
   }
