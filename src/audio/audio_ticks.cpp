@@ -16,4 +16,4 @@ void AUDIO_SetTickSource(uint32_t (*source)()) { tickSource = source ? source : 
 
 void AUDIO_NamePrintChannel() { PRINT_namechannel(PRINT_AUDIO, "audio"); }
 
-uint32_t AUDIO_OutputFrame() { return SND_outputstate().framesWritten; }
+uint32_t AUDIO_OutputFrame() { return static_cast<uint32_t>(SND_outputstate().outputFrame); }

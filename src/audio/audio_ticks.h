@@ -13,5 +13,6 @@ void AUDIO_SetTickSource(uint32_t (*source)());
 constexpr int PRINT_AUDIO = 23;
 void AUDIO_NamePrintChannel();
 // The output frame the next mixed sound lands on (the WAV sink's frame 0 is
-// its first sample).
+// its first sample), counted without the mixer's 300-s restart; it wraps
+// only after 2^32 frames (27 hours at 44,100 Hz).
 uint32_t AUDIO_OutputFrame();

@@ -158,34 +158,73 @@ long netSendFrom(int socket, const void* data, size_t length, const NetAddress& 
   return sent >= 0 ? static_cast<long>(sent) : failure();
 }
 
+namespace {
+
+// A receive's message record over one buffer, with room for the source and
+// the local address the datagram arrived at.
+struct ReceiveRecord {
+  sockaddr_storage posix{};
+  iovec piece{};
+  alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  void prepare(msghdr* message, void* buffer, size_t size) {
+    piece = {buffer, size};
+    *message = {};
+    message->msg_name = &posix;
+    message->msg_namelen = sizeof posix;
+    message->msg_iov = &piece;
+    message->msg_iovlen = 1;
+    message->msg_control = control;
+    message->msg_controllen = sizeof control;
+  }
+  // The source, with the arrival address in its padding bytes 4 to 7.
+  void source(msghdr* message, NetAddress* from) const {
+    fromPosix(posix, from);
+    for (cmsghdr* header = CMSG_FIRSTHDR(message); header; header = CMSG_NXTHDR(message, header)) {
+      if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
+      in_pktinfo info;
+      std::memcpy(&info, CMSG_DATA(header), sizeof info);
+      std::memcpy(from->zero + 4, &info.ipi_spec_dst, 4);
+    }
+  }
+};
+
+}  // namespace
+
 long netRecv(int socket, void* buffer, size_t size, int flags, NetAddress* from) {
   int posixFlags = (flags & kNetPeek) ? MSG_PEEK : 0;
   ssize_t received;
   if (from) {
-    sockaddr_storage posix{};
-    iovec piece{buffer, size};
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr message{};
-    message.msg_name = &posix;
-    message.msg_namelen = sizeof posix;
-    message.msg_iov = &piece;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    ReceiveRecord record;
+    msghdr message;
+    record.prepare(&message, buffer, size);
     received = ::recvmsg(socket, &message, posixFlags);
-    if (received >= 0) {
-      fromPosix(posix, from);
-      for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
-        in_pktinfo info;
-        std::memcpy(&info, CMSG_DATA(header), sizeof info);
-        std::memcpy(from->zero + 4, &info.ipi_spec_dst, 4);
-      }
-    }
+    if (received >= 0) record.source(&message, from);
   } else {
     received = ::recv(socket, buffer, size, posixFlags);
   }
   return received >= 0 ? static_cast<long>(received) : failure();
+}
+
+int netRecvBatch(int socket, NetDatagram* datagrams, int count) {
+  constexpr int kMost = 16;
+  if (count < 0 || count > kMost || (count > 0 && !datagrams)) return kNetOther;
+  if (count == 0) return 0;
+  ReceiveRecord records[kMost];
+  mmsghdr messages[kMost];
+  for (int i = 0; i < count; ++i) {
+    records[i].prepare(&messages[i].msg_hdr, datagrams[i].buffer, datagrams[i].size);
+    messages[i].msg_len = 0;
+  }
+  const int taken = ::recvmmsg(socket, messages, static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+  if (taken < 0) {
+    const int error = failure();
+    return error == kNetWouldBlock ? 0 : error;
+  }
+  for (int i = 0; i < taken; ++i) {
+    datagrams[i].length = static_cast<long>(messages[i].msg_len);
+    records[i].source(&messages[i].msg_hdr, &datagrams[i].from);
+  }
+  return taken;
 }
 
 int netSetTimeToLive(int socket, int ttl) {
@@ -203,6 +242,17 @@ int netConnectedNow(int socket) {
   socklen_t length = sizeof error;
   if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return 0;
   return error == 0 ? 1 : 0;
+}
+
+int netReadable(const int* sockets, int count, bool* readable) {
+  constexpr int kMost = 64;
+  if (count < 0 || count > kMost || (count > 0 && (!sockets || !readable))) return kNetOther;
+  pollfd entries[kMost];
+  for (int i = 0; i < count; ++i) entries[i] = {sockets[i], POLLIN, 0};
+  const int ready = ::poll(entries, static_cast<nfds_t>(count), 0);
+  if (ready < 0) return failure();
+  for (int i = 0; i < count; ++i) readable[i] = (entries[i].revents & (POLLIN | POLLERR)) != 0;
+  return ready;
 }
 
 int netRouteSource(int socket, const NetAddress& destination, NetAddress* local) {

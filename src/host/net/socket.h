@@ -55,6 +55,18 @@ long netSend(int socket, const void* data, size_t length, int flags, const NetAd
 // arrived at in its padding bytes 4 to 7 (zero when not known).
 long netRecv(int socket, void* buffer, size_t size, int flags, NetAddress* from);
 
+// One datagram of a batch receive: the caller's buffer and its size; the
+// receive gives its length (cut to the size) and its source as netRecv does.
+struct NetDatagram {
+  void* buffer;
+  size_t size;
+  long length;
+  NetAddress from;
+};
+// Up to count datagrams waiting on the socket in one call, without waiting
+// for more: how many were taken (0 when none was waiting), or a NetError.
+int netRecvBatch(int socket, NetDatagram* datagrams, int count);
+
 // Lets other sockets of this machine bind the same address and port (each
 // of them gets every broadcast datagram sent there).
 int netSetReuseAddress(int socket);
@@ -68,6 +80,10 @@ int netPeerAddress(int socket, NetAddress* address);
 int netLocalAddress(int socket, NetAddress* address);
 // 1 when the socket is writable at once and has no pending error, else 0.
 int netConnectedNow(int socket);
+// Asks once, without waiting, which of count sockets have something to read
+// (a datagram, or an error to report): readable[i] is set for each; answers
+// how many, or a NetError.
+int netReadable(const int* sockets, int count, bool* readable);
 // The local address this machine would send from toward destination (the
 // route's source, found by connecting the given datagram socket); a NetError
 // when there is no route.

@@ -40,6 +40,8 @@ constexpr uint32_t kAcknowledgeIdleMs = 2500;
 // between two acknowledgements.
 constexpr int kAcknowledgeBytes = kWindowBytes / 2;
 constexpr int kDatagramsPerPass = 256;
+// Datagrams one receive call takes from a socket.
+constexpr int kDatagramsPerCall = 8;
 // Sockets a pass remembers as found empty (more are asked again, as before).
 constexpr int kEmptySocketsPerPass = 16;
 
@@ -535,11 +537,13 @@ void UdpModule::Periodic() {
 }
 
 void UdpModule::Pass() {
-  // Datagrams in, one socket after another, until none is waiting; one byte
-  // more than a datagram may hold shows those that were cut short. A socket
-  // found empty is not asked again in the pass: a datagram arriving meanwhile
-  // waits for the next pass, as one arriving just after the pass would.
-  uint8_t datagram[kUdpDatagramBytes + 1];
+  // Datagrams in, one socket after another, until none is waiting, a few
+  // from a socket in one call; one byte more than a datagram may hold shows
+  // those that were cut short. A socket found empty (a call that found fewer
+  // than it asked for) is not asked again in the pass: a datagram arriving
+  // meanwhile waits for the next pass, as one arriving just after the pass would.
+  uint8_t datagrams[kDatagramsPerCall][kUdpDatagramBytes + 1];
+  host::NetDatagram batch[kDatagramsPerCall];
   SootwireSocket* empty[kEmptySocketsPerPass];
   int emptyCount = 0;
   auto foundEmpty = [&](const SootwireSocket* socket) {
@@ -547,6 +551,26 @@ void UdpModule::Pass() {
       if (empty[i] == socket) return true;
     return false;
   };
+  // One question for every socket first: those with nothing waiting count as
+  // found empty, so a pass that finds nothing costs one call, not one a socket.
+  SootwireSocket* listed[kEmptySocketsPerPass];
+  int listedCount = 0;
+  bool allListed = true;
+  for (UdpModule* module = moduleList; module && allListed; module = module->next) {
+    if (!module->socket) continue;
+    bool known = false;
+    for (int i = 0; i < listedCount; ++i) known = known || listed[i] == module->socket;
+    if (known) continue;
+    if (listedCount == kEmptySocketsPerPass) {
+      allListed = false;
+    } else {
+      listed[listedCount++] = module->socket;
+    }
+  }
+  bool readable[kEmptySocketsPerPass];
+  if (allListed && listedCount > 0 && SocketsReadable(listed, listedCount, readable) >= 0)
+    for (int i = 0; i < listedCount; ++i)
+      if (!readable[i]) empty[emptyCount++] = listed[i];
   for (int count = 0; count < kDatagramsPerPass;) {
     bool any = false;
     for (UdpModule* module = moduleList; module && !any; module = module->next) {
@@ -555,16 +579,16 @@ void UdpModule::Pass() {
       for (UdpModule* earlier = moduleList; earlier != module; earlier = earlier->next)
         if (earlier->socket == module->socket) seen = true;
       if (seen) continue;
-      SockAddr source{};
-      int sourceLength = kSockAddrLength;
-      int got = SocketRecv(module->socket, datagram, sizeof datagram, 0, &source, &sourceLength);
-      if (got == 0 || got < -1) {
-        if (emptyCount < kEmptySocketsPerPass) empty[emptyCount++] = module->socket;
-        continue;
-      }
+      const int wanted = std::min(kDatagramsPerCall, kDatagramsPerPass - count);
+      for (int i = 0; i < wanted; ++i) batch[i] = {datagrams[i], sizeof datagrams[i], 0, {}};
+      const int got = SocketRecvBatch(module->socket, batch, wanted);
+      if (got < wanted && emptyCount < kEmptySocketsPerPass) empty[emptyCount++] = module->socket;
+      if (got <= 0) continue;
       any = true;
-      ++count;
-      if (got > 0) Dispatch(module->socket, datagram, got, source);
+      count += got;
+      for (int i = 0; i < got; ++i)
+        if (batch[i].length > 0)
+          Dispatch(module->socket, datagrams[i], static_cast<int>(batch[i].length), batch[i].from);
     }
     if (!any) break;
   }

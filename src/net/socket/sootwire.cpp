@@ -311,18 +311,34 @@ int SocketShareAddress(SootwireSocket* record) {
   return mapped(host::netSetReuseAddress(record->handle));
 }
 
+namespace {
+
+// The receive time rides in the address's padding, big-endian.
+void stampReceiveTime(SockAddr* address) {
+  const uint32_t now = SootwireTick();
+  address->zero[0] = static_cast<uint8_t>(now >> 24);
+  address->zero[1] = static_cast<uint8_t>(now >> 16);
+  address->zero[2] = static_cast<uint8_t>(now >> 8);
+  address->zero[3] = static_cast<uint8_t>(now);
+}
+
+}  // namespace
+
+int SocketRecvBatch(SootwireSocket* record, host::NetDatagram* datagrams, int count) {
+  if (!usable(record)) return kSootwireOther;
+  const int taken = host::netRecvBatch(record->handle, datagrams, count);
+  if (taken < 0) return mapped(taken);
+  for (int i = 0; i < taken; ++i) stampReceiveTime(&datagrams[i].from);
+  return taken;
+}
+
 int SocketRecv(SootwireSocket* record, void* buffer, int size, int flags, SockAddr* address, int* addressLength) {
   if (!usable(record) || size < 0 || !buffer) return kSootwireOther;
   if (address && (!addressLength || *addressLength < kSockAddrLength)) return kSootwireOther;
   long received = host::netRecv(record->handle, buffer, static_cast<size_t>(size), flags, address);
   int result = received == 0 ? -1 : mapped(received);
   if (received > 0 && address) {
-    // The receive time rides in the address's padding, big-endian.
-    uint32_t now = SootwireTick();
-    address->zero[0] = static_cast<uint8_t>(now >> 24);
-    address->zero[1] = static_cast<uint8_t>(now >> 16);
-    address->zero[2] = static_cast<uint8_t>(now >> 8);
-    address->zero[3] = static_cast<uint8_t>(now);
+    stampReceiveTime(address);
     *addressLength = kSockAddrLength;
   }
   if (flags & kRecvSwapClosed) {
@@ -332,6 +348,18 @@ int SocketRecv(SootwireSocket* record, void* buffer, int size, int flags, SockAd
       result = -1;
   }
   return result;
+}
+
+int SocketsReadable(SootwireSocket* const* sockets, int count, bool* readable) {
+  constexpr int kMost = 64;
+  if (count < 0 || count > kMost || (count > 0 && (!sockets || !readable))) return kSootwireOther;
+  int handles[kMost];
+  for (int i = 0; i < count; ++i) {
+    if (!usable(sockets[i])) return kSootwireOther;
+    handles[i] = sockets[i]->handle;
+  }
+  const int ready = host::netReadable(handles, count, readable);
+  return ready < 0 ? mapped(ready) : ready;
 }
 
 int SocketInfo(SootwireSocket* record, int32_t code, SockAddr* address, int* length) {

@@ -94,6 +94,15 @@ int SocketShareAddress(SootwireSocket* socket);
 // Receive flag that swaps the answers -1 and 0.
 constexpr int kRecvSwapClosed = 0x20;
 int SocketRecv(SootwireSocket* socket, void* buffer, int size, int flags, SockAddr* address, int* addressLength);
+// Up to count (at most 16) datagrams waiting on a datagram socket, taken in
+// one call without waiting; each source carries the receive time as
+// SocketRecv's does. How many were taken (0: none waiting), or a transport
+// result.
+int SocketRecvBatch(SootwireSocket* socket, host::NetDatagram* datagrams, int count);
+// Which of count (at most 64) sockets have something to receive, asked in
+// one call without waiting: readable[i] for each; the number readable, or a
+// transport result.
+int SocketsReadable(SootwireSocket* const* sockets, int count, bool* readable);
 
 constexpr int32_t FourCC(const char (&code)[5]) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |

@@ -67,5 +67,8 @@ struct SndOutputState {
   uint32_t framesWritten;
   uint32_t framesUntilTick;
   int controlFrame;
+  // framesWritten counted from the output's first tick: the tick count and
+  // framesWritten restart every 30,000 ticks (300 s), this never does.
+  uint64_t outputFrame;
 };
 SndOutputState SND_outputstate();

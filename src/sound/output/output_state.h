@@ -22,6 +22,7 @@ struct SndOutput {
   uint32_t ticks;
   uint32_t framesWritten;
   uint32_t framesUntilTick;
+  uint64_t framesBeforeRestart = 0;  // frames of the tick counts restarted so far
   // Control frames.
   double controlAccumulator = 0.1;  // double: a float drifts off the every-tenth-tick rhythm of 100 ms
   int controlFrame;

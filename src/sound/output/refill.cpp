@@ -78,6 +78,7 @@ void runTick() {
   output.framesUntilTick = roundDown16(due - output.framesWritten);
   output.framesWritten += output.framesUntilTick;
   if (output.ticks >= kTicksBeforeRestart) {
+    output.framesBeforeRestart += output.framesWritten;
     output.ticks = 0;
     output.framesWritten = 0;
   }
@@ -170,7 +171,8 @@ void SND_refill(uint32_t previousPassStartMs) {
 SndOutputState SND_outputstate() {
   SndLockHold hold;
   return {output.bufferFrames,  output.halfWindow, output.blockBytes,      output.writeCursor, output.latencyMs,
-          output.ticks,         output.framesWritten, output.framesUntilTick, output.controlFrame};
+          output.ticks,         output.framesWritten, output.framesUntilTick, output.controlFrame,
+          output.framesBeforeRestart + output.framesWritten};
 }
 
 void SND_setnotifycallbacks(int channel, SndConsumedCallback consumed, SndPacketCallback packetDone) {

@@ -200,7 +200,12 @@ TEST_F(ModemModuleTest, ACallDroppedDuringTheSerialHandshakeIsMadeAgain) {
       ASSERT_EQ(module->Listen("1"), 0);
       ASSERT_TRUE(far.Say("ATD5550002\r"));
     }
-    ASSERT_TRUE(waitFor([&] { return module->State() == ModemModule::kConnected; }, 10000)) << side.calling;
+    // An answering module is in state 5 once its answer is accepted, before
+    // the far modem has the call: the drop must find the call up, or it ends
+    // a call still ringing and the simulator never counts the first one.
+    ASSERT_TRUE(waitFor(
+        [&] { return module->State() == ModemModule::kConnected && simulator.Connections() == calls + 1; }, 10000))
+        << side.calling << ": state " << module->State() << ", calls " << simulator.Connections() - calls;
     EXPECT_EQ(module->Serial()->State(), side.link);
     capturePrints(PRINT_CONNECTION);
     simulator.Drop();

@@ -94,6 +94,70 @@ TEST(SootwireSocket, DatagramSourceCarriesTheReceiveTimeInItsPadding) {
   EXPECT_EQ(std::memcmp(source.zero, stamp, 4), 0);
 }
 
+// One question tells which sockets hold a datagram; the datagram stays
+// there for the receive, and a socket read empty is not readable again.
+TEST(SootwireSocket, ReadableSocketsAreThoseWithADatagramWaiting) {
+  RawPeer a, b, c;
+  SootwireSocket* const sockets[3] = {a.socket, b.socket, c.socket};
+  bool readable[3] = {true, true, true};
+  EXPECT_EQ(SocketsReadable(sockets, 3, readable), 0);
+  EXPECT_FALSE(readable[0] || readable[1] || readable[2]);
+  a.sendTo(c.port, {7});
+  runUntil([&] { return SocketsReadable(sockets, 3, readable) == 1; }, [] {});
+  EXPECT_FALSE(readable[0]);
+  EXPECT_FALSE(readable[1]);
+  EXPECT_TRUE(readable[2]);
+  uint8_t buffer[4];
+  EXPECT_EQ(SocketRecv(c.socket, buffer, sizeof buffer, 0, nullptr, nullptr), 1) << "the datagram is still there";
+  EXPECT_EQ(SocketsReadable(sockets, 3, readable), 0);
+  EXPECT_FALSE(readable[2]);
+  // Refused: no sockets array, too many sockets, a closed record.
+  EXPECT_LT(SocketsReadable(nullptr, 1, readable), 0);
+  SootwireSocket* many[65] = {};
+  bool manyReadable[65];
+  EXPECT_LT(SocketsReadable(many, 65, manyReadable), 0);
+  SootwireSocket closed;
+  SootwireSocket* const withClosed[1] = {&closed};
+  EXPECT_LT(SocketsReadable(withClosed, 1, readable), 0);
+  EXPECT_EQ(SocketsReadable(sockets, 0, nullptr), 0);
+}
+
+// A batch receive takes what is waiting, in order, each with its source,
+// its length cut to its buffer and its receive time, and never waits.
+TEST(SootwireSocket, ABatchReceiveTakesTheWaitingDatagramsInOrder) {
+  TestClock clock;
+  testNow() = 0x01020304;
+  RawPeer a, b, c;
+  a.sendTo(c.port, {1, 2, 3});
+  b.sendTo(c.port, {4, 5, 6, 7, 8, 9});
+  a.sendTo(c.port, {10});
+  SootwireSocket* const sockets[1] = {c.socket};
+  bool readable = false;
+  runUntil([&] { return SocketsReadable(sockets, 1, &readable) == 1; }, [] {});
+  uint8_t buffers[2][4];
+  host::NetDatagram batch[2] = {{buffers[0], 4, 0, {}}, {buffers[1], 4, 0, {}}};
+  ASSERT_EQ(SocketRecvBatch(c.socket, batch, 2), 2);
+  EXPECT_EQ(batch[0].length, 3);
+  EXPECT_EQ(buffers[0][2], 3);
+  EXPECT_EQ(AddressPort(batch[0].from), a.port);
+  EXPECT_EQ(batch[1].length, 4) << "cut to its buffer";
+  EXPECT_EQ(buffers[1][3], 7);
+  EXPECT_EQ(AddressPort(batch[1].from), b.port);
+  const uint8_t stamp[4] = {1, 2, 3, 4};
+  EXPECT_EQ(std::memcmp(batch[1].from.zero, stamp, 4), 0);
+  int got = 0;
+  runUntil([&] { return got != 0; }, [&] { got = SocketRecvBatch(c.socket, batch, 2); });
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(batch[0].length, 1);
+  EXPECT_EQ(buffers[0][0], 10);
+  EXPECT_EQ(SocketRecvBatch(c.socket, batch, 2), 0) << "nothing waiting";
+  EXPECT_LT(SocketRecvBatch(c.socket, nullptr, 2), 0);
+  host::NetDatagram many[17] = {};
+  EXPECT_LT(SocketRecvBatch(c.socket, many, 17), 0);
+  SootwireSocket closed;
+  EXPECT_LT(SocketRecvBatch(&closed, batch, 2), 0);
+}
+
 TEST(SootwireSocket, AcceptRefusesShortAddressBuffers) {
   StreamPair pair;
   SockAddr address{};

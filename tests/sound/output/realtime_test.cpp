@@ -198,11 +198,11 @@ TEST(OutputOnASteppedClock, ASoundLiesInTheFileAtItsStepAndItsLoggedFrame) {
   ASSERT_EQ(SND_init(0), 0);
   const std::vector<int16_t> tone = toneSamples();
   constexpr int kStepMs = 25, kSteps = 80, kToneStep = 20, kStallStep = 40;
-  uint32_t loggedFrame = 0;
+  uint64_t loggedFrame = 0;
   for (int step = 0; step < kSteps; ++step) {
     if (step == kToneStep) {
       ASSERT_TRUE(startTone(tone));
-      loggedFrame = SND_outputstate().framesWritten;
+      loggedFrame = SND_outputstate().outputFrame;
     }
     if (step == kStallStep) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     host::stepAudioClock(kStepMs);

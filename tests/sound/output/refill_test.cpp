@@ -186,6 +186,26 @@ TEST_F(Output, TicksFall432Or448FramesApartAndStayWithin15FramesOfTheClock) {
   EXPECT_GE(44100 - static_cast<int>(tickFrames[100]), 0);
 }
 
+// The tick count restarts every 30,000 ticks (300 s); the output frame a log
+// gives a sound goes on counting, so past 300 s it still names the frame of
+// the file: the frames written so far plus those left in the current tick.
+TEST_F(Output, TheOutputFrameKeepsCountingPastTheTickRestartAt300Seconds) {
+  start(-1);
+  uint64_t written = 0;
+  bool restarted = false;
+  uint32_t lastTicks = 0;
+  for (uint32_t cursor = 0; written < 30300u * 441; cursor = (cursor + 8820) % kFrames) {
+    buffer->locked.clear();
+    pass(cursor);
+    for (const FakeAudioBuffer::Range& range : buffer->locked) written += range.count / kBytesPerFrame;
+    const SndOutputState state = SND_outputstate();
+    restarted = restarted || state.ticks < lastTicks;
+    lastTicks = state.ticks;
+    ASSERT_EQ(state.outputFrame - state.framesUntilTick, written) << "after tick " << state.ticks;
+  }
+  EXPECT_TRUE(restarted) << "the tick count went back to 0 on the way";
+}
+
 struct PeriodCase {
   float periodMs;
   uint32_t ticksApart;
