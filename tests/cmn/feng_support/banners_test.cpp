@@ -23,7 +23,7 @@ class Banners : public OverlayTest {
     banner = CMasterOverlayPackage::Instance();
     ASSERT_NE(banner, nullptr);
   }
-  static std::string Word(int n) { return WORDAPI_text(0, n); }
+  static std::string Word(int n) { return WORDAPI_text(OVERLAY_WORD_TABLE, n); }
   std::string Banner(const char* object) { return Text("Master_Overlay.fng", object); }
   CMasterOverlayPackage* banner = nullptr;
 };
@@ -217,6 +217,27 @@ TEST_F(Banners, WordsUsedAsFormatsNeverReadArgumentsThatWereNotPassed) {
   EXPECT_STREQ(small, "abcde");
 }
 
+// The HUD's words are the in-game member's, not the front end's words of the
+// same numbers (207 is a key name there): texts typed from the data.
+TEST_F(Banners, TheHudTakesItsWordsFromTheInGameTableAndLeavesTheFrontEndsAlone) {
+  match.goals = 1;
+  BANNER_Goal(0, 7, -1, -1, 0, 1000);
+  EXPECT_EQ(Banner("ARENA_NAME"), "Goal");
+  EXPECT_EQ(Banner("LINE 2"), "Unassisted");
+  EXPECT_EQ(Banner("GOALS AND ASSISTS"), "2 Goals - 0 Assists");
+  EXPECT_STREQ(WORDAPI_text(0, 207), "8") << "the front end's key name";
+  EXPECT_STREQ(WORDAPI_text(0, 53), "English");
+
+  // Freed, the HUD's table is read again from the word file's "game" member on first use.
+  WORDAPI_freetable(OVERLAY_WORD_TABLE);
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BIGF_build({}, {{"game.eng", OverlayData_PackedWords("game.eng.words")}}, &archive));
+  file("FE/local.viv", archive);
+  EXPECT_STREQ(OVERLAY_Word(207), "Goal");
+  EXPECT_STREQ(OVERLAY_Word(134), "1st");
+  EXPECT_STREQ(WORDAPI_text(0, 207), "8");
+}
+
 TEST_F(Banners, PicturesOfTheGoalAndPenaltyBanners) {
   OpenScreen(640, 480);
   banner = CMasterOverlayPackage::Instance();
@@ -232,6 +253,9 @@ TEST_F(Banners, PicturesOfTheGoalAndPenaltyBanners) {
   match.last = "Berg";
   for (int i = 0; i < 3; ++i) Frame();
   BANNER_Penalty(0);
+  EXPECT_EQ(Banner("ARENA_NAME"), "Penalty");
+  EXPECT_EQ(Banner("LINE 1"), "Ann Berg");
+  EXPECT_EQ(Banner("LINE 3"), "");
   for (int i = 0; i < 10; ++i) Frame();
   pixels = Picture(&width, &height);
   EXPECT_EQ(strictgolden::Compare("overlay_penalty_banner", pixels, width, height), "");

@@ -273,6 +273,71 @@ TEST_F(FEngRenderer, AnUnchangedObjectIsReplayedAndAColourChangeRecolours) {
   EXPECT_EQ(renderer->glyphCache.QuadsInUse(), 1);
 }
 
+// The engine clears an object's change marks whether or not the object was
+// drawn (a transparent group is left out of the draw list), so a text changed
+// while its object was not drawn must not come back as the old quads.
+TEST_F(FEngRenderer, AnObjectLeftOutOfAPassIsLaidOutAgainWhenItReturns) {
+  Open(64, 48);
+  MakeFont();
+  FEString text, other;
+  RendererShape(text, FE_STRING, 0, 0, 1, 1);
+  RendererShape(other, FE_STRING, 0, 0, 1, 1);
+  Attach(text, renderFont);
+  Attach(other, renderFont);
+  text.wide.AssignNarrow("ABAB");
+  other.wide.AssignNarrow("B");
+  const FEDrawEntry both[] = {{&text, 0}, {&other, 0}};
+  const FEDrawEntry otherOnly[] = {{&other, 0}};
+  auto frame = [&](const FEDrawEntry* list, uint32_t count) {
+    renderer->DrawBegin();
+    renderer->DrawObjects(list, count);
+    renderer->DrawEnd();
+  };
+  text.flags = other.flags = kRebuildMark;
+  frame(both, 2);
+  EXPECT_EQ(renderer->quadsBuilt, 5u);
+  text.flags = other.flags = 0;
+  frame(otherOnly, 1);
+  EXPECT_EQ(renderer->glyphCache.Find(&text), nullptr) << "not drawn: its quads leave the cache";
+  EXPECT_NE(renderer->glyphCache.Find(&other), nullptr) << "drawn: kept";
+  text.wide.AssignNarrow("A");
+  frame(both, 2);
+  EXPECT_EQ(renderer->quadsBuilt, 6u) << "the new text laid out, the other replayed";
+  EXPECT_EQ(renderer->glyphCache.QuadsOf(renderer->glyphCache.Find(&text)).size(), 1u);
+}
+
+// A group fading in changes the colour its children are drawn in while the
+// children themselves carry no change mark.
+TEST_F(FEngRenderer, AReplayedObjectFollowsItsParentsColour) {
+  Open(64, 48);
+  MakeFont();
+  FEObject group;
+  FEString text;
+  RendererShape(group, FE_GROUP, 0, 0, 1, 1);
+  RendererShape(text, FE_STRING, 0, 0, 1, 1);
+  Attach(text, renderFont);
+  text.wide.AssignNarrow("AB");
+  text.transformId = 3;
+  const FEDrawEntry list[] = {{&text, 0}};
+  auto frame = [&](int alpha) {
+    SetColour(group, 255, 255, 255, alpha);
+    renderer->UpdateTransform(3, &group);
+    renderer->DrawBegin();
+    renderer->DrawObjects(list, 1);
+    renderer->DrawEnd();
+    text.flags = 0;
+  };
+  text.flags = kRebuildMark;
+  frame(0x40);
+  ASSERT_NE(renderer->glyphCache.Find(&text), nullptr);
+  const uint32_t faded = renderer->glyphCache.QuadsOf(renderer->glyphCache.Find(&text))[0].colours[0];
+  EXPECT_LT(faded >> 24, 0x80u);
+  frame(0xFF);
+  EXPECT_EQ(renderer->quadsBuilt, 2u) << "recoloured, not laid out again";
+  for (const auto& quad : renderer->glyphCache.QuadsOf(renderer->glyphCache.Find(&text)))
+    EXPECT_EQ(quad.colours[0], 0xFFFFFFFFu);
+}
+
 TEST_F(FEngRenderer, AFullCacheDrawsUncachedAndTriesAgainNextFrame) {
   Open(64, 48);
   MakeFont();

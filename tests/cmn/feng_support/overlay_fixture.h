@@ -17,6 +17,8 @@
 #include "lib/cmn/render_qxgl/textures.h"
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
+#include "host/d3d8/direct3d.h"
+#include "qxgl/device/device_context.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_services.h"
 #include "cmn/feng_support/overlay_system.h"
@@ -155,6 +157,9 @@ class OverlayTest : public FileSystemTest {
   }
   // Draws the overlays as the render frame does and reads the back buffer.
   std::vector<uint32_t> Picture(int* width, int* height) {
+    // Cleared as the render frame clears it, so no earlier frame shows through.
+    if (D3D8::Device* d3d = QXGL::GetD3DDevice())
+      d3d->Clear(0, nullptr, D3D8::D3DCLEAR_TARGET | D3D8::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     CFEngHost* host = CFEngHost::Existing();
     if (host) host->Begin2D();
     OverlaySystem::Instance()->UpdatePackages(1.0f / 60.0f);
@@ -165,12 +170,18 @@ class OverlayTest : public FileSystemTest {
     return pixels;
   }
 
-  // One frame: the manager's update, then the render frame's overlay steps.
+  // One frame: the manager's update, then the render frame's overlay steps,
+  // drawn in an open pass when a screen is open (the engine counts a frame's
+  // changes as drawn once it has rendered, so a frame drawn nowhere would
+  // leave the renderer's caches behind the packages).
   void Frame(float seconds = 1.0f / 60.0f) {
     match.ticks += 2;
     manager->Update();
+    CFEngHost* host = screenOpen ? CFEngHost::Existing() : nullptr;
+    if (host) host->Begin2D();
     OverlaySystem::Instance()->UpdatePackages(seconds);
     OverlaySystem::Instance()->Tick(seconds);
+    if (host) host->End2D();
   }
   static FEPackage* Package(const char* name) { return FE_FindPackage(name); }
   static bool Asleep(const char* name) {
