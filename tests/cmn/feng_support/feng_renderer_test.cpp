@@ -12,18 +12,15 @@
 #include "cmn/feng_support/fe_host.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/screenshot.h"
-#include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/feng/fe_object.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_font.h"
-#include "lib/cmn/render_qxgl/textures.h"
 #include "platform/image/font.h"
 #include "platform/image/shape.h"
 #include "platform/memory/memory.h"
 #include "platform/memory/ptr32.h"
-#include "qxgl/caps/caps.h"
-#include "qxgl/core/library_hooks.h"
 #include "strict_golden.h"
+#include "render_device.h"
 
 namespace {
 
@@ -89,19 +86,10 @@ class FEngRenderer : public testing::Test {
     CFEngRenderer::Destroy();
     RENDER_Delete(renderFont);
     RENDER_Delete(texture);
-    CTextureManager::Destroy();
-    CRender::Shutdown();
-    QXGL::SetAllocFunction(nullptr);
-    QXGL::SetFreeFunction(nullptr);
-    D3D8::RemoveAdapterProfile();
-    QXGL::ForgetCaps();
+    RenderDevice_Close();
   }
   void Open(int width, int height) {
-    D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
-    profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
-    D3D8::InstallAdapterProfile(profile);
-    ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(static_cast<float>(width), static_cast<float>(height), nullptr, false, 0));
+    ASSERT_NO_FATAL_FAILURE(RenderDevice_Open(width, height));
     renderer = CFEngRenderer::Create();
     renderer->SetMode(1);
     renderer->enabled = true;
@@ -210,8 +198,7 @@ TEST_F(FEngRenderer, AtScaleOneTheOriginIsTheScreenCentreAndTheCornerTheTopLeft)
     RendererShape(text, FE_STRING, 0, 0, 1, 1);
     EXPECT_FALSE(renderer->ObjectBounds(text, &rect)) << "strings have no bounds";
     CFEngRenderer::Destroy();
-    CRender::Shutdown();
-    QXGL::ForgetCaps();
+    RenderDevice_Close();
   }
 }
 

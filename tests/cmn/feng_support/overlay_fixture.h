@@ -12,11 +12,6 @@
 
 #include "cmn/feng_support/fe_package_manager.h"
 #include "cmn/render_qxgl/screenshot.h"
-#include "host/d3d8/adapter_profile.h"
-#include "lib/cmn/render_qxgl/render.h"
-#include "lib/cmn/render_qxgl/textures.h"
-#include "qxgl/caps/caps.h"
-#include "qxgl/core/library_hooks.h"
 #include "host/d3d8/direct3d.h"
 #include "qxgl/device/device_context.h"
 #include "cmn/feng_support/overlay_manager.h"
@@ -34,6 +29,7 @@
 #include "platform/settings/settings.h"
 #include "platform/text/name_hash.h"
 #include "platform/text/wordapi.h"
+#include "render_device.h"
 
 namespace overlayfix {
 
@@ -137,22 +133,13 @@ class OverlayTest : public FileSystemTest {
   // A render device of width x height pixels under the overlays (started again over it).
   void OpenScreen(int width, int height) {
     Stop();
-    D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
-    profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
-    D3D8::InstallAdapterProfile(profile);
-    ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(static_cast<float>(width), static_cast<float>(height), nullptr, false, 0));
+    ASSERT_NO_FATAL_FAILURE(RenderDevice_Open(width, height));
     screenOpen = true;
     Start();
   }
   void CloseScreen() {
     if (!screenOpen) return;
-    CTextureManager::Destroy();
-    CRender::Shutdown();
-    QXGL::SetAllocFunction(nullptr);
-    QXGL::SetFreeFunction(nullptr);
-    D3D8::RemoveAdapterProfile();
-    QXGL::ForgetCaps();
+    RenderDevice_Close();
     screenOpen = false;
   }
   // Draws the overlays as the render frame does and reads the back buffer.
