@@ -121,6 +121,7 @@ void CFEngQuadBatch::Flush() {
       }
     library->EndPrimitive();
     library->Flush();
+    if (textureChanged) ++textureChanges;
     textureChanged = matrixChanged = false;
     ++draws;
   }

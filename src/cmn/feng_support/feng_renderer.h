@@ -47,6 +47,8 @@ class CFEngQuadBatch {
   int Held() const { return count; }
   // Graphics-library flushes (device draws) since the last reset.
   uint32_t draws = 0;
+  // Of those, the draws with another texture than the draw before.
+  uint32_t textureChanges = 0;
 
  private:
   int mode = 2;

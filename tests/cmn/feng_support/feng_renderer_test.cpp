@@ -386,10 +386,27 @@ TEST_F(FEngRenderer, OneTextureOfQuadsIsOneDeviceDraw) {
     list.push_back({&image, 0});
   }
   renderer->DrawBegin();
-  renderer->batch.draws = 0;
+  renderer->batch.draws = renderer->batch.textureChanges = 0;
   renderer->DrawObjects(list.data(), static_cast<uint32_t>(list.size()));
   renderer->DrawEnd();
   EXPECT_EQ(renderer->batch.draws, 2u) << "63 quads a flush";
+  EXPECT_EQ(renderer->batch.textureChanges, 1u);
+
+  // Entries drawn end to start: image, text, image, image: three runs of one
+  // texture each, the first in the texture the last pass ended with.
+  MakeFont();
+  FEString text;
+  RendererShape(text, FE_STRING, 0, 0, 1, 1);
+  Attach(text, renderFont);
+  text.wide.AssignNarrow("AB");
+  text.flags = kRebuildMark;
+  const FEDrawEntry mixed[] = {{&images[0], 0}, {&images[1], 0}, {&text, 0}, {&images[2], 0}};
+  renderer->DrawBegin();
+  renderer->batch.draws = renderer->batch.textureChanges = 0;
+  renderer->DrawObjects(mixed, 4);
+  renderer->DrawEnd();
+  EXPECT_EQ(renderer->batch.draws, 3u);
+  EXPECT_EQ(renderer->batch.textureChanges, 2u);
 }
 
 TEST_F(FEngRenderer, PicturesOfAnImageAStringAndARotatedGroupWithEntriesDrawnEndToStart) {
