@@ -89,7 +89,11 @@ void CFEngQuadBatch::SetTexture(CTexture* next) {
   if (next == texture) return;
   Flush();
   texture = next;
-  textureChanged = true;
+}
+
+void CFEngQuadBatch::NoteUntexturedDraw() {
+  if (lastDrawn) ++textureChanges;
+  lastDrawn = nullptr;
 }
 
 void CFEngQuadBatch::SetMatrix(const Matrix4& next) {
@@ -121,8 +125,9 @@ void CFEngQuadBatch::Flush() {
       }
     library->EndPrimitive();
     library->Flush();
-    if (textureChanged) ++textureChanges;
-    textureChanged = matrixChanged = false;
+    if (texture != lastDrawn) ++textureChanges;
+    lastDrawn = texture;
+    matrixChanged = false;
     ++draws;
   }
   count = 0;
@@ -500,6 +505,7 @@ void CFEngRenderer::DrawQuadObject(FEObject& object, CFEngQuadCache& cache, cons
   for (int i = 0; i < 4; ++i) corners[i] = transformed(kUnitQuad[i], m);
   if (!texture) {
     CRender::DrawQuad(corners, colours, nullptr);
+    batch.NoteUntexturedDraw();
     return;
   }
   // The rectangle inside the texture's own part of its page.

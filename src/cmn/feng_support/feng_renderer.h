@@ -47,13 +47,16 @@ class CFEngQuadBatch {
   int Held() const { return count; }
   // Graphics-library flushes (device draws) since the last reset.
   uint32_t draws = 0;
-  // Of those, the draws with another texture than the draw before.
+  // Draws (these and untextured quads) in another texture than the draw
+  // before, none counting as a texture.
   uint32_t textureChanges = 0;
+  // An untextured quad drawn past the batch.
+  void NoteUntexturedDraw();
 
  private:
   int mode = 2;
   CTexture* texture = nullptr;
-  bool textureChanged = false;
+  const CTexture* lastDrawn = nullptr;
   Matrix4 matrix = g_IdentityMatrix4;
   bool matrixChanged = true;
   bool textured = false;

@@ -407,6 +407,17 @@ TEST_F(FEngRenderer, OneTextureOfQuadsIsOneDeviceDraw) {
   renderer->DrawEnd();
   EXPECT_EQ(renderer->batch.draws, 3u);
   EXPECT_EQ(renderer->batch.textureChanges, 2u);
+
+  // An untextured quad between two runs of one texture: two changes (to none and back).
+  FEObject plain;
+  RendererShape(plain, FE_IMAGE, 0, 0, 4, 4);
+  plain.flags = kRebuildMark;
+  const FEDrawEntry around[] = {{&images[0], 0}, {&plain, 0}, {&images[1], 0}};
+  renderer->DrawBegin();
+  renderer->batch.draws = renderer->batch.textureChanges = 0;
+  renderer->DrawObjects(around, 3);
+  renderer->DrawEnd();
+  EXPECT_EQ(renderer->batch.textureChanges, 2u);
 }
 
 TEST_F(FEngRenderer, PicturesOfAnImageAStringAndARotatedGroupWithEntriesDrawnEndToStart) {
