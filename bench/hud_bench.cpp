@@ -2,7 +2,8 @@
 // a home side panel worked through the overlay manager's update and the
 // render frame's overlay steps (package code, engine tick and render walk)
 // on the headless device at 1280 x 960, 1,000 frames. Reported: time a
-// frame, the driver's draw calls a frame and the heap allocations a frame
+// frame, the driver's draw calls and the renderer's texture changes a
+// frame (the goal: draws within the changes + 2), the heap allocations a frame
 // after the first (the goal is none). No peer draws these packages: the
 // figures stand against the goals (under 0.5 ms a frame in release).
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "cmn/feng_support/fe_host.h"
+#include "cmn/feng_support/feng_renderer.h"
 #include "cmn/feng_support/overlay_banner.h"
 #include "cmn/feng_support/overlay_clock.h"
 #include "cmn/feng_support/overlay_manager.h"
@@ -125,6 +127,8 @@ void BM_HudFrame(benchmark::State& state) {
   };
   frame();
   const uint64_t drawsBefore = QXGL::GetD3DDevice() ? QXGL::GetD3DDevice()->DriverDrawCalls() : 0;
+  CFEngRenderer* renderer = CFEngRenderer::Instance();
+  const uint32_t changesBefore = renderer ? renderer->batch.textureChanges : 0;
   g_hudAllocations = 0;
   countHudHeap(true);
   int64_t frames = 0;
@@ -134,6 +138,7 @@ void BM_HudFrame(benchmark::State& state) {
   }
   countHudHeap(false);
   const uint64_t draws = (QXGL::GetD3DDevice() ? QXGL::GetD3DDevice()->DriverDrawCalls() : 0) - drawsBefore;
+  const uint32_t changes = (renderer ? renderer->batch.textureChanges : 0) - changesBefore;
   const bool bannerUp = banner && banner->bannerShown && CLOCK_OverlayState().shown;
   COverlayManager::Destroy();
   OverlaySystem::Destroy();
@@ -144,6 +149,7 @@ void BM_HudFrame(benchmark::State& state) {
   PRINT_seterroroutput(nullptr);
   if (!bannerUp) state.SkipWithError("the clock or the banner went down");
   state.counters["draw_calls_per_frame"] = static_cast<double>(draws) / static_cast<double>(frames);
+  state.counters["texture_changes_per_frame"] = static_cast<double>(changes) / static_cast<double>(frames);
   state.counters["allocations_per_frame"] = static_cast<double>(g_hudAllocations) / static_cast<double>(frames);
 }
 BENCHMARK(BM_HudFrame)->Iterations(1000)->Unit(benchmark::kMicrosecond);

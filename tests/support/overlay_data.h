@@ -1,7 +1,8 @@
 #pragma once
 // The default data's overlay packages and English words, as the data build
 // makes them: the package sources of "ugi/overlay.viv" parsed and written as
-// an archive, and the words of table 0 read into the word tables.
+// an archive, and the English words of the front end and of the HUD read
+// into their word tables.
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "archive_files.h"
+#include "cmn/feng_support/overlay_text.h"
 #include "fnggen/fng_package.h"
 #include "platform/files/bigfile.h"
 #include "platform/settings/settings.h"
@@ -50,18 +52,31 @@ inline std::vector<uint8_t> OverlayData_Archive(const std::vector<fnggen::FngPac
   return image;
 }
 
-// The English words as table 0 of the current language; false when they cannot be read.
-inline bool OverlayData_LoadWords() {
+// One English word source of the data ("game.eng.words") as the packed
+// member the data build makes of it; empty when it cannot be read.
+inline std::vector<uint8_t> OverlayData_PackedWords(const char* source) {
   std::vector<tools::Word> words;
   std::string error;
-  if (!tools::readWordSource(std::filesystem::path(GELVARO_DATA_DIR) / "FE" / "local.viv" / "front.eng.words", words,
-                             error, true)) {
-    std::fprintf(stderr, "OverlayData_LoadWords - %s\n", error.c_str());
-    return false;
+  if (!tools::readWordSource(std::filesystem::path(GELVARO_DATA_DIR) / "FE" / "local.viv" / source, words, error,
+                             true)) {
+    std::fprintf(stderr, "OverlayData_PackedWords - %s\n", error.c_str());
+    return {};
   }
+  return tools::packWords(tools::buildKeyedWords(words));
+}
+
+// One English word source as table `table` of the current language; false when it cannot be read.
+inline bool OverlayData_LoadWordSource(const char* source, int table) {
+  const std::vector<uint8_t> packed = OverlayData_PackedWords(source);
+  return !packed.empty() && WORDAPI_readmember(table, g_Settings.language, packed.data(), packed.size());
+}
+
+// The English words as a match holds them: the front end's in table 0, the
+// HUD's in-game words in its table; false when they cannot be read.
+inline bool OverlayData_LoadWords() {
   // The word object made first, as the game's start makes it: the overlays then keep it.
   if (!WORDAPI_get()) WORDAPI_create();
   WORDAPI_selectlanguage(0);
-  const std::vector<uint8_t> packed = tools::packWords(tools::buildKeyedWords(words));
-  return WORDAPI_readmember(0, g_Settings.language, packed.data(), packed.size());
+  return OverlayData_LoadWordSource("front.eng.words", 0) &&
+         OverlayData_LoadWordSource("game.eng.words", OVERLAY_WORD_TABLE);
 }

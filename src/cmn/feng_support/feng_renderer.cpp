@@ -89,7 +89,11 @@ void CFEngQuadBatch::SetTexture(CTexture* next) {
   if (next == texture) return;
   Flush();
   texture = next;
-  textureChanged = true;
+}
+
+void CFEngQuadBatch::NoteUntexturedDraw() {
+  if (lastDrawn) ++textureChanges;
+  lastDrawn = nullptr;
 }
 
 void CFEngQuadBatch::SetMatrix(const Matrix4& next) {
@@ -121,7 +125,9 @@ void CFEngQuadBatch::Flush() {
       }
     library->EndPrimitive();
     library->Flush();
-    textureChanged = matrixChanged = false;
+    if (texture != lastDrawn) ++textureChanges;
+    lastDrawn = texture;
+    matrixChanged = false;
     ++draws;
   }
   count = 0;
@@ -168,6 +174,7 @@ CFEngQuadCache::Entry* CFEngQuadCache::Acquire(const FEObject* object, int n) {
   if (!Allocated()) return nullptr;
   if (Entry* entry = Find(object)) {
     FreeQuads(entry);
+    Use(entry);
     if (quadsInUse + n < quadCapacity) return entry;
     FreeEntry(static_cast<int>(entry - entries.data()));
     return nullptr;
@@ -177,7 +184,7 @@ CFEngQuadCache::Entry* CFEngQuadCache::Acquire(const FEObject* object, int n) {
   freeEntries.pop_back();
   ++entriesInUse;
   Entry& entry = entries[static_cast<size_t>(index)];
-  entry = {inUseHead, -1, object, nullptr, 0, -1, -1};
+  entry = {inUseHead, -1, object, nullptr, 0, -1, -1, pass};
   if (inUseHead >= 0) entries[static_cast<size_t>(inUseHead)].previous = index;
   inUseHead = index;
   return &entry;
@@ -214,6 +221,19 @@ std::vector<CFEngQuadCache::Quad> CFEngQuadCache::QuadsOf(const Entry* entry) co
 void CFEngQuadCache::Recolour(const Entry* entry, const uint32_t colours[4]) {
   for (int32_t q = entry->head; q >= 0; q = quads[static_cast<size_t>(q)].next)
     std::copy(colours, colours + 4, quads[static_cast<size_t>(q)].colours);
+}
+
+bool CFEngQuadCache::HasColours(const Entry* entry, const uint32_t colours[4]) const {
+  return entry->head < 0 || std::equal(colours, colours + 4, quads[static_cast<size_t>(entry->head)].colours);
+}
+
+void CFEngQuadCache::EndPass() {
+  for (int32_t i = inUseHead; i >= 0;) {
+    const int32_t next = entries[static_cast<size_t>(i)].next;
+    if (entries[static_cast<size_t>(i)].pass != pass) FreeEntry(i);
+    i = next;
+  }
+  ++pass;
 }
 
 void CFEngQuadCache::Drop(const FEObject* object) {
@@ -273,6 +293,8 @@ void CFEngRenderer::DrawEnd() {
     return;
   }
   batch.Flush();
+  glyphCache.EndPass();
+  imageCache.EndPass();
   GMPopRenderState(kStateBlend);
   GMPopRenderState(kStateZWrite);
   GMPopRenderState(kStateDepthTest);
@@ -459,7 +481,11 @@ void CFEngRenderer::DrawColoredImage(FEObject& object) {
 bool CFEngRenderer::ReplayCached(const FEObject& object, CFEngQuadCache& cache, const uint32_t colours[4]) {
   CFEngQuadCache::Entry* entry = cache.Find(&object);
   if (!entry) return false;
+  cache.Use(entry);
   if (!(object.flags & kRebuild)) {
+    // The colour drawn also follows the parents' colours, which mark no
+    // change on the object itself (a group fading in).
+    if (!cache.HasColours(entry, colours)) cache.Recolour(entry, colours);
     cache.Replay(entry, batch);
     return true;
   }
@@ -479,6 +505,7 @@ void CFEngRenderer::DrawQuadObject(FEObject& object, CFEngQuadCache& cache, cons
   for (int i = 0; i < 4; ++i) corners[i] = transformed(kUnitQuad[i], m);
   if (!texture) {
     CRender::DrawQuad(corners, colours, nullptr);
+    batch.NoteUntexturedDraw();
     return;
   }
   // The rectangle inside the texture's own part of its page.

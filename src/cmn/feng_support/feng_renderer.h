@@ -47,11 +47,16 @@ class CFEngQuadBatch {
   int Held() const { return count; }
   // Graphics-library flushes (device draws) since the last reset.
   uint32_t draws = 0;
+  // Draws (these and untextured quads) in another texture than the draw
+  // before, none counting as a texture.
+  uint32_t textureChanges = 0;
+  // An untextured quad drawn past the batch.
+  void NoteUntexturedDraw();
 
  private:
   int mode = 2;
   CTexture* texture = nullptr;
-  bool textureChanged = false;
+  const CTexture* lastDrawn = nullptr;
   Matrix4 matrix = g_IdentityMatrix4;
   bool matrixChanged = true;
   bool textured = false;
@@ -75,6 +80,7 @@ class CFEngQuadCache {
     const FEObject* object;
     CTexture* texture;
     int32_t count, head, tail;
+    uint32_t pass;  // the last pass that drew the object
   };
 
   CFEngQuadCache(int quads, int entries) : quadCapacity(quads), entryCapacity(entries) {}
@@ -92,8 +98,17 @@ class CFEngQuadCache {
   void Replay(const Entry* entry, CFEngQuadBatch& batch) const;
   // Every corner colour of the entry's quads.
   void Recolour(const Entry* entry, const uint32_t colours[4]);
+  // Whether the entry's quads are drawn in these corner colours (an empty entry is).
+  bool HasColours(const Entry* entry, const uint32_t colours[4]) const;
   // The object's entry leaves the cache; its quads return to the pool.
   void Drop(const FEObject* object);
+  // Marks the entry as drawn in this pass.
+  void Use(Entry* entry) { entry->pass = pass; }
+  // Ends a pass: every entry whose object was not drawn in it leaves the
+  // cache. An object left out of a frame (hidden, transparent, its package
+  // asleep) loses the change marks of that frame with it, so its quads
+  // could no longer be trusted when it is drawn again.
+  void EndPass();
 
   // The entry's quads in order (what Replay hands the batch).
   std::vector<Quad> QuadsOf(const Entry* entry) const;
@@ -111,6 +126,7 @@ class CFEngQuadCache {
   std::vector<Entry> entries;
   std::vector<int32_t> freeEntries;
   int32_t inUseHead = -1;
+  uint32_t pass = 0;
   int quadsInUse = 0;
   int entriesInUse = 0;
 };

@@ -92,3 +92,69 @@ const char* HUDART_FallbackLogoName() { return kFallbackLogo; }
 void HUDART_SortPortraits(HudPortraitRecord* records, size_t count) {
   if (records) std::sort(records, records + count, portraitBefore);
 }
+
+namespace {
+
+// The OVART slots by run: first slot, library, names in slot order (four
+// characters each; "----" is a logo slot, the library's first texture).
+struct OvartRun {
+  int first;
+  int library;
+  const char* names;
+};
+constexpr OvartRun kOvartRuns[] = {
+    {0, 2, "FR00FR01FR02FR03FR04TB00TB01DR00DR01DR02AR00AR01VL00VL01VL02VL03VL04VL05VK00VK01"},
+    {20, 3, "GR00GR01"},
+    {22, 2, "PP01PB00PB01PB02"},
+    {26, 4, "----"},
+    {27, 7, "RST3"},
+    {28, 5, "----"},
+    {29, 2, "MALDFGT0FGT0FGT1CHECREWA"},
+    {41, 8, "CH00CH01CH02CH03SP00SP01SP02"},
+    {48, 1, "PL00PL01PL02PL03PL04PL05PL06PL07PL08PL09PL10PL11J000K000LL00LU00"},
+    {64, 7,
+     "EXT1EXT2EXT3SNP1SNP2SNP3SAV1SAV2SAV3XXX1XXX2XXX3ALT1ALT2ALT3ALT4ORB1ORB2ORB3ORB4ZUM1ZUM2ZUM3ZUM4"
+     "TAR1TAR2TAR3CAM1CAM2CAM3END1END2END3FFW1FFW2FFW3PLA1PLA2PLA3SLO1SLO2SLO3SFW1SFW2SFW3SBK1SBK2SBK3"
+     "REW1REW2REW3RST1RST2RST3FRSLFRALFRMDFRSRFRAROUTNOUTHOUTSOTXNOTXHOTBNOTBHBCRNBTOPBSIDARWUARWDARWLARWR"},
+};
+constexpr size_t kOvartName = 4;
+
+// Each slot's name, terminated, or empty for a slot no run fills.
+struct OvartNames {
+  char names[HUDART_OVART_SLOTS][kOvartName + 1] = {};
+  int libraries[HUDART_OVART_SLOTS] = {};
+  OvartNames() {
+    for (const OvartRun& run : kOvartRuns) {
+      const size_t count = std::strlen(run.names) / kOvartName;
+      for (size_t i = 0; i < count && run.first + static_cast<int>(i) < HUDART_OVART_SLOTS; ++i) {
+        const int slot = run.first + static_cast<int>(i);
+        std::memcpy(names[slot], run.names + i * kOvartName, kOvartName);
+        libraries[slot] = run.library;
+      }
+    }
+  }
+};
+
+const OvartNames& ovartNames() {
+  static const OvartNames table;
+  return table;
+}
+
+}  // namespace
+
+HudOvartSlot HUDART_OvartSlot(int slot) {
+  if (slot < 0 || slot >= HUDART_OVART_SLOTS) return {0, nullptr};
+  const OvartNames& table = ovartNames();
+  const int library = table.libraries[slot];
+  if (!library) return {0, nullptr};
+  const char* name = table.names[slot];
+  return {library, std::strcmp(name, "----") == 0 ? nullptr : name};
+}
+
+void HUDART_BuildOvart(CTexture** table, HudFindTexture find, void* context) {
+  if (!table) return;
+  for (int slot = 0; slot < HUDART_OVART_SLOTS; ++slot) {
+    const HudOvartSlot s = HUDART_OvartSlot(slot);
+    table[slot] = s.library && find ? find(s.library, s.name, context) : nullptr;
+  }
+}

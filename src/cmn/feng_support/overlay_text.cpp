@@ -150,7 +150,8 @@ const char* OVERLAY_Word(int n) {
   if (OverlaySystem::Instance()) {
     WordTables* words = WORDAPI_get();
     if (!words) words = WORDAPI_create();
-    if (words && WORDAPI_text(0, 0) == WORDAPI_MISSING) WORDAPI_loadtable(words, 0, 0);
+    if (words && WORDAPI_text(OVERLAY_WORD_TABLE, 0) == WORDAPI_MISSING)
+      WORDAPI_loadtable(words, OVERLAY_WORD_TABLE, OVERLAY_WORD_MEMBER);
   }
-  return WORDAPI_text(0, n);
+  return WORDAPI_text(OVERLAY_WORD_TABLE, n);
 }

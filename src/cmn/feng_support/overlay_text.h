@@ -36,7 +36,11 @@ inline size_t OVERLAY_Format(char* out, size_t capacity, const char* format, std
 // is dropped. Cut to capacity and terminated.
 void OVERLAY_Unescape(char* out, size_t capacity, const char* text);
 
-// The HUD's word n: word table 0 (the front end's table, which the match may
-// have dropped), read from the word file on first use while the overlay
-// system is up; "" for a negative n.
+// The HUD's words: table 1, read from the word file's in-game member "game"
+// (the front end keeps its own words in table 0).
+constexpr int OVERLAY_WORD_TABLE = 1;
+constexpr int OVERLAY_WORD_MEMBER = 1;
+
+// The HUD's word n, its table read from the word file on first use while the
+// overlay system is up; "" for a negative n.
 const char* OVERLAY_Word(int n);

@@ -390,6 +390,8 @@ void RENDER_Frame() {
   if (!comm || !comm->IsConnected()) CRender::SetFrameParam(TUNER_LockFrameRate());
 }
 
+bool RENDER_ScreenshotDue() { return m.screenshotFrame > m.frames; }
+
 void RENDER_SetFrameClock(CClock* clock) { frameClock = clock; }
 
 CRenderWorld* RENDER_GetWorld() { return m.world; }

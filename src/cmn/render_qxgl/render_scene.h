@@ -95,6 +95,10 @@ int32_t RENDER_Shutdown();
 
 // The frame: called once a frame by the match, last.
 void RENDER_Frame();
+// Whether the screenshot setting's frame is still to come. The platform frame
+// then renders every pass, so in a match that renders only now and then
+// (free pacing) the frame number still counts the match's frames.
+bool RENDER_ScreenshotDue();
 // The clock the frame's delta is read from (null: the game timer's real-time clock).
 void RENDER_SetFrameClock(CClock* clock);
 

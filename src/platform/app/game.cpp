@@ -313,7 +313,7 @@ void GAME_initsequence() {
 void GAME_frame() {
   if (frameHook) frameHook();
   DIR_GameFrame();
-  if (DIR_PassIsRendered()) RENDER_Frame();
+  if (DIR_PassIsRendered() || RENDER_ScreenshotDue()) RENDER_Frame();
 }
 
 bool GAME_modeis4() { return g_GameSetup.data.gameMode == 4; }

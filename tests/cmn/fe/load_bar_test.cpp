@@ -14,20 +14,17 @@
 #include "cmn/render_qxgl/screenshot.h"
 #include "fake_tick_source.h"
 #include "file_fixture.h"
-#include "host/d3d8/adapter_profile.h"
 #include "host/window/window.h"
 #include "lib/cmn/render_qxgl/background_capture.h"
 #include "lib/cmn/render_qxgl/render.h"
-#include "lib/cmn/render_qxgl/textures.h"
 #include "picture_tool.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/synctask.h"
 #include "platform/runtime/timer.h"
 #include "platform/window/window.h"
-#include "qxgl/caps/caps.h"
-#include "qxgl/core/library_hooks.h"
 #include "qxgl/textures/tar.h"
 #include "strict_golden.h"
+#include "render_device.h"
 
 namespace {
 
@@ -52,22 +49,13 @@ class LoadBar : public FileSystemTest {
     CBackgroundCapture::Destroy();
     WINDOW_forgetmain();
     for (host::Window* window : windows) host::destroyWindow(window);
-    CTextureManager::Destroy();
-    CRender::Shutdown();
-    QXGL::SetAllocFunction(nullptr);
-    QXGL::SetFreeFunction(nullptr);
-    D3D8::RemoveAdapterProfile();
-    QXGL::ForgetCaps();
+    RenderDevice_Close();
     unsetenv("GELVARO_SCREENSHOT");
     FileSystemTest::TearDown();
   }
   // A render device of that size and a main window.
   void Open(int width, int height) {
-    D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
-    profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
-    D3D8::InstallAdapterProfile(profile);
-    ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(static_cast<float>(width), static_cast<float>(height), nullptr, false, 0));
+    ASSERT_NO_FATAL_FAILURE(RenderDevice_Open(width, height));
     host::Window* main = Window(width, height);
     ASSERT_NE(main, nullptr);
     setmainwindow(main, main, false);

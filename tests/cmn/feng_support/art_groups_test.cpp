@@ -9,14 +9,11 @@
 #include "cmn/render_qxgl/render_allocator.h"
 #include "file_fixture.h"
 #include "host/d3d8/device_fixture.h"
-#include "lib/cmn/render_qxgl/render.h"
-#include "lib/cmn/render_qxgl/textures.h"
 #include "platform/image/font.h"
 #include "platform/image/shape.h"
 #include "platform/text/name_hash.h"
-#include "qxgl/caps/caps.h"
-#include "qxgl/core/library_hooks.h"
 #include "sheet_fixture.h"
+#include "render_device.h"
 
 namespace {
 
@@ -53,19 +50,12 @@ class ArtGroups : public FileSystemTest {
     ASSERT_TRUE(CNSMem::Init());
     CNSMem::Get(0);
     CNSMem::CreateCategory(MEMCAT_MENUS, 0, "MP_MENUS", 0, 0);
-    D3D8::InstallAdapterProfile(d3d8_test::TestProfile());
-    ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(64, 48, nullptr, false, 0));
+    ASSERT_NO_FATAL_FAILURE(RenderDevice_Open(64, 48, d3d8_test::TestProfile()));
     ArtGroups_Create();
   }
   void TearDown() override {
     ArtGroups_Destroy();
-    CTextureManager::Destroy();
-    CRender::Shutdown();
-    QXGL::SetAllocFunction(nullptr);
-    QXGL::SetFreeFunction(nullptr);
-    D3D8::RemoveAdapterProfile();
-    QXGL::ForgetCaps();
+    RenderDevice_Close();
     FileSystemTest::TearDown();
   }
 };

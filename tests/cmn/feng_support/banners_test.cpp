@@ -3,6 +3,9 @@
 // statistics requests, and the formatting of words taken from data.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,7 @@ class Banners : public OverlayTest {
     banner = CMasterOverlayPackage::Instance();
     ASSERT_NE(banner, nullptr);
   }
-  static std::string Word(int n) { return WORDAPI_text(0, n); }
+  static std::string Word(int n) { return WORDAPI_text(OVERLAY_WORD_TABLE, n); }
   std::string Banner(const char* object) { return Text("Master_Overlay.fng", object); }
   CMasterOverlayPackage* banner = nullptr;
 };
@@ -217,6 +220,65 @@ TEST_F(Banners, WordsUsedAsFormatsNeverReadArgumentsThatWereNotPassed) {
   EXPECT_STREQ(small, "abcde");
 }
 
+// The HUD's words are the in-game member's, not the front end's words of the
+// same numbers (207 is a key name there): texts typed from the data.
+TEST_F(Banners, TheHudTakesItsWordsFromTheInGameTableAndLeavesTheFrontEndsAlone) {
+  match.goals = 1;
+  BANNER_Goal(0, 7, -1, -1, 0, 1000);
+  EXPECT_EQ(Banner("ARENA_NAME"), "Goal");
+  EXPECT_EQ(Banner("LINE 2"), "Unassisted");
+  EXPECT_EQ(Banner("GOALS AND ASSISTS"), "2 Goals - 0 Assists");
+  EXPECT_STREQ(WORDAPI_text(0, 207), "8") << "the front end's key name";
+  EXPECT_STREQ(WORDAPI_text(0, 53), "English");
+
+  // Freed, the HUD's table is read again from the word file's "game" member on first use.
+  WORDAPI_freetable(OVERLAY_WORD_TABLE);
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BIGF_build({}, {{"game.eng", OverlayData_PackedWords("game.eng.words")}}, &archive));
+  file("FE/local.viv", archive);
+  EXPECT_STREQ(OVERLAY_Word(207), "Goal");
+  EXPECT_STREQ(OVERLAY_Word(134), "1st");
+  EXPECT_STREQ(WORDAPI_text(0, 207), "8");
+}
+
+// Every word number the HUD reads (clock, banners, message block, panels),
+// typed from their tables, holds a text in each language's in-game member as
+// the data build makes it (a language's source lists only what it translates).
+class HudWords : public OverlayTest {};
+
+TEST_F(HudWords, EveryWordTheHudReadsHoldsATextInEveryLanguage) {
+  std::vector<int> numbers = {13,  53,  54,  142, 143, 152, 205, 206, 207, 208, 266, 272, 273, 275, 370,
+                              444, 476, 479, 529, 535, 536, 556, 761, 802, 838, 850, 851, 853, 974, 985,
+                              1009, 1073, 1075, 1106, 1107, 1110};
+  for (int n = 114; n <= 117; ++n) numbers.push_back(n);   // line names
+  for (int n = 134; n <= 138; ++n) numbers.push_back(n);   // periods, overtime, totals
+  for (int n = 147; n <= 157; ++n) numbers.push_back(n);   // clock messages, shootout columns
+  for (int n : {661, 662, 663, 666, 667, 668, 669}) numbers.push_back(n);  // severities, served by, stars
+  for (int n : {776, 777, 778}) numbers.push_back(n);                       // notices
+  for (int n = 781; n <= 786; ++n) numbers.push_back(n);                    // player status
+  for (int n = 957; n <= 959; ++n) numbers.push_back(n);   // hits, shot speeds
+  const std::filesystem::path folder = std::filesystem::path(GELVARO_DATA_DIR) / "FE" / "local.viv";
+  std::vector<BigfMember> members;
+  for (const char* language : {"eng", "swe", "ger", "fin", "fre"}) {
+    const std::string name = std::string("game.") + language + ".words";
+    std::ifstream source(folder / name, std::ios::binary);
+    members.push_back({name, std::vector<uint8_t>(std::istreambuf_iterator<char>(source), {})});
+  }
+  std::string error;
+  ASSERT_TRUE(tools::buildWordMembers(folder, members, error)) << error;
+  for (int language = 0; language < 5; ++language) {
+    WORDAPI_selectlanguage(language);
+    const BigfMember& member = members[static_cast<size_t>(language)];
+    ASSERT_TRUE(WORDAPI_readmember(OVERLAY_WORD_TABLE, g_Settings.language, member.data.data(), member.data.size()))
+        << member.name;
+    for (int n : numbers) {
+      const std::string text = WORDAPI_text(OVERLAY_WORD_TABLE, n);
+      EXPECT_TRUE(!text.empty() && text != WORDAPI_MISSING) << member.name << " word " << n;
+    }
+  }
+  WORDAPI_selectlanguage(0);
+}
+
 TEST_F(Banners, PicturesOfTheGoalAndPenaltyBanners) {
   OpenScreen(640, 480);
   banner = CMasterOverlayPackage::Instance();
@@ -232,6 +294,9 @@ TEST_F(Banners, PicturesOfTheGoalAndPenaltyBanners) {
   match.last = "Berg";
   for (int i = 0; i < 3; ++i) Frame();
   BANNER_Penalty(0);
+  EXPECT_EQ(Banner("ARENA_NAME"), "Penalty");
+  EXPECT_EQ(Banner("LINE 1"), "Ann Berg");
+  EXPECT_EQ(Banner("LINE 3"), "");
   for (int i = 0; i < 10; ++i) Frame();
   pixels = Picture(&width, &height);
   EXPECT_EQ(strictgolden::Compare("overlay_penalty_banner", pixels, width, height), "");

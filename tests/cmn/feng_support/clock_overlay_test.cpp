@@ -25,7 +25,7 @@ class ClockOverlay : public OverlayTest {
     HUDTEXT_ClockTime(text, sizeof text);
     return text;
   }
-  static std::string Word(int n) { return WORDAPI_text(0, n); }
+  static std::string Word(int n) { return WORDAPI_text(OVERLAY_WORD_TABLE, n); }
   CClockPackage* clock = nullptr;
 };
 

@@ -12,18 +12,15 @@
 #include "cmn/feng_support/fe_host.h"
 #include "cmn/render_qxgl/render_allocator.h"
 #include "cmn/render_qxgl/screenshot.h"
-#include "host/d3d8/adapter_profile.h"
 #include "lib/cmn/feng/fe_object.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "lib/cmn/render_qxgl/render_font.h"
-#include "lib/cmn/render_qxgl/textures.h"
 #include "platform/image/font.h"
 #include "platform/image/shape.h"
 #include "platform/memory/memory.h"
 #include "platform/memory/ptr32.h"
-#include "qxgl/caps/caps.h"
-#include "qxgl/core/library_hooks.h"
 #include "strict_golden.h"
+#include "render_device.h"
 
 namespace {
 
@@ -89,19 +86,10 @@ class FEngRenderer : public testing::Test {
     CFEngRenderer::Destroy();
     RENDER_Delete(renderFont);
     RENDER_Delete(texture);
-    CTextureManager::Destroy();
-    CRender::Shutdown();
-    QXGL::SetAllocFunction(nullptr);
-    QXGL::SetFreeFunction(nullptr);
-    D3D8::RemoveAdapterProfile();
-    QXGL::ForgetCaps();
+    RenderDevice_Close();
   }
   void Open(int width, int height) {
-    D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
-    profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
-    D3D8::InstallAdapterProfile(profile);
-    ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(static_cast<float>(width), static_cast<float>(height), nullptr, false, 0));
+    ASSERT_NO_FATAL_FAILURE(RenderDevice_Open(width, height));
     renderer = CFEngRenderer::Create();
     renderer->SetMode(1);
     renderer->enabled = true;
@@ -210,8 +198,7 @@ TEST_F(FEngRenderer, AtScaleOneTheOriginIsTheScreenCentreAndTheCornerTheTopLeft)
     RendererShape(text, FE_STRING, 0, 0, 1, 1);
     EXPECT_FALSE(renderer->ObjectBounds(text, &rect)) << "strings have no bounds";
     CFEngRenderer::Destroy();
-    CRender::Shutdown();
-    QXGL::ForgetCaps();
+    RenderDevice_Close();
   }
 }
 
@@ -271,6 +258,71 @@ TEST_F(FEngRenderer, AnUnchangedObjectIsReplayedAndAColourChangeRecolours) {
   renderer->DropObject(&text);
   EXPECT_EQ(renderer->glyphCache.Find(&text), nullptr);
   EXPECT_EQ(renderer->glyphCache.QuadsInUse(), 1);
+}
+
+// The engine clears an object's change marks whether or not the object was
+// drawn (a transparent group is left out of the draw list), so a text changed
+// while its object was not drawn must not come back as the old quads.
+TEST_F(FEngRenderer, AnObjectLeftOutOfAPassIsLaidOutAgainWhenItReturns) {
+  Open(64, 48);
+  MakeFont();
+  FEString text, other;
+  RendererShape(text, FE_STRING, 0, 0, 1, 1);
+  RendererShape(other, FE_STRING, 0, 0, 1, 1);
+  Attach(text, renderFont);
+  Attach(other, renderFont);
+  text.wide.AssignNarrow("ABAB");
+  other.wide.AssignNarrow("B");
+  const FEDrawEntry both[] = {{&text, 0}, {&other, 0}};
+  const FEDrawEntry otherOnly[] = {{&other, 0}};
+  auto frame = [&](const FEDrawEntry* list, uint32_t count) {
+    renderer->DrawBegin();
+    renderer->DrawObjects(list, count);
+    renderer->DrawEnd();
+  };
+  text.flags = other.flags = kRebuildMark;
+  frame(both, 2);
+  EXPECT_EQ(renderer->quadsBuilt, 5u);
+  text.flags = other.flags = 0;
+  frame(otherOnly, 1);
+  EXPECT_EQ(renderer->glyphCache.Find(&text), nullptr) << "not drawn: its quads leave the cache";
+  EXPECT_NE(renderer->glyphCache.Find(&other), nullptr) << "drawn: kept";
+  text.wide.AssignNarrow("A");
+  frame(both, 2);
+  EXPECT_EQ(renderer->quadsBuilt, 6u) << "the new text laid out, the other replayed";
+  EXPECT_EQ(renderer->glyphCache.QuadsOf(renderer->glyphCache.Find(&text)).size(), 1u);
+}
+
+// A group fading in changes the colour its children are drawn in while the
+// children themselves carry no change mark.
+TEST_F(FEngRenderer, AReplayedObjectFollowsItsParentsColour) {
+  Open(64, 48);
+  MakeFont();
+  FEObject group;
+  FEString text;
+  RendererShape(group, FE_GROUP, 0, 0, 1, 1);
+  RendererShape(text, FE_STRING, 0, 0, 1, 1);
+  Attach(text, renderFont);
+  text.wide.AssignNarrow("AB");
+  text.transformId = 3;
+  const FEDrawEntry list[] = {{&text, 0}};
+  auto frame = [&](int alpha) {
+    SetColour(group, 255, 255, 255, alpha);
+    renderer->UpdateTransform(3, &group);
+    renderer->DrawBegin();
+    renderer->DrawObjects(list, 1);
+    renderer->DrawEnd();
+    text.flags = 0;
+  };
+  text.flags = kRebuildMark;
+  frame(0x40);
+  ASSERT_NE(renderer->glyphCache.Find(&text), nullptr);
+  const uint32_t faded = renderer->glyphCache.QuadsOf(renderer->glyphCache.Find(&text))[0].colours[0];
+  EXPECT_LT(faded >> 24, 0x80u);
+  frame(0xFF);
+  EXPECT_EQ(renderer->quadsBuilt, 2u) << "recoloured, not laid out again";
+  for (const auto& quad : renderer->glyphCache.QuadsOf(renderer->glyphCache.Find(&text)))
+    EXPECT_EQ(quad.colours[0], 0xFFFFFFFFu);
 }
 
 TEST_F(FEngRenderer, AFullCacheDrawsUncachedAndTriesAgainNextFrame) {
@@ -334,10 +386,38 @@ TEST_F(FEngRenderer, OneTextureOfQuadsIsOneDeviceDraw) {
     list.push_back({&image, 0});
   }
   renderer->DrawBegin();
-  renderer->batch.draws = 0;
+  renderer->batch.draws = renderer->batch.textureChanges = 0;
   renderer->DrawObjects(list.data(), static_cast<uint32_t>(list.size()));
   renderer->DrawEnd();
   EXPECT_EQ(renderer->batch.draws, 2u) << "63 quads a flush";
+  EXPECT_EQ(renderer->batch.textureChanges, 1u);
+
+  // Entries drawn end to start: image, text, image, image: three runs of one
+  // texture each, the first in the texture the last pass ended with.
+  MakeFont();
+  FEString text;
+  RendererShape(text, FE_STRING, 0, 0, 1, 1);
+  Attach(text, renderFont);
+  text.wide.AssignNarrow("AB");
+  text.flags = kRebuildMark;
+  const FEDrawEntry mixed[] = {{&images[0], 0}, {&images[1], 0}, {&text, 0}, {&images[2], 0}};
+  renderer->DrawBegin();
+  renderer->batch.draws = renderer->batch.textureChanges = 0;
+  renderer->DrawObjects(mixed, 4);
+  renderer->DrawEnd();
+  EXPECT_EQ(renderer->batch.draws, 3u);
+  EXPECT_EQ(renderer->batch.textureChanges, 2u);
+
+  // An untextured quad between two runs of one texture: two changes (to none and back).
+  FEObject plain;
+  RendererShape(plain, FE_IMAGE, 0, 0, 4, 4);
+  plain.flags = kRebuildMark;
+  const FEDrawEntry around[] = {{&images[0], 0}, {&plain, 0}, {&images[1], 0}};
+  renderer->DrawBegin();
+  renderer->batch.draws = renderer->batch.textureChanges = 0;
+  renderer->DrawObjects(around, 3);
+  renderer->DrawEnd();
+  EXPECT_EQ(renderer->batch.textureChanges, 2u);
 }
 
 TEST_F(FEngRenderer, PicturesOfAnImageAStringAndARotatedGroupWithEntriesDrawnEndToStart) {

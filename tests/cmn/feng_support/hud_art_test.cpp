@@ -1,11 +1,13 @@
 // The HUD art's file names: portraits with their folded letters, logos by
-// id with the team code table, and the portraits' reading order.
+// id with the team code table, the portraits' reading order, and the OVART
+// table's slots.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cmn/feng_support/hud_art_names.h"
 #include "platform/runtime/print.h"
@@ -83,6 +85,68 @@ TEST(HudArt, PortraitsAreReadInNameOrderWithTiesByIdAndNoPortraitAsDefault) {
   HUDART_SortPortraits(records, std::size(records));
   const int players[] = {2, 4, 1, 3, 0, 9};  // Aalto, Berg (120), berg (300), Dahl, then the two defaults
   for (size_t i = 0; i < std::size(records); ++i) EXPECT_EQ(records[i].player, players[i]) << i;
+}
+
+// Slots typed from the OVART table: library and name; "" a logo slot (the
+// library's first texture), library 0 a slot never filled from a library.
+TEST(HudArt, TheOvartSlotsFollowTheTable) {
+  const struct {
+    int slot, library;
+    const char* name;
+  } rows[] = {{0, 2, "FR00"},   {4, 2, "FR04"},   {5, 2, "TB00"},   {12, 2, "VL00"},  {19, 2, "VK01"},
+              {20, 3, "GR00"},  {21, 3, "GR01"},  {22, 2, "PP01"},  {23, 2, "PB00"},  {25, 2, "PB02"},
+              {26, 4, ""},      {27, 7, "RST3"},  {28, 5, ""},      {29, 2, "MALD"},  {30, 2, "FGT0"},
+              {31, 2, "FGT0"},  {32, 2, "FGT1"},  {33, 2, "CHEC"},  {34, 2, "REWA"},  {35, 0, nullptr},
+              {37, 0, nullptr}, {38, 0, nullptr}, {40, 0, nullptr}, {41, 8, "CH00"},  {44, 8, "CH03"},
+              {45, 8, "SP00"},  {47, 8, "SP02"},  {48, 1, "PL00"},  {59, 1, "PL11"},  {60, 1, "J000"},
+              {61, 1, "K000"},  {62, 1, "LL00"},  {63, 1, "LU00"},  {64, 7, "EXT1"},  {76, 7, "ALT1"},
+              {80, 7, "ORB1"},  {84, 7, "ZUM1"},  {88, 7, "TAR1"},  {115, 7, "RST1"}, {117, 7, "RST3"},
+              {118, 7, "FRSL"}, {123, 7, "OUTN"}, {126, 7, "OTXN"}, {128, 7, "OTBN"}, {130, 7, "BCRN"},
+              {133, 7, "ARWU"},
+              {136, 7, "ARWR"}, {137, 0, nullptr}, {-1, 0, nullptr}, {138, 0, nullptr}};
+  for (const auto& row : rows) {
+    const HudOvartSlot slot = HUDART_OvartSlot(row.slot);
+    EXPECT_EQ(slot.library, row.library) << row.slot;
+    if (!row.name || !*row.name)
+      EXPECT_EQ(slot.name, nullptr) << row.slot;
+    else
+      EXPECT_STREQ(slot.name ? slot.name : "", row.name) << row.slot;
+  }
+  // Every named slot has a four-character name; two names fill two slots
+  // each: FGT0 (30 and 31) and RST3 (27, the panel icon, and 117).
+  std::set<std::string> names;
+  int named = 0;
+  for (int i = 0; i < HUDART_OVART_SLOTS; ++i)
+    if (const char* name = HUDART_OvartSlot(i).name) {
+      EXPECT_EQ(std::strlen(name), 4u) << i;
+      names.insert(name);
+      ++named;
+    }
+  EXPECT_EQ(named, 138 - 2 - 6 - 1);
+  EXPECT_EQ(names.size(), static_cast<size_t>(named - 2));
+}
+
+// The table is filled by library and name; a name the library lacks leaves
+// its slot empty, and the slots never filled are cleared.
+TEST(HudArt, TheOvartTableIsFilledByLibraryAndName) {
+  struct Asked {
+    std::vector<std::string> calls;
+  } asked;
+  auto find = [](int library, const char* name, void* context) -> CTexture* {
+    static_cast<Asked*>(context)->calls.push_back(std::to_string(library) + ":" + (name ? name : "first"));
+    if (name && std::strcmp(name, "CHEC") == 0) return nullptr;
+    return reinterpret_cast<CTexture*>(static_cast<uintptr_t>(0x1000 + library));
+  };
+  CTexture* table[HUDART_OVART_SLOTS];
+  for (CTexture*& t : table) t = reinterpret_cast<CTexture*>(uintptr_t{1});
+  HUDART_BuildOvart(table, find, &asked);
+  EXPECT_EQ(asked.calls.size(), 138u - 7u);
+  EXPECT_EQ(asked.calls[26], "4:first");
+  EXPECT_EQ(asked.calls[28], "5:first");
+  EXPECT_EQ(table[0], reinterpret_cast<CTexture*>(uintptr_t{0x1002}));
+  EXPECT_EQ(table[33], nullptr) << "CHEC missing from its library";
+  for (int slot : {35, 36, 37, 38, 39, 40, 137}) EXPECT_EQ(table[slot], nullptr) << slot;
+  EXPECT_EQ(table[136], reinterpret_cast<CTexture*>(uintptr_t{0x1007}));
 }
 
 }  // namespace

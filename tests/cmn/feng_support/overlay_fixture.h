@@ -12,11 +12,8 @@
 
 #include "cmn/feng_support/fe_package_manager.h"
 #include "cmn/render_qxgl/screenshot.h"
-#include "host/d3d8/adapter_profile.h"
-#include "lib/cmn/render_qxgl/render.h"
-#include "lib/cmn/render_qxgl/textures.h"
-#include "qxgl/caps/caps.h"
-#include "qxgl/core/library_hooks.h"
+#include "host/d3d8/direct3d.h"
+#include "qxgl/device/device_context.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_services.h"
 #include "cmn/feng_support/overlay_system.h"
@@ -32,6 +29,7 @@
 #include "platform/settings/settings.h"
 #include "platform/text/name_hash.h"
 #include "platform/text/wordapi.h"
+#include "render_device.h"
 
 namespace overlayfix {
 
@@ -135,26 +133,20 @@ class OverlayTest : public FileSystemTest {
   // A render device of width x height pixels under the overlays (started again over it).
   void OpenScreen(int width, int height) {
     Stop();
-    D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
-    profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
-    D3D8::InstallAdapterProfile(profile);
-    ASSERT_TRUE(CRender::CreateDevice(false));
-    ASSERT_TRUE(CRender::Init(static_cast<float>(width), static_cast<float>(height), nullptr, false, 0));
+    ASSERT_NO_FATAL_FAILURE(RenderDevice_Open(width, height));
     screenOpen = true;
     Start();
   }
   void CloseScreen() {
     if (!screenOpen) return;
-    CTextureManager::Destroy();
-    CRender::Shutdown();
-    QXGL::SetAllocFunction(nullptr);
-    QXGL::SetFreeFunction(nullptr);
-    D3D8::RemoveAdapterProfile();
-    QXGL::ForgetCaps();
+    RenderDevice_Close();
     screenOpen = false;
   }
   // Draws the overlays as the render frame does and reads the back buffer.
   std::vector<uint32_t> Picture(int* width, int* height) {
+    // Cleared as the render frame clears it, so no earlier frame shows through.
+    if (D3D8::Device* d3d = QXGL::GetD3DDevice())
+      d3d->Clear(0, nullptr, D3D8::D3DCLEAR_TARGET | D3D8::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     CFEngHost* host = CFEngHost::Existing();
     if (host) host->Begin2D();
     OverlaySystem::Instance()->UpdatePackages(1.0f / 60.0f);
@@ -165,12 +157,18 @@ class OverlayTest : public FileSystemTest {
     return pixels;
   }
 
-  // One frame: the manager's update, then the render frame's overlay steps.
+  // One frame: the manager's update, then the render frame's overlay steps,
+  // drawn in an open pass when a screen is open (the engine counts a frame's
+  // changes as drawn once it has rendered, so a frame drawn nowhere would
+  // leave the renderer's caches behind the packages).
   void Frame(float seconds = 1.0f / 60.0f) {
     match.ticks += 2;
     manager->Update();
+    CFEngHost* host = screenOpen ? CFEngHost::Existing() : nullptr;
+    if (host) host->Begin2D();
     OverlaySystem::Instance()->UpdatePackages(seconds);
     OverlaySystem::Instance()->Tick(seconds);
+    if (host) host->End2D();
   }
   static FEPackage* Package(const char* name) { return FE_FindPackage(name); }
   static bool Asleep(const char* name) {

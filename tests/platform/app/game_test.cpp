@@ -22,6 +22,7 @@
 #include "cmn/ai/choreo.h"
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/director/director_init.h"
+#include "cmn/ai/director/director_pacing.h"
 #include "cmn/ai/director/director_steps.h"
 #include "physics/physics_engine.h"
 #include "cmn/ai/events/game_events.h"
@@ -571,6 +572,29 @@ TEST_F(GameStart, TheFrameHookRunsBeforeEachFrame) {
     EXPECT_EQ(DIR_FrameCount() - before, 3);
     GAME_end();
     Stop();
+  });
+}
+
+// A match without a window renders one pass in a hundred; the screenshot
+// setting's frame still counts the match's frames: every pass renders until it.
+TEST_F(GameStart, TheScreenshotFrameCountsTheMatchsFramesInFreePacing) {
+  RunInChild([&] {
+    const std::filesystem::path shot = home.root / "shot.tga";
+    setenv("GELVARO_SCREENSHOT", ("3:" + shot.string()).c_str(), 1);
+    Start();
+    if (HasFatalFailure()) return;
+    GAME_start();
+    DIR_SetPacing(DIR_PACE_FREE);
+    GAME_frame();
+    GAME_frame();
+    EXPECT_TRUE(RENDER_ScreenshotDue());
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    GAME_frame();
+    EXPECT_FALSE(RENDER_ScreenshotDue());
+    EXPECT_TRUE(std::filesystem::exists(shot)) << "the match's third frame";
+    GAME_end();
+    Stop();
+    unsetenv("GELVARO_SCREENSHOT");
   });
 }
 
