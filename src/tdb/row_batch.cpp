@@ -6,7 +6,9 @@
 
 #include "platform/runtime/print.h"
 #include "tdb/bits.h"
+#include "tdb/condition.h"
 #include "tdb/engine.h"
+#include "tdb/index.h"
 #include "tdb/result_list.h"
 #include "tdb/row_change.h"
 #include "tdb/status.h"
@@ -67,26 +69,51 @@ int prepare(const TdbRowBatch& batch, PreparedBatch* out) {
   const size_t rows = batch.values.size() / width;
   out->matches.assign(rows, {});
   if (keyed) {
-    // One pass over the table: each live row's keys, as the field holds them,
-    // against the batch's keys in the same form.
-    std::map<std::vector<uint32_t>, std::vector<size_t>> wanted;
-    const auto keysOf = [&](auto&& value) {
-      std::vector<uint32_t> keys(batch.keyCount);
-      for (uint8_t k = 0; k < batch.keyCount; ++k) {
-        const TdbField& field = table->fields[out->positions[k]];
-        const uint32_t mask = field.width >= 32 ? 0xFFFFFFFFu : (1u << field.width) - 1;
-        keys[k] = uint32_t(value(k)) & mask;
-      }
-      return keys;
+    // Keys as the fields hold them: masked to the field's width, signed
+    // fields read back with their sign.
+    const auto held = [&](uint8_t k, int32_t value) {
+      const TdbField& field = table->fields[out->positions[k]];
+      if (field.width >= 32) return uint32_t(value);
+      const uint32_t bits = uint32_t(value) & ((1u << field.width) - 1);
+      const uint32_t sign = 1u << (field.width - 1);
+      return field.type == TDB_FIELD_SIGNED && (bits & sign) ? bits | ~((1u << field.width) - 1) : bits;
     };
-    for (size_t r = 0; r < rows; ++r)
-      wanted[keysOf([&](uint8_t k) { return batch.values[r * width + k]; })].push_back(r);
-    for (uint16_t row = 0; row < table->rowsUsed; ++row) {
-      if (TDB_IsRowDeleted(table, row)) continue;
-      const auto found =
-          wanted.find(keysOf([&](uint8_t k) { return readNumber(table, table->fields[out->positions[k]], row); }));
-      if (found == wanted.end()) continue;
-      for (size_t r : found->second) out->matches[r].push_back(row);
+    const auto rowMatches = [&](const int32_t* keys, uint16_t row) {
+      for (uint8_t k = 0; k < batch.keyCount; ++k)
+        if (uint32_t(readNumber(table, table->fields[out->positions[k]], row)) != held(k, keys[k])) return false;
+      return true;
+    };
+    // An index over all rows whose first key is the first key field finds the
+    // candidates; without one, one pass over the table serves every row.
+    const TdbIndex* index = table->firstIndex;
+    while (index && (index->condition || index->keys[0].position != out->positions[0])) index = index->next;
+    if (index) {
+      for (size_t r = 0; r < rows; ++r) {
+        const int32_t* keys = &batch.values[r * width];
+        const uint32_t first = held(0, keys[0]);
+        const TdbOperand value = table->fields[out->positions[0]].type == TDB_FIELD_SIGNED
+                                     ? TDB_SignedOperand(int32_t(first))
+                                     : TDB_UnsignedOperand(first);
+        for (const TdbIndexEntry* entry = TDB_IndexSeek(index, TDB_OP_EQUAL, value);
+             entry && TDB_IndexEntryInSeek(index, entry, TDB_OP_EQUAL, value); entry = TDB_IndexNext(entry))
+          if (rowMatches(keys, entry->row)) out->matches[r].push_back(entry->row);
+      }
+    } else {
+      std::map<std::vector<uint32_t>, std::vector<size_t>> wanted;
+      for (size_t r = 0; r < rows; ++r) {
+        std::vector<uint32_t> keys(batch.keyCount);
+        for (uint8_t k = 0; k < batch.keyCount; ++k) keys[k] = held(k, batch.values[r * width + k]);
+        wanted[keys].push_back(r);
+      }
+      std::vector<uint32_t> keys(batch.keyCount);
+      for (uint16_t row = 0; row < table->rowsUsed; ++row) {
+        if (TDB_IsRowDeleted(table, row)) continue;
+        for (uint8_t k = 0; k < batch.keyCount; ++k)
+          keys[k] = uint32_t(readNumber(table, table->fields[out->positions[k]], row));
+        const auto found = wanted.find(keys);
+        if (found == wanted.end()) continue;
+        for (size_t r : found->second) out->matches[r].push_back(row);
+      }
     }
   }
   for (const auto& matched : out->matches)

@@ -117,7 +117,10 @@ TEST_F(RowBatches, ARefusedCallWritesNothing) {
   EXPECT_EQ(Table(TABLE)->LiveRows(), 9u);
 }
 
-// Random batches of set and added rows against SQLite's upsert of the same rows.
+// Random batches of set and added rows against SQLite's upsert of the same
+// rows; the keys are found through an index on the first key (a descending
+// one, so that equal keys sit among others) for half the run, by a pass over
+// the table before.
 TEST_F(RowBatches, RandomBatchesAgreeWithSqliteUpserts) {
   ASSERT_EQ(TDB_ReserveRows(0, TABLE, 400), TDB_OK);
   sqlite3* db = nullptr;
@@ -130,6 +133,11 @@ TEST_F(RowBatches, RandomBatchesAgreeWithSqliteUpserts) {
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1, ?2, ?3) ON CONFLICT(k, g) DO UPDATE SET v = ?3", -1, &set, nullptr);
   std::mt19937 random(20261218);
   for (int round = 0; round < 60; ++round) {
+    if (round == 30) {
+      TdbSortKey key{TABLE, KEY, 1, 0};
+      ASSERT_EQ(TDB_CreateIndex(0, TABLE, TDB_Code("YEKX"), {&key, 1}, nullptr, false), TDB_OK);
+      ASSERT_NE(table->firstIndex, nullptr);
+    }
     const TdbBatchMode mode = random() % 2 ? TDB_BATCH_ADD : TDB_BATCH_SET;
     std::vector<int32_t> values;
     std::map<std::pair<int32_t, int32_t>, bool> seen;  // one row a key: SQLite's upsert of a batch runs row by row
