@@ -28,6 +28,10 @@ TdbEngine& TDB_Engine() { return engine; }
 
 bool TDB_IsRunning() { return engine.running; }
 
+TdbStatistics TDB_Statistics() {
+  return {engine.statementsRun, engine.writeStatements, engine.rowsWritten, engine.cursorsOpened};
+}
+
 TdbInitParams* TDB_DefaultInitParams(TdbInitParams* params) {
   *params = TdbInitParams{0, 100, 20, 10, 10, 5, 5, 100, 20};
   return params;

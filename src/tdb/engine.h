@@ -48,6 +48,11 @@ struct TdbEngine {
   TdbPool indexes;
   TdbCursor* openCursors;  // newest first
   uint64_t cursorsOpened;
+  // Statements run (fetches included) and, of them, the inserts, updates and
+  // deletes; rows each of those wrote.
+  uint64_t statementsRun;
+  uint64_t writeStatements;
+  uint64_t rowsWritten;
   // Working space of the join sorts, kept between statements so that a list
   // sorted again reuses its pages (blocks up to TDB_KEPT_SCRATCH bytes).
   void* scratch;
@@ -58,6 +63,16 @@ constexpr size_t TDB_KEPT_SCRATCH = 1 << 20;
 
 TdbEngine& TDB_Engine();
 bool TDB_IsRunning();
+
+// What the engine has done since it started: a caller takes two readings and
+// compares them.
+struct TdbStatistics {
+  uint64_t statements;       // every statement run, fetches included
+  uint64_t writeStatements;  // inserts, updates and deletes (of rows or of selected rows)
+  uint64_t rowsWritten;      // rows those inserted, changed or deleted
+  uint64_t cursorsOpened;
+};
+TdbStatistics TDB_Statistics();
 // A working block of at least size bytes, uncleared, until TDB_EndScratch; 2
 // without room. One user at a time.
 int TDB_TakeScratch(size_t size, void** block);

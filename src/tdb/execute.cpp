@@ -203,7 +203,17 @@ int createIndexStatement(TdbStatement* s) {
                          s->condition, s->unique);
 }
 
+// Inserts, updates and deletes, and the statements that insert selected rows.
+bool writes(const TdbStatement* s) {
+  if (s->kind == TDB_STATEMENT_INSERT_ALL_SELECTED || s->kind == TDB_STATEMENT_INSERT_SELECTED) return true;
+  return s->kind == TDB_STATEMENT_PLAIN &&
+         (s->verb == TDB_TOKEN_INSERT || s->verb == TDB_TOKEN_UPDATE || s->verb == TDB_TOKEN_DELETE);
+}
+
 int run(TdbStatement* s, TdbResult* result) {
+  TdbEngine& engine = TDB_Engine();
+  ++engine.statementsRun;
+  if (writes(s)) ++engine.writeStatements;
   switch (s->kind) {
     case TDB_STATEMENT_PLAIN:
       switch (s->verb) {
@@ -243,6 +253,7 @@ int TDB_ExecuteArgs(TdbResult* result, std::string_view text, std::span<const Td
   TdbTarget fetchTargets[TDB_MAX_CACHED_FETCH_TARGETS];
   TdbCachedFetch fetch;
   if (TDB_FetchFromCache(text, arguments, fetchTargets, &fetch)) {
+    ++TDB_Engine().statementsRun;
     const int status = TDB_FetchInto(fetch.cursor, fetch.items, fetch.targets, fetch.resolvedFor, result);
     return result->status = status;
   }

@@ -145,6 +145,7 @@ int TDB_InsertRowValues(TdbTable* table, std::span<const TdbValueItem> values, u
   table->flags |= TDB_FLAG_CHANGED;
   TDB_CaptureValues(table, taking.row, false);
   TDB_NotifyChange(table, TDB_CHANGE_INSERT);
+  ++TDB_Engine().rowsWritten;
   *row = taking.row;
   return TDB_OK;
 }
@@ -207,6 +208,7 @@ int TDB_UpdateRowValues(TdbTable* table, uint16_t row, std::span<const TdbValueI
   }
   TDB_CaptureValues(table, row, false);
   TDB_NotifyChange(table, TDB_CHANGE_UPDATE);
+  ++TDB_Engine().rowsWritten;
   *written = true;
   return TDB_OK;
 }
@@ -219,6 +221,7 @@ int TDB_DeleteRow(TdbTable* table, uint16_t row) {
   TDB_RemoveRowFromResultLists(table, row);
   TDB_MarkRowDeleted(table, row);
   TDB_NotifyChange(table, TDB_CHANGE_DELETE);
+  ++TDB_Engine().rowsWritten;
   return TDB_OK;
 }
 

@@ -120,8 +120,8 @@ TEST(DatabaseRatings, EveryRatingReadsAsZeroToFortyNineAndTheTeamsDiffer) {
 
 // The roster icons and key players pick out speed at 42 and checking at 40
 // (stored 92 and 90): every main-league team has a player of each, its skaters
-// spread from the low teens into the forties, and its shooting stays below 40
-// (quick-simulated goals grow with its square).
+// spread from the low teens into the forties, and its accuracy stays below 40
+// (quick-simulated goals grow with the square of shooting).
 TEST(DatabaseRatings, EveryMainLeagueTeamHasASpeedsterAndAHitter) {
   const ShippedDatabase& db = shippedDatabase();
   ASSERT_NE(db.shipped, nullptr) << db.error;
@@ -136,7 +136,7 @@ TEST(DatabaseRatings, EveryMainLeagueTeamHasASpeedsterAndAHitter) {
     if (!teamOf.count(row.at("INDX"))) continue;
     Best& b = best[teamOf[row.at("INDX")]];
     b.speed = std::max(b.speed, row.at("SPEE"));
-    b.shooting = std::max({b.shooting, row.at("SHPW"), row.at("ACCU")});
+    b.shooting = std::max(b.shooting, row.at("ACCU"));
     b.checking = std::max(b.checking, row.at("CHKG"));
     b.lowest = std::min({b.lowest, row.at("PASS"), row.at("FACE")});
   }
@@ -146,11 +146,53 @@ TEST(DatabaseRatings, EveryMainLeagueTeamHasASpeedsterAndAHitter) {
     ++teams;
     const Best& b = best[team.id];
     EXPECT_GE(b.speed, 92) << team.abbreviation << " has no skater of speed 42";
-    EXPECT_LT(b.shooting, 90) << team.abbreviation << " has a skater of shooting 40";
+    EXPECT_LT(b.shooting, 90) << team.abbreviation << " has a skater of accuracy 40";
     EXPECT_GE(b.checking, 90) << team.abbreviation << " has no skater of checking 40";
     EXPECT_LE(b.lowest, 65) << team.abbreviation << " has no weak rating: the ratings do not spread";
   }
   EXPECT_GE(teams, 20);
+}
+
+// The shooter and sniper icons pick out shot power at 40 (stored 90): every
+// main-league team has such a skater on each of its first two forward lines.
+// A quick-simulated skater's goals grow with (power + 2 x accuracy) x (power +
+// endurance + 50 + 29 x low shot bias): no shooter's product passes the
+// best the league's other skaters reach, so the goal leaders stay where they were.
+TEST(DatabaseRatings, EveryMainLeagueTeamHasAShooterOnEachScoringLine) {
+  const ShippedDatabase& db = shippedDatabase();
+  ASSERT_NE(db.shipped, nullptr) << db.error;
+  const std::vector<uint8_t>& image = db.shipped->data;
+  std::map<int32_t, std::pair<int32_t, int>> lineOf;  // player -> team, scoring line (1, 2; 0 for none)
+  for (const auto& row : readTable(image, "ROST", {"INDX", "TEAM", "L1LW", "L1C_", "L1RW", "L2LW", "L2C_", "L2RW"})) {
+    const bool first = row.at("L1LW") || row.at("L1C_") || row.at("L1RW");
+    const bool second = row.at("L2LW") || row.at("L2C_") || row.at("L2RW");
+    lineOf[row.at("INDX")] = {row.at("TEAM"), first ? 1 : second ? 2 : 0};
+  }
+  const auto goalProduct = [](const std::map<std::string, int32_t>& r) {
+    const int power = r.at("SHPW") - 50, accuracy = r.at("ACCU") - 50, endurance = r.at("ENDU") - 50;
+    const int bias = r.at("SPBI") - 50, low = bias < 8 ? 7 - bias : 0;
+    return int64_t(power + 2 * accuracy) * (power + endurance + 50 + 29 * low);
+  };
+  std::map<int32_t, std::map<int, int>> shooters;  // team -> line -> count
+  int64_t bestShooter = 0, bestOther = 0;
+  for (const auto& row : readTable(image, "SPAI", {"INDX", "SHPW", "ACCU", "ENDU", "SPBI"})) {
+    const auto at = lineOf.find(row.at("INDX"));
+    if (at == lineOf.end()) continue;
+    const bool shooter = row.at("SHPW") >= 90;
+    if (shooter) ++shooters[at->second.first][at->second.second];
+    int64_t& best = shooter ? bestShooter : bestOther;
+    best = std::max(best, goalProduct(row));
+  }
+  int teams = 0;
+  for (const tools::DatabaseTeam& team : db.source.teams) {
+    if (team.league != 0) continue;
+    ++teams;
+    EXPECT_GE(shooters[team.id][1], 1) << team.abbreviation << " has no shooter on its first line";
+    EXPECT_GE(shooters[team.id][2], 1) << team.abbreviation << " has no shooter on its second line";
+  }
+  EXPECT_GE(teams, 20);
+  EXPECT_GT(bestShooter, 0);
+  EXPECT_LE(bestShooter, bestOther) << "a shooter's goals pass the league's best scorers'";
 }
 
 }  // namespace

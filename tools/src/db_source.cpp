@@ -1,6 +1,7 @@
 #include "db_source.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -219,9 +220,9 @@ int withLowBits(int value, int bits, int width) {
 // specialists, as real rosters do: the wings skate, the centres and the first
 // pair's defencemen check, the second pair's defencemen skate. The game picks
 // them out by these columns: speed at 42 and checking at 40 show a roster
-// icon, checking at 40 makes a key player. Shooting stays below the rest:
-// quick-simulated goals grow with its square, and seasons would score twice
-// as much as hockey.
+// icon, checking at 40 makes a key player. Shooting stays below the rest
+// (quick-simulated goals grow with its square, and seasons would score twice
+// as much as hockey) but for the shooters below.
 enum Specialty { NO_SPECIALTY, SPEED, CHECKING };
 
 Specialty specialtyOf(const Player& p) {
@@ -250,12 +251,45 @@ int specialtyRating(const Player& p, Draw& draw) {
   return SPECIALTY_TOP - SPECIALTY_STEP * line + draw.Range(0, SPECIALTY_SPREAD);
 }
 
+// A shooting specialist: the right wing of each of the first two lines. His
+// shot power reaches the 40 that shows the shooter's icon, and his accuracy
+// (then his endurance) gives back what the power adds: a quick-simulated skater's goals grow with
+// (power + 2 x accuracy) x (power + endurance + 50 + 29 x the low shot bias),
+// and that product stays as the player's other ratings made it, so the
+// scoring lines gain shooters without their goals doubling.
+constexpr int SHOOTER_TOP = 40, SHOOTER_SPREAD = 5;
+
+bool isShooter(const Player& p) { return p.team >= 0 && p.position == RIGHT_WING && p.rank < 2; }
+
+int shooterPower(const Player& p) {
+  Draw draw(0x5407u * 7919u + uint32_t(p.id));  // its own draw: no other rating moves
+  return SHOOTER_TOP + draw.Range(0, SHOOTER_SPREAD - 2 * p.rank);
+}
+
+// The accuracy and endurance that keep the power-accuracy-endurance product
+// of the quick-simulated goals at its value for the player's own ratings, at
+// the new power: the accuracy gives back first; when it reaches 0 the
+// endurance gives back the rest (as far as it can).
+void keepGoalProduct(int newPower, std::map<std::string, int>* ratings) {
+  int& power = (*ratings)["SHPW"];
+  int& accuracy = (*ratings)["ACCU"];
+  int& endurance = (*ratings)["ENDU"];
+  const int shotBias = (*ratings)["SPBI"];
+  const int lowBias = shotBias < 8 ? 7 - shotBias : 0;
+  const int base = 50 + 29 * lowBias;
+  const double product = double(power + 2 * accuracy) * double(power + endurance + base);
+  const double kept = (product / double(newPower + endurance + base) - newPower) / 2.0;
+  accuracy = std::clamp(int(std::lround(kept)), 0, TOP_RATING);
+  if (kept < 0) endurance = std::clamp(int(std::lround(product / double(newPower) - newPower - base)), 0, endurance);
+  power = newPower;
+}
+
 void ratingRow(Table& table, const std::vector<std::string>& columns, const Player& p) {
   Draw draw(0xA7u * 104729u + uint32_t(p.id));
   const int quality = rankQuality(p) + teamStrength(p.team);
   const bool goalie = p.position == GOALIE;
   const Specialty specialty = specialtyOf(p);
-  std::vector<std::string> row;
+  std::map<std::string, int> ratings;
   for (size_t i = 0; i + 1 < columns.size(); ++i) {
     const std::string& c = columns[i];
     int rating = quality + draw.Range(-PLAYER_SPREAD, PLAYER_SPREAD);
@@ -276,8 +310,11 @@ void ratingRow(Table& table, const std::vector<std::string>& columns, const Play
     } else if (!goalie && c == "ENDU") {
       rating += ENDURANCE_ABOVE;
     }
-    row.push_back(num(STORED_RATING + std::clamp(rating, 0, TOP_RATING)));
+    ratings[c] = std::clamp(rating, 0, TOP_RATING);
   }
+  if (!goalie && isShooter(p)) keepGoalProduct(shooterPower(p), &ratings);
+  std::vector<std::string> row;
+  for (size_t i = 0; i + 1 < columns.size(); ++i) row.push_back(num(STORED_RATING + ratings[columns[i]]));
   row.push_back(num(p.id));
   table.Row(std::move(row));
 }

@@ -39,7 +39,7 @@ bool canChange(int32_t kind) {
 bool longGoalieRest(int32_t setting3) { return setting3 >= 6 && setting3 <= 9; }
 
 void store(int32_t player, LeagueContract* condition) {
-  LeaguePlayerContractWriter().SetCondition(player, LeagueCondition_Kind(*condition), LeagueCondition_EndDay(*condition));
+  LeaguePlayerContractWriter::SetCondition(player, LeagueCondition_Kind(*condition), LeagueCondition_EndDay(*condition));
 }
 
 void injuryRule(IGameExecutor* game, int side, int slot, uint16_t today, LeagueContract* condition,

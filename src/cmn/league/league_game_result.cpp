@@ -119,11 +119,9 @@ struct GameRecording {
   int32_t stars[SIDES][STARS];
   LeagueGameStats row;
   LeagueTeamStatsReader teamStatsReader;
-  LeagueStandingsWriter standingsWriter;
-  LeaguePlayerStatsWriter playerStatsWriter;
   LeaguePlayerStatsReader playerStatsReader;
-  LeaguePlayerGameStatsReader perGameReader;
-  LeaguePlayerGameStatsWriter perGameWriter;
+  // Every row the game changes, written at once when the game is recorded.
+  LeagueStatsBatch writes;
 
   bool isStar(int side, int slot) const {
     for (int32_t star : stars[side])
@@ -151,7 +149,7 @@ struct GameRecording {
     record.shortHandedGoalsAgainst += stats->GetTeamStat(other, TEAM_SH_GOALS);
     for (size_t i = 0; i < std::size(TEAM_WORKING_VALUES); ++i)
       record.working[i] += stats->GetTeamStat(side, TEAM_WORKING_VALUES[i]);
-    standingsWriter.Write(record);
+    writes.Standings(record);
   }
 
   // The goalie's statistics after the game (unchanged when he did not play).
@@ -184,26 +182,29 @@ struct GameRecording {
       }
       ++record.gamesPlayed;
       if (isStar(side, slot)) ++record.starSelections;
-      playerStatsWriter.Write(record, LEAGUE_STATS_GOALIE);
+      writes.PlayerRow(record, LEAGUE_STATS_GOALIE);
     }
     perGame->goalie[0] = value(GOALIE_AGAINST);
     perGame->goalie[1] = value(GOALIE_SHOTS_AGAINST);
     perGame->goalie[2] = decision;
     perGame->goalie[3] = seconds / SECONDS_PER_MINUTE;
-    perGameWriter.Insert(*perGame, LEAGUE_STATS_GOALIE);
+    writes.PerGame(*perGame, LEAGUE_STATS_GOALIE);
     return record;
   }
 
+  // The skater's game is added to his season row without reading it.
   void recordSkater(int side, int slot, int32_t player, LeaguePlayerGameStats* perGame) {
-    LeaguePlayerStats record{};
-    record.Reset();
+    LeaguePlayerStats game{};
+    game.Reset();
+    game.playerIndex = player;
+    game.year = year;
+    game.kind = playerKind;
     for (int i = 0; i < 4; ++i) perGame->skater[i] = stats->GetSkaterStat(side, slot, PER_GAME_SKATER_VALUES[i]);
-    playerStatsReader.Read(player, year, &record, LEAGUE_STATS_SKATER, playerKind);
-    for (int k = 0; k < int(std::size(SKATER_FIELDS)); ++k) record.*SKATER_FIELDS[k] += stats->GetSkaterStat(side, slot, k);
-    ++record.gamesPlayed;
-    if (isStar(side, slot)) ++record.starSelections;
-    playerStatsWriter.Write(record, LEAGUE_STATS_SKATER);
-    perGameWriter.Insert(*perGame, LEAGUE_STATS_SKATER);
+    for (int k = 0; k < int(std::size(SKATER_FIELDS)); ++k) game.*SKATER_FIELDS[k] += stats->GetSkaterStat(side, slot, k);
+    game.gamesPlayed = 1;
+    if (isStar(side, slot)) game.starSelections = 1;
+    writes.AddToPlayerRow(game, LEAGUE_STATS_SKATER);
+    writes.PerGame(*perGame, LEAGUE_STATS_SKATER);
   }
 
   void recordPlayers(int side) {
@@ -288,7 +289,8 @@ void League::RecordGameResult(IGameExecutor* executor) {
     recording.row.game = scheduled.index;
     recording.row.overtime = uint8_t(stats->GetSmallResult(GAME_VALUE_AFTER_REGULATION) == 1);
     recording.row.shootout = uint8_t(stats->GetSmallResult(GAME_VALUE_SHOOTOUT) == 1);
-    LeagueGameStatsWriter().Insert(recording.row);
+    recording.writes.Game(recording.row);
+    recording.writes.Write();
 
     if (LeagueNews* items = News()) {
       LeagueNewsItem item{};

@@ -12,6 +12,7 @@
 #include "platform/math/rand.h"
 #include "platform/text/date.h"
 #include "scripted_game.h"
+#include "tdb/engine.h"
 
 namespace {
 
@@ -173,6 +174,42 @@ TEST_F(Recording, AGameChangesStandingsStatisticsRowsAndNewsOnce) {
     EXPECT_EQ(item->date, season().currentDay);
     EXPECT_EQ(std::vector<int16_t>(item->values, item->values + 6), (std::vector<int16_t>{HOME, AWAY, GAME, 3, 1, 0}));
   }
+}
+
+// What recording one game costs the table engine once its 40 players' season
+// rows exist (a second game of the same teams): every row the game changes
+// (2 standings, 40 season and 40 per-game player rows, the game's row) in one
+// write, no season row read for a skater, and no cursor beyond the two rosters
+// read; a condition a game sets (here each goalie's rest) is one more update,
+// without a cursor over the contracts.
+TEST_F(Recording, AGameIsOneWriteOfEveryRowItChanges) {
+  Score(2, 1);
+  season().RecordGameResult(&game);
+  const auto recordAnother = [&](int32_t index, int32_t goalieSeconds) {
+    Run("insert into 'HCSL' set 'HCSL'.'_NOM' = %d4 and 'HCSL'.'_YAD' = %d4 and 'HCSL'.'EMOH' = %d4 and "
+        "'HCSL'.'YAWA' = %d4 and 'HCSL'.'TATS' = %d4 and 'HCSL'.'NUOR' = %d4 and 'HCSL'.'XDNI' = %d4\n",
+        9, 12, AWAY, HOME, 0, 0, index);
+    game.SetGameIndex(index);
+    game.stats.goalie[0][0][0] = game.stats.goalie[1][0][0] = goalieSeconds;
+    const TdbStatistics before = TDB_Statistics();
+    season().RecordGameResult(&game);
+    const TdbStatistics after = TDB_Statistics();
+    return TdbStatistics{after.statements - before.statements, after.writeStatements - before.writeStatements,
+                         after.rowsWritten - before.rowsWritten, after.cursorsOpened - before.cursorsOpened};
+  };
+  // 1.5 hours in net: no rest (a goalie rests every second hour here).
+  const TdbStatistics plain = recordAnother(GAME + 1, 1800);
+  EXPECT_EQ(plain.writeStatements, 1u);
+  EXPECT_EQ(plain.rowsWritten, 83u);
+  EXPECT_EQ(plain.cursorsOpened, 2u);
+  EXPECT_LT(plain.statements, 15u) << "before: 133 statements, 85 of them writes";
+  // Two hours each: both goalies rest.
+  const TdbStatistics resting = recordAnother(GAME + 2, 1800);
+  EXPECT_EQ(resting.writeStatements, 3u);  // the fixture's players have no contract rows to change
+  EXPECT_EQ(resting.rowsWritten, 83u);
+  EXPECT_EQ(resting.cursorsOpened, 2u);
+  EXPECT_EQ(Player(HOME_PLAYERS, LEAGUE_STATS_GOALIE).gamesPlayed, 3);
+  EXPECT_EQ(Player(HOME_PLAYERS + 1, LEAGUE_STATS_SKATER).gamesPlayed, 3);
 }
 
 TEST_F(Recording, ResultsCountByScoreAndRegulation) {

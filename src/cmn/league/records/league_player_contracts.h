@@ -55,8 +55,9 @@ class LeaguePlayerContractWriter : public LeagueReaderWriterMixin {
   bool SetMoneyAndYears(const LeagueContract& contract);
   // State value 22 becomes money when it is smaller (unsigned comparison).
   void RaiseTopSalary(int32_t money);
-  // Condition kind and its end day.
-  bool SetCondition(int32_t index, int32_t kind, int32_t endDay);
+  // Condition kind and its end day; needs no writer (a writer made reads
+  // the table through a cursor for its next index).
+  static bool SetCondition(int32_t index, int32_t kind, int32_t endDay);
   // Modifiers, rookie flag and morale (stored negated); only in a league; true.
   bool SetModifiers(const LeaguePlayerRecord& record);
   // One LPLA row (and for a created player his bio and ratings rows); the

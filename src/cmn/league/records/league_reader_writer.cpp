@@ -41,7 +41,11 @@ bool League_IsActive() {
 
 int League_InsertGrowing(TdbCode table, const std::function<int()>& insert) {
   const int status = insert();
-  if (status != TDB_TABLE_FULL) return status;
+  if (status != TDB_TABLE_FULL || !League_GrowTable(table)) return status;
+  return insert();
+}
+
+bool League_GrowTable(TdbCode table) {
   // A table sized for a regular season has no room for the longest playoffs
   // after it (seven-game series), nor the per-game player table for a whole
   // season: it grows by a quarter (at least 128 rows), so that a season's
@@ -49,6 +53,5 @@ int League_InsertGrowing(TdbCode table, const std::function<int()>& insert) {
   constexpr uint32_t LEAST_GROWTH = 128;
   const uint32_t capacity = dbManager::GetTableCapacity(table);
   const uint32_t grown = std::min<uint32_t>(capacity + std::max(LEAST_GROWTH, capacity / 4), UINT16_MAX);
-  if (grown <= capacity || TDB_ReserveRows(dbManager::SlotId(), table, uint16_t(grown)) != TDB_OK) return status;
-  return insert();
+  return grown > capacity && TDB_ReserveRows(dbManager::SlotId(), table, uint16_t(grown)) == TDB_OK;
 }

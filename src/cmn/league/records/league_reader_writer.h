@@ -34,3 +34,5 @@ bool League_IsActive();
 // Runs an insert into the league table; when the table is full it grows by
 // a quarter (at least 128 rows, at most to 65,535) and the insert runs once more. The engine's status of the insert.
 int League_InsertGrowing(TdbCode table, const std::function<int()>& insert);
+// Grows the league table as League_InsertGrowing does; false when it cannot.
+bool League_GrowTable(TdbCode table);

@@ -15,42 +15,150 @@
 
 namespace {
 
-// "update 'T' set c1 = %d4 and ... where INDX = %d4 and YEAR = %d4" and the
-// matching insert, over columns in stored form of a table in statement form.
-struct RowTexts {
-  std::string update;
-  std::string insert;
-};
+// Column sets of the batches of one table.
+enum Columns { STANDINGS_COLUMNS, GOALIE_COLUMNS, SKATER_COLUMNS, PER_GAME_COLUMNS, GAME_COLUMNS };
 
-template <typename Codes>
-RowTexts rowTexts(const char* table, const Codes& codes) {
-  const std::string t = std::string("'") + table + "'.";
-  std::string set;
-  for (const char* code : codes) set += (set.empty() ? "" : " and ") + t + "'" + dbTable_Written(code) + "' = %d4";
-  return {"update '" + std::string(table) + "' set " + set + " where " + t + "'XDNI' = %d4 and " + t +
-              "'RAEY' = %d4\n",
-          "insert into '" + std::string(table) + "' set " + set + " and " + t + "'XDNI' = %d4 and " + t +
-              "'RAEY' = %d4\n"};
+constexpr TdbCode INDEX_CODE = TDB_StoredCode("INDX"), YEAR_CODE = TDB_StoredCode("YEAR");
+
+std::vector<TdbCode> keyedCodes(std::vector<TdbCode> columns) {
+  columns.insert(columns.begin(), {INDEX_CODE, YEAR_CODE});
+  return columns;
 }
 
-// The update of the row of (index, year); the insert when it changed no row.
-int writeRow(const RowTexts& texts, std::vector<TdbArg> values, int32_t index, int32_t year) {
-  values.push_back(TdbArg(index));
-  values.push_back(TdbArg(year - LEAGUE_FIRST_SEASON_YEAR));
-  TdbResult result{};
-  const int status = TDB_ExecuteArgs(&result, texts.update, values);
-  if ((status == TDB_OK || status == TDB_NO_ROW) && result.rows == 0)
-    return TDB_ExecuteArgs(&result, texts.insert, values);
-  return status;
-}
-
-std::vector<const char*> playerCodes(int position) {
-  std::vector<const char*> codes;
-  for (const LeaguePlayerStatColumn& column : LeaguePlayerStats_LeagueColumns(position)) codes.push_back(column.code);
+const std::vector<TdbCode>& standingsCodes() {
+  static const std::vector<TdbCode> codes = [] {
+    std::vector<TdbCode> columns;
+    for (const char* code : LEAGUE_STANDINGS_COLUMN_CODES) columns.push_back(TDB_StoredCode(std::string_view(code)));
+    return keyedCodes(columns);
+  }();
   return codes;
 }
 
+const std::vector<TdbCode>& playerCodes(int position) {
+  static const auto codesOf = [](int p) {
+    std::vector<TdbCode> columns;
+    for (const LeaguePlayerStatColumn& column : LeaguePlayerStats_LeagueColumns(p))
+      columns.push_back(TDB_StoredCode(std::string_view(column.code)));
+    return keyedCodes(columns);
+  };
+  static const std::vector<TdbCode> codes[2] = {codesOf(LEAGUE_STATS_GOALIE), codesOf(LEAGUE_STATS_SKATER)};
+  return codes[position];
+}
+
+const std::vector<TdbCode>& perGameCodes() {
+  static const std::vector<TdbCode> codes = {TDB_StoredCode("S1__"), TDB_StoredCode("S2__"), TDB_StoredCode("S3__"),
+                                             TDB_StoredCode("S4__"), TDB_StoredCode("P_ID"), TDB_StoredCode("G_ID")};
+  return codes;
+}
+
+const std::vector<TdbCode>& gameCodes() {
+  static const std::vector<TdbCode> codes = {
+      TDB_StoredCode("APPC"), TDB_StoredCode("HPPC"), TDB_StoredCode("ASHG"), TDB_StoredCode("HSHG"),
+      TDB_StoredCode("AENG"), TDB_StoredCode("HENG"), TDB_StoredCode("APPG"), TDB_StoredCode("HPPG"),
+      TDB_StoredCode("APIM"), TDB_StoredCode("HPIM"), TDB_StoredCode("APEN"), TDB_StoredCode("HPEN"),
+      TDB_StoredCode("ASCO"), TDB_StoredCode("HSCO"), TDB_StoredCode("ASHT"), TDB_StoredCode("HSHT"),
+      TDB_StoredCode("SOUT"), TDB_StoredCode("OT__"), INDEX_CODE};
+  return codes;
+}
+
+bool knownPlayerRow(const LeaguePlayerStats& record, int position) {
+  return record.year >= LEAGUE_FIRST_SEASON_YEAR && (position == LEAGUE_STATS_GOALIE || position == LEAGUE_STATS_SKATER) &&
+         (record.kind == 0 || record.kind == 1);
+}
+
 }  // namespace
+
+LeagueStatsBatch::Rows& LeagueStatsBatch::RowsFor(TdbCode table, TdbBatchMode mode, int columns,
+                                                  const std::vector<TdbCode>& fields, uint8_t keys) {
+  Rows& found = rows[{table, int(mode), columns}];
+  if (found.fields.empty()) {
+    found.mode = mode;
+    found.keyCount = keys;
+    found.fields = fields;
+  }
+  return found;
+}
+
+void LeagueStatsBatch::Standings(const LeagueTeamStatsRecord& record) {
+  if (record.year < LEAGUE_FIRST_SEASON_YEAR || (record.kind != 0 && record.kind != 1)) return;
+  const TdbCode table = TDB_StoredCode(record.kind == 0 ? "LTSS" : "LTPS");
+  Rows& out = RowsFor(table, TDB_BATCH_SET, STANDINGS_COLUMNS, standingsCodes(), 2);
+  LeagueTeamStatsRecord copy = record;
+  int32_t* members[LEAGUE_STANDINGS_COLUMNS];
+  LeagueTeamStats_ColumnValues(&copy, members);
+  out.values.insert(out.values.end(), {record.teamIndex, record.year - LEAGUE_FIRST_SEASON_YEAR});
+  for (const int32_t* member : members) out.values.push_back(*member);
+}
+
+namespace {
+
+void appendPlayerValues(const LeaguePlayerStats& record, int position, std::vector<int32_t>* values) {
+  values->insert(values->end(), {record.playerIndex, record.year - LEAGUE_FIRST_SEASON_YEAR});
+  for (const LeaguePlayerStatColumn& column : LeaguePlayerStats_LeagueColumns(position))
+    values->push_back(record.*column.field / column.scale);
+}
+
+}  // namespace
+
+void LeagueStatsBatch::PlayerRow(const LeaguePlayerStats& record, int position) {
+  if (!knownPlayerRow(record, position)) return;
+  const TdbCode table = TDB_StoredCode(record.kind == 0 ? "LPSS" : "LPPS");
+  const int columns = position == LEAGUE_STATS_GOALIE ? GOALIE_COLUMNS : SKATER_COLUMNS;
+  appendPlayerValues(record, position, &RowsFor(table, TDB_BATCH_SET, columns, playerCodes(position), 2).values);
+}
+
+void LeagueStatsBatch::AddToPlayerRow(const LeaguePlayerStats& record, int position) {
+  if (!knownPlayerRow(record, position)) return;
+  const TdbCode table = TDB_StoredCode(record.kind == 0 ? "LPSS" : "LPPS");
+  const int columns = position == LEAGUE_STATS_GOALIE ? GOALIE_COLUMNS : SKATER_COLUMNS;
+  appendPlayerValues(record, position, &RowsFor(table, TDB_BATCH_ADD, columns, playerCodes(position), 2).values);
+}
+
+void LeagueStatsBatch::PerGame(const LeaguePlayerGameStats& record, int kind) {
+  if (kind != LEAGUE_STATS_GOALIE && kind != LEAGUE_STATS_SKATER) return;
+  Rows& out = RowsFor(TDB_StoredCode("LGPS"), TDB_BATCH_INSERT, PER_GAME_COLUMNS, perGameCodes(), 0);
+  if (kind == LEAGUE_STATS_GOALIE)
+    out.values.insert(out.values.end(), {record.goalie[0], record.goalie[1], record.goalie[2], record.goalie[3]});
+  else
+    out.values.insert(out.values.end(), {record.skater[0], record.skater[1], record.skater[3], record.skater[2]});
+  out.values.insert(out.values.end(), {record.playerIndex, record.gameIndex});
+}
+
+void LeagueStatsBatch::Game(const LeagueGameStats& record) {
+  using namespace LeagueStatBlock;
+  const int32_t* home = record.home.values;
+  const int32_t* away = record.away.values;
+  Rows& out = RowsFor(TDB_StoredCode("LGST"), TDB_BATCH_INSERT, GAME_COLUMNS, gameCodes(), 0);
+  out.values.insert(out.values.end(),
+                    {away[PP_CHANCES], home[PP_CHANCES], away[SH_GOALS], home[SH_GOALS], away[EN_GOALS],
+                     home[EN_GOALS], away[PP_GOALS], home[PP_GOALS], away[PENALTY_MINUTES], home[PENALTY_MINUTES],
+                     away[PENALTIES], home[PENALTIES], away[SCORE], home[SCORE], away[SHOTS], home[SHOTS],
+                     int8_t(record.shootout), int8_t(record.overtime), record.game});
+}
+
+int LeagueStatsBatch::Write() {
+  std::vector<TdbRowBatch> batches;
+  for (const auto& [key, gathered] : rows)
+    if (!gathered.values.empty())
+      batches.push_back({std::get<0>(key), gathered.mode, gathered.keyCount, gathered.fields, gathered.values});
+  int status = TDB_OK;
+  if (!batches.empty()) {
+    // A season's rows outgrow the per-game tables' first sizes: each grows as
+    // a single insert makes it, and the whole batch runs again (nothing of a
+    // refused batch was written).
+    for (size_t tries = 0; tries <= batches.size(); ++tries) {
+      TdbResult result{};
+      TdbCode full = 0;
+      status = TDB_WriteRowBatches(&result, batches, &full);
+      if (status != TDB_TABLE_FULL || !League_GrowTable(full)) break;
+    }
+    if (status != TDB_OK)
+      PRINT_print(PRINT_DATABASE, "LeagueStatsBatch::Write - %zu batches not written (status %d)\n", batches.size(),
+                  status);
+  }
+  rows.clear();
+  return status;
+}
 
 int LeagueStandingsWriter::Write(const LeagueTeamStatsRecord& record) {
   if (record.kind == 0) return WriteSeasonRow(record);
@@ -58,37 +166,26 @@ int LeagueStandingsWriter::Write(const LeagueTeamStatsRecord& record) {
   return TDB_OK;
 }
 
-namespace {
-
-int writeStandings(bool playoffs, const LeagueTeamStatsRecord& record) {
-  if (record.year < LEAGUE_FIRST_SEASON_YEAR) return TDB_OK;
-  static const RowTexts season = rowTexts("SSTL", LEAGUE_STANDINGS_COLUMN_CODES);
-  static const RowTexts playoffRows = rowTexts("SPTL", LEAGUE_STANDINGS_COLUMN_CODES);
-  LeagueTeamStatsRecord copy = record;
-  int32_t* members[LEAGUE_STANDINGS_COLUMNS];
-  LeagueTeamStats_ColumnValues(&copy, members);
-  std::vector<TdbArg> values;
-  for (const int32_t* member : members) values.push_back(TdbArg(*member));
-  return writeRow(playoffs ? playoffRows : season, values, record.teamIndex, record.year);
+int LeagueStandingsWriter::WriteSeasonRow(const LeagueTeamStatsRecord& record) {
+  LeagueTeamStatsRecord row = record;
+  row.kind = 0;
+  LeagueStatsBatch batch;
+  batch.Standings(row);
+  return batch.Write();
 }
 
-}  // namespace
-
-int LeagueStandingsWriter::WriteSeasonRow(const LeagueTeamStatsRecord& record) { return writeStandings(false, record); }
-
-int LeagueStandingsWriter::WritePlayoffRow(const LeagueTeamStatsRecord& record) { return writeStandings(true, record); }
+int LeagueStandingsWriter::WritePlayoffRow(const LeagueTeamStatsRecord& record) {
+  LeagueTeamStatsRecord row = record;
+  row.kind = 1;
+  LeagueStatsBatch batch;
+  batch.Standings(row);
+  return batch.Write();
+}
 
 int LeaguePlayerStatsWriter::Write(const LeaguePlayerStats& record, int position) {
-  if (record.year < LEAGUE_FIRST_SEASON_YEAR) return TDB_OK;
-  if ((position != LEAGUE_STATS_GOALIE && position != LEAGUE_STATS_SKATER) || (record.kind != 0 && record.kind != 1))
-    return TDB_OK;
-  static const RowTexts texts[2][2] = {
-      {rowTexts("SSPL", playerCodes(LEAGUE_STATS_GOALIE)), rowTexts("SPPL", playerCodes(LEAGUE_STATS_GOALIE))},
-      {rowTexts("SSPL", playerCodes(LEAGUE_STATS_SKATER)), rowTexts("SPPL", playerCodes(LEAGUE_STATS_SKATER))}};
-  std::vector<TdbArg> values;
-  for (const LeaguePlayerStatColumn& column : LeaguePlayerStats_LeagueColumns(position))
-    values.push_back(TdbArg(record.*column.field / column.scale));
-  return writeRow(texts[position][record.kind], values, record.playerIndex, record.year);
+  LeagueStatsBatch batch;
+  batch.PlayerRow(record, position);
+  return batch.Write();
 }
 
 int LeaguePlayerStatsWriter::DeletePlayer(int32_t player) {
@@ -98,21 +195,10 @@ int LeaguePlayerStatsWriter::DeletePlayer(int32_t player) {
 }
 
 int LeaguePlayerGameStatsWriter::Insert(const LeaguePlayerGameStats& record, int kind) {
-  static constexpr const char* TEXT =
-      "insert into 'SPGL' set 'SPGL'.'__1S' = %d4 and 'SPGL'.'__2S' = %d4 and 'SPGL'.'__3S' = %d4 and "
-      "'SPGL'.'__4S' = %d4 and 'SPGL'.'DI_P' = %d4 and 'SPGL'.'DI_G' = %d4\n";
   if (kind != LEAGUE_STATS_GOALIE && kind != LEAGUE_STATS_SKATER) return kind - 1;
-  // A season's rows outgrow the table's first size: it grows.
-  const int status = League_InsertGrowing(TDB_StoredCode("LGPS"), [&] {
-    TdbResult result{};
-    const int inserted =
-        kind == LEAGUE_STATS_GOALIE
-            ? TDB_Execute(&result, TEXT, record.goalie[0], record.goalie[1], record.goalie[2], record.goalie[3],
-                          record.playerIndex, record.gameIndex)
-            : TDB_Execute(&result, TEXT, record.skater[0], record.skater[1], record.skater[3], record.skater[2],
-                          record.playerIndex, record.gameIndex);
-    return inserted == TDB_OK && result.rows == 0 ? TDB_TABLE_FULL : inserted;
-  });
+  LeagueStatsBatch batch;
+  batch.PerGame(record, kind);
+  const int status = batch.Write();
   if (status != TDB_OK)
     PRINT_print(PRINT_DATABASE, "LeaguePlayerGameStatsWriter::Insert - player %d of game %d not written (status %d)\n",
                 int(record.playerIndex), int(record.gameIndex), status);
@@ -120,24 +206,9 @@ int LeaguePlayerGameStatsWriter::Insert(const LeaguePlayerGameStats& record, int
 }
 
 int LeagueGameStatsWriter::Insert(const LeagueGameStats& record) {
-  using namespace LeagueStatBlock;
-  const int32_t* home = record.home.values;
-  const int32_t* away = record.away.values;
-  return League_InsertGrowing(TDB_StoredCode("LGST"), [&] {
-    TdbResult result{};
-    const int inserted = TDB_Execute(
-      &result,
-      "insert into 'TSGL' set 'TSGL'.'CPPA' = %d4 and 'TSGL'.'CPPH' = %d4 and 'TSGL'.'GHSA' = %d4 and 'TSGL'.'GHSH' = "
-      "%d4 and 'TSGL'.'GNEA' = %d4 and 'TSGL'.'GNEH' = %d4 and 'TSGL'.'GPPA' = %d4 and 'TSGL'.'GPPH' = %d4 and "
-      "'TSGL'.'MIPA' = %d4 and 'TSGL'.'MIPH' = %d4 and 'TSGL'.'NEPA' = %d4 and 'TSGL'.'NEPH' = %d4 and 'TSGL'.'OCSA' = "
-      "%d4 and 'TSGL'.'OCSH' = %d4 and 'TSGL'.'THSA' = %d4 and 'TSGL'.'THSH' = %d4 and 'TSGL'.'TUOS' = %d1 and "
-      "'TSGL'.'__TO' = %d1 and 'TSGL'.'XDNI' = %d4\n",
-      away[PP_CHANCES], home[PP_CHANCES], away[SH_GOALS], home[SH_GOALS], away[EN_GOALS], home[EN_GOALS],
-      away[PP_GOALS], home[PP_GOALS], away[PENALTY_MINUTES], home[PENALTY_MINUTES], away[PENALTIES], home[PENALTIES],
-      away[SCORE], home[SCORE], away[SHOTS], home[SHOTS], int8_t(record.shootout), int8_t(record.overtime),
-      record.game);
-    return inserted == TDB_OK && result.rows == 0 ? TDB_TABLE_FULL : inserted;
-  });
+  LeagueStatsBatch batch;
+  batch.Game(record);
+  return batch.Write();
 }
 
 bool LeagueGameStatsWriter::Delete(int32_t game) {

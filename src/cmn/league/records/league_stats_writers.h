@@ -6,6 +6,11 @@
 // exist from the year 2003 on, keyed by the year minus 2003.
 
 #include <cstdint>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "tdb/row_batch.h"
 
 #include "cmn/league/records/league_game_reader.h"
 #include "cmn/league/records/league_player_stats.h"
@@ -46,4 +51,36 @@ class LeagueGameStatsWriter : public LeagueReaderWriterMixin {
   int Insert(const LeagueGameStats& record);
   // True when the game's row was deleted.
   bool Delete(int32_t game);
+};
+
+// One game's statistics gathered while it is recorded and written by one call
+// of the table engine (the writers above each write a batch of one row): the
+// same rows, with the same gates on year, kind and position.
+class LeagueStatsBatch : public LeagueReaderWriterMixin {
+ public:
+  // As LeagueStandingsWriter::Write.
+  void Standings(const LeagueTeamStatsRecord& record);
+  // As LeaguePlayerStatsWriter::Write: the row takes the record's values.
+  void PlayerRow(const LeaguePlayerStats& record, int position);
+  // The record's counters added to the player's row (the row as they are
+  // when there is none): a game's figures without the season read first.
+  void AddToPlayerRow(const LeaguePlayerStats& record, int position);
+  // As LeaguePlayerGameStatsWriter::Insert.
+  void PerGame(const LeaguePlayerGameStats& record, int kind);
+  // As LeagueGameStatsWriter::Insert.
+  void Game(const LeagueGameStats& record);
+  // Writes what was gathered, then starts empty; the per-game tables grow as
+  // their single inserts make them. The engine's status (0 with nothing to write).
+  int Write();
+
+ private:
+  struct Rows {
+    TdbBatchMode mode;
+    uint8_t keyCount;
+    std::vector<TdbCode> fields;
+    std::vector<int32_t> values;
+  };
+  // Rows by table, mode and column set.
+  Rows& RowsFor(TdbCode table, TdbBatchMode mode, int columns, const std::vector<TdbCode>& fields, uint8_t keys);
+  std::map<std::tuple<TdbCode, int, int>, Rows> rows;
 };
