@@ -1,7 +1,11 @@
 #include "audio/sndevt_host/sndevt_host.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
 
+#include "audio/announcer.h"
 #include "audio/audio_ticks.h"
 #include "audio/game_audio.h"
 #include "audio/sndevt/sndevt.h"
@@ -22,7 +26,6 @@ constexpr char kMagic[4] = {'S', 'E', 'V', '1'};
 constexpr size_t kHeaderBytes = 20;
 constexpr int kPbpFolder = 13;
 constexpr int32_t kRingRecords = 64;
-constexpr int32_t kSpeechBase = 10000;
 constexpr int32_t kMostPieces = 4096;
 constexpr int kStreams = AUDIO_CHANNELS;
 
@@ -55,6 +58,7 @@ struct Host {
   std::vector<GroupOwner> owners;  // by group place
   int8_t streamOf[SNDEVT_CHANNELS] = {-1, -1, -1, -1, -1, -1, -1, -1};
   std::vector<HostPiece> pieces;
+  std::map<std::string, int32_t> names;  // lowered last name -> name value
 };
 Host host;
 
@@ -78,30 +82,39 @@ void playPiece(const SndEvtPiece& piece) {
   AUDIO_PlayStreamFile(stream, bank.asfPath.c_str(), piece.start);
 }
 
-// The player's name word for the roster: the names group whose text is his last name.
-void nameRoster(const SpeechBankFile& file) {
-  if (!file.nameCount) return;
-  for (GameSetupTeam& team : g_GameSetup.data.teams)
-    for (GameSetupPlayer& player : team.players) {
-      if (player.option3 != 0) continue;
-      const std::string last(player.lastName, strnlen(player.lastName, sizeof(player.lastName)));
-      for (size_t g = 0; g < file.groups.size(); ++g) {
-        const uint32_t id = GetLE16(file.groups[g].data());
-        if (id >= file.nameFirst && id < static_cast<uint32_t>(file.nameFirst + file.nameCount) && file.texts[g] == last) {
-          player.option3 = kSpeechBase + static_cast<int32_t>(id);
-          break;
-        }
-      }
-    }
+std::string lowered(const char* text, size_t size) {
+  std::string out(text, strnlen(text, size));
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A name word the banks speak, else the name of the entry's last name (the
+// roster keeps them capitalised), else -1.
+int32_t lookUpName(int32_t word, const char* lastName, size_t size) {
+  for (const auto& [name, value] : host.names)
+    if (value == word) return word;
+  const auto found = host.names.find(lowered(lastName, size));
+  return found == host.names.end() ? -1 : found->second;
+}
+
+void learnNames(const SpeechBankFile& file) {
+  for (size_t g = 0; g < file.groups.size(); ++g) {
+    const int32_t id = static_cast<int32_t>(GetLE16(file.groups[g].data()));
+    if (id >= file.nameFirst && id < file.nameFirst + file.nameCount)
+      host.names.emplace(lowered(file.texts[g].data(), file.texts[g].size()), id);
+  }
 }
 
 void release() {
+  AUDIO_UnregisterAnnouncer();
   SNDEVT_SetGroupTable(0, nullptr);
   for (LoadedBank& bank : host.banks) bank = LoadedBank{};
   host.table.clear();
   host.owners.clear();
   for (int8_t& stream : host.streamOf) stream = -1;
   host.running = false;
+  host.names.clear();
+  AUDIO_SetNameLookup(nullptr);
 }
 
 bool loadBank(const std::string& folder, int which) {
@@ -197,7 +210,7 @@ bool AUDIO_StartSoundEventHost(const std::string& folder, uint32_t seed) {
       const int32_t place = SNDEVT_RegisterGroup(image.data(), static_cast<uint32_t>(image.size()));
       if (place >= 0) host.owners[static_cast<size_t>(place)] = GroupOwner{b, static_cast<int>(g)};
     }
-    nameRoster(bank.file);
+    learnNames(bank.file);
     if (kAnnouncerSet[b] >= 0)
       AUDIO_SetAnnouncerBankSet(kAnnouncerSet[b], AnnouncerBankSet{true, bank.file.channel, 0xFFFF, 99});
   }
@@ -211,9 +224,13 @@ bool AUDIO_StartSoundEventHost(const std::string& folder, uint32_t seed) {
   AUDIO_SetPostHook(SNDEVT_GetPostCallback());
   AUDIO_SetEventForwarding(1);
   AUDIO_SetSoundEventShutdown(release);
+  // The match's game events reach the announcer and the situation cues.
+  AUDIO_RegisterAnnouncer();
+  AUDIO_SetNameLookup(lookUpName);
   host.pieces.clear();
   host.running = true;
-  PRINT_print(PRINT_COMMENTARY, "the sound-event engine runs with %zu groups, seed %u\n", groupCount, seed);
+  PRINT_print(PRINT_COMMENTARY, "the sound-event engine runs with %zu groups and %zu names, seed %u\n", groupCount,
+              host.names.size(), seed);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "audio/announcer.h"
 #include "audio/sndevt_host/sndevt_host.h"
 #include "audio/sound_event_post.h"
+#include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/game_setup.h"
 #include "platform/files/file.h"
 #include "platform/files/fileloc.h"
@@ -76,7 +77,7 @@ class SoundEventHost : public ::testing::Test {
     g_GameSetup = GameSetupBlock{};
     g_GameSetup.data.teams[0].teamId = 0;
     g_GameSetup.data.teams[1].teamId = 1;
-    std::strcpy(g_GameSetup.data.teams[0].players[3].lastName, "Blackwater");
+    std::strcpy(g_GameSetup.data.teams[0].players[3].lastName, "BLACKWATER");  // capitalised as the roster keeps it
     std::strcpy(g_GameSetup.data.teams[1].players[0].lastName, "Nobody");
     folder = (home.root / "game").string() + "/";
     FILELOC_start();
@@ -112,9 +113,19 @@ sndevtgen::SpeechFiles* SoundEventHost::announcer = nullptr;
 TEST_F(SoundEventHost, AGoalCallSpeaksTheScorersNameFromTheCommentaryBank) {
   WriteBanks(false);
   ASSERT_TRUE(AUDIO_StartSoundEventHost(folder, 7));
-  // The roster's last names found among the bank's names get their name words.
-  EXPECT_EQ(g_GameSetup.data.teams[0].players[3].option3, 10000 + 1001);
-  EXPECT_EQ(g_GameSetup.data.teams[1].players[0].option3, 0);
+  // A name word the banks speak stands; any other player is named by his last name.
+  const struct {
+    int32_t word;
+    const char* last;
+    int32_t name;
+  } cases[] = {{10000 + 1000, "BLACKWATER", 1000}, {1000, "", 1000},    {0, "BLACKWATER", 1001},
+               {14, "ASHGROVE", 1000},            {14, "NOBODY", -1},  {10000 + 1002, "", -1}};
+  for (const auto& c : cases) {
+    g_GameSetup.data.teams[1].players[1].option3 = c.word;
+    std::strcpy(g_GameSetup.data.teams[1].players[1].lastName, c.last);
+    EXPECT_EQ(AUDIO_PlayerSpeechId(1, 1), c.name) << c.word << " " << c.last;
+  }
+  EXPECT_EQ(AUDIO_PlayerSpeechId(1, 0), -1);
   const int32_t name = AUDIO_PlayerSpeechId(0, 3);
   ASSERT_EQ(name, 1001);
   ASSERT_TRUE(AUDIO_PostSoundEvent(SNDEVT_MakeId(3, 3, 5), {name, 1}));
@@ -167,6 +178,28 @@ TEST_F(SoundEventHost, TheAnnouncerNamesTheScorerAndTeamOnItsOwnStream) {
     const bool shared = piece.text == "Blackwater" || piece.text == "Anvaro Harriers";
     EXPECT_EQ(piece.path, folder + (shared ? "COMMENT.ASF" : "ANNOUNCE.ASF")) << piece.text;
   }
+}
+
+TEST_F(SoundEventHost, AnAnnouncedGoalIsCalledByTheCommentatorAndTheAnnouncer) {
+  WriteBanks(true);
+  ASSERT_TRUE(AUDIO_StartSoundEventHost(folder, 7));
+  GoalRecord goal{};
+  goal.scoringTeam = 0;
+  goal.scorer = 3;
+  goal.assist1 = goal.assist2 = -1;
+  goal.goalie = 25;
+  goal.period = 1;
+  goal.secondsLeft = 600;
+  AUDIO_OnGameEvent(GameEvent{22, 0, 0, &goal});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"He scores!", "Blackwater"}));
+  EXPECT_EQ(SNDEVT_QueuedCount(1), 0);  // a goal the match does not announce
+  goal.announce = 1;
+  AUDIO_OnGameEvent(GameEvent{22, 0, 0, &goal});
+  // The announcer's channel is serviced by the frame step once its stream is free.
+  ASSERT_EQ(SNDEVT_QueuedCount(1), 1);
+  const size_t from = AUDIO_HostPieces().size();
+  AUDIO_FrameSoundEvents(false);
+  EXPECT_EQ(Texts(from), (std::vector<std::string>{"Goal scored by", "Blackwater", "of the", "Anvaro Harriers"}));
 }
 
 TEST_F(SoundEventHost, WithoutACommentaryBankNothingIsPosted) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "anim/player/head_look.h"
+#include "audio/cues/cue_state.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/bench/bench.h"
@@ -216,6 +217,7 @@ const DirectorStep kFixUpSteps[] = {
     {"FACEOFF_Prepare", [] { FACEOFF_Prepare(1); }},
     {"FACEOFF_ResetPlayers", FACEOFF_ResetPlayers},
     {"DIR_Restart", DIR_Restart},
+    {"AUDIO_ResetSituationState", AUDIO_ResetSituationState},
     // The hand-over rests every player; the restored snapshot's energies are the match's.
     {"Milestone_ReadSkaterEnergies",
      [] {
