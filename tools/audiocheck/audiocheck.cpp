@@ -35,15 +35,29 @@ std::vector<LoggedEvent> ParseEvents(const std::string& log) {
   std::vector<LoggedEvent> out;
   std::istringstream lines(log);
   std::string text;
+  unsigned long lastPiece = 0, lastPieceFrame = 0;
+  bool pieceBefore = false;
   for (int line = 1; std::getline(lines, text); ++line) {
-    const size_t at = text.find("AUDIO_Event ");
     const size_t frameAt = text.rfind(" frame ");
-    if (at == std::string::npos || frameAt == std::string::npos) continue;
-    long id = 0;
+    if (frameAt == std::string::npos) continue;
     unsigned long frame = 0;
-    if (std::sscanf(text.c_str() + at, "AUDIO_Event %ld", &id) != 1) continue;
     if (std::sscanf(text.c_str() + frameAt, " frame %lu", &frame) != 1) continue;
-    out.push_back({line, static_cast<int32_t>(id), static_cast<uint32_t>(frame)});
+    const size_t at = text.find("AUDIO_Event ");
+    long id = 0;
+    if (at != std::string::npos && std::sscanf(text.c_str() + at, "AUDIO_Event %ld", &id) == 1) {
+      out.push_back({line, static_cast<int32_t>(id), static_cast<uint32_t>(frame)});
+      continue;
+    }
+    const size_t eventAt = text.find("(event 0x");
+    unsigned long packed = 0;
+    if (text.rfind("piece \"", 0) != 0 || eventAt == std::string::npos ||
+        std::sscanf(text.c_str() + eventAt, "(event 0x%lx", &packed) != 1)
+      continue;
+    if (!pieceBefore || packed != lastPiece || frame != lastPieceFrame)
+      out.push_back({line, static_cast<int32_t>(packed), static_cast<uint32_t>(frame)});
+    pieceBefore = true;
+    lastPiece = packed;
+    lastPieceFrame = frame;
   }
   return out;
 }

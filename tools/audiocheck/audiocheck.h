@@ -16,7 +16,8 @@
 namespace audiocheck {
 
 struct Options {
-  std::set<int32_t> ids = {109, 1037};  // the goal horn and its twin
+  // The goal horn and its twin, and the arena announcer's goal call (sound event 0x0707E000).
+  std::set<int32_t> ids = {109, 1037, 0x0707E000};
   double rise = 1.5;                    // after / before
   double afterMs = 200, beforeMs = 500;
   double silenceLevel = 60;             // RMS of a 10 ms window, 16-bit units
@@ -39,7 +40,10 @@ struct Report {
   bool ok() const { return failures.empty(); }
 };
 
-// The logged events: lines "AUDIO_Event ID args ... frame F".
+// The logged events: lines "AUDIO_Event ID args ... frame F", and the first
+// piece of each announcement of the "commentary" channel, lines
+// "piece "TEXT" on stream S (event 0xID, ...) at frame F" (the id is the
+// sound event's; the next pieces of one post at one frame are left out).
 struct LoggedEvent {
   int line;
   int32_t id;

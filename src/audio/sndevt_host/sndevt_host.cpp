@@ -27,6 +27,8 @@ constexpr size_t kHeaderBytes = 20;
 constexpr int kPbpFolder = 13;
 constexpr int32_t kRingRecords = 64;
 constexpr int32_t kMostPieces = 4096;
+constexpr uint32_t kQuietTicks = 60;  // half a second of the tick clock
+constexpr int kAnnouncerStream = 1;
 constexpr int kStreams = AUDIO_CHANNELS;
 
 struct HostBank {
@@ -59,6 +61,7 @@ struct Host {
   int8_t streamOf[SNDEVT_CHANNELS] = {-1, -1, -1, -1, -1, -1, -1, -1};
   std::vector<HostPiece> pieces;
   std::map<std::string, int32_t> names;  // lowered last name -> name value
+  uint32_t commentaryHeard = 0;           // the tick stream channel 0 was last heard playing
 };
 Host host;
 
@@ -228,6 +231,7 @@ bool AUDIO_StartSoundEventHost(const std::string& folder, uint32_t seed) {
   AUDIO_RegisterAnnouncer();
   AUDIO_SetNameLookup(lookUpName);
   host.pieces.clear();
+  host.commentaryHeard = AUDIO_Ticks() - kQuietTicks;
   host.running = true;
   PRINT_print(PRINT_COMMENTARY, "the sound-event engine runs with %zu groups and %zu names, seed %u\n", groupCount,
               host.names.size(), seed);
@@ -242,16 +246,25 @@ bool AUDIO_SoundEventHostRunning() { return host.running; }
 
 void AUDIO_FrameSoundEvents(bool narratorHolds) {
   if (!host.running) return;
-  if (!narratorHolds && AUDIO_IsStreamStopped(0)) {
+  // The announcer and the crowd speak once the commentator has been quiet a
+  // while; until a waiting announcement has been heard the commentary queue
+  // is left alone (its flush would drop the announcement with it).
+  const uint32_t now = AUDIO_Ticks();
+  if (AUDIO_IsStreamPlaying(0)) host.commentaryHeard = now;
+  const bool quiet = now - host.commentaryHeard >= kQuietTicks;
+  bool announcementWaits = false;
+  for (int channel = 1; channel < SNDEVT_CHANNELS; ++channel) {
+    const int stream = host.streamOf[channel];
+    if (stream <= 0 || SNDEVT_QueuedCount(channel) == 0) continue;
+    if (quiet && AUDIO_IsStreamStopped(stream)) SNDEVT_Service(channel);
+    announcementWaits = announcementWaits || (stream == kAnnouncerStream && SNDEVT_QueuedCount(channel) > 0);
+  }
+  if (!narratorHolds && !announcementWaits && AUDIO_IsStreamStopped(0)) {
     if (AUDIO_IsSoundEventBusy()) AUDIO_FlushSoundEvents();
     else AUDIO_ServiceSoundEvents();
   }
   if (AUDIO_IsStreamPlaying(0)) AUDIO_DuckStreams();
   else AUDIO_UnduckStreams();
-  for (int channel = 1; channel < SNDEVT_CHANNELS; ++channel) {
-    const int stream = host.streamOf[channel];
-    if (stream > 0 && SNDEVT_QueuedCount(channel) > 0 && AUDIO_IsStreamStopped(stream)) SNDEVT_Service(channel);
-  }
 }
 
 const std::vector<HostPiece>& AUDIO_HostPieces() { return host.pieces; }

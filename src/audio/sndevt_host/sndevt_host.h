@@ -41,10 +41,12 @@ bool AUDIO_StartSoundEventHost(const std::string& folder, uint32_t seed);
 bool AUDIO_StartMatchSoundEvents();
 bool AUDIO_SoundEventHostRunning();
 
-// The sound-event step of the match frame: unless the lesson narrator holds
-// the queue, and while stream channel 0 is stopped, the commentary queue is
-// flushed when busy, else serviced; the music is ducked while channel 0
-// plays. An announcer channel whose stream has stopped is serviced too.
+// The sound-event step of the match frame: an announcer or crowd channel
+// with queued events is serviced once its stream has stopped and stream
+// channel 0 has been quiet for half a second. Then, unless the lesson
+// narrator holds the queue or an announcement still waits, and while stream
+// channel 0 is stopped, the commentary queue is flushed when busy, else
+// serviced; the music is ducked while channel 0 plays.
 void AUDIO_FrameSoundEvents(bool narratorHolds);
 
 // The engine's piece as heard: stream channel, file, byte offset and text.
