@@ -23,7 +23,7 @@
 namespace {
 
 constexpr char kMagic[4] = {'S', 'E', 'V', '1'};
-constexpr size_t kHeaderBytes = 20;
+constexpr uint32_t kBankHeaderBytes = 24;
 constexpr int kPbpFolder = 13;
 constexpr int32_t kRingRecords = 64;
 constexpr int32_t kMostPieces = 4096;
@@ -159,7 +159,7 @@ bool AUDIO_ReadSpeechBank(const uint8_t* bytes, size_t size, SpeechBankFile* out
   if (!cursor.ok() || out->channel >= SNDEVT_CHANNELS || out->stream >= kStreams || out->perSecond == 0)
     return refuse("a header out of range");
   const uint8_t* bank = cursor.take(bankBytes);
-  if (!bank || bankBytes % 4) return refuse("the bank image is cut short");
+  if (!bank || bankBytes % 4 || bankBytes < kBankHeaderBytes) return refuse("the bank image is cut short");
   out->bank.assign(bank, bank + bankBytes);
   for (uint32_t g = 0; g < groups; ++g) {
     const uint32_t groupBytes = cursor.le32();

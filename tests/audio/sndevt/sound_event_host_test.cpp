@@ -258,6 +258,9 @@ TEST_F(SoundEventHost, TheReaderTakesWhatTheWriterWroteAndRefusesEveryCut) {
   std::vector<uint8_t> longer = commentary->sev;
   longer.push_back(0);
   EXPECT_FALSE(AUDIO_ReadSpeechBank(longer.data(), longer.size(), &file));
+  // A file whose bank image is shorter than a bank's header, the rest in order.
+  const uint8_t noBank[] = {'S', 'E', 'V', '1', 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(AUDIO_ReadSpeechBank(noBank, sizeof(noBank), &file));
   std::vector<uint8_t> badStream = commentary->sev;
   badStream[5] = 4;
   EXPECT_FALSE(AUDIO_ReadSpeechBank(badStream.data(), badStream.size(), &file));
