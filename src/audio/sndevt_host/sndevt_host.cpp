@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstring>
 #include <map>
 
@@ -64,6 +65,16 @@ struct Host {
   uint32_t commentaryHeard = 0;           // the tick stream channel 0 was last heard playing
 };
 Host host;
+
+// The announcer's and the crowd's posts, told on the "commentary" channel as the ring's are.
+int32_t postTold(uint32_t id, int32_t count, ...) {
+  PRINT_print(PRINT_COMMENTARY, "post 0x%08x with %d values at frame %u\n", id, count, AUDIO_OutputFrame());
+  va_list values;
+  va_start(values, count);
+  const int32_t posted = SNDEVT_PostList(id, count, values);
+  va_end(values);
+  return posted;
+}
 
 bool refuse(const char* what) {
   PRINT_print(PRINT_GENERAL, "AUDIO_ReadSpeechBank - %s\n", what);
@@ -224,7 +235,7 @@ bool AUDIO_StartSoundEventHost(const std::string& folder, uint32_t seed) {
   }
   AUDIO_AllocateEventRing(kRingRecords);
   AUDIO_SetSoundEventsActive(true, kBanks[0].eventClass, kBanks[0].sub);
-  AUDIO_SetPostHook(SNDEVT_GetPostCallback());
+  AUDIO_SetPostHook(postTold);
   AUDIO_SetEventForwarding(1);
   AUDIO_SetSoundEventShutdown(release);
   // The match's game events reach the announcer and the situation cues.
