@@ -68,11 +68,11 @@ bool readPairs(const std::vector<std::string>& words, const std::vector<std::str
                std::map<std::string, std::string>* pairs) {
   for (size_t i = 1; i < words.size(); ++i) {
     if (std::find(flags.begin(), flags.end(), words[i]) != flags.end()) {
-      (*pairs)[words[i]] = "1";
+      pairs->emplace(words[i], std::string());
       continue;
     }
     if (i + 1 >= words.size()) return false;
-    (*pairs)[words[i]] = words[i + 1];
+    pairs->insert_or_assign(words[i], words[i + 1]);
     ++i;
   }
   return true;
@@ -311,6 +311,21 @@ bool renderEspeak(const std::string& text, const std::string& voice, int rate, s
   return true;
 }
 
+// The rendered line without its leading and trailing silence (a voice pads
+// both ends), so that the pieces of one call follow each other closely.
+void trimSilence(std::vector<int16_t>* samples) {
+  constexpr int kQuiet = 300;
+  constexpr size_t kMargin = kRate / 100;
+  const auto loud = [](int16_t s) { return s > kQuiet || s < -kQuiet; };
+  const auto first = std::find_if(samples->begin(), samples->end(), loud);
+  if (first == samples->end()) return;
+  const auto last = std::find_if(samples->rbegin(), samples->rend(), loud).base();
+  const size_t begin = static_cast<size_t>(first - samples->begin()) > kMargin ? first - samples->begin() - kMargin : 0;
+  const size_t end = std::min(samples->size(), static_cast<size_t>(last - samples->begin()) + kMargin);
+  *samples = std::vector<int16_t>(samples->begin() + static_cast<std::ptrdiff_t>(begin),
+                                  samples->begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 }  // namespace
 
 bool ParseSpeechSource(const std::string& text, const std::string& names, SpeechSource* out, std::string* error) {
@@ -365,6 +380,7 @@ bool BuildSpeechBank(const SpeechSource& source, const SpeechRenderer& render, S
       *error = "\"" + text.text + "\": " + *error;
       return false;
     }
+    trimSilence(&samples);
     totalSamples += samples.size();
     stream.channels.push_back(std::move(samples));
     streams.push_back(sndgen::WriteAsf({stream}));

@@ -217,7 +217,6 @@ const DirectorStep kFixUpSteps[] = {
     {"FACEOFF_Prepare", [] { FACEOFF_Prepare(1); }},
     {"FACEOFF_ResetPlayers", FACEOFF_ResetPlayers},
     {"DIR_Restart", DIR_Restart},
-    {"AUDIO_ResetSituationState", AUDIO_ResetSituationState},
     // The hand-over rests every player; the restored snapshot's energies are the match's.
     {"Milestone_ReadSkaterEnergies",
      [] {
@@ -231,6 +230,8 @@ const DirectorStep kFixUpSteps[] = {
        if (!CLOCK_IsStopped()) USERASS_RestartSequence();
      }},
     {"ANIM_SetPlayerAnimPaused", [] { ANIM_SetPlayerAnimPaused(1); }},
+    // The commentary forgets what it was about to say of the play before the restore.
+    {"AUDIO_ResetSituationState", AUDIO_ResetSituationState},
 };
 
 }  // namespace
