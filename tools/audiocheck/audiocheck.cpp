@@ -54,7 +54,7 @@ std::vector<LoggedEvent> ParseEvents(const std::string& log) {
         std::sscanf(text.c_str() + eventAt, "(event 0x%lx", &packed) != 1)
       continue;
     if (!pieceBefore || packed != lastPiece || frame != lastPieceFrame)
-      out.push_back({line, static_cast<int32_t>(packed), static_cast<uint32_t>(frame)});
+      out.push_back({line, static_cast<int32_t>(packed), static_cast<uint32_t>(frame), true});
     pieceBefore = true;
     lastPiece = packed;
     lastPieceFrame = frame;
@@ -76,9 +76,10 @@ int64_t FirstCrowdFrame(const std::string& log) {
 Report Check(const sndgen::WavLayout& wav, const std::string& log, const Options& options) {
   Report report;
   const int64_t frames = wav.frames;
-  const int64_t after = framesOf(wav, options.afterMs), before = framesOf(wav, options.beforeMs);
+  const int64_t before = framesOf(wav, options.beforeMs);
   for (const LoggedEvent& e : ParseEvents(log)) {
     if (!options.ids.count(e.id)) continue;
+    const int64_t after = framesOf(wav, e.piece ? options.pieceAfterMs : options.afterMs);
     EventCheck check{e.line, e.id, e.frame, 0, 0, false};
     if (static_cast<int64_t>(e.frame) + after > frames) {
       report.failures.push_back("line " + std::to_string(e.line) + ": frame " + std::to_string(e.frame) +

@@ -20,6 +20,8 @@ struct Options {
   std::set<int32_t> ids = {109, 1037, 0x0707E000};
   double rise = 1.5;                    // after / before
   double afterMs = 200, beforeMs = 500;
+  // A spoken piece is streamed: its voice starts once the first block is read.
+  double pieceAfterMs = 500;
   double silenceLevel = 60;             // RMS of a 10 ms window, 16-bit units
   double longestSilenceMs = 2000;
 };
@@ -48,6 +50,7 @@ struct LoggedEvent {
   int line;
   int32_t id;
   uint32_t frame;
+  bool piece = false;
 };
 std::vector<LoggedEvent> ParseEvents(const std::string& log);
 // The frame of the first logged crowd send, or -1.

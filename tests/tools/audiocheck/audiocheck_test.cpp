@@ -53,7 +53,7 @@ const std::string kCrowdStart = "AUDIO_UpdateCrowd send 100 0 0 frame 0\n";
 
 TEST(AudioCheck, AnnouncementsAreCheckedAtTheirFirstPiece) {
   auto wav = noiseBed(10, 800);
-  burst(&wav, 3, 1);
+  burst(&wav, 3.25, 1);  // a streamed voice starts a little after its logged frame
   const auto piece = [](const char* text, const char* event, double atSeconds) {
     return std::string("piece \"") + text + "\" on stream 1 (event " + event + ", group 0) at frame " +
            std::to_string(static_cast<int>(atSeconds * kRate)) + "\n";
@@ -66,6 +66,7 @@ TEST(AudioCheck, AnnouncementsAreCheckedAtTheirFirstPiece) {
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].id, 0x0707E000);
   EXPECT_EQ(events[0].frame, 3u * kRate);
+  EXPECT_TRUE(events[0].piece);
   EXPECT_EQ(events[1].id, 0x03030005);
   const audiocheck::Report report = audiocheck::Check(wav.layout(), log, {});
   ASSERT_EQ(report.events.size(), 2u) << audiocheck::Describe(report);
