@@ -148,6 +148,7 @@ target_link_libraries(gelvaro_net_play PRIVATE PkgConfig::MD)
 gelvaro_library(audio)
 gelvaro_library(audio/sndevt)     # the sound-event engine: banks, groups, queue, choice of pieces
 gelvaro_library(audio/cues)       # the situation cues: goals, stoppages, faceoffs and the cue table
+gelvaro_library(audio/sndevt_host) # the match's host of the engine: speech banks, conditions, pieces on stream channels
 gelvaro_library(geomlib/math)      # matrix and quaternion helpers
 gelvaro_library(geomlib/core)      # library object, allocator, contact pool and lists, test tables
 gelvaro_library(geomlib/shapes)    # the shape classes and the geometry image reader

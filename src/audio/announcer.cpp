@@ -1,11 +1,13 @@
 #include "audio/announcer.h"
 
 #include "audio/audio_event.h"
+#include "audio/cues/cue_state.h"
 #include "audio/cues/situation_cues.h"
 #include "audio/game_audio.h"
 #include "audio/sound_event_post.h"
 #include "audio/stream_channels.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/state/match_state.h"
@@ -112,6 +114,15 @@ void penaltyAnnouncement(const GameEvent& event) {
                       word(event, 2), numberOf(player), nameOf(player));
 }
 
+// Stand-in until the match core broadcasts game event 61: an announced goal
+// is announced by the audio group's goal handler, once the announcer can speak.
+void announceGoal(const GameEvent& event) {
+  const GoalRecord* goal = static_cast<const GoalRecord*>(event.payload);
+  if (!goal || !goal->announce || !announcer().ready) return;
+  const int32_t words[2] = {goal->scorer, goal->assist1};
+  goalAnnouncement(GameEvent{61, 0, event.time, words});
+}
+
 void matchEnd() {
   AUDIO_PostNumberedSoundEvent(181, 2, static_cast<int32_t>(g_GameSetup.data.option16), 2);
   AUDIO_ServiceSoundEvents();
@@ -139,7 +150,11 @@ void AUDIO_ResetAnnouncer() { lastFiftyTwoSet = false; }
 void AUDIO_OnGameEvent(const GameEvent& event) {
   switch (event.kind) {
     case 0: AUDIO_OnFaceoff(event); break;
-    case 22: AUDIO_OnGoalScored(event); break;
+    case 19: AUDIO_ResetEventCues(); break;
+    case 22:
+      AUDIO_OnGoalScored(event);
+      announceGoal(event);
+      break;
     case 24: penaltyAnnouncement(event); break;
     case 52: pairAnnouncement(event); break;
     case 61: goalAnnouncement(event); break;

@@ -4,6 +4,7 @@
 
 #include "audio/audio_params.h"
 #include "audio/audio_ticks.h"
+#include "audio/sndevt_host/sndevt_host.h"
 #include "audio/sound_objects.h"
 #include "audio/stream_channels.h"
 #include "cmn/render_qxgl/screen_2d.h"
@@ -109,6 +110,8 @@ void AUDIO_InitGameAudio() {
   state.paused = false;
   startState.gameAudio = true;
   startState.soundStarted = SND_startgame();
+  // The commentary and the announcer speak from the game folder's speech banks.
+  AUDIO_StartMatchSoundEvents();
   state.started = true;
   state.game = true;
   state.lastStep = AUDIO_Ticks();

@@ -39,6 +39,7 @@ struct PostState {
   int32_t summaryIndex = 0;
   AnnouncerBankSet sets[3] = {{false, 1, 0, 0}, {false, 2, 0, 0}, {false, 3, 0, 0}};
   void (*release)() = nullptr;
+  AudioNameLookup names = nullptr;
 };
 
 CommentaryGate gate;
@@ -67,10 +68,9 @@ int32_t writeRecord(uint32_t id, int32_t n, const int32_t* values) {
 bool validHandle(int32_t handle) { return handle >= 0 && handle < kHandles; }
 
 int32_t nameValue(const GameSetupPlayer& entry) {
-  int32_t word = entry.option3;
-  if (word == 0) return -1;
+  int32_t word = entry.option3 == 0 ? -1 : entry.option3;
   if (word >= kSpeechBase) word -= kSpeechBase;
-  return word;
+  return post.names ? post.names(word, entry.lastName, sizeof(entry.lastName)) : word;
 }
 
 }  // namespace
@@ -303,6 +303,7 @@ void AUDIO_SetAnnouncerBankSet(int set, const AnnouncerBankSet& value) {
 const AnnouncerBankSet& AUDIO_GetAnnouncerBankSet(int set) { return post.sets[std::clamp(set, 0, 2)]; }
 
 void AUDIO_SetSoundEventShutdown(void (*release)()) { post.release = release; }
+void AUDIO_SetNameLookup(AudioNameLookup lookup) { post.names = lookup; }
 
 const SoundEventPostState& AUDIO_SoundEventPostState() { return counts; }
 

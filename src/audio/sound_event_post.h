@@ -6,6 +6,7 @@
 // sets (ring, active bank, announcer banks, force, forwarding, post hook).
 // Until the host opens them, posts do nothing and lookups give -1.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -100,6 +101,11 @@ struct AnnouncerBankSet {
 };
 void AUDIO_SetAnnouncerBankSet(int set, const AnnouncerBankSet& value);
 const AnnouncerBankSet& AUDIO_GetAnnouncerBankSet(int set);
+// The host's speech banks decide a player's name value: the roster entry's
+// name word when the banks speak it, else the name their names give his last
+// name, else -1. Without a lookup the name word stands.
+using AudioNameLookup = int32_t (*)(int32_t word, const char* lastName, size_t size);
+void AUDIO_SetNameLookup(AudioNameLookup lookup);
 // Called by AUDIO_ShutdownSoundEvents once the flags are cleared (the host's release).
 void AUDIO_SetSoundEventShutdown(void (*release)());
 

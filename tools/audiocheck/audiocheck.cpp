@@ -35,15 +35,29 @@ std::vector<LoggedEvent> ParseEvents(const std::string& log) {
   std::vector<LoggedEvent> out;
   std::istringstream lines(log);
   std::string text;
+  unsigned long lastPiece = 0, lastPieceFrame = 0;
+  bool pieceBefore = false;
   for (int line = 1; std::getline(lines, text); ++line) {
-    const size_t at = text.find("AUDIO_Event ");
     const size_t frameAt = text.rfind(" frame ");
-    if (at == std::string::npos || frameAt == std::string::npos) continue;
-    long id = 0;
+    if (frameAt == std::string::npos) continue;
     unsigned long frame = 0;
-    if (std::sscanf(text.c_str() + at, "AUDIO_Event %ld", &id) != 1) continue;
     if (std::sscanf(text.c_str() + frameAt, " frame %lu", &frame) != 1) continue;
-    out.push_back({line, static_cast<int32_t>(id), static_cast<uint32_t>(frame)});
+    const size_t at = text.find("AUDIO_Event ");
+    long id = 0;
+    if (at != std::string::npos && std::sscanf(text.c_str() + at, "AUDIO_Event %ld", &id) == 1) {
+      out.push_back({line, static_cast<int32_t>(id), static_cast<uint32_t>(frame)});
+      continue;
+    }
+    const size_t eventAt = text.find("(event 0x");
+    unsigned long packed = 0;
+    if (text.rfind("piece \"", 0) != 0 || eventAt == std::string::npos ||
+        std::sscanf(text.c_str() + eventAt, "(event 0x%lx", &packed) != 1)
+      continue;
+    if (!pieceBefore || packed != lastPiece || frame != lastPieceFrame)
+      out.push_back({line, static_cast<int32_t>(packed), static_cast<uint32_t>(frame), true});
+    pieceBefore = true;
+    lastPiece = packed;
+    lastPieceFrame = frame;
   }
   return out;
 }
@@ -62,9 +76,10 @@ int64_t FirstCrowdFrame(const std::string& log) {
 Report Check(const sndgen::WavLayout& wav, const std::string& log, const Options& options) {
   Report report;
   const int64_t frames = wav.frames;
-  const int64_t after = framesOf(wav, options.afterMs), before = framesOf(wav, options.beforeMs);
+  const int64_t before = framesOf(wav, options.beforeMs);
   for (const LoggedEvent& e : ParseEvents(log)) {
     if (!options.ids.count(e.id)) continue;
+    const int64_t after = framesOf(wav, e.piece ? options.pieceAfterMs : options.afterMs);
     EventCheck check{e.line, e.id, e.frame, 0, 0, false};
     if (static_cast<int64_t>(e.frame) + after > frames) {
       report.failures.push_back("line " + std::to_string(e.line) + ": frame " + std::to_string(e.frame) +

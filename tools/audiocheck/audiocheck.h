@@ -16,9 +16,12 @@
 namespace audiocheck {
 
 struct Options {
-  std::set<int32_t> ids = {109, 1037};  // the goal horn and its twin
+  // The goal horn and its twin, and the arena announcer's goal call (sound event 0x0707E000).
+  std::set<int32_t> ids = {109, 1037, 0x0707E000};
   double rise = 1.5;                    // after / before
   double afterMs = 200, beforeMs = 500;
+  // A spoken piece is streamed: its voice starts once the first block is read.
+  double pieceAfterMs = 500;
   double silenceLevel = 60;             // RMS of a 10 ms window, 16-bit units
   double longestSilenceMs = 2000;
 };
@@ -39,11 +42,15 @@ struct Report {
   bool ok() const { return failures.empty(); }
 };
 
-// The logged events: lines "AUDIO_Event ID args ... frame F".
+// The logged events: lines "AUDIO_Event ID args ... frame F", and the first
+// piece of each announcement of the "commentary" channel, lines
+// "piece "TEXT" on stream S (event 0xID, ...) at frame F" (the id is the
+// sound event's; the next pieces of one post at one frame are left out).
 struct LoggedEvent {
   int line;
   int32_t id;
   uint32_t frame;
+  bool piece = false;
 };
 std::vector<LoggedEvent> ParseEvents(const std::string& log);
 // The frame of the first logged crowd send, or -1.

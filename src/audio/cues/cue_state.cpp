@@ -33,6 +33,13 @@ void AUDIO_ResetSituationState() {
   book.faceoffSummaryDue = book.summaryTold = book.fight = book.strengthDue = false;
 }
 
+void AUDIO_ResetEventCues() {
+  book.lastShot = book.lastHit = book.lastIcing = 0;
+  book.hitSet = false;
+  book.shotKind = 0;
+  book.shotGoalie = -1;
+}
+
 void AUDIO_CountFlaggedGoal(int32_t side) {
   if (side != 0 && side != 1) {
     PRINT_print(PRINT_GENERAL, "AUDIO_CountFlaggedGoal - no side %d\n", side);

@@ -52,6 +52,10 @@ void AUDIO_ResetGameCues();
 // After a restored game: the pending values back to -1 or 0, the goal flags,
 // the summary and fight flags cleared.
 void AUDIO_ResetSituationState();
+// Game event 19: the shot, hit and icing ticks, the shot kind and goalie and
+// the hit flag cleared (goal and summary ticks, pending story values, flags
+// and counts stay).
+void AUDIO_ResetEventCues();
 // The match statistics' goal handler counts a goal of the side whose payload byte 17 is set.
 void AUDIO_CountFlaggedGoal(int32_t side);
 

@@ -751,15 +751,20 @@ int32_t SNDEVT_Post(const int32_t* record) {
   return result;
 }
 
-int32_t SNDEVT_PostArgs(uint32_t id, int32_t count, ...) {
+int32_t SNDEVT_PostList(uint32_t id, int32_t count, va_list values) {
   int32_t record[SNDEVT_RECORD_WORDS] = {};
   record[0] = static_cast<int32_t>(id);
   count = std::clamp(count, 0, SNDEVT_MOST_VALUES);
+  for (int32_t i = 0; i < count; ++i) record[1 + i] = va_arg(values, int32_t);
+  return SNDEVT_Post(record);
+}
+
+int32_t SNDEVT_PostArgs(uint32_t id, int32_t count, ...) {
   va_list values;
   va_start(values, count);
-  for (int32_t i = 0; i < count; ++i) record[1 + i] = va_arg(values, int32_t);
+  const int32_t posted = SNDEVT_PostList(id, count, values);
   va_end(values);
-  return SNDEVT_Post(record);
+  return posted;
 }
 
 SndEvtPostCallback SNDEVT_GetPostCallback() { return engine.initialised ? &SNDEVT_PostArgs : nullptr; }

@@ -10,6 +10,7 @@
 // Bank and group images are described in docs/formats/sndevt.md; they are
 // checked whole when registered and trusted afterwards.
 
+#include <cstdarg>
 #include <cstdint>
 
 constexpr uint32_t SNDEVT_MakeId(uint32_t eventClass, uint32_t sub, uint32_t number) {
@@ -78,6 +79,8 @@ void SNDEVT_SetSliceSeed(uint32_t seed);
 int32_t SNDEVT_Post(const int32_t* record);
 // Builds a record of id and count values (clamped to 19) and posts it.
 int32_t SNDEVT_PostArgs(uint32_t id, int32_t count, ...);
+// The same with the values in a va_list.
+int32_t SNDEVT_PostList(uint32_t id, int32_t count, va_list values);
 using SndEvtPostCallback = int32_t (*)(uint32_t id, int32_t count, ...);
 // The post callback the cues call (SNDEVT_PostArgs once initialised).
 SndEvtPostCallback SNDEVT_GetPostCallback();

@@ -6,7 +6,10 @@
 #include "audio/crowd.h"
 #include "audio/cues/cue_helpers.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/coach.h"
+#include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/listeners/stats_listeners.h"
+#include "cmn/ai/match_teams.h"
 #include "cue_fixture.h"
 
 namespace situation_cue_test {
@@ -628,6 +631,55 @@ TEST_F(SituationCue, TheGoalRoadRunsStatisticsStoryCountAndCueBeforeTheAudio) {
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].number, 5);
   EXPECT_EQ(posts[1].number, 77);
+}
+
+TEST_F(SituationCue, TheStorySeesAShootoutGoalBeforeTheTeamCountsIt) {
+  static int32_t seenByStory;
+  seenByStory = -1;
+  MATCH_GetCoach(1).shootoutGoals = 0;
+  MATCH_GetCoach(1).score = 0;
+  STATS_RegisterListeners();
+  CUE_RegisterListeners();
+  EVENTS_SetGroupHandler(EVENT_GROUP_STORY,
+                         [](const GameEvent&) { seenByStory = MATCH_GetCoach(1).shootoutGoals; });
+  ASSERT_TRUE(EVENTS_Init());
+  GoalRecord goal = Goal();
+  goal.shootout = 1;
+  EVENTS_Send(22, &goal);
+  EVENTS_Shutdown();
+  EVENTS_SetGroupHandler(EVENT_GROUP_STORY, nullptr);
+  CUE_UnregisterListeners();
+  STATS_UnregisterListeners();
+  EXPECT_EQ(seenByStory, 0);
+  EXPECT_EQ(MATCH_GetCoach(1).shootoutGoals, 1);
+  EXPECT_EQ(MATCH_GetCoach(1).score, 0);
+  MATCH_GetCoach(1).shootoutGoals = 0;
+}
+
+TEST_F(SituationCue, GameEventNineteenClearsTheShotAndHitTicksOnly) {
+  CueBookkeeping& book = AUDIO_CueBookkeeping();
+  book.lastShot = 5;
+  book.lastHit = 6;
+  book.lastIcing = 7;
+  book.hitSet = true;
+  book.shotKind = 3;
+  book.shotGoalie = 2;
+  book.lastGoal = 9;
+  book.lastSummary = 10;
+  book.storyKey = {4, 64, 2, 1};
+  book.fight = true;
+  Send(19, nullptr);
+  EXPECT_EQ(book.lastShot, 0u);
+  EXPECT_EQ(book.lastHit, 0u);
+  EXPECT_EQ(book.lastIcing, 0u);
+  EXPECT_FALSE(book.hitSet);
+  EXPECT_EQ(book.shotKind, 0);
+  EXPECT_EQ(book.shotGoalie, -1);
+  EXPECT_EQ(book.lastGoal, 9u);
+  EXPECT_EQ(book.lastSummary, 10u);
+  EXPECT_EQ(book.storyKey.key, 4);
+  EXPECT_TRUE(book.fight);
+  EXPECT_TRUE(Posts().empty());
 }
 
 TEST_F(SituationCue, TheStatisticsCountEmptyNetGoalsForThePenaltyShotCall) {

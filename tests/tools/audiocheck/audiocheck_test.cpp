@@ -51,6 +51,30 @@ std::string event(int id, double atSeconds) {
 
 const std::string kCrowdStart = "AUDIO_UpdateCrowd send 100 0 0 frame 0\n";
 
+TEST(AudioCheck, AnnouncementsAreCheckedAtTheirFirstPiece) {
+  auto wav = noiseBed(10, 800);
+  burst(&wav, 3.25, 1);  // a streamed voice starts a little after its logged frame
+  const auto piece = [](const char* text, const char* event, double atSeconds) {
+    return std::string("piece \"") + text + "\" on stream 1 (event " + event + ", group 0) at frame " +
+           std::to_string(static_cast<int>(atSeconds * kRate)) + "\n";
+  };
+  // The second piece of the goal call lies in the burst (no rise there), a
+  // faceoff call of the commentator is not checked by default.
+  const std::string log = kCrowdStart + piece("Goal scored by", "0x0707e000", 3) + piece("Halloran", "0x0707e000", 3) +
+                          piece("He scores!", "0x03030005", 5) + piece("Goal scored by", "0x0707e000", 7);
+  const std::vector<audiocheck::LoggedEvent> events = audiocheck::ParseEvents(log);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].id, 0x0707E000);
+  EXPECT_EQ(events[0].frame, 3u * kRate);
+  EXPECT_TRUE(events[0].piece);
+  EXPECT_EQ(events[1].id, 0x03030005);
+  const audiocheck::Report report = audiocheck::Check(wav.layout(), log, {});
+  ASSERT_EQ(report.events.size(), 2u) << audiocheck::Describe(report);
+  EXPECT_TRUE(report.events[0].rose);
+  EXPECT_FALSE(report.events[1].rose);  // no sound at the second call
+  EXPECT_FALSE(report.ok());
+}
+
 TEST(AudioCheck, BurstsAtTheLoggedFramesPass) {
   auto wav = noiseBed(10, 800);
   burst(&wav, 3, 1);

@@ -14,6 +14,7 @@
 
 #include "anim/player/player_part.h"
 #include "audio/audio_mix.h"
+#include "audio/sndevt_host/sndevt_host.h"
 #include "camera/camera_manager.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actions/collisions.h"
@@ -243,7 +244,7 @@ void DIR_GameFrame() {
   DIR_PaceWait(networkStepping());
   FPU_setmode();
   SYNCTASK_run(0);
-  LESSON_NarratorStep();
+  AUDIO_FrameSoundEvents(LESSON_NarratorStep() != 0);
   CTRL_countdownrequest();
   GMProcessPadEvents();
   GMFrameUpdate();

@@ -10,6 +10,7 @@
 #include "cmn/ai/coach.h"
 #include "cmn/ai/eventlog/event_log.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
@@ -130,7 +131,8 @@ const KindListeners kListeners[] = {
     {1, {CUE_OnPuckDrop}},
     {2, {CUE_OnFaceoffWon}},
     {21, {CUE_OnShotOnGoal}},
-    {22, {MOMENTUM_OnGoal, CUE_OnGoal}},
+    // The goal count follows the story side's look at the goal.
+    {22, {STATS_CountTeamGoal, MOMENTUM_OnGoal, CUE_OnGoal}},
     {25, {CUE_OnStoppage}},
     {27, {CUE_OnLineChange}},
     {29, {CUE_OnPassCompleted}},

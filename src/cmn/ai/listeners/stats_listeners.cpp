@@ -422,7 +422,6 @@ void STATS_OnGameEvent(const GameEvent& event) {
     case 21: STATS_OnShotOnGoal(event); break;
     case 22:
       STATS_OnGoal(event);
-      STATS_CountTeamGoal(event);
       break;
     case 28: STATS_OnShot(event); break;
     case 29: STATS_OnPassCompleted(event); break;

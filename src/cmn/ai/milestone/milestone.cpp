@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "anim/player/head_look.h"
+#include "audio/cues/cue_state.h"
 #include "anim/skeleton/player_skeleton.h"
 #include "cmn/ai/actors/actor.h"
 #include "cmn/ai/bench/bench.h"
@@ -229,6 +230,8 @@ const DirectorStep kFixUpSteps[] = {
        if (!CLOCK_IsStopped()) USERASS_RestartSequence();
      }},
     {"ANIM_SetPlayerAnimPaused", [] { ANIM_SetPlayerAnimPaused(1); }},
+    // The commentary forgets what it was about to say of the play before the restore.
+    {"AUDIO_ResetSituationState", AUDIO_ResetSituationState},
 };
 
 }  // namespace

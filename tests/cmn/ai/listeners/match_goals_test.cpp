@@ -8,6 +8,7 @@
 
 #include "cmn/ai/director/director.h"
 #include "cmn/ai/flow/goal_record.h"
+#include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/listeners/stats_listeners.h"
 #include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/shootout_board.h"
@@ -31,9 +32,14 @@ class MatchGoals : public FlowFixture, public ::testing::WithParamInterface<int>
     CLOCK_SetPeriodLimit(kPeriodSeconds);
     STATS_RegisterListeners();
     for (int kind : {21, 22, 84}) EVENTS_Broadcaster()->AddListener(kind, EVENTS_GroupListener(EVENT_GROUP_STATISTICS), -1);
+    // The goal count is the first of the cues group's two listeners of a goal.
+    CUE_RegisterListeners();
+    for (int slot = 0; slot < 2; ++slot)
+      EVENTS_Broadcaster()->AddListener(22, EVENTS_GroupListener(EVENT_GROUP_CUES), -1);
     SHOOTOUT_ClearMarks();
   }
   void TearDown() override {
+    CUE_UnregisterListeners();
     STATS_UnregisterListeners();
     FlowFixture::TearDown();
   }

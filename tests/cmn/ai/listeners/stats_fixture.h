@@ -17,6 +17,7 @@
 #include "cmn/ai/shootout_board.h"
 #include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/listeners/cues.h"
 #include "cmn/ai/userassign/user_assign.h"
 
 class StatsFixture : public ::testing::Test {
@@ -30,6 +31,7 @@ class StatsFixture : public ::testing::Test {
     SHOOTOUT_ClearMarks();
     ASSERT_TRUE(EVENTS_Init());
     STATS_RegisterListeners();
+    CUE_RegisterListeners();  // the cues group counts the goal into the team's record
     g_AD.period = 0;
     g_AD.secondsLeft = 600;
     for (int team = 0; team < 2; ++team) {
@@ -42,6 +44,7 @@ class StatsFixture : public ::testing::Test {
     }
   }
   void TearDown() override {
+    CUE_UnregisterListeners();
     STATS_UnregisterListeners();
     EVENTS_Shutdown();
     SKATER_DestroyAll();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/cues/cue_state.h"
 #include "cmn/ai/bench/bench.h"
 #include "cmn/ai/director/director_init.h"
 #include "cmn/ai/director/director_services.h"
@@ -190,7 +191,9 @@ TEST_F(MilestoneTest, TheFixUpRunsInItsOrderAndTheDirectorRestartsOnce) {
   Milestone_TakeSnapshot();
   traced().clear();
   DIR_SetTrace([](const char* step) { traced().push_back(step); });
+  AUDIO_CueBookkeeping().faceoffSummaryDue = true;
   Milestone_RestoreLatest();
+  EXPECT_FALSE(AUDIO_CueBookkeeping().faceoffSummaryDue) << "the situation cues forget the play before the restore";
   const std::vector<std::string> expected = {
       "SKEL_InvalidateInstances", "tPhysicsEngine::Reset", "DIR_UpdateScript", "DIR_RefreshDisplay", "AI_ResyncAll",
       "Coach::ResetAfterRestore", "GAME_ClearPlayAfterRestore", "GAMEFLOW_ForceFaceoffState", "USERASS_Renumber", "SKATER_BindAll",
@@ -198,7 +201,8 @@ TEST_F(MilestoneTest, TheFixUpRunsInItsOrderAndTheDirectorRestartsOnce) {
       "MatchGoalieBytes", "ACTOR_StartPlay", "BENCH_ResetDoors", "USERASS_ReleaseAll", "FACEOFF_Prepare",
       "FACEOFF_ResetPlayers", "DIR_Restart", "DIR_Restart",
       "DIR_RestoreWorld", "DIR_UpdateScoreboard", "DIR_EnterGameplay", "Milestone_ReadSkaterEnergies",
-      "FACEOFF_SetActive", "USERASS_ReleaseAll", "USERASS_RestartSequence", "ANIM_SetPlayerAnimPaused"};
+      "FACEOFF_SetActive", "USERASS_ReleaseAll", "USERASS_RestartSequence", "ANIM_SetPlayerAnimPaused",
+      "AUDIO_ResetSituationState"};
   EXPECT_EQ(traced(), expected);
   EXPECT_TRUE(DIR_IsGameplayCalled());
   EXPECT_TRUE(DIR_IsRestarting());
