@@ -64,6 +64,15 @@ bool deferChange(PendingKind kind, GMPageCallback function, int32_t key, int32_t
 void GMWinResetPage() { page = WindowPage{}; }
 
 GMItem* GMWinRootLayer() { return &page.layers[0]; }
+
+void GMWinSetRootItems(GMItem* items, int count) {
+  GMItem& root = page.layers[0];
+  root.children = items && count > 0 ? items : nullptr;
+  root.childCount = static_cast<int16_t>(root.children ? count : 0);
+  root.flags = root.children ? GM_VISIBLE | GM_SELECTABLE : 0;
+  GMSetParents(root.children, root.childCount, &root);
+  GMWinMarkAllDirty();
+}
 GMItem* GMWinHoverItem() { return page.hover; }
 void GMWinSetHoverItem(GMItem* item) { page.hover = item; }
 GMItem* GMWinCapturedItem() { return page.captured; }

@@ -32,7 +32,10 @@ using GMWinPeriodic = void (*)(intptr_t userValue);
 // Empties the page, its callbacks, handlers, ring and popups (items are the caller's).
 void GMWinResetPage();
 
+// The root layer (index 0) and the popup layers above it, depth + 1 in all.
 GMItem* GMWinRootLayer();
+// The screen's items on the root layer (their parents set to it); null empties it.
+void GMWinSetRootItems(GMItem* items, int count);
 GMItem* GMWinHoverItem();
 void GMWinSetHoverItem(GMItem* item);
 GMItem* GMWinCapturedItem();
