@@ -74,6 +74,10 @@ bool typeChar(GMEditField* f, int c) {
 
 void GMEditInit(GMEditField* field, const char* text, int maxLength, uint32_t classes, int widthPixels) {
   if (!field) return;
+  // The text may be the field's own.
+  char start[GM_EDIT_MOST_LENGTH + 1] = {};
+  if (text) std::memcpy(start, text, strnlen(text, GM_EDIT_MOST_LENGTH));
+  text = start;
   const GMEditFilter filter = field->filter;
   GMItem* item = field->item;
   const GMEditMeasure measureFn = field->measure;
@@ -85,7 +89,7 @@ void GMEditInit(GMEditField* field, const char* text, int maxLength, uint32_t cl
     PRINT_print(PRINT_GENERAL, "GMEditInit - maximum length %d cut to %d\n", maxLength, GM_EDIT_MOST_LENGTH);
     maxLength = maxLength < 0 ? 0 : GM_EDIT_MOST_LENGTH;
   }
-  const int length = text ? static_cast<int>(strnlen(text, static_cast<size_t>(maxLength))) : 0;
+  const int length = static_cast<int>(strnlen(text, static_cast<size_t>(maxLength)));
   if (length) std::memcpy(field->text, text, static_cast<size_t>(length));
   field->state = static_cast<uint32_t>(maxLength) | GM_EDIT_INSERT |
                  (classes & (GM_EDIT_DIGITS | GM_EDIT_LETTERS | GM_EDIT_STOP | GM_EDIT_ANY)) |

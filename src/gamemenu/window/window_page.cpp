@@ -61,7 +61,11 @@ bool deferChange(PendingKind kind, GMPageCallback function, int32_t key, int32_t
 
 }  // namespace
 
-void GMWinResetPage() { page = WindowPage{}; }
+void GMWinResetPage() {
+  // Pushed popups own their items.
+  while (page.popupDepth > 0) GMWinPopPopup(nullptr);
+  page = WindowPage{};
+}
 
 GMItem* GMWinRootLayer() { return &page.layers[0]; }
 

@@ -29,7 +29,8 @@ struct GMWinEvent {
 using GMWinInputHandler = int (*)(const GMWinEvent* event);
 using GMWinPeriodic = void (*)(intptr_t userValue);
 
-// Empties the page, its callbacks, handlers, ring and popups (items are the caller's).
+// Empties the page, its callbacks, handlers and ring; pushed popups are popped
+// and their items released (the root layer's items are the caller's).
 void GMWinResetPage();
 
 // The root layer (index 0) and the popup layers above it, depth + 1 in all.

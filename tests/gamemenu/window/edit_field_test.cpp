@@ -87,6 +87,14 @@ TEST_F(WinEditField, MaximumLengthIsSixtyThreeAtMost) {
   EXPECT_EQ(GMEditLength(f.state), GM_EDIT_MOST_LENGTH);
 }
 
+TEST_F(WinEditField, InitialisingFromItsOwnTextKeepsIt) {
+  GMEditField f = {};
+  GMEditInit(&f, "kept", 20, kLetters, 0);
+  GMEditInit(&f, f.text, 3, kLetters, 0);
+  EXPECT_STREQ(f.text, "kep");
+  EXPECT_EQ(GMEditCursor(f.state), 3);
+}
+
 std::vector<int> fieldEvents;
 int recordFieldEvent(GMItem*, int event) {
   fieldEvents.push_back(event);

@@ -143,6 +143,22 @@ TEST_F(WindowToolkit, PopupsSaveAndRestoreTheHoverItemUpToFiveDeep) {
   GMFreeItems(base, 1);
 }
 
+int releasedPopupItems = 0;
+
+TEST_F(WindowToolkit, ResettingThePageReleasesPushedPopups) {
+  releasedPopupItems = 0;
+  for (int i = 0; i < 3; ++i) {
+    GMItem* items = GMAllocItemArray(2, 0);
+    ASSERT_TRUE(GMInitButtonItem(&items[0], 10, 10, 1, nullptr));
+    items[0].releaseHandler = [](GMItem*) { ++releasedPopupItems; };
+    ASSERT_TRUE(GMWinPushPopup(items, 2, items, 0, nullptr));
+  }
+  GMWinResetPage();
+  EXPECT_EQ(releasedPopupItems, 3);
+  EXPECT_EQ(GMWinPopupDepth(), 0);
+  EXPECT_EQ(GMWinHoverItem(), nullptr);
+}
+
 std::vector<int> popCalls;
 
 void recordPop(intptr_t userValue, int32_t* block) { popCalls.push_back(static_cast<int>(userValue) * 10 + block[3]); }
