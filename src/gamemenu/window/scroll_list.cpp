@@ -96,3 +96,42 @@ int GMSetListSelection(GMItem* list, int firstRow) {
   GMRefreshItem(&bar);
   return firstRow;
 }
+
+void GMScrollListPointer(GMItem* list, GMScrollPointer what, int x, int y) {
+  if (!list || list->childCount != 2) return;
+  GMItem& bar = list->children[kBar];
+  const bool vertical = list->flags & GM_VERTICAL;
+  int origin[2] = {0, 0};
+  GMWinItemAbsolutePosition(&bar, origin);
+  const int along = vertical ? y - origin[1] : x - origin[0];
+  const int across = vertical ? x - origin[0] : y - origin[1];
+  const GMGraphic& thumb = bar.graphics[kThumbGraphic];
+  const int thumbStart = vertical ? thumb.y : thumb.x;
+  const int thumbLength = vertical ? thumb.height : thumb.width;
+  const int highest = list->data.highestFirst;
+  switch (what) {
+    case GMScrollPointer::Press:
+      if (highest == 0 || along < 0 || along >= list->data.travel || across < 0 || across >= GM_SCROLL_BAR_THICKNESS)
+        return;
+      if (along >= thumbStart && along < thumbStart + thumbLength) {
+        // The grab point within the thumb.
+        bar.data.value = static_cast<int16_t>(along - thumbStart);
+        GMWinSetCapturedItem(&bar);
+      } else {
+        GMSetListSelection(list, GMScrollTrackPage(list->data.firstRow, list->data.visibleRows, highest,
+                                                   along >= thumbStart + thumbLength));
+      }
+      return;
+    case GMScrollPointer::Move: {
+      if (GMWinCapturedItem() != &bar) return;
+      const int row = GMScrollDragRow(along - bar.data.value, highest, bar.data.travel);
+      if (row == list->data.firstRow) return;
+      GMSetListSelection(list, row);
+      GMPlayMenuSoundParam(8, row * 100 / highest);
+      return;
+    }
+    case GMScrollPointer::Release:
+      if (GMWinCapturedItem() == &bar) GMWinSetCapturedItem(nullptr);
+      return;
+  }
+}

@@ -16,3 +16,10 @@ bool GMInitScrollItem(GMItem* list, GMItem* rows, int count, bool vertical, int 
 // Shows rows from firstRow on (clamped to 0..total - visible) and moves the thumb; the first row shown.
 int GMSetListSelection(GMItem* list, int firstRow);
 int GMListFirstRow(const GMItem* list);
+
+// The pointer on the list's scroll bar, in page coordinates. A press on the
+// thumb captures the pointer and a press elsewhere on the track moves a page
+// toward it; moves while captured drag the thumb (menu sound 8 with the
+// position in percent when the first row changes); the release ends the capture.
+enum class GMScrollPointer { Press, Move, Release };
+void GMScrollListPointer(GMItem* list, GMScrollPointer what, int x, int y);

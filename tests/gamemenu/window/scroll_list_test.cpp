@@ -1,5 +1,7 @@
 // The scrolling list: only the visible rows show from the first row on,
 // rows out of view are hidden and not selectable, the thumb follows.
+#include <vector>
+
 #include "gamemenu/menu_graphics.h"
 #include "gamemenu/window/scroll_bar.h"
 #include "gamemenu/window/scroll_list.h"
@@ -56,6 +58,40 @@ TEST_F(WinScrollList, AListThatFitsHasNoScrollBarToShow) {
   GMItem* empty = GMAllocItemArray(1, 0);
   EXPECT_FALSE(GMInitScrollItem(empty, nullptr, 0, true, 0, 0, 10, 10, 4));
   GMFreeItems(empty, 1);
+  GMFreeItems(list, 1);
+}
+
+TEST_F(WinScrollList, DraggingTheThumbVisitsEveryFirstRowOnceAndATrackPressMovesAPage) {
+  GMItem* list = makeList(20, 4);
+  GMItem& bar = list->children[0];
+  // The bar stands at (150, 60), 12 wide and 80 long; the thumb 16 long.
+  const int barX = 155, trackTop = 60;
+  GMScrollListPointer(list, GMScrollPointer::Press, barX, trackTop + 50);
+  EXPECT_EQ(GMListFirstRow(list), 4) << "a page toward the pointer";
+  EXPECT_EQ(GMWinCapturedItem(), nullptr);
+  GMScrollListPointer(list, GMScrollPointer::Press, barX, trackTop + 2);
+  EXPECT_EQ(GMListFirstRow(list), 0) << "a page back";
+  GMScrollListPointer(list, GMScrollPointer::Press, 140, trackTop + 50);
+  EXPECT_EQ(GMListFirstRow(list), 0) << "beside the bar";
+
+  GMScrollListPointer(list, GMScrollPointer::Press, barX, trackTop + 3);
+  ASSERT_EQ(GMWinCapturedItem(), &bar);
+  WindowRigSounds().clear();
+  std::vector<int> visited = {0};
+  for (int y = trackTop + 3; y <= trackTop + 100; ++y) {
+    GMScrollListPointer(list, GMScrollPointer::Move, barX + 40, y);
+    const int row = GMListFirstRow(list);
+    ASSERT_LE(row, 16);
+    if (row != visited.back()) visited.push_back(row);
+  }
+  std::vector<int> every;
+  for (int row = 0; row <= 16; ++row) every.push_back(row);
+  EXPECT_EQ(visited, every);
+  EXPECT_EQ(WindowRigSounds().size(), 16u) << "a sound each time the row changes";
+  GMScrollListPointer(list, GMScrollPointer::Release, barX, 0);
+  EXPECT_EQ(GMWinCapturedItem(), nullptr);
+  GMScrollListPointer(list, GMScrollPointer::Move, barX, trackTop);
+  EXPECT_EQ(GMListFirstRow(list), 16) << "no drag after the release";
   GMFreeItems(list, 1);
 }
 
