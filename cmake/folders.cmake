@@ -124,6 +124,7 @@ gelvaro_library(cmn/render_qxgl)
 gelvaro_library(cmn/fesystem)     # the front end's 3D player: load slots, idle animation list, actor rigs
 gelvaro_library(cmn/feng_support)
 gelvaro_library(gamemenu)          # in-game input rings, key handlers, controller slots and input words
+gelvaro_library(gamemenu/window)   # window toolkit: one page drawn into software surfaces, dirty tiles, keyed callbacks, widgets
 gelvaro_library(cmn/db_)
 gelvaro_library(cmn/league)
 gelvaro_library(cmn/league/records) # league readers and writers over the table database
