@@ -94,19 +94,6 @@ void pairAnnouncement(const GameEvent& event) {
                       nameOf(second));
 }
 
-void awardAnnouncement(const GameEvent& event) {
-  const int32_t player = word(event, 0), second = word(event, 1);
-  int32_t awards[5];
-  for (int i = 0; i < 5; ++i) {
-    const int32_t value = AUDIO_AwardValue(word(event, 3 + i), word(event, 8 + i));
-    awards[i] = announcer().ready && value <= announcer().nameLimit ? value : -1;
-  }
-  AUDIO_CloseUpAwards(awards);
-  AUDIO_GetPostHook()(announcerId(0xE011), 8, teamWordOf(teamOfHandle(player)), numberOf(player), nameOf(player),
-                      awards[0], awards[1], awards[2], awards[3], awards[4]);
-  if (second >= 0) AUDIO_GetPostHook()(announcerId(0xE013), 2, numberOf(second), nameOf(second));
-}
-
 void penaltyAnnouncement(const GameEvent& event) {
   if (!GAME_IsShootout()) return;  // outside the shootout the commentary's team cue speaks it
   const int32_t player = word(event, 3);
@@ -145,6 +132,19 @@ void AUDIO_CloseUpAwards(int32_t (&values)[5]) {
     }
 }
 
+void AUDIO_AnnounceAwards(const int32_t (&record)[ANNOUNCER_AWARD_WORDS]) {
+  const int32_t player = record[0], second = record[1];
+  int32_t awards[5];
+  for (int i = 0; i < 5; ++i) {
+    const int32_t value = AUDIO_AwardValue(record[3 + i], record[8 + i]);
+    awards[i] = announcer().ready && value <= announcer().nameLimit ? value : -1;
+  }
+  AUDIO_CloseUpAwards(awards);
+  AUDIO_GetPostHook()(announcerId(0xE011), 8, teamWordOf(teamOfHandle(player)), numberOf(player), nameOf(player),
+                      awards[0], awards[1], awards[2], awards[3], awards[4]);
+  if (second >= 0) AUDIO_GetPostHook()(announcerId(0xE013), 2, numberOf(second), nameOf(second));
+}
+
 void AUDIO_ResetAnnouncer() { lastFiftyTwoSet = false; }
 
 void AUDIO_OnGameEvent(const GameEvent& event) {
@@ -159,7 +159,6 @@ void AUDIO_OnGameEvent(const GameEvent& event) {
     case 52: pairAnnouncement(event); break;
     case 61: goalAnnouncement(event); break;
     case 71: playerAnnouncement(event); break;
-    case 72: awardAnnouncement(event); break;
     case 81: periodHorn(event); break;
     case 92:
       AUDIO_GetPostHook()(announcerId(0xE012), 1, teamWordOf(0));

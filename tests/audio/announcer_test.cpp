@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <memory>
 #include <vector>
 
 #include "audio/announcer.h"
 #include "audio/audio_ticks.h"
 #include "audio/sound_event_post.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/penalties/penalty_box.h"
 #include "cmn/ai/state/match_state.h"
 
 namespace announcer_test {
@@ -154,16 +156,27 @@ TEST_F(Announcer, MinusOnesAreClosedUpOncePerPlace) {
   }
 }
 
-TEST_F(Announcer, AwardEventPostsThePlayerAndTheSecondPlayer) {
+TEST_F(Announcer, AwardsPostThePlayerAndTheSecondPlayer) {
   // Awards: code 30 variant 0 (13), code 45 variant 8 (52), code 99 (-1), code 21 variant 16 (36), none.
-  Send(72, {3, 24, 0, 30, 45, 99, 21, -1, 0, 8, 0, 16, 0});
+  AUDIO_AnnounceAwards({3, 24, 0, 30, 45, 99, 21, -1, 0, 8, 0, 16, 0});
   ASSERT_EQ(heard().size(), 2u);
   EXPECT_EQ(heard()[0], (Heard{0xE011, {7, 44, 31, 13, 52, 36, -1, -1}}));
   EXPECT_EQ(heard()[1], (Heard{0xE013, {9, -1}}));
   heard().clear();
-  Send(72, {3, -1, 0, 33, 30, -1, -1, -1, 0, 0, 0, 0, 0});
+  AUDIO_AnnounceAwards({3, -1, 0, 33, 30, -1, -1, -1, 0, 0, 0, 0, 0});
   ASSERT_EQ(heard().size(), 1u);
   EXPECT_EQ(heard()[0].values, (std::vector<int32_t>{7, 44, 31, 13, -1, -1, -1, -1}));
+}
+
+// The match sends its penalty summary as game event 72: a 16-byte record with
+// no awards. In a block of exactly its size, a read past it stops the test.
+TEST_F(Announcer, ThePenaltySummaryOfEvent72IsNotReadAsAwards) {
+  auto summary = std::make_unique<PenaltySummaryAnnouncement>();
+  summary->player = 3;
+  summary->server = 24;
+  summary->kinds[0] = 30;
+  AUDIO_OnGameEvent(GameEvent{PENALTY_SUMMARY_EVENT, 0, 0, summary.get()});
+  EXPECT_TRUE(heard().empty());
 }
 
 }  // namespace announcer_test
