@@ -15,6 +15,7 @@
 #include "gamemenu/ingame_input.h"
 #include "gamemenu/menu_panels.h"
 #include "gamemenu/menu_toolkit.h"
+#include "gamemenu/pause_layout.h"
 #include "gamemenu/screenshot_request.h"
 #include "platform/input/input_frame.h"
 #include "platform/runtime/critical_section.h"
@@ -204,6 +205,8 @@ void GMInitMENU() {
   GMInitInput();
   GMStartScriptedKeys();
   GMUTILInit();
+  GMReadPauseLayout();
+  GMSetLayoutReader(GMReadPauseLayout);
 }
 
 void GMShutdownMENU() {
