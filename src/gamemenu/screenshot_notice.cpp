@@ -5,6 +5,7 @@
 #include "cmn/feng_support/hud_panels.h"
 #include "cmn/feng_support/overlay_text.h"
 #include "cmn/render_qxgl/screen_2d.h"
+#include "gamemenu/menu_widgets.h"
 
 namespace {
 
@@ -14,12 +15,12 @@ constexpr float kItemDepth = -100.0f;
 constexpr int kPathCapacity = 256;
 constexpr int kBottomAligned = 0x20;
 
-float textWidth(const char* text) { return RENDER_TextWidth(text); }
+float textWidth(const char* text) { return RENDER_FontTextWidth(GMMenuFont(), text); }
 
 }  // namespace
 
 int GMScreenshotNoticeWidth(const char* path) {
-  const float widest = std::max(RENDER_TextWidth(path ? path : ""), RENDER_TextWidth(OVERLAY_Word(kTitleWord)));
+  const float widest = std::max(textWidth(path ? path : ""), textWidth(OVERLAY_Word(kTitleWord)));
   return static_cast<int>(widest) + kIconSize + 32;
 }
 
@@ -28,6 +29,7 @@ void GMDrawScreenshotNotice(Screen2DItem* item, void* userData) {
   const float width = static_cast<float>(item ? item->width : 0);
   char shown[kPathCapacity];
   HUDPANEL_ShortenPath(path, textWidth, shown, sizeof shown);
+  CRenderFont* previousFont = RENDER_SetCurrentFont(GMMenuFont());
   RENDER_Set2DDepth(0.0f, 1);
   RENDER_DrawBox(0, 0, width + 32, 58, HUDPANEL_FILL, HUDPANEL_FILL, HUDPANEL_FILL, HUDPANEL_FILL, 0, 1);
   RENDER_FillRect(5, 5, width + 22, 48, HUDPANEL_FILL);
@@ -37,4 +39,5 @@ void GMDrawScreenshotNotice(Screen2DItem* item, void* userData) {
   RENDER_SetTextColour(HUDPANEL_NAME_BLUE);
   RENDER_DrawText(0, 56, 32, shown);
   RENDER_Set2DDepth(kItemDepth, 1);
+  RENDER_SetCurrentFont(previousFont);
 }
