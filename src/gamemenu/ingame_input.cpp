@@ -367,7 +367,7 @@ int GMInputTask(int, int) {
                   handled ? "" : " (none installed)");
     }
   }
-  if (!stoppedForGameType && GMScreenshotRequested()) GMServeScreenshotRequest();
+  if (!stoppedForGameType && GMScreenshotRequested()) GMScheduleScreenshot();
   if (stoppedForGameType) {
     const uint32_t pending = KEY_peek() & 0xFFFF;
     if (pending == kKeyEscape || pending == kKeySpace || pending == kKeyEnter || leftButtonDown())
@@ -444,4 +444,5 @@ void GMShutdownInput() {
   GMResetInputRings();
   SYNCTASK_remove(GMInputTask);
   GMRestoreMouseHooks();
+  GMRemoveScreenshotNotice();
 }

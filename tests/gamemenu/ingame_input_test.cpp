@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "captured_prints.h"
+#include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/key_table.h"
 #include "fake_tick_source.h"
 #include "input_rig.h"
+#include "platform/input/input_pace.h"
 #include "platform/runtime/timer.h"
 
 namespace {
@@ -253,6 +255,29 @@ TEST_F(GMInput, TheSystemCursorCountEndsAtZeroShownAndMinusOneHidden) {
   EXPECT_TRUE(GMSystemCursorShown());
   EXPECT_EQ(host::displayCursor(false), -1) << "shown at 0";
   GMShowSystemCursor();
+}
+
+int volumeUpdatesSeen = 0;
+void countVolumeUpdate() { ++volumeUpdatesSeen; }
+void volumeTestPaceStart() {}
+void volumeTestPaceStop() {}
+int volumeTestPaceFrame(uint8_t*) { return 0; }
+int32_t volumeTestPaceTime() { return 0; }
+
+TEST_F(GMInput, ResumeAndRestartSetTheCrowdVolumesThroughTheMixUpdate) {
+  volumeUpdatesSeen = 0;
+  GMSetVolumeUpdate(countVolumeUpdate);
+  INPUTPACE_install(volumeTestPaceStart, volumeTestPaceStop, volumeTestPaceFrame, volumeTestPaceTime);
+  ASSERT_NE(g_InputPaceHooks.request1, nullptr);
+  ASSERT_NE(g_InputPaceHooks.pace1, nullptr);
+  g_InputPaceHooks.request1(1);  // resume
+  EXPECT_EQ(volumeUpdatesSeen, 1);
+  g_InputPaceHooks.pace1(1);  // restart
+  EXPECT_EQ(volumeUpdatesSeen, 2);
+  GMSetVolumeUpdate(nullptr);
+  g_InputPaceHooks.request1(1);  // the mix's own update, without a sound module
+  EXPECT_EQ(volumeUpdatesSeen, 2);
+  INPUTPACE_install();
 }
 
 }  // namespace

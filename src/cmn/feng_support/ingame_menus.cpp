@@ -10,11 +10,13 @@
 #include "cmn/feng_support/pads.h"
 #include "cmn/feng_support/scripted_commands.h"
 #include "cmn/feng_support/scripted_keys.h"
+#include "audio/audio_mix.h"
 #include "cmn/feng_support/scripted_pads.h"
 #include "gamemenu/controller_slots.h"
 #include "gamemenu/ingame_input.h"
 #include "gamemenu/menu_panels.h"
 #include "gamemenu/menu_toolkit.h"
+#include "gamemenu/pause_layout.h"
 #include "gamemenu/screenshot_request.h"
 #include "platform/input/input_frame.h"
 #include "platform/runtime/critical_section.h"
@@ -23,6 +25,7 @@
 #include "platform/math/rand.h"
 #include "platform/runtime/lock_hold.h"
 #include "platform/runtime/print.h"
+#include "sound/core/sound.h"
 
 namespace {
 
@@ -155,9 +158,19 @@ void onMenuRequest(int mode) {
   PRINT_print(PRINT_INPUT, "GMInitMENU - menu request %d\n", mode);
 }
 
+// The crowd's volume variables from the sound settings, as every other mix
+// update sets them (a pause must not leave them louder or quieter).
+void updateVolumeVariables() {
+  SND_lock();
+  AUDIO_UpdateVolumeVariables();
+  SND_unlock();
+}
+void (*volumeUpdate)() = updateVolumeVariables;
+
 // Resuming and restarting start the pacing again first: a menu may have stopped it.
 void onResume(int request) {
   g_InputPace.start();
+  volumeUpdate();
   menuMode = 0;
   PRINT_print(PRINT_INPUT, "GMInitMENU - resume after request %d\n", request);
 }
@@ -166,6 +179,7 @@ void onPlayerReady(int player) { readyPlayer = player; }
 
 void onRestart(int request) {
   g_InputPace.start();
+  volumeUpdate();
   menuMode = 0;
   ++restarts;
   PRINT_print(PRINT_INPUT, "GMInitMENU - restart after request %d\n", request);
@@ -187,6 +201,8 @@ void GMForgetHeldKeys() {
 
 void GMSetCameraHeading(int heading) { cameraHeading = heading & 0xFF; }
 
+void GMSetVolumeUpdate(void (*update)()) { volumeUpdate = update ? update : updateVolumeVariables; }
+
 void GMInitMENU() {
   if (!commandQueue.buffer && !CtrlQueue::Init(&commandQueue, GM_COMMAND_QUEUE_BYTES))
     PRINT_print(PRINT_INPUT, "GMInitMENU - no command queue: commands will not be posted\n");
@@ -204,6 +220,8 @@ void GMInitMENU() {
   GMInitInput();
   GMStartScriptedKeys();
   GMUTILInit();
+  GMReadPauseLayout();
+  GMSetLayoutReader(GMReadPauseLayout);
 }
 
 void GMShutdownMENU() {

@@ -45,6 +45,10 @@ PlatformCS* GMInputLock();
 void GMForgetHeldKeys();
 // The camera heading in 256ths of a turn, published by the main thread.
 void GMSetCameraHeading(int heading);
+// What resuming and restarting call to set the mix's volume variables from
+// the sound settings (AUDIO_UpdateVolumeVariables under the sound lock
+// unless replaced; null restores it).
+void GMSetVolumeUpdate(void (*update)());
 
 // Side menus (line changes) of side 0 and 1.
 void GMOpenSideMenu(int side);

@@ -9,21 +9,30 @@
 #include "qxgl/device/device_context.h"
 #include "qxgl/state/call_cache.h"
 
-std::vector<uint8_t> SCREENSHOT_Tga(const std::vector<uint32_t>& pixels, int width, int height) {
-  std::vector<uint8_t> image(18, 0);
-  image[2] = 2;  // uncompressed true colour
-  image[12] = static_cast<uint8_t>(width & 0xFF);
-  image[13] = static_cast<uint8_t>(width >> 8);
-  image[14] = static_cast<uint8_t>(height & 0xFF);
-  image[15] = static_cast<uint8_t>(height >> 8);
-  image[16] = 24;
-  image[17] = 0x20;  // rows top first
-  image.reserve(18 + static_cast<size_t>(width) * height * 3);
-  for (uint32_t pixel : pixels) {
-    image.push_back(static_cast<uint8_t>(pixel));        // blue
-    image.push_back(static_cast<uint8_t>(pixel >> 8));   // green
-    image.push_back(static_cast<uint8_t>(pixel >> 16));  // red
+size_t SCREENSHOT_TgaSize(int width, int height) { return 18 + static_cast<size_t>(width) * height * 3; }
+
+void SCREENSHOT_TgaInto(uint8_t* out, const uint32_t* pixels, int width, int height) {
+  std::memset(out, 0, 18);
+  out[2] = 2;  // uncompressed true colour
+  out[12] = static_cast<uint8_t>(width & 0xFF);
+  out[13] = static_cast<uint8_t>(width >> 8);
+  out[14] = static_cast<uint8_t>(height & 0xFF);
+  out[15] = static_cast<uint8_t>(height >> 8);
+  out[16] = 24;
+  out[17] = 0x20;  // rows top first
+  uint8_t* to = out + 18;
+  const size_t count = static_cast<size_t>(width) * height;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t pixel = pixels[i];
+    *to++ = static_cast<uint8_t>(pixel);        // blue
+    *to++ = static_cast<uint8_t>(pixel >> 8);   // green
+    *to++ = static_cast<uint8_t>(pixel >> 16);  // red
   }
+}
+
+std::vector<uint8_t> SCREENSHOT_Tga(const std::vector<uint32_t>& pixels, int width, int height) {
+  std::vector<uint8_t> image(SCREENSHOT_TgaSize(width, height));
+  SCREENSHOT_TgaInto(image.data(), pixels.data(), width, height);
   return image;
 }
 

@@ -3,6 +3,7 @@
 // setting GELVARO_SCREENSHOT=<frame>:<file> that asks for one frame's
 // (load<draw>:<file>: one draw of the load screen's).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 // width x height pixels (0xAARRGGBB, rows top first) as a TGA image: type 2,
 // 24 bits, origin at the top left.
 std::vector<uint8_t> SCREENSHOT_Tga(const std::vector<uint32_t>& pixels, int width, int height);
+// The bytes of a width x height TGA image, and the image written into out
+// (that many bytes) from the pixels.
+size_t SCREENSHOT_TgaSize(int width, int height);
+void SCREENSHOT_TgaInto(uint8_t* out, const uint32_t* pixels, int width, int height);
 // Reads the device's back buffer; false (nothing read) without a device or
 // when it cannot be locked.
 bool SCREENSHOT_ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height);
