@@ -3,20 +3,21 @@
 #include "platform/runtime/byte_cursor.h"
 
 namespace sndevtgen {
-namespace {
 
-void pad4(std::vector<uint8_t>* out) {
-  while (out->size() % 4) out->push_back(0);
-}
-
-void put16(std::vector<uint8_t>* out, uint32_t value) {
+void AppendLE16(std::vector<uint8_t>* out, uint32_t value) {
   out->push_back(static_cast<uint8_t>(value));
   out->push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void put32(std::vector<uint8_t>* out, uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
+void AppendLE32(std::vector<uint8_t>* out, uint32_t value) {
+  AppendLE16(out, value & 0xFFFF);
+  AppendLE16(out, value >> 16);
+}
+
+namespace {
+
+void pad4(std::vector<uint8_t>* out) {
+  while (out->size() % 4) out->push_back(0);
 }
 
 bool fail(std::string* error, const std::string& what) {
@@ -29,9 +30,9 @@ bool writeDefinition(const DefinitionSpec& def, std::vector<uint8_t>* out, std::
   const size_t at = out->size();
   if (def.alternatives.size() > 255) return fail(error, "more than 255 alternatives");
   if (def.conditions.size() > 8 || def.masks.size() > 15) return fail(error, "too many conditions or masks");
-  put16(out, def.number);
-  put16(out, def.lifetime);
-  put16(out, def.priority);
+  AppendLE16(out, def.number);
+  AppendLE16(out, def.lifetime);
+  AppendLE16(out, def.priority);
   out->push_back(static_cast<uint8_t>(def.alternatives.size()));
   out->push_back(static_cast<uint8_t>(def.masks.size() << 4 | def.conditions.size()));
   out->push_back(def.repeatLimit);
@@ -39,19 +40,19 @@ bool writeDefinition(const DefinitionSpec& def, std::vector<uint8_t>* out, std::
   out->push_back(def.flags);
   out->push_back(0);
   const size_t offsetsAt = out->size();
-  for (size_t a = 0; a < def.alternatives.size(); ++a) put16(out, 0);
+  for (size_t a = 0; a < def.alternatives.size(); ++a) AppendLE16(out, 0);
   pad4(out);
   for (const ConditionSpec& c : def.conditions) out->insert(out->end(), {c.code, c.position, c.kind});
   pad4(out);
   for (const MaskSpec& m : def.masks) out->insert(out->end(), {m.position, m.lowest, m.highest});
   pad4(out);
   if (def.flags & 0x08) {
-    put32(out, static_cast<uint32_t>(def.exactCodes));
-    put32(out, static_cast<uint32_t>(def.exactCodes >> 32));
+    AppendLE32(out, static_cast<uint32_t>(def.exactCodes));
+    AppendLE32(out, static_cast<uint32_t>(def.exactCodes >> 32));
   }
   if (def.flags & 0x10) {
-    put16(out, static_cast<uint32_t>(def.follow.size()));
-    for (uint16_t number : def.follow) put16(out, number);
+    AppendLE16(out, static_cast<uint32_t>(def.follow.size()));
+    for (uint16_t number : def.follow) AppendLE16(out, number);
     pad4(out);
   }
   for (size_t a = 0; a < def.alternatives.size(); ++a) {
@@ -65,12 +66,12 @@ bool writeDefinition(const DefinitionSpec& def, std::vector<uint8_t>* out, std::
                              0, 0});
     for (size_t s = 0; s < 8; ++s) out->push_back(s < alt.slots.size() ? alt.slots[s].kind : 0);
     for (size_t s = 0; s < 8; ++s) out->push_back(s < alt.slots.size() ? alt.slots[s].reg : 0);
-    put32(out, alt.exactMask);
+    AppendLE32(out, alt.exactMask);
     for (const SlotSpec& slot : alt.slots) {
-      put16(out, slot.group);
+      AppendLE16(out, slot.group);
       out->push_back(slot.loop);
       out->push_back(0);
-      for (uint32_t mask : slot.valueMasks) put32(out, mask);
+      for (uint32_t mask : slot.valueMasks) AppendLE32(out, mask);
       out->insert(out->end(), slot.links, slot.links + 4);
     }
   }
@@ -89,7 +90,7 @@ std::vector<uint8_t> WriteBank(const BankSpec& bank, std::string* error) {
   PutLE16(out.data() + 18, bank.choiceBytes);
   PutLE16(out.data() + 20, bank.phraseLimit);
   PutLE16(out.data() + 22, bank.priorityFloor);
-  for (size_t i = 0; i < bank.definitions.size(); ++i) put16(&out, 0);
+  for (size_t i = 0; i < bank.definitions.size(); ++i) AppendLE16(&out, 0);
   pad4(&out);
   out.insert(out.end(), bank.choiceBytes, 255);
   pad4(&out);
@@ -111,14 +112,14 @@ std::vector<uint8_t> WriteGroup(const GroupSpec& group, std::string* error) {
     fail(error, "a group needs 1..255 items of at most 4 payload bytes");
     return {};
   }
-  put16(&out, group.id);
-  put16(&out, group.secondId);
+  AppendLE16(&out, group.id);
+  AppendLE16(&out, group.secondId);
   out.push_back(static_cast<uint8_t>(group.payloadBytes | (group.keepsUsed ? 0x80 : 0)));
   out.push_back(static_cast<uint8_t>(group.items.size()));
   out.push_back(group.historyDepth);
   out.push_back(group.timeScale);
-  put16(&out, group.total);
-  put16(&out, group.limit);
+  AppendLE16(&out, group.total);
+  AppendLE16(&out, group.limit);
   uint32_t masks[4] = {0, 0, 0, 0};
   for (const ItemSpec& item : group.items) {
     out.push_back(static_cast<uint8_t>((item.start >> 8 & 0x7F) | (item.continues ? 0x80 : 0)));
@@ -134,7 +135,7 @@ std::vector<uint8_t> WriteGroup(const GroupSpec& group, std::string* error) {
     }
   }
   pad4(&out);
-  for (int j = 0; j < group.payloadBytes; ++j) put32(&out, masks[j]);
+  for (int j = 0; j < group.payloadBytes; ++j) AppendLE32(&out, masks[j]);
   if (group.keepsUsed) {
     out.push_back(group.sliceCount);
     out.insert(out.end(), (group.items.size() + 7) / 8, 0);

@@ -9,6 +9,10 @@
 
 namespace sndevtgen {
 
+// Little-endian values appended to a writer's bytes.
+void AppendLE16(std::vector<uint8_t>* out, uint32_t value);
+void AppendLE32(std::vector<uint8_t>* out, uint32_t value);
+
 struct SlotSpec {
   uint8_t kind = 0;      // 0 empty, 1..19 argument, 254 own group, 255 register's group
   uint8_t reg = 0;       // 0 or 0x80 | register

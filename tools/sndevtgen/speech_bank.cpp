@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "sndevtgen/sndevt_writer.h"
 #include "sndgen/wav_reader.h"
 #include "sound/encoders/asf_writer.h"
 #include "sound/encoders/speech_encoder.h"
@@ -269,16 +270,6 @@ class SourceReader {
   std::map<std::string, uint16_t> phraseGroups_;
 };
 
-void put16(std::vector<uint8_t>* out, uint32_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>* out, uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
-
 // espeak-ng writing a WAV file, started without a shell (the text is one argument).
 bool renderEspeak(const std::string& text, const std::string& voice, int rate, std::vector<int16_t>* samples,
                   std::string* error) {
@@ -415,14 +406,14 @@ bool BuildSpeechBank(const SpeechSource& source, const SpeechRenderer& render, S
   const uint32_t perSecond = totalSamples ? static_cast<uint32_t>(totalBytes * kRate / totalSamples) : 1;
   std::vector<uint8_t>& sev = out->sev;
   sev.assign({'S', 'E', 'V', '1', source.channel, source.stream});
-  put16(&sev, static_cast<uint32_t>(groups.size()));
-  put32(&sev, perSecond);
-  put16(&sev, source.nameFirst);
-  put16(&sev, source.nameCount);
-  put32(&sev, static_cast<uint32_t>(bank.size()));
+  AppendLE16(&sev, static_cast<uint32_t>(groups.size()));
+  AppendLE32(&sev, perSecond);
+  AppendLE16(&sev, source.nameFirst);
+  AppendLE16(&sev, source.nameCount);
+  AppendLE32(&sev, static_cast<uint32_t>(bank.size()));
   sev.insert(sev.end(), bank.begin(), bank.end());
   for (const auto& group : groups) {
-    put32(&sev, static_cast<uint32_t>(group.size()));
+    AppendLE32(&sev, static_cast<uint32_t>(group.size()));
     sev.insert(sev.end(), group.begin(), group.end());
   }
   for (const SpeechText& text : source.texts) {
