@@ -130,6 +130,17 @@ struct Transitions {
 
 Transitions t;
 TransitionLoadSource* source = &platformSource;
+TransitionStateTrace stateTrace = nullptr;
+
+void pushState(int state, int value) {
+  if (stateTrace) stateTrace(state, value);
+  GMPushRenderState(state, value);
+}
+
+void popState(int state) {
+  if (stateTrace) stateTrace(state, -1);
+  GMPopRenderState(state);
+}
 
 bool validKind(int kind) { return kind >= 0 && kind < TRANS_KINDS; }
 
@@ -254,12 +265,12 @@ void buildRow(int kind) {
 void drawModel() {
   const float w = CRender::GetScreenWidth(), h = CRender::GetScreenHeight();
   const Matrix4 matrix{{w / 4, 0, 0, 0, 0, -h / 3, 0, 0, 0, 0, 1, 0, w / 2, h / 2, kDepth, 1}};
-  GMPushRenderState(kCullState, 0);
-  GMPushRenderState(kViewState, kScreenView);
+  pushState(kCullState, 0);
+  pushState(kViewState, kScreenView);
   CModelManager::Get().ResetAnimation(kRow, kInstance);
   CModelManager::Get().RenderModel(kRow, kInstance, &matrix);
-  GMPopRenderState(kViewState);
-  GMPopRenderState(kCullState);
+  popState(kViewState);
+  popState(kCullState);
 }
 
 void drawFade(float scale) {
@@ -270,13 +281,13 @@ void drawFade(float scale) {
                               {cx + halfW, cy + halfH, kDepth, 1},
                               {cx - halfW, cy + halfH, kDepth, 1}};
   const Vector4 uv[4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}};
-  GMPushRenderState(kCullState, 0);
-  GMPushRenderState(kBlendState, 1);
-  GMPushRenderState(kViewState, kScreenView);
+  pushState(kCullState, 0);
+  pushState(kBlendState, 1);
+  pushState(kViewState, kScreenView);
   CRender::DrawTAR(corners, uv, t.viewport->ColourTarget(), static_cast<uint32_t>(t.fade) << 24 | 0xFFFFFFu);
-  GMPopRenderState(kViewState);
-  GMPopRenderState(kBlendState);
-  GMPopRenderState(kCullState);
+  popState(kViewState);
+  popState(kBlendState);
+  popState(kCullState);
   t.fade -= t.type == kSlowFadeKind ? kSlowFadeStep : kFastFadeStep;
   if (t.fade <= kFadeEnd) {
     t.type = 0;
@@ -293,6 +304,10 @@ const TransitionKind* TRANS_GetKind(int kind) { return validKind(kind) ? &kKinds
 int32_t TRANS_SoundValue(int kind) { return validKind(kind) ? kSounds[kind] : -1; }
 
 void TRANS_SetLoadSource(TransitionLoadSource* loads) { source = loads ? loads : &platformSource; }
+
+TransitionLoadSource* TRANS_PlatformLoadSource() { return &platformSource; }
+
+void TRANS_SetStateTrace(TransitionStateTrace trace) { stateTrace = trace; }
 
 void TRANS_Init(HockeyRenderScene* scene) {
   t = Transitions{};

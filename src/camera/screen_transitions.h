@@ -48,6 +48,13 @@ class TransitionLoadSource {
 };
 // Null puts the platform's loader back.
 void TRANS_SetLoadSource(TransitionLoadSource* source);
+// The platform's loader, for a source that watches its loads.
+TransitionLoadSource* TRANS_PlatformLoadSource();
+
+// Sees each game render state the draws push (value) and pop (-1), in order;
+// null: none.
+using TransitionStateTrace = void (*)(int state, int value);
+void TRANS_SetStateTrace(TransitionStateTrace trace);
 
 // With the scene the transitions draw in (null: none).
 void TRANS_Init(HockeyRenderScene* scene);

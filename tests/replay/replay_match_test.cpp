@@ -1,4 +1,5 @@
-// The landed providers in a headless match: every live step is recorded, and
+// The landed providers in a headless match (the clock, the choreography and
+// the arena's effects): every live step is recorded, and
 // the same stretch played twice from one ring delivers the same records.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "cmn/ai/choreo/choreo_manager.h"
+#include "cmn/render_qxgl/arena_effects.h"
 #include "exhibition_match.h"
 #include "replay/replay_manager.h"
 
@@ -18,7 +20,7 @@ struct Outcome {
   int chainFrames = 0;
   int framesWithAll = 0;
   int recorders = 0;
-  bool clockRecords = false;
+  bool everyProviderRecords = false;
   int delivered[2] = {0, 0};
   uint64_t hash[2] = {0, 0};
 };
@@ -47,6 +49,9 @@ constexpr std::array<DataProviderPlayback, sizeof...(I)> HashTable(std::index_se
 }
 constexpr auto kHashPlays = HashTable(std::make_index_sequence<REPLAY_PROVIDER_CAPACITY>());
 
+// The providers that submit a record every live step.
+constexpr const char* kEveryStepProviders[] = {"Clock", "Choreo", "Goal Lamps", "Ice", "Doors", "Soft Nets"};
+
 int ProviderIndex(const char* name) {
   const DataProvider* p = DataProviderManager::Find(name);
   return p ? p->index : 31;
@@ -58,6 +63,9 @@ Outcome PlayAndReplay() {
   // The game's own providers, registered as its initialisation steps do.
   CLOCK_Init();
   CHOREO_Create();
+  // The arena's providers, as the render world's start registers them
+  // (the glass pair records only with a render interface).
+  RENDER_RegisterArenaEffects();
   for (int step = 0; step < 3000 && !ExhibitionMatch_Over(); ++step) ExhibitionMatch_Step();
   out.recorded = ReplayManager::RecordedFrames();
   DataManager& ring = *ReplayManager::Ring();
@@ -67,7 +75,8 @@ Outcome PlayAndReplay() {
   for (int p = 0; p < providers->registered; ++p)
     if (providers->table[p].record) recorders |= 1u << p;
   out.recorders = __builtin_popcount(recorders);
-  out.clockRecords = (recorders >> ProviderIndex("Clock") & 1u) != 0 && (recorders >> ProviderIndex("Choreo") & 1u) != 0;
+  out.everyProviderRecords = true;
+  for (const char* name : kEveryStepProviders) out.everyProviderRecords &= (recorders >> ProviderIndex(name) & 1u) != 0;
   for (int i = ring.oldestFrame; i != ring.currentFrame && out.chainFrames <= ring.frameCount; i = ring.Entry(i)->next()) {
     ++out.chainFrames;
     uint32_t seen = 0;
@@ -78,7 +87,8 @@ Outcome PlayAndReplay() {
       if (h.state()) seen |= 1u << h.provider();
       o += 4 + h.size();
     }
-    const uint32_t wanted = 1u << ProviderIndex("Clock") | 1u << ProviderIndex("Choreo");
+    uint32_t wanted = 0;
+    for (const char* name : kEveryStepProviders) wanted |= 1u << ProviderIndex(name);
     out.framesWithAll += (seen & wanted) == wanted;
   }
   for (int p = 0; p < providers->registered; ++p)
@@ -100,6 +110,7 @@ Outcome PlayAndReplay() {
     out.hash[run] = runningHash;
     out.delivered[run] = deliveredCount;
   }
+  RENDER_ShutdownArenaEffects();
   CHOREO_Destroy();
   ExhibitionMatch_End();
   return out;
@@ -111,8 +122,8 @@ TEST(ReplayMatch, EveryLiveStepIsRecordedAndPlaysBackTheSameTwice) {
   EXPECT_GT(outcome.recorded, 1500) << "most of the 3,000 steps are live play";
   EXPECT_EQ(outcome.stored, outcome.recorded) << "one frame a recorded step";
   EXPECT_GT(outcome.chainFrames, 400);
-  EXPECT_TRUE(outcome.clockRecords);
-  EXPECT_EQ(outcome.framesWithAll, outcome.chainFrames) << "Clock and Choreo in every frame";
+  EXPECT_TRUE(outcome.everyProviderRecords);
+  EXPECT_EQ(outcome.framesWithAll, outcome.chainFrames) << "Clock, Choreo and the arena's providers in every frame";
   EXPECT_GE(outcome.delivered[0], 600 * 2) << "twenty seconds of frames, with Clock's and Choreo's records";
   EXPECT_EQ(outcome.delivered[1], outcome.delivered[0]);
   EXPECT_EQ(outcome.hash[1], outcome.hash[0]);

@@ -5,9 +5,11 @@
 // the loads made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/skeleton/anim_buffer.h"
@@ -102,6 +104,10 @@ void RecordSound(EVArg, EVArg, EVArg value, EVArg second) {
   EXPECT_EQ(second, 0);
 }
 
+// The game render states the draws push (value) and pop (-1), in order.
+std::vector<std::pair<int, int>> stateCalls;
+void RecordStateCall(int state, int value) { stateCalls.emplace_back(state, value); }
+
 class Transition : public ::testing::Test {
  protected:
   // An adapter whose driver cannot render into textures (its vendor's quirk table says so).
@@ -129,6 +135,7 @@ class Transition : public ::testing::Test {
     TRANS_GetViewport()->clearRed = 1.0f;
   }
   void TearDown() override {
+    TRANS_SetStateTrace(nullptr);
     CM_Shutdown();
     CM_ClearPlayerHighlights();
     CrowdControl::Shutdown();
@@ -279,6 +286,33 @@ TEST_F(Transition, FadesLastTheirCountOfDrawnFramesAndTheGrowingOneScalesUp) {
   Frame();
   const std::vector<uint32_t> grown = Frame();
   EXPECT_EQ(goldentest::CompareWithGolden("fade_grow", grown, kSize), "");
+}
+
+TEST_F(Transition, TheDrawsPushTheirRenderStatesAndPopThemInReverseOrder) {
+  using Calls = std::vector<std::pair<int, int>>;
+  // States 2 alpha blend, 4 view mode (3 the screen), 5 culling.
+  const Calls model = {{5, 0}, {4, 3}, {4, -1}, {5, -1}};
+  const Calls fade = {{5, 0}, {2, 1}, {4, 3}, {4, -1}, {2, -1}, {5, -1}};
+  const struct {
+    int kind;
+    const Calls& calls;
+  } rows[] = {{2, model}, {21, fade}, {27, fade}};
+  TRANS_SetStateTrace(RecordStateCall);
+  for (const auto& row : rows) {
+    TRANS_Start(1);
+    Frame();
+    TRANS_Start(row.kind);
+    const int before[3] = {CRender::GetRenderState(2), CRender::GetRenderState(4), CRender::GetRenderState(5)};
+    stateCalls.clear();
+    Frame(0);
+    EXPECT_EQ(stateCalls, row.calls) << row.kind;
+    const int after[3] = {CRender::GetRenderState(2), CRender::GetRenderState(4), CRender::GetRenderState(5)};
+    EXPECT_TRUE(std::equal(before, before + 3, after)) << row.kind << ": the states stand as before the draw";
+    TRANS_Stop();
+  }
+  stateCalls.clear();
+  Frame();
+  EXPECT_TRUE(stateCalls.empty()) << "nothing running, nothing pushed";
 }
 
 TEST_F(Transition, WhileTheCamerasAreFrozenOrInReplayNothingIsDrawnAndTheFadeStands) {
