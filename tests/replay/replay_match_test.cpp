@@ -1,15 +1,19 @@
 // The landed providers in a headless match (the clock, the choreography and
-// the arena's effects): every live step is recorded, and
-// the same stretch played twice from one ring delivers the same records.
+// the arena's effects): every live step is recorded, the same stretch played
+// twice from one ring delivers the same records, and so does the whole ring
+// loaded back from a highlight image of it.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "cmn/ai/choreo/choreo_manager.h"
 #include "cmn/render_qxgl/arena_effects.h"
 #include "exhibition_match.h"
+#include "replay/highlight_file.h"
 #include "replay/replay_manager.h"
 
 namespace replay_match_test {
@@ -23,6 +27,10 @@ struct Outcome {
   bool everyProviderRecords = false;
   int delivered[2] = {0, 0};
   uint64_t hash[2] = {0, 0};
+  // The whole ring played from the match and from its highlight image.
+  bool highlightLoaded = false;
+  int wholeDelivered[2] = {0, 0};
+  uint64_t wholeHash[2] = {0, 0};
 };
 
 uint64_t runningHash = 0;
@@ -55,6 +63,31 @@ constexpr const char* kEveryStepProviders[] = {"Clock", "Choreo", "Goal Lamps", 
 int ProviderIndex(const char* name) {
   const DataProvider* p = DataProviderManager::Find(name);
   return p ? p->index : 31;
+}
+
+// Plays the current ring's range at 100 % on a stepped clock; the hash and
+// count of the records delivered land in runningHash and deliveredCount.
+void PlayRangeHashed(int32_t from, int32_t to) {
+  runningHash = 1469598103934665603ull;
+  deliveredCount = 0;
+  CValueClock fake;
+  ReplayManager::PlayRange(from, to, 100.0f);
+  MainReplayInterface* view = ReplayManager::CurrentView();
+  view->timer.clock = &fake;
+  view->timer.Restart();
+  for (int tick = 0; tick < 100000 && ReplayManager::State() == 5; ++tick) {
+    fake.Advance(25);
+    view->Tick();
+  }
+  view->timer.clock = &g_ZYVTimer.realTimeClock;
+  ReplayManager::SetMode(1);
+}
+
+void PlayWholeRing(int* delivered, uint64_t* hash) {
+  const DataManager& ring = *ReplayManager::Ring();
+  PlayRangeHashed(ring.TimeOf(ring.oldestFrame), ring.TimeOf(ring.lastClosed));
+  *delivered = deliveredCount;
+  *hash = runningHash;
 }
 
 Outcome PlayAndReplay() {
@@ -94,29 +127,38 @@ Outcome PlayAndReplay() {
   for (int p = 0; p < providers->registered; ++p)
     if (providers->table[p].playback) providers->table[p].playback.set(kHashPlays[static_cast<size_t>(p)]);
   const int32_t last = ring.TimeOf(ring.lastClosed);
-  CValueClock fake;
   for (int run = 0; run < 2; ++run) {
-    runningHash = 1469598103934665603ull;
-    deliveredCount = 0;
-    ReplayManager::PlayRange(last - 20 * CGameTimer::kUnitsPerSecond, last, 100.0f);
-    MainReplayInterface* view = ReplayManager::CurrentView();
-    view->timer.clock = &fake;
-    view->timer.Restart();
-    for (int tick = 0; tick < 5000 && ReplayManager::State() == 5; ++tick) {
-      fake.Advance(25);
-      view->Tick();
-    }
-    ReplayManager::SetMode(1);
+    PlayRangeHashed(last - 20 * CGameTimer::kUnitsPerSecond, last);
     out.hash[run] = runningHash;
     out.delivered[run] = deliveredCount;
+  }
+  // The recording as a highlight image, with the names and playback of its providers.
+  PlayWholeRing(&out.wholeDelivered[0], &out.wholeHash[0]);
+  std::vector<uint8_t> image, file;
+  const bool written = HLT_BuildImage("Match", &g_GameSetup, providers, ring, &image) && HLT_PackImage(image, &file);
+  std::vector<std::string> names;
+  std::vector<bool> plays;
+  for (int p = 0; p < providers->registered; ++p) {
+    names.emplace_back(providers->table[p].name);
+    plays.push_back(static_cast<bool>(providers->table[p].playback));
   }
   RENDER_ShutdownArenaEffects();
   CHOREO_Destroy();
   ExhibitionMatch_End();
+  // Loaded after the match, the providers registered again in their order.
+  ReplayManager::Shutdown();
+  out.highlightLoaded = written && ReplayManager::LoadHighlightImage(file.data(), static_cast<int32_t>(file.size()));
+  if (!out.highlightLoaded) return out;
+  _InitLoop_Replay(2097152, 0, 0.75f);
+  for (size_t p = 0; p < names.size(); ++p)
+    DataProviderManager::Register(nullptr, plays[p] ? kHashPlays[p] : nullptr, nullptr, names[p].c_str());
+  if (!ReplayManager::Ready()) return out;
+  PlayWholeRing(&out.wholeDelivered[1], &out.wholeHash[1]);
+  ReplayManager::Shutdown();
   return out;
 }
 
-TEST(ReplayMatch, EveryLiveStepIsRecordedAndPlaysBackTheSameTwice) {
+TEST(ReplayMatch, EveryLiveStepIsRecordedAndPlaysBackTheSameTwiceAndFromItsHighlight) {
   Outcome outcome;
   ASSERT_TRUE(ExhibitionMatch_RunInChild(&outcome, [] { return PlayAndReplay(); }));
   EXPECT_GT(outcome.recorded, 1500) << "most of the 3,000 steps are live play";
@@ -127,6 +169,11 @@ TEST(ReplayMatch, EveryLiveStepIsRecordedAndPlaysBackTheSameTwice) {
   EXPECT_GE(outcome.delivered[0], 600 * 2) << "twenty seconds of frames, with Clock's and Choreo's records";
   EXPECT_EQ(outcome.delivered[1], outcome.delivered[0]);
   EXPECT_EQ(outcome.hash[1], outcome.hash[0]);
+  // The match's recording through a highlight image plays the same records.
+  ASSERT_TRUE(outcome.highlightLoaded);
+  EXPECT_GT(outcome.wholeDelivered[0], outcome.delivered[0]);
+  EXPECT_EQ(outcome.wholeDelivered[1], outcome.wholeDelivered[0]);
+  EXPECT_EQ(outcome.wholeHash[1], outcome.wholeHash[0]);
 }
 
 }  // namespace replay_match_test
