@@ -23,26 +23,21 @@
 #include <vector>
 
 #include "../tests/qxgl/back_buffer.h"
-#include "anim/skeleton/anim_buffer.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_rows.h"
 #include "camera/screen_transitions.h"
-#include "host/d3d8/adapter_profile.h"
+#include "cmn/fesystem/fe_player_view.h"
 #include "lib/cmn/render_qxgl/render.h"
-#include "lib/cmn/render_qxgl/viewport.h"
 #include "modgen/module_text.h"
 #include "modgen/module_writer.h"
 #include "platform/events/event_dispatcher.h"
-#include "platform/files/asyncload.h"
-#include "platform/files/file.h"
-#include "platform/files/fileloc.h"
 #include "platform/memory/memory.h"
 #include "platform/runtime/game_timer.h"
-#include "platform/settings/settings.h"
 #include "qxgl/caps/caps.h"
 #include "qxgl/core/library_hooks.h"
 #include "temp_home.h"
 #include "trans_source.h"
+#include "transition_frame.h"
 
 namespace {
 
@@ -100,71 +95,38 @@ class TransitionSession {
   TransitionSession() {
     setenv("LP_NUM_THREADS", "2", 0);
     if (!WriteTransitionGame(home.root / "game")) return;
-    std::memset(&g_Settings, 0, sizeof(g_Settings));
-    std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", (home.root / "game").c_str());
-    if (!CNSMem::Init()) return;
-    CNSMem::Get(0);
+    // The headless start the front end's player viewer makes: files, loader, device, animation heap.
+    started = FEPLAYER_StartHeadless((home.root / "game").c_str(), kTransSize, kTransSize);
+    if (!started) return;
     // The cameras' categories, which the match opens.
     if (!CNSMem::IsCategoryActive(MEMCAT_SCRIPTS)) CNSMem::CreateCategory(MEMCAT_SCRIPTS, 0, "MP_SCRIPTS", 0, 0);
     if (!CNSMem::IsCategoryActive(MEMCAT_COVERAGE)) CNSMem::CreateCategory(MEMCAT_COVERAGE, 0, "MP_COVERAGE", 0, 0);
-    ownsFiles = !FILESYS_isrunning();
-    if (ownsFiles && !FILESYS_init(0, 0, 0)) return;
-    FILELOC_start();
-    ASYNCLOAD_setfolders(&g_AsyncLoader, g_Settings.gameFolder, g_Settings.installFolder);
-    ASYNCLOAD_init(&g_AsyncLoader);
-    D3D8::AdapterProfile profile = D3D8::HostAdapterProfile();
-    profile.currentMode.Format = D3D8::D3DFMT_X8R8G8B8;
-    D3D8::InstallAdapterProfile(profile);
-    if (!CRender::CreateDevice(false) || !CRender::Init(kTransSize, kTransSize, nullptr, false, 0)) return;
-    renderUp = true;
-    if (!ANIM_HeapInit()) return;
     EVInit();
     TRANS_SetLoadSource(&loads);
     clock.SetRate(kTransTicksPerSecond, 330);
     clock.SetTime(100000);
     CM_InitRows();
     CM_Init(&clock);
-    camerasUp = true;
     if (TRANS_GetViewport()) TRANS_GetViewport()->clearRed = 1.0f;
     ready = TRANS_GetViewport() != nullptr && TRANS_GetCurrentKind() == 25;
   }
   ~TransitionSession() {
-    if (camerasUp) {
+    if (started) {
       CM_Shutdown();
       EVShutdown();
-      ANIM_HeapShutdown();
     }
     TRANS_SetLoadSource(nullptr);
-    if (renderUp) CRender::Shutdown();
-    ASYNCLOAD_destroy(&g_AsyncLoader);
-    if (ownsFiles) FILE_shutdown();
+    FEPLAYER_StopHeadless();
     QXGL::SetAllocFunction(nullptr);
     QXGL::SetFreeFunction(nullptr);
-    D3D8::RemoveAdapterProfile();
     QXGL::ForgetCaps();
   }
   TransitionSession(const TransitionSession&) = delete;
   TransitionSession& operator=(const TransitionSession&) = delete;
 
-  // One frame as the render frame draws it: the capture while the texture
-  // viewport's count is above 0, then the main viewport with the transition.
   void Frame() {
     clock.Advance(330);
-    CRenderViewPortTexture* texture = TRANS_GetViewport();
-    if (texture && texture->renderCount > 0) {
-      CRender::BeginFrame(0);
-      texture->Begin();
-      texture->Clear();
-      texture->RenderScene();
-      texture->End();
-      CRender::EndFrame(0);
-    }
-    CRenderViewPort main(0, 0, kTransSize, kTransSize, 1, 10000, nullptr, nullptr, 0, 0, 1);
-    main.Begin();
-    main.Clear();
-    TRANS_Update();
-    main.End();
-    EVUpdate();
+    TRANSFRAME_Draw(kTransSize);
   }
   // The centre of the screen shows something other than the main viewport's blue.
   static bool Drawn() {
@@ -179,9 +141,7 @@ class TransitionSession {
   bool ready = false;
 
  private:
-  bool ownsFiles = false;
-  bool renderUp = false;
-  bool camerasUp = false;
+  bool started = false;
 };
 
 void TransitionStart(benchmark::State& state, bool preload) {

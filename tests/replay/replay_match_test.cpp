@@ -15,6 +15,7 @@
 #include "exhibition_match.h"
 #include "replay/highlight_file.h"
 #include "replay/replay_manager.h"
+#include "replay_recording.h"
 
 namespace replay_match_test {
 
@@ -33,27 +34,11 @@ struct Outcome {
   uint64_t wholeHash[2] = {0, 0};
 };
 
-uint64_t runningHash = 0;
-int deliveredCount = 0;
-
-void Mix(const void* bytes, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  for (size_t i = 0; i < n; ++i) runningHash = (runningHash ^ p[i]) * 1099511628211ull;
-}
-
-template <int P>
-void HashPlay(const ReplayPlaybackInfo* info) {
-  ++deliveredCount;
-  const int32_t words[] = {P, info->size, info->instance, info->time, info->nextSize, info->nextInstance,
-                           info->nextTime, info->fraction, info->playbackTime, static_cast<int32_t>(info->flags)};
-  Mix(words, sizeof words);
-  if (info->payload) Mix(info->payload, static_cast<size_t>(info->size));
-  if (info->nextPayload) Mix(info->nextPayload, static_cast<size_t>(info->nextSize));
-}
+namespace rec = replay_recording;
 
 template <size_t... I>
 constexpr std::array<DataProviderPlayback, sizeof...(I)> HashTable(std::index_sequence<I...>) {
-  return {HashPlay<static_cast<int>(I)>...};
+  return {rec::play<static_cast<int>(I)>...};
 }
 constexpr auto kHashPlays = HashTable(std::make_index_sequence<REPLAY_PROVIDER_CAPACITY>());
 
@@ -66,28 +51,18 @@ int ProviderIndex(const char* name) {
 }
 
 // Plays the current ring's range at 100 % on a stepped clock; the hash and
-// count of the records delivered land in runningHash and deliveredCount.
+// count of the records delivered land in the recording helpers' hash and count.
 void PlayRangeHashed(int32_t from, int32_t to) {
-  runningHash = 1469598103934665603ull;
-  deliveredCount = 0;
-  CValueClock fake;
   ReplayManager::PlayRange(from, to, 100.0f);
-  MainReplayInterface* view = ReplayManager::CurrentView();
-  view->timer.clock = &fake;
-  view->timer.Restart();
-  for (int tick = 0; tick < 100000 && ReplayManager::State() == 5; ++tick) {
-    fake.Advance(25);
-    view->Tick();
-  }
-  view->timer.clock = &g_ZYVTimer.realTimeClock;
+  rec::playToEnd(ReplayManager::CurrentView());
   ReplayManager::SetMode(1);
 }
 
 void PlayWholeRing(int* delivered, uint64_t* hash) {
   const DataManager& ring = *ReplayManager::Ring();
   PlayRangeHashed(ring.TimeOf(ring.oldestFrame), ring.TimeOf(ring.lastClosed));
-  *delivered = deliveredCount;
-  *hash = runningHash;
+  *delivered = rec::delivered;
+  *hash = rec::hash;
 }
 
 Outcome PlayAndReplay() {
@@ -129,8 +104,8 @@ Outcome PlayAndReplay() {
   const int32_t last = ring.TimeOf(ring.lastClosed);
   for (int run = 0; run < 2; ++run) {
     PlayRangeHashed(last - 20 * CGameTimer::kUnitsPerSecond, last);
-    out.hash[run] = runningHash;
-    out.delivered[run] = deliveredCount;
+    out.hash[run] = rec::hash;
+    out.delivered[run] = rec::delivered;
   }
   // The recording as a highlight image, with the names and playback of its providers.
   PlayWholeRing(&out.wholeDelivered[0], &out.wholeHash[0]);

@@ -1,8 +1,8 @@
 #pragma once
 // A recording of three synthetic providers in gReplay (state records of
 // changing sizes and instances, an event record every seventh step) and one
-// hash over everything a playback delivers, for the pinned-replay and
-// highlight tests.
+// hash over everything a playback delivers, for the pinned-replay,
+// highlight and match tests.
 
 #include <gtest/gtest.h>
 

@@ -31,6 +31,7 @@
 #include "qxgl/back_buffer.h"
 #include "qxgl/methods/golden_png.h"
 #include "trans_source.h"
+#include "transition_frame.h"
 
 namespace transitions_test {
 
@@ -149,21 +150,7 @@ class Transition : public ::testing::Test {
   // capture count is above 0, then the blue main viewport with the transition.
   std::vector<uint32_t> Frame(int32_t ticks = 330) {
     clock.Advance(ticks);
-    CRenderViewPortTexture* texture = TRANS_GetViewport();
-    if (texture && texture->renderCount > 0) {
-      CRender::BeginFrame(0);
-      texture->Begin();
-      texture->Clear();
-      texture->RenderScene();
-      texture->End();
-      CRender::EndFrame(0);
-    }
-    CRenderViewPort main(0, 0, kSize, kSize, 1, 10000, nullptr, nullptr, 0, 0, 1);
-    main.Begin();
-    main.Clear();
-    TRANS_Update();
-    main.End();
-    EVUpdate();
+    TRANSFRAME_Draw(kSize);
     return ReadLibraryBackBuffer(kSize);
   }
   static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y) * kSize + x]; }
