@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "geomlib/shapes/gld_image.h"
+#include "platform/runtime/byte_cursor.h"
 
 namespace gldgen {
 
@@ -270,10 +271,6 @@ class Writer {
     std::memcpy(&word, &value, 4);
     put(at, word);
   }
-  void put16(size_t at, uint16_t value) {
-    bytes[at] = uint8_t(value);
-    bytes[at + 1] = uint8_t(value >> 8);
-  }
   size_t grow(size_t count) {
     size_t at = bytes.size();
     bytes.resize(at + count, 0);
@@ -374,8 +371,8 @@ class Writer {
       put(record + offsetof(MeshFace, material), name(face.material));
       put(record + offsetof(MeshFace, loop), uint32_t(loopIndices.size()));
       put(record + offsetof(MeshFace, edges), uint32_t(edgeIndices.size()));
-      put16(record + offsetof(MeshFace, plane), uint16_t(planes.size() / 4));
-      put16(record + offsetof(MeshFace, count), uint16_t(n));
+      PutLE16(&bytes[record + offsetof(MeshFace, plane)], uint16_t(planes.size() / 4));
+      PutLE16(&bytes[record + offsetof(MeshFace, count)], uint16_t(n));
       planes.insert(planes.end(), {plane.normal.x, plane.normal.y, plane.normal.z, -dot(plane.normal, plane.centre)});
       for (size_t i = 0; i < n; ++i) {
         const V3 a = vertex(face.loop[i]);
@@ -388,10 +385,10 @@ class Writer {
       }
     }
     field(offsetof(MeshData, vertexIndices), here());
-    for (uint16_t i : loopIndices) put16(grow(2), i);
+    for (uint16_t i : loopIndices) PutLE16(&bytes[grow(2)], i);
     align();
     field(offsetof(MeshData, planeIndices), here());
-    for (uint16_t i : edgeIndices) put16(grow(2), i);
+    for (uint16_t i : edgeIndices) PutLE16(&bytes[grow(2)], i);
     align();
     field(offsetof(MeshData, planeCount), uint32_t(planes.size() / 4));
     field(offsetof(MeshData, planes), here());

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/runtime/byte_append.h"
+
 namespace modgen::anim {
 namespace {
 
@@ -740,12 +742,9 @@ void AddBankModule(Module* module, const std::string& section, const std::string
   const size_t sectionIndex = module->sections.size();
   module->sections.push_back(Section{section, 1, 3, {}, {}});
   Section& data = module->sections.back();
-  auto put32 = [&](uint32_t value) {
-    for (int i = 0; i < 4; ++i) data.data.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  };
   auto relocated = [&](uint32_t offset) {
     data.relocations.push_back(Relocation{static_cast<uint32_t>(data.data.size()), R_MIPS_32, SymbolRef{true, sectionIndex}});
-    put32(offset);
+    AppendLE32(&data.data, offset);
   };
   auto align = [&](size_t n) {
     while (data.data.size() % n) data.data.push_back(0);
@@ -787,17 +786,17 @@ void AddBankModule(Module* module, const std::string& section, const std::string
   for (uint32_t at : nameAt) relocated(at);
   const uint32_t propertyTable = static_cast<uint32_t>(data.data.size());
   if (!names.empty()) {
-    put32(static_cast<uint32_t>(names.size()));
+    AppendLE32(&data.data, static_cast<uint32_t>(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {
       relocated(propertyNameAt[i]);
-      put32(0);
-      put32(static_cast<uint32_t>(names[i].id) << 16);
+      AppendLE32(&data.data, 0);
+      AppendLE32(&data.data, static_cast<uint32_t>(names[i].id) << 16);
     }
   }
   const uint32_t record = static_cast<uint32_t>(data.data.size());
-  put32(0);
-  put32(static_cast<uint32_t>(sorted.size()));
-  if (names.empty()) put32(0);
+  AppendLE32(&data.data, 0);
+  AppendLE32(&data.data, static_cast<uint32_t>(sorted.size()));
+  if (names.empty()) AppendLE32(&data.data, 0);
   else relocated(propertyTable);
   relocated(blockTable);
   relocated(nameTable);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/runtime/byte_append.h"
+
 namespace modgen {
 namespace {
 
@@ -21,13 +23,6 @@ const char* const kRelocationNames[] = {
     "R_MIPS_HI16",   "R_MIPS_LO16",    "R_MIPS_GPREL16", "R_MIPS_LITERAL", "R_MIPS_GOT16",
     "R_MIPS_PC16",   "R_MIPS_CALL16",  "R_MIPS_GPREL32"};
 
-void put16(std::vector<uint8_t>& bytes, uint16_t value) {
-  bytes.push_back(value & 0xFF);
-  bytes.push_back(value >> 8);
-}
-void put32(std::vector<uint8_t>& bytes, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back((value >> shift) & 0xFF);
-}
 void padTo(std::vector<uint8_t>& bytes, uint32_t align) {
   while (bytes.size() % align) bytes.push_back(0);
 }
@@ -90,12 +85,12 @@ bool writeModule(const Module& module, Written* out, std::string* error) {
   StringTable strtab;
   std::vector<uint8_t> symtab(kSymbolSize, 0);
   auto addSymbol = [&](uint32_t name, uint32_t value, uint8_t info, uint16_t shndx) {
-    put32(symtab, name);
-    put32(symtab, value);
-    put32(symtab, 0);
+    AppendLE32(&symtab, name);
+    AppendLE32(&symtab, value);
+    AppendLE32(&symtab, 0);
     symtab.push_back(info);
     symtab.push_back(0);
-    put16(symtab, shndx);
+    AppendLE16(&symtab, shndx);
   };
   for (size_t s = 0; s < dataCount; ++s) addSymbol(0, 0, STT_SECTION, static_cast<uint16_t>(s + 1));
   out->symbolIndex.assign(module.symbols.size(), 0);
@@ -138,8 +133,8 @@ bool writeModule(const Module& module, Written* out, std::string* error) {
     for (const Relocation& relocation : section.relocations) {
       const uint32_t symbol = relocation.symbol.section ? static_cast<uint32_t>(relocation.symbol.index + 1)
                                                         : out->symbolIndex[relocation.symbol.index];
-      put32(rel, relocation.offset);
-      put32(rel, symbol << 8 | relocation.type);
+      AppendLE32(&rel, relocation.offset);
+      AppendLE32(&rel, symbol << 8 | relocation.type);
     }
     SectionHeader header;
     header.name = shstrtab.add(".rel" + section.name);
@@ -185,24 +180,24 @@ bool writeModule(const Module& module, Written* out, std::string* error) {
   std::vector<uint8_t> table;
   for (const SectionHeader& h : headers) {
     for (uint32_t field : {h.name, h.type, h.flags, 0u, h.offset, h.size, h.link, h.info, h.align, h.entsize})
-      put32(table, field);
+      AppendLE32(&table, field);
   }
   std::copy(table.begin(), table.end(), bytes.begin() + shoff);
 
   std::vector<uint8_t> header = {0x7F, 'E', 'L', 'F', 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  put16(header, 1);  // relocatable
-  put16(header, kMachineMips);
-  put32(header, 1);  // version
-  put32(header, 0);  // entry
-  put32(header, 0);  // program headers
-  put32(header, shoff);
-  put32(header, kFlagsMipsO32);
-  put16(header, kHeaderSize);
-  put16(header, 0);
-  put16(header, 0);
-  put16(header, kSectionHeaderSize);
-  put16(header, static_cast<uint16_t>(headers.size()));
-  put16(header, static_cast<uint16_t>(shstrndx));
+  AppendLE16(&header, 1);  // relocatable
+  AppendLE16(&header, kMachineMips);
+  AppendLE32(&header, 1);  // version
+  AppendLE32(&header, 0);  // entry
+  AppendLE32(&header, 0);  // program headers
+  AppendLE32(&header, shoff);
+  AppendLE32(&header, kFlagsMipsO32);
+  AppendLE16(&header, kHeaderSize);
+  AppendLE16(&header, 0);
+  AppendLE16(&header, 0);
+  AppendLE16(&header, kSectionHeaderSize);
+  AppendLE16(&header, static_cast<uint16_t>(headers.size()));
+  AppendLE16(&header, static_cast<uint16_t>(shstrndx));
   std::copy(header.begin(), header.end(), bytes.begin());
 
   out->sections.clear();

@@ -4,16 +4,6 @@
 
 namespace sndevtgen {
 
-void AppendLE16(std::vector<uint8_t>* out, uint32_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void AppendLE32(std::vector<uint8_t>* out, uint32_t value) {
-  AppendLE16(out, value & 0xFFFF);
-  AppendLE16(out, value >> 16);
-}
-
 namespace {
 
 void pad4(std::vector<uint8_t>* out) {

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace sndevtgen {
+#include "platform/runtime/byte_append.h"
 
-// Little-endian values appended to a writer's bytes.
-void AppendLE16(std::vector<uint8_t>* out, uint32_t value);
-void AppendLE32(std::vector<uint8_t>* out, uint32_t value);
+namespace sndevtgen {
 
 struct SlotSpec {
   uint8_t kind = 0;      // 0 empty, 1..19 argument, 254 own group, 255 register's group

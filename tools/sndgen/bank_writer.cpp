@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/runtime/byte_append.h"
 #include "sndgen/tvi_writer.h"
 
 namespace sndgen {
 
 namespace {
-
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void append32(std::vector<uint8_t>& out, uint32_t value) {
-  out.resize(out.size() + 4);
-  put32(out, out.size() - 4, value);
-}
 
 void align4(std::vector<uint8_t>& out) {
   while (out.size() % 4) out.push_back(0);
@@ -50,8 +42,8 @@ std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
     const PatchSource& patch = block.patches[p];
     if (patch.absent) continue;
     const size_t entry = 20 + 4 * p;
-    put32(out, entry, static_cast<uint32_t>(out.size() - entry));
-    append32(out, 0);
+    PutLE32(&out[entry], static_cast<uint32_t>(out.size() - entry));
+    AppendLE32(&out, 0);
     for (const RegionSource& region : patch.regions) {
       if (region.sample >= 0) {
         const SampleSource& sample = block.samples[static_cast<size_t>(region.sample)];
@@ -76,8 +68,8 @@ std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
         AppendIntTag(out, 0x09, static_cast<int32_t>(region.envelope.size()));
         std::vector<uint8_t> segments(region.envelope.size() * 8);
         for (size_t s = 0; s < region.envelope.size(); ++s) {
-          put32(segments, 8 * s, static_cast<uint32_t>(region.envelope[s].first));
-          put32(segments, 8 * s + 4, static_cast<uint32_t>(region.envelope[s].second));
+          PutLE32(&segments[8 * s], static_cast<uint32_t>(region.envelope[s].first));
+          PutLE32(&segments[8 * s + 4], static_cast<uint32_t>(region.envelope[s].second));
         }
         fixups.push_back({AppendIntTag(out, 0x19, 0), segments});
       }
@@ -119,8 +111,8 @@ std::vector<uint8_t> WriteSampleBlock(const BlockSource& block) {
   for (const SampleFixup& fixup : sampleFixups)
     PutBig32(out, fixup.valueAt, static_cast<int32_t>(sampleAt[static_cast<size_t>(fixup.sample)][static_cast<size_t>(fixup.channel)]));
   align4(out);
-  put32(out, 8, static_cast<uint32_t>(out.size()));
-  put32(out, 12, 0);
+  PutLE32(&out[8], static_cast<uint32_t>(out.size()));
+  PutLE32(&out[12], 0);
   return out;
 }
 
@@ -136,7 +128,7 @@ BindingSource bindingOf(uint32_t at, const NameRef& name, uint8_t kind) {
   return BindingSource{at, name.moduleId, key, name.name, kind};
 }
 
-void putHandle(std::vector<uint8_t>& out, size_t at) { put32(out, at + 4, 0xFFFFFFFDu); }
+void putHandle(std::vector<uint8_t>& out, size_t at) { PutLE32(&out[at + 4], 0xFFFFFFFDu); }
 
 // Lays the templates out at the end of out; their tables go to tables.
 void writeTemplates(std::vector<uint8_t>& out, const std::vector<TemplateSource>& templates, Tables* tables,
@@ -164,9 +156,9 @@ void writeTemplates(std::vector<uint8_t>& out, const std::vector<TemplateSource>
     out[header + 37] = source.listensForPosts;
     out[header + 38] = source.closingValues >= 0;
     out[header + 39] = static_cast<uint8_t>(source.callBlocks.size());
-    put32(out, header + 44, static_cast<uint32_t>(data));
-    put32(out, header + 48, source.size);
-    put32(out, header + 52, link);
+    PutLE32(&out[header + 44], static_cast<uint32_t>(data));
+    PutLE32(&out[header + 48], source.size);
+    PutLE32(&out[header + 52], link);
     for (size_t v = 0; v < source.variables.size(); ++v) {
       putHandle(out, data + blocks.variables[v]);
       tables->bindings.push_back(bindingOf(static_cast<uint32_t>(data + blocks.variables[v]), source.variables[v], 0));
@@ -177,46 +169,46 @@ void writeTemplates(std::vector<uint8_t>& out, const std::vector<TemplateSource>
       out[data + blocks.events[e] + 24] = source.events[e].second;
       tables->bindings.push_back(bindingOf(static_cast<uint32_t>(data + blocks.events[e]), source.events[e].first, 2));
     }
-    for (const auto& [at, value] : source.words) put32(out, data + at, static_cast<uint32_t>(value));
+    for (const auto& [at, value] : source.words) PutLE32(&out[data + at], static_cast<uint32_t>(value));
     for (const HandleSource& handle : source.handles) {
       putHandle(out, data + handle.offset);
       tables->bindings.push_back(bindingOf(static_cast<uint32_t>(data + handle.offset), handle.name, handle.kind));
     }
     size_t slot = header + 60;
     for (const PlayerSource& player : source.players) {
-      put32(out, slot, player.offset), slot += 4;
+      PutLE32(&out[slot], player.offset), slot += 4;
       const size_t at = data + player.offset;
-      put32(out, at + 8, 0xFFFFFFFFu);
+      PutLE32(&out[at + 8], 0xFFFFFFFFu);
       out[at + 14] = static_cast<uint8_t>(player.parameters.size());
       out[at + 15] = player.report;
       out[at + 16] = 0xFF;
       for (size_t p = 0; p < player.parameters.size(); ++p) {
         out[at + 28 + 12 * p] = player.parameters[p].number;
-        put32(out, at + 28 + 12 * p + 4, static_cast<uint32_t>(player.parameters[p].value));
-        put32(out, at + 28 + 12 * p + 8, static_cast<uint32_t>(player.parameters[p].value));
+        PutLE32(&out[at + 28 + 12 * p + 4], static_cast<uint32_t>(player.parameters[p].value));
+        PutLE32(&out[at + 28 + 12 * p + 8], static_cast<uint32_t>(player.parameters[p].value));
       }
     }
-    for (const uint32_t call : source.callBlocks) put32(out, slot, call), slot += 4;
+    for (const uint32_t call : source.callBlocks) PutLE32(&out[slot], call), slot += 4;
     const size_t program = out.size();
-    put32(out, header + 40, static_cast<uint32_t>(program));
-    append32(out, static_cast<uint32_t>(source.program.size()));
+    PutLE32(&out[header + 40], static_cast<uint32_t>(program));
+    AppendLE32(&out, static_cast<uint32_t>(source.program.size()));
     for (const Instruction& instruction : source.program) {
       if (instruction.op == 1) tables->routineRefs.push_back(static_cast<uint32_t>(out.size() + 4));
       out.push_back(instruction.op);
       out.resize(out.size() + 3, 0);
-      append32(out, static_cast<uint32_t>(instruction.a));
-      append32(out, static_cast<uint32_t>(instruction.b));
+      AppendLE32(&out, static_cast<uint32_t>(instruction.a));
+      AppendLE32(&out, static_cast<uint32_t>(instruction.b));
     }
     for (const PlayerSource& player : source.players) {
-      put32(out, data + player.offset + 4, static_cast<uint32_t>(out.size()));
+      PutLE32(&out[data + player.offset + 4], static_cast<uint32_t>(out.size()));
       tables->pointers.push_back(static_cast<uint32_t>(data + player.offset + 4));
-      append32(out, static_cast<uint32_t>(player.candidates.size()));
+      AppendLE32(&out, static_cast<uint32_t>(player.candidates.size()));
       for (const CandidateSource& candidate : player.candidates) {
         out.push_back(candidate.kind);
         out.push_back(candidate.priority);
         out.resize(out.size() + 2, 0);
-        append32(out, static_cast<uint32_t>(candidate.value1));
-        append32(out, static_cast<uint32_t>(candidate.value2));
+        AppendLE32(&out, static_cast<uint32_t>(candidate.value1));
+        AppendLE32(&out, static_cast<uint32_t>(candidate.value2));
       }
     }
     if (places) places->push_back({static_cast<uint32_t>(header), static_cast<uint32_t>(data), static_cast<uint32_t>(program)});
@@ -232,34 +224,34 @@ std::vector<uint8_t> writeBank(const BankSource& bank, std::vector<TemplatePlace
   out[11] = static_cast<uint8_t>(templates >> 8);
   align4(out);
   Tables tables{bank.pointers, bank.routineRefs, bank.bindings};
-  put32(out, 28, bank.templates.empty() ? bank.firstTemplate : static_cast<uint32_t>(out.size()));
+  PutLE32(&out[28], bank.templates.empty() ? bank.firstTemplate : static_cast<uint32_t>(out.size()));
   writeTemplates(out, bank.templates, &tables, places);
   align4(out);
-  put32(out, 20, bank.userWord);
-  put32(out, 24, static_cast<uint32_t>(out.size()));
+  PutLE32(&out[20], bank.userWord);
+  PutLE32(&out[24], static_cast<uint32_t>(out.size()));
   for (size_t b = 0; b < bank.blocks.size() && b < 2; ++b) {
     const std::vector<uint8_t> block = WriteSampleBlock(bank.blocks[b]);
-    put32(out, 32 + 8 * b, static_cast<uint32_t>(out.size()));
-    put32(out, 36 + 8 * b, static_cast<uint32_t>(block.size()));
+    PutLE32(&out[32 + 8 * b], static_cast<uint32_t>(out.size()));
+    PutLE32(&out[36 + 8 * b], static_cast<uint32_t>(block.size()));
     out.insert(out.end(), block.begin(), block.end());
   }
   auto table = [&out](size_t field, const std::vector<uint32_t>& offsets) {
-    put32(out, field, static_cast<uint32_t>(out.size()));
-    append32(out, static_cast<uint32_t>(offsets.size()));
-    for (const uint32_t offset : offsets) append32(out, offset);
+    PutLE32(&out[field], static_cast<uint32_t>(out.size()));
+    AppendLE32(&out, static_cast<uint32_t>(offsets.size()));
+    for (const uint32_t offset : offsets) AppendLE32(&out, offset);
   };
   table(48, tables.routineRefs);
   table(52, tables.pointers);
-  put32(out, 56, static_cast<uint32_t>(out.size()));
-  append32(out, static_cast<uint32_t>(tables.bindings.size()));
+  PutLE32(&out[56], static_cast<uint32_t>(out.size()));
+  AppendLE32(&out, static_cast<uint32_t>(tables.bindings.size()));
   const size_t entries = out.size();
   out.resize(out.size() + 12 * tables.bindings.size());
   for (size_t i = 0; i < tables.bindings.size(); ++i) {
     const BindingSource& binding = tables.bindings[i];
-    put32(out, entries + 12 * i, binding.handleOffset);
-    put32(out, entries + 12 * i + 4, static_cast<uint32_t>(out.size()));
+    PutLE32(&out[entries + 12 * i], binding.handleOffset);
+    PutLE32(&out[entries + 12 * i + 4], static_cast<uint32_t>(out.size()));
     out[entries + 12 * i + 8] = binding.kind;
-    append32(out, static_cast<uint32_t>(binding.moduleId) | (static_cast<uint32_t>(binding.key) << 16));
+    AppendLE32(&out, static_cast<uint32_t>(binding.moduleId) | (static_cast<uint32_t>(binding.key) << 16));
     out.insert(out.end(), binding.name.begin(), binding.name.end());
     out.push_back(0);
     align4(out);

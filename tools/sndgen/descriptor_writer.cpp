@@ -2,38 +2,26 @@
 
 #include <cstring>
 
+#include "platform/runtime/byte_cursor.h"
 #include "sndgen/text_tokens.h"
 #include "sndgen/tvi_writer.h"
 
 namespace sndgen {
 
-namespace {
-
-void put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  out[at] = static_cast<uint8_t>(value);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
 std::vector<uint8_t> WriteDescriptor(const std::vector<DescriptorRecordSource>& records) {
   std::vector<uint8_t> out(16 + 84 * records.size(), 0);
   std::memcpy(out.data(), "A1CD", 4);
-  put16(out, 10, static_cast<uint32_t>(records.size()));
+  PutLE16(&out[10], static_cast<uint32_t>(records.size()));
   for (size_t r = 0; r < records.size(); ++r) {
     const size_t at = 16 + 84 * r;
-    for (int h = 0; h < 4; ++h) put32(out, at + 8 * h + 4, 0xFFFFFFFDu);
+    for (int h = 0; h < 4; ++h) PutLE32(&out[at + 8 * h + 4], 0xFFFFFFFDu);
     for (int e = 0; e < 3; ++e) out[at + 48 + e] = records[r].used[e];
     for (int n = 0; n < 4; ++n) {
       const NameRef& name = n == 0 ? records[r].function : records[r].events[n - 1];
       const size_t reference = at + 52 + 8 * n;
-      put32(out, reference, static_cast<uint32_t>(out.size()));
-      put16(out, reference + 4, name.moduleId);
-      put16(out, reference + 6, name.key >= 0 ? static_cast<uint16_t>(name.key) : DefaultKey(name.name));
+      PutLE32(&out[reference], static_cast<uint32_t>(out.size()));
+      PutLE16(&out[reference + 4], name.moduleId);
+      PutLE16(&out[reference + 6], name.key >= 0 ? static_cast<uint16_t>(name.key) : DefaultKey(name.name));
       out.insert(out.end(), name.name.begin(), name.name.end());
       out.push_back(0);
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/runtime/byte_cursor.h"
 #include "platform/text/name_hash.h"
 #include "sndgen/text_tokens.h"
 
@@ -13,15 +14,6 @@ namespace {
 constexpr uint32_t kHeaderBytes = 40;
 constexpr uint32_t kEntryBytes = 12;
 constexpr uint32_t kVariableBytes = 16;
-
-void put16(std::vector<uint8_t>& out, uint32_t at, uint32_t value) {
-  out[at] = static_cast<uint8_t>(value);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 }  // namespace
 
@@ -115,10 +107,10 @@ std::vector<uint8_t> WriteTvi(const TviModuleText& module) {
       kHeaderBytes + entries * kEntryBytes + static_cast<uint32_t>(module.variables.size()) * kVariableBytes;
   std::vector<uint8_t> out(tablesEnd, 0);
   std::memcpy(out.data(), "TOVI", 4);
-  put16(out, 10, static_cast<uint32_t>(module.events.size()));
-  put16(out, 12, static_cast<uint32_t>(module.functions.size()));
-  put16(out, 14, static_cast<uint32_t>(module.variables.size()));
-  put16(out, 16, module.moduleId);
+  PutLE16(&out[10], static_cast<uint32_t>(module.events.size()));
+  PutLE16(&out[12], static_cast<uint32_t>(module.functions.size()));
+  PutLE16(&out[14], static_cast<uint32_t>(module.variables.size()));
+  PutLE16(&out[16], module.moduleId);
   auto addName = [&out](const std::string& name) {
     const auto at = static_cast<uint32_t>(out.size());
     out.insert(out.end(), name.begin(), name.end());
@@ -128,15 +120,15 @@ std::vector<uint8_t> WriteTvi(const TviModuleText& module) {
   uint32_t at = kHeaderBytes;
   for (const auto* table : {&module.events, &module.functions}) {
     for (const TviEntry& entry : *table) {
-      put32(out, at + 4, addName(entry.name));
-      put16(out, at + 8, entry.key);
+      PutLE32(&out[at + 4], addName(entry.name));
+      PutLE16(&out[at + 8], entry.key);
       at += kEntryBytes;
     }
   }
   for (const TviEntry& entry : module.variables) {
-    put32(out, at + 4, static_cast<uint32_t>(entry.value));
-    put32(out, at + 8, addName(entry.name));
-    put16(out, at + 12, entry.key);
+    PutLE32(&out[at + 4], static_cast<uint32_t>(entry.value));
+    PutLE32(&out[at + 8], addName(entry.name));
+    PutLE16(&out[at + 12], entry.key);
     at += kVariableBytes;
   }
   while (out.size() % 4) out.push_back(0);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/runtime/byte_append.h"
+
 namespace tools {
 
 namespace {
@@ -15,22 +17,8 @@ constexpr int kMaxRun = 65536;
 // A stretch this long or longer goes out as a run word.
 constexpr int kShortestRun = kPixelsPerWord;
 
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-void Set32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 void EncodeFrame(const ReelFrame& frame, std::vector<uint8_t>& out) {
-  for (uint32_t colour : frame.colours) Put32(out, colour & 0xFFFFFF);
+  for (uint32_t colour : frame.colours) AppendLE32(&out, colour & 0xFFFFFF);
   const std::vector<uint8_t>& p = frame.pixels;
   const size_t total = p.size();
   size_t at = 0;
@@ -38,13 +26,13 @@ void EncodeFrame(const ReelFrame& frame, std::vector<uint8_t>& out) {
     size_t run = 1;
     while (at + run < total && p[at + run] == p[at] && run < kMaxRun) ++run;
     if (run >= kShortestRun) {
-      Put32(out, 0x80000000u | static_cast<uint32_t>(p[at]) << 16 | static_cast<uint32_t>(run - 1));
+      AppendLE32(&out, 0x80000000u | static_cast<uint32_t>(p[at]) << 16 | static_cast<uint32_t>(run - 1));
       at += run;
       continue;
     }
     uint32_t word = 0;
     for (int k = 0; k < kPixelsPerWord && at < total; ++k, ++at) word |= static_cast<uint32_t>(p[at]) << (3 * k);
-    Put32(out, word);
+    AppendLE32(&out, word);
   }
 }
 
@@ -85,7 +73,7 @@ bool writeReel(const Reel& reel, std::vector<uint8_t>* out, std::string* error) 
   std::vector<uint8_t>& o = *out;
   o = {'R', 'E', 'L', static_cast<uint8_t>(reel.oneBit ? '1' : 'P'), static_cast<uint8_t>(reel.width),
        static_cast<uint8_t>(reel.height)};
-  Put16(o, static_cast<uint32_t>(reel.frames.size()));
+  AppendLE16(&o, static_cast<uint32_t>(reel.frames.size()));
   if (reel.oneBit) {
     for (const ReelFrame& frame : reel.frames)
       for (size_t i = 0; i < pixels; i += 8) {
@@ -95,11 +83,11 @@ bool writeReel(const Reel& reel, std::vector<uint8_t>* out, std::string* error) 
       }
     return true;
   }
-  Put32(o, 0);
+  AppendLE32(&o, 0);
   const size_t table = o.size();
   o.resize(table + 4 * reel.frames.size());
   for (size_t f = 0; f < reel.frames.size(); ++f) {
-    Set32(o, table + 4 * f, static_cast<uint32_t>((o.size() - table) * 8));
+    PutLE32(&o[table + 4 * f], static_cast<uint32_t>((o.size() - table) * 8));
     EncodeFrame(reel.frames[f], o);
   }
   return true;

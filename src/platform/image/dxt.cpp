@@ -6,8 +6,9 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "platform/runtime/print.h"
 #include "platform/image/shape_convert.h"
+#include "platform/runtime/byte_cursor.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -224,11 +225,6 @@ ColourChoice chooseColours(const ColourRecord* records, int count, bool transpar
   return choice;
 }
 
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 void encodeColour(const uint32_t* pixels, int width, int height, bool oneBitAlpha, uint8_t* out) {
@@ -262,8 +258,8 @@ void encodeColour(const uint32_t* pixels, int width, int height, bool oneBitAlph
     }
   }
   ColourChoice choice = chooseColours(records, count, transparentRecord >= 0);
-  put16(out, choice.colour0);
-  put16(out + 2, choice.colour1);
+  PutLE16(out, choice.colour0);
+  PutLE16(out + 2, choice.colour1);
   for (int y = 0; y < 4; ++y) {
     uint8_t row = 0;
     for (int x = 0; x < 4; ++x)
@@ -280,7 +276,7 @@ void encodeExplicitAlpha(const uint32_t* pixels, int width, int height, uint8_t*
       uint32_t a = (y < height && x < width) ? pixels[y * 4 + x] >> 28 : 0xF;
       word |= a << (4 * x);
     }
-    put16(out + 2 * y, word);
+    PutLE16(out + 2 * y, word);
   }
 }
 
