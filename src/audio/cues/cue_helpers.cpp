@@ -144,3 +144,11 @@ int32_t AUDIO_SaveBand(float ratio) {
   if (ratio <= 0.75f) return 2;
   return 0;
 }
+
+int32_t AUDIO_StrengthCode(int32_t a, int32_t b) {
+  static constexpr int32_t kPairs[][3] = {{5, 5, 1},   {4, 4, 2},  {3, 3, 4},   {4, 5, 8},  {5, 4, 16},
+                                          {3, 5, 32}, {5, 3, 64}, {3, 4, 128}, {4, 3, 256}};
+  for (const auto& pair : kPairs)
+    if (pair[0] == a && pair[1] == b) return pair[2];
+  return 0;
+}
