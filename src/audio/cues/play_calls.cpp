@@ -188,14 +188,6 @@ int32_t AUDIO_StoryStateCode(int32_t state) {
   }
 }
 
-int32_t AUDIO_StrengthChangeCode(int32_t first, int32_t second) {
-  static constexpr int32_t kPairs[][3] = {{5, 5, 1},  {5, 4, 8},   {5, 3, 32}, {4, 4, 2},  {4, 5, 16},
-                                          {4, 3, 128}, {3, 3, 4}, {3, 5, 64}, {3, 4, 256}};
-  for (const auto& pair : kPairs)
-    if (pair[0] == first && pair[1] == second) return pair[2];
-  return 0;
-}
-
 void AUDIO_OnGameStart(const GameEvent& event) {
   const CuePayload payload = PayloadOf(event);
   const int32_t first = payload.Word(0), second = payload.Word(4);

@@ -130,8 +130,6 @@ int AUDIO_OddManRushTask(int argument, int ticksLate);
 // The horn call, 10 ticks after the period horn.
 int AUDIO_PeriodHornTask(int argument, int ticksLate);
 
-// Strength codes by (own, other) skaters as the strength change tells them.
-int32_t AUDIO_StrengthChangeCode(int32_t first, int32_t second);
 // The story-3 state code of a goalie (19..24), 0 for any other state.
 int32_t AUDIO_StoryStateCode(int32_t state);
 

@@ -84,8 +84,17 @@ bool carrierStillAway(const CueMatchView& match, const RushCueValues& kept, floa
   return dx * dx + dz * dz < reach;
 }
 
-RushCueValues keepRush(const CuePayload& payload, int32_t carrier) {
-  return {payload.Word(16), AUDIO_GetVoice(), Speech(carrier), carrier, TeamSpeech(TeamOf(carrier))};
+// Keeps the rush's values and starts its one check; nothing while a check runs.
+void startRushCheck(SyncTask task, RushCueValues* kept, const CuePayload& payload, int32_t carrier) {
+  if (SYNCTASK_has(task)) return;
+  *kept = {payload.Word(16), AUDIO_GetVoice(), Speech(carrier), carrier, TeamSpeech(TeamOf(carrier))};
+  SYNCTASK_add(task, kRushTicks, kRushTicks);
+}
+
+// The check's one run: it removes itself; true when the carrier is still away.
+bool rushCheckPasses(SyncTask task, const RushCueValues& kept, float reach) {
+  SYNCTASK_remove(task);
+  return carrierStillAway(AUDIO_CueMatch(), kept, reach);
 }
 
 }  // namespace
@@ -356,16 +365,14 @@ void AUDIO_OnBreakaway(const GameEvent& event) {
   const int32_t carrier = CUE_CheckedHandle(payload.Word(8));
   if (match.shootout || carrier < 0 || !(match.playerFlags[carrier] & kBreakawayFlags)) return;
   if (SYNCTASK_has(AUDIO_BreakawayTask)) return;
-  AUDIO_CueBookkeeping().play.breakaway = keepRush(payload, carrier);
-  SYNCTASK_add(AUDIO_BreakawayTask, kRushTicks, kRushTicks);
-  RAND_next();
+  startRushCheck(AUDIO_BreakawayTask, &AUDIO_CueBookkeeping().play.breakaway, payload, carrier);
+  RAND_next();  // one draw, unused: the presentation generator moves on as every peer's does
   AUDIO_StandingsCue(0);
 }
 
 int AUDIO_BreakawayTask(int, int) {
-  SYNCTASK_remove(AUDIO_BreakawayTask);
   const RushCueValues& kept = AUDIO_CueBookkeeping().play.breakaway;
-  if (!carrierStillAway(AUDIO_CueMatch(), kept, kBreakawayReach)) return 0;
+  if (!rushCheckPasses(AUDIO_BreakawayTask, kept, kBreakawayReach)) return 0;
   CUE_Post(PLAY_BREAKAWAY, {kept.word, kept.team, kept.speech, kept.voice});
   CUE_PlayNow();
   return 0;
@@ -376,15 +383,12 @@ void AUDIO_OnOddManRush(const GameEvent& event) {
   const CueMatchView& match = AUDIO_CueMatch();
   const int32_t carrier = CUE_CheckedHandle(payload.Word(8));
   if (match.whistle || carrier < 0 || !(match.playerFlags[carrier] & kOddManFlags)) return;
-  if (SYNCTASK_has(AUDIO_OddManRushTask)) return;
-  AUDIO_CueBookkeeping().play.oddManRush = keepRush(payload, carrier);
-  SYNCTASK_add(AUDIO_OddManRushTask, kRushTicks, kRushTicks);
+  startRushCheck(AUDIO_OddManRushTask, &AUDIO_CueBookkeeping().play.oddManRush, payload, carrier);
 }
 
 int AUDIO_OddManRushTask(int, int) {
-  SYNCTASK_remove(AUDIO_OddManRushTask);
   const RushCueValues& kept = AUDIO_CueBookkeeping().play.oddManRush;
-  if (!carrierStillAway(AUDIO_CueMatch(), kept, kOddManReach)) return 0;
+  if (!rushCheckPasses(AUDIO_OddManRushTask, kept, kOddManReach)) return 0;
   CUE_Post(PLAY_ODD_MAN_RUSH, {kept.speech, kept.voice, kept.word, kept.team});
   CUE_PlayNow();
   return 0;

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "audio/cues/cue_fixture.h"
+#include "audio/cues/cue_helpers.h"
 #include "audio/cues/play_cues.h"
 #include "cmn/ai/events/game_events.h"
+#include "cmn/ai/puck/puck_reports.h"
+#include "cmn/ai/shots/shooting.h"
 #include "platform/math/rand.h"
 
 namespace play_by_play_test {
@@ -1114,6 +1117,64 @@ TEST_F(PlayByPlay, GameEventNineteenClearsThePlayTimingButKeepsLinesAndStoryValu
   AUDIO_ResetSituationState();
   EXPECT_EQ(play.lineValue[1], -1);
   EXPECT_EQ(play.firstSave.key, -1);
+}
+
+
+// --- A short scene through the match's broadcaster ----------------------------
+
+// The match's own senders' records and four-value events, through the
+// registration the match start makes, with the audio group's handler the
+// game audio installs: the transcript is the scene's calls in order, and the
+// same on a second run.
+TEST_F(PlayByPlay, AShortSceneThroughTheMatchsBroadcasterIsCalledTheSameTwice) {
+  const auto scene = [&]() {
+    Fresh();
+    CueMatchView& m = cue_fixture::matchView();
+    m.lengthZ[3] = 800.0f, m.puckDistance = 150, m.playState = 40, m.stateWord[3] = 1;
+    m.activeShot = true, m.activeShotWord5 = 1, m.puckSpeed = 40, m.objectKind[25] = 1;
+    m.clockSpeed = 10, m.period = 2;
+    AUDIO_RegisterAnnouncer();
+    EXPECT_TRUE(EVENTS_Init());
+    ZYVBC_BroadcastEvent(38, 0, 0, -1, -1);  // the faceoff won cleanly
+    ZYVBC_BroadcastEvent(31, 3, 4, -1, -1);  // a pass
+    ShotEvent shot{};
+    shot.shooter = 3;
+    shot.style32 = 2;
+    EVENTS_Send(57, &shot);  // a slap shot
+    BlockedShotRecord save{};
+    save.shooter = 25;  // byte 13: the goalie as the save reads it
+    EVENTS_Send(88, &save);
+    cue_fixture::cueTicks() += 200;
+    ZYVBC_BroadcastEvent(40, 23, 4, -1, -1);  // a hit
+    ZYVBC_BroadcastEvent(23, 2, 40, -1, -1);  // 40 seconds left
+    ZYVBC_BroadcastEvent(89, -1, -1, -1, -1);  // the horn
+    AUDIO_PeriodHornTask(0, 0);
+    EVENTS_Shutdown();
+    AUDIO_UnregisterAnnouncer();
+    std::vector<std::vector<int32_t>> transcript;
+    for (const cue_fixture::Post& post : Posts()) {
+      transcript.push_back(post.values);
+      transcript.back().insert(transcript.back().begin(), post.number);
+    }
+    return transcript;
+  };
+  const auto first = scene();
+  const auto second = scene();
+  EXPECT_EQ(first, second);
+  std::vector<int32_t> numbers;
+  for (const auto& line : first) numbers.push_back(line[0]);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{16, 11, 2, 4, 78, 20, 45, 186}));
+  ASSERT_EQ(first.size(), 8u);
+  const auto head = [](const std::vector<int32_t>& line, size_t n) { return std::vector<int32_t>(line.begin(), line.begin() + n); };
+  EXPECT_EQ(head(first[0], 2), (std::vector<int32_t>{16, 1}));
+  EXPECT_EQ(head(first[1], 6), (std::vector<int32_t>{11, 1, P(3), P(4), T0, 0x80}));
+  EXPECT_EQ(head(first[2], 8), (std::vector<int32_t>{2, P(3), P(3), 2, 0x80, 1, 4, 1}));
+  // The blocked-shot record's byte 13 names the goalie, its byte 15 (0) the save type.
+  EXPECT_EQ(head(first[3], 7), (std::vector<int32_t>{4, P(25), P(0), P(25), 2, 8, 0}));
+  EXPECT_EQ(head(first[4], 7), (std::vector<int32_t>{78, 8192, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(head(first[5], 7), (std::vector<int32_t>{20, P(23), P(4), 2, 1, T1, T0}));
+  EXPECT_EQ(head(first[6], 8), (std::vector<int32_t>{45, 1, 1, 16, 0, T0, -1, 0}));
+  EXPECT_EQ(head(first[7], 4), (std::vector<int32_t>{186, T1, 4, 2}));
 }
 
 }  // namespace play_by_play_test
