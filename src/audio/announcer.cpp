@@ -2,6 +2,7 @@
 
 #include "audio/audio_event.h"
 #include "audio/cues/cue_state.h"
+#include "audio/cues/play_cues.h"
 #include "audio/cues/situation_cues.h"
 #include "audio/game_audio.h"
 #include "audio/sound_event_post.h"
@@ -147,6 +148,11 @@ void AUDIO_AnnounceAwards(const int32_t (&record)[ANNOUNCER_AWARD_WORDS]) {
 
 void AUDIO_ResetAnnouncer() { lastFiftyTwoSet = false; }
 
+void AUDIO_OnTeamSong(const GameEvent& event) {
+  AUDIO_GetPostHook()(announcerId(0xE00E), 1, teamWordOf(word(event, 0)));
+  flush();
+}
+
 void AUDIO_OnGameEvent(const GameEvent& event) {
   switch (event.kind) {
     case 0: AUDIO_OnFaceoff(event); break;
@@ -164,8 +170,9 @@ void AUDIO_OnGameEvent(const GameEvent& event) {
       AUDIO_GetPostHook()(announcerId(0xE012), 1, teamWordOf(0));
       flush();
       break;
+    case 70: AUDIO_OnTeamSong(event); break;
     case 102: matchEnd(); break;
-    default: break;
+    default: AUDIO_OnPlayEvent(event); break;
   }
 }
 

@@ -17,6 +17,9 @@ constexpr int ANNOUNCER_AWARD_WORDS = 13;
 
 // The audio group's handler of the match's game events.
 void AUDIO_OnGameEvent(const GameEvent& event);
+// Game event 70: the announcer names the team of the payload's first word
+// (its team word, -1 while the announcer's banks are not ready), then speaks.
+void AUDIO_OnTeamSong(const GameEvent& event);
 void AUDIO_RegisterAnnouncer();
 void AUDIO_UnregisterAnnouncer();
 // Announces a player's awards (0xE011) and the second player (0xE013).

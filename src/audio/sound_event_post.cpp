@@ -161,6 +161,10 @@ int32_t AUDIO_FindRecentSoundEvent(uint32_t id, int32_t since, int32_t count, co
   return AUDIO_FindSoundEvent(start, id, since, count, pairs);
 }
 
+uint32_t AUDIO_SoundEventId(int32_t number) {
+  return SNDEVT_MakeId(post.eventClass, post.sub, static_cast<uint32_t>(number));
+}
+
 void AUDIO_ServiceSoundEvents() {
   if (!post.active) return;
   const int32_t percent = SNDEVT_Service(kCommentaryChannel);

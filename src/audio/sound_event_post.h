@@ -52,6 +52,8 @@ const int32_t* AUDIO_GetEventRecord(int32_t record);
 // equal the pairs' values (count pairs of index, value); its index or -1.
 int32_t AUDIO_FindSoundEvent(int32_t start, uint32_t id, int32_t since, int32_t count, const int32_t* pairs);
 int32_t AUDIO_FindRecentSoundEvent(uint32_t id, int32_t since, int32_t count, const int32_t* pairs);
+// The packed id a post of event number carries in the active bank.
+uint32_t AUDIO_SoundEventId(int32_t number);
 
 void AUDIO_ServiceSoundEvents();
 bool AUDIO_IsSoundEventBusy();

@@ -21,6 +21,13 @@ int32_t onlyUserSide(const CueMatchView& match) {
   return -1;
 }
 
+// The code of a pair (a, b) in a table of {a, b, code} rows; 0 for a pair not listed.
+int32_t pairCode(const int32_t (&rows)[9][3], int32_t a, int32_t b) {
+  for (const auto& row : rows)
+    if (row[0] == a && row[1] == b) return row[2];
+  return 0;
+}
+
 }  // namespace
 
 int32_t AUDIO_PickSideSpeech(const CueMatchView& match, int32_t* first, int32_t* second, int32_t* third) {
@@ -143,4 +150,16 @@ int32_t AUDIO_SaveBand(float ratio) {
   if (ratio >= 0.8f) return 1;
   if (ratio <= 0.75f) return 2;
   return 0;
+}
+
+int32_t AUDIO_StrengthCode(int32_t a, int32_t b) {
+  static constexpr int32_t kPairs[][3] = {{5, 5, 1},   {4, 4, 2},  {3, 3, 4},   {4, 5, 8},  {5, 4, 16},
+                                          {3, 5, 32}, {5, 3, 64}, {3, 4, 128}, {4, 3, 256}};
+  return pairCode(kPairs, a, b);
+}
+
+int32_t AUDIO_StrengthChangeCode(int32_t a, int32_t b) {
+  static constexpr int32_t kPairs[][3] = {{5, 5, 1},  {5, 4, 8},   {5, 3, 32}, {4, 4, 2},  {4, 5, 16},
+                                          {4, 3, 128}, {3, 3, 4}, {3, 5, 64}, {3, 4, 256}};
+  return pairCode(kPairs, a, b);
 }

@@ -41,3 +41,9 @@ int32_t AUDIO_PlaceCode(int32_t place);
 int32_t AUDIO_RatioBand(float ratio);
 // The save band of a save ratio: 4 at 0.95 or more, 1 from 0.8, 2 up to 0.75, else 0.
 int32_t AUDIO_SaveBand(float ratio);
+// The strength code of (first, second) skaters on the ice: (5, 5) 1, (4, 4) 2,
+// (3, 3) 4, (4, 5) 8, (5, 4) 16, (3, 5) 32, (5, 3) 64, (3, 4) 128, (4, 3) 256, else 0.
+int32_t AUDIO_StrengthCode(int32_t first, int32_t second);
+// The strength code a strength change tells by (first, second): (5, 5) 1,
+// (5, 4) 8, (5, 3) 32, (4, 4) 2, (4, 5) 16, (4, 3) 128, (3, 3) 4, (3, 5) 64, (3, 4) 256, else 0.
+int32_t AUDIO_StrengthChangeCode(int32_t first, int32_t second);

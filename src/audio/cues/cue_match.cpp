@@ -4,15 +4,21 @@
 
 #include "audio/audio_ticks.h"
 #include "audio/crowd.h"
+#include "audio/cues/cue_state.h"
 #include "cmn/ai/coach.h"
 #include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
+#include "cmn/ai/flow/match_rules.h"
 #include "cmn/ai/game_setup.h"
 #include "cmn/ai/listeners/stats_records.h"
 #include "cmn/ai/match_teams.h"
+#include "cmn/ai/locomotion/locomotion.h"
+#include "cmn/ai/penalties/penalty_box.h"
 #include "cmn/ai/penalties/penalty_slots.h"
+#include "cmn/ai/skaters/skaters.h"
 #include "cmn/ai/state/match_state.h"
+#include "cmn/ai/teams/team_on_ice.h"
 #include "cmn/ai/userassign/user_assign.h"
 #include "cmn/ai/world/ai_object.h"
 #include "cmn/ai/world/ai_world.h"
@@ -60,6 +66,33 @@ void readTeam(int team, CueTeamView* out) {
   out->goalieSaveRatio = faced > 0 ? static_cast<float>(faced - out->goalieGoalsAgainst) / static_cast<float>(faced) : 0.0f;
 }
 
+// The play-by-play cues' view of the play. The match core keeps no state
+// words, animations, story states or rush flags of the players for the cues
+// yet: those read 0, and the cues that test them stay quiet.
+void readPlay(CueMatchView* out) {
+  out->playStopped = !GAMEFLOW_IsPlayLive();
+  out->flowState = GAMEFLOW_GetState();
+  out->clockValue = CLOCK_GetTicks();
+  out->clockSpeed = RULESWORD_ClockSpeed();
+  out->powerPlaySeconds = PENALTY_GetPowerPlayTime();
+  for (int team = 0; team < 2; ++team) out->goalieInNet[team] = CUE_CheckedHandle(GAMEFLOW_GetGoalieInNet(team));
+  for (int team = 0; team < 2; ++team) {
+    const TeamOnIce& ice = MATCH_GetOnIce(team);
+    for (int slot = 0; slot < 6; ++slot) out->onIce[team][slot] = CUE_CheckedHandle(ice.slots[slot]);
+  }
+  for (int handle = 0; handle < CUE_HANDLES; ++handle) {
+    const Skater* skater = SKATER_Get(handle);
+    out->star[handle] = skater && PLAYER_IsStar(skater);
+  }
+  const CAIObject* carrier = AI_GetCarrierObject();
+  out->puckCarrier = carrier ? CUE_CheckedHandle(carrier->Handle()) : -1;
+  if (out->puckCarrier >= 0) out->sideValue = out->puckCarrier / GAMESETUP_TEAM_PLAYERS;
+  if (const tPuck* puck = AI_GetPuck()) {
+    out->puckX = puck->Position().x;
+    out->puckZ = puck->Position().z;
+  }
+}
+
 }  // namespace
 
 float CuePayload::Float(int32_t at) const {
@@ -94,8 +127,14 @@ void AUDIO_ReadLiveMatch(CueMatchView* out) {
     out->playerGoals[handle] = playerGoals(handle);
     const CAIObject* object = AI_GetObject(handle);
     out->objectKind[handle] = object ? object->Kind() : AI_KIND_NONE;
-    out->positionZ[handle] = object ? object->Position().z : 0.0f;
+    const CFVector3 at = object ? object->Position() : CFVector3{};
+    out->positionX[handle] = out->lateralX[handle] = at.x;
+    out->positionZ[handle] = at.z;
+    // Team 0 attacks the far (negative) end unless the ends are swapped.
+    out->lengthZ[handle] = (handle < GAMESETUP_TEAM_PLAYERS) != out->endsFlag ? -at.z : at.z;
+    out->user[handle] = object && !AI_IsComputerControlled(object);
   }
+  readPlay(out);
   // The players' shot records are not kept for the cues yet: kind and type read 0.
   out->lastToucher = CUE_CheckedHandle(GAME_GetLastPuckToucher());
   const PenaltyBlock& box = PENALTY_Block();
@@ -117,6 +156,9 @@ void AUDIO_ReadLiveMatch(CueMatchView* out) {
 
 const CueMatchView& AUDIO_CueMatch() {
   (reader ? reader : AUDIO_ReadLiveMatch)(&view);
+  const PlayCueBookkeeping& play = AUDIO_CueBookkeeping().play;
+  if (play.skatersKept)
+    for (int team = 0; team < 2; ++team) view.teams[team].keptSkaters = play.keptSkaters[team];
   return view;
 }
 

@@ -4,6 +4,7 @@
 // every cue's inputs in one place), and the bounded payload reader every cue
 // uses on its event. Tests install a reader of their own.
 
+#include <array>
 #include <cstdint>
 
 constexpr int CUE_TEAM_SKATERS = 18;
@@ -12,6 +13,12 @@ constexpr int CUE_OPTION_KINDS = 12;
 constexpr int CUE_STANDINGS_WORDS = 16;  // standings values at byte offsets 0, 4, ... 60
 constexpr int CUE_PENALTY_ENTRIES = 10;
 constexpr int CUE_GOAL_LOG = 64;
+
+constexpr std::array<int32_t, CUE_HANDLES> CUE_NoHandles() {
+  std::array<int32_t, CUE_HANDLES> none{};
+  for (int32_t& handle : none) handle = -1;
+  return none;
+}
 
 struct CueTeamView {
   int32_t goals = 0;
@@ -79,6 +86,52 @@ struct CueMatchView {
   int32_t goalLogCount = 0;  // newest last
   CueGoalEntry goalLog[CUE_GOAL_LOG] = {};
   float blueLine = 1316.0f;
+
+  // What the play-by-play cues read besides.
+  bool playStopped = false;   // no live play (whistle, faceoff set-up, intermission)
+  int32_t playState = 0;      // the match core's play state word
+  int32_t flowState = 0;      // the match flow's state
+  int32_t phase[2] = {};      // its two phase values
+  int32_t clockValue = 0;     // the game clock in its own units
+  int32_t clockSpeed = 0;     // the settings' clock-speed field, 0..15 (bits 2-5 of the settings word)
+  int32_t powerPlaySeconds = 0;  // power-play time left
+  int32_t sideValue = 0;      // the match core's side value (the side in possession)
+  int32_t currentPlayer = -1; // the match core's current player (handle)
+  int32_t puckCarrier = -1;   // handle, -1 loose
+  int32_t markedPlayer = -1;  // the player the match core marks (handle)
+  bool rulePlayer = false;    // the match core's rule player is set
+  bool hornFlag = true;
+  bool matchFlag = true;
+  bool activeShot = false;
+  int32_t activeShooter = -1;  // handle
+  int32_t activeShotWord5 = 0;
+  int32_t puckSpeed = 0;      // the puck's speed value
+  int32_t puckDistance = 0;   // the puck's distance value from the net it goes at
+  float puckX = 0.0f, puckZ = 0.0f;
+  int32_t playWord192 = -1;   // the play record's word at 192
+  float referenceX = 0.0f, referenceZ = 0.0f;  // the play record's reference position
+  int32_t teamCount[2] = {};  // the match core's per-team count
+  int32_t teamOptionWord[2] = {};  // line-change setting in bits 8-9
+  int32_t goalieInNet[2] = {-1, -1};  // handles
+  int32_t onIce[2][6] = {{-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}};
+  // Per handle.
+  float positionX[CUE_HANDLES] = {};    // across the rink
+  float lateralX[CUE_HANDLES] = {};     // across the rink, mirrored to the player's side
+  float lengthZ[CUE_HANDLES] = {};      // along the rink toward the net he attacks
+  int32_t animation[CUE_HANDLES] = {};  // the current animation
+  int32_t stateWord[CUE_HANDLES] = {};  // the player's state word
+  int32_t fightStyle[CUE_HANDLES] = {}; // player byte 45
+  int32_t objectByte80[CUE_HANDLES] = {};
+  int32_t playerFlags[CUE_HANDLES] = {};  // word 23 of the player record
+  int32_t rating14[CUE_HANDLES] = {};
+  bool star[CUE_HANDLES] = {};
+  bool user[CUE_HANDLES] = {};      // under a user's control
+  bool inClose[CUE_HANDLES] = {};   // within 144 to either side and 192 in front of the net he attacks
+  bool wide[CUE_HANDLES] = {};      // beyond the lateral limit and not flagged
+  bool boardsFacing[CUE_HANDLES] = {};  // the player object's direction test toward the boards
+  std::array<int32_t, CUE_HANDLES> partner = CUE_NoHandles();  // the partner his record links to (-1 none)
+  int32_t storyState[CUE_HANDLES] = {}; // the state of his story 3
+  int32_t statByte6[CUE_HANDLES] = {};  // byte 6 of his match statistics record
 };
 
 using CueMatchReader = void (*)(CueMatchView* view);

@@ -31,6 +31,7 @@ void AUDIO_ResetSituationState() {
   for (int32_t& value : book.statValues) value = 0;
   book.goalKindWord = book.penaltyGoalFlag = book.goalKind = 0;
   book.faceoffSummaryDue = book.summaryTold = book.fight = book.strengthDue = false;
+  book.play = PlayCueBookkeeping{};
 }
 
 void AUDIO_ResetEventCues() {
@@ -38,6 +39,12 @@ void AUDIO_ResetEventCues() {
   book.hitSet = false;
   book.shotKind = 0;
   book.shotGoalie = -1;
+  book.boardsState = -1;
+  PlayCueBookkeeping& play = book.play;
+  play.refereeCall = play.lastSave = play.pass = play.hitCue = play.repeatEnd = play.periodTime = play.call = 0;
+  play.refereeClockSet = play.boardsClockSet = play.goalieChangeSet = play.repeat = false;
+  play.repeatPlayer = play.boardsPlayer = play.nearPuckMask = -1;
+  play.repeatByte = 0;
 }
 
 void AUDIO_CountFlaggedGoal(int32_t side) {

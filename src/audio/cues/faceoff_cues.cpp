@@ -5,6 +5,7 @@
 #include "audio/audio_event.h"
 #include "audio/cues/cue_helpers.h"
 #include "audio/cues/cue_state.h"
+#include "audio/cues/play_cues.h"
 #include "audio/cues/situation_cues.h"
 #include "audio/sound_event_post.h"
 
@@ -138,7 +139,29 @@ void CUE_Post(int32_t number, std::initializer_list<int32_t> values) {
   AUDIO_PostSoundEventArgs(number, static_cast<int32_t>(values.size()), values.begin());
 }
 
-void CUE_Fresh() { SNDEVT_Reset(); }
+namespace {
+CueEngineTrace engineTrace = nullptr;
+void traceEngine(char what) {
+  if (engineTrace) engineTrace(what);
+}
+}  // namespace
+
+void AUDIO_SetCueEngineTrace(CueEngineTrace trace) { engineTrace = trace; }
+
+void CUE_Fresh() {
+  traceEngine('F');
+  SNDEVT_Reset();
+}
+
+void CUE_Service() {
+  traceEngine('S');
+  AUDIO_ServiceSoundEvents();
+}
+
+void CUE_PlayNow() {
+  traceEngine('P');
+  AUDIO_PlayLastSoundEvent();
+}
 
 void AUDIO_OnFaceoff(const GameEvent& event) {
   const CueMatchView& match = AUDIO_CueMatch();

@@ -140,11 +140,6 @@ void postGoalCall(const CueMatchView& match, const CuePayload& goal, const GoalC
 
 }  // namespace
 
-int32_t AUDIO_CuePayloadLength(int32_t kind, const void* payload) {
-  if (!payload) return 0;
-  return kind == 22 ? kGoalBytes : 4 * static_cast<int32_t>(sizeof(int32_t));
-}
-
 GoalCue AUDIO_BuildGoalCue(const CueMatchView& match, const CuePayload& goal) {
   CueBookkeeping& book = AUDIO_CueBookkeeping();
   GoalCue cue;

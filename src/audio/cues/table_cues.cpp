@@ -84,14 +84,6 @@ int32_t periodStatisticsMask(const CueTeamView& own, const CueTeamView& other) {
   return mask;
 }
 
-int32_t strengthCode(int32_t a, int32_t b) {
-  static constexpr int32_t kPairs[][3] = {{5, 5, 1},   {4, 4, 2},  {3, 3, 4},   {4, 5, 8},  {5, 4, 16},
-                                          {3, 5, 32}, {5, 3, 64}, {3, 4, 128}, {4, 3, 256}};
-  for (const auto& pair : kPairs)
-    if (pair[0] == a && pair[1] == b) return pair[2];
-  return 0;
-}
-
 int32_t minutesCode(int32_t minutes) {
   if (minutes >= 1 && minutes <= 6) return 1 << minutes;
   return minutes > 6 ? 128 : 0;
@@ -247,7 +239,7 @@ void AUDIO_StrengthSummary() {
   if (!match.colour) return;
   const int32_t kept0 = match.teams[0].keptSkaters, kept1 = match.teams[1].keptSkaters;
   const int32_t kept = kept0 == kept1 ? 8 : kept0 < kept1 ? 2 : 4;
-  CUE_Post(CUE_STRENGTH, {kept, strengthCode(match.teams[0].skaters, match.teams[1].skaters), AUDIO_TeamSpeechId(0),
+  CUE_Post(CUE_STRENGTH, {kept, AUDIO_StrengthCode(match.teams[0].skaters, match.teams[1].skaters), AUDIO_TeamSpeechId(0),
                           AUDIO_TeamSpeechId(1), 0});
   AUDIO_ServiceSoundEvents();
 }
