@@ -172,7 +172,7 @@ void AUDIO_OnGameEvent(const GameEvent& event) {
       break;
     case 70: AUDIO_OnTeamSong(event); break;
     case 102: matchEnd(); break;
-    default: AUDIO_OnPlayEvent(event); break;
+    default: AUDIO_OnMatchPlayEvent(event); break;
   }
 }
 

@@ -58,6 +58,10 @@ enum PlayCueEvent : int32_t {
 
 // The audio group's play-by-play dispatch: true when a listener took the kind.
 bool AUDIO_OnPlayEvent(const GameEvent& event);
+// Whether the match sends kind for another happening than its cue calls.
+bool AUDIO_MatchSendsKindOtherwise(int32_t kind);
+// The same dispatch in a match: false, with nothing posted, for those kinds.
+bool AUDIO_OnMatchPlayEvent(const GameEvent& event);
 
 // --- Listeners, by game event ------------------------------------------------
 void AUDIO_OnGameStart(const GameEvent& event);        // 37

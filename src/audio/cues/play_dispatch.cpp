@@ -3,6 +3,7 @@
 #include "audio/cues/play_cues.h"
 #include "audio/cues/situation_cues.h"
 #include "cmn/ai/checks/checks.h"
+#include "cmn/ai/faceoff/faceoff.h"
 #include "cmn/ai/fights/fight.h"
 #include "cmn/ai/flow/goal_record.h"
 #include "cmn/ai/flow/stoppage.h"
@@ -41,6 +42,17 @@ constexpr PlayListener kPlayListeners[] = {
     {101, AUDIO_OnStarPlay},
 };
 
+// Kinds the match sends for other happenings than the cues of the same number
+// call: a faceoff won (a goalie's cover), a pass completed or missed (a check,
+// a check near the puck), a zone entry (a crowd reaction), a clear and a dump
+// (a breakaway, an odd-man rush), a pass made (a stick check). The sender
+// decides what a kind means, so in a match these cues stay quiet rather than
+// call what did not happen.
+constexpr int32_t kKindsTheMatchSendsOtherwise[] = {
+    FACEOFF_WON_EVENT, SHOT_EVENT_COMPLETED_PASS, SHOT_EVENT_MISSED_PASS, PUCK_ZONE_ENTRY_KIND,
+    SHOT_EVENT_CLEAR,  SHOT_EVENT_DUMP,           SHOT_EVENT_PASS,
+};
+
 }  // namespace
 
 int32_t AUDIO_CuePayloadLength(int32_t kind, const void* payload) {
@@ -71,4 +83,14 @@ bool AUDIO_OnPlayEvent(const GameEvent& event) {
       return true;
     }
   return false;
+}
+
+bool AUDIO_MatchSendsKindOtherwise(int32_t kind) {
+  for (int32_t other : kKindsTheMatchSendsOtherwise)
+    if (other == kind) return true;
+  return false;
+}
+
+bool AUDIO_OnMatchPlayEvent(const GameEvent& event) {
+  return !AUDIO_MatchSendsKindOtherwise(event.kind) && AUDIO_OnPlayEvent(event);
 }

@@ -12,6 +12,7 @@
 #include "audio/audio_ticks.h"
 #include "audio/cues/cue_match.h"
 #include "audio/cues/cue_state.h"
+#include "audio/cues/play_cues.h"
 #include "audio/cues/situation_cues.h"
 #include "audio/sound_event_post.h"
 #include "cmn/ai/flow/goal_record.h"
@@ -112,7 +113,15 @@ class CueTest : public ::testing::Test {
   static void SetWord56(GoalRecord* goal, int32_t value) { std::memcpy(goal->unused56, &value, 4); }
 
   // Through the audio group's dispatcher, as the match's broadcast does.
-  static void Send(int32_t kind, const void* payload) { AUDIO_OnGameEvent(GameEvent{kind, 0, 0, payload}); }
+  // Through the audio group's handler; a listener of a kind the match sends
+  // for another happening is reached straight (the handler leaves it quiet).
+  static void Send(int32_t kind, const void* payload) {
+    const GameEvent event{kind, 0, 0, payload};
+    if (AUDIO_MatchSendsKindOtherwise(kind))
+      AUDIO_OnPlayEvent(event);
+    else
+      AUDIO_OnGameEvent(event);
+  }
   static void SendGoal(const GoalRecord& goal) { Send(22, &goal); }
 
  private:

@@ -1070,6 +1070,24 @@ TEST_F(PlayByPlay, EveryListedKindReachesItsListenerThroughTheAudioGroup) {
   EXPECT_EQ(EVENTS_GroupSlots(57, EVENT_GROUP_AUDIO), 1);
 }
 
+// A faceoff won is sent as kind 2, a completed pass as 29 …: the audio group's
+// handler in a match leaves those kinds' cues quiet, which the same payload
+// straight to the listener would have called.
+TEST_F(PlayByPlay, KindsTheMatchSendsForOtherHappeningsCallNothingInAMatch) {
+  const int32_t others[] = {2, 29, 30, 36, 41, 42, 56};
+  for (int32_t kind : others) EXPECT_TRUE(AUDIO_MatchSendsKindOtherwise(kind)) << kind;
+  for (int32_t kind : {38, 40, 57, 88, 90}) EXPECT_FALSE(AUDIO_MatchSendsKindOtherwise(kind)) << kind;
+  Fresh();
+  const Bytes cover = Words({25});
+  AUDIO_OnGameEvent(GameEvent{2, 0, 0, cover.b.data()});
+  const Bytes check = Bytes(24).B(4, 3).B(3, 24);
+  AUDIO_OnGameEvent(GameEvent{29, 0, 0, check.b.data()});
+  EXPECT_TRUE(Posts().empty());
+  AUDIO_OnPlayEvent(GameEvent{2, 0, 0, cover.b.data()});
+  AUDIO_OnPlayEvent(GameEvent{29, 0, 0, check.b.data()});
+  EXPECT_EQ(Posts().size(), 2u);
+}
+
 TEST_F(PlayByPlay, ListenersReadNoBytePastTheirSendersPayload) {
   // Each sender's bytes, typed from its record, in a heap block of that size:
   // a read past it would stop the sanitized run; what lies past reads 0.
