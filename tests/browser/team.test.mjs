@@ -179,7 +179,10 @@ test("team page: best lines, a refusal, sorting, captaincy kept across runs", { 
   assert.equal(await page.textContent("#slot-1-1-2"), firstCentre);
   await page.selectOption("#player", captain);
   await waitFor("the captain kept", async () => (await page.inputValue("#captaincy")) === "2", 60000);
+  // The page's own errors, read before the game goes: a request the page has
+  // in flight when the game is killed fails, which is not the page's fault.
+  assert.deepEqual(problems, []);
+  await page.close();
   await stopGame(game);
   game = null;
-  assert.deepEqual(problems, []);
 });
