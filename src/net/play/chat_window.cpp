@@ -41,7 +41,8 @@ constexpr uint32_t kDisabledInk = 0xFF808080u;
 constexpr uint8_t kHostListedModes[] = {1, 2};
 
 CChatWindow* current = nullptr;
-bool allRecipients = false;
+// Everyone, until a player turns it off: a match's chat sends without a visit to the front end's.
+bool allRecipients = true;
 // One byte per player id: the user is a recipient.
 uint8_t ticks[CChatWindow::kMostUsers] = {};
 int (*frontEndKeys)() = INPUT_poll;
@@ -204,7 +205,7 @@ CChatWindow* CChatWindow::Current() { return current; }
 bool CChatWindow::AllRecipients() { return allRecipients; }
 
 void CChatWindow::ResetRecipients() {
-  allRecipients = false;
+  allRecipients = true;
   std::memset(ticks, 0, sizeof ticks);
 }
 

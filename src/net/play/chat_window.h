@@ -60,7 +60,7 @@ class CChatWindow final : public NILXSessionListener, public NILCounted<CChatWin
   static CChatWindow* Current();
   // The all-recipients toggle and the ticks, kept across windows.
   static bool AllRecipients();
-  // Toggle off, nobody ticked (a new session).
+  // Toggle on, nobody ticked (a new session).
   static void ResetRecipients();
   // A window's key source in the front end (INPUT_poll unless replaced; null restores it).
   static void SetFrontEndKeySource(int (*poll)());

@@ -20,9 +20,12 @@
 #include "gamemenu/window/window_page.h"
 #include "gamemenu/window/window_rig.h"
 #include "net/nil/address.h"
+#include "net/play/chat_script.h"
 #include "net/play/chat_window.h"
 #include "net/play/comm.h"
 #include "net/play/text_editor.h"
+#include "captured_prints.h"
+#include "fuzz_seed.h"
 #include "nil_test_session.h"
 #include "platform/image/font.h"
 #include "platform/image/shape.h"
@@ -79,6 +82,7 @@ class ChatWindow : public ::testing::Test {
     GMSetTickClock([] { return savedTicks; });
   }
   void TearDown() override {
+    NETCHAT_StopScript();
     GMCloseScreen(0);
     GMReleaseScreen(0);
     GMSetTickClock(nullptr);
@@ -182,7 +186,9 @@ TEST_F(ChatWindow, ConfirmSendsToAllOnlyWhenEveryListedUserIsARecipient) {
   g_GameSetup.data.networkSessionKind = 3;
   CChatWindow* window = Open();
   ASSERT_EQ(window->UserCount(), 2);
-  ASSERT_FALSE(CChatWindow::AllRecipients()) << "the in-game window keeps the toggle as it was";
+  ASSERT_TRUE(CChatWindow::AllRecipients()) << "everyone until a player turns it off";
+  window->ToggleEvent(GM_EV_ACTIVATE);
+  ASSERT_FALSE(CChatWindow::AllRecipients());
   // Toggle off, user "Third" unticked: nothing goes, the text is cleared.
   window->UserRowEvent(0, GM_EV_ACTIVATE);
   ASSERT_TRUE(window->UserTicked(0));
@@ -371,6 +377,27 @@ TEST_F(ChatWindow, TheNetworkPauseScreenBuildsTheChatPanelAndItsReleaseDeletesTh
   EXPECT_EQ(GMPageCallbackCount(0), 0);
 }
 
+TEST_F(ChatWindow, AScriptedLineIsTypedOverTheMatchConfirmedAndTheListPrinted) {
+  ChatSession chat(2);
+  capturePrints(PRINT_NET);
+  ASSERT_TRUE(NETCHAT_StartScript("gg 2"));
+  Frames(NETCHAT_OPEN_FRAME - 1);
+  EXPECT_EQ(CChatWindow::Current(), nullptr);
+  Frames(1);
+  ASSERT_NE(CChatWindow::Current(), nullptr);
+  EXPECT_TRUE(GMAnyPageOpen()) << "over the match";
+  Frames(8);
+  EXPECT_EQ(chat.Sent(), std::vector<std::string>{"gg 2"});
+  chat.Receive(1, 0, "good game");
+  Frames(2);
+  EXPECT_TRUE(printedLine("chat: Second: good game")) << capturedPrints();
+  Frames(NETCHAT_SCRIPT_FRAMES);
+  EXPECT_FALSE(NETCHAT_ScriptRunning());
+  EXPECT_EQ(CChatWindow::Current(), nullptr);
+  EXPECT_FALSE(GMAnyPageOpen());
+  EXPECT_FALSE(NETCHAT_StartScript("")) << "nothing to type without the run setting";
+}
+
 // The front-end form: window-toolkit items on the page, the step among the
 // page's keyed callbacks, texts measured in the page's font.
 
@@ -448,7 +475,11 @@ class ChatFrontEnd : public WindowRig {
 TEST_F(ChatFrontEnd, OpensWithEveryoneAndTheLocalPlayerTickedAndLaysLinesOutByTheFont) {
   ChatSession chat(3);
   Build(1);
-  EXPECT_TRUE(CChatWindow::AllRecipients());
+  window->ToggleEvent(GM_EV_ACTIVATE);
+  ASSERT_FALSE(CChatWindow::AllRecipients());
+  delete window;
+  Build(1);
+  EXPECT_TRUE(CChatWindow::AllRecipients()) << "a front-end window opens with everyone";
   EXPECT_EQ(GMWinCallbackCount(), 1) << "the step is a keyed callback of the page";
   chat.Receive(1, 0, "hi");
   GMWinServiceFrame();
@@ -474,6 +505,39 @@ TEST_F(ChatFrontEnd, ALetterFromThePollOpensTheEditFieldAndEnterSendsIt) {
   EXPECT_FALSE(window->Editing());
   EXPECT_EQ(GMWinPopupDepth(), 0);
   EXPECT_EQ(chat.Sent(), std::vector<std::string>{"gg g"});
+}
+
+// The chat window target's records (fuzz/chat_window_fuzz.cpp): a message
+// carries the bytes the chat sends for a line.
+std::vector<uint8_t> chatRecord(uint8_t op, uint8_t b1, uint8_t b2, const std::string& payload = {}) {
+  std::vector<uint8_t> record{op, b1, b2, static_cast<uint8_t>(payload.size())};
+  record.insert(record.end(), payload.begin(), payload.end());
+  return record;
+}
+
+TEST(ChatWindowFuzzSeeds, AreLinesTheChatSendsWithUsersAndKeys) {
+  ChatSession chat(2);
+  ASSERT_TRUE(chat.created);
+  const auto sent = [&chat](int type, const char* text) {
+    EXPECT_TRUE(chat.comm->MainChat()->Chat()->SendText(NILAll(), type, text));
+    return chat.session.sent[1].back().bytes;
+  };
+  const std::string line = sent(0, "good game");
+  const std::string greeting = sent(2, "Welcome!");
+  const std::string second = sent(1, "see you");
+  ASSERT_EQ(line.size(), 10u) << "the text and its terminator";
+  std::vector<uint8_t> lines;
+  for (const auto& record :
+       {chatRecord(0, 1, 0, line), chatRecord(0, 0xFF, 2, greeting), chatRecord(0, 2, 1, second),
+        chatRecord(3, 10, 0), chatRecord(2, 'g', 0), chatRecord(3, 10, 0), chatRecord(2, 'g', 0),
+        chatRecord(2, 0x0D, 0), chatRecord(3, 10, 0)})
+    lines.insert(lines.end(), record.begin(), record.end());
+  ExpectFuzzSeed("chat_window", "lines_and_keys.bin", lines);
+  std::vector<uint8_t> users;
+  for (const auto& record : {chatRecord(1, 1, 0), chatRecord(3, 20, 0), chatRecord(1, 1, 0), chatRecord(3, 50, 1),
+                             chatRecord(0, 1, 0, line), chatRecord(3, 100, 1)})
+    users.insert(users.end(), record.begin(), record.end());
+  ExpectFuzzSeed("chat_window", "users_and_pings.bin", users);
 }
 
 }  // namespace
