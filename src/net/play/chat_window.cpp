@@ -7,13 +7,13 @@
 #include "gamemenu/menu_toolkit.h"
 #include "gamemenu/menu_widgets.h"
 #include "gamemenu/window/window_edit.h"
-#include "gamemenu/window/window_fonts.h"
 #include "gamemenu/window/window_items.h"
 #include "gamemenu/window/window_page.h"
 #include "net/nil/address.h"
 #include "net/play/comm.h"
 #include "net/play/setup_record.h"
 #include "net/play/text_editor.h"
+#include "platform/image/font.h"
 #include "platform/input/input.h"
 #include "platform/runtime/print.h"
 #include "platform/text/str.h"
@@ -118,11 +118,17 @@ void showBox(GMGraphic* g, bool shown, bool ticked) {
   showGraphic(&g[kBoxFill], shown && ticked);
 }
 
+// The front end's text boxes print in the platform's built-in font: measured in it, rounded as they are.
+int builtinWidth(const char* text) {
+  float width = 0.0f, height = 0.0f;
+  if (text && text[0]) FONT_measure(FONT_builtin(), text, nullptr, nullptr, &width, &height);
+  return static_cast<int>(width + 0.5f);
+}
+
 int frontEndWidth(const char* text, int length) {
   char part[CChatWindow::kTextChars + 1] = {};
   STR_copy(part, sizeof part, text, length < 0 ? 0 : static_cast<size_t>(length));
-  int width = 0, height = 0;
-  return GMMeasureText(kFontKey, &width, &height, part) ? width : 0;
+  return builtinWidth(part);
 }
 
 bool isLetterOrDigit(int c) {
@@ -243,9 +249,7 @@ GMItem* CChatWindow::PartItem(int part) const {
 }
 
 int CChatWindow::MeasureText(const char* measured) const {
-  if (inGame) return GMTextWidth(GMMenuFont(), measured);
-  int width = 0, height = 0;
-  return GMMeasureText(kFontKey, &width, &height, measured) ? width : 0;
+  return inGame ? GMTextWidth(GMMenuFont(), measured) : builtinWidth(measured);
 }
 
 int32_t CChatWindow::LocalId() const {

@@ -27,9 +27,11 @@
 #include "captured_prints.h"
 #include "fuzz_seed.h"
 #include "nil_test_session.h"
+#include "gamemenu/window/window_draw.h"
 #include "platform/image/font.h"
 #include "platform/image/shape.h"
-#include "platform/memory/heap.h"
+#include "platform/image/surface.h"
+#include "qxgl/methods/golden_png.h"
 #include "platform/memory/memory.h"
 
 namespace {
@@ -399,32 +401,7 @@ TEST_F(ChatWindow, AScriptedLineIsTypedOverTheMatchConfirmedAndTheListPrinted) {
 }
 
 // The front-end form: window-toolkit items on the page, the step among the
-// page's keyed callbacks, texts measured in the page's font.
-
-// One glyph per character used, each its own width: 'A'..'Z' and 'a'..'z' 4 wide, ':' 2, ' ' 3.
-std::vector<uint8_t> chatTestFont() {
-  Shape* sheet = SHAPE_create(8, 4, 32, 0, 0, 0, 0, 0);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x) SHAPE_setpixel(sheet, x, y, 0, 0xFFFFFFFFu);
-  std::vector<FontGlyph> glyphs;
-  for (int c = 32; c < 127; ++c) {
-    const int advance = c == ' ' ? 3 : c == ':' ? 2 : 4;
-    glyphs.push_back({c, 3, 3, 0, 0, advance, 0, 0});
-  }
-  FontSpec spec{glyphs.data(), static_cast<int>(glyphs.size()), nullptr, 0, false, 4, 1, 5, sheet, 0, 0};
-  std::vector<uint8_t> image(static_cast<size_t>(FONT_write(spec, nullptr, 0)));
-  FONT_write(spec, image.data(), static_cast<int64_t>(image.size()));
-  SHAPE_free(sheet);
-  return image;
-}
-
-void* chatFontLoader(int, int32_t* size) {
-  const std::vector<uint8_t> image = chatTestFont();
-  void* block = MEM_alloc("font", static_cast<int32_t>(image.size()), 0);
-  std::memcpy(block, image.data(), image.size());
-  *size = static_cast<int32_t>(image.size());
-  return block;
-}
+// page's keyed callbacks, texts measured in the font the page prints with.
 
 std::vector<int>& frontEndKeys() {
   static std::vector<int> keys;
@@ -436,10 +413,6 @@ class ChatFrontEnd : public WindowRig {
   void SetUp() override {
     WindowRig::SetUp();
     CChatWindow::ResetRecipients();
-    GMSetFontLoader(chatFontLoader);
-    const int rows[] = {1};
-    ASSERT_TRUE(GMSetFontFileTable(rows, 1));
-    ASSERT_TRUE(GMSelectFont(0));
     frontEndKeys().clear();
     CChatWindow::SetFrontEndKeySource([] {
       if (frontEndKeys().empty()) return 0;
@@ -448,6 +421,7 @@ class ChatFrontEnd : public WindowRig {
       return key;
     });
     root = GMAllocItemArray(1, 0);
+    root->flags |= GM_VISIBLE;
     GMWinSetRootItems(root, 1);
   }
   void TearDown() override {
@@ -456,8 +430,6 @@ class ChatFrontEnd : public WindowRig {
     GMWinSetRootItems(nullptr, 0);
     GMFreeItems(root, 1);
     CChatWindow::SetFrontEndKeySource(nullptr);
-    GMClearFonts();
-    GMSetFontLoader(nullptr);
     WindowRig::TearDown();
   }
   void Build(int mode) {
@@ -485,11 +457,13 @@ TEST_F(ChatFrontEnd, OpensWithEveryoneAndTheLocalPlayerTickedAndLaysLinesOutByTh
   GMWinServiceFrame();
   ASSERT_EQ(window->LineCount(), 1);
   const GMGraphic* line = window->PartItem(1)->graphics;
-  int width = 0, height = 0;
-  ASSERT_TRUE(GMMeasureText(0, &width, &height, "Second"));
-  EXPECT_EQ(width, 23) << "five advances of 4 and the last glyph's 3 pixels";
-  EXPECT_EQ(line[1].x, 23) << "the colon where the name ends";
-  EXPECT_EQ(line[2].x, 23 + CChatWindow::kTextGap);
+  // Measured in the font the text boxes print with.
+  float width = 0.0f, height = 0.0f;
+  FONT_measure(FONT_builtin(), "Second", nullptr, nullptr, &width, &height);
+  ASSERT_GT(width, 0.0f);
+  const int nameEnd = static_cast<int>(width + 0.5f);
+  EXPECT_EQ(line[1].x, nameEnd) << "the colon where the name ends";
+  EXPECT_EQ(line[2].x, nameEnd + CChatWindow::kTextGap);
   EXPECT_STREQ(line[0].tag, "TXT");
   EXPECT_EQ(line[2].fontKey, 0);
 }
@@ -505,6 +479,47 @@ TEST_F(ChatFrontEnd, ALetterFromThePollOpensTheEditFieldAndEnterSendsIt) {
   EXPECT_FALSE(window->Editing());
   EXPECT_EQ(GMWinPopupDepth(), 0);
   EXPECT_EQ(chat.Sent(), std::vector<std::string>{"gg g"});
+}
+
+TEST_F(ChatFrontEnd, TheFormDrawnIntoASoftwareSurfaceIsItsPictureExactly) {
+  ChatSession chat(3);
+  const uint8_t savedMode = g_GameSetup.data.networkSessionKind;
+  g_GameSetup.data.networkSessionKind = 1;
+  chat.session.entries[2].latency = 260;
+  Build(1);
+  window->UserRowEvent(0, GM_EV_ACTIVATE);
+  chat.Receive(1, 0, "hi all");
+  chat.Receive(2, 2, "Welcome");
+  chat.Receive(2, 1, "ready");
+  GMWinServiceFrame();
+  g_GameSetup.data.networkSessionKind = savedMode;
+  constexpr int kShotWidth = 480, kShotHeight = 130;
+  Surface* surface = SURFACE_openmode(kWidth, kHeight, 32, 0);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_TRUE(SURFACE_select(surface));
+  GMWinInstallFontHooks();
+  GMWinRedrawAll(0xFF101018u);
+  GMWinRemoveFontHooks();
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < kShotHeight; ++y)
+    for (int x = 0; x < kShotWidth; ++x) {
+      uint32_t stored = 0;
+      std::memcpy(&stored, surface->pixels + static_cast<ptrdiff_t>(y) * surface->pitch + x * 4, sizeof stored);
+      pixels.push_back(SURFACE_unpackcolour(stored) | 0xFF000000u);
+    }
+  SURFACE_deselect();
+  SURFACE_destroy(surface);
+  const std::string path = goldentest::GoldenPath("chat_front_end");
+  const char* update = std::getenv("GELVARO_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(goldentest::WritePng(path, pixels, kShotWidth, kShotHeight));
+  }
+  std::vector<uint32_t> golden;
+  int goldenWidth = 0, goldenHeight = 0;
+  ASSERT_TRUE(goldentest::ReadPng(path, &golden, &goldenWidth, &goldenHeight)) << path;
+  ASSERT_EQ(goldenWidth, kShotWidth);
+  ASSERT_EQ(goldenHeight, kShotHeight);
+  EXPECT_EQ(goldentest::DifferingPixels(golden, pixels), 0u) << "the software surface is exact";
 }
 
 // The chat window target's records (fuzz/chat_window_fuzz.cpp): a message
