@@ -294,7 +294,10 @@ void CChatWindow::LayoutPart10(int x, int y, int, int) {
   initItem(inGame, toggle, x, y, kToggleGraphics, toggleHandler, true);
   if (!toggle->graphics) return;
   initBox(inGame, toggle->graphics, 0, 2);
-  initText(inGame, &toggle->graphics[kToggleCaption], kToggleCaptionX, 0, GMMenuWord(kCaptionWord), kInk);
+  // Without word table 0 (a match started without the front end) the toggle goes without a caption.
+  const char* caption = GMMenuWord(kCaptionWord);
+  if (!caption || std::strcmp(caption, WORDAPI_MISSING) == 0) caption = "";
+  initText(inGame, &toggle->graphics[kToggleCaption], kToggleCaptionX, 0, caption, kInk);
   ShowToggle();
 }
 
