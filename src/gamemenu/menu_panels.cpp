@@ -13,6 +13,8 @@
 #include "gamemenu/menu_graphics.h"
 #include "gamemenu/menu_widgets.h"
 #include "gamemenu/pause_background.h"
+#include "net/play/chat_window.h"
+#include "net/play/comm.h"
 #include "lib/cmn/render_qxgl/textures.h"
 #include "platform/memory/heap.h"
 #include "platform/runtime/print.h"
@@ -378,6 +380,35 @@ char* GMUTILTitle(const char* text) {
   return block;
 }
 
+void GMUTILChatPanel(GMItem* item) {
+  if (!item) return;
+  GMInitTextItem(item, 0, 0, 0, nullptr);
+  item->flags &= ~GM_SELECTABLE;
+  if (GMItem* panels = GMAllocItems(2, 0, 0)) {
+    GMUTILPanel(&panels[0], 30, 300, 313, 88, false);
+    GMUTILPanel(&panels[1], 346, 300, 184, 88, true);
+    item->children = panels;
+    item->childCount = 2;
+    GMSetParents(panels, 2, item);
+  }
+  GMItem* holder = item + 1;
+  GMInitTextItem(holder, 0, 0, 0, nullptr);
+  holder->flags &= ~GM_SELECTABLE;
+  auto* chat = new CChatWindow(holder, true, 1, 51);
+  if (!chat) return;
+  if (CChatWindow::Current() != chat) {
+    delete chat;
+    return;
+  }
+  holder->data.owned = chat;
+  GMSetReleaseHandler(holder, CHAT_ReleaseItemWindow);
+  chat->LayoutPart01(36, 369, 263, 16);
+  chat->LayoutPart02(36, 307, 283, 57);
+  chat->LayoutPart10(352, 307, 164, 16);
+  chat->LayoutPart20(352, 323, 164, 57);
+  chat->Activate(0);
+}
+
 void GMUTILScreen(GMItem* items, const char* title, const char* subtitle, bool noComparison, bool noBottomPanel) {
   if (!items) return;
   CPauseBackgroundPackage::SetMode(noComparison ? 3 : 2);
@@ -385,7 +416,10 @@ void GMUTILScreen(GMItem* items, const char* title, const char* subtitle, bool n
   CPauseBackgroundPackage::SetHomeLogo(GMMenuArtEntry(kOtherLogoEntry));
   CPauseBackgroundPackage::SetAwayLogo(GMMenuArtEntry(kTeamLogoEntry));
   CPauseBackgroundPackage::SetFooter(noBottomPanel ? 0 : 1);
-  if (!noBottomPanel) {
+  CZYVComm* comm = CZYVComm::Instance();
+  if (!noBottomPanel && comm && comm->IsConnected()) {
+    GMUTILChatPanel(&items[5]);
+  } else if (!noBottomPanel) {
     GMUTILHintPanel(&items[5]);
     items[5].x = static_cast<int16_t>(layout.HintFrameX);
     items[5].y = static_cast<int16_t>(layout.HintFrameY);

@@ -67,6 +67,10 @@ void GMUTILStatsPanel(GMItem* item);
 void GMUTILShootoutPanel(GMItem* item);
 void GMUTILComparisonGroup(GMItem* item);
 void GMUTILHintPanel(GMItem* item);
+// The bottom panel of a network game over the screen's item 5: two framed
+// panels, and the chat window over the screen's next item (item 6), whose
+// release deletes it.
+void GMUTILChatPanel(GMItem* item);
 // A new title block (freed with MEM_free): the text, else the match's state.
 char* GMUTILTitle(const char* text);
 // The standard screen of eight items.

@@ -6,6 +6,7 @@
 #include "net/nil/nil.h"
 #include "net/nil/session_connection.h"
 #include "net/nil/sync.h"
+#include "net/play/chat_script.h"
 #include "net/play/message_port.h"
 #include "platform/app/ctrl.h"
 #include "platform/runtime/debug_break.h"
@@ -126,6 +127,7 @@ bool CZYVComm::IsConnected() { return kind != COMM_NONE; }
 
 void CZYVComm::GetMatchLink() {
   if (matchLink) matchLink->Start();
+  NETCHAT_StartScript(nullptr);
 }
 
 bool CZYVComm::TestOnlineFlags(int mask) {

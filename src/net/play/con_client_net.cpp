@@ -390,9 +390,14 @@ void ConClient::TakeRecord(const uint8_t* payload, bool again) {
     FixLocalTeamFlags();
     Fire("ReceivedGameSetup");
     if (localPeer == 1 && comm && comm->MainChat()) {
+      // A word table not loaded answers its placeholder, which is no greeting for a peer.
       const char* greeting = WORDAPI_text(0, kGreetingWord);
-      comm->MainChat()->Chat()->SendText(NILAll(), kGreetingKind, greeting ? greeting : "");
-      PRINT_print(PRINT_NET, "net - greeting sent\n");
+      if (!greeting || !*greeting || std::strcmp(greeting, WORDAPI_MISSING) == 0) {
+        PRINT_print(PRINT_NET, "ConClient::TakeRecord - word %d is not loaded: no greeting\n", kGreetingWord);
+      } else {
+        comm->MainChat()->Chat()->SendText(NILAll(), kGreetingKind, greeting);
+        PRINT_print(PRINT_NET, "net - greeting sent\n");
+      }
     }
     return;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "net/play/sync/remote_input_peer.h"
 #include "nil_test_session.h"
 #include "platform/files/pack.h"
+#include "platform/text/wordapi.h"
+#include "word_source.h"
+#include "word_table.h"
 
 namespace {
 
@@ -267,8 +271,30 @@ TEST_F(ConClientNet, TypedMessagesApplyByTheirTable) {
   EXPECT_EQ(events.back(), "AbortGame");
 }
 
-TEST_F(ConClientNet, TheGreetingGoesOnlyWithPeerByteOne) {
-  for (uint8_t peerByte : {uint8_t(1), uint8_t(2)}) {
+// Word table 0 as the data build packs "front.eng.words".
+bool loadFrontWords() {
+  std::vector<tools::Word> words;
+  std::string error;
+  if (!tools::readWordSource(std::filesystem::path(GELVARO_DATA_DIR) / "FE" / "local.viv" / "front.eng.words", words,
+                             error, true))
+    return false;
+  WORDAPI_selectlanguage(0);
+  const std::vector<uint8_t> packed = tools::packWords(tools::buildKeyedWords(words));
+  return WORDAPI_readmember(0, 0, packed.data(), packed.size());
+}
+
+TEST_F(ConClientNet, TheGreetingGoesOnlyWithPeerByteOneAndOnlyWhenItsWordIsLoaded) {
+  struct Row {
+    uint8_t peerByte;
+    bool words;
+    int greetings;
+  };
+  for (const Row& row : {Row{1, true, 1}, Row{2, true, 0}, Row{1, false, 0}}) {
+    WORDAPI_freetable(0);
+    if (row.words) {
+      ASSERT_TRUE(loadFrontWords());
+    }
+    const uint8_t peerByte = row.peerByte;
     ConClient::Destroy();
     comm->CloseSession();
     comm = std::make_unique<CZYVComm>(COMM_JOINED, &session->session, nullptr, nullptr);
@@ -278,10 +304,14 @@ TEST_F(ConClientNet, TheGreetingGoesOnlyWithPeerByteOne) {
     session->sent[1].clear();
     join(peerByte);
     int greetings = 0;
-    for (const NilTestSession::Sent& sent : session->sent[1])
-      greetings += sent.channel == CNetChat::kChannel && sent.type == 2 ? 1 : 0;
-    EXPECT_EQ(greetings, peerByte == 1 ? 1 : 0) << int(peerByte);
+    for (const NilTestSession::Sent& sent : session->sent[1]) {
+      if (sent.channel != CNetChat::kChannel || sent.type != 2) continue;
+      ++greetings;
+      EXPECT_STREQ(sent.bytes.c_str(), "Welcome! The teams are set, have a good game.");
+    }
+    EXPECT_EQ(greetings, row.greetings) << int(peerByte) << " " << row.words;
   }
+  WORDAPI_freetable(0);
 }
 
 TEST_F(ConClientNet, GameTypeTwoLeavesTheTeamBlockAloneForTheLocalPeer) {

@@ -14,6 +14,7 @@
 #include "cmn/gameinterface/executor_manager.h"
 #include "cmn/gameinterface/game_executor.h"
 #include "net/nil/nil.h"
+#include "net/play/chat_script.h"
 #include "net/play/comm.h"
 #include "net/play/input_sync.h"
 #include "platform/runtime/game_timer.h"
@@ -89,6 +90,7 @@ COnlineMatchResult* NETSYNC_MatchResult() {
 void NETSYNC_MatchEnd() {
   CZYVComm* comm = CZYVComm::Instance();
   if (!comm || !comm->IsConnected()) return;
+  NETCHAT_StopScript();
   CNetMatchLink* link = comm->MatchLink();
   if (link) link->End();
   uint64_t hash = 0;
