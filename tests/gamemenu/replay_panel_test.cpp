@@ -197,6 +197,26 @@ TEST_F(ReplayPanel, TheCloseButtonReturnsToLivePlay) {
   EXPECT_EQ(Player().CurrentFrame(), 17) << "back at the frame of the last move";
 }
 
+TEST_F(ReplayPanel, TheScreenshotButtonHidesThePanelForTwelveFramesAndReportsAFailedShot) {
+  Open();
+  GMReplayClockTask(nullptr);
+  EXPECT_EQ(GMReplayTransport(Button(1), GM_EV_ACTIVATE), 1);
+  EXPECT_TRUE(GMReplayPanel().hidden);
+  EXPECT_EQ(GMReplayPanel().slot, -1) << "the panel's 2D item is gone for the shot";
+  replay.clock[0] = 9;
+  GMReplayClockTask(nullptr);
+  EXPECT_STREQ(GMReplayPanel().clockText, "1:05.07") << "the clock rests while hidden";
+  const int popups = GMPopupDepth(0);
+  for (int i = 0; i < 11; ++i) GMFrameUpdate();
+  EXPECT_TRUE(GMReplayPanel().hidden);
+  GMFrameUpdate();
+  EXPECT_FALSE(GMReplayPanel().hidden);
+  // No render device here: the picture cannot be read, and the timed message says so.
+  EXPECT_EQ(GMPopupDepth(0), popups + 1);
+  GMReplayClockTask(nullptr);
+  EXPECT_STREQ(GMReplayPanel().clockText, "9:05.07");
+}
+
 TEST_F(ReplayPanel, EveryIconIsAnOvartTexture) {
   std::vector<std::string> ovart;
   for (int slot = 0; slot < HUDART_OVART_SLOTS; ++slot)
