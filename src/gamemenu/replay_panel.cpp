@@ -319,9 +319,21 @@ void removeSlot() {
 
 void addSlot() { g_panel.slot = GMAddScreenSlot(0, 0, GM_REPLAY_PANEL_Y, kPanelWidth, GM_REPLAY_PANEL_HEIGHT); }
 
+// The pointer's idle callback: the panel goes after a second without pointer activity and comes back with it.
+void pointerIdle(int shown) {
+  if (!g_panel.open || g_panel.hidden) return;
+  if (!shown) {
+    GMResetRequestRings();
+    removeSlot();
+  } else if (g_panel.slot < 0) {
+    addSlot();
+  }
+}
+
 void endReplayView() {
   if (g_panel.hidden) return;
   GMSetIdleTimeout(0);
+  GMSetIdleCallback(nullptr);
   GMRemovePageCallback(0, GMReplayClockTask);
   GMReleaseScreen(0);
   g_panel.items = nullptr;
@@ -482,6 +494,7 @@ void GMOpenReplayPanel(int32_t* block) {
   GMResetRequestRings();
   addSlot();
   GMAddPageCallback(0, GMReplayClockTask, 0, 0, 0, 0);
+  GMSetIdleCallback(pointerIdle);
   GMSetIdleTimeout(1000);
   g_panel.clock[0] = g_panel.clock[1] = g_panel.clock[2] = -1;
   fillCameras();
