@@ -2,7 +2,8 @@
 // a home side panel (argument 0), or a team statistics card with both fight
 // prompts (argument 1), worked through the overlay manager's update and the
 // render frame's overlay steps (package code, engine tick and render walk)
-// on the headless device at 1280 x 960, 1,000 frames. Reported: time a
+// on the headless device at 1280 x 960, 1,000 frames counted after the
+// second argument's frames of warm-up (the card's appear lasts six). Reported: time a
 // frame, the driver's draw calls and the renderer's texture changes a
 // frame (the goal: draws within the changes + 2), the heap allocations a frame
 // after the first (the goal is none). No peer draws these packages: the
@@ -111,6 +112,7 @@ void BM_HudFrame(benchmark::State& state) {
   UGIMAN_Init();
   COverlayManager* manager = COverlayManager::Instance();
   const bool cardScene = state.range(0) == 1;
+  const int warmUp = static_cast<int>(state.range(1));
   CMasterOverlayPackage* banner = cardScene ? nullptr : CMasterOverlayPackage::Instance();
   CTeamStatPackage* card = nullptr;
   CFightPackage* fight = cardScene ? CFightPackage::Instance() : nullptr;
@@ -144,7 +146,7 @@ void BM_HudFrame(benchmark::State& state) {
     if (host) host->End2D();
     CRender::EndFrame(1);
   };
-  frame();
+  for (int i = 0; i < warmUp; ++i) frame();
   const uint64_t drawsBefore = QXGL::GetD3DDevice() ? QXGL::GetD3DDevice()->DriverDrawCalls() : 0;
   CFEngRenderer* renderer = CFEngRenderer::Instance();
   const uint32_t changesBefore = renderer ? renderer->batch.textureChanges : 0;
@@ -172,6 +174,6 @@ void BM_HudFrame(benchmark::State& state) {
   state.counters["texture_changes_per_frame"] = static_cast<double>(changes) / static_cast<double>(frames);
   state.counters["allocations_per_frame"] = static_cast<double>(g_hudAllocations) / static_cast<double>(frames);
 }
-BENCHMARK(BM_HudFrame)->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudFrame)->Args({0, 1})->Args({1, 1})->Args({1, 10})->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
