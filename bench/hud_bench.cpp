@@ -1,7 +1,9 @@
 // The HUD over a frame: the clock with its message line, a goal banner and
-// a home side panel worked through the overlay manager's update and the
+// a home side panel (argument 0), or a team statistics card with both fight
+// prompts (argument 1), worked through the overlay manager's update and the
 // render frame's overlay steps (package code, engine tick and render walk)
-// on the headless device at 1280 x 960, 1,000 frames. Reported: time a
+// on the headless device at 1280 x 960, 1,000 frames counted after the
+// second argument's frames of warm-up (the card's appear lasts six). Reported: time a
 // frame, the driver's draw calls and the renderer's texture changes a
 // frame (the goal: draws within the changes + 2), the heap allocations a frame
 // after the first (the goal is none). No peer draws these packages: the
@@ -15,8 +17,10 @@
 #include "cmn/feng_support/fe_host.h"
 #include "cmn/feng_support/feng_renderer.h"
 #include "cmn/feng_support/overlay_banner.h"
+#include "cmn/feng_support/overlay_cards.h"
 #include "cmn/feng_support/overlay_clock.h"
 #include "cmn/feng_support/overlay_manager.h"
+#include "cmn/feng_support/overlay_play_panels.h"
 #include "cmn/feng_support/overlay_services.h"
 #include "cmn/feng_support/overlay_system.h"
 #include "cmn/feng_support/ugiman.h"
@@ -66,6 +70,7 @@ class BenchMatch : public OverlayServices {
   const char* LastName(int, int) override { return "Lund"; }
   int MatchStat(int, int, int) override { return 1; }
   int SeasonStat(int, int, int, int) override { return 0; }
+  int SeasonTeamStat(int, int kind) override { return 10 - kind; }
 };
 
 // A file of the data set the bench leaves out is printed, not fatal.
@@ -106,17 +111,33 @@ void BM_HudFrame(benchmark::State& state) {
   COverlayManager::Create();
   UGIMAN_Init();
   COverlayManager* manager = COverlayManager::Instance();
-  CMasterOverlayPackage* banner = CMasterOverlayPackage::Instance();
-  manager->AddEvent(0);
-  manager->AddEvent(18);
-  BANNER_Goal(0, 7, 9, 4, 0, 754);
-  manager->AddEvent(31);
+  const bool cardScene = state.range(0) == 1;
+  const int warmUp = static_cast<int>(state.range(1));
+  CMasterOverlayPackage* banner = cardScene ? nullptr : CMasterOverlayPackage::Instance();
+  CTeamStatPackage* card = nullptr;
+  CFightPackage* fight = cardScene ? CFightPackage::Instance() : nullptr;
+  if (cardScene) {
+    if (OVERLAY_Slot(OVERLAY_SLOT_TEAM_STAT).Load()) card = CTeamStatPackage::Instance();
+    if (card) card->Show(0);
+    if (fight) {
+      fight->SetFighter(0, 3);
+      fight->SetFighter(1, 5);
+      fight->ShowSide(0);
+      fight->ConfirmSide(1);
+    }
+  } else {
+    manager->AddEvent(0);
+    manager->AddEvent(18);
+    BANNER_Goal(0, 7, 9, 4, 0, 754);
+    manager->AddEvent(31);
+  }
   // The platform ticks stand still, so that no channel times out during the run.
   auto frame = [&] {
     manager->Update();
-    if (CClockPackage* clock = CClockPackage::Instance(); clock && !CLOCK_OverlayState().messageShown)
+    if (CClockPackage* clock = CClockPackage::Instance(); !cardScene && clock && !CLOCK_OverlayState().messageShown)
       clock->ShowMessage(5);
     if (banner) banner->bannerTime = 0.0f;  // the banner stays up for the whole run
+    if (card) card->displayTime = 0.0f;     // and so does the card
     CRender::BeginFrame(1);
     CFEngHost* host = CFEngHost::Existing();
     if (host) host->Begin2D();
@@ -125,7 +146,7 @@ void BM_HudFrame(benchmark::State& state) {
     if (host) host->End2D();
     CRender::EndFrame(1);
   };
-  frame();
+  for (int i = 0; i < warmUp; ++i) frame();
   const uint64_t drawsBefore = QXGL::GetD3DDevice() ? QXGL::GetD3DDevice()->DriverDrawCalls() : 0;
   CFEngRenderer* renderer = CFEngRenderer::Instance();
   const uint32_t changesBefore = renderer ? renderer->batch.textureChanges : 0;
@@ -139,7 +160,8 @@ void BM_HudFrame(benchmark::State& state) {
   countHudHeap(false);
   const uint64_t draws = (QXGL::GetD3DDevice() ? QXGL::GetD3DDevice()->DriverDrawCalls() : 0) - drawsBefore;
   const uint32_t changes = (renderer ? renderer->batch.textureChanges : 0) - changesBefore;
-  const bool bannerUp = banner && banner->bannerShown && CLOCK_OverlayState().shown;
+  const bool bannerUp = cardScene ? CTeamStatPackage::IsShown() && CFightPackage::Shown(0) && CFightPackage::Shown(1)
+                                  : banner && banner->bannerShown && CLOCK_OverlayState().shown;
   COverlayManager::Destroy();
   OverlaySystem::Destroy();
   FEngine::Get().ReleasePackages();
@@ -147,11 +169,11 @@ void BM_HudFrame(benchmark::State& state) {
   CRender::Shutdown();
   FILE_shutdown();
   PRINT_seterroroutput(nullptr);
-  if (!bannerUp) state.SkipWithError("the clock or the banner went down");
+  if (!bannerUp) state.SkipWithError(cardScene ? "the card or a prompt went down" : "the clock or the banner went down");
   state.counters["draw_calls_per_frame"] = static_cast<double>(draws) / static_cast<double>(frames);
   state.counters["texture_changes_per_frame"] = static_cast<double>(changes) / static_cast<double>(frames);
   state.counters["allocations_per_frame"] = static_cast<double>(g_hudAllocations) / static_cast<double>(frames);
 }
-BENCHMARK(BM_HudFrame)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudFrame)->Args({0, 1})->Args({1, 1})->Args({1, 10})->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/key_table.h"
 #include "gamemenu/controller_slots.h"
+#include "gamemenu/replay_panel.h"
 #include "gamemenu/screenshot_request.h"
 #include "platform/app/game.h"
 #include "platform/input/input.h"
@@ -92,7 +93,6 @@ int menuOwner = 0;
 uint32_t cooldownTick[kSides] = {0, 0};
 bool cooldownSet[kSides] = {false, false};
 int lineChangeRequests[kSides] = {0, 0};
-std::atomic<bool> instantReplayRequested{false};
 bool cursorShown = false;
 
 // The saved handlers of the six mouse-button messages.
@@ -386,7 +386,7 @@ void GMProcessPadEvents() {
       case GM_PAD_INSTANT_REPLAY:
         if (!g_GameSetup.data.networkSessionKind && !GMSideUsesMenus(0) && !GMSideUsesMenus(1)) {
           GMResetRequestRings();
-          instantReplayRequested = true;
+          GMRegisterHandler(GMOpenReplayPanel, 0, 0, 0, 0);
         }
         break;
       case GM_PAD_LINE_CHANGE: lineChangeEvent(side, position); break;
@@ -416,8 +416,6 @@ void GMHideSystemCursor() {
 
 bool GMSystemCursorShown() { return cursorShown; }
 
-bool GMTakeInstantReplayRequest() { return instantReplayRequested.exchange(false); }
-
 void GMInitInput() {
   GMFindScreenshotNumber();
   GMEnableAllKeys();
@@ -428,7 +426,6 @@ void GMInitInput() {
     cooldownSet[side] = false;
     lineChangeRequests[side] = 0;
   }
-  instantReplayRequested = false;
   GMResetInputRings();
   GMResetControllers();
   GMAssignSides();

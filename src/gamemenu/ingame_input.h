@@ -112,5 +112,3 @@ void GMClearLineChangeRequest(int side);
 void GMShowSystemCursor();
 void GMHideSystemCursor();
 bool GMSystemCursorShown();
-// The instant-replay panel was asked for since the last call.
-bool GMTakeInstantReplayRequest();

@@ -2,10 +2,12 @@
 // and players in the match world, the default overlay packages and words,
 // the overlay system and manager over the headless render device; scripted
 // goals and penalties become banners at their frames, and a frame can be
-// written as a TGA screenshot.
+// written as a TGA screenshot. A statistics request calls the handler as the
+// match's dispatcher does for its event 9, naming a line-up entry: "team0",
+// "team1", "star1" to "star3" or "player<team>.<n>".
 //
 //   hud_demo [--frames N] [--goal frame:team:scorer[:assist[:assist]]]
-//            [--penalty frame:team:player:severity] [--shot frame:file]
+//            [--penalty frame:team:player:severity] [--statreq frame:name] [--shot frame:file]
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,19 @@ struct ScriptedEvent {
   std::vector<int> values;
 };
 
+// The line-up the demo's statistics requests name: the request, the index and the entry it holds.
+struct StatRequestName {
+  const char* name;
+  int request;
+  int index;
+  int entry;
+};
+constexpr StatRequestName kStatRequests[] = {
+    {"team0", 0, 1, 42}, {"team1", 0, 5, 43}, {"star1", 0, 2, 3}, {"star2", 0, 3, 24}, {"star3", 0, 4, 8},
+};
+constexpr int kPlayerIndex = 6;
+constexpr int kLineupEntries = 7;
+
 // "a:b:c" as numbers; false when a part is not one.
 bool parseNumbers(const char* text, std::vector<int>* out) {
   out->clear();
@@ -64,6 +79,8 @@ class DemoMatch : public OverlayServices {
  public:
   uint32_t ticks = 0;
   std::vector<OverlayPenalty> penalties;
+  int lineup[kLineupEntries] = {-1, -1, -1, -1, -1, -1, -1};
+  int LineupEntry(int index) override { return index >= 0 && index < kLineupEntries ? lineup[index] : -1; }
   uint32_t Ticks() override { return ticks; }
   bool LivePlay() override { return true; }
   bool OutsidePlay() override { return false; }
@@ -83,15 +100,32 @@ void printError(const char* format, ...) {
 int usage() {
   std::fprintf(stderr,
                "usage: hud_demo [--frames N] [--goal frame:team:scorer[:assist[:assist]]]\n"
-               "                [--penalty frame:team:player:severity] [--shot frame:file]\n");
+               "                [--penalty frame:team:player:severity] [--statreq frame:name] [--shot frame:file]\n"
+               "       names: team0, team1, star1-star3, player<team>.<n> (team 0 or 1, n 0 to 19)\n");
   return 2;
+}
+
+// A request name as its request, line-up index and entry; false for an unknown name.
+bool parseStatRequest(const std::string& name, StatRequestName* out) {
+  for (const StatRequestName& row : kStatRequests)
+    if (name == row.name) {
+      *out = row;
+      return true;
+    }
+  int team = -1, player = -1;
+  char rest = 0;
+  if (std::sscanf(name.c_str(), "player%d.%d%c", &team, &player, &rest) != 2 || team < 0 || team > 1 || player < 0 ||
+      player > 19)
+    return false;
+  *out = {"player", 0, kPlayerIndex, team * 20 + player};
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int frames = 240;
-  std::vector<ScriptedEvent> goals, penalties;
+  std::vector<ScriptedEvent> goals, penalties, statRequests;
   int shotFrame = -1;
   std::string shotPath;
   for (int i = 1; i < argc; ++i) {
@@ -107,6 +141,14 @@ int main(int argc, char** argv) {
       if (!parseNumbers(value, &numbers) || numbers.size() < (goal ? 3u : 4u) || numbers.size() > (goal ? 5u : 4u))
         return usage();
       (goal ? goals : penalties).push_back({numbers[0], {numbers.begin() + 1, numbers.end()}});
+    } else if (option == "--statreq") {
+      const std::string text = value;
+      const size_t colon = text.find(':');
+      StatRequestName request{};
+      if (colon == std::string::npos || !parseNumbers(text.substr(0, colon).c_str(), &numbers) ||
+          !parseStatRequest(text.substr(colon + 1), &request))
+        return usage();
+      statRequests.push_back({numbers[0], {request.request, request.index, request.entry}});
     } else if (option == "--shot") {
       const std::string text = value;
       const size_t colon = text.find(':');
@@ -160,6 +202,11 @@ int main(int argc, char** argv) {
       match.penalties.push_back({penalty.values[0], penalty.values[1], 20, penalty.values[2], 255});
       BANNER_Penalty(static_cast<int>(match.penalties.size()) - 1);
       manager->AddEvent(31);
+    }
+    for (const ScriptedEvent& request : statRequests) {
+      if (request.frame != frame) continue;
+      match.lineup[request.values[1]] = request.values[2];
+      STATREQ_Handle(0, 0, request.values[0], request.values[1]);
     }
     manager->Update();
     CRender::BeginFrame(1);

@@ -288,6 +288,8 @@ void GMCloseSideMenu1(int) { closeSideMenu(1); }
 
 bool GMIsSideMenuOpen(int side) { return (side == 0 || side == 1) && sideMenuOpen[side]; }
 
+void GMMoveSideMenu1() {}
+
 void GMApplyControllerSetup(int) {
   CSHold hold(inputLock());
   for (int side = 0; side < 2; ++side) sideCounts[side] = static_cast<uint8_t>(GAMESETUP_SidePadCount(side));

@@ -55,6 +55,9 @@ void GMOpenSideMenu(int side);
 void GMCloseSideMenu0(int flag);
 void GMCloseSideMenu1(int flag);
 bool GMIsSideMenuOpen(int side);
+// Moves side 1's open menu panel down out of the music tab's way.
+// Least form until the side menus draw a panel of their own: there is none to move.
+void GMMoveSideMenu1();
 
 // Applies the set-up's controller assignment to the menus: the count of
 // controllers on each side.

@@ -2,6 +2,7 @@
 
 #include "audio/cues/situation_cues.h"
 #include "audio/overlay_audio_calls.h"
+#include "cmn/feng_support/overlay_cards.h"
 #include "cmn/feng_support/overlay_manager.h"
 #include "cmn/feng_support/overlay_services.h"
 #include "cmn/feng_support/overlay_text.h"
@@ -347,6 +348,8 @@ void STATREQ_Handle(int, int, int request, int index) {
       const int entry = match.LineupEntry(index);
       if (entry < 0) return;
       if (entry == 42 || entry == 43) {
+        if (OVERLAY_Slot(OVERLAY_SLOT_TEAM_STAT).Load() && CTeamStatPackage::Instance())
+          CTeamStatPackage::Instance()->Show(entry - 42);
         AUDIO_ColourRequest(entry - 42, -1);
         return;
       }
@@ -357,8 +360,13 @@ void STATREQ_Handle(int, int, int request, int index) {
         match.Broadcast(71, star + 1, entry);
         if (star == 0) match.Broadcast(102, entry, -1);
         postMessage();
+        if (OVERLAY_Slot(OVERLAY_SLOT_GAME_STAR).Load() && CGameStarPackage::Instance())
+          CGameStarPackage::Instance()->Show(team, player, star);
         return;
       }
+      // Goalies have a card in the league game types only; skaters show the season there, the match elsewhere.
+      const bool league = leagueType(match.GameType());
+      if (!OVERLAY_IsGoalie(player) || league) CPlayerStatPackage::Request(team, player, league ? 1 : 0);
       AUDIO_ColourRequest(team, player);
       return;
     }

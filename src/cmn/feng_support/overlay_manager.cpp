@@ -6,8 +6,10 @@
 
 #include "cmn/feng_support/hud_panels.h"
 #include "cmn/feng_support/overlay_banner.h"
+#include "cmn/feng_support/overlay_cards.h"
 #include "cmn/feng_support/overlay_clock.h"
 #include "cmn/feng_support/overlay_packages.h"
+#include "cmn/feng_support/overlay_play_panels.h"
 #include "cmn/feng_support/overlay_services.h"
 #include "cmn/feng_support/overlay_system.h"
 #include "cmn/feng_support/ugiman.h"
@@ -49,6 +51,38 @@ void expireBanner() {
   if (CMasterOverlayPackage* banner = CMasterOverlayPackage::Instance()) banner->ExpireBanner();
 }
 
+// A side's line-change panel and tired-line card.
+void hideSidePanels(int side) {
+  CLineChangePackage::HideNow(side);
+  CFatiguePackage::HideSide(side);
+}
+
+void hideShootoutCards() {
+  if (CShootoutLinesPackage* lines = CShootoutLinesPackage::Instance()) lines->Hide();
+  if (CShootoutScorePackage* board = CShootoutScorePackage::Instance()) board->Hide();
+}
+
+// The centre's statistics cards, the fight prompts and the quick-play diagrams.
+void hideCentreCards() {
+  if (CPlayerStatPackage* card = CPlayerStatPackage::Instance()) card->Hide();
+  CGameStarPackage::HideAndUnload();
+  if (CTeamStatPackage* card = CTeamStatPackage::Instance()) card->Hide();
+  expireBanner();
+  if (CFightPackage* fight = CFightPackage::Instance()) {
+    fight->HideSide(0);
+    fight->HideSide(1);
+  }
+  if (CQuickPlaysPackage* plays = CQuickPlaysPackage::Instance()) {
+    plays->Hide(0);
+    plays->Hide(1);
+  }
+}
+
+template <class Card>
+Card* loaded(OverlaySlotId slot, Card* (*instance)()) {
+  return OVERLAY_Slot(slot).Load() ? instance() : nullptr;
+}
+
 // Whether play allows the clock back: play on, no fight, time left.
 bool clockMayReturn(OverlayServices& match) {
   return match.ClockDisplay() && !match.OutsidePlay() && match.SecondsLeft() > 0 && !match.AutoReplayPlaying() &&
@@ -73,6 +107,7 @@ bool COverlayManager::Create() {
   g_manager = new (std::nothrow) COverlayManager;
   g_updateCounter = 0;
   for (int i = 0; i < OVERLAY_SLOTS; ++i) OVERLAY_Slot(static_cast<OverlaySlotId>(i)).Forget();
+  PK_ResetAdvantage();
   return true;
 }
 
@@ -120,8 +155,13 @@ void COverlayManager::EmptyChannel(int channel) {
 bool COverlayManager::CloseChannel(int channel) {
   if (channel < 0 || channel >= OVERLAY_CHANNELS) return false;
   switch (channel) {
-    case kHomeChannel: clockHideMessage(); break;
-    case kCentreChannel: expireBanner(); break;
+    case kClockChannel: hideSidePanels(1); break;
+    case kHomeChannel:
+      hideSidePanels(0);
+      clockHideMessage();
+      break;
+    case kCentreChannel: hideCentreCards(); break;
+    case kLargeChannel: hideShootoutCards(); break;
     default: break;
   }
   if (channels[channel].kind < 0) return false;
@@ -135,6 +175,7 @@ bool COverlayManager::OpenChannel(int channel, int kind, int timeout, int value)
   if (!active || !enabled[channel] || !enabled[kLargeChannel]) return false;
   if (channels[channel].kind == kind) return false;
   CloseChannel(channel);
+  hideShootoutCards();
   EmptyChannel(kLargeChannel);
   if (channel == kLargeChannel) {
     clockHideAll();
@@ -193,14 +234,16 @@ void COverlayManager::Resume() {
 
 void COverlayManager::StartFightPanels() {
   for (int channel = 0; channel < OVERLAY_CHANNELS; ++channel) CloseChannel(channel);
+  if (CPenaltyKillPackage* card = CPenaltyKillPackage::Instance()) card->HideCard();
   if (OVERLAY_Services().AutoReplayPlaying()) return;
   Append(33, 0, 0);
   Append(34, 0, 0);
 }
 
 void COverlayManager::ClearCentre() {
+  hideShootoutCards();
   EmptyChannel(kLargeChannel);
-  expireBanner();
+  hideCentreCards();
   EmptyChannel(kCentreChannel);
   EmptyChannel(2);
   clockHideMessage();
@@ -235,10 +278,22 @@ void COverlayManager::Work(const HudEvent& event) {
     case 11: clockMessage(8); break;
     case 12: clockMessage(7); break;
     case 13: clockHideMessage(); break;
-    case 14: OpenChannel(1, 9, 800, 9); break;
-    case 15: OpenChannel(0, 10, 800, 10); break;
-    case 16: OpenChannel(1, 11, 800, 11); break;
-    case 17: OpenChannel(0, 12, 800, 12); break;
+    case 14:
+      OpenChannel(1, 9, 800, 9);
+      CFatiguePackage::Request(0);
+      break;
+    case 15:
+      OpenChannel(0, 10, 800, 10);
+      CFatiguePackage::Request(1);
+      break;
+    case 16:
+      OpenChannel(1, 11, 800, 11);
+      CLineChangePackage::Request(0);
+      break;
+    case 17:
+      OpenChannel(0, 12, 800, 12);
+      CLineChangePackage::Request(1);
+      break;
     case 18: OpenChannel(1, 15, 600, 15); break;
     case 19: OpenChannel(0, 16, 600, 16); break;
     case 20: OpenChannel(3, 13, 600, 13); break;
@@ -253,7 +308,8 @@ void COverlayManager::Work(const HudEvent& event) {
     case 29: OpenChannel(4, 19, 1500, 0x202); break;
     case 30:
       OpenChannel(4, 20, 1500, 20);
-      OVERLAY_Slot(OVERLAY_SLOT_SHOOTOUT_LINES).Load();
+      if (CShootoutLinesPackage* lines = loaded(OVERLAY_SLOT_SHOOTOUT_LINES, CShootoutLinesPackage::Instance))
+        lines->Show();
       break;
     case 31:
       if (!UGIMAN_Get()) break;
@@ -263,7 +319,8 @@ void COverlayManager::Work(const HudEvent& event) {
       break;
     case 32:
       OpenChannel(3, 26, 1500, 26);
-      OVERLAY_Slot(OVERLAY_SLOT_SHOOTOUT_SCORE).Load();
+      if (CShootoutScorePackage* board = loaded(OVERLAY_SLOT_SHOOTOUT_SCORE, CShootoutScorePackage::Instance))
+        board->Show();
       break;
     case 33: OpenChannel(0, 21, 0, 21); break;
     case 34: OpenChannel(1, 22, 0, 22); break;

@@ -2,9 +2,15 @@
 
 #include "lib/cmn/feng/fe_list.h"
 #include "cmn/feng_support/overlay_banner.h"
+#include "cmn/feng_support/overlay_cards.h"
 #include "cmn/feng_support/overlay_clock.h"
+#include "cmn/feng_support/overlay_play_panels.h"
+#include "cmn/feng_support/overlay_replay_packages.h"
+#include "gamemenu/pause_background.h"
+#include "lib/cmn/feng/fe_object.h"
 #include "lib/cmn/feng/fe_package.h"
 #include "lib/cmn/feng/fengine.h"
+#include "platform/memory/ptr32.h"
 #include "platform/runtime/print.h"
 #include "platform/text/name_hash.h"
 
@@ -17,27 +23,36 @@ COverlayPackage* make(const char* packageName) {
   return new T(packageName);
 }
 
-// The packages whose own classes come later play with the base behaviour.
+template <int side>
+COverlayPackage* makeLineChange(const char* packageName) {
+  return new CLineChangePackage(packageName, side);
+}
+
+template <int side>
+COverlayPackage* makeFatigue(const char* packageName) {
+  return new CFatiguePackage(packageName, side);
+}
+
 PackageFactory g_clockFactory("Clock.fng", make<CClockPackage>);
 PackageFactory g_masterFactory("Master_Overlay.fng", make<CMasterOverlayPackage>);
-PackageFactory g_replayInterfaceFactory("Replay_Interface.fng", make<COverlayPackage>);
-PackageFactory g_pauseBackgroundFactory("Pause_Menu_Background.fng", make<COverlayPackage>);
-PackageFactory g_fightFactory("Fight_InitiationNEW.fng", make<COverlayPackage>);
-PackageFactory g_quickPlaysFactory("Quick_Plays.fng", make<COverlayPackage>);
-PackageFactory g_lineChangeHomeFactory("LINE_CHANGE_HOME_temp.fng", make<COverlayPackage>);
-PackageFactory g_lineChangeAwayFactory("LINE_CHANGE_AWAY_temp.fng", make<COverlayPackage>);
-PackageFactory g_replayFactory("replay01.fng", make<COverlayPackage>);
-PackageFactory g_gameStarFactory("GAME_STAR.fng", make<COverlayPackage>);
-PackageFactory g_bigHitHomeFactory("BIG_HIT_HOME.fng", make<COverlayPackage>);
-PackageFactory g_bigHitAwayFactory("BIG_HIT_AWAY.fng", make<COverlayPackage>);
-PackageFactory g_shootoutScoreFactory("SHOOTOUT_SCORE.fng", make<COverlayPackage>);
-PackageFactory g_shootoutLinesFactory("SHOOTOUT_LINES.fng", make<COverlayPackage>);
-PackageFactory g_teamStatFactory("TEAM_STAT.fng", make<COverlayPackage>);
-PackageFactory g_playerStatFactory("PLAYER_STAT.fng", make<COverlayPackage>);
-PackageFactory g_fatiguedHomeFactory("FATIGUED_HOME.fng", make<COverlayPackage>);
-PackageFactory g_fatiguedAwayFactory("FATIGUED_AWAY.fng", make<COverlayPackage>);
-PackageFactory g_musicTrackFactory("QX_Vlex_Ingame.fng", make<COverlayPackage>);
-PackageFactory g_penaltyKillFactory("PENALTY_KILL.fng", make<COverlayPackage>);
+PackageFactory g_replayInterfaceFactory("Replay_Interface.fng", make<CReplayInterfacePackage>);
+PackageFactory g_pauseBackgroundFactory("Pause_Menu_Background.fng", make<CPauseBackgroundPackage>);
+PackageFactory g_fightFactory("Fight_InitiationNEW.fng", make<CFightPackage>);
+PackageFactory g_quickPlaysFactory("Quick_Plays.fng", make<CQuickPlaysPackage>);
+PackageFactory g_lineChangeHomeFactory("LINE_CHANGE_HOME_temp.fng", makeLineChange<0>);
+PackageFactory g_lineChangeAwayFactory("LINE_CHANGE_AWAY_temp.fng", makeLineChange<1>);
+PackageFactory g_replayFactory("replay01.fng", make<CReplayPackage>);
+PackageFactory g_gameStarFactory("GAME_STAR.fng", make<CGameStarPackage>);
+PackageFactory g_bigHitHomeFactory("BIG_HIT_HOME.fng", make<CBigHitPackage>);
+PackageFactory g_bigHitAwayFactory("BIG_HIT_AWAY.fng", make<CBigHitPackage>);
+PackageFactory g_shootoutScoreFactory("SHOOTOUT_SCORE.fng", make<CShootoutScorePackage>);
+PackageFactory g_shootoutLinesFactory("SHOOTOUT_LINES.fng", make<CShootoutLinesPackage>);
+PackageFactory g_teamStatFactory("TEAM_STAT.fng", make<CTeamStatPackage>);
+PackageFactory g_playerStatFactory("PLAYER_STAT.fng", make<CPlayerStatPackage>);
+PackageFactory g_fatiguedHomeFactory("FATIGUED_HOME.fng", makeFatigue<0>);
+PackageFactory g_fatiguedAwayFactory("FATIGUED_AWAY.fng", makeFatigue<1>);
+PackageFactory g_musicTrackFactory("QX_Vlex_Ingame.fng", make<CMusicTrackPackage>);
+PackageFactory g_penaltyKillFactory("PENALTY_KILL.fng", make<CPenaltyKillPackage>);
 
 COverlayPackageSlot g_slots[OVERLAY_SLOTS] = {
     {nullptr, "PLAYER_STAT.fng"},   {nullptr, "SHOOTOUT_LINES.fng"}, {nullptr, "SHOOTOUT_SCORE.fng"},
@@ -85,6 +100,25 @@ void COverlayPackage::Script(FEObject* object, const char* script, bool restart)
 }
 
 void COverlayPackage::SetText(FEObject* object, const char* text) { FE_SetStringText(object, text); }
+
+void COverlayPackage::SetTexture(FEObject* object, CTexture* texture) {
+  if (!object) return;
+  Ptr32<CTexture> handle{0};
+  if (!handle.Set(texture)) handle.word = 0;
+  if (object->handleA == handle.word) return;
+  object->handleA = handle.word;
+  object->flags |= FEOBJ_CHANGED;
+}
+
+void COverlayPackage::SetVisible(FEObject* object, bool visible) {
+  if (!object || IsVisible(object) == visible) return;
+  object->flags = visible ? object->flags & ~OVERLAY_OBJECT_INVISIBLE : object->flags | OVERLAY_OBJECT_INVISIBLE;
+  object->flags |= FEOBJ_CHANGED;
+}
+
+bool COverlayPackage::IsVisible(const FEObject* object) {
+  return object && !(object->flags & OVERLAY_OBJECT_INVISIBLE);
+}
 
 FEObject* COverlayPackage::LookupOptional(const char* objectName) {
   const FEPackage* package = Package();
@@ -159,6 +193,8 @@ void COverlayPackageSlot::UnloadIfAsleep() {
   if (CFEngPackageManager* manager = CFEngPackageManager::Instance()) manager->UnloadByName(name);
   package = nullptr;
 }
+
+CTexture* OVERLAY_Ovart(int) { return nullptr; }
 
 COverlayPackageSlot& OVERLAY_Slot(OverlaySlotId slot) { return g_slots[slot]; }
 

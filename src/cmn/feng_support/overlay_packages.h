@@ -12,6 +12,7 @@
 
 #include "cmn/feng_support/fe_package_manager.h"
 
+class CTexture;
 class FEObject;
 class FEPackage;
 
@@ -33,6 +34,11 @@ class COverlayPackage : public FEPackageCode {
   // when asked. Nothing without an object.
   static void Script(FEObject* object, const char* script, bool restart = true);
   static void SetText(FEObject* object, const char* text);
+  // The object's picture (none: nothing drawn from a texture); nothing without an object.
+  static void SetTexture(FEObject* object, CTexture* texture);
+  // Shows or hides the object itself, whatever its scripts do; nothing without an object.
+  static void SetVisible(FEObject* object, bool visible);
+  static bool IsVisible(const FEObject* object);
 
   // Whether every object the constructor looked up was found.
   bool Complete() const { return missing == 0; }
@@ -73,6 +79,15 @@ class PackageFactory {
 COverlayPackage* OverlayCreatePackageCode(const char* packageName);
 // Whether some factory serves the name.
 bool OVERLAY_HasFactory(const char* packageName);
+
+// The flag of an object the renderer leaves out.
+constexpr uint32_t OVERLAY_OBJECT_INVISIBLE = 0x10;
+
+// Slot n of the OVART table (26 the home logo, 28 the away logo).
+// Least form until the HUD art loads its table: no slot holds a texture.
+CTexture* OVERLAY_Ovart(int slot);
+constexpr int OVERLAY_OVART_HOME_LOGO = 26;
+constexpr int OVERLAY_OVART_AWAY_LOGO = 28;
 
 // The on-demand slots.
 enum OverlaySlotId {

@@ -6,9 +6,11 @@
 #include "cmn/ai/flow/game_clock.h"
 #include "cmn/ai/flow/game_flow.h"
 #include "cmn/ai/game_setup.h"
+#include "cmn/ai/lines/line_change.h"
 #include "cmn/ai/penalties/penalty_box.h"
 #include "cmn/ai/penalties/penalty_pending.h"
 #include "cmn/ai/penalties/penalty_slots.h"
+#include "cmn/ai/shootout_board.h"
 #include "cmn/ai/state/match_state.h"
 #include "cmn/gameinterface/game_stats.h"
 #include "platform/runtime/timer.h"
@@ -107,3 +109,22 @@ bool OverlayServices::ShootoutEntered() { return g_AD.shootoutBegun != 0; }
 bool OverlayServices::AlternativePanel() { return false; }
 int OverlayServices::LineupEntry(int) { return -1; }
 void OverlayServices::Broadcast(int kind, int a, int b) { ZYVBC_BroadcastEvent(kind, a, b, -1, -1); }
+
+int OverlayServices::CurrentLine(int team) { return team == 0 || team == 1 ? LINECHG_CurrentLine(team) : -1; }
+int OverlayServices::LineEnergy(int team, int line) {
+  return (team == 0 || team == 1) && line >= 0 && line < LINECHG_LINES ? LINECHG_LineEnergy(team, line) : 0;
+}
+// The season interface answers inside a league only; a match outside one has no season.
+int OverlayServices::SeasonTeamStat(int, int) { return 0; }
+int OverlayServices::SecondaryGameType() { return 0; }
+OverlayPowerPlays OverlayServices::PowerPlays(int team) {
+  IGameStats stats;
+  const int other = team == 1 ? 0 : 1;
+  return {stats.GetTeamStat(team, GAMESTATS_TEAM_POWER_PLAYS), stats.GetTeamStat(team, GAMESTATS_TEAM_PP_GOALS),
+          stats.GetTeamStat(other, GAMESTATS_TEAM_POWER_PLAYS), stats.GetTeamStat(other, GAMESTATS_TEAM_PP_GOALS)};
+}
+int OverlayServices::ShootoutShooter(int team, int index) {
+  const int handle = LINECHG_ShootoutShooter(team, index);
+  return handle < 0 ? -1 : handle % GAMESETUP_TEAM_PLAYERS;
+}
+int OverlayServices::ShootoutMark(int team, int round) { return SHOOTOUT_GetAttemptMark(team, round); }

@@ -6,6 +6,15 @@
 
 #include <cstdint>
 
+// A team's power plays in this match: its own chances and goals on them, the
+// times it played short-handed and the goals it let in while short-handed.
+struct OverlayPowerPlays {
+  int chances;
+  int goals;
+  int timesShort;
+  int goalsAgainstShort;
+};
+
 struct OverlayPenalty {
   int team;
   int player;
@@ -82,6 +91,20 @@ class OverlayServices {
   virtual bool AlternativePanel();
   virtual int LineupEntry(int index);
   virtual void Broadcast(int kind, int a, int b);
+
+  // What the cards and panels read: the team's current line (-1 before the
+  // first) and a line's energy (4096 full); the season interface's team
+  // statistics (none outside a league) and the secondary game type; the
+  // team's power plays of this match; the shootout's shooters in the set-up
+  // order (player indexes, -1 none) and an attempt's mark (0 not taken, 1
+  // scored, 2 missed).
+  virtual int CurrentLine(int team);
+  virtual int LineEnergy(int team, int line);
+  virtual int SeasonTeamStat(int team, int kind);
+  virtual int SecondaryGameType();
+  virtual OverlayPowerPlays PowerPlays(int team);
+  virtual int ShootoutShooter(int team, int index);
+  virtual int ShootoutMark(int team, int round);
 };
 
 // The services in use: the defaults unless a test installed its own (null

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ class ScriptedMatch : public OverlayServices {
   int number = 7;
   std::vector<OverlayPenalty> penalties;
   std::vector<std::string> broadcasts;
+  // Statistics by kind beyond goals and assists, the season's by kind, the team's season by kind.
+  std::map<int, int> matchStats, seasonStats, seasonTeam;
+  int currentLine[2] = {0, 0}, lineEnergy = 4096, secondaryType = 0;
+  OverlayPowerPlays powerPlays[2] = {};
+  int marks[2][7] = {};
 
   uint32_t Ticks() override { return ticks; }
   bool ClockDisplay() override { return clockDisplay; }
@@ -70,8 +76,11 @@ class ScriptedMatch : public OverlayServices {
   const char* LastName(int, int) override { return last.c_str(); }
   int Number(int, int) override { return number; }
   int Portrait(int, int) override { return -1; }
-  int MatchStat(int, int, int kind) override { return kind == 1 ? goals : kind == 2 ? assists : 0; }
-  int SeasonStat(int, int, int, int) override { return 0; }
+  int MatchStat(int, int, int kind) override {
+    if (matchStats.count(kind)) return matchStats[kind];
+    return kind == 1 ? goals : kind == 2 ? assists : 0;
+  }
+  int SeasonStat(int, int, int kind, int) override { return seasonStats.count(kind) ? seasonStats[kind] : 0; }
   int GameType() override { return gameType; }
   int PowerPlaySeconds() override { return powerPlay; }
   int PendingCalls(int team) override { return pending[team & 1]; }
@@ -88,6 +97,13 @@ class ScriptedMatch : public OverlayServices {
   void Broadcast(int kind, int a, int b) override {
     broadcasts.push_back(std::to_string(kind) + ":" + std::to_string(a) + ":" + std::to_string(b));
   }
+  int CurrentLine(int team) override { return currentLine[team & 1]; }
+  int LineEnergy(int, int) override { return lineEnergy; }
+  int SeasonTeamStat(int, int kind) override { return seasonTeam.count(kind) ? seasonTeam[kind] : 0; }
+  int SecondaryGameType() override { return secondaryType; }
+  OverlayPowerPlays PowerPlays(int team) override { return powerPlays[team & 1]; }
+  int ShootoutShooter(int, int index) override { return index; }
+  int ShootoutMark(int team, int round) override { return marks[team & 1][round]; }
 };
 
 inline std::vector<fnggen::FngPackage> DefaultOverlayPackages() {

@@ -137,7 +137,7 @@ TEST_F(OverlaySystem, AnOnDemandPackageThatSleepsIsUnloadedAtTheNextUpdateAndRel
   auto* code = static_cast<COverlayPackage*>(CFEngPackageManager::Instance()->FindCode("PLAYER_STAT.fng"));
   ASSERT_NE(code, nullptr);
   code->Wake();
-  COverlayPackage::Script(FE_FindObjectByName("PLAYER_STAT.fng", "MAIN GROUP"), "LEAVE");
+  COverlayPackage::Script(FE_FindObjectByName("PLAYER_STAT.fng", "MENU GROUP"), "LEAVE");
   manager->Update();
   EXPECT_NE(Package("PLAYER_STAT.fng"), nullptr) << "awake: kept";
   for (int i = 0; i < 20 && !Asleep("PLAYER_STAT.fng"); ++i) ::OverlaySystem::Instance()->Tick(1.0f / 60.0f);
@@ -158,7 +158,7 @@ TEST_F(OverlaySystem, TheSleepMessageOfOnePackagePutsOnlyThatPackageToSleep) {
   ASSERT_NE(OVERLAY_Slot(OVERLAY_SLOT_GAME_STAR).Load(), nullptr);
   for (const char* name : {"TEAM_STAT.fng", "GAME_STAR.fng"})
     static_cast<COverlayPackage*>(CFEngPackageManager::Instance()->FindCode(name))->Wake();
-  COverlayPackage::Script(FE_FindObjectByName("TEAM_STAT.fng", "MAIN GROUP"), "LEAVE");
+  COverlayPackage::Script(FE_FindObjectByName("TEAM_STAT.fng", "MENU GROUP"), "LEAVE");
   for (int i = 0; i < 20; ++i) ::OverlaySystem::Instance()->Tick(1.0f / 60.0f);
   EXPECT_TRUE(Asleep("TEAM_STAT.fng"));
   EXPECT_FALSE(Asleep("GAME_STAR.fng"));
