@@ -174,7 +174,6 @@ class CZYVAnimScriptPlayer : public CAnimScriptPlayer {
   uint32_t flags_ = 0;
   CValueClock stepClock_;
   CValueClock frameClock_;
-  ANIMSCRIPT_HEADER* placing_ = nullptr;
 };
 
 // The large-rink shift of a script's x placement.

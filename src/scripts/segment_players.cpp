@@ -6,6 +6,10 @@
 #include "camera/camera_manager.h"
 #include "camera/camera_path.h"
 #include "camera/scene_detail.h"
+#include "camera/camera_hilights.h"
+#include "cmn/render_qxgl/hockey_scene.h"
+#include "cmn/render_qxgl/player_objects.h"
+#include "cmn/render_qxgl/render_scene.h"
 #include "cmn/render_qxgl/render_trajectory.h"
 #include "lib/cmn/render_qxgl/render.h"
 #include "platform/events/event_dispatcher.h"
@@ -560,6 +564,7 @@ bool CControlSegmentAnimPlayer::ReadTrailer(ByteCursor& cursor) {
   key_ = key;
   playValues_[0] = first;
   playValues_[1] = second;
+  SetHand();
   requestFlags_ = (flags & 1u ? 0x13u : 0x3u) | (Mirrored() ? 0x400u : 0u);
   rate_ = divisor != 0 ? 1.0f / divisor : 1.0f;
   noRootMotion_ = (flags & 2u) != 0;
@@ -571,7 +576,30 @@ void CControlSegmentAnimPlayer::OnEvent(int a, int b, int c) {
   EVSendWithContext(a, b, a == 3 ? static_cast<int>(bankIndex_) : c);
 }
 
+// A player takes his left-handed grip for the scene (a goalie his mirrored one
+// when the scene is mirrored), unless the entity trailer keeps his own.
+void CControlSegmentAnimPlayer::SetHand() {
+  PlayerRenderEntry* entry = skeleton_ ? skeleton_->Entry() : nullptr;
+  if (!entry) return;
+  goalie_ = entry->IsGoalie();
+  rememberedHand_ = static_cast<uint32_t>(entry->flags) & 1u;
+  handSaved_ = true;
+  uint32_t hand = goalie_ && Mirrored() ? 0u : 1u;
+  if (skeleton_->TrailerWord() & 2u) hand = rememberedHand_;
+  ChangeHand(hand);
+  CM_SetPlayerHighlight(skeleton_->Player(), 1.0f);
+}
+
+void CControlSegmentAnimPlayer::ChangeHand(uint32_t hand) {
+  PlayerRenderEntry* entry = skeleton_ ? skeleton_->Entry() : nullptr;
+  if (!entry || (static_cast<uint32_t>(entry->flags) & 1u) == hand) return;
+  entry->flags = static_cast<int32_t>((static_cast<uint32_t>(entry->flags) & ~1u) | hand);
+  if (HockeyRenderScene* scene = RENDER_GetHockeyRenderScene()) scene->ResetPlayerParts(skeleton_->Player());
+}
+
 void CControlSegmentAnimPlayer::OnStop(int flag) {
   CScriptSegmentController::OnStop(flag);
   requestFlags_ &= ~0x400u;
+  if (handSaved_) ChangeHand(rememberedHand_);
+  handSaved_ = false;
 }

@@ -234,9 +234,16 @@ class CControlSegmentAnimPlayer : public CScriptSegmentController {
   float Rate() const { return rate_; }
   bool NoRootMotion() const { return noRootMotion_; }
   const float* PlayValues() const { return playValues_; }
+  bool Goalie() const { return goalie_; }
 
  private:
+  void SetHand();
+  void ChangeHand(uint32_t hand);
+
   CAnimScriptSkeletonPlayer* skeleton_;
+  uint32_t rememberedHand_ = 0;
+  bool handSaved_ = false;
+  bool goalie_ = false;
   float playValues_[2] = {};
   uint32_t bankIndex_ = 0;
   uint32_t key_ = 0;

@@ -12,6 +12,7 @@
 #include "../camera/camera_memory.h"
 #include "camera/camera_manager.h"
 #include "camera/camera_path.h"
+#include "cmn/render_qxgl/player_objects.h"
 #include "cmn/render_qxgl/render_trajectory.h"
 #include "platform/math/math_constants.h"
 #include "scripts/script_bank_writer.h"
@@ -205,6 +206,37 @@ TEST(SegmentPlayer, CameraLensValuesReachTheScriptedCameraRecord) {
   player.Stop();
   EXPECT_FALSE(CM_IsScriptedActive()) << "the slot goes idle with the script";
   CM_Shutdown();
+}
+
+TEST(SegmentPlayer, APlayerTakesTheScenesGripAndGetsHisOwnBack) {
+  struct Case {
+    int role;
+    int hand;
+    uint32_t trailerWord;
+    bool mirror;
+    int during;
+  };
+  const Case cases[] = {
+      {2, 0, 0, false, 1}, {2, 0, 0, true, 1}, {1, 1, 0, true, 0}, {1, 0, 0, false, 1}, {2, 0, 2, false, 0},
+      {1, 1, 2, true, 1},
+  };
+  for (const Case& c : cases) {
+    PlayerRenderEntry entry;
+    entry.kindWord = c.role;
+    entry.flags = c.hand | 4;
+    CTrajectory body;
+    CAnimScriptSkeletonPlayer skeleton(&body, 3, &entry);
+    AnimScriptSpec spec = OneSegment(6, {}, {0, 0, 0, 0, 0, 0});
+    spec.entities[0].tracks[0].segments[0].trailer.resize(40, 0);
+    for (int shift = 0; shift < 32; shift += 8)
+      spec.entities[0].trailer.push_back(static_cast<uint8_t>(c.trailerWord >> shift));
+    Played played(spec, &skeleton, c.mirror);
+    played.player.Update();
+    EXPECT_EQ(entry.flags, c.during | 4) << c.role << " " << c.hand << " " << c.trailerWord << " " << c.mirror;
+    EXPECT_TRUE(skeleton.TookThePlayer());
+    played.player.Stop();
+    EXPECT_EQ(entry.flags, c.hand | 4) << "his own grip back";
+  }
 }
 
 TEST(ScriptEntityPlayer, AnEntityPlacementIsRelativeToTheScripts) {
