@@ -79,8 +79,9 @@ bool CControlSegmentTransformPlayer::ReadTrailer(ByteCursor& cursor) {
 // The shared controller.
 
 CScriptSegmentController::CScriptSegmentController(CZYVAnimScriptEntityPlayer* owner, uint8_t mode,
-                                                   int ownChannels)
+                                                   int ownChannels, bool resetsTarget)
     : CControlSegmentTransformPlayer(owner),
+      resetsTarget_(resetsTarget),
       ownChannels_(ownChannels < 0 ? 0 : ownChannels > kMostOwnChannels ? kMostOwnChannels : ownChannels),
       entity_(owner) {
   SetMode(mode);
@@ -212,8 +213,10 @@ void CScriptSegmentController::Attach(CTrajectory* newTrajectory) {
   ResetOwn();
 }
 
+// Called from the trajectory's destructor too: the target resets through its
+// own virtual operation, never through a cast to its class.
 void CScriptSegmentController::OnDetach() {
-  ResetTarget();
+  if (resetsTarget_ && trajectory) trajectory->Reset();
   enabled = 0;
 }
 
@@ -316,7 +319,7 @@ void SCRIPT_LookAngles(const Vector4& from, const Vector4& at, float* yaw, float
 // Fireworks.
 
 CControlSegmentFireworkPlayer::CControlSegmentFireworkPlayer(CZYVAnimScriptEntityPlayer* owner)
-    : CScriptSegmentController(owner, 0, 5) {}
+    : CScriptSegmentController(owner, 0, 5, true) {}
 
 CRenderTrajectoryColour1* CControlSegmentFireworkPlayer::Target() const {
   return static_cast<CRenderTrajectoryColour1*>(trajectory);
@@ -341,9 +344,6 @@ void CControlSegmentFireworkPlayer::ApplyOwnChannels() {
   colour.value.w = colour.rate.w = 1;
 }
 
-void CControlSegmentFireworkPlayer::ResetTarget() {
-  if (CRenderTrajectoryColour1* target = Target()) target->Reset();
-}
 
 void CControlSegmentFireworkPlayer::Evaluate() {
   CRenderTrajectoryColour1* target = Target();
@@ -370,7 +370,7 @@ void CControlSegmentFireworkPlayer::EvaluatePath() {
 // Light effects.
 
 CControlSegmentLightEffectPlayer::CControlSegmentLightEffectPlayer(CZYVAnimScriptEntityPlayer* owner)
-    : CScriptSegmentController(owner, 1, 7) {}
+    : CScriptSegmentController(owner, 1, 7, true) {}
 
 CRenderTrajectoryColour3* CControlSegmentLightEffectPlayer::Target() const {
   return static_cast<CRenderTrajectoryColour3*>(trajectory);
@@ -400,9 +400,6 @@ void CControlSegmentLightEffectPlayer::ApplyOwnChannels() {
   colour.value.w = colour.rate.w = 1;
 }
 
-void CControlSegmentLightEffectPlayer::ResetTarget() {
-  if (CRenderTrajectoryColour3* target = Target()) target->Reset();
-}
 
 void CControlSegmentLightEffectPlayer::Evaluate() {
   CRenderTrajectoryColour3* target = Target();
@@ -434,7 +431,7 @@ void CControlSegmentLightEffectPlayer::EvaluatePath() {
 // Light-rig lights.
 
 CControlSegmentLightPlayer::CControlSegmentLightPlayer(CZYVAnimScriptEntityPlayer* owner)
-    : CScriptSegmentController(owner, 1, 4) {}
+    : CScriptSegmentController(owner, 1, 4, true) {}
 
 CRenderTrajectoryColour* CControlSegmentLightPlayer::Target() const {
   return static_cast<CRenderTrajectoryColour*>(trajectory);
@@ -466,9 +463,6 @@ void CControlSegmentLightPlayer::ApplyOwnChannels() {
   colour.value.w = colour.rate.w = 1;
 }
 
-void CControlSegmentLightPlayer::ResetTarget() {
-  if (CRenderTrajectoryColour* target = Target()) target->Reset();
-}
 
 void CControlSegmentLightPlayer::Evaluate() {
   CRenderTrajectoryColour* target = Target();
@@ -491,7 +485,7 @@ void CControlSegmentLightPlayer::EvaluatePath() {
 // Cameras.
 
 CControlSegmentCameraPlayer::CControlSegmentCameraPlayer(CZYVAnimScriptEntityPlayer* owner, int slot)
-    : CScriptSegmentController(owner, 1, kLensValues), slot_(slot) {}
+    : CScriptSegmentController(owner, 1, kLensValues, true), slot_(slot) {}
 
 CCamTrajectory* CControlSegmentCameraPlayer::Path() const { return static_cast<CCamTrajectory*>(trajectory); }
 
@@ -516,9 +510,6 @@ void CControlSegmentCameraPlayer::ApplyOwnChannels() {
   for (int i = 0; i < kLensValues; ++i) ApplyOwn(i, kScales[i], &lens[i], &lensRate[i]);
 }
 
-void CControlSegmentCameraPlayer::ResetTarget() {
-  if (CCamTrajectory* path = Path()) path->Reset();
-}
 
 void CControlSegmentCameraPlayer::Evaluate() {
   CCamTrajectory* path = Path();

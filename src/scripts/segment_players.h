@@ -50,7 +50,8 @@ class CControlSegmentTransformPlayer : public CControlSegmentPlayer {
 // of the bound trajectory.
 class CScriptSegmentController : public CControlSegmentTransformPlayer, public CTrajectoryController {
  public:
-  CScriptSegmentController(CZYVAnimScriptEntityPlayer* owner, uint8_t mode, int ownChannels);
+  // resetsTarget: the render target resets when the trajectory is taken away.
+  CScriptSegmentController(CZYVAnimScriptEntityPlayer* owner, uint8_t mode, int ownChannels, bool resetsTarget);
   ~CScriptSegmentController() override;
 
   int GetChannelCount() override;
@@ -94,8 +95,6 @@ class CScriptSegmentController : public CControlSegmentTransformPlayer, public C
   // The class's own values back to rest.
   virtual void ResetOwn() {}
   virtual void ApplyOwnChannels() {}
-  // The class's render target is told to reset when the trajectory is taken away.
-  virtual void ResetTarget() {}
   virtual void ClearOwnRates() {}
   // The base channels into the target state, then the controller's step.
   void ApplyBaseChannels(bool skip);
@@ -112,6 +111,7 @@ class CScriptSegmentController : public CControlSegmentTransformPlayer, public C
   Vector4 OrientationOf(const Vector4& position, const Vector4& target, float roll, const Matrix3& r) const;
 
   static constexpr int kMostOwnChannels = 7;
+  bool resetsTarget_;
   CControlSegmentValueTrack own_[kMostOwnChannels];
   int ownChannels_;
   CZYVAnimScriptEntityPlayer* entity_;
@@ -136,7 +136,7 @@ struct ScriptColour {
 class CControlSegmentTrajectoryPlayer : public CScriptSegmentController {
  public:
   explicit CControlSegmentTrajectoryPlayer(CZYVAnimScriptEntityPlayer* owner)
-      : CScriptSegmentController(owner, 0, 0) {}
+      : CScriptSegmentController(owner, 0, 0, false) {}
 };
 
 // Fireworks: a colour and two values, A a size and B a brightness in percent.
@@ -152,7 +152,6 @@ class CControlSegmentFireworkPlayer : public CScriptSegmentController {
  private:
   void ResetOwn() override;
   void ApplyOwnChannels() override;
-  void ResetTarget() override;
   void ClearOwnRates() override;
   CRenderTrajectoryColour1* Target() const;
 };
@@ -171,7 +170,6 @@ class CControlSegmentLightEffectPlayer : public CScriptSegmentController {
  private:
   void ResetOwn() override;
   void ApplyOwnChannels() override;
-  void ResetTarget() override;
   void ClearOwnRates() override;
   CRenderTrajectoryColour3* Target() const;
 };
@@ -190,7 +188,6 @@ class CControlSegmentLightPlayer : public CScriptSegmentController {
  private:
   void ResetOwn() override;
   void ApplyOwnChannels() override;
-  void ResetTarget() override;
   void ClearOwnRates() override;
   CRenderTrajectoryColour* Target() const;
 };
@@ -211,7 +208,6 @@ class CControlSegmentCameraPlayer : public CScriptSegmentController {
  private:
   void ResetOwn() override;
   void ApplyOwnChannels() override;
-  void ResetTarget() override;
   void ClearOwnRates() override;
   CCamTrajectory* Path() const;
   int slot_;
@@ -221,7 +217,7 @@ class CControlSegmentCameraPlayer : public CScriptSegmentController {
 class CControlSegmentAnimPlayer : public CScriptSegmentController {
  public:
   CControlSegmentAnimPlayer(CZYVAnimScriptEntityPlayer* owner, CAnimScriptSkeletonPlayer* skeleton)
-      : CScriptSegmentController(owner, 0, 0), skeleton_(skeleton) {}
+      : CScriptSegmentController(owner, 0, 0, false), skeleton_(skeleton) {}
   void Reset() override;
   void OnEvent(int a, int b, int c) override;
   bool ReadTrailer(ByteCursor& cursor) override;

@@ -7,10 +7,12 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cmn/render_qxgl/player_objects.h"
+#include "cmn/render_qxgl/render_trajectory.h"
 #include "file_fixture.h"
 #include "fuzz_seed.h"
 #include "scripts/script_bank_writer.h"
@@ -307,6 +309,36 @@ TEST_F(ScriptEntitySelectionTest, APlayerOfTheWantedKindIsChosenWhenIdle) {
     EXPECT_EQ(database.FindEntityPlayer(&request), c.expected) << c.selector;
   }
   player.Stop();
+}
+
+TEST_F(ScriptEntitySelectionTest, ADatabaseOutlivingTheRenderWorldHandsNothingBack) {
+  auto database = std::make_unique<CZYVScriptEntityDatabase>(nullptr, source);
+  auto light = std::make_unique<CRenderTrajectoryColour>();
+  auto rig = std::make_unique<CLightRigController>(0);
+  rig->Bind(light.get());
+  database->Light(0)->SetBoundObject(light.get());
+  database->Light(0)->SetReturnObject(rig.get());
+  AnimSegmentSpec segment;
+  segment.lastFrame = 9;
+  segment.channelCount = 11;
+  segment.trailer.assign(24, 0);
+  AnimEntitySpec entity;
+  entity.kind = 2;
+  entity.tracks.push_back(AnimTrackSpec{0, 9, {segment}});
+  AnimScriptSpec spec;
+  spec.name = "light";
+  spec.lastFrame = 9;
+  spec.entities.push_back(entity);
+  std::vector<uint8_t> bytes = SCRIPTBANK_WriteAnimScript(spec, false);
+  CZYVAnimScriptPlayer* player = database->AnimPlayer(0);
+  ASSERT_GT(player->Play(ANIMSCRIPT_REQUEST{reinterpret_cast<ANIMSCRIPT_HEADER*>(bytes.data()), nullptr, 0, -1, 0, 9, -1}),
+            0);
+  player->Update();
+  ASSERT_TRUE(database->Light(0)->IsPlaying());
+  // The match ends: the render world's light and its controller go first.
+  rig.reset();
+  light.reset();
+  database.reset();
 }
 
 TEST_F(ScriptEntitySelectionTest, TheDatabaseIsMadeOnceAndDestroyed) {
