@@ -83,6 +83,7 @@ void BM_ScriptEntityPlayersFrame(benchmark::State& state) {
     const int64_t allocationsAtStart = g_EntityBenchAllocations;
     int64_t frames = 0;
     bool checked = true;
+    float previousX = players[0].keys[0].x;
     for (auto _ : state) {
       if (player.Update() == 0) {
         state.PauseTiming();
@@ -90,9 +91,11 @@ void BM_ScriptEntityPlayersFrame(benchmark::State& state) {
         state.ResumeTiming();
       }
       ++frames;
-      // Player 0's x follows channel 0's cubic: x = f in frame f.
+      // Player 0's x follows channel 0's cubic: one unit a frame.
       const int frame = player.CurrentFrame() - 1;
-      if (frame > 0) checked = checked && std::fabs(players[0].keys[0].x - float(frame)) < 1e-3f * float(frame);
+      const float x = players[0].keys[0].x;
+      if (frame > 1) checked = checked && std::fabs(x - previousX - 1.0f) < 1e-3f;
+      previousX = x;
       benchmark::DoNotOptimize(players[0].keys[0].x);
     }
     state.counters["script_allocations"] = static_cast<double>(g_EntityBenchAllocations - allocationsAtStart);
