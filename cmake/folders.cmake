@@ -58,7 +58,7 @@ gelvaro_library(anim/objects)      # the factory, composite and control objects,
 gelvaro_library(anim/banks)        # the game's banks, index files, animation event handlers, the match's banks
 gelvaro_library(anim/trajectory)   # trajectories and their controllers
 gelvaro_library(anim/player)       # player parts: feet and stick corrections, the skin cache; player requests
-gelvaro_library(scripts)           # the script bank, its records and writer, the scripted-scene banks the face animations name
+gelvaro_library(scripts)           # the script bank, its records and writer, the players, the entity database and its bank slots
 gelvaro_library(cmn/ai)
 gelvaro_library(cmn/ai/eventlog)   # the match event log in the set-up block
 gelvaro_library(cmn/ai/state)     # state streams, the desync text, the match state records

@@ -265,3 +265,13 @@ std::vector<uint8_t> SCRIPTBANK_Write(const std::vector<ScriptBankCategorySpec>&
   spec.dirCategories = categories;
   return SCRIPTBANK_WriteBank(spec);
 }
+
+std::vector<uint8_t> SCRIPTBANK_WriteMap(const std::vector<AnimMapEntrySpec>& entries) {
+  Out out(false);
+  out.U32(static_cast<uint32_t>(entries.size()));
+  for (const AnimMapEntrySpec& entry : entries) {
+    out.U32(entry.key);
+    out.Name(entry.name, kAnimMapNameBytes);
+  }
+  return out.bytes;
+}

@@ -3,6 +3,7 @@
 // either byte order, for the data tools, the tests and the fuzz seeds.
 // Names longer than their fields are cut and terminated.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ struct AnimEntitySpec {
   std::vector<AnimTrackSpec> tracks;
   std::vector<uint8_t> trailer;
 };
+// A separate script's ".map" member: a 32-bit count, then 40-byte entries of
+// a key and a name (at most 35 characters, terminated).
+constexpr size_t kAnimMapNameBytes = 36;
+struct AnimMapEntrySpec {
+  uint32_t key = 0;
+  std::string name;
+};
+
 struct AnimScriptSpec {
   std::string name;
   int entityRefCount = 0;
@@ -55,6 +64,7 @@ struct AnimScriptSpec {
   uint32_t animationIndex = 0;
   std::vector<AnimEntitySpec> entities;
   std::vector<uint8_t> trailer;
+  std::vector<AnimMapEntrySpec> map;  // the names of its bank's animations (separate storage)
 };
 
 // Director scripts.
@@ -103,5 +113,6 @@ struct ScriptBankSpec {
 std::vector<uint8_t> SCRIPTBANK_WriteBank(const ScriptBankSpec& spec);
 // One animation script as its member holds it.
 std::vector<uint8_t> SCRIPTBANK_WriteAnimScript(const AnimScriptSpec& spec, bool bigEndian);
+std::vector<uint8_t> SCRIPTBANK_WriteMap(const std::vector<AnimMapEntrySpec>& entries);
 // A little-endian bank with director categories only (separate storage).
 std::vector<uint8_t> SCRIPTBANK_Write(const std::vector<ScriptBankCategorySpec>& categories);

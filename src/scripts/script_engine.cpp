@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "anim/player/player_part.h"
 #include "scripts/dir_script_player.h"
+#include "scripts/script_entity_db.h"
 
 namespace {
 
@@ -19,28 +21,32 @@ class DirectorScriptEngine : public ScriptEngine {
   void SetBankCallbacks(ScriptReadHook, ScriptLabelHook) override {}
   void SetSoundLabel(const char*) override {}
 
+  ~DirectorScriptEngine() override { SetBank(nullptr); }
+
   void SetBank(CBankFileScriptDataManager* bank) override {
     if (player_) player_->DirStop();
     for (Prepared& prepared : prepared_) prepared = Prepared{};
     handed_ = nullptr;
-    player_.reset();
+    player_ = nullptr;
     preparer_.reset();
-    for (std::optional<CAnimScriptPlayer>& anim : anim_) anim.reset();
+    SCRIPTDB_Destroy();
     bank_ = bank;
     if (!bank) return;
-    for (std::optional<CAnimScriptPlayer>& anim : anim_) anim.emplace();
-    CAnimScriptPlayer* players[] = {&*anim_[0], &*anim_[1]};
-    player_.emplace(bank, players, DIRPLAY_PLAYERS);
+    CZYVScriptEntityDatabase* database = SCRIPTDB_Create(bank);
+    player_ = database ? database->DirPlayer() : nullptr;
     preparer_.emplace(bank, nullptr, 0);
     ApplySettings();
   }
 
-  bool LoadScript(const DSCRIPT_HEADER& script, ScriptEntity* const*, int, ScriptBuffer* buffer) override {
+  bool LoadScript(const DSCRIPT_HEADER& script, ScriptEntity* const* cast, int castCount,
+                  ScriptBuffer* buffer) override {
     Prepared* slot = SlotOf(buffer, true);
     if (!slot || !preparer_) return false;
     slot->request.Clear();
-    // The preparing player binds no entities: the script entity players come later.
-    if (!preparer_->Bind(const_cast<DSCRIPT_HEADER*>(&script), nullptr, nullptr)) return false;
+    BindEntities();
+    CAnimScriptEntityPlayer* local[kMostCast] = {};
+    for (int i = 0; cast && i < castCount && i < kMostCast; ++i) local[i] = EntityPlayerOf(cast[i]);
+    if (!preparer_->Bind(const_cast<DSCRIPT_HEADER*>(&script), local, nullptr)) return false;
     preparer_->Prepare(&slot->request, DIRPLAY_RECORDED);
     preparer_->DirStop();
     buffer->loaded = slot->request.script != nullptr;
@@ -64,6 +70,7 @@ class DirectorScriptEngine : public ScriptEngine {
   }
   void Play() override {
     if (!HasScript() || !player_) return;
+    BindEntities();
     if (player_->Attach(&SlotOf(handed_, false)->request)) player_->NextEntry();
   }
   void Update() override {
@@ -98,7 +105,9 @@ class DirectorScriptEngine : public ScriptEngine {
   void ReleaseEngineBuffer(int) override {}
   const char* CurrentItemName(int which) override {
     if (which < 0 || which >= DIRPLAY_PLAYERS) return nullptr;
-    const ANIMSCRIPT_HEADER* script = anim_[which] ? anim_[which]->CurrentScript() : nullptr;
+    CZYVScriptEntityDatabase* database = SCRIPTDB_Get();
+    const CAnimScriptPlayer* anim = database ? database->AnimPlayer(which) : nullptr;
+    const ANIMSCRIPT_HEADER* script = anim ? anim->CurrentScript() : nullptr;
     return script ? script->name : nullptr;
   }
 
@@ -107,6 +116,33 @@ class DirectorScriptEngine : public ScriptEngine {
     const ScriptBuffer* buffer = nullptr;
     CDirPlayRequest request;
   };
+
+  static constexpr int kMostCast = 64;
+
+  // The records' trajectory controllers get the entity players' objects back
+  // when a script lets go of them: record i is match player i, the extra
+  // records the puck and the two nets.
+  void BindEntities() {
+    CZYVScriptEntityDatabase* database = SCRIPTDB_Get();
+    if (!database) return;
+    for (int i = 0; i < SCRIPT_ENTITIES; ++i) {
+      CAnimScriptSkeletonPlayer* player = database->Skeleton(i);
+      if (!player) continue;
+      player->SetReturnObject(entities_[i].trajectory);
+      if (CTrajectory* bound = ANIM_GetPlayerTrajectory(i)) player->SetBoundObject(bound);
+    }
+    for (int k = 0; k < SCRIPT_EXTRA_ENTITIES; ++k)
+      if (CAnimScriptObjectPlayer* object = database->Object(SCRIPTDB_PUCK + k))
+        object->SetReturnObject(extras_[k].trajectory);
+  }
+  CAnimScriptEntityPlayer* EntityPlayerOf(const ScriptEntity* entity) {
+    CZYVScriptEntityDatabase* database = SCRIPTDB_Get();
+    if (!database || !entity) return nullptr;
+    if (entity >= entities_ && entity < entities_ + SCRIPT_ENTITIES) return database->Skeleton(static_cast<int>(entity - entities_));
+    if (entity >= extras_ && entity < extras_ + SCRIPT_EXTRA_ENTITIES)
+      return database->Object(SCRIPTDB_PUCK + static_cast<int>(entity - extras_));
+    return nullptr;
+  }
 
   Prepared* SlotOf(const ScriptBuffer* buffer, bool claim) {
     if (!buffer) return nullptr;
@@ -121,7 +157,7 @@ class DirectorScriptEngine : public ScriptEngine {
     return nullptr;
   }
   void ApplySettings() {
-    CDirScriptPlayer* players[] = {player_ ? &*player_ : nullptr, preparer_ ? &*preparer_ : nullptr};
+    CDirScriptPlayer* players[] = {player_, preparer_ ? &*preparer_ : nullptr};
     for (CDirScriptPlayer* player : players) {
       if (!player) continue;
       player->SetRerollVariants(reroll_);
@@ -132,9 +168,8 @@ class DirectorScriptEngine : public ScriptEngine {
   ScriptEntity entities_[SCRIPT_ENTITIES];
   ScriptEntity extras_[SCRIPT_EXTRA_ENTITIES];
   CBankFileScriptDataManager* bank_ = nullptr;
-  // Made with the bank, so that their blocks come and go under one memory hook.
-  std::optional<CAnimScriptPlayer> anim_[DIRPLAY_PLAYERS];
-  std::optional<CZYVDirScriptPlayer> player_;
+  // The script entity database's director player, made with the bank.
+  CZYVDirScriptPlayer* player_ = nullptr;
   std::optional<CDirScriptPlayer> preparer_;
   Prepared prepared_[kBuffers];
   ScriptBuffer* handed_ = nullptr;

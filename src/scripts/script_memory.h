@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 using ScriptAllocHook = void* (*)(const char* tag, size_t size, uint32_t flags);
 using ScriptFreeHook = void (*)(void* block);
@@ -26,4 +27,18 @@ T* SCRIPT_AllocArray(const char* tag, size_t count, uint32_t flags = 0) {
   unsigned char* bytes = static_cast<unsigned char*>(block);
   for (size_t i = 0; i < count * sizeof(T); ++i) bytes[i] = 0;
   return static_cast<T*>(block);
+}
+
+// An object made in a block through the hooks; null when the block fails.
+template <typename T, typename... Args>
+T* SCRIPT_New(const char* tag, uint32_t flags, Args&&... args) {
+  void* block = SCRIPT_Alloc(tag, sizeof(T), flags);
+  return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+// Destroys and frees an object of SCRIPT_New; ignores null.
+template <typename T>
+void SCRIPT_Delete(T* object) {
+  if (!object) return;
+  object->~T();
+  SCRIPT_Free(object);
 }

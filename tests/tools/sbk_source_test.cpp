@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,6 +137,8 @@ TEST(SbkSource, BadLinesAreRefusedWithTheirNumber) {
       {"animcat\nanim A last 3\nentity\ntrack\nsegment last 3 channels 2\nchannel 1\nkey 3 1\nkey 2 1\n",
        "line 8: key: items go in frame order"},
       {"frobnicate\n", "line 1: frobnicate: unknown record"},
+      {"animcat\nanim A last 3\nmap 1\n", "line 3: map: a name of 1 to 35 characters"},
+      {"map 1 run\n", "line 1: map: outside an animation script"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes;
@@ -144,6 +147,40 @@ TEST(SbkSource, BadLinesAreRefusedWithTheirNumber) {
     EXPECT_FALSE(sbkgen::BuildScriptBank(c.text, &bytes, &members, &error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+}
+
+TEST(SbkSource, AScriptsMapEntriesAndTrailersAreWritten) {
+  const std::string text =
+      "animcat\n"
+      "anim CAM last 4 flags 1\n"
+      "  map 7 glide_r\n"
+      "  map 9 stop\n"
+      "  entity kind 1\n"
+      "    track last 4\n"
+      "      segment last 4 channels 12 base 1 2 3 0 90 0 effects 5\n";
+  std::vector<uint8_t> bank;
+  std::vector<sbkgen::Member> members;
+  std::string error;
+  ASSERT_TRUE(sbkgen::BuildScriptBank(text, &bank, &members, &error)) << error;
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[1].name, "00000000.map");
+  EXPECT_EQ(members[1].bytes, SCRIPTBANK_WriteMap({{7, "glide_r"}, {9, "stop"}}));
+  AnimScriptSpec spec;
+  spec.name = "CAM";
+  spec.lastFrame = 4;
+  spec.trailer = {1, 0, 0, 0};
+  AnimSegmentSpec segment;
+  segment.lastFrame = 4;
+  segment.channelCount = 12;
+  const float base[6] = {1, 2, 3, 0, 90, 0};
+  segment.trailer.resize(28);
+  std::memcpy(segment.trailer.data(), base, sizeof base);
+  segment.trailer[24] = 5;
+  AnimEntitySpec entity;
+  entity.kind = 1;
+  entity.tracks.push_back({0, 4, {segment}});
+  spec.entities.push_back(entity);
+  EXPECT_EQ(members[0].bytes, SCRIPTBANK_WriteAnimScript(spec, false));
 }
 
 }  // namespace sbk_source_test

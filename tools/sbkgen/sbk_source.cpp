@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -75,6 +76,7 @@ class Reader {
     if (k == "event") return Event(line);
     if (k == "channel") return Channel(line);
     if (k == "key" || k == "cubic") return Item(line);
+    if (k == "map") return MapEntry(line);
     if (k == "dircat") return DirCategory(line);
     if (k == "entry") return Entry(line);
     if (k == "script") return Script(line);
@@ -123,6 +125,10 @@ class Reader {
         script.animationIndex = static_cast<uint32_t>(index);
       } else if (option == "place") {
         if (!line.floats(script.placement, 6)) return false;
+      } else if (option == "flags") {
+        int flags = 0;
+        if (!line.integer(0, INT32_MAX, &flags)) return false;
+        AppendWord(&script.trailer, static_cast<uint32_t>(flags));
       } else
         return line.Fail("unknown option \"" + option + "\"");
     }
@@ -202,7 +208,19 @@ class Reader {
         ok = line.integer(-32768, 32767, &segment.startDelay);
       else if (option == "player")
         ok = line.integer(0, kU8, &segment.player);
-      else
+      else if (option == "base") {
+        float base[6];
+        ok = line.floats(base, 6);
+        for (float value : base) {
+          uint32_t bits;
+          std::memcpy(&bits, &value, 4);
+          AppendWord(&segment.trailer, bits);
+        }
+      } else if (option == "effects") {
+        int effects = 0;
+        ok = line.integer(0, INT32_MAX, &effects);
+        AppendWord(&segment.trailer, static_cast<uint32_t>(effects));
+      } else
         return line.Fail("unknown option \"" + option + "\"");
       if (!ok) return false;
     }
@@ -253,6 +271,22 @@ class Reader {
     if (!items.empty() && items.back().frame > item.frame) return line.Fail("items go in frame order");
     items.push_back(item);
     return true;
+  }
+  bool MapEntry(Line& line) {
+    AnimScriptSpec* script = CurrentAnim();
+    if (!script) return line.Fail("outside an animation script");
+    AnimMapEntrySpec entry;
+    int key = 0;
+    if (!line.integer(0, INT32_MAX, &key)) return false;
+    entry.key = static_cast<uint32_t>(key);
+    entry.name = line.word();
+    if (entry.name.empty() || entry.name.size() >= kAnimMapNameBytes) return line.Fail("a name of 1 to 35 characters");
+    if (!line.done()) return line.Fail("too many fields");
+    script->map.push_back(entry);
+    return true;
+  }
+  static void AppendWord(std::vector<uint8_t>* bytes, uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) bytes->push_back(static_cast<uint8_t>(word >> shift));
   }
   bool DirCategory(Line& line) {
     ScriptBankCategorySpec category;
@@ -414,6 +448,7 @@ bool BuildScriptBank(const std::string& text, std::vector<uint8_t>* bank, std::v
       char name[ANIMSCRIPT_MEMBER_NAME + 1];
       SCRIPT_FormatMemberName(name, flat++);
       members->push_back({std::string(name) + ".abk", SCRIPTBANK_WriteAnimScript(script, spec.bigEndian)});
+      if (!script.map.empty()) members->push_back({std::string(name) + ".map", SCRIPTBANK_WriteMap(script.map)});
     }
   return true;
 }

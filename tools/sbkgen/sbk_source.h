@@ -7,14 +7,15 @@
 //
 //   bank [big] [inline] [shared N]
 //   animcat
-//   anim NAME last L [refs R] [index I] [place X Y Z RX RY RZ]
+//   anim NAME last L [refs R] [index I] [place X Y Z RX RY RZ] [flags F]
 //   entity [kind K] [selector S] [requesttrack] [default D] [place X Y Z RX RY RZ]
 //   track [first F] [last L]
-//   segment last L channels C [delay D] [player P]
+//   segment last L channels C [delay D] [player P] [base X Y Z RX RY RZ] [effects W]
 //   event FRAME CODE [A B C]
 //   channel INDEX
 //   key FRAME VALUE
 //   cubic FRAME A B C D FRAMES
+//   map KEY NAME            (after an anim: an entry of its ".map" member)
 //   dircat NAME [slots N]
 //   entry NAME [value V] [current C] variants NAME...
 //   script NAME
@@ -24,7 +25,8 @@
 //   refs R...
 //
 // A bank with separate storage ("inline" absent) writes its animation
-// scripts as members "NNNNNNNN.abk" named by their flat index.
+// scripts as members "NNNNNNNN.abk" named by their flat index, with
+// "NNNNNNNN.map" beside a script that lists map entries.
 
 #include <cstdint>
 #include <string>

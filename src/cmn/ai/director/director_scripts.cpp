@@ -18,6 +18,7 @@
 #include "platform/runtime/synctask.h"
 #include "platform/memory/memory.h"
 #include "scripts/script_bank.h"
+#include "scripts/script_entity_db.h"
 #include "scripts/script_memory.h"
 
 namespace {
@@ -50,27 +51,40 @@ struct ScriptsState {
 ScriptsState state;
 CDirScriptSlot slots[kSlots];
 
-constexpr const char* kMemberPath = "gamedata/scripts.viv|%s.abk";
-
 void* ScriptAlloc(const char* tag, size_t size, uint32_t flags) {
   return size > INT32_MAX ? nullptr : NSMEM_alloc(tag, static_cast<int32_t>(size), flags | kScriptMemoryFlags);
 }
 
 void ScriptFree(void* block) { operator delete[](block); }
 
-// A separately stored animation script: the archive member of its 8-digit name.
+// A separately stored animation script: the archive member of its 8-digit
+// name, through the script entity database's bank slots. A slot that ends
+// without the script is unloaded and asked again, at most three times in all.
 ANIMSCRIPT_HEADER* LoadScriptMember(const char* name, size_t* bytes) {
-  char path[64];
-  std::snprintf(path, sizeof path, kMemberPath, name);
-  void* data = FILELOC_load(path, kScriptMemoryFlags);
-  if (!data) return nullptr;
-  *bytes = static_cast<size_t>(MEM_size(data));
-  return static_cast<ANIMSCRIPT_HEADER*>(data);
+  CZYVScriptEntityDatabase* database = SCRIPTDB_Get();
+  if (!database) return nullptr;
+  CScriptBankSlots& slots = database->Slots();
+  for (int attempt = 0; attempt < SCRIPTSLOT_MOST_ATTEMPTS; ++attempt) {
+    if (!slots.Hold(name)) {
+      SYNCTASK_run(0);
+      continue;
+    }
+    if (uint8_t* data = slots.GetScriptData(name)) {
+      *bytes = static_cast<size_t>(slots.Slot(slots.FindSlot(name)).sizes[SCRIPTSLOT_SCRIPT]);
+      return reinterpret_cast<ANIMSCRIPT_HEADER*>(data);
+    }
+    slots.Unload(name);
+    if (slots.GaveUp(name)) break;
+    SYNCTASK_run(0);
+  }
+  PRINT_print(PRINT_GENERAL, "LoadScriptMember - no script \"%s\": the request is skipped\n", name);
+  return nullptr;
 }
 
 // The sound label's member stays for the whole match.
-void ReleaseScriptMember(const char* name, ANIMSCRIPT_HEADER* record) {
-  if (std::strncmp(name, DIR_SCRIPT_SOUND_LABEL, 9) != 0) MEM_free(record);
+void ReleaseScriptMember(const char* name, ANIMSCRIPT_HEADER*) {
+  if (std::strncmp(name, DIR_SCRIPT_SOUND_LABEL, 9) == 0) return;
+  if (CZYVScriptEntityDatabase* database = SCRIPTDB_Get()) database->Slots().Unload(name);
 }
 
 bool NoService() { return false; }
