@@ -48,7 +48,9 @@
 // the indicators stayed as set; the scoreboard runs check that the switch
 // stayed on, the display was drawn and bulbs lit; the players' runs that
 // every player was drawn with a shadow and a reflection each frame.
-// The whole frames also report the driver's draws a frame.
+// The whole frames also report the driver's draws a frame, and the stands'
+// instance runs and persons drawn at each level in the last frame; the
+// arena is drawn at the processor's default detail, as the game draws it.
 // Known gap: the whole frames are far from the bar (13-20 ms of main-thread processor time a frame for the arena, 43
 // with the players, against 10, on a loaded machine): llvmpipe's vertex, point and triangle set-up work runs on the
 // main thread; the full spray ring's 49,000 points are more than half of the arena's frame, and every player is drawn
@@ -82,6 +84,8 @@
 #include "cmn/render_qxgl/character_render_system.h"
 #include "cmn/render_qxgl/face_manager.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
+#include "cmn/render_qxgl/crowd_stands.h"
+#include "lib/cmn/render_qxgl/instance_array.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/ice_spray.h"
 #include "cmn/render_qxgl/jumbotron.h"
@@ -284,7 +288,10 @@ class RenderWorldSession {
       if (!WritePlayerFiles(folder)) return;
       g_RenderOptions.onplayPlayer = g_RenderOptions.offplayPlayer = SETTINGS_processordetail(CPU_detect());
     }
-    if (withArena) HRS_SetFactories(HRS_GameFactories());
+    if (withArena) {
+      HRS_SetFactories(HRS_GameFactories());
+      g_RenderOptions.onplayArena = g_RenderOptions.offplayArena = SETTINGS_processordetail(CPU_detect());
+    }
     std::memcpy(&savedSettings, &g_Settings, sizeof(g_Settings));
     std::snprintf(g_Settings.gameFolder, SETTINGS_PATH, "%s/", folder.c_str());
     CNSMem::Init();
@@ -418,6 +425,26 @@ void RunGameSide(benchmark::State& state, bool scoreboard, bool players = false)
 void BM_RenderFrame_GelvaroGameSide(benchmark::State& state) { RunGameSide(state, false); }
 BENCHMARK(BM_RenderFrame_GelvaroGameSide)->Name("RenderFrame/GelvaroGameSide")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The persons of the stands drawn at each level in the last frame and the
+// instance runs (one a visible block of seats) that drew them.
+void ReportStands(benchmark::State& state) {
+  const ArenaComponents* arena = ArenaComponents::Get();
+  const CrowdComponent* crowd = arena ? arena->crowd : nullptr;
+  if (!crowd || crowd->GetPersonCount() == 0) {
+    state.SkipWithError("the stands were not built");
+    return;
+  }
+  int runs = 0;
+  for (int level = 0; level < CROWD_LEVELS; ++level) {
+    int persons = 0;
+    for (const CRenderObj* run = crowd->groups[level] ? crowd->groups[level]->FirstChild() : nullptr; run;
+         run = run->next, ++runs)
+      persons += static_cast<const InstanceArray*>(run)->count;
+    state.counters["stands_persons_level" + std::to_string(level)] = persons;
+  }
+  state.counters["stands_runs_per_frame"] = runs;
+}
+
 void RunLlvmpipe(benchmark::State& state, bool scoreboard, bool players = false) {
   RenderWorldSession session(true, true, players);
   if (!session.ready || !CRender::IsInitialised()) {
@@ -456,6 +483,7 @@ void RunLlvmpipe(benchmark::State& state, bool scoreboard, bool players = false)
   state.counters["held_blocks_per_frame"] = held.PerFrame(state.iterations());
   state.SetLabel(std::string("LP_NUM_THREADS=") + std::getenv("LP_NUM_THREADS"));
   if (scoreboard) CheckScoreboardAndFlashes(state);
+  ReportStands(state);
   if (players && !EveryPlayerDrawn()) state.SkipWithError("a player, his shadow or his reflection was not listed");
   if (players && !PlayersSkinned()) state.SkipWithError("the players were drawn unskinned");
 }

@@ -360,6 +360,33 @@ Pose ClipPose(const std::string& name, double t) {
   return {0, 0};
 }
 
+// The bands of a cell's height, top first: hair, skin, shirt, trousers.
+constexpr double kRegionBands[5] = {0, 3 / 16.0, 7 / 16.0, 12 / 16.0, 1};
+enum Region { kHair, kSkin, kShirt, kTrousers };
+
+const CrowdLook kLooks[kCrowdLooks] = {
+    // The five weighted looks the seat deck deals most.
+    {0xFF302010, 0xFFE0B090, 0xFFB03030, 0xFF303848},
+    {0xFF604020, 0xFFC89870, 0xFF3050B0, 0xFF202020},
+    {0xFF101010, 0xFF8D5A3C, 0xFFE8E8E8, 0xFF303848},
+    {0xFFA08040, 0xFFF0C8A8, 0xFF2A2A2A, 0xFF4A4A58},
+    {0xFF909090, 0xFFE0B090, 0xFF2E7D32, 0xFF605040},
+    // The thirteen others.
+    {0xFF302010, 0xFFC89870, 0xFFE0C020, 0xFF202020},
+    {0xFF604020, 0xFF8D5A3C, 0xFFE07020, 0xFF303848},
+    {0xFF101010, 0xFFF0C8A8, 0xFF7030A0, 0xFF4A4A58},
+    {0xFFA08040, 0xFFE0B090, 0xFF20A0A0, 0xFF605040},
+    {0xFF909090, 0xFFC89870, 0xFFE070A0, 0xFF202020},
+    {0xFF302010, 0xFF8D5A3C, 0xFF909090, 0xFF303848},
+    {0xFF604020, 0xFFF0C8A8, 0xFF202860, 0xFF4A4A58},
+    {0xFF101010, 0xFFE0B090, 0xFF6B4A2B, 0xFF605040},
+    {0xFFA08040, 0xFFC89870, 0xFF80B0E0, 0xFF202020},
+    {0xFF909090, 0xFF8D5A3C, 0xFF702030, 0xFF303848},
+    {0xFF302010, 0xFFF0C8A8, 0xFF808030, 0xFF4A4A58},
+    {0xFF604020, 0xFFE0B090, 0xFF90D040, 0xFF605040},
+    {0xFF101010, 0xFFC89870, 0xFFD0C0A0, 0xFF202020},
+};
+
 void Box(std::string& text, int& vertices, std::vector<int>& indices, double x0, double y0, double z0, double x1,
          double y1, double z1, uint32_t colour) {
   char line[96];
@@ -375,6 +402,26 @@ void Box(std::string& text, int& vertices, std::vector<int>& indices, double x0,
 }
 
 }  // namespace
+
+CrowdLook crowdLook(int look) { return kLooks[std::clamp(look, 0, kCrowdLooks - 1)]; }
+
+std::vector<uint32_t> crowdAtlasPixels() {
+  std::vector<uint32_t> pixels(static_cast<size_t>(kCrowdAtlasWidth) * kCrowdAtlasHeight);
+  for (int y = 0; y < kCrowdAtlasHeight; ++y)
+    for (int x = 0; x < kCrowdAtlasWidth; ++x) {
+      // The cell and the band a texel's centre falls in.
+      const double u = (x + 0.5) / kCrowdAtlasWidth * kCrowdAtlasColumns;
+      const double v = (y + 0.5) / kCrowdAtlasHeight * kCrowdAtlasRows;
+      const int column = static_cast<int>(u), row = static_cast<int>(v);
+      const double within = v - row;
+      int region = kHair;
+      while (region < kTrousers && within >= kRegionBands[region + 1]) ++region;
+      const CrowdLook& look = kLooks[(row + kCrowdAtlasRows - 1) % kCrowdAtlasRows * kCrowdAtlasColumns + column];
+      const uint32_t byRegion[4] = {look.hair, look.skin, look.shirt, look.trousers};
+      pixels[static_cast<size_t>(y) * kCrowdAtlasWidth + x] = byRegion[region];
+    }
+  return pixels;
+}
 
 std::string crowdModelText(const std::string& name, int level, const std::vector<CrowdClipSpec>& clips) {
   int frames = 0;

@@ -66,9 +66,31 @@ bool readCrowdClipText(const std::string& text, uint32_t* firstWord, std::vector
                        std::string* error);
 void writeCrowdClips(uint32_t firstWord, const std::vector<CrowdClipSpec>& clips, std::vector<uint8_t>* out);
 
+// The look atlas of a crowd set: 6 x 3 cells, one a look, over a picture of
+// kCrowdAtlasWidth x kCrowdAtlasHeight texels (sides of a power of two, as
+// the device's textures need). Look a's cell is where the game's offset for
+// it points: column a mod 6, texture row (a div 6 + 1) mod 3 (rows counted
+// from v = 0). A cell holds hair over skin over a shirt over trousers, in
+// bands of its height.
+constexpr int kCrowdAtlasColumns = 6;
+constexpr int kCrowdAtlasRows = 3;
+constexpr int kCrowdLooks = kCrowdAtlasColumns * kCrowdAtlasRows;
+constexpr int kCrowdAtlasWidth = 64;
+constexpr int kCrowdAtlasHeight = 32;
+// The shape entry the person models take their texture from.
+constexpr char kCrowdAtlasEntry[] = "CRWD";
+struct CrowdLook {
+  uint32_t hair, skin, shirt, trousers;
+};
+// Look 0 to 17 (held to that range).
+CrowdLook crowdLook(int look);
+// The atlas's pixels (0xAARRGGBB, rows from v = 0).
+std::vector<uint32_t> crowdAtlasPixels();
+
 // The person model of a level of detail (1 the finest, 3 the coarsest) as
 // model text: one variation a frame of the clips' frames 0 to frames - 1,
 // posed sitting, standing or cheering by the frame's clip.
+// Known gap: the model is untextured (one shirt for all); its textured form over the look atlas drew white in the stands.
 std::string crowdModelText(const std::string& name, int level, const std::vector<CrowdClipSpec>& clips);
 
 }  // namespace tools

@@ -563,7 +563,7 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
         w[0] == "model" || w[0] == "texture" || w[0] == "file" || w[0] == "scoreboard" || w[0] == "reel" ||
         w[0] == "panes" || w[0] == "glass" || w[0] == "glassskeleton" || w[0] == "glassmodel" ||
         w[0] == "skeleton" || w[0] == "animbank" || w[0] == "crowdtree" || w[0] == "crowdclips" ||
-        w[0] == "crowdmodel";
+        w[0] == "crowdmodel" || w[0] == "crowdatlas";
     if (member && inModel && !models.back().hasShape)
       return Fail(line, "the model '" + models.back().name + "' has no shape", error);
     if (member) inModel = false;
@@ -595,6 +595,13 @@ bool ArchiveMembers(const ArchiveSource& source, Outline outline, int number, st
           (colours == 4 && !glow && !pool && !Colour(w[3], &second)))
         return Fail(line, "expected: texture NAME 0xAARRGGBB [0xAARRGGBB | glow | pool] [entries E1,E2...]", error);
       Bytes shape = Texture(entries, colour, colours == 4 ? second : colour, glow, pool, error);
+      if (shape.empty()) return Fail(line, *error, error);
+      members->push_back({name + ".fsh", std::move(shape)});
+    } else if (w[0] == "crowdatlas") {
+      if (w.size() != 2) return Fail(line, "expected: crowdatlas NAME", error);
+      Picture atlas(kCrowdAtlasEntry, kCrowdAtlasWidth, kCrowdAtlasHeight, 0);
+      atlas.pixels = crowdAtlasPixels();
+      Bytes shape = ShapeFile({atlas}, error);
       if (shape.empty()) return Fail(line, *error, error);
       members->push_back({name + ".fsh", std::move(shape)});
     } else if (w[0] == "file") {

@@ -61,6 +61,7 @@
 //   crowdclips NAME SOURCE        the crowd's clip file from its clip text
 //   crowdmodel NAME CLIPS LEVEL   the crowd's person model at level 1 to 3
 //                                 (1 the finest), a variation a clip frame
+//   crowdatlas NAME               the crowd set's look atlas (entry "CRWD")
 // Coordinates are numbers or the outline's half width: "W", "-W", "W+30", "-W-30".
 // Colours are 0xAARRGGBB.
 

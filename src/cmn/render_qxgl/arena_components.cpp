@@ -711,6 +711,7 @@ void CrowdComponent::OnInstancesCreated(const ArenaInfo&, CHRScene* scene) {
   }
   if (scene) scene->InsertAfterGroup(kIceAboveGroup, container);
   clipTable.Bind(files->Get(kCrowdClipFile), files->Size(kCrowdClipFile));
+  // Known gap: the person models' draw-batch bias (-2 finest, -1 middle) waits for batch records that carry one.
   TUNER_SetApplyHook(TUNER_GROUP_CROWD, CROWD_ApplyTuning);
   CROWD_ApplyTuning(0, 0, 0);
   void* tree = files->Get(kCrowdTreeFile);

@@ -24,7 +24,9 @@
 #include "cmn/render_qxgl/arena_effects.h"
 #include "cmn/render_qxgl/arena_file_loader.h"
 #include "cmn/render_qxgl/arena_objects.h"
+#include "cmn/render_qxgl/crowd.h"
 #include "cmn/render_qxgl/crowd_bulbs.h"
+#include "cmn/ai/events/game_events.h"
 #include "cmn/render_qxgl/hockey_scene.h"
 #include "cmn/render_qxgl/hr_interface.h"
 #include "cmn/render_qxgl/jumbo_movie.h"
@@ -463,6 +465,56 @@ TEST_F(CHRJumboPictures, TheStandsWithFlashesAtRateTen) {
   RUNTIME_setrandgenerator(nullptr);
   ArenaComponents::Destroy();
   EXPECT_EQ(CHRCrowdBulbs::FlashTexture(), nullptr) << "taken back with the billboards";
+}
+
+// The stands across the rink from high on the broadcast side, at the
+// arena's full detail (every leaf drawn).
+class CrowdPictures : public CHRJumboPictures {
+ protected:
+  void SetUp() override {
+    CHRJumboPictures::SetUp();
+    savedOptions = g_RenderOptions;
+    g_RenderOptions.onplayArena = g_RenderOptions.offplayArena = 255;
+  }
+  void TearDown() override {
+    CHRJumboPictures::TearDown();
+    g_RenderOptions = savedOptions;
+  }
+  RenderOptions savedOptions{};
+  static Matrix4 BroadcastView() { return LookAt({-3400, 1500, 0}, {2600, 500, 0}); }
+};
+
+// The stands at three excitement levels after the same updates: most
+// persons seated at the floor and at 0.45, standing at the top; the stands
+// from the broadcast side at the top level match their golden picture.
+TEST_F(CrowdPictures, TheStandsAtThreeExcitementLevels) {
+  Start();
+  ASSERT_TRUE(EVENTS_Init());
+  const struct {
+    float excitement;
+    bool standing;
+  } levels[] = {{0.3f, false}, {0.45f, false}, {1.0f, true}};
+  for (const auto& level : levels) {
+    random.Seed(7);
+    CrowdControl::Init();
+    ASSERT_TRUE(CrowdControl::IsInitialised());
+    for (int i = 0; i < 120; ++i) {
+      CrowdControl::SetExcitement(level.excitement);
+      CrowdControl::Update();
+    }
+    const CrowdComponent* crowd = ArenaComponents::Get()->crowd;
+    ASSERT_GT(crowd->GetPersonCount(), 0);
+    int standing = 0;
+    for (int i = 0; i < crowd->GetPersonCount(); ++i) {
+      const int clip = crowd->GetPersons()[i].clip;
+      standing += clip == kCrowdStandClap || clip == kCrowdCheer || clip == kCrowdCheerToStandClap ||
+                  clip == kCrowdStandClapToCheer;
+    }
+    EXPECT_EQ(standing > crowd->GetPersonCount() / 2, level.standing) << level.excitement << ": " << standing;
+  }
+  Draw(BroadcastView(), "crowd_stands_broadcast");
+  CrowdControl::Shutdown();
+  EVENTS_Shutdown();
 }
 
 }  // namespace

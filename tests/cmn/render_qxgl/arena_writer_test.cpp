@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,6 +157,52 @@ TEST(ArenaWriterCrowd, ClipTextRoundTripsThroughTheClipTable) {
   const Bytes expected = {7, 0, 0, 0, 1, 0, 0, 0, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L',
                           'M', 'N', 'O', 'P', 3, 0, 0, 0, 9, 0, 0, 0};
   EXPECT_EQ(file, expected) << "a 16-character name fills its field, unterminated";
+}
+
+namespace crowd_atlas {
+
+constexpr int kWidth = tools::kCrowdAtlasWidth;
+constexpr int kHeight = tools::kCrowdAtlasHeight;
+
+// The texel a linear filter starts from at (u, v), and whether the four it
+// blends are of one colour (that colour in *colour).
+bool OneColourAt(const std::vector<uint32_t>& atlas, float u, float v, uint32_t* colour) {
+  const int x0 = static_cast<int>(std::floor(u * kWidth - 0.5f)), y0 = static_cast<int>(std::floor(v * kHeight - 0.5f));
+  if (x0 < 0 || y0 < 0 || x0 + 1 >= kWidth || y0 + 1 >= kHeight) return false;
+  *colour = atlas[static_cast<size_t>(y0) * kWidth + x0];
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx)
+      if (atlas[static_cast<size_t>(y0 + dy) * kWidth + x0 + dx] != *colour) return false;
+  return true;
+}
+
+}  // namespace crowd_atlas
+
+// The atlas is a texture the device takes (sides of a power of two), and
+// each look's colours lie in the bands of the cell the game's offset for
+// that look points to; no two looks share a shirt.
+TEST(ArenaWriterCrowd, EveryLookFillsTheAtlasCellTheGameMovesItsTexturesTo) {
+  using crowd_atlas::kHeight;
+  using crowd_atlas::kWidth;
+  static_assert((kWidth & (kWidth - 1)) == 0 && (kHeight & (kHeight - 1)) == 0);
+  const std::vector<uint32_t> atlas = tools::crowdAtlasPixels();
+  ASSERT_EQ(atlas.size(), static_cast<size_t>(kWidth * kHeight));
+  std::set<uint32_t> shirts;
+  // Band centres of a cell's height: hair, skin, shirt, trousers.
+  const float bands[4] = {1.5f / 16, 5 / 16.0f, 9.5f / 16, 14 / 16.0f};
+  for (int look = 0; look < CROWD_LOOKS; ++look) {
+    float u = -1, v = -1;
+    CROWD_LookCell(look, &u, &v);
+    const tools::CrowdLook colours = tools::crowdLook(look);
+    const uint32_t expected[4] = {colours.hair, colours.skin, colours.shirt, colours.trousers};
+    for (int band = 0; band < 4; ++band) {
+      uint32_t colour = 0;
+      ASSERT_TRUE(crowd_atlas::OneColourAt(atlas, u + 1 / 12.0f, v + bands[band] / 3, &colour)) << look;
+      EXPECT_EQ(colour, expected[band]) << "look " << look << " band " << band;
+    }
+    shirts.insert(colours.shirt);
+  }
+  EXPECT_EQ(shirts.size(), static_cast<size_t>(CROWD_LOOKS));
 }
 
 TEST(ArenaWriterCrowd, TheCheckFindsSeatsAndNodesOutsideTheirBoxes) {
