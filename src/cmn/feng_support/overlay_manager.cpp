@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "cmn/ai/events/game_events.h"
 #include "cmn/feng_support/hud_panels.h"
 #include "cmn/feng_support/overlay_banner.h"
 #include "cmn/feng_support/overlay_cards.h"
@@ -101,8 +102,18 @@ Font* OVERLAY_IngameFont() { return FONT_builtin(); }
 
 COverlayManager::COverlayManager() { Init(); }
 
+// The overlay group's share of the match's game events: a faceoff set up (0)
+// shows the penalty-kill card at uneven strength, the drop (1) shortens it.
+void onOverlayGameEvent(const GameEvent& event) {
+  if (event.kind == 0)
+    PK_OnManAdvantage();
+  else if (event.kind == 1)
+    PK_OnShorten();
+}
+
 bool COverlayManager::Create() {
   if (g_manager) return true;
+  EVENTS_SetGroupHandler(EVENT_GROUP_OVERLAY, onOverlayGameEvent);
   PRINT_namechannel(PRINT_OVERLAY, "overlay");
   g_manager = new (std::nothrow) COverlayManager;
   g_updateCounter = 0;
@@ -115,6 +126,7 @@ COverlayManager* COverlayManager::Instance() { return g_manager; }
 
 bool COverlayManager::Destroy() {
   if (!g_manager) return false;
+  EVENTS_SetGroupHandler(EVENT_GROUP_OVERLAY, nullptr);
   for (int channel = 0; channel < OVERLAY_CHANNELS; ++channel) g_manager->EmptyChannel(channel);
   g_manager->active = 0;
   for (uint8_t& flag : g_manager->enabled) flag = 0;

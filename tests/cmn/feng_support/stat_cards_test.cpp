@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cmn/ai/events/game_events.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_banner.h"
 #include "cmn/feng_support/overlay_cards.h"
@@ -269,6 +270,23 @@ TEST_F(StatCards, ManAdvantagesAlternateThePowerPlayAndThePenaltyKill) {
   PK_OnManAdvantage();
   EXPECT_EQ(card->kind, 0) << "then the power play";
   EXPECT_EQ(Text(kPenaltyKill, "LIST"), "Away Town") << "of the team with more skaters";
+}
+
+// The match sends a faceoff's set-up as game event 0 and its drop as 1; the
+// overlay manager's group handler turns them into the card's two calls.
+TEST_F(StatCards, TheMatchsFaceoffEventsReachThePenaltyKillCardThroughTheOverlayGroup) {
+  match.powerPlays[0] = {1, 0, 1, 0};
+  match.powerPlays[1] = {1, 0, 1, 0};
+  match.skaters[0] = 5;
+  match.skaters[1] = 5;
+  ASSERT_TRUE(EVENTS_Init());
+  ZYVBC_BroadcastEvent(0, -1, -1, -1, -1);  // even strength clears the starting flag
+  match.skaters[1] = 4;
+  ZYVBC_BroadcastEvent(0, -1, -1, -1, -1);
+  ASSERT_TRUE(CPenaltyKillPackage::IsShown());
+  ZYVBC_BroadcastEvent(1, -1, -1, -1, -1);
+  EXPECT_FLOAT_EQ(CPenaltyKillPackage::Instance()->displayTime, 3.5f);
+  EVENTS_Shutdown();
 }
 
 TEST_F(StatCards, TheFatigueCardWaitsForTheSidesMenuAndPanel) {
