@@ -1,5 +1,9 @@
 #include "cmn/league/league_holder.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "cmn/db_/db_league_file.h"
@@ -7,8 +11,10 @@
 #include "cmn/gameinterface/game_executor.h"
 #include "cmn/league/records/league_team_stats.h"
 #include "cmn/leaguelogic/season_modes.h"
+#include "host/system/system.h"
 #include "platform/runtime/timer.h"
 #include "platform/events/event_manager.h"
+#include "platform/runtime/print.h"
 
 namespace {
 
@@ -67,6 +73,19 @@ League* League_GetFranchise(LeagueHolder* cell) {
   return season && season->IsFranchise() ? season->AsFranchise() : nullptr;
 }
 
+int32_t League_ExhibitionSeed() {
+  const char* text = host::environment(EXHIBITION_SEED_SETTING);
+  if (!text || !*text) return EXHIBITION_DEFAULT_SEED;
+  if (std::strcmp(text, "clock") == 0) return int32_t(TIMER_getticks());
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (*end == '\0' && errno == 0 && value >= INT32_MIN && value <= static_cast<long long>(UINT32_MAX)) return int32_t(uint32_t(value));
+  PRINT_print(PRINT_GENERAL, "League_ExhibitionSeed - %s=%s is no seed: the default seed %d is played\n",
+              EXHIBITION_SEED_SETTING, text, EXHIBITION_DEFAULT_SEED);
+  return EXHIBITION_DEFAULT_SEED;
+}
+
 LeagueExhibition::LeagueExhibition() { EVMGR_post(DB_EVENT_GM_DEFAULTS, true); }
 
 bool LeagueExhibition::LoadLeagueFile() { return dbLeagueFile().Load(EXHIBITION_FILE, Name().c_str()) == 0; }
@@ -84,10 +103,10 @@ void LeagueExhibition::GetGameDescriptor(int32_t kind, LeagueGameDescriptor* out
   out->flag = 1;
   out->competition = EXHIBITION_COMPETITION;
   switch (kind) {
-    case 0: out->gameKind = 1, out->seed = int32_t(TIMER_getticks()); break;
+    case 0: out->gameKind = 1, out->seed = League_ExhibitionSeed(); break;
     case 1: out->gameKind = 2, out->seed = 0; break;
     case 2: out->gameKind = 3, out->seed = 0; break;
-    case 3: out->gameKind = 10, out->seed = int32_t(TIMER_getticks()); break;
+    case 3: out->gameKind = 10, out->seed = League_ExhibitionSeed(); break;
     default: out->gameKind = 0;
   }
 }

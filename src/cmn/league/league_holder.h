@@ -45,6 +45,15 @@ League* League_GetActiveSeason(LeagueHolder* holder);
 // The held franchise season, else none.
 League* League_GetFranchise(LeagueHolder* holder);
 
+// GELVARO_MATCH_SEED: the seed of the exhibition's matches. Unset or empty,
+// every exhibition plays EXHIBITION_DEFAULT_SEED, so that two runs play the
+// same match; a decimal number is taken as the seed; "clock" takes the tick
+// count, a new match each run. Anything else gives the default seed and a
+// debug print.
+constexpr const char* EXHIBITION_SEED_SETTING = "GELVARO_MATCH_SEED";
+constexpr int32_t EXHIBITION_DEFAULT_SEED = 20261215;
+int32_t League_ExhibitionSeed();
+
 // The exhibition league of single matches: it holds only a file name and
 // loads and saves the exhibition file.
 class LeagueExhibition : public League {
@@ -52,8 +61,8 @@ class LeagueExhibition : public League {
   // Posts database event 22 (the general managers' defaults) at once.
   LeagueExhibition();
   // Home team 17 and away team 0, flag 1, competition 1; kind 0 gives game
-  // kind 1 with the tick seed, 1 and 2 give 2 and 3 with seed 0, 3 gives 10
-  // with the tick seed, any other kind 0 and no seed.
+  // kind 1 with the exhibition seed (below), 1 and 2 give 2 and 3 with seed 0,
+  // 3 gives 10 with the exhibition seed, any other kind 0 and no seed.
   void GetGameDescriptor(int32_t kind, LeagueGameDescriptor* out) override;
   // Team value 3 is 2 in an arena of a kind other than 0.
   void SetUpGameTeam(IGameTeams* teams, int side, int32_t arenaKind) override;
