@@ -67,6 +67,7 @@
 #include "cmn/ai/world/attack_frame.h"
 #include "cmn/feng_support/ingame_menus.h"
 #include "cmn/feng_support/overlay_manager.h"
+#include "cmn/feng_support/overlay_play_panels.h"
 #include "cmn/render_qxgl/crowd.h"
 #include "gamemenu/ingame_input.h"
 #include "gamemenu/menu_toolkit.h"
@@ -254,8 +255,12 @@ void DIR_GameFrame() {
     g_Director.presentDelay = 0;
   }
   SYNCTASK_run(0);
-  if (networkStepping()) DIR_NetSimSteps();
-  else runInputSteps();
+  if (networkStepping()) {
+    DIR_NetSimSteps();
+  } else {
+    runInputSteps();
+    ReleaseVlexIngamePackage();
+  }
   // The intermission menu has no page yet: it is answered with continue.
   if (g_GameFlow.intermissionState == 1) {
     PRINT_print(PRINT_GENERAL, "DIR_GameFrame - the intermission menu is answered with continue\n");
