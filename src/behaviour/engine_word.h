@@ -16,9 +16,14 @@ AddressWordRegistry& BehaviourAddressWords();
 template <typename T>
 struct EngineWord {
   T* get() const {
-    if (IsDirectAddressWord(word)) return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
+    if (IsDirectAddressWord(word)) [[likely]]
+      return reinterpret_cast<T*>(static_cast<uintptr_t>(word));
     return static_cast<T*>(BehaviourAddressWords().Address(word));
   }
+  // A word the loader filled with the address of a record inside an image
+  // (or null): images lie in the low game heap, so the word is the address
+  // itself, read without the registry. Handler words take get().
+  T* image() const { return reinterpret_cast<T*>(static_cast<uintptr_t>(word)); }
   T* operator->() const { return get(); }
   explicit operator bool() const { return word != 0; }
   // Stores an address without reading the old content of the word.

@@ -187,12 +187,12 @@ void CBehaviourGraphInstance::Update(float dt) {
 }
 
 void CBehaviourGraphInstance::Execute(const BehaviourAction& action) {
-  const CBehaviourDesc* descriptor = graph->descriptor.get();
+  const CBehaviourDesc* descriptor = graph->descriptor.image();
   switch (action.kind) {
     case kActionSendToNode:
       if (action.a < graph->nodeCount) {
-        CGraphNode* node = graph->nodes.get()[action.a].get();
-        ActivateNode(&nodeSlots[action.a].activation, node->descriptor.get(), action.b, this, action.a);
+        CGraphNode* node = graph->nodes.image()[action.a].image();
+        ActivateNode(&nodeSlots[action.a].activation, node->descriptor.image(), action.b, this, action.a);
       }
       break;
     case kActionFireOutput:
@@ -200,7 +200,7 @@ void CBehaviourGraphInstance::Execute(const BehaviourAction& action) {
       break;
     case kActionSetOutput:
       if (owner->context && action.a < descriptor->outputValues)
-        owner->context->SetOutput(owner, action.a, Evaluate(graph->outputReferences.get()[action.a]));
+        owner->context->SetOutput(owner, action.a, Evaluate(graph->outputReferences.image()[action.a]));
       break;
     default:
       break;
@@ -212,28 +212,29 @@ void CBehaviourGraphInstance::ClearCache() {
   cached = false;
 }
 
+// Every reference a graph holds was checked in range when it was loaded
+// (node outputs, expressions, constants), so none is checked again here.
 const void* CBehaviourGraphInstance::Evaluate(const ValueReference& reference) {
   switch (reference.kind) {
     case kValueNodeOutput:
-      if (reference.a < graph->nodeCount && reference.b < NodeOutputCount(*graph->nodes.get()[reference.a].get()))
-        return nodeSlots[reference.a].outputs[reference.b];
-      return theNullValue;
+      return nodeSlots[reference.a].outputs[reference.b];
     case kValueExpression:
       return EvaluateExpression(reference.a);
-    case kValueGraphInput: {
-      const void* value = owner->context ? owner->context->GetInput(owner, reference.a) : nullptr;
-      return value ? value : theNullValue;
-    }
+    case kValueGraphInput:
+      return GraphInput(reference.a);
     case kValueConstant:
-      if (reference.a < graph->constantCount) return graph->constants.get()[reference.a].get() + kConstantValueOffset;
-      return theNullValue;
+      return graph->constants.image()[reference.a].image() + kConstantValueOffset;
     default:
       return theNullValue;
   }
 }
 
+const void* CBehaviourGraphInstance::GraphInput(uint32_t input) {
+  const void* value = owner->context ? owner->context->GetInput(owner, static_cast<int32_t>(input)) : nullptr;
+  return value ? value : theNullValue;
+}
+
 const void* CBehaviourGraphInstance::EvaluateExpression(uint32_t index) {
-  if (index >= graph->expressionCount) return theNullValue;
   if (cacheEpoch != theState.epoch) {
     ClearCache();
     cacheEpoch = theState.epoch;
@@ -245,8 +246,8 @@ const void* CBehaviourGraphInstance::EvaluateExpression(uint32_t index) {
     stale = false;
     if (resultCache[index]) return resultCache[index];
   }
-  const CGraphExpression& expression = *graph->expressions.get()[index].get();
-  const CFunctionDesc* function = expression.descriptor.get();
+  const CGraphExpression& expression = *graph->expressions.image()[index].image();
+  const CFunctionDesc* function = expression.descriptor.image();
   CCircularMemoryPool* ring = Pools().ring;
   if (!function || !ring) return theNullValue;
   if (theState.depth == 0 && static_cast<uint64_t>(ring->Offset()) + expression.ringNeed > static_cast<uint64_t>(ring->Size())) {
@@ -264,7 +265,7 @@ const void* CBehaviourGraphInstance::EvaluateExpression(uint32_t index) {
     theState.ringReported = true;
     return theNullValue;
   }
-  const ValueReference* references = expression.arguments.get();
+  const ValueReference* references = expression.arguments.image();
   ++theState.depth;
   for (uint32_t i = 0; i < count; ++i) arguments[i] = Evaluate(references[i]);
   --theState.depth;
@@ -276,19 +277,19 @@ const void* CBehaviourGraphInstance::EvaluateExpression(uint32_t index) {
 
 CGraphNode* CBehaviourGraphInstance::NodeOf(const CBehaviourActivation* activation) const {
   if (activation->index < 0 || static_cast<uint32_t>(activation->index) >= graph->nodeCount) return nullptr;
-  return graph->nodes.get()[activation->index].get();
+  return graph->nodes.image()[activation->index].image();
 }
 
 void CBehaviourGraphInstance::FireOutput(CBehaviourActivation* activation, int32_t output) {
   const CGraphNode* node = NodeOf(activation);
   if (node && output >= 0 && static_cast<uint32_t>(output) < NodeEventOutputCount(*node))
-    QueueAction(&node->outputActions.get()[output]);
+    QueueAction(&node->outputActions.image()[output]);
 }
 
 const void* CBehaviourGraphInstance::GetInput(CBehaviourActivation* activation, int32_t input) {
   const CGraphNode* node = NodeOf(activation);
   if (!node || input < 0 || static_cast<uint32_t>(input) >= NodeInputCount(*node)) return theNullValue;
-  return Evaluate(node->inputReferences.get()[input]);
+  return Evaluate(node->inputReferences.image()[input]);
 }
 
 int32_t CBehaviourGraphInstance::SetOutput(CBehaviourActivation* activation, int32_t output, const void* source) {

@@ -26,7 +26,9 @@ constexpr int32_t kEventsPerPass = 1000;
 constexpr int32_t kNullValueBytes = 260;
 const void* NullValue();
 
-class CBehaviourGraphInstance : public CBehaviourContainer, public IBehaviourContext {
+// The context comes first: its four calls a node makes on every event reach
+// the instance without an adjusting thunk.
+class CBehaviourGraphInstance : public IBehaviourContext, public CBehaviourContainer {
  public:
   // Builds an instance of `graph` in `block` (graph->nativeInstanceSize bytes).
   static CBehaviourGraphInstance* Build(void* block, CBehaviourGraph* graph, CBehaviourActivation* owner);
@@ -65,6 +67,8 @@ class CBehaviourGraphInstance : public CBehaviourContainer, public IBehaviourCon
   // Out of line: Evaluate, small without it, is inlined where nodes read
   // their inputs.
   [[gnu::noinline]] const void* EvaluateExpression(uint32_t index);
+  // The parent's value of the graph's own input (out of line for the same reason).
+  [[gnu::noinline]] const void* GraphInput(uint32_t input);
   void ClearCache();
   CGraphNode* NodeOf(const CBehaviourActivation* activation) const;
   int32_t ExtraCount(CBehaviourActivation* activation, uint8_t CGraphNode::*count) const;

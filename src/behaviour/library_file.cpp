@@ -367,6 +367,11 @@ bool CheckGraphLayout(CBehaviourGraph* graph, const CBehaviourDesc* descriptor) 
       if (!reader.Holds(offset, sizeof(CGraphNode))) return RefuseGraph("a node past its end", graph->id);
       const auto* node = reinterpret_cast<const CGraphNode*>(at);
       const CBehaviourDesc* d = FindBehaviour(node->id);
+      if (d && (d->eventInputs + node->extraEventInputs > UINT16_MAX ||
+                d->eventOutputs + node->extraEventOutputs > UINT16_MAX ||
+                d->inputValues + node->extraInputValues > UINT16_MAX ||
+                d->outputValues + node->extraOutputValues > UINT16_MAX))
+        return RefuseGraph("a node with more than 65535 events or values of a kind", graph->id);
       bytes = sizeof(CGraphNode) + 4ull * (node->extraInputValues + node->extraOutputValues) +
               8ull * ((d ? d->eventOutputs : 0u) + node->extraEventOutputs) +
               8ull * ((d ? d->inputValues : 0u) + node->extraInputValues);
@@ -408,6 +413,7 @@ void PatchGraph(CBehaviourGraph* graph, CBehaviourDesc* descriptor) {
     auto* node = reinterpret_cast<CGraphNode*>(base + entry.word);
     entry.Put(node);
     node->descriptor.Put(FindBehaviour(node->id));
+    NodeSetCounts(*node);
     const auto* sizes = reinterpret_cast<const uint32_t*>(node + 1);
     node->extraInputSizes.Put(sizes);
     node->extraOutputSizes.Put(sizes + node->extraInputValues);

@@ -25,7 +25,8 @@ class CMemoryPool {
   // every event it runs.
   void* Allocate() {
     CMemoryPoolObject* object = freeList;
-    if (!object) return Exhausted();
+    if (!object) [[unlikely]]
+      return Exhausted();
     freeList = object->next;
     if (freeList) freeList->prev = nullptr;
     object->prev = nullptr;

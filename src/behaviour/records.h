@@ -88,10 +88,17 @@ struct ValueReference {
 };
 static_assert(sizeof(ValueReference) == 8);
 
+// The loader keeps the node's counts (its behaviour's declared ones plus the
+// node's extras) in the first words the files leave unread: every event a
+// node takes or fires reads them.
 struct CGraphNode {
   EngineWord<CBehaviourDesc> descriptor;
   uint32_t id;
-  uint8_t unused[16];
+  uint16_t eventInputCount;
+  uint16_t eventOutputCount;
+  uint16_t inputCount;
+  uint16_t outputCount;
+  uint8_t unused[8];
   uint8_t extraEventInputs;
   uint8_t extraEventOutputs;
   uint8_t extraInputValues;
@@ -171,31 +178,27 @@ static_assert(sizeof(CBehaviourLibrary) == 56);
 constexpr uint32_t kLibraryRecordOffset = 20;
 constexpr uint32_t kSectionTableOffset = 76;
 
-// A node's counts: its behaviour's declared ones plus the node's extras (a
-// node whose behaviour no library declares has only its extras).
-inline uint32_t NodeEventInputCount(const CGraphNode& node) {
-  const CBehaviourDesc* d = node.descriptor.get();
-  return (d ? d->eventInputs : 0u) + node.extraEventInputs;
-}
-inline uint32_t NodeEventOutputCount(const CGraphNode& node) {
-  const CBehaviourDesc* d = node.descriptor.get();
-  return (d ? d->eventOutputs : 0u) + node.extraEventOutputs;
-}
-inline uint32_t NodeInputCount(const CGraphNode& node) {
-  const CBehaviourDesc* d = node.descriptor.get();
-  return (d ? d->inputValues : 0u) + node.extraInputValues;
-}
-inline uint32_t NodeOutputCount(const CGraphNode& node) {
-  const CBehaviourDesc* d = node.descriptor.get();
-  return (d ? d->outputValues : 0u) + node.extraOutputValues;
+// A node's counts, as the loader keeps them (NodeSetCounts).
+inline uint32_t NodeEventInputCount(const CGraphNode& node) { return node.eventInputCount; }
+inline uint32_t NodeEventOutputCount(const CGraphNode& node) { return node.eventOutputCount; }
+inline uint32_t NodeInputCount(const CGraphNode& node) { return node.inputCount; }
+inline uint32_t NodeOutputCount(const CGraphNode& node) { return node.outputCount; }
+// Fills the counts from the node's descriptor and extras (a node whose
+// behaviour no library declares has only its extras).
+inline void NodeSetCounts(CGraphNode& node) {
+  const CBehaviourDesc* d = node.descriptor.image();
+  node.eventInputCount = static_cast<uint16_t>((d ? d->eventInputs : 0u) + node.extraEventInputs);
+  node.eventOutputCount = static_cast<uint16_t>((d ? d->eventOutputs : 0u) + node.extraEventOutputs);
+  node.inputCount = static_cast<uint16_t>((d ? d->inputValues : 0u) + node.extraInputValues);
+  node.outputCount = static_cast<uint16_t>((d ? d->outputValues : 0u) + node.extraOutputValues);
 }
 inline uint32_t NodeInputSize(const CGraphNode& node, uint32_t input) {
-  const CBehaviourDesc* d = node.descriptor.get();
+  const CBehaviourDesc* d = node.descriptor.image();
   const uint32_t fixed = d ? d->inputValues : 0u;
-  return input < fixed ? d->inputSizes.get()[input] : node.extraInputSizes.get()[input - fixed];
+  return input < fixed ? d->inputSizes.image()[input] : node.extraInputSizes.image()[input - fixed];
 }
 inline uint32_t NodeOutputSize(const CGraphNode& node, uint32_t output) {
-  const CBehaviourDesc* d = node.descriptor.get();
+  const CBehaviourDesc* d = node.descriptor.image();
   const uint32_t fixed = d ? d->outputValues : 0u;
-  return output < fixed ? d->outputSizes.get()[output] : node.extraOutputSizes.get()[output - fixed];
+  return output < fixed ? d->outputSizes.image()[output] : node.extraOutputSizes.image()[output - fixed];
 }

@@ -41,7 +41,7 @@ int prepare(const TdbRowBatch& batch, PreparedBatch* out) {
   const size_t width = batch.fields.size();
   const bool keyed = batch.mode != TDB_BATCH_INSERT;
   if (width == 0 || batch.values.size() % width != 0 || batch.keyCount > width || keyed != (batch.keyCount > 0) ||
-      batch.mode > TDB_BATCH_ADD) {
+      batch.mode > TDB_BATCH_UPDATE) {
     PRINT_print(PRINT_GENERAL, "TDB_WriteRowBatches - a batch of %s is misshapen\n", TDB_CodeText(batch.table).text);
     return TDB_BAD_ARGUMENT;
   }
@@ -116,8 +116,9 @@ int prepare(const TdbRowBatch& batch, PreparedBatch* out) {
       }
     }
   }
-  for (const auto& matched : out->matches)
-    if (matched.empty()) ++out->inserts;
+  if (batch.mode != TDB_BATCH_UPDATE)
+    for (const auto& matched : out->matches)
+      if (matched.empty()) ++out->inserts;
   return TDB_OK;
 }
 
@@ -145,6 +146,7 @@ int write(const TdbRowBatch& batch, const PreparedBatch& prepared, uint32_t* row
       }
     };
     if (prepared.matches[r].empty()) {
+      if (batch.mode == TDB_BATCH_UPDATE) continue;
       fill(TDB_ROW_NONE);
       uint16_t row = TDB_ROW_NONE;
       status = TDB_InsertRowValues(table, items, &row);

@@ -17,6 +17,7 @@ enum TdbBatchMode : uint8_t {
   TDB_BATCH_INSERT = 0,  // every row is inserted
   TDB_BATCH_SET = 1,     // a row matching by keys takes the values; else inserted
   TDB_BATCH_ADD = 2,     // a row matching by keys adds the values to its own; else inserted as given
+  TDB_BATCH_UPDATE = 3,  // a row matching by keys takes the values; else nothing is written
 };
 
 // The rows of one table: values row after row, fields.size() to a row, the
@@ -39,5 +40,6 @@ struct TdbRowBatch {
 // *fullTable when given: the caller may grow it and call again), 49 for a
 // read-only table. Keys are matched against
 // the rows the tables held when the call began. result->rows counts the rows
-// inserted or matched over all batches.
+// inserted or matched over all batches (a row TDB_BATCH_UPDATE matched nowhere
+// is not counted).
 int TDB_WriteRowBatches(TdbResult* result, std::span<const TdbRowBatch> batches, TdbCode* fullTable = nullptr);

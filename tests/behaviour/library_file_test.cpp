@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <random>
 
 #include "behaviour_fixture.h"
@@ -43,6 +44,27 @@ std::string PairGraphs(bool reversed) {
   const std::string two = "graph two\n  node p pulse\n  const c int 3\n  expr e add p:0 c\n  value p 0 = e\n"
                           "  input 0 -> p 0\n  on p 0 -> fire 0\nend\n";
   return std::string(kPairSource) + (reversed ? two + one : one + two);
+}
+
+// The loader keeps a node's counts in 16 bits: a node whose behaviour's
+// 65,535 input values and its own extra one would pass them is refused, not
+// cut short; without the extra value the same graph loads.
+TEST_F(BehaviourFilesTest, ANodeWithMoreThan65535InputValuesIsRefused) {
+  std::string sizes;
+  for (int i = 0; i < 65535; ++i) sizes += " 4";
+  for (const bool extra : {false, true}) {
+    SCOPED_TRACE(extra);
+    const int first = extra ? 902 : 900;
+    char header[160];
+    std::snprintf(header, sizeof header, "library %d %d\nbehaviour g 0x%x events 1 1\nbehaviour wide 0x%x events 1 1 in",
+                  first, first + 1, first << 16, (first + 1) << 16);
+    char tail[160];
+    std::snprintf(tail, sizeof tail, "\ngraph g\n  node w wide%s\n  input 0 -> w 0\nend\n", extra ? " xin 4" : "");
+    ASSERT_TRUE(LoadGraphs(header + sizes + tail));
+    const CBehaviourGraph* graph = FindLibraryByNumber(first)->Graph(uint16_t(first));
+    EXPECT_EQ(graph != nullptr, !extra);
+    if (graph) EXPECT_EQ(NodeInputCount(*graph->nodes.get()[0].get()), 65535u);
+  }
 }
 
 TEST_F(BehaviourFilesTest, ALibraryWithoutTypeSectionsHasNoTypes) {

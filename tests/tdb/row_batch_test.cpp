@@ -57,6 +57,7 @@ TEST_F(RowBatches, RowsAreInsertedSetOrAddedByTheirKeys) {
        {{{1, 0}, 10}, {{2, 1}, 15}, {{4, 0}, 6}}, 2},
       {"one key twice adds twice", TDB_BATCH_ADD, 2, {1, 0, 1, 1, 0, 2}, {{{1, 0}, 13}, {{2, 1}, 20}}, 2},
       {"one key field matches several rows", TDB_BATCH_SET, 1, {1, 9, 0}, {{{1, 9}, 0}, {{2, 1}, 20}}, 1},
+      {"updated on a match, else left out", TDB_BATCH_UPDATE, 2, {2, 1, 8, 3, 3, 4}, {{{1, 0}, 10}, {{2, 1}, 8}}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,8 +118,8 @@ TEST_F(RowBatches, ARefusedCallWritesNothing) {
   EXPECT_EQ(Table(TABLE)->LiveRows(), 9u);
 }
 
-// Random batches of set and added rows against SQLite's upsert of the same
-// rows; the keys are found through an index on the first key (a descending
+// Random batches of set, added and updated rows against SQLite's upsert (or
+// update) of the same rows; the keys are found through an index on the first key (a descending
 // one, so that equal keys sit among others) for half the run, by a pass over
 // the table before.
 TEST_F(RowBatches, RandomBatchesAgreeWithSqliteUpserts) {
@@ -128,9 +129,11 @@ TEST_F(RowBatches, RandomBatchesAgreeWithSqliteUpserts) {
   sqlite3_exec(db, "CREATE TABLE t(k INTEGER, g INTEGER, v INTEGER, PRIMARY KEY(k, g))", nullptr, nullptr, nullptr);
   sqlite3_stmt* add = nullptr;
   sqlite3_stmt* set = nullptr;
+  sqlite3_stmt* update = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1, ?2, ?3) ON CONFLICT(k, g) DO UPDATE SET v = v + ?3", -1, &add,
                      nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1, ?2, ?3) ON CONFLICT(k, g) DO UPDATE SET v = ?3", -1, &set, nullptr);
+  sqlite3_prepare_v2(db, "UPDATE t SET v = ?3 WHERE k = ?1 AND g = ?2", -1, &update, nullptr);
   std::mt19937 random(20261218);
   for (int round = 0; round < 60; ++round) {
     if (round == 30) {
@@ -138,7 +141,8 @@ TEST_F(RowBatches, RandomBatchesAgreeWithSqliteUpserts) {
       ASSERT_EQ(TDB_CreateIndex(0, TABLE, TDB_Code("YEKX"), {&key, 1}, nullptr, false), TDB_OK);
       ASSERT_NE(table->firstIndex, nullptr);
     }
-    const TdbBatchMode mode = random() % 2 ? TDB_BATCH_ADD : TDB_BATCH_SET;
+    const TdbBatchMode modes[] = {TDB_BATCH_ADD, TDB_BATCH_SET, TDB_BATCH_UPDATE};
+    const TdbBatchMode mode = modes[random() % 3];
     std::vector<int32_t> values;
     std::map<std::pair<int32_t, int32_t>, bool> seen;  // one row a key: SQLite's upsert of a batch runs row by row
     const int rows = 1 + int(random() % 12);
@@ -148,7 +152,7 @@ TEST_F(RowBatches, RandomBatchesAgreeWithSqliteUpserts) {
       seen[{key, group}] = true;
       const int32_t value = int32_t(random() % 2001) - 1000;
       values.insert(values.end(), {key, group, value});
-      sqlite3_stmt* statement = mode == TDB_BATCH_ADD ? add : set;
+      sqlite3_stmt* statement = mode == TDB_BATCH_ADD ? add : mode == TDB_BATCH_SET ? set : update;
       sqlite3_bind_int(statement, 1, key);
       sqlite3_bind_int(statement, 2, group);
       sqlite3_bind_int(statement, 3, value);
@@ -163,7 +167,7 @@ TEST_F(RowBatches, RandomBatchesAgreeWithSqliteUpserts) {
   sqlite3_prepare_v2(db, "SELECT k, g, v FROM t", -1, &all, nullptr);
   while (sqlite3_step(all) == SQLITE_ROW)
     expected[{sqlite3_column_int(all, 0), sqlite3_column_int(all, 1)}] = sqlite3_column_int(all, 2);
-  for (sqlite3_stmt* statement : {add, set, all}) sqlite3_finalize(statement);
+  for (sqlite3_stmt* statement : {add, set, update, all}) sqlite3_finalize(statement);
   sqlite3_close(db);
   EXPECT_EQ(Rows(), expected);
 }

@@ -4,6 +4,7 @@
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/records/league_player_stats.h"
 #include "cmn/league/records/league_reader_writer.h"
+#include "cmn/league/records/league_stats_writers.h"
 #include "platform/math/rand.h"
 
 namespace {
@@ -38,8 +39,11 @@ bool canChange(int32_t kind) {
 
 bool longGoalieRest(int32_t setting3) { return setting3 >= 6 && setting3 <= 9; }
 
-void store(int32_t player, LeagueContract* condition) {
-  LeaguePlayerContractWriter::SetCondition(player, LeagueCondition_Kind(*condition), LeagueCondition_EndDay(*condition));
+void store(int32_t player, LeagueContract* condition, LeagueStatsBatch* writes) {
+  if (writes)
+    writes->Condition(player, LeagueCondition_Kind(*condition), LeagueCondition_EndDay(*condition));
+  else
+    LeaguePlayerContractWriter::SetCondition(player, LeagueCondition_Kind(*condition), LeagueCondition_EndDay(*condition));
 }
 
 void injuryRule(IGameExecutor* game, int side, int slot, uint16_t today, LeagueContract* condition,
@@ -130,7 +134,8 @@ int32_t LeagueCondition_Scale(int32_t days, int32_t index) {
 }
 
 bool LeagueCondition_ApplyAfterGame(IGameExecutor* game, int side, int slot, uint16_t today,
-                                    LeagueContract* condition, bool injuryFlag, int32_t index) {
+                                    LeagueContract* condition, bool injuryFlag, int32_t index,
+                                    LeagueStatsBatch* writes) {
   const int32_t current = LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_CONDITION, slot);
   LeagueCondition_Kind(*condition) = current;
   if (canChange(current)) {
@@ -139,12 +144,12 @@ bool LeagueCondition_ApplyAfterGame(IGameExecutor* game, int side, int slot, uin
     illnessRule(today, condition, index);
   }
   if (LeagueCondition_Kind(*condition) == current) return false;
-  store(LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_INDEX, slot), condition);
+  store(LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_INDEX, slot), condition, writes);
   return true;
 }
 
 bool LeagueCondition_GoalieRest(IGameExecutor* game, int side, int slot, const LeaguePlayerStats& goalieStats,
-                                uint16_t today, LeagueContract* condition) {
+                                uint16_t today, LeagueContract* condition, LeagueStatsBatch* writes) {
   if (LeagueGameView::Goalie(game, side, slot, 0) < 1) return false;
   const int32_t setting3 = LeagueGameView::Setting3(game);
   if (LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_CONDITION, slot) != LEAGUE_CONDITION_RESTING) {
@@ -157,7 +162,7 @@ bool LeagueCondition_GoalieRest(IGameExecutor* game, int side, int slot, const L
   }
   LeagueCondition_Kind(*condition) = LEAGUE_CONDITION_RESTING;
   LeagueCondition_EndDay(*condition) = dayAfter(today, 2 + (longGoalieRest(setting3) ? 0 : int32_t(random(3))));
-  store(LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_INDEX, slot), condition);
+  store(LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_INDEX, slot), condition, writes);
   return true;
 }
 
@@ -165,6 +170,7 @@ void LeagueCondition_EndExpired(uint16_t today) {
   if (!League_IsActive()) return;
   LeaguePlayerInfoReader reader;
   reader.ListPlayersWithCondition(ALL_PLAYERS);
+  LeagueStatsBatch writes;
   for (int32_t i = 0; i < reader.ConditionCount(); ++i) {
     int32_t player = 0, kind = 0, endDay = 0;
     if (!reader.GetCondition(i, &player, &kind, &endDay)) continue;
@@ -178,6 +184,7 @@ void LeagueCondition_EndExpired(uint16_t today) {
       LeagueCondition_Kind(condition) = LEAGUE_CONDITION_RECOVERING;
       LeagueCondition_EndDay(condition) = dayAfter(today, 1 + int32_t(random(4)));
     }
-    store(player, &condition);
+    store(player, &condition, &writes);
   }
+  writes.Write();
 }

@@ -9,6 +9,7 @@
 #include "cmn/league/records/league_player_contracts.h"
 
 class IGameExecutor;
+class LeagueStatsBatch;
 struct LeaguePlayerStats;
 
 enum LeagueConditionKind : int32_t {
@@ -33,13 +34,16 @@ int32_t LeagueCondition_Scale(int32_t days, int32_t index);
 // The injury, form and illness rules for the player of a side's dressed slot
 // whose current kind is 0, 1, 2, 3 or 5; the new condition is stored when its
 // kind changed. injuryFlag clear counts every game injury as a light one.
-// True when it stored.
+// True when it stored. Both rules store into writes when one is given (the
+// game's rows, written together), else at once.
 bool LeagueCondition_ApplyAfterGame(IGameExecutor* game, int side, int slot, uint16_t today,
-                                    LeagueContract* condition, bool injuryFlag, int32_t index);
+                                    LeagueContract* condition, bool injuryFlag, int32_t index,
+                                    LeagueStatsBatch* writes = nullptr);
 // A goalie who played rests after every so many full hours of his season.
 // True when it stored.
 bool LeagueCondition_GoalieRest(IGameExecutor* game, int side, int slot, const LeaguePlayerStats& goalieStats,
-                                uint16_t today, LeagueContract* condition);
+                                uint16_t today, LeagueContract* condition, LeagueStatsBatch* writes = nullptr);
 // Ends, while a league is active, every condition whose end day is not after
 // today: kinds 1 to 6 end, a longer injury leaves the player recovering.
+// One write stores every change.
 void LeagueCondition_EndExpired(uint16_t today);

@@ -222,10 +222,11 @@ struct GameRecording {
       bool changed = false;
       if (LeagueGameView::PlayerItem(game, side, LEAGUE_GAME_PLAYER_POSITION, slot) == LEAGUE_GAME_GOALIE_POSITION) {
         const LeaguePlayerStats season = recordGoalie(side, slot, player, &perGame);
-        changed = LeagueCondition_GoalieRest(game, side, slot, season, today, &condition);
+        changed = LeagueCondition_GoalieRest(game, side, slot, season, today, &condition, &writes);
       } else {
         recordSkater(side, slot, player, &perGame);
-        changed = LeagueCondition_ApplyAfterGame(game, side, slot, today, &condition, available > LARGE_ROSTER, index);
+        changed = LeagueCondition_ApplyAfterGame(game, side, slot, today, &condition, available > LARGE_ROSTER, index,
+                                                  &writes);
         if (LeagueCondition_Kind(condition) > LAST_PASSING_CONDITION) --available;
       }
       if (!changed) continue;

@@ -540,17 +540,8 @@ bool RosterBrain::SavePlayers() {
   if (!block) return false;
   // Outside a league players have no league rows.
   if (!League_IsActive()) return true;
-  LeaguePlayerContractWriter writer;
-  for (int32_t pos = 0; pos < block->playerCount; ++pos) {
-    const LeaguePlayerRecord& r = block->players[pos];
-    writer.SetModifiers(r);
-    writer.SetCondition(r.playerIndex, r.conditionKind, r.conditionEnd);
-    LeagueContract contract;
-    contract.money = r.money;
-    contract.years = r.contractYears;
-    contract.playerIndex = r.playerIndex;
-    writer.SetMoneyAndYears(contract);
-  }
+  // One write for the whole roster; a refused write was reported by the writer.
+  LeaguePlayerContractWriter::SetLeagueRows({block->players, size_t(block->playerCount)});
   return true;
 }
 
@@ -582,13 +573,12 @@ int32_t RosterBrain::ComputeMorale(int32_t pos) const {
 
 bool RosterBrain::UpdateMorale() {
   if (!block || leagueType != LEAGUE_TYPE_FRANCHISE) return false;
-  LeaguePlayerContractWriter writer;
   for (int32_t pos = 0; pos < block->playerCount; ++pos) {
     if (!IsDressed(pos)) continue;
     const int32_t morale = ComputeMorale(pos);
     if (morale == block->players[pos].morale) continue;
     block->players[pos].morale = int8_t(morale);
-    writer.SetModifiers(block->players[pos]);
+    LeaguePlayerContractWriter::SetModifiers(block->players[pos]);
   }
   return true;
 }

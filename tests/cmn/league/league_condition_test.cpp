@@ -9,6 +9,7 @@
 #include "cmn/league/records/records_fixture.h"
 #include "platform/math/rand.h"
 #include "scripted_game.h"
+#include "tdb/engine.h"
 
 namespace {
 
@@ -224,7 +225,9 @@ TEST_F(ConditionEnd, ConditionsWhoseDayHasComeEndAndLongInjuriesLeaveThePlayerRe
   // Day numbers of 2004 lie above 32767: stored in 16 bits they must still compare as days.
   const Case cases[] = {{1, 1, 0, 0}, {2, 6, -3, 0}, {3, 8, 0, 5}, {4, 2, 1, 2}, {5, 0, 0, 0}, {6, 3, -1, 0}};
   for (const Case& c : cases) Player(c.index, c.kind, TODAY + c.endOffset);
+  const TdbStatistics before = TDB_Statistics();
   LeagueCondition_EndExpired(TODAY);
+  EXPECT_EQ(TDB_Statistics().writeStatements - before.writeStatements, 1u) << "four changes, one write";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     const auto [kind, endDay] = Stored(c.index);

@@ -3,8 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "cmn/league/league_condition.h"
 #include "cmn/league/league_news.h"
 #include "cmn/league/records/league_game_reader.h"
+#include "cmn/league/records/league_player_links.h"
 #include "cmn/league/records/league_player_stats_reader.h"
 #include "cmn/league/records/league_roster_writer.h"
 #include "cmn/league/records/league_team_stats_reader.h"
@@ -180,8 +182,9 @@ TEST_F(Recording, AGameChangesStandingsStatisticsRowsAndNewsOnce) {
 // rows exist (a second game of the same teams): every row the game changes
 // (2 standings, 40 season and 40 per-game player rows, the game's row) in one
 // write, no season row read for a skater, and no cursor beyond the two rosters
-// read; a condition a game sets (here each goalie's rest) is one more update,
-// without a cursor over the contracts.
+// read; the conditions a game sets (here each goalie's rest) go into the same
+// write, without a cursor over the contracts, and a player without a league row
+// takes none.
 TEST_F(Recording, AGameIsOneWriteOfEveryRowItChanges) {
   Score(2, 1);
   season().RecordGameResult(&game);
@@ -203,11 +206,14 @@ TEST_F(Recording, AGameIsOneWriteOfEveryRowItChanges) {
   EXPECT_EQ(plain.rowsWritten, 83u);
   EXPECT_EQ(plain.cursorsOpened, 2u);
   EXPECT_LT(plain.statements, 15u) << "before: 133 statements, 85 of them writes";
-  // Two hours each: both goalies rest.
+  // Two hours each: both goalies rest; only the home goalie has a league row.
+  Run("insert into 'ALPL' set 'ALPL'.'XDNI' = %d4 and 'ALPL'.'PYTI' = %d4\n", HOME_PLAYERS, 0);
   const TdbStatistics resting = recordAnother(GAME + 2, 1800);
-  EXPECT_EQ(resting.writeStatements, 3u);  // the fixture's players have no contract rows to change
-  EXPECT_EQ(resting.rowsWritten, 83u);
+  EXPECT_EQ(resting.writeStatements, 1u);
+  EXPECT_EQ(resting.rowsWritten, 84u);
   EXPECT_EQ(resting.cursorsOpened, 2u);
+  EXPECT_EQ(LeaguePlayerLinks_ReadLeague(HOME_PLAYERS).conditionKind, LEAGUE_CONDITION_RESTING);
+  EXPECT_EQ(LeaguePlayerLinks_ReadLeague(AWAY_PLAYERS).conditionKind, 0) << "no row: none made";
   EXPECT_EQ(Player(HOME_PLAYERS, LEAGUE_STATS_GOALIE).gamesPlayed, 3);
   EXPECT_EQ(Player(HOME_PLAYERS + 1, LEAGUE_STATS_SKATER).gamesPlayed, 3);
 }

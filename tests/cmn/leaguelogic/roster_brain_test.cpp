@@ -3,6 +3,8 @@
 #include "cmn/league/records/league_player_info_reader.h"
 #include "cmn/league/league_season_play.h"
 #include "roster_fixture.h"
+#include "cmn/league/records/league_state_values.h"
+#include "tdb/engine.h"
 
 namespace {
 
@@ -277,8 +279,14 @@ TEST_F(RosterBrainBlocks, LeagueValuesAreSavedAndReadBack) {
     brain.SetModifierValue(1, 2, 5);
     brain.SetMoneyAndYears(1, 3, 1234560);
     EXPECT_FALSE(brain.SetModifierValue(1, 4, 5));
+    const TdbStatistics before = TDB_Statistics();
     ASSERT_TRUE(brain.SavePlayersAndReload());
+    // One write for the rows, two replacing the top salary's state row.
+    EXPECT_EQ(TDB_Statistics().writeStatements - before.writeStatements, 3u);
   }
+  int32_t top = 0;
+  ASSERT_TRUE(LeagueStateValueReader().Read(LEAGUE_STATE_HIGHEST_MONEY, &top));
+  EXPECT_EQ(top, 1234560);
   RosterBrain brain(FIXTURE_TEAM);
   EXPECT_EQ(brain.GetStatus(1), 6);
   EXPECT_FALSE(brain.IsAvailable(1));

@@ -16,6 +16,7 @@
 #include "platform/runtime/print.h"
 #include "tdb/code.h"
 #include "tdb/execute.h"
+#include "tdb/row_batch.h"
 #include "tdb/status.h"
 
 namespace {
@@ -154,6 +155,35 @@ bool LeaguePlayerContractWriter::SetCondition(int32_t index, int32_t kind, int32
       &result, "update 'ALPL' set 'ALPL'.'PYTI' = %d4 and 'ALPL'.'NELI' = %d2 where 'ALPL'.'XDNI' = %d4\n", kind,
       int16_t(endDay), index);
   return Changed(status, result);
+}
+
+bool LeaguePlayerContractWriter::SetLeagueRows(std::span<const LeaguePlayerRecord> records) {
+  static const TdbCode fields[] = {TDB_StoredCode("INDX"), TDB_StoredCode("MOD1"), TDB_StoredCode("MOD2"),
+                                   TDB_StoredCode("MOD3"), TDB_StoredCode("MOD4"), TDB_StoredCode("ROOK"),
+                                   TDB_StoredCode("MORA"), TDB_StoredCode("ITYP"), TDB_StoredCode("ILEN"),
+                                   TDB_StoredCode("MONE"), TDB_StoredCode("YEAR")};
+  std::vector<int32_t> values;
+  values.reserve(records.size() * std::size(fields));
+  uint32_t top = 0;
+  for (const LeaguePlayerRecord& r : records) {
+    values.insert(values.end(), {r.playerIndex, int32_t(r.modifiers[0]), int32_t(r.modifiers[1]),
+                                 int32_t(r.modifiers[2]), int32_t(r.modifiers[3]), int32_t(r.rookie),
+                                 -int32_t(r.morale), int32_t(r.conditionKind), int32_t(int16_t(r.conditionEnd)),
+                                 r.money / kMoneyScale, int32_t(r.contractYears)});
+    top = std::max(top, uint32_t(r.money));
+  }
+  if (records.empty()) return true;
+  const TdbRowBatch batch{TDB_StoredCode("LPLA"), TDB_BATCH_UPDATE, 1, fields, values};
+  TdbResult result{};
+  if (TDB_WriteRowBatches(&result, {&batch, 1}) != TDB_OK) {
+    PRINT_print(PRINT_DATABASE, "LeaguePlayerContractWriter::SetLeagueRows - %zu players not written (status %d)\n",
+                records.size(), int(result.status));
+    return false;
+  }
+  int32_t stored = 0;
+  LeagueStateValueReader().Read(LEAGUE_STATE_HIGHEST_MONEY, &stored);
+  if (uint32_t(stored) < top) LeagueStateValueWriter().Write(LEAGUE_STATE_HIGHEST_MONEY, int32_t(top));
+  return true;
 }
 
 bool LeaguePlayerContractWriter::SetModifiers(const LeaguePlayerRecord& record) {

@@ -6,6 +6,7 @@
 // League money is stored divided by 10.
 
 #include <cstdint>
+#include <span>
 
 #include "cmn/league/records/league_player_record.h"
 #include "cmn/league/records/league_reader_writer.h"
@@ -59,7 +60,12 @@ class LeaguePlayerContractWriter : public LeagueReaderWriterMixin {
   // the table through a cursor for its next index).
   static bool SetCondition(int32_t index, int32_t kind, int32_t endDay);
   // Modifiers, rookie flag and morale (stored negated); only in a league; true.
-  bool SetModifiers(const LeaguePlayerRecord& record);
+  // Needs no writer.
+  static bool SetModifiers(const LeaguePlayerRecord& record);
+  // What SetModifiers, SetCondition and SetMoneyAndYears store, for every
+  // record in one write, then the top salary raised once; players without a
+  // league row are left out. Needs no writer. True when the write went through.
+  static bool SetLeagueRows(std::span<const LeaguePlayerRecord> records);
   // One LPLA row (and for a created player his bio and ratings rows); the
   // record's player index becomes index.
   bool InsertLeaguePlayer(LeaguePlayerRecord* record, int32_t index, int32_t sourceId, bool fromCreated);

@@ -16,7 +16,7 @@
 namespace {
 
 // Column sets of the batches of one table.
-enum Columns { STANDINGS_COLUMNS, GOALIE_COLUMNS, SKATER_COLUMNS, PER_GAME_COLUMNS, GAME_COLUMNS };
+enum Columns { STANDINGS_COLUMNS, GOALIE_COLUMNS, SKATER_COLUMNS, PER_GAME_COLUMNS, GAME_COLUMNS, CONDITION_COLUMNS };
 
 constexpr TdbCode INDEX_CODE = TDB_StoredCode("INDX"), YEAR_CODE = TDB_StoredCode("YEAR");
 
@@ -58,6 +58,11 @@ const std::vector<TdbCode>& gameCodes() {
       TDB_StoredCode("APIM"), TDB_StoredCode("HPIM"), TDB_StoredCode("APEN"), TDB_StoredCode("HPEN"),
       TDB_StoredCode("ASCO"), TDB_StoredCode("HSCO"), TDB_StoredCode("ASHT"), TDB_StoredCode("HSHT"),
       TDB_StoredCode("SOUT"), TDB_StoredCode("OT__"), INDEX_CODE};
+  return codes;
+}
+
+const std::vector<TdbCode>& conditionCodes() {
+  static const std::vector<TdbCode> codes = {INDEX_CODE, TDB_StoredCode("ITYP"), TDB_StoredCode("ILEN")};
   return codes;
 }
 
@@ -134,6 +139,12 @@ void LeagueStatsBatch::Game(const LeagueGameStats& record) {
                      home[EN_GOALS], away[PP_GOALS], home[PP_GOALS], away[PENALTY_MINUTES], home[PENALTY_MINUTES],
                      away[PENALTIES], home[PENALTIES], away[SCORE], home[SCORE], away[SHOTS], home[SHOTS],
                      int8_t(record.shootout), int8_t(record.overtime), record.game});
+}
+
+void LeagueStatsBatch::Condition(int32_t player, int32_t kind, int32_t endDay) {
+  Rows& out = RowsFor(TDB_StoredCode("LPLA"), TDB_BATCH_UPDATE, CONDITION_COLUMNS, conditionCodes(), 1);
+  // The end day is stored as the 16-bit value the single update writes.
+  out.values.insert(out.values.end(), {player, kind, int16_t(endDay)});
 }
 
 int LeagueStatsBatch::Write() {

@@ -69,6 +69,9 @@ class LeagueStatsBatch : public LeagueReaderWriterMixin {
   void PerGame(const LeaguePlayerGameStats& record, int kind);
   // As LeagueGameStatsWriter::Insert.
   void Game(const LeagueGameStats& record);
+  // As LeaguePlayerContractWriter::SetCondition: a player without a league
+  // row is left out.
+  void Condition(int32_t player, int32_t kind, int32_t endDay);
   // Writes what was gathered, then starts empty; the per-game tables grow as
   // their single inserts make them. The engine's status (0 with nothing to write).
   int Write();
