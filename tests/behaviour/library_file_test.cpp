@@ -63,7 +63,9 @@ TEST_F(BehaviourFilesTest, ANodeWithMoreThan65535InputValuesIsRefused) {
     ASSERT_TRUE(LoadGraphs(header + sizes + tail));
     const CBehaviourGraph* graph = FindLibraryByNumber(first)->Graph(uint16_t(first));
     EXPECT_EQ(graph != nullptr, !extra);
-    if (graph) EXPECT_EQ(NodeInputCount(*graph->nodes.get()[0].get()), 65535u);
+    if (graph) {
+      EXPECT_EQ(NodeInputCount(*graph->nodes.get()[0].get()), 65535u);
+    }
   }
 }
 
