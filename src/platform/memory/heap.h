@@ -11,8 +11,11 @@
 #include <cstdint>
 
 constexpr int MEM_HEAP_SLOTS = 64;
-// The size of heap 0 that the memory system reserves.
-constexpr int32_t MEM_RAM_BYTES = 64000000;
+// The size of heap 0 that the memory system reserves: every allocation of the
+// process lives in it, the 64-bit objects and the platform layer's own
+// buffers (the windowed device's read-backs among them) too, so it is larger
+// than the 64,000,000 bytes the game's own data were measured against.
+constexpr int32_t MEM_RAM_BYTES = 96000000;
 // The bytes in front of every block's data.
 constexpr int32_t MEM_HEADER_BYTES = 16;
 

@@ -19,7 +19,7 @@ namespace {
 constexpr int kSlot = 40;
 // A fresh heap laid out like heap 0: the record behind LOW rounds up to the
 // first multiple of 128 (256), the header sits 16 below, HIGH 48 below the end.
-constexpr int32_t kFreshFreeBlock = 64000000 - 48 - 240;
+constexpr int32_t kFreshFreeBlock = MEM_RAM_BYTES - 48 - 240;
 
 
 // A heap of MEM_RAM_BYTES in slot kSlot, made as heap 0 is made.
