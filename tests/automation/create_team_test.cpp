@@ -284,6 +284,22 @@ TEST_F(ZyvCreateTeam, RosterTableFollowsAddsAndRemovesAndTheStatusCountsThem) {
   EXPECT_EQ(object->RosterIds()[3], players[40]) << "the first free entry";
 }
 
+TEST_F(ZyvCreateTeam, AnAddTheTableHasNoRoomForWritesNoEntry) {
+  WriteTeam(ValidTeam(), kStockTeam);
+  WriteTeam(ValidTeam(), kSecondTeam);
+  std::vector<int32_t> players = StockPlayers(kStockTeam, false);
+  for (int32_t id : StockPlayers(kStockTeam, true)) players.push_back(id);
+  for (int32_t id : StockPlayers(kSecondTeam, false)) players.push_back(id);
+  for (size_t i = 0; i < 40; ++i) ASSERT_EQ(Add(players[i]), S_OK);
+  // The created-data logic makes room behind the table's back: it takes
+  // the next player, the full table stays as it was.
+  ASSERT_TRUE(object->Editor()->RemovePlayerFromCustomTeam(players[0]));
+  const std::vector<int32_t> before(object->RosterIds(), object->RosterIds() + 40);
+  EXPECT_EQ(Add(players[40]), S_OK);
+  EXPECT_EQ(object->Editor()->RosterSize(), 40);
+  EXPECT_EQ(std::vector<int32_t>(object->RosterIds(), object->RosterIds() + 40), before);
+}
+
 TEST_F(ZyvCreateTeam, LeagueRosterGridLeavesOutThePlayersTaken) {
   WriteTeam(ValidTeam(), kStockTeam);
   const std::vector<int32_t> skaters = StockPlayers(kStockTeam, false), goalies = StockPlayers(kStockTeam, true);
@@ -415,6 +431,16 @@ TEST_F(ZyvCreateTeam, ASavedTeamIsEditedBackByANewObject) {
   EXPECT_EQ(GetData(3), 12);
   EXPECT_EQ(std::vector<int32_t>(object->RosterIds(), object->RosterIds() + 20), saved);
   EXPECT_EQ(object->RosterIds()[20], -1);
+
+  // Deleted, the team leaves the created teams; a team that is not there is
+  // answered with the created-data logic's code.
+  int32_t error = -1;
+  EXPECT_EQ(object->Delete(0, &error), S_FALSE);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(object->Editor()->CreatedTeamCount(), 0);
+  EXPECT_EQ(std::count(object->RosterIds(), object->RosterIds() + 40, -1), 40);
+  EXPECT_EQ(object->Delete(0, &error), S_FALSE);
+  EXPECT_EQ(error, CUSTOM_ROSTER_NOT_REMOVED);
   std::swap(again, object);
   again->Exit();
   again->Release();
