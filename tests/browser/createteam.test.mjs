@@ -1,8 +1,8 @@
 // The create-team page in headless Chromium: a new team is named, given a
 // city and a goal horn (its listen button plays it), staffed with 18 skaters
 // and 2 goalies picked from a league team's roster grid and saved; the
-// exhibition page then offers it, and the next run from the same home still
-// lists it among the created teams.
+// exhibition page then offers it and a match started with it names it, and
+// the next run from the same home still lists it among the created teams.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { test } from "node:test";
@@ -32,7 +32,7 @@ async function addFirst(page, counter) {
 }
 
 test("a created team is named, voiced, staffed, saved, offered and kept", { timeout: 900000 }, async () => {
-  const game = await startGame();
+  const game = await startGame(undefined, { GELVARO_PERIOD_SECONDS: "2" });
   session.games.push(game);
   const { page, problems } = await openCreateTeam(game);
   const createdBefore = await count(page, "created");
@@ -61,8 +61,16 @@ test("a created team is named, voiced, staffed, saved, offered and kept", { time
   await page.click("#exhibition");
   await page.waitForURL(/exhibition\.html$/);
   await page.waitForSelector("body[data-ready='1']", { timeout: 120000 });
-  const offered = await page.$$eval("#home option", (options) => options.map((option) => option.textContent));
-  assert.ok(offered.some((text) => text.includes("Lakeside")), offered.join("|"));
+  const offered = await page.$$eval("#home option", (options) => options.map((option) => [option.value, option.textContent]));
+  const ours = offered.find(([, text]) => text.includes("Lakeside"));
+  assert.ok(ours, offered.join("|"));
+  await page.selectOption("#home", { value: ours[0] });
+  await page.waitForSelector(`#home[data-shown='${ours[0]}']`);
+  await page.click("#play");
+  const start = await waitFor("the match start", () => game.output.match(/GameMain - starting (.+) against (.+)\n/) ||
+    game.code !== null, 120000);
+  assert.ok(Array.isArray(start), game.output.slice(-4000));
+  assert.ok(start[1].includes("LAKESIDE"), start[0]);
   assert.deepEqual(problems, []);
   const home = game.home;
   await stopGame(game, true);
