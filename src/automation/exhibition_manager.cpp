@@ -391,6 +391,10 @@ HRESULT ExhibitionManager::FillLeagueRosterGrid(int32_t, int32_t, IDispatch* gri
 }
 
 HRESULT ExhibitionManager::GetCustomTeamAddErrorMessage(int32_t errorValue, BSTR* message) {
+  return CustomTeamAddErrorMessage(errorValue, message);
+}
+
+HRESULT CustomTeamAddErrorMessage(int32_t errorValue, BSTR* message) {
   static constexpr int kWords[] = {3569, 3570, 3418};
   if (errorValue >= 1 && errorValue <= static_cast<int32_t>(std::size(kWords))) {
     *message = AnsiToWide(WORDAPI_text(0, kWords[errorValue - 1]));

@@ -15,6 +15,10 @@ constexpr host::com::InterfaceId IID_IZYVManager = 0x5A590009;
 // reach its members through IDispatch).
 constexpr host::com::InterfaceId IID_IZYVExhManager = 0x5A59000F;
 
+// The text of an error of adding a player to a created team (1..3); other
+// values give a fixed text and S_FALSE.
+host::com::HRESULT CustomTeamAddErrorMessage(int32_t errorValue, host::com::BSTR* message);
+
 class ExhibitionManager final : public ManagerBase, public host::com::DispatchObject {
  public:
   using HRESULT = host::com::HRESULT;
