@@ -35,13 +35,13 @@ test("Action 1 set to Space in the page is kept across runs", { timeout: 300000 
   await page.click("#save");
   await page.waitForSelector("body[data-saved='0']");
   await page.screenshot({ path: join(SCREENSHOTS, "controllers.png") });
-  assert.equal(await backAndQuit(page, game), 0, game.output);
+  assert.equal(await backAndQuit(page, game, problems), 0, game.output);
   assert.deepEqual(problems, []);
   await page.close();
   await stopGame(game, true);
 
   ({ game, page, problems } = await openFromMainMenu(browser, home, "#controllers", /controllers\.html$/));
   assert.equal(await page.textContent("#action1"), "Space");
-  assert.equal(await backAndQuit(page, game), 0, game.output);
+  assert.equal(await backAndQuit(page, game, problems), 0, game.output);
   assert.deepEqual(problems, []);
 });

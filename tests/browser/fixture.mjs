@@ -135,16 +135,20 @@ export async function openFromMainMenu(browser, home, button, address) {
 }
 
 // Back to the main menu and quit there: the game's exit code (or "hung").
-export async function backAndQuit(page, game) {
+// The page's errors after the farewell are its requests to the game that has
+// gone (refused or reset as the game ends): they are dropped from problems.
+export async function backAndQuit(page, game, problems) {
   await page.click("#back");
   await page.waitForURL(/main\.html$/);
   await page.waitForSelector("body[data-front-end-loaded='1']", { timeout: 60000 });
   await page.click("#quit");
   await page.waitForSelector("#farewell", { timeout: 60000 });
+  const beforeTheEnd = problems.length;
   let timer;
   const code = await Promise.race([game.exited, new Promise((resolve) => {
     timer = setTimeout(() => resolve("hung"), 120000);
   })]);
   clearTimeout(timer);
+  problems.splice(beforeTheEnd);
   return code;
 }

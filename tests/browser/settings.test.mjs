@@ -28,8 +28,8 @@ async function openSettings(home) {
   return { page, problems };
 }
 
-async function quit(page) {
-  assert.equal(await backAndQuit(page, game), 0, game.output);
+async function quit(page, problems) {
+  assert.equal(await backAndQuit(page, game, problems), 0, game.output);
 }
 
 async function set(page, property, value) {
@@ -61,7 +61,7 @@ test("settings kept across runs, refused values snap back", { timeout: 300000 },
   await page.selectOption("#TieBreak", "2");
   await waitFor("tie break 2 held", async () => (await valueOf(page, "TieBreak")) === "2");
   await page.screenshot({ path: join(SCREENSHOTS, "settings.png") });
-  await quit(page);
+  await quit(page, problems);
   assert.deepEqual(problems, []);
   await page.close();
   await stopGame(game, true);
@@ -70,6 +70,6 @@ test("settings kept across runs, refused values snap back", { timeout: 300000 },
   assert.equal(await valueOf(page, "MusicVolume"), "7");
   assert.equal(await valueOf(page, "ClockSpeed"), "20");
   assert.equal(await valueOf(page, "GameSpeed"), "3");
-  await quit(page);
+  await quit(page, problems);
   assert.deepEqual(problems, []);
 });
