@@ -1,5 +1,5 @@
 # Front doors: `make test` and `make run` (see README.md).
-JOBS ?= $(shell nproc)
+JOBS ?= $(shell tools/jobs)
 # ccache (when installed) shares its objects between clones of the tree:
 # paths are taken relative to the clone, and the build folder is not hashed.
 export CCACHE_BASEDIR ?= $(CURDIR)
@@ -22,15 +22,16 @@ test: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	# A test that fails is run once more: one failing twice fails the run, and a
-	# failure that passed on its second run still shows in the output.
-	cd $(ASAN_DIR) && ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	# failure that passed on its second run still shows in the output. An entry
+	# without a time limit of its own is stopped after 15 minutes.
+	cd $(ASAN_DIR) && ctest --output-on-failure --repeat until-pass:2 --timeout 900 -j $(JOBS)
 
 # The threaded tests under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target gelvaro_test_programs
 	# Without address randomisation: ThreadSanitizer needs its fixed memory layout.
-	cd $(TSAN_DIR) && setarch "$$(uname -m)" -R ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	cd $(TSAN_DIR) && setarch "$$(uname -m)" -R ctest --output-on-failure --repeat until-pass:2 --timeout 900 -j $(JOBS)
 
 run: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGELVARO_TESTS=OFF

@@ -1,10 +1,12 @@
 #include "sndevtgen/speech_bank.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "sndevtgen/sndevt_writer.h"
 #include "sndgen/wav_reader.h"
@@ -270,26 +273,25 @@ class SourceReader {
   std::map<std::string, uint16_t> phraseGroups_;
 };
 
-// espeak-ng writing a WAV file, started without a shell (the text is one argument).
+// espeak-ng writing a WAV file, started without a shell (the text is one
+// argument). Safe to call from several threads at once.
 bool renderEspeak(const std::string& text, const std::string& voice, int rate, std::vector<int16_t>* samples,
                   std::string* error) {
   char name[] = "/tmp/sndevtgen-XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) return *error = "no temporary file for the speech", false;
   close(fd);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    execlp("espeak-ng", "espeak-ng", "-w", name, "-v", voice.c_str(), "-s", "165", "--", text.c_str(),
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+  const char* const args[] = {"espeak-ng", "-w", name, "-v", voice.c_str(), "-s", "165", "--", text.c_str(), nullptr};
+  pid_t child = -1;
+  const bool spawned =
+      posix_spawnp(&child, "espeak-ng", &quiet, nullptr, const_cast<char* const*>(args), environ) == 0;
+  posix_spawn_file_actions_destroy(&quiet);
   int status = 0;
-  const bool ran = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool ran = spawned && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::ifstream file(name, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::remove(name);
@@ -315,6 +317,31 @@ void trimSilence(std::vector<int16_t>* samples) {
   const size_t end = std::min(samples->size(), static_cast<size_t>(last - samples->begin()) + kMargin);
   *samples = std::vector<int16_t>(samples->begin() + static_cast<std::ptrdiff_t>(begin),
                                   samples->begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// Every text rendered, in the texts' order, on a few threads at once (each
+// espeak-ng line is a process of its own); false with the first failing
+// text's error.
+bool renderTexts(const SpeechSource& source, const SpeechRenderer& render, std::vector<std::vector<int16_t>>* out,
+                 std::string* error) {
+  const size_t count = source.texts.size();
+  out->assign(count, {});
+  std::vector<std::string> errors(count);
+  std::vector<char> rendered(count, 0);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < count; i = next++)
+      rendered[i] = render(source.texts[i].text, source.voice, kRate, &(*out)[i], &errors[i]);
+  };
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < workers; ++i) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  for (size_t i = 0; i < count; ++i) {
+    if (!rendered[i]) return *error = "\"" + source.texts[i].text + "\": " + errors[i], false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -361,16 +388,13 @@ SpeechRenderer DefaultRenderer() {
 bool BuildSpeechBank(const SpeechSource& source, const SpeechRenderer& render, SpeechFiles* out, std::string* error) {
   std::vector<std::vector<uint8_t>> streams;
   uint64_t totalSamples = 0, totalBytes = 0;
-  for (const SpeechText& text : source.texts) {
+  std::vector<std::vector<int16_t>> rendered;
+  if (!renderTexts(source, render, &rendered, error)) return false;
+  for (std::vector<int16_t>& samples : rendered) {
     sndgen::StreamSource stream;
     stream.format = 4;
     stream.rate = kRate;
     stream.framesPerChunk = kSpeechChunk;
-    std::vector<int16_t> samples;
-    if (!render(text.text, source.voice, kRate, &samples, error)) {
-      *error = "\"" + text.text + "\": " + *error;
-      return false;
-    }
     trimSilence(&samples);
     totalSamples += samples.size();
     stream.channels.push_back(std::move(samples));

@@ -40,7 +40,8 @@ struct SpeechSource {
 // names: the database source's text ("team ID ABBR LEAGUE CITY | NICKNAME", "last NAME...").
 bool ParseSpeechSource(const std::string& text, const std::string& names, SpeechSource* out, std::string* error);
 
-// Renders a text in a voice as 16-bit mono samples at rate.
+// Renders a text in a voice as 16-bit mono samples at rate; called from
+// several threads at once.
 using SpeechRenderer = std::function<bool(const std::string& text, const std::string& voice, int rate,
                                           std::vector<int16_t>* samples, std::string* error)>;
 // espeak-ng when it runs, else a tone per word (a synthetic vowel whose pitch follows the word).

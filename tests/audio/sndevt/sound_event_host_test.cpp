@@ -315,4 +315,30 @@ TEST(SoundEventHostSource, SayLinesBecomeAlternativesWithConditionsAndSlots) {
   EXPECT_EQ(def.alternatives[1].slots[1].kind, 1);
 }
 
+// The texts are spoken side by side: a bank built from a renderer that fails
+// on two texts names the first of them, whichever thread met it first, and
+// one built again from the same source comes out the same bytes.
+TEST(SoundEventHostSource, TheBankNamesTheFirstTextItCouldNotSpeakAndBuildsTheSameBytesTwice) {
+  sndevtgen::SpeechSource source;
+  std::string error;
+  ASSERT_TRUE(sndevtgen::ParseSpeechSource(kHostCommentary, kHostNames, &source, &error)) << error;
+  ASSERT_GE(source.texts.size(), 4u);
+  const std::string first = source.texts[1].text;
+  const std::string later = source.texts.back().text;
+  const sndevtgen::SpeechRenderer failing = [&](const std::string& text, const std::string& voice, int rate,
+                                                std::vector<int16_t>* samples, std::string* why) {
+    if (text == first || text == later) return *why = "no voice", false;
+    return sndevtgen::RenderTones(text, voice, rate, samples, why);
+  };
+  sndevtgen::SpeechFiles files;
+  EXPECT_FALSE(sndevtgen::BuildSpeechBank(source, failing, &files, &error));
+  EXPECT_EQ(error, "\"" + first + "\": no voice");
+
+  sndevtgen::SpeechFiles again;
+  ASSERT_TRUE(sndevtgen::BuildSpeechBank(source, hostTones, &files, &error)) << error;
+  ASSERT_TRUE(sndevtgen::BuildSpeechBank(source, hostTones, &again, &error)) << error;
+  EXPECT_EQ(files.sev, again.sev);
+  EXPECT_EQ(files.asf, again.asf);
+}
+
 }  // namespace
