@@ -11,6 +11,18 @@ import { chromium } from "playwright-core";
 export const BUILD_DIR = process.env.GELVARO_BUILD_DIR ?? "";
 export const CHROMIUM = process.env.GELVARO_CHROMIUM ?? "/usr/bin/chromium";
 export const SCREENSHOTS = join(BUILD_DIR, "browser");
+// How long a page's clicks, waits and navigations may take: the game under
+// the sanitizers answers slowly on a small or busy machine.
+export const PAGE_TIMEOUT = 120000;
+
+// Every game started and not yet stopped. A test that fails between starting a
+// game and handing it back would leave it running, and its output pipes would
+// keep this file's process alive until the runner's time limit: each is
+// stopped after the file's tests, whatever happened.
+const running = new Set();
+after(async () => {
+  for (const game of [...running]) await stopGame(game);
+});
 
 // Waits for a condition checked every 50 ms; throws after limit milliseconds.
 export async function waitFor(what, check, limit = 60000) {
@@ -53,6 +65,7 @@ export async function startGame(reusedHome, runSettings = {}) {
     stdio: ["ignore", "pipe", "pipe"],
   });
   game.process = child;
+  running.add(game);
   const collect = (chunk) => {
     game.output += chunk.toString();
   };
@@ -73,11 +86,21 @@ export async function startGame(reusedHome, runSettings = {}) {
 // Ends the game if it still runs and removes its home unless it is kept.
 export async function stopGame(game, keepHome = false) {
   if (!game) return;
+  running.delete(game);
   if (game.code === null) {
     game.process.kill("SIGKILL");
     await game.exited;
   }
   if (!keepHome) rmSync(game.home, { recursive: true, force: true });
+}
+
+// A new page of the browser with PAGE_TIMEOUT for its clicks, waits and
+// navigations; options as Browser.newPage takes them.
+export async function newPage(browser, options) {
+  const page = await browser.newPage(options);
+  page.setDefaultTimeout(PAGE_TIMEOUT);
+  page.setDefaultNavigationTimeout(PAGE_TIMEOUT);
+  return page;
 }
 
 export async function launchBrowser() {
@@ -102,7 +125,7 @@ export function browserSession() {
 // A new tab on the game's title, on to the main menu once the front end is
 // loaded: the page and the page errors it reports.
 export async function openMainMenu(browser, game) {
-  const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+  const page = await newPage(browser, { viewport: { width: 1024, height: 768 } });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   await page.goto(game.url);
@@ -116,7 +139,7 @@ export async function openMainMenu(browser, game) {
 // button to its page, ready: the game, the page, and the page's errors.
 export async function openFromMainMenu(browser, home, button, address) {
   const game = await startGame(home);
-  const page = await browser.newPage({ viewport: { width: 1280, height: 1024 } });
+  const page = await newPage(browser, { viewport: { width: 1280, height: 1024 } });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("console", (message) => {

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { SCREENSHOTS, launchBrowser, startGame, stopGame, waitFor } from "./fixture.mjs";
+import { SCREENSHOTS, launchBrowser, newPage, startGame, stopGame, waitFor } from "./fixture.mjs";
 
 const SIZES = [{ width: 1024, height: 768 }, { width: 1280, height: 960 }];
 
@@ -116,7 +116,7 @@ async function checkSidesShown(page) {
 }
 
 test("every page at two window sizes, then Quit", { timeout: 300000 }, async () => {
-  const page = await browser.newPage({ viewport: SIZES[0] });
+  const page = await newPage(browser, { viewport: SIZES[0] });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("console", (message) => {

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { SCREENSHOTS, browserSession, startGame, stopGame, waitFor } from "./fixture.mjs";
+import { SCREENSHOTS, browserSession, newPage, startGame, stopGame, waitFor } from "./fixture.mjs";
 
 const session = browserSession();
 let game;
@@ -17,7 +17,7 @@ async function openFromExhibition(button, url) {
   await stopGame(game);
   game = await startGame();
   session.games.push(game);
-  const page = await session.browser.newPage({ viewport: { width: 1600, height: 1100 } });
+  const page = await newPage(session.browser, { viewport: { width: 1600, height: 1100 } });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("console", (message) => {

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { SCREENSHOTS, launchBrowser, startGame, stopGame, waitFor } from "./fixture.mjs";
+import { SCREENSHOTS, launchBrowser, newPage, startGame, stopGame, waitFor } from "./fixture.mjs";
 
 let game;
 let browser;
@@ -24,7 +24,7 @@ after(async () => {
 
 async function openTeams(home) {
   game = await startGame(home);
-  const page = await browser.newPage({ viewport: { width: 1600, height: 1100 } });
+  const page = await newPage(browser, { viewport: { width: 1600, height: 1100 } });
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("console", (message) => {
