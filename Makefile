@@ -23,15 +23,15 @@ test: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	# A test that fails is run once more: one failing twice fails the run, and a
 	# failure that passed on its second run still shows in the output. An entry
-	# without a time limit of its own is stopped after 15 minutes.
-	cd $(ASAN_DIR) && ctest --output-on-failure --repeat until-pass:2 --timeout 900 -j $(JOBS)
+	# without a time limit of its own is stopped after 10 minutes.
+	cd $(ASAN_DIR) && ctest --output-on-failure --repeat until-pass:2 --timeout 600 -j $(JOBS)
 
 # The threaded tests under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGELVARO_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target gelvaro_test_programs
 	# Without address randomisation: ThreadSanitizer needs its fixed memory layout.
-	cd $(TSAN_DIR) && setarch "$$(uname -m)" -R ctest --output-on-failure --repeat until-pass:2 --timeout 900 -j $(JOBS)
+	cd $(TSAN_DIR) && setarch "$$(uname -m)" -R ctest --output-on-failure --repeat until-pass:2 --timeout 600 -j $(JOBS)
 
 run: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGELVARO_TESTS=OFF
